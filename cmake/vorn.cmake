@@ -1,0 +1,70 @@
+# Build helpers shared by every subsystem.
+
+set(VORN_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+if(VORN_FUZZ)
+  # The whole fuzz build is instrumented so coverage reaches into the libraries.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VORN_TSAN)
+  add_compile_options(-fsanitize=thread -g)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Runtime folder for tests: each test gets its own registry file and runtime
+# folder so tests never see each other's state or the user's.
+set(VORN_TEST_ROOT ${CMAKE_BINARY_DIR}/testroot)
+
+# vorn_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <k=v...>] [LABELS ...])
+# One GoogleTest executable; every test case becomes a ctest test.
+function(vorn_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(env
+    VORN_REGISTRY_FILE=${VORN_TEST_ROOT}/${name}/registry.dat
+    VORN_RUNTIME_DIR=${VORN_TEST_ROOT}/${name}/run
+    VORN_DATA_DIR=${VORN_TEST_ROOT}/${name}/data
+    VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+    VORN_BINARY_DIR=${CMAKE_BINARY_DIR}
+    QT_QPA_PLATFORM=offscreen
+    ${T_ENV})
+  if("tsan" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY VORN_TSAN_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" LABELS "${T_LABELS}")
+endfunction()
+
+# vorn_bench(<name> SOURCES <files...> [LIBS <libs...>])
+function(vorn_bench name)
+  if(NOT VORN_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY VORN_BENCHMARKS ${name})
+endfunction()
+
+# vorn_fuzz(<name> SOURCES <files...> [LIBS <libs...>])
+# Built only with -DVORN_FUZZ=ON and clang; CI runs each target briefly.
+function(vorn_fuzz name)
+  if(NOT VORN_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY VORN_FUZZERS ${name})
+endfunction()

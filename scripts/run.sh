@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the main job on the simulated boards.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$("$here/scripts/setup.sh" | tail -n 1)
+cmake --build "$build" -j "$(nproc)"
+if [[ -x "$build/examples/grab" ]]; then
+  exec "$build/examples/grab" "$@"
+elif [[ -x "$build/examples/boards" ]]; then
+  exec "$build/examples/boards" "$@"
+else
+  echo "run: no main job built yet"
+fi

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, and runs every test: the unit and integration
+# tests (ctest), the concurrency tests once more under ThreadSanitizer, the
+# fuzz targets briefly, and the benchmarks as a short smoke run.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+build=$("$here/scripts/setup.sh" | tail -n 1)
+cmake --build "$build" -j "$jobs"
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+
+# ThreadSanitizer: only the tests labelled "tsan".
+if [[ "${VORN_SKIP_TSAN:-0}" != 1 ]]; then
+  tsan=$here/build-tsan
+  VORN_BUILD_DIR=$tsan "$here/scripts/setup.sh" -DVORN_TSAN=ON -DVORN_GUI=OFF -DVORN_BENCH=OFF >/dev/null
+
+  cmake --build "$tsan" -j "$jobs" --target vorn_tsan_tests
+  while read -r name path; do
+    [[ -z "$name" ]] && continue
+    echo "tsan: $name"
+    root=$tsan/testroot/$name
+    VORN_REGISTRY_FILE=$root/registry.dat VORN_RUNTIME_DIR=$root/run VORN_DATA_DIR=$root/data \
+      VORN_SOURCE_DIR=$here VORN_BINARY_DIR=$tsan TSAN_OPTIONS="halt_on_error=1" \
+      "$path" --gtest_filter="${VORN_TSAN_FILTER:-*}" --gtest_brief=1
+  done < "$tsan/tsan_tests.txt"
+fi
+
+# Fuzz targets: clang with libFuzzer, ASan and UBSan, a short run each.
+if [[ "${VORN_SKIP_FUZZ:-0}" != 1 ]]; then
+  fuzz=$here/build-fuzz
+  VORN_BUILD_DIR=$fuzz "$here/scripts/setup.sh" -DVORN_FUZZ=ON -DVORN_GUI=OFF -DVORN_BENCH=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$fuzz" -j "$jobs" --target vorn_fuzzers
+  "$here/scripts/fuzz.sh" "$fuzz" "${VORN_FUZZ_SECONDS:-20}"
+fi
+
+# Benchmarks: a brief smoke run, not a timing check.
+if [[ "${VORN_SKIP_BENCH:-0}" != 1 ]]; then
+  "$here/scripts/bench.sh" "$build" --benchmark_min_time=0.01
+fi
