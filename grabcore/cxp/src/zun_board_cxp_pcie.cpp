@@ -1,0 +1,755 @@
+// Open, close, parameters, register programming, direct register and UART
+// access, central-line hand-over and configuration storage of a CoaXPress
+// board.
+#include "grabcore/cxp/zun_board_cxp_pcie.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "grabcore/cxp/cxpk20_mailbox.h"
+#include "grabcore/cxp/cxp_internal.h"
+#include "grabcore/pcie/log.h"
+
+namespace zun_cxp {
+using namespace win32;
+
+namespace {
+std::atomic<uint32_t> g_clCount{0};
+std::atomic<int64_t> g_pollMs{2000};
+std::mutex g_pathLock;
+std::string g_configFolder, g_libraryDir;
+
+struct ParamName {
+  CxpParam id;
+  const char* key;
+  uint32_t initial;
+};
+// One table for the names (configuration text) and initial values.
+constexpr ParamName kParams[] = {
+    {CxpParam::ImageWidth, "ImageWidth", 1024},
+    {CxpParam::ImageHeight, "ImageHeight", 1024},
+    {CxpParam::BitsPerPixel, "BitsPerPixel", 8},
+    {CxpParam::ImageType, "ImageType", 0},
+    {CxpParam::ScanType, "ScanType", 0},
+    {CxpParam::TapNumber, "TapNumber", 1},
+    {CxpParam::TapArrangement, "TapArrangement", 1},
+    {CxpParam::FrameBufferCount, "FrameBufferCount", 0},
+    {CxpParam::TimeOut, "TimeOut", 5000},
+    {CxpParam::ChunkCountMinimum, "Chunk_Count_Minimum", 1},
+    {CxpParam::CentralLineOutputMode, "CentralLineOutputMode", 0},
+    {CxpParam::AutoRelease, "AutoRelease", 1},
+    {CxpParam::AsyncStart, "AsyncStart", 0},
+    {CxpParam::ThumbnailSizeFactor, "ThumbnailSizeFactor", 0},
+    {CxpParam::JpegCompressEnable, "JpegCompressEnable", 0},
+    {CxpParam::BoardTriggerMode, "BoardTriggerMode", 0},
+    {CxpParam::LineTriggerFrequency, "LineTriggerFrequency", 10000},
+    {CxpParam::PollPeriod, "PollPeriod", 100},
+    {CxpParam::PackedTransfer, "PackedTransfer", 0},
+};
+static_assert(std::size(kParams) == static_cast<size_t>(CxpParam::Count));
+}  // namespace
+
+int64_t PollLimitMs() { return g_pollMs.load(); }
+
+// Cross-process lock by name: an advisory lock on a file below the runtime
+// folder. Separate opens conflict, so two objects of one process exclude
+// each other as two processes do.
+FileLock::~FileLock() { Release(); }
+void FileLock::SetName(const std::string& name) {
+  std::lock_guard g(lock_);
+  Release();
+  auto slash = name.find_last_of("/\\");
+  path_ = RuntimeDirectory() + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
+}
+bool FileLock::TryLock() {
+  std::lock_guard g(lock_);
+  if (fd_ >= 0) return true;
+  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+bool FileLock::Lock(std::chrono::milliseconds limit) {
+  auto start = std::chrono::steady_clock::now();
+  while (!TryLock()) {
+    if (std::chrono::steady_clock::now() - start > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+void FileLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+bool FileLock::Held() const { return fd_ >= 0; }
+
+int ToBoardStatus(int r) {
+  static constexpr int kMap[] = {1, 4, 29, 7, 3, 8, 37, 6};
+  return r >= 0 && r < 8 ? kMap[r] : 7;
+}
+
+void ZunBoardCXPPCIe::SetCameraLinkBoardCount(uint32_t count) { g_clCount = count; }
+void ZunBoardCXPPCIe::SetPollLimit(std::chrono::milliseconds limit) {
+  g_pollMs = limit.count();
+  ZunCXPBoard::SetBatchWait(limit);
+  CXPK20MailBoxController::SetPollLimit(limit);
+}
+void ZunBoardCXPPCIe::SetConfigFolder(std::string folder) {
+  std::lock_guard g(g_pathLock);
+  g_configFolder = std::move(folder);
+}
+void ZunBoardCXPPCIe::SetLibraryDirectory(std::string dir) {
+  std::lock_guard g(g_pathLock);
+  g_libraryDir = std::move(dir);
+}
+std::string ZunBoardCXPPCIe::DefaultConfigFolder() {
+  std::lock_guard g(g_pathLock);
+  if (!g_configFolder.empty()) return g_configFolder;
+  return DataDirectory() + "/Dededaz_O/Grabber/Config";
+}
+
+ZunBoardCXPPCIe::ZunBoardCXPPCIe()
+    : queue_(65 * 1024), producer_(queue_), consumer_(queue_) {
+  for (auto& p : kParams) params_[static_cast<size_t>(p.id)] = p.initial;
+  for (int i = 0; i < 4; ++i) ddrSlots_.push_back(std::make_unique<FileLock>());
+  for (uint32_t t : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 12u, 15u, 0x1000000u, 0x2000000u, 4096u})
+    main_[t] = std::make_shared<_ZUN_BOARD_CALLBACK_CONTEXT>();
+  for (uint32_t m = 1; m <= 128; m <<= 1) {
+    main_[VORN_EVENT_INPUT_RISING_CLASS | m] = std::make_shared<_ZUN_BOARD_CALLBACK_CONTEXT>();
+    main_[VORN_EVENT_INPUT_FALLING_CLASS | m] = std::make_shared<_ZUN_BOARD_CALLBACK_CONTEXT>();
+  }
+}
+
+ZunBoardCXPPCIe::~ZunBoardCXPPCIe() {
+  Close();
+  for (auto* m : {&frameWorker_, &lostWorker_, &incompleteWorker_, &setupWorker_, &ioWorker_, &statusWorker_}) {
+    m->Stop();
+    m->Terminate();
+  }
+  messageWorker_.Terminate();
+  releaseWorker_.Terminate();
+  if (connectionThread_.joinable()) connectionThread_.join();
+}
+
+uint32_t ZunBoardCXPPCIe::Read(uint32_t offset) {
+  uint32_t v = 0;
+  if (master_.ReadRegister(2, offset, &v) != kDevOk) return 0;
+  return v;
+}
+
+uint32_t ZunBoardCXPPCIe::CameraBlock() const {
+  return identity_.firmwareType == 0 ? 0 : 0x100000 * (cameraId_ + 1);
+}
+
+uint32_t ZunBoardCXPPCIe::FrameEventIndex() const {
+  return 4 + (identity_.firmwareType == 7 ? cameraId_ / 2 : cameraId_);
+}
+
+int ZunBoardCXPPCIe::OpenDevice(int boardType, uint32_t boardIndex) {
+  VORN_OPEN_INFO info{};
+  return Open(boardType, boardIndex, info);
+}
+
+int ZunBoardCXPPCIe::Open(int boardType, uint32_t boardIndex, VORN_OPEN_INFO info) {
+  info_ = info;
+  uint32_t extensions = info.word[2] & 3;
+  uint32_t masterPort = info.word[1];
+  setupEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (!setupEvent_) return 41;
+  uint32_t group = masterPort >> 2;
+  setBufferLock_.SetName("Grabcore_CXP_SET_BUFFER_Index:" + std::to_string(boardIndex) + "_Group:" +
+                         std::to_string(group));
+  std::string dir;
+  {
+    std::lock_guard g(g_pathLock);
+    dir = g_libraryDir;
+  }
+  for (size_t i = 0; i < 4; ++i)
+    ddrSlots_[i]->SetName(fmt::format("{}\\Configuration\\CxpDdrUsedIndex{}Group{}DsrId{}.lock", dir, boardIndex,
+                                      group, i));
+  if (int r = master_.Open(boardIndex, masterPort, false)) return Dev(r);
+  if (int r = master_.GetCameraId(&cameraId_)) {
+    ZUN_LOG(error, "ZunBoardCXPPCIe => fail to get cam id, ret: {}.", r);
+    return Dev(r);
+  }
+  if (cameraId_ == 0xFFFFFFFF) {
+    ZUN_LOG(error, "ZunBoardCXPPCIe => fail to allocate cam id.");
+    return 41;
+  }
+  ZUN_LOG(info, "ZunBoardCXPPCIe => allocate camera master: {}, id: {}.", masterPort, cameraId_);
+  uint32_t version = 0;
+  if (int r = master_.ReadRegister(2, 0xD8, &version)) return Dev(r);
+  identity_ = {master_.ProtocolVersion(), master_.FirmwareType()};
+  identity_.version = version;
+  port_ = masterPort;
+  boardType_ = boardType;
+  boardIndex_ = boardIndex;
+  globalIndex_ = g_clCount + boardIndex;
+  name_ = fmt::format("CXP-{}-{}", globalIndex_, masterPort);
+  ZUN_LOG(info, "ZunBoardCXPPCIe => version: {:#x}, type: {:#x}, board: {}.", version, identity_.firmwareType, name_);
+  ddrSize_ = identity_.DdrSize();
+
+  int s = 1;
+  if (identity_.firmwareType == 0) {
+    if ((s = Write(0x7C, info.word[11])) != 1 || (s = Write(0x5C, masterPort)) != 1) return s;
+  } else {
+    uint32_t base = cameraId_ * 0x100000;
+    uint32_t mask = 1u << (masterPort & 3);
+    for (uint32_t i = 0; i < extensions; ++i) mask += 1u << (info.word[3 + i] & 3);
+    if ((s = Write(base + 0x10007C, info.word[11])) != 1 || (s = Write(base + 0x10005C, mask)) != 1 ||
+        (s = Write(base + 0x100060, masterPort)) != 1)
+      return s;
+  }
+  if (int r = master_.GetPCIeLinkState(&pcieLinkState_)) return Dev(r);
+  if (int r = master_.ReadRegister(2, 0x88, &fpgaVersion_)) return Dev(r);
+  if (version != 0x04030201)
+    fpgaVersion_ = (fpgaVersion_ & 0xFF00) << 8 | (fpgaVersion_ & 0xF0) << 4 | (fpgaVersion_ & 0xF);
+  // Serial number: each word is polled at most ten times.
+  uint32_t ready = 0;
+  for (uint32_t w = 0; w < 2; ++w) {
+    Write(0xC4, 4 * w);
+    Write(0xC0, 0);
+    Write(0xC8, 1);
+    for (int i = 0; i < 10; ++i) {
+      Sleep(2);
+      ready = Read(0xCC);
+      if (ready & 1) break;
+    }
+    if (int r = master_.ReadRegister(2, 0xD0, &serial_[w])) return Dev(r);
+  }
+  ZUN_LOG(info, "ZunBoardCXPPCIe => read board serial done: {:#x} ,value: {:#x}-{:#x}, board: {}.", ready, serial_[0],
+          serial_[1], boardIndex);
+  extensions_.clear();
+  for (uint32_t i = 0; i < extensions; ++i) {
+    auto ch = std::make_shared<ZunCXPBoard>();
+    if (int r = ch->Open(boardIndex, info.word[3 + i], false)) return Dev(r);
+    extensions_.push_back(ch);
+  }
+  StopIoEvent(0xFFFFFFFF);
+  InitIoCounters();
+  uint32_t linkBase = identity_.firmwareType == 0 ? 0x64 : cameraId_ * 0x100000 + 0x100094;
+  if ((s = Write(linkBase + 4, 1)) != 1) return s;
+  if (int r = master_.ReadRegister(2, linkBase, &linkState_)) return Dev(r);
+  for (uint32_t p = 0; p < 8; ++p) {
+    linkValue_[0][p] = linkValue_[1][p] = linkValue_[2][p] = 0;
+    bool ours = p == masterPort;
+    for (uint32_t i = 0; i < extensions; ++i) ours |= p == info.word[3 + i];
+    if (!ours) continue;
+    Write(p * 0x10000 + 0x100E8, 1);
+    linkValue_[0][p] = Read(p * 0x10000 + 0x100E8);
+    linkValue_[1][p] = Read(p * 0x10000 + 0x100EC);
+    if (identity_.HasThirdLinkValue()) linkValue_[2][p] = Read(p * 0x10000 + 0x100F0);
+  }
+  if ((s = frameWorker_.Init([this] { return OnFrameInterrupt(); }, [this] { OnTimeout(); })) != 1) return s;
+  if ((s = messageWorker_.Init([this] { return ProcessMessages(); })) != 1) return s;
+  if ((s = releaseWorker_.Init([this] { return ReleaseWriterJob(); })) != 1) return s;
+  if ((s = lostWorker_.Init([this] { return OnFrameLost(); }, nullptr)) != 1) return s;
+  if ((s = incompleteWorker_.Init([this] { return OnFrameIncomplete(); }, nullptr)) != 1) return s;
+  if ((s = setupWorker_.Init([this] { return BufferSetupJob(); }, nullptr)) != 1) return s;
+  if ((s = ioWorker_.Init([this] { return OnIOInterrupt(); }, nullptr)) != 1) return s;
+  ioWorker_.Start(INFINITE, master_.KernelEvent(1), 0);
+  if ((s = statusWorker_.Init([this] { return OnStatusInterrupt(); }, nullptr)) != 1) return s;
+  statusWorker_.Start(INFINITE, master_.KernelEvent(2), 0);
+  LoadDefaultConfig();
+  master_.SetCameraId(cameraId_);
+  for (auto& e : extensions_) e->SetCameraId(cameraId_);
+  if (identity_.UseSeperatedDspt())
+    Write(cameraId_ * 0x100000 + 0x1000B0,
+          (identity_.IsModel80() || identity_.IsSfpModel()) && identity_.firmwareType == 2 ? 0x23 : 0x45);
+  open_ = true;
+  connected_ = (Read(port_ * 0x10000 + 0x10028) >> 4) & 1;
+  connectionThread_ = std::thread([this] { CameraStatusThread(); });
+  ZUN_LOG(info,
+          "Open CXPBoard, index:{}, master:{}, link state:{:#x} slave count:{}, slave[0]:{}, slave[1]:{}, "
+          "slave[2]:{}, slave[3]:{}, cam:{}-{}.",
+          boardIndex, masterPort, pcieLinkState_, extensions, info.word[3], info.word[4], info.word[5], info.word[6],
+          info.word[10], cameraId_);
+  return 1;
+}
+
+int ZunBoardCXPPCIe::Close() {
+  if (!open_.exchange(false)) return 0;
+  if (identity_.UseSeperatedDspt()) Write(cameraId_ * 0x100000 + 0x1000B0, 0);
+  if (connectionThread_.joinable()) connectionThread_.join();
+  StopIoEvent(0xFFFFFFFF);
+  StopGrab();
+  SaveDefaultConfig();
+  ioWorker_.Stop();
+  statusWorker_.Stop();
+  extensions_.clear();
+  int r = Dev(master_.Close());
+  frameWorker_.Stop();
+  messageWorker_.StopThread();
+  releaseWorker_.StopThread();
+  lostWorker_.Stop();
+  incompleteWorker_.Stop();
+  setupWorker_.Stop();
+  if (setupEvent_) CloseHandle(setupEvent_);
+  setupEvent_ = nullptr;
+  setBufferLock_.Release();
+  for (auto& l : ddrSlots_) l->Release();
+  boardType_ = -1;
+  globalIndex_ = 0;
+  port_ = 8;
+  return r;
+}
+
+// --- Parameters -------------------------------------------------------------
+
+uint64_t ZunBoardCXPPCIe::ImageBytes() const {
+  uint32_t bytesPerPixel = (P(CxpParam::BitsPerPixel) + 7) / 8;
+  return uint64_t{P(CxpParam::ImageWidth)} * P(CxpParam::ImageHeight) * bytesPerPixel;
+}
+
+uint64_t ZunBoardCXPPCIe::BufferSize() const {
+  uint64_t s = ImageBytes();
+  if (uint32_t f = P(CxpParam::ThumbnailSizeFactor)) s += ((ImageBytes() / (f * f)) + 63) / 64 * 64;
+  if (P(CxpParam::JpegCompressEnable)) s += 4096;
+  return s;
+}
+
+int ZunBoardCXPPCIe::SetInfo(CxpParam id, uint32_t value) {
+  if (id >= CxpParam::Count) return 4;
+  uint32_t old = P(id);
+  params_[static_cast<size_t>(id)] = value;
+  switch (id) {
+    case CxpParam::ImageWidth:
+    case CxpParam::ImageHeight:
+    case CxpParam::BitsPerPixel: {
+      uint32_t w = P(CxpParam::ImageWidth), h = P(CxpParam::ImageHeight);
+      if (w == 0 || h == 0 || w % 8 || ImageBytes() == 0) {
+        params_[static_cast<size_t>(id)] = old;
+        return 4;
+      }
+      if (id == CxpParam::ImageHeight) buffersValid_ = false;
+      return open_ ? WriteImageSize() : 1;
+    }
+    case CxpParam::ThumbnailSizeFactor:
+    case CxpParam::JpegCompressEnable:
+    case CxpParam::ChunkCountMinimum:
+      buffersValid_ = false;
+      return 1;
+    case CxpParam::FrameBufferCount: {
+      std::lock_guard g(bufferMutex_);
+      if (IsGrabbing()) {
+        params_[static_cast<size_t>(id)] = old;
+        return 40;
+      }
+      return AllocateBuffers(value);
+    }
+    case CxpParam::CentralLineOutputMode:
+      if (value) central_ = std::make_unique<CentralLineController>();
+      else central_.reset();
+      return 1;
+    case CxpParam::LineTriggerFrequency:
+      return open_ ? WriteLineTriggerFrequency() : 1;
+    default:
+      return 1;
+  }
+}
+
+int ZunBoardCXPPCIe::GetInfo(CxpParam id, uint32_t* value) {
+  if (id >= CxpParam::Count || !value) return 4;
+  *value = P(id);
+  return 1;
+}
+
+std::string ZunBoardCXPPCIe::SerializeSettings() const {
+  std::string text = "[CXP]\n";
+  for (auto& p : kParams) {
+    if (p.id == CxpParam::FrameBufferCount) continue;
+    text += fmt::format("{}={}\n", p.key, P(p.id));
+  }
+  return text;
+}
+
+int ZunBoardCXPPCIe::LoadSettings(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq);
+    for (auto& p : kParams)
+      if (key == p.key && p.id != CxpParam::FrameBufferCount) {
+        uint32_t v = static_cast<uint32_t>(std::strtoul(line.c_str() + eq + 1, nullptr, 10));
+        if (P(p.id) != v) SetInfo(p.id, v);
+      }
+  }
+  return 1;
+}
+
+int ZunBoardCXPPCIe::LoadConfigurationFromFile(const std::string& path) {
+  std::shared_ptr<std::vector<uint8_t>> data;
+  if (int r = ReadCfgFile(path, &data); r != 1) return r;
+  return LoadSettings(std::string(data->begin(), data->end()));
+}
+
+int ZunBoardCXPPCIe::SaveConfigurationToFile(const std::string& path) {
+  std::string text = SerializeSettings();
+  return WriteCfgFile(path, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+}
+
+// --- Register programming ----------------------------------------------------
+
+int ZunBoardCXPPCIe::WriteImageSize() {
+  uint32_t base = 0x10000 * port_;
+  int s;
+  if ((s = Write(base + 0x10000, P(CxpParam::ImageWidth))) != 1 ||
+      (s = Write(base + 0x10004, P(CxpParam::ImageHeight))) != 1 || (s = Write(base + 0x10008, 0)) != 1 ||
+      (s = Write(base + 0x1000C, 0)) != 1)
+    return s;
+  // Scan format.
+  bool line = P(CxpParam::ScanType) == 1;
+  uint32_t scan = identity_.firmwareType == 0 ? 532 : 0x100000 * cameraId_ + 0x100064;
+  Write(scan, line ? 0 : 1);
+  uint32_t taps = P(CxpParam::TapNumber), arrangement = P(CxpParam::TapArrangement);
+  uint32_t word = taps == 2 && arrangement == 1   ? (line ? 0x1040000 : 0x40000)
+                  : taps == 2 && arrangement == 2 ? (line ? 0x1410000 : 0x410000)
+                                                  : (line ? 0x1000000u : 0u);
+  uint32_t type = P(CxpParam::ImageType);
+  word += type == 0 ? 256 : (type == 2 || type == 4) ? 1280 : (type == 1 || type == 3) ? 1024 : 0;
+  static constexpr std::pair<uint32_t, uint32_t> kDepth[] = {{8, 1}, {10, 2}, {12, 3}, {14, 4}, {16, 5}};
+  for (auto [bits, code] : kDepth)
+    if (P(CxpParam::BitsPerPixel) == bits) word += code;
+  Write(base + 0x10014, word);
+  if ((s = Write(identity_.firmwareType == 0 ? 564 : 0x100000 * cameraId_ + 0x100070, arrangement - 1)) != 1) return s;
+  return Write(516, P(CxpParam::ImageHeight));
+}
+
+int ZunBoardCXPPCIe::WriteLineTriggerFrequency() {
+  float f = static_cast<float>(P(CxpParam::LineTriggerFrequency));
+  if (f <= 0) {
+    params_[static_cast<size_t>(CxpParam::LineTriggerFrequency)] = 1;
+    return 4;
+  }
+  float limit = 146000;
+  if (identity_.IsModel80() && Read(0x10000 * port_ + 0x1002C) == 1) limit = 292000;
+  if (identity_.IsSfpModel()) limit = 1000000;
+  if (f > limit) {
+    params_[static_cast<size_t>(CxpParam::LineTriggerFrequency)] = static_cast<uint32_t>(limit);
+    return 4;
+  }
+  return Write(0x10000 * port_ + 0x10100, static_cast<uint32_t>(125000000.0f / f));
+}
+
+int ZunBoardCXPPCIe::WriteGrabRegisters() {
+  int s;
+  if ((s = WriteImageSize()) != 1) return s;
+  if ((s = WriteLineTriggerFrequency()) != 1) return s;
+  uint32_t trigger = identity_.firmwareType == 0 ? 0x10018 : 0x10140;
+  for (auto& e : extensions_) e->WriteRegister(2, 0x10000 * e->Port() + trigger, 0);
+  if ((s = Write(0x10000 * port_ + trigger, P(CxpParam::BoardTriggerMode))) != 1) return s;
+  if ((s = Write(identity_.firmwareType == 0 ? 528 : 0x100000 * cameraId_ + 0x100068, P(CxpParam::PackedTransfer))) != 1)
+    return s;
+  if (P(CxpParam::CentralLineOutputMode) == 1 && central_) central_->Reset();
+  return 1;
+}
+
+// --- Direct register access, UART, central line ------------------------------
+
+int ZunBoardCXPPCIe::ReadRegisterByBar(uint32_t bar, uint32_t offset, uint32_t* value) {
+  return Dev(master_.ReadRegister(static_cast<uint16_t>(bar), offset, value));
+}
+int ZunBoardCXPPCIe::WriteRegisterByBar(uint32_t bar, uint32_t offset, uint32_t value) {
+  return Dev(master_.WriteRegister(static_cast<uint16_t>(bar), offset, value));
+}
+int ZunBoardCXPPCIe::WriteRegisterByBarAsync(uint32_t bar, uint32_t offset, uint32_t value) {
+  return Dev(master_.AddMulWriteReg(static_cast<uint16_t>(bar), offset, value));
+}
+int ZunBoardCXPPCIe::RegisterAsyncStart() { return Dev(master_.StartMulReadWriteReg(1024)); }
+int ZunBoardCXPPCIe::RegisterSync() { return Dev(master_.FinishMulReadWriteReg()); }
+
+// The camera's serial link behind the master link's UART registers: bytes
+// are written one per register write and read while the receive count says
+// bytes are waiting.
+int ZunBoardCXPPCIe::ReadCXPUart(char* buffer, uint32_t* length) {
+  if (port_ == 8) return 8;
+  if (!buffer || !length) return 4;
+  uint32_t base = 0x10000 * (port_ + 1), got = 0;
+  while (got < *length) {
+    uint32_t waiting = 0;
+    if (int r = master_.ReadRegister(2, base + kUartRxCount, &waiting)) return Dev(r);
+    if (!waiting) break;
+    uint32_t byte = 0;
+    if (int r = master_.ReadRegister(2, base + kUartRxData, &byte)) return Dev(r);
+    buffer[got++] = static_cast<char>(byte);
+  }
+  *length = got;
+  return 1;
+}
+
+int ZunBoardCXPPCIe::WriteCXPUart(const char* data, uint32_t length) {
+  if (port_ == 8) return 8;
+  if (!data && length) return 4;
+  uint32_t base = 0x10000 * (port_ + 1);
+  for (uint32_t i = 0; i < length; ++i)
+    if (int r = master_.WriteRegister(2, base + kUartTxData, static_cast<uint8_t>(data[i]))) return Dev(r);
+  return 1;
+}
+
+int ZunBoardCXPPCIe::WaitCXPUart(uint32_t timeoutMs) {
+  if (!master_.IsOpen()) return 8;
+  HANDLE e = master_.KernelEvent(1);
+  if (!e) return 4;
+  // Bytes already waiting count as a signal (the input-edge worker shares
+  // the event and may have taken it).
+  uint32_t waiting = 0;
+  if (master_.ReadRegister(2, 0x10000 * (port_ + 1) + kUartRxCount, &waiting) == kDevOk && waiting) return 1;
+  DWORD r = WaitForSingleObject(e, timeoutMs);
+  return r == WAIT_OBJECT_0 ? 1 : r == WAIT_TIMEOUT ? 6 : 7;
+}
+
+int ZunBoardCXPPCIe::GetCentralLine(uint32_t* id, _vorn_central_info* info, uint32_t* count) {
+  if (!id || !info || !count) return 38;
+  if (P(CxpParam::CentralLineOutputMode) != 1 || !central_) return 46;
+  *id = central_->publishedFrame;
+  uint32_t pending = central_->pendingCount;
+  if (*count < pending) {
+    *count = pending;
+    return 29;
+  }
+  uint32_t got = static_cast<uint32_t>(central_->Results().try_dequeue_bulk(info, pending));
+  int status = 1;
+  if (got < pending) {
+    ZUN_LOG(warn, "ZunBoardCXPPCIe => GetCentralLine count: {}, need_count: {},  board: {}.", got, pending, name_);
+    status = 50;
+  }
+  *count = got;
+  central_->publishedFrame += pending;
+  central_->pendingCount = 0;
+  return status;
+}
+
+// --- Configuration storage ---------------------------------------------------
+
+uint16_t Crc16Modbus(const uint8_t* data, size_t length) {
+  uint16_t crc = 0xFFFF;
+  for (size_t i = 0; i < length; ++i) {
+    crc ^= data[i];
+    for (int b = 0; b < 8; ++b) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+  }
+  return crc;
+}
+
+int ReadCfgFile(const std::string& name, std::shared_ptr<std::vector<uint8_t>>* out) {
+  FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) {
+    ZUN_LOG(error, "ZunCXPBoard => SaveDefaultConfig fail to open file, {}.", name);
+    return 41;
+  }
+  std::fseek(f, 0, SEEK_END);
+  long length = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  auto data = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(std::max(length, 0L)));
+  size_t got = std::fread(data->data(), 1, data->size(), f);
+  std::fclose(f);
+  if (got != data->size()) {
+    ZUN_LOG(error, "ZunCXPBoard => SaveDefaultConfig fail to read total file.");
+    return 9;
+  }
+  *out = data;
+  return 1;
+}
+
+int WriteCfgFile(const std::string& name, const uint8_t* data, uint32_t length) {
+  FILE* f = std::fopen(name.c_str(), "wb+");
+  if (!f) {
+    ZUN_LOG(error, "ZunCXPBoard => WriteCfgFile fail to open file, {}.", name);
+    return 41;
+  }
+  size_t put = std::fwrite(data, 1, length, f);
+  std::fclose(f);
+  if (put != length) {
+    ZUN_LOG(error, "ZunCXPBoard => WriteCfgFile fail to write total file.");
+    return 9;
+  }
+  return 1;
+}
+
+uint32_t ZunBoardCXPPCIe::FlashBase() const {
+  return identity_.firmwareType == 0 ? 0x1F00000 : 0x1F00000 + port_ * 0x10000;
+}
+
+bool ZunBoardCXPPCIe::GetDefaultConfigFileName(std::string* name) const {
+  std::string folder = DefaultConfigFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder)) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to create config path:{}, err: {}, board: {}.", folder, ec.value(), name_);
+    return false;
+  }
+  *name = fmt::format("{}/cxp_default(board#{}_master#{}).trcf", folder, boardIndex_, port_);
+  return true;
+}
+
+namespace {
+// Busy-polls register 188 until bit 0 is clear, at most `tries` reads.
+bool FlashIdle(ZunBoardCXPPCIe& b, int tries) {
+  for (int i = 0; i < tries; ++i) {
+    uint32_t s = 0;
+    b.ReadRegister(188, &s);
+    if (!(s & 1)) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(5));
+  }
+  return false;
+}
+
+template <class F>
+int Mailbox(const char* what, F op) {
+  try {
+    op();
+    return 1;
+  } catch (const CXPK20MailBoxController::ZunException& e) {
+    for (uint32_t i = 0; i < std::min<uint32_t>(e.depth + 1, 5); ++i)
+      ZUN_LOG(error, "{}:{}:{}.", e.frames[i].file, e.frames[i].function, e.frames[i].line);
+    ZUN_LOG(error, "{} error {} {}.", what, e.code, e.value);
+    return 33;
+  }
+}
+}  // namespace
+
+int ZunBoardCXPPCIe::EraseFlashSector(uint32_t address) {
+  if (identity_.M() == 3)
+    return Mailbox("EraseFlashSector", [&] { CXPK20MailBoxController(this).QspiErase(address); });
+  int s;
+  if ((s = Write(148, address)) != 1 || (s = Write(152, 1)) != 1) return s;
+  return FlashIdle(*this, 100000) ? 1 : 6;
+}
+
+int ZunBoardCXPPCIe::ReadDataFromFlash(uint32_t address, uint8_t* buffer, uint32_t length) {
+  if (identity_.M() == 3)
+    return Mailbox("ReadDataFromFlash", [&] { CXPK20MailBoxController(this).ReadFlashFile(address, buffer, length); });
+  for (uint32_t i = 0; i < length; ++i) {
+    int s;
+    if ((s = Write(148, address + i)) != 1 || (s = Write(156, 1)) != 1) return s;
+    if (!FlashIdle(*this, 20)) return 6;
+    uint32_t v = 0;
+    if (int r = master_.ReadRegister(2, 184, &v)) return Dev(r);
+    uint8_t b = static_cast<uint8_t>(v), o = 0;
+    for (int k = 0; k < 8; ++k) o |= static_cast<uint8_t>(((b >> k) & 1) << (7 - k));
+    buffer[i] = o;
+  }
+  return 1;
+}
+
+int ZunBoardCXPPCIe::WriteDataToFlash(uint32_t address, const uint8_t* data, uint32_t length) {
+  if (identity_.M() == 3)
+    return Mailbox("WriteDataToFlash", [&] { CXPK20MailBoxController(this).WriteFlashFile(address, data, length); });
+  int s;
+  if ((s = Write(148, address)) != 1) return s;
+  for (uint32_t i = 0; i < length; i += 4) {
+    uint32_t w = 0;
+    std::memcpy(&w, data + i, std::min<uint32_t>(4, length - i));
+    if ((s = Write(172, w)) != 1) return s;
+  }
+  if ((s = Write(176, 1)) != 1) return s;
+  return FlashIdle(*this, 300) ? 1 : 6;
+}
+
+void ZunBoardCXPPCIe::LoadDefaultConfig() {
+  auto start = std::chrono::steady_clock::now();
+  std::string file;
+  if (!GetDefaultConfigFileName(&file)) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to load default config for create file.");
+    return;
+  }
+  ZUN_LOG(info, "Load default: {}, board: {}.", file, name_);
+  if (int r = LoadConfigurationFromFile(file); r != 1)
+    ZUN_LOG(warn, "ZunCXPBoard => fail to load default config err: {}, board: {}.", r, name_);
+  uint32_t base = FlashBase(), length = 0, crc = 0;
+  if (int r = ReadDataFromFlash(base, reinterpret_cast<uint8_t*>(&length), 4); r != 1) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to load default config for read file length, {}.", r);
+    return;
+  }
+  if (int r = ReadDataFromFlash(base + 4, reinterpret_cast<uint8_t*>(&crc), 4); r != 1) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to load default config for read crc, {}.", r);
+    return;
+  }
+  if (length == 0 || length >= 65536) {
+    ZUN_LOG(warn, "ZunCXPBoard => fail to load default config for invalid length, {}.", length);
+    return;
+  }
+  std::vector<uint8_t> text(length);
+  if (int r = ReadDataFromFlash(base + 256, text.data(), length); r != 1) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to load default config for read data, {}.", r);
+    return;
+  }
+  uint32_t computed = Crc16Modbus(text.data(), text.size());
+  if (computed != crc) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to load default config for crc error, {:#x} - {:#x}.", computed, crc);
+    return;
+  }
+  if (int r = WriteCfgFile(file, text.data(), length); r != 1) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to load default config for write cfg file, {}.", r);
+    return;
+  }
+  if (int r = LoadConfigurationFromFile(file); r != 1) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to reload default config err: {}, board: {}.", r, name_);
+    return;
+  }
+  ZUN_LOG(info, "ZunCXPBoard => load file to fpga Flash successfully, time: {} ms.",
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  if (int r = WriteGrabRegisters(); r != 1)
+    ZUN_LOG(error, "ZunCXPBoard => fail to configure cxp card err: {}, board: {}.", r, name_);
+}
+
+int ZunBoardCXPPCIe::SaveDefaultConfig() {
+  auto start = std::chrono::steady_clock::now();
+  std::string file;
+  if (!GetDefaultConfigFileName(&file)) {
+    ZUN_LOG(error, "fail to save default config for get file name.");
+    return 0;
+  }
+  ZUN_LOG(info, "Save default: {}, board: {}.", file, name_);
+  if (int r = SaveConfigurationToFile(file); r != 1) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to save default config err: {}, board: {}.", r, name_);
+    return 0;
+  }
+  std::shared_ptr<std::vector<uint8_t>> text;
+  if (int r = ReadCfgFile(file, &text); r != 1) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to read config from file, {}.", r);
+    return 0;
+  }
+  // The image holds at most what fits the sector behind the header block.
+  if (text->size() > 65280) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to read config from file, {}.", text->size());
+    return 0;
+  }
+  uint32_t base = FlashBase();
+  if (int r = EraseFlashSector(base); r != 1) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to erase sector, {}.", r);
+    return 0;
+  }
+  uint8_t header[256];
+  std::memset(header, 0, sizeof header);
+  uint32_t length = static_cast<uint32_t>(text->size()), crc = Crc16Modbus(text->data(), text->size());
+  std::memcpy(header, &length, 4);
+  std::memcpy(header + 4, &crc, 4);
+  if (int r = WriteDataToFlash(base, header, sizeof header); r != 1) {
+    ZUN_LOG(error, "ZunCXPBoard => fail to write length to flash, {}.", r);
+    return 0;
+  }
+  for (uint32_t at = 0; at < length; at += 256)
+    if (int r = WriteDataToFlash(base + 256 + at, text->data() + at, std::min<uint32_t>(256, length - at)); r != 1) {
+      ZUN_LOG(error, "ZunCXPBoard => fail to write data to flash, {}.", r);
+      return 0;
+    }
+  ZUN_LOG(info, "ZunCXPBoard => save file to fpga Flash successfully, time: {}.",
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  return 1;
+}
+
+}  // namespace zun_cxp

@@ -1,0 +1,370 @@
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "cxp_env.h"
+#include "grabcore/cxp/cxp_internal.h"
+#include "win32/base.h"
+
+using namespace zun_cxp;
+using namespace cxptest;
+
+namespace {
+struct Opened {
+  std::unique_ptr<ZunBoardCXPPCIe> board = std::make_unique<ZunBoardCXPPCIe>();
+  int status = 0;
+  Opened(uint32_t index, VORN_OPEN_INFO info) { status = board->Open(0, index, info); }
+  ZunBoardCXPPCIe* operator->() { return board.get(); }
+};
+
+void Geometry(ZunBoardCXPPCIe& b, uint32_t width, uint32_t height, uint32_t chunks) {
+  ASSERT_EQ(b.SetInfo(CxpParam::ImageWidth, width), 1);
+  ASSERT_EQ(b.SetInfo(CxpParam::ImageHeight, height), 1);
+  ASSERT_EQ(b.SetInfo(CxpParam::ChunkCountMinimum, chunks), 1);
+  ASSERT_EQ(b.SetInfo(CxpParam::CentralLineOutputMode, 0), 1);
+  ASSERT_EQ(b.SetInfo(CxpParam::JpegCompressEnable, 0), 1);
+}
+
+struct FrameCheck {
+  ZunBoardCXPPCIe* board;
+  int index;
+  std::mutex* lock;
+  std::vector<uint64_t>* frames;
+  std::atomic<int>* bad;
+};
+
+void OnBufferReady(void* context) {
+  auto* c = static_cast<FrameCheck*>(context);
+  void* address = nullptr;
+  c->board->GetBufferAddress(c->index, &address);
+  auto* p = static_cast<const uint8_t*>(address);
+  uint64_t frame;
+  std::memcpy(&frame, p, 8);
+  uint64_t size = c->board->BufferSize();
+  for (uint64_t i = 8; i < size; ++i)
+    if (p[i] != sim::CxpPatternByte(i)) {
+      ++*c->bad;
+      break;
+    }
+  std::lock_guard g(*c->lock);
+  c->frames->push_back(frame);
+}
+
+void Count(void* context) { ++*static_cast<std::atomic<int>*>(context); }
+}  // namespace
+
+TEST(CxpBoard, OpenNamesTheBoardAfterTheCameraLinkBoards) {
+  Host();
+  ZunBoardCXPPCIe::SetCameraLinkBoardCount(2);
+  Opened b(kGrab, Info(3));
+  ASSERT_EQ(b.status, 1);
+  EXPECT_EQ(b->Name(), "CXP-2-3");
+  EXPECT_EQ(b->GlobalIndex(), 2u);
+  Opened wrong(kGrab, Info(8));
+  EXPECT_EQ(wrong.status, 4);
+  // The master channel of port 3 is held by the first object.
+  Opened second(kGrab, Info(3));
+  EXPECT_EQ(second.status, 7);
+  ZunBoardCXPPCIe::SetCameraLinkBoardCount(0);
+}
+
+// Frames of a grab in two chunks per buffer arrive complete and in order,
+// and the line callback at half height fires once per frame.
+TEST(CxpBoard, MultiChunkGrabWithLineCallbacksDeliversEveryFrame) {
+  Host();
+  Opened b(kGrab, Info(0, {1}));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 512, 256, 2);
+  ASSERT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 4), 1);
+  EXPECT_EQ(b->ChunkCount(), 2u);
+  std::mutex lock;
+  std::vector<uint64_t> frames;
+  std::atomic<int> bad{0}, lines{0}, stops{0};
+  std::vector<FrameCheck> checks;
+  for (int i = 0; i < 4; ++i) checks.push_back({b.board.get(), i, &lock, &frames, &bad});
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(b->RegisterCallback(VORN_EVENT_BUFFER_READY_CLASS | i, OnBufferReady, &checks[i]), 1);
+  ASSERT_EQ(b->RegisterCallback(VORN_EVENT_LINE_CLASS | 128, Count, &lines), 1);
+  ASSERT_EQ(b->RegisterCallback(VORN_EVENT_GRAB_STOP, Count, &stops), 1);
+  EXPECT_EQ(b->RegisterCallback(VORN_EVENT_LINE_CLASS | 300, Count, &lines), 4);  // beyond the height
+  EXPECT_EQ(b->RegisterCallback(VORN_EVENT_BUFFER_CLASS | 1, Count, &lines), 45);
+  EXPECT_EQ(b->RegisterCallback(7, Count, &lines), 4);
+  ASSERT_EQ(b->StartGrab(12), 1);  // synchronous: returns when the grab has ended
+  EXPECT_FALSE(b->IsGrabbing());
+  ASSERT_EQ(frames.size(), 12u);
+  for (uint64_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], i);
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(lines, 12);
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(b->StopGrab(), 1);
+  EXPECT_EQ(stops, 1);
+}
+
+TEST(CxpBoard, ContinuousGrabRunsUntilStopped) {
+  Host();
+  Opened b(kGrab, Info(2));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 256, 64, 1);
+  ASSERT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 3), 1);
+  std::atomic<int> ready{0};
+  ASSERT_EQ(b->RegisterCallback(VORN_EVENT_FRAME_READY, Count, &ready), 1);
+  ASSERT_EQ(b->StartGrab(0), 1);
+  EXPECT_EQ(b->StartGrab(0), 40);
+  EXPECT_EQ(b->WaitGrab(), 1);  // nothing to wait for in a continuous grab
+  while (ready < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(b->StopGrab(), 1);
+  EXPECT_FALSE(b->IsGrabbing());
+  VORN_BUFFER_STATUS_EX st{};
+  ASSERT_EQ(b->GetBufferStatusEx(0, &st), 1);
+  EXPECT_EQ(b->GetBufferStatusEx(3, &st), 4);
+}
+
+struct CentralCheck {
+  ZunBoardCXPPCIe* board;
+  uint32_t frames = 0;
+  int mismatches = 0;
+  uint32_t results = 0;
+};
+
+void OnCentral(void* context) {
+  auto* c = static_cast<CentralCheck*>(context);
+  std::vector<_vorn_central_info> info(1);
+  uint32_t id = 0, count = 0;
+  if (c->board->GetCentralLine(&id, info.data(), &count) != 29) ++c->mismatches;
+  info.resize(count);
+  if (c->board->GetCentralLine(&id, info.data(), &count) != 1) ++c->mismatches;
+  for (uint32_t r = 0; r < count; ++r) {
+    auto want = sim::CxpCentralLineResult(info[r].frame, r);
+    if (info[r].first != want.first || info[r].second != want.second || info[r].third != want.third ||
+        info[r].frame != c->frames)
+      ++c->mismatches;
+  }
+  c->results += count;
+  ++c->frames;
+}
+
+TEST(CxpBoard, CentralLineResultsEqualWhatTheBoardProduced) {
+  Host();
+  Opened b(kGrab, Info(4));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 512, 64, 1);
+  uint32_t id, count = 4;
+  _vorn_central_info one[4];
+  EXPECT_EQ(b->GetCentralLine(&id, one, &count), 46);
+  ASSERT_EQ(b->SetInfo(CxpParam::CentralLineOutputMode, 1), 1);
+  ASSERT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 2), 1);
+  CentralCheck check{b.board.get()};
+  ASSERT_EQ(b->RegisterCallback(VORN_EVENT_CENTRAL_LINE, OnCentral, &check), 1);
+  ASSERT_EQ(b->StartGrab(6), 1);
+  EXPECT_EQ(check.frames, 6u);
+  EXPECT_EQ(check.results, 6u * 40);
+  EXPECT_EQ(check.mismatches, 0);
+  b->SetInfo(CxpParam::CentralLineOutputMode, 0);
+}
+
+// Four processes hold the four DDR slots of a group: the fifth set-up is
+// refused and claims nothing.
+TEST(CxpBoard, FifthProcessAskingForDdrIsRefused) {
+  Host();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::vector<pid_t> children;
+  for (int slot = 0; slot < 4; ++slot) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      FileLock lock;
+      lock.SetName("\\Configuration\\CxpDdrUsedIndex0Group1DsrId" + std::to_string(slot) + ".lock");
+      char ok = lock.TryLock() ? 1 : 0;
+      (void)!write(ready[1], &ok, 1);
+      pause();
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (int i = 0; i < 4; ++i) {
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+  }
+  Opened b(kGrab, Info(5));  // group 1
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 256, 64, 1);
+  EXPECT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 2), 4);
+  for (pid_t pid : children) kill(pid, SIGKILL);
+  for (pid_t pid : children) waitpid(pid, nullptr, 0);
+  EXPECT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 2), 1);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// A claim group wider than the slots left stops at the fourth slot, and a
+// set-up that fails after its claim gives the slots back.
+TEST(CxpBoard, FailedSetUpReleasesItsDdrSlots) {
+  Host();
+  Opened wide(kModel82, Info(0, {1, 2, 3}));  // wants 2K + 2 = 8 slots
+  ASSERT_EQ(wide.status, 1);
+  Geometry(*wide.board, 256, 64, 1);
+  ASSERT_EQ(wide->SetInfo(CxpParam::TapArrangement, 2), 1);
+  ASSERT_EQ(wide->SetInfo(CxpParam::ChunkCountMinimum, 2), 1);  // two chunks with tap arrangement 2: refused
+  EXPECT_EQ(wide->SetInfo(CxpParam::FrameBufferCount, 2), 4);
+  for (int slot = 0; slot < 4; ++slot) {
+    FileLock probe;
+    probe.SetName("\\Configuration\\CxpDdrUsedIndex3Group0DsrId" + std::to_string(slot) + ".lock");
+    EXPECT_TRUE(probe.TryLock()) << slot;
+  }
+  ASSERT_EQ(wide->SetInfo(CxpParam::ChunkCountMinimum, 1), 1);
+  EXPECT_EQ(wide->SetInfo(CxpParam::FrameBufferCount, 2), 1);
+  wide->SetInfo(CxpParam::TapArrangement, 1);
+}
+
+// Caller buffers are handed to DMA only when the whole frame fits in them.
+TEST(CxpBoard, CallerBufferSmallerThanTheFrameIsRefused) {
+  Host();
+  Opened b(kGrab, Info(6));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 512, 64, 1);
+  ASSERT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 1), 1);
+  long page = sysconf(_SC_PAGESIZE);
+  size_t frame = b->BufferSize();
+  size_t mapped = (frame / 2 + page - 1) / page * page;
+  auto* area = static_cast<uint8_t*>(mmap(nullptr, mapped + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  munmap(area + mapped, page);  // nothing mapped behind half a frame
+  EXPECT_NE(b->SetBufferAddress(0, area), 1);
+  std::vector<uint8_t> enough(frame);
+  EXPECT_EQ(b->SetBufferAddress(0, enough.data()), 1);
+  void* got = nullptr;
+  ASSERT_EQ(b->GetBufferAddress(0, &got), 1);
+  EXPECT_EQ(got, enough.data());
+  munmap(area, mapped);
+}
+
+TEST(CxpBoard, BusAddressMustCoverTheSlot) {
+  Host();
+  Opened b(kGrab, Info(7));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 256, 64, 1);
+  ASSERT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 1), 1);
+  uint32_t size = static_cast<uint32_t>(b->BufferSize());
+  EXPECT_EQ(b->SetBufferBusAddress(0, 0, 0, size, 0), 4);
+  EXPECT_EQ(b->SetBufferBusAddress(0, 0x1000, 0, size + 1, 0), 4);
+  std::vector<uint8_t> target(size);
+  uintptr_t a = reinterpret_cast<uintptr_t>(target.data());
+  EXPECT_EQ(b->SetBufferBusAddress(0, static_cast<uint32_t>(a), static_cast<uint32_t>(a >> 32), size, 9), 1);
+  CxpBusAddress bus{};
+  ASSERT_EQ(b->GetBufferBusAddress(0, &bus), 1);
+  EXPECT_EQ(bus.address, a);
+  EXPECT_EQ(bus.fourth, 9u);
+}
+
+TEST(CxpBoard, RegisterAccessAndAsyncBatch) {
+  Host();
+  Opened b(kGrab, Info(1));
+  ASSERT_EQ(b.status, 1);
+  EXPECT_EQ(b->WriteRegisterByBarAsync(2, 0x6000, 1), 4);  // no batch started
+  ASSERT_EQ(b->RegisterAsyncStart(), 1);
+  ASSERT_EQ(b->WriteRegisterByBarAsync(2, 0x6000, 0xABC), 1);
+  ASSERT_EQ(b->RegisterSync(), 1);
+  uint32_t v = 0;
+  ASSERT_EQ(b->ReadRegister(0x6000, &v), 1);
+  EXPECT_EQ(v, 0xABCu);
+  int port = 0;
+  EXPECT_EQ(b->GetSerialPort(&port), 34);
+}
+
+namespace {
+class Echo : public sim::SerialPeer {
+ public:
+  void Receive(const uint8_t* data, size_t length) override {
+    for (size_t i = 0; i < length; ++i) {
+      line_ += static_cast<char>(data[i]);
+      if (data[i] == '\r') {
+        std::string reply = "OK " + line_;
+        line_.clear();
+        transmit_(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
+      }
+    }
+  }
+  void SetTransmit(Transmit t) override { transmit_ = std::move(t); }
+
+ private:
+  std::string line_;
+  Transmit transmit_;
+};
+}  // namespace
+
+TEST(CxpBoard, CameraUartCarriesCommandsAndReplies) {
+  Host().Boards()[kGrab]->AttachUartPeer(1, std::make_shared<Echo>());
+  Opened b(kGrab, Info(1));
+  ASSERT_EQ(b.status, 1);
+  EXPECT_EQ(b->WaitCXPUart(0), 6);
+  ASSERT_EQ(b->WriteCXPUart("gain 3\r", 7), 1);
+  ASSERT_EQ(b->WaitCXPUart(1000), 1);
+  char reply[64];
+  uint32_t length = sizeof reply;
+  ASSERT_EQ(b->ReadCXPUart(reply, &length), 1);
+  EXPECT_EQ(std::string(reply, length), "OK gain 3\r");
+}
+
+// The default configuration goes to flash at close with a CRC that an
+// independent implementation agrees with, and a reopen loads it back.
+class CxpFlashStorage : public testing::TestWithParam<Board> {};
+
+TEST_P(CxpFlashStorage, ImageCarriesItsCrcAndIsReloaded) {
+  Host();
+  const Board index = GetParam();
+  std::string file;
+  {
+    Opened b(index, Info(1));
+    ASSERT_EQ(b.status, 1);
+    ASSERT_EQ(b->SetInfo(CxpParam::ImageWidth, 640), 1);
+    ASSERT_EQ(b->SetInfo(CxpParam::TimeOut, 4321), 1);
+    ASSERT_TRUE(b->GetDefaultConfigFileName(&file));
+    b->Close();
+  }
+  bool type0 = index == kMailbox;
+  uint32_t base = type0 ? 0x1F00000 : 0x1F00000 + 0x10000;
+  auto image = Host().Boards()[index]->FlashCopy(base, 0x10000);
+  uint32_t length;
+  std::memcpy(&length, image.data(), 4);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, 65280u);
+  std::string dump = std::string(getenv("VORN_RUNTIME_DIR") ? getenv("VORN_RUNTIME_DIR") : "/tmp") + "/flash" +
+                     std::to_string(index) + ".bin";
+  std::ofstream(dump, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+  std::string script =
+      "import struct,sys\n"
+      "d=open(sys.argv[1],'rb').read()\n"
+      "n,c=struct.unpack_from('<II',d,0)\n"
+      "crc=0xFFFF\n"
+      "for b in d[256:256+n]:\n"
+      "  crc^=b\n"
+      "  for _ in range(8): crc=(crc>>1)^0xA001 if crc&1 else crc>>1\n"
+      "sys.exit(0 if crc==c and b'ImageWidth=640' in d[256:256+n] else 1)\n";
+  std::string py = dump + ".py";
+  std::ofstream(py) << script;
+  EXPECT_EQ(std::system(("python3 " + py + " " + dump).c_str()), 0);
+
+  std::remove(file.c_str());  // only the flash remembers now
+  Opened again(index, Info(1));
+  ASSERT_EQ(again.status, 1);
+  uint32_t width = 0, timeout = 0;
+  again->GetInfo(CxpParam::ImageWidth, &width);
+  again->GetInfo(CxpParam::TimeOut, &timeout);
+  EXPECT_EQ(width, 640u);
+  EXPECT_EQ(timeout, 4321u);
+  again->SetInfo(CxpParam::ImageWidth, 1024);
+  again->SetInfo(CxpParam::TimeOut, 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndMailbox, CxpFlashStorage, testing::Values(kGrab, kMailbox));
+
+TEST(CxpCrc, ModbusCheckValue) {
+  const char* text = "123456789";
+  EXPECT_EQ(Crc16Modbus(reinterpret_cast<const uint8_t*>(text), 9), 0x4B37);
+}

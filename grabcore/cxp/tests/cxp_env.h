@@ -1,0 +1,56 @@
+// Simulated CoaXPress boards shared by the tests of one binary: the device
+// interfaces are enumerated once per process, so every board is published
+// before the first test runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "grabcore/cxp/zun_board_cxp_pcie.h"
+#include "sim/cxp_host.h"
+
+namespace cxptest {
+
+enum Board : uint32_t { kGrab = 0, kSfp = 1, kMailbox = 2, kModel82 = 3, kNoLocation = 4 };
+
+inline sim::CxpBoardHost& Host() {
+  static sim::CxpBoardHost* host = [] {
+    auto* h = new sim::CxpBoardHost;
+    sim::CxpBoardConfig grab;
+    grab.links.assign(8, sim::CxpCameraConfig{true, 512, 256, 1, 400.0});
+    grab.links[4].centralLine = true;
+    grab.links[4].centralLineResults = 40;
+    h->Add(grab);
+    sim::CxpBoardConfig sfp;
+    sfp.model = 0xC0;
+    sfp.firmwareType = 2;
+    sfp.revision = 0x20;
+    sfp.description = "CoaXPress Frame Grabber CXP-SFP";
+    sfp.links.assign(2, {});
+    h->Add(sfp);
+    sim::CxpBoardConfig mailbox;
+    mailbox.model = 0x03;
+    mailbox.firmwareType = 0;
+    mailbox.links.assign(4, {});
+    h->Add(mailbox);
+    sim::CxpBoardConfig m82;
+    m82.model = 0x82;
+    m82.firmwareType = 1;
+    m82.revision = 0x40;
+    m82.links.assign(4, {});
+    h->Add(m82);
+    h->Add(grab, false);
+    zun_cxp::ZunBoardCXPPCIe::SetPollLimit(std::chrono::milliseconds(300));
+    return h;
+  }();
+  return *host;
+}
+
+inline zun_cxp::VORN_OPEN_INFO Info(uint32_t master, std::vector<uint32_t> extensions = {}) {
+  zun_cxp::VORN_OPEN_INFO info{};
+  info.word[1] = master;
+  info.word[2] = static_cast<uint32_t>(extensions.size());
+  for (size_t i = 0; i < extensions.size(); ++i) info.word[3 + i] = extensions[i];
+  return info;
+}
+
+}  // namespace cxptest

@@ -1,0 +1,43 @@
+// Device handle of one channel file of a PCIe board driver, and the
+// enumeration of a driver's device interfaces into board names and paths.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "win32/file.h"
+
+namespace zun_util {
+
+inline constexpr const char* kNlgInterfaceGuid = "{1745237B-E382-F23A-E061-400174D2A3C5}";
+
+class PCIeDev {
+ public:
+  PCIeDev() = default;
+  virtual ~PCIeDev();
+  PCIeDev(const PCIeDev&) = delete;
+  PCIeDev& operator=(const PCIeDev&) = delete;
+
+  // 0 opened, 1 the open failed (last error tells why), 2 already open.
+  int Open(const std::string& path);
+  // 0 closed, 1 not open or the close failed.
+  int Close();
+  // 0 success (a request the driver keeps pending counts), 1 failure.
+  int IoControl(uint32_t code, void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                win32::OVERLAPPED* overlapped);
+  const std::string& Path() const { return path_; }
+
+  // Fills the lists from the interfaces of the class; 0 when every interface
+  // was visited. The caller holds its own list lock.
+  static int EnumerateDevices(std::vector<std::string>& names, std::vector<std::string>& paths,
+                              const std::string& classGuid = kNlgInterfaceGuid);
+
+ private:
+  const win32::HANDLE invalid_ = win32::INVALID_HANDLE_VALUE;
+  std::recursive_mutex lock_;
+  win32::HANDLE handle_ = win32::INVALID_HANDLE_VALUE;
+  std::string path_;
+};
+
+}  // namespace zun_util

@@ -1,0 +1,122 @@
+// A simulated CoaXPress frame-grabber board: identity and version registers,
+// links with cameras, the per-camera register blocks, buffer tables and DMA
+// descriptors that a DMA engine follows to write frames into host memory,
+// the chunk release bitmap and lost counts, per-link device events, a camera
+// UART per link, the flash with its direct registers and the mailbox with its
+// QSPI command processor.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "sim/serial_peer.h"
+
+namespace sim {
+
+struct CxpCameraConfig {
+  bool present = true;
+  uint32_t width = 1024;
+  uint32_t height = 1024;
+  uint32_t bytesPerPixel = 1;
+  double frameRate = 100.0;     // frames per second; 0 runs as fast as the buffers allow
+  bool centralLine = false;     // frames carry central-line records instead of pixels
+  uint32_t centralLineResults = 64;  // results per frame (two per record)
+};
+
+struct CxpBoardConfig {
+  uint8_t model = 0x02;         // model code, byte 3 of the version word
+  uint8_t firmwareType = 1;     // 0, 1, 2, 3 or 7
+  bool smallDdr = false;        // DDR variant
+  uint8_t revision = 0x59;      // byte 0
+  uint8_t revision2 = 0;        // byte 2
+  std::string description = "CoaXPress Frame Grabber CXP";
+  std::string location = "PCI bus 3, device 0, function 0";
+  uint32_t serial[2] = {0x20240001, 0x00000C0D};
+  std::vector<CxpCameraConfig> links;  // one per link, up to eight
+  std::string flashFile;        // when set, the flash is loaded from and saved to it
+
+  uint32_t VersionWord() const;
+};
+
+// Frame content the board writes: a byte pattern with the frame number in
+// the first eight bytes. Tests check delivered frames against it.
+uint8_t CxpPatternByte(uint64_t offset);
+// Central-line result r of frame f: the three values the camera reports.
+struct CxpCentralResult {
+  uint32_t first, second, third;
+};
+CxpCentralResult CxpCentralLineResult(uint64_t frame, uint32_t r);
+
+class CxpBoardSim {
+ public:
+  static constexpr size_t kFlashSize = 32u << 20;
+  // (link, event index 0..7)
+  using EventSink = std::function<void(uint32_t port, uint32_t index)>;
+
+  explicit CxpBoardSim(CxpBoardConfig config);
+  ~CxpBoardSim();
+  CxpBoardSim(const CxpBoardSim&) = delete;
+  CxpBoardSim& operator=(const CxpBoardSim&) = delete;
+
+  const CxpBoardConfig& Config() const { return config_; }
+  uint32_t ReadRegister(uint16_t bar, uint32_t offset);
+  void WriteRegister(uint16_t bar, uint32_t offset, uint32_t value);
+  void SetEventSink(EventSink sink);
+  void AttachUartPeer(uint32_t port, std::shared_ptr<SerialPeer> peer);
+
+  // Flash contents (tests read the stored image; the file is written at
+  // destruction and on SaveFlash).
+  std::vector<uint8_t> FlashCopy(uint32_t address, uint32_t length);
+  void SaveFlash();
+  // Frames the engine of a camera wrote, and the frames it lost.
+  uint64_t FramesWritten(uint32_t cameraId) const;
+  uint64_t FramesLost(uint32_t cameraId) const;
+  // Link connection (bit 4 of the camera status); tests pull the cable.
+  void SetLinkConnected(uint32_t port, bool connected);
+
+ private:
+  struct Camera;
+  struct Uart;
+  uint32_t& Reg(uint32_t offset) { return bar2_[offset]; }
+  Camera* CameraOfBlock(uint32_t offset, uint32_t* local);
+  void StartTransfer(Camera& cam, uint32_t word);
+  void StopTransfer(Camera& cam);
+  void Engine(Camera& cam);
+  bool WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock);
+  void Signal(uint32_t port, uint32_t index);
+  void MailboxWrite(uint32_t address, uint32_t value);
+  uint32_t MailboxRead(uint32_t address);
+  void RunMailboxCommand();
+  bool Separated() const;
+  uint32_t DescriptorRegion(uint32_t id) const;
+  uint32_t ListBase(uint32_t id) const;
+  uint32_t TableRegister(uint32_t id) const;
+  uint32_t CameraBase(uint32_t id) const;
+
+  CxpBoardConfig config_;
+  mutable std::mutex lock_;
+  std::unordered_map<uint32_t, uint32_t> bar2_;
+  std::unordered_map<uint32_t, uint32_t> bar1_;
+  std::vector<std::unique_ptr<Camera>> cameras_;  // by camera id
+  std::vector<std::unique_ptr<Uart>> uarts_;      // by link
+  std::vector<uint8_t> flash_;
+  std::vector<uint32_t> flashPage_;
+  EventSink sink_;
+  std::mutex sinkLock_;
+  // Mailbox command processor.
+  std::vector<uint32_t> command_;
+  std::deque<uint32_t> response_;
+  std::map<uint32_t, uint32_t> mailboxLatch_;
+};
+
+}  // namespace sim

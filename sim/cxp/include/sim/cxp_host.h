@@ -1,0 +1,49 @@
+// Simulated CoaXPress boards behind the stand-in board driver: each board is
+// published under the CoaXPress device interface and reached through its
+// channel files, as the board family's device layer expects.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/cxp_board.h"
+#include "standin/pcie_standin.h"
+
+namespace sim {
+
+inline constexpr const char* kCxpInterfaceGuid = "{A1975E38-AE24-490A-8D2D-09FD304493BD}";
+
+class CxpBackend : public standin::PcieBoardBackend {
+ public:
+  explicit CxpBackend(std::shared_ptr<CxpBoardSim> board) : board_(std::move(board)) {}
+  uint32_t ReadRegister(uint16_t bar, uint32_t offset) override { return board_->ReadRegister(bar, offset); }
+  void WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) override {
+    board_->WriteRegister(bar, offset, value);
+  }
+  void SetEventSink(std::function<void(uint32_t, uint32_t)> sink) override { board_->SetEventSink(std::move(sink)); }
+  uint32_t PortCount() const override;
+
+ private:
+  std::shared_ptr<CxpBoardSim> board_;
+};
+
+class CxpBoardHost {
+ public:
+  CxpBoardHost() : driver_(kCxpInterfaceGuid, "cxp") {}
+  // Publishes a board; `withLocation` false leaves its interface without a
+  // location (it then gets no name).
+  std::shared_ptr<CxpBoardSim> Add(CxpBoardConfig config, bool withLocation = true);
+  const std::vector<std::shared_ptr<CxpBoardSim>>& Boards() const { return boards_; }
+
+ private:
+  standin::PcieStandinDriver driver_;
+  std::vector<std::shared_ptr<CxpBoardSim>> boards_;
+};
+
+// Reads "key = value" lines of the [cxp] sections of a simulation file into
+// board configurations (model, firmware_type, revision, links, width,
+// height, bytes_per_pixel, fps, central_line, flash_file).
+std::vector<CxpBoardConfig> ParseCxpSimulation(const std::string& text);
+
+}  // namespace sim

@@ -1,0 +1,577 @@
+#include "sim/cxp_board.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+
+namespace sim {
+namespace {
+constexpr uint32_t kCameraBlock = 0x100000;
+constexpr uint32_t kPortBlock = 0x10000;
+
+// Camera block registers (offsets inside the block of one camera id).
+enum : uint32_t {
+  kChunksBegun = 0x00,
+  kInterruptCount = 0x10,
+  kStartWord = 0x20,
+  kDmaProgress = 0x30,
+  kJpegEnable = 0x3C,
+  kDescriptorWord = 0x40,
+  kRunning = 0x44,
+  kMasterPort = 0x60,
+  kLinkMask = 0x5C,
+  kChunkLayout = 0x80,  // +0 lines per chunk, +8 buffers, +12 chunks, +16 chunk bytes
+  kIncomplete = 0xA4,
+  kFifoStatus = 0xC0,
+  kFrameStart = 0xD0,
+  kFrameEnd = 0xD4,
+  kTransferStart = 0xD8,
+  kTransferEnd = 0xDC,
+  kLostCount = 0xE4,
+  kChunkStatus = 0xF0,
+  kCurrentList = 0xF4,
+  kLineTriggers = 0x1000,  // +0 count, +4k descriptor index of trigger k
+};
+
+// Board-wide registers.
+enum : uint32_t {
+  kFpgaVersion = 0x88,
+  kMailboxReset = 0x90,
+  kFlashAddress = 0x94,   // also the mailbox address
+  kFlashErase = 0x98,
+  kReadStrobe = 0x9C,
+  kWriteStrobe = 0xA0,
+  kWriteData = 0xA4,
+  kFlashWriteData = 0xAC,
+  kFlashProgram = 0xB0,
+  kReadData = 0xB8,
+  kFlashStatus = 0xBC,
+  kSerialSelect = 0xC4,
+  kSerialStrobe = 0xC8,
+  kSerialReady = 0xCC,
+  kSerialData = 0xD0,
+  kVersion = 0xD8,
+};
+
+// Port registers (inside the block 0x10000 × (port + 1)).
+enum : uint32_t {
+  kCameraStatus = 0x28,
+  kLinkLost = 0xE8,
+  kLinkWarning = 0xEC,
+  kStreamCrc = 0xF0,
+  kPowerState = 0x504,
+  kUartTx = 0x200,      // write: one byte to the camera
+  kUartRxCount = 0x204, // bytes waiting from the camera
+  kUartRx = 0x208,      // read: next byte from the camera
+};
+
+uint8_t Reverse8(uint8_t b) {
+  b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// Packs two results into one 11-byte record (bit i is bit i%8 of byte i/8).
+void PackRecord(uint8_t* out, const CxpCentralResult& a, const CxpCentralResult& b) {
+  struct Field {
+    uint32_t value, shift, width;
+  } fields[] = {{a.first, 0, 13},  {a.second, 13, 23}, {a.third, 36, 8},
+                {b.first, 44, 13}, {b.second, 57, 23}, {b.third, 80, 8}};
+  std::memset(out, 0, 11);
+  for (auto& f : fields)
+    for (uint32_t i = 0; i < f.width; ++i)
+      if (f.value >> i & 1) out[(f.shift + i) / 8] |= static_cast<uint8_t>(1u << ((f.shift + i) % 8));
+}
+}  // namespace
+
+uint32_t CxpBoardConfig::VersionWord() const {
+  uint32_t typeNibble = firmwareType == 1 ? 8 : firmwareType == 7 ? 10 : firmwareType;
+  return uint32_t{model} << 24 | uint32_t{revision2} << 16 |
+         (typeNibble << 12 | (smallDdr ? 2u : 0u) << 8) | revision;
+}
+
+uint8_t CxpPatternByte(uint64_t offset) {
+  return static_cast<uint8_t>(offset * 7 + (offset >> 12) * 13 + 1);
+}
+
+CxpCentralResult CxpCentralLineResult(uint64_t frame, uint32_t r) {
+  return {static_cast<uint32_t>((r * 3 + frame) & 0x1FFF) | 1,
+          static_cast<uint32_t>((r * 1000 + frame * 7) & 0x7FFFFF),
+          static_cast<uint32_t>((r + frame) & 0xFF)};
+}
+
+struct CxpBoardSim::Camera {
+  uint32_t id = 0;
+  std::thread thread;
+  std::condition_variable wake;
+  bool quit = false;
+  bool running = false;
+  bool continuous = false;
+  int64_t chunksLeft = 0;
+  uint32_t buffer = 0;
+  uint32_t chunkBytes = 0;
+  std::vector<uint8_t> image;
+  uint64_t frame = 0;
+  uint64_t lost = 0;
+  std::chrono::steady_clock::time_point next;
+  uint32_t masterPort = 0;
+};
+
+struct CxpBoardSim::Uart {
+  std::shared_ptr<SerialPeer> peer;
+  std::deque<uint8_t> rx;
+};
+
+CxpBoardSim::CxpBoardSim(CxpBoardConfig config) : config_(std::move(config)), flash_(kFlashSize, 0xFF) {
+  if (config_.links.size() > 8) config_.links.resize(8);
+  for (uint32_t id = 0; id < 8; ++id) {
+    cameras_.push_back(std::make_unique<Camera>());
+    cameras_.back()->id = id;
+    uarts_.push_back(std::make_unique<Uart>());
+  }
+  Reg(kVersion) = config_.VersionWord();
+  Reg(kFpgaVersion) = 0x00020513;
+  for (uint32_t p = 0; p < config_.links.size(); ++p) {
+    uint32_t base = kPortBlock * (p + 1);
+    Reg(base + kCameraStatus) = config_.links[p].present ? 0x10 : 0;
+    Reg(base + kPowerState) = 1;
+  }
+  Reg(kSerialReady) = 0;
+  if (!config_.flashFile.empty()) {
+    std::ifstream in(config_.flashFile, std::ios::binary);
+    if (in) in.read(reinterpret_cast<char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
+  }
+}
+
+CxpBoardSim::~CxpBoardSim() {
+  {
+    std::lock_guard g(lock_);
+    for (auto& c : cameras_) {
+      c->quit = true;
+      c->wake.notify_all();
+    }
+  }
+  for (auto& c : cameras_)
+    if (c->thread.joinable()) c->thread.join();
+  SaveFlash();
+}
+
+void CxpBoardSim::SaveFlash() {
+  if (config_.flashFile.empty()) return;
+  std::lock_guard g(lock_);
+  std::ofstream out(config_.flashFile, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
+}
+
+void CxpBoardSim::SetEventSink(EventSink sink) {
+  std::lock_guard g(sinkLock_);
+  sink_ = std::move(sink);
+}
+
+void CxpBoardSim::Signal(uint32_t port, uint32_t index) {
+  std::lock_guard g(sinkLock_);
+  if (sink_) sink_(port, index);
+}
+
+void CxpBoardSim::AttachUartPeer(uint32_t port, std::shared_ptr<SerialPeer> peer) {
+  if (port >= uarts_.size()) return;
+  peer->SetTransmit([this, port](const uint8_t* data, size_t length) {
+    {
+      std::lock_guard g(lock_);
+      uarts_[port]->rx.insert(uarts_[port]->rx.end(), data, data + length);
+    }
+    Signal(port, 1);
+  });
+  std::lock_guard g(lock_);
+  uarts_[port]->peer = std::move(peer);
+}
+
+std::vector<uint8_t> CxpBoardSim::FlashCopy(uint32_t address, uint32_t length) {
+  std::lock_guard g(lock_);
+  if (address >= flash_.size()) return {};
+  length = std::min<uint32_t>(length, static_cast<uint32_t>(flash_.size() - address));
+  return {flash_.begin() + address, flash_.begin() + address + length};
+}
+
+uint64_t CxpBoardSim::FramesWritten(uint32_t id) const {
+  std::lock_guard g(lock_);
+  return id < cameras_.size() ? cameras_[id]->frame : 0;
+}
+
+uint64_t CxpBoardSim::FramesLost(uint32_t id) const {
+  std::lock_guard g(lock_);
+  return id < cameras_.size() ? cameras_[id]->lost : 0;
+}
+
+void CxpBoardSim::SetLinkConnected(uint32_t port, bool connected) {
+  std::lock_guard g(lock_);
+  uint32_t& r = Reg(kPortBlock * (port + 1) + kCameraStatus);
+  r = connected ? (r | 0x10) : (r & ~0x10u);
+}
+
+bool CxpBoardSim::Separated() const {
+  uint8_t t = config_.firmwareType, m = config_.model;
+  return t == 2 || t == 3 || t == 7 || m == 0xC0 || m == 0xC1;
+}
+
+// Descriptor and list areas on bar 1, laid out as the board's DMA masters
+// expect them for the firmware type.
+uint32_t CxpBoardSim::DescriptorRegion(uint32_t id) const {
+  if (Separated()) return (id & ~3u) * 0x800000;
+  return config_.firmwareType == 0 ? 0 : id * 0x2000000;
+}
+uint32_t CxpBoardSim::ListBase(uint32_t id) const {
+  if (Separated()) return (id & ~3u) * 0x800000 + (id & 3) * 0x200 + 0x1FFF900;
+  return config_.firmwareType == 0 ? 0x2001000 : id * 0x2000000 + 0x1FFFF00;
+}
+uint32_t CxpBoardSim::TableRegister(uint32_t id) const {
+  if (Separated()) return (id & ~3u) * 0x800000 + (id & 3) * 0x200 + 0x1FFF800;
+  return config_.firmwareType == 0 ? 0x2000000 : id * 0x2000000 + 0x1FFFE00;
+}
+uint32_t CxpBoardSim::CameraBase(uint32_t id) const {
+  return config_.firmwareType == 0 ? 0 : (id + 1) * kCameraBlock;
+}
+
+CxpBoardSim::Camera* CxpBoardSim::CameraOfBlock(uint32_t offset, uint32_t* local) {
+  if (config_.firmwareType == 0 || offset < kCameraBlock) return nullptr;
+  uint32_t id = offset / kCameraBlock - 1;
+  if (id >= cameras_.size()) return nullptr;
+  *local = offset % kCameraBlock;
+  return cameras_[id].get();
+}
+
+uint32_t CxpBoardSim::ReadRegister(uint16_t bar, uint32_t offset) {
+  std::lock_guard g(lock_);
+  if (bar == 1) {
+    auto it = bar1_.find(offset);
+    return it == bar1_.end() ? 0 : it->second;
+  }
+  if (config_.model == 0x03 && offset == kReadData) return mailboxLatch_[0xB8];
+  if (offset >= kPortBlock && offset < kPortBlock * 9) {
+    uint32_t port = offset / kPortBlock - 1, local = offset % kPortBlock;
+    if (local == kUartRxCount) return static_cast<uint32_t>(uarts_[port]->rx.size());
+    if (local == kUartRx) {
+      auto& rx = uarts_[port]->rx;
+      if (rx.empty()) return 0;
+      uint8_t b = rx.front();
+      rx.pop_front();
+      return b;
+    }
+  }
+  uint32_t local = 0;
+  if (Camera* cam = CameraOfBlock(offset, &local)) {
+    if (local == kRunning) return cam->running ? 1 : 0;
+    if (local == kFifoStatus) return 1;  // valid-height queue empty
+  }
+  auto it = bar2_.find(offset);
+  return it == bar2_.end() ? 0 : it->second;
+}
+
+void CxpBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
+  std::unique_lock lock(lock_);
+  if (bar == 1) {
+    bar1_[offset] = value;
+    return;
+  }
+  if (offset >= kPortBlock && offset < kPortBlock * 9 && offset % kPortBlock == kUartTx) {
+    auto peer = uarts_[offset / kPortBlock - 1]->peer;
+    lock.unlock();
+    uint8_t b = static_cast<uint8_t>(value);
+    if (peer) peer->Receive(&b, 1);
+    return;
+  }
+  uint32_t local = 0;
+  if (Camera* cam = CameraOfBlock(offset, &local)) {
+    switch (local) {
+      case kStartWord:
+        Reg(offset) = value;
+        StartTransfer(*cam, value);
+        return;
+      case kChunkStatus:  // a mask of chunks handed back to the board
+        Reg(offset) &= ~value;
+        cam->wake.notify_all();
+        return;
+      case kMasterPort:
+        cam->masterPort = value & 7;
+        break;
+      case kFrameStart: case kFrameEnd: case kTransferStart: case kTransferEnd:
+        break;
+      default:
+        break;
+    }
+    Reg(offset) = value;
+    return;
+  }
+  if (config_.model == 0x03 && offset >= kMailboxReset && offset <= kWriteData) {
+    Reg(offset) = value;
+    if (offset == kMailboxReset && value == 1) {
+      command_.clear();
+      response_.clear();
+    } else if (offset == kWriteStrobe && value == 1) {
+      MailboxWrite(Reg(kFlashAddress), Reg(kWriteData));
+    } else if (offset == kReadStrobe && value == 1) {
+      mailboxLatch_[0xB8] = MailboxRead(Reg(kFlashAddress));
+    }
+    return;
+  }
+  switch (offset) {
+    case kSerialStrobe:
+      Reg(kSerialData) = config_.serial[Reg(kSerialSelect) ? 1 : 0];
+      Reg(kSerialReady) = 1;
+      return;
+    case kFlashErase: {
+      uint32_t base = Reg(kFlashAddress) & ~0xFFFFu;
+      if (value == 1 && base < flash_.size()) std::fill_n(flash_.begin() + base, 0x10000, 0xFF);
+      return;
+    }
+    case kReadStrobe: {
+      uint32_t a = Reg(kFlashAddress);
+      Reg(kReadData) = a < flash_.size() ? Reverse8(flash_[a]) : 0xFF;
+      return;
+    }
+    case kFlashWriteData:
+      flashPage_.push_back(value);
+      return;
+    case kFlashProgram: {
+      // Programming clears bits only, as NOR flash does; bytes beyond the
+      // page written stay as they were.
+      uint32_t a = Reg(kFlashAddress);
+      for (uint32_t w : flashPage_)
+        for (int i = 0; i < 4 && a < flash_.size(); ++i, ++a) flash_[a] &= static_cast<uint8_t>(w >> (8 * i));
+      flashPage_.clear();
+      Reg(kFlashStatus) = 0;
+      return;
+    }
+    default:
+      Reg(offset) = value;
+  }
+}
+
+// --- DMA engine ------------------------------------------------------------
+
+void CxpBoardSim::StartTransfer(Camera& cam, uint32_t word) {
+  uint32_t base = CameraBase(cam.id);
+  bool continuous = (word & 0x1000000) != 0;
+  int64_t chunks = static_cast<int64_t>(word & 0xFFFFFF) - (config_.VersionWord() <= 0x2B5 ? 0 : 1);
+  if (!continuous && ((word & 0x2000000) == 0 || chunks <= 0)) {
+    StopTransfer(cam);
+    return;
+  }
+  uint32_t c = Reg(base + kChunkLayout + 12), n = Reg(base + kChunkLayout + 8);
+  if (c == 0 || n == 0) return;
+  // The chunk size is what the descriptors of the first list cover.
+  uint32_t lb = ListBase(cam.id), m = bar1_[lb], first = bar1_[lb + 4], bytes = 0;
+  for (uint32_t i = 0; i < m; ++i) {
+    uint32_t a = DescriptorRegion(cam.id) + 16 * (first + i);
+    bytes = std::max(bytes, bar1_[a] + bar1_[a + 12]);
+  }
+  cam.chunkBytes = bytes;
+  size_t size = size_t{bytes} * c;
+  if (cam.image.size() != size) {
+    cam.image.resize(size);
+    for (size_t i = 0; i < size; ++i) cam.image[i] = CxpPatternByte(i);
+  }
+  Reg(base + kDescriptorWord) = 0;
+  Reg(base + kInterruptCount) = 0;
+  Reg(base + kChunksBegun) = 0;
+  Reg(base + kLostCount) = 0;
+  cam.buffer = 0;
+  cam.frame = 0;
+  cam.lost = 0;
+  cam.continuous = continuous;
+  cam.chunksLeft = continuous ? -1 : chunks;
+  cam.running = true;
+  cam.next = std::chrono::steady_clock::now();
+  if (!cam.thread.joinable()) cam.thread = std::thread([this, &cam] { Engine(cam); });
+  cam.wake.notify_all();
+}
+
+void CxpBoardSim::StopTransfer(Camera& cam) {
+  cam.running = false;
+  cam.wake.notify_all();
+}
+
+void CxpBoardSim::Engine(Camera& cam) {
+  std::unique_lock lock(lock_);
+  while (!cam.quit) {
+    if (!cam.running) {
+      cam.wake.wait(lock);
+      continue;
+    }
+    const auto& link = config_.links.at(std::min<size_t>(cam.masterPort, config_.links.size() - 1));
+    if (link.frameRate > 0) {
+      cam.wake.wait_until(lock, cam.next, [&] { return cam.quit || !cam.running; });
+      if (cam.quit || !cam.running) continue;
+      cam.next += std::chrono::nanoseconds(static_cast<int64_t>(1e9 / link.frameRate));
+    }
+    if (!WriteFrame(cam, lock)) cam.wake.wait_for(lock, std::chrono::milliseconds(1));
+    if (cam.chunksLeft == 0) cam.running = false;
+  }
+}
+
+bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
+  uint32_t base = CameraBase(cam.id);
+  uint32_t c = Reg(base + kChunkLayout + 12), n = Reg(base + kChunkLayout + 8);
+  if (c == 0 || n == 0 || c * n > 32) return false;
+  const auto& link = config_.links.at(std::min<size_t>(cam.masterPort, config_.links.size() - 1));
+  uint32_t mask = 0;
+  for (uint32_t j = 0; j < c; ++j) mask |= 1u << (cam.buffer * c + j);
+  if (Reg(base + kChunkStatus) & mask) {
+    if (link.frameRate <= 0) {  // free-running: wait for the buffer instead of losing it
+      cam.wake.wait_for(lock, std::chrono::milliseconds(5));
+      return true;
+    }
+    Reg(base + kLostCount) += 1;
+    Reg(base + kChunksBegun) += c;
+    if (cam.chunksLeft > 0) cam.chunksLeft = std::max<int64_t>(0, cam.chunksLeft - c);
+    ++cam.lost;
+    uint32_t port = cam.masterPort;
+    lock.unlock();
+    Signal(port, 0);
+    lock.lock();
+    return true;
+  }
+  Reg(base + kFrameStart) += 1;
+  Reg(base + kTransferStart) += 1;
+  Reg(base + kCurrentList) = cam.buffer * c;
+  uint8_t* image = cam.image.data();
+  if (link.centralLine) {
+    std::memset(image, 0, cam.image.size());
+    uint32_t records = link.centralLineResults / 2;
+    if ((records + 4) * 11 <= cam.image.size())
+      for (uint32_t r = 0; r < records; ++r)
+        PackRecord(image + 11 * r, CxpCentralLineResult(cam.frame, 2 * r),
+                   CxpCentralLineResult(cam.frame, 2 * r + 1));
+  } else if (Reg(base + kJpegEnable) & 1) {
+    uint64_t units = (cam.image.size() / 2) / 128;
+    std::memcpy(image, &units, sizeof units);
+  } else if (cam.image.size() >= 8) {
+    std::memcpy(image, &cam.frame, sizeof cam.frame);
+  }
+  // Extra line triggers: descriptor indexes inside a chunk where the board
+  // reports progress before the chunk ends.
+  std::vector<uint32_t> triggers;
+  for (uint32_t k = 1; k <= std::min<uint32_t>(Reg(base + kLineTriggers), 126); ++k)
+    triggers.push_back(Reg(base + kLineTriggers + 4 * k));
+  std::sort(triggers.begin(), triggers.end());
+  struct Piece {
+    uint32_t offset, length;
+    uint64_t address;
+  };
+  std::vector<Piece> pieces;
+  uint32_t port = cam.masterPort;
+  for (uint32_t j = 0; j < c && cam.running; ++j) {
+    uint32_t l = cam.buffer * c + j;
+    uint32_t lb = ListBase(cam.id) + 8 * l, m = bar1_[lb], first = bar1_[lb + 4];
+    pieces.clear();
+    for (uint32_t i = 0; i < m; ++i) {
+      uint32_t a = DescriptorRegion(cam.id) + 16 * (first + i);
+      pieces.push_back({bar1_[a], bar1_[a + 12], uint64_t{bar1_[a + 8]} << 32 | bar1_[a + 4]});
+    }
+    Reg(base + kChunksBegun) += 1;
+    if (cam.chunksLeft > 0) --cam.chunksLeft;
+    const uint8_t* src = image + size_t{j} * cam.chunkBytes;
+    size_t done = 0;
+    auto copyUpTo = [&](size_t end) {
+      // Contiguous descriptors are moved in one transfer.
+      while (done < end) {
+        size_t k = done;
+        uint64_t addr = pieces[k].address;
+        uint32_t off = pieces[k].offset;
+        size_t len = 0;
+        while (k < end && pieces[k].address == addr + len && pieces[k].offset == off + len) len += pieces[k++].length;
+        if (off + len <= cam.chunkBytes) std::memcpy(reinterpret_cast<void*>(addr), src + off, len);
+        done = k;
+      }
+    };
+    lock.unlock();
+    for (uint32_t t : triggers) {
+      if (t >= m || t <= done) continue;
+      copyUpTo(t);
+      lock.lock();
+      Reg(base + kDescriptorWord) = (l & 0xFF) | t << 8;
+      if (Separated()) Reg(base + kInterruptCount) += 1;
+      lock.unlock();
+      Signal(port, 4 + (config_.firmwareType == 7 ? cam.id / 2 : cam.id));
+    }
+    copyUpTo(m);
+    lock.lock();
+    Reg(base + kDescriptorWord) = (l & 0xFF) | m << 8;
+    Reg(base + kChunkStatus) |= 1u << l;
+    Reg(base + kInterruptCount) += 1;
+    lock.unlock();
+    Signal(port, 4 + (config_.firmwareType == 7 ? cam.id / 2 : cam.id));
+    lock.lock();
+  }
+  Reg(base + kFrameEnd) += 1;
+  Reg(base + kTransferEnd) += 1;
+  cam.buffer = (cam.buffer + 1) % n;
+  ++cam.frame;
+  return true;
+}
+
+// --- Mailbox and QSPI ------------------------------------------------------
+
+void CxpBoardSim::MailboxWrite(uint32_t address, uint32_t value) {
+  if (address > 1) return;
+  command_.push_back(value);
+  if (address == 1) {
+    RunMailboxCommand();
+    command_.clear();
+  }
+}
+
+uint32_t CxpBoardSim::MailboxRead(uint32_t address) {
+  switch (address) {
+    case 2: return 4096;                                         // command queue space
+    case 5: {
+      if (response_.empty()) return 0;
+      uint32_t w = response_.front();
+      response_.pop_front();
+      return w;
+    }
+    case 6: return static_cast<uint32_t>(response_.size() * 4);  // fill level in bytes
+    case 8: return response_.empty() ? 0 : 1;
+    default: return 0;
+  }
+}
+
+void CxpBoardSim::RunMailboxCommand() {
+  if (command_.empty()) return;
+  uint32_t code = command_[0] & 0xFFF;
+  auto header = [&](uint32_t status, uint32_t words) { response_.push_back(status | words << 12); };
+  auto arg = [&](size_t i) { return i < command_.size() ? command_[i] : 0u; };
+  switch (code) {
+    case 0x032: header(0x81, 0); break;  // open: "already open" is the normal answer
+    case 0x033:
+    case 0x034: header(0, 0); break;
+    case 0x038: {
+      uint32_t a = arg(1) & ~0xFFFFu;
+      if (a < flash_.size()) std::fill_n(flash_.begin() + a, 0x10000, 0xFF);
+      header(0, 0);
+      break;
+    }
+    case 0x039: {
+      uint32_t a = arg(1), n = arg(2);
+      for (uint32_t i = 0; i < n && 3 + i < command_.size(); ++i)
+        for (int b = 0; b < 4; ++b, ++a)
+          if (a < flash_.size()) flash_[a] &= static_cast<uint8_t>(command_[3 + i] >> (8 * b));
+      header(0, 0);
+      break;
+    }
+    case 0x03A: {
+      uint32_t a = arg(1), n = arg(2);
+      header(0, n);
+      for (uint32_t i = 0; i < n; ++i, a += 4) {
+        uint32_t w = 0;
+        for (int b = 0; b < 4; ++b) w |= uint32_t{a + b < flash_.size() ? flash_[a + b] : uint8_t{0xFF}} << (8 * b);
+        response_.push_back(w);
+      }
+      break;
+    }
+    default: header(0x3FF, 0);
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,66 @@
+// Stand-in for the kernel drivers of the CoaXPress and 10-GigE Vision boards,
+// which are not part of the system. It publishes one device interface per
+// board under the driver's class GUID and answers, on the channel files
+// "\control_port_N" and "\stream_port_N" below it, the I/O controls that the
+// board families' device layers issue: register access (single and batched),
+// DMA buffers that stay pending until removed, their bus address lists, named
+// kernel events, the PCIe link state and camera ids. The board behind it is a
+// PcieBoardBackend (a simulated board of sim/).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+class PcieBoardBackend {
+ public:
+  virtual ~PcieBoardBackend() = default;
+  virtual uint32_t ReadRegister(uint16_t bar, uint32_t offset) = 0;
+  virtual void WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) = 0;
+  // The board raises device event `index` (0..7) of link `port`.
+  virtual void SetEventSink(std::function<void(uint32_t port, uint32_t index)> sink) = 0;
+  virtual uint32_t PortCount() const { return 8; }
+  virtual uint32_t PcieLinkState() const { return 0x1082; }
+};
+
+// Codes of the control interface (device type 0x22).
+enum : uint32_t {
+  IOCTL_ZUNPCIE_READ_REGISTER = 0x220000,
+  IOCTL_ZUNPCIE_WRITE_REGISTER = 0x220004,
+  IOCTL_ZUNPCIE_ADD_BUFFER = 0x22000A,
+  IOCTL_ZUNPCIE_REMOVE_BUFFER = 0x22000C,
+  IOCTL_ZUNPCIE_GET_BUFFER_PHYSICAL_ADDRESS = 0x220010,
+  IOCTL_ZUNPCIE_REGISTER_KERNEL_EVENT = 0x220014,
+  IOCTL_ZUNPCIE_GET_PCIE_LINK_STATE = 0x220020,
+  IOCTL_ZUNPCIE_SET_CAMERA_ID = 0x220038,
+  IOCTL_ZUNPCIE_GET_CAMERA_ID = 0x22003C,
+  IOCTL_ZUNPCIE_MULTI_REGISTER_ACCESS = 0x220040,
+};
+
+class PcieStandinDriver {
+ public:
+  // classGuid: the device interface class; tag: a short name used in the
+  // interface paths ("cxp", "nlg").
+  PcieStandinDriver(std::string classGuid, std::string tag);
+  ~PcieStandinDriver();
+  PcieStandinDriver(const PcieStandinDriver&) = delete;
+  PcieStandinDriver& operator=(const PcieStandinDriver&) = delete;
+
+  // Publishes a board; returns its interface path.
+  std::string AddBoard(std::shared_ptr<PcieBoardBackend> board, std::string description,
+                       std::optional<std::string> location);
+  // Segment size of the bus address lists (the stand-in's "pages").
+  void SetSegmentSize(uint32_t bytes);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace standin
