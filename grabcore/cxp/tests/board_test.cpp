@@ -173,6 +173,13 @@ TEST(CxpBoard, FifthProcessAskingForDdrIsRefused) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   std::vector<pid_t> children;
+  struct Reap {
+    std::vector<pid_t>& pids;
+    ~Reap() {
+      for (pid_t pid : pids) kill(pid, SIGKILL);
+      for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+    }
+  } reap{children};
   for (int slot = 0; slot < 4; ++slot) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -197,6 +204,7 @@ TEST(CxpBoard, FifthProcessAskingForDdrIsRefused) {
   EXPECT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 2), 4);
   for (pid_t pid : children) kill(pid, SIGKILL);
   for (pid_t pid : children) waitpid(pid, nullptr, 0);
+  children.clear();
   EXPECT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 2), 1);
   close(ready[0]);
   close(ready[1]);

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "grabcore/cxp/zun_board_cxp_pcie.h"
 #include "sim/cxp_host.h"
@@ -14,6 +18,12 @@ enum Board : uint32_t { kGrab = 0, kSfp = 1, kMailbox = 2, kModel82 = 3, kNoLoca
 
 inline sim::CxpBoardHost& Host() {
   static sim::CxpBoardHost* host = [] {
+    // Board locks are cross-process by name: each test process gets its own
+    // runtime folder so cases running side by side do not share them.
+    std::string dir = std::string(getenv("VORN_RUNTIME_DIR") ? getenv("VORN_RUNTIME_DIR") : "/tmp") + "/cxp" +
+                      std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    setenv("VORN_RUNTIME_DIR", dir.c_str(), 1);
     auto* h = new sim::CxpBoardHost;
     sim::CxpBoardConfig grab;
     grab.links.assign(8, sim::CxpCameraConfig{true, 512, 256, 1, 400.0});
@@ -40,6 +50,7 @@ inline sim::CxpBoardHost& Host() {
     h->Add(m82);
     h->Add(grab, false);
     zun_cxp::ZunBoardCXPPCIe::SetPollLimit(std::chrono::milliseconds(300));
+    zun_cxp::ZunBoardCXPPCIe::SetConfigFolder(dir + "/Config");
     return h;
   }();
   return *host;
