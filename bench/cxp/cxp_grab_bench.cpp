@@ -1,0 +1,84 @@
+// Frames delivered by a grab from a simulated 4-link 5120 x 5120 8-bit
+// camera, against memcpy of the same frame size in the same run.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "grabcore/cxp/zun_board_cxp_pcie.h"
+#include "sim/cxp_host.h"
+#include <spdlog/spdlog.h>
+
+using namespace zun_cxp;
+
+namespace {
+constexpr uint32_t kSide = 5120;
+
+void OnFrame(void* context) { static_cast<std::atomic<uint64_t>*>(context)->fetch_add(1); }
+
+// One source frame copied into four rotating buffers, as the board's DMA
+// fills its four frame buffers.
+double MemcpyRate(size_t size) {
+  std::vector<uint8_t> a(size, 1);
+  std::vector<std::vector<uint8_t>> b(4, std::vector<uint8_t>(size, 2));
+  auto start = std::chrono::steady_clock::now();
+  int rounds = 40;
+  for (int i = 0; i < rounds; ++i) {
+    std::memcpy(b[i % 4].data(), a.data(), size);
+    benchmark::DoNotOptimize(b[i % 4].data());
+    benchmark::ClobberMemory();
+  }
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return rounds * double(size) / s / 1e9;
+}
+
+void BM_CxpGrab4Link5120(benchmark::State& state) {
+  static sim::CxpBoardHost host;
+  static bool added = false;
+  if (!added) {
+    spdlog::set_level(spdlog::level::warn);
+    sim::CxpBoardConfig config;
+    config.links.assign(4, sim::CxpCameraConfig{true, kSide, kSide, 1, 0.0});  // free-running
+    host.Add(config);
+    added = true;
+  }
+  ZunBoardCXPPCIe board;
+  VORN_OPEN_INFO info{};
+  info.word[1] = 0;
+  info.word[2] = 3;
+  info.word[3] = 1, info.word[4] = 2, info.word[5] = 3;
+  if (board.Open(0, 0, info) != 1) return state.SkipWithError("open failed");
+  board.SetInfo(CxpParam::ImageWidth, kSide);
+  board.SetInfo(CxpParam::ImageHeight, kSide);
+  board.SetInfo(CxpParam::ChunkCountMinimum, 1);
+  board.SetInfo(CxpParam::AsyncStart, 1);
+  if (board.SetInfo(CxpParam::FrameBufferCount, 4) != 1) return state.SkipWithError("buffer set-up failed");
+  std::atomic<uint64_t> frames{0};
+  board.RegisterCallback(VORN_EVENT_FRAME_READY, OnFrame, &frames);
+  const double frameBytes = double(board.BufferSize());
+  const double memcpyBefore = MemcpyRate(size_t(frameBytes));
+  board.StartGrab(0);
+  while (frames < 2) std::this_thread::yield();  // warm up
+  uint64_t first = frames;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    uint64_t want = frames + 1;
+    while (frames < want) std::this_thread::yield();
+  }
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  uint64_t delivered = frames - first;
+  board.StopGrab();
+  double grabGBps = delivered * frameBytes / s / 1e9;
+  const double memcpyGBps = (memcpyBefore + MemcpyRate(size_t(frameBytes))) / 2;
+  state.SetBytesProcessed(int64_t(delivered * frameBytes));
+  state.counters["grab_GBps"] = grabGBps;
+  state.counters["memcpy_GBps"] = memcpyGBps;
+  state.counters["ratio"] = grabGBps / memcpyGBps;
+}
+BENCHMARK(BM_CxpGrab4Link5120)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}  // namespace
+
+BENCHMARK_MAIN();
