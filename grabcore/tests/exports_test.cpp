@@ -286,9 +286,13 @@ TEST_F(Exports, TableUnderConcurrentOpenCloseLookup) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(badResults, 0);
-  // Whatever the threads left open is found again by its index and closed.
-  for (int round = 0; round < 4 && boardtable::Size() > 0; ++round)
-    for (unsigned index = 0; index < 4; ++index) VornClose(VornOpen(2, index));
+  // Every board left in the table is reachable by its handle and closes.
+  std::vector<VORN_BOARD_HANDLE> left;
+  for (auto& b : boardtable::TakeAll()) {
+    left.push_back(boardtable::HandleOf(*b));
+    boardtable::Append(b);
+  }
+  for (VORN_BOARD_HANDLE h : left) EXPECT_EQ(VornClose(h), 1);
   EXPECT_EQ(boardtable::Size(), 0u);
 }
 
