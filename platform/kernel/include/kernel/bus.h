@@ -60,6 +60,10 @@ class BusDevice {
   virtual DmaSpace& Dma() = 0;
   // Called between stop and start of a device restart.
   virtual void Reset() {}
+  // The device's driver parameters (its registry "Parameters" values).
+  virtual uint32_t Parameter(const std::string& name, uint32_t defaultValue) const {
+    return defaultValue;
+  }
   virtual std::string Description() const = 0;
   virtual std::string Location() const = 0;
 };
