@@ -30,6 +30,7 @@ uint64_t DmaSpace::Map(void* memory, uint64_t length) {
 }
 
 void DmaSpace::Unmap(uint64_t busAddress) {
+  std::unique_lock wait(access_);
   std::lock_guard g(mutex_);
   ranges_.erase(busAddress);
 }

@@ -329,6 +329,7 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
   const uint32_t frame = p.frameCounter++;
   const size_t blocks = static_cast<size_t>((frameBytes + kBlockData - 1) / kBlockData);
   std::vector<uint8_t*> targets;
+  auto access = dma_.Access();
   bool ok = regs_[port][kDmaControl / 4] == kDmaRun && !p.blocks.empty() && frameBytes > 0 &&
             blocks <= p.blocks.size();
   for (size_t i = 0; ok && i < blocks; ++i) {
@@ -369,6 +370,7 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
     Store(h + 36, frame);
     Store(h + 0, kValid, std::memory_order_release);
   }
+  access.unlock();
   l.lock();
   ++p.produced;
   Fire(port, 0);
@@ -392,6 +394,7 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
 void Board::FlushSerial(int port) {
   Port& p = ports_[port];
   if (p.rxFifo.empty()) return;
+  auto access = dma_.Access();
   uint64_t bus = uint64_t{regs_[port][kAuxHigh / 4]} << 32 | regs_[port][kAuxLow / 4];
   auto* aux = bus ? static_cast<uint8_t*>(dma_.Translate(bus, 16 * 17)) : nullptr;
   if (!aux) return;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,12 @@ class DmaSpace {
   // Host memory of [address, address + length), or null unless the whole
   // range lies inside one mapping.
   void* Translate(uint64_t address, uint64_t length) const;
+  // Held by a device while it writes through translated addresses: Unmap
+  // waits for it, so host memory is never freed under a running transfer.
+  std::shared_lock<std::shared_mutex> Access() const { return std::shared_lock(access_); }
 
  private:
+  mutable std::shared_mutex access_;
   struct Range {
     uint8_t* memory;
     uint64_t length;
