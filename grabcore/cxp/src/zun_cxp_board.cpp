@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "grabcore/pcie/log.h"
-#include "win32/devinterface.h"
+#include "grabcore/pcie/pcie_dev.h"
 
 namespace zun_cxp {
 using namespace win32;
@@ -32,9 +32,11 @@ void ZunCXPBoard::EnumerateDevices() {
   l.enumerated = true;
   l.names.clear();
   l.paths.clear();
-  for (auto& e : ListDeviceInterfaces(kCxpInterfaceGuid)) {
+  std::vector<zun_util::InterfaceEntry> entries;
+  zun_util::EnumerateInterfaces(kCxpInterfaceGuid, entries);
+  for (auto& e : entries) {
     l.paths.push_back(e.path);
-    if (e.location) l.names.push_back(e.description + "(" + *e.location + ")");
+    if (e.hasLocation) l.names.push_back(e.description + "(" + e.location + ")");
   }
 }
 
@@ -98,11 +100,15 @@ int ZunCXPBoard::Open(uint32_t boardIndex, uint32_t port, bool control) {
     uint32_t state = 0;
     ReadRegister(2, 0xD8, &state);
     if (state == 0xFFFFFFFF) {
-      // The board lost its configuration: the stand-in has no class installer
-      // to restart it with, so the channel is reopened as the restart would.
+      // The board lost its configuration: restart the device and open again.
       CloseHandle(handle_);
       handle_ = INVALID_HANDLE_VALUE;
-      ZUN_LOG(info, "Internal: ReConfigure board index:{} need reboot:{}.", boardIndex, false);
+      bool reboot = false;
+      if (int r = zun_util::RestartDevice(kCxpInterfaceGuid, boardIndex, &reboot)) {
+        ZUN_LOG(error, "ZunCXPBoard => fail to change state: {}.", r);
+        return r;
+      }
+      ZUN_LOG(info, "Internal: ReConfigure board index:{} need reboot:{}.", boardIndex, reboot);
       if (int r = OpenFile(name)) return r;
     }
     for (int i = 0; i < 8 && !failed; ++i) {

@@ -1,6 +1,6 @@
 #include "grabcore/pcie/pcie_dev.h"
 
-#include "win32/devinterface.h"
+#include "win32/setupapi.h"
 
 namespace zun_util {
 using namespace win32;
@@ -40,15 +40,89 @@ int PCIeDev::IoControl(uint32_t code, void* input, uint32_t inputSize, void* out
   return 1;
 }
 
+namespace {
+// A registry property in the two steps of the platform: size query, read.
+bool ReadProperty(HDEVINFO set, SP_DEVINFO_DATA* info, DWORD property, std::string* out) {
+  DWORD need = 0;
+  if (SetupDiGetDeviceRegistryPropertyA(set, info, property, nullptr, nullptr, 0, &need) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return false;
+  std::vector<BYTE> buffer(need);
+  if (!SetupDiGetDeviceRegistryPropertyA(set, info, property, nullptr, buffer.data(), need, &need)) return false;
+  out->assign(reinterpret_cast<const char*>(buffer.data()));
+  return true;
+}
+}  // namespace
+
+bool EnumerateInterfaces(const std::string& classGuid, std::vector<InterfaceEntry>& out) {
+  out.clear();
+  auto guid = ParseGuid(classGuid);
+  if (!guid) return false;
+  HDEVINFO set = SetupDiGetClassDevsA(&*guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  if (set == INVALID_HANDLE_VALUE_DEVINFO) return true;
+  bool complete = true;
+  SP_DEVICE_INTERFACE_DATA data{sizeof data, {}, 0, 0};
+  for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &*guid, i, &data); ++i) {
+    DWORD need = 0;
+    SP_DEVINFO_DATA info{sizeof info, {}, 0, 0};
+    if (SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &need, nullptr) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      complete = false;
+      break;
+    }
+    std::vector<uint8_t> buffer(need);
+    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+    if (!SetupDiGetDeviceInterfaceDetailA(set, &data, detail, need, &need, &info)) {
+      complete = false;
+      break;
+    }
+    InterfaceEntry e;
+    e.path = detail->DevicePath;
+    if (!ReadProperty(set, &info, SPDRP_DEVICEDESC, &e.description)) {
+      complete = false;
+      break;
+    }
+    e.hasLocation = ReadProperty(set, &info, SPDRP_LOCATION_INFORMATION, &e.location);
+    out.push_back(std::move(e));
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return complete;
+}
+
+int RestartDevice(const std::string& classGuid, uint32_t index, bool* needReboot) {
+  auto guid = ParseGuid(classGuid);
+  HDEVINFO set = guid ? SetupDiGetClassDevsA(&*guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)
+                      : INVALID_HANDLE_VALUE_DEVINFO;
+  if (set == INVALID_HANDLE_VALUE_DEVINFO) return 3;
+  int result = 3;
+  SP_DEVINFO_DATA info{sizeof info, {}, 0, 0};
+  SP_PROPCHANGE_PARAMS params{{sizeof(SP_CLASSINSTALL_HEADER), DIF_PROPERTYCHANGE}, DICS_PROPCHANGE,
+                              DICS_FLAG_CONFIGSPECIFIC, 0};
+  SP_DEVINSTALL_PARAMS_A install{};
+  install.cbSize = sizeof install;
+  if (SetupDiEnumDeviceInfo(set, index, &info) &&
+      SetupDiSetClassInstallParamsA(set, &info, &params.ClassInstallHeader, sizeof params) &&
+      SetupDiCallClassInstaller(DIF_PROPERTYCHANGE, set, &info)) {
+    SetupDiGetDeviceInstallParamsA(set, &info, &install);
+    *needReboot = (install.Flags & (DI_NEEDRESTART | DI_NEEDREBOOT)) != 0;
+    result = 0;
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return result;
+}
+
 int PCIeDev::EnumerateDevices(std::vector<std::string>& names, std::vector<std::string>& paths,
                               const std::string& classGuid) {
   names.clear();
-  for (auto& entry : ListDeviceInterfaces(classGuid)) {
-    paths.push_back(entry.path);
+  std::vector<InterfaceEntry> entries;
+  bool complete = EnumerateInterfaces(classGuid, entries);
+  for (auto& e : entries) {
+    paths.push_back(e.path);
     // An interface whose location cannot be read keeps its path but no name.
-    if (entry.location) names.push_back(entry.description + "(" + *entry.location + ")");
+    if (e.hasLocation) names.push_back(e.description + "(" + e.location + ")");
   }
-  return 0;
+  return complete ? 0 : 1;
 }
 
 }  // namespace zun_util

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <set>
 
-#include "win32/devinterface.h"
+#include "win32/setupapi.h"
 #include "win32/file.h"
 
 namespace standin {
@@ -69,14 +69,12 @@ struct Board {
   std::vector<std::array<std::shared_ptr<Event>, 8>> events;  // per port
 };
 
-struct PcieStandinDriver::State : FileNamespace {
+struct PcieStandinDriver::State {
   std::string guid, tag;
   std::mutex lock;
   std::vector<std::shared_ptr<Board>> boards;
+  std::vector<DeviceNodeId> nodes;
   uint32_t segmentSize = 4u << 20;
-
-  bool Claims(std::string_view path) const override;
-  OpenResult Open(const OpenRequest& request) override;
 };
 
 class Channel : public FileObject {
@@ -213,52 +211,47 @@ class Channel : public FileObject {
   std::vector<Region> regions_;
 };
 
-bool PcieStandinDriver::State::Claims(std::string_view path) const {
-  std::string prefix = "\\\\?\\standin#" + tag + "#";
-  return path.substr(0, prefix.size()) == prefix;
-}
-
-OpenResult PcieStandinDriver::State::Open(const OpenRequest& request) {
-  std::shared_ptr<Board> board;
-  std::string rest;
-  {
-    std::lock_guard g(lock);
-    for (auto& b : boards)
-      if (request.path.size() > b->path.size() && request.path.compare(0, b->path.size(), b->path) == 0 &&
-          request.path[b->path.size()] == '\\') {
-        board = b;
-        rest = request.path.substr(b->path.size() + 1);
-      }
+// Opens the channel files below a board's interface path.
+class BoardTarget : public DeviceInterfaceTarget {
+ public:
+  BoardTarget(std::shared_ptr<Board> board, std::shared_ptr<PcieStandinDriver::State> state)
+      : board_(std::move(board)), state_(std::move(state)) {}
+  OpenResult OpenInterface(std::string_view rest, const OpenRequest& request) override {
+    if (!rest.empty() && rest.front() == '\\') rest.remove_prefix(1);
+    bool control;
+    std::string_view number;
+    if (rest.substr(0, 13) == "control_port_") control = true, number = rest.substr(13);
+    else if (rest.substr(0, 12) == "stream_port_") control = false, number = rest.substr(12);
+    else return {nullptr, NtStatusToWin32Error(kNotFound)};
+    if (number.size() != 1 || number[0] < '0' || number[0] > '7') return {nullptr, NtStatusToWin32Error(kNotFound)};
+    uint32_t port = static_cast<uint32_t>(number[0] - '0');
+    uint32_t segment;
+    {
+      std::lock_guard g(state_->lock);
+      segment = state_->segmentSize;
+    }
+    std::lock_guard g(board_->lock);
+    // Channels are opened without sharing: one holder per channel file.
+    if (!board_->open.insert({port, control}).second) return {nullptr, NtStatusToWin32Error(kSharing)};
+    auto channel = std::make_shared<Channel>(board_, port, control, segment);
+    channel->SetOpenFlags(request.flags);
+    return {channel, ERROR_SUCCESS};
   }
-  if (!board) return {nullptr, NtStatusToWin32Error(kNotFound)};
-  bool control;
-  std::string number;
-  if (rest.rfind("control_port_", 0) == 0) control = true, number = rest.substr(13);
-  else if (rest.rfind("stream_port_", 0) == 0) control = false, number = rest.substr(12);
-  else return {nullptr, NtStatusToWin32Error(kNotFound)};
-  if (number.size() != 1 || number[0] < '0' || number[0] > '7') return {nullptr, NtStatusToWin32Error(kNotFound)};
-  uint32_t port = static_cast<uint32_t>(number[0] - '0');
-  std::lock_guard g(board->lock);
-  // Channels are opened without sharing: one holder per channel file.
-  if (!board->open.insert({port, control}).second) return {nullptr, NtStatusToWin32Error(kSharing)};
-  auto channel = std::make_shared<Channel>(board, port, control, segmentSize);
-  channel->SetOpenFlags(request.flags);
-  return {channel, ERROR_SUCCESS};
-}
+
+ private:
+  std::shared_ptr<Board> board_;
+  std::shared_ptr<PcieStandinDriver::State> state_;
+};
 
 PcieStandinDriver::PcieStandinDriver(std::string classGuid, std::string tag) : state_(std::make_shared<State>()) {
   state_->guid = std::move(classGuid);
   state_->tag = std::move(tag);
-  RegisterFileNamespace(state_);
 }
 
 PcieStandinDriver::~PcieStandinDriver() {
-  UnregisterFileNamespace(state_);
   std::lock_guard g(state_->lock);
-  for (auto& b : state_->boards) {
-    b->backend->SetEventSink(nullptr);
-    WithdrawDeviceInterface(b->path);
-  }
+  for (auto& b : state_->boards) b->backend->SetEventSink(nullptr);
+  for (DeviceNodeId node : state_->nodes) RemoveDeviceNode(node);
 }
 
 void PcieStandinDriver::SetSegmentSize(uint32_t bytes) {
@@ -272,7 +265,7 @@ std::string PcieStandinDriver::AddBoard(std::shared_ptr<PcieBoardBackend> backen
   board->backend = std::move(backend);
   board->events.resize(8);
   std::lock_guard g(state_->lock);
-  board->path = "\\\\?\\standin#" + state_->tag + "#" + std::to_string(state_->boards.size()) + "#" + state_->guid;
+  std::string instance = "STANDIN\\" + state_->tag + "\\" + std::to_string(state_->boards.size());
   std::weak_ptr<Board> weak = board;
   board->backend->SetEventSink([weak](uint32_t port, uint32_t index) {
     auto b = weak.lock();
@@ -285,7 +278,11 @@ std::string PcieStandinDriver::AddBoard(std::shared_ptr<PcieBoardBackend> backen
     if (e) e->Set();
   });
   state_->boards.push_back(board);
-  PublishDeviceInterface({state_->guid, board->path, std::move(description), std::move(location)});
+  // Restarting a board through the class installer needs nothing of the
+  // stand-in: its channels are opened again afterwards.
+  DeviceNodeId node = RegisterDeviceNode({std::move(description), location.value_or(""), instance, [] { return false; }});
+  state_->nodes.push_back(node);
+  board->path = RegisterDeviceInterface(node, *ParseGuid(state_->guid), std::make_shared<BoardTarget>(board, state_));
   return board->path;
 }
 

@@ -10,6 +10,19 @@
 
 namespace zun_util {
 
+// One device interface of a class, as the SetupDi enumeration finds it.
+struct InterfaceEntry {
+  std::string path;
+  std::string description;
+  bool hasLocation = false;
+  std::string location;
+};
+// Visits the interfaces of the class in member order; false when the
+// enumeration stopped at a failure (the entries found before stay).
+bool EnumerateInterfaces(const std::string& classGuid, std::vector<InterfaceEntry>& out);
+// Restarts the device of interface `index` through the class installer.
+int RestartDevice(const std::string& classGuid, uint32_t index, bool* needReboot);
+
 inline constexpr const char* kNlgInterfaceGuid = "{1745237B-E382-F23A-E061-400174D2A3C5}";
 
 class PCIeDev {
