@@ -116,6 +116,7 @@ std::optional<CameraType> CameraType::Load(const std::string& path, std::string*
 
 CommandCamera::CommandCamera(CameraType type)
     : type_(std::move(type)), camera_baud_(type_.baud) {
+  if (CameraType::Param* p = Find("baud")) p->value = std::to_string(camera_baud_);  // the listing tells the rate
   sender_ = std::thread([this] { SenderLoop(); });
 }
 

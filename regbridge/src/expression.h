@@ -1,0 +1,19 @@
+// Evaluator of description-file formulas: arithmetic over doubles with the
+// operators and built-in functions the formulas use. Variables are bound as
+// values by name; the formula text is never rewritten.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace regbridge {
+
+using Variables = std::map<std::string, double, std::less<>>;
+
+// The formula's value; nullopt when the text does not compile (syntax, an
+// unknown name or function, wrong argument count) or the result is not finite.
+std::optional<double> Evaluate(std::string_view text, const Variables& variables = {});
+
+}  // namespace regbridge
