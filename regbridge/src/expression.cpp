@@ -116,22 +116,29 @@ class Parser {
     double b = Ternary();
     return Truth(c) ? a : b;
   }
+  // The right operand is always parsed: logical operators here do not skip text.
   double Or() {
     double v = And();
     for (;;) {
-      if (Eat("||") || EatWord("or") || (Peek('|') && Eat("|"))) v = Truth(v) | Truth(And());
-      else if (EatWord("nor")) v = !(Truth(v) | Truth(And()));
-      else if (EatWord("xor")) v = Truth(v) != Truth(And());
-      else if (EatWord("xnor")) v = Truth(v) == Truth(And());
+      enum { kOr, kNor, kXor, kXnor } op;
+      if (Eat("||") || EatWord("or") || Eat("|")) op = kOr;
+      else if (EatWord("nor")) op = kNor;
+      else if (EatWord("xor")) op = kXor;
+      else if (EatWord("xnor")) op = kXnor;
       else return v;
+      bool a = Truth(v), b = Truth(And());
+      v = op == kOr ? (a || b) : op == kNor ? !(a || b) : op == kXor ? a != b : a == b;
     }
   }
   double And() {
     double v = Compare();
     for (;;) {
-      if (Eat("&&") || EatWord("and") || Eat("&")) v = Truth(v) & Truth(Compare());
-      else if (EatWord("nand")) v = !(Truth(v) & Truth(Compare()));
+      bool nand;
+      if (Eat("&&") || EatWord("and") || Eat("&")) nand = false;
+      else if (EatWord("nand")) nand = true;
       else return v;
+      bool a = Truth(v), b = Truth(Compare());
+      v = nand ? !(a && b) : (a && b);
     }
   }
   bool Peek(char c) {
