@@ -1,6 +1,7 @@
 #include "camera.h"
 
 #include "engine.h"
+#include "expression.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -76,7 +77,7 @@ void TextToValue(const QzCLFeature& f, const std::string& text, uint8_t* buffer,
 }
 
 std::string ValueToText(const QzCLFeature& f, const uint8_t* bytes, size_t length) {
-  char text[64];
+  char text[400];  // "%.6f" of the largest double
   if (IsFloatType(f.type)) {
     double v = 0;
     std::memcpy(&v, bytes, std::min(length, sizeof v));
@@ -90,9 +91,9 @@ std::string ValueToText(const QzCLFeature& f, const uint8_t* bytes, size_t lengt
 }
 
 std::string FormulaText(const QzCLFeature& f, double value) {
-  char text[64];
+  char text[400];  // "%.6f" of the largest double
   if (IsFloatType(f.type) || f.type == 7) std::snprintf(text, sizeof text, "%.6f", value);
-  else std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+  else std::snprintf(text, sizeof text, "%lld", static_cast<long long>(TruncateToInt64(value)));
   return text;
 }
 

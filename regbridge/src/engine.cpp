@@ -138,7 +138,7 @@ void ComposeCommand(QzCLCamera& c, const AccessBlock& block, std::string& comman
       if (!block.is_locked.empty()) {
         double v = EvaluateFormula(c, block.is_locked, true);
         a.floating = v;
-        a.integer = static_cast<int64_t>(v);  // finite: the evaluator refuses the rest
+        a.integer = TruncateToInt64(v);
       }
     }
     args.push_back(std::move(a));
@@ -345,7 +345,7 @@ std::pair<bool, int64_t> EvaluateLockFormula(QzCLCamera& c, QzCLFeature& x, cons
     refers = true;
     if (auto v = NumberFromText(x.cached_value)) vars[var] = *v;
   }
-  return {refers, static_cast<int64_t>(ComputeExpression(k->formula, vars))};
+  return {refers, TruncateToInt64(ComputeExpression(k->formula, vars))};
 }
 
 }  // namespace regbridge

@@ -1,6 +1,7 @@
 #include "expression.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -268,6 +269,13 @@ std::optional<double> Evaluate(std::string_view text, const Variables& variables
   } catch (const Failed&) {
     return std::nullopt;
   }
+}
+
+int64_t TruncateToInt64(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 9223372036854775807.0) return INT64_MAX;
+  if (value <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(value);
 }
 
 }  // namespace regbridge

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 namespace regbridge {
@@ -47,6 +48,13 @@ TEST(Expression, NamesBindWholeNotByPrefix) {
   // A bound value never changes the meaning of a longer name that starts the same.
   EXPECT_FALSE(Evaluate("AB+1", {{"A", 5}}).has_value());
   EXPECT_EQ(Evaluate("AB+A", {{"A", 5}, {"AB", 1}}), 6);
+}
+
+TEST(Expression, TruncationSaturatesInsteadOfOverflowing) {
+  EXPECT_EQ(TruncateToInt64(2.9), 2);
+  EXPECT_EQ(TruncateToInt64(-2.9), -2);
+  EXPECT_EQ(TruncateToInt64(1e300), INT64_MAX);
+  EXPECT_EQ(TruncateToInt64(-1e300), INT64_MIN);
 }
 
 }  // namespace
