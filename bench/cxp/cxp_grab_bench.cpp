@@ -71,6 +71,7 @@ void BM_CxpGrab4Link5120(benchmark::State& state) {
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   uint64_t delivered = frames - first;
   board.StopGrab();
+  board.SetInfo(CxpParam::AsyncStart, 0);  // the default configuration is saved at close
   double grabGBps = delivered * frameBytes / s / 1e9;
   const double memcpyGBps = (memcpyBefore + MemcpyRate(size_t(frameBytes))) / 2;
   state.SetBytesProcessed(int64_t(delivered * frameBytes));

@@ -6,9 +6,18 @@ namespace {
 
 unsigned NoBoards() { return 0; }
 
+}  // namespace
+
+// Families built in their own folders.
+unsigned CxpCountBoards();
+int CxpBoardName(unsigned index, char* name, unsigned* size);
+std::shared_ptr<ZunBoard> CxpCreateBoard();
+
+namespace {
+
 const ZunBoardFamily kFamilies[] = {
     {"Camera Link", NoBoards, nullptr, nullptr, false},
-    {"CoaXPress", NoBoards, nullptr, nullptr, false},
+    {"CoaXPress", CxpCountBoards, CxpBoardName, CxpCreateBoard, false},
     {"10-GigE Vision", NoBoards, nullptr, nullptr, true},
 };
 

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "sim/cxp_host.h"
+
+TEST(CxpSimulationFile, CxpSectionsBecomeBoards) {
+  auto boards = sim::ParseCxpSimulation(
+      "[cl]\nports = 2\n[cxp]\nmodel = 0xC0\nfirmware_type = 2\nlinks = 2\nwidth = 640\nfps = 12.5\n"
+      "central_line = 1\n[cxp]\n");
+  ASSERT_EQ(boards.size(), 2u);
+  EXPECT_EQ(boards[0].model, 0xC0);
+  EXPECT_EQ(boards[0].VersionWord() >> 12 & 0xF, 2u);
+  ASSERT_EQ(boards[0].links.size(), 2u);
+  EXPECT_EQ(boards[0].links[1].width, 640u);
+  EXPECT_DOUBLE_EQ(boards[0].links[1].frameRate, 12.5);
+  EXPECT_TRUE(boards[0].links[0].centralLine);
+  EXPECT_EQ(boards[1].links.size(), 1u);
+}
+
+TEST(CxpSimulationFile, DefaultFileHasACoaXPressBoard) {
+  std::ifstream f(std::string(VORN_SOURCE_DIR) + "/sim/host/default.sim");
+  std::stringstream text;
+  text << f.rdbuf();
+  auto boards = sim::ParseCxpSimulation(text.str());
+  ASSERT_GE(boards.size(), 1u);
+  EXPECT_EQ(boards[0].links.size(), 4u);
+}
+
+// Firmware type 1 is encoded as 8 and type 7 as 10 in the version word.
+TEST(CxpSimulationFile, VersionWordEncodesTheFirmwareType) {
+  struct Row {
+    uint8_t type;
+    uint32_t nibble;
+  } rows[] = {{0, 0}, {1, 8}, {2, 2}, {3, 3}, {7, 10}};
+  for (auto r : rows) {
+    sim::CxpBoardConfig c;
+    c.firmwareType = r.type;
+    EXPECT_EQ(c.VersionWord() >> 12 & 0xF, r.nibble);
+  }
+}
