@@ -12,6 +12,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace mfc {
 struct HMENU__ {
@@ -34,16 +35,37 @@ std::map<HMENU, CMenu*>& Attached() { static std::map<HMENU, CMenu*> m; return m
 std::map<HMENU, std::unique_ptr<CMenu>>& Temporary() { static std::map<HMENU, std::unique_ptr<CMenu>> m; return m; }
 MenuTrackHook& TrackHook() { static MenuTrackHook h; return h; }
 thread_local HMENU t_measuring = nullptr;
+// Menu handles that exist; a stale handle (a sub-menu destroyed with its parent)
+// is refused as the window system refuses it.
+std::set<HMENU>& Live() { static std::set<HMENU> l; return l; }
+bool IsLive(HMENU h) {
+  std::lock_guard g(MenuLock());
+  return h && Live().count(h);
+}
 
+HMENU NewMenu() {
+  auto* h = new HMENU__;
+  std::lock_guard g(MenuLock());
+  Live().insert(h);
+  return h;
+}
+
+// Under MenuLock.
 void Destroy(HMENU h) {
-  if (!h) return;
+  if (!h || !Live().count(h)) return;
+  Live().erase(h);
   for (auto& it : h->items) Destroy(it.sub);
-  Temporary().erase(h);
+  auto tmp = Temporary().find(h);
+  if (tmp != Temporary().end()) {
+    tmp->second->m_hMenu = nullptr;
+    Temporary().erase(tmp);
+  }
+  Attached().erase(h);
   delete h;
 }
 
 HMENU Build(const std::vector<MenuTemplateItem>& items, bool popup) {
-  auto* h = new HMENU__;
+  HMENU h = NewMenu();
   h->popup = popup;
   for (auto& t : items) {
     HMENU__::Item it;
@@ -60,7 +82,7 @@ HMENU Build(const std::vector<MenuTemplateItem>& items, bool popup) {
 }
 
 HMENU__::Item* ItemOf(HMENU h, UINT item, UINT flags) {
-  if (!h) return nullptr;
+  if (!IsLive(h)) return nullptr;
   if (flags & MF_BYPOSITION) return item < h->items.size() ? &h->items[item] : nullptr;
   for (auto& it : h->items) {
     if (!(it.flags & MF_POPUP) && it.id == item) return &it;
@@ -82,8 +104,8 @@ CMenu::~CMenu() {
 }
 
 CMenu* CMenu::FromHandle(HMENU h) {
-  if (!h) return nullptr;
   std::lock_guard g(MenuLock());
+  if (!h || !Live().count(h)) return nullptr;
   auto it = Attached().find(h);
   if (it != Attached().end()) return it->second;
   auto& tmp = Temporary()[h];
@@ -113,9 +135,9 @@ HMENU CMenu::Detach() {
   return h;
 }
 
-BOOL CMenu::CreateMenu() { return Attach(new HMENU__); }
+BOOL CMenu::CreateMenu() { return Attach(NewMenu()); }
 BOOL CMenu::CreatePopupMenu() {
-  auto* h = new HMENU__;
+  HMENU h = NewMenu();
   h->popup = true;
   return Attach(h);
 }
@@ -134,13 +156,13 @@ BOOL CMenu::LoadMenu(UINT id) {
 
 BOOL CMenu::DestroyMenu() {
   HMENU h = Detach();
-  if (!h) return FALSE;
   std::lock_guard g(MenuLock());
+  if (!h || !Live().count(h)) return FALSE;
   Destroy(h);
   return TRUE;
 }
 
-UINT CMenu::GetMenuItemCount() const { return m_hMenu ? static_cast<UINT>(m_hMenu->items.size()) : static_cast<UINT>(-1); }
+UINT CMenu::GetMenuItemCount() const { return IsLive(m_hMenu) ? static_cast<UINT>(m_hMenu->items.size()) : static_cast<UINT>(-1); }
 
 UINT CMenu::GetMenuItemID(int pos) const {
   auto* it = ItemOf(m_hMenu, static_cast<UINT>(pos), MF_BYPOSITION);
@@ -174,7 +196,7 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, LPCTSTR text) {
 }
 
 BOOL CMenu::InsertMenu(UINT item, UINT flags, UINT_PTR id, LPCTSTR text) {
-  if (!m_hMenu) return FALSE;
+  if (!IsLive(m_hMenu)) return FALSE;
   HMENU__::Item it;
   it.flags = flags & ~MF_BYPOSITION;
   if (flags & MF_POPUP) it.sub = reinterpret_cast<HMENU>(id);
@@ -213,7 +235,7 @@ BOOL CMenu::ModifyMenu(UINT item, UINT flags, UINT_PTR id, LPCTSTR text) {
 }
 
 BOOL CMenu::RemoveMenu(UINT item, UINT flags) {
-  if (!m_hMenu) return FALSE;
+  if (!IsLive(m_hMenu)) return FALSE;
   auto& items = m_hMenu->items;
   for (size_t i = 0; i < items.size(); ++i) {
     bool match = (flags & MF_BYPOSITION) ? i == item : (!(items[i].flags & MF_POPUP) && items[i].id == item);
