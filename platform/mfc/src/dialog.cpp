@@ -19,7 +19,7 @@ namespace mfc {
 
 namespace {
 std::mutex& DialogLock() { static std::mutex m; return m; }
-std::map<UINT, DialogTemplate>& Dialogs() { static std::map<UINT, DialogTemplate> d; return d; }
+std::map<UINT, DialogTemplate>& Dialogs() { static auto* d = new std::map<UINT, DialogTemplate>; return *d; }
 }  // namespace
 
 void RegisterDialog(UINT id, DialogTemplate tmpl) {

@@ -39,9 +39,9 @@ std::atomic<int> g_dpi{0};
 // Stock objects live for the whole process; DeleteObject leaves them alone.
 CGdiObject* Stock(int index) {
   static std::mutex lock;
-  static std::map<int, CGdiObject*> objects;
+  static auto* objects = new std::map<int, CGdiObject*>;  // lives until exit
   std::lock_guard guard(lock);
-  auto& slot = objects[index];
+  auto& slot = (*objects)[index];
   if (!slot) {
     auto* d = new GdiData{index == NULL_PEN ? GdiData::Pen : index == DEFAULT_GUI_FONT ? GdiData::Font : GdiData::Brush};
     d->null = index == NULL_PEN || index == NULL_BRUSH;
@@ -138,8 +138,8 @@ COLORREF GetSysColor(int index) {
 
 namespace {
 std::mutex& ResLock() { static std::mutex m; return m; }
-std::map<UINT, QImage>& Bitmaps() { static std::map<UINT, QImage> b; return b; }
-std::map<UINT, QImage>& Icons() { static std::map<UINT, QImage> i; return i; }
+std::map<UINT, QImage>& Bitmaps() { static auto* b = new std::map<UINT, QImage>; return *b; }
+std::map<UINT, QImage>& Icons() { static auto* i = new std::map<UINT, QImage>; return *i; }
 }  // namespace
 
 void RegisterBitmap(UINT id, const QImage& image) {

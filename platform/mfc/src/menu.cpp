@@ -29,15 +29,15 @@ struct HMENU__ {
 
 namespace {
 std::mutex& MenuLock() { static std::mutex m; return m; }
-std::map<UINT, std::vector<MenuTemplateItem>>& MenuTemplates() { static std::map<UINT, std::vector<MenuTemplateItem>> t; return t; }
+std::map<UINT, std::vector<MenuTemplateItem>>& MenuTemplates() { static auto* t = new std::map<UINT, std::vector<MenuTemplateItem>>; return *t; }
 // The CMenu object attached to each menu handle, and temporary ones for the rest.
-std::map<HMENU, CMenu*>& Attached() { static std::map<HMENU, CMenu*> m; return m; }
-std::map<HMENU, std::unique_ptr<CMenu>>& Temporary() { static std::map<HMENU, std::unique_ptr<CMenu>> m; return m; }
+std::map<HMENU, CMenu*>& Attached() { static auto* m = new std::map<HMENU, CMenu*>; return *m; }
+std::map<HMENU, std::unique_ptr<CMenu>>& Temporary() { static auto* m = new std::map<HMENU, std::unique_ptr<CMenu>>; return *m; }
 MenuTrackHook& TrackHook() { static MenuTrackHook h; return h; }
 thread_local HMENU t_measuring = nullptr;
 // Menu handles that exist; a stale handle (a sub-menu destroyed with its parent)
 // is refused as the window system refuses it.
-std::set<HMENU>& Live() { static std::set<HMENU> l; return l; }
+std::set<HMENU>& Live() { static auto* l = new std::set<HMENU>; return *l; }
 bool IsLive(HMENU h) {
   std::lock_guard g(MenuLock());
   return h && Live().count(h);

@@ -90,7 +90,7 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
 
 namespace {
 std::mutex& TableLock() { static std::mutex m; return m; }
-std::set<HWND>& Table() { static std::set<HWND> t; return t; }
+std::set<HWND>& Table() { static auto* t = new std::set<HWND>; return *t; }
 
 // Posted message for a window, and a sent one from another thread.
 const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::User + 101);
