@@ -431,6 +431,8 @@ class PopupWindow : public QWidget {
       return;
     }
     int row = RowAt(e->pos());
+    // Separators and other items without a command or sub-menu are not highlighted.
+    if (row >= 0 && !menu_->GetSubMenu(row) && menu_->GetMenuItemID(row) == 0) row = -1;
     if (row != hot_) {
       hot_ = row;
       update();
