@@ -151,7 +151,9 @@ TEST_F(TransferTest, CopyStopsAtTheDataThereIsAndAtTheBuffer) {
   Lock(1);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(WaitFrame());
+  board_->SetStalled(true);
   ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_STOP_TRANSFER, nullptr, 0, nullptr, 0).ok);
+  ASSERT_EQ(board_->FramesProduced(0), 1u) << "exactly one frame in the ring";
   // A copy that starts at the last line can only fill that line.
   ZUN_COPY_REQUEST c{0, kHeight - 1, kFrame};
   Result r = stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &c, sizeof c, nullptr, 0);
