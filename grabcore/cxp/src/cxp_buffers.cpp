@@ -292,23 +292,28 @@ int ZunBoardCXPPCIe::SetBufferBusAddress(int index, uint32_t low, uint32_t high,
 
 int ZunBoardCXPPCIe::GetBufferStatus(int index, void* out20) {
   if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out20) return 4;
+  std::lock_guard g(statusMutex_);
   std::memcpy(out20, &slots_[index].status, 20);
   return 1;
 }
 
 int ZunBoardCXPPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* out) {
   if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out) return 4;
+  std::lock_guard g(statusMutex_);
   *out = slots_[index].status;
   return 1;
 }
 
 int ZunBoardCXPPCIe::ReleaseBuffer(int index) {
   if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size())) return 4;
-  auto& st = slots_[index].status;
-  st.full = 0;
-  st.empty = 1;
-  st.transfer = 0;
-  st.lines = 0;
+  {
+    std::lock_guard g(statusMutex_);
+    auto& st = slots_[index].status;
+    st.full = 0;
+    st.empty = 1;
+    st.transfer = 0;
+    st.lines = 0;
+  }
   uint32_t mask = 0;
   for (uint32_t i = 0; i < chunkCount_; ++i) mask |= 1u << ((i + chunkCount_ * index) % 32);
   {
@@ -329,6 +334,7 @@ void ZunBoardCXPPCIe::ReleaseAllBuffers() {
 
 int ZunBoardCXPPCIe::ResetBufferStates() {
   std::lock_guard g(bufferMutex_);
+  std::lock_guard sg(statusMutex_);
   for (auto& s : slots_) {
     s.status.full = 0;
     s.status.empty = 1;

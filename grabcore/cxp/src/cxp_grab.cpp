@@ -228,7 +228,7 @@ int ZunBoardCXPPCIe::ProcessMessages() {
     } else if (type == kStop) {
       StopGrab();
     } else if (type == kLost) {
-      ZUN_LOG(error, "Frame is lost, buf_ready_id: {}, board: {}.", delivered_, name_);
+      ZUN_LOG(error, "Frame is lost, buf_ready_id: {}, board: {}.", delivered_.load(), name_);
       Fire(VORN_EVENT_FRAME_LOST);
     } else if (type == kTimeout) {
       ZUN_LOG(error, "Timeout #{} happen, board: {}.", P(CxpParam::TimeOut), name_);
@@ -362,6 +362,7 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
   if (k) lastFrameTime_ = now;
   for (uint32_t j = 0; j < k; ++j) {
     Slot& slot = slots_[delivered_ % N];
+    std::unique_lock sg(statusMutex_);
     auto& st = slot.status;
     st.full = 1;
     st.empty = 0;
@@ -379,9 +380,10 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
     }
     if (!abandoned) st.lines = static_cast<uint32_t>(H);
     else st.lines = lines;
+    sg.unlock();
     if (!continuous_ && remaining_ != 0) --remaining_;
     if (P(CxpParam::CentralLineOutputMode) == 1 && central_) ExtractCentralLine(slot);
-    Post({kFrameReady, delivered_, 0, 0}, true);
+    Post({kFrameReady, delivered_.load(), 0, 0}, true);
     ++delivered_;
   }
   if (!continuous_ && P(CxpParam::CentralLineOutputMode) != 1) {
@@ -394,16 +396,20 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
   }
   Slot& filling = slots_[delivered_ % N];
   if (!complete) {
-    filling.status.full = filling.status.empty = filling.status.overwritten = 0;
-    filling.status.transfer = 1;
-    filling.status.lines = lines;
+    {
+      std::lock_guard sg(statusMutex_);
+      filling.status.full = filling.status.empty = filling.status.overwritten = 0;
+      filling.status.transfer = 1;
+      filling.status.lines = lines;
+    }
     bool anyLines;
     {
       std::lock_guard cg(callbackMutex_);
       anyLines = !lines_.empty();
     }
-    if (anyLines) Post({kLine, delivered_, lines, 0}, true);
+    if (anyLines) Post({kLine, delivered_.load(), lines, 0}, true);
   } else if (continuous_ || remaining_ != 0) {
+    std::lock_guard sg(statusMutex_);
     filling.status.transfer = 1;
   }
   *linesOut = lines;
@@ -455,7 +461,7 @@ int ZunBoardCXPPCIe::OnFrameLost() {
   bool lost = lostCount != lastLost_;
   lastLost_ = lostCount;
   if (chunkCount_ > 1 && delivered_ == 0 && lost) {
-    ZUN_LOG(warn, "Ignore invalid frame lost event, chunk: {}.", chunkCount_);
+    ZUN_LOG(warn, "Ignore invalid frame lost event, chunk: {}.", chunkCount_.load());
     return 1;
   }
   if (lost) {
@@ -546,7 +552,7 @@ int ZunBoardCXPPCIe::StartTransfer() {
     if (int s = Write(f + 192, 1); s != 1) return s;
   uint32_t word = 0x1000000;
   if (!continuous_ && P(CxpParam::CentralLineOutputMode) != 1)
-    word = requested_ * chunkCount_ + (identity_.version == 0x04030201 || identity_.version <= 0x2B5 ? 0x2000000 : 0x2000001);
+    word = requested_ * chunkCount_.load() + (identity_.version == 0x04030201 || identity_.version <= 0x2B5 ? 0x2000000 : 0x2000001);
   return Write(f + 32, word);
 }
 

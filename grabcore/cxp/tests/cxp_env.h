@@ -27,6 +27,7 @@ inline sim::CxpBoardHost& Host() {
     auto* h = new sim::CxpBoardHost;
     sim::CxpBoardConfig grab;
     grab.links.assign(8, sim::CxpCameraConfig{true, 512, 256, 1, 400.0});
+    grab.links[0].frameRate = 0;  // paced by the buffers: no frame is lost
     grab.links[4].centralLine = true;
     grab.links[4].centralLineResults = 40;
     h->Add(grab);

@@ -107,6 +107,7 @@ struct CxpBoardSim::Camera {
   std::condition_variable wake;
   bool quit = false;
   bool running = false;
+  bool busy = false;  // the engine is writing a frame
   bool continuous = false;
   int64_t chunksLeft = 0;
   uint32_t buffer = 0;
@@ -261,7 +262,7 @@ uint32_t CxpBoardSim::ReadRegister(uint16_t bar, uint32_t offset) {
   }
   uint32_t local = 0;
   if (Camera* cam = CameraOfBlock(offset, &local)) {
-    if (local == kRunning) return cam->running ? 1 : 0;
+    if (local == kRunning) return cam->running || cam->busy ? 1 : 0;
     if (local == kFifoStatus) return 1;  // valid-height queue empty
   }
   auto it = bar2_.find(offset);
@@ -286,6 +287,8 @@ void CxpBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
     switch (local) {
       case kStartWord:
         Reg(offset) = value;
+        // A new transfer waits for the frame being written to finish.
+        cam->wake.wait(lock, [&] { return !cam->busy; });
         StartTransfer(*cam, value);
         return;
       case kChunkStatus:  // a mask of chunks handed back to the board
@@ -405,7 +408,11 @@ void CxpBoardSim::Engine(Camera& cam) {
       if (cam.quit || !cam.running) continue;
       cam.next += std::chrono::nanoseconds(static_cast<int64_t>(1e9 / link.frameRate));
     }
-    if (!WriteFrame(cam, lock)) cam.wake.wait_for(lock, std::chrono::milliseconds(1));
+    cam.busy = true;
+    bool wrote = WriteFrame(cam, lock);
+    cam.busy = false;
+    cam.wake.notify_all();
+    if (!wrote) cam.wake.wait_for(lock, std::chrono::milliseconds(1));
     if (cam.chunksLeft == 0) cam.running = false;
   }
 }
@@ -422,7 +429,7 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
       cam.wake.wait_for(lock, std::chrono::milliseconds(5));
       return true;
     }
-    Reg(base + kLostCount) += 1;
+    Reg(base + kLostCount) += c;  // counted in chunks, as the chunks begun are
     Reg(base + kChunksBegun) += c;
     if (cam.chunksLeft > 0) cam.chunksLeft = std::max<int64_t>(0, cam.chunksLeft - c);
     ++cam.lost;

@@ -187,7 +187,7 @@ class ZunBoardCXPPCIe {
     uint8_t* Memory() const { return userFlag ? user : library ? library->data() : nullptr; }
   };
 
-  uint32_t P(CxpParam p) const { return params_[static_cast<size_t>(p)]; }
+  uint32_t P(CxpParam p) const { return params_[static_cast<size_t>(p)].load(); }
   int Dev(int r) const { return ToBoardStatus(r); }
   int Write(uint32_t offset, uint32_t value) { return Dev(master_.WriteRegister(2, offset, value)); }
   uint32_t Read(uint32_t offset);
@@ -245,12 +245,14 @@ class ZunBoardCXPPCIe {
   ZunCXPBoard uartChannel_;
 
   // Parameters.
-  uint32_t params_[static_cast<size_t>(CxpParam::Count)] = {};
+  std::atomic<uint32_t> params_[static_cast<size_t>(CxpParam::Count)] = {};
 
   // Buffers.
   std::recursive_mutex bufferMutex_;
+  // Guards the status areas: the frame job, releases and status reads.
+  std::mutex statusMutex_;
   std::vector<Slot> slots_;
-  uint32_t chunkCount_ = 1;
+  std::atomic<uint32_t> chunkCount_{1};
   std::vector<uint32_t> descriptorCounts_;
   bool buffersValid_ = false;
   std::vector<std::unique_ptr<FileLock>> ddrSlots_;
@@ -268,7 +270,7 @@ class ZunBoardCXPPCIe {
   moodycamel::BlockingConcurrentQueue<_tag_zun_msg> queue_;
   moodycamel::ProducerToken producer_;
   moodycamel::ConsumerToken consumer_;
-  std::thread::id messageThread_;
+  std::atomic<std::thread::id> messageThread_;
   std::thread connectionThread_;
   bool connected_ = false;
   std::unique_ptr<CentralLineController> central_;
@@ -288,8 +290,9 @@ class ZunBoardCXPPCIe {
   uint64_t lineFrame_ = 0;
   uint32_t nextLine_ = 0;
   uint32_t lineEventsPerChunk_ = 2;
-  uint64_t delivered_ = 0;
-  uint32_t dmaPosition_ = 0, lastDescriptor_ = 0, lastInterrupts_ = 0, lastLost_ = 0, lastIncomplete_ = 0;
+  std::atomic<uint64_t> delivered_{0};
+  uint32_t dmaPosition_ = 0, lastDescriptor_ = 0, lastInterrupts_ = 0, lastIncomplete_ = 0;
+  std::atomic<uint32_t> lastLost_{0};
   uint32_t lastGlobalCrc_ = 0, streamCrc_[8] = {}, linkLost_[8] = {}, linkWarning_[8] = {};
   uint32_t snapshots_[4] = {};
   uint64_t lostTotal_ = 0;
