@@ -54,6 +54,17 @@ class ComPort : public ::testing::Test {
     }
     return out;
   }
+  // The pty hands bytes over asynchronously; tests that time a read start
+  // it once the reply has fully arrived.
+  void WaitInQueue(DWORD n) {
+    COMSTAT st;
+    for (int i = 0; i < 2000; ++i) {
+      ASSERT_TRUE(ClearCommError(port_, nullptr, &st));
+      if (st.cbInQue >= n) return;
+      Sleep(1);
+    }
+    FAIL() << "bytes did not arrive";
+  }
   std::string Read(DWORD n) {
     std::string buf(n, '\0');
     DWORD got = 0;
@@ -129,13 +140,10 @@ TEST_F(ComPort, ExchangesBytesBothWays) {
 
 TEST_F(ComPort, QueueStatusAndPurge) {
   PeerWrite("abc");
+  WaitInQueue(3);
   COMSTAT st;
   DWORD errors = 99;
-  for (int i = 0; i < 200; ++i) {  // the bytes cross the pty asynchronously
-    ASSERT_TRUE(ClearCommError(port_, &errors, &st));
-    if (st.cbInQue == 3) break;
-    Sleep(1);
-  }
+  ASSERT_TRUE(ClearCommError(port_, &errors, &st));
   EXPECT_EQ(st.cbInQue, 3u);
   EXPECT_EQ(errors, 0u);
   ASSERT_TRUE(PurgeComm(port_, PURGE_RXCLEAR | PURGE_TXCLEAR));
@@ -158,6 +166,7 @@ TEST_F(ComPort, ReadTimeoutsFollowTheirRules) {
   // Total time-out: a short reply ends the read when the total elapses.
   SetTimeouts(0, 0, 60);
   PeerWrite("abc");
+  WaitInQueue(3);
   start = Clock::now();
   EXPECT_EQ(Read(8), "abc");
   EXPECT_GE(MsSince(start), 55);
@@ -172,6 +181,7 @@ TEST_F(ComPort, ReadTimeoutsFollowTheirRules) {
   // long before its total.
   SetTimeouts(30, 0, 10000);
   PeerWrite("xyz");
+  WaitInQueue(3);
   start = Clock::now();
   EXPECT_EQ(Read(8), "xyz");
   EXPECT_LT(MsSince(start), 5000);
