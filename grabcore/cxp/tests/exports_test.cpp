@@ -14,7 +14,7 @@ sim::CxpBoardHost& Boards() {
   static sim::CxpBoardHost* host = [] {
     auto* h = new sim::CxpBoardHost;
     sim::CxpBoardConfig a;
-    a.links.assign(4, sim::CxpCameraConfig{true, 256, 128, 1, 300.0});
+    a.links.assign(4, sim::CxpCameraConfig{true, 256, 128, 1, 0.0});  // paced by the buffers
     h->Add(a);
     sim::CxpBoardConfig b = a;
     b.model = 0xC1;
