@@ -97,7 +97,9 @@ TEST_P(LightCountTest, FramesArriveByteExactAndInOrder) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.returned, 12u);
     EXPECT_TRUE(Matches(b, lights)) << "frame " << Counter(b);
-    if (i > 0) EXPECT_EQ(Counter(b), previous + 1) << "no frame lost while the program keeps up";
+    if (i > 0) {
+      EXPECT_EQ(Counter(b), previous + 1) << "no frame lost while the program keeps up";
+    }
     previous = Counter(b);
     EXPECT_EQ(stream_->ReadRegister(1, 0x08), 9u) << "free space left: resume";
   }
