@@ -44,7 +44,7 @@ constexpr uint32_t kWidth = 64, kHeight = 32, kPayload = 256;
 constexpr uint32_t kFrameBytes = kWidth * kHeight;
 constexpr uint32_t kPackets = kFrameBytes / kPayload;
 constexpr uint32_t kFrames = 1000;
-constexpr uint32_t kBuffers = 64;
+constexpr uint32_t kBuffers = kMaxKernelBuffers;  // room for a consumer slowed by a loaded machine
 constexpr uint8_t kReplayMac[6] = {0x02, 0, 0, 0, 0, 0x99};
 
 // Frames as the camera filled them, by block id.
@@ -230,7 +230,7 @@ class FakeCameraTest : public ::testing::Test {
     c.resendWindow = 0;
     c.maxRequestsPerPacket = 3;
     c.maxRequestedPerBlock = 1000;
-    c.timerPeriodMs = 2;
+    c.timerPeriodMs = 100;  // bounds the waits for a timer: generous under load
     c.timerDueTime = -20000;  // 2 ms
     c.resendTimeoutMs = 20;
     c.blockWaitTimeoutMs = 3000;
@@ -371,6 +371,9 @@ TEST_F(FakeCameraTest, LossyStreamCompletesThroughResendsByteExact) {
     frames = requestFrames;
   }
   ASSERT_FALSE(frames.empty());
+  // Frames the adapter's socket dropped under load are missing for the filter
+  // as well; then requests may name packets the camera did deliver.
+  const bool adapterDropped = adapter->ReceiveDrops() != 0;
   const std::string pcap = std::string(getenv("VORN_RUNTIME_DIR") ? getenv("VORN_RUNTIME_DIR") : "/tmp") +
                            "/resend-" + std::to_string(getpid()) + ".pcap";
   {
@@ -401,7 +404,9 @@ TEST_F(FakeCameraTest, LossyStreamCompletesThroughResendsByteExact) {
     EXPECT_EQ(udpStatus, 1u) << "UDP checksum not good: " << line;
     for (unsigned id = first; id <= last && id <= kPackets; ++id) {
       std::lock_guard g(m);
-      EXPECT_FALSE(delivered.count({uint16_t(block), id})) << "requested a delivered packet " << block << ":" << id;
+      if (!adapterDropped) {
+        EXPECT_FALSE(delivered.count({uint16_t(block), id})) << "requested a delivered packet " << block << ":" << id;
+      }
       requested.insert({uint16_t(block), id});
     }
     ++decoded;

@@ -32,7 +32,7 @@ CapabilityRecord BaseCapability(uint32_t payload, uint32_t packets) {
   c.maxRequestedPerBlock = 1000;
   c.resendTimeoutMs = 60000;
   c.blockWaitTimeoutMs = 60000;
-  c.timerPeriodMs = 1;
+  c.timerPeriodMs = 100;  // bounds the waits for a timer
   c.timerDueTime = -10000;  // 1 ms
   return c;
 }

@@ -268,7 +268,7 @@ std::unique_ptr<Adapter> Adapter::Open(const AdapterConfig& config, NDIS_STATUS*
       }
     }
     if (impl->fd >= 0) {
-      int size = 8 << 20;
+      int size = 32 << 20;
       ::setsockopt(impl->fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
     }
   }
@@ -364,6 +364,14 @@ void Adapter::DevicePnPEvent(ULONG code) {
   NET_DEVICE_PNP_EVENT ev;
   ev.DevicePnPEvent = code;
   b.driver->chars.DevicePnPEventNotifyHandler(b.module, &ev);
+}
+
+ULONG Adapter::ReceiveDrops() {
+  if (impl_->fd < 0) return 0;
+  tpacket_stats stats{};
+  socklen_t length = sizeof stats;
+  if (::getsockopt(impl_->fd, SOL_PACKET, PACKET_STATISTICS, &stats, &length) != 0) return 0;
+  return stats.tp_drops;
 }
 
 ULONG Adapter::StatusIndicationsPassed() const { return impl_->statusPassed.load(); }

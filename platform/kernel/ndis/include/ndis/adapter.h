@@ -44,6 +44,8 @@ class Adapter {
   void IndicateOperState(NET_IF_OPER_STATUS state);
   NDIS_STATUS SetPower(NDIS_DEVICE_POWER_STATE state);
   void DevicePnPEvent(ULONG code);
+  // Frames the packet socket dropped for want of room since the last call.
+  ULONG ReceiveDrops();
   // Status indications that the filter passed up.
   ULONG StatusIndicationsPassed() const;
 
