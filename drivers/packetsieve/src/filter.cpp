@@ -13,7 +13,7 @@ NDIS_SPIN_LOCK g_moduleListLock;
 FilterModule* g_modules = nullptr;
 NDIS_SPIN_LOCK g_streamListLock;
 StreamManager* g_streams = nullptr;
-volatile LONG g_stopResend = 0;
+std::atomic<LONG> g_stopResend{0};
 
 namespace {
 
@@ -216,7 +216,7 @@ void FilterStatus(NDIS_HANDLE ctx, NDIS_STATUS_INDICATION* ind) {
   if (ind->StatusCode == NDIS_STATUS_OPER_STATUS && ind->StatusBuffer &&
       ind->StatusBufferSize >= sizeof(NDIS_OPER_STATE)) {
     auto* state = static_cast<NDIS_OPER_STATE*>(ind->StatusBuffer);
-    InterlockedExchange(&g_stopResend, state->OperationalStatus == NET_IF_OPER_STATUS_UP ? 0 : 1);
+    g_stopResend.exchange(state->OperationalStatus == NET_IF_OPER_STATUS_UP ? 0 : 1);
   }
   NdisFIndicateStatus(m->filterHandle, ind);
 }
@@ -225,7 +225,7 @@ NDIS_STATUS FilterNetPnPEvent(NDIS_HANDLE ctx, NET_PNP_EVENT_NOTIFICATION* ev) {
   auto* m = static_cast<FilterModule*>(ctx);
   if (ev->NetEvent == NetEventSetPower && ev->Buffer && ev->BufferLength >= sizeof(NDIS_DEVICE_POWER_STATE)) {
     auto state = *static_cast<NDIS_DEVICE_POWER_STATE*>(ev->Buffer);
-    InterlockedExchange(&g_stopResend, state == NdisDeviceStateD0 ? 0 : 1);
+    g_stopResend.exchange(state == NdisDeviceStateD0 ? 0 : 1);
   }
   return NdisFNetPnPEvent(m->filterHandle, ev);
 }

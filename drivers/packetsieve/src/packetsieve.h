@@ -2,6 +2,7 @@
 // manager with its kernel buffer records, and the driver globals.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "drivers/packetsieve_ioctl.h"
@@ -46,7 +47,7 @@ struct PacketEntry {
 };
 
 struct KernelBuffer {
-  volatile LONG state = 0;  // 1 receiving, 0 free
+  std::atomic<LONG> state{0};  // 1 receiving, 0 free
   IRP* dataRequest = nullptr;
   BlockStatusRecord rec{};  // fields mirrored to the status record
   uint8_t* payload = nullptr;
@@ -54,7 +55,7 @@ struct KernelBuffer {
   std::vector<PacketEntry> table;  // index = packet id
   NDIS_TIMER* timer = nullptr;
   NDIS_EVENT timerIdle;
-  volatile LONG timerArmed = 0;
+  std::atomic<LONG> timerArmed{0};
   ULONG lastPacketId = 0xFFFFFF;  // from the trailer; 0xFFFFFF unknown
   ULONG firstId = 0x1FFFFFFF;     // continuous mode
   ULONG completeLines = 0;
@@ -62,7 +63,7 @@ struct KernelBuffer {
   ULONG oneShotFill = 0;          // bytes of a one-packet block
   bool processorSet = false;
   bool allRemainingRequested = false;
-  volatile LONG clearing = 0;
+  std::atomic<LONG> clearing{0};
   struct StreamManager* mgr = nullptr;
   ULONG index = 0;
 };
@@ -97,12 +98,12 @@ struct StreamManager {
   FilterModule* module = nullptr;
   bool learned = false;
   uint16_t cameraSourcePort = 0;  // learned from the camera's first packet, network order
-  volatile LONG inProcessing = 0;
-  volatile LONG sendsOutstanding = 0;
-  volatile LONG started = 0;
-  volatile LONG stopping = 0;
+  std::atomic<LONG> inProcessing{0};
+  std::atomic<LONG> sendsOutstanding{0};
+  std::atomic<LONG> started{0};
+  std::atomic<LONG> stopping{0};
   SYSTEM_THREAD* thread = nullptr;
-  volatile LONG threadStop = 0;
+  std::atomic<LONG> threadStop{0};
   NDIS_EVENT wake;
   NDIS_SPIN_LOCK managerLock, statusLock;
   std::vector<ResendPacket> outbox;  // filled under the manager lock
@@ -114,7 +115,7 @@ extern NDIS_SPIN_LOCK g_moduleListLock;
 extern FilterModule* g_modules;
 extern NDIS_SPIN_LOCK g_streamListLock;
 extern StreamManager* g_streams;
-extern volatile LONG g_stopResend;
+extern std::atomic<LONG> g_stopResend;
 
 // Stream engine.
 NTSTATUS RegisterStream(FILE_OBJECT* file, const void* in, ULONG inLength);

@@ -107,7 +107,7 @@ void ResetRecord(StreamManager* s, KernelBuffer& kb) {
 
 void ArmTimer(StreamManager* s, KernelBuffer& kb, bool first) {
   if (!s->cap.timersEnabled || !kb.timer) return;
-  InterlockedExchange(&kb.timerArmed, 1);
+  kb.timerArmed.exchange(1);
   NdisResetEvent(&kb.timerIdle);
   LONG period = first && s->cap.continuousMode == 1 ? LONG(s->cap.timerPeriodMs) : 0;
   NdisSetTimerObject(kb.timer, s->cap.timerDueTime, period, &kb);
@@ -115,7 +115,7 @@ void ArmTimer(StreamManager* s, KernelBuffer& kb, bool first) {
 
 KernelBuffer* StartBlock(StreamManager* s, USHORT id) {
   KernelBuffer& kb = s->buffers[s->writeIndex];
-  InterlockedExchange(&kb.state, 1);
+  kb.state.exchange(1);
   kb.rec.blockId = id;
   ArmTimer(s, kb, true);
   s->writeIndex = (s->writeIndex + 1) % s->bufferCount;
@@ -546,7 +546,7 @@ void FlushOutbox(StreamManager* s, std::vector<ResendPacket>& out) {
     std::memcpy(bytes, pkt.bytes, 62);
     nbl->SourceHandle = module->filterHandle;
     static_cast<SendContext*>(NET_BUFFER_LIST_CONTEXT_DATA_START(nbl))->stream = s;
-    InterlockedIncrement(&s->sendsOutstanding);
+    ++s->sendsOutstanding;
     FilterSendNetBufferLists(module, nbl, 0, 0);
   }
   out.clear();
@@ -602,7 +602,7 @@ void BlockTimer(PVOID, PVOID context, PVOID, PVOID) {
     if (open) {
       NdisSetTimerObject(kb->timer, c.timerDueTime, 0, kb);
     } else {
-      InterlockedExchange(&kb->timerArmed, 0);
+      kb->timerArmed.exchange(0);
       NdisSetEvent(&kb->timerIdle);
     }
   }
@@ -699,7 +699,7 @@ bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list) {
       if (std::memcmp(&x->reg.cameraIp, h + 26, 4)) continue;
       if (x->learned && std::memcmp(&x->cameraSourcePort, h + 34, 2)) continue;
       s = x;
-      InterlockedIncrement(&s->inProcessing);
+      ++s->inProcessing;
       break;
     }
   }
@@ -760,7 +760,7 @@ bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list) {
       }
     }
   }
-  InterlockedDecrement(&s->inProcessing);
+  --s->inProcessing;
   return true;
 }
 
@@ -773,7 +773,7 @@ void CompleteResendList(NET_BUFFER_LIST* list) {
   }
   StreamManager* s = ctx->stream;
   NdisFreeNetBufferList(list);
-  if (s) InterlockedDecrement(&s->sendsOutstanding);
+  if (s) --s->sendsOutstanding;
 }
 
 // ---------------------------------------------------------------------------
@@ -864,7 +864,7 @@ NTSTATUS DeregisterStream(FILE_OBJECT* file) {
         }
       }
     }
-  InterlockedExchange(&s->threadStop, 1);
+  s->threadStop.exchange(1);
   NdisSetEvent(&s->wake);
   PsWaitForSystemThread(s->thread);
   ObDereferenceEvent(&s->newBlockEvent);
@@ -902,25 +902,25 @@ NTSTATUS StartStream(StreamManager* s) {
     s->clearingIndex = -1;
     s->stopping = 0;
     s->outbox.clear();
-    InterlockedExchange(&s->started, 1);
+    s->started.exchange(1);
   }
   {
     SpinLockGuard g(g_streamListLock);
     s->module = nullptr;
   }
   for (ULONG i = 0; i < s->bufferCount; ++i) ClearBuffer(s, i, false);
-  InterlockedExchange(&g_stopResend, 0);
+  g_stopResend.exchange(0);
   return STATUS_SUCCESS;
 }
 
 void StopStream(StreamManager* s, LONG stopping) {
-  InterlockedExchange(&s->stopping, stopping);
-  if (InterlockedExchange(&s->started, 0)) {
+  s->stopping.exchange(stopping);
+  if (s->started.exchange(0)) {
     for (ULONG i = 0; i < s->bufferCount; ++i) {
       KernelBuffer& kb = s->buffers[i];
       if (!kb.timer) continue;
       if (NdisCancelTimerObject(kb.timer)) {
-        InterlockedExchange(&kb.timerArmed, 0);
+        kb.timerArmed.exchange(0);
         NdisSetEvent(&kb.timerIdle);
       } else if (kb.timerArmed && kb.rec.highestPacketId) {
         NdisWaitEvent(&kb.timerIdle, ThreePeriods(s));
@@ -941,7 +941,7 @@ NTSTATUS ClearBuffer(StreamManager* s, ULONG index, bool wait) {
   if (index >= s->bufferCount || index >= kMaxKernelBuffers) return STATUS_INVALID_PARAMETER;
   KernelBuffer& kb = s->buffers[index];
   if (!s->started) return STATUS_SUCCESS;
-  InterlockedExchange(&kb.clearing, 1);
+  kb.clearing.exchange(1);
   {
     SpinLockGuard g(s->managerLock);
     s->clearingIndex = LONG(index);
@@ -949,21 +949,21 @@ NTSTATUS ClearBuffer(StreamManager* s, ULONG index, bool wait) {
   }
   if (kb.timer) {
     if (NdisCancelTimerObject(kb.timer)) {
-      InterlockedExchange(&kb.timerArmed, 0);
+      kb.timerArmed.exchange(0);
       NdisSetEvent(&kb.timerIdle);
     } else if (wait && kb.timerArmed && !NdisWaitEvent(&kb.timerIdle, ThreePeriods(s))) {
-      InterlockedExchange(&kb.clearing, 0);
+      kb.clearing.exchange(0);
       return STATUS_INVALID_PARAMETER;
     }
   }
   {
     SpinLockGuard g(s->managerLock);
     ResetRecord(s, kb);
-    InterlockedExchange(&kb.state, 0);
+    kb.state.exchange(0);
     WriteStatusRecord(s, kb);
     s->clearingIndex = -1;
   }
-  InterlockedExchange(&kb.clearing, 0);
+  kb.clearing.exchange(0);
   return STATUS_SUCCESS;
 }
 

@@ -433,3 +433,23 @@ TEST_F(EngineTest, EnumerateInstancesReportsTheLengthNeeded) {
 
 }  // namespace
 }  // namespace packetsieve::test
+
+namespace packetsieve::test {
+namespace {
+
+TEST_F(EngineTest, CancellingBufferRequestsStopsTheStream) {
+  Begin(BaseCapability(4, 4), 2);
+  ASSERT_TRUE(win32::CancelIo(client.Handle()));
+  win32::DWORD error;
+  uintptr_t info;
+  for (uint32_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(Eventually([&] { return client.DataRequestDone(i, &error, &info); }));
+    EXPECT_EQ(error, win32::ERROR_OPERATION_ABORTED);
+  }
+  EXPECT_EQ(client.Start(), win32::ERROR_INVALID_PARAMETER) << "a cancelled stream stays stopping";
+  Packet(1, 1);
+  EXPECT_EQ(UpCount(), 1u) << "a stopped stream consumed a packet";
+}
+
+}  // namespace
+}  // namespace packetsieve::test
