@@ -453,3 +453,27 @@ TEST_F(EngineTest, CancellingBufferRequestsStopsTheStream) {
 
 }  // namespace
 }  // namespace packetsieve::test
+
+namespace packetsieve::test {
+namespace {
+
+// Lists lent only for the call are offered one by one; the unconsumed go up.
+TEST_F(EngineTest, LentListsAreOfferedAndPassedUpOneByOne) {
+  Begin(BaseCapability(4, 2));
+  Endpoints other = ends;
+  other.hostPort = 50011;
+  const std::vector<std::vector<uint8_t>> frames = {
+      GvspFrame(ends, 0, 1, kPayload, 1, std::vector<uint8_t>(4, 1)),
+      GvspFrame(other, 0, 1, kPayload, 1, std::vector<uint8_t>(4, 9)),
+      GvspFrame(ends, 0, 1, kPayload, 2, std::vector<uint8_t>(4, 2)),
+  };
+  const uint8_t* p[3] = {frames[0].data(), frames[1].data(), frames[2].data()};
+  ndis::ULONG n[3] = {ndis::ULONG(frames[0].size()), ndis::ULONG(frames[1].size()), ndis::ULONG(frames[2].size())};
+  adapter->IndicateFrames(p, n, 3, ndis::NDIS_RECEIVE_FLAGS_DISPATCH_LEVEL | ndis::NDIS_RECEIVE_FLAGS_RESOURCES);
+  ASSERT_EQ(UpCount(), 1u);
+  EXPECT_EQ(up[0], frames[1]);
+  EXPECT_TRUE(StreamClient::Finished(Status(0)));
+}
+
+}  // namespace
+}  // namespace packetsieve::test
