@@ -57,6 +57,13 @@ class DeviceHost {
   std::vector<Entry> boards_;
 };
 
+// COM numbers of the simulated Camera Link ports: the first port of the
+// first board is this one, the next port the next number.
+inline constexpr uint32_t kFirstSimulatedCom = 10;
+// Creates one COM port device pair per Camera Link port of the boards and
+// the records the COM-port manager keeps for them.
+void CreateSerialPorts(const std::vector<kernel::BusDevice*>& clBoards);
+
 // Installs the host as the user-mode layer's device-host starter.
 void InstallDeviceHost();
 
