@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,6 +35,10 @@ uint32_t BaudOf(speed_t code) {
 
 PtyBridge::PtyBridge(std::shared_ptr<DeviceObject> userDevice, const std::string& linkPath)
     : device_(std::move(userDevice)), link_(linkPath) {
+  // Every process runs its own device host: the first one to hold the lock
+  // serves the link, so it stays put while that process lives.
+  lock_ = ::open((link_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) return;
   int m = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (m < 0) return;
   if (::grantpt(m) != 0 || ::unlockpt(m) != 0) {
@@ -64,6 +69,7 @@ PtyBridge::~PtyBridge() {
     ::unlink(link_.c_str());
     ::close(master_);
   }
+  if (lock_ >= 0) ::close(lock_);
 }
 
 NTSTATUS PtyBridge::Send(MajorFunction major, uint32_t code, const void* in, uint32_t inLength,

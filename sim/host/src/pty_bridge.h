@@ -35,6 +35,7 @@ class PtyBridge {
   std::shared_ptr<kernel::File> file_;
   std::string link_;
   int master_ = -1;
+  int lock_ = -1;
   uint32_t baud_ = 0;
   uint32_t line_ = 0;
   std::atomic<bool> stop_{false};

@@ -37,8 +37,10 @@ void CreateSerialPorts(const std::vector<kernel::BusDevice*>& clBoards) {
     for (uint32_t p = 0; p < ports; ++p, ++index) {
       DWORD com = kFirstSimulatedCom + index;
       std::string record = "SOFTWARE\\MOLB\\Grabstudio\\PCIE" + std::to_string(index);
-      portmirror::SetMachineValue(record, "ComSysNumber", REG_DWORD, &com,
-                      sizeof com);
+      // The driver finds its port by "ComSysNumber"; the library reports
+      // the COM port of a board by "ComUserNumber".
+      for (const char* value : {"ComSysNumber", "ComUserNumber"})
+        portmirror::SetMachineValue(record, value, REG_DWORD, &com, sizeof com);
       std::string node = "SYSTEM\\CurrentControlSet\\Enum\\Root\\PORTS\\" + std::to_string(index) +
                          "\\Device Parameters";
       std::string name = "COM" + std::to_string(com);
