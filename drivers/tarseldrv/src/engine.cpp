@@ -160,13 +160,16 @@ uint32_t FrameOf(const uint8_t* b) { return HeaderWord(b, 3) & 0xFFFF0000; }
 // The data bytes a header claims, never more than the block holds.
 uint32_t BlockBytes(const uint8_t* b) { return std::min(HeaderWord(b, 1), ZUN_BLOCK_DATA_SIZE); }
 
-uint64_t FreeSpace(DEVICE_CONTEXT& dc, uint32_t port) {
-  if (port > dc.lastPort) return 0;
+// Whether the free ring space (1 MiB for each block whose header word 0 is
+// 0; none for a port beyond the last) exceeds `bytes`. Counting stops once
+// it does, so a mostly empty ring is not walked header by header.
+bool FreeSpaceAbove(DEVICE_CONTEXT& dc, uint32_t port, uint64_t bytes) {
+  if (port > dc.lastPort) return false;
   PORT_BLOCK& p = dc.ports[port];
   uint64_t free = 0;
   for (uint32_t i = 0; i < RingSize(p); ++i)
-    if (HeaderWord(Block(p, i), 0) == 0) free += kMiB;
-  return free;
+    if (HeaderWord(Block(p, i), 0) == 0 && (free += kMiB) > bytes) return true;
+  return false;
 }
 
 uint64_t Microseconds(DEVICE_CONTEXT& dc, const PORT_BLOCK& p) {
@@ -221,7 +224,7 @@ void HandleSource(DEVICE_CONTEXT& dc, uint32_t firing, int source) {
     case 1:
       for (uint32_t q = 0; q < dc.PortsInUse(); ++q) {
         StepWriteIndex(dc, q);
-        if (dc.ports[q].pauseThreshold + kSpaceMargin >= FreeSpace(dc, q)) Pause(dc, q, 1);
+        if (!FreeSpaceAbove(dc, q, uint64_t{dc.ports[q].pauseThreshold} + kSpaceMargin)) Pause(dc, q, 1);
       }
       FollowUp(dc, 1);
       break;
@@ -229,7 +232,7 @@ void HandleSource(DEVICE_CONTEXT& dc, uint32_t firing, int source) {
       for (uint32_t q = 0; q < dc.PortsInUse(); ++q) {
         StepWriteIndex(dc, q);
         const PORT_BLOCK& p = dc.ports[q];
-        if (p.frameSize <= 4 * kMiB && p.frameSize + kSpaceMargin >= FreeSpace(dc, q)) Pause(dc, q, 1);
+        if (p.frameSize <= 4 * kMiB && !FreeSpaceAbove(dc, q, p.frameSize + kSpaceMargin)) Pause(dc, q, 1);
       }
       PORT_BLOCK& p = dc.ports[firing];
       int64_t now = KeQueryPerformanceCounter(nullptr);
@@ -248,7 +251,7 @@ void HandleSource(DEVICE_CONTEXT& dc, uint32_t firing, int source) {
         uint32_t m = p.quotaModulus;
         if (!m) continue;
         uint32_t want = p.quotaIndex == m ? 0 : p.quotaIndex;
-        if (p.counters[3].load() % m == want && p.frameSize + kSpaceMargin >= FreeSpace(dc, q))
+        if (p.counters[3].load() % m == want && !FreeSpaceAbove(dc, q, p.frameSize + kSpaceMargin))
           Pause(dc, q, 2);
       }
       FollowUp(dc, 2);
@@ -543,7 +546,7 @@ NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& r
   } else if (!p.dropRest) {
     p.droppedBytes = 0;
   }
-  if (std::max(p.frameSize, p.pauseThreshold) + kSpaceMargin < FreeSpace(dc, port)) {
+  if (FreeSpaceAbove(dc, port, std::max(p.frameSize, p.pauseThreshold) + kSpaceMargin)) {
     SpinLockGuard g(dc.stateLock);
     p.pausedForSpace = 0;
     PortWrite(dc, port, REG_DMA_CONTROL, DMA_RUN);
