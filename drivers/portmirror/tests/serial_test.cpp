@@ -35,46 +35,56 @@ bool Set8N1(HANDLE h, DWORD baud) {
   return SetCommState(h, &dcb);
 }
 
-// The first simulated port, through the board driver and the board's UART.
+// Sends a command and reads until the reply ends with `last` (the camera
+// may echo the command first); the reply time-out ends a read early.
+std::string Ask(HANDLE h, const std::string& cmd, const std::string& last) {
+  DWORD n = 0;
+  if (!WriteFile(h, cmd.data(), static_cast<DWORD>(cmd.size()), &n, nullptr)) return "write failed";
+  std::string got;
+  for (int i = 0; i < 20 && (got.size() < last.size() || got.substr(got.size() - last.size()) != last); ++i) {
+    char buf[64];
+    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) return "read failed";
+    got.append(buf, n);
+  }
+  return got;
+}
+
+// The first simulated port, through the board driver and the board's UART:
+// the camera is switched to 115200 at its power-on rate, then both follow.
 TEST(PortmirrorBoard, CommandAndReplyThroughTheBoard) {
   HANDLE h = OpenCom(sim::host::kFirstSimulatedCom);
   ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  COMMTIMEOUTS t{0, 0, 300, 0, 100};
+  ASSERT_TRUE(SetCommTimeouts(h, &t));
+  ASSERT_TRUE(Set8N1(h, 9600));
+  EXPECT_EQ(Ask(h, "baud=115200\r", ">Ok\r"), ">Ok\r");
   ASSERT_TRUE(Set8N1(h, 115200));
   DCB dcb{};
   ASSERT_TRUE(GetCommState(h, &dcb));
   EXPECT_EQ(dcb.BaudRate, 115200u);
   EXPECT_EQ(dcb.ByteSize, 8);
-  COMMTIMEOUTS t{0, 0, 3000, 0, 100};
-  ASSERT_TRUE(SetCommTimeouts(h, &t));
-  const char cmd[] = "get id\r";
-  DWORD n = 0;
-  ASSERT_TRUE(WriteFile(h, cmd, 7, &n, nullptr));
-  EXPECT_EQ(n, 7u);
-  char reply[7] = {};
-  ASSERT_TRUE(ReadFile(h, reply, 7, &n, nullptr));
-  ASSERT_EQ(n, 7u);
-  EXPECT_EQ(std::string(reply, 7), std::string(cmd, 7));  // the echoing camera
+  EXPECT_EQ(Ask(h, "gain\r", ">Ok\r"), "gain=1.50\r>Ok\r");
   // The port is held: a second open is refused.
   HANDLE second = OpenCom(sim::host::kFirstSimulatedCom);
   EXPECT_EQ(second, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION);
-
+  EXPECT_EQ(Ask(h, "baud=9600\r", ">Ok\r"), ">Ok\r");  // back to power-on for later tests
   CloseHandle(h);
 }
 
 TEST(PortmirrorBoard, DualPortBoardMapsItsSecondPort) {
   // Board indexes 0, 1, 2: single-port board, dual-port board port 0 and 1.
+  // The power-on rates of the cameras of the simulation file.
+  constexpr DWORD kCameraBaud[] = {9600, 115200, 115200};
   for (int i = 0; i < 3; ++i) {
     HANDLE h = OpenCom(sim::host::kFirstSimulatedCom + i);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << i;
-    COMMTIMEOUTS t{0, 0, 3000, 0, 100};
+    COMMTIMEOUTS t{0, 0, 300, 0, 100};
     ASSERT_TRUE(SetCommTimeouts(h, &t));
-    char b = static_cast<char>('a' + i), r = 0;
-    DWORD n = 0;
-    ASSERT_TRUE(WriteFile(h, &b, 1, &n, nullptr)) << i;
-    ASSERT_TRUE(ReadFile(h, &r, 1, &n, nullptr));
-    EXPECT_EQ(n, 1u) << i;
-    EXPECT_EQ(r, b) << i;
+    ASSERT_TRUE(Set8N1(h, kCameraBaud[i]));
+    // An unknown command: every camera type answers it the same way.
+    std::string reply = Ask(h, "nosuch\r", ">128\r");
+    EXPECT_TRUE(reply.ends_with(">128\r")) << i << " " << reply;
     CloseHandle(h);
   }
 }
