@@ -254,6 +254,17 @@ TEST_F(PortmirrorPair, ReadWithDefaultTimeoutsReturnsWhatArrived) {
   EXPECT_EQ(n, 0u);
 }
 
+TEST_F(PortmirrorPair, WaitOnMaskTakesRecordedEvents) {
+  DWORD n = 0, word = 0;
+  // No mask yet: a wait is refused instead of hanging.
+  EXPECT_FALSE(DeviceIoControl(h, IOCTL_SERIAL_WAIT_ON_MASK, nullptr, 0, &word, 4, &n, nullptr));
+  uint32_t mask = 0x1;  // a character received
+  ASSERT_TRUE(DeviceIoControl(h, IOCTL_SERIAL_SET_WAIT_MASK, &mask, 4, nullptr, 0, &n, nullptr));
+  Deliver({7});
+  ASSERT_TRUE(DeviceIoControl(h, IOCTL_SERIAL_WAIT_ON_MASK, nullptr, 0, &word, 4, &n, nullptr));
+  EXPECT_EQ(word, 0x1u);
+}
+
 TEST_F(PortmirrorPair, FullRingKeepsUnreadInputAndReportsOverrun) {
   std::vector<uint8_t> first(kRingSize - 10, 0xAA), second(20, 0xBB);
   Deliver(first);
