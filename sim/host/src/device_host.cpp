@@ -182,6 +182,7 @@ void DeviceHost::StartFromFile() {
   std::stringstream text;
   text << f.rdbuf();
   for (const BoardSpec& spec : ParseSimulation(text.str())) AddBoard(spec);
+  CreateSerialPorts(Boards("cl"));
 }
 
 void InstallDeviceHost() {
