@@ -38,6 +38,9 @@ inline constexpr CLUINT32 CL_BAUDRATE_921600 = 128;
 inline constexpr CLUINT32 CL_DLL_VERSION_1_0 = 2;
 inline constexpr CLUINT32 CL_DLL_VERSION_1_1 = 3;
 
+// The file name of the family's vendor library, as built, installed and removed.
+inline constexpr const char kWiremakerLibraryName[] = "clsergen.dll";
+
 extern "C" {
 // Shared by universal and vendor libraries.
 CLINT32 CLSER_CALL clSerialInit(CLUINT32 serialIndex, void** serialRef);
