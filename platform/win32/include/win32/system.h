@@ -1,0 +1,134 @@
+// Process environment, system information, shared libraries and known
+// folders.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "win32/base.h"
+
+namespace win32 {
+
+inline constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
+inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+
+// Copies the variable with its terminator and returns its length; returns the
+// size needed (with terminator) when size is too small, 0 with
+// ERROR_ENVVAR_NOT_FOUND when it is not set.
+DWORD GetEnvironmentVariableA(const char* name, char* out, DWORD size);
+// A null value removes the variable.
+BOOL SetEnvironmentVariableA(const char* name, const char* value);
+
+// ---------------------------------------------------------------------------
+// System information. This platform is a native 64-bit one.
+
+inline constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
+inline constexpr WORD PROCESSOR_ARCHITECTURE_IA64 = 6;
+inline constexpr WORD PROCESSOR_ARCHITECTURE_AMD64 = 9;
+
+struct SYSTEM_INFO {
+  WORD wProcessorArchitecture;
+  WORD wReserved;
+  DWORD dwPageSize;
+  void* lpMinimumApplicationAddress;
+  void* lpMaximumApplicationAddress;
+  uintptr_t dwActiveProcessorMask;
+  DWORD dwNumberOfProcessors;
+  DWORD dwProcessorType;
+  DWORD dwAllocationGranularity;
+  WORD wProcessorLevel;
+  WORD wProcessorRevision;
+};
+
+void GetSystemInfo(SYSTEM_INFO* info);
+void GetNativeSystemInfo(SYSTEM_INFO* info);
+// The pseudo handle of the calling process.
+HANDLE GetCurrentProcess();
+// Always answers FALSE in *wow64: no process here runs under a 32-bit layer.
+BOOL IsWow64Process(HANDLE process, BOOL* wow64);
+
+// ---------------------------------------------------------------------------
+// Shared libraries. A Windows library name ("Wiremaker.dll", a path with
+// backslashes) is mapped to this platform's file ("libWiremaker.so") by
+// HostLibraryName. "kernel32" names the layer itself: GetProcAddress on it
+// finds the functions above that callers look up by name.
+
+using HMODULE = void*;
+using FARPROC = void (*)();
+
+std::string HostLibraryName(std::string_view windowsName);
+HMODULE LoadLibraryA(const char* fileName);
+BOOL FreeLibrary(HMODULE module);
+FARPROC GetProcAddress(HMODULE module, const char* procName);
+HMODULE GetModuleHandleA(const char* moduleName);
+// The file of a module (null: the program), cut to size - 1; returns the
+// characters copied (size when cut, with ERROR_INSUFFICIENT_BUFFER).
+DWORD GetModuleFileNameA(HMODULE module, char* out, DWORD size);
+inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+// With FROM_ADDRESS, name is an address inside the module (a library finds
+// its own file this way).
+BOOL GetModuleHandleExA(DWORD flags, const char* name, HMODULE* module);
+
+// ---------------------------------------------------------------------------
+// Known folders. The user's local application data is DataDirectory(); the
+// others lie below it.
+
+using HRESULT = LONG;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
+inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
+struct KNOWNFOLDERID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+};
+inline constexpr KNOWNFOLDERID FOLDERID_LocalAppData = {
+    0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
+inline constexpr KNOWNFOLDERID FOLDERID_RoamingAppData = {
+    0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}};
+inline constexpr KNOWNFOLDERID FOLDERID_ProgramData = {
+    0x62AB5D82, 0xFDC1, 0x4DC3, {0xA9, 0xDD, 0x07, 0x0D, 0x1D, 0x49, 0x5D, 0x97}};
+inline constexpr KNOWNFOLDERID FOLDERID_Documents = {
+    0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
+
+inline constexpr DWORD KF_FLAG_CREATE = 0x00008000;
+// The folder as a wide string allocated for the caller, who frees it with
+// CoTaskMemFree (also after a failure, when *path is null).
+HRESULT SHGetKnownFolderPath(const KNOWNFOLDERID& id, DWORD flags, HANDLE token, wchar_t** path);
+void CoTaskMemFree(void* memory);
+
+inline constexpr int CSIDL_PERSONAL = 0x0005;
+inline constexpr int CSIDL_APPDATA = 0x001A;
+inline constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+inline constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+inline constexpr int CSIDL_FLAG_CREATE = 0x8000;
+inline constexpr DWORD MAX_PATH = 260;
+// path receives at most MAX_PATH characters.
+HRESULT SHGetFolderPathA(void* window, int csidl, HANDLE token, DWORD flags, char* path);
+
+// ---------------------------------------------------------------------------
+// Paths and text.
+
+// A Windows path of the system's code as a path of this platform:
+// backslashes become slashes.
+std::string HostPath(std::string_view windowsPath);
+
+inline constexpr UINT CP_ACP = 0;  // UTF-8 on this platform
+inline constexpr UINT CP_UTF8 = 65001;
+inline constexpr UINT CP_GBK = 936;
+// The platform's conversions; counts of -1 mean "terminated", then the
+// result includes the terminator. A zero output size asks for the size.
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* in, int inCount, wchar_t* out,
+                        int outCount);
+int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* in, int inCount, char* out,
+                        int outCount, const char* defaultChar, BOOL* usedDefault);
+std::string Utf8FromWide(std::wstring_view text);
+std::wstring WideFromUtf8(std::string_view text);
+
+}  // namespace win32
