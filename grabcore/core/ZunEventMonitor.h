@@ -34,7 +34,7 @@ class ZunEventMonitor {
 
  private:
   void ThreadMain();
-  int RunOnce();
+  int RunOnce(const WaitFunction& wait, int argument);
   bool OnWorkerThread() const;
 
   mutable std::recursive_mutex mutex_;
