@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "win32/file.h"
+#include "win32/registry.h"
 
 namespace win32 {
 
@@ -75,7 +76,7 @@ inline constexpr DWORD DIGCF_DEVICEINTERFACE = 0x10;
 inline constexpr DWORD SPDRP_DEVICEDESC = 0x00;
 inline constexpr DWORD SPDRP_HARDWAREID = 0x01;
 inline constexpr DWORD SPDRP_LOCATION_INFORMATION = 0x0D;
-inline constexpr DWORD REG_SZ = 1;
+// REG_SZ comes from the registry layer.
 
 inline constexpr DWORD DIF_PROPERTYCHANGE = 0x12;
 inline constexpr DWORD DICS_ENABLE = 1;
