@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -69,7 +70,17 @@ bool WaitFor(const std::function<bool()>& done) {
 
 class ClBoard : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { Boards(); }
+  static void SetUpTestSuite() {
+    // Cases of this program run as parallel processes: each gets its own
+    // folder for the cross-process board locks (the other-process case
+    // inherits the folder of the case that starts it).
+    if (!getenv("VORN_CL_OPEN_CHILD")) {
+      const char* base = getenv("VORN_RUNTIME_DIR");
+      std::string dir = std::string(base ? base : "/tmp") + "/case-" + std::to_string(getpid());
+      setenv("VORN_RUNTIME_DIR", dir.c_str(), 1);
+    }
+    Boards();
+  }
   // Opens board `index` with a 256 x 64 mono area-scan frame.
   VORN_BOARD_HANDLE OpenSmall(unsigned index, fake::FakeTarselBoard& b, int port) {
     b.SetCamera(port, {256, 64, 1, 2000});
