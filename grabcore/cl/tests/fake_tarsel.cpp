@@ -14,9 +14,20 @@ namespace fake {
 constexpr NTSTATUS kInvalidParameter = static_cast<NTSTATUS>(0xC000000D);
 constexpr NTSTATUS kNotLocked = static_cast<NTSTATUS>(0xC000002A);
 
+// Bytes j % 251, so that any stretch of a frame is one copy from here.
+const std::vector<uint8_t>& Pattern() {
+  static const std::vector<uint8_t> pattern = [] {
+    std::vector<uint8_t> p(ZUN_BLOCK_DATA_SIZE + 251);
+    for (size_t j = 0; j < p.size(); ++j) p[j] = static_cast<uint8_t>(j % 251);
+    return p;
+  }();
+  return pattern;
+}
+
 struct Block {
   std::vector<uint8_t> data = std::vector<uint8_t>(ZUN_BLOCK_DATA_SIZE);
   ZUN_BLOCK_HEADER header{};
+  uint64_t filledOffset = ~0ull;  // frame offset the block holds (prefilled camera)
 };
 
 struct FakeTarselBoard::Port {
@@ -41,6 +52,7 @@ struct FakeTarselBoard::Port {
   uint32_t frameId = 0;
   uint32_t sourceCount[8] = {};
   std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::time_point frameEnds[kFrameEndSlots];
   std::thread thread;
 
   void Signal(uint32_t type) {
@@ -79,8 +91,17 @@ void FakeTarselBoard::Port::Produce() {
         continue;
       }
       const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(ZUN_BLOCK_DATA_SIZE, frame - written));
-      for (uint32_t i = 0; i < n; ++i) b.data[i] = static_cast<uint8_t>((id + written + i) % 251);
+      // The block is not valid yet, so the reader leaves it alone while the
+      // camera fills it without the lock.
+      l.unlock();
+      if (!camera.prefilled) {
+        std::memcpy(b.data.data(), Pattern().data() + (id + written) % 251, n);
+      } else if (b.filledOffset != written) {
+        std::memcpy(b.data.data(), Pattern().data() + written % 251, n);
+        b.filledOffset = written;
+      }
       if (written == 0) std::memcpy(b.data.data(), &id, std::min<uint32_t>(4, n));
+      l.lock();
       written += n;
       b.header = {};
       b.header.Valid = ZUN_BLOCK_VALID;
@@ -91,6 +112,7 @@ void FakeTarselBoard::Port::Produce() {
       writeBlock = (writeBlock + 1) % blocks.size();
     }
     if (!running) continue;
+    frameEnds[id % kFrameEndSlots] = std::chrono::steady_clock::now();
     ++sourceCount[1];
     regs[0x104] = sourceCount[1] << 4;
     Signal(1);
@@ -127,6 +149,11 @@ FakeTarselBoard::~FakeTarselBoard() {
     p->changed.notify_all();
     p->thread.join();
   }
+}
+
+std::chrono::steady_clock::time_point FakeTarselBoard::FrameEnd(int port, uint32_t id) {
+  std::lock_guard l(PortAt(port).mutex);
+  return PortAt(port).frameEnds[id % kFrameEndSlots];
 }
 
 FakeTarselBoard::Port& FakeTarselBoard::PortAt(int port) { return *ports.at(port); }
@@ -343,7 +370,12 @@ class Channel : public FileObject {
           Block& blk = p.blocks[p.readBlock];
           if (!blk.header.Valid) break;
           const uint64_t n = std::min<uint64_t>({left, blk.header.Bytes - p.readOffset, bufferSize - at});
-          std::memcpy(dst + at, blk.data.data() + p.readOffset, n);
+          // A valid block is the reader's until it is emptied: copy without
+          // the lock so that the camera goes on filling other blocks.
+          const uint32_t from = p.readOffset;
+          l.unlock();
+          std::memcpy(dst + at, blk.data.data() + from, n);
+          l.lock();
           at += n;
           left -= n;
           p.readOffset += static_cast<uint32_t>(n);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -24,6 +25,10 @@ struct CameraSetup {
   uint32_t height = 64;
   uint32_t bytesPerPixel = 1;
   uint32_t periodUs = 2000;  // between frames; 0 = as fast as blocks free up
+  // The pattern is written once per block position ((offset mod 251), frame
+  // counter in front): the camera then costs no memory bandwidth, so that a
+  // benchmark sees the library's own path.
+  bool prefilled = false;
 };
 
 class FakeTarselDevice;
@@ -45,6 +50,9 @@ class FakeTarselBoard {
   // Register writes of a port, in order (offset, value).
   std::vector<std::pair<uint32_t, uint32_t>> Writes(int port);
   void ClearWrites(int port);
+  // When the camera finished frame `id` (of the last kFrameEndSlots).
+  std::chrono::steady_clock::time_point FrameEnd(int port, uint32_t id);
+  static constexpr uint32_t kFrameEndSlots = 1024;
 
   bool twoPorts;
   uint32_t blockCount;
