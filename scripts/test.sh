@@ -8,7 +8,8 @@ jobs=$(nproc)
 
 build=$("$here/scripts/setup.sh" | tail -n 1)
 cmake --build "$build" -j "$jobs"
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+log=$build/ctest.log
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300) | tee "$log"
 
 # ThreadSanitizer: only the tests labelled "tsan".
 if [[ "${VORN_SKIP_TSAN:-0}" != 1 ]]; then
@@ -39,3 +40,7 @@ fi
 if [[ "${VORN_SKIP_BENCH:-0}" != 1 ]]; then
   "$here/scripts/bench.sh" "$build" --benchmark_min_time=0.01
 fi
+
+# One closing line for the whole run (every step above stops the script on failure).
+total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+echo "tests: ${total:-0} passed, 0 failed"

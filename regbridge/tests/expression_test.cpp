@@ -1,0 +1,61 @@
+#include "expression.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+namespace regbridge {
+namespace {
+
+TEST(Expression, ComputesTheFormulaOperatorSet) {
+  const Variables vars{{"A", 3}, {"AB", 10}, {"x_1", 0.5}};
+  struct Case { const char* text; double value; };
+  const Case cases[] = {
+      {"1+2*3", 7},         {"(1+2)*3", 9},        {"2^3^2", 512},       {"-2^2", -4},
+      {"7%3", 1},           {"-7%3", -1},          {"7.5%2", 1.5},       {"10/4", 2.5},
+      {"1=1", 1},           {"1==2", 0},           {"1<>2", 1},          {"2!=2", 0},
+      {"1<2", 1},           {"2<=2", 1},           {"3>4", 0},           {"4>=4", 1},
+      {"1 and 0", 0},       {"1 or 0", 1},         {"1 xor 1", 0},       {"0 nor 0", 1},
+      {"1 nand 1", 0},      {"1&1", 1},            {"0|1", 1},           {"1&&0", 0},
+      {"0||0", 0},          {"not(0)", 1},         {"A=3 ? 10 : 20", 10}, {"A>3 ? 10 : 0 ? 1 : 2", 2},
+      {"if(A=3,4,5)", 4},   {"abs(-2.5)", 2.5},    {"min(4,2,8)", 2},    {"max(4,2,8)", 8},
+      {"floor(2.7)", 2},    {"ceil(2.1)", 3},      {"round(2.5)", 3},    {"trunc(-2.7)", -2},
+      {"sqrt(16)", 4},      {"pow(2,10)", 1024},   {"clamp(0,5,3)", 3},  {"log10(1000)", 3},
+      {"sgn(-4)", -1},      {"frac(2.25)", 0.25},  {"roundn(1.2345,2)", 1.23}, {"avg(1,2,3)", 2},
+      {"AB/A", 10.0 / 3},   {"x_1*4", 2},          {"1e3+1", 1001},      {".5*4", 2},
+      {"true+true", 2},     {"A = 3 and AB <> 3", 1},
+  };
+  for (const auto& c : cases) {
+    auto v = Evaluate(c.text, vars);
+    ASSERT_TRUE(v.has_value()) << c.text;
+    EXPECT_NEAR(*v, c.value, 1e-12) << c.text;
+  }
+}
+
+TEST(Expression, RefusesWhatDoesNotCompileOrIsNotFinite) {
+  const Variables vars{{"A", 1}};
+  const char* bad[] = {"",        "1+",       "(1",        "1)",      "B+1",     "frob(1)",
+                       "min()",   "pow(1)",   "1 ? 2",     "A A",     "1/0",     "sqrt(-1)",
+                       "1..2",    "#",        "A=\"1\"",   "andx",    "1 andx 1", "log(0)"};
+  for (const char* text : bad) EXPECT_FALSE(Evaluate(text, vars).has_value()) << text;
+  std::string deep(5000, '(');
+  EXPECT_FALSE(Evaluate(deep).has_value());
+  EXPECT_FALSE(Evaluate(std::string(300, '(') + "1" + std::string(300, ')')).has_value());
+}
+
+TEST(Expression, NamesBindWholeNotByPrefix) {
+  // A bound value never changes the meaning of a longer name that starts the same.
+  EXPECT_FALSE(Evaluate("AB+1", {{"A", 5}}).has_value());
+  EXPECT_EQ(Evaluate("AB+A", {{"A", 5}, {"AB", 1}}), 6);
+}
+
+TEST(Expression, TruncationSaturatesInsteadOfOverflowing) {
+  EXPECT_EQ(TruncateToInt64(2.9), 2);
+  EXPECT_EQ(TruncateToInt64(-2.9), -2);
+  EXPECT_EQ(TruncateToInt64(1e300), INT64_MAX);
+  EXPECT_EQ(TruncateToInt64(-1e300), INT64_MIN);
+}
+
+}  // namespace
+}  // namespace regbridge

@@ -1,0 +1,107 @@
+// A simulated camera that speaks the text command protocol: CR-terminated
+// commands, key=value settings, a parameter listing, ">Ok" and the error
+// markers ">128" to ">133", progress markers for long operations, a baud-rate
+// switch, and switches for the misbehaviour real cameras show.
+#pragma once
+
+#include <sim/serial_peer.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+// The parameter set of one camera type, read from a small INI-style file.
+struct CameraType {
+  struct Param {
+    std::string key;
+    std::string value;          // default value text
+    bool numeric = false;
+    bool read_only = false;
+    double min = 0, max = 0;    // bounds of numeric parameters
+  };
+  struct Action {
+    int steps = 0;              // progress markers sent, one per step
+    int step_ms = 0;            // time one step takes
+  };
+  std::string type, serial, version;
+  uint32_t baud = 9600;         // rate the camera starts at
+  bool echo = false;            // echo every command line before the reply
+  std::vector<Param> params;    // listing order
+  std::map<std::string, Action> actions;        // key (upper case) -> action
+  // key (upper case) -> (other key, value): writes to key give ">130" while
+  // the other parameter holds that value.
+  std::map<std::string, std::pair<std::string, std::string>> conflicts;
+
+  // Parses the text of a type file; nullopt with *error set when malformed.
+  static std::optional<CameraType> Parse(const std::string& text, std::string* error);
+  static std::optional<CameraType> Load(const std::string& path, std::string* error);
+};
+
+class CommandCamera : public SerialPeer {
+ public:
+  // Misbehaviour switches; tests flip them at any time.
+  struct Switches {
+    bool silent = false;        // take commands, never answer (time-outs)
+    bool garbage = false;       // noise bytes before every reply
+    size_t split = 0;           // send replies in pieces of this many bytes
+    int split_gap_ms = 5;       // pause between pieces
+  };
+
+  explicit CommandCamera(CameraType type);
+  ~CommandCamera() override;
+  CommandCamera(const CommandCamera&) = delete;
+  CommandCamera& operator=(const CommandCamera&) = delete;
+
+  void Receive(const uint8_t* data, size_t length) override;
+  void SetTransmit(Transmit transmit) override;
+  void SetBaudRate(uint32_t baud) override;
+
+  void SetSwitches(const Switches& switches);
+  // Where every received command line is appended as well (empty: none).
+  void SetLogFile(const std::string& path);
+  // Every complete command line received at the camera's rate, in order.
+  std::vector<std::string> CommandLog() const;
+  std::string Value(const std::string& key) const;
+  uint32_t CameraBaud() const;
+  // Blocks until every queued reply byte has been handed to the line.
+  void Flush();
+
+ private:
+  struct Item {
+    std::string bytes;
+    int delay_ms = 0;
+    uint32_t switch_baud = 0;   // non-zero: change the camera's rate here
+  };
+  void Execute(const std::string& line);
+  void Reply(const std::string& text);
+  void Queue(Item item);
+  void SenderLoop();
+  CameraType::Param* Find(const std::string& key);
+  std::string Listing() const;
+
+  CameraType type_;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Item> queue_;
+  bool sending_ = false;
+  bool stop_ = false;
+  Transmit transmit_;
+  Switches switches_;
+  uint32_t line_baud_ = 0;      // 0: the line never told (always in step)
+  uint32_t camera_baud_;
+  std::string line_;
+  std::vector<std::string> log_;
+  std::string log_file_;
+  uint32_t noise_ = 0x1234567;
+  std::thread sender_;
+};
+
+}  // namespace sim

@@ -1,0 +1,314 @@
+#include <sim/command_camera.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<std::string> SplitBar(const std::string& s) {
+  std::vector<std::string> out;
+  std::stringstream in(s);
+  std::string part;
+  while (std::getline(in, part, '|')) out.push_back(Trim(part));
+  return out;
+}
+
+bool ToNumber(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return end && *end == '\0';
+}
+
+// Camera Link serial rates a camera accepts with BAUD=.
+constexpr uint32_t kRates[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800};
+
+}  // namespace
+
+std::optional<CameraType> CameraType::Parse(const std::string& text, std::string* error) {
+  CameraType type;
+  std::string section;
+  std::stringstream in(text);
+  std::string raw;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(number) + ": " + why;
+    return std::nullopt;
+  };
+  while (std::getline(in, raw)) {
+    ++number;
+    std::string line = Trim(raw.substr(0, raw.find(';')));
+    if (line.empty() || line[0] == '#') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']') return fail("bad section");
+      section = line.substr(1, line.size() - 2);
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) return fail("no '='");
+    std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
+    if (key.empty()) return fail("empty key");
+    if (section == "camera") {
+      if (key == "Type") type.type = value;
+      else if (key == "Serial") type.serial = value;
+      else if (key == "Version") type.version = value;
+      else if (key == "baud") type.baud = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+      else if (key == "echo") type.echo = value == "1";
+      else return fail("unknown camera key " + key);
+    } else if (section == "params") {
+      auto parts = SplitBar(value);
+      Param p;
+      p.key = key;
+      p.value = parts.empty() ? "" : parts[0];
+      if (parts.size() == 2 && parts[1] == "ro") {
+        p.read_only = true;
+      } else if (parts.size() == 3) {
+        p.numeric = ToNumber(parts[1], &p.min) && ToNumber(parts[2], &p.max);
+        double v;
+        if (!p.numeric || !ToNumber(p.value, &v)) return fail("bad bounds of " + key);
+      } else if (parts.size() != 1) {
+        return fail("bad parameter " + key);
+      }
+      type.params.push_back(p);
+    } else if (section == "actions") {
+      auto parts = SplitBar(value);
+      if (parts.size() != 2) return fail("bad action " + key);
+      type.actions[Upper(key)] = {std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str())};
+    } else if (section == "conflicts") {
+      size_t colon = value.find(':');
+      if (colon == std::string::npos) return fail("bad conflict " + key);
+      type.conflicts[Upper(key)] = {Upper(value.substr(0, colon)), value.substr(colon + 1)};
+    } else {
+      return fail("entry outside a known section");
+    }
+  }
+  if (type.type.empty()) return fail("no Type");
+  return type;
+}
+
+std::optional<CameraType> CameraType::Load(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot open " + path;
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return Parse(text.str(), error);
+}
+
+CommandCamera::CommandCamera(CameraType type)
+    : type_(std::move(type)), camera_baud_(type_.baud) {
+  if (CameraType::Param* p = Find("baud")) p->value = std::to_string(camera_baud_);  // the listing tells the rate
+  sender_ = std::thread([this] { SenderLoop(); });
+}
+
+CommandCamera::~CommandCamera() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  sender_.join();
+}
+
+void CommandCamera::SetTransmit(Transmit transmit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  transmit_ = std::move(transmit);
+}
+
+void CommandCamera::SetBaudRate(uint32_t baud) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  line_baud_ = baud;
+}
+
+void CommandCamera::SetSwitches(const Switches& switches) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  switches_ = switches;
+}
+
+void CommandCamera::SetLogFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  log_file_ = path;
+}
+
+std::vector<std::string> CommandCamera::CommandLog() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return log_;
+}
+
+std::string CommandCamera::Value(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& p : type_.params)
+    if (Upper(p.key) == Upper(key)) return p.value;
+  return {};
+}
+
+uint32_t CommandCamera::CameraBaud() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return camera_baud_;
+}
+
+void CommandCamera::Flush() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.wait(lock, [this] { return queue_.empty() && !sending_; });
+}
+
+void CommandCamera::Receive(const uint8_t* data, size_t length) {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Bytes sent at another rate arrive as noise the camera cannot frame.
+    if (line_baud_ != 0 && line_baud_ != camera_baud_) {
+      line_.clear();
+      return;
+    }
+    for (size_t i = 0; i < length; ++i) {
+      char c = static_cast<char>(data[i]);
+      if (c == '\r') {
+        lines.push_back(line_);
+        line_.clear();
+      } else if (c != '\n' && c != '\0' && line_.size() < 4096) {
+        line_ += c;
+      }
+    }
+  }
+  for (const auto& line : lines) Execute(line);
+}
+
+CameraType::Param* CommandCamera::Find(const std::string& key) {
+  for (auto& p : type_.params)
+    if (Upper(p.key) == Upper(key)) return &p;
+  return nullptr;
+}
+
+std::string CommandCamera::Listing() const {
+  std::string text = "\nType=" + type_.type + "\r\nSerial=" + type_.serial + "\r\nVersion=" +
+                     type_.version + "\r";
+  for (const auto& p : type_.params) text += "\n" + p.key + "=" + p.value + "\r";
+  return text + ">Ok\r";
+}
+
+void CommandCamera::Execute(const std::string& raw) {
+  std::string line = Trim(raw);
+  bool silent;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.push_back(line);
+    if (!log_file_.empty()) {
+      std::ofstream(log_file_, std::ios::app) << line << "\n";
+    }
+    silent = switches_.silent;
+    if (!silent && type_.echo) queue_.push_back({line + "\r", 0, 0});
+  }
+  if (silent || line.empty()) return;
+  cv_.notify_all();
+
+  std::string upper = Upper(line);
+  size_t eq = upper.find('=');
+  std::string key = eq == std::string::npos ? upper : upper.substr(0, eq);
+  std::string value = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
+
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto reply = [&](const std::string& text) {
+    std::string bytes = text;
+    if (switches_.garbage) {
+      std::string noise;
+      for (int i = 0; i < 6; ++i) {
+        noise_ = noise_ * 1103515245u + 12345u;
+        noise += static_cast<char>('a' + (noise_ >> 16) % 26);
+      }
+      bytes = noise + bytes;
+    }
+    if (switches_.split == 0 || bytes.size() <= switches_.split) {
+      queue_.push_back({bytes, 0, 0});
+    } else {
+      for (size_t at = 0; at < bytes.size(); at += switches_.split)
+        queue_.push_back({bytes.substr(at, switches_.split), at ? switches_.split_gap_ms : 0, 0});
+    }
+  };
+
+  if (upper == "LIST") {
+    reply(Listing());
+  } else if (upper == "INFO") {
+    reply("\nType=" + type_.type + "\r\nSerial=" + type_.serial + "\r\nVersion=" + type_.version +
+          "\r>Ok\r");
+  } else if (key == "BAUD" && eq != std::string::npos) {
+    uint32_t rate = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+    if (std::find(std::begin(kRates), std::end(kRates), rate) == std::end(kRates)) {
+      reply(">131\r");
+    } else {
+      if (CameraType::Param* p = Find("baud")) p->value = std::to_string(rate);
+      reply(">Ok\r");
+      queue_.push_back({"", 0, rate});  // the camera switches once the reply is out
+    }
+  } else if (auto a = type_.actions.find(key); a != type_.actions.end()) {
+    for (int i = 0; i < a->second.steps; ++i)
+      queue_.push_back({">" + std::to_string(192 + i) + "\r", a->second.step_ms, 0});
+    reply(">Ok\r");
+  } else if (CameraType::Param* p = Find(key); p == nullptr) {
+    reply(">128\r");
+  } else if (eq == std::string::npos) {
+    reply(p->key + "=" + p->value + "\r>Ok\r");
+  } else if (p->read_only) {
+    reply(">132\r");
+  } else if (auto c = type_.conflicts.find(key);
+             c != type_.conflicts.end() && Find(c->second.first) &&
+             Find(c->second.first)->value == c->second.second) {
+    reply(">130\r");
+  } else if (p->numeric) {
+    double v;
+    if (!ToNumber(value, &v)) reply(">133\r");
+    else if (v < p->min || v > p->max) reply(">131\r");
+    else {
+      p->value = value;
+      reply(">Ok\r");
+    }
+  } else {
+    p->value = value;
+    reply(">Ok\r");
+  }
+  cv_.notify_all();
+}
+
+void CommandCamera::SenderLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (stop_) return;
+    Item item = std::move(queue_.front());
+    queue_.pop_front();
+    sending_ = true;
+    if (item.delay_ms > 0) {
+      cv_.wait_for(lock, std::chrono::milliseconds(item.delay_ms), [this] { return stop_; });
+      if (stop_) return;
+    }
+    if (item.switch_baud) camera_baud_ = item.switch_baud;
+    Transmit transmit = transmit_;
+    lock.unlock();
+    if (!item.bytes.empty() && transmit)
+      transmit(reinterpret_cast<const uint8_t*>(item.bytes.data()), item.bytes.size());
+    lock.lock();
+    sending_ = false;
+    cv_.notify_all();
+  }
+}
+
+}  // namespace sim

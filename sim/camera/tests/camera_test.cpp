@@ -1,0 +1,148 @@
+#include <sim/command_camera.h>
+#include <sim/pty_line.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+const char* kType = R"(
+[camera]
+Type=TCAM-1
+Serial=S1
+Version=1.0
+baud=9600
+[params]
+tprd=1000 | 10 | 5000
+name=abc
+temp=40.0 | ro
+sync=0 | 0 | 2
+[actions]
+ffcs=3 | 1
+[conflicts]
+tprd=sync:2
+)";
+
+struct CommandCameraTest : ::testing::Test {
+  CommandCameraTest() : camera(*sim::CameraType::Parse(kType, nullptr)) {
+    camera.SetTransmit([this](const uint8_t* d, size_t n) {
+      std::lock_guard<std::mutex> lock(mutex);
+      received.append(reinterpret_cast<const char*>(d), n);
+    });
+  }
+  std::string Send(const std::string& command) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      received.clear();
+    }
+    camera.Receive(reinterpret_cast<const uint8_t*>(command.data()), command.size());
+    camera.Flush();
+    std::lock_guard<std::mutex> lock(mutex);
+    return received;
+  }
+  sim::CommandCamera camera;
+  std::mutex mutex;
+  std::string received;
+};
+
+TEST_F(CommandCameraTest, RepliesFollowTheProtocol) {
+  struct Case { const char* command; const char* reply; };
+  const Case cases[] = {
+      {"tprd=2000\r", ">Ok\r"},
+      {"TPRD\r", "tprd=2000\r>Ok\r"},
+      {"tprd=9\r", ">131\r"},        // below the bound
+      {"tprd=12x\r", ">133\r"},      // not a number
+      {"temp=3\r", ">132\r"},        // read only
+      {"nosuch=1\r", ">128\r"},
+      {"1\r", ">128\r"},
+      {"name=xyz\r", ">Ok\r"},
+      {"sync=2\r", ">Ok\r"},
+      {"tprd=3000\r", ">130\r"},     // conflicts with sync=2
+      {"ffcs=1\r", ">192\r>193\r>194\r>Ok\r"},
+      {"BAUD=1234\r", ">131\r"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Send(c.command), c.reply) << c.command;
+  EXPECT_EQ(camera.Value("tprd"), "2000");
+  EXPECT_EQ(camera.Value("name"), "xyz");
+}
+
+TEST_F(CommandCameraTest, ListingIsLfPrefixedCrEndedAndEndsWithOk) {
+  EXPECT_EQ(Send("list\r"),
+            "\nType=TCAM-1\r\nSerial=S1\r\nVersion=1.0\r\ntprd=1000\r\nname=abc\r\ntemp=40.0\r"
+            "\nsync=0\r>Ok\r");
+}
+
+TEST_F(CommandCameraTest, CommandsSplitOverChunksAreFramedAndLogged) {
+  camera.Receive(reinterpret_cast<const uint8_t*>("tp"), 2);
+  EXPECT_EQ(Send("rd=20\r\ninfo\r"), ">Ok\r\nType=TCAM-1\r\nSerial=S1\r\nVersion=1.0\r>Ok\r");
+  EXPECT_EQ(camera.CommandLog(), (std::vector<std::string>{"tprd=20", "info"}));
+}
+
+TEST_F(CommandCameraTest, SwitchesSilenceGarbleAndSplit) {
+  camera.SetSwitches({.silent = true});
+  EXPECT_EQ(Send("list\r"), "");
+  camera.SetSwitches({.garbage = true});
+  std::string noisy = Send("tprd\r");
+  EXPECT_EQ(noisy.size(), 6 + std::string("tprd=1000\r>Ok\r").size());
+  EXPECT_EQ(noisy.substr(6), "tprd=1000\r>Ok\r");
+  camera.SetSwitches({.split = 3, .split_gap_ms = 1});
+  EXPECT_EQ(Send("tprd\r"), "tprd=1000\r>Ok\r");
+  EXPECT_EQ(camera.CommandLog().size(), 3u);
+}
+
+TEST_F(CommandCameraTest, AnswersOnlyAtItsRateAndSwitchesAfterTheReply) {
+  camera.SetBaudRate(115200);
+  EXPECT_EQ(Send("list\r"), "");
+  EXPECT_TRUE(camera.CommandLog().empty());
+  camera.SetBaudRate(9600);
+  EXPECT_EQ(Send("BAUD=115200\r"), ">Ok\r");
+  EXPECT_EQ(camera.CameraBaud(), 115200u);
+  EXPECT_EQ(Send("tprd\r"), "");
+  camera.SetBaudRate(115200);
+  EXPECT_EQ(Send("tprd\r"), "tprd=1000\r>Ok\r");
+}
+
+TEST(CameraType, RejectsMalformedFiles) {
+  const char* bad[] = {"[camera]\nSerial=1\n", "[params]\nx=1|2\n", "[camera]\nType=A\n[params]\nx=a|1|2\n",
+                       "x=1\n", "[camera]\nType=A\n[actions]\nf=1\n"};
+  for (const char* text : bad) {
+    std::string error;
+    EXPECT_FALSE(sim::CameraType::Parse(text, &error)) << text;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(PtyLine, ServesTheCameraAndPassesTheBaudRate) {
+  sim::CommandCamera camera(*sim::CameraType::Parse(kType, nullptr));
+  sim::PtyLine line(camera);
+  int fd = open(line.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  cfsetspeed(&t, B9600);
+  tcsetattr(fd, TCSANOW, &t);
+  ASSERT_EQ(write(fd, "tprd\r", 5), 5);
+  std::string reply;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (reply.find(">Ok\r") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0) {
+      char buf[64];
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) reply.append(buf, static_cast<size_t>(n));
+    }
+  }
+  EXPECT_EQ(reply, "tprd=1000\r>Ok\r");
+  close(fd);
+}
+
+}  // namespace
