@@ -160,7 +160,7 @@ TEST_F(ClBoard, CountedGrabDeliversIntactFramesInOrder) {
   ASSERT_TRUE(VornRegisterCallback(h, 2, OnEvent<2>, &r));
   ASSERT_TRUE(VornStartGrab(h, 10));  // grab mode 0: returns after the grab
   ASSERT_TRUE(WaitFor([&] { return r.Count(2) == 1; }));
-  std::lock_guard l(r.mutex);
+  std::unique_lock l(r.mutex);
   ASSERT_EQ(r.events.size(), 12u);
   EXPECT_EQ(r.events.front(), 0);
   EXPECT_EQ(r.events.back(), 2);
@@ -169,6 +169,7 @@ TEST_F(ClBoard, CountedGrabDeliversIntactFramesInOrder) {
     ASSERT_GE(r.counters[i], 0) << "pattern broken in frame " << i;
     if (i) EXPECT_EQ(r.counters[i], r.counters[i - 1] + 1);
   }
+  l.unlock();  // closing fires callbacks that take it
   double rate = 0;
   EXPECT_TRUE(VornGetFrameRate(h, &rate));
   EXPECT_NEAR(rate, 500.0, 1.0);  // the camera's frame period, 2 ms
