@@ -12,7 +12,10 @@ __attribute__((constructor)) void OnLoad() {
 }
 
 __attribute__((destructor)) void OnUnload() {
-  LibraryDetach();  // the logger is left open, as on detach
+  LibraryDetach();
+  // Unload drops the logger and ends its worker, whose code leaves with the
+  // library.
+  zunlog::Unload();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ LSTATUS RegCreateKeyExA(HKEY, const char*, DWORD, char*, DWORD, REGSAM, void*, H
   return ERROR_ACCESS_DENIED;
 }
 LSTATUS RegSetValueExA(HKEY, const char*, DWORD, DWORD, const BYTE*, DWORD) { return ERROR_ACCESS_DENIED; }
+LSTATUS RegDeleteValueA(HKEY, const char*) { return ERROR_FILE_NOT_FOUND; }
 LSTATUS RegDeleteTreeA(HKEY, const char*) { return ERROR_FILE_NOT_FOUND; }
 
 }  // namespace win32

@@ -121,6 +121,9 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<Object>>& objects, bool w
   std::unique_lock lock(SyncLock());
   bool attached = false;
   DWORD result = WAIT_TIMEOUT;
+  const bool polls = std::any_of(objects.begin(), objects.end(),
+                                 [](const auto& o) { return o->PollsLocked(); });
+  constexpr auto kPollInterval = std::chrono::milliseconds(2);
   for (;;) {
     if (waitAll) {
       bool all = std::all_of(objects.begin(), objects.end(),
@@ -131,6 +134,7 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<Object>>& objects, bool w
         result = abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
         break;
       }
+      for (auto& o : objects) o->UnreserveLocked();
     } else {
       bool done = false;
       for (size_t i = 0; i < objects.size(); ++i) {
@@ -148,7 +152,13 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<Object>>& objects, bool w
       for (auto& o : objects) SyncCore::Attach(*o, &waiter);
       attached = true;
     }
-    if (milliseconds == INFINITE) {
+    if (polls) {
+      auto wake = std::chrono::steady_clock::now() + kPollInterval;
+      if (milliseconds != INFINITE && deadline < wake) wake = deadline;
+      waiter.cv.wait_until(lock, wake);
+      if (milliseconds != INFINITE && std::chrono::steady_clock::now() >= deadline)
+        milliseconds = 0;  // one last look
+    } else if (milliseconds == INFINITE) {
       waiter.cv.wait(lock);
     } else if (waiter.cv.wait_until(lock, deadline) == std::cv_status::timeout &&
                std::chrono::steady_clock::now() >= deadline) {

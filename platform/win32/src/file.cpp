@@ -4,6 +4,8 @@
 
 namespace win32 {
 
+std::shared_ptr<FileNamespace> ComPortNamespace();  // comm.cpp
+
 namespace {
 struct Namespaces {
   std::mutex lock;
@@ -150,6 +152,9 @@ HANDLE CreateFileA(const char* path, DWORD access, DWORD share, void*, DWORD cre
         break;
       }
   }
+  // The layer's own COM ports come after every registered provider, so a
+  // driver that serves some COM numbers claims them first.
+  if (!provider && ComPortNamespace()->Claims(path)) provider = ComPortNamespace();
   if (!provider) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

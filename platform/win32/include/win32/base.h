@@ -117,6 +117,13 @@ class Object : public std::enable_shared_from_this<Object> {
   // Consume the signal for the waiting thread (auto-reset events reset,
   // mutexes become owned). Returns true when the wait ends abandoned.
   virtual bool AcquireLocked(std::thread::id) { return false; }
+  // A wait for all of several objects that found one of them not signalled
+  // calls this on each: an object that reserved something while answering
+  // IsSignalledLocked (a cross-process lock) gives it back.
+  virtual void UnreserveLocked() {}
+  // True for objects whose state other processes change without notifying
+  // this one: waits on them look again every few milliseconds.
+  virtual bool PollsLocked() const { return false; }
 
   std::atomic<int> handleCount{0};
 

@@ -146,7 +146,6 @@ inline constexpr DWORD IOCTL_SERIAL_SET_CHARS = SerialControl(23);
 inline constexpr DWORD IOCTL_SERIAL_GET_HANDFLOW = SerialControl(24);
 inline constexpr DWORD IOCTL_SERIAL_SET_HANDFLOW = SerialControl(25);
 inline constexpr DWORD IOCTL_SERIAL_GET_COMMSTATUS = SerialControl(27);
-inline constexpr DWORD IOCTL_SERIAL_FLUSH_OUTPUT = SerialControl(0x80);  // this layer's drain request
 
 struct SERIAL_BAUD_RATE {
   ULONG BaudRate;

@@ -34,6 +34,7 @@ struct OVERLAPPED {
 };
 
 inline constexpr NTSTATUS STATUS_SUCCESS = 0;
+inline constexpr NTSTATUS STATUS_TIMEOUT = 0x00000102;  // a success: the request ended on its time-out
 inline constexpr NTSTATUS STATUS_PENDING = 0x00000103;
 
 // The one mapping from a driver's NTSTATUS to the Win32 error a caller sees.
@@ -64,6 +65,8 @@ class FileObject : public Object {
                          OVERLAPPED* overlapped);
   virtual NTSTATUS IoControl(DWORD code, const void* in, DWORD inLength, void* out,
                              DWORD outLength, DWORD* returned, OVERLAPPED* overlapped);
+  // FlushFileBuffers: waits until written data has reached the device.
+  virtual NTSTATUS Flush() { return STATUS_SUCCESS; }
   // Cancels this caller's pending requests (CancelIo).
   virtual void CancelPending() {}
   bool Overlapped() const { return (flags_ & FILE_FLAG_OVERLAPPED) != 0; }
