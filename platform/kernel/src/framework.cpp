@@ -1,8 +1,8 @@
 #include "kernel/framework.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace kernel {
@@ -30,6 +30,7 @@ uint64_t DmaSpace::Map(void* memory, uint64_t length) {
 }
 
 void DmaSpace::Unmap(uint64_t busAddress) {
+  std::unique_lock wait(access_);
   std::lock_guard g(mutex_);
   ranges_.erase(busAddress);
 }
@@ -214,20 +215,31 @@ CommonBuffer::~CommonBuffer() {
 // ---------------------------------------------------------------------------
 // Locked user pages
 
-NTSTATUS Mdl::ProbeAndLockPages(Mode, Access) {
+namespace {
+// True when [start, end) lies in mappings with the wanted permission
+// (the process's own map, as the platform's probe checks the pages).
+bool RangeMapped(uintptr_t start, uintptr_t end, bool write) {
+  FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (!maps) return false;
+  char line[512];
+  uintptr_t covered = start;
+  while (covered < end && std::fgets(line, sizeof line, maps)) {
+    unsigned long lo = 0, hi = 0;
+    char perms[8] = {};
+    if (std::sscanf(line, "%lx-%lx %7s", &lo, &hi, perms) != 3) continue;
+    if (hi <= covered || lo > covered) continue;
+    if (perms[0] != 'r' || (write && perms[1] != 'w')) break;
+    covered = hi;
+  }
+  std::fclose(maps);
+  return covered >= end;
+}
+}  // namespace
+
+NTSTATUS Mdl::ProbeAndLockPages(Mode, Access access) {
   uintptr_t start = reinterpret_cast<uintptr_t>(address_);
   if (!address_ || length_ == 0 || start + length_ < start) return STATUS_ACCESS_VIOLATION;
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  uintptr_t first = start & ~(page - 1);
-  uintptr_t last = (start + length_ - 1) & ~(page - 1);
-  // mincore fails with ENOMEM when any page of the range is not mapped.
-  const uintptr_t step = page * 4096;
-  std::vector<unsigned char> pages(4096);
-  for (uintptr_t at = first; at <= last; at += step) {
-    uintptr_t n = std::min<uintptr_t>(step, last - at + page);
-    if (mincore(reinterpret_cast<void*>(at), n, pages.data()) != 0) return STATUS_ACCESS_VIOLATION;
-    if (last - at < step) break;
-  }
+  if (!RangeMapped(start, start + length_, access == IoWriteAccess)) return STATUS_ACCESS_VIOLATION;
   locked_ = true;
   return STATUS_SUCCESS;
 }
@@ -392,6 +404,11 @@ NTSTATUS Driver::AddDevice(BusDevice& bus) {
   }
   if (devices_.size() == before) return STATUS_UNSUCCESSFUL;
   return devices_.back()->Start();
+}
+
+void Driver::RemoveDevice(const std::shared_ptr<Device>& device) {
+  device->Stop();
+  std::erase(devices_, device);
 }
 
 void Driver::RemoveDevices() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,12 @@ class DmaSpace {
   // Host memory of [address, address + length), or null unless the whole
   // range lies inside one mapping.
   void* Translate(uint64_t address, uint64_t length) const;
+  // Held by a device while it writes through translated addresses: Unmap
+  // waits for it, so host memory is never freed under a running transfer.
+  std::shared_lock<std::shared_mutex> Access() const { return std::shared_lock(access_); }
 
  private:
+  mutable std::shared_mutex access_;
   struct Range {
     uint8_t* memory;
     uint64_t length;
@@ -60,6 +65,10 @@ class BusDevice {
   virtual DmaSpace& Dma() = 0;
   // Called between stop and start of a device restart.
   virtual void Reset() {}
+  // The device's driver parameters (its registry "Parameters" values).
+  virtual uint32_t Parameter(const std::string& name, uint32_t defaultValue) const {
+    return defaultValue;
+  }
   virtual std::string Description() const = 0;
   virtual std::string Location() const = 0;
 };

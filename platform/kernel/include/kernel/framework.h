@@ -211,6 +211,7 @@ class Device : public DeviceObject {
 
   void Dispatch(std::shared_ptr<Request> request) override;
   Request::Buffering ReadWriteBuffering() const override { return config_.ioType; }
+  void SetFileClose(std::function<void(File&)> close) { config_.fileClose = std::move(close); }
 
  private:
   Driver& driver_;
@@ -246,6 +247,7 @@ class Driver {
   std::shared_ptr<Device> CreateDevice(BusDevice& bus, DeviceConfig config);
   // Runs the device-add callback for the bus device, then starts the device.
   NTSTATUS AddDevice(BusDevice& bus);
+  void RemoveDevice(const std::shared_ptr<Device>& device);
   void RemoveDevices();
   const std::vector<std::shared_ptr<Device>>& Devices() const { return devices_; }
 
