@@ -97,7 +97,9 @@ TEST_P(LightCountTest, FramesArriveByteExactAndInOrder) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.returned, 12u);
     EXPECT_TRUE(Matches(b, lights)) << "frame " << Counter(b);
-    if (i > 0) EXPECT_EQ(Counter(b), previous + 1) << "no frame lost while the program keeps up";
+    if (i > 0) {
+      EXPECT_EQ(Counter(b), previous + 1) << "no frame lost while the program keeps up";
+    }
     previous = Counter(b);
     EXPECT_EQ(stream_->ReadRegister(1, 0x08), 9u) << "free space left: resume";
   }
@@ -151,7 +153,9 @@ TEST_F(TransferTest, CopyStopsAtTheDataThereIsAndAtTheBuffer) {
   Lock(1);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(WaitFrame());
+  board_->SetStalled(true);
   ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_STOP_TRANSFER, nullptr, 0, nullptr, 0).ok);
+  ASSERT_EQ(board_->FramesProduced(0), 1u) << "exactly one frame in the ring";
   // A copy that starts at the last line can only fill that line.
   ZUN_COPY_REQUEST c{0, kHeight - 1, kFrame};
   Result r = stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &c, sizeof c, nullptr, 0);

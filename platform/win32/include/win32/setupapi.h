@@ -88,17 +88,17 @@ inline constexpr DWORD DI_NEEDRESTART = 0x80;
 inline constexpr DWORD DI_NEEDREBOOT = 0x100;
 
 struct SP_DEVINFO_DATA {
-  DWORD cbSize;
-  GUID ClassGuid;
-  DWORD DevInst;
-  uintptr_t Reserved;
+  DWORD cbSize = 0;
+  GUID ClassGuid{};
+  DWORD DevInst = 0;
+  uintptr_t Reserved = 0;
 };
 
 struct SP_DEVICE_INTERFACE_DATA {
-  DWORD cbSize;
-  GUID InterfaceClassGuid;
-  DWORD Flags;
-  uintptr_t Reserved;
+  DWORD cbSize = 0;
+  GUID InterfaceClassGuid{};
+  DWORD Flags = 0;
+  uintptr_t Reserved = 0;
 };
 
 struct SP_DEVICE_INTERFACE_DETAIL_DATA_A {
