@@ -155,11 +155,12 @@ class Store {
     if (path != path_) {
       path_ = path;
       identity_ = {};
-      root_ = {};
+      ResetTree();
     }
     FileIdentity now = FileIdentity::Of(path_);
-    if (now == identity_) return;
-    root_ = {};
+    if (now == identity_ && loaded_) return;
+    loaded_ = true;
+    ResetTree();
     identity_ = now;
     if (!now.exists) return;
     std::ifstream in(path_, std::ios::binary);
@@ -251,8 +252,15 @@ class Store {
     prefix.pop_back();
   }
 
+  // The predefined roots always exist.
+  void ResetTree() {
+    root_ = {};
+    for (const Root& r : kRoots) Find({r.name}, true);
+  }
+
   std::string path_;
   FileIdentity identity_;
+  bool loaded_ = false;
   Key root_;
 };
 
