@@ -1,0 +1,125 @@
+// The board settings record: the cached value of every setting that the board
+// families and the configuration file share. Every field is 32 bits wide.
+#pragma once
+
+#include <cstdint>
+
+struct ZunBoardSettings {
+  int32_t further[7] = {1, 5000, 0, 0, 512, 2048, 0};
+  int32_t fileRevision = 0x01010025;
+  int32_t pixelDepth = 24;
+  int32_t scanType = 0;
+  int32_t tapNumber = 1;
+  int32_t tapArrangement = 1;
+  int32_t bayerPattern = 0;
+  float pixelClock = 80.0f;
+  int32_t dataValidEnable = 0;
+  int32_t ccSource[4] = {0, 0, 0, 0};
+  int32_t imageWidth = 1024;
+  int32_t imageHeight = 1024;
+  int32_t imageOffsetX = 0;
+  int32_t imageType = 1;
+  int32_t boardTriggerMode = 0;
+  float internalTriggerFrequency = 9000.0f;
+  int32_t generalInputSampleMode[2] = {0, 0};
+  int32_t generalInputProtectMode[2] = {0, 0};
+  float generalInputMinimumInterval[2] = {1.0f, 1.0f};
+  int32_t shaftEncoder1PulseDrop = 1;
+  int32_t shaftEncoder1ProtectMode = 0;
+  float shaftEncoder1MinimumInterval = 1.0f;
+  int32_t integrationTriggerSource = 0;
+  int32_t strobeTriggerSource = 1;
+  int32_t boardSyncOutputSource[2] = {0, 0};
+  int32_t boardTriggerSource = 0;
+  int32_t generalOutputSource[2] = {6, 6};
+  int32_t generalOutputPolarity[2] = {0, 0};
+  float generalOutputDelay[2] = {0.0f, 0.0f};
+  int32_t integrationMethod = 0;
+  int32_t integrationParam[4] = {0, 5, 0, 1};
+  int32_t integrationPolarity[2] = {0, 0};
+  int32_t strobeMethod = 0;
+  float strobeParam[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  int32_t strobePolarity = 0;
+  int32_t timeout = 300000;
+  int32_t generalInputTriggerMode[2] = {0, 0};
+  int32_t boardSyncTriggerMode[2] = {0, 0};
+  int32_t shaftEncoderQuadFrequencySourceType = 0;
+  int32_t shaftEncoderChannel = 0;
+  int32_t shaftEncoderMultiplyFactor = 0;
+  int32_t lineValidFilter = 0;
+  int32_t externalLineTimeoutFactor = 256;
+  int32_t generalInputPolarity[2] = {0, 0};
+  int32_t generalInputMinWidth[2] = {1000, 1000};
+  int32_t kernelBlockSize = 4;
+  int32_t softwareTriggerWidth = 8;
+  int32_t softwareTriggerPeriod = 10;
+  int32_t softwareTriggerCount = 1;
+  int32_t softwareTriggerDelay = 0;
+  int32_t softwareTriggerPolarity = 0;
+  int32_t checkFrameValid = 0;
+  int32_t cameraStatusInterval = 600;
+  int32_t softwareTriggerSyncMode = 1;
+  int32_t hardwareTriggerInputDelay[2] = {0, 0};
+  int32_t hardwareTriggerDelayMode = 1;
+  int32_t hardwareTriggerDelayLines[2] = {0, 0};
+  int32_t imageRoiOffsetX = 0;
+  int32_t shaftEncoder1MinWidth = 50;
+  int32_t shaftEncoder1ValidDirection = 0;
+  int32_t shaftEncoder1ReverseCompensation = 0;
+  int32_t shaftEncoder1ReverseCompensationLimit = 2000;
+  int32_t shaftEncoder1ClockDutyType = 0;
+  int32_t shaftEncoder1ClockDutyWidth = 0;
+  int32_t validColumn = 0;
+  int32_t signalEnhanceMode = 3;
+  int32_t longDistanceTransmission = 0;
+  int32_t cxpTriggerOutputSelector = 0;
+  int32_t cxpTestImage = 0;
+  int32_t pcieLinkState = 0;
+  int32_t firmwareVersion = 0;
+  int32_t serialNumber = 0;
+  int32_t hardwareRevision = 0;
+  int32_t boardInformation = 0;
+  int32_t pocxpChannel = 0;
+  int32_t framesPerTrigger = 1;
+  int32_t boardIdWord = 0;
+  int32_t firmwareType = 0;
+  int32_t shaftEncoderDebounce = 2000;
+  int32_t shaftEncoderTickMode = 0;
+  int32_t shaftEncoderTickMax = 0xFFFF;
+  int32_t shaftEncoderTickReverseMode = 0;
+  int32_t shaftEncoderTickReverseMax = 0;
+  int32_t generalOutputThreshold[2] = {0, 0};
+  int32_t generalInputThreshold = 0;
+  int32_t generalOutputSourceChannel[2] = {0, 0};
+  int32_t generalInputType[2] = {1, 1};
+  int32_t channelSelector = 0;
+  int32_t linkValue1[8] = {};
+  int32_t linkValue2[8] = {};
+  int32_t linkValue3[8] = {};
+  int32_t frameActiveMode = 0;
+  int32_t jpegCompressEnable = 0;
+  int32_t jpegCompressQuality = 50;
+  int32_t recvInvalidDataInFrameTrigMode = 0;
+  int32_t frameBurstCount = 0;
+  int32_t frameBurstPeriod = 1000;
+  int32_t furtherTail[4] = {1, 1, 1, 1};
+  int32_t trigEdgeMode = 0;
+  int32_t dataPackedTransfer = 0;
+  int32_t boardFamily = 0;  // 0 Camera Link, 1 CoaXPress, 2 10-GigE Vision
+  int32_t trigLevel = 0;
+  int32_t clEnableAutoWindow = 0;
+  int32_t boardSyncPolarity[2] = {0, 0};
+  int32_t watchdogTimeout = 1000;
+  int32_t watchdogOutputTime = 1000;
+  int32_t multipleLightCount = 1;
+  int32_t thumbnailSizeFactor = 0;
+  int32_t rgbdExtendedMode = 0;
+  int32_t cameraSyncTriggerSource = 0;
+  int32_t cameraSyncTriggerSourceChannel = 0;
+};
+
+enum ZunBoardFamilyCode : int32_t {
+  ZUN_FAMILY_CL = 0,
+  ZUN_FAMILY_CXP = 1,
+  ZUN_FAMILY_NLG = 2,
+};

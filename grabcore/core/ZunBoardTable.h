@@ -1,0 +1,37 @@
+// The process-wide table of opened boards. The handle a caller holds is the
+// address of the board object; a lookup returns a temporary shared reference
+// so that a board closed meanwhile lives until the call ends.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Grabcore.h"
+
+class ZunBoard;
+
+namespace boardtable {
+
+std::shared_ptr<ZunBoard> Lookup(VORN_BOARD_HANDLE handle);
+VORN_BOARD_HANDLE HandleOf(const ZunBoard& board);
+
+// The non-recursive board-table mutex: serialises appends, erases, the open's
+// fallback scan, the logger close and every board's StartGrab.
+std::mutex& BoardTableMutex();
+
+// These take the short table guard; the caller holds BoardTableMutex().
+void Append(std::shared_ptr<ZunBoard> board);
+// Erases the first entry of that address; true when the table is now empty.
+bool Erase(VORN_BOARD_HANDLE handle);
+// Last board in table order whose recorded global index is `index`.
+std::shared_ptr<ZunBoard> FindByGlobalIndex(int index);
+size_t Size();
+// Takes every entry out of the table (library unload).
+std::vector<std::shared_ptr<ZunBoard>> TakeAll();
+
+}  // namespace boardtable
+
+// Library unload: attached flag off, boards released in table order, image
+// library released. The module's destructor calls it.
+void LibraryDetach();

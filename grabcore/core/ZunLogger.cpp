@@ -1,0 +1,246 @@
+#include "ZunLogger.h"
+
+#include <spdlog/async.h>
+#include <spdlog/async_logger.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "NamedProcessMutex.h"
+#include "ZunCore.h"
+#include "win32/registry.h"
+#include "win32/socket.h"
+#include "win32/system.h"
+
+namespace zunlog {
+namespace {
+
+constexpr const char* kLoggerName = "GrabcoreLogger-SPD";
+constexpr const char* kPattern = "[%-8l]|%-8t|{%C/%m/%d %H:%M:%S.%f}%v";
+constexpr uint32_t kDefaultLogSize = 0xC800000;  // 200 MiB
+constexpr uint32_t kDefaultLogCount = 3;
+constexpr int kLogIndexes = 10;
+
+// Sends every formatted record as one datagram to the local log listener.
+class UdpSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t formatted;
+    formatter_->format(msg, formatted);
+    socket_.SendTo("127.0.0.1", kUdpPort, formatted.data(), formatted.size());
+  }
+  void flush_() override {}
+
+ private:
+  win32::UdpSocket socket_;
+};
+
+struct State {
+  std::atomic<bool> created{false};
+  std::atomic<bool> ready{false};
+  std::atomic<std::shared_ptr<spdlog::logger>> logger;
+  std::shared_ptr<spdlog::details::thread_pool> pool;
+  uint32_t logCount = kDefaultLogCount;
+  uint32_t logSize = kDefaultLogSize;
+  NamedProcessMutex indexLock;
+  std::mutex creationLock;
+  std::wstring file;
+  std::wstring installationDirectory;
+  bool installationDirectoryRead = false;
+};
+
+State& S() {
+  static State* state = new State;  // lives until unload, also past static destruction
+  return *state;
+}
+
+std::wstring Widen(const char* text) { return win32::WideFromUtf8(text); }
+
+std::string HostPathOf(const std::wstring& windowsPath) {
+  return win32::HostPath(win32::Utf8FromWide(windowsPath));
+}
+
+bool PathExists(const std::wstring& path) {
+  std::error_code ec;
+  return std::filesystem::exists(HostPathOf(path), ec);
+}
+
+// Reads "LogSize" and "LogCount"; a key that cannot be opened keeps the
+// values of the previous creation.
+void ReadLogSettings(State& s) {
+  win32::HKEY key = nullptr;
+  if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", 0,
+                           win32::KEY_READ | win32::KEY_WOW64_32KEY, &key) != win32::ERROR_SUCCESS)
+    return;
+  auto readDword = [&](const char* name, uint32_t& out) {
+    win32::DWORD type = 0, value = 0, size = sizeof value;
+    if (win32::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<win32::BYTE*>(&value), &size) !=
+            win32::ERROR_SUCCESS ||
+        type != win32::REG_DWORD)
+      return false;
+    out = value;
+    return true;
+  };
+  uint32_t size = 0, count = 0;
+  s.logSize = readDword("LogSize", size) && size >= 1 ? size : kDefaultLogSize;
+  s.logCount = readDword("LogCount", count) ? count : kDefaultLogCount;
+  win32::RegCloseKey(key);
+}
+
+std::wstring FormatIndexed(const wchar_t* format, const std::wstring& dir, int i) {
+  std::wstring out;
+  for (const wchar_t* p = format; *p; ++p) {
+    if (p[0] == L'%' && p[1] == L's') {
+      out += dir;
+      ++p;
+    } else if (p[0] == L'%' && p[1] == L'd') {
+      out += std::to_wstring(i);
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+void Create(State& s) {
+  wchar_t* folder = nullptr;
+  win32::HRESULT hr = win32::SHGetKnownFolderPath(win32::FOLDERID_LocalAppData, 0, nullptr, &folder);
+  std::wstring base = win32::SUCCEEDED(hr) && folder ? folder : L"";
+  win32::CoTaskMemFree(folder);
+  if (base.empty()) return;
+  const std::wstring dir = FormatIndexed(L"%s\\Dededaz_O\\Grabber", base, 0);
+  if (dir.size() >= 260 || !CreateDirectoryPath(dir)) return;
+  ReadLogSettings(s);
+  if (s.logCount == 0) return;  // logging turned off
+
+  std::wstring file;
+  for (int i = 0; i < kLogIndexes && file.empty(); ++i) {
+    s.indexLock.SetName(FormatIndexed(L"%s\\GrabcoreLogs%d.txt.lck", dir, i));
+    if (s.indexLock.TryLock() == 0) file = FormatIndexed(L"%s\\Logs%d.txt", dir, i);
+  }
+  if (file.empty()) return;
+  try {
+    auto pool = std::make_shared<spdlog::details::thread_pool>(32768, 1, [] {}, [] {});
+    auto fileSink =
+        std::make_shared<spdlog::sinks::rotating_file_sink_st>(HostPathOf(file), s.logSize, s.logCount, false);
+    auto udpSink = std::make_shared<UdpSink>();
+    auto logger = std::make_shared<spdlog::async_logger>(kLoggerName, spdlog::sinks_init_list{fileSink, udpSink},
+                                                         pool, spdlog::async_overflow_policy::block);
+    logger->set_pattern(kPattern, spdlog::pattern_time_type::local);
+    logger->flush_on(spdlog::level::warn);
+    logger->set_error_handler([](const std::string&) {});
+    s.pool = std::move(pool);
+    s.file = file;
+    s.logger.store(std::move(logger));
+    s.ready = true;
+  } catch (const std::exception&) {
+    s.indexLock.Unlock();
+  }
+}
+
+spdlog::level::level_enum ToSpd(Level level) {
+  switch (level) {
+    case Level::info: return spdlog::level::info;
+    case Level::warn: return spdlog::level::warn;
+    default: return spdlog::level::err;
+  }
+}
+
+}  // namespace
+
+bool Ready() { return S().ready.load(std::memory_order_acquire); }
+
+void Write(Level level, const char*, int, fmt::string_view text) {
+  auto logger = S().logger.load();
+  if (logger) logger->log(ToSpd(level), spdlog::string_view_t(text.data(), text.size()));
+}
+
+void CreateOnFirstUse() {
+  State& s = S();
+  if (s.created || !IsLibraryAttached()) return;
+  {
+    std::lock_guard lock(s.creationLock);
+    if (s.created) return;
+    s.created = true;
+  }
+  Create(s);
+}
+
+void Flush() {
+  if (auto logger = S().logger.load()) logger->flush();
+}
+
+void Close() {
+  State& s = S();
+  if (!s.created.exchange(false)) return;
+  try {
+    if (s.ready) ZLOG_INFO("ZunLogger", "Close this log.");
+    s.ready = false;
+    auto logger = s.logger.exchange(nullptr);
+    if (logger) logger->flush();
+    logger.reset();
+    s.pool.reset();  // ends the worker after the queued messages are written
+    s.file.clear();
+  } catch (...) {
+  }
+  s.indexLock.Unlock();
+}
+
+void Unload() {
+  Close();
+}
+
+std::wstring CurrentFile() { return Ready() ? S().file : std::wstring(); }
+
+void ReadInstallationDirectory() {
+  State& s = S();
+  s.installationDirectoryRead = true;
+  s.installationDirectory.clear();
+  char value[1024] = {};
+  win32::DWORD size = sizeof value;
+  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\VornLibrary", "Directory",
+                          win32::RRF_RT_REG_SZ, nullptr, value, &size) == win32::ERROR_SUCCESS)
+    s.installationDirectory = Widen(value);
+}
+
+const std::wstring& InstallationDirectory() {
+  if (!S().installationDirectoryRead) ReadInstallationDirectory();
+  return S().installationDirectory;
+}
+
+bool CreateDirectoryPath(const std::wstring& input) {
+  if (PathExists(input)) return true;
+  std::wstring path = input;
+  // A trailing file name with an extension names its parent directory.
+  size_t slash = path.find_last_of(L'\\');
+  size_t dot = path.find_last_of(L'.');
+  if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) {
+    path = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+    if (PathExists(path)) return true;
+  }
+  // Leading '.' and '\' are skipped.
+  size_t start = path.find_first_not_of(L".\\");
+  if (start == std::wstring::npos) return true;
+  auto create = [](const std::wstring& dir) {
+    if (dir.empty() || PathExists(dir)) return true;
+    std::error_code ec;
+    return std::filesystem::create_directories(HostPathOf(dir), ec) || PathExists(dir);
+  };
+  // Absolute host paths keep their leading separator.
+  const std::wstring lead = path.substr(0, start);
+  std::wstring prefix = lead.find(L'\\') != std::wstring::npos || lead.find(L'/') != std::wstring::npos
+                            ? std::wstring(L"\\")
+                            : std::wstring();
+  for (size_t i = start; i < path.size(); ++i) {
+    if (path[i] == L'\\' && !create(prefix)) return false;
+    prefix += path[i];
+  }
+  return create(prefix);
+}
+
+}  // namespace zunlog

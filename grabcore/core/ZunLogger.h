@@ -1,0 +1,50 @@
+// The library's one logger: a rotating file per process and a UDP datagram
+// per record. Every log call tests the ready flag first and is dropped while
+// no logger exists. Texts begin with "<file:line> ".
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace zunlog {
+
+enum class Level { info, warn, error };
+
+bool Ready();
+void Write(Level level, const char* file, int line, fmt::string_view text);
+
+template <class... A>
+void Log(Level level, const char* file, int line, fmt::format_string<A...> f, A&&... args) {
+  if (!Ready()) return;
+  fmt::memory_buffer buffer;
+  fmt::format_to(std::back_inserter(buffer), "<{}:{}> ", file, line);
+  fmt::format_to(std::back_inserter(buffer), f, std::forward<A>(args)...);
+  Write(level, file, line, fmt::string_view(buffer.data(), buffer.size()));
+}
+
+// Creates the logger when none exists and the library is attached.
+void CreateOnFirstUse();
+// Closes the logger; the next CreateOnFirstUse makes a new one.
+void Close();
+void Flush();
+// Releases the load-time state (library unload).
+void Unload();
+
+// Log file the current logger writes (empty while none); for tests.
+std::wstring CurrentFile();
+// The "Directory" value under SOFTWARE\MOLB\VornLibrary, read at load.
+const std::wstring& InstallationDirectory();
+// Reads the installation directory again (load time; tests).
+void ReadInstallationDirectory();
+// Creates a directory path with all its parents ('\' separated).
+bool CreateDirectoryPath(const std::wstring& path);
+
+inline constexpr unsigned short kUdpPort = 37877;
+
+}  // namespace zunlog
+
+#define ZLOG_INFO(file, ...) ::zunlog::Log(::zunlog::Level::info, file, __LINE__, __VA_ARGS__)
+#define ZLOG_WARN(file, ...) ::zunlog::Log(::zunlog::Level::warn, file, __LINE__, __VA_ARGS__)
+#define ZLOG_ERROR(file, ...) ::zunlog::Log(::zunlog::Level::error, file, __LINE__, __VA_ARGS__)

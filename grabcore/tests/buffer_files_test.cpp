@@ -1,0 +1,138 @@
+// Buffer image files: raw bytes and FreeImage files, read back by tools we did
+// not write (tiffinfo, ImageMagick).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Grabcore.h"
+#include "ZunBoardTable.h"
+#include "test_board.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p)) out += buf;
+  if (p) pclose(p);
+  return out;
+}
+
+class BufferFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseTestFamilies(1, 0, 0);
+    dir = (fs::temp_directory_path() / ("grabcore_images_" + std::to_string(win32::GetCurrentProcessId()))).string();
+    fs::create_directories(dir);
+    handle = VornOpen(2, 0);
+    ASSERT_NE(handle, VORN_INVALID_HANDLE);
+    board = std::dynamic_pointer_cast<TestBoard>(boardtable::Lookup(handle));
+  }
+  void TearDown() override {
+    board.reset();
+    VornClose(handle);
+    fs::remove_all(dir);
+  }
+  // Lays the buffers out anew and fills buffer 0 with a ramp.
+  uint8_t* Layout(int width, int height, int pixelDepth, int imageType) {
+    auto& s = board->PrmManager().settings;
+    s.imageWidth = width;
+    s.imageHeight = height;
+    s.pixelDepth = pixelDepth;
+    s.imageType = imageType;
+    board->buffers.SetLayout(width, height, board->BytesPerPixel(), false, 1 << 20, false, false);
+    board->buffers.Allocate(2);
+    void* a = nullptr;
+    board->buffers.GetAddress(0, &a);
+    auto* bytes = static_cast<uint8_t*>(a);
+    const size_t size = size_t(width) * height * board->BytesPerPixel();
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    return bytes;
+  }
+  std::string Path(const char* name) { return dir + "/" + name; }
+  int LastStatus() {
+    VORN_LAST_ERROR e{};
+    VornGetLastError(&e, 1);
+    return e.status;
+  }
+
+  std::string dir;
+  VORN_BOARD_HANDLE handle = nullptr;
+  std::shared_ptr<TestBoard> board;
+};
+
+TEST_F(BufferFiles, MonoTiffReadByIndependentTools) {
+  uint8_t* bytes = Layout(16, 4, 8, 0);
+  const std::string tif = Path("mono.tif");
+  ASSERT_EQ(VornSaveBuffer(handle, 0, tif.c_str(), 256), 1);
+  const std::string info = Shell("tiffinfo '" + tif + "'");
+  EXPECT_NE(info.find("Image Width: 16 Image Length: 4"), std::string::npos) << info;
+  EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
+  EXPECT_NE(info.find("Compression Scheme: None"), std::string::npos) << info;
+  // Buffer line 0 is the image's top line.
+  const std::string pixels = Shell("convert '" + tif + "' -depth 8 txt:- | grep -E '^(1,0|0,3):'");
+  EXPECT_NE(pixels.find("1,0: (" + std::to_string(bytes[1])), std::string::npos) << pixels;
+  EXPECT_NE(pixels.find("0,3: (" + std::to_string(bytes[48])), std::string::npos) << pixels;
+}
+
+TEST_F(BufferFiles, FlagsAndFormats) {
+  Layout(8, 2, 8, 0);
+  for (int flag : {6, 258, -1}) {
+    EXPECT_EQ(VornSaveBuffer(handle, 0, Path("f.png").c_str(), flag), 0) << flag;
+    EXPECT_EQ(LastStatus(), 4);
+  }
+  EXPECT_FALSE(fs::exists(Path("f.png")));
+  EXPECT_EQ(VornSaveBuffer(handle, 0, Path("f.PNG").c_str(), 515), 1);
+  EXPECT_NE(Shell("file '" + Path("f.PNG") + "'").find("PNG image data, 8 x 2"), std::string::npos);
+  EXPECT_EQ(VornSaveBuffer(handle, 0, Path("f.bmp").c_str(), 515), 1);
+  EXPECT_EQ(VornSaveBuffer(handle, 2, Path("g.bmp").c_str(), 0), 0);
+  EXPECT_EQ(LastStatus(), 4);
+  EXPECT_EQ(VornSaveBuffer(handle, 0, Path("g.unknownsuffix").c_str(), 0), 0);
+  EXPECT_EQ(LastStatus(), 7);
+}
+
+TEST_F(BufferFiles, FourChannelRawOnly) {
+  Layout(8, 2, 8, 2);
+  EXPECT_EQ(VornSaveBuffer(handle, 0, Path("c.raw").c_str(), 0), 1);
+  EXPECT_EQ(fs::file_size(Path("c.raw")), 8u * 2 * 4);
+  EXPECT_EQ(VornSaveBuffer(handle, 0, Path("c.tif").c_str(), 0), 0);
+  EXPECT_EQ(LastStatus(), 4);
+}
+
+TEST_F(BufferFiles, RawLoadFillsOnlyTheFileLength) {
+  uint8_t* bytes = Layout(8, 2, 8, 0);
+  std::ofstream(Path("short.raw"), std::ios::binary) << std::string(5, '\x55');
+  ASSERT_EQ(VornLoadBuffer(handle, 0, Path("short.raw").c_str()), 1);
+  EXPECT_EQ(bytes[4], 0x55);
+  EXPECT_EQ(bytes[5], uint8_t(5 * 7 + 1));
+  std::ofstream(Path("long.raw"), std::ios::binary) << std::string(100, '\x66');
+  ASSERT_EQ(VornLoadBuffer(handle, 0, Path("long.raw").c_str()), 1);
+  EXPECT_EQ(bytes[15], 0x66);
+  EXPECT_EQ(VornLoadBuffer(handle, 0, Path("missing.raw").c_str()), 0);
+  EXPECT_EQ(LastStatus(), 7);
+}
+
+TEST_F(BufferFiles, SixteenBitColourComesBackWithChannelsExchanged) {
+  uint8_t* bytes = Layout(4, 2, 48, 1);
+  std::vector<uint8_t> original(bytes, bytes + 4 * 2 * 6);
+  const std::string tif = Path("rgb16.tif");
+  ASSERT_EQ(VornSaveBuffer(handle, 0, tif.c_str(), 257), 1);
+  EXPECT_NE(Shell("tiffinfo '" + tif + "'").find("Bits/Sample: 16"), std::string::npos);
+  ASSERT_EQ(VornLoadBuffer(handle, 0, tif.c_str()), 1);
+  auto* now = reinterpret_cast<uint16_t*>(bytes);
+  auto* before = reinterpret_cast<uint16_t*>(original.data());
+  for (int p = 0; p < 8; ++p) {
+    EXPECT_EQ(now[3 * p], before[3 * p + 2]) << p;
+    EXPECT_EQ(now[3 * p + 2], before[3 * p]) << p;
+  }
+  // A 16-bit colour file does not fit an 8-bit mono buffer.
+  Layout(4, 2, 8, 0);
+  EXPECT_EQ(VornLoadBuffer(handle, 0, tif.c_str()), 0);
+}
+
+}  // namespace

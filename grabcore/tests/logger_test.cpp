@@ -1,0 +1,116 @@
+// The library logger: one rotating file per process chosen by the named
+// index locks, and the same record as a UDP datagram on the loopback port.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "Grabcore.h"
+#include "NamedProcessMutex.h"
+#include "ZunLogger.h"
+#include "test_board.h"
+#include "win32/registry.h"
+#include "win32/socket.h"
+#include "win32/system.h"
+
+namespace {
+
+std::string ReadText(const std::wstring& windowsPath) {
+  std::ifstream in(win32::HostPath(win32::Utf8FromWide(windowsPath)), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::wstring LogDirectory() {
+  wchar_t* base = nullptr;
+  win32::SHGetKnownFolderPath(win32::FOLDERID_LocalAppData, 0, nullptr, &base);
+  std::wstring dir = std::wstring(base ? base : L"") + L"\\Dededaz_O\\Grabber";
+  win32::CoTaskMemFree(base);
+  return dir;
+}
+
+TEST(Logger, FileAndDatagramCarryTheSameRecord) {
+  UseTestFamilies(0, 0, 0);
+  zunlog::Close();
+  // Take the first free log index ourselves: the logger must pick another.
+  NamedProcessMutex held;
+  int heldIndex = -1;
+  for (int i = 0; i < 10 && heldIndex < 0; ++i) {
+    held.SetName(LogDirectory() + L"\\GrabcoreLogs" + std::to_wstring(i) + L".txt.lck");
+    if (held.TryLock() == 0) heldIndex = i;
+  }
+  ASSERT_GE(heldIndex, 0);
+
+  win32::UdpSocket listener;
+  ASSERT_TRUE(listener.Bind("127.0.0.1", zunlog::kUdpPort));
+  unsigned count = 0;
+  ASSERT_EQ(VornGetBoardCount(2, &count), 1);  // creates the logger
+  ASSERT_TRUE(zunlog::Ready());
+  const std::wstring file = zunlog::CurrentFile();
+  EXPECT_EQ(file.find(L"\\Logs" + std::to_wstring(heldIndex) + L".txt"), std::wstring::npos);
+  EXPECT_NE(file.find(LogDirectory() + L"\\Logs"), std::wstring::npos);
+
+  const std::string marker = "marker-" + std::to_string(win32::GetCurrentProcessId());
+  ZLOG_WARN("LoggerTest", "{} value:{:#x}", marker, 0x2a);
+  std::string datagram;
+  for (int tries = 0; tries < 50 && datagram.find(marker) == std::string::npos; ++tries) {
+    char buffer[2048];
+    long n = listener.ReceiveFrom(buffer, sizeof buffer, 200);
+    datagram = n > 0 ? std::string(buffer, n) : std::string();
+  }
+  ASSERT_NE(datagram.find(marker), std::string::npos);
+  const std::regex record(R"(\[warning \]\|\d+ *\|\{\d\d/\d\d/\d\d \d\d:\d\d:\d\d\.\d{6}\}<LoggerTest:\d+> marker-\d+ value:0x2a\r?\n)");
+  EXPECT_TRUE(std::regex_match(datagram, record)) << datagram;
+
+  zunlog::Close();  // writes the queued records
+  const std::string text = ReadText(file);
+  EXPECT_NE(text.find(datagram), std::string::npos);
+  EXPECT_NE(text.find("> Get board count, type:2 status:0x1"), std::string::npos);
+  EXPECT_NE(text.find("<ZunLogger:"), std::string::npos);
+  EXPECT_NE(text.find("> Close this log."), std::string::npos);
+
+  // Closed: calls are dropped; a new creation takes the freed index again.
+  EXPECT_FALSE(zunlog::Ready());
+  ZLOG_INFO("LoggerTest", "dropped {}", marker);
+  ASSERT_EQ(VornGetBoardCount(2, &count), 1);
+  EXPECT_EQ(zunlog::CurrentFile(), file);
+  zunlog::Close();
+  EXPECT_EQ(ReadText(file).find("dropped"), std::string::npos);
+}
+
+TEST(Logger, LogCountZeroTurnsLoggingOff) {
+  win32::HKEY key = nullptr;
+  if (win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", 0, nullptr, 0,
+                             win32::KEY_ALL_ACCESS, nullptr, &key, nullptr) != win32::ERROR_SUCCESS)
+    GTEST_SKIP() << "no registry in this build";
+  win32::DWORD zero = 0;
+  win32::RegSetValueExA(key, "LogCount", 0, win32::REG_DWORD, reinterpret_cast<win32::BYTE*>(&zero), 4);
+  UseTestFamilies(0, 0, 0);
+  zunlog::Close();
+  unsigned count = 0;
+  EXPECT_EQ(VornGetBoardCount(0, &count), 1);
+  EXPECT_FALSE(zunlog::Ready());
+  win32::RegDeleteValueA(key, "LogCount");
+  win32::RegCloseKey(key);
+  zunlog::Close();
+}
+
+TEST(Logger, DirectoryCreation) {
+  const std::wstring base = win32::WideFromUtf8(win32::DataDirectory()) + L"\\made";
+  struct Case {
+    std::wstring path;
+    std::wstring created;
+  } cases[] = {
+      {base + L"\\a\\b", base + L"\\a\\b"},
+      {base + L"\\c\\file.txt", base + L"\\c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(zunlog::CreateDirectoryPath(c.path));
+    EXPECT_TRUE(std::filesystem::is_directory(win32::HostPath(win32::Utf8FromWide(c.created))));
+  }
+  EXPECT_TRUE(zunlog::CreateDirectoryPath(L".\\"));
+}
+
+}  // namespace
