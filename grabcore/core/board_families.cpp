@@ -1,6 +1,7 @@
 // The board families in global index order. A family that is not built yet
 // counts zero boards.
 #include "ZunCore.h"
+#include "cl_family.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::shared_ptr<ZunBoard> CxpCreateBoard();
 namespace {
 
 const ZunBoardFamily kFamilies[] = {
-    {"Camera Link", NoBoards, nullptr, nullptr, false},
+    {"Camera Link", ClCountBoards, ClBoardName, ClCreateBoard, false},
     {"CoaXPress", CxpCountBoards, CxpBoardName, CxpCreateBoard, false},
     {"10-GigE Vision", NoBoards, nullptr, nullptr, true},
 };

@@ -37,7 +37,9 @@ TEST_F(IoctlTest, ChannelsOpenByReferenceString) {
   for (const Case& c : cases) {
     Channel ch(Path(0, c.channel));
     EXPECT_EQ(ch.valid(), c.opens) << c.channel;
-    if (!c.opens) EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << c.channel;
+    if (!c.opens) {
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << c.channel;
+    }
   }
 }
 

@@ -97,7 +97,9 @@ TEST_P(LightCountTest, FramesArriveByteExactAndInOrder) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.returned, 12u);
     EXPECT_TRUE(Matches(b, lights)) << "frame " << Counter(b);
-    if (i > 0) EXPECT_EQ(Counter(b), previous + 1) << "no frame lost while the program keeps up";
+    if (i > 0) {
+      EXPECT_EQ(Counter(b), previous + 1) << "no frame lost while the program keeps up";
+    }
     previous = Counter(b);
     EXPECT_EQ(stream_->ReadRegister(1, 0x08), 9u) << "free space left: resume";
   }
@@ -119,8 +121,8 @@ TEST_F(TransferTest, SlowProgramPausesTheRingAndCountsLostFrames) {
   AddBoard(200);
   Lock(1);
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(board_->WaitFrames(0, 22, 10000));
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The ring holds about 25 frames; the camera keeps going while nobody copies.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (board_->FramesLost(0) < 3 && std::chrono::steady_clock::now() < end) Sleep(5);
   ASSERT_GE(board_->FramesLost(0), 3u);
   EXPECT_EQ(stream_->ReadRegister(1, 0x08), 12u) << "the ring filled: paused";

@@ -6,6 +6,7 @@
 
 #include "ZunBoard.h"
 #include "ZunCore.h"
+#include "cl_family.h"
 #include "GrabcoreParams.h"
 #include "grabcore/cxp/zun_board_cxp_pcie.h"
 
@@ -49,6 +50,8 @@ class ZunBoardCXPAdapter : public ZunBoard {
     zun_cxp::VORN_OPEN_INFO words;
     static_assert(sizeof words == sizeof info);
     std::memcpy(&words, &info, sizeof words);
+    // The global index counts the Camera Link boards first.
+    zun_cxp::ZunBoardCXPPCIe::SetCameraLinkBoardCount(ClCountBoards());
     int s = b_.Open(type, index, words);
     boardType_ = type;
     boardIndex_ = static_cast<int>(b_.GlobalIndex());

@@ -1,4 +1,5 @@
 #include "kernel/framework.h"
+#include "kernel/wdm.h"
 
 #include <sys/mman.h>
 
@@ -280,6 +281,7 @@ NTSTATUS Device::CreateDeviceInterface(const win32::GUID& guid, const std::strin
   auto self = std::static_pointer_cast<Device>(shared_from_this());
   interfacePaths_.push_back(win32::RegisterDeviceInterface(
       node_, guid, std::make_shared<InterfaceTarget>(self, referenceString)));
+  RecordDeviceInterface(interfacePaths_.back(), guid, self, referenceString);
   return STATUS_SUCCESS;
 }
 

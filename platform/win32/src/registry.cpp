@@ -394,7 +394,12 @@ LSTATUS RegCreateKeyExA(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSA
     base.path.push_back(p);
   }
   s.Refresh();
-  if (!s.Find(std::vector<std::string>(base.path.begin(), base.path.end() - parts.size()), false))
+  // A predefined root exists even before its first key is stored.
+  std::vector<std::string> parent(base.path.begin(), base.path.end() - parts.size());
+  if (!s.Find(parent, false) && !(parent.size() == 1 && s.Change([&] {
+        s.Find(parent, true);
+        return ERROR_SUCCESS;
+      }) == ERROR_SUCCESS))
     return ERROR_KEY_DELETED;
   bool existed = s.Find(base.path, false) != nullptr;
   if (!existed) {

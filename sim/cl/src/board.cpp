@@ -14,6 +14,7 @@ constexpr uint32_t kDmaControl = 0x08, kAcquisition = 0x34, kFirmware = 0x0C;
 constexpr uint32_t kInterruptEnable = 0x110;
 constexpr uint32_t kValid = 0x87654321;
 constexpr uint64_t kQuotaBytes = 4u << 20;
+constexpr uint32_t kBaudMark = 0x100;  // a rate change among the transmitted bytes
 
 uint32_t Load(const uint8_t* p) {
   return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(p)))
@@ -247,10 +248,15 @@ void Board::Write(int port, uint32_t offset, uint32_t value) {
         p.bytesSinceQuota = 0;
       }
       break;
+    case RegisterAction::Baud:
+      regs_[port][offset / 4] = value;
+      txQueue_[port].push_back(kBaudMark | (value & 0xFF));
+      cv_.notify_all();
+      return;
     case RegisterAction::Transmit:
       regs_[port][offset / 4] = value;
-      // Bytes go to the camera from the port thread, in order.
-      txQueue_[port].push_back(static_cast<uint8_t>(value));
+      // Bytes (and rate changes) go to the camera from the port thread, in order.
+      txQueue_[port].push_back(value & 0xFF);
       cv_.notify_all();
       return;
     case RegisterAction::LinkRetrain:
@@ -294,11 +300,27 @@ void Board::PortThread(int port) {
   auto next = Clock::now();
   while (!stop_) {
     if (!txQueue_[port].empty()) {
-      std::vector<uint8_t> bytes;
-      bytes.swap(txQueue_[port]);
+      std::vector<uint32_t> items;
+      items.swap(txQueue_[port]);
       auto peer = p.peer;
       l.unlock();
-      if (peer) peer->Receive(bytes.data(), bytes.size());
+      std::vector<uint8_t> run;
+      auto flush = [&] {
+        if (peer && !run.empty()) peer->Receive(run.data(), run.size());
+        run.clear();
+      };
+      for (uint32_t item : items) {
+        if (!(item & kBaudMark)) {
+          run.push_back(static_cast<uint8_t>(item));
+          continue;
+        }
+        flush();
+        static constexpr uint32_t kRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400,
+                                              57600, 115200, 230400, 380400, 460800, 921600};
+        uint32_t code = item & 0xFF;
+        if (peer && code < std::size(kRates)) peer->SetBaudRate(kRates[code]);
+      }
+      flush();
       l.lock();
       continue;
     }

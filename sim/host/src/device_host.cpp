@@ -7,9 +7,13 @@
 
 #include "sim/cl/board.h"
 #include "sim/cl/echo_peer.h"
+#include "sim/command_camera.h"
 #include "tarseldrv/tarseldrv.h"
 #include "win32/file.h"
 
+#ifndef VORN_CAMERA_TYPES_DIR
+#define VORN_CAMERA_TYPES_DIR ""
+#endif
 #ifndef VORN_DEFAULT_SIM_FILE
 #define VORN_DEFAULT_SIM_FILE ""
 #endif
@@ -21,6 +25,17 @@ std::string Trim(std::string s) {
   size_t a = s.find_first_not_of(" \t\r\n");
   size_t b = s.find_last_not_of(" \t\r\n");
   return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// "echo", "none", or "camera:<type>" with a type file of sim/camera/types.
+std::shared_ptr<SerialPeer> MakePeer(const std::string& serial) {
+  if (serial == "echo") return std::make_shared<cl::EchoPeer>();
+  if (serial.rfind("camera:", 0) == 0) {
+    std::string error;
+    auto type = CameraType::Load(std::string(VORN_CAMERA_TYPES_DIR) + "/" + serial.substr(7) + ".ini", &error);
+    if (type) return std::make_shared<CommandCamera>(*type);
+  }
+  return nullptr;
 }
 
 std::unique_ptr<kernel::BusDevice> MakeClBoard(const BoardSpec& spec) {
@@ -45,8 +60,7 @@ std::unique_ptr<kernel::BusDevice> MakeClBoard(const BoardSpec& spec) {
   c.accessGapMicroseconds = static_cast<uint32_t>(spec.Number("access_gap_us", 0));
   c.location = spec.Get("location", c.location);
   std::array<std::shared_ptr<SerialPeer>, 2> peers;
-  for (int p = 0; p < 2; ++p)
-    if (spec.Get("serial", "echo") == "echo") peers[p] = std::make_shared<cl::EchoPeer>();
+  for (int p = 0; p < 2; ++p) peers[p] = MakePeer(spec.Get("port" + std::to_string(p) + ".serial", spec.Get("serial", "echo")));
   return std::make_unique<cl::Board>(c, peers);
 }
 
@@ -168,6 +182,7 @@ void DeviceHost::StartFromFile() {
   std::stringstream text;
   text << f.rdbuf();
   for (const BoardSpec& spec : ParseSimulation(text.str())) AddBoard(spec);
+  CreateSerialPorts(Boards("cl"));
 }
 
 void InstallDeviceHost() {

@@ -142,8 +142,8 @@ class CommonBuffer {
 };
 
 // A memory descriptor list over caller memory. Probe-and-lock checks that the
-// whole range is mapped in the process (an unmapped page fails with
-// STATUS_ACCESS_VIOLATION, as the platform's probe raises); the system
+// whole range is mapped in the process with the access asked for (else
+// STATUS_ACCESS_VIOLATION, where the platform's probe raises); the system
 // address of a locked list is the caller's memory itself.
 class Mdl {
  public:

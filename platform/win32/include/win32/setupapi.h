@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "win32/file.h"
+#include "win32/registry.h"
 
 namespace win32 {
 
@@ -75,7 +76,7 @@ inline constexpr DWORD DIGCF_DEVICEINTERFACE = 0x10;
 inline constexpr DWORD SPDRP_DEVICEDESC = 0x00;
 inline constexpr DWORD SPDRP_HARDWAREID = 0x01;
 inline constexpr DWORD SPDRP_LOCATION_INFORMATION = 0x0D;
-inline constexpr DWORD REG_SZ = 1;
+// REG_SZ comes from the registry layer.
 
 inline constexpr DWORD DIF_PROPERTYCHANGE = 0x12;
 inline constexpr DWORD DICS_ENABLE = 1;
@@ -87,17 +88,17 @@ inline constexpr DWORD DI_NEEDRESTART = 0x80;
 inline constexpr DWORD DI_NEEDREBOOT = 0x100;
 
 struct SP_DEVINFO_DATA {
-  DWORD cbSize;
-  GUID ClassGuid;
-  DWORD DevInst;
-  uintptr_t Reserved;
+  DWORD cbSize = 0;
+  GUID ClassGuid{};
+  DWORD DevInst = 0;
+  uintptr_t Reserved = 0;
 };
 
 struct SP_DEVICE_INTERFACE_DATA {
-  DWORD cbSize;
-  GUID InterfaceClassGuid;
-  DWORD Flags;
-  uintptr_t Reserved;
+  DWORD cbSize = 0;
+  GUID InterfaceClassGuid{};
+  DWORD Flags = 0;
+  uintptr_t Reserved = 0;
 };
 
 struct SP_DEVICE_INTERFACE_DETAIL_DATA_A {

@@ -136,7 +136,7 @@ class Board : public kernel::BusDevice {
   std::array<Port, 2> ports_;
   std::vector<uint32_t> regs_[2];
   uint32_t highLatch_[2] = {0, 0};
-  std::vector<uint8_t> txQueue_[2];
+  std::vector<uint32_t> txQueue_[2];
   bool allOnes_, narrow_, retrainRequested_ = false;
   std::array<uint8_t, 256> config_space_{};
   std::mutex irqMutex_;
