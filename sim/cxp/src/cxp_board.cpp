@@ -287,7 +287,13 @@ void CxpBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
     switch (local) {
       case kStartWord:
         Reg(offset) = value;
-        // A new transfer waits for the frame being written to finish.
+        // A stop takes effect after the frame being written; a new transfer
+        // waits for that frame to finish first.
+        if (!(value & 0x1000000) && (value & 0xFFFFFF) <= 1) {
+          StopTransfer(*cam);
+          return;
+        }
+        cam->running = false;
         cam->wake.wait(lock, [&] { return !cam->busy; });
         StartTransfer(*cam, value);
         return;
