@@ -35,13 +35,16 @@ function(vorn_test name)
     VORN_BINARY_DIR=${CMAKE_BINARY_DIR}
     QT_QPA_PLATFORM=offscreen
     ${T_ENV})
+  # The environment reaches the tests through `env` as the test launcher: the
+  # discovered tests' ENVIRONMENT property keeps only the first of several entries.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
   if("tsan" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY VORN_TSAN_TESTS ${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
 # vorn_bench(<name> SOURCES <files...> [LIBS <libs...>])

@@ -4,8 +4,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$("$here/scripts/setup.sh" | tail -n 1)
 cmake --build "$build" -j "$(nproc)"
-if [[ -x "$build/examples/grab" ]]; then
-  exec "$build/examples/grab" "$@"
+if [[ -x "$build/examples/grab/grab" ]]; then
+  exec "$build/examples/grab/grab" "$@"
 elif [[ -x "$build/examples/boards" ]]; then
   exec "$build/examples/boards" "$@"
 else

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "fs_util.h"
 
@@ -87,13 +88,14 @@ class TtyPort : public FileObject {
     return timeouts_;
   }
 
-  // Waits for the descriptor, in slices so that a purge, CancelIo or close
-  // ends the wait; returns false when the request was aborted.
-  bool WaitFor(short events, Clock::time_point until, bool forever, unsigned generation) {
+  // Waits for the descriptor (or the time given), in slices so that a
+  // purge, CancelIo or close ends the wait.
+  enum class Wait { kReady, kAborted, kHungUp };
+  Wait WaitFor(short events, Clock::time_point until, bool forever, unsigned generation) {
     for (;;) {
-      if (abort_.load() != generation) return false;
+      if (abort_.load() != generation) return Wait::kAborted;
       auto now = Clock::now();
-      if (!forever && now >= until) return true;
+      if (!forever && now >= until) return Wait::kReady;
       int slice = 20;
       if (!forever) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
@@ -101,7 +103,12 @@ class TtyPort : public FileObject {
       }
       pollfd p{fd_.Get(), events, 0};
       int r = ::poll(&p, 1, slice);
-      if (r > 0 || (r < 0 && errno != EINTR)) return abort_.load() == generation;
+      if (r < 0 && errno != EINTR) return Wait::kHungUp;
+      if (r > 0) {
+        if (abort_.load() != generation) return Wait::kAborted;
+        if (p.revents & events) return Wait::kReady;
+        return Wait::kHungUp;  // POLLHUP or POLLERR alone
+      }
     }
   }
 
@@ -137,8 +144,9 @@ class TtyPort : public FileObject {
         if (*got == length || anyByte) return STATUS_SUCCESS;
         continue;
       }
+      // Without VMIN and VTIME an empty line reads as 0 bytes.
       if (n < 0 && errno == EINTR) continue;
-      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))  // hung up
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)  // hung up
         return *got ? STATUS_SUCCESS : kDeviceError;
       if (immediate) return STATUS_SUCCESS;
       Clock::time_point until = Clock::time_point::max();
@@ -147,7 +155,11 @@ class TtyPort : public FileObject {
         until = std::min(until, lastByte + std::chrono::milliseconds(t.ReadIntervalTimeout));
       bool forever = until == Clock::time_point::max();
       if (!forever && Clock::now() >= until) return STATUS_SUCCESS;
-      if (!WaitFor(POLLIN, until, forever, generation)) return kCancelled;
+      switch (WaitFor(POLLIN, until, forever, generation)) {
+        case Wait::kAborted: return kCancelled;
+        case Wait::kHungUp: return *got ? STATUS_SUCCESS : kDeviceError;
+        case Wait::kReady: break;
+      }
     }
   }
 
@@ -167,7 +179,11 @@ class TtyPort : public FileObject {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return kDeviceError;
       if (!forever && Clock::now() >= until) return STATUS_TIMEOUT;
-      if (!WaitFor(POLLOUT, until, forever, generation)) return kCancelled;
+      switch (WaitFor(POLLOUT, until, forever, generation)) {
+        case Wait::kAborted: return kCancelled;
+        case Wait::kHungUp: return kDeviceError;
+        case Wait::kReady: break;
+      }
     }
     return STATUS_SUCCESS;
   }
@@ -184,6 +200,47 @@ class TtyPort : public FileObject {
     std::memcpy(out, &value, sizeof(T));
     *returned = sizeof(T);
     return STATUS_SUCCESS;
+  }
+
+  // The classic rates through termios; others through the arbitrary-rate
+  // interface.
+  struct Rate {
+    ULONG baud;
+    speed_t code;
+  };
+  static constexpr Rate kRates[] = {
+      {50, B50},         {75, B75},         {110, B110},       {134, B134},
+      {150, B150},       {200, B200},       {300, B300},       {600, B600},
+      {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+      {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+      {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+      {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1500000, B1500000},
+      {2000000, B2000000}, {3000000, B3000000}, {4000000, B4000000},
+  };
+  NTSTATUS SetSpeed(ULONG baud) {
+    for (const Rate& r : kRates)
+      if (r.baud == baud) {
+        struct termios t;
+        if (!Termios(&t)) return kDeviceError;
+        cfsetispeed(&t, r.code);
+        cfsetospeed(&t, r.code);
+        return SetTermios(t) ? STATUS_SUCCESS : kInvalidParameter;
+      }
+    return SetTtySpeed(fd_.Get(), baud) ? STATUS_SUCCESS : kInvalidParameter;
+  }
+  bool GetSpeed(ULONG* baud) {
+    struct termios t;
+    if (!Termios(&t)) return false;
+    speed_t code = cfgetospeed(&t);
+    for (const Rate& r : kRates)
+      if (r.code == code) {
+        *baud = r.baud;
+        return true;
+      }
+    unsigned b = 0;
+    if (!GetTtySpeed(fd_.Get(), &b)) return false;
+    *baud = b;
+    return true;
   }
 
   bool Termios(struct termios* t) { return ::tcgetattr(fd_.Get(), t) == 0; }
@@ -218,10 +275,22 @@ class TtyPort : public FileObject {
       case SPACEPARITY: t.c_cflag |= PARENB | CMSPAR; break;
       default: break;
     }
-    return SetTermios(t) ? STATUS_SUCCESS : kInvalidParameter;
+    if (!SetTermios(t)) return kInvalidParameter;
+    std::lock_guard g(lock_);
+    lineControl_ = lc;
+    return STATUS_SUCCESS;
   }
 
+  // What was set, since a pty keeps 8 data bits without parity; the tty's
+  // own setting before the first set.
   NTSTATUS GetLineControl(SERIAL_LINE_CONTROL* lc) {
+    {
+      std::lock_guard g(lock_);
+      if (lineControl_) {
+        *lc = *lineControl_;
+        return STATUS_SUCCESS;
+      }
+    }
     struct termios t;
     if (!Termios(&t)) return kDeviceError;
     switch (t.c_cflag & CSIZE) {
@@ -280,11 +349,11 @@ class TtyPort : public FileObject {
         SERIAL_BAUD_RATE b;
         if (!In(in, inLength, &b)) return kBufferTooSmall;
         if (b.BaudRate == 0) return kInvalidParameter;
-        return SetTtySpeed(fd, b.BaudRate) ? STATUS_SUCCESS : kInvalidParameter;
+        return SetSpeed(b.BaudRate);
       }
       case IOCTL_SERIAL_GET_BAUD_RATE: {
         SERIAL_BAUD_RATE b{};
-        if (!GetTtySpeed(fd, &b.BaudRate)) return kDeviceError;
+        if (!GetSpeed(&b.BaudRate)) return kDeviceError;
         return Out(out, outLength, b, returned);
       }
       case IOCTL_SERIAL_SET_LINE_CONTROL: {
@@ -364,6 +433,7 @@ class TtyPort : public FileObject {
   std::atomic<unsigned> abort_{0};
   std::mutex lock_;
   SERIAL_TIMEOUTS timeouts_{};
+  std::optional<SERIAL_LINE_CONTROL> lineControl_;
   SERIAL_HANDFLOW handflow_{SERIAL_DTR_CONTROL, SERIAL_RTS_CONTROL, 0, 0};
   SERIAL_CHARS chars_{0, 0, 0, 0, 0x11, 0x13};
 };

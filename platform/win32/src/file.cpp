@@ -44,6 +44,7 @@ DWORD NtStatusToWin32Error(NTSTATUS status) {
       {0x80000005, ERROR_MORE_DATA},             // buffer overflow
       {0xC0000001, ERROR_GEN_FAILURE},           // unsuccessful
       {0xC0000002, ERROR_INVALID_FUNCTION},      // not implemented
+      {0xC0000005, ERROR_NOACCESS},              // access violation
       {0xC0000008, ERROR_INVALID_HANDLE},
       {0xC000000D, ERROR_INVALID_PARAMETER},
       {0xC000000E, ERROR_FILE_NOT_FOUND},        // no such device
@@ -51,9 +52,11 @@ DWORD NtStatusToWin32Error(NTSTATUS status) {
       {0xC0000017, ERROR_NOT_ENOUGH_MEMORY},     // no memory
       {0xC0000022, ERROR_ACCESS_DENIED},
       {0xC0000023, ERROR_INSUFFICIENT_BUFFER},   // buffer too small
+      {0xC0000024, ERROR_INVALID_HANDLE},        // object type mismatch
       {0xC000002A, ERROR_NOT_LOCKED},
       {0xC0000033, ERROR_INVALID_NAME},          // object name invalid
       {0xC0000034, ERROR_FILE_NOT_FOUND},        // object name not found
+      {0xC0000035, ERROR_ALREADY_EXISTS},        // object name collision
       {0xC0000043, ERROR_SHARING_VIOLATION},
       {0xC000009A, ERROR_NO_SYSTEM_RESOURCES},  // insufficient resources
       {0xC00000B5, ERROR_SEM_TIMEOUT},           // io timeout

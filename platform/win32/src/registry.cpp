@@ -155,11 +155,12 @@ class Store {
     if (path != path_) {
       path_ = path;
       identity_ = {};
-      root_ = {};
+      ResetTree();
     }
     FileIdentity now = FileIdentity::Of(path_);
-    if (now == identity_) return;
-    root_ = {};
+    if (now == identity_ && loaded_) return;
+    loaded_ = true;
+    ResetTree();
     identity_ = now;
     if (!now.exists) return;
     std::ifstream in(path_, std::ios::binary);
@@ -251,8 +252,15 @@ class Store {
     prefix.pop_back();
   }
 
+  // The predefined roots always exist.
+  void ResetTree() {
+    root_ = {};
+    for (const Root& r : kRoots) Find({r.name}, true);
+  }
+
   std::string path_;
   FileIdentity identity_;
+  bool loaded_ = false;
   Key root_;
 };
 
@@ -386,7 +394,12 @@ LSTATUS RegCreateKeyExA(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSA
     base.path.push_back(p);
   }
   s.Refresh();
-  if (!s.Find(std::vector<std::string>(base.path.begin(), base.path.end() - parts.size()), false))
+  // A predefined root exists even before its first key is stored.
+  std::vector<std::string> parent(base.path.begin(), base.path.end() - parts.size());
+  if (!s.Find(parent, false) && !(parent.size() == 1 && s.Change([&] {
+        s.Find(parent, true);
+        return ERROR_SUCCESS;
+      }) == ERROR_SUCCESS))
     return ERROR_KEY_DELETED;
   bool existed = s.Find(base.path, false) != nullptr;
   if (!existed) {

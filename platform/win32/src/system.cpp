@@ -207,6 +207,7 @@ const Folder kFolders[] = {
     {&FOLDERID_RoamingAppData, CSIDL_APPDATA, "/Roaming"},
     {&FOLDERID_ProgramData, CSIDL_COMMON_APPDATA, "/ProgramData"},
     {&FOLDERID_Documents, CSIDL_PERSONAL, "/Documents"},
+    {&FOLDERID_ProgramFiles, CSIDL_PROGRAM_FILES, "/ProgramFiles"},
 };
 
 HRESULT FolderPath(const Folder* f, bool create, std::string* path) {

@@ -97,6 +97,9 @@ inline constexpr KNOWNFOLDERID FOLDERID_ProgramData = {
 inline constexpr KNOWNFOLDERID FOLDERID_Documents = {
     0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
 
+inline constexpr KNOWNFOLDERID FOLDERID_ProgramFiles = {
+    0x905E63B6, 0xC1BF, 0x494E, {0xB2, 0x9C, 0x65, 0xB7, 0x32, 0xD3, 0xD2, 0x1A}};
+
 inline constexpr DWORD KF_FLAG_CREATE = 0x00008000;
 // The folder as a wide string allocated for the caller, who frees it with
 // CoTaskMemFree (also after a failure, when *path is null).
@@ -107,6 +110,7 @@ inline constexpr int CSIDL_PERSONAL = 0x0005;
 inline constexpr int CSIDL_APPDATA = 0x001A;
 inline constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
 inline constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+inline constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 inline constexpr int CSIDL_FLAG_CREATE = 0x8000;
 inline constexpr DWORD MAX_PATH = 260;
 // path receives at most MAX_PATH characters.

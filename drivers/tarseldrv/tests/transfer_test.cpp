@@ -1,0 +1,182 @@
+// Frames from the simulated camera through the DMA ring into the program's
+// locked buffers: content, order, the free-space rule and lost frames.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "sim/cl/board.h"
+#include "sim/host/device_host.h"
+#include "tarsel_test_util.h"
+
+using namespace tarseltest;
+
+namespace {
+
+constexpr uint32_t kWidth = 2560, kHeight = 4096;  // 10 MiB frames
+constexpr uint32_t kFrame = kWidth * kHeight;
+
+class TransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override { BoardPaths(); }  // starts the host
+  void TearDown() override {
+    stream_.reset();
+    if (board_) sim::host::DeviceHost::Instance().RemoveBoard(board_);
+  }
+  void AddBoard(double fps) {
+    sim::host::BoardSpec spec{"cl", {{"ports", "1"}, {"width", std::to_string(kWidth)},
+                                     {"height", std::to_string(kHeight)}, {"fps", std::to_string(fps)}}};
+    board_ = static_cast<sim::cl::Board*>(sim::host::DeviceHost::Instance().AddBoard(spec));
+    ASSERT_NE(board_, nullptr);
+    stream_ = std::make_unique<Channel>(BoardPaths().back() + ZUN_CL_STREAM_PORT_0);
+    ASSERT_TRUE(stream_->valid());
+    Channel& s = *stream_;
+    ASSERT_EQ(s.Item(ZUN_ITEM_CURRENT_VERSION), ZUNTARSEL_DRIVER_VERSION);
+    ASSERT_TRUE(s.SetItem(ZUN_ITEM_REGISTER_DELAY, 2));
+    ASSERT_TRUE(s.SetItem(ZUN_ITEM_FRAME_SIZE, kFrame));
+    ASSERT_TRUE(s.SetItem(ZUN_ITEM_LINE_SIZE, kWidth));
+    ASSERT_EQ(s.ProgramBlocks(1), 256u);
+  }
+  void Lock(uint32_t interleave) {
+    for (auto& b : buffers_) b.assign(kFrame, 0);
+    for (int i = 0; i < 2; ++i) addresses_[i] = reinterpret_cast<uintptr_t>(buffers_[i].data());
+    ZUN_USER_BUFFER_DESC d{kWidth, kHeight, interleave, 2, reinterpret_cast<uintptr_t>(addresses_)};
+    ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_LOCK_USER_BUFFER, &d, sizeof d, nullptr, 0).ok);
+  }
+  bool Start() { return stream_->Ioctl(IOCTL_ZUNTARSEL_START_TRANSFER, nullptr, 0, nullptr, 0).ok; }
+  // Waits until the frame at the read position is complete in the ring.
+  bool WaitFrame(uint32_t timeoutMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+      ZUN_FRAME_QUERY q{static_cast<uint32_t>(stream_->Item(ZUN_ITEM_READ_FRAME_ID)), 0};
+      stream_->Ioctl(IOCTL_ZUNTARSEL_QUERY_STATE, &q, 8, &q, 8);
+      if ((q.Result >> 31) && (q.Result & 0x1FFFFFFF) == kFrame) return true;
+      Sleep(1);
+    }
+    return false;
+  }
+  Result Copy(uint32_t buffer, uint32_t count = kFrame) {
+    ZUN_COPY_REQUEST c{buffer, 0, count};
+    return stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &c, sizeof c, nullptr, 0);
+  }
+  // The frame counter of a copied frame, and whether its content is the
+  // pattern of that frame with rows spread over `interleave` sections.
+  static uint32_t Counter(const std::vector<uint8_t>& b) {
+    uint32_t n;
+    std::memcpy(&n, b.data(), 4);
+    return n;
+  }
+  static bool Matches(const std::vector<uint8_t>& b, uint32_t interleave) {
+    uint32_t n = Counter(b);
+    std::vector<uint8_t> row(kWidth);
+    for (uint32_t r = 0; r < kHeight; ++r) {
+      for (uint32_t x = 0; x < kWidth; ++x) row[x] = sim::cl::PatternByte(n, uint64_t{r} * kWidth + x);
+      uint64_t dest = uint64_t{r % interleave} * (kHeight / interleave) * kWidth + uint64_t{r / interleave} * kWidth;
+      if (std::memcmp(b.data() + dest, row.data(), kWidth) != 0) return false;
+    }
+    return true;
+  }
+
+  sim::cl::Board* board_ = nullptr;
+  std::unique_ptr<Channel> stream_;
+  std::vector<uint8_t> buffers_[2];
+  uint64_t addresses_[2] = {};
+};
+
+class LightCountTest : public TransferTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(LightCountTest, FramesArriveByteExactAndInOrder) {
+  const uint32_t lights = GetParam();
+  AddBoard(40);
+  Lock(lights);
+  ASSERT_TRUE(Start());
+  uint32_t previous = 0;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(WaitFrame()) << i;
+    auto& b = buffers_[i % 2];
+    Result r = Copy(i % 2);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.returned, 12u);
+    EXPECT_TRUE(Matches(b, lights)) << "frame " << Counter(b);
+    if (i > 0) {
+      EXPECT_EQ(Counter(b), previous + 1) << "no frame lost while the program keeps up";
+    }
+    previous = Counter(b);
+    EXPECT_EQ(stream_->ReadRegister(1, 0x08), 9u) << "free space left: resume";
+  }
+  ZUN_FRAME_INFO fi{};
+  ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_GET_FRAME_INFO, nullptr, 0, &fi, sizeof fi).ok);
+  EXPECT_EQ(fi.LastHeader.Valid, ZUN_BLOCK_VALID);
+  EXPECT_EQ(fi.LastHeader.Trig & ZUN_TRIG_LAST_BLOCK, ZUN_TRIG_LAST_BLOCK);
+  EXPECT_EQ(fi.LastHeader.Trig >> 16, previous & 0xFFFF);
+  EXPECT_EQ(stream_->Item(ZUN_ITEM_TRAILER_WORD4), 88000000u / 40) << "frame period in 88 MHz ticks";
+  EXPECT_EQ(stream_->Item(ZUN_ITEM_MISSED_TRANSFERS), 0u);
+  EXPECT_GE(stream_->Item(2), 4u) << "source 2 counted each frame";
+  EXPECT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_STOP_TRANSFER, nullptr, 0, nullptr, 0).ok);
+  EXPECT_EQ(stream_->ReadRegister(1, 0x34), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lights, LightCountTest, ::testing::Values(1u, 2u));
+
+TEST_F(TransferTest, SlowProgramPausesTheRingAndCountsLostFrames) {
+  AddBoard(200);
+  Lock(1);
+  ASSERT_TRUE(Start());
+  // The ring holds about 25 frames; the camera keeps going while nobody copies.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (board_->FramesLost(0) < 3 && std::chrono::steady_clock::now() < end) Sleep(5);
+  ASSERT_GE(board_->FramesLost(0), 3u);
+  EXPECT_EQ(stream_->ReadRegister(1, 0x08), 12u) << "the ring filled: paused";
+  EXPECT_GE(stream_->Item(ZUN_ITEM_PAUSE_COUNT), 1u);
+
+  // Drain the ring: copying frees room and resumes; the frames the camera
+  // produced meanwhile show as a gap in the counters, reported as missed
+  // transfers in the header of the first frame after it.
+  uint32_t last = 0, gaps = 0, missed = 0;
+  for (int copied = 0; copied < 40 && WaitFrame(500); ++copied) {
+    ASSERT_TRUE(Copy(copied % 2).ok);
+    uint32_t n = Counter(buffers_[copied % 2]);
+    if (copied > 0 && n != last + 1) {
+      EXPECT_GT(n, last) << "order kept across the pause";
+      ++gaps;
+      missed = std::max<uint32_t>(missed, static_cast<uint32_t>(stream_->Item(ZUN_ITEM_MISSED_TRANSFERS)));
+    }
+    last = n;
+  }
+  EXPECT_EQ(stream_->ReadRegister(1, 0x08), 9u) << "resumed";
+  EXPECT_GE(gaps, 1u);
+  EXPECT_GE(missed, 1u);
+  EXPECT_TRUE(Matches(buffers_[0], 1));
+}
+
+TEST_F(TransferTest, CopyStopsAtTheDataThereIsAndAtTheBuffer) {
+  AddBoard(2);  // one frame arrives at once, the next only after 500 ms
+  Lock(1);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(WaitFrame());
+  board_->SetStalled(true);
+  ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_STOP_TRANSFER, nullptr, 0, nullptr, 0).ok);
+  ASSERT_EQ(board_->FramesProduced(0), 1u) << "exactly one frame in the ring";
+  // A copy that starts at the last line can only fill that line.
+  ZUN_COPY_REQUEST c{0, kHeight - 1, kFrame};
+  Result r = stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &c, sizeof c, nullptr, 0);
+  EXPECT_EQ(r.error, ERROR_INVALID_PARAMETER);
+  const uint8_t* line = buffers_[0].data() + uint64_t{kHeight - 1} * kWidth;
+  uint32_t n;
+  std::memcpy(&n, line, 4);
+  for (uint32_t x = 0; x < kWidth; ++x) ASSERT_EQ(line[x], sim::cl::PatternByte(n, x)) << x;
+  EXPECT_TRUE(std::all_of(buffers_[0].begin(), buffers_[0].end() - kWidth, [](uint8_t v) { return v == 0; }))
+      << "nothing written before the starting line";
+  // Ask for more than the ring holds: what is there is copied, then it fails.
+  ZUN_COPY_REQUEST rest{1, 0, kFrame};
+  Result r2 = stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &rest, sizeof rest, nullptr, 0);
+  EXPECT_FALSE(r2.ok);
+  EXPECT_EQ(r2.error, ERROR_INVALID_PARAMETER);
+  ZUN_COPY_REQUEST none{0, 0, 0};
+  EXPECT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &none, sizeof none, nullptr, 0).ok)
+      << "a copy of 0 bytes applies only the resume rule";
+  ZUN_COPY_REQUEST beyond{2, 0, 16};
+  EXPECT_EQ(stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &beyond, sizeof beyond, nullptr, 0).error,
+            ERROR_NOT_LOCKED);
+}
+
+}  // namespace

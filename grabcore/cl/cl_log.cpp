@@ -1,0 +1,15 @@
+#include "cl_log.h"
+
+#include "ZunLogger.h"
+
+namespace grabcore::cl {
+
+void ClLogLine(LogLevel level, const std::string& text) {
+  if (!zunlog::Ready()) return;
+  zunlog::Level l = level == LogLevel::kWarn                                       ? zunlog::Level::warn
+                    : (level == LogLevel::kError || level == LogLevel::kCritical) ? zunlog::Level::error
+                                                                                   : zunlog::Level::info;
+  zunlog::Write(l, "", 0, fmt::string_view(text.data(), text.size()));
+}
+
+}  // namespace grabcore::cl

@@ -1,0 +1,260 @@
+// The kernel-mode driver framework in user mode: drivers with a device-add
+// callback, devices with plug-and-play and file callbacks and a context,
+// sequential I/O queues, interrupts with ISR and DPC, DMA common buffers,
+// mapped register ranges, locked user pages and configuration space reads.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kernel/bus.h"
+#include "kernel/io.h"
+#include "win32/setupapi.h"
+
+namespace kernel {
+
+class Device;
+class Driver;
+class Request;
+
+// A mapped register range (a BAR after mapping).
+struct MappedRange {
+  RegisterWindow* window = nullptr;
+  uint64_t length = 0;
+  explicit operator bool() const { return window != nullptr; }
+};
+uint32_t READ_REGISTER_ULONG(const MappedRange& range, uint64_t offset);
+void WRITE_REGISTER_ULONG(const MappedRange& range, uint64_t offset, uint32_t value);
+
+// What the device-add callback configures before the device is created.
+struct DeviceConfig {
+  // Plug and play / power.
+  std::function<NTSTATUS(Device&, const std::vector<BusResource>&)> prepareHardware;
+  std::function<NTSTATUS(Device&)> releaseHardware;
+  std::function<NTSTATUS(Device&)> d0Entry;
+  std::function<NTSTATUS(Device&)> d0Exit;
+  // Files. Create completes the request itself. A missing create accepts.
+  std::function<void(Device&, Request&, File&)> fileCreate;
+  std::function<void(File&)> fileClose;
+  std::function<void(File&)> fileCleanup;
+  // Reads and writes: direct (the caller's memory) or buffered.
+  Request::Buffering ioType = Request::Buffering::Buffered;
+};
+
+class Queue {
+ public:
+  enum Dispatch { Sequential, Parallel };
+  struct Callbacks {
+    std::function<void(Queue&, Request&, size_t outLength, size_t inLength, uint32_t code)> ioControl;
+    std::function<void(Queue&, Request&, size_t length)> read;
+    std::function<void(Queue&, Request&, size_t length)> write;
+  };
+  Queue(Device& device, Dispatch dispatch, Callbacks callbacks);
+  Device& GetDevice() const { return device_; }
+  // Takes a request; a sequential queue delivers the next one only when the
+  // one delivered before has completed. Waiting requests can be cancelled.
+  void Add(std::shared_ptr<Request> request);
+
+ private:
+  void Deliver(std::shared_ptr<Request> request);
+  void DeliverNext();
+  Device& device_;
+  Dispatch dispatch_;
+  Callbacks callbacks_;
+  std::mutex mutex_;
+  std::deque<std::shared_ptr<Request>> waiting_;
+  bool busy_ = false;
+};
+
+// An interrupt object: the board's line runs the ISR at device level under
+// the interrupt lock; the ISR queues the DPC, which runs on the interrupt's
+// DPC thread at dispatch level (a DPC queued again before it ran runs once).
+class Interrupt {
+ public:
+  struct Callbacks {
+    std::function<bool(Interrupt&)> isr;
+    std::function<void(Interrupt&)> dpc;
+    std::function<NTSTATUS(Interrupt&)> enable;
+    std::function<NTSTATUS(Interrupt&)> disable;
+  };
+  Interrupt(Device& device, Callbacks callbacks);
+  ~Interrupt();
+  Device& GetDevice() const { return device_; }
+  bool QueueDpc();
+  void AcquireLock();
+  void ReleaseLock();
+  // Runs fn under the interrupt lock at device level.
+  template <class F>
+  auto Synchronize(F&& fn) {
+    AcquireLock();
+    struct R { Interrupt* i; ~R() { i->ReleaseLock(); } } r{this};
+    return fn();
+  }
+
+ private:
+  friend class Device;
+  void Raise();     // from the board
+  void Connect();   // at start: enable callback, line connected
+  void Disconnect();
+  void DpcThread();
+  Device& device_;
+  Callbacks callbacks_;
+  std::mutex lock_;  // the interrupt lock
+  KIRQL lockOld_ = PASSIVE_LEVEL;
+  std::mutex dpcMutex_;
+  std::condition_variable dpcCv_;
+  bool dpcQueued_ = false, stop_ = false;
+  std::thread dpcThread_;
+};
+
+// DMA enabler and its common buffers (host memory with a bus address).
+class DmaEnabler {
+ public:
+  DmaEnabler(Device& device, uint64_t maximumLength, uint32_t alignment);
+  Device& GetDevice() const { return device_; }
+  uint64_t MaximumLength() const { return maximumLength_; }
+
+ private:
+  Device& device_;
+  uint64_t maximumLength_;
+  uint32_t alignment_;
+  friend class CommonBuffer;
+};
+
+class CommonBuffer {
+ public:
+  // Zero-filled; STATUS_INSUFFICIENT_RESOURCES when it cannot be allocated.
+  static NTSTATUS Create(DmaEnabler& enabler, size_t length, std::unique_ptr<CommonBuffer>* out);
+  ~CommonBuffer();
+  uint8_t* VirtualAddress() const { return memory_; }
+  uint64_t LogicalAddress() const { return bus_; }
+  size_t Length() const { return length_; }
+
+ private:
+  CommonBuffer() = default;
+  DmaSpace* space_ = nullptr;
+  uint8_t* memory_ = nullptr;
+  uint64_t bus_ = 0;
+  size_t length_ = 0;
+};
+
+// A memory descriptor list over caller memory. Probe-and-lock checks that the
+// whole range is mapped in the process with the access asked for (else
+// STATUS_ACCESS_VIOLATION, where the platform's probe raises); the system
+// address of a locked list is the caller's memory itself.
+class Mdl {
+ public:
+  enum Access { IoReadAccess, IoWriteAccess };
+  Mdl(void* address, size_t length) : address_(static_cast<uint8_t*>(address)), length_(length) {}
+  ~Mdl() { UnlockPages(); }
+  NTSTATUS ProbeAndLockPages(Mode mode, Access access);
+  void UnlockPages() { locked_ = false; }
+  bool Locked() const { return locked_; }
+  uint8_t* SystemAddress() const { return locked_ ? address_ : nullptr; }
+  size_t ByteCount() const { return length_; }
+
+ private:
+  uint8_t* address_;
+  size_t length_;
+  bool locked_ = false;
+};
+
+// A framework device: device object with context, queues, interrupt and DMA
+// enabler, created by a driver's device-add callback for one bus device.
+class Device : public DeviceObject {
+ public:
+  Device(Driver& driver, BusDevice& bus, DeviceConfig config);
+  ~Device() override;
+
+  Driver& GetDriver() const { return driver_; }
+  BusDevice& Bus() const { return bus_; }
+
+  // The device context, created zero-filled (value-initialised).
+  template <class T>
+  T& CreateContext() {
+    auto p = std::make_shared<T>();
+    T& r = *p;
+    context_ = std::move(p);
+    return r;
+  }
+  template <class T>
+  T& Context() const { return *static_cast<T*>(context_.get()); }
+
+  // Registers a device interface of the class (with an optional reference
+  // string that opens below it); the path is what enumeration shows.
+  NTSTATUS CreateDeviceInterface(const win32::GUID& guid, const std::string& referenceString = "");
+  const std::vector<std::string>& InterfacePaths() const { return interfacePaths_; }
+
+  // Queues: the default queue takes every kind without its own queue.
+  Queue& CreateQueue(Queue::Dispatch dispatch, Queue::Callbacks callbacks, bool isDefault,
+                     std::vector<MajorFunction> forTypes = {});
+  Interrupt& CreateInterrupt(Interrupt::Callbacks callbacks);
+  DmaEnabler& CreateDmaEnabler(uint64_t maximumLength, uint32_t alignment);
+
+  // Maps a translated memory resource (uncached). Null for a port resource.
+  MappedRange MapIoSpace(const BusResource& resource);
+  // Reads configuration space through the bus (the read-configuration
+  // request to the top of the stack): passive level only.
+  NTSTATUS ReadConfigSpace(uint32_t offset, void* buffer, uint32_t length, uint32_t* read);
+
+  // Plug and play, driven by the device host: start (prepare hardware, D0
+  // entry, interrupts enabled), stop (the reverse), restart (stop, bus reset,
+  // start). Restart answers true when files are open and it must wait for a
+  // reboot instead.
+  NTSTATUS Start();
+  void Stop();
+  bool Restart();
+  bool Started() const { return started_; }
+
+  void Dispatch(std::shared_ptr<Request> request) override;
+  Request::Buffering ReadWriteBuffering() const override { return config_.ioType; }
+  void SetFileClose(std::function<void(File&)> close) { config_.fileClose = std::move(close); }
+
+ private:
+  Driver& driver_;
+  BusDevice& bus_;
+  DeviceConfig config_;
+  std::shared_ptr<void> context_;
+  std::vector<std::unique_ptr<Queue>> queues_;
+  Queue* defaultQueue_ = nullptr;
+  std::array<Queue*, 7> typeQueue_{};
+  std::unique_ptr<Interrupt> interrupt_;
+  std::unique_ptr<DmaEnabler> dma_;
+  std::vector<std::string> interfacePaths_;
+  std::mutex pnpMutex_;
+  bool started_ = false;
+  win32::DeviceNodeId node_ = 0;
+  friend class Driver;
+};
+
+// A driver: DriverEntry's configuration (device-add and unload callbacks).
+// The device host adds one device per bus device it finds.
+class Driver {
+ public:
+  struct Config {
+    std::function<NTSTATUS(Driver&, BusDevice&)> deviceAdd;
+    std::function<void(Driver&)> unload;
+  };
+  explicit Driver(std::string name, Config config);
+  ~Driver();  // removes the devices, then runs the unload callback
+  const std::string& Name() const { return name_; }
+
+  // Called by the device-add callback: creates the device (not yet started)
+  // and its device node in the device-interface namespace.
+  std::shared_ptr<Device> CreateDevice(BusDevice& bus, DeviceConfig config);
+  // Runs the device-add callback for the bus device, then starts the device.
+  NTSTATUS AddDevice(BusDevice& bus);
+  void RemoveDevice(const std::shared_ptr<Device>& device);
+  void RemoveDevices();
+  const std::vector<std::shared_ptr<Device>>& Devices() const { return devices_; }
+
+ private:
+  std::string name_;
+  Config config_;
+  std::vector<std::shared_ptr<Device>> devices_;
+};
+
+}  // namespace kernel

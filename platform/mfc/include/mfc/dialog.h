@@ -1,0 +1,112 @@
+// Dialogs: templates in the program's resources (control ids, positions and
+// sizes in dialog units of the template's font), modal and modeless dialogs, and
+// data exchange with its number formats and invalid-input prompts.
+#pragma once
+
+#include <mfc/wnd.h>
+
+#include <vector>
+
+namespace mfc {
+
+enum class ControlKind { Button, Edit, Static, ComboBox, ListBox, Spin, Slider, Progress, ListView, Tab };
+
+struct DialogControl {
+  ControlKind kind;
+  CString text;
+  UINT id = 0;
+  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  DWORD style = 0;                   // WS_ and the kind's style bits
+};
+
+struct DialogTemplate {
+  DWORD style = WS_POPUP | WS_SYSMENU | DS_SETFONT;
+  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  CString caption;
+  CString face = "MS Shell Dlg";
+  int pointSize = 8;
+  std::vector<DialogControl> controls;
+};
+
+void RegisterDialog(UINT id, DialogTemplate tmpl);
+const DialogTemplate* FindDialog(UINT id);
+
+class CDataExchange;
+
+class CDialog : public CWnd {
+ public:
+  explicit CDialog(UINT idTemplate, CWnd* parent = nullptr);
+  ~CDialog() override;
+
+  virtual INT_PTR DoModal();
+  virtual BOOL Create(UINT idTemplate, CWnd* parent = nullptr);
+  void EndDialog(int result);
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
+  // Dialog units of this dialog's font to pixels.
+  void MapDialogRect(RECT* rc) const;
+  void NextDlgCtrl() const;
+  void GotoDlgCtrl(CWnd* ctrl);
+  CWnd* GetParentWnd() const { return m_pParentWnd; }
+
+  virtual BOOL OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+  virtual void DoDataExchange(CDataExchange*) {}
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  UINT m_nIDHelp = 0;
+  UINT m_nIDTemplate = 0;
+  CWnd* m_pParentWnd = nullptr;
+
+ protected:
+  const MessageMap* GetMessageMap() const override;
+  static const MessageMap* GetThisMessageMap();
+
+ private:
+  BOOL CreateFromTemplate(UINT id, CWnd* parent);
+  int result_ = 0;
+  bool modal_ = false;
+  void* loop_ = nullptr;  // the modal loop while DoModal runs
+  CFont font_;            // the template's font
+  int baseX_ = 0, baseY_ = 0;
+};
+
+class CDialogEx : public CDialog {
+ public:
+  explicit CDialogEx(UINT idTemplate, CWnd* parent = nullptr) : CDialog(idTemplate, parent) {}
+  void SetBackgroundColor(COLORREF color, BOOL repaint = TRUE);
+};
+
+// Thrown by CDataExchange::Fail after the prompt was shown; UpdateData catches it.
+struct CUserException {};
+
+class CDataExchange {
+ public:
+  CDataExchange(CWnd* dlg, BOOL save) : m_bSaveAndValidate(save), m_pDlgWnd(dlg) {}
+  BOOL m_bSaveAndValidate;
+  CWnd* m_pDlgWnd;
+  HWND PrepareCtrl(int id);
+  HWND PrepareEditCtrl(int id);
+  [[noreturn]] void Fail();
+  HWND m_hWndLastControl = nullptr;
+  BOOL m_bEditLastControl = FALSE;
+};
+
+void DDX_Text(CDataExchange* dx, int id, CString& value);
+void DDX_Text(CDataExchange* dx, int id, int& value);
+void DDX_Text(CDataExchange* dx, int id, UINT& value);
+void DDX_Text(CDataExchange* dx, int id, long& value);
+void DDX_Text(CDataExchange* dx, int id, double& value);
+void DDX_Text(CDataExchange* dx, int id, float& value);
+void DDX_Check(CDataExchange* dx, int id, int& value);
+void DDX_Radio(CDataExchange* dx, int id, int& value);
+void DDX_CBString(CDataExchange* dx, int id, CString& value);
+void DDX_CBIndex(CDataExchange* dx, int id, int& index);
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minVal, int maxVal);
+void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minVal, UINT maxVal);
+void DDV_MinMaxDouble(CDataExchange* dx, const double& value, double minVal, double maxVal);
+void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars);
+
+}  // namespace mfc

@@ -1,0 +1,346 @@
+// Windows and messages: command targets with message maps, CWnd over Qt
+// widgets, the per-thread message queue, timers and the application object.
+#pragma once
+
+#include <mfc/gdi.h>
+#include <mfc/string.h>
+#include <mfc/types.h>
+
+#include <functional>
+
+#define afx_msg
+
+namespace mfc {
+
+class CCmdTarget;
+class CCmdUI;
+class CMenu;
+class CScrollBar;
+class CWnd;
+struct DRAWITEMSTRUCT;
+struct MEASUREITEMSTRUCT;
+
+// One row of a message map. The thunk unpacks wParam/lParam into the handler's
+// arguments. A registered message stores a pointer to its runtime number.
+struct MessageMapEntry {
+  UINT message;
+  UINT code;
+  UINT firstId;
+  UINT lastId;
+  LRESULT (*thunk)(CCmdTarget*, WPARAM, LPARAM);
+  const UINT* registered = nullptr;
+};
+
+struct MessageMap {
+  const MessageMap* (*base)();
+  const MessageMapEntry* entries;
+};
+
+// The notification code under which command-update handlers sit in a map.
+inline constexpr UINT CN_UPDATE_COMMAND_UI = 0xFFFFFFFFu;
+inline constexpr UINT CN_COMMAND = 0;
+
+class CCmdTarget {
+ public:
+  virtual ~CCmdTarget() = default;
+  // Routes a command (code CN_COMMAND or a control notification) or a command
+  // update (CN_UPDATE_COMMAND_UI, extra = CCmdUI*) to this object's map.
+  virtual BOOL OnCmdMsg(UINT id, UINT code, void* extra);
+  virtual const MessageMap* GetMessageMap() const { return GetThisMessageMap(); }
+
+ protected:
+  static const MessageMap* GetThisMessageMap();
+  static const MessageMapEntry* FindEntry(const MessageMap* map, UINT message, UINT code, UINT id);
+};
+
+#define DECLARE_MESSAGE_MAP()                                            \
+ protected:                                                              \
+  static const ::mfc::MessageMap* GetThisMessageMap();                   \
+  const ::mfc::MessageMap* GetMessageMap() const override;               \
+                                                                         \
+ private:
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                           \
+  const ::mfc::MessageMap* theClass::GetMessageMap() const {             \
+    return GetThisMessageMap();                                          \
+  }                                                                      \
+  const ::mfc::MessageMap* theClass::GetThisMessageMap() {               \
+    using ThisClass = theClass;                                          \
+    using TheBaseClass = baseClass;                                      \
+    static const ::mfc::MessageMapEntry entries[] = {
+
+#define END_MESSAGE_MAP()                                                \
+      {0, 0, 0, 0, nullptr, nullptr}};                                   \
+    static const ::mfc::MessageMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
+    return &map;                                                         \
+  }
+
+#define MFC_ENTRY_(msg, code, id1, id2, body)                                          \
+  {msg, code, id1, id2,                                                                \
+   [](::mfc::CCmdTarget* t_, ::mfc::WPARAM wParam, ::mfc::LPARAM lParam) -> ::mfc::LRESULT { \
+     auto* self = static_cast<ThisClass*>(t_);                                         \
+     (void)self; (void)wParam; (void)lParam;                                           \
+     body                                                                              \
+   }, nullptr},
+#define MFC_MSG_(msg, body) MFC_ENTRY_(msg, 0, 0, 0, body)
+
+#define ON_WM_CREATE() MFC_MSG_(::mfc::WM_CREATE, return self->OnCreate(nullptr);)
+#define ON_WM_DESTROY() MFC_MSG_(::mfc::WM_DESTROY, self->OnDestroy(); return 0;)
+#define ON_WM_CLOSE() MFC_MSG_(::mfc::WM_CLOSE, self->OnClose(); return 0;)
+#define ON_WM_PAINT() MFC_MSG_(::mfc::WM_PAINT, self->OnPaint(); return 0;)
+#define ON_WM_SIZE() MFC_MSG_(::mfc::WM_SIZE, self->OnSize(::mfc::UINT(wParam), ::mfc::LOWORD(lParam), ::mfc::HIWORD(lParam)); return 0;)
+#define ON_WM_MOVE() MFC_MSG_(::mfc::WM_MOVE, self->OnMove(::mfc::GET_X_LPARAM(lParam), ::mfc::GET_Y_LPARAM(lParam)); return 0;)
+#define ON_WM_TIMER() MFC_MSG_(::mfc::WM_TIMER, self->OnTimer(::mfc::UINT_PTR(wParam)); return 0;)
+#define ON_WM_GETMINMAXINFO() MFC_MSG_(::mfc::WM_GETMINMAXINFO, self->OnGetMinMaxInfo(reinterpret_cast<::mfc::MINMAXINFO*>(lParam)); return 0;)
+#define ON_WM_NCCALCSIZE() MFC_MSG_(::mfc::WM_NCCALCSIZE, self->OnNcCalcSize(::mfc::BOOL(wParam), reinterpret_cast<::mfc::NCCALCSIZE_PARAMS*>(lParam)); return 0;)
+#define ON_WM_NCACTIVATE() MFC_MSG_(::mfc::WM_NCACTIVATE, return self->OnNcActivate(::mfc::BOOL(wParam));)
+#define ON_WM_NCHITTEST() MFC_MSG_(::mfc::WM_NCHITTEST, return self->OnNcHitTest(::mfc::CPoint(lParam));)
+#define ON_WM_NCPAINT() MFC_MSG_(::mfc::WM_NCPAINT, self->OnNcPaint(); return 0;)
+#define ON_WM_NCLBUTTONDBLCLK() MFC_MSG_(::mfc::WM_NCLBUTTONDBLCLK, self->OnNcLButtonDblClk(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_NCLBUTTONDOWN() MFC_MSG_(::mfc::WM_NCLBUTTONDOWN, self->OnNcLButtonDown(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_NCLBUTTONUP() MFC_MSG_(::mfc::WM_NCLBUTTONUP, self->OnNcLButtonUp(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_NCMOUSEMOVE() MFC_MSG_(::mfc::WM_NCMOUSEMOVE, self->OnNcMouseMove(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_NCMOUSEHOVER() MFC_MSG_(::mfc::WM_NCMOUSEHOVER, self->OnNcMouseHover(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_NCMOUSELEAVE() MFC_MSG_(::mfc::WM_NCMOUSELEAVE, self->OnNcMouseLeave(); return 0;)
+#define ON_WM_INITMENUPOPUP() MFC_MSG_(::mfc::WM_INITMENUPOPUP, self->OnInitMenuPopup(::mfc::CMenu::FromHandle(reinterpret_cast<::mfc::HMENU>(wParam)), ::mfc::LOWORD(lParam), ::mfc::HIWORD(lParam)); return 0;)
+#define ON_WM_SYSCOMMAND() MFC_MSG_(::mfc::WM_SYSCOMMAND, self->OnSysCommand(::mfc::UINT(wParam), lParam); return 0;)
+#define ON_WM_ACTIVATE() MFC_MSG_(::mfc::WM_ACTIVATE, self->OnActivate(::mfc::LOWORD(wParam), ::mfc::CWnd::FromHandle(reinterpret_cast<::mfc::HWND>(lParam)), ::mfc::HIWORD(wParam)); return 0;)
+#define ON_WM_SHOWWINDOW() MFC_MSG_(::mfc::WM_SHOWWINDOW, self->OnShowWindow(::mfc::BOOL(wParam), ::mfc::UINT(lParam)); return 0;)
+#define ON_WM_SETFOCUS() MFC_MSG_(::mfc::WM_SETFOCUS, self->OnSetFocus(::mfc::CWnd::FromHandle(reinterpret_cast<::mfc::HWND>(wParam))); return 0;)
+#define ON_WM_KILLFOCUS() MFC_MSG_(::mfc::WM_KILLFOCUS, self->OnKillFocus(::mfc::CWnd::FromHandle(reinterpret_cast<::mfc::HWND>(wParam))); return 0;)
+#define ON_WM_LBUTTONDOWN() MFC_MSG_(::mfc::WM_LBUTTONDOWN, self->OnLButtonDown(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_LBUTTONUP() MFC_MSG_(::mfc::WM_LBUTTONUP, self->OnLButtonUp(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_LBUTTONDBLCLK() MFC_MSG_(::mfc::WM_LBUTTONDBLCLK, self->OnLButtonDblClk(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_RBUTTONDOWN() MFC_MSG_(::mfc::WM_RBUTTONDOWN, self->OnRButtonDown(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_RBUTTONUP() MFC_MSG_(::mfc::WM_RBUTTONUP, self->OnRButtonUp(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_MOUSEMOVE() MFC_MSG_(::mfc::WM_MOUSEMOVE, self->OnMouseMove(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_MOUSELEAVE() MFC_MSG_(::mfc::WM_MOUSELEAVE, self->OnMouseLeave(); return 0;)
+#define ON_WM_HSCROLL() MFC_MSG_(::mfc::WM_HSCROLL, self->OnHScroll(::mfc::LOWORD(wParam), ::mfc::HIWORD(wParam), reinterpret_cast<::mfc::CScrollBar*>(::mfc::CWnd::FromHandle(reinterpret_cast<::mfc::HWND>(lParam)))); return 0;)
+#define ON_WM_VSCROLL() MFC_MSG_(::mfc::WM_VSCROLL, self->OnVScroll(::mfc::LOWORD(wParam), ::mfc::HIWORD(wParam), reinterpret_cast<::mfc::CScrollBar*>(::mfc::CWnd::FromHandle(reinterpret_cast<::mfc::HWND>(lParam)))); return 0;)
+#define ON_WM_DRAWITEM() MFC_MSG_(::mfc::WM_DRAWITEM, self->OnDrawItem(int(wParam), reinterpret_cast<::mfc::DRAWITEMSTRUCT*>(lParam)); return 1;)
+#define ON_WM_MEASUREITEM() MFC_MSG_(::mfc::WM_MEASUREITEM, self->OnMeasureItem(int(wParam), reinterpret_cast<::mfc::MEASUREITEMSTRUCT*>(lParam)); return 1;)
+#define ON_WM_ERASEBKGND() MFC_MSG_(::mfc::WM_ERASEBKGND, return self->OnEraseBkgnd(reinterpret_cast<::mfc::CDC*>(wParam));)
+
+#define ON_MESSAGE(msg, fn) MFC_MSG_(msg, return self->fn(wParam, lParam);)
+#define ON_REGISTERED_MESSAGE(var, fn)                                                  \
+  {0, 0, 0, 0, [](::mfc::CCmdTarget* t_, ::mfc::WPARAM wParam, ::mfc::LPARAM lParam) -> ::mfc::LRESULT { \
+     return static_cast<ThisClass*>(t_)->fn(wParam, lParam); }, &(var)},
+#define ON_CONTROL(code, id, fn) MFC_ENTRY_(::mfc::WM_COMMAND, code, id, id, self->fn(); return 0;)
+#define ON_COMMAND(id, fn) ON_CONTROL(::mfc::CN_COMMAND, id, fn)
+#define ON_COMMAND_RANGE(id1, id2, fn) MFC_ENTRY_(::mfc::WM_COMMAND, ::mfc::CN_COMMAND, id1, id2, self->fn(::mfc::UINT(wParam)); return 0;)
+#define ON_BN_CLICKED(id, fn) ON_CONTROL(::mfc::BN_CLICKED, id, fn)
+#define ON_EN_CHANGE(id, fn) ON_CONTROL(::mfc::EN_CHANGE, id, fn)
+#define ON_EN_KILLFOCUS(id, fn) ON_CONTROL(::mfc::EN_KILLFOCUS, id, fn)
+#define ON_EN_SETFOCUS(id, fn) ON_CONTROL(::mfc::EN_SETFOCUS, id, fn)
+#define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(::mfc::CBN_SELCHANGE, id, fn)
+#define ON_LBN_SELCHANGE(id, fn) ON_CONTROL(::mfc::LBN_SELCHANGE, id, fn)
+#define ON_UPDATE_COMMAND_UI(id, fn) MFC_ENTRY_(::mfc::WM_COMMAND, ::mfc::CN_UPDATE_COMMAND_UI, id, id, self->fn(reinterpret_cast<::mfc::CCmdUI*>(lParam)); return 0;)
+#define ON_NOTIFY(code, id, fn) MFC_ENTRY_(::mfc::WM_NOTIFY, code, id, id, ::mfc::LRESULT r_ = 0; self->fn(reinterpret_cast<::mfc::NMHDR*>(lParam), &r_); return r_;)
+
+// State of one menu item or control while its update handler runs.
+class CCmdUI {
+ public:
+  virtual ~CCmdUI() = default;
+  UINT m_nID = 0;
+  UINT m_nIndex = 0;
+  CMenu* m_pMenu = nullptr;
+  CWnd* m_pOther = nullptr;
+  BOOL m_bEnableChanged = FALSE;
+  virtual void Enable(BOOL on = TRUE);
+  virtual void SetCheck(int check = 1);
+  virtual void SetRadio(BOOL on = TRUE) { SetCheck(on ? 1 : 0); }
+  virtual void SetText(LPCTSTR text);
+  // Runs the target's update handler; without one the item is left as it is,
+  // or disabled when asked.
+  BOOL DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler);
+};
+
+struct CREATESTRUCT;
+
+class CWnd : public CCmdTarget {
+ public:
+  CWnd();
+  ~CWnd() override;
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+
+  HWND m_hWnd = nullptr;
+  operator HWND() const { return m_hWnd; }
+  HWND GetSafeHwnd() const { return this ? m_hWnd : nullptr; }
+  static CWnd* FromHandle(HWND h);
+
+  // Creates a child or top-level window of our own (painted through WM_PAINT).
+  virtual BOOL Create(LPCTSTR className, LPCTSTR text, DWORD style, const RECT& rc,
+                      CWnd* parent, UINT id);
+  BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR text, DWORD style,
+                const RECT& rc, CWnd* parent, UINT id);
+  virtual BOOL DestroyWindow();
+  // Binds this object to an existing child window (a dialog's control).
+  BOOL SubclassDlgItem(UINT id, CWnd* parent);
+  BOOL SubclassWindow(HWND h);
+  HWND UnsubclassWindow();
+
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+  virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual void PostNcDestroy() {}
+  LRESULT Default();
+  // Finds and calls this window's handler; FALSE when the map has none.
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  LRESULT SendDlgItemMessage(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+  // Geometry. Window rectangles are in screen coordinates.
+  void GetWindowRect(RECT* rc) const;
+  void GetClientRect(RECT* rc) const;
+  void MoveWindow(int x, int y, int w, int h, BOOL repaint = TRUE);
+  void MoveWindow(const RECT* rc, BOOL repaint = TRUE);
+  BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags);
+  void ScreenToClient(POINT* p) const;
+  void ScreenToClient(RECT* rc) const;
+  void ClientToScreen(POINT* p) const;
+  void ClientToScreen(RECT* rc) const;
+  void CenterWindow(CWnd* alternateOwner = nullptr);
+  int SetWindowRgn(HRGN rgn, BOOL redraw);
+
+  // State.
+  BOOL ShowWindow(int cmd);
+  BOOL IsWindowVisible() const;
+  BOOL EnableWindow(BOOL enable = TRUE);
+  BOOL IsWindowEnabled() const;
+  BOOL IsZoomed() const;
+  BOOL IsIconic() const;
+  BOOL IsWindow() const { return m_hWnd != nullptr; }
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+  CWnd* GetParent() const;
+  CWnd* GetOwner() const { return GetParent(); }
+  CWnd* GetTopLevelParent() const;
+  DWORD GetStyle() const;
+  DWORD GetExStyle() const;
+  BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
+  int GetDlgCtrlID() const;
+  int SetDlgCtrlID(int id);
+  CWnd* GetDlgItem(int id) const;
+  void SetDlgItemText(int id, LPCTSTR text);
+  int GetDlgItemText(int id, CString& text) const;
+  void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
+  UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
+  void CheckDlgButton(int id, UINT check);
+  UINT IsDlgButtonChecked(int id) const;
+  void CheckRadioButton(int first, int last, int check);
+  void SetWindowText(LPCTSTR text);
+  void GetWindowText(CString& text) const;
+  int GetWindowTextLength() const;
+  void SetFont(CFont* font, BOOL redraw = TRUE);
+  CFont* GetFont() const;
+  HICON SetIcon(HICON icon, BOOL big);
+  HICON GetIcon(BOOL big) const;
+  void Invalidate(BOOL erase = TRUE);
+  void InvalidateRect(const RECT* rc, BOOL erase = TRUE);
+  void UpdateWindow();
+  void RedrawWindow();
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs, void* proc);
+  BOOL KillTimer(UINT_PTR id);
+  void SetCapture();
+  static void ReleaseCapture();
+  CDC* GetDC();
+  CDC* GetWindowDC();
+  int ReleaseDC(CDC* dc);
+  CMenu* GetMenu() const { return nullptr; }
+  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL deep = TRUE);
+  BOOL IsChild(const CWnd* wnd) const;
+
+  // Message handlers with default processing, for derived classes to override
+  // and call.
+  afx_msg int OnCreate(CREATESTRUCT*) { return static_cast<int>(Default()); }
+  afx_msg void OnDestroy() { Default(); }
+  afx_msg void OnClose() { Default(); }
+  afx_msg void OnPaint() { Default(); }
+  afx_msg void OnSize(UINT, int, int) { Default(); }
+  afx_msg void OnMove(int, int) { Default(); }
+  afx_msg void OnTimer(UINT_PTR) { Default(); }
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
+  afx_msg void OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) { Default(); }
+  afx_msg BOOL OnNcActivate(BOOL) { return static_cast<BOOL>(Default()); }
+  afx_msg LRESULT OnNcHitTest(CPoint) { return Default(); }
+  afx_msg void OnNcPaint() { Default(); }
+  afx_msg void OnNcLButtonDblClk(UINT, CPoint) { Default(); }
+  afx_msg void OnNcLButtonDown(UINT, CPoint) { Default(); }
+  afx_msg void OnNcLButtonUp(UINT, CPoint) { Default(); }
+  afx_msg void OnNcMouseMove(UINT, CPoint) { Default(); }
+  afx_msg void OnNcMouseHover(UINT, CPoint) { Default(); }
+  afx_msg void OnNcMouseLeave() { Default(); }
+  afx_msg void OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
+  afx_msg void OnSysCommand(UINT, LPARAM) { Default(); }
+  afx_msg void OnActivate(UINT, CWnd*, BOOL) { Default(); }
+  afx_msg void OnShowWindow(BOOL, UINT) { Default(); }
+  afx_msg void OnSetFocus(CWnd*) { Default(); }
+  afx_msg void OnKillFocus(CWnd*) { Default(); }
+  afx_msg void OnLButtonDown(UINT, CPoint) { Default(); }
+  afx_msg void OnLButtonUp(UINT, CPoint) { Default(); }
+  afx_msg void OnLButtonDblClk(UINT, CPoint) { Default(); }
+  afx_msg void OnRButtonDown(UINT, CPoint) { Default(); }
+  afx_msg void OnRButtonUp(UINT, CPoint) { Default(); }
+  afx_msg void OnMouseMove(UINT, CPoint) { Default(); }
+  afx_msg void OnMouseLeave() { Default(); }
+  afx_msg void OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
+  afx_msg void OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
+  afx_msg BOOL OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+  // Owner-drawn menu items go to the CMenu attached to their menu.
+  afx_msg void OnDrawItem(int id, DRAWITEMSTRUCT* dis);
+  afx_msg void OnMeasureItem(int id, MEASUREITEMSTRUCT* mis);
+
+  const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
+ protected:
+  static const MessageMap* GetThisMessageMap();
+  BOOL CreateHost(DWORD exStyle, DWORD style, const CRect& rc, CWnd* parent, UINT id,
+                  LPCTSTR text);
+
+ private:
+  friend struct WindowHostAccess;
+  MSG current_{};  // the message being processed, for Default()
+};
+
+UINT RegisterWindowMessage(LPCTSTR name);
+
+// The screen's work area (SPI_GETWORKAREA), the only system parameter asked for.
+inline constexpr UINT SPI_GETWORKAREA = 0x0030;
+BOOL SystemParametersInfo(UINT action, UINT param, void* out, UINT winIni);
+int GetSystemMetrics(int index);
+
+// The application object: one per program.
+class CWinApp : public CCmdTarget {
+ public:
+  explicit CWinApp(LPCTSTR name = nullptr);
+  ~CWinApp() override;
+  virtual BOOL InitInstance() { return TRUE; }
+  virtual int ExitInstance() { return 0; }
+  virtual int Run();
+  HICON LoadIcon(UINT id) const { return LoadIconResource(id); }
+  CWnd* m_pMainWnd = nullptr;
+  CString m_pszAppName;
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+// Starts the application object's InitInstance and, when it succeeds, its message
+// loop; what a program's main() calls.
+int RunApplication(int argc, char** argv);
+// Makes sure the GUI application exists (tests and tools call the layer directly).
+void EnsureApplication();
+// Processes pending events of the calling thread, posted messages included.
+void PumpMessages();
+
+// The message box the layer shows for its own prompts (data exchange). Tests
+// replace it to see the text without a window.
+using MessageBoxHandler = std::function<int(const CString& text, const CString& caption, UINT type)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
+int AfxMessageBox(LPCTSTR text, UINT type = MB_OK);
+
+}  // namespace mfc

@@ -1,0 +1,767 @@
+// The common controls over Qt widgets, and their window-class defaults.
+#include "host.h"
+
+#include <mfc/controls.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QIntValidator>
+
+#include <algorithm>
+#include <mutex>
+
+namespace mfc {
+
+namespace {
+
+template <class W>
+W* As(const CWnd* w) {
+  return w && w->m_hWnd ? dynamic_cast<W*>(w->m_hWnd->client.data()) : nullptr;
+}
+
+void Notify(HWND h, UINT code) {
+  if (h->parent && IsLiveWindow(h->parent) && h->parent->wnd)
+    h->parent->wnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(h->id), static_cast<int>(code)), reinterpret_cast<LPARAM>(h));
+}
+
+LRESULT NotifyNm(HWND h, NMHDR* nm) {
+  nm->hwndFrom = h;
+  nm->idFrom = h->id;
+  if (h->parent && IsLiveWindow(h->parent) && h->parent->wnd)
+    return h->parent->wnd->SendMessage(WM_NOTIFY, h->id, reinterpret_cast<LPARAM>(nm));
+  return 0;
+}
+
+CString Thousands(int v, bool separators) {
+  CString s;
+  s.Format("%d", v);
+  if (!separators) return s;
+  std::string digits = s.str(), sign;
+  if (!digits.empty() && digits[0] == '-') { sign = "-"; digits.erase(0, 1); }
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+  return CString(sign + digits);
+}
+
+// Spin control: two arrows, a range, a position and an optional buddy whose text
+// follows the position.
+class SpinWidget : public QWidget {
+ public:
+  SpinWidget(HWND h, QWidget* parent) : QWidget(parent), h_(h) {
+    bool horz = h->style & UDS_HORZ;
+    up_ = new QToolButton(this);
+    down_ = new QToolButton(this);
+    up_->setArrowType(horz ? Qt::RightArrow : Qt::UpArrow);
+    down_->setArrowType(horz ? Qt::LeftArrow : Qt::DownArrow);
+    up_->setAutoRepeat(true);
+    down_->setAutoRepeat(true);
+    QObject::connect(up_, &QToolButton::clicked, [this] { Step(+1); });
+    QObject::connect(down_, &QToolButton::clicked, [this] { Step(-1); });
+  }
+  int lo = 0, hi = 100, pos = 0;  // a fresh spin control counts down from 100 to 0
+  HWND buddy = nullptr;
+
+  void Step(int delta) {
+    int dir = hi >= lo ? 1 : -1;
+    NMUPDOWN nm;
+    nm.hdr.code = UDN_DELTAPOS;
+    nm.iPos = Pos(nullptr);
+    nm.iDelta = delta;
+    if (NotifyNm(h_, &nm.hdr)) return;  // the parent refused the change
+    int next = nm.iPos + nm.iDelta * dir;
+    int a = std::min(lo, hi), b = std::max(lo, hi);
+    if (next < a || next > b) {
+      if (h_->style & UDS_WRAP) next = next < a ? b : a;
+      else next = std::clamp(next, a, b);
+    }
+    Set(next);
+    UINT msg = (h_->style & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL;
+    if (h_->parent && h_->parent->wnd) {
+      h_->parent->wnd->SendMessage(msg, MAKEWPARAM(SB_THUMBPOSITION, next), reinterpret_cast<LPARAM>(h_));
+      h_->parent->wnd->SendMessage(msg, MAKEWPARAM(SB_ENDSCROLL, next), reinterpret_cast<LPARAM>(h_));
+    }
+  }
+
+  void Set(int p) {
+    int a = std::min(lo, hi), b = std::max(lo, hi);
+    pos = std::clamp(p, a, b);
+    if (buddy && IsLiveWindow(buddy) && buddy->wnd && (h_->style & UDS_SETBUDDYINT))
+      buddy->wnd->SetWindowText(Thousands(pos, !(h_->style & UDS_NOTHOUSANDS)));
+  }
+
+  // With an integer buddy the position is read back from its text.
+  int Pos(BOOL* error) {
+    if (error) *error = FALSE;
+    if (buddy && IsLiveWindow(buddy) && (h_->style & UDS_SETBUDDYINT)) {
+      CString t = ControlText(buddy);
+      t.Remove(',');
+      t.Trim();
+      char* end = nullptr;
+      long v = std::strtol(t.GetString(), &end, 10);
+      int a = std::min(lo, hi), b = std::max(lo, hi);
+      if (t.IsEmpty() || *end || v < a || v > b) {
+        if (error) *error = TRUE;
+        return pos;
+      }
+      pos = static_cast<int>(v);
+    }
+    return pos;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (h_->style & UDS_HORZ) {
+      up_->setGeometry(width() / 2, 0, width() - width() / 2, height());
+      down_->setGeometry(0, 0, width() / 2, height());
+    } else {
+      up_->setGeometry(0, 0, width(), height() / 2);
+      down_->setGeometry(0, height() / 2, width(), height() - height() / 2);
+    }
+  }
+
+ private:
+  HWND h_;
+  QToolButton* up_;
+  QToolButton* down_;
+};
+
+// Auto radio buttons uncheck the others of their group (siblings from one
+// WS_GROUP control to the next).
+void CheckInGroup(HWND h) {
+  std::vector<HWND> siblings;
+  for (QObject* o : h->client->parentWidget()->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    HWND s = w ? HwndOfWidget(w) : nullptr;
+    if (s && s->parent == h->parent && s->client == w) siblings.push_back(s);
+  }
+  std::sort(siblings.begin(), siblings.end(), [](HWND a, HWND b) { return a->creationOrder < b->creationOrder; });
+  auto me = std::find(siblings.begin(), siblings.end(), h);
+  if (me == siblings.end()) return;
+  auto first = me;
+  while (first != siblings.begin() && !((*first)->style & WS_GROUP)) --first;
+  auto last = me + 1;
+  while (last != siblings.end() && !((*last)->style & WS_GROUP)) ++last;
+  for (auto it = first; it != last; ++it) {
+    if (*it == h) continue;
+    if (auto* r = dynamic_cast<QRadioButton*>((*it)->client.data())) r->setChecked(false);
+  }
+}
+
+QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, const CString& text) {
+  QString qt = ToQt(text);
+  switch (kind) {
+    case ControlKind::Button: {
+      DWORD type = style & BS_TYPEMASK;
+      if (type == BS_GROUPBOX) return new QGroupBox(qt, parent);
+      if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) {
+        auto* b = new QCheckBox(qt, parent);
+        b->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
+        QObject::connect(b, &QCheckBox::clicked, [h] { Notify(h, BN_CLICKED); });
+        return b;
+      }
+      if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+        auto* b = new QRadioButton(qt, parent);
+        b->setAutoExclusive(false);
+        QObject::connect(b, &QRadioButton::clicked, [h, b] {
+          b->setChecked(true);
+          CheckInGroup(h);
+          Notify(h, BN_CLICKED);
+        });
+        return b;
+      }
+      auto* b = new QPushButton(qt, parent);
+      b->setDefault(type == BS_DEFPUSHBUTTON);
+      b->setAutoDefault(false);
+      QObject::connect(b, &QPushButton::clicked, [h] { Notify(h, BN_CLICKED); });
+      return b;
+    }
+    case ControlKind::Edit: {
+      if (style & ES_MULTILINE) {
+        auto* e = new QPlainTextEdit(qt, parent);
+        e->setReadOnly(style & ES_READONLY);
+        QObject::connect(e, &QPlainTextEdit::textChanged, [h] { Notify(h, EN_CHANGE); });
+        return e;
+      }
+      auto* e = new QLineEdit(qt, parent);
+      e->setReadOnly(style & ES_READONLY);
+      if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
+      if (style & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+      e->setAlignment((style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+      QObject::connect(e, &QLineEdit::textChanged, [h] { Notify(h, EN_CHANGE); });
+      return e;
+    }
+    case ControlKind::Static: {
+      auto* l = new QLabel(qt, parent);
+      DWORD type = style & 0x1F;
+      l->setAlignment((type == SS_CENTER ? Qt::AlignHCenter : type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+                      ((style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
+      l->setWordWrap(type != SS_BITMAP);
+      return l;
+    }
+    case ControlKind::ComboBox: {
+      auto* c = new QComboBox(parent);
+      c->setEditable((style & 0x3) == CBS_DROPDOWN);
+      QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [h] { Notify(h, CBN_SELCHANGE); });
+      if (c->isEditable()) QObject::connect(c, &QComboBox::editTextChanged, [h] { Notify(h, CBN_EDITCHANGE); });
+      return c;
+    }
+    case ControlKind::ListBox: {
+      auto* l = new QListWidget(parent);
+      if (style & LBS_SORT) l->setSortingEnabled(true);
+      QObject::connect(l, &QListWidget::itemClicked, [h] { Notify(h, LBN_SELCHANGE); });
+      QObject::connect(l, &QListWidget::itemDoubleClicked, [h] { Notify(h, LBN_DBLCLK); });
+      return l;
+    }
+    case ControlKind::Spin:
+      return new SpinWidget(h, parent);
+    case ControlKind::Slider: {
+      auto* s = new QSlider((style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+      s->setRange(0, 100);
+      if (!(style & TBS_NOTICKS)) s->setTickPosition(QSlider::TicksBelow);
+      UINT msg = (style & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+      auto send = [h, msg](int code, int pos) {
+        if (h->parent && h->parent->wnd)
+          h->parent->wnd->SendMessage(msg, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(h));
+      };
+      QObject::connect(s, &QSlider::actionTriggered, [s, send](int action) {
+        static const std::pair<int, int> codes[] = {
+            {QAbstractSlider::SliderSingleStepAdd, SB_LINEDOWN}, {QAbstractSlider::SliderSingleStepSub, SB_LINEUP},
+            {QAbstractSlider::SliderPageStepAdd, SB_PAGEDOWN}, {QAbstractSlider::SliderPageStepSub, SB_PAGEUP},
+            {QAbstractSlider::SliderToMinimum, SB_TOP}, {QAbstractSlider::SliderToMaximum, SB_BOTTOM},
+            {QAbstractSlider::SliderMove, SB_THUMBTRACK}};
+        for (auto& [a, code] : codes) if (a == action) send(code, s->sliderPosition());
+      });
+      QObject::connect(s, &QSlider::sliderReleased, [s, send] {
+        send(SB_THUMBPOSITION, s->value());
+        send(SB_ENDSCROLL, s->value());
+      });
+      return s;
+    }
+    case ControlKind::Progress: {
+      auto* p = new QProgressBar(parent);
+      p->setRange(0, 100);
+      p->setValue(0);
+      p->setTextVisible(false);
+      return p;
+    }
+    case ControlKind::ListView: {
+      auto* t = new QTreeWidget(parent);
+      t->setRootIsDecorated(false);
+      t->setColumnCount(0);
+      t->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+      t->setSelectionBehavior(QAbstractItemView::SelectRows);
+      auto nm = [h, t](UINT code, QTreeWidgetItem* item) {
+        NMLISTVIEW lv;
+        lv.hdr.code = code;
+        lv.iItem = item ? t->indexOfTopLevelItem(item) : -1;
+        if (code == LVN_ITEMCHANGED) { lv.uChanged = 8; lv.uNewState = LVIS_SELECTED; }
+        NotifyNm(h, &lv.hdr);
+      };
+      QObject::connect(t, &QTreeWidget::itemClicked, [nm](QTreeWidgetItem* i) { nm(NM_CLICK, i); });
+      QObject::connect(t, &QTreeWidget::itemDoubleClicked, [nm](QTreeWidgetItem* i) { nm(NM_DBLCLK, i); });
+      QObject::connect(t, &QTreeWidget::currentItemChanged, [nm](QTreeWidgetItem* i) { nm(LVN_ITEMCHANGED, i); });
+      return t;
+    }
+    case ControlKind::Tab: {
+      auto* b = new QTabBar(parent);
+      b->setExpanding(false);
+      QObject::connect(b, &QTabBar::tabBarClicked, [h, b](int index) {
+        if (index < 0 || index == b->currentIndex()) return;
+        b->setCurrentIndex(index);
+        NMHDR nm;
+        nm.code = TCN_SELCHANGE;
+        NotifyNm(h, &nm);
+      });
+      return b;
+    }
+  }
+  return new QWidget(parent);
+}
+}  // namespace
+
+BOOL CreateControl(CWnd* wnd, ControlKind kind, DWORD style, const RECT& rc, CWnd* parent, UINT id, LPCTSTR text) {
+  if (!wnd || wnd->m_hWnd || !parent || !parent->m_hWnd) return FALSE;
+  EnsureApplication();
+  HWND h = NewWindow(wnd);
+  wnd->m_hWnd = h;
+  h->kind = kind;
+  h->style = style | WS_CHILD;
+  h->id = id;
+  h->text = text ? text : "";
+  h->parent = parent->m_hWnd;
+  QWidget* w = MakeWidget(h, kind, h->style, ParentWidgetFor(parent), h->text);
+  BindWidget(h, w);
+  w->installEventFilter(h->receiver.get());
+  h->frame = w;
+  h->client = w;
+  if (style & WS_DISABLED) w->setEnabled(false);
+  if (!(style & WS_TABSTOP) && kind != ControlKind::Edit) w->setFocusPolicy(Qt::NoFocus);
+  ApplyWindowRect(h, CRect(rc), false);
+  if (kind == ControlKind::Spin && (style & UDS_AUTOBUDDY)) {
+    // The buddy is the control created just before.
+    HWND prev = nullptr;
+    for (QObject* o : w->parentWidget()->children()) {
+      auto* ow = qobject_cast<QWidget*>(o);
+      HWND s = ow ? HwndOfWidget(ow) : nullptr;
+      if (s && s != h && s->parent == h->parent && s->creationOrder < h->creationOrder &&
+          (!prev || s->creationOrder > prev->creationOrder))
+        prev = s;
+    }
+    if (prev) static_cast<CSpinButtonCtrl*>(wnd)->SetBuddy(prev->wnd);
+  }
+  if (style & WS_VISIBLE) w->show();
+  return TRUE;
+}
+
+CString ControlText(HWND h) {
+  QWidget* w = h->client;
+  if (!h->kind || !w) return h->text;
+  if (auto* b = dynamic_cast<QAbstractButton*>(w)) return QtToCString(b->text());
+  if (auto* g = dynamic_cast<QGroupBox*>(w)) return QtToCString(g->title());
+  if (auto* e = dynamic_cast<QLineEdit*>(w)) return QtToCString(e->text());
+  if (auto* e = dynamic_cast<QPlainTextEdit*>(w)) return QtToCString(e->toPlainText().replace("\n", "\r\n"));
+  if (auto* l = dynamic_cast<QLabel*>(w)) return QtToCString(l->text());
+  if (auto* c = dynamic_cast<QComboBox*>(w)) return QtToCString(c->currentText());
+  if (auto* l = dynamic_cast<QListWidget*>(w)) return l->currentItem() ? QtToCString(l->currentItem()->text()) : CString();
+  return h->text;
+}
+
+LRESULT ControlProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+  QWidget* w = h->client;
+  if (!w) return 0;
+  switch (message) {
+    case WM_SETTEXT: {
+      QString t = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
+      if (!h->kind) { if (h->topLevel && h->frame) h->frame->setWindowTitle(t); return TRUE; }
+      if (auto* b = dynamic_cast<QAbstractButton*>(w)) b->setText(t);
+      else if (auto* g = dynamic_cast<QGroupBox*>(w)) g->setTitle(t);
+      else if (auto* e = dynamic_cast<QLineEdit*>(w)) e->setText(t);
+      else if (auto* e = dynamic_cast<QPlainTextEdit*>(w)) e->setPlainText(QString(t).replace("\r\n", "\n"));
+      else if (auto* l = dynamic_cast<QLabel*>(w)) l->setText(t);
+      else if (auto* c = dynamic_cast<QComboBox*>(w)) {
+        int i = c->findText(t, Qt::MatchExactly);
+        if (c->isEditable()) c->setEditText(t); else if (i >= 0) c->setCurrentIndex(i);
+      }
+      return TRUE;
+    }
+    case BM_SETCHECK:
+      if (auto* c = dynamic_cast<QCheckBox*>(w)) c->setCheckState(wParam == 2 ? Qt::PartiallyChecked : wParam ? Qt::Checked : Qt::Unchecked);
+      else if (auto* b = dynamic_cast<QAbstractButton*>(w)) { b->setCheckable(true); b->setChecked(wParam != 0); }
+      return 0;
+    case BM_GETCHECK:
+      if (auto* c = dynamic_cast<QCheckBox*>(w)) return c->checkState() == Qt::PartiallyChecked ? 2 : c->isChecked() ? 1 : 0;
+      if (auto* b = dynamic_cast<QAbstractButton*>(w)) return b->isChecked() ? 1 : 0;
+      return 0;
+    case STM_SETIMAGE:
+      if (auto* l = dynamic_cast<QLabel*>(w)) {
+        CBitmap* bmp = CBitmap::FromHandle(reinterpret_cast<HBITMAP>(lParam));
+        QVariant old = l->property("mfc.bitmap");
+        l->setProperty("mfc.bitmap", QVariant::fromValue(reinterpret_cast<quintptr>(bmp ? bmp->m_hObject : nullptr)));
+        if (bmp && bmp->Image()) l->setPixmap(QPixmap::fromImage(*bmp->Image()));
+        else l->clear();
+        return static_cast<LRESULT>(old.value<quintptr>());
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// ---- typed operations ---------------------------------------------------------------
+
+int CButton::GetCheck() const { return static_cast<int>(const_cast<CButton*>(this)->SendMessage(BM_GETCHECK)); }
+void CButton::SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
+
+void CEdit::SetSel(int start, int end, BOOL) {
+  if (auto* e = As<QLineEdit>(this)) {
+    if (end < 0) end = e->text().size();
+    if (start < 0) e->deselect(); else e->setSelection(start, end - start);
+  }
+}
+void CEdit::SetReadOnly(BOOL readOnly) {
+  if (auto* e = As<QLineEdit>(this)) e->setReadOnly(readOnly);
+  if (auto* e = As<QPlainTextEdit>(this)) e->setReadOnly(readOnly);
+}
+void CEdit::SetLimitText(UINT max) { if (auto* e = As<QLineEdit>(this)) e->setMaxLength(max ? static_cast<int>(max) : 32767); }
+void CEdit::ReplaceSel(LPCTSTR text, BOOL) {
+  if (auto* e = As<QLineEdit>(this)) e->insert(QString::fromUtf8(text));
+  if (auto* e = As<QPlainTextEdit>(this)) e->insertPlainText(QString::fromUtf8(text).replace("\r\n", "\n"));
+}
+
+HBITMAP CStatic::SetBitmap(HBITMAP bitmap) { return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap))); }
+HBITMAP CStatic::GetBitmap() const {
+  auto* l = As<QLabel>(this);
+  return l ? reinterpret_cast<HBITMAP>(l->property("mfc.bitmap").value<quintptr>()) : nullptr;
+}
+
+int CComboBox::AddString(LPCTSTR text) {
+  auto* c = As<QComboBox>(this);
+  if (!c) return CB_ERR;
+  c->addItem(QString::fromUtf8(text));
+  if (GetStyle() & CBS_SORT) c->model()->sort(0);
+  return c->findText(QString::fromUtf8(text), Qt::MatchExactly);
+}
+int CComboBox::InsertString(int index, LPCTSTR text) {
+  auto* c = As<QComboBox>(this);
+  if (!c) return CB_ERR;
+  if (index < 0) index = c->count();
+  c->insertItem(index, QString::fromUtf8(text));
+  return index;
+}
+int CComboBox::DeleteString(UINT index) {
+  auto* c = As<QComboBox>(this);
+  if (!c || static_cast<int>(index) >= c->count()) return CB_ERR;
+  c->removeItem(static_cast<int>(index));
+  return c->count();
+}
+void CComboBox::ResetContent() { if (auto* c = As<QComboBox>(this)) c->clear(); }
+int CComboBox::GetCount() const { auto* c = As<QComboBox>(this); return c ? c->count() : 0; }
+int CComboBox::GetCurSel() const { auto* c = As<QComboBox>(this); return c ? c->currentIndex() : CB_ERR; }
+int CComboBox::SetCurSel(int index) {
+  auto* c = As<QComboBox>(this);
+  if (!c) return CB_ERR;
+  if (index < 0 || index >= c->count()) { c->setCurrentIndex(-1); return CB_ERR; }
+  c->setCurrentIndex(index);
+  return index;
+}
+void CComboBox::GetLBText(int index, CString& text) const {
+  auto* c = As<QComboBox>(this);
+  text = c && index >= 0 && index < c->count() ? QtToCString(c->itemText(index)) : CString();
+}
+int CComboBox::FindStringExact(int start, LPCTSTR text) const {
+  auto* c = As<QComboBox>(this);
+  if (!c) return CB_ERR;
+  QString t = QString::fromUtf8(text);
+  for (int k = 0; k < c->count(); ++k) {
+    int i = (start + 1 + k) % c->count();
+    if (c->itemText(i).compare(t, Qt::CaseInsensitive) == 0) return i;
+  }
+  return CB_ERR;
+}
+int CComboBox::SelectString(int start, LPCTSTR text) {
+  // The first item that begins with the text, case-insensitive.
+  auto* c = As<QComboBox>(this);
+  if (!c) return CB_ERR;
+  QString t = QString::fromUtf8(text);
+  for (int k = 0; k < c->count(); ++k) {
+    int i = (start + 1 + k) % c->count();
+    if (c->itemText(i).startsWith(t, Qt::CaseInsensitive)) { c->setCurrentIndex(i); return i; }
+  }
+  return CB_ERR;
+}
+int CComboBox::SetItemData(int index, DWORD_PTR data) {
+  auto* c = As<QComboBox>(this);
+  if (!c || index < 0 || index >= c->count()) return CB_ERR;
+  c->setItemData(index, QVariant::fromValue(static_cast<quintptr>(data)));
+  return 0;
+}
+DWORD_PTR CComboBox::GetItemData(int index) const {
+  auto* c = As<QComboBox>(this);
+  return c && index >= 0 && index < c->count() ? c->itemData(index).value<quintptr>() : 0;
+}
+
+int CListBox::AddString(LPCTSTR text) {
+  auto* l = As<QListWidget>(this);
+  if (!l) return LB_ERR;
+  l->addItem(QString::fromUtf8(text));
+  return l->count() - 1;
+}
+int CListBox::InsertString(int index, LPCTSTR text) {
+  auto* l = As<QListWidget>(this);
+  if (!l) return LB_ERR;
+  if (index < 0) index = l->count();
+  l->insertItem(index, QString::fromUtf8(text));
+  return index;
+}
+int CListBox::DeleteString(UINT index) {
+  auto* l = As<QListWidget>(this);
+  if (!l || static_cast<int>(index) >= l->count()) return LB_ERR;
+  delete l->takeItem(static_cast<int>(index));
+  return l->count();
+}
+void CListBox::ResetContent() { if (auto* l = As<QListWidget>(this)) l->clear(); }
+int CListBox::GetCount() const { auto* l = As<QListWidget>(this); return l ? l->count() : 0; }
+int CListBox::GetCurSel() const { auto* l = As<QListWidget>(this); return l ? l->currentRow() : LB_ERR; }
+int CListBox::SetCurSel(int index) {
+  auto* l = As<QListWidget>(this);
+  if (!l) return LB_ERR;
+  l->setCurrentRow(index);
+  return index < l->count() ? index : LB_ERR;
+}
+void CListBox::GetText(int index, CString& text) const {
+  auto* l = As<QListWidget>(this);
+  text = l && index >= 0 && index < l->count() ? QtToCString(l->item(index)->text()) : CString();
+}
+
+void CSpinButtonCtrl::SetRange32(int lower, int upper) {
+  if (auto* s = As<SpinWidget>(this)) { s->lo = lower; s->hi = upper; s->Set(s->pos); }
+}
+void CSpinButtonCtrl::GetRange32(int& lower, int& upper) const {
+  auto* s = As<SpinWidget>(this);
+  lower = s ? s->lo : 0;
+  upper = s ? s->hi : 0;
+}
+int CSpinButtonCtrl::SetPos32(int pos) {
+  auto* s = As<SpinWidget>(this);
+  if (!s) return 0;
+  int old = s->pos;
+  s->Set(pos);
+  return old;
+}
+int CSpinButtonCtrl::GetPos() const {
+  BOOL error = FALSE;
+  int p = GetPos32(&error);
+  return static_cast<int>(MAKELPARAM(p, error ? 1 : 0));
+}
+int CSpinButtonCtrl::GetPos32(BOOL* error) const {
+  auto* s = As<SpinWidget>(this);
+  return s ? s->Pos(error) : 0;
+}
+CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
+  auto* s = As<SpinWidget>(this);
+  if (!s) return nullptr;
+  CWnd* old = s->buddy ? s->buddy->wnd : nullptr;
+  s->buddy = buddy ? buddy->m_hWnd : nullptr;
+  if (s->buddy && (GetStyle() & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT))) {
+    // The arrows take the buddy's height at its edge; the buddy gives up the room.
+    CRect b = s->buddy->rect, me = m_hWnd->rect;
+    int w = me.Width();
+    if (GetStyle() & UDS_ALIGNRIGHT) {
+      ApplyWindowRect(s->buddy, CRect(b.left, b.top, b.right - w, b.bottom), true);
+      ApplyWindowRect(m_hWnd, CRect(b.right - w, b.top, b.right, b.bottom), true);
+    } else {
+      ApplyWindowRect(s->buddy, CRect(b.left + w, b.top, b.right, b.bottom), true);
+      ApplyWindowRect(m_hWnd, CRect(b.left, b.top, b.left + w, b.bottom), true);
+    }
+  }
+  s->Set(s->pos);
+  return old;
+}
+CWnd* CSpinButtonCtrl::GetBuddy() const {
+  auto* s = As<SpinWidget>(this);
+  return s && IsLiveWindow(s->buddy) ? s->buddy->wnd : nullptr;
+}
+void CSpinButtonCtrl::Step(int delta) { if (auto* s = As<SpinWidget>(this)) s->Step(delta); }
+
+void CSliderCtrl::SetRange(int minVal, int maxVal, BOOL) { if (auto* s = As<QSlider>(this)) s->setRange(minVal, maxVal); }
+int CSliderCtrl::GetRangeMin() const { auto* s = As<QSlider>(this); return s ? s->minimum() : 0; }
+int CSliderCtrl::GetRangeMax() const { auto* s = As<QSlider>(this); return s ? s->maximum() : 0; }
+void CSliderCtrl::SetPos(int pos) { if (auto* s = As<QSlider>(this)) s->setValue(pos); }
+int CSliderCtrl::GetPos() const { auto* s = As<QSlider>(this); return s ? s->value() : 0; }
+void CSliderCtrl::SetTicFreq(int freq) { if (auto* s = As<QSlider>(this)) s->setTickInterval(freq); }
+int CSliderCtrl::SetPageSize(int size) {
+  auto* s = As<QSlider>(this);
+  int old = s ? s->pageStep() : 0;
+  if (s) s->setPageStep(size);
+  return old;
+}
+int CSliderCtrl::SetLineSize(int size) {
+  auto* s = As<QSlider>(this);
+  int old = s ? s->singleStep() : 0;
+  if (s) s->setSingleStep(size);
+  return old;
+}
+
+void CProgressCtrl::SetRange32(int lower, int upper) { if (auto* p = As<QProgressBar>(this)) p->setRange(lower, upper); }
+int CProgressCtrl::SetPos(int pos) {
+  auto* p = As<QProgressBar>(this);
+  if (!p) return 0;
+  int old = p->value();
+  p->setValue(std::clamp(pos, p->minimum(), p->maximum()));
+  return old;
+}
+int CProgressCtrl::GetPos() const { auto* p = As<QProgressBar>(this); return p ? p->value() : 0; }
+int CProgressCtrl::SetStep(int step) { std::swap(step, step_); return step; }
+int CProgressCtrl::StepIt() {
+  auto* p = As<QProgressBar>(this);
+  if (!p) return 0;
+  int old = p->value();
+  int next = old + step_;
+  if (next > p->maximum()) next = p->minimum() + (next - p->maximum());  // wraps as the control does
+  p->setValue(next);
+  return old;
+}
+
+int CListCtrl::InsertColumn(int col, LPCTSTR heading, int format, int width, int) {
+  auto* t = As<QTreeWidget>(this);
+  if (!t) return -1;
+  int n = t->columnCount();
+  col = std::clamp(col, 0, n);
+  QStringList labels;
+  for (int i = 0; i < n; ++i) labels << t->headerItem()->text(i);
+  labels.insert(col, QString::fromUtf8(heading));
+  t->setColumnCount(n + 1);
+  t->setHeaderLabels(labels);
+  // Existing rows move their texts right of the new column.
+  for (int r = 0; r < t->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* it = t->topLevelItem(r);
+    for (int i = n; i > col; --i) it->setText(i, it->text(i - 1));
+    it->setText(col, QString());
+  }
+  Qt::Alignment a = format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+  t->headerItem()->setTextAlignment(col, a | Qt::AlignVCenter);
+  t->setProperty(("mfc.align" + std::to_string(col)).c_str(), static_cast<int>(a));
+  if (width >= 0) t->setColumnWidth(col, width);
+  return col;
+}
+BOOL CListCtrl::DeleteColumn(int col) {
+  auto* t = As<QTreeWidget>(this);
+  if (!t || col < 0 || col >= t->columnCount()) return FALSE;
+  int n = t->columnCount();
+  QStringList labels;
+  for (int i = 0; i < n; ++i) if (i != col) labels << t->headerItem()->text(i);
+  for (int r = 0; r < t->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* it = t->topLevelItem(r);
+    for (int i = col; i < n - 1; ++i) it->setText(i, it->text(i + 1));
+  }
+  t->setColumnCount(n - 1);
+  t->setHeaderLabels(labels);
+  return TRUE;
+}
+int CListCtrl::GetColumnCount() const { auto* t = As<QTreeWidget>(this); return t ? t->columnCount() : 0; }
+BOOL CListCtrl::SetColumnWidth(int col, int width) {
+  auto* t = As<QTreeWidget>(this);
+  if (!t || col < 0 || col >= t->columnCount()) return FALSE;
+  t->setColumnWidth(col, width);
+  return TRUE;
+}
+int CListCtrl::GetColumnWidth(int col) const { auto* t = As<QTreeWidget>(this); return t ? t->columnWidth(col) : 0; }
+int CListCtrl::InsertItem(int item, LPCTSTR text) {
+  auto* t = As<QTreeWidget>(this);
+  if (!t) return -1;
+  item = std::clamp(item, 0, t->topLevelItemCount());
+  auto* it = new QTreeWidgetItem;
+  it->setText(0, QString::fromUtf8(text));
+  t->insertTopLevelItem(item, it);
+  return item;
+}
+BOOL CListCtrl::SetItemText(int item, int subItem, LPCTSTR text) {
+  auto* t = As<QTreeWidget>(this);
+  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
+  if (!it || subItem < 0 || subItem >= std::max(1, t->columnCount())) return FALSE;
+  it->setText(subItem, QString::fromUtf8(text));
+  it->setTextAlignment(subItem, t->property(("mfc.align" + std::to_string(subItem)).c_str()).toInt() | Qt::AlignVCenter);
+  return TRUE;
+}
+CString CListCtrl::GetItemText(int item, int subItem) const {
+  auto* t = As<QTreeWidget>(this);
+  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
+  return it ? QtToCString(it->text(subItem)) : CString();
+}
+BOOL CListCtrl::DeleteItem(int item) {
+  auto* t = As<QTreeWidget>(this);
+  QTreeWidgetItem* it = t ? t->takeTopLevelItem(item) : nullptr;
+  delete it;
+  return it != nullptr;
+}
+BOOL CListCtrl::DeleteAllItems() { if (auto* t = As<QTreeWidget>(this)) t->clear(); return TRUE; }
+int CListCtrl::GetItemCount() const { auto* t = As<QTreeWidget>(this); return t ? t->topLevelItemCount() : 0; }
+BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
+  auto* t = As<QTreeWidget>(this);
+  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
+  if (!it) return FALSE;
+  it->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<quintptr>(data)));
+  return TRUE;
+}
+DWORD_PTR CListCtrl::GetItemData(int item) const {
+  auto* t = As<QTreeWidget>(this);
+  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
+  return it ? it->data(0, Qt::UserRole).value<quintptr>() : 0;
+}
+int CListCtrl::GetNextItem(int start, int flags) const {
+  auto* t = As<QTreeWidget>(this);
+  if (!t) return -1;
+  for (int i = start + 1; i < t->topLevelItemCount(); ++i)
+    if (!(flags & LVNI_SELECTED) || t->topLevelItem(i)->isSelected()) return i;
+  return -1;
+}
+int CListCtrl::GetSelectionMark() const {
+  auto* t = As<QTreeWidget>(this);
+  return t && t->currentItem() ? t->indexOfTopLevelItem(t->currentItem()) : -1;
+}
+BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
+  auto* t = As<QTreeWidget>(this);
+  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
+  if (!it) return FALSE;
+  if (mask & LVIS_SELECTED) {
+    it->setSelected(state & LVIS_SELECTED);
+    if (state & LVIS_SELECTED) t->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
+  }
+  return TRUE;
+}
+DWORD CListCtrl::SetExtendedStyle(DWORD style) {
+  auto* t = As<QTreeWidget>(this);
+  if (t && (style & LVS_EX_GRIDLINES)) t->setStyleSheet("QTreeView::item { border: 1px solid #e0e0e0; }");
+  return 0;
+}
+BOOL CListCtrl::EnsureVisible(int item, BOOL) {
+  auto* t = As<QTreeWidget>(this);
+  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
+  if (it) t->scrollToItem(it);
+  return it != nullptr;
+}
+
+int CTabCtrl::InsertItem(int item, LPCTSTR text) {
+  auto* b = As<QTabBar>(this);
+  if (!b) return -1;
+  QSignalBlocker block(b);
+  return b->insertTab(item, QString::fromUtf8(text));
+}
+BOOL CTabCtrl::DeleteItem(int item) {
+  auto* b = As<QTabBar>(this);
+  if (!b || item < 0 || item >= b->count()) return FALSE;
+  b->removeTab(item);
+  return TRUE;
+}
+BOOL CTabCtrl::DeleteAllItems() {
+  auto* b = As<QTabBar>(this);
+  while (b && b->count()) b->removeTab(0);
+  return TRUE;
+}
+int CTabCtrl::GetItemCount() const { auto* b = As<QTabBar>(this); return b ? b->count() : 0; }
+int CTabCtrl::GetCurSel() const { auto* b = As<QTabBar>(this); return b ? b->currentIndex() : -1; }
+int CTabCtrl::SetCurSel(int item) {
+  auto* b = As<QTabBar>(this);
+  if (!b || item < 0 || item >= b->count()) return -1;
+  int old = b->currentIndex();
+  b->setCurrentIndex(item);
+  return old;
+}
+void CTabCtrl::AdjustRect(BOOL larger, RECT* rc) const {
+  auto* b = As<QTabBar>(this);
+  int tabH = b ? b->sizeHint().height() : 20;
+  if (larger) { rc->top -= tabH; rc->left -= 2; rc->right += 2; rc->bottom += 2; }
+  else { rc->top += tabH; rc->left += 2; rc->right -= 2; rc->bottom -= 2; }
+}
+
+BOOL CToolTipCtrl::Create(CWnd* parent, DWORD) {
+  parent_ = parent;
+  return parent != nullptr;
+}
+BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCTSTR text, const RECT*, UINT_PTR) {
+  if (!wnd || !wnd->m_hWnd || !wnd->m_hWnd->client) return FALSE;
+  wnd->m_hWnd->client->setToolTip(active_ ? QString::fromUtf8(text) : QString());
+  wnd->m_hWnd->client->setProperty("mfc.tip", QString::fromUtf8(text));
+  return TRUE;
+}
+void CToolTipCtrl::UpdateTipText(LPCTSTR text, CWnd* wnd, UINT_PTR id) { AddTool(wnd, text, nullptr, id); }
+void CToolTipCtrl::Activate(BOOL active) { active_ = active; }
+CString CToolTipCtrl::GetToolText(CWnd* wnd) const {
+  if (!wnd || !wnd->m_hWnd || !wnd->m_hWnd->client) return {};
+  return QtToCString(wnd->m_hWnd->client->property("mfc.tip").toString());
+}
+
+}  // namespace mfc

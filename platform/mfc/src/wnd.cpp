@@ -1,0 +1,1066 @@
+// Windows and messages over Qt widgets.
+#include "host.h"
+
+#include <mfc/menu.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QTimerEvent>
+#include <QWindow>
+
+#include <future>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+namespace mfc {
+
+QString ToQt(const CString& s) { return QString::fromUtf8(s.GetString(), s.GetLength()); }
+CString QtToCString(const QString& s) { return CString(s.toUtf8().toStdString()); }
+
+// ---- message maps ------------------------------------------------------------
+
+const MessageMap* CCmdTarget::GetThisMessageMap() {
+  static const MessageMapEntry entries[] = {{0, 0, 0, 0, nullptr, nullptr}};
+  static const MessageMap map = {nullptr, entries};
+  return &map;
+}
+
+const MessageMapEntry* CCmdTarget::FindEntry(const MessageMap* map, UINT message, UINT code, UINT id) {
+  for (; map; map = map->base ? map->base() : nullptr) {
+    for (const MessageMapEntry* e = map->entries; e->thunk; ++e) {
+      UINT m = e->registered ? *e->registered : e->message;
+      if (m != message || (e->registered && m == 0)) continue;
+      if (message == WM_COMMAND || message == WM_NOTIFY) {
+        if (e->code != code || id < e->firstId || id > e->lastId) continue;
+      }
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT id, UINT code, void* extra) {
+  const MessageMapEntry* e = FindEntry(GetMessageMap(), WM_COMMAND, code, id);
+  if (!e) return FALSE;
+  if (code == CN_UPDATE_COMMAND_UI) {
+    if (extra) e->thunk(this, id, reinterpret_cast<LPARAM>(extra));
+    return TRUE;
+  }
+  e->thunk(this, MAKEWPARAM(static_cast<int>(id), static_cast<int>(code)), 0);
+  return TRUE;
+}
+
+void CCmdUI::Enable(BOOL on) {
+  if (m_pMenu) m_pMenu->EnableMenuItem(m_nIndex, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
+  else if (m_pOther) m_pOther->EnableWindow(on);
+  m_bEnableChanged = TRUE;
+}
+void CCmdUI::SetCheck(int check) {
+  if (m_pMenu) m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
+  else if (m_pOther) m_pOther->SendMessage(BM_SETCHECK, static_cast<WPARAM>(check));
+}
+void CCmdUI::SetText(LPCTSTR text) {
+  if (m_pMenu) {
+    UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION);
+    m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_CHECKED)), m_nID, text);
+  } else if (m_pOther) {
+    m_pOther->SetWindowText(text);
+  }
+}
+BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
+  m_bEnableChanged = FALSE;
+  BOOL handled = target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this);
+  if (disableIfNoHandler && !m_bEnableChanged) {
+    // No update handler: a command handler keeps the item enabled.
+    Enable(target->OnCmdMsg(m_nID, CN_COMMAND, nullptr) ? TRUE : FALSE);
+  }
+  return handled;
+}
+
+// ---- the window table -----------------------------------------------------------
+
+namespace {
+std::mutex& TableLock() { static std::mutex m; return m; }
+std::set<HWND>& Table() { static auto* t = new std::set<HWND>; return *t; }
+
+// Posted message for a window, and a sent one from another thread.
+const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::User + 101);
+const QEvent::Type kSentType = static_cast<QEvent::Type>(QEvent::User + 102);
+struct PostedEvent : QEvent {
+  PostedEvent(UINT m, WPARAM w, LPARAM l) : QEvent(kPostedType), msg(m), wp(w), lp(l) {}
+  UINT msg; WPARAM wp; LPARAM lp;
+};
+struct SentEvent : QEvent {
+  SentEvent(UINT m, WPARAM w, LPARAM l, std::promise<LRESULT>* p)
+      : QEvent(kSentType), msg(m), wp(w), lp(l), done(p) {}
+  UINT msg; WPARAM wp; LPARAM lp; std::promise<LRESULT>* done;
+};
+
+CWinApp*& TheApp() { static CWinApp* app = nullptr; return app; }
+MessageBoxHandler& BoxHandler() { static MessageBoxHandler h; return h; }
+
+WPARAM VirtualKey(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return (qtKey >= 0x20 && qtKey < 0x7F) ? static_cast<WPARAM>(qtKey) : 0;
+  }
+}
+
+// The message pump's pre-translation: input for one of our windows goes up the
+// chain of windows to its top level, each one's PreTranslateMessage first.
+class PreTranslateFilter : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    UINT message = 0;
+    WPARAM wp = 0;
+    LPARAM lp = 0;
+    switch (e->type()) {
+      case QEvent::KeyPress:
+        message = WM_KEYDOWN;
+        wp = VirtualKey(static_cast<QKeyEvent*>(e)->key());
+        break;
+      case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        message = me->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+        lp = MAKELPARAM(me->pos().x(), me->pos().y());
+        break;
+      }
+      default:
+        return false;
+    }
+    auto* w = qobject_cast<QWidget*>(obj);
+    if (!w) return false;
+    HWND h = HwndOfWidget(w);
+    if (!h) return false;
+    auto* own = dynamic_cast<WndWidget*>(w);
+    if (own && own->role() == WndWidget::Frame) return false;  // non-client presses are not client input
+    MSG msg{h, message, wp, lp, 0, {}};
+    for (HWND cur = h; cur; cur = cur->topLevel ? nullptr : cur->parent) {
+      if (cur->wnd && cur->wnd->PreTranslateMessage(&msg)) return true;
+    }
+    return false;
+  }
+};
+}  // namespace
+
+bool IsLiveWindow(HWND h) {
+  std::lock_guard lock(TableLock());
+  return h && Table().count(h) > 0;
+}
+
+HWND NewWindow(CWnd* wnd) {
+  auto* h = new HWND__;
+  h->wnd = wnd;
+  h->receiver = std::make_unique<Receiver>(h);
+  static std::atomic<unsigned> order{0};
+  h->creationOrder = order++;
+  std::lock_guard lock(TableLock());
+  Table().insert(h);
+  return h;
+}
+
+HWND HwndOfWidget(const QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    QVariant v = w->property("mfc.hwnd");
+    if (v.isValid()) {
+      auto h = reinterpret_cast<HWND>(v.value<quintptr>());
+      return IsLiveWindow(h) ? h : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void BindWidget(HWND h, QWidget* w) {
+  w->setProperty("mfc.hwnd", QVariant::fromValue(reinterpret_cast<quintptr>(h)));
+}
+
+void EnsureApplication() {
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "vorn";
+  static char* argv[] = {name, nullptr};
+  auto* app = new QApplication(argc, argv);
+  app->setQuitOnLastWindowClosed(false);
+  static PreTranslateFilter filter;
+  app->installEventFilter(&filter);
+}
+
+void PumpMessages() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// ---- Receiver and widgets -------------------------------------------------------
+
+bool Receiver::event(QEvent* e) {
+  if (e->type() == kPostedType) {
+    auto* pe = static_cast<PostedEvent*>(e);
+    if (h_->wnd) h_->wnd->SendMessage(pe->msg, pe->wp, pe->lp);
+    return true;
+  }
+  if (e->type() == kSentType) {
+    auto* se = static_cast<SentEvent*>(e);
+    LRESULT r = h_->wnd ? h_->wnd->SendMessage(se->msg, se->wp, se->lp) : 0;
+    se->done->set_value(r);
+    se->done = nullptr;
+    return true;
+  }
+  if (e->type() == QEvent::Timer) {
+    auto it = h_->timers.find(static_cast<QTimerEvent*>(e)->timerId());
+    if (it != h_->timers.end() && h_->wnd) h_->wnd->SendMessage(WM_TIMER, it->second);
+    return true;
+  }
+  return QObject::event(e);
+}
+
+bool Receiver::eventFilter(QObject* watched, QEvent* e) {
+  // Focus changes of controls become the notifications their parents expect.
+  if (!h_->kind || !h_->wnd) return false;
+  if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+    bool in = e->type() == QEvent::FocusIn;
+    if (*h_->kind == ControlKind::Edit && h_->parent && h_->parent->wnd) {
+      h_->parent->wnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(h_->id), in ? EN_SETFOCUS : EN_KILLFOCUS),
+                                   reinterpret_cast<LPARAM>(h_));
+    }
+    h_->wnd->SendMessage(in ? WM_SETFOCUS : WM_KILLFOCUS);
+  }
+  return false;
+}
+
+WndWidget::WndWidget(HWND h, Role role, QWidget* parent) : QWidget(parent), h_(h), role_(role) {
+  BindWidget(h, this);
+  setMouseTracking(true);
+  if (role == Frame) setAttribute(Qt::WA_OpaquePaintEvent);
+  if (role == Client) setAutoFillBackground(true);
+}
+
+void WndWidget::paintEvent(QPaintEvent*) {
+  if (!IsLiveWindow(h_) || !h_->wnd) return;
+  if (role_ == Frame) {
+    if (h_->surface.size() != size()) {
+      WindowSurface(h_);
+      h_->wnd->SendMessage(WM_NCPAINT, 1);
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, h_->surface);
+    return;
+  }
+  h_->painting = true;
+  h_->wnd->SendMessage(WM_PAINT);
+  h_->painting = false;
+}
+
+void WndWidget::Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg) {
+  if (!IsLiveWindow(h_) || !h_->wnd) return;
+  CPoint screen(e->globalPos().x(), e->globalPos().y());
+  if (h_->dragHit && ncMsg == WM_NCMOUSEMOVE) {
+    // The layer moves or sizes the window itself when the window system cannot.
+    QPoint d = e->globalPos() - h_->dragStart;
+    CRect r = h_->dragRect;
+    switch (h_->dragHit) {
+      case HTCAPTION: r.OffsetRect(d.x(), d.y()); break;
+      default:
+        if (h_->dragHit == HTLEFT || h_->dragHit == HTTOPLEFT || h_->dragHit == HTBOTTOMLEFT) r.left += d.x();
+        if (h_->dragHit == HTRIGHT || h_->dragHit == HTTOPRIGHT || h_->dragHit == HTBOTTOMRIGHT) r.right += d.x();
+        if (h_->dragHit == HTTOP || h_->dragHit == HTTOPLEFT || h_->dragHit == HTTOPRIGHT) r.top += d.y();
+        if (h_->dragHit == HTBOTTOM || h_->dragHit == HTBOTTOMLEFT || h_->dragHit == HTBOTTOMRIGHT) r.bottom += d.y();
+    }
+    h_->wnd->MoveWindow(&r);
+    return;
+  }
+  if (h_->dragHit && ncMsg == WM_NCLBUTTONUP) {
+    h_->dragHit = 0;
+    return;
+  }
+  if (role_ == Frame) {
+    LRESULT hit = h_->wnd->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    static const std::pair<LRESULT, Qt::CursorShape> cursors[] = {
+        {HTLEFT, Qt::SizeHorCursor}, {HTRIGHT, Qt::SizeHorCursor}, {HTTOP, Qt::SizeVerCursor},
+        {HTBOTTOM, Qt::SizeVerCursor}, {HTTOPLEFT, Qt::SizeFDiagCursor},
+        {HTBOTTOMRIGHT, Qt::SizeFDiagCursor}, {HTTOPRIGHT, Qt::SizeBDiagCursor},
+        {HTBOTTOMLEFT, Qt::SizeBDiagCursor}};
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    for (auto& [code, c] : cursors) if (code == hit) shape = c;
+    setCursor(shape);
+    h_->ncHover = true;
+    h_->wnd->SendMessage(ncMsg, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+    return;
+  }
+  if (role_ == Client && h_->topLevel) {
+    // The window decides by hit test whether a point of its client area acts as
+    // non-client (a caption band, for instance).
+    LRESULT hit = h_->wnd->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    if (hit != HTCLIENT) {
+      h_->ncHover = true;
+      h_->wnd->SendMessage(ncMsg, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+      return;
+    }
+  }
+  UINT flags = (e->buttons() & Qt::LeftButton) ? 1 : 0;
+  UINT msg = clientMsg;
+  if (e->button() == Qt::RightButton) msg = clientMsg == WM_LBUTTONDOWN ? WM_RBUTTONDOWN : clientMsg == WM_LBUTTONUP ? WM_RBUTTONUP : clientMsg;
+  h_->wnd->SendMessage(msg, flags, MAKELPARAM(e->pos().x(), e->pos().y()));
+}
+
+void WndWidget::mousePressEvent(QMouseEvent* e) { Mouse(e, WM_LBUTTONDOWN, WM_NCLBUTTONDOWN); }
+void WndWidget::mouseReleaseEvent(QMouseEvent* e) { Mouse(e, WM_LBUTTONUP, WM_NCLBUTTONUP); }
+void WndWidget::mouseDoubleClickEvent(QMouseEvent* e) { Mouse(e, WM_LBUTTONDBLCLK, WM_NCLBUTTONDBLCLK); }
+void WndWidget::mouseMoveEvent(QMouseEvent* e) { Mouse(e, WM_MOUSEMOVE, WM_NCMOUSEMOVE); }
+
+void WndWidget::leaveEvent(QEvent*) {
+  if (!IsLiveWindow(h_) || !h_->wnd) return;
+  if (role_ == Frame) {
+    if (h_->ncHover) h_->wnd->SendMessage(WM_NCMOUSELEAVE);
+    h_->ncHover = false;
+  } else {
+    h_->wnd->SendMessage(WM_MOUSELEAVE);
+  }
+}
+
+void WndWidget::enterEvent(QEvent*) {
+  // Entering the client area leaves the non-client area.
+  if (role_ == Client && IsLiveWindow(h_) && h_->ncHover && h_->wnd) {
+    h_->ncHover = false;
+    h_->wnd->SendMessage(WM_NCMOUSELEAVE);
+  }
+}
+
+void WndWidget::resizeEvent(QResizeEvent*) {
+  if (role_ != Frame || !IsLiveWindow(h_)) return;
+  QRect g = geometry();
+  CRect r(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
+  if (r.Size() != h_->rect.Size()) ApplyWindowRect(h_, r, true);
+}
+
+void WndWidget::moveEvent(QMoveEvent*) {
+  if (role_ != Frame || !IsLiveWindow(h_)) return;
+  QRect g = geometry();
+  h_->rect.MoveToXY(g.x(), g.y());
+}
+
+void WndWidget::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  if (IsLiveWindow(h_) && h_->wnd) h_->wnd->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+}
+
+void WndWidget::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && role_ == Frame && IsLiveWindow(h_) && h_->wnd) {
+    BOOL active = isActiveWindow();
+    h_->wnd->SendMessage(WM_NCACTIVATE, active);
+    h_->wnd->SendMessage(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE);
+  }
+  QWidget::changeEvent(e);
+}
+
+// ---- geometry -------------------------------------------------------------------
+
+QImage* WindowSurface(HWND h) {
+  QSize want(std::max<int>(1, h->rect.Width()), std::max<int>(1, h->rect.Height()));
+  if (h->surface.size() != want) {
+    QImage fresh(want, QImage::Format_RGB32);
+    fresh.fill(QColor(240, 240, 240));
+    QPainter p(&fresh);
+    p.drawImage(0, 0, h->surface);
+    p.end();
+    h->surface = std::move(fresh);
+  }
+  return &h->surface;
+}
+
+void FlushSurface(HWND h) {
+  if (h->frame && h->topLevel) h->frame->update();
+}
+
+void ApplyWindowRect(HWND h, const CRect& rc, bool repaint) {
+  CRect old = h->rect;
+  h->rect = rc;
+  if (h->frame) {
+    QRect g(rc.left, rc.top, std::max<int>(0, rc.Width()), std::max<int>(0, rc.Height()));
+    if (h->frame->geometry() != g) h->frame->setGeometry(g);
+  }
+  CRect oldClient = h->clientRect;
+  if (h->topLevel) {
+    NCCALCSIZE_PARAMS p;
+    p.rgrc[0] = rc;
+    p.rgrc[1] = old;
+    p.rgrc[2] = old;
+    BOOL valid = h->nccalcValid ? TRUE : FALSE;
+    h->nccalcValid = true;
+    h->wnd->SendMessage(WM_NCCALCSIZE, valid, reinterpret_cast<LPARAM>(&p));
+    CRect c = p.rgrc[0];
+    c.OffsetRect(-rc.left, -rc.top);
+    h->clientRect = c;
+    if (h->client && h->client != h->frame)
+      h->client->setGeometry(c.left, c.top, std::max<int>(0, c.Width()), std::max<int>(0, c.Height()));
+  } else {
+    h->clientRect = CRect(0, 0, rc.Width(), rc.Height());
+  }
+  if (repaint) FlushSurface(h);
+  if (h->clientRect.Size() != oldClient.Size() || old.Size() != rc.Size()) {
+    UINT type = h->iconic ? SIZE_MINIMIZED : h->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    h->wnd->SendMessage(WM_SIZE, type, MAKELPARAM(h->clientRect.Width(), h->clientRect.Height()));
+  }
+  if (IsLiveWindow(h) && old.TopLeft() != rc.TopLeft())
+    h->wnd->SendMessage(WM_MOVE, 0, MAKELPARAM(rc.left + h->clientRect.left, rc.top + h->clientRect.top));
+}
+
+CPoint ClientOriginOnScreen(HWND h) {
+  CPoint p(h->rect.left + h->clientRect.left, h->rect.top + h->clientRect.top);
+  if (!h->topLevel && h->parent) {
+    CPoint o = ClientOriginOnScreen(h->parent);
+    p.Offset(o.x, o.y);
+  }
+  return p;
+}
+
+QWidget* ParentWidgetFor(CWnd* parent) {
+  return parent && parent->m_hWnd ? parent->m_hWnd->client.data() : nullptr;
+}
+
+// ---- CWnd -------------------------------------------------------------------------
+
+const MessageMap* CWnd::GetThisMessageMap() {
+  using ThisClass = CWnd;
+  static const MessageMapEntry entries[] = {
+      ON_WM_DRAWITEM()
+      ON_WM_MEASUREITEM()
+      {0, 0, 0, 0, nullptr, nullptr}};
+  static const MessageMap map = {&CCmdTarget::GetThisMessageMap, entries};
+  return &map;
+}
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+  if (m_hWnd && m_hWnd->wnd == this) {
+    if (m_hWnd->generic.get() == this) return;  // being deleted by DestroyWindow
+    DestroyWindow();
+  }
+}
+
+CWnd* CWnd::FromHandle(HWND h) { return IsLiveWindow(h) ? h->wnd : nullptr; }
+
+BOOL CWnd::CreateHost(DWORD exStyle, DWORD style, const CRect& rc, CWnd* parent, UINT id, LPCTSTR text) {
+  EnsureApplication();
+  HWND h = NewWindow(this);
+  m_hWnd = h;
+  h->style = style;
+  h->exStyle = exStyle;
+  h->id = id;
+  h->text = text ? text : "";
+  h->parent = parent ? parent->m_hWnd : nullptr;
+  h->topLevel = !(style & WS_CHILD);
+  if (h->topLevel) {
+    auto* frame = new WndWidget(h, WndWidget::Frame, nullptr);
+    frame->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    frame->setWindowTitle(ToQt(h->text));
+    h->frame = frame;
+    h->client = new WndWidget(h, WndWidget::Client, frame);
+  } else {
+    auto* w = new WndWidget(h, WndWidget::Child, ParentWidgetFor(parent));
+    h->frame = w;
+    h->client = w;
+  }
+  SendMessage(WM_NCCREATE);
+  ApplyWindowRect(h, rc, false);
+  SendMessage(WM_CREATE);
+  if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
+  return TRUE;
+}
+
+BOOL CWnd::Create(LPCTSTR, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
+  return CreateHost(0, style, CRect(rc), parent, id, text);
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
+  return CreateHost(exStyle, style, CRect(rc), parent, id, text);
+}
+
+BOOL CWnd::DestroyWindow() {
+  HWND h = m_hWnd;
+  if (!IsLiveWindow(h)) return FALSE;
+  // Children first, as the window system does.
+  std::vector<HWND> children;
+  {
+    std::lock_guard lock(TableLock());
+    for (HWND c : Table()) if (c->parent == h && !c->topLevel) children.push_back(c);
+  }
+  for (HWND c : children) if (IsLiveWindow(c) && c->wnd) c->wnd->DestroyWindow();
+  SendMessage(WM_DESTROY);
+  SendMessage(WM_NCDESTROY);
+  {
+    std::lock_guard lock(TableLock());
+    Table().erase(h);
+  }
+  for (auto& [qt, id] : h->timers) h->receiver->killTimer(qt);
+  CWnd* wnd = h->wnd;
+  if (wnd) wnd->m_hWnd = nullptr;
+  std::unique_ptr<CWnd> generic = std::move(h->generic);
+  if (generic) generic->m_hWnd = nullptr;
+  QWidget* top = h->frame.data();
+  if (top) {
+    top->hide();
+    top->setProperty("mfc.hwnd", QVariant());
+    top->deleteLater();
+  }
+  delete h;
+  if (wnd && wnd != generic.get()) wnd->PostNcDestroy();
+  return TRUE;
+}
+
+BOOL CWnd::SubclassWindow(HWND h) {
+  if (!IsLiveWindow(h) || m_hWnd) return FALSE;
+  h->wnd = this;
+  m_hWnd = h;
+  return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+  CWnd* item = parent ? parent->GetDlgItem(static_cast<int>(id)) : nullptr;
+  return item ? SubclassWindow(item->m_hWnd) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow() {
+  HWND h = m_hWnd;
+  if (!h) return nullptr;
+  h->wnd = h->generic.get();
+  m_hWnd = nullptr;
+  return h;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+  return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_COMMAND) {
+    if (OnCommand(wParam, lParam)) { *result = 0; return TRUE; }
+    return FALSE;
+  }
+  if (message == WM_NOTIFY) {
+    return OnNotify(wParam, lParam, result);
+  }
+  const MessageMapEntry* e = FindEntry(GetMessageMap(), message, 0, 0);
+  if (!e) return FALSE;
+  *result = e->thunk(this, wParam, lParam);
+  return TRUE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
+  return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
+  auto* nm = reinterpret_cast<NMHDR*>(lParam);
+  if (!nm) return FALSE;
+  const MessageMapEntry* e = FindEntry(GetMessageMap(), WM_NOTIFY, nm->code, static_cast<UINT>(nm->idFrom));
+  if (!e) return FALSE;
+  *result = e->thunk(this, 0, lParam);
+  return TRUE;
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+LRESULT CWnd::Default() {
+  return DefWindowProc(current_.message, current_.wParam, current_.lParam);
+}
+
+namespace {
+void SystemMoveOrSize(HWND h, int hit) {
+  // Ask the window system first; without one the layer follows the mouse itself.
+  static const std::pair<int, Qt::Edges> edges[] = {
+      {HTLEFT, Qt::LeftEdge}, {HTRIGHT, Qt::RightEdge}, {HTTOP, Qt::TopEdge},
+      {HTBOTTOM, Qt::BottomEdge}, {HTTOPLEFT, Qt::TopEdge | Qt::LeftEdge},
+      {HTTOPRIGHT, Qt::TopEdge | Qt::RightEdge}, {HTBOTTOMLEFT, Qt::BottomEdge | Qt::LeftEdge},
+      {HTBOTTOMRIGHT, Qt::BottomEdge | Qt::RightEdge}};
+  QWindow* win = h->frame ? h->frame->windowHandle() : nullptr;
+  bool started = false;
+  if (win && QGuiApplication::mouseButtons() & Qt::LeftButton) {
+    if (hit == HTCAPTION) started = win->startSystemMove();
+    for (auto& [code, e] : edges) if (code == hit) started = win->startSystemResize(e);
+  }
+  if (!started && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    h->dragHit = hit;
+    h->dragStart = QCursor::pos();
+    h->dragRect = h->rect;
+  }
+}
+
+CRect WorkArea() {
+  EnsureApplication();
+  QScreen* s = QGuiApplication::primaryScreen();
+  QRect a = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  return CRect(a.x(), a.y(), a.x() + a.width(), a.y() + a.height());
+}
+}  // namespace
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND h = m_hWnd;
+  if (!IsLiveWindow(h)) return 0;
+  switch (message) {
+    case WM_NCHITTEST: {
+      CPoint p(lParam);
+      CRect client = h->clientRect;
+      client.OffsetRect(h->rect.left, h->rect.top);
+      if (!h->topLevel) {
+        CPoint o = ClientOriginOnScreen(h);
+        client = CRect(o.x, o.y, o.x + h->clientRect.Width(), o.y + h->clientRect.Height());
+      }
+      return client.PtInRect(p) ? HTCLIENT : HTNOWHERE;
+    }
+    case WM_NCACTIVATE:
+      return TRUE;
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTCAPTION) SendMessage(WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
+      else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT) SendMessage(WM_SYSCOMMAND, SC_SIZE + (wParam - 9), lParam);
+      return 0;
+    case WM_SYSCOMMAND: {
+      UINT cmd = static_cast<UINT>(wParam) & 0xFFF0;
+      if (cmd == SC_CLOSE) { SendMessage(WM_CLOSE); return 0; }
+      if (cmd == SC_MAXIMIZE && !h->zoomed) {
+        h->restoreRect = h->rect;
+        h->zoomed = true;
+        MINMAXINFO mmi{};
+        CRect work = WorkArea();
+        mmi.ptMaxSize = {work.Width(), work.Height()};
+        mmi.ptMaxPosition = {work.left, work.top};
+        SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+        MoveWindow(mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y);
+        return 0;
+      }
+      if (cmd == SC_MINIMIZE) {
+        h->iconic = true;
+        if (h->frame) h->frame->showMinimized();
+        SendMessage(WM_SIZE, SIZE_MINIMIZED, 0);
+        return 0;
+      }
+      if (cmd == SC_RESTORE) {
+        if (h->iconic) {
+          h->iconic = false;
+          if (h->frame) h->frame->showNormal();
+          SendMessage(WM_SIZE, h->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                      MAKELPARAM(h->clientRect.Width(), h->clientRect.Height()));
+        } else if (h->zoomed) {
+          h->zoomed = false;
+          MoveWindow(&h->restoreRect);
+        }
+        return 0;
+      }
+      if (cmd == SC_MOVE) { SystemMoveOrSize(h, HTCAPTION); return 0; }
+      if (cmd == SC_SIZE) { SystemMoveOrSize(h, static_cast<int>(wParam & 0xF) + 9); return 0; }
+      return 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow();
+      return 0;
+    case WM_GETICON:
+      return reinterpret_cast<LRESULT>(h->icons[wParam == ICON_BIG ? 1 : 0]);
+    case WM_SETICON: {
+      HICON old = h->icons[wParam == ICON_BIG ? 1 : 0];
+      h->icons[wParam == ICON_BIG ? 1 : 0] = reinterpret_cast<HICON>(lParam);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_SETFONT:
+      h->font = CFont::FromHandle(reinterpret_cast<HFONT>(wParam));
+      if (h->font && h->font->m_hObject && h->client) h->client->setFont(MakeQFontOf(h->font));
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(h->font ? h->font->m_hObject : nullptr);
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return ControlProc(h, message, wParam, lParam);
+  }
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND h = m_hWnd;
+  if (!IsLiveWindow(h)) return 0;
+  if (h->receiver->thread() != QThread::currentThread()) {
+    // Runs in the window's own thread; the caller waits for the result.
+    std::promise<LRESULT> done;
+    auto result = done.get_future();
+    QCoreApplication::postEvent(h->receiver.get(), new SentEvent(message, wParam, lParam, &done));
+    return result.get();
+  }
+  CWnd* target = h->wnd;
+  MSG saved = target->current_;
+  target->current_ = MSG{h, message, wParam, lParam, 0, {}};
+  LRESULT r = target->WindowProc(message, wParam, lParam);
+  if (IsLiveWindow(h) && h->wnd == target) target->current_ = saved;
+  return r;
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Under the table lock the window cannot be destroyed before the event is queued;
+  // Qt drops events of a receiver that is deleted later.
+  std::lock_guard lock(TableLock());
+  HWND h = m_hWnd;
+  if (!h || !Table().count(h)) return FALSE;
+  QCoreApplication::postEvent(h->receiver.get(), new PostedEvent(message, wParam, lParam));
+  return TRUE;
+}
+
+LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  CWnd* item = GetDlgItem(id);
+  return item ? item->SendMessage(message, wParam, lParam) : 0;
+}
+
+void CWnd::GetWindowRect(RECT* rc) const {
+  if (!m_hWnd) { *rc = RECT{}; return; }
+  CRect r = m_hWnd->rect;
+  if (!m_hWnd->topLevel && m_hWnd->parent) {
+    CPoint o = ClientOriginOnScreen(m_hWnd->parent);
+    r.OffsetRect(o.x, o.y);
+  }
+  *rc = r;
+}
+
+void CWnd::GetClientRect(RECT* rc) const {
+  *rc = m_hWnd ? CRect(0, 0, m_hWnd->clientRect.Width(), m_hWnd->clientRect.Height()) : CRect();
+}
+
+void CWnd::MoveWindow(int x, int y, int w, int h, BOOL repaint) {
+  if (m_hWnd) ApplyWindowRect(m_hWnd, CRect(x, y, x + w, y + h), repaint != FALSE);
+}
+void CWnd::MoveWindow(const RECT* rc, BOOL repaint) {
+  MoveWindow(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, repaint);
+}
+
+BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
+  if (!m_hWnd) return FALSE;
+  CRect r = m_hWnd->rect;
+  if (!(flags & SWP_NOMOVE)) r.MoveToXY(x, y);
+  if (!(flags & SWP_NOSIZE)) { r.right = r.left + cx; r.bottom = r.top + cy; }
+  if (flags & SWP_FRAMECHANGED) m_hWnd->clientRect = CRect();  // forces a new WM_NCCALCSIZE/WM_SIZE
+  ApplyWindowRect(m_hWnd, r, !(flags & SWP_NOREDRAW));
+  if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
+  return TRUE;
+}
+
+void CWnd::ScreenToClient(POINT* p) const {
+  if (!m_hWnd) return;
+  CPoint o = ClientOriginOnScreen(m_hWnd);
+  p->x -= o.x;
+  p->y -= o.y;
+}
+void CWnd::ScreenToClient(RECT* rc) const {
+  if (!m_hWnd) return;
+  CPoint o = ClientOriginOnScreen(m_hWnd);
+  reinterpret_cast<CRect*>(rc)->OffsetRect(-o.x, -o.y);
+}
+void CWnd::ClientToScreen(POINT* p) const {
+  if (!m_hWnd) return;
+  CPoint o = ClientOriginOnScreen(m_hWnd);
+  p->x += o.x;
+  p->y += o.y;
+}
+void CWnd::ClientToScreen(RECT* rc) const {
+  if (!m_hWnd) return;
+  CPoint o = ClientOriginOnScreen(m_hWnd);
+  reinterpret_cast<CRect*>(rc)->OffsetRect(o.x, o.y);
+}
+
+void CWnd::CenterWindow(CWnd* alternateOwner) {
+  if (!m_hWnd) return;
+  CWnd* over = alternateOwner ? alternateOwner : GetParent();
+  CRect area = WorkArea();
+  if (over && over->m_hWnd) over->GetWindowRect(&area);
+  CRect r;
+  GetWindowRect(&r);
+  int x = area.left + (area.Width() - r.Width()) / 2;
+  int y = area.top + (area.Height() - r.Height()) / 2;
+  SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+int CWnd::SetWindowRgn(HRGN rgn, BOOL redraw) {
+  if (!m_hWnd || !m_hWnd->frame) return 0;
+  const QRegion* q = RegionOfHandle(rgn);
+  if (q) m_hWnd->frame->setMask(*q);
+  else m_hWnd->frame->clearMask();
+  if (redraw) m_hWnd->frame->update();
+  return 1;
+}
+
+BOOL CWnd::ShowWindow(int cmd) {
+  if (!m_hWnd || !m_hWnd->frame) return FALSE;
+  BOOL was = IsWindowVisible();
+  QWidget* w = m_hWnd->frame;
+  switch (cmd) {
+    case SW_HIDE: w->hide(); m_hWnd->style &= ~WS_VISIBLE; break;
+    case SW_SHOWMINIMIZED: case SW_MINIMIZE: SendMessage(WM_SYSCOMMAND, SC_MINIMIZE); break;
+    case SW_SHOWMAXIMIZED: w->show(); SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE); break;
+    case SW_RESTORE: SendMessage(WM_SYSCOMMAND, SC_RESTORE); w->show(); break;
+    default:
+      if (!was) SendMessage(WM_SHOWWINDOW, TRUE);
+      w->show();
+      m_hWnd->style |= WS_VISIBLE;
+      if (m_hWnd->topLevel) { w->raise(); w->activateWindow(); }
+  }
+  return was;
+}
+
+BOOL CWnd::IsWindowVisible() const {
+  return m_hWnd && m_hWnd->frame && (m_hWnd->style & WS_VISIBLE) && !m_hWnd->frame->isHidden();
+}
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+  if (!m_hWnd || !m_hWnd->frame) return FALSE;
+  BOOL wasDisabled = !m_hWnd->frame->isEnabled();
+  m_hWnd->frame->setEnabled(enable != FALSE);
+  if (enable) m_hWnd->style &= ~WS_DISABLED; else m_hWnd->style |= WS_DISABLED;
+  return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return m_hWnd && m_hWnd->frame && m_hWnd->frame->isEnabled(); }
+BOOL CWnd::IsZoomed() const { return m_hWnd && m_hWnd->zoomed; }
+BOOL CWnd::IsIconic() const { return m_hWnd && m_hWnd->iconic; }
+
+CWnd* CWnd::SetFocus() {
+  CWnd* old = GetFocus();
+  if (m_hWnd && m_hWnd->client) m_hWnd->client->setFocus(Qt::OtherFocusReason);
+  return old;
+}
+
+CWnd* CWnd::GetFocus() {
+  QWidget* w = QApplication::focusWidget();
+  HWND h = w ? HwndOfWidget(w) : nullptr;
+  return h ? h->wnd : nullptr;
+}
+
+CWnd* CWnd::GetParent() const { return m_hWnd && IsLiveWindow(m_hWnd->parent) ? m_hWnd->parent->wnd : nullptr; }
+
+CWnd* CWnd::GetTopLevelParent() const {
+  HWND h = m_hWnd;
+  while (h && !h->topLevel && h->parent) h = h->parent;
+  return h ? h->wnd : nullptr;
+}
+
+DWORD CWnd::GetStyle() const { return m_hWnd ? m_hWnd->style : 0; }
+DWORD CWnd::GetExStyle() const { return m_hWnd ? m_hWnd->exStyle : 0; }
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
+  if (!m_hWnd) return FALSE;
+  m_hWnd->style = (m_hWnd->style & ~remove) | add;
+  return TRUE;
+}
+
+int CWnd::GetDlgCtrlID() const { return m_hWnd ? static_cast<int>(m_hWnd->id) : 0; }
+int CWnd::SetDlgCtrlID(int id) {
+  int old = GetDlgCtrlID();
+  if (m_hWnd) m_hWnd->id = static_cast<UINT>(id);
+  return old;
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+  if (!m_hWnd) return nullptr;
+  std::lock_guard lock(TableLock());
+  // The first child created with the id, as templates list them.
+  HWND found = nullptr;
+  for (HWND c : Table())
+    if (c->parent == m_hWnd && !c->topLevel && c->id == static_cast<UINT>(id) && (!found || c->creationOrder < found->creationOrder)) found = c;
+  return found ? found->wnd : nullptr;
+}
+
+BOOL CWnd::IsChild(const CWnd* wnd) const {
+  for (HWND h = wnd ? wnd->m_hWnd : nullptr; h && !h->topLevel; h = h->parent)
+    if (h->parent == m_hWnd) return TRUE;
+  return FALSE;
+}
+
+void CWnd::SetDlgItemText(int id, LPCTSTR text) { if (CWnd* w = GetDlgItem(id)) w->SetWindowText(text); }
+int CWnd::GetDlgItemText(int id, CString& text) const {
+  text.Empty();
+  if (CWnd* w = GetDlgItem(id)) w->GetWindowText(text);
+  return text.GetLength();
+}
+void CWnd::SetDlgItemInt(int id, UINT value, BOOL isSigned) {
+  CString s;
+  if (isSigned) s.Format("%d", static_cast<int>(value)); else s.Format("%u", value);
+  SetDlgItemText(id, s);
+}
+UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
+  CString s;
+  GetDlgItemText(id, s);
+  s.Trim();
+  char* end = nullptr;
+  long long v = isSigned ? std::strtoll(s.GetString(), &end, 10) : static_cast<long long>(std::strtoull(s.GetString(), &end, 10));
+  bool ok = !s.IsEmpty() && end && *end == '\0';
+  if (translated) *translated = ok;
+  return ok ? static_cast<UINT>(v) : 0;
+}
+void CWnd::CheckDlgButton(int id, UINT check) { SendDlgItemMessage(id, BM_SETCHECK, check); }
+UINT CWnd::IsDlgButtonChecked(int id) const {
+  CWnd* w = GetDlgItem(id);
+  return w ? static_cast<UINT>(w->SendMessage(BM_GETCHECK)) : 0;
+}
+void CWnd::CheckRadioButton(int first, int last, int check) {
+  for (int id = first; id <= last; ++id) CheckDlgButton(id, id == check ? 1 : 0);
+}
+
+void CWnd::SetWindowText(LPCTSTR text) {
+  if (!m_hWnd) return;
+  m_hWnd->text = text ? text : "";
+  SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_hWnd->text.GetString()));
+}
+
+void CWnd::GetWindowText(CString& text) const {
+  text = m_hWnd ? ControlText(m_hWnd) : CString();
+}
+
+int CWnd::GetWindowTextLength() const {
+  CString t;
+  GetWindowText(t);
+  return t.GetLength();
+}
+
+void CWnd::SetFont(CFont* font, BOOL redraw) { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->m_hObject : nullptr), redraw); }
+CFont* CWnd::GetFont() const { return m_hWnd ? m_hWnd->font : nullptr; }
+
+HICON CWnd::SetIcon(HICON icon, BOOL big) {
+  return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+}
+HICON CWnd::GetIcon(BOOL big) const {
+  return m_hWnd ? m_hWnd->icons[big ? 1 : 0] : nullptr;
+}
+
+void CWnd::Invalidate(BOOL) { if (m_hWnd && m_hWnd->client) m_hWnd->client->update(); }
+void CWnd::InvalidateRect(const RECT* rc, BOOL erase) {
+  if (!m_hWnd || !m_hWnd->client) return;
+  if (!rc) { Invalidate(erase); return; }
+  m_hWnd->client->update(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
+}
+void CWnd::UpdateWindow() { if (m_hWnd && m_hWnd->client) m_hWnd->client->repaint(); }
+void CWnd::RedrawWindow() {
+  if (!m_hWnd) return;
+  if (m_hWnd->frame) m_hWnd->frame->update();
+  Invalidate();
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, void*) {
+  if (!m_hWnd) return 0;
+  KillTimer(id);
+  int qt = m_hWnd->receiver->startTimer(static_cast<int>(elapseMs));
+  if (qt == 0) return 0;
+  m_hWnd->timers[qt] = id;
+  return id;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id) {
+  if (!m_hWnd) return FALSE;
+  for (auto it = m_hWnd->timers.begin(); it != m_hWnd->timers.end(); ++it) {
+    if (it->second == id) {
+      m_hWnd->receiver->killTimer(it->first);
+      m_hWnd->timers.erase(it);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void CWnd::SetCapture() { if (m_hWnd && m_hWnd->client) m_hWnd->client->grabMouse(); }
+void CWnd::ReleaseCapture() { if (QWidget* w = QWidget::mouseGrabber()) w->releaseMouse(); }
+
+CDC* CWnd::GetDC() { return new CClientDC(this); }
+CDC* CWnd::GetWindowDC() { return new CWindowDC(this); }
+int CWnd::ReleaseDC(CDC* dc) { delete dc; return 1; }
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL deep) {
+  std::vector<HWND> children;
+  {
+    std::lock_guard lock(TableLock());
+    for (HWND c : Table()) if (c->parent == m_hWnd && !c->topLevel) children.push_back(c);
+  }
+  for (HWND c : children) {
+    if (!IsLiveWindow(c) || !c->wnd) continue;
+    c->wnd->SendMessage(message, wParam, lParam);
+    if (deep && IsLiveWindow(c)) c->wnd->SendMessageToDescendants(message, wParam, lParam, TRUE);
+  }
+}
+
+// ---- registered messages, application ------------------------------------------
+
+UINT RegisterWindowMessage(LPCTSTR name) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, UINT> numbers;
+  std::lock_guard guard(lock);
+  auto [it, fresh] = numbers.emplace(name ? name : "", 0);
+  if (fresh) it->second = 0xC000 + static_cast<UINT>(numbers.size()) - 1;
+  return it->second;
+}
+
+BOOL SystemParametersInfo(UINT action, UINT, void* out, UINT) {
+  if (action != SPI_GETWORKAREA || !out) return FALSE;
+  *static_cast<RECT*>(out) = WorkArea();
+  return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+  CRect work = WorkArea();
+  switch (index) {
+    case SM_CXSCREEN: return work.Width();
+    case SM_CYSCREEN: return work.Height();
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    default: return 0;
+  }
+}
+
+CWinApp::CWinApp(LPCTSTR name) : m_pszAppName(name ? name : "") { TheApp() = this; }
+CWinApp::~CWinApp() { if (TheApp() == this) TheApp() = nullptr; }
+
+int CWinApp::Run() {
+  EnsureApplication();
+  QApplication::exec();
+  return ExitInstance();
+}
+
+CWinApp* AfxGetApp() { return TheApp(); }
+CWnd* AfxGetMainWnd() { return TheApp() ? TheApp()->m_pMainWnd : nullptr; }
+
+int RunApplication(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  static PreTranslateFilter filter;
+  app.installEventFilter(&filter);
+  CWinApp* theApp = AfxGetApp();
+  if (!theApp) return 1;
+  if (!theApp->InitInstance()) return theApp->ExitInstance();
+  return theApp->Run();
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
+
+int AfxMessageBox(LPCTSTR text, UINT type) {
+  CString caption = TheApp() ? TheApp()->m_pszAppName : CString();
+  if (BoxHandler()) return BoxHandler()(text, caption, type);
+  EnsureApplication();
+  QMessageBox box;
+  box.setText(QString::fromUtf8(text ? text : ""));
+  box.setWindowTitle(ToQt(caption));
+  if ((type & 0xF) == MB_OKCANCEL) box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+  else if ((type & 0xF) == MB_YESNO) box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  int r = box.exec();
+  switch (r) {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDOK;
+  }
+}
+
+}  // namespace mfc

@@ -1,0 +1,445 @@
+#include "sim/cl/board.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace sim::cl {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr uint32_t kDmaRun = 9;
+constexpr uint32_t kAuxHigh = 0x90, kAuxLow = 0x94;
+constexpr uint32_t kDmaControl = 0x08, kAcquisition = 0x34, kFirmware = 0x0C;
+constexpr uint32_t kInterruptEnable = 0x110;
+constexpr uint32_t kValid = 0x87654321;
+constexpr uint64_t kQuotaBytes = 4u << 20;
+constexpr uint32_t kBaudMark = 0x100;  // a rate change among the transmitted bytes
+
+uint32_t Load(const uint8_t* p) {
+  return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(p)))
+      .load(std::memory_order_acquire);
+}
+void Store(uint8_t* p, uint32_t v, std::memory_order order = std::memory_order_relaxed) {
+  std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(p)).store(v, order);
+}
+}  // namespace
+
+const std::vector<RegisterInfo>& RegisterMap() {
+  static const std::vector<RegisterInfo> map = {
+      {0x000, "BoardId", 0x434C0001, RegisterAction::ReadOnly},
+      {0x008, "DmaControl", 0, RegisterAction::DmaControl},
+      {0x00C, "FirmwareVersion", 0x00010105, RegisterAction::ReadOnly},
+      {0x018, "BlockListReset", 0, RegisterAction::BlockReset},
+      {0x01C, "BlockAddressHigh", 0, RegisterAction::Store},
+      {0x020, "BlockAddressLow", 0, RegisterAction::BlockAppend},
+      {0x034, "AcquisitionEnable", 0, RegisterAction::Acquisition},
+      {0x090, "AuxAddressHigh", 0, RegisterAction::Store},
+      {0x094, "AuxAddressLow", 0, RegisterAction::Store},
+      {0x098, "SerialBaudCode", 0, RegisterAction::Baud},
+      {0x09C, "SerialTransmit", 0, RegisterAction::Transmit},
+      {0x0DC, "AccessProbe", 0x00000001, RegisterAction::Probe},
+      {0x104, "InterruptStatus", 0, RegisterAction::InterruptStatus},
+      {0x108, "InterruptClear", 0, RegisterAction::Store},
+      {0x10C, "EdgeCount0", 0x00000010, RegisterAction::Store},
+      {0x110, "InterruptEnable", 0, RegisterAction::Store},
+      {0x114, "EdgeCount1", 0x00000011, RegisterAction::Store},
+      {0x11C, "EdgeCount2", 0x00000012, RegisterAction::Store},
+      {0x124, "EdgeCount3", 0x00000013, RegisterAction::Store},
+      {0x12C, "EdgeCount4", 0x00000014, RegisterAction::Store},
+      {0x134, "EdgeCount5", 0x00000015, RegisterAction::Store},
+      {0x13C, "EdgeCount6", 0x00000016, RegisterAction::Store},
+      {0x144, "EdgeCount7", 0x00000017, RegisterAction::Store},
+      {0x18C, "LinkRetrain", 0, RegisterAction::LinkRetrain},
+  };
+  return map;
+}
+
+namespace {
+const RegisterInfo* Find(uint32_t offset) {
+  for (const RegisterInfo& r : RegisterMap())
+    if (r.offset == offset) return &r;
+  return nullptr;
+}
+
+// The pattern repeats every 256 bytes, so frames are written from one table.
+const std::vector<uint8_t>& PatternTable() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(kBlockData + 256);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(i);
+    return t;
+  }();
+  return table;
+}
+}  // namespace
+
+uint8_t PatternByte(uint32_t frame, uint64_t offset) {
+  if (offset < 4) return static_cast<uint8_t>(frame >> (8 * offset));
+  return static_cast<uint8_t>(offset + frame);
+}
+
+class Board::Window : public kernel::RegisterWindow {
+ public:
+  Window(Board& board, int port) : board_(board), port_(port) {}
+  uint32_t Read32(uint64_t offset) override {
+    if (offset % 4 || offset >= kWindowLength) return 0xFFFFFFFF;
+    return board_.Read(port_, static_cast<uint32_t>(offset));
+  }
+  void Write32(uint64_t offset, uint32_t value) override {
+    if (offset % 4 || offset >= kWindowLength) return;
+    board_.Write(port_, static_cast<uint32_t>(offset), value);
+  }
+  uint64_t Length() const override { return kWindowLength; }
+
+ private:
+  Board& board_;
+  int port_;
+};
+
+Board::Board(BoardConfig config, std::array<std::shared_ptr<SerialPeer>, 2> peers)
+    : config_(std::move(config)), allOnes_(config_.faults.allOnes), narrow_(config_.faults.narrowLink) {
+  config_.ports = std::clamp<uint32_t>(config_.ports, 1, 2);
+  Reset();
+  {
+    std::lock_guard g(mutex_);
+    allOnes_ = config_.faults.allOnes;
+    narrow_ = config_.faults.narrowLink;
+  }
+  for (int p = 0; p < 2; ++p) {
+    ports_[p].window = std::make_unique<Window>(*this, p);
+    ports_[p].peer = peers[p];
+    if (ports_[p].peer)
+      ports_[p].peer->SetTransmit([this, p](const uint8_t* data, size_t length) {
+        std::lock_guard g(mutex_);
+        ports_[p].rxFifo.insert(ports_[p].rxFifo.end(), data, data + length);
+        cv_.notify_all();
+      });
+  }
+  for (int p = 0; p < static_cast<int>(config_.ports); ++p)
+    ports_[p].thread = std::thread([this, p] { PortThread(p); });
+}
+
+Board::~Board() {
+  {
+    std::lock_guard g(mutex_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  for (Port& p : ports_)
+    if (p.thread.joinable()) p.thread.join();
+  for (Port& p : ports_)
+    if (p.peer) p.peer->SetTransmit(nullptr);
+}
+
+std::string Board::Description() const { return "CL PCIe Frame Grabber"; }
+
+uint32_t Board::Parameter(const std::string& name, uint32_t defaultValue) const {
+  if (name == "ProtocolVersion" && config_.faults.wrongDriverVersion) return 20230101;
+  return defaultValue;
+}
+
+uint16_t Board::LinkStatus() const { return narrow_ ? 0x0011 : 0x0042; }
+
+void Board::Reset() {
+  std::lock_guard g(mutex_);
+  allOnes_ = false;
+  if (retrainRequested_) narrow_ = false;
+  retrainRequested_ = false;
+  for (int p = 0; p < 2; ++p) {
+    regs_[p].assign(kWindowLength / 4, 0);
+    for (const RegisterInfo& r : RegisterMap()) regs_[p][r.offset / 4] = r.reset;
+    Port& port = ports_[p];
+    port.blocks.clear();
+    port.nextBlock = 0;
+    port.statusNibbles = 0;
+    port.missedPending = 0;
+    port.bytesSinceQuota = 0;
+    highLatch_[p] = 0;
+  }
+  regs_[1][kFirmware / 4] = config_.ports == 2 ? 0x00030105 : 0x00010105;
+  regs_[0][kFirmware / 4] = regs_[1][kFirmware / 4];
+  // Configuration space: header type 0, capabilities list with power
+  // management at 0x40 and PCI Express at 0x60.
+  config_space_.fill(0);
+  auto put16 = [&](uint32_t at, uint16_t v) { std::memcpy(&config_space_[at], &v, 2); };
+  put16(0x00, 0x1D5A);  // vendor
+  put16(0x02, 0xC101);  // device
+  put16(0x04, 0x0006);  // command: memory space, bus master
+  put16(0x06, 0x0010);  // status: capabilities list
+  config_space_[0x08] = 0x01;
+  config_space_[0x0B] = 0x04;
+  config_space_[0x34] = 0x40;
+  config_space_[0x40] = 0x01;
+  config_space_[0x41] = 0x60;
+  config_space_[0x60] = 0x10;
+  config_space_[0x61] = 0x00;
+  put16(0x62, 0x0002);
+  put16(0x60 + 0x12, LinkStatus());
+}
+
+std::vector<kernel::BusResource> Board::Resources() {
+  return {
+      {kernel::BusResource::Port, 0xE000, 0x80, nullptr},
+      {kernel::BusResource::Memory, 0xF7000000, kWindowLength, ports_[1].window.get()},
+      {kernel::BusResource::Memory, 0xF7100000, kWindowLength, ports_[0].window.get()},
+  };
+}
+
+uint32_t Board::ReadConfig(uint32_t offset, void* buffer, uint32_t length) {
+  std::lock_guard g(mutex_);
+  if (offset >= config_space_.size()) return 0;
+  uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(config_space_.size()) - offset);
+  std::memcpy(buffer, &config_space_[offset], n);
+  if (allOnes_) {
+    // A board that lost its configuration: command word cleared, the rest all ones.
+    std::memset(buffer, 0xFF, n);
+    for (uint32_t i = 0; i < n; ++i)
+      if (offset + i == 4 || offset + i == 5) static_cast<uint8_t*>(buffer)[i] = 0;
+  }
+  return n;
+}
+
+void Board::ConnectInterrupt(std::function<void()> raise) {
+  std::lock_guard g(irqMutex_);
+  raise_ = std::move(raise);
+}
+
+uint32_t Board::Read(int port, uint32_t offset) {
+  std::lock_guard g(mutex_);
+  auto now = Clock::now();
+  auto gap = now - lastAccess_;
+  lastAccess_ = now;
+  if (allOnes_) return 0xFFFFFFFF;
+  const RegisterInfo* r = Find(offset);
+  switch (r ? r->action : RegisterAction::Store) {
+    case RegisterAction::InterruptStatus:
+      return ports_[port].statusNibbles;
+    case RegisterAction::Transmit:
+      return 0;  // bytes leave at once: never busy
+    case RegisterAction::Probe:
+      if (gap < std::chrono::microseconds(config_.accessGapMicroseconds)) return 0xFFFFFFFF;
+      return regs_[port][offset / 4];
+    default:
+      return regs_[port][offset / 4];
+  }
+}
+
+void Board::Write(int port, uint32_t offset, uint32_t value) {
+  std::unique_lock l(mutex_);
+  lastAccess_ = Clock::now();
+  if (allOnes_) return;
+  const RegisterInfo* r = Find(offset);
+  Port& p = ports_[port];
+  switch (r ? r->action : RegisterAction::Store) {
+    case RegisterAction::ReadOnly:
+    case RegisterAction::InterruptStatus:
+      return;
+    case RegisterAction::BlockReset:
+      p.blocks.clear();
+      p.nextBlock = 0;
+      break;
+    case RegisterAction::BlockAppend:
+      if (p.blocks.size() < 256)
+        p.blocks.push_back(uint64_t{regs_[port][0x1C / 4]} << 32 | value);
+      break;
+    case RegisterAction::Acquisition:
+      if (value == 1 && regs_[port][offset / 4] != 1) {
+        p.nextBlock = 0;  // the driver cleared every header at start
+        p.bytesSinceQuota = 0;
+      }
+      break;
+    case RegisterAction::Baud:
+      regs_[port][offset / 4] = value;
+      txQueue_[port].push_back(kBaudMark | (value & 0xFF));
+      cv_.notify_all();
+      return;
+    case RegisterAction::Transmit:
+      regs_[port][offset / 4] = value;
+      // Bytes (and rate changes) go to the camera from the port thread, in order.
+      txQueue_[port].push_back(value & 0xFF);
+      cv_.notify_all();
+      return;
+    case RegisterAction::LinkRetrain:
+      if (value & 1) retrainRequested_ = true;
+      break;
+    default:
+      break;
+  }
+  regs_[port][offset / 4] = value;
+  cv_.notify_all();
+}
+
+bool Board::Running(int port) const { return regs_[port][kAcquisition / 4] == 1; }
+
+uint32_t Board::LastBaudCode(int port) const {
+  std::lock_guard g(mutex_);
+  return regs_[port][0x98 / 4];
+}
+
+void Board::SetStalled(bool stalled) {
+  std::lock_guard g(mutex_);
+  config_.faults.stalledCamera = stalled;
+  cv_.notify_all();
+}
+
+bool Board::WaitFrames(int port, uint64_t n, uint32_t timeoutMs) {
+  std::unique_lock l(mutex_);
+  return cv_.wait_for(l, std::chrono::milliseconds(timeoutMs),
+                      [&] { return ports_[port].produced.load() >= n; });
+}
+
+void Board::Fire(int port, int source) {
+  uint32_t shift = 4 * static_cast<uint32_t>(source);
+  uint32_t& s = ports_[port].statusNibbles;
+  s = (s & ~(0xFu << shift)) | (((s >> shift) + 1) & 0xF) << shift;
+}
+
+void Board::PortThread(int port) {
+  Port& p = ports_[port];
+  std::unique_lock l(mutex_);
+  auto next = Clock::now();
+  while (!stop_) {
+    if (!txQueue_[port].empty()) {
+      std::vector<uint32_t> items;
+      items.swap(txQueue_[port]);
+      auto peer = p.peer;
+      l.unlock();
+      std::vector<uint8_t> run;
+      auto flush = [&] {
+        if (peer && !run.empty()) peer->Receive(run.data(), run.size());
+        run.clear();
+      };
+      for (uint32_t item : items) {
+        if (!(item & kBaudMark)) {
+          run.push_back(static_cast<uint8_t>(item));
+          continue;
+        }
+        flush();
+        static constexpr uint32_t kRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400,
+                                              57600, 115200, 230400, 380400, 460800, 921600};
+        uint32_t code = item & 0xFF;
+        if (peer && code < std::size(kRates)) peer->SetBaudRate(kRates[code]);
+      }
+      flush();
+      l.lock();
+      continue;
+    }
+    FlushSerial(port);
+    auto now = Clock::now();
+    const CameraConfig& cam = config_.camera[port];
+    auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / std::max(cam.fps, 0.001)));
+    bool camera = Running(port) && !config_.faults.stalledCamera;
+    if (camera && now >= next) {
+      if (now - next > period) next = now;
+      next += period;
+      ProduceFrame(port, l);
+      continue;
+    }
+    if (!camera) next = now;
+    auto wake = std::min(camera ? next : now + std::chrono::milliseconds(5),
+                         now + std::chrono::milliseconds(1));
+    // Serial bytes waiting for the host keep the loop polling the aux buffer.
+    cv_.wait_until(l, wake);
+  }
+}
+
+void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
+  Port& p = ports_[port];
+  const CameraConfig& cam = config_.camera[port];
+  const uint64_t frameBytes = uint64_t{cam.width} * cam.height * cam.pixelBytes;
+  const uint32_t frame = p.frameCounter++;
+  const size_t blocks = static_cast<size_t>((frameBytes + kBlockData - 1) / kBlockData);
+  std::vector<uint8_t*> targets;
+  auto access = dma_.Access();
+  bool ok = regs_[port][kDmaControl / 4] == kDmaRun && !p.blocks.empty() && frameBytes > 0 &&
+            blocks <= p.blocks.size();
+  for (size_t i = 0; ok && i < blocks; ++i) {
+    uint64_t bus = p.blocks[(p.nextBlock + i) % p.blocks.size()];
+    auto* block = static_cast<uint8_t*>(dma_.Translate(bus, kBlockData + kBlockHeader));
+    if (!block || Load(block + kBlockData) != 0) ok = false;  // not consumed yet
+    targets.push_back(block);
+  }
+  if (!ok) {
+    // DMA paused or ring full: the frame is lost and reported by the next one.
+    ++p.lost;
+    if (p.missedPending < 255) ++p.missedPending;
+    return;
+  }
+  uint32_t missed = std::min<uint32_t>(255, config_.faults.missedTransfers + p.missedPending);
+  p.missedPending = 0;
+  p.nextBlock = static_cast<uint32_t>((p.nextBlock + blocks) % p.blocks.size());
+  const uint32_t periodTicks = static_cast<uint32_t>(88e6 / std::max(cam.fps, 0.001));
+  l.unlock();
+  const auto& table = PatternTable();
+  uint64_t left = frameBytes;
+  for (size_t i = 0; i < blocks; ++i) {
+    uint8_t* block = targets[i];
+    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, kBlockData));
+    uint64_t start = frameBytes - left;
+    std::memcpy(block, &table[(start + frame) & 0xFF], n);
+    if (i == 0)
+      for (int b = 0; b < 4 && b < static_cast<int>(n); ++b) block[b] = PatternByte(frame, b);
+    left -= n;
+    uint8_t* h = block + kBlockData;
+    bool last = left == 0;
+    Store(h + 4, n);
+    Store(h + 8, 0x00550000u | (n / std::max<uint32_t>(1, cam.width * cam.pixelBytes) & 0xFFFF));
+    Store(h + 12, (frame & 0xFFFF) << 16 | (last ? 0x200u : 0u));
+    Store(h + 16, periodTicks);
+    Store(h + 20, missed << 3);
+    Store(h + 28, cam.width);
+    Store(h + 36, frame);
+    Store(h + 0, kValid, std::memory_order_release);
+  }
+  access.unlock();
+  l.lock();
+  ++p.produced;
+  Fire(port, 0);
+  Fire(port, 1);
+  Fire(port, 2);
+  p.bytesSinceQuota += frameBytes;
+  if (p.bytesSinceQuota >= kQuotaBytes) {
+    p.bytesSinceQuota %= kQuotaBytes;
+    Fire(port, 3);
+  }
+  cv_.notify_all();
+  bool enabled = regs_[1][kInterruptEnable / 4] == 1 || regs_[port][kInterruptEnable / 4] == 1;
+  l.unlock();
+  if (enabled) {
+    std::lock_guard g(irqMutex_);
+    if (raise_) raise_();
+  }
+  l.lock();
+}
+
+void Board::FlushSerial(int port) {
+  Port& p = ports_[port];
+  if (p.rxFifo.empty()) return;
+  auto access = dma_.Access();
+  uint64_t bus = uint64_t{regs_[port][kAuxHigh / 4]} << 32 | regs_[port][kAuxLow / 4];
+  auto* aux = bus ? static_cast<uint8_t*>(dma_.Translate(bus, 16 * 17)) : nullptr;
+  if (!aux) return;
+  std::atomic_ref<uint8_t> count(*aux);
+  if (count.load(std::memory_order_acquire) != 0) return;  // host has not taken the last batch
+  uint32_t f = static_cast<uint32_t>(std::min<size_t>(p.rxFifo.size(), 255));
+  // Line 0 holds up to 15 bytes at offsets 1..15, later lines 16; within a
+  // line the first byte received lies at the highest used offset.
+  uint32_t k = 0;
+  for (uint32_t line = 0; k < f; ++line) {
+    uint32_t c = std::min<uint32_t>(f - k, line == 0 ? 15 : 16);
+    uint32_t top = line == 0 ? c : 16 * line + c - 1;
+    for (uint32_t i = 0; i < c; ++i) aux[top - i] = p.rxFifo[k + i];
+    k += c;
+  }
+  p.rxFifo.erase(p.rxFifo.begin(), p.rxFifo.begin() + f);
+  count.store(static_cast<uint8_t>(f), std::memory_order_release);
+  Fire(port, 6);
+  bool enabled = regs_[1][kInterruptEnable / 4] == 1 || regs_[port][kInterruptEnable / 4] == 1;
+  if (enabled) {
+    std::lock_guard g(irqMutex_);
+    if (raise_) raise_();
+  }
+}
+
+}  // namespace sim::cl

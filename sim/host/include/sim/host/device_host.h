@@ -1,0 +1,73 @@
+// The in-process device host: loads the drivers and creates the simulated
+// boards named in the simulation file, on the first device enumeration or
+// CreateFile of the process. The seam to the programs is the user-mode
+// layer's files and device interfaces (open, close, I/O control, read,
+// write, events, shared buffers).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kernel/framework.h"
+
+namespace sim::host {
+
+// One board section of the simulation file: its kind and its settings.
+struct BoardSpec {
+  std::string kind;
+  std::map<std::string, std::string> settings;
+  std::string Get(const std::string& key, const std::string& fallback = "") const;
+  double Number(const std::string& key, double fallback) const;
+};
+
+// "[kind]" starts a board; "key = value" lines set its settings; '#' and ';'
+// start comments.
+std::vector<BoardSpec> ParseSimulation(const std::string& text);
+
+class DeviceHost {
+ public:
+  static DeviceHost& Instance();
+  ~DeviceHost();
+
+  // Creates the board, loads its driver if needed and adds the device.
+  // Answers the board, or null for an unknown kind or a failed device add.
+  kernel::BusDevice* AddBoard(const BoardSpec& spec);
+  // Removes the board's device and the board.
+  void RemoveBoard(kernel::BusDevice* board);
+  std::vector<kernel::BusDevice*> Boards(const std::string& kind = "") const;
+
+  // Reads the simulation file ($VORN_SIM_FILE, else the default of the tree)
+  // and adds its boards.
+  void StartFromFile();
+
+ private:
+  DeviceHost() = default;
+  kernel::Driver* DriverFor(const std::string& name);
+  struct Entry {
+    std::string kind;
+    std::string driver;
+    std::unique_ptr<kernel::BusDevice> board;
+    std::shared_ptr<kernel::Device> device;
+  };
+  mutable std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<kernel::Driver>> drivers_;
+  std::vector<Entry> boards_;
+};
+
+// COM numbers of the simulated Camera Link ports: the first port of the
+// first board is this one, the next port the next number.
+inline constexpr uint32_t kFirstSimulatedCom = 10;
+// Creates one COM port device pair per Camera Link port of the boards and
+// the records the COM-port manager keeps for them.
+// Each port is also a pty for serial programs outside this layer: the link
+// below names its slave.
+void CreateSerialPorts(const std::vector<kernel::BusDevice*>& clBoards);
+std::string PtyLinkPath(uint32_t com);
+
+// Installs the host as the user-mode layer's device-host starter.
+void InstallDeviceHost();
+
+}  // namespace sim::host

@@ -1,0 +1,192 @@
+#include "sim/host/device_host.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "sim/cl/board.h"
+#include "sim/cl/echo_peer.h"
+#include "sim/command_camera.h"
+#include "tarseldrv/tarseldrv.h"
+#include "win32/file.h"
+
+#ifndef VORN_CAMERA_TYPES_DIR
+#define VORN_CAMERA_TYPES_DIR ""
+#endif
+#ifndef VORN_DEFAULT_SIM_FILE
+#define VORN_DEFAULT_SIM_FILE ""
+#endif
+
+namespace sim::host {
+
+namespace {
+std::string Trim(std::string s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// "echo", "none", or "camera:<type>" with a type file of sim/camera/types.
+std::shared_ptr<SerialPeer> MakePeer(const std::string& serial) {
+  if (serial == "echo") return std::make_shared<cl::EchoPeer>();
+  if (serial.rfind("camera:", 0) == 0) {
+    std::string error;
+    auto type = CameraType::Load(std::string(VORN_CAMERA_TYPES_DIR) + "/" + serial.substr(7) + ".ini", &error);
+    if (type) return std::make_shared<CommandCamera>(*type);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<kernel::BusDevice> MakeClBoard(const BoardSpec& spec) {
+  cl::BoardConfig c;
+  c.ports = static_cast<uint32_t>(spec.Number("ports", 1));
+  for (int p = 0; p < 2; ++p) {
+    auto num = [&](const std::string& key, double fallback) {
+      return spec.Number("port" + std::to_string(p) + "." + key, spec.Number(key, fallback));
+    };
+    cl::CameraConfig& cam = c.camera[p];
+    cam.width = static_cast<uint32_t>(num("width", cam.width));
+    cam.height = static_cast<uint32_t>(num("height", cam.height));
+    cam.pixelBytes = static_cast<uint32_t>(num("pixel_bytes", cam.pixelBytes));
+    cam.taps = static_cast<uint32_t>(num("taps", cam.taps));
+    cam.fps = num("fps", cam.fps);
+  }
+  c.faults.allOnes = spec.Number("fault.all_ones", 0) != 0;
+  c.faults.narrowLink = spec.Number("fault.narrow_link", 0) != 0;
+  c.faults.missedTransfers = static_cast<uint32_t>(spec.Number("fault.missed_transfers", 0));
+  c.faults.stalledCamera = spec.Number("fault.stalled_camera", 0) != 0;
+  c.faults.wrongDriverVersion = spec.Number("fault.wrong_driver_version", 0) != 0;
+  c.accessGapMicroseconds = static_cast<uint32_t>(spec.Number("access_gap_us", 0));
+  c.location = spec.Get("location", c.location);
+  std::array<std::shared_ptr<SerialPeer>, 2> peers;
+  for (int p = 0; p < 2; ++p) peers[p] = MakePeer(spec.Get("port" + std::to_string(p) + ".serial", spec.Get("serial", "echo")));
+  return std::make_unique<cl::Board>(c, peers);
+}
+
+// Board kinds: name, driver, factory. One line per kind.
+struct Kind {
+  const char* name;
+  const char* driver;
+  std::unique_ptr<kernel::BusDevice> (*make)(const BoardSpec&);
+};
+constexpr Kind kKinds[] = {
+    {"cl", "Tarseldrv", MakeClBoard},
+};
+
+// Drivers the host can load, by name.
+struct DriverEntryRow {
+  const char* name;
+  kernel::NTSTATUS (*entry)(std::unique_ptr<kernel::Driver>*);
+};
+constexpr DriverEntryRow kDrivers[] = {
+    {"Tarseldrv", tarseldrv::DriverEntry},
+};
+}  // namespace
+
+std::string BoardSpec::Get(const std::string& key, const std::string& fallback) const {
+  auto it = settings.find(key);
+  return it == settings.end() ? fallback : it->second;
+}
+
+double BoardSpec::Number(const std::string& key, double fallback) const {
+  auto it = settings.find(key);
+  if (it == settings.end()) return fallback;
+  char* end = nullptr;
+  double v = std::strtod(it->second.c_str(), &end);
+  return end && end != it->second.c_str() ? v : fallback;
+}
+
+std::vector<BoardSpec> ParseSimulation(const std::string& text) {
+  std::vector<BoardSpec> boards;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t comment = line.find_first_of("#;");
+    if (comment != std::string::npos) line.resize(comment);
+    line = Trim(line);
+    if (line.empty()) continue;
+    if (line.front() == '[' && line.back() == ']') {
+      boards.push_back({Trim(line.substr(1, line.size() - 2)), {}});
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || boards.empty()) continue;
+    boards.back().settings[Trim(line.substr(0, eq))] = Trim(line.substr(eq + 1));
+  }
+  return boards;
+}
+
+DeviceHost& DeviceHost::Instance() {
+  static DeviceHost* host = new DeviceHost;  // lives as long as the process
+  return *host;
+}
+
+DeviceHost::~DeviceHost() {
+  for (auto& e : boards_) e.device.reset();
+}
+
+kernel::Driver* DeviceHost::DriverFor(const std::string& name) {
+  auto it = drivers_.find(name);
+  if (it != drivers_.end()) return it->second.get();
+  for (const DriverEntryRow& d : kDrivers)
+    if (name == d.name) {
+      std::unique_ptr<kernel::Driver> driver;
+      if (!kernel::NT_SUCCESS(d.entry(&driver))) return nullptr;
+      return (drivers_[name] = std::move(driver)).get();
+    }
+  return nullptr;
+}
+
+kernel::BusDevice* DeviceHost::AddBoard(const BoardSpec& spec) {
+  std::lock_guard g(mutex_);
+  for (const Kind& k : kKinds) {
+    if (spec.kind != k.name) continue;
+    kernel::Driver* driver = DriverFor(k.driver);
+    if (!driver) return nullptr;
+    auto board = k.make(spec);
+    if (!kernel::NT_SUCCESS(driver->AddDevice(*board))) return nullptr;
+    Entry e{k.name, k.driver, std::move(board), driver->Devices().back()};
+    boards_.push_back(std::move(e));
+    return boards_.back().board.get();
+  }
+  return nullptr;
+}
+
+void DeviceHost::RemoveBoard(kernel::BusDevice* board) {
+  std::lock_guard g(mutex_);
+  for (auto it = boards_.begin(); it != boards_.end(); ++it) {
+    if (it->board.get() != board) continue;
+    kernel::Driver* driver = drivers_[it->driver].get();
+    it->device->Stop();
+    driver->RemoveDevice(it->device);
+    it->device.reset();
+    boards_.erase(it);
+    return;
+  }
+}
+
+std::vector<kernel::BusDevice*> DeviceHost::Boards(const std::string& kind) const {
+  std::lock_guard g(mutex_);
+  std::vector<kernel::BusDevice*> v;
+  for (const Entry& e : boards_)
+    if (kind.empty() || e.kind == kind) v.push_back(e.board.get());
+  return v;
+}
+
+void DeviceHost::StartFromFile() {
+  const char* env = std::getenv("VORN_SIM_FILE");
+  std::string path = env && *env ? env : VORN_DEFAULT_SIM_FILE;
+  std::ifstream f(path);
+  if (!f) return;
+  std::stringstream text;
+  text << f.rdbuf();
+  for (const BoardSpec& spec : ParseSimulation(text.str())) AddBoard(spec);
+  CreateSerialPorts(Boards("cl"));
+}
+
+void InstallDeviceHost() {
+  win32::SetDeviceHostStarter([] { DeviceHost::Instance().StartFromFile(); });
+}
+
+}  // namespace sim::host
