@@ -56,7 +56,10 @@ TEST(Logger, FileAndDatagramCarryTheSameRecord) {
   const std::string marker = "marker-" + std::to_string(win32::GetCurrentProcessId());
   ZLOG_WARN("LoggerTest", "{} value:{:#x}", marker, 0x2a);
   std::string datagram;
-  for (int tries = 0; tries < 50 && datagram.find(marker) == std::string::npos; ++tries) {
+  // Other test processes log to the same port: skip their datagrams until
+  // ours arrives or the deadline passes.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (datagram.find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     char buffer[2048];
     long n = listener.ReceiveFrom(buffer, sizeof buffer, 200);
     datagram = n > 0 ? std::string(buffer, n) : std::string();

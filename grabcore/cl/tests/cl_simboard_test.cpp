@@ -49,22 +49,24 @@ TEST(SimulatedBoards, CountedGrabDeliversEveryFrame) {
 }
 
 TEST(SimulatedBoards, SerialPortIsTheBoardsComPortEvenWhenHeld) {
-  VORN_BOARD_HANDLE board = VornOpen(kCameraLink, 0);
+  VORN_BOARD_HANDLE board = VornOpen(kCameraLink, 2);
   ASSERT_NE(board, VORN_INVALID_HANDLE);
+  // Each case runs in a process of its own, possibly beside the others: this
+  // one takes the second port of the two-port board (COM12), the grab board 0.
   int port = 0;
   ASSERT_TRUE(VornGetSerialPort(board, &port));
-  EXPECT_EQ(port, 10);
+  EXPECT_EQ(port, 12);
   // Another holder of the port: the port still exists, so the answer stays.
-  win32::HANDLE held = win32::CreateFileA("\\\\.\\COM10", win32::GENERIC_READ | win32::GENERIC_WRITE,
+  win32::HANDLE held = win32::CreateFileA("\\\\.\\COM12", win32::GENERIC_READ | win32::GENERIC_WRITE,
                                           0, nullptr, win32::OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, win32::INVALID_HANDLE_VALUE);
-  win32::HANDLE second = win32::CreateFileA("\\\\.\\COM10", win32::GENERIC_READ | win32::GENERIC_WRITE,
+  win32::HANDLE second = win32::CreateFileA("\\\\.\\COM12", win32::GENERIC_READ | win32::GENERIC_WRITE,
                                             0, nullptr, win32::OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(second, win32::INVALID_HANDLE_VALUE);
   EXPECT_EQ(win32::GetLastError(), win32::ERROR_ACCESS_DENIED);
   port = 0;
   EXPECT_TRUE(VornGetSerialPort(board, &port));
-  EXPECT_EQ(port, 10);
+  EXPECT_EQ(port, 12);
   win32::CloseHandle(held);
   EXPECT_TRUE(VornClose(board));
 }
