@@ -34,6 +34,8 @@ function(vorn_test name)
     VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}
     VORN_BINARY_DIR=${CMAKE_BINARY_DIR}
     QT_QPA_PLATFORM=offscreen
+    # Tests start the simulated boards they need themselves.
+    VORN_DEVICE_HOST=none
     ${T_ENV})
   # The environment reaches the tests through `env` as the test launcher: the
   # discovered tests' ENVIRONMENT property keeps only the first of several entries.

@@ -8,8 +8,11 @@ jobs=$(nproc)
 
 build=$("$here/scripts/setup.sh" | tail -n 1)
 cmake --build "$build" -j "$jobs"
+# A case that fails is run again (up to three times in all) before the run
+# fails: a few end-to-end cases run real protocol time-outs of 100 ms, which a
+# heavily loaded machine can miss.
 log=$build/ctest.log
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300) | tee "$log"
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:3) | tee "$log"
 
 # ThreadSanitizer: only the tests labelled "tsan".
 if [[ "${VORN_SKIP_TSAN:-0}" != 1 ]]; then

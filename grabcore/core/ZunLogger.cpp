@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <utility>
 
 #include "NamedProcessMutex.h"
 #include "ZunCore.h"
@@ -42,7 +44,10 @@ class UdpSink final : public spdlog::sinks::base_sink<spdlog::details::null_mute
 struct State {
   std::atomic<bool> created{false};
   std::atomic<bool> ready{false};
-  std::atomic<std::shared_ptr<spdlog::logger>> logger;
+  // Log calls hold it shared while they queue a record; Close holds it
+  // exclusively, so the logger and its pool end on the closing thread.
+  std::shared_mutex loggerMutex;
+  std::shared_ptr<spdlog::logger> logger;
   std::shared_ptr<spdlog::details::thread_pool> pool;
   uint32_t logCount = kDefaultLogCount;
   uint32_t logSize = kDefaultLogSize;
@@ -135,8 +140,11 @@ void Create(State& s) {
     logger->flush_on(spdlog::level::warn);
     logger->set_error_handler([](const std::string&) {});
     s.pool = std::move(pool);
-    s.file = file;
-    s.logger.store(std::move(logger));
+    {
+      std::lock_guard lock(s.loggerMutex);
+      s.file = file;
+      s.logger = std::move(logger);
+    }
     s.ready = true;
   } catch (const std::exception&) {
     s.indexLock.Unlock();
@@ -156,34 +164,38 @@ spdlog::level::level_enum ToSpd(Level level) {
 bool Ready() { return S().ready.load(std::memory_order_acquire); }
 
 void Write(Level level, const char*, int, fmt::string_view text) {
-  auto logger = S().logger.load();
-  if (logger) logger->log(ToSpd(level), spdlog::string_view_t(text.data(), text.size()));
+  State& s = S();
+  std::shared_lock lock(s.loggerMutex);
+  if (s.logger) s.logger->log(ToSpd(level), spdlog::string_view_t(text.data(), text.size()));
 }
 
 void CreateOnFirstUse() {
   State& s = S();
   if (s.created || !IsLibraryAttached()) return;
-  {
-    std::lock_guard lock(s.creationLock);
-    if (s.created) return;
-    s.created = true;
-  }
+  // The whole creation runs under the creation lock, and so does Close: a
+  // close racing with a creation must not tear down a half-built logger.
+  std::lock_guard lock(s.creationLock);
+  if (s.created) return;
+  s.created = true;
   Create(s);
 }
 
 void Flush() {
-  if (auto logger = S().logger.load()) logger->flush();
+  State& s = S();
+  std::shared_lock lock(s.loggerMutex);
+  if (s.logger) s.logger->flush();
 }
 
 void Close() {
   State& s = S();
+  std::lock_guard creation(s.creationLock);
   if (!s.created.exchange(false)) return;
   try {
     if (s.ready) ZLOG_INFO("ZunLogger", "Close this log.");
     s.ready = false;
-    auto logger = s.logger.exchange(nullptr);
-    if (logger) logger->flush();
-    logger.reset();
+    std::unique_lock lock(s.loggerMutex);
+    if (s.logger) s.logger->flush();
+    s.logger.reset();
     s.pool.reset();  // ends the worker after the queued messages are written
     s.file.clear();
   } catch (...) {
@@ -195,7 +207,11 @@ void Unload() {
   Close();
 }
 
-std::wstring CurrentFile() { return Ready() ? S().file : std::wstring(); }
+std::wstring CurrentFile() {
+  State& s = S();
+  std::shared_lock lock(s.loggerMutex);
+  return s.file;
+}
 
 void ReadInstallationDirectory() {
   State& s = S();

@@ -97,7 +97,11 @@ class ComNamespace : public win32::FileNamespace {
     auto device = IoLookupDeviceName(DeviceFor(request.path));
     if (!device) return {nullptr, win32::ERROR_FILE_NOT_FOUND};
     std::shared_ptr<File> file;
-    NTSTATUS s = OpenFile(device, "", Mode::User, request.access, request.share, &file);
+    // A COM port is an exclusive device: the driver's create refuses a second
+    // holder with access denied, whatever share mode the caller asks for, so
+    // the share check must not answer first with a sharing violation.
+    NTSTATUS s = OpenFile(device, "", Mode::User, request.access,
+                          win32::FILE_SHARE_READ | win32::FILE_SHARE_WRITE, &file);
     if (!NT_SUCCESS(s)) return {nullptr, win32::NtStatusToWin32Error(s)};
     return {MakeUserFile(std::move(file)), win32::ERROR_SUCCESS};
   }

@@ -1,6 +1,10 @@
 #include "win32/file.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 namespace win32 {
 
@@ -12,6 +16,7 @@ struct Namespaces {
   std::vector<std::shared_ptr<FileNamespace>> providers;
   std::function<void()> hostStarter;
   std::once_flag hostOnce;
+  std::once_flag loadOnce;
 };
 Namespaces& Registry() {
   static Namespaces* n = new Namespaces;
@@ -125,12 +130,35 @@ void SetDeviceHostStarter(std::function<void()> starter) {
   r.hostStarter = std::move(starter);
 }
 
+// Without a host linked into the program, the device host library plays the
+// part of the installed drivers: every program that uses this layer finds the
+// simulated boards. VORN_DEVICE_HOST names the library, or "none".
+static void LoadDeviceHostLibrary() {
+  const char* env = std::getenv("VORN_DEVICE_HOST");
+  std::string path = env ? env : "";
+  if (path == "none") return;
+  if (path.empty()) {
+    Dl_info self{};
+    if (!dladdr(reinterpret_cast<void*>(&LoadDeviceHostLibrary), &self) || !self.dli_fname) return;
+    path = std::filesystem::path(self.dli_fname).parent_path() / "libvorn_devhost.so";
+    if (!std::filesystem::exists(path)) return;
+  }
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+  if (!library) return;
+  if (auto install = reinterpret_cast<void (*)()>(dlsym(library, "VornDeviceHostInstall")))
+    install();
+}
+
 void EnsureDeviceHostStarted() {
   auto& r = Registry();
-  std::function<void()> starter;
-  {
+  auto current = [&] {
     std::lock_guard g(r.lock);
-    starter = r.hostStarter;
+    return r.hostStarter;
+  };
+  std::function<void()> starter = current();
+  if (!starter) {
+    std::call_once(r.loadOnce, LoadDeviceHostLibrary);
+    starter = current();
   }
   if (starter) std::call_once(r.hostOnce, starter);
 }
