@@ -2,6 +2,8 @@
 // families derive from it; the board table holds them by shared pointer.
 #pragma once
 
+#include "board_status.h"
+
 #include <cstdint>
 #include <string>
 
@@ -80,8 +82,6 @@ class ZunBoard {
   std::string name_ = "Unknown";
 };
 
-// Device-layer result code of a family to board status.
-int ToBoardStatus(int deviceResult);
 
 // Busy-waits at least the given time; returns the microseconds waited.
 int DelayMicroseconds(int microseconds);

@@ -95,11 +95,6 @@ void FileLock::Release() {
 }
 bool FileLock::Held() const { return fd_ >= 0; }
 
-int ToBoardStatus(int r) {
-  static constexpr int kMap[] = {1, 4, 29, 7, 3, 8, 37, 6};
-  return r >= 0 && r < 8 ? kMap[r] : 7;
-}
-
 void ZunBoardCXPPCIe::SetCameraLinkBoardCount(uint32_t count) { g_clCount = count; }
 void ZunBoardCXPPCIe::SetPollLimit(std::chrono::milliseconds limit) {
   g_pollMs = limit.count();

@@ -8,6 +8,8 @@
 
 #include <concurrentqueue/blockingconcurrentqueue.h>
 
+#include "board_status.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -26,8 +28,7 @@
 
 namespace zun_cxp {
 
-// The one mapping of device results to API statuses.
-int ToBoardStatus(int deviceResult);
+using ::ToBoardStatus;
 
 struct VORN_OPEN_INFO {
   uint32_t word[74];
