@@ -8,6 +8,8 @@
 // PcieBoardBackend (a simulated board of sim/).
 #pragma once
 
+#include "drivers/pcie_abi.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,19 +30,6 @@ class PcieBoardBackend {
   virtual uint32_t PcieLinkState() const { return 0x1082; }
 };
 
-// Codes of the control interface (device type 0x22).
-enum : uint32_t {
-  IOCTL_ZUNPCIE_READ_REGISTER = 0x220000,
-  IOCTL_ZUNPCIE_WRITE_REGISTER = 0x220004,
-  IOCTL_ZUNPCIE_ADD_BUFFER = 0x22000A,
-  IOCTL_ZUNPCIE_REMOVE_BUFFER = 0x22000C,
-  IOCTL_ZUNPCIE_GET_BUFFER_PHYSICAL_ADDRESS = 0x220010,
-  IOCTL_ZUNPCIE_REGISTER_KERNEL_EVENT = 0x220014,
-  IOCTL_ZUNPCIE_GET_PCIE_LINK_STATE = 0x220020,
-  IOCTL_ZUNPCIE_SET_CAMERA_ID = 0x220038,
-  IOCTL_ZUNPCIE_GET_CAMERA_ID = 0x22003C,
-  IOCTL_ZUNPCIE_MULTI_REGISTER_ACCESS = 0x220040,
-};
 
 class PcieStandinDriver {
  public:

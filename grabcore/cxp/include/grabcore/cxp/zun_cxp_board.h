@@ -4,6 +4,8 @@
 // state and camera ids. Results are the small device codes below.
 #pragma once
 
+#include "drivers/pcie_abi.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -31,18 +33,6 @@ enum ZunCXPDeviceResult : int {
   kDevTimeout = 7,  // the board did not answer in time (a poll gave up)
 };
 
-enum : uint32_t {
-  IOCTL_ZUNPCIE_READ_REGISTER = 0x220000,
-  IOCTL_ZUNPCIE_WRITE_REGISTER = 0x220004,
-  IOCTL_ZUNPCIE_ADD_BUFFER = 0x22000A,
-  IOCTL_ZUNPCIE_REMOVE_BUFFER = 0x22000C,
-  IOCTL_ZUNPCIE_GET_BUFFER_PHYSICAL_ADDRESS = 0x220010,
-  IOCTL_ZUNPCIE_REGISTER_KERNEL_EVENT = 0x220014,
-  IOCTL_ZUNPCIE_GET_PCIE_LINK_STATE = 0x220020,
-  IOCTL_ZUNPCIE_SET_CAMERA_ID = 0x220038,
-  IOCTL_ZUNPCIE_GET_CAMERA_ID = 0x22003C,
-  IOCTL_ZUNPCIE_MULTI_REGISTER_ACCESS = 0x220040,
-};
 
 #pragma pack(push, 1)
 struct ZUN_REGISTER_ACCESS {
