@@ -40,8 +40,8 @@ struct Rig {
   }
   explicit Rig(uint32_t frameBytes) {
     EnsureDeviceHostStarted();
-    sim::host::BoardSpec spec{"cl", {{"ports", "1"}, {"fault.stalled_camera", "1"}}};
-    board = static_cast<sim::cl::Board*>(sim::host::DeviceHost::Instance().AddBoard(spec));
+    sim::host::BoardSpec boardDesc{"cl", {{"ports", "1"}, {"fault.stalled_camera", "1"}}};
+    board = static_cast<sim::cl::Board*>(sim::host::DeviceHost::Instance().AddBoard(boardDesc));
     HDEVINFO set = SetupDiGetClassDevsA(&GUID_DEVINTERFACE_ZUNTARSEL, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     SP_DEVICE_INTERFACE_DATA data{sizeof data};
     std::string path;

@@ -9,9 +9,9 @@ namespace {
 
 constexpr int kMaxWidth = 127;
 
-// One conversion specification: flags, width, precision, length, conversion
+// One conversion: flags, width, precision, length, conversion
 // character; the pattern text it came from ends at `end`.
-struct Spec {
+struct Conversion {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -33,9 +33,9 @@ bool ReadNumber(std::string_view p, size_t& i, int* out) {
   return true;
 }
 
-// Parses the specification that starts after a '%' at `i`.
-std::optional<Spec> ParseSpec(std::string_view p, size_t i, bool scan) {
-  Spec s;
+// Parses the conversion that starts after a '%' at `i`.
+std::optional<Conversion> ParseConversion(std::string_view p, size_t i, bool scan) {
+  Conversion s;
   if (scan) {
     if (i < p.size() && p[i] == '*') {
       s.suppress = true;
@@ -88,23 +88,23 @@ std::optional<std::string> FormatCommand(std::string_view pattern, ArgKind kind,
       i += 2;
       continue;
     }
-    auto spec = ParseSpec(pattern, i + 1, false);
-    if (!spec || next >= args.size()) return std::nullopt;
+    auto conv = ParseConversion(pattern, i + 1, false);
+    if (!conv || next >= args.size()) return std::nullopt;
     const CommandArgument& a = args[next++];
-    std::string format = "%" + spec->flags;
-    if (spec->width >= 0) format += std::to_string(spec->width);
-    if (spec->precision >= 0) format += "." + std::to_string(spec->precision);
+    std::string format = "%" + conv->flags;
+    if (conv->width >= 0) format += std::to_string(conv->width);
+    if (conv->precision >= 0) format += "." + std::to_string(conv->precision);
     char buffer[2 * kMaxWidth + 64];
     int n;
     // The conversion must suit the argument kind; the length modifier is ours.
-    if (kind == ArgKind::Floating && IsFloating(spec->conversion)) {
-      format += spec->conversion;
+    if (kind == ArgKind::Floating && IsFloating(conv->conversion)) {
+      format += conv->conversion;
       n = std::snprintf(buffer, sizeof buffer, format.c_str(), a.floating);
-    } else if (kind == ArgKind::Integer && IsInteger(spec->conversion)) {
+    } else if (kind == ArgKind::Integer && IsInteger(conv->conversion)) {
       format += "ll";
-      format += spec->conversion;
+      format += conv->conversion;
       n = std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<long long>(a.integer));
-    } else if (kind == ArgKind::Text && spec->conversion == 's' && spec->length.empty()) {
+    } else if (kind == ArgKind::Text && conv->conversion == 's' && conv->length.empty()) {
       format += 's';
       n = std::snprintf(buffer, sizeof buffer, format.c_str(), a.text.c_str());
     } else {
@@ -112,7 +112,7 @@ std::optional<std::string> FormatCommand(std::string_view pattern, ArgKind kind,
     }
     if (n < 0) return std::nullopt;
     out.append(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1));
-    i = spec->end;
+    i = conv->end;
   }
   if (out.size() > limit) out.resize(limit);
   return out;
@@ -140,15 +140,15 @@ int ScanPattern(std::string_view input, std::string_view pattern, const std::vec
       i += 2;
       continue;
     }
-    auto spec = ParseSpec(pattern, i + 1, true);
-    if (!spec) return -1;
-    char c = spec->conversion;
+    auto conv = ParseConversion(pattern, i + 1, true);
+    if (!conv) return -1;
+    char c = conv->conversion;
     bool text = c == 's' || c == 'c' || c == '[';
     if (!text && !IsInteger(c) && !IsFloating(c)) return -1;  // %n, %p and the rest
-    if (text && !spec->length.empty()) return -1;               // wide strings
+    if (text && !conv->length.empty()) return -1;               // wide strings
     std::string part = "%";
-    if (spec->suppress) part += '*';
-    if (!spec->suppress) {
+    if (conv->suppress) part += '*';
+    if (!conv->suppress) {
       size_t index = targets.size();
       if (index >= slots.size() || index >= kMaxSlots) return -1;
       const ScanSlot& slot = slots[index];
@@ -158,18 +158,18 @@ int ScanPattern(std::string_view input, std::string_view pattern, const std::vec
       if (!fits || slot.size < need) return -1;
       if (got == SlotKind::Text) {
         int bound = static_cast<int>(std::min<size_t>(slot.size - 1, kMaxWidth));
-        int width = spec->width < 0 ? (c == 'c' ? 1 : bound) : spec->width;
+        int width = conv->width < 0 ? (c == 'c' ? 1 : bound) : conv->width;
         if (width > bound || width == 0) return -1;
-        spec->width = width;
+        conv->width = width;
       }
       targets.push_back({got});
     }
-    if (spec->width > 0) part += std::to_string(spec->width);
+    if (conv->width > 0) part += std::to_string(conv->width);
     if (IsInteger(c)) part += "ll";
     if (IsFloating(c)) part += "l";
-    part += c == '[' ? spec->scanset : std::string(1, c);
+    part += c == '[' ? conv->scanset : std::string(1, c);
     rewritten += part;
-    i = spec->end;
+    i = conv->end;
   }
   void* p[kMaxSlots] = {};
   for (size_t k = 0; k < targets.size(); ++k) {

@@ -23,9 +23,9 @@ class TransferTest : public ::testing::Test {
     if (board_) sim::host::DeviceHost::Instance().RemoveBoard(board_);
   }
   void AddBoard(double fps) {
-    sim::host::BoardSpec spec{"cl", {{"ports", "1"}, {"width", std::to_string(kWidth)},
+    sim::host::BoardSpec desc{"cl", {{"ports", "1"}, {"width", std::to_string(kWidth)},
                                      {"height", std::to_string(kHeight)}, {"fps", std::to_string(fps)}}};
-    board_ = static_cast<sim::cl::Board*>(sim::host::DeviceHost::Instance().AddBoard(spec));
+    board_ = static_cast<sim::cl::Board*>(sim::host::DeviceHost::Instance().AddBoard(desc));
     ASSERT_NE(board_, nullptr);
     stream_ = std::make_unique<Channel>(BoardPaths().back() + ZUN_CL_STREAM_PORT_0);
     ASSERT_TRUE(stream_->valid());

@@ -38,12 +38,12 @@ std::shared_ptr<SerialPeer> MakePeer(const std::string& serial) {
   return nullptr;
 }
 
-std::unique_ptr<kernel::BusDevice> MakeClBoard(const BoardSpec& spec) {
+std::unique_ptr<kernel::BusDevice> MakeClBoard(const BoardSpec& desc) {
   cl::BoardConfig c;
-  c.ports = static_cast<uint32_t>(spec.Number("ports", 1));
+  c.ports = static_cast<uint32_t>(desc.Number("ports", 1));
   for (int p = 0; p < 2; ++p) {
     auto num = [&](const std::string& key, double fallback) {
-      return spec.Number("port" + std::to_string(p) + "." + key, spec.Number(key, fallback));
+      return desc.Number("port" + std::to_string(p) + "." + key, desc.Number(key, fallback));
     };
     cl::CameraConfig& cam = c.camera[p];
     cam.width = static_cast<uint32_t>(num("width", cam.width));
@@ -52,15 +52,15 @@ std::unique_ptr<kernel::BusDevice> MakeClBoard(const BoardSpec& spec) {
     cam.taps = static_cast<uint32_t>(num("taps", cam.taps));
     cam.fps = num("fps", cam.fps);
   }
-  c.faults.allOnes = spec.Number("fault.all_ones", 0) != 0;
-  c.faults.narrowLink = spec.Number("fault.narrow_link", 0) != 0;
-  c.faults.missedTransfers = static_cast<uint32_t>(spec.Number("fault.missed_transfers", 0));
-  c.faults.stalledCamera = spec.Number("fault.stalled_camera", 0) != 0;
-  c.faults.wrongDriverVersion = spec.Number("fault.wrong_driver_version", 0) != 0;
-  c.accessGapMicroseconds = static_cast<uint32_t>(spec.Number("access_gap_us", 0));
-  c.location = spec.Get("location", c.location);
+  c.faults.allOnes = desc.Number("fault.all_ones", 0) != 0;
+  c.faults.narrowLink = desc.Number("fault.narrow_link", 0) != 0;
+  c.faults.missedTransfers = static_cast<uint32_t>(desc.Number("fault.missed_transfers", 0));
+  c.faults.stalledCamera = desc.Number("fault.stalled_camera", 0) != 0;
+  c.faults.wrongDriverVersion = desc.Number("fault.wrong_driver_version", 0) != 0;
+  c.accessGapMicroseconds = static_cast<uint32_t>(desc.Number("access_gap_us", 0));
+  c.location = desc.Get("location", c.location);
   std::array<std::shared_ptr<SerialPeer>, 2> peers;
-  for (int p = 0; p < 2; ++p) peers[p] = MakePeer(spec.Get("port" + std::to_string(p) + ".serial", spec.Get("serial", "echo")));
+  for (int p = 0; p < 2; ++p) peers[p] = MakePeer(desc.Get("port" + std::to_string(p) + ".serial", desc.Get("serial", "echo")));
   return std::make_unique<cl::Board>(c, peers);
 }
 
@@ -138,13 +138,13 @@ kernel::Driver* DeviceHost::DriverFor(const std::string& name) {
   return nullptr;
 }
 
-kernel::BusDevice* DeviceHost::AddBoard(const BoardSpec& spec) {
+kernel::BusDevice* DeviceHost::AddBoard(const BoardSpec& desc) {
   std::lock_guard g(mutex_);
   for (const Kind& k : kKinds) {
-    if (spec.kind != k.name) continue;
+    if (desc.kind != k.name) continue;
     kernel::Driver* driver = DriverFor(k.driver);
     if (!driver) return nullptr;
-    auto board = k.make(spec);
+    auto board = k.make(desc);
     if (!kernel::NT_SUCCESS(driver->AddDevice(*board))) return nullptr;
     Entry e{k.name, k.driver, std::move(board), driver->Devices().back()};
     boards_.push_back(std::move(e));
@@ -181,7 +181,7 @@ void DeviceHost::StartFromFile() {
   if (!f) return;
   std::stringstream text;
   text << f.rdbuf();
-  for (const BoardSpec& spec : ParseSimulation(text.str())) AddBoard(spec);
+  for (const BoardSpec& desc : ParseSimulation(text.str())) AddBoard(desc);
   CreateSerialPorts(Boards("cl"));
 }
 

@@ -34,7 +34,7 @@ class DeviceHost {
 
   // Creates the board, loads its driver if needed and adds the device.
   // Answers the board, or null for an unknown kind or a failed device add.
-  kernel::BusDevice* AddBoard(const BoardSpec& spec);
+  kernel::BusDevice* AddBoard(const BoardSpec& desc);
   // Removes the board's device and the board.
   void RemoveBoard(kernel::BusDevice* board);
   std::vector<kernel::BusDevice*> Boards(const std::string& kind = "") const;
