@@ -24,9 +24,15 @@ if [[ "${VORN_SKIP_TSAN:-0}" != 1 ]]; then
     [[ -z "$name" ]] && continue
     echo "tsan: $name"
     root=$tsan/testroot/$name
-    VORN_REGISTRY_FILE=$root/registry.dat VORN_RUNTIME_DIR=$root/run VORN_DATA_DIR=$root/data \
-      VORN_SOURCE_DIR=$here VORN_BINARY_DIR=$tsan TSAN_OPTIONS="halt_on_error=1" \
-      "$path" --gtest_filter="${VORN_TSAN_FILTER:-*}" --gtest_brief=1
+    # Each case in a process of its own, as ctest runs them.
+    cases=$("$path" --gtest_list_tests --gtest_filter="${VORN_TSAN_FILTER:-*}" |
+      awk '/^[^ ]/ {suite=$1} /^  / {print suite $1}')
+    for case in $cases; do
+      VORN_REGISTRY_FILE=$root/registry.dat VORN_RUNTIME_DIR=$root/run VORN_DATA_DIR=$root/data \
+        VORN_SOURCE_DIR=$here VORN_BINARY_DIR=$tsan VORN_DEVICE_HOST=none TSAN_OPTIONS="halt_on_error=1" \
+        "$path" --gtest_filter="$case" --gtest_brief=1 >"$root.log" 2>&1 || {
+          cat "$root.log"; echo "tsan: $case FAILED"; exit 1; }
+    done
   done < "$tsan/tsan_tests.txt"
 fi
 

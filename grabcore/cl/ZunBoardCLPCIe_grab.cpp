@@ -533,6 +533,7 @@ void ZunBoardCLPCIe::ProcessReadyData() {
     if (buffer->received == buffer->size || incomplete) {
       const int count = static_cast<int>(bufferManager.Count());
       const int next = (current + 1) % count;
+      uint32_t lines = 0;
       ++framesDone_;
       frameEndPending_ = true;
       lastFrameEndTime_ = PerformanceCounter();
@@ -558,6 +559,7 @@ void ZunBoardCLPCIe::ProcessReadyData() {
           buffer->ZeroFillRemainder(static_cast<uint32_t>(std::max(1, s.multipleLightCount)));
         }
         buffer->status.reserved0 = incomplete ? 1 : 0;  // the incomplete mark
+        lines = buffer->status.status.lines;  // the record may be reset once unlocked
       }
       if (incomplete) Post(11, 0, nullptr);
       Post(1, static_cast<uint64_t>(current), "Fail to insert frame ready message to queue");
@@ -570,7 +572,7 @@ void ZunBoardCLPCIe::ProcessReadyData() {
       previousFrameId_ = currentFrameId_;
       currentFrameId_ = 0;
       ClLog(LogLevel::kInfo, kTag, __LINE__, "Set buffer#{} as full, line: {}, board: {}.", current,
-            buffer->status.status.lines, boardIndex_);
+            lines, boardIndex_);
       if (advance) {
         switch (bufferManager.TransferMode()) {
           case 0:
