@@ -24,6 +24,7 @@ if [[ "${VORN_SKIP_TSAN:-0}" != 1 ]]; then
     [[ -z "$name" ]] && continue
     echo "tsan: $name"
     root=$tsan/testroot/$name
+    mkdir -p "$root"
     # Each case in a process of its own, as ctest runs them.
     cases=$("$path" --gtest_list_tests --gtest_filter="${VORN_TSAN_FILTER:-*}" |
       awk '/^[^ ]/ {suite=$1} /^  / {print suite $1}')
