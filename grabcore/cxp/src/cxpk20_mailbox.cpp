@@ -200,16 +200,22 @@ void CXPK20MailBoxController::QspiWrite(uint32_t address, const uint8_t* data, u
   })
 }
 
+// Flash files move through the QSPI processor in pieces of at most 4 KiB.
+template <class Piece>
+static void ForEachFlashPiece(uint32_t length, Piece piece) {
+  for (uint32_t done = 0; done < length;) {
+    const uint32_t n = std::min<uint32_t>(length - done, 4096);
+    piece(done, n);
+    done += n;
+  }
+}
+
 void CXPK20MailBoxController::ReadFlashFile(uint32_t address, uint8_t* buffer, uint32_t length) {
   MAILBOX_FRAME("ReadFlashFile", {
     ResetCommand();
     QspiOpen();
     QspiSetCs();
-    for (uint32_t done = 0; done < length;) {
-      uint32_t n = std::min<uint32_t>(length - done, 4096);
-      QspiRead(address + done, buffer + done, n);
-      done += n;
-    }
+    ForEachFlashPiece(length, [&](uint32_t done, uint32_t n) { QspiRead(address + done, buffer + done, n); });
     QspiClose();
   })
 }
@@ -219,11 +225,7 @@ void CXPK20MailBoxController::WriteFlashFile(uint32_t address, const uint8_t* da
     ResetCommand();
     QspiOpen();
     QspiSetCs();
-    for (uint32_t done = 0; done < length;) {
-      uint32_t n = std::min<uint32_t>(length - done, 4096);
-      QspiWrite(address + done, data + done, n);
-      done += n;
-    }
+    ForEachFlashPiece(length, [&](uint32_t done, uint32_t n) { QspiWrite(address + done, data + done, n); });
     QspiClose();
   })
 }
