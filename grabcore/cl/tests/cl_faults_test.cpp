@@ -10,7 +10,7 @@ namespace {
 
 class ClFaults : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { OwnRuntimeFolder(); }
+  static void SetUpTestSuite() { UseBoards("cl_faults.sim"); }
 };
 
 // Board index 2 is the second device: the restart must find it by its own

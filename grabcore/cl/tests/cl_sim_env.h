@@ -27,10 +27,12 @@ namespace cltest {
 
 constexpr int kCameraLink = 2;
 
-// Each case runs in a process of its own, possibly beside the others: it
-// gets a folder of its own for the cross-process board locks (a child
-// process that a case starts inherits it).
-inline void OwnRuntimeFolder() {
+// Before the first board access of a case: the boards come from the
+// simulation file `file` of this folder. Each case runs in a process of its
+// own, possibly beside the others: it gets a folder of its own for the
+// cross-process board locks (a child process that a case starts inherits it).
+inline void UseBoards(const char* file) {
+  setenv("VORN_SIM_FILE", (std::string(VORN_CL_TEST_DIR) + "/" + file).c_str(), 1);
   if (getenv("VORN_CL_CHILD")) return;
   const char* base = getenv("VORN_RUNTIME_DIR");
   const std::string dir = std::string(base ? base : "/tmp") + "/case-" + std::to_string(getpid());

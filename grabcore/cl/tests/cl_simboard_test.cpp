@@ -17,7 +17,7 @@ namespace {
 
 class ClSim : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { OwnRuntimeFolder(); }
+  static void SetUpTestSuite() { UseBoards("cl_boards.sim"); }
 };
 
 TEST_F(ClSim, EnumeratesThreePortsWithTheirNames) {
