@@ -175,8 +175,10 @@ void Board::Reset() {
   for (int p = 0; p < 2; ++p) {
     regs_[p].assign(kWindowLength / 4, 0);
     inputs_[p].assign(kWindowLength / 4, 0);
-    for (const RegisterInfo& r : RegisterMap())
-      (r.action == RegisterAction::Input || r.action == RegisterAction::LinkLock ? inputs_[p] : regs_[p])[r.offset / 4] = r.reset;
+    for (const RegisterInfo& r : RegisterMap()) {
+      const bool boardSide = r.action == RegisterAction::Input || r.action == RegisterAction::LinkLock;
+      (boardSide ? inputs_[p] : regs_[p])[r.offset / 4] = r.reset;
+    }
     Port& port = ports_[p];
     port.written.clear();
     port.frameStarts = port.frameEnds = 0;
