@@ -77,7 +77,7 @@ CLINT32 CSerialPort::Read(CLINT8* buffer, CLUINT32* count, CLUINT32 timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   const CLUINT32 wanted = *count;
   CLUINT32 total = 0;
-  // A reply may come in pieces: read on after a partial read, but only
+  // A reply may arrive in several chunks: read on after a partial read, but only
   // while the caller's time-out lasts.
   while (total < wanted) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
