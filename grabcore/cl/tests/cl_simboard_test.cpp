@@ -207,7 +207,7 @@ TEST_F(ClSim, StatusAnswersFromTheBoard) {
   EXPECT_TRUE(VornClose(h));
 }
 
-TEST_F(ClSim, InputEdgesTriggerCountsAndCameraPlugFireTheirEvents) {
+TEST_F(ClSim, InputEdgesTriggersAndCameraPlugFireTheirEvents) {
   VORN_BOARD_HANDLE h = OpenSmall(0);
   const SimPort p = PortOf(0);
   Recorder r;
@@ -218,11 +218,19 @@ TEST_F(ClSim, InputEdgesTriggerCountsAndCameraPlugFireTheirEvents) {
   p.board->PulseInput(p.port, 1, 3);
   EXPECT_TRUE(WaitFor([&] { return r.Count(kRising1) == 3; }));
 
+  // While grabbing: frame-start and frame-end counts, and an ignored trigger.
+  ASSERT_TRUE(VornRegisterCallback(h, VORN_EVENT_TRIGGER_IGNORED, Recorder::On<VORN_EVENT_TRIGGER_IGNORED>, &r));
+  EXPECT_EQ(LastWrite(p, 244), 1);  // the board reports ignored triggers
   ASSERT_TRUE(VornRegisterCallback(h, 0x1000000u, Recorder::On<0x1000000u>, &r));
   ASSERT_TRUE(VornRegisterCallback(h, 0x2000000u, Recorder::On<0x2000000u>, &r));
   EXPECT_EQ(LastWrite(p, 248), 1);  // the board counts frame starts and ends
-  EXPECT_TRUE(CountedGrab(h, r, 3));
-  EXPECT_TRUE(WaitFor([&] { return r.Count(0x2000000u) >= 1 && r.Count(0x1000000u) >= 1; }));
+  ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));
+  ASSERT_TRUE(VornStartGrab(h, 0));
+  p.board->IgnoreTrigger(p.port);
+  EXPECT_TRUE(WaitFor([&] {
+    return r.Count(VORN_EVENT_TRIGGER_IGNORED) == 1 && r.Count(0x2000000u) >= 1 && r.Count(0x1000000u) >= 1;
+  }));
+  EXPECT_TRUE(VornStopGrab(h));
 
   VornRegisterCallback(h, VORN_EVENT_CAMERA_CONNECTED, Recorder::On<VORN_EVENT_CAMERA_CONNECTED>, &r);
   VornRegisterCallback(h, VORN_EVENT_CAMERA_DISCONNECTED, Recorder::On<VORN_EVENT_CAMERA_DISCONNECTED>, &r);

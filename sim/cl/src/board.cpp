@@ -13,7 +13,7 @@ constexpr uint32_t kDmaRun = 9;
 constexpr uint32_t kAuxHigh = 0x90, kAuxLow = 0x94;
 constexpr uint32_t kDmaControl = 0x08, kAcquisition = 0x34, kFirmware = 0x0C;
 constexpr uint32_t kInterruptEnable = 0x110;
-constexpr uint32_t kTriggerCountEnable = 0xF8;
+constexpr uint32_t kTriggerIgnoredReport = 0xF4, kTriggerCountEnable = 0xF8;
 constexpr uint32_t EdgeCounter(unsigned channel) { return 0x10C + 8 * channel; }
 constexpr size_t kWriteTrace = 4096;
 constexpr uint32_t kValid = 0x87654321;
@@ -348,6 +348,15 @@ void Board::PulseInput(int port, unsigned channel, uint32_t count) {
     std::lock_guard g(mutex_);
     inputs_[port][EdgeCounter(channel & 7) / 4] += count;
     Fire(port, 5);
+  }
+  RaiseIfEnabled(port);
+}
+
+void Board::IgnoreTrigger(int port) {
+  {
+    std::lock_guard g(mutex_);
+    if (regs_[port][kTriggerIgnoredReport / 4] != 1) return;
+    Fire(port, 7);
   }
   RaiseIfEnabled(port);
 }

@@ -128,6 +128,9 @@ class Board : public kernel::BusDevice {
   void InjectMissedTransfers(int port, uint32_t count);
   // `count` edges on input channel 0..7 of the port (its edge counter).
   void PulseInput(int port, unsigned channel, uint32_t count);
+  // An external trigger that came while the port could not take it; the
+  // board reports it (interrupt source 7) while register 244 is 1.
+  void IgnoreTrigger(int port);
   // What the host reads at a register of the port, and the board-side value
   // of an Input register (for tests).
   uint32_t ReadBack(int port, uint32_t offset);
