@@ -24,6 +24,7 @@ constexpr NTSTATUS kInvalidHandle = static_cast<NTSTATUS>(0xC0000008);
 constexpr NTSTATUS kInvalidRequest = static_cast<NTSTATUS>(0xC0000010);
 constexpr NTSTATUS kSharing = static_cast<NTSTATUS>(0xC0000043);
 constexpr NTSTATUS kNotFound = static_cast<NTSTATUS>(0xC0000034);
+constexpr NTSTATUS kDeviceNotReady = static_cast<NTSTATUS>(0xC00000A3);
 
 constexpr uint32_t kMaxSegments = 491521;
 constexpr size_t kAddressListSize = 0x5A0014;
@@ -96,10 +97,14 @@ class Channel : public FileObject {
     *returned = 0;
     switch (code) {
       case IOCTL_ZUNPCIE_READ_REGISTER:
+      {
         if (inLength < 12 || outLength < 4) return kBufferTooSmall;
-        Store(out, 0, hw.ReadRegister(Load<uint16_t>(in, 2), Load<uint32_t>(in, 4)));
+        uint32_t value = 0;
+        if (!hw.TryReadRegister(Load<uint16_t>(in, 2), Load<uint32_t>(in, 4), &value)) return kDeviceNotReady;
+        Store(out, 0, value);
         *returned = 4;
         return STATUS_SUCCESS;
+      }
       case IOCTL_ZUNPCIE_WRITE_REGISTER:
         if (inLength < 12) return kBufferTooSmall;
         hw.WriteRegister(Load<uint16_t>(in, 2), Load<uint32_t>(in, 4), Load<uint32_t>(in, 8));
@@ -111,8 +116,13 @@ class Channel : public FileObject {
           uint16_t kind = Load<uint16_t>(out, at), bar = Load<uint16_t>(out, at + 2);
           uint32_t offset = Load<uint32_t>(out, at + 4);
           if (kind == 0x0012) hw.WriteRegister(bar, offset, Load<uint32_t>(out, at + 8));
-          else if (kind == 0x0002) Store(out, at + 8, hw.ReadRegister(bar, offset));
-          else return kInvalidParameter;
+          else if (kind == 0x0002) {
+            uint32_t value = 0;
+            if (!hw.TryReadRegister(bar, offset, &value)) return kDeviceNotReady;
+            Store(out, at + 8, value);
+          } else {
+            return kInvalidParameter;
+          }
         }
         *returned = inLength;
         return STATUS_SUCCESS;

@@ -23,6 +23,12 @@ class PcieBoardBackend {
  public:
   virtual ~PcieBoardBackend() = default;
   virtual uint32_t ReadRegister(uint16_t bar, uint32_t offset) = 0;
+  // A read the board does not answer fails the request (a board that has
+  // fallen off the bus); by default every read is answered.
+  virtual bool TryReadRegister(uint16_t bar, uint32_t offset, uint32_t* value) {
+    *value = ReadRegister(bar, offset);
+    return true;
+  }
   virtual void WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) = 0;
   // The board raises device event `index` (0..7) of link `port`.
   virtual void SetEventSink(std::function<void(uint32_t port, uint32_t index)> sink) = 0;
