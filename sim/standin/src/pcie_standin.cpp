@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "win32/setupapi.h"
 #include "win32/file.h"
@@ -76,12 +77,15 @@ struct PcieStandinDriver::State {
   std::vector<std::shared_ptr<Board>> boards;
   std::vector<DeviceNodeId> nodes;
   uint32_t segmentSize = 4u << 20;
+  std::atomic<int64_t> removalDelayMs{0};
+  std::atomic<size_t> outstanding{0};
 };
 
 class Channel : public FileObject {
  public:
-  Channel(std::shared_ptr<Board> board, uint32_t port, bool control, uint32_t segment)
-      : board_(std::move(board)), port_(port), control_(control), segment_(segment) {}
+  Channel(std::shared_ptr<Board> board, std::shared_ptr<PcieStandinDriver::State> state, uint32_t port, bool control,
+          uint32_t segment)
+      : board_(std::move(board)), state_(std::move(state)), port_(port), control_(control), segment_(segment) {}
 
   void OnLastHandleClosed() override {
     RemoveAll();
@@ -132,6 +136,7 @@ class Channel : public FileObject {
         std::lock_guard g(regionLock_);
         regions_.push_back({static_cast<uint8_t*>(out), outLength, overlapped});
         if (!overlapped) return STATUS_SUCCESS;  // held until removal all the same
+        ++state_->outstanding;
         MarkPending(overlapped);
         return STATUS_PENDING;
       }
@@ -208,11 +213,23 @@ class Channel : public FileObject {
       std::lock_guard g(regionLock_);
       removed.swap(regions_);
     }
-    for (auto& r : removed)
-      if (r.overlapped) Complete(r.overlapped, STATUS_SUCCESS, r.length);
+    auto complete = [state = state_, removed] {
+      for (auto& r : removed)
+        if (r.overlapped) {
+          Complete(r.overlapped, STATUS_SUCCESS, r.length);
+          --state->outstanding;
+        }
+    };
+    auto delay = std::chrono::milliseconds(state_->removalDelayMs.load());
+    if (delay.count() == 0) return complete();
+    std::thread([complete, delay] {
+      std::this_thread::sleep_for(delay);
+      complete();
+    }).detach();
   }
 
   std::shared_ptr<Board> board_;
+  std::shared_ptr<PcieStandinDriver::State> state_;
   uint32_t port_;
   bool control_;
   uintptr_t segment_;
@@ -243,7 +260,7 @@ class BoardTarget : public DeviceInterfaceTarget {
     std::lock_guard g(board_->lock);
     // Channels are opened without sharing: one holder per channel file.
     if (!board_->open.insert({port, control}).second) return {nullptr, NtStatusToWin32Error(kSharing)};
-    auto channel = std::make_shared<Channel>(board_, port, control, segment);
+    auto channel = std::make_shared<Channel>(board_, state_, port, control, segment);
     channel->SetOpenFlags(request.flags);
     return {channel, ERROR_SUCCESS};
   }
@@ -263,6 +280,10 @@ PcieStandinDriver::~PcieStandinDriver() {
   for (auto& b : state_->boards) b->backend->SetEventSink(nullptr);
   for (DeviceNodeId node : state_->nodes) RemoveDeviceNode(node);
 }
+
+void PcieStandinDriver::SetRemovalDelay(std::chrono::milliseconds delay) { state_->removalDelayMs = delay.count(); }
+
+size_t PcieStandinDriver::OutstandingRequests() const { return state_->outstanding; }
 
 void PcieStandinDriver::SetSegmentSize(uint32_t bytes) {
   std::lock_guard g(state_->lock);

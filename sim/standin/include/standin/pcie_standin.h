@@ -10,6 +10,7 @@
 
 #include "drivers/pcie_abi.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +52,12 @@ class PcieStandinDriver {
                        std::optional<std::string> location);
   // Segment size of the bus address lists (the stand-in's "pages").
   void SetSegmentSize(uint32_t bytes);
+  // Removed buffers have their pending requests completed this much later,
+  // from another thread, as a driver that finishes its removal asynchronously
+  // does (0: at once).
+  void SetRemovalDelay(std::chrono::milliseconds delay);
+  // Buffer requests that the driver has not completed yet.
+  size_t OutstandingRequests() const;
 
   struct State;
 
