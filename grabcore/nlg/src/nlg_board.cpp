@@ -9,6 +9,7 @@
 #include "ZunLogger.h"
 #include "cl_program.h"
 #include "grabcore/nlg/zun_board_nlg_pcie.h"
+#include "grabcore/pcie/direct_flash.h"
 #include "win32/base.h"
 
 namespace zun_nlg {
@@ -389,43 +390,9 @@ bool ZunBoardNLGPCIe::DefaultConfigPath(std::string* path) const {
   return true;
 }
 
-bool ZunBoardNLGPCIe::FlashIdle(int polls) {
-  for (int i = 0; i < polls; ++i) {
-    if (!(Read(0xBC) & 1)) return true;
-    DelayMicroseconds(5);
-  }
-  return false;
-}
-
-int ZunBoardNLGPCIe::EraseFlashSector(uint32_t address) {
-  if (int s = Write(0x94, address); s != 1) return s;
-  if (int s = Write(0x98, 1); s != 1) return s;
-  return FlashIdle(100000) ? VORN_STATUS_SUCCESS : VORN_STATUS_TIMEOUT;
-}
-
-int ZunBoardNLGPCIe::ReadDataFromFlash(uint32_t address, uint8_t* buffer, uint32_t length) {
-  for (uint32_t i = 0; i < length; ++i) {
-    if (int s = Write(0x94, address + i); s != 1) return s;
-    if (int s = Write(0x9C, 1); s != 1) return s;
-    if (!FlashIdle(20)) return VORN_STATUS_TIMEOUT;
-    uint32_t v = 0;
-    if (int s = device_.ReadRegister(2, 0xB8, &v); s != 1) return s;
-    uint8_t b = static_cast<uint8_t>(v), o = 0;
-    for (int k = 0; k < 8; ++k) o |= static_cast<uint8_t>(((b >> k) & 1) << (7 - k));
-    buffer[i] = o;
-  }
-  return VORN_STATUS_SUCCESS;
-}
-
-int ZunBoardNLGPCIe::WriteDataToFlash(uint32_t address, const uint8_t* data, uint32_t length) {
-  if (int s = Write(0x94, address); s != 1) return s;
-  for (uint32_t i = 0; i < length; i += 4) {
-    uint32_t w = 0;
-    std::memcpy(&w, data + i, std::min<uint32_t>(4, length - i));
-    if (int s = Write(0xAC, w); s != 1) return s;
-  }
-  if (int s = Write(0xB0, 1); s != 1) return s;
-  return FlashIdle(300) ? VORN_STATUS_SUCCESS : VORN_STATUS_TIMEOUT;
+zun_util::FlashRegisters ZunBoardNLGPCIe::Flash() {
+  return {[this](uint32_t o, uint32_t* v) { return device_.ReadRegister(2, o, v); },
+          [this](uint32_t o, uint32_t v) { return Write(o, v); }};
 }
 
 void ZunBoardNLGPCIe::LoadDefaultConfig() {
@@ -440,11 +407,11 @@ void ZunBoardNLGPCIe::LoadDefaultConfig() {
     ZLOG_WARN(kFile, "ZunNLGBoard => fail to load default config err: {}, board: {}.", r, name_);
   const uint32_t A = FlashRecord();
   uint32_t length = 0, crc = 0;
-  if (int r = ReadDataFromFlash(A, reinterpret_cast<uint8_t*>(&length), 4); r != 1) {
+  if (int r = zun_util::ReadDataFromFlash(Flash(), A, reinterpret_cast<uint8_t*>(&length), 4); r != 1) {
     ZLOG_ERROR(kFile, "ZunNLGBoard => fail to load default config for read file length, {}.", r);
     return;
   }
-  if (int r = ReadDataFromFlash(A + 4, reinterpret_cast<uint8_t*>(&crc), 4); r != 1) {
+  if (int r = zun_util::ReadDataFromFlash(Flash(), A + 4, reinterpret_cast<uint8_t*>(&crc), 4); r != 1) {
     ZLOG_ERROR(kFile, "ZunNLGBoard => fail to load default config for read crc, {}.", r);
     return;
   }
@@ -453,7 +420,7 @@ void ZunBoardNLGPCIe::LoadDefaultConfig() {
     return;
   }
   std::vector<uint8_t> text(length);
-  if (int r = ReadDataFromFlash(A + 256, text.data(), length); r != 1) {
+  if (int r = zun_util::ReadDataFromFlash(Flash(), A + 256, text.data(), length); r != 1) {
     ZLOG_ERROR(kFile, "ZunNLGBoard => fail to load default config for read data, {}.", r);
     return;
   }
@@ -498,7 +465,7 @@ void ZunBoardNLGPCIe::SaveDefaultConfig() {
     return;
   }
   const uint32_t A = FlashRecord();
-  if (int r = EraseFlashSector(A); r != 1) {
+  if (int r = zun_util::EraseFlashSector(Flash(), A); r != 1) {
     ZLOG_ERROR(kFile, "ZunNLGBoard => fail to erase sector, {}.", r);
     return;
   }
@@ -506,12 +473,12 @@ void ZunBoardNLGPCIe::SaveDefaultConfig() {
   const uint32_t length = static_cast<uint32_t>(text->size()), crc = zun_cxp::Crc16Modbus(text->data(), text->size());
   std::memcpy(header, &length, 4);
   std::memcpy(header + 4, &crc, 4);
-  if (int r = WriteDataToFlash(A, header, sizeof header); r != 1) {
+  if (int r = zun_util::WriteDataToFlash(Flash(), A, header, sizeof header); r != 1) {
     ZLOG_ERROR(kFile, "ZunNLGBoard => fail to write length to flash, {}.", r);
     return;
   }
   for (uint32_t at = 0; at < length; at += 256)
-    if (int r = WriteDataToFlash(A + 256 + at, text->data() + at, std::min<uint32_t>(256, length - at)); r != 1) {
+    if (int r = zun_util::WriteDataToFlash(Flash(), A + 256 + at, text->data() + at, std::min<uint32_t>(256, length - at)); r != 1) {
       ZLOG_ERROR(kFile, "ZunNLGBoard => fail to write data to flash, {}.", r);
       return;
     }

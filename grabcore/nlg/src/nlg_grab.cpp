@@ -166,6 +166,18 @@ int ZunBoardNLGPCIe::SetLineTrigger() {
   return s;
 }
 
+// The counts a grab starts from, at its start and at a restart.
+void ZunBoardNLGPCIe::RestartCounts() {
+  remaining_ = requested_;
+  {
+    std::lock_guard g(lineMutex_);
+    if (!lines_.empty()) nextLine_ = lines_.begin()->first;
+    lineFrame_ = 0;
+  }
+  lostTotal_ = 0;
+  lastErrorStatus_ = 0;
+}
+
 int ZunBoardNLGPCIe::StartGrab(int frames) {
   if (frames < 0) return VORN_STATUS_INVALID_ARGUMENT;
   if (!opened_) return VORN_STATUS_INVALID_HANDLE;
@@ -187,16 +199,9 @@ int ZunBoardNLGPCIe::StartGrab(int frames) {
   if (int s = SetLineTrigger(); s != 1) return fail(s);
   if (int s = ConfigureCard(); s != 1) return fail(s);
   requested_ = static_cast<uint32_t>(frames);
-  remaining_ = static_cast<uint32_t>(frames);
   continuous_ = frames == 0;
   running_ = true;
-  {
-    std::lock_guard g(lineMutex_);
-    if (!lines_.empty()) nextLine_ = lines_.begin()->first;
-    lineFrame_ = 0;
-  }
-  lostTotal_ = 0;
-  lastErrorStatus_ = 0;
+  RestartCounts();
   lostSnapshot_ = Read(B() + 0xE4);
   crcSnapshot_ = Read(B() + 0x94);
   incompleteSnapshot_ = Read(MasterBlock() + 0x100A0);
@@ -236,14 +241,7 @@ int ZunBoardNLGPCIe::ClearGrab() {
   StopAcquisition();
   WaitAcquisitionIdle();
   if (int s = StopWorkers(); s != 1) return s;
-  remaining_ = requested_;
-  {
-    std::lock_guard g(lineMutex_);
-    if (!lines_.empty()) nextLine_ = lines_.begin()->first;
-    lineFrame_ = 0;
-  }
-  lostTotal_ = 0;
-  lastErrorStatus_ = 0;
+  RestartCounts();
   ResetBufferStates();
   if (int s = StartWorkers(); s != 1) return s;
   if (int s = ArmAcquisition(); s != 1) return s;

@@ -23,6 +23,7 @@
 #include "grabcore/cxp/cxp_internal.h"
 #include "grabcore/cxp/zun_board_cxp_pcie.h"
 #include "grabcore/nlg/zun_nlg_board.h"
+#include "grabcore/pcie/direct_flash.h"
 
 namespace zun_nlg {
 
@@ -132,10 +133,7 @@ class ZunBoardNLGPCIe : public ZunBoard {
   void LoadDefaultConfig();
   void SaveDefaultConfig();
   uint32_t FlashRecord() const { return (master_ + 0x1F0) * 0x10000; }
-  int EraseFlashSector(uint32_t address);
-  int ReadDataFromFlash(uint32_t address, uint8_t* buffer, uint32_t length);
-  int WriteDataToFlash(uint32_t address, const uint8_t* data, uint32_t length);
-  bool FlashIdle(int polls);
+  zun_util::FlashRegisters Flash();
 
   // Buffers.
   bool ValidSlot(int index) const { return index >= 0 && index < static_cast<int>(slots_.size()); }
@@ -148,6 +146,7 @@ class ZunBoardNLGPCIe : public ZunBoard {
 
   // Grab control, jobs and messages.
   int SetLineTrigger();
+  void RestartCounts();
   int StartWorkers();
   int StopWorkers();
   int ArmAcquisition();
