@@ -19,6 +19,7 @@
 
 #include "Grabcore.h"
 #include "GrabcoreParams.h"
+#include "memcpy_rate.h"
 #include "sim/cl/board.h"
 #include "sim/host/device_host.h"
 #include "win32/file.h"
@@ -29,19 +30,6 @@ constexpr uint32_t kSide = 4096;
 constexpr size_t kFrame = size_t(kSide) * kSide;
 constexpr double kTarget = 0.7;
 
-// memcpy of one frame over as many source and target frames as the grab
-// cycles through (so neither side sits in cache); bytes per second.
-double MemcpyRate() {
-  std::vector<std::vector<uint8_t>> from(4, std::vector<uint8_t>(kFrame, 1)), to(4, std::vector<uint8_t>(kFrame, 2));
-  const int copies = 40;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < copies; ++i) {
-    std::memcpy(to[i % 4].data(), from[(i / 4) % 4].data(), kFrame);
-    benchmark::DoNotOptimize(to[i % 4].data());
-  }
-  return copies * double(kFrame) / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 struct Camera {
   unsigned index = 0;  // Camera Link board index
   sim::cl::Board* board = nullptr;
@@ -50,14 +38,14 @@ struct Camera {
 // The two cameras, added after the boards of the simulation file and before
 // the library counts the boards.
 struct Rig {
-  double memcpyRate = MemcpyRate();
+  double memcpyGBps = MemcpyRate(kFrame);  // paces the second camera
   Camera cameras[2];
   Rig() {
     win32::EnsureDeviceHostStarted();
     auto& host = sim::host::DeviceHost::Instance();
     unsigned ports = 0;
     for (kernel::BusDevice* d : host.Boards("cl")) ports += static_cast<sim::cl::Board*>(d)->Config().ports;
-    const double fps[2] = {5000.0, kTarget * memcpyRate / kFrame};
+    const double fps[2] = {5000.0, kTarget * memcpyGBps * 1e9 / kFrame};
     for (int i = 0; i < 2; ++i) {
       sim::host::BoardSpec spec{"cl", {{"ports", "1"}, {"width", std::to_string(kSide)},
                                        {"height", std::to_string(kSide)}, {"fps", std::to_string(fps[i])},
@@ -153,7 +141,7 @@ void BM_GrabToCallback(benchmark::State& state) {
   VornClose(h);
 
   const double gbps = frames * double(kFrame) / seconds / 1e9;
-  const double memcpyGbps = rig.memcpyRate / 1e9;
+  const double memcpyGbps = (rig.memcpyGBps + MemcpyRate(kFrame)) / 2;  // before and after, as the load changes
   std::sort(latency.begin(), latency.end());
   state.counters["camera_fps"] = camera.board->Config().camera[0].fps;
   state.counters["frames_per_s"] = frames / seconds;
