@@ -114,6 +114,14 @@ void Queue::Deliver(std::shared_ptr<Request> request) {
     r.Complete(STATUS_CANCELLED);
     return;
   }
+  if (callbacks_.stop) {
+    std::lock_guard g(mutex_);
+    std::erase_if(delivered_, [](const std::weak_ptr<Request>& w) {
+      auto p = w.lock();
+      return !p || p->Completed();
+    });
+    delivered_.push_back(request);
+  }
   switch (r.Major()) {
     case MajorFunction::DeviceControl:
     case MajorFunction::InternalDeviceControl:
@@ -129,6 +137,21 @@ void Queue::Deliver(std::shared_ptr<Request> request) {
       break;
   }
   r.Complete(STATUS_INVALID_DEVICE_REQUEST);
+}
+
+// Stop action: the request is held by the driver and may be left pending.
+inline constexpr uint32_t WdfRequestStopActionSuspend = 1;
+
+void Queue::StopRequests() {
+  if (!callbacks_.stop) return;
+  std::vector<std::shared_ptr<Request>> held;
+  {
+    std::lock_guard g(mutex_);
+    for (auto& w : delivered_)
+      if (auto p = w.lock(); p && !p->Completed()) held.push_back(std::move(p));
+    delivered_.clear();
+  }
+  for (auto& r : held) callbacks_.stop(*this, *r, WdfRequestStopActionSuspend);
 }
 
 void Queue::DeliverNext() {
@@ -428,6 +451,7 @@ void Device::Stop() {
   std::lock_guard g(pnpMutex_);
   if (!started_) return;
   for (auto& i : interrupts_) i->Disconnect();
+  for (auto& q : queues_) q->StopRequests();
   if (config_.d0Exit) config_.d0Exit(*this);
   if (config_.releaseHardware) config_.releaseHardware(*this);
   started_ = false;

@@ -42,7 +42,7 @@ class RegisterWindow {
 };
 
 struct BusResource {
-  enum Kind { Memory, Port };
+  enum Kind { Memory, Port, Interrupt };  // an interrupt resource: one line or message
   Kind kind = Memory;
   uint64_t start = 0;  // bus address of the range
   uint64_t length = 0;

@@ -80,12 +80,17 @@ class Queue {
     std::function<void(Queue&, Request&, size_t outLength, size_t inLength, uint32_t code)> ioControl;
     std::function<void(Queue&, Request&, size_t length)> read;
     std::function<void(Queue&, Request&, size_t length)> write;
+    // Runs at device stop for each delivered request not yet completed (the
+    // driver completes it, or leaves it to a cancellation under way).
+    std::function<void(Queue&, Request&, uint32_t actionFlags)> stop;
   };
   Queue(Device& device, Dispatch dispatch, Callbacks callbacks);
   Device& GetDevice() const { return device_; }
   // Takes a request; a sequential queue delivers the next one only when the
   // one delivered before has completed. Waiting requests can be cancelled.
   void Add(std::shared_ptr<Request> request);
+  // The device stops: the stop callback sees every request the driver holds.
+  void StopRequests();
 
  private:
   void Deliver(std::shared_ptr<Request> request);
@@ -95,6 +100,7 @@ class Queue {
   Callbacks callbacks_;
   std::mutex mutex_;
   std::deque<std::shared_ptr<Request>> waiting_;
+  std::vector<std::weak_ptr<Request>> delivered_;  // kept only with a stop callback
   bool busy_ = false;
 };
 
@@ -286,6 +292,7 @@ class Device : public DeviceObject, public ObjectContext {
   void Dispatch(std::shared_ptr<Request> request) override;
   Request::Buffering ReadWriteBuffering() const override { return config_.ioType; }
   void SetFileClose(std::function<void(File&)> close) { config_.fileClose = std::move(close); }
+  void SetFileCleanup(std::function<void(File&)> cleanup) { config_.fileCleanup = std::move(cleanup); }
 
  private:
   Driver& driver_;
