@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "busgate/busgate.h"
 #include "drivers/busgate_ioctl.h"
 #include "kernel/framework.h"
 
@@ -20,7 +21,6 @@ inline constexpr uint32_t kInterrupts = 8;
 inline constexpr uint32_t kMinKernelBuffers = 32;
 inline constexpr uint64_t kMaxTransfer = 0x20000000;
 
-extern std::atomic<int> g_debugLevel;
 void Print(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 enum : int { TRACE_ERROR = 1, TRACE_INFO = 2 };
 

@@ -26,6 +26,14 @@ TEST_F(BusgateTest, EachFileOpensOnceAndCleanupStopsTheTransfer) {
     EXPECT_FALSE(p.valid()) << name;
     EXPECT_EQ(p.error(), ERROR_INVALID_PARAMETER) << name;
   }
+  // Reads and writes complete at once, moving nothing.
+  uint8_t byte = 0x5A;
+  DWORD n = 7;
+  EXPECT_TRUE(ReadFile(ports[3]->handle(), &byte, 1, &n, nullptr));
+  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(WriteFile(ports[3]->handle(), &byte, 1, &n, nullptr));
+  EXPECT_EQ(n, 0u);
+
   ASSERT_TRUE(ports[0]->Write(0, kTransferRegister, TRANSFER_RUNNING));
   ports[5]->Close();
   EXPECT_EQ(board_->Register(kTransferRegister), TRANSFER_STOPPED) << "closing any file stops the board";
@@ -236,8 +244,13 @@ TEST_F(BusgateTest, EventsAreRegisteredPerFileAndInterruptsServeFileZeroOnly) {
   // grab starts, so it also starts flow control although event 1 is not
   // registered.
   ASSERT_TRUE(file0.Write(0, kTransferRegister, TRANSFER_RUNNING));
+  g_debugLevel = 2;
+  ::testing::internal::CaptureStderr();
   ASSERT_TRUE(board_->RaiseMessage(5));
   EXPECT_TRUE(e0.Wait());
+  std::string trace = ::testing::internal::GetCapturedStderr();
+  g_debugLevel = 0;
+  EXPECT_NE(trace.find("ZunPCIeCam: Free buffer is 0.start flow control.\n"), std::string::npos) << trace;
   EXPECT_EQ(file0.Read(0, kTransferRegister), TRANSFER_FLOW_CONTROL);
   EXPECT_FALSE(e2.IsSet());
 
