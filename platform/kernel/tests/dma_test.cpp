@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -57,9 +58,19 @@ class MessageTest : public ::testing::Test {
       };
       auto dev = d.CreateDevice(bus, config);
       dev->CreateDeviceInterface(kMessageClass);
-      dev->CreateQueue(Queue::Parallel, {[](Queue&, Request& r, size_t, size_t, uint32_t) {
-                                           r.Complete(STATUS_SUCCESS, 3);
-                                         }, nullptr, nullptr},
+      // Function 9 stays pending with the driver; device stop hands it back.
+      dev->CreateQueue(Queue::Parallel,
+                       {[this](Queue&, Request& r, size_t, size_t, uint32_t code) {
+                          if ((code >> 2 & 0xFFF) == 9)
+                            held_ = r.shared_from_this();
+                          else
+                            r.Complete(STATUS_SUCCESS, 3);
+                        },
+                        nullptr, nullptr,
+                        [this](Queue&, Request& r, uint32_t) {
+                          ++stopped_;
+                          r.Complete(STATUS_SUCCESS, 9);
+                        }},
                        true);
       for (uint32_t i = 0; i < 3; ++i) {
         Interrupt& irq = dev->CreateInterrupt({[](Interrupt& x) { return x.QueueDpc(); },
@@ -91,6 +102,8 @@ class MessageTest : public ::testing::Test {
   DmaEnabler* enabler_ = nullptr;
   SpinLock sharedLock_;
   std::array<KEvent, 3> ran_;
+  std::atomic<int> stopped_{0};
+  std::shared_ptr<Request> held_;
   std::thread::id callerThread_;
   KIRQL callerIrql_ = 0xFF;
 };
@@ -121,6 +134,28 @@ TEST_F(MessageTest, CallerContextRunsInTheSendersThreadBeforeTheQueue) {
   EXPECT_EQ(n, 3u) << "handed on to the queue";
   EXPECT_EQ(callerThread_, std::this_thread::get_id());
   EXPECT_EQ(callerIrql_, PASSIVE_LEVEL);
+  win32::CloseHandle(h);
+}
+
+TEST_F(MessageTest, DeviceStopHandsHeldRequestsToTheQueueStopCallback) {
+  std::string path = device_->InterfacePaths().at(0);
+  win32::HANDLE h = win32::CreateFileA(path.c_str(), win32::GENERIC_READ, 0, nullptr,
+                                       win32::OPEN_EXISTING, win32::FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(h, win32::INVALID_HANDLE_VALUE);
+  win32::HANDLE e = win32::CreateEventA(nullptr, win32::TRUE, win32::FALSE, nullptr);
+  win32::OVERLAPPED held{}, done{};
+  held.hEvent = e;
+  uint32_t word = 0;
+  EXPECT_FALSE(win32::DeviceIoControl(h, win32::CTL_CODE(0x22, 9, 0, 0), &word, 4, &word, 4, nullptr, &held));
+  win32::DWORD n = 0;
+  done.hEvent = e;
+  win32::DeviceIoControl(h, win32::CTL_CODE(0x22, 1, 0, 0), &word, 4, &word, 4, nullptr, &done);
+  ASSERT_TRUE(win32::GetOverlappedResult(h, &done, &n, win32::TRUE));
+  device_->Stop();
+  EXPECT_EQ(stopped_.load(), 1) << "only the request the driver still held";
+  ASSERT_TRUE(win32::GetOverlappedResult(h, &held, &n, win32::TRUE));
+  EXPECT_EQ(n, 9u);
+  win32::CloseHandle(e);
   win32::CloseHandle(h);
 }
 
