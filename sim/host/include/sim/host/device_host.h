@@ -65,6 +65,8 @@ inline constexpr uint32_t kFirstSimulatedCom = 10;
 // Each port is also a pty for serial programs outside this layer: the link
 // below names its slave.
 void CreateSerialPorts(const std::vector<kernel::BusDevice*>& clBoards);
+// Makes Portmirror the driver service of its devices (done by CreateSerialPorts).
+void RegisterPortmirrorService();
 std::string PtyLinkPath(uint32_t com);
 
 // Installs the host as the user-mode layer's device-host starter.
