@@ -697,6 +697,8 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
   QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
   if (!it) return FALSE;
   if (mask & LVIS_SELECTED) {
+    // A single-selection list keeps one selected row, whoever selects.
+    if ((state & LVIS_SELECTED) && t->selectionMode() == QAbstractItemView::SingleSelection) t->clearSelection();
     it->setSelected(state & LVIS_SELECTED);
     if (state & LVIS_SELECTED) t->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
   }

@@ -36,16 +36,9 @@ void Report(const char* what, CWnd* w) {
   std::printf("%s %d %d %d %d\n", what, int(rc.left), int(rc.top), rc.Width(), rc.Height());
 }
 
-// where | rows | select <row> | choose <index> | apply | release | status | current | entry <index> | quit
-void Command() {
-  char line[128] = {};
-  ssize_t n = read(STDIN_FILENO, line, sizeof line - 1);
-  if (n <= 0) {
-    if (g_dialog) g_dialog->EndDialog(IDCANCEL);
-    return;
-  }
-  std::string cmd(line, static_cast<size_t>(n));
-  while (!cmd.empty() && (cmd.back() == '\n' || cmd.back() == '\r')) cmd.pop_back();
+// where | rows | select <row> | choose <index> | apply | release | status |
+// current | entry <index> | quit
+void Run(const std::string& cmd) {
   CPortwardenDlg& dlg = *g_dialog;
   std::string verb = cmd.substr(0, cmd.find(' '));
   int arg = cmd.find(' ') == std::string::npos ? -1 : std::atoi(cmd.c_str() + cmd.find(' ') + 1);
@@ -69,23 +62,34 @@ void Command() {
     dlg.OnApply();
   } else if (verb == "release") {
     dlg.OnRelease();
-  } else if (verb == "status") {
-    dlg.GetDlgItemText(IDC_STATUS, text);
-    std::printf("status %s\n", OneLine(text).c_str());
-  } else if (verb == "current") {
-    dlg.GetDlgItemText(IDC_CURRENT_COM, text);
-    std::printf("current %s\n", OneLine(text).c_str());
+  } else if (verb == "status" || verb == "current") {
+    dlg.GetDlgItemText(verb == "status" ? IDC_STATUS : IDC_CURRENT_COM, text);
+    std::printf("%s %s\n", verb.c_str(), OneLine(text).c_str());
   } else if (verb == "entry") {
     dlg.m_comboPorts.GetLBText(arg, text);
     std::printf("entry %s\n", OneLine(text).c_str());
   } else if (verb == "quit") {
-    std::printf("ok\n");
-    std::fflush(stdout);
     dlg.EndDialog(IDCANCEL);
-    return;
   }
   std::printf("ok\n");
   std::fflush(stdout);
+}
+
+void Command() {
+  static std::string pending;
+  char buffer[256];
+  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n <= 0) {
+    if (g_dialog) g_dialog->EndDialog(IDCANCEL);
+    return;
+  }
+  pending.append(buffer, static_cast<size_t>(n));
+  for (size_t end; g_dialog && (end = pending.find('\n')) != std::string::npos;) {
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Run(line);
+  }
 }
 }  // namespace
 
