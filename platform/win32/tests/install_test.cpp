@@ -33,10 +33,14 @@ TEST(DosDevices, DefineQueryAndRemove) {
   EXPECT_FALSE(DefineDosDeviceA(DDD_RAW_TARGET_PATH, "A\\B", "\\Device\\One"));
 }
 
-// Every case starts with an empty database and no devices of earlier cases.
+// Every case starts with an empty database and no devices of earlier runs,
+// in a registry file of its own (cases run side by side).
 class ComDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    setenv("VORN_REGISTRY_FILE",
+           (std::string(std::getenv("VORN_DATA_DIR")) + "/" + info->test_suite_name() + "." + info->name()).c_str(), 1);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, kComNameArbiterKey);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS");
     ASSERT_EQ(ComDBOpen(&db_), ERROR_SUCCESS);

@@ -29,10 +29,10 @@ TEST(StatusMessages, KnownCodesTheirTextUnknownOnesTheActionsFailure) {
 }
 
 TEST(BoardList, VersionTextAndBranding) {
+  const std::string dir = UseOwnFiles() + ".branding";
   BrandingNames names;
   EXPECT_EQ(VersionText(names, 0x00010203), "Tarsel-CL Frame Grabber 1.2.3");
   EXPECT_EQ(VersionText(names, 0), "Tarsel-CL Frame Grabber");
-  std::string dir = std::string(std::getenv("VORN_DATA_DIR")) + "/branding";
   std::filesystem::create_directories(dir + "/Bin/Resource");
   RegSetKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory", REG_SZ, dir.c_str(),
                   static_cast<DWORD>(dir.size() + 1));

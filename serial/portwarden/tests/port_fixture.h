@@ -30,16 +30,25 @@ inline DWORD RegNumber(const std::string& key, const char* name) {
   return v;
 }
 
+// Cases of one binary run side by side: each takes a registry file and a
+// runtime folder of its own, before the device host starts.
+inline std::string UseOwnFiles() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string base = std::string(std::getenv("VORN_DATA_DIR")) + "/" + info->test_suite_name() + "." + info->name();
+  setenv("VORN_REGISTRY_FILE", (base + ".registry").c_str(), 1);
+  setenv("VORN_RUNTIME_DIR", (base + ".run").c_str(), 1);
+  return base;
+}
+
 class PortMachine : public ::testing::Test {
  protected:
   void SetUp() override {
-    // What earlier cases left in the shared registry file goes first.
+    const std::string base = UseOwnFiles();
+    // What earlier runs left in the registry file goes first.
     for (const char* key : {kComNameArbiterKey, "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS",
                             "HARDWARE\\DEVICEMAP\\SERIALCOMM", "SOFTWARE\\MOLB\\Grabstudio"})
       RegDeleteTreeA(HKEY_LOCAL_MACHINE, key);
-    const char* root = std::getenv("VORN_DATA_DIR");
-    ASSERT_NE(root, nullptr);
-    install_ = std::string(root) + "/install";
+    install_ = base + ".install";
     std::filesystem::create_directories(install_ + "/Drivers/CameraLinkCom");
     std::filesystem::copy_file(std::string(std::getenv("VORN_SOURCE_DIR")) + "/drivers/portmirror/Portmirror.inf",
                                install_ + "/Drivers/CameraLinkCom/Portmirror.inf",

@@ -1,10 +1,11 @@
 // The COM ports of the simulated boards. Portmirror is the driver service of
 // the "*ZUNVC" devices: whoever installs such a device (the COM-port manager,
-// or the host below) gets a Portmirror pair for it, and a pty beside it. At
-// start the host brings up one pre-installed device per Camera Link port, as
-// a machine on which the COM-port manager ran before: its hardware key names
-// the COM number, the COM-port database holds it, and the board record lets
-// the pair find its port.
+// or the host below) gets a Portmirror pair for it, and a pty beside it.
+// Devices persist in the registry as on the platform: at start the host
+// brings up the installed ones again. On a machine without any, it installs
+// one per Camera Link port, as the COM-port manager would have: its hardware
+// key names the COM number, the COM-port database holds it, and the board
+// record lets the pair find its port.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,9 +40,55 @@ void RegisterPortmirrorService() {
   });
 }
 
+namespace {
+using win32::DWORD;
+constexpr const char* kRootPorts = "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS";
+
+std::string Text(const std::string& key, const char* name, DWORD flags = win32::RRF_RT_REG_SZ) {
+  char data[512] = {};
+  DWORD size = sizeof data - 2;
+  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, key.c_str(), name, flags, nullptr, data, &size) !=
+      win32::ERROR_SUCCESS)
+    return std::string();
+  return data;  // of a multi-string, its first string
+}
+
+// Starts the Portmirror devices installed earlier; false when there are none.
+bool StartInstalledPorts() {
+  using namespace win32;
+  HKEY root = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRootPorts, 0, KEY_READ, &root) != ERROR_SUCCESS) return false;
+  std::vector<std::string> instances;
+  char name[256];
+  DWORD size = sizeof name;
+  for (DWORD i = 0; RegEnumKeyExA(root, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+       ++i, size = sizeof name)
+    instances.push_back(std::string("ROOT\\PORTS\\") + name);
+  RegCloseKey(root);
+  bool any = false;
+  for (const std::string& instance : instances) {
+    std::string key = DeviceInstanceKey(instance);
+    if (Text(key, "HardwareID", RRF_RT_REG_MULTI_SZ) != portmirror::kHardwareId) continue;
+    any = true;
+    DeviceNodeInfo info;
+    info.description = Text(key, "DeviceDesc");
+    info.instanceId = instance;
+    info.classGuid = GUID_DEVCLASS_PORTS;
+    info.hardwareIds = {portmirror::kHardwareId};
+    info.service = portmirror::kServiceName;
+    info.friendlyName = Text(key, "FriendlyName");
+    StartRootDevice(std::move(info));
+  }
+  return any;
+}
+}  // namespace
+
 void CreateSerialPorts(const std::vector<kernel::BusDevice*>& clBoards) {
   using namespace win32;
   RegisterPortmirrorService();
+  // The device map lives as long as a boot: the drivers fill it as they start.
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
+  if (StartInstalledPorts()) return;
   HCOMDB db = HCOMDB_INVALID_HANDLE_VALUE;
   ComDBOpen(&db);
   uint32_t index = 0;
