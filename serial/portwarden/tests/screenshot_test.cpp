@@ -5,8 +5,10 @@
 
 #include <fstream>
 
+#include "port_fixture.h"
 #include "screen_session.h"
 #include "win32/registry.h"
+#include "win32/sync.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ int DarkPixels(const QImage& img, int x, int y, int w, int h) {
 }
 
 TEST(PortwardenScreen, BoardsAndStatusAfterApply) {
+  portwarden::test::UseOwnFiles();  // the program inherits them
   // A machine without ports of earlier runs, whose installation folder holds the driver.
   for (const char* key : {"SYSTEM\\CurrentControlSet\\Control\\COM Name Arbiter",
                           "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS", "SOFTWARE\\MOLB\\Grabstudio"})
@@ -63,7 +66,29 @@ TEST(PortwardenScreen, BoardsAndStatusAfterApply) {
   // Rows of board names and the status message are drawn.
   EXPECT_GT(DarkPixels(shot, list[0], list[1], list[2], list[3]), 200);
   EXPECT_GT(DarkPixels(shot, status[0] + 2, status[1] + 2, status[2] - 4, status[3] - 4), 40);
+  // While it runs, the workbench can still start: the program holds no mutex.
+  win32::HANDLE workbench = win32::CreateMutexA(nullptr, win32::TRUE, "GrabstudioOpenOnceInstance");
+  EXPECT_NE(win32::GetLastError(), win32::ERROR_ALREADY_EXISTS);
+  win32::CloseHandle(workbench);
   session.Ask("quit");
+}
+
+TEST(PortwardenStart, RunningWorkbenchEndsTheProgram) {
+  portwarden::test::UseOwnFiles();
+  win32::HANDLE workbench = win32::CreateMutexA(nullptr, win32::TRUE, "GrabstudioOpenOnceInstance");
+  ASSERT_NE(workbench, nullptr);
+  screen::Child program;
+  screen::Spawn(program, {PORTWARDEN_PROGRAM, "--script"}, {"QT_QPA_PLATFORM=offscreen"});
+  std::vector<std::string> lines;
+  char buf[512];
+  while (fgets(buf, sizeof buf, program.out)) lines.emplace_back(buf);
+  EXPECT_EQ(lines, std::vector<std::string>{"msgbox Information | Grabstudio is running!  Please close all Grabstudio"
+                                            " and restart the software!\n"});
+  int status = -1;
+  ASSERT_EQ(waitpid(program.pid, &status, 0), program.pid);
+  program.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status));
+  win32::CloseHandle(workbench);
 }
 
 }  // namespace
