@@ -3,7 +3,8 @@
 
 #include <array>
 #include <cstring>
-#include <mutex>
+
+#include "win32/sync.h"
 
 namespace win32 {
 
@@ -12,12 +13,29 @@ constexpr DWORD kBytes = COMDB_MAX_PORTS_ARBITRATED / 8;
 constexpr LONG ERROR_NO_LOG_SPACE = 1019;  // every number claimed
 using Bitmap = std::array<BYTE, kBytes>;
 
-class Database : public Object {};
+// A handle holds the database's named mutex, which makes each claim and
+// release one step for the threads of every process.
+class Database : public Object {
+ public:
+  explicit Database(HANDLE mutex) : mutex(mutex) {}
+  ~Database() override { CloseHandle(mutex); }
+  HANDLE mutex;
+};
 
-std::mutex& Lock() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
+class Locked {
+ public:
+  explicit Locked(HCOMDB h) : db_(ReferenceHandleAs<Database>(h)) {
+    if (db_) WaitForSingleObject(db_->mutex, INFINITE);
+  }
+  ~Locked() {
+    if (db_) ReleaseMutex(db_->mutex);
+  }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  std::shared_ptr<Database> db_;
+};
 
 Bitmap Read() {
   Bitmap bits{};
@@ -52,7 +70,11 @@ LONG ComDBOpen(HCOMDB* database) {
                               nullptr, &key, nullptr);
   if (e != ERROR_SUCCESS) return e;
   RegCloseKey(key);
-  *database = InsertHandle(std::make_shared<Database>());
+  DWORD error = GetLastError();
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, "ComNameArbiterDatabase");
+  SetLastError(error);
+  if (!mutex) return ERROR_NOT_ENOUGH_MEMORY;
+  *database = InsertHandle(std::make_shared<Database>(mutex));
   return ERROR_SUCCESS;
 }
 
@@ -71,7 +93,7 @@ LONG ComDBGetCurrentPortUsage(HCOMDB database, BYTE* buffer, DWORD bufferSize, U
     return ERROR_SUCCESS;
   }
   if (reportType != CDB_REPORT_BITS && reportType != CDB_REPORT_BYTES) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(Lock());
+  Locked g(database);
   Bitmap bits = Read();
   DWORD ports = 0;
   if (reportType == CDB_REPORT_BITS) {
@@ -88,7 +110,7 @@ LONG ComDBGetCurrentPortUsage(HCOMDB database, BYTE* buffer, DWORD bufferSize, U
 
 LONG ComDBClaimNextFreePort(HCOMDB database, DWORD* comNumber) {
   if (!Valid(database) || !comNumber) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(Lock());
+  Locked g(database);
   Bitmap bits = Read();
   for (DWORD n = 1; n <= COMDB_MAX_PORTS_ARBITRATED; ++n) {
     if (Claimed(bits, n)) continue;
@@ -102,7 +124,7 @@ LONG ComDBClaimNextFreePort(HCOMDB database, DWORD* comNumber) {
 
 LONG ComDBClaimPort(HCOMDB database, DWORD comNumber, BOOL force, BOOL* forced) {
   if (!Valid(database) || !InRange(comNumber)) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(Lock());
+  Locked g(database);
   Bitmap bits = Read();
   bool was = Claimed(bits, comNumber);
   if (forced) *forced = FALSE;
@@ -117,7 +139,7 @@ LONG ComDBClaimPort(HCOMDB database, DWORD comNumber, BOOL force, BOOL* forced) 
 
 LONG ComDBReleasePort(HCOMDB database, DWORD comNumber) {
   if (!Valid(database) || !InRange(comNumber)) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(Lock());
+  Locked g(database);
   Bitmap bits = Read();
   Mark(bits, comNumber, false);
   return Write(bits);

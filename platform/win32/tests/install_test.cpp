@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 #include <unistd.h>
 
 #include "win32/comdb.h"
@@ -101,6 +103,28 @@ TEST_F(ComDatabase, ClaimsAndReleasesBits) {
   ASSERT_EQ(ComDBGetCurrentPortUsage(db_, raw, sizeof raw, CDB_REPORT_BITS, &ports), ERROR_SUCCESS);
   EXPECT_EQ(raw[0], 0x02);
   EXPECT_EQ(ComDBClaimPort(HCOMDB_INVALID_HANDLE_VALUE, 3, FALSE, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(ComDatabase, ConcurrentClaimsTakeDistinctNumbers) {
+  constexpr int kThreads = 4, kClaims = 16;
+  std::vector<std::vector<DWORD>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      HCOMDB db;
+      ASSERT_EQ(ComDBOpen(&db), ERROR_SUCCESS);
+      for (int i = 0; i < kClaims; ++i) {
+        DWORD n = 0;
+        ASSERT_EQ(ComDBClaimNextFreePort(db, &n), ERROR_SUCCESS);
+        got[t].push_back(n);
+      }
+      ComDBClose(db);
+    });
+  for (auto& th : threads) th.join();
+  std::set<DWORD> all;
+  for (auto& v : got) all.insert(v.begin(), v.end());
+  EXPECT_EQ(all.size(), size_t(kThreads * kClaims));
+  EXPECT_EQ(*all.rbegin(), DWORD(kThreads * kClaims));
 }
 
 // A driver package on disk and a service that counts its starts and stops.
