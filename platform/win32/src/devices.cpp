@@ -16,6 +16,7 @@ namespace win32 {
 namespace {
 constexpr DWORD ERROR_INVALID_DATA = 13;
 constexpr const char* kEnumKey = "SYSTEM\\CurrentControlSet\\Enum\\";
+const std::string kServicesKey = "SYSTEM\\CurrentControlSet\\Services\\";
 
 // Setup classes known without a registered device.
 struct SetupClass {
@@ -769,6 +770,10 @@ BOOL UpdateDriverForPlugAndPlayDevicesA(void*, const char* hardwareId, const cha
     }
   }
   if (devices.empty()) return Fail(ERROR_NO_SUCH_DEVINST);
+  // The package is installed: its service has a key, as the INF adds it.
+  DWORD kernelDriver = 1;
+  RegSetKeyValueA(HKEY_LOCAL_MACHINE, (kServicesKey + model->service).c_str(), "Type", REG_DWORD, &kernelDriver,
+                  sizeof kernelDriver);
   for (DeviceNodeId id : devices) {
     DeviceNodeInfo info;
     {

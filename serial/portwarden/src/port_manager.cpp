@@ -65,13 +65,17 @@ void AddBoards(int type, BoardMap& map, const std::function<void()>& onDenied) {
     VornClose(board);
     PortState state = ProbePort(entry.comNumber);
     if (state != kPortFree && state != kPortHeld) entry.comNumber = 0;
-    std::string text = name;
-    bool listed = type != kBoardTypePcie || text.find("CL") != std::string::npos ||
-                  text.find("CameraLink") != std::string::npos || text.find("Camera Link") != std::string::npos;
-    if (listed) map.emplace(text, entry);  // a second board of the same name is not added
+    if (IsListedBoard(type, name)) map.emplace(name, entry);  // a second board of the same name is not added
   }
 }
 }  // namespace
+
+bool IsListedBoard(int type, const std::string& name) {
+  if (type != kBoardTypePcie) return true;
+  for (const char* mark : {"CL", "CameraLink", "Camera Link"})
+    if (name.find(mark) != std::string::npos) return true;
+  return false;
+}
 
 BrandingNames LoadBranding() {
   BrandingNames names;

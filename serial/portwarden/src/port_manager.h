@@ -34,6 +34,9 @@ int ReadBoardComNumber(const std::string& key, bool* denied);
 // Both numbers and an empty "DeviceName"; false when the record cannot be written.
 bool WriteBoardComInfo(int type, unsigned index, int comNumber);
 
+// Type 2 boards are listed when their name holds "CL", "CameraLink" or
+// "Camera Link" (in that case); type-1 devices always.
+bool IsListedBoard(int type, const std::string& name);
 // The boards of the board library: type 2 boards whose name holds "CL",
 // "CameraLink" or "Camera Link", and every type-1 device. A board keeps the
 // COM number of its record only when that port exists. onDenied runs for each

@@ -46,6 +46,19 @@ TEST(BoardList, VersionTextAndBranding) {
   EXPECT_EQ(found.version, "V2.2.0");
 }
 
+TEST(BoardList, NamesThatAreListed) {
+  struct Case {
+    int type;
+    const char* name;
+    bool listed;
+  } cases[] = {
+      {kBoardTypePcie, "Tarsel Camera Link x4", true}, {kBoardTypePcie, "CL PCIe Frame Grabber_0", true},
+      {kBoardTypePcie, "CameraLink board", true},     {kBoardTypePcie, "CXP-4 PCIe", false},
+      {kBoardTypePcie, "camera link", false},         {kBoardTypeUsb3, "USB3 device", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsListedBoard(c.type, c.name), c.listed) << c.name;
+}
+
 class Manager : public PortMachine {};
 
 TEST_F(Manager, ListsTheBoardsWithThePortsThatExist) {

@@ -46,6 +46,7 @@ class PortMachine : public ::testing::Test {
     const std::string base = UseOwnFiles();
     // What earlier runs left in the registry file goes first.
     for (const char* key : {kComNameArbiterKey, "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS",
+                            "SYSTEM\\CurrentControlSet\\Services\\Portmirror",
                             "HARDWARE\\DEVICEMAP\\SERIALCOMM", "SOFTWARE\\MOLB\\Grabstudio"})
       RegDeleteTreeA(HKEY_LOCAL_MACHINE, key);
     install_ = base + ".install";

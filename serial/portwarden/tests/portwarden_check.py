@@ -174,6 +174,14 @@ def main():
     check("serial device map", sorted(v[1].rstrip(b"\0").decode() for v in serialcomm.values()),
           ["COM10", "COM11", "COM5"])
 
+    # The devices persist: the next start of the simulated machine finds the same ports.
+    again = Program([program, "--script"], env)
+    for row, port in enumerate(["COM5", "COM11", "COM10"]):
+        again.ask("select %d" % row)
+        check("after a restart, row %d" % row, again.value("current"), port)
+    again.ask("quit")
+    again.p.wait(timeout=20)
+
     for f in failures:
         print("FAIL", f)
     print("%d failures" % len(failures))

@@ -27,7 +27,8 @@ TEST(PortwardenScreen, BoardsAndStatusAfterApply) {
   portwarden::test::UseOwnFiles();  // the program inherits them
   // A machine without ports of earlier runs, whose installation folder holds the driver.
   for (const char* key : {"SYSTEM\\CurrentControlSet\\Control\\COM Name Arbiter",
-                          "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS", "SOFTWARE\\MOLB\\Grabstudio"})
+                          "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS",
+                          "SYSTEM\\CurrentControlSet\\Services\\Portmirror", "SOFTWARE\\MOLB\\Grabstudio"})
     win32::RegDeleteTreeA(win32::HKEY_LOCAL_MACHINE, key);
   std::string install = std::string(std::getenv("VORN_DATA_DIR")) + "/install";
   std::filesystem::create_directories(install + "/Drivers/CameraLinkCom");

@@ -2,10 +2,10 @@
 // the "*ZUNVC" devices: whoever installs such a device (the COM-port manager,
 // or the host below) gets a Portmirror pair for it, and a pty beside it.
 // Devices persist in the registry as on the platform: at start the host
-// brings up the installed ones again. On a machine without any, it installs
-// one per Camera Link port, as the COM-port manager would have: its hardware
-// key names the COM number, the COM-port database holds it, and the board
-// record lets the pair find its port.
+// brings up the installed ones again. On a machine where the driver was never
+// installed, it installs one per Camera Link port, as the COM-port manager
+// would have: its hardware key names the COM number, the COM-port database
+// holds it, and the board record lets the pair find its port.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,11 +53,11 @@ std::string Text(const std::string& key, const char* name, DWORD flags = win32::
   return data;  // of a multi-string, its first string
 }
 
-// Starts the Portmirror devices installed earlier; false when there are none.
-bool StartInstalledPorts() {
+// Starts the Portmirror devices installed earlier.
+void StartInstalledPorts() {
   using namespace win32;
   HKEY root = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRootPorts, 0, KEY_READ, &root) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRootPorts, 0, KEY_READ, &root) != ERROR_SUCCESS) return;
   std::vector<std::string> instances;
   char name[256];
   DWORD size = sizeof name;
@@ -65,11 +65,9 @@ bool StartInstalledPorts() {
        ++i, size = sizeof name)
     instances.push_back(std::string("ROOT\\PORTS\\") + name);
   RegCloseKey(root);
-  bool any = false;
   for (const std::string& instance : instances) {
     std::string key = DeviceInstanceKey(instance);
     if (Text(key, "HardwareID", RRF_RT_REG_MULTI_SZ) != portmirror::kHardwareId) continue;
-    any = true;
     DeviceNodeInfo info;
     info.description = Text(key, "DeviceDesc");
     info.instanceId = instance;
@@ -79,7 +77,6 @@ bool StartInstalledPorts() {
     info.friendlyName = Text(key, "FriendlyName");
     StartRootDevice(std::move(info));
   }
-  return any;
 }
 }  // namespace
 
@@ -88,7 +85,17 @@ void CreateSerialPorts(const std::vector<kernel::BusDevice*>& clBoards) {
   RegisterPortmirrorService();
   // The device map lives as long as a boot: the drivers fill it as they start.
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
-  if (StartInstalledPorts()) return;
+  // Once the driver is installed (its service key exists), the devices in the
+  // registry are all there is, even none.
+  const std::string service = std::string("SYSTEM\\CurrentControlSet\\Services\\") + portmirror::kServiceName;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, service.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    RegCloseKey(key);
+    StartInstalledPorts();
+    return;
+  }
+  DWORD kernelDriver = 1;
+  RegSetKeyValueA(HKEY_LOCAL_MACHINE, service.c_str(), "Type", REG_DWORD, &kernelDriver, sizeof kernelDriver);
   HCOMDB db = HCOMDB_INVALID_HANDLE_VALUE;
   ComDBOpen(&db);
   uint32_t index = 0;
