@@ -742,7 +742,7 @@ BOOL SetupDiGetINFClassA(const char* infName, GUID* classGuid, char* className, 
   return TRUE;
 }
 
-BOOL UpdateDriverForPlugAndPlayDevicesA(void*, const char* hardwareId, const char* fullInfPath, DWORD,
+BOOL UpdateDriverForPlugAndPlayDevicesA(void*, const char* hardwareId, const char* fullInfPath, DWORD installFlags,
                                         BOOL* rebootRequired) {
   EnsureDeviceHostStarted();  // the drivers live in the device host
   if (!hardwareId || !*hardwareId || !fullInfPath) return Fail(ERROR_INVALID_PARAMETER);
@@ -793,6 +793,14 @@ BOOL UpdateDriverForPlugAndPlayDevicesA(void*, const char* hardwareId, const cha
       info.friendlyName = it->second.info.friendlyName = info.description + " (" + port + ")";
     }
     WriteInstanceKey(info);
+    // A device its driver already serves keeps running, unless forced.
+    bool running = false;
+    {
+      std::lock_guard g(t.mutex);
+      auto it = t.nodes.find(id);
+      running = it != t.nodes.end() && it->second.stop;
+    }
+    if (running && !(installFlags & INSTALLFLAG_FORCE)) continue;
     StopNode(id);
     if (!StartNode(id)) {
       if (rebootRequired) *rebootRequired = TRUE;

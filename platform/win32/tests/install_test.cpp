@@ -255,18 +255,24 @@ TEST_F(PortDriver, InstallNumbersRestartsAndRemovesAPort) {
   EXPECT_EQ(starts_.size(), 2u);
   SetupDiDestroyDeviceInfoList(ports);
 
-  // A second device takes the next number; removal stops the first and drops its key.
+  // A second device takes the next number and starts; the running first one
+  // is not restarted, unless forced. Removal stops a device and drops its key.
   HDEVINFO first = set_;
   SP_DEVINFO_DATA firstDev = dev_;
   Create("*TESTPORT");
   ASSERT_TRUE(UpdateDriverForPlugAndPlayDevicesA(nullptr, "*TESTPORT", inf_.c_str(), 0, &reboot));
   EXPECT_EQ(Value(DeviceHardwareKey("ROOT\\PORTS\\0001"), "PortName"), "COM3");
+  EXPECT_EQ(starts_.size(), 3u);
+  EXPECT_EQ(stops_, 1);
+  ASSERT_TRUE(UpdateDriverForPlugAndPlayDevicesA(nullptr, "*TESTPORT", inf_.c_str(), INSTALLFLAG_FORCE, &reboot));
+  EXPECT_EQ(starts_.size(), 5u);
+  EXPECT_EQ(stops_, 3);
   Remove();
+  EXPECT_EQ(stops_, 4);
   set_ = first;
   dev_ = firstDev;
-  int before = stops_;
   Remove();
-  EXPECT_EQ(stops_, before + 1);
+  EXPECT_EQ(stops_, 5);
   EXPECT_EQ(Value(instance, "HardwareID"), "<none>");
   ports = SetupDiGetClassDevsA(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
   EXPECT_FALSE(SetupDiEnumDeviceInfo(ports, 0, &d));

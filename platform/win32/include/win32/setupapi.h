@@ -229,8 +229,9 @@ BOOL SetupDiGetINFClassA(const char* infName, GUID* classGuid, char* className,
 // hardware identifier: the INF's model for it names the description and the
 // service, the class installer gives a "Ports" device a COM number of the
 // COM-port database ("PortName" and the friendly name), and the service
-// starts (or restarts) the device. *rebootRequired becomes TRUE when a device
-// needs a reboot; it is not cleared.
+// starts the devices it does not serve yet (with INSTALLFLAG_FORCE, restarts
+// every one). *rebootRequired becomes TRUE when a device needs a reboot; it
+// is not cleared.
 inline constexpr DWORD INSTALLFLAG_FORCE = 0x1;
 BOOL UpdateDriverForPlugAndPlayDevicesA(void* hwndParent, const char* hardwareId,
                                         const char* fullInfPath, DWORD installFlags,
