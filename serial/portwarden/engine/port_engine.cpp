@@ -251,17 +251,9 @@ int InstallVirtualPort(int* comNumber, BOOL* restart, int boardType) {
   return kSuccess;
 }
 
-int ChangeVirtualPortNumber(HCOMDB db, int oldNumber, int newNumber, int boardType) {
-  GUID ports{};
-  if (!PortsClass(&ports)) return kInfBroken;
-  DeviceSet set(SetupDiGetClassDevsA(&ports, nullptr, nullptr, DIGCF_PRESENT));
-  if (!set.ok()) return kInstallFailed;
-  SP_DEVINFO_DATA device{};
-  device.cbSize = sizeof device;
-  bool found = false;
-  for (DWORD i = 0; !found && SetupDiEnumDeviceInfo(set.get(), i, &device); ++i)
-    found = GetDevicePortNumber(set.get(), &device) == oldNumber;
-  if (!found) return kChangeFailed;
+namespace {
+// Steps of a renumbering once the device with the old number is found.
+int MoveDevice(HCOMDB db, HDEVINFO set, SP_DEVINFO_DATA* device, int oldNumber, int newNumber, int boardType) {
   if (oldNumber == newNumber) return kSuccess;
   if (newNumber == 0) return kNoNewNumber;
   if (newNumber > kMaxComNumber) return kChangeFailed;
@@ -284,10 +276,21 @@ int ChangeVirtualPortNumber(HCOMDB db, int oldNumber, int newNumber, int boardTy
     }
   }
   int infResult = kSuccess;
-  bool ok = MoveDeviceRecords(db, set.get(), &device, oldNumber, newNumber, boardType, &infResult);
+  bool ok = MoveDeviceRecords(db, set, device, oldNumber, newNumber, boardType, &infResult);
   if (infResult != kSuccess) return infResult;
   // A step that failed after the name moved leaves the port half moved: say so.
   return ok ? kSuccess : kChangeFailed;
+}
+}  // namespace
+
+int ChangeVirtualPortNumber(HCOMDB db, int oldNumber, int newNumber, int boardType) {
+  int result = kChangeFailed;  // no device has the old number
+  int listed = ForEachPort([&](HDEVINFO set, SP_DEVINFO_DATA* device) {
+    if (GetDevicePortNumber(set, device) != oldNumber) return true;
+    result = MoveDevice(db, set, device, oldNumber, newNumber, boardType);
+    return false;
+  });
+  return listed != 0 ? listed : result;
 }
 
 int RemovePortDevice(HCOMDB db, BOOL* restart, int number, HDEVINFO set, SP_DEVINFO_DATA* device) {
