@@ -149,7 +149,7 @@ VORN_API VORN_BOARD_HANDLE VORN_STDCALL VornOpenCXP(int type, unsigned index, VO
 
 VORN_API int VORN_STDCALL VornClose(VORN_BOARD_HANDLE handle) {
   return Guarded(0, [&] {
-    auto board = boardtable::Lookup(handle);
+    auto board = boardtable::LookupForClose(handle);
     if (!board) {
       GLOG(Level::error, "Close board, status:{:#x}.", VORN_STATUS_INVALID_HANDLE);
       return UnknownHandle();
