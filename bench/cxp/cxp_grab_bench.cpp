@@ -2,6 +2,8 @@
 // camera, against memcpy of the same frame size in the same run.
 #include <benchmark/benchmark.h>
 
+#include "memcpy_rate.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -18,22 +20,6 @@ namespace {
 constexpr uint32_t kSide = 5120;
 
 void OnFrame(void* context) { static_cast<std::atomic<uint64_t>*>(context)->fetch_add(1); }
-
-// One source frame copied into four rotating buffers, as the board's DMA
-// fills its four frame buffers.
-double MemcpyRate(size_t size) {
-  std::vector<uint8_t> a(size, 1);
-  std::vector<std::vector<uint8_t>> b(4, std::vector<uint8_t>(size, 2));
-  auto start = std::chrono::steady_clock::now();
-  int rounds = 40;
-  for (int i = 0; i < rounds; ++i) {
-    std::memcpy(b[i % 4].data(), a.data(), size);
-    benchmark::DoNotOptimize(b[i % 4].data());
-    benchmark::ClobberMemory();
-  }
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return rounds * double(size) / s / 1e9;
-}
 
 void BM_CxpGrab4Link5120(benchmark::State& state) {
   static sim::CxpBoardHost host;

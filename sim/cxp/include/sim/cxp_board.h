@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/direct_flash.h"
 #include "sim/serial_peer.h"
 
 namespace sim {
@@ -109,8 +110,7 @@ class CxpBoardSim {
   std::unordered_map<uint32_t, uint32_t> bar1_;
   std::vector<std::unique_ptr<Camera>> cameras_;  // by camera id
   std::vector<std::unique_ptr<Uart>> uarts_;      // by link
-  std::vector<uint8_t> flash_;
-  std::vector<uint32_t> flashPage_;
+  DirectFlash flash_;
   EventSink sink_;
   std::mutex sinkLock_;
   // Mailbox command processor.
