@@ -47,10 +47,10 @@ struct Rig {
     for (kernel::BusDevice* d : host.Boards("cl")) ports += static_cast<sim::cl::Board*>(d)->Config().ports;
     const double fps[2] = {5000.0, kTarget * memcpyGBps * 1e9 / kFrame};
     for (int i = 0; i < 2; ++i) {
-      sim::host::BoardSpec spec{"cl", {{"ports", "1"}, {"width", std::to_string(kSide)},
+      sim::host::BoardSpec desc{"cl", {{"ports", "1"}, {"width", std::to_string(kSide)},
                                        {"height", std::to_string(kSide)}, {"fps", std::to_string(fps[i])},
                                        {"serial", "none"}}};
-      cameras[i] = {ports + i, static_cast<sim::cl::Board*>(host.AddBoard(spec))};
+      cameras[i] = {ports + i, static_cast<sim::cl::Board*>(host.AddBoard(desc))};
     }
   }
 };

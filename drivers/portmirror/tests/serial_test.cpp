@@ -154,7 +154,9 @@ class PortmirrorPair : public ::testing::Test {
   // Hands bytes to the system device as the board driver does.
   void Deliver(const std::vector<uint8_t>& data) {
     std::shared_ptr<kernel::File> f;
-    if (!sys) ASSERT_TRUE(kernel::NT_SUCCESS(kernel::OpenFile(SystemDevice(*pair), "", kernel::Mode::Kernel, 0, 3, &sys)));
+    if (!sys) {
+      ASSERT_TRUE(kernel::NT_SUCCESS(kernel::OpenFile(SystemDevice(*pair), "", kernel::Mode::Kernel, 0, 3, &sys)));
+    }
     auto r = kernel::Request::Build(kernel::MajorFunction::Write, sys, kernel::Mode::Kernel, 0,
                                     data.data(), static_cast<uint32_t>(data.size()), nullptr, 0);
     kernel::IoCallDriver(*SystemDevice(*pair), r);

@@ -85,12 +85,12 @@ NTSTATUS DeviceAdd(Driver& driver, BusDevice& bus) {
       {[raw](Queue&, Request& r, size_t, size_t, uint32_t code) {
          IoControl(raw->Context<DEVICE_CONTEXT>(), r, code);
        },
-       nullptr, nullptr},
+       nullptr, nullptr, nullptr},
       true, {MajorFunction::DeviceControl});
   auto done = [](Queue&, Request& r, size_t) { r.Complete(STATUS_SUCCESS, 0); };
-  dc.readQueue = &device->CreateQueue(Queue::Sequential, {nullptr, done, nullptr}, false,
+  dc.readQueue = &device->CreateQueue(Queue::Sequential, {nullptr, done, nullptr, nullptr}, false,
                                       {MajorFunction::Read});
-  dc.writeQueue = &device->CreateQueue(Queue::Sequential, {nullptr, nullptr, done}, false,
+  dc.writeQueue = &device->CreateQueue(Queue::Sequential, {nullptr, nullptr, done, nullptr}, false,
                                        {MajorFunction::Write});
   dc.interrupt = &device->CreateInterrupt(
       {[](Interrupt& i) { return i.QueueDpc(), true; },

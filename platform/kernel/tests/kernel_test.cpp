@@ -52,7 +52,7 @@ class KernelTest : public ::testing::Test {
       dev->CreateDeviceInterface(kTestClass);
       dev->CreateQueue(Queue::Sequential, {[this](Queue&, Request& r, size_t out, size_t in, uint32_t code) {
                                              Handle(r, out, in, code);
-                                           }, nullptr, nullptr},
+                                           }, nullptr, nullptr, nullptr},
                        true);
       dev->CreateInterrupt({[](Interrupt& i) { return i.QueueDpc(); },
                             [this](Interrupt&) {

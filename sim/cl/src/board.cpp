@@ -146,7 +146,9 @@ Board::Board(BoardConfig config, std::array<std::shared_ptr<SerialPeer>, 2> peer
     ports_[p].thread = std::thread([this, p] { PortThread(p); });
 }
 
-Board::~Board() {
+Board::~Board() { PowerOff(); }
+
+void Board::PowerOff() {
   {
     std::lock_guard g(mutex_);
     stop_ = true;

@@ -176,7 +176,16 @@ std::vector<kernel::BusDevice*> DeviceHost::Boards(const std::string& kind) cons
   return v;
 }
 
+void DeviceHost::PowerOff() {
+  std::lock_guard g(mutex_);
+  for (Entry& e : boards_) e.board->PowerOff();
+}
+
 void DeviceHost::StartFromFile() {
+  // The host outlives the process's static objects; its boards must not keep
+  // writing into buffers that exit is tearing down.
+  static const bool atExit = (std::atexit([] { Instance().PowerOff(); }), true);
+  (void)atExit;
   const char* env = std::getenv("VORN_SIM_FILE");
   std::string path = env && *env ? env : VORN_DEFAULT_SIM_FILE;
   std::ifstream f(path);

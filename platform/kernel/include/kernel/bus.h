@@ -95,6 +95,9 @@ class BusDevice {
   virtual DmaSpace& Dma() = 0;
   // Called between stop and start of a device restart.
   virtual void Reset() {}
+  // Stops the board's own activity (camera, DMA) for good. The device host
+  // calls it at process exit, before the memory the board writes into goes.
+  virtual void PowerOff() {}
   // The device's driver parameters (its registry "Parameters" values).
   virtual uint32_t Parameter(const std::string& name, uint32_t defaultValue) const {
     return defaultValue;

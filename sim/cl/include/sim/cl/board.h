@@ -100,6 +100,7 @@ class Board : public kernel::BusDevice {
  public:
   explicit Board(BoardConfig config, std::array<std::shared_ptr<SerialPeer>, 2> peers = {});
   ~Board() override;
+  void PowerOff() override;
 
   // kernel::BusDevice
   std::vector<kernel::BusResource> Resources() override;

@@ -42,6 +42,8 @@ class DeviceHost {
   // Reads the simulation file ($VORN_SIM_FILE, else the default of the tree)
   // and adds its boards.
   void StartFromFile();
+  // Powers every board off (see kernel::BusDevice::PowerOff).
+  void PowerOff();
 
  private:
   DeviceHost() = default;
