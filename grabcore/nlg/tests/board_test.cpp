@@ -35,6 +35,7 @@ struct OpenBoard {
 };
 
 void Count(void* c) { ++*static_cast<std::atomic<int>*>(c); }
+void Ignore(void*) {}
 }  // namespace
 
 TEST(NlgBoard, OpenBindsTheLinkAndReadsTheBoardIdentity) {
@@ -218,9 +219,9 @@ TEST(NlgGrab, LineTriggerPointsOfTheLineClasses) {
   b.SetInfo(VRN_IMAGE_WIDTH, 4096);
   b.SetInfo(VRN_IMAGE_HEIGHT, 2000);
   ASSERT_EQ(b.SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
-  for (unsigned n : {100u, 300u}) EXPECT_EQ(b.RegisterCallback(kClassLine | n, Count, nullptr), 1);
-  EXPECT_EQ(b.RegisterCallback(kClassLine | 0, Count, nullptr), 4);
-  EXPECT_EQ(b.RegisterCallback(kClassLine | 2001, Count, nullptr), 4);
+  for (unsigned n : {100u, 300u}) EXPECT_EQ(b.RegisterCallback(kClassLine | n, Ignore, nullptr), 1);
+  EXPECT_EQ(b.RegisterCallback(kClassLine | 0, Ignore, nullptr), 4);
+  EXPECT_EQ(b.RegisterCallback(kClassLine | 2001, Ignore, nullptr), 4);
   b.SetInfo(0x1000000E, 1);
   ASSERT_EQ(b.StartGrab(0), 1);
   EXPECT_EQ(b.StopGrab(), 1);
