@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "GrabcoreParams.h"
 #include "grabcore/cxp/zun_board_cxp_pcie.h"
 #include "sim/cxp_host.h"
 #include <spdlog/spdlog.h>
@@ -47,15 +48,16 @@ void BM_CxpGrab4Link5120(benchmark::State& state) {
   }
   ZunBoardCXPPCIe board;
   VORN_OPEN_INFO info{};
-  info.word[1] = 0;
-  info.word[2] = 3;
-  info.word[3] = 1, info.word[4] = 2, info.word[5] = 3;
+  info.words[1] = 0;
+  info.words[2] = 3;
+  info.words[3] = 1, info.words[4] = 2, info.words[5] = 3;
   if (board.Open(0, 0, info) != 1) return state.SkipWithError("open failed");
-  board.SetInfo(CxpParam::ImageWidth, kSide);
-  board.SetInfo(CxpParam::ImageHeight, kSide);
-  board.SetInfo(CxpParam::ChunkCountMinimum, 1);
-  board.SetInfo(CxpParam::AsyncStart, 1);
-  if (board.SetInfo(CxpParam::FrameBufferCount, 4) != 1) return state.SkipWithError("buffer set-up failed");
+  board.SetInfo(VRN_IMAGE_TYPE, 0);
+  board.SetInfo(VRN_IMAGE_WIDTH, kSide);
+  board.SetInfo(VRN_IMAGE_HEIGHT, kSide);
+  board.SetNamed(VRN_CHUNK_COUNT_MINIMUM, 1);
+  board.SetInfo(0x1000000E, 1);
+  if (board.SetInfo(VRN_FRAME_BUFFER_COUNT, 4) != 1) return state.SkipWithError("buffer set-up failed");
   std::atomic<uint64_t> frames{0};
   board.RegisterCallback(VORN_EVENT_FRAME_READY, OnFrame, &frames);
   const double frameBytes = double(board.BufferSize());
@@ -71,7 +73,7 @@ void BM_CxpGrab4Link5120(benchmark::State& state) {
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   uint64_t delivered = frames - first;
   board.StopGrab();
-  board.SetInfo(CxpParam::AsyncStart, 0);  // the default configuration is saved at close
+  board.SetInfo(0x1000000E, 0);  // the default configuration is saved at close
   double grabGBps = delivered * frameBytes / s / 1e9;
   const double memcpyGBps = (memcpyBefore + MemcpyRate(size_t(frameBytes))) / 2;
   state.SetBytesProcessed(int64_t(delivered * frameBytes));

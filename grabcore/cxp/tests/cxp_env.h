@@ -57,11 +57,11 @@ inline sim::CxpBoardHost& Host() {
   return *host;
 }
 
-inline zun_cxp::VORN_OPEN_INFO Info(uint32_t master, std::vector<uint32_t> extensions = {}) {
-  zun_cxp::VORN_OPEN_INFO info{};
-  info.word[1] = master;
-  info.word[2] = static_cast<uint32_t>(extensions.size());
-  for (size_t i = 0; i < extensions.size(); ++i) info.word[3 + i] = extensions[i];
+inline VORN_OPEN_INFO Info(uint32_t master, std::vector<uint32_t> extensions = {}) {
+  VORN_OPEN_INFO info{};
+  info.words[1] = master;
+  info.words[2] = static_cast<uint32_t>(extensions.size());
+  for (size_t i = 0; i < extensions.size(); ++i) info.words[3 + i] = extensions[i];
   return info;
 }
 
