@@ -14,7 +14,7 @@
 
 namespace cxptest {
 
-enum Board : uint32_t { kGrab = 0, kSfp = 1, kMailbox = 2, kModel82 = 3, kNoLocation = 4 };
+enum Board : uint32_t { kGrab = 0, kSfp = 1, kMailbox = 2, kModel82 = 3, kJpeg = 4, kNoLocation = 5 };
 
 inline sim::CxpBoardHost& Host() {
   static sim::CxpBoardHost* host = [] {
@@ -49,6 +49,12 @@ inline sim::CxpBoardHost& Host() {
     m82.revision = 0x40;
     m82.links.assign(4, {});
     h->Add(m82);
+    sim::CxpBoardConfig jpeg = sfp;  // thumbnails and JPEG compression
+    jpeg.model = 0xC1;
+    jpeg.revision2 = 2;
+    jpeg.links.assign(2, sim::CxpCameraConfig{true, 256, 128, 1, 0.0});
+    jpeg.location = "PCI bus 7, device 0, function 0";
+    h->Add(jpeg);
     h->Add(grab, false);
     zun_cxp::ZunBoardCXPPCIe::SetPollLimit(std::chrono::milliseconds(300));
     zun_cxp::ZunBoardCXPPCIe::SetConfigFolder(dir + "/Config");
