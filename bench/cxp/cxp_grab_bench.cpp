@@ -18,21 +18,34 @@ using namespace zun_cxp;
 namespace {
 constexpr uint32_t kSide = 5120;
 
-void OnFrame(void* context) { static_cast<std::atomic<uint64_t>*>(context)->fetch_add(1); }
+void OnFrame(void* context) {
+  auto* frames = static_cast<std::atomic<uint64_t>*>(context);
+  frames->fetch_add(1);
+  frames->notify_all();
+}
+
+// Blocks (without spinning a core the board's threads need) until the count
+// reaches `want`.
+void WaitFor(std::atomic<uint64_t>& frames, uint64_t want) {
+  for (uint64_t v = frames.load(); v < want; v = frames.load()) frames.wait(v);
+}
 
 // One source frame copied into four rotating buffers, as the board's DMA
-// fills its four frame buffers.
+// fills its four frame buffers; copied for about a second so that the load of
+// the machine weighs on it as on the grab it is compared with.
 double MemcpyRate(size_t size) {
   std::vector<uint8_t> a(size, 1);
   std::vector<std::vector<uint8_t>> b(4, std::vector<uint8_t>(size, 2));
   auto start = std::chrono::steady_clock::now();
-  int rounds = 40;
-  for (int i = 0; i < rounds; ++i) {
-    std::memcpy(b[i % 4].data(), a.data(), size);
-    benchmark::DoNotOptimize(b[i % 4].data());
+  int rounds = 0;
+  double s = 0;
+  do {
+    std::memcpy(b[rounds % 4].data(), a.data(), size);
+    benchmark::DoNotOptimize(b[rounds % 4].data());
     benchmark::ClobberMemory();
-  }
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++rounds;
+    s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  } while (s < 1.0);
   return rounds * double(size) / s / 1e9;
 }
 
@@ -63,12 +76,11 @@ void BM_CxpGrab4Link5120(benchmark::State& state) {
   const double frameBytes = double(board.BufferSize());
   const double memcpyBefore = MemcpyRate(size_t(frameBytes));
   board.StartGrab(0);
-  while (frames < 2) std::this_thread::yield();  // warm up
+  WaitFor(frames, 2);  // warm up
   uint64_t first = frames;
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    uint64_t want = frames + 1;
-    while (frames < want) std::this_thread::yield();
+    WaitFor(frames, frames.load() + 1);
   }
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   uint64_t delivered = frames - first;

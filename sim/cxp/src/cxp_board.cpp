@@ -101,6 +101,11 @@ CxpCentralResult CxpCentralLineResult(uint64_t frame, uint32_t r) {
           static_cast<uint32_t>((r + frame) & 0xFF)};
 }
 
+struct CxpBoardSim::Piece {
+  uint32_t offset, length;
+  uint64_t address;
+};
+
 struct CxpBoardSim::Camera {
   uint32_t id = 0;
   std::thread thread;
@@ -117,6 +122,10 @@ struct CxpBoardSim::Camera {
   uint64_t lost = 0;
   std::chrono::steady_clock::time_point next;
   uint32_t masterPort = 0;
+  // The descriptor lists as decoded from bar 1 at the generation of bar 1
+  // they were read at: decoded once per set-up, not once per frame.
+  uint64_t listsGeneration = ~0ull;
+  std::vector<std::vector<Piece>> lists;
 };
 
 struct CxpBoardSim::Uart {
@@ -273,6 +282,7 @@ void CxpBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
   std::unique_lock lock(lock_);
   if (bar == 1) {
     bar1_[offset] = value;
+    ++bar1Generation_;
     return;
   }
   if (offset >= kPortBlock && offset < kPortBlock * 9 && offset % kPortBlock == kUartTx) {
@@ -468,20 +478,22 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
   for (uint32_t k = 1; k <= std::min<uint32_t>(Reg(base + kLineTriggers), 126); ++k)
     triggers.push_back(Reg(base + kLineTriggers + 4 * k));
   std::sort(triggers.begin(), triggers.end());
-  struct Piece {
-    uint32_t offset, length;
-    uint64_t address;
-  };
-  std::vector<Piece> pieces;
+  if (cam.listsGeneration != bar1Generation_) {
+    cam.lists.assign(size_t{c} * n, {});
+    for (uint32_t l = 0; l < c * n; ++l) {
+      uint32_t lb = ListBase(cam.id) + 8 * l, m = bar1_[lb], first = bar1_[lb + 4];
+      for (uint32_t i = 0; i < m; ++i) {
+        uint32_t a = DescriptorRegion(cam.id) + 16 * (first + i);
+        cam.lists[l].push_back({bar1_[a], bar1_[a + 12], uint64_t{bar1_[a + 8]} << 32 | bar1_[a + 4]});
+      }
+    }
+    cam.listsGeneration = bar1Generation_;
+  }
   uint32_t port = cam.masterPort;
   for (uint32_t j = 0; j < c && cam.running; ++j) {
     uint32_t l = cam.buffer * c + j;
-    uint32_t lb = ListBase(cam.id) + 8 * l, m = bar1_[lb], first = bar1_[lb + 4];
-    pieces.clear();
-    for (uint32_t i = 0; i < m; ++i) {
-      uint32_t a = DescriptorRegion(cam.id) + 16 * (first + i);
-      pieces.push_back({bar1_[a], bar1_[a + 12], uint64_t{bar1_[a + 8]} << 32 | bar1_[a + 4]});
-    }
+    const std::vector<Piece>& pieces = cam.lists[l];
+    const uint32_t m = static_cast<uint32_t>(pieces.size());
     Reg(base + kChunksBegun) += 1;
     if (cam.chunksLeft > 0) --cam.chunksLeft;
     const uint8_t* src = image + size_t{j} * cam.chunkBytes;

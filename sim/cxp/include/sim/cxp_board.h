@@ -85,6 +85,7 @@ class CxpBoardSim {
   void SetLinkConnected(uint32_t port, bool connected);
 
  private:
+  struct Piece;
   struct Camera;
   struct Uart;
   uint32_t& Reg(uint32_t offset) { return bar2_[offset]; }
@@ -107,6 +108,7 @@ class CxpBoardSim {
   mutable std::mutex lock_;
   std::unordered_map<uint32_t, uint32_t> bar2_;
   std::unordered_map<uint32_t, uint32_t> bar1_;
+  uint64_t bar1Generation_ = 0;
   std::vector<std::unique_ptr<Camera>> cameras_;  // by camera id
   std::vector<std::unique_ptr<Uart>> uarts_;      // by link
   std::vector<uint8_t> flash_;
