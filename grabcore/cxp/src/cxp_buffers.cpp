@@ -73,6 +73,29 @@ int ZunBoardCXPPCIe::BufferSetupJob() {
   return 0;
 }
 
+// With thumbnails and several chunks the slot holds the c thumbnail parts
+// (T bytes each) in front of the image; chunk k of a frame carries thumbnail
+// part k and then its share of the image. The chunk lists of one buffer
+// (Q bytes each) are cut and joined so that list k addresses thumbnail part k
+// followed by the next Q - T bytes of the image.
+void ZunBoardCXPPCIe::RecutForThumbnail(std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists,
+                                        uint64_t T, uint64_t Q, uint32_t buffer) {
+  const uint32_t c = static_cast<uint32_t>(lists.size());
+  std::vector<std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>> pieces(c);
+  std::vector<uint64_t> bounds;
+  for (uint32_t k = 1; k <= c; ++k) bounds.push_back(k * T);
+  bounds.push_back(Q);
+  SplitAddressList(*lists[0], bounds, pieces[0]);
+  for (uint32_t k = 1; k < c; ++k) SplitAddressList(*lists[k], {(c - k) * T, Q}, pieces[k]);
+  for (uint32_t k = 0; k < c; ++k) {
+    std::vector<const ZUN_BUFFER_PHYSICAL_ADDRESS_LIST*> parts{pieces[0][k].get(),
+                                                               k == 0 ? pieces[0][c].get() : pieces[k][1].get()};
+    if (k + 1 < c) parts.push_back(pieces[k + 1][0].get());
+    MergeAddressLists(parts, *lists[k]);
+    lists[k]->index = buffer;
+  }
+}
+
 int ZunBoardCXPPCIe::SetBufferPhyAddr() {
   const uint32_t V = std::max<uint32_t>(Named(VRN_CHUNK_COUNT_MINIMUM), 1);
   ZUN_LOG(info, "SetBufferPhyAddr, DDR size : {}, Chunk_Count_minimum: {}.", ddrSize_, Named(VRN_CHUNK_COUNT_MINIMUM));
@@ -184,6 +207,7 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
       }
     }
     if (!slot.busFlag) ++regions;
+    if (ThumbnailFactor() && c != 1) RecutForThumbnail(lists, slots_[0].status.thumbnailSize / c, L, b);
     for (uint32_t j = 0; j < c; ++j)
       for (uint32_t e = 0; e < lists[j]->count; ++e) descriptorsTotal += (lists[j]->length[e] + 4095) / 4096;
     if (descriptorsTotal > 0x1FFF80 || (sep && descriptorsTotal > uint64_t{got} * 0x7FFE0)) {

@@ -330,8 +330,23 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
       D = (d & 0xFF) | p << 8;
     }
   }
+  // A counted grab whose last frames were lost has begun all its chunks:
+  // when every begun chunk was either written or lost it is over.
+  auto endAfterLostFrames = [&] {
+    if (continuous_ || CentralLineMode() || delivered_ >= requested_) return;
+    uint32_t jcount = identity_.UseSeperatedDspt() ? R / std::max<uint32_t>(lineEventsPerChunk_, 1) : R;
+    if (C0 >= uint64_t{requested_} * c && uint64_t{jcount} + E >= C0) {
+      ZUN_LOG(info, ", Check sequence grab end after lost frame, board: {}.", name_);
+      Post({kStop, 0, 0, 0}, true);
+    }
+  };
   uint64_t ring = uint64_t{lastInterrupts_} + uint64_t{c} * N;
-  if (D == lastDescriptor_ && (R < ring || ring > 0xFFFFFFFFull)) return 1;
+  if (D == lastDescriptor_ && (R < ring || ring > 0xFFFFFFFFull)) {
+    // Nothing new was written, but the lost-frame job may have sent us here
+    // after the last frame of the grab was lost.
+    endAfterLostFrames();
+    return 1;
+  }
   if (d >= descriptorCounts_.size() || p > descriptorCounts_[d]) {
     ZUN_LOG(critical, "Recv error dspt: {:#x}, board: {}.", D, name_);
     return 1;
@@ -388,11 +403,7 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
   }
   if (!continuous_ && !CentralLineMode()) {
     if (delivered_ == requested_ && k) Post({kStop, 0, 0, 0}, true);
-    uint32_t jcount = identity_.UseSeperatedDspt() ? R / std::max<uint32_t>(lineEventsPerChunk_, 1) : R;
-    if (C0 >= uint64_t{requested_} * c && jcount + E >= C0 && delivered_ < requested_) {
-      ZUN_LOG(info, ", Check sequence grab end after lost frame, board: {}.", name_);
-      Post({kStop, 0, 0, 0}, true);
-    }
+    endAfterLostFrames();
   }
   Slot& filling = slots_[delivered_ % N];
   if (!complete) {

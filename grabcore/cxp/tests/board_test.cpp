@@ -148,6 +148,96 @@ void OnCentral(void* context) {
   ++c->frames;
 }
 
+// A board of firmware type 0 keeps its camera's registers among the board
+// registers; its grabs deliver like the others.
+TEST(CxpBoard, FirmwareTypeZeroBoardGrabs) {
+  Host();
+  Opened b(kMailbox, Info(0));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 512, 256, 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 4), 1);
+  std::mutex lock;
+  std::vector<uint64_t> frames;
+  std::atomic<int> bad{0};
+  std::vector<FrameCheck> checks;
+  for (int i = 0; i < 4; ++i) checks.push_back({b.board.get(), i, &lock, &frames, &bad});
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(b->RegisterCallback(VORN_EVENT_BUFFER_READY_CLASS | i, OnBufferReady, &checks[i]), 1);
+  ASSERT_EQ(b->StartGrab(6), 1);
+  ASSERT_EQ(frames.size(), 6u);
+  for (uint64_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], i);
+  EXPECT_EQ(bad, 0);
+}
+
+// A counted grab whose last frames are lost (the program holds both buffers
+// while the camera runs on) ends when the board has begun all its frames,
+// not at the time-out.
+TEST(CxpBoard, CountedGrabEndsWhenItsLastFramesAreLost) {
+  Host();
+  Opened b(kGrab, Info(2));  // a 400 frames per second camera
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 512, 256, 1);
+  ASSERT_EQ(b->SetInfo(VRN_TIME_OUT, 20000), 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+  std::atomic<int> ready{0};
+  ASSERT_EQ(b->RegisterCallback(
+                VORN_EVENT_FRAME_READY,
+                [](void* c) {
+                  ++*static_cast<std::atomic<int>*>(c);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                },
+                &ready),
+            1);
+  EXPECT_EQ(b->StartGrab(5), 1);  // 6 would be the time-out
+  EXPECT_LT(ready, 5);
+  EXPECT_GT(Host().Boards()[kGrab]->FramesLost(b->CameraId()), 0u);
+}
+
+struct ThumbnailCheck {
+  ZunBoardCXPPCIe* board;
+  int index;
+  std::atomic<int>* frames;
+  std::atomic<int>* bad;
+};
+
+// The thumbnail in front of the image holds every eighth pixel of every
+// eighth line of the image behind it.
+void OnThumbnailBuffer(void* context) {
+  auto* c = static_cast<ThumbnailCheck*>(context);
+  void* address = nullptr;
+  VORN_BUFFER_STATUS_EX status{};
+  c->board->GetBufferAddress(c->index, &address);
+  c->board->GetBufferStatusEx(c->index, &status);
+  const auto* thumb = static_cast<const uint8_t*>(address);
+  const uint8_t* image = thumb + status.thumbnailSize;
+  bool ok = status.thumbnailSize == 512;
+  for (uint32_t y = 0; ok && y < 128 / 8; ++y)
+    for (uint32_t x = 0; x < 256 / 8; ++x) ok &= thumb[y * 32 + x] == image[y * 8 * 256 + x * 8];
+  for (uint32_t i = 8; ok && i < 256 * 128; ++i) ok &= image[i] == sim::CxpPatternByte(i);
+  if (!ok) ++*c->bad;
+  ++*c->frames;
+}
+
+class CxpThumbnails : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(CxpThumbnails, ThumbnailMatchesTheImageInEveryChunking) {
+  Host();
+  Opened b(kJpeg, Info(0));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 256, 128, GetParam());
+  ASSERT_EQ(b->SetInfo(VRN_THUMBNAIL_SIZE_FACTOR, 8), 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+  EXPECT_EQ(b->ChunkCount(), GetParam());
+  std::atomic<int> frames{0}, bad{0};
+  ThumbnailCheck checks[2] = {{b.board.get(), 0, &frames, &bad}, {b.board.get(), 1, &frames, &bad}};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(b->RegisterCallback(VORN_EVENT_BUFFER_READY_CLASS | i, OnThumbnailBuffer, &checks[i]), 1);
+  ASSERT_EQ(b->StartGrab(4), 1);
+  EXPECT_EQ(frames, 4);
+  EXPECT_EQ(bad, 0);
+  b->SetInfo(VRN_THUMBNAIL_SIZE_FACTOR, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, CxpThumbnails, testing::Values(1u, 2u));
+
 TEST(CxpBoard, CentralLineResultsEqualWhatTheBoardProduced) {
   Host();
   Opened b(kGrab, Info(4));

@@ -41,7 +41,7 @@ inline sim::CxpBoardHost& Host() {
     sim::CxpBoardConfig mailbox;
     mailbox.model = 0x03;
     mailbox.firmwareType = 0;
-    mailbox.links.assign(4, {});
+    mailbox.links.assign(4, sim::CxpCameraConfig{true, 512, 256, 1, 0.0});
     h->Add(mailbox);
     sim::CxpBoardConfig m82;
     m82.model = 0x82;

@@ -191,6 +191,8 @@ class ZunBoardCXPPCIe : public ZunBoard {
   int AllocateBuffers(uint32_t count);
   int RunBufferSetup();
   int SetBufferPhyAddr();
+  void RecutForThumbnail(std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists, uint64_t T,
+                         uint64_t Q, uint32_t buffer);
   // Register writers: each programs one group of settings and answers 1 or
   // the first failing status.
   int CheckImageGeometry() const;
