@@ -337,3 +337,24 @@ TEST(NlgBoard, DefaultConfigurationTravelsThroughTheFlash) {
     EXPECT_EQ(v, 640) << x.what;  // the local file's value
   }
 }
+
+// A restart stops the board and the workers and starts them again without
+// ending the grab: no grab-stop event, frames keep coming.
+TEST(NlgGrab, ClearGrabRestartsWithoutStopping) {
+  OpenBoard o(1);
+  auto& b = o.board;
+  ASSERT_EQ(b.SetInfo(VRN_FRAME_BUFFER_COUNT, 3), 1);
+  b.SetInfo(0x1000000E, 1);
+  std::atomic<int> frames{0}, stops{0};
+  b.RegisterCallback(kEvFrameReady, Count, &frames);
+  b.RegisterCallback(kEvGrabStop, Count, &stops);
+  ASSERT_EQ(b.StartGrab(0), 1);
+  ASSERT_TRUE(Eventually([&] { return frames >= 3; }));
+  EXPECT_EQ(b.ClearGrab(), 1);
+  EXPECT_TRUE(b.IsGrabbing());
+  const int before = frames;
+  EXPECT_TRUE(Eventually([&] { return frames >= before + 3; }));
+  EXPECT_EQ(stops, 0);
+  EXPECT_EQ(b.StopGrab(), 1);
+  EXPECT_EQ(stops, 1);
+}
