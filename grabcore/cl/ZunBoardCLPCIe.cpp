@@ -16,12 +16,6 @@ using namespace drivers;
 namespace {
 constexpr const char* kTag = "ZunBoardCLPCIe";
 constexpr uint32_t kMonitorTypes[] = {0, 1, 2, 3, 4, 7, 32, 33, 34};
-
-uint64_t PerformanceCounter() {
-  win32::LARGE_INTEGER c{};
-  win32::QueryPerformanceCounter(&c);
-  return static_cast<uint64_t>(c.QuadPart);
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -124,6 +124,7 @@ class ZunBoardCLPCIe : public ZunBoard, private grabcore::cl::ClParamHost, priva
   uint16_t Window() const { return static_cast<uint16_t>(device.windowSelector); }
   int RawWrite(uint32_t offset, uint32_t value);
   void Post(uint64_t type, uint64_t value, const char* failureText);
+  bool Enqueue(const ZunGrabMessage& message);
   ZunTarselEventMonitor* Monitor(uint32_t type);
   void Invoke(uint32_t type, bool enabled);
   void ResetBookkeeping(bool fromStart);
@@ -167,6 +168,12 @@ class ZunBoardCLPCIe : public ZunBoard, private grabcore::cl::ClParamHost, priva
   std::atomic<bool> opened_{false};
   uint32_t softwareTriggersPending_ = 0;
   moodycamel::ConcurrentQueue<ZunGrabMessage> messageQueue_{16384};
+  // Every producer puts its messages in through one token under a short
+  // lock: the queue keeps order only within one producer's messages, and
+  // the frame-end monitors, the program's thread and the polling thread all
+  // post, while the consumer must see them in the order they were put in.
+  std::mutex postLock_;
+  moodycamel::ProducerToken postToken_{messageQueue_};
   std::unique_ptr<uint8_t[]> workBuffer1_, workBuffer2_;
   uint32_t currentFrameId_ = 0, previousFrameId_ = 0;
   uint32_t channelCounts_[8] = {};

@@ -32,8 +32,13 @@ void ZunBoardCLPCIe::Invoke(uint32_t type, bool enabled) {
   if (it != callbacks_.end()) it->second->Invoke(enabled);
 }
 
+bool ZunBoardCLPCIe::Enqueue(const ZunGrabMessage& message) {
+  std::lock_guard l(postLock_);
+  return messageQueue_.enqueue(postToken_, message);
+}
+
 void ZunBoardCLPCIe::Post(uint64_t type, uint64_t value, const char* failureText) {
-  if (!messageQueue_.enqueue(ZunGrabMessage{type, value, {0, 0}}) && failureText)
+  if (!Enqueue(ZunGrabMessage{type, value, {0, 0}}) && failureText)
     ClLog(LogLevel::kWarn, kTag, __LINE__, "{}, board: {}.", failureText, boardIndex_);
   Monitor(34)->Signal();
 }
@@ -210,11 +215,13 @@ int ZunBoardCLPCIe::StartGrab(int count) {
   }
   ClLog(LogLevel::kInfo, kTag, __LINE__, "ZunBoardCLPCIe => set pcie delay to {}.", 32);
   RawWrite(reg::kPcieDelay, 32);
+  // The start message goes in before the transfer starts, so that no frame
+  // message can come before it, however late this thread runs on.
+  Post(0, 0, "Fail to insert grab start message to queue");
   device.transferFlag = true;
   const int started = device.IoControl(IOCTL_ZUNTARSEL_START_TRANSFER, nullptr, 0, nullptr, 0);
   if (started != 1) StopGrab();
   RawWrite(reg::kPcieDelay, 32);
-  Post(0, 0, "Fail to insert grab start message to queue");
   // A transfer that did not start is the answer, also for a waiting grab.
   if (started != 1) return started;
   return grabMode_ == 0 ? WaitGrab() : started;
@@ -521,7 +528,7 @@ void ZunBoardCLPCIe::ProcessReadyData() {
       std::lock_guard l(lineClassMutex_);
       for (auto it = lineClassCallbacks_.lower_bound(lineClassProgress_[4]);
            it != lineClassCallbacks_.end() && buffer->received >= uint64_t(it->first) * lineBytes;) {
-        if (!messageQueue_.enqueue(ZunGrabMessage{0x200000u, it->first, {0, 0}})) {
+        if (!Enqueue(ZunGrabMessage{0x200000u, it->first, {0, 0}})) {
           ClLog(LogLevel::kWarn, kTag, __LINE__, "Fail to insert grab line end message to queue, board: {}", boardIndex_);
           break;
         }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "context.h"
 
 namespace tarseldrv {
@@ -196,8 +198,13 @@ void StepWriteIndex(DEVICE_CONTEXT& dc, uint32_t port) {
   p.writeIndex = candidate;
 }
 
-void Pause(DEVICE_CONTEXT& dc, uint32_t port, uint32_t reason) {
+// Pauses the port's DMA unless more than `bytes` of its ring are free. The
+// test and the pause are one step under the state lock, as is the resume
+// after a copy: a copy that empties the ring between the two would leave the
+// DMA paused with nothing left to copy, and the grab would stop for good.
+void PauseUnlessFree(DEVICE_CONTEXT& dc, uint32_t port, uint64_t bytes, uint32_t reason) {
   SpinLockGuard g(dc.stateLock);
+  if (FreeSpaceAbove(dc, port, bytes)) return;
   PortWrite(dc, port, REG_DMA_CONTROL, DMA_PAUSE);
   ++dc.ports[port].overflow;
   dc.ports[port].pauseReason = reason;
@@ -224,7 +231,7 @@ void HandleSource(DEVICE_CONTEXT& dc, uint32_t firing, int source) {
     case 1:
       for (uint32_t q = 0; q < dc.PortsInUse(); ++q) {
         StepWriteIndex(dc, q);
-        if (!FreeSpaceAbove(dc, q, uint64_t{dc.ports[q].pauseThreshold} + kSpaceMargin)) Pause(dc, q, 1);
+        PauseUnlessFree(dc, q, uint64_t{dc.ports[q].pauseThreshold} + kSpaceMargin, 1);
       }
       FollowUp(dc, 1);
       break;
@@ -232,7 +239,7 @@ void HandleSource(DEVICE_CONTEXT& dc, uint32_t firing, int source) {
       for (uint32_t q = 0; q < dc.PortsInUse(); ++q) {
         StepWriteIndex(dc, q);
         const PORT_BLOCK& p = dc.ports[q];
-        if (p.frameSize <= 4 * kMiB && !FreeSpaceAbove(dc, q, p.frameSize + kSpaceMargin)) Pause(dc, q, 1);
+        if (p.frameSize <= 4 * kMiB) PauseUnlessFree(dc, q, p.frameSize + kSpaceMargin, 1);
       }
       PORT_BLOCK& p = dc.ports[firing];
       int64_t now = KeQueryPerformanceCounter(nullptr);
@@ -251,8 +258,7 @@ void HandleSource(DEVICE_CONTEXT& dc, uint32_t firing, int source) {
         uint32_t m = p.quotaModulus;
         if (!m) continue;
         uint32_t want = p.quotaIndex == m ? 0 : p.quotaIndex;
-        if (p.counters[3].load() % m == want && !FreeSpaceAbove(dc, q, p.frameSize + kSpaceMargin))
-          Pause(dc, q, 2);
+        if (p.counters[3].load() % m == want) PauseUnlessFree(dc, q, p.frameSize + kSpaceMargin, 2);
       }
       FollowUp(dc, 2);
       break;
@@ -342,7 +348,9 @@ uint64_t BytesWaiting(DEVICE_CONTEXT& dc, uint32_t port) {
     uint8_t* b = Block(p, g);
     uint32_t marker = HeaderWord(b, 0), count = BlockBytes(b);
     if ((count || marker) && (count == 0 || marker != ZUN_BLOCK_VALID)) p.lastPartial = g;
-    if (g == w) break;
+    // The write position stops the count, except where it meets the read
+    // position over a block that holds data: then the ring is full, not empty.
+    if (g == w && !(i == 0 && HoldsData(b))) break;
     if (!count && !marker) continue;
     p.item26 = (HeaderWord(b, 5) >> 3) & 0xFF;
     if (g == r)
@@ -379,7 +387,7 @@ uint32_t FrameProgress(DEVICE_CONTEXT& dc, uint32_t port, uint32_t frameId) {
       complete = 1;
       break;
     }
-    if (g == w) break;
+    // Data at the write position itself (i == 0) means a full ring: go on.
   }
   return static_cast<uint32_t>(sum & 0x1FFFFFFF) | complete << 31;
 }
@@ -444,6 +452,34 @@ NTSTATUS LockUserBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_USER_BUFFER
   return STATUS_SUCCESS;
 }
 
+namespace {
+// Frame data goes to the program's buffer and is not read again here: large
+// pieces bypass the cache, which saves the reads of the target lines that
+// ordinary stores make.
+void CopyToProgram(uint8_t* to, const uint8_t* from, uint64_t length) {
+  constexpr uint64_t kStreamFrom = 64 * 1024;
+  if (length < kStreamFrom) {
+    std::memcpy(to, from, length);
+    return;
+  }
+  const uint64_t head = (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15;
+  std::memcpy(to, from, head);
+  to += head, from += head, length -= head;
+  for (; length >= 64; to += 64, from += 64, length -= 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
+  }
+  std::memcpy(to, from, length);
+  _mm_sfence();  // the program may read the buffer once the request completes
+}
+}  // namespace
+
 NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& rq) {
   PORT_BLOCK& p = dc.ports[port];
   std::lock_guard userGuard(p.userLock);
@@ -490,7 +526,7 @@ NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& r
     uint64_t len = std::min<uint64_t>(c, count - readOffset);
     len = std::min(len, chunkLength - offset);
     if (N > 1) len = std::min(len, rowRest);
-    std::memcpy(chunks[chunk] + offset, block + readOffset, len);
+    CopyToProgram(chunks[chunk] + offset, block + readOffset, len);
     c -= static_cast<uint32_t>(len);
     readOffset += static_cast<uint32_t>(len);
     p.bytesCopied += len;
@@ -546,11 +582,16 @@ NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& r
   } else if (!p.dropRest) {
     p.droppedBytes = 0;
   }
-  if (FreeSpaceAbove(dc, port, std::max(p.frameSize, p.pauseThreshold) + kSpaceMargin)) {
+  bool resumed;
+  {
     SpinLockGuard g(dc.stateLock);
-    p.pausedForSpace = 0;
-    PortWrite(dc, port, REG_DMA_CONTROL, DMA_RUN);
-  } else {
+    resumed = FreeSpaceAbove(dc, port, std::max(p.frameSize, p.pauseThreshold) + kSpaceMargin);
+    if (resumed) {
+      p.pausedForSpace = 0;
+      PortWrite(dc, port, REG_DMA_CONTROL, DMA_RUN);
+    }
+  }
+  if (!resumed) {
     SignalEvent(dc, p, ZUN_EVENT_DATA);
     SignalEvent(dc, p, 2);
   }

@@ -148,8 +148,27 @@ TEST_F(TransferTest, SlowProgramPausesTheRingAndCountsLostFrames) {
   EXPECT_TRUE(Matches(buffers_[0], 1));
 }
 
+// With the interrupt off the driver never moves its write position, as when
+// the camera wrapped the ring round to the read position before the driver
+// looked: a block with data there means a full ring, not an empty one.
+TEST_F(TransferTest, BytesWaitingCountsARingFilledUpToTheReadPosition) {
+  AddBoard(400);
+  Lock(1);
+  ASSERT_TRUE(stream_->WriteRegister(1, 0x110, 0));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(board_->WaitFrames(0, 25, 20000));  // 25 frames of 10 blocks: the ring is full
+  board_->SetStalled(true);
+  EXPECT_EQ(stream_->Item(ZUN_ITEM_BYTES_WAITING), 25u * kFrame);
+  ZUN_FRAME_QUERY q{static_cast<uint32_t>(stream_->Item(ZUN_ITEM_READ_FRAME_ID)), 0};
+  ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_QUERY_STATE, &q, 8, &q, 8).ok);
+  EXPECT_EQ(q.Result, kFrame | 0x80000000u) << "the first frame is complete";
+  ASSERT_TRUE(Copy(0).ok);
+  EXPECT_TRUE(Matches(buffers_[0], 1));
+  EXPECT_EQ(Counter(buffers_[0]), 0u);
+}
+
 TEST_F(TransferTest, CopyStopsAtTheDataThereIsAndAtTheBuffer) {
-  AddBoard(2);  // one frame arrives at once, the next only after 500 ms
+  AddBoard(2);  // a frame every 500 ms
   Lock(1);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(WaitFrame());

@@ -2,19 +2,15 @@
 // for and saves the last one as an image file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include "fake_tarsel.h"
 
 #define main GrabExampleMain
 #include "../../../examples/grab/grab.cpp"
 #undef main
 
 TEST(GrabExample, GrabsAndSavesTheLastFrame) {
-  auto board = std::make_shared<fake::FakeTarselBoard>(false, 8);
-  board->SetCamera(0, {1024, 1024, 3, 2000});  // the default settings: 1024 x 1024 colour, line scan
-  fake::InstallBoards({board});
   const std::string out = std::string(getenv("VORN_DATA_DIR") ? getenv("VORN_DATA_DIR") : "/tmp") + "/grab_last.png";
   std::filesystem::create_directories(std::filesystem::path(out).parent_path());
   std::filesystem::remove(out);

@@ -1,67 +1,243 @@
 // The Camera Link family through libGrabcore.so alone, on the simulated
-// boards of the default simulation file that the user-mode layer's device
-// host library brings up: the same road a program takes.
-#include <gtest/gtest.h>
+// boards of cl_boards.sim (a single-port and a two-port board, 256 x 64
+// cameras at 500 frames/s) behind Tarseldrv in the device host: the road a
+// program takes. The test reaches into the simulated boards only to inject
+// faults and to read back what the host wrote.
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <atomic>
-#include <string>
-#include <thread>
+#include <cstring>
 
-#include "Grabcore.h"
+#include "cl_sim_env.h"
 #include "win32/comm.h"
-#include "win32/file.h"
+
+using namespace cltest;
 
 namespace {
 
-constexpr int kCameraLink = 2;
-
-struct Frames {
-  std::atomic<int> count{0};
-  std::atomic<bool> stopped{false};
+class ClSim : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { UseBoards("cl_boards.sim"); }
 };
 
-TEST(SimulatedBoards, EnumerateWithThreePortsAndNames) {
+TEST_F(ClSim, EnumeratesThreePortsWithTheirNames) {
   unsigned count = 0;
   ASSERT_TRUE(VornGetBoardCount(kCameraLink, &count));
-  EXPECT_EQ(count, 3u);  // a single-port board and a two-port board
+  ASSERT_EQ(count, 3u);
   const char* names[] = {"CL PCIe Frame Grabber_0", "CL PCIe Frame Grabber_1_Port0",
                          "CL PCIe Frame Grabber_1_Port1"};
-  for (unsigned i = 0; i < count && i < 3; ++i) {
+  for (unsigned i = 0; i < count; ++i) {
     char name[128];
     unsigned size = sizeof(name);
     ASSERT_TRUE(VornGetBoardName(kCameraLink, i, name, &size));
     EXPECT_STREQ(name, names[i]);
   }
+  // A buffer without room for the terminator is refused with the size needed.
+  char name[128];
+  unsigned small = static_cast<unsigned>(std::strlen(names[2]));
+  EXPECT_FALSE(VornGetBoardName(kCameraLink, 2, name, &small));
+  EXPECT_EQ(small, std::strlen(names[2]) + 1);
 }
 
-TEST(SimulatedBoards, CountedGrabDeliversEveryFrame) {
-  VORN_BOARD_HANDLE board = VornOpen(kCameraLink, 0);
-  ASSERT_NE(board, VORN_INVALID_HANDLE);
-  Frames f;
-  VornRegisterCallback(board, 1, [](void* c) { ++static_cast<Frames*>(c)->count; }, &f);
-  VornRegisterCallback(board, 2, [](void* c) { static_cast<Frames*>(c)->stopped = true; }, &f);
-  VornSetInfo(board, VRN_FRAME_BUFFER_COUNT, 4);
-  ASSERT_TRUE(VornStartGrab(board, 10));
-  for (int i = 0; i < 5000 && !f.stopped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(f.stopped.load());
-  EXPECT_EQ(f.count.load(), 10);
-  EXPECT_TRUE(VornClose(board));
+TEST_F(ClSim, OpensEveryPortOnceAndRefusesAnotherProcess) {
+  VORN_BOARD_HANDLE handles[3];
+  for (unsigned i = 0; i < 3; ++i) {
+    handles[i] = VornOpen(kCameraLink, i);
+    ASSERT_NE(handles[i], VORN_INVALID_HANDLE) << i;
+    // Event reporting, trigger counting and the input channels start off.
+    const SimPort p = PortOf(i);
+    for (uint32_t reg : {244u, 248u, 264u, 268u}) EXPECT_EQ(LastWrite(p, reg), 0) << i << " register " << reg;
+  }
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("VORN_CL_CHILD", "1", 1);
+    execl("/proc/self/exe", "child", "--gtest_filter=ClSim.OpenFromAnotherProcess", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (auto h : handles) EXPECT_TRUE(VornClose(h));
 }
 
-TEST(SimulatedBoards, SerialPortIsTheBoardsComPortEvenWhenHeld) {
+// Run by the case above in a process of its own.
+TEST_F(ClSim, OpenFromAnotherProcess) {
+  if (!getenv("VORN_CL_CHILD")) GTEST_SKIP() << "runs as the other process of the case above";
+  EXPECT_EQ(VornOpen(kCameraLink, 1), VORN_INVALID_HANDLE);
+  EXPECT_EQ(LastStatus(), 37);
+}
+
+TEST_F(ClSim, CountedGrabDeliversIntactFramesInOrder) {
+  VORN_BOARD_HANDLE h = OpenSmall(0);
+  Recorder r;
+  EXPECT_TRUE(CountedGrab(h, r, 10));  // the waiting grab mode: returns after the grab
+  ExpectIntactGrab(r, 10);
+  double rate = 0;
+  EXPECT_TRUE(VornGetFrameRate(h, &rate));
+  EXPECT_NEAR(rate, 500.0, 0.1);  // from the frame period the camera reports
+  int grabbing = 1;
+  EXPECT_TRUE(VornGetInfo(h, 0x10000063u, &grabbing));
+  EXPECT_EQ(grabbing, 0);
+  EXPECT_TRUE(VornClose(h));
+}
+
+TEST_F(ClSim, StalledCameraTimesOut) {
+  VORN_BOARD_HANDLE h = OpenSmall(0);
+  PortOf(0).board->SetStalled(true);
+  Recorder r;
+  VornRegisterCallback(h, VORN_EVENT_TIME_OUT, Recorder::On<VORN_EVENT_TIME_OUT>, &r);
+  VornRegisterCallback(h, VORN_EVENT_GRAB_STOP, Recorder::On<VORN_EVENT_GRAB_STOP>, &r);
+  ASSERT_TRUE(VornSetInfo(h, VRN_TIME_OUT, 100));
+  ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));  // return at once
+  VornGetLastError(nullptr, 1);
+  ASSERT_TRUE(VornStartGrab(h, 0));
+  EXPECT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_GRAB_STOP) == 1; }));
+  EXPECT_EQ(r.Count(VORN_EVENT_TIME_OUT), 1u);
+  EXPECT_EQ(LastStatus(), 6);
+  int grabbing = 1;
+  VornGetInfo(h, 0x10000063u, &grabbing);
+  EXPECT_EQ(grabbing, 0);
+  EXPECT_TRUE(VornClose(h));
+}
+
+TEST_F(ClSim, MissedTransferRaisesFrameLost) {
+  VORN_BOARD_HANDLE h = OpenSmall(2);
+  Recorder r;
+  r.board = h;
+  r.frameBytes = kSmallFrame;
+  ASSERT_TRUE(VornRegisterCallback(h, VORN_EVENT_FRAME_LOST, Recorder::On<VORN_EVENT_FRAME_LOST>, &r));
+  ASSERT_TRUE(VornRegisterCallback(h, VORN_EVENT_FRAME_READY, Recorder::OnFrame, &r));
+  ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));
+  ASSERT_TRUE(VornStartGrab(h, 0));
+  // Once the grab runs steadily, one frame reports a missed transfer.
+  ASSERT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_FRAME_READY) >= 3; }));
+  EXPECT_EQ(r.Count(VORN_EVENT_FRAME_LOST), 0u);
+  PortOf(2).board->InjectMissedTransfers(PortOf(2).port, 1);
+  EXPECT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_FRAME_LOST) >= 1; }));
+  EXPECT_TRUE(VornStopGrab(h));
+  EXPECT_TRUE(VornClose(h));
+}
+
+TEST_F(ClSim, ParametersWriteTheirRegisters) {
+  VORN_BOARD_HANDLE h = VornOpen(kCameraLink, 2);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  const SimPort p = PortOf(2);
+  struct Case {
+    unsigned id;
+    int value;
+    uint32_t reg;
+    int64_t word;
+  } cases[] = {
+      {VRN_LVAL_FILTER, 1, 16, 1},
+      {VRN_SHAFT_ENCODER1_PULSE_DROP, 9, 84, 9},
+      {VRN_INTEGRATION_TRIGGER_FREQUENCY, 8000, 76, 11000},  // 88 MHz ticks
+      {VRN_CC1_SOURCE, 3, 136, 0x2222},
+      {VRN_GENERAL_OUTPUT2_SOURCE, 1, 128, 6 + 16 + 256 + 512},
+      {0x20000011u, 1, 264, 0x100},
+      {VRN_CL_LONG_CABLE_WORKING_MODE, 1, 440, 1},
+      {VRN_WATCHDOG_TIMEOUT, 2, 328, 176000},
+      {VRN_HARDWARE_TRIGGER_GENERAL_INPUT_DELAY_MODE, 0, 300, 0},
+  };
+  for (const Case& c : cases) {
+    p.board->ClearWrites(p.port);
+    ASSERT_TRUE(VornSetInfo(h, c.id, c.value)) << std::hex << c.id;
+    EXPECT_EQ(LastWrite(p, c.reg), c.word) << std::hex << c.id;
+  }
+  EXPECT_TRUE(VornClose(h));
+}
+
+// Status values come from the board's own registers and transfer headers.
+TEST_F(ClSim, StatusAnswersFromTheBoard) {
+  VORN_BOARD_HANDLE h = OpenSmall(1);
+  const SimPort p = PortOf(1);
+  unsigned camera = 0;
+  EXPECT_TRUE(VornGetCameraStatus(h, &camera));
+  EXPECT_EQ(camera, 1u);  // only the low byte: the pixel clock above it is cut off
+  struct Read {
+    unsigned id;
+    int expected;
+  } reads[] = {
+      {0x10000055u, 85},                                 // pixel clock (MHz) of the camera, idle
+      {VRN_FPGA_SERIAL_NUMBER, static_cast<int>(0xCAFE0000u)},
+      {VRN_CXP_TEMPERATURE, 45},
+      {0x20000008u + 2, 0x12},                           // edge counter of input 2
+  };
+  for (const Read& r : reads) {
+    int v = -1;
+    EXPECT_TRUE(VornGetInfo(h, r.id, &v)) << std::hex << r.id;
+    EXPECT_EQ(v, r.expected) << std::hex << r.id;
+  }
+  p.board->PulseInput(p.port, 2, 5);
+  int edges = 0;
+  EXPECT_TRUE(VornGetInfo(h, 0x20000008u + 2, &edges));
+  EXPECT_EQ(edges, 0x12 + 5);
+  // While grabbing the pixel clock comes from the transfer headers.
+  Recorder r;
+  ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));
+  r.board = h;
+  r.frameBytes = kSmallFrame;
+  VornRegisterCallback(h, VORN_EVENT_FRAME_READY, Recorder::OnFrame, &r);
+  ASSERT_TRUE(VornStartGrab(h, 0));
+  ASSERT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_FRAME_READY) >= 2; }));
+  int clock = 0;
+  EXPECT_TRUE(VornGetInfo(h, 0x10000055u, &clock));
+  EXPECT_EQ(clock, 85);
+  EXPECT_TRUE(VornStopGrab(h));
+  p.board->SetCameraPresent(p.port, false);
+  EXPECT_TRUE(VornGetCameraStatus(h, &camera));
+  EXPECT_EQ(camera, 0u);
+  p.board->SetCameraPresent(p.port, true);
+  EXPECT_TRUE(VornClose(h));
+}
+
+TEST_F(ClSim, InputEdgesTriggersAndCameraPlugFireTheirEvents) {
+  VORN_BOARD_HANDLE h = OpenSmall(0);
+  const SimPort p = PortOf(0);
+  Recorder r;
+  constexpr unsigned kRising1 = VORN_EVENT_INPUT_RISING_CLASS | 2;
+  ASSERT_TRUE(VornRegisterCallback(h, kRising1, Recorder::On<kRising1>, &r));
+  EXPECT_EQ(LastWrite(p, 264), 2);  // channel 1 enabled
+  EXPECT_EQ(LastWrite(p, 268), 2);  // rising edges
+  p.board->PulseInput(p.port, 1, 3);
+  EXPECT_TRUE(WaitFor([&] { return r.Count(kRising1) == 3; }));
+
+  // While grabbing: frame-start and frame-end counts, and an ignored trigger.
+  ASSERT_TRUE(VornRegisterCallback(h, VORN_EVENT_TRIGGER_IGNORED, Recorder::On<VORN_EVENT_TRIGGER_IGNORED>, &r));
+  EXPECT_EQ(LastWrite(p, 244), 1);  // the board reports ignored triggers
+  ASSERT_TRUE(VornRegisterCallback(h, 0x1000000u, Recorder::On<0x1000000u>, &r));
+  ASSERT_TRUE(VornRegisterCallback(h, 0x2000000u, Recorder::On<0x2000000u>, &r));
+  EXPECT_EQ(LastWrite(p, 248), 1);  // the board counts frame starts and ends
+  ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));
+  ASSERT_TRUE(VornStartGrab(h, 0));
+  p.board->IgnoreTrigger(p.port);
+  EXPECT_TRUE(WaitFor([&] {
+    return r.Count(VORN_EVENT_TRIGGER_IGNORED) == 1 && r.Count(0x2000000u) >= 1 && r.Count(0x1000000u) >= 1;
+  }));
+  EXPECT_TRUE(VornStopGrab(h));
+
+  VornRegisterCallback(h, VORN_EVENT_CAMERA_CONNECTED, Recorder::On<VORN_EVENT_CAMERA_CONNECTED>, &r);
+  VornRegisterCallback(h, VORN_EVENT_CAMERA_DISCONNECTED, Recorder::On<VORN_EVENT_CAMERA_DISCONNECTED>, &r);
+  p.board->SetCameraPresent(p.port, false);
+  EXPECT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_CAMERA_DISCONNECTED) == 1; }, 3000));
+  p.board->SetCameraPresent(p.port, true);
+  EXPECT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_CAMERA_CONNECTED) == 1; }, 3000));
+  EXPECT_TRUE(VornClose(h));
+}
+
+TEST_F(ClSim, SerialPortIsTheBoardsComPortEvenWhenHeld) {
   VORN_BOARD_HANDLE board = VornOpen(kCameraLink, 2);
   ASSERT_NE(board, VORN_INVALID_HANDLE);
-  // Each case runs in a process of its own, possibly beside the others: this
-  // one takes the second port of the two-port board (COM12), the grab board 0.
   int port = 0;
   ASSERT_TRUE(VornGetSerialPort(board, &port));
-  EXPECT_EQ(port, 12);
+  EXPECT_EQ(port, 12);  // the third Camera Link port
   // Another holder of the port: the port still exists, so the answer stays.
-  win32::HANDLE held = win32::CreateFileA("\\\\.\\COM12", win32::GENERIC_READ | win32::GENERIC_WRITE,
-                                          0, nullptr, win32::OPEN_EXISTING, 0, nullptr);
+  win32::HANDLE held = win32::CreateFileA("\\\\.\\COM12", win32::GENERIC_READ | win32::GENERIC_WRITE, 0, nullptr,
+                                          win32::OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, win32::INVALID_HANDLE_VALUE);
-  win32::HANDLE second = win32::CreateFileA("\\\\.\\COM12", win32::GENERIC_READ | win32::GENERIC_WRITE,
-                                            0, nullptr, win32::OPEN_EXISTING, 0, nullptr);
+  win32::HANDLE second = win32::CreateFileA("\\\\.\\COM12", win32::GENERIC_READ | win32::GENERIC_WRITE, 0, nullptr,
+                                            win32::OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(second, win32::INVALID_HANDLE_VALUE);
   EXPECT_EQ(win32::GetLastError(), win32::ERROR_ACCESS_DENIED);
   port = 0;
@@ -69,6 +245,106 @@ TEST(SimulatedBoards, SerialPortIsTheBoardsComPortEvenWhenHeld) {
   EXPECT_EQ(port, 12);
   win32::CloseHandle(held);
   EXPECT_TRUE(VornClose(board));
+}
+
+TEST_F(ClSim, PrepareGrabWaitsForTheCableLinkAndKeepsItsModes) {
+  VORN_BOARD_HANDLE h = OpenSmall(1);
+  ASSERT_TRUE(VornSetInfo(h, VRN_BOARD_TRIGGER_MODE, 1));
+  EXPECT_TRUE(VornPrepareGrab(h));
+  int mode = -1, trigger = -1, grabbing = -1;
+  EXPECT_TRUE(VornGetInfo(h, 0x1000000Eu, &mode));
+  EXPECT_EQ(mode, 1);
+  EXPECT_TRUE(VornGetInfo(h, VRN_BOARD_TRIGGER_MODE, &trigger));
+  EXPECT_EQ(trigger, 0);
+  EXPECT_TRUE(VornGetInfo(h, 0x10000063u, &grabbing));
+  EXPECT_EQ(grabbing, 0);
+  EXPECT_TRUE(VornClose(h));
+}
+
+// A stop during a counted grab records "aborted" for this board even when
+// the process-wide last error holds another board's time-out.
+TEST_F(ClSim, EarlyStopIsJudgedByTheBoardsOwnOutcome) {
+  VORN_BOARD_HANDLE stalled = OpenSmall(0), healthy = OpenSmall(1);
+  PortOf(0).board->SetStalled(true);
+  Recorder r;
+  VornRegisterCallback(stalled, VORN_EVENT_GRAB_STOP, Recorder::On<VORN_EVENT_GRAB_STOP>, &r);
+  ASSERT_TRUE(VornSetInfo(stalled, VRN_TIME_OUT, 100));
+  ASSERT_TRUE(VornSetInfo(stalled, 0x1000000Eu, 1));
+  ASSERT_TRUE(VornStartGrab(stalled, 0));
+  ASSERT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_GRAB_STOP) == 1; }));
+  ASSERT_EQ(LastStatus(), 6);
+
+  ASSERT_TRUE(VornSetInfo(healthy, 0x1000000Eu, 1));
+  ASSERT_TRUE(VornStartGrab(healthy, 1000));
+  EXPECT_TRUE(VornStopGrab(healthy));
+  VORN_LAST_ERROR e{};
+  VornGetLastError(&e, 0);
+  EXPECT_EQ(e.status, 42);
+  EXPECT_EQ(e.index, 1);
+  // The healthy board's next waiting grab succeeds whatever the last error says.
+  ASSERT_TRUE(VornSetInfo(healthy, 0x1000000Eu, 0));
+  Recorder frames;
+  EXPECT_TRUE(CountedGrab(healthy, frames, 3));
+  ExpectIntactGrab(frames, 3);
+  EXPECT_TRUE(VornClose(stalled));
+  EXPECT_TRUE(VornClose(healthy));
+}
+
+// Wraps the stream channels of the driver and fails the transfer start while
+// armed: the one driver answer that the simulated board never gives.
+class FailingStart : public win32::FileNamespace {
+ public:
+  std::atomic<bool> armed{false};
+  bool Claims(std::string_view path) const override {
+    return !forwarding_ && path.find(drivers::ZUN_CL_STREAM_PORT_0) != std::string_view::npos;
+  }
+  win32::OpenResult Open(const win32::OpenRequest& r) override {
+    forwarding_ = true;
+    win32::HANDLE inner = win32::CreateFileA(r.path.c_str(), r.access, r.share, nullptr, r.creation, r.flags, nullptr);
+    forwarding_ = false;
+    if (inner == win32::INVALID_HANDLE_VALUE) return {nullptr, win32::GetLastError()};
+    return {std::make_shared<File>(*this, inner), 0};
+  }
+
+ private:
+  class File : public win32::FileObject {
+   public:
+    File(FailingStart& owner, win32::HANDLE inner)
+        : owner_(owner), inner_(inner), file_(win32::ReferenceHandleAs<win32::FileObject>(inner)) {}
+    win32::NTSTATUS IoControl(win32::DWORD code, const void* in, win32::DWORD inLength, void* out, win32::DWORD outLength,
+                       win32::DWORD* returned, win32::OVERLAPPED* overlapped) override {
+      if (owner_.armed && code == drivers::IOCTL_ZUNTARSEL_START_TRANSFER) return static_cast<win32::NTSTATUS>(0xC0000001);
+      return file_->IoControl(code, in, inLength, out, outLength, returned, overlapped);
+    }
+    void OnLastHandleClosed() override { win32::CloseHandle(inner_); }
+
+   private:
+    FailingStart& owner_;
+    win32::HANDLE inner_;
+    std::shared_ptr<win32::FileObject> file_;
+  };
+  static thread_local bool forwarding_;
+};
+thread_local bool FailingStart::forwarding_ = false;
+
+TEST_F(ClSim, FailedTransferStartIsTheGrabsAnswer) {
+  // Asked before the device host's own names.
+  auto wrapper = std::make_shared<FailingStart>();
+  win32::RegisterFileNamespace(wrapper);
+  VORN_BOARD_HANDLE h = OpenSmall(0);
+  wrapper->armed = true;
+  // Waiting grab mode: the failure must not become the wait's success.
+  EXPECT_FALSE(VornStartGrab(h, 5));
+  EXPECT_EQ(LastStatus(), 7);
+  int grabbing = 1;
+  VornGetInfo(h, 0x10000063u, &grabbing);
+  EXPECT_EQ(grabbing, 0);
+  wrapper->armed = false;
+  Recorder r;
+  EXPECT_TRUE(CountedGrab(h, r, 3));
+  ExpectIntactGrab(r, 3);
+  EXPECT_TRUE(VornClose(h));
+  win32::UnregisterFileNamespace(wrapper);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace sim::cl {
@@ -12,6 +13,9 @@ constexpr uint32_t kDmaRun = 9;
 constexpr uint32_t kAuxHigh = 0x90, kAuxLow = 0x94;
 constexpr uint32_t kDmaControl = 0x08, kAcquisition = 0x34, kFirmware = 0x0C;
 constexpr uint32_t kInterruptEnable = 0x110;
+constexpr uint32_t kTriggerIgnoredReport = 0xF4, kTriggerCountEnable = 0xF8;
+constexpr uint32_t EdgeCounter(unsigned channel) { return 0x10C + 8 * channel; }
+constexpr size_t kWriteTrace = 4096;
 constexpr uint32_t kValid = 0x87654321;
 constexpr uint64_t kQuotaBytes = 4u << 20;
 constexpr uint32_t kBaudMark = 0x100;  // a rate change among the transmitted bytes
@@ -31,26 +35,33 @@ const std::vector<RegisterInfo>& RegisterMap() {
       {0x008, "DmaControl", 0, RegisterAction::DmaControl},
       {0x00C, "FirmwareVersion", 0x00010105, RegisterAction::ReadOnly},
       {0x018, "BlockListReset", 0, RegisterAction::BlockReset},
-      {0x01C, "BlockAddressHigh", 0, RegisterAction::Store},
+      // Read: the board's serial number; written: the high address word of
+      // the next block.
+      {0x01C, "BlockAddressHigh", 0xCAFE0000, RegisterAction::Input},
       {0x020, "BlockAddressLow", 0, RegisterAction::BlockAppend},
       {0x034, "AcquisitionEnable", 0, RegisterAction::Acquisition},
       {0x090, "AuxAddressHigh", 0, RegisterAction::Store},
       {0x094, "AuxAddressLow", 0, RegisterAction::Store},
       {0x098, "SerialBaudCode", 0, RegisterAction::Baud},
       {0x09C, "SerialTransmit", 0, RegisterAction::Transmit},
-      {0x0DC, "AccessProbe", 0x00000001, RegisterAction::Probe},
+      {0x0DC, "CameraStatus", 0, RegisterAction::Probe},
+      {0x0FC, "TriggerCounts", 0, RegisterAction::TriggerCounts},
       {0x104, "InterruptStatus", 0, RegisterAction::InterruptStatus},
       {0x108, "InterruptClear", 0, RegisterAction::Store},
-      {0x10C, "EdgeCount0", 0x00000010, RegisterAction::Store},
+      // Edge counters of the input channels; the host writes its input
+      // settings to the same offsets.
+      {0x10C, "EdgeCount0", 0x10, RegisterAction::Input},
       {0x110, "InterruptEnable", 0, RegisterAction::Store},
-      {0x114, "EdgeCount1", 0x00000011, RegisterAction::Store},
-      {0x11C, "EdgeCount2", 0x00000012, RegisterAction::Store},
-      {0x124, "EdgeCount3", 0x00000013, RegisterAction::Store},
-      {0x12C, "EdgeCount4", 0x00000014, RegisterAction::Store},
-      {0x134, "EdgeCount5", 0x00000015, RegisterAction::Store},
-      {0x13C, "EdgeCount6", 0x00000016, RegisterAction::Store},
-      {0x144, "EdgeCount7", 0x00000017, RegisterAction::Store},
+      {0x114, "EdgeCount1", 0x11, RegisterAction::Input},
+      {0x11C, "EdgeCount2", 0x12, RegisterAction::Input},
+      {0x124, "EdgeCount3", 0x13, RegisterAction::Input},
+      {0x12C, "EdgeCount4", 0x14, RegisterAction::Input},
+      {0x134, "EdgeCount5", 0x15, RegisterAction::Input},
+      {0x13C, "EdgeCount6", 0x16, RegisterAction::Input},
+      {0x144, "EdgeCount7", 0x17, RegisterAction::Input},
+      {0x174, "Temperature", 45, RegisterAction::Input},
       {0x18C, "LinkRetrain", 0, RegisterAction::LinkRetrain},
+      {0x1CC, "LongCableStatus", 0, RegisterAction::LinkLock},
   };
   return map;
 }
@@ -74,8 +85,24 @@ const std::vector<uint8_t>& PatternTable() {
 }  // namespace
 
 uint8_t PatternByte(uint32_t frame, uint64_t offset) {
-  if (offset < 4) return static_cast<uint8_t>(frame >> (8 * offset));
-  return static_cast<uint8_t>(offset + frame);
+  const uint64_t inBlock = offset % kBlockData;
+  if (inBlock < 4) return static_cast<uint8_t>(frame >> (8 * inBlock));
+  return static_cast<uint8_t>(offset + offset / kBlockData);
+}
+
+int64_t CheckFrame(const uint8_t* data, uint64_t size) {
+  if (size < 4) return -1;
+  uint32_t frame;
+  std::memcpy(&frame, data, 4);
+  const auto& table = PatternTable();
+  for (uint64_t start = 0; start < size; start += kBlockData) {
+    const uint64_t n = std::min<uint64_t>(kBlockData, size - start);
+    const uint64_t block = start / kBlockData;
+    for (uint64_t i = 0; i < n && i < 4; ++i)
+      if (data[start + i] != PatternByte(frame, start + i)) return -1;
+    if (n > 4 && std::memcmp(data + start + 4, &table[(4 + block) & 0xFF], n - 4) != 0) return -1;
+  }
+  return frame;
 }
 
 class Board::Window : public kernel::RegisterWindow {
@@ -147,8 +174,14 @@ void Board::Reset() {
   retrainRequested_ = false;
   for (int p = 0; p < 2; ++p) {
     regs_[p].assign(kWindowLength / 4, 0);
-    for (const RegisterInfo& r : RegisterMap()) regs_[p][r.offset / 4] = r.reset;
+    inputs_[p].assign(kWindowLength / 4, 0);
+    for (const RegisterInfo& r : RegisterMap()) {
+      const bool boardSide = r.action == RegisterAction::Input || r.action == RegisterAction::LinkLock;
+      (boardSide ? inputs_[p] : regs_[p])[r.offset / 4] = r.reset;
+    }
     Port& port = ports_[p];
+    port.written.clear();
+    port.frameStarts = port.frameEnds = 0;
     port.blocks.clear();
     port.nextBlock = 0;
     port.statusNibbles = 0;
@@ -209,7 +242,7 @@ uint32_t Board::Read(int port, uint32_t offset) {
   auto now = Clock::now();
   auto gap = now - lastAccess_;
   lastAccess_ = now;
-  if (allOnes_) return 0xFFFFFFFF;
+  if (allOnes_ || config_.faults.deadRegisters) return 0xFFFFFFFF;
   const RegisterInfo* r = Find(offset);
   switch (r ? r->action : RegisterAction::Store) {
     case RegisterAction::InterruptStatus:
@@ -218,10 +251,24 @@ uint32_t Board::Read(int port, uint32_t offset) {
       return 0;  // bytes leave at once: never busy
     case RegisterAction::Probe:
       if (gap < std::chrono::microseconds(config_.accessGapMicroseconds)) return 0xFFFFFFFF;
-      return regs_[port][offset / 4];
+      return CameraStatusWord(port);
+    case RegisterAction::TriggerCounts:
+      return uint32_t{ports_[port].frameStarts} << 16 | ports_[port].frameEnds;
+    case RegisterAction::Input:
+      return inputs_[port][offset / 4];
+    case RegisterAction::LinkLock:
+      return inputs_[port][offset / 4] | (Running(port) && ports_[port].cameraPresent ? 1u : 0u);
     default:
       return regs_[port][offset / 4];
   }
+}
+
+uint32_t Board::CameraStatusWord(int port) const {
+  const Port& p = ports_[port];
+  if (!p.cameraPresent) return 0;
+  const double mhz = config_.camera[port].pixelClockMHz;
+  const uint32_t measure = mhz > 0 ? static_cast<uint32_t>(std::lround(22528.0 / mhz)) & 0xFFFF : 0;
+  return measure << 8 | 1;
 }
 
 void Board::Write(int port, uint32_t offset, uint32_t value) {
@@ -230,6 +277,8 @@ void Board::Write(int port, uint32_t offset, uint32_t value) {
   if (allOnes_) return;
   const RegisterInfo* r = Find(offset);
   Port& p = ports_[port];
+  if (p.writes.size() == kWriteTrace) p.writes.pop_front();
+  p.writes.emplace_back(offset, value);
   switch (r ? r->action : RegisterAction::Store) {
     case RegisterAction::ReadOnly:
     case RegisterAction::InterruptStatus:
@@ -237,6 +286,7 @@ void Board::Write(int port, uint32_t offset, uint32_t value) {
     case RegisterAction::BlockReset:
       p.blocks.clear();
       p.nextBlock = 0;
+      p.written.clear();
       break;
     case RegisterAction::BlockAppend:
       if (p.blocks.size() < 256)
@@ -280,6 +330,68 @@ void Board::SetStalled(bool stalled) {
   std::lock_guard g(mutex_);
   config_.faults.stalledCamera = stalled;
   cv_.notify_all();
+}
+
+void Board::SetCameraPresent(int port, bool present) {
+  std::lock_guard g(mutex_);
+  ports_[port].cameraPresent = present;
+  cv_.notify_all();
+}
+
+void Board::InjectMissedTransfers(int port, uint32_t count) {
+  std::lock_guard g(mutex_);
+  ports_[port].missedPending = std::min<uint32_t>(255, ports_[port].missedPending + count);
+}
+
+void Board::PulseInput(int port, unsigned channel, uint32_t count) {
+  {
+    std::lock_guard g(mutex_);
+    inputs_[port][EdgeCounter(channel & 7) / 4] += count;
+    Fire(port, 5);
+  }
+  RaiseIfEnabled(port);
+}
+
+void Board::IgnoreTrigger(int port) {
+  {
+    std::lock_guard g(mutex_);
+    if (regs_[port][kTriggerIgnoredReport / 4] != 1) return;
+    Fire(port, 7);
+  }
+  RaiseIfEnabled(port);
+}
+
+uint32_t Board::ReadBack(int port, uint32_t offset) { return Read(port, offset); }
+
+void Board::SetInput(int port, uint32_t offset, uint32_t value) {
+  std::lock_guard g(mutex_);
+  if (offset % 4 == 0 && offset < kWindowLength) inputs_[port][offset / 4] = value;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Board::Writes(int port) const {
+  std::lock_guard g(mutex_);
+  return {ports_[port].writes.begin(), ports_[port].writes.end()};
+}
+
+void Board::ClearWrites(int port) {
+  std::lock_guard g(mutex_);
+  ports_[port].writes.clear();
+}
+
+Clock::time_point Board::FrameEnd(int port, uint32_t counter) const {
+  std::lock_guard g(mutex_);
+  return ports_[port].frameEnd[counter % kFrameEndSlots];
+}
+
+void Board::RaiseIfEnabled(int port) {
+  bool enabled;
+  {
+    std::lock_guard g(mutex_);
+    enabled = regs_[1][kInterruptEnable / 4] == 1 || regs_[port][kInterruptEnable / 4] == 1;
+  }
+  if (!enabled) return;
+  std::lock_guard g(irqMutex_);
+  if (raise_) raise_();
 }
 
 bool Board::WaitFrames(int port, uint64_t n, uint32_t timeoutMs) {
@@ -329,14 +441,15 @@ void Board::PortThread(int port) {
     const CameraConfig& cam = config_.camera[port];
     auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / std::max(cam.fps, 0.001)));
-    bool camera = Running(port) && !config_.faults.stalledCamera;
+    bool camera = Running(port) && p.cameraPresent && !config_.faults.stalledCamera;
     if (camera && now >= next) {
       if (now - next > period) next = now;
       next += period;
       ProduceFrame(port, l);
       continue;
     }
-    if (!camera) next = now;
+    // A camera that starts sends its first frame one period later.
+    if (!camera) next = now + period;
     auto wake = std::min(camera ? next : now + std::chrono::milliseconds(5),
                          now + std::chrono::milliseconds(1));
     // Serial bytes waiting for the host keep the loop polling the aux buffer.
@@ -351,6 +464,7 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
   const uint32_t frame = p.frameCounter++;
   const size_t blocks = static_cast<size_t>((frameBytes + kBlockData - 1) / kBlockData);
   std::vector<uint8_t*> targets;
+  std::vector<uint64_t> buses;
   auto access = dma_.Access();
   bool ok = regs_[port][kDmaControl / 4] == kDmaRun && !p.blocks.empty() && frameBytes > 0 &&
             blocks <= p.blocks.size();
@@ -359,6 +473,7 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
     auto* block = static_cast<uint8_t*>(dma_.Translate(bus, kBlockData + kBlockHeader));
     if (!block || Load(block + kBlockData) != 0) ok = false;  // not consumed yet
     targets.push_back(block);
+    buses.push_back(bus);
   }
   if (!ok) {
     // DMA paused or ring full: the frame is lost and reported by the next one.
@@ -370,21 +485,28 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
   p.missedPending = 0;
   p.nextBlock = static_cast<uint32_t>((p.nextBlock + blocks) % p.blocks.size());
   const uint32_t periodTicks = static_cast<uint32_t>(88e6 / std::max(cam.fps, 0.001));
-  l.unlock();
   const auto& table = PatternTable();
+  const uint32_t measure = CameraStatusWord(port) >> 8 & 0xFFFF;
+  // Block contents that are already in place (see PatternByte) are not
+  // written again: only the counter changes from frame to frame.
+  std::vector<bool> fresh(blocks);
+  for (size_t i = 0; i < blocks; ++i) {
+    auto& at = *p.written.try_emplace(buses[i]).first;
+    fresh[i] = at.second != std::pair<uint64_t, uint32_t>{frameBytes, static_cast<uint32_t>(i)};
+    at.second = {frameBytes, static_cast<uint32_t>(i)};
+  }
+  l.unlock();
   uint64_t left = frameBytes;
   for (size_t i = 0; i < blocks; ++i) {
     uint8_t* block = targets[i];
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, kBlockData));
-    uint64_t start = frameBytes - left;
-    std::memcpy(block, &table[(start + frame) & 0xFF], n);
-    if (i == 0)
-      for (int b = 0; b < 4 && b < static_cast<int>(n); ++b) block[b] = PatternByte(frame, b);
+    if (fresh[i]) std::memcpy(block, &table[i & 0xFF], n);
+    for (uint32_t b = 0; b < 4 && b < n; ++b) block[b] = static_cast<uint8_t>(frame >> (8 * b));
     left -= n;
     uint8_t* h = block + kBlockData;
     bool last = left == 0;
     Store(h + 4, n);
-    Store(h + 8, 0x00550000u | (n / std::max<uint32_t>(1, cam.width * cam.pixelBytes) & 0xFFFF));
+    Store(h + 8, measure << 16 | (n / std::max<uint32_t>(1, cam.width * cam.pixelBytes) & 0xFFFF));
     Store(h + 12, (frame & 0xFFFF) << 16 | (last ? 0x200u : 0u));
     Store(h + 16, periodTicks);
     Store(h + 20, missed << 3);
@@ -394,6 +516,11 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
   }
   access.unlock();
   l.lock();
+  p.frameEnd[frame % kFrameEndSlots] = Clock::now();
+  if (regs_[port][kTriggerCountEnable / 4]) {
+    ++p.frameStarts;
+    ++p.frameEnds;
+  }
   ++p.produced;
   Fire(port, 0);
   Fire(port, 1);

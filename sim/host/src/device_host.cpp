@@ -51,8 +51,10 @@ std::unique_ptr<kernel::BusDevice> MakeClBoard(const BoardSpec& desc) {
     cam.pixelBytes = static_cast<uint32_t>(num("pixel_bytes", cam.pixelBytes));
     cam.taps = static_cast<uint32_t>(num("taps", cam.taps));
     cam.fps = num("fps", cam.fps);
+    cam.pixelClockMHz = num("pixel_clock_mhz", cam.pixelClockMHz);
   }
   c.faults.allOnes = desc.Number("fault.all_ones", 0) != 0;
+  c.faults.deadRegisters = desc.Number("fault.dead_registers", 0) != 0;
   c.faults.narrowLink = desc.Number("fault.narrow_link", 0) != 0;
   c.faults.missedTransfers = static_cast<uint32_t>(desc.Number("fault.missed_transfers", 0));
   c.faults.stalledCamera = desc.Number("fault.stalled_camera", 0) != 0;

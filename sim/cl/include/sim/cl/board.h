@@ -7,7 +7,10 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,10 +28,12 @@ struct CameraConfig {
   uint32_t pixelBytes = 1;
   uint32_t taps = 2;
   double fps = 100.0;
+  double pixelClockMHz = 85.0;  // measured by the board in 88 MHz ticks per 256 pixel clocks
 };
 
 struct Faults {
   bool allOnes = false;          // registers read all ones (and the command word is lost) until restart
+  bool deadRegisters = false;    // registers read all ones for good; the configuration space stays intact
   bool narrowLink = false;       // link trained at x1 until retrained (register 0x18C) and restarted
   uint32_t missedTransfers = 0;  // missed-transfer count the camera reports in every frame
   bool stalledCamera = false;    // no frames at all
@@ -56,8 +61,14 @@ enum class RegisterAction : uint8_t {
   Baud,           // serial baud-rate code
   Transmit,       // write: one byte to the camera; read: transmitter busy
   InterruptStatus,
-  Probe,
+  Probe,          // read: the camera status word, all ones when accessed too soon
   LinkRetrain,
+  CameraStatus,   // read: bit 0 camera present, bits 8..23 pixel clock measurement
+  TriggerCounts,  // read: frame starts in bits 16..31, frame ends in bits 0..15
+  Input,          // read: a value from the board's side (edge counts, serial number,
+                  // sensors); write: a setting of its own
+  LinkLock,       // read: bit 0 set while the port acquires from a present camera
+                  // (the cable link has locked), other bits board-side
 };
 
 struct RegisterInfo {
@@ -74,9 +85,16 @@ inline constexpr uint32_t kWindowLength = 0x1000;
 inline constexpr uint32_t kBlockData = 0x100000;
 inline constexpr uint32_t kBlockHeader = 0x80;
 
-// The frame content: byte i of frame n. The first four bytes of every frame
-// hold its counter n (little-endian), the rest is (i + n) mod 256.
+// The frame content: byte i of frame n. The first four bytes of every 1 MiB
+// transfer block hold the counter n (little-endian), so the frame starts with
+// it and a block left over from another frame shows; the rest is
+// (i + i / 1 MiB) mod 256, so a block out of place shows too. Everything but
+// the counters is the same in every frame: the camera writes it into a block
+// once and afterwards only the counters.
 uint8_t PatternByte(uint32_t frame, uint64_t offset);
+// Checks a frame against the pattern: answers its counter, or -1 when a
+// byte is wrong.
+int64_t CheckFrame(const uint8_t* data, uint64_t size);
 
 class Board : public kernel::BusDevice {
  public:
@@ -103,6 +121,26 @@ class Board : public kernel::BusDevice {
   // Stops or starts frame production (the stalled-camera switch).
   void SetStalled(bool stalled);
   uint32_t LastBaudCode(int port) const;
+  // Unplugs or plugs the camera of a port: no frames and bit 0 of the camera
+  // status clear while it is away.
+  void SetCameraPresent(int port, bool present);
+  // The next frame of the port reports `count` missed transfers more.
+  void InjectMissedTransfers(int port, uint32_t count);
+  // `count` edges on input channel 0..7 of the port (its edge counter).
+  void PulseInput(int port, unsigned channel, uint32_t count);
+  // An external trigger that came while the port could not take it; the
+  // board reports it (interrupt source 7) while register 244 is 1.
+  void IgnoreTrigger(int port);
+  // What the host reads at a register of the port, and the board-side value
+  // of an Input register (for tests).
+  uint32_t ReadBack(int port, uint32_t offset);
+  void SetInput(int port, uint32_t offset, uint32_t value);
+  // Register writes of the port in order (offset, value), the latest 4096.
+  std::vector<std::pair<uint32_t, uint32_t>> Writes(int port) const;
+  void ClearWrites(int port);
+  // When the camera finished frame `counter` (one of the last 1024 frames).
+  std::chrono::steady_clock::time_point FrameEnd(int port, uint32_t counter) const;
+  static constexpr uint32_t kFrameEndSlots = 1024;
 
  private:
   class Window;
@@ -113,6 +151,13 @@ class Board : public kernel::BusDevice {
     uint32_t statusNibbles = 0;
     uint32_t missedPending = 0;
     uint32_t frameCounter = 0;
+    bool cameraPresent = true;
+    uint16_t frameStarts = 0, frameEnds = 0;
+    std::deque<std::pair<uint32_t, uint32_t>> writes;
+    std::array<std::chrono::steady_clock::time_point, kFrameEndSlots> frameEnd{};
+    // Per transfer block (by bus address): the frame length and block
+    // position whose pattern it holds, so that it is written only once.
+    std::map<uint64_t, std::pair<uint64_t, uint32_t>> written;
     uint64_t bytesSinceQuota = 0;
     std::atomic<uint64_t> produced{0}, lost{0};
     std::vector<uint8_t> rxFifo;
@@ -126,6 +171,8 @@ class Board : public kernel::BusDevice {
   void FlushSerial(int port);
   void Fire(int port, int source);
   bool Running(int port) const;
+  uint32_t CameraStatusWord(int port) const;
+  void RaiseIfEnabled(int port);
   uint16_t LinkStatus() const;
 
   BoardConfig config_;
@@ -134,7 +181,8 @@ class Board : public kernel::BusDevice {
   std::condition_variable cv_;
   bool stop_ = false;
   std::array<Port, 2> ports_;
-  std::vector<uint32_t> regs_[2];
+  std::vector<uint32_t> regs_[2];    // as written by the host
+  std::vector<uint32_t> inputs_[2];  // board-side values of Input registers
   uint32_t highLatch_[2] = {0, 0};
   std::vector<uint32_t> txQueue_[2];
   bool allOnes_, narrow_, retrainRequested_ = false;
