@@ -1,9 +1,13 @@
-// The reference of the delivery benchmarks: one source frame copied into
-// four rotating buffers, as a board's DMA fills four frame buffers, in GB/s.
+// What the delivery benchmarks share: the memcpy reference (one source
+// frame copied into four rotating buffers, as a board's DMA fills four frame
+// buffers, for about a second so that the load of the machine weighs on it as
+// on the grab it is compared with) and the frame counter the grab's callback
+// advances.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -13,12 +17,27 @@ inline double MemcpyRate(size_t size) {
   std::vector<uint8_t> a(size, 1);
   std::vector<std::vector<uint8_t>> b(4, std::vector<uint8_t>(size, 2));
   auto start = std::chrono::steady_clock::now();
-  int rounds = 40;
-  for (int i = 0; i < rounds; ++i) {
-    std::memcpy(b[i % 4].data(), a.data(), size);
-    benchmark::DoNotOptimize(b[i % 4].data());
+  int rounds = 0;
+  double s = 0;
+  do {
+    std::memcpy(b[rounds % 4].data(), a.data(), size);
+    benchmark::DoNotOptimize(b[rounds % 4].data());
     benchmark::ClobberMemory();
-  }
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++rounds;
+    s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  } while (s < 1.0);
   return rounds * double(size) / s / 1e9;
+}
+
+// Frame-ready callback: counts and wakes WaitFor.
+inline void OnFrame(void* context) {
+  auto* frames = static_cast<std::atomic<uint64_t>*>(context);
+  frames->fetch_add(1);
+  frames->notify_all();
+}
+
+// Blocks (without spinning a core the board's threads need) until the count
+// reaches `want`.
+inline void WaitFor(std::atomic<uint64_t>& frames, uint64_t want) {
+  for (uint64_t v = frames.load(); v < want; v = frames.load()) frames.wait(v);
 }

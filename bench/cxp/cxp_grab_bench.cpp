@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "GrabcoreParams.h"
 #include "grabcore/cxp/zun_board_cxp_pcie.h"
 #include "sim/cxp_host.h"
 #include <spdlog/spdlog.h>
@@ -18,8 +19,6 @@ using namespace zun_cxp;
 
 namespace {
 constexpr uint32_t kSide = 5120;
-
-void OnFrame(void* context) { static_cast<std::atomic<uint64_t>*>(context)->fetch_add(1); }
 
 void BM_CxpGrab4Link5120(benchmark::State& state) {
   static sim::CxpBoardHost host;
@@ -33,31 +32,31 @@ void BM_CxpGrab4Link5120(benchmark::State& state) {
   }
   ZunBoardCXPPCIe board;
   VORN_OPEN_INFO info{};
-  info.word[1] = 0;
-  info.word[2] = 3;
-  info.word[3] = 1, info.word[4] = 2, info.word[5] = 3;
+  info.words[1] = 0;
+  info.words[2] = 3;
+  info.words[3] = 1, info.words[4] = 2, info.words[5] = 3;
   if (board.Open(0, 0, info) != 1) return state.SkipWithError("open failed");
-  board.SetInfo(CxpParam::ImageWidth, kSide);
-  board.SetInfo(CxpParam::ImageHeight, kSide);
-  board.SetInfo(CxpParam::ChunkCountMinimum, 1);
-  board.SetInfo(CxpParam::AsyncStart, 1);
-  if (board.SetInfo(CxpParam::FrameBufferCount, 4) != 1) return state.SkipWithError("buffer set-up failed");
+  board.SetInfo(VRN_IMAGE_TYPE, 0);
+  board.SetInfo(VRN_IMAGE_WIDTH, kSide);
+  board.SetInfo(VRN_IMAGE_HEIGHT, kSide);
+  board.SetNamed(VRN_CHUNK_COUNT_MINIMUM, 1);
+  board.SetInfo(0x1000000E, 1);
+  if (board.SetInfo(VRN_FRAME_BUFFER_COUNT, 4) != 1) return state.SkipWithError("buffer set-up failed");
   std::atomic<uint64_t> frames{0};
   board.RegisterCallback(VORN_EVENT_FRAME_READY, OnFrame, &frames);
   const double frameBytes = double(board.BufferSize());
   const double memcpyBefore = MemcpyRate(size_t(frameBytes));
   board.StartGrab(0);
-  while (frames < 2) std::this_thread::yield();  // warm up
+  WaitFor(frames, 2);  // warm up
   uint64_t first = frames;
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    uint64_t want = frames + 1;
-    while (frames < want) std::this_thread::yield();
+    WaitFor(frames, frames.load() + 1);
   }
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   uint64_t delivered = frames - first;
   board.StopGrab();
-  board.SetInfo(CxpParam::AsyncStart, 0);  // the default configuration is saved at close
+  board.SetInfo(0x1000000E, 0);  // the default configuration is saved at close
   double grabGBps = delivered * frameBytes / s / 1e9;
   const double memcpyGBps = (memcpyBefore + MemcpyRate(size_t(frameBytes))) / 2;
   state.SetBytesProcessed(int64_t(delivered * frameBytes));

@@ -20,8 +20,6 @@ using namespace zun_nlg;
 namespace {
 constexpr int kSide = 5120;
 
-void OnFrame(void* context) { static_cast<std::atomic<uint64_t>*>(context)->fetch_add(1); }
-
 void BM_NlgGrab5120(benchmark::State& state) {
   static sim::NlgBoardHost* host = [] {
     auto* h = new sim::NlgBoardHost;
@@ -45,12 +43,11 @@ void BM_NlgGrab5120(benchmark::State& state) {
   const double frameBytes = double(board.FrameSize());
   const double memcpyBefore = MemcpyRate(size_t(frameBytes));
   board.StartGrab(0);
-  while (frames < 2) std::this_thread::yield();  // warm up
+  WaitFor(frames, 2);  // warm up
   uint64_t first = frames;
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    uint64_t want = frames + 1;
-    while (frames < want) std::this_thread::yield();
+    WaitFor(frames, frames + 1);
   }
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   uint64_t delivered = frames - first;

@@ -1,4 +1,5 @@
 // Buffer slots and the DMA set-up with DDR chunking of a CoaXPress board.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,25 +9,46 @@
 namespace zun_cxp {
 using namespace win32;
 
+// Creates `count` library-owned slots of the current size and runs the set-up.
 int ZunBoardCXPPCIe::AllocateBuffers(uint32_t count) {
-  if (count > 32) return 4;
   slots_.clear();
-  slots_.resize(count);
-  uint64_t size = BufferSize();
-  uint32_t f = P(CxpParam::ThumbnailSizeFactor);
-  for (auto& s : slots_) {
-    s.library = std::make_shared<std::vector<uint8_t>>(size);
-    s.size = size;
-    s.status.empty = 1;
-    s.status.thumbnailSize = f ? ((ImageBytes() / (f * f)) + 63) / 64 * 64 : 0;
+  const uint64_t size = BufferSize(), image = ImageBytes();
+  const uint32_t f = ThumbnailFactor();
+  try {
+    slots_.resize(count);
+    for (auto& s : slots_) {
+      s.library = std::make_shared<std::vector<uint8_t>>(size);
+      s.size = size;
+      s.status.empty = 1;
+      s.status.thumbnailSize = f ? ((image / f / f) + 63) / 64 * 64 : 0;
+    }
+  } catch (const std::bad_alloc&) {
+    slots_.clear();
+    bufferSetupValid = 0;
+    return 3;
   }
   if (!count || !open_) {
-    buffersValid_ = false;
+    bufferSetupValid = 0;
     return 1;
   }
   int r = RunBufferSetup();
-  buffersValid_ = r == 1;
+  bufferSetupValid = r == 1;
   return r;
+}
+
+int ZunBoardCXPPCIe::SetFrameBufferCount(uint32_t count) {
+  if (IsGrabbing()) return 40;
+  if (count < 1 || count > 32 || ImageBytes() == 0) return 4;
+  static constexpr std::pair<uint32_t, uint32_t> kFactorCodes[] = {{0, 0}, {4, 1}, {8, 2}, {16, 3}, {32, 4}};
+  const uint32_t f = ThumbnailFactor();
+  auto code = std::find_if(std::begin(kFactorCodes), std::end(kFactorCodes), [&](auto& r) { return r.first == f; });
+  if (code == std::end(kFactorCodes)) return 4;
+  Write(CamReg(0x100034), code->second);
+  std::lock_guard g(bufferMutex_);
+  if (count == slots_.size() && slots_[0].size == BufferSize() && bufferSetupValid &&
+      master_.PendingCount() == size_t{chunkCount_} * count)
+    return 1;
+  return AllocateBuffers(count);
 }
 
 int ZunBoardCXPPCIe::RunBufferSetup() {
@@ -51,16 +73,39 @@ int ZunBoardCXPPCIe::BufferSetupJob() {
   return 0;
 }
 
+// With thumbnails and several chunks the slot holds the c thumbnail parts
+// (T bytes each) in front of the image; chunk k of a frame carries thumbnail
+// part k and then its share of the image. The chunk lists of one buffer
+// (Q bytes each) are cut and joined so that list k addresses thumbnail part k
+// followed by the next Q - T bytes of the image.
+void ZunBoardCXPPCIe::RecutForThumbnail(std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists,
+                                        uint64_t T, uint64_t Q, uint32_t buffer) {
+  const uint32_t c = static_cast<uint32_t>(lists.size());
+  std::vector<std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>> pieces(c);
+  std::vector<uint64_t> bounds;
+  for (uint32_t k = 1; k <= c; ++k) bounds.push_back(k * T);
+  bounds.push_back(Q);
+  SplitAddressList(*lists[0], bounds, pieces[0]);
+  for (uint32_t k = 1; k < c; ++k) SplitAddressList(*lists[k], {(c - k) * T, Q}, pieces[k]);
+  for (uint32_t k = 0; k < c; ++k) {
+    std::vector<const ZUN_BUFFER_PHYSICAL_ADDRESS_LIST*> parts{pieces[0][k].get(),
+                                                               k == 0 ? pieces[0][c].get() : pieces[k][1].get()};
+    if (k + 1 < c) parts.push_back(pieces[k + 1][0].get());
+    MergeAddressLists(parts, *lists[k]);
+    lists[k]->index = buffer;
+  }
+}
+
 int ZunBoardCXPPCIe::SetBufferPhyAddr() {
-  const uint32_t V = std::max<uint32_t>(P(CxpParam::ChunkCountMinimum), 1);
-  ZUN_LOG(info, "SetBufferPhyAddr, DDR size : {}, Chunk_Count_minimum: {}.", ddrSize_, P(CxpParam::ChunkCountMinimum));
+  const uint32_t V = std::max<uint32_t>(Named(VRN_CHUNK_COUNT_MINIMUM), 1);
+  ZUN_LOG(info, "SetBufferPhyAddr, DDR size : {}, Chunk_Count_minimum: {}.", ddrSize_, Named(VRN_CHUNK_COUNT_MINIMUM));
   master_.RemoveBuffer();
   descriptorCounts_.clear();
   chunkCount_ = 0;
   const uint32_t n = static_cast<uint32_t>(slots_.size());
   if (n == 0) return 4;
   const uint64_t S = slots_[0].size;
-  const uint32_t H = P(CxpParam::ImageHeight), T = identity_.firmwareType, M = identity_.M();
+  const uint32_t H = Height(), T = identity_.firmwareType, M = identity_.M();
   const bool sep = identity_.UseSeperatedDspt();
   uint32_t A = 32;
   if (T == 2 || T == 3 || T == 7 || M == 0xC0 || M == 0xC1 || M == 0x80 || M == 0x82) A = 64;
@@ -93,16 +138,16 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
   if (sep) ZUN_LOG(info, "ZunBoardCXPPCIe => SetBufferPhyAddr, id-num : {}-{}.", first, got);
 
   uint32_t c = V;
-  const uint32_t f = P(CxpParam::ThumbnailSizeFactor);
+  const uint32_t f = ThumbnailFactor();
   for (;; ++c) {
-    if (uint64_t{c} * n > 32 || (P(CxpParam::TapArrangement) == 2 && c != 1)) {
+    if (uint64_t{c} * n > 32 || (static_cast<uint32_t>(Settings().tapArrangement) == 2 && c != 1)) {
       ZUN_LOG(error,
               "ZunBoardCXPPCIe => can not find suitable chunk count, buffer size: {}, count: {}, height: {}, tap "
               "arrange {}, firmware type:{}.",
-              S, n, H, P(CxpParam::TapArrangement), T);
+              S, n, H, static_cast<uint32_t>(Settings().tapArrangement), T);
       return 4;
     }
-    if (c != 1 && P(CxpParam::PackedTransfer) && (S / c) % A) continue;
+    if (c != 1 && Settings().dataPackedTransfer && (S / c) % A) continue;
     if (S > (uint64_t{ddrSize_} * 0x400000 - A) * c) continue;
     if (sep && S > uint64_t{got} * c * ddrSize_ * 0x100000) continue;
     if (H % c) continue;
@@ -138,7 +183,7 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
   uint32_t regions = 0;
   uint64_t descriptorsTotal = 0;
   uint32_t i = 0;  // descriptor number of the set-up
-  if (P(CxpParam::JpegCompressEnable))
+  if (Jpeg())
     master_.WriteRegister(2, 0x100000 * id + 0x100038, static_cast<uint32_t>(slots_[0].status.thumbnailSize / c / 64 + 64));
   for (uint32_t b = 0; b < n; ++b) {
     Slot& slot = slots_[b];
@@ -162,10 +207,11 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
       }
     }
     if (!slot.busFlag) ++regions;
+    if (ThumbnailFactor() && c != 1) RecutForThumbnail(lists, slots_[0].status.thumbnailSize / c, L, b);
     for (uint32_t j = 0; j < c; ++j)
       for (uint32_t e = 0; e < lists[j]->count; ++e) descriptorsTotal += (lists[j]->length[e] + 4095) / 4096;
     if (descriptorsTotal > 0x1FFF80 || (sep && descriptorsTotal > uint64_t{got} * 0x7FFE0)) {
-      ZUN_LOG(error, "master#{}-{} despt exceed max dsr num limit 0x{:#x} 0x{:#x}, need dsr 0x{:#x}.", boardIndex_,
+      ZUN_LOG(error, "master#{}-{} despt exceed max dsr num limit 0x{:#x} 0x{:#x}, need dsr 0x{:#x}.", cxpIndex_,
               port_, (first + got) * 0x7FFE0, 0x1FFF80, descriptorsTotal);
       return 41;
     }
@@ -213,7 +259,7 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
       master_.AddMulWriteReg(1, listBase + 8 * l + 4, runningFirst);
       runningFirst += m;
       descriptorCounts_.push_back(m);
-      ZUN_LOG(info, "master#{}-{} buffer#{} despt: 0x{:#x}-0x{:#x}", boardIndex_, port_, l, m, list.count);
+      ZUN_LOG(info, "master#{}-{} buffer#{} despt: 0x{:#x}-0x{:#x}", cxpIndex_, port_, l, m, list.count);
       if (int s = Dev(master_.FinishMulReadWriteReg()); s != 1) return s;
     }
   }
@@ -247,7 +293,7 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
 int ZunBoardCXPPCIe::GetBufferAddress(int index, void** address) {
   if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !address) return 4;
   uint8_t* p = slots_[index].Memory();
-  *address = P(CxpParam::JpegCompressEnable) && p ? p + 4096 : p;
+  *address = Jpeg() && p ? p + 4096 : p;
   return 1;
 }
 
@@ -262,7 +308,7 @@ int ZunBoardCXPPCIe::SetBufferAddress(int index, void* address) {
   s.busFlag = false;
   s.user = static_cast<uint8_t*>(address);
   int r = RunBufferSetup();
-  buffersValid_ = r == 1;
+  bufferSetupValid = r == 1;
   return r;
 }
 
@@ -286,21 +332,36 @@ int ZunBoardCXPPCIe::SetBufferBusAddress(int index, uint32_t low, uint32_t high,
   s.busFlag = true;
   s.bus = {address, length, fourth};
   int r = RunBufferSetup();
-  buffersValid_ = r == 1;
+  bufferSetupValid = r == 1;
   return r;
 }
 
-int ZunBoardCXPPCIe::GetBufferStatus(int index, void* out20) {
-  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out20) return 4;
+int ZunBoardCXPPCIe::GetBufferBusAddress(int index, VORN_BUS_ADDRESS* out) {
+  static_assert(sizeof(VORN_BUS_ADDRESS) == sizeof(CxpBusAddress));
+  if (!out) return 4;
+  CxpBusAddress a{};
+  int s = GetBufferBusAddress(index, &a);
+  if (s == 1) std::memcpy(out, &a, sizeof a);
+  return s;
+}
+
+int ZunBoardCXPPCIe::SetBufferBusAddress(int index, uint64_t address, uint64_t size) {
+  if (size >= (1ull << 32)) return 4;
+  return SetBufferBusAddress(index, static_cast<uint32_t>(address), static_cast<uint32_t>(address >> 32),
+                             static_cast<uint32_t>(size), 0);
+}
+
+int ZunBoardCXPPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* out) {
+  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out) return 4;
   std::lock_guard g(statusMutex_);
-  std::memcpy(out20, &slots_[index].status, 20);
+  std::memcpy(out, &slots_[index].status, sizeof *out);
   return 1;
 }
 
 int ZunBoardCXPPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* out) {
   if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out) return 4;
   std::lock_guard g(statusMutex_);
-  *out = slots_[index].status;
+  std::memcpy(out, &slots_[index].status, sizeof *out);
   return 1;
 }
 

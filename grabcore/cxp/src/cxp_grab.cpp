@@ -46,7 +46,7 @@ int ZunBoardCXPPCIe::RegisterCallback(uint32_t type, VornCallback function, void
   if (cls == VORN_EVENT_BUFFER_CLASS) return 45;
   if (cls == VORN_EVENT_LINE_CLASS) {
     std::lock_guard g(callbackMutex_);
-    if (n == 0 || n > P(CxpParam::ImageHeight) || lines_.size() >= 127) return 4;
+    if (n == 0 || n > Height() || lines_.size() >= 127) return 4;
     auto& c = lines_[n];
     if (!c) c = std::make_shared<_ZUN_BOARD_CALLBACK_CONTEXT>();
     set(c);
@@ -224,14 +224,14 @@ int ZunBoardCXPPCIe::ProcessMessages() {
       }
       FireContext(ready);
       Fire(VORN_EVENT_FRAME_READY);
-      if (P(CxpParam::AutoRelease)) ReleaseBuffer(i);
+      if (autoRelease_.load()) ReleaseBuffer(i);
     } else if (type == kStop) {
       StopGrab();
     } else if (type == kLost) {
       ZUN_LOG(error, "Frame is lost, buf_ready_id: {}, board: {}.", delivered_.load(), name_);
       Fire(VORN_EVENT_FRAME_LOST);
     } else if (type == kTimeout) {
-      ZUN_LOG(error, "Timeout #{} happen, board: {}.", P(CxpParam::TimeOut), name_);
+      ZUN_LOG(error, "Timeout #{} happen, board: {}.", TimeOutMs(), name_);
       Fire(VORN_EVENT_TIME_OUT);
       grabEndStatus_ = 6;
     } else if (type == kIncomplete) {
@@ -249,7 +249,7 @@ int ZunBoardCXPPCIe::ProcessMessages() {
         }
       }
     } else if (type == kLine) {
-      if (m.extra > 0 && !frameStartFired_ && P(CxpParam::ThumbnailSizeFactor)) {
+      if (m.extra > 0 && !frameStartFired_ && ThumbnailFactor()) {
         Fire(VORN_EVENT_FRAME_START_LINE);
         frameStartFired_ = true;
       }
@@ -330,8 +330,23 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
       D = (d & 0xFF) | p << 8;
     }
   }
+  // A counted grab whose last frames were lost has begun all its chunks:
+  // when every begun chunk was either written or lost it is over.
+  auto endAfterLostFrames = [&] {
+    if (continuous_ || CentralLineMode() || delivered_ >= requested_) return;
+    uint32_t jcount = identity_.UseSeperatedDspt() ? R / std::max<uint32_t>(lineEventsPerChunk_, 1) : R;
+    if (C0 >= uint64_t{requested_} * c && uint64_t{jcount} + E >= C0) {
+      ZUN_LOG(info, ", Check sequence grab end after lost frame, board: {}.", name_);
+      Post({kStop, 0, 0, 0}, true);
+    }
+  };
   uint64_t ring = uint64_t{lastInterrupts_} + uint64_t{c} * N;
-  if (D == lastDescriptor_ && (R < ring || ring > 0xFFFFFFFFull)) return 1;
+  if (D == lastDescriptor_ && (R < ring || ring > 0xFFFFFFFFull)) {
+    // Nothing new was written, but the lost-frame job may have sent us here
+    // after the last frame of the grab was lost.
+    endAfterLostFrames();
+    return 1;
+  }
   if (d >= descriptorCounts_.size() || p > descriptorCounts_[d]) {
     ZUN_LOG(critical, "Recv error dspt: {:#x}, board: {}.", D, name_);
     return 1;
@@ -353,7 +368,7 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
     }
   }
   lastInterrupts_ = R;
-  const uint64_t S = slots_[0].size, H = P(CxpParam::ImageHeight), Z = slots_[0].status.thumbnailSize;
+  const uint64_t S = slots_[0].size, H = Height(), Z = slots_[0].status.thumbnailSize;
   uint64_t bytes = (S / c) * (d % c) + uint64_t{p} * 4096;
   uint32_t lines = bytes > Z && H ? static_cast<uint32_t>(std::min<uint64_t>((bytes - Z) / (S / H), H)) : 0;
   auto now = std::chrono::steady_clock::now();
@@ -370,7 +385,7 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
     st.overwritten = 0;
     st.timeStamp = t;
     st.frameRate = rate;
-    if (P(CxpParam::JpegCompressEnable) && slot.Memory()) {
+    if (Jpeg() && slot.Memory()) {
       // The size word comes from the board; it never claims more than the
       // buffer holds.
       uint64_t units = 0;
@@ -382,17 +397,13 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
     else st.lines = lines;
     sg.unlock();
     if (!continuous_ && remaining_ != 0) --remaining_;
-    if (P(CxpParam::CentralLineOutputMode) == 1 && central_) ExtractCentralLine(slot);
+    if (CentralLineMode() && central_) ExtractCentralLine(slot);
     Post({kFrameReady, delivered_.load(), 0, 0}, true);
     ++delivered_;
   }
-  if (!continuous_ && P(CxpParam::CentralLineOutputMode) != 1) {
+  if (!continuous_ && !CentralLineMode()) {
     if (delivered_ == requested_ && k) Post({kStop, 0, 0, 0}, true);
-    uint32_t jcount = identity_.UseSeperatedDspt() ? R / std::max<uint32_t>(lineEventsPerChunk_, 1) : R;
-    if (C0 >= uint64_t{requested_} * c && jcount + E >= C0 && delivered_ < requested_) {
-      ZUN_LOG(info, ", Check sequence grab end after lost frame, board: {}.", name_);
-      Post({kStop, 0, 0, 0}, true);
-    }
+    endAfterLostFrames();
   }
   Slot& filling = slots_[delivered_ % N];
   if (!complete) {
@@ -419,7 +430,7 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
 void ZunBoardCXPPCIe::ExtractCentralLine(Slot& slot) {
   uint8_t* mem = slot.Memory();
   const uint64_t S = slot.size;
-  const uint32_t width = P(CxpParam::ImageWidth);
+  const uint32_t width = static_cast<uint32_t>(Settings().imageWidth);
   if (!mem || width == 0) return;
   std::vector<_tag_zun_msg> batch;
   auto flush = [&] {
@@ -494,7 +505,7 @@ void ZunBoardCXPPCIe::CameraStatusThread() {
       ZUN_LOG(info, "Camera is reconnected, board: {}.", name_);
     }
     state = now;
-    for (uint32_t i = 0; i < P(CxpParam::PollPeriod) / 10 + 1; ++i) {
+    for (uint32_t i = 0; i < static_cast<uint32_t>(S().cameraStatusInterval) / 10 + 1; ++i) {
       if (!open_) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -514,7 +525,7 @@ bool ZunBoardCXPPCIe::IsGrabbing() {
 int ZunBoardCXPPCIe::SetExtraLineTrigger() {
   const bool t0 = identity_.firmwareType == 0;
   const uint32_t limit = t0 ? 126 : 30, Lt = t0 ? 0 : (cameraId_ + 1) * 0x100000;
-  const uint32_t c = std::max<uint32_t>(chunkCount_, 1), h = P(CxpParam::ImageHeight) / c;
+  const uint32_t c = std::max<uint32_t>(chunkCount_, 1), h = Height() / c;
   uint32_t D = 0xFFFFFFFF;
   for (uint32_t m : descriptorCounts_) D = std::min(D, m);
   std::set<uint32_t> positions;
@@ -528,9 +539,9 @@ int ZunBoardCXPPCIe::SetExtraLineTrigger() {
       if (d && !near) positions.insert(d);
     }
   }
-  if (P(CxpParam::ThumbnailSizeFactor)) positions.insert(0);
+  if (ThumbnailFactor()) positions.insert(0);
   positions.insert(h * 50 / 100);
-  const uint64_t S = slots_.empty() ? 0 : slots_[0].size, H = std::max<uint32_t>(P(CxpParam::ImageHeight), 1);
+  const uint64_t S = slots_.empty() ? 0 : slots_[0].size, H = std::max<uint32_t>(Height(), 1);
   const uint64_t Z = slots_.empty() ? 0 : slots_[0].status.thumbnailSize;
   uint32_t k = 0;
   for (uint32_t L : positions) {
@@ -551,7 +562,7 @@ int ZunBoardCXPPCIe::StartTransfer() {
   if (identity_.HasExtraFrameInfo())
     if (int s = Write(f + 192, 1); s != 1) return s;
   uint32_t word = 0x1000000;
-  if (!continuous_ && P(CxpParam::CentralLineOutputMode) != 1)
+  if (!continuous_ && !CentralLineMode())
     word = requested_ * chunkCount_.load() + (identity_.version == 0x04030201 || identity_.version <= 0x2B5 ? 0x2000000 : 0x2000001);
   return Write(f + 32, word);
 }
@@ -562,7 +573,7 @@ int ZunBoardCXPPCIe::StopTransfer() {
   else if (cameraId_ != 0) return 14;
   Write(f + 32, 0);
   int s = Write(f + 32, 0x2000000);
-  ZUN_LOG(info, "master:{}-{} stop board.", boardIndex_, port_);
+  ZUN_LOG(info, "master:{}-{} stop board.", cxpIndex_, port_);
   return s;
 }
 
@@ -576,7 +587,7 @@ int ZunBoardCXPPCIe::WaitTransferStopped() {
     if (int r = master_.ReadRegister(2, reg, &v)) return Dev(r);
     if (v != 1) return 1;
     if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(PollLimitMs())) {
-      ZUN_LOG(error, "master:{}-{} transfer does not stop.", boardIndex_, port_);
+      ZUN_LOG(error, "master:{}-{} transfer does not stop.", cxpIndex_, port_);
       return 6;
     }
     std::this_thread::yield();
@@ -589,7 +600,7 @@ int ZunBoardCXPPCIe::StartMonitors() {
     ReleaseAllBuffers();
     return 0;
   });
-  frameWorker_.Start(P(CxpParam::TimeOut), master_.KernelEvent(FrameEventIndex()), 15);
+  frameWorker_.Start(TimeOutMs(), master_.KernelEvent(FrameEventIndex()), 15);
   lostWorker_.Start(INFINITE, master_.KernelEvent(0), 0);
   incompleteWorker_.Start(INFINITE, master_.KernelEvent(3), 0);
   return 1;
@@ -610,13 +621,13 @@ int ZunBoardCXPPCIe::StopMonitors() {
 int ZunBoardCXPPCIe::StartGrab(int count) {
   if (count < 0 || port_ == 8) return 4;
   if (IsGrabbing()) return 40;
-  if (!slots_.empty() && !buffersValid_) {
+  if (!slots_.empty() && !bufferSetupValid) {
     std::lock_guard g(bufferMutex_);
     int r = AllocateBuffers(static_cast<uint32_t>(slots_.size()));
     if (r != 1) return r;
   }
-  if (slots_.empty() || !buffersValid_) {
-    ZUN_LOG(error, "Start failure, buffer is invalid {}, {}. board: {}.", slots_.size(), buffersValid_, name_);
+  if (slots_.empty() || !bufferSetupValid) {
+    ZUN_LOG(error, "Start failure, buffer is invalid {}, {}. board: {}.", slots_.size(), bufferSetupValid, name_);
     return 41;
   }
   ResetBufferStates();
@@ -649,7 +660,7 @@ int ZunBoardCXPPCIe::StartGrab(int count) {
   startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   if (int s = StartTransfer(); s != 1) return fail(s);
   Fire(VORN_EVENT_GRAB_START);
-  return P(CxpParam::AsyncStart) == 0 ? WaitGrab() : 1;
+  return asyncStart_.load() == 0 ? WaitGrab() : 1;
 }
 
 int ZunBoardCXPPCIe::StopGrab() {
@@ -691,7 +702,7 @@ int ZunBoardCXPPCIe::ClearGrab() {
   StartMonitors();
   startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   int s = StartTransfer();
-  if (s == 1 && P(CxpParam::AsyncStart) == 0) return WaitGrab();
+  if (s == 1 && asyncStart_.load() == 0) return WaitGrab();
   return s;
 }
 

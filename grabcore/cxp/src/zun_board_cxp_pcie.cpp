@@ -28,34 +28,6 @@ std::atomic<int64_t> g_pollMs{2000};
 std::mutex g_pathLock;
 std::string g_configFolder, g_libraryDir;
 
-struct ParamName {
-  CxpParam id;
-  const char* key;
-  uint32_t initial;
-};
-// One table for the names (configuration text) and initial values.
-constexpr ParamName kParams[] = {
-    {CxpParam::ImageWidth, "ImageWidth", 1024},
-    {CxpParam::ImageHeight, "ImageHeight", 1024},
-    {CxpParam::BitsPerPixel, "BitsPerPixel", 8},
-    {CxpParam::ImageType, "ImageType", 0},
-    {CxpParam::ScanType, "ScanType", 0},
-    {CxpParam::TapNumber, "TapNumber", 1},
-    {CxpParam::TapArrangement, "TapArrangement", 1},
-    {CxpParam::FrameBufferCount, "FrameBufferCount", 0},
-    {CxpParam::TimeOut, "TimeOut", 5000},
-    {CxpParam::ChunkCountMinimum, "Chunk_Count_Minimum", 1},
-    {CxpParam::CentralLineOutputMode, "CentralLineOutputMode", 0},
-    {CxpParam::AutoRelease, "AutoRelease", 1},
-    {CxpParam::AsyncStart, "AsyncStart", 0},
-    {CxpParam::ThumbnailSizeFactor, "ThumbnailSizeFactor", 0},
-    {CxpParam::JpegCompressEnable, "JpegCompressEnable", 0},
-    {CxpParam::BoardTriggerMode, "BoardTriggerMode", 0},
-    {CxpParam::LineTriggerFrequency, "LineTriggerFrequency", 10000},
-    {CxpParam::PollPeriod, "PollPeriod", 100},
-    {CxpParam::PackedTransfer, "PackedTransfer", 0},
-};
-static_assert(std::size(kParams) == static_cast<size_t>(CxpParam::Count));
 }  // namespace
 
 int64_t PollLimitMs() { return g_pollMs.load(); }
@@ -118,7 +90,12 @@ std::string ZunBoardCXPPCIe::DefaultConfigFolder() {
 
 ZunBoardCXPPCIe::ZunBoardCXPPCIe()
     : queue_(65 * 1024), producer_(queue_), consumer_(queue_) {
-  for (auto& p : kParams) params_[static_cast<size_t>(p.id)] = p.initial;
+  // The central-line store exists while its named parameter is not 0.
+  prmManager_.SetApplyHook(VRN_CENTRAL_LINE_OUTPUT_MODE, [this](uint32_t raw) {
+    if (raw) central_ = std::make_unique<CentralLineController>();
+    else central_.reset();
+    return 1;
+  });
   for (int i = 0; i < 4; ++i) ddrSlots_.push_back(std::make_unique<FileLock>());
   for (uint32_t t : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 12u, 15u, 0x1000000u, 0x2000000u, 4096u})
     main_[t] = std::make_shared<_ZUN_BOARD_CALLBACK_CONTEXT>();
@@ -153,15 +130,15 @@ uint32_t ZunBoardCXPPCIe::FrameEventIndex() const {
   return 4 + (identity_.firmwareType == 7 ? cameraId_ / 2 : cameraId_);
 }
 
-int ZunBoardCXPPCIe::OpenDevice(int boardType, uint32_t boardIndex) {
+int ZunBoardCXPPCIe::OpenDevice(int boardType, unsigned boardIndex) {
   VORN_OPEN_INFO info{};
   return Open(boardType, boardIndex, info);
 }
 
-int ZunBoardCXPPCIe::Open(int boardType, uint32_t boardIndex, VORN_OPEN_INFO info) {
+int ZunBoardCXPPCIe::Open(int boardType, unsigned boardIndex, VORN_OPEN_INFO info) {
   info_ = info;
-  uint32_t extensions = info.word[2] & 3;
-  uint32_t masterPort = info.word[1];
+  uint32_t extensions = info.words[2] & 3;
+  uint32_t masterPort = info.words[1];
   setupEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (!setupEvent_) return 41;
   uint32_t group = masterPort >> 2;
@@ -191,20 +168,24 @@ int ZunBoardCXPPCIe::Open(int boardType, uint32_t boardIndex, VORN_OPEN_INFO inf
   identity_.version = version;
   port_ = masterPort;
   boardType_ = boardType;
-  boardIndex_ = boardIndex;
-  globalIndex_ = g_clCount + boardIndex;
-  name_ = fmt::format("CXP-{}-{}", globalIndex_, masterPort);
+  cxpIndex_ = boardIndex;
+  boardIndex_ = static_cast<int>(g_clCount + boardIndex);
+  name_ = fmt::format("CXP-{}-{}", boardIndex_, masterPort);
+  prmManager_.settings.boardFamily = ZUN_FAMILY_CXP;
+  prmManager_.settings.firmwareType = static_cast<int32_t>(identity_.firmwareType);
+  prmManager_.settings.boardIdWord = static_cast<int32_t>(version);
+  prmManager_.hardwareWord = version;
   ZUN_LOG(info, "ZunBoardCXPPCIe => version: {:#x}, type: {:#x}, board: {}.", version, identity_.firmwareType, name_);
   ddrSize_ = identity_.DdrSize();
 
   int s = 1;
   if (identity_.firmwareType == 0) {
-    if ((s = Write(0x7C, info.word[11])) != 1 || (s = Write(0x5C, masterPort)) != 1) return s;
+    if ((s = Write(0x7C, info.words[11])) != 1 || (s = Write(0x5C, masterPort)) != 1) return s;
   } else {
     uint32_t base = cameraId_ * 0x100000;
     uint32_t mask = 1u << (masterPort & 3);
-    for (uint32_t i = 0; i < extensions; ++i) mask += 1u << (info.word[3 + i] & 3);
-    if ((s = Write(base + 0x10007C, info.word[11])) != 1 || (s = Write(base + 0x10005C, mask)) != 1 ||
+    for (uint32_t i = 0; i < extensions; ++i) mask += 1u << (info.words[3 + i] & 3);
+    if ((s = Write(base + 0x10007C, info.words[11])) != 1 || (s = Write(base + 0x10005C, mask)) != 1 ||
         (s = Write(base + 0x100060, masterPort)) != 1)
       return s;
   }
@@ -230,7 +211,7 @@ int ZunBoardCXPPCIe::Open(int boardType, uint32_t boardIndex, VORN_OPEN_INFO inf
   extensions_.clear();
   for (uint32_t i = 0; i < extensions; ++i) {
     auto ch = std::make_shared<ZunCXPBoard>();
-    if (int r = ch->Open(boardIndex, info.word[3 + i], false)) return Dev(r);
+    if (int r = ch->Open(boardIndex, info.words[3 + i], false)) return Dev(r);
     extensions_.push_back(ch);
   }
   StopIoEvent(0xFFFFFFFF);
@@ -241,7 +222,7 @@ int ZunBoardCXPPCIe::Open(int boardType, uint32_t boardIndex, VORN_OPEN_INFO inf
   for (uint32_t p = 0; p < 8; ++p) {
     linkValue_[0][p] = linkValue_[1][p] = linkValue_[2][p] = 0;
     bool ours = p == masterPort;
-    for (uint32_t i = 0; i < extensions; ++i) ours |= p == info.word[3 + i];
+    for (uint32_t i = 0; i < extensions; ++i) ours |= p == info.words[3 + i];
     if (!ours) continue;
     Write(p * 0x10000 + 0x100E8, 1);
     linkValue_[0][p] = Read(p * 0x10000 + 0x100E8);
@@ -270,8 +251,8 @@ int ZunBoardCXPPCIe::Open(int boardType, uint32_t boardIndex, VORN_OPEN_INFO inf
   ZUN_LOG(info,
           "Open CXPBoard, index:{}, master:{}, link state:{:#x} slave count:{}, slave[0]:{}, slave[1]:{}, "
           "slave[2]:{}, slave[3]:{}, cam:{}-{}.",
-          boardIndex, masterPort, pcieLinkState_, extensions, info.word[3], info.word[4], info.word[5], info.word[6],
-          info.word[10], cameraId_);
+          boardIndex, masterPort, pcieLinkState_, extensions, info.words[3], info.words[4], info.words[5], info.words[6],
+          info.words[10], cameraId_);
   return 1;
 }
 
@@ -297,161 +278,9 @@ int ZunBoardCXPPCIe::Close() {
   setBufferLock_.Release();
   for (auto& l : ddrSlots_) l->Release();
   boardType_ = -1;
-  globalIndex_ = 0;
+  boardIndex_ = 0;
   port_ = 8;
   return r;
-}
-
-// --- Parameters -------------------------------------------------------------
-
-uint64_t ZunBoardCXPPCIe::ImageBytes() const {
-  uint32_t bytesPerPixel = (P(CxpParam::BitsPerPixel) + 7) / 8;
-  return uint64_t{P(CxpParam::ImageWidth)} * P(CxpParam::ImageHeight) * bytesPerPixel;
-}
-
-uint64_t ZunBoardCXPPCIe::BufferSize() const {
-  uint64_t s = ImageBytes();
-  if (uint32_t f = P(CxpParam::ThumbnailSizeFactor)) s += ((ImageBytes() / (f * f)) + 63) / 64 * 64;
-  if (P(CxpParam::JpegCompressEnable)) s += 4096;
-  return s;
-}
-
-int ZunBoardCXPPCIe::SetInfo(CxpParam id, uint32_t value) {
-  if (id >= CxpParam::Count) return 4;
-  uint32_t old = P(id);
-  params_[static_cast<size_t>(id)] = value;
-  switch (id) {
-    case CxpParam::ImageWidth:
-    case CxpParam::ImageHeight:
-    case CxpParam::BitsPerPixel: {
-      uint32_t w = P(CxpParam::ImageWidth), h = P(CxpParam::ImageHeight);
-      if (w == 0 || h == 0 || w % 8 || ImageBytes() == 0) {
-        params_[static_cast<size_t>(id)] = old;
-        return 4;
-      }
-      if (id == CxpParam::ImageHeight) buffersValid_ = false;
-      return open_ ? WriteImageSize() : 1;
-    }
-    case CxpParam::ThumbnailSizeFactor:
-    case CxpParam::JpegCompressEnable:
-    case CxpParam::ChunkCountMinimum:
-      buffersValid_ = false;
-      return 1;
-    case CxpParam::FrameBufferCount: {
-      std::lock_guard g(bufferMutex_);
-      if (IsGrabbing()) {
-        params_[static_cast<size_t>(id)] = old;
-        return 40;
-      }
-      return AllocateBuffers(value);
-    }
-    case CxpParam::CentralLineOutputMode:
-      if (value) central_ = std::make_unique<CentralLineController>();
-      else central_.reset();
-      return 1;
-    case CxpParam::LineTriggerFrequency:
-      return open_ ? WriteLineTriggerFrequency() : 1;
-    default:
-      return 1;
-  }
-}
-
-int ZunBoardCXPPCIe::GetInfo(CxpParam id, uint32_t* value) {
-  if (id >= CxpParam::Count || !value) return 4;
-  *value = P(id);
-  return 1;
-}
-
-std::string ZunBoardCXPPCIe::SerializeSettings() const {
-  std::string text = "[CXP]\n";
-  for (auto& p : kParams) {
-    if (p.id == CxpParam::FrameBufferCount) continue;
-    text += fmt::format("{}={}\n", p.key, P(p.id));
-  }
-  return text;
-}
-
-int ZunBoardCXPPCIe::LoadSettings(const std::string& text) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq);
-    for (auto& p : kParams)
-      if (key == p.key && p.id != CxpParam::FrameBufferCount) {
-        uint32_t v = static_cast<uint32_t>(std::strtoul(line.c_str() + eq + 1, nullptr, 10));
-        if (P(p.id) != v) SetInfo(p.id, v);
-      }
-  }
-  return 1;
-}
-
-int ZunBoardCXPPCIe::LoadConfigurationFromFile(const std::string& path) {
-  std::shared_ptr<std::vector<uint8_t>> data;
-  if (int r = ReadCfgFile(path, &data); r != 1) return r;
-  return LoadSettings(std::string(data->begin(), data->end()));
-}
-
-int ZunBoardCXPPCIe::SaveConfigurationToFile(const std::string& path) {
-  std::string text = SerializeSettings();
-  return WriteCfgFile(path, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
-}
-
-// --- Register programming ----------------------------------------------------
-
-int ZunBoardCXPPCIe::WriteImageSize() {
-  uint32_t base = 0x10000 * port_;
-  int s;
-  if ((s = Write(base + 0x10000, P(CxpParam::ImageWidth))) != 1 ||
-      (s = Write(base + 0x10004, P(CxpParam::ImageHeight))) != 1 || (s = Write(base + 0x10008, 0)) != 1 ||
-      (s = Write(base + 0x1000C, 0)) != 1)
-    return s;
-  // Scan format.
-  bool line = P(CxpParam::ScanType) == 1;
-  uint32_t scan = identity_.firmwareType == 0 ? 532 : 0x100000 * cameraId_ + 0x100064;
-  Write(scan, line ? 0 : 1);
-  uint32_t taps = P(CxpParam::TapNumber), arrangement = P(CxpParam::TapArrangement);
-  uint32_t word = taps == 2 && arrangement == 1   ? (line ? 0x1040000 : 0x40000)
-                  : taps == 2 && arrangement == 2 ? (line ? 0x1410000 : 0x410000)
-                                                  : (line ? 0x1000000u : 0u);
-  uint32_t type = P(CxpParam::ImageType);
-  word += type == 0 ? 256 : (type == 2 || type == 4) ? 1280 : (type == 1 || type == 3) ? 1024 : 0;
-  static constexpr std::pair<uint32_t, uint32_t> kDepth[] = {{8, 1}, {10, 2}, {12, 3}, {14, 4}, {16, 5}};
-  for (auto [bits, code] : kDepth)
-    if (P(CxpParam::BitsPerPixel) == bits) word += code;
-  Write(base + 0x10014, word);
-  if ((s = Write(identity_.firmwareType == 0 ? 564 : 0x100000 * cameraId_ + 0x100070, arrangement - 1)) != 1) return s;
-  return Write(516, P(CxpParam::ImageHeight));
-}
-
-int ZunBoardCXPPCIe::WriteLineTriggerFrequency() {
-  float f = static_cast<float>(P(CxpParam::LineTriggerFrequency));
-  if (f <= 0) {
-    params_[static_cast<size_t>(CxpParam::LineTriggerFrequency)] = 1;
-    return 4;
-  }
-  float limit = 146000;
-  if (identity_.IsModel80() && Read(0x10000 * port_ + 0x1002C) == 1) limit = 292000;
-  if (identity_.IsSfpModel()) limit = 1000000;
-  if (f > limit) {
-    params_[static_cast<size_t>(CxpParam::LineTriggerFrequency)] = static_cast<uint32_t>(limit);
-    return 4;
-  }
-  return Write(0x10000 * port_ + 0x10100, static_cast<uint32_t>(125000000.0f / f));
-}
-
-int ZunBoardCXPPCIe::WriteGrabRegisters() {
-  int s;
-  if ((s = WriteImageSize()) != 1) return s;
-  if ((s = WriteLineTriggerFrequency()) != 1) return s;
-  uint32_t trigger = identity_.firmwareType == 0 ? 0x10018 : 0x10140;
-  for (auto& e : extensions_) e->WriteRegister(2, 0x10000 * e->Port() + trigger, 0);
-  if ((s = Write(0x10000 * port_ + trigger, P(CxpParam::BoardTriggerMode))) != 1) return s;
-  if ((s = Write(identity_.firmwareType == 0 ? 528 : 0x100000 * cameraId_ + 0x100068, P(CxpParam::PackedTransfer))) != 1)
-    return s;
-  if (P(CxpParam::CentralLineOutputMode) == 1 && central_) central_->Reset();
-  return 1;
 }
 
 // --- Direct register access, UART, central line ------------------------------
@@ -508,9 +337,10 @@ int ZunBoardCXPPCIe::WaitCXPUart(uint32_t timeoutMs) {
   return r == WAIT_OBJECT_0 ? 1 : r == WAIT_TIMEOUT ? 6 : 7;
 }
 
-int ZunBoardCXPPCIe::GetCentralLine(uint32_t* id, _vorn_central_info* info, uint32_t* count) {
-  if (!id || !info || !count) return 38;
-  if (P(CxpParam::CentralLineOutputMode) != 1 || !central_) return 46;
+int ZunBoardCXPPCIe::GetCentralLine(uint32_t* id, void* results, uint32_t* count) {
+  if (!id || !results || !count) return 38;
+  if (!CentralLineMode() || !central_) return 46;
+  auto* info = static_cast<_vorn_central_info*>(results);
   *id = central_->publishedFrame;
   uint32_t pending = central_->pendingCount;
   if (*count < pending) {
@@ -587,7 +417,7 @@ bool ZunBoardCXPPCIe::GetDefaultConfigFileName(std::string* name) const {
     ZUN_LOG(error, "ZunCXPBoard => fail to create config path:{}, err: {}, board: {}.", folder, ec.value(), name_);
     return false;
   }
-  *name = fmt::format("{}/cxp_default(board#{}_master#{}).trcf", folder, boardIndex_, port_);
+  *name = fmt::format("{}/cxp_default(board#{}_master#{}).trcf", folder, cxpIndex_, port_);
   return true;
 }
 
@@ -638,7 +468,7 @@ void ZunBoardCXPPCIe::LoadDefaultConfig() {
     return;
   }
   ZUN_LOG(info, "Load default: {}, board: {}.", file, name_);
-  if (int r = LoadConfigurationFromFile(file); r != 1)
+  if (int r = LoadConfigurationFromFile(file.c_str()); r != 1)
     ZUN_LOG(warn, "ZunCXPBoard => fail to load default config err: {}, board: {}.", r, name_);
   uint32_t base = FlashBase(), length = 0, crc = 0;
   if (int r = ReadDataFromFlash(base, reinterpret_cast<uint8_t*>(&length), 4); r != 1) {
@@ -667,7 +497,7 @@ void ZunBoardCXPPCIe::LoadDefaultConfig() {
     ZUN_LOG(error, "ZunCXPBoard => fail to load default config for write cfg file, {}.", r);
     return;
   }
-  if (int r = LoadConfigurationFromFile(file); r != 1) {
+  if (int r = LoadConfigurationFromFile(file.c_str()); r != 1) {
     ZUN_LOG(error, "ZunCXPBoard => fail to reload default config err: {}, board: {}.", r, name_);
     return;
   }
@@ -685,7 +515,7 @@ int ZunBoardCXPPCIe::SaveDefaultConfig() {
     return 0;
   }
   ZUN_LOG(info, "Save default: {}, board: {}.", file, name_);
-  if (int r = SaveConfigurationToFile(file); r != 1) {
+  if (int r = SaveConfigurationToFile(file.c_str()); r != 1) {
     ZUN_LOG(error, "ZunCXPBoard => fail to save default config err: {}, board: {}.", r, name_);
     return 0;
   }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "GrabcoreParams.h"
 #include "cxp_env.h"
 #include "grabcore/cxp/cxp_internal.h"
 #include "win32/base.h"
@@ -23,11 +24,11 @@ struct Opened {
 };
 
 void Geometry(ZunBoardCXPPCIe& b, uint32_t width, uint32_t height, uint32_t chunks) {
-  ASSERT_EQ(b.SetInfo(CxpParam::ImageWidth, width), 1);
-  ASSERT_EQ(b.SetInfo(CxpParam::ImageHeight, height), 1);
-  ASSERT_EQ(b.SetInfo(CxpParam::ChunkCountMinimum, chunks), 1);
-  ASSERT_EQ(b.SetInfo(CxpParam::CentralLineOutputMode, 0), 1);
-  ASSERT_EQ(b.SetInfo(CxpParam::JpegCompressEnable, 0), 1);
+  ASSERT_EQ(b.SetInfo(VRN_IMAGE_TYPE, 0), 1);
+  ASSERT_EQ(b.SetInfo(VRN_IMAGE_WIDTH, width), 1);
+  ASSERT_EQ(b.SetInfo(VRN_IMAGE_HEIGHT, height), 1);
+  ASSERT_EQ(b.SetNamed(VRN_CHUNK_COUNT_MINIMUM, chunks), 1);
+  ASSERT_EQ(b.SetNamed(VRN_CENTRAL_LINE_OUTPUT_MODE, 0), 1);
 }
 
 struct FrameCheck {
@@ -80,7 +81,7 @@ TEST(CxpBoard, MultiChunkGrabWithLineCallbacksDeliversEveryFrame) {
   Opened b(kGrab, Info(0, {1}));
   ASSERT_EQ(b.status, 1);
   Geometry(*b.board, 512, 256, 2);
-  ASSERT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 4), 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 4), 1);
   EXPECT_EQ(b->ChunkCount(), 2u);
   std::mutex lock;
   std::vector<uint64_t> frames;
@@ -109,7 +110,7 @@ TEST(CxpBoard, ContinuousGrabRunsUntilStopped) {
   Opened b(kGrab, Info(2));
   ASSERT_EQ(b.status, 1);
   Geometry(*b.board, 256, 64, 1);
-  ASSERT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 3), 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 3), 1);
   std::atomic<int> ready{0};
   ASSERT_EQ(b->RegisterCallback(VORN_EVENT_FRAME_READY, Count, &ready), 1);
   ASSERT_EQ(b->StartGrab(0), 1);
@@ -147,6 +148,96 @@ void OnCentral(void* context) {
   ++c->frames;
 }
 
+// A board of firmware type 0 keeps its camera's registers among the board
+// registers; its grabs deliver like the others.
+TEST(CxpBoard, FirmwareTypeZeroBoardGrabs) {
+  Host();
+  Opened b(kMailbox, Info(0));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 512, 256, 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 4), 1);
+  std::mutex lock;
+  std::vector<uint64_t> frames;
+  std::atomic<int> bad{0};
+  std::vector<FrameCheck> checks;
+  for (int i = 0; i < 4; ++i) checks.push_back({b.board.get(), i, &lock, &frames, &bad});
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(b->RegisterCallback(VORN_EVENT_BUFFER_READY_CLASS | i, OnBufferReady, &checks[i]), 1);
+  ASSERT_EQ(b->StartGrab(6), 1);
+  ASSERT_EQ(frames.size(), 6u);
+  for (uint64_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], i);
+  EXPECT_EQ(bad, 0);
+}
+
+// A counted grab whose last frames are lost (the program holds both buffers
+// while the camera runs on) ends when the board has begun all its frames,
+// not at the time-out.
+TEST(CxpBoard, CountedGrabEndsWhenItsLastFramesAreLost) {
+  Host();
+  Opened b(kGrab, Info(2));  // a 400 frames per second camera
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 512, 256, 1);
+  ASSERT_EQ(b->SetInfo(VRN_TIME_OUT, 20000), 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+  std::atomic<int> ready{0};
+  ASSERT_EQ(b->RegisterCallback(
+                VORN_EVENT_FRAME_READY,
+                [](void* c) {
+                  ++*static_cast<std::atomic<int>*>(c);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                },
+                &ready),
+            1);
+  EXPECT_EQ(b->StartGrab(5), 1);  // 6 would be the time-out
+  EXPECT_LT(ready, 5);
+  EXPECT_GT(Host().Boards()[kGrab]->FramesLost(b->CameraId()), 0u);
+}
+
+struct ThumbnailCheck {
+  ZunBoardCXPPCIe* board;
+  int index;
+  std::atomic<int>* frames;
+  std::atomic<int>* bad;
+};
+
+// The thumbnail in front of the image holds every eighth pixel of every
+// eighth line of the image behind it.
+void OnThumbnailBuffer(void* context) {
+  auto* c = static_cast<ThumbnailCheck*>(context);
+  void* address = nullptr;
+  VORN_BUFFER_STATUS_EX status{};
+  c->board->GetBufferAddress(c->index, &address);
+  c->board->GetBufferStatusEx(c->index, &status);
+  const auto* thumb = static_cast<const uint8_t*>(address);
+  const uint8_t* image = thumb + status.thumbnailSize;
+  bool ok = status.thumbnailSize == 512;
+  for (uint32_t y = 0; ok && y < 128 / 8; ++y)
+    for (uint32_t x = 0; x < 256 / 8; ++x) ok &= thumb[y * 32 + x] == image[y * 8 * 256 + x * 8];
+  for (uint32_t i = 8; ok && i < 256 * 128; ++i) ok &= image[i] == sim::CxpPatternByte(i);
+  if (!ok) ++*c->bad;
+  ++*c->frames;
+}
+
+class CxpThumbnails : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(CxpThumbnails, ThumbnailMatchesTheImageInEveryChunking) {
+  Host();
+  Opened b(kJpeg, Info(0));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 256, 128, GetParam());
+  ASSERT_EQ(b->SetInfo(VRN_THUMBNAIL_SIZE_FACTOR, 8), 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+  EXPECT_EQ(b->ChunkCount(), GetParam());
+  std::atomic<int> frames{0}, bad{0};
+  ThumbnailCheck checks[2] = {{b.board.get(), 0, &frames, &bad}, {b.board.get(), 1, &frames, &bad}};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(b->RegisterCallback(VORN_EVENT_BUFFER_READY_CLASS | i, OnThumbnailBuffer, &checks[i]), 1);
+  ASSERT_EQ(b->StartGrab(4), 1);
+  EXPECT_EQ(frames, 4);
+  EXPECT_EQ(bad, 0);
+  b->SetInfo(VRN_THUMBNAIL_SIZE_FACTOR, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, CxpThumbnails, testing::Values(1u, 2u));
+
 TEST(CxpBoard, CentralLineResultsEqualWhatTheBoardProduced) {
   Host();
   Opened b(kGrab, Info(4));
@@ -155,15 +246,15 @@ TEST(CxpBoard, CentralLineResultsEqualWhatTheBoardProduced) {
   uint32_t id, count = 4;
   _vorn_central_info one[4];
   EXPECT_EQ(b->GetCentralLine(&id, one, &count), 46);
-  ASSERT_EQ(b->SetInfo(CxpParam::CentralLineOutputMode, 1), 1);
-  ASSERT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 2), 1);
+  ASSERT_EQ(b->SetNamed(VRN_CENTRAL_LINE_OUTPUT_MODE, 1), 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
   CentralCheck check{b.board.get()};
   ASSERT_EQ(b->RegisterCallback(VORN_EVENT_CENTRAL_LINE, OnCentral, &check), 1);
   ASSERT_EQ(b->StartGrab(6), 1);
   EXPECT_EQ(check.frames, 6u);
   EXPECT_EQ(check.results, 6u * 40);
   EXPECT_EQ(check.mismatches, 0);
-  b->SetInfo(CxpParam::CentralLineOutputMode, 0);
+  b->SetNamed(VRN_CENTRAL_LINE_OUTPUT_MODE, 0);
 }
 
 // Four processes hold the four DDR slots of a group: the fifth set-up is
@@ -201,11 +292,11 @@ TEST(CxpBoard, FifthProcessAskingForDdrIsRefused) {
   Opened b(kGrab, Info(5));  // group 1
   ASSERT_EQ(b.status, 1);
   Geometry(*b.board, 256, 64, 1);
-  EXPECT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 2), 4);
+  EXPECT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 4);
   for (pid_t pid : children) kill(pid, SIGKILL);
   for (pid_t pid : children) waitpid(pid, nullptr, 0);
   children.clear();
-  EXPECT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 2), 1);
+  EXPECT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
   close(ready[0]);
   close(ready[1]);
 }
@@ -217,17 +308,17 @@ TEST(CxpBoard, FailedSetUpReleasesItsDdrSlots) {
   Opened wide(kModel82, Info(0, {1, 2, 3}));  // wants 2K + 2 = 8 slots
   ASSERT_EQ(wide.status, 1);
   Geometry(*wide.board, 256, 64, 1);
-  ASSERT_EQ(wide->SetInfo(CxpParam::TapArrangement, 2), 1);
-  ASSERT_EQ(wide->SetInfo(CxpParam::ChunkCountMinimum, 2), 1);  // two chunks with tap arrangement 2: refused
-  EXPECT_EQ(wide->SetInfo(CxpParam::FrameBufferCount, 2), 4);
+  ASSERT_EQ(wide->SetInfo(VRN_TAP_ARRANGEMENT, 2), 1);
+  ASSERT_EQ(wide->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 2), 1);  // two chunks with tap arrangement 2: refused
+  EXPECT_EQ(wide->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 4);
   for (int slot = 0; slot < 4; ++slot) {
     FileLock probe;
     probe.SetName("\\Configuration\\CxpDdrUsedIndex3Group0DsrId" + std::to_string(slot) + ".lock");
     EXPECT_TRUE(probe.TryLock()) << slot;
   }
-  ASSERT_EQ(wide->SetInfo(CxpParam::ChunkCountMinimum, 1), 1);
-  EXPECT_EQ(wide->SetInfo(CxpParam::FrameBufferCount, 2), 1);
-  wide->SetInfo(CxpParam::TapArrangement, 1);
+  ASSERT_EQ(wide->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 1), 1);
+  EXPECT_EQ(wide->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+  wide->SetInfo(VRN_TAP_ARRANGEMENT, 1);
 }
 
 // Caller buffers are handed to DMA only when the whole frame fits in them.
@@ -236,7 +327,7 @@ TEST(CxpBoard, CallerBufferSmallerThanTheFrameIsRefused) {
   Opened b(kGrab, Info(6));
   ASSERT_EQ(b.status, 1);
   Geometry(*b.board, 512, 64, 1);
-  ASSERT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 1), 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 1), 1);
   long page = sysconf(_SC_PAGESIZE);
   size_t frame = b->BufferSize();
   size_t mapped = (frame / 2 + page - 1) / page * page;
@@ -257,7 +348,7 @@ TEST(CxpBoard, BusAddressMustCoverTheSlot) {
   Opened b(kGrab, Info(7));
   ASSERT_EQ(b.status, 1);
   Geometry(*b.board, 256, 64, 1);
-  ASSERT_EQ(b->SetInfo(CxpParam::FrameBufferCount, 1), 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 1), 1);
   uint32_t size = static_cast<uint32_t>(b->BufferSize());
   EXPECT_EQ(b->SetBufferBusAddress(0, 0, 0, size, 0), 4);
   EXPECT_EQ(b->SetBufferBusAddress(0, 0x1000, 0, size + 1, 0), 4);
@@ -330,8 +421,8 @@ TEST_P(CxpFlashStorage, ImageCarriesItsCrcAndIsReloaded) {
   {
     Opened b(index, Info(1));
     ASSERT_EQ(b.status, 1);
-    ASSERT_EQ(b->SetInfo(CxpParam::ImageWidth, 640), 1);
-    ASSERT_EQ(b->SetInfo(CxpParam::TimeOut, 4321), 1);
+    ASSERT_EQ(b->SetInfo(VRN_IMAGE_WIDTH, 640), 1);
+    ASSERT_EQ(b->SetInfo(VRN_TIME_OUT, 4321), 1);
     ASSERT_TRUE(b->GetDefaultConfigFileName(&file));
     b->Close();
   }
@@ -346,14 +437,14 @@ TEST_P(CxpFlashStorage, ImageCarriesItsCrcAndIsReloaded) {
                      std::to_string(index) + ".bin";
   std::ofstream(dump, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
   std::string script =
-      "import struct,sys\n"
+      "import re,struct,sys\n"
       "d=open(sys.argv[1],'rb').read()\n"
       "n,c=struct.unpack_from('<II',d,0)\n"
       "crc=0xFFFF\n"
       "for b in d[256:256+n]:\n"
       "  crc^=b\n"
       "  for _ in range(8): crc=(crc>>1)^0xA001 if crc&1 else crc>>1\n"
-      "sys.exit(0 if crc==c and b'ImageWidth=640' in d[256:256+n] else 1)\n";
+      "sys.exit(0 if crc==c and re.search(rb'IMAGE_WIDTH *=640', d[256:256+n]) else 1)\n";
   std::string py = dump + ".py";
   std::ofstream(py) << script;
   EXPECT_EQ(std::system(("python3 " + py + " " + dump).c_str()), 0);
@@ -361,13 +452,13 @@ TEST_P(CxpFlashStorage, ImageCarriesItsCrcAndIsReloaded) {
   std::remove(file.c_str());  // only the flash remembers now
   Opened again(index, Info(1));
   ASSERT_EQ(again.status, 1);
-  uint32_t width = 0, timeout = 0;
-  again->GetInfo(CxpParam::ImageWidth, &width);
-  again->GetInfo(CxpParam::TimeOut, &timeout);
-  EXPECT_EQ(width, 640u);
-  EXPECT_EQ(timeout, 4321u);
-  again->SetInfo(CxpParam::ImageWidth, 1024);
-  again->SetInfo(CxpParam::TimeOut, 5000);
+  int width = 0, timeout = 0;
+  again->GetInfo(VRN_IMAGE_WIDTH, &width);
+  again->GetInfo(VRN_TIME_OUT, &timeout);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(timeout, 4321);
+  again->SetInfo(VRN_IMAGE_WIDTH, 1024);
+  again->SetInfo(VRN_TIME_OUT, 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndMailbox, CxpFlashStorage, testing::Values(kGrab, kMailbox));

@@ -14,7 +14,7 @@
 
 namespace cxptest {
 
-enum Board : uint32_t { kGrab = 0, kSfp = 1, kMailbox = 2, kModel82 = 3, kNoLocation = 4 };
+enum Board : uint32_t { kGrab = 0, kSfp = 1, kMailbox = 2, kModel82 = 3, kJpeg = 4, kNoLocation = 5 };
 
 inline sim::CxpBoardHost& Host() {
   static sim::CxpBoardHost* host = [] {
@@ -41,7 +41,7 @@ inline sim::CxpBoardHost& Host() {
     sim::CxpBoardConfig mailbox;
     mailbox.model = 0x03;
     mailbox.firmwareType = 0;
-    mailbox.links.assign(4, {});
+    mailbox.links.assign(4, sim::CxpCameraConfig{true, 512, 256, 1, 0.0});
     h->Add(mailbox);
     sim::CxpBoardConfig m82;
     m82.model = 0x82;
@@ -49,6 +49,12 @@ inline sim::CxpBoardHost& Host() {
     m82.revision = 0x40;
     m82.links.assign(4, {});
     h->Add(m82);
+    sim::CxpBoardConfig jpeg = sfp;  // thumbnails and JPEG compression
+    jpeg.model = 0xC1;
+    jpeg.revision2 = 2;
+    jpeg.links.assign(2, sim::CxpCameraConfig{true, 256, 128, 1, 0.0});
+    jpeg.location = "PCI bus 7, device 0, function 0";
+    h->Add(jpeg);
     h->Add(grab, false);
     zun_cxp::ZunBoardCXPPCIe::SetPollLimit(std::chrono::milliseconds(300));
     zun_cxp::ZunBoardCXPPCIe::SetConfigFolder(dir + "/Config");
@@ -57,11 +63,11 @@ inline sim::CxpBoardHost& Host() {
   return *host;
 }
 
-inline zun_cxp::VORN_OPEN_INFO Info(uint32_t master, std::vector<uint32_t> extensions = {}) {
-  zun_cxp::VORN_OPEN_INFO info{};
-  info.word[1] = master;
-  info.word[2] = static_cast<uint32_t>(extensions.size());
-  for (size_t i = 0; i < extensions.size(); ++i) info.word[3 + i] = extensions[i];
+inline VORN_OPEN_INFO Info(uint32_t master, std::vector<uint32_t> extensions = {}) {
+  VORN_OPEN_INFO info{};
+  info.words[1] = master;
+  info.words[2] = static_cast<uint32_t>(extensions.size());
+  for (size_t i = 0; i < extensions.size(); ++i) info.words[3 + i] = extensions[i];
   return info;
 }
 

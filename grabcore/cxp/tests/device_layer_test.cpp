@@ -10,7 +10,7 @@ TEST(CxpDeviceLayer, NamesFollowTheInterfacesAndSfpModelsAreRenamed) {
   std::lock_guard g(ZunCXPBoard::ListLock());
   ZunCXPBoard::EnumerateDevices();
   // The interface without location information has no name.
-  EXPECT_EQ(ZunCXPBoard::BoardCount(), 4u);
+  EXPECT_EQ(ZunCXPBoard::BoardCount(), 5u);
   char name[128];
   uint32_t size = sizeof name;
   ASSERT_EQ(ZunCXPBoard::GetBoardName(kGrab, name, &size), kDevOk);
@@ -31,7 +31,7 @@ TEST(CxpDeviceLayer, ChannelOpenRules) {
   Host();
   ZunCXPBoard a, b;
   EXPECT_EQ(a.Open(kGrab, 8, false), kDevInvalidArgument);
-  EXPECT_EQ(a.Open(4, 0, false), kDevInvalidArgument);
+  EXPECT_EQ(a.Open(kNoLocation, 0, false), kDevInvalidArgument);
   ASSERT_EQ(a.Open(kGrab, 6, false), kDevOk);
   EXPECT_EQ(a.FirmwareType(), 1u);
   EXPECT_EQ(a.Open(kGrab, 6, false), kDevAlreadyOpen);

@@ -1,15 +1,25 @@
-// The CoaXPress family through Grabcore's exports.
+// The CoaXPress family through libGrabcore.so alone: the Camera Link boards
+// of the default simulation file come from the device host, the CoaXPress
+// boards of this process from the stand-in board driver.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Grabcore.h"
 #include "GrabcoreParams.h"
 #include "sim/cxp_host.h"
 
 namespace {
+
+constexpr unsigned kCxpBoards = 2;
+
 sim::CxpBoardHost& Boards() {
   static sim::CxpBoardHost* host = [] {
     auto* h = new sim::CxpBoardHost;
@@ -26,36 +36,131 @@ sim::CxpBoardHost& Boards() {
   return *host;
 }
 
-void Count(void* context) { ++*static_cast<std::atomic<int>*>(context); }
-}  // namespace
-
-TEST(CxpExports, BoardsEnumerateWithTheirNamesAndGrab) {
+unsigned CameraLinkBoards() {
   Boards();
   unsigned count = 0;
-  ASSERT_EQ(VornGetBoardCount(VORN_BOARD_TYPE_ALL, &count), 1);
-  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(VornGetBoardCount(VORN_BOARD_TYPE_OPENABLE, &count), 1);
+  return count - kCxpBoards;
+}
+
+VORN_BOARD_HANDLE OpenCxp(unsigned cxpIndex, unsigned master) {
+  VORN_OPEN_INFO info{};
+  info.words[1] = master;
+  return VornOpenCXP(VORN_BOARD_TYPE_OPENABLE, CameraLinkBoards() + cxpIndex, info);
+}
+
+TEST(CxpExports, BoardsEnumerateAfterTheCameraLinkBoards) {
+  const unsigned cl = CameraLinkBoards();
+  EXPECT_GT(cl, 0u);  // the default simulation file has Camera Link boards
   char name[128];
   unsigned size = sizeof name;
-  ASSERT_EQ(VornGetBoardName(VORN_BOARD_TYPE_ALL, 0, name, &size), 1);
+  ASSERT_EQ(VornGetBoardName(VORN_BOARD_TYPE_OPENABLE, cl, name, &size), 1);
   EXPECT_STREQ(name, "CoaXPress Frame Grabber CXP(PCI bus 3, device 0, function 0)");
   size = sizeof name;
-  ASSERT_EQ(VornGetBoardName(VORN_BOARD_TYPE_ALL, 1, name, &size), 1);
+  ASSERT_EQ(VornGetBoardName(VORN_BOARD_TYPE_OPENABLE, cl + 1, name, &size), 1);
   EXPECT_STREQ(name, "CoaXPress Frame Grabber SFP(PCI bus 6, device 0, function 0)");
+  size = sizeof name;
+  ASSERT_EQ(VornGetBoardName(VORN_BOARD_TYPE_OPENABLE, cl - 1, name, &size), 1);
+  EXPECT_EQ(std::string(name).rfind("CL PCIe Frame Grabber", 0), 0u) << name;
+}
 
-  VORN_BOARD_HANDLE board = VornOpen(VORN_BOARD_TYPE_OPENABLE, 0);
-  ASSERT_NE(board, nullptr);
-  EXPECT_EQ(VornSetInfo(board, VRN_IMAGE_WIDTH, 256), 1);
-  EXPECT_EQ(VornSetInfo(board, VRN_IMAGE_HEIGHT, 128), 1);
-  EXPECT_EQ(VornSetInfo(board, 0x1000000E, 0), 1);  // synchronous start
-  EXPECT_EQ(VornSetInfo(board, VRN_FRAME_BUFFER_COUNT, 3), 1);
-  std::atomic<int> frames{0};
-  EXPECT_EQ(VornRegisterCallback(board, 1, Count, &frames), 1);
-  EXPECT_EQ(VornStartGrab(board, 5), 1);
-  EXPECT_EQ(frames, 5);
+struct Delivery {
+  VORN_BOARD_HANDLE board;
+  int index;
+  std::mutex* lock;
+  std::vector<uint64_t>* frames;
+  std::atomic<int>* bad;
+};
+
+// Checks the buffer against the simulated camera's frame: the frame number
+// in the first eight bytes, the pattern after it.
+void OnBufferReady(void* context) {
+  auto* d = static_cast<Delivery*>(context);
   void* address = nullptr;
-  ASSERT_EQ(VornGetBufferAddress(board, 1, &address), 1);
+  if (VornGetBufferAddress(d->board, d->index, &address) != 1) {
+    ++*d->bad;
+    return;
+  }
+  const auto* p = static_cast<const uint8_t*>(address);
   uint64_t frame = 0;
-  std::memcpy(&frame, address, 8);
-  EXPECT_EQ(frame % 3, 1u);
+  std::memcpy(&frame, p, 8);
+  for (uint64_t i = 8; i < 256 * 128; ++i)
+    if (p[i] != sim::CxpPatternByte(i)) {
+      ++*d->bad;
+      break;
+    }
+  std::lock_guard g(*d->lock);
+  d->frames->push_back(frame);
+}
+
+TEST(CxpExports, CountedGrabDeliversEveryFrameByteExact) {
+  VORN_BOARD_HANDLE board = OpenCxp(0, 1);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornSetInfo(board, VRN_IMAGE_TYPE, 0), 1);
+  ASSERT_EQ(VornSetInfo(board, VRN_IMAGE_WIDTH, 256), 1);
+  ASSERT_EQ(VornSetInfo(board, VRN_IMAGE_HEIGHT, 128), 1);
+  ASSERT_EQ(VornSetInfo(board, 0x1000000E, 0), 1);  // synchronous start
+  ASSERT_EQ(VornSetInfo(board, VRN_FRAME_BUFFER_COUNT, 3), 1);
+  std::mutex lock;
+  std::vector<uint64_t> frames;
+  std::atomic<int> bad{0};
+  std::vector<Delivery> d;
+  for (int i = 0; i < 3; ++i) d.push_back({board, i, &lock, &frames, &bad});
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(VornRegisterCallback(board, VORN_EVENT_BUFFER_READY_CLASS | i, OnBufferReady, &d[i]), 1);
+  ASSERT_EQ(VornStartGrab(board, 7), 1);
+  ASSERT_EQ(frames.size(), 7u);
+  for (uint64_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], i);
+  EXPECT_EQ(bad, 0);
   EXPECT_EQ(VornClose(board), 1);
 }
+
+// Settings survive a save and a load of the board configuration file, which
+// an independent reader accepts; the named parameters answer first.
+TEST(CxpExports, ParametersRoundTripThroughTheConfigurationFile) {
+  VORN_BOARD_HANDLE board = OpenCxp(0, 2);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  struct Value {
+    unsigned id;
+    int saved, changed;
+  } values[] = {
+      {VRN_IMAGE_WIDTH, 512, 640},          {VRN_TIME_OUT, 4321, 1000},
+      {VRN_STROBE_PARAM1, 300, 200},        {VRN_GENERAL_OUTPUT1_SOURCE, 2, 3},
+      {VRN_BOARD_TRIGGER_SOURCE, 5, 1},     {VRN_INTEGRATION_TRIGGER_FREQUENCY, 20000, 30000},
+      {VRN_CXP_SHAFT_ENCODER_TICK_MAX, 77, 78},
+  };
+  for (auto& v : values) ASSERT_EQ(VornSetInfo(board, v.id, v.saved), 1) << std::hex << v.id;
+  ASSERT_EQ(VornSetInfo(board, VRN_CHUNK_COUNT_MINIMUM, 2), 1);
+  const std::string path = std::string(std::getenv("VORN_RUNTIME_DIR")) + "/round.trcf";
+  ASSERT_EQ(VornSaveConfigurationToFile(board, path.c_str()), 1);
+  for (auto& v : values) ASSERT_EQ(VornSetInfo(board, v.id, v.changed), 1) << std::hex << v.id;
+  ASSERT_EQ(VornSetInfo(board, VRN_CHUNK_COUNT_MINIMUM, 3), 1);
+  ASSERT_EQ(VornLoadConfigurationFromFile(board, path.c_str()), 1);
+  for (auto& v : values) {
+    int got = 0;
+    EXPECT_EQ(VornGetInfo(board, v.id, &got), 1);
+    EXPECT_EQ(got, v.saved) << std::hex << v.id;
+  }
+  int chunks = 0;
+  EXPECT_EQ(VornGetInfo(board, VRN_CHUNK_COUNT_MINIMUM, &chunks), 1);
+  EXPECT_EQ(chunks, 2);
+  EXPECT_EQ(VornGetInfo(board, VRN_PCIE_KERNAL_BLOCK_SIZE, &chunks), 0);  // a Camera Link parameter
+  VORN_LAST_ERROR error{};
+  VornGetLastError(&error, 1);
+  EXPECT_EQ(error.status, 24);
+  EXPECT_EQ(error.index, static_cast<int32_t>(CameraLinkBoards()));  // the global index counts them first
+
+  const std::string reader =
+      (std::filesystem::path(std::getenv("VORN_SOURCE_DIR")) / "grabcore/tests/trcf_reader.py").string();
+  const std::string out = path + ".txt";
+  ASSERT_EQ(std::system(("python3 " + reader + " " + path + " > " + out).c_str()), 0);
+  std::FILE* f = std::fopen(out.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string text(1 << 16, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), f));
+  std::fclose(f);
+  EXPECT_NE(text.find("IMAGE_WIDTH|512|"), std::string::npos);
+  EXPECT_NE(text.find("Chunk_Count_Minimum|2|"), std::string::npos);
+  EXPECT_EQ(VornClose(board), 1);
+}
+
+}  // namespace

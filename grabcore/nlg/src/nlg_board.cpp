@@ -163,6 +163,7 @@ int ZunBoardNLGPCIe::Open(int type, unsigned index, VORN_OPEN_INFO info) {
   // Camera presence is the camera status register, as the connection
   // thread and GetCameraStatus read it.
   cameraConnected_ = CameraPresent(false);
+  pollPeriod_ = static_cast<uint32_t>(S().cameraStatusInterval);
   opened_ = true;
   cameraThreadExit_ = -1;
   try {
@@ -348,7 +349,10 @@ int ZunBoardNLGPCIe::SetInfo(unsigned id, int value) {
       if (value < 0 || value > 4) return VORN_STATUS_INVALID_ARGUMENT;
       s.bayerPattern = value;
       return VORN_STATUS_SUCCESS;
-    case 0x10000065: s.cameraStatusInterval = value; return VORN_STATUS_SUCCESS;
+    case 0x10000065:
+      s.cameraStatusInterval = value;
+      pollPeriod_ = static_cast<uint32_t>(value);
+      return VORN_STATUS_SUCCESS;
     case VRN_MULTIPLE_LIGHT_COUNT: {
       if (value < 1 || (s.dataPackedTransfer && value != 1)) return VORN_STATUS_INVALID_ARGUMENT;
       s.multipleLightCount = value;
@@ -374,7 +378,10 @@ int ZunBoardNLGPCIe::SetInfo(unsigned id, int value) {
 // --- Configuration storage -----------------------------------------------------
 
 int ZunBoardNLGPCIe::LoadConfigurationFromFile(const char* path) {
-  return path ? prmManager_.LoadConfiguration(path) : VORN_STATUS_INVALID_ARGUMENT;
+  if (!path) return VORN_STATUS_INVALID_ARGUMENT;
+  int s = prmManager_.LoadConfiguration(path);
+  pollPeriod_ = static_cast<uint32_t>(S().cameraStatusInterval);
+  return s;
 }
 
 int ZunBoardNLGPCIe::SaveConfigurationToFile(const char* path) {

@@ -561,7 +561,7 @@ void ZunBoardNLGPCIe::CameraStatusThread() {
     }
     present = now;
     cameraConnected_ = now;
-    const uint32_t pauses = static_cast<uint32_t>(S().cameraStatusInterval) / 10 + 1;
+    const uint32_t pauses = pollPeriod_ / 10 + 1;
     for (uint32_t i = 0; i < pauses; ++i) {
       if (!opened_) {
         cameraThreadExit_ = 3;

@@ -35,6 +35,7 @@ struct OpenBoard {
 };
 
 void Count(void* c) { ++*static_cast<std::atomic<int>*>(c); }
+void Ignore(void*) {}
 }  // namespace
 
 TEST(NlgBoard, OpenBindsTheLinkAndReadsTheBoardIdentity) {
@@ -218,9 +219,9 @@ TEST(NlgGrab, LineTriggerPointsOfTheLineClasses) {
   b.SetInfo(VRN_IMAGE_WIDTH, 4096);
   b.SetInfo(VRN_IMAGE_HEIGHT, 2000);
   ASSERT_EQ(b.SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
-  for (unsigned n : {100u, 300u}) EXPECT_EQ(b.RegisterCallback(kClassLine | n, Count, nullptr), 1);
-  EXPECT_EQ(b.RegisterCallback(kClassLine | 0, Count, nullptr), 4);
-  EXPECT_EQ(b.RegisterCallback(kClassLine | 2001, Count, nullptr), 4);
+  for (unsigned n : {100u, 300u}) EXPECT_EQ(b.RegisterCallback(kClassLine | n, Ignore, nullptr), 1);
+  EXPECT_EQ(b.RegisterCallback(kClassLine | 0, Ignore, nullptr), 4);
+  EXPECT_EQ(b.RegisterCallback(kClassLine | 2001, Ignore, nullptr), 4);
   b.SetInfo(0x1000000E, 1);
   ASSERT_EQ(b.StartGrab(0), 1);
   EXPECT_EQ(b.StopGrab(), 1);
@@ -335,4 +336,25 @@ TEST(NlgBoard, DefaultConfigurationTravelsThroughTheFlash) {
     b.GetInfo(VRN_IMAGE_WIDTH, &v);
     EXPECT_EQ(v, 640) << x.what;  // the local file's value
   }
+}
+
+// A restart stops the board and the workers and starts them again without
+// ending the grab: no grab-stop event, frames keep coming.
+TEST(NlgGrab, ClearGrabRestartsWithoutStopping) {
+  OpenBoard o(1);
+  auto& b = o.board;
+  ASSERT_EQ(b.SetInfo(VRN_FRAME_BUFFER_COUNT, 3), 1);
+  b.SetInfo(0x1000000E, 1);
+  std::atomic<int> frames{0}, stops{0};
+  b.RegisterCallback(kEvFrameReady, Count, &frames);
+  b.RegisterCallback(kEvGrabStop, Count, &stops);
+  ASSERT_EQ(b.StartGrab(0), 1);
+  ASSERT_TRUE(Eventually([&] { return frames >= 3; }));
+  EXPECT_EQ(b.ClearGrab(), 1);
+  EXPECT_TRUE(b.IsGrabbing());
+  const int before = frames;
+  EXPECT_TRUE(Eventually([&] { return frames >= before + 3; }));
+  EXPECT_EQ(stops, 0);
+  EXPECT_EQ(b.StopGrab(), 1);
+  EXPECT_EQ(stops, 1);
 }

@@ -17,6 +17,7 @@ enum : uint32_t {
   kInterruptCount = 0x10,
   kStartWord = 0x20,
   kDmaProgress = 0x30,
+  kThumbnailCode = 0x34,  // 0 none, 1 to 4: factor 4, 8, 16, 32
   kJpegEnable = 0x3C,
   kDescriptorWord = 0x40,
   kRunning = 0x44,
@@ -108,6 +109,12 @@ struct CxpBoardSim::Camera {
   uint64_t lost = 0;
   std::chrono::steady_clock::time_point next;
   uint32_t masterPort = 0;
+  // The descriptor lists as decoded from bar 1 at the generation of bar 1
+  // they were read at: decoded once per set-up, not once per frame.
+  uint32_t thumbFactor = 0, thumbWidth = 0, thumbPerChunk = 0;
+  bool laidOut = false;  // the image holds the pattern (central-line frames overwrite it)
+  uint64_t listsGeneration = ~0ull;
+  std::vector<std::vector<DmaPiece>> lists;
 };
 
 struct CxpBoardSim::Uart {
@@ -214,12 +221,41 @@ uint32_t CxpBoardSim::TableRegister(uint32_t id) const {
   if (Separated()) return (id & ~3u) * 0x800000 + (id & 3) * 0x200 + 0x1FFF800;
   return config_.firmwareType == 0 ? 0x2000000 : id * 0x2000000 + 0x1FFFE00;
 }
-uint32_t CxpBoardSim::CameraBase(uint32_t id) const {
-  return config_.firmwareType == 0 ? 0 : (id + 1) * kCameraBlock;
+// Firmware type 0 boards have one camera, whose registers lie among the
+// board-wide ones: (register, offset in a camera block of the other types).
+constexpr std::pair<uint32_t, uint32_t> kType0CameraRegisters[] = {
+    {0x00, kChunksBegun},     {0x10, kInterruptCount},   {0x20, kStartWord},       {0x30, kDmaProgress},
+    {0x40, kDescriptorWord},  {0x5C, kMasterPort},       {0x60, kRunning},         {0xC0, kFifoStatus},
+    {0xE4, kLostCount},       {0xF0, kChunkStatus},      {0xF4, kCurrentList},     {0x220, kChunkLayout},
+    {0x224, kChunkLayout + 4}, {0x228, kChunkLayout + 8}, {0x22C, kChunkLayout + 12}, {0x230, kChunkLayout + 16},
+};
+constexpr uint32_t kLineTriggerSlots = 127;
+constexpr uint32_t kType0Private = 0xFFF00000;
+
+uint32_t CxpBoardSim::CameraOffset(uint32_t id, uint32_t local) const {
+  if (config_.firmwareType != 0) return (id + 1) * kCameraBlock + local;
+  for (auto [reg, l] : kType0CameraRegisters)
+    if (l == local) return reg;
+  if (local >= kLineTriggers) return local;  // the line triggers keep their offsets
+  return kType0Private + local;              // counters these boards do not show
 }
 
+uint32_t& CxpBoardSim::CamReg(const Camera& cam, uint32_t local) { return Reg(CameraOffset(cam.id, local)); }
+
 CxpBoardSim::Camera* CxpBoardSim::CameraOfBlock(uint32_t offset, uint32_t* local) {
-  if (config_.firmwareType == 0 || offset < kCameraBlock) return nullptr;
+  if (config_.firmwareType == 0) {
+    for (auto [reg, l] : kType0CameraRegisters)
+      if (reg == offset) {
+        *local = l;
+        return cameras_[0].get();
+      }
+    if (offset >= kLineTriggers && offset < kLineTriggers + 4 * kLineTriggerSlots) {
+      *local = offset;
+      return cameras_[0].get();
+    }
+    return nullptr;
+  }
+  if (offset < kCameraBlock) return nullptr;
   uint32_t id = offset / kCameraBlock - 1;
   if (id >= cameras_.size()) return nullptr;
   *local = offset % kCameraBlock;
@@ -257,6 +293,7 @@ void CxpBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
   std::unique_lock lock(lock_);
   if (bar == 1) {
     bar1_[offset] = value;
+    ++bar1Generation_;
     return;
   }
   if (offset >= kPortBlock && offset < kPortBlock * 9 && offset % kPortBlock == kUartTx) {
@@ -321,28 +358,23 @@ void CxpBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
 // --- DMA engine ------------------------------------------------------------
 
 void CxpBoardSim::StartTransfer(Camera& cam, uint32_t word) {
-  uint32_t base = CameraBase(cam.id);
   bool continuous = (word & 0x1000000) != 0;
   int64_t chunks = static_cast<int64_t>(word & 0xFFFFFF) - (config_.VersionWord() <= 0x2B5 ? 0 : 1);
   if (!continuous && ((word & 0x2000000) == 0 || chunks <= 0)) {
     StopTransfer(cam);
     return;
   }
-  uint32_t c = Reg(base + kChunkLayout + 12), n = Reg(base + kChunkLayout + 8);
+  uint32_t c = CamReg(cam, kChunkLayout + 12), n = CamReg(cam, kChunkLayout + 8);
   if (c == 0 || n == 0) return;
   // The chunk size is what the descriptors of the first list cover.
   uint32_t lb = ListBase(cam.id);
   uint32_t bytes = ChunkBytes(ReadDescriptors(bar1_, DescriptorRegion(cam.id), bar1_[lb + 4], bar1_[lb]));
   cam.chunkBytes = bytes;
-  size_t size = size_t{bytes} * c;
-  if (cam.image.size() != size) {
-    cam.image.resize(size);
-    for (size_t i = 0; i < size; ++i) cam.image[i] = CxpPatternByte(i);
-  }
-  Reg(base + kDescriptorWord) = 0;
-  Reg(base + kInterruptCount) = 0;
-  Reg(base + kChunksBegun) = 0;
-  Reg(base + kLostCount) = 0;
+  LayFrameOut(cam, c, size_t{bytes} * c);
+  CamReg(cam, kDescriptorWord) = 0;
+  CamReg(cam, kInterruptCount) = 0;
+  CamReg(cam, kChunksBegun) = 0;
+  CamReg(cam, kLostCount) = 0;
   cam.buffer = 0;
   cam.frame = 0;
   cam.lost = 0;
@@ -352,6 +384,34 @@ void CxpBoardSim::StartTransfer(Camera& cam, uint32_t word) {
   cam.next = std::chrono::steady_clock::now();
   if (!cam.thread.joinable()) cam.thread = std::thread([this, &cam] { Engine(cam); });
   cam.wake.notify_all();
+}
+
+// The frame as the board sends it, chunk after chunk. With thumbnails each
+// chunk starts with its part of the thumbnail (every f-th pixel of every f-th
+// line) followed by its part of the image; the pattern runs over the image.
+void CxpBoardSim::LayFrameOut(Camera& cam, uint32_t c, size_t size) {
+  const auto& link = config_.links.at(std::min<size_t>(cam.masterPort, config_.links.size() - 1));
+  const uint32_t code = CamReg(cam, kThumbnailCode), f = code >= 1 && code <= 4 ? 2u << code : 0;
+  const size_t image = size_t{link.width} * link.height * link.bytesPerPixel;
+  const size_t thumbnail = f ? (image / f / f + 63) / 64 * 64 : 0;
+  const bool thumbnails = f && link.bytesPerPixel == 1 && image + thumbnail == size && thumbnail % c == 0 &&
+                          image % c == 0 && link.width % f == 0;
+  if (cam.laidOut && cam.image.size() == size && cam.thumbFactor == (thumbnails ? f : 0)) return;
+  cam.laidOut = true;
+  cam.image.assign(size, 0);
+  cam.thumbFactor = thumbnails ? f : 0;
+  cam.thumbWidth = thumbnails ? link.width / f : 0;
+  cam.thumbPerChunk = thumbnails ? static_cast<uint32_t>(thumbnail / c) : 0;
+  const size_t chunk = size / c, part = chunk - cam.thumbPerChunk;
+  const size_t used = thumbnails ? size_t{link.width / f} * (link.height / f) : 0;
+  for (uint32_t j = 0; j < c; ++j) {
+    uint8_t* out = cam.image.data() + j * chunk;
+    for (size_t t = 0; t < cam.thumbPerChunk; ++t) {
+      const size_t k = j * cam.thumbPerChunk + t;
+      out[t] = k < used ? CxpPatternByte(k / cam.thumbWidth * f * link.width + k % cam.thumbWidth * f) : 0;
+    }
+    for (size_t i = 0; i < part; ++i) out[cam.thumbPerChunk + i] = CxpPatternByte(j * part + i);
+  }
 }
 
 void CxpBoardSim::StopTransfer(Camera& cam) {
@@ -382,19 +442,18 @@ void CxpBoardSim::Engine(Camera& cam) {
 }
 
 bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
-  uint32_t base = CameraBase(cam.id);
-  uint32_t c = Reg(base + kChunkLayout + 12), n = Reg(base + kChunkLayout + 8);
+  uint32_t c = CamReg(cam, kChunkLayout + 12), n = CamReg(cam, kChunkLayout + 8);
   if (c == 0 || n == 0 || c * n > 32) return false;
   const auto& link = config_.links.at(std::min<size_t>(cam.masterPort, config_.links.size() - 1));
   uint32_t mask = 0;
   for (uint32_t j = 0; j < c; ++j) mask |= 1u << (cam.buffer * c + j);
-  if (Reg(base + kChunkStatus) & mask) {
+  if (CamReg(cam, kChunkStatus) & mask) {
     if (link.frameRate <= 0) {  // free-running: wait for the buffer instead of losing it
       cam.wake.wait_for(lock, std::chrono::milliseconds(5));
       return true;
     }
-    Reg(base + kLostCount) += c;  // counted in chunks, as the chunks begun are
-    Reg(base + kChunksBegun) += c;
+    CamReg(cam, kLostCount) += c;  // counted in chunks, as the chunks begun are
+    CamReg(cam, kChunksBegun) += c;
     if (cam.chunksLeft > 0) cam.chunksLeft = std::max<int64_t>(0, cam.chunksLeft - c);
     ++cam.lost;
     uint32_t port = cam.masterPort;
@@ -403,35 +462,48 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
     lock.lock();
     return true;
   }
-  Reg(base + kFrameStart) += 1;
-  Reg(base + kTransferStart) += 1;
-  Reg(base + kCurrentList) = cam.buffer * c;
+  CamReg(cam, kFrameStart) += 1;
+  CamReg(cam, kTransferStart) += 1;
+  CamReg(cam, kCurrentList) = cam.buffer * c;
   uint8_t* image = cam.image.data();
   if (link.centralLine) {
+    cam.laidOut = false;
     std::memset(image, 0, cam.image.size());
     uint32_t records = link.centralLineResults / 2;
     if ((records + 4) * 11 <= cam.image.size())
       for (uint32_t r = 0; r < records; ++r)
         PackRecord(image + 11 * r, CxpCentralLineResult(cam.frame, 2 * r),
                    CxpCentralLineResult(cam.frame, 2 * r + 1));
-  } else if (Reg(base + kJpegEnable) & 1) {
+  } else if (CamReg(cam, kJpegEnable) & 1) {
     uint64_t units = (cam.image.size() / 2) / 128;
     std::memcpy(image, &units, sizeof units);
-  } else if (cam.image.size() >= 8) {
-    std::memcpy(image, &cam.frame, sizeof cam.frame);
+  } else if (cam.image.size() >= cam.thumbPerChunk + 8) {
+    // The frame number opens the image; the thumbnail pixels it covers follow it.
+    uint8_t* first = image + cam.thumbPerChunk;
+    std::memcpy(first, &cam.frame, sizeof cam.frame);
+    for (uint32_t x = 0; cam.thumbFactor && x * cam.thumbFactor < 8 && x < cam.thumbPerChunk; ++x)
+      image[x] = first[x * cam.thumbFactor];
   }
   // Extra line triggers: descriptor indexes inside a chunk where the board
   // reports progress before the chunk ends.
   std::vector<uint32_t> triggers;
-  for (uint32_t k = 1; k <= std::min<uint32_t>(Reg(base + kLineTriggers), 126); ++k)
-    triggers.push_back(Reg(base + kLineTriggers + 4 * k));
+  for (uint32_t k = 1; k <= std::min<uint32_t>(CamReg(cam, kLineTriggers), 126); ++k)
+    triggers.push_back(CamReg(cam, kLineTriggers + 4 * k));
   std::sort(triggers.begin(), triggers.end());
+  if (cam.listsGeneration != bar1Generation_) {
+    cam.lists.assign(size_t{c} * n, {});
+    for (uint32_t l = 0; l < c * n; ++l) {
+      uint32_t lb = ListBase(cam.id) + 8 * l;
+      cam.lists[l] = ReadDescriptors(bar1_, DescriptorRegion(cam.id), bar1_[lb + 4], bar1_[lb]);
+    }
+    cam.listsGeneration = bar1Generation_;
+  }
   uint32_t port = cam.masterPort;
   for (uint32_t j = 0; j < c && cam.running; ++j) {
     uint32_t l = cam.buffer * c + j;
-    uint32_t lb = ListBase(cam.id) + 8 * l, m = bar1_[lb];
-    auto pieces = ReadDescriptors(bar1_, DescriptorRegion(cam.id), bar1_[lb + 4], m);
-    Reg(base + kChunksBegun) += 1;
+    const std::vector<DmaPiece>& pieces = cam.lists[l];
+    const uint32_t m = static_cast<uint32_t>(pieces.size());
+    CamReg(cam, kChunksBegun) += 1;
     if (cam.chunksLeft > 0) --cam.chunksLeft;
     const uint8_t* src = image + size_t{j} * cam.chunkBytes;
     size_t done = 0;
@@ -444,22 +516,22 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
       if (t >= m || t <= done) continue;
       copyUpTo(t);
       lock.lock();
-      Reg(base + kDescriptorWord) = (l & 0xFF) | t << 8;
-      if (Separated()) Reg(base + kInterruptCount) += 1;
+      CamReg(cam, kDescriptorWord) = (l & 0xFF) | t << 8;
+      if (Separated()) CamReg(cam, kInterruptCount) += 1;
       lock.unlock();
       Signal(port, 4 + (config_.firmwareType == 7 ? cam.id / 2 : cam.id));
     }
     copyUpTo(m);
     lock.lock();
-    Reg(base + kDescriptorWord) = (l & 0xFF) | m << 8;
-    Reg(base + kChunkStatus) |= 1u << l;
-    Reg(base + kInterruptCount) += 1;
+    CamReg(cam, kDescriptorWord) = (l & 0xFF) | m << 8;
+    CamReg(cam, kChunkStatus) |= 1u << l;
+    CamReg(cam, kInterruptCount) += 1;
     lock.unlock();
     Signal(port, 4 + (config_.firmwareType == 7 ? cam.id / 2 : cam.id));
     lock.lock();
   }
-  Reg(base + kFrameEnd) += 1;
-  Reg(base + kTransferEnd) += 1;
+  CamReg(cam, kFrameEnd) += 1;
+  CamReg(cam, kTransferEnd) += 1;
   cam.buffer = (cam.buffer + 1) % n;
   ++cam.frame;
   return true;

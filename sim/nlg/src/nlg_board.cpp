@@ -349,6 +349,10 @@ bool NlgBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
     lock.lock();
     return true;
   }
+  // The whole frame is written under the board lock: register reads wait for
+  // it, so the board never shows a chunk resting half-done while the engine
+  // thread is merely descheduled (the frame job takes a 100 µs standstill
+  // for data the camera abandoned).
   Reg(base + kFrameStarts) += 1;
   Reg(base + kFrameList) = cam.buffer * c;
   if (cam.stream.size() >= 8) std::memcpy(cam.stream.data(), &cam.frame, sizeof cam.frame);
@@ -356,9 +360,7 @@ bool NlgBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
   for (uint32_t j = 1; j <= std::min<uint32_t>(Reg(base + kLineTriggers), 31); ++j)
     triggers.push_back(Reg(base + kLineTriggers + 4 * j));
   std::sort(triggers.begin(), triggers.end());
-  lock.unlock();
   Signal(port, 1);
-  lock.lock();
   for (uint32_t j = 0; j < c && cam.running; ++j) {
     const uint32_t l = cam.buffer * c + j;
     const uint32_t m = bar1_[ListBase(cam.id) + 8 * l];
@@ -369,29 +371,22 @@ bool NlgBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
     size_t done = 0;
     for (uint32_t t : triggers) {
       if (t >= m || t <= done) continue;
-      lock.unlock();
       CopyDescriptors(pieces, done, t, src, cam.chunkBytes);
-      lock.lock();
       done = t;
       Reg(base + kDescriptorWord) = (l & 0xFF) | t << 8;
       Reg(base + kInterruptCount) += 1;
-      lock.unlock();
       Signal(port, 4 + cam.id);
-      lock.lock();
     }
-    lock.unlock();
     CopyDescriptors(pieces, done, m, src, cam.chunkBytes);
-    lock.lock();
-    Reg(base + kDescriptorWord) = (l & 0xFF) | m << 8;
+    // Within a frame the engine goes on with the next chunk at once.
+    Reg(base + kDescriptorWord) = j + 1 < c ? ((l + 1) & 0xFF) : ((l & 0xFF) | m << 8);
     Reg(base + kChunkStatus) |= 1u << l;
     Reg(base + kInterruptCount) += 1;
     Reg(base + kDmaProgress) += 1;
     auto& fifo = linesFifo_[port];
     fifo.push_back((j + 1) * chunkLines);
     if (fifo.size() > kFifoDepth) fifo.pop_front();
-    lock.unlock();
     Signal(port, 4 + cam.id);
-    lock.lock();
   }
   Reg(base + kFrameEnds) += 1;
   cam.buffer = (cam.buffer + 1) % n;

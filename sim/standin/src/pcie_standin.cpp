@@ -216,8 +216,8 @@ class Channel : public FileObject {
     auto complete = [state = state_, removed] {
       for (auto& r : removed)
         if (r.overlapped) {
+          --state->outstanding;  // before the completion wakes the requester
           Complete(r.overlapped, STATUS_SUCCESS, r.length);
-          --state->outstanding;
         }
     };
     auto delay = std::chrono::milliseconds(state_->removalDelayMs.load());

@@ -49,8 +49,9 @@ struct CxpBoardConfig {
   uint32_t VersionWord() const;
 };
 
-// Frame content the board writes: a byte pattern with the frame number in
-// the first eight bytes. Tests check delivered frames against it.
+// Frame content the board writes: a byte pattern over the image with the
+// frame number in its first eight bytes, behind the thumbnail when the board
+// makes one. Tests check delivered frames against it.
 uint8_t CxpPatternByte(uint64_t offset);
 // Central-line result r of frame f: the three values the camera reports.
 struct CxpCentralResult {
@@ -92,6 +93,7 @@ class CxpBoardSim {
   Camera* CameraOfBlock(uint32_t offset, uint32_t* local);
   void StartTransfer(Camera& cam, uint32_t word);
   void StopTransfer(Camera& cam);
+  void LayFrameOut(Camera& cam, uint32_t chunks, size_t size);
   void Engine(Camera& cam);
   bool WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock);
   void Signal(uint32_t port, uint32_t index);
@@ -102,12 +104,15 @@ class CxpBoardSim {
   uint32_t DescriptorRegion(uint32_t id) const;
   uint32_t ListBase(uint32_t id) const;
   uint32_t TableRegister(uint32_t id) const;
-  uint32_t CameraBase(uint32_t id) const;
+  // Bar 2 offset of register `local` of a camera's block.
+  uint32_t CameraOffset(uint32_t id, uint32_t local) const;
+  uint32_t& CamReg(const Camera& cam, uint32_t local);
 
   CxpBoardConfig config_;
   mutable std::mutex lock_;
   std::unordered_map<uint32_t, uint32_t> bar2_;
   std::unordered_map<uint32_t, uint32_t> bar1_;
+  uint64_t bar1Generation_ = 0;
   std::vector<std::unique_ptr<Camera>> cameras_;  // by camera id
   std::vector<std::unique_ptr<Uart>> uarts_;      // by link
   DirectFlash flash_;

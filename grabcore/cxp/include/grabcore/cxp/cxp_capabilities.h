@@ -60,6 +60,8 @@ struct CxpIdentity {
   bool HasExtraFrameInfo() const {
     return (M() < 4 && V() >= 0x58) || (IsModel80() && V() >= 0x42) || (firmwareType == 7 && V() >= 0x20);
   }
+  // The general inputs have type 1 only.
+  bool FixedInputTypes() const { return IsModel80() || IsSfpModel() || firmwareType == 2; }
   uint32_t CxpPortCount() const {
     if (M() == 0xC0 || M() == 0x82) return 2;
     return M() == 0x02 ? 8 : 4;

@@ -3,11 +3,14 @@
 // the buffer slots and their DMA set-up with DDR chunking, the workers that
 // turn board events into board messages, the message job that calls the
 // program's callbacks, the central-line controller and the default
-// configuration kept in the board's flash.
+// configuration kept in the board's flash. Its settings live in the
+// parameter manager's board settings record, which the configuration file
+// loads and saves.
 #pragma once
 
 #include <concurrentqueue/blockingconcurrentqueue.h>
 
+#include "ZunBoard.h"
 #include "board_status.h"
 
 #include <atomic>
@@ -30,12 +33,8 @@ namespace zun_cxp {
 
 using ::ToBoardStatus;
 
-struct VORN_OPEN_INFO {
-  uint32_t word[74];
-};
-static_assert(sizeof(VORN_OPEN_INFO) == 296);
-
-struct VORN_BUFFER_STATUS_EX {
+// The status area of a buffer slot: the extended buffer status image.
+struct CxpStatusArea {
   uint32_t full, empty, transfer, overwritten, lines;
   uint32_t reserved0;
   uint64_t compressedSize;  // 24
@@ -46,11 +45,11 @@ struct VORN_BUFFER_STATUS_EX {
   uint64_t thumbnailSize;   // 56
   uint8_t reserved2[296 - 64];
 };
-static_assert(sizeof(VORN_BUFFER_STATUS_EX) == 296);
-static_assert(offsetof(VORN_BUFFER_STATUS_EX, compressedSize) == 24);
-static_assert(offsetof(VORN_BUFFER_STATUS_EX, timeStamp) == 32);
-static_assert(offsetof(VORN_BUFFER_STATUS_EX, frameRate) == 40);
-static_assert(offsetof(VORN_BUFFER_STATUS_EX, thumbnailSize) == 56);
+static_assert(sizeof(CxpStatusArea) == sizeof(::VORN_BUFFER_STATUS_EX));
+static_assert(offsetof(CxpStatusArea, compressedSize) == offsetof(::VORN_BUFFER_STATUS_EX, compressedSize));
+static_assert(offsetof(CxpStatusArea, timeStamp) == offsetof(::VORN_BUFFER_STATUS_EX, timestamp));
+static_assert(offsetof(CxpStatusArea, frameRate) == offsetof(::VORN_BUFFER_STATUS_EX, frameRate));
+static_assert(offsetof(CxpStatusArea, thumbnailSize) == offsetof(::VORN_BUFFER_STATUS_EX, thumbnailSize));
 
 struct CxpBusAddress {
   uint64_t address;
@@ -63,31 +62,13 @@ struct _tag_zun_msg {
   uint64_t type, value, extra, reserved;
 };
 
-// Event types the board raises.
+// Event types as this family names them (the others are Grabcore.h's).
 enum : uint32_t {
-  VORN_EVENT_GRAB_START = 0,
-  VORN_EVENT_FRAME_READY = 1,
-  VORN_EVENT_GRAB_STOP = 2,
-  VORN_EVENT_FRAME_LOST = 3,
-  VORN_EVENT_TIME_OUT = 4,
-  VORN_EVENT_CAMERA_CONNECTED = 5,
-  VORN_EVENT_CAMERA_DISCONNECTED = 6,
-  VORN_EVENT_OVER_CURRENT = 8,
-  VORN_EVENT_CRC_ERROR = 9,
-  VORN_EVENT_TRANSFER_ERROR = 10,
-  VORN_EVENT_FRAME_INCOMPLETE = 12,
-  VORN_EVENT_FRAME_START_LINE = 15,
-  VORN_EVENT_CENTRAL_LINE = 4096,
-  VORN_EVENT_BUFFER_CLASS = 0x100000,
-  VORN_EVENT_LINE_CLASS = 0x200000,
-  VORN_EVENT_INPUT_RISING_CLASS = 0x400000,
-  VORN_EVENT_INPUT_FALLING_CLASS = 0x800000,
-  VORN_EVENT_FPGA_FRAME_START = 0x1000000,
-  VORN_EVENT_FPGA_FRAME_END = 0x2000000,
-  VORN_EVENT_BUFFER_READY_CLASS = 0x4000000,
+  VORN_EVENT_FRAME_START_LINE = VORN_EVENT_FRAME_START,
+  VORN_EVENT_BUFFER_CLASS = VORN_EVENT_LINE_COUNT_CLASS,
 };
 
-using VornCallback = void (*)(void* context);
+using VornCallback = VORN_CALLBACK;
 
 struct _ZUN_BOARD_CALLBACK_CONTEXT {
   void* context = nullptr;
@@ -95,19 +76,12 @@ struct _ZUN_BOARD_CALLBACK_CONTEXT {
   std::mutex mutex;
 };
 
-// Board parameters this family keeps as plain values.
-enum class CxpParam : uint32_t {
-  ImageWidth, ImageHeight, BitsPerPixel, ImageType, ScanType, TapNumber, TapArrangement, FrameBufferCount,
-  TimeOut, ChunkCountMinimum, CentralLineOutputMode, AutoRelease, AsyncStart, ThumbnailSizeFactor,
-  JpegCompressEnable, BoardTriggerMode, LineTriggerFrequency, PollPeriod, PackedTransfer, Count
-};
+struct CxpParams;
 
-class ZunBoardCXPPCIe {
+class ZunBoardCXPPCIe : public ZunBoard {
  public:
   ZunBoardCXPPCIe();
-  ~ZunBoardCXPPCIe();
-  ZunBoardCXPPCIe(const ZunBoardCXPPCIe&) = delete;
-  ZunBoardCXPPCIe& operator=(const ZunBoardCXPPCIe&) = delete;
+  ~ZunBoardCXPPCIe() override;
 
   // Camera Link boards come first in the global index.
   static void SetCameraLinkBoardCount(uint32_t count);
@@ -115,54 +89,61 @@ class ZunBoardCXPPCIe {
   static void SetConfigFolder(std::string folder);  // tests and the device host
   static void SetLibraryDirectory(std::string dir);
 
-  int Open(int boardType, uint32_t boardIndex, VORN_OPEN_INFO info);
-  int OpenDevice(int boardType, uint32_t boardIndex);
-  int Close();
+  int Open(int boardType, unsigned boardIndex, VORN_OPEN_INFO info) override;
+  int OpenDevice(int boardType, unsigned boardIndex) override;
+  int Close() override;
 
-  int SetInfo(CxpParam id, uint32_t value);
-  int GetInfo(CxpParam id, uint32_t* value);
-  std::string SerializeSettings() const;
-  int LoadSettings(const std::string& text);
-  int LoadConfigurationFromFile(const std::string& path);
-  int SaveConfigurationToFile(const std::string& path);
+  int SetInfo(unsigned id, int value) override;
+  int GetInfo(unsigned id, int* value) override;
+  int LoadConfigurationFromFile(const char* path) override;
+  int SaveConfigurationToFile(const char* path) override;
 
-  int RegisterCallback(uint32_t type, VornCallback function, void* context);
-  int UnRegisterCallback(uint32_t type);
-  int StartGrab(int count);
-  int StopGrab();
-  int WaitGrab();
-  int ClearGrab();
-  bool IsGrabbing();
-  int GetCameraStatus(uint32_t* status);
-  int GetFrameRate(double* rate);
-  int GetSerialPort(int* port);
+  int RegisterCallback(unsigned type, VORN_CALLBACK function, void* context) override;
+  int UnRegisterCallback(unsigned type) override;
+  int StartGrab(int count) override;
+  int StopGrab() override;
+  int WaitGrab() override;
+  int ClearGrab() override;
+  bool IsGrabbing() override;
+  int GetCameraStatus(unsigned* status) override;
+  int GetFrameRate(double* rate) override;
+  int GetSerialPort(int* port) override;
 
-  int GetBufferAddress(int index, void** address);
-  int SetBufferAddress(int index, void* address);
+  int GetBufferAddress(int index, void** address) override;
+  int SetBufferAddress(int index, void* address) override;
+  int GetBufferBusAddress(int index, VORN_BUS_ADDRESS* out) override;
+  int SetBufferBusAddress(int index, uint64_t address, uint64_t size) override;
   int GetBufferBusAddress(int index, CxpBusAddress* out);
   int SetBufferBusAddress(int index, uint32_t low, uint32_t high, uint32_t length, uint32_t fourth);
-  int GetBufferStatus(int index, void* out20);
-  int GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* out);
-  int ReleaseBuffer(int index);
+  int GetBufferStatus(int index, VORN_BUFFER_STATUS* out) override;
+  int GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* out) override;
+  int ReleaseBuffer(int index) override;
   uint64_t BufferSize() const;
 
-  int ReadCXPUart(char* buffer, uint32_t* length);
-  int WriteCXPUart(const char* data, uint32_t length);
-  int WaitCXPUart(uint32_t timeoutMs);
-  int ReadRegister(uint32_t offset, uint32_t* value) { return ReadRegisterByBar(2, offset, value); }
-  int WriteRegister(uint32_t offset, uint32_t value) { return WriteRegisterByBar(2, offset, value); }
-  int ReadRegisterByBar(uint32_t bar, uint32_t offset, uint32_t* value);
-  int WriteRegisterByBar(uint32_t bar, uint32_t offset, uint32_t value);
-  int WriteRegisterByBarAsync(uint32_t bar, uint32_t offset, uint32_t value);
-  int RegisterAsyncStart();
-  int RegisterSync();
-  int GetCentralLine(uint32_t* id, _vorn_central_info* info, uint32_t* count);
+  int ReadCXPUart(char* buffer, unsigned* length) override;
+  int WriteCXPUart(const char* data, unsigned length) override;
+  int WaitCXPUart(unsigned timeoutMs) override;
+  int ReadRegister(unsigned offset, unsigned* value) override { return ReadRegisterByBar(2, offset, value); }
+  int WriteRegister(unsigned offset, unsigned value) override { return WriteRegisterByBar(2, offset, value); }
+  int ReadRegisterByBar(unsigned bar, unsigned offset, unsigned* value) override;
+  int WriteRegisterByBar(unsigned bar, unsigned offset, unsigned value) override;
+  int WriteRegisterByBarAsync(unsigned bar, unsigned offset, unsigned value) override;
+  int RegisterAsyncStart() override;
+  int RegisterSync() override;
+  int GetCentralLine(unsigned* id, void* info, unsigned* count) override;
+
+  // A named parameter's value as the export reads and writes it.
+  int SetNamed(uint32_t id, uint32_t value);
+  uint32_t Named(uint32_t id) const { return prmManager_.GetRawValue(id); }
+  ZunBoardSettings& Settings() { return prmManager_.settings; }
+  const ZunBoardSettings& Settings() const { return prmManager_.settings; }
 
   const CxpIdentity& Identity() const { return identity_; }
   const std::string& Name() const { return name_; }
   uint32_t CameraId() const { return cameraId_; }
   uint32_t ChunkCount() const { return chunkCount_; }
-  uint32_t GlobalIndex() const { return globalIndex_; }
+  uint32_t GlobalIndex() const { return static_cast<uint32_t>(boardIndex_); }
+  uint32_t Port() const { return port_; }
   uint32_t FlashBase() const;
   // Flash access of configuration storage (direct registers or mailbox).
   int EraseFlashSector(uint32_t address);
@@ -183,13 +164,26 @@ class ZunBoardCXPPCIe {
     bool userFlag = false;
     bool busFlag = false;
     uint64_t size = 0;
-    VORN_BUFFER_STATUS_EX status{};
+    CxpStatusArea status{};
     CxpBusAddress bus{};
     uint8_t* Memory() const { return userFlag ? user : library ? library->data() : nullptr; }
   };
 
-  uint32_t P(CxpParam p) const { return params_[static_cast<size_t>(p)].load(); }
+  friend struct CxpParams;
+  const ZunBoardSettings& S() const { return prmManager_.settings; }
+  ZunBoardSettings& S() { return prmManager_.settings; }
+  uint32_t Height() const { return static_cast<uint32_t>(S().imageHeight); }
+  uint32_t ThumbnailFactor() const { return static_cast<uint32_t>(S().thumbnailSizeFactor); }
+  bool Jpeg() const { return S().jpegCompressEnable != 0; }
+  uint32_t TimeOutMs() const { return static_cast<uint32_t>(S().timeout); }
+  bool CentralLineMode() const { return Named(0x3000003Fu) == 1; }
+  uint32_t BitsPerPixelStored() const;  // bits a pixel occupies in a buffer
   int Dev(int r) const { return ToBoardStatus(r); }
+  // Port register X of the master link, camera block register X.
+  uint32_t PortReg(uint32_t x) const { return 0x10000 * port_ + x; }
+  uint32_t CamReg(uint32_t x) const { return 0x100000 * cameraId_ + x; }
+  // Time values in nanoseconds, in 8 ns ticks on boards that count those.
+  uint32_t Ticks(double ns) const;
   int Write(uint32_t offset, uint32_t value) { return Dev(master_.WriteRegister(2, offset, value)); }
   uint32_t Read(uint32_t offset);
   uint32_t CameraBlock() const;
@@ -197,9 +191,29 @@ class ZunBoardCXPPCIe {
   int AllocateBuffers(uint32_t count);
   int RunBufferSetup();
   int SetBufferPhyAddr();
+  void RecutForThumbnail(std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists, uint64_t T,
+                         uint64_t Q, uint32_t buffer);
+  // Register writers: each programs one group of settings and answers 1 or
+  // the first failing status.
+  int CheckImageGeometry() const;
   int WriteGrabRegisters();
+  int WriteScanFormat();
   int WriteImageSize();
+  int WriteTriggerSource();
+  int WriteShaftEncoder();
+  int WriteIntegration();
+  int WriteStrobe();
+  int WriteGeneralOutputs();
+  int WriteInputTypes();
+  int WriteTriggerMode();
+  int WriteGeneralInputs();
+  int WriteIntegrationTiming();
   int WriteLineTriggerFrequency();
+  int WriteBoardSync();
+  int WriteJpeg();
+  int WriteCameraSync();
+  int SetFrameBufferCount(uint32_t count);
+  void AdjustLoadedSettings();
   int SetExtraLineTrigger();
   int StartTransfer();
   int StopTransfer();
@@ -230,10 +244,8 @@ class ZunBoardCXPPCIe {
   int StopIoEvent(uint32_t type);
   void InitIoCounters();
 
-  // Identity.
-  int boardType_ = -1;
-  uint32_t boardIndex_ = 0, globalIndex_ = 0;
-  std::string name_;
+  // Identity (the base holds the board type, the global index and the name).
+  uint32_t cxpIndex_ = 0;
   VORN_OPEN_INFO info_{};
   CxpIdentity identity_;
   uint32_t port_ = 8, cameraId_ = 0xFFFFFFFF, ddrSize_ = 0, linkState_ = 0, pcieLinkState_ = 0, fpgaVersion_ = 0;
@@ -243,10 +255,12 @@ class ZunBoardCXPPCIe {
 
   ZunCXPBoard master_;
   std::vector<std::shared_ptr<ZunCXPBoard>> extensions_;
-  ZunCXPBoard uartChannel_;
 
-  // Parameters.
-  std::atomic<uint32_t> params_[static_cast<size_t>(CxpParam::Count)] = {};
+  // Values kept beside the settings record: buffer bookkeeping modes
+  // (0x1000000C to 0x1000000E), the selections and the power switches.
+  uint32_t bookkeepingMode_ = 0;
+  std::atomic<uint32_t> autoRelease_{1}, asyncStart_{0};
+  uint32_t linkValueChannel_ = 0, powerSwitch_[8] = {};
 
   // Buffers.
   std::recursive_mutex bufferMutex_;
@@ -255,7 +269,6 @@ class ZunBoardCXPPCIe {
   std::vector<Slot> slots_;
   std::atomic<uint32_t> chunkCount_{1};
   std::vector<uint32_t> descriptorCounts_;
-  bool buffersValid_ = false;
   std::vector<std::unique_ptr<FileLock>> ddrSlots_;
   FileLock setBufferLock_;
   std::atomic<int> setupResult_{1};

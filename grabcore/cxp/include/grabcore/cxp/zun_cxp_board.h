@@ -108,6 +108,11 @@ class ZunCXPBoard {
   uint32_t Port() const { return port_; }
   uint32_t BoardIndex() const { return boardIndex_; }
   bool IsOpen() const { return handle_ != win32::INVALID_HANDLE_VALUE; }
+  // Buffers handed to the driver and not yet removed.
+  size_t PendingCount() {
+    std::lock_guard g(pendingLock_);
+    return pending_.size();
+  }
   win32::HANDLE KernelEvent(int i) const { return events_[i]; }
 
   // How long a batch of another thread may hold the batch before a new one

@@ -202,6 +202,9 @@ class ZunBoardNLGPCIe : public ZunBoard {
   std::thread cameraThread_;
   std::atomic<int> cameraThreadExit_{-1};
   std::atomic<bool> cameraConnected_{false};
+  // The camera-status poll period as the connection thread reads it: a copy
+  // of the setting, refreshed on the caller's thread whenever it changes.
+  std::atomic<uint32_t> pollPeriod_{600};
   std::atomic<bool> opened_{false};
 
   moodycamel::BlockingConcurrentQueue<_tag_zun_msg> queue_;
