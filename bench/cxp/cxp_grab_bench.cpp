@@ -2,6 +2,8 @@
 // camera, against memcpy of the same frame size in the same run.
 #include <benchmark/benchmark.h>
 
+#include "memcpy_rate.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -28,25 +30,6 @@ void OnFrame(void* context) {
 // reaches `want`.
 void WaitFor(std::atomic<uint64_t>& frames, uint64_t want) {
   for (uint64_t v = frames.load(); v < want; v = frames.load()) frames.wait(v);
-}
-
-// One source frame copied into four rotating buffers, as the board's DMA
-// fills its four frame buffers; copied for about a second so that the load of
-// the machine weighs on it as on the grab it is compared with.
-double MemcpyRate(size_t size) {
-  std::vector<uint8_t> a(size, 1);
-  std::vector<std::vector<uint8_t>> b(4, std::vector<uint8_t>(size, 2));
-  auto start = std::chrono::steady_clock::now();
-  int rounds = 0;
-  double s = 0;
-  do {
-    std::memcpy(b[rounds % 4].data(), a.data(), size);
-    benchmark::DoNotOptimize(b[rounds % 4].data());
-    benchmark::ClobberMemory();
-    ++rounds;
-    s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  } while (s < 1.0);
-  return rounds * double(size) / s / 1e9;
 }
 
 void BM_CxpGrab4Link5120(benchmark::State& state) {

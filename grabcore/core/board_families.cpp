@@ -1,25 +1,21 @@
-// The board families in global index order. A family that is not built yet
-// counts zero boards.
+// The board families in global index order.
 #include "ZunCore.h"
 #include "cl_family.h"
-
-namespace {
-
-unsigned NoBoards() { return 0; }
-
-}  // namespace
 
 // Families built in their own folders.
 unsigned CxpCountBoards();
 int CxpBoardName(unsigned index, char* name, unsigned* size);
 std::shared_ptr<ZunBoard> CxpCreateBoard();
+unsigned NlgCountBoards();
+int NlgBoardName(unsigned index, char* name, unsigned* size);
+std::shared_ptr<ZunBoard> NlgCreateBoard();
 
 namespace {
 
 const ZunBoardFamily kFamilies[] = {
     {"Camera Link", ClCountBoards, ClBoardName, ClCreateBoard, false},
     {"CoaXPress", CxpCountBoards, CxpBoardName, CxpCreateBoard, false},
-    {"10-GigE Vision", NoBoards, nullptr, nullptr, true},
+    {"10-GigE Vision", NlgCountBoards, NlgBoardName, NlgCreateBoard, true},
 };
 
 }  // namespace

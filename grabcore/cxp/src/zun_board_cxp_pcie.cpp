@@ -16,6 +16,7 @@
 
 #include "grabcore/cxp/cxpk20_mailbox.h"
 #include "grabcore/cxp/cxp_internal.h"
+#include "grabcore/pcie/direct_flash.h"
 #include "grabcore/pcie/log.h"
 
 namespace zun_cxp {
@@ -421,15 +422,10 @@ bool ZunBoardCXPPCIe::GetDefaultConfigFileName(std::string* name) const {
 }
 
 namespace {
-// Busy-polls register 188 until bit 0 is clear, at most `tries` reads.
-bool FlashIdle(ZunBoardCXPPCIe& b, int tries) {
-  for (int i = 0; i < tries; ++i) {
-    uint32_t s = 0;
-    b.ReadRegister(188, &s);
-    if (!(s & 1)) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(5));
-  }
-  return false;
+// The direct flash registers of the board.
+zun_util::FlashRegisters Direct(ZunBoardCXPPCIe& b) {
+  return {[&b](uint32_t o, uint32_t* v) { return b.ReadRegister(o, v); },
+          [&b](uint32_t o, uint32_t v) { return b.WriteRegister(o, v); }};
 }
 
 template <class F>
@@ -449,39 +445,19 @@ int Mailbox(const char* what, F op) {
 int ZunBoardCXPPCIe::EraseFlashSector(uint32_t address) {
   if (identity_.M() == 3)
     return Mailbox("EraseFlashSector", [&] { CXPK20MailBoxController(this).QspiErase(address); });
-  int s;
-  if ((s = Write(148, address)) != 1 || (s = Write(152, 1)) != 1) return s;
-  return FlashIdle(*this, 100000) ? 1 : 6;
+  return zun_util::EraseFlashSector(Direct(*this), address);
 }
 
 int ZunBoardCXPPCIe::ReadDataFromFlash(uint32_t address, uint8_t* buffer, uint32_t length) {
   if (identity_.M() == 3)
     return Mailbox("ReadDataFromFlash", [&] { CXPK20MailBoxController(this).ReadFlashFile(address, buffer, length); });
-  for (uint32_t i = 0; i < length; ++i) {
-    int s;
-    if ((s = Write(148, address + i)) != 1 || (s = Write(156, 1)) != 1) return s;
-    if (!FlashIdle(*this, 20)) return 6;
-    uint32_t v = 0;
-    if (int r = master_.ReadRegister(2, 184, &v)) return Dev(r);
-    uint8_t b = static_cast<uint8_t>(v), o = 0;
-    for (int k = 0; k < 8; ++k) o |= static_cast<uint8_t>(((b >> k) & 1) << (7 - k));
-    buffer[i] = o;
-  }
-  return 1;
+  return zun_util::ReadDataFromFlash(Direct(*this), address, buffer, length);
 }
 
 int ZunBoardCXPPCIe::WriteDataToFlash(uint32_t address, const uint8_t* data, uint32_t length) {
   if (identity_.M() == 3)
     return Mailbox("WriteDataToFlash", [&] { CXPK20MailBoxController(this).WriteFlashFile(address, data, length); });
-  int s;
-  if ((s = Write(148, address)) != 1) return s;
-  for (uint32_t i = 0; i < length; i += 4) {
-    uint32_t w = 0;
-    std::memcpy(&w, data + i, std::min<uint32_t>(4, length - i));
-    if ((s = Write(172, w)) != 1) return s;
-  }
-  if ((s = Write(176, 1)) != 1) return s;
-  return FlashIdle(*this, 300) ? 1 : 6;
+  return zun_util::WriteDataToFlash(Direct(*this), address, data, length);
 }
 
 void ZunBoardCXPPCIe::LoadDefaultConfig() {

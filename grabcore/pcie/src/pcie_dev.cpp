@@ -40,6 +40,10 @@ int PCIeDev::IoControl(uint32_t code, void* input, uint32_t inputSize, void* out
   return 1;
 }
 
+bool PCIeDev::WaitForRequest(OVERLAPPED* overlapped, DWORD* transferred) {
+  return GetOverlappedResult(handle_, overlapped, transferred, TRUE);
+}
+
 namespace {
 // A registry property in the two steps of the platform: size query, read.
 bool ReadProperty(HDEVINFO set, SP_DEVINFO_DATA* info, DWORD property, std::string* out) {

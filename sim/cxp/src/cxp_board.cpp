@@ -1,4 +1,5 @@
 #include "sim/cxp_board.h"
+#include "sim/dma_descriptors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,14 +41,10 @@ enum : uint32_t {
   kFpgaVersion = 0x88,
   kMailboxReset = 0x90,
   kFlashAddress = 0x94,   // also the mailbox address
-  kFlashErase = 0x98,
   kReadStrobe = 0x9C,
   kWriteStrobe = 0xA0,
   kWriteData = 0xA4,
-  kFlashWriteData = 0xAC,
-  kFlashProgram = 0xB0,
   kReadData = 0xB8,
-  kFlashStatus = 0xBC,
   kSerialSelect = 0xC4,
   kSerialStrobe = 0xC8,
   kSerialReady = 0xCC,
@@ -66,12 +63,6 @@ enum : uint32_t {
   kUartRxCount = 0x204, // bytes waiting from the camera
   kUartRx = 0x208,      // read: next byte from the camera
 };
-
-uint8_t Reverse8(uint8_t b) {
-  b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-  b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
-  return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
-}
 
 // Packs two results into one 11-byte record (bit i is bit i%8 of byte i/8).
 void PackRecord(uint8_t* out, const CxpCentralResult& a, const CxpCentralResult& b) {
@@ -102,11 +93,6 @@ CxpCentralResult CxpCentralLineResult(uint64_t frame, uint32_t r) {
           static_cast<uint32_t>((r + frame) & 0xFF)};
 }
 
-struct CxpBoardSim::Piece {
-  uint32_t offset, length;
-  uint64_t address;
-};
-
 struct CxpBoardSim::Camera {
   uint32_t id = 0;
   std::thread thread;
@@ -128,7 +114,7 @@ struct CxpBoardSim::Camera {
   uint32_t thumbFactor = 0, thumbWidth = 0, thumbPerChunk = 0;
   bool laidOut = false;  // the image holds the pattern (central-line frames overwrite it)
   uint64_t listsGeneration = ~0ull;
-  std::vector<std::vector<Piece>> lists;
+  std::vector<std::vector<DmaPiece>> lists;
 };
 
 struct CxpBoardSim::Uart {
@@ -136,7 +122,8 @@ struct CxpBoardSim::Uart {
   std::deque<uint8_t> rx;
 };
 
-CxpBoardSim::CxpBoardSim(CxpBoardConfig config) : config_(std::move(config)), flash_(kFlashSize, 0xFF) {
+CxpBoardSim::CxpBoardSim(CxpBoardConfig config)
+    : config_(std::move(config)), flash_(kFlashSize, config_.flashFile) {
   if (config_.links.size() > 8) config_.links.resize(8);
   for (uint32_t id = 0; id < 8; ++id) {
     cameras_.push_back(std::make_unique<Camera>());
@@ -151,10 +138,6 @@ CxpBoardSim::CxpBoardSim(CxpBoardConfig config) : config_(std::move(config)), fl
     Reg(base + kPowerState) = 1;
   }
   Reg(kSerialReady) = 0;
-  if (!config_.flashFile.empty()) {
-    std::ifstream in(config_.flashFile, std::ios::binary);
-    if (in) in.read(reinterpret_cast<char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
-  }
 }
 
 CxpBoardSim::~CxpBoardSim() {
@@ -171,10 +154,8 @@ CxpBoardSim::~CxpBoardSim() {
 }
 
 void CxpBoardSim::SaveFlash() {
-  if (config_.flashFile.empty()) return;
   std::lock_guard g(lock_);
-  std::ofstream out(config_.flashFile, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
+  flash_.Save();
 }
 
 void CxpBoardSim::SetEventSink(EventSink sink) {
@@ -202,9 +183,7 @@ void CxpBoardSim::AttachUartPeer(uint32_t port, std::shared_ptr<SerialPeer> peer
 
 std::vector<uint8_t> CxpBoardSim::FlashCopy(uint32_t address, uint32_t length) {
   std::lock_guard g(lock_);
-  if (address >= flash_.size()) return {};
-  length = std::min<uint32_t>(length, static_cast<uint32_t>(flash_.size() - address));
-  return {flash_.begin() + address, flash_.begin() + address + length};
+  return flash_.Copy(address, length);
 }
 
 uint64_t CxpBoardSim::FramesWritten(uint32_t id) const {
@@ -371,31 +350,8 @@ void CxpBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
       Reg(kSerialData) = config_.serial[Reg(kSerialSelect) ? 1 : 0];
       Reg(kSerialReady) = 1;
       return;
-    case kFlashErase: {
-      uint32_t base = Reg(kFlashAddress) & ~0xFFFFu;
-      if (value == 1 && base < flash_.size()) std::fill_n(flash_.begin() + base, 0x10000, 0xFF);
-      return;
-    }
-    case kReadStrobe: {
-      uint32_t a = Reg(kFlashAddress);
-      Reg(kReadData) = a < flash_.size() ? Reverse8(flash_[a]) : 0xFF;
-      return;
-    }
-    case kFlashWriteData:
-      flashPage_.push_back(value);
-      return;
-    case kFlashProgram: {
-      // Programming clears bits only, as NOR flash does; bytes beyond the
-      // page written stay as they were.
-      uint32_t a = Reg(kFlashAddress);
-      for (uint32_t w : flashPage_)
-        for (int i = 0; i < 4 && a < flash_.size(); ++i, ++a) flash_[a] &= static_cast<uint8_t>(w >> (8 * i));
-      flashPage_.clear();
-      Reg(kFlashStatus) = 0;
-      return;
-    }
     default:
-      Reg(offset) = value;
+      if (!flash_.WriteRegister(bar2_, offset, value)) Reg(offset) = value;
   }
 }
 
@@ -411,11 +367,8 @@ void CxpBoardSim::StartTransfer(Camera& cam, uint32_t word) {
   uint32_t c = CamReg(cam, kChunkLayout + 12), n = CamReg(cam, kChunkLayout + 8);
   if (c == 0 || n == 0) return;
   // The chunk size is what the descriptors of the first list cover.
-  uint32_t lb = ListBase(cam.id), m = bar1_[lb], first = bar1_[lb + 4], bytes = 0;
-  for (uint32_t i = 0; i < m; ++i) {
-    uint32_t a = DescriptorRegion(cam.id) + 16 * (first + i);
-    bytes = std::max(bytes, bar1_[a] + bar1_[a + 12]);
-  }
+  uint32_t lb = ListBase(cam.id);
+  uint32_t bytes = ChunkBytes(ReadDescriptors(bar1_, DescriptorRegion(cam.id), bar1_[lb + 4], bar1_[lb]));
   cam.chunkBytes = bytes;
   LayFrameOut(cam, c, size_t{bytes} * c);
   CamReg(cam, kDescriptorWord) = 0;
@@ -540,34 +493,23 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
   if (cam.listsGeneration != bar1Generation_) {
     cam.lists.assign(size_t{c} * n, {});
     for (uint32_t l = 0; l < c * n; ++l) {
-      uint32_t lb = ListBase(cam.id) + 8 * l, m = bar1_[lb], first = bar1_[lb + 4];
-      for (uint32_t i = 0; i < m; ++i) {
-        uint32_t a = DescriptorRegion(cam.id) + 16 * (first + i);
-        cam.lists[l].push_back({bar1_[a], bar1_[a + 12], uint64_t{bar1_[a + 8]} << 32 | bar1_[a + 4]});
-      }
+      uint32_t lb = ListBase(cam.id) + 8 * l;
+      cam.lists[l] = ReadDescriptors(bar1_, DescriptorRegion(cam.id), bar1_[lb + 4], bar1_[lb]);
     }
     cam.listsGeneration = bar1Generation_;
   }
   uint32_t port = cam.masterPort;
   for (uint32_t j = 0; j < c && cam.running; ++j) {
     uint32_t l = cam.buffer * c + j;
-    const std::vector<Piece>& pieces = cam.lists[l];
+    const std::vector<DmaPiece>& pieces = cam.lists[l];
     const uint32_t m = static_cast<uint32_t>(pieces.size());
     CamReg(cam, kChunksBegun) += 1;
     if (cam.chunksLeft > 0) --cam.chunksLeft;
     const uint8_t* src = image + size_t{j} * cam.chunkBytes;
     size_t done = 0;
     auto copyUpTo = [&](size_t end) {
-      // Contiguous descriptors are moved in one transfer.
-      while (done < end) {
-        size_t k = done;
-        uint64_t addr = pieces[k].address;
-        uint32_t off = pieces[k].offset;
-        size_t len = 0;
-        while (k < end && pieces[k].address == addr + len && pieces[k].offset == off + len) len += pieces[k++].length;
-        if (off + len <= cam.chunkBytes) std::memcpy(reinterpret_cast<void*>(addr), src + off, len);
-        done = k;
-      }
+      CopyDescriptors(pieces, done, end, src, cam.chunkBytes);
+      done = std::max(done, std::min<size_t>(end, pieces.size()));
     };
     lock.unlock();
     for (uint32_t t : triggers) {
@@ -630,17 +572,13 @@ void CxpBoardSim::RunMailboxCommand() {
     case 0x032: header(0x81, 0); break;  // open: "already open" is the normal answer
     case 0x033:
     case 0x034: header(0, 0); break;
-    case 0x038: {
-      uint32_t a = arg(1) & ~0xFFFFu;
-      if (a < flash_.size()) std::fill_n(flash_.begin() + a, 0x10000, 0xFF);
+    case 0x038:
+      flash_.EraseSector(arg(1));
       header(0, 0);
       break;
-    }
     case 0x039: {
-      uint32_t a = arg(1), n = arg(2);
-      for (uint32_t i = 0; i < n && 3 + i < command_.size(); ++i)
-        for (int b = 0; b < 4; ++b, ++a)
-          if (a < flash_.size()) flash_[a] &= static_cast<uint8_t>(command_[3 + i] >> (8 * b));
+      size_t n = std::min<size_t>(arg(2), command_.size() > 3 ? command_.size() - 3 : 0);
+      flash_.Program(arg(1), command_.data() + 3, n);
       header(0, 0);
       break;
     }
@@ -649,7 +587,7 @@ void CxpBoardSim::RunMailboxCommand() {
       header(0, n);
       for (uint32_t i = 0; i < n; ++i, a += 4) {
         uint32_t w = 0;
-        for (int b = 0; b < 4; ++b) w |= uint32_t{a + b < flash_.size() ? flash_[a + b] : uint8_t{0xFF}} << (8 * b);
+        for (int b = 0; b < 4; ++b) w |= uint32_t{flash_.Byte(a + b)} << (8 * b);
         response_.push_back(w);
       }
       break;

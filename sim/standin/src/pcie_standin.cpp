@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "win32/setupapi.h"
 #include "win32/file.h"
@@ -24,6 +25,7 @@ constexpr NTSTATUS kInvalidHandle = static_cast<NTSTATUS>(0xC0000008);
 constexpr NTSTATUS kInvalidRequest = static_cast<NTSTATUS>(0xC0000010);
 constexpr NTSTATUS kSharing = static_cast<NTSTATUS>(0xC0000043);
 constexpr NTSTATUS kNotFound = static_cast<NTSTATUS>(0xC0000034);
+constexpr NTSTATUS kDeviceNotReady = static_cast<NTSTATUS>(0xC00000A3);
 
 constexpr uint32_t kMaxSegments = 491521;
 constexpr size_t kAddressListSize = 0x5A0014;
@@ -75,12 +77,15 @@ struct PcieStandinDriver::State {
   std::vector<std::shared_ptr<Board>> boards;
   std::vector<DeviceNodeId> nodes;
   uint32_t segmentSize = 4u << 20;
+  std::atomic<int64_t> removalDelayMs{0};
+  std::atomic<size_t> outstanding{0};
 };
 
 class Channel : public FileObject {
  public:
-  Channel(std::shared_ptr<Board> board, uint32_t port, bool control, uint32_t segment)
-      : board_(std::move(board)), port_(port), control_(control), segment_(segment) {}
+  Channel(std::shared_ptr<Board> board, std::shared_ptr<PcieStandinDriver::State> state, uint32_t port, bool control,
+          uint32_t segment)
+      : board_(std::move(board)), state_(std::move(state)), port_(port), control_(control), segment_(segment) {}
 
   void OnLastHandleClosed() override {
     RemoveAll();
@@ -96,10 +101,14 @@ class Channel : public FileObject {
     *returned = 0;
     switch (code) {
       case IOCTL_ZUNPCIE_READ_REGISTER:
+      {
         if (inLength < 12 || outLength < 4) return kBufferTooSmall;
-        Store(out, 0, hw.ReadRegister(Load<uint16_t>(in, 2), Load<uint32_t>(in, 4)));
+        uint32_t value = 0;
+        if (!hw.TryReadRegister(Load<uint16_t>(in, 2), Load<uint32_t>(in, 4), &value)) return kDeviceNotReady;
+        Store(out, 0, value);
         *returned = 4;
         return STATUS_SUCCESS;
+      }
       case IOCTL_ZUNPCIE_WRITE_REGISTER:
         if (inLength < 12) return kBufferTooSmall;
         hw.WriteRegister(Load<uint16_t>(in, 2), Load<uint32_t>(in, 4), Load<uint32_t>(in, 8));
@@ -111,8 +120,13 @@ class Channel : public FileObject {
           uint16_t kind = Load<uint16_t>(out, at), bar = Load<uint16_t>(out, at + 2);
           uint32_t offset = Load<uint32_t>(out, at + 4);
           if (kind == 0x0012) hw.WriteRegister(bar, offset, Load<uint32_t>(out, at + 8));
-          else if (kind == 0x0002) Store(out, at + 8, hw.ReadRegister(bar, offset));
-          else return kInvalidParameter;
+          else if (kind == 0x0002) {
+            uint32_t value = 0;
+            if (!hw.TryReadRegister(bar, offset, &value)) return kDeviceNotReady;
+            Store(out, at + 8, value);
+          } else {
+            return kInvalidParameter;
+          }
         }
         *returned = inLength;
         return STATUS_SUCCESS;
@@ -122,6 +136,7 @@ class Channel : public FileObject {
         std::lock_guard g(regionLock_);
         regions_.push_back({static_cast<uint8_t*>(out), outLength, overlapped});
         if (!overlapped) return STATUS_SUCCESS;  // held until removal all the same
+        ++state_->outstanding;
         MarkPending(overlapped);
         return STATUS_PENDING;
       }
@@ -198,11 +213,23 @@ class Channel : public FileObject {
       std::lock_guard g(regionLock_);
       removed.swap(regions_);
     }
-    for (auto& r : removed)
-      if (r.overlapped) Complete(r.overlapped, STATUS_SUCCESS, r.length);
+    auto complete = [state = state_, removed] {
+      for (auto& r : removed)
+        if (r.overlapped) {
+          Complete(r.overlapped, STATUS_SUCCESS, r.length);
+          --state->outstanding;
+        }
+    };
+    auto delay = std::chrono::milliseconds(state_->removalDelayMs.load());
+    if (delay.count() == 0) return complete();
+    std::thread([complete, delay] {
+      std::this_thread::sleep_for(delay);
+      complete();
+    }).detach();
   }
 
   std::shared_ptr<Board> board_;
+  std::shared_ptr<PcieStandinDriver::State> state_;
   uint32_t port_;
   bool control_;
   uintptr_t segment_;
@@ -233,7 +260,7 @@ class BoardTarget : public DeviceInterfaceTarget {
     std::lock_guard g(board_->lock);
     // Channels are opened without sharing: one holder per channel file.
     if (!board_->open.insert({port, control}).second) return {nullptr, NtStatusToWin32Error(kSharing)};
-    auto channel = std::make_shared<Channel>(board_, port, control, segment);
+    auto channel = std::make_shared<Channel>(board_, state_, port, control, segment);
     channel->SetOpenFlags(request.flags);
     return {channel, ERROR_SUCCESS};
   }
@@ -253,6 +280,10 @@ PcieStandinDriver::~PcieStandinDriver() {
   for (auto& b : state_->boards) b->backend->SetEventSink(nullptr);
   for (DeviceNodeId node : state_->nodes) RemoveDeviceNode(node);
 }
+
+void PcieStandinDriver::SetRemovalDelay(std::chrono::milliseconds delay) { state_->removalDelayMs = delay.count(); }
+
+size_t PcieStandinDriver::OutstandingRequests() const { return state_->outstanding; }
 
 void PcieStandinDriver::SetSegmentSize(uint32_t bytes) {
   std::lock_guard g(state_->lock);

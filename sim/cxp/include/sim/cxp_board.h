@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/direct_flash.h"
 #include "sim/serial_peer.h"
 
 namespace sim {
@@ -86,7 +87,6 @@ class CxpBoardSim {
   void SetLinkConnected(uint32_t port, bool connected);
 
  private:
-  struct Piece;
   struct Camera;
   struct Uart;
   uint32_t& Reg(uint32_t offset) { return bar2_[offset]; }
@@ -115,8 +115,7 @@ class CxpBoardSim {
   uint64_t bar1Generation_ = 0;
   std::vector<std::unique_ptr<Camera>> cameras_;  // by camera id
   std::vector<std::unique_ptr<Uart>> uarts_;      // by link
-  std::vector<uint8_t> flash_;
-  std::vector<uint32_t> flashPage_;
+  DirectFlash flash_;
   EventSink sink_;
   std::mutex sinkLock_;
   // Mailbox command processor.

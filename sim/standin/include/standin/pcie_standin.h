@@ -10,6 +10,7 @@
 
 #include "drivers/pcie_abi.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,12 @@ class PcieBoardBackend {
  public:
   virtual ~PcieBoardBackend() = default;
   virtual uint32_t ReadRegister(uint16_t bar, uint32_t offset) = 0;
+  // A read the board does not answer fails the request (a board that has
+  // fallen off the bus); by default every read is answered.
+  virtual bool TryReadRegister(uint16_t bar, uint32_t offset, uint32_t* value) {
+    *value = ReadRegister(bar, offset);
+    return true;
+  }
   virtual void WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) = 0;
   // The board raises device event `index` (0..7) of link `port`.
   virtual void SetEventSink(std::function<void(uint32_t port, uint32_t index)> sink) = 0;
@@ -45,6 +52,12 @@ class PcieStandinDriver {
                        std::optional<std::string> location);
   // Segment size of the bus address lists (the stand-in's "pages").
   void SetSegmentSize(uint32_t bytes);
+  // Removed buffers have their pending requests completed this much later,
+  // from another thread, as a driver that finishes its removal asynchronously
+  // does (0: at once).
+  void SetRemovalDelay(std::chrono::milliseconds delay);
+  // Buffer requests that the driver has not completed yet.
+  size_t OutstandingRequests() const;
 
   struct State;
 

@@ -39,6 +39,9 @@ class PCIeDev {
   // 0 success (a request the driver keeps pending counts), 1 failure.
   int IoControl(uint32_t code, void* input, uint32_t inputSize, void* output, uint32_t outputSize,
                 win32::OVERLAPPED* overlapped);
+  // Waits until the driver has completed an overlapped request of this
+  // channel; false when the request failed.
+  bool WaitForRequest(win32::OVERLAPPED* overlapped, win32::DWORD* transferred);
   const std::string& Path() const { return path_; }
 
   // Fills the lists from the interfaces of the class; 0 when every interface

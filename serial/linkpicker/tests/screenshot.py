@@ -1,0 +1,94 @@
+"""Runs the program in an X server of its own over the universal library and
+the vendor libraries, takes a screenshot of the screen into the output folder
+and checks the dialog on it: drawn text, the shown lists, the hidden ones."""
+import os
+import re
+import subprocess
+import sys
+import time
+from collections import Counter
+
+program, regset, hub, *vendor_folders, out = sys.argv[1:]
+os.makedirs(out, exist_ok=True)
+root = os.path.join(out, "vornc")
+bin_dir = os.path.join(root, "Bin", "Com", "Win32")
+os.makedirs(bin_dir, exist_ok=True)
+link = os.path.join(bin_dir, "libWirehub.so")
+if os.path.lexists(link):
+    os.remove(link)
+os.symlink(hub, link)
+subprocess.run([regset, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+                "VORNC_ROOT", root], check=True)
+subprocess.run([regset, "Software\\CameraLink", "CLSERIALPATH", ";".join(vendor_folders)],
+               check=True)
+
+xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-dpi", "96",
+                         "-nolisten", "tcp"], stdout=subprocess.PIPE, text=True)
+app = None
+try:
+    display = ":" + xvfb.stdout.readline().strip()
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_FONT_DPI="96")
+    app = subprocess.Popen([program], env=env)
+
+    # The dialog is the top-level window of that name with a real size (the
+    # program's 1x1 leader window carries the name too).
+    geometry = None
+    for _ in range(100):
+        tree = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"],
+                              capture_output=True, text=True).stdout
+        for w_, h_, x_, y_ in re.findall(r'"Linkpicker": \("Linkpicker".*?\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)',
+                                         tree):
+            if int(w_) > 100:
+                geometry = [int(x_), int(y_), int(w_), int(h_)]
+        if geometry:
+            break
+        time.sleep(0.1)
+    assert geometry, "no Linkpicker window"
+    x0, y0, w, h = geometry
+
+    shot = os.path.join(out, "linkpicker.png")
+
+    def pixels():
+        subprocess.run(["import", "-display", display, "-window", "root", shot], check=True)
+        ppm = subprocess.run(["convert", shot, "ppm:-"], capture_output=True, check=True).stdout
+        # P6 header: magic, width, height, maximum value, then RGB bytes.
+        parts = ppm.split(maxsplit=4)
+        width = int(parts[1])
+        data = parts[4]
+        return lambda x, y: tuple(data[3 * (y * width + x):3 * (y * width + x) + 3])
+
+    def region(at, fx0, fy0, fx1, fy1):
+        return [at(x, y) for y in range(y0 + int(h * fy0), y0 + int(h * fy1))
+                for x in range(x0 + int(w * fx0), x0 + int(w * fx1))]
+
+    def dark(colours):
+        return sum(1 for c in colours if max(c) < 100)
+
+    # The window system draws asynchronously: wait for the labels' text.
+    for _ in range(50):
+        at = pixels()
+        whole = region(at, 0, 0, 1, 1)
+        if dark(whole) > 300:
+            break
+        time.sleep(0.1)
+    background = Counter(whole).most_common(1)[0][0]
+    assert min(background) > 200, background  # a light dialog face
+    assert dark(whole) > 300, dark(whole)
+    # Left column: the labels of the shown lists carry text.
+    assert dark(region(at, 0.06, 0.15, 0.43, 0.22)) > 10  # "Physical port"
+    assert dark(region(at, 0.06, 0.39, 0.43, 0.46)) > 10  # "Molb camera detection"
+    # The mapping and baud-rate rows are hidden: label and list leave the
+    # group's face untouched, one colour throughout.
+    for fy0, fy1 in ((0.275, 0.345), (0.51, 0.58)):
+        hidden = Counter(region(at, 0.06, fy0, 0.93, fy1))
+        assert len(hidden) == 1, (fy0, hidden.most_common(3))
+    # The port list shows its first port, the detection list its mode.
+    for fy0, fy1 in ((0.16, 0.22), (0.40, 0.46)):
+        assert dark(region(at, 0.46, fy0, 0.93, fy1)) > 10, fy0
+    print("ok", shot)
+finally:
+    if app:
+        app.terminate()
+        app.wait(timeout=10)
+    xvfb.terminate()
+    xvfb.wait(timeout=10)
