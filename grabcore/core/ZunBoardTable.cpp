@@ -1,5 +1,6 @@
 #include "ZunBoardTable.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ZunBoard.h"
@@ -7,8 +8,19 @@
 namespace boardtable {
 namespace {
 
+struct Entry {
+  std::shared_ptr<ZunBoard> board;
+  bool closing = false;  // VornClose has begun; erased once the board's Close returns
+};
+
 std::mutex g_guard;  // short table guard, never held across a board operation
-std::vector<std::shared_ptr<ZunBoard>> g_table;
+std::vector<Entry> g_table;
+
+Entry* FindLocked(VORN_BOARD_HANDLE handle) {
+  for (auto& e : g_table)
+    if (HandleOf(*e.board) == handle) return &e;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -23,25 +35,31 @@ VORN_BOARD_HANDLE HandleOf(const ZunBoard& board) {
 
 std::shared_ptr<ZunBoard> Lookup(VORN_BOARD_HANDLE handle) {
   std::lock_guard lock(g_guard);
-  for (const auto& b : g_table)
-    if (HandleOf(*b) == handle) return b;
-  return nullptr;
+  Entry* e = FindLocked(handle);
+  return e ? e->board : nullptr;
+}
+
+std::shared_ptr<ZunBoard> LookupForClose(VORN_BOARD_HANDLE handle) {
+  std::lock_guard lock(g_guard);
+  Entry* e = FindLocked(handle);
+  if (!e) return nullptr;
+  e->closing = true;
+  return e->board;
 }
 
 void Append(std::shared_ptr<ZunBoard> board) {
   std::lock_guard lock(g_guard);
-  g_table.push_back(std::move(board));
+  g_table.push_back({std::move(board)});
 }
 
 bool Erase(VORN_BOARD_HANDLE handle) {
   std::shared_ptr<ZunBoard> erased;  // destroyed outside the guard
   std::lock_guard lock(g_guard);
-  for (auto it = g_table.begin(); it != g_table.end(); ++it) {
-    if (HandleOf(**it) == handle) {
-      erased = std::move(*it);
-      g_table.erase(it);
-      break;
-    }
+  auto it = std::find_if(g_table.begin(), g_table.end(),
+                         [&](const Entry& e) { return HandleOf(*e.board) == handle; });
+  if (it != g_table.end()) {
+    erased = std::move(it->board);
+    g_table.erase(it);
   }
   return g_table.empty();
 }
@@ -49,8 +67,8 @@ bool Erase(VORN_BOARD_HANDLE handle) {
 std::shared_ptr<ZunBoard> FindByGlobalIndex(int index) {
   std::lock_guard lock(g_guard);
   std::shared_ptr<ZunBoard> match;
-  for (const auto& b : g_table)
-    if (b->BoardIndex() == index) match = b;
+  for (const auto& e : g_table)
+    if (!e.closing && e.board->BoardIndex() == index) match = e.board;
   return match;
 }
 
@@ -60,8 +78,14 @@ size_t Size() {
 }
 
 std::vector<std::shared_ptr<ZunBoard>> TakeAll() {
-  std::lock_guard lock(g_guard);
-  return std::exchange(g_table, {});
+  std::vector<Entry> taken;
+  {
+    std::lock_guard lock(g_guard);
+    taken = std::exchange(g_table, {});
+  }
+  std::vector<std::shared_ptr<ZunBoard>> boards;
+  for (auto& e : taken) boards.push_back(std::move(e.board));
+  return boards;
 }
 
 }  // namespace boardtable

@@ -14,6 +14,9 @@ class ZunBoard;
 namespace boardtable {
 
 std::shared_ptr<ZunBoard> Lookup(VORN_BOARD_HANDLE handle);
+// Lookup for VornClose: also marks the entry as closing, so the open's
+// fallback match no longer hands out a handle that is about to go stale.
+std::shared_ptr<ZunBoard> LookupForClose(VORN_BOARD_HANDLE handle);
 VORN_BOARD_HANDLE HandleOf(const ZunBoard& board);
 
 // The non-recursive board-table mutex: serialises appends, erases, the open's
@@ -24,7 +27,8 @@ std::mutex& BoardTableMutex();
 void Append(std::shared_ptr<ZunBoard> board);
 // Erases the first entry of that address; true when the table is now empty.
 bool Erase(VORN_BOARD_HANDLE handle);
-// Last board in table order whose recorded global index is `index`.
+// Last board in table order whose recorded global index is `index` and
+// whose close has not begun.
 std::shared_ptr<ZunBoard> FindByGlobalIndex(int index);
 size_t Size();
 // Takes every entry out of the table (library unload).

@@ -13,10 +13,11 @@
 #include "ZunBoardTable.h"
 #include "ZunCore.h"
 #include "ZunLogger.h"
+#include "export_shell.h"
 
 namespace {
 
-constexpr const char* kFile = "Grabcore";
+using exportshell::kFile;
 constexpr size_t kChunk = 104857600;  // 100 MiB
 
 struct SaveFlag {
@@ -276,31 +277,15 @@ int LoadBuffer(ZunBoard& b, int index, const char* path) {
 }  // namespace
 
 VORN_API int VORN_STDCALL VornSaveBuffer(VORN_BOARD_HANDLE handle, int index, const char* path, int flag) {
-  try {
-    auto board = boardtable::Lookup(handle);
-    if (!board) {
-      ZLOG_ERROR(kFile, "Save buffer, status:{:#x}.", VORN_STATUS_INVALID_HANDLE);
-      StoreLastError(-1, 0, VORN_STATUS_INVALID_HANDLE);
-      return 0;
-    }
+  return exportshell::Guarded(0, [&] {
+    BOARD_OR_FAIL("Save buffer, status:{:#x}.", VORN_STATUS_INVALID_HANDLE);
     return SaveBuffer(*board, index, path, flag);
-  } catch (...) {
-    StoreLastError(-1, 0, VORN_STATUS_FAILURE);
-    return 0;
-  }
+  });
 }
 
 VORN_API int VORN_STDCALL VornLoadBuffer(VORN_BOARD_HANDLE handle, int index, const char* path) {
-  try {
-    auto board = boardtable::Lookup(handle);
-    if (!board) {
-      ZLOG_ERROR(kFile, "Load buffer, status:{:#x}.", VORN_STATUS_INVALID_HANDLE);
-      StoreLastError(-1, 0, VORN_STATUS_INVALID_HANDLE);
-      return 0;
-    }
+  return exportshell::Guarded(0, [&] {
+    BOARD_OR_FAIL("Load buffer, status:{:#x}.", VORN_STATUS_INVALID_HANDLE);
     return LoadBuffer(*board, index, path);
-  } catch (...) {
-    StoreLastError(-1, 0, VORN_STATUS_FAILURE);
-    return 0;
-  }
+  });
 }

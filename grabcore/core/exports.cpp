@@ -6,51 +6,16 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <new>
 
-#include "Grabcore.h"
-#include "ZunBoard.h"
-#include "ZunBoardTable.h"
-#include "ZunCore.h"
-#include "ZunLogger.h"
+#include "export_shell.h"
 
 namespace {
 
-constexpr const char* kFile = "Grabcore";
-
+using namespace exportshell;
 using zunlog::Level;
-
-Level LevelOf(int status) { return status == VORN_STATUS_SUCCESS ? Level::info : Level::error; }
-
-#define GLOG(level, ...) ::zunlog::Log(level, kFile, __LINE__, __VA_ARGS__)
 
 std::once_flag g_freeImageOnce;
 std::atomic<bool> g_freeImageInitialised{false};
-
-// Stores the board's failure and turns a status into the 1/0 result.
-int Finish(const ZunBoard& board, int status) {
-  if (status == VORN_STATUS_SUCCESS) return 1;
-  StoreLastError(board.BoardType(), board.BoardIndex(), status);
-  return 0;
-}
-
-int UnknownHandle() {
-  StoreLastError(-1, 0, VORN_STATUS_INVALID_HANDLE);
-  return 0;
-}
-
-// Runs an export body; an escaping exception becomes a failure status.
-template <class R, class F>
-R Guarded(R failure, F&& body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    StoreLastError(-1, 0, VORN_STATUS_INSUFFICIENT_MEMORY);
-  } catch (...) {
-    StoreLastError(-1, 0, VORN_STATUS_FAILURE);
-  }
-  return failure;
-}
 
 }  // namespace
 
@@ -149,7 +114,7 @@ VORN_API VORN_BOARD_HANDLE VORN_STDCALL VornOpenCXP(int type, unsigned index, VO
 
 VORN_API int VORN_STDCALL VornClose(VORN_BOARD_HANDLE handle) {
   return Guarded(0, [&] {
-    auto board = boardtable::Lookup(handle);
+    auto board = boardtable::LookupForClose(handle);
     if (!board) {
       GLOG(Level::error, "Close board, status:{:#x}.", VORN_STATUS_INVALID_HANDLE);
       return UnknownHandle();
@@ -168,14 +133,7 @@ VORN_API int VORN_STDCALL VornClose(VORN_BOARD_HANDLE handle) {
 }
 
 // ---------------------------------------------------------------------------
-// The common shell for the remaining board exports.
-
-#define BOARD_OR_FAIL(...)                                \
-  auto board = boardtable::Lookup(handle);                \
-  if (!board) {                                           \
-    GLOG(Level::error, __VA_ARGS__);                      \
-    return UnknownHandle();                               \
-  }
+// Configuration files and parameters.
 
 VORN_API int VORN_STDCALL VornLoadConfigurationFromFile(VORN_BOARD_HANDLE handle, const char* path) {
   return Guarded(0, [&] {

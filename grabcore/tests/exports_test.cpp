@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "Grabcore.h"
@@ -124,10 +125,14 @@ TEST_F(Exports, BoardCountByType) {
   for (const auto& c : cases) {
     unsigned n = 99;
     EXPECT_EQ(VornGetBoardCount(c.type, c.withPointer ? &n : nullptr), c.result) << c.type;
-    if (c.withPointer) EXPECT_EQ(n, c.count) << c.type;
+    if (c.withPointer) {
+      EXPECT_EQ(n, c.count) << c.type;
+    }
     VORN_LAST_ERROR e = TakeLastError();
     EXPECT_EQ(e.status, c.status) << c.type;
-    if (c.status != 1) EXPECT_EQ(e.type, c.type);
+    if (c.status != 1) {
+      EXPECT_EQ(e.type, c.type);
+    }
   }
 }
 
@@ -189,6 +194,29 @@ TEST_F(Exports, SecondOpenReturnsTheHeldBoard) {
   EXPECT_EQ(VornClose(first), 0);
 }
 
+// While one thread is inside a board's Close, an open of the same index on
+// another thread must not be handed that board: its handle goes stale as
+// soon as the close ends.
+TEST_F(Exports, OpenDoesNotMatchABoardBeingClosed) {
+  VORN_BOARD_HANDLE h = VornOpen(2, 0);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  std::promise<void> entered, release;
+  TestFamilyConfig::closeHook = [&, go = release.get_future().share()] {
+    entered.set_value();
+    go.wait();
+  };
+  std::thread closer([&] { EXPECT_EQ(VornClose(h), 1); });
+  entered.get_future().wait();
+  EXPECT_EQ(VornOpen(2, 0), VORN_INVALID_HANDLE);
+  EXPECT_EQ(TakeLastError(), (VORN_LAST_ERROR{2, 0, 37}));
+  release.set_value();
+  closer.join();
+  EXPECT_EQ(boardtable::Size(), 0u);
+  VORN_BOARD_HANDLE again = VornOpen(2, 0);
+  EXPECT_NE(again, VORN_INVALID_HANDLE);
+  EXPECT_EQ(VornClose(again), 1);
+}
+
 TEST_F(Exports, FailingCloseStillRemovesTheBoard) {
   VORN_BOARD_HANDLE h = VornOpen(2, 0);
   TestFamilyConfig::closeStatus = VORN_STATUS_FAILURE;
@@ -215,7 +243,7 @@ TEST_F(Exports, LastErrorResetAndNullPointer) {
 
 TEST_F(Exports, ShellStatusesOfTheExportsThemselves) {
   VORN_BOARD_HANDLE h = VornOpen(2, 1);
-  unsigned id, count;
+  unsigned id;
   int info;
   EXPECT_EQ(VornGetInfo(h, VRN_IMAGE_WIDTH, nullptr), 0);
   EXPECT_EQ(TakeLastError(), (VORN_LAST_ERROR{2, 1, 4}));
@@ -260,9 +288,14 @@ TEST_F(Exports, DetachEmptiesTheTableAndStopsCallbacks) {
 }
 
 // Many threads open, look up, use and close boards at once; every call either
-// works on a live board or fails with status 8.
+// works on a live board or fails with status 8. A fifth board stays open
+// throughout, so the logger (a 32768-message pool) is not rebuilt each time
+// the table runs empty; frames are small, so opens stay cheap.
 TEST_F(Exports, TableUnderConcurrentOpenCloseLookup) {
-  UseTestFamilies(4, 0, 0);
+  UseTestFamilies(5, 0, 0);
+  TestFamilyConfig::imageHeight = 4;
+  VORN_BOARD_HANDLE anchor = VornOpen(2, 4);
+  ASSERT_NE(anchor, VORN_INVALID_HANDLE);
   std::atomic<VORN_BOARD_HANDLE> slots[4];
   for (auto& s : slots) s = VORN_INVALID_HANDLE;
   std::vector<std::thread> threads;
@@ -286,13 +319,14 @@ TEST_F(Exports, TableUnderConcurrentOpenCloseLookup) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(badResults, 0);
-  // Every board left in the table is reachable by its handle and closes.
-  std::vector<VORN_BOARD_HANDLE> left;
-  for (auto& b : boardtable::TakeAll()) {
-    left.push_back(boardtable::HandleOf(*b));
-    boardtable::Append(b);
+  // Whatever the threads left open is found again by its index and closed.
+  for (unsigned index = 0; index < 4; ++index) {
+    VORN_BOARD_HANDLE h = VornOpen(2, index);
+    EXPECT_NE(h, VORN_INVALID_HANDLE) << index;
+    EXPECT_EQ(VornClose(h), 1) << index;
   }
-  for (VORN_BOARD_HANDLE h : left) EXPECT_EQ(VornClose(h), 1);
+  EXPECT_EQ(boardtable::Size(), 1u);
+  EXPECT_EQ(VornClose(anchor), 1);
   EXPECT_EQ(boardtable::Size(), 0u);
 }
 

@@ -7,6 +7,8 @@
 #include <fmt/xchar.h>
 
 #include <atomic>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "BufferManager.h"
@@ -19,6 +21,11 @@ struct TestFamilyConfig {
   static inline std::atomic<unsigned> counts[3] = {0, 0, 0};
   static inline std::atomic<int> closeStatus{VORN_STATUS_SUCCESS};
   static inline std::atomic<int> opened{0};
+  // Runs once, inside the next board Close, before the board's lock is released.
+  static inline std::function<void()> closeHook;
+  // When not 0, the image height boards take at open (small frames for tests
+  // that open many boards).
+  static inline std::atomic<uint32_t> imageHeight{0};
 };
 
 class TestBoard : public ZunBoard {
@@ -37,12 +44,14 @@ class TestBoard : public ZunBoard {
     lastInfo = info;
     familyIndexOpened = familyIndex;
     auto& s = prmManager_.settings;
+    if (TestFamilyConfig::imageHeight) s.imageHeight = TestFamilyConfig::imageHeight;
     buffers.SetLayout(s.imageWidth, s.imageHeight, BytesPerPixel(), false, 1 << 20, false, false);
     buffers.Allocate(count_);
     ++TestFamilyConfig::opened;
     return VORN_STATUS_SUCCESS;
   }
   int Close() override {
+    if (TestFamilyConfig::closeHook) std::exchange(TestFamilyConfig::closeHook, nullptr)();
     lock_.Unlock();
     return TestFamilyConfig::closeStatus.load();
   }
@@ -110,5 +119,7 @@ inline void UseTestFamilies(unsigned cl, unsigned cxp, unsigned nlg) {
   TestFamilyConfig::counts[1] = cxp;
   TestFamilyConfig::counts[2] = nlg;
   TestFamilyConfig::closeStatus = VORN_STATUS_SUCCESS;
+  TestFamilyConfig::closeHook = nullptr;
+  TestFamilyConfig::imageHeight = 0;
   SetBoardFamilies(kTestFamilies);
 }

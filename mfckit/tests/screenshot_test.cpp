@@ -1,124 +1,19 @@
 // The demonstration program in a real X server: screenshots of the dialog with
 // its menu open and of the message box, checked at the pixels the kit draws.
-#include <gtest/gtest.h>
-
-#include <QColor>
-#include <QImage>
-
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
+#include "screen_session.h"
 
 namespace {
 
-struct Child {
-  pid_t pid = -1;
-  FILE* in = nullptr;   // its standard input
-  FILE* out = nullptr;  // its standard output
-  ~Child() {
-    if (in) fclose(in);
-    if (out) fclose(out);
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-// Starts argv with pipes on stdin/stdout; extra environment entries are added.
-void Spawn(Child& c, std::vector<std::string> argv, std::vector<std::string> env, int extraFd = -1) {
-  int toChild[2], fromChild[2];
-  ASSERT_EQ(pipe(toChild), 0);
-  ASSERT_EQ(pipe(fromChild), 0);
-  c.pid = fork();
-  ASSERT_GE(c.pid, 0);
-  if (c.pid == 0) {
-    dup2(toChild[0], 0);
-    dup2(fromChild[1], 1);
-    if (extraFd < 0) {
-      close(toChild[1]);
-      close(fromChild[0]);
-    }
-    for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(toChild[0]);
-  close(fromChild[1]);
-  c.in = fdopen(toChild[1], "w");
-  c.out = fdopen(fromChild[0], "r");
-}
+using screen::At;
+using screen::Rgb;
 
 class Screen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* bin = std::getenv("VORN_BINARY_DIR");
-    ASSERT_NE(bin, nullptr);
-    dir_ = std::string(bin) + "/testroot/mfckit_screenshot_test";
-    std::filesystem::create_directories(dir_);
-    // The X server reports the display it took on its standard output (-displayfd 1).
-    Spawn(xvfb_, {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"}, {});
-    char line[32] = {};
-    ASSERT_NE(fgets(line, sizeof line, xvfb_.out), nullptr);
-    display_ = ":" + std::string(line).substr(0, std::string(line).find('\n'));
-    Spawn(demo_, {DEMO_PROGRAM, "--script"},
-          {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "QT_FONT_DPI=96"});
-  }
-
-  // Sends a command and collects the named lines it answers with, up to "ok".
-  std::map<std::string, std::vector<int>> Ask(const std::string& cmd) {
-    std::map<std::string, std::vector<int>> out;
-    fprintf(demo_.in, "%s\n", cmd.c_str());
-    fflush(demo_.in);
-    char buf[256];
-    while (fgets(buf, sizeof buf, demo_.out)) {
-      std::istringstream s(buf);
-      std::string name;
-      s >> name;
-      if (name == "ok") break;
-      int v;
-      while (s >> v) out[name].push_back(v);
-    }
-    return out;
-  }
-
-  QImage Shot(const std::string& name) {
-    std::string path = dir_ + "/" + name;
-    std::string cmd = "import -display " + display_ + " -window root " + path;
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return QImage(QString::fromStdString(path));
-  }
-
-  // Takes screenshots until the pixel shows the colour (the window system draws
-  // asynchronously), at most a few seconds.
-  QImage ShotUntil(const std::string& name, int x, int y, QRgb want) {
-    QImage img;
-    for (int i = 0; i < 50; ++i) {
-      img = Shot(name);
-      if (!img.isNull() && (img.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return img;
-  }
-
-  std::string dir_, display_;
-  Child xvfb_, demo_;
+  void SetUp() override { session_.Start("mfckit_screenshot_test", {DEMO_PROGRAM, "--script"}); }
+  std::map<std::string, std::vector<int>> Ask(const std::string& cmd) { return session_.Ask(cmd); }
+  QImage ShotUntil(const std::string& name, int x, int y, QRgb want) { return session_.ShotUntil(name, x, y, want); }
+  screen::Session session_;
 };
-
-QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b) & 0xFFFFFF; }
-QRgb At(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
 
 TEST_F(Screen, DialogWithMenuOpenAndMessageBox) {
   auto where = Ask("where");

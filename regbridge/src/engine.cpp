@@ -50,17 +50,26 @@ std::vector<std::string> Tokens(const std::string& reply, const std::string& del
   return tokens;
 }
 
-int ParseKeywordReply(QzCLCamera& c, const AccessBlock& block, const std::vector<std::string>& tokens) {
-  std::vector<FeaturePtr> features;
-  for (size_t i = 1; i < block.parser_args.size(); ++i) {
+// The features a reply fills, named by the parser arguments from `first` on:
+// their value tables cleared and one buffer each. kErrUnknown when a name is
+// not a feature.
+int ReplyFeatures(QzCLCamera& c, const AccessBlock& block, size_t first, std::vector<FeaturePtr>& features,
+                  std::vector<std::vector<uint8_t>>& buffers) {
+  for (size_t i = first; i < block.parser_args.size(); ++i) {
     FeaturePtr f = c.FindFeatureByName(block.parser_args[i]);
     if (!f) return kErrUnknown;
     features.push_back(f);
   }
   for (auto& f : features)
     if (f->value_variable) ClearTableValues(c, *f);
-  std::vector<std::vector<uint8_t>> buffers;
   for (auto& f : features) buffers.emplace_back(static_cast<size_t>(std::max(f->size, 0)));
+  return 0;
+}
+
+int ParseKeywordReply(QzCLCamera& c, const AccessBlock& block, const std::vector<std::string>& tokens) {
+  std::vector<FeaturePtr> features;
+  std::vector<std::vector<uint8_t>> buffers;
+  if (int err = ReplyFeatures(c, block, 1, features, buffers)) return err;
 
   bool offered = false, refused = false;
   for (const auto& token : tokens) {
@@ -91,15 +100,8 @@ int ParseKeywordReply(QzCLCamera& c, const AccessBlock& block, const std::vector
 
 int ParsePositionalReply(QzCLCamera& c, const AccessBlock& block, const std::vector<std::string>& tokens) {
   std::vector<FeaturePtr> features;
-  for (const auto& name : block.parser_args) {
-    FeaturePtr f = c.FindFeatureByName(name);
-    if (!f) return kErrUnknown;
-    features.push_back(f);
-  }
-  for (auto& f : features)
-    if (f->value_variable) ClearTableValues(c, *f);
   std::vector<std::vector<uint8_t>> buffers;
-  for (auto& f : features) buffers.emplace_back(static_cast<size_t>(std::max(f->size, 0)));
+  if (int err = ReplyFeatures(c, block, 0, features, buffers)) return err;
   for (const auto& token : tokens) {
     std::vector<ScanSlot> slots;
     for (size_t i = 0; i < features.size(); ++i) {

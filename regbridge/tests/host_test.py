@@ -3,14 +3,17 @@
 port over a pty served by sim_camera, and drives the exports in the order a
 host calls them."""
 import argparse
+import configparser
 import ctypes as C
 import os
+import re
 import select
 import shutil
 import struct
 import subprocess
 import sys
 import termios
+import time
 import unittest
 
 ARGS = None
@@ -18,6 +21,12 @@ RATES = {1: termios.B9600, 2: termios.B19200, 4: termios.B38400, 8: termios.B576
          16: termios.B115200, 32: termios.B230400, 64: termios.B460800}
 BPS = {1: 9600, 2: 19200, 4: 38400, 8: 57600, 16: 115200, 32: 230400, 64: 460800}
 PROBE_ORDER = [64, 1, 16, 2, 4, 8, 32]
+# How long a read waits for the rest of a reply the camera is sure to send: a
+# loaded machine may schedule the camera process late, and the library's own
+# short reply waits must not turn that into a missing or cut reply.
+REPLY_DEADLINE = 10.0
+# Every reply of the simulated cameras ends with one of these status markers.
+REPLY_END = re.compile(rb">(Ok|12[89]|13[0-3])")
 
 READ = C.CFUNCTYPE(C.c_int32, C.c_void_p, C.POINTER(C.c_uint8), C.POINTER(C.c_uint32), C.c_uint32)
 WRITE = C.CFUNCTYPE(C.c_int32, C.c_void_p, C.POINTER(C.c_uint8), C.POINTER(C.c_uint32), C.c_uint32)
@@ -29,9 +38,18 @@ libc.vsnprintf.argtypes = [C.c_char_p, C.c_size_t, C.c_char_p, C.c_void_p]
 
 
 class PtyPort:
-    """The host's serial port object: a table of four operations over a tty."""
+    """The host's serial port object: a table of four operations over a tty.
+    A pty hands bytes over when the camera process reads them, at whatever
+    rate is set by then; on a loaded machine that can be long after the
+    library's short waits. So the port models a real line: bytes sent at
+    another rate than the camera's are lost as noise, a rate change waits
+    until the camera has taken every command sent before it, and after a
+    command the camera answers, reads wait beyond their time-out until the
+    reply's status marker has come."""
 
-    def __init__(self, path):
+    def __init__(self, path, camera_baud, answers, framed):
+        self.camera_baud, self.answers, self.framed = camera_baud, answers, framed
+        self.baud, self.awaiting, self.reply, self.sent = None, False, b"", 0
         self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
         attrs = termios.tcgetattr(self.fd)
         attrs[0] = attrs[1] = attrs[3] = 0
@@ -46,14 +64,26 @@ class PtyPort:
         self.ptr = C.cast(self._object, C.c_void_p)
 
     def _read(self, this, buf, count, timeout):
-        ready, _, _ = select.select([self.fd], [], [], timeout / 1000.0)
+        wait = max(timeout / 1000.0, REPLY_DEADLINE) if self.awaiting else timeout / 1000.0
+        ready, _, _ = select.select([self.fd], [], [], wait)
         data = os.read(self.fd, count[0]) if ready else b""
+        self.reply += data
+        self.awaiting = self.awaiting and not REPLY_END.search(self.reply)
         C.memmove(buf, data, len(data))
         count[0] = len(data)
         return 0
 
     def _write(self, this, buf, count, timeout):
-        os.write(self.fd, C.string_at(buf, count[0]))
+        data = C.string_at(buf, count[0])
+        if self.baud != self.camera_baud:
+            return 0
+        self.sent += data.count(b"\r")
+        if self.answers and b"\r" in data:
+            self.awaiting, self.reply = True, b""
+        switch = re.search(rb"(?i)baud=(\d+)\r", data)
+        if switch and int(switch.group(1)) in BPS.values():
+            self.camera_baud = int(switch.group(1))  # the camera switches after its reply
+        os.write(self.fd, data)
         return 0
 
     def _supported(self, this, flags):
@@ -63,9 +93,13 @@ class PtyPort:
     def _setbaud(self, this, flag):
         if flag not in RATES:
             return -10008
+        deadline = time.monotonic() + REPLY_DEADLINE
+        while self.framed() < self.sent and time.monotonic() < deadline:
+            time.sleep(0.005)
         attrs = termios.tcgetattr(self.fd)
         attrs[4] = attrs[5] = RATES[flag]
         termios.tcsetattr(self.fd, termios.TCSANOW, attrs)
+        self.baud = BPS[flag]
         self.flags_set.append(flag)
         return 0
 
@@ -78,9 +112,14 @@ class Camera:
         self.log = os.path.join(ARGS.work, name + ".log")
         if os.path.exists(self.log):
             os.remove(self.log)
-        self.proc = subprocess.Popen([ARGS.sim_camera, os.path.join(ARGS.types, type_file), "--log", self.log,
-                                      *extra], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        self.port = PtyPort(self.proc.stdout.readline().decode().strip())
+        type_path = os.path.join(ARGS.types, type_file)
+        self.proc = subprocess.Popen([ARGS.sim_camera, type_path, "--log", self.log, *extra],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        ini = configparser.ConfigParser(strict=False)
+        ini.read(type_path)
+        baud = int(extra[extra.index("--baud") + 1]) if "--baud" in extra else ini.getint("camera", "baud")
+        self.port = PtyPort(self.proc.stdout.readline().decode().strip(), baud, "--silent" not in extra,
+                            lambda: len(self.commands()))
         self.proc.stdout.close()
 
     def commands(self):

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -250,12 +251,34 @@ class FakeCameraTest : public ::testing::Test {
     }
   }
 
+  // Waits until the observer has taken every packet queued for it: the
+  // oracle of lost packets must not lag behind the filter on a loaded machine.
+  void WaitObserverCaughtUp() {
+    const uint64_t start = observerIdle.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (observerIdle.load() < start + 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(observerIdle.load(), start + 2) << "the observer never caught up";
+  }
+
+  // True when the observer's socket dropped packets (the oracle is then
+  // incomplete: a block it calls lossy may have reached the filter whole).
+  bool ObserverDropped() {
+    tpacket_stats st{};
+    socklen_t l = sizeof st;
+    if (::getsockopt(observer, SOL_PACKET, PACKET_STATISTICS, &st, &l) == 0) observerDrops += st.tp_drops;
+    return observerDrops != 0;
+  }
+
   // Packets the camera itself delivered (replays carry another source MAC).
   void Observe() {
     std::vector<uint8_t> f(65536);
     while (!stop) {
       pollfd p{observer, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
+      if (::poll(&p, 1, 20) <= 0) {
+        ++observerIdle;
+        continue;
+      }
       sockaddr_ll from{};
       socklen_t fl = sizeof from;
       ssize_t n = ::recvfrom(observer, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
@@ -334,6 +357,8 @@ class FakeCameraTest : public ::testing::Test {
   int cameraIfIndex = 0;
   bool driverLoaded = false;
   std::atomic<bool> stop{false}, answer{true};
+  std::atomic<uint64_t> observerIdle{0};
+  unsigned observerDrops = 0;
   std::mutex m;
   std::set<std::pair<uint16_t, uint32_t>> delivered;
   std::vector<std::vector<uint8_t>> requestFrames;
@@ -348,6 +373,7 @@ TEST_F(FakeCameraTest, LossyStreamCompletesThroughResendsByteExact) {
   Consume(&blocks, &data);
   StopCamera();
   ASSERT_EQ(blocks.size(), kFrames);
+  WaitObserverCaughtUp();
 
   uint32_t lossy = 0;
   for (uint32_t k = 0; k < kFrames; ++k) {
@@ -435,13 +461,22 @@ TEST_F(FakeCameraTest, WithoutAnswersLossyBlocksEndAtTheResendLimit) {
   Consume(&blocks, &data);
   StopCamera();
   ASSERT_EQ(blocks.size(), kFrames);
+  WaitObserverCaughtUp();
+  // Packets a socket dropped under load are lost for one side only: a block
+  // whole on the wire may miss packets at the filter (adapter drops), or one
+  // the observer calls lossy may have reached the filter whole.
+  const bool adapterDropped = adapter->ReceiveDrops() != 0;
+  const bool observerDropped = ObserverDropped();
   uint32_t lossy = 0;
   for (uint32_t k = 0; k < kFrames; ++k) {
     const BlockStatusRecord& r = blocks[k];
     SCOPED_TRACE("block " + std::to_string(r.blockId));
-    if (Lossy(r.blockId)) {
+    const bool whole = r.status == kBlockOpen && r.gapFreeCount == kPackets;
+    if (Lossy(r.blockId) && !(observerDropped && whole)) {
       ++lossy;
       EXPECT_EQ(r.status, kBlockResendLimitPerPacket);
+      EXPECT_LT(r.gapFreeCount, kPackets);
+    } else if (adapterDropped && r.status == kBlockResendLimitPerPacket) {
       EXPECT_LT(r.gapFreeCount, kPackets);
     } else {
       EXPECT_EQ(r.status, kBlockOpen);

@@ -8,14 +8,29 @@
 
 namespace kernel {
 
-uint32_t READ_REGISTER_ULONG(const MappedRange& range, uint64_t offset) {
-  if (!range.window || offset > range.length || range.length - offset < 4) return 0xFFFFFFFF;
-  return range.window->Read32(offset);
+namespace {
+bool Inside(const MappedRange& range, uint64_t offset, uint64_t bytes) {
+  return range.window && offset <= range.length && range.length - offset >= bytes;
 }
+}  // namespace
 
+uint32_t READ_REGISTER_ULONG(const MappedRange& range, uint64_t offset) {
+  return Inside(range, offset, 4) ? range.window->Read32(offset) : 0xFFFFFFFF;
+}
 void WRITE_REGISTER_ULONG(const MappedRange& range, uint64_t offset, uint32_t value) {
-  if (!range.window || offset > range.length || range.length - offset < 4) return;
-  range.window->Write32(offset, value);
+  if (Inside(range, offset, 4)) range.window->Write32(offset, value);
+}
+uint16_t READ_REGISTER_USHORT(const MappedRange& range, uint64_t offset) {
+  return Inside(range, offset, 2) ? range.window->Read16(offset) : 0xFFFF;
+}
+void WRITE_REGISTER_USHORT(const MappedRange& range, uint64_t offset, uint16_t value) {
+  if (Inside(range, offset, 2)) range.window->Write16(offset, value);
+}
+uint8_t READ_REGISTER_UCHAR(const MappedRange& range, uint64_t offset) {
+  return Inside(range, offset, 1) ? range.window->Read8(offset) : 0xFF;
+}
+void WRITE_REGISTER_UCHAR(const MappedRange& range, uint64_t offset, uint8_t value) {
+  if (Inside(range, offset, 1)) range.window->Write8(offset, value);
 }
 
 // ---------------------------------------------------------------------------
@@ -34,6 +49,23 @@ void DmaSpace::Unmap(uint64_t busAddress) {
   std::unique_lock wait(access_);
   std::lock_guard g(mutex_);
   ranges_.erase(busAddress);
+}
+
+void DmaSpace::LimitCommonBuffers(uint64_t bytes) {
+  std::lock_guard g(mutex_);
+  commonLimit_ = bytes;
+}
+
+bool DmaSpace::ReserveCommon(uint64_t bytes) {
+  std::lock_guard g(mutex_);
+  if (commonLimit_ && (commonUsed_ > commonLimit_ || commonLimit_ - commonUsed_ < bytes)) return false;
+  commonUsed_ += bytes;
+  return true;
+}
+
+void DmaSpace::ReleaseCommon(uint64_t bytes) {
+  std::lock_guard g(mutex_);
+  commonUsed_ -= std::min(commonUsed_, bytes);
 }
 
 void* DmaSpace::Translate(uint64_t address, uint64_t length) const {
@@ -82,6 +114,14 @@ void Queue::Deliver(std::shared_ptr<Request> request) {
     r.Complete(STATUS_CANCELLED);
     return;
   }
+  if (callbacks_.stop) {
+    std::lock_guard g(mutex_);
+    std::erase_if(delivered_, [](const std::weak_ptr<Request>& w) {
+      auto p = w.lock();
+      return !p || p->Completed();
+    });
+    delivered_.push_back(request);
+  }
   switch (r.Major()) {
     case MajorFunction::DeviceControl:
     case MajorFunction::InternalDeviceControl:
@@ -97,6 +137,21 @@ void Queue::Deliver(std::shared_ptr<Request> request) {
       break;
   }
   r.Complete(STATUS_INVALID_DEVICE_REQUEST);
+}
+
+// Stop action: the request is held by the driver and may be left pending.
+inline constexpr uint32_t WdfRequestStopActionSuspend = 1;
+
+void Queue::StopRequests() {
+  if (!callbacks_.stop) return;
+  std::vector<std::shared_ptr<Request>> held;
+  {
+    std::lock_guard g(mutex_);
+    for (auto& w : delivered_)
+      if (auto p = w.lock(); p && !p->Completed()) held.push_back(std::move(p));
+    delivered_.clear();
+  }
+  for (auto& r : held) callbacks_.stop(*this, *r, WdfRequestStopActionSuspend);
 }
 
 void Queue::DeliverNext() {
@@ -121,8 +176,11 @@ void Queue::DeliverNext() {
 // ---------------------------------------------------------------------------
 // Interrupt
 
-Interrupt::Interrupt(Device& device, Callbacks callbacks)
-    : device_(device), callbacks_(std::move(callbacks)) {}
+Interrupt::Interrupt(Device& device, Callbacks callbacks, uint32_t message)
+    : device_(device),
+      callbacks_(std::move(callbacks)),
+      message_(message),
+      lock_(callbacks_.spinLock ? callbacks_.spinLock : &ownLock_) {}
 
 Interrupt::~Interrupt() { Disconnect(); }
 
@@ -134,17 +192,13 @@ bool Interrupt::QueueDpc() {
   return !was;
 }
 
-void Interrupt::AcquireLock() {
-  KIRQL old = KeGetCurrentIrql();
-  lock_.lock();
-  lockOld_ = old;
-}
+void Interrupt::AcquireLock() { lock_->Acquire(); }
 
-void Interrupt::ReleaseLock() { lock_.unlock(); }
+void Interrupt::ReleaseLock() { lock_->Release(); }
 
 void Interrupt::Raise() {
   IrqlScope irql(DEVICE_LEVEL);
-  std::lock_guard g(lock_);
+  SpinLockGuard g(*lock_);
   if (callbacks_.isr) callbacks_.isr(*this);
 }
 
@@ -156,12 +210,12 @@ void Interrupt::Connect() {
   }
   if (!dpcThread_.joinable()) dpcThread_ = std::thread([this] { DpcThread(); });
   if (callbacks_.enable) callbacks_.enable(*this);
-  device_.Bus().ConnectInterrupt([this] { Raise(); });
+  device_.Bus().ConnectMessageInterrupt(message_, [this] { Raise(); });
 }
 
 void Interrupt::Disconnect() {
   if (!dpcThread_.joinable()) return;
-  device_.Bus().ConnectInterrupt(nullptr);
+  device_.Bus().ConnectMessageInterrupt(message_, nullptr);
   if (callbacks_.disable) callbacks_.disable(*this);
   {
     std::lock_guard g(dpcMutex_);
@@ -195,11 +249,16 @@ DmaEnabler::DmaEnabler(Device& device, uint64_t maximumLength, uint32_t alignmen
 NTSTATUS CommonBuffer::Create(DmaEnabler& enabler, size_t length,
                               std::unique_ptr<CommonBuffer>* out) {
   if (length == 0 || length > enabler.MaximumLength()) return STATUS_INSUFFICIENT_RESOURCES;
+  DmaSpace& space = enabler.GetDevice().Bus().Dma();
+  if (!space.ReserveCommon(length)) return STATUS_INSUFFICIENT_RESOURCES;
   // Anonymous pages come zero-filled and are only backed when touched.
   void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return STATUS_INSUFFICIENT_RESOURCES;
+  if (p == MAP_FAILED) {
+    space.ReleaseCommon(length);
+    return STATUS_INSUFFICIENT_RESOURCES;
+  }
   std::unique_ptr<CommonBuffer> b(new CommonBuffer);
-  b->space_ = &enabler.GetDevice().Bus().Dma();
+  b->space_ = &space;
   b->memory_ = static_cast<uint8_t*>(p);
   b->length_ = length;
   b->bus_ = b->space_->Map(p, length);
@@ -211,6 +270,63 @@ CommonBuffer::~CommonBuffer() {
   if (!memory_) return;
   space_->Unmap(bus_);
   munmap(memory_, length_);
+  space_->ReleaseCommon(length_);
+}
+
+// ---------------------------------------------------------------------------
+// DMA transactions
+
+NTSTATUS DmaTransaction::Create(DmaEnabler& enabler, std::unique_ptr<DmaTransaction>* out) {
+  out->reset(new DmaTransaction(enabler));
+  return STATUS_SUCCESS;
+}
+
+NTSTATUS DmaTransaction::InitializeUsingRequest(Request& request, ProgramDma program,
+                                                Direction direction) {
+  void* buffer = nullptr;
+  size_t length = 0;
+  NTSTATUS s = request.Major() == MajorFunction::Write
+                   ? request.RetrieveInputBuffer(1, &buffer, &length)
+                   : request.RetrieveOutputBuffer(1, &buffer, &length);
+  if (!NT_SUCCESS(s)) return s;
+  auto mdl = std::make_unique<Mdl>(buffer, length);
+  s = mdl->ProbeAndLockPages(request.RequestorMode(),
+                             direction == FromDevice ? Mdl::IoWriteAccess : Mdl::IoReadAccess);
+  if (!NT_SUCCESS(s)) return s;
+  Release();
+  request_ = request.shared_from_this();
+  program_ = std::move(program);
+  direction_ = direction;
+  mdl_ = std::move(mdl);
+  length_ = length;
+  return STATUS_SUCCESS;
+}
+
+NTSTATUS DmaTransaction::Execute(void* context) {
+  if (!mdl_ || !program_ || !list_.empty()) return STATUS_INVALID_DEVICE_STATE;
+  constexpr uintptr_t kPage = 4096;
+  DmaSpace& space = enabler_.GetDevice().Bus().Dma();
+  uint8_t* at = mdl_->SystemAddress();
+  uint64_t left = std::min<uint64_t>(length_, enabler_.MaximumLength());
+  while (left) {
+    uint32_t n = static_cast<uint32_t>(
+        std::min<uint64_t>(left, kPage - (reinterpret_cast<uintptr_t>(at) & (kPage - 1))));
+    list_.push_back({space.Map(at, n), n});
+    at += n;
+    left -= n;
+  }
+  return program_(*this, enabler_.GetDevice(), context, direction_, list_) ? STATUS_SUCCESS
+                                                                          : STATUS_UNSUCCESSFUL;
+}
+
+void DmaTransaction::Release() {
+  if (!list_.empty()) {
+    DmaSpace& space = enabler_.GetDevice().Bus().Dma();
+    for (const ScatterGatherElement& e : list_) space.Unmap(e.address);
+    list_.clear();
+  }
+  mdl_.reset();
+  request_.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -295,8 +411,9 @@ Queue& Device::CreateQueue(Queue::Dispatch dispatch, Queue::Callbacks callbacks,
 }
 
 Interrupt& Device::CreateInterrupt(Interrupt::Callbacks callbacks) {
-  interrupt_ = std::make_unique<Interrupt>(*this, std::move(callbacks));
-  return *interrupt_;
+  uint32_t message = static_cast<uint32_t>(interrupts_.size());
+  interrupts_.push_back(std::make_unique<Interrupt>(*this, std::move(callbacks), message));
+  return *interrupts_.back();
 }
 
 DmaEnabler& Device::CreateDmaEnabler(uint64_t maximumLength, uint32_t alignment) {
@@ -325,7 +442,7 @@ NTSTATUS Device::Start() {
     if (!NT_SUCCESS(s)) return s;
   }
   if (config_.d0Entry) config_.d0Entry(*this);
-  if (interrupt_) interrupt_->Connect();
+  for (auto& i : interrupts_) i->Connect();
   started_ = true;
   return STATUS_SUCCESS;
 }
@@ -333,7 +450,8 @@ NTSTATUS Device::Start() {
 void Device::Stop() {
   std::lock_guard g(pnpMutex_);
   if (!started_) return;
-  if (interrupt_) interrupt_->Disconnect();
+  for (auto& i : interrupts_) i->Disconnect();
+  for (auto& q : queues_) q->StopRequests();
   if (config_.d0Exit) config_.d0Exit(*this);
   if (config_.releaseHardware) config_.releaseHardware(*this);
   started_ = false;
@@ -365,9 +483,17 @@ void Device::Dispatch(std::shared_ptr<Request> request) {
       if (config_.fileClose && file) config_.fileClose(*file);
       r.Complete(STATUS_SUCCESS);
       return;
+    case MajorFunction::DeviceControl:
+      if (config_.ioInCallerContext) return config_.ioInCallerContext(*this, r);
+      break;
     default:
       break;
   }
+  EnqueueRequest(r);
+}
+
+void Device::EnqueueRequest(Request& r) {
+  std::shared_ptr<Request> request = r.shared_from_this();
   Queue* q = typeQueue_[static_cast<size_t>(r.Major())];
   if (!q) q = defaultQueue_;
   if (!q) return r.Complete(STATUS_INVALID_DEVICE_REQUEST);

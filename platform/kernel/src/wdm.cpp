@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "kernel/framework.h"
 
@@ -31,7 +32,27 @@ Tables& T() {
 }
 }  // namespace
 
+namespace {
+// "\DosDevices\COM7" and "\??\COM7" name the DOS device "COM7", which lives in
+// the user-mode layer's table so that programs can query and move it.
+std::optional<std::string> DosName(const std::string& link) {
+  for (std::string_view prefix : {"\\dosdevices\\", "\\??\\"})
+    if (link.size() > prefix.size() && Fold(link.substr(0, prefix.size())) == prefix)
+      return link.substr(prefix.size());
+  return std::nullopt;
+}
+}  // namespace
+
 NTSTATUS IoCreateSymbolicLink(const std::string& link, const std::string& deviceName) {
+  if (auto dos = DosName(link)) {
+    // A name left pointing at a device that is gone (a port renumbered by a
+    // program before its device restarted) gives way to the new link.
+    std::string existing = IoResolveSymbolicLink(link);
+    if (!existing.empty() && IoLookupDeviceName(existing)) return STATUS_OBJECT_NAME_COLLISION;
+    return win32::DefineDosDeviceA(win32::DDD_RAW_TARGET_PATH, dos->c_str(), deviceName.c_str())
+               ? STATUS_SUCCESS
+               : STATUS_OBJECT_NAME_INVALID;
+  }
   auto& t = T();
   std::lock_guard g(t.mutex);
   if (!t.links.emplace(Fold(link), deviceName).second) return STATUS_OBJECT_NAME_COLLISION;
@@ -39,12 +60,21 @@ NTSTATUS IoCreateSymbolicLink(const std::string& link, const std::string& device
 }
 
 void IoDeleteSymbolicLink(const std::string& link) {
+  if (auto dos = DosName(link)) {
+    win32::DefineDosDeviceA(win32::DDD_REMOVE_DEFINITION, dos->c_str(), nullptr);
+    return;
+  }
   auto& t = T();
   std::lock_guard g(t.mutex);
   t.links.erase(Fold(link));
 }
 
 std::string IoResolveSymbolicLink(const std::string& link) {
+  if (auto dos = DosName(link)) {
+    char target[512];
+    if (!win32::QueryDosDeviceA(dos->c_str(), target, sizeof target)) return std::string();
+    return target;
+  }
   auto& t = T();
   std::lock_guard g(t.mutex);
   auto it = t.links.find(Fold(link));

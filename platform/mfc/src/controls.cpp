@@ -309,7 +309,12 @@ BOOL CreateControl(CWnd* wnd, ControlKind kind, DWORD style, const RECT& rc, CWn
   h->client = w;
   if (style & WS_DISABLED) w->setEnabled(false);
   if (!(style & WS_TABSTOP) && kind != ControlKind::Edit) w->setFocusPolicy(Qt::NoFocus);
-  ApplyWindowRect(h, CRect(rc), false);
+  CRect area(rc);
+  // A drop-down combo box's height in a template includes its list; the
+  // closed box is one line high.
+  if (kind == ControlKind::ComboBox && (style & CBS_DROPDOWN))
+    area.bottom = area.top + std::min<int>(area.Height(), w->sizeHint().height());
+  ApplyWindowRect(h, area, false);
   if (kind == ControlKind::Spin && (style & UDS_AUTOBUDDY)) {
     // The buddy is the control created just before.
     HWND prev = nullptr;
@@ -697,6 +702,8 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
   QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
   if (!it) return FALSE;
   if (mask & LVIS_SELECTED) {
+    // A single-selection list keeps one selected row, whoever selects.
+    if ((state & LVIS_SELECTED) && t->selectionMode() == QAbstractItemView::SingleSelection) t->clearSelection();
     it->setSelected(state & LVIS_SELECTED);
     if (state & LVIS_SELECTED) t->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
   }
@@ -704,7 +711,10 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
 }
 DWORD CListCtrl::SetExtendedStyle(DWORD style) {
   auto* t = As<QTreeWidget>(this);
-  if (t && (style & LVS_EX_GRIDLINES)) t->setStyleSheet("QTreeView::item { border: 1px solid #e0e0e0; }");
+  // The grid's item rule would take the selection's colours too: keep them readable.
+  if (t && (style & LVS_EX_GRIDLINES))
+    t->setStyleSheet("QTreeView::item { border: 1px solid #e0e0e0; }"
+                     "QTreeView::item:selected { background: #3399ff; color: white; }");
   return 0;
 }
 BOOL CListCtrl::EnsureVisible(int item, BOOL) {

@@ -240,6 +240,16 @@ TEST(Controls, ListControlColumnsAndItems) {
   list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
   EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
   EXPECT_EQ(list.GetColumnCount(), 3);
+  // A single-selection list moves its one selection.
+  CListCtrl single;
+  ASSERT_TRUE(single.Create(WS_CHILD | LVS_REPORT | LVS_SINGLESEL, CRect(0, 0, 300, 200), &host, 8));
+  single.InsertColumn(0, "Name", LVCFMT_LEFT, 80);
+  single.InsertItem(0, "A");
+  single.InsertItem(1, "B");
+  single.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  single.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(single.GetNextItem(-1, LVNI_SELECTED), 1);
+  EXPECT_EQ(single.GetNextItem(1, LVNI_SELECTED), -1);
   host.DestroyWindow();
 }
 

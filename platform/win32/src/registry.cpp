@@ -362,32 +362,65 @@ bool TypeAllowed(DWORD type, DWORD flags) {
   return (flags & RRF_RT_ANY) == RRF_RT_ANY;
 }
 
+// What every key operation starts with: the store lock, held for the whole
+// operation, then the open key's path (with the sub-key appended) and the
+// access check.
+struct KeyOperation {
+  KeyOperation(HKEY key, const char* subKey, REGSAM needed) : target(Resolve(key)) {
+    if (target.status != ERROR_SUCCESS) return;
+    if (!Allows(target.access, needed)) {
+      target.status = ERROR_ACCESS_DENIED;
+      return;
+    }
+    for (auto& p : SplitPath(subKey)) target.path.push_back(std::move(p));
+  }
+  // The key in the tree brought up to the file's state; null when it is gone.
+  Key* Current() {
+    store.Refresh();
+    return store.Find(target.path, false);
+  }
+  // Runs `change` on the key under the file lock; `missing` when it is gone.
+  template <class F>
+  LSTATUS Change(LSTATUS missing, F&& change) {
+    return store.Change([&]() -> LSTATUS {
+      Key* k = store.Find(target.path, false);
+      return k ? change(*k) : missing;
+    });
+  }
+
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> guard{store.lock};
+  Resolved target;
+};
+
+// A read of an existing key: `missing` when the key is gone.
+template <class F>
+LSTATUS ReadKey(HKEY key, const char* subKey, REGSAM needed, LSTATUS missing, F&& read) {
+  KeyOperation op(key, subKey, needed);
+  if (op.target.status != ERROR_SUCCESS) return op.target.status;
+  Key* k = op.Current();
+  return k ? read(*k, op) : missing;
+}
+
 }  // namespace
 
 LSTATUS RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM access, HKEY* result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  Store& s = TheStore();
-  std::lock_guard g(s.lock);
-  Resolved base = Resolve(key);
-  if (base.status != ERROR_SUCCESS) return base.status;
-  for (auto& p : SplitPath(subKey)) base.path.push_back(std::move(p));
-  s.Refresh();
-  Key* k = s.Find(base.path, false);
-  if (!k) return ERROR_FILE_NOT_FOUND;
-  std::vector<std::string> stored = s.StoredPath(base.path);
-  *result = NewHandle(std::move(stored), access);
-  return ERROR_SUCCESS;
+  return ReadKey(key, subKey, 0, ERROR_FILE_NOT_FOUND, [&](Key&, KeyOperation& op) {
+    *result = NewHandle(op.store.StoredPath(op.target.path), access);
+    return static_cast<LSTATUS>(ERROR_SUCCESS);
+  });
 }
 
 LSTATUS RegCreateKeyExA(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM access, void*,
                         HKEY* result, DWORD* disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  Store& s = TheStore();
-  std::lock_guard g(s.lock);
-  Resolved base = Resolve(key);
-  if (base.status != ERROR_SUCCESS) return base.status;
+  KeyOperation op(key, nullptr, 0);
+  if (op.target.status != ERROR_SUCCESS) return op.target.status;
+  Store& s = op.store;
+  Resolved& base = op.target;
   auto parts = SplitPath(subKey);
   for (auto& p : parts) {
     if (p.size() > 255) return ERROR_INVALID_PARAMETER;
@@ -427,39 +460,28 @@ LSTATUS RegCloseKey(HKEY key) {
 
 LSTATUS RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data,
                          DWORD* dataSize) {
-  Store& s = TheStore();
-  std::lock_guard g(s.lock);
-  Resolved r = Resolve(key);
-  if (r.status != ERROR_SUCCESS) return r.status;
-  if (!Allows(r.access, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  s.Refresh();
-  Key* k = s.Find(r.path, false);
-  if (!k) return ERROR_KEY_DELETED;
-  Value* v = k->FindValue(valueName ? valueName : "");
-  if (!v) return ERROR_FILE_NOT_FOUND;
-  if (type) *type = v->type;
-  return CopyOut(v->data, data, dataSize);
+  return ReadKey(key, nullptr, KEY_QUERY_VALUE, ERROR_KEY_DELETED, [&](Key& k, KeyOperation&) {
+    Value* v = k.FindValue(valueName ? valueName : "");
+    if (!v) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
+    if (type) *type = v->type;
+    return CopyOut(v->data, data, dataSize);
+  });
 }
 
 LSTATUS RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data,
                        DWORD dataSize) {
   if (!data && dataSize) return ERROR_NOACCESS;
-  Store& s = TheStore();
-  std::lock_guard g(s.lock);
-  Resolved r = Resolve(key);
-  if (r.status != ERROR_SUCCESS) return r.status;
-  if (r.path.size() == 1) return ERROR_ACCESS_DENIED;  // no values on the roots
-  if (!Allows(r.access, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  KeyOperation op(key, nullptr, KEY_SET_VALUE);
+  if (op.target.status != ERROR_SUCCESS) return op.target.status;
+  if (op.target.path.size() == 1) return ERROR_ACCESS_DENIED;  // no values on the roots
   std::string name = valueName ? valueName : "";
   std::string bytes(reinterpret_cast<const char*>(data), data ? dataSize : 0);
-  return s.Change([&]() -> LSTATUS {
-    Key* k = s.Find(r.path, false);
-    if (!k) return ERROR_KEY_DELETED;
-    if (Value* v = k->FindValue(name)) {
+  return op.Change(ERROR_KEY_DELETED, [&](Key& k) -> LSTATUS {
+    if (Value* v = k.FindValue(name)) {
       v->type = type;
       v->data = std::move(bytes);
     } else {
-      k->values.push_back({name, type, std::move(bytes)});
+      k.values.push_back({name, type, std::move(bytes)});
     }
     return ERROR_SUCCESS;
   });
@@ -468,42 +490,36 @@ LSTATUS RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const
 LSTATUS RegGetValueA(HKEY key, const char* subKey, const char* valueName, DWORD flags,
                      DWORD* type, void* data, DWORD* dataSize) {
   if ((flags & RRF_RT_ANY) == 0 || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-  auto fail = [&](LSTATUS st) {
-    if ((flags & RRF_ZEROONFAILURE) && data && dataSize) std::memset(data, 0, *dataSize);
-    return st;
-  };
-  Store& s = TheStore();
-  std::lock_guard g(s.lock);
-  Resolved r = Resolve(key);
-  if (r.status != ERROR_SUCCESS) return fail(r.status);
-  for (auto& p : SplitPath(subKey)) r.path.push_back(std::move(p));
-  s.Refresh();
-  Key* k = s.Find(r.path, false);
-  if (!k) return fail(ERROR_FILE_NOT_FOUND);
-  Value* v = k->FindValue(valueName ? valueName : "");
-  if (!v) return fail(ERROR_FILE_NOT_FOUND);
-  DWORD t = v->type;
-  std::string bytes = v->data;
-  if (t == REG_EXPAND_SZ && !(flags & RRF_NOEXPAND)) {
-    bytes = ExpandEnvironment(std::string(bytes.c_str()));
-    bytes.push_back('\0');
-    t = REG_SZ;
-  }
-  if (!TypeAllowed(t, flags)) return fail(ERROR_UNSUPPORTED_TYPE);
-  if ((flags & RRF_RT_ANY) == RRF_RT_DWORD && t == REG_BINARY && bytes.size() != 4)
-    return fail(ERROR_UNSUPPORTED_TYPE);
-  if ((flags & RRF_RT_ANY) == RRF_RT_QWORD && t == REG_BINARY && bytes.size() != 8)
-    return fail(ERROR_UNSUPPORTED_TYPE);
-  // Strings always come back terminated, lists with their second terminator.
-  if (t == REG_SZ || t == REG_EXPAND_SZ) {
-    if (bytes.empty() || bytes.back() != '\0') bytes.push_back('\0');
-  } else if (t == REG_MULTI_SZ) {
-    if (bytes.empty() || bytes.back() != '\0') bytes.push_back('\0');
-    if (bytes.size() < 2 || bytes[bytes.size() - 2] != '\0') bytes.push_back('\0');
-  }
-  if (type) *type = t;
-  LSTATUS st = CopyOut(bytes, static_cast<BYTE*>(data), dataSize);
-  return st == ERROR_SUCCESS ? st : fail(st);
+  // Zeroing covers the buffer the caller gave, not the size a failed copy
+  // reports back.
+  const DWORD given = data ? *dataSize : 0;
+  LSTATUS st = ReadKey(key, subKey, 0, ERROR_FILE_NOT_FOUND, [&](Key& k, KeyOperation&) -> LSTATUS {
+    Value* v = k.FindValue(valueName ? valueName : "");
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    DWORD t = v->type;
+    std::string bytes = v->data;
+    if (t == REG_EXPAND_SZ && !(flags & RRF_NOEXPAND)) {
+      bytes = ExpandEnvironment(std::string(bytes.c_str()));
+      bytes.push_back('\0');
+      t = REG_SZ;
+    }
+    if (!TypeAllowed(t, flags)) return ERROR_UNSUPPORTED_TYPE;
+    if ((flags & RRF_RT_ANY) == RRF_RT_DWORD && t == REG_BINARY && bytes.size() != 4)
+      return ERROR_UNSUPPORTED_TYPE;
+    if ((flags & RRF_RT_ANY) == RRF_RT_QWORD && t == REG_BINARY && bytes.size() != 8)
+      return ERROR_UNSUPPORTED_TYPE;
+    // Strings always come back terminated, lists with their second terminator.
+    if (t == REG_SZ || t == REG_EXPAND_SZ) {
+      if (bytes.empty() || bytes.back() != '\0') bytes.push_back('\0');
+    } else if (t == REG_MULTI_SZ) {
+      if (bytes.empty() || bytes.back() != '\0') bytes.push_back('\0');
+      if (bytes.size() < 2 || bytes[bytes.size() - 2] != '\0') bytes.push_back('\0');
+    }
+    if (type) *type = t;
+    return CopyOut(bytes, static_cast<BYTE*>(data), dataSize);
+  });
+  if (st != ERROR_SUCCESS && (flags & RRF_ZEROONFAILURE) && data) std::memset(data, 0, given);
+  return st;
 }
 
 LSTATUS RegSetKeyValueA(HKEY key, const char* subKey, const char* valueName, DWORD type,
@@ -520,19 +536,14 @@ LSTATUS RegSetKeyValueA(HKEY key, const char* subKey, const char* valueName, DWO
 }
 
 LSTATUS RegDeleteValueA(HKEY key, const char* valueName) {
-  Store& s = TheStore();
-  std::lock_guard g(s.lock);
-  Resolved r = Resolve(key);
-  if (r.status != ERROR_SUCCESS) return r.status;
-  if (!Allows(r.access, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  KeyOperation op(key, nullptr, KEY_SET_VALUE);
+  if (op.target.status != ERROR_SUCCESS) return op.target.status;
   std::string name = valueName ? valueName : "";
-  return s.Change([&]() -> LSTATUS {
-    Key* k = s.Find(r.path, false);
-    if (!k) return ERROR_KEY_DELETED;
-    auto it = std::find_if(k->values.begin(), k->values.end(),
+  return op.Change(ERROR_KEY_DELETED, [&](Key& k) -> LSTATUS {
+    auto it = std::find_if(k.values.begin(), k.values.end(),
                            [&](const Value& v) { return EqualNoCase(v.name, name); });
-    if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
-    k->values.erase(it);
+    if (it == k.values.end()) return ERROR_FILE_NOT_FOUND;
+    k.values.erase(it);
     return ERROR_SUCCESS;
   });
 }
@@ -540,23 +551,19 @@ LSTATUS RegDeleteValueA(HKEY key, const char* valueName) {
 namespace {
 LSTATUS DeleteKey(HKEY key, const char* subKey, bool tree) {
   if (!subKey && !tree) return ERROR_INVALID_PARAMETER;
-  Store& s = TheStore();
-  std::lock_guard g(s.lock);
-  Resolved r = Resolve(key);
-  if (r.status != ERROR_SUCCESS) return r.status;
-  auto parts = SplitPath(subKey);
-  for (auto& p : parts) r.path.push_back(std::move(p));
-  return s.Change([&]() -> LSTATUS {
-    Key* k = s.Find(r.path, false);
-    if (!k) return ERROR_FILE_NOT_FOUND;
-    if (tree && parts.empty()) {  // the contents of the open key itself
-      k->subkeys.clear();
-      k->values.clear();
+  KeyOperation op(key, subKey, 0);
+  if (op.target.status != ERROR_SUCCESS) return op.target.status;
+  const bool ownContents = tree && SplitPath(subKey).empty();
+  const auto& path = op.target.path;
+  return op.Change(ERROR_FILE_NOT_FOUND, [&](Key& k) -> LSTATUS {
+    if (ownContents) {  // the contents of the open key itself
+      k.subkeys.clear();
+      k.values.clear();
       return ERROR_SUCCESS;
     }
-    if (r.path.size() == 1) return ERROR_ACCESS_DENIED;
-    if (!tree && !k->subkeys.empty()) return ERROR_ACCESS_DENIED;
-    s.Erase(r.path);
+    if (path.size() == 1) return ERROR_ACCESS_DENIED;
+    if (!tree && !k.subkeys.empty()) return ERROR_ACCESS_DENIED;
+    op.store.Erase(path);
     return ERROR_SUCCESS;
   });
 }
@@ -570,69 +577,52 @@ LSTATUS RegDeleteTreeA(HKEY key, const char* subKey) { return DeleteKey(key, sub
 
 LSTATUS RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, char* keyClass,
                       DWORD* classSize, void*) {
-  Store& s = TheStore();
-  std::lock_guard g(s.lock);
-  Resolved r = Resolve(key);
-  if (r.status != ERROR_SUCCESS) return r.status;
-  if (!Allows(r.access, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  s.Refresh();
-  Key* k = s.Find(r.path, false);
-  if (!k) return ERROR_KEY_DELETED;
-  if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-  auto it = std::next(k->subkeys.begin(), index);
-  LSTATUS st = CopyName(it->second.name, name, nameSize);
-  if (st == ERROR_SUCCESS && keyClass && classSize && *classSize) {
-    keyClass[0] = '\0';
-    *classSize = 0;
-  }
-  return st;
+  return ReadKey(key, nullptr, KEY_ENUMERATE_SUB_KEYS, ERROR_KEY_DELETED, [&](Key& k, KeyOperation&) {
+    if (index >= k.subkeys.size()) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
+    auto it = std::next(k.subkeys.begin(), index);
+    LSTATUS st = CopyName(it->second.name, name, nameSize);
+    if (st == ERROR_SUCCESS && keyClass && classSize && *classSize) {
+      keyClass[0] = '\0';
+      *classSize = 0;
+    }
+    return st;
+  });
 }
 
 LSTATUS RegEnumValueA(HKEY key, DWORD index, char* valueName, DWORD* valueNameSize, DWORD*,
                       DWORD* type, BYTE* data, DWORD* dataSize) {
-  Store& s = TheStore();
-  std::lock_guard g(s.lock);
-  Resolved r = Resolve(key);
-  if (r.status != ERROR_SUCCESS) return r.status;
-  if (!Allows(r.access, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  s.Refresh();
-  Key* k = s.Find(r.path, false);
-  if (!k) return ERROR_KEY_DELETED;
-  if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
-  const Value& v = k->values[index];
-  LSTATUS st = CopyName(v.name, valueName, valueNameSize);
-  if (st != ERROR_SUCCESS) return st;
-  if (type) *type = v.type;
-  return CopyOut(v.data, data, dataSize);
+  return ReadKey(key, nullptr, KEY_QUERY_VALUE, ERROR_KEY_DELETED, [&](Key& k, KeyOperation&) {
+    if (index >= k.values.size()) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
+    const Value& v = k.values[index];
+    LSTATUS st = CopyName(v.name, valueName, valueNameSize);
+    if (st != ERROR_SUCCESS) return st;
+    if (type) *type = v.type;
+    return CopyOut(v.data, data, dataSize);
+  });
 }
 
 LSTATUS RegQueryInfoKeyA(HKEY key, char* keyClass, DWORD* classSize, DWORD*, DWORD* subKeys,
                          DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values,
                          DWORD* maxValueNameLength, DWORD* maxValueLength, DWORD* securityDescriptor,
                          void*) {
-  Store& s = TheStore();
-  std::lock_guard g(s.lock);
-  Resolved r = Resolve(key);
-  if (r.status != ERROR_SUCCESS) return r.status;
-  s.Refresh();
-  Key* k = s.Find(r.path, false);
-  if (!k) return ERROR_KEY_DELETED;
-  DWORD maxSub = 0, maxName = 0, maxData = 0;
-  for (const auto& [folded, sub] : k->subkeys) maxSub = std::max<DWORD>(maxSub, sub.name.size());
-  for (const auto& v : k->values) {
-    maxName = std::max<DWORD>(maxName, v.name.size());
-    maxData = std::max<DWORD>(maxData, v.data.size());
-  }
-  if (keyClass && classSize && *classSize) keyClass[0] = '\0';
-  if (classSize) *classSize = 0;
-  if (subKeys) *subKeys = static_cast<DWORD>(k->subkeys.size());
-  if (maxSubKeyLength) *maxSubKeyLength = maxSub;
-  if (maxClassLength) *maxClassLength = 0;
-  if (values) *values = static_cast<DWORD>(k->values.size());
-  if (maxValueNameLength) *maxValueNameLength = maxName;
-  if (maxValueLength) *maxValueLength = maxData;
-  if (securityDescriptor) *securityDescriptor = 0;
-  return ERROR_SUCCESS;
+  return ReadKey(key, nullptr, 0, ERROR_KEY_DELETED, [&](Key& k, KeyOperation&) {
+    DWORD maxSub = 0, maxName = 0, maxData = 0;
+    for (const auto& [folded, sub] : k.subkeys) maxSub = std::max<DWORD>(maxSub, sub.name.size());
+    for (const auto& v : k.values) {
+      maxName = std::max<DWORD>(maxName, v.name.size());
+      maxData = std::max<DWORD>(maxData, v.data.size());
+    }
+    if (keyClass && classSize && *classSize) keyClass[0] = '\0';
+    if (classSize) *classSize = 0;
+    if (subKeys) *subKeys = static_cast<DWORD>(k.subkeys.size());
+    if (maxSubKeyLength) *maxSubKeyLength = maxSub;
+    if (maxClassLength) *maxClassLength = 0;
+    if (values) *values = static_cast<DWORD>(k.values.size());
+    if (maxValueNameLength) *maxValueNameLength = maxName;
+    if (maxValueLength) *maxValueLength = maxData;
+    if (securityDescriptor) *securityDescriptor = 0;
+    return static_cast<LSTATUS>(ERROR_SUCCESS);
+  });
 }
 
 }  // namespace win32

@@ -142,6 +142,14 @@ TEST_F(Registry, GetValueRestrictsTypesAndTerminatesStrings) {
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(RegGetValueA(key_, nullptr, "Text", RRF_RT_REG_SZ, nullptr, buf, &size), ERROR_SUCCESS);
   EXPECT_STREQ(buf, "abc");
+  // Zeroing on failure stays inside the caller's buffer, whatever size the
+  // failed copy reports.
+  std::memset(buf, 'x', sizeof buf);
+  size = 2;
+  EXPECT_EQ(RegGetValueA(key_, nullptr, "Text", RRF_RT_REG_SZ | RRF_ZEROONFAILURE, nullptr, buf, &size),
+            ERROR_MORE_DATA);
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(std::string(buf, sizeof buf), std::string("\0\0xxxxxx", 8));
 
   // Through a subkey path from a root, as callers read single values.
   DWORD v = 7;

@@ -38,6 +38,13 @@ struct SERIAL_COMMPROP {
 #pragma pack(pop)
 static_assert(sizeof(SERIAL_COMMPROP) == 64);
 
+// The driver's identity in device installation: the hardware identifier of
+// its root-enumerated devices, its service name and the device description of
+// its INF (Portmirror.inf).
+inline constexpr const char* kHardwareId = "*ZUNVC";
+inline constexpr const char* kServiceName = "Portmirror";
+inline constexpr const char* kDeviceDescription = "PCIe Camera Link Serial Port";
+
 inline constexpr uint32_t kRingSize = 50000;   // receive ring and staging buffer
 inline constexpr uint32_t kBlockSize = 256;    // bytes sent between busy checks
 

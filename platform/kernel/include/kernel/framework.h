@@ -1,7 +1,9 @@
 // The kernel-mode driver framework in user mode: drivers with a device-add
 // callback, devices with plug-and-play and file callbacks and a context,
 // sequential I/O queues, interrupts with ISR and DPC, DMA common buffers,
-// mapped register ranges, locked user pages and configuration space reads.
+// mapped register ranges, locked user pages and configuration space reads;
+// message-signalled interrupts (one interrupt object per message) and
+// scatter-gather DMA transactions over the caller's locked buffer.
 #pragma once
 
 #include <array>
@@ -26,8 +28,31 @@ struct MappedRange {
   uint64_t length = 0;
   explicit operator bool() const { return window != nullptr; }
 };
+// Accesses of 1, 2 and 4 bytes. One that does not lie wholly inside the
+// range reads all ones and writes nothing.
 uint32_t READ_REGISTER_ULONG(const MappedRange& range, uint64_t offset);
 void WRITE_REGISTER_ULONG(const MappedRange& range, uint64_t offset, uint32_t value);
+uint16_t READ_REGISTER_USHORT(const MappedRange& range, uint64_t offset);
+void WRITE_REGISTER_USHORT(const MappedRange& range, uint64_t offset, uint16_t value);
+uint8_t READ_REGISTER_UCHAR(const MappedRange& range, uint64_t offset);
+void WRITE_REGISTER_UCHAR(const MappedRange& range, uint64_t offset, uint8_t value);
+
+// A framework object's typed context, created value-initialised.
+class ObjectContext {
+ public:
+  template <class T>
+  T& CreateContext() {
+    auto p = std::make_shared<T>();
+    T& r = *p;
+    context_ = std::move(p);
+    return r;
+  }
+  template <class T>
+  T& Context() const { return *static_cast<T*>(context_.get()); }
+
+ private:
+  std::shared_ptr<void> context_;
+};
 
 // What the device-add callback configures before the device is created.
 struct DeviceConfig {
@@ -42,6 +67,10 @@ struct DeviceConfig {
   std::function<void(File&)> fileCleanup;
   // Reads and writes: direct (the caller's memory) or buffered.
   Request::Buffering ioType = Request::Buffering::Buffered;
+  // I/O controls in the sender's thread before any queue (at the sender's
+  // level, passive for user-mode callers). The callback completes the
+  // request or hands it on with Device::EnqueueRequest.
+  std::function<void(Device&, Request&)> ioInCallerContext;
 };
 
 class Queue {
@@ -51,12 +80,17 @@ class Queue {
     std::function<void(Queue&, Request&, size_t outLength, size_t inLength, uint32_t code)> ioControl;
     std::function<void(Queue&, Request&, size_t length)> read;
     std::function<void(Queue&, Request&, size_t length)> write;
+    // Runs at device stop for each delivered request not yet completed (the
+    // driver completes it, or leaves it to a cancellation under way).
+    std::function<void(Queue&, Request&, uint32_t actionFlags)> stop;
   };
   Queue(Device& device, Dispatch dispatch, Callbacks callbacks);
   Device& GetDevice() const { return device_; }
   // Takes a request; a sequential queue delivers the next one only when the
   // one delivered before has completed. Waiting requests can be cancelled.
   void Add(std::shared_ptr<Request> request);
+  // The device stops: the stop callback sees every request the driver holds.
+  void StopRequests();
 
  private:
   void Deliver(std::shared_ptr<Request> request);
@@ -66,23 +100,28 @@ class Queue {
   Callbacks callbacks_;
   std::mutex mutex_;
   std::deque<std::shared_ptr<Request>> waiting_;
+  std::vector<std::weak_ptr<Request>> delivered_;  // kept only with a stop callback
   bool busy_ = false;
 };
 
-// An interrupt object: the board's line runs the ISR at device level under
-// the interrupt lock; the ISR queues the DPC, which runs on the interrupt's
-// DPC thread at dispatch level (a DPC queued again before it ran runs once).
-class Interrupt {
+// An interrupt object: the board's line (or its message) runs the ISR at
+// device level under the interrupt lock; the ISR queues the DPC, which runs
+// on the interrupt's DPC thread at dispatch level (a DPC queued again before
+// it ran runs once). The n-th interrupt object of a device takes message n.
+class Interrupt : public ObjectContext {
  public:
   struct Callbacks {
     std::function<bool(Interrupt&)> isr;
     std::function<void(Interrupt&)> dpc;
     std::function<NTSTATUS(Interrupt&)> enable;
     std::function<NTSTATUS(Interrupt&)> disable;
+    // A lock shared by several interrupt objects in place of their own.
+    SpinLock* spinLock = nullptr;
   };
-  Interrupt(Device& device, Callbacks callbacks);
+  Interrupt(Device& device, Callbacks callbacks, uint32_t message = 0);
   ~Interrupt();
   Device& GetDevice() const { return device_; }
+  uint32_t MessageId() const { return message_; }
   bool QueueDpc();
   void AcquireLock();
   void ReleaseLock();
@@ -102,8 +141,9 @@ class Interrupt {
   void DpcThread();
   Device& device_;
   Callbacks callbacks_;
-  std::mutex lock_;  // the interrupt lock
-  KIRQL lockOld_ = PASSIVE_LEVEL;
+  uint32_t message_;
+  SpinLock ownLock_;
+  SpinLock* lock_;  // the interrupt lock: own or shared
   std::mutex dpcMutex_;
   std::condition_variable dpcCv_;
   bool dpcQueued_ = false, stop_ = false;
@@ -126,7 +166,8 @@ class DmaEnabler {
 
 class CommonBuffer {
  public:
-  // Zero-filled; STATUS_INSUFFICIENT_RESOURCES when it cannot be allocated.
+  // Zero-filled; STATUS_INSUFFICIENT_RESOURCES when it cannot be allocated
+  // (or the bus's common-buffer bound is reached).
   static NTSTATUS Create(DmaEnabler& enabler, size_t length, std::unique_ptr<CommonBuffer>* out);
   ~CommonBuffer();
   uint8_t* VirtualAddress() const { return memory_; }
@@ -162,9 +203,54 @@ class Mdl {
   bool locked_ = false;
 };
 
-// A framework device: device object with context, queues, interrupt and DMA
+// One element of a scatter/gather list: a bus address and its byte count.
+struct ScatterGatherElement {
+  uint64_t address;
+  uint32_t length;
+};
+using ScatterGatherList = std::vector<ScatterGatherElement>;
+
+// A DMA transaction over the direct buffer of a request (the output buffer
+// of an I/O control or read, the input of a write). Execute locks the pages,
+// maps the first transfer (at most the enabler's maximum length) page by
+// page and hands its scatter/gather list to the program-DMA callback; the
+// device reaches the buffer through those bus addresses until Release.
+class DmaTransaction {
+ public:
+  enum Direction { FromDevice, ToDevice };
+  // Answers whether the transfer was programmed.
+  using ProgramDma = std::function<bool(DmaTransaction&, Device&, void* context, Direction,
+                                        const ScatterGatherList&)>;
+  static NTSTATUS Create(DmaEnabler& enabler, std::unique_ptr<DmaTransaction>* out);
+  ~DmaTransaction() { Release(); }
+  DmaTransaction(const DmaTransaction&) = delete;
+  DmaTransaction& operator=(const DmaTransaction&) = delete;
+
+  // STATUS_BUFFER_TOO_SMALL without a buffer; STATUS_ACCESS_VIOLATION when
+  // its pages are not mapped with the access the direction needs.
+  NTSTATUS InitializeUsingRequest(Request& request, ProgramDma program, Direction direction);
+  // STATUS_INVALID_DEVICE_STATE before initialisation; STATUS_UNSUCCESSFUL
+  // when the callback did not program the transfer.
+  NTSTATUS Execute(void* context);
+  // Unmaps the list: the device no longer reaches the buffer.
+  void Release();
+  size_t BytesRequested() const { return length_; }
+  Request* GetRequest() const { return request_.get(); }
+
+ private:
+  explicit DmaTransaction(DmaEnabler& enabler) : enabler_(enabler) {}
+  DmaEnabler& enabler_;
+  std::shared_ptr<Request> request_;
+  ProgramDma program_;
+  Direction direction_ = FromDevice;
+  std::unique_ptr<Mdl> mdl_;
+  size_t length_ = 0;
+  ScatterGatherList list_;
+};
+
+// A framework device: device object with context, queues, interrupts and DMA
 // enabler, created by a driver's device-add callback for one bus device.
-class Device : public DeviceObject {
+class Device : public DeviceObject, public ObjectContext {
  public:
   Device(Driver& driver, BusDevice& bus, DeviceConfig config);
   ~Device() override;
@@ -172,16 +258,7 @@ class Device : public DeviceObject {
   Driver& GetDriver() const { return driver_; }
   BusDevice& Bus() const { return bus_; }
 
-  // The device context, created zero-filled (value-initialised).
-  template <class T>
-  T& CreateContext() {
-    auto p = std::make_shared<T>();
-    T& r = *p;
-    context_ = std::move(p);
-    return r;
-  }
-  template <class T>
-  T& Context() const { return *static_cast<T*>(context_.get()); }
+  // The device context: CreateContext / Context (ObjectContext).
 
   // Registers a device interface of the class (with an optional reference
   // string that opens below it); the path is what enumeration shows.
@@ -191,7 +268,10 @@ class Device : public DeviceObject {
   // Queues: the default queue takes every kind without its own queue.
   Queue& CreateQueue(Queue::Dispatch dispatch, Queue::Callbacks callbacks, bool isDefault,
                      std::vector<MajorFunction> forTypes = {});
+  // Interrupt objects in creation order take messages 0, 1, ...
   Interrupt& CreateInterrupt(Interrupt::Callbacks callbacks);
+  // Hands a request taken in the caller's context to the queues.
+  void EnqueueRequest(Request& request);
   DmaEnabler& CreateDmaEnabler(uint64_t maximumLength, uint32_t alignment);
 
   // Maps a translated memory resource (uncached). Null for a port resource.
@@ -212,16 +292,16 @@ class Device : public DeviceObject {
   void Dispatch(std::shared_ptr<Request> request) override;
   Request::Buffering ReadWriteBuffering() const override { return config_.ioType; }
   void SetFileClose(std::function<void(File&)> close) { config_.fileClose = std::move(close); }
+  void SetFileCleanup(std::function<void(File&)> cleanup) { config_.fileCleanup = std::move(cleanup); }
 
  private:
   Driver& driver_;
   BusDevice& bus_;
   DeviceConfig config_;
-  std::shared_ptr<void> context_;
   std::vector<std::unique_ptr<Queue>> queues_;
   Queue* defaultQueue_ = nullptr;
   std::array<Queue*, 7> typeQueue_{};
-  std::unique_ptr<Interrupt> interrupt_;
+  std::vector<std::unique_ptr<Interrupt>> interrupts_;
   std::unique_ptr<DmaEnabler> dma_;
   std::vector<std::string> interfacePaths_;
   std::mutex pnpMutex_;

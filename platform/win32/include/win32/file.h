@@ -98,6 +98,21 @@ void UnregisterFileNamespace(const std::shared_ptr<FileNamespace>& provider);
 void SetDeviceHostStarter(std::function<void()> starter);
 void EnsureDeviceHostStarted();
 
+// DOS device names ("COM5" -> "\Device\QzPCIESerialUser0"), one process-wide
+// table: drivers create them as "\DosDevices\<name>" links through the
+// kernel layer, programs query, define and remove them. A name has one
+// target; a new definition replaces the old one.
+inline constexpr DWORD DDD_RAW_TARGET_PATH = 0x1;
+inline constexpr DWORD DDD_REMOVE_DEFINITION = 0x2;
+inline constexpr DWORD DDD_EXACT_MATCH_ON_REMOVE = 0x4;
+inline constexpr DWORD DDD_NO_BROADCAST_SYSTEM = 0x8;
+// Removal takes the name's definition (with DDD_EXACT_MATCH_ON_REMOVE only
+// when its target is targetPath); ERROR_FILE_NOT_FOUND when there is none.
+BOOL DefineDosDeviceA(DWORD flags, const char* deviceName, const char* targetPath);
+// Copies the target (a multi-string: target, NUL, NUL) and answers the
+// characters stored, or 0 with ERROR_FILE_NOT_FOUND / ERROR_INSUFFICIENT_BUFFER.
+DWORD QueryDosDeviceA(const char* deviceName, char* targetPath, DWORD max);
+
 HANDLE CreateFileA(const char* path, DWORD access, DWORD share, void* security, DWORD creation,
                    DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* read, OVERLAPPED* overlapped);

@@ -60,11 +60,14 @@ class DeviceHost {
 // COM numbers of the simulated Camera Link ports: the first port of the
 // first board is this one, the next port the next number.
 inline constexpr uint32_t kFirstSimulatedCom = 10;
-// Creates one COM port device pair per Camera Link port of the boards and
-// the records the COM-port manager keeps for them.
+// Starts the COM port devices installed in the registry (Portmirror pairs);
+// on a machine without any, installs one per Camera Link port of the boards
+// with the records the COM-port manager keeps for them.
 // Each port is also a pty for serial programs outside this layer: the link
 // below names its slave.
 void CreateSerialPorts(const std::vector<kernel::BusDevice*>& clBoards);
+// Makes Portmirror the driver service of its devices (done by CreateSerialPorts).
+void RegisterPortmirrorService();
 std::string PtyLinkPath(uint32_t com);
 
 // Installs the host as the user-mode layer's device-host starter.

@@ -1,0 +1,135 @@
+// A program of the MFC-shaped layer in a real X server of its own, driven
+// through its command mode (one command per line on standard input, named
+// answer lines up to "ok"), and screenshots of the whole screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace screen {
+
+struct Child {
+  pid_t pid = -1;
+  FILE* in = nullptr;   // its standard input
+  FILE* out = nullptr;  // its standard output
+  ~Child() {
+    if (in) fclose(in);
+    if (out) fclose(out);
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// Starts argv with pipes on stdin/stdout; extra environment entries are added.
+inline void Spawn(Child& c, std::vector<std::string> argv, std::vector<std::string> env) {
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  c.pid = fork();
+  ASSERT_GE(c.pid, 0);
+  if (c.pid == 0) {
+    dup2(toChild[0], 0);
+    dup2(fromChild[1], 1);
+    close(toChild[1]);
+    close(fromChild[0]);
+    for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  c.in = fdopen(toChild[1], "w");
+  c.out = fdopen(fromChild[0], "r");
+}
+
+class Session {
+ public:
+  // Starts the X server and the program; screenshots go to the test's folder
+  // below build/testroot.
+  void Start(const std::string& testName, std::vector<std::string> argv, std::vector<std::string> env = {}) {
+    const char* bin = std::getenv("VORN_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    dir_ = std::string(bin) + "/testroot/" + testName;
+    std::filesystem::create_directories(dir_);
+    // The X server reports the display it took on its standard output (-displayfd 1).
+    Spawn(xvfb_, {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"}, {});
+    char line[32] = {};
+    ASSERT_NE(fgets(line, sizeof line, xvfb_.out), nullptr);
+    display_ = ":" + std::string(line).substr(0, std::string(line).find('\n'));
+    env.insert(env.end(), {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "QT_FONT_DPI=96"});
+    Spawn(program_, std::move(argv), std::move(env));
+  }
+
+  // Sends a command and collects the numbers of the named lines it answers
+  // with, up to "ok"; lines[name] keeps the text after the name.
+  std::map<std::string, std::vector<int>> Ask(const std::string& cmd,
+                                              std::map<std::string, std::string>* lines = nullptr) {
+    std::map<std::string, std::vector<int>> out;
+    fprintf(program_.in, "%s\n", cmd.c_str());
+    fflush(program_.in);
+    char buf[512];
+    while (fgets(buf, sizeof buf, program_.out)) {
+      std::istringstream s(buf);
+      std::string name;
+      s >> name;
+      if (name == "ok") break;
+      if (lines) {
+        std::string rest(buf);
+        rest = rest.substr(std::min(rest.size(), name.size() + 1));
+        (*lines)[name] = rest.substr(0, rest.find('\n'));
+      }
+      int v;
+      while (s >> v) out[name].push_back(v);
+    }
+    return out;
+  }
+
+  QImage Shot(const std::string& name) {
+    std::string path = dir_ + "/" + name;
+    std::string cmd = "import -display " + display_ + " -window root " + path;
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return QImage(QString::fromStdString(path));
+  }
+
+  // Takes screenshots until the pixel shows the colour (the window system draws
+  // asynchronously), at most a few seconds.
+  QImage ShotUntil(const std::string& name, int x, int y, QRgb want) {
+    QImage img;
+    for (int i = 0; i < 50; ++i) {
+      img = Shot(name);
+      if (!img.isNull() && (img.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return img;
+  }
+
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  std::string dir_, display_;
+  Child xvfb_, program_;  // the program ends before its server
+};
+
+inline QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b) & 0xFFFFFF; }
+inline QRgb At(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+}  // namespace screen

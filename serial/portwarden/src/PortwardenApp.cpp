@@ -1,0 +1,155 @@
+// Start-up of the COM-port manager, and the command mode in which tests drive
+// the dialog (--script: one command per line on standard input, answers on
+// standard output ending with "ok").
+#include "PortwardenApp.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "PortwardenDlg.h"
+#include "win32/sync.h"
+
+using namespace portwarden;
+
+CPortwardenApp theApp;
+
+namespace {
+// The dialog font's family (the program's private font resource "BASEFONT"
+// is a font file of the platform here).
+constexpr const char* kBaseFontFace = "DejaVu Sans";
+
+CPortwardenDlg* g_dialog = nullptr;  // while it runs, for the command mode
+
+std::string OneLine(CString text) {
+  std::string s(text);
+  for (size_t at; (at = s.find('\n')) != std::string::npos;) s.replace(at, 1, "\\n");
+  return s;
+}
+
+void Report(const char* what, CWnd* w) {
+  CRect rc;
+  w->GetWindowRect(&rc);
+  std::printf("%s %d %d %d %d\n", what, int(rc.left), int(rc.top), rc.Width(), rc.Height());
+}
+
+// where | rows | select <row> | choose <index> | apply | release | status |
+// current | entry <index> | quit
+void Run(const std::string& cmd) {
+  CPortwardenDlg& dlg = *g_dialog;
+  std::string verb = cmd.substr(0, cmd.find(' '));
+  int arg = cmd.find(' ') == std::string::npos ? -1 : std::atoi(cmd.c_str() + cmd.find(' ') + 1);
+  CString text;
+  if (verb == "where") {
+    Report("dialog", &dlg);
+    Report("list", &dlg.m_listBoards);
+    Report("status", dlg.GetDlgItem(IDC_STATUS));
+  } else if (verb == "rows") {
+    for (int r = 0; r < dlg.m_listBoards.GetItemCount(); ++r)
+      std::printf("row %s | %s\n", OneLine(dlg.m_listBoards.GetItemText(r, 0)).c_str(),
+                  OneLine(dlg.m_listBoards.GetItemText(r, 1)).c_str());
+  } else if (verb == "select") {
+    dlg.m_listBoards.SetItemState(arg, LVIS_SELECTED, LVIS_SELECTED);
+    NMHDR hdr{};
+    LRESULT r = 0;
+    dlg.OnBoardClick(&hdr, &r);
+  } else if (verb == "choose") {
+    dlg.m_comboPorts.SetCurSel(arg);
+  } else if (verb == "apply") {
+    dlg.OnApply();
+  } else if (verb == "release") {
+    dlg.OnRelease();
+  } else if (verb == "status" || verb == "current") {
+    dlg.GetDlgItemText(verb == "status" ? IDC_STATUS : IDC_CURRENT_COM, text);
+    std::printf("%s %s\n", verb.c_str(), OneLine(text).c_str());
+  } else if (verb == "entry") {
+    dlg.m_comboPorts.GetLBText(arg, text);
+    std::printf("entry %s\n", OneLine(text).c_str());
+  } else if (verb == "quit") {
+    dlg.EndDialog(IDCANCEL);
+  }
+  std::printf("ok\n");
+  std::fflush(stdout);
+}
+
+void Command() {
+  static std::string pending;
+  char buffer[256];
+  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n <= 0) {
+    if (g_dialog) g_dialog->EndDialog(IDCANCEL);
+    return;
+  }
+  pending.append(buffer, static_cast<size_t>(n));
+  for (size_t end; g_dialog && (end = pending.find('\n')) != std::string::npos;) {
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Run(line);
+  }
+}
+}  // namespace
+
+CPortwardenApp::CPortwardenApp() : CWinApp("Information") {
+  if (ComDBOpen(&m_hComDB) != win32::ERROR_SUCCESS) m_hComDB = win32::HCOMDB_INVALID_HANDLE_VALUE;
+}
+
+CPortwardenApp::~CPortwardenApp() {
+  if (m_hComDB != win32::HCOMDB_INVALID_HANDLE_VALUE) ComDBClose(m_hComDB);
+}
+
+BOOL CPortwardenApp::InitInstance() {
+  for (int i = 1; i < QApplication::arguments().size(); ++i)
+    if (QApplication::arguments()[i] == "--script") m_bScript = true;
+  if (m_bScript) {
+    // Prompts answer themselves and say what they showed.
+    SetMessageBoxHandler([](const CString& text, const CString& caption, UINT) {
+      std::printf("msgbox %s | %s\n", OneLine(caption).c_str(), OneLine(text).c_str());
+      std::fflush(stdout);
+      return IDNO;
+    });
+  }
+  RegisterPortwardenResources();
+  m_names = LoadBranding();
+
+  // The workbench keeps the mutex while it runs; this program only looks.
+  win32::HANDLE mutex = win32::CreateMutexA(nullptr, TRUE, "GrabstudioOpenOnceInstance");
+  bool running = win32::GetLastError() == win32::ERROR_ALREADY_EXISTS;
+  if (mutex) win32::CloseHandle(mutex);
+  if (running) {
+    AfxMessageBox(CString("Grabstudio is running!  Please close all Grabstudio") + " and restart the software!");
+    return FALSE;
+  }
+
+  m_boards = EnumerateCameraLinkBoards(
+      [] { AfxMessageBox("You need have administrative rights to add/remove serial ports"); });
+
+  CWindowDC screen(nullptr);
+  m_dScreenScale = screen.GetDeviceCaps(LOGPIXELSX) / 96.0;
+  int height = m_dScreenScale == 1.0 ? 12 : static_cast<int>(12 * m_dScreenScale);
+  m_fontDialog.CreateFont(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0,
+                          kBaseFontFace);
+  LOGFONT lf;
+  m_fontDialog.GetLogFont(&lf);
+  g_fontCaption.DeleteObject();
+  g_fontCaption.CreateFontIndirect(&lf);
+
+  CPortwardenDlg dlg;
+  g_dialog = &dlg;
+  m_pMainWnd = &dlg;
+  QSocketNotifier* input = nullptr;
+  if (m_bScript) {
+    input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(input, &QSocketNotifier::activated, [] { Command(); });
+  }
+  dlg.DoModal();
+  delete input;
+  g_dialog = nullptr;
+  m_pMainWnd = nullptr;
+  return FALSE;
+}
+
+int main(int argc, char** argv) { return RunApplication(argc, argv); }
