@@ -505,7 +505,7 @@ void ZunBoardCXPPCIe::CameraStatusThread() {
       ZUN_LOG(info, "Camera is reconnected, board: {}.", name_);
     }
     state = now;
-    for (uint32_t i = 0; i < static_cast<uint32_t>(S().cameraStatusInterval) / 10 + 1; ++i) {
+    for (uint32_t i = 0; i < statusPollMs_.load() / 10 + 1; ++i) {
       if (!open_) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

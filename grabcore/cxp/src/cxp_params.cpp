@@ -399,7 +399,7 @@ std::map<uint32_t, CxpParams::Row> CxpParams::Build() {
   FIELD(VRN_GENERAL_INPUT1_MIN_WIDTH, generalInputMinWidth[0], v <= 1000000000, b.WriteGeneralInputs());
   FIELD(VRN_GENERAL_INPUT2_MIN_WIDTH, generalInputMinWidth[1], v <= 1000000000, b.WriteGeneralInputs());
   FIELD(VRN_CHECK_FRAME_VALID_SIGNAL, checkFrameValid, true, kOk);
-  FIELD(0x10000065u, cameraStatusInterval, true, kOk);
+  FIELD(0x10000065u, cameraStatusInterval, true, (b.statusPollMs_ = static_cast<uint32_t>(v), kOk));
   FIELD(VRN_HARDWARE_TRIGGER_GENERAL_INPUT_DELAY_MODE, hardwareTriggerDelayMode, v == 0 || v == 1, kOk);
   FIELD(VRN_HARDWARE_TRIGGER_GENERAL_INPUT1_DELAY_IN_LINES, hardwareTriggerDelayLines[0], v >= 0 && v <= 0xFFFF, kOk);
   FIELD(VRN_HARDWARE_TRIGGER_GENERAL_INPUT2_DELAY_IN_LINES, hardwareTriggerDelayLines[1], v >= 0 && v <= 0xFFFF, kOk);
@@ -594,6 +594,7 @@ void ZunBoardCXPPCIe::AdjustLoadedSettings() {
 int ZunBoardCXPPCIe::LoadConfigurationFromFile(const char* path) {
   const int st = prmManager_.LoadConfiguration(path);
   AdjustLoadedSettings();
+  statusPollMs_ = static_cast<uint32_t>(S().cameraStatusInterval);
   bufferSetupValid = 0;
   return st;
 }

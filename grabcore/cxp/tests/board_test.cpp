@@ -16,12 +16,6 @@ using namespace zun_cxp;
 using namespace cxptest;
 
 namespace {
-struct Opened {
-  std::unique_ptr<ZunBoardCXPPCIe> board = std::make_unique<ZunBoardCXPPCIe>();
-  int status = 0;
-  Opened(uint32_t index, VORN_OPEN_INFO info) { status = board->Open(0, index, info); }
-  ZunBoardCXPPCIe* operator->() { return board.get(); }
-};
 
 void Geometry(ZunBoardCXPPCIe& b, uint32_t width, uint32_t height, uint32_t chunks) {
   ASSERT_EQ(b.SetInfo(VRN_IMAGE_TYPE, 0), 1);
@@ -31,30 +25,47 @@ void Geometry(ZunBoardCXPPCIe& b, uint32_t width, uint32_t height, uint32_t chun
   ASSERT_EQ(b.SetNamed(VRN_CENTRAL_LINE_OUTPUT_MODE, 0), 1);
 }
 
-struct FrameCheck {
-  ZunBoardCXPPCIe* board;
-  int index;
-  std::mutex* lock;
-  std::vector<uint64_t>* frames;
-  std::atomic<int>* bad;
-};
+// Frames delivered into the buffers of a board, checked against the
+// simulated camera's pattern as each buffer-ready callback runs.
+struct FrameLog {
+  struct Check {
+    FrameLog* log;
+    ZunBoardCXPPCIe* board;
+    int index;
+  };
+  std::mutex lock;
+  std::vector<uint64_t> frames;
+  std::atomic<int> bad{0};
+  std::vector<Check> checks;
 
-void OnBufferReady(void* context) {
-  auto* c = static_cast<FrameCheck*>(context);
-  void* address = nullptr;
-  c->board->GetBufferAddress(c->index, &address);
-  auto* p = static_cast<const uint8_t*>(address);
-  uint64_t frame;
-  std::memcpy(&frame, p, 8);
-  uint64_t size = c->board->BufferSize();
-  for (uint64_t i = 8; i < size; ++i)
-    if (p[i] != sim::CxpPatternByte(i)) {
-      ++*c->bad;
-      break;
-    }
-  std::lock_guard g(*c->lock);
-  c->frames->push_back(frame);
-}
+  static void OnBufferReady(void* context) {
+    auto* c = static_cast<Check*>(context);
+    void* address = nullptr;
+    c->board->GetBufferAddress(c->index, &address);
+    auto* p = static_cast<const uint8_t*>(address);
+    uint64_t frame;
+    std::memcpy(&frame, p, 8);
+    uint64_t size = c->board->BufferSize();
+    for (uint64_t i = 8; i < size; ++i)
+      if (p[i] != sim::CxpPatternByte(i)) {
+        ++c->log->bad;
+        break;
+      }
+    std::lock_guard g(c->log->lock);
+    c->log->frames.push_back(frame);
+  }
+  void Watch(ZunBoardCXPPCIe& b, int buffers) {
+    for (int i = 0; i < buffers; ++i) checks.push_back({this, &b, i});
+    for (int i = 0; i < buffers; ++i)
+      ASSERT_EQ(b.RegisterCallback(VORN_EVENT_BUFFER_READY_CLASS | i, OnBufferReady, &checks[i]), 1);
+  }
+  // Every frame arrived intact, in order.
+  void ExpectFrames(size_t count) {
+    ASSERT_EQ(frames.size(), count);
+    for (uint64_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], i);
+    EXPECT_EQ(bad, 0);
+  }
+};
 
 void Count(void* context) { ++*static_cast<std::atomic<int>*>(context); }
 }  // namespace
@@ -83,12 +94,9 @@ TEST(CxpBoard, MultiChunkGrabWithLineCallbacksDeliversEveryFrame) {
   Geometry(*b.board, 512, 256, 2);
   ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 4), 1);
   EXPECT_EQ(b->ChunkCount(), 2u);
-  std::mutex lock;
-  std::vector<uint64_t> frames;
-  std::atomic<int> bad{0}, lines{0}, stops{0};
-  std::vector<FrameCheck> checks;
-  for (int i = 0; i < 4; ++i) checks.push_back({b.board.get(), i, &lock, &frames, &bad});
-  for (int i = 0; i < 4; ++i) ASSERT_EQ(b->RegisterCallback(VORN_EVENT_BUFFER_READY_CLASS | i, OnBufferReady, &checks[i]), 1);
+  FrameLog log;
+  log.Watch(*b.board, 4);
+  std::atomic<int> lines{0}, stops{0};
   ASSERT_EQ(b->RegisterCallback(VORN_EVENT_LINE_CLASS | 128, Count, &lines), 1);
   ASSERT_EQ(b->RegisterCallback(VORN_EVENT_GRAB_STOP, Count, &stops), 1);
   EXPECT_EQ(b->RegisterCallback(VORN_EVENT_LINE_CLASS | 300, Count, &lines), 4);  // beyond the height
@@ -96,9 +104,7 @@ TEST(CxpBoard, MultiChunkGrabWithLineCallbacksDeliversEveryFrame) {
   EXPECT_EQ(b->RegisterCallback(7, Count, &lines), 4);
   ASSERT_EQ(b->StartGrab(12), 1);  // synchronous: returns when the grab has ended
   EXPECT_FALSE(b->IsGrabbing());
-  ASSERT_EQ(frames.size(), 12u);
-  for (uint64_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], i);
-  EXPECT_EQ(bad, 0);
+  log.ExpectFrames(12);
   EXPECT_EQ(lines, 12);
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(b->StopGrab(), 1);
@@ -156,16 +162,10 @@ TEST(CxpBoard, FirmwareTypeZeroBoardGrabs) {
   ASSERT_EQ(b.status, 1);
   Geometry(*b.board, 512, 256, 1);
   ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 4), 1);
-  std::mutex lock;
-  std::vector<uint64_t> frames;
-  std::atomic<int> bad{0};
-  std::vector<FrameCheck> checks;
-  for (int i = 0; i < 4; ++i) checks.push_back({b.board.get(), i, &lock, &frames, &bad});
-  for (int i = 0; i < 4; ++i) ASSERT_EQ(b->RegisterCallback(VORN_EVENT_BUFFER_READY_CLASS | i, OnBufferReady, &checks[i]), 1);
+  FrameLog log;
+  log.Watch(*b.board, 4);
   ASSERT_EQ(b->StartGrab(6), 1);
-  ASSERT_EQ(frames.size(), 6u);
-  for (uint64_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], i);
-  EXPECT_EQ(bad, 0);
+  log.ExpectFrames(6);
 }
 
 // A counted grab whose last frames are lost (the program holds both buffers

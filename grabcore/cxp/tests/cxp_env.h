@@ -71,4 +71,12 @@ inline VORN_OPEN_INFO Info(uint32_t master, std::vector<uint32_t> extensions = {
   return info;
 }
 
+// A board object opened on one of the simulated boards.
+struct Opened {
+  std::unique_ptr<zun_cxp::ZunBoardCXPPCIe> board = std::make_unique<zun_cxp::ZunBoardCXPPCIe>();
+  int status = 0;
+  Opened(uint32_t index, VORN_OPEN_INFO info) { status = board->Open(0, index, info); }
+  zun_cxp::ZunBoardCXPPCIe* operator->() { return board.get(); }
+};
+
 }  // namespace cxptest

@@ -10,13 +10,6 @@ using namespace zun_cxp;
 using namespace cxptest;
 
 namespace {
-struct Opened {
-  std::unique_ptr<ZunBoardCXPPCIe> board = std::make_unique<ZunBoardCXPPCIe>();
-  int status = 0;
-  explicit Opened(uint32_t index) { status = board->Open(0, index, Info(0)); }
-  ZunBoardCXPPCIe* operator->() { return board.get(); }
-};
-
 uint32_t Reg(ZunBoardCXPPCIe& b, uint32_t offset) {
   uint32_t v = 0;
   EXPECT_EQ(b.ReadRegister(offset, &v), 1);
@@ -44,7 +37,7 @@ class CxpSetInfo : public testing::TestWithParam<SetCase> {};
 TEST_P(CxpSetInfo, ChecksStoresAndProgramsTheRegister) {
   Host();
   const SetCase& c = GetParam();
-  Opened b(c.board);
+  Opened b(c.board, Info(0));
   ASSERT_EQ(b.status, 1);
   for (auto [id, v] : c.sets) {
     ASSERT_EQ(b->SetInfo(id, v), 1) << std::hex << id;
@@ -109,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CxpSetInfo, testing::ValuesIn(kSetCases),
 // Live values and answers that do not come from the cache.
 TEST(CxpGetInfo, LiveValuesAndRefusals) {
   Host();
-  Opened b(kGrab);
+  Opened b(kGrab, Info(0));
   ASSERT_EQ(b.status, 1);
   int v = 0;
   EXPECT_EQ(b->GetInfo(0x20000003, &v), 1);
@@ -132,12 +125,12 @@ TEST(CxpGetInfo, LiveValuesAndRefusals) {
   EXPECT_EQ(b->GetInfo(VRN_STROBE_PARAM2, &v), 1);
   EXPECT_EQ(v, 99);
   // Trigger edge mode stays 0 where the board lacks it.
-  Opened sfp(kSfp);
+  Opened sfp(kSfp, Info(0));
   ASSERT_EQ(sfp.status, 1);
   EXPECT_EQ(sfp->SetInfo(VRN_CXP_TRIG_LEVEL, 2), 1);
   EXPECT_EQ(b->SetInfo(VRN_CXP_TRIG_LEVEL, 2), 24);
 
-  Opened mailbox(kMailbox);
+  Opened mailbox(kMailbox, Info(0));
   ASSERT_EQ(mailbox.status, 1);
   ASSERT_EQ(mailbox->WriteRegister(0x8C, 1000), 1);
   EXPECT_EQ(mailbox->GetInfo(VRN_CXP_TEMPERATURE, &v), 1);
@@ -150,7 +143,7 @@ TEST(CxpGetInfo, LiveValuesAndRefusals) {
 // gives ceil(w / 4095).
 TEST(CxpJpeg, QuantisersFollowTheQuality) {
   Host();
-  Opened b(kJpeg);
+  Opened b(kJpeg, Info(0));
   ASSERT_EQ(b.status, 1);
   ASSERT_EQ(b->SetInfo(VRN_IMAGE_TYPE, 1), 1);
   ASSERT_EQ(b->SetInfo(VRN_JPEG_COMPRESS_ENABLE, 1), 1);
@@ -172,7 +165,7 @@ TEST(CxpConfigFile, LoadAdjustsWhatTheBoardLacks) {
   Host();
   std::string path = std::string(getenv("VORN_RUNTIME_DIR")) + "/thumb.trcf";
   {
-    Opened jpeg(kJpeg);
+    Opened jpeg(kJpeg, Info(0));
     ASSERT_EQ(jpeg.status, 1);
     ASSERT_EQ(jpeg->SetInfo(VRN_IMAGE_TYPE, 0), 1);
     ASSERT_EQ(jpeg->SetInfo(VRN_THUMBNAIL_SIZE_FACTOR, 8), 1);
@@ -181,7 +174,7 @@ TEST(CxpConfigFile, LoadAdjustsWhatTheBoardLacks) {
     ASSERT_EQ(jpeg->SaveConfigurationToFile(path.c_str()), 1);
     jpeg->SetInfo(VRN_THUMBNAIL_SIZE_FACTOR, 0);
   }
-  Opened plain(kGrab);
+  Opened plain(kGrab, Info(0));
   ASSERT_EQ(plain.status, 1);
   ASSERT_EQ(plain->LoadConfigurationFromFile(path.c_str()), 1);
   int v = -1;

@@ -260,7 +260,10 @@ class ZunBoardCXPPCIe : public ZunBoard {
   // (0x1000000C to 0x1000000E), the selections and the power switches.
   uint32_t bookkeepingMode_ = 0;
   std::atomic<uint32_t> autoRelease_{1}, asyncStart_{0};
-  uint32_t linkValueChannel_ = 0, powerSwitch_[8] = {};
+  uint32_t powerSwitch_[8] = {};
+  // The connection thread's poll interval (0x10000065), copied from the
+  // settings record whenever it changes, as the thread reads it unlocked.
+  std::atomic<uint32_t> statusPollMs_{600};
 
   // Buffers.
   std::recursive_mutex bufferMutex_;
