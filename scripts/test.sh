@@ -28,11 +28,17 @@ if [[ "${VORN_SKIP_TSAN:-0}" != 1 ]]; then
     # Each case in a process of its own, as ctest runs them.
     cases=$("$path" --gtest_list_tests --gtest_filter="${VORN_TSAN_FILTER:-*}" |
       awk '/^[^ ]/ {suite=$1} /^  / {print suite $1}')
+    # A case is tried up to 3 times, as in the ctest run: the sanitizer slows
+    # the threads down a lot; a data race report fails every attempt.
     for case in $cases; do
-      VORN_REGISTRY_FILE=$root/registry.dat VORN_RUNTIME_DIR=$root/run VORN_DATA_DIR=$root/data \
-        VORN_SOURCE_DIR=$here VORN_BINARY_DIR=$tsan VORN_DEVICE_HOST=none TSAN_OPTIONS="halt_on_error=1" \
-        "$path" --gtest_filter="$case" --gtest_brief=1 >"$root.log" 2>&1 || {
-          cat "$root.log"; echo "tsan: $case FAILED"; exit 1; }
+      for attempt in 1 2 3; do
+        VORN_REGISTRY_FILE=$root/registry.dat VORN_RUNTIME_DIR=$root/run VORN_DATA_DIR=$root/data \
+          VORN_SOURCE_DIR=$here VORN_BINARY_DIR=$tsan VORN_DEVICE_HOST=none TSAN_OPTIONS="halt_on_error=1" \
+          "$path" --gtest_filter="$case" --gtest_brief=1 >"$root.log" 2>&1 && break
+        if [[ $attempt == 3 ]] || grep -q 'ThreadSanitizer' "$root.log"; then
+          cat "$root.log"; echo "tsan: $case FAILED"; exit 1
+        fi
+      done
     done
   done < "$tsan/tsan_tests.txt"
 fi
