@@ -1,24 +1,14 @@
 // Linked into programs that run on the simulated boards: publishes the
 // CoaXPress boards of the simulation file (VORN_SIM_FILE, else the default
 // file) behind the stand-in board driver before main.
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "sim/cxp_host.h"
-
-#ifndef VORN_DEFAULT_SIM_FILE
-#define VORN_DEFAULT_SIM_FILE ""
-#endif
+#include "sim/host/simulation_file.h"
 
 namespace {
 sim::CxpBoardHost* Start() {
-  const char* env = std::getenv("VORN_SIM_FILE");
-  std::ifstream f(env && *env ? env : VORN_DEFAULT_SIM_FILE);
-  std::stringstream text;
-  text << f.rdbuf();
   auto* host = new sim::CxpBoardHost;  // lives as long as the process
-  for (auto& config : sim::ParseCxpSimulation(text.str())) host->Add(config);
+  for (auto& config : sim::ParseCxpSimulation(sim::host::ReadSimulationFile().value_or("")))
+    host->Add(config);
   return host;
 }
 sim::CxpBoardHost* const host = Start();

@@ -1,6 +1,8 @@
 #include "sim/cxp_host.h"
 
-#include <sstream>
+#include <algorithm>
+
+#include "sim/host/simulation_file.h"
 
 namespace sim {
 
@@ -20,56 +22,26 @@ std::shared_ptr<CxpBoardSim> CxpBoardHost::Add(CxpBoardConfig config, bool withL
 
 std::vector<CxpBoardConfig> ParseCxpSimulation(const std::string& text) {
   std::vector<CxpBoardConfig> boards;
-  std::istringstream in(text);
-  std::string line;
-  bool inCxp = false;
-  uint32_t links = 1;
-  CxpCameraConfig camera;
-  auto finish = [&] {
-    if (!inCxp) return;
-    boards.back().links.assign(std::max<uint32_t>(links, 1), camera);
-  };
-  while (std::getline(in, line)) {
-    auto hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    auto trim = [](std::string s) {
-      s.erase(0, s.find_first_not_of(" \t\r"));
-      s.erase(s.find_last_not_of(" \t\r") + 1);
-      return s;
-    };
-    line = trim(line);
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      finish();
-      inCxp = line == "[cxp]";
-      if (inCxp) {
-        boards.emplace_back();
-        links = 1;
-        camera = {};
-      }
-      continue;
-    }
-    if (!inCxp) continue;
-    auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
-    auto num = [&] { return static_cast<uint32_t>(std::stoul(value, nullptr, 0)); };
-    auto& b = boards.back();
-    if (key == "model") b.model = static_cast<uint8_t>(num());
-    else if (key == "firmware_type") b.firmwareType = static_cast<uint8_t>(num());
-    else if (key == "revision") b.revision = static_cast<uint8_t>(num());
-    else if (key == "small_ddr") b.smallDdr = num() != 0;
-    else if (key == "links") links = num();
-    else if (key == "width") camera.width = num();
-    else if (key == "height") camera.height = num();
-    else if (key == "bytes_per_pixel") camera.bytesPerPixel = num();
-    else if (key == "fps") camera.frameRate = std::stod(value);
-    else if (key == "central_line") camera.centralLine = num() != 0;
-    else if (key == "flash_file") b.flashFile = value;
-    else if (key == "description") b.description = value;
-    else if (key == "location") b.location = value;
+  for (const host::BoardSpec& d : host::ParseSimulation(text)) {
+    if (d.kind != "cxp") continue;
+    CxpBoardConfig b;
+    auto u = [&](const char* key, uint32_t fallback) { return static_cast<uint32_t>(d.Number(key, fallback)); };
+    b.model = static_cast<uint8_t>(u("model", b.model));
+    b.firmwareType = static_cast<uint8_t>(u("firmware_type", b.firmwareType));
+    b.revision = static_cast<uint8_t>(u("revision", b.revision));
+    b.smallDdr = u("small_ddr", b.smallDdr) != 0;
+    b.flashFile = d.Get("flash_file", b.flashFile);
+    b.description = d.Get("description", b.description);
+    b.location = d.Get("location", b.location);
+    CxpCameraConfig camera;
+    camera.width = u("width", camera.width);
+    camera.height = u("height", camera.height);
+    camera.bytesPerPixel = u("bytes_per_pixel", camera.bytesPerPixel);
+    camera.frameRate = d.Number("fps", camera.frameRate);
+    camera.centralLine = u("central_line", camera.centralLine) != 0;
+    b.links.assign(std::max<uint32_t>(u("links", 1), 1), camera);
+    boards.push_back(std::move(b));
   }
-  finish();
   return boards;
 }
 

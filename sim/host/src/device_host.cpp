@@ -14,19 +14,10 @@
 #ifndef VORN_CAMERA_TYPES_DIR
 #define VORN_CAMERA_TYPES_DIR ""
 #endif
-#ifndef VORN_DEFAULT_SIM_FILE
-#define VORN_DEFAULT_SIM_FILE ""
-#endif
 
 namespace sim::host {
 
 namespace {
-std::string Trim(std::string s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
 // "echo", "none", or "camera:<type>" with a type file of sim/camera/types.
 std::shared_ptr<SerialPeer> MakePeer(const std::string& serial) {
   if (serial == "echo") return std::make_shared<cl::EchoPeer>();
@@ -85,39 +76,6 @@ constexpr DriverEntryRow kDrivers[] = {
     {"Tarseldrv", tarseldrv::DriverEntry},
 };
 }  // namespace
-
-std::string BoardSpec::Get(const std::string& key, const std::string& fallback) const {
-  auto it = settings.find(key);
-  return it == settings.end() ? fallback : it->second;
-}
-
-double BoardSpec::Number(const std::string& key, double fallback) const {
-  auto it = settings.find(key);
-  if (it == settings.end()) return fallback;
-  char* end = nullptr;
-  double v = std::strtod(it->second.c_str(), &end);
-  return end && end != it->second.c_str() ? v : fallback;
-}
-
-std::vector<BoardSpec> ParseSimulation(const std::string& text) {
-  std::vector<BoardSpec> boards;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t comment = line.find_first_of("#;");
-    if (comment != std::string::npos) line.resize(comment);
-    line = Trim(line);
-    if (line.empty()) continue;
-    if (line.front() == '[' && line.back() == ']') {
-      boards.push_back({Trim(line.substr(1, line.size() - 2)), {}});
-      continue;
-    }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos || boards.empty()) continue;
-    boards.back().settings[Trim(line.substr(0, eq))] = Trim(line.substr(eq + 1));
-  }
-  return boards;
-}
 
 DeviceHost& DeviceHost::Instance() {
   static DeviceHost* host = new DeviceHost;  // lives as long as the process
@@ -186,13 +144,9 @@ void DeviceHost::StartFromFile() {
   // writing into buffers that exit is tearing down.
   static const bool atExit = (std::atexit([] { Instance().PowerOff(); }), true);
   (void)atExit;
-  const char* env = std::getenv("VORN_SIM_FILE");
-  std::string path = env && *env ? env : VORN_DEFAULT_SIM_FILE;
-  std::ifstream f(path);
-  if (!f) return;
-  std::stringstream text;
-  text << f.rdbuf();
-  for (const BoardSpec& desc : ParseSimulation(text.str())) AddBoard(desc);
+  std::optional<std::string> text = ReadSimulationFile();
+  if (!text) return;
+  for (const BoardSpec& desc : ParseSimulation(*text)) AddBoard(desc);
   CreateSerialPorts(Boards("cl"));
 }
 

@@ -12,20 +12,9 @@
 #include <vector>
 
 #include "kernel/framework.h"
+#include "sim/host/simulation_file.h"
 
 namespace sim::host {
-
-// One board section of the simulation file: its kind and its settings.
-struct BoardSpec {
-  std::string kind;
-  std::map<std::string, std::string> settings;
-  std::string Get(const std::string& key, const std::string& fallback = "") const;
-  double Number(const std::string& key, double fallback) const;
-};
-
-// "[kind]" starts a board; "key = value" lines set its settings; '#' and ';'
-// start comments.
-std::vector<BoardSpec> ParseSimulation(const std::string& text);
 
 class DeviceHost {
  public:
