@@ -41,3 +41,25 @@ inline void OnFrame(void* context) {
 inline void WaitFor(std::atomic<uint64_t>& frames, uint64_t want) {
   for (uint64_t v = frames.load(); v < want; v = frames.load()) frames.wait(v);
 }
+
+// Grabs continuously from a set-up board whose frame-ready callback is
+// OnFrame(&frames), one benchmark iteration per frame, and reports GB/s
+// delivered against the memcpy reference taken before and after.
+template <class Board>
+void MeasureDelivery(benchmark::State& state, Board& board, std::atomic<uint64_t>& frames, double frameBytes) {
+  const double memcpyBefore = MemcpyRate(size_t(frameBytes));
+  board.StartGrab(0);
+  WaitFor(frames, 2);  // warm up
+  const uint64_t first = frames;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) WaitFor(frames, frames.load() + 1);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const uint64_t delivered = frames - first;
+  board.StopGrab();
+  const double grabGBps = delivered * frameBytes / s / 1e9;
+  const double memcpyGBps = (memcpyBefore + MemcpyRate(size_t(frameBytes))) / 2;
+  state.SetBytesProcessed(int64_t(delivered * frameBytes));
+  state.counters["grab_GBps"] = grabGBps;
+  state.counters["memcpy_GBps"] = memcpyGBps;
+  state.counters["ratio"] = grabGBps / memcpyGBps;
+}

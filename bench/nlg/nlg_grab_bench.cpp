@@ -40,25 +40,8 @@ void BM_NlgGrab5120(benchmark::State& state) {
   if (int s = board.SetInfo(VRN_FRAME_BUFFER_COUNT, 4); s != 1) return state.SkipWithError(("buffer set-up failed " + std::to_string(s)).c_str());
   std::atomic<uint64_t> frames{0};
   board.RegisterCallback(kEvFrameReady, OnFrame, &frames);
-  const double frameBytes = double(board.FrameSize());
-  const double memcpyBefore = MemcpyRate(size_t(frameBytes));
-  board.StartGrab(0);
-  WaitFor(frames, 2);  // warm up
-  uint64_t first = frames;
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    WaitFor(frames, frames + 1);
-  }
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  uint64_t delivered = frames - first;
-  board.StopGrab();
+  MeasureDelivery(state, board, frames, double(board.FrameSize()));
   board.SetInfo(0x1000000E, 0);  // the default configuration is saved at close
-  double grabGBps = delivered * frameBytes / s / 1e9;
-  const double memcpyGBps = (memcpyBefore + MemcpyRate(size_t(frameBytes))) / 2;
-  state.SetBytesProcessed(int64_t(delivered * frameBytes));
-  state.counters["grab_GBps"] = grabGBps;
-  state.counters["memcpy_GBps"] = memcpyGBps;
-  state.counters["ratio"] = grabGBps / memcpyGBps;
 }
 BENCHMARK(BM_NlgGrab5120)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 }  // namespace
