@@ -13,7 +13,6 @@
 #include "GrabcoreParams.h"
 #include "grabcore/cxp/zun_board_cxp_pcie.h"
 #include "sim/cxp_host.h"
-#include <spdlog/spdlog.h>
 
 using namespace zun_cxp;
 
@@ -24,7 +23,6 @@ void BM_CxpGrab4Link5120(benchmark::State& state) {
   static sim::CxpBoardHost host;
   static bool added = false;
   if (!added) {
-    spdlog::set_level(spdlog::level::warn);
     sim::CxpBoardConfig config;
     config.links.assign(4, sim::CxpCameraConfig{true, kSide, kSide, 1, 0.0});  // free-running
     host.Add(config);

@@ -9,7 +9,7 @@ void ClLogLine(LogLevel level, const std::string& text) {
   zunlog::Level l = level == LogLevel::kWarn                                       ? zunlog::Level::warn
                     : (level == LogLevel::kError || level == LogLevel::kCritical) ? zunlog::Level::error
                                                                                    : zunlog::Level::info;
-  zunlog::Write(l, "", 0, fmt::string_view(text.data(), text.size()));
+  zunlog::Write(l, fmt::string_view(text.data(), text.size()));
 }
 
 }  // namespace grabcore::cl

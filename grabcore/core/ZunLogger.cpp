@@ -163,7 +163,7 @@ spdlog::level::level_enum ToSpd(Level level) {
 
 bool Ready() { return S().ready.load(std::memory_order_acquire); }
 
-void Write(Level level, const char*, int, fmt::string_view text) {
+void Write(Level level, fmt::string_view text) {
   State& s = S();
   std::shared_lock lock(s.loggerMutex);
   if (s.logger) s.logger->log(ToSpd(level), spdlog::string_view_t(text.data(), text.size()));

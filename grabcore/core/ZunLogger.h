@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -13,15 +14,16 @@ namespace zunlog {
 enum class Level { info, warn, error };
 
 bool Ready();
-void Write(Level level, const char* file, int line, fmt::string_view text);
+// Writes one finished record.
+void Write(Level level, fmt::string_view text);
 
 template <class... A>
-void Log(Level level, const char* file, int line, fmt::format_string<A...> f, A&&... args) {
+void Log(Level level, std::string_view file, int line, fmt::format_string<A...> f, A&&... args) {
   if (!Ready()) return;
   fmt::memory_buffer buffer;
   fmt::format_to(std::back_inserter(buffer), "<{}:{}> ", file, line);
   fmt::format_to(std::back_inserter(buffer), f, std::forward<A>(args)...);
-  Write(level, file, line, fmt::string_view(buffer.data(), buffer.size()));
+  Write(level, fmt::string_view(buffer.data(), buffer.size()));
 }
 
 // Creates the logger when none exists and the library is attached.

@@ -12,6 +12,7 @@
 #include "Grabcore.h"
 #include "NamedProcessMutex.h"
 #include "ZunLogger.h"
+#include "grabcore/cxp/cxp_internal.h"
 #include "test_board.h"
 #include "win32/registry.h"
 #include "win32/socket.h"
@@ -99,6 +100,23 @@ TEST(Logger, FileAndDatagramCarryTheSameRecord) {
   win32::RegDeleteValueA(key, "LogCount");
   win32::RegCloseKey(key);
   zunlog::Close();
+}
+
+// The board families write their records into the library's log like the
+// core does, not to a logger of their own.
+TEST(Logger, BoardFamilyRecordsReachTheLibraryLog) {
+  UseTestFamilies(0, 0, 0);
+  zunlog::Close();
+  unsigned count = 0;
+  ASSERT_EQ(VornGetBoardCount(2, &count), 1);  // creates the logger
+  ASSERT_TRUE(zunlog::Ready());
+  const std::wstring file = zunlog::CurrentFile();
+  const uint8_t byte = 0;
+  EXPECT_NE(zun_cxp::WriteCfgFile(win32::DataDirectory() + "/no/such/folder/x.trcf", &byte, 1), 1);
+  zunlog::Close();
+  const std::string text = ReadText(file);
+  EXPECT_NE(text.find("<zun_board_cxp_pcie:"), std::string::npos) << text;
+  EXPECT_NE(text.find("ZunCXPBoard => WriteCfgFile fail to open file"), std::string::npos);
 }
 
 TEST(Logger, DirectoryCreation) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "grabcore/cxp/zun_board_cxp_pcie.h"
-#include "grabcore/pcie/log.h"
+#include "grabcore/cxp/log.h"
 
 namespace zun_cxp {
 using namespace win32;

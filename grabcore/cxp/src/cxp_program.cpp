@@ -6,7 +6,7 @@
 
 #include "cl_program.h"
 #include "grabcore/cxp/zun_board_cxp_pcie.h"
-#include "grabcore/pcie/log.h"
+#include "grabcore/cxp/log.h"
 
 namespace zun_cxp {
 

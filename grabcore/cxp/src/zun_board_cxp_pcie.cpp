@@ -17,7 +17,7 @@
 #include "grabcore/cxp/cxpk20_mailbox.h"
 #include "grabcore/cxp/cxp_internal.h"
 #include "grabcore/pcie/direct_flash.h"
-#include "grabcore/pcie/log.h"
+#include "grabcore/cxp/log.h"
 
 namespace zun_cxp {
 using namespace win32;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "grabcore/pcie/log.h"
+#include "grabcore/cxp/log.h"
 #include "grabcore/pcie/pcie_dev.h"
 
 namespace zun_cxp {

@@ -1,6 +1,6 @@
 #include "grabcore/cxp/zun_cxp_event_monitor.h"
 
-#include "grabcore/pcie/log.h"
+#include "grabcore/cxp/log.h"
 
 namespace zun_cxp {
 using namespace win32;
