@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "grabcore/cxp/config_record.h"
 #include "grabcore/cxp/cxpk20_mailbox.h"
 #include "grabcore/cxp/cxp_internal.h"
 #include "grabcore/pcie/direct_flash.h"
@@ -21,6 +22,10 @@
 
 namespace zun_cxp {
 using namespace win32;
+
+namespace {
+constexpr RecordLog kRecordLog{"ZunCXPBoard", false};
+}  // namespace
 
 namespace {
 std::atomic<uint32_t> g_clCount{0};
@@ -405,6 +410,12 @@ int WriteCfgFile(const std::string& name, const uint8_t* data, uint32_t length) 
   return 1;
 }
 
+FlashAccess ZunBoardCXPPCIe::FlashOps() {
+  return {[this](uint32_t a, uint8_t* b, uint32_t n) { return ReadDataFromFlash(a, b, n); },
+          [this](uint32_t a, const uint8_t* d, uint32_t n) { return WriteDataToFlash(a, d, n); },
+          [this](uint32_t a) { return EraseFlashSector(a); }};
+}
+
 uint32_t ZunBoardCXPPCIe::FlashBase() const {
   return identity_.firmwareType == 0 ? 0x1F00000 : 0x1F00000 + port_ * 0x10000;
 }
@@ -470,33 +481,7 @@ void ZunBoardCXPPCIe::LoadDefaultConfig() {
   ZUN_LOG(info, "Load default: {}, board: {}.", file, name_);
   if (int r = LoadConfigurationFromFile(file.c_str()); r != 1)
     ZUN_LOG(warn, "ZunCXPBoard => fail to load default config err: {}, board: {}.", r, name_);
-  uint32_t base = FlashBase(), length = 0, crc = 0;
-  if (int r = ReadDataFromFlash(base, reinterpret_cast<uint8_t*>(&length), 4); r != 1) {
-    ZUN_LOG(error, "ZunCXPBoard => fail to load default config for read file length, {}.", r);
-    return;
-  }
-  if (int r = ReadDataFromFlash(base + 4, reinterpret_cast<uint8_t*>(&crc), 4); r != 1) {
-    ZUN_LOG(error, "ZunCXPBoard => fail to load default config for read crc, {}.", r);
-    return;
-  }
-  if (length == 0 || length >= 65536) {
-    ZUN_LOG(warn, "ZunCXPBoard => fail to load default config for invalid length, {}.", length);
-    return;
-  }
-  std::vector<uint8_t> text(length);
-  if (int r = ReadDataFromFlash(base + 256, text.data(), length); r != 1) {
-    ZUN_LOG(error, "ZunCXPBoard => fail to load default config for read data, {}.", r);
-    return;
-  }
-  uint32_t computed = Crc16Modbus(text.data(), text.size());
-  if (computed != crc) {
-    ZUN_LOG(error, "ZunCXPBoard => fail to load default config for crc error, {:#x} - {:#x}.", computed, crc);
-    return;
-  }
-  if (int r = WriteCfgFile(file, text.data(), length); r != 1) {
-    ZUN_LOG(error, "ZunCXPBoard => fail to load default config for write cfg file, {}.", r);
-    return;
-  }
+  if (RestoreConfigRecord(FlashOps(), FlashBase(), file, kRecordLog) != 1) return;
   if (int r = LoadConfigurationFromFile(file.c_str()); r != 1) {
     ZUN_LOG(error, "ZunCXPBoard => fail to reload default config err: {}, board: {}.", r, name_);
     return;
@@ -519,35 +504,7 @@ int ZunBoardCXPPCIe::SaveDefaultConfig() {
     ZUN_LOG(error, "ZunCXPBoard => fail to save default config err: {}, board: {}.", r, name_);
     return 0;
   }
-  std::shared_ptr<std::vector<uint8_t>> text;
-  if (int r = ReadCfgFile(file, &text); r != 1) {
-    ZUN_LOG(error, "ZunCXPBoard => fail to read config from file, {}.", r);
-    return 0;
-  }
-  // The image holds at most what fits the sector behind the header block.
-  if (text->size() > 65280) {
-    ZUN_LOG(error, "ZunCXPBoard => fail to read config from file, {}.", text->size());
-    return 0;
-  }
-  uint32_t base = FlashBase();
-  if (int r = EraseFlashSector(base); r != 1) {
-    ZUN_LOG(error, "ZunCXPBoard => fail to erase sector, {}.", r);
-    return 0;
-  }
-  uint8_t header[256];
-  std::memset(header, 0, sizeof header);
-  uint32_t length = static_cast<uint32_t>(text->size()), crc = Crc16Modbus(text->data(), text->size());
-  std::memcpy(header, &length, 4);
-  std::memcpy(header + 4, &crc, 4);
-  if (int r = WriteDataToFlash(base, header, sizeof header); r != 1) {
-    ZUN_LOG(error, "ZunCXPBoard => fail to write length to flash, {}.", r);
-    return 0;
-  }
-  for (uint32_t at = 0; at < length; at += 256)
-    if (int r = WriteDataToFlash(base + 256 + at, text->data() + at, std::min<uint32_t>(256, length - at)); r != 1) {
-      ZUN_LOG(error, "ZunCXPBoard => fail to write data to flash, {}.", r);
-      return 0;
-    }
+  if (StoreConfigRecord(FlashOps(), FlashBase(), file, kRecordLog) != 1) return 0;
   ZUN_LOG(info, "ZunCXPBoard => save file to fpga Flash successfully, time: {}.",
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   return 1;

@@ -8,6 +8,7 @@
 #include "ZunCore.h"
 #include "ZunLogger.h"
 #include "cl_program.h"
+#include "grabcore/cxp/config_record.h"
 #include "grabcore/nlg/zun_board_nlg_pcie.h"
 #include "grabcore/pcie/direct_flash.h"
 #include "win32/base.h"
@@ -21,6 +22,7 @@ using grabcore::cl::FrameSizeBytes;
 
 namespace {
 constexpr const char* kFile = "ZunBoardNLGPCIe";
+constexpr zun_cxp::RecordLog kRecordLog{"ZunNLGBoard", true};
 std::mutex g_pathLock;
 std::string g_configFolder;
 
@@ -397,6 +399,12 @@ bool ZunBoardNLGPCIe::DefaultConfigPath(std::string* path) const {
   return true;
 }
 
+zun_cxp::FlashAccess ZunBoardNLGPCIe::FlashOps() {
+  return {[this](uint32_t a, uint8_t* b, uint32_t n) { return zun_util::ReadDataFromFlash(Flash(), a, b, n); },
+          [this](uint32_t a, const uint8_t* d, uint32_t n) { return zun_util::WriteDataToFlash(Flash(), a, d, n); },
+          [this](uint32_t a) { return zun_util::EraseFlashSector(Flash(), a); }};
+}
+
 zun_util::FlashRegisters ZunBoardNLGPCIe::Flash() {
   return {[this](uint32_t o, uint32_t* v) { return device_.ReadRegister(2, o, v); },
           [this](uint32_t o, uint32_t v) { return Write(o, v); }};
@@ -412,34 +420,7 @@ void ZunBoardNLGPCIe::LoadDefaultConfig() {
   ZLOG_INFO(kFile, "Load default: {}, board: {}.", file, name_);
   if (int r = LoadConfigurationFromFile(file.c_str()); r != 1)
     ZLOG_WARN(kFile, "ZunNLGBoard => fail to load default config err: {}, board: {}.", r, name_);
-  const uint32_t A = FlashRecord();
-  uint32_t length = 0, crc = 0;
-  if (int r = zun_util::ReadDataFromFlash(Flash(), A, reinterpret_cast<uint8_t*>(&length), 4); r != 1) {
-    ZLOG_ERROR(kFile, "ZunNLGBoard => fail to load default config for read file length, {}.", r);
-    return;
-  }
-  if (int r = zun_util::ReadDataFromFlash(Flash(), A + 4, reinterpret_cast<uint8_t*>(&crc), 4); r != 1) {
-    ZLOG_ERROR(kFile, "ZunNLGBoard => fail to load default config for read crc, {}.", r);
-    return;
-  }
-  if (length == 0 || length >= 0x10000) {
-    ZLOG_WARN(kFile, "ZunNLGBoard => fail to load default config for invalid length, {}.", length);
-    return;
-  }
-  std::vector<uint8_t> text(length);
-  if (int r = zun_util::ReadDataFromFlash(Flash(), A + 256, text.data(), length); r != 1) {
-    ZLOG_ERROR(kFile, "ZunNLGBoard => fail to load default config for read data, {}.", r);
-    return;
-  }
-  const uint32_t computed = zun_cxp::Crc16Modbus(text.data(), text.size());
-  if (computed != crc) {
-    ZLOG_ERROR(kFile, "ZunNLGBoard => fail to load default config for crc error, {:#x} - {:#x}.", crc, computed);
-    return;
-  }
-  if (int r = zun_cxp::WriteCfgFile(file, text.data(), length); r != 1) {
-    ZLOG_ERROR(kFile, "ZunNLGBoard => fail to load default config for write cfg file, {}.", r);
-    return;
-  }
+  if (zun_cxp::RestoreConfigRecord(FlashOps(), FlashRecord(), file, kRecordLog) != 1) return;
   if (int r = LoadConfigurationFromFile(file.c_str()); r != 1) {
     ZLOG_ERROR(kFile, "ZunNLGBoard => fail to reload default config err: {}, board: {}.", r, name_);
     return;
@@ -461,34 +442,7 @@ void ZunBoardNLGPCIe::SaveDefaultConfig() {
     ZLOG_ERROR(kFile, "ZunNLGBoard => fail to save default config err: {}, board: {}.", r, name_);
     return;
   }
-  std::shared_ptr<std::vector<uint8_t>> text;
-  if (int r = zun_cxp::ReadCfgFile(file, &text); r != 1) {
-    ZLOG_ERROR(kFile, "ZunNLGBoard => fail to read config from file, {}.", r);
-    return;
-  }
-  // A record reaches at most to the next master's record.
-  if (text->size() > 0x10000 - 256) {
-    ZLOG_ERROR(kFile, "ZunNLGBoard => fail to read config from file, {}.", text->size());
-    return;
-  }
-  const uint32_t A = FlashRecord();
-  if (int r = zun_util::EraseFlashSector(Flash(), A); r != 1) {
-    ZLOG_ERROR(kFile, "ZunNLGBoard => fail to erase sector, {}.", r);
-    return;
-  }
-  uint8_t header[256] = {};
-  const uint32_t length = static_cast<uint32_t>(text->size()), crc = zun_cxp::Crc16Modbus(text->data(), text->size());
-  std::memcpy(header, &length, 4);
-  std::memcpy(header + 4, &crc, 4);
-  if (int r = zun_util::WriteDataToFlash(Flash(), A, header, sizeof header); r != 1) {
-    ZLOG_ERROR(kFile, "ZunNLGBoard => fail to write length to flash, {}.", r);
-    return;
-  }
-  for (uint32_t at = 0; at < length; at += 256)
-    if (int r = zun_util::WriteDataToFlash(Flash(), A + 256 + at, text->data() + at, std::min<uint32_t>(256, length - at)); r != 1) {
-      ZLOG_ERROR(kFile, "ZunNLGBoard => fail to write data to flash, {}.", r);
-      return;
-    }
+  if (zun_cxp::StoreConfigRecord(FlashOps(), FlashRecord(), file, kRecordLog) != 1) return;
   ZLOG_INFO(kFile, "ZunNLGBoard => save file to fpga Flash successfully, time: {}.", ElapsedMs(start));
 }
 

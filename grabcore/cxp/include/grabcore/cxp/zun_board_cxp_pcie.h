@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "grabcore/cxp/central_line.h"
+#include "grabcore/cxp/config_record.h"
 #include "grabcore/cxp/cxp_capabilities.h"
 #include "grabcore/cxp/cxp_internal.h"
 #include "grabcore/cxp/zun_cxp_board.h"
@@ -145,6 +146,7 @@ class ZunBoardCXPPCIe : public ZunBoard {
   uint32_t GlobalIndex() const { return static_cast<uint32_t>(boardIndex_); }
   uint32_t Port() const { return port_; }
   uint32_t FlashBase() const;
+  FlashAccess FlashOps();
   // Flash access of configuration storage (direct registers or mailbox).
   int EraseFlashSector(uint32_t address);
   int ReadDataFromFlash(uint32_t address, uint8_t* buffer, uint32_t length);

@@ -20,6 +20,7 @@
 #include "ZunBoard.h"
 #include "ZunCallback.h"
 #include "ZunEventMonitor.h"
+#include "grabcore/cxp/config_record.h"
 #include "grabcore/cxp/cxp_internal.h"
 #include "grabcore/cxp/zun_board_cxp_pcie.h"
 #include "grabcore/nlg/zun_nlg_board.h"
@@ -134,6 +135,7 @@ class ZunBoardNLGPCIe : public ZunBoard {
   void SaveDefaultConfig();
   uint32_t FlashRecord() const { return (master_ + 0x1F0) * 0x10000; }
   zun_util::FlashRegisters Flash();
+  zun_cxp::FlashAccess FlashOps();
 
   // Buffers.
   bool ValidSlot(int index) const { return index >= 0 && index < static_cast<int>(slots_.size()); }
