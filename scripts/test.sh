@@ -26,7 +26,7 @@ if [[ "${VORN_SKIP_TSAN:-0}" != 1 ]]; then
     root=$tsan/testroot/$name
     mkdir -p "$root"
     # Each case in a process of its own, as ctest runs them.
-    cases=$("$path" --gtest_list_tests --gtest_filter="${VORN_TSAN_FILTER:-*-NlgGrab.ClearGrabRestartsWithoutStopping}" |
+    cases=$("$path" --gtest_list_tests --gtest_filter="${VORN_TSAN_FILTER:-*}" |
       awk '/^[^ ]/ {suite=$1} /^  / {print suite $1}')
     # A case is tried up to 3 times, as in the ctest run: the sanitizer slows
     # the threads down a lot; a data race report fails every attempt.

@@ -350,9 +350,12 @@ TEST(NlgGrab, ClearGrabRestartsWithoutStopping) {
   b.RegisterCallback(kEvGrabStop, Count, &stops);
   ASSERT_EQ(b.StartGrab(0), 1);
   ASSERT_TRUE(Eventually([&] { return frames >= 3; }));
+  // Taken before the restart: the three buffers are full (never released),
+  // so the board waits, and frames of the restarted grab may arrive before
+  // ClearGrab returns.
+  const int before = frames;
   EXPECT_EQ(b.ClearGrab(), 1);
   EXPECT_TRUE(b.IsGrabbing());
-  const int before = frames;
   EXPECT_TRUE(Eventually([&] { return frames >= before + 3; }));
   EXPECT_EQ(stops, 0);
   EXPECT_EQ(b.StopGrab(), 1);
