@@ -1,9 +1,7 @@
 // Drives the Camera Link driver's I/O control dispatcher with random codes
 // and buffers through the user-mode layer, on a simulated board.
 //
-// Input: byte 0 selects a known code (or, with bit 7 set, the next four
-// bytes are the code), then u16 input length, u16 output length, then the
-// input bytes. User-buffer descriptions are pointed at the harness's own
+// Input: see ioctl_input.h. User-buffer descriptions are pointed at the harness's own
 // memory, and the register-access delay is kept short, so that a run tests
 // the driver and not the harness's address space or patience.
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "drivers/tarsel_abi.h"
+#include "ioctl_input.h"
 #include "win32/setupapi.h"
 
 using namespace drivers;
@@ -62,23 +61,11 @@ struct Harness {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Harness harness;
-  if (harness.stream == INVALID_HANDLE_VALUE || size < 5) return 0;
-  uint32_t code;
-  size_t at = 1;
-  if (data[0] & 0x80) {
-    if (size < 9) return 0;
-    std::memcpy(&code, data + 1, 4);
-    at = 5;
-  } else {
-    code = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];
-  }
-  uint16_t inLength, outLength;
-  std::memcpy(&inLength, data + at, 2);
-  std::memcpy(&outLength, data + at + 2, 2);
-  at += 4;
-  std::vector<uint8_t> in(data + at, data + size);
-  in.resize(inLength % 4096);
-  std::vector<uint8_t> out(outLength % 0x10000);
+  IoctlInput input;
+  if (harness.stream == INVALID_HANDLE_VALUE || !DecodeIoctlInput(data, size, kCodes, &input)) return 0;
+  const uint32_t code = input.code;
+  std::vector<uint8_t>& in = input.in;
+  std::vector<uint8_t> out(input.outLength);
 
   if (code == IOCTL_ZUNTARSEL_LOCK_USER_BUFFER && in.size() >= sizeof(ZUN_USER_BUFFER_DESC)) {
     ZUN_USER_BUFFER_DESC d;

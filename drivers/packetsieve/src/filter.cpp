@@ -434,7 +434,6 @@ void FilterSendNetBufferLists(NDIS_HANDLE ctx, NET_BUFFER_LIST* lists, NDIS_PORT
 using namespace packetsieve;
 
 NTSTATUS PacketsieveDriverEntry() {
-  g_debugLevel = g_debugLevel;  // set before entry by the host when wanted
   PS_PRINT(0, "===>DriverEntry... Version: %X. \n", kDriverVersion);
   NdisAllocateSpinLock(&g_moduleListLock);
   NdisAllocateSpinLock(&g_streamListLock);

@@ -30,6 +30,10 @@ void Put32(uint8_t* p, uint32_t v) {
 }
 
 ULONG CeilDiv(ULONG a, ULONG b) { return b ? (a + b - 1) / b : 0; }
+// The records are packed: their fields are compared by value, never bound to
+// a (misaligned) reference as std::min and std::max would.
+constexpr ULONG Least(ULONG a, ULONG b) { return a < b ? a : b; }
+constexpr ULONG Most(ULONG a, ULONG b) { return a < b ? b : a; }
 LONGLONG Now() { return KeQueryPerformanceCounter(nullptr); }
 LONGLONG MsToTicks(const StreamManager* s, ULONG ms) { return s->frequency / 1000 * LONGLONG(ms); }
 UINT ThreePeriods(const StreamManager* s) { return std::max<UINT>(1, 3 * s->cap.timerPeriodMs); }
@@ -192,7 +196,7 @@ ULONG ReceivingCount(const StreamManager* s) {
 void ParseLines(StreamManager* s, KernelBuffer& kb) {
   const CapabilityRecord& c = s->cap;
   const ULONG P = c.payloadPerPacket, H = c.lineHeaderSize;
-  const ULONG limit = std::min(c.blockSize, kb.payloadLength);
+  const ULONG limit = Least(c.blockSize, kb.payloadLength);
   while (kb.rec.gapFreeCount >= CeilDiv(kb.rec.parsePosition + H, P) &&
          kb.rec.linesParsed < c.linesPerBlock && kb.rec.status == kBlockOpen) {
     if (kb.rec.parsePosition + H > limit || H < 12) {
@@ -213,7 +217,7 @@ void ParseLines(StreamManager* s, KernelBuffer& kb) {
     kb.rec.linesParsed += 1;
     kb.rec.nextLineThreshold = CeilDiv(kb.rec.parsePosition + H, P);
     kb.rec.linePacketThreshold = CeilDiv(kb.rec.parsePosition, P);
-    kb.rec.expectedPackets = std::max(kb.rec.nextLineThreshold, kb.rec.linePacketThreshold);
+    kb.rec.expectedPackets = Most(kb.rec.nextLineThreshold, kb.rec.linePacketThreshold);
   }
   if (kb.rec.gapFreeCount >= CeilDiv(kb.rec.parsePosition, P)) kb.completeLines = kb.rec.linesParsed;
 }
@@ -236,7 +240,7 @@ ULONG PlacementOffset(const StreamManager* s, ULONG p) {
 
 void CopyPayload(StreamManager* s, KernelBuffer& kb, ULONG p, NET_BUFFER* nb, ULONG length) {
   const CapabilityRecord& c = s->cap;
-  const ULONG limit = std::min(c.blockSize, kb.payloadLength);
+  const ULONG limit = Least(c.blockSize, kb.payloadLength);
   ULONG done = 0;
   const bool taps = c.taps >= 2 && c.lineSize;
   const ULONG base = taps ? 0 : PlacementOffset(s, p);
@@ -273,7 +277,7 @@ void Place(StreamManager* s, KernelBuffer& kb, ULONG p, NET_BUFFER* nb, ULONG le
   kb.rec.lastPacketTime = static_cast<uint64_t>(Now());
   if (c.payloadPerPacket) CopyPayload(s, kb, p, nb, length);
   kb.table[p].received = 1;
-  kb.rec.highestPacketId = std::max<ULONG>(kb.rec.highestPacketId, p);
+  kb.rec.highestPacketId = Most(kb.rec.highestPacketId, p);
   while (kb.rec.gapFreeCount < c.maxPackets && kb.rec.gapFreeCount + 1 < kb.table.size() &&
          kb.table[kb.rec.gapFreeCount + 1].received)
     ++kb.rec.gapFreeCount;
@@ -319,7 +323,7 @@ void OnePacketBlock(StreamManager* s, USHORT block, NET_BUFFER_LIST* list, ULONG
     return;
   }
   KernelBuffer* kb = StartBlock(s, block);
-  const ULONG limit = std::min(s->cap.blockSize, kb->payloadLength);
+  const ULONG limit = Least(s->cap.blockSize, kb->payloadLength);
   bool first = true;
   for (NET_BUFFER* nb = list->FirstNetBuffer; nb; nb = nb->Next) {
     ULONG offset = first ? kHeaders : 0;
@@ -489,8 +493,8 @@ void ResendScan(StreamManager* s, KernelBuffer& kb) {
       kb.lastPacketId == kUnknownLast &&
       (!kb.allRemainingRequested || now - LONGLONG(kb.rec.lastPacketTime) >= timeout)) {
     if (c.lineMode != 1) {
-      if (kb.rec.gapFreeCount < std::min(c.maxPackets, last))
-        RequestRun(s, kb, kb.rec.gapFreeCount + 1, std::min(c.maxPackets, last), kAllRequest);
+      if (kb.rec.gapFreeCount < Least(c.maxPackets, last))
+        RequestRun(s, kb, kb.rec.gapFreeCount + 1, Least(c.maxPackets, last), kAllRequest);
     } else if (c.requestAllRemaining == 1) {
       SendRequest(s, kb, kb.rec.gapFreeCount + 1, kAllRemaining, kAllRequest);
     }

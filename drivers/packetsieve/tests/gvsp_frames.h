@@ -51,7 +51,7 @@ inline std::vector<uint8_t> GvspFrame(const Endpoints& e, uint16_t status, uint1
   f[47] = uint8_t(packetId >> 16);
   f[48] = uint8_t(packetId >> 8);
   f[49] = uint8_t(packetId);
-  std::memcpy(f.data() + 50, payload.data(), payload.size());
+  if (!payload.empty()) std::memcpy(f.data() + 50, payload.data(), payload.size());
   return f;
 }
 

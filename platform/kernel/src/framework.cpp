@@ -243,8 +243,10 @@ void Interrupt::DpcThread() {
 // ---------------------------------------------------------------------------
 // DMA
 
-DmaEnabler::DmaEnabler(Device& device, uint64_t maximumLength, uint32_t alignment)
-    : device_(device), maximumLength_(maximumLength), alignment_(alignment) {}
+// Bus addresses of the DMA space are 64 KiB aligned, which meets every
+// alignment requirement a driver states; the requirement is not kept.
+DmaEnabler::DmaEnabler(Device& device, uint64_t maximumLength, uint32_t /*alignment*/)
+    : device_(device), maximumLength_(maximumLength) {}
 
 NTSTATUS CommonBuffer::Create(DmaEnabler& enabler, size_t length,
                               std::unique_ptr<CommonBuffer>* out) {

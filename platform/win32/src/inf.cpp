@@ -30,6 +30,11 @@ std::vector<std::string> Fields(const std::string& value) {
 bool InfFile::Load(const char* path) {
   std::string text;
   if (!path || !ReadWholeFile(HostPath(path), &text)) return false;
+  Parse(text);
+  return true;
+}
+
+void InfFile::Parse(const std::string& text) {
   sections_.clear();
   std::istringstream in(text);
   std::string line;
@@ -55,7 +60,6 @@ bool InfFile::Load(const char* path) {
     else
       sections_.back().second.push_back({Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
   }
-  return true;
 }
 
 const InfFile::Lines* InfFile::Section(const std::string& name) const {

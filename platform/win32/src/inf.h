@@ -14,6 +14,8 @@ class InfFile {
  public:
   // A Windows or host path; false when the file cannot be read.
   bool Load(const char* path);
+  // Takes the file's text in place of what was loaded before.
+  void Parse(const std::string& text);
   // A value with its %strings% replaced and quotes removed; "" when absent.
   std::string Value(const std::string& section, const std::string& key) const;
 

@@ -160,7 +160,6 @@ class DmaEnabler {
  private:
   Device& device_;
   uint64_t maximumLength_;
-  uint32_t alignment_;
   friend class CommonBuffer;
 };
 
