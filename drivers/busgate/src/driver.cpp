@@ -23,35 +23,8 @@ void Print(int level, const char* format, ...) {
 namespace {
 std::atomic<uint32_t> g_instances{0};
 
-constexpr uint8_t kCapMsi = 0x05, kCapPciExpress = 0x10;
-
-// Offset of a capability in configuration space, 0 when absent. The walk
-// stops after as many steps as the space has room for, so a list that
-// loops cannot hold the caller.
-uint32_t FindCapability(Device& device, uint8_t id) {
-  uint8_t at = 0;
-  uint32_t n = 0;
-  if (!NT_SUCCESS(device.ReadConfigSpace(0x34, &at, 1, &n))) return 0;
-  for (int steps = 0; steps < 48 && at >= 0x40; ++steps) {
-    at &= 0xFC;
-    uint8_t header[2] = {};
-    if (!NT_SUCCESS(device.ReadConfigSpace(at, header, 2, &n))) return 0;
-    if (header[0] == id) return at;
-    at = header[1];
-  }
-  return 0;
-}
-
-uint32_t ReadLinkStatus(Device& device) {
-  uint32_t cap = FindCapability(device, kCapPciExpress);
-  uint16_t status = 0;
-  uint32_t n = 0;
-  if (cap) device.ReadConfigSpace(cap + 0x12, &status, 2, &n);
-  return status;
-}
-
 uint32_t MsiVectors(Device& device) {
-  uint32_t cap = FindCapability(device, kCapMsi);
+  uint32_t cap = FindCapability(device, kCapabilityMsi);
   uint16_t control = 0;
   uint32_t n = 0;
   if (!cap || !NT_SUCCESS(device.ReadConfigSpace(cap + 2, &control, 2, &n))) return 0;
@@ -146,7 +119,7 @@ void FileCreate(Device& device, Request& request, File& file) {
     SpinLockGuard g(dc.interruptLock);
     dc.files[index] = &fc;
   }
-  dc.linkStatus = ReadLinkStatus(device);
+  dc.linkStatus = ReadPcieLinkStatus(device);
   Print(TRACE_INFO, "PCIe link state: 0x%08X. \n", dc.linkStatus);
   request.Complete(STATUS_SUCCESS);
 }

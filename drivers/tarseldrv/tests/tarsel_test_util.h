@@ -15,12 +15,11 @@ using namespace drivers;
 using namespace win32;
 
 // Interface paths of the Camera Link boards in enumeration order.
-inline std::vector<std::string> BoardPaths() {
+inline std::vector<std::string> BoardPaths(const GUID& guid = GUID_DEVINTERFACE_ZUNTARSEL) {
   std::vector<std::string> paths;
-  HDEVINFO set = SetupDiGetClassDevsA(&GUID_DEVINTERFACE_ZUNTARSEL, nullptr, nullptr,
-                                      DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  HDEVINFO set = SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   SP_DEVICE_INTERFACE_DATA data{sizeof data};
-  for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_ZUNTARSEL, i, &data); ++i) {
+  for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &guid, i, &data); ++i) {
     DWORD need = 0;
     SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &need, nullptr);
     std::vector<char> buf(need);

@@ -101,10 +101,15 @@ TEST(CxpDeviceLayer, BuffersStayPendingUntilRemovedAndHaveAddressLists) {
   uint64_t total = 0;
   for (uint32_t i = 0; i < list->count; ++i) total += list->length[i];
   EXPECT_EQ(total, a.size());
-  EXPECT_EQ(list->address[0], reinterpret_cast<uintptr_t>(a.data()));
+  // The list's bus addresses are where the board reaches the buffer.
+  kernel::DmaSpace& bus = Host().Boards()[kGrab]->Dma();
+  const uint64_t first = list->address[0];
+  EXPECT_EQ(bus.Translate(first, list->length[0]), a.data());
+  EXPECT_EQ(bus.Translate(list->address[1], 1), a.data() + list->length[0]);
   ASSERT_EQ(ch.GetBufferPhysicalAddress(1, list.get()), kDevOk);
   EXPECT_EQ(list->length[0], 4096u);
   EXPECT_EQ(ch.RemoveBuffer(), kDevOk);
+  EXPECT_EQ(bus.Translate(first, 1), nullptr);  // removed: out of the board's reach
   EXPECT_EQ(ch.GetBufferPhysicalAddress(0, list.get()), kDevSystemCall);
   EXPECT_EQ(ch.AddBuffer(nullptr, 4096), kDevSystemCall);
 }

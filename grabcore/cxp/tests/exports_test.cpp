@@ -1,6 +1,6 @@
 // The CoaXPress family through libGrabcore.so alone: the Camera Link boards
-// of the default simulation file come from the device host, the CoaXPress
-// boards of this process from the stand-in board driver.
+// of the Camera Link tests' simulation file come from the device host, the
+// CoaXPress boards of this process from a stand-in board driver of its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,7 +51,7 @@ VORN_BOARD_HANDLE OpenCxp(unsigned cxpIndex, unsigned master) {
 
 TEST(CxpExports, BoardsEnumerateAfterTheCameraLinkBoards) {
   const unsigned cl = CameraLinkBoards();
-  EXPECT_GT(cl, 0u);  // the default simulation file has Camera Link boards
+  EXPECT_GT(cl, 0u);  // the simulation file has Camera Link boards
   char name[128];
   unsigned size = sizeof name;
   ASSERT_EQ(VornGetBoardName(VORN_BOARD_TYPE_OPENABLE, cl, name, &size), 1);

@@ -32,6 +32,10 @@ uint8_t READ_REGISTER_UCHAR(const MappedRange& range, uint64_t offset) {
 void WRITE_REGISTER_UCHAR(const MappedRange& range, uint64_t offset, uint8_t value) {
   if (Inside(range, offset, 1)) range.window->Write8(offset, value);
 }
+bool TryReadRegister(const MappedRange& range, uint64_t offset, uint32_t* value) {
+  *value = 0xFFFFFFFF;
+  return Inside(range, offset, 4) && range.window->TryRead32(offset, value);
+}
 
 // ---------------------------------------------------------------------------
 // DMA space (bus.h)
@@ -306,13 +310,13 @@ NTSTATUS DmaTransaction::InitializeUsingRequest(Request& request, ProgramDma pro
 
 NTSTATUS DmaTransaction::Execute(void* context) {
   if (!mdl_ || !program_ || !list_.empty()) return STATUS_INVALID_DEVICE_STATE;
-  constexpr uintptr_t kPage = 4096;
+  const uintptr_t kPage = enabler_.PageSize();
   DmaSpace& space = enabler_.GetDevice().Bus().Dma();
   uint8_t* at = mdl_->SystemAddress();
   uint64_t left = std::min<uint64_t>(length_, enabler_.MaximumLength());
   while (left) {
     uint32_t n = static_cast<uint32_t>(
-        std::min<uint64_t>(left, kPage - (reinterpret_cast<uintptr_t>(at) & (kPage - 1))));
+        std::min<uint64_t>(left, kPage - reinterpret_cast<uintptr_t>(at) % kPage));
     list_.push_back({space.Map(at, n), n});
     at += n;
     left -= n;
@@ -500,6 +504,28 @@ void Device::EnqueueRequest(Request& r) {
   if (!q) q = defaultQueue_;
   if (!q) return r.Complete(STATUS_INVALID_DEVICE_REQUEST);
   q->Add(std::move(request));
+}
+
+uint32_t FindCapability(Device& device, uint8_t id) {
+  uint8_t at = 0;
+  uint32_t n = 0;
+  if (!NT_SUCCESS(device.ReadConfigSpace(0x34, &at, 1, &n))) return 0;
+  for (int steps = 0; steps < 48 && at >= 0x40; ++steps) {
+    at &= 0xFC;
+    uint8_t header[2] = {};
+    if (!NT_SUCCESS(device.ReadConfigSpace(at, header, 2, &n))) return 0;
+    if (header[0] == id) return at;
+    at = header[1];
+  }
+  return 0;
+}
+
+uint32_t ReadPcieLinkStatus(Device& device) {
+  uint32_t cap = FindCapability(device, kCapabilityPciExpress);
+  uint16_t status = 0;
+  uint32_t n = 0;
+  if (cap) device.ReadConfigSpace(cap + 0x12, &status, 2, &n);
+  return status;
 }
 
 // ---------------------------------------------------------------------------

@@ -141,6 +141,11 @@ CxpBoardSim::CxpBoardSim(CxpBoardConfig config)
 }
 
 CxpBoardSim::~CxpBoardSim() {
+  PowerOff();
+  SaveFlash();
+}
+
+void CxpBoardSim::PowerOff() {
   {
     std::lock_guard g(lock_);
     for (auto& c : cameras_) {
@@ -150,7 +155,6 @@ CxpBoardSim::~CxpBoardSim() {
   }
   for (auto& c : cameras_)
     if (c->thread.joinable()) c->thread.join();
-  SaveFlash();
 }
 
 void CxpBoardSim::SaveFlash() {
@@ -508,7 +512,7 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
     const uint8_t* src = image + size_t{j} * cam.chunkBytes;
     size_t done = 0;
     auto copyUpTo = [&](size_t end) {
-      CopyDescriptors(pieces, done, end, src, cam.chunkBytes);
+      CopyDescriptors(dma_, pieces, done, end, src, cam.chunkBytes);
       done = std::max(done, std::min<size_t>(end, pieces.size()));
     };
     lock.unlock();

@@ -20,29 +20,41 @@ std::shared_ptr<CxpBoardSim> CxpBoardHost::Add(CxpBoardConfig config, bool withL
   return board;
 }
 
+CxpBoardConfig CxpConfigOf(const host::BoardSpec& d) {
+  CxpBoardConfig b;
+  auto u = [&](const char* key, uint32_t fallback) { return static_cast<uint32_t>(d.Number(key, fallback)); };
+  b.model = static_cast<uint8_t>(u("model", b.model));
+  b.firmwareType = static_cast<uint8_t>(u("firmware_type", b.firmwareType));
+  b.revision = static_cast<uint8_t>(u("revision", b.revision));
+  b.smallDdr = u("small_ddr", b.smallDdr) != 0;
+  b.flashFile = d.Get("flash_file", b.flashFile);
+  b.description = d.Get("description", b.description);
+  b.location = d.Get("location", b.location);
+  CxpCameraConfig camera;
+  camera.width = u("width", camera.width);
+  camera.height = u("height", camera.height);
+  camera.bytesPerPixel = u("bytes_per_pixel", camera.bytesPerPixel);
+  camera.frameRate = d.Number("fps", camera.frameRate);
+  camera.centralLine = u("central_line", camera.centralLine) != 0;
+  b.links.assign(std::max<uint32_t>(u("links", 1), 1), camera);
+  return b;
+}
+
 std::vector<CxpBoardConfig> ParseCxpSimulation(const std::string& text) {
   std::vector<CxpBoardConfig> boards;
-  for (const host::BoardSpec& d : host::ParseSimulation(text)) {
-    if (d.kind != "cxp") continue;
-    CxpBoardConfig b;
-    auto u = [&](const char* key, uint32_t fallback) { return static_cast<uint32_t>(d.Number(key, fallback)); };
-    b.model = static_cast<uint8_t>(u("model", b.model));
-    b.firmwareType = static_cast<uint8_t>(u("firmware_type", b.firmwareType));
-    b.revision = static_cast<uint8_t>(u("revision", b.revision));
-    b.smallDdr = u("small_ddr", b.smallDdr) != 0;
-    b.flashFile = d.Get("flash_file", b.flashFile);
-    b.description = d.Get("description", b.description);
-    b.location = d.Get("location", b.location);
-    CxpCameraConfig camera;
-    camera.width = u("width", camera.width);
-    camera.height = u("height", camera.height);
-    camera.bytesPerPixel = u("bytes_per_pixel", camera.bytesPerPixel);
-    camera.frameRate = d.Number("fps", camera.frameRate);
-    camera.centralLine = u("central_line", camera.centralLine) != 0;
-    b.links.assign(std::max<uint32_t>(u("links", 1), 1), camera);
-    boards.push_back(std::move(b));
-  }
+  for (const host::BoardSpec& d : host::ParseSimulation(text))
+    if (d.kind == "cxp") boards.push_back(CxpConfigOf(d));
   return boards;
+}
+
+std::unique_ptr<kernel::BusDevice> MakeCxpBusBoard(const host::BoardSpec& section) {
+  CxpBoardConfig config = CxpConfigOf(section);
+  auto backend = std::make_shared<CxpBackend>(std::make_shared<CxpBoardSim>(config));
+  return std::make_unique<standin::PcieBusBoard>(std::move(backend), config.description, config.location);
+}
+
+kernel::NTSTATUS CxpStandinEntry(std::unique_ptr<kernel::Driver>* driver) {
+  return standin::DriverEntry("Cxpstandin", kCxpInterfaceGuid, driver);
 }
 
 }  // namespace sim

@@ -25,8 +25,8 @@ uint32_t ChunkBytes(const std::vector<DmaPiece>& pieces) {
   return bytes;
 }
 
-void CopyDescriptors(const std::vector<DmaPiece>& pieces, size_t from, size_t to, const uint8_t* source,
-                     size_t sourceBytes) {
+void CopyDescriptors(const kernel::DmaSpace& dma, const std::vector<DmaPiece>& pieces, size_t from, size_t to,
+                     const uint8_t* source, size_t sourceBytes) {
   to = std::min(to, pieces.size());
   while (from < to) {
     size_t k = from;
@@ -35,7 +35,10 @@ void CopyDescriptors(const std::vector<DmaPiece>& pieces, size_t from, size_t to
     size_t length = 0;
     while (k < to && pieces[k].address == address + length && pieces[k].offset == offset + length)
       length += pieces[k++].length;
-    if (offset + length <= sourceBytes) std::memcpy(reinterpret_cast<void*>(address), source + offset, length);
+    if (offset + length <= sourceBytes) {
+      auto access = dma.Access();  // the mapping stays while the transfer runs
+      if (void* host = dma.Translate(address, length)) std::memcpy(host, source + offset, length);
+    }
     from = k;
   }
 }

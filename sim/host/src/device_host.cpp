@@ -8,6 +8,8 @@
 #include "sim/cl/board.h"
 #include "sim/cl/echo_peer.h"
 #include "sim/command_camera.h"
+#include "sim/cxp_host.h"
+#include "sim/nlg_host.h"
 #include "tarseldrv/tarseldrv.h"
 #include "win32/file.h"
 
@@ -65,6 +67,8 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {
     {"cl", "Tarseldrv", MakeClBoard},
+    {"cxp", "Cxpstandin", MakeCxpBusBoard},
+    {"nlg", "Nlgstandin", MakeNlgBusBoard},
 };
 
 // Drivers the host can load, by name.
@@ -74,6 +78,8 @@ struct DriverEntryRow {
 };
 constexpr DriverEntryRow kDrivers[] = {
     {"Tarseldrv", tarseldrv::DriverEntry},
+    {"Cxpstandin", CxpStandinEntry},
+    {"Nlgstandin", NlgStandinEntry},
 };
 }  // namespace
 

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "../../../drivers/tarseldrv/tests/tarsel_test_util.h"
+#include "drivers/pcie_abi.h"
 #include "sim/cl/board.h"
+#include "sim/cxp_host.h"
+#include "sim/nlg_host.h"
 #include "sim/host/device_host.h"
 
 using namespace tarseltest;
@@ -32,6 +35,32 @@ TEST(Simulation, DefaultFileHasASingleAndADualPortBoard) {
     uint32_t type = 9;
     ASSERT_TRUE(cm.Ioctl(IOCTL_ZUNTARSEL_FIRMWARE_TYPE, nullptr, 0, &type, 4).ok);
     EXPECT_EQ(type, static_cast<uint32_t>(i));
+  }
+}
+
+// The CoaXPress and 10-GigE Vision sections are published under their
+// drivers' interface classes and answer on their channel files.
+TEST(Simulation, DefaultFileHasBoardsOfThePcieFamilies) {
+  BoardPaths();  // starts the host
+  struct Row {
+    const char* kind;
+    const char* guid;
+  } rows[] = {{"cxp", sim::kCxpInterfaceGuid}, {"nlg", sim::kNlgInterfaceGuid}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.kind);
+    EXPECT_EQ(sim::host::DeviceHost::Instance().Boards(r.kind).size(), 1u);
+    auto paths = BoardPaths(*ParseGuid(r.guid));
+    ASSERT_EQ(paths.size(), 1u);
+    const std::string channel = paths[0] + "\\control_port_0";
+    HANDLE h = CreateFileA(channel.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    uint32_t state = 0;
+    DWORD n = 0;
+    EXPECT_TRUE(DeviceIoControl(h, IOCTL_ZUNPCIE_GET_PCIE_LINK_STATE, nullptr, 0, &state, 4, &n, nullptr));
+    EXPECT_EQ(state, 0x1082u);
+    // One holder per channel file.
+    EXPECT_EQ(CreateFileA(channel.c_str(), GENERIC_READ, 3, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    CloseHandle(h);
   }
 }
 

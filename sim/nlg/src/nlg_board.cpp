@@ -100,6 +100,11 @@ NlgBoardSim::NlgBoardSim(NlgBoardConfig config)
 }
 
 NlgBoardSim::~NlgBoardSim() {
+  PowerOff();
+  SaveFlash();
+}
+
+void NlgBoardSim::PowerOff() {
   {
     std::lock_guard g(lock_);
     for (auto& c : cameras_) {
@@ -109,7 +114,6 @@ NlgBoardSim::~NlgBoardSim() {
   }
   for (auto& c : cameras_)
     if (c->thread.joinable()) c->thread.join();
-  SaveFlash();
 }
 
 void NlgBoardSim::SaveFlash() {
@@ -371,13 +375,13 @@ bool NlgBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
     size_t done = 0;
     for (uint32_t t : triggers) {
       if (t >= m || t <= done) continue;
-      CopyDescriptors(pieces, done, t, src, cam.chunkBytes);
+      CopyDescriptors(dma_, pieces, done, t, src, cam.chunkBytes);
       done = t;
       Reg(base + kDescriptorWord) = (l & 0xFF) | t << 8;
       Reg(base + kInterruptCount) += 1;
       Signal(port, 4 + cam.id);
     }
-    CopyDescriptors(pieces, done, m, src, cam.chunkBytes);
+    CopyDescriptors(dma_, pieces, done, m, src, cam.chunkBytes);
     // Within a frame the engine goes on with the next chunk at once.
     Reg(base + kDescriptorWord) = j + 1 < c ? ((l + 1) & 0xFF) : ((l & 0xFF) | m << 8);
     Reg(base + kChunkStatus) |= 1u << l;

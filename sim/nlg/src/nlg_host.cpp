@@ -31,28 +31,40 @@ bool SetCamera(NlgCameraConfig& c, const std::string& key, const std::string& va
 }
 }  // namespace
 
+NlgBoardConfig NlgConfigOf(const host::BoardSpec& d) {
+  NlgBoardConfig b;
+  b.firmwareWord = static_cast<uint32_t>(d.Number("firmware_word", b.firmwareWord));
+  b.description = d.Get("description", b.description);
+  b.location = d.Get("location", b.location);
+  b.flashFile = d.Get("flash_file", b.flashFile);
+  b.masters.assign(std::clamp<uint32_t>(static_cast<uint32_t>(d.Number("masters", 1)), 1, 4), {});
+  // Plain keys set every link; "masterN.key" one link and wins over the plain key.
+  for (const auto& [key, value] : d.settings)
+    if (key.rfind("master", 0) != 0)
+      for (auto& c : b.masters) SetCamera(c, key, value);
+  for (const auto& [key, value] : d.settings)
+    if (key.rfind("master", 0) == 0 && key.size() > 8 && key[7] == '.') {
+      uint32_t m = static_cast<uint32_t>(key[6] - '0');
+      if (m < b.masters.size()) SetCamera(b.masters[m], key.substr(8), value);
+    }
+  return b;
+}
+
 std::vector<NlgBoardConfig> ParseNlgSimulation(const std::string& text) {
   std::vector<NlgBoardConfig> boards;
-  for (const host::BoardSpec& d : host::ParseSimulation(text)) {
-    if (d.kind != "nlg") continue;
-    NlgBoardConfig b;
-    b.firmwareWord = static_cast<uint32_t>(d.Number("firmware_word", b.firmwareWord));
-    b.description = d.Get("description", b.description);
-    b.location = d.Get("location", b.location);
-    b.flashFile = d.Get("flash_file", b.flashFile);
-    b.masters.assign(std::clamp<uint32_t>(static_cast<uint32_t>(d.Number("masters", 1)), 1, 4), {});
-    // Plain keys set every link; "masterN.key" one link and wins over the plain key.
-    for (const auto& [key, value] : d.settings)
-      if (key.rfind("master", 0) != 0)
-        for (auto& c : b.masters) SetCamera(c, key, value);
-    for (const auto& [key, value] : d.settings)
-      if (key.rfind("master", 0) == 0 && key.size() > 8 && key[7] == '.') {
-        uint32_t m = static_cast<uint32_t>(key[6] - '0');
-        if (m < b.masters.size()) SetCamera(b.masters[m], key.substr(8), value);
-      }
-    boards.push_back(std::move(b));
-  }
+  for (const host::BoardSpec& d : host::ParseSimulation(text))
+    if (d.kind == "nlg") boards.push_back(NlgConfigOf(d));
   return boards;
+}
+
+std::unique_ptr<kernel::BusDevice> MakeNlgBusBoard(const host::BoardSpec& section) {
+  NlgBoardConfig config = NlgConfigOf(section);
+  auto backend = std::make_shared<NlgBackend>(std::make_shared<NlgBoardSim>(config));
+  return std::make_unique<standin::PcieBusBoard>(std::move(backend), config.description, config.location);
+}
+
+kernel::NTSTATUS NlgStandinEntry(std::unique_ptr<kernel::Driver>* driver) {
+  return standin::DriverEntry("Nlgstandin", kNlgInterfaceGuid, driver);
 }
 
 }  // namespace sim

@@ -19,6 +19,12 @@ class RegisterWindow {
  public:
   virtual ~RegisterWindow() = default;
   virtual uint32_t Read32(uint64_t offset) = 0;
+  // A read the board may leave unanswered (a board that dropped off the
+  // bus): false then. By default every read is answered.
+  virtual bool TryRead32(uint64_t offset, uint32_t* value) {
+    *value = Read32(offset);
+    return true;
+  }
   virtual void Write32(uint64_t offset, uint32_t value) = 0;
   virtual uint64_t Length() const = 0;
   // Narrow accesses; a window without its own reads the aligned 32-bit word

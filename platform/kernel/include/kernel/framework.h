@@ -36,6 +36,9 @@ uint16_t READ_REGISTER_USHORT(const MappedRange& range, uint64_t offset);
 void WRITE_REGISTER_USHORT(const MappedRange& range, uint64_t offset, uint16_t value);
 uint8_t READ_REGISTER_UCHAR(const MappedRange& range, uint64_t offset);
 void WRITE_REGISTER_UCHAR(const MappedRange& range, uint64_t offset, uint8_t value);
+// A 32-bit read that tells an unanswered one (or one outside the range)
+// apart from a register that reads all ones.
+bool TryReadRegister(const MappedRange& range, uint64_t offset, uint32_t* value);
 
 // A framework object's typed context, created value-initialised.
 class ObjectContext {
@@ -156,10 +159,16 @@ class DmaEnabler {
   DmaEnabler(Device& device, uint64_t maximumLength, uint32_t alignment);
   Device& GetDevice() const { return device_; }
   uint64_t MaximumLength() const { return maximumLength_; }
+  // The runs of bus-contiguous memory that a transaction's list is cut into
+  // (the platform's page size by default); a list element never crosses a
+  // multiple of it in the buffer's address.
+  void SetPageSize(uint32_t bytes) { pageSize_ = bytes < 4096 ? 4096 : bytes; }
+  uint32_t PageSize() const { return pageSize_; }
 
  private:
   Device& device_;
   uint64_t maximumLength_;
+  uint32_t pageSize_ = 4096;
   friend class CommonBuffer;
 };
 
@@ -308,6 +317,13 @@ class Device : public DeviceObject, public ObjectContext {
   win32::DeviceNodeId node_ = 0;
   friend class Driver;
 };
+
+// Offset of a capability in configuration space, 0 when absent. The walk is
+// bounded, so a list that loops cannot hold the caller.
+uint32_t FindCapability(Device& device, uint8_t id);
+inline constexpr uint8_t kCapabilityMsi = 0x05, kCapabilityPciExpress = 0x10;
+// The PCI Express Link Status register (0 without the capability).
+uint32_t ReadPcieLinkStatus(Device& device);
 
 // A driver: DriverEntry's configuration (device-add and unload callbacks).
 // The device host adds one device per bus device it finds.

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/bus.h"
 #include "sim/direct_flash.h"
 #include "sim/serial_peer.h"
 
@@ -69,6 +70,11 @@ class CxpBoardSim {
   ~CxpBoardSim();
   CxpBoardSim(const CxpBoardSim&) = delete;
   CxpBoardSim& operator=(const CxpBoardSim&) = delete;
+
+  // Bus addresses of the host memory its DMA engines write into.
+  kernel::DmaSpace& Dma() { return dma_; }
+  // Stops the cameras and their engines for good.
+  void PowerOff();
 
   const CxpBoardConfig& Config() const { return config_; }
   uint32_t ReadRegister(uint16_t bar, uint32_t offset);
@@ -122,6 +128,7 @@ class CxpBoardSim {
   std::vector<uint32_t> command_;
   std::deque<uint32_t> response_;
   std::map<uint32_t, uint32_t> mailboxLatch_;
+  kernel::DmaSpace dma_;
 };
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/cxp_board.h"
+#include "sim/host/simulation_file.h"
 #include "standin/pcie_standin.h"
 
 namespace sim {
@@ -22,6 +23,8 @@ class CxpBackend : public standin::PcieBoardBackend {
     board_->WriteRegister(bar, offset, value);
   }
   void SetEventSink(std::function<void(uint32_t, uint32_t)> sink) override { board_->SetEventSink(std::move(sink)); }
+  kernel::DmaSpace& Dma() override { return board_->Dma(); }
+  void PowerOff() override { board_->PowerOff(); }
   uint32_t PortCount() const override;
 
  private:
@@ -45,5 +48,12 @@ class CxpBoardHost {
 // board configurations (model, firmware_type, revision, links, width,
 // height, bytes_per_pixel, fps, central_line, flash_file).
 std::vector<CxpBoardConfig> ParseCxpSimulation(const std::string& text);
+
+// One [cxp] section of a simulation file as a board configuration.
+CxpBoardConfig CxpConfigOf(const host::BoardSpec& section);
+// The device host's "cxp" boards: a board of a section on the bus, and the
+// stand-in driver that serves them.
+std::unique_ptr<kernel::BusDevice> MakeCxpBusBoard(const host::BoardSpec& section);
+kernel::NTSTATUS CxpStandinEntry(std::unique_ptr<kernel::Driver>* driver);
 
 }  // namespace sim

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/bus.h"
+
 namespace sim {
 
 using DescriptorMemory = std::unordered_map<uint32_t, uint32_t>;
@@ -22,10 +24,12 @@ struct DmaPiece {
 std::vector<DmaPiece> ReadDescriptors(const DescriptorMemory& memory, uint32_t base, uint32_t first, uint32_t count);
 // Bytes of the chunk the descriptors cover.
 uint32_t ChunkBytes(const std::vector<DmaPiece>& pieces);
-// Moves descriptors [from, to) of a chunk from its source bytes; descriptors
-// that follow each other in the chunk and in memory move in one transfer.
-// Descriptors that reach beyond the source are skipped.
-void CopyDescriptors(const std::vector<DmaPiece>& pieces, size_t from, size_t to, const uint8_t* source,
-                     size_t sourceBytes);
+// Moves descriptors [from, to) of a chunk from its source bytes to the host
+// memory behind their bus addresses; descriptors that follow each other in
+// the chunk and on the bus move in one transfer. Descriptors that reach
+// beyond the source, or to bus addresses that map no host memory, are
+// skipped.
+void CopyDescriptors(const kernel::DmaSpace& dma, const std::vector<DmaPiece>& pieces, size_t from, size_t to,
+                     const uint8_t* source, size_t sourceBytes);
 
 }  // namespace sim

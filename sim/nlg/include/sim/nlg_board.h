@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/bus.h"
 #include "sim/direct_flash.h"
 #include "sim/dma_descriptors.h"
 
@@ -56,6 +57,11 @@ class NlgBoardSim {
   ~NlgBoardSim();
   NlgBoardSim(const NlgBoardSim&) = delete;
   NlgBoardSim& operator=(const NlgBoardSim&) = delete;
+
+  // Bus addresses of the host memory its DMA engines write into.
+  kernel::DmaSpace& Dma() { return dma_; }
+  // Stops the cameras and their engines for good.
+  void PowerOff();
 
   // Camera status register of a link.
   static constexpr uint32_t CameraStatusRegister(uint32_t master) { return 0x10000 * master + 0x10020; }
@@ -106,6 +112,7 @@ class NlgBoardSim {
   DirectFlash flash_;
   EventSink sink_;
   std::mutex sinkLock_;
+  kernel::DmaSpace dma_;
 };
 
 }  // namespace sim

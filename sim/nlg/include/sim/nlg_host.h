@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/nlg_board.h"
+#include "sim/host/simulation_file.h"
 #include "standin/pcie_standin.h"
 
 namespace sim {
@@ -29,6 +30,8 @@ class NlgBackend : public standin::PcieBoardBackend {
     board_->WriteRegister(bar, offset, value);
   }
   void SetEventSink(std::function<void(uint32_t, uint32_t)> sink) override { board_->SetEventSink(std::move(sink)); }
+  kernel::DmaSpace& Dma() override { return board_->Dma(); }
+  void PowerOff() override { board_->PowerOff(); }
   uint32_t PortCount() const override { return 4; }
 
  private:
@@ -55,5 +58,12 @@ class NlgBoardHost {
 // board configurations (masters, width, height, fps, firmware_word,
 // description, location, flash_file; "masterN.key" for one link only).
 std::vector<NlgBoardConfig> ParseNlgSimulation(const std::string& text);
+
+// One [nlg] section of a simulation file as a board configuration.
+NlgBoardConfig NlgConfigOf(const host::BoardSpec& section);
+// The device host's "nlg" boards: a board of a section on the bus, and the
+// stand-in driver that serves them.
+std::unique_ptr<kernel::BusDevice> MakeNlgBusBoard(const host::BoardSpec& section);
+kernel::NTSTATUS NlgStandinEntry(std::unique_ptr<kernel::Driver>* driver);
 
 }  // namespace sim
