@@ -45,6 +45,10 @@ void FileLock::SetName(const std::string& name) {
   std::lock_guard g(lock_);
   Release();
   auto slash = name.find_last_of("/\\");
+  // Without the runtime folder every TryLock would fail, and a wait for the
+  // lock would run into its time-out.
+  std::error_code ec;
+  std::filesystem::create_directories(RuntimeDirectory(), ec);
   path_ = RuntimeDirectory() + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
 }
 bool FileLock::TryLock() {

@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "cxp_env.h"
+#include "grabcore/cxp/cxp_internal.h"
 
 using namespace zun_cxp;
 using namespace cxptest;
@@ -170,4 +171,23 @@ TEST(CxpCapabilities, PredicatesAnswerFromTheModelCodes) {
     EXPECT_EQ(id.CxpPortCount(), r.ports);
     EXPECT_EQ(id.DdrSize(), r.ddr);
   }
+}
+
+// The set-up locks of both PCIe families live in the runtime folder: naming a
+// lock creates the folder, so a fresh folder does not fail every set-up.
+// (Each case runs in a process of its own; no board thread reads the
+// environment yet.)
+TEST(CxpFileLock, NamingALockCreatesTheRuntimeFolder) {
+  const std::string fresh = win32::RuntimeDirectory() + "/locks" + std::to_string(getpid());
+  std::filesystem::remove_all(fresh);
+  setenv("VORN_RUNTIME_DIR", fresh.c_str(), 1);
+  FileLock a, b;
+  a.SetName("Grabcore_CXP_SET_BUFFER_Index:0_Group:0");
+  b.SetName("Grabcore_CXP_SET_BUFFER_Index:0_Group:0");
+  EXPECT_TRUE(a.TryLock());
+  EXPECT_FALSE(b.TryLock());  // separate opens exclude each other
+  a.Release();
+  EXPECT_TRUE(b.TryLock());
+  b.Release();
+  std::filesystem::remove_all(fresh);
 }

@@ -93,10 +93,6 @@ int ZunBoardNLGPCIe::Open(int type, unsigned index, VORN_OPEN_INFO info) {
   } undo{this};
   setupEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (!setupEvent_) return VORN_STATUS_THREAD_FAILED;
-  // The cross-process lock lives in the runtime folder; without the folder
-  // every buffer set-up would wait for it in vain.
-  std::error_code ec;
-  std::filesystem::create_directories(RuntimeDirectory(), ec);
   setupMutex_.SetName("Grabcore_NLG_SET_BUFFER_Index:" + std::to_string(index) + "_Port:" + std::to_string(master));
   device_.NetworkRecord()[0] = info.words[0];
   device_.NetworkRecord()[1] = master;
