@@ -4,10 +4,8 @@
 // ratio to the 10 Gbit/s line rate of packets of that size.
 #include <benchmark/benchmark.h>
 
-#include "gvsp_frames.h"
-#include "ndis/adapter.h"
 #include "packetsieve/driver.h"
-#include "stream_client.h"
+#include "replay_stream.h"
 
 namespace {
 
@@ -22,29 +20,8 @@ void ReceivePath(benchmark::State& state) {
   const uint32_t payload = ipPacket - 36;
   PacketsieveDriverEntry();
   {
-    ndis::AdapterConfig config;
-    config.interfaceName = "bench0";
-    config.ifIndex = 900;
-    config.capture = false;
-    auto adapter = ndis::Adapter::Open(config, nullptr);
-    StreamClient client;
-    client.Open();
-    Endpoints ends;
-    RegistrationRecord r{};
-    r.hostIp = htonl(ends.hostIp);
-    r.cameraIp = htonl(ends.cameraIp);
-    r.hostPort = htons(ends.hostPort);
-    client.Register(r);
-    CapabilityRecord c{};
-    c.payloadPerPacket = payload;
-    c.maxPackets = kPacketsPerBlock;
-    c.blockSize = payload * kPacketsPerBlock;
-    c.notifyStepPackets = kPacketsPerBlock;
-    c.linesPerBlock = 1;
-    c.resendTimeoutMs = c.blockWaitTimeoutMs = 60000;
-    client.SetCapability(c);
-    client.AddBuffers(kBuffers);
-    client.Start();
+    ReplayStream stream("bench0", 900, payload, kPacketsPerBlock, kBuffers);
+    auto& [adapter, client, ends] = stream;
 
     // The replayed packets of one block; only the block id changes.
     std::vector<std::vector<uint8_t>> frames;

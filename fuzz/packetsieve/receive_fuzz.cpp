@@ -11,10 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "gvsp_frames.h"
-#include "ndis/adapter.h"
 #include "packetsieve/driver.h"
-#include "stream_client.h"
+#include "replay_stream.h"
 
 using namespace packetsieve;
 using namespace packetsieve::test;
@@ -22,34 +20,10 @@ using namespace packetsieve::test;
 namespace {
 constexpr uint32_t kBuffers = 4;
 
+// The driver is loaded before the stream is set up.
 struct Harness {
-  std::unique_ptr<ndis::Adapter> adapter;
-  StreamClient client;
-  Endpoints ends;
-  Harness() {
-    PacketsieveDriverEntry();
-    ndis::AdapterConfig config;
-    config.interfaceName = "fuzz0";
-    config.ifIndex = 901;
-    config.capture = false;
-    adapter = ndis::Adapter::Open(config, nullptr);
-    client.Open();
-    RegistrationRecord r{};
-    r.hostIp = htonl(ends.hostIp);
-    r.cameraIp = htonl(ends.cameraIp);
-    r.hostPort = htons(ends.hostPort);
-    client.Register(r);
-    CapabilityRecord c{};
-    c.payloadPerPacket = 1400;
-    c.maxPackets = 16;
-    c.blockSize = 1400 * 16;
-    c.notifyStepPackets = 16;
-    c.linesPerBlock = 1;
-    c.resendTimeoutMs = c.blockWaitTimeoutMs = 60000;
-    client.SetCapability(c);
-    client.AddBuffers(kBuffers);
-    client.Start();
-  }
+  bool loaded = (PacketsieveDriverEntry(), true);
+  ReplayStream stream{"fuzz0", 901, 1400, 16, kBuffers};
 };
 
 uint32_t Take(const uint8_t*& p, const uint8_t* end, size_t n) {
@@ -60,7 +34,8 @@ uint32_t Take(const uint8_t*& p, const uint8_t* end, size_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Harness h;
+  static Harness harness;
+  ReplayStream& h = harness.stream;
   if (!h.adapter) return 0;
   std::vector<std::vector<uint8_t>> frames;
   const uint8_t* p = data;

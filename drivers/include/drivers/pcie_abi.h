@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// Device interface classes the two drivers publish their boards under.
+inline constexpr const char* kCxpInterfaceGuid = "{A1975E38-AE24-490A-8D2D-09FD304493BD}";
+inline constexpr const char* kNlgInterfaceGuid = "{1745237B-E382-F23A-E061-400174D2A3C5}";
+
 enum : uint32_t {
   IOCTL_ZUNPCIE_READ_REGISTER = 0x220000,
   IOCTL_ZUNPCIE_WRITE_REGISTER = 0x220004,

@@ -14,12 +14,6 @@ namespace drivers {
 // {3EF5D95A-84C1-46A4-9C27-ECAA10F167F9}
 inline constexpr win32::GUID GUID_DEVINTERFACE_ZUNTARSEL = {
     0x3EF5D95A, 0x84C1, 0x46A4, {0x9C, 0x27, 0xEC, 0xAA, 0x10, 0xF1, 0x67, 0xF9}};
-// CoaXPress boards: {A1975E38-AE24-490A-8D2D-09FD304493BD}
-inline constexpr win32::GUID GUID_DEVINTERFACE_ZUNCXP = {
-    0xA1975E38, 0xAE24, 0x490A, {0x8D, 0x2D, 0x09, 0xFD, 0x30, 0x44, 0x93, 0xBD}};
-// 10-GigE Vision boards: {1745237B-E382-F23A-E061-400174D2A3C5}
-inline constexpr win32::GUID GUID_DEVINTERFACE_ZUNNLG = {
-    0x1745237B, 0xE382, 0xF23A, {0xE0, 0x61, 0x40, 0x01, 0x74, 0xD2, 0xA3, 0xC5}};
 
 // Channel names (reference strings) below the Camera Link interface path.
 inline constexpr const char* ZUN_CL_CONTROL_MANAGER = "\\cl_control_manager";

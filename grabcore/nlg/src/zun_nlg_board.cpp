@@ -41,7 +41,7 @@ void ZunNLGBoard::EnumerateOnce() {
   l.enumerated = true;
   l.names.clear();
   l.paths.clear();
-  zun_util::PCIeDev::EnumerateDevices(l.names, l.paths, zun_util::kNlgInterfaceGuid);
+  zun_util::PCIeDev::EnumerateDevices(l.names, l.paths, kNlgInterfaceGuid);
 }
 
 int ZunNLGBoard::GetBoardCount(uint32_t* count) {

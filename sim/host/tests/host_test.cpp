@@ -6,8 +6,6 @@
 #include "../../../drivers/tarseldrv/tests/tarsel_test_util.h"
 #include "drivers/pcie_abi.h"
 #include "sim/cl/board.h"
-#include "sim/cxp_host.h"
-#include "sim/nlg_host.h"
 #include "sim/host/device_host.h"
 
 using namespace tarseltest;
@@ -45,7 +43,7 @@ TEST(Simulation, DefaultFileHasBoardsOfThePcieFamilies) {
   struct Row {
     const char* kind;
     const char* guid;
-  } rows[] = {{"cxp", sim::kCxpInterfaceGuid}, {"nlg", sim::kNlgInterfaceGuid}};
+  } rows[] = {{"cxp", kCxpInterfaceGuid}, {"nlg", kNlgInterfaceGuid}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.kind);
     EXPECT_EQ(sim::host::DeviceHost::Instance().Boards(r.kind).size(), 1u);

@@ -42,7 +42,6 @@ struct DeviceContext {
   uint32_t channels = kPorts;
   uint32_t linkState = 0;
   DmaEnabler* dma = nullptr;
-  Interrupt* interrupt = nullptr;
 
   std::mutex lock;  // open channels, camera ids, buffer mapping
   std::set<std::pair<uint32_t, bool>> open;  // (port, control)
@@ -367,7 +366,7 @@ NTSTATUS DeviceAdd(Driver& driver, BusDevice& bus, const win32::GUID& guid) {
                        },
                        nullptr, nullptr, nullptr},
                       true);
-  dc.interrupt = &device->CreateInterrupt({Isr, Dpc, nullptr, nullptr});
+  device->CreateInterrupt({Isr, Dpc, nullptr, nullptr});
   dc.dma = &device->CreateDmaEnabler(0xFFFFFFFF, 8);
   return STATUS_SUCCESS;
 }
@@ -395,7 +394,7 @@ PcieStandinDriver::PcieStandinDriver(std::string classGuid, std::string tag) {
   DriverEntry("STANDIN\\" + tag, classGuid, &driver_);
 }
 
-PcieStandinDriver::~PcieStandinDriver() { driver_.reset(); }
+PcieStandinDriver::~PcieStandinDriver() = default;
 
 std::string PcieStandinDriver::AddBoard(std::shared_ptr<PcieBoardBackend> backend, std::string description,
                                         std::optional<std::string> location) {

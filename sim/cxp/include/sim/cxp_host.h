@@ -13,8 +13,6 @@
 
 namespace sim {
 
-inline constexpr const char* kCxpInterfaceGuid = "{A1975E38-AE24-490A-8D2D-09FD304493BD}";
-
 class CxpBackend : public standin::PcieBoardBackend {
  public:
   explicit CxpBackend(std::shared_ptr<CxpBoardSim> board) : board_(std::move(board)) {}

@@ -13,8 +13,6 @@
 
 namespace sim {
 
-inline constexpr const char* kNlgInterfaceGuid = "{1745237B-E382-F23A-E061-400174D2A3C5}";
-
 class NlgBackend : public standin::PcieBoardBackend {
  public:
   explicit NlgBackend(std::shared_ptr<NlgBoardSim> board) : board_(std::move(board)) {}

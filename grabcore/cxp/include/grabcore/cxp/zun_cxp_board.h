@@ -20,8 +20,6 @@
 
 namespace zun_cxp {
 
-inline constexpr const char* kCxpInterfaceGuid = "{A1975E38-AE24-490A-8D2D-09FD304493BD}";
-
 enum ZunCXPDeviceResult : int {
   kDevOk = 0,
   kDevInvalidArgument = 1,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/pcie_abi.h"
 #include "win32/file.h"
 
 namespace zun_util {
@@ -22,8 +23,6 @@ struct InterfaceEntry {
 bool EnumerateInterfaces(const std::string& classGuid, std::vector<InterfaceEntry>& out);
 // Restarts the device of interface `index` through the class installer.
 int RestartDevice(const std::string& classGuid, uint32_t index, bool* needReboot);
-
-inline constexpr const char* kNlgInterfaceGuid = "{1745237B-E382-F23A-E061-400174D2A3C5}";
 
 class PCIeDev {
  public:
