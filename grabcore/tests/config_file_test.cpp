@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,7 +36,9 @@ void WriteBytes(const std::string& path, const std::string& data) {
 
 // Runs the independent reader; key -> (value, carriage returns).
 std::multimap<std::string, std::pair<std::string, int>> ReadIndependently(const std::string& path) {
-  const std::string script = (fs::path(__FILE__).parent_path() / "trcf_reader.py").string();
+  // The source folder comes from the test environment: __FILE__ may be relative
+  // to the build folder when the compiler cache rewrites paths.
+  const std::string script = (fs::path(std::getenv("VORN_SOURCE_DIR")) / "grabcore/tests/trcf_reader.py").string();
   std::string cmd = "python3 '" + script + "' '" + path + "'";
   std::multimap<std::string, std::pair<std::string, int>> out;
   FILE* p = popen(cmd.c_str(), "r");
