@@ -193,21 +193,24 @@ int RawRead(ClpSerialInterface* port, QzCLCamera& c, uint8_t* buffer, size_t len
   std::memset(buffer, 0, length);
   auto start = Clock::now();
   std::string stored;
-  for (;;) {
-    if (stored.size() >= length) return 0;
+  int r = 0;
+  while (stored.size() < length) {
     uint8_t b = 0;
     uint32_t count = 1;
-    int r = port->Read(&b, &count, kPollMs);
-    if (r == kErrPortClosed) return r;
+    r = port->Read(&b, &count, kPollMs);
+    if (r == kErrPortClosed) break;
     if (count > 0 && b != 0) {
       buffer[stored.size()] = b;
       stored += static_cast<char>(b);
-      for (const auto& s : c.model.status)
-        if (stored.find(s.eof) != std::string::npos) return r;
+      if (ReplyComplete(stored, c.model.status)) break;
     } else if (ElapsedMs(start) > timeout_ms) {
-      return kErrTimeout;  // silence is not a completed read
+      // What arrived is the read; only a camera that sent nothing at all
+      // has timed out.
+      if (stored.empty()) return kErrTimeout;
+      break;
     }
   }
+  return r;
 }
 
 bool ReplyComplete(const std::string& reply, const std::vector<StatusEntry>& status) {
@@ -272,21 +275,19 @@ int ReadReplyUntilQuiet(ClpSerialInterface* port, const std::vector<StatusEntry>
   reply.clear();
   std::string chunk;
   int r = ReadReplyBlockWise(port, status, chunk, limit, timeout_ms);
-  bool cut = false;
   while (!chunk.empty()) {
     reply += chunk;
     if (reply.size() >= limit) {
       reply.resize(limit);
-      cut = true;
       break;
     }
     if (ReplyComplete(reply, status)) break;
     r = ReadReplyBlockWise(port, status, chunk, limit, timeout_ms);
   }
+  // The chunk readers' time-outs only end a window: whatever arrived, with or
+  // without an end marker, is judged by its status. A port that can no
+  // longer be read is reported as such.
   if (r == kErrPortClosed) return r;
-  // A silent camera, or one whose reply never reached an end marker, has
-  // timed out whatever a status pattern in the fragment would say.
-  if (reply.empty() || (!cut && !ReplyComplete(reply, status))) return kErrTimeout;
   return EvaluateStatus(reply, status);
 }
 

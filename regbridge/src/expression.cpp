@@ -1,102 +1,221 @@
 #include "expression.h"
 
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 #include <vector>
 
 namespace regbridge {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kEpsilon = 1e-10;  // tolerance of equal() and not_equal()
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool NameIs(std::string_view name, std::string_view word) {
+  if (name.size() != word.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (Lower(name[i]) != word[i]) return false;
+  return true;
+}
+
 bool Truth(double v) { return v != 0.0; }
 
-// Built-in functions: name, arity (-1: one or more), implementation.
+// Exact powers of ten 10^0 .. 10^308, as the decimal literals give them.
+double Pow10(int e) {
+  static const std::array<double, 309> table = [] {
+    std::array<double, 309> t{};
+    for (int i = 0; i < 309; ++i) t[i] = std::strtod(("1e" + std::to_string(i)).c_str(), nullptr);
+    return t;
+  }();
+  return table[e];
+}
+
+// Rounding half away from zero, through floor and ceil as the library does:
+// its results differ from std::round just below one half.
+double Round(double v) { return v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5); }
+double RoundN(double v, double digits) {
+  const int n = digits >= 16 ? 16 : digits >= 0 ? static_cast<int>(std::floor(digits)) : 0;
+  const double p = Pow10(n);
+  return v < 0 ? std::ceil(v * p - 0.5) / p : std::floor(v * p + 0.5) / p;
+}
+double Equal(double a, double b) {
+  return std::fabs(a - b) <= std::max(1.0, std::max(std::fabs(a), std::fabs(b))) * kEpsilon ? 1 : 0;
+}
+double Ncdf(double v) {
+  const double cnd = 0.5 * (1 + std::erf(std::fabs(v) / std::sqrt(2.0)));
+  return v < 0 ? 1 - cnd : cnd;
+}
+
+// Built-in functions: name, arity (-1: one or more), implementation. "if"
+// is not here: only the branch it chooses is evaluated.
+using Args = std::vector<double>;
 struct Function {
   std::string_view name;
   int arity;
-  double (*apply)(const std::vector<double>& a);
+  double (*apply)(const Args& a);
+};
+const Function kFunctions[] = {
+    {"abs", 1, [](const Args& a) { return std::fabs(a[0]); }},
+    {"ceil", 1, [](const Args& a) { return std::ceil(a[0]); }},
+    {"floor", 1, [](const Args& a) { return std::floor(a[0]); }},
+    {"round", 1, [](const Args& a) { return Round(a[0]); }},
+    {"trunc", 1, [](const Args& a) { return std::trunc(a[0]); }},
+    {"frac", 1, [](const Args& a) { return a[0] - std::trunc(a[0]); }},
+    {"sgn", 1, [](const Args& a) { return a[0] > 0 ? 1.0 : a[0] < 0 ? -1.0 : 0.0; }},
+    {"sqrt", 1, [](const Args& a) { return std::sqrt(a[0]); }},
+    {"exp", 1, [](const Args& a) { return std::exp(a[0]); }},
+    {"expm1", 1, [](const Args& a) { return std::expm1(a[0]); }},
+    {"log", 1, [](const Args& a) { return std::log(a[0]); }},
+    {"log10", 1, [](const Args& a) { return std::log10(a[0]); }},
+    {"log1p", 1, [](const Args& a) { return std::log1p(a[0]); }},
+    {"log2", 1, [](const Args& a) { return std::log2(a[0]); }},
+    {"sin", 1, [](const Args& a) { return std::sin(a[0]); }},
+    {"cos", 1, [](const Args& a) { return std::cos(a[0]); }},
+    {"tan", 1, [](const Args& a) { return std::tan(a[0]); }},
+    {"cot", 1, [](const Args& a) { return 1 / std::tan(a[0]); }},
+    {"sec", 1, [](const Args& a) { return 1 / std::cos(a[0]); }},
+    {"csc", 1, [](const Args& a) { return 1 / std::sin(a[0]); }},
+    {"asin", 1, [](const Args& a) { return std::asin(a[0]); }},
+    {"acos", 1, [](const Args& a) { return std::acos(a[0]); }},
+    {"atan", 1, [](const Args& a) { return std::atan(a[0]); }},
+    {"sinh", 1, [](const Args& a) { return std::sinh(a[0]); }},
+    {"cosh", 1, [](const Args& a) { return std::cosh(a[0]); }},
+    {"tanh", 1, [](const Args& a) { return std::tanh(a[0]); }},
+    {"asinh", 1, [](const Args& a) { return std::asinh(a[0]); }},
+    {"acosh", 1, [](const Args& a) { return std::acosh(a[0]); }},
+    {"atanh", 1, [](const Args& a) { return std::atanh(a[0]); }},
+    {"sinc", 1, [](const Args& a) {
+       return std::fabs(a[0]) >= std::numeric_limits<double>::epsilon() ? std::sin(a[0]) / a[0] : 1.0;
+     }},
+    {"deg2rad", 1, [](const Args& a) { return a[0] * (kPi / 180); }},
+    {"rad2deg", 1, [](const Args& a) { return a[0] * (180 / kPi); }},
+    {"deg2grad", 1, [](const Args& a) { return a[0] * (10.0 / 9.0); }},
+    {"grad2deg", 1, [](const Args& a) { return a[0] * (9.0 / 10.0); }},
+    {"erf", 1, [](const Args& a) { return std::erf(a[0]); }},
+    {"erfc", 1, [](const Args& a) { return std::erfc(a[0]); }},
+    {"ncdf", 1, [](const Args& a) { return Ncdf(a[0]); }},
+    {"not", 1, [](const Args& a) { return Truth(a[0]) ? 0.0 : 1.0; }},
+    {"pow", 2, [](const Args& a) { return std::pow(a[0], a[1]); }},
+    {"root", 2, [](const Args& a) { return std::pow(a[0], 1 / a[1]); }},
+    {"logn", 2, [](const Args& a) { return std::log(a[0]) / std::log(a[1]); }},
+    {"atan2", 2, [](const Args& a) { return std::atan2(a[0], a[1]); }},
+    {"hypot", 2, [](const Args& a) { return std::hypot(a[0], a[1]); }},
+    {"roundn", 2, [](const Args& a) { return RoundN(a[0], a[1]); }},
+    {"equal", 2, [](const Args& a) { return Equal(a[0], a[1]); }},
+    {"not_equal", 2, [](const Args& a) { return 1 - Equal(a[0], a[1]); }},
+    {"clamp", 3, [](const Args& a) { return a[1] < a[0] ? a[0] : a[1] > a[2] ? a[2] : a[1]; }},
+    // Pushes a value inside the range out to the nearer bound.
+    {"iclamp", 3, [](const Args& a) {
+       return a[1] <= a[0] || a[1] >= a[2] ? a[1] : a[1] - a[0] < a[2] - a[1] ? a[0] : a[2];
+     }},
+    {"inrange", 3, [](const Args& a) { return a[0] <= a[1] && a[1] <= a[2] ? 1.0 : 0.0; }},
+    {"min", -1, [](const Args& a) { double m = a[0]; for (double v : a) m = v < m ? v : m; return m; }},
+    {"max", -1, [](const Args& a) { double m = a[0]; for (double v : a) m = v > m ? v : m; return m; }},
+    {"sum", -1, [](const Args& a) { return std::accumulate(a.begin(), a.end(), 0.0); }},
+    {"avg", -1, [](const Args& a) { return std::accumulate(a.begin(), a.end(), 0.0) / double(a.size()); }},
+    {"mul", -1, [](const Args& a) { double m = 1; for (double v : a) m *= v; return m; }},
+    {"mand", -1, [](const Args& a) { for (double v : a) if (!Truth(v)) return 0.0; return 1.0; }},
+    {"mor", -1, [](const Args& a) { for (double v : a) if (Truth(v)) return 1.0; return 0.0; }},
 };
 
-const Function kFunctions[] = {
-    {"abs", 1, [](const auto& a) { return std::fabs(a[0]); }},
-    {"ceil", 1, [](const auto& a) { return std::ceil(a[0]); }},
-    {"floor", 1, [](const auto& a) { return std::floor(a[0]); }},
-    {"round", 1, [](const auto& a) { return std::round(a[0]); }},
-    {"trunc", 1, [](const auto& a) { return std::trunc(a[0]); }},
-    {"frac", 1, [](const auto& a) { return a[0] - std::trunc(a[0]); }},
-    {"sqrt", 1, [](const auto& a) { return std::sqrt(a[0]); }},
-    {"exp", 1, [](const auto& a) { return std::exp(a[0]); }},
-    {"log", 1, [](const auto& a) { return std::log(a[0]); }},
-    {"log10", 1, [](const auto& a) { return std::log10(a[0]); }},
-    {"log2", 1, [](const auto& a) { return std::log2(a[0]); }},
-    {"sgn", 1, [](const auto& a) { return double((a[0] > 0) - (a[0] < 0)); }},
-    {"sin", 1, [](const auto& a) { return std::sin(a[0]); }},
-    {"cos", 1, [](const auto& a) { return std::cos(a[0]); }},
-    {"tan", 1, [](const auto& a) { return std::tan(a[0]); }},
-    {"asin", 1, [](const auto& a) { return std::asin(a[0]); }},
-    {"acos", 1, [](const auto& a) { return std::acos(a[0]); }},
-    {"atan", 1, [](const auto& a) { return std::atan(a[0]); }},
-    {"not", 1, [](const auto& a) { return double(!Truth(a[0])); }},
-    {"pow", 2, [](const auto& a) { return std::pow(a[0], a[1]); }},
-    {"atan2", 2, [](const auto& a) { return std::atan2(a[0], a[1]); }},
-    {"hypot", 2, [](const auto& a) { return std::hypot(a[0], a[1]); }},
-    {"root", 2, [](const auto& a) { return std::pow(a[0], 1.0 / a[1]); }},
-    {"logn", 2, [](const auto& a) { return std::log(a[0]) / std::log(a[1]); }},
-    {"roundn", 2, [](const auto& a) {
-       double f = std::pow(10.0, std::trunc(a[1]));
-       return std::round(a[0] * f) / f;
-     }},
-    {"equal", 2, [](const auto& a) { return double(a[0] == a[1]); }},
-    {"nequal", 2, [](const auto& a) { return double(a[0] != a[1]); }},
-    {"clamp", 3, [](const auto& a) { return a[1] < a[0] ? a[0] : (a[1] > a[2] ? a[2] : a[1]); }},
-    {"inrange", 3, [](const auto& a) { return double(a[0] <= a[1] && a[1] <= a[2]); }},
-    {"if", 3, [](const auto& a) { return Truth(a[0]) ? a[1] : a[2]; }},
-    {"min", -1, [](const auto& a) { double m = a[0]; for (double v : a) m = v < m ? v : m; return m; }},
-    {"max", -1, [](const auto& a) { double m = a[0]; for (double v : a) m = v > m ? v : m; return m; }},
-    {"sum", -1, [](const auto& a) { return std::accumulate(a.begin(), a.end(), 0.0); }},
-    {"avg", -1, [](const auto& a) { return std::accumulate(a.begin(), a.end(), 0.0) / a.size(); }},
-    {"mul", -1, [](const auto& a) {
-       double m = 1;
-       for (double v : a) m *= v;
-       return m;
-     }},
+struct Constant {
+  std::string_view name;
+  double value;
 };
+const Constant kConstants[] = {
+    {"pi", kPi}, {"epsilon", kEpsilon}, {"inf", std::numeric_limits<double>::infinity()},
+    {"true", 1}, {"false", 0},
+};
+
+// Word operators are never operands, so they never start an implicit product.
+constexpr std::string_view kWordOperators[] = {"and", "nand", "or", "nor", "xor", "xnor"};
+
+const Function* FindFunction(std::string_view name) {
+  for (const auto& f : kFunctions)
+    if (NameIs(name, f.name)) return &f;
+  return nullptr;
+}
+bool IsWordOperator(std::string_view name) {
+  for (auto w : kWordOperators)
+    if (NameIs(name, w)) return true;
+  return false;
+}
 
 struct Failed {};
 
-// Recursive descent, lowest precedence first: ?:, or-family, and-family,
-// comparisons, + -, * / %, unary, ^ (right-associative).
+// Recursive descent, lowest precedence first: statements (;), assignments,
+// ?:, or-family, and-family, comparisons, + -, * / % and implicit products,
+// unary signs, ^ (right-associative). Values are computed while parsing; a
+// branch that is not taken is parsed with its assignments switched off.
 class Parser {
  public:
   Parser(std::string_view text, const Variables& vars) : s_(text), vars_(vars) {}
 
   double Run() {
-    double v = Ternary();
+    double v = Assignment();
+    while (Eat(";")) {
+      Skip();
+      if (pos_ == s_.size()) break;
+      v = Assignment();
+    }
     Skip();
     if (pos_ != s_.size()) throw Failed{};
     return v;
   }
 
  private:
+  // The kind of the last token read, which decides where a product is implied.
+  enum class Last { Other, Number, Name, Close };
+
+  // White space and comments: "//" and "#" to the end of the line, "/* */".
   void Skip() {
-    while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+    for (;;) {
+      while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+      std::string_view rest = s_.substr(pos_);
+      if (rest.starts_with("//") || rest.starts_with("#")) {
+        size_t end = s_.find('\n', pos_);
+        pos_ = end == std::string_view::npos ? s_.size() : end;
+      } else if (rest.starts_with("/*")) {
+        size_t end = s_.find("*/", pos_ + 2);
+        if (end == std::string_view::npos) throw Failed{};
+        pos_ = end + 2;
+      } else {
+        return;
+      }
+    }
   }
   bool Eat(std::string_view token) {
     Skip();
     if (s_.substr(pos_, token.size()) != token) return false;
     pos_ += token.size();
+    last_ = token == ")" ? Last::Close : Last::Other;
     return true;
   }
-  // A word operator must not be the start of a longer name.
-  bool EatWord(std::string_view word) {
+  void Expect(std::string_view token) {
+    if (!Eat(token)) throw Failed{};
+  }
+  // The name at the current position, without taking it.
+  std::string_view PeekName() {
     Skip();
-    if (s_.substr(pos_, word.size()) != word) return false;
-    size_t end = pos_ + word.size();
-    if (end < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[end])) || s_[end] == '_'))
-      return false;
-    pos_ = end;
+    size_t end = pos_;
+    if (end < s_.size() && IsNameStart(s_[end]))
+      while (end < s_.size() && IsNameChar(s_[end])) ++end;
+    return s_.substr(pos_, end - pos_);
+  }
+  bool EatWord(std::string_view word) {
+    std::string_view name = PeekName();
+    if (!NameIs(name, word)) return false;
+    pos_ += name.size();
+    last_ = Last::Other;
     return true;
   }
 
@@ -107,44 +226,88 @@ class Parser {
     ~Depth() { --d_; }
     int& d_;
   };
+  // Parses with assignments switched off when the value is not used.
+  template <class F>
+  double Unused(bool unused, F&& parse) {
+    skip_ += unused;
+    double v = parse();
+    skip_ -= unused;
+    return v;
+  }
 
-  double Ternary() {
+  double Assignment() {
     Depth guard(depth_);
+    const size_t start = pos_;
+    const Last last = last_;
+    std::string_view name = PeekName();
+    if (!name.empty()) {
+      auto var = vars_.find(name);
+      pos_ += name.size();
+      Skip();
+      static constexpr std::string_view kOps[] = {":=", "+=", "-=", "*=", "/=", "%="};
+      for (std::string_view op : kOps) {
+        if (var == vars_.end() || s_.substr(pos_, 2) != op) continue;
+        pos_ += 2;
+        const double r = Assignment();
+        const double old = var->second;
+        const double v = op[0] == ':' ? r
+                         : op[0] == '+' ? old + r
+                         : op[0] == '-' ? old - r
+                         : op[0] == '*' ? old * r
+                         : op[0] == '/' ? old / r
+                                        : std::fmod(old, r);
+        if (!skip_) var->second = v;
+        return v;
+      }
+      pos_ = start;
+      last_ = last;
+    }
+    return Ternary();
+  }
+  double Ternary() {
     double c = Or();
     if (!Eat("?")) return c;
-    double a = Ternary();
-    if (!Eat(":")) throw Failed{};
-    double b = Ternary();
-    return Truth(c) ? a : b;
+    const bool taken = Truth(c);
+    double a = Unused(!taken, [&] { return Assignment(); });
+    Expect(":");
+    double b = Unused(taken, [&] { return Assignment(); });
+    return taken ? a : b;
   }
-  // The right operand is always parsed: logical operators here do not skip text.
   double Or() {
     double v = And();
     for (;;) {
+      if (Eat("|")) {  // short-circuit
+        const bool a = Truth(v);
+        const bool b = Truth(Unused(a, [&] { return And(); }));
+        v = a || b;
+        continue;
+      }
       enum { kOr, kNor, kXor, kXnor } op;
-      if (Eat("||") || EatWord("or") || Eat("|")) op = kOr;
+      if (EatWord("or")) op = kOr;
       else if (EatWord("nor")) op = kNor;
       else if (EatWord("xor")) op = kXor;
       else if (EatWord("xnor")) op = kXnor;
       else return v;
-      bool a = Truth(v), b = Truth(And());
+      const bool a = Truth(v), b = Truth(And());
       v = op == kOr ? (a || b) : op == kNor ? !(a || b) : op == kXor ? a != b : a == b;
     }
   }
   double And() {
     double v = Compare();
     for (;;) {
+      if (Eat("&")) {  // short-circuit
+        const bool a = Truth(v);
+        const bool b = Truth(Unused(!a, [&] { return Compare(); }));
+        v = a && b;
+        continue;
+      }
       bool nand;
-      if (Eat("&&") || EatWord("and") || Eat("&")) nand = false;
+      if (EatWord("and")) nand = false;
       else if (EatWord("nand")) nand = true;
       else return v;
-      bool a = Truth(v), b = Truth(Compare());
+      const bool a = Truth(v), b = Truth(Compare());
       v = nand ? !(a && b) : (a && b);
     }
-  }
-  bool Peek(char c) {
-    Skip();
-    return pos_ < s_.size() && s_[pos_] == c;
   }
   double Compare() {
     double v = Additive();
@@ -172,7 +335,25 @@ class Parser {
       if (Eat("*")) v *= Unary();
       else if (Eat("/")) v /= Unary();
       else if (Eat("%")) v = std::fmod(v, Unary());
+      else if (ImpliedProduct()) v *= Unary();
       else return v;
+    }
+  }
+  // A number before a name or a bracket, a closing bracket before a number,
+  // name or bracket, and a variable before a bracket or a number multiply:
+  // 2A, 2(3), (A)(B), A(B).
+  bool ImpliedProduct() {
+    Skip();
+    if (pos_ >= s_.size()) return false;
+    const char c = s_[pos_];
+    const bool number = IsDigit(c) || (c == '.' && pos_ + 1 < s_.size() && IsDigit(s_[pos_ + 1]));
+    const bool open = c == '(';
+    const bool name = IsNameStart(c) && !IsWordOperator(PeekName());
+    switch (last_) {
+      case Last::Number: return name || open;
+      case Last::Close: return number || name || open;
+      case Last::Name: return number || open;
+      default: return false;
     }
   }
   double Unary() {
@@ -189,76 +370,111 @@ class Parser {
   double Primary() {
     Skip();
     if (pos_ >= s_.size()) throw Failed{};
-    char c = s_[pos_];
+    const char c = s_[pos_];
     if (c == '(') {
-      ++pos_;
-      double v = Ternary();
-      if (!Eat(")")) throw Failed{};
+      Eat("(");
+      double v = Assignment();
+      Expect(")");
       return v;
     }
-    if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') return Number();
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-      size_t start = pos_;
-      while (pos_ < s_.size() &&
-             (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
-        ++pos_;
-      std::string_view name = s_.substr(start, pos_ - start);
-      if (Peek('(')) return Call(name);
-      if (name == "true") return 1;
-      if (name == "false") return 0;
-      auto it = vars_.find(name);
-      if (it == vars_.end()) throw Failed{};
-      return it->second;
+    if (IsDigit(c) || c == '.') return Number();
+    std::string_view name = PeekName();
+    if (name.empty()) throw Failed{};
+    pos_ += name.size();
+    last_ = Last::Name;
+    if (const Function* f = FindFunction(name); f || NameIs(name, "if")) {
+      Skip();
+      if (pos_ >= s_.size() || s_[pos_] != '(') throw Failed{};
+      return f ? Call(*f) : If();
     }
+    if (auto var = vars_.find(name); var != vars_.end()) return var->second;
+    for (const auto& k : kConstants)
+      if (NameIs(name, k.name)) return k.value;
     throw Failed{};
   }
-  double Number() {
-    std::string digits;
-    size_t p = pos_;
-    auto digit_run = [&] {
-      while (p < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p]))) digits += s_[p++];
-    };
-    digit_run();
-    if (p < s_.size() && s_[p] == '.') {
-      digits += s_[p++];
-      digit_run();
-    }
-    if (digits == ".") throw Failed{};
-    if (p < s_.size() && (s_[p] == 'e' || s_[p] == 'E')) {
-      size_t q = p + 1;
-      if (q < s_.size() && (s_[q] == '+' || s_[q] == '-')) ++q;
-      if (q < s_.size() && std::isdigit(static_cast<unsigned char>(s_[q]))) {
-        digits += s_.substr(p, q - p);
-        p = q;
-        digit_run();
-      }
-    }
-    pos_ = p;
-    return std::strtod(digits.c_str(), nullptr);
-  }
-  double Call(std::string_view name) {
-    const Function* f = nullptr;
-    for (const auto& candidate : kFunctions)
-      if (candidate.name == name) f = &candidate;
-    if (!f) throw Failed{};
-    Eat("(");
-    std::vector<double> args;
-    if (!Peek(')')) {
-      do args.push_back(Ternary());
+  double Call(const Function& f) {
+    Expect("(");
+    Args args;
+    Skip();
+    if (s_.substr(pos_, 1) != ")") {
+      do args.push_back(Assignment());
       while (Eat(","));
     }
-    if (!Eat(")")) throw Failed{};
-    if (f->arity >= 0 ? int(args.size()) != f->arity : args.empty()) throw Failed{};
-    return f->apply(args);
+    Expect(")");
+    if (f.arity >= 0 ? int(args.size()) != f.arity : args.empty()) throw Failed{};
+    return f.apply(args);
+  }
+  double If() {
+    Expect("(");
+    const bool taken = Truth(Assignment());
+    Expect(",");
+    double a = Unused(!taken, [&] { return Assignment(); });
+    Expect(",");
+    double b = Unused(taken, [&] { return Assignment(); });
+    Expect(")");
+    return taken ? a : b;
+  }
+
+  // A number as the formula library reads it: digits with at most one point,
+  // then an exponent whose letter must be followed by a sign or a digit. The
+  // value is built as that library builds it (integer digits, then the
+  // fraction's digits divided by their power of ten, then the exponent), so
+  // that results which round the last digit, as roundn(2.555, 2) does, agree.
+  double Number() {
+    double value = 0;
+    size_t p = pos_;
+    auto digits = [&](double& into) {
+      size_t n = 0;
+      for (; p < s_.size() && IsDigit(s_[p]); ++p, ++n) into = into * 10 + (s_[p] - '0');
+      return n;
+    };
+    const size_t whole = digits(value);
+    size_t fraction = 0;
+    if (p < s_.size() && s_[p] == '.') {
+      ++p;
+      double f = 0;
+      fraction = digits(f);
+      if (fraction > 307) throw Failed{};
+      if (fraction) value += f / Pow10(static_cast<int>(fraction));
+    }
+    if (whole + fraction == 0) throw Failed{};
+    if (p < s_.size() && Lower(s_[p]) == 'e') {
+      ++p;
+      const bool negative = p < s_.size() && s_[p] == '-';
+      if (p < s_.size() && (s_[p] == '-' || s_[p] == '+')) ++p;
+      int exponent = 0;
+      size_t n = 0;
+      for (; p < s_.size() && IsDigit(s_[p]); ++p, ++n) {
+        exponent = exponent * 10 + (s_[p] - '0');
+        if (exponent > 308) throw Failed{};
+      }
+      if (n == 0) throw Failed{};
+      if (exponent) value = negative ? value / Pow10(exponent) : value * Pow10(exponent);
+    }
+    if (p < s_.size() && s_[p] == '.') throw Failed{};  // a second point
+    pos_ = p;
+    last_ = Last::Number;
+    return value;
   }
 
   std::string_view s_;
-  const Variables& vars_;
+  Variables vars_;  // the evaluation's own copy: assignments stay here
   size_t pos_ = 0;
   int depth_ = 0;
+  int skip_ = 0;
+  Last last_ = Last::Other;
 };
 
 }  // namespace
+
+bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const char x = Lower(a[i]), y = Lower(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
 
 std::optional<double> Evaluate(std::string_view text, const Variables& variables) {
   if (text.size() > 4096) return std::nullopt;  // bounds the recursion depth too

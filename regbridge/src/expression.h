@@ -1,6 +1,8 @@
-// Evaluator of description-file formulas: arithmetic over doubles with the
-// operators and built-in functions the formulas use. Variables are bound as
-// values by name; the formula text is never rewritten.
+// Evaluator of description-file formulas: the expression language of the
+// formula library the description files are written for (operators, word
+// operators, built-in functions and constants, implicit multiplication,
+// assignments), over doubles. Names are case-insensitive. Variables are bound
+// as values by name; the formula text is never rewritten.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +13,16 @@
 
 namespace regbridge {
 
-using Variables = std::map<std::string, double, std::less<>>;
+// Orders names without regard to letter case, as the formulas treat them.
+struct NoCaseLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+using Variables = std::map<std::string, double, NoCaseLess>;
 
 // The formula's value; nullopt when the text does not compile (syntax, an
 // unknown name or function, wrong argument count) or the result is not finite.
+// Assignments change only the evaluation's own copy of the variables.
 std::optional<double> Evaluate(std::string_view text, const Variables& variables = {});
 
 // A formula value truncated to an integer, saturating at the int64 range.

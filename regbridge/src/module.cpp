@@ -6,6 +6,8 @@
 #include "description.h"
 #include "engine.h"
 #include "patterns.h"
+#include "win32/registry.h"
+#include "win32/system.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace regbridge {
@@ -21,9 +24,9 @@ namespace {
 constexpr uint32_t kCallbackTag = 0xEB6E1CA9;
 constexpr const char* kVersion = "1.0.6";
 constexpr const char* kSource = "CLProtocol";
-// The module's own file below "<root>/CLProtocol/x64/" (the platform's name
-// of the library; the check path tells that the folder belongs to it).
-constexpr const char* kModuleFile = "libRegbridge.so";
+// The machine environment, where "VORNC_GENICAM_ROOT" names the GenICam root.
+constexpr const char* kEnvironmentKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr const char* kRootVariable = "VORNC_GENICAM_ROOT";
 constexpr uint32_t kProbeOrder[] = {64, 1, 16, 2, 4, 8, 32};
 
 struct CallbackBlock {
@@ -36,7 +39,6 @@ static_assert(offsetof(CallbackBlock, callback) == 8);
 
 struct Module {
   CallbackBlock block{};
-  ClpLogCallback init_callback = nullptr;  // the callback the host registered
   uint32_t level = 0;
   std::string folder;
   std::vector<std::string> files;
@@ -103,17 +105,31 @@ std::shared_ptr<QzCLCamera> FindDeviceById(uint32_t cookie) {
   return nullptr;
 }
 
+// The GenICam root as the machine environment holds it in the registry. A
+// process environment variable stands in only where the registry has no value.
+std::optional<std::string> GenICamRoot() {
+  char value[win32::MAX_PATH] = {};
+  win32::DWORD size = sizeof value;
+  win32::LSTATUS r = win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, kEnvironmentKey, kRootVariable,
+                                         win32::RRF_RT_REG_SZ, nullptr, value, &size);
+  if (r == win32::ERROR_SUCCESS) return std::string(value);
+  if (r != win32::ERROR_FILE_NOT_FOUND) return std::nullopt;  // too long for a path, or unreadable
+  const char* process = std::getenv(kRootVariable);
+  if (!process) return std::nullopt;
+  return std::string(process);
+}
+
 int GetCLProtocolPath() {
   Module& m = M();
   m.folder.clear();
-  const char* root = std::getenv("VORNC_GENICAM_ROOT");
-  if (!root || !*root) return kErrFolderNotFound;
-  std::string folder = std::string(root) + "/CLProtocol";
-  std::string check = folder + "/x64/" + kModuleFile;
+  std::optional<std::string> root = GenICamRoot();
+  if (!root || root->empty()) return kErrFolderNotFound;
+  const std::string folder = *root + "\\CLProtocol";
+  const std::string check = win32::HostLibraryName(folder + "\\x64\\Regbridge.dll");
   if (check.size() > 4095) return kErrFolderNotFound;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(check, ec)) return kErrFolderNotFound;
-  m.folder = folder;
+  m.folder = win32::HostPath(folder);
   return 0;
 }
 
@@ -242,7 +258,6 @@ CLP_EXPORT int32_t CLP_CALL clpInitLib(ClpLogCallback callback, uint32_t level) 
   Module& m = M();
   m.cameras.clear();
   m.block = {kCallbackTag, 0, callback};
-  m.init_callback = callback;
   m.level = level;
   CLP_LOG(600, "clpInitLib => GetCurrentLibVersion: (%s)", kVersion);
   if (int r = GetCLProtocolPath()) {
@@ -272,7 +287,6 @@ CLP_EXPORT int32_t CLP_CALL clpCloseLib() {
   m.cameras.clear();
   CLP_LOG(600, "clpCloseLib => ReleaseClp(%s)(%s)[%d]", "void", "void", 0);
   m.block.callback = nullptr;
-  m.init_callback = nullptr;
   m.level = 800;
   return 0;
 }
@@ -304,11 +318,9 @@ CLP_EXPORT int32_t CLP_CALL clpGetXMLIDs(ClpSerialInterface*, uint32_t cookie, c
   return NormalizeClpError(CopyIdentifier(c->xml_path, buffer, size));
 }
 
-// The host reads the description through its XML ID; there is no text to
-// hand out here, which is an error rather than an empty success.
+// The host reads the description through its XML ID: nothing is written here.
 CLP_EXPORT int32_t CLP_CALL clpGetXMLDescription(ClpSerialInterface*, uint32_t cookie, char*, uint32_t*, uint32_t) {
-  if (!FindDeviceById(cookie)) return 1;
-  return NormalizeClpError(kErrUnknown);
+  return FindDeviceById(cookie) ? 0 : 1;
 }
 
 CLP_EXPORT int32_t CLP_CALL clpContinueWriteRegister(ClpSerialInterface*, uint32_t cookie, uint8_t, uint32_t) {
@@ -419,17 +431,11 @@ CLP_EXPORT int32_t CLP_CALL clpSetParam(ClpSerialInterface* port, int32_t id, ui
       if (size != sizeof m.level) return NormalizeClpError(kErrBufferTooSmall);
       std::memcpy(&m.level, value, sizeof m.level);
       return 0;
-    case 2: {
+    case 2:
+      // The host replaces the whole block: tag and logging callback.
       if (size != sizeof m.block) return NormalizeClpError(kErrBufferTooSmall);
-      CallbackBlock block;
-      std::memcpy(&block, value, sizeof block);
-      // The module calls only what the host registered: the block may switch
-      // logging off (null) or back on, never install a new address.
-      if (block.tag != kCallbackTag || (block.callback && block.callback != m.init_callback))
-        return NormalizeClpError(kErrCannotSet);
-      m.block = block;
+      std::memcpy(&m.block, value, sizeof m.block);
       return 0;
-    }
     default:
       return NormalizeClpError(kErrUnknown);
   }
@@ -449,8 +455,7 @@ CLP_EXPORT int32_t CLP_CALL clpGetUpdateAccessMode(uint32_t cookie, int64_t addr
   return 0;
 }
 
-// No camera of this module raises events: there is no data to hand out.
+// No camera of this module raises events: nothing is written.
 CLP_EXPORT int32_t CLP_CALL clpGetEventData(ClpSerialInterface*, uint32_t cookie, char*, uint32_t*, uint32_t) {
-  if (!FindDeviceById(cookie)) return 1;
-  return NormalizeClpError(kErrUnknown);
+  return FindDeviceById(cookie) ? 0 : 1;
 }

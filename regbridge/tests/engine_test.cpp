@@ -1,53 +1,16 @@
 // The engine and the register cache against a scripted port.
 #include "camera.h"
 #include "engine.h"
+#include "scripted_port.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 
 namespace regbridge {
 namespace {
 
 using namespace std::string_literals;
-
-class ScriptedPort : public ClpSerialInterface {
- public:
-  int32_t Read(uint8_t* buffer, uint32_t* count, uint32_t) override {
-    uint32_t n = 0;
-    while (n < *count && !input.empty()) {
-      buffer[n++] = static_cast<uint8_t>(input.front());
-      input.pop_front();
-    }
-    *count = n;
-    return closed && n == 0 ? -10006 : 0;
-  }
-  int32_t Write(const uint8_t* buffer, uint32_t* count, uint32_t) override {
-    written.emplace_back(reinterpret_cast<const char*>(buffer), *count);
-    if (!replies.empty()) {
-      input.insert(input.end(), replies.front().begin(), replies.front().end());
-      replies.pop_front();
-    }
-    return 0;
-  }
-  int32_t GetSupportedBaudRates(uint32_t* flags) override {
-    *flags = supported;
-    return 0;
-  }
-  int32_t SetBaudRate(uint32_t flag) override {
-    flags.push_back(flag);
-    return 0;
-  }
-  void Feed(const std::string& s) { input.insert(input.end(), s.begin(), s.end()); }
-
-  std::deque<char> input;
-  std::deque<std::string> replies;  // one per write
-  std::vector<std::string> written;
-  std::vector<uint32_t> flags;
-  uint32_t supported = 0x7F;
-  bool closed = false;
-};
 
 const char* kDescription = R"(<?xml version="1.0"?>
 <D>
@@ -123,11 +86,14 @@ TEST_F(EngineTest, DescriptionRecordsFollowTheFile) {
   EXPECT_EQ(ParseHexNumber("0x10"), 16u);
 }
 
-TEST_F(EngineTest, ReplyReadersJudgeSilenceAndFragmentsAsTimeOuts) {
+// The command readers time out without an end marker; the reader that reads
+// until the line is quiet judges whatever arrived by its status.
+TEST_F(EngineTest, ReplyReadersJudgeTheirReplies) {
   struct Case { std::string input; size_t limit; int until_quiet; int byte_wise; const char* reply; };
   const Case cases[] = {
-      {""s, 64, -10004, -10004, ""},
-      {"tprd=1"s, 64, -10004, -10004, "tprd=1"},         // no end marker arrived
+      {""s, 64, -20108, -10004, ""},
+      {"tprd=1"s, 64, -20108, -10004, "tprd=1"},         // no end marker arrived
+      {"x\r>140"s, 64, 17, 17, "x\r>140"},         // StatusId 11 is hexadecimal
       {"v=1\r>Ok\rtail"s, 64, 0, 0, "v=1\r>Ok"},
       {"x\r>131\r"s, 64, -20108, -20108, "x\r>131"},
       {"abcdefghij"s, 4, -20108, -10001, "abcd"},        // cut at the read length
@@ -142,8 +108,13 @@ TEST_F(EngineTest, ReplyReadersJudgeSilenceAndFragmentsAsTimeOuts) {
     EXPECT_EQ(ReadReplyByteWise(&port, camera.model.status, reply, c.limit, 5), c.byte_wise) << c.input;
     EXPECT_EQ(reply, c.reply) << c.input;
   }
-  port.closed = true;
+  // A status list whose first entry has an empty pattern gives its status to
+  // every reply, silence included.
+  std::vector<StatusEntry> any{{"Any", "", "", 17}};
   std::string reply;
+  port.input.clear();
+  EXPECT_EQ(ReadReplyUntilQuiet(&port, any, reply, 64, 5), 17);
+  port.closed = true;
   EXPECT_EQ(ReadReplyUntilQuiet(&port, camera.model.status, reply, 64, 5), -10006);
   EXPECT_EQ(CheckAlive(&port, camera, 5), -10006);
 }
@@ -218,13 +189,22 @@ TEST_F(EngineTest, ValueTablesAndBaudFlags) {
   EXPECT_EQ(port.flags.back(), 16u);
 }
 
-TEST_F(EngineTest, RawReadStopsAtTheEndMarkerAndTimesOutOnSilence) {
+TEST_F(EngineTest, RawReadAnswersItsLastReadAndTimesOutOnSilence) {
   uint8_t buffer[10];
   port.Feed("ab\0c>Okzz"s);
   EXPECT_EQ(Read(0, buffer, sizeof buffer), 0);
   EXPECT_STREQ(reinterpret_cast<char*>(buffer), "abc>Ok");  // zero bytes skipped, stop at the marker
   port.input.clear();
+  port.Feed("abc"s);  // bytes, then the time-out: the read is what came
+  EXPECT_EQ(Read(0, buffer, sizeof buffer), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(buffer), "abc");
+  port.Feed("0123456789xyz"s);
+  EXPECT_EQ(Read(0, buffer, 4), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "0123");
+  port.input.clear();
   EXPECT_EQ(Read(0, buffer, sizeof buffer), -10004);
+  port.closed = true;
+  EXPECT_EQ(Read(0, buffer, sizeof buffer), -10006);
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace regbridge {
 namespace {
@@ -17,14 +22,21 @@ TEST(Expression, ComputesTheFormulaOperatorSet) {
       {"1=1", 1},           {"1==2", 0},           {"1<>2", 1},          {"2!=2", 0},
       {"1<2", 1},           {"2<=2", 1},           {"3>4", 0},           {"4>=4", 1},
       {"1 and 0", 0},       {"1 or 0", 1},         {"1 xor 1", 0},       {"0 nor 0", 1},
-      {"1 nand 1", 0},      {"1&1", 1},            {"0|1", 1},           {"1&&0", 0},
-      {"0||0", 0},          {"not(0)", 1},         {"A=3 ? 10 : 20", 10}, {"A>3 ? 10 : 0 ? 1 : 2", 2},
+      {"1 nand 1", 0},      {"1&1", 1},            {"0|1", 1},
+      {"not(0)", 1},         {"A=3 ? 10 : 20", 10}, {"A>3 ? 10 : 0 ? 1 : 2", 2},
       {"if(A=3,4,5)", 4},   {"abs(-2.5)", 2.5},    {"min(4,2,8)", 2},    {"max(4,2,8)", 8},
       {"floor(2.7)", 2},    {"ceil(2.1)", 3},      {"round(2.5)", 3},    {"trunc(-2.7)", -2},
       {"sqrt(16)", 4},      {"pow(2,10)", 1024},   {"clamp(0,5,3)", 3},  {"log10(1000)", 3},
       {"sgn(-4)", -1},      {"frac(2.25)", 0.25},  {"roundn(1.2345,2)", 1.23}, {"avg(1,2,3)", 2},
       {"AB/A", 10.0 / 3},   {"x_1*4", 2},          {"1e3+1", 1001},      {".5*4", 2},
       {"true+true", 2},     {"A = 3 and AB <> 3", 1},
+      // Names and keywords in any letter case, implied products, comments.
+      {"a + Ab", 13},       {"MAX(1, a) OR 0", 1}, {"A(AB)", 30},        {"2(A)A", 18},
+      {"1/2A", 1.5},        {"2A^2", 18},          {"(A)2", 6},          {"A 2", 6},
+      {"A /* x */ + 1 # y", 4},
+      // Assignments, statements, and branches that are not taken.
+      {"A := 5; A * 2", 10}, {"A *= 2;", 6},       {"if(1, A := 5, A := 7) + A", 10},
+      {"A > 5 ? AB := 0 : AB", 10}, {"(A < 0) & (A := 9) | A", 1},
   };
   for (const auto& c : cases) {
     auto v = Evaluate(c.text, vars);
@@ -37,7 +49,9 @@ TEST(Expression, RefusesWhatDoesNotCompileOrIsNotFinite) {
   const Variables vars{{"A", 1}};
   const char* bad[] = {"",        "1+",       "(1",        "1)",      "B+1",     "frob(1)",
                        "min()",   "pow(1)",   "1 ? 2",     "A A",     "1/0",     "sqrt(-1)",
-                       "1..2",    "#",        "A=\"1\"",   "andx",    "1 andx 1", "log(0)"};
+                       "1..2",    "#",        "A=\"1\"",   "andx",    "1 andx 1", "log(0)",
+                       "1&&0",    "0||1",     "!A",        "2E",      "1e",      "2 3",
+                       "B := 1",  "pi := 1",  "nequal(1, 2)", "1 <=> 2", "/* 1",  "sin 1"};
   for (const char* text : bad) EXPECT_FALSE(Evaluate(text, vars).has_value()) << text;
   std::string deep(5000, '(');
   EXPECT_FALSE(Evaluate(deep).has_value());
@@ -55,6 +69,45 @@ TEST(Expression, TruncationSaturatesInsteadOfOverflowing) {
   EXPECT_EQ(TruncateToInt64(-2.9), -2);
   EXPECT_EQ(TruncateToInt64(1e300), INT64_MAX);
   EXPECT_EQ(TruncateToInt64(-1e300), INT64_MIN);
+}
+
+// The peer's answers: every row of the table that the formula library named
+// by the description files computed itself, with its variables bound.
+std::filesystem::path PeerTable() {
+  const char* shared = std::getenv("VORN_SHARED_DIR");
+  std::filesystem::path dir = shared ? std::filesystem::path(shared)
+                                     : std::filesystem::path(std::getenv("VORN_SOURCE_DIR")) / ".." / "shared";
+  return dir / "data" / "formulas" / "exprtk_results.tsv";
+}
+
+TEST(Expression, AgreesWithThePeerTable) {
+  const std::filesystem::path table = PeerTable();
+  std::ifstream in(table);
+  if (!in) GTEST_SKIP() << "no peer table at " << table << " (set VORN_SHARED_DIR to the shared folder)";
+  const Variables vars{{"A", 3}, {"B", 0.5}, {"E", 2500}, {"S", 2}, {"X", 7}};
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    ++rows;
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const std::string want = line.substr(0, tab), text = line.substr(tab + 1);
+    const std::optional<double> got = Evaluate(text, vars);
+    char* end = nullptr;
+    const double value = std::strtod(want.c_str(), &end);
+    if (want == "error" || !std::isfinite(value)) {
+      // Refused, or not finite: the module's formula value is 0 either way.
+      EXPECT_FALSE(got.has_value()) << text << " gave " << got.value_or(0) << ", the peer " << want;
+    } else {
+      if (!got) {
+        ADD_FAILURE() << text << " refused, the peer gives " << want;
+        continue;
+      }
+      EXPECT_LE(std::fabs(*got - value), 1e-9 * std::fabs(value)) << text << " gave " << *got << ", the peer " << want;
+    }
+  }
+  EXPECT_GT(rows, 0) << table;
 }
 
 }  // namespace

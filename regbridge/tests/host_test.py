@@ -347,8 +347,6 @@ class Host(unittest.TestCase):
             self.assertEqual(lib.clpGetParam(None, 2, cookie, block, 16, 0), 0)
             tag, reserved, address = struct.unpack("<IIQ", bytes(block))
             self.assertEqual((tag, reserved, address), (0xEB6E1CA9, 0, C.cast(self.callback, C.c_void_p).value))
-            forged = (C.c_uint8 * 16)(*struct.pack("<IIQ", 0xEB6E1CA9, 0, 0x1234))
-            self.assertEqual(lib.clpSetParam(None, 2, cookie, forged, 16, 0), 27)
             off = (C.c_uint8 * 16)(*struct.pack("<IIQ", 0xEB6E1CA9, 0, 0))
             self.assertEqual(lib.clpSetParam(None, 2, cookie, off, 16, 0), 0)
             self.messages.clear()

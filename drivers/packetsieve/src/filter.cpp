@@ -364,6 +364,10 @@ NTSTATUS DispatchDeviceControl(DEVICE_OBJECT*, IRP* irp) {
         status = STATUS_INVALID_PARAMETER;
         break;
       }
+      if (!FromOwner(s)) {
+        status = STATUS_ACCESS_DENIED;
+        break;
+      }
       // Both complete the request themselves or leave it pending.
       return code == IOCTL_PACKETSIEVE_ALLOCATE_USER_BUFFER ? AllocateUserBuffer(s, irp)
                                                              : AllocateStatusBuffer(s, irp);

@@ -73,14 +73,17 @@ struct StatusBuffer {
   uint8_t* address = nullptr;
 };
 
-// A resend request built under the manager lock and sent after it.
+// A resend request built under the manager lock and sent after it, on the
+// module that delivered the stream's packets.
 struct ResendPacket {
-  uint8_t bytes[62];
+  NET_BUFFER_LIST* list;
+  FilterModule* module;
 };
 
 struct StreamManager {
   StreamManager* next = nullptr;
   FILE_OBJECT* file = nullptr;
+  HANDLE owner = nullptr;  // the process that registered the stream
   RegistrationRecord reg{};
   CapabilityRecord cap{};
   KernelBuffer buffers[kMaxKernelBuffers];
@@ -121,6 +124,9 @@ extern std::atomic<LONG> g_stopResend;
 NTSTATUS RegisterStream(FILE_OBJECT* file, const void* in, ULONG inLength);
 NTSTATUS DeregisterStream(FILE_OBJECT* file);
 StreamManager* FindStream(FILE_OBJECT* file);
+// Requests that run in the caller's context (they map the caller's buffers)
+// must come from the process that registered the stream, whose events it holds.
+bool FromOwner(const StreamManager* s);
 NTSTATUS StartStream(StreamManager* s);
 void StopStream(StreamManager* s, LONG stopping);
 NTSTATUS ClearBuffer(StreamManager* s, ULONG index, bool wait);
@@ -134,6 +140,8 @@ void FillStatusRecord(StreamManager* s, ULONG index, BlockStatusRecord* out);
 bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list);
 // Send completion of a list the engine built.
 void CompleteResendList(NET_BUFFER_LIST* list);
+// Frees a list the engine built, with its descriptor and its packet.
+void FreeResendList(NET_BUFFER_LIST* list);
 
 // Filter side, used by the engine.
 void FilterSendNetBufferLists(NDIS_HANDLE moduleContext, NET_BUFFER_LIST* lists, NDIS_PORT_NUMBER,

@@ -415,29 +415,10 @@ void BuildResend(const StreamManager* s, const KernelBuffer& kb, ULONG a, ULONG 
   Put16(f + 40, c ? c : 0xFFFF);
 }
 
-// Ends the block when a limit stops a request; returns false then.
-bool SendRequest(StreamManager* s, KernelBuffer& kb, ULONG a, ULONG b, RequestType type) {
-  const CapabilityRecord& c = s->cap;
-  if (!s->started || kb.rec.status != kBlockOpen || !c.maxRequestedPerBlock || !kb.rec.blockId) return true;
-  if (b != kAllRemaining && (b > c.maxPackets || b >= kb.table.size())) return true;
-  if (a == 0 || a >= kb.table.size()) return true;
-  if (a == b && kb.table[a].received) return true;
-  PacketEntry& first = kb.table[a];
-  if (first.requested < c.maxRequestsPerPacket && kb.rec.packetsRequested < c.maxRequestedPerBlock) {
-    ResendPacket pkt;
-    BuildResend(s, kb, a, b, pkt.bytes);
-    const LONGLONG now = Now();
-    const ULONG end = b == kAllRemaining ? a : b;
-    for (ULONG p = a; p <= end && p < kb.table.size(); ++p) {
-      kb.table[p].requested = uint8_t(std::min(255, kb.table[p].requested + 1));
-      kb.table[p].lastRequest = now;
-    }
-    kb.rec.packetsRequested += b == kAllRemaining ? 1 : b - a + 1;
-    kb.rec.requestsSent += 1;
-    s->outbox.push_back(pkt);
-    return true;
-  }
-  if (first.requested >= c.maxRequestsPerPacket) {
+// The block of a request that cannot be sent ends: with -5 when its first
+// packet has been requested as often as a packet may be, else with -3.
+bool EndRequestedBlock(StreamManager* s, KernelBuffer& kb, ULONG a, ULONG b, RequestType type) {
+  if (kb.table[a].requested >= s->cap.maxRequestsPerPacket) {
     PS_PRINT(2, "LLL blk:%d ptk:%d too many, start: %d end: %d type:%d.\n", int(kb.rec.blockId), int(a),
              int(a), int(b), int(type));
     EndBlock(s, kb, kBlockResendLimitPerPacket);
@@ -446,6 +427,57 @@ bool SendRequest(StreamManager* s, KernelBuffer& kb, ULONG a, ULONG b, RequestTy
     EndBlock(s, kb, kBlockResendLimitPerBlock);
   }
   return false;
+}
+
+// The 62-byte packet of a resend request in a list of the module's pool;
+// null when any part of it cannot be allocated.
+NET_BUFFER_LIST* AllocateResendList(StreamManager* s, FilterModule* module) {
+  auto* bytes = new (std::nothrow) uint8_t[62];
+  MDL* mdl = bytes ? NdisAllocateMdl(module->filterHandle, bytes, 62) : nullptr;
+  NET_BUFFER_LIST* nbl =
+      mdl ? NdisAllocateNetBufferAndNetBufferList(module->pool, sizeof(SendContext), 0, mdl, 0, 62) : nullptr;
+  if (!nbl) {
+    PS_PRINT(2, "Fail to allocate resend packet memory, size: %d.\n", 62);
+    if (mdl) NdisFreeMdl(mdl);
+    delete[] bytes;
+    return nullptr;
+  }
+  nbl->SourceHandle = module->filterHandle;
+  static_cast<SendContext*>(NET_BUFFER_LIST_CONTEXT_DATA_START(nbl))->stream = s;
+  return nbl;
+}
+
+// Ends the block when a limit, or a packet that cannot be allocated, stops a
+// request; returns false then.
+bool SendRequest(StreamManager* s, KernelBuffer& kb, ULONG a, ULONG b, RequestType type) {
+  const CapabilityRecord& c = s->cap;
+  if (!s->started || kb.rec.status != kBlockOpen || !c.maxRequestedPerBlock || !kb.rec.blockId) return true;
+  if (b != kAllRemaining && (b > c.maxPackets || b >= kb.table.size())) return true;
+  if (a == 0 || a >= kb.table.size()) return true;
+  if (a == b && kb.table[a].received) return true;
+  PacketEntry& first = kb.table[a];
+  if (first.requested < c.maxRequestsPerPacket && kb.rec.packetsRequested < c.maxRequestedPerBlock) {
+    FilterModule* module;
+    {
+      SpinLockGuard g(g_streamListLock);
+      module = s->module;
+    }
+    if (!module) return true;  // no adapter left to send on
+    NET_BUFFER_LIST* nbl = AllocateResendList(s, module);
+    if (!nbl) return EndRequestedBlock(s, kb, a, b, type);
+    BuildResend(s, kb, a, b, static_cast<uint8_t*>(nbl->FirstNetBuffer->MdlChain->MappedSystemVa));
+    const LONGLONG now = Now();
+    const ULONG end = b == kAllRemaining ? a : b;
+    for (ULONG p = a; p <= end && p < kb.table.size(); ++p) {
+      kb.table[p].requested = uint8_t(std::min(255, kb.table[p].requested + 1));
+      kb.table[p].lastRequest = now;
+    }
+    kb.rec.packetsRequested += b == kAllRemaining ? 1 : b - a + 1;
+    kb.rec.requestsSent += 1;
+    s->outbox.push_back({nbl, module});
+    return true;
+  }
+  return EndRequestedBlock(s, kb, a, b, type);
 }
 
 void RequestRun(StreamManager* s, KernelBuffer& kb, ULONG a, ULONG b, RequestType type) {
@@ -536,22 +568,12 @@ void FlushOutbox(StreamManager* s, std::vector<ResendPacket>& out) {
     module = s->module;
   }
   for (ResendPacket& pkt : out) {
-    if (!module) break;
-    auto* bytes = new (std::nothrow) uint8_t[62];
-    MDL* mdl = bytes ? NdisAllocateMdl(module->filterHandle, bytes, 62) : nullptr;
-    NET_BUFFER_LIST* nbl =
-        mdl ? NdisAllocateNetBufferAndNetBufferList(module->pool, sizeof(SendContext), 0, mdl, 0, 62) : nullptr;
-    if (!nbl) {
-      PS_PRINT(2, "Fail to allocate resend packet memory, size: %d.\n", 62);
-      if (mdl) NdisFreeMdl(mdl);
-      delete[] bytes;
+    if (pkt.module != module) {  // its adapter has gone since
+      FreeResendList(pkt.list);
       continue;
     }
-    std::memcpy(bytes, pkt.bytes, 62);
-    nbl->SourceHandle = module->filterHandle;
-    static_cast<SendContext*>(NET_BUFFER_LIST_CONTEXT_DATA_START(nbl))->stream = s;
     ++s->sendsOutstanding;
-    FilterSendNetBufferLists(module, nbl, 0, 0);
+    FilterSendNetBufferLists(module, pkt.list, 0, 0);
   }
   out.clear();
 }
@@ -768,15 +790,18 @@ bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list) {
   return true;
 }
 
-void CompleteResendList(NET_BUFFER_LIST* list) {
-  auto* ctx = static_cast<SendContext*>(NET_BUFFER_LIST_CONTEXT_DATA_START(list));
+void FreeResendList(NET_BUFFER_LIST* list) {
   MDL* mdl = list->FirstNetBuffer ? list->FirstNetBuffer->MdlChain : nullptr;
   if (mdl) {
     delete[] static_cast<uint8_t*>(mdl->MappedSystemVa);
     NdisFreeMdl(mdl);
   }
-  StreamManager* s = ctx->stream;
   NdisFreeNetBufferList(list);
+}
+
+void CompleteResendList(NET_BUFFER_LIST* list) {
+  StreamManager* s = static_cast<SendContext*>(NET_BUFFER_LIST_CONTEXT_DATA_START(list))->stream;
+  FreeResendList(list);
   if (s) --s->sendsOutstanding;
 }
 
@@ -789,6 +814,8 @@ StreamManager* FindStream(FILE_OBJECT* file) {
     if (s->file == file) return s;
   return nullptr;
 }
+
+bool FromOwner(const StreamManager* s) { return PsGetCurrentProcessId() == s->owner; }
 
 NTSTATUS RegisterStream(FILE_OBJECT* file, const void* in, ULONG inLength) {
   if (!in || inLength < sizeof(RegistrationRecord) || FindStream(file)) return STATUS_INVALID_PARAMETER;
@@ -824,6 +851,7 @@ NTSTATUS RegisterStream(FILE_OBJECT* file, const void* in, ULONG inLength) {
     return STATUS_INVALID_HANDLE;
   }
   s->file = file;
+  s->owner = PsGetCurrentProcessId();
   SpinLockGuard g(g_streamListLock);
   s->next = g_streams;
   g_streams = s;
@@ -905,6 +933,7 @@ NTSTATUS StartStream(StreamManager* s) {
     s->cameraSourcePort = 0;
     s->clearingIndex = -1;
     s->stopping = 0;
+    for (ResendPacket& pkt : s->outbox) FreeResendList(pkt.list);
     s->outbox.clear();
     s->started.exchange(1);
   }

@@ -2,8 +2,13 @@
 // frames indicated by an adapter that has no socket and sends captured.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -11,6 +16,21 @@
 #include "ndis/adapter.h"
 #include "packetsieve/driver.h"
 #include "stream_client.h"
+
+namespace packetsieve::test {
+// While set, the driver's 62-byte resend packets cannot be allocated.
+std::atomic<bool> g_failResendPackets{false};
+}  // namespace packetsieve::test
+
+// The array form without exceptions, as the driver allocates its packets.
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (size == 62 && packetsieve::test::g_failResendPackets) return nullptr;
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace packetsieve::test {
 namespace {
@@ -305,6 +325,51 @@ TEST_F(EngineTest, ZeroResendTimeoutRepeatsUntilThePerPacketLimit) {
   std::vector<Resend> r = Requests();
   EXPECT_EQ(r.size(), 2u);
   for (auto& q : r) EXPECT_EQ(q.first, 2u);
+}
+
+TEST_F(EngineTest, ResendPacketThatCannotBeAllocatedEndsTheBlock) {
+  Begin(BaseCapability(4, 8));
+  struct Failing {
+    Failing() { g_failResendPackets = true; }
+    ~Failing() { g_failResendPackets = false; }
+  } failing;
+  Packet(1, 1);
+  Packet(1, 3);  // packet 2 is missing: a request for it is due
+  ASSERT_TRUE(Eventually([&] { return Status(0).status == kBlockResendLimitPerBlock; }));
+  const BlockStatusRecord r = Status(0);
+  EXPECT_EQ(r.packetsRequested, 0u) << "nothing was requested";
+  EXPECT_EQ(r.requestsSent, 0u);
+  EXPECT_TRUE(Requests().empty());
+}
+
+// A handle to the stream that reaches another process (inherited across a
+// fork here) does not let that process hand the driver its buffers.
+TEST_F(EngineTest, BuffersComeOnlyFromTheProcessThatRegisteredTheStream) {
+  ASSERT_EQ(client.Open(), 0u);
+  ASSERT_EQ(client.Register(RegistrationRecord{}), 0u);
+  ASSERT_EQ(client.SetCapability(BaseCapability(4, 4)), 0u);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<uint8_t> data(16), status(sizeof(BlockStatusRecord));
+    win32::OVERLAPPED a{}, b{};
+    win32::DWORD n = 0;
+    const bool dataRefused =
+        !win32::DeviceIoControl(client.Handle(), IOCTL_PACKETSIEVE_ALLOCATE_USER_BUFFER, nullptr, 0, data.data(),
+                                16, &n, &a) &&
+        win32::GetLastError() == win32::ERROR_ACCESS_DENIED;
+    const bool statusRefused =
+        !win32::DeviceIoControl(client.Handle(), IOCTL_PACKETSIEVE_ALLOCATE_STATUS_BUFFER, nullptr, 0,
+                                status.data(), static_cast<win32::DWORD>(status.size()), &n, &b) &&
+        win32::GetLastError() == win32::ERROR_ACCESS_DENIED;
+    _exit((dataRefused ? 0 : 1) | (statusRefused ? 0 : 2));
+  }
+  int result = -1;
+  ASSERT_EQ(waitpid(child, &result, 0), child);
+  ASSERT_TRUE(WIFEXITED(result));
+  EXPECT_EQ(WEXITSTATUS(result), 0) << "1: data buffer taken, 2: status buffer taken";
+  EXPECT_EQ(client.AddBuffers(2), 0u) << "the owner's buffers";
+  EXPECT_EQ(client.Start(), 0u);
 }
 
 TEST_F(EngineTest, BlockWithoutPacketsForTheWaitTimeOutEnds) {

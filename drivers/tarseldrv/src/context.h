@@ -177,6 +177,12 @@ NTSTATUS SetBaudRate(DEVICE_CONTEXT& dc, uint32_t port, uint32_t baud);
 NTSTATUS OpenSysSerial(DEVICE_CONTEXT& dc, uint32_t port, uint32_t value);
 uint32_t CloseSysSerial(DEVICE_CONTEXT& dc, uint32_t port);
 void ReceiveSerial(DEVICE_CONTEXT& dc);
+// Takes the batch the board left in a port's auxiliary buffer: byte 0 holds
+// the count f; the bytes lie in 16-byte lines (line 0 at offsets 1..15, each
+// later line 16), each line holding its first byte at its highest used
+// offset. Copies the f bytes in the order received into `bytes`, then clears
+// the count so that the board may write the next batch; answers f.
+uint32_t TakeSerialReceive(uint8_t* aux, uint8_t (&bytes)[255]);
 
 // The I/O control dispatcher.
 void IoControl(DEVICE_CONTEXT& dc, kernel::Request& request, uint32_t code);

@@ -177,24 +177,28 @@ uint32_t CloseSysSerial(DEVICE_CONTEXT& dc, uint32_t port) {
   return out;
 }
 
+uint32_t TakeSerialReceive(uint8_t* aux, uint8_t (&bytes)[255]) {
+  std::atomic_ref<uint8_t> count(aux[0]);
+  const uint32_t f = count.load(std::memory_order_acquire);
+  uint32_t k = 0;
+  for (uint32_t line = 0; k < f; ++line) {
+    const uint32_t c = std::min<uint32_t>(f - k, line == 0 ? 15 : 16);
+    const uint32_t top = line == 0 ? c : 16 * line + c - 1;
+    for (uint32_t i = 0; i < c; ++i) bytes[k + i] = aux[top - i];
+    k += c;
+  }
+  // Released only after the bytes were taken, so the board cannot refill early.
+  if (f) count.store(0, std::memory_order_release);
+  return f;
+}
+
 void ReceiveSerial(DEVICE_CONTEXT& dc) {
   for (uint32_t q = 0; q < dc.PortsInUse(); ++q) {
     PORT_BLOCK& p = dc.ports[q];
     if (!p.aux) continue;
-    uint8_t* aux = p.aux->VirtualAddress();
-    std::atomic_ref<uint8_t> count(aux[0]);
-    uint32_t f = count.load(std::memory_order_acquire);
-    if (f == 0) continue;
     uint8_t bytes[255];
-    uint32_t k = 0;
-    for (uint32_t line = 0; k < f; ++line) {
-      uint32_t c = std::min<uint32_t>(f - k, line == 0 ? 15 : 16);
-      uint32_t top = line == 0 ? c : 16 * line + c - 1;
-      for (uint32_t i = 0; i < c; ++i) bytes[k + i] = aux[top - i];
-      k += c;
-    }
-    // Released only after the bytes were taken, so the board cannot refill early.
-    count.store(0, std::memory_order_release);
+    const uint32_t f = TakeSerialReceive(p.aux->VirtualAddress(), bytes);
+    if (f == 0) continue;
     SpinLockGuard g(p.ringLock);
     for (uint32_t i = 0; i < f; ++i) {
       uint32_t next = (p.rxWrite + 1) % kSerialRing;

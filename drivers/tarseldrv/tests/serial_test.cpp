@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "context.h"
 #include "sim/cl/board.h"
 #include "tarsel_test_util.h"
 #include "tarseldrv/tarseldrv.h"
@@ -150,6 +151,27 @@ TEST_F(SerialTest, ReceivedBytesReachTheSystemDeviceInOrder) {
     ASSERT_TRUE(sys_->WaitBytes(expected.size())) << n;
   }
   EXPECT_EQ(sys_->Bytes(), expected);
+}
+
+// The receive format, read from fixed images of the auxiliary buffer: the
+// count, then 15 bytes in line 0 and 16 in each later line, every line
+// holding its first byte at its highest used offset.
+TEST(SerialReceiveFormat, DriverReadsTheBoardsLineLayout) {
+  struct Case { std::string image, bytes; };
+  const Case cases[] = {
+      {"\x03" "CBA", "ABC"},
+      {"(" "EDCBA9876543210" "UTSRQPONMLKJIHGF" "dcbaZYXWV" "~~~~~~~",
+       "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcd"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> aux(c.image.begin(), c.image.end());
+    uint8_t bytes[255] = {};
+    ASSERT_EQ(tarseldrv::TakeSerialReceive(aux.data(), bytes), c.bytes.size());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), c.bytes.size()), c.bytes);
+    EXPECT_EQ(aux[0], 0) << "the batch is handed back";
+  }
+  uint8_t empty[16] = {}, bytes[255] = {};
+  EXPECT_EQ(tarseldrv::TakeSerialReceive(empty, bytes), 0u);
 }
 
 TEST_F(SerialTest, BytesAndBaudRatesGoToTheCamera) {

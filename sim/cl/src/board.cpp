@@ -542,6 +542,19 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
   l.lock();
 }
 
+void WriteSerialReceive(const uint8_t* bytes, uint32_t count, uint8_t* aux) {
+  for (uint32_t k = 0; k < count; ++k) {
+    // Byte k lies in line j, which starts with byte `first` and holds `used`.
+    const uint32_t j = k < 15 ? 0 : 1 + (k - 15) / 16;
+    const uint32_t first = j == 0 ? 0 : 15 + 16 * (j - 1);
+    const uint32_t used = std::min<uint32_t>(count - first, j == 0 ? 15 : 16);
+    const uint32_t highest = j == 0 ? used : 16 * j + used - 1;
+    aux[highest - (k - first)] = bytes[k];
+  }
+  // The count last: it hands the batch to the host.
+  std::atomic_ref<uint8_t>(*aux).store(static_cast<uint8_t>(count), std::memory_order_release);
+}
+
 void Board::FlushSerial(int port) {
   Port& p = ports_[port];
   if (p.rxFifo.empty()) return;
@@ -549,20 +562,11 @@ void Board::FlushSerial(int port) {
   uint64_t bus = uint64_t{regs_[port][kAuxHigh / 4]} << 32 | regs_[port][kAuxLow / 4];
   auto* aux = bus ? static_cast<uint8_t*>(dma_.Translate(bus, 16 * 17)) : nullptr;
   if (!aux) return;
-  std::atomic_ref<uint8_t> count(*aux);
-  if (count.load(std::memory_order_acquire) != 0) return;  // host has not taken the last batch
+  if (std::atomic_ref<uint8_t>(*aux).load(std::memory_order_acquire) != 0)
+    return;  // host has not taken the last batch
   uint32_t f = static_cast<uint32_t>(std::min<size_t>(p.rxFifo.size(), 255));
-  // Line 0 holds up to 15 bytes at offsets 1..15, later lines 16; within a
-  // line the first byte received lies at the highest used offset.
-  uint32_t k = 0;
-  for (uint32_t line = 0; k < f; ++line) {
-    uint32_t c = std::min<uint32_t>(f - k, line == 0 ? 15 : 16);
-    uint32_t top = line == 0 ? c : 16 * line + c - 1;
-    for (uint32_t i = 0; i < c; ++i) aux[top - i] = p.rxFifo[k + i];
-    k += c;
-  }
+  WriteSerialReceive(p.rxFifo.data(), f, aux);
   p.rxFifo.erase(p.rxFifo.begin(), p.rxFifo.begin() + f);
-  count.store(static_cast<uint8_t>(f), std::memory_order_release);
   Fire(port, 6);
   bool enabled = regs_[1][kInterruptEnable / 4] == 1 || regs_[port][kInterruptEnable / 4] == 1;
   if (enabled) {

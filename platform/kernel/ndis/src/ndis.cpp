@@ -113,6 +113,8 @@ void PsWaitForSystemThread(SYSTEM_THREAD* thread) {
   delete thread;
 }
 
+HANDLE PsGetCurrentProcessId() { return reinterpret_cast<HANDLE>(uintptr_t{win32::GetCurrentProcessId()}); }
+
 // ---------------------------------------------------------------------------
 // Timer objects: one queue, one thread that runs expired functions in turn.
 

@@ -127,6 +127,9 @@ struct SYSTEM_THREAD;
 NTSTATUS PsCreateSystemThread(SYSTEM_THREAD** thread, KSTART_ROUTINE routine, PVOID context);
 // Waits for the thread to end and frees it.
 void PsWaitForSystemThread(SYSTEM_THREAD* thread);
+// The process in whose context the caller runs (a dispatch routine runs in
+// the context of the process that issued the request).
+HANDLE PsGetCurrentProcessId();
 
 // ---------------------------------------------------------------------------
 // Timer objects. Their functions run on the layer's timer thread, which plays

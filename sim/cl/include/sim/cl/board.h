@@ -96,6 +96,12 @@ uint8_t PatternByte(uint32_t frame, uint64_t offset);
 // byte is wrong.
 int64_t CheckFrame(const uint8_t* data, uint64_t size);
 
+// Writes a batch of up to 255 received serial bytes into the auxiliary buffer
+// as the board does before it raises source 6: the bytes in 16-byte lines
+// (line 0 at offsets 1..15, each later line 16), within a line the first byte
+// received at the highest used offset; then the count into byte 0.
+void WriteSerialReceive(const uint8_t* bytes, uint32_t count, uint8_t* aux);
+
 class Board : public kernel::BusDevice {
  public:
   explicit Board(BoardConfig config, std::array<std::shared_ptr<SerialPeer>, 2> peers = {});
