@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
@@ -77,6 +78,42 @@ BOOL LoadResourceString(UINT id, CString& text) {
   if (it == Strings().end()) { text.Empty(); return FALSE; }
   text = it->second;
   return TRUE;
+}
+
+struct HACCEL__ {
+  std::vector<ACCEL> table;
+};
+
+namespace {
+std::map<UINT, HACCEL__>& Accelerators() { static std::map<UINT, HACCEL__> a; return a; }
+}  // namespace
+
+void RegisterAccelerators(UINT id, std::vector<ACCEL> table) {
+  std::lock_guard g(ResourceLock());
+  Accelerators()[id].table = std::move(table);
+}
+
+HACCEL LoadAccelerators(UINT id) {
+  std::lock_guard g(ResourceLock());
+  auto it = Accelerators().find(id);
+  return it == Accelerators().end() ? nullptr : &it->second;
+}
+
+int TranslateAccelerator(HWND wnd, HACCEL table, MSG* msg, int modifiers) {
+  if (!table || !msg || !IsLiveWindow(wnd) || !wnd->wnd) return 0;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
+  if (modifiers < 0) {
+    Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    modifiers = (held & Qt::ShiftModifier ? FSHIFT : 0) | (held & Qt::ControlModifier ? FCONTROL : 0) |
+                (held & Qt::AltModifier ? FALT : 0);
+  }
+  for (const ACCEL& a : table->table) {
+    if (!(a.fVirt & FVIRTKEY) || a.key != msg->wParam) continue;
+    if ((a.fVirt & (FSHIFT | FCONTROL | FALT)) != (modifiers & (FSHIFT | FCONTROL | FALT))) continue;
+    wnd->wnd->SendMessage(WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
+    return 1;
+  }
+  return 0;
 }
 
 void RegisterToolBar(UINT id, std::vector<UINT> commands, CSize imageSize) {
@@ -186,6 +223,7 @@ void CMFCToolBar::Rebuild() {
   }
   for (QAction* a : bar->actions())
     if (auto* w = qobject_cast<QToolButton*>(bar->widgetForAction(a))) w->setFixedSize(buttonSize_.cx, buttonSize_.cy);
+  AdjustLayout();
 }
 
 int CMFCToolBar::GetCount() const { return static_cast<int>(buttons_.size()); }
@@ -212,7 +250,13 @@ void CMFCToolBar::SetSizes(SIZE button, SIZE image) {
   Rebuild();
 }
 
-void CMFCToolBar::AdjustLayout() { if (dock_) dock_->updateGeometry(); }
+void CMFCToolBar::AdjustLayout() {
+  if (!dock_) return;
+  CSize min;
+  GetMinSize(min);
+  dock_->setMinimumSize(min.cx, min.cy);
+  dock_->updateGeometry();
+}
 
 CSize CMFCToolBar::CalcFixedLayout(BOOL, BOOL horz) {
   QSize s = dock_ ? dock_->sizeHint() : QSize();
@@ -673,6 +717,7 @@ BOOL CFrameWnd::LoadFrame(UINT idResource, DWORD style, CWnd* parent, CCreateCon
   int nl = title.Find('\n');
   if (nl >= 0) title = title.Left(nl);
   m_nIDHelp = idResource;
+  LoadAccelTable(idResource);
   return Create(nullptr, title, style, CRect(0, 0, 1000, 700), parent, idResource, 0, context);
 }
 
@@ -793,6 +838,11 @@ void CFrameWnd::PostNcDestroy() {
 }
 
 void CFrameWnd::OnAppExit() { SendMessage(WM_CLOSE); }
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
+  if (m_hAccelTable && TranslateAccelerator(m_hWnd, m_hAccelTable, msg)) return TRUE;
+  return CWnd::PreTranslateMessage(msg);
+}
 
 void CFrameWnd::OnInitMenuPopup(CMenu* menu, UINT, BOOL sysMenu) {
   if (sysMenu || !menu) return;
@@ -930,21 +980,16 @@ void CCommandLineInfo::ParseParam(LPCTSTR param, BOOL flag, BOOL) {
   m_nShellCommand = FileOpen;
 }
 
-namespace {
-std::vector<std::string>& Arguments() { static std::vector<std::string> a; return a; }
-}  // namespace
-
-void CWinAppEx::SetArguments(int argc, char** argv) {
-  Arguments().assign(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
-
 CWinAppEx::CWinAppEx(LPCTSTR name) : CWinApp(name) {}
 CWinAppEx::~CWinAppEx() = default;
 
 void CWinAppEx::AddDocTemplate(CDocTemplate* tmpl) { if (tmpl) templates_.emplace_back(tmpl); }
 
 void CWinAppEx::ParseCommandLine(CCommandLineInfo& info) {
-  const auto& args = Arguments();
+  // The program's arguments after its name, as the application object got them.
+  QStringList all = QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+  std::vector<std::string> args;
+  for (int i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool flag = !a.empty() && (a[0] == '-' || a[0] == '/');

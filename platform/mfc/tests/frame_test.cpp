@@ -141,6 +141,7 @@ void RegisterResources() {
       {"File(&F)", 0, MF_POPUP, {{"Open", ID_OPEN}, {"", 0, MF_SEPARATOR}, {"Exit(&X)", ID_APP_EXIT}}},
       {"Window", 0, MF_POPUP, {{"Message Window", ID_TOGGLE_PANE}, {"Check", ID_DOC_CHECK}, {"App", ID_APP_ONLY}}},
   });
+  RegisterAccelerators(IDR_MAIN, {{FVIRTKEY, 0x75 /* F6 */, ID_OPEN}, {FVIRTKEY | FCONTROL, 'C', ID_DOC_CHECK}});
   RegisterToolBar(IDR_TOOLS, {ID_OPEN, 0, ID_TOGGLE_PANE, ID_DOC_CHECK}, CSize(16, 15));
   QImage strip(48, 15, QImage::Format_RGB32);
   strip.fill(Qt::white);
@@ -225,6 +226,21 @@ TEST_F(FrameTest, CommandsRouteViewDocumentFrameApplication) {
   EXPECT_EQ(frame->toolBar.GetItemID(1), 0u);
   frame->toolBar.ClickButton(0);
   EXPECT_EQ(g.viewOpen, 3);
+}
+
+TEST_F(FrameTest, AcceleratorsOfTheFrameResourceBecomeCommands) {
+  ASSERT_NE(frame->m_hAccelTable, nullptr);
+  MSG f6{frame->m_hWnd, WM_KEYDOWN, 0x75, 0, 0, {}};
+  EXPECT_TRUE(frame->PreTranslateMessage(&f6));
+  EXPECT_EQ(g.viewOpen, 1);
+  MSG c{frame->m_hWnd, WM_KEYDOWN, 'C', 0, 0, {}};
+  EXPECT_FALSE(TranslateAccelerator(frame->m_hWnd, frame->m_hAccelTable, &c, 0));
+  EXPECT_FALSE(TranslateAccelerator(frame->m_hWnd, frame->m_hAccelTable, &c, FCONTROL | FSHIFT));
+  EXPECT_TRUE(TranslateAccelerator(frame->m_hWnd, frame->m_hAccelTable, &c, FCONTROL));
+  EXPECT_EQ(g.docCheck, 1);
+  MSG up{frame->m_hWnd, WM_KEYUP, 0x75, 0, 0, {}};
+  EXPECT_FALSE(frame->PreTranslateMessage(&up));
+  EXPECT_EQ(g.viewOpen, 1);
 }
 
 TEST_F(FrameTest, UpdateHandlersEnableAndCheckItemsButtonsAndPanes) {

@@ -48,6 +48,23 @@ BOOL LoadResourceString(UINT id, CString& text);
 // one button image in the resource's bitmap strip.
 void RegisterToolBar(UINT id, std::vector<UINT> commands, CSize imageSize);
 
+// Accelerator tables: keys (virtual-key codes with FVIRTKEY) and modifiers
+// that stand for commands.
+struct ACCEL {
+  BYTE fVirt = 0;
+  WORD key = 0;
+  WORD cmd = 0;
+};
+enum : BYTE { FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10 };
+struct HACCEL__;
+using HACCEL = HACCEL__*;
+void RegisterAccelerators(UINT id, std::vector<ACCEL> table);
+HACCEL LoadAccelerators(UINT id);
+// A key press that the table binds becomes WM_COMMAND (notification code 1)
+// sent to the window; TRUE when it did. `modifiers` holds FSHIFT, FCONTROL and
+// FALT as they are held (the keyboard's state when -1).
+int TranslateAccelerator(HWND wnd, HACCEL table, MSG* msg, int modifiers = -1);
+
 // ---- ids, styles and messages ---------------------------------------------
 
 enum : UINT {
@@ -79,6 +96,10 @@ enum : UINT { SBT_NOBORDERS = 0x0100 };
 inline constexpr int kStatusPaneBorder = 4;
 
 inline constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
+inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
+// Registered messages of the toolbar framework.
+inline const UINT AFX_WM_RESETTOOLBAR = RegisterWindowMessage("AFX_WM_RESETTOOLBAR");
+inline const UINT AFX_WM_TOOLBARMENU = RegisterWindowMessage("AFX_WM_TOOLBARMENU");
 enum : UINT { DT_SMART = 2, DT_IMMEDIATE = 1 };
 
 // What PreCreateWindow sees of a window about to be created.
@@ -144,6 +165,8 @@ class CMFCToolBar : public CPane {
   void SetBorders(const RECT&) {}
   virtual void AdjustLayout();
   virtual CSize CalcFixedLayout(BOOL stretch, BOOL horz);
+  // The smallest size the bar may be given.
+  virtual void GetMinSize(CSize& size) const { size = CSize(0, 0); }
   void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
   // The button's state as the update handlers left it.
   BOOL IsButtonEnabled(int index) const;
@@ -348,6 +371,10 @@ class CFrameWnd : public CWnd {
 
   UINT m_nIDHelp = 0;
   CString m_strTitle;
+  HACCEL m_hAccelTable = nullptr;
+  BOOL LoadAccelTable(UINT id) { m_hAccelTable = LoadAccelerators(id); return m_hAccelTable != nullptr; }
+  // Keys of the accelerator table become commands before any window sees them.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   afx_msg int OnCreate(CREATESTRUCT* cs);
@@ -425,8 +452,6 @@ class CWinAppEx : public CWinApp {
   void ParseCommandLine(CCommandLineInfo& info);
   BOOL ProcessShellCommand(CCommandLineInfo& info);
   afx_msg void OnFileNew();
-  // The program's arguments, as main() received them.
-  static void SetArguments(int argc, char** argv);
 
   BOOL OnCmdMsg(UINT id, UINT code, void* extra) override;
   int ExitInstance() override;
