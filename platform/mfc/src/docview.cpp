@@ -154,6 +154,22 @@ BOOL CView::OnCmdMsg(UINT id, UINT code, void* extra) {
   return m_pDocument && m_pDocument->OnCmdMsg(id, code, extra);
 }
 
+BEGIN_MESSAGE_MAP(CListView, CView)
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+BOOL CListView::Create(LPCTSTR className, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id,
+                       CCreateContext* context) {
+  if (!CView::Create(className, text, style & 0xFFFF0000u, rc, parent, id, context)) return FALSE;
+  CRect client;
+  GetClientRect(&client);
+  return list_.Create(WS_CHILD | WS_VISIBLE | (style & 0xFFFFu), client, this, AFX_IDW_PANE_FIRST);
+}
+
+void CListView::OnSize(UINT, int cx, int cy) {
+  if (list_.m_hWnd) list_.MoveWindow(0, 0, cx, cy);
+}
+
 // ---- templates ------------------------------------------------------------------
 
 CDocTemplate::CDocTemplate(UINT idResource, const CRuntimeClass* doc, const CRuntimeClass* frame,

@@ -56,6 +56,16 @@ BEGIN_MESSAGE_MAP(TestView, CView)
   ON_COMMAND(ID_OPEN, OnOpen)
 END_MESSAGE_MAP()
 
+class TestListView : public CListView {
+ public:
+  DECLARE_DYNCREATE(TestListView)
+  BOOL Create(LPCTSTR cls, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id,
+              CCreateContext* context) override {
+    return CListView::Create(cls, text, style | LVS_REPORT, rc, parent, id, context);
+  }
+};
+IMPLEMENT_DYNCREATE(TestListView, CListView)
+
 class TestPane : public CDockablePane {
  public:
   afx_msg void OnSize(UINT, int, int) { ++g.paneSizes; Invalidate(); }
@@ -347,6 +357,35 @@ TEST_F(FrameTest, CloseAsksAModifiedDocumentAndCancelKeepsTheFrame) {
   frame->menuBar.Invoke(ID_APP_EXIT);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(app->m_pMainWnd, nullptr);
+}
+
+TEST(ListViewFrame, TheListFillsTheViewWithTheViewsListStyles) {
+  g = Counts{};
+  EnsureApplication();
+  RegisterResources();
+  TestApp app;
+  app.AddDocTemplate(new CSingleDocTemplate(IDR_MAIN, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestFrame),
+                                            RUNTIME_CLASS(TestListView)));
+  CCommandLineInfo info;
+  ASSERT_TRUE(app.ProcessShellCommand(info));
+  auto* frame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
+  ASSERT_NE(frame, nullptr);
+  frame->MoveWindow(0, 0, 640, 480);
+  for (int i = 0; i < 5; ++i) PumpMessages();
+  auto* view = dynamic_cast<TestListView*>(frame->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  CListCtrl& list = view->GetListCtrl();
+  ASSERT_NE(list.m_hWnd, nullptr);
+  EXPECT_TRUE(list.GetStyle() & LVS_REPORT);
+  EXPECT_FALSE(view->GetStyle() & LVS_REPORT);
+  CRect viewClient, listRect;
+  view->GetClientRect(&viewClient);
+  list.GetWindowRect(&listRect);
+  view->ScreenToClient(&listRect);
+  EXPECT_GT(viewClient.Width(), 300);
+  EXPECT_EQ(listRect, viewClient);
+  frame->DestroyWindow();
+  app.ExitInstance();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // that makes the document, the frame and the view from their run-time classes.
 #pragma once
 
+#include <mfc/controls.h>
 #include <mfc/frame.h>
 
 #include <list>
@@ -67,8 +68,8 @@ class CView : public CWnd {
   CDocument* GetDocument() const { return m_pDocument; }
   CFrameWnd* GetParentFrame() const;
   virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
-  BOOL Create(LPCTSTR className, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent,
-              UINT id, CCreateContext* context = nullptr);
+  virtual BOOL Create(LPCTSTR className, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent,
+                      UINT id, CCreateContext* context = nullptr);
   virtual void OnDraw(CDC* dc) {}
   virtual void OnPrepareDC(CDC*, void* = nullptr) {}
   virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
@@ -89,6 +90,24 @@ class CView : public CWnd {
  private:
   CCreateContext* pendingContext_ = nullptr;
   bool inDestructor_ = false;
+};
+
+// A view that is a list control: the list fills the view and takes the view's
+// list styles (the low 16 bits of its style); its notifications go to the view.
+class CListView : public CView {
+ public:
+  CListCtrl& GetListCtrl() { return list_; }
+  BOOL Create(LPCTSTR className, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id,
+              CCreateContext* context = nullptr) override;
+  void OnDraw(CDC*) override {}
+  void OnUpdate(CView*, LPARAM, CCmdTarget*) override { list_.Invalidate(); }
+
+ protected:
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CListCtrl list_;
 };
 
 class CDocTemplate : public CCmdTarget {
