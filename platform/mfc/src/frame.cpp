@@ -735,7 +735,8 @@ BOOL CFrameWnd::Create(LPCTSTR className, LPCTSTR title, DWORD style, const RECT
   if (ok && IsLiveWindow(m_hWnd) && m_hWnd->frame) {
     // The window system's caption and frame stand for WS_CAPTION; a frame that
     // took it away during creation draws its own.
-    if ((GetStyle() & WS_CAPTION) == WS_CAPTION) m_hWnd->frame->setWindowFlags(Qt::Window);
+    bool caption = (GetStyle() & WS_CAPTION) == WS_CAPTION;
+    m_hWnd->frame->setWindowFlags(caption ? Qt::Window : (Qt::Window | Qt::FramelessWindowHint));
     OnUpdateFrameTitle(TRUE);
   }
   if (ok && (style & WS_VISIBLE)) ShowWindow(SW_SHOW);

@@ -128,6 +128,30 @@ BEGIN_MESSAGE_MAP(TestFrame, CFrameWndEx)
   ON_COMMAND(ID_PANE_SERIAL, OnNothing)
 END_MESSAGE_MAP()
 
+// A frame that draws its own caption: no system caption, a 28-pixel band above
+// the client area.
+class SkinFrame : public CFrameWndEx {
+ public:
+  DECLARE_DYNCREATE(SkinFrame)
+  BOOL OnCreateClient(CREATESTRUCT* cs, CCreateContext* context) override {
+    ModifyStyle(WS_CAPTION | WS_SYSMENU, WS_DLGFRAME);
+    return CFrameWndEx::OnCreateClient(cs, context);
+  }
+  afx_msg void OnNcCalcSize(BOOL valid, NCCALCSIZE_PARAMS* p) {
+    if (valid) {
+      p->rgrc[0].top += 28;
+      p->rgrc[0].left += 2;
+      p->rgrc[0].right -= 2;
+      p->rgrc[0].bottom -= 2;
+    }
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(SkinFrame, CFrameWndEx)
+BEGIN_MESSAGE_MAP(SkinFrame, CFrameWndEx)
+  ON_WM_NCCALCSIZE()
+END_MESSAGE_MAP()
+
 class TestApp : public CWinAppEx {
  public:
   TestApp() : CWinAppEx("Test") {}
@@ -359,19 +383,42 @@ TEST_F(FrameTest, CloseAsksAModifiedDocumentAndCancelKeepsTheFrame) {
   EXPECT_EQ(app->m_pMainWnd, nullptr);
 }
 
-TEST(ListViewFrame, TheListFillsTheViewWithTheViewsListStyles) {
+// Opens the single document of a template with the given frame and view.
+CFrameWnd* OpenSingle(TestApp& app, const CRuntimeClass* frameClass, const CRuntimeClass* viewClass, CRect at) {
   g = Counts{};
   EnsureApplication();
   RegisterResources();
-  TestApp app;
-  app.AddDocTemplate(new CSingleDocTemplate(IDR_MAIN, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestFrame),
-                                            RUNTIME_CLASS(TestListView)));
+  app.AddDocTemplate(new CSingleDocTemplate(IDR_MAIN, RUNTIME_CLASS(TestDoc), frameClass, viewClass));
   CCommandLineInfo info;
-  ASSERT_TRUE(app.ProcessShellCommand(info));
+  if (!app.ProcessShellCommand(info)) return nullptr;
   auto* frame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
-  ASSERT_NE(frame, nullptr);
-  frame->MoveWindow(0, 0, 640, 480);
+  if (frame) frame->MoveWindow(&at);
   for (int i = 0; i < 5; ++i) PumpMessages();
+  return frame;
+}
+
+TEST(SkinnedFrame, OwnCaptionLeavesTheWindowFramelessAndTheViewBelowTheBand) {
+  TestApp app;
+  CFrameWnd* frame = OpenSingle(app, RUNTIME_CLASS(SkinFrame), RUNTIME_CLASS(TestView), CRect(100, 100, 740, 580));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(frame->GetStyle() & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
+  bool frameless = false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "Untitled - Test" && w->isVisible()) frameless = w->windowFlags() & Qt::FramelessWindowHint;
+  EXPECT_TRUE(frameless);
+  CRect view;
+  frame->GetActiveView()->GetWindowRect(&view);
+  EXPECT_EQ(view.top, 100 + 28);
+  EXPECT_EQ(view.left, 100 + 2);
+  EXPECT_EQ(view.Width(), 640 - 4);
+  frame->DestroyWindow();
+  app.ExitInstance();
+}
+
+TEST(ListViewFrame, TheListFillsTheViewWithTheViewsListStyles) {
+  TestApp app;
+  CFrameWnd* frame = OpenSingle(app, RUNTIME_CLASS(TestFrame), RUNTIME_CLASS(TestListView), CRect(0, 0, 640, 480));
+  ASSERT_NE(frame, nullptr);
   auto* view = dynamic_cast<TestListView*>(frame->GetActiveView());
   ASSERT_NE(view, nullptr);
   CListCtrl& list = view->GetListCtrl();
