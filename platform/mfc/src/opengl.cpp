@@ -125,6 +125,7 @@ GlWindow* GlOf(HDC dc) {
   HWND h = WindowOfDC(dc);
   auto it = h ? Windows().find(h) : Windows().end();
   if (it == Windows().end() || !IsLiveWindow(h)) return nullptr;
+  if (!it->second.widget || it->second.widget->parentWidget() != h->client) return nullptr;
   return &it->second;
 }
 
@@ -244,7 +245,10 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
   HWND h = WindowOfDC(dc);
   if (!h || !h->client) return FALSE;
   GlWindow& w = Windows()[h];
-  if (w.format) { w.dc = dc; return TRUE; }  // set once, as on the window system
+  // Set once per window, as on the window system; an entry left by a window
+  // that had the same handle before is replaced.
+  if (w.format && w.widget && w.widget->parentWidget() == h->client) { w.dc = dc; return TRUE; }
+  w = GlWindow{};
   w.hwnd = h;
   w.dc = dc;
   w.format = format;
@@ -252,7 +256,10 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
   w.widget->setGeometry(h->client->rect());
   w.filter = std::make_unique<ClientFilter>(w.widget);
   h->client->installEventFilter(w.filter.get());
-  QObject::connect(w.widget, &QObject::destroyed, [h] { Windows().erase(h); });
+  QObject::connect(w.widget, &QObject::destroyed, [h, gl = w.widget.data()] {
+    auto it = Windows().find(h);
+    if (it != Windows().end() && (!it->second.widget || it->second.widget.data() == gl)) Windows().erase(it);
+  });
   w.widget->show();
   return TRUE;
 }
