@@ -732,13 +732,9 @@ BOOL CFrameWnd::Create(LPCTSTR className, LPCTSTR title, DWORD style, const RECT
   BOOL ok = CreateHost(cs.dwExStyle, (cs.style & ~(WS_CHILD | WS_VISIBLE)), CRect(cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy),
                        parent, 0, m_strTitle.GetString());
   pendingContext_ = nullptr;
-  if (ok && IsLiveWindow(m_hWnd) && m_hWnd->frame) {
-    // The window system's caption and frame stand for WS_CAPTION; a frame that
-    // took it away during creation draws its own.
-    bool caption = (GetStyle() & WS_CAPTION) == WS_CAPTION;
-    m_hWnd->frame->setWindowFlags(caption ? Qt::Window : (Qt::Window | Qt::FramelessWindowHint));
-    OnUpdateFrameTitle(TRUE);
-  }
+  // The caption is the window layer's: a plain WS_CAPTION one, or the frame's
+  // own when it took WS_CAPTION away while it was created.
+  if (ok && IsLiveWindow(m_hWnd)) OnUpdateFrameTitle(TRUE);
   if (ok && (style & WS_VISIBLE)) ShowWindow(SW_SHOW);
   return ok && IsLiveWindow(m_hWnd);
 }
@@ -878,8 +874,9 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
   CString title = m_strTitle;
   CDocument* doc = GetActiveDocument();
   if (addToTitle && (GetStyle() & FWS_ADDTOTITLE) && doc) title = doc->GetTitle() + " - " + m_strTitle;
-  if (m_hWnd && m_hWnd->frame) m_hWnd->frame->setWindowTitle(ToQt(title));
-  if (m_hWnd) m_hWnd->text = title;
+  CString now;
+  GetWindowText(now);
+  if (now != title) SetWindowText(title);
 }
 
 void CFrameWnd::SetActiveView(CView* view, BOOL notify) {

@@ -106,17 +106,20 @@ class ClientFilter : public QObject {
   QPointer<GlWidget> gl_;
 };
 
-// The window a DC draws on: the one whose surface or widget it paints.
+// The window a DC draws on: the one whose widget it paints, or whose own
+// pixels (an image the window record holds) it draws into.
 HWND WindowOfDC(HDC hdc) {
   auto* dc = static_cast<CDC*>(hdc);
   if (!dc) return nullptr;
   for (auto& [h, w] : Windows())
     if (w.dc == hdc && IsLiveWindow(h)) return h;
   QPaintDevice* device = dc->Painter() ? dc->Painter()->device() : nullptr;
+  auto* pixels = reinterpret_cast<const char*>(dc->Surface());
   for (QWidget* w : QApplication::allWidgets()) {
     HWND h = HwndOfWidget(w);
     if (!h || h->client != w) continue;
-    if ((dc->Surface() && dc->Surface() == &h->surface) || device == w) return h;
+    auto* record = reinterpret_cast<const char*>(static_cast<HostWindow*>(h));
+    if (device == w || (pixels && pixels >= record && pixels < record + sizeof(HostWindow))) return h;
   }
   return nullptr;
 }
