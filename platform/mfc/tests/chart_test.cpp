@@ -149,4 +149,20 @@ TEST_F(ChartTest, AutomaticAxisFollowsThePoints) {
   EXPECT_EQ(hi, 7);
 }
 
+TEST(ChartBinding, AChartBoundToAnExistingWindowDrawsInIt) {
+  EnsureApplication();
+  CWnd top, place;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, "bound", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+  ASSERT_TRUE(place.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &top, 1295));
+  CChartCtrl chart;
+  ASSERT_TRUE(chart.SubclassWindow(place.UnsubclassWindow()));
+  CChartStandardAxis* bottom = chart.CreateStandardAxis(CChartCtrl::BottomAxis);
+  ASSERT_NE(bottom, nullptr);
+  bottom->SetMinMax(0, 10);
+  ASSERT_NE(chart.Plot(), nullptr);
+  EXPECT_EQ(chart.Plot()->parentWidget()->size(), QSize(300, 200));
+  EXPECT_EQ(chart.Plot()->size(), QSize(300, 200));
+  chart.DestroyWindow();
+}
+
 }  // namespace

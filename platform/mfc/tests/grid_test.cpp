@@ -109,4 +109,41 @@ TEST_F(GridTest, StoredTextsOutsideVirtualModeFollowTheSize) {
   EXPECT_LT(CGridCtrl::pfnCellTextCompare(reinterpret_cast<LPARAM>(&a), reinterpret_cast<LPARAM>(&b), 0), 0);
 }
 
+// The pixel viewer's way: a template control stands where the grid goes.
+class ViewerDlg : public CDialog {
+ public:
+  ViewerDlg() : CDialog(329) {}
+  void DoDataExchange(CDataExchange* dx) override { DDX_GridControl(dx, 1055, grid); }
+  CGridCtrl grid;
+};
+
+TEST(GridTemplate, TheGridTakesThePlaceholdersPlaceAndId) {
+  EnsureApplication();
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_VISIBLE;
+  t.cx = 395;
+  t.cy = 247;
+  DialogControl place{};
+  place.kind = ControlKind::Static;
+  place.id = 1055;
+  place.cx = 395;
+  place.cy = 201;
+  place.style = WS_CHILD | WS_VISIBLE;
+  t.controls.push_back(place);
+  RegisterDialog(329, t);
+  ViewerDlg dlg;
+  ASSERT_TRUE(dlg.Create(329, nullptr));
+  ASSERT_NE(dlg.grid.m_hWnd, nullptr);
+  EXPECT_EQ(dlg.GetDlgItem(1055), &dlg.grid);
+  CRect rc, client;
+  dlg.grid.GetWindowRect(&rc);
+  dlg.ScreenToClient(&rc);
+  dlg.GetClientRect(&client);
+  EXPECT_EQ(rc.left, 0);
+  EXPECT_EQ(rc.Width(), client.Width());
+  EXPECT_GT(rc.Height(), 100);
+  EXPECT_LT(rc.Height(), client.Height());
+  dlg.DestroyWindow();
+}
+
 }  // namespace
