@@ -403,7 +403,6 @@ class CFrameWndEx : public CFrameWnd {
  public:
   DECLARE_DYNCREATE(CFrameWndEx)
   virtual BOOL OnShowPopupMenu(class CMFCPopupMenu*) { return TRUE; }
-  BOOL OnCmdMsg(UINT id, UINT code, void* extra) override { return CFrameWnd::OnCmdMsg(id, code, extra); }
 };
 
 // ---- application of the feature pack ---------------------------------------
