@@ -160,6 +160,11 @@ void ImageSaver::Wait() {
   if (worker_.joinable()) worker_.join();
 }
 
+size_t ImageSaver::queuedCount() {
+  std::lock_guard guard(lock_);
+  return queue_.size();
+}
+
 void ImageSaver::DropQueue() {
   std::lock_guard guard(lock_);
   queue_.clear();

@@ -55,6 +55,7 @@ class ImageSaver {
   int savedCount() const { return saved_; }
   int failedCount() const { return failed_; }
   int droppedCount() const { return dropped_; }
+  size_t queuedCount();
 
   // The memory load (percent) from which no further frame is queued.
   static constexpr int kMemoryLoadLimit = 95;

@@ -110,6 +110,7 @@ bool VideoRecorder::Open(const std::string& fileName, int width, int height, int
   p.b_vfr_input = 0;
   p.i_fps_num = static_cast<uint32_t>(std::trunc(frameRate));
   p.i_csp = ColourSpace(format);
+  p.i_log_level = X264_LOG_WARNING;
   if (x264_param_apply_profile(&p, "high444") < 0) return fail();
   if (x264_picture_alloc(&state->input, p.i_csp, width, height) < 0) return fail();
   state->pictureAllocated = true;
@@ -130,7 +131,7 @@ bool VideoRecorder::Open(const std::string& fileName, int width, int height, int
   memoryNoticePosted_ = false;
   if (splitIndex_ == 0) baseName_ = fileName;
   currentName_ = fileName;
-  start_ = std::chrono::steady_clock::now();
+  start_ = clock();
   running_ = true;
   try {
     thread_ = std::thread(&VideoRecorder::EncoderThread, this);
@@ -153,7 +154,7 @@ bool VideoRecorder::PushFrame(const void* data, uint32_t bytes) {
   }
   if (!keepEveryFrame) {
     // Frames due by now at the asked rate: milliseconds x rate / 1000.
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock() - start_);
     const double due = std::trunc(static_cast<double>(elapsed.count()) * frameRate_ / 1000.0);
     if (due < framesAccepted_) return false;
     ++framesAccepted_;

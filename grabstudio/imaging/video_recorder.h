@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,8 @@ class VideoRecorder {
   bool keepEveryFrame = false;
   NoticeTarget* notifyWindow = nullptr;
   const SystemProbe* probe = nullptr;  // the machine's when null
+  // The pacing clock; tests give their own.
+  std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
   // Largest file size; a frame that would reach it ends the file with code 2.
   uint64_t fileSizeLimit = uint64_t{1} << 31;
 
