@@ -5,31 +5,10 @@
 #include "image_document.h"
 #include "imagekit/zqi.h"
 #include "raw_image_file.h"
-#include "test_support.h"
+#include "test_document.h"
 
 namespace grabstudio {
 namespace {
-
-class TestDocument : public ImageDocument {
- public:
-  GeneralSettings general;
-  ImageFormatSettings format;
-  std::vector<std::string> messages;
-  RawImageRequest answer;
-  bool answerOk = true;
-  int largeFrame = -1;
-
-  GeneralSettings& General() override { return general; }
-  ImageFormatSettings& Format() override { return format; }
-  void OutputMessage(const std::string& text) override { messages.push_back(text); }
-  bool AskRawImageGeometry(RawImageRequest& request) override {
-    asked = request;
-    request = answer;
-    return answerOk;
-  }
-  void SetLargeFrame(bool large) override { largeFrame = large; }
-  RawImageRequest asked;
-};
 
 class RawFiles : public ::testing::Test {
  protected:
@@ -68,7 +47,7 @@ TEST_F(RawFiles, SixteenBitFourChannelsRoundTrip) {
   const auto header = imagekit::DecodeZqiHeader(file.data());
   EXPECT_EQ(header.channelLayout, 2u);
   EXPECT_EQ(header.channelsAndBits, 0x00040010u);
-  TestDocument doc;
+  test::TestDocument doc;
   ASSERT_TRUE(ReadRawImageFile(doc, path, "zqi"));
   ASSERT_EQ(doc.rawImage->byteSize, bytes.size());
   EXPECT_EQ(std::memcmp(doc.rawImage->data, bytes.data(), bytes.size()), 0);
@@ -111,7 +90,7 @@ TEST_F(RawFiles, CraftedZqiFilesAreRefused) {
     craft.change(bytes);
     const auto path = dir_ / "crafted.zqi";
     test::WriteFile(path, bytes.data(), bytes.size());
-    TestDocument doc;
+    test::TestDocument doc;
     AllocImageBuffer(doc.rawImage, 8, 1, 2, 2);
     EXPECT_FALSE(ReadRawImageFile(doc, path, "zqi")) << craft.name;
     ASSERT_EQ(doc.messages.size(), 1u) << craft.name;
@@ -124,7 +103,7 @@ TEST_F(RawFiles, ShortRawFileReadsWithAZeroTail) {
   const auto path = dir_ / "short.raw";
   const std::vector<uint8_t> bytes = {9, 9, 1, 2, 3, 4, 5};
   test::WriteFile(path, bytes.data(), bytes.size());
-  TestDocument doc;
+  test::TestDocument doc;
   AllocImageBuffer(doc.rawImage, 16, 1, 5, 1);
   doc.rawDataStart = 1;
   doc.answer = {4, 2, 1, 8, 2, 0};
