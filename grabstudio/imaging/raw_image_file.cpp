@@ -23,8 +23,8 @@ bool ReadRawImageFile(ImageDocument& document, const std::string& fileName, cons
   if (!stream.open(fileName, "rb", headerless)) return false;
   const int64_t fileSize = GetRawFileSize(stream);
   if (fileSize < 0) return false;
-  int width, height, channels, bits;
-  uint64_t dataSize;
+  constexpr char kRefused[] = "Failed to load image : ";
+  imagekit::ZqiGeometry geometry;
   int64_t dataStart = 0;
   if (headerless) {
     const ImageBuffer* current = document.rawImage;
@@ -34,39 +34,31 @@ bool ReadRawImageFile(ImageDocument& document, const std::string& fileName, cons
     if ((request.bits != 8 && request.bits != 16) ||
         (request.channels != 1 && request.channels != 3 && request.channels != 4) || request.width < 1 ||
         request.height < 1 || request.dataStart < 0 || request.dataStart >= fileSize) {
-      document.OutputMessage("Failed to load image : the raw image geometry is invalid.");
+      document.OutputMessage(std::string(kRefused) + "the raw image geometry is invalid.");
       return false;
     }
-    width = request.width;
-    height = request.height;
-    channels = request.channels;
-    bits = request.bits;
+    geometry = {request.width, request.height, request.bits, request.channels,
+                static_cast<uint64_t>(request.bits >> 3) * request.channels * request.height * request.width};
     dataStart = request.dataStart;
-    dataSize = static_cast<uint64_t>(bits >> 3) * channels * height * width;
     document.rawDataStart = dataStart;
   } else {
     uint8_t bytes[imagekit::kZqiHeaderSize];
     if (!stream.readHeader(bytes)) {
-      document.OutputMessage(std::string("Failed to load image : ") + "the file is shorter than a zqi header.");
+      document.OutputMessage(std::string(kRefused) + "the file is shorter than a zqi header.");
       return false;
     }
-    imagekit::ZqiGeometry geometry;
     const imagekit::ZqiError error =
         imagekit::CheckZqiHeader(imagekit::DecodeZqiHeader(bytes), static_cast<uint64_t>(fileSize), &geometry);
     if (error != imagekit::ZqiError::kNone) {
-      document.OutputMessage(std::string("Failed to load image : ") + imagekit::ZqiErrorText(error));
+      document.OutputMessage(std::string(kRefused) + imagekit::ZqiErrorText(error));
       return false;
     }
-    width = geometry.width;
-    height = geometry.height;
-    channels = geometry.channels;
-    bits = geometry.bits;
-    dataSize = geometry.dataSize;
   }
-  if (!TryAllocImageBuffer(document.rawImage, bits, channels, width, height)) {
+  if (!TryAllocImageBuffer(document.rawImage, geometry.bits, geometry.channels, geometry.width, geometry.height)) {
     document.OutputMessage("Create Image Fail:Insufficient Virtual Memory!");
     return false;
   }
+  const uint64_t dataSize = geometry.dataSize;
   const bool read = ReadRawData(stream, document.rawImage->data, dataSize, static_cast<uint64_t>(dataStart));
   if (read) document.AdoptLoadedImage();
   CloseRawFile(stream);

@@ -7,7 +7,7 @@ namespace grabstudio {
 namespace {
 
 class Capture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { targets_ = {&window_, &frame_, &probe_}; }
   void TearDown() override { ReleaseImageBuffer(&image_); }
   void Grey(int width, int height, uint8_t value) {
@@ -21,6 +21,16 @@ class Capture : public ::testing::Test {
     s_.monoThreshold = threshold;
   }
   bool Frozen() const { return s_.frozen; }
+  // The armed check does not fire; after `spoil` it fires at (row, column).
+  void ExpectHitAfter(void (*spoil)(Capture&), int row, int column) {
+    RunPixelCapture(s_, &image_, targets_);
+    EXPECT_FALSE(Frozen());
+    spoil(*this);
+    RunPixelCapture(s_, &image_, targets_);
+    EXPECT_TRUE(Frozen());
+    EXPECT_EQ(s_.row, row);
+    EXPECT_EQ(s_.column, column);
+  }
 
   PixelCaptureSettings s_;
   ImageBuffer image_;
@@ -84,13 +94,7 @@ TEST_F(Capture, ConsecutiveRowsNeedARun) {
   Grey(12, 10, 0);
   At(5, 9) = 200;
   At(7, 1) = 200;  // row 6 between them has no match
-  RunPixelCapture(s_, &image_, targets_);
-  EXPECT_FALSE(Frozen());
-  At(6, 4) = 200;
-  RunPixelCapture(s_, &image_, targets_);
-  EXPECT_TRUE(Frozen());
-  EXPECT_EQ(s_.row, 5);
-  EXPECT_EQ(s_.column, 9);
+  ExpectHitAfter([](Capture& t) { t.At(6, 4) = 200; }, 5, 9);
 }
 
 TEST_F(Capture, VerticalRampWrapsAndFailsAtABrokenRowStart) {
@@ -100,13 +104,7 @@ TEST_F(Capture, VerticalRampWrapsAndFailsAtABrokenRowStart) {
   const uint8_t rows[4] = {254, 255, 0, 0};
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) At(y, x) = rows[y];
-  RunPixelCapture(s_, &image_, targets_);
-  EXPECT_FALSE(Frozen());
-  for (int x = 0; x < 4; ++x) At(3, x) = 2;
-  RunPixelCapture(s_, &image_, targets_);
-  EXPECT_TRUE(Frozen());
-  EXPECT_EQ(s_.row, 3);
-  EXPECT_EQ(s_.column, 0);
+  ExpectHitAfter([](Capture& t) { for (int x = 0; x < 4; ++x) t.At(3, x) = 2; }, 3, 0);
 }
 
 TEST_F(Capture, HorizontalRampWithStep) {
@@ -116,13 +114,7 @@ TEST_F(Capture, HorizontalRampWithStep) {
   Grey(12, 2, 0);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 12; ++x) At(y, x) = static_cast<uint8_t>(10 + x / 4);
-  RunPixelCapture(s_, &image_, targets_);
-  EXPECT_FALSE(Frozen());
-  At(1, 4) = 12;
-  RunPixelCapture(s_, &image_, targets_);
-  EXPECT_TRUE(Frozen());
-  EXPECT_EQ(s_.row, 1);
-  EXPECT_EQ(s_.column, 4);
+  ExpectHitAfter([](Capture& t) { t.At(1, 4) = 12; }, 1, 4);
 }
 
 TEST_F(Capture, SlantedRampSixteenBits) {
@@ -136,13 +128,8 @@ TEST_F(Capture, SlantedRampSixteenBits) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x)
       for (int c = 0; c < 3; ++c) samples[(y * 6 + x) * 3 + c] = static_cast<uint16_t>((4090 + 5 * y + 3 * x) % 4096);
-  RunPixelCapture(s_, &image_, targets_);
-  EXPECT_FALSE(Frozen());
-  samples[(2 * 6 + 3) * 3 + 1] ^= 1;  // one channel of one pixel
-  RunPixelCapture(s_, &image_, targets_);
-  EXPECT_TRUE(Frozen());
-  EXPECT_EQ(s_.row, 2);
-  EXPECT_EQ(s_.column, 3);
+  // One channel of one pixel.
+  ExpectHitAfter([](Capture& t) { reinterpret_cast<uint16_t*>(t.image_.data)[(2 * 6 + 3) * 3 + 1] ^= 1; }, 2, 3);
 }
 
 TEST_F(Capture, RecordingSavesTheFrameOrFreezesOnAFullDisk) {
