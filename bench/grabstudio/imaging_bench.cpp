@@ -4,6 +4,7 @@
 // against the encoder's command line at the same preset and rate control.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -108,18 +109,19 @@ BENCHMARK(BM_CvImwriteTiff)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- H.264 of 2048 x 2048 8-bit grey frames ----
 
-constexpr int kVideoFrames = 20;
+constexpr int kVideoFrames = 12;
 constexpr double kRate = 30;
 
 // A scene with some motion: a gradient with moving bars and mild noise.
 const std::vector<std::vector<uint8_t>>& VideoFrames() {
   static const std::vector<std::vector<uint8_t>> frames = [] {
     std::vector<std::vector<uint8_t>> all;
-    cv::Mat noise(kSide, kSide, CV_8U);
+    cv::Mat noise(kSide, kSide, CV_8U), gradient(kSide, kSide, CV_8U);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) gradient.at<uint8_t>(y, x) = static_cast<uint8_t>((x + y) / 16);
     for (int i = 0; i < kVideoFrames; ++i) {
-      cv::Mat frame(kSide, kSide, CV_8U);
-      for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) frame.at<uint8_t>(y, x) = static_cast<uint8_t>((x + y) / 16 + (((x + 24 * i) / 64) % 2) * 60);
+      cv::Mat frame = gradient.clone();
+      for (int x = 24 * i % 128; x < kSide; x += 128) frame.colRange(x, std::min(x + 64, kSide)) += 60;
       cv::randu(noise, 0, 8);
       frame += noise;
       all.emplace_back(frame.data, frame.data + frame.total());

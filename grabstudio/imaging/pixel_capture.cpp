@@ -10,6 +10,7 @@
 #include "image_buffer.h"
 #include "notices.h"
 #include "system_probe.h"
+#include "win32/system.h"
 
 namespace grabstudio {
 
@@ -185,7 +186,7 @@ void RecordPixelCapture(PixelCaptureSettings& s, const ImageBuffer* frame, int c
     std::lock_guard guard(s.recordsLock);
     s.records.push_back({time, text});
   }
-  const std::string path = s.savePath + "/" + time + ".tif";
+  const std::string path = win32::HostPath(s.savePath + "\\" + time + ".tif");
   const SystemProbe& probe = targets.probe ? *targets.probe : SystemProbe::Default();
   const auto free = probe.FreeDiskBytes(path);
   constexpr uint64_t kFourGiB = 4ull << 30;
