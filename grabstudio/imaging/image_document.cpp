@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include "circle_buffer.h"
 #include "image_size_rules.h"
@@ -144,6 +147,31 @@ void ImageDocument::AdoptLoadedImage() {
   bitRangeLsb = 0;
   PostMarkerResetToAnalysis();
   PostImageNotices();
+}
+
+bool ImageDocument::LoadBackgroundImage() {
+  const std::string path = BackgroundPicturePath();
+  if (!path.empty()) {
+    cv::Mat picture;
+    try {
+      picture = cv::imread(path, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
+    } catch (const cv::Exception&) {
+    }
+    const int depth = picture.depth();
+    if (!picture.empty() && (depth == CV_8U || depth == CV_16U) &&
+        TryAllocImageBuffer(rawImage, depth == CV_8U ? 8 : 16, picture.channels(), picture.cols, picture.rows)) {
+      picture.copyTo(rawImage->header->image);
+      return true;
+    }
+  }
+  const uint8_t* builtIn = BuiltInBackground();
+  if (!builtIn) return false;
+  if (IsImageBufferEmpty(rawImage) || rawImage->width != kBackgroundWidth || rawImage->height != kBackgroundHeight ||
+      rawImage->bits != 8 || rawImage->channels != 3) {
+    if (!TryAllocImageBuffer(rawImage, 8, 3, kBackgroundWidth, kBackgroundHeight)) return false;
+  }
+  std::memcpy(rawImage->data, builtIn, std::min<uint64_t>(rawImage->byteSize, uint64_t{kBackgroundWidth} * kBackgroundHeight * 3));
+  return true;
 }
 
 int ImageDocument::GetDisplayBits() const {

@@ -17,6 +17,9 @@ class CircleBuffer;
 class NoticeTarget;
 
 // What the "Open Raw Image" dialog is filled with and answers.
+inline constexpr int kBackgroundWidth = 1024;
+inline constexpr int kBackgroundHeight = 643;
+
 struct RawImageRequest {
   int width = 0;
   int height = 0;
@@ -42,6 +45,7 @@ class ImageDocument {
   void PostImageNotices();
   bool LoadImageFile(const std::string& extension, const std::string& path);
   void SyncFormatFromImage();
+  bool LoadBackgroundImage();
   int GetDisplayBits() const;
   int GetImageChannels(int displayFormat) const;
 
@@ -77,6 +81,11 @@ class ImageDocument {
   virtual void SetLargeFrame(bool large) {}
   virtual void SetImageMemoryReady(bool ready) {}
   virtual bool BasicMode() const { return false; }
+  // The branding's picture ("SoftwareBackground"); empty without branding.
+  virtual std::string BackgroundPicturePath() { return {}; }
+  // The built-in picture: raw pixels, 1024 x 643, three 8-bit channels; null
+  // when the program has none.
+  virtual const uint8_t* BuiltInBackground() { return nullptr; }
 
   // Shared ending of both image loaders once the frame image holds the file.
   void AdoptLoadedImage();

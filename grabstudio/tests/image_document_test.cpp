@@ -66,6 +66,30 @@ TEST(Preparation, ImagesForAFormat) {
   EXPECT_FALSE(doc.adaptive);
 }
 
+// The branding's picture when it loads, else the built-in one, else failure.
+TEST(Background, BrandingPictureThenBuiltIn) {
+  struct Doc : test::TestDocument {
+    std::string picture;
+    const uint8_t* builtIn = nullptr;
+    std::string BackgroundPicturePath() override { return picture; }
+    const uint8_t* BuiltInBackground() override { return builtIn; }
+  } doc;
+  EXPECT_FALSE(doc.LoadBackgroundImage());
+  const auto dir = test::ScratchDir();
+  doc.picture = (dir / "brand.png").string();
+  cv::Mat brand(4, 6, CV_8UC3, cv::Scalar(1, 2, 3));
+  ASSERT_TRUE(cv::imwrite(doc.picture, brand));
+  ASSERT_TRUE(doc.LoadBackgroundImage());
+  EXPECT_EQ(doc.rawImage->width, 6);
+  EXPECT_EQ(doc.rawImage->header->image.at<cv::Vec3b>(3, 5), cv::Vec3b(1, 2, 3));
+  const std::vector<uint8_t> pixels(kBackgroundWidth * kBackgroundHeight * 3, 77);
+  doc.builtIn = pixels.data();
+  doc.picture = (dir / "missing.png").string();
+  ASSERT_TRUE(doc.LoadBackgroundImage());
+  EXPECT_EQ(doc.rawImage->width, kBackgroundWidth);
+  EXPECT_EQ(doc.rawImage->data[pixels.size() - 1], 77);
+}
+
 class OpenImage : public ::testing::Test {
  protected:
   void SetUp() override {
