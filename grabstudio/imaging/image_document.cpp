@@ -178,8 +178,8 @@ int ImageDocument::GetDisplayBits() const {
   return (eightBitWindow && rawImage->bits == 16) ? 8 : rawImage->bits;
 }
 
-int ImageDocument::GetImageChannels(int displayFormat) const {
-  const GeneralSettings& general = const_cast<ImageDocument*>(this)->General();
+int ImageDocument::GetImageChannels(int displayFormat) {
+  const GeneralSettings& general = General();
   if (general.bayerEnabled && general.bayerPattern != 0) {
     const ImageBuffer* image = (displayFormat >= 5 && displayFormat <= 8) ? convertedImage : colourImage;
     if (!IsImageBufferEmpty(image)) return image->channels;

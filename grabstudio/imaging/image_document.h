@@ -47,7 +47,9 @@ class ImageDocument {
   void SyncFormatFromImage();
   bool LoadBackgroundImage();
   int GetDisplayBits() const;
-  int GetImageChannels(int displayFormat) const;
+  // Channels of the image the analysis tools work on, for the main image
+  // window's display format.
+  int GetImageChannels(int displayFormat);
 
   // The document's images; `imageLock` guards them while workers run.
   std::mutex imageLock;

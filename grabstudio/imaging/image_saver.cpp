@@ -115,21 +115,16 @@ void ImageSaver::Start(int count, int firstIndex, int bits, int channels, const 
 void ImageSaver::Push(const void* data, uint32_t bytes, bool compressed) {
   const int remaining = remaining_;
   if (remaining <= 0 || !running_) return;
+  const auto load = MemoryLoadWith(probe ? *probe : SystemProbe::Default(), bytes);
   {
     std::lock_guard guard(lock_);
     if (queue_.size() >= static_cast<size_t>(remaining)) return;
-  }
-  const auto load = MemoryLoadWith(probe ? *probe : SystemProbe::Default(), bytes);
-  bool queueEmpty;
-  {
-    std::lock_guard guard(lock_);
-    queueEmpty = queue_.empty();
-  }
-  // Under memory pressure the frame is dropped, counted and reported at the
-  // end of the run; no queued frame is replaced.
-  if (load && *load >= kMemoryLoadLimit && !queueEmpty) {
-    ++dropped_;
-    return;
+    // Under memory pressure the frame is dropped, counted and reported at the
+    // end of the run; no queued frame is replaced.
+    if (load && *load >= kMemoryLoadLimit && !queue_.empty()) {
+      ++dropped_;
+      return;
+    }
   }
   auto slot = std::make_unique<CircleBuffer>();
   if (!slot->Resize(bytes)) {
