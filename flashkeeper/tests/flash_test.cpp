@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <cstdlib>
 #include <random>
 
 #include "flash_env.h"
 #include "flashkeeper_app.h"
+#include "main_window.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -195,6 +202,40 @@ TEST_F(Flash, ImageIsPaddedToWholeBlocksExceptInMailboxMode) {
   t.wait();
   EXPECT_EQ(t.mode, 2);
   EXPECT_EQ(t.paddedSize, 5000u);
+}
+
+// At a first start the window shows only when the installation folder holds
+// a newer Camera Link firmware than the oldest board of its family, and the
+// user takes it.
+TEST_F(Flash, FirstStartOffersANewerCameraLinkFirmware) {
+  const QString install = QString::fromStdString(flashtest::CaseDir()) + "/install";
+  const QString folder = install + "/Firmware/FrameGrabber/CameraLink";
+  QDir().mkpath(folder);
+  const std::string dir = install.toStdString();
+  auto firstStart = [&] {
+    win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory", win32::REG_SZ,
+                           dir.c_str(), static_cast<win32::DWORD>(dir.size() + 1));
+    win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Initialize", win32::REG_SZ, "0", 2);
+  };
+  firstStart();
+  EXPECT_FALSE(flashkeeper::MainWindow().showWindow());  // nothing newer: the window stays hidden
+
+  QFile(folder + "/x_5.11.0.trfw").open(QIODevice::WriteOnly);
+  firstStart();
+  QString asked;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked = box->text();
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == "Yes") b->click();
+    }
+  });
+  answer.start(20);
+  flashkeeper::MainWindow window;
+  EXPECT_EQ(asked, "The current collection card firmware version is not the last version, whether to update?");
+  EXPECT_TRUE(window.showWindow());
+  EXPECT_EQ(window.findChild<QLineEdit*>("lineEdit_firmwarePath")->text(), folder + "/x_5.11.0.trfw");
 }
 
 }  // namespace
