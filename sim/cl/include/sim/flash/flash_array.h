@@ -1,7 +1,8 @@
 // The NOR flash array of the simulated boards: erased bytes read 0xFF,
 // programming only clears bits, erasing sets a range back to 0xFF. The
 // array can be loaded from and saved to a file (one file per board), and it
-// carries the faults a flash has.
+// carries the faults a flash has. Its memory is taken at the first change
+// (a host creates many boards whose flash nobody touches).
 #pragma once
 
 #include <cstdint>
@@ -33,11 +34,13 @@ FlashFaults FlashFaultsOf(const Section& s) {
 class FlashArray {
  public:
   FlashArray(size_t size, std::string file);
-  size_t Size() const { return bytes_.size(); }
+  size_t Size() const { return size_; }
+  // Writes the file; a flash never changed nor loaded leaves it alone.
   void Save() const;
   void Erase(uint32_t address, uint32_t length);
   void Program(uint32_t address, const uint8_t* data, size_t length);
   uint8_t Byte(uint32_t address) const { return address < bytes_.size() ? bytes_[address] : 0xFF; }
+
   // Little-endian word at a byte address.
   uint32_t Word(uint32_t address) const;
   std::vector<uint8_t> Copy(uint32_t address, uint32_t length) const;
@@ -46,7 +49,9 @@ class FlashArray {
   FlashFaults faults;
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t>& Bytes();  // the array, taken on first use
+  size_t size_;
+  std::vector<uint8_t> bytes_;  // empty: every byte erased
   std::string file_;
 };
 
