@@ -76,6 +76,10 @@ class Flash : public ::testing::Test {
   static void TearDownTestSuite() {
     delete app_;
     app_ = nullptr;
+    // The images and flash files of the case (the boards' last save at exit
+    // then finds no folder to write to).
+    std::error_code ec;
+    std::filesystem::remove_all(flashtest::CaseDir(), ec);
   }
   void TearDown() override { flashkeeper::FlashkeeperApp::access().close(); }
   static flashkeeper::FlashkeeperApp* app_;

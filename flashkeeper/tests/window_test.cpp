@@ -130,6 +130,8 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
   std::stringstream commands;
   commands << log.rdbuf();
   EXPECT_NE(commands.str().find("shutdown.exe\t-s\t-t\t0"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(flashtest::CaseDir(), ec);
 }
 
 }  // namespace
