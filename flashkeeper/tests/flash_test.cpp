@@ -16,7 +16,9 @@
 #include "flash_env.h"
 #include "flashkeeper_app.h"
 #include "main_window.h"
+#include "win32/process.h"
 #include "win32/registry.h"
+#include "win32/sync.h"
 
 namespace {
 
@@ -240,6 +242,32 @@ TEST_F(Flash, FirstStartOffersANewerCameraLinkFirmware) {
   EXPECT_EQ(asked, "The current collection card firmware version is not the last version, whether to update?");
   EXPECT_TRUE(window.showWindow());
   EXPECT_EQ(window.findChild<QLineEdit*>("lineEdit_firmwarePath")->text(), folder + "/x_5.11.0.trfw");
+}
+
+// A board that another program holds: the user may end the workbench, but
+// no program of that name runs here, so the start-up gives up at once.
+TEST_F(Flash, HeldBoardOffersToEndTheWorkbenchAndGivesUp) {
+  win32::HANDLE held = win32::CreateMutexW(nullptr, win32::FALSE, L"Vorn_Board2_Index0");
+  ASSERT_NE(held, nullptr);
+  QStringList asked;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || (!asked.isEmpty() && asked.last() == box->text())) return;
+    asked << box->text();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == "Yes" || b->text() == "OK" || b->text() == "&OK") b->click();
+  });
+  answer.start(20);
+  std::filesystem::remove(win32::SystemCommandLog());
+  EXPECT_FALSE(app_->checkBoardsFree());
+  win32::CloseHandle(held);
+  EXPECT_EQ(asked, (QStringList{"Camera Link frame grabber has been opened.\nDo you want to close all Grabstudio.exe?",
+                                "Camera Link frame grabber has been opened.\nPlease close all devices and restart this program!"}));
+  std::ifstream log(win32::SystemCommandLog());
+  std::string line;
+  std::getline(log, line);
+  EXPECT_EQ(line, "taskkill\t/im\tGrabstudio.exe\t/f");
 }
 
 }  // namespace
