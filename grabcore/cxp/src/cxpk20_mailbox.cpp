@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "grabcore/cxp/zun_board_cxp_pcie.h"
+#include <thread>
 
 namespace zun_cxp {
 namespace {
@@ -28,12 +28,13 @@ void SetFrame(Ex::Frame& f, uint32_t line, std::string_view function) {
   throw e;
 }
 
-[[noreturn]] void Rethrow(Ex e, uint32_t line, std::string_view function) {
+}  // namespace
+
+void CXPK20MailBoxController::Rethrow(Ex e, uint32_t line, std::string_view function) {
   ++e.depth;
   if (e.depth < 5) SetFrame(e.frames[e.depth], line, function);
   throw e;
 }
-}  // namespace
 
 // Every operation adds its own frame on the way out.
 #define MAILBOX_FRAME(name, body)                                 \
@@ -47,24 +48,24 @@ void CXPK20MailBoxController::SetPollLimit(std::chrono::milliseconds limit) { g_
 
 void CXPK20MailBoxController::MasterWrite32(uint32_t address, uint32_t word) {
   for (auto [reg, v] : {std::pair{148u, address}, {164u, word}, {160u, 1u}})
-    if (int s = board_->WriteRegisterByBar(2, reg, v); s != 1) Throw(0, s, __LINE__, "CXPK20MailBoxController::MasterWrite32");
+    if (int s = port_.Write(reg, v); s != 1) Throw(0, s, __LINE__, "CXPK20MailBoxController::MasterWrite32");
 }
 
 void CXPK20MailBoxController::MasterWrite32Async(uint32_t address, uint32_t word) {
   for (auto [reg, v] : {std::pair{148u, address}, {164u, word}, {160u, 1u}})
-    if (int s = board_->WriteRegisterByBarAsync(2, reg, v); s != 1)
+    if (int s = port_.WriteAsync(reg, v); s != 1)
       Throw(0, s, __LINE__, "CXPK20MailBoxController::MasterWrite32Async");
 }
 
 void CXPK20MailBoxController::MasterRead32(uint32_t address, uint32_t* word) {
-  int s = board_->WriteRegisterByBar(2, 148, address);
-  if (s == 1) s = board_->WriteRegisterByBar(2, 156, 1);
-  if (s == 1) s = board_->ReadRegister(184, word);
+  int s = port_.Write(148, address);
+  if (s == 1) s = port_.Write(156, 1);
+  if (s == 1) s = port_.Read(184, word);
   if (s != 1) Throw(0, s, __LINE__, "CXPK20MailBoxController::MasterRead32");
 }
 
 void CXPK20MailBoxController::ResetCommand() {
-  if (int s = board_->WriteRegisterByBar(2, 144, 1); s != 1) Throw(0, s, __LINE__, "CXPK20MailBoxController::ResetCommand");
+  if (int s = port_.Write(144, 1); s != 1) Throw(0, s, __LINE__, "CXPK20MailBoxController::ResetCommand");
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -95,9 +96,9 @@ void CXPK20MailBoxController::SendMailboxDataCommand(uint32_t first, uint32_t ad
   MasterWrite32(0, address);
   MasterWrite32(0, n);
   WaitAtLeast(2, 0xFFFFFFFF, n);
-  if (int s = board_->RegisterAsyncStart(); s != 1) Throw(0, s, __LINE__, "CXPK20MailBoxController::MasterRWAsyncStart");
+  if (int s = port_.AsyncStart(); s != 1) Throw(0, s, __LINE__, "CXPK20MailBoxController::MasterRWAsyncStart");
   for (uint32_t i = 0; i < n; ++i) MasterWrite32Async(i + 1 == n ? 1 : 0, data[i]);
-  if (int s = board_->RegisterSync(); s != 1) Throw(0, s, __LINE__, "CXPK20MailBoxController::MasterRWSync");
+  if (int s = port_.Sync(); s != 1) Throw(0, s, __LINE__, "CXPK20MailBoxController::MasterRWSync");
 }
 
 void CXPK20MailBoxController::ReadResponse(std::vector<uint32_t>& words) {
@@ -181,12 +182,16 @@ void CXPK20MailBoxController::QspiErase(uint32_t address) {
     ResetCommand();
     QspiOpen();
     QspiSetCs();
-    SendMailboxCommand({0x2038, address, 0x4000});
     std::vector<uint32_t> words;
-    ReadResponse(words);
+    QspiSectorErase(address, words);
     QspiClose();
     if (!words.empty()) Throw(2, static_cast<uint32_t>(words.size()), __LINE__, "CXPK20MailBoxController::QspiErase");
   })
+}
+
+void CXPK20MailBoxController::QspiSectorErase(uint32_t address, std::vector<uint32_t>& reply) {
+  SendMailboxCommand({0x2038, address, 0x4000});
+  ReadResponse(reply);
 }
 
 void CXPK20MailBoxController::QspiWrite(uint32_t address, const uint8_t* data, uint32_t length) {

@@ -443,10 +443,26 @@ zun_util::FlashRegisters Direct(ZunBoardCXPPCIe& b) {
           [&b](uint32_t o, uint32_t v) { return b.WriteRegister(o, v); }};
 }
 
+// The mailbox reached through the board's own register access.
+class BoardMailboxPort final : public MailboxPort {
+ public:
+  explicit BoardMailboxPort(ZunBoardCXPPCIe& b) : b_(b) {}
+  int Read(uint32_t o, uint32_t* v) override { return b_.ReadRegister(o, v); }
+  int Write(uint32_t o, uint32_t v) override { return b_.WriteRegisterByBar(2, o, v); }
+  int WriteAsync(uint32_t o, uint32_t v) override { return b_.WriteRegisterByBarAsync(2, o, v); }
+  int AsyncStart() override { return b_.RegisterAsyncStart(); }
+  int Sync() override { return b_.RegisterSync(); }
+
+ private:
+  ZunBoardCXPPCIe& b_;
+};
+
 template <class F>
-int Mailbox(const char* what, F op) {
+int Mailbox(ZunBoardCXPPCIe& board, const char* what, F op) {
   try {
-    op();
+    BoardMailboxPort port(board);
+    CXPK20MailBoxController controller(port);
+    op(controller);
     return 1;
   } catch (const CXPK20MailBoxController::ZunException& e) {
     for (uint32_t i = 0; i < std::min<uint32_t>(e.depth + 1, 5); ++i)
@@ -459,19 +475,19 @@ int Mailbox(const char* what, F op) {
 
 int ZunBoardCXPPCIe::EraseFlashSector(uint32_t address) {
   if (identity_.M() == 3)
-    return Mailbox("EraseFlashSector", [&] { CXPK20MailBoxController(this).QspiErase(address); });
+    return Mailbox(*this, "EraseFlashSector", [&](auto& c) { c.QspiErase(address); });
   return zun_util::EraseFlashSector(Direct(*this), address);
 }
 
 int ZunBoardCXPPCIe::ReadDataFromFlash(uint32_t address, uint8_t* buffer, uint32_t length) {
   if (identity_.M() == 3)
-    return Mailbox("ReadDataFromFlash", [&] { CXPK20MailBoxController(this).ReadFlashFile(address, buffer, length); });
+    return Mailbox(*this, "ReadDataFromFlash", [&](auto& c) { c.ReadFlashFile(address, buffer, length); });
   return zun_util::ReadDataFromFlash(Direct(*this), address, buffer, length);
 }
 
 int ZunBoardCXPPCIe::WriteDataToFlash(uint32_t address, const uint8_t* data, uint32_t length) {
   if (identity_.M() == 3)
-    return Mailbox("WriteDataToFlash", [&] { CXPK20MailBoxController(this).WriteFlashFile(address, data, length); });
+    return Mailbox(*this, "WriteDataToFlash", [&](auto& c) { c.WriteFlashFile(address, data, length); });
   return zun_util::WriteDataToFlash(Direct(*this), address, data, length);
 }
 

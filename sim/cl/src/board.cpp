@@ -126,6 +126,9 @@ class Board::Window : public kernel::RegisterWindow {
 Board::Board(BoardConfig config, std::array<std::shared_ptr<SerialPeer>, 2> peers)
     : config_(std::move(config)), allOnes_(config_.faults.allOnes), narrow_(config_.faults.narrowLink) {
   config_.ports = std::clamp<uint32_t>(config_.ports, 1, 2);
+  if (config_.firmwareVersion == 0) config_.firmwareVersion = config_.ports == 2 ? 0x00030105 : 0x00010105;
+  flash_ = std::make_unique<Flash>(config_.flashFile, (config_.firmwareVersion >> 16 & 0xFF) == 10);
+  flash_->Array().faults = config_.flashFaults;
   Reset();
   {
     std::lock_guard g(mutex_);
@@ -146,7 +149,10 @@ Board::Board(BoardConfig config, std::array<std::shared_ptr<SerialPeer>, 2> peer
     ports_[p].thread = std::thread([this, p] { PortThread(p); });
 }
 
-Board::~Board() { PowerOff(); }
+Board::~Board() {
+  PowerOff();
+  SaveFlash();
+}
 
 void Board::PowerOff() {
   {
@@ -191,7 +197,7 @@ void Board::Reset() {
     port.bytesSinceQuota = 0;
     highLatch_[p] = 0;
   }
-  regs_[1][kFirmware / 4] = config_.ports == 2 ? 0x00030105 : 0x00010105;
+  regs_[1][kFirmware / 4] = config_.firmwareVersion;
   regs_[0][kFirmware / 4] = regs_[1][kFirmware / 4];
   // Configuration space: header type 0, capabilities list with power
   // management at 0x40 and PCI Express at 0x60.
@@ -245,6 +251,7 @@ uint32_t Board::Read(int port, uint32_t offset) {
   auto gap = now - lastAccess_;
   lastAccess_ = now;
   if (allOnes_ || config_.faults.deadRegisters) return 0xFFFFFFFF;
+  if (uint32_t v; port == 0 && flash_->Read(offset, &v)) return v;
   const RegisterInfo* r = Find(offset);
   switch (r ? r->action : RegisterAction::Store) {
     case RegisterAction::InterruptStatus:
@@ -281,6 +288,7 @@ void Board::Write(int port, uint32_t offset, uint32_t value) {
   Port& p = ports_[port];
   if (p.writes.size() == kWriteTrace) p.writes.pop_front();
   p.writes.emplace_back(offset, value);
+  if (port == 0 && flash_->Write(offset, value)) return;
   switch (r ? r->action : RegisterAction::Store) {
     case RegisterAction::ReadOnly:
     case RegisterAction::InterruptStatus:
@@ -319,6 +327,26 @@ void Board::Write(int port, uint32_t offset, uint32_t value) {
   }
   regs_[port][offset / 4] = value;
   cv_.notify_all();
+}
+
+std::vector<uint8_t> Board::FlashCopy(uint32_t address, uint32_t length) {
+  std::lock_guard g(mutex_);
+  return flash_->Array().Copy(address, length);
+}
+
+void Board::SaveFlash() {
+  std::lock_guard g(mutex_);
+  flash_->Array().Save();
+}
+
+void Board::SetFlashFaults(const FlashFaults& faults) {
+  std::lock_guard g(mutex_);
+  flash_->Array().faults = faults;
+}
+
+std::vector<uint8_t> Board::FlashSwitchPage() const {
+  std::lock_guard g(mutex_);
+  return flash_->SwitchPage();
 }
 
 bool Board::Running(int port) const { return regs_[port][kAcquisition / 4] == 1; }

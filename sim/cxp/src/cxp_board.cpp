@@ -124,6 +124,7 @@ struct CxpBoardSim::Uart {
 
 CxpBoardSim::CxpBoardSim(CxpBoardConfig config)
     : config_(std::move(config)), flash_(kFlashSize, config_.flashFile) {
+  flash_.Faults() = config_.flashFaults;
   if (config_.links.size() > 8) config_.links.resize(8);
   for (uint32_t id = 0; id < 8; ++id) {
     cameras_.push_back(std::make_unique<Camera>());
@@ -160,6 +161,16 @@ void CxpBoardSim::PowerOff() {
 void CxpBoardSim::SaveFlash() {
   std::lock_guard g(lock_);
   flash_.Save();
+}
+
+void CxpBoardSim::SetFlashFaults(const FlashFaults& faults) {
+  std::lock_guard g(lock_);
+  flash_.Faults() = faults;
+}
+
+bool CxpBoardSim::UserImageSelected() const {
+  std::lock_guard g(lock_);
+  return flash_.UserImageSelected();
 }
 
 void CxpBoardSim::SetEventSink(EventSink sink) {
@@ -273,6 +284,7 @@ uint32_t CxpBoardSim::ReadRegister(uint16_t bar, uint32_t offset) {
     return it == bar1_.end() ? 0 : it->second;
   }
   if (config_.model == 0x03 && offset == kReadData) return mailboxLatch_[0xB8];
+  if (uint32_t v; flash_.ReadRegister(offset, &v)) return v;
   if (offset >= kPortBlock && offset < kPortBlock * 9) {
     uint32_t port = offset / kPortBlock - 1, local = offset % kPortBlock;
     if (local == kUartRxCount) return static_cast<uint32_t>(uarts_[port]->rx.size());

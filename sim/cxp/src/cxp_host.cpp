@@ -28,6 +28,7 @@ CxpBoardConfig CxpConfigOf(const host::BoardSpec& d) {
   b.revision = static_cast<uint8_t>(u("revision", b.revision));
   b.smallDdr = u("small_ddr", b.smallDdr) != 0;
   b.flashFile = d.Get("flash_file", b.flashFile);
+  b.flashFaults = FlashFaultsOf(d);
   b.description = d.Get("description", b.description);
   b.location = d.Get("location", b.location);
   CxpCameraConfig camera;

@@ -1,10 +1,12 @@
 #include "sim/direct_flash.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace sim {
 namespace {
+constexpr uint32_t kSector = 0x10000;
+constexpr uint32_t kEraseStep = 0x100000;  // user area cleared per read of the current address
+
 uint8_t Reverse8(uint8_t b) {
   b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
   b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
@@ -12,17 +14,8 @@ uint8_t Reverse8(uint8_t b) {
 }
 }  // namespace
 
-DirectFlash::DirectFlash(size_t size, std::string file) : bytes_(size, 0xFF), file_(std::move(file)) {
-  if (file_.empty()) return;
-  std::ifstream in(file_, std::ios::binary);
-  if (in) in.read(reinterpret_cast<char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
-}
-
-void DirectFlash::Save() const {
-  if (file_.empty()) return;
-  std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
-}
+DirectFlash::DirectFlash(size_t size, std::string file, uint32_t userAreaEnd)
+    : array_(size, std::move(file)), userEnd_(std::min<uint32_t>(userAreaEnd, static_cast<uint32_t>(size))) {}
 
 bool DirectFlash::WriteRegister(std::unordered_map<uint32_t, uint32_t>& regs, uint32_t offset, uint32_t value) {
   switch (offset) {
@@ -31,7 +24,7 @@ bool DirectFlash::WriteRegister(std::unordered_map<uint32_t, uint32_t>& regs, ui
       return true;
     case kReadStrobe: {
       uint32_t a = regs[kAddress];
-      regs[kReadData] = a < bytes_.size() ? Reverse8(bytes_[a]) : 0xFF;
+      regs[kReadData] = Reverse8(array_.Byte(a));
       return true;
     }
     case kWriteData:
@@ -39,34 +32,68 @@ bool DirectFlash::WriteRegister(std::unordered_map<uint32_t, uint32_t>& regs, ui
       return true;
     case kProgram:
       Program(regs[kAddress], page_.data(), page_.size());
+      current_ = regs[kAddress];
       page_.clear();
-      regs[kStatus] = 0;
+      busyReads_ = 1;
+      return true;
+    case kUserErase:
+      if (value == 1) eraseAt_ = userEnd_;
+      regs[offset] = value;
+      return true;
+    case kSwitch:
+      if (value == 1) {
+        userSelected_ = true;
+        busyReads_ = 2;
+      }
+      return true;
+    case kWordAddress:
+      wordPointer_ = value;
       return true;
     default:
       return false;
   }
 }
 
-void DirectFlash::EraseSector(uint32_t address) {
-  uint32_t base = address & ~0xFFFFu;
-  if (base < bytes_.size()) std::fill_n(bytes_.begin() + base, std::min<size_t>(0x10000, bytes_.size() - base), 0xFF);
+bool DirectFlash::ReadRegister(uint32_t offset, uint32_t* value) {
+  switch (offset) {
+    case kCurrent:
+      // The user-area erase moves from the top of the area down a step per
+      // read, clearing as it goes; the address reads 0 once it is done.
+      if (eraseAt_ != 0) {
+        *value = eraseAt_;
+        const uint32_t low = eraseAt_ > kUserBase + kEraseStep ? eraseAt_ - kEraseStep : kUserBase;
+        array_.Erase(low, eraseAt_ - low);
+        eraseAt_ = low == kUserBase ? 0 : low;
+        current_ = 0;
+        return true;
+      }
+      *value = current_;
+      return true;
+    case kStatus:
+      if (array_.faults.busyStuck || eraseAt_ != 0) {
+        *value = 1;
+      } else {
+        *value = busyReads_ > 0 ? 1 : 0;
+        if (busyReads_ > 0) --busyReads_;
+      }
+      return true;
+    case kWordData:
+      *value = array_.Word(wordPointer_);
+      wordPointer_ += 4;
+      return true;
+    default:
+      return false;
+  }
 }
+
+void DirectFlash::EraseSector(uint32_t address) { array_.Erase(address & ~(kSector - 1), kSector); }
 
 // Bytes beyond the words written stay as they were.
 void DirectFlash::Program(uint32_t address, const uint32_t* words, size_t count) {
+  std::vector<uint8_t> bytes(count * 4);
   for (size_t k = 0; k < count; ++k)
-    for (int i = 0; i < 4 && address < bytes_.size(); ++i, ++address)
-      bytes_[address] &= static_cast<uint8_t>(words[k] >> (8 * i));
-}
-
-std::vector<uint8_t> DirectFlash::Copy(uint32_t address, uint32_t length) const {
-  if (address >= bytes_.size()) return {};
-  length = std::min<uint32_t>(length, static_cast<uint32_t>(bytes_.size() - address));
-  return {bytes_.begin() + address, bytes_.begin() + address + length};
-}
-
-void DirectFlash::Store(uint32_t address, const std::vector<uint8_t>& bytes) {
-  for (size_t i = 0; i < bytes.size() && address + i < bytes_.size(); ++i) bytes_[address + i] = bytes[i];
+    for (int i = 0; i < 4; ++i) bytes[4 * k + i] = static_cast<uint8_t>(words[k] >> (8 * i));
+  array_.Program(address, bytes.data(), bytes.size());
 }
 
 }  // namespace sim

@@ -54,6 +54,9 @@ std::unique_ptr<kernel::BusDevice> MakeClBoard(const BoardSpec& desc) {
   c.faults.wrongDriverVersion = desc.Number("fault.wrong_driver_version", 0) != 0;
   c.accessGapMicroseconds = static_cast<uint32_t>(desc.Number("access_gap_us", 0));
   c.location = desc.Get("location", c.location);
+  c.firmwareVersion = static_cast<uint32_t>(desc.Number("firmware_version", 0));
+  c.flashFile = desc.Get("flash_file", "");
+  c.flashFaults = FlashFaultsOf(desc);
   std::array<std::shared_ptr<SerialPeer>, 2> peers;
   for (int p = 0; p < 2; ++p) peers[p] = MakePeer(desc.Get("port" + std::to_string(p) + ".serial", desc.Get("serial", "echo")));
   return std::make_unique<cl::Board>(c, peers);

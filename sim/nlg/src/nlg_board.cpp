@@ -78,7 +78,8 @@ struct NlgBoardSim::Camera {
 };
 
 NlgBoardSim::NlgBoardSim(NlgBoardConfig config)
-    : config_(std::move(config)), linesFifo_(4), flash_(kFlashSize, config_.flashFile) {
+    : config_(std::move(config)), linesFifo_(4), flash_(kFlashSize, config_.flashFile, kUserAreaEnd) {
+  flash_.Faults() = config_.flashFaults;
   if (config_.masters.size() > 4) config_.masters.resize(4);
   if (config_.masters.empty()) config_.masters.resize(1);
   for (uint32_t id = 0; id < 4; ++id) {
@@ -129,6 +130,16 @@ std::vector<uint8_t> NlgBoardSim::FlashCopy(uint32_t address, uint32_t length) {
 void NlgBoardSim::WriteFlash(uint32_t address, const std::vector<uint8_t>& bytes) {
   std::lock_guard g(lock_);
   flash_.Store(address, bytes);
+}
+
+void NlgBoardSim::SetFlashFaults(const FlashFaults& faults) {
+  std::lock_guard g(lock_);
+  flash_.Faults() = faults;
+}
+
+bool NlgBoardSim::UserImageSelected() const {
+  std::lock_guard g(lock_);
+  return flash_.UserImageSelected();
 }
 
 void NlgBoardSim::SetEventSink(EventSink sink) {
@@ -209,6 +220,7 @@ bool NlgBoardSim::TryReadRegister(uint16_t bar, uint32_t offset, uint32_t* value
 }
 
 uint32_t NlgBoardSim::Read(uint16_t bar, uint32_t offset) {
+  if (uint32_t v; bar == 2 && flash_.ReadRegister(offset, &v)) return v;
   if (bar == 1) {
     auto it = bar1_.find(offset);
     return it == bar1_.end() ? 0 : it->second;  // the descriptor-status register reads 0: writes are done

@@ -46,6 +46,7 @@ struct CxpBoardConfig {
   uint32_t serial[2] = {0x20240001, 0x00000C0D};
   std::vector<CxpCameraConfig> links;  // one per link, up to eight
   std::string flashFile;        // when set, the flash is loaded from and saved to it
+  FlashFaults flashFaults;
 
   uint32_t VersionWord() const;
 };
@@ -86,6 +87,8 @@ class CxpBoardSim {
   // destruction and on SaveFlash).
   std::vector<uint8_t> FlashCopy(uint32_t address, uint32_t length);
   void SaveFlash();
+  void SetFlashFaults(const FlashFaults& faults);
+  bool UserImageSelected() const;
   // Frames the engine of a camera wrote, and the frames it lost.
   uint64_t FramesWritten(uint32_t cameraId) const;
   uint64_t FramesLost(uint32_t cameraId) const;

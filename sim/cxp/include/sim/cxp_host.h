@@ -23,6 +23,7 @@ class CxpBackend : public standin::PcieBoardBackend {
   void SetEventSink(std::function<void(uint32_t, uint32_t)> sink) override { board_->SetEventSink(std::move(sink)); }
   kernel::DmaSpace& Dma() override { return board_->Dma(); }
   void PowerOff() override { board_->PowerOff(); }
+  CxpBoardSim& Board() const { return *board_; }
   uint32_t PortCount() const override;
 
  private:

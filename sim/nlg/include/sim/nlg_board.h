@@ -41,6 +41,7 @@ struct NlgBoardConfig {
   std::string location = "PCI bus 7, device 0, function 0";
   std::vector<NlgCameraConfig> masters;  // one per link, up to four
   std::string flashFile;                 // when set, the flash is loaded from and saved to it
+  FlashFaults flashFaults;
 };
 
 // Frame content: the image of every light is a byte pattern over the buffer,
@@ -50,6 +51,7 @@ uint8_t NlgPatternByte(uint64_t offset);
 class NlgBoardSim {
  public:
   static constexpr size_t kFlashSize = 32u << 20;
+  static constexpr uint32_t kUserAreaEnd = 0x1A00000;
   static constexpr double kClockHz = 156250000.0;
   using EventSink = std::function<void(uint32_t port, uint32_t index)>;
 
@@ -88,6 +90,8 @@ class NlgBoardSim {
   std::vector<uint8_t> FlashCopy(uint32_t address, uint32_t length);
   void WriteFlash(uint32_t address, const std::vector<uint8_t>& bytes);
   void SaveFlash();
+  void SetFlashFaults(const FlashFaults& faults);
+  bool UserImageSelected() const;
 
  private:
   struct Camera;

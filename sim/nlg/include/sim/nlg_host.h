@@ -30,6 +30,7 @@ class NlgBackend : public standin::PcieBoardBackend {
   void SetEventSink(std::function<void(uint32_t, uint32_t)> sink) override { board_->SetEventSink(std::move(sink)); }
   kernel::DmaSpace& Dma() override { return board_->Dma(); }
   void PowerOff() override { board_->PowerOff(); }
+  NlgBoardSim& Board() const { return *board_; }
   uint32_t PortCount() const override { return 4; }
 
  private:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kernel/bus.h"
+#include "sim/cl/flash.h"
 #include "sim/serial_peer.h"
 
 namespace sim::cl {
@@ -48,6 +49,10 @@ struct BoardConfig {
   // read of the probe register 0xDC answers all ones.
   uint32_t accessGapMicroseconds = 0;
   std::string location = "PCI bus 3, device 0, function 0";
+  // Firmware version word (register 0x0C); 0 gives the default of the port count.
+  uint32_t firmwareVersion = 0;
+  std::string flashFile;  // when set, the flash is loaded from and saved to it
+  FlashFaults flashFaults;
 };
 
 // Register behaviours; the register map itself is one table in board.cpp.
@@ -148,6 +153,12 @@ class Board : public kernel::BusDevice {
   // When the camera finished frame `counter` (one of the last 1024 frames).
   std::chrono::steady_clock::time_point FrameEnd(int port, uint32_t counter) const;
   static constexpr uint32_t kFrameEndSlots = 1024;
+  // The flash behind the port-0 window (tests read the stored image; the file
+  // is written at destruction and on SaveFlash).
+  std::vector<uint8_t> FlashCopy(uint32_t address, uint32_t length);
+  void SaveFlash();
+  void SetFlashFaults(const FlashFaults& faults);
+  std::vector<uint8_t> FlashSwitchPage() const;
 
  private:
   class Window;
@@ -197,6 +208,7 @@ class Board : public kernel::BusDevice {
   std::mutex irqMutex_;
   std::function<void()> raise_;
   std::chrono::steady_clock::time_point lastAccess_{};
+  std::unique_ptr<Flash> flash_;
 };
 
 }  // namespace sim::cl

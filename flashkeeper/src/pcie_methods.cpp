@@ -1,0 +1,173 @@
+// The CoaXPress and 10-GigE Vision flash methods: the user image through the
+// BAR 2 page registers, and the mailbox's QSPI commands.
+#include <QDebug>
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "flashkeeper_app.h"
+#include "grabcore/cxp/cxpk20_mailbox.h"
+#include "update_thread.h"
+
+namespace flashkeeper {
+namespace {
+enum : unsigned {
+  kReset0 = 0x10018, kReset1 = 32, kUserErase = 144, kPageAddress = 148, kSwitch = 168, kPageData = 172,
+  kWritePage = 176, kCurrentAddress = 180, kBusy = 188,
+};
+constexpr int kBar = 2;
+constexpr unsigned kUserBase = 0x1230000, kFirstPage = 0x1230100;
+constexpr quint64 kEraseEnd = 307200, kFinal = 0x196000;
+// Bounds of the waits that the board alone would end.
+constexpr int kSlowPolls = 120, kFastPolls = 20000, kEraseStallPolls = 120, kPageRepeats = 3;
+
+unsigned le32(const std::vector<uint8_t>& img, size_t at) {
+  return img[at] | unsigned(img[at + 1]) << 8 | unsigned(img[at + 2]) << 16 | unsigned(img[at + 3]) << 24;
+}
+
+// The mailbox reached through the library's exports on the board BoardAccess holds.
+class ExportPort final : public zun_cxp::MailboxPort {
+ public:
+  int Read(uint32_t o, uint32_t* v) override { return FlashkeeperApp::access().read(kBar, o, v); }
+  int Write(uint32_t o, uint32_t v) override { return FlashkeeperApp::access().write(kBar, o, v); }
+  int WriteAsync(uint32_t o, uint32_t v) override { return FlashkeeperApp::access().writeAsync(kBar, o, v); }
+  int AsyncStart() override { return FlashkeeperApp::access().asyncStart(); }
+  int Sync() override { return FlashkeeperApp::access().sync(); }
+};
+}  // namespace
+
+void FirmwareUpdateThread::writeUserImage() {
+  const std::vector<uint8_t>& img = *image;
+  BoardAccess& access = FlashkeeperApp::access();
+  const quint64 S = fileSize;
+  if (S <= 254) {
+    failWith(tr("The firmware file is too small for this board."));
+    return;
+  }
+  const unsigned limit = mode == 1 ? 0x1F00000 : 0x1A00000, span = mode == 1 ? 0xCD0000 : 0x7E0000;
+  const quint64 pageCount = (S - 254 + 255) / 256 + 1;
+  const quint64 lastBytes = S - (pageCount - 2) * 256 - 254, lastWords = (lastBytes + 3) / 4;
+  const unsigned tail = (S - 2) & 3;
+  // The whole image must fit below the limit before anything is erased:
+  // stopping at the first page beyond it would leave a cut image behind.
+  if (kFirstPage + 256 * (pageCount - 1) > limit) {
+    failWith(tr("The firmware file is too large for the flash of this board."));
+    return;
+  }
+  auto busyRead = [&] {
+    unsigned v = 0;
+    access.read(kBar, kBusy, &v);
+    return v != 0;
+  };
+  // Reads the busy register until it reads 0: pauseMs between reads, a
+  // "Busy Timeout!" line for every busy read after quietReads.
+  auto waitNotBusy = [&](int pauseMs, int quietReads, bool toStdout, int limitReads) {
+    for (int reads = 1; busyRead(); ++reads) {
+      if (reads > limitReads) return false;
+      if (reads > quietReads) {
+        if (toStdout) std::printf("Busy Timeout!\n");
+        else qDebug("Busy Timeout!");
+      }
+      if (pauseMs) waitMilliseconds(pauseMs);
+    }
+    return true;
+  };
+  const QString stuck = tr("Flash stays busy: the board did not finish writing.");
+
+  access.write(kBar, kReset0, 0);
+  access.write(kBar, kReset1, 0);
+  if (!waitNotBusy(1000, kSlowPolls, false, kSlowPolls)) return failWith(stuck);
+  access.write(kBar, kUserErase, 1);
+  unsigned a = 0;
+  access.read(kBar, kCurrentAddress, &a);
+  for (unsigned previous = a, still = 0; a >= kUserBase;) {
+    progress(quint64{(limit - a) * 300 / span} * 1024, 10);
+    waitMilliseconds(500);
+    access.read(kBar, kCurrentAddress, &a);
+    still = a == previous ? still + 1 : 0;
+    previous = a;
+    if (still >= kEraseStallPolls) return failWith(tr("Flash erase failed: the board did not finish erasing."));
+  }
+  if (!waitNotBusy(0, 1000, false, kFastPolls)) return failWith(stuck);
+  waitMilliseconds(500);
+  progress(kEraseEnd, 10);
+
+  // One page: its address (twice for the middle pages), 64 data words, the write.
+  auto writePage = [&](unsigned address, int addressWrites, auto word, quint64 words) {
+    access.asyncStart();
+    for (int i = 0; i < addressWrites; ++i) access.writeAsync(kBar, kPageAddress, address);
+    for (quint64 j = 0; j < words; ++j) access.writeAsync(kBar, kPageData, word(j));
+    access.writeAsync(kBar, kWritePage, 1);
+    access.sync();
+  };
+  writePage(kFirstPage, 1, [&](quint64 j) -> unsigned {
+    if (j < 8) return 0xFFFFFFFFu;
+    if (j == 8) return unsigned(img[0x21]) << 24 | unsigned(img[0x20]) << 16 | 0xFFFF;
+    return le32(img, 4 * j - 2);
+  }, 64);
+  for (quint64 p = 1; p + 1 < pageCount; ++p) {
+    const unsigned address = static_cast<unsigned>(kFirstPage + 256 * p);
+    if (p % 1024 == 0) {
+      progress(static_cast<qulonglong>(1048576.0 / pageCount * p + kEraseEnd), 11);
+      std::printf("Write New User Image in Progress: %2d%%...\n", static_cast<int>(100 * p / pageCount));
+    }
+    if (!waitNotBusy(0, 1000, true, kFastPolls)) return failWith(stuck);
+    for (int repeat = 0;; ++repeat) {
+      writePage(address, 2, [&](quint64 j) { return le32(img, 256 * p - 2 + 4 * j); }, 64);
+      unsigned back = 0;
+      access.read(kBar, kCurrentAddress, &back);
+      if (back == address) break;
+      qDebug("PAGE WRITE ADDR WRONG!");
+      if (repeat + 1 >= kPageRepeats)
+        return failWith(tr("Flash programming failed: the board wrote the page for 0x%1 elsewhere.").arg(address, 0, 16));
+    }
+  }
+  if (!waitNotBusy(0, 1000, true, kFastPolls)) return failWith(stuck);
+  const quint64 p = pageCount - 1;
+  writePage(static_cast<unsigned>(kFirstPage + 256 * p), 1, [&](quint64 j) -> unsigned {
+    const size_t at = 256 * p - 2 + 4 * j;
+    if (j + 1 < lastWords || tail == 0) return le32(img, at);
+    unsigned w = 0xFFFFFFFFu;
+    for (unsigned b = 0; b < tail; ++b) w = (w & ~(0xFFu << (8 * b))) | unsigned(img[at + b]) << (8 * b);
+    return w;
+  }, lastWords);
+  if (!waitNotBusy(0, 1000, true, kFastPolls)) return failWith(stuck);
+
+  // The switch makes the board boot the user image; an image that does not
+  // read back as written is never switched to, so the board keeps booting
+  // the image below the user area.
+  if (!verified()) return;
+  if (switchImage) {
+    access.write(kBar, kSwitch, 1);
+    if (!waitNotBusy(10, 50, true, kSlowPolls * 10)) return failWith(stuck);
+    std::printf("Switch Succeed!\n");
+  }
+  progress(kFinal, 12);
+  emit signalFinishUpdate(1);
+}
+
+void FirmwareUpdateThread::programViaMailbox() {
+  ExportPort port;
+  zun_cxp::CXPK20MailBoxController controller(port);
+  zun_cxp::FlashObserver observer;
+  observer.progress = [](uint64_t value, unsigned state) {
+    if (FirmwareUpdateThread* t = current()) t->progress(value, state);
+  };
+  observer.wait = [](unsigned ms) { waitMilliseconds(static_cast<int>(ms)); };
+  try {
+    controller.ProgramFlash(0x400000, reinterpret_cast<const uint32_t*>(image->data()),
+                            static_cast<uint32_t>(fileSize), observer);
+  } catch (const zun_cxp::CXPK20MailBoxController::ZunException& e) {
+    for (uint32_t i = 0; i <= std::min<uint32_t>(e.depth, 4); ++i)
+      std::printf("%s%s%u\n", e.frames[i].file, e.frames[i].function, e.frames[i].line);
+    std::printf("Error: %u %u\n", e.code, e.value);
+    emit signalMessageBoxError(
+        tr("Flash programming through the board mailbox failed (error %1, status %2).").arg(e.code).arg(e.value));
+    reportAccessResult(33);
+    return;
+  }
+  if (!verified()) return;
+  progress(kFinal, 12);
+  emit signalFinishUpdate(1);
+}
+
+}  // namespace flashkeeper

@@ -1,0 +1,92 @@
+// Start-up of the updater without boards: the start-up check, the command
+// line, the registry values it reads and writes, branding and waits.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "flashkeeper_app.h"
+#include "win32/registry.h"
+
+namespace {
+
+using namespace flashkeeper;
+
+QString ReadString(win32::HKEY root, const char* key, const char* value) {
+  char buffer[1024] = {};
+  win32::DWORD size = sizeof buffer;
+  if (win32::RegGetValueA(root, key, value, win32::RRF_RT_REG_SZ, nullptr, buffer, &size) != win32::ERROR_SUCCESS)
+    return "<missing>";
+  return buffer;
+}
+
+void SetString(win32::HKEY root, const char* key, const char* value, const std::string& text) {
+  win32::RegSetKeyValueA(root, key, value, win32::REG_SZ, text.c_str(), static_cast<win32::DWORD>(text.size() + 1));
+}
+
+void DeleteInitialize() {
+  win32::HKEY key = nullptr;
+  if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", 0, win32::KEY_ALL_ACCESS, &key) !=
+      win32::ERROR_SUCCESS)
+    return;
+  win32::RegDeleteValueA(key, "Initialize");
+  win32::RegCloseKey(key);
+}
+
+class App : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = QDir::tempPath() + "/flashkeeper_app_" + QString::number(getpid());
+    QDir().mkpath(dir_ + "/Bin/Resource");
+    firmware_ = dir_ + "/a.trfw";
+    QFile f(firmware_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  void TearDown() override { QDir(dir_).removeRecursively(); }
+  QString dir_, firmware_;
+};
+
+TEST_F(App, StartsWithoutBoardsAndTakesItsCommandLine) {
+  std::string missing = (dir_ + "/none.trfw").toStdString(), present = firmware_.toStdString();
+  char a0[] = "Flashkeeper", a1[] = "autostart";
+  char* argv[] = {a0, a1, missing.data(), present.data(), nullptr};
+  int argc = 4;
+  FlashkeeperApp app(argc, argv);
+  // Branding from the installation folder's file.
+  SetString(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory", dir_.toStdString());
+  QFile ini(dir_ + "/Bin/Resource/BoardConfig.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Config]\r\nSoftwareName=Viewer\r\n");
+  ini.close();
+  ASSERT_TRUE(app.checkBoardsFree());  // no board at all: the check passes at once
+  EXPECT_TRUE(app.autostart());
+  EXPECT_EQ(app.firmwarePath(), firmware_);
+  EXPECT_EQ(FlashkeeperApp::branding().softwareName, "Viewer");
+  EXPECT_EQ(FlashkeeperApp::branding().cameraLinkFamily, "Camera Link");
+  EXPECT_EQ(FlashkeeperApp::branding().coaXPressFamily, "Tarsel-CXP");
+
+  registerAutostart();
+  QString self = QCoreApplication::applicationFilePath();
+  self.replace('/', '\\');
+  EXPECT_EQ(ReadString(win32::HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                       QCoreApplication::applicationName().toLocal8Bit().constData()),
+            "\"" + self + "\" autostart");
+
+  setLastFirmwareFolder("C:/fw");
+  EXPECT_EQ(lastFirmwareFolder(), "C:/fw");
+  // "Initialize": missing or 0 is a first start; it always becomes 1.
+  const struct {
+    const char* stored;  // nullptr: missing
+    bool first;
+  } starts[] = {{nullptr, true}, {"0", true}, {"2", false}, {"1", false}};
+  for (const auto& s : starts) {
+    if (s.stored) SetString(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Initialize", s.stored);
+    else DeleteInitialize();
+    EXPECT_EQ(checkFirstStart(), s.first) << (s.stored ? s.stored : "missing");
+    EXPECT_EQ(ReadString(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Initialize"), "1");
+  }
+  EXPECT_GE(delayMicroseconds(30), 30);
+  EXPECT_FALSE(killProcess("Grabstudio.exe"));  // no program of that name holds a board here
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// Updates through the library, the drivers and the simulated boards: an
+// 8 MiB image by every flash method ends up in the board's flash file, and a
+// flash fault ends the update with its message and no success.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QFile>
+#include <cstdlib>
+#include <random>
+
+#include "flash_env.h"
+#include "flashkeeper_app.h"
+#include "main_window.h"
+#include "win32/process.h"
+#include "win32/registry.h"
+#include "win32/sync.h"
+
+namespace {
+
+using flashtest::Outcome;
+
+// Global board indices: the Camera Link boards first, then CoaXPress, then 10-GigE Vision.
+enum : unsigned {
+  kMethod0, kMethod1, kMethod2, kMethod3, kProgramFault, kBusyFault, kStuckBit, kFamily15,
+  kUserImage, kMailbox, kUserImageFault, kGigE,
+};
+constexpr unsigned kClBoards = kUserImage;
+
+const std::vector<flashtest::BoardLine> kBoards = {
+    {"cl", "firmware_version = 0x00050A00\nserial = none"},  // 5.10.0: pages of 16-bit words
+    {"cl", "firmware_version = 0x0005128C\nserial = none"},  // 5.18.140: chunks and image switch
+    {"cl", "firmware_version = 0x00041000\nserial = none"},  // 4.16.0: 16-bit upload
+    {"cl", "firmware_version = 0x000A0100\nserial = none"},  // 10.1.0: 32-bit upload with sum
+    {"cl", "firmware_version = 0x00050A00\nserial = none\nfault.flash_program = 1"},
+    {"cl", "firmware_version = 0x000A0100\nserial = none\nfault.flash_busy = 1"},
+    {"cl", "firmware_version = 0x00041000\nserial = none\nfault.flash_bit = 4097"},
+    {"cl", "firmware_version = 0x000F0000\nserial = none"},
+    {"cxp", "model = 0x02\nlinks = 1"},                      // mode 1: user image
+    {"cxp", "model = 0x03\nfirmware_type = 0\nlinks = 1"},   // mode 2: mailbox
+    {"cxp", "model = 0x02\nlinks = 1\nfault.flash_program = 1"},
+    {"nlg", "masters = 1\ndescription = Tarsel GigEVision Frame Grabber"},
+};
+
+std::vector<uint8_t> RandomImage(size_t n, unsigned seed) {
+  std::vector<uint8_t> v(n);
+  std::mt19937 gen(seed);
+  for (auto& b : v) b = static_cast<uint8_t>(gen());
+  return v;
+}
+
+std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = flashtest::CaseDir() + "/" + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return path;
+}
+
+// cmp of `length` bytes: the file from `fileSkip`, the flash file from `flashSkip`.
+int Cmp(const std::string& flash, const std::string& file, size_t length, size_t flashSkip, size_t fileSkip) {
+  const std::string cmd = "cmp -n " + std::to_string(length) + " " + flash + " " + file + " " +
+                          std::to_string(flashSkip) + " " + std::to_string(fileSkip);
+  return std::system(cmd.c_str());
+}
+
+class Flash : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "Flashkeeper";
+    static char* argv[] = {name, nullptr};
+    app_ = new flashkeeper::FlashkeeperApp(argc, argv);
+    flashtest::StartBoards(kBoards);
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+    // The images and flash files of the case (the boards' last save at exit
+    // then finds no folder to write to).
+    std::error_code ec;
+    std::filesystem::remove_all(flashtest::CaseDir(), ec);
+  }
+  void TearDown() override { flashkeeper::FlashkeeperApp::access().close(); }
+  static flashkeeper::FlashkeeperApp* app_;
+};
+flashkeeper::FlashkeeperApp* Flash::app_ = nullptr;
+
+constexpr size_t k8MiB = 8u << 20;
+
+// Board index per Camera Link method.
+class CameraLinkMethod : public Flash, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CameraLinkMethod, WritesTheImageIntoTheFlash) {
+  const unsigned board = static_cast<unsigned>(GetParam());
+  const auto image = RandomImage(k8MiB, 1 + board);
+  const std::string file = WriteFile("fw.trfw", image);
+  const Outcome o = flashtest::RunUpdate(board, QString::fromStdString(file));
+  EXPECT_TRUE(o.succeeded()) << o.boxes.join("; ").toStdString();
+  flashtest::ClBoard(board)->SaveFlash();
+  EXPECT_EQ(Cmp(flashtest::FlashFile("cl", board), file, k8MiB, 0, 0), 0);
+  // Only the method with an image switch writes the switch page, after the image read back.
+  EXPECT_EQ(flashtest::ClBoard(board)->FlashSwitchPage().size(), board == kMethod1 ? 256u : 0u);
+}
+INSTANTIATE_TEST_SUITE_P(Methods, CameraLinkMethod, ::testing::Values(kMethod0, kMethod1, kMethod2, kMethod3),
+                         [](const auto& info) { return "method" + std::to_string(info.param); });
+
+TEST_F(Flash, CoaXPressUserImageLiesBehindTwoErasedBytes) {
+  const auto image = RandomImage(k8MiB, 2);
+  const std::string file = WriteFile("cxp.trfw", image);
+  const Outcome o = flashtest::RunUpdate(kUserImage, QString::fromStdString(file));
+  ASSERT_TRUE(o.succeeded()) << o.boxes.join("; ").toStdString();
+  EXPECT_EQ(o.statuses.value(0), "Erasing Firmware...");
+  EXPECT_EQ(o.progress.back(), std::make_pair(qulonglong{0x196000}, 12u));
+  auto& board = flashtest::CxpBoard(0);
+  board.SaveFlash();
+  // Flash bytes 0 to 33 read 0xFF; flash byte k holds image byte k - 2 above them.
+  const auto head = board.FlashCopy(0x1230100, 34);
+  EXPECT_EQ(head, std::vector<uint8_t>(34, 0xFF));
+  EXPECT_EQ(Cmp(flashtest::FlashFile("cxp", 0), file, k8MiB - 32, 0x1230100 + 34, 32), 0);
+}
+
+TEST_F(Flash, MailboxWritesEveryByteBitReversed) {
+  const auto image = RandomImage(k8MiB + 3, 3);  // the last word is completed with 0xFF bytes
+  const std::string file = WriteFile("mailbox.trfw", image);
+  const Outcome o = flashtest::RunUpdate(kMailbox, QString::fromStdString(file));
+  ASSERT_TRUE(o.succeeded()) << o.boxes.join("; ").toStdString();
+  std::vector<uint8_t> reversed(image.size());
+  for (size_t i = 0; i < image.size(); ++i) {
+    uint8_t b = image[i], r = 0;
+    for (int k = 0; k < 8; ++k) r |= static_cast<uint8_t>((b >> k & 1) << (7 - k));
+    reversed[i] = r;
+  }
+  const std::string reference = WriteFile("mailbox.reversed", reversed);
+  auto& board = flashtest::CxpBoard(1);
+  board.SaveFlash();
+  EXPECT_EQ(Cmp(flashtest::FlashFile("cxp", 1), reference, image.size(), 0x400000, 0), 0);
+  EXPECT_EQ(board.FlashCopy(0x400000 + k8MiB + 3, 1), std::vector<uint8_t>{0xFF});
+}
+
+// The 10-GigE Vision user area ends at 0x1A00000: its largest image is
+// 8191998 bytes, and a larger one is refused before anything is erased.
+TEST_F(Flash, GigEVisionUserImageFillsItsAreaAndALargerOneIsRefused) {
+  auto& board = flashtest::NlgBoard(0);
+  const auto image = RandomImage(8191998, 4);
+  const std::string file = WriteFile("nlg.trfw", image);
+  const Outcome o = flashtest::RunUpdate(kGigE, QString::fromStdString(file));
+  ASSERT_TRUE(o.succeeded()) << o.boxes.join("; ").toStdString();
+  board.SaveFlash();
+  EXPECT_EQ(Cmp(flashtest::FlashFile("nlg", 0), file, image.size() - 32, 0x1230100 + 34, 32), 0);
+
+  const auto before = board.FlashCopy(0x1230000, 0x7D0000);
+  const Outcome big = flashtest::RunUpdate(kGigE, QString::fromStdString(WriteFile("big.trfw", RandomImage(k8MiB, 5))));
+  EXPECT_EQ(big.finishes, std::vector<int>{33});
+  ASSERT_EQ(big.boxes.size(), 1);
+  EXPECT_TRUE(big.boxes[0].contains("too large"));
+  EXPECT_EQ(board.FlashCopy(0x1230000, 0x7D0000), before);
+}
+
+// A fault of the flash ends the update with its message; no success follows.
+TEST_F(Flash, FlashFaultsEndTheUpdateWithTheirMessage) {
+  const std::string file = WriteFile("small.trfw", RandomImage(64 * 1024, 6));
+  const struct {
+    unsigned board;
+    const char* message;
+  } cases[] = {
+      {kProgramFault, "write error"},
+      {kBusyFault, "did not finish erasing"},
+      {kStuckBit, "Flash verification failed: the page at flash address 0x1000 "},
+      {kUserImageFault, "Flash verification failed: the page at flash address 0x1230100 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Outcome o = flashtest::RunUpdate(c.board, QString::fromStdString(file));
+    ASSERT_FALSE(o.finishes.empty());
+    EXPECT_EQ(o.finishes.back(), 33);
+    EXPECT_EQ(std::count(o.finishes.begin(), o.finishes.end(), 1), 0);
+    ASSERT_EQ(o.boxes.size(), 1);
+    EXPECT_TRUE(o.boxes[0].contains(c.message)) << o.boxes[0].toStdString();
+  }
+  // The user image that failed its read-back was never made the boot image.
+  EXPECT_FALSE(flashtest::CxpBoard(2).UserImageSelected());
+}
+
+TEST_F(Flash, FileChecksBeforeAnyFlashAccess) {
+  // Family 15 keeps the 8 MiB limit of mode 0 and has no flash method.
+  const Outcome big = flashtest::RunUpdate(kFamily15, QString::fromStdString(WriteFile("x.trfw", RandomImage(9u << 20, 7))));
+  EXPECT_EQ(big.boxes, QStringList{"Selected file too large!"});
+  const Outcome unknown =
+      flashtest::RunUpdate(kFamily15, QString::fromStdString(WriteFile("y.trfw", RandomImage(k8MiB, 8))));
+  EXPECT_EQ(unknown.boxes, QStringList{"Unknown firmware version"});
+  const Outcome missing = flashtest::RunUpdate(kMethod0, QString::fromStdString(flashtest::CaseDir() + "/none.trfw"));
+  EXPECT_EQ(missing.boxes, QStringList{"Failed to open firmware file!"});
+  EXPECT_TRUE(missing.finishes.empty());
+}
+
+TEST_F(Flash, ImageIsPaddedToWholeBlocksExceptInMailboxMode) {
+  const std::string file = WriteFile("z.trfw", RandomImage(5000, 9));
+  flashkeeper::FirmwareUpdateThread t;
+  t.startUpdate(flashkeeper::readBoardRow(kFamily15).name, kFamily15, "0", QString::fromStdString(file));
+  EXPECT_EQ(t.paddedSize, 8192u);
+  ASSERT_EQ(t.image->size(), 12288u);
+  EXPECT_TRUE(std::all_of(t.image->begin() + 5000, t.image->end(), [](uint8_t b) { return b == 0; }));
+  const flashkeeper::BoardRow mailbox = flashkeeper::readBoardRow(kMailbox);
+  t.startUpdate(mailbox.name, kMailbox, mailbox.modelCode.toUpper(), QString::fromStdString(file));
+  t.wait();
+  EXPECT_EQ(t.mode, 2);
+  EXPECT_EQ(t.paddedSize, 5000u);
+}
+
+// At a first start the window shows only when the installation folder holds
+// a newer Camera Link firmware than the oldest board of its family, and the
+// user takes it.
+TEST_F(Flash, FirstStartOffersANewerCameraLinkFirmware) {
+  const QString install = QString::fromStdString(flashtest::CaseDir()) + "/install";
+  const QString folder = install + "/Firmware/FrameGrabber/CameraLink";
+  QDir().mkpath(folder);
+  const std::string dir = install.toStdString();
+  auto firstStart = [&] {
+    win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory", win32::REG_SZ,
+                           dir.c_str(), static_cast<win32::DWORD>(dir.size() + 1));
+    win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Initialize", win32::REG_SZ, "0", 2);
+  };
+  firstStart();
+  EXPECT_FALSE(flashkeeper::MainWindow().showWindow());  // nothing newer: the window stays hidden
+
+  QFile(folder + "/x_5.11.0.trfw").open(QIODevice::WriteOnly);
+  firstStart();
+  QString asked;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked = box->text();
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == "Yes") b->click();
+    }
+  });
+  answer.start(20);
+  flashkeeper::MainWindow window;
+  EXPECT_EQ(asked, "The current collection card firmware version is not the last version, whether to update?");
+  EXPECT_TRUE(window.showWindow());
+  EXPECT_EQ(window.findChild<QLineEdit*>("lineEdit_firmwarePath")->text(), folder + "/x_5.11.0.trfw");
+}
+
+// A board that another program holds: the user may end the workbench, but
+// no program of that name runs here, so the start-up gives up at once.
+TEST_F(Flash, HeldBoardOffersToEndTheWorkbenchAndGivesUp) {
+  win32::HANDLE held = win32::CreateMutexW(nullptr, win32::FALSE, L"Vorn_Board2_Index0");
+  ASSERT_NE(held, nullptr);
+  QStringList asked;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || (!asked.isEmpty() && asked.last() == box->text())) return;
+    asked << box->text();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == "Yes" || b->text() == "OK" || b->text() == "&OK") b->click();
+  });
+  answer.start(20);
+  std::filesystem::remove(win32::SystemCommandLog());
+  EXPECT_FALSE(app_->checkBoardsFree());
+  win32::CloseHandle(held);
+  EXPECT_EQ(asked, (QStringList{"Camera Link frame grabber has been opened.\nDo you want to close all Grabstudio.exe?",
+                                "Camera Link frame grabber has been opened.\nPlease close all devices and restart this program!"}));
+  std::ifstream log(win32::SystemCommandLog());
+  std::string line;
+  std::getline(log, line);
+  EXPECT_EQ(line, "taskkill\t/im\tGrabstudio.exe\t/f");
+}
+
+}  // namespace

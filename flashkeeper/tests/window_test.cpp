@@ -1,0 +1,137 @@
+// The main window under a real X server (Xvfb): the board list of the
+// simulated boards with their firmware, an update with its progress texts,
+// and the shutdown offer at the end (recorded by the platform layer).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <fstream>
+#include <sstream>
+
+#include "flash_env.h"
+#include "flashkeeper_app.h"
+#include "main_window.h"
+#include "screen_session.h"
+#include "win32/process.h"
+
+namespace {
+
+const std::vector<flashtest::BoardLine> kBoards = {
+    {"cl", "firmware_version = 0x00050A00\nserial = none"},
+    {"cxp", "model = 0x80\nlinks = 1"},
+    {"nlg", "masters = 2\ndescription = Tarsel GigEVision Frame Grabber"},
+};
+
+std::string ScreenshotDir() {
+  const std::string dir = std::string(getenv("VORN_BINARY_DIR")) + "/screenshots/flashkeeper";
+  QDir().mkpath(QString::fromStdString(dir));
+  return dir;
+}
+
+void Shot(const std::string& name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) w->repaint();
+  QCoreApplication::processEvents();
+  QImage img = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  ASSERT_FALSE(img.isNull());
+  img.save(QString::fromStdString(ScreenshotDir() + "/" + name));
+}
+
+template <class Predicate>
+bool WaitFor(Predicate done, int ms = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
+  screen::Child xvfb;
+  screen::Spawn(xvfb, {"Xvfb", "-displayfd", "1", "-screen", "0", "800x500x24", "-dpi", "96", "-nolisten", "tcp"}, {});
+  char line[32] = {};
+  ASSERT_NE(fgets(line, sizeof line, xvfb.out), nullptr);
+  setenv("DISPLAY", (":" + std::string(line).substr(0, std::string(line).find('\n'))).c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("QT_FONT_DPI", "96", 1);
+  // Not a first start: the window shows without the newer-firmware question.
+  win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Initialize", win32::REG_SZ, "1", 2);
+  flashtest::StartBoards(kBoards);
+
+  int argc = 1;
+  char name[] = "Flashkeeper";
+  char* argv[] = {name, nullptr};
+  flashkeeper::FlashkeeperApp app(argc, argv);
+  app.installApplicationFont();
+  flashkeeper::MainWindow window;
+  ASSERT_TRUE(window.showWindow());
+  window.move(40, 40);
+  window.show();
+  auto* tree = window.findChild<QTreeWidget*>("treeWidget_board");
+  auto* path = window.findChild<QLineEdit*>("lineEdit_firmwarePath");
+  auto* update = window.findChild<QPushButton*>("pushButton_update");
+  ASSERT_TRUE(tree && path && update);
+  ASSERT_EQ(tree->topLevelItemCount(), 3);
+  EXPECT_EQ(tree->topLevelItem(0)->text(1), "Tarsel-CL Frame Grabber 5.10.0");
+  EXPECT_EQ(tree->topLevelItem(1)->text(1), "Tarsel-CXP Frame Grabber 5.1.3 (2Camera) PCB_80");
+  EXPECT_TRUE(tree->topLevelItem(2)->text(1).startsWith("Tarsel-GigEVision Frame Grabber"));
+  ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
+  Shot("board_list.png");
+
+  // A file of another family leaves Update disabled; a file of the board's family enables it.
+  std::vector<uint8_t> image(2u << 20);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
+  const std::string wrong = flashtest::CaseDir() + "/fw_7.10.0.trfw", right = flashtest::CaseDir() + "/fw_5.11.0.trfw";
+  for (const std::string& f : {wrong, right})
+    std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+  tree->topLevelItem(0)->setSelected(true);
+  path->setText(QString::fromStdString(wrong));
+  QMetaObject::invokeMethod(&window, "on_treeWidget_board_itemSelectionChanged");
+  EXPECT_FALSE(update->isEnabled());
+  path->setText(QString::fromStdString(right));
+  QMetaObject::invokeMethod(&window, "on_treeWidget_board_itemSelectionChanged");
+  ASSERT_TRUE(update->isEnabled());
+
+  // The screenshot is taken in the middle of the page writes.
+  QStringList seen;
+  QString atShot;
+  QObject::connect(window.statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
+    seen << text;
+    if (atShot.isEmpty() && text == "Updating Firmware (50%)...") {
+      atShot = text;
+      Shot("update_progress.png");
+    }
+  });
+  // The success offer to shut down: taken in a shot and answered Yes.
+  bool offered = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || offered) return;
+    offered = true;
+    EXPECT_EQ(box->text(), "Shut down and restart the computer now?");
+    Shot("update_done.png");
+    box->button(QMessageBox::Yes)->click();
+  });
+  answer.start(50);
+  update->click();
+  ASSERT_TRUE(WaitFor([&] { return offered; }, 60000));
+  EXPECT_TRUE(atShot.startsWith("Updating Firmware (")) << atShot.toStdString();
+  EXPECT_TRUE(seen.contains("Erasing Firmware..."));
+  EXPECT_EQ(window.statusBar()->currentMessage(), "Firmware Updated Successfully!");
+  std::ifstream log(win32::SystemCommandLog());
+  std::stringstream commands;
+  commands << log.rdbuf();
+  EXPECT_NE(commands.str().find("shutdown.exe\t-s\t-t\t0"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(flashtest::CaseDir(), ec);
+}
+
+}  // namespace
