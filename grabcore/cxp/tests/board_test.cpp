@@ -9,7 +9,7 @@
 
 #include "GrabcoreParams.h"
 #include "cxp_env.h"
-#include "grabcore/cxp/cxp_internal.h"
+#include "cxp_internal.h"
 #include "win32/base.h"
 
 using namespace zun_cxp;

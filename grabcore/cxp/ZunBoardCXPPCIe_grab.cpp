@@ -3,8 +3,8 @@
 #include <cstring>
 #include <set>
 
-#include "grabcore/cxp/zun_board_cxp_pcie.h"
-#include "grabcore/cxp/log.h"
+#include "ZunBoardCXPPCIe.h"
+#include "cxp_log.h"
 
 namespace zun_cxp {
 using namespace win32;

@@ -4,7 +4,7 @@
 
 #include "ZunCore.h"
 #include "ZunLogger.h"
-#include "grabcore/nlg/zun_board_nlg_pcie.h"
+#include "ZunBoardNLGPCIe.h"
 
 namespace zun_nlg {
 using namespace win32;

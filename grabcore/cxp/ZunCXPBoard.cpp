@@ -1,9 +1,9 @@
-#include "grabcore/cxp/zun_cxp_board.h"
+#include "ZunCXPBoard.h"
 
 #include <cstring>
 
-#include "grabcore/cxp/log.h"
-#include "grabcore/pcie/pcie_dev.h"
+#include "cxp_log.h"
+#include "PCIeDev.h"
 
 namespace zun_cxp {
 using namespace win32;

@@ -4,7 +4,7 @@
 
 #include "ZunCore.h"
 #include "cl_family.h"
-#include "grabcore/cxp/zun_board_cxp_pcie.h"
+#include "ZunBoardCXPPCIe.h"
 
 unsigned CxpCountBoards() {
   std::lock_guard g(zun_cxp::ZunCXPBoard::ListLock());

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "ZunCore.h"
-#include "grabcore/nlg/zun_board_nlg_pcie.h"
+#include "ZunBoardNLGPCIe.h"
 
 unsigned NlgCountBoards() {
   uint32_t count = 0;

@@ -1,11 +1,11 @@
-#include "grabcore/cxp/config_record.h"
+#include "cxp_config_record.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "grabcore/cxp/cxp_internal.h"
-#include "grabcore/cxp/log.h"
+#include "cxp_internal.h"
+#include "cxp_log.h"
 
 namespace zun_cxp {
 

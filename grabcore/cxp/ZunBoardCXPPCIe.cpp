@@ -1,7 +1,7 @@
 // Open, close, parameters, register programming, direct register and UART
 // access, central-line hand-over and configuration storage of a CoaXPress
 // board.
-#include "grabcore/cxp/zun_board_cxp_pcie.h"
+#include "ZunBoardCXPPCIe.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "grabcore/cxp/config_record.h"
-#include "grabcore/cxp/cxpk20_mailbox.h"
-#include "grabcore/cxp/cxp_internal.h"
-#include "grabcore/pcie/direct_flash.h"
-#include "grabcore/cxp/log.h"
+#include "cxp_config_record.h"
+#include "CXPK20MailBoxController.h"
+#include "cxp_internal.h"
+#include "pcie_flash.h"
+#include "cxp_log.h"
 
 namespace zun_cxp {
 using namespace win32;

@@ -20,11 +20,11 @@
 #include "ZunBoard.h"
 #include "ZunCallback.h"
 #include "ZunEventMonitor.h"
-#include "grabcore/cxp/config_record.h"
-#include "grabcore/cxp/cxp_internal.h"
-#include "grabcore/cxp/zun_board_cxp_pcie.h"
-#include "grabcore/nlg/zun_nlg_board.h"
-#include "grabcore/pcie/direct_flash.h"
+#include "cxp_config_record.h"
+#include "cxp_internal.h"
+#include "ZunBoardCXPPCIe.h"
+#include "ZunNLGBoard.h"
+#include "pcie_flash.h"
 
 namespace zun_nlg {
 

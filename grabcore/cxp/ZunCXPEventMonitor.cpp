@@ -1,6 +1,6 @@
-#include "grabcore/cxp/zun_cxp_event_monitor.h"
+#include "ZunCXPEventMonitor.h"
 
-#include "grabcore/cxp/log.h"
+#include "cxp_log.h"
 
 namespace zun_cxp {
 using namespace win32;

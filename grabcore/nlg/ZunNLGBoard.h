@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "grabcore/cxp/zun_cxp_board.h"
-#include "grabcore/pcie/pcie_dev.h"
+#include "ZunCXPBoard.h"
+#include "PCIeDev.h"
 #include "win32/file.h"
 
 namespace zun_nlg {

@@ -8,9 +8,9 @@
 #include "ZunCore.h"
 #include "ZunLogger.h"
 #include "cl_program.h"
-#include "grabcore/cxp/config_record.h"
-#include "grabcore/nlg/zun_board_nlg_pcie.h"
-#include "grabcore/pcie/direct_flash.h"
+#include "cxp_config_record.h"
+#include "ZunBoardNLGPCIe.h"
+#include "pcie_flash.h"
 #include "win32/base.h"
 
 namespace zun_nlg {

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "cl_program.h"
-#include "grabcore/cxp/zun_board_cxp_pcie.h"
-#include "grabcore/cxp/log.h"
+#include "ZunBoardCXPPCIe.h"
+#include "cxp_log.h"
 
 namespace zun_cxp {
 

@@ -5,7 +5,7 @@
 #include "ZunCore.h"
 #include "ZunLogger.h"
 #include "GrabcoreParams.h"
-#include "grabcore/nlg/zun_board_nlg_pcie.h"
+#include "ZunBoardNLGPCIe.h"
 
 namespace zun_nlg {
 using namespace win32;

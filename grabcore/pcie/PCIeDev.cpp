@@ -1,4 +1,4 @@
-#include "grabcore/pcie/pcie_dev.h"
+#include "PCIeDev.h"
 
 #include "win32/setupapi.h"
 

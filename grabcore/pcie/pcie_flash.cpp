@@ -1,4 +1,4 @@
-#include "grabcore/pcie/direct_flash.h"
+#include "pcie_flash.h"
 
 #include <algorithm>
 #include <chrono>

@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "grabcore/cxp/central_line.h"
-#include "grabcore/cxp/config_record.h"
-#include "grabcore/cxp/cxp_capabilities.h"
-#include "grabcore/cxp/cxp_internal.h"
-#include "grabcore/cxp/zun_cxp_board.h"
-#include "grabcore/cxp/zun_cxp_event_monitor.h"
+#include "CentralLineController.h"
+#include "cxp_config_record.h"
+#include "cxp_capabilities.h"
+#include "cxp_internal.h"
+#include "ZunCXPBoard.h"
+#include "ZunCXPEventMonitor.h"
 
 namespace zun_cxp {
 

@@ -9,8 +9,8 @@
 
 #include "GrabcoreParams.h"
 #include "cl_program.h"
-#include "grabcore/cxp/zun_board_cxp_pcie.h"
-#include "grabcore/cxp/log.h"
+#include "ZunBoardCXPPCIe.h"
+#include "cxp_log.h"
 
 namespace zun_cxp {
 

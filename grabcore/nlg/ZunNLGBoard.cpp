@@ -1,4 +1,4 @@
-#include "grabcore/nlg/zun_nlg_board.h"
+#include "ZunNLGBoard.h"
 
 #include <cstring>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "grabcore/cxp/central_line.h"
+#include "CentralLineController.h"
 
 #include <algorithm>
 #include <cstring>

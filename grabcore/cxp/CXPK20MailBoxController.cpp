@@ -1,10 +1,10 @@
-#include "grabcore/cxp/cxpk20_mailbox.h"
+#include "CXPK20MailBoxController.h"
 
 #include <atomic>
 #include <cstring>
 #include <string_view>
 
-#include "grabcore/cxp/zun_board_cxp_pcie.h"
+#include "ZunBoardCXPPCIe.h"
 
 namespace zun_cxp {
 namespace {
