@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ZunBoardCXPPCIe.h"
+#include "ZunCore.h"
 #include "cxp_log.h"
 
 namespace zun_cxp {
@@ -233,7 +234,9 @@ int ZunBoardCXPPCIe::ProcessMessages() {
     } else if (type == kTimeout) {
       ZUN_LOG(error, "Timeout #{} happen, board: {}.", TimeOutMs(), name_);
       Fire(VORN_EVENT_TIME_OUT);
-      grabEndStatus_ = 6;
+      // Also after an asynchronous start, whose export has long returned.
+      StoreLastError(boardType_, boardIndex_, VORN_STATUS_TIMEOUT);
+      grabEndStatus_ = VORN_STATUS_TIMEOUT;
     } else if (type == kIncomplete) {
       Fire(VORN_EVENT_FRAME_INCOMPLETE);
     } else if (type == kCentral) {

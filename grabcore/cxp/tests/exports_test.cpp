@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Grabcore.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr unsigned kCxpBoards = 2;
+constexpr unsigned kCxpBoards = 3;
 
 sim::CxpBoardHost& Boards() {
   static sim::CxpBoardHost* host = [] {
@@ -31,6 +32,10 @@ sim::CxpBoardHost& Boards() {
     b.firmwareType = 2;
     b.location = "PCI bus 6, device 0, function 0";
     h->Add(b);
+    sim::CxpBoardConfig slow = a;  // a frame now, the next one seconds later
+    slow.links.assign(4, sim::CxpCameraConfig{true, 256, 128, 1, 0.2});
+    slow.location = "PCI bus 8, device 0, function 0";
+    h->Add(slow);
     return h;
   }();
   return *host;
@@ -111,6 +116,37 @@ TEST(CxpExports, CountedGrabDeliversEveryFrameByteExact) {
   ASSERT_EQ(frames.size(), 7u);
   for (uint64_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], i);
   EXPECT_EQ(bad, 0);
+  EXPECT_EQ(VornClose(board), 1);
+}
+
+void CountEvent(void* context) { ++*static_cast<std::atomic<int>*>(context); }
+
+// A time-out of an asynchronous grab, long after its start returned, still
+// leaves the board's type, index and status 6 in the last error.
+TEST(CxpExports, GrabTimeOutIsTheLastError) {
+  VORN_BOARD_HANDLE board = OpenCxp(2, 0);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornSetInfo(board, VRN_IMAGE_TYPE, 0), 1);
+  ASSERT_EQ(VornSetInfo(board, VRN_IMAGE_WIDTH, 256), 1);
+  ASSERT_EQ(VornSetInfo(board, VRN_IMAGE_HEIGHT, 128), 1);
+  ASSERT_EQ(VornSetInfo(board, VRN_FRAME_BUFFER_COUNT, 2), 1);
+  ASSERT_EQ(VornSetInfo(board, VRN_TIME_OUT, 50), 1);
+  ASSERT_EQ(VornSetInfo(board, 0x1000000E, 1), 1);  // asynchronous start
+  std::atomic<int> timeouts{0};
+  ASSERT_EQ(VornRegisterCallback(board, VORN_EVENT_TIME_OUT, CountEvent, &timeouts), 1);
+  VORN_LAST_ERROR error{};
+  VornGetLastError(&error, 1);  // reset
+  ASSERT_EQ(VornStartGrab(board, 3), 1);
+  // The record is written right after the time-out callbacks have run.
+  for (int i = 0; i < 3000 && (timeouts == 0 || error.status != 6); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    VornGetLastError(&error, 0);
+  }
+  ASSERT_GT(timeouts, 0);
+  EXPECT_EQ(error.type, VORN_BOARD_TYPE_OPENABLE);
+  EXPECT_EQ(error.index, static_cast<int32_t>(CameraLinkBoards() + 2));
+  EXPECT_EQ(error.status, 6);
+  EXPECT_EQ(VornStopGrab(board), 1);
   EXPECT_EQ(VornClose(board), 1);
 }
 
