@@ -228,7 +228,7 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
           ZUN_LOG(info, "sg_list_number is 1 sperate it from {} by length {}.", len, limit);
         }
         while (len > 0) {
-          if (sep && i % 127 == 0 && i) {
+          if (sep && i % 127 == 0) {
             if (int s = Dev(master_.FinishMulReadWriteReg()); s != 1) return s;
             auto start = std::chrono::steady_clock::now();
             for (;;) {

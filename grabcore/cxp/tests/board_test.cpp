@@ -238,6 +238,28 @@ TEST_P(CxpThumbnails, ThumbnailMatchesTheImageInEveryChunking) {
 
 INSTANTIATE_TEST_SUITE_P(Chunks, CxpThumbnails, testing::Values(1u, 2u));
 
+// A board with separated descriptors takes descriptors in through a queue
+// that the previous set-up leaves filled: a second set-up of other buffers
+// waits for it before its first descriptors too, and its frames arrive whole.
+TEST(CxpBoard, SeparatedDescriptorsWaitForTheQueueBeforeEachBatch) {
+  Host();
+  Opened b(kJpeg, Info(0));
+  ASSERT_EQ(b.status, 1);
+  struct SetUp {
+    uint32_t width, height, buffers;
+  };
+  for (SetUp s : {SetUp{512, 512, 2}, SetUp{1024, 1024, 2}}) {
+    SCOPED_TRACE(s.width);
+    Geometry(*b.board, s.width, s.height, 1);
+    ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, s.buffers), 1);
+    FrameLog log;
+    log.Watch(*b.board, s.buffers);
+    ASSERT_EQ(b->StartGrab(3), 1);
+    log.ExpectFrames(3);
+  }
+  EXPECT_EQ(Host().Boards()[kJpeg]->DescriptorWordsLost(), 0u);
+}
+
 TEST(CxpBoard, CentralLineResultsEqualWhatTheBoardProduced) {
   Host();
   Opened b(kGrab, Info(4));

@@ -195,6 +195,11 @@ uint64_t CxpBoardSim::FramesWritten(uint32_t id) const {
   return id < cameras_.size() ? cameras_[id]->frame : 0;
 }
 
+uint64_t CxpBoardSim::DescriptorWordsLost() const {
+  std::lock_guard g(lock_);
+  return descriptorWordsLost_;
+}
+
 uint64_t CxpBoardSim::FramesLost(uint32_t id) const {
   std::lock_guard g(lock_);
   return id < cameras_.size() ? cameras_[id]->lost : 0;
@@ -234,6 +239,17 @@ constexpr std::pair<uint32_t, uint32_t> kType0CameraRegisters[] = {
     {0x224, kChunkLayout + 4}, {0x228, kChunkLayout + 8}, {0x22C, kChunkLayout + 12}, {0x230, kChunkLayout + 16},
 };
 constexpr uint32_t kLineTriggerSlots = 127;
+// Separated-descriptor boards take descriptor words in through a queue of
+// 127 descriptors; the host waits for the descriptor-status register (the
+// words still queued) to read 0 before every 127 descriptors. Words written
+// into a full queue are lost. Each status read lets the board take in more.
+constexpr uint32_t kDescriptorQueueWords = 127 * 4, kDescriptorIntake = 256;
+constexpr uint32_t kControlArea = 0x1FFF800, kGroupStride = 0x800000, kDescriptorStatus = kControlArea + 4;
+// Table, status and list words of a group lie in its control area; every
+// other bar 1 word of these boards is a descriptor word.
+bool IsControlWord(uint32_t offset) {
+  return offset >= kControlArea && (offset - kControlArea) % kGroupStride < 0x800;
+}
 constexpr uint32_t kType0Private = 0xFFF00000;
 
 uint32_t CxpBoardSim::CameraOffset(uint32_t id, uint32_t local) const {
@@ -269,6 +285,11 @@ CxpBoardSim::Camera* CxpBoardSim::CameraOfBlock(uint32_t offset, uint32_t* local
 uint32_t CxpBoardSim::ReadRegister(uint16_t bar, uint32_t offset) {
   std::lock_guard g(lock_);
   if (bar == 1) {
+    if (Separated() && offset >= kDescriptorStatus && (offset - kDescriptorStatus) % kGroupStride == 0) {
+      const uint32_t queued = descriptorQueued_;
+      descriptorQueued_ -= std::min(descriptorQueued_, kDescriptorIntake);
+      return queued;
+    }
     auto it = bar1_.find(offset);
     return it == bar1_.end() ? 0 : it->second;
   }
@@ -296,6 +317,13 @@ uint32_t CxpBoardSim::ReadRegister(uint16_t bar, uint32_t offset) {
 void CxpBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
   std::unique_lock lock(lock_);
   if (bar == 1) {
+    if (Separated() && !IsControlWord(offset)) {
+      if (descriptorQueued_ == kDescriptorQueueWords) {
+        ++descriptorWordsLost_;
+        return;
+      }
+      ++descriptorQueued_;
+    }
     bar1_[offset] = value;
     ++bar1Generation_;
     return;

@@ -89,6 +89,9 @@ class CxpBoardSim {
   // Frames the engine of a camera wrote, and the frames it lost.
   uint64_t FramesWritten(uint32_t cameraId) const;
   uint64_t FramesLost(uint32_t cameraId) const;
+  // Descriptor words a separated-descriptor board dropped because the host
+  // wrote them into its full descriptor queue.
+  uint64_t DescriptorWordsLost() const;
   // Link connection (bit 4 of the camera status); tests pull the cable.
   void SetLinkConnected(uint32_t port, bool connected);
 
@@ -119,6 +122,8 @@ class CxpBoardSim {
   std::unordered_map<uint32_t, uint32_t> bar2_;
   std::unordered_map<uint32_t, uint32_t> bar1_;
   uint64_t bar1Generation_ = 0;
+  uint32_t descriptorQueued_ = 0;  // descriptor words not yet taken in
+  uint64_t descriptorWordsLost_ = 0;
   std::vector<std::unique_ptr<Camera>> cameras_;  // by camera id
   std::vector<std::unique_ptr<Uart>> uarts_;      // by link
   DirectFlash flash_;
