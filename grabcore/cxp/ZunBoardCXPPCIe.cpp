@@ -24,7 +24,8 @@ namespace zun_cxp {
 using namespace win32;
 
 namespace {
-constexpr RecordLog kRecordLog{"ZunCXPBoard", false};
+constexpr const char* kLogTag = "ZunBoardCXPPCIe";
+constexpr RecordLog kRecordLog{kLogTag, "ZunCXPBoard", false};
 }  // namespace
 
 namespace {

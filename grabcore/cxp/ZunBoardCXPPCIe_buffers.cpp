@@ -9,6 +9,10 @@
 namespace zun_cxp {
 using namespace win32;
 
+namespace {
+constexpr const char* kLogTag = "ZunBoardCXPPCIe";
+}
+
 // Creates `count` library-owned slots of the current size and runs the set-up.
 int ZunBoardCXPPCIe::AllocateBuffers(uint32_t count) {
   slots_.clear();

@@ -11,6 +11,7 @@ namespace zun_cxp {
 using namespace win32;
 
 namespace {
+constexpr const char* kLogTag = "ZunBoardCXPPCIe";
 constexpr uint64_t kFrameReady = 1, kStop = 2, kLost = 3, kTimeout = 4, kIncomplete = 12, kCentral = 4096,
                    kLine = 0x200000;
 }

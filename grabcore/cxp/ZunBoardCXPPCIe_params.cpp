@@ -15,6 +15,7 @@
 namespace zun_cxp {
 
 namespace {
+constexpr const char* kLogTag = "ZunBoardCXPPCIe";
 constexpr int kOk = 1, kBad = 4, kUnsupportedByFamily = 24, kReadOnly = 39, kBusy = 40, kNotSupported = 45,
               kWrongThread = 46;
 }  // namespace

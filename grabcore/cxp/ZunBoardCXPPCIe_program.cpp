@@ -6,7 +6,6 @@
 
 #include "cl_program.h"
 #include "ZunBoardCXPPCIe.h"
-#include "cxp_log.h"
 
 namespace zun_cxp {
 

@@ -9,6 +9,7 @@ namespace zun_cxp {
 using namespace win32;
 
 namespace {
+constexpr const char* kLogTag = "ZunCXPBoard";
 struct BoardList {
   std::recursive_mutex lock;
   bool enumerated = false;

@@ -5,6 +5,10 @@
 namespace zun_cxp {
 using namespace win32;
 
+namespace {
+constexpr const char* kLogTag = "ZunCXPEventMonitor";
+}
+
 std::atomic<bool>& LibraryAttached() {
   static std::atomic<bool> attached{true};
   return attached;

@@ -16,9 +16,11 @@ struct FlashAccess {
   std::function<int(uint32_t address)> erase;
 };
 
-// What the family's log lines carry: its board name ("ZunCXPBoard") and the
+// What the family's log lines carry: the board class's tag
+// ("ZunBoardCXPPCIe"), the board name in the text ("ZunCXPBoard") and the
 // order of the two words of its CRC-mismatch line.
 struct RecordLog {
+  const char* tag;
   const char* board;
   bool storedCrcFirst;
 };

@@ -1,5 +1,7 @@
 // Log lines of the CoaXPress family, through the library's one logger:
-// "<file:line> text", the file without its extension.
+// "<tag:line> text", the tag naming the class the line belongs to, so that
+// filters by class find them. Each source file that logs names its class:
+//   constexpr const char* kLogTag = "ZunBoardCXPPCIe";
 #pragma once
 
 #include <string_view>
@@ -7,13 +9,6 @@
 #include "ZunLogger.h"
 
 namespace zun_util {
-constexpr std::string_view SourceStem(std::string_view path) {
-  auto slash = path.find_last_of("/\\");
-  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
-  auto dot = path.rfind('.');
-  return dot == std::string_view::npos ? path : path.substr(0, dot);
-}
-
 // The logger has three levels; "critical" records are errors.
 constexpr zunlog::Level LogLevel(std::string_view name) {
   return name == "warn" ? zunlog::Level::warn
@@ -22,6 +17,6 @@ constexpr zunlog::Level LogLevel(std::string_view name) {
 }
 }  // namespace zun_util
 
-#define ZUN_LOG(level, text, ...)                                                                    \
-  ::zunlog::Log(::zun_util::LogLevel(#level), ::zun_util::SourceStem(__FILE__), __LINE__, text \
-                __VA_OPT__(, ) __VA_ARGS__)
+#define ZUN_LOG_AS(tag, level, text, ...) \
+  ::zunlog::Log(::zun_util::LogLevel(#level), tag, __LINE__, text __VA_OPT__(, ) __VA_ARGS__)
+#define ZUN_LOG(level, text, ...) ZUN_LOG_AS(kLogTag, level, text __VA_OPT__(, ) __VA_ARGS__)

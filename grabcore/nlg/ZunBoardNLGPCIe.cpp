@@ -22,7 +22,7 @@ using grabcore::cl::FrameSizeBytes;
 
 namespace {
 constexpr const char* kFile = "ZunBoardNLGPCIe";
-constexpr zun_cxp::RecordLog kRecordLog{"ZunNLGBoard", true};
+constexpr zun_cxp::RecordLog kRecordLog{kFile, "ZunNLGBoard", true};
 std::mutex g_pathLock;
 std::string g_configFolder;
 
