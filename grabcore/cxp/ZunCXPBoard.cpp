@@ -13,8 +13,7 @@ constexpr const char* kLogTag = "ZunCXPBoard";
 struct BoardList {
   std::recursive_mutex lock;
   bool enumerated = false;
-  std::vector<std::string> names;
-  std::vector<std::string> paths;  // by interface member index
+  std::vector<zun_util::BoardEntry> boards;
 };
 BoardList& List() {
   static BoardList l;
@@ -31,14 +30,7 @@ void ZunCXPBoard::EnumerateDevices() {
   auto& l = List();
   if (l.enumerated) return;
   l.enumerated = true;
-  l.names.clear();
-  l.paths.clear();
-  std::vector<zun_util::InterfaceEntry> entries;
-  zun_util::EnumerateInterfaces(kCxpInterfaceGuid, entries);
-  for (auto& e : entries) {
-    l.paths.push_back(e.path);
-    if (e.hasLocation) l.names.push_back(e.description + "(" + e.location + ")");
-  }
+  zun_util::PCIeDev::EnumerateDevices(l.boards, kCxpInterfaceGuid);
 }
 
 void ZunCXPBoard::ResetEnumeration() {
@@ -46,13 +38,13 @@ void ZunCXPBoard::ResetEnumeration() {
   List().enumerated = false;
 }
 
-uint32_t ZunCXPBoard::BoardCount() { return static_cast<uint32_t>(List().names.size()); }
+uint32_t ZunCXPBoard::BoardCount() { return static_cast<uint32_t>(List().boards.size()); }
 
 int ZunCXPBoard::GetBoardName(uint32_t index, char* text, uint32_t* size) {
   EnumerateDevices();
   auto& l = List();
-  if (index >= l.names.size() || !size) return kDevInvalidArgument;
-  std::string name = l.names[index];
+  if (index >= l.boards.size() || !size) return kDevInvalidArgument;
+  std::string name = l.boards[index].name;
   if (*size <= name.size()) {
     *size = static_cast<uint32_t>(name.size() + 1);
     return kDevBufferTooSmall;
@@ -82,20 +74,19 @@ int ZunCXPBoard::OpenFile(const std::string& name) {
 }
 
 int ZunCXPBoard::Open(uint32_t boardIndex, uint32_t port, bool control) {
-  std::string path;
+  zun_util::BoardEntry board;
   {
     std::lock_guard g(ListLock());
     EnumerateDevices();
     auto& l = List();
-    if (boardIndex >= l.names.size() || port >= 8) return kDevInvalidArgument;
-    if (boardIndex >= l.paths.size()) return kDevInvalidArgument;
-    path = l.paths[boardIndex];
+    if (boardIndex >= l.boards.size() || port >= 8) return kDevInvalidArgument;
+    board = l.boards[boardIndex];
   }
   bool failed = false;
   {
     std::lock_guard g(openLock_);
     if (handle_ != INVALID_HANDLE_VALUE) return kDevAlreadyOpen;
-    devicePath_ = path.substr(0, 260);
+    devicePath_ = board.path.substr(0, 260);
     std::string name = devicePath_ + (control ? "\\control_port_" : "\\stream_port_") + std::to_string(port);
     if (int r = OpenFile(name)) return r;
     uint32_t state = 0;
@@ -105,7 +96,7 @@ int ZunCXPBoard::Open(uint32_t boardIndex, uint32_t port, bool control) {
       CloseHandle(handle_);
       handle_ = INVALID_HANDLE_VALUE;
       bool reboot = false;
-      if (int r = zun_util::RestartDevice(kCxpInterfaceGuid, boardIndex, &reboot)) {
+      if (int r = zun_util::RestartDevice(kCxpInterfaceGuid, board.member, &reboot)) {
         ZUN_LOG(error, "ZunCXPBoard => fail to change state: {}.", r);
         return r;
       }

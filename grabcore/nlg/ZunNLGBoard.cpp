@@ -17,8 +17,7 @@ constexpr int kAlreadyOpen = 5;  // the device layer's own answer for a second o
 struct BoardList {
   std::mutex lock;
   bool enumerated = false;
-  std::vector<std::string> names;
-  std::vector<std::string> paths;
+  std::vector<zun_util::BoardEntry> boards;
   uint32_t count = 0;  // the family's board count
 };
 BoardList& List() {
@@ -39,16 +38,14 @@ void ZunNLGBoard::EnumerateOnce() {
   std::lock_guard g(l.lock);
   if (l.enumerated) return;
   l.enumerated = true;
-  l.names.clear();
-  l.paths.clear();
-  zun_util::PCIeDev::EnumerateDevices(l.names, l.paths, kNlgInterfaceGuid);
+  zun_util::PCIeDev::EnumerateDevices(l.boards, kNlgInterfaceGuid);
 }
 
 int ZunNLGBoard::GetBoardCount(uint32_t* count) {
   EnumerateOnce();
   auto& l = List();
   std::lock_guard g(l.lock);
-  l.count = static_cast<uint32_t>(l.names.size());
+  l.count = static_cast<uint32_t>(l.boards.size());
   if (count) *count = l.count;
   return VORN_STATUS_SUCCESS;
 }
@@ -58,8 +55,8 @@ int ZunNLGBoard::GetBoardName(uint32_t index, char* text, uint32_t* size) {
   EnumerateOnce();
   auto& l = List();
   std::lock_guard g(l.lock);
-  if (!size || index >= l.names.size()) return VORN_STATUS_INVALID_ARGUMENT;
-  const std::string& name = l.names[index];
+  if (!size || index >= l.boards.size()) return VORN_STATUS_INVALID_ARGUMENT;
+  const std::string& name = l.boards[index].name;
   if (name.size() >= *size) {
     *size = static_cast<uint32_t>(name.size() + 1);
     return VORN_STATUS_BUFFER_TOO_SMALL;
@@ -97,9 +94,8 @@ int ZunNLGBoard::Open(uint32_t boardIndex, uint32_t port) {
   {
     auto& l = List();
     std::lock_guard g(l.lock);
-    if (boardIndex >= l.names.size() || boardIndex >= l.paths.size() || port >= 4)
-      return CheckError(VORN_STATUS_INVALID_ARGUMENT, __LINE__);
-    path = l.paths[boardIndex];
+    if (boardIndex >= l.boards.size() || port >= 4) return CheckError(VORN_STATUS_INVALID_ARGUMENT, __LINE__);
+    path = l.boards[boardIndex].path;
   }
   {
     std::lock_guard g(bufferLock_);

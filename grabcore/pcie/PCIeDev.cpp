@@ -56,14 +56,28 @@ bool ReadProperty(HDEVINFO set, SP_DEVINFO_DATA* info, DWORD property, std::stri
   out->assign(reinterpret_cast<const char*>(buffer.data()));
   return true;
 }
+
+// The device element behind interface `member` of the class.
+bool DeviceOfInterface(HDEVINFO set, const GUID& guid, DWORD member, SP_DEVINFO_DATA* info) {
+  SP_DEVICE_INTERFACE_DATA data{sizeof data, {}, 0, 0};
+  DWORD need = 0;
+  if (!SetupDiEnumDeviceInterfaces(set, nullptr, &guid, member, &data) ||
+      SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &need, nullptr) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return false;
+  std::vector<uint8_t> buffer(need);
+  auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
+  detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+  return SetupDiGetDeviceInterfaceDetailA(set, &data, detail, need, &need, info);
+}
 }  // namespace
 
-bool EnumerateInterfaces(const std::string& classGuid, std::vector<InterfaceEntry>& out) {
-  out.clear();
+int PCIeDev::EnumerateDevices(std::vector<BoardEntry>& boards, const std::string& classGuid) {
+  boards.clear();
   auto guid = ParseGuid(classGuid);
-  if (!guid) return false;
+  if (!guid) return 1;
   HDEVINFO set = SetupDiGetClassDevsA(&*guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-  if (set == INVALID_HANDLE_VALUE_DEVINFO) return true;
+  if (set == INVALID_HANDLE_VALUE_DEVINFO) return 0;
   bool complete = true;
   SP_DEVICE_INTERFACE_DATA data{sizeof data, {}, 0, 0};
   for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &*guid, i, &data); ++i) {
@@ -81,20 +95,19 @@ bool EnumerateInterfaces(const std::string& classGuid, std::vector<InterfaceEntr
       complete = false;
       break;
     }
-    InterfaceEntry e;
-    e.path = detail->DevicePath;
-    if (!ReadProperty(set, &info, SPDRP_DEVICEDESC, &e.description)) {
+    std::string description, location;
+    if (!ReadProperty(set, &info, SPDRP_DEVICEDESC, &description)) {
       complete = false;
       break;
     }
-    e.hasLocation = ReadProperty(set, &info, SPDRP_LOCATION_INFORMATION, &e.location);
-    out.push_back(std::move(e));
+    if (ReadProperty(set, &info, SPDRP_LOCATION_INFORMATION, &location))
+      boards.push_back({description + "(" + location + ")", detail->DevicePath, i});
   }
   SetupDiDestroyDeviceInfoList(set);
-  return complete;
+  return complete ? 0 : 1;
 }
 
-int RestartDevice(const std::string& classGuid, uint32_t index, bool* needReboot) {
+int RestartDevice(const std::string& classGuid, uint32_t member, bool* needReboot) {
   auto guid = ParseGuid(classGuid);
   HDEVINFO set = guid ? SetupDiGetClassDevsA(&*guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)
                       : INVALID_HANDLE_VALUE_DEVINFO;
@@ -105,7 +118,7 @@ int RestartDevice(const std::string& classGuid, uint32_t index, bool* needReboot
                               DICS_FLAG_CONFIGSPECIFIC, 0};
   SP_DEVINSTALL_PARAMS_A install{};
   install.cbSize = sizeof install;
-  if (SetupDiEnumDeviceInfo(set, index, &info) &&
+  if (DeviceOfInterface(set, *guid, member, &info) &&
       SetupDiSetClassInstallParamsA(set, &info, &params.ClassInstallHeader, sizeof params) &&
       SetupDiCallClassInstaller(DIF_PROPERTYCHANGE, set, &info)) {
     SetupDiGetDeviceInstallParamsA(set, &info, &install);
@@ -114,19 +127,6 @@ int RestartDevice(const std::string& classGuid, uint32_t index, bool* needReboot
   }
   SetupDiDestroyDeviceInfoList(set);
   return result;
-}
-
-int PCIeDev::EnumerateDevices(std::vector<std::string>& names, std::vector<std::string>& paths,
-                              const std::string& classGuid) {
-  names.clear();
-  std::vector<InterfaceEntry> entries;
-  bool complete = EnumerateInterfaces(classGuid, entries);
-  for (auto& e : entries) {
-    paths.push_back(e.path);
-    // An interface whose location cannot be read keeps its path but no name.
-    if (e.hasLocation) names.push_back(e.description + "(" + e.location + ")");
-  }
-  return complete ? 0 : 1;
 }
 
 }  // namespace zun_util

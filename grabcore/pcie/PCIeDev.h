@@ -11,18 +11,18 @@
 
 namespace zun_util {
 
-// One device interface of a class, as the SetupDi enumeration finds it.
-struct InterfaceEntry {
+// One board of a driver's interface class: its name (description and
+// location), its interface path, and the SetupAPI member index under which it
+// is enumerated again (for a device restart). An interface without location
+// information is no board, so names and member indexes part ways after it.
+struct BoardEntry {
+  std::string name;
   std::string path;
-  std::string description;
-  bool hasLocation = false;
-  std::string location;
+  uint32_t member = 0;
 };
-// Visits the interfaces of the class in member order; false when the
-// enumeration stopped at a failure (the entries found before stay).
-bool EnumerateInterfaces(const std::string& classGuid, std::vector<InterfaceEntry>& out);
-// Restarts the device of interface `index` through the class installer.
-int RestartDevice(const std::string& classGuid, uint32_t index, bool* needReboot);
+// Restarts the device of interface member `member` through the class
+// installer; 0 done, 3 a SetupAPI step failed.
+int RestartDevice(const std::string& classGuid, uint32_t member, bool* needReboot);
 
 class PCIeDev {
  public:
@@ -43,10 +43,11 @@ class PCIeDev {
   bool WaitForRequest(win32::OVERLAPPED* overlapped, win32::DWORD* transferred);
   const std::string& Path() const { return path_; }
 
-  // Fills the lists from the interfaces of the class; 0 when every interface
-  // was visited. The caller holds its own list lock.
-  static int EnumerateDevices(std::vector<std::string>& names, std::vector<std::string>& paths,
-                              const std::string& classGuid = kNlgInterfaceGuid);
+  // Fills the board list from the interfaces of the class in member order; 0
+  // when every interface was visited, 1 when a failure stopped the
+  // enumeration (the boards found before stay). The caller holds its own
+  // list lock.
+  static int EnumerateDevices(std::vector<BoardEntry>& boards, const std::string& classGuid = kNlgInterfaceGuid);
 
  private:
   const win32::HANDLE invalid_ = win32::INVALID_HANDLE_VALUE;
