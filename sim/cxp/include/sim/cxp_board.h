@@ -54,6 +54,10 @@ struct CxpBoardConfig {
 // frame number in its first eight bytes, behind the thumbnail when the board
 // makes one. Tests check delivered frames against it.
 uint8_t CxpPatternByte(uint64_t offset);
+// The JPEG stream the board writes for frame f of a camera when it
+// compresses (JPEG quality 90 of the camera's pattern image, 8-bit grey, or
+// RGB for three bytes per pixel, with the frame number in its first bytes).
+std::vector<uint8_t> CxpJpegFrame(const CxpCameraConfig& camera, uint64_t frame);
 // Central-line result r of frame f: the three values the camera reports.
 struct CxpCentralResult {
   uint32_t first, second, third;
