@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "GrabcoreParams.h"
-#include "grabcore/cxp/zun_board_cxp_pcie.h"
+#include "ZunBoardCXPPCIe.h"
 #include "sim/cxp_host.h"
 
 using namespace zun_cxp;

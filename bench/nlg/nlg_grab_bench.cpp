@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GrabcoreParams.h"
-#include "grabcore/nlg/zun_board_nlg_pcie.h"
+#include "ZunBoardNLGPCIe.h"
 #include "sim/nlg_host.h"
 
 using namespace zun_nlg;

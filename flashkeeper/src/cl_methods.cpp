@@ -1,7 +1,7 @@
 // The Camera Link flash methods: the board's BAR 1 registers, every write
 // followed by the 30 µs wait of BoardAccess.
 #include "flash_clock.h"
-#include "grabcore/cxp/cxpk20_mailbox.h"
+#include "CXPK20MailBoxController.h"
 #include "flashkeeper_app.h"
 #include "update_thread.h"
 

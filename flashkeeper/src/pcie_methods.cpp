@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "flashkeeper_app.h"
-#include "grabcore/cxp/cxpk20_mailbox.h"
+#include "CXPK20MailBoxController.h"
 #include "update_thread.h"
 
 namespace flashkeeper {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "flashkeeper_app.h"
-#include "grabcore/cxp/cxpk20_mailbox.h"
+#include "CXPK20MailBoxController.h"
 
 namespace flashkeeper {
 

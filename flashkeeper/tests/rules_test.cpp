@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "firmware_rules.h"
-#include "grabcore/cxp/cxpk20_mailbox.h"
+#include "CXPK20MailBoxController.h"
 #include "main_window.h"
 
 namespace {

@@ -145,15 +145,17 @@ void EnumerateLocked() {
     }
     std::string location;
     if (!FetchProperty(info, &element, SPDRP_LOCATION_INFORMATION, &location) || location.empty()) continue;
+    // n numbers the listed devices; the device is found again under its
+    // own member index m, which runs ahead of n after an unlisted device.
     const std::string base = description + "_" + std::to_string(n);
-    if (HasTwoPorts(n)) {
+    if (HasTwoPorts(m)) {
       l.names.push_back(base + "_Port0");
-      l.entries.push_back({n, 0});
+      l.entries.push_back({m, 0});
       l.names.push_back(base + "_Port1");
-      l.entries.push_back({n, 1});
+      l.entries.push_back({m, 1});
     } else {
       l.names.push_back(base);
-      l.entries.push_back({n, 0});
+      l.entries.push_back({m, 0});
     }
     ++n;
   }

@@ -12,7 +12,7 @@
 #include "Grabcore.h"
 #include "NamedProcessMutex.h"
 #include "ZunLogger.h"
-#include "grabcore/cxp/cxp_internal.h"
+#include "cxp_internal.h"
 #include "test_board.h"
 #include "win32/registry.h"
 #include "win32/socket.h"
@@ -115,7 +115,7 @@ TEST(Logger, BoardFamilyRecordsReachTheLibraryLog) {
   EXPECT_NE(zun_cxp::WriteCfgFile(win32::DataDirectory() + "/no/such/folder/x.trcf", &byte, 1), 1);
   zunlog::Close();
   const std::string text = ReadText(file);
-  EXPECT_NE(text.find("<zun_board_cxp_pcie:"), std::string::npos) << text;
+  EXPECT_NE(text.find("<ZunBoardCXPPCIe:"), std::string::npos) << text;
   EXPECT_NE(text.find("ZunCXPBoard => WriteCfgFile fail to open file"), std::string::npos);
 }
 

@@ -17,7 +17,7 @@ void Print(int level, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::fprintf(stderr, "ZunPCIeCam: %s", text);
+  kernel::DbgPrint("ZunPCIeCam: %s", text);
 }
 
 namespace {

@@ -245,10 +245,12 @@ TEST_F(BusgateTest, EventsAreRegisteredPerFileAndInterruptsServeFileZeroOnly) {
   // registered.
   ASSERT_TRUE(file0.Write(0, kTransferRegister, TRANSFER_RUNNING));
   g_debugLevel = 2;
+  kernel::SetDebugChannel(true);  // a debugger listens
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(board_->RaiseMessage(5));
   EXPECT_TRUE(e0.Wait());
   std::string trace = ::testing::internal::GetCapturedStderr();
+  kernel::SetDebugChannel(false);
   g_debugLevel = 0;
   EXPECT_NE(trace.find("ZunPCIeCam: Free buffer is 0.start flow control.\n"), std::string::npos) << trace;
   EXPECT_EQ(file0.Read(0, kTransferRegister), TRANSFER_FLOW_CONTROL);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "gvsp_frames.h"
+#include "kernel/core.h"
 #include "ndis/adapter.h"
 #include "packetsieve/driver.h"
 #include "stream_client.h"
@@ -541,4 +542,19 @@ TEST_F(EngineTest, LentListsAreOfferedAndPassedUpOneByOne) {
 }
 
 }  // namespace
+// The start-up trace goes to the kernel debugger's channel, not to the
+// program's output, unless the channel's setting is on.
+TEST(PacketsieveTrace, DriverEntryPrintsOnTheDebugChannelOnly) {
+  for (bool on : {false, true}) {
+    kernel::SetDebugChannel(on);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(PacketsieveDriverEntry(), 0);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    PacketsieveDriverUnload();
+    EXPECT_EQ(printed.find("Packetsieve: ===>DriverEntry... Version: 67E."),
+              on ? 0 : std::string::npos) << printed;
+  }
+  kernel::SetDebugChannel(false);
+}
+
 }  // namespace packetsieve::test

@@ -40,7 +40,7 @@ void Print(int threshold, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::fprintf(stderr, "Portmirror: %s", text);
+  kernel::DbgPrint("Portmirror: %s", text);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,6 +48,26 @@ std::string Ask(HANDLE h, const std::string& cmd, const std::string& last) {
     got.append(buf, n);
   }
   return got;
+}
+
+// The start-up trace goes to the kernel debugger's channel, not to the
+// program's output, unless the channel's setting is on (the driver loads once
+// per process, so the case runs a second process for the setting).
+TEST(PortmirrorTrace, DriverEntryPrintsOnTheDebugChannelOnly) {
+  const char* setting = getenv("VORN_KERNEL_DEBUG");
+  const bool on = setting && std::string(setting) == "1";
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(DriverEntry(), 0);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  if (on) {
+    EXPECT_NE(printed.find("Portmirror: DriverEntry, version: 1007.\n"), std::string::npos) << printed;
+    return;
+  }
+  EXPECT_EQ(printed, "");
+  fflush(nullptr);
+  const std::string self = "VORN_KERNEL_DEBUG=1 /proc/" + std::to_string(getpid()) +
+                           "/exe --gtest_filter=PortmirrorTrace.* > /dev/null 2>&1";
+  EXPECT_EQ(std::system(self.c_str()), 0);
 }
 
 // The first simulated port, through the board driver and the board's UART:

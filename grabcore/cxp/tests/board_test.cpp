@@ -9,7 +9,7 @@
 
 #include "GrabcoreParams.h"
 #include "cxp_env.h"
-#include "grabcore/cxp/cxp_internal.h"
+#include "cxp_internal.h"
 #include "win32/base.h"
 
 using namespace zun_cxp;
@@ -237,6 +237,71 @@ TEST_P(CxpThumbnails, ThumbnailMatchesTheImageInEveryChunking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, CxpThumbnails, testing::Values(1u, 2u));
+
+// Compressed frames reach the buffers as the board wrote them: the JPEG
+// stream behind the buffer's head, its length in the extended status.
+TEST(CxpBoard, JpegFramesArriveAsTheBoardCompressedThem) {
+  Host();
+  Opened b(kJpeg, Info(1));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 256, 128, 1);
+  ASSERT_EQ(b->SetInfo(VRN_IMAGE_TYPE, 1), 1);  // compression needs colour
+  ASSERT_EQ(b->SetInfo(VRN_JPEG_COMPRESS_ENABLE, 1), 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+  struct Check {
+    ZunBoardCXPPCIe* board;
+    int index;
+    std::mutex* lock;
+    std::vector<std::vector<uint8_t>>* streams;
+  };
+  std::mutex lock;
+  std::vector<std::vector<uint8_t>> streams;
+  Check checks[] = {{b.board.get(), 0, &lock, &streams}, {b.board.get(), 1, &lock, &streams}};
+  auto onReady = [](void* context) {
+    auto* c = static_cast<Check*>(context);
+    VORN_BUFFER_STATUS_EX st{};
+    void* address = nullptr;
+    if (c->board->GetBufferStatusEx(c->index, &st) != 1 || c->board->GetBufferAddress(c->index, &address) != 1) return;
+    const auto* p = static_cast<const uint8_t*>(address);
+    std::lock_guard g(*c->lock);
+    c->streams->emplace_back(p, p + st.compressedSize);
+  };
+  for (Check& c : checks) ASSERT_EQ(b->RegisterCallback(VORN_EVENT_BUFFER_READY_CLASS | c.index, onReady, &c), 1);
+  ASSERT_EQ(b->StartGrab(3), 1);
+  b->SetInfo(VRN_JPEG_COMPRESS_ENABLE, 0);
+  ASSERT_EQ(streams.size(), 3u);
+  const sim::CxpCameraConfig camera = Host().Boards()[kJpeg]->Config().links[1];
+  for (uint64_t f = 0; f < streams.size(); ++f) {
+    std::vector<uint8_t> expected = sim::CxpJpegFrame(camera, f);
+    ASSERT_GT(expected.size(), 2u);
+    expected.resize((expected.size() + 127) / 128 * 128, 0);  // the board fills the last unit with zeros
+    EXPECT_EQ(streams[f], expected) << "frame " << f;
+    EXPECT_EQ(streams[f][0], 0xFF);  // a JPEG stream: start of image
+    EXPECT_EQ(streams[f][1], 0xD8);
+  }
+}
+
+// A board with separated descriptors takes descriptors in through a queue
+// that the previous set-up leaves filled: a second set-up of other buffers
+// waits for it before its first descriptors too, and its frames arrive whole.
+TEST(CxpBoard, SeparatedDescriptorsWaitForTheQueueBeforeEachBatch) {
+  Host();
+  Opened b(kJpeg, Info(0));
+  ASSERT_EQ(b.status, 1);
+  struct SetUp {
+    uint32_t width, height, buffers;
+  };
+  for (SetUp s : {SetUp{512, 512, 2}, SetUp{1024, 1024, 2}}) {
+    SCOPED_TRACE(s.width);
+    Geometry(*b.board, s.width, s.height, 1);
+    ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, s.buffers), 1);
+    FrameLog log;
+    log.Watch(*b.board, s.buffers);
+    ASSERT_EQ(b->StartGrab(3), 1);
+    log.ExpectFrames(3);
+  }
+  EXPECT_EQ(Host().Boards()[kJpeg]->DescriptorWordsLost(), 0u);
+}
 
 TEST(CxpBoard, CentralLineResultsEqualWhatTheBoardProduced) {
   Host();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "grabcore/cxp/central_line.h"
+#include "CentralLineController.h"
 
 using namespace zun_cxp;
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "grabcore/cxp/zun_board_cxp_pcie.h"
+#include "ZunBoardCXPPCIe.h"
 #include "sim/cxp_host.h"
 
 namespace cxptest {

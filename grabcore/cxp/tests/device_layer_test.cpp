@@ -1,7 +1,7 @@
 #include <thread>
 
 #include "cxp_env.h"
-#include "grabcore/cxp/cxp_internal.h"
+#include "cxp_internal.h"
 
 using namespace zun_cxp;
 using namespace cxptest;

@@ -8,9 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Grabcore.h"
 #include "GrabcoreParams.h"
@@ -18,10 +23,13 @@
 
 namespace {
 
-constexpr unsigned kCxpBoards = 2;
+constexpr unsigned kCxpBoards = 3;
 
 sim::CxpBoardHost& Boards() {
   static sim::CxpBoardHost* host = [] {
+    // The library's log of this process alone, whatever ran before.
+    const std::string data = std::string(std::getenv("VORN_DATA_DIR")) + "/p" + std::to_string(getpid());
+    setenv("VORN_DATA_DIR", data.c_str(), 1);
     auto* h = new sim::CxpBoardHost;
     sim::CxpBoardConfig a;
     a.links.assign(4, sim::CxpCameraConfig{true, 256, 128, 1, 0.0});  // paced by the buffers
@@ -31,6 +39,10 @@ sim::CxpBoardHost& Boards() {
     b.firmwareType = 2;
     b.location = "PCI bus 6, device 0, function 0";
     h->Add(b);
+    sim::CxpBoardConfig slow = a;  // a frame now, the next one seconds later
+    slow.links.assign(4, sim::CxpCameraConfig{true, 256, 128, 1, 0.2});
+    slow.location = "PCI bus 8, device 0, function 0";
+    h->Add(slow);
     return h;
   }();
   return *host;
@@ -112,6 +124,89 @@ TEST(CxpExports, CountedGrabDeliversEveryFrameByteExact) {
   for (uint64_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], i);
   EXPECT_EQ(bad, 0);
   EXPECT_EQ(VornClose(board), 1);
+}
+
+void CountEvent(void* context) { ++*static_cast<std::atomic<int>*>(context); }
+
+// An asynchronous grab on the slow camera's board that ends in a time-out
+// after its first frame; null when the board did not get that far.
+VORN_BOARD_HANDLE StartGrabThatTimesOut(std::atomic<int>* timeouts) {
+  VORN_BOARD_HANDLE board = OpenCxp(2, 0);
+  bool ok = board != VORN_INVALID_HANDLE;
+  const std::pair<unsigned, int> settings[] = {{VRN_IMAGE_TYPE, 0},         {VRN_IMAGE_WIDTH, 256},
+                                               {VRN_IMAGE_HEIGHT, 128},      {VRN_FRAME_BUFFER_COUNT, 2},
+                                               {VRN_TIME_OUT, 50},           {0x1000000E, 1}};  // asynchronous start
+  for (auto [id, value] : settings) ok = ok && VornSetInfo(board, id, value) == 1;
+  ok = ok && VornRegisterCallback(board, VORN_EVENT_TIME_OUT, CountEvent, timeouts) == 1;
+  VORN_LAST_ERROR reset{};
+  VornGetLastError(&reset, 1);
+  return ok && VornStartGrab(board, 3) == 1 ? board : VORN_INVALID_HANDLE;
+}
+
+// A time-out of an asynchronous grab, long after its start returned, still
+// leaves the board's type, index and status 6 in the last error.
+TEST(CxpExports, GrabTimeOutIsTheLastError) {
+  std::atomic<int> timeouts{0};
+  VORN_BOARD_HANDLE board = StartGrabThatTimesOut(&timeouts);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  // The record is written right after the time-out callbacks have run.
+  VORN_LAST_ERROR error{};
+  for (int i = 0; i < 3000 && (timeouts == 0 || error.status != 6); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    VornGetLastError(&error, 0);
+  }
+  ASSERT_GT(timeouts, 0);
+  EXPECT_EQ(error.type, VORN_BOARD_TYPE_OPENABLE);
+  EXPECT_EQ(error.index, static_cast<int32_t>(CameraLinkBoards() + 2));
+  EXPECT_EQ(error.status, 6);
+  EXPECT_EQ(VornStopGrab(board), 1);
+  EXPECT_EQ(VornClose(board), 1);
+}
+
+// The library's log files of this process, one after the other.
+std::string LibraryLog() {
+  std::string text;
+  const auto folder = std::filesystem::path(std::getenv("VORN_DATA_DIR")) / "Dededaz_O" / "Grabber";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path());
+    text += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return text;
+}
+
+// Log lines carry the class they belong to, whichever source file of the
+// class wrote them, so that filters by class find them all.
+TEST(CxpExports, LogLinesCarryTheirClassTags) {
+  std::atomic<int> timeouts{0};
+  VORN_BOARD_HANDLE board = StartGrabThatTimesOut(&timeouts);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  for (int i = 0; i < 3000 && timeouts == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(VornStopGrab(board), 1);
+  EXPECT_EQ(VornClose(board), 1);
+  VORN_LAST_ERROR flush{};
+  VornGetLastError(&flush, 1);
+  struct Line {
+    const char* text;
+    const char* tag;
+  } lines[] = {
+      {"ZunCXPBoard => Open success", "ZunCXPBoard"},      // device layer
+      {"Open CXPBoard", "ZunBoardCXPPCIe"},                // board object
+      {"SetBufferPhyAddr", "ZunBoardCXPPCIe"},             // its buffer set-up
+      {"OnTimeout get interrupt cnt", "ZunBoardCXPPCIe"},  // its frame processing
+  };
+  std::string text;
+  for (int i = 0; i < 2000 && text.find(lines[3].text) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    text = LibraryLog();
+  }
+  for (const Line& l : lines) {
+    const size_t at = text.find(l.text);
+    ASSERT_NE(at, std::string::npos) << l.text;
+    const size_t open = text.rfind('<', at);
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_EQ(text.substr(open + 1, text.find(':', open) - open - 1), l.tag) << l.text;
+  }
 }
 
 // Settings survive a save and a load of the board configuration file, which

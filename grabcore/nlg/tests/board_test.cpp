@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "GrabcoreParams.h"
-#include "grabcore/cxp/cxp_internal.h"
-#include "grabcore/nlg/zun_board_nlg_pcie.h"
+#include "cxp_internal.h"
+#include "ZunBoardNLGPCIe.h"
 #include "nlg_env.h"
 
 using namespace zun_nlg;

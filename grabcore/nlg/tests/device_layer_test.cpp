@@ -2,7 +2,7 @@
 #include <thread>
 
 #include "Grabcore.h"
-#include "grabcore/nlg/zun_nlg_board.h"
+#include "ZunNLGBoard.h"
 #include "nlg_env.h"
 
 using namespace zun_nlg;

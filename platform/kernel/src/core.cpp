@@ -1,6 +1,10 @@
 #include "kernel/core.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace kernel {
 
@@ -60,6 +64,30 @@ int64_t KeQueryPerformanceCounter(int64_t* frequency) {
   if (frequency) *frequency = 10'000'000;
   auto ns = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::nanoseconds>(ns).count() / 100;
+}
+
+namespace {
+std::atomic<int> g_debugChannel{-1};  // -1 until the setting is read
+}
+
+void SetDebugChannel(bool on) { g_debugChannel = on ? 1 : 0; }
+
+void DbgPrintV(const char* format, va_list args) {
+  int on = g_debugChannel.load();
+  if (on < 0) {
+    const char* setting = std::getenv("VORN_KERNEL_DEBUG");
+    int expected = -1;
+    g_debugChannel.compare_exchange_strong(expected, setting && std::strcmp(setting, "1") == 0 ? 1 : 0);
+    on = g_debugChannel.load();
+  }
+  if (on) std::vfprintf(stderr, format, args);
+}
+
+void DbgPrint(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  DbgPrintV(format, args);
+  va_end(args);
 }
 
 void KeStallExecutionProcessor(uint32_t microseconds) {

@@ -288,4 +288,16 @@ TEST(KernelObjects, TimersAndWorkItemsRun) {
   EXPECT_TRUE(worked.IsSet());
 }
 
+// Debug prints go to the kernel debugger's channel: nothing reaches the
+// program's own output unless the channel is on (the tests run without its
+// setting).
+TEST(KernelDebugChannel, PrintsReachStandardErrorOnlyWhenTheChannelIsOn) {
+  for (int step = 0; step < 3; ++step) {
+    if (step > 0) SetDebugChannel(step == 1);
+    testing::internal::CaptureStderr();
+    DbgPrint("Driver: value %d.\n", 7);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), step == 1 ? "Driver: value 7.\n" : "") << step;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "sim/cxp_board.h"
 #include "sim/dma_descriptors.h"
 
+#include <FreeImage.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -85,6 +87,27 @@ uint32_t CxpBoardConfig::VersionWord() const {
 
 uint8_t CxpPatternByte(uint64_t offset) {
   return static_cast<uint8_t>(offset * 7 + (offset >> 12) * 13 + 1);
+}
+
+std::vector<uint8_t> CxpJpegFrame(const CxpCameraConfig& camera, uint64_t frame) {
+  const uint32_t bpp = camera.bytesPerPixel == 3 ? 3 : 1;
+  const size_t pitch = size_t{camera.width} * bpp;
+  std::vector<uint8_t> raw(pitch * camera.height);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = CxpPatternByte(i);
+  std::memcpy(raw.data(), &frame, std::min<size_t>(sizeof frame, raw.size()));
+  FIBITMAP* picture = FreeImage_ConvertFromRawBits(raw.data(), static_cast<int>(camera.width),
+                                                   static_cast<int>(camera.height), static_cast<int>(pitch), bpp * 8,
+                                                   0, 0, 0, TRUE);
+  std::vector<uint8_t> stream;
+  if (!picture) return stream;
+  FIMEMORY* memory = FreeImage_OpenMemory();
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  if (FreeImage_SaveToMemory(FIF_JPEG, picture, memory, 90) && FreeImage_AcquireMemory(memory, &data, &size))
+    stream.assign(data, data + size);
+  FreeImage_CloseMemory(memory);
+  FreeImage_Unload(picture);
+  return stream;
 }
 
 CxpCentralResult CxpCentralLineResult(uint64_t frame, uint32_t r) {
@@ -206,6 +229,11 @@ uint64_t CxpBoardSim::FramesWritten(uint32_t id) const {
   return id < cameras_.size() ? cameras_[id]->frame : 0;
 }
 
+uint64_t CxpBoardSim::DescriptorWordsLost() const {
+  std::lock_guard g(lock_);
+  return descriptorWordsLost_;
+}
+
 uint64_t CxpBoardSim::FramesLost(uint32_t id) const {
   std::lock_guard g(lock_);
   return id < cameras_.size() ? cameras_[id]->lost : 0;
@@ -245,6 +273,18 @@ constexpr std::pair<uint32_t, uint32_t> kType0CameraRegisters[] = {
     {0x224, kChunkLayout + 4}, {0x228, kChunkLayout + 8}, {0x22C, kChunkLayout + 12}, {0x230, kChunkLayout + 16},
 };
 constexpr uint32_t kLineTriggerSlots = 127;
+constexpr size_t kJpegHead = 4096;
+// Separated-descriptor boards take descriptor words in through a queue of
+// 127 descriptors; the host waits for the descriptor-status register (the
+// words still queued) to read 0 before every 127 descriptors. Words written
+// into a full queue are lost. Each status read lets the board take in more.
+constexpr uint32_t kDescriptorQueueWords = 127 * 4, kDescriptorIntake = 256;
+constexpr uint32_t kControlArea = 0x1FFF800, kGroupStride = 0x800000, kDescriptorStatus = kControlArea + 4;
+// Table, status and list words of a group lie in its control area; every
+// other bar 1 word of these boards is a descriptor word.
+bool IsControlWord(uint32_t offset) {
+  return offset >= kControlArea && (offset - kControlArea) % kGroupStride < 0x800;
+}
 constexpr uint32_t kType0Private = 0xFFF00000;
 
 uint32_t CxpBoardSim::CameraOffset(uint32_t id, uint32_t local) const {
@@ -280,6 +320,11 @@ CxpBoardSim::Camera* CxpBoardSim::CameraOfBlock(uint32_t offset, uint32_t* local
 uint32_t CxpBoardSim::ReadRegister(uint16_t bar, uint32_t offset) {
   std::lock_guard g(lock_);
   if (bar == 1) {
+    if (Separated() && offset >= kDescriptorStatus && (offset - kDescriptorStatus) % kGroupStride == 0) {
+      const uint32_t queued = descriptorQueued_;
+      descriptorQueued_ -= std::min(descriptorQueued_, kDescriptorIntake);
+      return queued;
+    }
     auto it = bar1_.find(offset);
     return it == bar1_.end() ? 0 : it->second;
   }
@@ -308,6 +353,13 @@ uint32_t CxpBoardSim::ReadRegister(uint16_t bar, uint32_t offset) {
 void CxpBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
   std::unique_lock lock(lock_);
   if (bar == 1) {
+    if (Separated() && !IsControlWord(offset)) {
+      if (descriptorQueued_ == kDescriptorQueueWords) {
+        ++descriptorWordsLost_;
+        return;
+      }
+      ++descriptorQueued_;
+    }
     bar1_[offset] = value;
     ++bar1Generation_;
     return;
@@ -491,8 +543,16 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
         PackRecord(image + 11 * r, CxpCentralLineResult(cam.frame, 2 * r),
                    CxpCentralLineResult(cam.frame, 2 * r + 1));
   } else if (CamReg(cam, kJpegEnable) & 1) {
-    uint64_t units = (cam.image.size() / 2) / 128;
-    std::memcpy(image, &units, sizeof units);
+    // The compressed frame: its length in 128-byte units in the first word,
+    // the stream behind the 4096-byte head, zeros up to the next unit.
+    cam.laidOut = false;
+    const std::vector<uint8_t> jpeg = CxpJpegFrame(link, cam.frame);
+    const size_t room = cam.image.size() > kJpegHead ? cam.image.size() - kJpegHead : 0;
+    const size_t n = std::min(jpeg.size(), room);
+    const uint64_t units = (n + 127) / 128;
+    std::memset(image, 0, cam.image.size());
+    std::memcpy(image, &units, std::min(sizeof units, cam.image.size()));
+    if (n) std::memcpy(image + kJpegHead, jpeg.data(), n);
   } else if (cam.image.size() >= cam.thumbPerChunk + 8) {
     // The frame number opens the image; the thumbnail pixels it covers follow it.
     uint8_t* first = image + cam.thumbPerChunk;

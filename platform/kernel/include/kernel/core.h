@@ -2,6 +2,8 @@
 // spin locks, kernel events, time, timers and work items.
 #pragma once
 
+#include <cstdarg>
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -107,6 +109,15 @@ class KEvent {
   std::condition_variable cv_;
   bool set_;
 };
+
+// The kernel debugger's channel, where the drivers' debug prints and traces
+// go. It is off, as no debugger listens, unless the setting VORN_KERNEL_DEBUG
+// is 1 (read at the first print): then every print goes to standard error. A
+// driver's own debug level still decides what it prints.
+void DbgPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DbgPrintV(const char* format, va_list args);
+// Turns the channel on or off whatever the setting says (tests).
+void SetDebugChannel(bool on);
 
 // The performance counter (10 MHz) and a busy-wait in microseconds.
 int64_t KeQueryPerformanceCounter(int64_t* frequency);

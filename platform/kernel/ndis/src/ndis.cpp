@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/core.h"
 #include "win32/file.h"
 
 namespace ndis {
@@ -20,7 +21,7 @@ namespace ndis {
 void DbgPrint(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  kernel::DbgPrintV(format, args);
   va_end(args);
 }
 

@@ -55,6 +55,10 @@ struct CxpBoardConfig {
 // frame number in its first eight bytes, behind the thumbnail when the board
 // makes one. Tests check delivered frames against it.
 uint8_t CxpPatternByte(uint64_t offset);
+// The JPEG stream the board writes for frame f of a camera when it
+// compresses (JPEG quality 90 of the camera's pattern image, 8-bit grey, or
+// RGB for three bytes per pixel, with the frame number in its first bytes).
+std::vector<uint8_t> CxpJpegFrame(const CxpCameraConfig& camera, uint64_t frame);
 // Central-line result r of frame f: the three values the camera reports.
 struct CxpCentralResult {
   uint32_t first, second, third;
@@ -92,6 +96,9 @@ class CxpBoardSim {
   // Frames the engine of a camera wrote, and the frames it lost.
   uint64_t FramesWritten(uint32_t cameraId) const;
   uint64_t FramesLost(uint32_t cameraId) const;
+  // Descriptor words a separated-descriptor board dropped because the host
+  // wrote them into its full descriptor queue.
+  uint64_t DescriptorWordsLost() const;
   // Link connection (bit 4 of the camera status); tests pull the cable.
   void SetLinkConnected(uint32_t port, bool connected);
 
@@ -122,6 +129,8 @@ class CxpBoardSim {
   std::unordered_map<uint32_t, uint32_t> bar2_;
   std::unordered_map<uint32_t, uint32_t> bar1_;
   uint64_t bar1Generation_ = 0;
+  uint32_t descriptorQueued_ = 0;  // descriptor words not yet taken in
+  uint64_t descriptorWordsLost_ = 0;
   std::vector<std::unique_ptr<Camera>> cameras_;  // by camera id
   std::vector<std::unique_ptr<Uart>> uarts_;      // by link
   DirectFlash flash_;

@@ -1,0 +1,736 @@
+// Grab control, frame and interrupt processing, board messages and
+// callbacks of a CoaXPress board.
+#include <cstring>
+#include <set>
+
+#include "ZunBoardCXPPCIe.h"
+#include "ZunCore.h"
+#include "cxp_log.h"
+
+namespace zun_cxp {
+using namespace win32;
+
+namespace {
+constexpr const char* kLogTag = "ZunBoardCXPPCIe";
+constexpr uint64_t kFrameReady = 1, kStop = 2, kLost = 3, kTimeout = 4, kIncomplete = 12, kCentral = 4096,
+                   kLine = 0x200000;
+}
+
+// --- Callbacks ----------------------------------------------------------------
+
+std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT> ZunBoardCXPPCIe::Find(uint32_t type) {
+  std::lock_guard g(callbackMutex_);
+  auto it = main_.find(type);
+  return it == main_.end() ? nullptr : it->second;
+}
+
+void ZunBoardCXPPCIe::FireContext(const std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT>& c, bool enable) {
+  if (!c || !enable || !LibraryAttached()) return;
+  VornCallback fn;
+  void* ctx;
+  {
+    std::lock_guard g(c->mutex);
+    fn = c->function;
+    ctx = c->context;
+  }
+  if (fn) fn(ctx);
+}
+
+void ZunBoardCXPPCIe::Fire(uint32_t type) { FireContext(Find(type)); }
+
+int ZunBoardCXPPCIe::RegisterCallback(uint32_t type, VornCallback function, void* context) {
+  auto set = [&](const std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT>& c) {
+    std::lock_guard g(c->mutex);
+    c->function = function;
+    c->context = context;
+  };
+  uint32_t cls = type & 0xFFF00000, n = type & 0xFFFFF;
+  if (cls == VORN_EVENT_BUFFER_CLASS) return 45;
+  if (cls == VORN_EVENT_LINE_CLASS) {
+    std::lock_guard g(callbackMutex_);
+    if (n == 0 || n > Height() || lines_.size() >= 127) return 4;
+    auto& c = lines_[n];
+    if (!c) c = std::make_shared<_ZUN_BOARD_CALLBACK_CONTEXT>();
+    set(c);
+    return 1;
+  }
+  if (cls == VORN_EVENT_BUFFER_READY_CLASS) {
+    std::lock_guard g(bufferReadyMutex_);
+    auto& c = bufferReady_[n];
+    if (!c) c = std::make_shared<_ZUN_BOARD_CALLBACK_CONTEXT>();
+    set(c);
+    return 1;
+  }
+  auto c = Find(type);
+  if (!c) return 4;
+  set(c);
+  if (cls == VORN_EVENT_INPUT_RISING_CLASS || cls == VORN_EVENT_INPUT_FALLING_CLASS) return StartIoEvent(type);
+  return 1;
+}
+
+int ZunBoardCXPPCIe::UnRegisterCallback(uint32_t type) {
+  uint32_t cls = type & 0xFFF00000, n = type & 0xFFFFF;
+  if (cls == VORN_EVENT_BUFFER_CLASS) return 45;
+  if (cls == VORN_EVENT_LINE_CLASS) {
+    std::lock_guard g(callbackMutex_);
+    lines_.clear();
+    return 1;
+  }
+  if (cls == VORN_EVENT_BUFFER_READY_CLASS) {
+    std::lock_guard g(bufferReadyMutex_);
+    bufferReady_.erase(n);
+    return 1;
+  }
+  auto c = Find(type);
+  if (!c) return 4;
+  if (cls == VORN_EVENT_INPUT_RISING_CLASS || cls == VORN_EVENT_INPUT_FALLING_CLASS)
+    if (int s = StopIoEvent(type); s != 1) return s;
+  std::lock_guard g(c->mutex);
+  c->function = nullptr;
+  c->context = nullptr;
+  return 1;
+}
+
+// --- Input-edge counters ------------------------------------------------------
+
+int ZunBoardCXPPCIe::GetIoEventRegister(uint32_t type, uint32_t* reg, uint32_t* index) const {
+  uint32_t m = type & 0xFF, p = port_;
+  bool t0 = identity_.firmwareType == 0;
+  struct Row {
+    uint32_t mask, type0, other, counter;
+  } rows[] = {{1, 32 * p + 288, 0x10000 * p + 0x10420, 0},  {2, 272, 0x10000 * p + 0x10410, 1},
+              {4, 280, 0x10000 * p + 0x10418, 2},           {8, 256, 0x10000 * p + 0x10400, 3},
+              {16, 264, 0x10000 * p + 0x10408, 4},          {32, 32 * p + 288, 0x10000 * p + 0x10420, 0},
+              {64, 32 * p + 296, 0x10000 * p + 0x10428, 6}, {128, 32 * p + 304, 0x10000 * p + 0x10430, 7}};
+  for (auto& r : rows)
+    if (r.mask == m) {
+      bool rising = (type & 0xFFF00000) == VORN_EVENT_INPUT_RISING_CLASS;
+      *reg = (t0 ? r.type0 : r.other) + (rising ? 4 : 0);
+      *index = r.counter + (rising ? 8 : 0);
+      return 1;
+    }
+  return 4;
+}
+
+int ZunBoardCXPPCIe::StartIoEvent(uint32_t type) {
+  uint32_t reg, index;
+  if (GetIoEventRegister(type, &reg, &index) != 1) return 4;
+  ioCounters_[index] = Read(reg);
+  Write(reg, 1);
+  return 1;
+}
+
+int ZunBoardCXPPCIe::StopIoEvent(uint32_t type) {
+  if (type == 0xFFFFFFFF) {
+    for (uint32_t r = 256; r <= 284; r += 4) Write(r, 0);
+    for (uint32_t i = 0; i < 6; ++i) Write(288 + 32 * port_ + 4 * i, 0);
+    return 1;
+  }
+  uint32_t reg, index;
+  if (GetIoEventRegister(type, &reg, &index) != 1) return 4;
+  Write(reg, 0);
+  return 1;
+}
+
+void ZunBoardCXPPCIe::InitIoCounters() {
+  for (uint32_t cls : {VORN_EVENT_INPUT_FALLING_CLASS, VORN_EVENT_INPUT_RISING_CLASS})
+    for (uint32_t m = 1; m <= 128; m <<= 1) {
+      uint32_t reg, index;
+      if (GetIoEventRegister(cls | m, &reg, &index) == 1) ioCounters_[index] = Read(reg);
+    }
+}
+
+int ZunBoardCXPPCIe::OnIOInterrupt() {
+  for (uint32_t cls : {VORN_EVENT_INPUT_FALLING_CLASS, VORN_EVENT_INPUT_RISING_CLASS})
+    for (uint32_t m = 1; m <= 128; m <<= 1) {
+      uint32_t reg, index, type = cls | m;
+      if (GetIoEventRegister(type, &reg, &index) != 1) continue;
+      uint32_t now = Read(reg), diff = now - ioCounters_[index];
+      if (diff) ZUN_LOG(info, "OnIOInterrupt, evt: {:#x}, old: {}, new: {}, board: {}.", type, ioCounters_[index], now, name_);
+      ioCounters_[index] = now;
+      auto c = Find(type);
+      for (uint32_t k = 0; k < diff && open_; ++k) FireContext(c);
+    }
+  return 1;
+}
+
+int ZunBoardCXPPCIe::OnStatusInterrupt() {
+  bool over = false;
+  for (uint32_t k = 0; k < identity_.CxpPortCount(); ++k)
+    if (Read(0x10000 * (k + 1) + 0x504) == 3) {
+      ZUN_LOG(critical, "ZunBoardCXPPCIe => Over current protection happen, board: {}!", name_);
+      over = true;
+    }
+  if (over) Fire(VORN_EVENT_OVER_CURRENT);
+  uint32_t crc = Read(identity_.firmwareType == 0 ? 0x64 : CameraBlock() + 0x94);
+  if (crc != lastGlobalCrc_) {
+    lastGlobalCrc_ = crc;
+    if (!identity_.HasThirdLinkValue()) Fire(VORN_EVENT_CRC_ERROR);
+  }
+  std::vector<uint32_t> links{port_};
+  for (auto& e : extensions_) links.push_back(e->Port());
+  bool changed = false;
+  for (uint32_t k : links) {
+    uint32_t lb = 0x10000 * (k + 1);
+    if (identity_.HasThirdLinkValue()) {
+      uint32_t v = Read(lb + 0xF0);
+      if (v != streamCrc_[k]) {
+        streamCrc_[k] = v;
+        Fire(VORN_EVENT_CRC_ERROR);
+      }
+    }
+    uint32_t lost = Read(lb + 0xE8), warn = Read(lb + 0xEC);
+    changed |= lost != linkLost_[k] || warn != linkWarning_[k];
+    linkLost_[k] = lost;
+    linkWarning_[k] = warn;
+  }
+  if (changed) Fire(VORN_EVENT_TRANSFER_ERROR);
+  return 1;
+}
+
+// --- Messages -------------------------------------------------------------------
+
+void ZunBoardCXPPCIe::Post(_tag_zun_msg m, bool token) {
+  // A refused message is retried: a lost stop would leave a counted grab
+  // running, a lost frame-ready would leave its buffer unreleased.
+  while (!(token ? queue_.enqueue(producer_, m) : queue_.enqueue(m))) std::this_thread::yield();
+}
+
+int ZunBoardCXPPCIe::ProcessMessages() {
+  messageThread_ = std::this_thread::get_id();
+  _tag_zun_msg msgs[64];
+  size_t got = queue_.wait_dequeue_bulk(consumer_, msgs, 64);
+  for (size_t k = 0; k < got; ++k) {
+    const auto& m = msgs[k];
+    uint64_t type = m.type;
+    if ((type >> 32) || type > kLine) type = 0xFFFFFFFF00000000ull | type;
+    if (type == kFrameReady) {
+      frameStartFired_ = false;
+      std::vector<std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT>> owed;
+      {
+        std::lock_guard g(callbackMutex_);
+        if (m.value >= lineFrame_)
+          for (auto it = lines_.lower_bound(nextLine_); it != lines_.end(); ++it) owed.push_back(it->second);
+        if (!lines_.empty()) {
+          nextLine_ = lines_.begin()->first;
+          lineFrame_ = m.value + 1;
+        }
+      }
+      for (auto& c : owed) FireContext(c);
+      uint32_t n = static_cast<uint32_t>(std::max<size_t>(slots_.size(), 1));
+      int i = static_cast<int>(m.value % n);
+      std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT> ready;
+      {
+        std::lock_guard g(bufferReadyMutex_);
+        if (auto it = bufferReady_.find(i); it != bufferReady_.end()) ready = it->second;
+      }
+      FireContext(ready);
+      Fire(VORN_EVENT_FRAME_READY);
+      if (autoRelease_.load()) ReleaseBuffer(i);
+    } else if (type == kStop) {
+      StopGrab();
+    } else if (type == kLost) {
+      ZUN_LOG(error, "Frame is lost, buf_ready_id: {}, board: {}.", delivered_.load(), name_);
+      Fire(VORN_EVENT_FRAME_LOST);
+    } else if (type == kTimeout) {
+      ZUN_LOG(error, "Timeout #{} happen, board: {}.", TimeOutMs(), name_);
+      Fire(VORN_EVENT_TIME_OUT);
+      // Also after an asynchronous start, whose export has long returned.
+      StoreLastError(boardType_, boardIndex_, VORN_STATUS_TIMEOUT);
+      grabEndStatus_ = VORN_STATUS_TIMEOUT;
+    } else if (type == kIncomplete) {
+      Fire(VORN_EVENT_FRAME_INCOMPLETE);
+    } else if (type == kCentral) {
+      if (central_) {
+        central_->publishedFrame = static_cast<uint32_t>(m.value);
+        central_->pendingCount = static_cast<uint32_t>(m.extra);
+        Fire(VORN_EVENT_CENTRAL_LINE);
+        _vorn_central_info sink[256];
+        while (central_->pendingCount) {
+          size_t taken = central_->Results().try_dequeue_bulk(sink, std::min<uint32_t>(256, central_->pendingCount));
+          if (!taken) break;
+          central_->pendingCount -= static_cast<uint32_t>(taken);
+        }
+      }
+    } else if (type == kLine) {
+      if (m.extra > 0 && !frameStartFired_ && ThumbnailFactor()) {
+        Fire(VORN_EVENT_FRAME_START_LINE);
+        frameStartFired_ = true;
+      }
+      std::vector<std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT>> due;
+      {
+        std::lock_guard g(callbackMutex_);
+        if (m.value == lineFrame_) {
+          auto it = lines_.lower_bound(nextLine_);
+          for (; it != lines_.end() && it->first < m.extra; ++it) due.push_back(it->second);
+          if (it != lines_.end()) nextLine_ = it->first;
+          else ++lineFrame_;
+        }
+      }
+      for (auto& c : due) FireContext(c);
+    } else {
+      uint32_t t = static_cast<uint32_t>(m.type);
+      if (!(m.type >> 32) && Find(t)) Fire(t);
+      else ZUN_LOG(info, "Recieve unknown msg:{}, board: {}.", m.type, name_);
+    }
+    if (!stopEnable_) return 0;
+  }
+  return 1;
+}
+
+// --- Frame processing -----------------------------------------------------------
+
+int ZunBoardCXPPCIe::OnFrameInterrupt() {
+  uint32_t lines = 0;
+  ProcessFrames(&lines);
+  return 1;
+}
+
+int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
+  std::lock_guard g(bufferMutex_);
+  *linesOut = 0;
+  const uint32_t B = CameraBlock();
+  const uint32_t w = identity_.IsModel80() && identity_.firmwareType == 0 ? B + 0xF8 : B + 0xF4;
+  const bool extra = identity_.HasExtraFrameStatus();
+  std::vector<uint32_t> offsets{B + 0x10, w, B + 0x00, B + 0x30, B + 0x40, B + 0xE4, B + 0xF0};
+  if (extra) offsets.insert(offsets.end(), {B + 0xD0, B + 0xD4, B + 0xD8, B + 0xDC});
+  offsets.insert(offsets.end(), {w, B + 0x10});
+  std::vector<ZUN_MULTI_REGISTER_RECORD> rec;
+  for (;;) {
+    if (master_.StartMulReadWriteReg(16) != kDevOk) return 1;
+    for (uint32_t o : offsets) master_.AddMulReadReg(o);
+    if (master_.FinishMulReadWriteReg(&rec) != kDevOk || rec.size() != offsets.size()) return 1;
+    if (rec[0].value == rec.back().value && rec[1].value == rec[rec.size() - 2].value) break;
+  }
+  uint32_t R = rec[0].value, C0 = rec[2].value, D = rec[4].value, E = rec[5].value;
+  uint32_t d = D & 0xFF, p = D >> 8;
+  if (extra) {
+    auto fireRange = [&](uint32_t type, uint32_t from, uint32_t to) {
+      auto c = Find(type);
+      bool has = false;
+      if (c) {
+        std::lock_guard cg(c->mutex);
+        has = c->function != nullptr;
+      }
+      if (has)
+        for (uint32_t i = from; i != to; ++i) Post({type, i, 0, 0}, true);
+    };
+    fireRange(VORN_EVENT_FPGA_FRAME_START, snapshots_[0], rec[7].value);
+    fireRange(VORN_EVENT_FPGA_FRAME_END, snapshots_[1], rec[8].value);
+    for (int i = 0; i < 4; ++i) snapshots_[i] = rec[7 + i].value;
+  }
+  const uint32_t c = std::max<uint32_t>(chunkCount_, 1), N = static_cast<uint32_t>(slots_.size());
+  if (N == 0) return 1;
+  uint32_t d0 = dmaPosition_ & 0xFF, p0 = dmaPosition_ >> 8;
+  bool abandoned = false, complete = false;
+  uint32_t k = 0;
+  if ((d + 1) % c != 0 && identity_.CanSkipIncompleteData() && rec[1].value <= d && rec[1].value / c == d / c && R) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (Read(B + 0x40) == D && d < descriptorCounts_.size()) {
+      ZUN_LOG(warn, "Abandon incomplete data. Skip to next buffer, current dspt:{:#x}.", D);
+      abandoned = true;
+      d = (d / c + 1) * c - 1;
+      p = d < descriptorCounts_.size() ? descriptorCounts_[d] : 0;
+      D = (d & 0xFF) | p << 8;
+    }
+  }
+  // A counted grab whose last frames were lost has begun all its chunks:
+  // when every begun chunk was either written or lost it is over.
+  auto endAfterLostFrames = [&] {
+    if (continuous_ || CentralLineMode() || delivered_ >= requested_) return;
+    uint32_t jcount = identity_.UseSeperatedDspt() ? R / std::max<uint32_t>(lineEventsPerChunk_, 1) : R;
+    if (C0 >= uint64_t{requested_} * c && uint64_t{jcount} + E >= C0) {
+      ZUN_LOG(info, ", Check sequence grab end after lost frame, board: {}.", name_);
+      Post({kStop, 0, 0, 0}, true);
+    }
+  };
+  uint64_t ring = uint64_t{lastInterrupts_} + uint64_t{c} * N;
+  if (D == lastDescriptor_ && (R < ring || ring > 0xFFFFFFFFull)) {
+    // Nothing new was written, but the lost-frame job may have sent us here
+    // after the last frame of the grab was lost.
+    endAfterLostFrames();
+    return 1;
+  }
+  if (d >= descriptorCounts_.size() || p > descriptorCounts_[d]) {
+    ZUN_LOG(critical, "Recv error dspt: {:#x}, board: {}.", D, name_);
+    return 1;
+  }
+  dmaPosition_ = D;
+  lastDescriptor_ = D;
+  if (d0 / c == d / c && (d0 > d || (d0 == d && p0 > p))) {
+    k = 0;
+  } else {
+    uint32_t a = (c * N - d0 + d) % (c * N);
+    k = (d / c - d0 / c + N) % N;
+    if ((d + 1) % c == 0 && p == descriptorCounts_[d]) {
+      ++k;
+      complete = true;
+      dmaPosition_ = (d + 1) % (c * N);
+    } else {
+      uint32_t expected = identity_.UseSeperatedDspt() ? a * lineEventsPerChunk_ : a;
+      if (lastInterrupts_ + expected != R && k) abandoned = true;
+    }
+  }
+  lastInterrupts_ = R;
+  const uint64_t S = slots_[0].size, H = Height(), Z = slots_[0].status.thumbnailSize;
+  uint64_t bytes = (S / c) * (d % c) + uint64_t{p} * 4096;
+  uint32_t lines = bytes > Z && H ? static_cast<uint32_t>(std::min<uint64_t>((bytes - Z) / (S / H), H)) : 0;
+  auto now = std::chrono::steady_clock::now();
+  int64_t t = std::chrono::duration_cast<std::chrono::microseconds>(now - startTime_).count();
+  double rate = now != lastFrameTime_ ? k / std::chrono::duration<double>(now - lastFrameTime_).count() : 0;
+  if (k) lastFrameTime_ = now;
+  for (uint32_t j = 0; j < k; ++j) {
+    Slot& slot = slots_[delivered_ % N];
+    std::unique_lock sg(statusMutex_);
+    auto& st = slot.status;
+    st.full = 1;
+    st.empty = 0;
+    st.transfer = 0;
+    st.overwritten = 0;
+    st.timeStamp = t;
+    st.frameRate = rate;
+    if (Jpeg() && slot.Memory()) {
+      // The size word comes from the board; it never claims more than the
+      // buffer holds.
+      uint64_t units = 0;
+      std::memcpy(&units, slot.Memory(), sizeof units);
+      uint64_t capacity = slot.size > 4096 ? slot.size - 4096 : 0;
+      st.compressedSize = units > capacity / 128 ? capacity : units * 128;
+    }
+    if (!abandoned) st.lines = static_cast<uint32_t>(H);
+    else st.lines = lines;
+    sg.unlock();
+    if (!continuous_ && remaining_ != 0) --remaining_;
+    if (CentralLineMode() && central_) ExtractCentralLine(slot);
+    Post({kFrameReady, delivered_.load(), 0, 0}, true);
+    ++delivered_;
+  }
+  if (!continuous_ && !CentralLineMode()) {
+    if (delivered_ == requested_ && k) Post({kStop, 0, 0, 0}, true);
+    endAfterLostFrames();
+  }
+  Slot& filling = slots_[delivered_ % N];
+  if (!complete) {
+    {
+      std::lock_guard sg(statusMutex_);
+      filling.status.full = filling.status.empty = filling.status.overwritten = 0;
+      filling.status.transfer = 1;
+      filling.status.lines = lines;
+    }
+    bool anyLines;
+    {
+      std::lock_guard cg(callbackMutex_);
+      anyLines = !lines_.empty();
+    }
+    if (anyLines) Post({kLine, delivered_.load(), lines, 0}, true);
+  } else if (continuous_ || remaining_ != 0) {
+    std::lock_guard sg(statusMutex_);
+    filling.status.transfer = 1;
+  }
+  *linesOut = lines;
+  return 1;
+}
+
+void ZunBoardCXPPCIe::ExtractCentralLine(Slot& slot) {
+  uint8_t* mem = slot.Memory();
+  const uint64_t S = slot.size;
+  const uint32_t width = static_cast<uint32_t>(Settings().imageWidth);
+  if (!mem || width == 0) return;
+  std::vector<_tag_zun_msg> batch;
+  auto flush = [&] {
+    if (!batch.empty())
+      while (!queue_.enqueue_bulk(producer_, batch.data(), batch.size())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    batch.clear();
+  };
+  uint64_t pos = 0, budget = 0;
+  while (pos < S) {
+    if (budget == 0) budget = width;
+    uint32_t count = 0;
+    bool end = false;
+    uint32_t used = central_->ParseRecords(mem + pos, static_cast<uint32_t>(std::min<uint64_t>(budget, S - pos)), &count, &end);
+    if (used == 0) break;
+    pos += used;
+    budget -= std::min<uint64_t>(used, budget);
+    if (end) {
+      batch.push_back({kCentral, static_cast<uint64_t>(central_->FrameNumber()), count, 0});
+      if (batch.size() == 256) flush();
+      if (!continuous_ && requested_ == static_cast<uint32_t>(central_->FrameNumber() + 1)) {
+        flush();
+        Post({kStop, 0, 0, 0}, true);
+        break;
+      }
+    }
+  }
+  flush();
+}
+
+void ZunBoardCXPPCIe::OnTimeout() {
+  if (continuous_ || remaining_ != 0) Post({kTimeout, 0, 0, 0}, false);
+  ZUN_LOG(info, "OnTimeout get interrupt cnt: {}, board: {}.", Read(CameraBlock() + 0x10), name_);
+  Post({kStop, 0, 0, 0}, false);
+}
+
+int ZunBoardCXPPCIe::OnFrameLost() {
+  const uint32_t B = CameraBlock();
+  uint32_t lostCount = Read(B + 0xE4);
+  bool lost = lostCount != lastLost_;
+  lastLost_ = lostCount;
+  if (chunkCount_ > 1 && delivered_ == 0 && lost) {
+    ZUN_LOG(warn, "Ignore invalid frame lost event, chunk: {}.", chunkCount_.load());
+    return 1;
+  }
+  if (lost) {
+    ++lostTotal_;
+    Post({kLost, 0, 0, 0}, false);
+  }
+  SetEvent(master_.KernelEvent(FrameEventIndex()));
+  return 1;
+}
+
+int ZunBoardCXPPCIe::OnFrameIncomplete() {
+  uint32_t count = Read(identity_.firmwareType == 0 ? 0xF4 : CameraBlock() + 0xA4);
+  if (identity_.HasThirdLinkValue() && count != lastIncomplete_) {
+    lastIncomplete_ = count;
+    Post({kIncomplete, 0, 0, 0}, false);
+  }
+  return 1;
+}
+
+void ZunBoardCXPPCIe::CameraStatusThread() {
+  if (!Find(VORN_EVENT_CAMERA_CONNECTED) || !Find(VORN_EVENT_CAMERA_DISCONNECTED)) return;
+  bool state = connected_;
+  while (open_) {
+    bool now = (Read(port_ * 0x10000 + 0x10028) >> 4) & 1;
+    if (state && !now) {
+      FireContext(Find(VORN_EVENT_CAMERA_DISCONNECTED), open_);
+      ZUN_LOG(info, "Camera is disconnected, board: {}.", name_);
+    } else if (!state && now) {
+      Fire(VORN_EVENT_CAMERA_CONNECTED);
+      ZUN_LOG(info, "Camera is reconnected, board: {}.", name_);
+    }
+    state = now;
+    for (uint32_t i = 0; i < statusPollMs_.load() / 10 + 1; ++i) {
+      if (!open_) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+}
+
+// --- Grab control ---------------------------------------------------------------
+
+bool ZunBoardCXPPCIe::IsGrabbing() {
+  uint32_t running = 0;
+  if (master_.IsOpen())
+    master_.ReadRegister(2, identity_.firmwareType == 0 ? 96 : 0x100000 * cameraId_ + 0x100044, &running);
+  return frameWorker_.IsActive() || messageWorker_.IsRunning() || releaseWorker_.IsRunning() || lostWorker_.IsActive() ||
+         incompleteWorker_.IsActive() || running == 1;
+}
+
+int ZunBoardCXPPCIe::SetExtraLineTrigger() {
+  const bool t0 = identity_.firmwareType == 0;
+  const uint32_t limit = t0 ? 126 : 30, Lt = t0 ? 0 : (cameraId_ + 1) * 0x100000;
+  const uint32_t c = std::max<uint32_t>(chunkCount_, 1), h = Height() / c;
+  uint32_t D = 0xFFFFFFFF;
+  for (uint32_t m : descriptorCounts_) D = std::min(D, m);
+  std::set<uint32_t> positions;
+  {
+    std::lock_guard g(callbackMutex_);
+    for (auto& [n, ctx] : lines_) {
+      if (positions.size() >= limit || !h) break;
+      uint32_t d = n % h;
+      bool near = false;
+      for (uint32_t q : positions) near |= (q > d ? q - d : d - q) < 500;
+      if (d && !near) positions.insert(d);
+    }
+  }
+  if (ThumbnailFactor()) positions.insert(0);
+  positions.insert(h * 50 / 100);
+  const uint64_t S = slots_.empty() ? 0 : slots_[0].size, H = std::max<uint32_t>(Height(), 1);
+  const uint64_t Z = slots_.empty() ? 0 : slots_[0].status.thumbnailSize;
+  uint32_t k = 0;
+  for (uint32_t L : positions) {
+    uint64_t e = (S / H) * L + Z;
+    if (e < 4096 || e / 4096 >= D) break;
+    ++k;
+    if (int s = Write(Lt + 4096 + 4 * k, static_cast<uint32_t>(e / 4096)); s != 1) return s;
+  }
+  int s = Write(Lt + 4096, k);
+  lineEventsPerChunk_ = k + 1;
+  ZUN_LOG(info, "ZunBoardCXPPCIe => set extra line trigger count as: {}, board: {}.", k, name_);
+  return s;
+}
+
+int ZunBoardCXPPCIe::StartTransfer() {
+  const uint32_t f = identity_.firmwareType == 0 ? 0 : (cameraId_ + 1) * 0x100000;
+  if (int s = Write(f + 240, 0xFFFFFFFF); s != 1) return s;
+  if (identity_.HasExtraFrameInfo())
+    if (int s = Write(f + 192, 1); s != 1) return s;
+  uint32_t word = 0x1000000;
+  if (!continuous_ && !CentralLineMode())
+    word = requested_ * chunkCount_.load() + (identity_.version == 0x04030201 || identity_.version <= 0x2B5 ? 0x2000000 : 0x2000001);
+  return Write(f + 32, word);
+}
+
+int ZunBoardCXPPCIe::StopTransfer() {
+  uint32_t f = 0;
+  if (identity_.firmwareType != 0) f = (cameraId_ + 1) * 0x100000;
+  else if (cameraId_ != 0) return 14;
+  Write(f + 32, 0);
+  int s = Write(f + 32, 0x2000000);
+  ZUN_LOG(info, "master:{}-{} stop board.", cxpIndex_, port_);
+  return s;
+}
+
+// The board reports the end of its transfer within the poll bound, or the
+// wait ends with a time-out.
+int ZunBoardCXPPCIe::WaitTransferStopped() {
+  const uint32_t reg = identity_.firmwareType == 0 ? 96 : 0x100000 * cameraId_ + 0x100044;
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    uint32_t v = 0;
+    if (int r = master_.ReadRegister(2, reg, &v)) return Dev(r);
+    if (v != 1) return 1;
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(PollLimitMs())) {
+      ZUN_LOG(error, "master:{}-{} transfer does not stop.", cxpIndex_, port_);
+      return 6;
+    }
+    std::this_thread::yield();
+  }
+}
+
+int ZunBoardCXPPCIe::StartMonitors() {
+  messageWorker_.Start([this] { return queue_.enqueue(_tag_zun_msg{kStop, 0, 0, 0}) ? 0 : 1; });
+  releaseWorker_.Start([this] {
+    ReleaseAllBuffers();
+    return 0;
+  });
+  frameWorker_.Start(TimeOutMs(), master_.KernelEvent(FrameEventIndex()), 15);
+  lostWorker_.Start(INFINITE, master_.KernelEvent(0), 0);
+  incompleteWorker_.Start(INFINITE, master_.KernelEvent(3), 0);
+  return 1;
+}
+
+int ZunBoardCXPPCIe::StopMonitors() {
+  frameWorker_.RequestStop();
+  lostWorker_.RequestStop();
+  incompleteWorker_.RequestStop();
+  frameWorker_.Stop();
+  messageWorker_.StopThread();
+  releaseWorker_.StopThread();
+  lostWorker_.Stop();
+  incompleteWorker_.Stop();
+  return 1;
+}
+
+int ZunBoardCXPPCIe::StartGrab(int count) {
+  if (count < 0 || port_ == 8) return 4;
+  if (IsGrabbing()) return 40;
+  if (!slots_.empty() && !bufferSetupValid) {
+    std::lock_guard g(bufferMutex_);
+    int r = AllocateBuffers(static_cast<uint32_t>(slots_.size()));
+    if (r != 1) return r;
+  }
+  if (slots_.empty() || !bufferSetupValid) {
+    ZUN_LOG(error, "Start failure, buffer is invalid {}, {}. board: {}.", slots_.size(), bufferSetupValid, name_);
+    return 41;
+  }
+  ResetBufferStates();
+  requested_ = static_cast<uint32_t>(count);
+  remaining_ = static_cast<uint32_t>(count);
+  continuous_ = count == 0;
+  stopEnable_ = true;
+  auto fail = [&](int s) {
+    StopGrab();
+    return s;
+  };
+  if (int s = SetExtraLineTrigger(); s != 1) return fail(s);
+  if (int s = WriteGrabRegisters(); s != 1) return fail(s);
+  {
+    std::lock_guard g(callbackMutex_);
+    nextLine_ = lines_.empty() ? 0 : lines_.begin()->first;
+    lineFrame_ = 0;
+  }
+  frameStartFired_ = false;
+  grabEndStatus_ = 0;
+  const uint32_t f = identity_.firmwareType == 0 ? 0 : (cameraId_ + 1) * 0x100000;
+  lastLost_ = Read(f + 228);
+  if (identity_.HasExtraFrameStatus())
+    for (uint32_t o = 208; o <= 220; o += 4) Write(f + o, 0);
+  lastIncomplete_ = Read(identity_.firmwareType == 0 ? 244 : 0x100000 * cameraId_ + 0x1000A4);
+  _tag_zun_msg sink[64];
+  while (queue_.size_approx() > 0 && queue_.try_dequeue_bulk(sink, 64)) {
+  }
+  if (int s = StartMonitors(); s != 1) return fail(s);
+  startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
+  if (int s = StartTransfer(); s != 1) return fail(s);
+  Fire(VORN_EVENT_GRAB_START);
+  return asyncStart_.load() == 0 ? WaitGrab() : 1;
+}
+
+int ZunBoardCXPPCIe::StopGrab() {
+  if (!IsGrabbing()) return 1;
+  StopTransfer();
+  int waited = WaitTransferStopped();
+  StopMonitors();
+  FireContext(Find(VORN_EVENT_GRAB_STOP), stopEnable_.exchange(false));
+  int s = StopTransfer();
+  return waited != 1 ? waited : s;
+}
+
+// A continuous grab has no end to wait for: the call returns at once, and a
+// synchronous start of a continuous grab returns once the grab runs.
+int ZunBoardCXPPCIe::WaitGrab() {
+  if (continuous_ || !IsGrabbing()) return 1;
+  if (std::this_thread::get_id() == messageThread_) return 12;
+  while (IsGrabbing() && LibraryAttached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int status = grabEndStatus_ == 6 || grabEndStatus_ == 42 ? grabEndStatus_.load() : 1;
+  StopGrab();
+  return status;
+}
+
+int ZunBoardCXPPCIe::ClearGrab() {
+  if (!IsGrabbing()) return 1;
+  StopTransfer();
+  WaitTransferStopped();
+  StopMonitors();
+  remaining_ = requested_.load();
+  stopEnable_ = true;
+  {
+    std::lock_guard g(callbackMutex_);
+    nextLine_ = lines_.empty() ? 0 : lines_.begin()->first;
+    lineFrame_ = 0;
+  }
+  frameStartFired_ = false;
+  grabEndStatus_ = 0;
+  ResetBufferStates();
+  StartMonitors();
+  startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
+  int s = StartTransfer();
+  if (s == 1 && asyncStart_.load() == 0) return WaitGrab();
+  return s;
+}
+
+int ZunBoardCXPPCIe::GetCameraStatus(uint32_t* status) {
+  if (port_ == 8) return 4;
+  if (int r = master_.ReadRegister(2, 0x10000 * port_ + 0x10028, status)) return Dev(r);
+  if (identity_.IsSfpModel()) {
+    uint32_t low = *status & 0xF;
+    if (identity_.HasBoardSync()) low = low == 0 ? 7 : low == 1 ? 5 : low;
+    else low = 5;
+    *status = (*status & ~0xFu) | low;
+  }
+  return 1;
+}
+
+int ZunBoardCXPPCIe::GetFrameRate(double* rate) {
+  if (port_ == 8 || !rate) return 4;
+  uint32_t v = 0;
+  int r = master_.ReadRegister(2, identity_.firmwareType == 0 ? 536 : 0x100000 * cameraId_ + 0x100074, &v);
+  *rate = v;
+  if (identity_.firmwareType == 7 && identity_.V() <= 5) *rate *= 2;
+  return Dev(r);
+}
+
+int ZunBoardCXPPCIe::GetSerialPort(int*) { return 34; }
+
+}  // namespace zun_cxp

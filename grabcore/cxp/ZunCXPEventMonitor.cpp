@@ -1,0 +1,178 @@
+#include "ZunCXPEventMonitor.h"
+
+#include "cxp_log.h"
+
+namespace zun_cxp {
+using namespace win32;
+
+namespace {
+constexpr const char* kLogTag = "ZunCXPEventMonitor";
+}
+
+std::atomic<bool>& LibraryAttached() {
+  static std::atomic<bool> attached{true};
+  return attached;
+}
+
+ZunCXPEventMonitor::~ZunCXPEventMonitor() {
+  Stop();
+  Terminate();
+}
+
+int ZunCXPEventMonitor::Init(Work work, Timeout timeout) {
+  std::lock_guard g(lock_);
+  work_ = std::move(work);
+  timeout_ = std::move(timeout);
+  if (!wake_) {
+    wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!wake_) {
+      ZUN_LOG(error, "Fail to create event, err: {}", GetLastError());
+      return 41;
+    }
+  }
+  running_ = true;
+  if (!thread_.joinable()) thread_ = std::thread([this] { Body(); });
+  return 1;
+}
+
+int ZunCXPEventMonitor::Start(uint32_t waitMs, HANDLE dataEvent, int) {
+  std::lock_guard g(lock_);
+  waitMs_ = waitMs;
+  stop_ = false;
+  active_ = true;
+  dataEvent_ = dataEvent;
+  ResetEvent(dataEvent);  // a signal from before the start is not for this run
+  SetEvent(wake_);
+  ZUN_LOG(info, "Start thread: {} id: {}.", type_, std::hash<std::thread::id>{}(thread_.get_id()));
+  return 1;
+}
+
+void ZunCXPEventMonitor::RequestStop() {
+  stop_ = true;
+  if (HANDLE e = dataEvent_.load(); !e || !SetEvent(e)) active_ = false;
+}
+
+int ZunCXPEventMonitor::Stop() {
+  if (!thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) return 1;
+  while (active_ && LibraryAttached()) {
+    RequestStop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 1;
+}
+
+bool ZunCXPEventMonitor::IsActive() {
+  std::lock_guard g(lock_);
+  return active_;
+}
+
+int ZunCXPEventMonitor::Terminate() {
+  std::lock_guard g(lock_);
+  if (thread_.joinable() && std::this_thread::get_id() == thread_.get_id()) {
+    ZUN_LOG(error, "Free thread in its own!");
+  } else if (thread_.joinable()) {
+    running_ = false;
+    SetEvent(wake_);
+    thread_.join();
+  }
+  if (wake_) CloseHandle(wake_);
+  wake_ = nullptr;
+  work_ = nullptr;
+  timeout_ = nullptr;
+  return 1;
+}
+
+void ZunCXPEventMonitor::Body() {
+  while (running_) {
+    if (WaitForSingleObject(wake_, INFINITE) != WAIT_OBJECT_0) return;
+    if (!running_) break;
+    WorkRun();
+  }
+  ZUN_LOG(info, "Escape thread: {} id: {}.", type_, std::hash<std::thread::id>{}(std::this_thread::get_id()));
+}
+
+void ZunCXPEventMonitor::WorkRun() {
+  for (;;) {
+    if (stop_) {
+      active_ = false;
+      return;
+    }
+    DWORD r = WaitForSingleObject(dataEvent_, waitMs_);
+    if (r == WAIT_OBJECT_0) {
+      if (stop_) break;
+      if (work_() != 1) break;
+    } else if (r == WAIT_TIMEOUT) {
+      if (stop_) break;
+      if (timeout_) timeout_();
+      break;
+    } else {
+      break;
+    }
+  }
+  stop_ = true;
+  active_ = false;
+}
+
+int CxpWorker::Init(Job job) {
+  std::lock_guard g(lock_);
+  job_ = std::move(job);
+  quit_ = false;
+  if (!thread_.joinable()) thread_ = std::thread([this] { Body(); });
+  return 1;
+}
+
+int CxpWorker::Start(Hook stopHook) {
+  std::lock_guard g(lock_);
+  stopHook_ = std::move(stopHook);
+  abort_ = false;
+  busy_ = true;
+  armed_ = true;
+  wake_.notify_all();
+  return 1;
+}
+
+int CxpWorker::StopThread() {
+  if (!thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) return 1;
+  auto last = std::chrono::steady_clock::time_point{};
+  while (busy_ && LibraryAttached()) {
+    if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(100)) {
+      abort_ = true;
+      Hook hook;
+      {
+        std::lock_guard g(lock_);
+        hook = stopHook_;
+      }
+      if (hook && hook() != 0) busy_ = false;
+      last = std::chrono::steady_clock::now();
+    }
+    std::this_thread::yield();
+  }
+  ZUN_LOG(info, "Stop thread: {}.", type_);
+  return 1;
+}
+
+void CxpWorker::Terminate() {
+  StopThread();
+  {
+    std::lock_guard g(lock_);
+    quit_ = true;
+    wake_.notify_all();
+  }
+  if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id()) thread_.join();
+}
+
+void CxpWorker::Body() {
+  std::unique_lock g(lock_);
+  for (;;) {
+    wake_.wait(g, [&] { return armed_ || quit_; });
+    if (quit_) return;
+    armed_ = false;
+    g.unlock();
+    while (!abort_ && job_() == 1) {
+    }
+    busy_ = false;
+    g.lock();
+  }
+}
+
+}  // namespace zun_cxp
