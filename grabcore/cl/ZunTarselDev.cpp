@@ -30,9 +30,11 @@ struct DeviceLists {
   std::vector<DeviceEntry> entries;
   std::atomic<unsigned> count{0};
 };
+// Never destroyed: boards still open at process exit close after the static
+// destructors have run.
 DeviceLists& Lists() {
-  static DeviceLists lists;
-  return lists;
+  static DeviceLists* lists = new DeviceLists;
+  return *lists;
 }
 
 // An information set of the driver's interface class, destroyed with the

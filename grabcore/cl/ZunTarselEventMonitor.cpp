@@ -130,16 +130,22 @@ int ZunTarselEventMonitor::Stop() {
   return 1;
 }
 
+int ZunTarselEventMonitor::Join() {
+  if (!thread_.joinable()) return 1;
+  threadRun_ = false;
+  stop_ = true;
+  if (std::this_thread::get_id() == threadId_.load()) return 1;
+  win32::SetEvent(startEvent_);
+  win32::SetEvent(kernelEvent_);
+  thread_.join();
+  return 1;
+}
+
 int ZunTarselEventMonitor::Close() {
-  if (std::this_thread::get_id() == threadId_.load() && thread_.joinable()) {
+  Join();
+  if (thread_.joinable()) {
     ClLog(LogLevel::kWarn, kTag, __LINE__, "Free thread in its own, board: {}.!", boardIndex_);
-    thread_.detach();
-  } else if (thread_.joinable()) {
-    threadRun_ = false;
-    stop_ = true;
-    win32::SetEvent(startEvent_);
-    win32::SetEvent(kernelEvent_);
-    thread_.join();
+    return 1;
   }
   if (kernelEvent_) win32::CloseHandle(kernelEvent_);
   if (startEvent_) win32::CloseHandle(startEvent_);
