@@ -74,13 +74,15 @@ const RegisterInfo* Find(uint32_t offset) {
 }
 
 // The pattern repeats every 256 bytes, so frames are written from one table.
+// Never destroyed: the port threads run until the host powers the boards off
+// at exit, after static objects built later than the host are gone.
 const std::vector<uint8_t>& PatternTable() {
-  static const std::vector<uint8_t> table = [] {
-    std::vector<uint8_t> t(kBlockData + 256);
-    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(i);
+  static const std::vector<uint8_t>* table = [] {
+    auto* t = new std::vector<uint8_t>(kBlockData + 256);
+    for (size_t i = 0; i < t->size(); ++i) (*t)[i] = static_cast<uint8_t>(i);
     return t;
   }();
-  return table;
+  return *table;
 }
 }  // namespace
 
