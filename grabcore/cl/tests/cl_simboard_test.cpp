@@ -346,7 +346,7 @@ TEST_F(ClSim, IncompleteFrameIsMarkedAtItsOwnOffset) {
     s->status.push_back(bytes);
   }, &seen));
   ASSERT_TRUE(VornStartGrab(h, 4));
-  std::lock_guard l(seen.mutex);
+  EXPECT_TRUE(VornClose(h));
   ASSERT_EQ(seen.status.size(), 4u);
   size_t marked = 0;
   for (const auto& bytes : seen.status) {
@@ -357,7 +357,6 @@ TEST_F(ClSim, IncompleteFrameIsMarkedAtItsOwnOffset) {
     marked += incomplete == 1;
   }
   EXPECT_GT(marked, 0u);
-  EXPECT_TRUE(VornClose(h));
 }
 
 // A waiting grab keeps no lock that other boards need: while board 0's grab

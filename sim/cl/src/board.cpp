@@ -29,8 +29,10 @@ void Store(uint8_t* p, uint32_t v, std::memory_order order = std::memory_order_r
 }
 }  // namespace
 
+// Never destroyed, like the pattern table: a library that closes its boards
+// at unload writes registers after the static destructors have run.
 const std::vector<RegisterInfo>& RegisterMap() {
-  static const std::vector<RegisterInfo> map = {
+  static const std::vector<RegisterInfo>* map = new std::vector<RegisterInfo>{
       {0x000, "BoardId", 0x434C0001, RegisterAction::ReadOnly},
       {0x008, "DmaControl", 0, RegisterAction::DmaControl},
       {0x00C, "FirmwareVersion", 0x00010105, RegisterAction::ReadOnly},
@@ -63,7 +65,7 @@ const std::vector<RegisterInfo>& RegisterMap() {
       {0x18C, "LinkRetrain", 0, RegisterAction::LinkRetrain},
       {0x1CC, "LongCableStatus", 0, RegisterAction::LinkLock},
   };
-  return map;
+  return *map;
 }
 
 namespace {
