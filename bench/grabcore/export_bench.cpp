@@ -1,5 +1,6 @@
 // The per-frame export path (buffer status and release, with the logger on)
-// against one bare call of an asynchronous spdlog logger of the same setup.
+// against one record of the library's logger and one bare call of an
+// asynchronous spdlog logger with the same file sink alone.
 #include <benchmark/benchmark.h>
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
@@ -31,6 +32,24 @@ void BM_ExportStatusAndRelease(benchmark::State& state) {
   VornClose(h);
 }
 BENCHMARK(BM_ExportStatusAndRelease);
+
+// One record through the library's own logger: the same asynchronous
+// logger, but with its rotating file and its datagram per record.
+void BM_LibraryLogRecord(benchmark::State& state) {
+  UseTestFamilies(1, 0, 0);
+  unsigned count = 0;
+  VornGetBoardCount(2, &count);  // creates the library logger
+  if (!zunlog::Ready()) {
+    state.SkipWithError("no logger");
+    return;
+  }
+  int i = 0;
+  for (auto _ : state)
+    ZLOG_INFO("Grabcore", "Release buffer, index:{}, status:{:#x}, board:{}.", i++ & 1, 1, "TEST-0-0");
+  state.SetItemsProcessed(state.iterations());
+  zunlog::Flush();
+}
+BENCHMARK(BM_LibraryLogRecord);
 
 void BM_BareSpdlogCall(benchmark::State& state) {
   const auto file = std::filesystem::temp_directory_path() / "grabcore_bench_bare.txt";

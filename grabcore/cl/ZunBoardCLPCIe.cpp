@@ -35,6 +35,14 @@ ZunBoardCLPCIe::ZunBoardCLPCIe() {
 
 ZunBoardCLPCIe::~ZunBoardCLPCIe() {
   Close();
+  // A close on one of the board's own threads (from a program callback)
+  // left that thread running: it ends here, on another thread, before any
+  // monitor it may still touch goes.
+  inputEdgeMonitor_->Join();
+  for (auto& [type, m] : eventMonitors_) m->Join();
+  if (pollThread_.joinable()) pollThread_.join();
+  for (auto& [type, m] : eventMonitors_) m->Close();
+  inputEdgeMonitor_->Close();
   eventMonitors_.clear();
   inputEdgeMonitor_.reset();
 }
@@ -161,7 +169,8 @@ int ZunBoardCLPCIe::Close() {
   WriteReg(reg::kChannelEnable, 0);
   inputEdgeMonitor_->Stop();
   inputEdgeMonitor_->Close();
-  if (pollThread_.joinable()) pollThread_.join();
+  if (pollThread_.joinable() && pollThread_.get_id() != std::this_thread::get_id()) pollThread_.join();
+  for (auto& [type, m] : eventMonitors_) m->Join();
   for (auto& [type, m] : eventMonitors_) m->Close();
   UnregisterDeviceEvents();
   device.IoControl(IOCTL_ZUNTARSEL_STOP_TRANSFER, nullptr, 0, nullptr, 0);
@@ -247,8 +256,28 @@ void ZunBoardCLPCIe::SleepMs(int ms) { win32::Sleep(static_cast<win32::DWORD>(ms
 int ZunBoardCLPCIe::GetBufferAddress(int index, void** address) { return bufferManager.GetAddress(index, address); }
 
 int ZunBoardCLPCIe::SetBufferAddress(int index, void* address) {
-  int st = bufferManager.SetAddress(index, address);
-  return st == 1 ? SetFrameBufferCount(*this, BufferCount()) : st;
+  const int count = BufferCount();
+  if (index < 0 || index >= count || !address) return VORN_STATUS_INVALID_ARGUMENT;
+  if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
+  // The re-layout rebuilds every record with the library's memory: the
+  // program memory handed in so far, and this one, go back into the records
+  // before the buffers are locked into the driver. A layout that is refused
+  // leaves the records as they were.
+  programMemory_.assign(static_cast<size_t>(count), nullptr);
+  for (int i = 0; i < count; ++i)
+    if (const ZunBufferRecord* r = bufferManager.Record(i); r && r->userMemory) programMemory_[i] = r->userAddress;
+  programMemory_[static_cast<size_t>(index)] = address;
+  const int st = SetFrameBufferCount(*this, count);
+  programMemory_.clear();
+  return st;
+}
+
+int ZunBoardCLPCIe::AllocateBuffers(int count) {
+  const int st = bufferManager.Allocate(static_cast<uint32_t>(count));
+  if (st != 1) return st;
+  for (size_t i = 0; i < programMemory_.size() && i < static_cast<size_t>(count); ++i)
+    if (programMemory_[i]) bufferManager.SetAddress(static_cast<int>(i), programMemory_[i]);
+  return st;
 }
 
 int ZunBoardCLPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* status) {

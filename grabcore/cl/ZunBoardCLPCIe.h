@@ -100,7 +100,7 @@ class ZunBoardCLPCIe : public ZunBoard, private grabcore::cl::ClParamHost, priva
   uint32_t KernelBlockBytes() override { return kernelBlockBytes; }
   grabcore::cl::ClLayout ComputeLayout(bool alignTo8, int* status) override;
   grabcore::cl::ClLayout CurrentLayout() override;
-  int AllocateBuffers(int count) override { return bufferManager.Allocate(static_cast<uint32_t>(count)); }
+  int AllocateBuffers(int count) override;
   int BufferCount() override { return static_cast<int>(bufferManager.Count()); }
   int LockBuffers() override;
   int TransferMode() override { return static_cast<int>(bufferManager.TransferMode()); }
@@ -175,6 +175,9 @@ class ZunBoardCLPCIe : public ZunBoard, private grabcore::cl::ClParamHost, priva
   std::mutex postLock_;
   moodycamel::ProducerToken postToken_{messageQueue_};
   std::unique_ptr<uint8_t[]> workBuffer1_, workBuffer2_;
+  // Program memory by buffer index that the next allocation puts back
+  // into the rebuilt records (SetBufferAddress).
+  std::vector<void*> programMemory_;
   uint32_t currentFrameId_ = 0, previousFrameId_ = 0;
   uint32_t channelCounts_[8] = {};
   uint32_t channelEnableMask_ = 0;

@@ -224,7 +224,7 @@ int ZunBoardCLPCIe::StartGrab(int count) {
   RawWrite(reg::kPcieDelay, 32);
   // A transfer that did not start is the answer, also for a waiting grab.
   if (started != 1) return started;
-  return grabMode_ == 0 ? WaitGrab() : started;
+  return grabMode_ == 0 ? WaitStartedGrab() : started;
 }
 
 int ZunBoardCLPCIe::StopGrab() {
@@ -565,7 +565,7 @@ void ZunBoardCLPCIe::ProcessReadyData() {
         } else {
           buffer->ZeroFillRemainder(static_cast<uint32_t>(std::max(1, s.multipleLightCount)));
         }
-        buffer->status.reserved0 = incomplete ? 1 : 0;  // the incomplete mark
+        buffer->status.incomplete = incomplete ? 1 : 0;
         lines = buffer->status.status.lines;  // the record may be reset once unlocked
       }
       if (incomplete) Post(11, 0, nullptr);

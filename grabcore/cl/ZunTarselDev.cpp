@@ -30,9 +30,11 @@ struct DeviceLists {
   std::vector<DeviceEntry> entries;
   std::atomic<unsigned> count{0};
 };
+// Never destroyed: boards still open at process exit close after the static
+// destructors have run.
 DeviceLists& Lists() {
-  static DeviceLists lists;
-  return lists;
+  static DeviceLists* lists = new DeviceLists;
+  return *lists;
 }
 
 // An information set of the driver's interface class, destroyed with the
@@ -267,6 +269,7 @@ int ZunTarselDev::OpenStreamChannel(unsigned index, int kind) {
 }
 
 int ZunTarselDev::CloseStreamChannel() {
+  std::unique_lock requests(requestLock_);  // until the requests under way have returned
   std::lock_guard lock(channelLock_);
   if (stream_ != INVALID_HANDLE_VALUE) CloseHandle(stream_);
   stream_ = INVALID_HANDLE_VALUE;
@@ -352,13 +355,21 @@ int ZunTarselDev::StopTransfer() {
 
 int ZunTarselDev::IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                             uint32_t* returned) {
-  std::lock_guard lock(channelLock_);
-  if (stream_ == INVALID_HANDLE_VALUE) return VORN_STATUS_INVALID_HANDLE;
+  // Requests run side by side: a frame copy lasts a frame's memcpy, and the
+  // message thread's status queries must not wait for it. The channel stays
+  // open until they have returned.
+  std::shared_lock requests(requestLock_);
+  HANDLE stream;
+  {
+    std::lock_guard lock(channelLock_);
+    stream = stream_;
+  }
+  if (stream == INVALID_HANDLE_VALUE) return VORN_STATUS_INVALID_HANDLE;
   DWORD got = 0;
-  if (!DeviceIoControl(stream_, code, const_cast<void*>(in), inSize, out, outSize, &got, nullptr)) {
+  if (!DeviceIoControl(stream, code, const_cast<void*>(in), inSize, out, outSize, &got, nullptr)) {
     const DWORD error = GetLastError();
     ClLog(LogLevel::kWarn, kTag, __LINE__, "Internal: Device IO Control: {:#x} Handle: {} Error: {}.", code,
-          fmt::ptr(stream_), error);
+          fmt::ptr(stream), error);
     SetLastError(error);
     return VORN_STATUS_FAILURE;
   }
@@ -427,8 +438,6 @@ int ZunTarselDev::UnregisterEvent(uint32_t type, HANDLE event) {
 
 int ZunTarselDev::LockUserBuffer(uint32_t lineBytes, uint32_t lines, uint32_t lights, uint32_t count,
                                  uint64_t addresses) {
-  std::lock_guard lock(channelLock_);
-  if (stream_ == INVALID_HANDLE_VALUE) return VORN_STATUS_INVALID_HANDLE;
   ZUN_USER_BUFFER_DESC d{lineBytes, lines, lights, count, addresses};
   return IoControl(IOCTL_ZUNTARSEL_LOCK_USER_BUFFER, &d, sizeof(d), nullptr, 0);
 }

@@ -5,6 +5,7 @@
 #include "ZunBoardCLPCIe.h"
 #include "ZunCore.h"
 #include "cl_log.h"
+#include "win32/system.h"
 #include "win32/time.h"
 
 using grabcore::cl::ClLog;
@@ -90,8 +91,6 @@ int ZunTarselEventMonitor::CreateEvents(uint64_t boardIndex, ZunBoardCLPCIe* boa
     ClLog(LogLevel::kError, kTag, __LINE__, "fail to create thread, err: {}", win32::GetLastError());
     return VORN_STATUS_FAILURE;
   }
-  // Time-critical priority of the frame threads needs privileges that this
-  // platform's processes do not have; they run at normal priority.
   return 1;
 }
 
@@ -130,16 +129,22 @@ int ZunTarselEventMonitor::Stop() {
   return 1;
 }
 
+int ZunTarselEventMonitor::Join() {
+  if (!thread_.joinable()) return 1;
+  threadRun_ = false;
+  stop_ = true;
+  if (std::this_thread::get_id() == threadId_.load()) return 1;
+  win32::SetEvent(startEvent_);
+  win32::SetEvent(kernelEvent_);
+  thread_.join();
+  return 1;
+}
+
 int ZunTarselEventMonitor::Close() {
-  if (std::this_thread::get_id() == threadId_.load() && thread_.joinable()) {
+  Join();
+  if (thread_.joinable()) {
     ClLog(LogLevel::kWarn, kTag, __LINE__, "Free thread in its own, board: {}.!", boardIndex_);
-    thread_.detach();
-  } else if (thread_.joinable()) {
-    threadRun_ = false;
-    stop_ = true;
-    win32::SetEvent(startEvent_);
-    win32::SetEvent(kernelEvent_);
-    thread_.join();
+    return 1;
   }
   if (kernelEvent_) win32::CloseHandle(kernelEvent_);
   if (startEvent_) win32::CloseHandle(startEvent_);
@@ -149,6 +154,10 @@ int ZunTarselEventMonitor::Close() {
 
 void ZunTarselEventMonitor::ThreadProc() {
   threadId_ = std::this_thread::get_id();
+  // The frame-end and grab-message threads: time-critical, so that a frame
+  // is taken as soon as it ends however busy the machine is.
+  if ((type_ >= 1 && type_ <= 4) || type_ == 34)
+    win32::SetThreadPriority(win32::GetCurrentThread(), win32::THREAD_PRIORITY_TIME_CRITICAL);
   while (threadRun_) {
     if (win32::WaitForSingleObject(startEvent_, win32::INFINITE) != win32::WAIT_OBJECT_0) return;
     if (!threadRun_) return;

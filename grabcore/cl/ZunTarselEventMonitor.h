@@ -33,6 +33,10 @@ class ZunTarselEventMonitor {
   int Start();
   int Stop();
   int RequestStop();
+  // Ends the thread and waits for it; on the thread itself only asks it to
+  // end once its handler returns (a later Join from another thread waits).
+  int Join();
+  // Join, then the events go; on the thread itself they stay for it.
   int Close();
 
   uint32_t Type() const { return type_; }

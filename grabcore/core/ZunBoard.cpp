@@ -1,5 +1,7 @@
 #include "ZunBoard.h"
 
+#include "ZunBoardTable.h"
+
 ZunBoard::ZunBoard() : prmManager_(*this) {}
 
 ZunBoard::~ZunBoard() = default;
@@ -45,4 +47,9 @@ int ZunBoard::WriteRegisterByBarAsync(unsigned, unsigned, unsigned) { return VOR
 int ZunBoard::RegisterAsyncStart() { return VORN_STATUS_NOT_SUPPORTED; }
 int ZunBoard::RegisterSync() { return VORN_STATUS_NOT_SUPPORTED; }
 int ZunBoard::GetCentralLine(unsigned*, void*, unsigned*) { return VORN_STATUS_NOT_SUPPORTED; }
+
+int ZunBoard::WaitStartedGrab() {
+  boardtable::ReleaseStartLock();
+  return WaitGrab();
+}
 

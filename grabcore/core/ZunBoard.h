@@ -59,6 +59,10 @@ class ZunBoard {
   virtual bool IsCameraLinkBoard() const { return false; }
   virtual int PrepareGrab() { return VORN_STATUS_NOT_SUPPORTED; }
 
+  // The end of a family's StartGrab in the waiting grab mode: lets the
+  // board-table mutex go, then waits for the end of the grab (WaitGrab).
+  int WaitStartedGrab();
+
   int BoardType() const { return boardType_; }
   int BoardIndex() const { return boardIndex_; }
   const std::string& Name() const { return name_; }

@@ -20,10 +20,13 @@ std::shared_ptr<ZunBoard> LookupForClose(VORN_BOARD_HANDLE handle);
 VORN_BOARD_HANDLE HandleOf(const ZunBoard& board);
 
 // The non-recursive board-table mutex: serialises appends, erases, the open's
-// fallback scan, the logger close and every board's StartGrab.
+// fallback scan, the logger close and the start of every board's grab.
 std::mutex& BoardTableMutex();
 
 // These take the short table guard; the caller holds BoardTableMutex().
+// The board dies when the last reference goes, on that thread, unless that
+// thread is running one of the program's callbacks: a board joins its own
+// threads when it dies, so there it is handed to a thread of its own.
 void Append(std::shared_ptr<ZunBoard> board);
 // Erases the first entry of that address; true when the table is now empty.
 bool Erase(VORN_BOARD_HANDLE handle);
@@ -33,6 +36,26 @@ std::shared_ptr<ZunBoard> FindByGlobalIndex(int index);
 size_t Size();
 // Takes every entry out of the table (library unload).
 std::vector<std::shared_ptr<ZunBoard>> TakeAll();
+// Waits until every board handed to a thread of its own is gone (unload).
+void JoinReleasedBoards();
+
+// VornStartGrab holds BoardTableMutex() around the board's start through
+// one of these; a grab that waits for its end lets it go first
+// (ReleaseStartLock), so other boards open, close and grab meanwhile.
+class StartLock {
+ public:
+  StartLock();
+  ~StartLock();
+  StartLock(const StartLock&) = delete;
+  StartLock& operator=(const StartLock&) = delete;
+
+ private:
+  friend void ReleaseStartLock();
+  std::unique_lock<std::mutex> lock_;
+  StartLock* outer_;
+};
+// Releases the calling thread's StartLock, if it holds one.
+void ReleaseStartLock();
 
 }  // namespace boardtable
 

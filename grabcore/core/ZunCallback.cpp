@@ -2,6 +2,14 @@
 
 #include "ZunCore.h"
 
+namespace {
+thread_local int t_callbackDepth = 0;
+}  // namespace
+
+ZunCallbackScope::ZunCallbackScope() { ++t_callbackDepth; }
+ZunCallbackScope::~ZunCallbackScope() { --t_callbackDepth; }
+bool ZunCallbackScope::Active() { return t_callbackDepth > 0; }
+
 void _ZUN_BOARD_CALLBACK_CONTEXT::Init() {
   std::lock_guard lock(mutex);
   context = nullptr;
@@ -25,6 +33,7 @@ void _ZUN_BOARD_CALLBACK_CONTEXT::Invoke(bool enabled) {
     f = function;
     c = context;
   }
+  ZunCallbackScope scope;
   f(c);  // outside the mutex: the callback may re-register or unregister
 }
 

@@ -24,6 +24,18 @@ struct _ZUN_BOARD_CALLBACK_CONTEXT {
   std::mutex mutex;
 };
 
+// Marks the calling thread as running a program callback while it lives.
+// A program may close a board from its callback; the board cannot be
+// destroyed on that thread, which is one of the board's own.
+class ZunCallbackScope {
+ public:
+  ZunCallbackScope();
+  ~ZunCallbackScope();
+  ZunCallbackScope(const ZunCallbackScope&) = delete;
+  ZunCallbackScope& operator=(const ZunCallbackScope&) = delete;
+  static bool Active();
+};
+
 using ZunCallbackPtr = std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT>;
 using ZunCallbackMap = std::map<uint32_t, ZunCallbackPtr>;
 

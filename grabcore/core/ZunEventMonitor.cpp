@@ -4,6 +4,7 @@
 
 #include "ZunLogger.h"
 #include "win32/base.h"
+#include "win32/system.h"
 
 namespace {
 constexpr const char* kFile = "ZunEventMonitor";
@@ -42,15 +43,11 @@ int ZunEventMonitor::Start(int waitArgument, int priority, WaitFunction wait, Wa
   wake_ = wake ? std::move(wake) : WakeFunction([] { return 0; });
   abort_ = false;
   busy_ = true;
-  // The user-mode layer offers no thread priorities: a requested priority is
-  // refused as a failed priority change would be, logged and ignored.
-  if (priority != 0)
-    ZLOG_WARN(kFile, "ZunWorker => fail to set thread priority, err: {}, type: {}", win32::ERROR_NOT_SUPPORTED,
-              eventType_);
   if (wait) wait(0);  // drains a signal left over from an earlier run
   {
     std::lock_guard wakeLock(wakeMutex_);
     waitArgument_ = waitArgument;
+    priority_ = priority;
     wait_ = std::move(wait);
     wakeFlag_ = true;
   }
@@ -117,9 +114,10 @@ bool ZunEventMonitor::IsRunning() const {
 }
 
 void ZunEventMonitor::ThreadMain() {
+  int appliedPriority = win32::THREAD_PRIORITY_NORMAL;
   for (;;) {
     WaitFunction wait;
-    int argument;
+    int argument, priority;
     {
       std::unique_lock wakeLock(wakeMutex_);
       wakeCondition_.wait(wakeLock, [this] { return wakeFlag_; });
@@ -127,6 +125,14 @@ void ZunEventMonitor::ThreadMain() {
       if (!keepRunning_) break;
       wait = wait_;
       argument = waitArgument_;
+      priority = priority_;
+    }
+    // The layer sets the priority of the calling thread only.
+    if (priority != appliedPriority) {
+      if (!win32::SetThreadPriority(win32::GetCurrentThread(), priority))
+        ZLOG_WARN(kFile, "ZunWorker => fail to set thread priority, err: {}, type: {}", win32::GetLastError(),
+                  eventType_);
+      appliedPriority = priority;
     }
     RunOnce(wait, argument);
   }

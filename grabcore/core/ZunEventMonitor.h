@@ -49,6 +49,7 @@ class ZunEventMonitor {
   WakeFunction wake_ = [] { return 0; };
   int eventType_;
   int waitArgument_ = 0;
+  int priority_ = 0;  // for the worker to set on itself
   std::mutex wakeMutex_;
   std::condition_variable wakeCondition_;
   bool wakeFlag_ = false;

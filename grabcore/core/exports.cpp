@@ -217,8 +217,9 @@ VORN_API int VORN_STDCALL VornStartGrab(VORN_BOARD_HANDLE handle, int imageCount
     int status;
     {
       // Starts of all boards are serialised; callbacks fired during the start
-      // must not call VornStartGrab, VornClose or the open functions.
-      std::lock_guard lock(boardtable::BoardTableMutex());
+      // must not call VornStartGrab, VornClose or the open functions. A grab
+      // that waits for its end releases the lock before it waits.
+      boardtable::StartLock lock;
       status = board->StartGrab(imageCount);
     }
     GLOG(LevelOf(status), "Start grab image, image count:{}, status:{:#x}, board:{}.", imageCount,
@@ -505,5 +506,6 @@ void LibraryDetach() {
   for (auto& b : boards) b.reset();  // in table order
   boards.clear();
   boards.shrink_to_fit();
+  boardtable::JoinReleasedBoards();  // boards closed from callbacks
   if (g_freeImageInitialised.exchange(false)) FreeImage_DeInitialise();
 }

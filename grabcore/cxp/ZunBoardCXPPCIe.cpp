@@ -269,7 +269,9 @@ int ZunBoardCXPPCIe::Open(int boardType, unsigned boardIndex, VORN_OPEN_INFO inf
 int ZunBoardCXPPCIe::Close() {
   if (!open_.exchange(false)) return 0;
   if (identity_.UseSeperatedDspt()) Write(cameraId_ * 0x100000 + 0x1000B0, 0);
-  if (connectionThread_.joinable()) connectionThread_.join();
+  // Closed from a connection callback: the destructor joins the thread.
+  if (connectionThread_.joinable() && connectionThread_.get_id() != std::this_thread::get_id())
+    connectionThread_.join();
   StopIoEvent(0xFFFFFFFF);
   StopGrab();
   SaveDefaultConfig();

@@ -6,6 +6,7 @@
 #include "ZunBoardCXPPCIe.h"
 #include "ZunCore.h"
 #include "cxp_log.h"
+#include "ZunCallback.h"
 
 namespace zun_cxp {
 using namespace win32;
@@ -33,6 +34,7 @@ void ZunBoardCXPPCIe::FireContext(const std::shared_ptr<_ZUN_BOARD_CALLBACK_CONT
     fn = c->function;
     ctx = c->context;
   }
+  ::ZunCallbackScope scope;  // a board closed from here is destroyed elsewhere
   if (fn) fn(ctx);
 }
 
@@ -664,7 +666,7 @@ int ZunBoardCXPPCIe::StartGrab(int count) {
   startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   if (int s = StartTransfer(); s != 1) return fail(s);
   Fire(VORN_EVENT_GRAB_START);
-  return asyncStart_.load() == 0 ? WaitGrab() : 1;
+  return asyncStart_.load() == 0 ? WaitStartedGrab() : 1;
 }
 
 int ZunBoardCXPPCIe::StopGrab() {

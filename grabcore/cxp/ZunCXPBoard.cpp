@@ -16,8 +16,8 @@ struct BoardList {
   std::vector<zun_util::BoardEntry> boards;
 };
 BoardList& List() {
-  static BoardList l;
-  return l;
+  static BoardList* l = new BoardList;  // never destroyed: boards close at unload, after static destructors
+  return *l;
 }
 std::atomic<int64_t> g_batchWaitMs{500};
 }  // namespace

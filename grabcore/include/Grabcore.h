@@ -128,7 +128,9 @@ typedef struct VORN_BUFFER_STATUS_EX {
   uint32_t integrationSignal1Count;
   uint32_t reserved1;
   uint64_t thumbnailSize;
-  uint8_t reserved2[232];
+  uint32_t reserved2[2];
+  uint32_t incomplete; /* Camera Link: 1 for a frame that ended before its buffer was full */
+  uint8_t reserved3[220];
 } VORN_BUFFER_STATUS_EX;
 
 /* Bus address and size of a program-provided buffer (CoaXPress, 10-GigE Vision). */
@@ -148,6 +150,7 @@ static_assert(__builtin_offsetof(VORN_BUFFER_STATUS_EX, frameRate) == 40, "layou
 static_assert(__builtin_offsetof(VORN_BUFFER_STATUS_EX, integrationSignal1Count) == 48, "layout");
 static_assert(__builtin_offsetof(VORN_BUFFER_STATUS_EX, thumbnailSize) == 56, "layout");
 static_assert(__builtin_offsetof(VORN_BUFFER_STATUS_EX, reserved2) == 64, "layout");
+static_assert(__builtin_offsetof(VORN_BUFFER_STATUS_EX, incomplete) == 72, "layout");
 static_assert(sizeof(VORN_BUS_ADDRESS) == 16, "bus-address record is 16 bytes");
 #endif
 

@@ -181,7 +181,8 @@ int ZunBoardNLGPCIe::Close() {
   if (!opened_) return VORN_STATUS_SUCCESS;
   opened_ = false;
   Write(0x100000 * K() + 0x1000B0, 0);
-  if (cameraThread_.joinable()) cameraThread_.join();
+  // Closed from a connection callback: the destructor joins the thread.
+  if (cameraThread_.joinable() && cameraThread_.get_id() != std::this_thread::get_id()) cameraThread_.join();
   StopGrab();
   SaveDefaultConfig();
   int status = device_.Close();

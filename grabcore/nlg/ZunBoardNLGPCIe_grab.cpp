@@ -215,7 +215,7 @@ int ZunBoardNLGPCIe::StartGrab(int frames) {
   previousFrameTimeStamp_ = 0;
   if (int s = ArmAcquisition(); s != 1) return fail(s);
   Invoke(kEvGrabStart);
-  return nonBlockingStart_ ? VORN_STATUS_SUCCESS : WaitGrab();
+  return nonBlockingStart_ ? VORN_STATUS_SUCCESS : WaitStartedGrab();
 }
 
 int ZunBoardNLGPCIe::StopGrab() {

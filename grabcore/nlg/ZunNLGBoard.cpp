@@ -21,8 +21,8 @@ struct BoardList {
   uint32_t count = 0;  // the family's board count
 };
 BoardList& List() {
-  static BoardList l;
-  return l;
+  static BoardList* l = new BoardList;  // never destroyed: boards close at unload, after static destructors
+  return *l;
 }
 std::atomic<int64_t> g_takeOverMs{500};
 

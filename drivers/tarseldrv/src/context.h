@@ -82,7 +82,7 @@ struct PORT_BLOCK {
   std::array<uint32_t, 3> extra{};
 
   // Program buffers locked for copying.
-  std::mutex userLock;  // copy against release (close of another file)
+  std::mutex userLock;  // the port's frame copy against release and the queued controls
   ZUN_USER_BUFFER_DESC user{};
   uint32_t chunksPerBuffer = 0, totalChunks = 0;
   std::vector<uint8_t*> chunkAddress;

@@ -1,6 +1,8 @@
 // Driver and device creation, the file objects of the channels and the I/O
 // control dispatcher.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "context.h"
@@ -9,6 +11,8 @@
 namespace tarseldrv {
 
 using namespace kernel;
+
+void IoInCallerContext(Device& device, Request& request);
 
 namespace {
 std::atomic<uint32_t> g_deviceCount{0};
@@ -67,6 +71,7 @@ NTSTATUS DeviceAdd(Driver& driver, BusDevice& bus) {
   config.d0Entry = [](Device& d) { return EnableInterrupt(d.Context<DEVICE_CONTEXT>()); };
   config.d0Exit = [](Device&) { return STATUS_SUCCESS; };
   config.fileCreate = FileCreate;
+  config.ioInCallerContext = IoInCallerContext;
   std::shared_ptr<Device> device = driver.CreateDevice(bus, config);
   Device* self = device.get();
   // The close callback needs the context, known only after creation.
@@ -465,7 +470,29 @@ constexpr IoctlEntry kIoctls[] = {
     {IOCTL_ZUNTARSEL_CHECK_DEVICE, 0, 0, CheckDevice},
     {IOCTL_ZUNTARSEL_COPY_BUFFER, sizeof(ZUN_COPY_REQUEST), 0, Copy},
 };
+// Controls that run beside a frame copy: they read state that the DPC
+// changes beside them too, under the state or register lock, or take the
+// port's user-buffer lock themselves. Every other control waits for the
+// port's copy to end.
+constexpr uint32_t kBesideCopies[] = {
+    IOCTL_ZUNTARSEL_READ_REGISTER,  IOCTL_ZUNTARSEL_WRITE_REGISTER, IOCTL_ZUNTARSEL_QUERY_DEVICE_ITEM,
+    IOCTL_ZUNTARSEL_GET_FRAME_INFO, IOCTL_ZUNTARSEL_QUERY_STATE,    IOCTL_ZUNTARSEL_DUMP_CONTEXT,
+    IOCTL_ZUNTARSEL_LOCK_USER_BUFFER, IOCTL_ZUNTARSEL_COPY_BUFFER,
+};
+
+bool BesideCopies(uint32_t code) {
+  return std::find(std::begin(kBesideCopies), std::end(kBesideCopies), code) != std::end(kBesideCopies);
+}
 }  // namespace
+
+// The frame copy takes as long as a frame's memcpy: in the sequential queue
+// every status query of the program's threads would wait for it. It runs in
+// the sender's thread instead, one copy at a time per port (user-buffer lock).
+void IoInCallerContext(Device& device, Request& request) {
+  if (request.IoControlCode() == IOCTL_ZUNTARSEL_COPY_BUFFER)
+    return IoControl(device.Context<DEVICE_CONTEXT>(), request, IOCTL_ZUNTARSEL_COPY_BUFFER);
+  device.EnqueueRequest(request);
+}
 
 void IoControl(DEVICE_CONTEXT& dc, Request& request, uint32_t code) {
   const IoctlEntry* entry = nullptr;
@@ -480,7 +507,12 @@ void IoControl(DEVICE_CONTEXT& dc, Request& request, uint32_t code) {
   auto* fc = request.FileObject() ? &request.FileObject()->Context<ZUN_CL_FILE_CONTEXT>() : nullptr;
   uint32_t port = fc ? fc->port : 0;
   ULONG_PTR info = 0;
-  s = entry->handler(dc, port, request, b, &info);
+  if (BesideCopies(code)) {
+    s = entry->handler(dc, port, request, b, &info);
+  } else {
+    std::lock_guard g(dc.ports[port].userLock);
+    s = entry->handler(dc, port, request, b, &info);
+  }
   request.Complete(s, info);
 }
 

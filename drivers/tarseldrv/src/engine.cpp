@@ -3,6 +3,7 @@
 // and the copy into the program's locked buffers.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <emmintrin.h>
 
@@ -334,31 +335,38 @@ uint64_t BytesWaiting(DEVICE_CONTEXT& dc, uint32_t port) {
     SpinLockGuard g(dc.stateLock);
     r = p.readIndex, o = p.readOffset, w = p.writeIndex;
   }
-  for (uint32_t i = 0; i < n; ++i) {
+  // The results go in under the state lock: a frame copy runs beside this.
+  std::optional<uint32_t> first, item26;
+  for (uint32_t i = 0; i < n && !first; ++i) {
     uint32_t g = (r + i) % n;
-    if (HeaderWord(Block(p, g), 1)) {
-      p.firstWithData = g;
-      break;
-    }
+    if (HeaderWord(Block(p, g), 1)) first = g;
   }
-  p.lastPartial = 0xFFFFFFFF;
+  uint32_t lastPartial = 0xFFFFFFFF;
   uint64_t sum = 0;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t g = (r + i) % n;
     uint8_t* b = Block(p, g);
     uint32_t marker = HeaderWord(b, 0), count = BlockBytes(b);
-    if ((count || marker) && (count == 0 || marker != ZUN_BLOCK_VALID)) p.lastPartial = g;
+    if ((count || marker) && (count == 0 || marker != ZUN_BLOCK_VALID)) lastPartial = g;
     // The write position stops the count, except where it meets the read
     // position over a block that holds data: then the ring is full, not empty.
     if (g == w && !(i == 0 && HoldsData(b))) break;
     if (!count && !marker) continue;
-    p.item26 = (HeaderWord(b, 5) >> 3) & 0xFF;
+    item26 = (HeaderWord(b, 5) >> 3) & 0xFF;
     if (g == r)
       sum += count >= o ? count - o : 0;
     else
       sum += count;
   }
-  if (p.item26) SignalEvent(dc, p, ZUN_EVENT_DATA);
+  bool announce;
+  {
+    SpinLockGuard g(dc.stateLock);
+    if (first) p.firstWithData = *first;
+    p.lastPartial = lastPartial;
+    if (item26) p.item26 = *item26;
+    announce = p.item26 != 0;
+  }
+  if (announce) SignalEvent(dc, p, ZUN_EVENT_DATA);
   return sum;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 
 #include "cl_sim_env.h"
@@ -288,6 +289,103 @@ TEST_F(ClSim, EarlyStopIsJudgedByTheBoardsOwnOutcome) {
   ExpectIntactGrab(frames, 3);
   EXPECT_TRUE(VornClose(stalled));
   EXPECT_TRUE(VornClose(healthy));
+}
+
+TEST_F(ClSim, ProgramMemoryReceivesTheFramesAndARefusedCallChangesNothing) {
+  VORN_BOARD_HANDLE h = OpenSmall(0);
+  std::vector<std::vector<uint8_t>> memory(4, std::vector<uint8_t>(kSmallFrame, 0xEE));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(VornSetBufferAddress(h, i, memory[i].data())) << i;
+  for (int i = 0; i < 4; ++i) {
+    void* address = nullptr;
+    ASSERT_TRUE(VornGetBufferAddress(h, i, &address));
+    EXPECT_EQ(address, memory[i].data()) << i;
+  }
+  Recorder r;
+  EXPECT_TRUE(CountedGrab(h, r, 6));  // checks each frame at the buffer address
+  ExpectIntactGrab(r, 6);
+  for (int i = 0; i < 4; ++i) EXPECT_GE(sim::cl::CheckFrame(memory[i].data(), kSmallFrame), 0) << i;
+
+  std::vector<uint8_t> other(kSmallFrame);
+  EXPECT_FALSE(VornSetBufferAddress(h, 4, other.data()));
+  EXPECT_EQ(LastStatus(), 4);
+  EXPECT_FALSE(VornSetBufferAddress(h, 0, nullptr));
+  EXPECT_EQ(LastStatus(), 4);
+  ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));
+  ASSERT_TRUE(VornStartGrab(h, 0));
+  EXPECT_FALSE(VornSetBufferAddress(h, 1, other.data()));
+  EXPECT_EQ(LastStatus(), 40);
+  EXPECT_TRUE(VornStopGrab(h));
+  for (int i = 0; i < 4; ++i) {
+    void* address = nullptr;
+    ASSERT_TRUE(VornGetBufferAddress(h, i, &address));
+    EXPECT_EQ(address, memory[i].data()) << i;
+  }
+  EXPECT_TRUE(VornClose(h));
+}
+
+// The camera sends 64 lines into buffers of 128 in the frame-active mode:
+// every frame ends early and is marked in its extended status.
+TEST_F(ClSim, IncompleteFrameIsMarkedAtItsOwnOffset) {
+  VORN_BOARD_HANDLE h = OpenSmall(2);  // the slower port: the library is ahead of the camera
+  ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_HEIGHT, 128));
+  ASSERT_TRUE(VornSetInfo(h, VRN_TRIGGER_FRAME_ACTIVE_MODE, 1));
+  ASSERT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 4));
+  struct Seen {
+    VORN_BOARD_HANDLE board;
+    std::mutex mutex;
+    std::vector<std::array<uint8_t, sizeof(VORN_BUFFER_STATUS_EX)>> status;
+  } seen{h, {}, {}};
+  ASSERT_TRUE(VornRegisterCallback(h, VORN_EVENT_FRAME_READY, [](void* context) {
+    auto* s = static_cast<Seen*>(context);
+    int index = -1;
+    VORN_BUFFER_STATUS_EX ex{};
+    if (!VornGetInfo(s->board, 0x10000077u, &index) || !VornGetBufferStatusEx(s->board, index, &ex)) return;
+    std::array<uint8_t, sizeof ex> bytes;
+    std::memcpy(bytes.data(), &ex, sizeof ex);
+    std::lock_guard l(s->mutex);
+    s->status.push_back(bytes);
+  }, &seen));
+  ASSERT_TRUE(VornStartGrab(h, 4));
+  EXPECT_TRUE(VornClose(h));
+  ASSERT_EQ(seen.status.size(), 4u);
+  size_t marked = 0;
+  for (const auto& bytes : seen.status) {
+    uint32_t reserved = 1, incomplete = 0;
+    std::memcpy(&reserved, &bytes[20], 4);
+    std::memcpy(&incomplete, &bytes[72], 4);
+    EXPECT_EQ(reserved, 0u);
+    marked += incomplete == 1;
+  }
+  EXPECT_GT(marked, 0u);
+}
+
+// A waiting grab keeps no lock that other boards need: while board 0's grab
+// holds its first frame callback, board 1 grabs to the end and board 2
+// opens and closes.
+TEST_F(ClSim, WaitingGrabsOfTwoBoardsRunSideBySide) {
+  VORN_BOARD_HANDLE a = OpenSmall(0), b = OpenSmall(1);
+  struct Gate {
+    std::atomic<bool> entered{false}, released{false}, sawRelease{false};
+  } gate;
+  ASSERT_TRUE(VornRegisterCallback(a, VORN_EVENT_FRAME_READY, [](void* context) {
+    auto* g = static_cast<Gate*>(context);
+    g->entered = true;
+    WaitFor([g] { return g->released.load(); }, 5000);
+    if (g->released) g->sawRelease = true;
+  }, &gate));
+  std::thread first([&] { EXPECT_TRUE(VornStartGrab(a, 2)); });
+  ASSERT_TRUE(WaitFor([&] { return gate.entered.load(); }));
+  Recorder r;
+  EXPECT_TRUE(CountedGrab(b, r, 3));
+  ExpectIntactGrab(r, 3);
+  VORN_BOARD_HANDLE c = VornOpen(kCameraLink, 2);
+  EXPECT_NE(c, VORN_INVALID_HANDLE);
+  EXPECT_TRUE(VornClose(c));
+  gate.released = true;
+  first.join();
+  EXPECT_TRUE(gate.sawRelease);  // the second grab ended while the first one waited
+  EXPECT_TRUE(VornClose(a));
+  EXPECT_TRUE(VornClose(b));
 }
 
 // Wraps the stream channels of the driver and fails the transfer start while

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <iconv.h>
 #include <link.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -364,6 +365,30 @@ std::wstring WideFromUtf8(std::string_view text) {
     i += ok ? size_t(extra) + 1 : 1;
   }
   return out;
+}
+
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
+
+// The levels become the thread's nice value: the scheduler weighs a thread by
+// it, and a woken thread of a high weight runs at once.
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+  if (thread != GetCurrentThread()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  static constexpr struct {
+    int priority, nice;
+  } kLevels[] = {{THREAD_PRIORITY_IDLE, 19},        {THREAD_PRIORITY_LOWEST, 10}, {THREAD_PRIORITY_BELOW_NORMAL, 5},
+                 {THREAD_PRIORITY_NORMAL, 0},       {THREAD_PRIORITY_ABOVE_NORMAL, -5},
+                 {THREAD_PRIORITY_HIGHEST, -10},    {THREAD_PRIORITY_TIME_CRITICAL, -20}};
+  for (const auto& level : kLevels) {
+    if (level.priority != priority) continue;
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), level.nice) == 0) return TRUE;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
 }
 
 }  // namespace win32

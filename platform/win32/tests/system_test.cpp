@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -127,6 +129,27 @@ TEST(Udp, DatagramsOnTheLoopback) {
   EXPECT_EQ(std::string(buf, 14), "[info    ]|1|x");
   EXPECT_EQ(from, "127.0.0.1");
   EXPECT_EQ(sender.SendTo("not an address", port, "x", 1), -1);
+}
+
+// A lower level always goes through; a raised one needs the privilege, and
+// without it the thread keeps its level.
+TEST(ThreadPriority, ChangesTheCallingThreadOnly) {
+  const int before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  std::thread([] {
+    ASSERT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 5);
+    if (SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL)) {
+      EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), -20);
+    } else {
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+      EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 5);
+    }
+    EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 7));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(SetThreadPriority(nullptr, THREAD_PRIORITY_NORMAL));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }).join();
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), before);  // this thread untouched
 }
 
 }  // namespace

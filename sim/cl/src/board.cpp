@@ -29,8 +29,10 @@ void Store(uint8_t* p, uint32_t v, std::memory_order order = std::memory_order_r
 }
 }  // namespace
 
+// Never destroyed, like the pattern table: a library that closes its boards
+// at unload writes registers after the static destructors have run.
 const std::vector<RegisterInfo>& RegisterMap() {
-  static const std::vector<RegisterInfo> map = {
+  static const std::vector<RegisterInfo>* map = new std::vector<RegisterInfo>{
       {0x000, "BoardId", 0x434C0001, RegisterAction::ReadOnly},
       {0x008, "DmaControl", 0, RegisterAction::DmaControl},
       {0x00C, "FirmwareVersion", 0x00010105, RegisterAction::ReadOnly},
@@ -63,7 +65,7 @@ const std::vector<RegisterInfo>& RegisterMap() {
       {0x18C, "LinkRetrain", 0, RegisterAction::LinkRetrain},
       {0x1CC, "LongCableStatus", 0, RegisterAction::LinkLock},
   };
-  return map;
+  return *map;
 }
 
 namespace {
@@ -74,13 +76,15 @@ const RegisterInfo* Find(uint32_t offset) {
 }
 
 // The pattern repeats every 256 bytes, so frames are written from one table.
+// Never destroyed: the port threads run until the host powers the boards off
+// at exit, after static objects built later than the host are gone.
 const std::vector<uint8_t>& PatternTable() {
-  static const std::vector<uint8_t> table = [] {
-    std::vector<uint8_t> t(kBlockData + 256);
-    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(i);
+  static const std::vector<uint8_t>* table = [] {
+    auto* t = new std::vector<uint8_t>(kBlockData + 256);
+    for (size_t i = 0; i < t->size(); ++i) (*t)[i] = static_cast<uint8_t>(i);
     return t;
   }();
-  return table;
+  return *table;
 }
 }  // namespace
 

@@ -135,4 +135,21 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* in, int inCou
 std::string Utf8FromWide(std::wstring_view text);
 std::wstring WideFromUtf8(std::string_view text);
 
+// ---------------------------------------------------------------------------
+// Thread priorities. Only the calling thread (GetCurrentThread) is changed
+// here; a level above normal needs a privilege the process may not have
+// (FALSE with ERROR_ACCESS_DENIED).
+
+inline constexpr int THREAD_PRIORITY_IDLE = -15;
+inline constexpr int THREAD_PRIORITY_LOWEST = -2;
+inline constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+inline constexpr int THREAD_PRIORITY_NORMAL = 0;
+inline constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+inline constexpr int THREAD_PRIORITY_HIGHEST = 2;
+inline constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+
+HANDLE GetCurrentThread();
+// Another handle than GetCurrentThread's: FALSE with ERROR_INVALID_HANDLE.
+BOOL SetThreadPriority(HANDLE thread, int priority);
+
 }  // namespace win32
