@@ -83,7 +83,9 @@ class Socket {
 };
 
 // One socket per IPv4 interface, bound to its address and aimed at its
-// directed broadcast, so the command leaves through each interface.
+// broadcast address, so the command leaves through each interface. An
+// interface without broadcast (the loopback) reaches only this host, so the
+// command goes to its own address there.
 std::vector<Socket> InterfaceSockets() {
   std::vector<Socket> sockets;
   ifaddrs* list = nullptr;
@@ -102,7 +104,8 @@ std::vector<Socket> InterfaceSockets() {
     if (bind(s.fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) continue;
     s.broadcast_.sin_family = AF_INET;
     s.broadcast_.sin_port = htons(vornc::gvcp::kPort);
-    s.broadcast_.sin_addr.s_addr = addr->sin_addr.s_addr | ~mask->sin_addr.s_addr;
+    const bool broadcast = (i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr;
+    s.broadcast_.sin_addr.s_addr = broadcast ? addr->sin_addr.s_addr | ~mask->sin_addr.s_addr : addr->sin_addr.s_addr;
     sockets.push_back(std::move(s));
   }
   freeifaddrs(list);

@@ -347,10 +347,11 @@ TEST_F(VorncDevice, StreamDeliversFramesInBufferOrder) {
 // decoded by tshark's GVCP dissector.
 TEST(VorncForceIp, TsharkDecodesTheCommand) {
   if (system("command -v tshark >/dev/null 2>&1") != 0) GTEST_SKIP() << "tshark is not installed";
-  const std::string dir = std::string(getenv("VORN_RUNTIME_DIR") ? getenv("VORN_RUNTIME_DIR") : "/tmp");
-  std::filesystem::create_directories(dir);
+  // The capture goes to the system's temporary folder: the capture helper
+  // does not write everywhere (it saw no packets for files below the tree).
+  std::string dir = (std::filesystem::temp_directory_path() / "vornc-forceip-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
   const std::string pcap = dir + "/forceip.pcap", log = dir + "/forceip.log";
-  std::filesystem::remove(pcap);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -388,6 +389,7 @@ TEST(VorncForceIp, TsharkDecodesTheCommand) {
   char line[512] = {};
   ASSERT_NE(fgets(line, sizeof line, p), nullptr) << "no packet captured";
   pclose(p);
+  std::filesystem::remove_all(dir);
   std::string decoded(line);
   while (!decoded.empty() && (decoded.back() == '\n' || decoded.back() == '\r')) decoded.pop_back();
   EXPECT_EQ(decoded, "0x0004,0x0038,1,00:11:22:33:44:aa,10.1.2.3,255.255.0.0,10.1.0.1");
