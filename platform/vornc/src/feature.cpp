@@ -35,6 +35,15 @@ ZUN_STATUS Typed(ZUN_FEATURE f, bool ok, F&& body) {
   return error.Status(kModule);
 }
 
+// Writes of a read-only feature are refused here: Aravis lets some register
+// nodes be written whatever their access mode says.
+template <typename Iface, typename F>
+ZUN_STATUS TypedWrite(ZUN_FEATURE f, bool ok, F&& body) {
+  if (f && ok && arv_gc_feature_node_get_actual_access_mode(f->node) == ARV_GC_ACCESS_MODE_RO)
+    return Fail(ZUN_ERR_READ_ONLY);
+  return Typed<Iface>(f, ok, std::forward<F>(body));
+}
+
 #define VORNC_INTEGER(f) (f && ARV_IS_GC_INTEGER(f->node) && !ARV_IS_GC_ENUMERATION(f->node))
 #define VORNC_FLOAT(f) (f && ARV_IS_GC_FLOAT(f->node))
 
@@ -204,7 +213,7 @@ ZUN_STATUS ZunFeatureToString(ZUN_FEATURE f, char* text, uint32_t* size) {
 
 ZUN_STATUS ZunFeatureFromString(ZUN_FEATURE f, const char* text) {
   if (!text) return Fail(ZUN_ERR_INVALID_PARAMETER);
-  return Typed<ArvGcFeatureNode>(f, f && !ARV_IS_GC_COMMAND(f->node), [&](GError** e) {
+  return TypedWrite<ArvGcFeatureNode>(f, f && !ARV_IS_GC_COMMAND(f->node), [&](GError** e) {
     arv_gc_feature_node_set_value_from_string(f->node, text, e);
   });
 }
@@ -212,26 +221,26 @@ ZUN_STATUS ZunFeatureFromString(ZUN_FEATURE f, const char* text) {
 ZUN_STATUS ZunFeatureSetInt32(ZUN_FEATURE f, int32_t value) { return ZunFeatureSetInt64(f, value); }
 
 ZUN_STATUS ZunFeatureSetInt64(ZUN_FEATURE f, int64_t value) {
-  return Typed<ArvGcInteger>(f, VORNC_INTEGER(f), [&](GError** e) {
+  return TypedWrite<ArvGcInteger>(f, VORNC_INTEGER(f), [&](GError** e) {
     arv_gc_integer_set_value(ARV_GC_INTEGER(f->node), value, e);
   });
 }
 
 ZUN_STATUS ZunFeatureSetDouble(ZUN_FEATURE f, double value) {
   if (!std::isfinite(value)) return Fail(ZUN_ERR_INVALID_PARAMETER);
-  return Typed<ArvGcFloat>(f, VORNC_FLOAT(f), [&](GError** e) {
+  return TypedWrite<ArvGcFloat>(f, VORNC_FLOAT(f), [&](GError** e) {
     arv_gc_float_set_value(ARV_GC_FLOAT(f->node), value, e);
   });
 }
 
 ZUN_STATUS ZunFeatureSetBool(ZUN_FEATURE f, uint8_t value) {
-  return Typed<ArvGcBoolean>(f, f && ARV_IS_GC_BOOLEAN(f->node), [&](GError** e) {
+  return TypedWrite<ArvGcBoolean>(f, f && ARV_IS_GC_BOOLEAN(f->node), [&](GError** e) {
     arv_gc_boolean_set_value(ARV_GC_BOOLEAN(f->node), value != 0, e);
   });
 }
 
 ZUN_STATUS ZunFeatureExecuteCommand(ZUN_FEATURE f) {
-  return Typed<ArvGcCommand>(f, f && ARV_IS_GC_COMMAND(f->node), [&](GError** e) {
+  return TypedWrite<ArvGcCommand>(f, f && ARV_IS_GC_COMMAND(f->node), [&](GError** e) {
     arv_gc_command_execute(ARV_GC_COMMAND(f->node), e);
   });
 }

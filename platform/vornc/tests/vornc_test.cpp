@@ -206,6 +206,8 @@ TEST_F(VorncDevice, FloatEnumStringCommandAndRegisterFeatures) {
   int32_t mode = 0;
   ASSERT_EQ(ZunFeatureGetAccessMode(vendor.handle, &mode), 0);
   EXPECT_EQ(mode, ZUN_ACCESS_RO);
+  EXPECT_EQ(Code(ZunFeatureFromString(vendor.handle, "Other")), ZUN_ERR_READ_ONLY);
+  EXPECT_EQ(Text(vendor.handle, ZunFeatureToString), "Aravis");
   char text[256];
   uint32_t size = sizeof text;
   ASSERT_EQ(ZunDevToString(device_, "DeviceModelName", text, &size), 0);
