@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ZunFrameGrabberCml.h"
 #include "ZunFrameGrabberKwb.h"
 
 int LanguageType = 0;
@@ -191,6 +192,7 @@ ZunFrameGrabber::Write ZunFrameGrabber::writeParam(ZunBoardParam* record, int va
 
 ZunFrameGrabber* createFrameGrabber(int kind) {
   switch (kind) {
+    case 1: return new ZunFrameGrabberCml;
     case 3: return new ZunFrameGrabberKwb;
     default: return new ZunFrameGrabber;
   }

@@ -52,6 +52,21 @@ class ZunFrameGrabber {
   void readParam(ZunBoardParam* p);
   // Reads every record that has a board parameter behind it.
   void readAllParams();
+  // Loads a configuration file into the board, re-reads every record, runs
+  // the model's rules and reports every record; false (nothing re-read) with
+  // no board or a file the board library refuses.
+  template <typename Rules>
+  bool loadBoardConfiguration(const char* path, Rules&& rules) {
+    if (!isOpen() || BoardLibrary::LoadConfigurationFromFile(handle_, path) != 1) return false;
+    readAllParams();
+    rules();
+    reportAll();
+    return true;
+  }
+  // The board's configuration file, with a board open.
+  bool saveBoardConfiguration(const char* path) {
+    return isOpen() && BoardLibrary::SaveConfigurationToFile(handle_, path) == 1;
+  }
   // Reports a record to the change callback, when one is set.
   void report(ZunBoardParam* p);
   void reportAll();

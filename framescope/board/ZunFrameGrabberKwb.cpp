@@ -198,14 +198,11 @@ void ZunFrameGrabberKwb::applyAlignmentRule() {
 }
 
 bool ZunFrameGrabberKwb::loadConfiguration(const char* path) {
-  if (!isOpen() || BoardLibrary::LoadConfigurationFromFile(handle_, path) != 1) return false;
-  readAllParams();
-  applyImageTypeRule(true);
-  applyPackedTransferRule();
-  reportAll();
-  return true;
+  // The light-count access and alignment rules do not run after a load.
+  return loadBoardConfiguration(path, [this] {
+    applyImageTypeRule(true);
+    applyPackedTransferRule();
+  });
 }
 
-bool ZunFrameGrabberKwb::saveConfiguration(const char* path) {
-  return isOpen() && BoardLibrary::SaveConfigurationToFile(handle_, path) == 1;
-}
+bool ZunFrameGrabberKwb::saveConfiguration(const char* path) { return saveBoardConfiguration(path); }

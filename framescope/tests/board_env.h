@@ -39,13 +39,14 @@ inline int RecordingSetInfo(VORN_BOARD_HANDLE board, unsigned id, int value) {
 // of VornSetInfo.
 inline void BindBoardLibrary() {
   static bool bound = [] {
-    // The simulated boards keep their flash below the data folder: each
-    // process starts from fresh boards.
+    // The simulated boards keep their flash below the data folder and their
+    // COM ports in the registry: each process starts from fresh boards.
     for (const char* var : {"VORN_RUNTIME_DIR", "VORN_DATA_DIR"}) {
       const std::string dir = std::string(getenv(var) ? getenv(var) : "/tmp") + "/p" + std::to_string(getpid());
       std::filesystem::create_directories(dir);
       setenv(var, dir.c_str(), 1);
     }
+    setenv("VORN_REGISTRY_FILE", (std::string(getenv("VORN_DATA_DIR")) + "/registry.dat").c_str(), 1);
     const std::string dir = FRAMESCOPE_BUILD_DIR;
     win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory", win32::REG_SZ,
                            dir.c_str(), static_cast<win32::DWORD>(dir.size() + 1));

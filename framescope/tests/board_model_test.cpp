@@ -3,7 +3,9 @@
 // VornSetInfo calls they make.
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
+#include "ZunFrameGrabberCml.h"
 #include "ZunFrameGrabberKwb.h"
 #include "board_env.h"
 
@@ -38,18 +40,11 @@ void ExpectTable(ZunFrameGrabber& m, const std::vector<RecordRow>& rows) {
   }
 }
 
-class KwbModel : public ::testing::Test {
+// A model opened on a simulated board, with helpers that return the writes
+// one edit made.
+template <typename Model>
+class ModelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    BindBoardLibrary();
-    index_ = BoardIndex("10GigE Vision");
-    ASSERT_GE(index_, 0);
-    VORN_OPEN_INFO info{};
-    info.words[0] = static_cast<uint32_t>(index_);
-    Log().clear();
-    ASSERT_TRUE(model_.open(99, &info)) << "the block's first word, not the argument, names the board";
-  }
-  // Sets a record by item text or value and returns the writes it made.
   SetInfoLog Choose(const char* name, const char* item) {
     Log().clear();
     EXPECT_TRUE(model_.setParamByItemText(name, item)) << name << " " << item;
@@ -62,7 +57,20 @@ class KwbModel : public ::testing::Test {
   }
   ZunBoardParam& P(const char* name) { return *model_.findParamByName(name); }
   int index_ = -1;
-  ZunFrameGrabberKwb model_;
+  Model model_;
+};
+
+class KwbModel : public ModelTest<ZunFrameGrabberKwb> {
+ protected:
+  void SetUp() override {
+    BindBoardLibrary();
+    index_ = BoardIndex("10GigE Vision");
+    ASSERT_GE(index_, 0);
+    VORN_OPEN_INFO info{};
+    info.words[0] = static_cast<uint32_t>(index_);
+    Log().clear();
+    ASSERT_TRUE(model_.open(99, &info)) << "the block's first word, not the argument, names the board";
+  }
 };
 
 }  // namespace
@@ -159,12 +167,128 @@ TEST_F(KwbModel, ConfigurationLoadReportsEveryRecord) {
   EXPECT_FALSE(model_.loadConfiguration("/nonexistent/x.trcf"));
 }
 
+// The Camera Link model on the first simulated Camera Link board (firmware
+// version 1.1.5: no extended board synchronisation, firmware code 1).
+class CmlModel : public ModelTest<ZunFrameGrabberCml> {
+ protected:
+  void SetUp() override {
+    BindBoardLibrary();
+    index_ = BoardIndex("CL PCIe");
+    ASSERT_GE(index_, 0);
+    Log().clear();
+    ASSERT_TRUE(model_.open(index_, nullptr));
+  }
+};
+
+TEST_F(CmlModel, TableHasTheRowsOfItsBoard) {
+  EXPECT_FALSE(model_.extendedSync());
+  EXPECT_EQ(model_.firmwareCode(), 1);
+  ASSERT_EQ(model_.paramCount(), 83);
+  std::map<std::string, int> perCategory;
+  for (int i = 0; i < model_.paramCount(); ++i) perCategory[model_.paramAt(i)->category()]++;
+  EXPECT_EQ(perCategory, (std::map<std::string, int>{{"General", 30}, {"Tap Pattern", 2}, {"IO Control", 21},
+                                                     {"Integration Method", 8}, {"Strobe Method", 5},
+                                                     {"Software Trigger", 6}, {"Advanced Control", 6},
+                                                     {"Watch Dog", 5}}));
+  // Without extended synchronisation: four trigger sources, six CC1 items, CC2 keeps eleven.
+  EXPECT_EQ(P("Trigger Source").itemCount(), 4u);
+  EXPECT_EQ(P("CC1 Output").itemCount(), 6u);
+  EXPECT_EQ(P("CC2 Output").itemCount(), 11u);
+  EXPECT_EQ(model_.findParamByName("Board Synchronization1 Source"), nullptr);
+  // The board reports RGB with one tap: the tap lists are rebuilt around the board's values.
+  EXPECT_EQ(P("Image Type").value, 2);
+  EXPECT_EQ(P("Tap Number").itemCount(), 3u);
+  EXPECT_EQ(P("Tap Number").rawValue(), 1);
+  EXPECT_EQ(P("Tap Arrangement").rawValue(), 1);
+  EXPECT_EQ(P("Time Out(ms)").minimum(), -1);
+  EXPECT_EQ(P("Line Timeout Factor").minimum(), -1);
+  // The tap rule runs twice at open (itself and through the RGBD locks), writing the Bayer pattern each time.
+  EXPECT_EQ(Log(), (SetInfoLog{{VRN_BAYER_PATTERN, 0}, {VRN_BAYER_PATTERN, 0}}));
+}
+
+TEST_F(CmlModel, RuleCascadesAsVornSetInfoCalls) {
+  // Area scan forces free run; delay mode and frame active mode already hold "In us" and "Off".
+  EXPECT_EQ(Choose("Scan Type", "Area"), (SetInfoLog{{VRN_SCAN_TYPE, 1}, {VRN_BOARD_TRIGGER_MODE, 0}}));
+  EXPECT_EQ(P("Working Mode").accessMode(), 0);
+  EXPECT_EQ(P("Trigger Source").accessMode(), 0);
+  // Bayer: the tap number and arrangement are applied again, then the pattern "BGGR" is written.
+  EXPECT_EQ(Choose("Image Type", "Bayer"), (SetInfoLog{{VRN_IMAGE_TYPE, 0}, {VRN_TAP_NUMBER, 1},
+                                                        {VRN_TAP_ARRANGEMENT, 1}, {VRN_BAYER_PATTERN, 1}}));
+  EXPECT_EQ(P("Bayer Pattern").itemCount(), 4u);
+  EXPECT_EQ(P("Tap Number").itemCount(), 6u);
+  // Four taps: the arrangement list of four taps, its first item applied.
+  EXPECT_EQ(Choose("Tap Number", "4"), (SetInfoLog{{VRN_TAP_NUMBER, 4}, {VRN_TAP_ARRANGEMENT, 1}}));
+  EXPECT_EQ(P("Tap Arrangement").itemCount(), 7u);
+  // With four taps a width of 1027 is stored and written as 1024 with step 4.
+  EXPECT_EQ(Set("Image Width", 1027), (SetInfoLog{{VRN_IMAGE_WIDTH, 1024}}));
+  EXPECT_EQ(P("Image Width").increment(), 4);
+  // Monochrome leaves the Bayer pattern read-only and empty and writes 0.
+  EXPECT_EQ(Choose("Image Type", "Monochrome"),
+            (SetInfoLog{{VRN_IMAGE_TYPE, 0}, {VRN_TAP_NUMBER, 4}, {VRN_TAP_ARRANGEMENT, 1}, {VRN_BAYER_PATTERN, 0}}));
+  EXPECT_EQ(P("Bayer Pattern").accessMode(), 0);
+  EXPECT_EQ(P("Bayer Pattern").itemCount(), 0u);
+  Choose("Scan Type", "Linear");
+}
+
+TEST_F(CmlModel, HeightStepAndSoftwareTriggerLimits) {
+  // The simulated board takes a light count only when it divides the height.
+  EXPECT_EQ(Set("Image Height", 1000), (SetInfoLog{{VRN_IMAGE_HEIGHT, 1000}}));
+  EXPECT_EQ(Set("Multiple Light Count", 4), (SetInfoLog{{VRN_MULTIPLE_LIGHT_COUNT, 4}}));
+  EXPECT_EQ(P("Image Height").minimum(), 4);
+  EXPECT_EQ(P("Image Height").increment(), 4);
+  Log().clear();
+  EXPECT_FALSE(model_.setParamValue("Multiple Light Count", 3));
+  EXPECT_EQ(Log(), (SetInfoLog{{VRN_MULTIPLE_LIGHT_COUNT, 3}})) << "refused: no rule runs";
+  EXPECT_EQ(P("Image Height").increment(), 4);
+  EXPECT_EQ(Set("Multiple Light Count", 1), (SetInfoLog{{VRN_MULTIPLE_LIGHT_COUNT, 1}}));
+  Set("Image Height", 1024);
+  // Sync mode off makes the period writable and limits the width below it.
+  EXPECT_EQ(Set("Software Trigger Sync Mode", 0), (SetInfoLog{{VRN_SOFTWARE_TRIGGER_SYNC_MODE, 0}}));
+  EXPECT_EQ(P("Software Trigger Period(us)").accessMode(), 1);
+  EXPECT_EQ(P("Software Trigger Width(us)").maximum(), 9);
+  Set("Software Trigger Period(us)", 1000);
+  Set("Software Trigger Width(us)", 150);
+  EXPECT_EQ(Set("Software Trigger Period(us)", 200), (SetInfoLog{{VRN_SOFTWARE_TRIGGER_PERIOD, 200}}));
+  EXPECT_EQ(P("Software Trigger Width(us)").maximum(), 199);
+  // Sync mode on: the period is read-only and the width unbounded.
+  EXPECT_EQ(Set("Software Trigger Sync Mode", 1), (SetInfoLog{{VRN_SOFTWARE_TRIGGER_SYNC_MODE, 1}}));
+  EXPECT_EQ(P("Software Trigger Width(us)").maximum(), 2147483647);
+}
+
+TEST_F(CmlModel, RepeatedWritesAndRefusals) {
+  EXPECT_EQ(Set("Time Out(ms)", 5000), (SetInfoLog{{VRN_TIME_OUT, 5000}}));
+  EXPECT_EQ(Set("Time Out(ms)", 5000), SetInfoLog{}) << "an unchanged integer is written once";
+  EXPECT_EQ(Choose("Valid Column", "Even"), (SetInfoLog{{VRN_CL_VALID_COLUMN, 1}}));
+  EXPECT_EQ(Choose("Valid Column", "Even"), (SetInfoLog{{VRN_CL_VALID_COLUMN, 1}})) << "an enumeration is written again";
+  Reports reports;
+  ASSERT_TRUE(model_.setParamChangedCallback(&Reports::Callback, &reports));
+  Log().clear();
+  EXPECT_FALSE(model_.setParamValue("Shaft Encoder Channel", -1)) << "the board accepts channels 0 and 1 only";
+  EXPECT_EQ(P("Shaft Encoder Channel").value, 0);
+  EXPECT_EQ(reports.names, std::vector<std::string>{"Shaft Encoder Channel"}) << "reported so the editor is restored";
+  // Multiply factor 4 with two channels: the only channel item is "A & B".
+  EXPECT_EQ(Choose("Shaft Encoder Multiply Factor", "4"),
+            (SetInfoLog{{VRN_SHAFT_ENCODER1_MULTIPlY_FACTOR, 2}, {VRN_SHAFT_ENCODER1_CHANNEL, 0}}));
+  EXPECT_EQ(P("Shaft Encoder Channel").items(), std::vector<std::string>{"A & B"});
+}
+
+TEST_F(CmlModel, ConfigurationLoadReportsEveryRecord) {
+  const std::string path = std::string(getenv("VORN_RUNTIME_DIR")) + "/cml.trcf";
+  ASSERT_TRUE(model_.saveConfiguration(path.c_str()));
+  Reports reports;
+  ASSERT_TRUE(model_.setParamChangedCallback(&Reports::Callback, &reports));
+  ASSERT_TRUE(model_.loadConfiguration(path.c_str()));
+  ASSERT_GE(reports.names.size(), 83u);
+  for (int i = 0; i < 83; ++i) EXPECT_EQ(reports.names[reports.names.size() - 83 + i], model_.paramAt(i)->displayName());
+  EXPECT_FALSE(model_.loadConfiguration("/nonexistent/x.trcf"));
+}
+
 TEST(BaseModel, FactoryKindsTextsAndClosedState) {
   struct Case {
     int kind;
     int reported;
   };
-  for (const Case& c : {Case{0, 0}, Case{3, 3}, Case{9, 0}}) {
+  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{9, 0}}) {
     std::unique_ptr<ZunFrameGrabber> m(createFrameGrabber(c.kind));
     EXPECT_EQ(m->kind(), c.reported) << c.kind;
     EXPECT_EQ(m->close(), -1);
