@@ -1,5 +1,7 @@
 #include "BoardLibrary.h"
 
+#include "InstallDirectory.h"
+
 #include <QFile>
 #include <QLibrary>
 #include <QString>
@@ -27,22 +29,21 @@ void clearEntries() {
   for (void*& e : BoardLibrary::detail::entries) e = nullptr;
 }
 
-// "Directory" under the workbench's key, as read; empty when absent.
-std::string installationDirectory() {
-  char value[1024] = {};
-  win32::DWORD size = sizeof value;
-  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory", win32::RRF_RT_REG_SZ,
-                          nullptr, value, &size) != win32::ERROR_SUCCESS)
-    return {};
-  return value;
-}
-
 // A Windows path of the library to this platform's file.
 QString hostPath(const std::string& windowsPath) {
   return QString::fromStdString(win32::HostLibraryName(windowsPath));
 }
 
 }  // namespace
+
+std::string installDirectory(const char* key) {
+  char value[1024] = {};
+  win32::DWORD size = sizeof value;
+  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, key, "Directory", win32::RRF_RT_REG_SZ, nullptr, value, &size) !=
+      win32::ERROR_SUCCESS)
+    return {};
+  return value;
+}
 
 int BoardLibrary::resolvedCount() {
   int n = 0;
@@ -56,7 +57,7 @@ QString BoardLibrary::loadedPath() { return loaded() && library ? library->fileN
 
 int loadBoardLibrary() {
   clearEntries();
-  const std::string directory = installationDirectory();
+  const std::string directory = installDirectory("SOFTWARE\\MOLB\\Grabstudio");
   // The directory is taken as it stands: nothing goes between it and the rest.
   QString path = hostPath(directory + "\\Dll\\C\\x86\\Grabcore.dll");
   if (!QFile::exists(path)) path = hostPath(directory + "\\Drivers\\Grabcore\\x86\\Grabcore.dll");

@@ -1,8 +1,9 @@
 #include "LanguageTables.h"
 
+#include "InstallDirectory.h"
+
 #include <QSettings>
 
-#include <win32/registry.h>
 #include <win32/system.h>
 
 QHash<QString, QString> boardNameTable;
@@ -11,16 +12,6 @@ QHash<QString, QString> boardValueTable;
 QHash<QString, QString> deviceValueTable;
 
 namespace {
-
-// "Directory" of the camera library's key, empty when absent.
-std::string libraryDirectory() {
-  char value[1024] = {};
-  win32::DWORD size = sizeof value;
-  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\VornLibrary", "Directory", win32::RRF_RT_REG_SZ,
-                          nullptr, value, &size) != win32::ERROR_SUCCESS)
-    return {};
-  return value;
-}
 
 // Every key of every named group, upper-cased; a later group wins.
 void loadTable(const std::string& windowsPath, QHash<QString, QString>& table) {
@@ -53,7 +44,7 @@ QString translateValue(const QHash<QString, QString>& table, const QString& text
 }  // namespace
 
 void loadLanguageTables() {
-  const std::string base = libraryDirectory() + "\\bin\\";
+  const std::string base = installDirectory("SOFTWARE\\MOLB\\VornLibrary") + "\\bin\\";
   loadTable(base + "Language\\Board.ini", boardNameTable);
   loadTable(base + "Language\\Device.ini", deviceNameTable);
   loadTable(base + "Language\\BoardValue.ini", boardValueTable);
