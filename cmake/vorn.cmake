@@ -53,7 +53,8 @@ function(vorn_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${lock})
+    # The lock goes first: an empty label list would swallow what follows it.
+    PROPERTIES ${lock} TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
 # vorn_bench(<name> SOURCES <files...> [LIBS <libs...>])

@@ -13,6 +13,7 @@ int32_t g_openDeviceKind = 0;
 bool whiteBalanceModel = false;
 bool whiteBalanceEditable = false;
 std::atomic<bool> g_imageSwitchPending{false};
+std::atomic<bool> g_sizeEventsEnabled{true};
 std::atomic<bool> g_grabbing{false};
 std::atomic<bool> g_appClosing{false};
 std::atomic<bool> g_pollingEnabled{false};

@@ -18,6 +18,7 @@ extern int32_t g_openDeviceKind;
 extern bool whiteBalanceModel;
 extern bool whiteBalanceEditable;
 extern std::atomic<bool> g_imageSwitchPending;
+extern std::atomic<bool> g_sizeEventsEnabled;
 extern std::atomic<bool> g_grabbing;
 extern std::atomic<bool> g_appClosing;
 extern std::atomic<bool> g_pollingEnabled;

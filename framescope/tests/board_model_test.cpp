@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <map>
 
+#include "ImageFormatSync.h"
+#include "ViewerGlobals.h"
 #include "ZunFrameGrabberCml.h"
 #include "ZunFrameGrabberKwb.h"
 #include "board_env.h"
@@ -281,6 +283,69 @@ TEST_F(CmlModel, ConfigurationLoadReportsEveryRecord) {
   ASSERT_GE(reports.names.size(), 83u);
   for (int i = 0; i < 83; ++i) EXPECT_EQ(reports.names[reports.names.size() - 83 + i], model_.paramAt(i)->displayName());
   EXPECT_FALSE(model_.loadConfiguration("/nonexistent/x.trcf"));
+}
+
+// The camera's image format followed on the board, with the Camera Link
+// model current.
+class FormatSync : public ModelTest<ZunFrameGrabberCml> {
+ protected:
+  void SetUp() override {
+    BindBoardLibrary();
+    ASSERT_TRUE(model_.open(BoardIndex("CL PCIe"), nullptr));
+    previous_ = currentFrameGrabber;
+    currentFrameGrabber = &model_;
+    QObject::connect(&sync_, &ImageFormatSync::signal_command_status,
+                     [this](const QString& text, int) { messages_ << text; });
+    QObject::connect(&sync_, &ImageFormatSync::signal_Image_Switch_sizeAndType, [this] { ++switches_; });
+    ASSERT_TRUE(model_.setParamChangedCallback(&ImageFormatSync::onBoardParamChanged, &sync_));
+  }
+  void TearDown() override { currentFrameGrabber = previous_; }
+  ZunFrameGrabber* previous_ = nullptr;
+  ImageFormatSync sync_{nullptr};
+  QStringList messages_;
+  int switches_ = 0;
+};
+
+TEST_F(FormatSync, PixelFormatsWriteDataFormatImageTypeAndBayer) {
+  struct Case {
+    const char* format;
+    int dataFormat, imageType, bayer;
+  };
+  for (const Case& c : {Case{"BayerGR12", 2, 1, 3}, Case{"Mono8", 0, 0, -1}, Case{"Mono10Packed", 1, 0, -1}}) {
+    SCOPED_TRACE(c.format);
+    EXPECT_TRUE(sync_.syncBoardImageFormat("PixelFormat", QString(c.format)));
+    EXPECT_EQ(P("Data Format").value, c.dataFormat);
+    EXPECT_EQ(P("Image Type").value, c.imageType);
+    EXPECT_EQ(P("Bayer Pattern").value, c.bayer);
+  }
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
+  EXPECT_GT(switches_, 0) << "image-format changes ask the acquisition to follow";
+  EXPECT_TRUE(g_imageSwitchPending);
+  g_imageSwitchPending = false;
+  Log().clear();
+  EXPECT_TRUE(sync_.syncBoardImageFormat("PixelFormat", QString("Unknown")));
+  EXPECT_EQ(Log(), SetInfoLog{});
+}
+
+TEST_F(FormatSync, TapGeometryWidthAndHeight) {
+  sync_.syncBoardImageFormat("PixelFormat", QString("Mono8"));
+  EXPECT_TRUE(sync_.syncBoardImageFormat("DeviceTapGeometry", QString("Geometry_2X_1Y")));
+  EXPECT_EQ(P("Tap Number").rawValue(), 2);
+  EXPECT_EQ(P("Tap Arrangement").rawValue(), 2) << "2X";
+  Log().clear();
+  sync_.syncBoardImageFormat("Width", 1);
+  sync_.syncBoardImageFormat("Height", 1);  // no camera: not an area-scan camera
+  EXPECT_EQ(Log(), SetInfoLog{});
+  sync_.syncBoardImageFormat("Width", 512);
+  EXPECT_EQ(P("Image Width").value, 512);
+  g_sizeEventsEnabled = false;
+  Log().clear();
+  sync_.syncBoardImageFormat("Width", 256);
+  EXPECT_EQ(Log(), SetInfoLog{}) << "not followed while size events are off";
+  g_sizeEventsEnabled = true;
+  EXPECT_TRUE(ImageFormatSync::matchesTapGeometry("Geometry_1X10_1Y", "1X10"));
+  EXPECT_TRUE(ImageFormatSync::matchesTapGeometry("Geometry_1X10", "1X10"));
+  EXPECT_FALSE(ImageFormatSync::matchesTapGeometry("Geometry_1X10_2Y", "1X10"));
 }
 
 TEST(BaseModel, FactoryKindsTextsAndClosedState) {

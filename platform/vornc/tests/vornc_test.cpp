@@ -358,7 +358,10 @@ TEST(VorncForceIp, TsharkDecodesTheCommand) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     freopen(log.c_str(), "w", stderr);
-    execlp("tshark", "tshark", "-q", "-i", "lo", "-f", "udp dst port 3956", "-c", "1", "-a", "duration:20", "-w",
+    // Only force-IP commands (key 0x42, flags 0x11, command 0x0004): other
+    // control traffic on the loopback does not count.
+    execlp("tshark", "tshark", "-q", "-i", "lo", "-f", "udp dst port 3956 and udp[8:4] = 0x42110004", "-c", "1",
+           "-a", "duration:20", "-w",
            pcap.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -376,11 +379,16 @@ TEST(VorncForceIp, TsharkDecodesTheCommand) {
     waitpid(pid, nullptr, 0);
     GTEST_SKIP() << "tshark cannot capture on lo here";
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the capture filter is in place
-  const ZUN_STATUS s = ZunGigEDevForceIp("00-11-22-33-44-AA", "10.1.2.3", "255.255.0.0", "10.1.0.1");
-  EXPECT_TRUE(s == 0 || Code(s) == ZUN_ERR_TIMEOUT) << std::hex << s;
+  // The capture may start a little after tshark says so: the command goes
+  // out again until tshark has its packet and ends.
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  bool ended = false;
+  for (int i = 0; i < 40 && !ended; ++i) {
+    const ZUN_STATUS s = ZunGigEDevForceIp("00-11-22-33-44-AA", "10.1.2.3", "255.255.0.0", "10.1.0.1");
+    EXPECT_TRUE(s == 0 || Code(s) == ZUN_ERR_TIMEOUT) << std::hex << s;
+    ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+  }
+  if (!ended) waitpid(pid, &wstatus, 0);
   const std::string cmd = "tshark -r '" + pcap +
                           "' -d udp.port==3956,gvcp -T fields -E separator=, -e gvcp.cmd.command"
                           " -e gvcp.cmd.payloadlength -e gvcp.cmd.flag.acq_required -e gvcp.cmd.forceip.macaddress"
