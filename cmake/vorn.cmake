@@ -17,10 +17,13 @@ endif()
 # folder so tests never see each other's state or the user's.
 set(VORN_TEST_ROOT ${CMAKE_BINARY_DIR}/testroot)
 
-# vorn_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <k=v...>] [LABELS ...])
-# One GoogleTest executable; every test case becomes a ctest test.
+# vorn_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <k=v...>] [LABELS ...]
+#           [RESOURCE_LOCK <name>])
+# One GoogleTest executable; every test case becomes a ctest test. Cases that
+# share something of the machine (a port, a peer) name it as RESOURCE_LOCK, so
+# ctest runs them one at a time.
 function(vorn_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -43,10 +46,15 @@ function(vorn_test name)
   if("tsan" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY VORN_TSAN_TESTS ${name})
   endif()
+  set(lock "")
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    # The lock goes first: an empty label list would swallow what follows it.
+    PROPERTIES ${lock} TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
 # vorn_bench(<name> SOURCES <files...> [LIBS <libs...>])

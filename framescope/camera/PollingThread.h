@@ -1,0 +1,37 @@
+// Asks the property thread to re-read every feature whose polling time has
+// passed; polling as a whole follows the "PollingTime" setting.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QThread>
+#include <atomic>
+#include <functional>
+
+#include "PropertyThread.h"
+
+class PollingThread : public QThread {
+  Q_OBJECT
+
+ public:
+  explicit PollingThread(QObject* parent = nullptr) : QThread(parent) {}
+  ~PollingThread() override { stopPolling(false); }
+
+  void stopPolling(bool clear);
+  void clearFeatures() { features_.clear(); }
+  void addFeature(const ZunPollingRecord& record) { features_.append(record); }
+  int featureCount() const { return features_.size(); }
+  // The millisecond clock, counting from 0 at the start; tests give one of their own.
+  void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+
+ signals:
+  void signal_update_polling(int polling);
+
+ protected:
+  void run() override;
+
+ private:
+  QList<ZunPollingRecord> features_;
+  std::atomic<int> running_{0};
+  std::function<qint64()> clock_;
+};

@@ -1,0 +1,679 @@
+#include "PropertyThread.h"
+
+#include <QSettings>
+#include <cmath>
+
+#include "BoardLibrary.h"
+#include "DeviceStatus.h"
+#include "ViewerGlobals.h"
+#include "ZunFrameGrabber.h"
+
+namespace {
+
+QSettings viewerSettings() { return QSettings(QStringLiteral("VornC"), QStringLiteral("Param")); }
+
+// Allocates a feature for the length of one use.
+class FeatureHandle {
+ public:
+  FeatureHandle(ZUN_DEVICE device, const QByteArray& name) { status = ZunDevAllocFeature(device, name.constData(), &handle); }
+  ~FeatureHandle() { if (handle) ZunDevFreeFeature(handle); }
+  FeatureHandle(const FeatureHandle&) = delete;
+  FeatureHandle& operator=(const FeatureHandle&) = delete;
+  ZUN_FEATURE handle = nullptr;
+  ZUN_STATUS status;
+};
+
+bool isImageFeature(const QString& name) {
+  for (const char* word : {"Width", "Height", "PixelFormat", "SensorTaps"})
+    if (name.contains(QLatin1String(word))) return true;
+  return false;
+}
+
+}  // namespace
+
+PropertyThread::PropertyThread(QObject* parent) : QThread(parent) {
+  registerFeatureStructMetaType();
+  connect(&boardTimer_, &QTimer::timeout, this, &PropertyThread::slotTimerTimeOut);
+  connect(&statusTimer_, &QTimer::timeout, this, &PropertyThread::slotTimerTempTimeOut);
+  boardTimer_.start(2000);
+  statusTimer_.start(1000);
+}
+
+PropertyThread::~PropertyThread() { wait(); }
+
+QString PropertyThread::text(const char* english, const char* chinese) const {
+  return LanguageType != 0 ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
+}
+
+void PropertyThread::startTask(int task) {
+  waitWithEvents([this] { return !isRunning(); });
+  task_ = task;
+  start();
+}
+
+void PropertyThread::startScan() { startTask(kScan); }
+
+void PropertyThread::openDevice(int entryIndex, int cameraIndex) {
+  waitWithEvents([this] { return !isRunning(); });
+  openBoard_ = entryIndex >= 0 && entryIndex < entries_.size();
+  entryIndex_ = openBoard_ ? entryIndex : -1;
+  if (openBoard_) {
+    g_openDeviceKind = entries_[entryIndex].kind;
+    if (!currentFrameGrabber || currentFrameGrabber->kind() != g_openDeviceKind) {
+      delete currentFrameGrabber;
+      currentFrameGrabber = createFrameGrabber(g_openDeviceKind);
+    }
+  }
+  openCamera_ = cameraIndex >= 0;
+  cameraIndex_ = cameraIndex;
+  startTask(kOpen);
+}
+
+void PropertyThread::closeDevice() {
+  if (g_appClosing) {
+    if (currentFrameGrabber) currentFrameGrabber->close();
+    if (g_deviceOpen) ZunDevClose(g_deviceHandle);
+    g_deviceHandle = nullptr;
+    g_deviceOpen = false;
+    return;
+  }
+  startTask(kClose);
+}
+
+QVariant PropertyThread::correctedValue(const ZunEditedValue& e) {
+  if (e.kind == kEditorDoubleSpinBox && e.hasMinimum && e.hasIncrement && std::fabs(e.increment.toDouble()) >= 1e-6) {
+    const double min = e.minimum.toDouble(), inc = e.increment.toDouble();
+    double v = std::max(e.value.toDouble(), min);
+    const double n = std::floor((v - min) / inc + 1e-6);
+    double snapped = min + n * inc;
+    if (v - snapped > inc / 2) snapped += inc;
+    return snapped;
+  }
+  if ((e.kind == kEditorSpinBox || e.kind == kEditorSpinBoxLong) && e.hasMinimum && e.hasIncrement &&
+      e.increment.toLongLong() != 0) {
+    const qint64 min = e.minimum.toLongLong(), inc = e.increment.toLongLong();
+    const qint64 v = min + ((e.value.toLongLong() - min) / inc) * inc;
+    return e.kind == kEditorSpinBox ? QVariant(static_cast<int>(v)) : QVariant(v);
+  }
+  return e.value;
+}
+
+void PropertyThread::writeCameraFeature(ZunEditedValue& edited) {
+  edited.value = correctedValue(edited);
+  waitWithEvents([this] { return !isRunning(); });
+  edited_ = edited;
+  startTask(kWriteFeature);
+}
+
+void PropertyThread::writeBoardParam(ZunEditedValue& edited) {
+  if (edited.kind == kEditorSpinBox) edited.value = correctedValue(edited);
+  waitWithEvents([this] { return !isRunning(); });
+  edited_ = edited;
+  startTask(kWriteBoard);
+}
+
+void PropertyThread::refreshChangedFeatures() {
+  if (task_ != kChanged) waitWithEvents([this] { return !isRunning(); });
+  task_ = kChanged;
+  if (!isRunning()) start();
+}
+
+void PropertyThread::stopLoading() {
+  loading_ = false;
+  wait();
+}
+
+void PropertyThread::queueChangedFeature(const QString& name) {
+  QMutexLocker lock(&changedLock_);
+  changedFeatures_ << name;
+}
+
+ZunDeviceEntry* PropertyThread::findEntry(const QString& label) {
+  for (ZunDeviceEntry& e : entries_)
+    if (e.label == label) return &e;
+  return nullptr;
+}
+
+ZunCameraRecord* PropertyThread::findCamera(int cameraIndex) {
+  for (ZunDeviceEntry& e : entries_)
+    for (ZunCameraRecord& c : e.cameras)
+      if (c.index == cameraIndex) return &c;
+  return nullptr;
+}
+
+void PropertyThread::slot_update_polling(int polling) {
+  if (polling < 0 || polling >= polledFeatures.size()) return;
+  polledFeatures[polling].pending = true;
+  if (!isRunning()) {
+    task_ = kPolled;
+    start();
+  }
+}
+
+void PropertyThread::slotTimerTimeOut() {
+  if (!isRunning() && currentFrameGrabber && currentFrameGrabber->isOpen() && currentFrameGrabber->kind() == 2) {
+    task_ = kCxpStatus;
+    start();
+  }
+}
+
+void PropertyThread::slotTimerTempTimeOut() {
+  if (!isRunning() && currentFrameGrabber && currentFrameGrabber->isOpen() &&
+      (currentFrameGrabber->kind() == 2 || currentFrameGrabber->kind() == 3)) {
+    task_ = kTemperature;
+    start();
+  }
+}
+
+void PropertyThread::run() {
+  const int task = task_;
+  const bool loads = task <= kWriteBoard || task == kChanged;
+  if (loads) loading_ = true;
+  switch (task) {
+    case kScan: enumerateDevices(); break;
+    case kOpen: openTask(); break;
+    case kClose: closeTask(); break;
+    case kWriteFeature: writeFeatureTask(); break;
+    case kWriteBoard: writeBoardTask(); break;
+    case kPolled: rereadPolled(); break;
+    case kChanged: rereadChanged(); break;
+    case kCxpStatus:
+      refreshBoardParams({0x30000004, 0x30000006, 0x30000007, 0x30000008, 0x30000012, 0x30000017, 0x30000021});
+      break;
+    case kTemperature: refreshBoardParams({0x30000025}); break;
+    default: break;
+  }
+  if (loads) loading_ = false;
+  if (loads && task != kClose) emit signal_thread_exit();
+}
+
+// --------------------------------------------------------------------------
+// Scan.
+
+void PropertyThread::enumerateDevices() {
+  if (!g_libraryInitialized) {
+    const ZUN_STATUS s = ZunManInitialize();
+    if (s != 0) {
+      showStatus(s, QString());
+      return;
+    }
+    g_libraryInitialized = true;
+    return;
+  }
+  closeTask();
+  entries_.clear();
+
+  QList<int> cl, cxp, kwb, sfp;
+  unsigned count = 0;
+  if (BoardLibrary::GetBoardCount(2, &count) == 1) {
+    for (unsigned i = 0; i < count; ++i) {
+      char name[256];
+      unsigned size = sizeof name;
+      if (BoardLibrary::GetBoardName(2, i, name, &size) != 1) continue;
+      const QString n = QString::fromLatin1(name);
+      if (n.contains(QLatin1String("CXP")) || n.contains(QLatin1String("CoaXPress")))
+        cxp << int(i);
+      else if (n.contains(QLatin1String("SFP")))
+        sfp << int(i);
+      else if (n.contains(QLatin1String("Camera Link")) || n.contains(QLatin1String("CameraLink")) ||
+               n.contains(QLatin1String("CL")))
+        cl << int(i);
+      else if (n.contains(QLatin1String("GigEVision")))
+        kwb << int(i);
+    }
+  }
+  entries_.append({-1, 1, QStringLiteral("CameraLink - COM"), {}});
+  auto addBoards = [&](const QList<int>& boards, int kind, const char* label) {
+    if (boards.isEmpty()) entries_.append({-1, kind, QString::fromLatin1(label), {}});
+    for (int i : boards) entries_.append({i, kind, QStringLiteral("%1 #%2").arg(QLatin1String(label)).arg(i), {}});
+  };
+  addBoards(cl, 1, "CameraLink - Board");
+  addBoards(cxp, 2, "CoaXPress - Board");
+  addBoards(kwb, 3, "GigEVision - Board");
+  addBoards(sfp, 2, "SFP - Board");
+
+  uint32_t devices = 0;
+  const ZUN_STATUS countStatus = ZunManGetDeviceCount(&devices);
+  bool anyPcie = false, anyU3v = false, anyGige = false;
+  int pcieEntries = 0, u3vEntries = 0;
+  if (countStatus != 0) {
+    showStatus(countStatus, QString());
+  } else {
+    const QString countMessage = LanguageType != 0 ? QStringLiteral("Get Device Count is %1").arg(devices)
+                                                   : QString::fromUtf8("连接设备个数为: %1").arg(devices);
+    for (uint32_t i = 0; i < devices; ++i) {
+      ZunCameraRecord c;
+      c.index = static_cast<int32_t>(i);
+      ZUN_STATUS s = ZunManGetDeviceInfo(i, &c.info);
+      const QString interface = QString::fromLatin1(c.info.interfaceType);
+      ZunDeviceEntry* target = nullptr;
+      auto byKindAndIndex = [&](int kind, int index) -> ZunDeviceEntry* {
+        for (ZunDeviceEntry& e : entries_)
+          if (e.kind == kind && e.index == index) return &e;
+        return nullptr;
+      };
+      auto byLabelPart = [&](const QString& part, int kind) -> ZunDeviceEntry* {
+        for (ZunDeviceEntry& e : entries_)
+          if (e.kind == kind && !part.isEmpty() && e.label.contains(part)) return &e;
+        return nullptr;
+      };
+      if (interface == QLatin1String("GigEVision")) {
+        s = ZunManGetGigEDeviceInfo(i, &c.gige);
+        c.kind = 7;
+        anyGige = true;
+        const QString adapter = QString::fromLatin1(c.gige.netInterface);
+        target = byLabelPart(adapter, 7);
+        if (!target) {
+          entries_.append({-1, 7, QStringLiteral("GigEVision - %1").arg(adapter), {}});
+          target = &entries_.last();
+        }
+      } else if (interface == QLatin1String("USB3Vision") || interface == QLatin1String("PCIe")) {
+        const bool usb = interface == QLatin1String("USB3Vision");
+        if (usb) s = ZunManGetU3VDeviceInfo(i, &c.u3v);
+        c.kind = usb ? 6 : 5;
+        (usb ? anyU3v : anyPcie) = true;
+        target = byLabelPart(QString::fromLatin1(c.info.deviceId), c.kind);
+        if (!target) {
+          const QString label =
+              usb ? QStringLiteral("USBVision(%1.0) - #%2").arg(c.u3v.usbVersion == 1 ? 1 : c.u3v.usbVersion == 2 ? 2 : 3)
+                        .arg(u3vEntries++)
+                  : QStringLiteral("PCIe - #%1").arg(pcieEntries++);
+          entries_.append({-1, c.kind, label, {}});
+          target = &entries_.last();
+        }
+      } else if (interface == QLatin1String("CoaXPress")) {
+        s = ZunManGetCXPDeviceInfo(i, &c.cxp);
+        c.kind = 2;
+        target = byKindAndIndex(2, static_cast<int>(c.cxp.words[0]));
+      } else if (interface == QLatin1String("GigEVisionBoard")) {
+        s = ZunManGetKWBDeviceInfo(i, &c.kwb);
+        c.kind = 3;
+        target = byKindAndIndex(3, static_cast<int>(c.kwb.words[0]));
+      } else {
+        s = ZunManGetCLDeviceInfo(i, &c.cl);
+        c.kind = 1;
+        if (s != 0) {
+          target = &entries_.first();
+        } else if (c.cl.connection == 1) {
+          c.kind = 4;
+          target = byKindAndIndex(4, c.cl.boardIndex);
+        } else {
+          target = byKindAndIndex(1, c.cl.boardIndex);
+        }
+      }
+      if (target) target->cameras.append(c);
+      if (s != 0) showStatus(s, QString());
+    }
+    emit signal_command_status(countMessage, 0);
+  }
+  auto insertBefore = [&](ZunDeviceEntry entry, std::initializer_list<int> kinds) {
+    for (int i = 0; i < entries_.size(); ++i)
+      for (int k : kinds)
+        if (entries_[i].kind == k) {
+          entries_.insert(i, entry);
+          return;
+        }
+    entries_.append(entry);
+  };
+  if (!anyPcie) insertBefore({-1, 5, QStringLiteral("PCIe"), {}}, {6, 7});
+  if (!anyU3v) insertBefore({-1, 6, QStringLiteral("USBVision"), {}}, {7});
+  if (!anyGige) entries_.append({-1, 7, QStringLiteral("GigEVision"), {}});
+  if (entries_.first().cameras.isEmpty()) entries_.removeFirst();
+  emit signal_detect_cameralist();
+}
+
+// --------------------------------------------------------------------------
+// Open and close.
+
+void PropertyThread::openTask() {
+  QSettings settings = viewerSettings();
+  ZunCameraRecord* camera = openCamera_ ? findCamera(cameraIndex_) : nullptr;
+  if (openCamera_) {
+    polledFeatures.clear();
+    cxpLinkCount_ = -1;
+    if (cameraIndex_ >= 0) {
+      ZunManSetPrm(ZUN_MAN_CXP12, settings.value("bSupportCoaXPress12").toBool() ? 1 : 0);
+      ZunManSetPrm(ZUN_MAN_CXP_COMM_TAG, settings.value("bSupportCoaXPressCommTag").toBool() ? 1 : 0);
+      ZunManSetPrm(ZUN_MAN_CXP_CONTROL_PACKET, settings.value("nCoaxPressControlPacketMaxSize").toUInt());
+      ZunManSetPrm(ZUN_MAN_CXP_STREAM_PACKET, settings.value("nCoaxPressStreamPacketMaxSize").toUInt());
+      const ZUN_STATUS s = ZunDevOpen(static_cast<uint32_t>(cameraIndex_), 4, &g_deviceHandle);
+      if (s != 0) {
+        g_openCameraIndex = -1;
+        g_openCameraName.clear();
+        showStatus(s, QString());
+      } else {
+        ZUN_CXP_DEVICE_INFO cxp{};
+        const ZUN_STATUS c = ZunManGetCXPDeviceInfo(static_cast<uint32_t>(cameraIndex_), &cxp);
+        if (c != 0 && currentFrameGrabber && currentFrameGrabber->kind() == 2) {
+          emit signal_command_status(text("Get CXP device info failure", "获取CXP设备信息是失败"), 2);
+          showStatus(c, QString());
+        } else if (c == 0) {
+          cxpLinkCount_ = static_cast<int32_t>(cxp.words[1]) + 1;
+        }
+        g_openCameraIndex = cameraIndex_;
+        g_openCameraName = camera ? QString::fromLatin1(camera->info.name) : QString();
+        g_deviceOpen = true;
+        uint32_t streams = 0;
+        ZunDevGetStreamCount(g_deviceHandle, &streams);
+        g_boardLoaded = static_cast<int32_t>(streams);
+        const bool gige = g_openDeviceKind == 7 || g_openDeviceKind == 3;
+        ZunDevSetPrm(g_deviceHandle, ZUN_DEV_HEARTBEAT_TIMEOUT,
+                     settings.value(gige ? "gvHeartbeatTimeOut" : "clHeartbeatTimeOut", 3000).toInt());
+        whiteBalanceEditable = false;
+        whiteBalanceModel = g_openCameraName.contains(QLatin1String("wz818cxp"));
+      }
+    }
+  }
+  if (openBoard_ && currentFrameGrabber) {
+    currentFrameGrabber->close();
+    const ZunDeviceEntry* entry = entryIndex_ >= 0 && entryIndex_ < entries_.size() ? &entries_[entryIndex_] : nullptr;
+    if (entry && entry->index >= 0) {
+      VORN_OPEN_INFO info{};
+      const int kind = currentFrameGrabber->kind();
+      if (cameraIndex_ >= 0 && kind == 2)
+        ZunManGetCXPDeviceInfo(cameraIndex_, reinterpret_cast<ZUN_CXP_DEVICE_INFO*>(&info));
+      else if (cameraIndex_ >= 0 && kind == 3)
+        ZunManGetKWBDeviceInfo(cameraIndex_, reinterpret_cast<ZUN_KWB_DEVICE_INFO*>(&info));
+      else
+        info.words[0] = static_cast<uint32_t>(entry->index);
+      currentFrameGrabber->open(entry->index, &info);
+      if (!currentFrameGrabber->isOpen()) {
+        showBoardError();
+      } else {
+        if (kind == 2) cxpLinkCount_ = static_cast<int32_t>(info.words[1]) + 1;
+        g_openEntryIndex = entryIndex_;
+        for (int i = 0; i < currentFrameGrabber->paramCount(); ++i) {
+          ZunFeatureStruct r;
+          boardParamToFeature(currentFrameGrabber->paramAt(i), r);
+          QVariant v;
+          setFeatureStructVariant(v, r);
+          emit signal_load_boardProperty(v);
+        }
+        emit signal_load_all_boardProperty();
+      }
+    }
+  }
+  if (openCamera_ && g_deviceOpen) {
+    uint32_t count = 0;
+    ZunDevGetFeatureCount(g_deviceHandle, &count);
+    for (uint32_t i = 0; i < count && loading_; ++i) {
+      if (ZunDevGetFeatureName(g_deviceHandle, i, buffer_.reset(), &buffer_.size) != 0) continue;
+      const QString name = QString::fromLatin1(buffer_.text);
+      FeatureHandle f(g_deviceHandle, name.toLatin1());
+      if (f.status != 0) continue;
+      if (ZunFeatureGetDisplayName(f.handle, buffer_.reset(), &buffer_.size) != 0) continue;
+      const QString display = QString::fromLatin1(buffer_.text);
+      if (ZunFeatureGetCategory(f.handle, buffer_.reset(), &buffer_.size) != 0) continue;
+      const QString category = QString::fromLatin1(buffer_.text);
+      int32_t kind = 0;
+      if (ZunFeatureGetType(f.handle, &kind) == 0 && kind >= 1 && kind <= 9) {
+        ZunFeatureStruct r;
+        buildFeatureRecord(f.handle, kind, name, display, category, buffer_, r, whiteBalanceModel ? &whiteBalanceEditable : nullptr);
+        emitRecord(r, true);
+      }
+      int64_t polling = 0;
+      if (ZunFeatureGetPollingTime(f.handle, &polling) == 0 && polling >= 1 && polling <= 2147483646)
+        polledFeatures.append({false, 0, static_cast<int32_t>(polling), name, display, category});
+    }
+    uint32_t events = 0;
+    QStringList available;
+    ZunDevGetEventCount(g_deviceHandle, &events);
+    for (uint32_t i = 0; i < events; ++i) {
+      if (ZunDevGetEventName(g_deviceHandle, i, buffer_.reset(), &buffer_.size) != 0) continue;
+      uint8_t ok = 0;
+      if (ZunDevIsEventAvailable(g_deviceHandle, buffer_.text, &ok) == 0 && ok) available << QString::fromLatin1(buffer_.text);
+    }
+    emit signal_devRegesiter_List(available);
+    emit signal_load_all_devProperty();
+  }
+  registerBoardEvents(true);
+  emit signal_load_all_property();
+}
+
+void PropertyThread::closeTask() {
+  registerBoardEvents(false);
+  if (currentFrameGrabber) currentFrameGrabber->close();
+  g_openEntryIndex = entryIndex_ = -1;
+  if (g_deviceOpen) ZunDevClose(g_deviceHandle);
+  g_deviceHandle = nullptr;
+  g_deviceOpen = false;
+  g_openCameraIndex = cameraIndex_ = -1;
+  g_openCameraName.clear();
+  g_boardLoaded = 0;
+  polledFeatures.clear();
+  emit signal_update_camera_status();
+}
+
+void PropertyThread::registerBoardEvents(bool on) {
+  ZunFrameGrabber* m = currentFrameGrabber;
+  if (on) {
+    registeredBoardKind_ = 0;
+    if (!m || !m->isOpen()) return;
+    if (m->kind() == 2) {
+      crcCounts_.fill(0);
+      lostCounts_.fill(0);
+      errorCounts_.fill(0);
+      BoardLibrary::RegisterCallback(m->handle(), 8u, &PropertyThread::onBoardOverCurrent, this);
+      BoardLibrary::RegisterCallback(m->handle(), 9u, &PropertyThread::onBoardCrcError, this);
+      BoardLibrary::RegisterCallback(m->handle(), 10u, &PropertyThread::onBoardTransferError, this);
+    } else if (m->kind() == 3) {
+      BoardLibrary::RegisterCallback(m->handle(), 14u, &PropertyThread::onBoardCrcError, this);
+    }
+    registeredBoardKind_ = m->kind();
+    return;
+  }
+  if (!m || !m->isOpen()) return;
+  if (registeredBoardKind_ == 2)
+    for (unsigned e : {8u, 9u, 10u}) BoardLibrary::UnRegisterCallback(m->handle(), e);
+  else if (registeredBoardKind_ == 3)
+    BoardLibrary::UnRegisterCallback(m->handle(), 14u);
+  registeredBoardKind_ = 0;
+}
+
+// --------------------------------------------------------------------------
+// Writes and re-reads.
+
+void PropertyThread::emitRecord(const ZunFeatureStruct& record, bool load) {
+  QVariant v;
+  setFeatureStructVariant(v, record);
+  if (load)
+    emit signal_load_devProperty(v);
+  else
+    emit signal_update_devProperty(v);
+}
+
+void PropertyThread::updateFeature(ZUN_FEATURE f, const QString& name, const QString& displayName,
+                                   const QString& category) {
+  int32_t kind = 0;
+  if (ZunFeatureGetType(f, &kind) != 0 || kind < 1 || kind > 9) return;
+  ZunFeatureStruct r;
+  buildFeatureRecord(f, kind, name, displayName, category, buffer_, r, whiteBalanceModel ? &whiteBalanceEditable : nullptr);
+  emitRecord(r, false);
+}
+
+void PropertyThread::writeFeatureTask() {
+  const QByteArray name = edited_.name.toLatin1();
+  ZUN_STATUS status;
+  {
+    FeatureHandle f(g_deviceHandle, name);
+    status = f.status;
+    if (f.status == 0) {
+      status = setFeatureValue(f.handle, name, edited_.value);
+      if (status != 0) {
+        // The editor shows what the device holds again.
+        QString display = edited_.name, category;
+        if (ZunFeatureGetDisplayName(f.handle, buffer_.reset(), &buffer_.size) == 0) display = QString::fromLatin1(buffer_.text);
+        if (ZunFeatureGetCategory(f.handle, buffer_.reset(), &buffer_.size) == 0) category = QString::fromLatin1(buffer_.text);
+        updateFeature(f.handle, edited_.name, display, category);
+        if (isImageFeature(edited_.name)) g_imageSwitchPending = false;
+      }
+    }
+  }
+  emit signal_set_devProperty(status == 0);
+  // Features a selector selects change with it.
+  {
+    FeatureHandle selector(g_deviceHandle, name);
+    uint8_t isSelector = 0;
+    if (selector.status == 0 && ZunFeatureIsSelector(selector.handle, &isSelector) == 0 && isSelector) {
+      QString category;
+      if (ZunFeatureGetCategory(selector.handle, buffer_.reset(), &buffer_.size) == 0) category = QString::fromLatin1(buffer_.text);
+      uint32_t count = 0;
+      QStringList selected;
+      ZunFeatureGetSelectedFeatureCounts(selector.handle, &count);
+      for (uint32_t i = 0; i < count; ++i)
+        if (ZunFeatureGetSelectedFeatureName(selector.handle, i, buffer_.reset(), &buffer_.size) == 0)
+          selected << QString::fromLatin1(buffer_.text);
+      for (const QString& s : selected) {
+        FeatureHandle f(g_deviceHandle, s.toLatin1());
+        if (f.status != 0 || ZunFeatureGetDisplayName(f.handle, buffer_.reset(), &buffer_.size) != 0) continue;
+        updateFeature(f.handle, s, QString::fromLatin1(buffer_.text), category);
+      }
+    }
+  }
+  if (status != 0) showStatus(status, text("Feature Name: ", "特征名: ") + edited_.name + QStringLiteral(" - "));
+}
+
+void PropertyThread::writeBoardTask() {
+  ZunFrameGrabber* m = currentFrameGrabber;
+  if (!m) return;
+  const QByteArray name = edited_.name.toLatin1();
+  bool ok = false;
+  switch (edited_.kind) {
+    case kEditorCheckBox: ok = m->setParamBool(name.constData(), edited_.value.toBool()); break;
+    case kEditorComboBox:
+    case kEditorComboBoxButton:
+      ok = m->setParamByItemText(name.constData(), edited_.value.toString().toUtf8().constData());
+      break;
+    case kEditorSpinBox: ok = m->setParamValue(name.constData(), edited_.value.toInt()); break;
+    case kEditorPushButton: ok = m->setParamValue(name.constData(), 1); break;
+    default: break;  // other editors have no board setter
+  }
+  if (!ok) showBoardError();
+  emit signal_set_boardProperty(ok);
+}
+
+void PropertyThread::rereadPolled() {
+  for (ZunPollingRecord& p : polledFeatures) {
+    if (!p.pending) continue;
+    p.pending = false;
+    FeatureHandle f(g_deviceHandle, p.name.toLatin1());
+    if (f.status == 0) updateFeature(f.handle, p.name, p.displayName, p.category);
+  }
+}
+
+void PropertyThread::rereadChanged() {
+  if (!g_deviceOpen) return;
+  for (;;) {
+    QString name;
+    {
+      QMutexLocker lock(&changedLock_);
+      if (changedFeatures_.isEmpty()) break;
+      name = changedFeatures_.takeFirst();
+    }
+    FeatureHandle f(g_deviceHandle, name.toLatin1());
+    if (f.status != 0 || ZunFeatureGetDisplayName(f.handle, buffer_.reset(), &buffer_.size) != 0) continue;
+    const QString display = QString::fromLatin1(buffer_.text);
+    if (ZunFeatureGetCategory(f.handle, buffer_.reset(), &buffer_.size) != 0) continue;
+    updateFeature(f.handle, name, display, QString::fromLatin1(buffer_.text));
+  }
+}
+
+void PropertyThread::refreshBoardParams(std::initializer_list<uint32_t> ids) {
+  ZunFrameGrabber* m = currentFrameGrabber;
+  if (!m || !m->isOpen()) return;
+  for (uint32_t id : ids) {
+    ZunBoardParam* p = m->findParamById(static_cast<int>(id));
+    if (!p) continue;
+    ZunFeatureStruct r;
+    boardParamToFeature(p, r);
+    QVariant v;
+    setFeatureStructVariant(v, r);
+    emit signal_update_boardProperty(v);
+  }
+}
+
+// --------------------------------------------------------------------------
+// Status texts and board events.
+
+void PropertyThread::showStatus(ZUN_STATUS status, const QString& prefix) {
+  const QString t = cameraStatusText(status);
+  if (t.isEmpty()) return;
+  emit signal_command_status(prefix + t, 2);
+}
+
+void PropertyThread::showBoardError() {
+  VORN_LAST_ERROR e{-1, 0, 1};
+  BoardLibrary::GetLastError(&e, 1);
+  if (e.status == 1 || !currentFrameGrabber) return;
+  emit signal_command_status(text("Grabcore Module Error Code: ", "采集卡模块错误代码: ") +
+                                 QString::fromUtf8(currentFrameGrabber->errorText(static_cast<unsigned>(e.status))),
+                             2);
+}
+
+void PropertyThread::onBoardOverCurrent(void* context) {
+  auto* self = static_cast<PropertyThread*>(context);
+  emit self->signal_command_status(self->text("CXP over current event happen", "CXP过电流保护事件发生"), 2);
+}
+
+void PropertyThread::onBoardCrcError(void* context) {
+  auto* self = static_cast<PropertyThread*>(context);
+  ZunFrameGrabber* m = currentFrameGrabber;
+  if (!m) return;
+  int total = 0;
+  if (BoardLibrary::GetInfo(m->handle(), 0x30000010u, &total) != 1) {
+    emit self->signal_command_status(self->text("CRC check error", "CRC检测错误"), 1);
+  } else {
+    const int channels = m->hasCrcError() ? 8 : 4;
+    std::array<int, 8> counts{};
+    bool changed = false;
+    for (int c = 0; c < channels; ++c) {
+      BoardLibrary::SetInfo(m->handle(), 0x3000002Bu, c);
+      BoardLibrary::GetInfo(m->handle(), 0x30000033u, &counts[c]);
+      if (counts[c] > 0 && counts[c] != self->crcCounts_[c]) changed = true;
+    }
+    if (!changed) {
+      emit self->signal_command_status(
+          (LanguageType != 0 ? QStringLiteral("CRC check error, count = %1") : QString::fromUtf8("CRC检测错误, 个数为%1"))
+              .arg(total),
+          1);
+    } else {
+      for (int c = 0; c < channels; ++c) {
+        const bool report = counts[c] > 0 && counts[c] != self->crcCounts_[c];
+        self->crcCounts_[c] = counts[c];
+        if (!report) continue;
+        const QChar letter(QLatin1Char(char('A' + c)));
+        emit self->signal_command_status(
+            (LanguageType != 0 ? QStringLiteral("CRC check error:stream channel %1 , error count = %2")
+                               : QString::fromUtf8("CRC检测错误:流通道为%1,错误个数为%2"))
+                .arg(letter)
+                .arg(counts[c]),
+            2);
+      }
+    }
+  }
+  if (QSettings(QStringLiteral("VornC"), QStringLiteral("Param")).value("bCrcHappenStopStream").toBool() && g_grabbing)
+    emit self->signal_crc_check_happen();
+}
+
+void PropertyThread::onBoardTransferError(void* context) {
+  auto* self = static_cast<PropertyThread*>(context);
+  ZunFrameGrabber* m = currentFrameGrabber;
+  if (!m) return;
+  const int channels = m->hasCrcError() ? 8 : 4;
+  for (int c = 0; c < channels; ++c) {
+    int lost = 0, errors = 0;
+    BoardLibrary::SetInfo(m->handle(), 0x3000002Bu, c);
+    BoardLibrary::GetInfo(m->handle(), 0x3000002Cu, &lost);
+    BoardLibrary::GetInfo(m->handle(), 0x3000002Du, &errors);
+    if ((lost == self->lostCounts_[c] && errors == self->errorCounts_[c]) || (lost <= 0 && errors <= 0)) continue;
+    self->lostCounts_[c] = lost;
+    self->errorCounts_[c] = errors;
+    emit self->signal_command_status(
+        (LanguageType != 0 ? QStringLiteral("Transfer error happen:stream channel %1, lost count = %2, error count = %3")
+                           : QString::fromUtf8("传输错误发生:流通道为%1,丢失个数为%2, 错误个数为%3"))
+            .arg(QChar(QLatin1Char(char('A' + c))))
+            .arg(lost)
+            .arg(errors),
+        2);
+  }
+}

@@ -1,0 +1,151 @@
+// The viewer's device worker: lists cameras and boards, opens the chosen
+// ones, reads their features into records, writes edited values and closes
+// everything again. One task per start; results leave only through queued
+// signals that carry records in QVariants, so no widget is touched here.
+#pragma once
+
+#include <QMutex>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
+#include <array>
+
+#include <vornc/vornc.h>
+
+#include "ZunFeatureStruct.h"
+
+struct ZunCameraRecord {
+  int32_t index = -1;
+  int32_t kind = 0;
+  ZUN_DEVICE_INFO info{};
+  ZUN_CL_DEVICE_INFO cl{};
+  ZUN_CXP_DEVICE_INFO cxp{};
+  ZUN_KWB_DEVICE_INFO kwb{};
+  ZUN_GIGE_DEVICE_INFO gige{};
+  ZUN_U3V_DEVICE_INFO u3v{};
+};
+
+struct ZunDeviceEntry {
+  int32_t index = -1;
+  int32_t kind = 0;
+  QString label;
+  QList<ZunCameraRecord> cameras;
+};
+
+struct ZunPollingRecord {
+  bool pending = false;
+  int32_t lastTime = 0;
+  int32_t pollingTime = 0;
+  QString name;
+  QString displayName;
+  QString category;
+};
+
+// A value edited in the browser, as the write tasks take it.
+struct ZunEditedValue {
+  int32_t kind = 0;  // editor kind
+  QString name;
+  QVariant value;
+  QVariant previous;
+  QVariant minimum;
+  QVariant increment;
+  bool hasMinimum = false;
+  bool hasIncrement = false;
+};
+
+class PropertyThread : public QThread {
+  Q_OBJECT
+
+ public:
+  enum Task { kScan = 0, kOpen = 1, kClose = 2, kWriteFeature = 3, kWriteBoard = 4, kPolled = 5, kChanged = 6,
+              kCxpStatus = 7, kTemperature = 8 };
+
+  explicit PropertyThread(QObject* parent = nullptr);
+  ~PropertyThread() override;
+
+  void startScan();
+  void openDevice(int entryIndex, int cameraIndex);
+  void closeDevice();
+  // Corrects the value to the editor's limits and step (written back into
+  // `edited`) and starts the write.
+  void writeCameraFeature(ZunEditedValue& edited);
+  void writeBoardParam(ZunEditedValue& edited);
+  void refreshChangedFeatures();
+  void stopLoading();
+  void queueChangedFeature(const QString& name);
+
+  ZunDeviceEntry* findEntry(const QString& label);
+  ZunCameraRecord* findCamera(int cameraIndex);
+  const QList<ZunDeviceEntry>& entries() const { return entries_; }
+  QList<ZunPollingRecord> polledFeatures;
+
+  // The correction of the write starters, by editor kind.
+  static QVariant correctedValue(const ZunEditedValue& edited);
+
+ signals:
+  void signal_load_all_property();
+  void signal_close_all_device();
+  void signal_update_camera_status();
+  void signal_command_status(QString text, int level);
+  void signal_thread_exit();
+  void signal_detect_cameralist();
+  void signal_load_devProperty(QVariant record);
+  void signal_update_devProperty(QVariant record);
+  void signal_load_all_devProperty();
+  void signal_update_devPropertyEnable(QVariant record);
+  void signal_set_devProperty(bool ok);
+  void signal_devRegesiter_List(QStringList events);
+  void signal_load_boardProperty(QVariant record);
+  void signal_update_boardProperty(QVariant record);
+  void signal_load_all_boardProperty();
+  void signal_set_boardProperty(bool ok);
+  void signal_crc_check_happen();
+
+ public slots:
+  void slot_update_polling(int polling);
+  void slotTimerTimeOut();
+  void slotTimerTempTimeOut();
+
+ protected:
+  void run() override;
+
+ private:
+  void startTask(int task);
+  void enumerateDevices();
+  void openTask();
+  void closeTask();
+  void writeFeatureTask();
+  void writeBoardTask();
+  void rereadPolled();
+  void rereadChanged();
+  void refreshBoardParams(std::initializer_list<uint32_t> ids);
+  void updateFeature(ZUN_FEATURE feature, const QString& name, const QString& displayName, const QString& category);
+  void emitRecord(const ZunFeatureStruct& record, bool load);
+  void showStatus(ZUN_STATUS status, const QString& prefix);
+  void showBoardError();
+  void registerBoardEvents(bool on);
+  QString text(const char* english, const char* chinese) const;
+  static void onBoardOverCurrent(void* context);
+  static void onBoardCrcError(void* context);
+  static void onBoardTransferError(void* context);
+
+  ZunTextBuffer buffer_;
+  ZunEditedValue edited_;
+  int task_ = kScan;
+  std::atomic<bool> loading_{false};
+  int cameraIndex_ = -1;
+  bool openCamera_ = false;
+  int entryIndex_ = -1;
+  bool openBoard_ = false;
+  QList<ZunDeviceEntry> entries_;
+  QMutex changedLock_;
+  QStringList changedFeatures_;
+  QTimer boardTimer_;
+  QTimer statusTimer_;
+  int32_t cxpLinkCount_ = -1;
+  std::array<int32_t, 8> crcCounts_{};
+  std::array<int32_t, 8> lostCounts_{};
+  std::array<int32_t, 8> errorCounts_{};
+  int registeredBoardKind_ = 0;
+};

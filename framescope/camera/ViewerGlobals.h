@@ -1,0 +1,39 @@
+// Process-wide values the viewer's threads publish and read (the open
+// device, the acquisition flags) and the one event-loop helper.
+#pragma once
+
+#include <QString>
+#include <atomic>
+
+#include <vornc/vornc.h>
+
+extern bool g_libraryInitialized;
+extern ZUN_DEVICE g_deviceHandle;
+extern bool g_deviceOpen;
+extern int32_t g_openCameraIndex;
+extern QString g_openCameraName;
+extern int32_t g_boardLoaded;
+extern int32_t g_openEntryIndex;
+extern int32_t g_openDeviceKind;
+extern bool whiteBalanceModel;
+extern bool whiteBalanceEditable;
+extern std::atomic<bool> g_imageSwitchPending;
+extern std::atomic<bool> g_sizeEventsEnabled;
+extern std::atomic<bool> g_grabbing;
+extern std::atomic<bool> g_appClosing;
+extern std::atomic<bool> g_pollingEnabled;
+
+// Runs the GUI event loop once, unless a call of it is already under way.
+void processUiEvents();
+// Waits in 1 ms sleeps that keep the GUI's events flowing until `done`.
+template <typename F>
+void waitWithEvents(F&& done);
+
+#include <QThread>
+template <typename F>
+void waitWithEvents(F&& done) {
+  while (!done()) {
+    processUiEvents();
+    QThread::msleep(1);
+  }
+}

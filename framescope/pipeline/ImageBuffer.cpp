@@ -1,0 +1,4 @@
+#include "ImageBuffer.h"
+
+ImageBuffer* currentFrame = nullptr;
+QReadWriteLock frameLock;

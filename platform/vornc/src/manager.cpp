@@ -1,0 +1,453 @@
+// Manager and device operations: the device list, device records, status
+// texts, opening devices, the feature list, configuration files and the
+// register port.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "internal.h"
+
+namespace vornc {
+namespace {
+
+struct Manager {
+  std::mutex lock;
+  bool initialized = false;
+  std::vector<DeviceEntry> entries;
+  std::map<uint32_t, uint64_t> parameters;
+};
+
+Manager& TheManager() {
+  static Manager manager;
+  return manager;
+}
+
+std::string MacText(std::string_view physical) {
+  std::string mac(physical);
+  std::replace(mac.begin(), mac.end(), ':', '-');
+  std::transform(mac.begin(), mac.end(), mac.begin(), ::toupper);
+  return mac;
+}
+
+std::string Dotted(uint32_t hostOrder) {
+  in_addr a{htonl(hostOrder)};
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &a, text, sizeof text);
+  return text;
+}
+
+// The host adapter through which a camera at `ip` is reached: the one whose
+// subnet holds the address.
+void FillHostAdapter(const std::string& ip, ZUN_GIGE_DEVICE_INFO& info) {
+  in_addr camera{};
+  if (inet_pton(AF_INET, ip.c_str(), &camera) != 1) return;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return;
+  for (ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_netmask) continue;
+    const uint32_t addr = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+    const uint32_t mask = reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr;
+    if ((addr & mask) != (camera.s_addr & mask)) continue;
+    CopyField(Dotted(ntohl(addr)), info.hostIp);
+    CopyField(Dotted(ntohl(mask)), info.hostMask);
+    CopyField(i->ifa_name, info.netInterface);
+    break;
+  }
+  freeifaddrs(list);
+}
+
+DeviceEntry MakeEntry(unsigned index) {
+  DeviceEntry e{};
+  auto text = [](const char* s) { return std::string(s ? s : ""); };
+  e.id = text(arv_get_device_id(index));
+  const std::string protocol = text(arv_get_device_protocol(index));
+  e.transport = protocol == "USB3Vision" ? Transport::U3V : Transport::GigE;
+  CopyField(e.id, e.info.deviceId);
+  CopyField(e.transport == Transport::U3V ? "USB3Vision" : "GigEVision", e.info.interfaceType);
+  CopyField(text(arv_get_device_vendor(index)), e.info.manufacturer);
+  CopyField(text(arv_get_device_model(index)), e.info.model);
+  CopyField(text(arv_get_device_serial_nbr(index)), e.info.serial);
+  CopyField(text(arv_get_device_model(index)) + " (" + text(arv_get_device_serial_nbr(index)) + ")", e.info.name);
+  if (e.transport == Transport::GigE) {
+    CopyField(MacText(text(arv_get_device_physical_id(index))), e.gige.mac);
+    const std::string ip = text(arv_get_device_address(index));
+    CopyField(ip, e.gige.ip);
+    FillHostAdapter(ip, e.gige);
+  } else {
+    e.u3v.usbVersion = 3;
+    CopyField(text(arv_get_device_physical_id(index)), e.u3v.guid);
+  }
+  return e;
+}
+
+ZUN_STATUS ManagerStatus(int code) { return Status(ZUN_MODULE_MANAGER, code); }
+
+}  // namespace
+
+bool Initialized() {
+  std::lock_guard guard(TheManager().lock);
+  return TheManager().initialized;
+}
+
+bool FindEntry(uint32_t index, DeviceEntry* entry) {
+  Manager& m = TheManager();
+  std::lock_guard guard(m.lock);
+  if (index >= m.entries.size()) return false;
+  *entry = m.entries[index];
+  return true;
+}
+
+}  // namespace vornc
+
+using namespace vornc;
+
+namespace {
+// The by-name shortcuts allocate and free a feature around one read.
+template <typename F>
+ZUN_STATUS WithFeature(ZUN_DEVICE device, const char* name, F&& body) {
+  ZUN_FEATURE f = nullptr;
+  if (ZUN_STATUS s = ZunDevAllocFeature(device, name, &f); s != ZUN_OK) return s;
+  const ZUN_STATUS s = body(f);
+  ZunDevFreeFeature(f);
+  return s;
+}
+
+}  // namespace
+
+extern "C" {
+
+ZUN_STATUS ZunManInitialize(void) {
+  Manager& m = TheManager();
+  std::lock_guard guard(m.lock);
+  m.initialized = true;
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunManTerminate(void) {
+  Manager& m = TheManager();
+  std::lock_guard guard(m.lock);
+  if (!m.initialized) return ManagerStatus(ZUN_ERR_NOT_INITIALIZED);
+  m.initialized = false;
+  m.entries.clear();
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunManSetPrm(uint32_t id, uint64_t value) {
+  Manager& m = TheManager();
+  std::lock_guard guard(m.lock);
+  switch (id) {
+    case ZUN_MAN_CXP12:
+    case ZUN_MAN_CXP_COMM_TAG:
+    case ZUN_MAN_CXP_CONTROL_PACKET:
+    case ZUN_MAN_CXP_STREAM_PACKET: m.parameters[id] = value; return ZUN_OK;
+    default: return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  }
+}
+
+ZUN_STATUS ZunManGetDeviceCount(uint32_t* count) {
+  if (!count) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  if (!Initialized()) return ManagerStatus(ZUN_ERR_NOT_INITIALIZED);
+  // Discovery runs without the lock: it waits for the cameras' answers.
+  arv_update_device_list();
+  std::vector<DeviceEntry> entries;
+  for (unsigned i = 0, n = arv_get_n_devices(); i < n; ++i) {
+    const char* protocol = arv_get_device_protocol(i);
+    if (protocol && (std::strcmp(protocol, "GigEVision") == 0 || std::strcmp(protocol, "USB3Vision") == 0))
+      entries.push_back(MakeEntry(i));
+  }
+  Manager& m = TheManager();
+  std::lock_guard guard(m.lock);
+  m.entries = std::move(entries);
+  *count = static_cast<uint32_t>(m.entries.size());
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunManGetDeviceInfo(uint32_t index, ZUN_DEVICE_INFO* info) {
+  DeviceEntry e;
+  if (!info) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  if (!FindEntry(index, &e)) return ManagerStatus(ZUN_ERR_INVALID_ID);
+  *info = e.info;
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunManGetGigEDeviceInfo(uint32_t index, ZUN_GIGE_DEVICE_INFO* info) {
+  DeviceEntry e;
+  if (!info) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  if (!FindEntry(index, &e)) return ManagerStatus(ZUN_ERR_INVALID_ID);
+  if (e.transport != Transport::GigE) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  *info = e.gige;
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunManGetU3VDeviceInfo(uint32_t index, ZUN_U3V_DEVICE_INFO* info) {
+  DeviceEntry e;
+  if (!info) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  if (!FindEntry(index, &e)) return ManagerStatus(ZUN_ERR_INVALID_ID);
+  if (e.transport != Transport::U3V) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  *info = e.u3v;
+  return ZUN_OK;
+}
+
+// Camera Link, CoaXPress and GigE Vision board cameras are not among the
+// devices the network and USB transports find.
+ZUN_STATUS ZunManGetCLDeviceInfo(uint32_t index, ZUN_CL_DEVICE_INFO* info) {
+  DeviceEntry e;
+  if (!info) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  return ManagerStatus(FindEntry(index, &e) ? ZUN_ERR_INVALID_PARAMETER : ZUN_ERR_INVALID_ID);
+}
+
+ZUN_STATUS ZunManGetCXPDeviceInfo(uint32_t index, ZUN_CXP_DEVICE_INFO* info) {
+  return ZunManGetCLDeviceInfo(index, reinterpret_cast<ZUN_CL_DEVICE_INFO*>(info));
+}
+
+ZUN_STATUS ZunManGetKWBDeviceInfo(uint32_t index, ZUN_KWB_DEVICE_INFO* info) {
+  return ZunManGetCLDeviceInfo(index, reinterpret_cast<ZUN_CL_DEVICE_INFO*>(info));
+}
+
+// ---------------------------------------------------------------------------
+// Devices.
+
+namespace {
+
+ZUN_STATUS DevStatus(int code) { return Status(ZUN_MODULE_PORT, code); }
+
+// Depth-first walk of the category tree from "Root": every feature once, with
+// the category in which it was met first.
+void ListFeatures(ArvGc* gc, const char* category, std::vector<ZunDevice_::Listed>& out,
+                  std::vector<std::string>& seen) {
+  ArvGcNode* node = arv_gc_get_node(gc, category);
+  if (!node || !ARV_IS_GC_CATEGORY(node)) return;
+  for (const GSList* f = arv_gc_category_get_features(ARV_GC_CATEGORY(node)); f; f = f->next) {
+    const char* name = static_cast<const char*>(f->data);
+    if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+    seen.emplace_back(name);
+    ArvGcNode* child = arv_gc_get_node(gc, name);
+    if (!child) continue;
+    if (ARV_IS_GC_CATEGORY(child))
+      ListFeatures(gc, name, out, seen);
+    else if (ARV_IS_GC_FEATURE_NODE(child))
+      out.push_back({name, category});
+  }
+}
+
+// Port words are little-endian for the caller; GigE Vision registers are
+// big-endian on the wire, so aligned word accesses are swapped.
+void SwapWords(const ZunDevice_& device, uint64_t address, void* buffer, uint32_t size) {
+  if (device.entry.transport != Transport::GigE || address % 4 || size % 4) return;
+  auto* words = static_cast<uint32_t*>(buffer);
+  for (uint32_t i = 0; i < size / 4; ++i) words[i] = __builtin_bswap32(words[i]);
+}
+
+ArvGcFeatureNode* FindNode(ZUN_DEVICE device, const char* name) {
+  if (!device || !name) return nullptr;
+  ArvGcNode* node = arv_gc_get_node(device->genicam, name);
+  return node && ARV_IS_GC_FEATURE_NODE(node) ? ARV_GC_FEATURE_NODE(node) : nullptr;
+}
+
+}  // namespace
+
+ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
+  if (!device) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  *device = nullptr;
+  if (!Initialized()) return DevStatus(ZUN_ERR_NOT_INITIALIZED);
+  auto d = std::make_unique<ZunDevice_>();
+  if (!FindEntry(index, &d->entry)) return DevStatus(ZUN_ERR_INVALID_ID);
+  Error error;
+  d->device.reset(arv_open_device(d->entry.id.c_str(), error.out()));
+  if (!d->device) return error ? error.Status(ZUN_MODULE_PORT) : DevStatus(ZUN_ERR_DEVICE_NOT_FOUND);
+  d->genicam = arv_device_get_genicam(d->device.get());
+  if (!d->genicam) return DevStatus(ZUN_ERR_NO_XML);
+  std::vector<std::string> seen;
+  ListFeatures(d->genicam, "Root", d->features, seen);
+  *device = d.release();
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevClose(ZUN_DEVICE device) {
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  delete device;
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevGetPrm(ZUN_DEVICE device, uint32_t id, int64_t* value) {
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (!value) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  if (id != ZUN_DEV_HEARTBEAT_TIMEOUT) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  *value = device->heartbeatMs;
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevSetPrm(ZUN_DEVICE device, uint32_t id, int64_t value) {
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (id != ZUN_DEV_HEARTBEAT_TIMEOUT || value <= 0) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  device->heartbeatMs = value;
+  // GigE Vision keeps control through the heartbeat register; others ignore it.
+  if (device->entry.transport == Transport::GigE) {
+    Error error;
+    arv_device_write_register(device->device.get(), 0x0938, static_cast<guint32>(value), error.out());
+    if (error) return error.Status(ZUN_MODULE_PORT);
+  }
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevGetFeatureCount(ZUN_DEVICE device, uint32_t* count) {
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (!count) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  *count = static_cast<uint32_t>(device->features.size());
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevGetFeatureName(ZUN_DEVICE device, uint32_t index, char* name, uint32_t* size) {
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (index >= device->features.size()) return DevStatus(ZUN_ERR_OUT_OF_RANGE);
+  return CopyText(device->features[index].name, name, size, ZUN_MODULE_PORT);
+}
+
+ZUN_STATUS ZunDevAllocFeature(ZUN_DEVICE device, const char* name, ZUN_FEATURE* feature) {
+  if (!feature) return Status(ZUN_MODULE_FEATURE, ZUN_ERR_INVALID_PARAMETER);
+  *feature = nullptr;
+  if (!device) return Status(ZUN_MODULE_FEATURE, ZUN_ERR_INVALID_HANDLE);
+  ArvGcFeatureNode* node = FindNode(device, name);
+  if (!node) return Status(ZUN_MODULE_FEATURE, ZUN_ERR_INVALID_FEATURE);
+  std::string category;
+  for (const auto& f : device->features)
+    if (f.name == name) category = f.category;
+  *feature = new ZunFeature_{device, node, category};
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevFreeFeature(ZUN_FEATURE feature) {
+  if (!feature) return Status(ZUN_MODULE_FEATURE, ZUN_ERR_INVALID_HANDLE);
+  delete feature;
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevGetBool(ZUN_DEVICE device, const char* name, uint8_t* value) {
+  return WithFeature(device, name, [&](ZUN_FEATURE f) { return ZunFeatureGetBool(f, value); });
+}
+
+ZUN_STATUS ZunDevGetInt64(ZUN_DEVICE device, const char* name, int64_t* value) {
+  return WithFeature(device, name, [&](ZUN_FEATURE f) { return ZunFeatureGetInt64(f, value); });
+}
+
+ZUN_STATUS ZunDevGetInt64Max(ZUN_DEVICE device, const char* name, int64_t* value) {
+  return WithFeature(device, name, [&](ZUN_FEATURE f) { return ZunFeatureGetInt64Max(f, value); });
+}
+
+ZUN_STATUS ZunDevToString(ZUN_DEVICE device, const char* name, char* text, uint32_t* size) {
+  return WithFeature(device, name, [&](ZUN_FEATURE f) { return ZunFeatureToString(f, text, size); });
+}
+
+// Configuration files: one "name=value" line per readable and writable
+// feature (not commands), in the order of the feature list. Loading sets
+// every line whose feature exists and goes on after a refused value; the
+// first refusal is the result.
+ZUN_STATUS ZunDevSaveConfigurationToFile(ZUN_DEVICE device, const char* path) {
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (!path) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) return DevStatus(ZUN_ERR_IO);
+  for (const auto& f : device->features) {
+    ArvGcFeatureNode* node = FindNode(device, f.name.c_str());
+    if (!node || ARV_IS_GC_COMMAND(node) || ARV_IS_GC_CATEGORY(node)) continue;
+    if (arv_gc_feature_node_get_actual_access_mode(node) != ARV_GC_ACCESS_MODE_RW) continue;
+    Error error;
+    const char* value = arv_gc_feature_node_get_value_as_string(node, error.out());
+    if (!error && value) out << f.name << '=' << value << '\n';
+  }
+  return out.flush() ? ZUN_OK : DevStatus(ZUN_ERR_IO);
+}
+
+ZUN_STATUS ZunDevLoadConfigurationFromFile(ZUN_DEVICE device, const char* path) {
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (!path) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  std::ifstream in(path);
+  if (!in) return DevStatus(ZUN_ERR_IO);
+  ZUN_STATUS first = ZUN_OK;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    ArvGcFeatureNode* node = FindNode(device, line.substr(0, eq).c_str());
+    ZUN_STATUS s = node ? ZUN_OK : Status(ZUN_MODULE_FEATURE, ZUN_ERR_INVALID_FEATURE);
+    if (node) {
+      Error error;
+      arv_gc_feature_node_set_value_from_string(node, line.c_str() + eq + 1, error.out());
+      s = error.Status(ZUN_MODULE_FEATURE);
+    }
+    if (first == ZUN_OK) first = s;
+  }
+  return first;
+}
+
+ZUN_STATUS ZunDevPortRead(ZUN_DEVICE device, void* buffer, uint64_t address, uint32_t size) {
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (!buffer && size) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  Error error;
+  arv_device_read_memory(device->device.get(), address, size, buffer, error.out());
+  if (!error) SwapWords(*device, address, buffer, size);
+  return error.Status(ZUN_MODULE_PORT);
+}
+
+ZUN_STATUS ZunDevPortWrite(ZUN_DEVICE device, const void* buffer, uint64_t address, uint32_t size) {
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (!buffer && size) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  std::vector<uint8_t> bytes(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
+  SwapWords(*device, address, bytes.data(), size);
+  Error error;
+  arv_device_write_memory(device->device.get(), address, size, bytes.data(), error.out());
+  return error.Status(ZUN_MODULE_PORT);
+}
+
+// The network and USB cameras have no serial text channel.
+ZUN_STATUS ZunDevSerialPortRead(ZUN_DEVICE device, char* buffer, uint32_t* size, uint32_t timeoutMs) {
+  return DevStatus(device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+}
+
+ZUN_STATUS ZunDevSerialPortWrite(ZUN_DEVICE device, const char* data, uint32_t size, uint32_t timeoutMs) {
+  return DevStatus(device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+}
+
+// GenICam event delivery needs the device's message channel, which Aravis
+// does not open: the devices offer no events.
+ZUN_STATUS ZunDevGetEventCount(ZUN_DEVICE device, uint32_t* count) {
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (!count) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  *count = 0;
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevGetEventName(ZUN_DEVICE device, uint32_t index, char* name, uint32_t* size) {
+  return Status(ZUN_MODULE_EVENT_INFO, device ? ZUN_ERR_OUT_OF_RANGE : ZUN_ERR_INVALID_HANDLE);
+}
+
+ZUN_STATUS ZunDevIsEventAvailable(ZUN_DEVICE device, const char* name, uint8_t* available) {
+  if (!device) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  if (!available) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
+  *available = 0;
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevRegisterCallback(ZUN_DEVICE device, const char* name, ZUN_EVENT_CALLBACK callback, void* context) {
+  return Status(ZUN_MODULE_EVENT_INFO, device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+}
+
+ZUN_STATUS ZunDevUnregisterCallback(ZUN_DEVICE device, const char* name) {
+  return Status(ZUN_MODULE_EVENT_INFO, device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+}
+
+ZUN_STATUS ZunEventInfoGetPrm(ZUN_EVENT_INFO info, uint32_t id, void* buffer, uint32_t* size) {
+  return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+}
+
+ZUN_STATUS ZunU3VDevWriteFirmware(ZUN_DEVICE device, const void* block, uint32_t index) {
+  return DevStatus(device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+}
+
+}  // extern "C"

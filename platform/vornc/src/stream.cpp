@@ -1,0 +1,281 @@
+// Streams and buffers. A stream hands its buffers to an Aravis stream while it
+// runs; one delivery thread takes the filled ones, reports them to the
+// callbacks and gives them back, so buffers come round in the order in which
+// they were added.
+#include <cstring>
+
+#include "internal.h"
+
+using namespace vornc;
+
+namespace {
+
+constexpr int kModule = ZUN_MODULE_STREAM;
+ZUN_STATUS Fail(int code) { return Status(kModule, code); }
+
+void Notify(ZunStream_* s, uint32_t event, ZunBuffer_* buffer) {
+  ZunStream_::Callback c;
+  {
+    std::lock_guard guard(s->lock);
+    c = s->callbacks[event];
+  }
+  if (c.function) c.function(buffer, c.context);
+}
+
+void Push(ZunStream_* s, ZunBuffer_* b) {
+  b->state = ZUN_BUFFER_EMPTY;
+  arv_stream_push_buffer(s->arv.get(), ARV_BUFFER(g_object_ref(b->arv)));
+}
+
+void Deliver(ZunStream_* s) {
+  uint32_t remaining = s->frameCount;
+  while (s->running) {
+    ArvBuffer* arv = arv_stream_timeout_pop_buffer(s->arv.get(), static_cast<guint64>(s->timeoutMs) * 1000);
+    if (!s->running) {
+      if (arv) g_object_unref(arv);
+      break;
+    }
+    if (!arv) {
+      Notify(s, ZUN_STREAM_TIMEOUT, nullptr);
+      continue;
+    }
+    auto* b = static_cast<ZunBuffer_*>(const_cast<void*>(arv_buffer_get_user_data(arv)));
+    g_object_unref(arv);  // the stream's reference; the buffer keeps its own
+    if (arv_buffer_get_status(arv) == ARV_BUFFER_STATUS_SUCCESS) {
+      size_t size = 0;
+      arv_buffer_get_data(arv, &size);
+      b->filled = size;
+      b->frameId = arv_buffer_get_frame_id(arv);
+      b->timestamp = arv_buffer_get_timestamp(arv);
+      b->state = ZUN_BUFFER_COMPLETE;
+      s->delivered++;
+      s->bytes += static_cast<int64_t>(size);
+      Notify(s, ZUN_STREAM_END_OF_FRAME, b);
+    } else {
+      b->state = ZUN_BUFFER_INCOMPLETE;
+      s->lost++;
+      Notify(s, arv_buffer_get_status(arv) == ARV_BUFFER_STATUS_MISSING_PACKETS ? ZUN_STREAM_FRAME_LOST
+                                                                                : ZUN_STREAM_IMAGE_DATA_ERROR,
+             b);
+    }
+    if (remaining != 0xFFFFFFFF && b->state == ZUN_BUFFER_COMPLETE && --remaining == 0) {
+      Notify(s, ZUN_STREAM_END_OF_STREAM, nullptr);
+      break;
+    }
+    if (s->running) Push(s, b);
+  }
+}
+
+ZUN_STATUS Command(ZUN_DEVICE device, const char* name) {
+  Error error;
+  arv_device_execute_command(device->device.get(), name, error.out());
+  return error.Status(ZUN_MODULE_ACQUISITION);
+}
+
+}  // namespace
+
+extern "C" {
+
+ZUN_STATUS ZunBufferNew(int64_t width, int64_t height, uint32_t format, ZUN_BUFFER* buffer) {
+  if (!buffer) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_PARAMETER);
+  *buffer = nullptr;
+  const uint32_t bits = (format >> 16) & 0xFF;
+  if (width <= 0 || height <= 0 || bits == 0 || width > (int64_t{1} << 20) || height > (int64_t{1} << 24))
+    return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_PARAMETER);
+  auto b = std::make_unique<ZunBuffer_>();
+  b->width = width;
+  b->height = height;
+  b->format = format;
+  b->size = static_cast<size_t>((width * height * bits + 7) / 8);
+  b->arv = arv_buffer_new_full(b->size, nullptr, b.get(), nullptr);
+  if (!b->arv) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_NO_MEMORY);
+  *buffer = b.release();
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunBufferFree(ZUN_BUFFER buffer) {
+  if (!buffer) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_HANDLE);
+  g_object_unref(buffer->arv);
+  delete buffer;
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunBufferGetPrm(ZUN_BUFFER b, uint32_t id, void* value) {
+  if (!b) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_HANDLE);
+  if (!value) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_PARAMETER);
+  int64_t v = 0;
+  switch (id) {
+    case ZUN_BUFFER_WIDTH: v = b->width; break;
+    case ZUN_BUFFER_HEIGHT: v = b->height; break;
+    case ZUN_BUFFER_FORMAT: v = b->format; break;
+    case ZUN_BUFFER_SIZE: v = static_cast<int64_t>(b->size); break;
+    case ZUN_BUFFER_FILLED: v = static_cast<int64_t>(b->filled.load()); break;
+    case ZUN_BUFFER_FRAME_ID: v = static_cast<int64_t>(b->frameId.load()); break;
+    case ZUN_BUFFER_TIMESTAMP: v = static_cast<int64_t>(b->timestamp.load()); break;
+    case ZUN_BUFFER_STATE: v = b->state; break;
+    case ZUN_BUFFER_DATA: {
+      size_t size = 0;
+      *static_cast<const void**>(value) = arv_buffer_get_data(b->arv, &size);
+      return ZUN_OK;
+    }
+    default: return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_PARAMETER);
+  }
+  std::memcpy(value, &v, sizeof v);
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunBufferRead(ZUN_BUFFER b, uint64_t offset, void* destination, uint64_t size) {
+  if (!b) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_HANDLE);
+  if (!destination && size) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_PARAMETER);
+  if (offset > b->size || size > b->size - offset) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_OUT_OF_RANGE);
+  size_t have = 0;
+  const auto* data = static_cast<const uint8_t*>(arv_buffer_get_data(b->arv, &have));
+  std::memcpy(destination, data + offset, size);
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevGetStreamCount(ZUN_DEVICE device, uint32_t* count) {
+  if (!device) return Fail(ZUN_ERR_INVALID_HANDLE);
+  if (!count) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  gint64 channels = 1;
+  if (device->entry.transport == Transport::GigE) {
+    Error error;
+    gint64 n = arv_device_get_integer_feature_value(device->device.get(), "GevStreamChannelCount", error.out());
+    if (!error && n > 0) channels = n;
+  }
+  *count = static_cast<uint32_t>(channels);
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevAllocStream(ZUN_DEVICE device, uint32_t index, ZUN_BUFFER firstBuffer, ZUN_STREAM* stream) {
+  if (!stream) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  *stream = nullptr;
+  if (!device) return Fail(ZUN_ERR_INVALID_HANDLE);
+  uint32_t count = 0;
+  ZunDevGetStreamCount(device, &count);
+  if (index >= count) return Fail(ZUN_ERR_INVALID_ID);
+  auto s = std::make_unique<ZunStream_>();
+  s->device = device;
+  s->index = index;
+  if (firstBuffer) s->buffers.push_back(firstBuffer);
+  *stream = s.release();
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunDevFreeStream(ZUN_STREAM stream) {
+  if (!stream) return Fail(ZUN_ERR_INVALID_HANDLE);
+  ZunStreamStop(stream);
+  delete stream;
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunStreamAddBuffer(ZUN_STREAM s, ZUN_BUFFER b) {
+  if (!s || !b) return Fail(ZUN_ERR_INVALID_HANDLE);
+  std::lock_guard guard(s->lock);
+  if (s->running) return Fail(ZUN_ERR_STREAM_RUNNING);
+  for (ZunBuffer_* have : s->buffers)
+    if (have == b) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  s->buffers.push_back(b);
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunStreamRemoveBuffer(ZUN_STREAM s, ZUN_BUFFER b) {
+  if (!s || !b) return Fail(ZUN_ERR_INVALID_HANDLE);
+  std::lock_guard guard(s->lock);
+  if (s->running) return Fail(ZUN_ERR_STREAM_RUNNING);
+  auto it = std::find(s->buffers.begin(), s->buffers.end(), b);
+  if (it == s->buffers.end()) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  s->buffers.erase(it);
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunStreamRegisterCallback(ZUN_STREAM s, uint32_t event, ZUN_STREAM_CALLBACK callback, void* context) {
+  if (!s) return Fail(ZUN_ERR_INVALID_HANDLE);
+  if (event > ZUN_STREAM_IMAGE_DATA_ERROR || !callback) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  std::lock_guard guard(s->lock);
+  s->callbacks[event] = {callback, context};
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunStreamUnregisterCallback(ZUN_STREAM s, uint32_t event) {
+  if (!s) return Fail(ZUN_ERR_INVALID_HANDLE);
+  if (event > ZUN_STREAM_IMAGE_DATA_ERROR) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  std::lock_guard guard(s->lock);
+  s->callbacks[event] = {};
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunStreamStart(ZUN_STREAM s, uint32_t frameCount) {
+  if (!s) return Fail(ZUN_ERR_INVALID_HANDLE);
+  if (frameCount == 0) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  std::lock_guard guard(s->lock);
+  if (s->running || s->worker.joinable()) return Fail(ZUN_ERR_STREAM_RUNNING);
+  if (s->buffers.empty()) return Fail(ZUN_ERR_NO_RESOURCE);
+  Error error;
+  s->arv.reset(arv_device_create_stream(s->device->device.get(), nullptr, nullptr, error.out()));
+  if (!s->arv) return error ? error.Status(kModule) : Fail(ZUN_ERR_NO_RESOURCE);
+  s->frameCount = frameCount;
+  for (ZunBuffer_* b : s->buffers) Push(s, b);
+  Error mode;
+  arv_device_set_string_feature_value(s->device->device.get(), "AcquisitionMode", "Continuous", mode.out());
+  if (ZUN_STATUS st = Command(s->device, "AcquisitionStart"); st != ZUN_OK) {
+    s->arv.reset();
+    return st;
+  }
+  s->running = true;
+  s->worker = std::thread(Deliver, s);
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunStreamStop(ZUN_STREAM s) {
+  if (!s) return Fail(ZUN_ERR_INVALID_HANDLE);
+  std::thread worker;
+  {
+    std::lock_guard guard(s->lock);
+    if (!s->arv) return ZUN_OK;
+    s->running = false;
+    worker = std::move(s->worker);
+  }
+  // Not under the lock: the worker's callbacks take it.
+  if (worker.joinable()) worker.join();
+  std::lock_guard guard(s->lock);
+  const ZUN_STATUS status = Command(s->device, "AcquisitionStop");
+  s->arv.reset();  // drops the stream's references to the queued buffers
+  return status;
+}
+
+ZUN_STATUS ZunStreamGetPrm(ZUN_STREAM s, uint32_t id, int64_t* value) {
+  if (!s) return Fail(ZUN_ERR_INVALID_HANDLE);
+  if (!value) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  switch (id) {
+    case ZUN_STREAM_FRAMES_DELIVERED: *value = s->delivered; return ZUN_OK;
+    case ZUN_STREAM_FRAMES_LOST: *value = s->lost; return ZUN_OK;
+    case ZUN_STREAM_BYTES_DELIVERED: *value = s->bytes; return ZUN_OK;
+    case ZUN_STREAM_BUFFER_COUNT: {
+      std::lock_guard guard(s->lock);
+      *value = static_cast<int64_t>(s->buffers.size());
+      return ZUN_OK;
+    }
+    case ZUN_STREAM_TIMEOUT_MS: *value = s->timeoutMs; return ZUN_OK;
+    default: return Fail(ZUN_ERR_INVALID_PARAMETER);
+  }
+}
+
+ZUN_STATUS ZunStreamSetPrm(ZUN_STREAM s, uint32_t id, const int64_t* value) {
+  if (!s) return Fail(ZUN_ERR_INVALID_HANDLE);
+  if (!value || id != ZUN_STREAM_TIMEOUT_MS || *value <= 0) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  std::lock_guard guard(s->lock);
+  if (s->running) return Fail(ZUN_ERR_STREAM_RUNNING);
+  s->timeoutMs = *value;
+  return ZUN_OK;
+}
+
+ZUN_STATUS ZunStreamGetAffinity(ZUN_STREAM s, uint8_t* enabled, uint64_t* cpuMask) {
+  if (!s) return Fail(ZUN_ERR_INVALID_HANDLE);
+  if (!enabled || !cpuMask) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  *enabled = 0;
+  *cpuMask = 0;
+  return ZUN_OK;
+}
+
+}  // extern "C"
