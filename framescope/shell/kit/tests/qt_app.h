@@ -35,6 +35,7 @@ auto whileModal(Call call, Act act) {
     auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
     if (!dialog || !dialog->isVisible()) return;
     timer->stop();
+    dialog->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
     acted = true;
     act(dialog);
