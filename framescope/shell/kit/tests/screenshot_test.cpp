@@ -1,6 +1,7 @@
 // The kit's windows and the IP address widget on a real X server of the test's
 // own: screenshots into screenshots/framekit/, checked at the frame's pixels.
 #include "qt_app.h"
+#include "screen_session.h"
 
 #include "MolbIpAdder.h"
 #include "QBaseDialog.h"
@@ -25,11 +26,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <csignal>
-#include <cstdio>
+#include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,23 +35,9 @@ namespace {
 class XServer : public QtApplication {
  public:
   void SetUp() override {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      execlp("Xvfb", "Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-dpi", "96", "-wr", "-nolisten",
-             "tcp", nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[32] = {};
-    ASSERT_NE(fgets(line, sizeof line, f), nullptr);
-    fclose(f);
-    const std::string display = ":" + std::string(line).substr(0, std::string(line).find('\n'));
+    xvfb_.emplace();
+    const std::string display = screen::StartXServer(*xvfb_, {"-wr"});
+    ASSERT_FALSE(display.empty());
     setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("QT_FONT_DPI", "96", 1);
@@ -61,14 +45,11 @@ class XServer : public QtApplication {
   }
   void TearDown() override {
     QtApplication::TearDown();
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    xvfb_.reset();  // the server ends after the application
   }
 
  private:
-  pid_t pid_ = -1;
+  std::optional<screen::Child> xvfb_;
 };
 ::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new XServer);
 
