@@ -206,6 +206,11 @@ TEST(KitWindow, TheTitleMovesAndTheBorderResizes) {
   QTest::mouseRelease(w.surface(), Qt::LeftButton, {}, at);
   EXPECT_EQ(w.window.pos(), QPoint(120, 110));
   const QSize before = w.window.size();
+  // Hovering the border shows the resize cursor; the content gets its own back.
+  QTest::mouseMove(w.surface(), {298, 100});
+  EXPECT_EQ(w.window.cursor().shape(), Qt::SizeHorCursor);
+  QTest::mouseMove(w.surface(), {150, 100});
+  EXPECT_EQ(w.window.cursor().shape(), Qt::ArrowCursor);
   press(w.surface(), {298, 100});
   moveTo(w.surface(), {338, 100});
   QTest::mouseRelease(w.surface(), Qt::LeftButton, {}, {338, 100});
