@@ -61,6 +61,20 @@ inline void Spawn(Child& c, std::vector<std::string> argv, std::vector<std::stri
   c.out = fdopen(fromChild[0], "r");
 }
 
+// Starts an X server of its own in c and returns its display (":N"), which the
+// server reports on its standard output (-displayfd 1).
+inline std::string StartXServer(Child& c, const std::vector<std::string>& options = {}) {
+  std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  Spawn(c, argv, {});
+  char line[32] = {};
+  if (!c.out || !fgets(line, sizeof line, c.out)) {
+    ADD_FAILURE() << "Xvfb did not start";
+    return {};
+  }
+  return ":" + std::string(line).substr(0, std::string(line).find('\n'));
+}
+
 class Session {
  public:
   // Starts the X server and the program; screenshots go to the test's folder
@@ -70,11 +84,8 @@ class Session {
     ASSERT_NE(bin, nullptr);
     dir_ = std::string(bin) + "/testroot/" + testName;
     std::filesystem::create_directories(dir_);
-    // The X server reports the display it took on its standard output (-displayfd 1).
-    Spawn(xvfb_, {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"}, {});
-    char line[32] = {};
-    ASSERT_NE(fgets(line, sizeof line, xvfb_.out), nullptr);
-    display_ = ":" + std::string(line).substr(0, std::string(line).find('\n'));
+    display_ = StartXServer(xvfb_);
+    ASSERT_FALSE(display_.empty());
     env.insert(env.end(), {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "QT_FONT_DPI=96"});
     Spawn(program_, std::move(argv), std::move(env));
   }

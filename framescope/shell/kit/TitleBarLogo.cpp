@@ -1,0 +1,3 @@
+#include "QBaseTitleBar.h"
+
+const char* titleBarLogoResource() { return FRAMEKIT_LOGO; }
