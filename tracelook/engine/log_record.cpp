@@ -1,10 +1,14 @@
 #include "log_record.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <utility>
 
 namespace tracelook {
 
@@ -87,15 +91,36 @@ std::string EscapeRegex(std::string_view text) {
 }
 
 namespace {
-char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-bool ContainsFolded(std::string_view text, std::string_view foldedPattern) {
-  if (foldedPattern.empty()) return true;
-  if (foldedPattern.size() > text.size()) return false;
-  auto it = std::search(text.begin(), text.end(), foldedPattern.begin(), foldedPattern.end(),
-                        [](char a, char b) { return Fold(a) == b; });
-  return it != text.end();
+// Case folding of the "C" locale, as a table.
+struct FoldTable {
+  unsigned char map[256];
+  constexpr FoldTable() : map() {
+    for (int c = 0; c < 256; ++c) map[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+};
+constexpr FoldTable kFold;
+
+inline unsigned char Fold(char c) { return kFold.map[static_cast<unsigned char>(c)]; }
+
+// Horspool's search of the folded pattern in the text, folding as it reads.
+bool ContainsFolded(std::string_view text, const LogFilter& filter) {
+  const std::string& pattern = filter.folded;
+  std::size_t m = pattern.size();
+  if (m == 0) return true;
+  if (m > text.size()) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern.data());
+  for (std::size_t i = 0, last = text.size() - m; i <= last;) {
+    std::size_t j = m - 1;
+    while (Fold(text[i + j]) == p[j]) {
+      if (j == 0) return true;
+      --j;
+    }
+    i += filter.skip[Fold(text[i + m - 1])];
+  }
+  return false;
 }
+
 }  // namespace
 
 LogFilter MakeLogFilter(std::string_view pattern, FilterType type) {
@@ -104,7 +129,12 @@ LogFilter MakeLogFilter(std::string_view pattern, FilterType type) {
   filter.expression = EscapeRegex(pattern);
   filter.type = type;
   filter.folded.resize(pattern.size());
-  std::transform(pattern.begin(), pattern.end(), filter.folded.begin(), Fold);
+  std::transform(pattern.begin(), pattern.end(), filter.folded.begin(), [](char c) { return static_cast<char>(Fold(c)); });
+  std::size_t m = filter.folded.size();
+  filter.skip.assign(256, static_cast<uint32_t>(std::max<std::size_t>(m, 1)));
+  for (std::size_t k = 0; k + 1 < m; ++k) {
+    filter.skip[static_cast<unsigned char>(filter.folded[k])] = static_cast<uint32_t>(m - 1 - k);
+  }
   return filter;
 }
 
@@ -113,42 +143,85 @@ bool MatchFilters(std::string_view text, const FilterList& filters) {
   for (const LogFilter& f : filters) {
     if (!f.enabled) continue;
     if (f.type == FilterType::Exclude) {
-      if (ContainsFolded(text, f.folded)) return false;
+      if (ContainsFolded(text, f)) return false;
     } else {
       anyInclude = true;
     }
   }
   if (!anyInclude) return true;
   for (const LogFilter& f : filters) {
-    if (f.enabled && f.type == FilterType::Include && ContainsFolded(text, f.folded)) return true;
+    if (f.enabled && f.type == FilterType::Include && ContainsFolded(text, f)) return true;
   }
   return false;
 }
 
+LogFileIndex::~LogFileIndex() { Close(); }
+
+void LogFileIndex::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  inMemory_ = false;
+  text_.clear();
+  entries_.clear();
+  skipped_ = 0;
+}
+
 bool LogFileIndex::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  if (size > 0 && !in.read(text.data(), size)) return false;
-  Build(std::move(text));
+  Close();
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat info {};
+  if (fstat(fd_, &info) == 0 && info.st_size > 0) {
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Room for lines of 100 bytes; longer lines leave some unused.
+    entries_.reserve(static_cast<std::size_t>(info.st_size) / 100 + 16);
+  }
+  if (!ReadChunks([this](const char* data, std::size_t size, uint64_t offset) { IndexLines(data, size, offset); })) {
+    Close();
+    return false;
+  }
+  entries_.shrink_to_fit();
   return true;
 }
 
 void LogFileIndex::Build(std::string text) {
+  Close();
   text_ = std::move(text);
-  starts_.clear();
-  lengths_.clear();
-  levels_.clear();
-  skipped_ = 0;
-  starts_.reserve(text_.size() / 100);
-  lengths_.reserve(text_.size() / 100);
-  levels_.reserve(text_.size() / 100);
-  const char* base = text_.data();
-  const char* end = base + text_.size();
-  for (const char* p = base; p < end;) {
+  inMemory_ = true;
+  IndexLines(text_.data(), text_.size(), 0);
+}
+
+bool LogFileIndex::ReadChunks(const std::function<void(const char*, std::size_t, uint64_t)>& fn) const {
+  if (inMemory_) {
+    fn(text_.data(), text_.size(), 0);
+    return true;
+  }
+  // A small buffer that stays in the processor's cache while it is scanned;
+  // a line that runs over a chunk's end moves to the buffer's front.
+  std::vector<char> buffer(kChunk);
+  std::size_t carried = 0;
+  uint64_t offset = 0;  // file offset of buffer[0]
+  for (;;) {
+    if (carried == buffer.size()) buffer.resize(buffer.size() * 2);
+    ssize_t n = pread(fd_, buffer.data() + carried, buffer.size() - carried, static_cast<off_t>(offset + carried));
+    if (n < 0) return false;
+    std::size_t filled = carried + static_cast<std::size_t>(n);
+    if (n == 0) {
+      if (filled) fn(buffer.data(), filled, offset);
+      return true;
+    }
+    const char* lastLf = static_cast<const char*>(memrchr(buffer.data(), '\n', filled));
+    std::size_t whole = lastLf ? static_cast<std::size_t>(lastLf - buffer.data()) + 1 : 0;
+    if (whole) fn(buffer.data(), whole, offset);
+    carried = filled - whole;
+    std::memmove(buffer.data(), buffer.data() + whole, carried);
+    offset += whole;
+  }
+}
+
+void LogFileIndex::IndexLines(const char* data, std::size_t size, uint64_t offset) {
+  const char* end = data + size;
+  for (const char* p = data; p < end;) {
     const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     const char* lineEnd = lf ? lf : end;
     std::size_t length = static_cast<std::size_t>(lineEnd - p);
@@ -156,9 +229,8 @@ void LogFileIndex::Build(std::string text) {
     std::string_view line(p, length);
     // Records longer than 4 GiB are beyond any log line; they are skipped.
     if (HasSourceLocation(line) && length <= UINT32_MAX) {
-      starts_.push_back(static_cast<uint64_t>(p - base));
-      lengths_.push_back(static_cast<uint32_t>(length));
-      levels_.push_back(static_cast<uint8_t>(LevelOfLine(line)));
+      uint64_t at = offset + static_cast<uint64_t>(p - data);
+      entries_.push_back(Entry{at << 3 | static_cast<uint64_t>(LevelOfLine(line)), static_cast<uint32_t>(length)});
     } else {
       ++skipped_;
     }
@@ -166,13 +238,29 @@ void LogFileIndex::Build(std::string text) {
   }
 }
 
-std::string_view LogFileIndex::Line(std::size_t i) const {
-  return std::string_view(text_.data() + starts_[i], lengths_[i]);
+std::string LogFileIndex::Line(std::size_t i) const {
+  const Entry& e = entries_.at(i);
+  uint64_t offset = e.offsetAndLevel >> 3;
+  if (inMemory_) return text_.substr(offset, e.length);
+  std::string line(e.length, '\0');
+  ssize_t n = pread(fd_, line.data(), line.size(), static_cast<off_t>(offset));
+  // A file that changed under the index gives what is there now.
+  line.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return line;
 }
 
-std::size_t LogFileIndex::MemoryBytes() const {
-  return text_.capacity() + starts_.capacity() * sizeof(uint64_t) + lengths_.capacity() * sizeof(uint32_t) +
-         levels_.capacity();
+void LogFileIndex::ForEachRecord(const std::function<void(std::size_t, std::string_view)>& fn) const {
+  std::size_t next = 0;
+  ReadChunks([&](const char* data, std::size_t size, uint64_t offset) {
+    while (next < entries_.size()) {
+      uint64_t at = entries_[next].offsetAndLevel >> 3;
+      if (at + entries_[next].length > offset + size) break;
+      fn(next, std::string_view(data + (at - offset), entries_[next].length));
+      ++next;
+    }
+  });
 }
+
+std::size_t LogFileIndex::MemoryBytes() const { return text_.capacity() + entries_.capacity() * sizeof(Entry); }
 
 }  // namespace tracelook

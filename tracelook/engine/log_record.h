@@ -60,7 +60,8 @@ struct LogFilter {
   std::string expression;  // the escaped pattern
   FilterType type = FilterType::Include;
   bool enabled = true;
-  std::string folded;  // the pattern in lower case, what matching uses
+  std::string folded;          // the pattern in lower case, what matching uses
+  std::vector<uint32_t> skip;  // shift table of the folded pattern's search
 };
 using FilterList = std::vector<LogFilter>;
 
@@ -68,28 +69,49 @@ std::string EscapeRegex(std::string_view text);
 LogFilter MakeLogFilter(std::string_view pattern, FilterType type);
 bool MatchFilters(std::string_view text, const FilterList& filters);
 
-// A loaded log file: the file's bytes and, for every record line, where it
-// starts and ends and its level. Records are parsed when they are shown.
+// A loaded log file: for every record line, where it starts, how long it is
+// and its level. The text stays in the file (or in the text given to Build)
+// and is read when a record is shown, so a file of any size costs memory for
+// its index alone.
 class LogFileIndex {
  public:
-  // Reads the whole file; false when it cannot be opened or read.
+  LogFileIndex() = default;
+  ~LogFileIndex();
+  LogFileIndex(const LogFileIndex&) = delete;
+  LogFileIndex& operator=(const LogFileIndex&) = delete;
+
+  // Reads and indexes the whole file; false when it cannot be opened or read.
   bool Load(const std::string& path);
-  // Indexes text already in memory (the file's bytes).
+  // Indexes text held in memory.
   void Build(std::string text);
 
-  std::size_t size() const { return starts_.size(); }
-  std::string_view Line(std::size_t i) const;
-  int Level(std::size_t i) const { return levels_[i]; }
+  std::size_t size() const { return entries_.size(); }
+  std::string Line(std::size_t i) const;
+  int Level(std::size_t i) const { return static_cast<int>(entries_[i].offsetAndLevel & 7); }
   LogRecord Record(std::size_t i) const { return ParseLogLine(Line(i)); }
   // Lines that were not records (no source location).
   std::size_t SkippedLines() const { return skipped_; }
+  // Calls fn(index, line) for every record in order, reading the text once.
+  void ForEachRecord(const std::function<void(std::size_t, std::string_view)>& fn) const;
+  // The memory the index holds (the text of Build included).
   std::size_t MemoryBytes() const;
 
  private:
+  struct Entry {
+    uint64_t offsetAndLevel;  // offset << 3 | level
+    uint32_t length;
+  } __attribute__((packed));
+  static constexpr std::size_t kChunk = 1 << 20;
+
+  // Reads the text in chunks; fn(data, size, offset) sees whole lines only.
+  bool ReadChunks(const std::function<void(const char*, std::size_t, uint64_t)>& fn) const;
+  void IndexLines(const char* data, std::size_t size, uint64_t offset);
+  void Close();
+
+  int fd_ = -1;
+  bool inMemory_ = false;
   std::string text_;
-  std::vector<uint64_t> starts_;
-  std::vector<uint32_t> lengths_;
-  std::vector<uint8_t> levels_;
+  std::vector<Entry> entries_;
   std::size_t skipped_ = 0;
 };
 

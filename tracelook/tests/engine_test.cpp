@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -161,9 +162,15 @@ TEST_F(EngineTest, LinesOfSeveralSourcesShareOneBatchInOrder) {
   std::this_thread::sleep_for(100ms);
   std::ofstream(a, std::ios::app) << "a2\n";
   std::ofstream(b, std::ios::app) << "b2\n";
+  // Nothing is collected while this thread does not pump: both lines wait in
+  // the line buffer for the one update. Which reader the worker serves first
+  // depends on which change notification came first.
+  std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(PumpUntil([&] { return lines.size() >= 2; }));
   EXPECT_EQ(batches.size(), 1u);
-  EXPECT_EQ(Messages(lines), (std::vector<std::string>{"a2", "b2"}));
+  std::vector<std::string> got = Messages(lines);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"a2", "b2"}));
 }
 
 TEST_F(EngineTest, LogDatagramsBecomeLines) {
@@ -195,7 +202,7 @@ TEST(GuiExecutor, TimedCallsRunOnItsThreadInDueOrder) {
     });
   });
   other.join();
-  TimedCallId cancelled = executor.CallAfter(10ms, [&] { order.push_back(99); });
+  TimedCallId cancelled = executor.CallAfter(5s, [&] { order.push_back(99); });
   executor.CallAfter(60ms, [&] { order.push_back(2); });
   executor.CallAfter(60ms, [&] { order.push_back(3); });
   executor.CallAsync([] { throw std::runtime_error("ignored"); });

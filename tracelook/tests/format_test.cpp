@@ -150,6 +150,31 @@ TEST(LogFileIndex, IndexesRecordLinesAndCountsOthers) {
   EXPECT_EQ(index.SkippedLines(), 2u);
 }
 
+TEST(LogFileIndex, LoadsFilesLargerThanItsReadBuffer) {
+  std::filesystem::path p = std::filesystem::temp_directory_path() / ("tracelook_index_" + std::to_string(::getpid()));
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "[warning]|1|{t}<f.cpp:" + std::to_string(i) + "> message " + std::to_string(i) + "\n";
+  std::string huge = "[error]<big:1> " + std::string(3 << 20, 'z');
+  text += huge + "\n";
+  text += "[info]<last:2> no final line feed";
+  std::ofstream(p, std::ios::binary) << text;
+  LogFileIndex index;
+  ASSERT_TRUE(index.Load(p.string()));
+  ASSERT_EQ(index.size(), 40002u);
+  EXPECT_EQ(index.Line(12345), "[warning]|1|{t}<f.cpp:12345> message 12345");
+  EXPECT_EQ(index.Level(12345), kLevelWarning);
+  EXPECT_EQ(index.Line(40000), huge);
+  EXPECT_EQ(index.Record(40001).message, "no final line feed");
+  std::size_t seen = 0;
+  index.ForEachRecord([&](std::size_t i, std::string_view line) {
+    if (i % 997 == 0 || i >= 40000) EXPECT_EQ(line, index.Line(i));
+    EXPECT_EQ(i, seen++);
+  });
+  EXPECT_EQ(seen, index.size());
+  std::filesystem::remove(p);
+  EXPECT_FALSE(index.Load(p.string()));
+}
+
 // --- saved-log format ---
 
 struct SavedLogTest : ::testing::Test {
