@@ -55,6 +55,10 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, UINT code, void* extra) {
     if (extra) e->thunk(this, id, reinterpret_cast<LPARAM>(extra));
     return TRUE;
   }
+  if (extra) {  // a query for the handler
+    static_cast<AFX_CMDHANDLERINFO*>(extra)->pTarget = this;
+    return TRUE;
+  }
   e->thunk(this, MAKEWPARAM(static_cast<int>(id), static_cast<int>(code)), 0);
   return TRUE;
 }
@@ -81,7 +85,8 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
   BOOL handled = target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this);
   if (disableIfNoHandler && !m_bEnableChanged) {
     // No update handler: a command handler keeps the item enabled.
-    Enable(target->OnCmdMsg(m_nID, CN_COMMAND, nullptr) ? TRUE : FALSE);
+    AFX_CMDHANDLERINFO info;
+    Enable(target->OnCmdMsg(m_nID, CN_COMMAND, &info) ? TRUE : FALSE);
   }
   return handled;
 }
@@ -561,8 +566,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
   return TRUE;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
-  return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr);
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // Without a control window the command comes from a menu (0) or an accelerator (1).
+  return OnCmdMsg(LOWORD(wParam), lParam ? HIWORD(wParam) : CN_COMMAND, nullptr);
 }
 
 BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {

@@ -155,7 +155,23 @@ class CCmdUI {
   BOOL DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler);
 };
 
-struct CREATESTRUCT;
+struct CREATESTRUCT {
+  void* lpCreateParams = nullptr;
+  HMENU hMenu = nullptr;
+  HWND hwndParent = nullptr;
+  int cy = 0, cx = 0, y = 0, x = 0;
+  DWORD style = 0;
+  LPCTSTR lpszName = nullptr;
+  LPCTSTR lpszClass = nullptr;
+  DWORD dwExStyle = 0;
+};
+using LPCREATESTRUCT = CREATESTRUCT*;
+
+// Passed as `extra` with CN_COMMAND, OnCmdMsg only reports the target that has
+// a handler instead of running it.
+struct AFX_CMDHANDLERINFO {
+  CCmdTarget* pTarget = nullptr;
+};
 
 class CWnd : public CCmdTarget {
  public:

@@ -1,0 +1,160 @@
+#include "imagekit/zqi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace imagekit {
+
+uint32_t ZqiChannelLayout(int channels) {
+  switch (channels) {
+    case 3: return 1;
+    case 4: return 2;
+    default: return 0;
+  }
+}
+
+ZqiHeader MakeZqiHeader(int width, int height, int bits, int channels) {
+  ZqiHeader header{};
+  header.headerSize = kZqiHeaderSize;
+  header.magic = kZqiMagic;
+  header.channelsAndBits = (static_cast<uint32_t>(channels) << 16) + static_cast<uint32_t>(bits);
+  header.sourceBitDepth = static_cast<uint32_t>(bits);
+  header.channelLayout = ZqiChannelLayout(channels);
+  header.width = static_cast<uint32_t>(width);
+  header.height = static_cast<uint32_t>(height);
+  return header;
+}
+
+namespace {
+constexpr int kWords = kZqiHeaderSize / 4;
+}
+
+void EncodeZqiHeader(const ZqiHeader& header, uint8_t out[kZqiHeaderSize]) {
+  uint32_t words[kWords];
+  std::memcpy(words, &header, sizeof words);
+  for (int i = 0; i < kWords; ++i)
+    for (int b = 0; b < 4; ++b) out[i * 4 + b] = static_cast<uint8_t>(words[i] >> (8 * b));
+}
+
+ZqiHeader DecodeZqiHeader(const uint8_t in[kZqiHeaderSize]) {
+  uint32_t words[kWords];
+  for (int i = 0; i < kWords; ++i) {
+    words[i] = 0;
+    for (int b = 0; b < 4; ++b) words[i] |= static_cast<uint32_t>(in[i * 4 + b]) << (8 * b);
+  }
+  ZqiHeader header;
+  std::memcpy(&header, words, sizeof header);
+  return header;
+}
+
+ZqiError CheckZqiHeader(const ZqiHeader& header, uint64_t fileSize, ZqiGeometry* geometry) {
+  if (header.magic != kZqiMagic) return ZqiError::kBadMagic;
+  const uint32_t bits = header.channelsAndBits & 0xFFFF;
+  const uint32_t channels = header.channelsAndBits >> 16;
+  if ((bits != 8 && bits != 16) || (channels != 1 && channels != 3 && channels != 4))
+    return ZqiError::kBadFormat;
+  constexpr uint32_t kIntMax = std::numeric_limits<int32_t>::max();
+  if (header.width == 0 || header.height == 0 || header.width > kIntMax || header.height > kIntMax)
+    return ZqiError::kBadGeometry;
+  // Width and height below 2^31 each, so the product of all four stays below 2^66:
+  // compute it with an overflow check instead of trusting 64 bits.
+  uint64_t size = 0;
+  if (__builtin_mul_overflow(static_cast<uint64_t>(header.width), header.height, &size) ||
+      __builtin_mul_overflow(size, static_cast<uint64_t>(channels * (bits / 8)), &size))
+    return ZqiError::kSizeMismatch;
+  if (fileSize < kZqiHeaderSize || fileSize - kZqiHeaderSize != size) return ZqiError::kSizeMismatch;
+  if (geometry) {
+    geometry->width = static_cast<int>(header.width);
+    geometry->height = static_cast<int>(header.height);
+    geometry->bits = static_cast<int>(bits);
+    geometry->channels = static_cast<int>(channels);
+    geometry->dataSize = size;
+  }
+  return ZqiError::kNone;
+}
+
+const char* ZqiErrorText(ZqiError error) {
+  switch (error) {
+    case ZqiError::kNone: return "";
+    case ZqiError::kBadMagic: return "the file is not a zqi image (wrong header magic).";
+    case ZqiError::kBadFormat: return "the zqi header names an unsupported sample format.";
+    case ZqiError::kBadGeometry: return "the zqi header names an invalid image size.";
+    case ZqiError::kSizeMismatch: return "the file size does not match the image size in its zqi header.";
+  }
+  return "";
+}
+
+bool RawImageFile::open(const std::string& path, const char* mode, bool headerless) {
+  close();
+  stream_ = std::fopen(path.c_str(), mode);
+  headerless_ = headerless;
+  return stream_ != nullptr;
+}
+
+bool RawImageFile::close() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+  return true;
+}
+
+int64_t RawImageFile::fileSize() {
+  if (!stream_) return -1;
+  if (fseeko(stream_, 0, SEEK_END) != 0) return -1;
+  return static_cast<int64_t>(ftello(stream_));
+}
+
+bool RawImageFile::readHeader(uint8_t buffer[kZqiHeaderSize]) {
+  if (!stream_) return false;
+  if (headerless_) return true;
+  if (fseeko(stream_, 0, SEEK_SET) != 0) return false;
+  return std::fread(buffer, 1, kZqiHeaderSize, stream_) == kZqiHeaderSize;
+}
+
+bool RawImageFile::writeHeader(const ZqiHeader& header) {
+  if (!stream_) return false;
+  if (headerless_) return true;
+  uint8_t bytes[kZqiHeaderSize];
+  EncodeZqiHeader(header, bytes);
+  if (fseeko(stream_, 0, SEEK_SET) != 0) return false;
+  return std::fwrite(bytes, 1, kZqiHeaderSize, stream_) == kZqiHeaderSize;
+}
+
+bool RawImageFile::readData(void* buffer, uint64_t length, uint64_t offset) {
+  if (!stream_) return false;
+  const int64_t size = fileSize();
+  if (size < 0) return false;
+  const uint64_t start = DataStart() + offset;
+  const uint64_t available = static_cast<uint64_t>(size) > start ? static_cast<uint64_t>(size) - start : 0;
+  const uint64_t wanted = std::min(length, available);
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  std::memset(bytes + wanted, 0, length - wanted);
+  if (wanted == 0) return true;
+  if (fseeko(stream_, static_cast<off_t>(start), SEEK_SET) != 0) return false;
+  uint64_t done = 0;
+  while (done < wanted) {
+    const size_t piece = static_cast<size_t>(std::min(wanted - done, kWritePiece));
+    const size_t got = std::fread(bytes + done, 1, piece, stream_);
+    if (got == 0) break;
+    done += got;
+  }
+  std::memset(bytes + done, 0, wanted - done);
+  return done == wanted;
+}
+
+bool RawImageFile::writeData(const void* data, uint64_t length) {
+  if (!stream_) return false;
+  if (length == 0) return true;
+  if (fseeko(stream_, static_cast<off_t>(DataStart()), SEEK_SET) != 0) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  uint64_t done = 0;
+  while (done < length) {
+    const size_t piece = static_cast<size_t>(std::min(length - done, kWritePiece));
+    const size_t put = std::fwrite(bytes + done, 1, piece, stream_);
+    if (put == 0) break;
+    done += put;
+  }
+  return done == length && std::fflush(stream_) == 0;
+}
+
+}  // namespace imagekit

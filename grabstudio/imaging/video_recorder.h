@@ -1,0 +1,91 @@
+// Records live frames as an H.264 elementary stream (Annex B) on an encoder
+// thread of its own; the recording is split into numbered files when a file
+// would reach its size limit.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct x264_t;
+
+namespace grabstudio {
+
+class NoticeTarget;
+class SystemProbe;
+
+// Rate control of a recording: B = trunc(trunc(rate x width x 4000 / 30) / 1000).
+int VideoBitrateKbps(double frameRate, int width);
+
+class VideoRecorder {
+ public:
+  VideoRecorder();
+  VideoRecorder(const VideoRecorder&) = delete;
+  VideoRecorder& operator=(const VideoRecorder&) = delete;
+  ~VideoRecorder();
+
+  bool Open(const std::string& fileName, int width, int height, int format, int sourceBits, double frameRate);
+  bool PushFrame(const void* data, uint32_t bytes);
+  void Close();
+  std::string NextFileName();
+  // Waits until the encoder thread of the recording has ended.
+  void Wait();
+
+  std::atomic<bool> paused{false};
+  bool keepEveryFrame = false;
+  NoticeTarget* notifyWindow = nullptr;
+  const SystemProbe* probe = nullptr;  // the machine's when null
+  // The pacing clock; tests give their own.
+  std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+  // Largest file size; a frame that would reach it ends the file with code 2.
+  uint64_t fileSizeLimit = uint64_t{1} << 31;
+
+  enum StopCode { kNone = 0, kOutOfMemory = 1, kFileTooLarge = 2, kWriteFailed = 3 };
+  int stopCode() const { return stopCode_; }
+  bool running() const { return running_; }
+  // Frames written to the current (or last) file.
+  uint32_t framesWritten() const { return framesWritten_; }
+  const std::string& fileName() const { return currentName_; }
+
+  static constexpr int kMemoryLoadLimit = 90;
+  static constexpr uint64_t kMinimumFreeDisk = uint64_t{1} << 31;
+
+ private:
+  struct EncoderState;
+  void EncoderThread();
+  bool EncodeFrame(const uint8_t* frame, size_t bytes);
+  void StopThread();
+
+  std::atomic<bool> running_{false};
+  std::atomic<int> stopCode_{0};
+  std::atomic<uint32_t> framesWritten_{0};
+  double frameRate_ = 0;
+  int width_ = 0, height_ = 0, format_ = 0, sourceBits_ = 8;
+  std::string baseName_;
+  std::string currentName_;
+  int splitIndex_ = 0;
+  uint64_t bytesWritten_ = 0;
+  uint32_t framesAccepted_ = 0;
+  bool memoryNoticePosted_ = false;
+  std::chrono::steady_clock::time_point start_;
+
+  std::unique_ptr<EncoderState> encoder_;
+  std::FILE* file_ = nullptr;
+
+  std::mutex lock_;  // guards queue_ and woken_
+  std::condition_variable wakeEvent_;
+  bool woken_ = false;
+  std::deque<std::vector<uint8_t>> queue_;
+  std::thread thread_;
+};
+
+}  // namespace grabstudio

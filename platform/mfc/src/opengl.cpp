@@ -1,0 +1,352 @@
+// OpenGL windows: a QOpenGLWidget over the window's client widget, contexts
+// that share display lists with it, and the layer's bitmap font.
+#include "host.h"
+
+#include <mfc/opengl.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+namespace mfc {
+
+namespace {
+
+// Contexts of all GL windows share one group, so lists made while a window is
+// not yet shown (its widget has no context then) serve its paints. The
+// attribute must be set before the application object exists.
+const bool kShareContexts = [] {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  return true;
+}();
+
+QSurfaceFormat LegacyFormat() {
+  QSurfaceFormat f;
+  f.setRenderableType(QSurfaceFormat::OpenGL);
+  f.setProfile(QSurfaceFormat::CompatibilityProfile);
+  f.setVersion(2, 1);
+  f.setDepthBufferSize(16);
+  f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+  return f;
+}
+
+class GlWidget;
+
+struct GlWindow {
+  HWND hwnd = nullptr;
+  HDC dc = nullptr;
+  int format = 0;
+  QPointer<GlWidget> widget;
+  std::unique_ptr<QObject> filter;
+};
+
+std::map<HWND, GlWindow>& Windows() { static std::map<HWND, GlWindow> w; return w; }
+
+struct Current {
+  HDC dc = nullptr;
+  HGLRC rc = nullptr;
+  HWND painting = nullptr;  // the window whose paint runs now
+};
+thread_local Current t_current;
+
+}  // namespace
+
+struct HGLRC__ {
+  HWND hwnd = nullptr;
+  QOpenGLContext context;
+  QOffscreenSurface surface;
+};
+
+namespace {
+
+// The window's WM_PAINT runs in the widget's paint, with the widget's context
+// current on its framebuffer.
+class GlWidget : public QOpenGLWidget {
+ public:
+  GlWidget(HWND h, QWidget* parent) : QOpenGLWidget(parent), h_(h) {
+    setFormat(LegacyFormat());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+ protected:
+  void paintGL() override {
+    if (!IsLiveWindow(h_) || !h_->wnd) return;
+    auto it = Windows().find(h_);
+    Current saved = t_current;
+    t_current.dc = it != Windows().end() ? it->second.dc : nullptr;
+    t_current.painting = h_;
+    h_->wnd->SendMessage(WM_PAINT);
+    t_current = saved;
+    t_current.painting = nullptr;
+  }
+ private:
+  HWND h_;
+};
+
+// Paints of the client widget become paints of the GL widget; it follows the
+// client's size.
+class ClientFilter : public QObject {
+ public:
+  ClientFilter(GlWidget* gl) : gl_(gl) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (!gl_) return false;
+    if (e->type() == QEvent::Paint) { gl_->update(); return true; }
+    if (e->type() == QEvent::Resize) gl_->setGeometry(static_cast<QWidget*>(o)->rect());
+    return false;
+  }
+ private:
+  QPointer<GlWidget> gl_;
+};
+
+// The window a DC draws on: the one whose widget it paints, or whose own
+// pixels (an image the window record holds) it draws into.
+HWND WindowOfDC(HDC hdc) {
+  auto* dc = static_cast<CDC*>(hdc);
+  if (!dc) return nullptr;
+  for (auto& [h, w] : Windows())
+    if (w.dc == hdc && IsLiveWindow(h)) return h;
+  QPaintDevice* device = dc->Painter() ? dc->Painter()->device() : nullptr;
+  auto* pixels = reinterpret_cast<const char*>(dc->Surface());
+  for (QWidget* w : QApplication::allWidgets()) {
+    HWND h = HwndOfWidget(w);
+    if (!h || h->client != w) continue;
+    auto* record = reinterpret_cast<const char*>(static_cast<HostWindow*>(h));
+    if (device == w || (pixels && pixels >= record && pixels < record + sizeof(HostWindow))) return h;
+  }
+  return nullptr;
+}
+
+GlWindow* GlOf(HDC dc) {
+  HWND h = WindowOfDC(dc);
+  auto it = h ? Windows().find(h) : Windows().end();
+  if (it == Windows().end() || !IsLiveWindow(h)) return nullptr;
+  if (!it->second.widget || it->second.widget->parentWidget() != h->client) return nullptr;
+  return &it->second;
+}
+
+const BYTE kGlyphs[][kBitmapFontRows] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // ' '
+    {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04},  // '!'
+    {0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00},  // '"'
+    {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A},  // '#'
+    {0x04, 0x0F, 0x14, 0x0E, 0x05, 0x1E, 0x04},  // '$'
+    {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03},  // '%'
+    {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D},  // '&'
+    {0x04, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00},  // "'"
+    {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02},  // '('
+    {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08},  // ')'
+    {0x00, 0x04, 0x15, 0x0E, 0x15, 0x04, 0x00},  // '*'
+    {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00},  // '+'
+    {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08},  // ','
+    {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00},  // '-'
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C},  // '.'
+    {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00},  // '/'
+    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E},  // '0'
+    {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},  // '1'
+    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F},  // '2'
+    {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},  // '3'
+    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02},  // '4'
+    {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},  // '5'
+    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E},  // '6'
+    {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},  // '7'
+    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E},  // '8'
+    {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},  // '9'
+    {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00},  // ':'
+    {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x04, 0x08},  // ';'
+    {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02},  // '<'
+    {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00},  // '='
+    {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08},  // '>'
+    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04},  // '?'
+    {0x0E, 0x11, 0x01, 0x0D, 0x15, 0x15, 0x0E},  // '@'
+    {0x0E, 0x11, 0x11, 0x11, 0x1F, 0x11, 0x11},  // 'A'
+    {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E},  // 'B'
+    {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E},  // 'C'
+    {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C},  // 'D'
+    {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F},  // 'E'
+    {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10},  // 'F'
+    {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F},  // 'G'
+    {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11},  // 'H'
+    {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E},  // 'I'
+    {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C},  // 'J'
+    {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11},  // 'K'
+    {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F},  // 'L'
+    {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11},  // 'M'
+    {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11},  // 'N'
+    {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E},  // 'O'
+    {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10},  // 'P'
+    {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D},  // 'Q'
+    {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11},  // 'R'
+    {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E},  // 'S'
+    {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04},  // 'T'
+    {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E},  // 'U'
+    {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04},  // 'V'
+    {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A},  // 'W'
+    {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11},  // 'X'
+    {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04},  // 'Y'
+    {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F},  // 'Z'
+    {0x0E, 0x08, 0x08, 0x08, 0x08, 0x08, 0x0E},  // '['
+    {0x00, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00},  // '\\'
+    {0x0E, 0x02, 0x02, 0x02, 0x02, 0x02, 0x0E},  // ']'
+    {0x04, 0x0A, 0x11, 0x00, 0x00, 0x00, 0x00},  // '^'
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F},  // '_'
+    {0x08, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00},  // '`'
+    {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F},  // 'a'
+    {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x1E},  // 'b'
+    {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E},  // 'c'
+    {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F},  // 'd'
+    {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E},  // 'e'
+    {0x06, 0x09, 0x08, 0x1C, 0x08, 0x08, 0x08},  // 'f'
+    {0x00, 0x0F, 0x11, 0x11, 0x0F, 0x01, 0x0E},  // 'g'
+    {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11},  // 'h'
+    {0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E},  // 'i'
+    {0x02, 0x00, 0x06, 0x02, 0x02, 0x12, 0x0C},  // 'j'
+    {0x10, 0x10, 0x12, 0x14, 0x18, 0x14, 0x12},  // 'k'
+    {0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E},  // 'l'
+    {0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11},  // 'm'
+    {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11},  // 'n'
+    {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E},  // 'o'
+    {0x00, 0x00, 0x1E, 0x11, 0x1E, 0x10, 0x10},  // 'p'
+    {0x00, 0x00, 0x0D, 0x13, 0x0F, 0x01, 0x01},  // 'q'
+    {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10},  // 'r'
+    {0x00, 0x00, 0x0E, 0x10, 0x0E, 0x01, 0x1E},  // 's'
+    {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06},  // 't'
+    {0x00, 0x00, 0x11, 0x11, 0x11, 0x13, 0x0D},  // 'u'
+    {0x00, 0x00, 0x11, 0x11, 0x11, 0x0A, 0x04},  // 'v'
+    {0x00, 0x00, 0x11, 0x11, 0x15, 0x15, 0x0A},  // 'w'
+    {0x00, 0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11},  // 'x'
+    {0x00, 0x00, 0x11, 0x11, 0x0F, 0x01, 0x0E},  // 'y'
+    {0x00, 0x00, 0x1F, 0x02, 0x04, 0x08, 0x1F},  // 'z'
+    {0x02, 0x04, 0x04, 0x08, 0x04, 0x04, 0x02},  // '{'
+    {0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04},  // '|'
+    {0x08, 0x04, 0x04, 0x02, 0x04, 0x04, 0x08},  // '}'
+    {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00},  // '~'
+};
+
+}  // namespace
+
+const BYTE* BitmapFontGlyph(unsigned code) {
+  return code >= 0x20 && code <= 0x7E ? kGlyphs[code - 0x20] : nullptr;
+}
+
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+  if (!pfd || !(pfd->dwFlags & PFD_SUPPORT_OPENGL) || pfd->iPixelType != PFD_TYPE_RGBA) return 0;
+  EnsureApplication();
+  if (!WindowOfDC(dc)) return 0;
+  return 1;
+}
+
+BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
+  if (format != 1) return FALSE;
+  HWND h = WindowOfDC(dc);
+  if (!h || !h->client) return FALSE;
+  GlWindow& w = Windows()[h];
+  // Set once per window, as on the window system; an entry left by a window
+  // that had the same handle before is replaced.
+  if (w.format && w.widget && w.widget->parentWidget() == h->client) { w.dc = dc; return TRUE; }
+  w = GlWindow{};
+  w.hwnd = h;
+  w.dc = dc;
+  w.format = format;
+  w.widget = new GlWidget(h, h->client);
+  w.widget->setGeometry(h->client->rect());
+  w.filter = std::make_unique<ClientFilter>(w.widget);
+  h->client->installEventFilter(w.filter.get());
+  QObject::connect(w.widget, &QObject::destroyed, [h, gl = w.widget.data()] {
+    auto it = Windows().find(h);
+    if (it != Windows().end() && (!it->second.widget || it->second.widget.data() == gl)) Windows().erase(it);
+  });
+  w.widget->show();
+  return TRUE;
+}
+
+int GetPixelFormat(HDC dc) {
+  GlWindow* w = GlOf(dc);
+  return w ? w->format : 0;
+}
+
+HGLRC wglCreateContext(HDC dc) {
+  GlWindow* w = GlOf(dc);
+  QOpenGLContext* share = QOpenGLContext::globalShareContext();
+  if (!w || !share) return nullptr;
+  auto rc = std::make_unique<HGLRC__>();
+  rc->hwnd = w->hwnd;
+  rc->context.setFormat(LegacyFormat());
+  rc->context.setShareContext(share);
+  if (!rc->context.create()) return nullptr;
+  rc->surface.setFormat(rc->context.format());
+  rc->surface.create();
+  if (!rc->surface.isValid()) return nullptr;
+  return rc.release();
+}
+
+BOOL wglDeleteContext(HGLRC rc) {
+  if (!rc) return FALSE;
+  if (t_current.rc == rc) wglMakeCurrent(nullptr, nullptr);
+  delete rc;
+  return TRUE;
+}
+
+BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
+  if (!rc) {
+    if (t_current.rc && !t_current.painting) t_current.rc->context.doneCurrent();
+    t_current.dc = nullptr;
+    t_current.rc = nullptr;
+    return TRUE;
+  }
+  GlWindow* w = GlOf(dc);
+  if (!w || w->hwnd != rc->hwnd) return FALSE;
+  // A shown widget draws into its own framebuffer; before it has one the
+  // context works on an offscreen surface (lists, state).
+  if (t_current.painting == w->hwnd) {
+    // already current: the paint made the widget's context current
+  } else if (w->widget && w->widget->isValid()) {
+    w->widget->makeCurrent();
+  } else if (!rc->context.makeCurrent(&rc->surface)) {
+    return FALSE;
+  }
+  t_current.dc = dc;
+  t_current.rc = rc;
+  return TRUE;
+}
+
+HDC wglGetCurrentDC() { return t_current.dc; }
+HGLRC wglGetCurrentContext() { return t_current.rc; }
+
+BOOL wglUseFontBitmaps(HDC dc, DWORD first, DWORD count, DWORD listBase) {
+  if (!QOpenGLContext::currentContext() || !GlOf(dc)) return FALSE;
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (DWORD i = 0; i < count; ++i) {
+    const BYTE* g = BitmapFontGlyph(first + i);
+    // glBitmap rows run from the bottom up; 5 columns in the top bits of a byte.
+    GLubyte rows[kBitmapFontRows] = {};
+    for (int r = 0; g && r < kBitmapFontRows; ++r) rows[r] = static_cast<GLubyte>(g[kBitmapFontRows - 1 - r] << 3);
+    glNewList(listBase + i, GL_COMPILE);
+    glBitmap(kBitmapFontAdvance, kBitmapFontRows, 0, 0, kBitmapFontAdvance, 0, rows);
+    glEndList();
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  return glGetError() == GL_NO_ERROR;
+}
+
+BOOL SwapBuffers(HDC dc) {
+  GlWindow* w = GlOf(dc);
+  if (!w || !w->widget) return FALSE;
+  if (t_current.painting == w->hwnd) {
+    glFlush();  // the widget shows the frame when its paint ends
+    return TRUE;
+  }
+  w->widget->update();
+  return TRUE;
+}
+
+}  // namespace mfc
