@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "log_sources.h"
+#include "temp_dir.h"
 #include "udp_source.h"
 
 namespace tracelook {
@@ -27,13 +28,13 @@ std::vector<std::string> Messages(const std::vector<LogLine>& lines) {
 }
 
 struct EngineTest : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("tracelook_engine_" + std::to_string(::getpid()));
+  TempDir temp{"tracelook_engine"};
+  const fs::path& dir = temp.path;
   std::unique_ptr<LogSources> engine;
   std::vector<LogLine> lines;
   std::vector<std::pair<Clock::time_point, std::size_t>> batches;
 
   void SetUp() override {
-    fs::create_directories(dir);
     engine = std::make_unique<LogSources>();
     engine->SubscribeToUpdate([this] {
       std::vector<LogLine> batch = engine->CollectLines();
@@ -43,10 +44,7 @@ struct EngineTest : ::testing::Test {
       return true;
     });
   }
-  void TearDown() override {
-    engine.reset();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { engine.reset(); }
   // Runs the executor until the predicate holds or the time is up.
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
     Clock::time_point until = Clock::now() + limit;

@@ -9,6 +9,7 @@
 
 #include "log_record.h"
 #include "saved_log.h"
+#include "temp_dir.h"
 #include "win32_calls.h"
 
 namespace tracelook {
@@ -178,10 +179,8 @@ TEST(LogFileIndex, LoadsFilesLargerThanItsReadBuffer) {
 // --- saved-log format ---
 
 struct SavedLogTest : ::testing::Test {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("tracelook_saved_" + std::to_string(::getpid()));
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  TempDir temp{"tracelook_saved"};
+  const std::filesystem::path& dir = temp.path;
   std::wstring Path(const char* name) { return (dir / name).wstring(); }
 };
 

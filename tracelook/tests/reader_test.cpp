@@ -9,6 +9,7 @@
 
 #include "file_reader.h"
 #include "saved_log.h"
+#include "temp_dir.h"
 
 namespace tracelook {
 namespace {
@@ -16,12 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ReaderTest : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("tracelook_reader_" + std::to_string(::getpid()));
+  TempDir temp{"tracelook_reader"};
+  const fs::path& dir = temp.path;
   HighResolutionTimer timer;
   VectorLineBuffer buffer;
-
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
 
   fs::path Write(const std::string& name, const std::string& bytes, std::ios::openmode mode = std::ios::trunc) {
     fs::path p = dir / name;
