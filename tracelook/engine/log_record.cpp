@@ -171,16 +171,23 @@ bool LogFileIndex::Load(const std::string& path) {
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
   struct stat info {};
-  if (fstat(fd_, &info) == 0 && info.st_size > 0) {
-    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    // Room for lines of 100 bytes; longer lines leave some unused.
-    entries_.reserve(static_cast<std::size_t>(info.st_size) / 100 + 16);
-  }
-  if (!ReadChunks([this](const char* data, std::size_t size, uint64_t offset) { IndexLines(data, size, offset); })) {
+  uint64_t fileSize = fstat(fd_, &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  if (fileSize) posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  bool first = true;
+  bool ok = ReadChunks([&](const char* data, std::size_t size, uint64_t offset) {
+    IndexLines(data, size, offset);
+    if (first && size < fileSize) {
+      // Room for the whole file at the line density of its first chunk, so
+      // the index is allocated once and never copied.
+      double perByte = static_cast<double>(entries_.size() + 1) / static_cast<double>(size);
+      entries_.reserve(static_cast<std::size_t>(perByte * static_cast<double>(fileSize) * 1.02) + 64);
+    }
+    first = false;
+  });
+  if (!ok) {
     Close();
     return false;
   }
-  entries_.shrink_to_fit();
   return true;
 }
 
