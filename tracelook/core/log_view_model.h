@@ -1,0 +1,73 @@
+// What the viewer's frame and list view do with records, apart from windows:
+// the record list fed by loaded files and engine batches, the shown rows
+// under the level switches and filters, cell and copy texts, search, and
+// saving in the saved-log format.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "log_record.h"
+#include "log_source.h"
+#include "viewer_settings.h"
+
+namespace tracelook {
+
+class HighResolutionTimer;
+
+class LogViewModel {
+ public:
+  static constexpr std::size_t kMaxFiltersPerList = 100;
+
+  // The timer is the engine's, restarted by ClearAll; the settings are the
+  // document's and outlive the model.
+  LogViewModel(HighResolutionTimer* timer, const ViewerSettings* settings);
+
+  // --- records ---
+  // Reads the existing lines of a log file; false when it cannot be opened.
+  bool LoadLogFile(const std::wstring& fileName);
+  // One engine batch. A "FILE_SHRANK" report clears everything and drops
+  // the rest of the batch. Returns whether rows were added or cleared.
+  bool ProcessLines(const std::vector<LogLine>& lines);
+  void AddRecord(const LogRecord& record);
+  void ClearAll();
+  // Writes every record; false when the file could not be written whole.
+  bool SaveAllMessages(const std::wstring& path) const;
+  const RecordList& Records() const { return records_; }
+  // Lines that were not records: no source location.
+  std::size_t SkippedLines() const { return skipped_; }
+
+  // --- rows ---
+  std::size_t RowCount() const { return rows_.size(); }
+  uint32_t RecordOfRow(std::size_t row) const { return rows_[row]; }
+  bool RowPassesFilters(const LogRecord& record) const;
+  void RebuildFilterList();
+  // Rebuilds the rows; returns the row of the focused record or of the
+  // nearest shown one before it, or -1.
+  long RefilterRows(long focusedRecord);
+  std::string RowColumnText(std::size_t row, int column) const;
+  std::string RowCopyText(std::size_t row) const;
+  // The next row in the direction (+1 or -1) from the focused row, with
+  // wrap-around, whose message holds the text ignoring case; -1 when none.
+  long SearchRows(const std::string& text, int direction, long focusedRow) const;
+
+  static constexpr const char* kColumnHeaders[6] = {"Type", "Index", "Time", "Message", "Source File", "Line"};
+  static constexpr int kColumnWidths[6] = {40, 60, 200, 600, 400, 200};
+
+ private:
+  HighResolutionTimer* timer_;
+  const ViewerSettings* settings_;
+  RecordList records_;
+  std::deque<uint32_t> rows_;
+  FilterList filters_;
+  std::size_t skipped_ = 0;
+};
+
+bool MessageContainsText(std::string_view message, std::string_view text);
+// A record read back from an engine line: the line's own level stands where
+// its text names none (lines of saved logs).
+LogRecord RecordFromLine(const LogLine& line);
+
+}  // namespace tracelook

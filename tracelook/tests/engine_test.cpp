@@ -1,0 +1,228 @@
+// The engine end to end: sources, the worker, and batches delivered on the
+// test's thread through the executor.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "log_sources.h"
+#include "temp_dir.h"
+#include "udp_source.h"
+
+namespace tracelook {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::vector<std::string> Messages(const std::vector<LogLine>& lines) {
+  std::vector<std::string> out;
+  for (const LogLine& l : lines) out.push_back(l.message);
+  return out;
+}
+
+struct EngineTest : ::testing::Test {
+  TempDir temp{"tracelook_engine"};
+  const fs::path& dir = temp.path;
+  std::unique_ptr<LogSources> engine;
+  std::vector<LogLine> lines;
+  std::vector<std::pair<Clock::time_point, std::size_t>> batches;
+
+  void SetUp() override {
+    engine = std::make_unique<LogSources>();
+    engine->SubscribeToUpdate([this] {
+      std::vector<LogLine> batch = engine->CollectLines();
+      if (batch.empty()) return false;
+      batches.emplace_back(Clock::now(), batch.size());
+      lines.insert(lines.end(), batch.begin(), batch.end());
+      return true;
+    });
+  }
+  void TearDown() override { engine.reset(); }
+  // Runs the executor until the predicate holds or the time is up.
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+    Clock::time_point until = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() >= until) return false;
+      engine->Executor().PumpMessages(20ms);
+    }
+    return true;
+  }
+  bool HasMessage(const std::string& text) {
+    for (const LogLine& l : lines) {
+      if (l.message == text) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(EngineTest, TailedFileAt10000LinesPerSecondArrivesInBatches) {
+  fs::path p = dir / "Logs0.txt";
+  std::ofstream(p) << "existing\n";
+  ASSERT_NE(engine->AddLogFileReader(p.wstring()), nullptr);
+  // Let the worker prepare the reader at the file's end before writing.
+  std::this_thread::sleep_for(100ms);
+  constexpr int kLines = 10000;
+  Clock::time_point start = Clock::now();
+  std::thread writer([&] {
+    std::ofstream out(p, std::ios::app);
+    for (int i = 0; i < kLines; ++i) {
+      out << "[info]|1|{t}<w.cpp:" << i << "> line " << i << '\n';
+      if (i % 10 == 9) {
+        out.flush();
+        std::this_thread::sleep_until(start + std::chrono::microseconds(100 * (i + 1)));
+      }
+    }
+  });
+  bool all = PumpUntil([&] { return lines.size() >= kLines; }, 20000ms);
+  writer.join();
+  Clock::time_point end = Clock::now();
+  ASSERT_TRUE(all) << lines.size();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
+  for (int i = 0; i < kLines; ++i) ASSERT_EQ(lines[i].message, "[info]|1|{t}<w.cpp:" + std::to_string(i) + "> line " + std::to_string(i));
+  // One batch per update, updates at least 40 ms apart.
+  for (std::size_t i = 1; i < batches.size(); ++i) {
+    EXPECT_GE(batches[i].first - batches[i - 1].first, 40ms);
+  }
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(end - start);
+  EXPECT_LE(batches.size(), static_cast<std::size_t>(elapsed / 40ms) + 2);
+  EXPECT_GT(batches.size(), 1u);
+}
+
+TEST_F(EngineTest, TruncatedFileReportsShrinkThenItsLinesAgain) {
+  fs::path p = dir / "Logs1.txt";
+  std::ofstream(p) << std::string(100, 'x') << '\n';
+  ASSERT_NE(engine->AddLogFileReader(p.wstring()), nullptr);
+  std::this_thread::sleep_for(100ms);
+  std::ofstream(p) << "short\n";
+  ASSERT_TRUE(PumpUntil([&] { return HasMessage("FILE_SHRANK"); }));
+  std::ofstream(p, std::ios::app) << "grown\n";
+  ASSERT_TRUE(PumpUntil([&] { return HasMessage("grown"); }));
+  EXPECT_EQ(Messages(lines), (std::vector<std::string>{"FILE_SHRANK", "short", "grown"}));
+}
+
+TEST_F(EngineTest, UnreadableFileIsReportedByTheLoopback) {
+  fs::path p = dir / "Logs9.txt";
+  EXPECT_EQ(engine->AddLogFileReader(p.wstring()), nullptr);
+  std::string expected = "Unable to open '" + p.string() + "'";
+  ASSERT_TRUE(PumpUntil([&] { return HasMessage(expected); }));
+  EXPECT_EQ(lines.back().processName, "[internal]");
+  EXPECT_EQ(lines.back().pid, 0u);
+}
+
+TEST_F(EngineTest, EndedSourceIsRemovedAtTheNextRebuild) {
+  fs::path gone = dir / "gone.txt";
+  auto reader = std::make_unique<FileReader>(engine->Timer(), engine->LineBuffer(), gone.wstring());
+  engine->Add(std::move(reader));
+  std::this_thread::sleep_for(100ms);
+  std::ofstream(dir / "other.txt") << "wakes the directory\n";
+  ASSERT_TRUE(PumpUntil([&] { return HasMessage("Stopped tailing " + gone.string()); }));
+  fs::path p = dir / "next.txt";
+  std::ofstream(p) << "x\n";
+  engine->AddLogFileReader(p.wstring());
+  ASSERT_TRUE(PumpUntil([&] { return HasMessage("Source '" + gone.string() + "' was removed."); }));
+}
+
+TEST_F(EngineTest, MessagesAreSplitAtLineFeeds) {
+  Loopback& loopback = engine->GetLoopback();
+  loopback.SetAutoNewLine(false);
+  EXPECT_TRUE(loopback.GetAutoNewLine());
+  loopback.AddMessage(5, "p", "one\r\ntwo");
+  loopback.AddMessage(5, "p", "\n");
+  loopback.AddMessage(5, "p", "three\n");
+  loopback.AddMessage(5, "p", "");
+  loopback.SignalPending();
+  ASSERT_TRUE(PumpUntil([&] { return lines.size() >= 5; }));
+  PumpUntil([] { return false; }, 100ms);
+  EXPECT_EQ(Messages(lines), (std::vector<std::string>{"one", "two", "", "three", ""}));
+}
+
+TEST_F(EngineTest, LinesOfSeveralSourcesShareOneBatchInOrder) {
+  fs::path a = dir / "a.txt", b = dir / "b.txt";
+  std::ofstream(a) << "";
+  std::ofstream(b) << "";
+  engine->AddLogFileReader(a.wstring());
+  engine->AddLogFileReader(b.wstring());
+  // Empty files are unreadable: both are reported, neither is followed.
+  ASSERT_TRUE(PumpUntil([&] { return lines.size() >= 2; }));
+  lines.clear();
+  batches.clear();
+  std::ofstream(a) << "a1\n";
+  std::ofstream(b) << "b1\n";
+  ASSERT_NE(engine->AddLogFileReader(a.wstring()), nullptr);
+  ASSERT_NE(engine->AddLogFileReader(b.wstring()), nullptr);
+  std::this_thread::sleep_for(100ms);
+  std::ofstream(a, std::ios::app) << "a2\n";
+  std::ofstream(b, std::ios::app) << "b2\n";
+  // Nothing is collected while this thread does not pump: both lines wait in
+  // the line buffer for the one update. Which reader the worker serves first
+  // depends on which change notification came first.
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(PumpUntil([&] { return lines.size() >= 2; }));
+  EXPECT_EQ(batches.size(), 1u);
+  std::vector<std::string> got = Messages(lines);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"a2", "b2"}));
+}
+
+TEST_F(EngineTest, LogDatagramsBecomeLines) {
+  auto source = std::make_unique<UdpLogSource>(engine->LineBuffer(), engine->Timer(), 0);
+  uint16_t port = source->Port();
+  ASSERT_NE(port, 0);
+  engine->Add(std::move(source));
+  std::string record = "[info    ]|77      |{2026/12/15 10:11:12.000001}<ZunCore.cpp:12> ZunCore => opened\n";
+  win32::UdpSocket sender;
+  ASSERT_EQ(sender.SendTo("127.0.0.1", port, record.data(), record.size()), static_cast<long>(record.size()));
+  ASSERT_TRUE(PumpUntil([&] { return !lines.empty(); }));
+  EXPECT_EQ(lines[0].message, record.substr(0, record.size() - 1));
+  EXPECT_EQ(lines[0].processName, "Grabcore");
+  EXPECT_GT(FileTimeTicks(lines[0].systemTime), 0u);
+}
+
+TEST(GuiExecutor, TimedCallsRunOnItsThreadInDueOrder) {
+  GuiExecutor executor;
+  std::vector<int> order;
+  std::thread::id ran;
+  Clock::time_point called;
+  Clock::time_point done;
+  std::thread other([&] {
+    called = Clock::now();
+    executor.CallAfter(40ms, [&] {
+      ran = std::this_thread::get_id();
+      done = Clock::now();
+      order.push_back(1);
+    });
+  });
+  other.join();
+  TimedCallId cancelled = executor.CallAfter(5s, [&] { order.push_back(99); });
+  executor.CallAfter(60ms, [&] { order.push_back(2); });
+  executor.CallAfter(60ms, [&] { order.push_back(3); });
+  executor.CallAsync([] { throw std::runtime_error("ignored"); });
+  executor.CallAsync([&] { order.push_back(0); });
+  executor.PumpMessages(0ms);
+  executor.Cancel(cancelled);
+  executor.Cancel(TimedCallId{&executor, 123456});
+  Clock::time_point until = Clock::now() + 2s;
+  while (order.size() < 4 && Clock::now() < until) executor.PumpMessages(20ms);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(ran, std::this_thread::get_id());
+  EXPECT_GE(done - called, 40ms);
+}
+
+TEST(HighResolutionTimer, StartsAtFirstGetAndResets) {
+  HighResolutionTimer timer;
+  EXPECT_EQ(timer.Get(), 0.0);
+  std::this_thread::sleep_for(2ms);
+  EXPECT_GT(timer.Get(), 0.0);
+  timer.Reset();
+  EXPECT_EQ(timer.Get(), 0.0);
+}
+
+}  // namespace
+}  // namespace tracelook
