@@ -302,8 +302,12 @@ BOOL CreateControl(CWnd* wnd, ControlKind kind, DWORD style, const RECT& rc, CWn
   h->id = id;
   h->text = text ? text : "";
   h->parent = parent->m_hWnd;
+  h->className = ClassNameOf(kind);
+  LinkChild(h);
   QWidget* w = MakeWidget(h, kind, h->style, ParentWidgetFor(parent), h->text);
   BindWidget(h, w);
+  h->routed = WindowHostAccess::HasOwnMap(wnd);
+  if (h->routed) w->setMouseTracking(true);
   w->installEventFilter(h->receiver.get());
   h->frame = w;
   h->client = w;

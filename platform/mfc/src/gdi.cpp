@@ -117,6 +117,14 @@ QFont MakeQFontOf(const CFont* font) {
   return MakeQFont(lf);
 }
 
+bool BrushColour(HBRUSH brush, COLORREF* colour, bool* hollow) {
+  auto* d = Data(brush);
+  if (!d || d->kind != GdiData::Brush) return false;
+  *colour = d->color;
+  *hollow = d->null;
+  return true;
+}
+
 const QRegion* RegionOfHandle(HRGN rgn) {
   auto* d = Data(rgn);
   return d && d->kind == GdiData::Region ? &d->region : nullptr;
@@ -682,7 +690,10 @@ int CDC::SelectClipRgn(CRgn* rgn) {
 CPaintDC::CPaintDC(CWnd* wnd) : wnd_(wnd) {
   HWND h = wnd ? wnd->m_hWnd : nullptr;
   if (!h || !h->client) return;
-  if (h->painting) Begin(h->client.data(), nullptr);
+  if (!h->painting) return;
+  // Controls paint on their widget inside its paint event; own windows on their pixels.
+  if (h->kind) Begin(h->client.data(), nullptr);
+  else Begin(&h->backing, &h->backing);
 }
 CPaintDC::~CPaintDC() = default;
 
@@ -703,12 +714,26 @@ CWindowDC::~CWindowDC() {
 CClientDC::CClientDC(CWnd* wnd) : wnd_(wnd) {
   HWND h = wnd ? wnd->m_hWnd : nullptr;
   if (!h) { m_hDC = this; return; }
+  if (!h->kind) {
+    // Own windows: the client pixels, shown when the DC is released.
+    QSize want(std::max(1, h->clientRect.Width()), std::max(1, h->clientRect.Height()));
+    if (h->backing.size() != want) {
+      h->backing = QImage(want, QImage::Format_RGB32);
+      h->backing.fill(h->client ? h->client->palette().color(h->client->backgroundRole()) : QColor(240, 240, 240));
+      h->invalid = true;
+    }
+    Begin(&h->backing, &h->backing);
+    return;
+  }
   QImage* s = WindowSurface(h);
   Begin(s, s, h->clientRect.left, h->clientRect.top);
 }
 CClientDC::~CClientDC() {
   End();
-  if (wnd_ && IsLiveWindow(wnd_->m_hWnd)) FlushSurface(wnd_->m_hWnd);
+  HWND h = wnd_ ? wnd_->m_hWnd : nullptr;
+  if (!IsLiveWindow(h)) return;
+  if (!h->kind && h->client) h->client->update();
+  else FlushSurface(h);
 }
 
 }  // namespace mfc

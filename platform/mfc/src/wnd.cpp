@@ -1,6 +1,7 @@
 // Windows and messages over Qt widgets.
 #include "host.h"
 
+#include <mfc/controls.h>
 #include <mfc/menu.h>
 
 #include <QApplication>
@@ -41,6 +42,8 @@ const MessageMapEntry* CCmdTarget::FindEntry(const MessageMap* map, UINT message
       if (m != message || (e->registered && m == 0)) continue;
       if (message == WM_COMMAND || message == WM_NOTIFY) {
         if (e->code != code || id < e->firstId || id > e->lastId) continue;
+      } else if ((message == OCM__BASE + WM_COMMAND || message == OCM__BASE + WM_NOTIFY) && e->code != code) {
+        continue;
       }
       return e;
     }
@@ -92,66 +95,69 @@ namespace {
 std::mutex& TableLock() { static std::mutex m; return m; }
 std::set<HWND>& Table() { static auto* t = new std::set<HWND>; return *t; }
 
-// Posted message for a window, and a sent one from another thread.
-const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::User + 101);
-const QEvent::Type kSentType = static_cast<QEvent::Type>(QEvent::User + 102);
-struct PostedEvent : QEvent {
-  PostedEvent(UINT m, WPARAM w, LPARAM l) : QEvent(kPostedType), msg(m), wp(w), lp(l) {}
-  UINT msg; WPARAM wp; LPARAM lp;
-};
-struct SentEvent : QEvent {
-  SentEvent(UINT m, WPARAM w, LPARAM l, std::promise<LRESULT>* p)
-      : QEvent(kSentType), msg(m), wp(w), lp(l), done(p) {}
-  UINT msg; WPARAM wp; LPARAM lp; std::promise<LRESULT>* done;
-};
+// Wakes the owner's thread to run the window's queued calls.
+const QEvent::Type kWakeType = static_cast<QEvent::Type>(QEvent::User + 101);
+
+// Runs the calls queued for a window, in order, on its thread.
+void RunQueued(HWND h) {
+  for (;;) {
+    HostWindow::Call c;
+    {
+      std::lock_guard g(h->callLock);
+      if (h->calls.empty()) return;
+      c = std::move(h->calls.front());
+      h->calls.pop_front();
+    }
+    if (c.run) {
+      c.run();
+      c.done->set_value();
+    } else if (h->wnd) {
+      h->wnd->SendMessage(c.msg, c.wp, c.lp);
+    }
+    if (!IsLiveWindow(h)) return;
+  }
+}
 
 CWinApp*& TheApp() { static CWinApp* app = nullptr; return app; }
 MessageBoxHandler& BoxHandler() { static MessageBoxHandler h; return h; }
 
-WPARAM VirtualKey(int qtKey) {
-  switch (qtKey) {
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return (qtKey >= 0x20 && qtKey < 0x7F) ? static_cast<WPARAM>(qtKey) : 0;
+// Runs the window chain's PreTranslateMessage for a queued message: the
+// window the message is for first, then its parents up to the top level.
+bool PreTranslate(MSG& msg) {
+  for (HWND cur = msg.hwnd; cur; cur = cur->topLevel ? nullptr : cur->parent) {
+    if (!IsLiveWindow(cur)) return false;
+    if (cur->wnd && cur->wnd->PreTranslateMessage(&msg)) return true;
   }
+  return false;
 }
 
-// The message pump's pre-translation: input for one of our windows goes up the
-// chain of windows to its top level, each one's PreTranslateMessage first.
-class PreTranslateFilter : public QObject {
+// The application: every input event is pre-translated once, as the message
+// pump does, before Qt delivers it (and before it propagates to parents).
+class Application : public QApplication {
  public:
-  bool eventFilter(QObject* obj, QEvent* e) override {
-    UINT message = 0;
-    WPARAM wp = 0;
-    LPARAM lp = 0;
+  using QApplication::QApplication;
+  bool notify(QObject* obj, QEvent* e) override {
     switch (e->type()) {
-      case QEvent::KeyPress:
-        message = WM_KEYDOWN;
-        wp = VirtualKey(static_cast<QKeyEvent*>(e)->key());
-        break;
-      case QEvent::MouseButtonPress: {
-        auto* me = static_cast<QMouseEvent*>(e);
-        message = me->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
-        lp = MAKELPARAM(me->pos().x(), me->pos().y());
+      case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick: case QEvent::MouseMove:
+      case QEvent::Wheel: {
+        auto* w = obj->isWidgetType() ? static_cast<QWidget*>(obj) : nullptr;
+        HWND h = w ? HwndOfWidget(w) : nullptr;
+        if (!h) break;
+        auto* own = dynamic_cast<WndWidget*>(w);
+        if (own && own->role() == WndWidget::Frame) break;  // non-client input
+        MSG msgs[2];
+        int n = InputMessages(e, w, msgs);
+        for (int i = 0; i < n; ++i) {
+          msgs[i].time = static_cast<DWORD>(static_cast<QInputEvent*>(e)->timestamp());
+          if (PreTranslate(msgs[i])) return true;
+        }
         break;
       }
       default:
-        return false;
+        break;
     }
-    auto* w = qobject_cast<QWidget*>(obj);
-    if (!w) return false;
-    HWND h = HwndOfWidget(w);
-    if (!h) return false;
-    auto* own = dynamic_cast<WndWidget*>(w);
-    if (own && own->role() == WndWidget::Frame) return false;  // non-client presses are not client input
-    MSG msg{h, message, wp, lp, 0, {}};
-    for (HWND cur = h; cur; cur = cur->topLevel ? nullptr : cur->parent) {
-      if (cur->wnd && cur->wnd->PreTranslateMessage(&msg)) return true;
-    }
-    return false;
+    return QApplication::notify(obj, e);
   }
 };
 }  // namespace
@@ -171,6 +177,33 @@ HWND NewWindow(CWnd* wnd) {
   Table().insert(h);
   return h;
 }
+
+void LinkChild(HWND h) {
+  if (h->topLevel || !h->parent) return;
+  std::lock_guard lock(TableLock());
+  h->parent->children.push_back(h);
+  h->parent->childById.emplace(h->id, h);  // keeps the first of an id
+}
+
+namespace {
+// The first child of an id again, after that child went or changed its id.
+void ReindexId(HWND parent, UINT id) {
+  parent->childById.erase(id);
+  for (HWND c : parent->children)
+    if (c->id == id) { parent->childById.emplace(id, c); break; }
+}
+
+void UnlinkChild(HWND h) {
+  HWND p = h->parent;
+  if (h->topLevel || !p || p->destroying) return;
+  std::lock_guard lock(TableLock());
+  if (!Table().count(p)) return;
+  auto it = std::find(p->children.begin(), p->children.end(), h);
+  if (it != p->children.end()) p->children.erase(it);
+  auto idx = p->childById.find(h->id);
+  if (idx != p->childById.end() && idx->second == h) ReindexId(p, h->id);
+}
+}  // namespace
 
 HWND HwndOfWidget(const QWidget* w) {
   for (; w; w = w->parentWidget()) {
@@ -192,10 +225,8 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "vorn";
   static char* argv[] = {name, nullptr};
-  auto* app = new QApplication(argc, argv);
+  auto* app = new Application(argc, argv);
   app->setQuitOnLastWindowClosed(false);
-  static PreTranslateFilter filter;
-  app->installEventFilter(&filter);
 }
 
 void PumpMessages() {
@@ -206,16 +237,8 @@ void PumpMessages() {
 // ---- Receiver and widgets -------------------------------------------------------
 
 bool Receiver::event(QEvent* e) {
-  if (e->type() == kPostedType) {
-    auto* pe = static_cast<PostedEvent*>(e);
-    if (h_->wnd) h_->wnd->SendMessage(pe->msg, pe->wp, pe->lp);
-    return true;
-  }
-  if (e->type() == kSentType) {
-    auto* se = static_cast<SentEvent*>(e);
-    LRESULT r = h_->wnd ? h_->wnd->SendMessage(se->msg, se->wp, se->lp) : 0;
-    se->done->set_value(r);
-    se->done = nullptr;
+  if (e->type() == kWakeType) {
+    if (IsLiveWindow(h_)) RunQueued(h_);
     return true;
   }
   if (e->type() == QEvent::Timer) {
@@ -228,7 +251,8 @@ bool Receiver::event(QEvent* e) {
 
 bool Receiver::eventFilter(QObject* watched, QEvent* e) {
   // Focus changes of controls become the notifications their parents expect.
-  if (!h_->kind || !h_->wnd) return false;
+  if (!h_->kind || !h_->wnd || watched != h_->client.data()) return false;
+  if (RouteControlEvent(h_, e)) return true;
   if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
     bool in = e->type() == QEvent::FocusIn;
     if (*h_->kind == ControlKind::Edit && h_->parent && h_->parent->wnd) {
@@ -258,9 +282,45 @@ void WndWidget::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, h_->surface);
     return;
   }
-  h_->painting = true;
-  h_->wnd->SendMessage(WM_PAINT);
-  h_->painting = false;
+  // Own windows keep their client pixels: WM_PAINT renders into them when
+  // they are invalid, and drawing through a client DC in between shows too.
+  QSize want(std::max(1, width()), std::max(1, height()));
+  if (h_->backing.size() != want) {
+    h_->backing = QImage(want, QImage::Format_RGB32);
+    h_->invalid = true;
+  }
+  if (h_->invalid) {
+    h_->invalid = false;
+    if (h_->paintRect.IsRectEmpty()) h_->paintRect = CRect(0, 0, want.width(), want.height());
+    h_->backing.fill(palette().color(backgroundRole()));
+    h_->painting = true;
+    {
+      BackingDC erase(h_);
+      h_->wnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<CDC*>(&erase)));
+    }
+    if (IsLiveWindow(h_) && h_->wnd) h_->wnd->SendMessage(WM_PAINT);
+    if (!IsLiveWindow(h_)) return;
+    h_->painting = false;
+    h_->paintRect.SetRectEmpty();
+  }
+  QPainter p(this);
+  p.drawImage(0, 0, h_->backing);
+}
+
+bool WndWidget::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::Wheel: case QEvent::ContextMenu: {
+      if (role_ == Frame || !IsLiveWindow(h_) || !h_->wnd) break;
+      MSG msgs[2];
+      int n = InputMessages(e, this, msgs);
+      for (int i = 0; i < n && IsLiveWindow(h_) && h_->wnd; ++i) h_->wnd->SendMessage(msgs[i].message, msgs[i].wParam, msgs[i].lParam);
+      e->accept();
+      return true;
+    }
+    default:
+      break;
+  }
+  return QWidget::event(e);
 }
 
 void WndWidget::Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg) {
@@ -309,10 +369,16 @@ void WndWidget::Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg) {
       return;
     }
   }
-  UINT flags = (e->buttons() & Qt::LeftButton) ? 1 : 0;
-  UINT msg = clientMsg;
-  if (e->button() == Qt::RightButton) msg = clientMsg == WM_LBUTTONDOWN ? WM_RBUTTONDOWN : clientMsg == WM_LBUTTONUP ? WM_RBUTTONUP : clientMsg;
-  h_->wnd->SendMessage(msg, flags, MAKELPARAM(e->pos().x(), e->pos().y()));
+  MSG msgs[2];
+  if (InputMessages(e, this, msgs) != 1) return;
+  if (msgs[0].message != WM_LBUTTONUP && msgs[0].message != WM_RBUTTONUP && msgs[0].message != WM_MBUTTONUP) {
+    // The window under the mouse chooses the cursor (its parents are asked first by default).
+    SetCursorTarget(this);
+    if (!h_->wnd->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(h_), MAKELPARAM(HTCLIENT, static_cast<int>(msgs[0].message))))
+      unsetCursor();
+    if (!IsLiveWindow(h_) || !h_->wnd) return;
+  }
+  h_->wnd->SendMessage(msgs[0].message, msgs[0].wParam, msgs[0].lParam);
 }
 
 void WndWidget::mousePressEvent(QMouseEvent* e) { Mouse(e, WM_LBUTTONDOWN, WM_NCLBUTTONDOWN); }
@@ -474,6 +540,7 @@ BOOL CWnd::CreateHost(DWORD exStyle, DWORD style, const CRect& rc, CWnd* parent,
     h->frame = w;
     h->client = w;
   }
+  LinkChild(h);
   SendMessage(WM_NCCREATE);
   ApplyWindowRect(h, rc, false);
   SendMessage(WM_CREATE);
@@ -481,30 +548,50 @@ BOOL CWnd::CreateHost(DWORD exStyle, DWORD style, const CRect& rc, CWnd* parent,
   return TRUE;
 }
 
-BOOL CWnd::Create(LPCTSTR, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
-  return CreateHost(0, style, CRect(rc), parent, id, text);
+BOOL CWnd::Create(LPCTSTR className, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
+  return CreateEx(0, className, text, style, rc, parent, id);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
-  return CreateHost(exStyle, style, CRect(rc), parent, id, text);
+BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
+  if (m_hWnd) return FALSE;
+  // A control class name makes that control, as the window system would.
+  if (className && *className) {
+    if (auto kind = ControlKindOfClass(className)) {
+      if (!CreateControl(this, *kind, style, rc, parent, id, text)) return FALSE;
+      m_hWnd->exStyle = exStyle;
+      return TRUE;
+    }
+  }
+  if (!CreateHost(exStyle, style, CRect(rc), parent, id, text)) return FALSE;
+  if (className && m_hWnd) m_hWnd->className = className;
+  return TRUE;
 }
 
 BOOL CWnd::DestroyWindow() {
   HWND h = m_hWnd;
   if (!IsLiveWindow(h)) return FALSE;
-  // Children first, as the window system does.
-  std::vector<HWND> children;
+  // Children first, as the window system does; owned top-level windows too.
+  std::vector<HWND> children, owned;
   {
     std::lock_guard lock(TableLock());
-    for (HWND c : Table()) if (c->parent == h && !c->topLevel) children.push_back(c);
+    children = h->children;
+    for (HWND c : Table()) if (c->parent == h && c->topLevel) owned.push_back(c);
   }
+  h->destroying = true;
   for (HWND c : children) if (IsLiveWindow(c) && c->wnd) c->wnd->DestroyWindow();
+  for (HWND c : owned) if (IsLiveWindow(c)) c->parent = nullptr;
   SendMessage(WM_DESTROY);
   SendMessage(WM_NCDESTROY);
+  UnlinkChild(h);
+  std::deque<HostWindow::Call> dropped;
   {
     std::lock_guard lock(TableLock());
     Table().erase(h);
+    std::lock_guard g(h->callLock);
+    dropped.swap(h->calls);
   }
+  // Callers waiting on calls that never ran go on (their result stays empty).
+  for (auto& c : dropped) if (c.done) c.done->set_value();
   for (auto& [qt, id] : h->timers) h->receiver->killTimer(qt);
   CWnd* wnd = h->wnd;
   if (wnd) wnd->m_hWnd = nullptr;
@@ -525,6 +612,12 @@ BOOL CWnd::SubclassWindow(HWND h) {
   if (!IsLiveWindow(h) || m_hWnd) return FALSE;
   h->wnd = this;
   m_hWnd = h;
+  // A control whose object handles messages gets its input and paint routed
+  // through the object's map.
+  if (h->kind) {
+    h->routed = WindowHostAccess::HasOwnMap(this);
+    if (h->routed && h->client) h->client->setMouseTracking(true);
+  }
   return TRUE;
 }
 
@@ -537,6 +630,7 @@ HWND CWnd::UnsubclassWindow() {
   HWND h = m_hWnd;
   if (!h) return nullptr;
   h->wnd = h->generic.get();
+  h->routed = false;
   m_hWnd = nullptr;
   return h;
 }
@@ -547,7 +641,47 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
+namespace {
+// The control a message to its parent is about, for reflection.
+HWND ReflectionSource(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND: case WM_HSCROLL: case WM_VSCROLL:
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+      return reinterpret_cast<HWND>(lParam);
+    case WM_NOTIFY: return lParam ? static_cast<HWND>(reinterpret_cast<NMHDR*>(lParam)->hwndFrom) : nullptr;
+    case WM_DRAWITEM: return lParam ? static_cast<HWND>(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem) : nullptr;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  UINT code = 0;
+  if (message == WM_COMMAND) code = HIWORD(wParam);
+  else if (message == WM_NOTIFY) code = reinterpret_cast<NMHDR*>(lParam)->code;
+  const MessageMapEntry* e = FindEntry(GetMessageMap(), OCM__BASE + message, code, 0);
+  if (!e) return FALSE;
+  if (message == WM_NOTIFY) {
+    LRESULT r = 0;
+    BOOL handled = e->thunk(this, reinterpret_cast<WPARAM>(&r), lParam) != 0;
+    if (result) *result = r;
+    return handled;
+  }
+  LRESULT r = e->thunk(this, wParam, lParam);
+  if (message == WM_COMMAND) return r != 0;
+  if (result) *result = r;
+  // A reflected colour query without a brush goes on to the parent.
+  return message < WM_CTLCOLORMSGBOX || message > WM_CTLCOLORSTATIC || r != 0;
+}
+
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  // A control's own message comes back to it first (reflection).
+  if (HWND from = ReflectionSource(message, wParam, lParam); from && from != m_hWnd && IsLiveWindow(from) &&
+      from->parent == m_hWnd && from->wnd && from->wnd != from->generic.get()) {
+    LRESULT r = 0;
+    if (from->wnd->OnChildNotify(message, wParam, lParam, &r)) { *result = r; return TRUE; }
+  }
   if (message == WM_COMMAND) {
     if (OnCommand(wParam, lParam)) { *result = 0; return TRUE; }
     return FALSE;
@@ -609,10 +743,69 @@ CRect WorkArea() {
 }
 }  // namespace
 
+namespace {
+// The caption the layer draws for a plain WS_CAPTION window, in window coordinates.
+struct CaptionMetrics {
+  int border, height;
+  CRect Band(const CRect& window) const { return CRect(border, border, window.Width() - border, border + height); }
+  CRect Close(const CRect& window) const {
+    CRect b = Band(window);
+    return CRect(b.right - height - 12, b.top, b.right, b.bottom);
+  }
+};
+bool HasCaption(HWND h) { return h->topLevel && (h->style & WS_CAPTION) == WS_CAPTION; }
+CaptionMetrics CaptionOf(HWND h) {
+  int scale = std::max(96, ScreenDpi());
+  return {MulDiv((h->style & WS_THICKFRAME) ? 4 : 2, scale, 96), MulDiv(24, scale, 96)};
+}
+
+void PaintCaption(HWND h) {
+  QImage* s = WindowSurface(h);
+  CaptionMetrics m = CaptionOf(h);
+  CRect w(0, 0, h->rect.Width(), h->rect.Height());
+  QPainter p(s);
+  bool active = h->frame && h->frame->isActiveWindow();
+  p.fillRect(0, 0, w.Width(), w.Height(), active ? QColor(0, 90, 158) : QColor(128, 128, 128));
+  CRect band = m.Band(w);
+  p.fillRect(band.left, band.top, band.Width(), band.Height(), QColor(255, 255, 255));
+  QFont f = MakeQFontOf(nullptr);
+  f.setPixelSize(std::max(9, m.height / 2));
+  p.setFont(f);
+  p.setPen(active ? QColor(0, 0, 0) : QColor(110, 110, 110));
+  CRect text = band;
+  text.left += m.height / 3;
+  if (h->style & WS_SYSMENU) text.right = m.Close(w).left;
+  p.drawText(QRect(text.left, text.top, text.Width(), text.Height()), Qt::AlignVCenter | Qt::AlignLeft, ToQt(h->text));
+  if (h->style & WS_SYSMENU) {
+    CRect c = m.Close(w);
+    int cx = (c.left + c.right) / 2, cy = (c.top + c.bottom) / 2, r = m.height / 5;
+    p.setPen(QPen(QColor(0, 0, 0), 1));
+    p.drawLine(cx - r, cy - r, cx + r, cy + r);
+    p.drawLine(cx - r, cy + r, cx + r, cy - r);
+  }
+  p.end();
+  FlushSurface(h);
+}
+}  // namespace
+
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND h = m_hWnd;
   if (!IsLiveWindow(h)) return 0;
+  if (h->nativeEvent && message == h->nativeMessage && !h->nativeDone) return NativeDefault(h, message);
   switch (message) {
+    case WM_NCCALCSIZE:
+      if (HasCaption(h) && lParam) {
+        CaptionMetrics m = CaptionOf(h);
+        RECT& r = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0];
+        r.left += m.border; r.right -= m.border; r.bottom -= m.border; r.top += m.border + m.height;
+      }
+      return 0;
+    case WM_NCPAINT:
+      if (HasCaption(h)) PaintCaption(h);
+      return 0;
+    case WM_NCLBUTTONUP:
+      if (wParam == HTCLOSE) SendMessage(WM_SYSCOMMAND, SC_CLOSE, lParam);
+      return 0;
     case WM_NCHITTEST: {
       CPoint p(lParam);
       CRect client = h->clientRect;
@@ -621,9 +814,30 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CPoint o = ClientOriginOnScreen(h);
         client = CRect(o.x, o.y, o.x + h->clientRect.Width(), o.y + h->clientRect.Height());
       }
-      return client.PtInRect(p) ? HTCLIENT : HTNOWHERE;
+      if (client.PtInRect(p)) return HTCLIENT;
+      if (HasCaption(h)) {
+        CaptionMetrics m = CaptionOf(h);
+        CRect w(0, 0, h->rect.Width(), h->rect.Height());
+        CPoint in(p.x - h->rect.left, p.y - h->rect.top);
+        if ((h->style & WS_SYSMENU) && m.Close(w).PtInRect(in)) return HTCLOSE;
+        if (m.Band(w).PtInRect(in)) return HTCAPTION;
+        if (w.PtInRect(in)) return HTBORDER;
+      }
+      return HTNOWHERE;
     }
+    case WM_MOUSEWHEEL: case WM_MOUSEHWHEEL: case WM_CONTEXTMENU:
+      // Unhandled, these go on to the parent window.
+      if (!h->topLevel && IsLiveWindow(h->parent) && h->parent->wnd) return h->parent->wnd->SendMessage(message, wParam, lParam);
+      return 0;
+    case WM_SETCURSOR:
+      // The parent may set the cursor for its children.
+      if (!h->topLevel && IsLiveWindow(h->parent) && h->parent->wnd && h->parent->wnd->SendMessage(message, wParam, lParam)) return TRUE;
+      return FALSE;
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+      return 0;  // no brush: the control keeps its own colours
     case WM_NCACTIVATE:
+      if (HasCaption(h)) PaintCaption(h);
       return TRUE;
     case WM_NCLBUTTONDOWN:
       if (wParam == HTCAPTION) SendMessage(WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
@@ -688,15 +902,32 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+void RunOnOwner(HWND h, const std::function<void()>& f) {
+  std::promise<void> done;
+  bool queued = false;
+  {
+    // Under the table lock the window cannot go away before the call is queued.
+    std::lock_guard lock(TableLock());
+    if (!h || !Table().count(h)) return;
+    if (h->receiver->thread() != QThread::currentThread()) {
+      std::lock_guard g(h->callLock);
+      h->calls.push_back({f, 0, 0, 0, &done});
+      QCoreApplication::postEvent(h->receiver.get(), new QEvent(kWakeType));
+      queued = true;
+    }
+  }
+  if (queued) done.get_future().wait();
+  else f();  // without the lock: the call may create or destroy windows
+}
+
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND h = m_hWnd;
   if (!IsLiveWindow(h)) return 0;
   if (h->receiver->thread() != QThread::currentThread()) {
     // Runs in the window's own thread; the caller waits for the result.
-    std::promise<LRESULT> done;
-    auto result = done.get_future();
-    QCoreApplication::postEvent(h->receiver.get(), new SentEvent(message, wParam, lParam, &done));
-    return result.get();
+    LRESULT r = 0;
+    RunOnOwner(h, [&] { if (IsLiveWindow(h) && h->wnd) r = h->wnd->SendMessage(message, wParam, lParam); });
+    return r;
   }
   CWnd* target = h->wnd;
   MSG saved = target->current_;
@@ -707,12 +938,12 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  // Under the table lock the window cannot be destroyed before the event is queued;
-  // Qt drops events of a receiver that is deleted later.
   std::lock_guard lock(TableLock());
   HWND h = m_hWnd;
   if (!h || !Table().count(h)) return FALSE;
-  QCoreApplication::postEvent(h->receiver.get(), new PostedEvent(message, wParam, lParam));
+  std::lock_guard g(h->callLock);
+  h->calls.push_back({nullptr, message, wParam, lParam});
+  QCoreApplication::postEvent(h->receiver.get(), new QEvent(kWakeType));
   return TRUE;
 }
 
@@ -863,7 +1094,13 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
 int CWnd::GetDlgCtrlID() const { return m_hWnd ? static_cast<int>(m_hWnd->id) : 0; }
 int CWnd::SetDlgCtrlID(int id) {
   int old = GetDlgCtrlID();
-  if (m_hWnd) m_hWnd->id = static_cast<UINT>(id);
+  if (!m_hWnd) return old;
+  std::lock_guard lock(TableLock());
+  m_hWnd->id = static_cast<UINT>(id);
+  if (HWND p = m_hWnd->topLevel ? nullptr : m_hWnd->parent) {
+    ReindexId(p, static_cast<UINT>(old));
+    ReindexId(p, static_cast<UINT>(id));
+  }
   return old;
 }
 
@@ -871,10 +1108,8 @@ CWnd* CWnd::GetDlgItem(int id) const {
   if (!m_hWnd) return nullptr;
   std::lock_guard lock(TableLock());
   // The first child created with the id, as templates list them.
-  HWND found = nullptr;
-  for (HWND c : Table())
-    if (c->parent == m_hWnd && !c->topLevel && c->id == static_cast<UINT>(id) && (!found || c->creationOrder < found->creationOrder)) found = c;
-  return found ? found->wnd : nullptr;
+  auto it = m_hWnd->childById.find(static_cast<UINT>(id));
+  return it == m_hWnd->childById.end() ? nullptr : it->second->wnd;
 }
 
 BOOL CWnd::IsChild(const CWnd* wnd) const {
@@ -939,13 +1174,25 @@ HICON CWnd::GetIcon(BOOL big) const {
   return m_hWnd ? m_hWnd->icons[big ? 1 : 0] : nullptr;
 }
 
-void CWnd::Invalidate(BOOL) { if (m_hWnd && m_hWnd->client) m_hWnd->client->update(); }
-void CWnd::InvalidateRect(const RECT* rc, BOOL erase) {
-  if (!m_hWnd || !m_hWnd->client) return;
-  if (!rc) { Invalidate(erase); return; }
-  m_hWnd->client->update(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
+void CWnd::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
+void CWnd::InvalidateRect(const RECT* rc, BOOL) {
+  OnOwner(this, [&] {
+    HWND h = m_hWnd;
+    if (!h || !h->client) return;
+    CRect all(0, 0, h->clientRect.Width(), h->clientRect.Height());
+    CRect r = rc ? CRect(*rc) : all;
+    // The area to repaint grows to hold every invalidated rectangle.
+    CRect& p = h->paintRect;
+    if (!h->invalid || p.IsRectEmpty()) p = r;
+    else p = CRect(std::min(p.left, r.left), std::min(p.top, r.top), std::max(p.right, r.right), std::max(p.bottom, r.bottom));
+    h->invalid = true;
+    if (rc) h->client->update(r.left, r.top, r.Width(), r.Height());
+    else h->client->update();
+  });
 }
-void CWnd::UpdateWindow() { if (m_hWnd && m_hWnd->client) m_hWnd->client->repaint(); }
+void CWnd::UpdateWindow() {
+  OnOwner(this, [&] { if (m_hWnd && m_hWnd->client && m_hWnd->invalid) m_hWnd->client->repaint(); });
+}
 void CWnd::RedrawWindow() {
   if (!m_hWnd) return;
   if (m_hWnd->frame) m_hWnd->frame->update();
@@ -984,7 +1231,7 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
   std::vector<HWND> children;
   {
     std::lock_guard lock(TableLock());
-    for (HWND c : Table()) if (c->parent == m_hWnd && !c->topLevel) children.push_back(c);
+    if (m_hWnd) children = m_hWnd->children;
   }
   for (HWND c : children) {
     if (!IsLiveWindow(c) || !c->wnd) continue;
@@ -1033,10 +1280,8 @@ CWinApp* AfxGetApp() { return TheApp(); }
 CWnd* AfxGetMainWnd() { return TheApp() ? TheApp()->m_pMainWnd : nullptr; }
 
 int RunApplication(int argc, char** argv) {
-  QApplication app(argc, argv);
+  Application app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
-  static PreTranslateFilter filter;
-  app.installEventFilter(&filter);
   CWinApp* theApp = AfxGetApp();
   if (!theApp) return 1;
   if (!theApp->InitInstance()) return theApp->ExitInstance();

@@ -9,7 +9,9 @@
 
 namespace mfc {
 
-enum class ControlKind { Button, Edit, Static, ComboBox, ListBox, Spin, Slider, Progress, ListView, Tab };
+// Control kinds of templates; Custom is a window of a registered class
+// (WNDCLASS), which the program's object binds with DDX_Control.
+enum class ControlKind { Button, Edit, Static, ComboBox, ListBox, Spin, Slider, Progress, ListView, Tab, Header, ScrollBar, Custom };
 
 struct DialogControl {
   ControlKind kind;
@@ -17,6 +19,8 @@ struct DialogControl {
   UINT id = 0;
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   DWORD style = 0;                   // WS_ and the kind's style bits
+  CString className;                 // the window class of a Custom control
+  DWORD exStyle = 0;
 };
 
 struct DialogTemplate {
