@@ -902,22 +902,34 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+MSG& CurrentMessage() {
+  thread_local MSG current{};
+  return current;
+}
+}  // namespace
+
+const MSG* CWnd::GetCurrentMessage() { return &CurrentMessage(); }
+QWidget* CWnd::GetClientWidget() const { return m_hWnd ? m_hWnd->client.data() : nullptr; }
+
 void RunOnOwner(HWND h, const std::function<void()>& f) {
   std::promise<void> done;
   bool queued = false;
   {
     // Under the table lock the window cannot go away before the call is queued.
     std::lock_guard lock(TableLock());
-    if (!h || !Table().count(h)) return;
-    if (h->receiver->thread() != QThread::currentThread()) {
+    if (h && Table().count(h) && h->receiver->thread() != QThread::currentThread()) {
       std::lock_guard g(h->callLock);
       h->calls.push_back({f, 0, 0, 0, &done});
       QCoreApplication::postEvent(h->receiver.get(), new QEvent(kWakeType));
       queued = true;
     }
   }
+  // Without a window, or on its thread, f runs here (without the lock: it may
+  // create or destroy windows).
   if (queued) done.get_future().wait();
-  else f();  // without the lock: the call may create or destroy windows
+  else
+    f();
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -932,7 +944,10 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* target = h->wnd;
   MSG saved = target->current_;
   target->current_ = MSG{h, message, wParam, lParam, 0, {}};
+  MSG outer = CurrentMessage();
+  CurrentMessage() = target->current_;
   LRESULT r = target->WindowProc(message, wParam, lParam);
+  CurrentMessage() = outer;
   if (IsLiveWindow(h) && h->wnd == target) target->current_ = saved;
   return r;
 }
@@ -967,22 +982,30 @@ void CWnd::GetClientRect(RECT* rc) const {
 }
 
 void CWnd::MoveWindow(int x, int y, int w, int h, BOOL repaint) {
-  if (m_hWnd) ApplyWindowRect(m_hWnd, CRect(x, y, x + w, y + h), repaint != FALSE);
+  OnOwner(this, [&] {
+    if (m_hWnd) ApplyWindowRect(m_hWnd, CRect(x, y, x + w, y + h), repaint != FALSE);
+  });
 }
 void CWnd::MoveWindow(const RECT* rc, BOOL repaint) {
   MoveWindow(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, repaint);
 }
 
 BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
-  if (!m_hWnd) return FALSE;
-  CRect r = m_hWnd->rect;
-  if (!(flags & SWP_NOMOVE)) r.MoveToXY(x, y);
-  if (!(flags & SWP_NOSIZE)) { r.right = r.left + cx; r.bottom = r.top + cy; }
-  if (flags & SWP_FRAMECHANGED) m_hWnd->clientRect = CRect();  // forces a new WM_NCCALCSIZE/WM_SIZE
-  ApplyWindowRect(m_hWnd, r, !(flags & SWP_NOREDRAW));
-  if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
-  if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
-  return TRUE;
+  return OnOwner(this, [&]() -> BOOL {
+    if (!m_hWnd) return FALSE;
+    CRect r = m_hWnd->rect;
+    if (!(flags & SWP_NOMOVE)) r.MoveToXY(x, y);
+    if (!(flags & SWP_NOSIZE)) {
+      r.right = r.left + cx;
+      r.bottom = r.top + cy;
+    }
+    if (flags & SWP_FRAMECHANGED)
+      m_hWnd->clientRect = CRect();  // forces a new WM_NCCALCSIZE/WM_SIZE
+    ApplyWindowRect(m_hWnd, r, !(flags & SWP_NOREDRAW));
+    if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
+    if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
+    return TRUE;
+  });
 }
 
 void CWnd::ScreenToClient(POINT* p) const {
@@ -1021,52 +1044,85 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
 }
 
 int CWnd::SetWindowRgn(HRGN rgn, BOOL redraw) {
-  if (!m_hWnd || !m_hWnd->frame) return 0;
-  const QRegion* q = RegionOfHandle(rgn);
-  if (q) m_hWnd->frame->setMask(*q);
-  else m_hWnd->frame->clearMask();
-  if (redraw) m_hWnd->frame->update();
-  return 1;
+  return OnOwner(this, [&]() -> int {
+    if (!m_hWnd || !m_hWnd->frame) return 0;
+    const QRegion* q = RegionOfHandle(rgn);
+    if (q)
+      m_hWnd->frame->setMask(*q);
+    else
+      m_hWnd->frame->clearMask();
+    if (redraw) m_hWnd->frame->update();
+    return 1;
+  });
 }
 
 BOOL CWnd::ShowWindow(int cmd) {
-  if (!m_hWnd || !m_hWnd->frame) return FALSE;
-  BOOL was = IsWindowVisible();
-  QWidget* w = m_hWnd->frame;
-  switch (cmd) {
-    case SW_HIDE: w->hide(); m_hWnd->style &= ~WS_VISIBLE; break;
-    case SW_SHOWMINIMIZED: case SW_MINIMIZE: SendMessage(WM_SYSCOMMAND, SC_MINIMIZE); break;
-    case SW_SHOWMAXIMIZED: w->show(); SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE); break;
-    case SW_RESTORE: SendMessage(WM_SYSCOMMAND, SC_RESTORE); w->show(); break;
-    default:
-      if (!was) SendMessage(WM_SHOWWINDOW, TRUE);
-      w->show();
-      m_hWnd->style |= WS_VISIBLE;
-      if (m_hWnd->topLevel) { w->raise(); w->activateWindow(); }
-  }
-  return was;
+  return OnOwner(this, [&]() -> BOOL {
+    if (!m_hWnd || !m_hWnd->frame) return FALSE;
+    BOOL was = IsWindowVisible();
+    QWidget* w = m_hWnd->frame;
+    switch (cmd) {
+      case SW_HIDE:
+        w->hide();
+        m_hWnd->style &= ~WS_VISIBLE;
+        break;
+      case SW_SHOWMINIMIZED:
+      case SW_MINIMIZE:
+        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+        break;
+      case SW_SHOWMAXIMIZED:
+        w->show();
+        SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+        break;
+      case SW_RESTORE:
+        SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+        w->show();
+        break;
+      default:
+        if (!was) SendMessage(WM_SHOWWINDOW, TRUE);
+        w->show();
+        m_hWnd->style |= WS_VISIBLE;
+        if (m_hWnd->topLevel) {
+          w->raise();
+          w->activateWindow();
+        }
+    }
+    return was;
+  });
 }
 
 BOOL CWnd::IsWindowVisible() const {
-  return m_hWnd && m_hWnd->frame && (m_hWnd->style & WS_VISIBLE) && !m_hWnd->frame->isHidden();
+  return OnOwner(this, [&]() -> BOOL {
+    return m_hWnd && m_hWnd->frame && (m_hWnd->style & WS_VISIBLE) && !m_hWnd->frame->isHidden();
+  });
 }
 
 BOOL CWnd::EnableWindow(BOOL enable) {
-  if (!m_hWnd || !m_hWnd->frame) return FALSE;
-  BOOL wasDisabled = !m_hWnd->frame->isEnabled();
-  m_hWnd->frame->setEnabled(enable != FALSE);
-  if (enable) m_hWnd->style &= ~WS_DISABLED; else m_hWnd->style |= WS_DISABLED;
-  return wasDisabled;
+  return OnOwner(this, [&]() -> BOOL {
+    if (!m_hWnd || !m_hWnd->frame) return FALSE;
+    BOOL wasDisabled = !m_hWnd->frame->isEnabled();
+    m_hWnd->frame->setEnabled(enable != FALSE);
+    if (enable)
+      m_hWnd->style &= ~WS_DISABLED;
+    else
+      m_hWnd->style |= WS_DISABLED;
+    return wasDisabled;
+  });
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_hWnd && m_hWnd->frame && m_hWnd->frame->isEnabled(); }
+BOOL CWnd::IsWindowEnabled() const {
+  return OnOwner(this,
+                 [&]() -> BOOL { return m_hWnd && m_hWnd->frame && m_hWnd->frame->isEnabled(); });
+}
 BOOL CWnd::IsZoomed() const { return m_hWnd && m_hWnd->zoomed; }
 BOOL CWnd::IsIconic() const { return m_hWnd && m_hWnd->iconic; }
 
 CWnd* CWnd::SetFocus() {
-  CWnd* old = GetFocus();
-  if (m_hWnd && m_hWnd->client) m_hWnd->client->setFocus(Qt::OtherFocusReason);
-  return old;
+  return OnOwner(this, [&]() -> CWnd* {
+    CWnd* old = GetFocus();
+    if (m_hWnd && m_hWnd->client) m_hWnd->client->setFocus(Qt::OtherFocusReason);
+    return old;
+  });
 }
 
 CWnd* CWnd::GetFocus() {
@@ -1086,9 +1142,11 @@ CWnd* CWnd::GetTopLevelParent() const {
 DWORD CWnd::GetStyle() const { return m_hWnd ? m_hWnd->style : 0; }
 DWORD CWnd::GetExStyle() const { return m_hWnd ? m_hWnd->exStyle : 0; }
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
-  if (!m_hWnd) return FALSE;
-  m_hWnd->style = (m_hWnd->style & ~remove) | add;
-  return TRUE;
+  return OnOwner(this, [&]() -> BOOL {
+    if (!m_hWnd) return FALSE;
+    m_hWnd->style = (m_hWnd->style & ~remove) | add;
+    return TRUE;
+  });
 }
 
 int CWnd::GetDlgCtrlID() const { return m_hWnd ? static_cast<int>(m_hWnd->id) : 0; }
@@ -1149,13 +1207,15 @@ void CWnd::CheckRadioButton(int first, int last, int check) {
 }
 
 void CWnd::SetWindowText(LPCTSTR text) {
-  if (!m_hWnd) return;
-  m_hWnd->text = text ? text : "";
-  SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_hWnd->text.GetString()));
+  OnOwner(this, [&] {
+    if (!m_hWnd) return;
+    m_hWnd->text = text ? text : "";
+    SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_hWnd->text.GetString()));
+  });
 }
 
 void CWnd::GetWindowText(CString& text) const {
-  text = m_hWnd ? ControlText(m_hWnd) : CString();
+  OnOwner(this, [&] { text = m_hWnd ? ControlText(m_hWnd) : CString(); });
 }
 
 int CWnd::GetWindowTextLength() const {
@@ -1194,33 +1254,43 @@ void CWnd::UpdateWindow() {
   OnOwner(this, [&] { if (m_hWnd && m_hWnd->client && m_hWnd->invalid) m_hWnd->client->repaint(); });
 }
 void CWnd::RedrawWindow() {
-  if (!m_hWnd) return;
-  if (m_hWnd->frame) m_hWnd->frame->update();
-  Invalidate();
+  OnOwner(this, [&] {
+    if (!m_hWnd) return;
+    if (m_hWnd->frame) m_hWnd->frame->update();
+    Invalidate();
+  });
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, void*) {
-  if (!m_hWnd) return 0;
-  KillTimer(id);
-  int qt = m_hWnd->receiver->startTimer(static_cast<int>(elapseMs));
-  if (qt == 0) return 0;
-  m_hWnd->timers[qt] = id;
-  return id;
+  return OnOwner(this, [&]() -> UINT_PTR {
+    if (!m_hWnd) return 0;
+    KillTimer(id);
+    int qt = m_hWnd->receiver->startTimer(static_cast<int>(elapseMs));
+    if (qt == 0) return 0;
+    m_hWnd->timers[qt] = id;
+    return id;
+  });
 }
 
 BOOL CWnd::KillTimer(UINT_PTR id) {
-  if (!m_hWnd) return FALSE;
-  for (auto it = m_hWnd->timers.begin(); it != m_hWnd->timers.end(); ++it) {
-    if (it->second == id) {
-      m_hWnd->receiver->killTimer(it->first);
-      m_hWnd->timers.erase(it);
-      return TRUE;
+  return OnOwner(this, [&]() -> BOOL {
+    if (!m_hWnd) return FALSE;
+    for (auto it = m_hWnd->timers.begin(); it != m_hWnd->timers.end(); ++it) {
+      if (it->second == id) {
+        m_hWnd->receiver->killTimer(it->first);
+        m_hWnd->timers.erase(it);
+        return TRUE;
+      }
     }
-  }
-  return FALSE;
+    return FALSE;
+  });
 }
 
-void CWnd::SetCapture() { if (m_hWnd && m_hWnd->client) m_hWnd->client->grabMouse(); }
+void CWnd::SetCapture() {
+  OnOwner(this, [&] {
+    if (m_hWnd && m_hWnd->client) m_hWnd->client->grabMouse();
+  });
+}
 void CWnd::ReleaseCapture() { if (QWidget* w = QWidget::mouseGrabber()) w->releaseMouse(); }
 
 CDC* CWnd::GetDC() { return new CClientDC(this); }

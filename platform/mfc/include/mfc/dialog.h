@@ -5,6 +5,9 @@
 
 #include <mfc/wnd.h>
 
+#include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace mfc {
@@ -34,6 +37,25 @@ struct DialogTemplate {
 
 void RegisterDialog(UINT id, DialogTemplate tmpl);
 const DialogTemplate* FindDialog(UINT id);
+
+// Dialog templates as text, in the resource script's dialog statements:
+//   #define IDC_GAIN 1001
+//   130 DIALOGEX 0, 0, 300, 200
+//   STYLE DS_SETFONT | WS_CHILD
+//   CAPTION "General"
+//   FONT 9, "MS Shell Dlg"
+//   BEGIN
+//       LTEXT "Gain:", IDC_STATIC, 10, 10, 40, 8
+//       EDITTEXT IDC_GAIN, 60, 10, 40, 12, ES_AUTOHSCROLL | NOT WS_BORDER
+//       CONTROL "", 1669, "MFCRangeSlider", WS_TABSTOP, 10, 30, 100, 15
+//   END
+// Names are the style names, the #defines of the text and the symbols given.
+// Bad text throws std::invalid_argument naming the line.
+using ResourceSymbols = std::map<std::string, long, std::less<>>;
+std::vector<std::pair<UINT, DialogTemplate>> ParseDialogTemplates(
+    std::string_view text, const ResourceSymbols& symbols = {});
+// Parses and registers every dialog of the text; returns how many.
+int LoadDialogTemplates(std::string_view text, const ResourceSymbols& symbols = {});
 
 class CDataExchange;
 

@@ -10,6 +10,8 @@
 
 #define afx_msg
 
+class QWidget;
+
 namespace mfc {
 
 class CCmdTarget;
@@ -355,6 +357,11 @@ class CWnd : public CCmdTarget {
   // The window class name ("Button", "Edit", "ComboBox", a registered custom class).
   int GetClassName(CString& name) const;
   CString GetClassNameString() const;
+  // The message the calling thread's window is processing (inside a handler).
+  static const MSG* GetCurrentMessage();
+  // The Qt widget showing the window's client area (for hosting Qt widgets
+  // and for tests).
+  QWidget* GetClientWidget() const;
   // Scroll bars of the window's own (WS_HSCROLL / WS_VSCROLL).
   BOOL SetScrollInfo(int bar, const struct SCROLLINFO* info, BOOL redraw = TRUE);
   BOOL GetScrollInfo(int bar, struct SCROLLINFO* info, UINT mask = 0x17) const;
