@@ -1,12 +1,12 @@
 // The common controls over Qt widgets, and their window-class defaults.
-#include "host.h"
-
 #include <mfc/controls.h>
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,10 +19,10 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
-#include <QIntValidator>
-
 #include <algorithm>
 #include <mutex>
+
+#include "host.h"
 
 namespace mfc {
 
@@ -36,14 +36,6 @@ W* As(const CWnd* w) {
 void Notify(HWND h, UINT code) {
   if (h->parent && IsLiveWindow(h->parent) && h->parent->wnd)
     h->parent->wnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(h->id), static_cast<int>(code)), reinterpret_cast<LPARAM>(h));
-}
-
-LRESULT NotifyNm(HWND h, NMHDR* nm) {
-  nm->hwndFrom = h;
-  nm->idFrom = h->id;
-  if (h->parent && IsLiveWindow(h->parent) && h->parent->wnd)
-    return h->parent->wnd->SendMessage(WM_NOTIFY, h->id, reinterpret_cast<LPARAM>(nm));
-  return 0;
 }
 
 CString Thousands(int v, bool separators) {
@@ -80,7 +72,7 @@ class SpinWidget : public QWidget {
     nm.hdr.code = UDN_DELTAPOS;
     nm.iPos = Pos(nullptr);
     nm.iDelta = delta;
-    if (NotifyNm(h_, &nm.hdr)) return;  // the parent refused the change
+    if (NotifyParent(h_, &nm.hdr)) return;  // the parent refused the change
     int next = nm.iPos + nm.iDelta * dir;
     int a = std::min(lo, hi), b = std::max(lo, hi);
     if (next < a || next > b) {
@@ -257,24 +249,10 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
       p->setTextVisible(false);
       return p;
     }
-    case ControlKind::ListView: {
-      auto* t = new QTreeWidget(parent);
-      t->setRootIsDecorated(false);
-      t->setColumnCount(0);
-      t->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
-      t->setSelectionBehavior(QAbstractItemView::SelectRows);
-      auto nm = [h, t](UINT code, QTreeWidgetItem* item) {
-        NMLISTVIEW lv;
-        lv.hdr.code = code;
-        lv.iItem = item ? t->indexOfTopLevelItem(item) : -1;
-        if (code == LVN_ITEMCHANGED) { lv.uChanged = 8; lv.uNewState = LVIS_SELECTED; }
-        NotifyNm(h, &lv.hdr);
-      };
-      QObject::connect(t, &QTreeWidget::itemClicked, [nm](QTreeWidgetItem* i) { nm(NM_CLICK, i); });
-      QObject::connect(t, &QTreeWidget::itemDoubleClicked, [nm](QTreeWidgetItem* i) { nm(NM_DBLCLK, i); });
-      QObject::connect(t, &QTreeWidget::currentItemChanged, [nm](QTreeWidgetItem* i) { nm(LVN_ITEMCHANGED, i); });
-      return t;
-    }
+    case ControlKind::ListView:
+      return MakeListView(h, style, parent);
+    case ControlKind::Header:
+      return MakeHeader(h, parent);
     case ControlKind::Tab: {
       auto* b = new QTabBar(parent);
       b->setExpanding(false);
@@ -283,7 +261,7 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
         b->setCurrentIndex(index);
         NMHDR nm;
         nm.code = TCN_SELCHANGE;
-        NotifyNm(h, &nm);
+        NotifyParent(h, &nm);
       });
       return b;
     }
@@ -291,6 +269,14 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
   return new QWidget(parent);
 }
 }  // namespace
+
+LRESULT NotifyParent(HWND h, NMHDR* nm) {
+  nm->hwndFrom = h;
+  nm->idFrom = h->id;
+  if (h->parent && IsLiveWindow(h->parent) && h->parent->wnd)
+    return h->parent->wnd->SendMessage(WM_NOTIFY, h->id, reinterpret_cast<LPARAM>(nm));
+  return 0;
+}
 
 BOOL CreateControl(CWnd* wnd, ControlKind kind, DWORD style, const RECT& rc, CWnd* parent, UINT id, LPCTSTR text) {
   if (!wnd || wnd->m_hWnd || !parent || !parent->m_hWnd) return FALSE;
@@ -309,6 +295,8 @@ BOOL CreateControl(CWnd* wnd, ControlKind kind, DWORD style, const RECT& rc, CWn
   h->routed = WindowHostAccess::HasOwnMap(wnd);
   if (h->routed) w->setMouseTracking(true);
   w->installEventFilter(h->receiver.get());
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+    area->viewport()->installEventFilter(h->receiver.get());
   h->frame = w;
   h->client = w;
   if (style & WS_DISABLED) w->setEnabled(false);
@@ -385,6 +373,7 @@ LRESULT ControlProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     default:
+      if (h->kind == ControlKind::ListView) return ListViewProc(h, message, wParam, lParam);
       return 0;
   }
 }
@@ -762,185 +751,6 @@ int CProgressCtrl::StepIt() {
       next = p->minimum() + (next - p->maximum());  // wraps as the control does
     p->setValue(next);
     return old;
-  });
-}
-
-int CListCtrl::InsertColumn(int col, LPCTSTR heading, int format, int width, int) {
-  return OnOwner(this, [&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    if (!t) return -1;
-    int n = t->columnCount();
-    col = std::clamp(col, 0, n);
-    QStringList labels;
-    for (int i = 0; i < n; ++i) labels << t->headerItem()->text(i);
-    labels.insert(col, QString::fromUtf8(heading));
-    t->setColumnCount(n + 1);
-    t->setHeaderLabels(labels);
-    // Existing rows move their texts right of the new column.
-    for (int r = 0; r < t->topLevelItemCount(); ++r) {
-      QTreeWidgetItem* it = t->topLevelItem(r);
-      for (int i = n; i > col; --i) it->setText(i, it->text(i - 1));
-      it->setText(col, QString());
-    }
-    Qt::Alignment a = format == LVCFMT_RIGHT    ? Qt::AlignRight
-                      : format == LVCFMT_CENTER ? Qt::AlignHCenter
-                                                : Qt::AlignLeft;
-    t->headerItem()->setTextAlignment(col, a | Qt::AlignVCenter);
-    t->setProperty(("mfc.align" + std::to_string(col)).c_str(), static_cast<int>(a));
-    if (width >= 0) t->setColumnWidth(col, width);
-    return col;
-  });
-}
-BOOL CListCtrl::DeleteColumn(int col) {
-  return OnOwner(this, [&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    if (!t || col < 0 || col >= t->columnCount()) return FALSE;
-    int n = t->columnCount();
-    QStringList labels;
-    for (int i = 0; i < n; ++i)
-      if (i != col) labels << t->headerItem()->text(i);
-    for (int r = 0; r < t->topLevelItemCount(); ++r) {
-      QTreeWidgetItem* it = t->topLevelItem(r);
-      for (int i = col; i < n - 1; ++i) it->setText(i, it->text(i + 1));
-    }
-    t->setColumnCount(n - 1);
-    t->setHeaderLabels(labels);
-    return TRUE;
-  });
-}
-int CListCtrl::GetColumnCount() const {
-  return OnOwner(this, [&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    return t ? t->columnCount() : 0;
-  });
-}
-BOOL CListCtrl::SetColumnWidth(int col, int width) {
-  return OnOwner(this, [&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    if (!t || col < 0 || col >= t->columnCount()) return FALSE;
-    t->setColumnWidth(col, width);
-    return TRUE;
-  });
-}
-int CListCtrl::GetColumnWidth(int col) const {
-  return OnOwner(this, [&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    return t ? t->columnWidth(col) : 0;
-  });
-}
-int CListCtrl::InsertItem(int item, LPCTSTR text) {
-  return OnOwner(this, [&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    if (!t) return -1;
-    item = std::clamp(item, 0, t->topLevelItemCount());
-    auto* it = new QTreeWidgetItem;
-    it->setText(0, QString::fromUtf8(text));
-    t->insertTopLevelItem(item, it);
-    return item;
-  });
-}
-BOOL CListCtrl::SetItemText(int item, int subItem, LPCTSTR text) {
-  return OnOwner(this, [&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-    if (!it || subItem < 0 || subItem >= std::max(1, t->columnCount())) return FALSE;
-    it->setText(subItem, QString::fromUtf8(text));
-    it->setTextAlignment(
-        subItem,
-        t->property(("mfc.align" + std::to_string(subItem)).c_str()).toInt() | Qt::AlignVCenter);
-    return TRUE;
-  });
-}
-CString CListCtrl::GetItemText(int item, int subItem) const {
-  return OnOwner(this, [&]() -> CString {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-    return it ? QtToCString(it->text(subItem)) : CString();
-  });
-}
-BOOL CListCtrl::DeleteItem(int item) {
-  return OnOwner(this, [&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->takeTopLevelItem(item) : nullptr;
-    delete it;
-    return it != nullptr;
-  });
-}
-BOOL CListCtrl::DeleteAllItems() {
-  return OnOwner(this, [&]() -> BOOL {
-    if (auto* t = As<QTreeWidget>(this)) t->clear();
-    return TRUE;
-  });
-}
-int CListCtrl::GetItemCount() const {
-  return OnOwner(this, [&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    return t ? t->topLevelItemCount() : 0;
-  });
-}
-BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
-  return OnOwner(this, [&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-    if (!it) return FALSE;
-    it->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<quintptr>(data)));
-    return TRUE;
-  });
-}
-DWORD_PTR CListCtrl::GetItemData(int item) const {
-  return OnOwner(this, [&]() -> DWORD_PTR {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-    return it ? it->data(0, Qt::UserRole).value<quintptr>() : 0;
-  });
-}
-int CListCtrl::GetNextItem(int start, int flags) const {
-  return OnOwner(this, [&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    if (!t) return -1;
-    for (int i = start + 1; i < t->topLevelItemCount(); ++i)
-      if (!(flags & LVNI_SELECTED) || t->topLevelItem(i)->isSelected()) return i;
-    return -1;
-  });
-}
-int CListCtrl::GetSelectionMark() const {
-  return OnOwner(this, [&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    return t && t->currentItem() ? t->indexOfTopLevelItem(t->currentItem()) : -1;
-  });
-}
-BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
-  return OnOwner(this, [&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-    if (!it) return FALSE;
-    if (mask & LVIS_SELECTED) {
-      // A single-selection list keeps one selected row, whoever selects.
-      if ((state & LVIS_SELECTED) && t->selectionMode() == QAbstractItemView::SingleSelection)
-        t->clearSelection();
-      it->setSelected(state & LVIS_SELECTED);
-      if (state & LVIS_SELECTED) t->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
-    }
-    return TRUE;
-  });
-}
-DWORD CListCtrl::SetExtendedStyle(DWORD style) {
-  return OnOwner(this, [&]() -> DWORD {
-    auto* t = As<QTreeWidget>(this);
-    // The grid's item rule would take the selection's colours too: keep them readable.
-    if (t && (style & LVS_EX_GRIDLINES))
-      t->setStyleSheet(
-          "QTreeView::item { border: 1px solid #e0e0e0; }"
-          "QTreeView::item:selected { background: #3399ff; color: white; }");
-    return 0;
-  });
-}
-BOOL CListCtrl::EnsureVisible(int item, BOOL) {
-  return OnOwner(this, [&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-    if (it) t->scrollToItem(it);
-    return it != nullptr;
   });
 }
 

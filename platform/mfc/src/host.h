@@ -22,7 +22,29 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace mfc {
+
+// Qt's event queue synchronises in code the thread checker does not see: an
+// event posted to another thread is handed over here, and taken over where the
+// owner's thread first looks at it, so the checker sees the hand-over.
+inline void HandOverEvent(const QEvent* e) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(const_cast<QEvent*>(e));
+#else
+  (void)e;
+#endif
+}
+inline void TakeOverEvent(const QEvent* e) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(const_cast<QEvent*>(e));
+#else
+  (void)e;
+#endif
+}
 
 class Receiver;
 
@@ -65,6 +87,7 @@ struct HostWindow {
   // The Qt event a routed message of a control stands for, while the control's
   // handler runs: Default() hands it to the native widget once.
   QEvent* nativeEvent = nullptr;
+  QWidget* nativeTarget = nullptr;
   UINT nativeMessage = 0;
   bool nativeDone = false;
   bool destroying = false;
@@ -150,7 +173,7 @@ WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
 LRESULT NativeDefault(HWND h, UINT message);
 // Routes an input or paint event of a control to its message map; true when
 // the event is finished (handled or given to the native widget).
-bool RouteControlEvent(HWND h, QEvent* e);
+bool RouteControlEvent(HWND h, QWidget* target, QEvent* e);
 // The widget WM_SETCURSOR's SetCursor applies to.
 void SetCursorTarget(QWidget* w);
 HWND HwndOfWidget(const QWidget* w);
@@ -178,6 +201,11 @@ class BackingDC : public CDC {
  public:
   explicit BackingDC(HWND h) { Begin(&h->backing, &h->backing); }
 };
+// A DC on an image, drawing in coordinates offset by (ox, oy).
+class ImageDC : public CDC {
+ public:
+  ImageDC(QImage* image, int ox = 0, int oy = 0) { Begin(image, image, ox, oy); }
+};
 // A DC on a widget inside its paint event.
 class WidgetDC : public CDC {
  public:
@@ -189,6 +217,15 @@ struct WindowHostAccess {
   // Whether the object's class has a message map beyond the plain window's.
   static bool HasOwnMap(const CWnd* w) { return w->GetMessageMap() != CWnd::GetThisMessageMap(); }
 };
+
+// Sends a notification to the control's parent (WM_NOTIFY), filling in the sender.
+LRESULT NotifyParent(HWND h, NMHDR* nm);
+// The list view: its widget and its own messages (LVM_*).
+QWidget* MakeListView(HWND h, DWORD style, QWidget* parent);
+QWidget* MakeHeader(HWND h, QWidget* parent);
+LRESULT ListViewProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+// The widget a routed event of the control arrives at (a scroll area's viewport).
+QWidget* EventWidgetOf(HWND h, QObject* watched);
 
 // Window class names of the control kinds, and back.
 CString ClassNameOf(ControlKind kind);

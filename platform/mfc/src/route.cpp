@@ -1,22 +1,22 @@
 // Controls with message maps of their own: Qt's events of a control become
 // messages to the object bound to it, and what the handlers leave to Default()
 // goes to the native widget. Plain controls ask their parent for colours.
-#include "host.h"
-
 #include <mfc/controls.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-
 #include <mutex>
 #include <set>
+
+#include "host.h"
 
 namespace mfc {
 
@@ -77,7 +77,9 @@ void ApplyColourQuery(HWND h, QPaintEvent* e) {
 }
 
 // Sends one message standing for a Qt event; Default() may hand the event on.
-void Dispatch(HWND h, QEvent* e, UINT native, const MSG& m) {
+void Dispatch(HWND h, QWidget* target, QEvent* e, UINT native, const MSG& m) {
+  QWidget* savedTarget = h->nativeTarget;
+  h->nativeTarget = target;
   QEvent* savedEvent = h->nativeEvent;
   UINT savedMessage = h->nativeMessage;
   bool savedDone = h->nativeDone;
@@ -86,6 +88,7 @@ void Dispatch(HWND h, QEvent* e, UINT native, const MSG& m) {
   h->nativeDone = false;
   h->wnd->SendMessage(m.message, m.wParam, m.lParam);
   if (!IsLiveWindow(h)) return;
+  h->nativeTarget = savedTarget;
   h->nativeEvent = savedEvent;
   h->nativeMessage = savedMessage;
   h->nativeDone = savedDone;
@@ -94,7 +97,7 @@ void Dispatch(HWND h, QEvent* e, UINT native, const MSG& m) {
 
 LRESULT NativeDefault(HWND h, UINT message) {
   h->nativeDone = true;
-  QWidget* w = h->client;
+  QWidget* w = h->nativeTarget ? h->nativeTarget : h->client.data();
   if (!w) return 0;
   QEvent* e = h->nativeEvent;
   bool wasPainting = h->painting;
@@ -105,14 +108,25 @@ LRESULT NativeDefault(HWND h, UINT message) {
   return message == WM_SETCURSOR ? FALSE : handled ? 0 : 1;
 }
 
-bool RouteControlEvent(HWND h, QEvent* e) {
+QWidget* EventWidgetOf(HWND h, QObject* watched) {
+  QWidget* c = h->client;
+  if (!c || !watched->isWidgetType()) return nullptr;
+  if (watched == c) return c;
+  auto* area = qobject_cast<QAbstractScrollArea*>(c);
+  return area && watched == area->viewport() ? area->viewport() : nullptr;
+}
+
+bool RouteControlEvent(HWND h, QWidget* target, QEvent* e) {
   if (e->type() == QEvent::Paint && !h->routed) {
-    ApplyColourQuery(h, static_cast<QPaintEvent*>(e));
+    if (target == h->client) ApplyColourQuery(h, static_cast<QPaintEvent*>(e));
     return false;
   }
   if (!h->routed || !h->wnd) return false;
   switch (e->type()) {
     case QEvent::Paint: {
+      if (target != h->client)
+        return false;  // a scroll area's viewport paints as the control draws it
+      if (h->style & BS_OWNERDRAW && *h->kind == ControlKind::Button) return false;
       ApplyColourQuery(h, static_cast<QPaintEvent*>(e));
       if (!IsLiveWindow(h)) return true;
       QRect r = static_cast<QPaintEvent*>(e)->rect();
@@ -121,9 +135,9 @@ bool RouteControlEvent(HWND h, QEvent* e) {
       {
         WidgetDC erase(h->client);
         MSG m{h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<CDC*>(&erase)), 0, 0, {}};
-        Dispatch(h, e, 0, m);  // native widgets erase as they paint
+        Dispatch(h, target, e, 0, m);  // native widgets erase as they paint
       }
-      if (IsLiveWindow(h)) Dispatch(h, e, WM_PAINT, MSG{h, WM_PAINT, 0, 0, 0, {}});
+      if (IsLiveWindow(h)) Dispatch(h, target, e, WM_PAINT, MSG{h, WM_PAINT, 0, 0, 0, {}});
       if (IsLiveWindow(h)) h->painting = false;
       return true;
     }
@@ -131,19 +145,19 @@ bool RouteControlEvent(HWND h, QEvent* e) {
     case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick: case QEvent::MouseMove:
     case QEvent::Wheel: case QEvent::ContextMenu: {
       MSG msgs[2];
-      int n = InputMessages(e, h->client, msgs);
+      int n = InputMessages(e, target, msgs);
       if (n == 0) return false;
       bool mouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonDblClick;
       if (mouse) {
-        SetCursorTarget(h->client);
+        SetCursorTarget(target);
         MSG sc{h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(HTCLIENT, static_cast<int>(msgs[0].message)), 0, {}};
-        Dispatch(h, e, 0, sc);
+        Dispatch(h, target, e, 0, sc);
         if (!IsLiveWindow(h)) return true;
       }
       for (int i = 0; i < n && IsLiveWindow(h) && h->wnd; ++i) {
         // A key with text reaches the native widget through WM_CHAR's default.
         UINT native = (n == 2 && i == 0) ? 0 : msgs[i].message;
-        Dispatch(h, e, native, msgs[i]);
+        Dispatch(h, target, e, native, msgs[i]);
       }
       return true;
     }

@@ -1,9 +1,8 @@
 // Windows and messages over Qt widgets.
-#include "host.h"
-
 #include <mfc/controls.h>
 #include <mfc/menu.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -16,11 +15,12 @@
 #include <QThread>
 #include <QTimerEvent>
 #include <QWindow>
-
 #include <future>
 #include <mutex>
 #include <set>
 #include <unordered_map>
+
+#include "host.h"
 
 namespace mfc {
 
@@ -98,6 +98,12 @@ std::set<HWND>& Table() { static auto* t = new std::set<HWND>; return *t; }
 // Wakes the owner's thread to run the window's queued calls.
 const QEvent::Type kWakeType = static_cast<QEvent::Type>(QEvent::User + 101);
 
+void PostWake(HWND h) {
+  auto* wake = new QEvent(kWakeType);
+  HandOverEvent(wake);
+  QCoreApplication::postEvent(h->receiver.get(), wake);
+}
+
 // Runs the calls queued for a window, in order, on its thread.
 void RunQueued(HWND h) {
   for (;;) {
@@ -137,6 +143,7 @@ class Application : public QApplication {
  public:
   using QApplication::QApplication;
   bool notify(QObject* obj, QEvent* e) override {
+    TakeOverEvent(e);
     switch (e->type()) {
       case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick: case QEvent::MouseMove:
@@ -251,8 +258,11 @@ bool Receiver::event(QEvent* e) {
 
 bool Receiver::eventFilter(QObject* watched, QEvent* e) {
   // Focus changes of controls become the notifications their parents expect.
-  if (!h_->kind || !h_->wnd || watched != h_->client.data()) return false;
-  if (RouteControlEvent(h_, e)) return true;
+  if (!h_->kind || !h_->wnd) return false;
+  QWidget* target = EventWidgetOf(h_, watched);
+  if (!target) return false;
+  if (RouteControlEvent(h_, target, e)) return true;
+  if (target != h_->client) return false;
   if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
     bool in = e->type() == QEvent::FocusIn;
     if (*h_->kind == ControlKind::Edit && h_->parent && h_->parent->wnd) {
@@ -921,7 +931,7 @@ void RunOnOwner(HWND h, const std::function<void()>& f) {
     if (h && Table().count(h) && h->receiver->thread() != QThread::currentThread()) {
       std::lock_guard g(h->callLock);
       h->calls.push_back({f, 0, 0, 0, &done});
-      QCoreApplication::postEvent(h->receiver.get(), new QEvent(kWakeType));
+      PostWake(h);
       queued = true;
     }
   }
@@ -958,7 +968,7 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!h || !Table().count(h)) return FALSE;
   std::lock_guard g(h->callLock);
   h->calls.push_back({nullptr, message, wParam, lParam});
-  QCoreApplication::postEvent(h->receiver.get(), new QEvent(kWakeType));
+  PostWake(h);
   return TRUE;
 }
 
@@ -1246,8 +1256,13 @@ void CWnd::InvalidateRect(const RECT* rc, BOOL) {
     if (!h->invalid || p.IsRectEmpty()) p = r;
     else p = CRect(std::min(p.left, r.left), std::min(p.top, r.top), std::max(p.right, r.right), std::max(p.bottom, r.bottom));
     h->invalid = true;
-    if (rc) h->client->update(r.left, r.top, r.Width(), r.Height());
-    else h->client->update();
+    // A scroll area (list, multi-line edit) shows its content in its viewport.
+    QWidget* shown = h->client;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(shown)) shown = area->viewport();
+    if (rc)
+      shown->update(r.left, r.top, r.Width(), r.Height());
+    else
+      shown->update();
   });
 }
 void CWnd::UpdateWindow() {
