@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -32,6 +34,9 @@ template <class W>
 W* As(const CWnd* w) {
   return w && w->m_hWnd ? dynamic_cast<W*>(w->m_hWnd->client.data()) : nullptr;
 }
+
+class TabPanel;
+QTabBar* BarOf(const CWnd* w);
 
 void Notify(HWND h, UINT code) {
   if (h->parent && IsLiveWindow(h->parent) && h->parent->wnd)
@@ -128,6 +133,26 @@ class SpinWidget : public QWidget {
   HWND h_;
   QToolButton* up_;
   QToolButton* down_;
+};
+
+// A tab control: the tabs along the top over a framed display area.
+class TabPanel : public QWidget {
+ public:
+  explicit TabPanel(QWidget* parent) : QWidget(parent), bar(new QTabBar(this)) {}
+  QTabBar* bar;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    bar->setGeometry(0, 0, width(), bar->sizeHint().height());
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    frame.rect =
+        QRect(0, bar->sizeHint().height() - 1, width(), height() - bar->sizeHint().height() + 1);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &p, this);
+  }
 };
 
 // Auto radio buttons uncheck the others of their group (siblings from one
@@ -254,7 +279,8 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
     case ControlKind::Header:
       return MakeHeader(h, parent);
     case ControlKind::Tab: {
-      auto* b = new QTabBar(parent);
+      auto* panel = new TabPanel(parent);
+      QTabBar* b = panel->bar;
       b->setExpanding(false);
       QObject::connect(b, &QTabBar::tabBarClicked, [h, b](int index) {
         if (index < 0 || index == b->currentIndex()) return;
@@ -263,10 +289,14 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
         nm.code = TCN_SELCHANGE;
         NotifyParent(h, &nm);
       });
-      return b;
+      return panel;
     }
   }
   return new QWidget(parent);
+}
+QTabBar* BarOf(const CWnd* w) {
+  auto* panel = As<TabPanel>(w);
+  return panel ? panel->bar : nullptr;
 }
 }  // namespace
 
@@ -756,7 +786,7 @@ int CProgressCtrl::StepIt() {
 
 int CTabCtrl::InsertItem(int item, LPCTSTR text) {
   return OnOwner(this, [&]() -> int {
-    auto* b = As<QTabBar>(this);
+    auto* b = BarOf(this);
     if (!b) return -1;
     QSignalBlocker block(b);
     return b->insertTab(item, QString::fromUtf8(text));
@@ -764,7 +794,7 @@ int CTabCtrl::InsertItem(int item, LPCTSTR text) {
 }
 BOOL CTabCtrl::DeleteItem(int item) {
   return OnOwner(this, [&]() -> BOOL {
-    auto* b = As<QTabBar>(this);
+    auto* b = BarOf(this);
     if (!b || item < 0 || item >= b->count()) return FALSE;
     b->removeTab(item);
     return TRUE;
@@ -772,26 +802,26 @@ BOOL CTabCtrl::DeleteItem(int item) {
 }
 BOOL CTabCtrl::DeleteAllItems() {
   return OnOwner(this, [&]() -> BOOL {
-    auto* b = As<QTabBar>(this);
+    auto* b = BarOf(this);
     while (b && b->count()) b->removeTab(0);
     return TRUE;
   });
 }
 int CTabCtrl::GetItemCount() const {
   return OnOwner(this, [&]() -> int {
-    auto* b = As<QTabBar>(this);
+    auto* b = BarOf(this);
     return b ? b->count() : 0;
   });
 }
 int CTabCtrl::GetCurSel() const {
   return OnOwner(this, [&]() -> int {
-    auto* b = As<QTabBar>(this);
+    auto* b = BarOf(this);
     return b ? b->currentIndex() : -1;
   });
 }
 int CTabCtrl::SetCurSel(int item) {
   return OnOwner(this, [&]() -> int {
-    auto* b = As<QTabBar>(this);
+    auto* b = BarOf(this);
     if (!b || item < 0 || item >= b->count()) return -1;
     int old = b->currentIndex();
     b->setCurrentIndex(item);
@@ -800,7 +830,7 @@ int CTabCtrl::SetCurSel(int item) {
 }
 void CTabCtrl::AdjustRect(BOOL larger, RECT* rc) const {
   OnOwner(this, [&] {
-    auto* b = As<QTabBar>(this);
+    auto* b = BarOf(this);
     int tabH = b ? b->sizeHint().height() : 20;
     if (larger) {
       rc->top -= tabH;

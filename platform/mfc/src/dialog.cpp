@@ -40,9 +40,31 @@ CDialog::~CDialog() {
 }
 
 BOOL CDialog::CreateFromTemplate(UINT id, CWnd* parent) {
-  const DialogTemplate* t = FindDialog(id);
-  if (!t) return FALSE;
+  if (indirect_) return CreateFrom(*indirect_, parent);
+  const DialogTemplate* found = FindDialog(id);
+  if (!found) return FALSE;
   m_nIDTemplate = id;
+  return CreateFrom(*found, parent);
+}
+
+BOOL CDialog::CreateIndirect(const DialogTemplate& tmpl, CWnd* parent) {
+  InitModalIndirect(tmpl, parent);
+  return CreateFrom(*indirect_, parent);
+}
+
+BOOL CDialog::InitModalIndirect(const DialogTemplate& tmpl, CWnd* parent) {
+  indirect_ = std::make_unique<DialogTemplate>(tmpl);
+  if (parent) m_pParentWnd = parent;
+  return TRUE;
+}
+
+const DialogTemplate* CDialog::Template() const {
+  return indirect_ ? indirect_.get() : FindDialog(m_nIDTemplate);
+}
+
+BOOL CDialog::CreateFrom(const DialogTemplate& tmpl, CWnd* parent) {
+  const DialogTemplate* t = &tmpl;
+  if (m_hWnd) return FALSE;
   if (parent) m_pParentWnd = parent;
   // Dialog units: a quarter of the font's average character width across, an
   // eighth of its height down.
@@ -378,7 +400,7 @@ void DDX_Radio(CDataExchange* dx, int id, int& value) {
   HWND first = dx->PrepareCtrl(id);
   if (!first) return;
   const DialogTemplate* t = nullptr;
-  if (auto* dlg = dynamic_cast<CDialog*>(dx->m_pDlgWnd)) t = FindDialog(dlg->m_nIDTemplate);
+  if (auto* dlg = dynamic_cast<CDialog*>(dx->m_pDlgWnd)) t = dlg->Template();
   if (!t) return;
   std::vector<UINT> group;
   bool in = false;

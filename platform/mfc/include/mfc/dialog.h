@@ -6,6 +6,7 @@
 #include <mfc/wnd.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,10 @@ class CDialog : public CWnd {
 
   virtual INT_PTR DoModal();
   virtual BOOL Create(UINT idTemplate, CWnd* parent = nullptr);
+  // From a template the program built (not in the resources).
+  BOOL CreateIndirect(const DialogTemplate& tmpl, CWnd* parent = nullptr);
+  BOOL InitModalIndirect(const DialogTemplate& tmpl, CWnd* parent = nullptr);
+  const DialogTemplate* Template() const;
   void EndDialog(int result);
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
   // Dialog units of this dialog's font to pixels.
@@ -91,6 +96,8 @@ class CDialog : public CWnd {
 
  private:
   BOOL CreateFromTemplate(UINT id, CWnd* parent);
+  BOOL CreateFrom(const DialogTemplate& tmpl, CWnd* parent);
+  std::unique_ptr<DialogTemplate> indirect_;
   int result_ = 0;
   bool modal_ = false;
   void* loop_ = nullptr;  // the modal loop while DoModal runs

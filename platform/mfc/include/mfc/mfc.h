@@ -5,6 +5,7 @@
 #include <mfc/dialog.h>
 #include <mfc/gdi.h>
 #include <mfc/menu.h>
+#include <mfc/propsheet.h>
 #include <mfc/resource.h>
 #include <mfc/string.h>
 #include <mfc/types.h>
