@@ -115,7 +115,7 @@ BOOL CDialog::CreateFrom(const DialogTemplate& tmpl, CWnd* parent) {
       return FALSE;
     }
     generic->m_hWnd->generic.reset(generic);
-    generic->SetFont(&font_, FALSE);
+    generic->m_hWnd->font = &font_;  // the widget inherits the dialog's font
   }
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_.m_hObject));
   BOOL focusDefault = static_cast<BOOL>(SendMessage(WM_INITDIALOG));

@@ -901,7 +901,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETFONT:
       h->font = CFont::FromHandle(reinterpret_cast<HFONT>(wParam));
-      if (h->font && h->font->m_hObject && h->client) h->client->setFont(MakeQFontOf(h->font));
+      if (h->font && h->font->m_hObject && h->client) {
+        // The same font again (a template's controls inherit it) changes nothing:
+        // a font change makes a combo box build its list at once.
+        QFont f = MakeQFontOf(h->font);
+        if (h->client->font() != f) h->client->setFont(f);
+      }
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(h->font ? h->font->m_hObject : nullptr);
