@@ -92,7 +92,7 @@ struct OwnerList : CDialog {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(OwnerList, CDialog)
-ON_NOTIFY(LVN_GETDISPINFO, 10, OnGetDispInfo)
+  ON_NOTIFY(LVN_GETDISPINFO, 10, OnGetDispInfo)
 END_MESSAGE_MAP()
 
 // Fill: the count, then the first page drawn.

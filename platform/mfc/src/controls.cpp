@@ -3,6 +3,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QIcon>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -278,6 +279,8 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
       return MakeListView(h, style, parent);
     case ControlKind::Header:
       return MakeHeader(h, parent);
+    case ControlKind::ScrollBar:
+      return MakeScrollBar(h, style, parent);
     case ControlKind::Tab: {
       auto* panel = new TabPanel(parent);
       QTabBar* b = panel->bar;
@@ -409,6 +412,71 @@ LRESULT ControlProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- typed operations ---------------------------------------------------------------
+
+namespace {
+// An owner-drawn control draws itself when its class does (reflected WM_DRAWITEM).
+template <class C>
+BOOL ReflectDrawItem(C* self, UINT message, LPARAM lParam, LRESULT* result) {
+  if (message != WM_DRAWITEM) return FALSE;
+  self->DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+  if (result) *result = TRUE;
+  return TRUE;
+}
+}  // namespace
+
+BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return ReflectDrawItem(this, message, lParam, result) || CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return ReflectDrawItem(this, message, lParam, result) || CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+UINT CButton::GetState() const {
+  return OnOwner(this, [&]() -> UINT {
+    auto* b = As<QAbstractButton>(this);
+    if (!b) return 0;
+    return static_cast<UINT>(GetCheck()) | (b->isDown() ? 0x4u : 0u) | (b->hasFocus() ? 0x8u : 0u);
+  });
+}
+void CButton::SetState(BOOL highlight) {
+  OnOwner(this, [&] {
+    if (auto* b = As<QAbstractButton>(this)) b->setDown(highlight);
+  });
+}
+HBITMAP CButton::SetBitmap(HBITMAP bitmap) {
+  return OnOwner(this, [&]() -> HBITMAP {
+    auto* b = As<QAbstractButton>(this);
+    if (!b) return nullptr;
+    HBITMAP old = reinterpret_cast<HBITMAP>(b->property("mfc.bitmap").value<quintptr>());
+    b->setProperty("mfc.bitmap", QVariant::fromValue(reinterpret_cast<quintptr>(bitmap)));
+    CBitmap* bmp = CBitmap::FromHandle(bitmap);
+    if (bmp && bmp->Image()) {
+      b->setIcon(QIcon(QPixmap::fromImage(*bmp->Image())));
+      b->setIconSize(bmp->Image()->size());
+    } else {
+      b->setIcon(QIcon());
+    }
+    return old;
+  });
+}
+void CButton::SetButtonStyle(UINT style, BOOL redraw) {
+  OnOwner(this, [&] {
+    if (!m_hWnd) return;
+    m_hWnd->style = (m_hWnd->style & ~0xFFFFu) | (style & 0xFFFF);
+    if (auto* b = As<QPushButton>(this)) b->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    if (redraw && m_hWnd->client) m_hWnd->client->update();
+  });
+}
+HICON CStatic::SetIcon(HICON icon) {
+  return OnOwner(this, [&]() -> HICON {
+    auto* l = As<QLabel>(this);
+    if (!l) return nullptr;
+    HICON old = reinterpret_cast<HICON>(l->property("mfc.icon").value<quintptr>());
+    l->setProperty("mfc.icon", QVariant::fromValue(reinterpret_cast<quintptr>(icon)));
+    if (icon) l->setPixmap(QPixmap::fromImage(*static_cast<const QImage*>(icon)));
+    else l->clear();
+    return old;
+  });
+}
 
 int CButton::GetCheck() const {
   return OnOwner(this, [&]() -> int {

@@ -2,6 +2,7 @@
 #include "host.h"
 
 #include <mfc/resource.h>
+#include <mfc/wnd.h>
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -169,6 +170,23 @@ const QImage* FindIcon(UINT id) {
   return it == Icons().end() ? nullptr : &it->second;
 }
 HICON LoadIconResource(UINT id) { return const_cast<QImage*>(FindIcon(id)); }
+
+namespace {
+std::map<UINT, CString>& Strings() { static auto* s = new std::map<UINT, CString>; return *s; }
+}  // namespace
+void RegisterString(UINT id, LPCTSTR text) {
+  std::lock_guard g(ResLock());
+  Strings()[id] = text ? text : "";
+}
+CString LoadStringResource(UINT id) {
+  std::lock_guard g(ResLock());
+  auto it = Strings().find(id);
+  return it == Strings().end() ? CString() : it->second;
+}
+BOOL CString::LoadString(UINT id) {
+  *this = LoadStringResource(id);
+  return !IsEmpty();
+}
 
 // ---- objects ------------------------------------------------------------------
 

@@ -95,6 +95,9 @@ struct HostWindow {
   bool invalid = true;     // own window: the backing image needs a WM_PAINT
   QImage backing;          // own window: the client area's pixels
   CRect paintRect;         // the area WM_PAINT repaints
+  // Own window's scroll bars (SB_HORZ, SB_VERT): state and widget.
+  SCROLLINFO scroll[2];
+  QPointer<QWidget> bars[2];
   // Calls and posted messages from other threads, run in the owner's thread.
   // The queue has its own mutex so the hand-over is visible to thread checkers.
   struct Call {
@@ -216,6 +219,7 @@ struct WindowHostAccess {
   static MSG& Current(CWnd* w) { return w->current_; }
   // Whether the object's class has a message map beyond the plain window's.
   static bool HasOwnMap(const CWnd* w) { return w->GetMessageMap() != CWnd::GetThisMessageMap(); }
+  static bool Handles(const CWnd* w, UINT message) { return CCmdTarget::FindEntry(w->GetMessageMap(), message, 0, 0) != nullptr; }
 };
 
 // Sends a notification to the control's parent (WM_NOTIFY), filling in the sender.
@@ -226,6 +230,14 @@ QWidget* MakeHeader(HWND h, QWidget* parent);
 LRESULT ListViewProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 // The widget a routed event of the control arrives at (a scroll area's viewport).
 QWidget* EventWidgetOf(HWND h, QObject* watched);
+
+inline bool FindMessage(const CWnd* w, UINT message) { return WindowHostAccess::Handles(w, message); }
+
+// Scroll bars: a scroll bar control's widget, and the layout of a window's own bars.
+QWidget* MakeScrollBar(HWND h, DWORD style, QWidget* parent);
+void LayoutScrollBars(HWND h);
+// The client area less the window's own scroll bars.
+CRect VisibleClient(HWND h);
 
 // Window class names of the control kinds, and back.
 CString ClassNameOf(ControlKind kind);

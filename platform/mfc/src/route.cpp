@@ -2,6 +2,7 @@
 // messages to the object bound to it, and what the handlers leave to Default()
 // goes to the native widget. Plain controls ask their parent for colours.
 #include <mfc/controls.h>
+#include <mfc/menu.h>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -116,7 +117,37 @@ QWidget* EventWidgetOf(HWND h, QObject* watched) {
   return area && watched == area->viewport() ? area->viewport() : nullptr;
 }
 
+namespace {
+// Owner-drawn buttons and statics: the parent draws them (WM_DRAWITEM).
+bool IsOwnerDrawn(HWND h) {
+  if (*h->kind == ControlKind::Button) return (h->style & BS_TYPEMASK) == BS_OWNERDRAW;
+  if (*h->kind == ControlKind::Static) return (h->style & 0x1F) == 0xD;  // SS_OWNERDRAW
+  return false;
+}
+
+void DrawOwnerDrawn(HWND h) {
+  QWidget* w = h->client;
+  WidgetDC dc(w);
+  DRAWITEMSTRUCT dis;
+  dis.CtlType = *h->kind == ControlKind::Button ? ODT_BUTTON : 5;  // ODT_STATIC
+  dis.CtlID = h->id;
+  dis.itemAction = ODA_DRAWENTIRE;
+  auto* b = qobject_cast<QAbstractButton*>(w);
+  dis.itemState = (b && b->isDown() ? ODS_SELECTED : 0) | (w->hasFocus() ? ODS_FOCUS : 0) |
+                  (!w->isEnabled() ? ODS_DISABLED : 0) | (b && b->isChecked() ? ODS_CHECKED : 0);
+  dis.hwndItem = h;
+  dis.hDC = &dc;
+  dis.rcItem = CRect(0, 0, w->width(), w->height());
+  if (IsLiveWindow(h->parent) && h->parent->wnd) h->parent->wnd->SendMessage(WM_DRAWITEM, h->id, reinterpret_cast<LPARAM>(&dis));
+}
+}  // namespace
+
 bool RouteControlEvent(HWND h, QWidget* target, QEvent* e) {
+  if (e->type() == QEvent::Paint && target == h->client && IsOwnerDrawn(h) &&
+      !(h->routed && h->wnd && FindMessage(h->wnd, WM_PAINT))) {
+    DrawOwnerDrawn(h);
+    return true;
+  }
   if (e->type() == QEvent::Paint && !h->routed) {
     if (target == h->client) ApplyColourQuery(h, static_cast<QPaintEvent*>(e));
     return false;
@@ -126,7 +157,6 @@ bool RouteControlEvent(HWND h, QWidget* target, QEvent* e) {
     case QEvent::Paint: {
       if (target != h->client)
         return false;  // a scroll area's viewport paints as the control draws it
-      if (h->style & BS_OWNERDRAW && *h->kind == ControlKind::Button) return false;
       ApplyColourQuery(h, static_cast<QPaintEvent*>(e));
       if (!IsLiveWindow(h)) return true;
       QRect r = static_cast<QPaintEvent*>(e)->rect();

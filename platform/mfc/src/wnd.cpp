@@ -485,6 +485,10 @@ void ApplyWindowRect(HWND h, const CRect& rc, bool repaint) {
     h->clientRect = CRect(0, 0, rc.Width(), rc.Height());
   }
   if (repaint) FlushSurface(h);
+  if (!h->kind && (h->bars[0] || h->bars[1])) {
+    if (h->client && h->client == h->frame) h->client->resize(std::max<int>(0, rc.Width()), std::max<int>(0, rc.Height()));
+    LayoutScrollBars(h);
+  }
   if (h->clientRect.Size() != oldClient.Size() || old.Size() != rc.Size()) {
     UINT type = h->iconic ? SIZE_MINIMIZED : h->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
     h->wnd->SendMessage(WM_SIZE, type, MAKELPARAM(h->clientRect.Width(), h->clientRect.Height()));
@@ -552,6 +556,9 @@ BOOL CWnd::CreateHost(DWORD exStyle, DWORD style, const CRect& rc, CWnd* parent,
   }
   LinkChild(h);
   SendMessage(WM_NCCREATE);
+  // The scroll bars the style asks for, empty until the window sets them.
+  for (int bar : {SB_HORZ, SB_VERT})
+    if (style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL)) ShowScrollBar(static_cast<UINT>(bar), TRUE);
   ApplyWindowRect(h, rc, false);
   SendMessage(WM_CREATE);
   if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
@@ -993,7 +1000,7 @@ void CWnd::GetWindowRect(RECT* rc) const {
 }
 
 void CWnd::GetClientRect(RECT* rc) const {
-  *rc = m_hWnd ? CRect(0, 0, m_hWnd->clientRect.Width(), m_hWnd->clientRect.Height()) : CRect();
+  *rc = m_hWnd ? (m_hWnd->kind ? CRect(0, 0, m_hWnd->clientRect.Width(), m_hWnd->clientRect.Height()) : VisibleClient(m_hWnd)) : CRect();
 }
 
 void CWnd::MoveWindow(int x, int y, int w, int h, BOOL repaint) {
@@ -1330,6 +1337,120 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
   }
 }
 
+CWnd* CWnd::GetWindow(UINT cmd) const {
+  return OnOwner(this, [&]() -> CWnd* {
+    HWND h = m_hWnd;
+    if (!h) return nullptr;
+    std::lock_guard lock(TableLock());
+    if (cmd == GW_CHILD) return h->children.empty() ? nullptr : h->children.front()->wnd;
+    if (cmd == GW_OWNER) return h->topLevel && h->parent && Table().count(h->parent) ? h->parent->wnd : nullptr;
+    HWND p = h->topLevel ? nullptr : h->parent;
+    if (!p) return nullptr;
+    const auto& sib = p->children;
+    auto it = std::find(sib.begin(), sib.end(), h);
+    if (it == sib.end()) return nullptr;
+    switch (cmd) {
+      case GW_HWNDFIRST: return sib.front()->wnd;
+      case GW_HWNDLAST: return sib.back()->wnd;
+      case GW_HWNDNEXT: return it + 1 == sib.end() ? nullptr : (*(it + 1))->wnd;
+      case GW_HWNDPREV: return it == sib.begin() ? nullptr : (*(it - 1))->wnd;
+      default: return nullptr;
+    }
+  });
+}
+
+CWnd* CWnd::GetNextDlgTabItem(CWnd* ctrl, BOOL previous) const {
+  return OnOwner(this, [&]() -> CWnd* {
+    std::vector<HWND> stops;
+    {
+      std::lock_guard lock(TableLock());
+      if (!m_hWnd) return nullptr;
+      for (HWND c : m_hWnd->children)
+        if ((c->style & WS_TABSTOP) && !(c->style & WS_DISABLED) && c->frame && !c->frame->isHidden()) stops.push_back(c);
+    }
+    if (stops.empty()) return nullptr;
+    auto it = std::find(stops.begin(), stops.end(), ctrl ? ctrl->m_hWnd : nullptr);
+    if (it == stops.end()) return (previous ? stops.back() : stops.front())->wnd;
+    if (previous) return (it == stops.begin() ? stops.back() : *(it - 1))->wnd;
+    return (it + 1 == stops.end() ? stops.front() : *(it + 1))->wnd;
+  });
+}
+
+CWnd* CWnd::ChildWindowFromPoint(CPoint p) const {
+  return OnOwner(this, [&]() -> CWnd* {
+    std::lock_guard lock(TableLock());
+    if (!m_hWnd) return nullptr;
+    // The topmost child: the last created one that holds the point.
+    for (auto it = m_hWnd->children.rbegin(); it != m_hWnd->children.rend(); ++it)
+      if ((*it)->rect.PtInRect(p) && (*it)->frame && !(*it)->frame->isHidden()) return (*it)->wnd;
+    CRect all(0, 0, m_hWnd->clientRect.Width(), m_hWnd->clientRect.Height());
+    return all.PtInRect(p) ? const_cast<CWnd*>(this) : nullptr;
+  });
+}
+
+int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
+  CString c = caption ? CString(caption) : (AfxGetApp() ? AfxGetApp()->m_pszAppName : CString());
+  return ShowMessageBox(text ? text : "", c, type, this);
+}
+
+void CWnd::ScrollWindow(int dx, int dy, const RECT*, const RECT*) {
+  OnOwner(this, [&] {
+    HWND h = m_hWnd;
+    if (!h || !h->client) return;
+    // The client pixels move; child windows move with them; the uncovered band is repainted.
+    if (!h->backing.isNull()) {
+      QImage moved(h->backing.size(), h->backing.format());
+      moved.fill(h->client->palette().color(h->client->backgroundRole()));
+      QPainter p(&moved);
+      p.drawImage(dx, dy, h->backing);
+      p.end();
+      h->backing = std::move(moved);
+    }
+    std::vector<HWND> children;
+    {
+      std::lock_guard lock(TableLock());
+      children = h->children;
+    }
+    for (HWND c : children) {
+      CRect r = c->rect;
+      r.OffsetRect(dx, dy);
+      if (IsLiveWindow(c)) ApplyWindowRect(c, r, true);
+    }
+    Invalidate();
+  });
+}
+
+void CWnd::BringWindowToTop() {
+  OnOwner(this, [&] {
+    if (m_hWnd && m_hWnd->frame) m_hWnd->frame->raise();
+  });
+}
+
+CWnd* CWnd::SetParent(CWnd* parent) {
+  return OnOwner(this, [&]() -> CWnd* {
+    HWND h = m_hWnd;
+    if (!h || h->topLevel || !parent || !parent->m_hWnd) return nullptr;
+    CWnd* old = GetParent();
+    UnlinkChild(h);
+    h->parent = parent->m_hWnd;
+    LinkChild(h);
+    if (h->frame) {
+      bool shown = !h->frame->isHidden();
+      h->frame->setParent(ParentWidgetFor(parent));
+      h->frame->setGeometry(h->rect.left, h->rect.top, h->rect.Width(), h->rect.Height());
+      if (shown) h->frame->show();
+    }
+    return old;
+  });
+}
+
+BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* wp) const {
+  if (!wp || !m_hWnd) return FALSE;
+  wp->showCmd = IsIconic() ? SW_SHOWMINIMIZED : IsZoomed() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  wp->rcNormalPosition = IsZoomed() ? m_hWnd->restoreRect : m_hWnd->rect;
+  return TRUE;
+}
+
 // ---- registered messages, application ------------------------------------------
 
 UINT RegisterWindowMessage(LPCTSTR name) {
@@ -1380,22 +1501,46 @@ int RunApplication(int argc, char** argv) {
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
 
-int AfxMessageBox(LPCTSTR text, UINT type) {
-  CString caption = TheApp() ? TheApp()->m_pszAppName : CString();
+int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd* owner) {
   if (BoxHandler()) return BoxHandler()(text, caption, type);
   EnsureApplication();
-  QMessageBox box;
-  box.setText(QString::fromUtf8(text ? text : ""));
+  QMessageBox box(owner && owner->m_hWnd && owner->m_hWnd->frame ? owner->m_hWnd->frame->window() : nullptr);
+  box.setText(ToQt(text));
   box.setWindowTitle(ToQt(caption));
-  if ((type & 0xF) == MB_OKCANCEL) box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-  else if ((type & 0xF) == MB_YESNO) box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-  int r = box.exec();
-  switch (r) {
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDOK;
+  // Button sets by MB_ type, with the answers they give.
+  struct Set { UINT type; std::vector<std::pair<QMessageBox::StandardButton, int>> buttons; };
+  static const Set sets[] = {
+      {MB_OK, {{QMessageBox::Ok, IDOK}}},
+      {MB_OKCANCEL, {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}},
+      {MB_ABORTRETRYIGNORE, {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}},
+      {MB_YESNOCANCEL, {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}},
+      {MB_YESNO, {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}},
+      {MB_RETRYCANCEL, {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}}};
+  const Set* set = &sets[0];
+  for (const Set& s : sets) if (s.type == (type & 0xF)) set = &s;
+  QMessageBox::StandardButtons buttons;
+  for (auto& [b, id] : set->buttons) buttons |= b;
+  box.setStandardButtons(buttons);
+  // The default button: MB_DEFBUTTON2/3 pick the second or third.
+  size_t def = std::min<size_t>((type & 0xF00) >> 8, set->buttons.size() - 1);
+  box.setDefaultButton(set->buttons[def].first);
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
   }
+  auto r = static_cast<QMessageBox::StandardButton>(box.exec());
+  for (auto& [b, id] : set->buttons) if (b == r) return id;
+  return set->buttons.size() == 1 ? IDOK : IDCANCEL;  // closed without a choice
 }
+
+int AfxMessageBox(LPCTSTR text, UINT type) {
+  CString caption = TheApp() ? TheApp()->m_pszAppName : CString();
+  return ShowMessageBox(text ? text : "", caption, type, AfxGetMainWnd());
+}
+
+int AfxMessageBox(UINT idPrompt, UINT type) { return AfxMessageBox(LoadStringResource(idPrompt), type); }
 
 }  // namespace mfc

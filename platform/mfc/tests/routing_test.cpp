@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
 #include <vector>
@@ -26,7 +27,8 @@ enum : UINT {
   IDC_SELF = 2003,
   IDC_LABEL = 2004,
   IDC_COMBO = 2005,
-  IDC_RANGE = 2006
+  IDC_RANGE = 2006,
+  IDC_DRAWN = 2007
 };
 
 const char kTemplates[] = R"(
@@ -50,6 +52,7 @@ BEGIN
     PUSHBUTTON "Self", IDC_SELF, 5, 106, 40, 12
     LTEXT "Coloured", IDC_LABEL, 50, 106, 60, 10
     COMBOBOX IDC_COMBO, 120, 106, 60, 40, CBS_DROPDOWNLIST | WS_TABSTOP
+    PUSHBUTTON "Drawn", IDC_DRAWN, 185, 106, 10, 10, BS_OWNERDRAW
 END
 )";
 
@@ -82,14 +85,14 @@ struct SelfButton : CButton {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(SelfButton, CButton)
-ON_WM_PAINT()
-ON_WM_LBUTTONDOWN()
-ON_WM_RBUTTONUP()
-ON_WM_MOUSEMOVE()
-ON_WM_MOUSEWHEEL()
-ON_WM_KEYDOWN()
-ON_WM_CHAR()
-ON_WM_CONTEXTMENU()
+  ON_WM_PAINT()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_RBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_MOUSEWHEEL()
+  ON_WM_KEYDOWN()
+  ON_WM_CHAR()
+  ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 // The range slider's window: an own window of a registered class.
@@ -107,8 +110,8 @@ struct RangeSlider : CWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(RangeSlider, CWnd)
-ON_WM_PAINT()
-ON_WM_KEYDOWN()
+  ON_WM_PAINT()
+  ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 struct Page : CDialog {
@@ -156,10 +159,29 @@ struct Host : CDialog {
     dc->SetTextColor(RGB(0, 0, 255));
     return static_cast<HBRUSH>(m_yellow.m_hObject);
   }
+  afx_msg void OnDrawItem(int id, DRAWITEMSTRUCT* dis) {
+    if (id != IDC_DRAWN) return CDialog::OnDrawItem(id, dis);
+    CDC::FromHandle(dis->hDC)->FillSolidRect(&dis->rcItem, RGB(0, 0, 160));
+  }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Host, CDialog)
-ON_WM_CTLCOLOR()
+  ON_WM_CTLCOLOR()
+  ON_WM_DRAWITEM()
+END_MESSAGE_MAP()
+
+// An own window with a vertical scroll bar that moves by what it is told.
+struct Scroller : CWnd {
+  std::vector<std::pair<UINT, UINT>> got;  // code, position
+  bool follow = true;
+  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar*) {
+    got.push_back({code, pos});
+    if (follow && code == SB_LINEDOWN) SetScrollPos(SB_VERT, GetScrollPos(SB_VERT) + 1);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(Scroller, CWnd)
+  ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
 class Routing : public ::testing::Test {
@@ -170,7 +192,7 @@ class Routing : public ::testing::Test {
     RegisterWindowClass("MFCRangeSlider");
     const ResourceSymbols ids = {{"IDC_TAB", IDC_TAB},     {"IDC_GAIN", IDC_GAIN},
                                  {"IDC_SELF", IDC_SELF},   {"IDC_LABEL", IDC_LABEL},
-                                 {"IDC_COMBO", IDC_COMBO}, {"IDC_RANGE", IDC_RANGE}};
+                                 {"IDC_COMBO", IDC_COMBO}, {"IDC_RANGE", IDC_RANGE}, {"IDC_DRAWN", IDC_DRAWN}};
     ASSERT_EQ(LoadDialogTemplates(kTemplates, ids), 2);
   }
   void SetUp() override {
@@ -341,6 +363,41 @@ TEST_F(Routing, ColourQueryPaintsAStatic) {
       if (c.blue() > 150 && c.red() < 120 && c.green() < 120) ++blue;
     }
   EXPECT_GT(blue, 5);  // the text in the chosen colour
+}
+
+TEST_F(Routing, OwnerDrawnButtonIsDrawnByItsParent) {
+  QImage shot = Widget(host.GetDlgItem(IDC_DRAWN))->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(0, 0, 160));
+}
+
+TEST_F(Routing, OwnScrollBarReportsAndTheWindowMovesIt) {
+  Scroller w;
+  ASSERT_TRUE(w.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, CRect(0, 0, 120, 80), &host, 77));
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = 99;
+  si.nPage = 10;
+  si.nPos = 5;
+  ASSERT_TRUE(w.SetScrollInfo(SB_VERT, &si));
+  CRect client;
+  w.GetClientRect(&client);
+  EXPECT_LT(client.Width(), 120);  // the bar takes its room
+  EXPECT_EQ(client.Height(), 80);
+  auto* bar = Widget(&w)->findChild<QScrollBar*>();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->maximum(), 90);  // the last page starts at 99 - 10 + 1
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(w.GetScrollPos(SB_VERT), 6);
+  EXPECT_EQ(bar->value(), 6);
+  w.follow = false;
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(w.GetScrollPos(SB_VERT), 6);  // not moved by the window: stays
+  EXPECT_EQ(bar->value(), 6);
+  EXPECT_EQ(w.got, (std::vector<std::pair<UINT, UINT>>{{SB_LINEDOWN, 5}, {SB_PAGEDOWN, 6}}));
+  // Positions past the last page are clamped.
+  EXPECT_EQ(w.SetScrollPos(SB_VERT, 500), 6);
+  EXPECT_EQ(w.GetScrollPos(SB_VERT), 90);
 }
 
 TEST(Templates, BadTextNamesTheLine) {

@@ -56,7 +56,7 @@ struct GeneralPage : CPropertyPage {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(GeneralPage, CPropertyPage)
-ON_EN_CHANGE(IDC_WIDTH, OnChange)
+  ON_EN_CHANGE(IDC_WIDTH, OnChange)
 END_MESSAGE_MAP()
 
 struct AdvancedPage : CPropertyPage {

@@ -42,6 +42,14 @@ class CButton : public CWnd {
   }
   int GetCheck() const;
   void SetCheck(int check);
+  UINT GetState() const;
+  void SetState(BOOL highlight);
+  HBITMAP SetBitmap(HBITMAP bitmap);
+  void SetButtonStyle(UINT style, BOOL redraw = TRUE);
+  UINT GetButtonStyle() const { return GetStyle() & 0xFFFF; }
+  // An owner-drawn button (BS_OWNERDRAW) draws itself here (reflected WM_DRAWITEM).
+  virtual void DrawItem(DRAWITEMSTRUCT*) {}
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 class CEdit : public CWnd {
@@ -62,6 +70,10 @@ class CStatic : public CWnd {
   }
   HBITMAP SetBitmap(HBITMAP bitmap);
   HBITMAP GetBitmap() const;
+  HICON SetIcon(HICON icon);
+  // An owner-drawn static (SS_OWNERDRAW) draws itself here (reflected WM_DRAWITEM).
+  virtual void DrawItem(DRAWITEMSTRUCT*) {}
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 class CComboBox : public CWnd {
@@ -442,6 +454,20 @@ class CToolTipCtrl : public CWnd {
   BOOL active_ = TRUE;
 };
 
-class CScrollBar : public CWnd {};
+// The scroll bar control (SB_CTL): reports to its parent with WM_HSCROLL or
+// WM_VSCROLL, its handle in lParam.
+class CScrollBar : public CWnd {
+ public:
+  BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
+    return CreateControl(this, ControlKind::ScrollBar, style, rc, parent, id);
+  }
+  BOOL SetScrollInfo(const SCROLLINFO* info, BOOL redraw = TRUE) { return CWnd::SetScrollInfo(SB_CTL, info, redraw); }
+  BOOL GetScrollInfo(SCROLLINFO* info, UINT mask = SIF_ALL) const { return CWnd::GetScrollInfo(SB_CTL, info, mask); }
+  int SetScrollPos(int pos, BOOL redraw = TRUE) { return CWnd::SetScrollPos(SB_CTL, pos, redraw); }
+  int GetScrollPos() const { return CWnd::GetScrollPos(SB_CTL); }
+  void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE) { CWnd::SetScrollRange(SB_CTL, minPos, maxPos, redraw); }
+  void GetScrollRange(int* minPos, int* maxPos) const { CWnd::GetScrollRange(SB_CTL, minPos, maxPos); }
+  int GetScrollLimit() const;
+};
 
 }  // namespace mfc

@@ -482,5 +482,13 @@ void PumpMessages();
 using MessageBoxHandler = std::function<int(const CString& text, const CString& caption, UINT type)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK);
+int AfxMessageBox(UINT idPrompt, UINT type = MB_OK);
+// The one message box: button sets, default button and icon from the MB_ type;
+// returns the IDOK ... IDNO of the button chosen.
+int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd* owner = nullptr);
+
+// String resources by identifier (the program registers its string table).
+void RegisterString(UINT id, LPCTSTR text);
+CString LoadStringResource(UINT id);
 
 }  // namespace mfc
