@@ -1,6 +1,7 @@
 // The window layer in one include.
 #pragma once
 
+#include <mfc/collections.h>
 #include <mfc/controls.h>
 #include <mfc/dialog.h>
 #include <mfc/gdi.h>

@@ -7,6 +7,7 @@
 #include <mfc/types.h>
 
 #include <functional>
+#include <memory>
 
 #define afx_msg
 
@@ -465,9 +466,46 @@ class CWinApp : public CCmdTarget {
   HICON LoadIcon(UINT id) const { return LoadIconResource(id); }
   CWnd* m_pMainWnd = nullptr;
   CString m_pszAppName;
+
+  // Settings: under HKEY_CURRENT_USER\Software\<key>\<profile>\<section> once
+  // SetRegistryKey named the key, else in the INI file <profile>.ini of the
+  // data folder.
+  void SetRegistryKey(LPCTSTR key);
+  UINT GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue);
+  BOOL WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value);
+  CString GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue = nullptr);
+  BOOL WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
+  CString m_pszRegistryKey;
+  CString m_pszProfileName;  // the application's name unless set
 };
 
 CWinApp* AfxGetApp();
+
+// A worker thread running fn(param); its result is the thread's exit code.
+// The object deletes itself when the thread ends unless m_bAutoDelete is cleared.
+using AFX_THREADPROC = UINT (*)(void*);
+enum : int { THREAD_PRIORITY_NORMAL = 0, THREAD_PRIORITY_ABOVE_NORMAL = 1, THREAD_PRIORITY_HIGHEST = 2, THREAD_PRIORITY_BELOW_NORMAL = -1, THREAD_PRIORITY_LOWEST = -2 };
+enum : DWORD { CREATE_SUSPENDED = 0x4 };
+class CWinThread : public CCmdTarget {
+ public:
+  ~CWinThread() override;
+  DWORD ResumeThread();
+  BOOL SetThreadPriority(int) { return TRUE; }
+  // Waits for the thread (for objects that do not delete themselves).
+  DWORD Join();
+  BOOL m_bAutoDelete = TRUE;
+  HANDLE m_hThread = nullptr;  // non-null while the thread may run
+  DWORD m_nThreadID = 0;
+  DWORD exitCode() const { return exit_; }
+
+ private:
+  friend CWinThread* AfxBeginThread(AFX_THREADPROC, void*, int, UINT, DWORD, void*);
+  struct State;
+  std::shared_ptr<State> state_;
+  DWORD exit_ = 0;
+};
+CWinThread* AfxBeginThread(AFX_THREADPROC fn, void* param, int priority = THREAD_PRIORITY_NORMAL,
+                           UINT stackSize = 0, DWORD flags = 0, void* security = nullptr);
 CWnd* AfxGetMainWnd();
 // Starts the application object's InitInstance and, when it succeeds, its message
 // loop; what a program's main() calls.
