@@ -113,6 +113,8 @@ CWinThread* AfxBeginThread(AFX_THREADPROC fn, void* param, int, UINT, DWORD flag
   static std::atomic<DWORD> ids{1};
   t->m_nThreadID = ids++;
   t->m_hThread = t;
+  // The thread starts once its object is complete (it may delete it at the end).
+  std::lock_guard creating(state->lock);
   state->thread = std::thread([t, state, fn, param] {
     {
       std::unique_lock g(state->lock);
