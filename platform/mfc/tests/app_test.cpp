@@ -1,10 +1,12 @@
 // Settings through the profile functions, the collections and worker threads.
+#include <gtest/gtest.h>
 #include <mfc/mfc.h>
 #include <win32/registry.h>
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 using namespace mfc;
@@ -12,6 +14,10 @@ using namespace mfc;
 namespace {
 
 TEST(Profile, SettingsRoundTripInTheRegistryAndTheIniFile) {
+  // A clean start: no settings left from an earlier run.
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Vorn\\ProfileTest");
+  const char* data = std::getenv("VORN_DATA_DIR");
+  std::remove((std::string(data ? data : ".") + "/ProfileTest.ini").c_str());
   for (bool registry : {true, false}) {
     CWinApp app("ProfileTest");
     if (registry) app.SetRegistryKey("Vorn");

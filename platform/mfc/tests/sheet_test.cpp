@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <mfc/mfc.h>
 
+#include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QWidget>
 #include <cstdlib>
@@ -155,6 +157,51 @@ TEST_F(SheetTest, InvalidPageKeepsTheFocusAndTheSheetOpen) {
   EXPECT_EQ(general.applied, 1);
   EXPECT_EQ(general.m_width, 32);
   EXPECT_FALSE(sheet.m_hWnd);  // a modeless sheet goes on OK
+}
+
+// A save dialog with an appended template whose controls the program reads
+// when the name is chosen.
+enum : UINT { kSaveExtra = 842, IDC_COMPRESS = 4010 };
+struct SaveDialog : CFileDialog {
+  SaveDialog()
+      : CFileDialog(FALSE, "tif", "frame", OFN_OVERWRITEPROMPT,
+                    "TIFF images (*.tif)|*.tif|Bitmaps (*.bmp)|*.bmp||") {
+    SetTemplate(kSaveExtra);
+  }
+  UINT compress = 0;
+  BOOL OnFileNameOK() override {
+    compress = IsDlgButtonChecked(IDC_COMPRESS);
+    return FALSE;
+  }
+};
+
+TEST(FileDialog, AppendedTemplateTakesPartInTheChoice) {
+  EnsureApplication();
+  LoadDialogTemplates(R"(
+842 DIALOGEX 0, 0, 200, 20
+STYLE WS_CHILD | DS_SETFONT
+FONT 8, "MS Shell Dlg"
+BEGIN
+    AUTOCHECKBOX "Compress", 4010, 5, 5, 80, 10
+END
+)");
+  CFileDialog::SetHook([](QFileDialog& dlg, CFileDialog& self) {
+    auto* box = dlg.findChild<QCheckBox*>();
+    if (!box || box->text() != "Compress") return IDCANCEL;
+    box->setChecked(true);
+    dlg.selectNameFilter("Bitmaps (*.bmp)");
+    dlg.selectFile("/tmp/shot.bmp");
+    (void)self;
+    return IDOK;
+  });
+  SaveDialog save;
+  EXPECT_EQ(save.DoModal(), IDOK);
+  CFileDialog::SetHook(nullptr);
+  EXPECT_EQ(save.compress, 1u);
+  EXPECT_EQ(save.GetFileName(), "shot.bmp");
+  EXPECT_EQ(save.GetFileExt(), "bmp");
+  EXPECT_EQ(save.GetFileTitle(), "shot");
+  EXPECT_EQ(save.m_ofn.nFilterIndex, 2u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <mfc/collections.h>
 #include <mfc/controls.h>
 #include <mfc/dialog.h>
+#include <mfc/filedialog.h>
 #include <mfc/gdi.h>
 #include <mfc/menu.h>
 #include <mfc/propsheet.h>
