@@ -1,28 +1,31 @@
 // The common controls over Qt widgets, and their window-class defaults.
-#include "host.h"
-
 #include <mfc/controls.h>
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QIcon>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
-#include <QIntValidator>
-
 #include <algorithm>
 #include <mutex>
+
+#include "host.h"
 
 namespace mfc {
 
@@ -33,17 +36,12 @@ W* As(const CWnd* w) {
   return w && w->m_hWnd ? dynamic_cast<W*>(w->m_hWnd->client.data()) : nullptr;
 }
 
+class TabPanel;
+QTabBar* BarOf(const CWnd* w);
+
 void Notify(HWND h, UINT code) {
   if (h->parent && IsLiveWindow(h->parent) && h->parent->wnd)
     h->parent->wnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(h->id), static_cast<int>(code)), reinterpret_cast<LPARAM>(h));
-}
-
-LRESULT NotifyNm(HWND h, NMHDR* nm) {
-  nm->hwndFrom = h;
-  nm->idFrom = h->id;
-  if (h->parent && IsLiveWindow(h->parent) && h->parent->wnd)
-    return h->parent->wnd->SendMessage(WM_NOTIFY, h->id, reinterpret_cast<LPARAM>(nm));
-  return 0;
 }
 
 CString Thousands(int v, bool separators) {
@@ -80,7 +78,7 @@ class SpinWidget : public QWidget {
     nm.hdr.code = UDN_DELTAPOS;
     nm.iPos = Pos(nullptr);
     nm.iDelta = delta;
-    if (NotifyNm(h_, &nm.hdr)) return;  // the parent refused the change
+    if (NotifyParent(h_, &nm.hdr)) return;  // the parent refused the change
     int next = nm.iPos + nm.iDelta * dir;
     int a = std::min(lo, hi), b = std::max(lo, hi);
     if (next < a || next > b) {
@@ -136,6 +134,26 @@ class SpinWidget : public QWidget {
   HWND h_;
   QToolButton* up_;
   QToolButton* down_;
+};
+
+// A tab control: the tabs along the top over a framed display area.
+class TabPanel : public QWidget {
+ public:
+  explicit TabPanel(QWidget* parent) : QWidget(parent), bar(new QTabBar(this)) {}
+  QTabBar* bar;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    bar->setGeometry(0, 0, width(), bar->sizeHint().height());
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    frame.rect =
+        QRect(0, bar->sizeHint().height() - 1, width(), height() - bar->sizeHint().height() + 1);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &p, this);
+  }
 };
 
 // Auto radio buttons uncheck the others of their group (siblings from one
@@ -257,40 +275,41 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
       p->setTextVisible(false);
       return p;
     }
-    case ControlKind::ListView: {
-      auto* t = new QTreeWidget(parent);
-      t->setRootIsDecorated(false);
-      t->setColumnCount(0);
-      t->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
-      t->setSelectionBehavior(QAbstractItemView::SelectRows);
-      auto nm = [h, t](UINT code, QTreeWidgetItem* item) {
-        NMLISTVIEW lv;
-        lv.hdr.code = code;
-        lv.iItem = item ? t->indexOfTopLevelItem(item) : -1;
-        if (code == LVN_ITEMCHANGED) { lv.uChanged = 8; lv.uNewState = LVIS_SELECTED; }
-        NotifyNm(h, &lv.hdr);
-      };
-      QObject::connect(t, &QTreeWidget::itemClicked, [nm](QTreeWidgetItem* i) { nm(NM_CLICK, i); });
-      QObject::connect(t, &QTreeWidget::itemDoubleClicked, [nm](QTreeWidgetItem* i) { nm(NM_DBLCLK, i); });
-      QObject::connect(t, &QTreeWidget::currentItemChanged, [nm](QTreeWidgetItem* i) { nm(LVN_ITEMCHANGED, i); });
-      return t;
-    }
+    case ControlKind::ListView:
+      return MakeListView(h, style, parent);
+    case ControlKind::Header:
+      return MakeHeader(h, parent);
+    case ControlKind::ScrollBar:
+      return MakeScrollBar(h, style, parent);
     case ControlKind::Tab: {
-      auto* b = new QTabBar(parent);
+      auto* panel = new TabPanel(parent);
+      QTabBar* b = panel->bar;
       b->setExpanding(false);
       QObject::connect(b, &QTabBar::tabBarClicked, [h, b](int index) {
         if (index < 0 || index == b->currentIndex()) return;
         b->setCurrentIndex(index);
         NMHDR nm;
         nm.code = TCN_SELCHANGE;
-        NotifyNm(h, &nm);
+        NotifyParent(h, &nm);
       });
-      return b;
+      return panel;
     }
   }
   return new QWidget(parent);
 }
+QTabBar* BarOf(const CWnd* w) {
+  auto* panel = As<TabPanel>(w);
+  return panel ? panel->bar : nullptr;
+}
 }  // namespace
+
+LRESULT NotifyParent(HWND h, NMHDR* nm) {
+  nm->hwndFrom = h;
+  nm->idFrom = h->id;
+  if (h->parent && IsLiveWindow(h->parent) && h->parent->wnd)
+    return h->parent->wnd->SendMessage(WM_NOTIFY, h->id, reinterpret_cast<LPARAM>(nm));
+  return 0;
+}
 
 BOOL CreateControl(CWnd* wnd, ControlKind kind, DWORD style, const RECT& rc, CWnd* parent, UINT id, LPCTSTR text) {
   if (!wnd || wnd->m_hWnd || !parent || !parent->m_hWnd) return FALSE;
@@ -302,9 +321,15 @@ BOOL CreateControl(CWnd* wnd, ControlKind kind, DWORD style, const RECT& rc, CWn
   h->id = id;
   h->text = text ? text : "";
   h->parent = parent->m_hWnd;
+  h->className = ClassNameOf(kind);
+  LinkChild(h);
   QWidget* w = MakeWidget(h, kind, h->style, ParentWidgetFor(parent), h->text);
   BindWidget(h, w);
+  h->routed = WindowHostAccess::HasOwnMap(wnd);
+  if (h->routed) w->setMouseTracking(true);
   w->installEventFilter(h->receiver.get());
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+    area->viewport()->installEventFilter(h->receiver.get());
   h->frame = w;
   h->client = w;
   if (style & WS_DISABLED) w->setEnabled(false);
@@ -381,380 +406,512 @@ LRESULT ControlProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     default:
+      if (h->kind == ControlKind::ListView) return ListViewProc(h, message, wParam, lParam);
       return 0;
   }
 }
 
 // ---- typed operations ---------------------------------------------------------------
 
-int CButton::GetCheck() const { return static_cast<int>(const_cast<CButton*>(this)->SendMessage(BM_GETCHECK)); }
-void CButton::SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
+namespace {
+// An owner-drawn control draws itself when its class does (reflected WM_DRAWITEM).
+template <class C>
+BOOL ReflectDrawItem(C* self, UINT message, LPARAM lParam, LRESULT* result) {
+  if (message != WM_DRAWITEM) return FALSE;
+  self->DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+  if (result) *result = TRUE;
+  return TRUE;
+}
+}  // namespace
+
+BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return ReflectDrawItem(this, message, lParam, result) || CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return ReflectDrawItem(this, message, lParam, result) || CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+UINT CButton::GetState() const {
+  return OnOwner(this, [&]() -> UINT {
+    auto* b = As<QAbstractButton>(this);
+    if (!b) return 0;
+    return static_cast<UINT>(GetCheck()) | (b->isDown() ? 0x4u : 0u) | (b->hasFocus() ? 0x8u : 0u);
+  });
+}
+void CButton::SetState(BOOL highlight) {
+  OnOwner(this, [&] {
+    if (auto* b = As<QAbstractButton>(this)) b->setDown(highlight);
+  });
+}
+HBITMAP CButton::SetBitmap(HBITMAP bitmap) {
+  return OnOwner(this, [&]() -> HBITMAP {
+    auto* b = As<QAbstractButton>(this);
+    if (!b) return nullptr;
+    HBITMAP old = reinterpret_cast<HBITMAP>(b->property("mfc.bitmap").value<quintptr>());
+    b->setProperty("mfc.bitmap", QVariant::fromValue(reinterpret_cast<quintptr>(bitmap)));
+    CBitmap* bmp = CBitmap::FromHandle(bitmap);
+    if (bmp && bmp->Image()) {
+      b->setIcon(QIcon(QPixmap::fromImage(*bmp->Image())));
+      b->setIconSize(bmp->Image()->size());
+    } else {
+      b->setIcon(QIcon());
+    }
+    return old;
+  });
+}
+void CButton::SetButtonStyle(UINT style, BOOL redraw) {
+  OnOwner(this, [&] {
+    if (!m_hWnd) return;
+    m_hWnd->style = (m_hWnd->style & ~0xFFFFu) | (style & 0xFFFF);
+    if (auto* b = As<QPushButton>(this)) b->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    if (redraw && m_hWnd->client) m_hWnd->client->update();
+  });
+}
+HICON CStatic::SetIcon(HICON icon) {
+  return OnOwner(this, [&]() -> HICON {
+    auto* l = As<QLabel>(this);
+    if (!l) return nullptr;
+    HICON old = reinterpret_cast<HICON>(l->property("mfc.icon").value<quintptr>());
+    l->setProperty("mfc.icon", QVariant::fromValue(reinterpret_cast<quintptr>(icon)));
+    if (icon) l->setPixmap(QPixmap::fromImage(*static_cast<const QImage*>(icon)));
+    else l->clear();
+    return old;
+  });
+}
+
+int CButton::GetCheck() const {
+  return OnOwner(this, [&]() -> int {
+    return static_cast<int>(const_cast<CButton*>(this)->SendMessage(BM_GETCHECK));
+  });
+}
+void CButton::SetCheck(int check) {
+  OnOwner(this, [&] { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); });
+}
 
 void CEdit::SetSel(int start, int end, BOOL) {
-  if (auto* e = As<QLineEdit>(this)) {
-    if (end < 0) end = e->text().size();
-    if (start < 0) e->deselect(); else e->setSelection(start, end - start);
-  }
+  OnOwner(this, [&] {
+    if (auto* e = As<QLineEdit>(this)) {
+      if (end < 0) end = e->text().size();
+      if (start < 0)
+        e->deselect();
+      else
+        e->setSelection(start, end - start);
+    }
+  });
 }
 void CEdit::SetReadOnly(BOOL readOnly) {
-  if (auto* e = As<QLineEdit>(this)) e->setReadOnly(readOnly);
-  if (auto* e = As<QPlainTextEdit>(this)) e->setReadOnly(readOnly);
+  OnOwner(this, [&] {
+    if (auto* e = As<QLineEdit>(this)) e->setReadOnly(readOnly);
+    if (auto* e = As<QPlainTextEdit>(this)) e->setReadOnly(readOnly);
+  });
 }
-void CEdit::SetLimitText(UINT max) { if (auto* e = As<QLineEdit>(this)) e->setMaxLength(max ? static_cast<int>(max) : 32767); }
+void CEdit::SetLimitText(UINT max) {
+  OnOwner(this, [&] {
+    if (auto* e = As<QLineEdit>(this)) e->setMaxLength(max ? static_cast<int>(max) : 32767);
+  });
+}
 void CEdit::ReplaceSel(LPCTSTR text, BOOL) {
-  if (auto* e = As<QLineEdit>(this)) e->insert(QString::fromUtf8(text));
-  if (auto* e = As<QPlainTextEdit>(this)) e->insertPlainText(QString::fromUtf8(text).replace("\r\n", "\n"));
+  OnOwner(this, [&] {
+    if (auto* e = As<QLineEdit>(this)) e->insert(QString::fromUtf8(text));
+    if (auto* e = As<QPlainTextEdit>(this))
+      e->insertPlainText(QString::fromUtf8(text).replace("\r\n", "\n"));
+  });
 }
 
-HBITMAP CStatic::SetBitmap(HBITMAP bitmap) { return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap))); }
+HBITMAP CStatic::SetBitmap(HBITMAP bitmap) {
+  return OnOwner(this, [&]() -> HBITMAP {
+    return reinterpret_cast<HBITMAP>(
+        SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+  });
+}
 HBITMAP CStatic::GetBitmap() const {
-  auto* l = As<QLabel>(this);
-  return l ? reinterpret_cast<HBITMAP>(l->property("mfc.bitmap").value<quintptr>()) : nullptr;
+  return OnOwner(this, [&]() -> HBITMAP {
+    auto* l = As<QLabel>(this);
+    return l ? reinterpret_cast<HBITMAP>(l->property("mfc.bitmap").value<quintptr>()) : nullptr;
+  });
 }
 
 int CComboBox::AddString(LPCTSTR text) {
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  c->addItem(QString::fromUtf8(text));
-  if (GetStyle() & CBS_SORT) c->model()->sort(0);
-  return c->findText(QString::fromUtf8(text), Qt::MatchExactly);
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    c->addItem(QString::fromUtf8(text));
+    if (GetStyle() & CBS_SORT) c->model()->sort(0);
+    return c->findText(QString::fromUtf8(text), Qt::MatchExactly);
+  });
 }
 int CComboBox::InsertString(int index, LPCTSTR text) {
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  if (index < 0) index = c->count();
-  c->insertItem(index, QString::fromUtf8(text));
-  return index;
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    if (index < 0) index = c->count();
+    c->insertItem(index, QString::fromUtf8(text));
+    return index;
+  });
 }
 int CComboBox::DeleteString(UINT index) {
-  auto* c = As<QComboBox>(this);
-  if (!c || static_cast<int>(index) >= c->count()) return CB_ERR;
-  c->removeItem(static_cast<int>(index));
-  return c->count();
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c || static_cast<int>(index) >= c->count()) return CB_ERR;
+    c->removeItem(static_cast<int>(index));
+    return c->count();
+  });
 }
-void CComboBox::ResetContent() { if (auto* c = As<QComboBox>(this)) c->clear(); }
-int CComboBox::GetCount() const { auto* c = As<QComboBox>(this); return c ? c->count() : 0; }
-int CComboBox::GetCurSel() const { auto* c = As<QComboBox>(this); return c ? c->currentIndex() : CB_ERR; }
+void CComboBox::ResetContent() {
+  OnOwner(this, [&] {
+    if (auto* c = As<QComboBox>(this)) c->clear();
+  });
+}
+int CComboBox::GetCount() const {
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    return c ? c->count() : 0;
+  });
+}
+int CComboBox::GetCurSel() const {
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    return c ? c->currentIndex() : CB_ERR;
+  });
+}
 int CComboBox::SetCurSel(int index) {
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  if (index < 0 || index >= c->count()) { c->setCurrentIndex(-1); return CB_ERR; }
-  c->setCurrentIndex(index);
-  return index;
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    if (index < 0 || index >= c->count()) {
+      c->setCurrentIndex(-1);
+      return CB_ERR;
+    }
+    c->setCurrentIndex(index);
+    return index;
+  });
 }
 void CComboBox::GetLBText(int index, CString& text) const {
-  auto* c = As<QComboBox>(this);
-  text = c && index >= 0 && index < c->count() ? QtToCString(c->itemText(index)) : CString();
+  OnOwner(this, [&] {
+    auto* c = As<QComboBox>(this);
+    text = c && index >= 0 && index < c->count() ? QtToCString(c->itemText(index)) : CString();
+  });
 }
 int CComboBox::FindStringExact(int start, LPCTSTR text) const {
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  QString t = QString::fromUtf8(text);
-  for (int k = 0; k < c->count(); ++k) {
-    int i = (start + 1 + k) % c->count();
-    if (c->itemText(i).compare(t, Qt::CaseInsensitive) == 0) return i;
-  }
-  return CB_ERR;
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    QString t = QString::fromUtf8(text);
+    for (int k = 0; k < c->count(); ++k) {
+      int i = (start + 1 + k) % c->count();
+      if (c->itemText(i).compare(t, Qt::CaseInsensitive) == 0) return i;
+    }
+    return CB_ERR;
+  });
 }
 int CComboBox::SelectString(int start, LPCTSTR text) {
-  // The first item that begins with the text, case-insensitive.
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  QString t = QString::fromUtf8(text);
-  for (int k = 0; k < c->count(); ++k) {
-    int i = (start + 1 + k) % c->count();
-    if (c->itemText(i).startsWith(t, Qt::CaseInsensitive)) { c->setCurrentIndex(i); return i; }
-  }
-  return CB_ERR;
+  return OnOwner(this, [&]() -> int {
+    // The first item that begins with the text, case-insensitive.
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    QString t = QString::fromUtf8(text);
+    for (int k = 0; k < c->count(); ++k) {
+      int i = (start + 1 + k) % c->count();
+      if (c->itemText(i).startsWith(t, Qt::CaseInsensitive)) {
+        c->setCurrentIndex(i);
+        return i;
+      }
+    }
+    return CB_ERR;
+  });
 }
 int CComboBox::SetItemData(int index, DWORD_PTR data) {
-  auto* c = As<QComboBox>(this);
-  if (!c || index < 0 || index >= c->count()) return CB_ERR;
-  c->setItemData(index, QVariant::fromValue(static_cast<quintptr>(data)));
-  return 0;
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c || index < 0 || index >= c->count()) return CB_ERR;
+    c->setItemData(index, QVariant::fromValue(static_cast<quintptr>(data)));
+    return 0;
+  });
 }
 DWORD_PTR CComboBox::GetItemData(int index) const {
-  auto* c = As<QComboBox>(this);
-  return c && index >= 0 && index < c->count() ? c->itemData(index).value<quintptr>() : 0;
+  return OnOwner(this, [&]() -> DWORD_PTR {
+    auto* c = As<QComboBox>(this);
+    return c && index >= 0 && index < c->count() ? c->itemData(index).value<quintptr>() : 0;
+  });
 }
 
 int CListBox::AddString(LPCTSTR text) {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  l->addItem(QString::fromUtf8(text));
-  return l->count() - 1;
+  return OnOwner(this, [&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    l->addItem(QString::fromUtf8(text));
+    return l->count() - 1;
+  });
 }
 int CListBox::InsertString(int index, LPCTSTR text) {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  if (index < 0) index = l->count();
-  l->insertItem(index, QString::fromUtf8(text));
-  return index;
+  return OnOwner(this, [&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    if (index < 0) index = l->count();
+    l->insertItem(index, QString::fromUtf8(text));
+    return index;
+  });
 }
 int CListBox::DeleteString(UINT index) {
-  auto* l = As<QListWidget>(this);
-  if (!l || static_cast<int>(index) >= l->count()) return LB_ERR;
-  delete l->takeItem(static_cast<int>(index));
-  return l->count();
+  return OnOwner(this, [&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l || static_cast<int>(index) >= l->count()) return LB_ERR;
+    delete l->takeItem(static_cast<int>(index));
+    return l->count();
+  });
 }
-void CListBox::ResetContent() { if (auto* l = As<QListWidget>(this)) l->clear(); }
-int CListBox::GetCount() const { auto* l = As<QListWidget>(this); return l ? l->count() : 0; }
-int CListBox::GetCurSel() const { auto* l = As<QListWidget>(this); return l ? l->currentRow() : LB_ERR; }
+void CListBox::ResetContent() {
+  OnOwner(this, [&] {
+    if (auto* l = As<QListWidget>(this)) l->clear();
+  });
+}
+int CListBox::GetCount() const {
+  return OnOwner(this, [&]() -> int {
+    auto* l = As<QListWidget>(this);
+    return l ? l->count() : 0;
+  });
+}
+int CListBox::GetCurSel() const {
+  return OnOwner(this, [&]() -> int {
+    auto* l = As<QListWidget>(this);
+    return l ? l->currentRow() : LB_ERR;
+  });
+}
 int CListBox::SetCurSel(int index) {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  l->setCurrentRow(index);
-  return index < l->count() ? index : LB_ERR;
+  return OnOwner(this, [&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    l->setCurrentRow(index);
+    return index < l->count() ? index : LB_ERR;
+  });
 }
 void CListBox::GetText(int index, CString& text) const {
-  auto* l = As<QListWidget>(this);
-  text = l && index >= 0 && index < l->count() ? QtToCString(l->item(index)->text()) : CString();
+  OnOwner(this, [&] {
+    auto* l = As<QListWidget>(this);
+    text = l && index >= 0 && index < l->count() ? QtToCString(l->item(index)->text()) : CString();
+  });
 }
 
 void CSpinButtonCtrl::SetRange32(int lower, int upper) {
-  if (auto* s = As<SpinWidget>(this)) { s->lo = lower; s->hi = upper; s->Set(s->pos); }
+  OnOwner(this, [&] {
+    if (auto* s = As<SpinWidget>(this)) {
+      s->lo = lower;
+      s->hi = upper;
+      s->Set(s->pos);
+    }
+  });
 }
 void CSpinButtonCtrl::GetRange32(int& lower, int& upper) const {
-  auto* s = As<SpinWidget>(this);
-  lower = s ? s->lo : 0;
-  upper = s ? s->hi : 0;
+  OnOwner(this, [&] {
+    auto* s = As<SpinWidget>(this);
+    lower = s ? s->lo : 0;
+    upper = s ? s->hi : 0;
+  });
 }
 int CSpinButtonCtrl::SetPos32(int pos) {
-  auto* s = As<SpinWidget>(this);
-  if (!s) return 0;
-  int old = s->pos;
-  s->Set(pos);
-  return old;
+  return OnOwner(this, [&]() -> int {
+    auto* s = As<SpinWidget>(this);
+    if (!s) return 0;
+    int old = s->pos;
+    s->Set(pos);
+    return old;
+  });
 }
 int CSpinButtonCtrl::GetPos() const {
-  BOOL error = FALSE;
-  int p = GetPos32(&error);
-  return static_cast<int>(MAKELPARAM(p, error ? 1 : 0));
+  return OnOwner(this, [&]() -> int {
+    BOOL error = FALSE;
+    int p = GetPos32(&error);
+    return static_cast<int>(MAKELPARAM(p, error ? 1 : 0));
+  });
 }
 int CSpinButtonCtrl::GetPos32(BOOL* error) const {
-  auto* s = As<SpinWidget>(this);
-  return s ? s->Pos(error) : 0;
+  return OnOwner(this, [&]() -> int {
+    auto* s = As<SpinWidget>(this);
+    return s ? s->Pos(error) : 0;
+  });
 }
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
-  auto* s = As<SpinWidget>(this);
-  if (!s) return nullptr;
-  CWnd* old = s->buddy ? s->buddy->wnd : nullptr;
-  s->buddy = buddy ? buddy->m_hWnd : nullptr;
-  if (s->buddy && (GetStyle() & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT))) {
-    // The arrows take the buddy's height at its edge; the buddy gives up the room.
-    CRect b = s->buddy->rect, me = m_hWnd->rect;
-    int w = me.Width();
-    if (GetStyle() & UDS_ALIGNRIGHT) {
-      ApplyWindowRect(s->buddy, CRect(b.left, b.top, b.right - w, b.bottom), true);
-      ApplyWindowRect(m_hWnd, CRect(b.right - w, b.top, b.right, b.bottom), true);
-    } else {
-      ApplyWindowRect(s->buddy, CRect(b.left + w, b.top, b.right, b.bottom), true);
-      ApplyWindowRect(m_hWnd, CRect(b.left, b.top, b.left + w, b.bottom), true);
+  return OnOwner(this, [&]() -> CWnd* {
+    auto* s = As<SpinWidget>(this);
+    if (!s) return nullptr;
+    CWnd* old = s->buddy ? s->buddy->wnd : nullptr;
+    s->buddy = buddy ? buddy->m_hWnd : nullptr;
+    if (s->buddy && (GetStyle() & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT))) {
+      // The arrows take the buddy's height at its edge; the buddy gives up the room.
+      CRect b = s->buddy->rect, me = m_hWnd->rect;
+      int w = me.Width();
+      if (GetStyle() & UDS_ALIGNRIGHT) {
+        ApplyWindowRect(s->buddy, CRect(b.left, b.top, b.right - w, b.bottom), true);
+        ApplyWindowRect(m_hWnd, CRect(b.right - w, b.top, b.right, b.bottom), true);
+      } else {
+        ApplyWindowRect(s->buddy, CRect(b.left + w, b.top, b.right, b.bottom), true);
+        ApplyWindowRect(m_hWnd, CRect(b.left, b.top, b.left + w, b.bottom), true);
+      }
     }
-  }
-  s->Set(s->pos);
-  return old;
+    s->Set(s->pos);
+    return old;
+  });
 }
 CWnd* CSpinButtonCtrl::GetBuddy() const {
-  auto* s = As<SpinWidget>(this);
-  return s && IsLiveWindow(s->buddy) ? s->buddy->wnd : nullptr;
+  return OnOwner(this, [&]() -> CWnd* {
+    auto* s = As<SpinWidget>(this);
+    return s && IsLiveWindow(s->buddy) ? s->buddy->wnd : nullptr;
+  });
 }
-void CSpinButtonCtrl::Step(int delta) { if (auto* s = As<SpinWidget>(this)) s->Step(delta); }
+void CSpinButtonCtrl::Step(int delta) {
+  OnOwner(this, [&] {
+    if (auto* s = As<SpinWidget>(this)) s->Step(delta);
+  });
+}
 
-void CSliderCtrl::SetRange(int minVal, int maxVal, BOOL) { if (auto* s = As<QSlider>(this)) s->setRange(minVal, maxVal); }
-int CSliderCtrl::GetRangeMin() const { auto* s = As<QSlider>(this); return s ? s->minimum() : 0; }
-int CSliderCtrl::GetRangeMax() const { auto* s = As<QSlider>(this); return s ? s->maximum() : 0; }
-void CSliderCtrl::SetPos(int pos) { if (auto* s = As<QSlider>(this)) s->setValue(pos); }
-int CSliderCtrl::GetPos() const { auto* s = As<QSlider>(this); return s ? s->value() : 0; }
-void CSliderCtrl::SetTicFreq(int freq) { if (auto* s = As<QSlider>(this)) s->setTickInterval(freq); }
+void CSliderCtrl::SetRange(int minVal, int maxVal, BOOL) {
+  OnOwner(this, [&] {
+    if (auto* s = As<QSlider>(this)) s->setRange(minVal, maxVal);
+  });
+}
+int CSliderCtrl::GetRangeMin() const {
+  return OnOwner(this, [&]() -> int {
+    auto* s = As<QSlider>(this);
+    return s ? s->minimum() : 0;
+  });
+}
+int CSliderCtrl::GetRangeMax() const {
+  return OnOwner(this, [&]() -> int {
+    auto* s = As<QSlider>(this);
+    return s ? s->maximum() : 0;
+  });
+}
+void CSliderCtrl::SetPos(int pos) {
+  OnOwner(this, [&] {
+    if (auto* s = As<QSlider>(this)) s->setValue(pos);
+  });
+}
+int CSliderCtrl::GetPos() const {
+  return OnOwner(this, [&]() -> int {
+    auto* s = As<QSlider>(this);
+    return s ? s->value() : 0;
+  });
+}
+void CSliderCtrl::SetTicFreq(int freq) {
+  OnOwner(this, [&] {
+    if (auto* s = As<QSlider>(this)) s->setTickInterval(freq);
+  });
+}
 int CSliderCtrl::SetPageSize(int size) {
-  auto* s = As<QSlider>(this);
-  int old = s ? s->pageStep() : 0;
-  if (s) s->setPageStep(size);
-  return old;
+  return OnOwner(this, [&]() -> int {
+    auto* s = As<QSlider>(this);
+    int old = s ? s->pageStep() : 0;
+    if (s) s->setPageStep(size);
+    return old;
+  });
 }
 int CSliderCtrl::SetLineSize(int size) {
-  auto* s = As<QSlider>(this);
-  int old = s ? s->singleStep() : 0;
-  if (s) s->setSingleStep(size);
-  return old;
+  return OnOwner(this, [&]() -> int {
+    auto* s = As<QSlider>(this);
+    int old = s ? s->singleStep() : 0;
+    if (s) s->setSingleStep(size);
+    return old;
+  });
 }
 
-void CProgressCtrl::SetRange32(int lower, int upper) { if (auto* p = As<QProgressBar>(this)) p->setRange(lower, upper); }
+void CProgressCtrl::SetRange32(int lower, int upper) {
+  OnOwner(this, [&] {
+    if (auto* p = As<QProgressBar>(this)) p->setRange(lower, upper);
+  });
+}
 int CProgressCtrl::SetPos(int pos) {
-  auto* p = As<QProgressBar>(this);
-  if (!p) return 0;
-  int old = p->value();
-  p->setValue(std::clamp(pos, p->minimum(), p->maximum()));
-  return old;
+  return OnOwner(this, [&]() -> int {
+    auto* p = As<QProgressBar>(this);
+    if (!p) return 0;
+    int old = p->value();
+    p->setValue(std::clamp(pos, p->minimum(), p->maximum()));
+    return old;
+  });
 }
-int CProgressCtrl::GetPos() const { auto* p = As<QProgressBar>(this); return p ? p->value() : 0; }
-int CProgressCtrl::SetStep(int step) { std::swap(step, step_); return step; }
+int CProgressCtrl::GetPos() const {
+  return OnOwner(this, [&]() -> int {
+    auto* p = As<QProgressBar>(this);
+    return p ? p->value() : 0;
+  });
+}
+int CProgressCtrl::SetStep(int step) {
+  return OnOwner(this, [&]() -> int {
+    std::swap(step, step_);
+    return step;
+  });
+}
 int CProgressCtrl::StepIt() {
-  auto* p = As<QProgressBar>(this);
-  if (!p) return 0;
-  int old = p->value();
-  int next = old + step_;
-  if (next > p->maximum()) next = p->minimum() + (next - p->maximum());  // wraps as the control does
-  p->setValue(next);
-  return old;
-}
-
-int CListCtrl::InsertColumn(int col, LPCTSTR heading, int format, int width, int) {
-  auto* t = As<QTreeWidget>(this);
-  if (!t) return -1;
-  int n = t->columnCount();
-  col = std::clamp(col, 0, n);
-  QStringList labels;
-  for (int i = 0; i < n; ++i) labels << t->headerItem()->text(i);
-  labels.insert(col, QString::fromUtf8(heading));
-  t->setColumnCount(n + 1);
-  t->setHeaderLabels(labels);
-  // Existing rows move their texts right of the new column.
-  for (int r = 0; r < t->topLevelItemCount(); ++r) {
-    QTreeWidgetItem* it = t->topLevelItem(r);
-    for (int i = n; i > col; --i) it->setText(i, it->text(i - 1));
-    it->setText(col, QString());
-  }
-  Qt::Alignment a = format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
-  t->headerItem()->setTextAlignment(col, a | Qt::AlignVCenter);
-  t->setProperty(("mfc.align" + std::to_string(col)).c_str(), static_cast<int>(a));
-  if (width >= 0) t->setColumnWidth(col, width);
-  return col;
-}
-BOOL CListCtrl::DeleteColumn(int col) {
-  auto* t = As<QTreeWidget>(this);
-  if (!t || col < 0 || col >= t->columnCount()) return FALSE;
-  int n = t->columnCount();
-  QStringList labels;
-  for (int i = 0; i < n; ++i) if (i != col) labels << t->headerItem()->text(i);
-  for (int r = 0; r < t->topLevelItemCount(); ++r) {
-    QTreeWidgetItem* it = t->topLevelItem(r);
-    for (int i = col; i < n - 1; ++i) it->setText(i, it->text(i + 1));
-  }
-  t->setColumnCount(n - 1);
-  t->setHeaderLabels(labels);
-  return TRUE;
-}
-int CListCtrl::GetColumnCount() const { auto* t = As<QTreeWidget>(this); return t ? t->columnCount() : 0; }
-BOOL CListCtrl::SetColumnWidth(int col, int width) {
-  auto* t = As<QTreeWidget>(this);
-  if (!t || col < 0 || col >= t->columnCount()) return FALSE;
-  t->setColumnWidth(col, width);
-  return TRUE;
-}
-int CListCtrl::GetColumnWidth(int col) const { auto* t = As<QTreeWidget>(this); return t ? t->columnWidth(col) : 0; }
-int CListCtrl::InsertItem(int item, LPCTSTR text) {
-  auto* t = As<QTreeWidget>(this);
-  if (!t) return -1;
-  item = std::clamp(item, 0, t->topLevelItemCount());
-  auto* it = new QTreeWidgetItem;
-  it->setText(0, QString::fromUtf8(text));
-  t->insertTopLevelItem(item, it);
-  return item;
-}
-BOOL CListCtrl::SetItemText(int item, int subItem, LPCTSTR text) {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-  if (!it || subItem < 0 || subItem >= std::max(1, t->columnCount())) return FALSE;
-  it->setText(subItem, QString::fromUtf8(text));
-  it->setTextAlignment(subItem, t->property(("mfc.align" + std::to_string(subItem)).c_str()).toInt() | Qt::AlignVCenter);
-  return TRUE;
-}
-CString CListCtrl::GetItemText(int item, int subItem) const {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-  return it ? QtToCString(it->text(subItem)) : CString();
-}
-BOOL CListCtrl::DeleteItem(int item) {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->takeTopLevelItem(item) : nullptr;
-  delete it;
-  return it != nullptr;
-}
-BOOL CListCtrl::DeleteAllItems() { if (auto* t = As<QTreeWidget>(this)) t->clear(); return TRUE; }
-int CListCtrl::GetItemCount() const { auto* t = As<QTreeWidget>(this); return t ? t->topLevelItemCount() : 0; }
-BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-  if (!it) return FALSE;
-  it->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<quintptr>(data)));
-  return TRUE;
-}
-DWORD_PTR CListCtrl::GetItemData(int item) const {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-  return it ? it->data(0, Qt::UserRole).value<quintptr>() : 0;
-}
-int CListCtrl::GetNextItem(int start, int flags) const {
-  auto* t = As<QTreeWidget>(this);
-  if (!t) return -1;
-  for (int i = start + 1; i < t->topLevelItemCount(); ++i)
-    if (!(flags & LVNI_SELECTED) || t->topLevelItem(i)->isSelected()) return i;
-  return -1;
-}
-int CListCtrl::GetSelectionMark() const {
-  auto* t = As<QTreeWidget>(this);
-  return t && t->currentItem() ? t->indexOfTopLevelItem(t->currentItem()) : -1;
-}
-BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-  if (!it) return FALSE;
-  if (mask & LVIS_SELECTED) {
-    // A single-selection list keeps one selected row, whoever selects.
-    if ((state & LVIS_SELECTED) && t->selectionMode() == QAbstractItemView::SingleSelection) t->clearSelection();
-    it->setSelected(state & LVIS_SELECTED);
-    if (state & LVIS_SELECTED) t->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
-  }
-  return TRUE;
-}
-DWORD CListCtrl::SetExtendedStyle(DWORD style) {
-  auto* t = As<QTreeWidget>(this);
-  // The grid's item rule would take the selection's colours too: keep them readable.
-  if (t && (style & LVS_EX_GRIDLINES))
-    t->setStyleSheet("QTreeView::item { border: 1px solid #e0e0e0; }"
-                     "QTreeView::item:selected { background: #3399ff; color: white; }");
-  return 0;
-}
-BOOL CListCtrl::EnsureVisible(int item, BOOL) {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(item) : nullptr;
-  if (it) t->scrollToItem(it);
-  return it != nullptr;
+  return OnOwner(this, [&]() -> int {
+    auto* p = As<QProgressBar>(this);
+    if (!p) return 0;
+    int old = p->value();
+    int next = old + step_;
+    if (next > p->maximum())
+      next = p->minimum() + (next - p->maximum());  // wraps as the control does
+    p->setValue(next);
+    return old;
+  });
 }
 
 int CTabCtrl::InsertItem(int item, LPCTSTR text) {
-  auto* b = As<QTabBar>(this);
-  if (!b) return -1;
-  QSignalBlocker block(b);
-  return b->insertTab(item, QString::fromUtf8(text));
+  return OnOwner(this, [&]() -> int {
+    auto* b = BarOf(this);
+    if (!b) return -1;
+    QSignalBlocker block(b);
+    return b->insertTab(item, QString::fromUtf8(text));
+  });
 }
 BOOL CTabCtrl::DeleteItem(int item) {
-  auto* b = As<QTabBar>(this);
-  if (!b || item < 0 || item >= b->count()) return FALSE;
-  b->removeTab(item);
-  return TRUE;
+  return OnOwner(this, [&]() -> BOOL {
+    auto* b = BarOf(this);
+    if (!b || item < 0 || item >= b->count()) return FALSE;
+    b->removeTab(item);
+    return TRUE;
+  });
 }
 BOOL CTabCtrl::DeleteAllItems() {
-  auto* b = As<QTabBar>(this);
-  while (b && b->count()) b->removeTab(0);
-  return TRUE;
+  return OnOwner(this, [&]() -> BOOL {
+    auto* b = BarOf(this);
+    while (b && b->count()) b->removeTab(0);
+    return TRUE;
+  });
 }
-int CTabCtrl::GetItemCount() const { auto* b = As<QTabBar>(this); return b ? b->count() : 0; }
-int CTabCtrl::GetCurSel() const { auto* b = As<QTabBar>(this); return b ? b->currentIndex() : -1; }
+int CTabCtrl::GetItemCount() const {
+  return OnOwner(this, [&]() -> int {
+    auto* b = BarOf(this);
+    return b ? b->count() : 0;
+  });
+}
+int CTabCtrl::GetCurSel() const {
+  return OnOwner(this, [&]() -> int {
+    auto* b = BarOf(this);
+    return b ? b->currentIndex() : -1;
+  });
+}
 int CTabCtrl::SetCurSel(int item) {
-  auto* b = As<QTabBar>(this);
-  if (!b || item < 0 || item >= b->count()) return -1;
-  int old = b->currentIndex();
-  b->setCurrentIndex(item);
-  return old;
+  return OnOwner(this, [&]() -> int {
+    auto* b = BarOf(this);
+    if (!b || item < 0 || item >= b->count()) return -1;
+    int old = b->currentIndex();
+    b->setCurrentIndex(item);
+    return old;
+  });
 }
 void CTabCtrl::AdjustRect(BOOL larger, RECT* rc) const {
-  auto* b = As<QTabBar>(this);
-  int tabH = b ? b->sizeHint().height() : 20;
-  if (larger) { rc->top -= tabH; rc->left -= 2; rc->right += 2; rc->bottom += 2; }
-  else { rc->top += tabH; rc->left += 2; rc->right -= 2; rc->bottom -= 2; }
+  OnOwner(this, [&] {
+    auto* b = BarOf(this);
+    int tabH = b ? b->sizeHint().height() : 20;
+    if (larger) {
+      rc->top -= tabH;
+      rc->left -= 2;
+      rc->right += 2;
+      rc->bottom += 2;
+    } else {
+      rc->top += tabH;
+      rc->left += 2;
+      rc->right -= 2;
+      rc->bottom -= 2;
+    }
+  });
 }
 
 BOOL CToolTipCtrl::Create(CWnd* parent, DWORD) {
@@ -767,7 +924,9 @@ BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCTSTR text, const RECT*, UINT_PTR) {
   wnd->m_hWnd->client->setProperty("mfc.tip", QString::fromUtf8(text));
   return TRUE;
 }
-void CToolTipCtrl::UpdateTipText(LPCTSTR text, CWnd* wnd, UINT_PTR id) { AddTool(wnd, text, nullptr, id); }
+void CToolTipCtrl::UpdateTipText(LPCTSTR text, CWnd* wnd, UINT_PTR id) {
+  AddTool(wnd, text, nullptr, id);
+}
 void CToolTipCtrl::Activate(BOOL active) { active_ = active; }
 CString CToolTipCtrl::GetToolText(CWnd* wnd) const {
   if (!wnd || !wnd->m_hWnd || !wnd->m_hWnd->client) return {};

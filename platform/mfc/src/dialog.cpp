@@ -40,9 +40,31 @@ CDialog::~CDialog() {
 }
 
 BOOL CDialog::CreateFromTemplate(UINT id, CWnd* parent) {
-  const DialogTemplate* t = FindDialog(id);
-  if (!t) return FALSE;
+  if (indirect_) return CreateFrom(*indirect_, parent);
+  const DialogTemplate* found = FindDialog(id);
+  if (!found) return FALSE;
   m_nIDTemplate = id;
+  return CreateFrom(*found, parent);
+}
+
+BOOL CDialog::CreateIndirect(const DialogTemplate& tmpl, CWnd* parent) {
+  InitModalIndirect(tmpl, parent);
+  return CreateFrom(*indirect_, parent);
+}
+
+BOOL CDialog::InitModalIndirect(const DialogTemplate& tmpl, CWnd* parent) {
+  indirect_ = std::make_unique<DialogTemplate>(tmpl);
+  if (parent) m_pParentWnd = parent;
+  return TRUE;
+}
+
+const DialogTemplate* CDialog::Template() const {
+  return indirect_ ? indirect_.get() : FindDialog(m_nIDTemplate);
+}
+
+BOOL CDialog::CreateFrom(const DialogTemplate& tmpl, CWnd* parent) {
+  const DialogTemplate* t = &tmpl;
+  if (m_hWnd) return FALSE;
   if (parent) m_pParentWnd = parent;
   // Dialog units: a quarter of the font's average character width across, an
   // eighth of its height down.
@@ -62,17 +84,38 @@ BOOL CDialog::CreateFromTemplate(UINT id, CWnd* parent) {
   }
   rc.MoveToXY(origin.x, origin.y);
   EnsureApplication();
-  if (!CreateHost(0, t->style & ~WS_VISIBLE, rc, nullptr, 0, t->caption)) return FALSE;
-  m_hWnd->parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+  // A child dialog (a page) lies inside its parent's client area; others are
+  // top-level windows owned by the parent.
+  bool child = (t->style & WS_CHILD) && m_pParentWnd && m_pParentWnd->m_hWnd;
+  if (child) rc.MoveToXY(MulDiv(t->x, baseX_, 4), MulDiv(t->y, baseY_, 8));
+  if (!CreateHost(0, t->style & ~WS_VISIBLE, rc, child ? m_pParentWnd : nullptr, 0, t->caption)) return FALSE;
+  if (!child) m_hWnd->parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+  // The template gives the client area's size: the window grows by its frame.
+  CSize frame(rc.Width() - m_hWnd->clientRect.Width(), rc.Height() - m_hWnd->clientRect.Height());
+  if (frame.cx > 0 || frame.cy > 0) {
+    CRect grown = m_hWnd->rect;
+    grown.right += frame.cx;
+    grown.bottom += frame.cy;
+    MoveWindow(&grown, FALSE);
+  }
   m_hWnd->client->setFont(MakeQFont(lf));
   m_hWnd->font = &font_;
   for (const DialogControl& c : t->controls) {
     CRect cr(c.x, c.y, c.x + c.cx, c.y + c.cy);
     MapDialogRect(&cr);
     auto* generic = new CWnd;
-    CreateControl(generic, c.kind, c.style | WS_CHILD, cr, this, c.id, c.text);
+    BOOL made = c.kind == ControlKind::Custom
+                    ? (IsWindowClassRegistered(c.className) &&
+                       generic->CreateEx(c.exStyle, c.className, c.text, c.style | WS_CHILD, cr, this, c.id))
+                    : CreateControl(generic, c.kind, c.style | WS_CHILD, cr, this, c.id, c.text);
+    if (!made) {
+      // A control of an unknown class fails the dialog, as the window system does.
+      delete generic;
+      DestroyWindow();
+      return FALSE;
+    }
     generic->m_hWnd->generic.reset(generic);
-    generic->SetFont(&font_, FALSE);
+    generic->m_hWnd->font = &font_;  // the widget inherits the dialog's font
   }
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_.m_hObject));
   BOOL focusDefault = static_cast<BOOL>(SendMessage(WM_INITDIALOG));
@@ -165,7 +208,13 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
   // The dialog keys: Enter presses the default button (IDOK), Escape cancels.
-  if (msg->message != WM_KEYDOWN || !m_hWnd) return FALSE;
+  // A child dialog (a page) leaves the dialog keys to the dialog it sits in.
+  if (msg->message != WM_KEYDOWN || !m_hWnd || (GetStyle() & WS_CHILD)) return FALSE;
+  // A control that wants the key gets it.
+  if (CWnd* focus = GetFocus(); focus && focus->m_hWnd && focus != this) {
+    UINT code = static_cast<UINT>(focus->SendMessage(WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)));
+    if (code & DLGC_WANTALLKEYS) return FALSE;
+  }
   if (msg->wParam == VK_ESCAPE) {
     SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
     return TRUE;
@@ -209,7 +258,7 @@ void CDialogEx::SetBackgroundColor(COLORREF color, BOOL repaint) {
   QPalette pal = m_hWnd->client->palette();
   pal.setColor(QPalette::Window, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
   m_hWnd->client->setPalette(pal);
-  if (repaint) m_hWnd->client->update();
+  if (repaint) Invalidate();
 }
 
 // ---- data exchange -------------------------------------------------------------------
@@ -351,7 +400,7 @@ void DDX_Radio(CDataExchange* dx, int id, int& value) {
   HWND first = dx->PrepareCtrl(id);
   if (!first) return;
   const DialogTemplate* t = nullptr;
-  if (auto* dlg = dynamic_cast<CDialog*>(dx->m_pDlgWnd)) t = FindDialog(dlg->m_nIDTemplate);
+  if (auto* dlg = dynamic_cast<CDialog*>(dx->m_pDlgWnd)) t = dlg->Template();
   if (!t) return;
   std::vector<UINT> group;
   bool in = false;

@@ -1,19 +1,20 @@
 // Device contexts and drawing objects over QPainter.
-#include "host.h"
-
 #include <mfc/resource.h>
+#include <mfc/wnd.h>
 
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
+
+#include "host.h"
 
 namespace mfc {
 
@@ -60,8 +61,22 @@ bool IsStock(HGDIOBJ h) {
   return false;
 }
 
+// Families of the fonts the program added from memory.
+std::mutex& PrivateLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, int>& PrivateFamilies() {
+  static auto* f = new std::map<std::string, int>;
+  return *f;
+}
+
 // Faces the system's dialogs name, mapped to the fonts installed here.
 const char* MapFace(const char* face) {
+  {
+    std::lock_guard g(PrivateLock());
+    if (PrivateFamilies().count(face)) return face;
+  }
   static const std::pair<const char*, const char*> faces[] = {
       {"宋体", "WenQuanYi Micro Hei"}, {"SimSun", "WenQuanYi Micro Hei"},
       {"微软雅黑", "WenQuanYi Micro Hei"}, {"Microsoft YaHei", "WenQuanYi Micro Hei"},
@@ -110,11 +125,45 @@ QFont MakeQFont(const LOGFONT& lf) {
   return f;
 }
 
+HANDLE AddFontMemResourceEx(void* data, DWORD size, void*, DWORD* fonts) {
+  EnsureApplication();
+  int id = QFontDatabase::addApplicationFontFromData(
+      QByteArray(static_cast<const char*>(data), static_cast<int>(size)));
+  if (id < 0) return nullptr;
+  QStringList families = QFontDatabase::applicationFontFamilies(id);
+  {
+    std::lock_guard g(PrivateLock());
+    for (const QString& f : families) ++PrivateFamilies()[f.toStdString()];
+  }
+  if (fonts) *fonts = static_cast<DWORD>(families.size());
+  return reinterpret_cast<HANDLE>(static_cast<intptr_t>(id) + 1);
+}
+
+BOOL RemoveFontMemResourceEx(HANDLE font) {
+  int id = static_cast<int>(reinterpret_cast<intptr_t>(font)) - 1;
+  QStringList families = QFontDatabase::applicationFontFamilies(id);
+  if (!QFontDatabase::removeApplicationFont(id)) return FALSE;
+  std::lock_guard g(PrivateLock());
+  for (const QString& f : families) {
+    auto it = PrivateFamilies().find(f.toStdString());
+    if (it != PrivateFamilies().end() && --it->second == 0) PrivateFamilies().erase(it);
+  }
+  return TRUE;
+}
+
 QFont MakeQFontOf(const CFont* font) {
   LOGFONT lf;
   if (font && font->m_hObject) font->GetLogFont(&lf);
   else lf.lfHeight = 0;
   return MakeQFont(lf);
+}
+
+bool BrushColour(HBRUSH brush, COLORREF* colour, bool* hollow) {
+  auto* d = Data(brush);
+  if (!d || d->kind != GdiData::Brush) return false;
+  *colour = d->color;
+  *hollow = d->null;
+  return true;
 }
 
 const QRegion* RegionOfHandle(HRGN rgn) {
@@ -142,6 +191,24 @@ std::map<UINT, QImage>& Bitmaps() { static auto* b = new std::map<UINT, QImage>;
 std::map<UINT, QImage>& Icons() { static auto* i = new std::map<UINT, QImage>; return *i; }
 }  // namespace
 
+BOOL RegisterPngResource(UINT id, const void* data, size_t size) {
+  QImage img;
+  if (!img.loadFromData(static_cast<const uchar*>(data), static_cast<int>(size), "PNG"))
+    return FALSE;
+  std::lock_guard g(ResLock());
+  Bitmaps()[id] = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return TRUE;
+}
+
+HBRUSH GetSysColorBrush(int index) {
+  static std::mutex lock;
+  static auto* brushes = new std::map<int, CBrush*>;
+  std::lock_guard g(lock);
+  auto& b = (*brushes)[index];
+  if (!b) b = new CBrush(GetSysColor(index));
+  return b->m_hObject;
+}
+
 void RegisterBitmap(UINT id, const QImage& image) {
   std::lock_guard g(ResLock());
   Bitmaps()[id] = image.convertToFormat(QImage::Format_RGB32);
@@ -161,6 +228,23 @@ const QImage* FindIcon(UINT id) {
   return it == Icons().end() ? nullptr : &it->second;
 }
 HICON LoadIconResource(UINT id) { return const_cast<QImage*>(FindIcon(id)); }
+
+namespace {
+std::map<UINT, CString>& Strings() { static auto* s = new std::map<UINT, CString>; return *s; }
+}  // namespace
+void RegisterString(UINT id, LPCTSTR text) {
+  std::lock_guard g(ResLock());
+  Strings()[id] = text ? text : "";
+}
+CString LoadStringResource(UINT id) {
+  std::lock_guard g(ResLock());
+  auto it = Strings().find(id);
+  return it == Strings().end() ? CString() : it->second;
+}
+BOOL CString::LoadString(UINT id) {
+  *this = LoadStringResource(id);
+  return !IsEmpty();
+}
 
 // ---- objects ------------------------------------------------------------------
 
@@ -264,6 +348,18 @@ BOOL CBitmap::LoadBitmap(UINT id) {
   return TRUE;
 }
 
+BOOL CPngImage::Load(UINT id, void*) { return LoadBitmap(id); }
+BOOL CPngImage::LoadFromBuffer(const void* data, size_t size) {
+  QImage img;
+  if (!img.loadFromData(static_cast<const uchar*>(data), static_cast<int>(size), "PNG"))
+    return FALSE;
+  DeleteObject();
+  auto* d = new GdiData{GdiData::Bitmap};
+  d->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  m_hObject = d;
+  return TRUE;
+}
+
 BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) {
   DeleteObject();
   auto* d = new GdiData{GdiData::Bitmap};
@@ -360,7 +456,9 @@ void CDC::Begin(QPaintDevice* device, QImage* surface, int ox, int oy) {
   surface_ = surface;
   if (device) {
     painter_ = std::make_unique<QPainter>(device);
-    painter_->translate(ox, oy);
+    baseX_ = ox;
+    baseY_ = oy;
+    ApplyOrigin();
     ApplyFont();
   }
   m_hDC = this;
@@ -453,21 +551,353 @@ void CDC::FrameRect(const RECT* rc, CBrush* brush) {
   FillPixels(rc->right - 1, rc->top, 1, rc->bottom - rc->top, d->color);
 }
 
-// Horizontal and vertical pen lines cover whole pixels, centred on the line.
+namespace {
+// The raster operation of a pen as Qt's composition mode.
+QPainter::CompositionMode ModeOfRop2(int rop) {
+  switch (rop) {
+    case R2_XORPEN:
+      return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOT:
+      return QPainter::RasterOp_NotDestination;
+    case R2_NOTXORPEN:
+      return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_MERGEPEN:
+      return QPainter::RasterOp_SourceOrDestination;
+    case R2_MASKPEN:
+      return QPainter::RasterOp_SourceAndDestination;
+    case R2_NOTCOPYPEN:
+      return QPainter::RasterOp_NotSource;
+    case R2_NOTMERGEPEN:
+      return QPainter::RasterOp_NotSourceAndNotDestination;
+    case R2_NOTMASKPEN:
+      return QPainter::RasterOp_NotSourceOrNotDestination;
+    case R2_MASKPENNOT:
+      return QPainter::RasterOp_SourceAndNotDestination;
+    case R2_MERGEPENNOT:
+      return QPainter::RasterOp_SourceOrNotDestination;
+    case R2_MASKNOTPEN:
+      return QPainter::RasterOp_NotSourceAndDestination;
+    case R2_MERGENOTPEN:
+      return QPainter::RasterOp_NotSourceOrDestination;
+    default:
+      return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+// Draws with the DC's raster operation, then goes back to plain copying.
+class RopScope {
+ public:
+  RopScope(QPainter* p, int rop) : p_(p) {
+    if (p_ && rop != R2_COPYPEN) p_->setCompositionMode(ModeOfRop2(rop));
+    // Black, white and not-destination ignore the pen's colour.
+    if (p_ && (rop == R2_BLACK || rop == R2_WHITE))
+      p_->setCompositionMode(QPainter::CompositionMode_Source);
+  }
+  ~RopScope() {
+    if (p_) p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+
+ private:
+  QPainter* p_;
+};
+}  // namespace
+
+QPen CDC::MakePen() const {
+  GdiData* pen = pen_ && pen_->m_hObject ? Data(pen_->m_hObject) : nullptr;
+  if (pen && pen->null) return QPen(Qt::NoPen);
+  QColor c = ToQColor(pen ? pen->color : RGB(0, 0, 0));
+  if (rop2_ == R2_BLACK) c = Qt::black;
+  if (rop2_ == R2_WHITE) c = Qt::white;
+  if (rop2_ == R2_NOT) c = Qt::white;
+  QPen q(c, pen ? pen->width : 1);
+  int style = pen ? pen->style : PS_SOLID;
+  static const std::pair<int, Qt::PenStyle> styles[] = {{PS_DASH, Qt::DashLine},
+                                                        {PS_DOT, Qt::DotLine},
+                                                        {PS_DASHDOT, Qt::DashDotLine},
+                                                        {PS_DASHDOTDOT, Qt::DashDotDotLine}};
+  for (auto& [ps, qs] : styles)
+    if ((style & PS_STYLE_MASK) == ps) q.setStyle(qs);
+  // Wide pens have round ends and joins unless the style says otherwise.
+  int cap = style & PS_ENDCAP_MASK, join = style & PS_JOIN_MASK;
+  q.setCapStyle(cap == PS_ENDCAP_SQUARE                   ? Qt::SquareCap
+                : cap == PS_ENDCAP_FLAT || q.width() <= 1 ? Qt::FlatCap
+                                                          : Qt::RoundCap);
+  q.setJoinStyle(join == PS_JOIN_BEVEL   ? Qt::BevelJoin
+                 : join == PS_JOIN_MITER ? Qt::MiterJoin
+                                         : Qt::RoundJoin);
+  return q;
+}
+
+QBrush CDC::MakeBrush() const {
+  GdiData* brush = brush_ && brush_->m_hObject ? Data(brush_->m_hObject) : nullptr;
+  if (brush && brush->null) return QBrush();
+  return QBrush(ToQColor(brush ? brush->color : RGB(255, 255, 255)));
+}
+
+void CDC::ApplyOrigin() {
+  if (!painter_) return;
+  QTransform t;
+  t.translate(baseX_ + viewportOrg_.x - windowOrg_.x, baseY_ + viewportOrg_.y - windowOrg_.y);
+  painter_->setTransform(t);
+}
+
+CPoint CDC::SetWindowOrg(int x, int y) {
+  CPoint old = windowOrg_;
+  windowOrg_ = CPoint(x, y);
+  ApplyOrigin();
+  return old;
+}
+
+CPoint CDC::SetViewportOrg(int x, int y) {
+  CPoint old = viewportOrg_;
+  viewportOrg_ = CPoint(x, y);
+  ApplyOrigin();
+  return old;
+}
+
+int CDC::SetROP2(int mode) {
+  std::swap(mode, rop2_);
+  return mode;
+}
+
+int CDC::GetClipBox(RECT* rc) const {
+  if (!rc) return 0;
+  QRect r;
+  if (painter_ && painter_->hasClipping())
+    r = painter_->clipBoundingRect().toAlignedRect();
+  else if (device_)
+    r = painter_ ? painter_->transform().inverted().mapRect(
+                       QRect(0, 0, device_->width(), device_->height()))
+                 : QRect();
+  *rc = CRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height());
+  return r.isEmpty() ? 1 : 2;  // NULLREGION, SIMPLEREGION
+}
+
+int CDC::IntersectClipRect(int l, int t, int r, int b) {
+  if (!painter_) return 0;
+  painter_->setClipRect(QRect(l, t, r - l, b - t),
+                        painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  return 2;
+}
+
+BOOL CDC::Polygon(const POINT* points, int count) {
+  if (!painter_ || !points || count < 2) return FALSE;
+  QPolygon poly;
+  for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
+  RopScope rop(painter_.get(), rop2_);
+  painter_->setPen(MakePen());
+  painter_->setBrush(MakeBrush());
+  painter_->drawPolygon(poly);
+  return TRUE;
+}
+
+BOOL CDC::Polyline(const POINT* points, int count) {
+  if (!painter_ || !points || count < 2) return FALSE;
+  QPolygon poly;
+  for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
+  RopScope rop(painter_.get(), rop2_);
+  painter_->setPen(MakePen());
+  painter_->drawPolyline(poly);
+  return TRUE;
+}
+
+BOOL CDC::PolyPolyline(const POINT* points, const DWORD* counts, int lines) {
+  for (int i = 0; i < lines; ++i) {
+    if (!Polyline(points, static_cast<int>(counts[i]))) return FALSE;
+    points += counts[i];
+  }
+  return TRUE;
+}
+
+namespace {
+// The angle of a point seen from the ellipse's centre, in Qt's sixteenths of a degree.
+int AngleOf(const QRectF& box, int x, int y) {
+  QPointF c = box.center();
+  double a = std::atan2(-(y - c.y()) * box.width(), (x - c.x()) * box.height()) * 180.0 / M_PI;
+  return static_cast<int>(std::lround(a * 16));
+}
+}  // namespace
+
+BOOL CDC::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+  if (!painter_) return FALSE;
+  QRectF box(l, t, r - l - 1, b - t - 1);
+  int a1 = AngleOf(box, x1, y1), a2 = AngleOf(box, x2, y2);
+  int span = a2 - a1;
+  if (span <= 0) span += 360 * 16;  // arcs run counter-clockwise from the start
+  RopScope rop(painter_.get(), rop2_);
+  painter_->setPen(MakePen());
+  painter_->drawArc(box, a1, span);
+  return TRUE;
+}
+
+BOOL CDC::Pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+  if (!painter_) return FALSE;
+  QRectF box(l, t, r - l - 1, b - t - 1);
+  int a1 = AngleOf(box, x1, y1), a2 = AngleOf(box, x2, y2);
+  int span = a2 - a1;
+  if (span <= 0) span += 360 * 16;
+  RopScope rop(painter_.get(), rop2_);
+  painter_->setPen(MakePen());
+  painter_->setBrush(MakeBrush());
+  painter_->drawPie(box, a1, span);
+  return TRUE;
+}
+
+BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush) {
+  auto* d = brush ? Data(brush->m_hObject) : nullptr;
+  if (!painter_ || !rgn || !rgn->Region() || !d || d->null) return FALSE;
+  for (const QRect& r : *rgn->Region()) painter_->fillRect(r, ToQColor(d->color));
+  return TRUE;
+}
+
+void CDC::Draw3dRect(const RECT* rc, COLORREF topLeft, COLORREF bottomRight) {
+  Draw3dRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, topLeft, bottomRight);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
+  FillPixels(x, y, cx - 1, 1, topLeft);
+  FillPixels(x, y, 1, cy - 1, topLeft);
+  FillPixels(x + cx - 1, y, 1, cy, bottomRight);
+  FillPixels(x, y + cy - 1, cx, 1, bottomRight);
+}
+
+BOOL CDC::DrawEdge(RECT* rc, UINT edge, UINT flags) {
+  // Each border is one pixel: the outer one first, then the inner one.
+  CRect r(*rc);
+  COLORREF light = RGB(255, 255, 255), face = GetSysColor(COLOR_BTNFACE),
+           shadow = RGB(160, 160, 160), dark = RGB(105, 105, 105);
+  struct Ring {
+    UINT raised, sunken;
+    COLORREF raisedTL, raisedBR, sunkenTL, sunkenBR;
+  };
+  const Ring rings[] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, face, dark, shadow, light},
+                        {BDR_RAISEDINNER, BDR_SUNKENINNER, light, shadow, dark, face}};
+  for (const Ring& ring : rings) {
+    if (!(edge & (ring.raised | ring.sunken))) continue;
+    COLORREF tl = (edge & ring.raised) ? ring.raisedTL : ring.sunkenTL;
+    COLORREF br = (edge & ring.raised) ? ring.raisedBR : ring.sunkenBR;
+    if (flags & BF_LEFT) FillPixels(r.left, r.top, 1, r.Height(), tl);
+    if (flags & BF_TOP) FillPixels(r.left, r.top, r.Width(), 1, tl);
+    if (flags & BF_RIGHT) FillPixels(r.right - 1, r.top, 1, r.Height(), br);
+    if (flags & BF_BOTTOM) FillPixels(r.left, r.bottom - 1, r.Width(), 1, br);
+    r.DeflateRect(1, 1);
+  }
+  if (flags & BF_ADJUST) *rc = r;
+  return TRUE;
+}
+
+void CDC::DrawFocusRect(const RECT* rc) {
+  // A dotted frame drawn with XOR: drawing it twice removes it.
+  if (!painter_ || !rc) return;
+  RopScope rop(painter_.get(), R2_XORPEN);
+  for (int x = rc->left; x < rc->right; ++x) {
+    if ((x - rc->left) % 2) continue;
+    painter_->fillRect(x, rc->top, 1, 1, Qt::white);
+    painter_->fillRect(x, rc->bottom - 1, 1, 1, Qt::white);
+  }
+  for (int y = rc->top + 1; y < rc->bottom - 1; ++y) {
+    if ((y - rc->top) % 2) continue;
+    painter_->fillRect(rc->left, y, 1, 1, Qt::white);
+    painter_->fillRect(rc->right - 1, y, 1, 1, Qt::white);
+  }
+}
+
+BOOL CDC::GradientFill(const TRIVERTEX* v, ULONG nVertices, const void* mesh, ULONG nMesh,
+                       ULONG mode) {
+  if (!painter_ || !v || !mesh || mode > GRADIENT_FILL_RECT_V) return FALSE;
+  auto colour = [](const TRIVERTEX& t) {
+    return QColor(t.Red >> 8, t.Green >> 8, t.Blue >> 8, t.Alpha >> 8 ? t.Alpha >> 8 : 255);
+  };
+  const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
+  for (ULONG i = 0; i < nMesh; ++i) {
+    if (rects[i].UpperLeft >= nVertices || rects[i].LowerRight >= nVertices) return FALSE;
+    const TRIVERTEX& a = v[rects[i].UpperLeft];
+    const TRIVERTEX& b = v[rects[i].LowerRight];
+    QRect r(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)),
+            QPoint(std::max(a.x, b.x) - 1, std::max(a.y, b.y) - 1));
+    QLinearGradient g(mode == GRADIENT_FILL_RECT_H ? QPointF(a.x, 0) : QPointF(0, a.y),
+                      mode == GRADIENT_FILL_RECT_H ? QPointF(b.x, 0) : QPointF(0, b.y));
+    g.setColorAt(0, colour(a));
+    g.setColorAt(1, colour(b));
+    painter_->fillRect(r, g);
+  }
+  return TRUE;
+}
+
+BOOL CDC::AlphaBlend(int x, int y, int w, int h, CDC* src, int sx, int sy, int sw, int sh,
+                     BLENDFUNCTION blend) {
+  if (!painter_ || !src || !src->surface_) return FALSE;
+  QPoint o = src->painter_ ? src->painter_->transform().map(QPoint(sx, sy)) : QPoint(sx, sy);
+  QImage part = src->surface_->copy(o.x(), o.y(), sw, sh);
+  // With AC_SRC_ALPHA the source's fourth byte is its premultiplied alpha.
+  if (blend.AlphaFormat & AC_SRC_ALPHA)
+    part.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+  painter_->save();
+  painter_->setOpacity(blend.SourceConstantAlpha / 255.0);
+  painter_->drawImage(QRect(x, y, w, h), part);
+  painter_->restore();
+  return TRUE;
+}
+
+BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop) {
+  if (!painter_) return FALSE;
+  switch (rop) {
+    case BLACKNESS:
+      painter_->fillRect(x, y, w, h, Qt::black);
+      return TRUE;
+    case WHITENESS:
+      painter_->fillRect(x, y, w, h, Qt::white);
+      return TRUE;
+    case DSTINVERT: {
+      RopScope r(painter_.get(), R2_NOT);
+      painter_->fillRect(x, y, w, h, Qt::white);
+      return TRUE;
+    }
+    default: {
+      QBrush b = MakeBrush();
+      if (b.style() == Qt::NoBrush) return TRUE;
+      RopScope r(painter_.get(), rop == 0x005A0049 ? R2_XORPEN : R2_COPYPEN);  // PATINVERT
+      painter_->fillRect(x, y, w, h, b);
+      return TRUE;
+    }
+  }
+}
+
+int CDC::SaveDC() {
+  if (!painter_) return 0;
+  painter_->save();
+  return 1;
+}
+BOOL CDC::RestoreDC(int) {
+  if (!painter_) return FALSE;
+  painter_->restore();
+  return TRUE;
+}
+
+// Horizontal and vertical solid pen lines cover whole pixels, centred on the
+// line; other styles and slanted lines are drawn with the pen's style and ends.
 void CDC::PenLine(int x0, int y0, int x1, int y1) {
   GdiData* pen = pen_ && pen_->m_hObject ? Data(pen_->m_hObject) : nullptr;
   COLORREF color = pen ? pen->color : RGB(0, 0, 0);
   int w = pen ? pen->width : 1;
   if (pen && pen->null) return;
   int lo = w / 2;
-  if (y0 == y1) {
+  RopScope rop(painter_.get(), rop2_);
+  if (rop2_ == R2_NOT || rop2_ == R2_WHITE) color = RGB(255, 255, 255);
+  if (rop2_ == R2_BLACK) color = 0;
+  bool solid = !pen || (pen->style & PS_STYLE_MASK) == PS_SOLID ||
+               (pen->style & PS_STYLE_MASK) == PS_INSIDEFRAME;
+  if (!solid && painter_) {
+    painter_->setPen(MakePen());
+    painter_->drawLine(x0, y0, x1, y1);
+  } else if (y0 == y1) {
     int a = std::min(x0, x1), b = std::max(x0, x1);
     FillPixels(a, y0 - lo, b - a, w, color);
   } else if (x0 == x1) {
     int a = std::min(y0, y1), b = std::max(y0, y1);
     FillPixels(x0 - lo, a, w, b - a, color);
   } else if (painter_) {
-    painter_->setPen(QPen(ToQColor(color), w));
+    painter_->setPen(MakePen());
     painter_->drawLine(x0, y0, x1, y1);
   }
 }
@@ -572,6 +1002,21 @@ QStringList WrapLines(const QString& text, const QFontMetrics& fm, int width, bo
 }
 }  // namespace
 
+namespace {
+// The text as shown: "&" marks a mnemonic and goes, "&&" stands for "&".
+QString StripPrefix(const QString& s) {
+  QString out;
+  for (int i = 0; i < s.size(); ++i) {
+    if (s[i] == '&' && i + 1 < s.size())
+      ++i;
+    else if (s[i] == '&')
+      continue;
+    out += s[i];
+  }
+  return out;
+}
+}  // namespace
+
 int CDC::DrawText(const CString& text, RECT* rc, UINT format) {
   LOGFONT lf;
   if (font_ && font_->m_hObject) lf = Data(font_->m_hObject)->lf;
@@ -586,7 +1031,8 @@ int CDC::DrawText(const CString& text, RECT* rc, UINT format) {
   int total = lineH * lines.size();
   if (format & DT_CALCRECT) {
     int widest = 0;
-    for (auto& l : lines) widest = std::max(widest, fm.horizontalAdvance(l));
+    for (const QString& l : lines)
+      widest = std::max(widest, fm.horizontalAdvance((format & DT_NOPREFIX) ? l : StripPrefix(l)));
     if (!(format & DT_WORDBREAK) || widest < r.Width() || single) rc->right = rc->left + widest;
     rc->bottom = rc->top + total;
     return total;
@@ -599,13 +1045,28 @@ int CDC::DrawText(const CString& text, RECT* rc, UINT format) {
   if (!(format & DT_NOCLIP)) painter_->setClipRect(r.left, r.top, r.Width(), r.Height(), Qt::IntersectClip);
   painter_->setFont(font);
   painter_->setPen(ToQColor(textColor_));
-  for (auto& l : lines) {
-    int w = fm.horizontalAdvance(l);
+  // "&" marks the next character as the mnemonic (underlined), "&&" is an "&".
+  bool prefix = !(format & DT_NOPREFIX);
+  for (QString l : lines) {
+    QString shown = prefix ? StripPrefix(l) : l;
+    if ((format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) &&
+        fm.horizontalAdvance(shown) > r.Width()) {
+      Qt::TextElideMode mode = (format & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight;
+      l = shown = fm.elidedText(shown, mode, r.Width());
+      prefix = false;
+    }
+    int w = fm.horizontalAdvance(shown);
     int x = r.left;
     if (format & DT_CENTER) x = r.left + (r.Width() - w) / 2;
     else if (format & DT_RIGHT) x = r.right - w;
     if (bkMode_ == OPAQUE) painter_->fillRect(x, y, w, lineH, ToQColor(bkColor_));
-    painter_->drawText(x, y + fm.ascent(), l);
+    if (prefix && l.contains('&')) {
+      int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine |
+                  ((format & DT_HIDEPREFIX) ? Qt::TextHideMnemonic : Qt::TextShowMnemonic);
+      painter_->drawText(QRect(x, y, w + 2, lineH), flags, l);
+    } else {
+      painter_->drawText(x, y + fm.ascent(), shown);
+    }
     y += lineH;
   }
   painter_->restore();
@@ -616,9 +1077,17 @@ BOOL CDC::TextOut(int x, int y, const CString& text) {
   if (!painter_) return FALSE;
   QFontMetrics fm(painter_->font());
   QString qs = ToQt(text);
-  if (bkMode_ == OPAQUE) painter_->fillRect(x, y, fm.horizontalAdvance(qs), fm.height(), ToQColor(bkColor_));
+  painter_->save();
+  // An escapement turns the text about its start, in tenths of a degree counter-clockwise.
+  LOGFONT lf;
+  if (font_ && font_->m_hObject) lf = Data(font_->m_hObject)->lf;
+  painter_->translate(x, y);
+  if (lf.lfEscapement) painter_->rotate(-lf.lfEscapement / 10.0);
+  if (bkMode_ == OPAQUE)
+    painter_->fillRect(0, 0, fm.horizontalAdvance(qs), fm.height(), ToQColor(bkColor_));
   painter_->setPen(ToQColor(textColor_));
-  painter_->drawText(x, y + fm.ascent(), qs);
+  painter_->drawText(0, fm.ascent(), qs);
+  painter_->restore();
   return TRUE;
 }
 
@@ -682,7 +1151,10 @@ int CDC::SelectClipRgn(CRgn* rgn) {
 CPaintDC::CPaintDC(CWnd* wnd) : wnd_(wnd) {
   HWND h = wnd ? wnd->m_hWnd : nullptr;
   if (!h || !h->client) return;
-  if (h->painting) Begin(h->client.data(), nullptr);
+  if (!h->painting) return;
+  // Controls paint on their widget inside its paint event; own windows on their pixels.
+  if (h->kind) Begin(h->client.data(), nullptr);
+  else Begin(&h->backing, &h->backing);
 }
 CPaintDC::~CPaintDC() = default;
 
@@ -703,12 +1175,26 @@ CWindowDC::~CWindowDC() {
 CClientDC::CClientDC(CWnd* wnd) : wnd_(wnd) {
   HWND h = wnd ? wnd->m_hWnd : nullptr;
   if (!h) { m_hDC = this; return; }
+  if (!h->kind) {
+    // Own windows: the client pixels, shown when the DC is released.
+    QSize want(std::max(1, h->clientRect.Width()), std::max(1, h->clientRect.Height()));
+    if (h->backing.size() != want) {
+      h->backing = QImage(want, QImage::Format_RGB32);
+      h->backing.fill(h->client ? h->client->palette().color(h->client->backgroundRole()) : QColor(240, 240, 240));
+      h->invalid = true;
+    }
+    Begin(&h->backing, &h->backing);
+    return;
+  }
   QImage* s = WindowSurface(h);
   Begin(s, s, h->clientRect.left, h->clientRect.top);
 }
 CClientDC::~CClientDC() {
   End();
-  if (wnd_ && IsLiveWindow(wnd_->m_hWnd)) FlushSurface(wnd_->m_hWnd);
+  HWND h = wnd_ ? wnd_->m_hWnd : nullptr;
+  if (!IsLiveWindow(h)) return;
+  if (!h->kind && h->client) h->client->update();
+  else FlushSurface(h);
 }
 
 }  // namespace mfc

@@ -12,11 +12,39 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
+#include <future>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace mfc {
+
+// Qt's event queue synchronises in code the thread checker does not see: an
+// event posted to another thread is handed over here, and taken over where the
+// owner's thread first looks at it, so the checker sees the hand-over.
+inline void HandOverEvent(const QEvent* e) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(const_cast<QEvent*>(e));
+#else
+  (void)e;
+#endif
+}
+inline void TakeOverEvent(const QEvent* e) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(const_cast<QEvent*>(e));
+#else
+  (void)e;
+#endif
+}
 
 class Receiver;
 
@@ -51,6 +79,34 @@ struct HostWindow {
   bool painting = false;   // inside the client's WM_PAINT
   bool nccalcValid = false;  // first WM_NCCALCSIZE asks for no valid rectangles
   unsigned creationOrder = 0;
+  CString className;  // the window class: a control kind's or a registered custom one
+  // Child windows in creation order and the first child of each id, under the
+  // window table's lock: GetDlgItem stays fast with thousands of windows.
+  std::vector<HWND> children;
+  std::unordered_map<UINT, HWND> childById;
+  // The Qt event a routed message of a control stands for, while the control's
+  // handler runs: Default() hands it to the native widget once.
+  QEvent* nativeEvent = nullptr;
+  QWidget* nativeTarget = nullptr;
+  UINT nativeMessage = 0;
+  bool nativeDone = false;
+  bool destroying = false;
+  bool routed = false;     // a control whose object has a message map of its own
+  bool invalid = true;     // own window: the backing image needs a WM_PAINT
+  QImage backing;          // own window: the client area's pixels
+  CRect paintRect;         // the area WM_PAINT repaints
+  // Own window's scroll bars (SB_HORZ, SB_VERT): state and widget.
+  SCROLLINFO scroll[2];
+  QPointer<QWidget> bars[2];
+  // Calls and posted messages from other threads, run in the owner's thread.
+  // The queue has its own mutex so the hand-over is visible to thread checkers.
+  struct Call {
+    std::function<void()> run;  // a call its caller waits for, or
+    UINT msg = 0; WPARAM wp = 0; LPARAM lp = 0;  // a posted message
+    std::promise<void>* done = nullptr;  // set once the call ran or was dropped
+  };
+  std::mutex callLock;
+  std::deque<Call> calls;
 };
 
 struct HWND__ : HostWindow {};
@@ -84,6 +140,7 @@ class WndWidget : public QWidget {
   void moveEvent(QMoveEvent*) override;
   void closeEvent(QCloseEvent*) override;
   void changeEvent(QEvent*) override;
+  bool event(QEvent*) override;
  private:
   void Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg);
   HWND h_;
@@ -92,6 +149,36 @@ class WndWidget : public QWidget {
 
 // Layer-internal operations shared by the source files.
 HWND NewWindow(CWnd* wnd);
+// Links a new window under its parent (child list and id index).
+void LinkChild(HWND h);
+// Runs f in the thread that owns the window and returns its result, as a sent
+// message does; on the owner's thread f runs at once. A window destroyed
+// before f ran gives R{}.
+void RunOnOwner(HWND h, const std::function<void()>& f);
+template <class F>
+auto OnOwner(const CWnd* w, F&& f) -> decltype(f()) {
+  using R = decltype(f());
+  HWND h = w ? w->m_hWnd : nullptr;
+  if constexpr (std::is_void_v<R>) {
+    RunOnOwner(h, [&] { f(); });
+  } else {
+    R r{};
+    RunOnOwner(h, [&] { r = f(); });
+    return r;
+  }
+}
+// The messages a Qt input event stands for, in the order a window gets them
+// (a key with text: WM_KEYDOWN, then WM_CHAR). Returns their number (0 to 2).
+int InputMessages(QEvent* e, const QWidget* w, MSG out[2]);
+UINT VirtualKeyOf(int qtKey, Qt::KeyboardModifiers mods);
+WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+// Gives a routed control's Qt event to its native widget (Default()).
+LRESULT NativeDefault(HWND h, UINT message);
+// Routes an input or paint event of a control to its message map; true when
+// the event is finished (handled or given to the native widget).
+bool RouteControlEvent(HWND h, QWidget* target, QEvent* e);
+// The widget WM_SETCURSOR's SetCursor applies to.
+void SetCursorTarget(QWidget* w);
 HWND HwndOfWidget(const QWidget* w);
 void BindWidget(HWND h, QWidget* w);
 // Applies a window rectangle: moves the widgets, recomputes the client area
@@ -112,8 +199,50 @@ CString ControlText(HWND h);
 QFont MakeQFontOf(const CFont* font);
 const QRegion* RegionOfHandle(HRGN rgn);
 
+// A DC on an own window's client pixels (its backing image).
+class BackingDC : public CDC {
+ public:
+  explicit BackingDC(HWND h) { Begin(&h->backing, &h->backing); }
+};
+// A DC on an image, drawing in coordinates offset by (ox, oy).
+class ImageDC : public CDC {
+ public:
+  ImageDC(QImage* image, int ox = 0, int oy = 0) { Begin(image, image, ox, oy); }
+};
+// A DC on a widget inside its paint event.
+class WidgetDC : public CDC {
+ public:
+  explicit WidgetDC(QWidget* w) { Begin(w, nullptr); }
+};
+
 struct WindowHostAccess {
   static MSG& Current(CWnd* w) { return w->current_; }
+  // Whether the object's class has a message map beyond the plain window's.
+  static bool HasOwnMap(const CWnd* w) { return w->GetMessageMap() != CWnd::GetThisMessageMap(); }
+  static bool Handles(const CWnd* w, UINT message) { return CCmdTarget::FindEntry(w->GetMessageMap(), message, 0, 0) != nullptr; }
 };
+
+// Sends a notification to the control's parent (WM_NOTIFY), filling in the sender.
+LRESULT NotifyParent(HWND h, NMHDR* nm);
+// The list view: its widget and its own messages (LVM_*).
+QWidget* MakeListView(HWND h, DWORD style, QWidget* parent);
+QWidget* MakeHeader(HWND h, QWidget* parent);
+LRESULT ListViewProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+// The widget a routed event of the control arrives at (a scroll area's viewport).
+QWidget* EventWidgetOf(HWND h, QObject* watched);
+
+inline bool FindMessage(const CWnd* w, UINT message) { return WindowHostAccess::Handles(w, message); }
+
+// Scroll bars: a scroll bar control's widget, and the layout of a window's own bars.
+QWidget* MakeScrollBar(HWND h, DWORD style, QWidget* parent);
+void LayoutScrollBars(HWND h);
+// The client area less the window's own scroll bars.
+CRect VisibleClient(HWND h);
+
+// Window class names of the control kinds, and back.
+CString ClassNameOf(ControlKind kind);
+std::optional<ControlKind> ControlKindOfClass(const CString& name);
+// A brush handle's colour; false for a handle that is not a brush.
+bool BrushColour(HBRUSH brush, COLORREF* colour, bool* hollow);
 
 }  // namespace mfc

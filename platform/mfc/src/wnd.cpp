@@ -1,8 +1,8 @@
 // Windows and messages over Qt widgets.
-#include "host.h"
-
+#include <mfc/controls.h>
 #include <mfc/menu.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -15,11 +15,12 @@
 #include <QThread>
 #include <QTimerEvent>
 #include <QWindow>
-
 #include <future>
 #include <mutex>
 #include <set>
 #include <unordered_map>
+
+#include "host.h"
 
 namespace mfc {
 
@@ -41,6 +42,8 @@ const MessageMapEntry* CCmdTarget::FindEntry(const MessageMap* map, UINT message
       if (m != message || (e->registered && m == 0)) continue;
       if (message == WM_COMMAND || message == WM_NOTIFY) {
         if (e->code != code || id < e->firstId || id > e->lastId) continue;
+      } else if ((message == OCM__BASE + WM_COMMAND || message == OCM__BASE + WM_NOTIFY) && e->code != code) {
+        continue;
       }
       return e;
     }
@@ -97,66 +100,76 @@ namespace {
 std::mutex& TableLock() { static std::mutex m; return m; }
 std::set<HWND>& Table() { static auto* t = new std::set<HWND>; return *t; }
 
-// Posted message for a window, and a sent one from another thread.
-const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::User + 101);
-const QEvent::Type kSentType = static_cast<QEvent::Type>(QEvent::User + 102);
-struct PostedEvent : QEvent {
-  PostedEvent(UINT m, WPARAM w, LPARAM l) : QEvent(kPostedType), msg(m), wp(w), lp(l) {}
-  UINT msg; WPARAM wp; LPARAM lp;
-};
-struct SentEvent : QEvent {
-  SentEvent(UINT m, WPARAM w, LPARAM l, std::promise<LRESULT>* p)
-      : QEvent(kSentType), msg(m), wp(w), lp(l), done(p) {}
-  UINT msg; WPARAM wp; LPARAM lp; std::promise<LRESULT>* done;
-};
+// Wakes the owner's thread to run the window's queued calls.
+const QEvent::Type kWakeType = static_cast<QEvent::Type>(QEvent::User + 101);
+
+void PostWake(HWND h) {
+  auto* wake = new QEvent(kWakeType);
+  HandOverEvent(wake);
+  QCoreApplication::postEvent(h->receiver.get(), wake);
+}
+
+// Runs the calls queued for a window, in order, on its thread.
+void RunQueued(HWND h) {
+  for (;;) {
+    HostWindow::Call c;
+    {
+      std::lock_guard g(h->callLock);
+      if (h->calls.empty()) return;
+      c = std::move(h->calls.front());
+      h->calls.pop_front();
+    }
+    if (c.run) {
+      c.run();
+      c.done->set_value();
+    } else if (h->wnd) {
+      h->wnd->SendMessage(c.msg, c.wp, c.lp);
+    }
+    if (!IsLiveWindow(h)) return;
+  }
+}
 
 CWinApp*& TheApp() { static CWinApp* app = nullptr; return app; }
 MessageBoxHandler& BoxHandler() { static MessageBoxHandler h; return h; }
 
-WPARAM VirtualKey(int qtKey) {
-  switch (qtKey) {
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return (qtKey >= 0x20 && qtKey < 0x7F) ? static_cast<WPARAM>(qtKey) : 0;
+// Runs the window chain's PreTranslateMessage for a queued message: the
+// window the message is for first, then its parents up to the top level.
+bool PreTranslate(MSG& msg) {
+  for (HWND cur = msg.hwnd; cur; cur = cur->topLevel ? nullptr : cur->parent) {
+    if (!IsLiveWindow(cur)) return false;
+    if (cur->wnd && cur->wnd->PreTranslateMessage(&msg)) return true;
   }
+  return false;
 }
 
-// The message pump's pre-translation: input for one of our windows goes up the
-// chain of windows to its top level, each one's PreTranslateMessage first.
-class PreTranslateFilter : public QObject {
+// The application: every input event is pre-translated once, as the message
+// pump does, before Qt delivers it (and before it propagates to parents).
+class Application : public QApplication {
  public:
-  bool eventFilter(QObject* obj, QEvent* e) override {
-    UINT message = 0;
-    WPARAM wp = 0;
-    LPARAM lp = 0;
+  using QApplication::QApplication;
+  bool notify(QObject* obj, QEvent* e) override {
+    TakeOverEvent(e);
     switch (e->type()) {
-      case QEvent::KeyPress:
-        message = WM_KEYDOWN;
-        wp = VirtualKey(static_cast<QKeyEvent*>(e)->key());
-        break;
-      case QEvent::MouseButtonPress: {
-        auto* me = static_cast<QMouseEvent*>(e);
-        message = me->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
-        lp = MAKELPARAM(me->pos().x(), me->pos().y());
+      case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick: case QEvent::MouseMove:
+      case QEvent::Wheel: {
+        auto* w = obj->isWidgetType() ? static_cast<QWidget*>(obj) : nullptr;
+        HWND h = w ? HwndOfWidget(w) : nullptr;
+        if (!h) break;
+        auto* own = dynamic_cast<WndWidget*>(w);
+        if (own && own->role() == WndWidget::Frame) break;  // non-client input
+        MSG msgs[2];
+        int n = InputMessages(e, w, msgs);
+        for (int i = 0; i < n; ++i) {
+          msgs[i].time = static_cast<DWORD>(static_cast<QInputEvent*>(e)->timestamp());
+          if (PreTranslate(msgs[i])) return true;
+        }
         break;
       }
       default:
-        return false;
+        break;
     }
-    auto* w = qobject_cast<QWidget*>(obj);
-    if (!w) return false;
-    HWND h = HwndOfWidget(w);
-    if (!h) return false;
-    auto* own = dynamic_cast<WndWidget*>(w);
-    if (own && own->role() == WndWidget::Frame) return false;  // non-client presses are not client input
-    MSG msg{h, message, wp, lp, 0, {}};
-    for (HWND cur = h; cur; cur = cur->topLevel ? nullptr : cur->parent) {
-      if (cur->wnd && cur->wnd->PreTranslateMessage(&msg)) return true;
-    }
-    return false;
+    return QApplication::notify(obj, e);
   }
 };
 }  // namespace
@@ -176,6 +189,33 @@ HWND NewWindow(CWnd* wnd) {
   Table().insert(h);
   return h;
 }
+
+void LinkChild(HWND h) {
+  if (h->topLevel || !h->parent) return;
+  std::lock_guard lock(TableLock());
+  h->parent->children.push_back(h);
+  h->parent->childById.emplace(h->id, h);  // keeps the first of an id
+}
+
+namespace {
+// The first child of an id again, after that child went or changed its id.
+void ReindexId(HWND parent, UINT id) {
+  parent->childById.erase(id);
+  for (HWND c : parent->children)
+    if (c->id == id) { parent->childById.emplace(id, c); break; }
+}
+
+void UnlinkChild(HWND h) {
+  HWND p = h->parent;
+  if (h->topLevel || !p || p->destroying) return;
+  std::lock_guard lock(TableLock());
+  if (!Table().count(p)) return;
+  auto it = std::find(p->children.begin(), p->children.end(), h);
+  if (it != p->children.end()) p->children.erase(it);
+  auto idx = p->childById.find(h->id);
+  if (idx != p->childById.end() && idx->second == h) ReindexId(p, h->id);
+}
+}  // namespace
 
 HWND HwndOfWidget(const QWidget* w) {
   for (; w; w = w->parentWidget()) {
@@ -197,10 +237,8 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "vorn";
   static char* argv[] = {name, nullptr};
-  auto* app = new QApplication(argc, argv);
+  auto* app = new Application(argc, argv);
   app->setQuitOnLastWindowClosed(false);
-  static PreTranslateFilter filter;
-  app->installEventFilter(&filter);
 }
 
 void PumpMessages() {
@@ -211,16 +249,8 @@ void PumpMessages() {
 // ---- Receiver and widgets -------------------------------------------------------
 
 bool Receiver::event(QEvent* e) {
-  if (e->type() == kPostedType) {
-    auto* pe = static_cast<PostedEvent*>(e);
-    if (h_->wnd) h_->wnd->SendMessage(pe->msg, pe->wp, pe->lp);
-    return true;
-  }
-  if (e->type() == kSentType) {
-    auto* se = static_cast<SentEvent*>(e);
-    LRESULT r = h_->wnd ? h_->wnd->SendMessage(se->msg, se->wp, se->lp) : 0;
-    se->done->set_value(r);
-    se->done = nullptr;
+  if (e->type() == kWakeType) {
+    if (IsLiveWindow(h_)) RunQueued(h_);
     return true;
   }
   if (e->type() == QEvent::Timer) {
@@ -234,6 +264,10 @@ bool Receiver::event(QEvent* e) {
 bool Receiver::eventFilter(QObject* watched, QEvent* e) {
   // Focus changes of controls become the notifications their parents expect.
   if (!h_->kind || !h_->wnd) return false;
+  QWidget* target = EventWidgetOf(h_, watched);
+  if (!target) return false;
+  if (RouteControlEvent(h_, target, e)) return true;
+  if (target != h_->client) return false;
   if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
     bool in = e->type() == QEvent::FocusIn;
     if (*h_->kind == ControlKind::Edit && h_->parent && h_->parent->wnd) {
@@ -263,9 +297,45 @@ void WndWidget::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, h_->surface);
     return;
   }
-  h_->painting = true;
-  h_->wnd->SendMessage(WM_PAINT);
-  h_->painting = false;
+  // Own windows keep their client pixels: WM_PAINT renders into them when
+  // they are invalid, and drawing through a client DC in between shows too.
+  QSize want(std::max(1, width()), std::max(1, height()));
+  if (h_->backing.size() != want) {
+    h_->backing = QImage(want, QImage::Format_RGB32);
+    h_->invalid = true;
+  }
+  if (h_->invalid) {
+    h_->invalid = false;
+    if (h_->paintRect.IsRectEmpty()) h_->paintRect = CRect(0, 0, want.width(), want.height());
+    h_->backing.fill(palette().color(backgroundRole()));
+    h_->painting = true;
+    {
+      BackingDC erase(h_);
+      h_->wnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<CDC*>(&erase)));
+    }
+    if (IsLiveWindow(h_) && h_->wnd) h_->wnd->SendMessage(WM_PAINT);
+    if (!IsLiveWindow(h_)) return;
+    h_->painting = false;
+    h_->paintRect.SetRectEmpty();
+  }
+  QPainter p(this);
+  p.drawImage(0, 0, h_->backing);
+}
+
+bool WndWidget::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::Wheel: case QEvent::ContextMenu: {
+      if (role_ == Frame || !IsLiveWindow(h_) || !h_->wnd) break;
+      MSG msgs[2];
+      int n = InputMessages(e, this, msgs);
+      for (int i = 0; i < n && IsLiveWindow(h_) && h_->wnd; ++i) h_->wnd->SendMessage(msgs[i].message, msgs[i].wParam, msgs[i].lParam);
+      e->accept();
+      return true;
+    }
+    default:
+      break;
+  }
+  return QWidget::event(e);
 }
 
 void WndWidget::Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg) {
@@ -314,10 +384,16 @@ void WndWidget::Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg) {
       return;
     }
   }
-  UINT flags = (e->buttons() & Qt::LeftButton) ? 1 : 0;
-  UINT msg = clientMsg;
-  if (e->button() == Qt::RightButton) msg = clientMsg == WM_LBUTTONDOWN ? WM_RBUTTONDOWN : clientMsg == WM_LBUTTONUP ? WM_RBUTTONUP : clientMsg;
-  h_->wnd->SendMessage(msg, flags, MAKELPARAM(e->pos().x(), e->pos().y()));
+  MSG msgs[2];
+  if (InputMessages(e, this, msgs) != 1) return;
+  if (msgs[0].message != WM_LBUTTONUP && msgs[0].message != WM_RBUTTONUP && msgs[0].message != WM_MBUTTONUP) {
+    // The window under the mouse chooses the cursor (its parents are asked first by default).
+    SetCursorTarget(this);
+    if (!h_->wnd->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(h_), MAKELPARAM(HTCLIENT, static_cast<int>(msgs[0].message))))
+      unsetCursor();
+    if (!IsLiveWindow(h_) || !h_->wnd) return;
+  }
+  h_->wnd->SendMessage(msgs[0].message, msgs[0].wParam, msgs[0].lParam);
 }
 
 void WndWidget::mousePressEvent(QMouseEvent* e) { Mouse(e, WM_LBUTTONDOWN, WM_NCLBUTTONDOWN); }
@@ -414,6 +490,10 @@ void ApplyWindowRect(HWND h, const CRect& rc, bool repaint) {
     h->clientRect = CRect(0, 0, rc.Width(), rc.Height());
   }
   if (repaint) FlushSurface(h);
+  if (!h->kind && (h->bars[0] || h->bars[1])) {
+    if (h->client && h->client == h->frame) h->client->resize(std::max<int>(0, rc.Width()), std::max<int>(0, rc.Height()));
+    LayoutScrollBars(h);
+  }
   if (h->clientRect.Size() != oldClient.Size() || old.Size() != rc.Size()) {
     UINT type = h->iconic ? SIZE_MINIMIZED : h->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
     h->wnd->SendMessage(WM_SIZE, type, MAKELPARAM(h->clientRect.Width(), h->clientRect.Height()));
@@ -479,37 +559,61 @@ BOOL CWnd::CreateHost(DWORD exStyle, DWORD style, const CRect& rc, CWnd* parent,
     h->frame = w;
     h->client = w;
   }
+  LinkChild(h);
   SendMessage(WM_NCCREATE);
+  // The scroll bars the style asks for, empty until the window sets them.
+  for (int bar : {SB_HORZ, SB_VERT})
+    if (style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL)) ShowScrollBar(static_cast<UINT>(bar), TRUE);
   ApplyWindowRect(h, rc, false);
   SendMessage(WM_CREATE);
   if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
   return TRUE;
 }
 
-BOOL CWnd::Create(LPCTSTR, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
-  return CreateHost(0, style, CRect(rc), parent, id, text);
+BOOL CWnd::Create(LPCTSTR className, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
+  return CreateEx(0, className, text, style, rc, parent, id);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
-  return CreateHost(exStyle, style, CRect(rc), parent, id, text);
+BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
+  if (m_hWnd) return FALSE;
+  // A control class name makes that control, as the window system would.
+  if (className && *className) {
+    if (auto kind = ControlKindOfClass(className)) {
+      if (!CreateControl(this, *kind, style, rc, parent, id, text)) return FALSE;
+      m_hWnd->exStyle = exStyle;
+      return TRUE;
+    }
+  }
+  if (!CreateHost(exStyle, style, CRect(rc), parent, id, text)) return FALSE;
+  if (className && m_hWnd) m_hWnd->className = className;
+  return TRUE;
 }
 
 BOOL CWnd::DestroyWindow() {
   HWND h = m_hWnd;
   if (!IsLiveWindow(h)) return FALSE;
-  // Children first, as the window system does.
-  std::vector<HWND> children;
+  // Children first, as the window system does; owned top-level windows too.
+  std::vector<HWND> children, owned;
   {
     std::lock_guard lock(TableLock());
-    for (HWND c : Table()) if (c->parent == h && !c->topLevel) children.push_back(c);
+    children = h->children;
+    for (HWND c : Table()) if (c->parent == h && c->topLevel) owned.push_back(c);
   }
+  h->destroying = true;
   for (HWND c : children) if (IsLiveWindow(c) && c->wnd) c->wnd->DestroyWindow();
+  for (HWND c : owned) if (IsLiveWindow(c)) c->parent = nullptr;
   SendMessage(WM_DESTROY);
   SendMessage(WM_NCDESTROY);
+  UnlinkChild(h);
+  std::deque<HostWindow::Call> dropped;
   {
     std::lock_guard lock(TableLock());
     Table().erase(h);
+    std::lock_guard g(h->callLock);
+    dropped.swap(h->calls);
   }
+  // Callers waiting on calls that never ran go on (their result stays empty).
+  for (auto& c : dropped) if (c.done) c.done->set_value();
   for (auto& [qt, id] : h->timers) h->receiver->killTimer(qt);
   CWnd* wnd = h->wnd;
   if (wnd) wnd->m_hWnd = nullptr;
@@ -530,6 +634,12 @@ BOOL CWnd::SubclassWindow(HWND h) {
   if (!IsLiveWindow(h) || m_hWnd) return FALSE;
   h->wnd = this;
   m_hWnd = h;
+  // A control whose object handles messages gets its input and paint routed
+  // through the object's map.
+  if (h->kind) {
+    h->routed = WindowHostAccess::HasOwnMap(this);
+    if (h->routed && h->client) h->client->setMouseTracking(true);
+  }
   return TRUE;
 }
 
@@ -542,6 +652,7 @@ HWND CWnd::UnsubclassWindow() {
   HWND h = m_hWnd;
   if (!h) return nullptr;
   h->wnd = h->generic.get();
+  h->routed = false;
   m_hWnd = nullptr;
   return h;
 }
@@ -552,7 +663,47 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
+namespace {
+// The control a message to its parent is about, for reflection.
+HWND ReflectionSource(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND: case WM_HSCROLL: case WM_VSCROLL:
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+      return reinterpret_cast<HWND>(lParam);
+    case WM_NOTIFY: return lParam ? static_cast<HWND>(reinterpret_cast<NMHDR*>(lParam)->hwndFrom) : nullptr;
+    case WM_DRAWITEM: return lParam ? static_cast<HWND>(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem) : nullptr;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  UINT code = 0;
+  if (message == WM_COMMAND) code = HIWORD(wParam);
+  else if (message == WM_NOTIFY) code = reinterpret_cast<NMHDR*>(lParam)->code;
+  const MessageMapEntry* e = FindEntry(GetMessageMap(), OCM__BASE + message, code, 0);
+  if (!e) return FALSE;
+  if (message == WM_NOTIFY) {
+    LRESULT r = 0;
+    BOOL handled = e->thunk(this, reinterpret_cast<WPARAM>(&r), lParam) != 0;
+    if (result) *result = r;
+    return handled;
+  }
+  LRESULT r = e->thunk(this, wParam, lParam);
+  if (message == WM_COMMAND) return r != 0;
+  if (result) *result = r;
+  // A reflected colour query without a brush goes on to the parent.
+  return message < WM_CTLCOLORMSGBOX || message > WM_CTLCOLORSTATIC || r != 0;
+}
+
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  // A control's own message comes back to it first (reflection).
+  if (HWND from = ReflectionSource(message, wParam, lParam); from && from != m_hWnd && IsLiveWindow(from) &&
+      from->parent == m_hWnd && from->wnd && from->wnd != from->generic.get()) {
+    LRESULT r = 0;
+    if (from->wnd->OnChildNotify(message, wParam, lParam, &r)) { *result = r; return TRUE; }
+  }
   if (message == WM_COMMAND) {
     if (OnCommand(wParam, lParam)) { *result = 0; return TRUE; }
     return FALSE;
@@ -615,10 +766,69 @@ CRect WorkArea() {
 }
 }  // namespace
 
+namespace {
+// The caption the layer draws for a plain WS_CAPTION window, in window coordinates.
+struct CaptionMetrics {
+  int border, height;
+  CRect Band(const CRect& window) const { return CRect(border, border, window.Width() - border, border + height); }
+  CRect Close(const CRect& window) const {
+    CRect b = Band(window);
+    return CRect(b.right - height - 12, b.top, b.right, b.bottom);
+  }
+};
+bool HasCaption(HWND h) { return h->topLevel && (h->style & WS_CAPTION) == WS_CAPTION; }
+CaptionMetrics CaptionOf(HWND h) {
+  int scale = std::max(96, ScreenDpi());
+  return {MulDiv((h->style & WS_THICKFRAME) ? 4 : 2, scale, 96), MulDiv(24, scale, 96)};
+}
+
+void PaintCaption(HWND h) {
+  QImage* s = WindowSurface(h);
+  CaptionMetrics m = CaptionOf(h);
+  CRect w(0, 0, h->rect.Width(), h->rect.Height());
+  QPainter p(s);
+  bool active = h->frame && h->frame->isActiveWindow();
+  p.fillRect(0, 0, w.Width(), w.Height(), active ? QColor(0, 90, 158) : QColor(128, 128, 128));
+  CRect band = m.Band(w);
+  p.fillRect(band.left, band.top, band.Width(), band.Height(), QColor(255, 255, 255));
+  QFont f = MakeQFontOf(nullptr);
+  f.setPixelSize(std::max(9, m.height / 2));
+  p.setFont(f);
+  p.setPen(active ? QColor(0, 0, 0) : QColor(110, 110, 110));
+  CRect text = band;
+  text.left += m.height / 3;
+  if (h->style & WS_SYSMENU) text.right = m.Close(w).left;
+  p.drawText(QRect(text.left, text.top, text.Width(), text.Height()), Qt::AlignVCenter | Qt::AlignLeft, ToQt(h->text));
+  if (h->style & WS_SYSMENU) {
+    CRect c = m.Close(w);
+    int cx = (c.left + c.right) / 2, cy = (c.top + c.bottom) / 2, r = m.height / 5;
+    p.setPen(QPen(QColor(0, 0, 0), 1));
+    p.drawLine(cx - r, cy - r, cx + r, cy + r);
+    p.drawLine(cx - r, cy + r, cx + r, cy - r);
+  }
+  p.end();
+  FlushSurface(h);
+}
+}  // namespace
+
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND h = m_hWnd;
   if (!IsLiveWindow(h)) return 0;
+  if (h->nativeEvent && message == h->nativeMessage && !h->nativeDone) return NativeDefault(h, message);
   switch (message) {
+    case WM_NCCALCSIZE:
+      if (HasCaption(h) && lParam) {
+        CaptionMetrics m = CaptionOf(h);
+        RECT& r = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0];
+        r.left += m.border; r.right -= m.border; r.bottom -= m.border; r.top += m.border + m.height;
+      }
+      return 0;
+    case WM_NCPAINT:
+      if (HasCaption(h)) PaintCaption(h);
+      return 0;
+    case WM_NCLBUTTONUP:
+      if (wParam == HTCLOSE) SendMessage(WM_SYSCOMMAND, SC_CLOSE, lParam);
+      return 0;
     case WM_NCHITTEST: {
       CPoint p(lParam);
       CRect client = h->clientRect;
@@ -627,9 +837,30 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CPoint o = ClientOriginOnScreen(h);
         client = CRect(o.x, o.y, o.x + h->clientRect.Width(), o.y + h->clientRect.Height());
       }
-      return client.PtInRect(p) ? HTCLIENT : HTNOWHERE;
+      if (client.PtInRect(p)) return HTCLIENT;
+      if (HasCaption(h)) {
+        CaptionMetrics m = CaptionOf(h);
+        CRect w(0, 0, h->rect.Width(), h->rect.Height());
+        CPoint in(p.x - h->rect.left, p.y - h->rect.top);
+        if ((h->style & WS_SYSMENU) && m.Close(w).PtInRect(in)) return HTCLOSE;
+        if (m.Band(w).PtInRect(in)) return HTCAPTION;
+        if (w.PtInRect(in)) return HTBORDER;
+      }
+      return HTNOWHERE;
     }
+    case WM_MOUSEWHEEL: case WM_MOUSEHWHEEL: case WM_CONTEXTMENU:
+      // Unhandled, these go on to the parent window.
+      if (!h->topLevel && IsLiveWindow(h->parent) && h->parent->wnd) return h->parent->wnd->SendMessage(message, wParam, lParam);
+      return 0;
+    case WM_SETCURSOR:
+      // The parent may set the cursor for its children.
+      if (!h->topLevel && IsLiveWindow(h->parent) && h->parent->wnd && h->parent->wnd->SendMessage(message, wParam, lParam)) return TRUE;
+      return FALSE;
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+      return 0;  // no brush: the control keeps its own colours
     case WM_NCACTIVATE:
+      if (HasCaption(h)) PaintCaption(h);
       return TRUE;
     case WM_NCLBUTTONDOWN:
       if (wParam == HTCAPTION) SendMessage(WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
@@ -683,7 +914,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETFONT:
       h->font = CFont::FromHandle(reinterpret_cast<HFONT>(wParam));
-      if (h->font && h->font->m_hObject && h->client) h->client->setFont(MakeQFontOf(h->font));
+      if (h->font && h->font->m_hObject && h->client) {
+        // The same font again (a template's controls inherit it) changes nothing:
+        // a font change makes a combo box build its list at once.
+        QFont f = MakeQFontOf(h->font);
+        if (h->client->font() != f) h->client->setFont(f);
+      }
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(h->font ? h->font->m_hObject : nullptr);
@@ -694,31 +930,63 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+MSG& CurrentMessage() {
+  thread_local MSG current{};
+  return current;
+}
+}  // namespace
+
+const MSG* CWnd::GetCurrentMessage() { return &CurrentMessage(); }
+QWidget* CWnd::GetClientWidget() const { return m_hWnd ? m_hWnd->client.data() : nullptr; }
+
+void RunOnOwner(HWND h, const std::function<void()>& f) {
+  std::promise<void> done;
+  bool queued = false;
+  {
+    // Under the table lock the window cannot go away before the call is queued.
+    std::lock_guard lock(TableLock());
+    if (h && Table().count(h) && h->receiver->thread() != QThread::currentThread()) {
+      std::lock_guard g(h->callLock);
+      h->calls.push_back({f, 0, 0, 0, &done});
+      PostWake(h);
+      queued = true;
+    }
+  }
+  // Without a window, or on its thread, f runs here (without the lock: it may
+  // create or destroy windows).
+  if (queued) done.get_future().wait();
+  else
+    f();
+}
+
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND h = m_hWnd;
   if (!IsLiveWindow(h)) return 0;
   if (h->receiver->thread() != QThread::currentThread()) {
     // Runs in the window's own thread; the caller waits for the result.
-    std::promise<LRESULT> done;
-    auto result = done.get_future();
-    QCoreApplication::postEvent(h->receiver.get(), new SentEvent(message, wParam, lParam, &done));
-    return result.get();
+    LRESULT r = 0;
+    RunOnOwner(h, [&] { if (IsLiveWindow(h) && h->wnd) r = h->wnd->SendMessage(message, wParam, lParam); });
+    return r;
   }
   CWnd* target = h->wnd;
   MSG saved = target->current_;
   target->current_ = MSG{h, message, wParam, lParam, 0, {}};
+  MSG outer = CurrentMessage();
+  CurrentMessage() = target->current_;
   LRESULT r = target->WindowProc(message, wParam, lParam);
+  CurrentMessage() = outer;
   if (IsLiveWindow(h) && h->wnd == target) target->current_ = saved;
   return r;
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  // Under the table lock the window cannot be destroyed before the event is queued;
-  // Qt drops events of a receiver that is deleted later.
   std::lock_guard lock(TableLock());
   HWND h = m_hWnd;
   if (!h || !Table().count(h)) return FALSE;
-  QCoreApplication::postEvent(h->receiver.get(), new PostedEvent(message, wParam, lParam));
+  std::lock_guard g(h->callLock);
+  h->calls.push_back({nullptr, message, wParam, lParam});
+  PostWake(h);
   return TRUE;
 }
 
@@ -738,26 +1006,34 @@ void CWnd::GetWindowRect(RECT* rc) const {
 }
 
 void CWnd::GetClientRect(RECT* rc) const {
-  *rc = m_hWnd ? CRect(0, 0, m_hWnd->clientRect.Width(), m_hWnd->clientRect.Height()) : CRect();
+  *rc = m_hWnd ? (m_hWnd->kind ? CRect(0, 0, m_hWnd->clientRect.Width(), m_hWnd->clientRect.Height()) : VisibleClient(m_hWnd)) : CRect();
 }
 
 void CWnd::MoveWindow(int x, int y, int w, int h, BOOL repaint) {
-  if (m_hWnd) ApplyWindowRect(m_hWnd, CRect(x, y, x + w, y + h), repaint != FALSE);
+  OnOwner(this, [&] {
+    if (m_hWnd) ApplyWindowRect(m_hWnd, CRect(x, y, x + w, y + h), repaint != FALSE);
+  });
 }
 void CWnd::MoveWindow(const RECT* rc, BOOL repaint) {
   MoveWindow(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, repaint);
 }
 
 BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
-  if (!m_hWnd) return FALSE;
-  CRect r = m_hWnd->rect;
-  if (!(flags & SWP_NOMOVE)) r.MoveToXY(x, y);
-  if (!(flags & SWP_NOSIZE)) { r.right = r.left + cx; r.bottom = r.top + cy; }
-  if (flags & SWP_FRAMECHANGED) m_hWnd->clientRect = CRect();  // forces a new WM_NCCALCSIZE/WM_SIZE
-  ApplyWindowRect(m_hWnd, r, !(flags & SWP_NOREDRAW));
-  if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
-  if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
-  return TRUE;
+  return OnOwner(this, [&]() -> BOOL {
+    if (!m_hWnd) return FALSE;
+    CRect r = m_hWnd->rect;
+    if (!(flags & SWP_NOMOVE)) r.MoveToXY(x, y);
+    if (!(flags & SWP_NOSIZE)) {
+      r.right = r.left + cx;
+      r.bottom = r.top + cy;
+    }
+    if (flags & SWP_FRAMECHANGED)
+      m_hWnd->clientRect = CRect();  // forces a new WM_NCCALCSIZE/WM_SIZE
+    ApplyWindowRect(m_hWnd, r, !(flags & SWP_NOREDRAW));
+    if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
+    if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
+    return TRUE;
+  });
 }
 
 void CWnd::ScreenToClient(POINT* p) const {
@@ -796,52 +1072,85 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
 }
 
 int CWnd::SetWindowRgn(HRGN rgn, BOOL redraw) {
-  if (!m_hWnd || !m_hWnd->frame) return 0;
-  const QRegion* q = RegionOfHandle(rgn);
-  if (q) m_hWnd->frame->setMask(*q);
-  else m_hWnd->frame->clearMask();
-  if (redraw) m_hWnd->frame->update();
-  return 1;
+  return OnOwner(this, [&]() -> int {
+    if (!m_hWnd || !m_hWnd->frame) return 0;
+    const QRegion* q = RegionOfHandle(rgn);
+    if (q)
+      m_hWnd->frame->setMask(*q);
+    else
+      m_hWnd->frame->clearMask();
+    if (redraw) m_hWnd->frame->update();
+    return 1;
+  });
 }
 
 BOOL CWnd::ShowWindow(int cmd) {
-  if (!m_hWnd || !m_hWnd->frame) return FALSE;
-  BOOL was = IsWindowVisible();
-  QWidget* w = m_hWnd->frame;
-  switch (cmd) {
-    case SW_HIDE: w->hide(); m_hWnd->style &= ~WS_VISIBLE; break;
-    case SW_SHOWMINIMIZED: case SW_MINIMIZE: SendMessage(WM_SYSCOMMAND, SC_MINIMIZE); break;
-    case SW_SHOWMAXIMIZED: w->show(); SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE); break;
-    case SW_RESTORE: SendMessage(WM_SYSCOMMAND, SC_RESTORE); w->show(); break;
-    default:
-      if (!was) SendMessage(WM_SHOWWINDOW, TRUE);
-      w->show();
-      m_hWnd->style |= WS_VISIBLE;
-      if (m_hWnd->topLevel) { w->raise(); w->activateWindow(); }
-  }
-  return was;
+  return OnOwner(this, [&]() -> BOOL {
+    if (!m_hWnd || !m_hWnd->frame) return FALSE;
+    BOOL was = IsWindowVisible();
+    QWidget* w = m_hWnd->frame;
+    switch (cmd) {
+      case SW_HIDE:
+        w->hide();
+        m_hWnd->style &= ~WS_VISIBLE;
+        break;
+      case SW_SHOWMINIMIZED:
+      case SW_MINIMIZE:
+        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+        break;
+      case SW_SHOWMAXIMIZED:
+        w->show();
+        SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+        break;
+      case SW_RESTORE:
+        SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+        w->show();
+        break;
+      default:
+        if (!was) SendMessage(WM_SHOWWINDOW, TRUE);
+        w->show();
+        m_hWnd->style |= WS_VISIBLE;
+        if (m_hWnd->topLevel) {
+          w->raise();
+          w->activateWindow();
+        }
+    }
+    return was;
+  });
 }
 
 BOOL CWnd::IsWindowVisible() const {
-  return m_hWnd && m_hWnd->frame && (m_hWnd->style & WS_VISIBLE) && !m_hWnd->frame->isHidden();
+  return OnOwner(this, [&]() -> BOOL {
+    return m_hWnd && m_hWnd->frame && (m_hWnd->style & WS_VISIBLE) && !m_hWnd->frame->isHidden();
+  });
 }
 
 BOOL CWnd::EnableWindow(BOOL enable) {
-  if (!m_hWnd || !m_hWnd->frame) return FALSE;
-  BOOL wasDisabled = !m_hWnd->frame->isEnabled();
-  m_hWnd->frame->setEnabled(enable != FALSE);
-  if (enable) m_hWnd->style &= ~WS_DISABLED; else m_hWnd->style |= WS_DISABLED;
-  return wasDisabled;
+  return OnOwner(this, [&]() -> BOOL {
+    if (!m_hWnd || !m_hWnd->frame) return FALSE;
+    BOOL wasDisabled = !m_hWnd->frame->isEnabled();
+    m_hWnd->frame->setEnabled(enable != FALSE);
+    if (enable)
+      m_hWnd->style &= ~WS_DISABLED;
+    else
+      m_hWnd->style |= WS_DISABLED;
+    return wasDisabled;
+  });
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_hWnd && m_hWnd->frame && m_hWnd->frame->isEnabled(); }
+BOOL CWnd::IsWindowEnabled() const {
+  return OnOwner(this,
+                 [&]() -> BOOL { return m_hWnd && m_hWnd->frame && m_hWnd->frame->isEnabled(); });
+}
 BOOL CWnd::IsZoomed() const { return m_hWnd && m_hWnd->zoomed; }
 BOOL CWnd::IsIconic() const { return m_hWnd && m_hWnd->iconic; }
 
 CWnd* CWnd::SetFocus() {
-  CWnd* old = GetFocus();
-  if (m_hWnd && m_hWnd->client) m_hWnd->client->setFocus(Qt::OtherFocusReason);
-  return old;
+  return OnOwner(this, [&]() -> CWnd* {
+    CWnd* old = GetFocus();
+    if (m_hWnd && m_hWnd->client) m_hWnd->client->setFocus(Qt::OtherFocusReason);
+    return old;
+  });
 }
 
 CWnd* CWnd::GetFocus() {
@@ -861,15 +1170,23 @@ CWnd* CWnd::GetTopLevelParent() const {
 DWORD CWnd::GetStyle() const { return m_hWnd ? m_hWnd->style : 0; }
 DWORD CWnd::GetExStyle() const { return m_hWnd ? m_hWnd->exStyle : 0; }
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
-  if (!m_hWnd) return FALSE;
-  m_hWnd->style = (m_hWnd->style & ~remove) | add;
-  return TRUE;
+  return OnOwner(this, [&]() -> BOOL {
+    if (!m_hWnd) return FALSE;
+    m_hWnd->style = (m_hWnd->style & ~remove) | add;
+    return TRUE;
+  });
 }
 
 int CWnd::GetDlgCtrlID() const { return m_hWnd ? static_cast<int>(m_hWnd->id) : 0; }
 int CWnd::SetDlgCtrlID(int id) {
   int old = GetDlgCtrlID();
-  if (m_hWnd) m_hWnd->id = static_cast<UINT>(id);
+  if (!m_hWnd) return old;
+  std::lock_guard lock(TableLock());
+  m_hWnd->id = static_cast<UINT>(id);
+  if (HWND p = m_hWnd->topLevel ? nullptr : m_hWnd->parent) {
+    ReindexId(p, static_cast<UINT>(old));
+    ReindexId(p, static_cast<UINT>(id));
+  }
   return old;
 }
 
@@ -877,10 +1194,8 @@ CWnd* CWnd::GetDlgItem(int id) const {
   if (!m_hWnd) return nullptr;
   std::lock_guard lock(TableLock());
   // The first child created with the id, as templates list them.
-  HWND found = nullptr;
-  for (HWND c : Table())
-    if (c->parent == m_hWnd && !c->topLevel && c->id == static_cast<UINT>(id) && (!found || c->creationOrder < found->creationOrder)) found = c;
-  return found ? found->wnd : nullptr;
+  auto it = m_hWnd->childById.find(static_cast<UINT>(id));
+  return it == m_hWnd->childById.end() ? nullptr : it->second->wnd;
 }
 
 BOOL CWnd::IsChild(const CWnd* wnd) const {
@@ -920,13 +1235,15 @@ void CWnd::CheckRadioButton(int first, int last, int check) {
 }
 
 void CWnd::SetWindowText(LPCTSTR text) {
-  if (!m_hWnd) return;
-  m_hWnd->text = text ? text : "";
-  SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_hWnd->text.GetString()));
+  OnOwner(this, [&] {
+    if (!m_hWnd) return;
+    m_hWnd->text = text ? text : "";
+    SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_hWnd->text.GetString()));
+  });
 }
 
 void CWnd::GetWindowText(CString& text) const {
-  text = m_hWnd ? ControlText(m_hWnd) : CString();
+  OnOwner(this, [&] { text = m_hWnd ? ControlText(m_hWnd) : CString(); });
 }
 
 int CWnd::GetWindowTextLength() const {
@@ -945,41 +1262,68 @@ HICON CWnd::GetIcon(BOOL big) const {
   return m_hWnd ? m_hWnd->icons[big ? 1 : 0] : nullptr;
 }
 
-void CWnd::Invalidate(BOOL) { if (m_hWnd && m_hWnd->client) m_hWnd->client->update(); }
-void CWnd::InvalidateRect(const RECT* rc, BOOL erase) {
-  if (!m_hWnd || !m_hWnd->client) return;
-  if (!rc) { Invalidate(erase); return; }
-  m_hWnd->client->update(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
+void CWnd::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
+void CWnd::InvalidateRect(const RECT* rc, BOOL) {
+  OnOwner(this, [&] {
+    HWND h = m_hWnd;
+    if (!h || !h->client) return;
+    CRect all(0, 0, h->clientRect.Width(), h->clientRect.Height());
+    CRect r = rc ? CRect(*rc) : all;
+    // The area to repaint grows to hold every invalidated rectangle.
+    CRect& p = h->paintRect;
+    if (!h->invalid || p.IsRectEmpty()) p = r;
+    else p = CRect(std::min(p.left, r.left), std::min(p.top, r.top), std::max(p.right, r.right), std::max(p.bottom, r.bottom));
+    h->invalid = true;
+    // A scroll area (list, multi-line edit) shows its content in its viewport.
+    QWidget* shown = h->client;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(shown)) shown = area->viewport();
+    if (rc)
+      shown->update(r.left, r.top, r.Width(), r.Height());
+    else
+      shown->update();
+  });
 }
-void CWnd::UpdateWindow() { if (m_hWnd && m_hWnd->client) m_hWnd->client->repaint(); }
+void CWnd::UpdateWindow() {
+  OnOwner(this, [&] { if (m_hWnd && m_hWnd->client && m_hWnd->invalid) m_hWnd->client->repaint(); });
+}
 void CWnd::RedrawWindow() {
-  if (!m_hWnd) return;
-  if (m_hWnd->frame) m_hWnd->frame->update();
-  Invalidate();
+  OnOwner(this, [&] {
+    if (!m_hWnd) return;
+    if (m_hWnd->frame) m_hWnd->frame->update();
+    Invalidate();
+  });
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, void*) {
-  if (!m_hWnd) return 0;
-  KillTimer(id);
-  int qt = m_hWnd->receiver->startTimer(static_cast<int>(elapseMs));
-  if (qt == 0) return 0;
-  m_hWnd->timers[qt] = id;
-  return id;
+  return OnOwner(this, [&]() -> UINT_PTR {
+    if (!m_hWnd) return 0;
+    KillTimer(id);
+    int qt = m_hWnd->receiver->startTimer(static_cast<int>(elapseMs));
+    if (qt == 0) return 0;
+    m_hWnd->timers[qt] = id;
+    return id;
+  });
 }
 
 BOOL CWnd::KillTimer(UINT_PTR id) {
-  if (!m_hWnd) return FALSE;
-  for (auto it = m_hWnd->timers.begin(); it != m_hWnd->timers.end(); ++it) {
-    if (it->second == id) {
-      m_hWnd->receiver->killTimer(it->first);
-      m_hWnd->timers.erase(it);
-      return TRUE;
+  return OnOwner(this, [&]() -> BOOL {
+    if (!m_hWnd) return FALSE;
+    for (auto it = m_hWnd->timers.begin(); it != m_hWnd->timers.end(); ++it) {
+      if (it->second == id) {
+        m_hWnd->receiver->killTimer(it->first);
+        m_hWnd->timers.erase(it);
+        return TRUE;
+      }
     }
-  }
-  return FALSE;
+    return FALSE;
+  });
 }
 
-void CWnd::SetCapture() { if (m_hWnd && m_hWnd->client) m_hWnd->client->grabMouse(); }
+void CWnd::SetCapture() {
+  OnOwner(this, [&] {
+    if (m_hWnd && m_hWnd->client) m_hWnd->client->grabMouse();
+  });
+}
 void CWnd::ReleaseCapture() { if (QWidget* w = QWidget::mouseGrabber()) w->releaseMouse(); }
 
 CDC* CWnd::GetDC() { return new CClientDC(this); }
@@ -990,13 +1334,127 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
   std::vector<HWND> children;
   {
     std::lock_guard lock(TableLock());
-    for (HWND c : Table()) if (c->parent == m_hWnd && !c->topLevel) children.push_back(c);
+    if (m_hWnd) children = m_hWnd->children;
   }
   for (HWND c : children) {
     if (!IsLiveWindow(c) || !c->wnd) continue;
     c->wnd->SendMessage(message, wParam, lParam);
     if (deep && IsLiveWindow(c)) c->wnd->SendMessageToDescendants(message, wParam, lParam, TRUE);
   }
+}
+
+CWnd* CWnd::GetWindow(UINT cmd) const {
+  return OnOwner(this, [&]() -> CWnd* {
+    HWND h = m_hWnd;
+    if (!h) return nullptr;
+    std::lock_guard lock(TableLock());
+    if (cmd == GW_CHILD) return h->children.empty() ? nullptr : h->children.front()->wnd;
+    if (cmd == GW_OWNER) return h->topLevel && h->parent && Table().count(h->parent) ? h->parent->wnd : nullptr;
+    HWND p = h->topLevel ? nullptr : h->parent;
+    if (!p) return nullptr;
+    const auto& sib = p->children;
+    auto it = std::find(sib.begin(), sib.end(), h);
+    if (it == sib.end()) return nullptr;
+    switch (cmd) {
+      case GW_HWNDFIRST: return sib.front()->wnd;
+      case GW_HWNDLAST: return sib.back()->wnd;
+      case GW_HWNDNEXT: return it + 1 == sib.end() ? nullptr : (*(it + 1))->wnd;
+      case GW_HWNDPREV: return it == sib.begin() ? nullptr : (*(it - 1))->wnd;
+      default: return nullptr;
+    }
+  });
+}
+
+CWnd* CWnd::GetNextDlgTabItem(CWnd* ctrl, BOOL previous) const {
+  return OnOwner(this, [&]() -> CWnd* {
+    std::vector<HWND> stops;
+    {
+      std::lock_guard lock(TableLock());
+      if (!m_hWnd) return nullptr;
+      for (HWND c : m_hWnd->children)
+        if ((c->style & WS_TABSTOP) && !(c->style & WS_DISABLED) && c->frame && !c->frame->isHidden()) stops.push_back(c);
+    }
+    if (stops.empty()) return nullptr;
+    auto it = std::find(stops.begin(), stops.end(), ctrl ? ctrl->m_hWnd : nullptr);
+    if (it == stops.end()) return (previous ? stops.back() : stops.front())->wnd;
+    if (previous) return (it == stops.begin() ? stops.back() : *(it - 1))->wnd;
+    return (it + 1 == stops.end() ? stops.front() : *(it + 1))->wnd;
+  });
+}
+
+CWnd* CWnd::ChildWindowFromPoint(CPoint p) const {
+  return OnOwner(this, [&]() -> CWnd* {
+    std::lock_guard lock(TableLock());
+    if (!m_hWnd) return nullptr;
+    // The topmost child: the last created one that holds the point.
+    for (auto it = m_hWnd->children.rbegin(); it != m_hWnd->children.rend(); ++it)
+      if ((*it)->rect.PtInRect(p) && (*it)->frame && !(*it)->frame->isHidden()) return (*it)->wnd;
+    CRect all(0, 0, m_hWnd->clientRect.Width(), m_hWnd->clientRect.Height());
+    return all.PtInRect(p) ? const_cast<CWnd*>(this) : nullptr;
+  });
+}
+
+int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
+  CString c = caption ? CString(caption) : (AfxGetApp() ? AfxGetApp()->m_pszAppName : CString());
+  return ShowMessageBox(text ? text : "", c, type, this);
+}
+
+void CWnd::ScrollWindow(int dx, int dy, const RECT*, const RECT*) {
+  OnOwner(this, [&] {
+    HWND h = m_hWnd;
+    if (!h || !h->client) return;
+    // The client pixels move; child windows move with them; the uncovered band is repainted.
+    if (!h->backing.isNull()) {
+      QImage moved(h->backing.size(), h->backing.format());
+      moved.fill(h->client->palette().color(h->client->backgroundRole()));
+      QPainter p(&moved);
+      p.drawImage(dx, dy, h->backing);
+      p.end();
+      h->backing = std::move(moved);
+    }
+    std::vector<HWND> children;
+    {
+      std::lock_guard lock(TableLock());
+      children = h->children;
+    }
+    for (HWND c : children) {
+      CRect r = c->rect;
+      r.OffsetRect(dx, dy);
+      if (IsLiveWindow(c)) ApplyWindowRect(c, r, true);
+    }
+    Invalidate();
+  });
+}
+
+void CWnd::BringWindowToTop() {
+  OnOwner(this, [&] {
+    if (m_hWnd && m_hWnd->frame) m_hWnd->frame->raise();
+  });
+}
+
+CWnd* CWnd::SetParent(CWnd* parent) {
+  return OnOwner(this, [&]() -> CWnd* {
+    HWND h = m_hWnd;
+    if (!h || h->topLevel || !parent || !parent->m_hWnd) return nullptr;
+    CWnd* old = GetParent();
+    UnlinkChild(h);
+    h->parent = parent->m_hWnd;
+    LinkChild(h);
+    if (h->frame) {
+      bool shown = !h->frame->isHidden();
+      h->frame->setParent(ParentWidgetFor(parent));
+      h->frame->setGeometry(h->rect.left, h->rect.top, h->rect.Width(), h->rect.Height());
+      if (shown) h->frame->show();
+    }
+    return old;
+  });
+}
+
+BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* wp) const {
+  if (!wp || !m_hWnd) return FALSE;
+  wp->showCmd = IsIconic() ? SW_SHOWMINIMIZED : IsZoomed() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  wp->rcNormalPosition = IsZoomed() ? m_hWnd->restoreRect : m_hWnd->rect;
+  return TRUE;
 }
 
 // ---- registered messages, application ------------------------------------------
@@ -1039,10 +1497,8 @@ CWinApp* AfxGetApp() { return TheApp(); }
 CWnd* AfxGetMainWnd() { return TheApp() ? TheApp()->m_pMainWnd : nullptr; }
 
 int RunApplication(int argc, char** argv) {
-  QApplication app(argc, argv);
+  Application app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
-  static PreTranslateFilter filter;
-  app.installEventFilter(&filter);
   CWinApp* theApp = AfxGetApp();
   if (!theApp) return 1;
   if (!theApp->InitInstance()) return theApp->ExitInstance();
@@ -1051,22 +1507,46 @@ int RunApplication(int argc, char** argv) {
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
 
-int AfxMessageBox(LPCTSTR text, UINT type) {
-  CString caption = TheApp() ? TheApp()->m_pszAppName : CString();
+int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd* owner) {
   if (BoxHandler()) return BoxHandler()(text, caption, type);
   EnsureApplication();
-  QMessageBox box;
-  box.setText(QString::fromUtf8(text ? text : ""));
+  QMessageBox box(owner && owner->m_hWnd && owner->m_hWnd->frame ? owner->m_hWnd->frame->window() : nullptr);
+  box.setText(ToQt(text));
   box.setWindowTitle(ToQt(caption));
-  if ((type & 0xF) == MB_OKCANCEL) box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-  else if ((type & 0xF) == MB_YESNO) box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-  int r = box.exec();
-  switch (r) {
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDOK;
+  // Button sets by MB_ type, with the answers they give.
+  struct Set { UINT type; std::vector<std::pair<QMessageBox::StandardButton, int>> buttons; };
+  static const Set sets[] = {
+      {MB_OK, {{QMessageBox::Ok, IDOK}}},
+      {MB_OKCANCEL, {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}},
+      {MB_ABORTRETRYIGNORE, {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}},
+      {MB_YESNOCANCEL, {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}},
+      {MB_YESNO, {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}},
+      {MB_RETRYCANCEL, {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}}};
+  const Set* set = &sets[0];
+  for (const Set& s : sets) if (s.type == (type & 0xF)) set = &s;
+  QMessageBox::StandardButtons buttons;
+  for (auto& [b, id] : set->buttons) buttons |= b;
+  box.setStandardButtons(buttons);
+  // The default button: MB_DEFBUTTON2/3 pick the second or third.
+  size_t def = std::min<size_t>((type & 0xF00) >> 8, set->buttons.size() - 1);
+  box.setDefaultButton(set->buttons[def].first);
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
   }
+  auto r = static_cast<QMessageBox::StandardButton>(box.exec());
+  for (auto& [b, id] : set->buttons) if (b == r) return id;
+  return set->buttons.size() == 1 ? IDOK : IDCANCEL;  // closed without a choice
 }
+
+int AfxMessageBox(LPCTSTR text, UINT type) {
+  CString caption = TheApp() ? TheApp()->m_pszAppName : CString();
+  return ShowMessageBox(text ? text : "", caption, type, AfxGetMainWnd());
+}
+
+int AfxMessageBox(UINT idPrompt, UINT type) { return AfxMessageBox(LoadStringResource(idPrompt), type); }
 
 }  // namespace mfc

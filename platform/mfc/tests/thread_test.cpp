@@ -11,6 +11,13 @@ using namespace mfc;
 
 namespace {
 
+// Run alone (as the ThreadSanitizer stage does) the test still needs Qt's
+// offscreen platform.
+const bool kOffscreen = [] {
+  const char* p = std::getenv("QT_QPA_PLATFORM");
+  return (p && *p) || setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
+}();
+
 const UINT WM_SAMPLE = WM_USER + 20;
 const UINT kNamed = RegisterWindowMessage("Vorn.Test.Notice");
 
@@ -85,6 +92,109 @@ TEST(Messages, TimersTickUntilKilled) {
   while (sink.timerTicks < 3) PumpMessages();
   EXPECT_FALSE(sink.KillTimer(3));  // the handler killed it
   sink.DestroyWindow();
+}
+
+enum : UINT {
+  kWorkerDlg = 720,
+  IDC_EDIT = 1,
+  IDC_PROGRESS,
+  IDC_SLIDER,
+  IDC_CHECK,
+  IDC_LABEL,
+  IDC_SPIN
+};
+
+// A worker thread drives the controls of a dialog while the owner's thread
+// runs its message loop, as the configuration program's progress and
+// temperature threads do.
+TEST(Threads, WorkerSetsControlsThroughTheOwnersThread) {
+  EnsureApplication();
+  LoadDialogTemplates(R"(
+720 DIALOGEX 0, 0, 200, 100
+STYLE WS_POPUP
+BEGIN
+    EDITTEXT 1, 5, 5, 60, 12
+    CONTROL "", 2, "msctls_progress32", 0, 5, 20, 100, 10
+    CONTROL "", 3, "msctls_trackbar32", 0, 5, 35, 100, 15
+    AUTOCHECKBOX "Cooling", 4, 5, 55, 60, 10
+    LTEXT "", 5, 5, 70, 100, 10
+    CONTROL "", 6, "msctls_updown32", 0, 110, 5, 10, 12
+END
+)");
+  CDialog dlg(kWorkerDlg);
+  ASSERT_TRUE(dlg.Create(kWorkerDlg));
+  CEdit edit;
+  CProgressCtrl progress;
+  CSliderCtrl slider;
+  CButton check;
+  CStatic label;
+  CSpinButtonCtrl spin;
+  edit.SubclassDlgItem(IDC_EDIT, &dlg);
+  progress.SubclassDlgItem(IDC_PROGRESS, &dlg);
+  slider.SubclassDlgItem(IDC_SLIDER, &dlg);
+  check.SubclassDlgItem(IDC_CHECK, &dlg);
+  label.SubclassDlgItem(IDC_LABEL, &dlg);
+  spin.SubclassDlgItem(IDC_SPIN, &dlg);
+  constexpr int kSteps = 200;
+  std::atomic<bool> done{false};
+  std::vector<int> readBack;
+  std::thread worker([&] {
+    for (int i = 1; i <= kSteps; ++i) {
+      CString t;
+      t.Format("%d C", i);
+      edit.SetWindowText(t);
+      dlg.SetDlgItemText(IDC_LABEL, t);
+      progress.SetRange32(0, kSteps);
+      progress.SetPos(i);
+      slider.SetRange(0, i);
+      slider.SetPos(i / 2);
+      spin.SetRange32(-i, i);
+      spin.SetPos32(-i);
+      check.SetCheck(i % 2);
+      dlg.CheckDlgButton(IDC_CHECK, i % 2);
+      dlg.GetDlgItem(IDC_EDIT)->EnableWindow(i % 3 != 0);
+      readBack.push_back(progress.GetPos());
+    }
+    done = true;
+  });
+  while (!done) PumpMessages();
+  worker.join();
+  CString text;
+  edit.GetWindowText(text);
+  EXPECT_EQ(text, "200 C");
+  label.GetWindowText(text);
+  EXPECT_EQ(text, "200 C");
+  EXPECT_EQ(progress.GetPos(), kSteps);
+  EXPECT_EQ(slider.GetRangeMax(), kSteps);
+  EXPECT_EQ(slider.GetPos(), kSteps / 2);
+  int lo = 0, hi = 0;
+  spin.GetRange32(lo, hi);
+  EXPECT_EQ(lo, -kSteps);
+  EXPECT_EQ(spin.GetPos32(), -kSteps);
+  EXPECT_EQ(check.GetCheck(), 0);
+  EXPECT_TRUE(edit.IsWindowEnabled());
+  ASSERT_EQ(readBack.size(), static_cast<size_t>(kSteps));
+  for (int i = 0; i < kSteps; ++i) EXPECT_EQ(readBack[i], i + 1);
+}
+
+// A worker waiting on a window that goes away is released.
+TEST(Threads, CallToADestroyedWindowReturns) {
+  EnsureApplication();
+  Sink sink;
+  ASSERT_TRUE(sink.Create(nullptr, "sink", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  std::atomic<bool> started{false};
+  LRESULT r = -1;
+  std::thread sender([&] {
+    started = true;
+    r = sink.SendMessage(WM_SAMPLE, 1, 2);
+  });
+  while (!started) std::this_thread::yield();
+  // Give the call time to be queued, then destroy before running it.
+  for (int i = 0; i < 1000 && sink.got.empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  sink.DestroyWindow();
+  sender.join();
+  EXPECT_TRUE(r == 0 || r == 1002);  // dropped, or run before the window went
 }
 
 }  // namespace

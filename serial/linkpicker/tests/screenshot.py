@@ -44,7 +44,10 @@ try:
             break
         time.sleep(0.1)
     assert geometry, "no Linkpicker window"
-    x0, y0, w, h = geometry
+    # The dialog has a caption: a 2-pixel frame and a 24-pixel title bar
+    # around the client area, which the checks below measure in.
+    wx, wy, ww, wh = geometry
+    x0, y0, w, h = wx + 2, wy + 26, ww - 4, wh - 28
 
     shot = os.path.join(out, "linkpicker.png")
 
@@ -71,6 +74,9 @@ try:
         if dark(whole) > 300:
             break
         time.sleep(0.1)
+    # The title bar shows the dialog's title.
+    title = [at(x, y) for y in range(wy + 4, wy + 24) for x in range(wx + 4, wx + ww // 3)]
+    assert dark(title) > 10, dark(title)
     background = Counter(whole).most_common(1)[0][0]
     assert min(background) > 200, background  # a light dialog face
     assert dark(whole) > 300, dark(whole)

@@ -5,11 +5,17 @@
 
 #include <mfc/wnd.h>
 
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace mfc {
 
-enum class ControlKind { Button, Edit, Static, ComboBox, ListBox, Spin, Slider, Progress, ListView, Tab };
+// Control kinds of templates; Custom is a window of a registered class
+// (WNDCLASS), which the program's object binds with DDX_Control.
+enum class ControlKind { Button, Edit, Static, ComboBox, ListBox, Spin, Slider, Progress, ListView, Tab, Header, ScrollBar, Custom };
 
 struct DialogControl {
   ControlKind kind;
@@ -17,6 +23,8 @@ struct DialogControl {
   UINT id = 0;
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   DWORD style = 0;                   // WS_ and the kind's style bits
+  CString className;                 // the window class of a Custom control
+  DWORD exStyle = 0;
 };
 
 struct DialogTemplate {
@@ -31,6 +39,25 @@ struct DialogTemplate {
 void RegisterDialog(UINT id, DialogTemplate tmpl);
 const DialogTemplate* FindDialog(UINT id);
 
+// Dialog templates as text, in the resource script's dialog statements:
+//   #define IDC_GAIN 1001
+//   130 DIALOGEX 0, 0, 300, 200
+//   STYLE DS_SETFONT | WS_CHILD
+//   CAPTION "General"
+//   FONT 9, "MS Shell Dlg"
+//   BEGIN
+//       LTEXT "Gain:", IDC_STATIC, 10, 10, 40, 8
+//       EDITTEXT IDC_GAIN, 60, 10, 40, 12, ES_AUTOHSCROLL | NOT WS_BORDER
+//       CONTROL "", 1669, "MFCRangeSlider", WS_TABSTOP, 10, 30, 100, 15
+//   END
+// Names are the style names, the #defines of the text and the symbols given.
+// Bad text throws std::invalid_argument naming the line.
+using ResourceSymbols = std::map<std::string, long, std::less<>>;
+std::vector<std::pair<UINT, DialogTemplate>> ParseDialogTemplates(
+    std::string_view text, const ResourceSymbols& symbols = {});
+// Parses and registers every dialog of the text; returns how many.
+int LoadDialogTemplates(std::string_view text, const ResourceSymbols& symbols = {});
+
 class CDataExchange;
 
 class CDialog : public CWnd {
@@ -40,6 +67,10 @@ class CDialog : public CWnd {
 
   virtual INT_PTR DoModal();
   virtual BOOL Create(UINT idTemplate, CWnd* parent = nullptr);
+  // From a template the program built (not in the resources).
+  BOOL CreateIndirect(const DialogTemplate& tmpl, CWnd* parent = nullptr);
+  BOOL InitModalIndirect(const DialogTemplate& tmpl, CWnd* parent = nullptr);
+  const DialogTemplate* Template() const;
   void EndDialog(int result);
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
   // Dialog units of this dialog's font to pixels.
@@ -65,6 +96,8 @@ class CDialog : public CWnd {
 
  private:
   BOOL CreateFromTemplate(UINT id, CWnd* parent);
+  BOOL CreateFrom(const DialogTemplate& tmpl, CWnd* parent);
+  std::unique_ptr<DialogTemplate> indirect_;
   int result_ = 0;
   bool modal_ = false;
   void* loop_ = nullptr;  // the modal loop while DoModal runs

@@ -13,12 +13,92 @@ class QPaintDevice;
 class QImage;
 class QFont;
 class QRegion;
+class QPen;
+class QBrush;
 
 namespace mfc {
 
 class CWnd;
 
-enum : int { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5 };
+enum : int {
+  PS_SOLID = 0,
+  PS_DASH = 1,
+  PS_DOT = 2,
+  PS_DASHDOT = 3,
+  PS_DASHDOTDOT = 4,
+  PS_NULL = 5,
+  PS_INSIDEFRAME = 6,
+  PS_STYLE_MASK = 0xF,
+  PS_ENDCAP_ROUND = 0x0,
+  PS_ENDCAP_SQUARE = 0x100,
+  PS_ENDCAP_FLAT = 0x200,
+  PS_ENDCAP_MASK = 0xF00,
+  PS_JOIN_ROUND = 0x0,
+  PS_JOIN_BEVEL = 0x1000,
+  PS_JOIN_MITER = 0x2000,
+  PS_JOIN_MASK = 0xF000,
+  PS_COSMETIC = 0x0,
+  PS_GEOMETRIC = 0x10000,
+};
+// Raster operations of pens (SetROP2) and of block transfers.
+enum : int {
+  R2_BLACK = 1,
+  R2_NOTMERGEPEN = 2,
+  R2_MASKNOTPEN = 3,
+  R2_NOTCOPYPEN = 4,
+  R2_MASKPENNOT = 5,
+  R2_NOT = 6,
+  R2_XORPEN = 7,
+  R2_NOTMASKPEN = 8,
+  R2_MASKPEN = 9,
+  R2_NOTXORPEN = 10,
+  R2_NOP = 11,
+  R2_MERGENOTPEN = 12,
+  R2_COPYPEN = 13,
+  R2_MERGEPENNOT = 14,
+  R2_MERGEPEN = 15,
+  R2_WHITE = 16,
+};
+enum : DWORD {
+  SRCPAINT = 0x00EE0086,
+  SRCAND = 0x008800C6,
+  SRCINVERT = 0x00660046,
+  NOTSRCCOPY = 0x00330008,
+  DSTINVERT = 0x00550009,
+  BLACKNESS = 0x00000042,
+  WHITENESS = 0x00FF0062,
+  MERGEPAINT = 0x00BB0226,
+};
+// Edges (DrawEdge) and gradients (GradientFill), alpha blending (AlphaBlend).
+enum : UINT {
+  BDR_RAISEDOUTER = 0x1,
+  BDR_SUNKENOUTER = 0x2,
+  BDR_RAISEDINNER = 0x4,
+  BDR_SUNKENINNER = 0x8,
+  EDGE_RAISED = 0x5,
+  EDGE_SUNKEN = 0xA,
+  EDGE_ETCHED = 0x6,
+  EDGE_BUMP = 0x9,
+  BF_LEFT = 0x1,
+  BF_TOP = 0x2,
+  BF_RIGHT = 0x4,
+  BF_BOTTOM = 0x8,
+  BF_RECT = 0xF,
+  BF_ADJUST = 0x2000,
+  GRADIENT_FILL_RECT_H = 0,
+  GRADIENT_FILL_RECT_V = 1,
+};
+struct TRIVERTEX {
+  LONG x = 0, y = 0;
+  WORD Red = 0, Green = 0, Blue = 0, Alpha = 0;  // 0 ... 0xFF00
+};
+struct GRADIENT_RECT {
+  ULONG UpperLeft = 0, LowerRight = 0;
+};
+inline constexpr BYTE AC_SRC_OVER = 0x00, AC_SRC_ALPHA = 0x01;
+struct BLENDFUNCTION {
+  BYTE BlendOp = AC_SRC_OVER, BlendFlags = 0, SourceConstantAlpha = 255, AlphaFormat = 0;
+};
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum : int { NULL_BRUSH = 5, HOLLOW_BRUSH = 5, NULL_PEN = 8, DEFAULT_GUI_FONT = 17 };
 enum : int { FW_NORMAL = 400, FW_BOLD = 700 };
@@ -28,10 +108,24 @@ enum : UINT { DI_NORMAL = 3 };
 enum : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 enum : int { HALFTONE = 4, COLORONCOLOR = 3 };
 enum : UINT {
-  DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4,
-  DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40,
-  DT_NOCLIP = 0x100, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_EDITCONTROL = 0x2000,
+  DT_TOP = 0x0,
+  DT_LEFT = 0x0,
+  DT_CENTER = 0x1,
+  DT_RIGHT = 0x2,
+  DT_VCENTER = 0x4,
+  DT_BOTTOM = 0x8,
+  DT_WORDBREAK = 0x10,
+  DT_SINGLELINE = 0x20,
+  DT_EXPANDTABS = 0x40,
+  DT_NOCLIP = 0x100,
+  DT_CALCRECT = 0x400,
+  DT_NOPREFIX = 0x800,
+  DT_EDITCONTROL = 0x2000,
   DT_END_ELLIPSIS = 0x8000,
+  DT_PATH_ELLIPSIS = 0x4000,
+  DT_WORD_ELLIPSIS = 0x40000,
+  DT_HIDEPREFIX = 0x100000,
+  DT_PREFIXONLY = 0x200000,
 };
 
 struct LOGFONT {
@@ -180,6 +274,36 @@ class CDC {
   BOOL DrawIconEx(int x, int y, HICON icon, int cx, int cy, UINT step, void* brush, UINT flags);
 
   int ExcludeClipRect(int l, int t, int r, int b);
+  int IntersectClipRect(int l, int t, int r, int b);
+  // The smallest rectangle around what can be drawn, in logical coordinates.
+  int GetClipBox(RECT* rc) const;
+  // The logical origin: logical (x, y) is drawn at the device origin.
+  CPoint SetWindowOrg(int x, int y);
+  CPoint GetWindowOrg() const { return windowOrg_; }
+  CPoint SetViewportOrg(int x, int y);
+  CPoint GetViewportOrg() const { return viewportOrg_; }
+  CPoint OffsetViewportOrg(int dx, int dy) {
+    return SetViewportOrg(viewportOrg_.x + dx, viewportOrg_.y + dy);
+  }
+  int SetROP2(int mode);
+  int GetROP2() const { return rop2_; }
+  BOOL Polygon(const POINT* points, int count);
+  BOOL Polyline(const POINT* points, int count);
+  BOOL PolyPolyline(const POINT* points, const DWORD* counts, int lines);
+  BOOL Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2);
+  BOOL Pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2);
+  BOOL FillRgn(CRgn* rgn, CBrush* brush);
+  void Draw3dRect(const RECT* rc, COLORREF topLeft, COLORREF bottomRight);
+  void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
+  BOOL DrawEdge(RECT* rc, UINT edge, UINT flags);
+  void DrawFocusRect(const RECT* rc);
+  BOOL GradientFill(const TRIVERTEX* vertices, ULONG nVertices, const void* mesh, ULONG nMesh,
+                    ULONG mode);
+  BOOL AlphaBlend(int x, int y, int w, int h, CDC* src, int sx, int sy, int sw, int sh,
+                  BLENDFUNCTION blend);
+  BOOL PatBlt(int x, int y, int w, int h, DWORD rop);
+  int SaveDC();
+  BOOL RestoreDC(int saved);
   int SelectClipRgn(CRgn* rgn);
 
   // The surface being drawn on (a window surface or selected bitmap), if any.
@@ -208,6 +332,12 @@ class CDC {
   COLORREF bkColor_ = RGB(255, 255, 255);
   int bkMode_ = OPAQUE;
   CPoint pos_;
+  CPoint windowOrg_, viewportOrg_;
+  int rop2_ = R2_COPYPEN;
+  int baseX_ = 0, baseY_ = 0;  // the device origin Begin set
+  void ApplyOrigin();
+  QPen MakePen() const;
+  QBrush MakeBrush() const;
   bool memory_ = false;
 };
 
@@ -239,6 +369,19 @@ class CClientDC : public CDC {
 };
 
 COLORREF GetSysColor(int index);
+HBRUSH GetSysColorBrush(int index);
+
+// PNG images among the program's resources (bitmaps with their alpha channel).
+BOOL RegisterPngResource(UINT id, const void* data, size_t size);
+class CPngImage : public CBitmap {
+ public:
+  BOOL Load(UINT id, void* instance = nullptr);
+  BOOL LoadFromBuffer(const void* data, size_t size);
+};
+
+// A font the program carries in memory, usable by its face name until removed.
+HANDLE AddFontMemResourceEx(void* data, DWORD size, void* reserved, DWORD* fonts);
+BOOL RemoveFontMemResourceEx(HANDLE font);
 HICON LoadIconResource(UINT id);
 
 }  // namespace mfc

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdarg>
+
+#include <win32/base.h>
 #include <string>
 #include <string_view>
 
 namespace mfc {
+
+using win32::BOOL;
 
 class CString {
  public:
@@ -50,6 +54,8 @@ class CString {
   CString& MakeLower();
   int Compare(const char* s) const { return s_.compare(s ? s : ""); }
   int CompareNoCase(const char* s) const;
+  // The string resource of the identifier (empty and FALSE when there is none).
+  BOOL LoadString(unsigned id);
 
   CString& operator=(const char* s) { s_ = s ? s : ""; return *this; }
   CString& operator+=(const CString& o) { s_ += o.s_; return *this; }

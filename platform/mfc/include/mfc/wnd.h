@@ -7,8 +7,11 @@
 #include <mfc/types.h>
 
 #include <functional>
+#include <memory>
 
 #define afx_msg
+
+class QWidget;
 
 namespace mfc {
 
@@ -121,6 +124,48 @@ class CCmdTarget {
 #define ON_WM_MEASUREITEM() MFC_MSG_(::mfc::WM_MEASUREITEM, self->OnMeasureItem(int(wParam), reinterpret_cast<::mfc::MEASUREITEMSTRUCT*>(lParam)); return 1;)
 #define ON_WM_ERASEBKGND() MFC_MSG_(::mfc::WM_ERASEBKGND, return self->OnEraseBkgnd(reinterpret_cast<::mfc::CDC*>(wParam));)
 
+#define ON_WM_KEYDOWN() MFC_MSG_(::mfc::WM_KEYDOWN, self->OnKeyDown(::mfc::UINT(wParam), ::mfc::LOWORD(lParam), ::mfc::HIWORD(lParam)); return 0;)
+#define ON_WM_KEYUP() MFC_MSG_(::mfc::WM_KEYUP, self->OnKeyUp(::mfc::UINT(wParam), ::mfc::LOWORD(lParam), ::mfc::HIWORD(lParam)); return 0;)
+#define ON_WM_SYSKEYDOWN() MFC_MSG_(::mfc::WM_SYSKEYDOWN, self->OnSysKeyDown(::mfc::UINT(wParam), ::mfc::LOWORD(lParam), ::mfc::HIWORD(lParam)); return 0;)
+#define ON_WM_CHAR() MFC_MSG_(::mfc::WM_CHAR, self->OnChar(::mfc::UINT(wParam), ::mfc::LOWORD(lParam), ::mfc::HIWORD(lParam)); return 0;)
+#define ON_WM_MOUSEWHEEL() MFC_MSG_(::mfc::WM_MOUSEWHEEL, return self->OnMouseWheel(::mfc::GET_KEYSTATE_WPARAM(wParam), ::mfc::GET_WHEEL_DELTA_WPARAM(wParam), ::mfc::CPoint(lParam));)
+#define ON_WM_MBUTTONDOWN() MFC_MSG_(::mfc::WM_MBUTTONDOWN, self->OnMButtonDown(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_MBUTTONUP() MFC_MSG_(::mfc::WM_MBUTTONUP, self->OnMButtonUp(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_RBUTTONDBLCLK() MFC_MSG_(::mfc::WM_RBUTTONDBLCLK, self->OnRButtonDblClk(::mfc::UINT(wParam), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_SETCURSOR() MFC_MSG_(::mfc::WM_SETCURSOR, return self->OnSetCursor(::mfc::CWnd::FromHandle(reinterpret_cast<::mfc::HWND>(wParam)), ::mfc::LOWORD(lParam), ::mfc::HIWORD(lParam));)
+#define ON_WM_CONTEXTMENU() MFC_MSG_(::mfc::WM_CONTEXTMENU, self->OnContextMenu(::mfc::CWnd::FromHandle(reinterpret_cast<::mfc::HWND>(wParam)), ::mfc::CPoint(lParam)); return 0;)
+#define ON_WM_GETDLGCODE() MFC_MSG_(::mfc::WM_GETDLGCODE, return self->OnGetDlgCode();)
+#define ON_WM_ENABLE() MFC_MSG_(::mfc::WM_ENABLE, self->OnEnable(::mfc::BOOL(wParam)); return 0;)
+#define ON_WM_CAPTURECHANGED() MFC_MSG_(::mfc::WM_CAPTURECHANGED, self->OnCaptureChanged(::mfc::CWnd::FromHandle(reinterpret_cast<::mfc::HWND>(lParam))); return 0;)
+// One entry for each colour query; the handler gets the CTLCOLOR_ kind.
+#define MFC_CTLCOLOR_(base, call) \
+  MFC_MSG_(base + ::mfc::WM_CTLCOLORMSGBOX, return reinterpret_cast<::mfc::LRESULT>(call(0));) \
+  MFC_MSG_(base + ::mfc::WM_CTLCOLOREDIT, return reinterpret_cast<::mfc::LRESULT>(call(1));) \
+  MFC_MSG_(base + ::mfc::WM_CTLCOLORLISTBOX, return reinterpret_cast<::mfc::LRESULT>(call(2));) \
+  MFC_MSG_(base + ::mfc::WM_CTLCOLORBTN, return reinterpret_cast<::mfc::LRESULT>(call(3));) \
+  MFC_MSG_(base + ::mfc::WM_CTLCOLORDLG, return reinterpret_cast<::mfc::LRESULT>(call(4));) \
+  MFC_MSG_(base + ::mfc::WM_CTLCOLORSCROLLBAR, return reinterpret_cast<::mfc::LRESULT>(call(5));) \
+  MFC_MSG_(base + ::mfc::WM_CTLCOLORSTATIC, return reinterpret_cast<::mfc::LRESULT>(call(6));)
+#define MFC_ONCTLCOLOR_(k) self->OnCtlColor(reinterpret_cast<::mfc::CDC*>(wParam), ::mfc::CWnd::FromHandle(reinterpret_cast<::mfc::HWND>(lParam)), k)
+#define MFC_CTLCOLORREFLECT_(k) self->CtlColor(reinterpret_cast<::mfc::CDC*>(wParam), k)
+#define ON_WM_CTLCOLOR() MFC_CTLCOLOR_(0, MFC_ONCTLCOLOR_)
+// Reflected messages: a control handles its own notifications and colour queries.
+#define ON_WM_CTLCOLOR_REFLECT() MFC_CTLCOLOR_(::mfc::OCM__BASE, MFC_CTLCOLORREFLECT_)
+#define ON_CONTROL_REFLECT(code, fn) MFC_ENTRY_(::mfc::OCM__BASE + ::mfc::WM_COMMAND, code, 0, 0, self->fn(); return 1;)
+#define ON_CONTROL_REFLECT_EX(code, fn) MFC_ENTRY_(::mfc::OCM__BASE + ::mfc::WM_COMMAND, code, 0, 0, return self->fn() ? 1 : 0;)
+#define ON_BN_CLICKED_REFLECT(fn) ON_CONTROL_REFLECT(::mfc::BN_CLICKED, fn)
+#define ON_NOTIFY_REFLECT(code, fn) MFC_ENTRY_(::mfc::OCM__BASE + ::mfc::WM_NOTIFY, code, 0, 0, ::mfc::LRESULT r_ = 0; self->fn(reinterpret_cast<::mfc::NMHDR*>(lParam), &r_); *reinterpret_cast<::mfc::LRESULT*>(wParam) = r_; return 1;)
+#define ON_NOTIFY_REFLECT_EX(code, fn) MFC_ENTRY_(::mfc::OCM__BASE + ::mfc::WM_NOTIFY, code, 0, 0, return self->fn(reinterpret_cast<::mfc::NMHDR*>(lParam), reinterpret_cast<::mfc::LRESULT*>(wParam)) ? 1 : 0;)
+#define ON_NOTIFY_RANGE(code, id1, id2, fn) MFC_ENTRY_(::mfc::WM_NOTIFY, code, id1, id2, ::mfc::LRESULT r_ = 0; self->fn(::mfc::UINT(wParam), reinterpret_cast<::mfc::NMHDR*>(lParam), &r_); return r_;)
+#define ON_CONTROL_RANGE(code, id1, id2, fn) MFC_ENTRY_(::mfc::WM_COMMAND, code, id1, id2, self->fn(::mfc::LOWORD(wParam)); return 0;)
+#define ON_UPDATE_COMMAND_UI_RANGE(id1, id2, fn) MFC_ENTRY_(::mfc::WM_COMMAND, ::mfc::CN_UPDATE_COMMAND_UI, id1, id2, self->fn(reinterpret_cast<::mfc::CCmdUI*>(lParam)); return 0;)
+#define ON_BN_DOUBLECLICKED(id, fn) ON_CONTROL(::mfc::BN_DOUBLECLICKED, id, fn)
+#define ON_STN_CLICKED(id, fn) ON_CONTROL(::mfc::STN_CLICKED, id, fn)
+#define ON_CBN_EDITCHANGE(id, fn) ON_CONTROL(::mfc::CBN_EDITCHANGE, id, fn)
+#define ON_CBN_DROPDOWN(id, fn) ON_CONTROL(::mfc::CBN_DROPDOWN, id, fn)
+#define ON_CBN_KILLFOCUS(id, fn) ON_CONTROL(::mfc::CBN_KILLFOCUS, id, fn)
+#define ON_LBN_DBLCLK(id, fn) ON_CONTROL(::mfc::LBN_DBLCLK, id, fn)
+#define ON_EN_UPDATE(id, fn) ON_CONTROL(::mfc::EN_UPDATE, id, fn)
 #define ON_MESSAGE(msg, fn) MFC_MSG_(msg, return self->fn(wParam, lParam);)
 #define ON_REGISTERED_MESSAGE(var, fn)                                                  \
   {0, 0, 0, 0, [](::mfc::CCmdTarget* t_, ::mfc::WPARAM wParam, ::mfc::LPARAM lParam) -> ::mfc::LRESULT { \
@@ -307,6 +352,52 @@ class CWnd : public CCmdTarget {
   afx_msg void OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
   afx_msg void OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
   afx_msg BOOL OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+  afx_msg void OnKeyDown(UINT, UINT, UINT) { Default(); }
+  afx_msg void OnKeyUp(UINT, UINT, UINT) { Default(); }
+  afx_msg void OnSysKeyDown(UINT, UINT, UINT) { Default(); }
+  afx_msg void OnChar(UINT, UINT, UINT) { Default(); }
+  afx_msg BOOL OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
+  afx_msg void OnMButtonDown(UINT, CPoint) { Default(); }
+  afx_msg void OnMButtonUp(UINT, CPoint) { Default(); }
+  afx_msg void OnRButtonDblClk(UINT, CPoint) { Default(); }
+  afx_msg BOOL OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
+  afx_msg void OnContextMenu(CWnd*, CPoint) { Default(); }
+  afx_msg UINT OnGetDlgCode() { return static_cast<UINT>(Default()); }
+  afx_msg void OnEnable(BOOL) { Default(); }
+  afx_msg void OnCaptureChanged(CWnd*) { Default(); }
+  afx_msg HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+  // A control's reflected colour query (ON_WM_CTLCOLOR_REFLECT); nullptr leaves it to the parent.
+  HBRUSH CtlColor(CDC*, UINT) { return nullptr; }
+  // Reflected messages reach the control first: a handler for OCM__BASE +
+  // message in its map, or an override (owner-drawn controls draw here).
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // The window class name ("Button", "Edit", "ComboBox", a registered custom class).
+  int GetClassName(CString& name) const;
+  CString GetClassNameString() const;
+  // The message the calling thread's window is processing (inside a handler).
+  static const MSG* GetCurrentMessage();
+  // The Qt widget showing the window's client area (for hosting Qt widgets
+  // and for tests).
+  QWidget* GetClientWidget() const;
+  // Scroll bars of the window's own (WS_HSCROLL / WS_VSCROLL).
+  BOOL SetScrollInfo(int bar, const struct SCROLLINFO* info, BOOL redraw = TRUE);
+  BOOL GetScrollInfo(int bar, struct SCROLLINFO* info, UINT mask = 0x17) const;
+  int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
+  int GetScrollPos(int bar) const;
+  void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
+  void GetScrollRange(int bar, int* minPos, int* maxPos) const;
+  void ShowScrollBar(UINT bar, BOOL show = TRUE);
+  CWnd* GetWindow(UINT cmd) const;
+  CWnd* GetNextDlgTabItem(CWnd* ctrl, BOOL previous = FALSE) const;
+  CWnd* ChildWindowFromPoint(CPoint p) const;
+  void DragAcceptFiles(BOOL = TRUE) {}
+  int MessageBox(LPCTSTR text, LPCTSTR caption = nullptr, UINT type = MB_OK);
+  LRESULT SendNotifyMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) { return PostMessage(message, wParam, lParam); }
+  void ScrollWindow(int dx, int dy, const RECT* rc = nullptr, const RECT* clip = nullptr);
+  BOOL IsWindowEnabledAndVisible() const { return IsWindowEnabled() && IsWindowVisible(); }
+  void BringWindowToTop();
+  CWnd* SetParent(CWnd* parent);
+  BOOL GetWindowPlacement(struct WINDOWPLACEMENT* wp) const;
   // Owner-drawn menu items go to the CMenu attached to their menu.
   afx_msg void OnDrawItem(int id, DRAWITEMSTRUCT* dis);
   afx_msg void OnMeasureItem(int id, MEASUREITEMSTRUCT* mis);
@@ -325,6 +416,56 @@ class CWnd : public CCmdTarget {
 
 UINT RegisterWindowMessage(LPCTSTR name);
 
+// Standard cursors (LoadCursor with no instance) and the cursor of WM_SETCURSOR.
+enum : UINT_PTR {
+  IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_WAIT = 32514, IDC_CROSS = 32515, IDC_UPARROW = 32516,
+  IDC_SIZENWSE = 32642, IDC_SIZENESW = 32643, IDC_SIZEWE = 32644, IDC_SIZENS = 32645,
+  IDC_SIZEALL = 32646, IDC_NO = 32648, IDC_HAND = 32649, IDC_APPSTARTING = 32650, IDC_HELP = 32651,
+};
+HCURSOR LoadCursor(void* instance, UINT_PTR id);
+HCURSOR SetCursor(HCURSOR cursor);
+BOOL GetCursorPos(POINT* p);
+
+// Window classes of custom controls that dialog templates name; a template's
+// control of an unregistered class fails the dialog's creation.
+struct WNDCLASS {
+  UINT style = 0;
+  void* lpfnWndProc = nullptr;
+  int cbClsExtra = 0, cbWndExtra = 0;
+  void* hInstance = nullptr;
+  HICON hIcon = nullptr;
+  HCURSOR hCursor = nullptr;
+  void* hbrBackground = nullptr;
+  LPCTSTR lpszMenuName = nullptr;
+  LPCTSTR lpszClassName = nullptr;
+};
+BOOL AfxRegisterClass(WNDCLASS* wc);
+BOOL RegisterWindowClass(LPCTSTR name);
+BOOL IsWindowClassRegistered(LPCTSTR name);
+BOOL GetClassInfo(void* instance, LPCTSTR name, WNDCLASS* wc);
+
+// GetWindow commands.
+enum : UINT { GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4, GW_CHILD = 5 };
+
+// Scroll bars.
+enum : int { SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3 };
+enum : UINT {
+  SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_DISABLENOSCROLL = 0x8, SIF_TRACKPOS = 0x10,
+  SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS,
+};
+struct SCROLLINFO {
+  UINT cbSize = sizeof(SCROLLINFO);
+  UINT fMask = 0;
+  int nMin = 0, nMax = 0;
+  UINT nPage = 0;
+  int nPos = 0, nTrackPos = 0;
+};
+struct WINDOWPLACEMENT {
+  UINT length = sizeof(WINDOWPLACEMENT), flags = 0, showCmd = 0;
+  POINT ptMinPosition, ptMaxPosition;
+  RECT rcNormalPosition;
+};
+
 // The screen's work area (SPI_GETWORKAREA), the only system parameter asked for.
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
 BOOL SystemParametersInfo(UINT action, UINT param, void* out, UINT winIni);
@@ -341,9 +482,46 @@ class CWinApp : public CCmdTarget {
   HICON LoadIcon(UINT id) const { return LoadIconResource(id); }
   CWnd* m_pMainWnd = nullptr;
   CString m_pszAppName;
+
+  // Settings: under HKEY_CURRENT_USER\Software\<key>\<profile>\<section> once
+  // SetRegistryKey named the key, else in the INI file <profile>.ini of the
+  // data folder.
+  void SetRegistryKey(LPCTSTR key);
+  UINT GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue);
+  BOOL WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value);
+  CString GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue = nullptr);
+  BOOL WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
+  CString m_pszRegistryKey;
+  CString m_pszProfileName;  // the application's name unless set
 };
 
 CWinApp* AfxGetApp();
+
+// A worker thread running fn(param); its result is the thread's exit code.
+// The object deletes itself when the thread ends unless m_bAutoDelete is cleared.
+using AFX_THREADPROC = UINT (*)(void*);
+enum : int { THREAD_PRIORITY_NORMAL = 0, THREAD_PRIORITY_ABOVE_NORMAL = 1, THREAD_PRIORITY_HIGHEST = 2, THREAD_PRIORITY_BELOW_NORMAL = -1, THREAD_PRIORITY_LOWEST = -2 };
+enum : DWORD { CREATE_SUSPENDED = 0x4 };
+class CWinThread : public CCmdTarget {
+ public:
+  ~CWinThread() override;
+  DWORD ResumeThread();
+  BOOL SetThreadPriority(int) { return TRUE; }
+  // Waits for the thread (for objects that do not delete themselves).
+  DWORD Join();
+  BOOL m_bAutoDelete = TRUE;
+  HANDLE m_hThread = nullptr;  // non-null while the thread may run
+  DWORD m_nThreadID = 0;
+  DWORD exitCode() const { return exit_; }
+
+ private:
+  friend CWinThread* AfxBeginThread(AFX_THREADPROC, void*, int, UINT, DWORD, void*);
+  struct State;
+  std::shared_ptr<State> state_;
+  DWORD exit_ = 0;
+};
+CWinThread* AfxBeginThread(AFX_THREADPROC fn, void* param, int priority = THREAD_PRIORITY_NORMAL,
+                           UINT stackSize = 0, DWORD flags = 0, void* security = nullptr);
 CWnd* AfxGetMainWnd();
 // Starts the application object's InitInstance and, when it succeeds, its message
 // loop; what a program's main() calls.
@@ -358,5 +536,13 @@ void PumpMessages();
 using MessageBoxHandler = std::function<int(const CString& text, const CString& caption, UINT type)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK);
+int AfxMessageBox(UINT idPrompt, UINT type = MB_OK);
+// The one message box: button sets, default button and icon from the MB_ type;
+// returns the IDOK ... IDNO of the button chosen.
+int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd* owner = nullptr);
+
+// String resources by identifier (the program registers its string table).
+void RegisterString(UINT id, LPCTSTR text);
+CString LoadStringResource(UINT id);
 
 }  // namespace mfc
