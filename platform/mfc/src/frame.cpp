@@ -28,7 +28,6 @@ namespace mfc {
 
 namespace {
 std::mutex& ResourceLock() { static std::mutex m; return m; }
-std::map<UINT, CString>& Strings() { static std::map<UINT, CString> s; return s; }
 struct ToolBarResource { std::vector<UINT> commands; CSize imageSize; };
 std::map<UINT, ToolBarResource>& ToolBars() { static std::map<UINT, ToolBarResource> t; return t; }
 
@@ -67,17 +66,10 @@ std::unique_ptr<CMFCVisualManager>& VisualManager() {
 }
 }  // namespace
 
-void RegisterString(UINT id, LPCTSTR text) {
-  std::lock_guard g(ResourceLock());
-  Strings()[id] = text ? text : "";
-}
-
+// The string table is the one of the resource store (gdi.cpp).
 BOOL LoadResourceString(UINT id, CString& text) {
-  std::lock_guard g(ResourceLock());
-  auto it = Strings().find(id);
-  if (it == Strings().end()) { text.Empty(); return FALSE; }
-  text = it->second;
-  return TRUE;
+  text = LoadStringResource(id);
+  return !text.IsEmpty();
 }
 
 struct HACCEL__ {

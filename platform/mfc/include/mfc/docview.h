@@ -2,15 +2,13 @@
 // that makes the document, the frame and the view from their run-time classes.
 #pragma once
 
+#include <mfc/collections.h>
 #include <mfc/controls.h>
 #include <mfc/frame.h>
 
 #include <list>
 
 namespace mfc {
-
-struct POSITION__;
-using POSITION = POSITION__*;
 
 struct CCreateContext {
   const CRuntimeClass* m_pNewViewClass = nullptr;

@@ -41,7 +41,6 @@ struct CRuntimeClass {
 
 // The program's string table: prompts and tool tips of commands ("prompt\ntip"),
 // status-bar pane prototypes, document-template strings.
-void RegisterString(UINT id, LPCTSTR text);
 BOOL LoadResourceString(UINT id, CString& text);
 
 // Toolbar resources: the command of each button (0 = separator) and the size of
@@ -96,7 +95,6 @@ enum : UINT { SBT_NOBORDERS = 0x0100 };
 inline constexpr int kStatusPaneBorder = 4;
 
 inline constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
-inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
 // Registered messages of the toolbar framework.
 inline const UINT AFX_WM_RESETTOOLBAR = RegisterWindowMessage("AFX_WM_RESETTOOLBAR");
 inline const UINT AFX_WM_TOOLBARMENU = RegisterWindowMessage("AFX_WM_TOOLBARMENU");
