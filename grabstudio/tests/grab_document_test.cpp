@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "GrabcoreParams.h"
+#include "configuration_files.h"
 #include "grabstudio_doc.h"
 #include "sim/cl/board.h"
 #include "sim/host/device_host.h"
@@ -157,6 +160,34 @@ TEST_F(GrabDocument, WatchdogStopsAGrabWhoseCameraWentQuiet) {
   board->SetCameraPresent(0, true);
   board->SetStalled(false);
   EXPECT_EQ(doc->StopGrabThreadProc(), 1);
+}
+
+TEST_F(GrabDocument, ConfigurationFileOnTheCommandLineIsApplied) {
+  auto doc = Open();
+  const std::string dir = getenv("VORN_DATA_DIR") ? getenv("VORN_DATA_DIR") : "/tmp";
+  std::filesystem::create_directories(dir);
+  const std::string saved = dir + "/small.trcf";
+  EXPECT_EQ(SaveConfigurationFile(*doc, saved), "Save configuration successful!");
+  ASSERT_TRUE(VornSetInfo(doc->board, VRN_IMAGE_WIDTH, 128));
+  doc->ReadBoardParameters();
+  ASSERT_EQ(doc->Format().width, 128);
+  EXPECT_EQ(OpenCommandLineFile(*doc, saved), "The configuration file was loaded successfully.\n");
+  EXPECT_EQ(doc->Format().width, 256);
+  EXPECT_EQ(doc->configPath, saved);
+
+  const std::string bad = dir + "/bad.trcf";
+  std::FILE* f = std::fopen(bad.c_str(), "w");
+  std::fputs("not a configuration", f);
+  std::fclose(f);
+  EXPECT_EQ(OpenCommandLineFile(*doc, bad),
+            "The selected configuration file is not the latest version.Please select other file.\n");
+  doc->configModified = true;
+  EXPECT_EQ(LoadConfigurationFile(*doc, bad),
+            "The selected configuration file is not the latest version or the configuration parameter is "
+            "invalid.Please select other configuration file.\n");
+  EXPECT_TRUE(doc->configModified);
+  EXPECT_EQ(doc->Format().width, 256) << "a failed load leaves the model as it was";
+  EXPECT_EQ(OpenCommandLineFile(*doc, dir + "/a.trcf.bak"), "This software does not support opening this type of file.\n");
 }
 
 // A board held by another process is passed over: the document opens the
