@@ -2,45 +2,18 @@
 // board expects, read-back into fresh settings, and the write variants.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
 #include "GrabcoreParams.h"
 #include "board_parameters.h"
+#include "recording_board.h"
 
 namespace grabstudio {
 namespace {
 
-using Write = std::pair<unsigned, int>;
-
-// A board that keeps what it is given, answers it back, records every write
-// and refuses the identifiers in `refuse` (once each when `refuseOnce`).
-class RecordingBoard : public BoardIo {
- public:
-  bool GetInfo(unsigned id, int* value) override {
-    reads.push_back(id);
-    auto it = values.find(id);
-    if (it == values.end()) return false;
-    *value = it->second;
-    return true;
-  }
-  bool SetInfo(unsigned id, int value) override {
-    writes.emplace_back(id, value);
-    if (refuse.count(id)) {
-      if (refuseOnce) refuse.erase(id);
-      return false;
-    }
-    values[id] = value;
-    return true;
-  }
-  std::map<unsigned, int> values;
-  std::vector<Write> writes;
-  std::vector<unsigned> reads;
-  std::set<unsigned> refuse;
-  bool refuseOnce = false;
-};
+using test::RecordingBoard;
+using test::Write;
 
 // Settings with a distinct value in most fields, on firmware type 10 with the
 // shaft encoder's protect mode on: every conditional write of a Camera Link
