@@ -19,6 +19,7 @@
 #include "sim/host/device_host.h"
 #include "test_support.h"
 #include "win32/file.h"
+#include "win32/registry.h"
 
 namespace grabstudio {
 namespace {
@@ -100,6 +101,13 @@ TEST_F(GrabDocument, OpensTheFirstBoardAndReadsItsSettings) {
   int width = 0;
   ASSERT_TRUE(VornGetInfo(doc.board, VRN_IMAGE_WIDTH, &width));
   EXPECT_EQ(doc.Format().width, width);
+  // The serial port's user COM number, as the port manager records it.
+  const win32::DWORD com = 7;
+  ASSERT_EQ(win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio\\PCIE0", "ComUserNumber",
+                                   win32::REG_DWORD, &com, sizeof(com)),
+            win32::ERROR_SUCCESS);
+  EXPECT_EQ(doc.GetBoardComNumber(0), 7);
+  EXPECT_EQ(doc.GetBoardComNumber(42), 0);
 }
 
 TEST_F(GrabDocument, CountsEveryFrameAndShowsAboutEveryFourth) {

@@ -8,6 +8,7 @@
 #include "GrabcoreParams.h"
 #include "image_buffer.h"
 #include "notices.h"
+#include "win32/registry.h"
 
 namespace grabstudio {
 namespace {
@@ -136,6 +137,18 @@ void CGrabstudioDoc::ReadBoardParameters() {
 
 std::string CGrabstudioDoc::UpdateTitle(const std::string& fileName) {
   return DocumentTitle(app_.softwareName, app_.versionText, fileName, configPath);
+}
+
+int CGrabstudioDoc::GetBoardComNumber(int index) const {
+  char key[96];
+  std::snprintf(key, sizeof(key), boardType == kOpenableBoards ? "SOFTWARE\\MOLB\\Grabstudio\\PCIE%d"
+                                                                : "SOFTWARE\\MOLB\\Grabstudio\\USB30%d",
+                index);
+  win32::DWORD value = 0, size = sizeof(value);
+  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, key, "ComUserNumber", win32::RRF_RT_REG_DWORD, nullptr, &value,
+                          &size) != win32::ERROR_SUCCESS)
+    return 0;
+  return static_cast<int>(value);
 }
 
 void CGrabstudioDoc::RegisterBoardCallbacks() {

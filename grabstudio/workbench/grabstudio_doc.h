@@ -68,6 +68,8 @@ class CGrabstudioDoc : public ImageDocument {
   bool RegisterCameraEvents();
   void DetectPort1Board();
   std::string UpdateTitle(const std::string& fileName);
+  // The user COM number of the board's serial port; 0 when it cannot be read.
+  int GetBoardComNumber(int index) const;
 
   // Worker bodies; the main frame runs them on threads of their own.
   int GrabThreadProc();
