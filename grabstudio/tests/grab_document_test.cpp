@@ -133,6 +133,24 @@ TEST_F(GrabDocument, CountsEveryFrameAndShowsAboutEveryFourth) {
   EXPECT_EQ(doc->grab.framesGrabbed, 100);
 }
 
+// While the saver has frames to save, every frame reaches it (and the ring),
+// whatever the display's accept rule.
+TEST_F(GrabDocument, SavingTakesEveryFrame) {
+  auto doc = Open();
+  test::FakeProbe probe;
+  doc->saver.probe = &probe;
+  const std::string dir = test::ScratchDir().string();
+  doc->saver.Start(20, 0, 8, 1, dir + "/frame", "zqi", 256, 64);
+  doc->RegisterBoardCallbacks();
+  ASSERT_TRUE(VornSetInfo(doc->board, kCountedGrabWaits, 0));
+  ASSERT_TRUE(VornStartGrab(doc->board, 20));
+  ASSERT_TRUE(WaitFor([&] { return doc->grab.framesGrabbed >= 20; }));
+  doc->saver.Wait();
+  EXPECT_EQ(doc->saver.savedCount() + doc->saver.droppedCount(), 20);
+  EXPECT_EQ(doc->saver.droppedCount(), 0);
+  EXPECT_EQ(doc->StopGrabThreadProc(), 1);
+}
+
 TEST_F(GrabDocument, OneShotGrabFillsTheFrameImage) {
   auto doc = Open();
   doc->grabOnceIdle = 0;
