@@ -174,6 +174,11 @@ void CircleBuffer::VisitStored(const std::function<void(const uint8_t*, uint32_t
   if (frame_ && hasData_) visit(frame_.get(), writtenSize_);
 }
 
+void CircleBuffer::RestoreRecord() {
+  std::lock_guard lock(lock_);
+  if (record_ && frame_) std::memcpy(frame_.get(), record_.get(), capacity_);
+}
+
 std::shared_ptr<uint8_t[]> CircleBuffer::record() const {
   std::lock_guard guard(lock_);
   return record_;

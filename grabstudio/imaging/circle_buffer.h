@@ -39,6 +39,9 @@ class CircleBuffer {
   void VisitStored(const std::function<void(const uint8_t* bytes, uint32_t size)>& visit) const;
   // The record copy for the pixel-capture tool (empty unless armed).
   std::shared_ptr<uint8_t[]> record() const;
+  // Copies the record copy back over the frame, so a frozen frame stays the
+  // current one after the grab; nothing without a record copy.
+  void RestoreRecord();
 
  private:
   void DecodeJpeg(uint8_t* destination, uint64_t destinationSize);

@@ -24,6 +24,7 @@ struct GeneralSettings {
   int lineTimeoutFactor = 256;
   int pcieKernelBlockSize = 4;
   int multipleLightCount = 1;
+  bool operator==(const GeneralSettings&) const = default;
 };
 
 struct ImageFormatSettings {
@@ -39,6 +40,7 @@ struct ImageFormatSettings {
   int jpegQuality = 50;
   bool jpegEnable = false;
   bool rgbdExtendedMode = false;
+  bool operator==(const ImageFormatSettings&) const = default;
 };
 
 }  // namespace grabstudio
