@@ -46,6 +46,7 @@ struct ImageSaveMemory {
   int shiftIntercept = 0;
   static ImageSaveMemory Load(mfc::CWinApp* app);
   void Store(mfc::CWinApp* app) const;
+  bool operator==(const ImageSaveMemory&) const = default;
 };
 
 class CMolbFileDialog : public mfc::CFileDialog {

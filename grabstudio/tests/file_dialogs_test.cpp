@@ -180,6 +180,28 @@ TEST_F(FileDialogsTest, LargeFrameAcceptsOnlyRawAndZqi) {
   }
 }
 
+TEST_F(FileDialogsTest, MemoryOutlivesTheProgramInProfileSection) {
+  std::string dir = ::testing::TempDir() + "gs_dialog_profile";
+  QDir().mkpath(QString::fromStdString(dir));
+  const char* was = std::getenv("VORN_DATA_DIR");
+  std::string previous = was ? was : "";
+  setenv("VORN_DATA_DIR", dir.c_str(), 1);
+  std::remove((dir + "/DialogProfile.ini").c_str());
+  {
+    CWinApp app("DialogProfile");
+    app.WriteProfileInt("ImageSave", "ImageType", -3);
+    EXPECT_EQ(ImageSaveMemory::Load(&app).imageType, 0);  // negative reads as 0
+    ImageSaveMemory stored{2, true, 3};
+    stored.Store(&app);
+  }
+  CWinApp app("DialogProfile");
+  EXPECT_EQ(ImageSaveMemory::Load(&app), (ImageSaveMemory{2, true, 3}));
+  if (was)
+    setenv("VORN_DATA_DIR", previous.c_str(), 1);
+  else
+    unsetenv("VORN_DATA_DIR");
+}
+
 class RawDialogTest : public FileDialogsTest {
  protected:
   // Opens the dialog modeless, types the fields and presses OK.
