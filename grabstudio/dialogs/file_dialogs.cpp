@@ -132,13 +132,15 @@ BOOL CMolbFileDialog::OnInitDialog() {
   CComboBox* dataFormat = Combo(IDC_DATA_FORMAT);
   CComboBox* range = Combo(IDC_BIT_RANGE_LSB);
   dataFormat->AddString("8 bits");
-  int channelBits = format_.channels > 0 ? general_.pixelBits / format_.channels : 8;
-  if (!frame_ || frame_->bits <= 8 || channelBits <= 8) {
+  if (!frame_ || frame_->bits <= 8) {
     dataFormat->SetCurSel(0);
     range->EnableWindow(FALSE);
     return TRUE;
   }
   dataFormat->AddString("16 bits");
+  // Significant bits per channel; a configuration outside 8..16 cannot name a
+  // shift within the stored 16 bits.
+  int channelBits = std::clamp(format_.channels > 0 ? general_.pixelBits / format_.channels : 16, 8, 16);
   for (int shift = 0; shift <= channelBits - 8; ++shift) {
     CString entry;
     entry.Format("%d", shift);

@@ -105,6 +105,29 @@ TEST_F(FileDialogsTest, TwelveBitFrameOffersFiveShiftsAndChoiceReachesSaver) {
   EXPECT_EQ(memory.shiftIntercept, 4);
 }
 
+TEST_F(FileDialogsTest, ShiftEntriesFollowSignificantBits) {
+  struct Case {
+    int channels, pixelBits;
+    std::vector<CString> shifts;
+  } cases[] = {
+      {3, 30, {"0", "1", "2"}},
+      {1, 16, {"0", "1", "2", "3", "4", "5", "6", "7", "8"}},
+      {1, 8, {"0"}},
+      {1, 40, {"0", "1", "2", "3", "4", "5", "6", "7", "8"}},  // beyond 16 bits
+  };
+  for (const Case& c : cases) {
+    Frame(16, c.channels, c.pixelBits);
+    std::vector<CString> shifts;
+    CFileDialog::SetHook([&](QFileDialog&, CFileDialog& self) {
+      shifts = Entries(self, IDC_BIT_RANGE_LSB);
+      return IDCANCEL;
+    });
+    CMolbFileDialog dlg(ImageSaveFilter(), &frame, general, format, false, memory);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(shifts, c.shifts) << c.pixelBits;
+  }
+}
+
 TEST_F(FileDialogsTest, RememberedChoiceIsRestoredAndSixteenBitsClearsShift) {
   Frame(16, 1, 12);
   memory = {0, true, 9};  // a shift beyond the list falls to the top 8 bits
