@@ -73,8 +73,10 @@ void LoadFileDialogTemplates() { LoadDialogTemplates(kTemplates); }
 
 CString ImageSaveFilter() {
   CString filter;
-  filter.Format("Bitmap(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|PNG(*.png)|*.png|TIFF(*.tif)|*.tif|raw(*.raw)|*.raw|%s(*.%s)|*.%s||",
-                "zqi", "zqi", "zqi");
+  filter.Format(
+      "Bitmap(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|PNG(*.png)|*.png|TIFF(*.tif)|*.tif|raw(*.raw)|*.raw|%"
+      "s(*.%s)|*.%s||",
+      "zqi", "zqi", "zqi");
   return filter;
 }
 
@@ -95,14 +97,15 @@ void ImageSaveMemory::Store(CWinApp* app) const {
 }
 
 BEGIN_MESSAGE_MAP(CMolbFileDialog, CFileDialog)
-  ON_CBN_SELCHANGE(IDC_DATA_FORMAT, OnDataFormatChange)
-  ON_CBN_SELCHANGE(IDC_IMAGE_TYPE, OnImageTypeChange)
+ON_CBN_SELCHANGE(IDC_DATA_FORMAT, OnDataFormatChange)
+ON_CBN_SELCHANGE(IDC_IMAGE_TYPE, OnImageTypeChange)
 END_MESSAGE_MAP()
 
-CMolbFileDialog::CMolbFileDialog(LPCTSTR filter, const ImageBuffer* frame, const GeneralSettings& general,
-                                 const ImageFormatSettings& format, bool largeFrame, ImageSaveMemory& memory,
-                                 CWnd* parent)
-    : CFileDialog(FALSE, "BMP", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, parent, 0, FALSE),
+CMolbFileDialog::CMolbFileDialog(LPCTSTR filter, const ImageBuffer* frame,
+                                 const GeneralSettings& general, const ImageFormatSettings& format,
+                                 bool largeFrame, ImageSaveMemory& memory, CWnd* parent)
+    : CFileDialog(FALSE, "BMP", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, parent, 0,
+                  FALSE),
       frame_(frame),
       general_(general),
       format_(format),
@@ -140,7 +143,8 @@ BOOL CMolbFileDialog::OnInitDialog() {
   dataFormat->AddString("16 bits");
   // Significant bits per channel; a configuration outside 8..16 cannot name a
   // shift within the stored 16 bits.
-  int channelBits = std::clamp(format_.channels > 0 ? general_.pixelBits / format_.channels : 16, 8, 16);
+  int channelBits =
+      std::clamp(format_.channels > 0 ? general_.pixelBits / format_.channels : 16, 8, 16);
   for (int shift = 0; shift <= channelBits - 8; ++shift) {
     CString entry;
     entry.Format("%d", shift);
@@ -154,8 +158,9 @@ BOOL CMolbFileDialog::OnInitDialog() {
     dataFormat->SetCurSel(0);
     range->EnableWindow(TRUE);
     int count = range->GetCount();
-    range->SetCurSel(memory_.shiftIntercept >= 0 && memory_.shiftIntercept < count ? memory_.shiftIntercept
-                                                                                     : count - 1);
+    range->SetCurSel(memory_.shiftIntercept >= 0 && memory_.shiftIntercept < count
+                         ? memory_.shiftIntercept
+                         : count - 1);
   }
   return TRUE;
 }
@@ -182,8 +187,8 @@ void CMolbFileDialog::OnImageTypeChange() {
 
 BOOL CMolbFileDialog::OnFileNameOK() {
   if (largeFrame_ && m_ofn.nFilterIndex != kFilterRaw && m_ofn.nFilterIndex != kFilterZqi) {
-    ShowMessageBox("Big data images currently only support raw and zqi file formats", SoftwareName(),
-                   MB_OK | MB_ICONINFORMATION, this);
+    ShowMessageBox("Big data images currently only support raw and zqi file formats",
+                   SoftwareName(), MB_OK | MB_ICONINFORMATION, this);
     return TRUE;
   }
   CComboBox* range = Combo(IDC_BIT_RANGE_LSB);
@@ -207,7 +212,8 @@ void CMolbFileDialog::ApplyTo(ImageSaver& saver) const {
 
 COpenRawImageDlg::COpenRawImageDlg(CWnd* parent) : CDialog(IDD_OPEN_RAW_IMAGE, parent) {}
 
-void COpenRawImageDlg::SetInitialValues(int w, int h, int c, int b, int dataStart, uint64_t fileSize) {
+void COpenRawImageDlg::SetInitialValues(int w, int h, int c, int b, int dataStart,
+                                        uint64_t fileSize) {
   width = w;
   height = h;
   offset = dataStart;
@@ -237,8 +243,8 @@ void COpenRawImageDlg::OnOK() {
   channels = kChannelValues[std::clamp(channelChoice_, 0, 2)];
   bits = kDepthValues[std::clamp(depthChoice_, 0, 1)];
   if (static_cast<uint64_t>(offset) >= fileSize_) {
-    ShowMessageBox("The data start position is greater than or equal to the file size.", SoftwareName(),
-                   MB_OK | MB_ICONINFORMATION, this);
+    ShowMessageBox("The data start position is greater than or equal to the file size.",
+                   SoftwareName(), MB_OK | MB_ICONINFORMATION, this);
     return;
   }
   EndDialog(IDOK);
@@ -246,7 +252,8 @@ void COpenRawImageDlg::OnOK() {
 
 bool AskRawImageGeometryWithDialog(RawImageRequest& request, COpenRawImageDlg& dlg) {
   int dataStart = static_cast<int>(std::clamp<int64_t>(request.dataStart, 0, 2147483647));
-  dlg.SetInitialValues(request.width, request.height, request.channels, request.bits, dataStart, request.fileSize);
+  dlg.SetInitialValues(request.width, request.height, request.channels, request.bits, dataStart,
+                       request.fileSize);
   if (dlg.DoModal() != IDOK) return false;
   request.width = dlg.width;
   request.height = dlg.height;

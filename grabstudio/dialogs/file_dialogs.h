@@ -85,7 +85,8 @@ class COpenRawImageDlg : public mfc::CDialog {
  public:
   explicit COpenRawImageDlg(mfc::CWnd* parent = nullptr);
   // Channels other than 1, 3, 4 and bits other than 8, 16 keep the radio choice.
-  void SetInitialValues(int width, int height, int channels, int bits, int dataStart, uint64_t fileSize);
+  void SetInitialValues(int width, int height, int channels, int bits, int dataStart,
+                        uint64_t fileSize);
 
   // Results after OK.
   int offset = 0;

@@ -35,7 +35,8 @@ std::vector<CString> Entries(CWnd& dlg, int id) {
 void Choose(CWnd& dlg, int id, int index) {
   CWnd* combo = dlg.GetDlgItem(id);
   static_cast<CComboBox*>(combo)->SetCurSel(index);
-  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->m_hWnd));
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+                  reinterpret_cast<LPARAM>(combo->m_hWnd));
 }
 
 void SaveShot(QWidget& w, const char* name) {
@@ -197,8 +198,11 @@ TEST_F(FileDialogsTest, LargeFrameAcceptsOnlyRawAndZqi) {
     CMolbFileDialog dlg(ImageSaveFilter(), &frame, general, format, true, memory);
     // A refused name keeps the dialog open; the test's hook then gives up.
     EXPECT_EQ(dlg.DoModal(), c.result) << c.filter;
-    EXPECT_EQ(messages, c.result == IDOK ? std::vector<CString>{}
-                                         : std::vector<CString>{"Big data images currently only support raw and zqi file formats"})
+    EXPECT_EQ(messages,
+              c.result == IDOK
+                  ? std::vector<CString>{}
+                  : std::vector<
+                        CString>{"Big data images currently only support raw and zqi file formats"})
         << c.filter;
   }
 }
@@ -274,7 +278,8 @@ TEST_F(RawDialogTest, BadGeometryIsRefusedWithMessage) {
     COpenRawImageDlg dlg;
     dlg.SetInitialValues(10, 10, 1, 8, 0, 1000);
     ASSERT_TRUE(dlg.Create(IDD_OPEN_RAW_IMAGE));
-    EXPECT_FALSE(Press(dlg, c.start, c.width, c.height)) << c.start << " " << c.width << " " << c.height;
+    EXPECT_FALSE(Press(dlg, c.start, c.width, c.height))
+        << c.start << " " << c.width << " " << c.height;
     ASSERT_EQ(messages.size(), 1u) << c.width;
     EXPECT_EQ(messages[0], c.message);
     dlg.DestroyWindow();
@@ -314,7 +319,8 @@ TEST_F(RawDialogTest, DialogGeometryOpensRawFile) {
   std::string path = ::testing::TempDir() + "dialog_frame.raw";
   {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   TypedRawDialog dlg;
   dlg.start = "2";
