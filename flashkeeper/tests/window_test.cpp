@@ -55,10 +55,9 @@ bool WaitFor(Predicate done, int ms = 20000) {
 
 TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
   screen::Child xvfb;
-  screen::Spawn(xvfb, {"Xvfb", "-displayfd", "1", "-screen", "0", "800x500x24", "-dpi", "96", "-nolisten", "tcp"}, {});
-  char line[32] = {};
-  ASSERT_NE(fgets(line, sizeof line, xvfb.out), nullptr);
-  setenv("DISPLAY", (":" + std::string(line).substr(0, std::string(line).find('\n'))).c_str(), 1);
+  const std::string display = screen::StartXServer(xvfb, {}, "800x500x24");
+  ASSERT_FALSE(display.empty());
+  setenv("DISPLAY", display.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   setenv("QT_FONT_DPI", "96", 1);
   // Not a first start: the window shows without the newer-firmware question.

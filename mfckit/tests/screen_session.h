@@ -63,8 +63,9 @@ inline void Spawn(Child& c, std::vector<std::string> argv, std::vector<std::stri
 
 // Starts an X server of its own in c and returns its display (":N"), which the
 // server reports on its standard output (-displayfd 1).
-inline std::string StartXServer(Child& c, const std::vector<std::string>& options = {}) {
-  std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"};
+inline std::string StartXServer(Child& c, const std::vector<std::string>& options = {},
+                                 const std::string& screen = "1024x768x24") {
+  std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-dpi", "96", "-nolisten", "tcp"};
   argv.insert(argv.end(), options.begin(), options.end());
   Spawn(c, argv, {});
   char line[32] = {};

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "screen_session.h"
+
 #include <QDir>
 #include <QImage>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,40 +27,22 @@ using namespace mfc;
 class XServer : public ::testing::Environment {
  public:
   void SetUp() override {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      execlp("Xvfb", "Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[32] = {};
-    ASSERT_NE(fgets(line, sizeof line, f), nullptr);
-    fclose(f);
-    display_ = ":" + std::string(line).substr(0, std::string(line).find('\n'));
+    xvfb_ = std::make_unique<screen::Child>();
+    display_ = screen::StartXServer(*xvfb_, {}, "640x480x24");
+    ASSERT_FALSE(display_.empty());
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     EnsureApplication();
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  void TearDown() override { xvfb_.reset(); }
   QImage Shot(const std::string& path) {
     std::string cmd = "import -display " + display_ + " -window root " + path;
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return QImage(QString::fromStdString(path));
   }
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<screen::Child> xvfb_;
   std::string display_;
 };
 XServer* g_server = static_cast<XServer*>(::testing::AddGlobalTestEnvironment(new XServer));
