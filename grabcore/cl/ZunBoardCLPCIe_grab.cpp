@@ -836,7 +836,11 @@ void ZunBoardCLPCIe::PollStateThread() {
       if (st != 1) ClLog(LogLevel::kWarn, kTag, __LINE__, "On polling state thread fail to register device, ret: {:#x}.", st);
       if (r == 1) ResetGrab();
     }
-    const int rounds = Settings().cameraStatusInterval / 10 + 1;
+    int rounds;
+    {
+      std::lock_guard l(prmManager_.Mutex());
+      rounds = Settings().cameraStatusInterval / 10 + 1;
+    }
     for (int i = 0; i < rounds; ++i) {
       if (!opened_) return;
       win32::Sleep(10);

@@ -420,12 +420,20 @@ int ZunPrmManager::LoadConfiguration(const char* path) {
   while ((n = std::fread(chunk, 1, sizeof chunk, raw)) > 0) data.append(chunk, n);
   if (std::ferror(raw)) return VORN_STATUS_FILE_ERROR;
 
-  ConfigParse parsed = ParseConfiguration(data, settings);
+  // Parsed into a copy and stored under the lock: the board's monitor and
+  // polling threads read the settings while a grab runs.
+  ZunBoardSettings parsedSettings;
+  {
+    std::lock_guard lock(mutex_);
+    parsedSettings = settings;
+  }
+  ConfigParse parsed = ParseConfiguration(data, parsedSettings);
   if (parsed.status != VORN_STATUS_SUCCESS) return parsed.status;
 
   // Named parameters: unchecked writes by name, then checked writes of the
   // values as read; any failure restores every named parameter.
   std::lock_guard lock(mutex_);
+  settings = parsedSettings;
   std::vector<uint32_t> before;
   for (auto& p : order_) before.push_back(p->value);
   std::vector<ZunPrmBase*> written;
