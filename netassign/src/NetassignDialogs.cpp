@@ -111,7 +111,7 @@ RoVadozoAboutDlg::RoVadozoAboutDlg(QWidget* parent) : QBaseDialog(parent) {
   pictureColumn->setObjectName("verticalLayout_2");
   auto* picture = new QLabel(form);
   picture->setObjectName("labelImage");
-  picture->setFixedSize(96, 96);
+  picture->setFixedSize(80, 80);
   picture->setScaledContents(true);
   picture->setAlignment(Qt::AlignCenter);
   pictureColumn->addStretch();
@@ -121,7 +121,7 @@ RoVadozoAboutDlg::RoVadozoAboutDlg(QWidget* parent) : QBaseDialog(parent) {
   textColumn->setObjectName("verticalLayout");
   textColumn->addStretch();
   textColumn->addWidget(centredLabel("label_2", "Netassign V1.10", form, 40));
-  textColumn->addWidget(centredLabel("label_4", "Copyright (C) MOLB. All rights reserved.", form, 40));
+  textColumn->addWidget(centredLabel("label_4", "Copyright (C) MOLB", form, 40));
   link_ = centredLabel("label_url", kMakerLink, form, 40);
   link_->setTextFormat(Qt::RichText);
   textColumn->addWidget(link_);

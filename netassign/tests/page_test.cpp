@@ -13,6 +13,7 @@
 #include "MolbIpAdder.h"
 #include "MolbRoVadozo.h"
 #include "NetassignDialogs.h"
+#include "records.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -28,27 +29,6 @@
 namespace {
 
 ::testing::Environment* const app = ::testing::AddGlobalTestEnvironment(new NetassignApp);
-
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::strncpy(field, text, N - 1);
-}
-
-IpDeviceRecord* record(int index, const char* ip, const char* adapter, const char* hostIp,
-                       const char* hostMask = "255.255.255.0") {
-  auto* r = new IpDeviceRecord;
-  r->index = index;
-  put(r->info.model, "Cam");
-  put(r->info.serial, ("S" + std::to_string(index)).c_str());
-  put(r->gige.mac, ("00-11-22-33-44-" + std::to_string(10 + index)).c_str());
-  put(r->gige.ip, ip);
-  put(r->gige.mask, "255.255.255.0");
-  put(r->gige.netInterface, adapter);
-  put(r->gige.hostIp, hostIp);
-  put(r->gige.hostMask, hostMask);
-  put(r->gige.hostMac, "AA-BB-CC-DD-EE-FF");
-  return r;
-}
 
 bool sameIcon(const QIcon& icon, const char* resource) {
   return icon.pixmap(16, 16).toImage() == QIcon(resource).pixmap(16, 16).toImage();
@@ -85,15 +65,7 @@ class Page : public ::testing::Test {
                            20000);
   }
 
-  // The tree as a listing of these records would build it.
-  void show(std::initializer_list<IpDeviceRecord*> records) {
-    IpContorlThread* w = page_->worker();
-    qDeleteAll(w->deviceList);
-    w->deviceList.clear();
-    for (IpDeviceRecord* r : records) w->deviceList.append(r);
-    page_->deviceTree()->clear();
-    page_->slot_thread_exit();
-  }
+  void show(std::initializer_list<IpDeviceRecord*> records) { showRecords(*page_, records); }
 
   std::vector<QTreeWidgetItem*> cameras() const {
     std::vector<QTreeWidgetItem*> all;
