@@ -229,10 +229,18 @@ void MolbRoVadozo::slot_refresh_device() {
   table_->setRowCount(0);
   enableControls(false);
   items_.clear();
-  worker_->startJob(IpContorlThread::kList);
+  startJob(IpContorlThread::kList);
+}
+
+void MolbRoVadozo::startJob(int type) {
+  ++pendingJobs_;
+  worker_->startJob(type);
 }
 
 void MolbRoVadozo::slot_thread_exit() {
+  // Only the end of the last job started: until then the worker may be
+  // filling its list again.
+  if (pendingJobs_ > 0 && --pendingJobs_ > 0) return;
   if (worker_->jobType() == IpContorlThread::kList) rebuildTree();
   overlay_->hide();
 }
@@ -409,11 +417,11 @@ void MolbRoVadozo::slot_save_device() {
   overlay_->raise();
   if (static_->isChecked()) {
     if (configurationAccepted())
-      worker_->startJob(IpContorlThread::kSetPersistent);
+      startJob(IpContorlThread::kSetPersistent);
     else
       overlay_->hide();
   } else if (dhcp_->isChecked()) {
-    worker_->startJob(IpContorlThread::kNothing);
+    startJob(IpContorlThread::kNothing);
   } else if (force_->isChecked()) {
     forceDialogFlow(index);
   }
@@ -434,7 +442,7 @@ void MolbRoVadozo::forceDialogFlow(int index) {
   copyField(worker_->currentRecord.gige.ip, address);
   copyField(worker_->currentRecord.gige.gateway, netassign::derivedGateway(address));
   if (configurationAccepted())
-    worker_->startJob(IpContorlThread::kForce);
+    startJob(IpContorlThread::kForce);
   else
     overlay_->hide();
 }

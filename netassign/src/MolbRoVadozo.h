@@ -70,6 +70,7 @@ class MolbRoVadozo : public QWidget {
   void forceDialogFlow(int index);
   bool configurationAccepted();
   void setRows(const QList<QPair<QString, QString>>& rows);
+  void startJob(int type);
 
   bool suggestion_ = true;
   QTreeWidget* tree_ = nullptr;
@@ -88,5 +89,8 @@ class MolbRoVadozo : public QWidget {
   IpContorlThread* worker_ = nullptr;
   QLabel* overlay_ = nullptr;
   QHash<QTreeWidgetItem*, int> items_;
+  // Jobs started whose end the page has not yet seen: a job's end signal can
+  // arrive after the next job has started (two refreshes in a row).
+  int pendingJobs_ = 0;
   std::mt19937 random_;
 };

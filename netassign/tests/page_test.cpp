@@ -112,6 +112,20 @@ TEST_F(Page, ListsTheFakeCameraUnderItsAdapter) {
   EXPECT_TRUE(page_->saveButton()->isEnabled());
 }
 
+TEST_F(Page, TwoRefreshesInARowBuildTheTreeOnce) {
+  page_->slot_refresh_device();
+  page_->slot_refresh_device();
+  ASSERT_TRUE(idle());
+  QTest::qWait(50);
+  int fakes = 0;
+  for (QTreeWidgetItem* c : cameras()) {
+    select(c);
+    fakes += row("Serial Number") == vornctest::kSerial;
+  }
+  EXPECT_EQ(fakes, 1);
+  EXPECT_EQ(page_->deviceTree()->topLevelItemCount(), 1);
+}
+
 TEST_F(Page, StatusesOfTheCamerasUnderTheirAdapters) {
   show({record(0, "192.168.1.20", "eth0", "192.168.1.5"), record(1, "192.168.1.5", "eth0", "192.168.1.5"),
         record(2, "192.168.1.30", "eth0", "192.168.1.5"), record(3, "192.168.1.30", "eth0", "192.168.1.5"),
