@@ -19,7 +19,7 @@
 
 namespace {
 
-::testing::Environment* const app = ::testing::AddGlobalTestEnvironment(new NetassignApp);
+::testing::Environment* const app = ::testing::AddGlobalTestEnvironment(new NetassignApp<>);
 
 bool idle(MainWindow& w) {
   return QTest::qWaitFor([&] { return !w.page()->worker()->isRunning() && w.page()->loadingOverlay()->isHidden(); },

@@ -28,7 +28,7 @@
 
 namespace {
 
-::testing::Environment* const app = ::testing::AddGlobalTestEnvironment(new NetassignApp);
+::testing::Environment* const app = ::testing::AddGlobalTestEnvironment(new NetassignApp<>);
 
 bool sameIcon(const QIcon& icon, const char* resource) {
   return icon.pixmap(16, 16).toImage() == QIcon(resource).pixmap(16, 16).toImage();

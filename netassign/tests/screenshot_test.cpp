@@ -3,6 +3,7 @@
 #include "fake_camera.h"  // GLib before Qt's keyword macros
 
 #include "x_server.h"
+#include "netassign_app.h"
 
 #include "MainWindow.h"
 #include "MolbIpAdder.h"
@@ -15,14 +16,7 @@
 
 namespace {
 
-class Screens : public XServerApplication {
- public:
-  void SetUp() override {
-    XServerApplication::SetUp();
-    registerNetassignResources();
-  }
-};
-::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new Screens);
+::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new NetassignApp<XServerApplication>);
 
 QImage shoot(QWidget* w, const char* name) { return shootScreen(w, "netassign", name); }
 
