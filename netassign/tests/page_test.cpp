@@ -2,7 +2,11 @@
 // through the window objects: listing Aravis' fake GigE Vision camera, the
 // address statuses of the tree, the proposal, the entry and send-time address
 // rules, and the stores through the camera library with the force-IP peers.
-// Aravis (GLib) before Qt, whose keyword macros GLib's headers do not survive.
+
+// The platform layer before GLib, whose TRUE and FALSE macros it does not
+// survive; Aravis (GLib) before Qt, whose keyword macros GLib does not.
+#include "win32/process.h"
+
 #include "fake_camera.h"
 #include "forceip_peer.h"
 
@@ -24,6 +28,8 @@
 #include <QTreeWidget>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -182,6 +188,15 @@ TEST_F(Page, SelectingACameraProposesAFreeAddressAndAnAdapterDisablesTheEditors)
   EXPECT_EQ(row("Subnet Mask"), "255.255.255.0");
   for (QWidget* w : std::initializer_list<QWidget*>{page_->saveButton(), page_->addressEditor(), page_->staticChoice()})
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+TEST_F(Page, AdapterLinkOpensTheNetworkConnectionsPanel) {
+  std::filesystem::remove(win32::SystemCommandLog());
+  emit page_->adapterLink()->linkActivated("");
+  std::ifstream log(win32::SystemCommandLog());
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line));
+  EXPECT_EQ(line, "control.exe\tnetconnections");
 }
 
 TEST_F(Page, EnteredFirstAndLastOctetsFollowTheirRules) {
