@@ -81,3 +81,17 @@ function(vorn_fuzz name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY VORN_FUZZERS ${name})
 endfunction()
+
+# vorn_font_resource(<qrc variable> <qrc name> <font file> <resource name>)
+# A resource file <qrc name>.qrc (Q_INIT_RESOURCE(<qrc name>)) that carries a
+# font of the system's Roboto package under the resource name a program loads
+# (":/<resource name>"); the font is not copied into the tree.
+function(vorn_font_resource out qrc_name font name)
+  find_file(VORN_FONT_${font} ${font}
+    PATHS /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF /usr/share/fonts/truetype/roboto/hinted
+    NO_DEFAULT_PATH REQUIRED)
+  set(qrc ${CMAKE_CURRENT_BINARY_DIR}/${qrc_name}.qrc)
+  file(WRITE ${qrc}.in "<RCC><qresource prefix=\"/\"><file alias=\"${name}\">${VORN_FONT_${font}}</file></qresource></RCC>\n")
+  configure_file(${qrc}.in ${qrc} COPYONLY)
+  set(${out} ${qrc} PARENT_SCOPE)
+endfunction()

@@ -1,7 +1,6 @@
 // The kit's windows and the IP address widget on a real X server of the test's
 // own: screenshots into screenshots/framekit/, checked at the frame's pixels.
-#include "qt_app.h"
-#include "screen_session.h"
+#include "x_server.h"
 
 #include "MolbIpAdder.h"
 #include "QBaseDialog.h"
@@ -31,40 +30,11 @@
 
 namespace {
 
-// The X server, started before the application object so Qt connects to it.
-class XServer : public QtApplication {
- public:
-  void SetUp() override {
-    xvfb_.emplace();
-    const std::string display = screen::StartXServer(*xvfb_, {"-wr"});
-    ASSERT_FALSE(display.empty());
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("QT_FONT_DPI", "96", 1);
-    QtApplication::SetUp();
-  }
-  void TearDown() override {
-    QtApplication::TearDown();
-    xvfb_.reset();  // the server ends after the application
-  }
-
- private:
-  std::optional<screen::Child> xvfb_;
-};
-::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new XServer);
+::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new XServerApplication);
 
 const QRgb kFrame = qRgb(229, 229, 229);
 
-// The screen around a window (a margin of the white root shows the corners).
-QImage shoot(QWidget* w, const char* name) {
-  QTest::qWait(150);  // the X server has drawn what the window painted
-  const QRect g = w->frameGeometry().adjusted(-8, -8, 8, 8);
-  QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
-  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/screenshots/framekit";
-  QDir().mkpath(dir);
-  EXPECT_TRUE(shot.save(dir + "/" + name));
-  return shot;
-}
+QImage shoot(QWidget* w, const char* name) { return shootScreen(w, "framekit", name); }
 
 // The frame colour on the left, right and bottom margins and along the title bar.
 void expectFrame(const QImage& shot, QWidget* w) {
