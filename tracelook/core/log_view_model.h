@@ -24,6 +24,8 @@ class LogViewModel {
   // The timer is the engine's, restarted by ClearAll; the settings are the
   // document's and outlive the model.
   LogViewModel(HighResolutionTimer* timer, const ViewerSettings* settings);
+  // The document's settings, once there is a document (none: every level shows).
+  void SetSettings(const ViewerSettings* settings) { settings_ = settings; }
 
   // --- records ---
   // Reads the existing lines of a log file; false when it cannot be opened.

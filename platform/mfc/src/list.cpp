@@ -733,6 +733,9 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
     }
     if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED) && item >= 0)
       sel->setCurrentIndex(m->index(item, 0), QItemSelectionModel::NoUpdate);
+    if ((mask & LVIS_FOCUSED) && !(state & LVIS_FOCUSED) && v->currentIndex().isValid() &&
+        (item < 0 || v->currentIndex().row() == item))
+      sel->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     return TRUE;
   });
 }
