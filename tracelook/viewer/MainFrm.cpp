@@ -175,10 +175,10 @@ CTracelookDoc* CMainFrame::ActiveLogDocument() const {
 void CMainFrame::ProcessLines(const std::vector<LogLine>& lines) {
   CTracelookView* view = ActiveLogView();
   if (!view) return;
-  std::size_t before = model_.Records().size();
+  std::size_t clears = model_.Clears();
   model_.ProcessLines(lines);
-  // A truncated file cleared the records (and maybe added the batch's first ones).
-  if (model_.Records().size() < before) view->ClearRows();
+  // A truncated file cleared the records: the list starts over.
+  if (model_.Clears() != clears) view->ClearRows();
   view->AppendRecordRow();
   view->UpdateRowCount();
 }
@@ -193,7 +193,7 @@ bool CMainFrame::SaveAllMessages(const std::wstring& path) {
   return model_.SaveAllMessages(path);
 }
 
-void CMainFrame::OnSaveAllMessages() {
+void CMainFrame::SaveAllMessagesCommand() {
   CFileDialog dialog(FALSE, "qzlog", "VornLog", OFN_OVERWRITEPROMPT,
                      "Vorn Log Files (*.qzlog)|*.qzlog|All Files (*.*)|*.*||", this);
   dialog.m_ofn.lpstrTitle = "Save all messages in memory buffer";

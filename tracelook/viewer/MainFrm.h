@@ -36,6 +36,8 @@ class CMainFrame : public mfc::CFrameWndEx {
   // False when the file could not be written whole.
   bool SaveAllMessages(const std::wstring& path);
   void ToggleAlwaysOnTop();
+  // Save All Messages: asks for the file, then saves (also the view's command).
+  void SaveAllMessagesCommand();
 
   LogViewModel& Model() { return model_; }
   LogSources& Engine() { return engine_; }
@@ -48,7 +50,7 @@ class CMainFrame : public mfc::CFrameWndEx {
   afx_msg void OnDestroy();
   afx_msg void OnTimer(mfc::UINT_PTR id);
   mfc::LRESULT OnExecutorWake(mfc::WPARAM due, mfc::LPARAM hasDue);
-  afx_msg void OnSaveAllMessages();
+  afx_msg void OnSaveAllMessages() { SaveAllMessagesCommand(); }
   afx_msg void OnLoadConfiguration();
   afx_msg void OnSaveConfiguration();
   afx_msg void OnSaveConfigurationAs();

@@ -140,7 +140,7 @@ void CTracelookView::OnRButtonUp(UINT, CPoint point) {
 }
 
 void CTracelookView::OnSaveAllMessages() {
-  if (CWnd* frame = AfxGetMainWnd()) frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_ALL_MESSAGES, 0);
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->SaveAllMessagesCommand();
 }
 
 void CTracelookView::OnClearAll() {
@@ -179,10 +179,10 @@ void CTracelookView::RefilterRows() {
   }
   long focus = model_->RefilterRows(focusedRecord);
   list.SetItemCountEx(static_cast<int>(model_->RowCount()), LVSICF_NOSCROLL);
-  list.Invalidate(TRUE);
+  // The rows that stay in number now show other records.
+  if (list.GetItemCount() > 0) list.RedrawItems(0, list.GetItemCount() - 1);
   CenterOnRow(static_cast<int>(focus), false);
   if (focus >= 0) list.SetItemState(static_cast<int>(focus), LVIS_FOCUSED, LVIS_FOCUSED);
-  dirty_ = true;
   UpdateRowCount();
 }
 
