@@ -353,3 +353,22 @@ TEST_F(ViewerTest, ConfigurationCommandsLoadAndSaveTheSettingsFile) {
 
 }  // namespace
 }  // namespace tracelook
+
+namespace tracelook {
+namespace {
+
+TEST(DebugStream, SendsWholeLinesAndTheRestOnlyWhenFlushed) {
+  dbgstream stream;
+  ::testing::internal::CaptureStderr();
+  stream << "abc\n";
+  stream << "def";
+  std::string lines = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lines, "abc\n");
+  ::testing::internal::CaptureStderr();
+  stream.flush();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "def");
+  EXPECT_EQ(stream.tellp(), std::streampos(-1));
+}
+
+}  // namespace
+}  // namespace tracelook
