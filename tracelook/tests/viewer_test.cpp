@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QTimer>
 
 #include <cstdlib>
@@ -44,6 +46,11 @@ TEST_F(ViewerTest, StartsOnTheLogFilesUpToTheFirstMissingNumber) {
   EXPECT_EQ(Cell(4, 0), "All");
   EXPECT_EQ(List().GetHeaderCtrl()->GetItemCount(), 6);
   EXPECT_EQ(frame->Model().SkippedLines(), 1u);
+  CDialogEx about(IDD_ABOUTBOX);
+  ASSERT_TRUE(about.Create(IDD_ABOUTBOX, frame));
+  about.GetWindowText(title);
+  EXPECT_STREQ(title, "About Tracelook");
+  about.DestroyWindow();
   struct Colour { int level; COLORREF text; };
   for (const Colour& c : {Colour{2, RGB(166, 125, 61)}, Colour{3, RGB(255, 127, 0)}, Colour{4, RGB(255, 0, 0)},
                           Colour{1, GetSysColor(COLOR_WINDOWTEXT)}})
@@ -128,7 +135,19 @@ TEST_F(ViewerTest, CopySelectAllClearAndAlwaysOnTop) {
     EXPECT_EQ(doc->Settings().alwaysOnTop, expected);
   }
 
-  frame->SendMessage(WM_COMMAND, ID_EDIT_CLEAR_ALL, 0);
+  // The list's context menu: its commands go to the view.
+  std::vector<UINT> offered;
+  SetMenuTrackHook([&](CMenu* menu, CPoint, CWnd* owner) -> UINT {
+    EXPECT_EQ(owner, view);
+    for (UINT i = 0; i < static_cast<UINT>(menu->GetMenuItemCount()); ++i) offered.push_back(menu->GetMenuItemID(static_cast<int>(i)));
+    return ID_EDIT_CLEAR_ALL;
+  });
+  auto* list = static_cast<QAbstractScrollArea*>(List().GetClientWidget());
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), list->viewport()->mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(list->viewport(), &event);
+  PumpMessages();
+  SetMenuTrackHook(nullptr);
+  EXPECT_EQ(offered, (std::vector<UINT>{ID_FILE_SAVE_ALL_MESSAGES, 0, ID_EDIT_COPY_ROWS, ID_EDIT_CLEAR_ALL, 0}));
   EXPECT_EQ(Rows(), 0);
   EXPECT_TRUE(frame->Model().Records().empty());
   // New lines start the relative clock again.
@@ -335,18 +354,20 @@ TEST_F(ViewerTest, ConfigurationCommandsLoadAndSaveTheSettingsFile) {
   Write("Logs0.txt", kLog);
   Start();
   fs::path ini = temp.path / "conf.ini";
-  std::ofstream(ini, std::ios::binary) << "ShowInfos =false\r\nExcludeList =b.exe\r\nIncludeList =a.exe\r\n";
+  std::ofstream(ini, std::ios::binary) << "ShowInfos =false\r\nExcludeList =b.exe\r\nIncludeList =a\r\n";
   FileDialogHook(ini);
   frame->SendMessage(WM_COMMAND, ID_FILE_LOAD_CONFIGURATION, 0);
   EXPECT_FALSE(doc->Settings().showInfos);
   EXPECT_EQ(doc->Settings().excludeList, (std::set<std::wstring>{L"b.exe"}));
+  // The rows follow at once: no info record, only messages holding "a".
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"beta is slow", "gamma failed", "delta died", "plain epsilon"}));
   fs::path out = temp.path / "out.ini";
   FileDialogHook(out);
   frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_CONFIGURATION_AS, 0);
   std::ifstream in(out, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
             "ShowErrors =true\r\nShowFatals =true\r\nShowWarning =true\r\nShowInfos =false\r\n"
-            "AlwaysOnTop =false\r\nIncludeList =a.exe\r\nExcludeList =b.exe\r\n");
+            "AlwaysOnTop =false\r\nIncludeList =a\r\nExcludeList =b.exe\r\n");
   doc->SaveViewerSettings(std::wstring(L"/no/such/folder/x.ini"));
   EXPECT_EQ(boxes, (std::vector<std::string>{"Tracelook | Fail to save ini path</no/such/folder/x.ini>.\n"}));
 }

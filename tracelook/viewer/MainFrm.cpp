@@ -213,6 +213,12 @@ void CMainFrame::OnLoadConfiguration() {
   dialog.m_ofn.lpstrTitle = "Load configuration file";
   if (dialog.DoModal() != IDOK) return;
   doc->LoadViewerSettings(ToWide(dialog.GetPathName().GetString()));
+  // The loaded switches and lists apply to the records shown now as well,
+  // not only to those that arrive later.
+  if (CTracelookView* view = ActiveLogView()) {
+    view->RebuildFilterList();
+    view->RefilterRows();
+  }
 }
 
 void CMainFrame::OnSaveConfiguration() {
