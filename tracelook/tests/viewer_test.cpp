@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Dialogs.h"
@@ -126,8 +128,15 @@ TEST_F(ViewerTest, CopySelectAllClearAndAlwaysOnTop) {
   view->DeselectAllRows();
   frame->SendMessage(WM_COMMAND, ID_EDIT_COPY_ROWS, 0);
   EXPECT_EQ(Clipboard(), "");
-  frame->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL, 0);
+  // Ctrl+A and Ctrl+C in the list are the view's commands.
+  auto* tree = List().GetClientWidget();
+  for (int key : {Qt::Key_A, Qt::Key_C}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(tree, &press);
+  }
   EXPECT_EQ(List().GetSelectedCount(), 5u);
+  std::string copied = Clipboard();
+  EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 5);
 
   for (bool expected : {true, false}) {
     frame->SendMessage(WM_COMMAND, ID_OPTIONS_ALWAYS_ON_TOP, 0);

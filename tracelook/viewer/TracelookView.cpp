@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "MainFrm.h"
-#include "TracelookApp.h"
 #include "TracelookDoc.h"
 #include "resource.h"
 
@@ -34,7 +33,6 @@ constexpr UINT kListId = AFX_IDW_PANE_FIRST;
 IMPLEMENT_DYNCREATE(CTracelookView, CListView)
 
 BEGIN_MESSAGE_MAP(CTracelookView, CListView)
-  ON_WM_CREATE()
   ON_WM_CONTEXTMENU()
   ON_WM_RBUTTONUP()
   ON_NOTIFY(LVN_GETDISPINFO, kListId, OnGetDispInfo)
@@ -51,38 +49,29 @@ CTracelookDoc* CTracelookView::GetDocument() const { return dynamic_cast<CTracel
 
 BOOL CTracelookView::Create(LPCTSTR className, LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id,
                             CCreateContext* context) {
-  return CListView::Create(className, text, style | WS_BORDER | LVS_OWNERDATA | LVS_REPORT | LVS_SHOWSELALWAYS |
-                                                LVS_NOSORTHEADER,
-                           rc, parent, id, context);
-}
-
-int CTracelookView::OnCreate(CREATESTRUCT* cs) {
-  if (CListView::OnCreate(cs) == -1) return -1;
+  if (!CListView::Create(className, text,
+                         style | WS_BORDER | LVS_OWNERDATA | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, rc,
+                         parent, id, context))
+    return FALSE;
   static const struct { const char* header; int width; } kColumns[] = {
       {"Type", 40}, {"Index", 60}, {"Time", 200}, {"Message", 600}, {"Source File", 400}, {"Line", 200}};
-  int n = 0;
-  for (const auto& c : kColumns) {
-    columns_.push_back(ColumnInfo{true, c.header, c.width, n});
-    ++n;
+  int subItem = 0;
+  for (const auto& c : kColumns) columns_.push_back(ColumnInfo{true, c.header, c.width, subItem++});
+  CListCtrl& list = GetListCtrl();
+  while (list.GetColumnCount() > 0) list.DeleteColumn(0);
+  int at = 0;
+  for (const ColumnInfo& c : columns_) {
+    if (c.enabled) list.InsertColumn(at++, c.header, LVCFMT_LEFT, c.width, c.subItem);
   }
-  return 0;
+  return TRUE;
 }
 
 void CTracelookView::OnInitialUpdate() {
   CListView::OnInitialUpdate();
   CListCtrl& list = GetListCtrl();
-  // The list exists only after the view's creation: the columns go in here once.
-  if (list.GetColumnCount() == 0) {
-    int at = 0;
-    for (const ColumnInfo& c : columns_) {
-      if (c.enabled) list.InsertColumn(at++, c.header, LVCFMT_LEFT, c.width, c.subItem);
-    }
-  }
   list.ModifyStyle(0, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA | LVS_NOSORTHEADER);
   list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
-  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd() ? AfxGetMainWnd() : GetParentFrame())) {
-    model_ = &frame->Model();
-  }
+  if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) model_ = &frame->Model();
   RebuildFilterList();
   RefilterRows();
 }

@@ -44,7 +44,6 @@ class CTracelookView : public mfc::CListView {
   const LogViewModel* Model() const { return model_; }
 
  protected:
-  afx_msg int OnCreate(mfc::CREATESTRUCT* cs);
   afx_msg void OnGetDispInfo(mfc::NMHDR* nm, mfc::LRESULT* result);
   afx_msg void OnCustomDraw(mfc::NMHDR* nm, mfc::LRESULT* result);
   afx_msg void OnContextMenu(mfc::CWnd* wnd, mfc::CPoint point);
