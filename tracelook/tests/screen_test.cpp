@@ -47,7 +47,11 @@ class TracelookScreen : public ::testing::Test {
                                      win32::REG_SZ, install.c_str(), static_cast<win32::DWORD>(install.size() + 1)),
               win32::ERROR_SUCCESS);
   }
-  std::vector<int> Count() { return session.Ask("count")["count"]; }
+  // Rows shown, records held, lines skipped; -1 each without an answer.
+  std::vector<int> Count() {
+    std::vector<int> count = session.Ask("count")["count"];
+    return count.size() == 3 ? count : std::vector<int>{-1, -1, -1};
+  }
   QImage Shot(const std::string& name) {
     QImage img = session.Shot(name);
     EXPECT_TRUE(img.save(QString::fromStdString(shots + "/" + name)));
@@ -61,7 +65,6 @@ TEST_F(TracelookScreen, LoadsTailsSearchesFiltersAndSavesTheGrabLog) {
   ASSERT_GT(first, 10u);
   session.Start("tracelook_screen_test", {TRACELOOK_PROGRAM, "--script"});
   std::vector<int> count = Count();
-  ASSERT_EQ(count.size(), 3u);
   EXPECT_EQ(count[0], static_cast<int>(first));
   EXPECT_EQ(count[2], 0);  // no line skipped
 
