@@ -2,7 +2,6 @@
 
 #include <mfc/mfc.h>
 
-#include <cstdio>
 #include <exception>
 
 #include "MainFrm.h"
@@ -14,11 +13,6 @@
 namespace tracelook {
 
 using namespace mfc;
-
-void OutputDebugStringA(const char* text) {
-  std::fputs(text, stderr);
-  std::fflush(stderr);
-}
 
 dbgstream& DebugStream() {
   static dbgstream stream;

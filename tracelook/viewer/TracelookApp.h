@@ -8,10 +8,9 @@
 #include <streambuf>
 #include <string>
 
-namespace tracelook {
+#include "win32_calls.h"
 
-// Where the debugger's text goes on this platform: the standard error stream.
-void OutputDebugStringA(const char* text);
+namespace tracelook {
 
 // Passes every completed line to OutputDebugStringA; no buffer of its own, so
 // each character arrives here. Text without a final line feed waits for a flush.
