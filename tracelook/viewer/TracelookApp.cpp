@@ -66,8 +66,6 @@ void CTracelookApp::PreLoadState() {
   GetContextMenuManager()->AddMenu(LoadStringResource(IDS_EDIT_MENU), IDR_POPUP_EDIT);
 }
 
-int CTracelookApp::ExitInstance() { return CWinAppEx::ExitInstance(); }
-
 void CTracelookApp::OnAppAbout() {
   CDialogEx about(IDD_ABOUTBOX);
   about.DoModal();
