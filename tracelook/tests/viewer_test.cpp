@@ -58,6 +58,13 @@ TEST_F(ViewerTest, StartsOnTheLogFilesUpToTheFirstMissingNumber) {
                           Colour{1, GetSysColor(COLOR_WINDOWTEXT)}})
     EXPECT_EQ(CTracelookView::RowColours(c.level).first, c.text) << c.level;
 
+  // New only updates the view again: the records and the columns stay.
+  frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+  EXPECT_EQ(Rows(), 5);
+  EXPECT_EQ(List().GetHeaderCtrl()->GetItemCount(), 6);
+  frame->GetWindowText(title);
+  EXPECT_STREQ(title, "Tracelook");
+
   // Only Logs0.txt is tailed: what Logs2.txt gets never shows.
   Write("Logs2.txt", "[info] {2} <z.cpp:2> still never read\n", std::ios::app);
   Write("Logs0.txt", "[info] {12:00:06.000} <f.cpp:6> zeta arrived\n", std::ios::app);
