@@ -41,7 +41,8 @@ bool LogViewModel::ProcessLines(const std::vector<LogLine>& lines) {
   for (const LogLine& line : lines) {
     if (line.message.find("FILE_SHRANK") != std::string::npos) {
       ClearAll();
-      return true;
+      changed = true;
+      continue;
     }
     if (HasSourceLocation(line.message)) {
       AddRecord(RecordFromLine(line));
@@ -62,6 +63,7 @@ void LogViewModel::AddRecord(const LogRecord& record) {
 void LogViewModel::ClearAll() {
   records_.clear();
   rows_.clear();
+  ++clears_;
   if (timer_) timer_->Reset();
 }
 

@@ -24,15 +24,20 @@ class LogViewModel {
   // The timer is the engine's, restarted by ClearAll; the settings are the
   // document's and outlive the model.
   LogViewModel(HighResolutionTimer* timer, const ViewerSettings* settings);
+  // The document's settings, once there is a document (none: every level shows).
+  void SetSettings(const ViewerSettings* settings) { settings_ = settings; }
 
   // --- records ---
   // Reads the existing lines of a log file; false when it cannot be opened.
   bool LoadLogFile(const std::wstring& fileName);
-  // One engine batch. A "FILE_SHRANK" report clears everything and drops
-  // the rest of the batch. Returns whether rows were added or cleared.
+  // One engine batch. A "FILE_SHRANK" report clears everything; the lines
+  // after it are the shrunk file's new content or other files' lines and
+  // are kept. Returns whether rows were added or cleared.
   bool ProcessLines(const std::vector<LogLine>& lines);
   void AddRecord(const LogRecord& record);
   void ClearAll();
+  // How often the records were cleared, so that a window knows to start over.
+  std::size_t Clears() const { return clears_; }
   // Writes every record; false when the file could not be written whole.
   bool SaveAllMessages(const std::wstring& path) const;
   const RecordList& Records() const { return records_; }
@@ -63,6 +68,7 @@ class LogViewModel {
   std::deque<uint32_t> rows_;
   FilterList filters_;
   std::size_t skipped_ = 0;
+  std::size_t clears_ = 0;
 };
 
 bool MessageContainsText(std::string_view message, std::string_view text);

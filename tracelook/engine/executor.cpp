@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 #include "win32/time.h"
+#include "win32_calls.h"
 
 namespace tracelook {
 
@@ -137,9 +138,9 @@ void GuiExecutor::RunGuarded(Task& task) {
   try {
     task();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Executor: exception ignored: %s\n", e.what());
+    OutputDebugStringA((std::string("Executor: exception ignored: ") + e.what() + "\n").c_str());
   } catch (...) {
-    std::fputs("Executor: exception ignored\n", stderr);
+    OutputDebugStringA("Executor: exception ignored\n");
   }
 }
 

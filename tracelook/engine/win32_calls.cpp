@@ -34,6 +34,11 @@ Win32Error::Win32Error(DWORD code, const std::string& call)
 
 void ThrowLastError(const std::string& call) { throw Win32Error(win32::GetLastError(), call); }
 
+void OutputDebugStringA(const char* text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
 std::wstring ToWide(const std::string& text) {
   if (text.empty()) return {};
   std::wstring out(text.size() + 2, L'\0');

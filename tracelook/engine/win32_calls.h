@@ -43,6 +43,9 @@ class Win32Error : public boost::system::system_error {
 
 [[noreturn]] void ThrowLastError(const std::string& call);
 
+// The debugger's output; with no debugger here, the standard error stream.
+void OutputDebugStringA(const char* text);
+
 std::wstring ToWide(const std::string& text);
 std::string ToNarrow(const std::wstring& text);
 

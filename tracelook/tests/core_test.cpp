@@ -119,14 +119,16 @@ TEST_F(CoreTest, BatchesAddRecordsAndShrinkClears) {
   batch[0].message = "[info]<a.cpp:1> one";
   batch[1].message = "Stopped tailing x";
   batch[2].message = "FILE_SHRANK";
-  batch[3].message = "[info]<a.cpp:2> lost";
+  batch[3].message = "[info]<a.cpp:2> after the shrink";
   timer.Get();
   EXPECT_TRUE(model.ProcessLines({batch[0], batch[1]}));
   EXPECT_EQ(model.Records().size(), 1u);
   EXPECT_EQ(model.SkippedLines(), 1u);
+  // The report clears what came before it; what follows it is kept.
   EXPECT_TRUE(model.ProcessLines(batch));
-  EXPECT_TRUE(model.Records().empty());
-  EXPECT_EQ(model.RowCount(), 0u);
+  ASSERT_EQ(model.Records().size(), 1u);
+  EXPECT_EQ(GetRecord(model.Records(), 0).message, "after the shrink");
+  EXPECT_EQ(model.RowCount(), 1u);
 }
 
 TEST_F(CoreTest, LoadedLogSavesAndReadsBackAsTheSameRecords) {

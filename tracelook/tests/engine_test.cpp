@@ -203,13 +203,16 @@ TEST(GuiExecutor, TimedCallsRunOnItsThreadInDueOrder) {
   TimedCallId cancelled = executor.CallAfter(5s, [&] { order.push_back(99); });
   executor.CallAfter(60ms, [&] { order.push_back(2); });
   executor.CallAfter(60ms, [&] { order.push_back(3); });
-  executor.CallAsync([] { throw std::runtime_error("ignored"); });
+  executor.CallAsync([] { throw std::runtime_error("kept in the future"); });
+  executor.CallAfter(20ms, [] { throw std::runtime_error("ignored"); });
   executor.CallAsync([&] { order.push_back(0); });
+  ::testing::internal::CaptureStderr();
   executor.PumpMessages(0ms);
   executor.Cancel(cancelled);
   executor.Cancel(TimedCallId{&executor, 123456});
   Clock::time_point until = Clock::now() + 2s;
   while (order.size() < 4 && Clock::now() < until) executor.PumpMessages(20ms);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Executor: exception ignored: ignored\n");  // the debugger output
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(ran, std::this_thread::get_id());
   EXPECT_GE(done - called, 40ms);

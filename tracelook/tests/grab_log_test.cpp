@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "grab_run.h"
 #include "log_sources.h"
 #include "log_view_model.h"
 #include "temp_dir.h"
@@ -18,17 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-int RunGrab(const fs::path& root) {
-  std::string command = "env -u VORN_DEVICE_HOST VORN_REGISTRY_FILE=" + (root / "registry.dat").string() +
-                        " VORN_RUNTIME_DIR=" + (root / "run").string() + " VORN_DATA_DIR=" + (root / "data").string() +
-                        " " + std::getenv("TRACELOOK_GRAB") + " -n 3 -o " + (root / "last.png").string() + " > /dev/null";
-  return std::system(command.c_str());
-}
-
 TEST(GrabLog, LoadsAndTailsTheLibrarysLog) {
   TempDir root("tracelook_grab");
   ASSERT_EQ(RunGrab(root.path), 0);
-  fs::path log = root.path / "data" / "Dededaz_O" / "Grabber" / "Logs0.txt";
+  fs::path log = GrabLogFolder(root.path) / "Logs0.txt";
   ASSERT_TRUE(fs::exists(log));
 
   ViewerSettings settings;

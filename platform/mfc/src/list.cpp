@@ -201,10 +201,19 @@ class ListModel : public QAbstractTableModel {
     count_ = 0;
     endResetModel();
   }
+  // Rows come and go at the end, so the rows that stay keep their selection
+  // and focus (a tailing list grows under the user's selection).
   void SetCount(int n) {
-    beginResetModel();
-    count_ = std::max(0, n);
-    endResetModel();
+    n = std::max(0, n);
+    if (n > count_) {
+      beginInsertRows(QModelIndex(), count_, n - 1);
+      count_ = n;
+      endInsertRows();
+    } else if (n < count_) {
+      beginRemoveRows(QModelIndex(), n, count_ - 1);
+      count_ = n;
+      endRemoveRows();
+    }
   }
   ListRow* Row(int row) {
     return !ownerData() && row >= 0 && row < static_cast<int>(rows_.size())
@@ -733,6 +742,9 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
     }
     if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED) && item >= 0)
       sel->setCurrentIndex(m->index(item, 0), QItemSelectionModel::NoUpdate);
+    if ((mask & LVIS_FOCUSED) && !(state & LVIS_FOCUSED) && v->currentIndex().isValid() &&
+        (item < 0 || v->currentIndex().row() == item))
+      sel->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     return TRUE;
   });
 }

@@ -1018,9 +1018,22 @@ void CWnd::MoveWindow(const RECT* rc, BOOL repaint) {
   MoveWindow(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, repaint);
 }
 
-BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
+const CWnd CWnd::wndTopMost;
+const CWnd CWnd::wndNoTopMost;
+
+BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags) {
   return OnOwner(this, [&]() -> BOOL {
     if (!m_hWnd) return FALSE;
+    if ((after == &wndTopMost || after == &wndNoTopMost) && m_hWnd->topLevel) {
+      bool top = after == &wndTopMost;
+      m_hWnd->exStyle = top ? m_hWnd->exStyle | WS_EX_TOPMOST : m_hWnd->exStyle & ~DWORD{WS_EX_TOPMOST};
+      if (QWidget* f = m_hWnd->frame.data()) {
+        // Changing a window flag hides the widget; it comes back as it was.
+        bool shown = f->isVisible();
+        f->setWindowFlag(Qt::WindowStaysOnTopHint, top);
+        if (shown) f->show();
+      }
+    }
     CRect r = m_hWnd->rect;
     if (!(flags & SWP_NOMOVE)) r.MoveToXY(x, y);
     if (!(flags & SWP_NOSIZE)) {

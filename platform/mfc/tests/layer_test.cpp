@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cstring>
 #include <vector>
 
 using namespace mfc;
@@ -304,6 +305,40 @@ TEST(Drawing, ScreenDpiIsInjectable) {
   f.GetLogFont(&lf);
   EXPECT_EQ(lf.lfHeight, -16);
   SetScreenDpi(0);
+}
+
+TEST(Clipboard, TextInGlobalMemoryForOneOpenerAtATime) {
+  EnsureApplication();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, 6);
+  ASSERT_EQ(GlobalSize(mem), 6u);
+  std::memcpy(GlobalLock(mem), "a\tb\r\n", 6);
+  GlobalUnlock(mem);
+  EXPECT_EQ(SetClipboardData(CF_TEXT, mem), nullptr);  // not open
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_FALSE(OpenClipboard(nullptr));
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_EQ(SetClipboardData(CF_TEXT, mem), mem);  // the clipboard owns it now
+  EXPECT_TRUE(CloseClipboard());
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE text = GetClipboardData(CF_TEXT);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(text)), "a\tb\r\n");
+  GlobalUnlock(text);
+  EXPECT_TRUE(CloseClipboard());
+}
+
+TEST(Windows, TopMostIsAnExtendedStyleOfTopLevelWindows) {
+  EnsureApplication();
+  CWnd wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, "top", WS_POPUP | WS_CAPTION, CRect(0, 0, 100, 80), nullptr, 0));
+  wnd.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(wnd.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_TRUE(wnd.GetExStyle() & WS_EX_TOPMOST);
+  EXPECT_TRUE(wnd.IsWindowVisible());
+  ASSERT_TRUE(wnd.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_FALSE(wnd.GetExStyle() & WS_EX_TOPMOST);
+  EXPECT_TRUE(wnd.IsWindowVisible());
+  wnd.DestroyWindow();
 }
 
 TEST(Strings, CStringOperations) {

@@ -123,6 +123,21 @@ TEST_F(ListTest, OwnerDataListOfAMillionRowsScrollsAndSorts) {
   EXPECT_EQ(dlg.m_data.GetNextItem(kRows - 1, LVNI_SELECTED), -1);
 }
 
+TEST_F(ListTest, OwnerDataRowCountKeepsSelectionAndFocusOfTheRowsThatStay) {
+  dlg.values.assign(100, 1);
+  ASSERT_TRUE(dlg.m_data.SetItemCount(10));
+  dlg.m_data.SetItemState(3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  dlg.m_data.SetItemCountEx(50, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);  // rows arrive
+  EXPECT_EQ(dlg.m_data.GetNextItem(-1, LVNI_SELECTED), 3);
+  EXPECT_EQ(dlg.m_data.GetNextItem(-1, LVNI_FOCUSED), 3);
+  dlg.m_data.SetItemCount(5);
+  EXPECT_EQ(dlg.m_data.GetNextItem(-1, LVNI_FOCUSED), 3);
+  dlg.m_data.SetItemState(3, 0, LVIS_FOCUSED);  // focus can be taken away
+  EXPECT_EQ(dlg.m_data.GetNextItem(-1, LVNI_FOCUSED), -1);
+  dlg.m_data.SetItemCount(0);
+  EXPECT_EQ(dlg.m_data.GetNextItem(-1, LVNI_SELECTED), -1);
+}
+
 TEST_F(ListTest, SortItemsKeepsSelectionWithItsRow) {
   const char* names[] = {"b", "d", "a", "e", "c"};
   const int data[] = {2, 4, 1, 5, 3};

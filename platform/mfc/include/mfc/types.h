@@ -265,6 +265,8 @@ enum : UINT {
   SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NOREDRAW = 0x8,
   SWP_NOACTIVATE = 0x10, SWP_FRAMECHANGED = 0x20, SWP_SHOWWINDOW = 0x40, SWP_HIDEWINDOW = 0x80,
 };
+// Extended window styles.
+enum : DWORD { WS_EX_TOPMOST = 0x00000008 };
 
 // Control messages the layer sends itself.
 enum : UINT { BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, STM_SETIMAGE = 0x0172, IMAGE_BITMAP = 0 };

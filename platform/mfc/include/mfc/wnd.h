@@ -260,7 +260,11 @@ class CWnd : public CCmdTarget {
   void GetClientRect(RECT* rc) const;
   void MoveWindow(int x, int y, int w, int h, BOOL repaint = TRUE);
   void MoveWindow(const RECT* rc, BOOL repaint = TRUE);
+  // `after` &wndTopMost or &wndNoTopMost sets or clears the top-level window's
+  // WS_EX_TOPMOST (it stays above other windows); other windows keep the order.
   BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags);
+  static const CWnd wndTopMost;
+  static const CWnd wndNoTopMost;
   void ScreenToClient(POINT* p) const;
   void ScreenToClient(RECT* rc) const;
   void ClientToScreen(POINT* p) const;
@@ -391,6 +395,7 @@ class CWnd : public CCmdTarget {
   CWnd* GetNextDlgTabItem(CWnd* ctrl, BOOL previous = FALSE) const;
   CWnd* ChildWindowFromPoint(CPoint p) const;
   void DragAcceptFiles(BOOL = TRUE) {}
+  BOOL OpenClipboard();
   int MessageBox(LPCTSTR text, LPCTSTR caption = nullptr, UINT type = MB_OK);
   LRESULT SendNotifyMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) { return PostMessage(message, wParam, lParam); }
   void ScrollWindow(int dx, int dy, const RECT* rc = nullptr, const RECT* clip = nullptr);
@@ -425,6 +430,35 @@ enum : UINT_PTR {
 HCURSOR LoadCursor(void* instance, UINT_PTR id);
 HCURSOR SetCursor(HCURSOR cursor);
 BOOL GetCursorPos(POINT* p);
+
+// The wait cursor over the whole application while the object lives;
+// Restore shows it again after something changed the cursor meanwhile.
+class CWaitCursor {
+ public:
+  CWaitCursor();
+  ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  void Restore();
+};
+
+// Movable global memory, the form the clipboard takes its data in.
+using HGLOBAL = void*;
+enum : UINT { GMEM_FIXED = 0x0, GMEM_MOVEABLE = 0x2, GMEM_ZEROINIT = 0x40 };
+HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
+void* GlobalLock(HGLOBAL mem);
+BOOL GlobalUnlock(HGLOBAL mem);
+size_t GlobalSize(HGLOBAL mem);
+HGLOBAL GlobalFree(HGLOBAL mem);  // nullptr when freed
+
+// The clipboard's text (CF_TEXT, zero-terminated 8-bit text). It is open for
+// one window at a time; SetClipboardData takes the memory over.
+enum : UINT { CF_TEXT = 1 };
+BOOL OpenClipboard(HWND owner);
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE mem);
+HANDLE GetClipboardData(UINT format);  // owned by the clipboard
+BOOL CloseClipboard();
 
 // Window classes of custom controls that dialog templates name; a template's
 // control of an unregistered class fails the dialog's creation.

@@ -1,0 +1,23 @@
+// Runs the grab example (its path in TRACELOOK_GRAB) with a registry, data
+// and runtime folder below root, so that the library writes its log to
+// root/data/Dededaz_O/Grabber/Logs0.txt.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace tracelook {
+
+inline std::filesystem::path GrabLogFolder(const std::filesystem::path& root) {
+  return root / "data" / "Dededaz_O" / "Grabber";
+}
+
+inline int RunGrab(const std::filesystem::path& root) {
+  std::string command = "env -u VORN_DEVICE_HOST VORN_REGISTRY_FILE=" + (root / "registry.dat").string() +
+                        " VORN_RUNTIME_DIR=" + (root / "run").string() + " VORN_DATA_DIR=" + (root / "data").string() +
+                        " " + std::getenv("TRACELOOK_GRAB") + " -n 3 -o " + (root / "last.png").string() + " > /dev/null";
+  return std::system(command.c_str());
+}
+
+}  // namespace tracelook

@@ -1,0 +1,74 @@
+#include "TracelookApp.h"
+
+#include <mfc/mfc.h>
+
+#include <exception>
+
+#include "MainFrm.h"
+#include "TracelookDoc.h"
+#include "TracelookView.h"
+#include "resource.h"
+#include "win32_calls.h"
+
+namespace tracelook {
+
+using namespace mfc;
+
+dbgstream& DebugStream() {
+  static dbgstream stream;
+  return stream;
+}
+
+void EnablePrivilege(const std::string& name) {
+  // The privileges the viewer asks for; a process here holds them already.
+  constexpr DWORD kErrorNoSuchPrivilege = 1313;
+  if (name != "SeDebugPrivilege" && name != "SeCreateGlobalPrivilege")
+    throw Win32Error(kErrorNoSuchPrivilege, "LookupPrivilegeValue");
+}
+
+BEGIN_MESSAGE_MAP(CTracelookApp, CWinAppEx)
+  ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
+
+CTracelookApp::CTracelookApp() : CWinAppEx("Tracelook") { SetAppID("Tracelook.AppID.NoVersion"); }
+
+BOOL CTracelookApp::InitInstance() {
+  try {
+    EnablePrivilege("SeDebugPrivilege");
+    EnablePrivilege("SeCreateGlobalPrivilege");
+  } catch (const std::exception& e) {
+    ShowMessageBox(e.what(), "Tracelook Error", MB_OK | MB_ICONERROR, nullptr);
+    return FALSE;
+  }
+  if (!CWinAppEx::InitInstance()) return FALSE;
+  RegisterTracelookResources();
+  EnableTaskbarInteraction(FALSE);
+  SetRegistryKey("Local AppWizard-Generated Applications");
+  LoadStdProfileSettings(4);
+  PreLoadState();
+  InitContextMenuManager();
+  InitKeyboardManager();
+  InitTooltipManager();
+  AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTracelookDoc), RUNTIME_CLASS(CMainFrame),
+                                        RUNTIME_CLASS(CTracelookView)));
+  EnableShellOpen();
+  RegisterShellFileTypes(TRUE);
+  CCommandLineInfo info;
+  ParseCommandLine(info);
+  if (!ProcessShellCommand(info)) return FALSE;
+  m_pMainWnd->ShowWindow(SW_SHOW);
+  m_pMainWnd->UpdateWindow();
+  m_pMainWnd->DragAcceptFiles();
+  return TRUE;
+}
+
+void CTracelookApp::PreLoadState() {
+  GetContextMenuManager()->AddMenu(LoadStringResource(IDS_EDIT_MENU), IDR_POPUP_EDIT);
+}
+
+void CTracelookApp::OnAppAbout() {
+  CDialogEx about(IDD_ABOUTBOX);
+  about.DoModal();
+}
+
+}  // namespace tracelook

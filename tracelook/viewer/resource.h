@@ -1,0 +1,55 @@
+// Resource and command identifiers of the log viewer.
+#pragma once
+
+namespace tracelook {
+
+enum : unsigned {
+  IDD_ABOUTBOX = 100,
+  IDP_OLE_INIT_FAILED = 100,
+  IDR_MAINFRAME = 128,
+  IDR_POPUP_EDIT = 119,
+  IDS_EDIT_MENU = 306,
+  IDD_VIEWER_GUI_SETTINGS = 310,
+  IDD_FINDER = 311,
+
+  // Settings dialog controls.
+  IDC_EXCLUDE_EDIT = 1002,
+  IDC_INCLUDE_EDIT = 1003,
+  IDC_INCLUDE_ADD = 1004,
+  IDC_EXCLUDE_REMOVE = 1005,
+  IDC_EXCLUDE_ADD = 1006,
+  IDC_INCLUDE_REMOVE = 1007,
+  IDC_SHOW_FATALS = 1008,
+  IDC_SHOW_ERRORS = 1009,
+  IDC_SHOW_INFOS = 1010,
+  IDC_SHOW_WARNINGS = 1011,
+  IDC_RESTORE_DEFAULTS = 1012,
+  IDC_INCLUDE_LIST = 1013,
+  IDC_EXCLUDE_LIST = 1014,
+  // Finder controls.
+  IDC_SEARCH_TEXT = 1014,
+  IDC_SEARCH_NEXT = 1015,
+  IDC_SEARCH_PREVIOUS = 1016,
+
+  // Commands.
+  ID_FILE_SAVE_ALL_MESSAGES = 32771,
+  ID_OPTIONS_ALWAYS_ON_TOP = 32781,
+  ID_OPTIONS_VIEWER_GUI_SETTINGS = 32785,
+  ID_EDIT_COPY_ROWS = 32788,
+  ID_FILE_LOAD_CONFIGURATION = 32792,
+  ID_FILE_SAVE_CONFIGURATION = 32793,
+  ID_FILE_SAVE_CONFIGURATION_AS = 32795,
+  ID_EDIT_CLEAR_ALL = 57632,
+  ID_EDIT_CUT = 57635,
+  ID_EDIT_FIND = 57636,
+  ID_EDIT_PASTE = 57637,
+  ID_EDIT_SELECT_ALL = 57642,
+  ID_EDIT_UNDO = 57643,
+  ID_NEXT_PANE = 57680,
+  ID_PREV_PANE = 57681,
+};
+
+// Registers the program's strings, menus, accelerators and dialog templates.
+void RegisterTracelookResources();
+
+}  // namespace tracelook
