@@ -3,8 +3,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "drivers/tarsel_abi.h"
@@ -44,6 +46,33 @@ enum FileKind : uint32_t { KIND_CONTROL_MANAGER = 0, KIND_CONTROL_PORT = 1, KIND
 struct ZUN_CL_FILE_CONTEXT {
   uint32_t port = 0;
   uint32_t kind = KIND_CONTROL_MANAGER;
+};
+
+// Copies a frame's pieces into the program's buffer on two threads: one
+// core's streaming stores reach only part of the memory bandwidth. The
+// second thread starts with the first large copy and ends with the port.
+class FrameCopier {
+ public:
+  struct Piece {
+    uint8_t* to;
+    const uint8_t* from;
+    uint64_t length;
+  };
+  FrameCopier() = default;
+  FrameCopier(const FrameCopier&) = delete;
+  FrameCopier& operator=(const FrameCopier&) = delete;
+  ~FrameCopier();
+  // Returns when every piece is copied. One caller at a time (the port's
+  // buffer lock).
+  void Copy(const std::vector<Piece>& pieces);
+
+ private:
+  void Run();
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<Piece> work_;
+  bool busy_ = false, stop_ = false;
+  std::thread thread_;
 };
 
 struct PORT_BLOCK {
@@ -87,6 +116,7 @@ struct PORT_BLOCK {
   uint32_t chunksPerBuffer = 0, totalChunks = 0;
   std::vector<uint8_t*> chunkAddress;
   std::vector<std::unique_ptr<kernel::Mdl>> chunkMdl;
+  FrameCopier copier;
   bool protocolChecked = false;  // item 36 read since the stream opened
 
   // Serial bridge.

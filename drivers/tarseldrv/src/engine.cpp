@@ -488,6 +488,66 @@ void CopyToProgram(uint8_t* to, const uint8_t* from, uint64_t length) {
 }
 }  // namespace
 
+FrameCopier::~FrameCopier() {
+  {
+    std::lock_guard l(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void FrameCopier::Run() {
+  std::unique_lock l(mutex_);
+  for (;;) {
+    wake_.wait(l, [this] { return stop_ || busy_; });
+    if (stop_) return;
+    std::vector<Piece> work = std::move(work_);
+    l.unlock();
+    for (const Piece& p : work) CopyToProgram(p.to, p.from, p.length);
+    l.lock();
+    busy_ = false;
+    done_.notify_one();
+  }
+}
+
+void FrameCopier::Copy(const std::vector<Piece>& pieces) {
+  // Below this a wake-up of the second thread costs more than it saves.
+  constexpr uint64_t kSplitFrom = 2 * kMiB;
+  uint64_t total = 0;
+  for (const Piece& p : pieces) total += p.length;
+  if (total < kSplitFrom) {
+    for (const Piece& p : pieces) CopyToProgram(p.to, p.from, p.length);
+    return;
+  }
+  // The first half of the bytes here, the second on the other thread.
+  std::vector<Piece> mine, theirs;
+  const uint64_t half = total / 2;
+  uint64_t seen = 0;
+  for (const Piece& p : pieces) {
+    if (seen >= half) {
+      theirs.push_back(p);
+    } else if (seen + p.length <= half) {
+      mine.push_back(p);
+    } else {
+      const uint64_t cut = (half - seen) & ~uint64_t{63};
+      mine.push_back({p.to, p.from, cut});
+      theirs.push_back({p.to + cut, p.from + cut, p.length - cut});
+    }
+    seen += p.length;
+  }
+  {
+    std::lock_guard l(mutex_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    work_ = std::move(theirs);
+    busy_ = true;
+  }
+  wake_.notify_one();
+  for (const Piece& p : mine) CopyToProgram(p.to, p.from, p.length);
+  std::unique_lock l(mutex_);
+  done_.wait(l, [this] { return !busy_; });
+}
+
 NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& rq) {
   PORT_BLOCK& p = dc.ports[port];
   std::lock_guard userGuard(p.userLock);
@@ -511,6 +571,8 @@ NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& r
   bool readAny = false;
   uint32_t frame = 0, lastBlock = 0;
   ZUN_BLOCK_HEADER header{};
+  std::vector<FrameCopier::Piece> pieces;
+  std::vector<uint8_t*> consumed;
   while (c > 0 && n) {
     uint8_t* block = Block(p, readIndex);
     uint32_t count = BlockBytes(block);
@@ -534,7 +596,7 @@ NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& r
     uint64_t len = std::min<uint64_t>(c, count - readOffset);
     len = std::min(len, chunkLength - offset);
     if (N > 1) len = std::min(len, rowRest);
-    CopyToProgram(chunks[chunk] + offset, block + readOffset, len);
+    pieces.push_back({chunks[chunk] + offset, block + readOffset, len});
     c -= static_cast<uint32_t>(len);
     readOffset += static_cast<uint32_t>(len);
     p.bytesCopied += len;
@@ -549,14 +611,17 @@ NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& r
       }
     }
     if (readOffset >= count) {
-      SetHeaderWord(block, 0, 0);
-      SetHeaderWord(block, 1, 0);
-      SpinLockGuard g(dc.stateLock);
+      consumed.push_back(block);
       readIndex = (readIndex + 1) % n;
       readOffset = 0;
-      p.readIndex = readIndex;
-      p.readOffset = 0;
     }
+  }
+  // The blocks go back to the board once their data is in the program's
+  // buffer.
+  p.copier.Copy(pieces);
+  for (uint8_t* block : consumed) {
+    SetHeaderWord(block, 0, 0);
+    SetHeaderWord(block, 1, 0);
   }
   {
     SpinLockGuard g(dc.stateLock);
