@@ -1,0 +1,259 @@
+// Framescope's main window on an X server of the test's own, over Aravis'
+// fake GigE Vision camera and the simulated boards: the first scan lists the
+// camera, opening it fills the property browser, an edit in the browser
+// reaches the camera, a refused edit restores the editor, and the windows are
+// photographed into screenshots/framescope/.
+// Aravis' headers first: Qt's "signals" keyword would break them.
+#include "fake_camera.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <optional>
+
+#include "CommandRules.h"
+#include "MainWindow.h"
+#include "QCameraPropertyFeature.h"
+#include "QOutputWidget.h"
+#include "QZunTreePropertyBrowser.h"
+#include "QtCameraProperty.h"
+#include "ViewerGlobals.h"
+#include "ViewerSettings.h"
+#include "screen_session.h"
+
+// Where the viewer seeks the board library (in viewer_registry.cpp: the
+// registry layer's header does not mix with Aravis').
+void setBoardLibraryDirectory(const char* dir);
+
+namespace {
+
+std::optional<screen::Child> xvfb;
+std::unique_ptr<QApplication> app;
+
+class Viewer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_NE(vornctest::FakeCamera(), nullptr);
+    setBoardLibraryDirectory(FRAMESCOPE_BUILD_DIR);
+    window = new MainWindow;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  }
+  static void TearDownTestSuite() {
+    window->close();
+    delete window;
+    window = nullptr;
+  }
+
+  static QImage shoot(const char* name, QWidget* w = nullptr) {
+    QTest::qWait(300);
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    if (w) shot = shot.copy(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/screenshots/framescope";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + "/" + name));
+    return shot;
+  }
+
+  // The device list's row of the fake camera, after the scan.
+  static QTreeWidgetItem* cameraRow() {
+    QTreeWidget* list = window->cameraPanel()->deviceList();
+    for (int t = 0; t < list->topLevelItemCount(); ++t)
+      for (int c = 0; c < list->topLevelItem(t)->childCount(); ++c)
+        if (list->topLevelItem(t)->child(c)->text(1) == QLatin1String("127.0.0.1")) return list->topLevelItem(t)->child(c);
+    return nullptr;
+  }
+  static bool idle() { return window->cameraPanel()->busyOverlay()->isHidden(); }
+  static int64_t cameraInt(const char* name) {
+    ZUN_FEATURE f = nullptr;
+    int64_t v = -1;
+    if (ZunDevAllocFeature(g_deviceHandle, name, &f) == 0) {
+      ZunFeatureGetInt64(f, &v);
+      ZunDevFreeFeature(f);
+    }
+    return v;
+  }
+  static QStringList outputTexts() {
+    OutputModel* m = window->outputPane()->outputModel();
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r) out << m->data(m->index(r, 2), Qt::DisplayRole).toString();
+    return out;
+  }
+  void openCamera() {
+    if (g_deviceOpen) return;
+    ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000)) << "the scan did not list the camera";
+    window->cameraPanel()->deviceList()->setCurrentItem(cameraRow());
+    window->action("actionOPen_device")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_deviceOpen && idle() && window->cameraPanel()->cameraTree()->topLevelItemCount() > 0; },
+                                30000));
+  }
+
+  static MainWindow* window;
+};
+MainWindow* Viewer::window = nullptr;
+
+TEST_F(Viewer, TheFirstScanListsTheCameraBehindItsInterface) {
+  ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
+  QTreeWidgetItem* row = cameraRow();
+  EXPECT_TRUE(row->text(0).endsWith("(127.0.0.1)")) << row->text(0).toStdString();
+  EXPECT_EQ(row->parent()->text(0), "GigEVision - lo");
+  EXPECT_EQ(window->titleText(), "Framescope");
+  EXPECT_TRUE(window->action("actionOPen_device")->isEnabled());
+  EXPECT_FALSE(window->action("actionGrab_Continuous")->isEnabled());
+  EXPECT_FALSE(window->action("actionCommand")->isVisible()) << "debug actions are hidden in normal mode";
+  shoot("main_window_scanned.png");
+}
+
+TEST_F(Viewer, OpeningFillsTheBrowserAndEditsReachTheCamera) {
+  openCamera();
+  QtCameraProperty* panel = window->cameraPanel();
+  EXPECT_FALSE(window->action("actionOPen_device")->isEnabled());
+  EXPECT_TRUE(window->action("actionClose_device")->isEnabled());
+  EXPECT_TRUE(outputTexts().contains("Load All Feature Success"));
+  panel->tabs()->setCurrentIndex(1);
+
+  auto* width = panel->cameraEditor("Width");
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(width->value().toLongLong(), cameraInt("Width"));
+  EXPECT_FALSE(panel->cameraTree()->topLevelItem(0)->isHidden());
+
+  // The user types a new width and leaves the field.
+  auto* spin = dynamic_cast<QDoubleSpinBox*>(width->widget());
+  ASSERT_NE(spin, nullptr);
+  const qint64 target = width->value().toLongLong() - 64;
+  spin->setFocus();
+  spin->setValue(static_cast<double>(target));
+  emit spin->editingFinished();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(cameraInt("Width"), target);
+  EXPECT_EQ(width->previousValue().toLongLong(), target) << "an accepted value becomes the restore point";
+
+  // The feature table describes the edited feature.
+  QCameraPropertyFeature* table = window->featureTable();
+  ASSERT_GE(table->rowCount(), 2);
+  EXPECT_EQ(table->item(0, 1)->text(), "Width");
+  EXPECT_EQ(table->item(1, 1)->text(), QString::number(target));
+
+  // A value beyond the camera's maximum is refused and the editor shows the old one again.
+  QVariant maximum;
+  ASSERT_TRUE(width->maximum(maximum));
+  width->setValue(maximum);
+  const qint64 before = cameraInt("Width");
+  dynamic_cast<QtZunPropertyDoubleSpinBox*>(width)->stepBy(1);
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(cameraInt("Width"), before);
+  EXPECT_EQ(width->value().toLongLong(), maximum.toLongLong());
+  EXPECT_EQ(static_cast<qint64>(spin->value()), maximum.toLongLong());
+
+  QTreeWidgetItem* row = panel->cameraTree()->topLevelItem(0);
+  panel->cameraTree()->setCurrentItem(row->child(0));
+  shoot("camera_panel.png", panel);
+  shoot("main_window_open.png");
+}
+
+TEST_F(Viewer, UserLevelHidesExpertFeatures) {
+  openCamera();
+  QtCameraProperty* panel = window->cameraPanel();
+  panel->tabs()->setCurrentIndex(1);
+  auto hiddenRows = [panel] {
+    int hidden = 0;
+    QZunTreePropertyBrowser* tree = panel->cameraTree();
+    for (int t = 0; t < tree->topLevelItemCount(); ++t)
+      for (int c = 0; c < tree->topLevelItem(t)->childCount(); ++c) hidden += tree->topLevelItem(t)->child(c)->isHidden();
+    return hidden;
+  };
+  panel->userLevelCombo()->setCurrentIndex(2);
+  EXPECT_EQ(softwareLevel, 3);
+  const int guru = hiddenRows();
+  panel->userLevelCombo()->setCurrentIndex(0);
+  EXPECT_EQ(softwareLevel, 1);
+  EXPECT_GE(hiddenRows(), guru);
+  panel->setSoftwareLevel(7);
+  EXPECT_EQ(panel->userLevelCombo()->currentIndex(), 0);
+}
+
+TEST_F(Viewer, CalibrationWithoutABoardSaysSo) {
+  window->outputPane()->slot_item_clear();
+  window->action("actionCabliration")->setEnabled(true);
+  window->action("actionCabliration")->trigger();
+  EXPECT_EQ(outputTexts(), QStringList{"Board has not been OPened"});
+}
+
+TEST_F(Viewer, MenusAndStatusBar) {
+  EXPECT_EQ(window->statusLabel("frameRate")->text(), "Frame Rate:0.00 fps");
+  EXPECT_TRUE(window->statusLabel("marker")->isVisible());
+  EXPECT_FALSE(window->statusLabel("lineRate")->isVisible());
+  QStringList titles;
+  for (QAction* a : window->contentWidget()->menuBar()->actions()) titles << a->text();
+  EXPECT_EQ(titles, (QStringList{"File(F)", "Camera(C)", "View(V)", "Tools(T)", "Help(H)"}));
+  QMenu* camera = window->menu("menuRun");
+  camera->popup(window->contentWidget()->menuBar()->mapToGlobal(QPoint(60, 22)));
+  QTest::qWait(200);
+  shoot("menu_camera.png");
+  camera->hide();
+  QMenu* file = window->menu("menuFile_F");
+  file->popup(window->contentWidget()->menuBar()->mapToGlobal(QPoint(5, 22)));
+  QTest::qWait(200);
+  shoot("menu_file.png");
+  file->hide();
+}
+
+TEST_F(Viewer, LanguageSwitchRetitlesTheWindow) {
+  window->action("actionChinese")->trigger();
+  EXPECT_EQ(LanguageType, 0);
+  EXPECT_EQ(window->menu("menuFile_F")->title(), QString::fromUtf8("文件(F)"));
+  EXPECT_EQ(window->menu("menuHelp_H")->title(), QString::fromUtf8("帮助(H)"));
+  EXPECT_EQ(window->dock(0)->windowTitle(), QString::fromUtf8("相机属性"));
+  EXPECT_EQ(window->dock(3)->windowTitle(), QString::fromUtf8("输出信息"));
+  EXPECT_EQ(window->outputPane()->clearAction()->text(), QString::fromUtf8("清除"));
+  EXPECT_TRUE(window->action("actionChinese")->isChecked());
+  EXPECT_FALSE(window->action("actionEnglish")->isChecked());
+  window->slot_command_status(QString::fromUtf8("中文界面"), 0);
+  shoot("main_window_chinese.png");
+  window->action("actionEnglish")->trigger();
+  EXPECT_EQ(window->menu("menuFile_F")->title(), "File(F)");
+  EXPECT_EQ(window->dock(0)->windowTitle(), "Camera Property");
+}
+
+TEST_F(Viewer, ClosingTheDeviceRestoresTheCommands) {
+  openCamera();
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !g_deviceOpen && idle(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_TRUE(window->action("actionOPen_device")->isEnabled());
+  EXPECT_FALSE(window->action("actionGrab_1_Shot")->isEnabled());
+  EXPECT_EQ(window->cameraPanel()->cameraTree()->topLevelItemCount(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  xvfb.emplace();
+  const std::string display = screen::StartXServer(*xvfb, {"-screen", "0", "1440x900x24", "-wr"});
+  if (display.empty()) return 1;
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("QT_FONT_DPI", "96", 1);
+  app = std::make_unique<QApplication>(argc, argv);
+  const int result = RUN_ALL_TESTS();
+  // The board library's unload handler may free its table twice at exit:
+  // end without exit handlers once the results are written.
+  std::fflush(nullptr);
+  xvfb.reset();
+  std::_Exit(result);
+}
