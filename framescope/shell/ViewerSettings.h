@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
+class QTranslator;
+
 extern int ImageType;
 extern int softwareLevel;
 extern int BayerInterMethod;
@@ -97,3 +99,6 @@ void loadOrSaveViewerSettings(bool load, bool meterFiles, const SettingsHooks& h
 
 // Registers the viewer's pictures, catalogues and style sheet (linked from a static library).
 void initViewerResources();
+
+// The application translator: installed once by main, loaded by the language switch.
+QTranslator* applicationTranslator();

@@ -13,8 +13,6 @@
 #include "QBaseMessageBox.h"
 #include "ViewerSettings.h"
 
-QTranslator* applicationTranslator();
-
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   installCrashHandler();

@@ -377,11 +377,14 @@ QStringList QtCameraProperty::suggestCameraAddress(QTreeWidgetItem* row) {
 }
 
 bool QtCameraProperty::ForceToIpAddress(QTreeWidgetItem* row) {
-  // A camera outside its interface's subnet needs the force-IP dialog of the
-  // maintenance tools; until that exists the open is refused with a notice.
-  if (!row || row->text(kCameraStatusColumn) == QLatin1String("0")) return true;
-  emit signal_command_status(tr("The camera's IP address does not suit its network interface; the force IP dialog is not built yet"), 1);
-  return false;
+  // The force-address dialog belongs to the maintenance tools. Until it
+  // exists the camera is opened as it is, with the address problem named.
+  static const char* const kProblems[] = {nullptr, "Camera IP and Host NIC IP in not subnet !",
+                                          "Camera IP is the same as Host NIC IP !", "Multiple cameras have the same IP !"};
+  const int status = row ? row->text(kCameraStatusColumn).toInt() : 0;
+  if (status >= 1 && status <= 3)
+    emit signal_command_status(tr(kProblems[status]) + tr(" (the force IP dialog is not built yet)"), 1);
+  return true;
 }
 
 void QtCameraProperty::slot_devicelist_itemPressed(QTreeWidgetItem* item, int) {

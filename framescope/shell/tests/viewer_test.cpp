@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTranslator>
 #include <QWindow>
 
 #include <optional>
@@ -52,6 +53,8 @@ class Viewer : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   }
   static void TearDownTestSuite() {
+    // A close during a scan is refused with a notice: let the scan end first.
+    EXPECT_TRUE(QTest::qWaitFor([] { return idle(); }, 30000));
     window->close();
     delete window;
     window = nullptr;
@@ -147,17 +150,26 @@ TEST_F(Viewer, OpeningFillsTheBrowserAndEditsReachTheCamera) {
   EXPECT_EQ(table->item(0, 1)->text(), "Width");
   EXPECT_EQ(table->item(1, 1)->text(), QString::number(target));
 
-  // A value beyond the camera's maximum is refused and the editor shows the old one again.
+  // A step at the maximum stays there; the camera never sees a value past it.
   QVariant maximum;
   ASSERT_TRUE(width->maximum(maximum));
   width->setValue(maximum);
-  const qint64 before = cameraInt("Width");
   dynamic_cast<QtZunPropertyDoubleSpinBox*>(width)->stepBy(1);
   ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
   QTest::qWait(100);
-  EXPECT_EQ(cameraInt("Width"), before);
-  EXPECT_EQ(width->value().toLongLong(), maximum.toLongLong());
-  EXPECT_EQ(static_cast<qint64>(spin->value()), maximum.toLongLong());
+  EXPECT_EQ(cameraInt("Width"), maximum.toLongLong());
+
+  // A value the camera refuses puts the editor back to the camera's value.
+  auto* format = dynamic_cast<QtZunPropertyComboBox*>(panel->cameraEditor("PixelFormat"));
+  ASSERT_NE(format, nullptr);
+  const QString current = format->value().toString();
+  format->setEntries(format->entries() << "NoSuchFormat");
+  format->setValue(current);
+  format->setCurrentIndex(format->count() - 1);
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(format->value().toString(), current);
+  EXPECT_EQ(format->currentText(), current);
 
   QTreeWidgetItem* row = panel->cameraTree()->topLevelItem(0);
   panel->cameraTree()->setCurrentItem(row->child(0));
@@ -250,6 +262,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   setenv("QT_FONT_DPI", "96", 1);
   app = std::make_unique<QApplication>(argc, argv);
+  app->installTranslator(applicationTranslator());
   const int result = RUN_ALL_TESTS();
   // The board library's unload handler may free its table twice at exit:
   // end without exit handlers once the results are written.
