@@ -251,6 +251,29 @@ TEST_F(Viewer, ClosingTheDeviceRestoresTheCommands) {
   EXPECT_EQ(window->cameraPanel()->cameraTree()->topLevelItemCount(), 0);
 }
 
+// The program itself: splash, font, style sheet and palette, then the main
+// window, which finds the fake camera of this process on the loopback.
+TEST_F(Viewer, TheProgramStartsWithItsStyle) {
+  window->hide();
+  screen::Child program;
+  const std::string exe = FRAMESCOPE_PROGRAM;
+  screen::Spawn(program, {exe}, {"QT_QPA_PLATFORM=xcb"});
+  ASSERT_GT(program.pid, 0);
+  // The started program's window covers the screen once it is built.
+  QImage shot;
+  const QRgb grey = qRgb(0xDC, 0xDC, 0xDC);
+  const bool styled = QTest::qWaitFor([&] {
+    shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    return (shot.pixel(700, 880) & 0xFFFFFF) == (grey & 0xFFFFFF) || (shot.pixel(720, 300) & 0xFFFFFF) == (grey & 0xFFFFFF);
+  }, 30000);
+  QTest::qWait(1500);  // the first scan
+  shoot("program_started.png");
+  EXPECT_TRUE(styled) << "the style sheet's grey is on screen";
+  int status = 0;
+  EXPECT_EQ(waitpid(program.pid, &status, WNOHANG), 0) << "the program is still running";
+  window->show();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
