@@ -28,6 +28,7 @@
 #include "QOutputWidget.h"
 #include "QtCameraProperty.h"
 #include "ViewerGlobals.h"
+#include "ViewerDialogs.h"
 #include "ViewerSettings.h"
 #include "ZunFrameGrabber.h"
 
@@ -859,4 +860,7 @@ void MainWindow::slot_action_open_ccf() { slot_stand_in(); }
 void MainWindow::slot_action_save_ccf() { slot_stand_in(); }
 void MainWindow::slot_action_options() { slot_stand_in(); }
 void MainWindow::slot_action_preference() { slot_stand_in(); }
-void MainWindow::slot_action_about() { slot_stand_in(); }
+void MainWindow::slot_action_about() {
+  RoVadozoAboutDlg box;
+  box.exec();
+}

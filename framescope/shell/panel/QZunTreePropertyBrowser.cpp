@@ -203,7 +203,12 @@ bool QZunTreePropertyBrowser::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (t == QEvent::Wheel) {
-    if (watched != activeEditor) QApplication::sendEvent(verticalScrollBar(), event);
+    // Over any other editor the tree scrolls as its scroll bar would.
+    if (watched != activeEditor) {
+      QScrollBar* bar = verticalScrollBar();
+      const int lines = static_cast<QWheelEvent*>(event)->angleDelta().y() * QApplication::wheelScrollLines() / 120;
+      bar->setValue(bar->value() - lines * bar->singleStep());
+    }
     return true;
   }
   return QTreeWidget::eventFilter(watched, event);

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +19,8 @@
 #include "QCameraPropertyFeature.h"
 #include "QZunTreePropertyBrowser.h"
 #include "QtZunProperty.h"
+#include "QBaseTitleBar.h"
+#include "ViewerDialogs.h"
 #include "ViewerSettings.h"
 
 namespace {
@@ -281,6 +286,33 @@ TEST(AddressEdits, TextsFillPartsOnlyInTheirWholeForm) {
   EXPECT_EQ(finished.count(), 1);
   emit mac.part(2)->editingFinished();
   EXPECT_EQ(finished.count(), 1) << "the mouse never left";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewerDialogs, AboutBoxAndProgressWindow) {
+  RoVadozoAboutDlg about;
+  EXPECT_EQ(about.titleBar()->titleLabel()->text(), "About Framescope");
+  EXPECT_EQ(about.programLine()->text(), "Framescope V2.5.8");
+  EXPECT_EQ(RoVadozoAboutDlg::productVersion("/lib/libVornC.so.3.1.0.12"), "3.1.0.12");
+  EXPECT_EQ(RoVadozoAboutDlg::productVersion("/lib/libVornC.so"), "");
+  EXPECT_EQ(RoVadozoAboutDlg::productVersion(""), "");
+
+  QWidget owner;
+  ZunProgressDlg progress(&owner);
+  EXPECT_EQ(progress.bar()->value(), 24);
+  EXPECT_EQ(progress.bar()->maximum(), 100);
+  progress.show();
+  QSignalSpy cancel(&progress, &ZunProgressDlg::signalCancel);
+  QTest::mouseClick(progress.cancelButton(), Qt::LeftButton);
+  EXPECT_EQ(cancel.count(), 1);
+  EXPECT_FALSE(progress.isVisible());
+  progress.show();
+  progress.close();
+  EXPECT_EQ(cancel.count(), 2) << "closing is cancelling";
+  EXPECT_FALSE(progress.isVisible());
 }
 
 }  // namespace

@@ -456,6 +456,26 @@
         <source>Frame trigger ignored</source>
         <translation>帧触发被忽略</translation>
     </message>
+    <message>
+        <source>Camera IP and Host NIC IP in not subnet !</source>
+        <translation>相机IP与主机网卡IP不在同一网段！</translation>
+    </message>
+    <message>
+        <source>Camera IP is the same as Host NIC IP !</source>
+        <translation>相机IP与主机网卡IP相同！</translation>
+    </message>
+    <message>
+        <source>Multiple cameras have the same IP !</source>
+        <translation>多个相机IP相同！</translation>
+    </message>
+    <message>
+        <source> (the force IP dialog is not built yet)</source>
+        <translation>（强制IP对话框尚未实现）</translation>
+    </message>
+    <message>
+        <source>The parameter dialog of %1 is not built yet</source>
+        <translation>%1 的参数对话框尚未实现</translation>
+    </message>
 </context>
 <context>
     <name>QZunTreePropertyBrowser</name>
@@ -507,6 +527,24 @@
     <message>
         <source>Clear</source>
         <translation>清除</translation>
+    </message>
+</context>
+<context>
+    <name>RoVadozoAboutDlg</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Acquisition viewer for cameras and frame grabbers</source>
+        <translation>相机与采集卡的采集查看程序</translation>
+    </message>
+</context>
+<context>
+    <name>ZunProgressDlg</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 </TS>

@@ -455,6 +455,26 @@
         <source>Frame trigger ignored</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Camera IP and Host NIC IP in not subnet !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera IP is the same as Host NIC IP !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Multiple cameras have the same IP !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (the force IP dialog is not built yet)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The parameter dialog of %1 is not built yet</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QZunTreePropertyBrowser</name>
@@ -505,6 +525,24 @@
     </message>
     <message>
         <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RoVadozoAboutDlg</name>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Acquisition viewer for cameras and frame grabbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunProgressDlg</name>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

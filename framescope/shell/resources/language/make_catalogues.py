@@ -56,11 +56,18 @@ CONTEXTS = {
         "The device is doing other operations. Please try again later": "设备正在执行其他操作，请稍后再试",
         "Please select the camera you want to open !": "请选择要打开的相机！",
         "The camera is disconnected": "相机已断开连接", "Frame trigger ignored": "帧触发被忽略",
+        "Camera IP and Host NIC IP in not subnet !": "相机IP与主机网卡IP不在同一网段！",
+        "Camera IP is the same as Host NIC IP !": "相机IP与主机网卡IP相同！",
+        "Multiple cameras have the same IP !": "多个相机IP相同！",
+        " (the force IP dialog is not built yet)": "（强制IP对话框尚未实现）",
+        "The parameter dialog of %1 is not built yet": "%1 的参数对话框尚未实现",
     },
     "QZunTreePropertyBrowser": {"Feature": "特征", "Value": "值"},
     "QCameraPropertyFeature": {"Property": "属性", "Value": "值", "Copy": "复制"},
     "OutputModel": {"Level": "级别", "Time": "时间", "Message": "信息"},
     "QOutputWidget": {"Main": "主菜单", "Clear": "清除"},
+    "RoVadozoAboutDlg": {"OK": "确定", "Acquisition viewer for cameras and frame grabbers": "相机与采集卡的采集查看程序"},
+    "ZunProgressDlg": {"Cancel": "取消"},
 }
 
 
