@@ -581,6 +581,9 @@ void MainWindow::slot_update_camera_status() {
     statusLabel("resend")->setText(trWindow("Resend Packet:0"));
     statusLabel("lost")->setText(trWindow("Lost Packet:0"));
   }
+  // The panel's close refreshes the link labels before its worker has closed
+  // the board; the worker's report of the closed device settles them.
+  if (!boardOpen() && !statusLabel("pcie")->isHidden()) slot_update_pcieLineState();
 }
 
 void MainWindow::updateSoftwareTriggerAction() {

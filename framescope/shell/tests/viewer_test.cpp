@@ -19,12 +19,15 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 
 #include <optional>
 
 #include "CommandRules.h"
+#include "QBaseMessageBox.h"
+#include "ZunFrameGrabber.h"
 #include "MainWindow.h"
 #include "QCameraPropertyFeature.h"
 #include "QOutputWidget.h"
@@ -251,6 +254,58 @@ TEST_F(Viewer, ClosingTheDeviceRestoresTheCommands) {
   EXPECT_EQ(window->cameraPanel()->cameraTree()->topLevelItemCount(), 0);
 }
 
+// A simulated Camera Link board opened from its row: its parameter tree, the
+// PCIe and link labels, and an edit that the board model takes.
+TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
+  ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
+  QtCameraProperty* panel = window->cameraPanel();
+  QTreeWidget* list = panel->deviceList();
+  QTreeWidgetItem* board = nullptr;
+  for (int t = 0; t < list->topLevelItemCount(); ++t)
+    if (list->topLevelItem(t)->text(0).startsWith("CameraLink")) board = list->topLevelItem(t);
+  ASSERT_NE(board, nullptr);
+  list->setCurrentItem(board);
+  // An insufficient PCIe link is announced in a box: answer it when it comes.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget())) box->slotBtnYes();
+  });
+  answer.start(50);
+  window->action("actionOPen_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([panel] { return idle() && panel->boardTree()->topLevelItemCount() > 0; }, 30000));
+  QTest::qWait(200);
+  panel->tabs()->setCurrentIndex(0);
+  EXPECT_EQ(g_boardLoaded, 1);
+  EXPECT_TRUE(window->statusLabel("pcie")->isVisible());
+  EXPECT_TRUE(window->statusLabel("pcie")->text().startsWith("PCIe State:"));
+  EXPECT_TRUE(window->statusLabel("lampFrameValid")->isVisible());
+  EXPECT_TRUE(window->action("actionSaveTrcf")->isEnabled());
+
+  QtZunProperty* height = panel->boardEditor("Image Height");
+  ASSERT_NE(height, nullptr);
+  auto* spin = dynamic_cast<QSpinBox*>(height->widget());
+  ASSERT_NE(spin, nullptr);
+  const int target = spin->value() == 1000 ? 1024 : 1000;
+  spin->setValue(target);
+  emit spin->editingFinished();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(currentFrameGrabber->findParamByName("Image Height")->value, target);
+  EXPECT_EQ(height->value().toInt(), target);
+
+  window->outputPane()->slot_item_clear();
+  window->action("actionCabliration")->setEnabled(true);
+  window->action("actionCabliration")->trigger();
+  EXPECT_EQ(outputTexts(), QStringList{"Camera has not been OPened"});
+  panel->boardTree()->setCurrentItem(panel->boardTree()->topLevelItem(0)->child(0));
+  shoot("board_tree.png");
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !currentFrameGrabber->isOpen(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
+  EXPECT_FALSE(window->mainTimer()->isActive());
+}
+
 // The program itself: splash, font, style sheet and palette, then the main
 // window, which finds the fake camera of this process on the loopback.
 TEST_F(Viewer, TheProgramStartsWithItsStyle) {
@@ -264,7 +319,7 @@ TEST_F(Viewer, TheProgramStartsWithItsStyle) {
   const QRgb grey = qRgb(0xDC, 0xDC, 0xDC);
   const bool styled = QTest::qWaitFor([&] {
     shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    return (shot.pixel(700, 880) & 0xFFFFFF) == (grey & 0xFFFFFF) || (shot.pixel(720, 300) & 0xFFFFFF) == (grey & 0xFFFFFF);
+    return (shot.pixel(800, 300) & 0xFFFFFF) == (grey & 0xFFFFFF);
   }, 30000);
   QTest::qWait(1500);  // the first scan
   shoot("program_started.png");
@@ -279,7 +334,7 @@ TEST_F(Viewer, TheProgramStartsWithItsStyle) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   xvfb.emplace();
-  const std::string display = screen::StartXServer(*xvfb, {"-screen", "0", "1440x900x24", "-wr"});
+  const std::string display = screen::StartXServer(*xvfb, {"-screen", "0", "1680x1000x24", "-wr"});
   if (display.empty()) return 1;
   setenv("DISPLAY", display.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
