@@ -30,6 +30,7 @@
 #include "ViewerGlobals.h"
 #include "ViewerDialogs.h"
 #include "ViewerSettings.h"
+#include "ZunOptionsDlg.h"
 #include "ZunFrameGrabber.h"
 
 QTranslator* applicationTranslator() {
@@ -861,7 +862,12 @@ void MainWindow::slot_action_open_trcf() { slot_stand_in(); }
 void MainWindow::slot_action_save_trcf() { slot_stand_in(); }
 void MainWindow::slot_action_open_ccf() { slot_stand_in(); }
 void MainWindow::slot_action_save_ccf() { slot_stand_in(); }
-void MainWindow::slot_action_options() { slot_stand_in(); }
+void MainWindow::slot_action_options() {
+  ZunOptionsDlg dialog;
+  // The measuring window, the central view and its line profiles are the
+  // pipeline's and take their values when they are built.
+  if (dialog.exec() == QDialog::Accepted) cameraPanel_->setSoftwareLevel(softwareLevel);
+}
 void MainWindow::slot_action_preference() { slot_stand_in(); }
 void MainWindow::slot_action_about() {
   RoVadozoAboutDlg box;

@@ -282,3 +282,59 @@ TEST(OutputPane, RefreshesInOneStepAndDropsBeyondItsCapacity) {
 }
 
 }  // namespace
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "ZunOptionsDlg.h"
+
+namespace {
+
+TEST(OptionsDialog, ShowsTheSettingsAndWritesThemOnlyOnOk) {
+  softwareLevel = 1;
+  JpegQuality = 0;
+  TifDpiX = 50;
+  ExtractFrameInterval = 5000;
+  ResizeInterMethod = 7;
+  ExtractFrame = true;
+  lengthUnit = 0;
+  {
+    ZunOptionsDlg d;
+    EXPECT_TRUE(d.control<QRadioButton>("radioButton_beginner")->isChecked());
+    EXPECT_EQ(d.control<QSpinBox>("spinBoxJpegQuality")->value(), 1);
+    EXPECT_EQ(d.control<QSpinBox>("spinBox_tif_dpiX")->value(), 96);
+    EXPECT_EQ(d.control<QSpinBox>("spinBoxExtractFrame")->value(), 1000);
+    EXPECT_TRUE(d.control<QRadioButton>("radioButtonResizeNN")->isChecked());
+    EXPECT_TRUE(d.control<QSpinBox>("spinBoxExtractFrame")->isEnabled());
+    d.control<QRadioButton>("radioButton_guru")->setChecked(true);
+    d.control<QPushButton>("pushButton_cancel")->click();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+  }
+  EXPECT_EQ(softwareLevel, 1);
+  EXPECT_EQ(JpegQuality, 0) << "cancel writes nothing";
+  {
+    ZunOptionsDlg d;
+    d.show();
+    d.control<QCheckBox>("checkBoxExtractFrame")->click();
+    EXPECT_FALSE(d.control<QSpinBox>("spinBoxExtractFrame")->isEnabled());
+    d.control<QRadioButton>("radioButton_expert")->setChecked(true);
+    d.control<QComboBox>("comboBox_uint")->setCurrentIndex(2);
+    d.control<QRadioButton>("radioButtonLine")->setChecked(true);
+    d.control<QPushButton>("pushButton_apply")->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(softwareLevel, 2);
+  EXPECT_EQ(JpegQuality, 1);
+  EXPECT_EQ(TifDpiX, 96);
+  EXPECT_EQ(ExtractFrameInterval, 1000);
+  EXPECT_EQ(ResizeInterMethod, 0);
+  EXPECT_FALSE(ExtractFrame);
+  EXPECT_EQ(lengthUnit, 2);
+  EXPECT_FALSE(lineProfileBar);
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "CommandRules.h"
+#include "QBaseDialog.h"
 #include "QBaseMessageBox.h"
 #include "ZunFrameGrabber.h"
 #include "MainWindow.h"
@@ -304,6 +305,28 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   QTest::qWait(100);
   EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
   EXPECT_FALSE(window->mainTimer()->isActive());
+}
+
+// The modal dialogs of the Help and Tools menus, photographed while they run.
+TEST_F(Viewer, DialogsOnScreen) {
+  struct Case {
+    const char* action;
+    const char* shot;
+  };
+  for (const Case& c : {Case{"actionAbout_VornC", "about_box.png"}, Case{"actionOptions", "options_dialog.png"}}) {
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget());
+      if (!dialog || shown) return;
+      shown = true;
+      shoot(c.shot, dialog);
+      dialog->reject();
+    });
+    poll.start(100);
+    window->action(c.action)->trigger();
+    EXPECT_TRUE(shown) << c.action;
+  }
 }
 
 // The program itself: splash, font, style sheet and palette, then the main

@@ -547,4 +547,135 @@
         <translation>取消</translation>
     </message>
 </context>
+<context>
+    <name>ZunOptionsDlg</name>
+    <message>
+        <source>Options</source>
+        <translation>选项</translation>
+    </message>
+    <message>
+        <source>Device Feature</source>
+        <translation>设备特征</translation>
+    </message>
+    <message>
+        <source>Beginner</source>
+        <translation>初级</translation>
+    </message>
+    <message>
+        <source>Expert</source>
+        <translation>专家</translation>
+    </message>
+    <message>
+        <source>Guru</source>
+        <translation>大师</translation>
+    </message>
+    <message>
+        <source>Polling Time</source>
+        <translation>轮询</translation>
+    </message>
+    <message>
+        <source>Feature ToolTip</source>
+        <translation>特征提示</translation>
+    </message>
+    <message>
+        <source>Interpolation Method</source>
+        <translation>插值方法</translation>
+    </message>
+    <message>
+        <source>Resize:</source>
+        <translation>缩放:</translation>
+    </message>
+    <message>
+        <source>Bayer:</source>
+        <translation>Bayer:</translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation>测量</translation>
+    </message>
+    <message>
+        <source>One Pixel Length:</source>
+        <translation>单个像素长度:</translation>
+    </message>
+    <message>
+        <source>Line Profile</source>
+        <translation>线轮廓</translation>
+    </message>
+    <message>
+        <source>Coordinate</source>
+        <translation>坐标</translation>
+    </message>
+    <message>
+        <source>Shape:</source>
+        <translation>形状:</translation>
+    </message>
+    <message>
+        <source>Bar</source>
+        <translation>柱状</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>折线</translation>
+    </message>
+    <message>
+        <source>Extract Frame</source>
+        <translation>抽帧</translation>
+    </message>
+    <message>
+        <source>Interval Time(ms):</source>
+        <translation>间隔时间(ms):</translation>
+    </message>
+    <message>
+        <source>Image Display</source>
+        <translation>图像显示</translation>
+    </message>
+    <message>
+        <source>RGB Image Channel Conversion</source>
+        <translation>RGB图像通道转换</translation>
+    </message>
+    <message>
+        <source>Show Uncompleted Frame</source>
+        <translation>显示不完整帧</translation>
+    </message>
+    <message>
+        <source>Video X264</source>
+        <translation>X264视频</translation>
+    </message>
+    <message>
+        <source>Frame Rate:</source>
+        <translation>帧率:</translation>
+    </message>
+    <message>
+        <source>Jpeg Image</source>
+        <translation>Jpeg图片</translation>
+    </message>
+    <message>
+        <source>Compress Quality:</source>
+        <translation>压缩质量:</translation>
+    </message>
+    <message>
+        <source>Tiff Image</source>
+        <translation>Tiff图片</translation>
+    </message>
+    <message>
+        <source>When saving tiff image,whether to perform LZW compression?</source>
+        <translation>保存tiff图片时是否进行LZW压缩?</translation>
+    </message>
+    <message>
+        <source>Dpi X:</source>
+        <translation>Dpi X:</translation>
+    </message>
+    <message>
+        <source>Dpi Y:</source>
+        <translation>Dpi Y:</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
 </TS>

@@ -546,4 +546,135 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>ZunOptionsDlg</name>
+    <message>
+        <source>Options</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device Feature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Beginner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Guru</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Polling Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Feature ToolTip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interpolation Method</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resize:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bayer:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>One Pixel Length:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line Profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coordinate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shape:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extract Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interval Time(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image Display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RGB Image Channel Conversion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Uncompleted Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video X264</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frame Rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jpeg Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compress Quality:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tiff Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When saving tiff image,whether to perform LZW compression?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dpi X:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dpi Y:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

@@ -68,6 +68,16 @@ CONTEXTS = {
     "QOutputWidget": {"Main": "主菜单", "Clear": "清除"},
     "RoVadozoAboutDlg": {"OK": "确定", "Acquisition viewer for cameras and frame grabbers": "相机与采集卡的采集查看程序"},
     "ZunProgressDlg": {"Cancel": "取消"},
+    "ZunOptionsDlg": {
+        "Options": "选项", "Device Feature": "设备特征", "Beginner": "初级", "Expert": "专家", "Guru": "大师",
+        "Polling Time": "轮询", "Feature ToolTip": "特征提示", "Interpolation Method": "插值方法", "Resize:": "缩放:",
+        "Bayer:": "Bayer:", "Measure": "测量", "One Pixel Length:": "单个像素长度:", "Line Profile": "线轮廓",
+        "Coordinate": "坐标", "Shape:": "形状:", "Bar": "柱状", "Line": "折线", "Extract Frame": "抽帧",
+        "Interval Time(ms):": "间隔时间(ms):", "Image Display": "图像显示",
+        "RGB Image Channel Conversion": "RGB图像通道转换", "Show Uncompleted Frame": "显示不完整帧",
+        "Video X264": "X264视频", "Frame Rate:": "帧率:", "Jpeg Image": "Jpeg图片", "Compress Quality:": "压缩质量:",
+        "Tiff Image": "Tiff图片", "When saving tiff image,whether to perform LZW compression?": "保存tiff图片时是否进行LZW压缩?",
+        "Dpi X:": "Dpi X:", "Dpi Y:": "Dpi Y:", "Ok": "确定", "Cancel": "取消"},
 }
 
 
