@@ -31,6 +31,7 @@
 #include "ViewerDialogs.h"
 #include "ViewerSettings.h"
 #include "ZunOptionsDlg.h"
+#include "ZunPreferenceDlg.h"
 #include "ZunFrameGrabber.h"
 
 QTranslator* applicationTranslator() {
@@ -248,10 +249,7 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
     g_libraryInitialized = true;
   else
     outputPane_->slot_add_info(trWindow("software System initialization failed"), Error);
-  ZunManSetPrm(ZUN_MAN_CXP12, bSupportCoaXPress12 ? 1 : 0);
-  ZunManSetPrm(ZUN_MAN_CXP_COMM_TAG, bSupportCoaXPressCommTag ? 1 : 0);
-  ZunManSetPrm(ZUN_MAN_CXP_CONTROL_PACKET, nCoaxPressControlPacketMaxSize);
-  ZunManSetPrm(ZUN_MAN_CXP_STREAM_PACKET, nCoaxPressStreamPacketMaxSize);
+  passCoaXPressSettings();
 
   QTimer::singleShot(0, cameraPanel_, &QtCameraProperty::slot_detect_buttonclicked);
 
@@ -868,7 +866,23 @@ void MainWindow::slot_action_options() {
   // pipeline's and take their values when they are built.
   if (dialog.exec() == QDialog::Accepted) cameraPanel_->setSoftwareLevel(softwareLevel);
 }
-void MainWindow::slot_action_preference() { slot_stand_in(); }
+void MainWindow::slot_action_preference() {
+  if (g_grabbing) {
+    QBaseMessageBox::warning(nullptr, trWindow("Waring"),
+                             trWindow("During image acquisition, please exit before doing this operation !"), 512, 512);
+    return;
+  }
+  ZunPreferenceDlg dialog;
+  if (dialog.exec() != QDialog::Accepted) return;
+  passCoaXPressSettings();
+}
+
+void MainWindow::passCoaXPressSettings() {
+  ZunManSetPrm(ZUN_MAN_CXP12, bSupportCoaXPress12 ? 1 : 0);
+  ZunManSetPrm(ZUN_MAN_CXP_COMM_TAG, bSupportCoaXPressCommTag ? 1 : 0);
+  ZunManSetPrm(ZUN_MAN_CXP_CONTROL_PACKET, nCoaxPressControlPacketMaxSize);
+  ZunManSetPrm(ZUN_MAN_CXP_STREAM_PACKET, nCoaxPressStreamPacketMaxSize);
+}
 void MainWindow::slot_action_about() {
   RoVadozoAboutDlg box;
   box.exec();

@@ -110,6 +110,8 @@ class MainWindow : public QBaseMainWindow {
   void buildToolBar();
   void applyDebugSwitch();
   void grab(int mode);
+  // The four CoaXPress settings to the camera library's manager.
+  void passCoaXPressSettings();
   FormatSource formatSource() const;
   QDockWidget* addDock(QWidget* content, Qt::DockWidgetArea area);
 

@@ -11,27 +11,13 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "SettingsForm.h"
 #include "ViewerSettings.h"
 
 namespace {
 
-// The form's rows, built from a compact description: each row is a list of
-// controls; "label:", "check:", "radio:", "spin:", "combo:" and "gap" kinds.
-struct Item {
-  const char* kind;
-  const char* name;
-  const char* text;
-  int width;     // 0: natural
-  int min, max;  // spin boxes
-};
-struct Group {
-  const char* name;
-  const char* title;
-  std::vector<std::vector<Item>> rows;
-};
-
-const std::vector<Group>& groups() {
-  static const std::vector<Group> g = {
+const std::vector<FormGroup>& groups() {
+  static const std::vector<FormGroup> g = {
       {"groupBox_userLevel", "Device Feature",
        {{{"radio", "radioButton_beginner", "Beginner", 0, 0, 0}, {"radio", "radioButton_expert", "Expert", 0, 0, 0},
          {"radio", "radioButton_guru", "Guru", 0, 0, 0}},
@@ -102,45 +88,7 @@ ZunOptionsDlg::ZunOptionsDlg(QWidget* parent) : QBaseDialog(parent) {
   form->resize(484, 694);
   auto* column = new QVBoxLayout(form);
   column->setSpacing(6);
-  for (const Group& g : groups()) {
-    auto* box = new QGroupBox(tr(g.title), form);
-    box->setObjectName(QLatin1String(g.name));
-    auto* rows = new QVBoxLayout(box);
-    for (const auto& row : g.rows) {
-      auto* line = new QHBoxLayout;
-      for (const Item& it : row) {
-        const QString kind = QLatin1String(it.kind), text = *it.text ? tr(it.text) : QString();
-        QWidget* w = nullptr;
-        if (kind == "gap") {
-          line->addStretch();
-          continue;
-        }
-        if (kind == "label") {
-          auto* l = new QLabel(text, box);
-          l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-          w = l;
-        } else if (kind == "check") {
-          w = new QCheckBox(text, box);
-        } else if (kind == "radio") {
-          w = new QRadioButton(text, box);
-        } else if (kind == "spin") {
-          auto* s = new QSpinBox(box);
-          s->setRange(it.min, it.max);
-          w = s;
-        } else {
-          auto* c = new QComboBox(box);
-          c->addItems({"um", "mm", "cm"});
-          w = c;
-        }
-        w->setObjectName(QLatin1String(it.name));
-        if (it.width) w->setFixedWidth(it.width);
-        line->addWidget(w);
-      }
-      line->addStretch();
-      rows->addLayout(line);
-    }
-    column->addWidget(box);
-  }
+  buildFormGroups(form, column, groups(), [this](const char* text) { return tr(text); });
   column->addStretch();
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -155,6 +103,7 @@ ZunOptionsDlg::ZunOptionsDlg(QWidget* parent) : QBaseDialog(parent) {
   }
   column->addLayout(buttons);
   control<QSpinBox>("spinBoxExtractFrame")->setSingleStep(30);
+  control<QComboBox>("comboBox_uint")->addItems({"um", "mm", "cm"});
   adjustToContent();
 
   ok->setFocus();

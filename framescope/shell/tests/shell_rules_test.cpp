@@ -338,3 +338,46 @@ TEST(OptionsDialog, ShowsTheSettingsAndWritesThemOnlyOnOk) {
 }
 
 }  // namespace
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+
+#include "ZunPreferenceDlg.h"
+
+namespace {
+
+TEST(PreferenceDialog, ClampsShowsLargeSizesAndKeepsTheHiddenRow) {
+  boardBufferCount = 50;
+  bufferCount = 0;
+  streamTimeOut = -1;
+  streamGvActiveLostPacketRate = 80;
+  bStreamGvFrequentRetransmissionMode = true;
+  nCoaxPressControlPacketMaxSize = 3000000000u;
+  bStreamInfinite = true;
+  {
+    ZunPreferenceDlg d;
+    EXPECT_EQ(d.control<QSpinBox>("spinBoxBoardBufferCount")->value(), 20);
+    EXPECT_EQ(d.control<QSpinBox>("spinBoxBufferCount")->value(), 1);
+    EXPECT_EQ(d.control<QSpinBox>("spinBoxStreamTimeOut")->value(), 1);
+    EXPECT_FALSE(d.control<QSpinBox>("spinBoxStreamTimeOut")->isEnabled());
+    EXPECT_EQ(d.control<QDoubleSpinBox>("doubleSpinBoxCoaXpressControlPacketMaxSize")->text(), "3000000000");
+    d.control<QCheckBox>("checkBoxStreamInfinite")->click();
+    EXPECT_TRUE(d.control<QSpinBox>("spinBoxStreamTimeOut")->isEnabled());
+    d.control<QLineEdit>("lineEditStreamDectionImageSavePath")->setText("/tmp/chosen");
+    d.control<QPushButton>("pushButtonCancel")->click();
+  }
+  EXPECT_EQ(boardBufferCount, 50) << "cancel writes nothing";
+  EXPECT_EQ(streamDectionImageSavePath, "C:\\burrDection");
+  {
+    ZunPreferenceDlg d;
+    d.control<QPushButton>("pushButtonOk")->click();
+  }
+  EXPECT_EQ(boardBufferCount, 20);
+  EXPECT_EQ(bufferCount, 1);
+  EXPECT_EQ(streamGvActiveLostPacketRate, 50) << "stored clamped although never shown";
+  EXPECT_TRUE(bStreamGvFrequentRetransmissionMode);
+  EXPECT_EQ(nCoaxPressControlPacketMaxSize, 3000000000u);
+  EXPECT_TRUE(bStreamInfinite);
+}
+
+}  // namespace

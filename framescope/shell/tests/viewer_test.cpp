@@ -313,7 +313,8 @@ TEST_F(Viewer, DialogsOnScreen) {
     const char* action;
     const char* shot;
   };
-  for (const Case& c : {Case{"actionAbout_VornC", "about_box.png"}, Case{"actionOptions", "options_dialog.png"}}) {
+  for (const Case& c : {Case{"actionAbout_VornC", "about_box.png"}, Case{"actionOptions", "options_dialog.png"},
+                        Case{"actionPreference", "preference_dialog.png"}}) {
     bool shown = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {

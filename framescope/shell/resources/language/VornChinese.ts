@@ -284,6 +284,14 @@
         <translation>提示</translation>
     </message>
     <message>
+        <source>Waring</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>During image acquisition, please exit before doing this operation !</source>
+        <translation>正在采集图像，请先停止采集再进行此操作！</translation>
+    </message>
+    <message>
         <source>software System initialization failed</source>
         <translation>软件系统初始化失败</translation>
     </message>
@@ -676,6 +684,133 @@
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>ZunPreferenceDlg</name>
+    <message>
+        <source>Preference</source>
+        <translation>偏好</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>采集卡</translation>
+    </message>
+    <message>
+        <source>Buffer Count:</source>
+        <translation>缓存个数:</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Stop Stream When Crc Error Happen</source>
+        <translation>发生CRC错误时停止采集</translation>
+    </message>
+    <message>
+        <source>CoaXPress12 Support</source>
+        <translation>支持CoaXPress1.2</translation>
+    </message>
+    <message>
+        <source>CoaXPress Communication Tag Support</source>
+        <translation>支持CoaXPress通信标签</translation>
+    </message>
+    <message>
+        <source>CoaXPress Control Packet Max Size:</source>
+        <translation>CoaXPress控制包最大长度:</translation>
+    </message>
+    <message>
+        <source>CoaXPress Stream Packet Max Size:</source>
+        <translation>CoaXPress流包最大长度:</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>相机</translation>
+    </message>
+    <message>
+        <source>CL Heartbeat Timeout(ms):</source>
+        <translation>CL心跳超时(ms):</translation>
+    </message>
+    <message>
+        <source>GigEvision Heartbeat Timeout(ms):</source>
+        <translation>GigEVision心跳超时(ms):</translation>
+    </message>
+    <message>
+        <source>Stream</source>
+        <translation>流</translation>
+    </message>
+    <message>
+        <source>Timeout(ms):</source>
+        <translation>超时(ms):</translation>
+    </message>
+    <message>
+        <source>Infinite</source>
+        <translation>无限</translation>
+    </message>
+    <message>
+        <source>Packet Max Resend Count:</source>
+        <translation>包最大重传次数:</translation>
+    </message>
+    <message>
+        <source>Packet Resend Timeout(ms):</source>
+        <translation>包重传超时(ms):</translation>
+    </message>
+    <message>
+        <source>Packet Inter Timeout(ms):</source>
+        <translation>包间超时(ms):</translation>
+    </message>
+    <message>
+        <source>Block Max Resend Packet Count:</source>
+        <translation>块最大重传包数:</translation>
+    </message>
+    <message>
+        <source>Block Max Wait Packet Count:</source>
+        <translation>块最大等待包数:</translation>
+    </message>
+    <message>
+        <source>Dection Image Save Count:</source>
+        <translation>检测图片保存个数:</translation>
+    </message>
+    <message>
+        <source>Dection Image Save Rate:</source>
+        <translation>检测图片保存比率:</translation>
+    </message>
+    <message>
+        <source>Dection Image Save Path:</source>
+        <translation>检测图片保存路径:</translation>
+    </message>
+    <message>
+        <source>Block Resend Window Size:</source>
+        <translation>块重传窗口大小:</translation>
+    </message>
+    <message>
+        <source>Active Lost Packet Rate:</source>
+        <translation>主动丢包率:</translation>
+    </message>
+    <message>
+        <source>Frequent Retransmission Mode</source>
+        <translation>频繁重传模式</translation>
+    </message>
+    <message>
+        <source>Image Processing</source>
+        <translation>图像处理</translation>
+    </message>
+    <message>
+        <source>Denoise Threshold:</source>
+        <translation>去噪阈值:</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>打开目录</translation>
     </message>
 </context>
 </TS>

@@ -284,6 +284,14 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Waring</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>During image acquisition, please exit before doing this operation !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>software System initialization failed</source>
         <translation type="unfinished"></translation>
     </message>
@@ -674,6 +682,133 @@
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunPreferenceDlg</name>
+    <message>
+        <source>Preference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Buffer Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Stream When Crc Error Happen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CoaXPress12 Support</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CoaXPress Communication Tag Support</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CoaXPress Control Packet Max Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CoaXPress Stream Packet Max Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CL Heartbeat Timeout(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GigEvision Heartbeat Timeout(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stream</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timeout(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Infinite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Packet Max Resend Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Packet Resend Timeout(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Packet Inter Timeout(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Block Max Resend Packet Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Block Max Wait Packet Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dection Image Save Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dection Image Save Rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dection Image Save Path:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Block Resend Window Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Active Lost Packet Rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frequent Retransmission Mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image Processing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Denoise Threshold:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

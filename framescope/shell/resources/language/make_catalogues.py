@@ -26,7 +26,8 @@ CONTEXTS = {
         "Resend Packet:0": "重传包:0", "Lost Packet:0": "丢包:0", "Marker(0,0)Value(0,0,0)": "坐标(0,0)像素值(0,0,0)",
         "PCIe State:5.0GT/s x4": "PCIe状态:5.0GT/s x4", "Disconnect": "断开连接",
         "Pixel Clock": "像素时钟", "Line Valid": "行有效", "Frame Valid": "帧有效",
-        "Information": "提示", "software System initialization failed": "软件系统初始化失败",
+        "Information": "提示", "Waring": "警告",
+        "During image acquisition, please exit before doing this operation !": "正在采集图像，请先停止采集再进行此操作！", "software System initialization failed": "软件系统初始化失败",
         "Software trigger failure": "软件触发失败",
         "The program is doing something else. Please try again later!": "程序正在执行其他操作，请稍后再试！",
         "The loading image failed, please reload the program in case of unknown error": "加载图片失败，请重新启动程序",
@@ -78,6 +79,21 @@ CONTEXTS = {
         "Video X264": "X264视频", "Frame Rate:": "帧率:", "Jpeg Image": "Jpeg图片", "Compress Quality:": "压缩质量:",
         "Tiff Image": "Tiff图片", "When saving tiff image,whether to perform LZW compression?": "保存tiff图片时是否进行LZW压缩?",
         "Dpi X:": "Dpi X:", "Dpi Y:": "Dpi Y:", "Ok": "确定", "Cancel": "取消"},
+    "ZunPreferenceDlg": {
+        "Preference": "偏好", "Board": "采集卡", "Buffer Count:": "缓存个数:", "Auto": "自动",
+        "Stop Stream When Crc Error Happen": "发生CRC错误时停止采集", "CoaXPress12 Support": "支持CoaXPress1.2",
+        "CoaXPress Communication Tag Support": "支持CoaXPress通信标签",
+        "CoaXPress Control Packet Max Size:": "CoaXPress控制包最大长度:",
+        "CoaXPress Stream Packet Max Size:": "CoaXPress流包最大长度:", "Camera": "相机",
+        "CL Heartbeat Timeout(ms):": "CL心跳超时(ms):", "GigEvision Heartbeat Timeout(ms):": "GigEVision心跳超时(ms):",
+        "Stream": "流", "Timeout(ms):": "超时(ms):", "Infinite": "无限", "Packet Max Resend Count:": "包最大重传次数:",
+        "Packet Resend Timeout(ms):": "包重传超时(ms):", "Packet Inter Timeout(ms):": "包间超时(ms):",
+        "Block Max Resend Packet Count:": "块最大重传包数:", "Block Max Wait Packet Count:": "块最大等待包数:",
+        "Dection Image Save Count:": "检测图片保存个数:", "Dection Image Save Rate:": "检测图片保存比率:",
+        "Dection Image Save Path:": "检测图片保存路径:", "Block Resend Window Size:": "块重传窗口大小:",
+        "Active Lost Packet Rate:": "主动丢包率:", "Frequent Retransmission Mode": "频繁重传模式",
+        "Image Processing": "图像处理", "Denoise Threshold:": "去噪阈值:", "Ok": "确定", "Cancel": "取消",
+        "Open Directory": "打开目录"},
 }
 
 
