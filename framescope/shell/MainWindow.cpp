@@ -23,6 +23,7 @@
 #include "CommandRules.h"
 #include "FormatValidation.h"
 #include "KitScale.h"
+#include "QBaseFileDialog.h"
 #include "QBaseMessageBox.h"
 #include "QCameraPropertyFeature.h"
 #include "QOutputWidget.h"
@@ -843,6 +844,46 @@ void MainWindow::slot_action_language_changed() {
   action("actionChinese")->setChecked(LanguageType == 0);
 }
 
+// --- board configuration files
+
+namespace {
+const char* const kTrcfFilter = "Tarsel Config File(*.trcf)";
+}
+
+void MainWindow::slot_action_open_trcf() {
+  const QString path = QBaseFileDialog::getOpenFileName(this, trWindow("Open Configuration File"), QString(),
+                                                        trWindow(kTrcfFilter), QString());
+  if (!path.isEmpty()) openBoardConfiguration(path);
+}
+
+void MainWindow::slot_action_save_trcf() {
+  const QString path = QBaseFileDialog::getSaveFileName(this, trWindow("Save Configuration File"), QString(),
+                                                        trWindow(kTrcfFilter), QString());
+  if (!path.isEmpty()) saveBoardConfiguration(path);
+}
+
+bool MainWindow::openBoardConfiguration(const QString& path) {
+  if (currentFrameGrabber && currentFrameGrabber->loadConfiguration(gb2312(path).constData())) {
+    setTitleInfo(QFileInfo(path).fileName(), 2);
+    return true;
+  }
+  VORN_LAST_ERROR error{};
+  BoardLibrary::GetLastError(&error, 1);
+  slot_command_status(error.status == 38
+                          ? trWindow("Load Configuration File Fail")
+                          : trWindow("The selected configuration file is not the latest version or the configuration "
+                                     "parameter is invalid.Please select other configuration file"),
+                      0);
+  return false;
+}
+
+bool MainWindow::saveBoardConfiguration(QString path) {
+  if (!path.endsWith(QLatin1String(".trcf"), Qt::CaseInsensitive)) path += QLatin1String(".trcf");
+  if (currentFrameGrabber && currentFrameGrabber->saveConfiguration(gb2312(path).constData())) return true;
+  slot_command_status(trWindow("Save Configuration File Fail"), 0);
+  return false;
+}
+
 // --- windows of later parts
 
 void MainWindow::slot_stand_in() {
@@ -856,8 +897,6 @@ void MainWindow::slot_action_open_image() { slot_stand_in(); }
 void MainWindow::slot_action_save_sequence_image() { slot_stand_in(); }
 void MainWindow::slot_action_start_video_x264() { slot_stand_in(); }
 void MainWindow::slot_action_stop_video_x264() { slot_stand_in(); }
-void MainWindow::slot_action_open_trcf() { slot_stand_in(); }
-void MainWindow::slot_action_save_trcf() { slot_stand_in(); }
 void MainWindow::slot_action_open_ccf() { slot_stand_in(); }
 void MainWindow::slot_action_save_ccf() { slot_stand_in(); }
 void MainWindow::slot_action_options() {

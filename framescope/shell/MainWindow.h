@@ -58,6 +58,10 @@ class MainWindow : public QBaseMainWindow {
   bool openStartFile();
   void createStatusBar();
   void loadOrSaveSettings(bool load);
+  // The board's configuration file, through the current board model; a
+  // saved name gets ".trcf" when it lacks it.
+  bool openBoardConfiguration(const QString& path);
+  bool saveBoardConfiguration(QString path);
 
  public slots:
   void slot_command_status(QString text, int nInforState);

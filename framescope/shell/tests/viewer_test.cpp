@@ -298,6 +298,16 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   window->action("actionCabliration")->setEnabled(true);
   window->action("actionCabliration")->trigger();
   EXPECT_EQ(outputTexts(), QStringList{"Camera has not been OPened"});
+
+  // The board's configuration file: saved under a name without suffix, loaded back into the title.
+  const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/trcf";
+  QDir().mkpath(dir);
+  ASSERT_TRUE(window->saveBoardConfiguration(dir + "/board"));
+  ASSERT_TRUE(QFile::exists(dir + "/board.trcf"));
+  EXPECT_TRUE(window->openBoardConfiguration(dir + "/board.trcf"));
+  EXPECT_EQ(window->titleText(), "Framescope - board.trcf");
+  EXPECT_FALSE(window->openBoardConfiguration(dir + "/missing.trcf"));
+  EXPECT_FALSE(outputTexts().isEmpty());
   panel->boardTree()->setCurrentItem(panel->boardTree()->topLevelItem(0)->child(0));
   shoot("board_tree.png");
   window->action("actionClose_device")->trigger();
@@ -305,6 +315,7 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   QTest::qWait(100);
   EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
   EXPECT_FALSE(window->mainTimer()->isActive());
+  EXPECT_EQ(window->titleText(), "Framescope") << "closing the device removes the file's name";
 }
 
 // The modal dialogs of the Help and Tools menus, photographed while they run.

@@ -288,6 +288,22 @@
         <translation>警告</translation>
     </message>
     <message>
+        <source>Tarsel Config File(*.trcf)</source>
+        <translation>配置文件(*.trcf)</translation>
+    </message>
+    <message>
+        <source>Load Configuration File Fail</source>
+        <translation>加载配置文件失败</translation>
+    </message>
+    <message>
+        <source>Save Configuration File Fail</source>
+        <translation>保存配置文件失败</translation>
+    </message>
+    <message>
+        <source>The selected configuration file is not the latest version or the configuration parameter is invalid.Please select other configuration file</source>
+        <translation>所选配置文件不是最新版本或配置参数无效，请选择其他配置文件</translation>
+    </message>
+    <message>
         <source>During image acquisition, please exit before doing this operation !</source>
         <translation>正在采集图像，请先停止采集再进行此操作！</translation>
     </message>

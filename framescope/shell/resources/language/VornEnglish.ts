@@ -288,6 +288,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Tarsel Config File(*.trcf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load Configuration File Fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Configuration File Fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The selected configuration file is not the latest version or the configuration parameter is invalid.Please select other configuration file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>During image acquisition, please exit before doing this operation !</source>
         <translation type="unfinished"></translation>
     </message>

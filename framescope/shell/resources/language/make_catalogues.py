@@ -26,7 +26,10 @@ CONTEXTS = {
         "Resend Packet:0": "重传包:0", "Lost Packet:0": "丢包:0", "Marker(0,0)Value(0,0,0)": "坐标(0,0)像素值(0,0,0)",
         "PCIe State:5.0GT/s x4": "PCIe状态:5.0GT/s x4", "Disconnect": "断开连接",
         "Pixel Clock": "像素时钟", "Line Valid": "行有效", "Frame Valid": "帧有效",
-        "Information": "提示", "Waring": "警告",
+        "Information": "提示", "Waring": "警告", "Tarsel Config File(*.trcf)": "配置文件(*.trcf)",
+        "Load Configuration File Fail": "加载配置文件失败", "Save Configuration File Fail": "保存配置文件失败",
+        "The selected configuration file is not the latest version or the configuration parameter is invalid.Please select other configuration file":
+            "所选配置文件不是最新版本或配置参数无效，请选择其他配置文件",
         "During image acquisition, please exit before doing this operation !": "正在采集图像，请先停止采集再进行此操作！", "software System initialization failed": "软件系统初始化失败",
         "Software trigger failure": "软件触发失败",
         "The program is doing something else. Please try again later!": "程序正在执行其他操作，请稍后再试！",
