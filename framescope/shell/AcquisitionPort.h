@@ -27,6 +27,9 @@ class AcquisitionPort : public QObject {
   virtual uint64_t lostPacketCount() const { return 0; }
   virtual bool jpegFrames() const { return false; }
   virtual bool recording() const { return false; }
+  // The central view's Bayer pattern code (0 none) and colour-plane view mode.
+  virtual int viewBayerPattern() const { return 0; }
+  virtual int viewMode() const { return 0; }
   // Reads and clears the frames-lost flag.
   virtual bool takeFramesLost() { return false; }
 

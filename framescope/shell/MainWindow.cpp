@@ -29,6 +29,7 @@
 #include "QOutputWidget.h"
 #include "QtCameraProperty.h"
 #include "ViewerGlobals.h"
+#include "StatisticsFrame.h"
 #include "ViewerDialogs.h"
 #include "ViewerSettings.h"
 #include "ZunOptionsDlg.h"
@@ -802,6 +803,10 @@ void MainWindow::slot_action_calibration() {
   FormatValidator v(source, LanguageType == 0);
   v.validateAll();
   for (const FormatLine& l : v.lines()) slot_command_status(l.text, l.level);
+}
+
+void MainWindow::copyFrameForStatistics() {
+  ::copyFrameForStatistics(currentFrame, acquisition_->viewBayerPattern(), acquisition_->viewMode());
 }
 
 bool MainWindow::isLineScan() {

@@ -53,6 +53,8 @@ class MainWindow : public QBaseMainWindow {
   QTimer* mainTimer() const { return mainTimer_; }
 
   bool isLineScan();
+  // For the statistics workers, which hold frameLock for reading.
+  void copyFrameForStatistics();
   void updateSoftwareTriggerAction();
   void updateLinkIndicators(bool readStatus);
   bool openStartFile();

@@ -381,3 +381,76 @@ TEST(PreferenceDialog, ClampsShowsLargeSizesAndKeepsTheHiddenRow) {
 }
 
 }  // namespace
+
+#include "FramePatternCheck.h"
+#include "StatisticsFrame.h"
+
+namespace {
+
+// An 8-bit frame from rows of values, every pixel's channels equal.
+ImageBuffer frameOf(const std::vector<std::vector<int>>& rows, int channels = 1) {
+  ImageBuffer f;
+  f.height = static_cast<int>(rows.size());
+  f.width = static_cast<int>(rows[0].size());
+  f.channels = channels;
+  f.rowStep = f.width * channels;
+  for (const auto& r : rows)
+    for (int v : r)
+      for (int c = 0; c < channels; ++c) f.pixels.push_back(static_cast<uint8_t>(v));
+  return f;
+}
+
+TEST(FramePattern, FindsTheFirstWrongPixel) {
+  struct Case {
+    const char* what;
+    ImageBuffer frame;
+    PatternSettings settings;
+    std::optional<std::pair<int, int>> mismatch;
+  };
+  PatternSettings lines;
+  PatternSettings ramp;
+  ramp.direction = 2;
+  PatternSettings pixels;
+  pixels.direction = 1;
+  pixels.pixelInterval = 4;
+  ImageBuffer rgb = frameOf({{5, 5}, {6, 6}}, 3);
+  rgb.pixels[3 * 3 + 1] = 9;  // second channel of row 1, pixel 1
+  const Case cases[] = {
+      {"rows may repeat", frameOf({{0, 0}, {1, 1}, {1, 1}, {2, 2}}), lines, std::nullopt},
+      {"a jump by two", frameOf({{0, 0}, {1, 1}, {3, 3}}), lines, std::make_pair(0, 2)},
+      {"a wrong pixel in a row", frameOf({{0, 0, 0}, {1, 7, 1}}), lines, std::make_pair(1, 1)},
+      {"the ramp wraps", frameOf({{250, 251, 252, 253, 254, 255, 0, 1}}), ramp, std::nullopt},
+      {"a broken ramp", frameOf({{10, 11, 13}}), ramp, std::make_pair(2, 0)},
+      {"pixel steps", frameOf({{0, 0, 0, 0, 1, 1, 1, 1, 2}, {0, 0, 0, 0, 1, 1, 1, 1, 2}}), pixels, std::nullopt},
+      {"pixel steps broken", frameOf({{0, 0, 0, 1, 1}}), pixels, std::make_pair(3, 0)},
+      {"a colour channel", rgb, lines, std::make_pair(1, 1)},
+  };
+  for (const Case& c : cases) {
+    const auto m = checkFramePattern(c.frame, c.settings, 256);
+    ASSERT_EQ(m.has_value(), c.mismatch.has_value()) << c.what;
+    if (m) EXPECT_EQ(std::make_pair(m->column, m->row), *c.mismatch) << c.what;
+  }
+}
+
+TEST(StatisticsFrameCopy, PlaneOrWholeFrame) {
+  ImageBuffer f;
+  f.width = f.height = 1001;
+  f.rowStep = 1001;
+  f.pixels.resize(1001 * 1001);
+  for (int y = 0; y < 1001; ++y)
+    for (int x = 0; x < 1001; ++x) f.pixels[y * 1001 + x] = static_cast<uint8_t>((x % 2) + 2 * (y % 2));
+  copyFrameForStatistics(&f, 2, 3);
+  EXPECT_EQ(statisticsFrame.width, 500);
+  EXPECT_EQ(statisticsFrame.height, 500);
+  EXPECT_EQ(statisticsFrame.pixels[0], 0);  // red: even column of an even row
+  copyFrameForStatistics(&f, 2, 4);
+  EXPECT_EQ(statisticsFrame.pixels[123], 3);  // clear: odd column of an odd row
+  copyFrameForStatistics(&f, 0, 3);
+  EXPECT_EQ(statisticsFrame.width, 1001) << "no Bayer pattern: the whole frame";
+  EXPECT_EQ(statisticsFrame.pixels, f.pixels);
+  ImageBuffer empty;
+  copyFrameForStatistics(&empty, 2, 3);
+  EXPECT_EQ(statisticsFrame.width, 1001) << "an empty frame leaves the copy";
+}
+
+}  // namespace
