@@ -10,13 +10,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMovie>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTextCodec>
 #include <QTimer>
 #include <QToolBar>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <cstring>
+
+#include <win32/registry.h>
 
 #include "AcquisitionPort.h"
 #include "BoardLibrary.h"
@@ -394,8 +396,12 @@ void MainWindow::buildToolBar() {
 }
 
 void MainWindow::applyDebugSwitch() {
-  QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\MOLB\\VornC"), QSettings::NativeFormat);
-  const QString debug = key.value(QStringLiteral("Debug"), QStringLiteral("Off")).toString().toUpper();
+  char value[256] = "Off";
+  win32::DWORD size = sizeof value;
+  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\VornC", "Debug", win32::RRF_RT_REG_SZ, nullptr, value,
+                          &size) != win32::ERROR_SUCCESS)
+    std::strcpy(value, "Off");
+  const QString debug = QString::fromLocal8Bit(value).toUpper();
   if (debug.contains(QLatin1String("ON"))) {
     hideDebugFeatures = false;
     return;

@@ -1,0 +1,47 @@
+// The main window at a screen scale of 1.5 and in the viewer's debug mode
+// (the registry's "Debug" value): menu metrics, tool-bar icons and the
+// debug-only commands.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "KitScale.h"
+#include "MainWindow.h"
+#include "ViewerSettings.h"
+
+void setViewerDebugValue(const char* value);
+
+namespace {
+
+TEST(MainWindowScale, MenusIconsAndDebugMode) {
+  ASSERT_DOUBLE_EQ(getDpiScale(), 1.5);
+  setViewerDebugValue("non");  // upper-cased it contains "ON"
+  MainWindow window;
+  EXPECT_EQ(window.toolBar()->iconSize(), QSize(48, 48));
+  EXPECT_EQ(window.contentWidget()->menuBar()->styleSheet(), "QMenu::item{height: 45px;padding: 0px 37px 0px 30px;}");
+  EXPECT_FALSE(hideDebugFeatures);
+  EXPECT_TRUE(window.action("actionCommand")->isVisible());
+  EXPECT_TRUE(window.menu("menuDebug")->menuAction()->isVisible());
+  EXPECT_FALSE(window.action("actionDocument")->isVisible()) << "hidden in every mode";
+  window.setTitleInfo("image01.bmp", 1);
+  EXPECT_EQ(window.titleText(), "Framescope - image01.bmp");
+  window.setTitleInfo("", 2);
+  EXPECT_EQ(window.titleText(), "Framescope - image01.bmp") << "another source leaves the text";
+  window.setTitleInfo("", 1);
+  EXPECT_EQ(window.titleText(), "Framescope");
+  g_viewerBusy = false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::fflush(nullptr);
+  std::_Exit(result);
+}
