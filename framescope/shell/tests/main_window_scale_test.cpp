@@ -20,7 +20,15 @@ namespace {
 TEST(MainWindowScale, MenusIconsAndDebugMode) {
   ASSERT_DOUBLE_EQ(getDpiScale(), 1.5);
   setViewerDebugValue("non");  // upper-cased it contains "ON"
+  // A store that says Chinese starts the window in Chinese.
+  LanguageType = 0;
+  loadOrSaveViewerSettings(false, false);
+  LanguageType = 1;
   MainWindow window;
+  EXPECT_EQ(LanguageType, 0);
+  EXPECT_EQ(window.menu("menuFile_F")->title(), QString::fromUtf8("文件(F)"));
+  EXPECT_TRUE(window.action("actionChinese")->isChecked());
+  EXPECT_FALSE(window.action("actionEnglish")->isChecked());
   EXPECT_EQ(window.toolBar()->iconSize(), QSize(48, 48));
   EXPECT_EQ(window.contentWidget()->menuBar()->styleSheet(), "QMenu::item{height: 45px;padding: 0px 37px 0px 30px;}");
   EXPECT_FALSE(hideDebugFeatures);
@@ -40,6 +48,7 @@ TEST(MainWindowScale, MenusIconsAndDebugMode) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  app.installTranslator(applicationTranslator());
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   std::fflush(nullptr);
