@@ -30,6 +30,8 @@ class AcquisitionPort : public QObject {
   // The central view's Bayer pattern code (0 none) and colour-plane view mode.
   virtual int viewBayerPattern() const { return 0; }
   virtual int viewMode() const { return 0; }
+  // The central view's overlay tool: 0 none, 1 marker, 2 ROI, 3 measuring, 4 bad pixels.
+  virtual void setOverlayMode(int) {}
   // Reads and clears the frames-lost flag.
   virtual bool takeFramesLost() { return false; }
 

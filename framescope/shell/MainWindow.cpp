@@ -377,6 +377,11 @@ void MainWindow::buildToolBar() {
       {"actionChinese", &MainWindow::slot_action_language_changed},
       {"actionEnglish", &MainWindow::slot_action_language_changed},
       {"actionExit", &MainWindow::slot_exit},
+      {"actionMarker", &MainWindow::slot_action_marker},
+      {"actionROi_Analytics", &MainWindow::slot_action_roihistogram},
+      {"actionMeasure", &MainWindow::slot_action_measurelen},
+      {"actionBad_Pixel", &MainWindow::slot_action_bad_pixel},
+      {"actionSerialControl", &MainWindow::slot_action_serialControl},
   };
   for (const ActionSpec& a : kActions) {
     void (MainWindow::*slot)() = &MainWindow::slot_stand_in;
@@ -893,6 +898,26 @@ bool MainWindow::saveBoardConfiguration(QString path) {
   if (currentFrameGrabber && currentFrameGrabber->saveConfiguration(gb2312(path).constData())) return true;
   slot_command_status(trWindow("Save Configuration File Fail"), 0);
   return false;
+}
+
+// --- overlay tools
+
+void MainWindow::selectOverlayTool(int mode) {
+  static const char* const kTools[] = {"actionMarker", "actionROi_Analytics", "actionMeasure", "actionBad_Pixel"};
+  QAction* own = action(kTools[mode - 1]);
+  const bool on = own->isChecked();
+  for (const char* name : kTools) action(name)->setChecked(on && action(name) == own);
+  acquisition_->setOverlayMode(on ? mode : 0);
+  // The ROI histogram, measuring and bad-pixel windows are not built yet.
+  if (on && mode > 1) slot_command_status(trWindow("This window is not built yet: ") + own->text(), 1);
+}
+
+void MainWindow::slot_action_serialControl() {
+  if (!g_deviceHandle) {
+    QBaseMessageBox::warning(nullptr, trWindow("Waring"), trWindow("The device did not open and exit!"), 512, 512);
+    return;
+  }
+  slot_stand_in();
 }
 
 // --- windows of later parts

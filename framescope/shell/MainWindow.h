@@ -94,6 +94,11 @@ class MainWindow : public QBaseMainWindow {
   void slot_action_language_changed();
   void slot_exit();
   void slot_update_camera_status();
+  void slot_action_marker() { selectOverlayTool(1); }
+  void slot_action_roihistogram() { selectOverlayTool(2); }
+  void slot_action_measurelen() { selectOverlayTool(3); }
+  void slot_action_bad_pixel() { selectOverlayTool(4); }
+  void slot_action_serialControl();
   void slot_calibrate_camera_status();
   void slot_update_open_status();
   void slot_set_bayer_pattern(int code);
@@ -116,6 +121,8 @@ class MainWindow : public QBaseMainWindow {
   void buildToolBar();
   void applyDebugSwitch();
   void grab(int mode);
+  // The four overlay tools are one exclusive set of check marks.
+  void selectOverlayTool(int mode);
   // The four CoaXPress settings to the camera library's manager.
   void passCoaXPressSettings();
   FormatSource formatSource() const;

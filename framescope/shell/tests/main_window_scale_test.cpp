@@ -41,6 +41,16 @@ TEST(MainWindowScale, MenusIconsAndDebugMode) {
   EXPECT_EQ(window.titleText(), "Framescope - image01.bmp") << "another source leaves the text";
   window.setTitleInfo("", 1);
   EXPECT_EQ(window.titleText(), "Framescope");
+  // The overlay tools keep one check mark between them.
+  window.action("actionMeasure")->trigger();
+  EXPECT_TRUE(window.action("actionMeasure")->isChecked());
+  EXPECT_FALSE(window.action("actionMarker")->isChecked());
+  window.action("actionMarker")->trigger();
+  EXPECT_TRUE(window.action("actionMarker")->isChecked());
+  EXPECT_FALSE(window.action("actionMeasure")->isChecked());
+  window.action("actionMarker")->trigger();
+  for (const char* a : {"actionMarker", "actionROi_Analytics", "actionMeasure", "actionBad_Pixel"})
+    EXPECT_FALSE(window.action(a)->isChecked()) << a;
   g_viewerBusy = false;
 }
 

@@ -288,6 +288,10 @@
         <translation>警告</translation>
     </message>
     <message>
+        <source>The device did not open and exit!</source>
+        <translation>设备未打开！</translation>
+    </message>
+    <message>
         <source>Tarsel Config File(*.trcf)</source>
         <translation>配置文件(*.trcf)</translation>
     </message>

@@ -288,6 +288,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The device did not open and exit!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Tarsel Config File(*.trcf)</source>
         <translation type="unfinished"></translation>
     </message>

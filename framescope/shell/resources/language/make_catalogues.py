@@ -26,7 +26,7 @@ CONTEXTS = {
         "Resend Packet:0": "重传包:0", "Lost Packet:0": "丢包:0", "Marker(0,0)Value(0,0,0)": "坐标(0,0)像素值(0,0,0)",
         "PCIe State:5.0GT/s x4": "PCIe状态:5.0GT/s x4", "Disconnect": "断开连接",
         "Pixel Clock": "像素时钟", "Line Valid": "行有效", "Frame Valid": "帧有效",
-        "Information": "提示", "Waring": "警告", "Tarsel Config File(*.trcf)": "配置文件(*.trcf)",
+        "Information": "提示", "Waring": "警告", "The device did not open and exit!": "设备未打开！", "Tarsel Config File(*.trcf)": "配置文件(*.trcf)",
         "Load Configuration File Fail": "加载配置文件失败", "Save Configuration File Fail": "保存配置文件失败",
         "The selected configuration file is not the latest version or the configuration parameter is invalid.Please select other configuration file":
             "所选配置文件不是最新版本或配置参数无效，请选择其他配置文件",
