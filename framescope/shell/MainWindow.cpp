@@ -422,10 +422,8 @@ QLabel* MainWindow::statusLabel(const char* name) const { return statusLabels_.v
 
 void MainWindow::setCentralView(QWidget* view) {
   if (!view) return;
-  QWidget* old = centralView_;
   centralView_ = view;
   contentWidget()->setCentralWidget(view);  // deletes the previous central widget
-  Q_UNUSED(old);
 }
 
 void MainWindow::setAcquisition(AcquisitionPort* port) {

@@ -454,3 +454,15 @@ TEST(StatisticsFrameCopy, PlaneOrWholeFrame) {
 }
 
 }  // namespace
+
+#include "QtCameraProperty.h"
+
+namespace {
+
+TEST(CameraAddresses, SubnetPrefix) {
+  EXPECT_EQ(subnetPrefix("192.168.1.7"), "192.168.1.");
+  EXPECT_EQ(subnetPrefix("192.168.1"), "");
+  EXPECT_EQ(subnetPrefix("fe80::1"), "") << "an empty prefix, which every host text contains";
+}
+
+}  // namespace
