@@ -32,6 +32,19 @@ class AcquisitionPort : public QObject {
   virtual int viewMode() const { return 0; }
   // The central view's overlay tool: 0 none, 1 marker, 2 ROI, 3 measuring, 4 bad pixels.
   virtual void setOverlayMode(int) {}
+  // The marker's image position, none (false) while the view shows no marker.
+  virtual bool markerPosition(int& x, int& y) const {
+    x = y = -1;
+    return false;
+  }
+  // The pixel at an image position: up to four channel values (blue, green,
+  // red, fourth) and the view's channel count.
+  virtual int pixelValue(int x, int y, double values[4]) const {
+    (void)x;
+    (void)y;
+    values[0] = values[1] = values[2] = values[3] = 0;
+    return 1;
+  }
   // Reads and clears the frames-lost flag.
   virtual bool takeFramesLost() { return false; }
 
@@ -42,6 +55,8 @@ class AcquisitionPort : public QObject {
   void signal_calibrate_camera_status();
   void signalFrameLost();
   void signal_set_bayer_pattern(int code);
+  // The central view moved its marker (bHistogram: the histograms follow it).
+  void signalUpdateMarker(bool bHistogram);
 };
 
 // Until the pipeline is wired: every command says that it is not built yet.

@@ -437,6 +437,7 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   connect(port, &AcquisitionPort::signal_calibrate_camera_status, this, &MainWindow::slot_calibrate_camera_status);
   connect(port, &AcquisitionPort::signalFrameLost, this, &MainWindow::slotFrameLost);
   connect(port, &AcquisitionPort::signal_set_bayer_pattern, this, &MainWindow::slot_set_bayer_pattern);
+  connect(port, &AcquisitionPort::signalUpdateMarker, this, &MainWindow::slot_update_marker);
 }
 
 void MainWindow::setStartFile(const char* path) { startFile_ = QString::fromLocal8Bit(path); }
@@ -502,6 +503,16 @@ void MainWindow::slot_update_status_bar() {
     statusLabel("resend")->setText(packetText(true, acquisition_->resendPacketCount(), english()));
     statusLabel("lost")->setText(packetText(false, acquisition_->lostPacketCount(), english()));
   }
+}
+
+void MainWindow::slot_update_marker(bool) {
+  int x = -1, y = -1;
+  acquisition_->markerPosition(x, y);
+  if (x < 0 || y < 0) return;
+  double values[4] = {};
+  const int channels = acquisition_->pixelValue(x, y, values);
+  // The pixel-capture and histogram windows that follow the marker are not built yet.
+  statusLabel("marker")->setText(markerText(x, y, channels, values, english()));
 }
 
 void MainWindow::slot_update_pcieLineState() {

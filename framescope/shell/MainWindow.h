@@ -103,6 +103,7 @@ class MainWindow : public QBaseMainWindow {
   void slot_update_open_status();
   void slot_set_bayer_pattern(int code);
   void slot_update_pcieLineState();
+  void slot_update_marker(bool bHistogram);
   void slot_Image_Switch_sizeAndType();
   void slot_crc_check_happen();
   void slotBayerMode();

@@ -5,10 +5,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "AcquisitionPort.h"
 #include "KitScale.h"
 #include "MainWindow.h"
 #include "ViewerSettings.h"
@@ -16,6 +18,45 @@
 void setViewerDebugValue(const char* value);
 
 namespace {
+
+// An acquisition side of fixed figures.
+class FixedAcquisition : public AcquisitionPort {
+ public:
+  void startAcquisition(int) override {}
+  void stopAll() override {}
+  void restartAcquisition() override {}
+  bool loadImageFile(const QByteArray&) override { return false; }
+  float streamFrameRate() const override { return 10; }
+  float refreshRate() const override { return 60; }
+  uint64_t frameCount() const override { return 1234; }
+  bool markerPosition(int& x, int& y) const override {
+    x = 5;
+    y = 7;
+    return true;
+  }
+  int pixelValue(int, int, double v[4]) const override {
+    v[0] = 10;
+    v[1] = 20;
+    v[2] = 30.7;
+    v[3] = 0;
+    return 3;
+  }
+};
+
+TEST(MainWindowScale, StatusBarFollowsTheAcquisitionSide) {
+  LanguageType = 1;
+  loadOrSaveViewerSettings(false, false);  // the window starts in English
+  MainWindow window;
+  auto* port = new FixedAcquisition;
+  window.setAcquisition(port);
+  emit port->signal_update_status_bar();
+  EXPECT_EQ(window.statusLabel("frameRate")->text(), "Frame Rate:10.00 fps");
+  EXPECT_EQ(window.statusLabel("refreshRate")->text(), "Refresh Rate:10.00 fps");
+  EXPECT_EQ(window.statusLabel("frameCount")->text(), "Frame Count:1234");
+  emit port->signalUpdateMarker(false);
+  EXPECT_EQ(window.statusLabel("marker")->text(), "Marker(5,7) Value(30,20,10)");
+  g_viewerBusy = false;
+}
 
 TEST(MainWindowScale, MenusIconsAndDebugMode) {
   ASSERT_DOUBLE_EQ(getDpiScale(), 1.5);
