@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
@@ -347,7 +349,14 @@ TEST_F(Viewer, TheProgramStartsWithItsStyle) {
   window->hide();
   screen::Child program;
   const std::string exe = FRAMESCOPE_PROGRAM;
+  // The program runs in a folder of its own: its crash report lands there.
+  const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/program";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  const QString here = QDir::currentPath();
+  QDir::setCurrent(dir);
   screen::Spawn(program, {exe}, {"QT_QPA_PLATFORM=xcb"});
+  QDir::setCurrent(here);
   ASSERT_GT(program.pid, 0);
   // The started program's window covers the screen once it is built.
   QImage shot;
@@ -361,6 +370,17 @@ TEST_F(Viewer, TheProgramStartsWithItsStyle) {
   EXPECT_TRUE(styled) << "the style sheet's grey is on screen";
   int status = 0;
   EXPECT_EQ(waitpid(program.pid, &status, WNOHANG), 0) << "the program is still running";
+
+  // A fatal signal leaves a stack trace named after the program and the time.
+  kill(program.pid, SIGSEGV);
+  QStringList dumps;
+  QTest::qWaitFor([&] {
+    dumps = QDir(dir).entryList({"Framescope*.dmp"}, QDir::Files);
+    return !dumps.isEmpty() && QFileInfo(dir + "/" + dumps.first()).size() > 0;
+  }, 10000);
+  ASSERT_EQ(dumps.size(), 1);
+  EXPECT_TRUE(QRegularExpression("^Framescope\\d{4}-\\d\\d-\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.dmp$").match(dumps.first()).hasMatch())
+      << dumps.first().toStdString();
   window->show();
 }
 
