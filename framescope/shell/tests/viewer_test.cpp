@@ -381,6 +381,8 @@ TEST_F(Viewer, TheProgramStartsWithItsStyle) {
   ASSERT_EQ(dumps.size(), 1);
   EXPECT_TRUE(QRegularExpression("^Framescope\\d{4}-\\d\\d-\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.dmp$").match(dumps.first()).hasMatch())
       << dumps.first().toStdString();
+  QTest::qWait(700);
+  shoot("crash_box.png");  // the program's "Software exception" box
   window->show();
 }
 
