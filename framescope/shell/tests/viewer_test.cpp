@@ -81,7 +81,8 @@ class Viewer : public ::testing::Test {
     QTreeWidget* list = window->cameraPanel()->deviceList();
     for (int t = 0; t < list->topLevelItemCount(); ++t)
       for (int c = 0; c < list->topLevelItem(t)->childCount(); ++c)
-        if (list->topLevelItem(t)->child(c)->text(1) == QLatin1String("127.0.0.1")) return list->topLevelItem(t)->child(c);
+        if (list->topLevelItem(t)->child(c)->text(0).contains(QLatin1String(vornctest::kSerial)))
+          return list->topLevelItem(t)->child(c);
     return nullptr;
   }
   static bool idle() { return window->cameraPanel()->busyOverlay()->isHidden(); }
@@ -117,6 +118,7 @@ TEST_F(Viewer, TheFirstScanListsTheCameraBehindItsInterface) {
   ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
   QTreeWidgetItem* row = cameraRow();
   EXPECT_TRUE(row->text(0).endsWith("(127.0.0.1)")) << row->text(0).toStdString();
+  EXPECT_EQ(row->text(1), "127.0.0.1");
   EXPECT_EQ(row->parent()->text(0), "GigEVision - lo");
   EXPECT_EQ(window->titleText(), "Framescope");
   EXPECT_TRUE(window->action("actionOPen_device")->isEnabled());
@@ -202,6 +204,21 @@ TEST_F(Viewer, UserLevelHidesExpertFeatures) {
   EXPECT_GE(hiddenRows(), guru);
   panel->setSoftwareLevel(7);
   EXPECT_EQ(panel->userLevelCombo()->currentIndex(), 0);
+
+  // The feature-type filter shows one category at a time.
+  QComboBox* type = panel->featureTypeCombo();
+  ASSERT_GE(type->count(), 3);
+  EXPECT_EQ(type->itemText(0), "All Feature");
+  type->setCurrentIndex(2);
+  QZunTreePropertyBrowser* tree = panel->cameraTree();
+  int shown = 0;
+  for (int t = 0; t < tree->topLevelItemCount(); ++t)
+    if (!tree->topLevelItem(t)->isHidden()) {
+      ++shown;
+      EXPECT_EQ(tree->topLevelItem(t)->text(0), type->itemText(2));
+    }
+  EXPECT_EQ(shown, 1);
+  type->setCurrentIndex(0);
 }
 
 TEST_F(Viewer, CalibrationWithoutABoardSaysSo) {
