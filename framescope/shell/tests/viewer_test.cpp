@@ -150,6 +150,11 @@ TEST_F(Viewer, OpeningFillsTheBrowserAndEditsReachTheCamera) {
   ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
   QTest::qWait(100);
   EXPECT_EQ(cameraInt("Width"), target);
+  // The camera itself holds the width.
+  guint32 reg = 0;
+  ASSERT_TRUE(arv_fake_camera_read_register(arv_gv_fake_camera_get_fake_camera(vornctest::FakeCamera()),
+                                            ARV_FAKE_CAMERA_REGISTER_WIDTH, &reg));
+  EXPECT_EQ(static_cast<qint64>(reg), target);
   EXPECT_EQ(width->previousValue().toLongLong(), target) << "an accepted value becomes the restore point";
 
   // The feature table describes the edited feature.
