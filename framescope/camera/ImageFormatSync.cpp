@@ -47,12 +47,9 @@ const PixelFormatRow kPixelFormats[] = {
     {"BGRA16", 4, 5, -1},    {"YUV422_8", 0, 6, -1},
 };
 
-struct TapRow {
-  const char* name;
-  int taps, arrangement;
-};
+}  // namespace
 
-const TapRow kTapGeometries[] = {
+const TapGeometryRow kTapGeometries[] = {
     {"1X10", 5, 0}, {"10X", 5, 1}, {"10XR", 5, 2}, {"2X5", 5, 3}, {"5X_2Y", 5, 4},
     {"1X8", 4, 0}, {"8X", 4, 1}, {"8XR", 4, 2}, {"4X4", 4, 3}, {"4X2E", 4, 4}, {"2X4", 4, 5}, {"4X_2Y", 4, 6},
     {"1X4", 3, 0}, {"4X", 3, 1}, {"4XR", 3, 2}, {"2X2", 3, 3}, {"2X2E", 3, 4}, {"1X2E_1Y2E", 3, 5}, {"2X_2Y", 3, 6},
@@ -62,7 +59,10 @@ const TapRow kTapGeometries[] = {
     {"1X", 0, 0},
 };
 
-}  // namespace
+const std::vector<TapGeometryRow>& tapGeometryRows() {
+  static const std::vector<TapGeometryRow> rows(std::begin(kTapGeometries), std::end(kTapGeometries));
+  return rows;
+}
 
 bool ImageFormatSync::write(uint32_t id, int value, const char* failure) {
   ZunBoardParam* p = currentFrameGrabber->findParamById(static_cast<int>(id));
@@ -157,7 +157,7 @@ bool ImageFormatSync::syncBoardTapGeometry(const QVariant& value) {
           "Set cxp tap arrangement failure");
     return true;
   }
-  for (const TapRow& row : kTapGeometries) {
+  for (const TapGeometryRow& row : kTapGeometries) {
     if (!matchesTapGeometry(text, QLatin1String(row.name))) continue;
     int taps = row.taps, arrangement = row.arrangement;
     const int type = currentFrameGrabber->findParamById(static_cast<int>(VRN_IMAGE_TYPE))->value;

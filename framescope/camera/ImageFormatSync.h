@@ -8,6 +8,15 @@
 
 #include <QObject>
 #include <QVariant>
+#include <vector>
+
+// A camera tap geometry (after "Geometry_") with the board's tap number and
+// arrangement values; the first row that matches a camera's text decides.
+struct TapGeometryRow {
+  const char* name;
+  int taps, arrangement;
+};
+const std::vector<TapGeometryRow>& tapGeometryRows();
 
 class PropertyThread;
 class ZunBoardParam;

@@ -125,7 +125,7 @@ void PropertyThread::stopLoading() {
 
 void PropertyThread::queueChangedFeature(const QString& name) {
   QMutexLocker lock(&changedLock_);
-  changedFeatures_ << name;
+  if (!changedFeatures_.contains(name)) changedFeatures_ << name;
 }
 
 ZunDeviceEntry* PropertyThread::findEntry(const QString& label) {

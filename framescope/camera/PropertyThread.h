@@ -73,12 +73,18 @@ class PropertyThread : public QThread {
   void writeBoardParam(ZunEditedValue& edited);
   void refreshChangedFeatures();
   void stopLoading();
+  // Queues a feature for re-reading unless it is queued already.
   void queueChangedFeature(const QString& name);
 
   ZunDeviceEntry* findEntry(const QString& label);
   ZunCameraRecord* findCamera(int cameraIndex);
   const QList<ZunDeviceEntry>& entries() const { return entries_; }
   QList<ZunPollingRecord> polledFeatures;
+
+  // Re-reads one feature into a record, delivered by signal_update_devProperty.
+  void updateFeature(ZUN_FEATURE feature, const QString& name, const QString& displayName, const QString& category);
+  // Links of the open CoaXPress board's camera, -1 when unknown.
+  int cxpLinkCount() const { return cxpLinkCount_; }
 
   // The correction of the write starters, by editor kind.
   static QVariant correctedValue(const ZunEditedValue& edited);
@@ -120,7 +126,6 @@ class PropertyThread : public QThread {
   void rereadPolled();
   void rereadChanged();
   void refreshBoardParams(std::initializer_list<uint32_t> ids);
-  void updateFeature(ZUN_FEATURE feature, const QString& name, const QString& displayName, const QString& category);
   void emitRecord(const ZunFeatureStruct& record, bool load);
   void showStatus(ZUN_STATUS status, const QString& prefix);
   void showBoardError();

@@ -1,0 +1,74 @@
+// What the main window asks of the acquisition side (the acquisition thread
+// and the image views). The window starts with a stand-in that reports that
+// acquisition is not built yet; the viewer's pipeline supplies the real one
+// through MainWindow::setAcquisition and MainWindow::setCentralView.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <cstdint>
+
+class AcquisitionPort : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  ~AcquisitionPort() override = default;
+
+  virtual void startAcquisition(int mode) = 0;  // 0 one frame, 1 continuous
+  virtual void stopAll() = 0;
+  virtual void restartAcquisition() = 0;
+  virtual bool loadImageFile(const QByteArray& gb2312Path) = 0;
+  virtual float streamFrameRate() const { return 0; }
+  virtual float boardFrameRate() const { return 0; }
+  virtual float refreshRate() const { return 0; }
+  virtual uint64_t frameCount() const { return 0; }
+  virtual uint32_t cc1Count() const { return 0; }
+  virtual uint64_t resendPacketCount() const { return 0; }
+  virtual uint64_t lostPacketCount() const { return 0; }
+  virtual bool jpegFrames() const { return false; }
+  virtual bool recording() const { return false; }
+  // The central view's Bayer pattern code (0 none) and colour-plane view mode.
+  virtual int viewBayerPattern() const { return 0; }
+  virtual int viewMode() const { return 0; }
+  // The central view's overlay tool: 0 none, 1 marker, 2 ROI, 3 measuring, 4 bad pixels.
+  virtual void setOverlayMode(int) {}
+  // The marker's image position, none (false) while the view shows no marker.
+  virtual bool markerPosition(int& x, int& y) const {
+    x = y = -1;
+    return false;
+  }
+  // The pixel at an image position: up to four channel values (blue, green,
+  // red, fourth) and the view's channel count.
+  virtual int pixelValue(int x, int y, double values[4]) const {
+    (void)x;
+    (void)y;
+    values[0] = values[1] = values[2] = values[3] = 0;
+    return 1;
+  }
+  // Reads and clears the frames-lost flag.
+  virtual bool takeFramesLost() { return false; }
+
+ signals:
+  void signal_update_camera_status();
+  void signal_update_status_bar();
+  void signal_command_status(QString text, int level);
+  void signal_calibrate_camera_status();
+  void signalFrameLost();
+  void signal_set_bayer_pattern(int code);
+  // The central view moved its marker (bHistogram: the histograms follow it).
+  void signalUpdateMarker(bool bHistogram);
+};
+
+// Until the pipeline is wired: every command says that it is not built yet.
+class StandInAcquisition : public AcquisitionPort {
+  Q_OBJECT
+ public:
+  using AcquisitionPort::AcquisitionPort;
+  void startAcquisition(int) override { notBuilt(); }
+  void stopAll() override {}
+  void restartAcquisition() override {}
+  bool loadImageFile(const QByteArray&) override { return false; }
+
+ private:
+  void notBuilt() { emit signal_command_status(QStringLiteral("Acquisition is not built yet"), 1); }
+};

@@ -1,0 +1,973 @@
+#include "MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMovie>
+#include <QStatusBar>
+#include <QTextCodec>
+#include <QTimer>
+#include <QToolBar>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include <win32/registry.h>
+
+#include "AcquisitionPort.h"
+#include "BoardLibrary.h"
+#include "CommandRules.h"
+#include "FormatValidation.h"
+#include "KitScale.h"
+#include "QBaseFileDialog.h"
+#include "QBaseMessageBox.h"
+#include "QCameraPropertyFeature.h"
+#include "QOutputWidget.h"
+#include "QtCameraProperty.h"
+#include "ViewerGlobals.h"
+#include "StatisticsFrame.h"
+#include "ViewerDialogs.h"
+#include "ViewerSettings.h"
+#include "ZunOptionsDlg.h"
+#include "ZunPreferenceDlg.h"
+#include "ZunFrameGrabber.h"
+
+QTranslator* applicationTranslator() {
+  static QTranslator translator;
+  return &translator;
+}
+
+namespace {
+
+QString trWindow(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+bool english() { return LanguageType != 0; }
+
+enum Shown { kAlways, kDebugOnly, kNever, kMeter };
+
+struct ActionSpec {
+  const char* objectName;
+  const char* text;
+  const char* icon;  // empty: none
+  bool checkable;
+  Shown shown;
+  const char* toolTip;  // null: the text
+};
+
+// The actions, in the order of the form.
+const ActionSpec kActions[] = {
+    {"actionSave_Image", "Save Image", ":/Image/Save", false, kAlways, nullptr},
+    {"actionOpen_Image", "Open Image", ":/Image/Open", false, kAlways, nullptr},
+    {"actionExit", "Exit", "", false, kAlways, nullptr},
+    {"actionGrab_1_Shot", "Grab(1 Shot)", ":/Image/GrabOne", false, kAlways, nullptr},
+    {"actionGrab_Continuous", "Grab(Continuous)", ":/Image/GrabContinuous", false, kAlways, nullptr},
+    {"actionGrab_Stop", "Grab(Stop)", ":/Image/GrabStop", false, kAlways, nullptr},
+    {"actionMarker", "Marker", ":/Image/Marker", true, kAlways, nullptr},
+    {"actionImage_Analytics", "Image Analytics", ":/Image/Histogram", true, kAlways, nullptr},
+    {"actionData_Grid", "Data Grid", ":/Image/DataGrad", true, kAlways, nullptr},
+    {"actionAbout_VornC", "About", "", false, kAlways, "About"},
+    {"actionDocument", "Document", "", false, kNever, nullptr},
+    {"actionSave_Image_Sequence", "Save Image Sequence", ":/Image/SaveSequence", false, kAlways, nullptr},
+    {"actionOPen_device", "Open", ":/Image/Connect", false, kAlways, " Open Camera"},
+    {"actionClose_device", "Close", ":/Image/Disconnect", false, kAlways, "Close Camera"},
+    {"actionOptions", "Options", "", false, kAlways, nullptr},
+    {"actionROi_Analytics", "ROI Analytics", ":/Image/RoiHistigram", true, kAlways, nullptr},
+    {"actionMeasure", "Measure", ":/Image/Measure", true, kAlways, nullptr},
+    {"actionCommand", "Command", ":/Image/SendCommand", true, kDebugOnly, nullptr},
+    {"actionLut", "Pre-Processing", ":/Image/Lut", true, kAlways, nullptr},
+    {"actionBad_Pixel", "Bad Pixel", ":/Image/BadPixel", true, kDebugOnly, nullptr},
+    {"actionPixel_Capture", "Pixel Capture", ":/Image/PixelCapture", true, kDebugOnly, nullptr},
+    {"actionScan_device", "Scan", ":/Image/DetectDevice", false, kAlways, "Scan Camera"},
+    {"actionFirmware", "Firmware Upgrade", "", false, kAlways, nullptr},
+    {"actionCabliration", "Cabliration", ":/Image/Calibration", false, kAlways, nullptr},
+    {"actionOpenTrcf", "Open Configuration File", ":/Image/OpenTrcf", false, kAlways, nullptr},
+    {"actionSaveTrcf", "Save Configuration File", ":/Image/SaveTrcf", false, kAlways, nullptr},
+    {"actionAdvanced_Analytics", "Advanced Analytics", ":/Image/AdvancedHistogram", true, kDebugOnly, nullptr},
+    {"actionSoftware_Trigger", "Software Trigger", ":/Image/SoftwareTrigger", false, kAlways, nullptr},
+    {"actionShow_Log", "Show Log", "", false, kNever, nullptr},
+    {"actionSerialControl", "Serial Control", ":/Image/SerialPort", false, kDebugOnly, nullptr},
+    {"actionPreference", "Preference", "", false, kAlways, nullptr},
+    {"actionCheckSignal", "Check Signal", "", false, kAlways, nullptr},
+    {"actionDirFile", "FileIO", "", false, kNever, nullptr},
+    {"actionSend_Tables", "Send Tables", ":/Image/SendTables", false, kDebugOnly, nullptr},
+    {"actionStart_Video_X264", "Start Video X264", "", false, kAlways, nullptr},
+    {"actionStop_Video_X264", "Stop Video X264", "", false, kAlways, nullptr},
+    {"actionBoardCommand", "Board Comand", ":/Image/SendBoardCommand", true, kDebugOnly, nullptr},
+    {"actionOpenCameraFile", "Open Camera File", "", false, kAlways, nullptr},
+    {"actionSaveCameraFile", "Save Camera File", "", false, kAlways, nullptr},
+    {"actionChinese", "Chinese", "", true, kAlways, nullptr},
+    {"actionEnglish", "English", "", true, kAlways, nullptr},
+    {"actionLuminanceMeter", "Luminance Meter", "", false, kMeter, nullptr},
+    {"actionLineDetection", "Line Detection", "", false, kNever, nullptr},
+};
+
+struct MenuSpec {
+  const char* objectName;
+  const char* title;
+  const char* parent;  // null: the menu bar
+};
+const MenuSpec kMenus[] = {
+    {"menuFile_F", "File(F)", nullptr},    {"menuRun", "Camera(C)", nullptr},
+    {"menuView_V", "View(V)", nullptr},    {"menuDisplay", "Display", "menuView_V"},
+    {"menuDock_Widget", "Window", "menuView_V"}, {"menuDebug", "Debug", "menuView_V"},
+    {"menuTools", "Tools(T)", nullptr},    {"menuHelp_H", "Help(H)", nullptr},
+    {"menuLanguage", "Language", "menuHelp_H"},
+};
+
+// Each menu's entries in order: an action, a sub-menu ("menu..."), or "-" for a separator.
+const std::pair<const char*, std::vector<const char*>> kMenuItems[] = {
+    {"menuFile_F", {"actionOpen_Image", "actionSave_Image", "actionSave_Image_Sequence", "actionStart_Video_X264",
+                    "actionStop_Video_X264", "actionOpenCameraFile", "actionSaveCameraFile", "actionOpenTrcf",
+                    "actionSaveTrcf", "-", "actionExit"}},
+    {"menuRun", {"actionScan_device", "actionOPen_device", "actionClose_device", "actionGrab_1_Shot",
+                 "actionGrab_Continuous", "actionGrab_Stop", "actionSoftware_Trigger", "-", "actionCabliration"}},
+    {"menuView_V", {"actionMarker", "menuDisplay", "menuDock_Widget", "menuDebug", "actionLineDetection",
+                    "actionLuminanceMeter"}},
+    {"menuDisplay", {"actionImage_Analytics", "actionData_Grid", "actionROi_Analytics", "actionMeasure"}},
+    {"menuDock_Widget", {"-"}},
+    {"menuDebug", {"actionBad_Pixel", "actionPixel_Capture", "actionCommand", "actionBoardCommand",
+                   "actionAdvanced_Analytics", "actionSerialControl", "actionSend_Tables"}},
+    {"menuTools", {"actionOptions", "actionPreference", "actionCheckSignal", "actionFirmware", "actionLut",
+                   "actionDirFile"}},
+    {"menuHelp_H", {"actionAbout_VornC", "menuLanguage", "actionDocument", "actionShow_Log"}},
+    {"menuLanguage", {"actionChinese", "actionEnglish"}},
+};
+
+// The tool bar; "|" is a separator, "profiles" the line-profile docks' actions.
+const char* const kToolBar[] = {
+    "actionOpen_Image", "actionSave_Image", "actionOpenTrcf", "actionSaveTrcf", "|", "actionScan_device",
+    "actionOPen_device", "actionClose_device", "|", "actionCabliration", "actionGrab_1_Shot", "actionGrab_Continuous",
+    "actionGrab_Stop", "actionSoftware_Trigger", "|", "profiles", "actionImage_Analytics", "actionData_Grid",
+    "actionMarker", "actionROi_Analytics", "actionMeasure", "actionSerialControl", "actionBad_Pixel",
+    "actionPixel_Capture", "actionCommand", "actionBoardCommand", "actionAdvanced_Analytics", "actionSend_Tables",
+};
+
+struct StatusSpec {
+  const char* name;
+  const char* text;
+  int width;
+  bool shown;
+  bool permanent;
+};
+// In the order they are added to the status bar.
+const StatusSpec kStatusLabels[] = {
+    {"frameRate", "Frame Rate:0 fps", 150, true, false},   {"lineRate", "Line Rate:0 lps", 150, false, false},
+    {"refreshRate", "Refresh Rate:0 fps", 170, true, false}, {"pixelClock", "Pixel Clock:0 MHz", 150, false, false},
+    {"cc1", "CC1 Count:0", 120, false, false},             {"frameCount", "Frame Count:0", 150, true, false},
+    {"resend", "Resend Packet:0", 150, false, false},      {"lost", "Lost Packet:0", 150, false, false},
+    {"marker", "Marker(0,0)Value(0,0,0)", 300, true, false}, {"pcie", "PCIe State:5.0GT/s x4", 150, false, true},
+    {"link", "Disconnect", 110, false, true},              {"lampPixelClock", "Pixel Clock", 75, false, true},
+    {"lampLineValid", "Line Valid", 75, false, true},      {"lampFrameValid", "Frame Valid", 75, false, true},
+};
+
+struct HandText {
+  const char* english;
+  const char* chinese;
+};
+const HandText kDockTitles[] = {{"Camera Property", "相机属性"},
+                                {"Feature Property", "特征属性"},
+                                {"Thumbnail", "缩略图"},
+                                {"Output Message", "输出信息"}};
+const HandText kLampTexts[] = {{"Pixel Clock", "像素时钟"}, {"Line Valid", "行有效"}, {"Frame Valid", "帧有效"}};
+
+bool boardOpen() { return currentFrameGrabber && currentFrameGrabber->handle() != VORN_INVALID_HANDLE; }
+
+QByteArray gb2312(const QString& text) {
+  QTextCodec* codec = QTextCodec::codecForName("GB2312");
+  return codec ? codec->fromUnicode(text) : text.toLocal8Bit();
+}
+
+// A camera feature allocated for one read.
+struct CameraFeature {
+  explicit CameraFeature(const char* name) { ok = g_deviceHandle && ZunDevAllocFeature(g_deviceHandle, name, &handle) == 0; }
+  ~CameraFeature() { if (ok) ZunDevFreeFeature(handle); }
+  ZUN_FEATURE handle = nullptr;
+  bool ok = false;
+};
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
+  setupForm();
+  adjustToContent();
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setWindowIcon(QIcon(QStringLiteral(":/Image/PublicLogo")));
+  contentWidget()->menuBar()->setNativeMenuBar(false);
+  setTitle(QString::fromLatin1(kApplicationTitle));
+
+  loadBoardLibrary();
+  mainTimer_ = new QTimer(this);
+  connect(mainTimer_, &QTimer::timeout, this, &MainWindow::slotTimerTimeOut);
+  setAcquisition(new StandInAcquisition);
+
+  cameraPanel_ = new QtCameraProperty(this);
+  docks_[0] = addDock(cameraPanel_, Qt::LeftDockWidgetArea);
+  QtCameraProperty* p = cameraPanel_;
+  connect(p, &QtCameraProperty::signal_update_camera_status, this, &MainWindow::slot_update_camera_status);
+  connect(p, &QtCameraProperty::signal_update_open_status, this, &MainWindow::slot_update_open_status);
+  connect(p, &QtCameraProperty::signal_command_status, this, &MainWindow::slot_command_status);
+  connect(p, &QtCameraProperty::signal_close_device, this, &MainWindow::slot_action_close_device);
+  connect(p, &QtCameraProperty::signal_update_pcieLineState, this, &MainWindow::slot_update_pcieLineState);
+  connect(p, &QtCameraProperty::signal_Image_Switch_sizeAndType, this, &MainWindow::slot_Image_Switch_sizeAndType);
+  connect(p, &QtCameraProperty::signal_crc_check_happen, this, &MainWindow::slot_crc_check_happen);
+  connect(p, &QtCameraProperty::signal_Bayer_Mode, this, &MainWindow::slotBayerMode);
+
+  featureTable_ = new QCameraPropertyFeature(this);
+  docks_[1] = addDock(featureTable_, Qt::RightDockWidgetArea);
+  connect(p, &QtCameraProperty::signal_property_feature, featureTable_, &QCameraPropertyFeature::slot_add_data);
+
+  // The thumbnail view is the pipeline's; its dock waits with an empty widget.
+  docks_[2] = addDock(new QWidget(this), Qt::RightDockWidgetArea);
+  docks_[2]->toggleViewAction()->setVisible(false);
+  docks_[2]->show();
+
+  outputPane_ = new QOutputWidget(this);
+  docks_[3] = addDock(outputPane_, Qt::BottomDockWidgetArea);
+  docks_[3]->setFeatures(QDockWidget::DockWidgetClosable);
+
+  auto* placeholder = new QLabel(tr("The image view is not built yet"));
+  placeholder->setAlignment(Qt::AlignCenter);
+  placeholder->setObjectName(QStringLiteral("centralPlaceholder"));
+  setCentralView(placeholder);
+
+  createStatusBar();
+  buildToolBar();
+  slot_update_camera_status();
+  loadOrSaveSettings(true);
+  action("actionChinese")->setChecked(LanguageType == 0);
+  action("actionEnglish")->setChecked(LanguageType != 0);
+
+  loadingLabel_ = new QLabel(this);
+  auto* movie = new QMovie(QStringLiteral(":/Image/Load"), QByteArray(), this);
+  loadingLabel_->setMovie(movie);
+  loadingLabel_->setAlignment(Qt::AlignCenter);
+  movie->start();
+  loadingLabel_->hide();
+
+  if (ZunManInitialize() == 0)
+    g_libraryInitialized = true;
+  else
+    outputPane_->slot_add_info(trWindow("software System initialization failed"), Error);
+  passCoaXPressSettings();
+
+  QTimer::singleShot(0, cameraPanel_, &QtCameraProperty::slot_detect_buttonclicked);
+
+  const double s = getDpiScale();
+  if (s != 1.0) {
+    contentWidget()->menuBar()->setStyleSheet(QString::asprintf("QMenu::item{height: %dpx;padding: 0px %dpx 0px %dpx;}",
+                                                                int(30 * s), int(25 * s), int(20 * s)));
+    toolBar_->setIconSize(QSize(int(32 * s), int(32 * s)));
+  } else {
+    toolBar_->setIconSize(QSize(24, 24));
+  }
+  slotBtnMax();
+  docks_[2]->hide();
+  mainTimer_->start(100);
+}
+
+MainWindow::~MainWindow() {
+  loadOrSaveSettings(false);
+  delete cameraPanel_;
+  cameraPanel_ = nullptr;
+  delete acquisition_;
+  acquisition_ = nullptr;
+  delete currentFrameGrabber;
+  currentFrameGrabber = nullptr;
+  unloadBoardLibrary();
+}
+
+QDockWidget* MainWindow::addDock(QWidget* content, Qt::DockWidgetArea area) {
+  auto* dock = new QDockWidget(this);
+  dock->setWidget(content);
+  dock->setAllowedAreas(area);
+  contentWidget()->addDockWidget(area, dock);
+  menu("menuDock_Widget")->addAction(dock->toggleViewAction());
+  return dock;
+}
+
+void MainWindow::setupForm() {
+  QMainWindow* w = contentWidget();
+  if (w->objectName().isEmpty()) w->setObjectName(QStringLiteral("MainWindow"));
+  w->resize(1504, 855);
+  w->setWindowIcon(QIcon(QStringLiteral(":/Image/Logo")));
+  w->setIconSize(QSize(40, 36));
+  for (const ActionSpec& a : kActions) {
+    auto* act = new QAction(w);
+    act->setObjectName(QLatin1String(a.objectName));
+    if (*a.icon) act->setIcon(QIcon(QLatin1String(a.icon)));
+    act->setCheckable(a.checkable);
+    actions_.insert(QLatin1String(a.objectName), act);
+  }
+  action("actionMarker")->setChecked(true);
+  auto* bar = new QMenuBar(w);
+  bar->setObjectName(QStringLiteral("menuBar"));
+  w->setMenuBar(bar);
+  for (const MenuSpec& m : kMenus) {
+    auto* menu = new QMenu(m.parent ? static_cast<QWidget*>(menus_.value(QLatin1String(m.parent))) : bar);
+    menu->setObjectName(QLatin1String(m.objectName));
+    menus_.insert(QLatin1String(m.objectName), menu);
+  }
+  for (const auto& [menuName, items] : kMenuItems) {
+    QMenu* m = menus_.value(QLatin1String(menuName));
+    for (const char* item : items) {
+      if (item[0] == '-') m->addSeparator();
+      else if (QMenu* sub = menus_.value(QLatin1String(item))) m->addMenu(sub);
+      else m->addAction(action(item));
+    }
+  }
+  for (const MenuSpec& m : kMenus)
+    if (!m.parent) bar->addMenu(menus_.value(QLatin1String(m.objectName)));
+  toolBar_ = new QToolBar(w);
+  toolBar_->setObjectName(QStringLiteral("mainToolBar"));
+  toolBar_->setIconSize(QSize(12, 12));
+  w->addToolBar(Qt::TopToolBarArea, toolBar_);
+  auto* status = new QStatusBar(w);
+  status->setObjectName(QStringLiteral("statusBar"));
+  w->setStatusBar(status);
+  retranslateForm();
+}
+
+void MainWindow::retranslateForm() {
+  for (const ActionSpec& a : kActions) {
+    QAction* act = action(a.objectName);
+    act->setText(trWindow(a.text));
+    act->setIconText(trWindow(a.text));
+    act->setToolTip(trWindow(a.toolTip ? a.toolTip : a.text));
+  }
+  for (const MenuSpec& m : kMenus) menus_.value(QLatin1String(m.objectName))->setTitle(trWindow(m.title));
+  contentWidget()->setWindowTitle(QString());
+}
+
+void MainWindow::buildToolBar() {
+  hideDebugFeatures = true;
+  contentWidget()->menuBar()->setCursor(Qt::ArrowCursor);
+  for (const char* item : kToolBar) {
+    if (item[0] == '|') toolBar_->addSeparator();
+    else if (QAction* a = action(item)) toolBar_->addAction(a);
+  }
+  applyDebugSwitch();
+
+  // Every action's command; the windows of later parts answer through a stand-in.
+  const std::pair<const char*, void (MainWindow::*)()> commands[] = {
+      {"actionSave_Image", &MainWindow::slot_action_save_image},
+      {"actionOpen_Image", &MainWindow::slot_action_open_image},
+      {"actionSave_Image_Sequence", &MainWindow::slot_action_save_sequence_image},
+      {"actionStart_Video_X264", &MainWindow::slot_action_start_video_x264},
+      {"actionStop_Video_X264", &MainWindow::slot_action_stop_video_x264},
+      {"actionOpenTrcf", &MainWindow::slot_action_open_trcf},
+      {"actionSaveTrcf", &MainWindow::slot_action_save_trcf},
+      {"actionOpenCameraFile", &MainWindow::slot_action_open_ccf},
+      {"actionSaveCameraFile", &MainWindow::slot_action_save_ccf},
+      {"actionScan_device", &MainWindow::slot_action_scan_device},
+      {"actionOPen_device", &MainWindow::slot_action_open_device},
+      {"actionClose_device", &MainWindow::slot_action_close_device},
+      {"actionCabliration", &MainWindow::slot_action_calibration},
+      {"actionGrab_1_Shot", &MainWindow::slot_action_grab_single},
+      {"actionGrab_Continuous", &MainWindow::slot_action_grab_continuous},
+      {"actionGrab_Stop", &MainWindow::slot_action_grab_stop},
+      {"actionSoftware_Trigger", &MainWindow::slot_action_software_trigger},
+      {"actionOptions", &MainWindow::slot_action_options},
+      {"actionPreference", &MainWindow::slot_action_preference},
+      {"actionAbout_VornC", &MainWindow::slot_action_about},
+      {"actionChinese", &MainWindow::slot_action_language_changed},
+      {"actionEnglish", &MainWindow::slot_action_language_changed},
+      {"actionExit", &MainWindow::slot_exit},
+      {"actionMarker", &MainWindow::slot_action_marker},
+      {"actionROi_Analytics", &MainWindow::slot_action_roihistogram},
+      {"actionMeasure", &MainWindow::slot_action_measurelen},
+      {"actionBad_Pixel", &MainWindow::slot_action_bad_pixel},
+      {"actionSerialControl", &MainWindow::slot_action_serialControl},
+  };
+  for (const ActionSpec& a : kActions) {
+    void (MainWindow::*slot)() = &MainWindow::slot_stand_in;
+    for (const auto& [name, s] : commands)
+      if (qstrcmp(name, a.objectName) == 0) slot = s;
+    connect(action(a.objectName), &QAction::triggered, this, slot);
+  }
+  for (const ActionSpec& a : kActions)
+    if (a.shown == kNever) action(a.objectName)->setVisible(false);
+  connect(menu("menuLanguage"), &QMenu::aboutToShow, this, [this] {
+    // The analysis windows that forbid a switch while shown are not built yet.
+    action("actionChinese")->setEnabled(true);
+    action("actionEnglish")->setEnabled(true);
+  });
+  // The luminance meter's calibration files are not known here yet: hidden.
+  action("actionLuminanceMeter")->setVisible(false);
+}
+
+void MainWindow::applyDebugSwitch() {
+  char value[256] = "Off";
+  win32::DWORD size = sizeof value;
+  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\VornC", "Debug", win32::RRF_RT_REG_SZ, nullptr, value,
+                          &size) != win32::ERROR_SUCCESS)
+    std::strcpy(value, "Off");
+  const QString debug = QString::fromLocal8Bit(value).toUpper();
+  if (debug.contains(QLatin1String("ON"))) {
+    hideDebugFeatures = false;
+    return;
+  }
+  for (const ActionSpec& a : kActions)
+    if (a.shown == kDebugOnly) action(a.objectName)->setVisible(false);
+  menu("menuDebug")->menuAction()->setVisible(false);
+}
+
+QAction* MainWindow::action(const char* objectName) const { return actions_.value(QLatin1String(objectName)); }
+QMenu* MainWindow::menu(const char* objectName) const { return menus_.value(QLatin1String(objectName)); }
+QLabel* MainWindow::statusLabel(const char* name) const { return statusLabels_.value(QLatin1String(name)); }
+
+void MainWindow::setCentralView(QWidget* view) {
+  if (!view) return;
+  centralView_ = view;
+  contentWidget()->setCentralWidget(view);  // deletes the previous central widget
+}
+
+void MainWindow::setAcquisition(AcquisitionPort* port) {
+  if (!port) return;
+  delete acquisition_;
+  acquisition_ = port;
+  port->setParent(nullptr);
+  connect(port, &AcquisitionPort::signal_update_camera_status, this, &MainWindow::slot_update_camera_status);
+  connect(port, &AcquisitionPort::signal_update_status_bar, this, &MainWindow::slot_update_status_bar);
+  connect(port, &AcquisitionPort::signal_command_status, this, &MainWindow::slot_command_status);
+  connect(port, &AcquisitionPort::signal_calibrate_camera_status, this, &MainWindow::slot_calibrate_camera_status);
+  connect(port, &AcquisitionPort::signalFrameLost, this, &MainWindow::slotFrameLost);
+  connect(port, &AcquisitionPort::signal_set_bayer_pattern, this, &MainWindow::slot_set_bayer_pattern);
+  connect(port, &AcquisitionPort::signalUpdateMarker, this, &MainWindow::slot_update_marker);
+}
+
+void MainWindow::setStartFile(const char* path) { startFile_ = QString::fromLocal8Bit(path); }
+
+void MainWindow::setTitleInfo(const QString& info, int source) {
+  if (!info.isEmpty()) {
+    titleInfo_ = info;
+    titleInfoSource_ = source;
+  } else if (source == titleInfoSource_) {
+    titleInfo_.clear();
+  } else {
+    return;
+  }
+  setTitle(titleText());
+}
+
+QString MainWindow::titleText() const {
+  const QString title = QString::fromLatin1(kApplicationTitle);
+  return titleInfo_.isEmpty() ? title : title + QStringLiteral(" - ") + titleInfo_;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  if (loadingLabel_) loadingLabel_->setGeometry(0, 0, width(), height());
+  QBaseMainWindow::resizeEvent(event);
+}
+
+// --- status bar
+
+void MainWindow::createStatusBar() {
+  const double s = getDpiScale();
+  QStatusBar* bar = contentWidget()->statusBar();
+  for (const StatusSpec& l : kStatusLabels) {
+    auto* label = new QLabel(trWindow(l.text), l.permanent && QByteArray(l.name).startsWith("lamp") ? nullptr : this);
+    label->setFixedSize(static_cast<int>(l.width * s), 20);
+    label->setObjectName(QLatin1String(l.name));
+    statusLabels_.insert(QLatin1String(l.name), label);
+  }
+  for (const StatusSpec& l : kStatusLabels) {
+    QLabel* label = statusLabel(l.name);
+    if (l.permanent) bar->addPermanentWidget(label, 0);
+    else bar->addWidget(label, 0);
+    label->setVisible(l.shown);
+  }
+}
+
+void MainWindow::slot_update_status_bar() {
+  RateInputs in;
+  in.streamRate = acquisition_->streamFrameRate();
+  in.boardRate = acquisition_->boardFrameRate();
+  in.refreshRate = acquisition_->refreshRate();
+  in.lineScan = lineScan_;
+  in.boardOpen = currentFrameGrabber && currentFrameGrabber->isOpen();
+  in.frameCount = acquisition_->frameCount();
+  in.cc1Count = acquisition_->cc1Count();
+  const RateTexts t = rateTexts(in, english());
+  statusLabel("lineRate")->setVisible(t.showLineRate);
+  statusLabel("frameRate")->setText(t.frameRate);
+  statusLabel("lineRate")->setText(t.lineRate);
+  statusLabel("refreshRate")->setText(t.refreshRate);
+  statusLabel("frameCount")->setText(t.frameCount);
+  statusLabel("cc1")->setText(t.cc1Count);
+  if (g_openDeviceKind == 7) {
+    statusLabel("resend")->setText(packetText(true, acquisition_->resendPacketCount(), english()));
+    statusLabel("lost")->setText(packetText(false, acquisition_->lostPacketCount(), english()));
+  }
+}
+
+void MainWindow::slot_update_marker(bool) {
+  int x = -1, y = -1;
+  acquisition_->markerPosition(x, y);
+  if (x < 0 || y < 0) return;
+  double values[4] = {};
+  const int channels = acquisition_->pixelValue(x, y, values);
+  // The pixel-capture and histogram windows that follow the marker are not built yet.
+  statusLabel("marker")->setText(markerText(x, y, channels, values, english()));
+}
+
+void MainWindow::slot_update_pcieLineState() {
+  const char* const hidden[] = {"pcie", "link", "pixelClock", "cc1", "lampPixelClock", "lampLineValid", "lampFrameValid"};
+  if (!boardOpen()) {
+    mainTimer_->stop();
+    for (const char* name : hidden) statusLabel(name)->hide();
+    statusLabel("link")->setStyleSheet(QLatin1String(kColourPresent));
+    return;
+  }
+  int state = 0;
+  BoardLibrary::GetInfo(currentFrameGrabber->handle(), 0x20000002u, &state);
+  VORN_LAST_ERROR error{};
+  BoardLibrary::GetLastError(&error, 1);
+  const int kind = currentFrameGrabber->kind();
+  statusLabel("pcie")->setText(pcieText(static_cast<uint32_t>(state), kind, english()));
+  statusLabel("pcie")->show();
+  if (!pcieLinkSufficient(static_cast<uint32_t>(state), kind, currentFrameGrabber->firmwareCode()))
+    QBaseMessageBox::information(nullptr, trWindow("Information"),
+                                 trWindow("Warning : The line link is insufficient. It is recommended to replace the board or slot!"),
+                                 512, 512);
+  if (kind == 2) statusLabel("link")->show();
+  if (kind == 1)
+    for (const char* name : {"pixelClock", "cc1", "lampPixelClock", "lampLineValid", "lampFrameValid"})
+      statusLabel(name)->show();
+  updateLinkIndicators(true);
+  mainTimer_->start(mainTimerInterval_);
+}
+
+void MainWindow::updateLinkIndicators(bool readStatus) {
+  if (!currentFrameGrabber) return;
+  const VORN_BOARD_HANDLE h = currentFrameGrabber->handle();
+  const int kind = currentFrameGrabber->kind();
+  if (kind == 2 || kind == 3) {
+    unsigned status = 0;
+    if (BoardLibrary::GetCameraStatus(h, &status) != 1) return;
+    const char* colour = kColourAbsent;
+    const QString text = kind == 2 ? cxpLinkText(status, english(), &colour)
+                                   : (english() ? QStringLiteral("Disconnect") : QString::fromUtf8("断开连接"));
+    statusLabel("link")->setText(text);
+    statusLabel("link")->setStyleSheet(QLatin1String(colour));
+    return;
+  }
+  unsigned status = 0xFFFFFFFFu;
+  if (readStatus) BoardLibrary::GetCameraStatus(h, &status);
+  int scanType = 0, checkFrameValid = 0, clock = 0;
+  BoardLibrary::GetInfo(h, static_cast<unsigned>(VRN_SCAN_TYPE), &scanType);
+  BoardLibrary::GetInfo(h, 0x10000064u, &checkFrameValid);
+  const LampStates lamps = cameraLinkLamps(readStatus, status, scanType, checkFrameValid);
+  statusLabel("lampPixelClock")->setStyleSheet(QLatin1String(lamps.pixelClock));
+  statusLabel("lampLineValid")->setStyleSheet(QLatin1String(lamps.lineValid));
+  statusLabel("lampFrameValid")->setStyleSheet(QLatin1String(lamps.frameValid));
+  BoardLibrary::GetInfo(h, 0x10000055u, &clock);
+  statusLabel("pixelClock")->setText(
+      QString::asprintf(english() ? "Pixel Clock:%d MHz" : "像素时钟:%d MHz", clock));
+}
+
+// --- commands
+
+void MainWindow::slot_update_camera_status() {
+  updateSoftwareTriggerAction();
+  CommandInputs in;
+  in.running = g_grabbing;
+  in.deviceOpen = g_deviceOpen;
+  in.boardOpen = boardOpen();
+  in.boardLoaded = g_boardLoaded;
+  in.boardKind = currentFrameGrabber ? currentFrameGrabber->kind() : 0;
+  in.cameraHandle = g_deviceHandle != nullptr;
+  in.modelNameFlag = g_modelNameFlag;
+  in.pixelDisSynthesize = PixelDisSynthesize;
+  in.recording = acquisition_->recording();
+  in.jpegFrames = acquisition_->jpegFrames();
+  const CommandStates s = commandStates(in);
+  const std::pair<const char*, bool> states[] = {
+      {"actionCabliration", s.calibration}, {"actionOPen_device", s.open}, {"actionClose_device", s.close},
+      {"actionGrab_1_Shot", s.grabOne}, {"actionGrab_Continuous", s.grabContinuous}, {"actionGrab_Stop", s.grabStop},
+      {"actionSave_Image_Sequence", s.saveSequence}, {"actionOpen_Image", s.openImage}, {"actionSaveTrcf", s.saveTrcf},
+      {"actionOpenTrcf", s.openTrcf}, {"actionSaveCameraFile", s.saveCcf}, {"actionOpenCameraFile", s.openCcf},
+      {"actionStart_Video_X264", s.startVideo}, {"actionStop_Video_X264", s.stopVideo},
+  };
+  for (const auto& [name, on] : states) action(name)->setEnabled(on);
+  cameraPanel_->updateBoardEditorsForGrab(g_grabbing);
+  const bool gige = g_deviceHandle != nullptr && g_openDeviceKind == 7;
+  statusLabel("resend")->setVisible(gige);
+  statusLabel("lost")->setVisible(gige);
+  if (gige) {
+    statusLabel("resend")->setText(trWindow("Resend Packet:0"));
+    statusLabel("lost")->setText(trWindow("Lost Packet:0"));
+  }
+  // The panel's close refreshes the link labels before its worker has closed
+  // the board; the worker's report of the closed device settles them.
+  if (!boardOpen() && !statusLabel("pcie")->isHidden()) slot_update_pcieLineState();
+}
+
+void MainWindow::updateSoftwareTriggerAction() {
+  QAction* trigger = action("actionSoftware_Trigger");
+  trigger->setEnabled(false);
+  auto commandWritable = [] {
+    CameraFeature f("TriggerSoftware");
+    int32_t mode = 0;
+    return f.ok && ZunFeatureGetAccessMode(f.handle, &mode) == 0 && (mode == 1 || mode == 3);
+  };
+  if (g_grabbing && g_openDeviceKind == 6) {
+    CameraFeature f("ExposureMode");
+    if (!f.ok) return;
+    char text[64] = {};
+    uint32_t size = sizeof text;
+    ZunFeatureToString(f.handle, text, &size);
+    const QByteArray mode(text);
+    trigger->setEnabled(mode.contains("TriggerPulse") || mode.contains("Timed"));
+    return;
+  }
+  if (g_grabbing && g_openDeviceKind == 7) {
+    trigger->setEnabled(commandWritable());
+    return;
+  }
+  if (!currentFrameGrabber) return;
+  auto value = [](uint32_t id) -> std::optional<int> {
+    if (ZunBoardParam* p = currentFrameGrabber->findParamById(static_cast<int>(id))) return p->value;
+    return std::nullopt;
+  };
+  const int kind = currentFrameGrabber->kind();
+  if (kind == 3) {
+    trigger->setEnabled(commandWritable());
+  } else if (kind == 2) {
+    const auto source = value(0x10000027), mode = value(0x1000001c), boardSource = value(0x1000001d),
+               sync = value(0x3000003d);
+    if (!source || !mode || !boardSource || !g_grabbing) return;
+    trigger->setEnabled(*source == 6 || (*mode > 0 && *boardSource == 4) || (sync && *sync == 4));
+  } else {
+    bool any = false;
+    for (uint32_t id = 0x10000018; id <= 0x1000001b; ++id) {
+      const auto v = value(id);
+      if (!v) return;
+      any = any || *v == 5;
+    }
+    trigger->setEnabled(g_grabbing && any);
+  }
+}
+
+void MainWindow::slot_action_scan_device() { cameraPanel_->slot_detect_buttonclicked(); }
+void MainWindow::slot_action_open_device() { cameraPanel_->slot_open_action(); }
+
+void MainWindow::slot_action_close_device() {
+  acquisition_->stopAll();
+  cameraPanel_->slot_close_action();
+  setTitleInfo(QString(), 2);
+}
+
+void MainWindow::grab(int mode) {
+  setTitleInfo(QString(), 1);
+  lineScan_ = isLineScan();
+  slot_update_status_bar();
+  acquisition_->startAcquisition(mode);
+  updateSoftwareTriggerAction();
+}
+
+void MainWindow::slot_action_grab_single() { grab(0); }
+void MainWindow::slot_action_grab_continuous() { grab(1); }
+void MainWindow::slot_action_grab_stop() { acquisition_->stopAll(); }
+
+void MainWindow::slotStartGrab() {
+  g_startedFromView = true;
+  acquisition_->stopAll();
+  grab(1);
+}
+
+void MainWindow::slot_action_software_trigger() {
+  const int kind = g_openDeviceKind;
+  if (kind == 3 || kind == 5 || kind == 6 || kind == 7) {
+    CameraFeature f("TriggerSoftware");
+    if (f.ok)
+      ZunFeatureExecuteCommand(f.handle);
+    else
+      outputPane_->slot_add_info(trWindow("Software trigger failure"), Information);
+    return;
+  }
+  const VORN_BOARD_HANDLE h = currentFrameGrabber ? currentFrameGrabber->handle() : VORN_INVALID_HANDLE;
+  if (BoardLibrary::SetInfo(h, 0x10000060u, 1) != 1) slot_command_status(trWindow("Software trigger failure"), 0);
+}
+
+void MainWindow::slot_update_open_status() { action("actionOPen_device")->setEnabled(false); }
+void MainWindow::slot_calibrate_camera_status() { updateLinkIndicators(false); }
+
+void MainWindow::slotFrameLost() {
+  if (!acquisition_->takeFramesLost()) return;
+  QBaseMessageBox::information(this, trWindow("Information"),
+                               trWindow("A large number of frames are lost due to insufficient bandwidth or CPU performance, "
+                                        "please reduces the refresh frame rate !\n(Tools(T) -> Options -> Extract Frame)"),
+                               512, 0);
+}
+
+void MainWindow::slot_Image_Switch_sizeAndType() {
+  if (!g_grabbing) return;
+  g_grabbing = false;
+  acquisition_->restartAcquisition();
+}
+
+void MainWindow::slot_crc_check_happen() {
+  static bool guard = true;
+  if (!bCrcHappenStopStream || !g_grabbing || !guard) return;
+  guard = false;
+  acquisition_->stopAll();
+  guard = true;
+}
+
+void MainWindow::slotBayerMode() {
+  CameraFeature f("PixelFormat");
+  if (!f.ok) return;
+  char text[16] = {};
+  uint32_t size = sizeof text;
+  if (ZunFeatureToString(f.handle, text, &size) != 0) return;
+  const std::optional<uint32_t> code = cameraPixelFormatCode(QString::fromLatin1(text));
+  if (code && g_grabbing) slot_set_bayer_pattern(static_cast<int>(*code));
+}
+
+void MainWindow::slot_set_bayer_pattern(int) {
+  // The display's Bayer pattern belongs to the image view of the pipeline.
+}
+
+void MainWindow::slotTimerTimeOut() {
+  if (!firstTick_) {
+    firstTick_ = true;
+    if (!openStartFile()) {
+      const QString path = QDir::tempPath() + QStringLiteral("/Framescope.png");
+      if (!QPixmap(QStringLiteral(":/Image/BackgroundSpecial")).save(path))
+        slot_command_status(trWindow("The loading image failed, please reload the program in case of unknown error"), 2);
+      else
+        acquisition_->loadImageFile(gb2312(path));
+    }
+    mainTimer_->stop();
+    return;
+  }
+  if (boardOpen()) updateLinkIndicators(true);
+}
+
+bool MainWindow::openStartFile() {
+  if (startFile_.isEmpty()) return false;
+  const QByteArray path = gb2312(startFile_);
+  const QString suffix = QFileInfo(startFile_).suffix().toLower();
+  static const QStringList kImages = {"bmp", "jpg", "jpeg", "png", "tif", "tiff", "raw", "zqi"};
+  if (kImages.contains(suffix) && acquisition_->loadImageFile(path)) {
+    setTitleInfo(QFileInfo(startFile_).fileName(), 1);
+    return true;
+  }
+  outputPane_->slot_add_info(QStringLiteral("Load Image Fail"), Information);
+  return false;
+}
+
+void MainWindow::slot_command_status(QString text, int level) {
+  if (level >= 0 && level <= 2) outputPane_->slot_add_info(text, static_cast<OutPutStatus>(level));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (g_viewerBusy) {
+    QBaseMessageBox::information(nullptr, trWindow("Information"),
+                                 trWindow("The program is doing something else. Please try again later!"), 512, 512);
+    event->ignore();
+    return;
+  }
+  g_closingRequested = true;
+  g_appClosing = true;
+  acquisition_->stopAll();
+  cameraPanel_->slot_close_action();
+  if (g_libraryInitialized) ZunManTerminate();
+  event->accept();
+}
+
+void MainWindow::slot_exit() { close(); }
+
+// --- validation
+
+FormatSource MainWindow::formatSource() const {
+  FormatSource s;
+  s.cameraText = [](const char* name, int capacity) -> std::optional<QString> {
+    CameraFeature f(name);
+    if (!f.ok) return std::nullopt;
+    QByteArray text(capacity, '\0');
+    uint32_t size = static_cast<uint32_t>(capacity);
+    ZunFeatureToString(f.handle, text.data(), &size);
+    return QString::fromLatin1(text.constData());
+  };
+  s.cameraInt = [](const char* name) -> std::optional<int64_t> {
+    CameraFeature f(name);
+    if (!f.ok) return std::nullopt;
+    int64_t v = 0;
+    ZunFeatureGetInt64(f.handle, &v);
+    return v;
+  };
+  s.boardValue = [](uint32_t id) -> std::optional<int> {
+    ZunBoardParam* p = currentFrameGrabber ? currentFrameGrabber->findParamById(static_cast<int>(id)) : nullptr;
+    return p ? std::optional<int>(p->value) : std::nullopt;
+  };
+  s.boardKind = currentFrameGrabber ? currentFrameGrabber->kind() : 0;
+  return s;
+}
+
+void MainWindow::slot_action_calibration() {
+  if (!boardOpen()) {
+    outputPane_->slot_add_info(trWindow("Board has not been OPened"), Error);
+    return;
+  }
+  if (!g_deviceOpen) {
+    slot_command_status(trWindow("Camera has not been OPened"), 2);
+    return;
+  }
+  const FormatSource source = formatSource();
+  FormatValidator v(source, LanguageType == 0);
+  v.validateAll();
+  for (const FormatLine& l : v.lines()) slot_command_status(l.text, l.level);
+}
+
+void MainWindow::copyFrameForStatistics() {
+  ::copyFrameForStatistics(currentFrame, acquisition_->viewBayerPattern(), acquisition_->viewMode());
+}
+
+bool MainWindow::isLineScan() {
+  const FormatSource source = formatSource();
+  return FormatValidator(source, LanguageType == 0).isLineScan();
+}
+
+// --- settings and language
+
+void MainWindow::loadOrSaveSettings(bool load) {
+  SettingsHooks hooks;
+  hooks.context = this;
+  hooks.afterWorkingDistance = [](void* context) {
+    static_cast<MainWindow*>(context)->cameraPanel_->setSoftwareLevel(softwareLevel);
+  };
+  loadOrSaveViewerSettings(load, false, hooks);
+  if (load) action(LanguageType != 0 ? "actionEnglish" : "actionChinese")->trigger();
+}
+
+void MainWindow::slot_action_language_changed() {
+  QObject* from = sender();
+  const bool chinese = from == action("actionChinese"), englishAction = from == action("actionEnglish");
+  if (chinese || englishAction) {
+    (void)applicationTranslator()->load(chinese ? QStringLiteral(":/Language/VornChinese")
+                                                : QStringLiteral(":/Language/VornEnglish"));
+    LanguageType = chinese ? 0 : 1;
+    for (int i = 0; i < 4; ++i)
+      docks_[i]->setWindowTitle(QString::fromUtf8(chinese ? kDockTitles[i].chinese : kDockTitles[i].english));
+    const char* const lamps[] = {"lampPixelClock", "lampLineValid", "lampFrameValid"};
+    for (int i = 0; i < 3; ++i)
+      statusLabel(lamps[i])->setText(QString::fromUtf8(chinese ? kLampTexts[i].chinese : kLampTexts[i].english));
+  }
+  retranslateForm();
+  cameraPanel_->retranslate();
+  featureTable_->retranslateUi();
+  outputPane_->retranslateUi();
+  slot_update_status_bar();
+  slot_update_pcieLineState();
+  action("actionEnglish")->setChecked(LanguageType != 0);
+  action("actionChinese")->setChecked(LanguageType == 0);
+}
+
+// --- board configuration files
+
+namespace {
+const char* const kTrcfFilter = "Tarsel Config File(*.trcf)";
+}
+
+void MainWindow::slot_action_open_trcf() {
+  const QString path = QBaseFileDialog::getOpenFileName(this, trWindow("Open Configuration File"), QString(),
+                                                        trWindow(kTrcfFilter), QString());
+  if (!path.isEmpty()) openBoardConfiguration(path);
+}
+
+void MainWindow::slot_action_save_trcf() {
+  const QString path = QBaseFileDialog::getSaveFileName(this, trWindow("Save Configuration File"), QString(),
+                                                        trWindow(kTrcfFilter), QString());
+  if (!path.isEmpty()) saveBoardConfiguration(path);
+}
+
+bool MainWindow::openBoardConfiguration(const QString& path) {
+  if (currentFrameGrabber && currentFrameGrabber->loadConfiguration(gb2312(path).constData())) {
+    setTitleInfo(QFileInfo(path).fileName(), 2);
+    return true;
+  }
+  VORN_LAST_ERROR error{};
+  BoardLibrary::GetLastError(&error, 1);
+  slot_command_status(error.status == 38
+                          ? trWindow("Load Configuration File Fail")
+                          : trWindow("The selected configuration file is not the latest version or the configuration "
+                                     "parameter is invalid.Please select other configuration file"),
+                      0);
+  return false;
+}
+
+bool MainWindow::saveBoardConfiguration(QString path) {
+  if (!path.endsWith(QLatin1String(".trcf"), Qt::CaseInsensitive)) path += QLatin1String(".trcf");
+  if (currentFrameGrabber && currentFrameGrabber->saveConfiguration(gb2312(path).constData())) return true;
+  slot_command_status(trWindow("Save Configuration File Fail"), 0);
+  return false;
+}
+
+// --- overlay tools
+
+void MainWindow::selectOverlayTool(int mode) {
+  static const char* const kTools[] = {"actionMarker", "actionROi_Analytics", "actionMeasure", "actionBad_Pixel"};
+  QAction* own = action(kTools[mode - 1]);
+  const bool on = own->isChecked();
+  for (const char* name : kTools) action(name)->setChecked(on && action(name) == own);
+  acquisition_->setOverlayMode(on ? mode : 0);
+  // The ROI histogram, measuring and bad-pixel windows are not built yet.
+  if (on && mode > 1) slot_command_status(trWindow("This window is not built yet: ") + own->text(), 1);
+}
+
+void MainWindow::slot_action_serialControl() {
+  if (!g_deviceHandle) {
+    QBaseMessageBox::warning(nullptr, trWindow("Waring"), trWindow("The device did not open and exit!"), 512, 512);
+    return;
+  }
+  slot_stand_in();
+}
+
+// --- windows of later parts
+
+void MainWindow::slot_stand_in() {
+  auto* a = qobject_cast<QAction*>(sender());
+  if (a && a->isCheckable()) a->setChecked(false);
+  slot_command_status(trWindow("This window is not built yet: ") + (a ? a->text() : QString()), 1);
+}
+
+void MainWindow::slot_action_save_image() { slot_stand_in(); }
+void MainWindow::slot_action_open_image() { slot_stand_in(); }
+void MainWindow::slot_action_save_sequence_image() { slot_stand_in(); }
+void MainWindow::slot_action_start_video_x264() { slot_stand_in(); }
+void MainWindow::slot_action_stop_video_x264() { slot_stand_in(); }
+void MainWindow::slot_action_open_ccf() { slot_stand_in(); }
+void MainWindow::slot_action_save_ccf() { slot_stand_in(); }
+void MainWindow::slot_action_options() {
+  ZunOptionsDlg dialog;
+  // The measuring window, the central view and its line profiles are the
+  // pipeline's and take their values when they are built.
+  if (dialog.exec() == QDialog::Accepted) cameraPanel_->setSoftwareLevel(softwareLevel);
+}
+void MainWindow::slot_action_preference() {
+  if (g_grabbing) {
+    QBaseMessageBox::warning(nullptr, trWindow("Waring"),
+                             trWindow("During image acquisition, please exit before doing this operation !"), 512, 512);
+    return;
+  }
+  ZunPreferenceDlg dialog;
+  if (dialog.exec() != QDialog::Accepted) return;
+  passCoaXPressSettings();
+}
+
+void MainWindow::passCoaXPressSettings() {
+  ZunManSetPrm(ZUN_MAN_CXP12, bSupportCoaXPress12 ? 1 : 0);
+  ZunManSetPrm(ZUN_MAN_CXP_COMM_TAG, bSupportCoaXPressCommTag ? 1 : 0);
+  ZunManSetPrm(ZUN_MAN_CXP_CONTROL_PACKET, nCoaxPressControlPacketMaxSize);
+  ZunManSetPrm(ZUN_MAN_CXP_STREAM_PACKET, nCoaxPressStreamPacketMaxSize);
+}
+void MainWindow::slot_action_about() {
+  RoVadozoAboutDlg box;
+  box.exec();
+}

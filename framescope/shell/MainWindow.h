@@ -1,0 +1,150 @@
+// Framescope's one top-level window: menus, tool bar, the four docks (camera
+// panel, feature table, thumbnail, output pane), the status bar, the central
+// image area and the wiring between them. It owns the camera panel and its
+// threads and hands acquisition to an AcquisitionPort.
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <memory>
+
+#include "QBaseMainWindow.h"
+
+class AcquisitionPort;
+class QAction;
+class QCameraPropertyFeature;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QMovie;
+class QOutputWidget;
+class QTimer;
+class QToolBar;
+class QtCameraProperty;
+struct FormatSource;
+
+class MainWindow : public QBaseMainWindow {
+  Q_OBJECT
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  void setStartFile(const char* path);
+  QString startFile() const { return startFile_; }
+  void setTitleInfo(const QString& info, int source);
+  QString titleText() const;
+
+  // The central image area: the pipeline's view takes the place of the
+  // placeholder; the window keeps no other tie to it.
+  void setCentralView(QWidget* view);
+  QWidget* centralView() const { return centralView_; }
+  // The acquisition side; the window takes ownership.
+  void setAcquisition(AcquisitionPort* port);
+  AcquisitionPort* acquisition() const { return acquisition_; }
+
+  QAction* action(const char* objectName) const;
+  QMenu* menu(const char* objectName) const;
+  QToolBar* toolBar() const { return toolBar_; }
+  QtCameraProperty* cameraPanel() const { return cameraPanel_; }
+  QCameraPropertyFeature* featureTable() const { return featureTable_; }
+  QOutputWidget* outputPane() const { return outputPane_; }
+  QDockWidget* dock(int index) const { return docks_[index]; }  // camera, feature, thumbnail, output
+  QLabel* statusLabel(const char* name) const;
+  QTimer* mainTimer() const { return mainTimer_; }
+
+  bool isLineScan();
+  // For the statistics workers, which hold frameLock for reading.
+  void copyFrameForStatistics();
+  void updateSoftwareTriggerAction();
+  void updateLinkIndicators(bool readStatus);
+  bool openStartFile();
+  void createStatusBar();
+  void loadOrSaveSettings(bool load);
+  // The board's configuration file, through the current board model; a
+  // saved name gets ".trcf" when it lacks it.
+  bool openBoardConfiguration(const QString& path);
+  bool saveBoardConfiguration(QString path);
+
+ public slots:
+  void slot_command_status(QString text, int nInforState);
+  void slot_update_status_bar();
+  void slotTimerTimeOut();
+
+ private slots:
+  void slot_action_save_image();
+  void slot_action_open_image();
+  void slot_action_save_sequence_image();
+  void slot_action_start_video_x264();
+  void slot_action_stop_video_x264();
+  void slot_action_open_trcf();
+  void slot_action_save_trcf();
+  void slot_action_open_ccf();
+  void slot_action_save_ccf();
+  void slot_action_scan_device();
+  void slot_action_open_device();
+  void slot_action_close_device();
+  void slot_action_calibration();
+  void slot_action_grab_single();
+  void slot_action_grab_continuous();
+  void slot_action_grab_stop();
+  void slot_action_software_trigger();
+  void slot_action_options();
+  void slot_action_preference();
+  void slot_action_about();
+  void slot_action_language_changed();
+  void slot_exit();
+  void slot_update_camera_status();
+  void slot_action_marker() { selectOverlayTool(1); }
+  void slot_action_roihistogram() { selectOverlayTool(2); }
+  void slot_action_measurelen() { selectOverlayTool(3); }
+  void slot_action_bad_pixel() { selectOverlayTool(4); }
+  void slot_action_serialControl();
+  void slot_calibrate_camera_status();
+  void slot_update_open_status();
+  void slot_set_bayer_pattern(int code);
+  void slot_update_pcieLineState();
+  void slot_update_marker(bool bHistogram);
+  void slot_Image_Switch_sizeAndType();
+  void slot_crc_check_happen();
+  void slotBayerMode();
+  void slotFrameLost();
+  void slotStartGrab();
+  // A command whose window belongs to a later part of the viewer.
+  void slot_stand_in();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void setupForm();
+  void retranslateForm();
+  void buildToolBar();
+  void applyDebugSwitch();
+  void grab(int mode);
+  // The four overlay tools are one exclusive set of check marks.
+  void selectOverlayTool(int mode);
+  // The four CoaXPress settings to the camera library's manager.
+  void passCoaXPressSettings();
+  FormatSource formatSource() const;
+  QDockWidget* addDock(QWidget* content, Qt::DockWidgetArea area);
+
+  QString startFile_;
+  int titleInfoSource_ = 0;
+  QString titleInfo_;
+  bool firstTick_ = false;
+  QTimer* mainTimer_ = nullptr;
+  int mainTimerInterval_ = 1000;
+  QWidget* centralView_ = nullptr;
+  AcquisitionPort* acquisition_ = nullptr;
+  QtCameraProperty* cameraPanel_ = nullptr;
+  QOutputWidget* outputPane_ = nullptr;
+  QCameraPropertyFeature* featureTable_ = nullptr;
+  QDockWidget* docks_[4] = {};
+  QHash<QString, QLabel*> statusLabels_;
+  QLabel* loadingLabel_ = nullptr;
+  bool lineScan_ = false;
+  QToolBar* toolBar_ = nullptr;
+  QHash<QString, QAction*> actions_;
+  QHash<QString, QMenu*> menus_;
+};

@@ -1,0 +1,836 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Save Image</source>
+        <translation>保存图片</translation>
+    </message>
+    <message>
+        <source>Open Image</source>
+        <translation>打开图片</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Grab(1 Shot)</source>
+        <translation>单帧采集</translation>
+    </message>
+    <message>
+        <source>Grab(Continuous)</source>
+        <translation>连续采集</translation>
+    </message>
+    <message>
+        <source>Grab(Stop)</source>
+        <translation>停止采集</translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation>标记</translation>
+    </message>
+    <message>
+        <source>Image Analytics</source>
+        <translation>图片分析</translation>
+    </message>
+    <message>
+        <source>Data Grid</source>
+        <translation>数据网格</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>文档</translation>
+    </message>
+    <message>
+        <source>Save Image Sequence</source>
+        <translation>保存图片序列</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source> Open Camera</source>
+        <translation>打开相机</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Close Camera</source>
+        <translation>关闭相机</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>选项</translation>
+    </message>
+    <message>
+        <source>ROI Analytics</source>
+        <translation>感兴趣区域分析</translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation>测量</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>Pre-Processing</source>
+        <translation>预处理</translation>
+    </message>
+    <message>
+        <source>Bad Pixel</source>
+        <translation>坏点</translation>
+    </message>
+    <message>
+        <source>Pixel Capture</source>
+        <translation>像素捕获</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>扫描</translation>
+    </message>
+    <message>
+        <source>Scan Camera</source>
+        <translation>扫描相机</translation>
+    </message>
+    <message>
+        <source>Firmware Upgrade</source>
+        <translation>固件升级</translation>
+    </message>
+    <message>
+        <source>Cabliration</source>
+        <translation>校验参数</translation>
+    </message>
+    <message>
+        <source>Open Configuration File</source>
+        <translation>打开配置文件</translation>
+    </message>
+    <message>
+        <source>Save Configuration File</source>
+        <translation>保存配置文件</translation>
+    </message>
+    <message>
+        <source>Advanced Analytics</source>
+        <translation>高级分析</translation>
+    </message>
+    <message>
+        <source>Software Trigger</source>
+        <translation>软件触发</translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation>展示日志</translation>
+    </message>
+    <message>
+        <source>Serial Control</source>
+        <translation>串口控制</translation>
+    </message>
+    <message>
+        <source>Preference</source>
+        <translation>偏好</translation>
+    </message>
+    <message>
+        <source>Check Signal</source>
+        <translation>检查信号</translation>
+    </message>
+    <message>
+        <source>FileIO</source>
+        <translation>文件IO流</translation>
+    </message>
+    <message>
+        <source>Send Tables</source>
+        <translation>发送表格</translation>
+    </message>
+    <message>
+        <source>Start Video X264</source>
+        <translation>开始录制</translation>
+    </message>
+    <message>
+        <source>Stop Video X264</source>
+        <translation>停止录制</translation>
+    </message>
+    <message>
+        <source>Board Comand</source>
+        <translation>采集卡命令</translation>
+    </message>
+    <message>
+        <source>Open Camera File</source>
+        <translation>打开相机文件</translation>
+    </message>
+    <message>
+        <source>Save Camera File</source>
+        <translation>保存相机文件</translation>
+    </message>
+    <message>
+        <source>Chinese</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>英文</translation>
+    </message>
+    <message>
+        <source>Luminance Meter</source>
+        <translation>亮度计</translation>
+    </message>
+    <message>
+        <source>Line Detection</source>
+        <translation>边缘检测</translation>
+    </message>
+    <message>
+        <source>File(F)</source>
+        <translation>文件(F)</translation>
+    </message>
+    <message>
+        <source>Camera(C)</source>
+        <translation>相机(C)</translation>
+    </message>
+    <message>
+        <source>View(V)</source>
+        <translation>视图(V)</translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>窗口</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>调试</translation>
+    </message>
+    <message>
+        <source>Tools(T)</source>
+        <translation>工具(T)</translation>
+    </message>
+    <message>
+        <source>Help(H)</source>
+        <translation>帮助(H)</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Frame Rate:0 fps</source>
+        <translation>帧率:0 fps</translation>
+    </message>
+    <message>
+        <source>Line Rate:0 lps</source>
+        <translation>行频:0 lps</translation>
+    </message>
+    <message>
+        <source>Refresh Rate:0 fps</source>
+        <translation>刷新帧率:0 fps</translation>
+    </message>
+    <message>
+        <source>Pixel Clock:0 MHz</source>
+        <translation>像素时钟:0 MHz</translation>
+    </message>
+    <message>
+        <source>CC1 Count:0</source>
+        <translation>CC1个数:0</translation>
+    </message>
+    <message>
+        <source>Frame Count:0</source>
+        <translation>总帧数:0</translation>
+    </message>
+    <message>
+        <source>Resend Packet:0</source>
+        <translation>重传包:0</translation>
+    </message>
+    <message>
+        <source>Lost Packet:0</source>
+        <translation>丢包:0</translation>
+    </message>
+    <message>
+        <source>Marker(0,0)Value(0,0,0)</source>
+        <translation>坐标(0,0)像素值(0,0,0)</translation>
+    </message>
+    <message>
+        <source>PCIe State:5.0GT/s x4</source>
+        <translation>PCIe状态:5.0GT/s x4</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>断开连接</translation>
+    </message>
+    <message>
+        <source>Pixel Clock</source>
+        <translation>像素时钟</translation>
+    </message>
+    <message>
+        <source>Line Valid</source>
+        <translation>行有效</translation>
+    </message>
+    <message>
+        <source>Frame Valid</source>
+        <translation>帧有效</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Waring</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The device did not open and exit!</source>
+        <translation>设备未打开！</translation>
+    </message>
+    <message>
+        <source>Tarsel Config File(*.trcf)</source>
+        <translation>配置文件(*.trcf)</translation>
+    </message>
+    <message>
+        <source>Load Configuration File Fail</source>
+        <translation>加载配置文件失败</translation>
+    </message>
+    <message>
+        <source>Save Configuration File Fail</source>
+        <translation>保存配置文件失败</translation>
+    </message>
+    <message>
+        <source>The selected configuration file is not the latest version or the configuration parameter is invalid.Please select other configuration file</source>
+        <translation>所选配置文件不是最新版本或配置参数无效，请选择其他配置文件</translation>
+    </message>
+    <message>
+        <source>During image acquisition, please exit before doing this operation !</source>
+        <translation>正在采集图像，请先停止采集再进行此操作！</translation>
+    </message>
+    <message>
+        <source>software System initialization failed</source>
+        <translation>软件系统初始化失败</translation>
+    </message>
+    <message>
+        <source>Software trigger failure</source>
+        <translation>软件触发失败</translation>
+    </message>
+    <message>
+        <source>The program is doing something else. Please try again later!</source>
+        <translation>程序正在执行其他操作，请稍后再试！</translation>
+    </message>
+    <message>
+        <source>The loading image failed, please reload the program in case of unknown error</source>
+        <translation>加载图片失败，请重新启动程序</translation>
+    </message>
+    <message>
+        <source>Warning : The line link is insufficient. It is recommended to replace the board or slot!</source>
+        <translation>警告：链路带宽不足，建议更换采集卡或插槽！</translation>
+    </message>
+    <message>
+        <source>This window is not built yet: </source>
+        <translation>此窗口尚未实现: </translation>
+    </message>
+    <message>
+        <source>The image view is not built yet</source>
+        <translation>图像视图尚未实现</translation>
+    </message>
+    <message>
+        <source>Board has not been OPened</source>
+        <translation>尚未开启采集卡</translation>
+    </message>
+    <message>
+        <source>Camera has not been OPened</source>
+        <translation>尚未开启相机</translation>
+    </message>
+    <message>
+        <source>Validation success</source>
+        <translation>验证成功</translation>
+    </message>
+    <message>
+        <source>Get camera width fail</source>
+        <translation>获取相机宽度失败</translation>
+    </message>
+    <message>
+        <source>Get camera height fail</source>
+        <translation>获取相机高度失败</translation>
+    </message>
+    <message>
+        <source>Get camera pixel format fail</source>
+        <translation>获取相机像素格式失败</translation>
+    </message>
+    <message>
+        <source>Get board image width fail</source>
+        <translation>获取采集卡图片宽度失败</translation>
+    </message>
+    <message>
+        <source>Get board image height fail</source>
+        <translation>获取采集卡图片高度失败</translation>
+    </message>
+    <message>
+        <source>Get board scan type fail</source>
+        <translation>获取采集卡扫描类型失败</translation>
+    </message>
+    <message>
+        <source>Get board data format fail</source>
+        <translation>获取采集卡数据格式失败</translation>
+    </message>
+    <message>
+        <source>Get board image type fail</source>
+        <translation>获取采集卡图片类型失败</translation>
+    </message>
+    <message>
+        <source>Get board bayer pattern failure</source>
+        <translation>获取采集卡bayer模式失败</translation>
+    </message>
+    <message>
+        <source>Validation fail, please set scan type as Linear</source>
+        <translation>验证失败，请将扫描类型设置为线扫</translation>
+    </message>
+    <message>
+        <source>Validation fail, please set scan type as Area</source>
+        <translation>验证失败，请将扫描类型设置为面扫</translation>
+    </message>
+    <message>
+        <source>Validation fail, please set image width as </source>
+        <translation>验证失败，请设置图片宽度为</translation>
+    </message>
+    <message>
+        <source>Validation fail, please set image height as </source>
+        <translation>验证失败，请设置图片高度为</translation>
+    </message>
+    <message>
+        <source>Validation fail,</source>
+        <translation>验证失败,</translation>
+    </message>
+    <message>
+        <source>Validation fail,please set tap number as %1 and tap arrangement as %2</source>
+        <translation>验证失败,请设置tap数为%1,tap排列为%2</translation>
+    </message>
+    <message>
+        <source>A large number of frames are lost due to insufficient bandwidth or CPU performance, please reduces the refresh frame rate !
+(Tools(T) -&gt; Options -&gt; Extract Frame)</source>
+        <translation>由于带宽或CPU性能不足，大量帧丢失，请降低刷新帧率！
+(工具(T) -&gt; 选项 -&gt; 抽帧)</translation>
+    </message>
+</context>
+<context>
+    <name>QtCameraProperty</name>
+    <message>
+        <source>Camera List</source>
+        <translation>相机列表</translation>
+    </message>
+    <message>
+        <source>User Level:</source>
+        <translation>用户级别:</translation>
+    </message>
+    <message>
+        <source>Beginner</source>
+        <translation>初级</translation>
+    </message>
+    <message>
+        <source>Expert</source>
+        <translation>专家</translation>
+    </message>
+    <message>
+        <source>Guru</source>
+        <translation>大师</translation>
+    </message>
+    <message>
+        <source>Feature Type:</source>
+        <translation>特征类型:</translation>
+    </message>
+    <message>
+        <source>Frame Grabber</source>
+        <translation>采集卡</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>相机</translation>
+    </message>
+    <message>
+        <source>Open Device</source>
+        <translation>打开设备</translation>
+    </message>
+    <message>
+        <source>Close Device</source>
+        <translation>关闭设备</translation>
+    </message>
+    <message>
+        <source>All Feature</source>
+        <translation>所有特征</translation>
+    </message>
+    <message>
+        <source>Load All Feature Success</source>
+        <translation>加载所有特征成功</translation>
+    </message>
+    <message>
+        <source>The device is doing other operations. Please try again later</source>
+        <translation>设备正在执行其他操作，请稍后再试</translation>
+    </message>
+    <message>
+        <source>Please select the camera you want to open !</source>
+        <translation>请选择要打开的相机！</translation>
+    </message>
+    <message>
+        <source>The camera is disconnected</source>
+        <translation>相机已断开连接</translation>
+    </message>
+    <message>
+        <source>Frame trigger ignored</source>
+        <translation>帧触发被忽略</translation>
+    </message>
+    <message>
+        <source>Camera IP and Host NIC IP in not subnet !</source>
+        <translation>相机IP与主机网卡IP不在同一网段！</translation>
+    </message>
+    <message>
+        <source>Camera IP is the same as Host NIC IP !</source>
+        <translation>相机IP与主机网卡IP相同！</translation>
+    </message>
+    <message>
+        <source>Multiple cameras have the same IP !</source>
+        <translation>多个相机IP相同！</translation>
+    </message>
+    <message>
+        <source> (the force IP dialog is not built yet)</source>
+        <translation>（强制IP对话框尚未实现）</translation>
+    </message>
+    <message>
+        <source>The parameter dialog of %1 is not built yet</source>
+        <translation>%1 的参数对话框尚未实现</translation>
+    </message>
+</context>
+<context>
+    <name>QZunTreePropertyBrowser</name>
+    <message>
+        <source>Feature</source>
+        <translation>特征</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+</context>
+<context>
+    <name>QCameraPropertyFeature</name>
+    <message>
+        <source>Property</source>
+        <translation>属性</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+</context>
+<context>
+    <name>OutputModel</name>
+    <message>
+        <source>Level</source>
+        <translation>级别</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>信息</translation>
+    </message>
+</context>
+<context>
+    <name>QOutputWidget</name>
+    <message>
+        <source>Main</source>
+        <translation>主菜单</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+</context>
+<context>
+    <name>RoVadozoAboutDlg</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Acquisition viewer for cameras and frame grabbers</source>
+        <translation>相机与采集卡的采集查看程序</translation>
+    </message>
+</context>
+<context>
+    <name>ZunProgressDlg</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>ZunOptionsDlg</name>
+    <message>
+        <source>Options</source>
+        <translation>选项</translation>
+    </message>
+    <message>
+        <source>Device Feature</source>
+        <translation>设备特征</translation>
+    </message>
+    <message>
+        <source>Beginner</source>
+        <translation>初级</translation>
+    </message>
+    <message>
+        <source>Expert</source>
+        <translation>专家</translation>
+    </message>
+    <message>
+        <source>Guru</source>
+        <translation>大师</translation>
+    </message>
+    <message>
+        <source>Polling Time</source>
+        <translation>轮询</translation>
+    </message>
+    <message>
+        <source>Feature ToolTip</source>
+        <translation>特征提示</translation>
+    </message>
+    <message>
+        <source>Interpolation Method</source>
+        <translation>插值方法</translation>
+    </message>
+    <message>
+        <source>Resize:</source>
+        <translation>缩放:</translation>
+    </message>
+    <message>
+        <source>Bayer:</source>
+        <translation>Bayer:</translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation>测量</translation>
+    </message>
+    <message>
+        <source>One Pixel Length:</source>
+        <translation>单个像素长度:</translation>
+    </message>
+    <message>
+        <source>Line Profile</source>
+        <translation>线轮廓</translation>
+    </message>
+    <message>
+        <source>Coordinate</source>
+        <translation>坐标</translation>
+    </message>
+    <message>
+        <source>Shape:</source>
+        <translation>形状:</translation>
+    </message>
+    <message>
+        <source>Bar</source>
+        <translation>柱状</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>折线</translation>
+    </message>
+    <message>
+        <source>Extract Frame</source>
+        <translation>抽帧</translation>
+    </message>
+    <message>
+        <source>Interval Time(ms):</source>
+        <translation>间隔时间(ms):</translation>
+    </message>
+    <message>
+        <source>Image Display</source>
+        <translation>图像显示</translation>
+    </message>
+    <message>
+        <source>RGB Image Channel Conversion</source>
+        <translation>RGB图像通道转换</translation>
+    </message>
+    <message>
+        <source>Show Uncompleted Frame</source>
+        <translation>显示不完整帧</translation>
+    </message>
+    <message>
+        <source>Video X264</source>
+        <translation>X264视频</translation>
+    </message>
+    <message>
+        <source>Frame Rate:</source>
+        <translation>帧率:</translation>
+    </message>
+    <message>
+        <source>Jpeg Image</source>
+        <translation>Jpeg图片</translation>
+    </message>
+    <message>
+        <source>Compress Quality:</source>
+        <translation>压缩质量:</translation>
+    </message>
+    <message>
+        <source>Tiff Image</source>
+        <translation>Tiff图片</translation>
+    </message>
+    <message>
+        <source>When saving tiff image,whether to perform LZW compression?</source>
+        <translation>保存tiff图片时是否进行LZW压缩?</translation>
+    </message>
+    <message>
+        <source>Dpi X:</source>
+        <translation>Dpi X:</translation>
+    </message>
+    <message>
+        <source>Dpi Y:</source>
+        <translation>Dpi Y:</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>ZunPreferenceDlg</name>
+    <message>
+        <source>Preference</source>
+        <translation>偏好</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>采集卡</translation>
+    </message>
+    <message>
+        <source>Buffer Count:</source>
+        <translation>缓存个数:</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Stop Stream When Crc Error Happen</source>
+        <translation>发生CRC错误时停止采集</translation>
+    </message>
+    <message>
+        <source>CoaXPress12 Support</source>
+        <translation>支持CoaXPress1.2</translation>
+    </message>
+    <message>
+        <source>CoaXPress Communication Tag Support</source>
+        <translation>支持CoaXPress通信标签</translation>
+    </message>
+    <message>
+        <source>CoaXPress Control Packet Max Size:</source>
+        <translation>CoaXPress控制包最大长度:</translation>
+    </message>
+    <message>
+        <source>CoaXPress Stream Packet Max Size:</source>
+        <translation>CoaXPress流包最大长度:</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>相机</translation>
+    </message>
+    <message>
+        <source>CL Heartbeat Timeout(ms):</source>
+        <translation>CL心跳超时(ms):</translation>
+    </message>
+    <message>
+        <source>GigEvision Heartbeat Timeout(ms):</source>
+        <translation>GigEVision心跳超时(ms):</translation>
+    </message>
+    <message>
+        <source>Stream</source>
+        <translation>流</translation>
+    </message>
+    <message>
+        <source>Timeout(ms):</source>
+        <translation>超时(ms):</translation>
+    </message>
+    <message>
+        <source>Infinite</source>
+        <translation>无限</translation>
+    </message>
+    <message>
+        <source>Packet Max Resend Count:</source>
+        <translation>包最大重传次数:</translation>
+    </message>
+    <message>
+        <source>Packet Resend Timeout(ms):</source>
+        <translation>包重传超时(ms):</translation>
+    </message>
+    <message>
+        <source>Packet Inter Timeout(ms):</source>
+        <translation>包间超时(ms):</translation>
+    </message>
+    <message>
+        <source>Block Max Resend Packet Count:</source>
+        <translation>块最大重传包数:</translation>
+    </message>
+    <message>
+        <source>Block Max Wait Packet Count:</source>
+        <translation>块最大等待包数:</translation>
+    </message>
+    <message>
+        <source>Dection Image Save Count:</source>
+        <translation>检测图片保存个数:</translation>
+    </message>
+    <message>
+        <source>Dection Image Save Rate:</source>
+        <translation>检测图片保存比率:</translation>
+    </message>
+    <message>
+        <source>Dection Image Save Path:</source>
+        <translation>检测图片保存路径:</translation>
+    </message>
+    <message>
+        <source>Block Resend Window Size:</source>
+        <translation>块重传窗口大小:</translation>
+    </message>
+    <message>
+        <source>Active Lost Packet Rate:</source>
+        <translation>主动丢包率:</translation>
+    </message>
+    <message>
+        <source>Frequent Retransmission Mode</source>
+        <translation>频繁重传模式</translation>
+    </message>
+    <message>
+        <source>Image Processing</source>
+        <translation>图像处理</translation>
+    </message>
+    <message>
+        <source>Denoise Threshold:</source>
+        <translation>去噪阈值:</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>打开目录</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,835 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Save Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grab(1 Shot)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grab(Continuous)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grab(Stop)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image Analytics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data Grid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Image Sequence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Open Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ROI Analytics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pre-Processing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bad Pixel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pixel Capture</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware Upgrade</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cabliration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Configuration File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Configuration File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Advanced Analytics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Software Trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check Signal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FileIO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send Tables</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Video X264</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Video X264</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board Comand</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Camera File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Camera File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chinese</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Luminance Meter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File(F)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera(C)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View(V)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tools(T)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help(H)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frame Rate:0 fps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line Rate:0 lps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh Rate:0 fps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pixel Clock:0 MHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CC1 Count:0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frame Count:0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resend Packet:0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lost Packet:0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Marker(0,0)Value(0,0,0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PCIe State:5.0GT/s x4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pixel Clock</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line Valid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frame Valid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waring</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device did not open and exit!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tarsel Config File(*.trcf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load Configuration File Fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Configuration File Fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The selected configuration file is not the latest version or the configuration parameter is invalid.Please select other configuration file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>During image acquisition, please exit before doing this operation !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>software System initialization failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Software trigger failure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The program is doing something else. Please try again later!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The loading image failed, please reload the program in case of unknown error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning : The line link is insufficient. It is recommended to replace the board or slot!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This window is not built yet: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The image view is not built yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board has not been OPened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera has not been OPened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Validation success</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get camera width fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get camera height fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get camera pixel format fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get board image width fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get board image height fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get board scan type fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get board data format fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get board image type fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get board bayer pattern failure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Validation fail, please set scan type as Linear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Validation fail, please set scan type as Area</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Validation fail, please set image width as </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Validation fail, please set image height as </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Validation fail,</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Validation fail,please set tap number as %1 and tap arrangement as %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A large number of frames are lost due to insufficient bandwidth or CPU performance, please reduces the refresh frame rate !
+(Tools(T) -&gt; Options -&gt; Extract Frame)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QtCameraProperty</name>
+    <message>
+        <source>Camera List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User Level:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Beginner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Guru</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Feature Type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frame Grabber</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close Device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Feature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load All Feature Success</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device is doing other operations. Please try again later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select the camera you want to open !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The camera is disconnected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frame trigger ignored</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera IP and Host NIC IP in not subnet !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera IP is the same as Host NIC IP !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Multiple cameras have the same IP !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (the force IP dialog is not built yet)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The parameter dialog of %1 is not built yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QZunTreePropertyBrowser</name>
+    <message>
+        <source>Feature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QCameraPropertyFeature</name>
+    <message>
+        <source>Property</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OutputModel</name>
+    <message>
+        <source>Level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QOutputWidget</name>
+    <message>
+        <source>Main</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RoVadozoAboutDlg</name>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Acquisition viewer for cameras and frame grabbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunProgressDlg</name>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunOptionsDlg</name>
+    <message>
+        <source>Options</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device Feature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Beginner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Guru</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Polling Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Feature ToolTip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interpolation Method</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resize:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bayer:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>One Pixel Length:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line Profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coordinate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shape:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extract Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interval Time(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image Display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RGB Image Channel Conversion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Uncompleted Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video X264</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frame Rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jpeg Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compress Quality:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tiff Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When saving tiff image,whether to perform LZW compression?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dpi X:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dpi Y:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunPreferenceDlg</name>
+    <message>
+        <source>Preference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Buffer Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Stream When Crc Error Happen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CoaXPress12 Support</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CoaXPress Communication Tag Support</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CoaXPress Control Packet Max Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CoaXPress Stream Packet Max Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CL Heartbeat Timeout(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GigEvision Heartbeat Timeout(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stream</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timeout(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Infinite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Packet Max Resend Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Packet Resend Timeout(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Packet Inter Timeout(ms):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Block Max Resend Packet Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Block Max Wait Packet Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dection Image Save Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dection Image Save Rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dection Image Save Path:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Block Resend Window Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Active Lost Packet Rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frequent Retransmission Mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image Processing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Denoise Threshold:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Writes the viewer's translation sources: VornChinese.ts with the Chinese
+texts of every window, VornEnglish.ts with the same sources and empty
+translations. The build compiles both with lrelease."""
+import os
+from xml.sax.saxutils import escape
+
+CONTEXTS = {
+    "MainWindow": {
+        "Save Image": "保存图片", "Open Image": "打开图片", "Exit": "退出", "Grab(1 Shot)": "单帧采集",
+        "Grab(Continuous)": "连续采集", "Grab(Stop)": "停止采集", "Marker": "标记", "Image Analytics": "图片分析",
+        "Data Grid": "数据网格", "About": "关于", "Document": "文档", "Save Image Sequence": "保存图片序列",
+        "Open": "打开", " Open Camera": "打开相机", "Close": "关闭", "Close Camera": "关闭相机", "Options": "选项",
+        "ROI Analytics": "感兴趣区域分析", "Measure": "测量", "Command": "命令", "Pre-Processing": "预处理",
+        "Bad Pixel": "坏点", "Pixel Capture": "像素捕获", "Scan": "扫描", "Scan Camera": "扫描相机",
+        "Firmware Upgrade": "固件升级", "Cabliration": "校验参数", "Open Configuration File": "打开配置文件",
+        "Save Configuration File": "保存配置文件", "Advanced Analytics": "高级分析", "Software Trigger": "软件触发",
+        "Show Log": "展示日志", "Serial Control": "串口控制", "Preference": "偏好", "Check Signal": "检查信号",
+        "FileIO": "文件IO流", "Send Tables": "发送表格", "Start Video X264": "开始录制", "Stop Video X264": "停止录制",
+        "Board Comand": "采集卡命令", "Open Camera File": "打开相机文件", "Save Camera File": "保存相机文件",
+        "Chinese": "中文", "English": "英文", "Luminance Meter": "亮度计", "Line Detection": "边缘检测",
+        "File(F)": "文件(F)", "Camera(C)": "相机(C)", "View(V)": "视图(V)", "Display": "显示", "Window": "窗口",
+        "Debug": "调试", "Tools(T)": "工具(T)", "Help(H)": "帮助(H)", "Language": "语言",
+        "Frame Rate:0 fps": "帧率:0 fps", "Line Rate:0 lps": "行频:0 lps", "Refresh Rate:0 fps": "刷新帧率:0 fps",
+        "Pixel Clock:0 MHz": "像素时钟:0 MHz", "CC1 Count:0": "CC1个数:0", "Frame Count:0": "总帧数:0",
+        "Resend Packet:0": "重传包:0", "Lost Packet:0": "丢包:0", "Marker(0,0)Value(0,0,0)": "坐标(0,0)像素值(0,0,0)",
+        "PCIe State:5.0GT/s x4": "PCIe状态:5.0GT/s x4", "Disconnect": "断开连接",
+        "Pixel Clock": "像素时钟", "Line Valid": "行有效", "Frame Valid": "帧有效",
+        "Information": "提示", "Waring": "警告", "The device did not open and exit!": "设备未打开！", "Tarsel Config File(*.trcf)": "配置文件(*.trcf)",
+        "Load Configuration File Fail": "加载配置文件失败", "Save Configuration File Fail": "保存配置文件失败",
+        "The selected configuration file is not the latest version or the configuration parameter is invalid.Please select other configuration file":
+            "所选配置文件不是最新版本或配置参数无效，请选择其他配置文件",
+        "During image acquisition, please exit before doing this operation !": "正在采集图像，请先停止采集再进行此操作！", "software System initialization failed": "软件系统初始化失败",
+        "Software trigger failure": "软件触发失败",
+        "The program is doing something else. Please try again later!": "程序正在执行其他操作，请稍后再试！",
+        "The loading image failed, please reload the program in case of unknown error": "加载图片失败，请重新启动程序",
+        "Warning : The line link is insufficient. It is recommended to replace the board or slot!":
+            "警告：链路带宽不足，建议更换采集卡或插槽！",
+        "This window is not built yet: ": "此窗口尚未实现: ",
+        "The image view is not built yet": "图像视图尚未实现",
+        "Board has not been OPened": "尚未开启采集卡", "Camera has not been OPened": "尚未开启相机",
+        "Validation success": "验证成功", "Get camera width fail": "获取相机宽度失败",
+        "Get camera height fail": "获取相机高度失败", "Get camera pixel format fail": "获取相机像素格式失败",
+        "Get board image width fail": "获取采集卡图片宽度失败", "Get board image height fail": "获取采集卡图片高度失败",
+        "Get board scan type fail": "获取采集卡扫描类型失败", "Get board data format fail": "获取采集卡数据格式失败",
+        "Get board image type fail": "获取采集卡图片类型失败", "Get board bayer pattern failure": "获取采集卡bayer模式失败",
+        "Validation fail, please set scan type as Linear": "验证失败，请将扫描类型设置为线扫",
+        "Validation fail, please set scan type as Area": "验证失败，请将扫描类型设置为面扫",
+        "Validation fail, please set image width as ": "验证失败，请设置图片宽度为",
+        "Validation fail, please set image height as ": "验证失败，请设置图片高度为",
+        "Validation fail,": "验证失败,",
+        "Validation fail,please set tap number as %1 and tap arrangement as %2": "验证失败,请设置tap数为%1,tap排列为%2",
+        "A large number of frames are lost due to insufficient bandwidth or CPU performance, please reduces the refresh frame rate !\n(Tools(T) -> Options -> Extract Frame)":
+            "由于带宽或CPU性能不足，大量帧丢失，请降低刷新帧率！\n(工具(T) -> 选项 -> 抽帧)",
+    },
+    "QtCameraProperty": {
+        "Camera List": "相机列表", "User Level:": "用户级别:", "Beginner": "初级", "Expert": "专家", "Guru": "大师",
+        "Feature Type:": "特征类型:", "Frame Grabber": "采集卡", "Camera": "相机", "Open Device": "打开设备",
+        "Close Device": "关闭设备", "All Feature": "所有特征", "Load All Feature Success": "加载所有特征成功",
+        "The device is doing other operations. Please try again later": "设备正在执行其他操作，请稍后再试",
+        "Please select the camera you want to open !": "请选择要打开的相机！",
+        "The camera is disconnected": "相机已断开连接", "Frame trigger ignored": "帧触发被忽略",
+        "Camera IP and Host NIC IP in not subnet !": "相机IP与主机网卡IP不在同一网段！",
+        "Camera IP is the same as Host NIC IP !": "相机IP与主机网卡IP相同！",
+        "Multiple cameras have the same IP !": "多个相机IP相同！",
+        " (the force IP dialog is not built yet)": "（强制IP对话框尚未实现）",
+        "The parameter dialog of %1 is not built yet": "%1 的参数对话框尚未实现",
+    },
+    "QZunTreePropertyBrowser": {"Feature": "特征", "Value": "值"},
+    "QCameraPropertyFeature": {"Property": "属性", "Value": "值", "Copy": "复制"},
+    "OutputModel": {"Level": "级别", "Time": "时间", "Message": "信息"},
+    "QOutputWidget": {"Main": "主菜单", "Clear": "清除"},
+    "RoVadozoAboutDlg": {"OK": "确定", "Acquisition viewer for cameras and frame grabbers": "相机与采集卡的采集查看程序"},
+    "ZunProgressDlg": {"Cancel": "取消"},
+    "ZunOptionsDlg": {
+        "Options": "选项", "Device Feature": "设备特征", "Beginner": "初级", "Expert": "专家", "Guru": "大师",
+        "Polling Time": "轮询", "Feature ToolTip": "特征提示", "Interpolation Method": "插值方法", "Resize:": "缩放:",
+        "Bayer:": "Bayer:", "Measure": "测量", "One Pixel Length:": "单个像素长度:", "Line Profile": "线轮廓",
+        "Coordinate": "坐标", "Shape:": "形状:", "Bar": "柱状", "Line": "折线", "Extract Frame": "抽帧",
+        "Interval Time(ms):": "间隔时间(ms):", "Image Display": "图像显示",
+        "RGB Image Channel Conversion": "RGB图像通道转换", "Show Uncompleted Frame": "显示不完整帧",
+        "Video X264": "X264视频", "Frame Rate:": "帧率:", "Jpeg Image": "Jpeg图片", "Compress Quality:": "压缩质量:",
+        "Tiff Image": "Tiff图片", "When saving tiff image,whether to perform LZW compression?": "保存tiff图片时是否进行LZW压缩?",
+        "Dpi X:": "Dpi X:", "Dpi Y:": "Dpi Y:", "Ok": "确定", "Cancel": "取消"},
+    "ZunPreferenceDlg": {
+        "Preference": "偏好", "Board": "采集卡", "Buffer Count:": "缓存个数:", "Auto": "自动",
+        "Stop Stream When Crc Error Happen": "发生CRC错误时停止采集", "CoaXPress12 Support": "支持CoaXPress1.2",
+        "CoaXPress Communication Tag Support": "支持CoaXPress通信标签",
+        "CoaXPress Control Packet Max Size:": "CoaXPress控制包最大长度:",
+        "CoaXPress Stream Packet Max Size:": "CoaXPress流包最大长度:", "Camera": "相机",
+        "CL Heartbeat Timeout(ms):": "CL心跳超时(ms):", "GigEvision Heartbeat Timeout(ms):": "GigEVision心跳超时(ms):",
+        "Stream": "流", "Timeout(ms):": "超时(ms):", "Infinite": "无限", "Packet Max Resend Count:": "包最大重传次数:",
+        "Packet Resend Timeout(ms):": "包重传超时(ms):", "Packet Inter Timeout(ms):": "包间超时(ms):",
+        "Block Max Resend Packet Count:": "块最大重传包数:", "Block Max Wait Packet Count:": "块最大等待包数:",
+        "Dection Image Save Count:": "检测图片保存个数:", "Dection Image Save Rate:": "检测图片保存比率:",
+        "Dection Image Save Path:": "检测图片保存路径:", "Block Resend Window Size:": "块重传窗口大小:",
+        "Active Lost Packet Rate:": "主动丢包率:", "Frequent Retransmission Mode": "频繁重传模式",
+        "Image Processing": "图像处理", "Denoise Threshold:": "去噪阈值:", "Ok": "确定", "Cancel": "取消",
+        "Open Directory": "打开目录"},
+}
+
+
+def write(path, chinese):
+    with open(path, "w", encoding="utf-8") as out:
+        out.write('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n')
+        out.write('<TS version="2.1" language="%s">\n' % ("zh_CN" if chinese else "en_US"))
+        for context, texts in CONTEXTS.items():
+            out.write("<context>\n    <name>%s</name>\n" % context)
+            for source, target in texts.items():
+                out.write("    <message>\n        <source>%s</source>\n" % escape(source))
+                if chinese:
+                    out.write("        <translation>%s</translation>\n" % escape(target))
+                else:
+                    out.write('        <translation type="unfinished"></translation>\n')
+                out.write("    </message>\n")
+            out.write("</context>\n")
+        out.write("</TS>\n")
+
+
+here = os.path.dirname(os.path.abspath(__file__))
+write(os.path.join(here, "VornChinese.ts"), True)
+write(os.path.join(here, "VornEnglish.ts"), False)

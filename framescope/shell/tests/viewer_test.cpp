@@ -1,0 +1,429 @@
+// Framescope's main window on an X server of the test's own, over Aravis'
+// fake GigE Vision camera and the simulated boards: the first scan lists the
+// camera, opening it fills the property browser, an edit in the browser
+// reaches the camera, a refused edit restores the editor, and the windows are
+// photographed into screenshots/framescope/.
+// Aravis' headers first: Qt's "signals" keyword would break them.
+#include "fake_camera.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTimer>
+#include <QTranslator>
+#include <QWindow>
+
+#include <optional>
+
+#include "CommandRules.h"
+#include "QBaseDialog.h"
+#include "QBaseMessageBox.h"
+#include "ZunFrameGrabber.h"
+#include "MainWindow.h"
+#include "QCameraPropertyFeature.h"
+#include "QOutputWidget.h"
+#include "QZunTreePropertyBrowser.h"
+#include "QtCameraProperty.h"
+#include "ViewerGlobals.h"
+#include "ViewerSettings.h"
+#include "screen_session.h"
+
+// Where the viewer seeks the board library (in viewer_registry.cpp: the
+// registry layer's header does not mix with Aravis').
+void setBoardLibraryDirectory(const char* dir);
+
+namespace {
+
+std::optional<screen::Child> xvfb;
+std::unique_ptr<QApplication> app;
+
+class Viewer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_NE(vornctest::FakeCamera(), nullptr);
+    setBoardLibraryDirectory(FRAMESCOPE_BUILD_DIR);
+    window = new MainWindow;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  }
+  static void TearDownTestSuite() {
+    // A close during a scan is refused with a notice: let the scan end first.
+    EXPECT_TRUE(QTest::qWaitFor([] { return idle(); }, 30000));
+    window->close();
+    delete window;
+    window = nullptr;
+  }
+
+  static QImage shoot(const char* name, QWidget* w = nullptr) {
+    QTest::qWait(300);
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    if (w) shot = shot.copy(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/screenshots/framescope";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + "/" + name));
+    return shot;
+  }
+
+  // The device list's row of the fake camera, after the scan.
+  static QTreeWidgetItem* cameraRow() {
+    QTreeWidget* list = window->cameraPanel()->deviceList();
+    for (int t = 0; t < list->topLevelItemCount(); ++t)
+      for (int c = 0; c < list->topLevelItem(t)->childCount(); ++c)
+        if (list->topLevelItem(t)->child(c)->text(0).contains(QLatin1String(vornctest::kSerial)))
+          return list->topLevelItem(t)->child(c);
+    return nullptr;
+  }
+  static bool idle() { return window->cameraPanel()->busyOverlay()->isHidden(); }
+  static int64_t cameraInt(const char* name) {
+    ZUN_FEATURE f = nullptr;
+    int64_t v = -1;
+    if (ZunDevAllocFeature(g_deviceHandle, name, &f) == 0) {
+      ZunFeatureGetInt64(f, &v);
+      ZunDevFreeFeature(f);
+    }
+    return v;
+  }
+  static QStringList outputTexts() {
+    OutputModel* m = window->outputPane()->outputModel();
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r) out << m->data(m->index(r, 2), Qt::DisplayRole).toString();
+    return out;
+  }
+  void openCamera() {
+    if (g_deviceOpen) return;
+    ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000)) << "the scan did not list the camera";
+    window->cameraPanel()->deviceList()->setCurrentItem(cameraRow());
+    window->action("actionOPen_device")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_deviceOpen && idle() && window->cameraPanel()->cameraTree()->topLevelItemCount() > 0; },
+                                30000));
+  }
+
+  static MainWindow* window;
+};
+MainWindow* Viewer::window = nullptr;
+
+TEST_F(Viewer, TheFirstScanListsTheCameraBehindItsInterface) {
+  ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
+  QTreeWidgetItem* row = cameraRow();
+  EXPECT_TRUE(row->text(0).endsWith("(127.0.0.1)")) << row->text(0).toStdString();
+  EXPECT_EQ(row->text(1), "127.0.0.1");
+  EXPECT_EQ(row->parent()->text(0), "GigEVision - lo");
+  EXPECT_EQ(window->titleText(), "Framescope");
+  EXPECT_TRUE(window->action("actionOPen_device")->isEnabled());
+  EXPECT_FALSE(window->action("actionGrab_Continuous")->isEnabled());
+  EXPECT_FALSE(window->action("actionCommand")->isVisible()) << "debug actions are hidden in normal mode";
+  shoot("main_window_scanned.png");
+}
+
+TEST_F(Viewer, OpeningFillsTheBrowserAndEditsReachTheCamera) {
+  openCamera();
+  QtCameraProperty* panel = window->cameraPanel();
+  EXPECT_FALSE(window->action("actionOPen_device")->isEnabled());
+  EXPECT_TRUE(window->action("actionClose_device")->isEnabled());
+  EXPECT_TRUE(outputTexts().contains("Load All Feature Success"));
+  panel->tabs()->setCurrentIndex(1);
+
+  auto* width = panel->cameraEditor("Width");
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(width->value().toLongLong(), cameraInt("Width"));
+  EXPECT_FALSE(panel->cameraTree()->topLevelItem(0)->isHidden());
+
+  // The user types a new width and leaves the field.
+  auto* spin = dynamic_cast<QDoubleSpinBox*>(width->widget());
+  ASSERT_NE(spin, nullptr);
+  const qint64 target = width->value().toLongLong() - 64;
+  spin->setFocus();
+  spin->setValue(static_cast<double>(target));
+  emit spin->editingFinished();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(cameraInt("Width"), target);
+  // The camera itself holds the width.
+  guint32 reg = 0;
+  ASSERT_TRUE(arv_fake_camera_read_register(arv_gv_fake_camera_get_fake_camera(vornctest::FakeCamera()),
+                                            ARV_FAKE_CAMERA_REGISTER_WIDTH, &reg));
+  EXPECT_EQ(static_cast<qint64>(reg), target);
+  EXPECT_EQ(width->previousValue().toLongLong(), target) << "an accepted value becomes the restore point";
+
+  // The feature table describes the edited feature.
+  QCameraPropertyFeature* table = window->featureTable();
+  ASSERT_GE(table->rowCount(), 2);
+  EXPECT_EQ(table->item(0, 1)->text(), "Width");
+  EXPECT_EQ(table->item(1, 1)->text(), QString::number(target));
+
+  // A step at the maximum stays there; the camera never sees a value past it.
+  QVariant maximum;
+  ASSERT_TRUE(width->maximum(maximum));
+  width->setValue(maximum);
+  dynamic_cast<QtZunPropertyDoubleSpinBox*>(width)->stepBy(1);
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(cameraInt("Width"), maximum.toLongLong());
+
+  // A value the camera refuses puts the editor back to the camera's value.
+  auto* format = dynamic_cast<QtZunPropertyComboBox*>(panel->cameraEditor("PixelFormat"));
+  ASSERT_NE(format, nullptr);
+  const QString current = format->value().toString();
+  format->setEntries(format->entries() << "NoSuchFormat");
+  format->setValue(current);
+  format->setCurrentIndex(format->count() - 1);
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(format->value().toString(), current);
+  EXPECT_EQ(format->currentText(), current);
+
+  QTreeWidgetItem* row = panel->cameraTree()->topLevelItem(0);
+  panel->cameraTree()->setCurrentItem(row->child(0));
+  shoot("camera_panel.png", panel);
+  shoot("main_window_open.png");
+}
+
+TEST_F(Viewer, UserLevelHidesExpertFeatures) {
+  openCamera();
+  QtCameraProperty* panel = window->cameraPanel();
+  panel->tabs()->setCurrentIndex(1);
+  auto hiddenRows = [panel] {
+    int hidden = 0;
+    QZunTreePropertyBrowser* tree = panel->cameraTree();
+    for (int t = 0; t < tree->topLevelItemCount(); ++t)
+      for (int c = 0; c < tree->topLevelItem(t)->childCount(); ++c) hidden += tree->topLevelItem(t)->child(c)->isHidden();
+    return hidden;
+  };
+  panel->userLevelCombo()->setCurrentIndex(2);
+  EXPECT_EQ(softwareLevel, 3);
+  const int guru = hiddenRows();
+  panel->userLevelCombo()->setCurrentIndex(0);
+  EXPECT_EQ(softwareLevel, 1);
+  EXPECT_GE(hiddenRows(), guru);
+  panel->setSoftwareLevel(7);
+  EXPECT_EQ(panel->userLevelCombo()->currentIndex(), 0);
+
+  // The feature-type filter shows one category at a time.
+  QComboBox* type = panel->featureTypeCombo();
+  ASSERT_GE(type->count(), 3);
+  EXPECT_EQ(type->itemText(0), "All Feature");
+  type->setCurrentIndex(2);
+  QZunTreePropertyBrowser* tree = panel->cameraTree();
+  int shown = 0;
+  for (int t = 0; t < tree->topLevelItemCount(); ++t)
+    if (!tree->topLevelItem(t)->isHidden()) {
+      ++shown;
+      EXPECT_EQ(tree->topLevelItem(t)->text(0), type->itemText(2));
+    }
+  EXPECT_EQ(shown, 1);
+  type->setCurrentIndex(0);
+}
+
+TEST_F(Viewer, CalibrationWithoutABoardSaysSo) {
+  window->outputPane()->slot_item_clear();
+  window->action("actionCabliration")->setEnabled(true);
+  window->action("actionCabliration")->trigger();
+  EXPECT_EQ(outputTexts(), QStringList{"Board has not been OPened"});
+}
+
+TEST_F(Viewer, MenusAndStatusBar) {
+  EXPECT_EQ(window->statusLabel("frameRate")->text(), "Frame Rate:0.00 fps");
+  EXPECT_TRUE(window->statusLabel("marker")->isVisible());
+  EXPECT_FALSE(window->statusLabel("lineRate")->isVisible());
+  QStringList titles;
+  for (QAction* a : window->contentWidget()->menuBar()->actions()) titles << a->text();
+  EXPECT_EQ(titles, (QStringList{"File(F)", "Camera(C)", "View(V)", "Tools(T)", "Help(H)"}));
+  QMenu* camera = window->menu("menuRun");
+  camera->popup(window->contentWidget()->menuBar()->mapToGlobal(QPoint(60, 22)));
+  QTest::qWait(200);
+  shoot("menu_camera.png");
+  camera->hide();
+  QMenu* file = window->menu("menuFile_F");
+  file->popup(window->contentWidget()->menuBar()->mapToGlobal(QPoint(5, 22)));
+  QTest::qWait(200);
+  shoot("menu_file.png");
+  file->hide();
+}
+
+TEST_F(Viewer, LanguageSwitchRetitlesTheWindow) {
+  window->action("actionChinese")->trigger();
+  EXPECT_EQ(LanguageType, 0);
+  EXPECT_EQ(window->menu("menuFile_F")->title(), QString::fromUtf8("文件(F)"));
+  EXPECT_EQ(window->menu("menuHelp_H")->title(), QString::fromUtf8("帮助(H)"));
+  EXPECT_EQ(window->dock(0)->windowTitle(), QString::fromUtf8("相机属性"));
+  EXPECT_EQ(window->dock(3)->windowTitle(), QString::fromUtf8("输出信息"));
+  EXPECT_EQ(window->outputPane()->clearAction()->text(), QString::fromUtf8("清除"));
+  EXPECT_TRUE(window->action("actionChinese")->isChecked());
+  EXPECT_FALSE(window->action("actionEnglish")->isChecked());
+  window->slot_command_status(QString::fromUtf8("中文界面"), 0);
+  shoot("main_window_chinese.png");
+  window->action("actionEnglish")->trigger();
+  EXPECT_EQ(window->menu("menuFile_F")->title(), "File(F)");
+  EXPECT_EQ(window->dock(0)->windowTitle(), "Camera Property");
+}
+
+TEST_F(Viewer, ClosingTheDeviceRestoresTheCommands) {
+  openCamera();
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !g_deviceOpen && idle(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_TRUE(window->action("actionOPen_device")->isEnabled());
+  EXPECT_FALSE(window->action("actionGrab_1_Shot")->isEnabled());
+  EXPECT_EQ(window->cameraPanel()->cameraTree()->topLevelItemCount(), 0);
+}
+
+// A simulated Camera Link board opened from its row: its parameter tree, the
+// PCIe and link labels, and an edit that the board model takes.
+TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
+  ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
+  QtCameraProperty* panel = window->cameraPanel();
+  QTreeWidget* list = panel->deviceList();
+  QTreeWidgetItem* board = nullptr;
+  for (int t = 0; t < list->topLevelItemCount(); ++t)
+    if (list->topLevelItem(t)->text(0).startsWith("CameraLink")) board = list->topLevelItem(t);
+  ASSERT_NE(board, nullptr);
+  list->setCurrentItem(board);
+  // An insufficient PCIe link is announced in a box: answer it when it comes.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget())) box->slotBtnYes();
+  });
+  answer.start(50);
+  window->action("actionOPen_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([panel] { return idle() && panel->boardTree()->topLevelItemCount() > 0; }, 30000));
+  QTest::qWait(200);
+  panel->tabs()->setCurrentIndex(0);
+  EXPECT_EQ(g_boardLoaded, 1);
+  EXPECT_TRUE(window->statusLabel("pcie")->isVisible());
+  EXPECT_TRUE(window->statusLabel("pcie")->text().startsWith("PCIe State:"));
+  EXPECT_TRUE(window->statusLabel("lampFrameValid")->isVisible());
+  EXPECT_TRUE(window->action("actionSaveTrcf")->isEnabled());
+
+  QtZunProperty* height = panel->boardEditor("Image Height");
+  ASSERT_NE(height, nullptr);
+  auto* spin = dynamic_cast<QSpinBox*>(height->widget());
+  ASSERT_NE(spin, nullptr);
+  const int target = spin->value() == 1000 ? 1024 : 1000;
+  spin->setValue(target);
+  emit spin->editingFinished();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(currentFrameGrabber->findParamByName("Image Height")->value, target);
+  EXPECT_EQ(height->value().toInt(), target);
+
+  window->outputPane()->slot_item_clear();
+  window->action("actionCabliration")->setEnabled(true);
+  window->action("actionCabliration")->trigger();
+  EXPECT_EQ(outputTexts(), QStringList{"Camera has not been OPened"});
+
+  // The board's configuration file: saved under a name without suffix, loaded back into the title.
+  const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/trcf";
+  QDir().mkpath(dir);
+  ASSERT_TRUE(window->saveBoardConfiguration(dir + "/board"));
+  ASSERT_TRUE(QFile::exists(dir + "/board.trcf"));
+  EXPECT_TRUE(window->openBoardConfiguration(dir + "/board.trcf"));
+  EXPECT_EQ(window->titleText(), "Framescope - board.trcf");
+  EXPECT_FALSE(window->openBoardConfiguration(dir + "/missing.trcf"));
+  EXPECT_FALSE(outputTexts().isEmpty());
+  panel->boardTree()->setCurrentItem(panel->boardTree()->topLevelItem(0)->child(0));
+  shoot("board_tree.png");
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !currentFrameGrabber->isOpen(); }, 10000));
+  QTest::qWait(100);
+  EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
+  EXPECT_FALSE(window->mainTimer()->isActive());
+  EXPECT_EQ(window->titleText(), "Framescope") << "closing the device removes the file's name";
+}
+
+// The modal dialogs of the Help and Tools menus, photographed while they run.
+TEST_F(Viewer, DialogsOnScreen) {
+  struct Case {
+    const char* action;
+    const char* shot;
+  };
+  for (const Case& c : {Case{"actionAbout_VornC", "about_box.png"}, Case{"actionOptions", "options_dialog.png"},
+                        Case{"actionPreference", "preference_dialog.png"}}) {
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget());
+      if (!dialog || shown) return;
+      shown = true;
+      shoot(c.shot, dialog);
+      dialog->reject();
+    });
+    poll.start(100);
+    window->action(c.action)->trigger();
+    EXPECT_TRUE(shown) << c.action;
+  }
+}
+
+// The program itself: splash, font, style sheet and palette, then the main
+// window, which finds the fake camera of this process on the loopback.
+TEST_F(Viewer, TheProgramStartsWithItsStyle) {
+  window->hide();
+  screen::Child program;
+  const std::string exe = FRAMESCOPE_PROGRAM;
+  // The program runs in a folder of its own: its crash report lands there.
+  const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/program";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  const QString here = QDir::currentPath();
+  QDir::setCurrent(dir);
+  screen::Spawn(program, {exe}, {"QT_QPA_PLATFORM=xcb"});
+  QDir::setCurrent(here);
+  ASSERT_GT(program.pid, 0);
+  // The started program's window covers the screen once it is built.
+  QImage shot;
+  const QRgb grey = qRgb(0xDC, 0xDC, 0xDC);
+  const bool styled = QTest::qWaitFor([&] {
+    shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    return (shot.pixel(800, 300) & 0xFFFFFF) == (grey & 0xFFFFFF);
+  }, 30000);
+  QTest::qWait(1500);  // the first scan
+  shoot("program_started.png");
+  EXPECT_TRUE(styled) << "the style sheet's grey is on screen";
+  int status = 0;
+  EXPECT_EQ(waitpid(program.pid, &status, WNOHANG), 0) << "the program is still running";
+
+  // A fatal signal leaves a stack trace named after the program and the time.
+  kill(program.pid, SIGSEGV);
+  QStringList dumps;
+  QTest::qWaitFor([&] {
+    dumps = QDir(dir).entryList({"Framescope*.dmp"}, QDir::Files);
+    return !dumps.isEmpty() && QFileInfo(dir + "/" + dumps.first()).size() > 0;
+  }, 10000);
+  ASSERT_EQ(dumps.size(), 1);
+  EXPECT_TRUE(QRegularExpression("^Framescope\\d{4}-\\d\\d-\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.dmp$").match(dumps.first()).hasMatch())
+      << dumps.first().toStdString();
+  QTest::qWait(700);
+  shoot("crash_box.png");  // the program's "Software exception" box
+  window->show();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  xvfb.emplace();
+  const std::string display = screen::StartXServer(*xvfb, {"-screen", "0", "1680x1000x24", "-wr"});
+  if (display.empty()) return 1;
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("QT_FONT_DPI", "96", 1);
+  app = std::make_unique<QApplication>(argc, argv);
+  app->installTranslator(applicationTranslator());
+  const int result = RUN_ALL_TESTS();
+  // The board library's unload handler may free its table twice at exit:
+  // end without exit handlers once the results are written.
+  std::fflush(nullptr);
+  xvfb.reset();
+  std::_Exit(result);
+}
