@@ -94,24 +94,14 @@ void CBaseDialogEx::OnSize(UINT type, int cx, int cy) {
     MoveWindow(rc.left, rc.top, cx + 2 * m.FrameWidth, cy + m.CaptionHeight + m.FrameWidth);
   }
 #ifdef MFCKIT_WORKBENCH
-  if (type != SIZE_MINIMIZED && type != SIZE_MAXHIDE && m_hWnd) {
-    CRect rc;
-    GetWindowRect(&rc);
-    m_rgnWindow.DeleteObject();
-    m_rgnWindow.CreateRoundRectRgn(0, 0, rc.Width() + 1, rc.Height() + 1, 5, 5);
-    SetWindowRgn(static_cast<HRGN>(m_rgnWindow.m_hObject), TRUE);
-  }
+  if (type != SIZE_MINIMIZED && type != SIZE_MAXHIDE && m_hWnd) SetSkinRoundRegion(this, m_rgnWindow);
 #endif
   LayoutCaption();
   OnNcPaint();
 }
 
 void CBaseDialogEx::OnGetMinMaxInfo(MINMAXINFO* mmi) {
-  CRect work;
-  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-  mmi->ptMaxSize = {work.Width(), work.Height() + g_kitMetrics.FrameWidth};
-  mmi->ptMaxTrackSize = mmi->ptMaxSize;
-  mmi->ptMinTrackSize = {120, 120};
+  SkinMinMaxInfo(mmi);
   CDialogEx::OnGetMinMaxInfo(mmi);
 }
 

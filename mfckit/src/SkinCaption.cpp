@@ -144,3 +144,19 @@ bool SkinHotUpdate(const SkinCaptionView& v, CPoint screen) {
   v.closeHot = closeHot;
   return true;
 }
+
+void SetSkinRoundRegion(CWnd* wnd, CRgn& region) {
+  CRect rc;
+  wnd->GetWindowRect(&rc);
+  region.DeleteObject();
+  region.CreateRoundRectRgn(0, 0, rc.Width() + 1, rc.Height() + 1, 5, 5);
+  wnd->SetWindowRgn(static_cast<HRGN>(region.m_hObject), TRUE);
+}
+
+void SkinMinMaxInfo(MINMAXINFO* mmi) {
+  CRect work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  mmi->ptMaxSize = {work.Width(), work.Height() + g_kitMetrics.FrameWidth};
+  mmi->ptMaxTrackSize = mmi->ptMaxSize;
+  mmi->ptMinTrackSize = {120, 120};
+}

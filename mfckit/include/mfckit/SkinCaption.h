@@ -30,3 +30,7 @@ bool SkinButtonUp(const SkinCaptionView& v, CPoint screen, bool& gone);
 bool SkinOnButton(const SkinCaptionView& v, CPoint screen);
 // Updates the hot flags for the point; true when one changed.
 bool SkinHotUpdate(const SkinCaptionView& v, CPoint screen);
+// The workbench build's window region: rounded 5 x 5 corners over the window.
+void SetSkinRoundRegion(CWnd* wnd, CRgn& region);
+// Maximised to the work area (plus the frame line), at least 120 x 120.
+void SkinMinMaxInfo(MINMAXINFO* mmi);
