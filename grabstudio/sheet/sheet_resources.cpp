@@ -78,8 +78,8 @@ void LoadSheetResources() {
     for (int typeIndex : {0, 2, 3})
       for (int taps : {1, 2, 3, 4, 8, 10}) {
         const std::vector<unsigned> ids = TapPictures(typeIndex, taps, false);
-        for (size_t k = 0; k < ids.size(); ++k)
-          mfc::RegisterBitmap(ids[k], TapPicture(taps, static_cast<int>(k) + 1));
+        for (size_t k = 0; k < ids.size(); ++k)  // a picture shared by two lists keeps its first place
+          if (!mfc::FindBitmap(ids[k])) mfc::RegisterBitmap(ids[k], TapPicture(taps, static_cast<int>(k) + 1));
       }
     struct Timing {
       unsigned id;

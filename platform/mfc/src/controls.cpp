@@ -366,7 +366,9 @@ BOOL CreateControl(CWnd* wnd, ControlKind kind, DWORD style, const RECT& rc, CWn
     }
     if (prev) static_cast<CSpinButtonCtrl*>(wnd)->SetBuddy(prev->wnd);
   }
+  // A control without WS_VISIBLE stays hidden when its dialog is shown.
   if (style & WS_VISIBLE) w->show();
+  else w->hide();
   return TRUE;
 }
 
