@@ -176,15 +176,13 @@ void CQzSystemParamDlg::StoreSettings() {
   s->videoFrameRate = videoFrameRate, s->tifDpiX = dpiX, s->tifDpiY = dpiY, s->bufferCount = bufferCount;
 }
 
-// The values are stored as they stand; an out-of-range one keeps the dialog
-// open after the framework's range message (its second exchange fails).
+// The values are checked before anything is stored: an out-of-range one
+// keeps the dialog open with the framework's range message and changes nothing.
 void CQzSystemParamDlg::OnOK() {
-  UpdateData(TRUE);
+  if (!UpdateData(TRUE)) return;
   StoreSettings();
-  if (UpdateData(TRUE)) {
-    closing_ = true;
-    EndDialog(IDOK);
-  }
+  closing_ = true;
+  EndDialog(IDOK);
 }
 
 void CQzSystemParamDlg::OnCancel() {

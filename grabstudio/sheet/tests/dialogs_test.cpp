@@ -93,11 +93,14 @@ TEST_F(Dialogs, SystemConfigurationStoresAndValidates) {
     EXPECT_EQ(Text(&dlg, 1430), "1000");
     Click(&dlg, 1410);  // "Line Valid"
     Click(&dlg, 1323);  // LZW
-    // A buffer count of 0: stored, but the dialog stays open.
+    // A buffer count of 0 is refused before anything is stored.
     dlg.SetDlgItemText(1432, "0");
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
     ++attempts;
     EXPECT_TRUE(dlg.IsWindowVisible());
+    EXPECT_EQ(settings.bufferCount, 5);
+    EXPECT_EQ(settings.tifDpiX, 300);
+    EXPECT_EQ(prompts.back(), "Please enter an integer between 1 and 2147483647.");
     dlg.SetDlgItemText(1432, "8");
     MSG key{dlg.GetDlgItem(1432)->m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
     dlg.PreTranslateMessage(&key);  // Return stores and closes as "Ok" does
