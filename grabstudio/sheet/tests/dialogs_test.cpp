@@ -2,7 +2,9 @@
 // dialogs, the start prompt, the Bayer setting and the signal check.
 #include <QTimer>
 
+#include "ImageDialogs.h"
 #include "WorkbenchDialogs.h"
+#include "image_buffer.h"
 #include "sheet_resources.h"
 #include "sheet_fixture.h"
 
@@ -187,6 +189,74 @@ TEST_F(Dialogs, SignalCheckRowsAndRegistration) {
   Command(&check, 1344, BN_CLICKED);
   EXPECT_FALSE(Enabled(&check, 1334));
   EXPECT_FALSE(Enabled(&check, 1335));
+}
+
+TEST_F(Dialogs, SaveImageNumbersAndPrefix) {
+  EXPECT_EQ(SaveNamePattern("Image", 0, "bmp"), "File Name(Image-0000.bmp)");
+  settings.saveReadType = 0;
+  CPageSaveContinuousImage save(env);
+  save.savePath = (std::string(std::getenv("VORN_RUNTIME_DIR")) + "/saved").c_str();
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(Text(&save, 1275), "File Name(Image-0000.bmp)");
+    save.SetDlgItemText(1214, "2147483647");
+    Type(&save, 1213, "2");  // leaving the count
+    EXPECT_EQ(save.firstNumber, 0);
+    EXPECT_EQ(save.fileCount, 20);
+    save.SetDlgItemText(1214, "2147483647");
+    save.SetDlgItemText(1213, "2");
+    Command(&save, 1214, EN_KILLFOCUS);  // leaving the first number
+    EXPECT_EQ(save.firstNumber, 0);
+    EXPECT_EQ(save.fileCount, 2147483647);
+    // First number and count that overflow are refused at OK.
+    save.SetDlgItemText(1214, "2147483647");
+    save.SetDlgItemText(1213, "2");
+    Command(&save, 1090, BN_CLICKED);
+    EXPECT_EQ(messages.back(), "Image name number exceeds 2147483647.Please reset the image number.");
+    // A count of 0 does nothing; an empty prefix saves under "MOLB_IMAGE".
+    save.SetDlgItemText(1214, "0");
+    save.SetDlgItemText(1213, "0");
+    Command(&save, 1090, BN_CLICKED);
+    EXPECT_TRUE(save.IsWindowVisible());
+    save.SetDlgItemText(1213, "3");
+    save.SetDlgItemText(1212, "");
+    Choose(&save, 1005, 2);
+    EXPECT_EQ(Text(&save, 1275), "File Name(Image-0000.png)");
+    Command(&save, 1090, BN_CLICKED);
+  });
+  EXPECT_EQ(save.DoModal(), IDOK);
+  EXPECT_EQ(save.prefix, "MOLB_IMAGE");
+  EXPECT_EQ(settings.saveReadType, 3);
+  doc->saver.Stop();
+  doc->saver.Wait();
+}
+
+TEST_F(Dialogs, SaveImageBitRangesOfATwelveBitImage) {
+  doc->settings->general.pixelBits = 12;
+  doc->format->channels = 1;
+  AllocImageBuffer(doc->rawImage, 16, 1, 64, 64);
+  settings.intercept = true;
+  settings.shiftIntercept = 4;
+  CPageSaveContinuousImage save(env);
+  ASSERT_TRUE(save.Create(429));
+  EXPECT_EQ(Count(&save, 1278), 5);  // LSB 0 to 4
+  EXPECT_EQ(Current(&save, 1278), 4);
+  EXPECT_EQ(Count(&save, 1006), 2);
+  EXPECT_FALSE(Visible(&save, 1007));  // a plain monochrome image has no image type
+  Choose(&save, 1006, 1);  // "16 bits"
+  EXPECT_FALSE(Enabled(&save, 1278));
+  EXPECT_EQ(Current(&save, 1278), -1);
+  Choose(&save, 1006, 0);
+  EXPECT_TRUE(Enabled(&save, 1278));
+}
+
+TEST_F(Dialogs, PixelSettingClampsToTheImage) {
+  CPagePixelSetting pixel(env);
+  pixel.maxX = 639, pixel.maxY = 479, pixel.x = 700, pixel.y = -3;
+  ASSERT_TRUE(pixel.Create(462));
+  EXPECT_EQ(Text(&pixel, 1274), "639");
+  EXPECT_EQ(Text(&pixel, 1275), "0");
+  Type(&pixel, 1275, "500");
+  EXPECT_EQ(pixel.y, 479);
 }
 
 }  // namespace

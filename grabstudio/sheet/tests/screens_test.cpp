@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "../../../mfckit/tests/screen_session.h"
+#include "ImageDialogs.h"
 #include "WorkbenchDialogs.h"
+#include "image_buffer.h"
 #include "sheet_fixture.h"
 #include "sheet_resources.h"
 
@@ -103,6 +105,18 @@ TEST_F(Screens, WorkbenchDialogs) {
   show(bayer, 342, "dialog_bayer_setting");
   CCheckSignalDlg check(env);
   show(check, 502, "dialog_check_signal");
+  // A 12-bit image: the bit-range picture marks the eight bits kept.
+  doc->settings->general.pixelBits = 12;
+  doc->format->channels = 1;
+  AllocImageBuffer(doc->rawImage, 16, 1, 64, 64);
+  settings.intercept = true;
+  settings.shiftIntercept = 4;
+  CPageSaveContinuousImage save(env);
+  save.savePath = "/tmp/images";
+  show(save, 429, "dialog_save_image");
+  CPagePixelSetting pixel(env);
+  pixel.maxX = 639, pixel.maxY = 479, pixel.x = 320, pixel.y = 240;
+  show(pixel, 462, "dialog_pixel_setting");
   mfc::SetMessageBoxHandler(nullptr);
   EXPECT_TRUE(prompts.empty()) << prompts.front();
 }
