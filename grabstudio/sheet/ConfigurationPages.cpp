@@ -64,6 +64,16 @@ void CConfigurationPage::OnVScroll(UINT code, UINT pos, CScrollBar*) {
 
 CString CConfigurationPage::RangeTip(UINT) const { return {}; }
 
+BOOL CConfigurationPage::OnSetActive() {
+  if (m_hWnd && model) {
+    tips.Create(this);
+    tips.Activate(TRUE);
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+      tips.UpdateTipText(RangeTip(static_cast<UINT>(child->GetDlgCtrlID())), child);
+  }
+  return CPropertyPage::OnSetActive();
+}
+
 void CConfigurationPage::Fill(UINT id, std::initializer_list<const char*> items) {
   auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(id)));
   if (!combo) return;

@@ -36,6 +36,9 @@ class CConfigurationPage : public CPropertyPage {
   void SetupScroll(int contentHeight, bool moveToPageArea);
   // The range tip of an edit ("%d~%d" ...), empty for other controls.
   virtual CString RangeTip(UINT id) const;
+  // Shows every control's range tip (again: some follow the model).
+  BOOL OnSetActive() override;
+  CToolTipCtrl tips;
   afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
   DECLARE_MESSAGE_MAP()
 

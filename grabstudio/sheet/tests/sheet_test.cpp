@@ -207,6 +207,18 @@ TEST_F(ConfigurationSheet, GeneralPageTriggerAndBoardChoice) {
   EXPECT_FALSE(m.boards[0].selected);
   EXPECT_EQ(m.boardFamily, 1);
   EXPECT_EQ(sheet->general.RangeTip(1147), "8~4294967295");
+  EXPECT_EQ(sheet->general.tips.GetToolText(g->GetDlgItem(1150)), "1~4");
+  // A sheet taller than the screen less 60 pixels sits at y = 30 with that
+  // height, and the General page scrolls over the tab area.
+  CRect rc;
+  sheet->GetWindowRect(&rc);
+  if (const int usable = GetSystemMetrics(SM_CYSCREEN) - 60; sheet->model.pageContentHeight > 0) {
+    EXPECT_EQ(rc.top, 30);
+    EXPECT_EQ(rc.Height(), usable);
+    EXPECT_GT(sheet->general.scrollMax, 0);
+    sheet->general.SendMessage(WM_VSCROLL, SB_BOTTOM);
+    EXPECT_EQ(sheet->general.scrollPos, sheet->general.scrollMax);
+  }
   EXPECT_EQ(sheet->general.RangeTip(1058), "1~100");
   EXPECT_EQ(sheet->general.RangeTip(1042), "");
 }

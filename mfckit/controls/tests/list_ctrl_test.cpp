@@ -315,6 +315,53 @@ TEST_F(ListCtrlExTest, DeletingARowMovesTheRecordsBelowUp) {
   EXPECT_FALSE(l.DeleteRow(7));
 }
 
+TEST_F(ListCtrlExTest, EscapeInTheDropDownRestoresTheCellText) {
+  CListCtrlEx& l = dlg.m_list;
+  l.GetCell(2, 4).choices = {"Low", "High"};
+  l.SetItemText(2, 4, "Low");
+  Click(2, 4);
+  CInPlaceCombo* combo = CInPlaceCombo::GetInstance();
+  ASSERT_NE(combo->m_hWnd, nullptr);
+  combo->SetCurSel(1);
+  Key(combo->GetClientWidget(), Qt::Key_Escape);
+  PumpMessages();
+  EXPECT_EQ(l.GetItemText(2, 4), "Low");
+}
+
+TEST_F(ListCtrlExTest, SortHeaderDrawsTheArrowOnlyForItsColumn) {
+  CListCtrlExSortHead& head = dlg.m_list.m_header;
+  ASSERT_NE(head.m_hWnd, nullptr);
+  QImage surface(120, 24, QImage::Format_RGB32);
+  auto draw = [&](int column) {
+    surface.fill(Qt::white);
+    CBitmap bmp;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    bmp.CreateCompatibleBitmap(&dc, 120, 24);
+    CBitmap* old = dc.SelectObject(&bmp);
+    DRAWITEMSTRUCT dis;
+    dis.itemID = static_cast<UINT>(column);
+    dis.hDC = &dc;
+    dis.rcItem = CRect(0, 0, 120, 24);
+    head.DrawItem(&dis);
+    QImage out = *bmp.Image();
+    dc.SelectObject(old);
+    return out;
+  };
+  // Without a sort column: the face colour and the text only.
+  auto countShadow = [](const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 80; x < img.width(); ++x) n += img.pixelColor(x, y) == QColor(160, 160, 160);
+    return n;
+  };
+  EXPECT_EQ(countShadow(draw(1)), 0);
+  head.m_nSortColumn = 1;
+  head.m_bSortAscending = TRUE;
+  EXPECT_GT(countShadow(draw(1)), 0);
+  EXPECT_EQ(countShadow(draw(2)), 0);
+}
+
 TEST_F(ListCtrlExTest, CellsDrawTheirKinds) {
   CListCtrlEx& l = dlg.m_list;
   l.m_dwExFlags |= kExShowPercent;
