@@ -1,21 +1,22 @@
 #include "BasePropertySheet.h"
 
 BEGIN_MESSAGE_MAP(CBasePropertySheet, CPropertySheet)
-  ON_WM_GETMINMAXINFO()
-  ON_WM_SIZE()
-  ON_WM_NCCALCSIZE()
-  ON_WM_NCACTIVATE()
-  ON_WM_NCHITTEST()
-  ON_WM_NCLBUTTONDBLCLK()
-  ON_WM_NCLBUTTONDOWN()
-  ON_WM_NCLBUTTONUP()
-  ON_WM_NCMOUSEMOVE()
-  ON_WM_NCMOUSELEAVE()
-  ON_WM_NCPAINT()
+ON_WM_GETMINMAXINFO()
+ON_WM_SIZE()
+ON_WM_NCCALCSIZE()
+ON_WM_NCACTIVATE()
+ON_WM_NCHITTEST()
+ON_WM_NCLBUTTONDBLCLK()
+ON_WM_NCLBUTTONDOWN()
+ON_WM_NCLBUTTONUP()
+ON_WM_NCMOUSEMOVE()
+ON_WM_NCMOUSELEAVE()
+ON_WM_NCPAINT()
 END_MESSAGE_MAP()
 
 namespace {
-constexpr char kSystemCaption[] = "Board Configuration-";  // string resource 104: the window text only
+constexpr char kSystemCaption[] =
+    "Board Configuration-";  // string resource 104: the window text only
 }
 
 CBasePropertySheet::CBasePropertySheet() : CPropertySheet(kSystemCaption, nullptr, 0) {
@@ -25,9 +26,9 @@ CBasePropertySheet::CBasePropertySheet() : CPropertySheet(kSystemCaption, nullpt
 CBasePropertySheet::~CBasePropertySheet() { m_rgnWindow.DeleteObject(); }
 
 SkinCaptionView CBasePropertySheet::View() {
-  return {this, m_strTitle, m_rcIcon, m_rcTitle, m_rcMinBtn, m_rcMaxBtn, m_rcCloseBtn,
-          m_bMinBox, m_bMaxBox, m_bCloseBox, m_bMinHot, m_bMaxHot, m_bCloseHot,
-          m_clrCaption, m_clrFrame, m_clrTitleText};
+  return {this,         m_strTitle,   m_rcIcon,   m_rcTitle,     m_rcMinBtn, m_rcMaxBtn,
+          m_rcCloseBtn, m_bMinBox,    m_bMaxBox,  m_bCloseBox,   m_bMinHot,  m_bMaxHot,
+          m_bCloseHot,  m_clrCaption, m_clrFrame, m_clrTitleText};
 }
 
 void CBasePropertySheet::LayoutCaption() {
@@ -74,9 +75,11 @@ void CBasePropertySheet::OnSize(UINT type, int cx, int cy) {
     CRect rc, client;
     GetWindowRect(&rc);
     GetClientRect(&client);
-    MoveWindow(rc.left, rc.top, client.Width() + 2 * m.FrameWidth, client.Height() + m.CaptionHeight + m.FrameWidth);
+    MoveWindow(rc.left, rc.top, client.Width() + 2 * m.FrameWidth,
+               client.Height() + m.CaptionHeight + m.FrameWidth);
   }
-  if (type != SIZE_MINIMIZED && type != SIZE_MAXHIDE && m_hWnd) SetSkinRoundRegion(this, m_rgnWindow);
+  if (type != SIZE_MINIMIZED && type != SIZE_MAXHIDE && m_hWnd)
+    SetSkinRoundRegion(this, m_rgnWindow);
   LayoutCaption();
   OnNcPaint();
 }
@@ -89,7 +92,8 @@ void CBasePropertySheet::OnGetMinMaxInfo(MINMAXINFO* mmi) {
 LRESULT CBasePropertySheet::OnNcHitTest(CPoint point) {
   LRESULT hit = HTNOWHERE;
   const KitMetrics& m = g_kitMetrics;
-  if (SkinHitTest(View(), point, m.CaptionInnerMargin, m.CaptionHeight + m.MenuBarHeight, hit)) return hit;
+  if (SkinHitTest(View(), point, m.CaptionInnerMargin, m.CaptionHeight + m.MenuBarHeight, hit))
+    return hit;
   return CPropertySheet::OnNcHitTest(point);
 }
 
@@ -106,7 +110,8 @@ void CBasePropertySheet::OnNcLButtonDblClk(UINT hit, CPoint point) {
 
 void CBasePropertySheet::OnNcLButtonDown(UINT hit, CPoint point) {
   if (SkinOnButton(View(), point)) return;  // the button acts on release
-  if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) SendMessage(WM_SYSCOMMAND, SC_SIZE + (hit - 9), MAKELPARAM(point.x, point.y));
+  if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
+    SendMessage(WM_SYSCOMMAND, SC_SIZE + (hit - 9), MAKELPARAM(point.x, point.y));
   CPropertySheet::OnNcLButtonDown(hit, point);
 }
 

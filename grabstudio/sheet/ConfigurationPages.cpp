@@ -13,7 +13,7 @@ namespace grabstudio {
 // ---- page base ---------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CConfigurationPage, CPropertyPage)
-  ON_WM_VSCROLL()
+ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
 BOOL CConfigurationPage::InitPage() {
@@ -44,14 +44,29 @@ void CConfigurationPage::OnVScroll(UINT code, UINT pos, CScrollBar*) {
   const int page = std::max(scrollSteps, 1);
   int move = 0;
   switch (code) {
-    case SB_LINEUP: move = -1; break;
-    case SB_LINEDOWN: move = 1; break;
-    case SB_PAGEUP: move = -page; break;
-    case SB_PAGEDOWN: move = page; break;
-    case SB_THUMBTRACK: move = static_cast<int>(pos) - scrollPos; break;
-    case SB_TOP: move = -scrollPos; break;
-    case SB_BOTTOM: move = scrollMax - scrollPos; break;
-    default: break;
+    case SB_LINEUP:
+      move = -1;
+      break;
+    case SB_LINEDOWN:
+      move = 1;
+      break;
+    case SB_PAGEUP:
+      move = -page;
+      break;
+    case SB_PAGEDOWN:
+      move = page;
+      break;
+    case SB_THUMBTRACK:
+      move = static_cast<int>(pos) - scrollPos;
+      break;
+    case SB_TOP:
+      move = -scrollPos;
+      break;
+    case SB_BOTTOM:
+      move = scrollMax - scrollPos;
+      break;
+    default:
+      break;
   }
   move = std::clamp(scrollPos + move, 0, scrollMax) - scrollPos;
   if (move) {
@@ -81,7 +96,8 @@ void CConfigurationPage::Fill(UINT id, std::initializer_list<const char*> items)
   for (const char* item : items) combo->AddString(item);
 }
 void CConfigurationPage::Select(UINT id, int index) {
-  if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(id)))) combo->SetCurSel(index);
+  if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(id))))
+    combo->SetCurSel(index);
 }
 int CConfigurationPage::Selected(UINT id) const {
   auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(id)));
@@ -139,16 +155,44 @@ std::unique_ptr<CStatic> CConfigurationPage::Picture(UINT bitmapId, UINT control
 
 namespace {
 enum : UINT {
-  IDC_BOARD = 1042, IDC_LINEAR = 1228, IDC_AREA = 1044, IDC_DATA_FORMAT = 1006, IDC_IMAGE_TYPE = 1005,
-  IDC_RGBD = 1407, IDC_WIDTH = 1049, IDC_HEIGHT = 1050, IDC_TAP_OFFSET = 1052, IDC_IMAGE_OFFSET = 1051,
-  IDC_JPEG = 1403, IDC_JPEG_QUALITY = 1058, IDC_BAYER = 1236, IDC_BAYER_PREVIEW = 1237, IDC_WORKING_MODE = 1055,
-  IDC_TRIGGER_SOURCE = 1054, IDC_FRAME_COUNT = 1053, IDC_FRAME_ACTIVE = 1057, IDC_DELAY_MODE = 1056,
-  IDC_DELAY_LINES = 1149, IDC_DELAY_US = 1146, IDC_TIME_OUT = 1145, IDC_TIME_OUT_INFINITE = 1401,
-  IDC_LINE_TIME_OUT = 1147, IDC_LINE_TIME_OUT_INFINITE = 1405, IDC_LINE_TIME_OUT_MODE = 1059,
-  IDC_LINE_VALID_FILTER = 1402, IDC_VALID_COLUMN = 1240, IDC_FRAME_VALID = 1238, IDC_SIGNAL_ENHANCE = 1060,
-  IDC_PCIE_BLOCK = 1148, IDC_LONG_CABLE = 1406, IDC_LIGHT_COUNT = 1150, IDC_LONG_DISTANCE = 1404, IDC_TEST_IMAGE = 1239,
+  IDC_BOARD = 1042,
+  IDC_LINEAR = 1228,
+  IDC_AREA = 1044,
+  IDC_DATA_FORMAT = 1006,
+  IDC_IMAGE_TYPE = 1005,
+  IDC_RGBD = 1407,
+  IDC_WIDTH = 1049,
+  IDC_HEIGHT = 1050,
+  IDC_TAP_OFFSET = 1052,
+  IDC_IMAGE_OFFSET = 1051,
+  IDC_JPEG = 1403,
+  IDC_JPEG_QUALITY = 1058,
+  IDC_BAYER = 1236,
+  IDC_BAYER_PREVIEW = 1237,
+  IDC_WORKING_MODE = 1055,
+  IDC_TRIGGER_SOURCE = 1054,
+  IDC_FRAME_COUNT = 1053,
+  IDC_FRAME_ACTIVE = 1057,
+  IDC_DELAY_MODE = 1056,
+  IDC_DELAY_LINES = 1149,
+  IDC_DELAY_US = 1146,
+  IDC_TIME_OUT = 1145,
+  IDC_TIME_OUT_INFINITE = 1401,
+  IDC_LINE_TIME_OUT = 1147,
+  IDC_LINE_TIME_OUT_INFINITE = 1405,
+  IDC_LINE_TIME_OUT_MODE = 1059,
+  IDC_LINE_VALID_FILTER = 1402,
+  IDC_VALID_COLUMN = 1240,
+  IDC_FRAME_VALID = 1238,
+  IDC_SIGNAL_ENHANCE = 1060,
+  IDC_PCIE_BLOCK = 1148,
+  IDC_LONG_CABLE = 1406,
+  IDC_LIGHT_COUNT = 1150,
+  IDC_LONG_DISTANCE = 1404,
+  IDC_TEST_IMAGE = 1239,
 };
-constexpr char kBufferMessage[] = "Image size must not exceed internal buffer maximum size: %d MB.\n";
+constexpr char kBufferMessage[] =
+    "Image size must not exceed internal buffer maximum size: %d MB.\n";
 constexpr char kWidthMessage[] = "Image width must be divided by %d !";
 constexpr int kBoardInUse = 37;
 
@@ -162,41 +206,41 @@ int BitsOfText(const CString& text) { return std::atoi(text); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPageGeneralConfiguraion, CConfigurationPage)
-  ON_CBN_SELCHANGE(IDC_BOARD, OnBoardChange)
-  ON_BN_CLICKED(IDC_LINEAR, OnScanLinear)
-  ON_BN_CLICKED(IDC_AREA, OnScanArea)
-  ON_CBN_SELCHANGE(IDC_DATA_FORMAT, OnDataFormat)
-  ON_CBN_SELCHANGE(IDC_IMAGE_TYPE, OnImageType)
-  ON_EN_KILLFOCUS(IDC_WIDTH, OnWidth)
-  ON_EN_KILLFOCUS(IDC_HEIGHT, OnHeight)
-  ON_EN_KILLFOCUS(IDC_TAP_OFFSET, OnTapOffset)
-  ON_EN_KILLFOCUS(IDC_IMAGE_OFFSET, OnImageOffset)
-  ON_BN_CLICKED(IDC_JPEG, OnJpegEnable)
-  ON_EN_KILLFOCUS(IDC_JPEG_QUALITY, OnJpegQuality)
-  ON_CBN_SELCHANGE(IDC_BAYER, OnBayerPattern)
-  ON_CBN_SELCHANGE(IDC_WORKING_MODE, OnWorkingMode)
-  ON_CBN_SELCHANGE(IDC_TRIGGER_SOURCE, OnTriggerSource)
-  ON_EN_KILLFOCUS(IDC_FRAME_COUNT, OnFrameCount)
-  ON_CBN_SELCHANGE(IDC_DELAY_MODE, OnDelayMode)
-  ON_EN_KILLFOCUS(IDC_DELAY_LINES, OnDelayLines)
-  ON_EN_KILLFOCUS(IDC_DELAY_US, OnDelayUs)
-  ON_EN_KILLFOCUS(IDC_TIME_OUT, OnTimeOut)
-  ON_BN_CLICKED(IDC_TIME_OUT_INFINITE, OnTimeOut)
-  ON_EN_KILLFOCUS(IDC_LINE_TIME_OUT, OnLineTimeOut)
-  ON_BN_CLICKED(IDC_LINE_TIME_OUT_INFINITE, OnLineTimeOut)
-  ON_EN_KILLFOCUS(IDC_PCIE_BLOCK, OnPcieBlock)
-  ON_EN_KILLFOCUS(IDC_LIGHT_COUNT, OnLightCount)
-  ON_CBN_SELCHANGE(IDC_FRAME_ACTIVE, OnListsAndChecks)
-  ON_CBN_SELCHANGE(IDC_LINE_TIME_OUT_MODE, OnListsAndChecks)
-  ON_CBN_SELCHANGE(IDC_VALID_COLUMN, OnListsAndChecks)
-  ON_CBN_SELCHANGE(IDC_SIGNAL_ENHANCE, OnListsAndChecks)
-  ON_CBN_SELCHANGE(IDC_TEST_IMAGE, OnListsAndChecks)
-  ON_CBN_SELCHANGE(IDC_FRAME_VALID, OnListsAndChecks)
-  ON_BN_CLICKED(IDC_LINE_VALID_FILTER, OnListsAndChecks)
-  ON_BN_CLICKED(IDC_LONG_DISTANCE, OnListsAndChecks)
-  ON_BN_CLICKED(IDC_LONG_CABLE, OnListsAndChecks)
-  ON_BN_CLICKED(IDC_RGBD, OnListsAndChecks)
-  ON_WM_PAINT()
+ON_CBN_SELCHANGE(IDC_BOARD, OnBoardChange)
+ON_BN_CLICKED(IDC_LINEAR, OnScanLinear)
+ON_BN_CLICKED(IDC_AREA, OnScanArea)
+ON_CBN_SELCHANGE(IDC_DATA_FORMAT, OnDataFormat)
+ON_CBN_SELCHANGE(IDC_IMAGE_TYPE, OnImageType)
+ON_EN_KILLFOCUS(IDC_WIDTH, OnWidth)
+ON_EN_KILLFOCUS(IDC_HEIGHT, OnHeight)
+ON_EN_KILLFOCUS(IDC_TAP_OFFSET, OnTapOffset)
+ON_EN_KILLFOCUS(IDC_IMAGE_OFFSET, OnImageOffset)
+ON_BN_CLICKED(IDC_JPEG, OnJpegEnable)
+ON_EN_KILLFOCUS(IDC_JPEG_QUALITY, OnJpegQuality)
+ON_CBN_SELCHANGE(IDC_BAYER, OnBayerPattern)
+ON_CBN_SELCHANGE(IDC_WORKING_MODE, OnWorkingMode)
+ON_CBN_SELCHANGE(IDC_TRIGGER_SOURCE, OnTriggerSource)
+ON_EN_KILLFOCUS(IDC_FRAME_COUNT, OnFrameCount)
+ON_CBN_SELCHANGE(IDC_DELAY_MODE, OnDelayMode)
+ON_EN_KILLFOCUS(IDC_DELAY_LINES, OnDelayLines)
+ON_EN_KILLFOCUS(IDC_DELAY_US, OnDelayUs)
+ON_EN_KILLFOCUS(IDC_TIME_OUT, OnTimeOut)
+ON_BN_CLICKED(IDC_TIME_OUT_INFINITE, OnTimeOut)
+ON_EN_KILLFOCUS(IDC_LINE_TIME_OUT, OnLineTimeOut)
+ON_BN_CLICKED(IDC_LINE_TIME_OUT_INFINITE, OnLineTimeOut)
+ON_EN_KILLFOCUS(IDC_PCIE_BLOCK, OnPcieBlock)
+ON_EN_KILLFOCUS(IDC_LIGHT_COUNT, OnLightCount)
+ON_CBN_SELCHANGE(IDC_FRAME_ACTIVE, OnListsAndChecks)
+ON_CBN_SELCHANGE(IDC_LINE_TIME_OUT_MODE, OnListsAndChecks)
+ON_CBN_SELCHANGE(IDC_VALID_COLUMN, OnListsAndChecks)
+ON_CBN_SELCHANGE(IDC_SIGNAL_ENHANCE, OnListsAndChecks)
+ON_CBN_SELCHANGE(IDC_TEST_IMAGE, OnListsAndChecks)
+ON_CBN_SELCHANGE(IDC_FRAME_VALID, OnListsAndChecks)
+ON_BN_CLICKED(IDC_LINE_VALID_FILTER, OnListsAndChecks)
+ON_BN_CLICKED(IDC_LONG_DISTANCE, OnListsAndChecks)
+ON_BN_CLICKED(IDC_LONG_CABLE, OnListsAndChecks)
+ON_BN_CLICKED(IDC_RGBD, OnListsAndChecks)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 BoardEntry* CPageGeneralConfiguraion::ChosenBoard() {
@@ -280,7 +324,8 @@ void CPageGeneralConfiguraion::ShowTimeOuts() {
   if (m.timeOutMs != -1) ShowNumber(IDC_TIME_OUT, m.timeOutMs);
   Enable(IDC_TIME_OUT, m.timeOutMs != -1);
   CheckDlgButton(IDC_LINE_TIME_OUT_INFINITE, m.lineTimeoutFactor == -1);
-  if (m.lineTimeoutFactor != -1) ShowNumber(IDC_LINE_TIME_OUT, static_cast<unsigned>(m.lineTimeoutFactor));
+  if (m.lineTimeoutFactor != -1)
+    ShowNumber(IDC_LINE_TIME_OUT, static_cast<unsigned>(m.lineTimeoutFactor));
   Enable(IDC_LINE_TIME_OUT, m.lineTimeoutFactor != -1);
 }
 
@@ -322,7 +367,8 @@ void CPageGeneralConfiguraion::OnBoardChange() {
   BoardEntry& chosen = m.boards[static_cast<size_t>(boardChoice)];
   if (chosen.inUse) {
     boardChoice = currentIndex;
-    if (current && env && env->app) env->app->fpgaFirmwareType = FirmwareTypeOf(current->fpgaVersion);
+    if (current && env && env->app)
+      env->app->fpgaFirmwareType = FirmwareTypeOf(current->fpgaVersion);
     Select(IDC_BOARD, boardChoice);
     Message("The board has been opened in other applications");
     return;
@@ -389,7 +435,8 @@ void CPageGeneralConfiguraion::OnImageType() {
     Message(kBufferMessage, m.internalBufferSize / 1048576);
     return;
   }
-  const bool monoBayer = (m.imageTypeIndex == 0 || m.imageTypeIndex == 1) && (type == 0 || type == 1);
+  const bool monoBayer =
+      (m.imageTypeIndex == 0 || m.imageTypeIndex == 1) && (type == 0 || type == 1);
   if (!monoBayer) m.tapNumber = m.tapArrangement = 1;
   m.imageTypeIndex = type;
   if (type == 1) m.bayerPatternIndex = 0;
@@ -431,8 +478,10 @@ void CPageGeneralConfiguraion::OnHeight() {
 void CPageGeneralConfiguraion::OnTapOffset() {
   if (Ignored()) return;
   const long long value = Number(IDC_TAP_OFFSET);
-  if (value < 0) ShowNumber(IDC_TAP_OFFSET, model->tapOffsetX);
-  else model->tapOffsetX = static_cast<int>(std::min<long long>(value, INT32_MAX));
+  if (value < 0)
+    ShowNumber(IDC_TAP_OFFSET, model->tapOffsetX);
+  else
+    model->tapOffsetX = static_cast<int>(std::min<long long>(value, INT32_MAX));
 }
 
 void CPageGeneralConfiguraion::OnImageOffset() {
@@ -440,7 +489,8 @@ void CPageGeneralConfiguraion::OnImageOffset() {
   const long long value = Number(IDC_IMAGE_OFFSET);
   if (value == model->imageOffsetX) return;
   bool warned = false;
-  const int offset = ImageOffsetRule(static_cast<int>(std::clamp<long long>(value, -1, INT32_MAX)), model->imageOffsetX, warned);
+  const int offset = ImageOffsetRule(static_cast<int>(std::clamp<long long>(value, -1, INT32_MAX)),
+                                     model->imageOffsetX, warned);
   if (warned) Message("Image offset X must be divided by %d !", 16);
   model->imageOffsetX = offset;
   ShowNumber(IDC_IMAGE_OFFSET, offset);
@@ -461,7 +511,9 @@ void CPageGeneralConfiguraion::JpegRule() {
   }
 }
 
-void CPageGeneralConfiguraion::OnJpegEnable() { model->jpegEnable = IsDlgButtonChecked(IDC_JPEG) != 0; }
+void CPageGeneralConfiguraion::OnJpegEnable() {
+  model->jpegEnable = IsDlgButtonChecked(IDC_JPEG) != 0;
+}
 
 void CPageGeneralConfiguraion::OnJpegQuality() {
   if (Ignored()) return;
@@ -495,7 +547,8 @@ void CPageGeneralConfiguraion::OnPaint() {
   preview->ShowWindow(pattern < 0 ? SW_HIDE : SW_SHOW);
   if (pattern < 0) return;
   // Rows of the 3 x 3 mosaic: the pattern's first row, its second, the first again.
-  static const char* const kRows[4][2] = {{"BGB", "GRG"}, {"RGR", "GBG"}, {"GBG", "RGR"}, {"GRG", "BGB"}};
+  static const char* const kRows[4][2] = {
+      {"BGB", "GRG"}, {"RGR", "GBG"}, {"GBG", "RGR"}, {"GRG", "BGB"}};
   CRect rc;
   preview->GetWindowRect(&rc);
   ScreenToClient(&rc);
@@ -505,7 +558,9 @@ void CPageGeneralConfiguraion::OnPaint() {
     for (int c = 0; c < 3; ++c) {
       const char colour = kRows[pattern][r == 1 ? 1 : 0][c];
       paint.FillSolidRect(rc.left + xs[c], rc.top + ys[r], xs[c + 1] - xs[c], ys[r + 1] - ys[r],
-                          colour == 'R' ? RGB(255, 0, 0) : colour == 'G' ? RGB(0, 255, 0) : RGB(0, 0, 255));
+                          colour == 'R'   ? RGB(255, 0, 0)
+                          : colour == 'G' ? RGB(0, 255, 0)
+                                          : RGB(0, 0, 255));
     }
 }
 
@@ -565,8 +620,11 @@ void CPageGeneralConfiguraion::OnWorkingMode() {
 void CPageGeneralConfiguraion::RebuildTriggerSources() {
   ConfigurationModel& m = *model;
   int selection = Selected(IDC_TRIGGER_SOURCE);
-  if (m.boardFamily == 2) Fill(IDC_TRIGGER_SOURCE, {"General Input 1", "General Input 2", "Shaft Encoder 1"});
-  else Fill(IDC_TRIGGER_SOURCE, {"General Input 1", "General Input 2", "Shaft Encoder 1", "Board Sync 1", "Board Sync 2"});
+  if (m.boardFamily == 2)
+    Fill(IDC_TRIGGER_SOURCE, {"General Input 1", "General Input 2", "Shaft Encoder 1"});
+  else
+    Fill(IDC_TRIGGER_SOURCE,
+         {"General Input 1", "General Input 2", "Shaft Encoder 1", "Board Sync 1", "Board Sync 2"});
   if (m.boardFamily == 2 && selection > 2) {
     selection = 0;
     if (m.triggerMode != 0) m.triggerSource = 0;
@@ -609,7 +667,8 @@ void CPageGeneralConfiguraion::OnDelayLines() {
 
 void CPageGeneralConfiguraion::OnDelayUs() {
   if (Ignored()) return;
-  const int delay = static_cast<int>(std::clamp<long long>(Number(IDC_DELAY_US), INT32_MIN, INT32_MAX));
+  const int delay =
+      static_cast<int>(std::clamp<long long>(Number(IDC_DELAY_US), INT32_MIN, INT32_MAX));
   (model->triggerSource == 0 ? model->input1Delay : model->input2Delay) = delay;
 }
 
@@ -639,19 +698,22 @@ void CPageGeneralConfiguraion::OnLineTimeOut() {
 
 void CPageGeneralConfiguraion::OnFrameCount() {
   if (Ignored()) return;
-  model->triggerFrameCount = static_cast<int>(std::clamp<long long>(Number(IDC_FRAME_COUNT), 1, INT32_MAX));
+  model->triggerFrameCount =
+      static_cast<int>(std::clamp<long long>(Number(IDC_FRAME_COUNT), 1, INT32_MAX));
   ShowNumber(IDC_FRAME_COUNT, model->triggerFrameCount);
 }
 
 void CPageGeneralConfiguraion::OnPcieBlock() {
   if (Ignored()) return;
-  model->pcieKernelBlockSize = static_cast<int>(std::clamp<long long>(Number(IDC_PCIE_BLOCK), 0, 32));
+  model->pcieKernelBlockSize =
+      static_cast<int>(std::clamp<long long>(Number(IDC_PCIE_BLOCK), 0, 32));
   ShowNumber(IDC_PCIE_BLOCK, model->pcieKernelBlockSize);
 }
 
 void CPageGeneralConfiguraion::OnLightCount() {
   if (Ignored()) return;
-  model->multipleLightCount = static_cast<int>(std::clamp<long long>(Number(IDC_LIGHT_COUNT), 1, 4));
+  model->multipleLightCount =
+      static_cast<int>(std::clamp<long long>(Number(IDC_LIGHT_COUNT), 1, 4));
   ShowNumber(IDC_LIGHT_COUNT, model->multipleLightCount);
 }
 
@@ -673,21 +735,28 @@ CString CPageGeneralConfiguraion::RangeTip(UINT id) const {
   const EditLimit* limit = FindEditLimit("General", id);
   if (!limit) return {};
   CString tip;
-  if (id == IDC_LINE_TIME_OUT) tip.Format("%d~%u", static_cast<int>(limit->low), static_cast<unsigned>(limit->high));
-  else tip.Format("%d~%d", static_cast<int>(limit->low), static_cast<int>(limit->high));
+  if (id == IDC_LINE_TIME_OUT)
+    tip.Format("%d~%u", static_cast<int>(limit->low), static_cast<unsigned>(limit->high));
+  else
+    tip.Format("%d~%d", static_cast<int>(limit->low), static_cast<int>(limit->high));
   return tip;
 }
 
 // ---- Tap Pattern page --------------------------------------------------------------
 
 namespace {
-enum : UINT { IDC_TAP_NUMBER = 1005, IDC_ARRANGEMENT_FRAME = 1245, kFirstPicture = 1124, kFirstRadio = 1224 };
+enum : UINT {
+  IDC_TAP_NUMBER = 1005,
+  IDC_ARRANGEMENT_FRAME = 1245,
+  kFirstPicture = 1124,
+  kFirstRadio = 1224
+};
 }
 
 BEGIN_MESSAGE_MAP(CPageTapPatternConfiguration, CConfigurationPage)
-  ON_CBN_SELCHANGE(IDC_TAP_NUMBER, OnTapNumber)
-  ON_COMMAND_RANGE(1224, 1234, OnArrangement)
-  ON_WM_DESTROY()
+ON_CBN_SELCHANGE(IDC_TAP_NUMBER, OnTapNumber)
+ON_COMMAND_RANGE(1224, 1234, OnArrangement)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 BOOL CPageTapPatternConfiguration::OnInitDialog() {
@@ -744,7 +813,8 @@ void CPageTapPatternConfiguration::RebuildButtons() {
   radios_.clear();
   bitmaps_.clear();
   Invalidate();
-  const std::vector<unsigned> ids = TapPictures(model->imageTypeIndex, TapNumberShown(), model->boardFamily == 2);
+  const std::vector<unsigned> ids =
+      TapPictures(model->imageTypeIndex, TapNumberShown(), model->boardFamily == 2);
   CRect frame;
   GetDlgItem(IDC_ARRANGEMENT_FRAME)->GetWindowRect(&frame);
   ScreenToClient(&frame);
@@ -757,8 +827,9 @@ void CPageTapPatternConfiguration::RebuildButtons() {
     CRect pr;
     picture->GetWindowRect(&pr);
     auto radio = std::make_unique<CButton>();
-    radio->Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | (k == 0 ? WS_GROUP : 0),
-                  CRect(frame.left + 20, y, frame.left + 40, y + pr.Height()), this, kFirstRadio + n);
+    radio->Create(
+        "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | (k == 0 ? WS_GROUP : 0),
+        CRect(frame.left + 20, y, frame.left + 40, y + pr.Height()), this, kFirstRadio + n);
     radio->SetCheck(static_cast<int>(k) + 1 == arrangement ? BST_CHECKED : BST_UNCHECKED);
     y += pr.Height() + 12;
     pictures_.push_back(std::move(picture));
@@ -777,8 +848,8 @@ void CPageTapPatternConfiguration::OnTapNumber() {
 
 int CPageTapPatternConfiguration::CheckArrangement(int tapNumber, int tapArrangement) const {
   const int firmware = env && env->app ? env->app->fpgaFirmwareType.load() : 0;
-  return TapWidthDivisor(WidthRulePage::TapPattern, model->imageTypeIndex, tapNumber, tapArrangement,
-                         model->imageWidth, model->dataFormatBits, firmware);
+  return TapWidthDivisor(WidthRulePage::TapPattern, model->imageTypeIndex, tapNumber,
+                         tapArrangement, model->imageWidth, model->dataFormatBits, firmware);
 }
 
 void CPageTapPatternConfiguration::OnArrangement(UINT id) {
@@ -788,7 +859,8 @@ void CPageTapPatternConfiguration::OnArrangement(UINT id) {
     return;
   }
   auto checkOnly = [this](int a) {
-    for (size_t k = 0; k < radios_.size(); ++k) radios_[k]->SetCheck(static_cast<int>(k) + 1 == a ? BST_CHECKED : BST_UNCHECKED);
+    for (size_t k = 0; k < radios_.size(); ++k)
+      radios_[k]->SetCheck(static_cast<int>(k) + 1 == a ? BST_CHECKED : BST_UNCHECKED);
   };
   if (const int d = CheckArrangement(model->tapNumber, n)) {
     acceptNextClick = false;

@@ -55,7 +55,8 @@ class CConfigurationPage : public CPropertyPage {
   void Message(const CString& text);
   void Message(const char* format, long long value);
   // Creates a picture control of a bitmap at `at` (page coordinates).
-  std::unique_ptr<CStatic> Picture(UINT bitmapId, UINT controlId, CPoint at, std::unique_ptr<CBitmap>& bitmap);
+  std::unique_ptr<CStatic> Picture(UINT bitmapId, UINT controlId, CPoint at,
+                                   std::unique_ptr<CBitmap>& bitmap);
   BOOL InitPage();
   // Kill-focus handlers do nothing after Cancel.
   bool Ignored() const { return leaving || !model; }
@@ -114,7 +115,8 @@ class CPageGeneralConfiguraion : public CConfigurationPage {
 
 class CPageTapPatternConfiguration : public CConfigurationPage {
  public:
-  explicit CPageTapPatternConfiguration(const std::vector<TapGeometry>* table) : CConfigurationPage(435), table_(table) {}
+  explicit CPageTapPatternConfiguration(const std::vector<TapGeometry>* table)
+      : CConfigurationPage(435), table_(table) {}
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   int arrangement = 1;
@@ -218,7 +220,9 @@ class CPageAdvancedIOIntegration : public CPulsePage {
   void MethodList();
   void MethodRefresh();
   void PolarityAndParams();
-  PulseMethod& Method() { return model->pulseMethods[static_cast<size_t>(model->integrationMethod)]; }
+  PulseMethod& Method() {
+    return model->pulseMethods[static_cast<size_t>(model->integrationMethod)];
+  }
 };
 
 class CPageAdvancedIOSoftwareTrigger : public CPulsePage {

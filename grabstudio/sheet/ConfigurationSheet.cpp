@@ -4,8 +4,8 @@
 
 #include "Grabcore.h"
 #include "GrabcoreParams.h"
-#include "page_rules.h"
 #include "notices.h"
+#include "page_rules.h"
 #include "sheet_resources.h"
 
 namespace grabstudio {
@@ -28,11 +28,12 @@ uint32_t ReadVersion(VORN_BOARD_HANDLE h) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSheetConfigurationContainer, CBasePropertySheet)
-  ON_MESSAGE(WM_BOARD_VERSION, OnBoardVersion)
-  ON_MESSAGE(WM_RETURN_KEY, OnReturnKey)
+ON_MESSAGE(WM_BOARD_VERSION, OnBoardVersion)
+ON_MESSAGE(WM_RETURN_KEY, OnReturnKey)
 END_MESSAGE_MAP()
 
-CSheetConfigurationContainer::CSheetConfigurationContainer(const SheetEnvironment& env) : env_(env) {
+CSheetConfigurationContainer::CSheetConfigurationContainer(const SheetEnvironment& env)
+    : env_(env) {
   LoadSheetResources();
   m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
   for (CConfigurationPage* page : Pages()) AddPage(page);
@@ -45,7 +46,8 @@ CSheetConfigurationContainer::~CSheetConfigurationContainer() {
 }
 
 std::vector<CConfigurationPage*> CSheetConfigurationContainer::Pages() {
-  return {&general, &tapPattern, &ioControl, &integration, &strobe, &softwareTrigger, &advancedControl};
+  return {&general, &tapPattern,      &ioControl,      &integration,
+          &strobe,  &softwareTrigger, &advancedControl};
 }
 
 void CSheetConfigurationContainer::Load() {
@@ -60,7 +62,8 @@ void CSheetConfigurationContainer::Load() {
     BoardEntry e;
     char name[1024] = {};
     unsigned size = sizeof name;
-    if (VornGetBoardName(kCameraLinkBoards, i, name, &size)) e.name.assign(name, strnlen(name, sizeof name));
+    if (VornGetBoardName(kCameraLinkBoards, i, name, &size))
+      e.name.assign(name, strnlen(name, sizeof name));
     e.boardType = kCameraLinkBoards;
     e.boardIndex = static_cast<int>(i);
     e.selected = doc->boardType == kCameraLinkBoards && doc->boardIndex == static_cast<int>(i);
@@ -78,7 +81,8 @@ void CSheetConfigurationContainer::Load() {
   for (const BoardEntry& e : model.boards)
     if (e.selected) PostMessage(WM_BOARD_VERSION, e.fpgaVersion, 0);
   GrabcoreBoardIo io(doc->board);
-  LoadModelFromDocument(model, {*doc->settings, *doc->format, io, doc->board != VORN_INVALID_HANDLE, *env_.profile});
+  LoadModelFromDocument(
+      model, {*doc->settings, *doc->format, io, doc->board != VORN_INVALID_HANDLE, *env_.profile});
 }
 
 BOOL CSheetConfigurationContainer::OnInitDialog() {
@@ -145,8 +149,8 @@ void CSheetConfigurationContainer::LayoutButtons() {
 LRESULT CSheetConfigurationContainer::OnBoardVersion(WPARAM version, LPARAM) {
   const auto v = static_cast<uint32_t>(version);
   char title[96];
-  std::snprintf(title, sizeof title, "Board Configuration--CL FrameGrabber %u.%u.%u", (v >> 16) & 0xFF, (v >> 8) & 0xFF,
-                v & 0xFF);
+  std::snprintf(title, sizeof title, "Board Configuration--CL FrameGrabber %u.%u.%u",
+                (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
   SetWindowText(title);
   m_strTitle = title;
   OnNcPaint();
@@ -185,7 +189,8 @@ void CSheetConfigurationContainer::Commit() {
     doc->ReadBoardParameters();
     LastErrorStatus();  // the read-back's failures do not linger
     PostNotice(doc->mainFrame, kUpdateSerialPort);
-    if (chosen->boardIndex != loadedBoardIndex || chosen->boardType != loadedBoardType) app->boardChangedNotice = true;
+    if (chosen->boardIndex != loadedBoardIndex || chosen->boardType != loadedBoardType)
+      app->boardChangedNotice = true;
   }
   const bool hasBoard = doc->board != VORN_INVALID_HANDLE;
   app->fpgaFirmwareType = hasBoard ? FirmwareTypeOf(ReadVersion(doc->board)) : 0;
@@ -194,7 +199,9 @@ void CSheetConfigurationContainer::Commit() {
   if (app->isCoaXPressBoard) doc->RegisterCameraEvents();
   GrabcoreBoardIo io(doc->board);
   StoreModelIntoDocument(model, {*doc->settings, *doc->format, io, true, *env_.profile},
-                         [this](const ConfigurationModel& m, BoardSettings& s) { ApplyTapGeometry(tapGeometries, s, m.tapArrangement); });
+                         [this](const ConfigurationModel& m, BoardSettings& s) {
+                           ApplyTapGeometry(tapGeometries, s, m.tapArrangement);
+                         });
 }
 
 void CSheetConfigurationContainer::OnOK() {

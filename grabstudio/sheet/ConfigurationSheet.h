@@ -25,7 +25,6 @@ class CSheetConfigurationContainer : public CBasePropertySheet {
   DECLARE_MESSAGE_MAP()
 
  public:
-
   std::vector<TapGeometry> tapGeometries;
   ConfigurationModel model;
   CPageGeneralConfiguraion general;

@@ -11,11 +11,22 @@ namespace grabstudio {
 
 namespace {
 enum : UINT {
-  IDC_PATH = 1211, IDC_PREFIX = 1212, IDC_FIRST = 1214, IDC_COUNT = 1213, IDC_FORMAT = 1005, IDC_NAME_FRAME = 1275,
-  IDC_DEPTH = 1006, IDC_TYPE = 1007, IDC_TYPE_LABEL = 1353, IDC_BITS = 1278, IDC_BIT_PICTURE = 1279,
-  IDC_SAVE = 1090, IDC_CANCEL_SAVE = 1091,
+  IDC_PATH = 1211,
+  IDC_PREFIX = 1212,
+  IDC_FIRST = 1214,
+  IDC_COUNT = 1213,
+  IDC_FORMAT = 1005,
+  IDC_NAME_FRAME = 1275,
+  IDC_DEPTH = 1006,
+  IDC_TYPE = 1007,
+  IDC_TYPE_LABEL = 1353,
+  IDC_BITS = 1278,
+  IDC_BIT_PICTURE = 1279,
+  IDC_SAVE = 1090,
+  IDC_CANCEL_SAVE = 1091,
 };
-constexpr const char* kFormats[] = {"BMP (*.bmp)", "JPG (*.jpg)", "PNG(*.png)", "TIF (*.tif)", "RAW(*.raw)", "ZQI(*.zqi)"};
+constexpr const char* kFormats[] = {"BMP (*.bmp)", "JPG (*.jpg)", "PNG(*.png)",
+                                    "TIF (*.tif)", "RAW(*.raw)",  "ZQI(*.zqi)"};
 constexpr const char* kExtensions[] = {"bmp", "jpg", "png", "tif", "raw", "zqi"};
 
 long long EditNumber(const CWnd* dlg, UINT id) {
@@ -25,23 +36,25 @@ long long EditNumber(const CWnd* dlg, UINT id) {
 }
 }  // namespace
 
-std::string SaveNamePattern(const std::string& prefix, int firstNumber, const std::string& extension) {
+std::string SaveNamePattern(const std::string& prefix, int firstNumber,
+                            const std::string& extension) {
   char text[512];
-  std::snprintf(text, sizeof text, "File Name(%s-%04d.%s)", prefix.c_str(), firstNumber, extension.c_str());
+  std::snprintf(text, sizeof text, "File Name(%s-%04d.%s)", prefix.c_str(), firstNumber,
+                extension.c_str());
   return text;
 }
 
 BEGIN_MESSAGE_MAP(CPageSaveContinuousImage, CBaseDialogEx)
-  ON_BN_CLICKED(IDC_SAVE, OnSave)
-  ON_BN_CLICKED(IDC_CANCEL_SAVE, OnCancel)
-  ON_CBN_SELCHANGE(IDC_FORMAT, OnFormat)
-  ON_EN_KILLFOCUS(IDC_PREFIX, OnPrefix)
-  ON_EN_KILLFOCUS(IDC_FIRST, OnFirstNumber)
-  ON_EN_KILLFOCUS(IDC_COUNT, OnCount)
-  ON_CBN_SELCHANGE(IDC_DEPTH, OnPixelDepth)
-  ON_CBN_SELCHANGE(IDC_TYPE, OnImageType)
-  ON_CBN_SELCHANGE(IDC_BITS, OnBitRange)
-  ON_WM_PAINT()
+ON_BN_CLICKED(IDC_SAVE, OnSave)
+ON_BN_CLICKED(IDC_CANCEL_SAVE, OnCancel)
+ON_CBN_SELCHANGE(IDC_FORMAT, OnFormat)
+ON_EN_KILLFOCUS(IDC_PREFIX, OnPrefix)
+ON_EN_KILLFOCUS(IDC_FIRST, OnFirstNumber)
+ON_EN_KILLFOCUS(IDC_COUNT, OnCount)
+ON_CBN_SELCHANGE(IDC_DEPTH, OnPixelDepth)
+ON_CBN_SELCHANGE(IDC_TYPE, OnImageType)
+ON_CBN_SELCHANGE(IDC_BITS, OnBitRange)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CString CPageSaveContinuousImage::Extension() const {
@@ -62,7 +75,9 @@ int CPageSaveContinuousImage::Samples() const {
 }
 
 void CPageSaveContinuousImage::ShowPattern() {
-  SetDlgItemText(IDC_NAME_FRAME, SaveNamePattern(std::string(prefix), firstNumber, std::string(Extension())).c_str());
+  SetDlgItemText(
+      IDC_NAME_FRAME,
+      SaveNamePattern(std::string(prefix), firstNumber, std::string(Extension())).c_str());
 }
 
 void CPageSaveContinuousImage::ShowNumbers() {
@@ -145,7 +160,8 @@ void CPageSaveContinuousImage::OnFirstNumber() {
   if (leaving) return;
   firstNumber = static_cast<int>(std::clamp<long long>(EditNumber(this, IDC_FIRST), 0, INT_MAX));
   fileCount = static_cast<int>(std::clamp<long long>(EditNumber(this, IDC_COUNT), 1, INT_MAX));
-  if (static_cast<long long>(firstNumber) + fileCount > INT_MAX) firstNumber = 0, fileCount = INT_MAX;
+  if (static_cast<long long>(firstNumber) + fileCount > INT_MAX)
+    firstNumber = 0, fileCount = INT_MAX;
   ShowNumbers();
 }
 
@@ -200,9 +216,12 @@ void CPageSaveContinuousImage::OnPaint() {
     const int bit = B - 1 - i;
     CString label;
     int shift = bit >= 10 ? 5 : 3;
-    if ((eight && bit == lsb) || (!eight && bit == 0)) label = "LSB", shift = 8;
-    else if ((eight && bit == lsb + 7) || (!eight && bit == B - 1)) label = "MSB", shift = 8;
-    else label.Format("%d", bit);
+    if ((eight && bit == lsb) || (!eight && bit == 0))
+      label = "LSB", shift = 8;
+    else if ((eight && bit == lsb + 7) || (!eight && bit == B - 1))
+      label = "MSB", shift = 8;
+    else
+      label.Format("%d", bit);
     dc.TextOut(x - shift, rc.top + 8, label);
   }
   const int barTop = rc.top + (2 * H - 32) / 3 + 8;
@@ -225,7 +244,8 @@ void CPageSaveContinuousImage::OnSave() {
   if (count == 0 || savePath.IsEmpty()) return;
   if (first + count > INT_MAX) {
     char text[96];
-    std::snprintf(text, sizeof text, "Image name number exceeds %d.Please reset the image number.", INT_MAX);
+    std::snprintf(text, sizeof text, "Image name number exceeds %d.Please reset the image number.",
+                  INT_MAX);
     env_.ShowMessage(this, text);
     return;
   }
@@ -234,8 +254,9 @@ void CPageSaveContinuousImage::OnSave() {
     int width = 100, height = 100, bits = 8, channels = 1;
     {
       std::lock_guard lock(doc->imageLock);
-      if (doc->rawImage) width = doc->rawImage->width, height = doc->rawImage->height, bits = doc->rawImage->bits,
-                         channels = doc->rawImage->channels;
+      if (doc->rawImage)
+        width = doc->rawImage->width, height = doc->rawImage->height, bits = doc->rawImage->bits,
+        channels = doc->rawImage->channels;
     }
     auto* depth = static_cast<CComboBox*>(GetDlgItem(IDC_DEPTH));
     const int lsb = std::max(static_cast<CComboBox*>(GetDlgItem(IDC_BITS))->GetCurSel(), 0);
@@ -249,9 +270,10 @@ void CPageSaveContinuousImage::OnSave() {
     saver.bayerEnabled = doc->General().bayerEnabled;
     saver.singleFile = false;
     // The folder and the prefix join with this platform's separator.
-    const std::string base = (std::filesystem::path(std::string(savePath)) / std::string(prefix)).string();
-    saver.Start(static_cast<int>(count), static_cast<int>(first), bits, channels, base, std::string(extension), width,
-                height);
+    const std::string base =
+        (std::filesystem::path(std::string(savePath)) / std::string(prefix)).string();
+    saver.Start(static_cast<int>(count), static_cast<int>(first), bits, channels, base,
+                std::string(extension), width, height);
     if (depth->GetCount() == 2 && s) {
       s->intercept = EightBitChosen();
       if (s->intercept) s->shiftIntercept = lsb;
@@ -273,8 +295,8 @@ void CPageSaveContinuousImage::OnCancel() {
 // ---- pixel setting -----------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPagePixelSetting, CBaseDialogEx)
-  ON_EN_KILLFOCUS(1274, OnEdit)
-  ON_EN_KILLFOCUS(1275, OnEdit)
+ON_EN_KILLFOCUS(1274, OnEdit)
+ON_EN_KILLFOCUS(1275, OnEdit)
 END_MESSAGE_MAP()
 
 void CPagePixelSetting::Clamp() {

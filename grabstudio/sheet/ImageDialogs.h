@@ -7,16 +7,20 @@
 #include <string>
 
 #include "sheet_environment.h"
+#include "sheet_resources.h"
 
 namespace grabstudio {
 
 // "File Name(<prefix>-<number>.<extension>)".
-std::string SaveNamePattern(const std::string& prefix, int firstNumber, const std::string& extension);
+std::string SaveNamePattern(const std::string& prefix, int firstNumber,
+                            const std::string& extension);
 
 class CPageSaveContinuousImage : public CBaseDialogEx {
  public:
   explicit CPageSaveContinuousImage(const SheetEnvironment& env, CWnd* parent = nullptr)
-      : CBaseDialogEx(429, parent), env_(env) {}
+      : CBaseDialogEx(429, parent), env_(env) {
+    LoadSheetResources();
+  }
   BOOL OnInitDialog() override;
   void OnCancel() override;
   BOOL DestroyWindow() override {
@@ -52,7 +56,10 @@ class CPageSaveContinuousImage : public CBaseDialogEx {
 
 class CPagePixelSetting : public CBaseDialogEx {
  public:
-  explicit CPagePixelSetting(const SheetEnvironment& env, CWnd* parent = nullptr) : CBaseDialogEx(462, parent), env_(env) {}
+  explicit CPagePixelSetting(const SheetEnvironment& env, CWnd* parent = nullptr)
+      : CBaseDialogEx(462, parent), env_(env) {
+    LoadSheetResources();
+  }
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;

@@ -9,7 +9,8 @@
 namespace grabstudio {
 
 namespace {
-constexpr char kWidthRefused[] = "The pulse width must be greater than 1 and less than the pulse period !";
+constexpr char kWidthRefused[] =
+    "The pulse width must be greater than 1 and less than the pulse period !";
 constexpr char kPeriodRefused[] = "The pulse period must be greater than the pulse width !";
 
 // Formats the range tip of a limit of the table ("%d~%d", "%u~%u" or "%.2f~%.2f").
@@ -17,9 +18,12 @@ CString LimitTip(const char* page, UINT id, const char* style) {
   const EditLimit* l = FindEditLimit(page, id);
   CString tip;
   if (!l) return tip;
-  if (style[0] == 'f') tip.Format("%.2f~%.2f", l->low, l->high);
-  else if (style[0] == 'u') tip.Format("%u~%u", static_cast<unsigned>(l->low), static_cast<unsigned>(l->high));
-  else tip.Format("%d~%d", static_cast<int>(l->low), static_cast<int>(l->high));
+  if (style[0] == 'f')
+    tip.Format("%.2f~%.2f", l->low, l->high);
+  else if (style[0] == 'u')
+    tip.Format("%u~%u", static_cast<unsigned>(l->low), static_cast<unsigned>(l->high));
+  else
+    tip.Format("%d~%d", static_cast<int>(l->low), static_cast<int>(l->high));
   return tip;
 }
 }  // namespace
@@ -36,32 +40,53 @@ const char* SoftwareTriggerPeriodRefusal(unsigned width, unsigned period) {
 
 namespace {
 enum : UINT {
-  IDC_GI1_MODE = 1020, IDC_GI1_POLARITY = 1023, IDC_GI1_WIDTH = 1246, IDC_GI2_MODE = 1024, IDC_GI2_POLARITY = 1026,
-  IDC_GI2_WIDTH = 1247, IDC_MULTIPLY = 1022, IDC_CHANNEL = 1021, IDC_DIVISION = 1241, IDC_QUAD = 1027,
-  IDC_ENC_WIDTH = 1248, IDC_DIRECTION = 1025, IDC_REVERSE = 1419, IDC_COMP_LIMIT = 1249, IDC_DUTY_TYPE = 1028,
-  IDC_DUTY_WIDTH = 1250, IDC_FREQUENCY = 1244, IDC_CC1 = 1016, IDC_CC2 = 1017, IDC_CC3 = 1018, IDC_CC4 = 1019,
-  IDC_SIGNAL = 1008, IDC_PROTECT = 1009, IDC_INTERVAL = 1242, IDC_TRIGGER_FRAME = 1252, IDC_CC_FRAME = 1253,
+  IDC_GI1_MODE = 1020,
+  IDC_GI1_POLARITY = 1023,
+  IDC_GI1_WIDTH = 1246,
+  IDC_GI2_MODE = 1024,
+  IDC_GI2_POLARITY = 1026,
+  IDC_GI2_WIDTH = 1247,
+  IDC_MULTIPLY = 1022,
+  IDC_CHANNEL = 1021,
+  IDC_DIVISION = 1241,
+  IDC_QUAD = 1027,
+  IDC_ENC_WIDTH = 1248,
+  IDC_DIRECTION = 1025,
+  IDC_REVERSE = 1419,
+  IDC_COMP_LIMIT = 1249,
+  IDC_DUTY_TYPE = 1028,
+  IDC_DUTY_WIDTH = 1250,
+  IDC_FREQUENCY = 1244,
+  IDC_CC1 = 1016,
+  IDC_CC2 = 1017,
+  IDC_CC3 = 1018,
+  IDC_CC4 = 1019,
+  IDC_SIGNAL = 1008,
+  IDC_PROTECT = 1009,
+  IDC_INTERVAL = 1242,
+  IDC_TRIGGER_FRAME = 1252,
+  IDC_CC_FRAME = 1253,
   IDC_CC1_LABEL = 1254,
 };
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPageIOControlConfiguration, CConfigurationPage)
-  ON_CBN_SELCHANGE(IDC_GI1_MODE, OnInputMode1)
-  ON_CBN_SELCHANGE(IDC_GI2_MODE, OnInputMode2)
-  ON_CBN_SELCHANGE(IDC_GI1_POLARITY, OnLists)
-  ON_CBN_SELCHANGE(IDC_GI2_POLARITY, OnLists)
-  ON_CBN_SELCHANGE(IDC_CHANNEL, OnLists)
-  ON_CBN_SELCHANGE(IDC_DUTY_TYPE, OnLists)
-  ON_CBN_SELCHANGE(IDC_CC2, OnLists)
-  ON_CBN_SELCHANGE(IDC_CC3, OnLists)
-  ON_CBN_SELCHANGE(IDC_CC4, OnLists)
-  ON_CBN_SELCHANGE(IDC_MULTIPLY, OnMultiply)
-  ON_CBN_SELCHANGE(IDC_QUAD, OnQuadSource)
-  ON_CBN_SELCHANGE(IDC_DIRECTION, OnDirection)
-  ON_BN_CLICKED(IDC_REVERSE, OnCompensation)
-  ON_CBN_SELCHANGE(IDC_PROTECT, OnProtectMode)
-  ON_CBN_SELCHANGE(IDC_CC1, OnCc1)
-  ON_CONTROL_RANGE(EN_KILLFOCUS, 1241, 1250, OnEdit)
+ON_CBN_SELCHANGE(IDC_GI1_MODE, OnInputMode1)
+ON_CBN_SELCHANGE(IDC_GI2_MODE, OnInputMode2)
+ON_CBN_SELCHANGE(IDC_GI1_POLARITY, OnLists)
+ON_CBN_SELCHANGE(IDC_GI2_POLARITY, OnLists)
+ON_CBN_SELCHANGE(IDC_CHANNEL, OnLists)
+ON_CBN_SELCHANGE(IDC_DUTY_TYPE, OnLists)
+ON_CBN_SELCHANGE(IDC_CC2, OnLists)
+ON_CBN_SELCHANGE(IDC_CC3, OnLists)
+ON_CBN_SELCHANGE(IDC_CC4, OnLists)
+ON_CBN_SELCHANGE(IDC_MULTIPLY, OnMultiply)
+ON_CBN_SELCHANGE(IDC_QUAD, OnQuadSource)
+ON_CBN_SELCHANGE(IDC_DIRECTION, OnDirection)
+ON_BN_CLICKED(IDC_REVERSE, OnCompensation)
+ON_CBN_SELCHANGE(IDC_PROTECT, OnProtectMode)
+ON_CBN_SELCHANGE(IDC_CC1, OnCc1)
+ON_CONTROL_RANGE(EN_KILLFOCUS, 1241, 1250, OnEdit)
 END_MESSAGE_MAP()
 
 BOOL CPageIOControlConfiguration::OnInitDialog() {
@@ -101,8 +126,9 @@ BOOL CPageIOControlConfiguration::OnInitDialog() {
   Cc1Rule();
   Select(IDC_CC1, m.boardFamily == 2 ? m.cxpTriggerSelector : m.cc1Source);
   for (UINT id : {IDC_CC2, IDC_CC3, IDC_CC4})
-    Fill(id, {"Not Use", "Integration Signal1", "Integration Signal2", "All Low", "All High", "Software Trigger",
-              "General Input1", "General Input2", "Board Sync1", "Board Sync2", "Strobe"});
+    Fill(id, {"Not Use", "Integration Signal1", "Integration Signal2", "All Low", "All High",
+              "Software Trigger", "General Input1", "General Input2", "Board Sync1", "Board Sync2",
+              "Strobe"});
   Select(IDC_CC2, m.cc2Source);
   Select(IDC_CC3, m.cc3Source);
   Select(IDC_CC4, m.cc4Source);
@@ -127,8 +153,10 @@ BOOL CPageIOControlConfiguration::OnSetActive() {
 
 void CPageIOControlConfiguration::PolarityList(UINT list, int mode) {
   const int former = Selected(list);
-  if (mode == 1) Fill(list, {"High", "Low"});
-  else Fill(list, {"Rising", "Falling"});
+  if (mode == 1)
+    Fill(list, {"High", "Low"});
+  else
+    Fill(list, {"Rising", "Falling"});
   Select(list, former);
 }
 
@@ -158,8 +186,10 @@ void CPageIOControlConfiguration::ChannelList() {
 
 void CPageIOControlConfiguration::MultiplyList() {
   int index = Selected(IDC_MULTIPLY);
-  if (model->boardFamily == 2) Fill(IDC_MULTIPLY, {"1", "2", "4"});
-  else Fill(IDC_MULTIPLY, {"1", "2", "4", "8", "16", "32"});
+  if (model->boardFamily == 2)
+    Fill(IDC_MULTIPLY, {"1", "2", "4"});
+  else
+    Fill(IDC_MULTIPLY, {"1", "2", "4", "8", "16", "32"});
   const int count = static_cast<CComboBox*>(GetDlgItem(IDC_MULTIPLY))->GetCount();
   if (index >= count) index = 0;
   if (index >= 0) {
@@ -181,14 +211,17 @@ void CPageIOControlConfiguration::OnQuadSource() {
 
 void CPageIOControlConfiguration::DirectionRule() {
   const int direction = Selected(IDC_DIRECTION);
-  if (direction == 0) Enable(IDC_REVERSE, false);
-  else if (direction > 0) Enable(IDC_REVERSE, true);
+  if (direction == 0)
+    Enable(IDC_REVERSE, false);
+  else if (direction > 0)
+    Enable(IDC_REVERSE, true);
   CompensationRule();
 }
 
 void CPageIOControlConfiguration::CompensationRule() {
   model->shaftEncoderReverseCompensation = IsDlgButtonChecked(IDC_REVERSE) ? 1 : 0;
-  Enable(IDC_COMP_LIMIT, GetDlgItem(IDC_REVERSE)->IsWindowEnabled() && IsDlgButtonChecked(IDC_REVERSE));
+  Enable(IDC_COMP_LIMIT,
+         GetDlgItem(IDC_REVERSE)->IsWindowEnabled() && IsDlgButtonChecked(IDC_REVERSE));
 }
 
 void CPageIOControlConfiguration::OnDirection() {
@@ -212,12 +245,15 @@ void CPageIOControlConfiguration::Cc1Rule() {
     SetDlgItemText(IDC_CC_FRAME, "Cxp Trigger Selector");
     SetDlgItemText(IDC_CC1_LABEL, "Cxp Trigger");
     if (index > 2) index = 0;
-    GetDlgItem(IDC_CC_FRAME)->MoveWindow(ccFrame_.left, ccFrame_.top, ccFrame_.Width(), triggerFrame_.Height());
+    GetDlgItem(IDC_CC_FRAME)
+        ->MoveWindow(ccFrame_.left, ccFrame_.top, ccFrame_.Width(), triggerFrame_.Height());
   } else if (m.extendedFirmware) {
-    Fill(IDC_CC1, {"No Use", "Integration Signal1", "Integration Signal2", "All Low", "All High", "Software Trigger",
-                   "General Input1", "General Input2", "Board Sync1", "Board Sync2", "Strobe"});
+    Fill(IDC_CC1, {"No Use", "Integration Signal1", "Integration Signal2", "All Low", "All High",
+                   "Software Trigger", "General Input1", "General Input2", "Board Sync1",
+                   "Board Sync2", "Strobe"});
   } else {
-    Fill(IDC_CC1, {"No Use", "Integration Signal1", "Integration Signal2", "All Low", "All High", "Software Trigger"});
+    Fill(IDC_CC1, {"No Use", "Integration Signal1", "Integration Signal2", "All Low", "All High",
+                   "Software Trigger"});
     if (index > 5) index = 0;
   }
   if (!cxp) {
@@ -239,7 +275,8 @@ void CPageIOControlConfiguration::OnLists() {
   ConfigurationModel& m = *model;
   m.inputs[0].polarity = std::max(Selected(IDC_GI1_POLARITY), 0);
   m.inputs[1].polarity = std::max(Selected(IDC_GI2_POLARITY), 0);
-  if (Selected(IDC_CHANNEL) >= 0 && static_cast<CComboBox*>(GetDlgItem(IDC_CHANNEL))->GetCount() == 2)
+  if (Selected(IDC_CHANNEL) >= 0 &&
+      static_cast<CComboBox*>(GetDlgItem(IDC_CHANNEL))->GetCount() == 2)
     m.shaftEncoderChannel = Selected(IDC_CHANNEL);
   m.shaftEncoderDutyType = std::max(Selected(IDC_DUTY_TYPE), 0);
   m.cc2Source = std::max(Selected(IDC_CC2), 0);
@@ -251,22 +288,38 @@ void CPageIOControlConfiguration::OnEdit(UINT id) {
   if (Ignored()) return;
   const EditLimit* limit = FindEditLimit("IO Control", id);
   if (!limit) return;
-  const double value = ApplyEditLimit(*limit, id == IDC_INTERVAL ? Decimal(id) : std::floor(Decimal(id)));
+  const double value =
+      ApplyEditLimit(*limit, id == IDC_INTERVAL ? Decimal(id) : std::floor(Decimal(id)));
   ConfigurationModel& m = *model;
   const int whole = static_cast<int>(value);
   switch (id) {
-    case IDC_GI1_WIDTH: m.inputs[0].minWidthNs = whole; break;
-    case IDC_GI2_WIDTH: m.inputs[1].minWidthNs = whole; break;
-    case IDC_ENC_WIDTH: m.shaftEncoderMinWidthNs = whole; break;
-    case IDC_DIVISION: m.shaftEncoderDivision = whole; break;
-    case IDC_COMP_LIMIT: m.shaftEncoderCompensationLimit = whole; return;
-    case IDC_DUTY_WIDTH: m.shaftEncoderDutyWidth = whole; return;
-    case IDC_FREQUENCY: m.integrationFrequencyHz = value; break;
+    case IDC_GI1_WIDTH:
+      m.inputs[0].minWidthNs = whole;
+      break;
+    case IDC_GI2_WIDTH:
+      m.inputs[1].minWidthNs = whole;
+      break;
+    case IDC_ENC_WIDTH:
+      m.shaftEncoderMinWidthNs = whole;
+      break;
+    case IDC_DIVISION:
+      m.shaftEncoderDivision = whole;
+      break;
+    case IDC_COMP_LIMIT:
+      m.shaftEncoderCompensationLimit = whole;
+      return;
+    case IDC_DUTY_WIDTH:
+      m.shaftEncoderDutyWidth = whole;
+      return;
+    case IDC_FREQUENCY:
+      m.integrationFrequencyHz = value;
+      break;
     case IDC_INTERVAL:
       m.shaftEncoderMinInterval = value;
       ShowDecimal(id, value);
       return;
-    default: return;
+    default:
+      return;
   }
   ShowNumber(id, static_cast<long long>(value));
 }
@@ -279,22 +332,30 @@ CString CPageIOControlConfiguration::RangeTip(UINT id) const {
 
 namespace {
 enum : UINT {
-  IDC_OUT1_SOURCE = 1243, IDC_OUT1_POLARITY = 1015, IDC_OUT2_SOURCE = 1244, IDC_OUT2_POLARITY = 1016,
-  IDC_SYNC1_SOURCE = 1011, IDC_SYNC1_MODE = 1025, IDC_SYNC2_SOURCE = 1012, IDC_SYNC2_MODE = 1026,
+  IDC_OUT1_SOURCE = 1243,
+  IDC_OUT1_POLARITY = 1015,
+  IDC_OUT2_SOURCE = 1244,
+  IDC_OUT2_POLARITY = 1016,
+  IDC_SYNC1_SOURCE = 1011,
+  IDC_SYNC1_MODE = 1025,
+  IDC_SYNC2_SOURCE = 1012,
+  IDC_SYNC2_MODE = 1026,
 };
 }
 
 BEGIN_MESSAGE_MAP(CPageIOAdvancedConfiguration, CConfigurationPage)
-  ON_CONTROL_RANGE(CBN_SELCHANGE, 1011, 1244, OnSelection)
+ON_CONTROL_RANGE(CBN_SELCHANGE, 1011, 1244, OnSelection)
 END_MESSAGE_MAP()
 
 BOOL CPageIOAdvancedConfiguration::OnInitDialog() {
   if (!InitPage()) return FALSE;
   const ConfigurationModel& m = *model;
   for (UINT id : {IDC_OUT1_SOURCE, IDC_OUT2_SOURCE})
-    Fill(id, {"Internal Trigger", "General Input 1", "General Input 2", "Shaft Encoder 1", "Integration Signal 1",
-              "Integration Signal 2", "Strobe Signal 1", "Software Trigger"});
-  for (UINT id : {IDC_OUT1_POLARITY, IDC_OUT2_POLARITY}) Fill(id, {"Same to Source", "Opposite to Source"});
+    Fill(id,
+         {"Internal Trigger", "General Input 1", "General Input 2", "Shaft Encoder 1",
+          "Integration Signal 1", "Integration Signal 2", "Strobe Signal 1", "Software Trigger"});
+  for (UINT id : {IDC_OUT1_POLARITY, IDC_OUT2_POLARITY})
+    Fill(id, {"Same to Source", "Opposite to Source"});
   for (UINT id : {IDC_SYNC1_MODE, IDC_SYNC2_MODE}) Fill(id, {"Edge Sensitive", "Level Sensitive"});
   SourceLists();
   Select(IDC_SYNC1_SOURCE, m.boardSync1Source);
@@ -312,11 +373,14 @@ BOOL CPageIOAdvancedConfiguration::OnInitDialog() {
 BOOL CPageIOAdvancedConfiguration::OnSetActive() {
   if (!model || !m_hWnd) return CConfigurationPage::OnSetActive();
   ConfigurationModel& m = *model;
-  for (UINT id : {IDC_OUT2_SOURCE, IDC_OUT2_POLARITY, IDC_SYNC2_SOURCE, IDC_SYNC2_MODE}) Enable(id, true);
-  const bool in1 = m.triggerSource == 3 || m.integrationSourceIndex == 4 || m.strobeSourceIndex == 4 ||
-                   m.cc1Source == 8 || m.cc2Source == 8 || m.cc3Source == 8 || m.cc4Source == 8;
-  const bool in2 = m.triggerSource == 4 || m.integrationSourceIndex == 5 || m.strobeSourceIndex == 5 ||
-                   m.cc1Source == 9 || m.cc2Source == 9 || m.cc3Source == 9 || m.cc4Source == 9;
+  for (UINT id : {IDC_OUT2_SOURCE, IDC_OUT2_POLARITY, IDC_SYNC2_SOURCE, IDC_SYNC2_MODE})
+    Enable(id, true);
+  const bool in1 = m.triggerSource == 3 || m.integrationSourceIndex == 4 ||
+                   m.strobeSourceIndex == 4 || m.cc1Source == 8 || m.cc2Source == 8 ||
+                   m.cc3Source == 8 || m.cc4Source == 8;
+  const bool in2 = m.triggerSource == 4 || m.integrationSourceIndex == 5 ||
+                   m.strobeSourceIndex == 5 || m.cc1Source == 9 || m.cc2Source == 9 ||
+                   m.cc3Source == 9 || m.cc4Source == 9;
   struct Line {
     UINT source, mode;
     int &modelSource, &modelMode;
@@ -344,22 +408,26 @@ BOOL CPageIOAdvancedConfiguration::OnSetActive() {
   }
   SourceLists();
   if (env && env->app && env->app->fpgaFirmwareType == 3)
-    for (UINT id : {IDC_OUT2_SOURCE, IDC_OUT2_POLARITY, IDC_SYNC2_SOURCE, IDC_SYNC2_MODE}) Enable(id, false);
+    for (UINT id : {IDC_OUT2_SOURCE, IDC_OUT2_POLARITY, IDC_SYNC2_SOURCE, IDC_SYNC2_MODE})
+      Enable(id, false);
   return CConfigurationPage::OnSetActive();
 }
 
 void CPageIOAdvancedConfiguration::SourceLists() {
   ConfigurationModel& m = *model;
   const bool cxp = m.boardFamily == 2;
-  for (UINT id : {1030u, 1031u, 1032u, 1033u, 1034u, 1035u, 1011u, 1012u, 1025u, 1026u}) Show(id, !cxp);
+  for (UINT id : {1030u, 1031u, 1032u, 1033u, 1034u, 1035u, 1011u, 1012u, 1025u, 1026u})
+    Show(id, !cxp);
   if (cxp) return;
   const int former[2] = {Selected(IDC_SYNC1_SOURCE), Selected(IDC_SYNC2_SOURCE)};
   const UINT lists[2] = {IDC_SYNC1_SOURCE, IDC_SYNC2_SOURCE};
   for (int i = 0; i < 2; ++i) {
-    Fill(lists[i], {"Not Use", "Internal Trigger", "General Input 1", "General Input 2", "Shaft Encoder 1",
-                    "Integration Signal 1", "Integration Signal 2", "Strobe Signal 1"});
+    Fill(lists[i],
+         {"Not Use", "Internal Trigger", "General Input 1", "General Input 2", "Shaft Encoder 1",
+          "Integration Signal 1", "Integration Signal 2", "Strobe Signal 1"});
     if (m.extendedFirmware)
-      static_cast<CComboBox*>(GetDlgItem(static_cast<int>(lists[i])))->AddString(i == 0 ? "Board Sync 2" : "Board Sync 1");
+      static_cast<CComboBox*>(GetDlgItem(static_cast<int>(lists[i])))
+          ->AddString(i == 0 ? "Board Sync 2" : "Board Sync 1");
     Select(lists[i], former[i]);
   }
   if (former[0] >= 0) m.boardSync1Source = former[0];
@@ -370,22 +438,39 @@ void CPageIOAdvancedConfiguration::OnSelection(UINT id) {
   ConfigurationModel& m = *model;
   const int index = Selected(id);
   switch (id) {
-    case IDC_OUT1_SOURCE: if (index >= 0) m.output1Source = index; break;
-    case IDC_OUT2_SOURCE: if (index >= 0) m.output2Source = index; break;
-    case IDC_OUT1_POLARITY: if (index >= 0) m.output1Polarity = index; break;
-    case IDC_OUT2_POLARITY: if (index >= 0) m.output2Polarity = index; break;
-    case IDC_SYNC1_SOURCE: if (index >= 0) m.boardSync1Source = index; break;
-    case IDC_SYNC2_SOURCE: if (index >= 0) m.boardSync2Source = index; break;
-    case IDC_SYNC1_MODE: if (index >= 0) m.boardSync1TriggerMode = index; break;
-    case IDC_SYNC2_MODE: if (index >= 0) m.boardSync2TriggerMode = index; break;
-    default: break;
+    case IDC_OUT1_SOURCE:
+      if (index >= 0) m.output1Source = index;
+      break;
+    case IDC_OUT2_SOURCE:
+      if (index >= 0) m.output2Source = index;
+      break;
+    case IDC_OUT1_POLARITY:
+      if (index >= 0) m.output1Polarity = index;
+      break;
+    case IDC_OUT2_POLARITY:
+      if (index >= 0) m.output2Polarity = index;
+      break;
+    case IDC_SYNC1_SOURCE:
+      if (index >= 0) m.boardSync1Source = index;
+      break;
+    case IDC_SYNC2_SOURCE:
+      if (index >= 0) m.boardSync2Source = index;
+      break;
+    case IDC_SYNC1_MODE:
+      if (index >= 0) m.boardSync1TriggerMode = index;
+      break;
+    case IDC_SYNC2_MODE:
+      if (index >= 0) m.boardSync2TriggerMode = index;
+      break;
+    default:
+      break;
   }
 }
 
 // ---- pulse pages -------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPulsePage, CConfigurationPage)
-  ON_WM_DESTROY()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 void CPulsePage::PlacePicture(UINT bitmapId, UINT legendFrame) {
@@ -407,32 +492,42 @@ void CPulsePage::OnDestroy() {
 
 namespace {
 enum : UINT {
-  IDC_INT_SOURCE = 1013, IDC_INT_METHOD = 1246, IDC_INT_METHOD_LABEL = 1351, IDC_INT_POL1 = 1255, IDC_INT_POL2 = 1256,
-  IDC_INT_POL1_LABEL = 1271, IDC_INT_POL2_LABEL = 1272, IDC_INT_LEGEND = 1257,
+  IDC_INT_SOURCE = 1013,
+  IDC_INT_METHOD = 1246,
+  IDC_INT_METHOD_LABEL = 1351,
+  IDC_INT_POL1 = 1255,
+  IDC_INT_POL2 = 1256,
+  IDC_INT_POL1_LABEL = 1271,
+  IDC_INT_POL2_LABEL = 1272,
+  IDC_INT_LEGEND = 1257,
 };
 constexpr UINT kIntParams[4] = {1251, 1252, 1253, 1254};
 constexpr UINT kIntLabels[4] = {1247, 1248, 1249, 1250};
 
 UINT IntegrationPicture(int method, int pol1, int pol2) {
   switch (method) {
-    case 0: return pol1 == 1 ? 444 : 443;
-    case 1: return pol1 == 1 ? 446 : 445;
+    case 0:
+      return pol1 == 1 ? 444 : 443;
+    case 1:
+      return pol1 == 1 ? 446 : 445;
     case 2: {
       static const UINT pictures[2][2] = {{447, 449}, {450, 451}};
       return pictures[pol1 == 1][pol2 == 1];
     }
-    case 3: return pol1 == 1 ? 483 : 482;
-    default: return 444;
+    case 3:
+      return pol1 == 1 ? 483 : 482;
+    default:
+      return 444;
   }
 }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPageAdvancedIOIntegration, CPulsePage)
-  ON_CBN_SELCHANGE(IDC_INT_SOURCE, OnSource)
-  ON_CBN_SELCHANGE(IDC_INT_METHOD, OnMethod)
-  ON_CBN_SELCHANGE(IDC_INT_POL1, OnPolarity1)
-  ON_CBN_SELCHANGE(IDC_INT_POL2, OnPolarity2)
-  ON_CONTROL_RANGE(EN_KILLFOCUS, 1251, 1254, OnParam)
+ON_CBN_SELCHANGE(IDC_INT_SOURCE, OnSource)
+ON_CBN_SELCHANGE(IDC_INT_METHOD, OnMethod)
+ON_CBN_SELCHANGE(IDC_INT_POL1, OnPolarity1)
+ON_CBN_SELCHANGE(IDC_INT_POL2, OnPolarity2)
+ON_CONTROL_RANGE(EN_KILLFOCUS, 1251, 1254, OnParam)
 END_MESSAGE_MAP()
 
 BOOL CPageAdvancedIOIntegration::OnInitDialog() {
@@ -457,11 +552,12 @@ void CPageAdvancedIOIntegration::SourceList() {
   int index = Selected(IDC_INT_SOURCE);
   if (index < 0) index = model->integrationSourceIndex;
   if (CoaXPress()) {
-    Fill(IDC_INT_SOURCE, {"Internal Trigger", "General Input 1", "General Input 2", "Shaft Encoder 1", "Software Trigger"});
+    Fill(IDC_INT_SOURCE, {"Internal Trigger", "General Input 1", "General Input 2",
+                          "Shaft Encoder 1", "Software Trigger"});
     if (index > 4) index = 0;
   } else {
-    Fill(IDC_INT_SOURCE, {"Internal Trigger", "General Input 1", "General Input 2", "Shaft Encoder 1", "Board Sync 1",
-                          "Board Sync 2", "Software Trigger"});
+    Fill(IDC_INT_SOURCE, {"Internal Trigger", "General Input 1", "General Input 2",
+                          "Shaft Encoder 1", "Board Sync 1", "Board Sync 2", "Software Trigger"});
   }
   Select(IDC_INT_SOURCE, index);
   model->integrationSourceIndex = index;
@@ -472,7 +568,8 @@ void CPageAdvancedIOIntegration::MethodList() {
   const int count = CoaXPress() ? 5 : 4;
   Fill(IDC_INT_METHOD, {"Method 1", "Method 2", "Method 3", "Method 4"});
   if (count == 5) static_cast<CComboBox*>(GetDlgItem(IDC_INT_METHOD))->AddString("Method 5");
-  if (model->integrationMethod >= count || model->integrationMethod < 0) model->integrationMethod = 0;
+  if (model->integrationMethod >= count || model->integrationMethod < 0)
+    model->integrationMethod = 0;
   Select(IDC_INT_METHOD, model->integrationMethod);
 }
 
@@ -488,7 +585,8 @@ void CPageAdvancedIOIntegration::OnMethod() {
 
 void CPageAdvancedIOIntegration::MethodRefresh() {
   const PulseMethod& p = Method();
-  for (int j = 0; j < 4; ++j) ShowNumber(kIntParams[j], static_cast<unsigned>(p.params[static_cast<size_t>(j)].value));
+  for (int j = 0; j < 4; ++j)
+    ShowNumber(kIntParams[j], static_cast<unsigned>(p.params[static_cast<size_t>(j)].value));
   PolarityAndParams();
   if (!CoaXPress()) Invalidate();
 }
@@ -506,8 +604,10 @@ void CPageAdvancedIOIntegration::PolarityAndParams() {
     Enable(kIntParams[2], true);
     Show(IDC_INT_METHOD, true);
     Show(IDC_INT_METHOD_LABEL, true);
-    if (m == 3) Fill(IDC_INT_POL1, {"Same to Source", "Opposite to Source"});
-    else Fill(IDC_INT_POL1, {"High", "Low"});
+    if (m == 3)
+      Fill(IDC_INT_POL1, {"Same to Source", "Opposite to Source"});
+    else
+      Fill(IDC_INT_POL1, {"High", "Low"});
     SetDlgItemText(IDC_INT_POL2_LABEL, "Signal 2 Polarity");
     Fill(IDC_INT_POL2, {"High", "Low"});
   }
@@ -548,7 +648,8 @@ void CPageAdvancedIOIntegration::OnParam(UINT id) {
   PulseMethod& p = Method();
   const unsigned value = static_cast<unsigned>(Number(id));
   const bool method5 = CoaXPress() && model->integrationMethod == 4;
-  const unsigned width = static_cast<unsigned>(p.params[1].value), period = static_cast<unsigned>(p.params[2].value);
+  const unsigned width = static_cast<unsigned>(p.params[1].value),
+                 period = static_cast<unsigned>(p.params[2].value);
   if (j == 0) {
     p.params[0].value = static_cast<int>(std::min(value, 1073741823u));
   } else if (method5 && j == 1 && SoftwareTriggerWidthRefusal(value, period, p.polarity2)) {
@@ -563,8 +664,10 @@ void CPageAdvancedIOIntegration::OnParam(UINT id) {
 
 CString CPageAdvancedIOIntegration::RangeTip(UINT id) const {
   CString tip;
-  if (id == kIntParams[0]) tip = LimitTip("Integration", id, "u");
-  else if (id >= kIntParams[1] && id <= kIntParams[3]) tip.Format("%u~%u", 0u, 4294967295u);
+  if (id == kIntParams[0])
+    tip = LimitTip("Integration", id, "u");
+  else if (id >= kIntParams[1] && id <= kIntParams[3])
+    tip.Format("%u~%u", 0u, 4294967295u);
   return tip;
 }
 
@@ -572,24 +675,30 @@ CString CPageAdvancedIOIntegration::RangeTip(UINT id) const {
 
 namespace {
 enum : UINT {
-  IDC_SW_POLARITY = 1437, IDC_SW_SYNC = 1438, IDC_SW_DELAY = 1439, IDC_SW_WIDTH = 1245, IDC_SW_PERIOD = 1441,
-  IDC_SW_COUNT = 1440, IDC_SW_LEGEND = 1442,
+  IDC_SW_POLARITY = 1437,
+  IDC_SW_SYNC = 1438,
+  IDC_SW_DELAY = 1439,
+  IDC_SW_WIDTH = 1245,
+  IDC_SW_PERIOD = 1441,
+  IDC_SW_COUNT = 1440,
+  IDC_SW_LEGEND = 1442,
 };
 }
 
 BEGIN_MESSAGE_MAP(CPageAdvancedIOSoftwareTrigger, CPulsePage)
-  ON_CBN_SELCHANGE(IDC_SW_POLARITY, OnPolarity)
-  ON_CBN_SELCHANGE(IDC_SW_SYNC, OnSyncMode)
-  ON_EN_KILLFOCUS(IDC_SW_DELAY, OnDelay)
-  ON_EN_KILLFOCUS(IDC_SW_WIDTH, OnWidth)
-  ON_EN_KILLFOCUS(IDC_SW_PERIOD, OnPeriod)
-  ON_EN_KILLFOCUS(IDC_SW_COUNT, OnCount)
+ON_CBN_SELCHANGE(IDC_SW_POLARITY, OnPolarity)
+ON_CBN_SELCHANGE(IDC_SW_SYNC, OnSyncMode)
+ON_EN_KILLFOCUS(IDC_SW_DELAY, OnDelay)
+ON_EN_KILLFOCUS(IDC_SW_WIDTH, OnWidth)
+ON_EN_KILLFOCUS(IDC_SW_PERIOD, OnPeriod)
+ON_EN_KILLFOCUS(IDC_SW_COUNT, OnCount)
 END_MESSAGE_MAP()
 
 BOOL CPageAdvancedIOSoftwareTrigger::OnInitDialog() {
   if (!InitPage()) return FALSE;
   PulseMethod& t = Trigger();
-  if (t.polarity2 != 0 && t.params[2].value <= t.params[1].value) t.params[2].value = t.params[1].value + 1;
+  if (t.polarity2 != 0 && t.params[2].value <= t.params[1].value)
+    t.params[2].value = t.params[1].value + 1;
   Fill(IDC_SW_POLARITY, {"High", "Low"});
   Fill(IDC_SW_SYNC, {"Enable", "Disable"});
   ShowValues();
@@ -640,7 +749,8 @@ void CPageAdvancedIOSoftwareTrigger::OnSyncMode() {
 
 void CPageAdvancedIOSoftwareTrigger::OnDelay() {
   if (Ignored()) return;
-  Trigger().params[0].value = static_cast<int>(std::clamp<long long>(Number(IDC_SW_DELAY), 0, 1073741823));
+  Trigger().params[0].value =
+      static_cast<int>(std::clamp<long long>(Number(IDC_SW_DELAY), 0, 1073741823));
   ShowNumber(IDC_SW_DELAY, Trigger().params[0].value);
 }
 
@@ -648,8 +758,10 @@ void CPageAdvancedIOSoftwareTrigger::OnWidth() {
   if (Ignored()) return;
   PulseMethod& t = Trigger();
   const unsigned width = static_cast<unsigned>(Number(IDC_SW_WIDTH));
-  if (SoftwareTriggerWidthRefusal(width, static_cast<unsigned>(t.params[2].value), t.polarity2)) Message(kWidthRefused);
-  else t.params[1].value = static_cast<int>(width);
+  if (SoftwareTriggerWidthRefusal(width, static_cast<unsigned>(t.params[2].value), t.polarity2))
+    Message(kWidthRefused);
+  else
+    t.params[1].value = static_cast<int>(width);
   ShowNumber(IDC_SW_WIDTH, t.params[1].value);
 }
 
@@ -657,8 +769,10 @@ void CPageAdvancedIOSoftwareTrigger::OnPeriod() {
   if (Ignored()) return;
   PulseMethod& t = Trigger();
   const unsigned period = static_cast<unsigned>(Number(IDC_SW_PERIOD));
-  if (SoftwareTriggerPeriodRefusal(static_cast<unsigned>(t.params[1].value), period)) Message(kPeriodRefused);
-  else t.params[2].value = static_cast<int>(period);
+  if (SoftwareTriggerPeriodRefusal(static_cast<unsigned>(t.params[1].value), period))
+    Message(kPeriodRefused);
+  else
+    t.params[2].value = static_cast<int>(period);
   ShowNumber(IDC_SW_PERIOD, t.params[2].value);
 }
 
@@ -672,26 +786,36 @@ void CPageAdvancedIOSoftwareTrigger::OnCount() {
 CString CPageAdvancedIOSoftwareTrigger::RangeTip(UINT id) const {
   const PulseMethod& t = model->pulseMethods[4];
   CString tip;
-  if (id == IDC_SW_DELAY) tip.Format("%u~%u", 0u, 4294967295u);
-  else if (id == IDC_SW_COUNT) tip.Format("%u~%u", 1u, 4294967295u);
-  else if (t.polarity2 != 0 && id == IDC_SW_WIDTH) tip.Format("%u~%u", 1u, static_cast<unsigned>(t.params[2].value) - 1);
-  else if (t.polarity2 != 0 && id == IDC_SW_PERIOD) tip.Format("%u~%u", static_cast<unsigned>(t.params[1].value) + 1, 48806446u);
+  if (id == IDC_SW_DELAY)
+    tip.Format("%u~%u", 0u, 4294967295u);
+  else if (id == IDC_SW_COUNT)
+    tip.Format("%u~%u", 1u, 4294967295u);
+  else if (t.polarity2 != 0 && id == IDC_SW_WIDTH)
+    tip.Format("%u~%u", 1u, static_cast<unsigned>(t.params[2].value) - 1);
+  else if (t.polarity2 != 0 && id == IDC_SW_PERIOD)
+    tip.Format("%u~%u", static_cast<unsigned>(t.params[1].value) + 1, 48806446u);
   return tip;
 }
 
 // ---- Strobe ------------------------------------------------------------------------
 
 namespace {
-enum : UINT { IDC_ST_SOURCE = 1014, IDC_ST_METHOD = 1258, IDC_ST_POLARITY = 1259, IDC_ST_POLARITY_LABEL = 1273, IDC_ST_LEGEND = 1268 };
+enum : UINT {
+  IDC_ST_SOURCE = 1014,
+  IDC_ST_METHOD = 1258,
+  IDC_ST_POLARITY = 1259,
+  IDC_ST_POLARITY_LABEL = 1273,
+  IDC_ST_LEGEND = 1268
+};
 constexpr UINT kStParams[4] = {1264, 1265, 1266, 1267};
 constexpr UINT kStLabels[4] = {1260, 1261, 1262, 1263};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPageAdvancedIOStrobeConfiguration, CPulsePage)
-  ON_CBN_SELCHANGE(IDC_ST_SOURCE, OnSource)
-  ON_CBN_SELCHANGE(IDC_ST_METHOD, OnMethod)
-  ON_CBN_SELCHANGE(IDC_ST_POLARITY, OnPolarity)
-  ON_CONTROL_RANGE(EN_KILLFOCUS, 1264, 1267, OnParam)
+ON_CBN_SELCHANGE(IDC_ST_SOURCE, OnSource)
+ON_CBN_SELCHANGE(IDC_ST_METHOD, OnMethod)
+ON_CBN_SELCHANGE(IDC_ST_POLARITY, OnPolarity)
+ON_CONTROL_RANGE(EN_KILLFOCUS, 1264, 1267, OnParam)
 END_MESSAGE_MAP()
 
 BOOL CPageAdvancedIOStrobeConfiguration::OnInitDialog() {
@@ -717,11 +841,13 @@ void CPageAdvancedIOStrobeConfiguration::SourceList() {
   int index = Selected(IDC_ST_SOURCE);
   if (index < 0) index = model->strobeSourceIndex;
   if (model->boardFamily == 2) {
-    Fill(IDC_ST_SOURCE, {"Internal Trigger", "General Input 1", "General Input 2", "Shaft Encoder 1"});
+    Fill(IDC_ST_SOURCE,
+         {"Internal Trigger", "General Input 1", "General Input 2", "Shaft Encoder 1"});
     if (index > 3) index = 3;
   } else {
-    Fill(IDC_ST_SOURCE, {"Internal Trigger", "General Input 1", "General Input 2", "Shaft Encoder 1", "Board Sync 1",
-                         "Board Sync 2", "Frame Transfer End", "Software Trigger", "Frame Transfer Start"});
+    Fill(IDC_ST_SOURCE, {"Internal Trigger", "General Input 1", "General Input 2",
+                         "Shaft Encoder 1", "Board Sync 1", "Board Sync 2", "Frame Transfer End",
+                         "Software Trigger", "Frame Transfer Start"});
   }
   Select(IDC_ST_SOURCE, index);
   model->strobeSourceIndex = index;
@@ -744,7 +870,9 @@ void CPageAdvancedIOStrobeConfiguration::Rules() {
   PlacePicture(m >= 0 && m < 3 ? (s.polarity == 1 ? low[m] : high[m]) : 454, IDC_ST_LEGEND);
 }
 
-void CPageAdvancedIOStrobeConfiguration::OnSource() { model->strobeSourceIndex = std::max(Selected(IDC_ST_SOURCE), 0); }
+void CPageAdvancedIOStrobeConfiguration::OnSource() {
+  model->strobeSourceIndex = std::max(Selected(IDC_ST_SOURCE), 0);
+}
 
 void CPageAdvancedIOStrobeConfiguration::OnMethod() {
   const int s = Selected(IDC_ST_METHOD);
@@ -767,6 +895,8 @@ void CPageAdvancedIOStrobeConfiguration::OnParam(UINT id) {
   ShowDecimal(id, value);
 }
 
-CString CPageAdvancedIOStrobeConfiguration::RangeTip(UINT id) const { return LimitTip("Strobe", id, "f"); }
+CString CPageAdvancedIOStrobeConfiguration::RangeTip(UINT id) const {
+  return LimitTip("Strobe", id, "f");
+}
 
 }  // namespace grabstudio

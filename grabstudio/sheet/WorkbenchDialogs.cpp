@@ -10,17 +10,22 @@
 namespace grabstudio {
 
 namespace {
-bool ReturnKeyDown(const MSG* msg) { return msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN; }
+bool ReturnKeyDown(const MSG* msg) {
+  return msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN;
+}
 }  // namespace
 
 std::optional<uint32_t> ParseRegisterHex(const std::string& text) {
   std::string digits = text;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    digits.erase(0, 2);
   if (digits.empty() || digits.size() > 8) return std::nullopt;
   uint32_t value = 0;
   for (char c : digits) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    value = value * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+    value = value * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
+                                                   ? c - '0'
+                                                   : std::tolower(c) - 'a' + 10);
   }
   return value;
 }
@@ -28,8 +33,8 @@ std::optional<uint32_t> ParseRegisterHex(const std::string& text) {
 // ---- register tool -----------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CRWRegisterDlg, CBaseDialogEx)
-  ON_BN_CLICKED(1091, OnRead)
-  ON_BN_CLICKED(1090, OnWrite)
+ON_BN_CLICKED(1091, OnRead)
+ON_BN_CLICKED(1090, OnWrite)
 END_MESSAGE_MAP()
 
 BOOL CRWRegisterDlg::OnInitDialog() {
@@ -47,7 +52,8 @@ std::optional<uint32_t> CRWRegisterDlg::Field(UINT id, const char* what) {
   std::optional<uint32_t> value = ParseRegisterHex(std::string(text));
   if (!value) {
     char message[128];
-    std::snprintf(message, sizeof message, "The %s must be a hexadecimal number of one to eight digits", what);
+    std::snprintf(message, sizeof message,
+                  "The %s must be a hexadecimal number of one to eight digits", what);
     env_.ShowMessage(this, message);
   }
   return value;
@@ -73,7 +79,8 @@ void CRWRegisterDlg::OnWrite() {
   if (!address) return;
   const std::optional<uint32_t> value = Field(1296, "write data");
   if (!value) return;
-  if (VornWriteRegister(env_.document->board, *address, *value) != 1) env_.ShowMessage(this, "Failed to write register");
+  if (VornWriteRegister(env_.document->board, *address, *value) != 1)
+    env_.ShowMessage(this, "Failed to write register");
 }
 
 BOOL CRWRegisterDlg::PreTranslateMessage(MSG* msg) {
@@ -126,8 +133,8 @@ constexpr PaneBox kPaneBoxes[] = {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CQzSystemParamDlg, CBaseDialogEx)
-  ON_EN_KILLFOCUS(1429, OnDpiKillFocus)
-  ON_EN_KILLFOCUS(1430, OnDpiKillFocus)
+ON_EN_KILLFOCUS(1429, OnDpiKillFocus)
+ON_EN_KILLFOCUS(1430, OnDpiKillFocus)
 END_MESSAGE_MAP()
 
 BOOL CQzSystemParamDlg::OnInitDialog() {
@@ -137,9 +144,11 @@ BOOL CQzSystemParamDlg::OnInitDialog() {
   const bool cxp = m_nIDTemplate == 503;
   if (AppSettings* s = env_.settings) {
     for (const PaneBox& b : kPaneBoxes)
-      if (bool AppSettings::*f = cxp ? b.cxp : b.camera) CheckDlgButton(static_cast<int>(b.id), s->*f);
+      if (bool AppSettings::*f = cxp ? b.cxp : b.camera)
+        CheckDlgButton(static_cast<int>(b.id), s->*f);
     CheckDlgButton(1323, s->tifCompression != 0);
-    videoFrameRate = s->videoFrameRate, dpiX = s->tifDpiX, dpiY = s->tifDpiY, bufferCount = s->bufferCount;
+    videoFrameRate = s->videoFrameRate, dpiX = s->tifDpiX, dpiY = s->tifDpiY,
+    bufferCount = s->bufferCount;
   }
   UpdateData(FALSE);
   tips_.Create(this);
@@ -171,9 +180,11 @@ void CQzSystemParamDlg::StoreSettings() {
   if (!s) return;
   const bool cxp = m_nIDTemplate == 503;
   for (const PaneBox& b : kPaneBoxes)
-    if (bool AppSettings::*f = cxp ? b.cxp : b.camera) s->*f = IsDlgButtonChecked(static_cast<int>(b.id)) != 0;
+    if (bool AppSettings::*f = cxp ? b.cxp : b.camera)
+      s->*f = IsDlgButtonChecked(static_cast<int>(b.id)) != 0;
   s->tifCompression = IsDlgButtonChecked(1323) ? 1 : 0;
-  s->videoFrameRate = videoFrameRate, s->tifDpiX = dpiX, s->tifDpiY = dpiY, s->bufferCount = bufferCount;
+  s->videoFrameRate = videoFrameRate, s->tifDpiX = dpiX, s->tifDpiY = dpiY,
+  s->bufferCount = bufferCount;
 }
 
 // The values are checked before anything is stored: an out-of-range one
@@ -211,15 +222,16 @@ constexpr UINT kBayerRadios[4] = {1174, 1175, 1176, 1177};
 constexpr UINT kBayerPictures[4] = {1179, 1054, 1055, 1056};
 // The four quarters of each pattern, row by row.
 constexpr COLORREF kR = RGB(255, 0, 0), kG = RGB(0, 255, 0), kB = RGB(0, 0, 255);
-constexpr COLORREF kQuarters[4][4] = {{kB, kG, kG, kR}, {kR, kG, kG, kB}, {kG, kB, kR, kG}, {kG, kR, kB, kG}};
+constexpr COLORREF kQuarters[4][4] = {
+    {kB, kG, kG, kR}, {kR, kG, kG, kB}, {kG, kB, kR, kG}, {kG, kR, kB, kG}};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CBayerSetting, CBaseDialogEx)
-  ON_BN_CLICKED(1174, OnPattern)
-  ON_BN_CLICKED(1175, OnPattern)
-  ON_BN_CLICKED(1176, OnPattern)
-  ON_BN_CLICKED(1177, OnPattern)
-  ON_WM_PAINT()
+ON_BN_CLICKED(1174, OnPattern)
+ON_BN_CLICKED(1175, OnPattern)
+ON_BN_CLICKED(1176, OnPattern)
+ON_BN_CLICKED(1177, OnPattern)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 BOOL CBayerSetting::OnInitDialog() {
@@ -234,7 +246,8 @@ BOOL CBayerSetting::OnInitDialog() {
 void CBayerSetting::OnPattern() {
   if (!env_.document) return;
   for (int i = 0; i < 4; ++i)
-    if (IsDlgButtonChecked(static_cast<int>(kBayerRadios[i]))) env_.document->General().bayerPattern = i + 1;
+    if (IsDlgButtonChecked(static_cast<int>(kBayerRadios[i])))
+      env_.document->General().bayerPattern = i + 1;
   // Without a continuous grab the views show the pattern at once.
   if (!env_.document->callbacksRegistered) PostNotice(env_.document->view, grabstudio::WM_PAINT);
 }
@@ -257,29 +270,39 @@ void CBayerSetting::OnPaint() {
 
 namespace {
 constexpr UINT kRowBoxes = 1419, kRowPolarity = 1005, kRowCount = 1405;
-constexpr unsigned kCountParams[8] = {0, 0x20000009, 0x2000000A, 0x2000000B, 0x2000000C, 0x2000000D, 0x2000000E, 0x2000000F};
+constexpr unsigned kCountParams[8] = {0,          0x20000009, 0x2000000A, 0x2000000B,
+                                      0x2000000C, 0x2000000D, 0x2000000E, 0x2000000F};
 constexpr unsigned kCountMode = 0x20000011;
-constexpr const char* kRowNames[8] = {"Internal Trigger", "General Input 1", "General Input 2", "Shaft Encoder A",
-                                      "Shaft Encoder B", "Board Sync", "Integration Signal 1", "Integration Signal 2"};
+constexpr const char* kRowNames[8] = {
+    "Internal Trigger", "General Input 1", "General Input 2",      "Shaft Encoder A",
+    "Shaft Encoder B",  "Board Sync",      "Integration Signal 1", "Integration Signal 2"};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CCheckSignalDlg, CBaseDialogEx)
-  ON_BN_CLICKED(1334, OnStart)
-  ON_BN_CLICKED(1335, OnStop)
-  ON_BN_CLICKED(1427, OnSelectAll)
-  ON_CONTROL_RANGE(BN_CLICKED, 1420, 1426, OnRow)
-  ON_BN_CLICKED(1344, OnMethod)
-  ON_BN_CLICKED(1345, OnMethod)
-  ON_WM_TIMER()
+ON_BN_CLICKED(1334, OnStart)
+ON_BN_CLICKED(1335, OnStop)
+ON_BN_CLICKED(1427, OnSelectAll)
+ON_CONTROL_RANGE(BN_CLICKED, 1420, 1426, OnRow)
+ON_BN_CLICKED(1344, OnMethod)
+ON_BN_CLICKED(1345, OnMethod)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-unsigned CCheckSignalDlg::EventType(int row, int polarity) { return (polarity == 1 ? 0x400000u : 0x800000u) + (1u << row); }
+unsigned CCheckSignalDlg::EventType(int row, int polarity) {
+  return (polarity == 1 ? 0x400000u : 0x800000u) + (1u << row);
+}
 
-void CCheckSignalDlg::CountEdge(void* counter) { static_cast<std::atomic<uint32_t>*>(counter)->fetch_add(1); }
+void CCheckSignalDlg::CountEdge(void* counter) {
+  static_cast<std::atomic<uint32_t>*>(counter)->fetch_add(1);
+}
 
-VORN_BOARD_HANDLE CCheckSignalDlg::Board() const { return env_.document ? env_.document->board : VORN_INVALID_HANDLE; }
+VORN_BOARD_HANDLE CCheckSignalDlg::Board() const {
+  return env_.document ? env_.document->board : VORN_INVALID_HANDLE;
+}
 
-bool CCheckSignalDlg::Checked(int row) const { return IsDlgButtonChecked(static_cast<int>(kRowBoxes + row)) != 0; }
+bool CCheckSignalDlg::Checked(int row) const {
+  return IsDlgButtonChecked(static_cast<int>(kRowBoxes + row)) != 0;
+}
 
 BOOL CCheckSignalDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
@@ -337,8 +360,10 @@ void CCheckSignalDlg::OnStart() {
     int registered = 0;
     for (int r = 1; r < 8; ++r) {
       if (!Checked(r)) continue;
-      const int polarity = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(kRowPolarity + r)))->GetCurSel();
-      if (VornRegisterCallback(board, EventType(r, polarity), CountEdge, &counts[static_cast<size_t>(r)]) == 1) {
+      const int polarity =
+          static_cast<CComboBox*>(GetDlgItem(static_cast<int>(kRowPolarity + r)))->GetCurSel();
+      if (VornRegisterCallback(board, EventType(r, polarity), CountEdge,
+                               &counts[static_cast<size_t>(r)]) == 1) {
         ++registered;
       } else {
         env_.ShowMessage(this, CString("Resister callback ") + kRowNames[r] + " failure");
@@ -349,7 +374,8 @@ void CCheckSignalDlg::OnStart() {
   } else {
     for (int r = 1; r < 8; ++r) {
       if (!Checked(r)) continue;
-      const int polarity = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(kRowPolarity + r)))->GetCurSel();
+      const int polarity =
+          static_cast<CComboBox*>(GetDlgItem(static_cast<int>(kRowPolarity + r)))->GetCurSel();
       VornRegisterCallback(board, EventType(r, polarity), Ignore, nullptr);
     }
     checking = true;
@@ -362,7 +388,8 @@ void CCheckSignalDlg::OnStop() {
   const VORN_BOARD_HANDLE board = Board();
   for (int r = 1; r < 8; ++r) {
     if (!Checked(r)) continue;
-    const int polarity = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(kRowPolarity + r)))->GetCurSel();
+    const int polarity =
+        static_cast<CComboBox*>(GetDlgItem(static_cast<int>(kRowPolarity + r)))->GetCurSel();
     VornUnRegisterCallback(board, EventType(r, polarity));
   }
   KillTimer(kTimer);

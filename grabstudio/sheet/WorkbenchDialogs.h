@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sheet_environment.h"
+#include "sheet_resources.h"
 
 namespace grabstudio {
 
@@ -21,7 +22,10 @@ std::optional<uint32_t> ParseRegisterHex(const std::string& text);
 
 class CRWRegisterDlg : public CBaseDialogEx {
  public:
-  explicit CRWRegisterDlg(const SheetEnvironment& env, CWnd* parent = nullptr) : CBaseDialogEx(474, parent), env_(env) {}
+  explicit CRWRegisterDlg(const SheetEnvironment& env, CWnd* parent = nullptr)
+      : CBaseDialogEx(474, parent), env_(env) {
+    LoadSheetResources();
+  }
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   afx_msg void OnRead();
@@ -35,7 +39,10 @@ class CRWRegisterDlg : public CBaseDialogEx {
 
 class CStartPromptDlg : public CBaseDialogEx {
  public:
-  explicit CStartPromptDlg(const SheetEnvironment& env, CWnd* parent = nullptr) : CBaseDialogEx(501, parent), env_(env) {}
+  explicit CStartPromptDlg(const SheetEnvironment& env, CWnd* parent = nullptr)
+      : CBaseDialogEx(501, parent), env_(env) {
+    LoadSheetResources();
+  }
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
@@ -49,7 +56,9 @@ class CStartPromptDlg : public CBaseDialogEx {
 class CQzSystemParamDlg : public CBaseDialogEx {
  public:
   explicit CQzSystemParamDlg(const SheetEnvironment& env, CWnd* parent = nullptr, UINT id = 500)
-      : CBaseDialogEx(id, parent), env_(env) {}
+      : CBaseDialogEx(id, parent), env_(env) {
+    LoadSheetResources();
+  }
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
   void OnOK() override;
@@ -77,7 +86,10 @@ class CQzSystemParamCxpDlg : public CQzSystemParamDlg {
 
 class CBayerSetting : public CBaseDialogEx {
  public:
-  explicit CBayerSetting(const SheetEnvironment& env, CWnd* parent = nullptr) : CBaseDialogEx(342, parent), env_(env) {}
+  explicit CBayerSetting(const SheetEnvironment& env, CWnd* parent = nullptr)
+      : CBaseDialogEx(342, parent), env_(env) {
+    LoadSheetResources();
+  }
   BOOL OnInitDialog() override;
   afx_msg void OnPattern();
   afx_msg void OnPaint();
@@ -90,7 +102,10 @@ class CBayerSetting : public CBaseDialogEx {
 class CCheckSignalDlg : public CBaseDialogEx {
  public:
   enum : UINT_PTR { kTimer = 300 };
-  explicit CCheckSignalDlg(const SheetEnvironment& env, CWnd* parent = nullptr) : CBaseDialogEx(502, parent), env_(env) {}
+  explicit CCheckSignalDlg(const SheetEnvironment& env, CWnd* parent = nullptr)
+      : CBaseDialogEx(502, parent), env_(env) {
+    LoadSheetResources();
+  }
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnCancel() override;

@@ -13,11 +13,13 @@ int ChannelsOfImageTypeIndex(int index) {
   return 1;
 }
 
-int FrameSizeCheck(int bits, int width, int height, int imageTypeIndex, int scanType, uint32_t internalBufferSize) {
+int FrameSizeCheck(int bits, int width, int height, int imageTypeIndex, int scanType,
+                   uint32_t internalBufferSize) {
   if (bits < 1) return 1;
   if (width < 1) return 2;
   if (height < 1) return 3;
-  const int64_t bytes = static_cast<int64_t>(width) * height * ChannelsOfImageTypeIndex(imageTypeIndex) * ((bits + 7) / 8);
+  const int64_t bytes = static_cast<int64_t>(width) * height *
+                        ChannelsOfImageTypeIndex(imageTypeIndex) * ((bits + 7) / 8);
   if (scanType == 1 && bytes > static_cast<int64_t>(internalBufferSize)) return 4;
   return 0;
 }
@@ -29,8 +31,10 @@ FamilyFacts BoardFamilyOf(const BoardEntry* chosen) {
   const int major = (v >> 16) & 0xFF, minor = (v >> 8) & 0xFF, patch = v & 0xFF;
   const std::string& name = chosen->name;
   f.boardFamily = 1;
-  if (name.find("CXP") != std::string::npos || name.find("CoaXPress") != std::string::npos) f.boardFamily = 2;
-  else if (name.find("USB") != std::string::npos) f.boardFamily = 3;
+  if (name.find("CXP") != std::string::npos || name.find("CoaXPress") != std::string::npos)
+    f.boardFamily = 2;
+  else if (name.find("USB") != std::string::npos)
+    f.boardFamily = 3;
   f.longDistanceAvailable = (major == 3 || major == 7) && minor >= 222;
   f.extendedFirmware = f.boardFamily == 1 && (minor >= 19 || (minor == 18 && patch == 255));
   return f;

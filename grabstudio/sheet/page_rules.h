@@ -12,7 +12,8 @@ namespace grabstudio {
 
 // 0 when the frame fits; 1 no bits, 2 no width, 3 no height, 4 an area-scan
 // frame larger than the internal buffer (computed in 64 bits).
-int FrameSizeCheck(int bits, int width, int height, int imageTypeIndex, int scanType, uint32_t internalBufferSize);
+int FrameSizeCheck(int bits, int width, int height, int imageTypeIndex, int scanType,
+                   uint32_t internalBufferSize);
 // Channels of an image type index: 3 for RGB and BGR, 4 for RGBC and BGRC, else 1.
 int ChannelsOfImageTypeIndex(int imageTypeIndex);
 
@@ -22,7 +23,9 @@ struct FamilyFacts {
   bool longDistanceAvailable = false;
 };
 FamilyFacts BoardFamilyOf(const BoardEntry* chosen);
-inline uint8_t FirmwareTypeOf(uint32_t fpgaVersion) { return static_cast<uint8_t>((fpgaVersion >> 16) & 0xFF); }
+inline uint8_t FirmwareTypeOf(uint32_t fpgaVersion) {
+  return static_cast<uint8_t>((fpgaVersion >> 16) & 0xFF);
+}
 
 bool JpegEligible(int dataFormatBits, int imageTypeIndex);
 

@@ -9,7 +9,8 @@ int SheetEnvironment::ShowMessage(mfc::CWnd* parent, const mfc::CString& text) c
 
 void SheetEnvironment::ApplyFont(mfc::CWnd* wnd) const {
   if (!dialogFont || !dialogFont->m_hObject || !wnd) return;
-  wnd->SendMessageToDescendants(mfc::WM_SETFONT, reinterpret_cast<mfc::WPARAM>(dialogFont->m_hObject), mfc::TRUE, mfc::TRUE);
+  wnd->SendMessageToDescendants(
+      mfc::WM_SETFONT, reinterpret_cast<mfc::WPARAM>(dialogFont->m_hObject), mfc::TRUE, mfc::TRUE);
 }
 
 }  // namespace grabstudio

@@ -17,7 +17,7 @@ struct SheetEnvironment {
   WorkbenchState* app = nullptr;       // the facts the sheet refreshes (the document's)
   AppSettings* settings = nullptr;     // the application settings the system dialogs edit
   Profile* profile = nullptr;
-  mfc::CFont* dialogFont = nullptr;    // the workbench's dialog font; nullptr keeps the templates'
+  mfc::CFont* dialogFont = nullptr;  // the workbench's dialog font; nullptr keeps the templates'
   mfc::CString softwareName = "Grabstudio";
   // The workbench's message box (information icon, one button); tests replace it.
   std::function<int(mfc::CWnd* parent, const mfc::CString& text)> showMessage;

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-
 #include <mutex>
 #include <vector>
 
@@ -15,9 +14,10 @@
 namespace grabstudio {
 namespace {
 
-const QColor kTapColours[] = {QColor(230, 80, 60), QColor(60, 140, 230), QColor(70, 180, 90), QColor(230, 170, 40),
-                              QColor(150, 90, 200), QColor(40, 180, 180), QColor(200, 90, 150), QColor(120, 120, 120),
-                              QColor(180, 140, 90), QColor(90, 110, 60)};
+const QColor kTapColours[] = {QColor(230, 80, 60),  QColor(60, 140, 230),  QColor(70, 180, 90),
+                              QColor(230, 170, 40), QColor(150, 90, 200),  QColor(40, 180, 180),
+                              QColor(200, 90, 150), QColor(120, 120, 120), QColor(180, 140, 90),
+                              QColor(90, 110, 60)};
 
 // A picture of a tap arrangement: one band per tap (two or three rows for
 // many taps), numbered, with the arrangement beneath the title.
@@ -37,7 +37,8 @@ QImage TapPicture(int taps, int arrangement) {
     p.drawText(band, Qt::AlignCenter, QString("Tap%1").arg(arrangement % 2 ? t + 1 : taps - t));
   }
   p.setPen(Qt::black);
-  p.drawText(QRect(2, 0, 54, img.height()), Qt::AlignVCenter, QString("%1T-%2").arg(taps).arg(arrangement));
+  p.drawText(QRect(2, 0, 54, img.height()), Qt::AlignVCenter,
+             QString("%1T-%2").arg(taps).arg(arrangement));
   return img;
 }
 
@@ -56,7 +57,8 @@ QImage TimingPicture(bool lowActive, int pulses, bool twoSignals) {
     line << QPoint(x, low ? hi : lo);
     for (int i = 0; i < count; ++i) {
       const int a = start + i * 60, b = a + 25;
-      line << QPoint(a, low ? hi : lo) << QPoint(a, low ? lo : hi) << QPoint(b, low ? lo : hi) << QPoint(b, low ? hi : lo);
+      line << QPoint(a, low ? hi : lo) << QPoint(a, low ? lo : hi) << QPoint(b, low ? lo : hi)
+           << QPoint(b, low ? hi : lo);
     }
     line << QPoint(290, low ? hi : lo);
     p.setPen(QPen(QColor(40, 117, 226), 2));
@@ -78,8 +80,10 @@ void LoadSheetResources() {
     for (int typeIndex : {0, 2, 3})
       for (int taps : {1, 2, 3, 4, 8, 10}) {
         const std::vector<unsigned> ids = TapPictures(typeIndex, taps, false);
-        for (size_t k = 0; k < ids.size(); ++k)  // a picture shared by two lists keeps its first place
-          if (!mfc::FindBitmap(ids[k])) mfc::RegisterBitmap(ids[k], TapPicture(taps, static_cast<int>(k) + 1));
+        for (size_t k = 0; k < ids.size();
+             ++k)  // a picture shared by two lists keeps its first place
+          if (!mfc::FindBitmap(ids[k]))
+            mfc::RegisterBitmap(ids[k], TapPicture(taps, static_cast<int>(k) + 1));
       }
     struct Timing {
       unsigned id;
@@ -88,13 +92,16 @@ void LoadSheetResources() {
       bool two;
     };
     const Timing timings[] = {
-        {443, false, 1, false}, {444, true, 1, false}, {445, false, 2, false}, {446, true, 2, false},
-        {447, false, 1, true}, {449, false, 1, true}, {450, true, 1, true}, {451, true, 1, true},
-        {482, false, 1, false}, {483, true, 1, false}, {486, false, 1, false}, {487, false, 3, false},
-        {488, true, 1, false}, {489, true, 3, false}, {453, false, 1, false}, {454, true, 1, false},
-        {455, false, 2, false}, {456, true, 2, false}, {457, false, 1, true}, {458, true, 1, true},
+        {443, false, 1, false}, {444, true, 1, false},  {445, false, 2, false},
+        {446, true, 2, false},  {447, false, 1, true},  {449, false, 1, true},
+        {450, true, 1, true},   {451, true, 1, true},   {482, false, 1, false},
+        {483, true, 1, false},  {486, false, 1, false}, {487, false, 3, false},
+        {488, true, 1, false},  {489, true, 3, false},  {453, false, 1, false},
+        {454, true, 1, false},  {455, false, 2, false}, {456, true, 2, false},
+        {457, false, 1, true},  {458, true, 1, true},
     };
-    for (const Timing& t : timings) mfc::RegisterBitmap(t.id, TimingPicture(t.low, t.pulses, t.two));
+    for (const Timing& t : timings)
+      mfc::RegisterBitmap(t.id, TimingPicture(t.low, t.pulses, t.two));
   });
 }
 

@@ -6,7 +6,8 @@
 namespace grabstudio {
 namespace {
 
-TapGeometry Geometry(int taps, int arrangement, int bits, int code, std::initializer_list<TapRegion> regions) {
+TapGeometry Geometry(int taps, int arrangement, int bits, int code,
+                     std::initializer_list<TapRegion> regions) {
   TapGeometry g;
   g.tapNumber = taps, g.tapArrangement = arrangement, g.pixelBits = bits, g.geometryCode = code;
   for (const TapRegion& r : regions) g.regions[static_cast<std::size_t>(g.regionCount++)] = r;
@@ -15,18 +16,21 @@ TapGeometry Geometry(int taps, int arrangement, int bits, int code, std::initial
 
 // `count` taps of region code `code` (or code + tap index when `perTap`),
 // order code `order`, tap indexes from `first`.
-TapGeometry Run(int taps, int arrangement, int code, std::initializer_list<std::array<int, 4>> runs) {
+TapGeometry Run(int taps, int arrangement, int code,
+                std::initializer_list<std::array<int, 4>> runs) {
   TapGeometry g;
   g.tapNumber = taps, g.tapArrangement = arrangement, g.geometryCode = code;
   for (const auto& [region, order, first, count] : runs)
-    for (int i = 0; i < count; ++i) g.regions[static_cast<std::size_t>(g.regionCount++)] = {region, order, first + i};
+    for (int i = 0; i < count; ++i)
+      g.regions[static_cast<std::size_t>(g.regionCount++)] = {region, order, first + i};
   return g;
 }
 
 TapGeometry PerTap(int taps, int arrangement, int code, int firstRegion, int order) {
   TapGeometry g;
   g.tapNumber = taps, g.tapArrangement = arrangement, g.geometryCode = code;
-  for (int i = 0; i < taps; ++i) g.regions[static_cast<std::size_t>(g.regionCount++)] = {firstRegion + i, order, i};
+  for (int i = 0; i < taps; ++i)
+    g.regions[static_cast<std::size_t>(g.regionCount++)] = {firstRegion + i, order, i};
   return g;
 }
 
@@ -86,7 +90,8 @@ int ClConfigurationOfGeometry(int code) {
   return 3;
 }
 
-void ApplyTapGeometry(const std::vector<TapGeometry>& table, BoardSettings& settings, int tapArrangement) {
+void ApplyTapGeometry(const std::vector<TapGeometry>& table, BoardSettings& settings,
+                      int tapArrangement) {
   GeneralSettings& g = settings.general;
   const int t = g.tapNumber, a = tapArrangement, b = g.pixelBits;
   if (t <= 0 || a <= 0) return;
@@ -100,25 +105,34 @@ void ApplyTapGeometry(const std::vector<TapGeometry>& table, BoardSettings& sett
     if (!matches(e)) continue;
     g.tapGeometryCode = e.geometryCode;
     g.clConfiguration = ClConfigurationOfGeometry(e.geometryCode);
-    for (int i = 0; i < e.regionCount; ++i) settings.taps[static_cast<std::size_t>(i)] = e.regions[static_cast<std::size_t>(i)];
+    for (int i = 0; i < e.regionCount; ++i)
+      settings.taps[static_cast<std::size_t>(i)] = e.regions[static_cast<std::size_t>(i)];
     return;
   }
 }
 
 std::vector<unsigned> TapPictures(int imageTypeIndex, int tapNumber, bool coaXPress) {
   switch (ChannelClass(imageTypeIndex) * 100 + tapNumber) {
-    case 101: case 301: return {353};
+    case 101:
+    case 301:
+      return {353};
     case 102:
       if (coaXPress) return {354, 355};
       return {354, 355, 360, 361, 364, 369, 370, 490};
-    case 103: case 303: return {466};
-    case 104: return {374, 375, 376, 377, 378, 381, 485};
-    case 108: return {382, 383, 384, 385, 464, 494, 493};
-    case 110: return {386, 388, 389, 390, 492};
+    case 103:
+    case 303:
+      return {466};
+    case 104:
+      return {374, 375, 376, 377, 378, 381, 485};
+    case 108:
+      return {382, 383, 384, 385, 464, 494, 493};
+    case 110:
+      return {386, 388, 389, 390, 492};
     case 302:
       if (coaXPress) return {354, 355};
       return {354, 355, 360, 361, 490};
-    default: break;
+    default:
+      break;
   }
   // Four-channel images (3 and 5) have one and two taps of their own.
   if (imageTypeIndex == 3 || imageTypeIndex == 5) {
@@ -128,18 +142,20 @@ std::vector<unsigned> TapPictures(int imageTypeIndex, int tapNumber, bool coaXPr
   return {};
 }
 
-int TapWidthDivisor(WidthRulePage page, int imageTypeIndex, int tapNumber, int tapArrangement, int width,
-                    int dataFormatBits, int fpgaFirmwareType) {
+int TapWidthDivisor(WidthRulePage page, int imageTypeIndex, int tapNumber, int tapArrangement,
+                    int width, int dataFormatBits, int fpgaFirmwareType) {
   const int channels = ChannelClass(imageTypeIndex);
   int unit = 0;
   if (channels == 1 && tapNumber == 10)
     unit = tapArrangement == (page == WidthRulePage::TapPattern ? 3 : 5) ? 10 : 0;
   for (const DivisorRule& r : kDivisors)
-    if (r.channels == channels && r.taps == tapNumber && r.arrangement == tapArrangement) unit = r.unit;
+    if (r.channels == channels && r.taps == tapNumber && r.arrangement == tapArrangement)
+      unit = r.unit;
   const int bytes = dataFormatBits == 8 ? 1 : 2;
   int divisor = 0;
   if (unit && (static_cast<long long>(width) * bytes) % (4 * unit) != 0) divisor = 4 * unit / bytes;
-  if (fpgaFirmwareType == 3 && tapNumber == 2 && tapArrangement != 1 && width % 128 != 0) divisor = 128;
+  if (fpgaFirmwareType == 3 && tapNumber == 2 && tapArrangement != 1 && width % 128 != 0)
+    divisor = 128;
   return divisor;
 }
 

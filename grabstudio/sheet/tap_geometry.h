@@ -25,7 +25,8 @@ std::vector<TapGeometry> BuildTapGeometryTable();
 int ClConfigurationOfGeometry(int geometryCode);
 // Looks the general settings' taps, arrangement and pixel bits up and records
 // the geometry code, the configuration and the regions; no match changes nothing.
-void ApplyTapGeometry(const std::vector<TapGeometry>& table, BoardSettings& settings, int tapArrangement);
+void ApplyTapGeometry(const std::vector<TapGeometry>& table, BoardSettings& settings,
+                      int tapArrangement);
 
 // The pictures (bitmap identifiers), one per arrangement button, of a tap number.
 std::vector<unsigned> TapPictures(int imageTypeIndex, int tapNumber, bool coaXPress);
@@ -35,7 +36,7 @@ std::vector<unsigned> TapPictures(int imageTypeIndex, int tapNumber, bool coaXPr
 // General page's table differs for ten taps (arrangement 5, where the Tap
 // Pattern page names 3), so the caller says which page asks.
 enum class WidthRulePage { TapPattern, General };
-int TapWidthDivisor(WidthRulePage page, int imageTypeIndex, int tapNumber, int tapArrangement, int width,
-                    int dataFormatBits, int fpgaFirmwareType);
+int TapWidthDivisor(WidthRulePage page, int imageTypeIndex, int tapNumber, int tapArrangement,
+                    int width, int dataFormatBits, int fpgaFirmwareType);
 
 }  // namespace grabstudio

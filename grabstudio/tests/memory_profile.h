@@ -18,8 +18,12 @@ class MemoryProfile : public Profile {
     ints[s + "/" + k] = v;
     return true;
   }
-  std::string GetString(const std::string&, const std::string&, const std::string& d) override { return d; }
-  bool WriteString(const std::string&, const std::string&, const std::string&) override { return true; }
+  std::string GetString(const std::string&, const std::string&, const std::string& d) override {
+    return d;
+  }
+  bool WriteString(const std::string&, const std::string&, const std::string&) override {
+    return true;
+  }
   std::map<std::string, int> ints;
 };
 

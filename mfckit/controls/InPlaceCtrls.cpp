@@ -27,10 +27,12 @@ void NotifyEndEdit(CWnd* editor, UINT editorId, int row, int column, const CStri
   di.item.cchTextMax = copy.GetLength();
   // Named as the list's own notification, it is reflected to the list.
   if (CWnd* owner = list->GetParent())
-    owner->SendMessage(WM_NOTIFY, static_cast<WPARAM>(list->GetDlgCtrlID()), reinterpret_cast<LPARAM>(&di));
+    owner->SendMessage(WM_NOTIFY, static_cast<WPARAM>(list->GetDlgCtrlID()),
+                       reinterpret_cast<LPARAM>(&di));
 }
 
-void EndInPlaceEdit(CWnd* editor, UINT editorId, int row, int column, BOOL escaped, const CString& initText) {
+void EndInPlaceEdit(CWnd* editor, UINT editorId, int row, int column, BOOL escaped,
+                    const CString& initText) {
   CString text = initText;
   if (!escaped) editor->GetWindowText(text);
   NotifyEndEdit(editor, editorId, row, column, text);
@@ -40,9 +42,9 @@ void EndInPlaceEdit(CWnd* editor, UINT editorId, int row, int column, BOOL escap
 // ---- edit box ----------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CInPlaceEdit, CEdit)
-  ON_WM_CHAR()
-  ON_MESSAGE(WM_PASTE, OnPaste)
-  ON_WM_KILLFOCUS()
+ON_WM_CHAR()
+ON_MESSAGE(WM_PASTE, OnPaste)
+ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 CInPlaceEdit::~CInPlaceEdit() {
@@ -83,13 +85,16 @@ void CInPlaceEdit::OnChar(UINT ch, UINT, UINT) {
     return;
   }
   // Ctrl+V pastes through WM_PASTE, where the text is checked.
-  if (ch == kPaste) SendMessage(WM_PASTE);
-  else Default();
+  if (ch == kPaste)
+    SendMessage(WM_PASTE);
+  else
+    Default();
 }
 
 LRESULT CInPlaceEdit::OnPaste(WPARAM, LPARAM) {
   if (!m_strValidChars.IsEmpty()) {
-    if (!IsClipboardFormatAvailable(CF_TEXT) || !AllValid(GetClipboardText(), m_strValidChars)) return 0;
+    if (!IsClipboardFormatAvailable(CF_TEXT) || !AllValid(GetClipboardText(), m_strValidChars))
+      return 0;
   }
   return Default();
 }
@@ -102,9 +107,9 @@ void CInPlaceEdit::OnKillFocus(CWnd*) {
 // ---- combo box ---------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CInPlaceCombo, CComboBox)
-  ON_WM_CHAR()
-  ON_CONTROL_REFLECT(CBN_CLOSEUP, OnCloseUp)
-  ON_WM_KILLFOCUS()
+ON_WM_CHAR()
+ON_CONTROL_REFLECT(CBN_CLOSEUP, OnCloseUp)
+ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 CInPlaceCombo::~CInPlaceCombo() {
@@ -112,7 +117,8 @@ CInPlaceCombo::~CInPlaceCombo() {
 }
 
 BOOL CInPlaceCombo::ShowComboCtrl(DWORD style, const RECT& rc, CWnd* parent, int row, int column,
-                                  const std::vector<CString>& choices, const CString& text, int preselect) {
+                                  const std::vector<CString>& choices, const CString& text,
+                                  int preselect) {
   m_nRow = row;
   m_nCol = column;
   m_bEscape = FALSE;
@@ -131,8 +137,10 @@ BOOL CInPlaceCombo::ShowComboCtrl(DWORD style, const RECT& rc, CWnd* parent, int
       for (const CString& choice : m_choices) AddString(choice);
     }
   }
-  if (preselect >= 0 && preselect < GetCount()) SetCurSel(preselect);
-  else SelectString(0, text);
+  if (preselect >= 0 && preselect < GetCount())
+    SetCurSel(preselect);
+  else
+    SelectString(0, text);
   return created;
 }
 
@@ -165,7 +173,7 @@ void CInPlaceCombo::OnKillFocus(CWnd*) {
 // ---- sort header -------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CListCtrlExSortHead, CHeaderCtrl)
-  ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 END_MESSAGE_MAP()
 
 void CListCtrlExSortHead::DrawItem(DRAWITEMSTRUCT* dis) {
@@ -180,8 +188,10 @@ void CListCtrlExSortHead::DrawItem(DRAWITEMSTRUCT* dis) {
   hd.cchTextMax = 255;
   GetItem(static_cast<int>(dis->itemID), &hd);
   UINT flags = DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
-  if (hd.fmt & HDF_CENTER) flags |= DT_CENTER;
-  else if (hd.fmt & HDF_RIGHT) flags |= DT_RIGHT;
+  if (hd.fmt & HDF_CENTER)
+    flags |= DT_CENTER;
+  else if (hd.fmt & HDF_RIGHT)
+    flags |= DT_RIGHT;
   CRect text = item;
   if (dis->itemState == ODS_SELECTED) {
     text.left += 1;
@@ -195,7 +205,8 @@ void CListCtrlExSortHead::DrawItem(DRAWITEMSTRUCT* dis) {
   dc->DrawText(buffer, &text, flags);
   if (!sorted) return;
   const int R = item.right, B = item.bottom;
-  CPen light(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT)), shadow(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
+  CPen light(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT)),
+      shadow(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
   CPen* old = dc->SelectObject(&light);
   if (m_bSortAscending) {
     dc->MoveTo(R - 3 * s, 2 * s - 1);

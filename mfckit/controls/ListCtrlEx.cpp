@@ -99,15 +99,15 @@ int CompareCellTexts(int sortType, const CString& a, const CString& b) {
 // ---- the list ----------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CListCtrlEx, CListCtrl)
-  ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_RBUTTONDOWN()
-  ON_NOTIFY_REFLECT(LVN_BEGINLABELEDIT, OnBeginLabelEdit)
-  ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, OnEndLabelEdit)
-  ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClick)
-  ON_WM_DESTROY()
-  ON_WM_MEASUREITEM()
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_NOTIFY_REFLECT(LVN_BEGINLABELEDIT, OnBeginLabelEdit)
+ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, OnEndLabelEdit)
+ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClick)
+ON_WM_DESTROY()
+ON_WM_MEASUREITEM()
 END_MESSAGE_MAP()
 
 CListCtrlEx::~CListCtrlEx() {
@@ -122,8 +122,8 @@ void CListCtrlEx::PreSubclassWindow() {
     m_header.SubclassWindow(header->m_hWnd);
 }
 
-int CListCtrlEx::InsertColumnEx(int column, LPCTSTR heading, int width, int kind, int format, int sortType,
-                                int subItem) {
+int CListCtrlEx::InsertColumnEx(int column, LPCTSTR heading, int width, int kind, int format,
+                                int sortType, int subItem) {
   m_columnKinds[column] = kind;
   auto [it, added] = m_sortSettings.try_emplace(column, SortSetting{sortType, FALSE});
   if (!added) it->second.type = sortType;
@@ -139,7 +139,9 @@ CellInfo& CListCtrlEx::GetCell(int row, int column) {
   return m_cells.try_emplace({row, column}, CellInfo(column)).first->second;
 }
 
-int CListCtrlEx::GetColumnKind(int column) { return m_columnKinds.try_emplace(column, kText).first->second; }
+int CListCtrlEx::GetColumnKind(int column) {
+  return m_columnKinds.try_emplace(column, kText).first->second;
+}
 
 bool CListCtrlEx::ValidCell(int row, int column) const {
   return row >= 0 && column >= 0 && row < GetItemCount() && column < GetColumnCount();
@@ -163,7 +165,9 @@ void CListCtrlEx::SetCheck(int row, int column, BOOL check) {
   } else if (kind == kRadio) {
     const int group = GetCell(row, column).nGroup;
     for (auto& [key, cell] : m_cells) {
-      if (GetColumnKind(key.second) != kRadio || cell.nGroup != group || !(cell.dwFlags & kCellChecked)) continue;
+      if (GetColumnKind(key.second) != kRadio || cell.nGroup != group ||
+          !(cell.dwFlags & kCellChecked))
+        continue;
       cell.dwFlags &= ~kCellChecked;
       RedrawCell(key.first, key.second);
     }
@@ -174,7 +178,8 @@ void CListCtrlEx::SetCheck(int row, int column, BOOL check) {
     return;
   }
   if (CWnd* parent = GetParent())
-    parent->SendMessage(WM_LISTCTRLEX_CHECKCHANGED, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&state));
+    parent->SendMessage(WM_LISTCTRLEX_CHECKCHANGED, reinterpret_cast<WPARAM>(this),
+                        reinterpret_cast<LPARAM>(&state));
 }
 
 BOOL CListCtrlEx::DeleteRow(int row) {
@@ -183,7 +188,8 @@ BOOL CListCtrlEx::DeleteRow(int row) {
   std::map<std::pair<int, int>, CellInfo> kept;
   for (auto& [key, cell] : m_cells) {
     if (key.first == row) continue;
-    kept.emplace(std::make_pair(key.first > row ? key.first - 1 : key.first, key.second), std::move(cell));
+    kept.emplace(std::make_pair(key.first > row ? key.first - 1 : key.first, key.second),
+                 std::move(cell));
   }
   m_cells = std::move(kept);
   return TRUE;
@@ -231,7 +237,8 @@ void CListCtrlEx::OnLButtonDown(UINT flags, CPoint point) {
       CRect area(cell.left + 7, cell.top, cell.left + 7 + cell.Height(), cell.bottom);
       if (area.PtInRect(point)) {
         SetCheck(hit.row, hit.column, !(GetCell(hit.row, hit.column).dwFlags & kCellChecked));
-        CellState state{hit.row, hit.column, static_cast<int>(GetCell(hit.row, hit.column).dwFlags & kCellChecked)};
+        CellState state{hit.row, hit.column,
+                        static_cast<int>(GetCell(hit.row, hit.column).dwFlags & kCellChecked)};
         if (CWnd* parent = GetParent())
           parent->SendMessage(WM_LISTCTRLEX_CHECKCLICKED, reinterpret_cast<WPARAM>(this),
                               reinterpret_cast<LPARAM>(&state));
@@ -239,7 +246,8 @@ void CListCtrlEx::OnLButtonDown(UINT flags, CPoint point) {
     }
   }
   if (CWnd* parent = GetParent())
-    parent->SendMessage(WM_LISTCTRLEX_LBUTTONDOWN, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&hit));
+    parent->SendMessage(WM_LISTCTRLEX_LBUTTONDOWN, reinterpret_cast<WPARAM>(this),
+                        reinterpret_cast<LPARAM>(&hit));
 }
 
 void CListCtrlEx::OnLButtonDblClk(UINT, CPoint point) {
@@ -263,8 +271,10 @@ void CListCtrlEx::OnRButtonDown(UINT, CPoint point) {
 
 void CListCtrlEx::BeginCellEdit(int kind, int row, int column) {
   if (!EnsureVisible(row, TRUE)) return;
-  if (kind == kDropDown) ShowInPlaceCombo(row, column);
-  else if (kind == kEdit) ShowInPlaceEdit(row, column);
+  if (kind == kDropDown)
+    ShowInPlaceCombo(row, column);
+  else if (kind == kEdit)
+    ShowInPlaceEdit(row, column);
 }
 
 bool CListCtrlEx::PrepareInPlaceEdit(int row, int column, CString& text, CRect& rc) {
@@ -273,7 +283,8 @@ bool CListCtrlEx::PrepareInPlaceEdit(int row, int column, CString& text, CRect& 
   if (!GetCellRect(row, column, rc)) return false;
   CellHit hit{row, column};
   if (CWnd* parent = GetParent())
-    parent->SendMessage(WM_LISTCTRLEX_BEGINEDIT, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&hit));
+    parent->SendMessage(WM_LISTCTRLEX_BEGINEDIT, reinterpret_cast<WPARAM>(this),
+                        reinterpret_cast<LPARAM>(&hit));
   return true;
 }
 
@@ -292,8 +303,8 @@ void CListCtrlEx::ShowInPlaceEdit(int row, int column) {
   CString text;
   CRect rc;
   if (!PrepareInPlaceEdit(row, column, text, rc)) return;
-  CInPlaceEdit::GetInstance()->ShowEditCtrl(m_editStyle, rc, this, row, column, GetCell(row, column).strValidChars,
-                                            text);
+  CInPlaceEdit::GetInstance()->ShowEditCtrl(m_editStyle, rc, this, row, column,
+                                            GetCell(row, column).strValidChars, text);
 }
 
 void CListCtrlEx::OnBeginLabelEdit(NMHDR* nm, LRESULT* result) {
@@ -305,7 +316,8 @@ void CListCtrlEx::OnEndLabelEdit(NMHDR* nm, LRESULT* result) {
   auto* di = reinterpret_cast<NMLVDISPINFO*>(nm);
   SetItemText(di->item.iItem, di->item.iSubItem, di->item.pszText ? di->item.pszText : "");
   if (CWnd* parent = GetParent())
-    parent->SendMessage(WM_LISTCTRLEX_ENDEDIT, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(di));
+    parent->SendMessage(WM_LISTCTRLEX_ENDEDIT, static_cast<WPARAM>(GetDlgCtrlID()),
+                        reinterpret_cast<LPARAM>(di));
   *result = 0;
 }
 
@@ -318,7 +330,8 @@ struct SortContext {
 };
 int CALLBACK_CompareRows(LPARAM a, LPARAM b, LPARAM data) {
   auto* s = reinterpret_cast<SortContext*>(data);
-  const int c = CompareCellTexts(s->setting.type, s->texts[static_cast<size_t>(a)], s->texts[static_cast<size_t>(b)]);
+  const int c = CompareCellTexts(s->setting.type, s->texts[static_cast<size_t>(a)],
+                                 s->texts[static_cast<size_t>(b)]);
   return s->setting.ascending ? c : -c;
 }
 }  // namespace
@@ -343,7 +356,8 @@ void CListCtrlEx::OnColumnClick(NMHDR* nm, LRESULT* result) {
   std::map<std::pair<int, int>, CellInfo> moved;
   for (int i = 0; i < rows; ++i) {
     const int old = static_cast<int>(GetItemData(i));
-    for (auto it = m_cells.lower_bound({old, 0}); it != m_cells.end() && it->first.first == old; ++it)
+    for (auto it = m_cells.lower_bound({old, 0}); it != m_cells.end() && it->first.first == old;
+         ++it)
       moved.emplace(std::make_pair(i, it->first.second), it->second);
     SetItemData(i, data[static_cast<size_t>(old)]);
   }
@@ -353,7 +367,8 @@ void CListCtrlEx::OnColumnClick(NMHDR* nm, LRESULT* result) {
 void CListCtrlEx::OnDestroy() {
   CListCtrl::OnDestroy();
   if (CInPlaceEdit* edit = CInPlaceEdit::GetInstance(); edit->m_hWnd) edit->PostMessage(WM_CLOSE);
-  if (CInPlaceCombo* combo = CInPlaceCombo::GetInstance(); combo->m_hWnd) combo->PostMessage(WM_CLOSE);
+  if (CInPlaceCombo* combo = CInPlaceCombo::GetInstance(); combo->m_hWnd)
+    combo->PostMessage(WM_CLOSE);
 }
 
 void CListCtrlEx::MeasureItem(MEASUREITEMSTRUCT* mis) {
@@ -381,7 +396,8 @@ void CListCtrlEx::OnCustomDraw(NMHDR* nm, LRESULT* result) {
   }
 }
 
-void CListCtrlEx::DrawCell(CDC* dc, const CString& text, const CRect& rc, BOOL selected, int row, int column) {
+void CListCtrlEx::DrawCell(CDC* dc, const CString& text, const CRect& rc, BOOL selected, int row,
+                           int column) {
   const CellInfo& cell = GetCell(row, column);
   const bool enabled = cell.dwFlags & kCellEnabled, checked = cell.dwFlags & kCellChecked;
   const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
@@ -444,11 +460,13 @@ void CListCtrlEx::DrawCell(CDC* dc, const CString& text, const CRect& rc, BOOL s
       textRc = CRect(rc.left + 2, rc.top, button.left - 3, rc.bottom);
       dc->FillSolidRect(&rc, GetSysColor(COLOR_WINDOW));
       dc->FillSolidRect(&textRc, back);
-      RoundGradient(dc, button, enabled ? kDropInner : kDisabledGrey, enabled ? kDropOuter : kDisabledGrey);
+      RoundGradient(dc, button, enabled ? kDropInner : kDisabledGrey,
+                    enabled ? kDropOuter : kDisabledGrey);
       CPen arrow(PS_SOLID, 1, enabled ? kDropArrow : kBlack);
       CPen* oldPen = dc->SelectObject(&arrow);
       const int w4 = std::max(button.Width() / 4, 1), h4 = std::max(button.Height() / 4, 1);
-      const int cx = button.left + button.Width() / 2, y0 = button.top + button.Height() / 2 + 2 - h4;
+      const int cx = button.left + button.Width() / 2,
+                y0 = button.top + button.Height() / 2 + 2 - h4;
       for (int k = 0; k < w4; ++k) Line(dc, cx - w4 + k, y0 + k, cx + w4 - k, y0 + k);
       dc->SelectObject(oldPen);
       dc->SetTextColor(fore);
@@ -463,10 +481,12 @@ void CListCtrlEx::DrawCell(CDC* dc, const CString& text, const CRect& rc, BOOL s
       CRect edge = bar;
       dc->DrawEdge(&edge, EDGE_SUNKEN, BF_RECT);
       const float f = cell.nPos >= cell.nMax ? 1.0f
-                      : (cell.nPos && cell.nMax) ? static_cast<float>(cell.nPos) / static_cast<float>(cell.nMax)
-                                                 : 0.0f;
+                      : (cell.nPos && cell.nMax)
+                          ? static_cast<float>(cell.nPos) / static_cast<float>(cell.nMax)
+                          : 0.0f;
       CRect done(bar.left + 1, bar.top + 1,
-                 std::min(bar.left + 1 + static_cast<int>(static_cast<float>(bar.Width()) * f), bar.right - 1),
+                 std::min(bar.left + 1 + static_cast<int>(static_cast<float>(bar.Width()) * f),
+                          bar.right - 1),
                  bar.bottom - 1);
       dc->FillSolidRect(&done, kBoxFrame);
       CString shown = text;
@@ -480,7 +500,9 @@ void CListCtrlEx::DrawCell(CDC* dc, const CString& text, const CRect& rc, BOOL s
       drawImage();
       if (kind == kEdit && !enabled && !selected) fore = kDisabledGrey;
       dc->SetTextColor(fore);
-      dc->DrawText(text, &textRc, FormatAlignment(this, column, kind == kEdit) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      dc->DrawText(
+          text, &textRc,
+          FormatAlignment(this, column, kind == kEdit) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       return;
     }
   }
@@ -490,8 +512,9 @@ void CListCtrlEx::DrawItem(DRAWITEMSTRUCT* dis) {
   CDC* dc = static_cast<CDC*>(dis->hDC);
   const int row = static_cast<int>(dis->itemID);
   const UINT state = GetItemState(row, static_cast<UINT>(LVIS_SELECTED) | LVIS_DROPHILITED);
-  const bool highlighted = (state & LVIS_DROPHILITED) ||
-                           ((state & LVIS_SELECTED) && (GetFocus() == this || (GetStyle() & LVS_SHOWSELALWAYS)));
+  const bool highlighted =
+      (state & LVIS_DROPHILITED) ||
+      ((state & LVIS_SELECTED) && (GetFocus() == this || (GetStyle() & LVS_SHOWSELALWAYS)));
   CRect rowRc = dis->rcItem;
   dc->FillSolidRect(&rowRc, highlighted ? RGB(51, 153, 255) : RGB(255, 255, 255));
   dc->SetTextColor(highlighted ? RGB(255, 255, 255) : RGB(0, 0, 0));

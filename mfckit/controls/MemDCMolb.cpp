@@ -14,7 +14,8 @@ CMemDCMolb::CMemDCMolb(CDC* target) : m_pDC(target), m_bMemDC(TRUE) {
 
 CMemDCMolb::~CMemDCMolb() {
   if (m_bMemDC) {
-    m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), this, m_rect.left, m_rect.top, SRCCOPY);
+    m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), this, m_rect.left,
+                  m_rect.top, SRCCOPY);
     SelectObject(m_pOldBitmap);
   }
   DeleteDC();

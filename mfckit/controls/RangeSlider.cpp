@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 UINT RangeSliderMessage() {
-  static const UINT message = RegisterWindowMessage("RANGE_CHANGED{2E7439A4-12DB-42a2-BB95-3462B3EC39CE}CRangeSlider");
+  static const UINT message =
+      RegisterWindowMessage("RANGE_CHANGED{2E7439A4-12DB-42a2-BB95-3462B3EC39CE}CRangeSlider");
   return message;
 }
 
@@ -19,26 +20,29 @@ void RegisterSliderClass() {
   wc.style = 11;  // CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.lpszClassName = CRangeSlider::kClassName;
-  if (!AfxRegisterClass(&wc)) throw std::runtime_error("the range slider's window class cannot be registered");
+  if (!AfxRegisterClass(&wc))
+    throw std::runtime_error("the range slider's window class cannot be registered");
 }
 
 // Rectangles and points along (a) and across (c) the track.
 struct Axes {
   bool horizontal;
-  CRect R(int a0, int c0, int a1, int c1) const { return horizontal ? CRect(a0, c0, a1, c1) : CRect(c0, a0, c1, a1); }
+  CRect R(int a0, int c0, int a1, int c1) const {
+    return horizontal ? CRect(a0, c0, a1, c1) : CRect(c0, a0, c1, a1);
+  }
   POINT P(int a, int c) const { return horizontal ? POINT{a, c} : POINT{c, a}; }
 };
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CRangeSlider, CWnd)
-  ON_WM_PAINT()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_MOUSEMOVE()
-  ON_WM_KILLFOCUS()
-  ON_WM_KEYDOWN()
-  ON_WM_SETFOCUS()
-  ON_WM_GETDLGCODE()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_KILLFOCUS()
+ON_WM_KEYDOWN()
+ON_WM_SETFOCUS()
+ON_WM_GETDLGCODE()
 END_MESSAGE_MAP()
 
 CRangeSlider::CRangeSlider() {
@@ -58,7 +62,8 @@ CRangeSlider::~CRangeSlider() {
 }
 
 void CRangeSlider::Notify(int which) {
-  if (CWnd* parent = GetParent()) parent->SendMessage(RangeSliderMessage(), static_cast<WPARAM>(which), 0);
+  if (CWnd* parent = GetParent())
+    parent->SendMessage(RangeSliderMessage(), static_cast<WPARAM>(which), 0);
 }
 
 void CRangeSlider::SetRange(int left, int right) {
@@ -126,10 +131,13 @@ void CRangeSlider::Draw(CDC* dc, const CRect& client, const CRect& clip) {
   const Axes ax{m_bHorizontal != FALSE};
   const int W = m_bHorizontal ? client.Width() : client.Height();
   const int H = m_bHorizontal ? client.Height() : client.Width();
-  const int c0 = m_bHorizontal ? clip.left : clip.top, c1 = m_bHorizontal ? clip.right : clip.bottom;
-  const int k0 = m_bHorizontal ? clip.top : clip.left, k1 = m_bHorizontal ? clip.bottom : clip.right;
+  const int c0 = m_bHorizontal ? clip.left : clip.top,
+            c1 = m_bHorizontal ? clip.right : clip.bottom;
+  const int k0 = m_bHorizontal ? clip.top : clip.left,
+            k1 = m_bHorizontal ? clip.bottom : clip.right;
   const int t = m_nArrowWidth;
-  const bool pressedMode[5] = {m_bTracking && m_nTrackMode == kLeftArrow, m_bTracking && m_nTrackMode == kLeftThumb,
+  const bool pressedMode[5] = {m_bTracking && m_nTrackMode == kLeftArrow,
+                               m_bTracking && m_nTrackMode == kLeftThumb,
                                m_bTracking && m_nTrackMode == kRightThumb, false,
                                m_bTracking && m_nTrackMode == kRightArrow};
   m_nTrackLen = W - (2 * t + 20);
@@ -140,7 +148,8 @@ void CRangeSlider::Draw(CDC* dc, const CRect& client, const CRect& clip) {
   Triangle(dc, ax, 2 * t / 3, H / 3, 2 * t / 3, 2 * H / 3, t / 3, H / 2);
   m_rcRightArrow = ax.R(c1 - kArrow, k0, c1, k1);
   DrawPart(dc, m_rcRightArrow, pressedMode[kRightArrow]);
-  Triangle(dc, ax, c1 - kArrow + t / 3, H / 3, c1 - kArrow + t / 3, 2 * H / 3, c1 - kArrow + 2 * t / 3, H / 2);
+  Triangle(dc, ax, c1 - kArrow + t / 3, H / 3, c1 - kArrow + t / 3, 2 * H / 3,
+           c1 - kArrow + 2 * t / 3, H / 2);
 
   // An empty range puts both thumbs at the start of the track.
   const double span = m_nMax - m_nMin;
@@ -180,9 +189,9 @@ void CRangeSlider::OnLButtonDown(UINT, CPoint point) {
   SetCapture();
   CRect client;
   GetClientRect(&client);
-  const CRect interval = m_bHorizontal
-                             ? CRect(m_rcLeftThumb.right + 1, 0, m_rcRightThumb.left - 1, client.Height())
-                             : CRect(0, m_rcLeftThumb.bottom + 1, client.Width(), m_rcRightThumb.top - 1);
+  const CRect interval =
+      m_bHorizontal ? CRect(m_rcLeftThumb.right + 1, 0, m_rcRightThumb.left - 1, client.Height())
+                    : CRect(0, m_rcLeftThumb.bottom + 1, client.Width(), m_rcRightThumb.top - 1);
   auto startDrag = [&](int mode, const CRect& part) {
     m_bTracking = TRUE;
     m_nTrackMode = mode;
@@ -261,8 +270,8 @@ void CRangeSlider::OnLButtonUp(UINT, CPoint) {
   Default();
 }
 
-CRangeSlider::KeyStep CRangeSlider::StepByKey(int min, int max, int trackLen, int left, int right, int direction,
-                                               bool shift) {
+CRangeSlider::KeyStep CRangeSlider::StepByKey(int min, int max, int trackLen, int left, int right,
+                                              int direction, bool shift) {
   if (trackLen <= 0 || max == min) return {left, right, 0, false};
   const double s = static_cast<double>(max - min) / trackLen;
   int lp = static_cast<int>((left - min) / s + 0.5), rp = static_cast<int>((right - min) / s + 0.5);

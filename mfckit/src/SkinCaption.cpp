@@ -30,10 +30,15 @@ void LayoutSkinCaption(const SkinCaptionView& v, int titleLeft, int gap) {
     v.icon.SetRectEmpty();
   }
   int x = w - m.FrameWidth;
-  struct Button { BOOL on; CRect* rc; } buttons[] = {
-      {v.closeBox, &v.closeBtn}, {v.maxBox, &v.maxBtn}, {v.minBox, &v.minBtn}};
+  struct Button {
+    BOOL on;
+    CRect* rc;
+  } buttons[] = {{v.closeBox, &v.closeBtn}, {v.maxBox, &v.maxBtn}, {v.minBox, &v.minBtn}};
   for (auto& b : buttons) {
-    if (!b.on) { b.rc->SetRectEmpty(); continue; }
+    if (!b.on) {
+      b.rc->SetRectEmpty();
+      continue;
+    }
     b.rc->SetRect(x - m.CaptionButtonWidth, y0, x, y0 + m.CaptionButtonHeight);
     x -= m.CaptionButtonWidth + m.FrameWidth;
   }
@@ -56,7 +61,8 @@ void PaintSkinCaption(const SkinCaptionView& v) {
   mem.FillSolidRect(0, 0, w, m.CaptionHeight, v.caption);
   if (HICON icon = reinterpret_cast<HICON>(wnd->SendMessage(WM_GETICON, ICON_BIG))) {
     if (!v.icon.IsRectEmpty())
-      mem.DrawIconEx(v.icon.left, v.icon.top, icon, m.CaptionButtonWidth, m.CaptionButtonHeight, 0, nullptr, DI_NORMAL);
+      mem.DrawIconEx(v.icon.left, v.icon.top, icon, m.CaptionButtonWidth, m.CaptionButtonHeight, 0,
+                     nullptr, DI_NORMAL);
   }
   CFont* oldFont = g_fontCaption.m_hObject ? mem.SelectObject(&g_fontCaption) : nullptr;
   mem.SetBkMode(TRANSPARENT);
@@ -66,14 +72,19 @@ void PaintSkinCaption(const SkinCaptionView& v) {
   if (oldFont) mem.SelectObject(oldFont);
   CDC bitmapDc;
   bitmapDc.CreateCompatibleDC(&dc);
-  if (v.closeBox) DrawButton(&mem, &bitmapDc, v.closeBtn, v.closeHot ? res.closeBtnHot : res.closeBtn);
+  if (v.closeBox)
+    DrawButton(&mem, &bitmapDc, v.closeBtn, v.closeHot ? res.closeBtnHot : res.closeBtn);
   if (v.maxBox) {
     bool zoomed = wnd->IsZoomed();
-    DrawButton(&mem, &bitmapDc, v.maxBtn, zoomed ? (v.maxHot ? res.restoreBtnHot : res.restoreBtn) : (v.maxHot ? res.maxBtnHot : res.maxBtn));
+    DrawButton(&mem, &bitmapDc, v.maxBtn,
+               zoomed ? (v.maxHot ? res.restoreBtnHot : res.restoreBtn)
+                      : (v.maxHot ? res.maxBtnHot : res.maxBtn));
   }
   if (v.minBox) {
     bool iconic = wnd->IsIconic();
-    DrawButton(&mem, &bitmapDc, v.minBtn, iconic ? (v.minHot ? res.restoreBtnHot : res.restoreBtn) : (v.minHot ? res.minBtnHot : res.minBtn));
+    DrawButton(&mem, &bitmapDc, v.minBtn,
+               iconic ? (v.minHot ? res.restoreBtnHot : res.restoreBtn)
+                      : (v.minHot ? res.minBtnHot : res.minBtn));
   }
   dc.BitBlt(0, 0, w, m.CaptionHeight, &mem, 0, 0, SRCCOPY);
   mem.SelectObject(oldCanvas);
@@ -106,10 +117,14 @@ bool SkinHitTest(const SkinCaptionView& v, CPoint point, int border, int dragBan
   if (SkinOnButton(v, point)) return true;
   if (v.maxBox) {
     const int x = point.x, y = point.y;
-    if (x < rc.left + border) hit = y < rc.top + border ? HTTOPLEFT : y < rc.bottom - border ? HTLEFT : HTBOTTOMLEFT;
-    else if (x >= rc.right - border) hit = y < rc.top + border ? HTTOPRIGHT : y < rc.bottom - border ? HTRIGHT : HTBOTTOMRIGHT;
-    else if (y < rc.top + border) hit = HTTOP;
-    else if (y >= rc.bottom - border) hit = HTBOTTOM;
+    if (x < rc.left + border)
+      hit = y < rc.top + border ? HTTOPLEFT : y < rc.bottom - border ? HTLEFT : HTBOTTOMLEFT;
+    else if (x >= rc.right - border)
+      hit = y < rc.top + border ? HTTOPRIGHT : y < rc.bottom - border ? HTRIGHT : HTBOTTOMRIGHT;
+    else if (y < rc.top + border)
+      hit = HTTOP;
+    else if (y >= rc.bottom - border)
+      hit = HTBOTTOM;
     if (hit != HTCAPTION) return true;
   }
   return pt.y >= 0 && pt.y < dragBand;
@@ -137,7 +152,8 @@ bool SkinButtonUp(const SkinCaptionView& v, CPoint screen, bool& gone) {
 
 bool SkinHotUpdate(const SkinCaptionView& v, CPoint screen) {
   const CPoint pt = ToWindow(v.wnd, screen);
-  const BOOL minHot = v.minBtn.PtInRect(pt), maxHot = v.maxBtn.PtInRect(pt), closeHot = v.closeBtn.PtInRect(pt);
+  const BOOL minHot = v.minBtn.PtInRect(pt), maxHot = v.maxBtn.PtInRect(pt),
+             closeHot = v.closeBtn.PtInRect(pt);
   if (minHot == v.minHot && maxHot == v.maxHot && closeHot == v.closeHot) return false;
   v.minHot = minHot;
   v.maxHot = maxHot;

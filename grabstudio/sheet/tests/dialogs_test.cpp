@@ -5,8 +5,8 @@
 #include "ImageDialogs.h"
 #include "WorkbenchDialogs.h"
 #include "image_buffer.h"
-#include "sheet_resources.h"
 #include "sheet_fixture.h"
+#include "sheet_resources.h"
 
 namespace grabstudio {
 namespace {
@@ -33,9 +33,17 @@ TEST(RegisterHex, ParsesOnlyHexadecimalNumbers) {
     std::optional<uint32_t> value;
   };
   const Case cases[] = {
-      {"0x1F", 0x1F}, {"1f", 0x1F}, {"FFFFFFFF", 0xFFFFFFFFu}, {"0X10", 0x10}, {"1G", std::nullopt},
-      {"", std::nullopt}, {"0x", std::nullopt}, {"123456789", std::nullopt}, {"0x123456789", std::nullopt},
-      {" 12", std::nullopt}, {"-1", std::nullopt},
+      {"0x1F", 0x1F},
+      {"1f", 0x1F},
+      {"FFFFFFFF", 0xFFFFFFFFu},
+      {"0X10", 0x10},
+      {"1G", std::nullopt},
+      {"", std::nullopt},
+      {"0x", std::nullopt},
+      {"123456789", std::nullopt},
+      {"0x123456789", std::nullopt},
+      {" 12", std::nullopt},
+      {"-1", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseRegisterHex(c.text), c.value) << c.text;
 }
@@ -146,7 +154,8 @@ TEST_F(Dialogs, BayerSettingStoresThePattern) {
   doc->General().bayerPattern = 0;
   CBayerSetting bayer(env);
   ASSERT_TRUE(bayer.Create(342));
-  for (UINT id : {1174u, 1175u, 1176u, 1177u}) EXPECT_EQ(bayer.IsDlgButtonChecked(static_cast<int>(id)), 0u);
+  for (UINT id : {1174u, 1175u, 1176u, 1177u})
+    EXPECT_EQ(bayer.IsDlgButtonChecked(static_cast<int>(id)), 0u);
   Click(&bayer, 1176);  // "GBRG"
   EXPECT_EQ(doc->General().bayerPattern, 3);
 }
@@ -211,7 +220,8 @@ TEST_F(Dialogs, SaveImageNumbersAndPrefix) {
     save.SetDlgItemText(1214, "2147483647");
     save.SetDlgItemText(1213, "2");
     Command(&save, 1090, BN_CLICKED);
-    EXPECT_EQ(messages.back(), "Image name number exceeds 2147483647.Please reset the image number.");
+    EXPECT_EQ(messages.back(),
+              "Image name number exceeds 2147483647.Please reset the image number.");
     // A count of 0 does nothing; an empty prefix saves under "MOLB_IMAGE".
     save.SetDlgItemText(1214, "0");
     save.SetDlgItemText(1213, "0");
@@ -242,7 +252,7 @@ TEST_F(Dialogs, SaveImageBitRangesOfATwelveBitImage) {
   EXPECT_EQ(Current(&save, 1278), 4);
   EXPECT_EQ(Count(&save, 1006), 2);
   EXPECT_FALSE(Visible(&save, 1007));  // a plain monochrome image has no image type
-  Choose(&save, 1006, 1);  // "16 bits"
+  Choose(&save, 1006, 1);              // "16 bits"
   EXPECT_FALSE(Enabled(&save, 1278));
   EXPECT_EQ(Current(&save, 1278), -1);
   Choose(&save, 1006, 0);

@@ -1,7 +1,7 @@
 // The window-free rules of the configuration pages.
-#include <gtest/gtest.h>
-
 #include "page_rules.h"
+
+#include <gtest/gtest.h>
 
 namespace grabstudio {
 namespace {
@@ -26,7 +26,9 @@ TEST(PageRules, FrameSizeAgainstTheInternalBuffer) {
       {"no height", 8, 100, -1, 0, 1, k16MiB, 3},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FrameSizeCheck(c.bits, c.width, c.height, c.typeIndex, c.scanType, c.buffer), c.reason) << c.what;
+    EXPECT_EQ(FrameSizeCheck(c.bits, c.width, c.height, c.typeIndex, c.scanType, c.buffer),
+              c.reason)
+        << c.what;
 }
 
 TEST(PageRules, BoardFamilyFromNameAndVersion) {
@@ -37,14 +39,10 @@ TEST(PageRules, BoardFamilyFromNameAndVersion) {
     bool extended, longDistance;
   };
   const Case cases[] = {
-      {"CL FrameGrabber", 0x031300, 1, true, false},
-      {"CL FrameGrabber", 0x0312FF, 1, true, false},
-      {"CL FrameGrabber", 0x031200, 1, false, false},
-      {"CL FrameGrabber", 0x03DE00, 1, true, true},
-      {"CL FrameGrabber", 0x05DE00, 1, true, false},
-      {"CXP Board", 0x071300, 2, false, false},
-      {"Quad CoaXPress", 0x07DE00, 2, false, true},
-      {"USB Grabber", 0x031300, 3, false, false},
+      {"CL FrameGrabber", 0x031300, 1, true, false},  {"CL FrameGrabber", 0x0312FF, 1, true, false},
+      {"CL FrameGrabber", 0x031200, 1, false, false}, {"CL FrameGrabber", 0x03DE00, 1, true, true},
+      {"CL FrameGrabber", 0x05DE00, 1, true, false},  {"CXP Board", 0x071300, 2, false, false},
+      {"Quad CoaXPress", 0x07DE00, 2, false, true},   {"USB Grabber", 0x031300, 3, false, false},
   };
   for (const Case& c : cases) {
     BoardEntry e;
@@ -79,19 +77,27 @@ TEST(PageRules, EditLimits) {
     double typed, stored;
   };
   const Case cases[] = {
-      {"IO Control", 1246, 20, 50},          {"IO Control", 1241, 300, 255},
-      {"IO Control", 1244, 0.5, 1},          {"IO Control", 1244, 1234.9, 1234},
-      {"IO Control", 1242, 2.345, 2.35},     {"IO Control", 1242, 0, 1},
-      {"IO Control", 1249, -4, 1},           {"Strobe", 1265, 99999999, 42949672.95},
-      {"Strobe", 1264, -1, 0},               {"Strobe", 1266, 1.234, 1.23},
-      {"Strobe", 1264, 20000000, 10737418.23}, {"General", 1148, 40, 32},
-      {"General", 1150, 0, 1},               {"General", 1147, 3, 8},
+      {"IO Control", 1246, 20, 50},
+      {"IO Control", 1241, 300, 255},
+      {"IO Control", 1244, 0.5, 1},
+      {"IO Control", 1244, 1234.9, 1234},
+      {"IO Control", 1242, 2.345, 2.35},
+      {"IO Control", 1242, 0, 1},
+      {"IO Control", 1249, -4, 1},
+      {"Strobe", 1265, 99999999, 42949672.95},
+      {"Strobe", 1264, -1, 0},
+      {"Strobe", 1266, 1.234, 1.23},
+      {"Strobe", 1264, 20000000, 10737418.23},
+      {"General", 1148, 40, 32},
+      {"General", 1150, 0, 1},
+      {"General", 1147, 3, 8},
       {"Software Trigger", 1440, 0, 1},
   };
   for (const Case& c : cases) {
     const EditLimit* limit = FindEditLimit(c.page, c.id);
     ASSERT_NE(limit, nullptr) << c.page << " " << c.id;
-    EXPECT_DOUBLE_EQ(ApplyEditLimit(*limit, c.typed), c.stored) << c.page << " " << c.id << " " << c.typed;
+    EXPECT_DOUBLE_EQ(ApplyEditLimit(*limit, c.typed), c.stored)
+        << c.page << " " << c.id << " " << c.typed;
   }
   EXPECT_EQ(FindEditLimit("General", 1042), nullptr);
 }

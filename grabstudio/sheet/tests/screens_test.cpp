@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-
 #include <filesystem>
 
 #include "../../../mfckit/tests/screen_session.h"
@@ -60,9 +59,9 @@ TEST_F(Screens, ConfigurationSheetPages) {
   ASSERT_TRUE(sheet.Create());
   sheet.ShowWindow(SW_SHOW);
   sheet.model.imageTypeIndex = 0;
-  static const char* const names[] = {"sheet_general", "sheet_tap_pattern", "sheet_io_control",
-                                      "sheet_integration", "sheet_strobe", "sheet_software_trigger",
-                                      "sheet_advanced_control"};
+  static const char* const names[] = {
+      "sheet_general", "sheet_tap_pattern",      "sheet_io_control",      "sheet_integration",
+      "sheet_strobe",  "sheet_software_trigger", "sheet_advanced_control"};
   for (int i = 0; i < 7; ++i) {
     ASSERT_TRUE(sheet.SetActivePage(i)) << names[i];
     if (i == 1) {

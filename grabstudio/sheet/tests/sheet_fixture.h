@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <mfckit/resources.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <mfckit/resources.h>
-
 #include "ConfigurationSheet.h"
 #include "memory_profile.h"
 #include "test_support.h"
@@ -20,14 +19,15 @@
 
 namespace grabstudio::test {
 
-
 // Each case runs in a process of its own, with its own folder for the
 // cross-process board locks, so parallel cases do not hold each other's board.
 inline void UseSimulatedBoards() {
   const char* src = std::getenv("VORN_SOURCE_DIR");
-  setenv("VORN_SIM_FILE", (std::string(src ? src : ".") + "/grabstudio/tests/workbench_boards.sim").c_str(), 1);
+  setenv("VORN_SIM_FILE",
+         (std::string(src ? src : ".") + "/grabstudio/tests/workbench_boards.sim").c_str(), 1);
   const char* base = std::getenv("VORN_RUNTIME_DIR");
-  setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/case-" + std::to_string(getpid())).c_str(), 1);
+  setenv("VORN_RUNTIME_DIR",
+         (std::string(base ? base : "/tmp") + "/case-" + std::to_string(getpid())).c_str(), 1);
   win32::EnsureDeviceHostStarted();
 }
 
@@ -88,7 +88,9 @@ inline int Count(mfc::CWnd* page, unsigned id) {
 inline int Current(mfc::CWnd* page, unsigned id) {
   return static_cast<mfc::CComboBox*>(page->GetDlgItem(static_cast<int>(id)))->GetCurSel();
 }
-inline bool Enabled(mfc::CWnd* page, unsigned id) { return page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled(); }
+inline bool Enabled(mfc::CWnd* page, unsigned id) {
+  return page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled();
+}
 inline bool Visible(mfc::CWnd* page, unsigned id) {
   return page->GetDlgItem(static_cast<int>(id))->IsWindowVisible();
 }

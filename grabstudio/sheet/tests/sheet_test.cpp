@@ -34,7 +34,7 @@ TEST_F(ConfigurationSheet, ScriptedEditAndApplyReachTheBoard) {
   QTimer::singleShot(0, [&] {
     CWnd* g = &sheet.general;
     Choose(g, 1005, 0);  // "Monochrome"
-    Click(g, 1228);  // "Linear": the working mode can be chosen
+    Click(g, 1228);      // "Linear": the working mode can be chosen
     Type(g, 1049, "512");
     Choose(g, 1055, 1);  // "Hardware Trigger"
     Choose(g, 1054, 1);  // "General Input 2"
@@ -79,8 +79,8 @@ TEST_F(ConfigurationSheet, CancelAndTheTitle) {
   int version = 0;
   ASSERT_TRUE(VornGetInfo(doc->board, VRN_FPGA_VERSION, &version));
   char expected[96];
-  std::snprintf(expected, sizeof expected, "Board Configuration--CL FrameGrabber %u.%u.%u", (version >> 16) & 0xFF,
-                (version >> 8) & 0xFF, version & 0xFF);
+  std::snprintf(expected, sizeof expected, "Board Configuration--CL FrameGrabber %u.%u.%u",
+                (version >> 16) & 0xFF, (version >> 8) & 0xFF, version & 0xFF);
   EXPECT_EQ(title, expected);
   // The board list names both ports; the open one is selected.
   ASSERT_EQ(sheet.model.boards.size(), 2u);
@@ -97,7 +97,8 @@ TEST_F(ConfigurationSheet, ReturnActsAsApplyAndTheSheetIsSkinned) {
     CRect rc;
     sheet.GetWindowRect(&rc);
     // No resize border: the left edge is client or caption, never HTLEFT.
-    EXPECT_NE(sheet.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(rc.left, rc.top + 100)), static_cast<LRESULT>(HTLEFT));
+    EXPECT_NE(sheet.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(rc.left, rc.top + 100)),
+              static_cast<LRESULT>(HTLEFT));
     MSG key{sheet.general.GetDlgItem(1049)->m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
     sheet.PreTranslateMessage(&key);
   });
@@ -316,7 +317,8 @@ TEST_F(ConfigurationSheet, PulsePages) {
   t.params[1].value = 10, t.params[2].value = 10;
   Choose(sw, 1438, 1);  // "Disable": width not below period
   EXPECT_EQ(t.polarity2, 0);
-  EXPECT_EQ(messages.back(), "The pulse width must be greater than 1 and less than the pulse period !");
+  EXPECT_EQ(messages.back(),
+            "The pulse width must be greater than 1 and less than the pulse period !");
   t.polarity2 = 1;
   Type(sw, 1441, "10");
   EXPECT_EQ(t.params[2].value, 10);

@@ -1,11 +1,11 @@
 // The tap geometry table, its look-up at commit, the pictures per tap number
 // and the width rules of the tap arrangements.
+#include "tap_geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
-
-#include "tap_geometry.h"
 
 namespace grabstudio {
 namespace {
@@ -64,7 +64,8 @@ TEST(TapGeometryTable, HoldsTheKnownGeometriesInOrder) {
     EXPECT_EQ(Regions(g), r.regions) << "entry " << i + 1;
   }
   const int configs[][2] = {{0, 0}, {3, 0}, {4, 1}, {8, 1}, {9, 2}, {13, 2}, {14, 3}, {17, 3}};
-  for (const auto& [code, config] : configs) EXPECT_EQ(ClConfigurationOfGeometry(code), config) << code;
+  for (const auto& [code, config] : configs)
+    EXPECT_EQ(ClConfigurationOfGeometry(code), config) << code;
 }
 
 TEST(TapGeometryTable, CommitLooksTheGeometryUp) {
@@ -89,12 +90,15 @@ TEST(TapGeometryTable, CommitLooksTheGeometryUp) {
     EXPECT_EQ(s.general.tapGeometryCode, c.code) << c.what;
     EXPECT_EQ(s.general.clConfiguration, c.config) << c.what;
     std::ostringstream regions;
-    regions << s.taps[0].regionCode << "/" << s.taps[0].orderCode << "/" << s.taps[0].tapIndex << " "
-            << s.taps[1].regionCode << "/" << s.taps[1].orderCode << "/" << s.taps[1].tapIndex;
-    EXPECT_EQ(regions.str().substr(0, std::string(c.firstRegions).size()), c.firstRegions) << c.what;
+    regions << s.taps[0].regionCode << "/" << s.taps[0].orderCode << "/" << s.taps[0].tapIndex
+            << " " << s.taps[1].regionCode << "/" << s.taps[1].orderCode << "/"
+            << s.taps[1].tapIndex;
+    EXPECT_EQ(regions.str().substr(0, std::string(c.firstRegions).size()), c.firstRegions)
+        << c.what;
   }
   // Two taps in arrangement 8 and three taps have no entry: nothing changes.
-  for (auto [taps, arrangement] : {std::pair{2, 8}, std::pair{3, 1}, std::pair{0, 1}, std::pair{2, 0}}) {
+  for (auto [taps, arrangement] :
+       {std::pair{2, 8}, std::pair{3, 1}, std::pair{0, 1}, std::pair{2, 0}}) {
     BoardSettings s;
     s.general.tapNumber = taps, s.general.tapGeometryCode = 5, s.general.clConfiguration = 2;
     s.taps[0] = {9, 9, 9};
@@ -112,12 +116,13 @@ TEST(TapGeometryTable, PicturesPerTapNumber) {
     std::size_t buttons;
   };
   const Case cases[] = {
-      {0, 1, false, 1}, {0, 2, false, 8}, {1, 2, true, 2}, {0, 3, false, 1}, {0, 4, false, 7}, {1, 8, false, 7},
-      {0, 10, false, 5}, {2, 2, false, 5}, {4, 2, true, 2}, {2, 3, false, 1}, {2, 4, false, 0}, {3, 1, false, 1},
-      {5, 2, false, 1}, {3, 4, false, 0},
+      {0, 1, false, 1}, {0, 2, false, 8},  {1, 2, true, 2},  {0, 3, false, 1}, {0, 4, false, 7},
+      {1, 8, false, 7}, {0, 10, false, 5}, {2, 2, false, 5}, {4, 2, true, 2},  {2, 3, false, 1},
+      {2, 4, false, 0}, {3, 1, false, 1},  {5, 2, false, 1}, {3, 4, false, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TapPictures(c.typeIndex, c.taps, c.cxp).size(), c.buttons) << c.typeIndex << " " << c.taps;
+    EXPECT_EQ(TapPictures(c.typeIndex, c.taps, c.cxp).size(), c.buttons)
+        << c.typeIndex << " " << c.taps;
   EXPECT_EQ(TapPictures(0, 2, false).back(), 490u);
 }
 
@@ -146,7 +151,9 @@ TEST(TapGeometryTable, WidthRulesOfTheArrangements) {
       {"RGBC has no rule", P::General, 3, 2, 3, 1001, 8, 0, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TapWidthDivisor(c.page, c.typeIndex, c.taps, c.arrangement, c.width, c.bits, c.firmware), c.divisor)
+    EXPECT_EQ(
+        TapWidthDivisor(c.page, c.typeIndex, c.taps, c.arrangement, c.width, c.bits, c.firmware),
+        c.divisor)
         << c.what;
 }
 

@@ -1,9 +1,8 @@
 // The editable list control: cell clicks and their messages, radio groups,
 // in-place editing with valid characters, drop-down choices, sorting with the
 // cell records following their rows, row deletion and the cell drawing.
-#include <mfckit/controls/ListCtrlEx.h>
-
 #include <gtest/gtest.h>
+#include <mfckit/controls/ListCtrlEx.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -46,13 +44,16 @@ struct ListDialog : CDialog {
   void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, IDC_LIST, m_list); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
-      case WM_LISTCTRLEX_LBUTTONDOWN: case WM_LISTCTRLEX_LBUTTONDBLCLK: case WM_LISTCTRLEX_RBUTTONDOWN:
+      case WM_LISTCTRLEX_LBUTTONDOWN:
+      case WM_LISTCTRLEX_LBUTTONDBLCLK:
+      case WM_LISTCTRLEX_RBUTTONDOWN:
       case WM_LISTCTRLEX_BEGINEDIT: {
         auto* hit = reinterpret_cast<CellHit*>(lParam);
         got.push_back({message, hit->row, hit->column, 0});
         return 0;
       }
-      case WM_LISTCTRLEX_CHECKCHANGED: case WM_LISTCTRLEX_CHECKCLICKED: {
+      case WM_LISTCTRLEX_CHECKCHANGED:
+      case WM_LISTCTRLEX_CHECKCLICKED: {
         auto* s = reinterpret_cast<CellState*>(lParam);
         got.push_back({message, s->row, s->column, s->state});
         return 0;
@@ -81,10 +82,12 @@ class ListCtrlExTest : public ::testing::Test {
     dlg.ShowWindow(SW_SHOW);
     CListCtrlEx& l = dlg.m_list;
     const int kinds[] = {kText, kCheckBox, kRadio, kRadio, kDropDown, kEdit, kProgress};
-    for (int c = 0; c < 7; ++c) l.InsertColumnEx(c, ("C" + std::to_string(c)).c_str(), 60, kinds[c]);
+    for (int c = 0; c < 7; ++c)
+      l.InsertColumnEx(c, ("C" + std::to_string(c)).c_str(), 60, kinds[c]);
     for (int r = 0; r < 4; ++r) {
       l.InsertItem(r, ("row " + std::to_string(r)).c_str());
-      for (int c = 1; c < 7; ++c) l.SetItemText(r, c, ("t" + std::to_string(r) + std::to_string(c)).c_str());
+      for (int c = 1; c < 7; ++c)
+        l.SetItemText(r, c, ("t" + std::to_string(r) + std::to_string(c)).c_str());
     }
     PumpMessages();
   }
@@ -103,7 +106,9 @@ class ListCtrlExTest : public ::testing::Test {
     dlg.m_list.SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(p.x, p.y));
     dlg.m_list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
   }
-  bool Checked(int row, int column) { return dlg.m_list.GetCell(row, column).dwFlags & kCellChecked; }
+  bool Checked(int row, int column) {
+    return dlg.m_list.GetCell(row, column).dwFlags & kCellChecked;
+  }
   void Key(QWidget* w, int key, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &press);
@@ -239,8 +244,9 @@ TEST(CellTexts, NumbersAndComparison) {
     const char* text;
     bool number;
   };
-  const Case numbers[] = {{"", true}, {"10", true}, {"-3", true}, {"1.5", true}, {"1.2.3", false},
-                          {"3-", false}, {"--3", false}, {"12a", false}, {" 1", false}};
+  const Case numbers[] = {{"", true},     {"10", true},     {"-3", true},
+                          {"1.5", true},  {"1.2.3", false}, {"3-", false},
+                          {"--3", false}, {"12a", false},   {" 1", false}};
   for (const Case& c : numbers) EXPECT_EQ(IsNumberText(c.text), c.number) << c.text;
   struct Compare {
     int type;
@@ -248,11 +254,12 @@ TEST(CellTexts, NumbersAndComparison) {
     int sign;
   };
   const Compare compares[] = {
-      {kSortNumber, "10", "9", 1}, {kSortNumber, "-3", "9", -1}, {kSortNumber, "1.5", "1.2", 0},
+      {kSortNumber, "10", "9", 1},  {kSortNumber, "-3", "9", -1}, {kSortNumber, "1.5", "1.2", 0},
       {kSortNumber, "10", "x", -1},  // not both numbers: as text, '1' < 'x'
-      {kSortText, "10", "9", -1},    {kSortText, "B", "a", -1},   {kSortNone, "a", "b", 0},
+      {kSortText, "10", "9", -1},   {kSortText, "B", "a", -1},    {kSortNone, "a", "b", 0},
   };
-  for (const Compare& c : compares) EXPECT_EQ(CompareCellTexts(c.type, c.a, c.b), c.sign) << c.a << " " << c.b;
+  for (const Compare& c : compares)
+    EXPECT_EQ(CompareCellTexts(c.type, c.a, c.b), c.sign) << c.a << " " << c.b;
 }
 
 TEST_F(ListCtrlExTest, HeaderClickSortsAndCellStateFollowsItsRow) {

@@ -1,12 +1,10 @@
 // The range slider: key steps, arrows, thumb and interval drags, clamping, the
 // inverted mode and its drawing through the memory DC.
-#include <mfckit/controls/RangeSlider.h>
-
 #include <gtest/gtest.h>
+#include <mfckit/controls/RangeSlider.h>
 
 #include <QImage>
 #include <QWidget>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -40,8 +38,8 @@ class RangeSliderTest : public ::testing::Test {
     RegisterDialog(kParentDlg, t);
     ASSERT_TRUE(parent.Create(kParentDlg));
     parent.ShowWindow(SW_SHOW);
-    ASSERT_TRUE(slider.Create(CRangeSlider::kClassName, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 240, 20), &parent,
-                              kSliderId));
+    ASSERT_TRUE(slider.Create(CRangeSlider::kClassName, "", WS_CHILD | WS_VISIBLE,
+                              CRect(0, 0, 240, 20), &parent, kSliderId));
     Paint();
   }
   void Paint() {
@@ -53,7 +51,9 @@ class RangeSliderTest : public ::testing::Test {
     Paint();
     parent.got.clear();
   }
-  void Mouse(UINT message, UINT flags, CPoint p) { slider.SendMessage(message, flags, MAKELPARAM(p.x, p.y)); }
+  void Mouse(UINT message, UINT flags, CPoint p) {
+    slider.SendMessage(message, flags, MAKELPARAM(p.x, p.y));
+  }
   std::pair<int, int> Interval() const { return {slider.m_nLeft, slider.m_nRight}; }
   Parent parent;
   CRangeSlider slider;
@@ -76,9 +76,11 @@ TEST_F(RangeSliderTest, ArrowKeysStepByTrackPixels) {
       {"at max the step is refused", 0, 400, 100, 400, +1, false, 100, 400, 2},
   };
   for (const Case& c : cases) {
-    const auto step = CRangeSlider::StepByKey(c.min, c.max, 200, c.left, c.right, c.direction, c.shift);
+    const auto step =
+        CRangeSlider::StepByKey(c.min, c.max, 200, c.left, c.right, c.direction, c.shift);
     EXPECT_TRUE(step.moved) << c.what;
-    EXPECT_EQ(std::make_pair(step.left, step.right), std::make_pair(c.wantLeft, c.wantRight)) << c.what;
+    EXPECT_EQ(std::make_pair(step.left, step.right), std::make_pair(c.wantLeft, c.wantRight))
+        << c.what;
     EXPECT_EQ(step.which, c.wantWhich) << c.what;
   }
   // An empty range or a track without pixels gives no step at all.
@@ -166,10 +168,8 @@ TEST_F(RangeSliderTest, ClampingAndInvertedMode) {
     std::vector<int> messages;
   };
   const Case cases[] = {
-      {0, 100, -10, 50, 0, 50, {0}},
-      {0, 100, -10, -5, 0, 0, {0, 1}},
-      {0, 100, 20, 120, 20, 100, {1}},
-      {0, 100, 110, 120, 100, 100, {1, 0}},
+      {0, 100, -10, 50, 0, 50, {0}},   {0, 100, -10, -5, 0, 0, {0, 1}},
+      {0, 100, 20, 120, 20, 100, {1}}, {0, 100, 110, 120, 100, 100, {1, 0}},
       {0, 100, 10, 90, 10, 90, {}},
   };
   for (const Case& c : cases) {
@@ -188,7 +188,8 @@ TEST_F(RangeSliderTest, PaintsPartsAndSurvivesAnEmptyRange) {
   Set(0, 200, 50, 100);
   // The selected interval in its colour, the bare track in the back colour.
   const int y = 10;
-  EXPECT_EQ(shot.pixelColor((slider.m_rcLeftThumb.right + slider.m_rcRightThumb.left) / 2, y), QColor(200, 200, 200));
+  EXPECT_EQ(shot.pixelColor((slider.m_rcLeftThumb.right + slider.m_rcRightThumb.left) / 2, y),
+            QColor(200, 200, 200));
   EXPECT_EQ(shot.pixelColor(slider.m_rcRightThumb.right + 30, y), QColor(240, 240, 240));
   EXPECT_EQ(slider.m_rcLeftThumb, CRect(60, 0, 70, 20));
   EXPECT_EQ(slider.m_rcRightThumb, CRect(120, 0, 130, 20));
@@ -200,7 +201,8 @@ TEST_F(RangeSliderTest, PaintsPartsAndSurvivesAnEmptyRange) {
   EXPECT_EQ(Interval(), std::make_pair(7, 7));
   if (const char* bin = std::getenv("VORN_BINARY_DIR")) {
     Set(0, 200, 50, 100);
-    slider.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(slider.m_rcLeftThumb.CenterPoint().x, 10));
+    slider.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
+                       MAKELPARAM(slider.m_rcLeftThumb.CenterPoint().x, 10));
     Paint();
     const std::string dir = std::string(bin) + "/screenshots/mfckit";
     std::system(("mkdir -p " + dir).c_str());

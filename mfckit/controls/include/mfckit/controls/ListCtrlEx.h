@@ -26,7 +26,14 @@ enum : UINT {
   WM_LISTCTRLEX_BEGINEDIT = 0x2349,      // CellHit
 };
 
-enum ColumnKind : int { kText = 0, kCheckBox = 1, kRadio = 2, kDropDown = 3, kEdit = 4, kProgress = 5 };
+enum ColumnKind : int {
+  kText = 0,
+  kCheckBox = 1,
+  kRadio = 2,
+  kDropDown = 3,
+  kEdit = 4,
+  kProgress = 5
+};
 enum : DWORD { kCellEnabled = 0x1, kCellChecked = 0x2 };
 enum : DWORD { kExShowPercent = 0x1, kExSortOnHeaderClick = 0x2 };
 enum SortType : int { kSortNone = 0, kSortText = 1, kSortNumber = 2 };
@@ -63,7 +70,10 @@ class CListCtrlExSortHead : public CHeaderCtrl {
   int m_nSortColumn = -1;
   BOOL m_bSortAscending = FALSE;
   void DrawItem(DRAWITEMSTRUCT* dis) override;
-  afx_msg void OnCustomDraw(NMHDR* nm, LRESULT* result) { (void)nm; *result = CDRF_DODEFAULT; }
+  afx_msg void OnCustomDraw(NMHDR* nm, LRESULT* result) {
+    (void)nm;
+    *result = CDRF_DODEFAULT;
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -89,14 +99,15 @@ class ProcessWide {
 
 // Ends an editor's run: the parent list gets the result (the initial text
 // after Escape, else the editor's text), and the editor window closes.
-void EndInPlaceEdit(CWnd* editor, UINT editorId, int row, int column, BOOL escaped, const CString& initText);
+void EndInPlaceEdit(CWnd* editor, UINT editorId, int row, int column, BOOL escaped,
+                    const CString& initText);
 
 class CInPlaceEdit : public CEdit, public ProcessWide<CInPlaceEdit> {
  public:
   enum : UINT { kId = 1000001 };
   ~CInPlaceEdit() override;
-  BOOL ShowEditCtrl(DWORD style, const RECT& rc, CWnd* parent, int row, int column, const CString& validChars,
-                    const CString& text);
+  BOOL ShowEditCtrl(DWORD style, const RECT& rc, CWnd* parent, int row, int column,
+                    const CString& validChars, const CString& text);
 
   int m_nRow = -1, m_nCol = -1;
   CString m_strValidChars;

@@ -11,7 +11,13 @@ UINT RangeSliderMessage();
 
 class CRangeSlider : public CWnd {
  public:
-  enum TrackMode : int { kLeftArrow = 0, kLeftThumb = 1, kRightThumb = 2, kInterval = 3, kRightArrow = 4 };
+  enum TrackMode : int {
+    kLeftArrow = 0,
+    kLeftThumb = 1,
+    kRightThumb = 2,
+    kInterval = 3,
+    kRightArrow = 4
+  };
   static constexpr const char* kClassName = "MFCRangeSlider";
 
   CRangeSlider();
@@ -27,7 +33,8 @@ class CRangeSlider : public CWnd {
     int left, right, which;
     bool moved;
   };
-  static KeyStep StepByKey(int min, int max, int trackLen, int left, int right, int direction, bool shift);
+  static KeyStep StepByKey(int min, int max, int trackLen, int left, int right, int direction,
+                           bool shift);
 
   int m_nMin = 0, m_nMax = 100;
   int m_nLeft = 0, m_nRight = 100;
