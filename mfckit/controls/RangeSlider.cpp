@@ -45,18 +45,21 @@ ON_WM_SETFOCUS()
 ON_WM_GETDLGCODE()
 END_MESSAGE_MAP()
 
-CRangeSlider::CRangeSlider() {
+CRangeSlider::CRangeSlider(Build build) : m_build(build) {
   RangeSliderMessage();
   RegisterSliderClass();
+  const bool panel = build == Build::Panel;
   m_penFrame.CreatePen(PS_SOLID, 1, RGB(112, 112, 112));
   m_penPressed.CreatePen(PS_SOLID, 1, RGB(64, 215, 252));
-  m_brushBack.CreateSolidBrush(RGB(240, 240, 240));
-  m_brushRange.CreateSolidBrush(RGB(200, 200, 200));
+  m_penLight.CreatePen(PS_SOLID, 1, RGB(235, 235, 235));
+  m_brushBack.CreateSolidBrush(panel ? RGB(235, 235, 235) : RGB(240, 240, 240));
+  m_brushRange.CreateSolidBrush(panel ? RGB(128, 128, 128) : RGB(200, 200, 200));
 }
 
 CRangeSlider::~CRangeSlider() {
   m_penFrame.DeleteObject();
   m_penPressed.DeleteObject();
+  m_penLight.DeleteObject();
   m_brushBack.DeleteObject();
   m_brushRange.DeleteObject();
 }
@@ -140,7 +143,8 @@ void CRangeSlider::Draw(CDC* dc, const CRect& client, const CRect& clip) {
                                m_bTracking && m_nTrackMode == kLeftThumb,
                                m_bTracking && m_nTrackMode == kRightThumb, false,
                                m_bTracking && m_nTrackMode == kRightArrow};
-  m_nTrackLen = W - (2 * t + 20);
+  // The panel build's vertical drawing is an older one: a longer track.
+  m_nTrackLen = m_build == Build::Panel ? W - 2 * t : W - (2 * t + 20);
   DrawPart(dc, ax.R(c0 + kEnd, k0, c1 - kEnd, k1), false);
 
   m_rcLeftArrow = ax.R(c0, k0, c0 + kArrow, k1);
@@ -173,18 +177,60 @@ void CRangeSlider::Draw(CDC* dc, const CRect& client, const CRect& clip) {
   Triangle(dc, ax, x2 + t + t / 3, H / 3, x2 + t + t / 3, 2 * H / 3, x2 + t + 2 * t / 3, H / 2);
 }
 
+void CRangeSlider::DrawPanelHorizontal(CDC* dc, const CRect& client) {
+  const int W = client.Width(), H = client.Height();
+  m_nTrackLen = W - 1;
+  const double span = m_nMax - m_nMin;
+  auto pos = [&](int v) {
+    return span == 0 ? 0 : static_cast<int>((v - m_nMin) / span * m_nTrackLen + 0.5);
+  };
+  const int x1 = pos(m_nLeft), x2 = pos(m_nRight);
+  dc->FillRect(&client, &m_brushBack);
+  CPen* oldPen = dc->SelectObject(&m_penFrame);
+  CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+  dc->Rectangle(0, H / 2, W, H);
+  const CRect interval(x1, H / 2, x2 + 1, H);
+  dc->FillRect(&interval, &m_brushRange);
+  for (int x : {x1, x2}) {
+    dc->MoveTo(x, 0);
+    dc->LineTo(x, H);
+  }
+  dc->MoveTo(x1, H / 4);
+  dc->LineTo(x2, H / 4);
+  if (x2 - x1 > 8) {
+    CPen black(PS_SOLID, 1, RGB(0, 0, 0));
+    CBrush fill(RGB(0, 0, 0));
+    dc->SelectObject(&black);
+    dc->SelectObject(&fill);
+    const POINT left[3] = {{x1 + 6, H / 6}, {x1 + 6, H / 3}, {x1 + 1, H / 4}};
+    const POINT right[3] = {{x2 - 5, H / 6}, {x2 - 5, H / 3}, {x2, H / 4}};
+    dc->Polygon(left, 3);
+    dc->Polygon(right, 3);
+    dc->SelectObject(&m_penFrame);
+  }
+  dc->SelectObject(oldPen);
+  if (oldBrush) dc->SelectObject(oldBrush);
+}
+
 void CRangeSlider::OnPaint() {
   CPaintDC paint(this);
   CMemDCMolb dc(&paint);
   CRect client, clip;
   GetClientRect(&client);
   paint.GetClipBox(&clip);
-  Draw(&dc, client, clip);
+  if (m_build == Build::Panel && m_bHorizontal)
+    DrawPanelHorizontal(&dc, client);
+  else
+    Draw(&dc, client, clip);
 }
 
 // ---- mouse and keys ----------------------------------------------------------------
 
 void CRangeSlider::OnLButtonDown(UINT, CPoint point) {
+  if (m_build == Build::Panel) {
+    Default();
+    return;
+  }
   SetFocus();
   SetCapture();
   CRect client;
@@ -222,7 +268,7 @@ void CRangeSlider::OnLButtonDown(UINT, CPoint point) {
 
 void CRangeSlider::OnMouseMove(UINT flags, CPoint point) {
   // A track too short for the thumbs gives no positions to drag to.
-  if (m_bTracking && flags == MK_LBUTTON && m_nTrackLen > 0) {
+  if (m_build == Build::Workbench && m_bTracking && flags == MK_LBUTTON && m_nTrackLen > 0) {
     const double p = Along(point) - Along(m_ptDragOffset) - kEnd;
     const double r = m_nTrackLen, span = m_nMax - m_nMin, t = m_nArrowWidth;
     bool changed = true;
@@ -264,6 +310,10 @@ void CRangeSlider::OnMouseMove(UINT flags, CPoint point) {
 }
 
 void CRangeSlider::OnLButtonUp(UINT, CPoint) {
+  if (m_build == Build::Panel) {
+    Default();
+    return;
+  }
   m_bTracking = FALSE;
   ReleaseCapture();
   Invalidate();

@@ -211,4 +211,23 @@ TEST_F(RangeSliderTest, PaintsPartsAndSurvivesAnEmptyRange) {
   }
 }
 
+TEST_F(RangeSliderTest, PanelBuildMovesOnlyByKeys) {
+  CRangeSlider panel(CRangeSlider::Build::Panel);
+  ASSERT_TRUE(panel.Create(CRangeSlider::kClassName, "", WS_CHILD | WS_VISIBLE,
+                           CRect(0, 30, 201, 50), &parent, kSliderId + 1));
+  panel.m_nMin = 0, panel.m_nMax = 200, panel.m_nLeft = 50, panel.m_nRight = 150;
+  panel.Invalidate();
+  const QImage img = panel.GetClientWidget()->grab().toImage();
+  EXPECT_EQ(panel.m_nTrackLen, 200);
+  EXPECT_EQ(img.pixelColor(100, 15), QColor(128, 128, 128));  // the interval in the lower half
+  EXPECT_EQ(img.pixelColor(100, 3), QColor(235, 235, 235));
+  EXPECT_EQ(img.pixelColor(20, 15), QColor(235, 235, 235));
+  panel.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 10));
+  panel.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(160, 10));
+  panel.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(160, 10));
+  EXPECT_EQ(std::make_pair(panel.m_nLeft, panel.m_nRight), std::make_pair(50, 150));
+  panel.SendMessage(WM_KEYDOWN, VK_RIGHT);
+  EXPECT_EQ(std::make_pair(panel.m_nLeft, panel.m_nRight), std::make_pair(51, 151));
+}
+
 }  // namespace

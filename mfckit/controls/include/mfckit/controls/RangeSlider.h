@@ -20,7 +20,10 @@ class CRangeSlider : public CWnd {
   };
   static constexpr const char* kClassName = "MFCRangeSlider";
 
-  CRangeSlider();
+  // The camera configuration program's build: fixed thumbs (only the keys
+  // move the interval), its own colours and a flatter horizontal drawing.
+  enum class Build { Workbench, Panel };
+  explicit CRangeSlider(Build build = Build::Workbench);
   ~CRangeSlider() override;
 
   void SetRange(int left, int right);
@@ -48,6 +51,8 @@ class CRangeSlider : public CWnd {
   CPoint m_ptDragOffset;
   CPen m_penFrame, m_penPressed;
   CBrush m_brushBack, m_brushRange;
+  const Build m_build;
+  CPen m_penLight;  // the panel build's third pen
 
   afx_msg void OnPaint();
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
@@ -63,6 +68,7 @@ class CRangeSlider : public CWnd {
   void Notify(int which);
   void DrawPart(CDC* dc, const CRect& rc, bool pressed);
   void Draw(CDC* dc, const CRect& client, const CRect& clip);
+  void DrawPanelHorizontal(CDC* dc, const CRect& client);
   // The slider's positions along the track for the drawing direction.
   int Along(CPoint p) const { return m_bHorizontal ? p.x : p.y; }
 };
