@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <filesystem>
 
-#include "../../../mfckit/tests/screen_session.h"
+#include "screen_session.h"
 #include "ImageDialogs.h"
 #include "WorkbenchDialogs.h"
 #include "image_buffer.h"
