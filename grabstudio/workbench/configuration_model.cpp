@@ -174,7 +174,7 @@ void LoadModelFromDocument(ConfigurationModel& m, const ModelSources& d) {
 }
 
 void StoreModelIntoDocument(const ConfigurationModel& m, const ModelSources& d,
-                            void (*applyTapGeometry)(const ConfigurationModel&, BoardSettings&)) {
+                            const std::function<void(const ConfigurationModel&, BoardSettings&)>& applyTapGeometry) {
   GeneralSettings& g = d.settings.general;
   TriggerIoSettings& t = d.settings.triggerIo;
   ImageFormatSettings& f = d.format;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,7 @@ void LoadModelFromDocument(ConfigurationModel& model, const ModelSources& docume
 // Writes the model into freshly created settings; `applyTapGeometry` runs
 // where the tap geometry belongs (with a board only).
 void StoreModelIntoDocument(const ConfigurationModel& model, const ModelSources& document,
-                            void (*applyTapGeometry)(const ConfigurationModel&, BoardSettings&) = nullptr);
+                            const std::function<void(const ConfigurationModel&, BoardSettings&)>& applyTapGeometry = {});
 
 // Source list index <-> board value of the Integration and Strobe pages; -1
 // where a value has no index or an index no value.

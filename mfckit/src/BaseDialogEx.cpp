@@ -54,34 +54,19 @@ void CBaseDialogEx::SetTitle(const CString& title) {
   OnNcPaint();
 }
 
+SkinCaptionView CBaseDialogEx::View() {
+  return {this, m_strTitle, m_rcIcon, m_rcTitle, m_rcMinBtn, m_rcMaxBtn, m_rcCloseBtn,
+          m_bMinBox, m_bMaxBox, m_bCloseBox, m_bMinHot, m_bMaxHot, m_bCloseHot,
+          m_clrCaption, m_clrFrame, m_clrTitleText};
+}
+
 void CBaseDialogEx::LayoutCaption() {
   const KitMetrics& m = g_kitMetrics;
-  CRect rc;
-  GetWindowRect(&rc);
-  int w = rc.Width();
-  int y0 = (m.CaptionHeight - m.CaptionButtonWidth) / 2;
 #ifdef MFCKIT_WORKBENCH
-  int titleLeft = m.FrameWidth + m.CaptionInnerMargin;
-  int gap = m.CaptionInnerMargin;
+  LayoutSkinCaption(View(), m.FrameWidth + m.CaptionInnerMargin, m.CaptionInnerMargin);
 #else
-  int titleLeft = m.ResizeMargin + m.FrameWidth;
-  int gap = m.ResizeMargin;
+  LayoutSkinCaption(View(), m.ResizeMargin + m.FrameWidth, m.ResizeMargin);
 #endif
-  if (m_hWnd && const_cast<CBaseDialogEx*>(this)->SendMessage(WM_GETICON, ICON_SMALL)) {
-    m_rcIcon.SetRect(m.FrameWidth, y0, m.FrameWidth + m.CaptionButtonWidth, m.CaptionHeight);
-    titleLeft = m_rcIcon.right + gap;
-  } else {
-    m_rcIcon.SetRectEmpty();
-  }
-  int x = w - m.FrameWidth;
-  struct Button { BOOL on; CRect* rc; } buttons[] = {
-      {m_bCloseBox, &m_rcCloseBtn}, {m_bMaxBox, &m_rcMaxBtn}, {m_bMinBox, &m_rcMinBtn}};
-  for (auto& b : buttons) {
-    if (!b.on) { b.rc->SetRectEmpty(); continue; }
-    b.rc->SetRect(x - m.CaptionButtonWidth, y0, x, y0 + m.CaptionButtonHeight);
-    x -= m.CaptionButtonWidth + m.FrameWidth;
-  }
-  m_rcTitle.SetRect(titleLeft, 0, x, m.CaptionHeight);
 }
 
 void CBaseDialogEx::OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* params) {
@@ -109,50 +94,21 @@ void CBaseDialogEx::OnSize(UINT type, int cx, int cy) {
     MoveWindow(rc.left, rc.top, cx + 2 * m.FrameWidth, cy + m.CaptionHeight + m.FrameWidth);
   }
 #ifdef MFCKIT_WORKBENCH
-  if (type != SIZE_MINIMIZED && type != SIZE_MAXHIDE && m_hWnd) {
-    CRect rc;
-    GetWindowRect(&rc);
-    m_rgnWindow.DeleteObject();
-    m_rgnWindow.CreateRoundRectRgn(0, 0, rc.Width() + 1, rc.Height() + 1, 5, 5);
-    SetWindowRgn(static_cast<HRGN>(m_rgnWindow.m_hObject), TRUE);
-  }
+  if (type != SIZE_MINIMIZED && type != SIZE_MAXHIDE && m_hWnd) SetSkinRoundRegion(this, m_rgnWindow);
 #endif
   LayoutCaption();
   OnNcPaint();
 }
 
 void CBaseDialogEx::OnGetMinMaxInfo(MINMAXINFO* mmi) {
-  CRect work;
-  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-  mmi->ptMaxSize = {work.Width(), work.Height() + g_kitMetrics.FrameWidth};
-  mmi->ptMaxTrackSize = mmi->ptMaxSize;
-  mmi->ptMinTrackSize = {120, 120};
+  SkinMinMaxInfo(mmi);
   CDialogEx::OnGetMinMaxInfo(mmi);
 }
 
 LRESULT CBaseDialogEx::OnNcHitTest(CPoint point) {
-  const KitMetrics& m = g_kitMetrics;
-  CRect rc;
-  GetWindowRect(&rc);
-  if (IsZoomed()) {
-    CRect band = rc;
-    band.bottom = band.top + m.CaptionHeight;
-    if (band.PtInRect(point)) return HTCAPTION;
-    return CDialogEx::OnNcHitTest(point);
-  }
-  CPoint pt = ToWindow(point);
-  if ((m_bCloseBox && m_rcCloseBtn.PtInRect(pt)) || (m_bMinBox && m_rcMinBtn.PtInRect(pt)) ||
-      (m_bMaxBox && m_rcMaxBtn.PtInRect(pt)))
-    return HTCAPTION;
-  if (m_bMaxBox) {
-    int b = BorderMargin();
-    int x = point.x, y = point.y;
-    if (x < rc.left + b) return y < rc.top + b ? HTTOPLEFT : y < rc.bottom - b ? HTLEFT : HTBOTTOMLEFT;
-    if (x >= rc.right - b) return y < rc.top + b ? HTTOPRIGHT : y < rc.bottom - b ? HTRIGHT : HTBOTTOMRIGHT;
-    if (y < rc.top + b) return HTTOP;
-    if (y >= rc.bottom - b) return HTBOTTOM;
-  }
-  if (pt.y >= 0 && pt.y < m.CaptionHeight + m.MenuBarHeight) return HTCAPTION;
+  LRESULT hit = HTNOWHERE;
+  if (SkinHitTest(View(), point, BorderMargin(), g_kitMetrics.CaptionHeight + g_kitMetrics.MenuBarHeight, hit))
+    return hit;
   return CDialogEx::OnNcHitTest(point);
 }
 
@@ -166,10 +122,10 @@ void CBaseDialogEx::OnNcLButtonDblClk(UINT hit, CPoint point) {
 }
 
 void CBaseDialogEx::OnNcLButtonDown(UINT hit, CPoint point) {
+  if (SkinOnButton(View(), point)) return;  // the button acts on release
+#ifndef MFCKIT_WORKBENCH
   CPoint pt = ToWindow(point);
-  if ((m_bCloseBox && m_rcCloseBtn.PtInRect(pt)) || (m_bMinBox && m_rcMinBtn.PtInRect(pt)) ||
-      (m_bMaxBox && m_rcMaxBtn.PtInRect(pt)))
-    return;  // the button acts on release
+#endif
   if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
     SendMessage(WM_SYSCOMMAND, SC_SIZE + (hit - 9), MAKELPARAM(point.x, point.y));
 #ifdef MFCKIT_WORKBENCH
@@ -190,27 +146,17 @@ void CBaseDialogEx::OnNcLButtonDown(UINT hit, CPoint point) {
 }
 
 void CBaseDialogEx::OnNcLButtonUp(UINT hit, CPoint point) {
-  CPoint pt = ToWindow(point);
-  bool acted = false;
-  if (m_bCloseBox && m_rcCloseBtn.PtInRect(pt)) {
-    HWND self = m_hWnd;
-    SendMessage(WM_CLOSE);
-    if (!CWnd::FromHandle(self)) return;  // the window is gone
-    acted = true;
-  } else if (m_bMinBox && m_rcMinBtn.PtInRect(pt)) {
-    SendMessage(WM_SYSCOMMAND, IsIconic() ? SC_RESTORE : SC_MINIMIZE);
-    acted = true;
-  } else if (m_bMaxBox && m_rcMaxBtn.PtInRect(pt)) {
-    SendMessage(WM_SYSCOMMAND, IsZoomed() ? SC_RESTORE : SC_MAXIMIZE);
-    acted = true;
+  bool gone = false;
+  if (SkinButtonUp(View(), point, gone)) {
+    if (!gone) OnNcPaint();
+    return;
   }
-  if (acted) OnNcPaint();
-  else CDialogEx::OnNcLButtonUp(hit, point);
+  CDialogEx::OnNcLButtonUp(hit, point);
 }
 
 void CBaseDialogEx::OnNcMouseMove(UINT hit, CPoint point) {
-  CPoint pt = ToWindow(point);
 #ifndef MFCKIT_WORKBENCH
+  CPoint pt = ToWindow(point);
   if (m_bHasMenuBar) {
     int index = MenuItemFromPoint(pt);
     if (index != m_nHotMenu) {
@@ -220,13 +166,7 @@ void CBaseDialogEx::OnNcMouseMove(UINT hit, CPoint point) {
     }
   }
 #endif
-  BOOL minHot = m_rcMinBtn.PtInRect(pt), maxHot = m_rcMaxBtn.PtInRect(pt), closeHot = m_rcCloseBtn.PtInRect(pt);
-  if (minHot != m_bMinHot || maxHot != m_bMaxHot || closeHot != m_bCloseHot) {
-    m_bMinHot = minHot;
-    m_bMaxHot = maxHot;
-    m_bCloseHot = closeHot;
-    OnNcPaint();
-  }
+  if (SkinHotUpdate(View(), point)) OnNcPaint();
   CDialogEx::OnNcMouseMove(hit, point);
 }
 
@@ -278,59 +218,15 @@ void CBaseDialogEx::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
   }
 }
 
-void CBaseDialogEx::DrawButton(CDC* dc, CDC* bitmapDc, const CRect& rc, UINT bitmapId) {
-  CBitmap bmp;
-  if (!bmp.LoadBitmap(bitmapId)) return;
-  CBitmap* old = bitmapDc->SelectObject(&bmp);
-  dc->StretchBlt(rc.left, rc.top, rc.Width(), rc.Height(), bitmapDc, 0, 0, 20, 20, SRCCOPY);
-  bitmapDc->SelectObject(old);
-}
-
 void CBaseDialogEx::OnNcPaint() {
   if (!GetSafeHwnd()) return;
-  const KitMetrics& m = g_kitMetrics;
-  const KitResources& res = KitRes();
-  CWindowDC dc(this);
-  CRect rcWnd;
-  GetWindowRect(&rcWnd);
-  int w = rcWnd.Width(), h = rcWnd.Height();
-  CDC mem;
-  mem.CreateCompatibleDC(&dc);
-  CBitmap canvas;
-  canvas.CreateCompatibleBitmap(&dc, w, m.CaptionHeight);
-  CBitmap* oldCanvas = mem.SelectObject(&canvas);
-  mem.FillSolidRect(0, 0, w, m.CaptionHeight, m_clrCaption);
-  if (HICON icon = reinterpret_cast<HICON>(SendMessage(WM_GETICON, ICON_BIG))) {
-    if (m_rcIcon.IsRectEmpty()) LayoutCaption();
-    mem.DrawIconEx(m_rcIcon.left, m_rcIcon.top, icon, m.CaptionButtonWidth, m.CaptionButtonHeight, 0, nullptr, DI_NORMAL);
-  }
-  CFont* oldFont = g_fontCaption.m_hObject ? mem.SelectObject(&g_fontCaption) : nullptr;
-  mem.SetBkMode(TRANSPARENT);
-  mem.SetTextColor(m_clrTitleText);
-  CRect title = m_rcTitle;
-  mem.DrawText(m_strTitle, &title, DT_VCENTER | DT_SINGLELINE);
-  if (oldFont) mem.SelectObject(oldFont);
-  CDC bitmapDc;
-  bitmapDc.CreateCompatibleDC(&dc);
-  if (m_bCloseBox) DrawButton(&mem, &bitmapDc, m_rcCloseBtn, m_bCloseHot ? res.closeBtnHot : res.closeBtn);
-  if (m_bMaxBox) {
-    bool zoomed = IsZoomed();
-    DrawButton(&mem, &bitmapDc, m_rcMaxBtn, zoomed ? (m_bMaxHot ? res.restoreBtnHot : res.restoreBtn) : (m_bMaxHot ? res.maxBtnHot : res.maxBtn));
-  }
-  if (m_bMinBox) {
-    bool iconic = IsIconic();
-    DrawButton(&mem, &bitmapDc, m_rcMinBtn, iconic ? (m_bMinHot ? res.restoreBtnHot : res.restoreBtn) : (m_bMinHot ? res.minBtnHot : res.minBtn));
-  }
-  dc.BitBlt(0, 0, w, m.CaptionHeight, &mem, 0, 0, SRCCOPY);
-  mem.SelectObject(oldCanvas);
-  CPen pen(PS_SOLID, m.FrameWidth, m_clrFrame);
-  CPen* oldPen = dc.SelectObject(&pen);
-  CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
-  dc.Rectangle(1, 0, w, h);
-  dc.SelectObject(oldPen);
-  if (oldBrush) dc.SelectObject(oldBrush);
+  if (m_rcIcon.IsRectEmpty() && SendMessage(WM_GETICON, ICON_BIG)) LayoutCaption();
+  PaintSkinCaption(View());
 #ifndef MFCKIT_WORKBENCH
-  if (m_bHasMenuBar) DrawMenuBar(&dc);
+  if (m_bHasMenuBar) {
+    CWindowDC dc(this);
+    DrawMenuBar(&dc);
+  }
 #endif
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <mfckit/BaseMenu.h>
+#include <mfckit/SkinCaption.h>
 #include <mfckit/metrics.h>
 
 #include <memory>
@@ -74,6 +75,6 @@ class CBaseDialogEx : public CDialogEx {
 
  private:
   CPoint ToWindow(CPoint screen) const;
-  void DrawButton(CDC* dc, CDC* bitmapDc, const CRect& rc, UINT bitmapId);
+  SkinCaptionView View();
   DECLARE_MESSAGE_MAP()
 };

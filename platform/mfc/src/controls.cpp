@@ -44,6 +44,19 @@ void Notify(HWND h, UINT code) {
     h->parent->wnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(h->id), static_cast<int>(code)), reinterpret_cast<LPARAM>(h));
 }
 
+// A combo box's drop-down list closing (CBN_CLOSEUP), chosen or not.
+class CloseUpFilter : public QObject {
+ public:
+  CloseUpFilter(HWND h, QObject* owner) : QObject(owner), h_(h) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Hide && IsLiveWindow(h_)) Notify(h_, CBN_CLOSEUP);
+    return false;
+  }
+
+ private:
+  HWND h_;
+};
+
 CString Thousands(int v, bool separators) {
   CString s;
   s.Format("%d", v);
@@ -233,6 +246,7 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
       auto* c = new QComboBox(parent);
       c->setEditable((style & 0x3) == CBS_DROPDOWN);
       QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [h] { Notify(h, CBN_SELCHANGE); });
+      c->view()->window()->installEventFilter(new CloseUpFilter(h, c));
       if (c->isEditable()) QObject::connect(c, &QComboBox::editTextChanged, [h] { Notify(h, CBN_EDITCHANGE); });
       return c;
     }
@@ -352,7 +366,9 @@ BOOL CreateControl(CWnd* wnd, ControlKind kind, DWORD style, const RECT& rc, CWn
     }
     if (prev) static_cast<CSpinButtonCtrl*>(wnd)->SetBuddy(prev->wnd);
   }
+  // A control without WS_VISIBLE stays hidden when its dialog is shown.
   if (style & WS_VISIBLE) w->show();
+  else w->hide();
   return TRUE;
 }
 
@@ -387,6 +403,10 @@ LRESULT ControlProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     }
+    case WM_PASTE:
+      if (auto* e = dynamic_cast<QLineEdit*>(w)) e->paste();
+      else if (auto* e = dynamic_cast<QPlainTextEdit*>(w)) e->paste();
+      return 0;
     case BM_SETCHECK:
       if (auto* c = dynamic_cast<QCheckBox*>(w)) c->setCheckState(wParam == 2 ? Qt::PartiallyChecked : wParam ? Qt::Checked : Qt::Unchecked);
       else if (auto* b = dynamic_cast<QAbstractButton*>(w)) { b->setCheckable(true); b->setChecked(wParam != 0); }

@@ -179,6 +179,10 @@ COLORREF GetSysColor(int index) {
     case COLOR_BTNFACE: return RGB(240, 240, 240);
     case COLOR_GRAYTEXT: return RGB(109, 109, 109);
     case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
+    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    case COLOR_3DSHADOW: return RGB(160, 160, 160);
+    case COLOR_3DHILIGHT: return RGB(255, 255, 255);
+    case COLOR_HOTLIGHT: return RGB(0, 102, 204);
     default: return RGB(240, 240, 240);
   }
 }

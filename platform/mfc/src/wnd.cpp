@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
@@ -640,6 +641,7 @@ BOOL CWnd::SubclassWindow(HWND h) {
     h->routed = WindowHostAccess::HasOwnMap(this);
     if (h->routed && h->client) h->client->setMouseTracking(true);
   }
+  PreSubclassWindow();
   return TRUE;
 }
 
@@ -1493,6 +1495,7 @@ int GetSystemMetrics(int index) {
     case SM_CXSCREEN: return work.Width();
     case SM_CYSCREEN: return work.Height();
     case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CYVSCROLL: return 17;
     default: return 0;
   }
 }
@@ -1561,5 +1564,20 @@ int AfxMessageBox(LPCTSTR text, UINT type) {
 }
 
 int AfxMessageBox(UINT idPrompt, UINT type) { return AfxMessageBox(LoadStringResource(idPrompt), type); }
+
+BOOL MessageBeep(UINT) {
+  QApplication::beep();
+  return TRUE;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  QClipboard* c = QGuiApplication::clipboard();
+  return format == CF_TEXT && c && !c->text().isEmpty();
+}
+
+CString GetClipboardText() {
+  QClipboard* c = QGuiApplication::clipboard();
+  return c ? QtToCString(c->text()) : CString();
+}
 
 }  // namespace mfc

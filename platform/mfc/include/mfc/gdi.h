@@ -248,6 +248,7 @@ class CDC {
   COLORREF SetTextColor(COLORREF c);
   COLORREF GetTextColor() const { return textColor_; }
   COLORREF SetBkColor(COLORREF c);
+  COLORREF GetBkColor() const { return bkColor_; }
   int SetBkMode(int mode);
   int SetStretchBltMode(int mode) { return mode; }
 

@@ -247,6 +247,8 @@ class CWnd : public CCmdTarget {
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   virtual void PostNcDestroy() {}
+  // Called once the object is bound to its window by SubclassWindow.
+  virtual void PreSubclassWindow() {}
   LRESULT Default();
   // Finds and calls this window's handler; FALSE when the map has none.
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -574,6 +576,13 @@ int AfxMessageBox(UINT idPrompt, UINT type = MB_OK);
 // The one message box: button sets, default button and icon from the MB_ type;
 // returns the IDOK ... IDNO of the button chosen.
 int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd* owner = nullptr);
+
+// The exclamation, information ... sound of a refusal.
+BOOL MessageBeep(UINT type);
+// The clipboard's text (CF_TEXT), for controls that check a paste first.
+enum : UINT { CF_TEXT = 1 };
+BOOL IsClipboardFormatAvailable(UINT format);
+CString GetClipboardText();
 
 // String resources by identifier (the program registers its string table).
 void RegisterString(UINT id, LPCTSTR text);
