@@ -1,6 +1,8 @@
 // Global memory blocks and the clipboard's text over Qt's clipboard.
 #include <mfc/wnd.h>
 
+#include "host.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -113,6 +115,16 @@ BOOL CloseClipboard() {
   c.open = false;
   c.owner = nullptr;
   return TRUE;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  QClipboard* c = QApplication::clipboard();
+  return format == CF_TEXT && c && !c->text().isEmpty();
+}
+
+CString GetClipboardText() {
+  QClipboard* c = QApplication::clipboard();
+  return c ? QtToCString(c->text()) : CString();
 }
 
 CWaitCursor::CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -4,7 +4,6 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
@@ -1568,16 +1567,6 @@ int AfxMessageBox(UINT idPrompt, UINT type) { return AfxMessageBox(LoadStringRes
 BOOL MessageBeep(UINT) {
   QApplication::beep();
   return TRUE;
-}
-
-BOOL IsClipboardFormatAvailable(UINT format) {
-  QClipboard* c = QGuiApplication::clipboard();
-  return format == CF_TEXT && c && !c->text().isEmpty();
-}
-
-CString GetClipboardText() {
-  QClipboard* c = QGuiApplication::clipboard();
-  return c ? QtToCString(c->text()) : CString();
 }
 
 }  // namespace mfc

@@ -461,6 +461,10 @@ BOOL EmptyClipboard();
 HANDLE SetClipboardData(UINT format, HANDLE mem);
 HANDLE GetClipboardData(UINT format);  // owned by the clipboard
 BOOL CloseClipboard();
+BOOL IsClipboardFormatAvailable(UINT format);
+// The clipboard's text without opening it, for controls that check a paste
+// first.
+CString GetClipboardText();
 
 // Window classes of custom controls that dialog templates name; a template's
 // control of an unregistered class fails the dialog's creation.
@@ -579,10 +583,6 @@ int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd*
 
 // The exclamation, information ... sound of a refusal.
 BOOL MessageBeep(UINT type);
-// The clipboard's text (CF_TEXT), for controls that check a paste first.
-enum : UINT { CF_TEXT = 1 };
-BOOL IsClipboardFormatAvailable(UINT format);
-CString GetClipboardText();
 
 // String resources by identifier (the program registers its string table).
 void RegisterString(UINT id, LPCTSTR text);
