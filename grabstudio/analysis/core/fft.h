@@ -4,6 +4,7 @@
 #pragma once
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 namespace analysis {
@@ -26,7 +27,7 @@ class FftPlan {
   int n_, log2_;
   std::vector<int> reversed_;
   std::vector<Complex> twiddle_;
-  mutable std::vector<Complex> scratch_;
+  std::vector<Complex> staged_;
 };
 
 void FftTransform(Complex* data, int n);
@@ -37,6 +38,8 @@ struct Spectrum {
   int fftSize = 0;
   std::vector<double> x, y;
 };
+// `plan` is kept between calls and remade when the padded size changes.
+Spectrum ColumnSpectrum(const double* values, int count, std::unique_ptr<FftPlan>& plan);
 Spectrum ColumnSpectrum(const double* values, int count);
 
 }  // namespace analysis
