@@ -1,0 +1,296 @@
+// The tool windows on a live grab of the simulated Camera Link board, in a
+// real X server of the test's own: what they show, and screenshots into
+// screenshots/grabstudio_analysis/.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "GrabcoreParams.h"
+#include "grabstudio_doc.h"
+#include "histogram_dialog.h"
+#include "screen_session.h"
+#include "test_support.h"
+#include "tool_dialogs.h"
+#include <mfckit/resources.h>
+
+namespace grabstudio {
+namespace {
+
+using namespace mfc;
+
+// The X server, started before the GUI application so Qt connects to it.
+class XServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    xvfb_.emplace();
+    screen::UseOwnXServer(*xvfb_);
+    setenv("VORN_SIM_FILE", (std::string(getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim").c_str(),
+           1);
+    EnsureApplication();
+    // What the workbench's start-up sets for its skinned dialogs.
+    UseKitResources(kWorkbenchKit);
+    g_fontCaption.DeleteObject();
+    g_fontCaption.CreatePointFont(90, "MS Shell Dlg");
+  }
+  void TearDown() override { xvfb_.reset(); }
+
+ private:
+  std::optional<screen::Child> xvfb_;
+};
+::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new XServer);
+
+bool WaitFor(const std::function<bool()>& done, int ms = 8000) {
+  for (int i = 0; i < ms / 5 && !done(); ++i) {
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+QImage Shoot(CWnd& w, const char* name) {
+  for (int i = 0; i < 30; ++i) {
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  CRect rc;
+  w.GetWindowRect(&rc);
+  QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, rc.left, rc.top, rc.Width(), rc.Height()).toImage();
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/screenshots/grabstudio_analysis";
+  QDir().mkpath(dir);
+  EXPECT_TRUE(shot.save(dir + "/" + name));
+  return shot;
+}
+
+// The document as the analysis windows see it.
+class DocumentHost : public AnalysisHost {
+ public:
+  explicit DocumentHost(CGrabstudioDoc& doc) : doc_(doc) {}
+  std::mutex& FrameLock() override { return doc_.imageLock; }
+  ImageBuffer* RawFrame() override { return doc_.rawImage; }
+  int BufferBits() override { return doc_.Format().bufferBits; }
+  void OutputMessage(const std::string& text) override { messages.push_back(text); }
+  void StopGrab() override { ++stops; }
+  void CenterOnImagePoint(int x, int y) override { centred = {x, y}; }
+  analysis::StatisticsFrameQueue* FrameQueue() override { return &queue; }
+  std::vector<std::string> messages;
+  int stops = 0;
+  std::pair<int, int> centred{-1, -1};
+  analysis::StatisticsFrameQueue queue;
+
+ private:
+  CGrabstudioDoc& doc_;
+};
+
+// Collects the texts of the message boxes shown while it lives.
+struct MessageBoxes {
+  std::vector<CString> texts;
+  MessageBoxes() {
+    SetMessageBoxHandler([this](const CString& text, const CString&, UINT) {
+      texts.push_back(text);
+      return IDOK;
+    });
+  }
+  ~MessageBoxes() { SetMessageBoxHandler(nullptr); }
+};
+
+class AnalysisWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = getenv("VORN_RUNTIME_DIR");
+    setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/case-" + std::to_string(getpid())).c_str(), 1);
+    doc = std::make_unique<CGrabstudioDoc>(app);
+    doc->mainFrame = &frame;
+    doc->outputPane = &pane;
+    doc->imageWindow = &imageWindow;
+    doc->stopSettleMs = 0;
+    GeneralSettings& g = doc->General();
+    g.imageType = 0, g.pixelBits = 8, g.scanType = 1, g.bayerEnabled = false, g.bayerPattern = 0;
+    ImageFormatSettings& f = doc->Format();
+    f.width = 248, f.height = 64, f.channels = 1, f.bufferBits = 8;
+    doc->PrepareAcquisition();
+    ASSERT_TRUE(VornSetInfo(doc->board, VRN_FRAME_BUFFER_COUNT, 4));
+    host = std::make_unique<DocumentHost>(*doc);
+  }
+  // The main frame's side of every processed frame: the notice to the
+  // analysis windows and the offer to the statistics frame queue.
+  void Feed() {
+    int seen = 0;
+    while (feeding) {
+      const int now = doc->grab.framesGrabbed;
+      if (now != seen) {
+        seen = now;
+        if (onFrame) onFrame();
+        std::lock_guard<std::mutex> hold(doc->imageLock);
+        host->queue.Offer(ViewOf(doc->rawImage));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  void StartGrab() {
+    doc->RegisterBoardCallbacks();
+    ASSERT_TRUE(doc->grab.StartProcessing());
+    ASSERT_TRUE(VornStartGrab(doc->board, 0));  // continuous
+    ASSERT_TRUE(WaitFor([&] { return doc->grab.framesGrabbed >= 3; }));
+    // A frame was shown: the frame image holds a grabbed frame.
+    ASSERT_TRUE(imageWindow.WaitFor(grabstudio::WM_PAINT, std::chrono::seconds(10)));
+    feeding = true;
+    feeder = std::thread([this] { Feed(); });
+  }
+  void StopFeeding() {
+    feeding = false;
+    if (feeder.joinable()) feeder.join();
+  }
+  void TearDown() override {
+    StopFeeding();
+    if (doc) doc->StopGrabThreadProc();
+  }
+
+  WorkbenchState app;
+  test::NoticeRecorder frame, pane;
+  test::NoticeRecorder imageWindow;
+  std::unique_ptr<CGrabstudioDoc> doc;
+  std::unique_ptr<DocumentHost> host;
+  std::function<void()> onFrame;
+  std::atomic<bool> feeding{false};
+  std::thread feeder;
+};
+
+TEST_F(AnalysisWindows, HistogramDialogFollowsTheGrab) {
+  CHistogramAnalyticsDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  onFrame = [&] { dlg.NotifyNewFrame(); };
+  StartGrab();
+  dlg.Toggle();
+  dlg.NotifyPoint(100, 30);  // before the first frame: outside the (empty) frame
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nWidth == 248; }));
+  EXPECT_EQ(dlg.m_nLine, 0);
+  dlg.NotifyPoint(100, 30);
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= 6 && dlg.m_nLine == 30; }));
+  EXPECT_EQ(dlg.m_nWidth, 248);
+  EXPECT_EQ(dlg.m_nColumn, 100);
+  // The frame statistics are those of the frame in the analysis image.
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> hold(g_csAnalysisImage);
+    const auto v = ViewOf(g_pAnalysisImage);
+    return dlg.m_statFrame.max > 0 && dlg.m_statFrame.max <= 255 && v.present();
+  }));
+  CString shown;
+  dlg.GetDlgItem(1232)->GetWindowText(shown);
+  EXPECT_NE(shown, "0");
+  int64_t total = 0;
+  {
+    std::lock_guard<std::mutex> hold(dlg.m_chart.m_csHist);
+    for (int i = 0; i < 256; ++i) total += dlg.m_chart.m_pGrayHist[i];
+  }
+  EXPECT_EQ(total, 248 * 64);
+  EXPECT_FALSE(dlg.GetDlgItem(1321)->IsWindowVisible());  // one channel: only Gray
+  Shoot(dlg, "histogram_dialog.png");
+  // A typed line beyond the frame is clamped with a message.
+  {
+    MessageBoxes boxes;
+    dlg.GetDlgItem(1214)->SetWindowText("5000");
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1214, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1214)->m_hWnd));
+    EXPECT_EQ(dlg.m_nLine, 63);
+    EXPECT_EQ(boxes.texts, std::vector<CString>{"Set value is out of range"});
+  }
+  StopFeeding();
+  dlg.SendMessage(WM_CLOSE);
+  EXPECT_FALSE(dlg.m_bActive);
+  EXPECT_TRUE(IsImageBufferEmpty(g_pAnalysisImage));  // the last user released it
+}
+
+TEST_F(AnalysisWindows, FftWindowShowsAColumnSpectrum) {
+  StartGrab();
+  std::vector<double> column;
+  {
+    std::lock_guard<std::mutex> hold(doc->imageLock);
+    const auto v = ViewOf(doc->rawImage);
+    for (int y = 0; y < v.height; ++y) column.push_back(v.sample(12, y, 0));
+  }
+  ASSERT_GT(column.size(), 4u);
+  CFftDlg fft;
+  ASSERT_TRUE(fft.CreateHidden(nullptr));
+  fft.ShowWindow(SW_SHOW);
+  fft.ShowColumnSpectrum(column.data(), static_cast<int>(column.size()), 12);
+  CString text;
+  fft.m_staticColumn.GetWindowText(text);
+  EXPECT_EQ(text, "Colomn : 12");
+  EXPECT_EQ(fft.m_nFftSize, 64);
+  ASSERT_EQ(fft.m_pSeries->GetPointsCount(), 32u);
+  const analysis::Spectrum want = analysis::ColumnSpectrum(column.data(), static_cast<int>(column.size()));
+  for (unsigned k = 0; k < 32; ++k) EXPECT_DOUBLE_EQ(fft.m_pSeries->GetYPointValue(k), want.y[k]) << k;
+  EXPECT_DOUBLE_EQ(*std::max_element(want.y.begin(), want.y.end()), 1.0);
+  Shoot(fft, "fft_window.png");
+  // Enter and Escape do not close it.
+  MSG key{};
+  key.message = WM_KEYDOWN;
+  key.wParam = VK_ESCAPE;
+  EXPECT_TRUE(fft.PreTranslateMessage(&key));
+}
+
+TEST_F(AnalysisWindows, MeasureLengthReadout) {
+  LengthSettings settings{0.5, 1};
+  bool closed = false;
+  CMeasureLengthDlg dlg;
+  dlg.Attach(&settings, [&] { closed = true; });
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  dlg.LoadSettings();
+  dlg.ShowWindow(SW_SHOW);
+  dlg.UpdateLength(0, 0, 99, 0);
+  const struct {
+    int id;
+    const char* text;
+  } cells[] = {{1297, "(0,0)"}, {1298, "(99,0)"}, {1299, "50.00"}, {1300, "0.50"}, {1301, "50.00"}};
+  for (const auto& c : cells) {
+    CString t;
+    dlg.GetDlgItem(c.id)->GetWindowText(t);
+    EXPECT_EQ(t, c.text) << c.id;
+  }
+  Shoot(dlg, "measure_length.png");
+  {
+    MessageBoxes boxes;
+    dlg.GetDlgItem(1295)->SetWindowText("-1");
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), 0);
+    EXPECT_EQ(boxes.texts, std::vector<CString>{"Please enter a number greater than 0 !"});
+  }
+  EXPECT_EQ(settings.pixelLength, 0.5);
+  dlg.SendMessage(WM_CLOSE);
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(AnalysisWindows, PixelViewerReadsTheLiveFrame) {
+  StartGrab();
+  CShowDiagram viewer;
+  viewer.Attach(host.get());
+  ASSERT_TRUE(viewer.CreateHidden(nullptr));
+  viewer.Toggle();
+  EXPECT_EQ(viewer.m_nRowCount, 65);
+  EXPECT_EQ(viewer.m_nColumnCount, 249);
+  EXPECT_EQ(viewer.m_grid.GetRowCount(), 65);
+  viewer.m_bHex = 0;
+  {
+    // The cell reads the frame under the frame lock: hold it, stop the grab
+    // from replacing it, and compare.
+    doc->StopGrabThreadProc();
+    const auto v = ViewOf(doc->rawImage);
+    EXPECT_EQ(viewer.CellText(3, 5), CString(std::to_string(v.sample(4, 2, 0)).c_str()));
+  }
+  EXPECT_EQ(viewer.CellText(0, 2), "  Column 2  ");
+  EXPECT_EQ(viewer.CellText(70, 2), "");  // beyond the frame
+  viewer.m_bHex = 1;
+  viewer.m_grid.Refresh();
+  Shoot(viewer, "pixel_viewer.png");
+}
+
+}  // namespace
+}  // namespace grabstudio

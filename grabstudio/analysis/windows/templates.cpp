@@ -1,0 +1,166 @@
+// Dialog templates of the analysis windows.
+#include <mfc/mfc.h>
+
+#include <mutex>
+
+namespace grabstudio {
+
+namespace {
+
+const char kTemplates[] = R"tpl(
+498 DIALOGEX 0, 0, 430, 292
+STYLE DS_SETFONT | WS_POPUP | WS_SYSMENU
+FONT 8, "MS Shell Dlg"
+BEGIN
+    PUSHBUTTON "Histogram", 1408, 7, 7, 416, 150
+    PUSHBUTTON "+", 1090, 7, 162, 20, 14
+    PUSHBUTTON "-", 1091, 30, 162, 20, 14
+    LTEXT "Zoom multiples: 1", 1356, 56, 165, 90, 8
+    CONTROL "Red", 1321, "Button", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 233, 162, 34, 14
+    CONTROL "Green", 1323, "Button", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 271, 162, 34, 14
+    CONTROL "Blue", 1322, "Button", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 309, 162, 34, 14
+    CONTROL "Clear", 1324, "Button", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 347, 162, 34, 14
+    CONTROL "Gray", 1325, "Button", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 385, 162, 34, 14
+    LTEXT "Color Selector", IDC_STATIC, 7, 184, 50, 8
+    COMBOBOX 1005, 60, 182, 70, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
+    LTEXT "Line Number", IDC_STATIC, 140, 184, 45, 8
+    EDITTEXT 1214, 188, 182, 40, 12, ES_AUTOHSCROLL
+    LTEXT "Column Number", IDC_STATIC, 238, 184, 55, 8
+    EDITTEXT 1215, 296, 182, 40, 12, ES_AUTOHSCROLL
+    GROUPBOX "Statistics", IDC_STATIC, 7, 200, 300, 86
+    LTEXT "Line", IDC_STATIC, 110, 211, 50, 8
+    LTEXT "Column", IDC_STATIC, 170, 211, 50, 8
+    LTEXT "Frame", IDC_STATIC, 230, 211, 50, 8
+    LTEXT "Minimum Value:", IDC_STATIC, 14, 222, 90, 8
+    LTEXT "Maximum Value:", IDC_STATIC, 14, 234, 90, 8
+    LTEXT "Max - Min:", IDC_STATIC, 14, 246, 90, 8
+    LTEXT "Average Value:", IDC_STATIC, 14, 258, 90, 8
+    LTEXT "Standard Deviation:", IDC_STATIC, 14, 270, 90, 8
+    LTEXT "0", 1227, 110, 222, 55, 8
+    LTEXT "0", 1228, 170, 222, 55, 8
+    LTEXT "0", 1229, 230, 222, 70, 8
+    LTEXT "0", 1230, 110, 234, 55, 8
+    LTEXT "0", 1231, 170, 234, 55, 8
+    LTEXT "0", 1232, 230, 234, 70, 8
+    LTEXT "0", 1233, 110, 246, 55, 8
+    LTEXT "0", 1234, 170, 246, 55, 8
+    LTEXT "0", 1235, 230, 246, 70, 8
+    LTEXT "0", 1236, 110, 258, 55, 8
+    LTEXT "0", 1237, 170, 258, 55, 8
+    LTEXT "0", 1238, 230, 258, 70, 8
+    LTEXT "0.00", 1239, 110, 270, 55, 8
+    LTEXT "0.00", 1240, 170, 270, 55, 8
+    LTEXT "0.00", 1241, 230, 270, 70, 8
+    GROUPBOX "Average Value", 1364, 312, 200, 111, 86
+    LTEXT "Red:", 1284, 320, 214, 30, 8
+    LTEXT "Green:", 1286, 320, 230, 30, 8
+    LTEXT "Blue:", 1285, 320, 246, 30, 8
+    LTEXT "Clear:", 1363, 320, 262, 30, 8
+    LTEXT "0", 1359, 355, 214, 60, 8
+    LTEXT "0", 1360, 355, 230, 60, 8
+    LTEXT "0", 1361, 355, 246, 60, 8
+    LTEXT "0", 1362, 355, 262, 60, 8
+END
+496 DIALOGEX 0, 0, 360, 261
+STYLE DS_SETFONT | WS_POPUP | WS_SYSMENU
+FONT 8, "MS Shell Dlg"
+BEGIN
+    LTEXT "Column:", 1366, 7, 7, 90, 8
+    CONTROL "", 1365, "ChartCtrl", WS_TABSTOP, 7, 22, 346, 232
+END
+468 DIALOGEX 0, 0, 226, 164
+STYLE DS_SETFONT | WS_POPUP | WS_SYSMENU
+FONT 8, "MS Shell Dlg"
+BEGIN
+    LTEXT "One Pixel Length:", IDC_STATIC, 12, 16, 70, 8
+    EDITTEXT 1295, 86, 14, 60, 12, ES_AUTOHSCROLL
+    COMBOBOX 1005, 150, 14, 36, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
+    PUSHBUTTON "Set", 1090, 190, 13, 28, 14
+    LTEXT "Pixel Start Point:", IDC_STATIC, 12, 44, 80, 8
+    LTEXT "(0,0)", 1297, 100, 44, 110, 8
+    LTEXT "Pixel Stop Point:", IDC_STATIC, 12, 64, 80, 8
+    LTEXT "(0,0)", 1298, 100, 64, 110, 8
+    LTEXT "Horizontal Length:", IDC_STATIC, 12, 84, 80, 8
+    LTEXT "0.00", 1299, 100, 84, 110, 8
+    LTEXT "Vertical Length:", IDC_STATIC, 12, 104, 80, 8
+    LTEXT "0.00", 1300, 100, 104, 110, 8
+    LTEXT "Cartesian Length:", IDC_STATIC, 12, 124, 80, 8
+    LTEXT "0.00", 1301, 100, 124, 110, 8
+END
+329 DIALOGEX 0, 0, 395, 247
+STYLE DS_SETFONT | WS_POPUP | WS_SYSMENU
+FONT 8, "MS Shell Dlg"
+BEGIN
+    LTEXT "", 1055, 0, 0, 395, 201, WS_TABSTOP
+    AUTORADIOBUTTON "Decimal", 1056, 12, 207, 100, 12, WS_GROUP | WS_TABSTOP
+    AUTORADIOBUTTON "Hexadecimal", 1057, 12, 225, 100, 12
+END
+467 DIALOGEX 0, 0, 420, 300
+STYLE DS_SETFONT | WS_POPUP | WS_SYSMENU
+FONT 8, "MS Shell Dlg"
+BEGIN
+    GROUPBOX "Cluster Definition", IDC_STATIC, 7, 4, 200, 74
+    AUTORADIOBUTTON "All", 1421, 14, 16, 30, 10, WS_GROUP | WS_TABSTOP
+    AUTORADIOBUTTON "ROI", 1422, 50, 16, 30, 10
+    LTEXT "X Start:", IDC_STATIC, 14, 32, 30, 8
+    EDITTEXT 1373, 46, 30, 50, 12, ES_AUTOHSCROLL
+    LTEXT "X Stop:", IDC_STATIC, 104, 32, 30, 8
+    EDITTEXT 1375, 136, 30, 50, 12, ES_AUTOHSCROLL
+    LTEXT "Y Start:", IDC_STATIC, 14, 48, 30, 8
+    EDITTEXT 1377, 46, 46, 50, 12, ES_AUTOHSCROLL
+    LTEXT "Y Stop:", IDC_STATIC, 104, 48, 30, 8
+    EDITTEXT 1379, 136, 46, 50, 12, ES_AUTOHSCROLL
+    GROUPBOX "Cluster Definition", IDC_STATIC, 213, 4, 200, 74
+    LTEXT "Horizontal:", IDC_STATIC, 220, 18, 40, 8
+    EDITTEXT 1319, 262, 16, 30, 12, ES_AUTOHSCROLL
+    LTEXT "Vertical:", IDC_STATIC, 300, 18, 36, 8
+    EDITTEXT 1320, 338, 16, 30, 12, ES_AUTOHSCROLL
+    LTEXT "Range:", IDC_STATIC, 220, 34, 30, 8
+    AUTORADIOBUTTON "In of Range", 1344, 252, 32, 70, 10, WS_GROUP | WS_TABSTOP
+    AUTORADIOBUTTON "In of Range(Contain Equal)", 1345, 252, 43, 150, 10
+    AUTORADIOBUTTON "Out of Range", 1346, 252, 54, 70, 10
+    AUTORADIOBUTTON "Out of Range(Contain Equal)", 1347, 252, 65, 150, 10
+    AUTOCHECKBOX "R", 1309, 14, 88, 20, 10
+    LTEXT "Gray", 1318, 14, 88, 20, 8
+    EDITTEXT 1295, 40, 86, 36, 12, ES_AUTOHSCROLL
+    EDITTEXT 1296, 80, 86, 36, 12, ES_AUTOHSCROLL
+    AUTOCHECKBOX "G", 1310, 14, 104, 20, 10
+    EDITTEXT 1297, 40, 102, 36, 12, ES_AUTOHSCROLL
+    EDITTEXT 1298, 80, 102, 36, 12, ES_AUTOHSCROLL
+    AUTOCHECKBOX "B", 1311, 14, 120, 20, 10
+    EDITTEXT 1299, 40, 118, 36, 12, ES_AUTOHSCROLL
+    EDITTEXT 1300, 80, 118, 36, 12, ES_AUTOHSCROLL
+    AUTOCHECKBOX "C", 1312, 14, 136, 20, 10
+    EDITTEXT 1301, 40, 134, 36, 12, ES_AUTOHSCROLL
+    EDITTEXT 1302, 80, 134, 36, 12, ES_AUTOHSCROLL
+    LTEXT "Frames:", IDC_STATIC, 140, 88, 30, 8
+    EDITTEXT 1145, 172, 86, 40, 12, ES_AUTOHSCROLL | ES_NUMBER
+    CONTROL "", 1325, "msctls_updown32", UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 212, 86, 10, 12
+    LTEXT "Remaining Frames:", IDC_STATIC, 140, 106, 64, 8
+    LTEXT "0", 1326, 206, 106, 40, 8
+    PUSHBUTTON "Calc", 1090, 260, 86, 60, 14
+    PUSHBUTTON "Export to File", 1308, 330, 86, 70, 14
+    CONTROL "", 1322, "SysTabControl32", WS_TABSTOP, 7, 154, 406, 140
+END
+472 DIALOGEX 0, 0, 300, 120
+STYLE DS_SETFONT | WS_CHILD
+FONT 8, "MS Shell Dlg"
+BEGIN
+    CONTROL "", 1307, "SysListView32", LVS_REPORT | LVS_OWNERDATA | WS_BORDER | WS_TABSTOP, 0, 0, 300, 120
+END
+)tpl";
+
+}  // namespace
+
+void LoadAnalysisTemplates() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The FFT window's chart is a custom control of its template.
+    mfc::WNDCLASS chart;
+    chart.lpszClassName = "ChartCtrl";
+    if (!mfc::IsWindowClassRegistered(chart.lpszClassName)) mfc::AfxRegisterClass(&chart);
+    mfc::LoadDialogTemplates(kTemplates);
+  });
+}
+
+}  // namespace grabstudio
