@@ -40,6 +40,8 @@ class BadPixelTree {
   explicit BadPixelTree(int capacity) { Init(capacity); }
   BadPixelTree(const BadPixelTree&) = delete;
   BadPixelTree& operator=(const BadPixelTree&) = delete;
+  BadPixelTree(BadPixelTree&&) = default;
+  BadPixelTree& operator=(BadPixelTree&&) = default;
 
   bool Init(int capacity);
   void Insert(int64_t key, int64_t count, const uint16_t values[4]);

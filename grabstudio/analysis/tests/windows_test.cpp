@@ -16,7 +16,9 @@
 
 #include "GrabcoreParams.h"
 #include "grabstudio_doc.h"
+#include "bad_pixel_dialog.h"
 #include "histogram_dialog.h"
+#include "reference.h"
 #include "screen_session.h"
 #include "test_support.h"
 #include "tool_dialogs.h"
@@ -290,6 +292,74 @@ TEST_F(AnalysisWindows, PixelViewerReadsTheLiveFrame) {
   viewer.m_bHex = 1;
   viewer.m_grid.Refresh();
   Shoot(viewer, "pixel_viewer.png");
+}
+
+TEST_F(AnalysisWindows, BadPixelStatisticsOverFramesOfTheGrab) {
+  StartGrab();
+  CStatisticalBadPixelDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  dlg.Open();
+  EXPECT_FALSE(dlg.GetDlgItem(1310)->IsWindowVisible());  // one channel: the gray layout
+  EXPECT_EQ(dlg.m_nMaxValue, 255);
+  dlg.SetDlgItemText(1296, "200");  // values above 200 are bad
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1296, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1296)->m_hWnd));
+  EXPECT_EQ(dlg.m_nUpper[0], 200);
+
+  // Ten frames from the statistics frame queue.
+  dlg.SetDlgItemText(1145, "10");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
+  ASSERT_TRUE(WaitFor([&] { return !dlg.Running() && dlg.GetDlgItem(1090)->IsWindowEnabled(); }));
+  CString remaining;
+  dlg.GetDlgItem(1326)->GetWindowText(remaining);
+  EXPECT_EQ(remaining, "0");
+  EXPECT_GT(dlg.m_tables[0].m_rows.count, 0);
+  EXPECT_EQ(dlg.m_tables[0].m_list.GetItemCount(), dlg.m_tables[0].m_rows.count);
+
+  // One frame: the copy of the frame as it stands, against the kernel.
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  analysis::BadPixelRows want[3];
+  {
+    analysis::BadPixelCriteria k;
+    k.upper[0] = 200;
+    analysis::BadPixelRun run(k, {0, 0, 248, 64}, 2, 2, 1, 248, 64);
+    run.AddFrame(ViewOf(doc->rawImage));
+    run.Transfer(want);
+  }
+  dlg.SetDlgItemText(1145, "1");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
+  ASSERT_TRUE(WaitFor([&] { return !dlg.Running() && dlg.GetDlgItem(1090)->IsWindowEnabled(); }));
+  for (int t = 0; t < 3; ++t) {
+    ASSERT_EQ(dlg.m_tables[t].m_rows.count, want[t].count) << t;
+    for (int i = 0; i < want[t].count; ++i)
+      ASSERT_EQ(std::tie(dlg.m_tables[t].m_rows.rows[i].col, dlg.m_tables[t].m_rows.rows[i].row,
+                         dlg.m_tables[t].m_rows.rows[i].size),
+                std::tie(want[t].rows[i].col, want[t].rows[i].row, want[t].rows[i].size));
+  }
+  EXPECT_GT(want[1].count, 0);  // the ramps hold runs above 200
+  // The horizontal table on its tab, sorted by size, largest first.
+  dlg.m_tab.SetCurSel(1);
+  LRESULT r = 0;
+  dlg.OnSelChangeTab(nullptr, &r);
+  dlg.m_tables[1].OnColumnClick(4);
+  EXPECT_GE(dlg.m_tables[1].m_rows.rows[0].size, dlg.m_tables[1].m_rows.rows[want[1].count - 1].size);
+  CString cell = dlg.m_tables[1].m_list.GetItemText(0, 4);
+  EXPECT_EQ(cell, CString(std::to_string(dlg.m_tables[1].m_rows.rows[0].size).c_str()));
+  Shoot(dlg, "bad_pixel_statistics.png");
+
+  // The export is the shown table's positions, read by Python's csv module.
+  const std::string path = reference::Folder() + "/clusters.csv";
+  ASSERT_TRUE(dlg.ExportTable(1, path));
+  auto lines = reference::Run("csv " + path);
+  EXPECT_EQ(static_cast<int>(lines.count("row")), want[1].count + 2);
+
+  // A least cluster length beyond the frame is refused.
+  MessageBoxes boxes;
+  dlg.SetDlgItemText(1319, "249");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
+  EXPECT_EQ(boxes.texts, std::vector<CString>{"Please reset the cluster count range!"});
+  EXPECT_FALSE(dlg.Running());
 }
 
 }  // namespace
