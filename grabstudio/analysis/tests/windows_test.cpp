@@ -16,6 +16,7 @@
 
 #include "GrabcoreParams.h"
 #include "grabstudio_doc.h"
+#include "advanced_histogram_dialog.h"
 #include "bad_pixel_dialog.h"
 #include "histogram_dialog.h"
 #include "reference.h"
@@ -80,7 +81,11 @@ class DocumentHost : public AnalysisHost {
   ImageBuffer* RawFrame() override { return doc_.rawImage; }
   int BufferBits() override { return doc_.Format().bufferBits; }
   void OutputMessage(const std::string& text) override { messages.push_back(text); }
-  void StopGrab() override { ++stops; }
+  void StopGrab() override {
+    ++stops;
+    if (onStop) onStop();
+  }
+  std::function<void()> onStop;
   void CenterOnImagePoint(int x, int y) override { centred = {x, y}; }
   analysis::StatisticsFrameQueue* FrameQueue() override { return &queue; }
   std::vector<std::string> messages;
@@ -360,6 +365,46 @@ TEST_F(AnalysisWindows, BadPixelStatisticsOverFramesOfTheGrab) {
   dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
   EXPECT_EQ(boxes.texts, std::vector<CString>{"Please reset the cluster count range!"});
   EXPECT_FALSE(dlg.Running());
+}
+
+TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
+  CHistogramAnalyticsAdvancedDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  onFrame = [&] { dlg.NotifyNewFrame(); };
+  StartGrab();
+  dlg.Toggle();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nWidth == 248 && dlg.m_nShown >= 6; }));
+  dlg.NotifyPoint(40, 10);
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nColumn == 40; }));
+  CString each;
+  dlg.GetDlgItem(1245)->GetWindowText(each);  // "Each Column" mean
+  EXPECT_NE(each, "0");
+  Shoot(dlg, "advanced_histogram_dialog.png");
+  dlg.OnShowFft();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_fft.m_pSeries->GetPointsCount() == 32; }));
+  CString column;
+  dlg.m_fft.m_staticColumn.GetWindowText(column);
+  EXPECT_EQ(column, "Colomn : 40");
+  Shoot(dlg.m_fft, "advanced_histogram_fft.png");
+
+  // Greater than 250: the grab stops and the frame it was found in is shown.
+  host->onStop = [&] {
+    feeding = false;
+    doc->StopGrabThreadProc();
+  };
+  dlg.CheckRadioButton(1344, 1347, 1345);
+  dlg.SetDlgItemText(1295, "250");
+  dlg.OnStart();
+  ASSERT_TRUE(WaitFor([&] { return host->stops > 0 && !dlg.m_found && host->centred.first >= 0; }));
+  StopFeeding();
+  const auto v = ViewOf(doc->rawImage);
+  const auto [fx, fy] = host->centred;
+  EXPECT_GT(v.sample(fx, fy, 0), 250u);
+  for (int y = 0; y <= fy; ++y)
+    for (int x = 0; x < (y == fy ? fx : v.width); ++x) ASSERT_LE(v.sample(x, y, 0), 250u) << x << "," << y;
+  EXPECT_TRUE(dlg.GetDlgItem(1334)->IsWindowEnabled());
+  dlg.SendMessage(WM_CLOSE);
 }
 
 }  // namespace

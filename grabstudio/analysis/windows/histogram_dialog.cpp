@@ -41,7 +41,8 @@ BEGIN_MESSAGE_MAP(CHistogramAnalyticsDlg, CBaseDialogEx)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CHistogramAnalyticsDlg::CHistogramAnalyticsDlg(CWnd* parent) : CBaseDialogEx(IDD_HISTOGRAM_ANALYTICS, parent) {}
+CHistogramAnalyticsDlg::CHistogramAnalyticsDlg(UINT templateId, AnalysisUser user, const char* caption, CWnd* parent)
+    : CBaseDialogEx(templateId, parent), m_user(user), m_strCaption(caption) {}
 
 CHistogramAnalyticsDlg::~CHistogramAnalyticsDlg() { StopWorker(); }
 
@@ -52,11 +53,13 @@ void CHistogramAnalyticsDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, 1214, m_editLine);
   DDX_Control(dx, 1215, m_editColumn);
   DDX_Control(dx, 1356, m_staticZoom);
-  DDX_Control(dx, 1321, m_btnRed);
-  DDX_Control(dx, 1322, m_btnBlue);
-  DDX_Control(dx, 1323, m_btnGreen);
-  DDX_Control(dx, 1324, m_btnClear);
-  DDX_Control(dx, 1325, m_btnGray);
+  if (GetDlgItem(1325)) {  // the advanced dialog has no channel buttons
+    DDX_Control(dx, 1321, m_btnRed);
+    DDX_Control(dx, 1322, m_btnBlue);
+    DDX_Control(dx, 1323, m_btnGreen);
+    DDX_Control(dx, 1324, m_btnClear);
+    DDX_Control(dx, 1325, m_btnGray);
+  }
   DDX_Control(dx, 1408, m_chart);
 }
 
@@ -70,7 +73,7 @@ BOOL CHistogramAnalyticsDlg::OnInitDialog() {
   m_editColumn.SetWindowText("0");
   for (int& a : m_nAverage) a = 0;
   CButton* buttons[5] = {&m_btnRed, &m_btnBlue, &m_btnGreen, &m_btnClear, &m_btnGray};
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 5 && HasChannelButtons(); ++i) {
     CRect rc;
     buttons[i]->GetWindowRect(&rc);
     m_nBtnSpan[i] = rc.Width() + 10;
@@ -297,6 +300,7 @@ LRESULT CHistogramAnalyticsDlg::OnUpdateFormat(WPARAM, LPARAM) {
   }
   selector->SetCurSel(0);
   m_nChannelSel = 0;
+  if (!HasChannelButtons()) return 1;
   m_btnRed.SetWindowText(ycc ? "Cb" : "Red");
   m_btnGreen.SetWindowText(ycc ? "Cr" : "Green");
   m_btnBlue.SetWindowText(ycc ? "Y" : "Blue");
@@ -385,6 +389,7 @@ void CHistogramAnalyticsDlg::OnChannelButton(UINT id) {
 }
 
 void CHistogramAnalyticsDlg::SyncChannelButtons() {
+  if (!HasChannelButtons()) return;
   m_btnRed.SetCheck(m_chart.m_bShowRed);
   m_btnBlue.SetCheck(m_chart.m_bShowBlue);
   m_btnGreen.SetCheck(m_chart.m_bShowGreen);
@@ -393,7 +398,7 @@ void CHistogramAnalyticsDlg::SyncChannelButtons() {
 }
 
 void CHistogramAnalyticsDlg::LayoutChannelButtons() {
-  if (!m_pDoc) return;
+  if (!m_pDoc || !HasChannelButtons()) return;
   const int channels = m_chart.m_nChannels;
   CRect g;
   m_btnGray.GetWindowRect(&g);

@@ -41,7 +41,8 @@ void LoadAnalysisTemplates();
 
 class CHistogramAnalyticsDlg : public CBaseDialogEx {
  public:
-  explicit CHistogramAnalyticsDlg(mfc::CWnd* parent = nullptr);
+  explicit CHistogramAnalyticsDlg(mfc::CWnd* parent = nullptr)
+      : CHistogramAnalyticsDlg(IDD_HISTOGRAM_ANALYTICS, AnalysisUser::Histogram, "Analytics", parent) {}
   ~CHistogramAnalyticsDlg() override;
 
   // The main frame's side: the host, hidden creation, the "Image Analytics"
@@ -86,8 +87,11 @@ class CHistogramAnalyticsDlg : public CBaseDialogEx {
   afx_msg void OnClose();
   afx_msg void OnDestroy();
   afx_msg void OnPaint();
+  // The templates' shared controls.
+  bool HasChannelButtons() const { return m_btnGray.m_hWnd != nullptr; }
 
  protected:
+  CHistogramAnalyticsDlg(mfc::UINT templateId, AnalysisUser user, const char* caption, mfc::CWnd* parent);
   // The shared design of both histogram dialogs.
   virtual void TakeFrame();
   virtual void ComputeFrameStats(const analysis::FrameView& view);
@@ -105,8 +109,8 @@ class CHistogramAnalyticsDlg : public CBaseDialogEx {
   bool CopyShownFrame(bool& channelsChanged);
 
   AnalysisHost* m_pDoc = nullptr;
-  AnalysisUser m_user = AnalysisUser::Histogram;
-  mfc::CString m_strCaption = "Analytics";
+  AnalysisUser m_user;
+  mfc::CString m_strCaption;
   std::atomic<bool> m_bRunning{true};
   std::atomic<bool> m_bLineBusy{false}, m_bColumnBusy{false}, m_bFrameBusy{false};
   bool m_bDestroyed = false;
