@@ -19,6 +19,7 @@
 #include "advanced_histogram_dialog.h"
 #include "bad_pixel_dialog.h"
 #include "histogram_dialog.h"
+#include "roi_statistics_dialog.h"
 #include "reference.h"
 #include "screen_session.h"
 #include "test_support.h"
@@ -88,6 +89,19 @@ class DocumentHost : public AnalysisHost {
   std::function<void()> onStop;
   void CenterOnImagePoint(int x, int y) override { centred = {x, y}; }
   analysis::StatisticsFrameQueue* FrameQueue() override { return &queue; }
+  analysis::PixelRect RoiRect() override { return roi; }
+  // The main window's rule: the ROI stays inside the frame.
+  bool SetRoiRect(int x, int y, int w, int h, bool whole) override {
+    const int fw = doc_.rawImage->width, fh = doc_.rawImage->height;
+    if (whole) {
+      roi = {0, 0, fw, fh};
+      return true;
+    }
+    if (w < 1 || h < 1 || x + w > fw || y + h > fh) return false;
+    roi = {x, y, x + w, y + h};
+    return true;
+  }
+  analysis::PixelRect roi{40, 10, 140, 50};
   std::vector<std::string> messages;
   int stops = 0;
   std::pair<int, int> centred{-1, -1};
@@ -404,6 +418,66 @@ TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
   for (int y = 0; y <= fy; ++y)
     for (int x = 0; x < (y == fy ? fx : v.width); ++x) ASSERT_LE(v.sample(x, y, 0), 250u) << x << "," << y;
   EXPECT_TRUE(dlg.GetDlgItem(1334)->IsWindowEnabled());
+  dlg.SendMessage(WM_CLOSE);
+}
+
+TEST_F(AnalysisWindows, RoiStatisticsCoverTheRoi) {
+  CROIAnalyticsDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  onFrame = [&] { dlg.NotifyRoiFrame(); };
+  StartGrab();
+  dlg.Open();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= 6; }));
+  // The main window's ROI change: the notice with flag 0.
+  ASSERT_TRUE(host->SetRoiRect(40, 10, 100, 40, false));
+  dlg.PostMessage(WM_ANALYSIS_NEW_FRAME, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_rcApplied[2] == 139; }));
+  const int want[4] = {40, 10, 139, 49};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg.m_rcEdit[i], want[i]) << i;
+  dlg.NotifyPoint(20, 30);  // left of the ROI: the column stays
+  dlg.NotifyPoint(60, 30);
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nColumn == 60 && dlg.m_nLine == 30; }));
+  EXPECT_EQ(dlg.m_nColumn, 60);
+
+  // With the frame held still, the results are those of the ROI.
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  const int shown = dlg.m_nShown;
+  dlg.NotifyRoiFrame();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= shown + 3; }));
+  const auto v = ViewOf(doc->rawImage);
+  EXPECT_EQ(dlg.m_statFrame, analysis::RegionStats(v, host->roi, 0));
+  EXPECT_EQ(dlg.m_statLine, analysis::LineStats(v, 30, 0, host->roi));
+  EXPECT_EQ(dlg.m_statColumn, analysis::ColumnStats(v, 60, 0, host->roi));
+  CString ratio;
+  dlg.GetDlgItem(1242)->GetWindowText(ratio);
+  CString wantRatio;
+  wantRatio.Format("%.3f", analysis::RatioOf(dlg.m_statFrame).ratio);
+  EXPECT_EQ(ratio, wantRatio);
+  auto total = [&] {
+    int64_t n = 0;
+    std::lock_guard<std::mutex> hold(dlg.m_chart.m_csHist);
+    for (int i = 0; i < 256; ++i) n += dlg.m_chart.m_pGrayHist[i];
+    return n;
+  };
+  ASSERT_TRUE(WaitFor([&] { return total() == 100 * 40; }));
+  dlg.CheckRadioButton(1302, 1304, 1303);
+  dlg.OnStatMode(1303);  // "X Odd": columns 41, 43, ...
+  EXPECT_EQ(total(), 50 * 40);
+  dlg.CheckRadioButton(1302, 1304, 1302);
+  dlg.OnStatMode(1302);
+  Shoot(dlg, "roi_statistics.png");
+
+  // A typed ROI beyond the frame is refused; a typed line outside the ROI is clamped.
+  MessageBoxes boxes;
+  dlg.SetDlgItemText(1297, "500");
+  dlg.OnSetRoi();
+  dlg.SetDlgItemText(1214, "3");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1214, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1214)->m_hWnd));
+  EXPECT_EQ(dlg.m_nLine, 10);
+  EXPECT_EQ(boxes.texts,
+            (std::vector<CString>{"Setting out of range, please reset !", "Set value is out of ROI range"}));
   dlg.SendMessage(WM_CLOSE);
 }
 

@@ -180,27 +180,11 @@ void CHistogramAnalyticsDlg::RunPass(int pass) {
   {
     std::lock_guard<std::mutex> image(g_csAnalysisImage);
     const analysis::FrameView view = ViewOf(g_pAnalysisImage);
-    const analysis::PixelRect all = analysis::WholeFrame(view);
+    const analysis::PixelRect all = Span(view);
     switch (pass) {
-      case 0: {
-        if (m_bFrameBusy) break;
-        uint64_t sums[4] = {0, 0, 0, 0};
-        m_work.Clear();
-        analysis::CountHistograms(view, all, analysis::GrayRule::Integer, m_work, nullptr, sums, &m_bRunning);
-        const uint64_t n = static_cast<uint64_t>(view.width) * view.height;
-        {
-          std::lock_guard<std::mutex> hist(m_chart.m_csHist);
-          m_chart.ClearBlock();
-          const uint64_t* from[5] = {m_work.red(), m_work.green(), m_work.blue(), m_work.gray(), m_work.clear()};
-          int64_t* to[5] = {m_chart.m_pRedHist, m_chart.m_pGreenHist, m_chart.m_pBlueHist, m_chart.m_pGrayHist,
-                            m_chart.m_pClearHist};
-          if (view.present())
-            for (int c = 0; c < 5; ++c) std::copy(from[c], from[c] + analysis::kHistogramBins, to[c]);
-          for (int i = 0; i < 4; ++i) m_nAverage[i] = n ? static_cast<int>(sums[i] / n) : 0;
-        }
-        PostMessage(WM_HISTOGRAM_READY);
+      case 0:
+        if (!m_bFrameBusy) ComputeHistogram(view);
         break;
-      }
       case 1:
         if (m_bLineBusy.exchange(true)) break;
         m_statLine = m_bRunning ? analysis::LineStats(view, m_nLine, m_nChannelSel, all, &m_bRunning)
@@ -223,8 +207,26 @@ void CHistogramAnalyticsDlg::RunPass(int pass) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+void CHistogramAnalyticsDlg::ComputeHistogram(const analysis::FrameView& view) {
+  uint64_t sums[4] = {0, 0, 0, 0};
+  m_work.Clear();
+  analysis::CountHistograms(view, Span(view), analysis::GrayRule::Integer, m_work, nullptr, sums, &m_bRunning);
+  const uint64_t n = static_cast<uint64_t>(view.width) * view.height;
+  {
+    std::lock_guard<std::mutex> hist(m_chart.m_csHist);
+    m_chart.ClearBlock();
+    const uint64_t* from[5] = {m_work.red(), m_work.green(), m_work.blue(), m_work.gray(), m_work.clear()};
+    int64_t* to[5] = {m_chart.m_pRedHist, m_chart.m_pGreenHist, m_chart.m_pBlueHist, m_chart.m_pGrayHist,
+                      m_chart.m_pClearHist};
+    if (view.present())
+      for (int c = 0; c < 5; ++c) std::copy(from[c], from[c] + analysis::kHistogramBins, to[c]);
+    for (int i = 0; i < 4; ++i) m_nAverage[i] = n ? static_cast<int>(sums[i] / n) : 0;
+  }
+  PostMessage(WM_HISTOGRAM_READY);
+}
+
 void CHistogramAnalyticsDlg::ComputeFrameStats(const analysis::FrameView& view) {
-  m_statFrame = m_bRunning ? analysis::RegionStats(view, analysis::WholeFrame(view), m_nChannelSel, &m_bRunning)
+  m_statFrame = m_bRunning ? analysis::RegionStats(view, Span(view), m_nChannelSel, &m_bRunning)
                            : analysis::kNoStats;
 }
 
@@ -233,12 +235,13 @@ void CHistogramAnalyticsDlg::ComputeFrameStats(const analysis::FrameView& view) 
 
 LRESULT CHistogramAnalyticsDlg::OnSetPoint(WPARAM wParam, LPARAM lParam) {
   const int x = static_cast<int>(wParam), y = static_cast<int>(lParam);
-  if (x >= 0 && x < m_nWidth) {
+  const analysis::PixelRect range = PointRange();
+  if (x >= range.left && x < range.right) {
     m_nColumn = x;
     m_editColumn.SetWindowText(Decimal(x));
     m_hEvents.Set(PassEvents::kColumn);
   }
-  if (y >= 0 && y < m_nHeight) {
+  if (y >= range.top && y < range.bottom) {
     m_nLine = y;
     m_editLine.SetWindowText(Decimal(y));
     m_hEvents.Set(PassEvents::kLine);
@@ -284,7 +287,8 @@ LRESULT CHistogramAnalyticsDlg::OnUpdateFormat(WPARAM, LPARAM) {
   const char* const colour[4] = {ycc ? "Y" : "Blue", ycc ? "Cr" : "Green", ycc ? "Cb" : "Red", "Clear"};
   const UINT partial[] = {1286, 1285, 1360, 1361};
   auto show = [&](const UINT* ids, size_t n, bool visible) {
-    for (size_t i = 0; i < n; ++i) GetDlgItem(ids[i])->ShowWindow(visible ? SW_SHOW : SW_HIDE);
+    for (size_t i = 0; i < n; ++i)
+      if (CWnd* item = GetDlgItem(ids[i])) item->ShowWindow(visible ? SW_SHOW : SW_HIDE);
   };
   const UINT clearIds[] = {1363, 1362};
   if (channels == 1) {
@@ -424,39 +428,48 @@ void CHistogramAnalyticsDlg::LayoutChannelButtons() {
   }
 }
 
-void CHistogramAnalyticsDlg::ApplyPoint(int editId, int& member, int limit, int event) {
+void CHistogramAnalyticsDlg::ApplyPoint(int editId, int& member, int lo, int hi, int event) {
   if (m_bDestroyed) return;
   CString text;
   GetDlgItem(editId)->GetWindowText(text);
   const int v = std::atoi(text);
-  if (v >= limit || v < 0) {
-    member = v < 0 ? 0 : std::max(0, limit - 1);
+  if (v >= hi || v < lo) {
+    member = v < lo ? lo : std::max(lo, hi - 1);
     m_hEvents.Set(event);
     SetDlgItemText(editId, Decimal(member));
-    ShowMessageBox("Set value is out of range", AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(),
-                   MB_ICONINFORMATION, this);
+    ShowMessageBox(OutOfRangeText(), AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(), MB_ICONINFORMATION, this);
   } else if (v != member) {
     member = v;
     m_hEvents.Set(event);
   }
 }
 
-void CHistogramAnalyticsDlg::ApplyLine() { ApplyPoint(1214, m_nLine, m_nHeight, PassEvents::kLine); }
-void CHistogramAnalyticsDlg::ApplyColumn() { ApplyPoint(1215, m_nColumn, m_nWidth, PassEvents::kColumn); }
+void CHistogramAnalyticsDlg::ApplyLine() {
+  const analysis::PixelRect r = PointRange();
+  if (r.empty()) return;
+  ApplyPoint(1214, m_nLine, r.top, r.bottom, PassEvents::kLine);
+}
+
+void CHistogramAnalyticsDlg::ApplyColumn() {
+  const analysis::PixelRect r = PointRange();
+  if (r.empty()) return;
+  ApplyPoint(1215, m_nColumn, r.left, r.right, PassEvents::kColumn);
+}
 
 void CHistogramAnalyticsDlg::ValidatePoint() {
+  const analysis::PixelRect r = PointRange();
   struct Edit {
     CEdit& edit;
     int& member;
-    int limit;
-  } edits[] = {{m_editColumn, m_nColumn, m_nWidth}, {m_editLine, m_nLine, m_nHeight}};
+    int lo, hi;
+  } edits[] = {{m_editColumn, m_nColumn, r.left, r.right}, {m_editLine, m_nLine, r.top, r.bottom}};
   for (Edit& e : edits) {
     if (CWnd::GetFocus() == &e.edit) continue;
     CString text;
     e.edit.GetWindowText(text);
     int v = std::atoi(text);
-    if (v >= e.limit) v = e.limit - 1;
-    if (v < 0) v = 0;
+    if (v >= e.hi) v = e.hi - 1;
+    if (v < e.lo) v = e.lo;
     e.member = v;
     e.edit.SetWindowText(Decimal(v));
   }

@@ -94,14 +94,20 @@ class CHistogramAnalyticsDlg : public CBaseDialogEx {
   CHistogramAnalyticsDlg(mfc::UINT templateId, AnalysisUser user, const char* caption, mfc::CWnd* parent);
   // The shared design of both histogram dialogs.
   virtual void TakeFrame();
+  virtual void ComputeHistogram(const analysis::FrameView& view);
   virtual void ComputeFrameStats(const analysis::FrameView& view);
+  // The pixels the passes and the point entries cover: the frame here, the
+  // ROI in the ROI dialog.
+  virtual analysis::PixelRect Span(const analysis::FrameView& view) const { return analysis::WholeFrame(view); }
+  virtual analysis::PixelRect PointRange() const { return {0, 0, m_nWidth, m_nHeight}; }
+  virtual const char* OutOfRangeText() const { return "Set value is out of range"; }
   void RunPass(int pass);
   void StartWorker();
   void StopWorker();
   void ShowStats(int column, const analysis::HistogramStats& s);
   void ApplyLine();
   void ApplyColumn();
-  void ApplyPoint(int editId, int& member, int limit, int event);
+  void ApplyPoint(int editId, int& member, int lo, int hi, int event);
   void ValidatePoint();
   void LayoutChannelButtons();
   void SyncChannelButtons();
