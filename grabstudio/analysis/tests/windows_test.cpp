@@ -19,6 +19,7 @@
 #include "advanced_histogram_dialog.h"
 #include "bad_pixel_dialog.h"
 #include "histogram_dialog.h"
+#include "roi_bad_pixel_dialog.h"
 #include "roi_statistics_dialog.h"
 #include "reference.h"
 #include "screen_session.h"
@@ -443,6 +444,7 @@ TEST_F(AnalysisWindows, RoiStatisticsCoverTheRoi) {
   // With the frame held still, the results are those of the ROI.
   StopFeeding();
   doc->StopGrabThreadProc();
+  WaitFor([] { return false; }, 300);  // what was under way is shown
   const int shown = dlg.m_nShown;
   dlg.NotifyRoiFrame();
   ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= shown + 3; }));
@@ -479,6 +481,50 @@ TEST_F(AnalysisWindows, RoiStatisticsCoverTheRoi) {
   EXPECT_EQ(boxes.texts,
             (std::vector<CString>{"Setting out of range, please reset !", "Set value is out of ROI range"}));
   dlg.SendMessage(WM_CLOSE);
+}
+
+TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
+  CROIBadPixelDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  onFrame = [&] { dlg.NotifyFrame(); };
+  host->onStop = [&] {
+    feeding = false;
+    doc->StopGrabThreadProc();
+  };
+  StartGrab();
+  dlg.Open();
+  EXPECT_TRUE(dlg.GetDlgItem(1384)->IsWindowVisible());  // "Gray"
+  // Quadrant "A" (0, 0, 124, 32); values above 254 are hits.
+  dlg.SetDlgItemText(1299, "0");
+  dlg.SetDlgItemText(1300, "254");
+  dlg.CheckRadioButton(1395, 1399, 0);
+  dlg.CheckDlgButton(1399, BST_UNCHECKED);
+  dlg.CheckDlgButton(1395, BST_CHECKED);
+  dlg.OnStart();
+  ASSERT_TRUE(WaitFor([&] { return host->stops > 0 && !dlg.Searching() && dlg.GetDlgItem(1392)->IsWindowEnabled(); }));
+  StopFeeding();
+  EXPECT_EQ(dlg.m_rcScan.right, 124);
+  EXPECT_EQ(dlg.m_rcScan.bottom, 32);
+  const analysis::BadPixelRows& hits = dlg.m_table.m_rows;
+  ASSERT_GT(hits.count, 0);
+  EXPECT_EQ(dlg.m_table.m_list.GetItemCount(), hits.count);
+  // The document's frame is the trapped one: every hit is 255 there.
+  const auto v = ViewOf(doc->rawImage);
+  int expected = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 124; ++x) expected += v.sample(x, y, 0) > 254;
+  EXPECT_EQ(hits.count, expected);
+  for (int i = 0; i < hits.count; ++i) {
+    EXPECT_EQ(v.sample(hits.rows[i].col, hits.rows[i].row, 0), 255u);
+    EXPECT_EQ(hits.rows[i].size, 0);
+  }
+  CString average;
+  dlg.GetDlgItem(1400)->GetWindowText(average);
+  EXPECT_NE(average, "0");
+  Shoot(dlg, "roi_bad_pixel.png");
+  dlg.SendMessage(WM_CLOSE);
+  EXPECT_EQ(dlg.m_table.m_rows.count, 0);
 }
 
 }  // namespace

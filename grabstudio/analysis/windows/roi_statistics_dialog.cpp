@@ -40,6 +40,7 @@ BOOL CROIAnalyticsDlg::OnInitDialog() {
     spin->SetRange32(0, 2147483647);
   }
   CheckRadioButton(1302, 1304, 1302);
+  UpdateData(FALSE);  // the spins reset their buddies
   return TRUE;
 }
 
