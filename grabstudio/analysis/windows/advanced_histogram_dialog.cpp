@@ -95,16 +95,7 @@ LRESULT CHistogramAnalyticsAdvancedDlg::OnFrameStatsReadyAdvanced(WPARAM w, LPAR
 
 LRESULT CHistogramAnalyticsAdvancedDlg::OnPixelFound(WPARAM, LPARAM) {
   if (!m_pDoc) return 0;
-  m_pDoc->StopGrab();
-  {
-    std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
-    std::lock_guard<std::mutex> hold(m_csFound);
-    ImageBuffer* raw = m_pDoc->RawFrame();
-    if (raw && !IsImageBufferEmpty(&m_foundFrame) && raw->width == m_foundFrame.width &&
-        raw->height == m_foundFrame.height && raw->bits == m_foundFrame.bits &&
-        raw->channels == m_foundFrame.channels)
-      CopyImageBuffer(&m_foundFrame, raw);
-  }
+  RestoreFrame(*m_pDoc, &m_foundFrame, m_csFound);
   m_pDoc->CenterOnImagePoint(m_pass.foundX, m_pass.foundY);
   m_searchActive = m_found = false;
   GetDlgItem(1334)->EnableWindow(TRUE);

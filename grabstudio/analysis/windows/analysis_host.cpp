@@ -1,5 +1,7 @@
 #include "analysis_host.h"
 
+#include <cstdlib>
+
 namespace grabstudio {
 
 namespace {
@@ -24,6 +26,22 @@ void LoadAnalysisTemplates();
 bool CreateToolWindow(mfc::CDialog& dialog, mfc::CWnd* parent) {
   LoadAnalysisTemplates();
   return dialog.Create(dialog.m_nIDTemplate, parent);
+}
+
+void RestoreFrame(AnalysisHost& host, const ImageBuffer* kept, std::mutex& keptLock) {
+  host.StopGrab();
+  std::lock_guard<std::mutex> frame(host.FrameLock());
+  std::lock_guard<std::mutex> hold(keptLock);
+  ImageBuffer* raw = host.RawFrame();
+  if (raw && !IsImageBufferEmpty(kept) && raw->width == kept->width && raw->height == kept->height &&
+      raw->bits == kept->bits && raw->channels == kept->channels)
+    CopyImageBuffer(kept, raw);
+}
+
+int DlgItemValue(const mfc::CWnd* dialog, int id) {
+  mfc::CString text;
+  if (const mfc::CWnd* item = dialog->GetDlgItem(id)) item->GetWindowText(text);
+  return std::atoi(text);
 }
 
 bool SnapshotImage(const ImageBuffer* source, ImageBuffer* target) {

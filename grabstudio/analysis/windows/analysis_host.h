@@ -70,6 +70,14 @@ void ReleaseAnalysisImageIfUnused();
 // registered on first use).
 bool CreateToolWindow(mfc::CDialog& dialog, mfc::CWnd* parent);
 
+// A kept frame (found, trapped) back into the host's frame: the grab has
+// been stopped; the frame is taken under the frame lock, and only into a frame
+// of the same format.
+void RestoreFrame(AnalysisHost& host, const ImageBuffer* kept, std::mutex& keptLock);
+
+// A dialog item's text as a decimal integer (0 when it holds no number).
+int DlgItemValue(const mfc::CWnd* dialog, int id);
+
 // Copies `source` into `target` (reallocating it for the source's format);
 // false when the memory cannot be had.
 bool SnapshotImage(const ImageBuffer* source, ImageBuffer* target);

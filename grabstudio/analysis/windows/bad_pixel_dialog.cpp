@@ -19,12 +19,6 @@ constexpr UINT WM_REMAINING_FRAMES = WM_USER + 1001;
 
 CString SoftwareName() { return AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(); }
 
-int EditValue(const CWnd* dlg, int id) {
-  CString text;
-  dlg->GetDlgItem(id)->GetWindowText(text);
-  return std::atoi(text);
-}
-
 // Lower and upper threshold edits of red (or gray), green, blue, fourth, and
 // the index of each in the thresholds (gray 0, red 1 ... fourth 4).
 const int kLowerEdits[4] = {1295, 1297, 1299, 1301};
@@ -225,13 +219,13 @@ void CStatisticalBadPixelDlg::ShowThresholds() {
 // The edits stand in for the two-thumb sliders: they hold the intervals.
 void CStatisticalBadPixelDlg::ReadThresholds() {
   if (m_bGrayLayout) {
-    m_nLower[0] = EditValue(this, 1295);
-    m_nUpper[0] = EditValue(this, 1296);
+    m_nLower[0] = DlgItemValue(this, 1295);
+    m_nUpper[0] = DlgItemValue(this, 1296);
     return;
   }
   for (int c = 0; c < 4; ++c) {
-    m_nLower[c + 1] = EditValue(this, kLowerEdits[c]);
-    m_nUpper[c + 1] = EditValue(this, kUpperEdits[c]);
+    m_nLower[c + 1] = DlgItemValue(this, kLowerEdits[c]);
+    m_nUpper[c + 1] = DlgItemValue(this, kUpperEdits[c]);
   }
 }
 
@@ -267,7 +261,7 @@ void CStatisticalBadPixelDlg::UpdateImageFormat() {
 void CStatisticalBadPixelDlg::OnKillFocusThreshold(UINT id) {
   const int i = static_cast<int>(id) - 1295;
   const int channel = m_bGrayLayout ? 0 : i / 2 + 1;
-  int v = EditValue(this, static_cast<int>(id));
+  int v = DlgItemValue(this, static_cast<int>(id));
   if (i % 2 == 0) {
     v = std::clamp(v, 0, std::max(0, m_nUpper[channel]));
     m_nLower[channel] = v;
@@ -289,9 +283,9 @@ void CStatisticalBadPixelDlg::EnableControls(bool enable) {
 
 void CStatisticalBadPixelDlg::OnCalc() {
   if (!m_pDoc || m_bRunning) return;
-  m_nHorzMin = EditValue(this, 1319);
-  m_nVertMin = EditValue(this, 1320);
-  m_nFrames = EditValue(this, 1145);
+  m_nHorzMin = DlgItemValue(this, 1319);
+  m_nVertMin = DlgItemValue(this, 1320);
+  m_nFrames = DlgItemValue(this, 1145);
   int width = 0, height = 0;
   {
     std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());

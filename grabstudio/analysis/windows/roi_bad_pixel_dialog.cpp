@@ -20,12 +20,6 @@ const int kBandEdits[4][2] = {{1299, 1300}, {1301, 1302}, {1303, 1307}, {1313, 1
 // The area radios in the order of the area codes: All, A, B, C, D.
 const int kAreaRadios[5] = {1399, 1395, 1396, 1398, 1397};
 
-int EditValue(const CWnd* dlg, int id) {
-  CString text;
-  dlg->GetDlgItem(id)->GetWindowText(text);
-  return std::atoi(text);
-}
-
 CString SoftwareName() { return AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(); }
 
 }  // namespace
@@ -147,8 +141,8 @@ void CROIBadPixelDlg::OnStart() {
   for (int c = 0; c < 4; ++c) {
     const int band = m_bGrayLayout ? 0 : c + 1;
     if (m_bGrayLayout && c > 0) break;
-    m_limits.lower[band] = EditValue(this, kBandEdits[c][0]);
-    m_limits.upper[band] = EditValue(this, kBandEdits[c][1]);
+    m_limits.lower[band] = DlgItemValue(this, kBandEdits[c][0]);
+    m_limits.upper[band] = DlgItemValue(this, kBandEdits[c][1]);
   }
   m_bFrameReady = true;
   UpdateData(TRUE);
@@ -219,13 +213,7 @@ void CROIBadPixelDlg::SearchProc() {
 
 LRESULT CROIBadPixelDlg::OnTrapHit(WPARAM, LPARAM) {
   if (!m_pDoc) return 0;
-  m_pDoc->StopGrab();
-  std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
-  std::lock_guard<std::mutex> hold(m_csTrapped);
-  ImageBuffer* raw = m_pDoc->RawFrame();
-  if (raw && !IsImageBufferEmpty(&m_trapped) && raw->width == m_trapped.width && raw->height == m_trapped.height &&
-      raw->bits == m_trapped.bits && raw->channels == m_trapped.channels)
-    CopyImageBuffer(&m_trapped, raw);
+  RestoreFrame(*m_pDoc, &m_trapped, m_csTrapped);
   return 0;
 }
 
