@@ -527,5 +527,67 @@ TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
   EXPECT_EQ(dlg.m_table.m_rows.count, 0);
 }
 
+// The chart alone, filled with the histograms of a colour frame.
+TEST(HistogramChartTest, ColourBarsReadOutAndZoom) {
+  CWnd top;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, "chart", WS_POPUP | WS_VISIBLE, CRect(20, 20, 620, 320), nullptr, 0));
+  CButton placeholder;
+  ASSERT_TRUE(placeholder.Create("Histogram", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 300), &top, 1408));
+  CHistogramChart chart;
+  ASSERT_TRUE(chart.SubclassDlgItem(1408, &top));
+  chart.PreSubclassWindow();
+  // Three channels: blue a ramp, green around 128, red high.
+  std::vector<uint8_t> bgr;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 256; ++x) {
+      bgr.push_back(static_cast<uint8_t>(x));
+      bgr.push_back(static_cast<uint8_t>(96 + (x * y) % 64));
+      bgr.push_back(static_cast<uint8_t>(200 + (x + y) % 40));
+    }
+  const auto view = analysis::PackedView(bgr.data(), 256, 64, 3, 8);
+  analysis::HistogramSet h;
+  analysis::CountHistograms(view, analysis::WholeFrame(view), analysis::GrayRule::Integer, h);
+  {
+    std::lock_guard<std::mutex> hold(chart.m_csHist);
+    chart.ClearBlock();
+    for (int i = 0; i < 256; ++i) {
+      chart.m_pRedHist[i] = static_cast<int64_t>(h.red()[i]);
+      chart.m_pGreenHist[i] = static_cast<int64_t>(h.green()[i]);
+      chart.m_pBlueHist[i] = static_cast<int64_t>(h.blue()[i]);
+      chart.m_pGrayHist[i] = static_cast<int64_t>(h.gray()[i]);
+    }
+  }
+  chart.m_nChannels = 3;
+  chart.Invalidate(FALSE);
+  QImage shot = Shoot(top, "histogram_chart_colour.png");
+  const CRect plot(chart.PlotRect());
+  ASSERT_GT(plot.Width(), 100);
+  EXPECT_EQ(chart.CountMax(), *std::max_element(h.gray(), h.gray() + 256));
+
+  // The read-out names the colour arrays, or Y, Cr, Cb for a converted image.
+  const CPoint inside(plot.left + 1, plot.bottom - 2);
+  CString tip = chart.TipTextAt(inside);
+  EXPECT_EQ(tip, CString("X:0\nRed:0\nGreen:0\nBlue:64\nGray:0\n"));
+  chart.m_bYCbCr = true;
+  EXPECT_EQ(chart.TipTextAt(inside), CString("X:0\nCb:0\nCr:0\nY:64\nGray:0\n"));
+  chart.m_nChannels = 1;
+  EXPECT_EQ(chart.TipTextAt(inside), CString("X:0\nGray:0\n"));
+  EXPECT_EQ(chart.TipTextAt(CPoint(0, 0)), "");
+  chart.m_nChannels = 4;
+  chart.m_bYCbCr = false;
+  chart.m_bShowRed = chart.m_bShowGreen = false;
+  EXPECT_EQ(chart.TipTextAt(inside), CString("X:0\nBlue:64\nClear:0\nGray:0\n"));
+
+  // Zoom: at 4 the plot shows a quarter of the bins, starting at the left.
+  chart.m_nChannels = 3;
+  chart.m_bShowRed = chart.m_bShowGreen = true;
+  chart.m_nZoom = 4;
+  chart.ApplyZoom();
+  chart.Invalidate(FALSE);
+  Shoot(top, "histogram_chart_zoom4.png");
+  EXPECT_EQ(chart.FirstBin(), 0);
+  EXPECT_NEAR(chart.EndBin(), 64, 1);
+}
+
 }  // namespace
 }  // namespace grabstudio
