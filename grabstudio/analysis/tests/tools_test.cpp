@@ -1,6 +1,7 @@
 // The FFT against numpy.fft, and the small readouts of the image tools.
 #include "fft.h"
 #include "measure.h"
+#include "profile.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,65 @@ TEST(ProfileTest, ValueScaleOfTheBufferFormat) {
     EXPECT_EQ(s.fullScale, c.full) << c.bits;
     EXPECT_EQ(s.shift, c.shift) << c.bits;
   }
+}
+
+TEST(ProfileTest, BarsMixTheChannelsAdditively) {
+  using analysis::BarSegment;
+  // Levels: larger is lower (a smaller value). Bottom 100.
+  const struct {
+    int yB, yG, yR;
+    std::vector<std::tuple<uint32_t, int, int>> want;
+  } cases[] = {
+      // Equal values: white to the top, the other pieces empty.
+      {40, 40, 40, {{kWhite, 40, 100}, {kYellow, 40, 40}, {kGreen, 40, 40}}},
+      // Red and green above blue, green highest: white to blue, yellow to red, green above.
+      {80, 20, 50, {{kWhite, 80, 100}, {kYellow, 50, 80}, {kGreen, 20, 50}}},
+      // Green lowest, red highest: white, magenta (blue and red), red.
+      {60, 90, 10, {{kWhite, 90, 100}, {kMagenta, 60, 90}, {kRed, 10, 60}}},
+      // Red lowest, blue highest: white, cyan, blue.
+      {5, 30, 70, {{kWhite, 70, 100}, {kCyan, 30, 70}, {kBlue, 5, 30}}},
+  };
+  for (const auto& c : cases) {
+    const auto got = MixedBarSegments(c.yB, c.yG, c.yR, 100);
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(std::make_tuple(got[i].rgb, got[i].from, got[i].to), c.want[i]) << c.yB << "," << c.yG << "," << c.yR;
+  }
+  EXPECT_EQ(ProfileLevel(200, 255, 100, 255), 100);
+  EXPECT_EQ(ProfileLevel(200, 1, 100, 255), 200);  // truncating
+}
+
+TEST(ProfileTest, SamplesFollowTheWindowPositions) {
+  // A 12-bit gray frame of 8 x 2 whose pixel x holds 16 * x + 4095 * y.
+  std::vector<uint8_t> bytes;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const int v = std::min(4095, 16 * x + 4095 * y);
+      bytes.push_back(static_cast<uint8_t>(v));
+      bytes.push_back(static_cast<uint8_t>(v >> 8));
+    }
+  const auto view = analysis::PackedView(bytes.data(), 8, 2, 1, 16);
+  // Zoom 4: window x maps to image column x / 4, row 0; the image starts at x = 0.
+  auto map = [](int p, int& x, int& y) {
+    x = p / 4;
+    y = 0;
+  };
+  auto s = SampleProfile(view, 0, 40, 5, false, map, false, 0);
+  ASSERT_EQ(s.samples.size(), 32u - 6u);  // positions 6 ... 31; 32 ... 39 lie off the image
+  EXPECT_EQ(s.samples.front().position, 6);
+  EXPECT_EQ(s.firstPixel, 1);
+  EXPECT_EQ(s.lastPixel, 7);
+  EXPECT_EQ(s.samples[2].values[0], 32);  // position 8: column 2
+  EXPECT_EQ(s.samples[2].values[1], 0);   // missing channels read 0
+  // "Adaptive": a 12-bit frame shown from LSB 4 plots (v >> 4) & 255.
+  s = SampleProfile(view, 0, 40, -1, false, map, true, 4);
+  EXPECT_EQ(s.samples[8].values[0], 2);
+  // A row below the image: no samples.
+  auto below = [](int p, int& x, int& y) {
+    x = p;
+    y = 5;
+  };
+  EXPECT_TRUE(SampleProfile(view, 0, 8, -1, false, below, false, 0).samples.empty());
 }
 
 }  // namespace
