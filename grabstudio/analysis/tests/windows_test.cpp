@@ -19,6 +19,7 @@
 #include "advanced_histogram_dialog.h"
 #include "bad_pixel_dialog.h"
 #include "histogram_dialog.h"
+#include "profile_panes.h"
 #include "roi_bad_pixel_dialog.h"
 #include "roi_statistics_dialog.h"
 #include "reference.h"
@@ -103,6 +104,17 @@ class DocumentHost : public AnalysisHost {
     return true;
   }
   analysis::PixelRect roi{40, 10, 140, 50};
+  // The main image window: the frame at zoom 2 from the window's corner, in a
+  // client area of 600 x 200.
+  bool VisiblePixelRange(POINT& first, POINT& end) override {
+    first = {0, 0};
+    end = {std::min(600, 2 * doc_.rawImage->width), std::min(200, 2 * doc_.rawImage->height)};
+    return true;
+  }
+  POINT MapPointToImage(POINT p) override { return {p.x / 2, p.y / 2}; }
+  POINT ClickPoint() override { return click; }
+  SIZE ImageWindowSize() override { return {600, 200}; }
+  POINT click{100, 40};
   std::vector<std::string> messages;
   int stops = 0;
   std::pair<int, int> centred{-1, -1};
@@ -587,6 +599,58 @@ TEST(HistogramChartTest, ColourBarsReadOutAndZoom) {
   Shoot(top, "histogram_chart_zoom4.png");
   EXPECT_EQ(chart.FirstBin(), 0);
   EXPECT_NEAR(chart.EndBin(), 64, 1);
+}
+
+// The profile panes' drawing of the row and the column through the click.
+TEST_F(AnalysisWindows, LineProfilesOfTheClickedPoint) {
+  StartGrab();
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  const auto v = ViewOf(doc->rawImage);
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/screenshots/grabstudio_analysis";
+  struct Case {
+    CWaveformWnd* pane;
+    int w, h;
+    const char* file;
+  };
+  CWaveformXWnd horizontal;
+  CWaveformYWnd vertical;
+  vertical.m_nDrawMode = 1;  // lines
+  for (const Case& c : {Case{&horizontal, 600, 160, "profile_horizontal.png"}, Case{&vertical, 220, 200, "profile_vertical.png"}}) {
+    c.pane->Attach(host.get());
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, c.w, c.h));
+    CBitmap* old = dc.SelectObject(&bitmap);
+    c.pane->Draw(dc, CRect(0, 0, c.w, c.h));
+    dc.SelectObject(old);
+    ASSERT_TRUE(bitmap.Image());
+    QDir().mkpath(dir);
+    EXPECT_TRUE(bitmap.Image()->save(dir + "/" + c.file));
+    const auto& samples = c.pane->m_last.samples;
+    ASSERT_GT(samples.size(), 10u) << c.file;
+    for (const auto& s : samples) {
+      const int x = c.pane == &horizontal ? s.position / 2 : 50;
+      const int y = c.pane == &horizontal ? 20 : s.position / 2;
+      ASSERT_EQ(s.values[0], static_cast<int>(v.sample(x, y, 0))) << c.file << " " << s.position;
+    }
+  }
+  // Horizontal: two samples per image column, up to the image's right edge.
+  EXPECT_EQ(horizontal.m_last.samples.back().position, 495);
+  EXPECT_EQ(horizontal.m_last.lastPixel, 247);
+  // The vertical pane covers the 64 rows shown 2 : 1 from below its labels.
+  EXPECT_EQ(vertical.m_last.samples.back().position, 127);
+  // A click below the image gives no profile.
+  host->click = {100, 150};
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, 600, 160);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  horizontal.Draw(dc, CRect(0, 0, 600, 160));
+  dc.SelectObject(old);
+  EXPECT_TRUE(horizontal.m_last.samples.empty());
 }
 
 }  // namespace

@@ -39,6 +39,16 @@ class AnalysisHost {
   // The main window's ROI (right and bottom one past) and its setter.
   virtual analysis::PixelRect RoiRect() { return {}; }
   virtual bool SetRoiRect(int x, int y, int width, int height, bool whole) { return false; }
+  // The main image window, for the line profiles: the window positions of the
+  // first visible image pixel and just after the last one (false when no image
+  // is shown), a window point as an image pixel (not clamped), the point of
+  // the last left click, and the display's bit reduction of deep frames.
+  virtual bool VisiblePixelRange(mfc::POINT& first, mfc::POINT& end) { return false; }
+  virtual mfc::POINT MapPointToImage(mfc::POINT window) { return window; }
+  virtual mfc::POINT ClickPoint() { return {0, 0}; }
+  virtual mfc::SIZE ImageWindowSize() { return {0, 0}; }
+  virtual bool AdaptiveDepth() { return true; }
+  virtual int BitRangeLsb() { return 0; }
   // The statistics frame queue the frame callback offers every frame to.
   virtual analysis::StatisticsFrameQueue* FrameQueue() { return nullptr; }
 };
