@@ -1,5 +1,7 @@
 #include "histogram_chart.h"
 
+#include "buffered_paint.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -186,14 +188,9 @@ void CHistogramChart::DrawBars(CDC& dc, const int64_t* counts, COLORREF colour) 
 }
 
 void CHistogramChart::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  CDC dc;
-  dc.CreateCompatibleDC(&paint);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-  CBitmap* oldBitmap = dc.SelectObject(&bitmap);
+  BufferedPaint paint(this);
+  CDC& dc = paint.dc();
+  const CRect client = paint.client();
   if (!m_bFontReady) {
     m_font.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
     m_bFontReady = true;
@@ -229,9 +226,7 @@ void CHistogramChart::OnPaint() {
       if (b.show) DrawBars(dc, b.counts, b.colour);
   if ((m_nChannels == 1 || m_nChannels == 3 || m_nChannels == 4) && m_bShowGray)
     DrawBars(dc, m_pGrayHist, RGB(128, 128, 128));
-  paint.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);
   dc.SelectObject(oldFont);
-  dc.SelectObject(oldBitmap);
 }
 
 CString CHistogramChart::TipTextAt(CPoint pt) {

@@ -1,5 +1,7 @@
 #include "profile_panes.h"
 
+#include "buffered_paint.h"
+
 #include <algorithm>
 
 namespace grabstudio {
@@ -37,17 +39,8 @@ void CWaveformWnd::OnSize(UINT type, int cx, int cy) {
 }
 
 void CWaveformWnd::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  CDC dc;
-  dc.CreateCompatibleDC(&paint);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-  CBitmap* old = dc.SelectObject(&bitmap);
-  Draw(dc, client);
-  paint.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);
-  dc.SelectObject(old);
+  BufferedPaint paint(this);
+  Draw(paint.dc(), paint.client());
 }
 
 void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
