@@ -19,6 +19,7 @@
 #include "advanced_histogram_dialog.h"
 #include "bad_pixel_dialog.h"
 #include "histogram_dialog.h"
+#include "pixel_capture_dialog.h"
 #include "profile_panes.h"
 #include "roi_bad_pixel_dialog.h"
 #include "roi_statistics_dialog.h"
@@ -651,6 +652,59 @@ TEST_F(AnalysisWindows, LineProfilesOfTheClickedPoint) {
   horizontal.Draw(dc, CRect(0, 0, 600, 160));
   dc.SelectObject(old);
   EXPECT_TRUE(horizontal.m_last.samples.empty());
+}
+
+TEST_F(AnalysisWindows, PixelCaptureSettingsRecordsAndTheirFile) {
+  PixelCaptureSettings settings;
+  settings.channelMode = 3;
+  CPixelCaptureDlg dlg;
+  dlg.Attach(&settings, host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  dlg.ShowWindow(SW_SHOW);
+  settings.column = 12;
+  settings.row = 7;
+  dlg.ShowCapturePoint();
+  CString x;
+  dlg.GetDlgItem(1328)->GetWindowText(x);
+  EXPECT_EQ(x, "12");
+  {
+    // Three channels with none ticked cannot start.
+    MessageBoxes boxes;
+    for (int id : {1327, 1336, 1337}) dlg.CheckDlgButton(id, BST_UNCHECKED);
+    dlg.OnStart();
+    EXPECT_EQ(boxes.texts, std::vector<CString>{"Select the pixel capture type"});
+    EXPECT_FALSE(settings.armed);
+  }
+  dlg.CheckDlgButton(1327, BST_CHECKED);
+  dlg.SetDlgItemText(1295, "200");
+  dlg.OnStart();
+  EXPECT_TRUE(settings.armed);
+  EXPECT_EQ(settings.channelThreshold[1], 200);
+  EXPECT_FALSE(dlg.GetDlgItem(1334)->IsWindowEnabled());
+  // The engine's records, listed and saved as time and pixel text per line.
+  {
+    std::lock_guard<std::mutex> hold(settings.recordsLock);
+    settings.records = {{"12-15 10.00.01.5", "201,3,4"}, {"12-15 10.00.02.7", "230,3,4"}};
+  }
+  dlg.RefreshList();
+  dlg.OnStop();
+  // Switching from Test Image with "Slant" to another mode selects "Capture".
+  dlg.OnModeTestImage();
+  dlg.OnSlantType();
+  EXPECT_TRUE(dlg.GetDlgItem(1420)->IsWindowVisible());
+  dlg.OnMode(1343);
+  EXPECT_TRUE(dlg.IsDlgButtonChecked(1347));
+  Shoot(dlg, "pixel_capture.png");
+  const std::string path = reference::Folder() + "/capture.txt";
+  ASSERT_TRUE(dlg.SaveListTo(path));
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "12-15 10.00.01.5201,3,4\r\n12-15 10.00.02.7230,3,4\r\n");
+  // A one-channel format shows only the gray condition.
+  settings.channelMode = 1;
+  dlg.UpdateImageFormat();
+  EXPECT_FALSE(dlg.GetDlgItem(1336)->IsWindowVisible());
+  EXPECT_TRUE(dlg.GetDlgItem(1295)->IsWindowVisible());
 }
 
 }  // namespace
