@@ -22,6 +22,7 @@
 #include "pixel_capture_dialog.h"
 #include "profile_panes.h"
 #include "roi_bad_pixel_dialog.h"
+#include "roi_display.h"
 #include "roi_statistics_dialog.h"
 #include "reference.h"
 #include "screen_session.h"
@@ -705,6 +706,45 @@ TEST_F(AnalysisWindows, PixelCaptureSettingsRecordsAndTheirFile) {
   dlg.UpdateImageFormat();
   EXPECT_FALSE(dlg.GetDlgItem(1336)->IsWindowVisible());
   EXPECT_TRUE(dlg.GetDlgItem(1295)->IsWindowVisible());
+}
+
+TEST(RoiDisplayTest, TilesCaptionsAndZoomFit) {
+  const struct {
+    int index, count;
+    RoiTile want;
+  } tiles[] = {{0, 1, {0, 0, 1200, 900}},   {3, 4, {600, 450, 600, 450}},
+               {4, 5, {400, 450, 400, 450}}, {2, 5, {800, 0, 400, 450}}};
+  for (const auto& t : tiles) {
+    const RoiTile got = TileOf(t.index, t.count, 1200, 900);
+    EXPECT_EQ(std::tie(got.x, got.y, got.width, got.height), std::tie(t.want.x, t.want.y, t.want.width, t.want.height))
+        << t.index << "/" << t.count;
+  }
+
+  // A 16-bit three-channel frame of 64 x 32 whose pixel (x, y) holds x + 100 y.
+  ScopedImage frame;
+  AllocImageBuffer(frame.get(), 16, 3, 64, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x)
+      for (int c = 0; c < 3; ++c)
+        reinterpret_cast<uint16_t*>(frame->data + frame->stride * y)[x * 3 + c] = static_cast<uint16_t>(x + 100 * y + c);
+  ScopedImage region;
+  const analysis::RoiRecord last{60, 28, 63, 31};  // reaches the last pixel
+  ASSERT_TRUE(PrepareRoiImage(frame.get(), last, region.get()));
+  EXPECT_EQ(UpdateRoiImage(frame.get(), last, 2, region.get()), "ROI2 ,Rect(60,28,63,31)");
+  double v[4];
+  GetPixelValue(region.get(), v, 1, 2);
+  EXPECT_EQ(v[0], 62 + 100 * 29);
+  EXPECT_EQ(v[2], 62 + 100 * 29 + 2);
+  GetPixelValue(frame.get(), v, 0, 0);  // the frame's region is whole again
+  EXPECT_EQ(frame->header->Region().width, 64);
+  const analysis::RoiRecord beyond{60, 28, 64, 31};
+  EXPECT_EQ(UpdateRoiImage(frame.get(), beyond, 0, region.get()), "ROI0 ,Rect(60,28,64,31) Out of range");
+
+  EXPECT_DOUBLE_EQ(ZoomFitFactor(400, 300, 200, 50), 2.0);
+  EXPECT_DOUBLE_EQ(ZoomFitFactor(1, 1, 100000, 100000), 1.0 / 384);
+  EXPECT_TRUE(ZoomFitChecked(0.5, 51, 101, 101, 201));   // larger both ways: the smaller ratio
+  EXPECT_TRUE(ZoomFitChecked(49.0 / 200, 201, 50, 101, 201));  // narrower, higher: the height's
+  EXPECT_FALSE(ZoomFitChecked(1.0, 201, 50, 101, 201));
 }
 
 }  // namespace
