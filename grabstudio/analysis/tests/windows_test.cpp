@@ -231,6 +231,23 @@ TEST_F(AnalysisWindows, HistogramDialogFollowsTheGrab) {
   EXPECT_EQ(total, 248 * 64);
   EXPECT_FALSE(dlg.GetDlgItem(1321)->IsWindowVisible());  // one channel: only Gray
   Shoot(dlg, "histogram_dialog.png");
+  // Menu 325 over the chart: with one channel only Gray is enabled; it hides the gray bars.
+  UINT redState = 0, grayState = 0;
+  SetMenuTrackHook([&](CMenu* menu, CPoint, CWnd*) -> UINT {
+    redState = menu->GetMenuState(32819, MF_BYCOMMAND);
+    grayState = menu->GetMenuState(32822, MF_BYCOMMAND);
+    return 32822;
+  });
+  CRect chartRect;
+  dlg.m_chart.GetWindowRect(&chartRect);
+  dlg.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dlg.m_chart.m_hWnd),
+                  MAKELPARAM(chartRect.left + 20, chartRect.top + 20));
+  PumpMessages();
+  SetMenuTrackHook(nullptr);
+  EXPECT_TRUE(redState & MF_GRAYED);
+  EXPECT_TRUE(grayState & MF_CHECKED);
+  EXPECT_FALSE(dlg.m_chart.m_bShowGray);
+  EXPECT_FALSE(dlg.IsDlgButtonChecked(1325));
   // A typed line beyond the frame is clamped with a message.
   {
     MessageBoxes boxes;

@@ -39,7 +39,32 @@ BEGIN_MESSAGE_MAP(CHistogramAnalyticsDlg, CBaseDialogEx)
   ON_WM_CLOSE()
   ON_WM_DESTROY()
   ON_WM_PAINT()
+  ON_WM_CONTEXTMENU()
+  ON_CONTROL_RANGE(CN_COMMAND, 32819, 32822, OnToggleHistogram)
+  ON_CONTROL_RANGE(CN_COMMAND, 32962, 32962, OnToggleHistogram)
+  ON_UPDATE_COMMAND_UI_RANGE(32819, 32822, OnUpdateHistogramItem)
+  ON_UPDATE_COMMAND_UI_RANGE(32962, 32962, OnUpdateHistogramItem)
 END_MESSAGE_MAP()
+
+namespace {
+
+constexpr UINT kHistogramMenu = 325;
+constexpr UINT ID_SHOW_RED = 32819, ID_SHOW_GREEN = 32820, ID_SHOW_BLUE = 32821, ID_SHOW_GRAY = 32822,
+               ID_SHOW_CLEAR = 32962;
+
+void RegisterHistogramMenu() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterMenu(kHistogramMenu, {{"Popup", 0, MF_POPUP,
+                                   {{"Red", ID_SHOW_RED},
+                                    {"Green", ID_SHOW_GREEN},
+                                    {"Blue", ID_SHOW_BLUE},
+                                    {"Clear", ID_SHOW_CLEAR},
+                                    {"Gray", ID_SHOW_GRAY}}}});
+  });
+}
+
+}  // namespace
 
 CHistogramAnalyticsDlg::CHistogramAnalyticsDlg(UINT templateId, AnalysisUser user, const char* caption, CWnd* parent)
     : CBaseDialogEx(templateId, parent), m_user(user), m_strCaption(caption) {}
@@ -490,6 +515,52 @@ BOOL CHistogramAnalyticsDlg::PreTranslateMessage(MSG* msg) {
 void CHistogramAnalyticsDlg::OnPaint() {
   CPaintDC dc(this);
   m_chart.Invalidate(FALSE);
+}
+
+void CHistogramAnalyticsDlg::OnContextMenu(CWnd*, CPoint point) {
+  CRect chart;
+  m_chart.GetWindowRect(&chart);
+  if (!chart.PtInRect(point)) return;
+  RegisterHistogramMenu();
+  CMenu menu;
+  if (!menu.LoadMenu(kHistogramMenu)) return;
+  if (CMenu* popup = menu.GetSubMenu(0)) popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
+}
+
+void CHistogramAnalyticsDlg::OnToggleHistogram(UINT id) {
+  bool* flag = id == ID_SHOW_RED     ? &m_chart.m_bShowRed
+               : id == ID_SHOW_GREEN ? &m_chart.m_bShowGreen
+               : id == ID_SHOW_BLUE  ? &m_chart.m_bShowBlue
+               : id == ID_SHOW_CLEAR ? &m_chart.m_bShowClear
+                                     : &m_chart.m_bShowGray;
+  *flag = !*flag;
+  SyncChannelButtons();
+  m_chart.Invalidate(FALSE);
+}
+
+void CHistogramAnalyticsDlg::OnUpdateHistogramItem(CCmdUI* ui) {
+  if (!m_pDoc) return;
+  int channels = 0;
+  {
+    std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
+    const ImageBuffer* raw = m_pDoc->RawFrame();
+    channels = raw ? raw->channels : 0;
+  }
+  const UINT id = ui->m_nID;
+  if (id == ID_SHOW_GRAY) {
+    ui->Enable(TRUE);
+    ui->SetCheck(m_chart.m_bShowGray);
+  } else if (id == ID_SHOW_CLEAR) {
+    ui->Enable(channels == 4);
+    ui->SetCheck(channels == 4 && m_chart.m_bShowClear);
+  } else {
+    const bool flag = id == ID_SHOW_RED ? m_chart.m_bShowRed : id == ID_SHOW_GREEN ? m_chart.m_bShowGreen
+                                                                                  : m_chart.m_bShowBlue;
+    ui->Enable(channels != 1);
+    ui->SetCheck(channels != 1 && flag);
+    const char* names[2][3] = {{"Red", "Green", "Blue"}, {"Cb", "Cr", "Y"}};
+    ui->SetText(names[m_bYCbCr ? 1 : 0][id - ID_SHOW_RED]);
+  }
 }
 
 void CHistogramAnalyticsDlg::OnClose() {

@@ -87,6 +87,10 @@ class CHistogramAnalyticsDlg : public CBaseDialogEx {
   afx_msg void OnClose();
   afx_msg void OnDestroy();
   afx_msg void OnPaint();
+  // Menu 325 over the chart: toggles of the five histograms.
+  afx_msg void OnContextMenu(mfc::CWnd* wnd, mfc::CPoint point);
+  afx_msg void OnToggleHistogram(mfc::UINT id);
+  afx_msg void OnUpdateHistogramItem(mfc::CCmdUI* ui);
   // The templates' shared controls.
   bool HasChannelButtons() const { return m_btnGray.m_hWnd != nullptr; }
 
