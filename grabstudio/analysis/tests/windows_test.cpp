@@ -140,7 +140,15 @@ struct MessageBoxes {
 
 class AnalysisWindows : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Open(1); }
+  // A document on the simulated board's frames of 248 x 64 pixels of
+  // `channels` 8-bit samples.
+  void Open(int channels) {
+    if (doc) {
+      StopFeeding();
+      doc->StopGrabThreadProc();
+      doc.reset();
+    }
     const char* base = getenv("VORN_RUNTIME_DIR");
     setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/case-" + std::to_string(getpid())).c_str(), 1);
     doc = std::make_unique<CGrabstudioDoc>(app);
@@ -149,9 +157,10 @@ class AnalysisWindows : public ::testing::Test {
     doc->imageWindow = &imageWindow;
     doc->stopSettleMs = 0;
     GeneralSettings& g = doc->General();
-    g.imageType = 0, g.pixelBits = 8, g.scanType = 1, g.bayerEnabled = false, g.bayerPattern = 0;
+    g.imageType = channels == 1 ? 0 : 1, g.pixelBits = 8 * channels, g.scanType = 1, g.bayerEnabled = false,
+    g.bayerPattern = 0;
     ImageFormatSettings& f = doc->Format();
-    f.width = 248, f.height = 64, f.channels = 1, f.bufferBits = 8;
+    f.width = 248, f.height = 64, f.channels = channels, f.bufferBits = 8 * channels;
     doc->PrepareAcquisition();
     ASSERT_TRUE(VornSetInfo(doc->board, VRN_FRAME_BUFFER_COUNT, 4));
     host = std::make_unique<DocumentHost>(*doc);
@@ -762,6 +771,38 @@ TEST(RoiDisplayTest, TilesCaptionsAndZoomFit) {
   EXPECT_TRUE(ZoomFitChecked(0.5, 51, 101, 101, 201));   // larger both ways: the smaller ratio
   EXPECT_TRUE(ZoomFitChecked(49.0 / 200, 201, 50, 101, 201));  // narrower, higher: the height's
   EXPECT_FALSE(ZoomFitChecked(1.0, 201, 50, 101, 201));
+}
+
+TEST_F(AnalysisWindows, HistogramDialogOnAColourGrab) {
+  Open(3);
+  CHistogramAnalyticsDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  onFrame = [&] { dlg.NotifyNewFrame(); };
+  StartGrab();
+  ASSERT_EQ(doc->rawImage->channels, 3);
+  dlg.Toggle();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= 6 && dlg.m_chart.m_nChannels == 3; }));
+  auto* selector = static_cast<CComboBox*>(dlg.GetDlgItem(1005));
+  ASSERT_TRUE(WaitFor([&] { return selector->GetCount() == 3; }));
+  CString entry;
+  selector->GetLBText(2, entry);
+  EXPECT_EQ(entry, "Red");
+  // The red channel (sample 2) selected: its frame statistics.
+  selector->SetCurSel(2);
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1005, CBN_SELCHANGE), reinterpret_cast<LPARAM>(selector->m_hWnd));
+  EXPECT_EQ(dlg.m_nChannelSel, 2);
+  ASSERT_TRUE(WaitFor([&] { return dlg.IsDlgButtonChecked(1321) && dlg.GetDlgItem(1321)->IsWindowVisible(); }));
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  WaitFor([] { return false; }, 300);
+  const int shown = dlg.m_nShown;
+  dlg.NotifyNewFrame();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= shown + 3; }));
+  const auto v = ViewOf(doc->rawImage);
+  EXPECT_EQ(dlg.m_statFrame, analysis::RegionStats(v, analysis::WholeFrame(v), 2));
+  Shoot(dlg, "histogram_dialog_colour.png");
+  dlg.SendMessage(WM_CLOSE);
 }
 
 }  // namespace
