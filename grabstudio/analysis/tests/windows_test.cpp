@@ -17,6 +17,7 @@
 #include "GrabcoreParams.h"
 #include "grabstudio_doc.h"
 #include "advanced_histogram_dialog.h"
+#include "analysis_windows.h"
 #include "bad_pixel_dialog.h"
 #include "histogram_dialog.h"
 #include "pixel_capture_dialog.h"
@@ -803,6 +804,28 @@ TEST_F(AnalysisWindows, HistogramDialogOnAColourGrab) {
   EXPECT_EQ(dlg.m_statFrame, analysis::RegionStats(v, analysis::WholeFrame(v), 2));
   Shoot(dlg, "histogram_dialog_colour.png");
   dlg.SendMessage(WM_CLOSE);
+}
+
+// The main frame's member: every window created hidden, the notices reaching
+// the windows in use.
+TEST_F(AnalysisWindows, AllWindowsOfTheMainFrame) {
+  PixelCaptureSettings capture;
+  LengthSettings lengths;
+  AnalysisToolWindows windows;
+  ASSERT_TRUE(windows.Create(nullptr, host.get(), &capture, &lengths, [] {}));
+  EXPECT_FALSE(windows.histogram.IsWindowVisible());
+  onFrame = [&] { windows.NotifyNewFrame(); };
+  StartGrab();
+  windows.histogram.Toggle();
+  windows.roiStatistics.Open();
+  ASSERT_TRUE(WaitFor([&] { return windows.histogram.m_nShown >= 3 && windows.roiStatistics.m_nShown >= 3; }));
+  EXPECT_EQ(windows.advancedHistogram.m_nShown, 0);  // not in use: no notices
+  windows.NotifyPoint(70, 20);
+  ASSERT_TRUE(WaitFor([&] { return windows.histogram.m_nColumn == 70 && windows.roiStatistics.m_nColumn == 70; }));
+  windows.NotifyFormatChanged();
+  StopFeeding();
+  windows.histogram.SendMessage(WM_CLOSE);
+  windows.roiStatistics.SendMessage(WM_CLOSE);
 }
 
 }  // namespace
