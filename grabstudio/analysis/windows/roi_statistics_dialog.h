@@ -14,6 +14,8 @@ inline constexpr mfc::UINT WM_ROI_CHANGED = mfc::WM_USER + 128;
 class CROIAnalyticsDlg : public CHistogramAnalyticsDlg {
  public:
   explicit CROIAnalyticsDlg(mfc::CWnd* parent = nullptr);
+  // The worker ends before this dialog's parts it uses are gone.
+  ~CROIAnalyticsDlg() override { StopWorker(); }
 
   // The main frame's "ROI Analytics" command when the mode goes on.
   void Open();
