@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "image_buffer.h"
+#include "statistics.h"
 #include "notices.h"
 #include "system_probe.h"
 #include "win32/system.h"
@@ -16,15 +17,8 @@ namespace grabstudio {
 
 namespace {
 
-bool Compare(int op, int value, int threshold) {
-  switch (op) {
-    case 0: return threshold == value;
-    case 1: return value > threshold;
-    case 2: return value < threshold;
-    case 3: return value != threshold;
-    default: return false;
-  }
-}
+// 0 equal, 1 greater, 2 less, 3 unequal: the analysis tools' comparison.
+bool Compare(int op, int value, int threshold) { return analysis::CompareMatches(op, value, threshold); }
 
 // Channel condition n tests this sample (stored order is blue, green, red).
 constexpr int kConditionSample[5] = {0, 2, 1, 0, 3};

@@ -76,6 +76,16 @@ inline std::string StartXServer(Child& c, const std::vector<std::string>& option
   return ":" + std::string(line).substr(0, std::string(line).find('\n'));
 }
 
+// Starts an X server of the process's own and points Qt at it; called before
+// the GUI application exists.
+inline void UseOwnXServer(Child& c, const std::vector<std::string>& options = {"-wr"}) {
+  const std::string display = StartXServer(c, options);
+  ASSERT_FALSE(display.empty());
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("QT_FONT_DPI", "96", 1);
+}
+
 class Session {
  public:
   // Starts the X server and the program; screenshots go to the test's folder

@@ -1,0 +1,45 @@
+// Radix-2 FFT of the FFT window and the column spectrum it plots: the column
+// zero-padded to a power of two, the magnitudes of bins 1 ... N/2 divided by
+// their maximum (or by 1 when all are below 1).
+#pragma once
+
+#include <complex>
+#include <memory>
+#include <vector>
+
+namespace analysis {
+
+using Complex = std::complex<double>;
+
+// Smallest power of two not below count (1 for 0 and 1).
+int FftSizeFor(int count);
+
+// Bit-reversal order and twiddles W[k] = exp(-2 pi i k / N), made once per N
+// (W[k] as the integer power k of W[1] by binary exponentiation).
+class FftPlan {
+ public:
+  explicit FftPlan(int n);
+  int size() const { return n_; }
+  // In-place forward transform X[k] = sum x[n] e^(-2 pi i k n / N), unscaled.
+  void Transform(Complex* data) const;
+
+ private:
+  int n_, log2_;
+  std::vector<int> reversed_;
+  std::vector<Complex> twiddle_;
+  std::vector<Complex> staged_;
+};
+
+void FftTransform(Complex* data, int n);
+void FftTransformScaled(Complex* data, int n, double scale);
+
+// The plotted spectrum: x = 1 ... N/2, y = |X[k]| / max(1, max |X[k]|).
+struct Spectrum {
+  int fftSize = 0;
+  std::vector<double> x, y;
+};
+// `plan` is kept between calls and remade when the padded size changes.
+Spectrum ColumnSpectrum(const double* values, int count, std::unique_ptr<FftPlan>& plan);
+Spectrum ColumnSpectrum(const double* values, int count);
+
+}  // namespace analysis

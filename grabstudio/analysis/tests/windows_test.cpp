@@ -1,0 +1,832 @@
+// The tool windows on a live grab of the simulated Camera Link board, in a
+// real X server of the test's own: what they show, and screenshots into
+// screenshots/grabstudio_analysis/.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "GrabcoreParams.h"
+#include "grabstudio_doc.h"
+#include "advanced_histogram_dialog.h"
+#include "analysis_windows.h"
+#include "bad_pixel_dialog.h"
+#include "histogram_dialog.h"
+#include "pixel_capture_dialog.h"
+#include "profile_panes.h"
+#include "roi_bad_pixel_dialog.h"
+#include "roi_display.h"
+#include "roi_statistics_dialog.h"
+#include "reference.h"
+#include "screen_session.h"
+#include "test_support.h"
+#include "tool_dialogs.h"
+#include <mfckit/resources.h>
+
+namespace grabstudio {
+namespace {
+
+using namespace mfc;
+
+// The X server, started before the GUI application so Qt connects to it.
+class XServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    xvfb_.emplace();
+    screen::UseOwnXServer(*xvfb_);
+    setenv("VORN_SIM_FILE", (std::string(getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim").c_str(),
+           1);
+    EnsureApplication();
+    // What the workbench's start-up sets for its skinned dialogs.
+    UseKitResources(kWorkbenchKit);
+    g_fontCaption.DeleteObject();
+    g_fontCaption.CreatePointFont(90, "MS Shell Dlg");
+  }
+  void TearDown() override { xvfb_.reset(); }
+
+ private:
+  std::optional<screen::Child> xvfb_;
+};
+::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new XServer);
+
+bool WaitFor(const std::function<bool()>& done, int ms = 8000) {
+  for (int i = 0; i < ms / 5 && !done(); ++i) {
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+QImage Shoot(CWnd& w, const char* name) {
+  for (int i = 0; i < 30; ++i) {
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  CRect rc;
+  w.GetWindowRect(&rc);
+  QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, rc.left, rc.top, rc.Width(), rc.Height()).toImage();
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/screenshots/grabstudio_analysis";
+  QDir().mkpath(dir);
+  EXPECT_TRUE(shot.save(dir + "/" + name));
+  return shot;
+}
+
+// The document as the analysis windows see it.
+class DocumentHost : public AnalysisHost {
+ public:
+  explicit DocumentHost(CGrabstudioDoc& doc) : doc_(doc) {}
+  std::mutex& FrameLock() override { return doc_.imageLock; }
+  ImageBuffer* RawFrame() override { return doc_.rawImage; }
+  int BufferBits() override { return doc_.Format().bufferBits; }
+  void OutputMessage(const std::string& text) override { messages.push_back(text); }
+  void StopGrab() override {
+    ++stops;
+    if (onStop) onStop();
+  }
+  std::function<void()> onStop;
+  void CenterOnImagePoint(int x, int y) override { centred = {x, y}; }
+  analysis::StatisticsFrameQueue* FrameQueue() override { return &queue; }
+  analysis::PixelRect RoiRect() override { return roi; }
+  // The main window's rule: the ROI stays inside the frame.
+  bool SetRoiRect(int x, int y, int w, int h, bool whole) override {
+    const int fw = doc_.rawImage->width, fh = doc_.rawImage->height;
+    if (whole) {
+      roi = {0, 0, fw, fh};
+      return true;
+    }
+    if (w < 1 || h < 1 || x + w > fw || y + h > fh) return false;
+    roi = {x, y, x + w, y + h};
+    return true;
+  }
+  analysis::PixelRect roi{40, 10, 140, 50};
+  // The main image window: the frame at zoom 2 from the window's corner, in a
+  // client area of 600 x 200.
+  bool VisiblePixelRange(POINT& first, POINT& end) override {
+    first = {0, 0};
+    end = {std::min(600, 2 * doc_.rawImage->width), std::min(200, 2 * doc_.rawImage->height)};
+    return true;
+  }
+  POINT MapPointToImage(POINT p) override { return {p.x / 2, p.y / 2}; }
+  POINT ClickPoint() override { return click; }
+  SIZE ImageWindowSize() override { return {600, 200}; }
+  POINT click{100, 40};
+  std::vector<std::string> messages;
+  int stops = 0;
+  std::pair<int, int> centred{-1, -1};
+  analysis::StatisticsFrameQueue queue;
+
+ private:
+  CGrabstudioDoc& doc_;
+};
+
+// Collects the texts of the message boxes shown while it lives.
+struct MessageBoxes {
+  std::vector<CString> texts;
+  MessageBoxes() {
+    SetMessageBoxHandler([this](const CString& text, const CString&, UINT) {
+      texts.push_back(text);
+      return IDOK;
+    });
+  }
+  ~MessageBoxes() { SetMessageBoxHandler(nullptr); }
+};
+
+class AnalysisWindows : public ::testing::Test {
+ protected:
+  void SetUp() override { Open(1); }
+  // A document on the simulated board's frames of 248 x 64 pixels of
+  // `channels` 8-bit samples.
+  void Open(int channels) {
+    if (doc) {
+      StopFeeding();
+      doc->StopGrabThreadProc();
+      doc.reset();
+    }
+    const char* base = getenv("VORN_RUNTIME_DIR");
+    setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/case-" + std::to_string(getpid())).c_str(), 1);
+    doc = std::make_unique<CGrabstudioDoc>(app);
+    doc->mainFrame = &frame;
+    doc->outputPane = &pane;
+    doc->imageWindow = &imageWindow;
+    doc->stopSettleMs = 0;
+    GeneralSettings& g = doc->General();
+    g.imageType = channels == 1 ? 0 : 1, g.pixelBits = 8 * channels, g.scanType = 1, g.bayerEnabled = false,
+    g.bayerPattern = 0;
+    ImageFormatSettings& f = doc->Format();
+    f.width = 248, f.height = 64, f.channels = channels, f.bufferBits = 8 * channels;
+    doc->PrepareAcquisition();
+    ASSERT_TRUE(VornSetInfo(doc->board, VRN_FRAME_BUFFER_COUNT, 4));
+    host = std::make_unique<DocumentHost>(*doc);
+  }
+  // The main frame's side of every processed frame: the notice to the
+  // analysis windows and the offer to the statistics frame queue.
+  void Feed() {
+    int seen = 0;
+    while (feeding) {
+      const int now = doc->grab.framesGrabbed;
+      if (now != seen) {
+        seen = now;
+        if (onFrame) onFrame();
+        std::lock_guard<std::mutex> hold(doc->imageLock);
+        host->queue.Offer(ViewOf(doc->rawImage));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  void StartGrab() {
+    doc->RegisterBoardCallbacks();
+    ASSERT_TRUE(doc->grab.StartProcessing());
+    ASSERT_TRUE(VornStartGrab(doc->board, 0));  // continuous
+    ASSERT_TRUE(WaitFor([&] { return doc->grab.framesGrabbed >= 3; }));
+    // A frame was shown: the frame image holds a grabbed frame.
+    ASSERT_TRUE(imageWindow.WaitFor(grabstudio::WM_PAINT, std::chrono::seconds(10)));
+    feeding = true;
+    feeder = std::thread([this] { Feed(); });
+  }
+  void StopFeeding() {
+    feeding = false;
+    if (feeder.joinable()) feeder.join();
+  }
+  void TearDown() override {
+    StopFeeding();
+    if (doc) doc->StopGrabThreadProc();
+  }
+
+  WorkbenchState app;
+  test::NoticeRecorder frame, pane;
+  test::NoticeRecorder imageWindow;
+  std::unique_ptr<CGrabstudioDoc> doc;
+  std::unique_ptr<DocumentHost> host;
+  std::function<void()> onFrame;
+  std::atomic<bool> feeding{false};
+  std::thread feeder;
+};
+
+TEST_F(AnalysisWindows, HistogramDialogFollowsTheGrab) {
+  CHistogramAnalyticsDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  onFrame = [&] { dlg.NotifyNewFrame(); };
+  StartGrab();
+  dlg.Toggle();
+  dlg.NotifyPoint(100, 30);  // before the first frame: outside the (empty) frame
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nWidth == 248; }));
+  EXPECT_EQ(dlg.m_nLine, 0);
+  dlg.NotifyPoint(100, 30);
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= 6 && dlg.m_nLine == 30; }));
+  EXPECT_EQ(dlg.m_nWidth, 248);
+  EXPECT_EQ(dlg.m_nColumn, 100);
+  // The frame statistics are those of the frame in the analysis image.
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> hold(g_csAnalysisImage);
+    const auto v = ViewOf(g_pAnalysisImage);
+    return dlg.m_statFrame.max > 0 && dlg.m_statFrame.max <= 255 && v.present();
+  }));
+  CString shown;
+  dlg.GetDlgItem(1232)->GetWindowText(shown);
+  EXPECT_NE(shown, "0");
+  int64_t total = 0;
+  {
+    std::lock_guard<std::mutex> hold(dlg.m_chart.m_csHist);
+    for (int i = 0; i < 256; ++i) total += dlg.m_chart.m_pGrayHist[i];
+  }
+  EXPECT_EQ(total, 248 * 64);
+  EXPECT_FALSE(dlg.GetDlgItem(1321)->IsWindowVisible());  // one channel: only Gray
+  Shoot(dlg, "histogram_dialog.png");
+  // Menu 325 over the chart: with one channel only Gray is enabled; it hides the gray bars.
+  UINT redState = 0, grayState = 0;
+  SetMenuTrackHook([&](CMenu* menu, CPoint, CWnd*) -> UINT {
+    redState = menu->GetMenuState(32819, MF_BYCOMMAND);
+    grayState = menu->GetMenuState(32822, MF_BYCOMMAND);
+    return 32822;
+  });
+  CRect chartRect;
+  dlg.m_chart.GetWindowRect(&chartRect);
+  dlg.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dlg.m_chart.m_hWnd),
+                  MAKELPARAM(chartRect.left + 20, chartRect.top + 20));
+  PumpMessages();
+  SetMenuTrackHook(nullptr);
+  EXPECT_TRUE(redState & MF_GRAYED);
+  EXPECT_TRUE(grayState & MF_CHECKED);
+  EXPECT_FALSE(dlg.m_chart.m_bShowGray);
+  EXPECT_FALSE(dlg.IsDlgButtonChecked(1325));
+  // A typed line beyond the frame is clamped with a message.
+  {
+    MessageBoxes boxes;
+    dlg.GetDlgItem(1214)->SetWindowText("5000");
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1214, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1214)->m_hWnd));
+    EXPECT_EQ(dlg.m_nLine, 63);
+    EXPECT_EQ(boxes.texts, std::vector<CString>{"Set value is out of range"});
+  }
+  StopFeeding();
+  dlg.SendMessage(WM_CLOSE);
+  EXPECT_FALSE(dlg.m_bActive);
+  EXPECT_TRUE(IsImageBufferEmpty(g_pAnalysisImage));  // the last user released it
+}
+
+TEST_F(AnalysisWindows, FftWindowShowsAColumnSpectrum) {
+  StartGrab();
+  std::vector<double> column;
+  {
+    std::lock_guard<std::mutex> hold(doc->imageLock);
+    const auto v = ViewOf(doc->rawImage);
+    for (int y = 0; y < v.height; ++y) column.push_back(v.sample(12, y, 0));
+  }
+  ASSERT_GT(column.size(), 4u);
+  CFftDlg fft;
+  ASSERT_TRUE(fft.CreateHidden(nullptr));
+  fft.ShowWindow(SW_SHOW);
+  fft.ShowColumnSpectrum(column.data(), static_cast<int>(column.size()), 12);
+  CString text;
+  fft.m_staticColumn.GetWindowText(text);
+  EXPECT_EQ(text, "Colomn : 12");
+  EXPECT_EQ(fft.m_nFftSize, 64);
+  ASSERT_EQ(fft.m_pSeries->GetPointsCount(), 32u);
+  const analysis::Spectrum want = analysis::ColumnSpectrum(column.data(), static_cast<int>(column.size()));
+  for (unsigned k = 0; k < 32; ++k) EXPECT_DOUBLE_EQ(fft.m_pSeries->GetYPointValue(k), want.y[k]) << k;
+  EXPECT_DOUBLE_EQ(*std::max_element(want.y.begin(), want.y.end()), 1.0);
+  Shoot(fft, "fft_window.png");
+  // Enter and Escape do not close it.
+  MSG key{};
+  key.message = WM_KEYDOWN;
+  key.wParam = VK_ESCAPE;
+  EXPECT_TRUE(fft.PreTranslateMessage(&key));
+}
+
+TEST_F(AnalysisWindows, MeasureLengthReadout) {
+  LengthSettings settings{0.5, 1};
+  bool closed = false;
+  CMeasureLengthDlg dlg;
+  dlg.Attach(&settings, [&] { closed = true; });
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  dlg.LoadSettings();
+  dlg.ShowWindow(SW_SHOW);
+  dlg.UpdateLength(0, 0, 99, 0);
+  const struct {
+    int id;
+    const char* text;
+  } cells[] = {{1297, "(0,0)"}, {1298, "(99,0)"}, {1299, "50.00"}, {1300, "0.50"}, {1301, "50.00"}};
+  for (const auto& c : cells) {
+    CString t;
+    dlg.GetDlgItem(c.id)->GetWindowText(t);
+    EXPECT_EQ(t, c.text) << c.id;
+  }
+  Shoot(dlg, "measure_length.png");
+  {
+    MessageBoxes boxes;
+    dlg.GetDlgItem(1295)->SetWindowText("-1");
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), 0);
+    EXPECT_EQ(boxes.texts, std::vector<CString>{"Please enter a number greater than 0 !"});
+  }
+  EXPECT_EQ(settings.pixelLength, 0.5);
+  dlg.SendMessage(WM_CLOSE);
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(AnalysisWindows, PixelViewerReadsTheLiveFrame) {
+  StartGrab();
+  CShowDiagram viewer;
+  viewer.Attach(host.get());
+  ASSERT_TRUE(viewer.CreateHidden(nullptr));
+  viewer.Toggle();
+  EXPECT_EQ(viewer.m_nRowCount, 65);
+  EXPECT_EQ(viewer.m_nColumnCount, 249);
+  EXPECT_EQ(viewer.m_grid.GetRowCount(), 65);
+  viewer.m_bHex = 0;
+  {
+    // The cell reads the frame under the frame lock: hold it, stop the grab
+    // from replacing it, and compare.
+    doc->StopGrabThreadProc();
+    const auto v = ViewOf(doc->rawImage);
+    EXPECT_EQ(viewer.CellText(3, 5), CString(std::to_string(v.sample(4, 2, 0)).c_str()));
+  }
+  EXPECT_EQ(viewer.CellText(0, 2), "  Column 2  ");
+  EXPECT_EQ(viewer.CellText(70, 2), "");  // beyond the frame
+  viewer.m_bHex = 1;
+  viewer.m_grid.Refresh();
+  Shoot(viewer, "pixel_viewer.png");
+}
+
+TEST_F(AnalysisWindows, BadPixelStatisticsOverFramesOfTheGrab) {
+  StartGrab();
+  CStatisticalBadPixelDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  dlg.Open();
+  EXPECT_FALSE(dlg.GetDlgItem(1310)->IsWindowVisible());  // one channel: the gray layout
+  EXPECT_EQ(dlg.m_nMaxValue, 255);
+  dlg.SetDlgItemText(1296, "200");  // values above 200 are bad
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1296, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1296)->m_hWnd));
+  EXPECT_EQ(dlg.m_nUpper[0], 200);
+
+  // Ten frames from the statistics frame queue.
+  dlg.SetDlgItemText(1145, "10");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
+  ASSERT_TRUE(WaitFor([&] { return !dlg.Running() && dlg.GetDlgItem(1090)->IsWindowEnabled(); }));
+  CString remaining;
+  dlg.GetDlgItem(1326)->GetWindowText(remaining);
+  EXPECT_EQ(remaining, "0");
+  EXPECT_GT(dlg.m_tables[0].m_rows.count, 0);
+  EXPECT_EQ(dlg.m_tables[0].m_list.GetItemCount(), dlg.m_tables[0].m_rows.count);
+
+  // One frame: the copy of the frame as it stands, against the kernel.
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  analysis::BadPixelRows want[3];
+  {
+    analysis::BadPixelCriteria k;
+    k.upper[0] = 200;
+    analysis::BadPixelRun run(k, {0, 0, 248, 64}, 2, 2, 1, 248, 64);
+    run.AddFrame(ViewOf(doc->rawImage));
+    run.Transfer(want);
+  }
+  dlg.SetDlgItemText(1145, "1");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
+  ASSERT_TRUE(WaitFor([&] { return !dlg.Running() && dlg.GetDlgItem(1090)->IsWindowEnabled(); }));
+  for (int t = 0; t < 3; ++t) {
+    ASSERT_EQ(dlg.m_tables[t].m_rows.count, want[t].count) << t;
+    for (int i = 0; i < want[t].count; ++i)
+      ASSERT_EQ(std::tie(dlg.m_tables[t].m_rows.rows[i].col, dlg.m_tables[t].m_rows.rows[i].row,
+                         dlg.m_tables[t].m_rows.rows[i].size),
+                std::tie(want[t].rows[i].col, want[t].rows[i].row, want[t].rows[i].size));
+  }
+  EXPECT_GT(want[1].count, 0);  // the ramps hold runs above 200
+  // The horizontal table on its tab, sorted by size, largest first.
+  dlg.m_tab.SetCurSel(1);
+  LRESULT r = 0;
+  dlg.OnSelChangeTab(nullptr, &r);
+  dlg.m_tables[1].OnColumnClick(4);
+  EXPECT_GE(dlg.m_tables[1].m_rows.rows[0].size, dlg.m_tables[1].m_rows.rows[want[1].count - 1].size);
+  CString cell = dlg.m_tables[1].m_list.GetItemText(0, 4);
+  EXPECT_EQ(cell, CString(std::to_string(dlg.m_tables[1].m_rows.rows[0].size).c_str()));
+  Shoot(dlg, "bad_pixel_statistics.png");
+
+  // The export is the shown table's positions, read by Python's csv module.
+  const std::string path = reference::Folder() + "/clusters.csv";
+  ASSERT_TRUE(dlg.ExportTable(1, path));
+  auto lines = reference::Run("csv " + path);
+  EXPECT_EQ(static_cast<int>(lines.count("row")), want[1].count + 2);
+
+  // A least cluster length beyond the frame is refused.
+  MessageBoxes boxes;
+  dlg.SetDlgItemText(1319, "249");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
+  EXPECT_EQ(boxes.texts, std::vector<CString>{"Please reset the cluster count range!"});
+  EXPECT_FALSE(dlg.Running());
+}
+
+TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
+  CHistogramAnalyticsAdvancedDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  onFrame = [&] { dlg.NotifyNewFrame(); };
+  StartGrab();
+  dlg.Toggle();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nWidth == 248 && dlg.m_nShown >= 6; }));
+  dlg.NotifyPoint(40, 10);
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nColumn == 40; }));
+  CString each;
+  dlg.GetDlgItem(1245)->GetWindowText(each);  // "Each Column" mean
+  EXPECT_NE(each, "0");
+  Shoot(dlg, "advanced_histogram_dialog.png");
+  dlg.OnShowFft();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_fft.m_pSeries->GetPointsCount() == 32; }));
+  CString column;
+  dlg.m_fft.m_staticColumn.GetWindowText(column);
+  EXPECT_EQ(column, "Colomn : 40");
+  Shoot(dlg.m_fft, "advanced_histogram_fft.png");
+
+  // Greater than 250: the grab stops and the frame it was found in is shown.
+  host->onStop = [&] {
+    feeding = false;
+    doc->StopGrabThreadProc();
+  };
+  dlg.CheckRadioButton(1344, 1347, 1345);
+  dlg.SetDlgItemText(1295, "250");
+  dlg.OnStart();
+  ASSERT_TRUE(WaitFor([&] { return host->stops > 0 && !dlg.m_found && host->centred.first >= 0; }));
+  StopFeeding();
+  const auto v = ViewOf(doc->rawImage);
+  const auto [fx, fy] = host->centred;
+  EXPECT_GT(v.sample(fx, fy, 0), 250u);
+  for (int y = 0; y <= fy; ++y)
+    for (int x = 0; x < (y == fy ? fx : v.width); ++x) ASSERT_LE(v.sample(x, y, 0), 250u) << x << "," << y;
+  EXPECT_TRUE(dlg.GetDlgItem(1334)->IsWindowEnabled());
+  dlg.SendMessage(WM_CLOSE);
+}
+
+TEST_F(AnalysisWindows, RoiStatisticsCoverTheRoi) {
+  CROIAnalyticsDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  onFrame = [&] { dlg.NotifyRoiFrame(); };
+  StartGrab();
+  dlg.Open();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= 6; }));
+  // The main window's ROI change: the notice with flag 0.
+  ASSERT_TRUE(host->SetRoiRect(40, 10, 100, 40, false));
+  dlg.PostMessage(WM_ANALYSIS_NEW_FRAME, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_rcApplied[2] == 139; }));
+  const int want[4] = {40, 10, 139, 49};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg.m_rcEdit[i], want[i]) << i;
+  dlg.NotifyPoint(20, 30);  // left of the ROI: the column stays
+  dlg.NotifyPoint(60, 30);
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nColumn == 60 && dlg.m_nLine == 30; }));
+  EXPECT_EQ(dlg.m_nColumn, 60);
+
+  // With the frame held still, the results are those of the ROI.
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  WaitFor([] { return false; }, 300);  // what was under way is shown
+  const int shown = dlg.m_nShown;
+  dlg.NotifyRoiFrame();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= shown + 3; }));
+  const auto v = ViewOf(doc->rawImage);
+  EXPECT_EQ(dlg.m_statFrame, analysis::RegionStats(v, host->roi, 0));
+  EXPECT_EQ(dlg.m_statLine, analysis::LineStats(v, 30, 0, host->roi));
+  EXPECT_EQ(dlg.m_statColumn, analysis::ColumnStats(v, 60, 0, host->roi));
+  CString ratio;
+  dlg.GetDlgItem(1242)->GetWindowText(ratio);
+  CString wantRatio;
+  wantRatio.Format("%.3f", analysis::RatioOf(dlg.m_statFrame).ratio);
+  EXPECT_EQ(ratio, wantRatio);
+  auto total = [&] {
+    int64_t n = 0;
+    std::lock_guard<std::mutex> hold(dlg.m_chart.m_csHist);
+    for (int i = 0; i < 256; ++i) n += dlg.m_chart.m_pGrayHist[i];
+    return n;
+  };
+  ASSERT_TRUE(WaitFor([&] { return total() == 100 * 40; }));
+  dlg.CheckRadioButton(1302, 1304, 1303);
+  dlg.OnStatMode(1303);  // "X Odd": columns 41, 43, ...
+  EXPECT_EQ(total(), 50 * 40);
+  dlg.CheckRadioButton(1302, 1304, 1302);
+  dlg.OnStatMode(1302);
+  Shoot(dlg, "roi_statistics.png");
+
+  // A typed ROI beyond the frame is refused; a typed line outside the ROI is clamped.
+  MessageBoxes boxes;
+  dlg.SetDlgItemText(1297, "500");
+  dlg.OnSetRoi();
+  dlg.SetDlgItemText(1214, "3");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1214, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1214)->m_hWnd));
+  EXPECT_EQ(dlg.m_nLine, 10);
+  EXPECT_EQ(boxes.texts,
+            (std::vector<CString>{"Setting out of range, please reset !", "Set value is out of ROI range"}));
+  dlg.SendMessage(WM_CLOSE);
+}
+
+TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
+  CROIBadPixelDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  onFrame = [&] { dlg.NotifyFrame(); };
+  host->onStop = [&] {
+    feeding = false;
+    doc->StopGrabThreadProc();
+  };
+  StartGrab();
+  dlg.Open();
+  EXPECT_TRUE(dlg.GetDlgItem(1384)->IsWindowVisible());  // "Gray"
+  // Quadrant "A" (0, 0, 124, 32); values above 254 are hits.
+  dlg.SetDlgItemText(1299, "0");
+  dlg.SetDlgItemText(1300, "254");
+  dlg.CheckRadioButton(1395, 1399, 0);
+  dlg.CheckDlgButton(1399, BST_UNCHECKED);
+  dlg.CheckDlgButton(1395, BST_CHECKED);
+  dlg.OnStart();
+  ASSERT_TRUE(WaitFor([&] { return host->stops > 0 && !dlg.Searching() && dlg.GetDlgItem(1392)->IsWindowEnabled(); }));
+  StopFeeding();
+  EXPECT_EQ(dlg.m_rcScan.right, 124);
+  EXPECT_EQ(dlg.m_rcScan.bottom, 32);
+  const analysis::BadPixelRows& hits = dlg.m_table.m_rows;
+  ASSERT_GT(hits.count, 0);
+  EXPECT_EQ(dlg.m_table.m_list.GetItemCount(), hits.count);
+  // The document's frame is the trapped one: every hit is 255 there.
+  const auto v = ViewOf(doc->rawImage);
+  int expected = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 124; ++x) expected += v.sample(x, y, 0) > 254;
+  EXPECT_EQ(hits.count, expected);
+  for (int i = 0; i < hits.count; ++i) {
+    EXPECT_EQ(v.sample(hits.rows[i].col, hits.rows[i].row, 0), 255u);
+    EXPECT_EQ(hits.rows[i].size, 0);
+  }
+  CString average;
+  dlg.GetDlgItem(1400)->GetWindowText(average);
+  EXPECT_NE(average, "0");
+  Shoot(dlg, "roi_bad_pixel.png");
+  dlg.SendMessage(WM_CLOSE);
+  EXPECT_EQ(dlg.m_table.m_rows.count, 0);
+}
+
+// The chart alone, filled with the histograms of a colour frame.
+TEST(HistogramChartTest, ColourBarsReadOutAndZoom) {
+  CWnd top;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, "chart", WS_POPUP | WS_VISIBLE, CRect(20, 20, 620, 320), nullptr, 0));
+  CButton placeholder;
+  ASSERT_TRUE(placeholder.Create("Histogram", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 300), &top, 1408));
+  CHistogramChart chart;
+  ASSERT_TRUE(chart.SubclassDlgItem(1408, &top));
+  chart.PreSubclassWindow();
+  // Three channels: blue a ramp, green around 128, red high.
+  std::vector<uint8_t> bgr;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 256; ++x) {
+      bgr.push_back(static_cast<uint8_t>(x));
+      bgr.push_back(static_cast<uint8_t>(96 + (x * y) % 64));
+      bgr.push_back(static_cast<uint8_t>(200 + (x + y) % 40));
+    }
+  const auto view = analysis::PackedView(bgr.data(), 256, 64, 3, 8);
+  analysis::HistogramSet h;
+  analysis::CountHistograms(view, analysis::WholeFrame(view), analysis::GrayRule::Integer, h);
+  {
+    std::lock_guard<std::mutex> hold(chart.m_csHist);
+    chart.ClearBlock();
+    for (int i = 0; i < 256; ++i) {
+      chart.m_pRedHist[i] = static_cast<int64_t>(h.red()[i]);
+      chart.m_pGreenHist[i] = static_cast<int64_t>(h.green()[i]);
+      chart.m_pBlueHist[i] = static_cast<int64_t>(h.blue()[i]);
+      chart.m_pGrayHist[i] = static_cast<int64_t>(h.gray()[i]);
+    }
+  }
+  chart.m_nChannels = 3;
+  chart.Invalidate(FALSE);
+  QImage shot = Shoot(top, "histogram_chart_colour.png");
+  const CRect plot(chart.PlotRect());
+  ASSERT_GT(plot.Width(), 100);
+  EXPECT_EQ(chart.CountMax(), *std::max_element(h.gray(), h.gray() + 256));
+
+  // The read-out names the colour arrays, or Y, Cr, Cb for a converted image.
+  const CPoint inside(plot.left + 1, plot.bottom - 2);
+  CString tip = chart.TipTextAt(inside);
+  EXPECT_EQ(tip, CString("X:0\nRed:0\nGreen:0\nBlue:64\nGray:0\n"));
+  chart.m_bYCbCr = true;
+  EXPECT_EQ(chart.TipTextAt(inside), CString("X:0\nCb:0\nCr:0\nY:64\nGray:0\n"));
+  chart.m_nChannels = 1;
+  EXPECT_EQ(chart.TipTextAt(inside), CString("X:0\nGray:0\n"));
+  EXPECT_EQ(chart.TipTextAt(CPoint(0, 0)), "");
+  chart.m_nChannels = 4;
+  chart.m_bYCbCr = false;
+  chart.m_bShowRed = chart.m_bShowGreen = false;
+  EXPECT_EQ(chart.TipTextAt(inside), CString("X:0\nBlue:64\nClear:0\nGray:0\n"));
+
+  // Zoom: at 4 the plot shows a quarter of the bins, starting at the left.
+  chart.m_nChannels = 3;
+  chart.m_bShowRed = chart.m_bShowGreen = true;
+  chart.m_nZoom = 4;
+  chart.ApplyZoom();
+  chart.Invalidate(FALSE);
+  Shoot(top, "histogram_chart_zoom4.png");
+  EXPECT_EQ(chart.FirstBin(), 0);
+  EXPECT_NEAR(chart.EndBin(), 64, 1);
+}
+
+// The profile panes' drawing of the row and the column through the click.
+TEST_F(AnalysisWindows, LineProfilesOfTheClickedPoint) {
+  StartGrab();
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  const auto v = ViewOf(doc->rawImage);
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/screenshots/grabstudio_analysis";
+  struct Case {
+    CWaveformWnd* pane;
+    int w, h;
+    const char* file;
+  };
+  CWaveformXWnd horizontal;
+  CWaveformYWnd vertical;
+  vertical.m_nDrawMode = 1;  // lines
+  for (const Case& c : {Case{&horizontal, 600, 160, "profile_horizontal.png"}, Case{&vertical, 220, 200, "profile_vertical.png"}}) {
+    c.pane->Attach(host.get());
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, c.w, c.h));
+    CBitmap* old = dc.SelectObject(&bitmap);
+    c.pane->Draw(dc, CRect(0, 0, c.w, c.h));
+    dc.SelectObject(old);
+    ASSERT_TRUE(bitmap.Image());
+    QDir().mkpath(dir);
+    EXPECT_TRUE(bitmap.Image()->save(dir + "/" + c.file));
+    const auto& samples = c.pane->m_last.samples;
+    ASSERT_GT(samples.size(), 10u) << c.file;
+    for (const auto& s : samples) {
+      const int x = c.pane == &horizontal ? s.position / 2 : 50;
+      const int y = c.pane == &horizontal ? 20 : s.position / 2;
+      ASSERT_EQ(s.values[0], static_cast<int>(v.sample(x, y, 0))) << c.file << " " << s.position;
+    }
+  }
+  // Horizontal: two samples per image column, up to the image's right edge.
+  EXPECT_EQ(horizontal.m_last.samples.back().position, 495);
+  EXPECT_EQ(horizontal.m_last.lastPixel, 247);
+  // The vertical pane covers the 64 rows shown 2 : 1 from below its labels.
+  EXPECT_EQ(vertical.m_last.samples.back().position, 127);
+  // A click below the image gives no profile.
+  host->click = {100, 150};
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, 600, 160);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  horizontal.Draw(dc, CRect(0, 0, 600, 160));
+  dc.SelectObject(old);
+  EXPECT_TRUE(horizontal.m_last.samples.empty());
+}
+
+TEST_F(AnalysisWindows, PixelCaptureSettingsRecordsAndTheirFile) {
+  PixelCaptureSettings settings;
+  settings.channelMode = 3;
+  CPixelCaptureDlg dlg;
+  dlg.Attach(&settings, host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  dlg.ShowWindow(SW_SHOW);
+  settings.column = 12;
+  settings.row = 7;
+  dlg.ShowCapturePoint();
+  CString x;
+  dlg.GetDlgItem(1328)->GetWindowText(x);
+  EXPECT_EQ(x, "12");
+  {
+    // Three channels with none ticked cannot start.
+    MessageBoxes boxes;
+    for (int id : {1327, 1336, 1337}) dlg.CheckDlgButton(id, BST_UNCHECKED);
+    dlg.OnStart();
+    EXPECT_EQ(boxes.texts, std::vector<CString>{"Select the pixel capture type"});
+    EXPECT_FALSE(settings.armed);
+  }
+  dlg.CheckDlgButton(1327, BST_CHECKED);
+  dlg.SetDlgItemText(1295, "200");
+  dlg.OnStart();
+  EXPECT_TRUE(settings.armed);
+  EXPECT_EQ(settings.channelThreshold[1], 200);
+  EXPECT_FALSE(dlg.GetDlgItem(1334)->IsWindowEnabled());
+  // The engine's records, listed and saved as time and pixel text per line.
+  {
+    std::lock_guard<std::mutex> hold(settings.recordsLock);
+    settings.records = {{"12-15 10.00.01.5", "201,3,4"}, {"12-15 10.00.02.7", "230,3,4"}};
+  }
+  dlg.RefreshList();
+  dlg.OnStop();
+  // Switching from Test Image with "Slant" to another mode selects "Capture".
+  dlg.OnModeTestImage();
+  dlg.OnSlantType();
+  EXPECT_TRUE(dlg.GetDlgItem(1420)->IsWindowVisible());
+  dlg.OnMode(1343);
+  EXPECT_TRUE(dlg.IsDlgButtonChecked(1347));
+  Shoot(dlg, "pixel_capture.png");
+  const std::string path = reference::Folder() + "/capture.txt";
+  ASSERT_TRUE(dlg.SaveListTo(path));
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "12-15 10.00.01.5201,3,4\r\n12-15 10.00.02.7230,3,4\r\n");
+  // A one-channel format shows only the gray condition.
+  settings.channelMode = 1;
+  dlg.UpdateImageFormat();
+  EXPECT_FALSE(dlg.GetDlgItem(1336)->IsWindowVisible());
+  EXPECT_TRUE(dlg.GetDlgItem(1295)->IsWindowVisible());
+}
+
+TEST(RoiDisplayTest, TilesCaptionsAndZoomFit) {
+  const struct {
+    int index, count;
+    RoiTile want;
+  } tiles[] = {{0, 1, {0, 0, 1200, 900}},   {3, 4, {600, 450, 600, 450}},
+               {4, 5, {400, 450, 400, 450}}, {2, 5, {800, 0, 400, 450}}};
+  for (const auto& t : tiles) {
+    const RoiTile got = TileOf(t.index, t.count, 1200, 900);
+    EXPECT_EQ(std::tie(got.x, got.y, got.width, got.height), std::tie(t.want.x, t.want.y, t.want.width, t.want.height))
+        << t.index << "/" << t.count;
+  }
+
+  // A 16-bit three-channel frame of 64 x 32 whose pixel (x, y) holds x + 100 y.
+  ScopedImage frame;
+  AllocImageBuffer(frame.get(), 16, 3, 64, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x)
+      for (int c = 0; c < 3; ++c)
+        reinterpret_cast<uint16_t*>(frame->data + frame->stride * y)[x * 3 + c] = static_cast<uint16_t>(x + 100 * y + c);
+  ScopedImage region;
+  const analysis::RoiRecord last{60, 28, 63, 31};  // reaches the last pixel
+  ASSERT_TRUE(PrepareRoiImage(frame.get(), last, region.get()));
+  EXPECT_EQ(UpdateRoiImage(frame.get(), last, 2, region.get()), "ROI2 ,Rect(60,28,63,31)");
+  double v[4];
+  GetPixelValue(region.get(), v, 1, 2);
+  EXPECT_EQ(v[0], 62 + 100 * 29);
+  EXPECT_EQ(v[2], 62 + 100 * 29 + 2);
+  GetPixelValue(frame.get(), v, 0, 0);  // the frame's region is whole again
+  EXPECT_EQ(frame->header->Region().width, 64);
+  const analysis::RoiRecord beyond{60, 28, 64, 31};
+  EXPECT_EQ(UpdateRoiImage(frame.get(), beyond, 0, region.get()), "ROI0 ,Rect(60,28,64,31) Out of range");
+
+  EXPECT_DOUBLE_EQ(ZoomFitFactor(400, 300, 200, 50), 2.0);
+  EXPECT_DOUBLE_EQ(ZoomFitFactor(1, 1, 100000, 100000), 1.0 / 384);
+  EXPECT_TRUE(ZoomFitChecked(0.5, 51, 101, 101, 201));   // larger both ways: the smaller ratio
+  EXPECT_TRUE(ZoomFitChecked(49.0 / 200, 201, 50, 101, 201));  // narrower, higher: the height's
+  EXPECT_FALSE(ZoomFitChecked(1.0, 201, 50, 101, 201));
+}
+
+TEST_F(AnalysisWindows, HistogramDialogOnAColourGrab) {
+  Open(3);
+  CHistogramAnalyticsDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  onFrame = [&] { dlg.NotifyNewFrame(); };
+  StartGrab();
+  ASSERT_EQ(doc->rawImage->channels, 3);
+  dlg.Toggle();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= 6 && dlg.m_chart.m_nChannels == 3; }));
+  auto* selector = static_cast<CComboBox*>(dlg.GetDlgItem(1005));
+  ASSERT_TRUE(WaitFor([&] { return selector->GetCount() == 3; }));
+  CString entry;
+  selector->GetLBText(2, entry);
+  EXPECT_EQ(entry, "Red");
+  // The red channel (sample 2) selected: its frame statistics.
+  selector->SetCurSel(2);
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1005, CBN_SELCHANGE), reinterpret_cast<LPARAM>(selector->m_hWnd));
+  EXPECT_EQ(dlg.m_nChannelSel, 2);
+  ASSERT_TRUE(WaitFor([&] { return dlg.IsDlgButtonChecked(1321) && dlg.GetDlgItem(1321)->IsWindowVisible(); }));
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  WaitFor([] { return false; }, 300);
+  const int shown = dlg.m_nShown;
+  dlg.NotifyNewFrame();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= shown + 3; }));
+  const auto v = ViewOf(doc->rawImage);
+  EXPECT_EQ(dlg.m_statFrame, analysis::RegionStats(v, analysis::WholeFrame(v), 2));
+  Shoot(dlg, "histogram_dialog_colour.png");
+  dlg.SendMessage(WM_CLOSE);
+}
+
+// The main frame's member: every window created hidden, the notices reaching
+// the windows in use.
+TEST_F(AnalysisWindows, AllWindowsOfTheMainFrame) {
+  PixelCaptureSettings capture;
+  LengthSettings lengths;
+  AnalysisToolWindows windows;
+  ASSERT_TRUE(windows.Create(nullptr, host.get(), &capture, &lengths, [] {}));
+  EXPECT_FALSE(windows.histogram.IsWindowVisible());
+  onFrame = [&] { windows.NotifyNewFrame(); };
+  StartGrab();
+  windows.histogram.Toggle();
+  windows.roiStatistics.Open();
+  ASSERT_TRUE(WaitFor([&] { return windows.histogram.m_nShown >= 3 && windows.roiStatistics.m_nShown >= 3; }));
+  EXPECT_EQ(windows.advancedHistogram.m_nShown, 0);  // not in use: no notices
+  windows.NotifyPoint(70, 20);
+  ASSERT_TRUE(WaitFor([&] { return windows.histogram.m_nColumn == 70 && windows.roiStatistics.m_nColumn == 70; }));
+  windows.NotifyFormatChanged();
+  StopFeeding();
+  windows.histogram.SendMessage(WM_CLOSE);
+  windows.roiStatistics.SendMessage(WM_CLOSE);
+}
+
+}  // namespace
+}  // namespace grabstudio

@@ -1,0 +1,54 @@
+#include "analysis_host.h"
+
+#include <cstdlib>
+
+namespace grabstudio {
+
+namespace {
+ImageBuffer analysisImage;
+std::atomic<bool> analysisUsers[4];
+}  // namespace
+
+ImageBuffer* g_pAnalysisImage = &analysisImage;
+std::mutex g_csAnalysisImage;
+
+void SetAnalysisUserActive(AnalysisUser user, bool active) { analysisUsers[static_cast<int>(user)] = active; }
+
+void ReleaseAnalysisImageIfUnused() {
+  for (const auto& used : analysisUsers)
+    if (used) return;
+  std::lock_guard<std::mutex> hold(g_csAnalysisImage);
+  ReleaseImageBuffer(g_pAnalysisImage);
+}
+
+void LoadAnalysisTemplates();
+
+bool CreateToolWindow(mfc::CDialog& dialog, mfc::CWnd* parent) {
+  LoadAnalysisTemplates();
+  return dialog.Create(dialog.m_nIDTemplate, parent);
+}
+
+void RestoreFrame(AnalysisHost& host, const ImageBuffer* kept, std::mutex& keptLock) {
+  host.StopGrab();
+  std::lock_guard<std::mutex> frame(host.FrameLock());
+  std::lock_guard<std::mutex> hold(keptLock);
+  ImageBuffer* raw = host.RawFrame();
+  if (raw && !IsImageBufferEmpty(kept) && raw->width == kept->width && raw->height == kept->height &&
+      raw->bits == kept->bits && raw->channels == kept->channels)
+    CopyImageBuffer(kept, raw);
+}
+
+int DlgItemValue(const mfc::CWnd* dialog, int id) {
+  mfc::CString text;
+  if (const mfc::CWnd* item = dialog->GetDlgItem(id)) item->GetWindowText(text);
+  return std::atoi(text);
+}
+
+bool SnapshotImage(const ImageBuffer* source, ImageBuffer* target) {
+  if (IsImageBufferEmpty(source)) return false;
+  if (!TryAllocImageBuffer(target, source->bits, source->channels, source->width, source->height)) return false;
+  CopyImageBuffer(source, target);
+  return true;
+}
+
+}  // namespace grabstudio

@@ -1,0 +1,95 @@
+// What the analysis windows take from the workbench: the document's frame and
+// its lock, the image the main window shows, the board's buffer format, the
+// output pane and a few main-window operations. The main frame implements
+// AnalysisHost once and hands it to each tool window's Attach.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include <mfc/dialog.h>
+
+#include "bad_pixels.h"
+#include "frame_queue.h"
+#include "frame_view.h"
+#include "image_buffer.h"
+
+namespace grabstudio {
+
+class AnalysisHost {
+ public:
+  virtual ~AnalysisHost() = default;
+  // The document's frame lock (CGrabstudioDoc::m_csImages); taken before the
+  // analysis image's lock.
+  virtual std::mutex& FrameLock() = 0;
+  // The latest raw frame (m_pFrameImage); read with FrameLock held.
+  virtual ImageBuffer* RawFrame() = 0;
+  // The image the main window shows (its converted colour image or the raw
+  // frame); read with FrameLock held.
+  virtual const ImageBuffer* DisplayImage() { return RawFrame(); }
+  virtual bool ShowsConvertedImage() { return false; }
+  // The board's image format: bits per pixel of the buffer and colour code.
+  virtual int BufferBits() = 0;
+  virtual int ColorCode() { return 0; }
+  virtual void OutputMessage(const std::string& text) = 0;
+  // "Grab (Stop)" of the main frame.
+  virtual void StopGrab() {}
+  virtual void CenterOnImagePoint(int x, int y) {}
+  // The main window's ROI (right and bottom one past) and its setter.
+  virtual analysis::PixelRect RoiRect() { return {}; }
+  virtual bool SetRoiRect(int x, int y, int width, int height, bool whole) { return false; }
+  // The main image window, for the line profiles: the window positions of the
+  // first visible image pixel and just after the last one (false when no image
+  // is shown), a window point as an image pixel (not clamped), the point of
+  // the last left click, and the display's bit reduction of deep frames.
+  virtual bool VisiblePixelRange(mfc::POINT& first, mfc::POINT& end) { return false; }
+  virtual mfc::POINT MapPointToImage(mfc::POINT window) { return window; }
+  virtual mfc::POINT ClickPoint() { return {0, 0}; }
+  virtual mfc::SIZE ImageWindowSize() { return {0, 0}; }
+  virtual bool AdaptiveDepth() { return true; }
+  virtual int BitRangeLsb() { return 0; }
+  // The statistics frame queue the frame callback offers every frame to.
+  virtual analysis::StatisticsFrameQueue* FrameQueue() { return nullptr; }
+};
+
+inline analysis::FrameView ViewOf(const ImageBuffer* image) {
+  analysis::FrameView v;
+  if (!image || IsImageBufferEmpty(image)) return v;
+  v.data = image->data;
+  v.width = image->width;
+  v.height = image->height;
+  v.channels = image->channels;
+  v.bits = image->bits;
+  v.stride = static_cast<size_t>(image->stride);
+  return v;
+}
+
+// The process-wide analysis image of the histogram, advanced histogram, ROI
+// statistics and ROI bad-pixel dialogs, and its lock.
+extern ImageBuffer* g_pAnalysisImage;
+extern std::mutex g_csAnalysisImage;
+
+// The in-use flags of the four dialogs that share the analysis image; the one
+// that closes last releases its pixels.
+enum class AnalysisUser { Histogram, AdvancedHistogram, RoiStatistics, RoiBadPixel };
+void SetAnalysisUserActive(AnalysisUser user, bool active);
+void ReleaseAnalysisImageIfUnused();
+
+// Creates a tool window hidden from its template (the templates are
+// registered on first use).
+bool CreateToolWindow(mfc::CDialog& dialog, mfc::CWnd* parent);
+
+// A kept frame (found, trapped) back into the host's frame: the grab has
+// been stopped; the frame is taken under the frame lock, and only into a frame
+// of the same format.
+void RestoreFrame(AnalysisHost& host, const ImageBuffer* kept, std::mutex& keptLock);
+
+// A dialog item's text as a decimal integer (0 when it holds no number).
+int DlgItemValue(const mfc::CWnd* dialog, int id);
+
+// Copies `source` into `target` (reallocating it for the source's format);
+// false when the memory cannot be had.
+bool SnapshotImage(const ImageBuffer* source, ImageBuffer* target);
+
+}  // namespace grabstudio

@@ -1,0 +1,54 @@
+#include "analysis_windows.h"
+
+namespace grabstudio {
+
+using namespace mfc;
+
+bool AnalysisToolWindows::Create(CWnd* frame, AnalysisHost* host, PixelCaptureSettings* capture, LengthSettings* lengths,
+                             std::function<void()> onMeasureClosed) {
+  histogram.Attach(host);
+  advancedHistogram.Attach(host);
+  roiStatistics.Attach(host);
+  badPixels.Attach(host);
+  roiBadPixels.Attach(host);
+  pixelCapture.Attach(capture, host);
+  measureLength.Attach(lengths, std::move(onMeasureClosed));
+  pixelViewer.Attach(host);
+  return histogram.CreateHidden(frame) && advancedHistogram.CreateHidden(frame) &&
+         roiStatistics.CreateHidden(frame) && badPixels.CreateHidden(frame) && roiBadPixels.CreateHidden(frame) &&
+         pixelCapture.CreateHidden(frame) && measureLength.CreateHidden(frame) && pixelViewer.CreateHidden(frame);
+}
+
+void AnalysisToolWindows::NotifyNewFrame() {
+  histogram.NotifyNewFrame();
+  advancedHistogram.NotifyNewFrame();
+  roiStatistics.NotifyRoiFrame();
+  roiBadPixels.NotifyFrame();
+}
+
+void AnalysisToolWindows::NotifyPoint(int x, int y) {
+  histogram.NotifyPoint(x, y);
+  advancedHistogram.NotifyPoint(x, y);
+  roiStatistics.NotifyPoint(x, y);
+}
+
+void AnalysisToolWindows::NotifyDisplayChanged() {
+  for (CHistogramAnalyticsDlg* d : {&histogram, static_cast<CHistogramAnalyticsDlg*>(&advancedHistogram),
+                                    static_cast<CHistogramAnalyticsDlg*>(&roiStatistics)})
+    if (d->m_hWnd && d->m_bActive) {
+      d->PostMessage(WM_ANALYSIS_FORMAT);
+      d->PostMessage(WM_ANALYSIS_NEW_FRAME);
+    }
+  if (roiBadPixels.m_bActive) {
+    roiBadPixels.UpdateImageFormat();
+    roiBadPixels.NotifyFrame();
+  }
+}
+
+void AnalysisToolWindows::NotifyFormatChanged() {
+  badPixels.UpdateImageFormat();
+  pixelCapture.UpdateImageFormat();
+  if (pixelViewer.m_bActive) pixelViewer.RefreshTable();
+}
+
+}  // namespace grabstudio

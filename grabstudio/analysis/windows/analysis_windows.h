@@ -1,0 +1,38 @@
+// The analysis windows of the main frame in one member: created hidden with
+// the frame, and the frame's notices to them in one place each.
+#pragma once
+
+#include "advanced_histogram_dialog.h"
+#include "bad_pixel_dialog.h"
+#include "histogram_dialog.h"
+#include "pixel_capture_dialog.h"
+#include "roi_bad_pixel_dialog.h"
+#include "roi_statistics_dialog.h"
+#include "tool_dialogs.h"
+
+namespace grabstudio {
+
+struct AnalysisToolWindows {
+  CHistogramAnalyticsDlg histogram;
+  CHistogramAnalyticsAdvancedDlg advancedHistogram;
+  CROIAnalyticsDlg roiStatistics;
+  CStatisticalBadPixelDlg badPixels;
+  CROIBadPixelDlg roiBadPixels;
+  CPixelCaptureDlg pixelCapture;
+  CMeasureLengthDlg measureLength;
+  CShowDiagram pixelViewer;
+
+  // While the frame creates its window; false when one cannot be created.
+  bool Create(mfc::CWnd* frame, AnalysisHost* host, PixelCaptureSettings* capture, LengthSettings* lengths,
+              std::function<void()> onMeasureClosed);
+  // Each processed frame: the new-frame notices of the visible windows.
+  void NotifyNewFrame();
+  // A pixel picked in the main image window (image coordinates, clamped).
+  void NotifyPoint(int x, int y);
+  // What the main window shows changed: the format notice, then a new frame.
+  void NotifyDisplayChanged();
+  // The board's image format changed (file opened, configuration applied).
+  void NotifyFormatChanged();
+};
+
+}  // namespace grabstudio

@@ -1,0 +1,261 @@
+#include "roi_bad_pixel_dialog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "histogram_dialog.h"
+#include "tool_dialogs.h"
+
+namespace grabstudio {
+
+using namespace mfc;
+
+namespace {
+
+constexpr UINT WM_AREA_AVERAGE = WM_USER + 1002;
+
+// Band edits (lower, upper) of red (or gray), green, blue, fourth.
+const int kBandEdits[4][2] = {{1299, 1300}, {1301, 1302}, {1303, 1307}, {1313, 1314}};
+// The area radios in the order of the area codes: All, A, B, C, D.
+const int kAreaRadios[5] = {1399, 1395, 1396, 1398, 1397};
+
+CString SoftwareName() { return AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(); }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CROIBadPixelDlg, CBaseDialogEx)
+  ON_MESSAGE(WM_ANALYSIS_TRAP_FRAME, OnTakeFrame)
+  ON_MESSAGE(WM_PIXEL_FOUND, OnTrapHit)
+  ON_MESSAGE(WM_SCAN_DONE, OnSearchDone)
+  ON_MESSAGE(WM_AREA_AVERAGE, OnAverage)
+  ON_BN_CLICKED(1392, OnStart)
+  ON_BN_CLICKED(1393, OnStop)
+  ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+CROIBadPixelDlg::CROIBadPixelDlg(CWnd* parent) : CBaseDialogEx(IDD_ROI_BAD_PIXEL, parent) {}
+
+CROIBadPixelDlg::~CROIBadPixelDlg() {
+  m_bRunning = false;
+  if (m_hThread.joinable()) m_hThread.join();
+  ReleaseImageBuffer(&m_trapped);
+}
+
+void CROIBadPixelDlg::Attach(AnalysisHost* host) {
+  m_pDoc = host;
+  m_table.Attach(host);
+}
+
+BOOL CROIBadPixelDlg::CreateHidden(CWnd* parent) { return CreateToolWindow(*this, parent); }
+
+void CROIBadPixelDlg::DoDataExchange(CDataExchange* dx) {
+  CBaseDialogEx::DoDataExchange(dx);
+  const int ids[4] = {1373, 1377, 1375, 1379};
+  for (int i = 0; i < 4; ++i) DDX_Text(dx, ids[i], m_rcArea[i]);
+}
+
+BOOL CROIBadPixelDlg::OnInitDialog() {
+  CBaseDialogEx::OnInitDialog();
+  SetTitle("ROI Bad Pixel");
+  CenterWindow();
+  const int spins[4][2] = {{1374, 1373}, {1378, 1377}, {1376, 1375}, {1380, 1379}};
+  for (const auto& s : spins) {
+    auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(s[0]));
+    spin->SetBuddy(GetDlgItem(s[1]));
+    spin->SetRange32(0, 2147483647);
+  }
+  for (int id : {1383, 1386, 1388, 1390}) CheckDlgButton(id, BST_CHECKED);
+  CheckDlgButton(kAreaRadios[0], BST_CHECKED);
+  CRect host;
+  GetDlgItem(1394)->GetWindowRect(&host);
+  ScreenToClient(&host);
+  CreateToolWindow(m_table, this);
+  m_table.MoveWindow(host.left + 2, host.top + 2, host.Width() - 4, host.Height() - 4);
+  GetDlgItem(1394)->ShowWindow(SW_HIDE);
+  m_table.InitColumns(analysis::kSinglePixels);
+  m_table.ShowWindow(SW_SHOW);
+  EnableControls(true);
+  UpdateData(FALSE);  // the spins reset their buddies
+  return TRUE;
+}
+
+void CROIBadPixelDlg::Open() {
+  ShowWindow(SW_SHOW);
+  m_bActive = TRUE;
+  SetAnalysisUserActive(AnalysisUser::RoiBadPixel, true);
+  UpdateImageFormat();
+}
+
+void CROIBadPixelDlg::NotifyFrame() {
+  if (m_hWnd && m_bActive) PostMessage(WM_ANALYSIS_TRAP_FRAME);
+}
+
+void CROIBadPixelDlg::UpdateImageFormat() {
+  if (!m_pDoc) return;
+  int channels = 0;
+  {
+    std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
+    const ImageBuffer* raw = m_pDoc->RawFrame();
+    channels = raw && !IsImageBufferEmpty(raw) ? raw->channels : 0;
+  }
+  const int bits = std::clamp(channels ? m_pDoc->BufferBits() / channels : 8, 1, 16);
+  m_nMaxValue = (1 << bits) - 1;
+  m_bGrayLayout = channels == 1;
+  CString s;
+  for (int c = 0; c < 4; ++c) {
+    const int band = m_bGrayLayout ? 0 : c + 1;
+    m_limits.upper[band] = std::min(m_limits.upper[band], m_nMaxValue);
+    s.Format("%d", m_limits.lower[band]);
+    SetDlgItemText(kBandEdits[c][0], s);
+    s.Format("%d", m_bGrayLayout && c == 0 && m_limits.upper[0] == 0 ? m_nMaxValue : m_limits.upper[band]);
+    SetDlgItemText(kBandEdits[c][1], s);
+  }
+  for (int id : {1383, 1386, 1388, 1301, 1302, 1303, 1307}) GetDlgItem(id)->ShowWindow(m_bGrayLayout ? SW_HIDE : SW_SHOW);
+  for (int id : {1390, 1313, 1314}) GetDlgItem(id)->ShowWindow(channels == 4 ? SW_SHOW : SW_HIDE);
+  GetDlgItem(1384)->ShowWindow(m_bGrayLayout ? SW_SHOW : SW_HIDE);
+  OnTakeFrame(0, 0);
+}
+
+LRESULT CROIBadPixelDlg::OnTakeFrame(WPARAM, LPARAM) {
+  if (!m_pDoc || m_bHitShown) return 0;
+  std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
+  std::lock_guard<std::mutex> image(g_csAnalysisImage);
+  if (!SnapshotImage(m_pDoc->RawFrame(), g_pAnalysisImage)) {
+    m_pDoc->OutputMessage("Allocate Virtual Memory Fail.");
+    return 0;
+  }
+  m_bFrameReady = true;
+  return 1;
+}
+
+int CROIBadPixelDlg::CheckedArea() const {
+  for (int i = 0; i < 5; ++i)
+    if (IsDlgButtonChecked(kAreaRadios[i])) return i;
+  return 0;
+}
+
+void CROIBadPixelDlg::OnStart() {
+  if (!m_pDoc || !m_bSearchDone) return;
+  // The edits hold the bands.
+  for (int c = 0; c < 4; ++c) {
+    const int band = m_bGrayLayout ? 0 : c + 1;
+    if (m_bGrayLayout && c > 0) break;
+    m_limits.lower[band] = DlgItemValue(this, kBandEdits[c][0]);
+    m_limits.upper[band] = DlgItemValue(this, kBandEdits[c][1]);
+  }
+  m_bFrameReady = true;
+  UpdateData(TRUE);
+  {
+    std::lock_guard<std::mutex> image(g_csAnalysisImage);
+    m_rcScan = analysis::RoiSearchArea(CheckedArea(), m_rcArea[0], m_rcArea[1], m_rcArea[2], m_rcArea[3],
+                                       g_pAnalysisImage->width, g_pAnalysisImage->height);
+    if (m_rcScan.right > g_pAnalysisImage->width || m_rcScan.bottom > g_pAnalysisImage->height ||
+        m_rcScan.left < 0 || m_rcScan.top < 0) {
+      ShowMessageBox("Set value is out of range", SoftwareName(), MB_ICONINFORMATION, this);
+      return;
+    }
+  }
+  EnableControls(false);
+  m_table.m_list.SetItemCountEx(0);
+  if (m_hThread.joinable()) m_hThread.join();
+  m_bSearchDone = false;
+  m_bRunning = true;
+  m_hThread = std::thread([this] { SearchProc(); });
+}
+
+void CROIBadPixelDlg::SearchProc() {
+  m_bHitShown = false;
+  analysis::BadPixelRows& rows = m_table.m_rows;
+  const analysis::PixelRect r = m_rcScan;
+  rows.Reset(static_cast<int>(std::min<int64_t>(static_cast<int64_t>(std::max(0, r.width())) *
+                                                    std::max(0, r.height()),
+                                                analysis::kMaxBadPixels)));
+  bool found = false, trapPending = true;
+  while (m_bRunning && !found) {
+    if (!m_bFrameReady) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    uint64_t sum = 0, n = 0;
+    {
+      std::lock_guard<std::mutex> image(g_csAnalysisImage);
+      const analysis::FrameView v = ViewOf(g_pAnalysisImage);
+      rows.channels = v.channels;
+      if (!v.present() || !r.inside(v)) break;
+      for (int y = r.top; y < r.bottom && m_bRunning; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+          if (v.channels == 1) {
+            sum += v.sample(x, y, 0);
+            ++n;
+          }
+          if (!m_limits.IsBad(v, x, y)) continue;
+          rows.AddRecord({x, y, 0, {0, 0, 0, 0}});
+          found = true;
+          if (trapPending) {
+            // Keep the frame as it is now: another window may refill the
+            // analysis image before the hit is shown.
+            std::lock_guard<std::mutex> hold(m_csTrapped);
+            SnapshotImage(g_pAnalysisImage, &m_trapped);
+            m_bHitShown = true;
+            PostMessage(WM_PIXEL_FOUND);
+            trapPending = false;
+          }
+        }
+      m_bFrameReady = false;
+    }
+    if (n) PostMessage(WM_AREA_AVERAGE, static_cast<WPARAM>(sum / n));
+  }
+  m_bRunning = false;
+  PostMessage(WM_SCAN_DONE);
+  m_bSearchDone = true;
+}
+
+LRESULT CROIBadPixelDlg::OnTrapHit(WPARAM, LPARAM) {
+  if (!m_pDoc) return 0;
+  RestoreFrame(*m_pDoc, &m_trapped, m_csTrapped);
+  return 0;
+}
+
+LRESULT CROIBadPixelDlg::OnSearchDone(WPARAM, LPARAM) {
+  if (m_hThread.joinable()) m_hThread.join();
+  EnableControls(true);
+  m_table.ShowRows();
+  m_bHitShown = false;
+  return 0;
+}
+
+LRESULT CROIBadPixelDlg::OnAverage(WPARAM mean, LPARAM) {
+  CString s;
+  s.Format("%d", static_cast<int>(mean));
+  SetDlgItemText(1400, s);
+  return 0;
+}
+
+// Stop ends the search (the worker shows what it found).
+void CROIBadPixelDlg::OnStop() { m_bRunning = false; }
+
+void CROIBadPixelDlg::EnableControls(bool enable) {
+  const int ids[] = {1399, 1395, 1396, 1398, 1397, 1373, 1377, 1375, 1379, 1374, 1378, 1376, 1380, 1383, 1386,
+                     1388, 1390, 1299, 1300, 1301, 1302, 1303, 1307, 1313, 1314, 1392};
+  for (int id : ids) GetDlgItem(id)->EnableWindow(enable);
+  GetDlgItem(1393)->EnableWindow(!enable);
+}
+
+BOOL CROIBadPixelDlg::PreTranslateMessage(MSG* msg) {
+  return SwallowDialogKeys(msg) ? TRUE : CBaseDialogEx::PreTranslateMessage(msg);
+}
+
+void CROIBadPixelDlg::OnClose() {
+  ShowWindow(SW_HIDE);
+  m_bRunning = false;
+  if (m_hThread.joinable()) m_hThread.join();
+  m_bSearchDone = true;
+  m_bActive = FALSE;
+  SetAnalysisUserActive(AnalysisUser::RoiBadPixel, false);
+  ReleaseAnalysisImageIfUnused();
+  m_table.m_list.SetItemCountEx(0);
+  m_table.m_rows.Reset(0);
+}
+
+}  // namespace grabstudio
