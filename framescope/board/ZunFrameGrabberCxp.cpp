@@ -262,7 +262,7 @@ bool C::open(int, const VORN_OPEN_INFO* info) {
   handle_ = BoardLibrary::OpenCXP(2, block.words[0], block);
   if (!isOpen()) return false;
   int w = 0;
-  BoardLibrary::GetInfo(handle_, kBoardTypeInfo, &w);
+  if (BoardLibrary::GetInfo(handle_, kBoardTypeInfo, &w) != 1) w = 0;
   const unsigned t = static_cast<uint32_t>(w) >> 24;
   boardClass = (t == 0x80 || t == 0x81 || t == 0x82) ? 1 : (t == 0xC0 || t == 0xC1 || t == 0xC2) ? 2 : 0;
   twoChannelOutputs = t == 0x82 || t == 0xC0;
@@ -308,7 +308,6 @@ void C::deriveCapabilities(int v, int ft) {
 
 void C::buildParameterTable() {
   if (!isOpen()) return;
-  int version = 0;
   auto holds = [this](int c) {
     switch (c) {
       case kSfp: return boardClass == 2;
@@ -337,14 +336,13 @@ void C::buildParameterTable() {
   };
   buildTable(Table(), holds, [&](ZunBoardParam* p) {
     switch (static_cast<uint32_t>(p->id())) {
-      case VRN_FPGA_VERSION:
-        version = p->value;  // -1 when the read failed
-        break;
       case VRN_CXP_FIRMWARE_TYPE: {
-        // The facts decide every later row, so they follow the first two reads.
-        int ft = 0;
-        if (BoardLibrary::GetInfo(handle_, VRN_CXP_FIRMWARE_TYPE, &ft) != 1) ft = 0;
-        deriveCapabilities(version == -1 ? 0 : version, ft);
+        // The facts decide every later row, so they follow the first two
+        // reads; a failed read counts as 0.
+        int version = 0, firmwareType = 0;
+        if (BoardLibrary::GetInfo(handle_, VRN_FPGA_VERSION, &version) != 1) version = 0;
+        if (BoardLibrary::GetInfo(handle_, VRN_CXP_FIRMWARE_TYPE, &firmwareType) != 1) firmwareType = 0;
+        deriveCapabilities(version, firmwareType);
         break;
       }
       case VRN_CXP_POWER_STATUS:
