@@ -507,6 +507,31 @@ TEST_F(CxpModel, ThumbnailFactorFollowsFormatAndGrab) {
   EXPECT_EQ(Log(), SetInfoLog{});
 }
 
+TEST_F(CxpModel, JpegAccessAlignsTheImageSize) {
+  // Thumbnail support 2: the JPEG rows exist, writable only for 8-bit RGB or BGR.
+  GetInfoOverrides() = {{0x10000045u, 0x02020000}};
+  ASSERT_TRUE(model_.open(0, nullptr));
+  GetInfoOverrides().clear();
+  ASSERT_NE(model_.findParamByName("JPEG Compress"), nullptr);
+  EXPECT_EQ(P("Thumbnail Size Factor").items(), (std::vector<std::string>{"0", "8", "16", "32"}));
+  Choose("Image Type", "Monochrome");
+  EXPECT_EQ(P("JPEG Compress").accessMode(), 0);
+  EXPECT_EQ(P("Image Height").increment(), 1);
+  EXPECT_EQ(Set("Image Height", 1001), (SetInfoLog{{VRN_IMAGE_HEIGHT, 1001}}));
+  EXPECT_EQ(Choose("Image Type", "RGB"),
+            (SetInfoLog{{VRN_IMAGE_TYPE, 1}, {VRN_BAYER_PATTERN, 0}, {VRN_IMAGE_HEIGHT, 1000}}));
+  EXPECT_EQ(P("JPEG Compress").accessMode(), 1);
+  EXPECT_EQ(P("JPEG Compress Quality").accessMode(), 1);
+  EXPECT_EQ(P("Image Height").minimum(), 16);
+  EXPECT_EQ(P("Image Height").increment(), 8);
+  EXPECT_EQ(P("Image Width").minimum(), 16);
+  EXPECT_EQ(P("Image Width").increment(), 8);
+  Choose("Data Format", "10-bit");
+  EXPECT_EQ(P("JPEG Compress").accessMode(), 0) << "JPEG needs 8-bit data";
+  Choose("Data Format", "8-bit");
+  Set("Image Height", 1024);
+}
+
 TEST_F(CxpModel, OpenFailureAndConfigurationLoad) {
   ExpectLoadReportsEveryRecord(model_, "cxp.trcf");
   VORN_OPEN_INFO none{};
