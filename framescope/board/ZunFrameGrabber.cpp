@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "ZunFrameGrabberCml.h"
+#include "ZunFrameGrabberCxp.h"
 #include "ZunFrameGrabberKwb.h"
+#include "ZunFrameGrabberUsb.h"
 
 int LanguageType = 0;
 
@@ -61,6 +63,33 @@ constexpr const char* kErrorTexts[][2] = {
 static_assert(std::size(kErrorTexts) == 46);
 
 }  // namespace
+
+namespace boardtable {
+
+int TypeGroup(int imageType) {
+  switch (imageType) {
+    case 0: case 1: return 0;
+    case 2: case 4: return 1;
+    case 3: case 5: return 2;
+    default: return -1;
+  }
+}
+
+const std::vector<std::pair<const char*, int>> kTapNumbers[3] = {
+    {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"8", 8}, {"10", 10}},
+    {{"1", 1}, {"2", 2}, {"3", 3}},
+    {{"1", 1}, {"2", 2}},
+};
+
+const std::vector<std::vector<const char*>> kArrangements[3] = {
+    {{"1X"}, {"1X2", "2X", "2XR", "2XE", "1X_1Y2", "1X_1Y2E", "1X_2YE", "2XM"}, {"1X3"},
+     {"1X4", "4X", "4XR", "2X2", "2X2E", "1X2E_1Y2E", "2X_2Y"}, {"1X8", "8X", "8XR", "4X4", "4X2E", "2X4", "4X_2Y"},
+     {"1X10", "10X", "10XR", "2X5", "5X_2Y"}},
+    {{"1X"}, {"1X2", "2X", "2XR", "2XE", "2XM"}, {"1X3"}},
+    {{"1X"}, {"1X2"}},
+};
+
+}  // namespace boardtable
 
 // Made at static initialisation, before the shell has read the language.
 ZunFrameGrabber* currentFrameGrabber = createFrameGrabber(0);
@@ -155,9 +184,36 @@ ZunBoardParam* ZunFrameGrabber::addParam(int type, const char* displayName, cons
   return params_.back().get();
 }
 
+void ZunFrameGrabber::buildTable(const std::vector<boardtable::Category>& table,
+                                 const std::function<bool(int)>& holds,
+                                 const std::function<void(ZunBoardParam*)>& afterRead) {
+  using namespace boardtable;
+  auto test = [&](int cond) { return cond == kAlways || (cond != kNever && holds(cond)); };
+  for (const Category& category : table) {
+    for (const Row& r : category.rows) {
+      if (!test(r.cond)) continue;
+      ZunBoardParam* p = addParam(r.type, r.displayName, r.name, category.name, static_cast<int>(r.id));
+      p->min = r.min;
+      p->max = r.max;
+      p->inc = r.inc;
+      p->access = test(r.readOnlyIf) ? 0 : 1;
+      p->readBack = (r.flags & kReadBack) ? 1 : 0;
+      p->deferMapping = (r.flags & kDeferred) ? 1 : 0;
+      for (const Item& i : r.items)
+        if (test(i.cond)) p->addItem(i.text, i.value >= 0, i.value);
+      readParam(p);
+      if (afterRead) afterRead(p);
+    }
+  }
+}
+
 void ZunFrameGrabber::readParam(ZunBoardParam* p) {
   int value = 0;
-  if (BoardLibrary::GetInfo(handle_, static_cast<unsigned>(p->id()), &value) == 1) p->setFromRaw(value);
+  if (BoardLibrary::GetInfo(handle_, static_cast<unsigned>(p->id()), &value) != 1) return;
+  if (p->deferMapping)
+    p->value = value;
+  else
+    p->setFromRaw(value);
 }
 
 void ZunFrameGrabber::readAllParams() {
@@ -171,6 +227,98 @@ void ZunFrameGrabber::report(ZunBoardParam* p) {
 
 void ZunFrameGrabber::reportAll() {
   for (auto& p : params_) report(p.get());
+}
+
+void ZunFrameGrabber::updateWorkingModeAccess(bool initial) {
+  ZunBoardParam *scan = P(VRN_SCAN_TYPE), *mode = P(VRN_BOARD_TRIGGER_MODE);
+  if (!scan || !mode) return;
+  if (scan->value == 0) {
+    mode->access = 1;
+  } else {
+    mode->access = 0;
+    if (!initial) applyParam(mode, 0);
+  }
+  report(mode);
+}
+
+void ZunFrameGrabber::updatePolarityItems(uint32_t modeId, uint32_t polarityId) {
+  ZunBoardParam *mode = P(modeId), *polarity = P(polarityId);
+  if (!mode || !polarity) return;
+  polarity->clearItems();
+  if (mode->value == 0) {
+    polarity->addItem("Rising", false, 0);
+    polarity->addItem("Falling", false, 0);
+  } else if (mode->value == 1) {
+    polarity->addItem("High", false, 0);
+    polarity->addItem("Low", false, 0);
+  }
+  report(polarity);
+}
+
+void ZunFrameGrabber::updateEncoderChannelItems() {
+  ZunBoardParam *factor = P(VRN_SHAFT_ENCODER1_MULTIPlY_FACTOR), *channel = P(VRN_SHAFT_ENCODER1_CHANNEL);
+  if (!factor || !channel) return;
+  channel->clearItems();
+  if (factor->value == 0 || factor->value == 1) {
+    channel->access = 1;
+    channel->addItem("A", false, 0);
+    channel->addItem("B", false, 0);
+    if (channel->value < 0 || channel->value > 1) applyParam(channel, 0);
+  } else {
+    channel->access = 0;
+    applyParam(channel, -1);
+  }
+  report(channel);
+}
+
+void ZunFrameGrabber::lockSyncOutput(ZunBoardParam* out, bool used) {
+  const uint8_t access = used ? 0 : 1;
+  if (out->access != access) {
+    applyParam(out, 0);
+    out->access = access;
+  }
+}
+
+void ZunFrameGrabber::alignRecord(ZunBoardParam* p, int minimum, int step) {
+  p->min = minimum;
+  p->inc = step;
+  if (p->value < minimum)
+    applyParam(p, minimum);
+  else if (step > 0 && p->value % step != 0)
+    applyParam(p, p->value / step * step);
+}
+
+void ZunFrameGrabber::showBayer(ZunBoardParam* bayer, int position) {
+  bayer->clearItems();
+  bayer->access = position >= 0 ? 1 : 0;
+  if (position >= 0) bayer->addBayerItems();
+  bayer->value = position;
+}
+
+void ZunFrameGrabber::limitSoftwareTriggerWidth(bool applies) {
+  ZunBoardParam *source = P(VRN_INTEGRATION_TRIGGER_SOURCE), *width = P(VRN_SOFTWARE_TRIGGER_WIDTH),
+                *period = P(VRN_SOFTWARE_TRIGGER_PERIOD);
+  if (!source || !width || !period) return;
+  if (applies) {
+    width->min = 1;
+    if (period->accessMode()) {
+      width->max = period->value - 1;
+      if (width->value > width->max) {
+        width->value = width->max;
+        BoardLibrary::SetInfo(handle_, VRN_SOFTWARE_TRIGGER_WIDTH, width->value);
+      }
+    } else {
+      width->max = boardtable::kMaxInt;
+    }
+  }
+  report(width);
+}
+
+void ZunFrameGrabber::fillTapArrangements(ZunBoardParam* arrangement, int group, int taps) {
+  arrangement->clearItems();
+  if (group < 0 || taps < 0 || static_cast<size_t>(taps) >= boardtable::kArrangements[group].size()) return;
+  int v = 1;
+  for (const char* text : boardtable::kArrangements[group][taps]) arrangement->addItem(text, true, v++);
 }
 
 ZunFrameGrabber::Write ZunFrameGrabber::writeParam(ZunBoardParam* record, int value, bool enumsAlwaysWritten,
@@ -193,7 +341,9 @@ ZunFrameGrabber::Write ZunFrameGrabber::writeParam(ZunBoardParam* record, int va
 ZunFrameGrabber* createFrameGrabber(int kind) {
   switch (kind) {
     case 1: return new ZunFrameGrabberCml;
+    case 2: return new ZunFrameGrabberCxp;
     case 3: return new ZunFrameGrabberKwb;
+    case 4: return new ZunFrameGrabberUsb;
     default: return new ZunFrameGrabber;
   }
 }

@@ -3,11 +3,13 @@
 // the change callback and the status texts. One model is current at a time.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BoardLibrary.h"
+#include "BoardParamTable.h"
 #include "ZunBoardParam.h"
 
 // The viewer's language: 0 Chinese, any other value English (owned by the shell).
@@ -48,7 +50,13 @@ class ZunFrameGrabber {
  protected:
   // Appends a record the model owns.
   ZunBoardParam* addParam(int type, const char* displayName, const char* name, const char* category, int id);
-  // Reads a record's value from the board; a failed read leaves it.
+  // Appends the rows of `table` whose condition holds, in order, each read
+  // from the board as it is appended; `afterRead` sees every record then.
+  void buildTable(const std::vector<boardtable::Category>& table, const std::function<bool(int cond)>& holds,
+                  const std::function<void(ZunBoardParam*)>& afterRead = nullptr);
+  ZunBoardParam* P(uint32_t id) { return findParamById(static_cast<int>(id)); }
+  // Reads a record's value from the board; a failed read leaves it. A
+  // deferred record keeps the board value raw until its list is rebuilt.
   void readParam(ZunBoardParam* p);
   // Reads every record that has a board parameter behind it.
   void readAllParams();
@@ -79,6 +87,52 @@ class ZunFrameGrabber {
   enum class Write { Unchanged, Stored, Written, Refused };
   Write writeParam(ZunBoardParam* record, int value, bool enumsAlwaysWritten,
                    void (*adjust)(ZunFrameGrabber*, ZunBoardParam*, int& value, int& raw) = nullptr);
+  // The write of the models whose enumerations are written only when they
+  // change: `rules` run after the board took the value.
+  template <typename Rules>
+  bool writeThenRun(ZunBoardParam* record, int value, Rules&& rules) {
+    if (!record) return false;
+    switch (writeParam(record, value, false)) {
+      case Write::Refused: return false;
+      case Write::Written: rules(); return true;
+      default: return true;
+    }
+  }
+
+  // Rules the board families share.
+  // The working mode is writable in line scan only; area scan forces free run.
+  void updateWorkingModeAccess(bool initial);
+  // Edge-sensitive inputs offer "Rising" and "Falling", level-sensitive ones "High" and "Low".
+  void updatePolarityItems(uint32_t modeId, uint32_t polarityId);
+  // Multiply factors 1 and 2 choose channel A or B; higher factors use both (-1).
+  void updateEncoderChannelItems();
+  // A board sync line that a trigger input uses cannot be driven: the output
+  // is set to "Not Use" whenever its access changes.
+  void lockSyncOutput(ZunBoardParam* out, bool used);
+  // Minimum and step of a size; the value is raised to the minimum or
+  // rounded down to a multiple of the step.
+  void alignRecord(ZunBoardParam* p, int minimum, int step);
+  // The integration method decides signal 1's polarity items ("Method4"
+  // follows the source) and which of `records` are writable; a method
+  // without a row leaves the list empty and the access as it is.
+  template <size_t Methods, size_t N>
+  void setMethodAccess(int method, ZunBoardParam* polarity1, ZunBoardParam* const (&records)[N],
+                       const uint8_t (&access)[Methods][N]) {
+    polarity1->clearItems();
+    if (method < 0 || method >= static_cast<int>(Methods)) return;
+    const bool followsSource = method == 3;
+    polarity1->addItem(followsSource ? "Same to Source" : "High", false, 0);
+    polarity1->addItem(followsSource ? "Opposite to Source" : "Low", false, 0);
+    polarity1->access = 1;
+    for (size_t i = 0; i < N; ++i) records[i]->access = access[method][i];
+  }
+  // The Bayer pattern at `position` with its four items, writable; -1: none, read-only.
+  static void showBayer(ZunBoardParam* bayer, int position);
+  // The software trigger's width stays below a writable period (when
+  // `applies`); the width is reported either way.
+  void limitSoftwareTriggerWidth(bool applies);
+  // Rebuilds the tap arrangement list of an image type group and tap number position.
+  static void fillTapArrangements(ZunBoardParam* arrangement, int group, int taps);
 
   std::vector<std::unique_ptr<ZunBoardParam>> params_;
   VORN_BOARD_HANDLE handle_ = VORN_INVALID_HANDLE;

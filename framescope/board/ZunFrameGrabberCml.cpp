@@ -4,34 +4,12 @@
 
 namespace {
 
-constexpr int kMaxInt = 2147483647;
+using namespace boardtable;
 
-// Which boards have a row or an item.
-enum Cond { kAll, kExtended, kJpeg, kReadOnlyOn34, kReadOnly };
+// Which boards have a row or an item, and which rows are read-only.
+enum Cond { kExtended = 1, kJpeg, kOn34 };
 
-struct Item {
-  const char* text;
-  int value = -1;  // -1: the list has no item values
-  Cond cond = kAll;
-};
-
-struct Row {
-  const char* displayName;
-  const char* name;
-  uint32_t id;
-  int type;
-  std::vector<Item> items;
-  int min = 0;
-  int max = kMaxInt;
-  Cond cond = kAll;
-};
-
-#define ROW(display, id, type, ...) Row{display, #id, id, type, __VA_ARGS__}
-
-struct Category {
-  const char* name;
-  std::vector<Row> rows;
-};
+#define ROW BOARD_ROW
 
 const std::vector<Item> kCcItems = {{"No Use"}, {"Integration Signal1"}, {"Integration Signal2"}, {"All Low"},
                                     {"All High"}, {"Software Trigger"}, {"General Input1"}, {"General Input2"},
@@ -45,14 +23,14 @@ std::vector<Item> Cc1Items() {
 const std::vector<Category>& Table() {
   static const std::vector<Category> table = {
       {"General",
-       {ROW("Version", VRN_FPGA_VERSION, kParamText, {}, 0, kMaxInt, kReadOnly),
-        ROW("Serial Number", VRN_FPGA_SERIAL_NUMBER, kParamText, {}, 0, kMaxInt, kReadOnly),
-        ROW("Scan Type", VRN_SCAN_TYPE, kParamEnum, {{"Linear"}, {"Area"}}),
+       {ROW("Version", VRN_FPGA_VERSION, kParamText, {}, 0, kMaxInt, kAlways, kAlways),
+        ROW("Serial Number", VRN_FPGA_SERIAL_NUMBER, kParamText, {}, 0, kMaxInt, kAlways, kAlways),
+        ROW("Scan Type", VRN_SCAN_TYPE, kParamEnum, kScanTypes),
         ROW("Data Format", VRN_DATA_FORMAT, kParamEnum,
-            {{"8-bit", 8}, {"10-bit", 10}, {"12-bit", 12}, {"14-bit", 14}, {"16-bit", 16}}),
+            kDataFormats),
         ROW("Image Type", VRN_IMAGE_TYPE, kParamEnum,
-            {{"Monochrome", 0}, {"Bayer", 0}, {"RGB", 1}, {"RGBC", 2}, {"BGR", 3}, {"BGRC", 4}}),
-        ROW("Bayer Pattern", VRN_BAYER_PATTERN, kParamEnum, {{"BGGR", 1}, {"RGGB", 2}, {"GBRG", 3}, {"GRBG", 4}}),
+            kImageTypes),
+        ROW("Bayer Pattern", VRN_BAYER_PATTERN, kParamEnum, kBayerPatterns),
         ROW("Image Width", VRN_IMAGE_WIDTH, kParamInteger, {}, 10),
         ROW("Image Height", VRN_IMAGE_HEIGHT, kParamInteger, {}, 1),
         ROW("RGBD Extended Mode", VRN_RGBD_EXTENDED_MODE, kParamBool, {}),
@@ -86,15 +64,15 @@ const std::vector<Category>& Table() {
         ROW("Tap Arrangement", VRN_TAP_ARRANGEMENT, kParamEnumButton, {})}},
       {"IO Control",
        {ROW("General Input1 Trigger Mode", VRN_GENERAL_INPUT1_TRIGGER_MODE, kParamEnum,
-            {{"Edge Sensitive"}, {"Level Sensitive"}}),
-        ROW("General Input1 Polarity", VRN_GENERAL_INPUT1_POLARITY, kParamEnum, {{"Rising"}, {"Falling"}}),
+            kInputTriggerModes),
+        ROW("General Input1 Polarity", VRN_GENERAL_INPUT1_POLARITY, kParamEnum, kEdges),
         ROW("General Input1 Min Width(ns)", VRN_GENERAL_INPUT1_MIN_WIDTH, kParamInteger, {}, 50),
         ROW("General Input2 Trigger Mode", VRN_GENERAL_INPUT2_TRIGGER_MODE, kParamEnum,
-            {{"Edge Sensitive"}, {"Level Sensitive"}}),
-        ROW("General Input2 Polarity", VRN_GENERAL_INPUT2_POLARITY, kParamEnum, {{"Rising"}, {"Falling"}}),
+            kInputTriggerModes),
+        ROW("General Input2 Polarity", VRN_GENERAL_INPUT2_POLARITY, kParamEnum, kEdges),
         ROW("General Input2 Min Width(ns)", VRN_GENERAL_INPUT2_MIN_WIDTH, kParamInteger, {}, 50),
         ROW("Shaft Encoder Multiply Factor", VRN_SHAFT_ENCODER1_MULTIPlY_FACTOR, kParamEnum,
-            {{"1"}, {"2"}, {"4"}, {"8"}, {"16"}, {"32"}}),
+            kMultiplyFactors),
         ROW("Shaft Encoder Quad Frequency Source", VRN_SHAFT_ENCODER1_QUAD_FREQUENCY_SOURCE_TYPE, kParamEnum,
             {{"Double Channel"}, {"Single Channel"}}),
         ROW("Shaft Encoder Channel", VRN_SHAFT_ENCODER1_CHANNEL, kParamEnum, {{"A"}, {"B"}}),
@@ -105,7 +83,7 @@ const std::vector<Category>& Table() {
         ROW("Shaft Encoder Reverse Compensation", VRN_SHAFT_ENCODER1_REVERSE_COMPENSATION, kParamBool, {}),
         ROW("Shaft Encoder Compensation Limit", VRN_SHAFT_ENCODER1_REVERSE_COMPENSATION_LIMIT, kParamInteger, {}, 1),
         ROW("Shaft Encoder Clock Duty Compensation Type", VRN_SHAFT_ENCODER1_CLOCK_DUTY_COMPENSATION_TYPE, kParamEnum,
-            {{"Rising"}, {"Falling"}}),
+            kEdges),
         ROW("Shaft Encoder Clock Duty Compensation Width", VRN_SHAFT_ENCODER1_CLOCK_DUTY_COMPENSATION_WIDTH,
             kParamInteger, {}),
         ROW("Internal Trigger Frequency", VRN_INTEGRATION_TRIGGER_FREQUENCY, kParamInteger, {}, 1, 500000),
@@ -119,8 +97,8 @@ const std::vector<Category>& Table() {
              {"Shaft Encoder1", 5}, {"Board Sync1", 7}, {"Board Sync2", 8, kExtended}, {"Software Trigger", 9}}),
         ROW("Integration Trigger Method", VRN_INTEGRATION_METHOD, kParamEnumButton,
             {{"Method1"}, {"Method2"}, {"Method3"}, {"Method4"}}),
-        ROW("Integration Signal1 Polarity", VRN_INTEGRATION_POLARITY1, kParamEnum, {{"High"}, {"Low"}}),
-        ROW("Integration Signal2 Polarity", VRN_INTEGRATION_POLARITY2, kParamEnum, {{"High"}, {"Low"}}),
+        ROW("Integration Signal1 Polarity", VRN_INTEGRATION_POLARITY1, kParamEnum, kHighLow),
+        ROW("Integration Signal2 Polarity", VRN_INTEGRATION_POLARITY2, kParamEnum, kHighLow),
         ROW("Integration Delay1(us)", VRN_INTEGRATION_PARAM1, kParamInteger, {}),
         ROW("Integration Delay2(us)", VRN_INTEGRATION_PARAM3, kParamInteger, {}),
         ROW("Integration Width1(us)", VRN_INTEGRATION_PARAM2, kParamInteger, {}),
@@ -131,11 +109,11 @@ const std::vector<Category>& Table() {
              {"Board Sync1", 7}, {"Board Sync2", 8, kExtended}, {"Frame Transfer End", 9}, {"Software Trigger", 10},
              {"Frame Transfer Start", 11}}),
         ROW("Strobe Trigger Method", VRN_STROBE_METHOD, kParamEnumButton, {{"Method1"}, {"Method2"}, {"Method3"}}),
-        ROW("Strobe Signal Polarity", VRN_STROBE_POLARITY, kParamEnum, {{"High"}, {"Low"}}),
+        ROW("Strobe Signal Polarity", VRN_STROBE_POLARITY, kParamEnum, kHighLow),
         ROW("Strobe Delay(us)", VRN_STROBE_PARAM1, kParamInteger, {}, 0, 10737418),
         ROW("Strobe Width(us)", VRN_STROBE_PARAM2, kParamInteger, {})}},
       {"Software Trigger",
-       {ROW("Software Trigger Polarity", VRN_SFOTWARE_TRIGGER_POLARITY, kParamEnumButton, {{"High"}, {"Low"}}),
+       {ROW("Software Trigger Polarity", VRN_SFOTWARE_TRIGGER_POLARITY, kParamEnumButton, kHighLow),
         ROW("Software Trigger Sync Mode", VRN_SOFTWARE_TRIGGER_SYNC_MODE, kParamBool, {}),
         ROW("Software Trigger Delay(us)", VRN_SOFTWARE_TRIGGER_DELAY, kParamInteger, {}),
         ROW("Software Trigger Width(us)", VRN_SOFTWARE_TRIGGER_WIDTH, kParamInteger, {}),
@@ -146,25 +124,25 @@ const std::vector<Category>& Table() {
             {{"Internal Trigger"}, {"General Input1"}, {"General Input2"}, {"Shaft Encoder1"},
              {"Integration Signal1"}, {"Integration Signal2"}, {"Strobe Signal1"}, {"Software Trigger"}}),
         ROW("General Output1 Polarity", VRN_GENERAL_OUTPUT1_POLARITY, kParamEnum,
-            {{"Same to Source"}, {"Opposite to Source"}}),
+            kSameOpposite),
         ROW("General Output2 Source", VRN_GENERAL_OUTPUT2_SOURCE, kParamEnum,
             {{"Internal Trigger"}, {"General Input1"}, {"General Input2"}, {"Shaft Encoder1"},
              {"Integration Signal1"}, {"Integration Signal2"}, {"Strobe Signal1"}, {"Watch Dog Trigger"}},
-            0, kMaxInt, kReadOnlyOn34),
+            0, kMaxInt, kAlways, kOn34),
         ROW("General Output2 Polarity", VRN_GENERAL_OUTPUT2_POLARITY, kParamEnum,
-            {{"Same to Source"}, {"Opposite to Source"}}, 0, kMaxInt, kReadOnlyOn34),
+            kSameOpposite, 0, kMaxInt, kAlways, kOn34),
         ROW("Board Synchronization1 Source", VRN_BOARD_SYNC_OUTPUT1_SOURCE, kParamEnum,
             {{"Not Use"}, {"Internal Trigger"}, {"General Input1"}, {"General Input2"}, {"Shaft Encoder1"},
              {"Integration Signal1"}, {"Integration Signal2"}, {"Strobe Signal1"}, {"Board Sync2"}},
             0, kMaxInt, kExtended),
         ROW("Board Synchronization1 Trigger", VRN_BOARD_SYNC1_TRIGGER_MODE, kParamEnum,
-            {{"Edge Sensitive"}, {"Level Sensitive"}}, 0, kMaxInt, kExtended),
+            kInputTriggerModes, 0, kMaxInt, kExtended),
         ROW("Board Synchronization2 Source", VRN_BOARD_SYNC_OUTPUT2_SOURCE, kParamEnum,
             {{"Not Use"}, {"Internal Trigger"}, {"General Input1"}, {"General Input2"}, {"Shaft Encoder1"},
              {"Integration Signal1"}, {"Integration Signal2"}, {"Strobe Signal1"}, {"Board Sync1", -1, kExtended}},
-            0, kMaxInt, kReadOnlyOn34),
+            0, kMaxInt, kAlways, kOn34),
         ROW("Board Synchronization2 Trigger", VRN_BOARD_SYNC2_TRIGGER_MODE, kParamEnum,
-            {{"Edge Sensitive"}, {"Level Sensitive"}}, 0, kMaxInt, kReadOnlyOn34)}},
+            kInputTriggerModes, 0, kMaxInt, kAlways, kOn34)}},
       {"Watch Dog",
        {ROW("Watch Dog Timeout(ms)", VRN_WATCHDOG_TIMEOUT, kParamInteger, {}, 1, 60000),
         ROW("Watch Dog Output Time(ms)", VRN_WATCHDOG_OUTPUT_TIME, kParamInteger, {}, 1, 60000),
@@ -175,31 +153,6 @@ const std::vector<Category>& Table() {
   return table;
 }
 #undef ROW
-
-// Tap numbers and arrangements by image type group: 0 monochrome or Bayer,
-// 1 RGB or BGR, 2 RGBC or BGRC.
-int TypeGroup(int imageType) {
-  switch (imageType) {
-    case 0: case 1: return 0;
-    case 2: case 4: return 1;
-    case 3: case 5: return 2;
-    default: return -1;
-  }
-}
-
-const std::vector<std::pair<const char*, int>> kTapNumbers[3] = {
-    {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"8", 8}, {"10", 10}},
-    {{"1", 1}, {"2", 2}, {"3", 3}},
-    {{"1", 1}, {"2", 2}},
-};
-
-const std::vector<std::vector<const char*>> kArrangements[3] = {
-    {{"1X"}, {"1X2", "2X", "2XR", "2XE", "1X_1Y2", "1X_1Y2E", "1X_2YE", "2XM"}, {"1X3"},
-     {"1X4", "4X", "4XR", "2X2", "2X2E", "1X2E_1Y2E", "2X_2Y"}, {"1X8", "8X", "8XR", "4X4", "4X2E", "2X4", "4X_2Y"},
-     {"1X10", "10X", "10XR", "2X5", "5X_2Y"}},
-    {{"1X"}, {"1X2", "2X", "2XR", "2XE", "2XM"}, {"1X3"}},
-    {{"1X"}, {"1X2"}},
-};
 
 int ceilTo(int value, int step) { return (value + step - 1) / step * step; }
 
@@ -220,19 +173,14 @@ bool ZunFrameGrabberCml::open(int boardIndex, const VORN_OPEN_INFO*) {
 
 void ZunFrameGrabberCml::buildParameterTable() {
   if (!isOpen()) return;
-  auto present = [&](Cond c) { return c != kExtended ? (c != kJpeg || firmwareCode_ == 10) : extendedSync_; };
-  for (const Category& category : Table()) {
-    for (const Row& r : category.rows) {
-      if (!present(r.cond)) continue;
-      ZunBoardParam* p = addParam(r.type, r.displayName, r.name, category.name, static_cast<int>(r.id));
-      p->min = r.min;
-      p->max = r.max;
-      p->access = r.cond == kReadOnly || (r.cond == kReadOnlyOn34 && (firmwareCode_ == 3 || firmwareCode_ == 4)) ? 0 : 1;
-      for (const Item& i : r.items)
-        if (present(i.cond)) p->addItem(i.text, i.value >= 0, i.value);
-      readParam(p);
+  buildTable(Table(), [this](int c) {
+    switch (c) {
+      case kExtended: return extendedSync_;
+      case kJpeg: return firmwareCode_ == 10;
+      case kOn34: return firmwareCode_ == 3 || firmwareCode_ == 4;
+      default: return false;
     }
-  }
+  });
   runInitialRules(false);
 }
 
@@ -246,7 +194,7 @@ void ZunFrameGrabberCml::runInitialRules(bool withHeightStep) {
   updateImageWidthStep();
   updatePolarityItems(VRN_GENERAL_INPUT1_TRIGGER_MODE, VRN_GENERAL_INPUT1_POLARITY);
   updatePolarityItems(VRN_GENERAL_INPUT2_TRIGGER_MODE, VRN_GENERAL_INPUT2_POLARITY);
-  updateEncoderChannelItems();
+  updateQuadEncoderChannelItems();
   updateReverseCompensationAccess();
   updateIntegrationMethod();
   updateSoftwareTriggerPeriodAccess(true);
@@ -280,7 +228,7 @@ bool ZunFrameGrabberCml::applyParam(ZunBoardParam* record, int value) {
       updatePolarityItems(VRN_GENERAL_INPUT2_TRIGGER_MODE, VRN_GENERAL_INPUT2_POLARITY);
       break;
     case VRN_SHAFT_ENCODER1_MULTIPlY_FACTOR:
-    case VRN_SHAFT_ENCODER1_QUAD_FREQUENCY_SOURCE_TYPE: updateEncoderChannelItems(); break;
+    case VRN_SHAFT_ENCODER1_QUAD_FREQUENCY_SOURCE_TYPE: updateQuadEncoderChannelItems(); break;
     case VRN_SOFTWARE_TRIGGER_PERIOD: updateSoftwareTriggerWidthLimit(); break;
     case VRN_SOFTWARE_TRIGGER_SYNC_MODE: updateSoftwareTriggerPeriodAccess(false); break;
     case VRN_SHAFT_ENCODER1_VALID_DIRECTION: updateReverseCompensationAccess(); break;
@@ -341,18 +289,6 @@ bool ZunFrameGrabberCml::reapplyImageWidth() {
   if (c != w->value) ok = applyParam(w, c);
   report(w);
   return ok;
-}
-
-void ZunFrameGrabberCml::updateWorkingModeAccess(bool initial) {
-  ZunBoardParam *scan = P(VRN_SCAN_TYPE), *mode = P(VRN_BOARD_TRIGGER_MODE);
-  if (!scan || !mode) return;
-  if (scan->value == 0) {
-    mode->access = 1;
-  } else {
-    mode->access = 0;
-    if (!initial) applyParam(mode, 0);
-  }
-  report(mode);
 }
 
 void ZunFrameGrabberCml::updateTriggerParameters() {
@@ -449,14 +385,8 @@ void ZunFrameGrabberCml::updateTapArrangementItems(bool initial) {
   ZunBoardParam *type = P(VRN_IMAGE_TYPE), *taps = P(VRN_TAP_NUMBER), *arrangement = P(VRN_TAP_ARRANGEMENT);
   if (!type || !taps || !arrangement) return;
   const int q = arrangement->value;
-  arrangement->clearItems();
   const int group = TypeGroup(type->value);
-  if (group >= 0 && taps->value >= 0 && static_cast<size_t>(taps->value) < kArrangements[group].size()) {
-    int v = 1;
-    for (const char* text : kArrangements[group][taps->value]) arrangement->addItem(text, true, v++);
-    // "2XM" keeps its value 8 in the monochrome list.
-    if (group == 0 && taps->value == 1) arrangement->itemValues.back() = 8;
-  }
+  fillTapArrangements(arrangement, group, taps->value);
   if (group == 2) {
     applyParam(arrangement, 0);
   } else if (group >= 0) {
@@ -524,21 +454,7 @@ void ZunFrameGrabberCml::updateImageHeightStep() {
   report(h);
 }
 
-void ZunFrameGrabberCml::updatePolarityItems(uint32_t modeId, uint32_t polarityId) {
-  ZunBoardParam *mode = P(modeId), *polarity = P(polarityId);
-  if (!mode || !polarity) return;
-  polarity->clearItems();
-  if (mode->value == 0) {
-    polarity->addItem("Rising", false, 0);
-    polarity->addItem("Falling", false, 0);
-  } else if (mode->value == 1) {
-    polarity->addItem("High", false, 0);
-    polarity->addItem("Low", false, 0);
-  }
-  report(polarity);
-}
-
-void ZunFrameGrabberCml::updateEncoderChannelItems() {
+void ZunFrameGrabberCml::updateQuadEncoderChannelItems() {
   ZunBoardParam *factor = P(VRN_SHAFT_ENCODER1_MULTIPlY_FACTOR), *quad = P(VRN_SHAFT_ENCODER1_QUAD_FREQUENCY_SOURCE_TYPE),
                 *channel = P(VRN_SHAFT_ENCODER1_CHANNEL);
   if (!factor || !quad || !channel) return;
@@ -577,21 +493,11 @@ void ZunFrameGrabberCml::updateIntegrationMethod() {
                 *delay1 = P(VRN_INTEGRATION_PARAM1), *delay2 = P(VRN_INTEGRATION_PARAM3),
                 *width1 = P(VRN_INTEGRATION_PARAM2), *width2 = P(VRN_INTEGRATION_PARAM4);
   if (!source || !method || !pol1 || !pol2 || !delay1 || !delay2 || !width1 || !width2) return;
-  pol1->clearItems();
   // Writable records per method: polarity 1, polarity 2, delay 1, delay 2, width 1, width 2.
   static constexpr uint8_t kAccess[4][6] = {
       {1, 0, 1, 0, 1, 0}, {1, 0, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 0, 0}};
-  ZunBoardParam* six[] = {pol1, pol2, delay1, delay2, width1, width2};
-  if (method->value >= 0 && method->value <= 3) {
-    if (method->value == 3) {
-      pol1->addItem("Same to Source", false, 0);
-      pol1->addItem("Opposite to Source", false, 0);
-    } else {
-      pol1->addItem("High", false, 0);
-      pol1->addItem("Low", false, 0);
-    }
-    for (int i = 0; i < 6; ++i) six[i]->access = kAccess[method->value][i];
-  }
+  ZunBoardParam* const six[] = {pol1, pol2, delay1, delay2, width1, width2};
+  setMethodAccess(method->value, pol1, six, kAccess);
   for (ZunBoardParam* p : six) report(p);
 }
 
@@ -604,22 +510,7 @@ void ZunFrameGrabberCml::updateSoftwareTriggerPeriodAccess(bool initial) {
   report(period);
 }
 
-void ZunFrameGrabberCml::updateSoftwareTriggerWidthLimit() {
-  ZunBoardParam *source = P(VRN_INTEGRATION_TRIGGER_SOURCE), *width = P(VRN_SOFTWARE_TRIGGER_WIDTH),
-                *period = P(VRN_SOFTWARE_TRIGGER_PERIOD);
-  if (!source || !width || !period) return;
-  width->min = 1;
-  if (period->accessMode()) {
-    width->max = period->value - 1;
-    if (width->value > width->max) {
-      width->value = width->max;
-      BoardLibrary::SetInfo(handle_, VRN_SOFTWARE_TRIGGER_WIDTH, width->value);
-    }
-  } else {
-    width->max = kMaxInt;
-  }
-  report(width);
-}
+void ZunFrameGrabberCml::updateSoftwareTriggerWidthLimit() { limitSoftwareTriggerWidth(true); }
 
 void ZunFrameGrabberCml::updateBoardSyncOutputs() {
   ZunBoardParam *source = P(VRN_BOARD_TRIGGER_SOURCE), *integration = P(VRN_INTEGRATION_TRIGGER_SOURCE),
@@ -635,13 +526,7 @@ void ZunFrameGrabberCml::updateBoardSyncOutputs() {
   };
   const bool used[2] = {inUse(3, 8, 4), inUse(4, 9, 5)};
   ZunBoardParam* outs[2] = {out1, out2};
-  for (int n = 0; n < 2; ++n) {
-    const uint8_t access = used[n] ? 0 : 1;
-    if (outs[n]->access != access) {
-      applyParam(outs[n], 0);
-      outs[n]->access = access;
-    }
-  }
+  for (int n = 0; n < 2; ++n) lockSyncOutput(outs[n], used[n]);
   report(out1);
   report(out2);
 }

@@ -22,7 +22,6 @@ class ZunFrameGrabberCml : public ZunFrameGrabber {
   void buildParameterTable();
   void runInitialRules(bool withHeightStep);
   bool reapplyImageWidth();
-  void updateWorkingModeAccess(bool initial);
   void updateTriggerParameters();
   void updateTriggerDelays();
   void updateTapNumberAndBayer(bool initial);
@@ -32,15 +31,13 @@ class ZunFrameGrabberCml : public ZunFrameGrabber {
   void updateRgbdAccess();
   void updateRgbdLocks();
   void updateImageHeightStep();
-  void updatePolarityItems(uint32_t modeId, uint32_t polarityId);
-  void updateEncoderChannelItems();
+  void updateQuadEncoderChannelItems();
   void updateReverseCompensationAccess();
   void updateCompensationLimit();
   void updateIntegrationMethod();
   void updateSoftwareTriggerPeriodAccess(bool initial);
   void updateSoftwareTriggerWidthLimit();
   void updateBoardSyncOutputs();
-  ZunBoardParam* P(uint32_t id) { return findParamById(static_cast<int>(id)); }
 
   bool extendedSync_ = false;
 };

@@ -89,21 +89,15 @@ void ZunFrameGrabberKwb::addTemperatureParam() {
 }
 
 bool ZunFrameGrabberKwb::applyParam(ZunBoardParam* record, int value) {
-  if (!record) return false;
-  switch (writeParam(record, value, false)) {
-    case Write::Refused: return false;
-    case Write::Unchanged:
-    case Write::Stored: return true;
-    case Write::Written: break;
-  }
-  switch (record->id()) {
-    case VRN_MULTIPLE_LIGHT_COUNT: applyAlignmentRule(); break;
-    case VRN_DATA_FORMAT: applyPackedTransferRule(); break;
-    case VRN_IMAGE_TYPE: applyImageTypeRule(false); break;
-    case VRN_CXP_DATA_PACKED_TRANSFER: applyLightCountAccessRule(); break;
-    default: break;
-  }
-  return true;
+  return writeThenRun(record, value, [&] {
+    switch (record->id()) {
+      case VRN_MULTIPLE_LIGHT_COUNT: applyAlignmentRule(); break;
+      case VRN_DATA_FORMAT: applyPackedTransferRule(); break;
+      case VRN_IMAGE_TYPE: applyImageTypeRule(false); break;
+      case VRN_CXP_DATA_PACKED_TRANSFER: applyLightCountAccessRule(); break;
+      default: break;
+    }
+  });
 }
 
 void ZunFrameGrabberKwb::applyImageTypeRule(bool fromBoard) {
@@ -176,23 +170,15 @@ void ZunFrameGrabberKwb::applyLightCountAccessRule() {
   report(l);
 }
 
-void ZunFrameGrabberKwb::alignToStep(ZunBoardParam* p, int step) {
-  p->min = step;
-  p->inc = step;
-  if (p->value < step)
-    applyParam(p, step);
-  else if (p->value % step != 0)
-    applyParam(p, (p->value / step) * step);
-}
-
 void ZunFrameGrabberKwb::applyAlignmentRule() {
   ZunBoardParam* w = findParamById(VRN_IMAGE_WIDTH);
   ZunBoardParam* h = findParamById(VRN_IMAGE_HEIGHT);
   ZunBoardParam* l = findParamById(VRN_MULTIPLE_LIGHT_COUNT);
   if (!w || !h || !l) return;
   applyPackedTransferRule();
-  alignToStep(w, l->value != 0 ? 64 : 8);
-  alignToStep(h, l->value != 0 ? l->value : 1);
+  const int widthStep = l->value != 0 ? 64 : 8, heightStep = l->value != 0 ? l->value : 1;
+  alignRecord(w, widthStep, widthStep);
+  alignRecord(h, heightStep, heightStep);
   report(w);
   report(h);
 }

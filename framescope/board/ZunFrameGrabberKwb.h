@@ -23,6 +23,4 @@ class ZunFrameGrabberKwb : public ZunFrameGrabber {
   void applyPackedTransferRule();
   void applyLightCountAccessRule();
   void applyAlignmentRule();
-  // Brings a record to a multiple of `step`, at least `step`.
-  void alignToStep(ZunBoardParam* p, int step);
 };

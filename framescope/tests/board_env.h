@@ -1,5 +1,6 @@
 // The board library bound from the build folder over the simulated boards of
-// the test's simulation file, with every VornSetInfo call recorded.
+// the test's simulation file, with every VornSetInfo call recorded and
+// chosen VornGetInfo values replaced (a board of another identity).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,25 @@ inline int RecordingSetInfo(VORN_BOARD_HANDLE board, unsigned id, int value) {
   return RealSetInfo()(board, id, value);
 }
 
+// Values VornGetInfo answers in place of the board's, by parameter id.
+inline std::map<unsigned, int>& GetInfoOverrides() {
+  static std::map<unsigned, int> overrides;
+  return overrides;
+}
+
+inline decltype(&::VornGetInfo)& RealGetInfo() {
+  static decltype(&::VornGetInfo) real = nullptr;
+  return real;
+}
+
+inline int OverridingGetInfo(VORN_BOARD_HANDLE board, unsigned id, int* value) {
+  if (auto it = GetInfoOverrides().find(id); it != GetInfoOverrides().end() && value) {
+    *value = it->second;
+    return 1;
+  }
+  return RealGetInfo()(board, id, value);
+}
+
 // Binds the built library once per process and puts the recorder in front
 // of VornSetInfo.
 inline void BindBoardLibrary() {
@@ -54,6 +75,9 @@ inline void BindBoardLibrary() {
     void*& entry = BoardLibrary::detail::entries[BoardLibrary::detail::kSetInfo];
     RealSetInfo() = reinterpret_cast<decltype(&::VornSetInfo)>(entry);
     entry = reinterpret_cast<void*>(&RecordingSetInfo);
+    void*& get = BoardLibrary::detail::entries[BoardLibrary::detail::kGetInfo];
+    RealGetInfo() = reinterpret_cast<decltype(&::VornGetInfo)>(get);
+    get = reinterpret_cast<void*>(&OverridingGetInfo);
     return true;
   }();
   ASSERT_TRUE(bound);

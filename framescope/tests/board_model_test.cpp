@@ -8,7 +8,9 @@
 #include "ImageFormatSync.h"
 #include "ViewerGlobals.h"
 #include "ZunFrameGrabberCml.h"
+#include "ZunFrameGrabberCxp.h"
 #include "ZunFrameGrabberKwb.h"
+#include "ZunFrameGrabberUsb.h"
 #include "board_env.h"
 
 using namespace boardtest;
@@ -40,6 +42,22 @@ void ExpectTable(ZunFrameGrabber& m, const std::vector<RecordRow>& rows) {
     }
     EXPECT_EQ(p->itemCount(), rows[i].items);
   }
+}
+
+// Saves the board's configuration and loads it back: every record is
+// reported last, in table order; a file that is not there loads nothing.
+void ExpectLoadReportsEveryRecord(ZunFrameGrabber& m, const char* file) {
+  const std::string path = std::string(getenv("VORN_RUNTIME_DIR")) + "/" + file;
+  std::filesystem::create_directories(getenv("VORN_RUNTIME_DIR"));
+  ASSERT_TRUE(m.saveConfiguration(path.c_str()));
+  Reports reports;
+  ASSERT_TRUE(m.setParamChangedCallback(&Reports::Callback, &reports));
+  ASSERT_TRUE(m.loadConfiguration(path.c_str()));
+  const size_t n = static_cast<size_t>(m.paramCount());
+  ASSERT_GE(reports.names.size(), n);
+  for (size_t i = 0; i < n; ++i)
+    EXPECT_EQ(reports.names[reports.names.size() - n + i], m.paramAt(static_cast<int>(i))->displayName());
+  EXPECT_FALSE(m.loadConfiguration("/nonexistent/x.trcf"));
 }
 
 // A model opened on a simulated board, with helpers that return the writes
@@ -156,18 +174,7 @@ TEST_F(KwbModel, RefusedWriteKeepsTheRecordAndStillReports) {
   EXPECT_FALSE(model_.setParamValue("No Such Record", 1));
 }
 
-TEST_F(KwbModel, ConfigurationLoadReportsEveryRecord) {
-  const std::string path = std::string(getenv("VORN_RUNTIME_DIR")) + "/kwb.trcf";
-  std::filesystem::create_directories(getenv("VORN_RUNTIME_DIR"));
-  ASSERT_TRUE(model_.saveConfiguration(path.c_str()));
-  Reports reports;
-  ASSERT_TRUE(model_.setParamChangedCallback(&Reports::Callback, &reports));
-  ASSERT_TRUE(model_.loadConfiguration(path.c_str()));
-  ASSERT_GE(reports.names.size(), 14u);
-  const std::vector<std::string> tail(reports.names.end() - 14, reports.names.end());
-  for (int i = 0; i < 14; ++i) EXPECT_EQ(tail[i], model_.paramAt(i)->displayName());
-  EXPECT_FALSE(model_.loadConfiguration("/nonexistent/x.trcf"));
-}
+TEST_F(KwbModel, ConfigurationLoadReportsEveryRecord) { ExpectLoadReportsEveryRecord(model_, "kwb.trcf"); }
 
 // The Camera Link model on the first simulated Camera Link board (firmware
 // version 1.1.5: no extended board synchronisation, firmware code 1).
@@ -275,14 +282,398 @@ TEST_F(CmlModel, RepeatedWritesAndRefusals) {
 }
 
 TEST_F(CmlModel, ConfigurationLoadReportsEveryRecord) {
-  const std::string path = std::string(getenv("VORN_RUNTIME_DIR")) + "/cml.trcf";
-  ASSERT_TRUE(model_.saveConfiguration(path.c_str()));
-  Reports reports;
-  ASSERT_TRUE(model_.setParamChangedCallback(&Reports::Callback, &reports));
-  ASSERT_TRUE(model_.loadConfiguration(path.c_str()));
-  ASSERT_GE(reports.names.size(), 83u);
-  for (int i = 0; i < 83; ++i) EXPECT_EQ(reports.names[reports.names.size() - 83 + i], model_.paramAt(i)->displayName());
-  EXPECT_FALSE(model_.loadConfiguration("/nonexistent/x.trcf"));
+  ExpectLoadReportsEveryRecord(model_, "cml.trcf");
+  EXPECT_EQ(model_.paramCount(), 83);
+}
+
+// The CoaXPress model on the simulated CoaXPress board.
+class CxpModel : public ModelTest<ZunFrameGrabberCxp> {
+ protected:
+  void SetUp() override {
+    BindBoardLibrary();
+    index_ = BoardIndex("CXP");
+    ASSERT_GE(index_, 0);
+    VORN_OPEN_INFO info{};
+    info.words[0] = static_cast<uint32_t>(index_);
+    Log().clear();
+    ASSERT_TRUE(model_.open(99, &info)) << "the block's first word, not the argument, names the board";
+  }
+};
+
+std::map<std::string, int> PerCategory(ZunFrameGrabber& m) {
+  std::map<std::string, int> counts;
+  for (int i = 0; i < m.paramCount(); ++i) counts[m.paramAt(i)->category()]++;
+  return counts;
+}
+
+TEST_F(CxpModel, TableOfTheSimulatedBoard) {
+  // Board type 0x02 (CXP6, no thumbnails), version 5.1.3, firmware type 1.
+  EXPECT_EQ(model_.kind(), 2);
+  EXPECT_EQ(model_.boardClass, 0);
+  EXPECT_FALSE(model_.nsTiming);
+  EXPECT_FALSE(model_.triggerLevelMode);
+  EXPECT_EQ(model_.paramCount(), 81);
+  EXPECT_EQ(PerCategory(model_), (std::map<std::string, int>{{"General", 17}, {"Tap Pattern", 2}, {"IO Control", 23},
+                                                             {"Integration Method", 10}, {"Strobe Method", 5},
+                                                             {"Software Trigger", 3}, {"Advanced Control", 12},
+                                                             {"Power Status", 9}}));
+  EXPECT_EQ(P("Firmware Type").items()[P("Firmware Type").value], "1 Board with 2 Camera(CXP6)");
+  EXPECT_EQ(P("General Input1 Type").items(), (std::vector<std::string>{"Differential", "Single End"}));
+  EXPECT_EQ(P("General Output1 Source Channel").itemCount(), 4u);
+  EXPECT_EQ(P("Working Mode").itemCount(), 2u);
+  EXPECT_NE(model_.findParamByName("Integration Delay1(us)"), nullptr);
+  EXPECT_EQ(model_.findParamByName("Integration Delay1(ns)"), nullptr);
+  EXPECT_EQ(P("Shaft Encoder Tick Count").readBack, 1);
+  // The board reports RGB: one tap item, applied, and no Bayer pattern.
+  EXPECT_EQ(P("Image Type").value, 2);
+  EXPECT_EQ(P("Tap Number").items(), std::vector<std::string>{"1"});
+  EXPECT_EQ(Log(), (SetInfoLog{{VRN_TAP_NUMBER, 1}, {VRN_BAYER_PATTERN, 0}}));
+  // Free run: the trigger source, frame count and both delays are read-only.
+  for (const char* name : {"Trigger Source", "Hardware Trigger Frame Count", "Hardware Trigger Delay1(us)",
+                           "Hardware Trigger Delay2(us)"})
+    EXPECT_EQ(P(name).accessMode(), 0) << name;
+}
+
+// Boards of other identities: the simulated board answers with another
+// board-type word, version and firmware type.
+TEST_F(CxpModel, BoardIdentitiesChooseTheRows) {
+  struct Case {
+    const char* what;
+    int typeWord, version, firmwareType;
+    int boardClass, count;
+    bool ns, twoChannels;
+    size_t outputChannels, powerChannels, inputTypes;
+    std::vector<std::string> ioTail;
+  };
+  const std::vector<std::string> cxpTail = {"Internal Trigger Frequency", "CXP Trigger Selector",
+                                            "CXP Trigger Edge Mode"};
+  for (const Case& c : {
+           Case{"SFP", static_cast<int>(0xC1000000), 0x10000, 0, 2, 74, true, false, 4, 0, 1,
+                {"Trigger Selector", "Trigger Edge Mode", "Trigger Level Mode"}},
+           Case{"CXP6 with 2-8 cameras", 0x02000000, 0x10200, 7, 0, 85, true, false, 8, 8, 1, cxpTail},
+           Case{"CXP12 two-channel", static_cast<int>(0x82000000), 0x30206, 7, 1, 81, true, true, 2, 8, 1, cxpTail},
+           Case{"SFP two-channel", static_cast<int>(0xC0000000), 0x10000, 2, 2, 78, true, true, 2, 0, 1,
+                {"Trigger Selector", "Trigger Edge Mode", "Trigger Level Mode"}},
+       }) {
+    SCOPED_TRACE(c.what);
+    GetInfoOverrides() = {{0x10000045u, c.typeWord}, {VRN_FPGA_VERSION, c.version},
+                          {VRN_CXP_FIRMWARE_TYPE, c.firmwareType}};
+    ASSERT_TRUE(model_.open(0, nullptr)) << "an absent block names board 0";
+    GetInfoOverrides().clear();
+    EXPECT_EQ(model_.boardClass, c.boardClass);
+    EXPECT_EQ(model_.nsTiming, c.ns);
+    EXPECT_EQ(model_.twoChannelOutputs, c.twoChannels);
+    EXPECT_EQ(model_.paramCount(), c.count);
+    EXPECT_EQ(P("General Output2 Source Channel").itemCount(), c.outputChannels);
+    ZunBoardParam* channel = model_.findParamByName("Channel");
+    EXPECT_EQ(channel ? channel->itemCount() : 0u, c.powerChannels);
+    EXPECT_EQ(P("General Input2 Type").itemCount(), c.inputTypes);
+    std::vector<std::string> io;
+    for (int i = 0; i < model_.paramCount(); ++i)
+      if (std::string(model_.paramAt(i)->category()) == "IO Control") io.push_back(model_.paramAt(i)->displayName());
+    EXPECT_EQ(std::vector<std::string>(io.end() - 3, io.end()), c.ioTail);
+    EXPECT_NE(model_.findParamByName(c.ns ? "Strobe Delay(ns)" : "Strobe Delay(us)"), nullptr);
+    if (c.ns) EXPECT_EQ(P("Strobe Delay(ns)").increment(), 8);
+    if (c.boardClass == 2)
+      EXPECT_EQ(P("Internal Trigger Frequency").maximum(), P("Trigger Edge Mode").value == 0 ? 1000000 : 2000000);
+  }
+  EXPECT_EQ(PerCategory(model_)["Power Status"], 1) << "an SFP board shows only its temperature";
+  ASSERT_TRUE(model_.open(0, nullptr));
+}
+
+TEST(CxpCapabilities, VersionAndFirmwareType) {
+  struct Case {
+    int boardClass, version, firmwareType;
+    bool ns, level, wide, cameraSync, debounce;
+  };
+  for (const Case& c : {
+           Case{1, 0x40500, 0, false, true, true, false, false},
+           Case{1, 0x40500, 2, true, true, true, true, true},
+           Case{1, 0x40500, 3, true, true, true, true, true},
+           Case{1, 0x40500, 1, false, true, false, true, false},
+           Case{1, 0x30206, 0, true, true, false, false, false},
+           Case{0, 0x10407, 0, false, false, false, false, false},
+           Case{0, 0x10408, 0, false, true, false, false, false},
+           Case{0, 0x50508, 0, false, true, true, true, true},
+           Case{0, 0x10005, 7, true, true, false, false, false},
+           Case{2, 0x10006, 0, true, true, false, false, false},
+           Case{2, 0x10007, 2, true, true, true, true, true},
+       }) {
+    SCOPED_TRACE(testing::Message() << c.boardClass << " " << std::hex << c.version << " " << c.firmwareType);
+    ZunFrameGrabberCxp m;
+    m.boardClass = c.boardClass;
+    m.deriveCapabilities(c.version, c.firmwareType);
+    EXPECT_EQ(m.nsTiming, c.ns);
+    EXPECT_EQ(m.triggerLevelMode, c.level);
+    EXPECT_EQ(m.wideDivisionFactor, c.wide);
+    EXPECT_EQ(m.cameraSyncTrigger, c.cameraSync);
+    EXPECT_EQ(m.boardSyncDebounce, c.debounce);
+    EXPECT_TRUE(!m.frameActiveMode || m.triggerLevelMode);
+  }
+}
+
+TEST_F(CxpModel, FormatAndImageTypeCascades) {
+  EXPECT_EQ(Choose("Image Type", "Bayer"), (SetInfoLog{{VRN_IMAGE_TYPE, 0}, {VRN_BAYER_PATTERN, 1}}));
+  EXPECT_EQ(P("Bayer Pattern").accessMode(), 1);
+  EXPECT_EQ(P("Bayer Pattern").items()[P("Bayer Pattern").value], "BGGR");
+  EXPECT_EQ(Choose("Image Type", "Monochrome"), (SetInfoLog{{VRN_IMAGE_TYPE, 0}, {VRN_BAYER_PATTERN, 0}}));
+  EXPECT_EQ(P("Bayer Pattern").accessMode(), 0);
+  EXPECT_EQ(P("Bayer Pattern").itemCount(), 0u);
+  EXPECT_EQ(Choose("Data Format", "16-bit"), (SetInfoLog{{VRN_DATA_FORMAT, 16}}));
+  EXPECT_EQ(P("Packed Transfer").accessMode(), 0);
+  EXPECT_EQ(Choose("Data Format", "8-bit"), (SetInfoLog{{VRN_DATA_FORMAT, 8}}));
+  EXPECT_EQ(P("Packed Transfer").accessMode(), 1);
+  EXPECT_EQ(Choose("Shaft Encoder Multiply Factor", "8"),
+            (SetInfoLog{{VRN_SHAFT_ENCODER1_MULTIPlY_FACTOR, 3}, {VRN_SHAFT_ENCODER1_CHANNEL, -1}}))
+      << "the position is written; both channels";
+  EXPECT_EQ(P("Shaft Encoder Channel").accessMode(), 0);
+  EXPECT_EQ(P("Shaft Encoder Channel").itemCount(), 0u);
+  EXPECT_EQ(Choose("Shaft Encoder Multiply Factor", "2"), (SetInfoLog{{VRN_SHAFT_ENCODER1_MULTIPlY_FACTOR, 1}}));
+  EXPECT_EQ(P("Shaft Encoder Channel").items(), (std::vector<std::string>{"A", "B"}));
+  Choose("Image Type", "RGB");
+}
+
+TEST_F(CxpModel, TriggerAndBoardSyncCascades) {
+  EXPECT_EQ(Choose("Working Mode", "Trigger Pulse"), (SetInfoLog{{VRN_BOARD_TRIGGER_MODE, 1}}));
+  EXPECT_EQ(P("Trigger Source").accessMode(), 1);
+  EXPECT_EQ(P("Hardware Trigger Delay1(us)").accessMode(), 1);
+  EXPECT_EQ(P("Hardware Trigger Delay2(us)").accessMode(), 0);
+  Choose("Board Synchronization1 Source", "Internal Trigger");
+  // A sync line used as the trigger input is no output: set to "Not Use" and locked.
+  EXPECT_EQ(Choose("Trigger Source", "Board Sync1"),
+            (SetInfoLog{{VRN_BOARD_TRIGGER_SOURCE, 3}, {VRN_BOARD_SYNC_OUTPUT1_SOURCE, 0}}));
+  EXPECT_EQ(P("Board Synchronization1 Source").accessMode(), 0);
+  EXPECT_EQ(P("Board Synchronization2 Source").accessMode(), 1);
+  EXPECT_EQ(P("Hardware Trigger Delay1(us)").accessMode(), 0);
+  EXPECT_EQ(Choose("Trigger Source", "General Input2"), (SetInfoLog{{VRN_BOARD_TRIGGER_SOURCE, 1}}));
+  EXPECT_EQ(P("Board Synchronization1 Source").accessMode(), 1);
+  EXPECT_EQ(P("Hardware Trigger Delay2(us)").accessMode(), 1);
+  // Free run forces the first trigger source and locks it.
+  EXPECT_EQ(Choose("Working Mode", "Free Run"), (SetInfoLog{{VRN_BOARD_TRIGGER_MODE, 0}, {VRN_BOARD_TRIGGER_SOURCE, 0}}));
+  EXPECT_EQ(P("Trigger Source").accessMode(), 0);
+  EXPECT_EQ(P("Hardware Trigger Delay2(us)").accessMode(), 0);
+  // Area scan locks the working mode.
+  EXPECT_EQ(Choose("Scan Type", "Area"), (SetInfoLog{{VRN_SCAN_TYPE, 1}}));
+  EXPECT_EQ(P("Working Mode").accessMode(), 0);
+  Choose("Scan Type", "Linear");
+}
+
+TEST_F(CxpModel, BurstPeriodAndIntegrationDelayLimitEachOther) {
+  // The board reports Method5 with delay 1 at 100 and a burst period of 50.
+  GetInfoOverrides() = {{VRN_INTEGRATION_METHOD, 4}, {VRN_INTEGRATION_PARAM1, 100}, {VRN_CXP_FRAME_BURST_PERIOD, 50}};
+  Log().clear();
+  ASSERT_TRUE(model_.open(0, nullptr));
+  GetInfoOverrides().clear();
+  EXPECT_EQ(Log(), (SetInfoLog{{VRN_TAP_NUMBER, 1}, {VRN_BAYER_PATTERN, 0}, {VRN_CXP_FRAME_BURST_PERIOD, 101}}));
+  EXPECT_EQ(P("Frame Burst Period(us)").value, 101);
+  EXPECT_EQ(P("Frame Burst Period(us)").minimum(), 101);
+  EXPECT_EQ(P("Integration Delay1(us)").maximum(), 100);
+  EXPECT_EQ(P("Frame Burst Count").accessMode(), 1);
+  // The simulated board takes no burst period: the refused write runs no rule.
+  Log().clear();
+  EXPECT_FALSE(model_.setParamValue("Frame Burst Period(us)", 80));
+  EXPECT_EQ(Log(), (SetInfoLog{{VRN_CXP_FRAME_BURST_PERIOD, 80}}));
+  EXPECT_EQ(P("Frame Burst Period(us)").value, 101);
+  EXPECT_EQ(P("Integration Delay1(us)").maximum(), 100);
+  // "Method4" follows the source and leaves only signal 1's polarity writable.
+  EXPECT_EQ(Choose("Integration Trigger Method", "Method4"), (SetInfoLog{{VRN_INTEGRATION_METHOD, 3}}));
+  EXPECT_EQ(P("Integration Signal1 Polarity").items(),
+            (std::vector<std::string>{"Same to Source", "Opposite to Source"}));
+  EXPECT_EQ(P("Integration Delay1(us)").maximum(), 2147483647);
+  EXPECT_EQ(P("Frame Burst Period(us)").accessMode(), 0);
+  Choose("Integration Trigger Method", "Method1");
+}
+
+TEST_F(CxpModel, ThumbnailFactorFollowsFormatAndGrab) {
+  // A board that reports thumbnail support 1: the factor row exists; the
+  // simulated board itself takes no factor, so it stays at 0.
+  GetInfoOverrides() = {{0x10000045u, 0x02010000}};
+  ASSERT_TRUE(model_.open(0, nullptr));
+  GetInfoOverrides().clear();
+  ASSERT_NE(model_.findParamByName("Thumbnail Size Factor"), nullptr);
+  EXPECT_EQ(P("Thumbnail Size Factor").itemCount(), 5u);
+  EXPECT_EQ(P("Thumbnail Size Factor").accessMode(), 1);
+  Choose("Data Format", "10-bit");
+  EXPECT_EQ(P("Thumbnail Size Factor").accessMode(), 0);
+  Choose("Data Format", "8-bit");
+  ASSERT_TRUE(model_.startGrab(0));
+  EXPECT_EQ(P("Thumbnail Size Factor").accessMode(), 0) << "locked while grabbing";
+  EXPECT_TRUE(model_.stopGrab(true));
+  EXPECT_EQ(P("Thumbnail Size Factor").accessMode(), 1);
+  P("Thumbnail Size Factor").access = 0;
+  Log().clear();
+  EXPECT_TRUE(model_.stopGrab(false));
+  EXPECT_EQ(P("Thumbnail Size Factor").accessMode(), 1) << "restored without a board call";
+  EXPECT_EQ(Log(), SetInfoLog{});
+}
+
+TEST_F(CxpModel, JpegAccessAlignsTheImageSize) {
+  // Thumbnail support 2: the JPEG rows exist, writable only for 8-bit RGB or BGR.
+  GetInfoOverrides() = {{0x10000045u, 0x02020000}};
+  ASSERT_TRUE(model_.open(0, nullptr));
+  GetInfoOverrides().clear();
+  ASSERT_NE(model_.findParamByName("JPEG Compress"), nullptr);
+  EXPECT_EQ(P("Thumbnail Size Factor").items(), (std::vector<std::string>{"0", "8", "16", "32"}));
+  Choose("Image Type", "Monochrome");
+  EXPECT_EQ(P("JPEG Compress").accessMode(), 0);
+  EXPECT_EQ(P("Image Height").increment(), 1);
+  EXPECT_EQ(Set("Image Height", 1001), (SetInfoLog{{VRN_IMAGE_HEIGHT, 1001}}));
+  EXPECT_EQ(Choose("Image Type", "RGB"),
+            (SetInfoLog{{VRN_IMAGE_TYPE, 1}, {VRN_BAYER_PATTERN, 0}, {VRN_IMAGE_HEIGHT, 1000}}));
+  EXPECT_EQ(P("JPEG Compress").accessMode(), 1);
+  EXPECT_EQ(P("JPEG Compress Quality").accessMode(), 1);
+  EXPECT_EQ(P("Image Height").minimum(), 16);
+  EXPECT_EQ(P("Image Height").increment(), 8);
+  EXPECT_EQ(P("Image Width").minimum(), 16);
+  EXPECT_EQ(P("Image Width").increment(), 8);
+  Choose("Data Format", "10-bit");
+  EXPECT_EQ(P("JPEG Compress").accessMode(), 0) << "JPEG needs 8-bit data";
+  Choose("Data Format", "8-bit");
+  Set("Image Height", 1024);
+}
+
+TEST_F(CxpModel, OpenFailureAndConfigurationLoad) {
+  ExpectLoadReportsEveryRecord(model_, "cxp.trcf");
+  VORN_OPEN_INFO none{};
+  none.words[0] = 77;
+  EXPECT_FALSE(model_.open(index_, &none));
+  EXPECT_EQ(model_.paramCount(), 0);
+  EXPECT_FALSE(model_.isOpen());
+}
+
+// The USB model opens its board as a Camera Link board: here the first
+// simulated Camera Link board.
+class UsbModel : public ModelTest<ZunFrameGrabberUsb> {
+ protected:
+  void SetUp() override {
+    BindBoardLibrary();
+    index_ = BoardIndex("CL PCIe");
+    ASSERT_GE(index_, 0);
+    Log().clear();
+    ASSERT_TRUE(model_.open(index_, nullptr));
+  }
+  std::string Shown(const char* name) {
+    ZunBoardParam& p = P(name);
+    return p.value >= 0 && static_cast<size_t>(p.value) < p.itemCount() ? p.items()[p.value] : "";
+  }
+};
+
+TEST_F(UsbModel, TableOfItsRows) {
+  EXPECT_EQ(model_.kind(), 1) << "reported as a Camera Link board";
+  ASSERT_EQ(model_.paramCount(), 58);
+  EXPECT_EQ(PerCategory(model_), (std::map<std::string, int>{{"General", 15}, {"Tap Pattern", 2}, {"IO Control", 14},
+                                                             {"Integration Method", 14}, {"Strobe Method", 5},
+                                                             {"Advanced Control", 8}}));
+  for (const char* name : {"Tap Number", "Tap Arrangement", "Bayer Pattern"}) EXPECT_EQ(P(name).deferMapping, 1) << name;
+  EXPECT_EQ(P("Image Type").deferMapping, 0);
+  EXPECT_EQ(P("Image Height").increment(), 2);
+  EXPECT_EQ(P("Time Out(ms)").minimum(), -1);
+  EXPECT_EQ(std::string(P("Board Synchronization2 Trigger").name()), "VRN_BOARD_SYNC2_TRIGGER_MODE");
+  EXPECT_EQ(std::string(P("Board Synchronization2 Source").name()), "VRN_BOARD_SYNC_OUTPUT2_SOURCE");
+  // RGB with one tap: the raw tap values are placed in the rebuilt lists without a write.
+  EXPECT_EQ(Shown("Image Type"), "RGB");
+  EXPECT_EQ(Shown("Tap Number"), "1");
+  EXPECT_EQ(Shown("Tap Arrangement"), "1X");
+  EXPECT_EQ(Log(), SetInfoLog{});
+  EXPECT_TRUE(std::unique_ptr<ZunFrameGrabber>(createFrameGrabber(4))->kind() == 1);
+}
+
+// Values read back at open, mapped when the lists are rebuilt.
+TEST_F(UsbModel, ReadBackValuesMappedBySettling) {
+  struct Case {
+    std::map<unsigned, int> board;
+    const char* row;
+    std::string shown;
+    SetInfoLog writes;
+  };
+  for (const Case& c : {
+           Case{{{VRN_IMAGE_TYPE, 0}, {VRN_BAYER_PATTERN, 0}}, "Image Type", "Monochrome", {}},
+           Case{{{VRN_IMAGE_TYPE, 0}, {VRN_BAYER_PATTERN, 2}}, "Bayer Pattern", "RGGB", {}},
+           Case{{{VRN_IMAGE_TYPE, 0}, {VRN_BAYER_PATTERN, 2}}, "Image Type", "Bayer", {}},
+           Case{{{VRN_IMAGE_TYPE, 0}, {VRN_TAP_NUMBER, 5}, {VRN_TAP_ARRANGEMENT, 1}}, "Tap Number", "1", {}},
+           Case{{{VRN_IMAGE_TYPE, 0}, {VRN_TAP_NUMBER, 2}, {VRN_TAP_ARRANGEMENT, 4}}, "Tap Arrangement", "2XE", {}},
+           Case{{{VRN_IMAGE_TYPE, 0}, {VRN_TAP_NUMBER, 2}, {VRN_TAP_ARRANGEMENT, 9}}, "Tap Arrangement", "1X2",
+                {{VRN_TAP_ARRANGEMENT, 1}}},
+           Case{{{VRN_DATA_FORMAT, 12}}, "Data Format", "12-bit", {}},
+           Case{{{VRN_DATA_FORMAT, 9}}, "Data Format", "8-bit", {}},
+           Case{{{VRN_INTEGRATION_TRIGGER_SOURCE, 9}}, "Integration Trigger Source", "Software Trigger", {}},
+       }) {
+    SCOPED_TRACE(c.row + (" " + c.shown));
+    GetInfoOverrides() = c.board;
+    Log().clear();
+    ASSERT_TRUE(model_.open(index_, nullptr));
+    GetInfoOverrides().clear();
+    EXPECT_EQ(Shown(c.row), c.shown);
+    EXPECT_EQ(Log(), c.writes);
+  }
+  // The last board chose the software trigger: its rows are the writable ones.
+  EXPECT_EQ(P("Software Trigger Width(us)").accessMode(), 1);
+  EXPECT_EQ(P("Integration Trigger Method").accessMode(), 0);
+  ASSERT_TRUE(model_.open(index_, nullptr));
+}
+
+TEST_F(UsbModel, ImageTypeCascades) {
+  EXPECT_EQ(Choose("Image Type", "Monochrome"), (SetInfoLog{{VRN_IMAGE_TYPE, 0}, {VRN_BAYER_PATTERN, 0}}));
+  EXPECT_EQ(P("Tap Number").itemCount(), 6u);
+  EXPECT_EQ(Choose("Tap Number", "4"), (SetInfoLog{{VRN_TAP_NUMBER, 4}}));
+  EXPECT_EQ(P("Tap Arrangement").itemCount(), 7u);
+  // RGBC offers two tap numbers: the first is applied, which rebuilds the arrangements.
+  EXPECT_EQ(Choose("Image Type", "RGBC"), (SetInfoLog{{VRN_IMAGE_TYPE, 2}, {VRN_TAP_NUMBER, 1}, {VRN_BAYER_PATTERN, 0}}));
+  EXPECT_EQ(P("Tap Number").items(), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(P("Tap Arrangement").items(), std::vector<std::string>{"1X"});
+  EXPECT_EQ(P("Bayer Pattern").accessMode(), 0);
+  EXPECT_EQ(P("Bayer Pattern").value, -1);
+  EXPECT_EQ(Choose("Image Type", "Bayer"), (SetInfoLog{{VRN_IMAGE_TYPE, 0}, {VRN_BAYER_PATTERN, 1}}));
+  EXPECT_EQ(P("Bayer Pattern").accessMode(), 1);
+  EXPECT_EQ(Shown("Bayer Pattern"), "BGGR");
+  Choose("Image Type", "RGB");
+}
+
+TEST_F(UsbModel, TriggerEncoderAndSoftwareTriggerRules) {
+  EXPECT_EQ(Choose("Working Mode", "Hardware Trigger"), (SetInfoLog{{VRN_BOARD_TRIGGER_MODE, 1}}));
+  EXPECT_EQ(P("Trigger Source").accessMode(), 1);
+  EXPECT_EQ(P("Hardware Trigger Delay1(us)").accessMode(), 1);
+  EXPECT_EQ(Choose("Trigger Source", "Board Sync2"), (SetInfoLog{{VRN_BOARD_TRIGGER_SOURCE, 4}}));
+  EXPECT_EQ(P("Board Synchronization1 Trigger").accessMode(), 1);
+  EXPECT_EQ(P("Hardware Trigger Delay1(us)").accessMode(), 0);
+  Choose("Trigger Source", "General Input1");
+  // Area scan forces free run, which locks the trigger source and its dependents.
+  EXPECT_EQ(Choose("Scan Type", "Area"), (SetInfoLog{{VRN_SCAN_TYPE, 1}, {VRN_BOARD_TRIGGER_MODE, 0}}));
+  for (const char* name : {"Working Mode", "Trigger Source", "Hardware Trigger Delay1(us)",
+                           "Hardware Trigger Delay2(us)", "Board Synchronization1 Trigger",
+                           "Board Synchronization2 Trigger"})
+    EXPECT_EQ(P(name).accessMode(), 0) << name;
+  Choose("Scan Type", "Linear");
+  EXPECT_EQ(Choose("Shaft Encoder Multiply Factor", "4"),
+            (SetInfoLog{{VRN_SHAFT_ENCODER1_MULTIPlY_FACTOR, 2}, {VRN_SHAFT_ENCODER1_CHANNEL, -1}}));
+  EXPECT_EQ(P("Shaft Encoder Channel").accessMode(), 0);
+  EXPECT_EQ(P("Shaft Encoder Channel").itemCount(), 0u);
+  // The software trigger: its period bounds its width.
+  EXPECT_EQ(Choose("Integration Trigger Source", "Software Trigger"), (SetInfoLog{{VRN_INTEGRATION_TRIGGER_SOURCE, 9}}));
+  EXPECT_EQ(P("Integration Delay1(us)").accessMode(), 0);
+  // A board whose software trigger period (100) is below its width (150):
+  // the width is bounded and lowered at open.
+  GetInfoOverrides() = {{VRN_INTEGRATION_TRIGGER_SOURCE, 9}, {VRN_SOFTWARE_TRIGGER_SYNC_MODE, 0},
+                        {VRN_SOFTWARE_TRIGGER_PERIOD, 100}, {VRN_SOFTWARE_TRIGGER_WIDTH, 150}};
+  Log().clear();
+  ASSERT_TRUE(model_.open(index_, nullptr));
+  GetInfoOverrides().clear();
+  EXPECT_EQ(Log(), (SetInfoLog{{VRN_SOFTWARE_TRIGGER_WIDTH, 99}}));
+  EXPECT_EQ(P("Software Trigger Width(us)").minimum(), 1);
+  EXPECT_EQ(P("Software Trigger Width(us)").maximum(), 99);
+  EXPECT_EQ(P("Software Trigger Width(us)").value, 99);
+  EXPECT_EQ(Set("Software Trigger Sync Mode", 1), (SetInfoLog{{VRN_SOFTWARE_TRIGGER_SYNC_MODE, 1}}));
+  EXPECT_EQ(P("Software Trigger Period(us)").accessMode(), 0);
+  EXPECT_EQ(P("Software Trigger Width(us)").maximum(), 2147483647);
+  EXPECT_EQ(Set("Software Trigger Sync Mode", 1), SetInfoLog{}) << "an unchanged value writes nothing";
+  Choose("Integration Trigger Source", "Internal Trigger");
+}
+
+TEST_F(UsbModel, ConfigurationLoadAndFailedOpen) {
+  ExpectLoadReportsEveryRecord(model_, "usb.trcf");
+  EXPECT_FALSE(model_.open(99, nullptr));
+  EXPECT_EQ(model_.paramCount(), 0);
+  EXPECT_FALSE(model_.isOpen());
 }
 
 // The camera's image format followed on the board, with the Camera Link
@@ -353,7 +744,7 @@ TEST(BaseModel, FactoryKindsTextsAndClosedState) {
     int kind;
     int reported;
   };
-  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{9, 0}}) {
+  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 1}, Case{9, 0}}) {
     std::unique_ptr<ZunFrameGrabber> m(createFrameGrabber(c.kind));
     EXPECT_EQ(m->kind(), c.reported) << c.kind;
     EXPECT_EQ(m->close(), -1);
