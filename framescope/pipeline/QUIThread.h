@@ -1,0 +1,102 @@
+// The acquisition engine: opens a camera stream of the camera library, lets
+// the library's end-of-frame callbacks copy each accepted frame into the
+// frame store, and runs a loop that turns the newest stored frame into
+// `currentFrame` at a pace set by the render thread, announcing each shown
+// frame with signal_update_entireImage.
+//
+// Use (GUI thread): construct once, startAcquisition(0 snap | 1 continuous)
+// with a device open in the camera model (g_deviceHandle), stopAll() to end.
+#pragma once
+
+#include "FrameBuffer.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+#include <vornc/vornc.h>
+
+class QUIThread : public QThread {
+  Q_OBJECT
+
+ public:
+  explicit QUIThread(QObject* parent = nullptr);
+  ~QUIThread() override;
+
+  bool startAcquisition(uint8_t mode);
+  bool stopAll();
+  bool slot_Image_change_sizeAndType();
+  int frameBitDepth() const { return static_cast<int>(frameStore.bitDepth()); }
+  int framePixelFormat() const { return static_cast<int>(frameStore.pixelFormat()); }
+
+  // Read by the status bar and the views.
+  int64_t width = 0;
+  int64_t height = 0;
+  int imageDepth = 8;
+  int imageChannels = 1;
+  std::atomic<float> frameRate{0};
+  std::atomic<float> refreshRate{0};
+  std::atomic<uint64_t> frameCount{0};     // every end-of-frame event
+  std::atomic<uint64_t> displayedCount{0}; // frames turned into currentFrame since the start
+  std::atomic<uint64_t> lostFrameCount{0}; // frames missing between block ids or reported lost
+
+ signals:
+  void signal_end_stream();
+  void signal_update_camera_status();
+  void signal_command_status(QString text, int level);
+  void signal_update_status_bar();
+  void signal_set_bayer_pattern(int bufferFormat);
+  void signal_set_dataformat_imagechannel(int nDataFormat, int nImageChannel);
+  void signal_update_entireImage_size(int nWidth, int nHeight);
+  void signal_update_entireImage();
+  void signal_update_histogram();
+  void signal_update_ware_from();
+  void signal_update_pixel_grid();
+  void signalFrameLost();
+
+ public slots:
+  void slotEndStream();
+
+ protected:
+  void run() override;
+
+ private:
+  void resetCounters();
+  bool openCameraStream(uint8_t mode);
+  bool setupCameraFormat();
+  void applyStreamSettings();
+  bool publishFrame();
+  void stopCameraStream();
+  void freeStream();
+  bool shouldTakeFrame();
+  void displayLoop();
+  void emitAnalysisSignals();
+  void message(const char* english, const char* chinese, int level);
+  void reportStatus(const char* english, const char* chinese, ZUN_STATUS status);
+  bool readDimension(const char* feature, const char* chinese, int64_t* value);
+
+  static void onEndOfFrame(ZUN_BUFFER buffer, void* context);
+  static void onEndOfStream(ZUN_BUFFER buffer, void* context);
+  static void onTimeout(ZUN_BUFFER buffer, void* context);
+  static void onFrameLost(ZUN_BUFFER buffer, void* context);
+  static void onImageDataError(ZUN_BUFFER buffer, void* context);
+  void endOfFrame(ZUN_BUFFER buffer);
+  void frameIncomplete(ZUN_BUFFER buffer);
+
+  static constexpr int kAnalysisDivider = 3;
+  ZUN_STREAM stream = nullptr;
+  uint32_t streamTimeout = 5000;
+  uint32_t bufferFormat = 0x80801;
+  uint64_t lastBlockId = 0;
+  uint64_t frameBytes = 0;
+  std::vector<ZUN_BUFFER> buffers;
+  std::atomic<bool> newFrame{false};
+  bool firstFrame = true;
+  uint8_t acquisitionMode = 0;
+  FrameBuffer frameStore;
+  int incompleteCount = 0;
+  QElapsedTimer incompleteTimer;
+  QElapsedTimer extractTimer;
+};
