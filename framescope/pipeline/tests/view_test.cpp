@@ -1,0 +1,111 @@
+// The image view in a window of the test's own on a real X server, following
+// the acquisition thread over Aravis' fake camera: the live Bayer picture and
+// the pixel grid with values, as screenshots in screenshots/framescope/.
+#include "camera_source.h"
+
+#include "../../shell/kit/tests/qt_app.h"
+#include "screen_session.h"
+
+#include "MolbGLWidget.h"
+#include "QUIThread.h"
+#include "ZunFrameGrabber.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+
+class XServer : public QtApplication {
+ public:
+  void SetUp() override {
+    xvfb_.emplace();
+    const std::string display = screen::StartXServer(*xvfb_, {"-wr"});
+    ASSERT_FALSE(display.empty());
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QtApplication::SetUp();
+  }
+  void TearDown() override {
+    QtApplication::TearDown();
+    xvfb_.reset();
+  }
+
+ private:
+  std::optional<screen::Child> xvfb_;
+};
+::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new XServer);
+
+void RunFor(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The window as the X server shows it.
+QImage Shoot(QWidget* window, const char* name) {
+  RunFor(200);
+  const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+  const QString dir = QString::fromLocal8Bit(getenv("VORN_BINARY_DIR")) + "/screenshots/framescope";
+  QDir().mkpath(dir);
+  EXPECT_TRUE(shot.save(dir + "/" + name));
+  return shot;
+}
+
+class ImageView : public FakeCameraSource {};
+
+}  // namespace
+
+TEST_F(ImageView, LiveBayerFramesAndThePixelGrid) {
+  LanguageType = 1;
+  SetFeature("PixelFormat", "BayerRG8");
+  QUIThread thread;
+  QStringList losses;
+  QObject::connect(&thread, &QUIThread::signal_command_status, [&](const QString& text, int) {
+    if (text.contains("lost", Qt::CaseInsensitive)) losses << text;
+  });
+  QWidget window;
+  window.setWindowTitle("Image view");
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* view = new MolbGLWidget;
+  layout->addWidget(view);
+  view->follow(&thread);
+  view->setBayerCode(1);
+  window.resize(640, 560);
+  window.move(0, 0);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(thread.startAcquisition(1));
+  RunFor(800);
+  view->fitTo(view->width(), view->height());
+  RunFor(500);
+  const QImage live = Shoot(&window, "image_view_live_bayer.png");
+  const QRgb centre = live.pixel(live.width() / 2, live.height() / 2);
+  EXPECT_NE(centre, qRgb(64, 64, 64)) << "the frame, not the background, fills the view";
+  int coloured = 0;
+  for (int y = 0; y < live.height(); y += 7)
+    for (int x = 0; x < live.width(); x += 7) {
+      const QColor c = live.pixelColor(x, y);
+      if (std::abs(c.red() - c.green()) > 20 || std::abs(c.blue() - c.green()) > 20) ++coloured;
+    }
+  EXPECT_GT(coloured, 20) << "the mosaic was demosaiced into colour";
+
+  // At 64 view pixels per image pixel: the grid in green with each pixel's values.
+  view->zoomTo(64);
+  view->gotoPixel(20, 20);
+  RunFor(500);
+  const QImage grid = Shoot(&window, "image_view_pixel_grid.png");
+  int green = 0;
+  for (int x = 0; x < grid.width(); ++x)
+    if (grid.pixel(x, 100) == qRgb(0, 255, 0)) ++green;
+  EXPECT_GE(green, 5) << "vertical grid lines cross row 100";
+  thread.stopAll();
+  EXPECT_GT(thread.frameCount, 10u);
+  EXPECT_EQ(thread.lostFrameCount, 0u);
+  EXPECT_TRUE(losses.isEmpty()) << losses.join("\n").toStdString();
+  SetFeature("PixelFormat", "Mono8");
+}
