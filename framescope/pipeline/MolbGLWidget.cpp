@@ -129,31 +129,22 @@ bool MolbGLWidget::setBitWindow(int bitShift, bool adaptive, int significantBits
   return true;
 }
 
-bool MolbGLWidget::setFlipX(bool on) {
-  {
-    QWriteLocker lock(&frameLock);
-    if (on != frameFlippedX) {
-      flipImageBuffer(currentFrame, nullptr, 1);
-      frameFlippedX = on;
-    }
-  }
-  displayParam.imageChanged = true;
-  displayParam.flipX = on;
-  wakeCanvas(true);
-  emit signalUpdateImageRoi(true);
-  return true;
-}
+bool MolbGLWidget::setFlipX(bool on) { return setFlip(on, true); }
 
-bool MolbGLWidget::setFlipY(bool on) {
+bool MolbGLWidget::setFlipY(bool on) { return setFlip(on, false); }
+
+// Mirrors the current frame in place so the new frames and this one agree.
+bool MolbGLWidget::setFlip(bool on, bool leftRight) {
+  std::atomic<bool>& flag = leftRight ? frameFlippedX : frameFlippedY;
   {
     QWriteLocker lock(&frameLock);
-    if (on != frameFlippedY) {
-      flipImageBuffer(currentFrame, nullptr, 0);
-      frameFlippedY = on;
+    if (on != flag) {
+      flipImageBuffer(currentFrame, nullptr, leftRight ? 1 : 0);
+      flag = on;
     }
   }
   displayParam.imageChanged = true;
-  displayParam.flipY = on;
+  (leftRight ? displayParam.flipX : displayParam.flipY) = on;
   wakeCanvas(true);
   emit signalUpdateImageRoi(true);
   return true;

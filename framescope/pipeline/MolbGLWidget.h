@@ -66,6 +66,7 @@ class MolbGLWidget : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  bool setFlip(bool on, bool leftRight);
   void wakeCanvas(bool force);
   void resetView();
   void updateGeometry();

@@ -6,9 +6,9 @@
 
 namespace {
 
-// Keys' cubic weights at half and one and a half lattice steps.
-constexpr double kInner = 1.5 * 0.125 - 2.5 * 0.25 + 1;               // 0.5625
-constexpr double kOuter = -0.5 * 3.375 + 2.5 * 2.25 - 4 * 1.5 + 2;    // -0.0625
+// Keys' cubic weights (a = -0.5) at half and one and a half lattice steps.
+static_assert(1.5 * 0.125 - 2.5 * 0.25 + 1 == 9.0 / 16);
+static_assert(-0.5 * 3.375 + 2.5 * 2.25 - 4 * 1.5 + 2 == -1.0 / 16);
 
 // Phase = position of the blue sample in the 2 x 2 cell: bit 0 column, bit 1 row.
 int phaseForCode(int code) {
@@ -80,26 +80,30 @@ class BicubicBayerKernel {
     }
   }
 
-  int at(int y, int x) const { return buffer_[static_cast<size_t>(y + border_) * stride_ + x + border_]; }
+  int at(int y, int x) const { return row(y)[x]; }
 
-  int clamp(double value) const {
-    const int v = static_cast<int>(value);  // toward zero
-    return v > maximum_ ? maximum_ : (v < 0 ? 0 : v);
-  }
+  // The cubic weights are exact binary fractions (9/16, -1/16), so the
+  // integer forms give the same values, truncated toward zero.
+  int clamp(int value) const { return value > maximum_ ? maximum_ : (value < 0 ? 0 : value); }
   int horizontal(int y, int x) const {
-    return clamp(kOuter * (at(y, x - 3) + at(y, x + 3)) + kInner * (at(y, x - 1) + at(y, x + 1)));
+    const T* p = row(y) + x;
+    return clamp((9 * (p[-1] + p[1]) - (p[-3] + p[3])) / 16);
   }
   int vertical(int y, int x) const {
-    return clamp(kOuter * (at(y - 3, x) + at(y + 3, x)) + kInner * (at(y - 1, x) + at(y + 1, x)));
+    const T* p = row(y) + x;
+    const int s = stride_;
+    return clamp((9 * (p[-s] + p[s]) - (p[-3 * s] + p[3 * s])) / 16);
   }
   int diagonal(int y, int x) const {
-    const double s11 = at(y - 1, x - 1) + at(y - 1, x + 1) + at(y + 1, x - 1) + at(y + 1, x + 1);
-    const double s33 = at(y - 3, x - 3) + at(y - 3, x + 3) + at(y + 3, x - 3) + at(y + 3, x + 3);
-    double s13 = 0;
-    for (int a : {-1, 1})
-      for (int c : {-3, 3}) s13 += at(y + a, x + c) + at(y + c, x + a);
-    return clamp(s13 * kOuter * kInner + s33 * kOuter * kOuter + s11 * kInner * kInner);
+    const T* p = row(y) + x;
+    const int s = stride_;
+    const int s11 = p[-s - 1] + p[-s + 1] + p[s - 1] + p[s + 1];
+    const int s33 = p[-3 * s - 3] + p[-3 * s + 3] + p[3 * s - 3] + p[3 * s + 3];
+    const int s13 = p[-s - 3] + p[-s + 3] + p[s - 3] + p[s + 3] + p[-3 * s - 1] + p[-3 * s + 1] + p[3 * s - 1] +
+                    p[3 * s + 1];
+    return clamp((81 * s11 - 9 * s13 + s33) / 256);
   }
+  const T* row(int y) const { return &buffer_[static_cast<size_t>(y + border_) * stride_ + border_]; }
 
   int width_, height_, maximum_;
   int border_ = 0, stride_ = 0;
