@@ -1,4 +1,4 @@
-// The viewer's demosaicing against the vision library's conversions on one
+// The viewer's demosaicing (bicubic, directional scalar and AVX2) against the vision library's conversions on one
 // thread (bilinear, VNG, edge-aware) at 2048 x 2048, and the render thread's
 // cycle for a 4096 x 4096 grey frame and a 2048 x 2048 Bayer frame.
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include "MainWndCanvas.h"
 #include "PipelineState.h"
 #include "kernels/BicubicBayer.h"
+#include "kernels/DfpdBayer.h"
 
 namespace {
 
@@ -34,8 +35,20 @@ void BM_Bicubic(benchmark::State& state) {
   Pixels(state, kSide);
 }
 
+void Dfpd(benchmark::State& state, DfpdPath path) {
+  if (path == DfpdPath::kAvx2 && !processorFeatures.avx2()) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  cv::Mat source = Mosaic(kSide), out(kSide, kSide, CV_8UC3);
+  for (auto _ : state) dfpdBayerToBgr8(source, out, 46, 8, path);
+  Pixels(state, kSide);
+}
+void BM_DfpdScalar(benchmark::State& state) { Dfpd(state, DfpdPath::kScalar); }
+void BM_DfpdAvx2(benchmark::State& state) { Dfpd(state, DfpdPath::kAvx2); }
+
 void Library(benchmark::State& state, int code) {
-  cv::setNumThreads(1);
+  cv::setNumThreads(state.range(0) == 0 ? cv::getNumberOfCPUs() : static_cast<int>(state.range(0)));
   cv::Mat source = Mosaic(kSide), out;
   for (auto _ : state) cv::demosaicing(source, out, code);
   Pixels(state, kSide);
@@ -69,6 +82,7 @@ void Render(benchmark::State& state, int side, int bayerCode) {
   }
   state.SetItemsProcessed(state.iterations());  // frames
   canvas.stop();
+  cv::setNumThreads(1);
   QWriteLocker lock(&frameLock);
   releaseImageBuffer(currentFrame);
 }
@@ -78,9 +92,12 @@ void BM_RenderBayer2048(benchmark::State& state) { Render(state, 2048, 1); }
 }  // namespace
 
 BENCHMARK(BM_Bicubic)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibraryBilinear)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibraryVng)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibraryEdgeAware)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DfpdScalar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DfpdAvx2)->Unit(benchmark::kMillisecond);
+// The library on one thread, then on all (its own thread pool).
+BENCHMARK(BM_LibraryBilinear)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryVng)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryEdgeAware)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderGrey4096)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderBayer2048)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -2,15 +2,43 @@
 
 #include "kernels/BicubicBayer.h"
 #include "kernels/AnisotropicDenoise.h"
+#include "kernels/DfpdBayer.h"
 
 #include <imagekit/bayer.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cpuid.h>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+ProcessorFeatures::ProcessorFeatures() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  standardLeaves = __get_cpuid_max(0, nullptr);
+  if (standardLeaves >= 1) {
+    __cpuid_count(0, 0, a, b, c, d);
+    std::memcpy(vendor, &b, 4);
+    std::memcpy(vendor + 4, &d, 4);
+    std::memcpy(vendor + 8, &c, 4);
+    intel = std::strcmp(vendor, "GenuineIntel") == 0;
+    amd = std::strcmp(vendor, "AuthenticAMD") == 0;
+    __cpuid_count(1, 0, a, b, leaf1Ecx, leaf1Edx);
+  }
+  if (standardLeaves >= 7) __cpuid_count(7, 0, a, leaf7Ebx, leaf7Ecx, d);
+  extendedLeaves = __get_cpuid_max(0x80000000, nullptr);
+  if (extendedLeaves >= 0x80000001) __cpuid_count(0x80000001, 0, a, b, ext1Ecx, ext1Edx);
+  if (extendedLeaves >= 0x80000004)
+    for (unsigned leaf = 0; leaf < 3; ++leaf) {
+      unsigned r[4];
+      __cpuid_count(0x80000002 + leaf, 0, r[0], r[1], r[2], r[3]);
+      std::memcpy(brand + 16 * leaf, r, 16);
+    }
+}
+
+const ProcessorFeatures processorFeatures;
 
 int bayerInterMethod = 0;
 int resizeInterMethod = 0;
@@ -73,9 +101,11 @@ void convertImageBufferColor(const ImageBuffer* source, ImageBuffer* destination
     else
       bicubicBayerToBgr16(from, to, code, bits);
   } else {
-    // The directional kernels are not built in this tree; the library's
-    // conversion stands in for them.
-    cv::cvtColor(from, to, code);
+    const DfpdPath path = processorFeatures.avx2() ? DfpdPath::kAvx2 : DfpdPath::kScalar;
+    if (source->depth == 8)
+      dfpdBayerToBgr8(from, to, static_cast<unsigned>(code), static_cast<unsigned>(bits), path);
+    else
+      dfpdBayerToBgr16(from, to, static_cast<unsigned>(code), static_cast<unsigned>(bits), path);
   }
 }
 

@@ -31,6 +31,19 @@ enum ColorCode {
   kColorBgra2Gray = 10
 };
 
+// What the processor offers, probed once before main (CPUID); the
+// directional demosaicing takes its vector path when AVX2 is there.
+struct ProcessorFeatures {
+  ProcessorFeatures();
+  uint32_t standardLeaves = 0, extendedLeaves = 0;
+  char vendor[13] = {};
+  char brand[49] = {};
+  bool intel = false, amd = false;
+  uint32_t leaf1Ecx = 0, leaf1Edx = 0, leaf7Ebx = 0, leaf7Ecx = 0, ext1Ecx = 0, ext1Edx = 0;
+  bool avx2() const { return (leaf7Ebx & (1u << 5)) != 0; }
+};
+extern const ProcessorFeatures processorFeatures;
+
 void convertImageBufferColor(const ImageBuffer* source, ImageBuffer* destination, int code, int bits, int method);
 // Both records of the same geometry with 1 or 3 channels; threshold >= 1.
 void denoiseImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int threshold, int bits);
