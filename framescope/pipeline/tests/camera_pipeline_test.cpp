@@ -130,3 +130,21 @@ TEST_F(CameraPipeline, BayerAndSixteenBitFramesTakeTheirFormats) {
   thread_->stopAll();
   SetFeature("PixelFormat", "Mono8");
 }
+
+// Lost packets are either resent (the frame arrives whole) or leave the frame
+// incomplete: then it is reported, counted and never shown, and the block id
+// of the next frame follows it without a false gap.
+TEST_F(CameraPipeline, LostPacketsNeverShowABrokenFrame) {
+  g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.01, nullptr);
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  RunFor(2000);
+  thread_->stopAll();
+  g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.0, nullptr);
+  const QStringList incomplete = messages_.filter("Receive incomplete frame");
+  RecordProperty("incomplete", std::to_string(incomplete.size()));
+  RecordProperty("frames", std::to_string(thread_->frameCount));
+  EXPECT_EQ(static_cast<uint64_t>(incomplete.size()), thread_->lostFrameCount);
+  EXPECT_TRUE(messages_.filter("Frame is lost,Block_Id").isEmpty()) << Losses().join("\n").toStdString();
+  EXPECT_GT(thread_->frameCount, 0u);
+  EXPECT_LE(thread_->displayedCount, thread_->frameCount - thread_->lostFrameCount) << "only whole frames are shown";
+}
