@@ -27,11 +27,14 @@ extern std::atomic<bool> cpuAffinityValid;
 void setThreadAffinity(uint64_t mask);
 
 // Acquisition settings (keys "bAutoBufferCount", "bufferCount",
-// "ShowUncompleteFrame", "bStreamInfinite", "streamTimeOut", "ExtractFrame",
-// "ExtractFrameInterval"); the shell reads them at start-up.
+// "bAutoBoardBufferCount", "boardBufferCount", "ShowUncompleteFrame",
+// "bStreamInfinite", "streamTimeOut", "ExtractFrame", "ExtractFrameInterval");
+// the shell reads them at start-up.
 struct AcquisitionSettings {
   bool autoBufferCount = true;
   int bufferCount = 3;
+  bool autoBoardBufferCount = true;
+  int boardBufferCount = 3;
   bool showIncompleteFrames = false;
   bool streamInfinite = false;
   uint32_t streamTimeoutMs = 5000;

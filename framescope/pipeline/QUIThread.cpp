@@ -92,6 +92,7 @@ QUIThread::QUIThread(QObject* parent) : QThread(parent), frameStore(kFrameStoreS
   extractTimer.start();
   resetCounters();
   connect(this, &QUIThread::signal_end_stream, this, &QUIThread::slotEndStream, Qt::QueuedConnection);
+  connect(this, &QUIThread::signal_end_board_grab, this, &QUIThread::slotEndBoardGrab);
 }
 
 QUIThread::~QUIThread() {
@@ -125,7 +126,11 @@ void QUIThread::resetCounters() {
   displayedCount = 0;
   lostFrameCount = 0;
   frameRate = 0;
+  lineRate = 0;
   refreshRate = 0;
+  cc1Count = 0;
+  bufferIndex = 0;
+  dataOffset = 0;
   for (auto& marker : columnMarkers) marker = kNoColumnMarker;
 }
 
@@ -135,9 +140,7 @@ bool QUIThread::startAcquisition(uint8_t mode) {
   g_imageSwitchPending = false;
   acquisitionMode = mode;
   g_sizeEventsEnabled = false;
-  // The board acquisition path is not part of this pipeline: a start with an
-  // open board fails like any other set-up failure.
-  const bool ok = !(currentFrameGrabber && currentFrameGrabber->isOpen()) && openCameraStream(mode);
+  const bool ok = boardOpen() ? openBoardAcquisition(mode) : openCameraStream(mode);
   g_sizeEventsEnabled = true;
   if (!ok) return false;
   start(QThread::InheritPriority);
@@ -414,6 +417,9 @@ void QUIThread::run() {
 }
 
 void QUIThread::displayLoop() {
+  const bool board = boardOpen();
+  // A snap on a board: the one frame is there when the grab has finished.
+  if (board && acquisitionMode == 0) BoardLibrary::WaitGrab(currentFrameGrabber->handle());
   int counter = -1;
   QElapsedTimer pacing, rates;
   pacing.start();
@@ -422,7 +428,11 @@ void QUIThread::displayLoop() {
   uint64_t countAtRates = frameCount;
   auto refreshRates = [&] {
     const qint64 ms = std::max<qint64>(rates.elapsed(), 1);
-    frameRate = static_cast<float>((frameCount - countAtRates) * 1000.0 / ms);
+    double rate = 0;
+    if (!board)
+      frameRate = static_cast<float>((frameCount - countAtRates) * 1000.0 / ms);
+    else if (BoardLibrary::GetFrameRate(currentFrameGrabber->handle(), &rate) == 1)
+      lineRate = static_cast<float>(rate);
     refreshRate = static_cast<float>(displayed * 1000.0 / ms);
     countAtRates = frameCount;
     displayed = 0;
@@ -446,7 +456,7 @@ void QUIThread::displayLoop() {
     {
       QWriteLocker lock(&frameLock);
       if (!isImageBufferEmpty(currentFrame)) {
-        frameStore.convert(currentFrame->data, currentFrame->byteSize, 0);
+        frameStore.convert(currentFrame->data, currentFrame->byteSize, board ? dataOffset : 0);
         if (frameFlippedX && frameFlippedY)
           flipImageBuffer(currentFrame, nullptr, -1);
         else if (frameFlippedX)
@@ -457,7 +467,10 @@ void QUIThread::displayLoop() {
     }
     ++displayedCount;
     emit signal_update_entireImage();
-    if (counter % kAnalysisDivider == 0) emitAnalysisSignals();
+    if (counter % kAnalysisDivider == 0) {
+      emitAnalysisSignals();
+      if (board) emit signal_calibrate_camera_status();
+    }
     ++displayed;
     if (rates.elapsed() >= 100) refreshRates();
     pacing.restart();
@@ -473,6 +486,7 @@ void QUIThread::stopCameraStream() {
 }
 
 bool QUIThread::stopAll() {
+  if (boardOpen()) stopBoardAcquisition();
   stopCameraStream();
   return false;
 }

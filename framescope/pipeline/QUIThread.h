@@ -4,8 +4,12 @@
 // `currentFrame` at a pace set by the render thread, announcing each shown
 // frame with signal_update_entireImage.
 //
+// The same loop serves a frame-grabber board: when the current board model
+// is open, its end-of-frame events fill the frame store instead.
+//
 // Use (GUI thread): construct once, startAcquisition(0 snap | 1 continuous)
-// with a device open in the camera model (g_deviceHandle), stopAll() to end.
+// with a board model open (currentFrameGrabber) or a camera open in the
+// camera model (g_deviceHandle), stopAll() to end.
 #pragma once
 
 #include "FrameBuffer.h"
@@ -37,6 +41,8 @@ class QUIThread : public QThread {
   int imageDepth = 8;
   int imageChannels = 1;
   std::atomic<float> frameRate{0};
+  std::atomic<float> lineRate{0};
+  std::atomic<uint32_t> cc1Count{0};
   std::atomic<float> refreshRate{0};
   std::atomic<uint64_t> frameCount{0};     // every end-of-frame event
   std::atomic<uint64_t> displayedCount{0}; // frames turned into currentFrame since the start
@@ -44,7 +50,9 @@ class QUIThread : public QThread {
 
  signals:
   void signal_end_stream();
+  void signal_end_board_grab();
   void signal_update_camera_status();
+  void signal_calibrate_camera_status();
   void signal_command_status(QString text, int level);
   void signal_update_status_bar();
   void signal_set_bayer_pattern(int bufferFormat);
@@ -58,6 +66,7 @@ class QUIThread : public QThread {
 
  public slots:
   void slotEndStream();
+  void slotEndBoardGrab();
 
  protected:
   void run() override;
@@ -83,6 +92,21 @@ class QUIThread : public QThread {
   static void onFrameLost(ZUN_BUFFER buffer, void* context);
   static void onImageDataError(ZUN_BUFFER buffer, void* context);
   void endOfFrame(ZUN_BUFFER buffer);
+
+  // The board path (QUIThreadBoard.cpp).
+  bool openBoardAcquisition(uint8_t mode);
+  bool setupBoardFormat();
+  void computeBufferCount();
+  void stopBoardAcquisition();
+  void runCameraCommand(const char* command);
+  bool boardOpen() const;
+  static void onBoardFrame(void* context);
+  static void onGrabStop(void* context);
+  static void onBoardFrameLost(void* context);
+  static void onBoardTimeout(void* context);
+  static void onFrameIgnored(void* context);
+  static void onBoardIncompleteFrame(void* context);
+  void boardFrame();
   void frameIncomplete(ZUN_BUFFER buffer);
 
   static constexpr int kAnalysisDivider = 3;
@@ -95,6 +119,9 @@ class QUIThread : public QThread {
   std::atomic<bool> newFrame{false};
   bool firstFrame = true;
   uint8_t acquisitionMode = 0;
+  int bufferCount = 3;
+  int bufferIndex = 0;      // board buffer the next end-of-frame event refers to
+  uint32_t dataOffset = 0;  // bytes before the main image in the frame store (the board's thumbnail)
   FrameBuffer frameStore;
   int incompleteCount = 0;
   QElapsedTimer incompleteTimer;

@@ -1,6 +1,8 @@
 // The image view in a window of the test's own on a real X server, following
 // the acquisition thread over Aravis' fake camera: the live Bayer picture and
 // the pixel grid with values, as screenshots in screenshots/framescope/.
+// The board library's platform header before Aravis' (its TRUE and FALSE macros).
+#include "board_env.h"
 #include "camera_source.h"
 
 #include "../../shell/kit/tests/qt_app.h"
@@ -9,12 +11,15 @@
 #include "MolbGLWidget.h"
 #include "QUIThread.h"
 #include "ZunFrameGrabber.h"
+#include "ZunFrameGrabberCml.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -57,33 +62,62 @@ QImage Shoot(QWidget* window, const char* name) {
 
 class ImageView : public FakeCameraSource {};
 
+// A window with the view following a new acquisition thread.
+struct ViewWindow {
+  ViewWindow() {
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view = new MolbGLWidget;
+    layout->addWidget(view);
+    view->follow(&thread);
+    window.resize(640, 560);
+    window.move(0, 0);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  QUIThread thread;
+  QWidget window;
+  MolbGLWidget* view = nullptr;
+};
+
 }  // namespace
+
+TEST(BoardView, CameraLinkBoardFrames) {
+  boardtest::BindBoardLibrary();
+  ZunFrameGrabberCml model;
+  ASSERT_TRUE(model.open(boardtest::BoardIndex("CL PCIe"), nullptr));
+  ZunFrameGrabber* previous = currentFrameGrabber;
+  currentFrameGrabber = &model;
+  {
+    ViewWindow w;
+    ASSERT_TRUE(w.thread.startAcquisition(1));
+    RunFor(600);
+    w.view->fitTo(w.view->width(), w.view->height());
+    RunFor(400);
+    const QImage shot = Shoot(&w.window, "image_view_cameralink_board.png");
+    EXPECT_NE(shot.pixel(shot.width() / 2, shot.height() / 2), qRgb(64, 64, 64));
+    w.thread.stopAll();
+    EXPECT_GT(w.thread.displayedCount, 0u);
+  }
+  currentFrameGrabber = previous;
+}
 
 TEST_F(ImageView, LiveBayerFramesAndThePixelGrid) {
   LanguageType = 1;
   SetFeature("PixelFormat", "BayerRG8");
-  QUIThread thread;
+  ViewWindow w;
+  QUIThread& thread = w.thread;
+  MolbGLWidget* view = w.view;
   QStringList losses;
   QObject::connect(&thread, &QUIThread::signal_command_status, [&](const QString& text, int) {
     if (text.contains("lost", Qt::CaseInsensitive)) losses << text;
   });
-  QWidget window;
-  window.setWindowTitle("Image view");
-  auto* layout = new QVBoxLayout(&window);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* view = new MolbGLWidget;
-  layout->addWidget(view);
-  view->follow(&thread);
   view->setBayerCode(1);
-  window.resize(640, 560);
-  window.move(0, 0);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   ASSERT_TRUE(thread.startAcquisition(1));
   RunFor(800);
   view->fitTo(view->width(), view->height());
   RunFor(500);
-  const QImage live = Shoot(&window, "image_view_live_bayer.png");
+  const QImage live = Shoot(&w.window, "image_view_live_bayer.png");
   const QRgb centre = live.pixel(live.width() / 2, live.height() / 2);
   EXPECT_NE(centre, qRgb(64, 64, 64)) << "the frame, not the background, fills the view";
   int coloured = 0;
@@ -98,7 +132,7 @@ TEST_F(ImageView, LiveBayerFramesAndThePixelGrid) {
   view->zoomTo(64);
   view->gotoPixel(20, 20);
   RunFor(500);
-  const QImage grid = Shoot(&window, "image_view_pixel_grid.png");
+  const QImage grid = Shoot(&w.window, "image_view_pixel_grid.png");
   int green = 0;
   for (int x = 0; x < grid.width(); ++x)
     if (grid.pixel(x, 100) == qRgb(0, 255, 0)) ++green;
@@ -108,4 +142,13 @@ TEST_F(ImageView, LiveBayerFramesAndThePixelGrid) {
   EXPECT_EQ(thread.lostFrameCount, 0u);
   EXPECT_TRUE(losses.isEmpty()) << losses.join("\n").toStdString();
   SetFeature("PixelFormat", "Mono8");
+}
+
+// The board library's unload handler at exit may free its table twice (see
+// the board model tests): the process ends without exit handlers.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::fflush(nullptr);
+  std::_Exit(result);
 }
