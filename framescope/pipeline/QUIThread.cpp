@@ -395,6 +395,16 @@ void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
   firstFrame = false;
 }
 
+// Caller holds frameLock for writing.
+void QUIThread::applyViewFlips() {
+  if (frameFlippedX && frameFlippedY)
+    flipImageBuffer(currentFrame, nullptr, -1);
+  else if (frameFlippedX)
+    flipImageBuffer(currentFrame, nullptr, 1);
+  else if (frameFlippedY)
+    flipImageBuffer(currentFrame, nullptr, 0);
+}
+
 void QUIThread::emitAnalysisSignals() {
   emit signal_update_histogram();
   emit signal_update_ware_from();
@@ -457,12 +467,7 @@ void QUIThread::displayLoop() {
       QWriteLocker lock(&frameLock);
       if (!isImageBufferEmpty(currentFrame)) {
         frameStore.convert(currentFrame->data, currentFrame->byteSize, board ? dataOffset : 0);
-        if (frameFlippedX && frameFlippedY)
-          flipImageBuffer(currentFrame, nullptr, -1);
-        else if (frameFlippedX)
-          flipImageBuffer(currentFrame, nullptr, 1);
-        else if (frameFlippedY)
-          flipImageBuffer(currentFrame, nullptr, 0);
+        applyViewFlips();
       }
     }
     ++displayedCount;

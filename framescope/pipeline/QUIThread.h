@@ -18,9 +18,19 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include <vornc/vornc.h>
+
+// How a headerless ".raw" file is laid out, as the user describes it.
+struct RawFileLayout {
+  int width = 0, height = 0, channels = 1, bitDepth = 8;
+  int format = 0;   // 0 mono, 1 BGR, 2 BGRA, 3 RGB, 4 RGBA
+  int packing = 0;  // 0 none, 1 10-bit, 2 12-bit
+  int headerOffset = 0;
+};
 
 class QUIThread : public QThread {
   Q_OBJECT
@@ -32,6 +42,13 @@ class QUIThread : public QThread {
   bool startAcquisition(uint8_t mode);
   bool stopAll();
   bool slot_Image_change_sizeAndType();
+  // Shows an image file like a live frame (".zqi", ".raw", or any format the
+  // vision library decodes); GUI thread, no acquisition running.
+  bool loadImageFile(const QString& path);
+  // Asked for the layout of a ".raw" file (file name, size, the present
+  // geometry as a preset); nothing means the user cancelled. The shell sets it.
+  std::function<std::optional<RawFileLayout>(const QString& path, int64_t size, const RawFileLayout& preset)>
+      askRawFileLayout;
   int frameBitDepth() const { return static_cast<int>(frameStore.bitDepth()); }
   int framePixelFormat() const { return static_cast<int>(frameStore.pixelFormat()); }
 
@@ -93,6 +110,13 @@ class QUIThread : public QThread {
   static void onImageDataError(ZUN_BUFFER buffer, void* context);
   void endOfFrame(ZUN_BUFFER buffer);
 
+  // Image files (QUIThreadFiles.cpp).
+  bool loadZqiFile(const QString& path);
+  bool loadRawFile(const QString& path);
+  bool loadOtherImageFile(const QString& path);
+  bool publishLoadedFrame();
+  void applyViewFlips();
+
   // The board path (QUIThreadBoard.cpp).
   bool openBoardAcquisition(uint8_t mode);
   bool setupBoardFormat();
@@ -121,6 +145,7 @@ class QUIThread : public QThread {
   uint8_t acquisitionMode = 0;
   int bufferCount = 3;
   int bufferIndex = 0;      // board buffer the next end-of-frame event refers to
+  int rawFileOffset = 0;    // header bytes the last ".raw" load skipped
   uint32_t dataOffset = 0;  // bytes before the main image in the frame store (the board's thumbnail)
   FrameBuffer frameStore;
   int incompleteCount = 0;
