@@ -14,6 +14,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -197,6 +198,26 @@ void MolbGLWidget::gotoPixel(int x, int y) {
   displayParam.offsetY = anchor.y() - (y + 0.5) * displayParam.scale;
   wakeCanvas(true);
   emit signalUpdateMarker(true);
+}
+
+void MolbGLWidget::blankFrame() {
+  {
+    QWriteLocker lock(&frameLock);
+    if (!isImageBufferEmpty(currentFrame)) std::memset(currentFrame->data, 3, currentFrame->byteSize);
+  }
+  displayParam.imageChanged = true;
+  zoomAboutAnchor(1.0);
+  wakeCanvas(true);
+}
+
+void MolbGLWidget::setOffsetX(double x) {
+  displayParam.offsetX = x;
+  wakeCanvas(true);
+}
+
+void MolbGLWidget::setOffsetY(double y) {
+  displayParam.offsetY = y;
+  wakeCanvas(true);
 }
 
 std::array<double, 4> MolbGLWidget::pixelValue(int x, int y) const {

@@ -39,6 +39,23 @@ class MolbGLWidget : public QWidget {
   void zoomMaximum() { zoomTo(128.0); }
   void fitTo(int width, int height);
   void gotoPixel(int x, int y);
+  // Fills the current frame with 3 (the empty record's fill) and shows it at 1:1.
+  void blankFrame();
+  // The image's left or top edge in view pixels (scrolling); wakes the render thread.
+  void setOffsetX(double x);
+  void setOffsetY(double y);
+  struct BitWindow {
+    int bitShift;
+    bool adaptive;
+    int significantBits;
+  };
+  BitWindow bitWindow() const { return {displayParam.bitShift, displayParam.adaptive, displayParam.significantBits}; }
+  int valueFormat() const { return displayParam.valueFormat; }
+  int displayFormat() const { return displayParam.displayFormat; }
+  int bayerCode() const { return displayParam.bayerCode; }
+  bool flipX() const { return displayParam.flipX; }
+  bool flipY() const { return displayParam.flipY; }
+  double scale() const { return displayParam.scale; }
   std::array<double, 4> pixelValue(int x, int y) const;
   int frameChannels() const;
   QPoint cursorPosition() const { return anchor; }

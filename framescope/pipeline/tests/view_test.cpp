@@ -8,13 +8,19 @@
 #include "../../shell/kit/tests/qt_app.h"
 #include "screen_session.h"
 
+#include "ImageProcessing.h"
 #include "MolbGLWidget.h"
+#include "MolbMainWidget.h"
+#include "PipelineState.h"
 #include "QUIThread.h"
 #include "ZunFrameGrabber.h"
 #include "ZunFrameGrabberCml.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -81,6 +87,71 @@ struct ViewWindow {
 };
 
 }  // namespace
+
+// An entry of the central view's context menu or of its submenus.
+QAction* Entry(QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions()) {
+    if (a->text() == text || (a->menu() && a->menu()->title() == text)) return a;
+    if (a->menu())
+      if (QAction* inner = Entry(a->menu(), text)) return inner;
+  }
+  return nullptr;
+}
+
+TEST_F(ImageView, CentralViewScrollsAndOffersTheFrameDisplayModes) {
+  QUIThread thread;
+  MolbMainWidget central;
+  central.follow(&thread);
+  central.resize(640, 480);
+  central.move(0, 0);
+  central.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&central));
+  ASSERT_TRUE(thread.startAcquisition(1));
+  RunFor(600);
+  thread.stopAll();
+  QMenu* menu = central.contextMenu();
+  central.prepareContextMenu();
+  EXPECT_EQ(Entry(menu, "RGB"), nullptr) << "a grey frame names its first mode";
+  ASSERT_NE(Entry(menu, "Gray"), nullptr);
+  EXPECT_TRUE(Entry(menu, "Gray")->isChecked());
+  EXPECT_FALSE(Entry(menu, "Blue")->isVisible());
+  EXPECT_TRUE(Entry(menu, "Odd Row")->isVisible());
+  EXPECT_TRUE(Entry(menu, "Blank Image")->isEnabled()) << "no acquisition runs";
+
+  // At 2:1 the bars span the magnified frame; the left end leaves a margin.
+  central.view()->zoomTo(2);
+  RunFor(200);
+  auto* scroll = central.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+  scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->minimum());
+  EXPECT_EQ(central.view()->displayParameters().offsetX, 12);
+  scroll->verticalScrollBar()->setValue(40);
+  EXPECT_EQ(central.view()->displayParameters().offsetY, -40);
+  RunFor(300);
+  Shoot(&central, "central_view_zoom2.png");
+  central.view()->zoomTo(4);
+  central.prepareContextMenu();
+  EXPECT_TRUE(Entry(menu, "X4")->isChecked());
+  EXPECT_FALSE(Entry(menu, "X2")->isChecked());
+
+  // A colour frame: the channel entries, without "Clear" for three channels.
+  {
+    QWriteLocker lock(&frameLock);
+    createImageBuffer(currentFrame, 64, 64, 8, 3, true);
+  }
+  central.refreshFrame();
+  central.prepareContextMenu();
+  EXPECT_TRUE(Entry(menu, "Red")->isVisible());
+  EXPECT_FALSE(Entry(menu, "Clear")->isVisible());
+  Entry(menu, "Red")->trigger();
+  EXPECT_EQ(central.view()->displayFormat(), 3);
+  for (const char* other : {"RGB", "Green", "Blue", "Odd Row"}) EXPECT_FALSE(Entry(menu, other)->isChecked()) << other;
+  Entry(menu, "Flip X")->trigger();
+  EXPECT_TRUE(central.view()->flipX());
+  Entry(menu, "Flip X")->trigger();
+  EXPECT_FALSE(frameFlippedX);
+}
 
 TEST(BoardView, CameraLinkBoardFrames) {
   boardtest::BindBoardLibrary();
