@@ -60,7 +60,7 @@ void BM_LibraryEdgeAware(benchmark::State& state) { Library(state, cv::COLOR_Bay
 // One render cycle per iteration, timed by the thread's own cycle duration.
 void Render(benchmark::State& state, int side, int bayerCode) {
   {
-    QWriteLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kWrite);
     createImageBuffer(currentFrame, side, side, 8, 1, true);
     cv::Mat view(side, side, CV_8UC1, currentFrame->data);
     cv::randu(view, 0, 256);
@@ -83,7 +83,7 @@ void Render(benchmark::State& state, int side, int bayerCode) {
   state.SetItemsProcessed(state.iterations());  // frames
   canvas.stop();
   cv::setNumThreads(1);
-  QWriteLocker lock(&frameLock);
+  FrameLocker lock(FrameLocker::kWrite);
   releaseImageBuffer(currentFrame);
 }
 void BM_RenderGrey4096(benchmark::State& state) { Render(state, 4096, 0); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 bool sourceIsRgbOrder = false;
@@ -130,7 +131,7 @@ uint64_t convertPlain(uint32_t format, uint32_t bits, const uint8_t* in, uint64_
 FrameBuffer::FrameBuffer(uint32_t initialSize) { allocate(initialSize); }
 
 bool FrameBuffer::allocate(uint32_t size) {
-  QWriteLocker lock(&lock_);
+  std::unique_lock lock(lock_);
   try {
     if (size != requestedSize_ || block_.empty()) {
       std::vector<uint8_t> fresh(static_cast<size_t>(size) + kSpare);
@@ -148,7 +149,7 @@ bool FrameBuffer::allocate(uint32_t size) {
 }
 
 void FrameBuffer::release() {
-  QWriteLocker lock(&lock_);
+  std::unique_lock lock(lock_);
   block_ = {};
   allocatedSize_ = requestedSize_ = validSize_ = 0;
 }
@@ -165,7 +166,7 @@ void FrameBuffer::setValidSize(uint32_t bytes, uint32_t lineWidth) {
 }
 
 bool FrameBuffer::store(const void* source, uint32_t size, bool clear) {
-  QWriteLocker lock(&lock_);
+  std::unique_lock lock(lock_);
   if (block_.empty()) return false;
   const uint32_t n = std::min(size, allocatedSize_);
   if (clear) std::fill(block_.begin(), block_.end(), 0);
@@ -176,7 +177,7 @@ bool FrameBuffer::store(const void* source, uint32_t size, bool clear) {
 
 bool FrameBuffer::convert(uint8_t* destination, uint64_t size, uint32_t offset, uint64_t* written) {
   if (dataKind_ == kDataCentralLine) std::memset(destination, 0, size);
-  QReadLocker lock(&lock_);
+  std::shared_lock lock(lock_);
   if (block_.empty() || offset >= allocatedSize_) return false;
   const uint64_t n = convertLocked(destination, size, block_.data() + offset);
   if (written) *written = n;

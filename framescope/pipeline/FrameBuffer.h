@@ -4,8 +4,8 @@
 // The block carries 1024 spare bytes so unpacking may read a whole last group.
 #pragma once
 
-#include <QReadWriteLock>
 #include <cstdint>
+#include <shared_mutex>
 #include <vector>
 
 // How the stored bytes are laid out.
@@ -58,7 +58,7 @@ class FrameBuffer {
   bool store(const void* source, uint32_t size, bool clear);
 
   // For callers that fill the block themselves.
-  void lockForWrite() { lock_.lockForWrite(); }
+  void lockForWrite() { lock_.lock(); }
   void unlock() { lock_.unlock(); }
 
   // Into a destination of `size` bytes from `offset` bytes into the block;
@@ -72,7 +72,7 @@ class FrameBuffer {
   uint32_t allocatedSize_ = 0;
   uint32_t requestedSize_ = 0;
   uint32_t validSize_ = 0;
-  mutable QReadWriteLock lock_;
+  mutable std::shared_mutex lock_;
   uint32_t dataKind_ = kDataPlain;
   uint32_t bitDepth_ = 8;
   uint32_t pixelFormat_ = kPixelMono;

@@ -5,8 +5,32 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define FRAME_LOCK_ACQUIRED() __tsan_acquire(&frameLock)
+#define FRAME_LOCK_RELEASING() __tsan_release(&frameLock)
+#else
+#define FRAME_LOCK_ACQUIRED()
+#define FRAME_LOCK_RELEASING()
+#endif
+
 ImageBuffer* currentFrame = nullptr;
 QReadWriteLock frameLock;
+
+void FrameLocker::relock() {
+  if (mode_ == kRead)
+    frameLock.lockForRead();
+  else
+    frameLock.lockForWrite();
+  FRAME_LOCK_ACQUIRED();
+  held_ = true;
+}
+
+void FrameLocker::unlock() {
+  FRAME_LOCK_RELEASING();
+  frameLock.unlock();
+  held_ = false;
+}
 
 namespace {
 

@@ -55,3 +55,23 @@ std::array<double, 4> getImageBufferPixel(const ImageBuffer* image, int row, int
 // under frameLock (taken before any other pipeline lock).
 extern ImageBuffer* currentFrame;
 extern QReadWriteLock frameLock;
+
+// frameLock held for reading or writing for a scope. It also shows the thread
+// sanitizer the hand-over from one holder to the next, which the lock's own
+// (uninstrumented) code hides from it.
+class FrameLocker {
+ public:
+  enum Mode { kRead, kWrite };
+  explicit FrameLocker(Mode mode) : mode_(mode) { relock(); }
+  FrameLocker(const FrameLocker&) = delete;
+  FrameLocker& operator=(const FrameLocker&) = delete;
+  ~FrameLocker() {
+    if (held_) unlock();
+  }
+  void unlock();
+  void relock();
+
+ private:
+  Mode mode_;
+  bool held_ = false;
+};

@@ -5,8 +5,6 @@
 #include "ViewerGlobals.h"
 
 #include <QElapsedTimer>
-#include <QReadLocker>
-#include <QWriteLocker>
 
 #include <opencv2/imgproc.hpp>
 
@@ -63,7 +61,17 @@ int bayerCodeFor(int bayerCode, bool flipX, bool flipY) {
   return kCodes[bayerCode - 1][(flipX ? 1 : 0) + (flipY ? 2 : 0)];
 }
 
-MainWndCanvas::MainWndCanvas(QObject* parent) : QThread(parent) {}
+MainWndCanvas::MainWndCanvas(QObject* parent) : QObject(parent) {}
+
+void MainWndCanvas::start() {
+  if (thread_.joinable()) return;
+  running = true;
+  finished_ = false;
+  thread_ = std::thread([this] {
+    run();
+    finished_ = true;
+  });
+}
 
 MainWndCanvas::~MainWndCanvas() {
   stop();
@@ -73,17 +81,18 @@ MainWndCanvas::~MainWndCanvas() {
 }
 
 void MainWndCanvas::setDisplayParam(const ViewDisplayParam& p) {
-  QMutexLocker lock(&paramMutex);
+  std::lock_guard lock(paramMutex);
   viewParam = p;
 }
 
 void MainWndCanvas::wake(bool force) {
   if (force || frameAvailable) frameAvailable = true;
-  QMutexLocker lock(&wakeMutex);
+  std::lock_guard lock(wakeMutex);
   pending = true;
-  wakeCondition.wakeAll();
+  wakeCondition.notify_all();
 }
 
+// Queued slots keep running while the thread finishes its cycle.
 void MainWndCanvas::stop() {
   running = false;
   waitWithEvents([this] {
@@ -91,14 +100,15 @@ void MainWndCanvas::stop() {
     wake(true);
     return false;
   });
+  if (thread_.joinable()) thread_.join();
 }
 
 void MainWndCanvas::run() {
   while (running) {
     if (cpuAffinityValid.exchange(false)) setThreadAffinity(cpuAffinityMask);
     {
-      QMutexLocker lock(&wakeMutex);
-      while (!pending && running) wakeCondition.wait(&wakeMutex);
+      std::unique_lock lock(wakeMutex);
+      wakeCondition.wait(lock, [this] { return pending || !running; });
       pending = false;
     }
     if (!running) break;
@@ -106,7 +116,7 @@ void MainWndCanvas::run() {
     timer.start();
     if (frameAvailable) prepareFrame();
     {
-      QWriteLocker lock(&frameLock);
+      FrameLocker lock(FrameLocker::kWrite);
       if (!isImageBufferEmpty(prepared) &&
           createImageBuffer(scaled, param.viewWidth, param.viewHeight, prepared->depth, prepared->channels, false)) {
         const int background = prepared->depth == 8 ? kBackground : (kBackground << effectiveShift(param)) & 0xFFFF;
@@ -116,14 +126,14 @@ void MainWndCanvas::run() {
       }
     }
     {
-      QMutexLocker lock(&canvasMutex);
+      std::lock_guard lock(canvasMutex);
       buildDisplay();
       snapshot = {param.imageWidth, param.imageHeight, param.scale, param.offsetX, param.offsetY};
     }
     const int elapsed = static_cast<int>(timer.elapsed());
     lastRenderMilliseconds = elapsed;
     ++cycles;
-    QThread::msleep(static_cast<unsigned long>(elapsed));
+    std::this_thread::sleep_for(std::chrono::milliseconds(elapsed));
     emit signal_repaint();
   }
 }
@@ -131,11 +141,11 @@ void MainWndCanvas::run() {
 void MainWndCanvas::prepareFrame() {
   ViewDisplayParam next;
   {
-    QMutexLocker lock(&paramMutex);
+    std::lock_guard lock(paramMutex);
     next = viewParam;
     viewParam.imageChanged = false;
   }
-  QReadLocker lock(&frameLock);
+  FrameLocker lock(FrameLocker::kRead);
   const ImageBuffer* frame = currentFrame;
   // Prepared again only for a new frame or another way of showing it.
   const bool same = !next.imageChanged && !isImageBufferEmpty(prepared) && next.displayFormat == param.displayFormat &&
@@ -203,7 +213,7 @@ void MainWndCanvas::prepareFrame() {
 // Only the visible part, widened by 10 pixels and kept on the Bayer phase,
 // is demosaiced; the regions of interest are set on the shared frame.
 void MainWndCanvas::demosaicVisible(int code) {
-  QWriteLocker lock(&frameLock);
+  FrameLocker lock(FrameLocker::kWrite);
   ImageBuffer* frame = currentFrame;
   if (isImageBufferEmpty(frame) || frame->width != prepared->width || frame->height != prepared->height) return;
   const Visible v = visibleRect(param);

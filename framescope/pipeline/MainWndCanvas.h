@@ -6,12 +6,13 @@
 // setDisplayParam and paints displayImage() under lockDisplay().
 #pragma once
 
-#include <QMutex>
-#include <QThread>
-#include <QWaitCondition>
+#include <QObject>
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class ImageBuffer;
@@ -49,13 +50,16 @@ void effectiveImageSize(const ViewDisplayParam& p, int* width, int* height);
 // Bayer conversion code for a Bayer phase (1 to 4) seen through the view's flips.
 int bayerCodeFor(int bayerCode, bool flipX, bool flipY);
 
-class MainWndCanvas : public QThread {
+// The thread is a standard one, so the thread checker sees it start and end.
+class MainWndCanvas : public QObject {
   Q_OBJECT
 
  public:
   explicit MainWndCanvas(QObject* parent = nullptr);
   ~MainWndCanvas() override;
 
+  void start();
+  bool isRunning() const { return thread_.joinable() && !finished_; }
   // The view's settings, copied at the start of the next cycle.
   void setDisplayParam(const ViewDisplayParam& param);
   // Wakes the thread; with force (or frames already available) the frame is prepared again.
@@ -72,10 +76,9 @@ class MainWndCanvas : public QThread {
  signals:
   void signal_repaint();
 
- protected:
-  void run() override;
-
  private:
+  void run();
+
   void prepareFrame();
   void demosaicVisible(int code);
   void scaleVisible();
@@ -83,18 +86,20 @@ class MainWndCanvas : public QThread {
   void collectGridValues();
   void drawGrid();
 
-  QMutex canvasMutex;
+  std::mutex canvasMutex;
   ImageBuffer* prepared = nullptr;
   ImageBuffer* display = nullptr;
   ImageBuffer* scaled = nullptr;
-  QMutex paramMutex;
+  std::mutex paramMutex;
   ViewDisplayParam viewParam;  // the view's latest settings, under paramMutex
   ViewDisplayParam param;      // this cycle's copy
   std::vector<std::array<double, 4>> gridValues;  // samples under the grid, row by row
   int gridChannels = 0;
   DisplaySnapshot snapshot;
   std::atomic<bool> running{true};
-  QMutex wakeMutex;
-  QWaitCondition wakeCondition;
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
+  std::mutex wakeMutex;
+  std::condition_variable wakeCondition;
   bool pending = false;
 };

@@ -7,9 +7,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QReadLocker>
 #include <QWheelEvent>
-#include <QWriteLocker>
 
 #include <opencv2/core/utility.hpp>
 
@@ -35,7 +33,7 @@ MolbGLWidget::MolbGLWidget(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
   canvas = new MainWndCanvas(this);
   connect(canvas, &MainWndCanvas::signal_repaint, this, qOverload<>(&QWidget::update));
-  canvas->start(QThread::InheritPriority);
+  canvas->start();
   canvas->setDisplayParam(displayParam);
   rightTimer.start();
 }
@@ -66,7 +64,7 @@ void MolbGLWidget::slotUpdateEntireImageSize(int nWidth, int nHeight) {
 
 bool MolbGLWidget::refreshFrame() {
   {
-    QReadLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kRead);
     const bool known = currentFrame && currentFrame->width == displayParam.imageWidth &&
                        currentFrame->height == displayParam.imageHeight;
     if (currentFrame && (!known || imageSizeChanged)) {
@@ -138,7 +136,7 @@ bool MolbGLWidget::setFlipY(bool on) { return setFlip(on, false); }
 bool MolbGLWidget::setFlip(bool on, bool leftRight) {
   std::atomic<bool>& flag = leftRight ? frameFlippedX : frameFlippedY;
   {
-    QWriteLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kWrite);
     if (on != flag) {
       flipImageBuffer(currentFrame, nullptr, leftRight ? 1 : 0);
       flag = on;
@@ -202,7 +200,7 @@ void MolbGLWidget::gotoPixel(int x, int y) {
 
 void MolbGLWidget::blankFrame() {
   {
-    QWriteLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kWrite);
     if (!isImageBufferEmpty(currentFrame)) std::memset(currentFrame->data, 3, currentFrame->byteSize);
   }
   displayParam.imageChanged = true;
@@ -221,13 +219,13 @@ void MolbGLWidget::setOffsetY(double y) {
 }
 
 std::array<double, 4> MolbGLWidget::pixelValue(int x, int y) const {
-  QReadLocker lock(&frameLock);
+  FrameLocker lock(FrameLocker::kRead);
   if (!currentFrame || x < 0 || y < 0 || x >= currentFrame->width || y >= currentFrame->height) return {};
   return getImageBufferPixel(currentFrame, y, x);
 }
 
 int MolbGLWidget::frameChannels() const {
-  QReadLocker lock(&frameLock);
+  FrameLocker lock(FrameLocker::kRead);
   return currentFrame ? currentFrame->channels : 0;
 }
 

@@ -5,8 +5,6 @@
 #include "ViewerGlobals.h"
 #include "ZunFrameGrabber.h"
 
-#include <QReadLocker>
-#include <QWriteLocker>
 
 #include <algorithm>
 #include <cstring>
@@ -97,7 +95,7 @@ QUIThread::QUIThread(QObject* parent) : QThread(parent), frameStore(kFrameStoreS
 
 QUIThread::~QUIThread() {
   stopAll();
-  QWriteLocker lock(&frameLock);
+  FrameLocker lock(FrameLocker::kWrite);
   releaseImageBuffer(currentFrame);
 }
 
@@ -274,7 +272,7 @@ bool QUIThread::openCameraStream(uint8_t mode) {
     return false;
   }
   {
-    QWriteLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kWrite);
     if (!publishFrame()) {
       freeStream();
       return false;
@@ -464,7 +462,7 @@ void QUIThread::displayLoop() {
     QThread::msleep(static_cast<unsigned long>(elapsed > interval ? 10 : interval - elapsed));
     if (elapsed > 300 && elapsed > interval) counter = 0;
     {
-      QWriteLocker lock(&frameLock);
+      FrameLocker lock(FrameLocker::kWrite);
       if (!isImageBufferEmpty(currentFrame)) {
         frameStore.convert(currentFrame->data, currentFrame->byteSize, board ? dataOffset : 0);
         applyViewFlips();

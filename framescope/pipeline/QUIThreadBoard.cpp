@@ -9,7 +9,6 @@
 
 #include <GrabcoreParams.h>
 
-#include <QWriteLocker>
 
 #include <algorithm>
 
@@ -142,7 +141,7 @@ bool QUIThread::openBoardAcquisition(uint8_t mode) {
     }
   }
   {
-    QWriteLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kWrite);
     if (!publishFrame()) return false;
   }
   emit signal_update_entireImage_size(static_cast<int>(width), static_cast<int>(height));

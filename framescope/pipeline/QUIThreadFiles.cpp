@@ -8,7 +8,6 @@
 #include <imagekit/zqi.h>
 
 #include <QFileInfo>
-#include <QWriteLocker>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -26,7 +25,7 @@ uint32_t zqiPixelFormat(int channels, bool rgbOrder) {
 }  // namespace
 
 bool QUIThread::publishLoadedFrame() {
-  QWriteLocker lock(&frameLock);
+  FrameLocker lock(FrameLocker::kWrite);
   if (!publishFrame()) return false;
   applyViewFlips();
   return true;

@@ -59,7 +59,7 @@ class BoardPipeline : public ::testing::TestWithParam<Board> {
   }
   // The current frame's geometry and how many distinct sample values it holds.
   std::tuple<int, int, int, size_t> Frame() {
-    QReadLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kRead);
     if (isImageBufferEmpty(currentFrame)) return {0, 0, 0, 0};
     return {currentFrame->width, currentFrame->height, currentFrame->channels,
             std::set<uint8_t>(currentFrame->data, currentFrame->data + currentFrame->byteSize).size()};

@@ -30,7 +30,7 @@ class CameraPipeline : public FakeCameraSource {
                      [this](const QString& text, int level) { messages_ << QString::number(level) + " " + text; });
     // The view's part: every shown frame wakes the render thread.
     QObject::connect(thread_.get(), &QUIThread::signal_update_entireImage, [this] {
-      QReadLocker lock(&frameLock);
+      FrameLocker lock(FrameLocker::kRead);
       ViewDisplayParam p;
       p.imageWidth = currentFrame->width;
       p.imageHeight = currentFrame->height;

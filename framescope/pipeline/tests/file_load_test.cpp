@@ -35,7 +35,7 @@ class FileLoad : public ::testing::Test {
     return path;
   }
   std::vector<uint8_t> Pixels() {
-    QReadLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kRead);
     return isImageBufferEmpty(currentFrame) ? std::vector<uint8_t>{}
                                             : std::vector<uint8_t>(currentFrame->data, currentFrame->data + currentFrame->byteSize);
   }
@@ -76,7 +76,7 @@ TEST_F(FileLoad, SixteenBitColourImagesAndMarkerColumnsOfTheName) {
   EXPECT_EQ(thread_.imageChannels, 3);
   EXPECT_EQ(thread_.framePixelFormat(), kPixelBgr);
   {
-    QReadLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kRead);
     EXPECT_EQ(getImageBufferPixel(currentFrame, 2, 4), (std::array<double, 4>{1000, 2000, 3000, 0}));
   }
   const int expected[6] = {2, 3, 4, 5, 6, 0};  // the last part is "7.png"
@@ -109,7 +109,7 @@ TEST_F(FileLoad, RawFilesTakeTheUsersLayout) {
   ASSERT_TRUE(thread_.loadImageFile(QString::fromStdString(path)));
   EXPECT_EQ(asked.bitDepth, 8) << "the present geometry as the preset";
   EXPECT_EQ(thread_.imageDepth, 16);
-  QReadLocker lock(&frameLock);
+  FrameLocker lock(FrameLocker::kRead);
   EXPECT_EQ(getImageBufferPixel(currentFrame, 0, 0)[0], 0x201);
   EXPECT_EQ(getImageBufferPixel(currentFrame, 0, 3)[0], 0x103);
 }

@@ -20,20 +20,20 @@ class RenderThread : public ::testing::Test {
   void SetUp() override { canvas_.start(); }
   void TearDown() override {
     canvas_.stop();
-    QWriteLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kWrite);
     releaseImageBuffer(currentFrame);
   }
   // Publishes a frame of the given samples (8-bit or 16-bit).
   template <typename T>
   void Publish(int width, int height, int channels, const std::vector<T>& samples) {
-    QWriteLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kWrite);
     ASSERT_TRUE(createImageBuffer(currentFrame, width, height, 8 * sizeof(T), channels, true));
     std::memcpy(currentFrame->data, samples.data(), samples.size() * sizeof(T));
   }
   // One whole cycle with these settings; the display bytes it produced.
   std::vector<uint8_t> Render(ViewDisplayParam p, int* channels = nullptr) {
     {
-      QReadLocker lock(&frameLock);
+      FrameLocker lock(FrameLocker::kRead);
       p.imageWidth = currentFrame->width;
       p.imageHeight = currentFrame->height;
     }

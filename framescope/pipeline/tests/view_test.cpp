@@ -137,7 +137,7 @@ TEST_F(ImageView, CentralViewScrollsAndOffersTheFrameDisplayModes) {
 
   // A colour frame: the channel entries, without "Clear" for three channels.
   {
-    QWriteLocker lock(&frameLock);
+    FrameLocker lock(FrameLocker::kWrite);
     createImageBuffer(currentFrame, 64, 64, 8, 3, true);
   }
   central.refreshFrame();
