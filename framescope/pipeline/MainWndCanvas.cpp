@@ -199,6 +199,8 @@ void MainWndCanvas::prepareFrame() {
     const int code = bayerCodeFor(param.bayerCode, frameFlippedX, frameFlippedY);
     lock.unlock();
     demosaicVisible(code);
+    // A missing or malformed calibration file is tried again next frame.
+    if (prepared->depth == 8 && calibration.ensureLoaded()) calibration.apply(prepared);
     lock.relock();
   } else {
     if (denoiseThreshold == 0)

@@ -6,6 +6,8 @@
 // setDisplayParam and paints displayImage() under lockDisplay().
 #pragma once
 
+#include "ColorCalibration.h"
+
 #include <QObject>
 
 #include <array>
@@ -93,6 +95,7 @@ class MainWndCanvas : public QObject {
   std::mutex paramMutex;
   ViewDisplayParam viewParam;  // the view's latest settings, under paramMutex
   ViewDisplayParam param;      // this cycle's copy
+  ColorCalibration calibration;
   std::vector<std::array<double, 4>> gridValues;  // samples under the grid, row by row
   int gridChannels = 0;
   DisplaySnapshot snapshot;
