@@ -9,7 +9,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -64,13 +66,9 @@ int bayerCodeFor(int bayerCode, bool flipX, bool flipY) {
 MainWndCanvas::MainWndCanvas(QObject* parent) : QObject(parent) {}
 
 void MainWndCanvas::start() {
-  if (thread_.joinable()) return;
+  if (thread_.isRunning()) return;
   running = true;
-  finished_ = false;
-  thread_ = std::thread([this] {
-    run();
-    finished_ = true;
-  });
+  thread_.start([this] { run(); });
 }
 
 MainWndCanvas::~MainWndCanvas() {
@@ -100,7 +98,7 @@ void MainWndCanvas::stop() {
     wake(true);
     return false;
   });
-  if (thread_.joinable()) thread_.join();
+  thread_.join();
 }
 
 void MainWndCanvas::run() {

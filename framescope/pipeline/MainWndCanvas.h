@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ColorCalibration.h"
+#include "WorkerThread.h"
 
 #include <QObject>
 
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class ImageBuffer;
@@ -52,7 +52,6 @@ void effectiveImageSize(const ViewDisplayParam& p, int* width, int* height);
 // Bayer conversion code for a Bayer phase (1 to 4) seen through the view's flips.
 int bayerCodeFor(int bayerCode, bool flipX, bool flipY);
 
-// The thread is a standard one, so the thread checker sees it start and end.
 class MainWndCanvas : public QObject {
   Q_OBJECT
 
@@ -61,7 +60,7 @@ class MainWndCanvas : public QObject {
   ~MainWndCanvas() override;
 
   void start();
-  bool isRunning() const { return thread_.joinable() && !finished_; }
+  bool isRunning() const { return thread_.isRunning(); }
   // The view's settings, copied at the start of the next cycle.
   void setDisplayParam(const ViewDisplayParam& param);
   // Wakes the thread; with force (or frames already available) the frame is prepared again.
@@ -100,8 +99,7 @@ class MainWndCanvas : public QObject {
   int gridChannels = 0;
   DisplaySnapshot snapshot;
   std::atomic<bool> running{true};
-  std::atomic<bool> finished_{false};
-  std::thread thread_;
+  WorkerThread thread_;
   std::mutex wakeMutex;
   std::condition_variable wakeCondition;
   bool pending = false;

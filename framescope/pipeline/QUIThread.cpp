@@ -7,6 +7,8 @@
 
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -86,7 +88,7 @@ QString text(const char* english, const char* chinese) {
 
 }  // namespace
 
-QUIThread::QUIThread(QObject* parent) : QThread(parent), frameStore(kFrameStoreSize) {
+QUIThread::QUIThread(QObject* parent) : QObject(parent), frameStore(kFrameStoreSize) {
   extractTimer.start();
   resetCounters();
   connect(this, &QUIThread::signal_end_stream, this, &QUIThread::slotEndStream, Qt::QueuedConnection);
@@ -141,7 +143,7 @@ bool QUIThread::startAcquisition(uint8_t mode) {
   const bool ok = boardOpen() ? openBoardAcquisition(mode) : openCameraStream(mode);
   g_sizeEventsEnabled = true;
   if (!ok) return false;
-  start(QThread::InheritPriority);
+  worker.start([this] { run(); });
   emit signal_update_camera_status();
   return true;
 }
@@ -452,19 +454,19 @@ void QUIThread::displayLoop() {
       // Newest frame shown before the loop ends: a frame still marked new is drawn first.
       if (!g_grabbing) break;
       if (rates.elapsed() >= 100) refreshRates();
-      QThread::msleep(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
     newFrame = false;
     counter = counter + 1 == 1000 ? 0 : counter + 1;
     const qint64 interval = std::clamp<qint64>(static_cast<qint64>(lastRenderMilliseconds * 1.25), 40, 1000);
     const qint64 elapsed = pacing.elapsed();
-    QThread::msleep(static_cast<unsigned long>(elapsed > interval ? 10 : interval - elapsed));
+    std::this_thread::sleep_for(std::chrono::milliseconds(elapsed > interval ? 10 : interval - elapsed));
     if (elapsed > 300 && elapsed > interval) counter = 0;
     {
       FrameLocker lock(FrameLocker::kWrite);
       if (!isImageBufferEmpty(currentFrame)) {
-        frameStore.convert(currentFrame->data, currentFrame->byteSize, board ? dataOffset : 0);
+        frameStore.convert(currentFrame->data, currentFrame->byteSize, board ? dataOffset.load() : 0u);
         applyViewFlips();
       }
     }
@@ -486,6 +488,7 @@ void QUIThread::stopCameraStream() {
   g_grabbing = false;
   slotEndStream();
   waitWithEvents([this] { return !g_grabbing && !isRunning(); });
+  worker.join();
 }
 
 bool QUIThread::stopAll() {

@@ -13,9 +13,10 @@
 #pragma once
 
 #include "FrameBuffer.h"
+#include "WorkerThread.h"
 
 #include <QElapsedTimer>
-#include <QThread>
+#include <QObject>
 
 #include <atomic>
 #include <functional>
@@ -32,7 +33,7 @@ struct RawFileLayout {
   int headerOffset = 0;
 };
 
-class QUIThread : public QThread {
+class QUIThread : public QObject {
   Q_OBJECT
 
  public:
@@ -51,6 +52,8 @@ class QUIThread : public QThread {
       askRawFileLayout;
   int frameBitDepth() const { return static_cast<int>(frameStore.bitDepth()); }
   int framePixelFormat() const { return static_cast<int>(frameStore.pixelFormat()); }
+  // The display loop runs between a successful start and the end of the acquisition.
+  bool isRunning() const { return worker.isRunning(); }
 
   // Read by the status bar and the views.
   int64_t width = 0;
@@ -85,10 +88,8 @@ class QUIThread : public QThread {
   void slotEndStream();
   void slotEndBoardGrab();
 
- protected:
-  void run() override;
-
  private:
+  void run();
   void resetCounters();
   bool openCameraStream(uint8_t mode);
   bool setupCameraFormat();
@@ -146,9 +147,12 @@ class QUIThread : public QThread {
   int bufferCount = 3;
   int bufferIndex = 0;      // board buffer the next end-of-frame event refers to
   int rawFileOffset = 0;    // header bytes the last ".raw" load skipped
-  uint32_t dataOffset = 0;  // bytes before the main image in the frame store (the board's thumbnail)
+  // Bytes before the main image in the frame store (the board's thumbnail);
+  // set with each stored frame.
+  std::atomic<uint32_t> dataOffset{0};
   FrameBuffer frameStore;
   int incompleteCount = 0;
   QElapsedTimer incompleteTimer;
   QElapsedTimer extractTimer;
+  WorkerThread worker;
 };

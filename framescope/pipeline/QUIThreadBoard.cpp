@@ -227,4 +227,5 @@ void QUIThread::slotEndBoardGrab() {
 void QUIThread::stopBoardAcquisition() {
   currentFrameGrabber->stopGrab(true);
   waitWithEvents([this] { return !g_grabbing && !isRunning(); });
+  worker.join();
 }

@@ -121,6 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The board library's unload handler at exit may free its table twice (see
 // the board model tests): the process ends without exit handlers.
 int main(int argc, char** argv) {
+  // The simulated boards of the default simulation file, in whatever stage
+  // (the sanitizer stage starts every test without a device host).
+  setenv("VORN_DEVICE_HOST", FRAMESCOPE_DEVICE_HOST, 1);
+  setenv("VORN_SIM_FILE", FRAMESCOPE_SIM_FILE, 1);
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
