@@ -1,9 +1,13 @@
 #include "FrameBuffer.h"
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include <jpeglib.h>
 
 bool sourceIsRgbOrder = false;
 bool rgbConversion = false;
@@ -126,12 +130,60 @@ uint64_t convertPlain(uint32_t format, uint32_t bits, const uint8_t* in, uint64_
   return n - n % pixel;
 }
 
+// A corrupt stream never continues inside the decoder: its error exit jumps
+// back here and the frame keeps the rows decoded so far.
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf abandon;
+};
+
+void abandonFrame(j_common_ptr info) {
+  char text[JMSG_LENGTH_MAX];
+  info->err->format_message(info, text);
+  std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->abandon, 1);
+}
+
+void dropMessage(j_common_ptr info) {
+  char text[JMSG_LENGTH_MAX];
+  info->err->format_message(info, text);
+}
+
+// Rows go to the destination one after another while they fit; colour
+// streams come out blue, green, red as the viewer's images are.
+uint64_t decodeJpeg(const uint8_t* in, uint32_t size, uint8_t* out, uint64_t room, uint64_t requested) {
+  jpeg_decompress_struct decoder{};
+  JpegErrors errors{};
+  decoder.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = abandonFrame;
+  errors.manager.output_message = dropMessage;
+  volatile uint64_t written = 0;
+  if (setjmp(errors.abandon) == 0) {
+    jpeg_create_decompress(&decoder);
+    jpeg_mem_src(&decoder, in, size);
+    jpeg_read_header(&decoder, TRUE);
+    if (decoder.num_components == 3) decoder.out_color_space = JCS_EXT_BGR;
+    if (jpeg_start_decompress(&decoder)) {
+      const uint64_t stride = static_cast<uint64_t>(decoder.output_width) * decoder.output_components;
+      while (decoder.output_scanline < decoder.output_height && (decoder.output_scanline + 1) * stride <= room) {
+        JSAMPROW row = out + decoder.output_scanline * stride;
+        jpeg_read_scanlines(&decoder, &row, 1);
+        written = written + stride;
+      }
+      jpeg_abort_decompress(&decoder);
+      written = requested;
+    }
+  }
+  jpeg_destroy_decompress(&decoder);
+  return written;
+}
+
 }  // namespace
 
 FrameBuffer::FrameBuffer(uint32_t initialSize) { allocate(initialSize); }
 
 bool FrameBuffer::allocate(uint32_t size) {
   std::unique_lock lock(lock_);
+  compressed_ = false;
   try {
     if (size != requestedSize_ || block_.empty()) {
       std::vector<uint8_t> fresh(static_cast<size_t>(size) + kSpare);
@@ -165,13 +217,14 @@ void FrameBuffer::setValidSize(uint32_t bytes, uint32_t lineWidth) {
   lineWidth_ = lineWidth;
 }
 
-bool FrameBuffer::store(const void* source, uint32_t size, bool clear) {
+bool FrameBuffer::store(const void* source, uint32_t size, bool compressed, bool clear) {
   std::unique_lock lock(lock_);
   if (block_.empty()) return false;
   const uint32_t n = std::min(size, allocatedSize_);
   if (clear) std::fill(block_.begin(), block_.end(), 0);
   std::memcpy(block_.data(), source, n);
   validSize_ = n;
+  compressed_ = compressed;
   return true;
 }
 
@@ -197,6 +250,7 @@ uint64_t FrameBuffer::convertLocked(uint8_t* out, uint64_t size, const uint8_t* 
     }
     return size;
   }
+  if (compressed_) return decodeJpeg(in, validSize_, out, size, requestedSize_);
   if (dataKind_ == kDataPackedMsb || dataKind_ == kDataPackedLsb) {
     if (bitDepth_ != 10 && bitDepth_ != 12 && bitDepth_ != 14) {
       const uint64_t n = std::min<uint64_t>(validSize_, size);

@@ -55,7 +55,10 @@ class FrameBuffer {
 
   // Copies at most the block's bytes; with `clear` the block is zeroed first,
   // so a shorter frame never shows what an earlier one left behind.
-  bool store(const void* source, uint32_t size, bool clear);
+  // `compressed`: the bytes are a JPEG stream, decoded on conversion.
+  bool store(const void* source, uint32_t size, bool compressed, bool clear);
+  bool isCompressed() const { return compressed_; }
+  uint32_t payloadSize() const { return compressed_ ? validSize_ : requestedSize_; }
 
   // For callers that fill the block themselves.
   void lockForWrite() { lock_.lock(); }
@@ -77,4 +80,5 @@ class FrameBuffer {
   uint32_t bitDepth_ = 8;
   uint32_t pixelFormat_ = kPixelMono;
   uint32_t lineWidth_ = 0;
+  bool compressed_ = false;
 };

@@ -139,6 +139,7 @@ bool QUIThread::startAcquisition(uint8_t mode) {
   frameAvailable = false;
   g_imageSwitchPending = false;
   acquisitionMode = mode;
+  jpegCompressed = false;
   g_sizeEventsEnabled = false;
   const bool ok = boardOpen() ? openBoardAcquisition(mode) : openCameraStream(mode);
   g_sizeEventsEnabled = true;

@@ -145,6 +145,7 @@ class QUIThread : public QObject {
   bool firstFrame = true;
   uint8_t acquisitionMode = 0;
   int bufferCount = 3;
+  bool jpegCompressed = false;  // board frames arrive as JPEG streams
   int bufferIndex = 0;      // board buffer the next end-of-frame event refers to
   int rawFileOffset = 0;    // header bytes the last ".raw" load skipped
   // Bytes before the main image in the frame store (the board's thumbnail);

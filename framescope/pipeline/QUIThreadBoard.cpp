@@ -148,6 +148,8 @@ bool QUIThread::openBoardAcquisition(uint8_t mode) {
   g_grabbing = true;
   emit signal_update_status_bar();
   runCameraCommand("AcquisitionStop");
+  int compressed = 0;
+  jpegCompressed = BoardLibrary::GetInfo(handle(), VRN_JPEG_COMPRESS_ENABLE, &compressed) == 1 && compressed == 1;
   if (!currentFrameGrabber->startGrab(mode == 0 ? 1 : 0)) {
     g_grabbing = false;
     message("Start grab failule", "开始采集失败", 2);
@@ -167,18 +169,19 @@ void QUIThread::boardFrame() {
     const bool known = BoardLibrary::GetBufferStatusEx(handle(), bufferIndex, &status) == 1;
     const int kind = currentFrameGrabber->kind();
     if (kind == 1) cc1Count = status.integrationSignal1Count;
-    if (known && (kind == 2 || kind == 3) && status.status.lines != static_cast<uint32_t>(height)) {
+    if (known && (kind == 2 || kind == 3) && status.status.lines != static_cast<uint32_t>(height) && !jpegCompressed) {
       // Incomplete: shortened to the lines that arrived, the rest cleared.
       take = take && acquisitionSettings.showIncompleteFrames;
       size = frameBytes / height * status.status.lines;
       clear = true;
     }
+    if (jpegCompressed) size = status.compressedSize;
     dataOffset = static_cast<uint32_t>(status.thumbnailSize);
     size += dataOffset;
     void* address = nullptr;
     if (take && known && status.status.full == 1 && status.status.empty != 1 &&
         BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address &&
-        frameStore.store(address, static_cast<uint32_t>(size), clear)) {
+        frameStore.store(address, static_cast<uint32_t>(size), jpegCompressed, clear)) {
       newFrame = true;
       frameAvailable = true;
     }

@@ -4,6 +4,8 @@
 #include "FrameBuffer.h"
 #include "ImageProcessing.h"
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <memory>
 #include <vector>
 
@@ -20,7 +22,7 @@ std::vector<uint16_t> Convert(FrameBuffer& store, size_t outBytes) {
 std::unique_ptr<FrameBuffer> Stored(const std::vector<uint8_t>& bytes, uint32_t kind, uint32_t bits, uint32_t format) {
   auto store = std::make_unique<FrameBuffer>(static_cast<uint32_t>(bytes.size()));
   store->setFormat(kind, bits, format);
-  EXPECT_TRUE(store->store(bytes.data(), static_cast<uint32_t>(bytes.size()), false));
+  EXPECT_TRUE(store->store(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false));
   return store;
 }
 
@@ -110,7 +112,7 @@ TEST(FrameStore, AllocationAndStoreBounds) {
   FrameBuffer store(16);
   EXPECT_EQ(store.allocatedSize(), 16u + FrameBuffer::kSpare);
   std::vector<uint8_t> big(4096, 7);
-  ASSERT_TRUE(store.store(big.data(), static_cast<uint32_t>(big.size()), false));
+  ASSERT_TRUE(store.store(big.data(), static_cast<uint32_t>(big.size()), false, false));
   EXPECT_EQ(store.validSize(), store.allocatedSize()) << "a larger frame keeps what the block holds";
   uint8_t* block = store.data();
   ASSERT_TRUE(store.allocate(16));
@@ -194,4 +196,36 @@ TEST(ImageRecord, FlipInPlaceAndLibraryConversions) {
   one.create(8, 8, 8, 1);
   resizeImageBuffer(&method0, &one, 0);
   EXPECT_EQ(one.data[0], 3) << "different channel counts are not resized";
+}
+
+TEST(FrameStore, JpegStreamsDecodeAsTheLibraryDecodesThem) {
+  for (int channels : {1, 3}) {
+    cv::Mat image(16, 24, CV_8UC(channels));
+    cv::randu(image, 0, 256);
+    std::vector<uint8_t> stream;
+    ASSERT_TRUE(cv::imencode(".jpg", image, stream));
+    FrameBuffer store(static_cast<uint32_t>(image.total() * channels));
+    ASSERT_TRUE(store.store(stream.data(), static_cast<uint32_t>(stream.size()), true, false));
+    EXPECT_EQ(store.payloadSize(), stream.size());
+    std::vector<uint8_t> out(image.total() * channels);
+    ASSERT_TRUE(store.convert(out.data(), out.size(), 0));
+    const cv::Mat reference = cv::imdecode(stream, cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(reference.total() * reference.channels(), out.size());
+    EXPECT_EQ(std::memcmp(out.data(), reference.data, out.size()), 0) << channels << " channels, blue first";
+    // Cut short: the rows before the cut stay, nothing runs past the stream.
+    ASSERT_TRUE(store.store(stream.data(), static_cast<uint32_t>(stream.size() / 2), true, false));
+    std::vector<uint8_t> partial(out.size(), 0xEE);
+    EXPECT_TRUE(store.convert(partial.data(), partial.size(), 0));
+    const std::vector<uint8_t> garbage(64, 0x5A);
+    ASSERT_TRUE(store.store(garbage.data(), 64, true, false));
+    std::vector<uint8_t> untouched(out.size(), 0xEE);
+    EXPECT_TRUE(store.convert(untouched.data(), untouched.size(), 0));
+    EXPECT_EQ(untouched[0], 0xEE) << "not a stream: nothing decoded";
+    // A destination of half the rows takes only whole rows.
+    ASSERT_TRUE(store.store(stream.data(), static_cast<uint32_t>(stream.size()), true, false));
+    std::vector<uint8_t> half(out.size() / 2 + 5, 0xEE);
+    store.convert(half.data(), half.size(), 0);
+    EXPECT_EQ(std::memcmp(half.data(), reference.data, out.size() / 2), 0);
+    EXPECT_EQ(half.back(), 0xEE);
+  }
 }
