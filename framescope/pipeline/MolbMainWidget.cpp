@@ -1,5 +1,6 @@
 #include "MolbMainWidget.h"
 
+#include "MolbDisplaySetting.h"
 #include "ViewerGlobals.h"
 
 #include <QMenu>
@@ -33,7 +34,7 @@ int withMargin(const QScrollBar* bar, int value) {
 
 MolbMainWidget::MolbMainWidget(QWidget* parent) : QMainWindow(parent) {
   buildMenu();
-  scroll_ = new QScrollArea(this);
+  scroll_ = new MolbScrollArea(this);
   content_ = new QWidget;
   scroll_->setWidget(content_);
   setCentralWidget(scroll_);
@@ -54,6 +55,7 @@ MolbMainWidget::MolbMainWidget(QWidget* parent) : QMainWindow(parent) {
 
 void MolbMainWidget::buildMenu() {
   menu_ = new QMenu(this);
+  display_ = menu_->addAction(QString(), this, &MolbMainWidget::showDisplaySetting);
   fit_ = menu_->addAction(QString(), this, &MolbMainWidget::zoomFit);
   original_ = menu_->addAction(QString(), [this] { view_->zoomOneToOne(); });
   maximum_ = menu_->addAction(QString(), [this] { view_->zoomMaximum(); });
@@ -99,6 +101,7 @@ void MolbMainWidget::buildMenu() {
 }
 
 void MolbMainWidget::retranslate() {
+  display_->setText(tr("Display Setting"));
   fit_->setText(tr("Zoom fit"));
   original_->setText(tr("Original Size"));
   maximum_->setText(tr("Maximum Image"));
@@ -118,6 +121,17 @@ void MolbMainWidget::retranslate() {
   static const char* kModeTexts[] = {"RGB", "Blue", "Green", "Red", "Clear", "Odd Row", "Even Row", "Odd Column",
                                      "Even Column"};
   for (int i = 0; i < modeActions_.size(); ++i) modeActions_[i]->setText(tr(kModeTexts[i]));
+}
+
+// The view's own bit window only: the forwarding setBitWindow also tells
+// the other windows that show the frame.
+void MolbMainWidget::showDisplaySetting() {
+  MolbDisplaySetting dialog;
+  const MolbGLWidget::BitWindow w = view_->bitWindow();
+  dialog.setValues(w.bitShift, w.adaptive, w.significantBits);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const MolbDisplaySetting::Values v = dialog.values();
+  view_->setBitWindow(v.bitShift, v.adaptive, v.significantBits);
 }
 
 void MolbMainWidget::zoomFit() {

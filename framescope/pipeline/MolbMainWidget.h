@@ -1,5 +1,5 @@
 // The central view: the image view inside a scroll area whose bars span the
-// magnified image, with the view's context menu (fit, 1:1, maximum, blank,
+// magnified image, with the view's context menu (display settings, fit, 1:1, maximum, blank,
 // zoom factors, value format, flips, display modes). The single entry the
 // main window uses for the view: place it as the central widget and
 // follow(thread) the acquisition thread.
@@ -10,10 +10,21 @@
 #include <QMainWindow>
 #include <QVector>
 
+#include <QScrollArea>
+
 class QAction;
-class QActionGroup;
 class QMenu;
-class QScrollArea;
+
+// The main view's scroll area: the wheel zooms the image instead of scrolling.
+class MolbScrollArea : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  using QScrollArea::QScrollArea;
+
+ protected:
+  void wheelEvent(QWheelEvent*) override {}
+};
 
 class MolbMainWidget : public QMainWindow {
   Q_OBJECT
@@ -61,10 +72,11 @@ class MolbMainWidget : public QMainWindow {
  private:
   void buildMenu();
   void zoomFit();
+  void showDisplaySetting();
   void chooseDisplayMode(int format);
 
   MolbGLWidget* view_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
+  MolbScrollArea* scroll_ = nullptr;
   QWidget* content_ = nullptr;
   QMenu* menu_ = nullptr;
   QMenu* zoomIn_ = nullptr;
@@ -72,6 +84,7 @@ class MolbMainWidget : public QMainWindow {
   QMenu* valueMenu_ = nullptr;
   QMenu* flipMenu_ = nullptr;
   QMenu* modeMenu_ = nullptr;
+  QAction* display_ = nullptr;
   QAction* fit_ = nullptr;
   QAction* original_ = nullptr;
   QAction* maximum_ = nullptr;
