@@ -87,6 +87,7 @@ void MolbGLWidget::resetView() {
   displayParam.offsetX = width() > w ? (width() - w) / 2 : 0;
   displayParam.offsetY = height() > h ? (height() - h) / 2 : 0;
   anchor = QPoint(width() / 2, height() / 2);
+  clearRoi();
   previousScale = 1.0;
   displayParam.scale = 1.0;
   updateGeometry();
@@ -161,6 +162,7 @@ void MolbGLWidget::zoomAboutAnchor(double scale) {
   if (scale == p) return;
   displayParam.offsetX = displayParam.offsetX * scale / p + anchor.x() * (1 - scale / p);
   displayParam.offsetY = displayParam.offsetY * scale / p + anchor.y() * (1 - scale / p);
+  for (QPointF& point : roi) point *= scale / p;
   updateGeometry();
 }
 
@@ -171,6 +173,7 @@ void MolbGLWidget::fitTo(int fitWidth, int fitHeight) {
   effectiveSize(&w, &h);
   if (w <= 0 || h <= 0) return;
   const QPoint pixel = cursorPixel();
+  const double before = displayParam.scale;
   const double sx = static_cast<double>(fitWidth) / w, sy = static_cast<double>(fitHeight) / h;
   if (sx > sy) {
     displayParam.scale = sy;
@@ -181,6 +184,8 @@ void MolbGLWidget::fitTo(int fitWidth, int fitHeight) {
     displayParam.offsetX = 0;
     displayParam.offsetY = (fitHeight - h * sx) / 2;
   }
+  if (roiVisible)
+    for (QPointF& point : roi) point *= displayParam.scale / before;
   updateGeometry();
   if (pixel.x() >= 0 && pixel.y() >= 0)
     anchor = QPoint(static_cast<int>((pixel.x() + 0.5) * displayParam.scale + displayParam.offsetX + 0.5),
@@ -248,11 +253,7 @@ void MolbGLWidget::paintEvent(QPaintEvent*) {
   }
   shown = canvas->displaySnapshot();
   canvas->unlockDisplay();
-  if (overlayMode == 1 || overlayMode == 4) {
-    painter.setPen(Qt::red);
-    if (anchor.x() >= 0 && anchor.x() <= width()) painter.drawLine(anchor.x(), 0, anchor.x(), height());
-    if (anchor.y() >= 0 && anchor.y() <= height()) painter.drawLine(0, anchor.y(), width(), anchor.y());
-  }
+  paintOverlay(painter);
   int w = 0, h = 0;
   effectiveSize(&w, &h);
   for (size_t i = 0; i < kMarkerColours.size(); ++i) {
@@ -279,7 +280,12 @@ void MolbGLWidget::resizeEvent(QResizeEvent* event) {
 void MolbGLWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     setFocus();
+    leftTimer.restart();
     anchor = event->pos();
+    if (handleMode() && roiVisible) {
+      dragHandle = hitHandle(event->pos());
+      if (dragHandle != 0) std::copy(std::begin(roi), std::end(roi), std::begin(roiAtPress));
+    }
     update();
   } else if (event->button() == Qt::RightButton) {
     rightTimer.restart();
@@ -289,7 +295,28 @@ void MolbGLWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void MolbGLWidget::mouseMoveEvent(QMouseEvent* event) {
-  setCursor(rect().contains(event->pos()) ? Qt::CrossCursor : Qt::ArrowCursor);
+  static const Qt::CursorShape kHandleCursors[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+                                                    Qt::SizeHorCursor,   Qt::SizeHorCursor, Qt::SizeBDiagCursor,
+                                                    Qt::SizeVerCursor,   Qt::SizeFDiagCursor};
+  if (!handleMode()) {
+    setCursor(rect().contains(event->pos()) ? Qt::CrossCursor : Qt::ArrowCursor);
+  } else if (dragHandle == 0) {
+    const int hit = roiVisible ? hitHandle(event->pos()) : 0;
+    setCursor(hit >= 2 ? kHandleCursors[hit - 2] : hit == 1 ? Qt::SizeAllCursor : Qt::CrossCursor);
+  }
+  if ((event->buttons() & Qt::LeftButton) && regionMode()) {
+    if (dragHandle != 0) {
+      dragHandleTo(event->pos());
+    } else if (leftTimer.elapsed() > kClickMs) {
+      const QPointF offset(displayParam.offsetX, displayParam.offsetY);
+      roi[0] = QPointF(anchor) - offset;
+      roi[1] = QPointF(event->pos()) - offset;
+      roiVisible = true;
+    }
+    update();
+    emit signalUpdateImageRoi(true);
+    emit signalUpdateMarker(true);
+  }
   if ((event->buttons() & Qt::RightButton) && rightTimer.elapsed() > kClickMs) {
     const QPoint d = event->pos() - panAnchor;
     displayParam.offsetX += d.x();
@@ -301,11 +328,39 @@ void MolbGLWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void MolbGLWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) {
+  if (event->button() == Qt::LeftButton) {
+    // A click shorter than 150 ms neither draws nor clears the region.
+    if (leftTimer.elapsed() >= kClickMs) {
+      if (dragHandle != 0) {
+        dragHandleTo(event->pos());
+      } else if (regionMode()) {
+        if (event->pos() == anchor) {
+          clearRoi();
+        } else {
+          const QPointF offset(displayParam.offsetX, displayParam.offsetY);
+          roi[0] = QPointF(anchor) - offset;
+          roi[1] = QPointF(event->pos()) - offset;
+          roiVisible = true;
+        }
+      }
+      update();
+      emit signalUpdateImageRoi(true);
+    }
+    dragHandle = 0;
+  } else if (event->button() == Qt::RightButton) {
     const QPoint d = event->pos() - rightPressPos;
     const bool pan = (std::abs(d.x()) >= 2 || std::abs(d.y()) >= 2) && rightTimer.elapsed() >= kClickMs;
     if (!pan) emit signalContextMenu();
   }
+  emit signalUpdateMarker(true);
+}
+
+void MolbGLWidget::mouseDoubleClickEvent(QMouseEvent*) {
+  if (!roiVisible) return;
+  clearRoi();
+  dragHandle = 0;
+  update();
+  emit signalUpdateImageRoi(true);
   emit signalUpdateMarker(true);
 }
 

@@ -1,7 +1,9 @@
 // The main image view: a plain widget that owns its render thread and display
-// settings, paints the picture the thread produced, and draws the crosshair
-// marker and the marker columns over it. Wheel zooms about the last left-click
-// position; a right-button drag pans.
+// settings, paints the picture the thread produced, and draws over it by the
+// overlay mode (1 crosshair, 2 region of interest with eight handles, 3
+// measuring line with rulers, 4 crosshair and region) and the marker columns.
+// Wheel zooms about the last left-click position; a right-button drag pans; a
+// left drag draws or moves the region (or the measuring line).
 //
 // Use: place it anywhere and follow(thread) the acquisition thread: every
 // shown frame then reaches refreshFrame(), every new size
@@ -12,6 +14,8 @@
 
 #include <QElapsedTimer>
 #include <QPoint>
+#include <QPointF>
+#include <QRect>
 #include <QWidget>
 
 #include <array>
@@ -56,6 +60,25 @@ class MolbGLWidget : public QWidget {
   bool flipX() const { return displayParam.flipX; }
   bool flipY() const { return displayParam.flipY; }
   double scale() const { return displayParam.scale; }
+  // The region in image pixels: x, y, width, height, or the whole image.
+  // False when it does not fit the image.
+  bool setRoi(int x, int y, int width, int height, bool wholeImage);
+  QPoint roiStartPixel() const;
+  QPoint roiEndPixel() const;
+  // The region sorted, in pixels (right and bottom inclusive); empty when
+  // under one pixel either way.
+  QRect roiRect() const;
+  bool roiShown() const { return roiVisible; }
+  // The two points of the measuring line in image pixels.
+  void measurePoints(QPoint* start, QPoint* stop) const {
+    *start = roiStartPixel();
+    *stop = roiEndPixel();
+  }
+  void setRulerScale(int pixelLength, int unit);
+  QPoint viewToImage(int x, int y) const;
+  // The widget area the image covers: the first point and the exclusive second.
+  std::pair<QPoint, QPoint> visibleViewRect() const;
+  int overlay() const { return overlayMode; }
   std::array<double, 4> pixelValue(int x, int y) const;
   int frameChannels() const;
   QPoint cursorPosition() const { return anchor; }
@@ -79,6 +102,7 @@ class MolbGLWidget : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -89,6 +113,16 @@ class MolbGLWidget : public QWidget {
   void updateGeometry();
   void zoomAboutAnchor(double scale);
   void effectiveSize(int* width, int* height) const { effectiveImageSize(displayParam, width, height); }
+  // The region (overlay code in MolbGLWidgetOverlay.cpp).
+  QPointF clampToImage(QPointF p) const;
+  QRect roiInWidget() const;
+  int hitHandle(QPoint pos) const;
+  void dragHandleTo(QPoint pos);
+  void clearRoi();
+  void paintOverlay(QPainter& painter);
+  void paintRulers(QPainter& painter);
+  bool regionMode() const { return overlayMode == 2 || overlayMode == 3 || overlayMode == 4; }
+  bool handleMode() const { return overlayMode == 2 || overlayMode == 4; }
 
   ViewDisplayParam displayParam;
   bool imageSizeChanged = false;
@@ -100,5 +134,13 @@ class MolbGLWidget : public QWidget {
   QPoint panAnchor;
   QPoint rightPressPos;
   QElapsedTimer rightTimer;
+  QElapsedTimer leftTimer;
+  int dragHandle = 0;             // 0 none, 1 the whole region, 2 to 9 a handle
+  QPointF roi[2];                 // region points in scaled image coordinates (pixel x scale)
+  QPointF roiAtPress[2];
+  bool roiVisible = false;
+  std::array<QRect, 8> handleRects;
+  int rulerPixelLength = 1;
+  int rulerUnit = 0;  // 0 um, 1 mm, 2 cm
   int savedThreadCount = 0;
 };

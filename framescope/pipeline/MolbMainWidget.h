@@ -46,6 +46,15 @@ class MolbMainWidget : public QMainWindow {
   MolbGLWidget::BitWindow bitWindow() const { return view_->bitWindow(); }
   void setOverlayMode(int mode) { view_->setOverlayMode(mode); }
   void gotoPixel(int x, int y) { view_->gotoPixel(x, y); }
+  bool setRoi(int x, int y, int width, int height, bool wholeImage) {
+    return view_->setRoi(x, y, width, height, wholeImage);
+  }
+  QPoint roiStartPixel() const { return view_->roiStartPixel(); }
+  QPoint roiEndPixel() const { return view_->roiEndPixel(); }
+  QRect roiRect() const { return view_->roiRect(); }
+  void setRulerScale(int pixelLength, int unit) { view_->setRulerScale(pixelLength, unit); }
+  QPoint viewToImage(int x, int y) const { return view_->viewToImage(x, y); }
+  std::pair<QPoint, QPoint> visibleViewRect() const { return view_->visibleViewRect(); }
   std::array<double, 4> pixelValue(int x, int y) const { return view_->pixelValue(x, y); }
   QPoint cursorPosition() const { return view_->cursorPosition(); }
   QPoint cursorPixel() const { return view_->cursorPixel(); }

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -151,6 +152,60 @@ TEST_F(ImageView, CentralViewScrollsAndOffersTheFrameDisplayModes) {
   EXPECT_TRUE(central.view()->flipX());
   Entry(menu, "Flip X")->trigger();
   EXPECT_FALSE(frameFlippedX);
+}
+
+// A move with the left button held (the test library's moves carry no buttons).
+void DragTo(QWidget* w, QPoint at) {
+  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+}
+
+TEST_F(ImageView, RegionOfInterestAndMeasuringLine) {
+  ViewWindow w;
+  ASSERT_TRUE(w.thread.startAcquisition(0));
+  RunFor(800);
+  MolbGLWidget* view = w.view;
+  view->setOverlayMode(2);
+  // At 1:1 the image's left edge sits at the offset the view was reset to.
+  const QPoint origin(static_cast<int>(view->displayParameters().offsetX), static_cast<int>(view->displayParameters().offsetY));
+  QTest::mousePress(view, Qt::LeftButton, {}, origin + QPoint(10, 20));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, origin + QPoint(60, 70), 20);
+  EXPECT_FALSE(view->roiShown()) << "a click under 150 ms draws nothing";
+  QTest::mousePress(view, Qt::LeftButton, {}, origin + QPoint(10, 20));
+  QTest::qWait(200);
+  DragTo(view, origin + QPoint(40, 50));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, origin + QPoint(110, 80));
+  ASSERT_TRUE(view->roiShown());
+  EXPECT_EQ(view->roiRect(), QRect(QPoint(10, 20), QPoint(110, 80)));
+  // The bottom-right handle drags the larger corner.
+  RunFor(200);
+  const QPoint handle = origin + QPoint(110, 80);
+  QTest::mousePress(view, Qt::LeftButton, {}, handle);
+  QTest::qWait(200);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, handle + QPoint(20, 10));
+  EXPECT_EQ(view->roiRect(), QRect(QPoint(10, 20), QPoint(130, 90)));
+  RunFor(200);
+  Shoot(&w.window, "image_view_roi.png");
+  // A release where the press was clears the region.
+  QTest::mousePress(view, Qt::LeftButton, {}, origin + QPoint(300, 300));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, origin + QPoint(300, 300), 200);
+  EXPECT_FALSE(view->roiShown());
+  EXPECT_FALSE(view->setRoi(10, 10, 0, 5, false));
+  EXPECT_TRUE(view->setRoi(0, 0, 0, 0, true));
+  EXPECT_EQ(view->roiStartPixel(), QPoint(0, 0));
+  EXPECT_EQ(view->roiEndPixel(), QPoint(static_cast<int>(w.thread.width) - 1, static_cast<int>(w.thread.height) - 1));
+  // The measuring line and the rulers.
+  view->setOverlayMode(3);
+  view->setRulerScale(5, 1);
+  QTest::mousePress(view, Qt::LeftButton, {}, origin + QPoint(50, 50));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, origin + QPoint(250, 150), 200);
+  QPoint start, stop;
+  view->measurePoints(&start, &stop);
+  EXPECT_EQ(start, QPoint(50, 50));
+  EXPECT_EQ(stop, QPoint(250, 150));
+  const QImage rulers = Shoot(&w.window, "image_view_measure_rulers.png");
+  EXPECT_EQ(rulers.pixel(12, 200), qRgb(102, 102, 102)) << "the left ruler band";
+  w.thread.stopAll();
 }
 
 TEST(BoardView, CameraLinkBoardFrames) {
