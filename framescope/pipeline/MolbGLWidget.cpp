@@ -308,10 +308,7 @@ void MolbGLWidget::mouseMoveEvent(QMouseEvent* event) {
     if (dragHandle != 0) {
       dragHandleTo(event->pos());
     } else if (leftTimer.elapsed() > kClickMs) {
-      const QPointF offset(displayParam.offsetX, displayParam.offsetY);
-      roi[0] = QPointF(anchor) - offset;
-      roi[1] = QPointF(event->pos()) - offset;
-      roiVisible = true;
+      spanRoiTo(event->pos());
     }
     update();
     emit signalUpdateImageRoi(true);
@@ -337,10 +334,7 @@ void MolbGLWidget::mouseReleaseEvent(QMouseEvent* event) {
         if (event->pos() == anchor) {
           clearRoi();
         } else {
-          const QPointF offset(displayParam.offsetX, displayParam.offsetY);
-          roi[0] = QPointF(anchor) - offset;
-          roi[1] = QPointF(event->pos()) - offset;
-          roiVisible = true;
+          spanRoiTo(event->pos());
         }
       }
       update();

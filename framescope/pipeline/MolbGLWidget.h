@@ -118,6 +118,7 @@ class MolbGLWidget : public QWidget {
   QRect roiInWidget() const;
   int hitHandle(QPoint pos) const;
   void dragHandleTo(QPoint pos);
+  void spanRoiTo(QPoint to);
   void clearRoi();
   void paintOverlay(QPainter& painter);
   void paintRulers(QPainter& painter);

@@ -65,6 +65,14 @@ void MolbGLWidget::dragHandleTo(QPoint pos) {
   emit signalUpdateImageRoi(true);
 }
 
+// The region from the press position to `to`, both as image positions.
+void MolbGLWidget::spanRoiTo(QPoint to) {
+  const QPointF offset(displayParam.offsetX, displayParam.offsetY);
+  roi[0] = QPointF(anchor) - offset;
+  roi[1] = QPointF(to) - offset;
+  roiVisible = true;
+}
+
 void MolbGLWidget::clearRoi() {
   roi[0] = roi[1] = QPointF();
   roiVisible = false;
