@@ -12,6 +12,9 @@ std::atomic<int> columnMarkers[6] = {kNoColumnMarker, kNoColumnMarker, kNoColumn
 std::atomic<uint64_t> cpuAffinityMask{0};
 std::atomic<bool> cpuAffinityValid{false};
 AcquisitionSettings acquisitionSettings;
+std::atomic<bool> pixelShiftCamera{false};
+std::atomic<bool> pixelShiftColour{false};
+std::atomic<bool> pixelShiftEnabled{false};
 
 void setThreadAffinity(uint64_t mask) {
   if (mask == 0) return;

@@ -23,6 +23,14 @@ extern std::atomic<int> columnMarkers[6];
 extern std::atomic<uint64_t> cpuAffinityMask;
 extern std::atomic<bool> cpuAffinityValid;
 
+// The pixel-shift mode: four shifted frames of such a camera merged into one.
+// The camera model sets the camera's two flags when it opens one; the user
+// setting "PixelDisSynthesize" is the third. Active with camera and setting.
+extern std::atomic<bool> pixelShiftCamera;
+extern std::atomic<bool> pixelShiftColour;
+extern std::atomic<bool> pixelShiftEnabled;
+inline bool pixelShiftActive() { return pixelShiftCamera && pixelShiftEnabled; }
+
 // Pins the calling thread to `mask`; 0 leaves it unchanged.
 void setThreadAffinity(uint64_t mask);
 

@@ -414,7 +414,10 @@ void QUIThread::emitAnalysisSignals() {
 
 void QUIThread::run() {
   setThreadAffinity(cpuAffinityMask);
-  displayLoop();
+  if (boardOpen() && pixelShiftActive())
+    runSynthesisLoop();
+  else
+    displayLoop();
   frameRate = 0;
   refreshRate = 0;
   if (!frameAvailable && g_imageSwitchPending) {

@@ -18,11 +18,14 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include <Grabcore.h>
 #include <vornc/vornc.h>
 
 // How a headerless ".raw" file is laid out, as the user describes it.
@@ -48,6 +51,10 @@ class QUIThread : public QObject {
   bool loadImageFile(const QString& path);
   // Asked for the layout of a ".raw" file (file name, size, the present
   // geometry as a preset); nothing means the user cancelled. The shell sets it.
+  // Merges four sub-frames (w x h samples of 1 or 2 bytes each) of a
+  // pixel-shift camera into `out`: 2w x 2h grey, or w x h blue-green-red.
+  static void synthesizePixelShift(const std::array<const uint8_t*, 4>& sub, int w, int h, bool colour,
+                                   class ImageBuffer* out);
   std::function<std::optional<RawFileLayout>(const QString& path, int64_t size, const RawFileLayout& preset)>
       askRawFileLayout;
   int frameBitDepth() const { return static_cast<int>(frameStore.bitDepth()); }
@@ -132,6 +139,11 @@ class QUIThread : public QObject {
   static void onFrameIgnored(void* context);
   static void onBoardIncompleteFrame(void* context);
   void boardFrame();
+  bool openSynthesisAcquisition();
+  static void onSynthesisFrame(void* context);
+  void synthesisFrame();
+  void runSynthesisLoop();
+  bool registerBoardEvents(VORN_CALLBACK frameCallback);
   void frameIncomplete(ZUN_BUFFER buffer);
 
   static constexpr int kAnalysisDivider = 3;
@@ -156,4 +168,5 @@ class QUIThread : public QObject {
   QElapsedTimer incompleteTimer;
   QElapsedTimer extractTimer;
   WorkerThread worker;
+  std::vector<std::unique_ptr<FrameBuffer>> subFrames;  // the pixel-shift mode's four stores
 };

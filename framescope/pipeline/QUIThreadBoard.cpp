@@ -11,6 +11,9 @@
 
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -55,7 +58,7 @@ bool QUIThread::setupBoardFormat() {
   uint32_t dataKind = code == kPixelYuyv ? kDataFormatPacked : kDataPlain;
   imageChannels = code <= kPixelBayer ? 1 : (code == kPixelRgba || code == kPixelBgra) ? 4 : 3;
   static constexpr uint32_t kBayerFormats[] = {0x1080815, 0x1080813, 0x1080814, 0x1080812};
-  bufferFormat = bayer->value >= 0 && bayer->value <= 3 ? kBayerFormats[bayer->value] : 0x80801;
+  bufferFormat = bayer->value >= 0 && bayer->value <= 3 && !pixelShiftActive() ? kBayerFormats[bayer->value] : 0x80801;
   imageDepth = bits == 8 ? 8 : 16;
   const ZunBoardParam* packed = param(VRN_CXP_DATA_PACKED_TRANSFER);
   if (packed && packed->value == 1 && imageDepth != 8) dataKind = kDataPackedMsb;
@@ -87,8 +90,30 @@ void QUIThread::computeBufferCount() {
   if (const ZunBoardParam* minimum = currentFrameGrabber->findParamById(0)) bufferCount = std::max(bufferCount, minimum->value);
 }
 
+// The frame-ignored and incomplete-frame events (their results do not
+// matter), then time-out, end of frame, frame lost and grab stop, which must
+// all register.
+bool QUIThread::registerBoardEvents(VORN_CALLBACK frameCallback) {
+  const int kind = currentFrameGrabber->kind();
+  BoardLibrary::RegisterCallback(handle(), kEventIgnored, &QUIThread::onFrameIgnored, this);
+  if (kind == 2) BoardLibrary::RegisterCallback(handle(), kEventIncompleteCxp, &QUIThread::onBoardIncompleteFrame, this);
+  if (kind == 3) BoardLibrary::RegisterCallback(handle(), kEventIncompleteKwb, &QUIThread::onBoardIncompleteFrame, this);
+  const std::pair<unsigned, VORN_CALLBACK> events[] = {{kEventTimeout, &QUIThread::onBoardTimeout},
+                                                        {kEventFrame, frameCallback},
+                                                        {kEventFrameLost, &QUIThread::onBoardFrameLost},
+                                                        {kEventGrabStop, &QUIThread::onGrabStop}};
+  for (const auto& [event, callback] : events) {
+    if (BoardLibrary::RegisterCallback(handle(), event, callback, this) != 1) {
+      message("Resister callback function failure", "注册回调函数失败", 2);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool QUIThread::openBoardAcquisition(uint8_t mode) {
   resetCounters();
+  if (pixelShiftActive()) return openSynthesisAcquisition();
   const ZunBoardParam *w = param(VRN_IMAGE_WIDTH), *h = param(VRN_IMAGE_HEIGHT);
   if (!w) return false;
   width = w->value;
@@ -125,21 +150,8 @@ bool QUIThread::openBoardAcquisition(uint8_t mode) {
     message("Set frame transfer mode failule", "设置帧传输模式失败", 2);
     return false;
   }
-  const int kind = currentFrameGrabber->kind();
-  BoardLibrary::RegisterCallback(handle(), kEventIgnored, &QUIThread::onFrameIgnored, this);
-  if (kind == 2) BoardLibrary::RegisterCallback(handle(), kEventIncompleteCxp, &QUIThread::onBoardIncompleteFrame, this);
-  if (kind == 3) BoardLibrary::RegisterCallback(handle(), kEventIncompleteKwb, &QUIThread::onBoardIncompleteFrame, this);
   BoardLibrary::SetInfo(handle(), VRN_CENTRAL_LINE_OUTPUT_MODE, 0);
-  const std::pair<unsigned, VORN_CALLBACK> events[] = {{kEventTimeout, &QUIThread::onBoardTimeout},
-                                                        {kEventFrame, &QUIThread::onBoardFrame},
-                                                        {kEventFrameLost, &QUIThread::onBoardFrameLost},
-                                                        {kEventGrabStop, &QUIThread::onGrabStop}};
-  for (const auto& [event, callback] : events) {
-    if (BoardLibrary::RegisterCallback(handle(), event, callback, this) != 1) {
-      message("Resister callback function failure", "注册回调函数失败", 2);
-      return false;
-    }
-  }
+  if (!registerBoardEvents(&QUIThread::onBoardFrame)) return false;
   {
     FrameLocker lock(FrameLocker::kWrite);
     if (!publishFrame()) return false;
@@ -225,6 +237,177 @@ void QUIThread::slotEndBoardGrab() {
   if (kind == 2) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteCxp);
   if (kind == 3) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteKwb);
   emit signal_update_camera_status();
+  subFrames.clear();
+}
+
+// Four consecutive frames of a pixel-shift camera, each shifted by one
+// sub-pixel, merged into one image on every fourth frame.
+bool QUIThread::openSynthesisAcquisition() {
+  const ZunBoardParam *w = param(VRN_IMAGE_WIDTH), *h = param(VRN_IMAGE_HEIGHT);
+  if (!w) return false;
+  width = w->value;
+  if (width <= 0) {
+    emit signal_command_status(text("Image Width = %1", "图片宽度 = %1").arg(width), 2);
+    return false;
+  }
+  if (!h) return false;
+  height = h->value;
+  if (height <= 0) {
+    emit signal_command_status(text("Image Height = %1", "图片高度 = %1").arg(height), 2);
+    return false;
+  }
+  if (!setupBoardFormat()) return false;
+  computeBufferCount();
+  if (!acquisitionSettings.autoBoardBufferCount) bufferCount = acquisitionSettings.boardBufferCount;
+  bufferCount = std::clamp(bufferCount, 1, 32);
+  int size = 0;
+  if (BoardLibrary::GetInfo(handle(), VRN_FRAME_SIZE_LOW, &size) != 1) size = 0;
+  frameBytes = static_cast<uint64_t>(std::max(size, 0));
+  subFrames.clear();
+  for (int i = 0; i < 4; ++i) {
+    subFrames.push_back(std::make_unique<FrameBuffer>(static_cast<uint32_t>(frameBytes)));
+    if (!subFrames.back()->data()) {
+      subFrames.clear();
+      message("Apply memory failule", "申请内存失败", 2);
+      return false;
+    }
+  }
+  if (BoardLibrary::SetInfo(handle(), VRN_FRAME_BUFFER_COUNT, bufferCount) != 1) {
+    message("Set frame count failule", "设置帧个数失败", 2);
+    return false;
+  }
+  BoardLibrary::SetInfo(handle(), kGrabMode, 1);
+  BoardLibrary::SetInfo(handle(), kFrameTransferMode, 2);
+  if (!registerBoardEvents(&QUIThread::onSynthesisFrame)) return false;
+  {
+    FrameLocker lock(FrameLocker::kWrite);
+    const bool colour = pixelShiftColour;
+    if (!createImageBuffer(currentFrame, static_cast<int>(colour ? width : 2 * width),
+                           static_cast<int>(colour ? height : 2 * height), imageDepth,
+                           colour ? imageChannels * 3 : imageChannels, true)) {
+      message("Apply memory failule", "申请内存失败", 2);
+      return false;
+    }
+  }
+  emit signal_update_entireImage_size(static_cast<int>(width), static_cast<int>(height));
+  resetCounters();
+  g_grabbing = true;
+  emit signal_update_status_bar();
+  runCameraCommand("AcquisitionStop");
+  int compressed = 0;
+  jpegCompressed = BoardLibrary::GetInfo(handle(), VRN_JPEG_COMPRESS_ENABLE, &compressed) == 1 && compressed == 1;
+  if (!currentFrameGrabber->startGrab(0)) {
+    g_grabbing = false;
+    message("Start grab failule", "开始采集失败", 2);
+    return false;
+  }
+  runCameraCommand("AcquisitionStart");
+  return true;
+}
+
+void QUIThread::onSynthesisFrame(void* context) { static_cast<QUIThread*>(context)->synthesisFrame(); }
+
+void QUIThread::synthesisFrame() {
+  const bool stored = !g_imageSwitchPending && subFrames.size() == 4;
+  if (stored) {
+    FrameBuffer& target = *subFrames[frameCount % 4];
+    VORN_BUFFER_STATUS_EX status{};
+    void* address = nullptr;
+    if (BoardLibrary::GetBufferStatusEx(handle(), bufferIndex, &status) == 1 && status.status.full == 1 &&
+        status.status.empty != 1 && BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address)
+      target.store(address, static_cast<uint32_t>(frameBytes), jpegCompressed, false);
+    frameRate = static_cast<float>(status.frameRate);
+  }
+  ++frameCount;
+  bufferIndex = (bufferIndex + 1) % std::max(bufferCount, 1);
+  if (stored && frameCount % 4 == 0) {
+    {
+      FrameLocker lock(FrameLocker::kWrite);
+      // Only this callback writes the sub-frames: they are read without their locks.
+      synthesizePixelShift({subFrames[0]->data(), subFrames[1]->data(), subFrames[2]->data(), subFrames[3]->data()},
+                           static_cast<int>(width), static_cast<int>(height), pixelShiftColour, currentFrame);
+    }
+    newFrame = true;
+    frameAvailable = true;
+  }
+}
+
+void QUIThread::synthesizePixelShift(const std::array<const uint8_t*, 4>& sub, int w, int h, bool colour,
+                                     ImageBuffer* out) {
+  if (isImageBufferEmpty(out)) return;
+  const int bytes = out->depth / 8;
+  auto in = [&](int k, int r, int c) -> const uint8_t* { return sub[k] + (static_cast<size_t>(r) * w + c) * bytes; };
+  auto put = [&](int r, int c, int channel, const uint8_t* from) {
+    uint8_t* to = out->data + static_cast<size_t>(r) * out->step + (static_cast<size_t>(c) * out->channels + channel) * bytes;
+    if (from)
+      std::memcpy(to, from, bytes);
+    else
+      std::memset(to, 0, bytes);
+  };
+  if (!colour) {
+    if (out->width < 2 * w || out->height < 2 * h || out->channels != 1) return;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        put(2 * r, 2 * c, 0, in(3, r, c));
+        put(2 * r, 2 * c + 1, 0, in(2, r, c));
+        put(2 * r + 1, 2 * c, 0, in(1, r, c));
+        put(2 * r + 1, 2 * c + 1, 0, in(0, r, c));
+      }
+    return;
+  }
+  if (out->width < w || out->height < h || out->channels != 3) return;
+  constexpr int kBlue = 0, kGreen = 1, kRed = 2;
+  for (int r = 0; r + 1 < h; r += 2)
+    for (int c = 0; c + 1 < w; c += 2) {
+      const bool top = r == 0, left = c == 0;
+      put(r, c, kRed, in(3, r, c));
+      put(r, c, kGreen, top || left ? nullptr : in(1, r - 1, c));
+      put(r, c, kBlue, top || left ? nullptr : in(0, r - 1, c - 1));
+      put(r, c + 1, kRed, in(2, r, c));
+      put(r, c + 1, kGreen, in(3, r, c + 1));
+      put(r, c + 1, kBlue, top ? nullptr : in(1, r - 1, c + 1));
+      put(r + 1, c, kRed, in(1, r, c));
+      put(r + 1, c, kGreen, in(3, r + 1, c));
+      put(r + 1, c, kBlue, left ? nullptr : in(2, r + 1, c - 1));
+      put(r + 1, c + 1, kRed, in(0, r, c));
+      put(r + 1, c + 1, kGreen, in(1, r, c + 1));
+      put(r + 1, c + 1, kBlue, in(3, r + 1, c + 1));
+    }
+}
+
+// No pacing, conversion or mirroring: every merged frame goes out with the
+// analysis signals.
+void QUIThread::runSynthesisLoop() {
+  if (acquisitionMode == 0) BoardLibrary::WaitGrab(handle());
+  QElapsedTimer rates;
+  rates.start();
+  int displayed = 0;
+  auto refreshRates = [&] {
+    double rate = 0;
+    if (BoardLibrary::GetFrameRate(handle(), &rate) == 1) lineRate = static_cast<float>(rate);
+  };
+  for (;;) {
+    if (!newFrame) {
+      if (!g_grabbing) break;
+      refreshRates();
+      emit signal_update_status_bar();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    newFrame = false;
+    ++displayedCount;
+    emit signal_update_entireImage();
+    emitAnalysisSignals();
+    emit signal_calibrate_camera_status();
+    ++displayed;
+    if (rates.elapsed() >= 100) {
+      refreshRates();
+      refreshRate = static_cast<float>(displayed * 1000.0 / rates.elapsed());
+      emit signal_update_status_bar();
+      displayed = 0;
+      rates.restart();
+    }
+  }
 }
 
 void QUIThread::stopBoardAcquisition() {
