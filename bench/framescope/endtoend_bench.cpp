@@ -2,12 +2,15 @@
 // through the acquisition thread and the render thread, against the rate the
 // camera is set to: `received` and `shown` frames per second, and their
 // ratios to the camera's rate.
+// Aravis' headers first: Qt's "signals" keyword would break them.
+// clang-format off
 #include <arv.h>
+// clang-format on
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
 #include <cstring>
 
 #include "ImageProcessing.h"
@@ -28,12 +31,14 @@ bool OpenFakeCamera(double* rate) {
   ZunManGetDeviceCount(&count);
   for (uint32_t i = 0; i < count && !g_deviceHandle; ++i) {
     ZUN_DEVICE_INFO info{};
-    if (ZunManGetDeviceInfo(i, &info) == 0 && std::strcmp(info.serial, "FSBENCH") == 0) ZunDevOpen(i, 4, &g_deviceHandle);
+    if (ZunManGetDeviceInfo(i, &info) == 0 && std::strcmp(info.serial, "FSBENCH") == 0)
+      ZunDevOpen(i, 4, &g_deviceHandle);
   }
   if (!g_deviceHandle) return false;
   g_deviceOpen = true;
   g_openDeviceKind = 7;
-  for (auto [name, value] : {std::pair{"Width", kSide}, std::pair{"Height", kSide}, std::pair{"GevSCPSPacketSize", 8192}}) {
+  for (auto [name, value] : {std::pair{"Width", kSide}, std::pair{"Height", kSide},
+                             std::pair{"GevSCPSPacketSize", 8192}}) {
     ZUN_FEATURE f = nullptr;
     if (ZunDevAllocFeature(g_deviceHandle, name, &f) != 0) return false;
     ZunFeatureSetInt64(f, value);
@@ -59,22 +64,26 @@ void BM_FakeCameraToDisplay(benchmark::State& state) {
     QUIThread thread;
     MainWndCanvas canvas;
     canvas.start();
-    QObject::connect(&thread, &QUIThread::signal_update_entireImage, &canvas, [&canvas] {
-      ViewDisplayParam p;
-      p.imageWidth = p.imageHeight = kSide;
-      p.viewWidth = p.viewHeight = 1024;
-      p.scale = 0.5;
-      p.imageChanged = true;
-      canvas.setDisplayParam(p);
-      canvas.wake(true);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &thread, &QUIThread::signal_update_entireImage, &canvas,
+        [&canvas] {
+          ViewDisplayParam p;
+          p.imageWidth = p.imageHeight = kSide;
+          p.viewWidth = p.viewHeight = 1024;
+          p.scale = 0.5;
+          p.imageChanged = true;
+          canvas.setDisplayParam(p);
+          canvas.wake(true);
+        },
+        Qt::DirectConnection);
     if (!thread.startAcquisition(1)) {
       state.SkipWithError("the acquisition did not start");
       return;
     }
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < kSeconds * 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (timer.elapsed() < kSeconds * 1000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     received += thread.frameCount;
     shown += canvas.cycles;
     seconds += timer.elapsed() / 1000.0;

@@ -1,11 +1,10 @@
-// The viewer's demosaicing (bicubic, directional scalar and AVX2) against the vision library's conversions on one
-// thread (bilinear, VNG, edge-aware) at 2048 x 2048, and the render thread's
+// The viewer's demosaicing (bicubic, directional scalar and AVX2) against the vision library's
+// conversions on one thread (bilinear, VNG, edge-aware) at 2048 x 2048, and the render thread's
 // cycle for a 4096 x 4096 grey frame and a 2048 x 2048 Bayer frame.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QThread>
-
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 

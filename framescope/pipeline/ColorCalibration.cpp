@@ -1,14 +1,13 @@
 #include "ColorCalibration.h"
 
-#include "ImageBuffer.h"
-#include "InstallDirectory.h"
-
 #include <QDebug>
 #include <QFile>
 #include <QString>
 #include <QStringList>
-
 #include <cmath>
+
+#include "ImageBuffer.h"
+#include "InstallDirectory.h"
 
 const std::array<uint8_t, 256>& ColorCalibration::srgbTable() {
   static const std::array<uint8_t, 256> table = [] {

@@ -1,13 +1,13 @@
 #include "FrameBuffer.h"
 
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
-
-#include <jpeglib.h>
 
 bool sourceIsRgbOrder = false;
 bool rgbConversion = false;
@@ -17,7 +17,12 @@ namespace {
 // RGB(A) and BGR(A) exchange once for each of the two order switches.
 uint32_t effectiveFormat(uint32_t code) {
   if (code < kPixelRgb || code > kPixelBgra) return code;
-  auto swap = [](uint32_t c) { return c == kPixelRgb ? kPixelBgr : c == kPixelRgba ? kPixelBgra : c == kPixelBgr ? kPixelRgb : kPixelRgba; };
+  auto swap = [](uint32_t c) {
+    return c == kPixelRgb    ? kPixelBgr
+           : c == kPixelRgba ? kPixelBgra
+           : c == kPixelBgr  ? kPixelRgb
+                             : kPixelRgba;
+  };
   if (sourceIsRgbOrder) code = swap(code);
   if (rgbConversion) code = swap(code);
   return code;
@@ -35,14 +40,16 @@ void put16(uint8_t* out, unsigned value) {
 
 // Samples of n bits packed without gaps, in groups of `groupBytes` bytes
 // holding `perGroup` samples; whole groups only, none written past `size`.
-uint64_t unpackBits(const uint8_t* in, uint64_t inBytes, uint8_t* out, uint64_t size, int bits, bool msbFirst) {
+uint64_t unpackBits(const uint8_t* in, uint64_t inBytes, uint8_t* out, uint64_t size, int bits,
+                    bool msbFirst) {
   const int perGroup = bits == 12 ? 2 : 4;
   const int groupBytes = bits * perGroup / 8;
   const uint64_t outGroup = 2 * perGroup;
   inBytes = std::min(inBytes, size * groupBytes / outGroup);
   const unsigned mask = (1u << bits) - 1;
   uint64_t written = 0;
-  for (uint64_t at = 0; at + groupBytes <= inBytes && written + outGroup <= size; at += groupBytes) {
+  for (uint64_t at = 0; at + groupBytes <= inBytes && written + outGroup <= size;
+       at += groupBytes) {
     uint64_t v = 0;
     for (int b = 0; b < groupBytes; ++b)
       v = msbFirst ? (v << 8) | in[at + b] : v | (static_cast<uint64_t>(in[at + b]) << (8 * b));
@@ -67,11 +74,12 @@ void unpackPair(const uint8_t* b, uint8_t* out, int bits) {
 }
 
 // Format-specific layouts; `in` holds `inBytes` bytes. Returns the bytes written.
-uint64_t convertFormatPacked(uint32_t format, uint32_t bits, const uint8_t* in, uint64_t inBytes, uint8_t* out,
-                             uint64_t size) {
+uint64_t convertFormatPacked(uint32_t format, uint32_t bits, const uint8_t* in, uint64_t inBytes,
+                             uint8_t* out, uint64_t size) {
   uint64_t written = 0;
   auto groups = [&](uint64_t inGroup, uint64_t outGroup, auto&& one) {
-    for (uint64_t at = 0; at + inGroup <= inBytes && written + outGroup <= size; at += inGroup, written += outGroup)
+    for (uint64_t at = 0; at + inGroup <= inBytes && written + outGroup <= size;
+         at += inGroup, written += outGroup)
       one(in + at, out + written);
   };
   const bool mono = format == kPixelMono || format == kPixelBayer;
@@ -94,7 +102,10 @@ uint64_t convertFormatPacked(uint32_t format, uint32_t bits, const uint8_t* in, 
     groups(4, 6, [yFirst](const uint8_t* b, uint8_t* o) {
       const int y0 = yFirst ? b[0] : b[1], u = (yFirst ? b[1] : b[0]) - 128;
       const int y1 = yFirst ? b[2] : b[3], v = (yFirst ? b[3] : b[2]) - 128;
-      auto clamp = [](double x) { const int i = static_cast<int>(x); return static_cast<uint8_t>(i < 0 ? 0 : i > 255 ? 255 : i); };
+      auto clamp = [](double x) {
+        const int i = static_cast<int>(x);
+        return static_cast<uint8_t>(i < 0 ? 0 : i > 255 ? 255 : i);
+      };
       for (int y : {y0, y1}) {
         *o++ = clamp(y + 1.772 * u);
         *o++ = clamp(y - 0.34414 * u - 0.71414 * v);
@@ -117,7 +128,8 @@ uint64_t convertFormatPacked(uint32_t format, uint32_t bits, const uint8_t* in, 
 
 uint64_t convertPlain(uint32_t format, uint32_t bits, const uint8_t* in, uint64_t n, uint8_t* out) {
   const int samples = format == kPixelRgb ? 3 : 4;
-  if (format == kPixelMono || format == kPixelBayer || format == kPixelBgr || format == kPixelBgra) {
+  if (format == kPixelMono || format == kPixelBayer || format == kPixelBgr ||
+      format == kPixelBgra) {
     std::memcpy(out, in, n);
     return n;
   }
@@ -150,7 +162,8 @@ void dropMessage(j_common_ptr info) {
 
 // Rows go to the destination one after another while they fit; colour
 // streams come out blue, green, red as the viewer's images are.
-uint64_t decodeJpeg(const uint8_t* in, uint32_t size, uint8_t* out, uint64_t room, uint64_t requested) {
+uint64_t decodeJpeg(const uint8_t* in, uint32_t size, uint8_t* out, uint64_t room,
+                    uint64_t requested) {
   jpeg_decompress_struct decoder{};
   JpegErrors errors{};
   decoder.err = jpeg_std_error(&errors.manager);
@@ -163,8 +176,10 @@ uint64_t decodeJpeg(const uint8_t* in, uint32_t size, uint8_t* out, uint64_t roo
     jpeg_read_header(&decoder, TRUE);
     if (decoder.num_components == 3) decoder.out_color_space = JCS_EXT_BGR;
     if (jpeg_start_decompress(&decoder)) {
-      const uint64_t stride = static_cast<uint64_t>(decoder.output_width) * decoder.output_components;
-      while (decoder.output_scanline < decoder.output_height && (decoder.output_scanline + 1) * stride <= room) {
+      const uint64_t stride =
+          static_cast<uint64_t>(decoder.output_width) * decoder.output_components;
+      while (decoder.output_scanline < decoder.output_height &&
+             (decoder.output_scanline + 1) * stride <= room) {
         JSAMPROW row = out + decoder.output_scanline * stride;
         jpeg_read_scanlines(&decoder, &row, 1);
         written = written + stride;
@@ -245,7 +260,8 @@ uint64_t FrameBuffer::convertLocked(uint8_t* out, uint64_t size, const uint8_t* 
       int32_t row;
       std::memcpy(&column, in + r, 4);
       std::memcpy(&row, in + r + 4, 4);
-      const uint64_t index = static_cast<uint32_t>((row / 1024) * static_cast<int64_t>(lineWidth_) + column);
+      const uint64_t index =
+          static_cast<uint32_t>((row / 1024) * static_cast<int64_t>(lineWidth_) + column);
       if (row >= 0 && index < size) out[index] = in[r + 8];
     }
     return size;
@@ -257,7 +273,8 @@ uint64_t FrameBuffer::convertLocked(uint8_t* out, uint64_t size, const uint8_t* 
       std::memcpy(out, in, n);
       return n;
     }
-    const uint64_t n = unpackBits(in, validSize_, out, size, static_cast<int>(bitDepth_), dataKind_ == kDataPackedMsb);
+    const uint64_t n = unpackBits(in, validSize_, out, size, static_cast<int>(bitDepth_),
+                                  dataKind_ == kDataPackedMsb);
     auto* samples = reinterpret_cast<uint16_t*>(out);
     if (format == kPixelRgb) swapFirstAndThird(samples, n / 2, 3);
     if (format == kPixelRgba) swapFirstAndThird(samples, n / 2, 4);

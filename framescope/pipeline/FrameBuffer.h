@@ -19,8 +19,17 @@ enum FrameDataKind : uint32_t {
 
 // What one pixel holds.
 enum PixelFormatCode : uint32_t {
-  kPixelMono = 0, kPixelBayer = 1, kPixelRgb = 2, kPixelRgba = 3, kPixelBgr = 4, kPixelBgra = 5,
-  kPixelYuyv = 6, kPixelUyvy = 7, kPixelCoord1 = 8, kPixelCoord2 = 9, kPixelCoord3 = 10,
+  kPixelMono = 0,
+  kPixelBayer = 1,
+  kPixelRgb = 2,
+  kPixelRgba = 3,
+  kPixelBgr = 4,
+  kPixelBgra = 5,
+  kPixelYuyv = 6,
+  kPixelUyvy = 7,
+  kPixelCoord1 = 8,
+  kPixelCoord2 = 9,
+  kPixelCoord3 = 10,
 };
 
 // Source colour order (latched per acquisition) and the user's channel

@@ -1,9 +1,8 @@
-#include "ImageProcessing.h"
-
-#include <opencv2/core.hpp>
-
 #include <cstdlib>
 #include <cstring>
+#include <opencv2/core.hpp>
+
+#include "ImageProcessing.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -40,8 +39,8 @@ int matType(int depth, int channels) { return CV_MAKETYPE(depth == 16 ? CV_16U :
 
 bool ImageBuffer::build(int w, int h, int d, int c, bool checked) {
   if (header && width == w && height == h && depth == d && channels == c) return true;
-  const uint32_t size = static_cast<uint32_t>(d / 8) * static_cast<uint32_t>(w) * static_cast<uint32_t>(c) *
-                        static_cast<uint32_t>(h);
+  const uint32_t size = static_cast<uint32_t>(d / 8) * static_cast<uint32_t>(w) *
+                        static_cast<uint32_t>(c) * static_cast<uint32_t>(h);
   if (size != byteSize || !block) {
     uint8_t* fresh = static_cast<uint8_t*>(std::malloc(size ? size : 1));
     if (!fresh) {
@@ -85,7 +84,8 @@ void ImageBuffer::release() {
   width = height = depth = channels = step = 0;
 }
 
-bool createImageBuffer(ImageBuffer*& image, int width, int height, int depth, int channels, bool checked) {
+bool createImageBuffer(ImageBuffer*& image, int width, int height, int depth, int channels,
+                       bool checked) {
   if (!image) image = new ImageBuffer;
   if (checked) return image->tryCreate(width, height, depth, channels);
   image->create(width, height, depth, channels);
@@ -115,7 +115,9 @@ void copyImageBuffer(const ImageBuffer* source, ImageBuffer* destination) {
 
 std::array<double, 4> getImageBufferPixel(const ImageBuffer* image, int row, int column) {
   std::array<double, 4> out{};
-  if (isImageBufferEmpty(image) || (image->channels != 1 && image->channels != 3 && image->channels != 4)) return out;
+  if (isImageBufferEmpty(image) ||
+      (image->channels != 1 && image->channels != 3 && image->channels != 4))
+    return out;
   const int bytes = image->depth / 8;
   const uint8_t* p = image->data + static_cast<size_t>(row) * image->step +
                      static_cast<size_t>(column) * bytes * image->channels;

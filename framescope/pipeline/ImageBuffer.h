@@ -43,7 +43,8 @@ class ImageBuffer {
 
 // Creates the record when `image` is null, then (re)creates it with the
 // geometry (checked or not); true when it is usable afterwards.
-bool createImageBuffer(ImageBuffer*& image, int width, int height, int depth, int channels, bool checked);
+bool createImageBuffer(ImageBuffer*& image, int width, int height, int depth, int channels,
+                       bool checked);
 bool isImageBufferEmpty(const ImageBuffer* image);
 void releaseImageBuffer(ImageBuffer*& image);
 // Copies the source's region (and selected channel) onto the destination's.

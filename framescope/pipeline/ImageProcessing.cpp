@@ -1,19 +1,17 @@
 #include "ImageProcessing.h"
 
-#include "kernels/BicubicBayer.h"
-#include "kernels/AnisotropicDenoise.h"
-#include "kernels/DfpdBayer.h"
-
-#include <imagekit/bayer.h>
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <cpuid.h>
+#include <imagekit/bayer.h>
 
 #include <cmath>
 #include <cstring>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <vector>
+
+#include "kernels/AnisotropicDenoise.h"
+#include "kernels/BicubicBayer.h"
+#include "kernels/DfpdBayer.h"
 
 ProcessorFeatures::ProcessorFeatures() {
   unsigned a = 0, b = 0, c = 0, d = 0;
@@ -62,29 +60,35 @@ void convertLarge(const ImageBuffer* source, ImageBuffer* destination, int code)
   } else if (code == kColorBgra2Bgr) {
     const size_t bytes = source->depth / 8;
     const size_t pixels = static_cast<size_t>(source->width) * source->height;
-    for (size_t i = 0; i < pixels; ++i) std::memcpy(destination->data + i * 3 * bytes, source->data + i * 4 * bytes, 3 * bytes);
+    for (size_t i = 0; i < pixels; ++i)
+      std::memcpy(destination->data + i * 3 * bytes, source->data + i * 4 * bytes, 3 * bytes);
   }
 }
 
 // Nearest-neighbour resize of large images: a column table, rows in parallel.
 void resizeLarge(const ImageBuffer* source, ImageBuffer* destination) {
   const cv::Rect s = source->header->region(), d = destination->header->region();
-  const double fx = static_cast<double>(s.width) / d.width, fy = static_cast<double>(s.height) / d.height;
+  const double fx = static_cast<double>(s.width) / d.width,
+               fy = static_cast<double>(s.height) / d.height;
   std::vector<int> columns(d.width);
-  for (int k = 0; k < d.width; ++k) columns[k] = std::min(static_cast<int>(std::floor(k * fx + s.x)), s.x + s.width - 1);
+  for (int k = 0; k < d.width; ++k)
+    columns[k] = std::min(static_cast<int>(std::floor(k * fx + s.x)), s.x + s.width - 1);
   const size_t pixelBytes = static_cast<size_t>(source->depth) * source->channels / 8;
 #pragma omp parallel for schedule(static)
   for (int r = 0; r < d.height; ++r) {
     const int sr = std::min(static_cast<int>(std::floor(r * fy + s.y)), s.y + s.height - 1);
     const uint8_t* from = source->data + static_cast<size_t>(sr) * source->step;
-    uint8_t* to = destination->data + static_cast<size_t>(r + d.y) * destination->step + d.x * pixelBytes;
-    for (int k = 0; k < d.width; ++k) std::memcpy(to + k * pixelBytes, from + columns[k] * pixelBytes, pixelBytes);
+    uint8_t* to =
+        destination->data + static_cast<size_t>(r + d.y) * destination->step + d.x * pixelBytes;
+    for (int k = 0; k < d.width; ++k)
+      std::memcpy(to + k * pixelBytes, from + columns[k] * pixelBytes, pixelBytes);
   }
 }
 
 }  // namespace
 
-void convertImageBufferColor(const ImageBuffer* source, ImageBuffer* destination, int code, int bits, int method) {
+void convertImageBufferColor(const ImageBuffer* source, ImageBuffer* destination, int code,
+                             int bits, int method) {
   if (!usable(source) || !usable(destination)) return;
   if (source->large || destination->large) {
     convertLarge(source, destination, code);
@@ -109,7 +113,8 @@ void convertImageBufferColor(const ImageBuffer* source, ImageBuffer* destination
   }
 }
 
-void denoiseImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int threshold, int bits) {
+void denoiseImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int threshold,
+                        int bits) {
   if (!usable(source) || !usable(destination)) return;
   if (source->depth != destination->depth || source->channels != destination->channels ||
       source->width != destination->width || source->height != destination->height)

@@ -4,9 +4,9 @@
 // flag is set take the program's own paths where the library's would not do.
 #pragma once
 
-#include "ImageBuffer.h"
-
 #include <opencv2/core/mat.hpp>
+
+#include "ImageBuffer.h"
 
 // The library's view of a record: the whole image over its block, plus the
 // region of interest (empty: the whole image) and the selected channel
@@ -27,7 +27,11 @@ extern int denoiseThreshold;   // 0 off
 
 // Conversion codes besides the Bayer codes 46 to 49 (imagekit::kBayer*).
 enum ColorCode {
-  kColorBgra2Bgr = 1, kColorBgra2Rgb = 3, kColorBgr2Rgb = 4, kColorBgr2Gray = 6, kColorGray2Bgr = 8,
+  kColorBgra2Bgr = 1,
+  kColorBgra2Rgb = 3,
+  kColorBgr2Rgb = 4,
+  kColorBgr2Gray = 6,
+  kColorGray2Bgr = 8,
   kColorBgra2Gray = 10
 };
 
@@ -44,9 +48,11 @@ struct ProcessorFeatures {
 };
 extern const ProcessorFeatures processorFeatures;
 
-void convertImageBufferColor(const ImageBuffer* source, ImageBuffer* destination, int code, int bits, int method);
+void convertImageBufferColor(const ImageBuffer* source, ImageBuffer* destination, int code,
+                             int bits, int method);
 // Both records of the same geometry with 1 or 3 channels; threshold >= 1.
-void denoiseImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int threshold, int bits);
+void denoiseImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int threshold,
+                        int bits);
 // mode 0 upside down, 1 left to right, -1 both; in place when destination is null or empty.
 void flipImageBuffer(ImageBuffer* source, ImageBuffer* destination, int mode);
 // Source region onto destination region; same depth and channels only.

@@ -1,17 +1,15 @@
 #include "MainWndCanvas.h"
 
+#include <QElapsedTimer>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+#include <thread>
+
 #include "ImageProcessing.h"
 #include "PipelineState.h"
 #include "ViewerGlobals.h"
-
-#include <QElapsedTimer>
-
-#include <opencv2/imgproc.hpp>
-
-#include <cmath>
-#include <chrono>
-#include <cstring>
-#include <thread>
 
 namespace {
 
@@ -37,8 +35,9 @@ Visible visibleRect(const ViewDisplayParam& p) {
   };
   axis(p.offsetX, w, p.viewWidth, &v.c0, &v.c1, &v.x0, &v.x1);
   axis(p.offsetY, h, p.viewHeight, &v.r0, &v.r1, &v.y0, &v.y1);
-  v.valid = v.c0 >= 0 && v.r0 >= 0 && v.c0 < v.c1 && v.r0 < v.r1 && v.c1 <= w && v.r1 <= h && v.x0 >= 0 &&
-            v.y0 >= 0 && v.x0 < v.x1 && v.y0 < v.y1 && v.x1 <= p.viewWidth && v.y1 <= p.viewHeight;
+  v.valid = v.c0 >= 0 && v.r0 >= 0 && v.c0 < v.c1 && v.r0 < v.r1 && v.c1 <= w && v.r1 <= h &&
+            v.x0 >= 0 && v.y0 >= 0 && v.x0 < v.x1 && v.y0 < v.y1 && v.x1 <= p.viewWidth &&
+            v.y1 <= p.viewHeight;
   return v;
 }
 
@@ -54,11 +53,13 @@ bool singleChannel(int format) { return format >= 1 && format <= 4; }
 void effectiveImageSize(const ViewDisplayParam& p, int* width, int* height) {
   const bool plane = p.bayerCode != 0 && singleChannel(p.displayFormat);
   *width = p.displayFormat == 7 || p.displayFormat == 8 || plane ? p.imageWidth / 2 : p.imageWidth;
-  *height = p.displayFormat == 5 || p.displayFormat == 6 || plane ? p.imageHeight / 2 : p.imageHeight;
+  *height =
+      p.displayFormat == 5 || p.displayFormat == 6 || plane ? p.imageHeight / 2 : p.imageHeight;
 }
 
 int bayerCodeFor(int bayerCode, bool flipX, bool flipY) {
-  static constexpr int kCodes[4][4] = {{48, 49, 47, 46}, {46, 47, 49, 48}, {49, 48, 46, 47}, {47, 46, 48, 49}};
+  static constexpr int kCodes[4][4] = {
+      {48, 49, 47, 46}, {46, 47, 49, 48}, {49, 48, 46, 47}, {47, 46, 48, 49}};
   if (bayerCode < 1 || bayerCode > 4) return 0;
   return kCodes[bayerCode - 1][(flipX ? 1 : 0) + (flipY ? 2 : 0)];
 }
@@ -116,8 +117,10 @@ void MainWndCanvas::run() {
     {
       FrameLocker lock(FrameLocker::kWrite);
       if (!isImageBufferEmpty(prepared) &&
-          createImageBuffer(scaled, param.viewWidth, param.viewHeight, prepared->depth, prepared->channels, false)) {
-        const int background = prepared->depth == 8 ? kBackground : (kBackground << effectiveShift(param)) & 0xFFFF;
+          createImageBuffer(scaled, param.viewWidth, param.viewHeight, prepared->depth,
+                            prepared->channels, false)) {
+        const int background =
+            prepared->depth == 8 ? kBackground : (kBackground << effectiveShift(param)) & 0xFFFF;
         fillImageBuffer(scaled, cv::Scalar::all(background));
         scaleVisible();
         collectGridValues();
@@ -146,8 +149,10 @@ void MainWndCanvas::prepareFrame() {
   FrameLocker lock(FrameLocker::kRead);
   const ImageBuffer* frame = currentFrame;
   // Prepared again only for a new frame or another way of showing it.
-  const bool same = !next.imageChanged && !isImageBufferEmpty(prepared) && next.displayFormat == param.displayFormat &&
-                    next.bayerCode == param.bayerCode && next.significantBits == param.significantBits;
+  const bool same = !next.imageChanged && !isImageBufferEmpty(prepared) &&
+                    next.displayFormat == param.displayFormat &&
+                    next.bayerCode == param.bayerCode &&
+                    next.significantBits == param.significantBits;
   if (isImageBufferEmpty(frame) || same) {
     const int format = param.displayFormat;
     param = next;
@@ -178,21 +183,25 @@ void MainWndCanvas::prepareFrame() {
   if (format == 5 || format == 6) {
     for (int r = 0; r < height; ++r)
       std::memcpy(prepared->data + static_cast<size_t>(r) * prepared->step,
-                  frame->data + static_cast<size_t>(2 * r + (format - 5)) * frame->step, frame->step);
+                  frame->data + static_cast<size_t>(2 * r + (format - 5)) * frame->step,
+                  frame->step);
   } else if (format == 7 || format == 8) {
     const int pixel = sampleBytes * channels;
     for (int r = 0; r < height; ++r)
       for (int c = 0; c < width; ++c)
-        std::memcpy(prepared->data + static_cast<size_t>(r) * prepared->step + c * pixel,
-                    frame->data + static_cast<size_t>(r) * frame->step + (2 * c + (format - 7)) * pixel, pixel);
+        std::memcpy(
+            prepared->data + static_cast<size_t>(r) * prepared->step + c * pixel,
+            frame->data + static_cast<size_t>(r) * frame->step + (2 * c + (format - 7)) * pixel,
+            pixel);
   } else if (bayer && singleChannel(format)) {
     static constexpr int kRow[4] = {1, 0, 0, 1}, kColumn[4] = {0, 1, 0, 1};
     const int a = kRow[format - 1], b = kColumn[format - 1];
     for (int i = 0; i < height; ++i)
       for (int j = 0; j < width; ++j)
-        std::memcpy(prepared->data + static_cast<size_t>(i) * prepared->step + j * sampleBytes,
-                    frame->data + static_cast<size_t>(2 * i + a) * frame->step + (2 * j + b) * sampleBytes,
-                    sampleBytes);
+        std::memcpy(
+            prepared->data + static_cast<size_t>(i) * prepared->step + j * sampleBytes,
+            frame->data + static_cast<size_t>(2 * i + a) * frame->step + (2 * j + b) * sampleBytes,
+            sampleBytes);
   } else if (bayer) {
     const int code = bayerCodeFor(param.bayerCode, frameFlippedX, frameFlippedY);
     lock.unlock();
@@ -207,7 +216,8 @@ void MainWndCanvas::prepareFrame() {
       denoiseImageBuffer(frame, prepared, denoiseThreshold, param.significantBits);
     return;
   }
-  if (denoiseThreshold != 0) denoiseImageBuffer(prepared, prepared, denoiseThreshold, param.significantBits);
+  if (denoiseThreshold != 0)
+    denoiseImageBuffer(prepared, prepared, denoiseThreshold, param.significantBits);
 }
 
 // Only the visible part, widened by 10 pixels and kept on the Bayer phase,
@@ -215,7 +225,9 @@ void MainWndCanvas::prepareFrame() {
 void MainWndCanvas::demosaicVisible(int code) {
   FrameLocker lock(FrameLocker::kWrite);
   ImageBuffer* frame = currentFrame;
-  if (isImageBufferEmpty(frame) || frame->width != prepared->width || frame->height != prepared->height) return;
+  if (isImageBufferEmpty(frame) || frame->width != prepared->width ||
+      frame->height != prepared->height)
+    return;
   const Visible v = visibleRect(param);
   int left = v.valid ? v.c0 - 10 : 0, top = v.valid ? v.r0 - 10 : 0;
   int right = v.valid ? v.c1 + 10 : frame->width, bottom = v.valid ? v.r1 + 10 : frame->height;
@@ -229,7 +241,8 @@ void MainWndCanvas::demosaicVisible(int code) {
   setImageBufferROI(frame, rect);
   setImageBufferROI(prepared, rect);
   const int method = w < 10 || h < 10 ? 0 : bayerInterMethod;
-  convertImageBufferColor(frame, prepared, w < 3 || h < 3 ? kColorGray2Bgr : code, param.significantBits, method);
+  convertImageBufferColor(frame, prepared, w < 3 || h < 3 ? kColorGray2Bgr : code,
+                          param.significantBits, method);
   setImageBufferROI(frame, {});
   setImageBufferROI(prepared, {});
 }
@@ -269,13 +282,13 @@ void MainWndCanvas::buildDisplay() {
   if (isImageBufferEmpty(prepared) || isImageBufferEmpty(scaled) || prepared->channels == 1 ||
       singleChannel(format) || (bayer && format >= 5))
     channels = 1;
-  if (isImageBufferEmpty(display) || display->width != param.viewWidth || display->height != param.viewHeight ||
-      display->channels != channels) {
+  if (isImageBufferEmpty(display) || display->width != param.viewWidth ||
+      display->height != param.viewHeight || display->channels != channels) {
     if (!createImageBuffer(display, param.viewWidth, param.viewHeight, 8, channels, false)) return;
     fillImageBuffer(display, cv::Scalar::all(kBackground));
   }
-  if (isImageBufferEmpty(prepared) || isImageBufferEmpty(scaled) || scaled->width != display->width ||
-      scaled->height != display->height)
+  if (isImageBufferEmpty(prepared) || isImageBufferEmpty(scaled) ||
+      scaled->width != display->width || scaled->height != display->height)
     return;
   const int in = scaled->channels, out = display->channels;
   const bool pick = singleChannel(format) && in > 1;
@@ -322,10 +335,22 @@ Visible gridRect(const ViewDisplayParam& p) {
   int w = 0, h = 0;
   effectiveImageSize(p, &w, &h);
   const int s = static_cast<int>(p.scale);
-  if (v.c0 >= 1) { --v.c0; v.x0 -= s; }
-  if (v.r0 >= 1) { --v.r0; v.y0 -= s; }
-  if (v.c1 < w) { ++v.c1; v.x1 += s; }
-  if (v.r1 < h) { ++v.r1; v.y1 += s; }
+  if (v.c0 >= 1) {
+    --v.c0;
+    v.x0 -= s;
+  }
+  if (v.r0 >= 1) {
+    --v.r0;
+    v.y0 -= s;
+  }
+  if (v.c1 < w) {
+    ++v.c1;
+    v.x1 += s;
+  }
+  if (v.r1 < h) {
+    ++v.r1;
+    v.y1 += s;
+  }
   return v;
 }
 
@@ -338,9 +363,11 @@ void MainWndCanvas::collectGridValues() {
   if (!gridScale(param)) return;
   const Visible v = gridRect(param);
   // Values come from the prepared image when it holds a plane, rows or columns.
-  const bool fromPrepared = param.displayFormat >= 5 || (param.bayerCode != 0 && singleChannel(param.displayFormat));
+  const bool fromPrepared =
+      param.displayFormat >= 5 || (param.bayerCode != 0 && singleChannel(param.displayFormat));
   const ImageBuffer* source = fromPrepared ? prepared : currentFrame;
-  if (!v.valid || isImageBufferEmpty(source) || v.r1 > source->height || v.c1 > source->width) return;
+  if (!v.valid || isImageBufferEmpty(source) || v.r1 > source->height || v.c1 > source->width)
+    return;
   gridChannels = source->channels;
   for (int r = v.r0; r < v.r1; ++r)
     for (int c = v.c0; c < v.c1; ++c) gridValues.push_back(getImageBufferPixel(source, r, c));
@@ -354,8 +381,10 @@ void MainWndCanvas::drawGrid() {
   cv::Mat canvas = display->header->image;
   const bool colour = display->channels == 3;
   const cv::Scalar green = colour ? cv::Scalar(0, 255, 0) : cv::Scalar(0);
-  for (int x = v.x0; x <= v.x1; x += static_cast<int>(s)) cv::line(canvas, {x, v.y0}, {x, v.y1}, green, 1, cv::LINE_8);
-  for (int y = v.y0; y <= v.y1; y += static_cast<int>(s)) cv::line(canvas, {v.x0, y}, {v.x1, y}, green, 1, cv::LINE_8);
+  for (int x = v.x0; x <= v.x1; x += static_cast<int>(s))
+    cv::line(canvas, {x, v.y0}, {x, v.y1}, green, 1, cv::LINE_8);
+  for (int y = v.y0; y <= v.y1; y += static_cast<int>(s))
+    cv::line(canvas, {v.x0, y}, {v.x1, y}, green, 1, cv::LINE_8);
   const double f = s / 128;
   const double fontScale = s == 128 ? 0.8 : s == 96 ? 0.56 : s == 64 ? 0.4 : 0.3;
   const int font = cv::FONT_HERSHEY_SIMPLEX | cv::FONT_ITALIC;
@@ -364,7 +393,8 @@ void MainWndCanvas::drawGrid() {
   auto next = gridValues.begin();
   for (int r = v.r0; r < v.r1; ++r) {
     for (int c = v.c0; c < v.c1; ++c) {
-      const int left = v.x0 + static_cast<int>((c - v.c0) * s), top = v.y0 + static_cast<int>((r - v.r0) * s);
+      const int left = v.x0 + static_cast<int>((c - v.c0) * s),
+                top = v.y0 + static_cast<int>((r - v.r0) * s);
       const int centreY = top + static_cast<int>(s / 2);
       const cv::Point centre(std::clamp(left + static_cast<int>(s / 2), 0, canvas.cols - 1),
                              std::clamp(centreY, 0, canvas.rows - 1));
@@ -379,11 +409,13 @@ void MainWndCanvas::drawGrid() {
       auto put = [&](const QString& text, int x, int y) {
         cv::putText(canvas, text.toStdString(), {x, y}, font, fontScale, ink, 1, cv::LINE_8);
       };
-      put(QString::asprintf("(%d, %d)", c, r), left + static_cast<int>(10 * f), top + static_cast<int>(25 * f));
+      put(QString::asprintf("(%d, %d)", c, r), left + static_cast<int>(10 * f),
+          top + static_cast<int>(25 * f));
       const auto samples = *next++;
       const int x = left + static_cast<int>(15 * f);
       auto value = [&](const char* label, int channel) {
-        return QString::fromLatin1(label) + QString::asprintf(number, static_cast<int>(samples[channel]));
+        return QString::fromLatin1(label) +
+               QString::asprintf(number, static_cast<int>(samples[channel]));
       };
       if (gridChannels == 1) {
         put(QString::asprintf(number, static_cast<int>(samples[0])), x, centreY);

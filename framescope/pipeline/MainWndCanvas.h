@@ -6,16 +6,15 @@
 // setDisplayParam and paints displayImage() under lockDisplay().
 #pragma once
 
-#include "ColorCalibration.h"
-#include "WorkerThread.h"
-
 #include <QObject>
-
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
+
+#include "ColorCalibration.h"
+#include "WorkerThread.h"
 
 class ImageBuffer;
 
@@ -34,8 +33,9 @@ struct ViewDisplayParam {
   int bitShift = -1;  // first displayed bit of 16-bit samples; -1 bit 0
   bool adaptive = false;
   int significantBits = 8;
-  int bayerCode = 0;      // 0 none; 1 to 4 the Bayer phase of a one-channel frame
-  int displayFormat = 0;  // 0 all; 1-4 one channel or Bayer plane; 5/6 odd/even rows; 7/8 odd/even columns
+  int bayerCode = 0;  // 0 none; 1 to 4 the Bayer phase of a one-channel frame
+  int displayFormat =
+      0;  // 0 all; 1-4 one channel or Bayer plane; 5/6 odd/even rows; 7/8 odd/even columns
 };
 
 // The geometry a produced picture was made with.

@@ -1,7 +1,5 @@
 #include "MolbDisplaySetting.h"
 
-#include "MolbScrollRangeWidget.h"
-
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,13 +9,16 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "MolbScrollRangeWidget.h"
+
 MolbDisplaySetting::MolbDisplaySetting(QWidget* parent) : QBaseDialog(parent) {
   QDialog* form = contentWidget();
   auto* grid = new QGridLayout(form);
   depthBox_ = new QGroupBox(form);
   depthBox_->setObjectName("groupBox");
   auto* depthGrid = new QGridLayout(depthBox_);
-  depthGrid->setContentsMargins(30, depthGrid->contentsMargins().top(), depthGrid->contentsMargins().right(),
+  depthGrid->setContentsMargins(30, depthGrid->contentsMargins().top(),
+                                depthGrid->contentsMargins().right(),
                                 depthGrid->contentsMargins().bottom());
   bit8_ = new QRadioButton(depthBox_);
   bit8_->setObjectName("radioButton8bits");
@@ -79,9 +80,12 @@ void MolbDisplaySetting::retranslate() {
   bit8_->setText(tr("8bits"));
   bit16_->setText(tr("16bits"));
   adaptive_->setText(tr("adaptive"));
-  depthLabel_->setText(tr("Select the pixel depth of image to be display.\n(8bits should select bit range)"));
+  depthLabel_->setText(
+      tr("Select the pixel depth of image to be display.\n(8bits should select bit range)"));
   rangeBox_->setTitle(tr("Bit Range"));
-  rangeLabel_->setText(tr("Select the Bit range of the image to be display.\n(8 Bits Monochrome or 8 Bits per RGB color)"));
+  rangeLabel_->setText(
+      tr("Select the Bit range of the image to be display.\n(8 Bits Monochrome or 8 Bits per RGB "
+         "color)"));
   ok_->setText(tr("Ok"));
   cancel_->setText(tr("Cancel"));
   setTitle(contentWidget()->windowTitle());

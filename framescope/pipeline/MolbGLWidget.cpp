@@ -1,24 +1,23 @@
 #include "MolbGLWidget.h"
 
-#include "ImageProcessing.h"
-#include "PipelineState.h"
-#include "QUIThread.h"
-
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-
-#include <opencv2/core/utility.hpp>
-
 #include <algorithm>
 #include <cstring>
+#include <opencv2/core/utility.hpp>
+
+#include "ImageProcessing.h"
+#include "PipelineState.h"
+#include "QUIThread.h"
 
 namespace {
 
 const QColor kBackground(64, 64, 64);
-const std::array<QColor, 6> kMarkerColours = {QColor(Qt::red), QColor(255, 128, 0), QColor(Qt::yellow),
-                                              QColor(Qt::green), QColor(Qt::blue), QColor(128, 0, 255)};
+const std::array<QColor, 6> kMarkerColours = {QColor(Qt::red),    QColor(255, 128, 0),
+                                              QColor(Qt::yellow), QColor(Qt::green),
+                                              QColor(Qt::blue),   QColor(128, 0, 255)};
 constexpr qint64 kClickMs = 150;
 
 }  // namespace
@@ -53,11 +52,13 @@ void MolbGLWidget::wakeCanvas(bool force) {
 
 void MolbGLWidget::follow(QUIThread* thread) {
   connect(thread, &QUIThread::signal_update_entireImage, this, &MolbGLWidget::refreshFrame);
-  connect(thread, &QUIThread::signal_update_entireImage_size, this, &MolbGLWidget::slotUpdateEntireImageSize);
+  connect(thread, &QUIThread::signal_update_entireImage_size, this,
+          &MolbGLWidget::slotUpdateEntireImageSize);
 }
 
 void MolbGLWidget::slotUpdateEntireImageSize(int nWidth, int nHeight) {
-  if (nWidth != displayParam.imageWidth || nHeight != displayParam.imageHeight) imageSizeChanged = true;
+  if (nWidth != displayParam.imageWidth || nHeight != displayParam.imageHeight)
+    imageSizeChanged = true;
   displayParam.imageWidth = nWidth;
   displayParam.imageHeight = nHeight;
 }
@@ -96,8 +97,10 @@ void MolbGLWidget::resetView() {
 void MolbGLWidget::updateGeometry() {
   int w = 0, h = 0;
   effectiveSize(&w, &h);
-  emit signalUpdateScrollBarRange(static_cast<int>(w * displayParam.scale), static_cast<int>(h * displayParam.scale));
-  emit signalUpdateScrollbarPos(static_cast<int>(displayParam.offsetX), static_cast<int>(displayParam.offsetY));
+  emit signalUpdateScrollBarRange(static_cast<int>(w * displayParam.scale),
+                                  static_cast<int>(h * displayParam.scale));
+  emit signalUpdateScrollbarPos(static_cast<int>(displayParam.offsetX),
+                                static_cast<int>(displayParam.offsetY));
   wakeCanvas(true);
 }
 
@@ -188,8 +191,9 @@ void MolbGLWidget::fitTo(int fitWidth, int fitHeight) {
     for (QPointF& point : roi) point *= displayParam.scale / before;
   updateGeometry();
   if (pixel.x() >= 0 && pixel.y() >= 0)
-    anchor = QPoint(static_cast<int>((pixel.x() + 0.5) * displayParam.scale + displayParam.offsetX + 0.5),
-                    static_cast<int>((pixel.y() + 0.5) * displayParam.scale + displayParam.offsetY + 0.5));
+    anchor = QPoint(
+        static_cast<int>((pixel.x() + 0.5) * displayParam.scale + displayParam.offsetX + 0.5),
+        static_cast<int>((pixel.y() + 0.5) * displayParam.scale + displayParam.offsetY + 0.5));
 }
 
 void MolbGLWidget::gotoPixel(int x, int y) {
@@ -206,7 +210,8 @@ void MolbGLWidget::gotoPixel(int x, int y) {
 void MolbGLWidget::blankFrame() {
   {
     FrameLocker lock(FrameLocker::kWrite);
-    if (!isImageBufferEmpty(currentFrame)) std::memset(currentFrame->data, 3, currentFrame->byteSize);
+    if (!isImageBufferEmpty(currentFrame))
+      std::memset(currentFrame->data, 3, currentFrame->byteSize);
   }
   displayParam.imageChanged = true;
   zoomAboutAnchor(1.0);
@@ -225,7 +230,8 @@ void MolbGLWidget::setOffsetY(double y) {
 
 std::array<double, 4> MolbGLWidget::pixelValue(int x, int y) const {
   FrameLocker lock(FrameLocker::kRead);
-  if (!currentFrame || x < 0 || y < 0 || x >= currentFrame->width || y >= currentFrame->height) return {};
+  if (!currentFrame || x < 0 || y < 0 || x >= currentFrame->width || y >= currentFrame->height)
+    return {};
   return getImageBufferPixel(currentFrame, y, x);
 }
 
@@ -295,9 +301,9 @@ void MolbGLWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void MolbGLWidget::mouseMoveEvent(QMouseEvent* event) {
-  static const Qt::CursorShape kHandleCursors[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
-                                                    Qt::SizeHorCursor,   Qt::SizeHorCursor, Qt::SizeBDiagCursor,
-                                                    Qt::SizeVerCursor,   Qt::SizeFDiagCursor};
+  static const Qt::CursorShape kHandleCursors[8] = {
+      Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+      Qt::SizeHorCursor,   Qt::SizeBDiagCursor, Qt::SizeVerCursor,   Qt::SizeFDiagCursor};
   if (!handleMode()) {
     setCursor(rect().contains(event->pos()) ? Qt::CrossCursor : Qt::ArrowCursor);
   } else if (dragHandle == 0) {
@@ -319,7 +325,8 @@ void MolbGLWidget::mouseMoveEvent(QMouseEvent* event) {
     displayParam.offsetX += d.x();
     displayParam.offsetY += d.y();
     panAnchor = event->pos();
-    emit signalUpdateScrollbarPos(static_cast<int>(displayParam.offsetX), static_cast<int>(displayParam.offsetY));
+    emit signalUpdateScrollbarPos(static_cast<int>(displayParam.offsetX),
+                                  static_cast<int>(displayParam.offsetY));
     wakeCanvas(true);
   }
 }
@@ -343,7 +350,8 @@ void MolbGLWidget::mouseReleaseEvent(QMouseEvent* event) {
     dragHandle = 0;
   } else if (event->button() == Qt::RightButton) {
     const QPoint d = event->pos() - rightPressPos;
-    const bool pan = (std::abs(d.x()) >= 2 || std::abs(d.y()) >= 2) && rightTimer.elapsed() >= kClickMs;
+    const bool pan =
+        (std::abs(d.x()) >= 2 || std::abs(d.y()) >= 2) && rightTimer.elapsed() >= kClickMs;
     if (!pan) emit signalContextMenu();
   }
   emit signalUpdateMarker(true);

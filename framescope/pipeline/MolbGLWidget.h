@@ -10,15 +10,14 @@
 // slotUpdateEntireImageSize().
 #pragma once
 
-#include "MainWndCanvas.h"
-
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QWidget>
-
 #include <array>
+
+#include "MainWndCanvas.h"
 
 class QUIThread;
 
@@ -53,7 +52,9 @@ class MolbGLWidget : public QWidget {
     bool adaptive;
     int significantBits;
   };
-  BitWindow bitWindow() const { return {displayParam.bitShift, displayParam.adaptive, displayParam.significantBits}; }
+  BitWindow bitWindow() const {
+    return {displayParam.bitShift, displayParam.adaptive, displayParam.significantBits};
+  }
   int valueFormat() const { return displayParam.valueFormat; }
   int displayFormat() const { return displayParam.displayFormat; }
   int bayerCode() const { return displayParam.bayerCode; }
@@ -112,7 +113,9 @@ class MolbGLWidget : public QWidget {
   void resetView();
   void updateGeometry();
   void zoomAboutAnchor(double scale);
-  void effectiveSize(int* width, int* height) const { effectiveImageSize(displayParam, width, height); }
+  void effectiveSize(int* width, int* height) const {
+    effectiveImageSize(displayParam, width, height);
+  }
   // The region (overlay code in MolbGLWidgetOverlay.cpp).
   QPointF clampToImage(QPointF p) const;
   QRect roiInWidget() const;
@@ -136,8 +139,8 @@ class MolbGLWidget : public QWidget {
   QPoint rightPressPos;
   QElapsedTimer rightTimer;
   QElapsedTimer leftTimer;
-  int dragHandle = 0;             // 0 none, 1 the whole region, 2 to 9 a handle
-  QPointF roi[2];                 // region points in scaled image coordinates (pixel x scale)
+  int dragHandle = 0;  // 0 none, 1 the whole region, 2 to 9 a handle
+  QPointF roi[2];      // region points in scaled image coordinates (pixel x scale)
   QPointF roiAtPress[2];
   bool roiVisible = false;
   std::array<QRect, 8> handleRects;

@@ -1,11 +1,10 @@
 // The image view's overlays: the region of interest with its handles, the
 // measuring line with the rulers, and the geometry queries over them.
-#include "MolbGLWidget.h"
-
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
+
+#include "MolbGLWidget.h"
 
 namespace {
 
@@ -16,14 +15,16 @@ constexpr const char* kRulerUnits[] = {"um", "mm", "cm"};
 struct HandleMove {
   int x, y;  // -1 the smaller, +1 the larger, 0 neither
 };
-constexpr HandleMove kHandleMoves[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+constexpr HandleMove kHandleMoves[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                        {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
 
 }  // namespace
 
 QPointF MolbGLWidget::clampToImage(QPointF p) const {
   int w = 0, h = 0;
   effectiveSize(&w, &h);
-  return QPointF(std::clamp(p.x(), 0.0, w * displayParam.scale), std::clamp(p.y(), 0.0, h * displayParam.scale));
+  return QPointF(std::clamp(p.x(), 0.0, w * displayParam.scale),
+                 std::clamp(p.y(), 0.0, h * displayParam.scale));
 }
 
 // The region as painted: over the picture actually shown (its snapshot).
@@ -31,8 +32,9 @@ QRect MolbGLWidget::roiInWidget() const {
   const double k = shown.scale / displayParam.scale;
   const QPointF a = clampToImage(roi[0]) * k + QPointF(shown.offsetX, shown.offsetY);
   const QPointF b = clampToImage(roi[1]) * k + QPointF(shown.offsetX, shown.offsetY);
-  return QRect(QPoint(static_cast<int>(std::min(a.x(), b.x())), static_cast<int>(std::min(a.y(), b.y()))),
-               QPoint(static_cast<int>(std::max(a.x(), b.x())), static_cast<int>(std::max(a.y(), b.y()))));
+  return QRect(
+      QPoint(static_cast<int>(std::min(a.x(), b.x())), static_cast<int>(std::min(a.y(), b.y()))),
+      QPoint(static_cast<int>(std::max(a.x(), b.x())), static_cast<int>(std::max(a.y(), b.y()))));
 }
 
 int MolbGLWidget::hitHandle(QPoint pos) const {
@@ -46,11 +48,14 @@ void MolbGLWidget::dragHandleTo(QPoint pos) {
   int w = 0, h = 0;
   effectiveSize(&w, &h);
   const double maxX = w * displayParam.scale, maxY = h * displayParam.scale;
-  double left = std::min(roiAtPress[0].x(), roiAtPress[1].x()), right = std::max(roiAtPress[0].x(), roiAtPress[1].x());
-  double top = std::min(roiAtPress[0].y(), roiAtPress[1].y()), bottom = std::max(roiAtPress[0].y(), roiAtPress[1].y());
+  double left = std::min(roiAtPress[0].x(), roiAtPress[1].x()),
+         right = std::max(roiAtPress[0].x(), roiAtPress[1].x());
+  double top = std::min(roiAtPress[0].y(), roiAtPress[1].y()),
+         bottom = std::max(roiAtPress[0].y(), roiAtPress[1].y());
   if (dragHandle == 1) {
     // The whole region moves and keeps its size at the border.
-    const double dx = std::clamp(d.x(), -left, maxX - right), dy = std::clamp(d.y(), -top, maxY - bottom);
+    const double dx = std::clamp(d.x(), -left, maxX - right),
+                 dy = std::clamp(d.y(), -top, maxY - bottom);
     roi[0] = QPointF(left + dx, top + dy);
     roi[1] = QPointF(right + dx, bottom + dy);
   } else if (dragHandle >= 2 && dragHandle <= 9) {
@@ -99,21 +104,25 @@ bool MolbGLWidget::setRoi(int x, int y, int width, int height, bool wholeImage) 
 QPoint MolbGLWidget::roiStartPixel() const {
   int w = 0, h = 0;
   effectiveSize(&w, &h);
-  return QPoint(std::clamp(static_cast<int>(roi[0].x() / displayParam.scale), 0, std::max(w - 1, 0)),
-                std::clamp(static_cast<int>(roi[0].y() / displayParam.scale), 0, std::max(h - 1, 0)));
+  return QPoint(
+      std::clamp(static_cast<int>(roi[0].x() / displayParam.scale), 0, std::max(w - 1, 0)),
+      std::clamp(static_cast<int>(roi[0].y() / displayParam.scale), 0, std::max(h - 1, 0)));
 }
 
 QPoint MolbGLWidget::roiEndPixel() const {
   int w = 0, h = 0;
   effectiveSize(&w, &h);
-  return QPoint(std::clamp(static_cast<int>(roi[1].x() / displayParam.scale), 0, std::max(w - 1, 0)),
-                std::clamp(static_cast<int>(roi[1].y() / displayParam.scale), 0, std::max(h - 1, 0)));
+  return QPoint(
+      std::clamp(static_cast<int>(roi[1].x() / displayParam.scale), 0, std::max(w - 1, 0)),
+      std::clamp(static_cast<int>(roi[1].y() / displayParam.scale), 0, std::max(h - 1, 0)));
 }
 
 QRect MolbGLWidget::roiRect() const {
   const QPoint a = roiStartPixel(), b = roiEndPixel();
-  if (std::abs(a.x() - b.x()) < 1 || std::abs(a.y() - b.y()) < 1) return QRect(QPoint(0, 0), QPoint(-1, -1));
-  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+  if (std::abs(a.x() - b.x()) < 1 || std::abs(a.y() - b.y()) < 1)
+    return QRect(QPoint(0, 0), QPoint(-1, -1));
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
 void MolbGLWidget::setRulerScale(int pixelLength, int unit) {
@@ -125,8 +134,10 @@ void MolbGLWidget::setRulerScale(int pixelLength, int unit) {
 QPoint MolbGLWidget::viewToImage(int x, int y) const {
   int w = 0, h = 0;
   effectiveSize(&w, &h);
-  return QPoint(std::clamp(static_cast<int>((x - displayParam.offsetX) / displayParam.scale), 0, std::max(w - 1, 0)),
-                std::clamp(static_cast<int>((y - displayParam.offsetY) / displayParam.scale), 0, std::max(h - 1, 0)));
+  return QPoint(std::clamp(static_cast<int>((x - displayParam.offsetX) / displayParam.scale), 0,
+                           std::max(w - 1, 0)),
+                std::clamp(static_cast<int>((y - displayParam.offsetY) / displayParam.scale), 0,
+                           std::max(h - 1, 0)));
 }
 
 std::pair<QPoint, QPoint> MolbGLWidget::visibleViewRect() const {
@@ -135,8 +146,9 @@ std::pair<QPoint, QPoint> MolbGLWidget::visibleViewRect() const {
   const double ox = displayParam.offsetX, oy = displayParam.offsetY;
   if (ox >= width() || oy >= height()) return {QPoint(), QPoint()};
   const QPoint first(ox > 0 ? static_cast<int>(ox) : 0, oy > 0 ? static_cast<int>(oy) : 0);
-  const QPoint second(std::max(0, static_cast<int>(std::min(w * displayParam.scale + ox, double(width())))),
-                      std::max(0, static_cast<int>(std::min(h * displayParam.scale + oy, double(height())))));
+  const QPoint second(
+      std::max(0, static_cast<int>(std::min(w * displayParam.scale + ox, double(width())))),
+      std::max(0, static_cast<int>(std::min(h * displayParam.scale + oy, double(height())))));
   return {first, second};
 }
 
@@ -144,15 +156,18 @@ void MolbGLWidget::paintOverlay(QPainter& painter) {
   const QRect r = roiInWidget();
   if (handleMode()) {
     const int mx = (r.left() + r.right()) / 2, my = (r.top() + r.bottom()) / 2;
-    const QPoint centres[8] = {{r.left(), r.top()},    {mx, r.top()},    {r.right(), r.top()},
-                               {r.left(), my},         {r.right(), my},  {r.left(), r.bottom()},
-                               {mx, r.bottom()},       {r.right(), r.bottom()}};
-    for (int i = 0; i < 8; ++i) handleRects[i] = QRect(centres[i].x() - 3, centres[i].y() - 3, 6, 6);
+    const QPoint centres[8] = {{r.left(), r.top()}, {mx, r.top()},          {r.right(), r.top()},
+                               {r.left(), my},      {r.right(), my},        {r.left(), r.bottom()},
+                               {mx, r.bottom()},    {r.right(), r.bottom()}};
+    for (int i = 0; i < 8; ++i)
+      handleRects[i] = QRect(centres[i].x() - 3, centres[i].y() - 3, 6, 6);
   }
   painter.setPen(Qt::red);
   if (overlayMode == 1 || overlayMode == 4) {
-    if (anchor.x() >= 0 && anchor.x() <= width()) painter.drawLine(anchor.x(), 0, anchor.x(), height());
-    if (anchor.y() >= 0 && anchor.y() <= height()) painter.drawLine(0, anchor.y(), width(), anchor.y());
+    if (anchor.x() >= 0 && anchor.x() <= width())
+      painter.drawLine(anchor.x(), 0, anchor.x(), height());
+    if (anchor.y() >= 0 && anchor.y() <= height())
+      painter.drawLine(0, anchor.y(), width(), anchor.y());
   }
   if (handleMode() && roiVisible) {
     painter.drawRect(QRect(r.topLeft(), r.bottomRight() - QPoint(1, 1)));
@@ -179,14 +194,17 @@ void MolbGLWidget::paintRulers(QPainter& painter) {
   for (int x = 25; x < width(); x += 10) painter.drawLine(x, 25, x, 25 - tick(x - 25));
   for (int y = 25; y < height(); y += 10) painter.drawLine(25, y, 25 - tick(y - 25), y);
   painter.drawText(QRect(5, 5, 20, 20), Qt::AlignCenter, kRulerUnits[std::clamp(rulerUnit, 0, 2)]);
-  auto label = [this](int d) { return QString::asprintf("%.2f", rulerPixelLength * d / displayParam.scale); };
+  auto label = [this](int d) {
+    return QString::asprintf("%.2f", rulerPixelLength * d / displayParam.scale);
+  };
   for (int i = 0; i < (width() - 26) / 100 + 1; ++i)
-    painter.drawText(QRect(QPoint(i * 100 + 30, 0), QPoint(i * 100 + 124, 24)), Qt::AlignLeft | Qt::AlignVCenter,
-                     label(i * 100));
+    painter.drawText(QRect(QPoint(i * 100 + 30, 0), QPoint(i * 100 + 124, 24)),
+                     Qt::AlignLeft | Qt::AlignVCenter, label(i * 100));
   const int line = painter.fontMetrics().height() - 2;
   for (int i = 0; i < (height() - 26) / 100 + 1; ++i) {
     const QString text = label(i * 100);
     for (int c = 0; c < text.size(); ++c)
-      painter.drawText(QRect(5, i * 100 + 30 + c * line, 25, line), Qt::AlignHCenter, text.mid(c, 1));
+      painter.drawText(QRect(5, i * 100 + 30 + c * line, 25, line), Qt::AlignHCenter,
+                       text.mid(c, 1));
   }
 }

@@ -1,18 +1,18 @@
 #include "MolbMainWidget.h"
 
-#include "MolbDisplaySetting.h"
-#include "ViewerGlobals.h"
-
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
 #include <cmath>
+
+#include "MolbDisplaySetting.h"
+#include "ViewerGlobals.h"
 
 namespace {
 
-constexpr int kScrollMargin = 12;  // pixels between the image and the viewport's edge at the bar's ends
+constexpr int kScrollMargin =
+    12;  // pixels between the image and the viewport's edge at the bar's ends
 constexpr double kZoomFactors[] = {2, 4, 8, 16, 32, 0.5, 0.25, 0.125, 0.0625, 0.03125};
 
 // A bar's value, set quietly and only when it changes.
@@ -44,10 +44,14 @@ MolbMainWidget::MolbMainWidget(QWidget* parent) : QMainWindow(parent) {
   auto* layout = new QVBoxLayout(scroll_->viewport());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
-  connect(view_, &MolbGLWidget::signalUpdateScrollBarRange, this, &MolbMainWidget::slotUpdateScrollBarRange);
-  connect(view_, &MolbGLWidget::signalUpdateScrollbarPos, this, &MolbMainWidget::slotUpdateScrollbarPos);
-  connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &MolbMainWidget::slotValueChangedHorizontal);
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &MolbMainWidget::slotValueChangedVertical);
+  connect(view_, &MolbGLWidget::signalUpdateScrollBarRange, this,
+          &MolbMainWidget::slotUpdateScrollBarRange);
+  connect(view_, &MolbGLWidget::signalUpdateScrollbarPos, this,
+          &MolbMainWidget::slotUpdateScrollbarPos);
+  connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+          &MolbMainWidget::slotValueChangedHorizontal);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          &MolbMainWidget::slotValueChangedVertical);
   connect(view_, &MolbGLWidget::signalContextMenu, this, &MolbMainWidget::slotContextMenu);
   connect(view_, &MolbGLWidget::signalUpdateMarker, this, &MolbMainWidget::signalUpdateMarker);
   connect(view_, &MolbGLWidget::signalUpdateImageRoi, this, &MolbMainWidget::signalUpdateImageRoi);
@@ -67,7 +71,9 @@ void MolbMainWidget::buildMenu() {
   zoomIn_ = menu_->addMenu(QString());
   zoomOut_ = menu_->addMenu(QString());
   for (size_t i = 0; i < std::size(kZoomFactors); ++i) {
-    QAction* a = (i < 5 ? zoomIn_ : zoomOut_)->addAction(QString(), [this, i] { view_->zoomTo(kZoomFactors[i]); });
+    QAction* a = (i < 5 ? zoomIn_ : zoomOut_)->addAction(QString(), [this, i] {
+      view_->zoomTo(kZoomFactors[i]);
+    });
     a->setCheckable(true);
     zoomActions_ << a;
   }
@@ -108,7 +114,8 @@ void MolbMainWidget::retranslate() {
   blank_->setText(tr("Blank Image"));
   zoomIn_->setTitle(tr("Zoom In"));
   zoomOut_->setTitle(tr("Zoom Out"));
-  static const char* kZoomTexts[] = {"X2", "X4", "X8", "X16", "X32", "X1/2", "X1/4", "X1/8", "X1/16", "X1/32"};
+  static const char* kZoomTexts[] = {"X2",   "X4",   "X8",   "X16",   "X32",
+                                     "X1/2", "X1/4", "X1/8", "X1/16", "X1/32"};
   for (int i = 0; i < zoomActions_.size(); ++i) zoomActions_[i]->setText(tr(kZoomTexts[i]));
   valueMenu_->setTitle(tr("Pixel Format"));
   valueActions_[0]->setText(tr("Decimal"));
@@ -118,8 +125,8 @@ void MolbMainWidget::retranslate() {
   flipX_->setText(tr("Flip X"));
   flipY_->setText(tr("Flip Y"));
   modeMenu_->setTitle(tr("Display Mode"));
-  static const char* kModeTexts[] = {"RGB", "Blue", "Green", "Red", "Clear", "Odd Row", "Even Row", "Odd Column",
-                                     "Even Column"};
+  static const char* kModeTexts[] = {"RGB",     "Blue",     "Green",      "Red",        "Clear",
+                                     "Odd Row", "Even Row", "Odd Column", "Even Column"};
   for (int i = 0; i < modeActions_.size(); ++i) modeActions_[i]->setText(tr(kModeTexts[i]));
 }
 
@@ -148,7 +155,8 @@ void MolbMainWidget::chooseDisplayMode(int format) {
 
 void MolbMainWidget::slotUpdateScrollBarRange(int horValue, int varValue) {
   QScrollBar *h = scroll_->horizontalScrollBar(), *v = scroll_->verticalScrollBar();
-  const bool c = content_->blockSignals(true), hb = h->blockSignals(true), vb = v->blockSignals(true);
+  const bool c = content_->blockSignals(true), hb = h->blockSignals(true),
+             vb = v->blockSignals(true);
   content_->setFixedSize(std::max(horValue, 0), std::max(varValue, 0));
   content_->blockSignals(c);
   h->blockSignals(hb);
@@ -173,7 +181,8 @@ void MolbMainWidget::prepareContextMenu() {
   flipX_->setChecked(view_->flipX());
   flipY_->setChecked(view_->flipY());
   const int value = view_->valueFormat();
-  for (int i = 0; i < 3; ++i) valueActions_[i]->setChecked(i == (value == 0 ? 0 : value == 1 ? 1 : 2));
+  for (int i = 0; i < 3; ++i)
+    valueActions_[i]->setChecked(i == (value == 0 ? 0 : value == 1 ? 1 : 2));
   const int channels = view_->frameChannels();
   if (channels == 3 || channels == 4) {
     static const char* kTexts[] = {"RGB", "Blue", "Green", "Red", "Clear"};
@@ -192,8 +201,10 @@ void MolbMainWidget::prepareContextMenu() {
     for (int i = 1; i < 5; ++i) modeActions_[i]->setVisible(false);
   }
   for (int i = 5; i < 9; ++i) modeActions_[i]->setVisible(!restricted_);
-  for (int i = 0; i < modeActions_.size(); ++i) modeActions_[i]->setChecked(i == view_->displayFormat());
-  for (int i = 0; i < zoomActions_.size(); ++i) zoomActions_[i]->setChecked(view_->scale() == kZoomFactors[i]);
+  for (int i = 0; i < modeActions_.size(); ++i)
+    modeActions_[i]->setChecked(i == view_->displayFormat());
+  for (int i = 0; i < zoomActions_.size(); ++i)
+    zoomActions_[i]->setChecked(view_->scale() == kZoomFactors[i]);
 }
 
 void MolbMainWidget::slotContextMenu() {

@@ -5,12 +5,11 @@
 // follow(thread) the acquisition thread.
 #pragma once
 
-#include "MolbGLWidget.h"
-
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QVector>
 
-#include <QScrollArea>
+#include "MolbGLWidget.h"
 
 class QAction;
 class QMenu;
@@ -71,7 +70,9 @@ class MolbMainWidget : public QMainWindow {
   void signalUpdateImageRoi(bool bUpdate);
 
  public slots:
-  void slotUpdateEntireImageSize(int nWidth, int nHeight) { view_->slotUpdateEntireImageSize(nWidth, nHeight); }
+  void slotUpdateEntireImageSize(int nWidth, int nHeight) {
+    view_->slotUpdateEntireImageSize(nWidth, nHeight);
+  }
   void slotUpdateScrollBarRange(int horValue, int varValue);
   void slotUpdateScrollbarPos(int horPos, int varPos);
   void slotValueChangedHorizontal(int value);
@@ -98,8 +99,8 @@ class MolbMainWidget : public QMainWindow {
   QAction* original_ = nullptr;
   QAction* maximum_ = nullptr;
   QAction* blank_ = nullptr;
-  QList<QAction*> zoomActions_;  // X2 .. X32, then X1/2 .. X1/32
-  QList<QAction*> valueActions_; // decimal, hexadecimal, none
+  QList<QAction*> zoomActions_;   // X2 .. X32, then X1/2 .. X1/32
+  QList<QAction*> valueActions_;  // decimal, hexadecimal, none
   QAction* flipX_ = nullptr;
   QAction* flipY_ = nullptr;
   QVector<QAction*> modeActions_;  // by display format 0 .. 8

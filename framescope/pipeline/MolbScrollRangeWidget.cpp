@@ -3,10 +3,11 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <cmath>
 
-MolbScrollRangeWidget::MolbScrollRangeWidget(QWidget* parent) : QWidget(parent) { setMinimumSize(65, 65); }
+MolbScrollRangeWidget::MolbScrollRangeWidget(QWidget* parent) : QWidget(parent) {
+  setMinimumSize(65, 65);
+}
 
 void MolbScrollRangeWidget::setLayoutStyle(int layout) {
   layout_ = layout;
@@ -41,8 +42,10 @@ void MolbScrollRangeWidget::values(int* low, int* high) const {
 MolbScrollRangeWidget::Geometry MolbScrollRangeWidget::geometry() const {
   const QFontMetrics metrics(font());
   Geometry g;
-  const int wL = std::max(metrics.horizontalAdvance(QString::number(minimum_)), metrics.horizontalAdvance("LSB"));
-  g.wR = std::max(metrics.horizontalAdvance(QString::number(maximum_)), metrics.horizontalAdvance("MSB"));
+  const int wL = std::max(metrics.horizontalAdvance(QString::number(minimum_)),
+                          metrics.horizontalAdvance("LSB"));
+  g.wR = std::max(metrics.horizontalAdvance(QString::number(maximum_)),
+                  metrics.horizontalAdvance("MSB"));
   const double usable = (width() - 1) - (wL + g.wR) / 2 - 9;
   g.u = maximum_ > minimum_ ? usable / (maximum_ - minimum_) : 0;
   g.t = divisions_ > 0 ? usable / divisions_ : 0;
@@ -74,8 +77,9 @@ void MolbScrollRangeWidget::paintEvent(QPaintEvent*) {
   const Geometry g = geometry();
   const QStringList texts = labels();
   for (int i = 0; i <= divisions_; ++i)
-    painter.drawText(QRect(QPoint(0, 0), QPoint(static_cast<int>(2 * i * g.t + g.wR + 10) - 1, g.fh + 9)),
-                     Qt::AlignCenter, texts[i]);
+    painter.drawText(
+        QRect(QPoint(0, 0), QPoint(static_cast<int>(2 * i * g.t + g.wR + 10) - 1, g.fh + 9)),
+        Qt::AlignCenter, texts[i]);
   const int tickTop = g.fh + 10, base = tickTop + tickLength_;
   for (int i = 0; i <= divisions_; ++i) {
     const int x = static_cast<int>(i * g.t + g.x0);
@@ -84,7 +88,8 @@ void MolbScrollRangeWidget::paintEvent(QPaintEvent*) {
   const int right = static_cast<int>(divisions_ * g.t + g.x0);
   painter.drawLine(g.x0, base, right, base);
   const int barTop = base + gap_;
-  const QRect bar(QPoint(g.x0, barTop), QPoint(right - 1, g.fh + 9 + tickLength_ + gap_ + barHeight_));
+  const QRect bar(QPoint(g.x0, barTop),
+                  QPoint(right - 1, g.fh + 9 + tickLength_ + gap_ + barHeight_));
   painter.setBrush(barColour_);
   painter.drawRect(bar);
   handleRect_ = QRect(static_cast<int>((maximum_ - high_) * g.u + g.x0), bar.top(),

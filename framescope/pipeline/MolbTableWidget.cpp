@@ -1,7 +1,5 @@
 #include "MolbTableWidget.h"
 
-#include "PixelValueModel.h"
-
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -9,6 +7,8 @@
 #include <QSpacerItem>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include "PixelValueModel.h"
 
 MolbTableWidget::MolbTableWidget(QWidget* parent) : QBaseWidget(parent) {
   QWidget* form = contentWidget();

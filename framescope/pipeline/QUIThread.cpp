@@ -1,15 +1,14 @@
 #include "QUIThread.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include "ImageProcessing.h"
 #include "PipelineState.h"
 #include "ViewerGlobals.h"
 #include "ZunFrameGrabber.h"
-
-
-#include <algorithm>
-#include <chrono>
-#include <thread>
-#include <cstring>
 
 namespace {
 
@@ -76,9 +75,15 @@ constexpr CameraFormat kCameraFormats[] = {
 
 int channelsOf(uint32_t pixelFormat) {
   switch (pixelFormat) {
-    case kPixelMono: case kPixelBayer: case kPixelCoord1: return 1;
-    case kPixelRgba: case kPixelBgra: return 4;
-    default: return 3;
+    case kPixelMono:
+    case kPixelBayer:
+    case kPixelCoord1:
+      return 1;
+    case kPixelRgba:
+    case kPixelBgra:
+      return 4;
+    default:
+      return 3;
   }
 }
 
@@ -91,7 +96,8 @@ QString text(const char* english, const char* chinese) {
 QUIThread::QUIThread(QObject* parent) : QObject(parent), frameStore(kFrameStoreSize) {
   extractTimer.start();
   resetCounters();
-  connect(this, &QUIThread::signal_end_stream, this, &QUIThread::slotEndStream, Qt::QueuedConnection);
+  connect(this, &QUIThread::signal_end_stream, this, &QUIThread::slotEndStream,
+          Qt::QueuedConnection);
   connect(this, &QUIThread::signal_end_board_grab, this, &QUIThread::slotEndBoardGrab);
 }
 
@@ -109,7 +115,8 @@ void QUIThread::reportStatus(const char* english, const char* chinese, ZUN_STATU
   if (status == 0) return;
   char name[128] = {}, description[128] = {}, module[128] = {};
   uint32_t nameSize = sizeof name, descriptionSize = sizeof description, moduleSize = sizeof module;
-  if (ZunManGetStatusText(status, name, &nameSize, description, &descriptionSize, module, &moduleSize) != 0) {
+  if (ZunManGetStatusText(status, name, &nameSize, description, &descriptionSize, module,
+                          &moduleSize) != 0) {
     message("Status:Failed to get the error message", "状态:无法获取到错误信息", 2);
     return;
   }
@@ -181,14 +188,16 @@ bool QUIThread::setupCameraFormat() {
     reportStatus("PixelFormat", "像素格式", status);
     return false;
   }
-  const auto* format = std::find_if(std::begin(kCameraFormats), std::end(kCameraFormats),
-                                    [&](const CameraFormat& f) { return std::strcmp(f.name, name) == 0; });
+  const auto* format =
+      std::find_if(std::begin(kCameraFormats), std::end(kCameraFormats),
+                   [&](const CameraFormat& f) { return std::strcmp(f.name, name) == 0; });
   if (format == std::end(kCameraFormats)) {
     message("Get pixel format failule", "获取像素格式失败", 2);
     return false;
   }
   // Packed layouts: bit strings, least significant bit first, on USB3 Vision cameras.
-  const uint32_t kind = format->kind == kDataFormatPacked && g_openDeviceKind == 6 ? kDataPackedLsb : format->kind;
+  const uint32_t kind =
+      format->kind == kDataFormatPacked && g_openDeviceKind == 6 ? kDataPackedLsb : format->kind;
   bufferFormat = format->bufferFormat;
   emit signal_set_bayer_pattern(static_cast<int>(bufferFormat));
   imageDepth = ((bufferFormat >> 16) & 0xFF) == 8 ? 8 : 16;
@@ -199,14 +208,15 @@ bool QUIThread::setupCameraFormat() {
 }
 
 void QUIThread::applyStreamSettings() {
-  streamTimeout = acquisitionSettings.streamInfinite ? 0xFFFFFFFF : acquisitionSettings.streamTimeoutMs;
+  streamTimeout =
+      acquisitionSettings.streamInfinite ? 0xFFFFFFFF : acquisitionSettings.streamTimeoutMs;
   const int64_t value = streamTimeout;
   reportStatus("Timeout", "超时", ZunStreamSetPrm(stream, ZUN_STREAM_TIMEOUT_MS, &value));
 }
 
 bool QUIThread::publishFrame() {
-  if (!createImageBuffer(currentFrame, static_cast<int>(width), static_cast<int>(height), imageDepth, imageChannels,
-                         true)) {
+  if (!createImageBuffer(currentFrame, static_cast<int>(width), static_cast<int>(height),
+                         imageDepth, imageChannels, true)) {
     message("Apply memory failule", "申请内存失败", 2);
     return false;
   }
@@ -215,12 +225,15 @@ bool QUIThread::publishFrame() {
 }
 
 bool QUIThread::openCameraStream(uint8_t mode) {
-  if (!readDimension("Width", "宽度", &width) || !readDimension("Height", "高度", &height) || !setupCameraFormat())
+  if (!readDimension("Width", "宽度", &width) || !readDimension("Height", "高度", &height) ||
+      !setupCameraFormat())
     return false;
   int count = acquisitionSettings.bufferCount;
   if (acquisitionSettings.autoBufferCount) {
     const uint64_t bytes = ((bufferFormat >> 8) & 0xFF) / 8 * static_cast<uint64_t>(width) * height;
-    count = bytes < kFrameStoreSize ? static_cast<int>(kFrameStoreSize / std::max<uint64_t>(bytes, 1) + 1) : 2;
+    count = bytes < kFrameStoreSize
+                ? static_cast<int>(kFrameStoreSize / std::max<uint64_t>(bytes, 1) + 1)
+                : 2;
   }
   count = std::clamp(count, 1, 200);
   for (int i = 0; i < count; ++i) {
@@ -256,12 +269,15 @@ bool QUIThread::openCameraStream(uint8_t mode) {
   const Registration registrations[] = {
       {ZUN_STREAM_TIMEOUT, onTimeout, "Resister Callback time out", "注册超时回调"},
       {ZUN_STREAM_FRAME_LOST, onFrameLost, "Resister Callback frame lost", "注册帧丢失回调"},
-      {ZUN_STREAM_IMAGE_DATA_ERROR, onImageDataError, "Resister Callback Image data error", "注册图像数据异常回调"},
+      {ZUN_STREAM_IMAGE_DATA_ERROR, onImageDataError, "Resister Callback Image data error",
+       "注册图像数据异常回调"},
       {ZUN_STREAM_END_OF_FRAME, onEndOfFrame, "Resister Callback end of Frame", "注册帧结束回调"},
-      {ZUN_STREAM_END_OF_STREAM, onEndOfStream, "Resister Callback end of Stream", "注册采集结束回调"},
+      {ZUN_STREAM_END_OF_STREAM, onEndOfStream, "Resister Callback end of Stream",
+       "注册采集结束回调"},
   };
   for (const Registration& r : registrations)
-    reportStatus(r.english, r.chinese, ZunStreamRegisterCallback(stream, r.event, r.callback, this));
+    reportStatus(r.english, r.chinese,
+                 ZunStreamRegisterCallback(stream, r.event, r.callback, this));
   int64_t size = 0;
   status = ZunBufferGetPrm(buffers[0], ZUN_BUFFER_SIZE, &size);
   if (status != 0) {
@@ -310,7 +326,9 @@ bool QUIThread::shouldTakeFrame() {
   return true;
 }
 
-void QUIThread::onEndOfFrame(ZUN_BUFFER buffer, void* context) { static_cast<QUIThread*>(context)->endOfFrame(buffer); }
+void QUIThread::onEndOfFrame(ZUN_BUFFER buffer, void* context) {
+  static_cast<QUIThread*>(context)->endOfFrame(buffer);
+}
 
 void QUIThread::onEndOfStream(ZUN_BUFFER, void* context) {
   auto* self = static_cast<QUIThread*>(context);
@@ -342,7 +360,8 @@ void QUIThread::frameIncomplete(ZUN_BUFFER buffer) {
   ++lostFrameCount;
   int64_t blockId = 0;
   if (buffer) ZunBufferGetPrm(buffer, ZUN_BUFFER_FRAME_ID, &blockId);
-  emit signal_command_status(text("Receive incomplete frame,Block_Id:%1", "收到未完成帧,区块Id:%1").arg(blockId), 1);
+  emit signal_command_status(
+      text("Receive incomplete frame,Block_Id:%1", "收到未完成帧,区块Id:%1").arg(blockId), 1);
   if (incompleteCount == 0) incompleteTimer.restart();
   if (++incompleteCount == 3) {
     if (incompleteTimer.elapsed() < 3000) emit signalFrameLost();
@@ -367,10 +386,14 @@ void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
       if (static_cast<uint64_t>(blockId) != expected && !firstFrame) {
         if (static_cast<uint64_t>(blockId) >= expected + 1) {
           lostFrameCount += blockId - expected;
-          emit signal_command_status(text("Frame is lost,Block_Id: from %1 to %2", "帧丢失,区块ID:%1 到 %2")
-                                         .arg(expected).arg(blockId - 1), 1);
+          emit signal_command_status(
+              text("Frame is lost,Block_Id: from %1 to %2", "帧丢失,区块ID:%1 到 %2")
+                  .arg(expected)
+                  .arg(blockId - 1),
+              1);
         } else {
-          emit signal_command_status(text("Frame is lost,Block_Id:%1", "帧丢失,区块ID:%1").arg(expected), 1);
+          emit signal_command_status(
+              text("Frame is lost,Block_Id:%1", "帧丢失,区块ID:%1").arg(expected), 1);
         }
       }
     }
@@ -463,14 +486,17 @@ void QUIThread::displayLoop() {
     }
     newFrame = false;
     counter = counter + 1 == 1000 ? 0 : counter + 1;
-    const qint64 interval = std::clamp<qint64>(static_cast<qint64>(lastRenderMilliseconds * 1.25), 40, 1000);
+    const qint64 interval =
+        std::clamp<qint64>(static_cast<qint64>(lastRenderMilliseconds * 1.25), 40, 1000);
     const qint64 elapsed = pacing.elapsed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(elapsed > interval ? 10 : interval - elapsed));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(elapsed > interval ? 10 : interval - elapsed));
     if (elapsed > 300 && elapsed > interval) counter = 0;
     {
       FrameLocker lock(FrameLocker::kWrite);
       if (!isImageBufferEmpty(currentFrame)) {
-        frameStore.convert(currentFrame->data, currentFrame->byteSize, board ? dataOffset.load() : 0u);
+        frameStore.convert(currentFrame->data, currentFrame->byteSize,
+                           board ? dataOffset.load() : 0u);
         applyViewFlips();
       }
     }
@@ -508,8 +534,8 @@ bool QUIThread::slot_Image_change_sizeAndType() {
 
 void QUIThread::slotEndStream() {
   if (g_grabbing || !stream) return;
-  for (uint32_t event : {ZUN_STREAM_TIMEOUT, ZUN_STREAM_IMAGE_DATA_ERROR, ZUN_STREAM_FRAME_LOST, ZUN_STREAM_END_OF_FRAME,
-                         ZUN_STREAM_END_OF_STREAM})
+  for (uint32_t event : {ZUN_STREAM_TIMEOUT, ZUN_STREAM_IMAGE_DATA_ERROR, ZUN_STREAM_FRAME_LOST,
+                         ZUN_STREAM_END_OF_FRAME, ZUN_STREAM_END_OF_STREAM})
     ZunStreamUnregisterCallback(stream, event);
   freeStream();
   emit signal_update_camera_status();

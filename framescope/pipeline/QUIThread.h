@@ -12,12 +12,11 @@
 // camera model (g_deviceHandle), stopAll() to end.
 #pragma once
 
-#include "FrameBuffer.h"
-#include "WorkerThread.h"
+#include <Grabcore.h>
+#include <vornc/vornc.h>
 
 #include <QElapsedTimer>
 #include <QObject>
-
 #include <array>
 #include <atomic>
 #include <functional>
@@ -25,8 +24,8 @@
 #include <optional>
 #include <vector>
 
-#include <Grabcore.h>
-#include <vornc/vornc.h>
+#include "FrameBuffer.h"
+#include "WorkerThread.h"
 
 // How a headerless ".raw" file is laid out, as the user describes it.
 struct RawFileLayout {
@@ -53,9 +52,10 @@ class QUIThread : public QObject {
   // geometry as a preset); nothing means the user cancelled. The shell sets it.
   // Merges four sub-frames (w x h samples of 1 or 2 bytes each) of a
   // pixel-shift camera into `out`: 2w x 2h grey, or w x h blue-green-red.
-  static void synthesizePixelShift(const std::array<const uint8_t*, 4>& sub, int w, int h, bool colour,
-                                   class ImageBuffer* out);
-  std::function<std::optional<RawFileLayout>(const QString& path, int64_t size, const RawFileLayout& preset)>
+  static void synthesizePixelShift(const std::array<const uint8_t*, 4>& sub, int w, int h,
+                                   bool colour, class ImageBuffer* out);
+  std::function<std::optional<RawFileLayout>(const QString& path, int64_t size,
+                                             const RawFileLayout& preset)>
       askRawFileLayout;
   int frameBitDepth() const { return static_cast<int>(frameStore.bitDepth()); }
   int framePixelFormat() const { return static_cast<int>(frameStore.pixelFormat()); }
@@ -71,9 +71,9 @@ class QUIThread : public QObject {
   std::atomic<float> lineRate{0};
   std::atomic<uint32_t> cc1Count{0};
   std::atomic<float> refreshRate{0};
-  std::atomic<uint64_t> frameCount{0};     // every end-of-frame event
-  std::atomic<uint64_t> displayedCount{0}; // frames turned into currentFrame since the start
-  std::atomic<uint64_t> lostFrameCount{0}; // frames missing between block ids or reported lost
+  std::atomic<uint64_t> frameCount{0};      // every end-of-frame event
+  std::atomic<uint64_t> displayedCount{0};  // frames turned into currentFrame since the start
+  std::atomic<uint64_t> lostFrameCount{0};  // frames missing between block ids or reported lost
 
  signals:
   void signal_end_stream();
@@ -158,8 +158,8 @@ class QUIThread : public QObject {
   uint8_t acquisitionMode = 0;
   int bufferCount = 3;
   bool jpegCompressed = false;  // board frames arrive as JPEG streams
-  int bufferIndex = 0;      // board buffer the next end-of-frame event refers to
-  int rawFileOffset = 0;    // header bytes the last ".raw" load skipped
+  int bufferIndex = 0;          // board buffer the next end-of-frame event refers to
+  int rawFileOffset = 0;        // header bytes the last ".raw" load skipped
   // Bytes before the main image in the frame store (the board's thumbnail);
   // set with each stored frame.
   std::atomic<uint32_t> dataOffset{0};

@@ -1,19 +1,17 @@
 // The acquisition thread's board path: format and sizes from the board's
 // parameters, the board library's event callbacks on its event thread.
-#include "QUIThread.h"
-
-#include "ImageProcessing.h"
-#include "PipelineState.h"
-#include "ViewerGlobals.h"
-#include "ZunFrameGrabber.h"
-
 #include <GrabcoreParams.h>
-
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "ImageProcessing.h"
+#include "PipelineState.h"
+#include "QUIThread.h"
+#include "ViewerGlobals.h"
+#include "ZunFrameGrabber.h"
 
 namespace {
 
@@ -23,8 +21,13 @@ constexpr uint32_t kFrameStoreSize = 134217728;
 
 // Board events and their callbacks.
 enum BoardEvent : unsigned {
-  kEventFrame = 1, kEventGrabStop = 2, kEventFrameLost = 3, kEventTimeout = 4, kEventIgnored = 7,
-  kEventIncompleteCxp = 12, kEventIncompleteKwb = 13,
+  kEventFrame = 1,
+  kEventGrabStop = 2,
+  kEventFrameLost = 3,
+  kEventTimeout = 4,
+  kEventIgnored = 7,
+  kEventIncompleteCxp = 12,
+  kEventIncompleteKwb = 13,
 };
 
 QString text(const char* english, const char* chinese) {
@@ -33,7 +36,9 @@ QString text(const char* english, const char* chinese) {
 
 VORN_BOARD_HANDLE handle() { return currentFrameGrabber->handle(); }
 
-const ZunBoardParam* param(unsigned id) { return currentFrameGrabber->findParamById(static_cast<int>(id)); }
+const ZunBoardParam* param(unsigned id) {
+  return currentFrameGrabber->findParamById(static_cast<int>(id));
+}
 
 }  // namespace
 
@@ -54,11 +59,14 @@ bool QUIThread::setupBoardFormat() {
   const uint32_t bits = static_cast<uint32_t>(dataFormat->value * 2 + 8);
   const int kind = currentFrameGrabber->kind();
   if (kind == 1 || kind == 2) sourceIsRgbOrder = true;
-  uint32_t code = imageType->value >= 0 && imageType->value <= 6 ? static_cast<uint32_t>(imageType->value) : 0;
+  uint32_t code =
+      imageType->value >= 0 && imageType->value <= 6 ? static_cast<uint32_t>(imageType->value) : 0;
   uint32_t dataKind = code == kPixelYuyv ? kDataFormatPacked : kDataPlain;
   imageChannels = code <= kPixelBayer ? 1 : (code == kPixelRgba || code == kPixelBgra) ? 4 : 3;
   static constexpr uint32_t kBayerFormats[] = {0x1080815, 0x1080813, 0x1080814, 0x1080812};
-  bufferFormat = bayer->value >= 0 && bayer->value <= 3 && !pixelShiftActive() ? kBayerFormats[bayer->value] : 0x80801;
+  bufferFormat = bayer->value >= 0 && bayer->value <= 3 && !pixelShiftActive()
+                     ? kBayerFormats[bayer->value]
+                     : 0x80801;
   imageDepth = bits == 8 ? 8 : 16;
   const ZunBoardParam* packed = param(VRN_CXP_DATA_PACKED_TRANSFER);
   if (packed && packed->value == 1 && imageDepth != 8) dataKind = kDataPackedMsb;
@@ -75,7 +83,9 @@ bool QUIThread::setupBoardFormat() {
 
 void QUIThread::computeBufferCount() {
   const uint32_t bytes = static_cast<uint32_t>(imageDepth / 8 * imageChannels * width * height);
-  const int sizeCount = bytes < kFrameStoreSize ? static_cast<int>(kFrameStoreSize / std::max<uint32_t>(bytes, 1) + 1) : 2;
+  const int sizeCount = bytes < kFrameStoreSize
+                            ? static_cast<int>(kFrameStoreSize / std::max<uint32_t>(bytes, 1) + 1)
+                            : 2;
   int rateCount = 0;
   if (g_deviceOpen) {
     ZUN_FEATURE feature = nullptr;
@@ -84,10 +94,12 @@ void QUIThread::computeBufferCount() {
       if (ZunFeatureGetDouble(feature, &rate) != 0) rate = 0;
       ZunDevFreeFeature(feature);
     }
-    if (rate != 0) rateCount = static_cast<int>(rate * 50 / 1000 + 1);  // the buffers of 50 ms, plus one
+    if (rate != 0)
+      rateCount = static_cast<int>(rate * 50 / 1000 + 1);  // the buffers of 50 ms, plus one
   }
   bufferCount = std::max(sizeCount, rateCount);
-  if (const ZunBoardParam* minimum = currentFrameGrabber->findParamById(0)) bufferCount = std::max(bufferCount, minimum->value);
+  if (const ZunBoardParam* minimum = currentFrameGrabber->findParamById(0))
+    bufferCount = std::max(bufferCount, minimum->value);
 }
 
 // The frame-ignored and incomplete-frame events (their results do not
@@ -96,12 +108,17 @@ void QUIThread::computeBufferCount() {
 bool QUIThread::registerBoardEvents(VORN_CALLBACK frameCallback) {
   const int kind = currentFrameGrabber->kind();
   BoardLibrary::RegisterCallback(handle(), kEventIgnored, &QUIThread::onFrameIgnored, this);
-  if (kind == 2) BoardLibrary::RegisterCallback(handle(), kEventIncompleteCxp, &QUIThread::onBoardIncompleteFrame, this);
-  if (kind == 3) BoardLibrary::RegisterCallback(handle(), kEventIncompleteKwb, &QUIThread::onBoardIncompleteFrame, this);
-  const std::pair<unsigned, VORN_CALLBACK> events[] = {{kEventTimeout, &QUIThread::onBoardTimeout},
-                                                        {kEventFrame, frameCallback},
-                                                        {kEventFrameLost, &QUIThread::onBoardFrameLost},
-                                                        {kEventGrabStop, &QUIThread::onGrabStop}};
+  if (kind == 2)
+    BoardLibrary::RegisterCallback(handle(), kEventIncompleteCxp,
+                                   &QUIThread::onBoardIncompleteFrame, this);
+  if (kind == 3)
+    BoardLibrary::RegisterCallback(handle(), kEventIncompleteKwb,
+                                   &QUIThread::onBoardIncompleteFrame, this);
+  const std::pair<unsigned, VORN_CALLBACK> events[] = {
+      {kEventTimeout, &QUIThread::onBoardTimeout},
+      {kEventFrame, frameCallback},
+      {kEventFrameLost, &QUIThread::onBoardFrameLost},
+      {kEventGrabStop, &QUIThread::onGrabStop}};
   for (const auto& [event, callback] : events) {
     if (BoardLibrary::RegisterCallback(handle(), event, callback, this) != 1) {
       message("Resister callback function failure", "注册回调函数失败", 2);
@@ -161,7 +178,8 @@ bool QUIThread::openBoardAcquisition(uint8_t mode) {
   emit signal_update_status_bar();
   runCameraCommand("AcquisitionStop");
   int compressed = 0;
-  jpegCompressed = BoardLibrary::GetInfo(handle(), VRN_JPEG_COMPRESS_ENABLE, &compressed) == 1 && compressed == 1;
+  jpegCompressed = BoardLibrary::GetInfo(handle(), VRN_JPEG_COMPRESS_ENABLE, &compressed) == 1 &&
+                   compressed == 1;
   if (!currentFrameGrabber->startGrab(mode == 0 ? 1 : 0)) {
     g_grabbing = false;
     message("Start grab failule", "开始采集失败", 2);
@@ -181,7 +199,8 @@ void QUIThread::boardFrame() {
     const bool known = BoardLibrary::GetBufferStatusEx(handle(), bufferIndex, &status) == 1;
     const int kind = currentFrameGrabber->kind();
     if (kind == 1) cc1Count = status.integrationSignal1Count;
-    if (known && (kind == 2 || kind == 3) && status.status.lines != static_cast<uint32_t>(height) && !jpegCompressed) {
+    if (known && (kind == 2 || kind == 3) && status.status.lines != static_cast<uint32_t>(height) &&
+        !jpegCompressed) {
       // Incomplete: shortened to the lines that arrived, the rest cleared.
       take = take && acquisitionSettings.showIncompleteFrames;
       size = frameBytes / height * status.status.lines;
@@ -215,9 +234,13 @@ void QUIThread::onBoardFrameLost(void* context) {
   self->message("Frame lost", "帧丢失", 1);
 }
 
-void QUIThread::onBoardTimeout(void* context) { static_cast<QUIThread*>(context)->message("Grab timeout", "采集超时", 1); }
+void QUIThread::onBoardTimeout(void* context) {
+  static_cast<QUIThread*>(context)->message("Grab timeout", "采集超时", 1);
+}
 
-void QUIThread::onFrameIgnored(void* context) { static_cast<QUIThread*>(context)->message("Frame ignored", "帧忽略", 1); }
+void QUIThread::onFrameIgnored(void* context) {
+  static_cast<QUIThread*>(context)->message("Frame ignored", "帧忽略", 1);
+}
 
 void QUIThread::onBoardIncompleteFrame(void* context) {
   static_cast<QUIThread*>(context)->message("Incomplete frame / line", "不完整帧/行", 1);
@@ -231,7 +254,8 @@ void QUIThread::slotEndBoardGrab() {
   }
   g_grabbing = false;
   if (!boardOpen()) return;
-  for (unsigned event : {kEventTimeout, kEventFrame, kEventFrameLost, kEventIgnored, kEventGrabStop})
+  for (unsigned event :
+       {kEventTimeout, kEventFrame, kEventFrameLost, kEventIgnored, kEventGrabStop})
     BoardLibrary::UnRegisterCallback(handle(), event);
   const int kind = currentFrameGrabber->kind();
   if (kind == 2) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteCxp);
@@ -295,7 +319,8 @@ bool QUIThread::openSynthesisAcquisition() {
   emit signal_update_status_bar();
   runCameraCommand("AcquisitionStop");
   int compressed = 0;
-  jpegCompressed = BoardLibrary::GetInfo(handle(), VRN_JPEG_COMPRESS_ENABLE, &compressed) == 1 && compressed == 1;
+  jpegCompressed = BoardLibrary::GetInfo(handle(), VRN_JPEG_COMPRESS_ENABLE, &compressed) == 1 &&
+                   compressed == 1;
   if (!currentFrameGrabber->startGrab(0)) {
     g_grabbing = false;
     message("Start grab failule", "开始采集失败", 2);
@@ -305,7 +330,9 @@ bool QUIThread::openSynthesisAcquisition() {
   return true;
 }
 
-void QUIThread::onSynthesisFrame(void* context) { static_cast<QUIThread*>(context)->synthesisFrame(); }
+void QUIThread::onSynthesisFrame(void* context) {
+  static_cast<QUIThread*>(context)->synthesisFrame();
+}
 
 void QUIThread::synthesisFrame() {
   const bool stored = !g_imageSwitchPending && subFrames.size() == 4;
@@ -313,8 +340,9 @@ void QUIThread::synthesisFrame() {
     FrameBuffer& target = *subFrames[frameCount % 4];
     VORN_BUFFER_STATUS_EX status{};
     void* address = nullptr;
-    if (BoardLibrary::GetBufferStatusEx(handle(), bufferIndex, &status) == 1 && status.status.full == 1 &&
-        status.status.empty != 1 && BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address)
+    if (BoardLibrary::GetBufferStatusEx(handle(), bufferIndex, &status) == 1 &&
+        status.status.full == 1 && status.status.empty != 1 &&
+        BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address)
       target.store(address, static_cast<uint32_t>(frameBytes), jpegCompressed, false);
     frameRate = static_cast<float>(status.frameRate);
   }
@@ -324,21 +352,25 @@ void QUIThread::synthesisFrame() {
     {
       FrameLocker lock(FrameLocker::kWrite);
       // Only this callback writes the sub-frames: they are read without their locks.
-      synthesizePixelShift({subFrames[0]->data(), subFrames[1]->data(), subFrames[2]->data(), subFrames[3]->data()},
-                           static_cast<int>(width), static_cast<int>(height), pixelShiftColour, currentFrame);
+      synthesizePixelShift(
+          {subFrames[0]->data(), subFrames[1]->data(), subFrames[2]->data(), subFrames[3]->data()},
+          static_cast<int>(width), static_cast<int>(height), pixelShiftColour, currentFrame);
     }
     newFrame = true;
     frameAvailable = true;
   }
 }
 
-void QUIThread::synthesizePixelShift(const std::array<const uint8_t*, 4>& sub, int w, int h, bool colour,
-                                     ImageBuffer* out) {
+void QUIThread::synthesizePixelShift(const std::array<const uint8_t*, 4>& sub, int w, int h,
+                                     bool colour, ImageBuffer* out) {
   if (isImageBufferEmpty(out)) return;
   const int bytes = out->depth / 8;
-  auto in = [&](int k, int r, int c) -> const uint8_t* { return sub[k] + (static_cast<size_t>(r) * w + c) * bytes; };
+  auto in = [&](int k, int r, int c) -> const uint8_t* {
+    return sub[k] + (static_cast<size_t>(r) * w + c) * bytes;
+  };
   auto put = [&](int r, int c, int channel, const uint8_t* from) {
-    uint8_t* to = out->data + static_cast<size_t>(r) * out->step + (static_cast<size_t>(c) * out->channels + channel) * bytes;
+    uint8_t* to = out->data + static_cast<size_t>(r) * out->step +
+                  (static_cast<size_t>(c) * out->channels + channel) * bytes;
     if (from)
       std::memcpy(to, from, bytes);
     else

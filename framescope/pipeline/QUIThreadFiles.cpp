@@ -1,17 +1,14 @@
 // Image files into the acquisition thread's frame store and on to the
 // current frame, shown like live frames.
-#include "QUIThread.h"
-
-#include "ImageProcessing.h"
-#include "PipelineState.h"
-
 #include <imagekit/zqi.h>
 
 #include <QFileInfo>
-
+#include <cstring>
 #include <opencv2/imgcodecs.hpp>
 
-#include <cstring>
+#include "ImageProcessing.h"
+#include "PipelineState.h"
+#include "QUIThread.h"
 
 namespace {
 
@@ -60,18 +57,22 @@ bool QUIThread::loadImageFile(const QString& path) {
 bool QUIThread::loadZqiFile(const QString& path) {
   imagekit::RawImageFile file;
   uint8_t bytes[imagekit::kZqiHeaderSize];
-  if (!file.open(path.toLocal8Bit().toStdString(), "rb", false) || !file.readHeader(bytes)) return false;
+  if (!file.open(path.toLocal8Bit().toStdString(), "rb", false) || !file.readHeader(bytes))
+    return false;
   const imagekit::ZqiHeader header = imagekit::DecodeZqiHeader(bytes);
   imagekit::ZqiGeometry geometry;
   const int64_t size = file.fileSize();
-  if (size < 0 || imagekit::CheckZqiHeader(header, static_cast<uint64_t>(size), &geometry) != imagekit::ZqiError::kNone ||
+  if (size < 0 ||
+      imagekit::CheckZqiHeader(header, static_cast<uint64_t>(size), &geometry) !=
+          imagekit::ZqiError::kNone ||
       geometry.dataSize > 0xFFFFFFFFu - FrameBuffer::kSpare)
     return false;
   if (!frameStore.allocate(static_cast<uint32_t>(geometry.dataSize))) {
     message("Apply memory failule", "申请内存失败", 2);
     return false;
   }
-  frameStore.setFormat(header.dataKind, header.sourceBitDepth, zqiPixelFormat(geometry.channels, header.colourOrderFlag != 0));
+  frameStore.setFormat(header.dataKind, header.sourceBitDepth,
+                       zqiPixelFormat(geometry.channels, header.colourOrderFlag != 0));
   frameStore.lockForWrite();
   const bool read = file.readData(frameStore.data(), geometry.dataSize, 0);
   frameStore.unlock();
@@ -93,20 +94,23 @@ bool QUIThread::loadRawFile(const QString& path) {
   preset.bitDepth = imageDepth;
   preset.channels = imageChannels;
   preset.headerOffset = rawFileOffset;
-  const std::optional<RawFileLayout> layout = askRawFileLayout ? askRawFileLayout(path, size, preset) : std::nullopt;
+  const std::optional<RawFileLayout> layout =
+      askRawFileLayout ? askRawFileLayout(path, size, preset) : std::nullopt;
   if (!layout || size < 0 || size > 0xFFFFFFFFll - FrameBuffer::kSpare) return false;
   if (!frameStore.allocate(static_cast<uint32_t>(size))) {
     message("Apply memory failule", "申请内存失败", 2);
     return false;
   }
   static constexpr uint32_t kFormats[] = {kPixelMono, kPixelBgr, kPixelBgra, kPixelRgb, kPixelRgba};
-  const uint32_t format = layout->format >= 0 && layout->format <= 4 ? kFormats[layout->format] : kPixelMono;
+  const uint32_t format =
+      layout->format >= 0 && layout->format <= 4 ? kFormats[layout->format] : kPixelMono;
   const uint32_t kind = layout->packing == 0 ? kDataPlain : kDataFormatPacked;
   const uint32_t bits = layout->packing == 0 ? layout->bitDepth : layout->packing == 1 ? 10 : 12;
   frameStore.setFormat(kind, bits, format);
   emit signal_set_dataformat_imagechannel(static_cast<int>(bits), layout->channels);
   frameStore.lockForWrite();
-  const bool read = file.readData(frameStore.data(), static_cast<uint64_t>(size), static_cast<uint64_t>(layout->headerOffset));
+  const bool read = file.readData(frameStore.data(), static_cast<uint64_t>(size),
+                                  static_cast<uint64_t>(layout->headerOffset));
   frameStore.unlock();
   if (!read) return false;
   width = layout->width;
@@ -129,9 +133,13 @@ bool QUIThread::loadOtherImageFile(const QString& path) {
     message("Apply memory failule", "申请内存失败", 2);
     return false;
   }
-  frameStore.setFormat(kDataPlain, static_cast<uint32_t>(bits), channels == 3 ? kPixelBgr : channels == 4 ? kPixelBgra : kPixelMono);
+  frameStore.setFormat(kDataPlain, static_cast<uint32_t>(bits),
+                       channels == 3   ? kPixelBgr
+                       : channels == 4 ? kPixelBgra
+                                       : kPixelMono);
   frameStore.lockForWrite();
-  for (int r = 0; r < image.rows; ++r) std::memcpy(frameStore.data() + r * rowBytes, image.ptr(r), rowBytes);
+  for (int r = 0; r < image.rows; ++r)
+    std::memcpy(frameStore.data() + r * rowBytes, image.ptr(r), rowBytes);
   frameStore.unlock();
   width = image.cols;
   height = image.rows;

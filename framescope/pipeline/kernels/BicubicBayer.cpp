@@ -13,11 +13,16 @@ static_assert(-0.5 * 3.375 + 2.5 * 2.25 - 4 * 1.5 + 2 == -1.0 / 16);
 // Phase = position of the blue sample in the 2 x 2 cell: bit 0 column, bit 1 row.
 int phaseForCode(int code) {
   switch (code) {
-    case 48: return 0;
-    case 49: return 1;
-    case 47: return 2;
-    case 46: return 3;
-    default: return -1;
+    case 48:
+      return 0;
+    case 49:
+      return 1;
+    case 47:
+      return 2;
+    case 46:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -25,7 +30,9 @@ template <typename T>
 class BicubicBayerKernel {
  public:
   BicubicBayerKernel(int width, int height, unsigned bits)
-      : width_(width), height_(height), maximum_(static_cast<int>(static_cast<unsigned>(std::pow(2.0, bits)) - 1)) {}
+      : width_(width),
+        height_(height),
+        maximum_(static_cast<int>(static_cast<unsigned>(std::pow(2.0, bits)) - 1)) {}
 
   void demosaic(const cv::Mat& source, cv::Mat& destination, int phase) {
     const int b = phase == 0 ? 4 : 5;
@@ -45,7 +52,8 @@ class BicubicBayerKernel {
         if (blueRow == blueColumn) {  // a blue or red pixel
           const bool outside = outsideRow || (cb == 1 && (x == 0 || x == width_ - 1));
           const bool corner = phase == 3 && y == height_ - 1 && x == width_ - 1;
-          const int green = outside && !corner ? (horizontal(y, x) + vertical(y, x)) / 2 : horizontal(y, x);
+          const int green =
+              outside && !corner ? (horizontal(y, x) + vertical(y, x)) / 2 : horizontal(y, x);
           const int other = diagonal(y, x);
           out[0] = static_cast<T>(blueRow ? own : other);
           out[1] = static_cast<T>(green);
@@ -74,7 +82,8 @@ class BicubicBayerKernel {
       }
     }
     for (int k = 1; k <= b; ++k) {
-      std::copy_n(&buffer_[static_cast<size_t>(b + k) * stride_], stride_, &buffer_[static_cast<size_t>(b - k) * stride_]);
+      std::copy_n(&buffer_[static_cast<size_t>(b + k) * stride_], stride_,
+                  &buffer_[static_cast<size_t>(b - k) * stride_]);
       std::copy_n(&buffer_[static_cast<size_t>(b + height_ - 1 - k) * stride_], stride_,
                   &buffer_[static_cast<size_t>(b + height_ - 1 + k) * stride_]);
     }
@@ -99,11 +108,13 @@ class BicubicBayerKernel {
     const int s = stride_;
     const int s11 = p[-s - 1] + p[-s + 1] + p[s - 1] + p[s + 1];
     const int s33 = p[-3 * s - 3] + p[-3 * s + 3] + p[3 * s - 3] + p[3 * s + 3];
-    const int s13 = p[-s - 3] + p[-s + 3] + p[s - 3] + p[s + 3] + p[-3 * s - 1] + p[-3 * s + 1] + p[3 * s - 1] +
-                    p[3 * s + 1];
+    const int s13 = p[-s - 3] + p[-s + 3] + p[s - 3] + p[s + 3] + p[-3 * s - 1] + p[-3 * s + 1] +
+                    p[3 * s - 1] + p[3 * s + 1];
     return clamp((81 * s11 - 9 * s13 + s33) / 256);
   }
-  const T* row(int y) const { return &buffer_[static_cast<size_t>(y + border_) * stride_ + border_]; }
+  const T* row(int y) const {
+    return &buffer_[static_cast<size_t>(y + border_) * stride_ + border_];
+  }
 
   int width_, height_, maximum_;
   int border_ = 0, stride_ = 0;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -14,11 +14,16 @@ namespace {
 // Phase = position of the red sample in the 2 x 2 cell: bit 0 column, bit 1 row.
 int phaseForCode(unsigned code) {
   switch (code) {
-    case 46: return 0;
-    case 47: return 1;
-    case 49: return 2;
-    case 48: return 3;
-    default: return -1;
+    case 46:
+      return 0;
+    case 47:
+      return 1;
+    case 49:
+      return 2;
+    case 48:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -33,13 +38,14 @@ class DfpdBayerKernel {
  public:
   DfpdBayerKernel(int w2, int hr) : w2_(w2), hr_(hr) {
     const size_t n = static_cast<size_t>(w2) * hr + 32;  // room for a last vector load
-    for (Plane* p : {&green, &redAtGreen, &blueAtGreen, &chroma, &otherChroma, &greenH, &greenV, &diffH, &diffV,
-                     &activityH, &activityV})
+    for (Plane* p : {&green, &redAtGreen, &blueAtGreen, &chroma, &otherChroma, &greenH, &greenV,
+                     &diffH, &diffV, &activityH, &activityV})
       p->assign(n, 0);
   }
 
   template <typename T>
-  void demosaic(const cv::Mat& source, cv::Mat& destination, int minimum, int maximum, int phase, bool avx2) {
+  void demosaic(const cv::Mat& source, cv::Mat& destination, int minimum, int maximum, int phase,
+                bool avx2) {
     const int cr = phase & 1, rr = phase >> 1;
     split<T>(source, cr, rr);
     initBorders();
@@ -111,7 +117,9 @@ class DfpdBayerKernel {
   void pass1Element(int r, int k) {
     const int i = at(r, k), par = r & 1, s2 = 2 * w2_;
     const int s = sv(chroma[i]);
-    const int gh = (sv(green[i + par - 1]) + sv(green[i + par]) + s - (sv(chroma[i - 1]) + sv(chroma[i + 1])) / 2) / 2;
+    const int gh = (sv(green[i + par - 1]) + sv(green[i + par]) + s -
+                    (sv(chroma[i - 1]) + sv(chroma[i + 1])) / 2) /
+                   2;
     greenH[i] = w16(gh);
     diffH[i] = w16(s - gh);
     const int dh = std::abs(sv(diffH[i]) - sv(diffH[i - 1]));
@@ -119,7 +127,9 @@ class DfpdBayerKernel {
     activityH[i - s2] = w16(activityH[i - s2] + dh);
     activityH[i + s2] = w16(activityH[i + s2] + dh);
     addDiagonals(activityH, i, par, dh);
-    const int gv = (sv(green[i - w2_]) + sv(green[i + w2_]) + s - (sv(chroma[i - s2]) + sv(chroma[i + s2])) / 2) / 2;
+    const int gv = (sv(green[i - w2_]) + sv(green[i + w2_]) + s -
+                    (sv(chroma[i - s2]) + sv(chroma[i + s2])) / 2) /
+                   2;
     greenV[i] = w16(gv);
     diffV[i] = w16(s - gv);
     const int dv = std::abs(sv(diffV[i]) - sv(diffV[i - s2]));
@@ -170,16 +180,24 @@ class DfpdBayerKernel {
   }
 
   void pass1Row(int r, bool avx2) {
-    row(r, avx2, [this](int y, int k) { pass1Element(y, k); }, [this](int y, int k) { pass1Vector(y, k); });
+    row(
+        r, avx2, [this](int y, int k) { pass1Element(y, k); },
+        [this](int y, int k) { pass1Vector(y, k); });
   }
   void pass2Row(int r, bool avx2) {
-    row(r, avx2, [this](int y, int k) { pass2Element(at(y, k)); }, [this](int y, int k) { pass2Vector(at(y, k)); });
+    row(
+        r, avx2, [this](int y, int k) { pass2Element(at(y, k)); },
+        [this](int y, int k) { pass2Vector(at(y, k)); });
   }
   void pass3Row(int r, bool avx2) {
-    row(r, avx2, [this](int y, int k) { pass3Element(y, k); }, [this](int y, int k) { pass3Vector(y, k); });
+    row(
+        r, avx2, [this](int y, int k) { pass3Element(y, k); },
+        [this](int y, int k) { pass3Vector(y, k); });
   }
   void pass4Row(int r, bool avx2) {
-    row(r, avx2, [this](int y, int k) { pass4Element(y, k); }, [this](int y, int k) { pass4Vector(y, k); });
+    row(
+        r, avx2, [this](int y, int k) { pass4Element(y, k); },
+        [this](int y, int k) { pass4Vector(y, k); });
   }
 
   __attribute__((target("avx2"))) static __m256i load(const Plane& p, int i) {
@@ -202,9 +220,13 @@ class DfpdBayerKernel {
     const int i = at(r, k), par = r & 1, s2 = 2 * w2_;
     const __m256i s = load(chroma, i);
     // The sum of two same-colour samples is halved by a logical shift.
-    const __m256i sameH = _mm256_srli_epi16(_mm256_add_epi16(load(chroma, i - 1), load(chroma, i + 1)), 1);
+    const __m256i sameH =
+        _mm256_srli_epi16(_mm256_add_epi16(load(chroma, i - 1), load(chroma, i + 1)), 1);
     const __m256i gh = _mm256_srai_epi16(
-        _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(load(green, i + par - 1), load(green, i + par)), s), sameH), 1);
+        _mm256_sub_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(load(green, i + par - 1), load(green, i + par)), s),
+            sameH),
+        1);
     store(greenH, i, gh);
     store(diffH, i, _mm256_sub_epi16(s, gh));
     const __m256i dh = _mm256_abs_epi16(_mm256_sub_epi16(load(diffH, i), load(diffH, i - 1)));
@@ -213,9 +235,13 @@ class DfpdBayerKernel {
     add(activityH, i - s2, dh);
     add(activityH, i + s2, dh);
     addDiagonalsVector(activityH, i, par, dh);
-    const __m256i sameV = _mm256_srli_epi16(_mm256_add_epi16(load(chroma, i - s2), load(chroma, i + s2)), 1);
+    const __m256i sameV =
+        _mm256_srli_epi16(_mm256_add_epi16(load(chroma, i - s2), load(chroma, i + s2)), 1);
     const __m256i gv = _mm256_srai_epi16(
-        _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(load(green, i - w2_), load(green, i + w2_)), s), sameV), 1);
+        _mm256_sub_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(load(green, i - w2_), load(green, i + w2_)), s),
+            sameV),
+        1);
     store(greenV, i, gv);
     store(diffV, i, _mm256_sub_epi16(s, gv));
     const __m256i dv = _mm256_abs_epi16(_mm256_sub_epi16(load(diffV, i), load(diffV, i - s2)));
@@ -254,7 +280,8 @@ class DfpdBayerKernel {
     const int i = at(r, k), par = r & 1;
     const __m256i s = load(chroma, i);
     const __m256i vertical = _mm256_sub_epi16(s, half(load(diffV, i - w2_), load(diffV, i + w2_)));
-    const __m256i horizontal = _mm256_add_epi16(s, half(load(diffV, i + par - 1), load(diffV, i + par)));
+    const __m256i horizontal =
+        _mm256_add_epi16(s, half(load(diffV, i + par - 1), load(diffV, i + par)));
     store(otherChroma, i, _mm256_blendv_epi8(horizontal, vertical, load(activityH, i)));
   }
 
@@ -285,7 +312,8 @@ class DfpdBayerKernel {
   void leftovers(cv::Mat& destination, int cr, int rr, int width, int height) const {
     const size_t rowBytes = static_cast<size_t>(width) * 3 * sizeof(T);
     if (rr == 1) std::memcpy(destination.ptr<T>(0), destination.ptr<T>(1), rowBytes);
-    if (rr + hr_ < height) std::memcpy(destination.ptr<T>(height - 1), destination.ptr<T>(height - 2), rowBytes);
+    if (rr + hr_ < height)
+      std::memcpy(destination.ptr<T>(height - 1), destination.ptr<T>(height - 2), rowBytes);
     for (int y = 0; y < height; ++y) {
       T* row = destination.ptr<T>(y);
       if (cr == 1) std::copy_n(row + 3, 3, row);
@@ -294,11 +322,13 @@ class DfpdBayerKernel {
   }
 
   int w2_, hr_;
-  Plane green, redAtGreen, blueAtGreen, chroma, otherChroma, greenH, greenV, diffH, diffV, activityH, activityV;
+  Plane green, redAtGreen, blueAtGreen, chroma, otherChroma, greenH, greenV, diffH, diffV,
+      activityH, activityV;
 };
 
 template <typename T>
-void dfpd(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned bits, DfpdPath path) {
+void dfpd(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned bits,
+          DfpdPath path) {
   const int phase = phaseForCode(code);
   if (phase < 0) return;
   const int cr = phase & 1, rr = phase >> 1;
@@ -321,10 +351,12 @@ void dfpd(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned b
 
 }  // namespace
 
-void dfpdBayerToBgr8(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned bits, DfpdPath path) {
+void dfpdBayerToBgr8(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned bits,
+                     DfpdPath path) {
   dfpd<uint8_t>(source, destination, code, bits, path);
 }
 
-void dfpdBayerToBgr16(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned bits, DfpdPath path) {
+void dfpdBayerToBgr16(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned bits,
+                      DfpdPath path) {
   dfpd<uint16_t>(source, destination, code, bits, path);
 }

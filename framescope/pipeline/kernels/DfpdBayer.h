@@ -13,5 +13,7 @@
 enum class DfpdPath { kScalar, kAvx2 };
 
 // Codes 46 to 49; others leave the destination untouched.
-void dfpdBayerToBgr8(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned bits, DfpdPath path);
-void dfpdBayerToBgr16(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned bits, DfpdPath path);
+void dfpdBayerToBgr8(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned bits,
+                     DfpdPath path);
+void dfpdBayerToBgr16(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned bits,
+                      DfpdPath path);

@@ -1,7 +1,14 @@
 // Frames of the simulated Camera Link and 10-GigE Vision boards through the
 // board library's events, the frame store and the acquisition thread's loop
 // into the current frame, continuous and as a snap.
-#include "board_env.h"
+#include <GrabcoreParams.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
 
 #include "ImageProcessing.h"
 #include "PipelineState.h"
@@ -9,26 +16,19 @@
 #include "ViewerGlobals.h"
 #include "ZunFrameGrabberCml.h"
 #include "ZunFrameGrabberKwb.h"
-
-#include <GrabcoreParams.h>
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <set>
+#include "board_env.h"
 
 namespace {
 
 using boardtest::BindBoardLibrary;
 using boardtest::BoardIndex;
 
-void RunUntil(int ms, const std::function<bool()>& done = [] { return false; }) {
+void RunUntil(
+    int ms, const std::function<bool()>& done = [] { return false; }) {
   QElapsedTimer timer;
   timer.start();
-  while (timer.elapsed() < ms && !done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (timer.elapsed() < ms && !done())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 struct Board {
@@ -50,7 +50,9 @@ class BoardPipeline : public ::testing::TestWithParam<Board> {
     previous_ = currentFrameGrabber;
     currentFrameGrabber = model_.get();
     QObject::connect(&thread_, &QUIThread::signal_command_status,
-                     [this](const QString& text, int level) { messages_ << QString::number(level) + " " + text; });
+                     [this](const QString& text, int level) {
+                       messages_ << QString::number(level) + " " + text;
+                     });
   }
   void TearDown() override {
     thread_.stopAll();
@@ -61,8 +63,9 @@ class BoardPipeline : public ::testing::TestWithParam<Board> {
   std::tuple<int, int, int, size_t> Frame() {
     FrameLocker lock(FrameLocker::kRead);
     if (isImageBufferEmpty(currentFrame)) return {0, 0, 0, 0};
-    return {currentFrame->width, currentFrame->height, currentFrame->channels,
-            std::set<uint8_t>(currentFrame->data, currentFrame->data + currentFrame->byteSize).size()};
+    return {
+        currentFrame->width, currentFrame->height, currentFrame->channels,
+        std::set<uint8_t>(currentFrame->data, currentFrame->data + currentFrame->byteSize).size()};
   }
   std::unique_ptr<ZunFrameGrabber> model_;
   ZunFrameGrabber* previous_ = nullptr;
@@ -73,21 +76,21 @@ class BoardPipeline : public ::testing::TestWithParam<Board> {
 }  // namespace
 
 const Board kCameraLink = Board{"CL PCIe",
-                            [](int index) -> ZunFrameGrabber* {
-                              auto* m = new ZunFrameGrabberCml;
-                              m->open(index, nullptr);
-                              return m;
-                            },
-                            3};
+                                [](int index) -> ZunFrameGrabber* {
+                                  auto* m = new ZunFrameGrabberCml;
+                                  m->open(index, nullptr);
+                                  return m;
+                                },
+                                3};
 const Board kGigEVisionBoard = Board{"10GigE Vision",
-                            [](int index) -> ZunFrameGrabber* {
-                              auto* m = new ZunFrameGrabberKwb;
-                              VORN_OPEN_INFO info{};
-                              info.words[0] = static_cast<uint32_t>(index);
-                              m->open(index, &info);
-                              return m;
-                            },
-                            3};
+                                     [](int index) -> ZunFrameGrabber* {
+                                       auto* m = new ZunFrameGrabberKwb;
+                                       VORN_OPEN_INFO info{};
+                                       info.words[0] = static_cast<uint32_t>(index);
+                                       m->open(index, &info);
+                                       return m;
+                                     },
+                                     3};
 
 TEST_P(BoardPipeline, ContinuousFramesReachTheCurrentFrame) {
   ASSERT_TRUE(thread_.startAcquisition(1)) << messages_.join("\n").toStdString();
@@ -138,7 +141,9 @@ TEST_P(PixelShiftBoard, FramesMergeIntoOneOfDoubleSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulated, BoardPipeline, ::testing::Values(kCameraLink, kGigEVisionBoard),
-                         [](const auto& info) { return info.index == 0 ? "CameraLink" : "GigEVisionBoard"; });
+                         [](const auto& info) {
+                           return info.index == 0 ? "CameraLink" : "GigEVisionBoard";
+                         });
 INSTANTIATE_TEST_SUITE_P(Simulated, PixelShiftBoard, ::testing::Values(kCameraLink),
                          [](const auto&) { return "CameraLink"; });
 
@@ -148,13 +153,16 @@ TEST(PixelShift, SubFramesInterleave) {
   ImageBuffer grey;
   grey.create(4, 2, 8, 1);
   QUIThread::synthesizePixelShift({s0, s1, s2, s3}, 2, 1, false, &grey);
-  EXPECT_EQ(std::vector<uint8_t>(grey.data, grey.data + 8), (std::vector<uint8_t>{3, 2, 13, 12, 1, 0, 11, 10}));
+  EXPECT_EQ(std::vector<uint8_t>(grey.data, grey.data + 8),
+            (std::vector<uint8_t>{3, 2, 13, 12, 1, 0, 11, 10}));
   // Colour, one 2 x 2 block at the origin: the cells that look up or left are 0.
-  const uint8_t c0[] = {10, 11, 12, 13}, c1[] = {20, 21, 22, 23}, c2[] = {30, 31, 32, 33}, c3[] = {40, 41, 42, 43};
+  const uint8_t c0[] = {10, 11, 12, 13}, c1[] = {20, 21, 22, 23}, c2[] = {30, 31, 32, 33},
+                c3[] = {40, 41, 42, 43};
   ImageBuffer colour;
   colour.create(2, 2, 8, 3);
   QUIThread::synthesizePixelShift({c0, c1, c2, c3}, 2, 2, true, &colour);
-  // B, G, R per pixel: (0,0) 0 0 S3(0,0); (0,1) 0 S3(0,1) S2(0,0); (1,0) 0 S3(1,0) S1(0,0); (1,1) S3(1,1) S1(0,1) S0(0,0).
+  // B, G, R per pixel: (0,0) 0 0 S3(0,0); (0,1) 0 S3(0,1) S2(0,0); (1,0) 0 S3(1,0) S1(0,0); (1,1)
+  // S3(1,1) S1(0,1) S0(0,0).
   EXPECT_EQ(std::vector<uint8_t>(colour.data, colour.data + 12),
             (std::vector<uint8_t>{0, 0, 40, 0, 41, 30, 0, 42, 20, 43, 21, 10}));
 }

@@ -2,19 +2,21 @@
 // the frame store and the render thread, without windows: every frame the
 // camera sends is counted, none is lost, the display shows the camera's
 // pattern, and both threads stop cleanly.
+// Aravis' headers first: Qt's "signals" keyword would break them.
+// clang-format off
 #include "camera_source.h"
+// clang-format on
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <memory>
+#include <set>
 
 #include "ImageProcessing.h"
 #include "MainWndCanvas.h"
 #include "QUIThread.h"
 #include "ZunFrameGrabber.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QSignalSpy>
-
-#include <memory>
-#include <set>
 
 namespace {
 
@@ -27,7 +29,9 @@ class CameraPipeline : public FakeCameraSource {
     canvas_ = std::make_unique<MainWndCanvas>();
     canvas_->start();
     QObject::connect(thread_.get(), &QUIThread::signal_command_status,
-                     [this](const QString& text, int level) { messages_ << QString::number(level) + " " + text; });
+                     [this](const QString& text, int level) {
+                       messages_ << QString::number(level) + " " + text;
+                     });
     // The view's part: every shown frame wakes the render thread.
     QObject::connect(thread_.get(), &QUIThread::signal_update_entireImage, [this] {
       FrameLocker lock(FrameLocker::kRead);
@@ -77,7 +81,8 @@ TEST_F(CameraPipeline, ContinuousFramesAreCountedShownAndNoneIsLost) {
   RecordProperty("camera_fps", std::to_string(rate));
   RecordProperty("received", std::to_string(received));
   RecordProperty("shown", std::to_string(shown));
-  EXPECT_GE(received, static_cast<uint64_t>(rate * 2 * 0.6)) << "the camera's rate is " << rate << " fps";
+  EXPECT_GE(received, static_cast<uint64_t>(rate * 2 * 0.6))
+      << "the camera's rate is " << rate << " fps";
   EXPECT_EQ(thread_->lostFrameCount, 0u);
   EXPECT_TRUE(Losses().isEmpty()) << Losses().join("\n").toStdString();
   EXPECT_GT(shown, 0u);
@@ -144,7 +149,9 @@ TEST_F(CameraPipeline, LostPacketsNeverShowABrokenFrame) {
   RecordProperty("incomplete", std::to_string(incomplete.size()));
   RecordProperty("frames", std::to_string(thread_->frameCount));
   EXPECT_EQ(static_cast<uint64_t>(incomplete.size()), thread_->lostFrameCount);
-  EXPECT_TRUE(messages_.filter("Frame is lost,Block_Id").isEmpty()) << Losses().join("\n").toStdString();
+  EXPECT_TRUE(messages_.filter("Frame is lost,Block_Id").isEmpty())
+      << Losses().join("\n").toStdString();
   EXPECT_GT(thread_->frameCount, 0u);
-  EXPECT_LE(thread_->displayedCount, thread_->frameCount - thread_->lostFrameCount) << "only whole frames are shown";
+  EXPECT_LE(thread_->displayedCount, thread_->frameCount - thread_->lostFrameCount)
+      << "only whole frames are shown";
 }

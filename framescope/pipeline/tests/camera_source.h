@@ -2,7 +2,9 @@
 // Aravis' headers first: Qt's "signals" keyword would break them.
 #pragma once
 
+// clang-format off
 #include "fake_camera.h"
+// clang-format on
 
 #include "PipelineState.h"
 #include "ViewerGlobals.h"

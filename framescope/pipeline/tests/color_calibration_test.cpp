@@ -1,22 +1,21 @@
 // The colour calibration: the sRGB table, the matrix file below the camera
 // library's folder (retried while malformed) and the matrix on B, G, R pixels.
 #include <gtest/gtest.h>
-
-#include "ColorCalibration.h"
-#include "ImageBuffer.h"
-
 #include <win32/registry.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstring>
 #include <vector>
 
+#include "ColorCalibration.h"
+#include "ImageBuffer.h"
+
 TEST(ColorCalibration, SrgbTable) {
   const auto& t = ColorCalibration::srgbTable();
-  EXPECT_EQ((std::vector<int>(t.begin(), t.begin() + 8)), (std::vector<int>{0, 12, 21, 28, 33, 38, 42, 46}));
+  EXPECT_EQ((std::vector<int>(t.begin(), t.begin() + 8)),
+            (std::vector<int>{0, 12, 21, 28, 33, 38, 42, 46}));
   EXPECT_EQ(t[144], 198);
   EXPECT_EQ((std::vector<int>(t.end() - 4, t.end())), (std::vector<int>{253, 254, 254, 255}));
 }
@@ -24,8 +23,9 @@ TEST(ColorCalibration, SrgbTable) {
 TEST(ColorCalibration, FileBelowTheLibraryFolderIsRetriedUntilItHoldsNine) {
   QTemporaryDir dir;
   const std::string folder = dir.path().toStdString();
-  win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\VornLibrary", "Directory", win32::REG_SZ,
-                         folder.c_str(), static_cast<win32::DWORD>(folder.size() + 1));
+  win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\VornLibrary", "Directory",
+                         win32::REG_SZ, folder.c_str(),
+                         static_cast<win32::DWORD>(folder.size() + 1));
   ColorCalibration calibration;
   EXPECT_FALSE(calibration.ensureLoaded()) << "no file yet";
   QDir().mkpath(dir.path() + "/bin");

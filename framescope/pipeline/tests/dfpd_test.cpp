@@ -3,10 +3,10 @@
 // vector path against the scalar one.
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
 #include "ImageProcessing.h"
 #include "kernels/DfpdBayer.h"
-
-#include <opencv2/core.hpp>
 
 namespace {
 
@@ -31,7 +31,8 @@ void ExpectGrey(const cv::Mat& source, const cv::Mat& out, cv::Rect inner, const
   for (int y = inner.y; y < inner.br().y; ++y)
     for (int x = inner.x; x < inner.br().x; ++x)
       for (int c = 0; c < 3; ++c)
-        ASSERT_EQ(out.ptr<uint8_t>(y)[3 * x + c], source.at<uint8_t>(y, x)) << what << " at (" << y << ", " << x << ")";
+        ASSERT_EQ(out.ptr<uint8_t>(y)[3 * x + c], source.at<uint8_t>(y, x))
+            << what << " at (" << y << ", " << x << ")";
 }
 
 }  // namespace
@@ -66,10 +67,12 @@ TEST(DfpdBayer, EdgesChooseTheDirectionAlongThem) {
 TEST(DfpdBayer, OuterRowsAndColumnsRepeatTheirNeighbours) {
   cv::Mat source(12, 13, CV_8UC1);
   cv::randu(source, 0, 256);
-  const cv::Mat odd = Demosaic(source, 46, DfpdPath::kScalar);  // red at (0, 0): the last column is outside
+  const cv::Mat odd =
+      Demosaic(source, 46, DfpdPath::kScalar);  // red at (0, 0): the last column is outside
   EXPECT_EQ(cv::countNonZero(odd.col(12).reshape(1) != odd.col(11).reshape(1)), 0);
   cv::Mat even = source.colRange(0, 12).clone();
-  const cv::Mat shifted = Demosaic(even, 47, DfpdPath::kScalar);  // red at (0, 1): both outer columns
+  const cv::Mat shifted =
+      Demosaic(even, 47, DfpdPath::kScalar);  // red at (0, 1): both outer columns
   EXPECT_EQ(cv::countNonZero(shifted.col(0).reshape(1) != shifted.col(1).reshape(1)), 0);
   EXPECT_EQ(cv::countNonZero(shifted.col(11).reshape(1) != shifted.col(10).reshape(1)), 0);
   const cv::Mat lower = Demosaic(even, 49, DfpdPath::kScalar);  // red at (1, 0): row 0 outside
@@ -82,12 +85,14 @@ TEST(DfpdBayer, VectorPathAgreesWithScalarWithinAUnitMostly) {
   if (!processorFeatures.avx2()) GTEST_SKIP() << "no AVX2 on this processor";
   cv::Mat source(64, 96, CV_8UC1);
   for (int y = 0; y < source.rows; ++y)
-    for (int x = 0; x < source.cols; ++x) source.at<uint8_t>(y, x) = static_cast<uint8_t>((x * 3 + y * 2) % 256);
+    for (int x = 0; x < source.cols; ++x)
+      source.at<uint8_t>(y, x) = static_cast<uint8_t>((x * 3 + y * 2) % 256);
   cv::Mat noise(source.size(), CV_8UC1);
   cv::randu(noise, 0, 9);
   source += noise;
   for (unsigned code : kCodes) {
-    const cv::Mat scalar = Demosaic(source, code, DfpdPath::kScalar), vector = Demosaic(source, code, DfpdPath::kAvx2);
+    const cv::Mat scalar = Demosaic(source, code, DfpdPath::kScalar),
+                  vector = Demosaic(source, code, DfpdPath::kAvx2);
     cv::Mat diff;
     cv::absdiff(scalar, vector, diff);
     diff = diff.reshape(1);
@@ -103,7 +108,7 @@ TEST(DfpdBayer, IsMethodTwoOfTheConversionLayer) {
   cv::randu(source.header->image, 0, 256);
   viaLayer.create(32, 16, 8, 3);
   convertImageBufferColor(&source, &viaLayer, 48, 8, 2);
-  const cv::Mat direct =
-      Demosaic(source.header->image, 48, processorFeatures.avx2() ? DfpdPath::kAvx2 : DfpdPath::kScalar);
+  const cv::Mat direct = Demosaic(source.header->image, 48,
+                                  processorFeatures.avx2() ? DfpdPath::kAvx2 : DfpdPath::kScalar);
   EXPECT_EQ(cv::countNonZero(viaLayer.header->image.reshape(1) != direct.reshape(1)), 0);
 }

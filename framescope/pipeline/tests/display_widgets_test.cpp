@@ -1,19 +1,18 @@
 // The bit-window selector, the display settings dialog (also from the central
 // view's menu) and the pixel viewer, offscreen; pictures in screenshots/framescope/.
-#include "../../shell/kit/tests/qt_app.h"
+#include <QButtonGroup>
+#include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTableView>
 
+#include "../../shell/kit/tests/qt_app.h"
 #include "ImageProcessing.h"
 #include "MolbDisplaySetting.h"
 #include "MolbMainWidget.h"
 #include "MolbScrollRangeWidget.h"
 #include "MolbTableWidget.h"
-
-#include <QButtonGroup>
-#include <QDir>
-#include <QMouseEvent>
-#include <QMenu>
-#include <QRadioButton>
-#include <QTableView>
 
 namespace {
 
@@ -33,7 +32,8 @@ std::pair<int, int> Window(const MolbScrollRangeWidget& s) {
 
 // A move with the left button held (the test library's moves carry no buttons).
 void DragTo(QWidget* w, QPoint at) {
-  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(w, &move);
 }
 
@@ -46,8 +46,8 @@ TEST(BitWindowSelector, LabelsAndDraggingWithinTheScale) {
   selector.setRange(0, 15);
   selector.setWindow(0, 7);
   selector.setScaleDivisions(15);
-  EXPECT_EQ(selector.labels(), (QStringList{"15", "14", "13", "12", "11", "10", "9", "8", "MSB", "6", "5", "4", "3",
-                                            "2", "1", "LSB"}));
+  EXPECT_EQ(selector.labels(), (QStringList{"15", "14", "13", "12", "11", "10", "9", "8", "MSB",
+                                            "6", "5", "4", "3", "2", "1", "LSB"}));
   Save(&selector, "bit_window_selector.png");  // paints: the handle is placed
   const QPoint start = selector.handleRect().center();
   const int unit = static_cast<int>(std::ceil(selector.pixelsPerUnit()));
@@ -78,9 +78,11 @@ TEST(DisplaySetting, ValuesRoundTrip) {
     d.setValues(4, false, 12);
     EXPECT_TRUE(d.bit8Button()->isChecked());
     EXPECT_EQ(Window(*d.selector()), std::make_pair(4, 11));
-    EXPECT_EQ(d.selector()->labels(), (QStringList{"MSB", "10", "9", "8", "7", "6", "5", "LSB", "3", "2", "1", "0"}));
+    EXPECT_EQ(d.selector()->labels(),
+              (QStringList{"MSB", "10", "9", "8", "7", "6", "5", "LSB", "3", "2", "1", "0"}));
     const auto v = d.values();
-    EXPECT_EQ(std::make_tuple(v.bitShift, v.adaptive, v.significantBits), std::make_tuple(4, false, 12));
+    EXPECT_EQ(std::make_tuple(v.bitShift, v.adaptive, v.significantBits),
+              std::make_tuple(4, false, 12));
     Save(&d, "display_setting_12bits.png");
   }
   {
@@ -93,7 +95,8 @@ TEST(DisplaySetting, ValuesRoundTrip) {
     EXPECT_FALSE(d.bit16Button()->isChecked());
     d.adaptiveButton()->click();
     const auto v = d.values();
-    EXPECT_EQ(std::make_tuple(v.bitShift, v.adaptive, v.significantBits), std::make_tuple(-1, true, 16));
+    EXPECT_EQ(std::make_tuple(v.bitShift, v.adaptive, v.significantBits),
+              std::make_tuple(-1, true, 16));
   }
   {
     MolbDisplaySetting d;
@@ -102,7 +105,8 @@ TEST(DisplaySetting, ValuesRoundTrip) {
     EXPECT_FALSE(d.adaptiveButton()->isEnabled());
     d.bit8Button()->click();
     const auto v = d.values();
-    EXPECT_EQ(std::make_tuple(v.bitShift, v.adaptive, v.significantBits), std::make_tuple(-1, false, 8));
+    EXPECT_EQ(std::make_tuple(v.bitShift, v.adaptive, v.significantBits),
+              std::make_tuple(-1, false, 8));
   }
 }
 
@@ -113,13 +117,19 @@ TEST(DisplaySetting, FromTheCentralViewMenuToTheView) {
   for (QAction* a : central.contextMenu()->actions())
     if (a->text() == "Display Setting") entry = a;
   ASSERT_NE(entry, nullptr);
-  whileModal<MolbDisplaySetting>([&] { entry->trigger(); return 0; }, [](MolbDisplaySetting* d) {
-    EXPECT_TRUE(d->bit8Button()->isChecked());
-    d->adaptiveButton()->click();
-    d->slot_button_ok();
-  });
+  whileModal<MolbDisplaySetting>(
+      [&] {
+        entry->trigger();
+        return 0;
+      },
+      [](MolbDisplaySetting* d) {
+        EXPECT_TRUE(d->bit8Button()->isChecked());
+        d->adaptiveButton()->click();
+        d->slot_button_ok();
+      });
   const auto w = central.view()->bitWindow();
-  EXPECT_EQ(std::make_tuple(w.bitShift, w.adaptive, w.significantBits), std::make_tuple(-1, true, 12));
+  EXPECT_EQ(std::make_tuple(w.bitShift, w.adaptive, w.significantBits),
+            std::make_tuple(-1, true, 12));
 }
 
 TEST(PixelViewer, ValuesInDecimalOrHexadecimal) {

@@ -2,19 +2,16 @@
 // checked against the data, ".raw" with the user's layout, and the formats
 // the vision library decodes, with the marker columns of their names.
 #include <gtest/gtest.h>
+#include <imagekit/zqi.h>
+
+#include <QTemporaryDir>
+#include <cstdio>
+#include <opencv2/imgcodecs.hpp>
+#include <vector>
 
 #include "ImageProcessing.h"
 #include "PipelineState.h"
 #include "QUIThread.h"
-
-#include <imagekit/zqi.h>
-
-#include <QTemporaryDir>
-
-#include <opencv2/imgcodecs.hpp>
-
-#include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -22,7 +19,8 @@ class FileLoad : public ::testing::Test {
  protected:
   std::string Path(const char* name) const { return (dir_.path() + "/" + name).toStdString(); }
   // A ".zqi" file; `extra` bytes more (or fewer) data than the header promises.
-  std::string WriteZqi(const char* name, int w, int h, int channels, bool rgbOrder, const std::vector<uint8_t>& data) {
+  std::string WriteZqi(const char* name, int w, int h, int channels, bool rgbOrder,
+                       const std::vector<uint8_t>& data) {
     imagekit::ZqiHeader header = imagekit::MakeZqiHeader(w, h, 8, channels);
     header.colourOrderFlag = rgbOrder ? 1 : 0;
     uint8_t bytes[imagekit::kZqiHeaderSize];
@@ -36,8 +34,10 @@ class FileLoad : public ::testing::Test {
   }
   std::vector<uint8_t> Pixels() {
     FrameLocker lock(FrameLocker::kRead);
-    return isImageBufferEmpty(currentFrame) ? std::vector<uint8_t>{}
-                                            : std::vector<uint8_t>(currentFrame->data, currentFrame->data + currentFrame->byteSize);
+    return isImageBufferEmpty(currentFrame)
+               ? std::vector<uint8_t>{}
+               : std::vector<uint8_t>(currentFrame->data,
+                                      currentFrame->data + currentFrame->byteSize);
   }
   QTemporaryDir dir_;
   QUIThread thread_;
@@ -47,10 +47,12 @@ class FileLoad : public ::testing::Test {
 
 TEST_F(FileLoad, ZqiColourOrderFollowsItsFlag) {
   const std::vector<uint8_t> pixel = {10, 20, 30, 40, 50, 60};
-  ASSERT_TRUE(thread_.loadImageFile(QString::fromStdString(WriteZqi("bgr.zqi", 2, 1, 3, false, pixel))));
+  ASSERT_TRUE(
+      thread_.loadImageFile(QString::fromStdString(WriteZqi("bgr.zqi", 2, 1, 3, false, pixel))));
   EXPECT_EQ(thread_.framePixelFormat(), kPixelBgr);
   EXPECT_EQ(Pixels(), pixel);
-  ASSERT_TRUE(thread_.loadImageFile(QString::fromStdString(WriteZqi("RGB.ZQI", 2, 1, 3, true, pixel))))
+  ASSERT_TRUE(
+      thread_.loadImageFile(QString::fromStdString(WriteZqi("RGB.ZQI", 2, 1, 3, true, pixel))))
       << "the extension is compared in lower case";
   EXPECT_EQ(thread_.framePixelFormat(), kPixelRgb);
   EXPECT_EQ(Pixels(), (std::vector<uint8_t>{30, 20, 10, 60, 50, 40}));
@@ -59,9 +61,12 @@ TEST_F(FileLoad, ZqiColourOrderFollowsItsFlag) {
 }
 
 TEST_F(FileLoad, ZqiWhoseHeaderDisagreesWithItsDataIsRefused) {
-  ASSERT_TRUE(thread_.loadImageFile(QString::fromStdString(WriteZqi("good.zqi", 2, 2, 1, false, {1, 2, 3, 4}))));
-  for (const std::vector<uint8_t>& data : {std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>{1, 2, 3, 4, 5}}) {
-    EXPECT_FALSE(thread_.loadImageFile(QString::fromStdString(WriteZqi("bad.zqi", 2, 2, 1, false, data))))
+  ASSERT_TRUE(thread_.loadImageFile(
+      QString::fromStdString(WriteZqi("good.zqi", 2, 2, 1, false, {1, 2, 3, 4}))));
+  for (const std::vector<uint8_t>& data :
+       {std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>{1, 2, 3, 4, 5}}) {
+    EXPECT_FALSE(
+        thread_.loadImageFile(QString::fromStdString(WriteZqi("bad.zqi", 2, 2, 1, false, data))))
         << data.size() << " bytes for a 2 x 2 image";
     EXPECT_EQ(Pixels(), (std::vector<uint8_t>{1, 2, 3, 4})) << "the frame on screen stays";
   }
@@ -77,7 +82,8 @@ TEST_F(FileLoad, SixteenBitColourImagesAndMarkerColumnsOfTheName) {
   EXPECT_EQ(thread_.framePixelFormat(), kPixelBgr);
   {
     FrameLocker lock(FrameLocker::kRead);
-    EXPECT_EQ(getImageBufferPixel(currentFrame, 2, 4), (std::array<double, 4>{1000, 2000, 3000, 0}));
+    EXPECT_EQ(getImageBufferPixel(currentFrame, 2, 4),
+              (std::array<double, 4>{1000, 2000, 3000, 0}));
   }
   const int expected[6] = {2, 3, 4, 5, 6, 0};  // the last part is "7.png"
   for (int i = 0; i < 6; ++i) EXPECT_EQ(columnMarkers[i], expected[i]) << i;
@@ -90,12 +96,14 @@ TEST_F(FileLoad, SixteenBitColourImagesAndMarkerColumnsOfTheName) {
 TEST_F(FileLoad, RawFilesTakeTheUsersLayout) {
   const std::string path = Path("frame.raw");
   FILE* f = std::fopen(path.c_str(), "wb");
-  const uint8_t bytes[] = {0xFF, 0xFF, 0x80, 0x31, 0x40, 0x80, 0x31, 0x40};  // 2 header bytes, then 3-byte packs
+  const uint8_t bytes[] = {0xFF, 0xFF, 0x80, 0x31,
+                           0x40, 0x80, 0x31, 0x40};  // 2 header bytes, then 3-byte packs
   std::fwrite(bytes, 1, sizeof bytes, f);
   std::fclose(f);
   EXPECT_FALSE(thread_.loadImageFile(QString::fromStdString(path))) << "nobody to ask: cancelled";
   RawFileLayout asked;
-  thread_.askRawFileLayout = [&](const QString&, int64_t size, const RawFileLayout& preset) -> std::optional<RawFileLayout> {
+  thread_.askRawFileLayout = [&](const QString&, int64_t size,
+                                 const RawFileLayout& preset) -> std::optional<RawFileLayout> {
     EXPECT_EQ(size, 8);
     asked = preset;
     RawFileLayout layout;

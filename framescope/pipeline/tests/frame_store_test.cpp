@@ -1,13 +1,12 @@
 // The frame store's layouts into the viewer's images, and the image record.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <vector>
+
 #include "FrameBuffer.h"
 #include "ImageProcessing.h"
-
-#include <opencv2/imgcodecs.hpp>
-
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -19,7 +18,8 @@ std::vector<uint16_t> Convert(FrameBuffer& store, size_t outBytes) {
   return samples;
 }
 
-std::unique_ptr<FrameBuffer> Stored(const std::vector<uint8_t>& bytes, uint32_t kind, uint32_t bits, uint32_t format) {
+std::unique_ptr<FrameBuffer> Stored(const std::vector<uint8_t>& bytes, uint32_t kind, uint32_t bits,
+                                    uint32_t format) {
   auto store = std::make_unique<FrameBuffer>(static_cast<uint32_t>(bytes.size()));
   store->setFormat(kind, bits, format);
   EXPECT_TRUE(store->store(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false));
@@ -53,7 +53,8 @@ TEST(FrameStore, UnpacksPackedSamples) {
 }
 
 TEST(FrameStore, UnpackingStopsBeforeAGroupPastTheDestination) {
-  auto store = Stored({0x12, 0x34, 0x56, 0x78, 0x9A, 0x12, 0x34, 0x56, 0x78, 0x9A}, kDataPackedMsb, 10, 0);
+  auto store =
+      Stored({0x12, 0x34, 0x56, 0x78, 0x9A, 0x12, 0x34, 0x56, 0x78, 0x9A}, kDataPackedMsb, 10, 0);
   const std::vector<uint16_t> out = Convert(*store, 12);  // room for one and a half groups
   EXPECT_EQ(out[3], 0x09A);
   EXPECT_EQ(out[4], 0xEEEE) << "the second group does not fit and is not written";
@@ -64,7 +65,8 @@ TEST(FrameStore, ColourOrderFollowsBothSwitches) {
     bool source, option;
     uint8_t first;
   };
-  for (const Case& c : {Case{false, false, 3}, Case{true, false, 1}, Case{false, true, 1}, Case{true, true, 3}}) {
+  for (const Case& c :
+       {Case{false, false, 3}, Case{true, false, 1}, Case{false, true, 1}, Case{true, true, 3}}) {
     sourceIsRgbOrder = c.source;
     rgbConversion = c.option;
     auto store = Stored({1, 2, 3}, kDataPlain, 8, kPixelRgb);
@@ -80,7 +82,8 @@ TEST(FrameStore, YuvGivesBgrAndShortDataNothing) {
   auto store = Stored({128, 128, 200, 128}, kDataFormatPacked, 8, kPixelYuyv);
   uint8_t out[6] = {};
   store->convert(out, 6, 0);
-  EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{128, 128, 128, 200, 200, 200}));
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 6),
+            (std::vector<uint8_t>{128, 128, 128, 200, 200, 200}));
   auto uyvy = Stored({128 + 20, 100, 128, 50}, kDataFormatPacked, 8, kPixelUyvy);
   uyvy->convert(out, 6, 0);
   EXPECT_EQ(out[0], static_cast<uint8_t>(100 + 1.772 * 20));  // B = Y + 1.772 (U - 128)
@@ -113,7 +116,8 @@ TEST(FrameStore, AllocationAndStoreBounds) {
   EXPECT_EQ(store.allocatedSize(), 16u + FrameBuffer::kSpare);
   std::vector<uint8_t> big(4096, 7);
   ASSERT_TRUE(store.store(big.data(), static_cast<uint32_t>(big.size()), false, false));
-  EXPECT_EQ(store.validSize(), store.allocatedSize()) << "a larger frame keeps what the block holds";
+  EXPECT_EQ(store.validSize(), store.allocatedSize())
+      << "a larger frame keeps what the block holds";
   uint8_t* block = store.data();
   ASSERT_TRUE(store.allocate(16));
   EXPECT_EQ(store.data(), block) << "the same size keeps the block";
@@ -211,7 +215,8 @@ TEST(FrameStore, JpegStreamsDecodeAsTheLibraryDecodesThem) {
     ASSERT_TRUE(store.convert(out.data(), out.size(), 0));
     const cv::Mat reference = cv::imdecode(stream, cv::IMREAD_UNCHANGED);
     ASSERT_EQ(reference.total() * reference.channels(), out.size());
-    EXPECT_EQ(std::memcmp(out.data(), reference.data, out.size()), 0) << channels << " channels, blue first";
+    EXPECT_EQ(std::memcmp(out.data(), reference.data, out.size()), 0)
+        << channels << " channels, blue first";
     // Cut short: the rows before the cut stay, nothing runs past the stream.
     ASSERT_TRUE(store.store(stream.data(), static_cast<uint32_t>(stream.size() / 2), true, false));
     std::vector<uint8_t> partial(out.size(), 0xEE);

@@ -2,12 +2,11 @@
 // patterns and against the integer forms of their formulas.
 #include <gtest/gtest.h>
 
-#include "kernels/AnisotropicDenoise.h"
-#include "kernels/BicubicBayer.h"
-
+#include <functional>
 #include <opencv2/core.hpp>
 
-#include <functional>
+#include "kernels/AnisotropicDenoise.h"
+#include "kernels/BicubicBayer.h"
 
 namespace {
 
@@ -58,7 +57,8 @@ void ExpectMatchesFormulas(int type, int bits) {
     for (int y = 0; y < source.rows; ++y)
       for (int x = 0; x < source.cols; ++x) {
         const auto& got = out.at<cv::Vec<T, 3>>(y, x);
-        ASSERT_EQ(cv::Vec3i(got[0], got[1], got[2]), Expected<T>(source, y, x, code, (1 << bits) - 1))
+        ASSERT_EQ(cv::Vec3i(got[0], got[1], got[2]),
+                  Expected<T>(source, y, x, code, (1 << bits) - 1))
             << "code " << code << " at (" << y << ", " << x << ")";
       }
   }
@@ -93,9 +93,10 @@ TEST(BicubicBayer, SmallImagesAndOtherCodesAreLeftAlone) {
     int size, code;
     bool converted;
   };
-  for (const Case& c : {Case{4, 48, false}, Case{5, 48, true}, Case{5, 46, false}, Case{6, 46, true},
-                        Case{6, 45, false}, Case{6, 50, false}}) {
-    cv::Mat source(c.size, c.size, CV_8UC1, cv::Scalar(100)), out(c.size, c.size, CV_8UC3, cv::Scalar::all(7));
+  for (const Case& c : {Case{4, 48, false}, Case{5, 48, true}, Case{5, 46, false},
+                        Case{6, 46, true}, Case{6, 45, false}, Case{6, 50, false}}) {
+    cv::Mat source(c.size, c.size, CV_8UC1, cv::Scalar(100)),
+        out(c.size, c.size, CV_8UC3, cv::Scalar::all(7));
     bicubicBayerToBgr8(source, out, c.code, 8);
     EXPECT_EQ(out.at<cv::Vec3b>(0, 0)[1], c.converted ? 100 : 7) << c.size << " " << c.code;
   }
@@ -109,14 +110,32 @@ TEST(AnisotropicDenoise, HandComputedFluxes) {
     cv::Point at;
     int expected;
   };
-  const auto step = [](cv::Mat& m) { m.colRange(4, 8).setTo(150); m.colRange(0, 4).setTo(100); };
+  const auto step = [](cv::Mat& m) {
+    m.colRange(4, 8).setTo(150);
+    m.colRange(0, 4).setTo(100);
+  };
   for (const Case& c : {
            Case{"uniform", 1000, [](cv::Mat& m) { m.setTo(90); }, {3, 3}, 90},
            Case{"small threshold keeps the step", 1, step, {3, 3}, 100},
-           Case{"step, dark side", 1000, step, {3, 3}, 103},   // 10 x 1000 x 50 / 3500 = 142; 142 / 40 = 3
+           Case{"step, dark side", 1000, step, {3, 3}, 103},  // 10 x 1000 x 50 / 3500 = 142; 142 /
+                                                              // 40 = 3
            Case{"step, bright side", 1000, step, {4, 3}, 147},
-           Case{"single bright pixel", 1000, [](cv::Mat& m) { m.setTo(0); m.at<uint8_t>(3, 3) = 255; }, {3, 3}, 252},
-           Case{"its neighbour", 1000, [](cv::Mat& m) { m.setTo(0); m.at<uint8_t>(3, 3) = 255; }, {4, 3}, 0},
+           Case{"single bright pixel",
+                1000,
+                [](cv::Mat& m) {
+                  m.setTo(0);
+                  m.at<uint8_t>(3, 3) = 255;
+                },
+                {3, 3},
+                252},
+           Case{"its neighbour",
+                1000,
+                [](cv::Mat& m) {
+                  m.setTo(0);
+                  m.at<uint8_t>(3, 3) = 255;
+                },
+                {4, 3},
+                0},
        }) {
     cv::Mat source(7, 8, CV_8UC1), separate(7, 8, CV_8UC1, cv::Scalar(1));
     c.plant(source);
@@ -124,7 +143,8 @@ TEST(AnisotropicDenoise, HandComputedFluxes) {
     EXPECT_EQ(separate.at<uint8_t>(c.at), c.expected) << c.name;
     cv::Mat inPlace = source.clone();
     anisotropicDenoise8(inPlace, inPlace, c.threshold, 8);
-    EXPECT_EQ(cv::countNonZero(inPlace != separate), 0) << c.name << ": in place and separate agree";
+    EXPECT_EQ(cv::countNonZero(inPlace != separate), 0)
+        << c.name << ": in place and separate agree";
     EXPECT_EQ(cv::countNonZero(separate.row(0) != source.row(0)), 0) << "row 0 passes through";
     EXPECT_EQ(cv::countNonZero(separate.col(0) != source.col(0)), 0) << "column 0 passes through";
   }

@@ -2,16 +2,14 @@
 // the Bayer code by flips, the 16-bit window, the background and the grid.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
 #include "ImageProcessing.h"
 #include "MainWndCanvas.h"
 #include "PipelineState.h"
-
-#include <opencv2/imgproc.hpp>
-
-#include <QElapsedTimer>
-#include <QThread>
-
-#include <vector>
 
 namespace {
 
@@ -71,11 +69,11 @@ TEST_F(RenderThread, DisplayFormatsOfAColourFrame) {
   };
   for (const Case& c : {
            Case{0, 2, 2, 3, {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}},  // R, G, B for painting
-           Case{1, 2, 2, 1, {1, 4, 7, 10}},                           // blue
-           Case{3, 2, 2, 1, {3, 6, 9, 12}},                           // red
+           Case{1, 2, 2, 1, {1, 4, 7, 10}},                            // blue
+           Case{3, 2, 2, 1, {3, 6, 9, 12}},                            // red
            Case{4, 2, 2, 3, {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}},  // no fourth channel: all
-           Case{6, 2, 1, 3, {9, 8, 7, 12, 11, 10}},                   // row 1
-           Case{7, 1, 2, 3, {3, 2, 1, 9, 8, 7}},                      // column 0
+           Case{6, 2, 1, 3, {9, 8, 7, 12, 11, 10}},                    // row 1
+           Case{7, 1, 2, 3, {3, 2, 1, 9, 8, 7}},                       // column 0
        }) {
     ViewDisplayParam p = View(c.width, c.height);
     p.displayFormat = c.format;
@@ -90,8 +88,9 @@ TEST_F(RenderThread, BayerPlanesAndDemosaicing) {
   Publish<uint8_t>(4, 2, 1, {10, 20, 30, 40, 50, 60, 70, 80});
   ViewDisplayParam p = View(2, 1);
   p.bayerCode = 1;
-  for (auto [format, expected] : {std::pair{1, std::vector<uint8_t>{50, 70}}, std::pair{2, std::vector<uint8_t>{20, 40}},
-                                  std::pair{3, std::vector<uint8_t>{10, 30}}, std::pair{4, std::vector<uint8_t>{60, 80}}}) {
+  for (auto [format, expected] :
+       {std::pair{1, std::vector<uint8_t>{50, 70}}, std::pair{2, std::vector<uint8_t>{20, 40}},
+        std::pair{3, std::vector<uint8_t>{10, 30}}, std::pair{4, std::vector<uint8_t>{60, 80}}}) {
     p.displayFormat = format;
     EXPECT_EQ(Render(p), expected) << "plane " << format;
   }
@@ -116,8 +115,10 @@ TEST(BayerCodes, FollowTheFlips) {
     bool x, y;
     int code;
   };
-  for (const Case& c : {Case{1, false, false, 48}, Case{1, true, false, 49}, Case{1, false, true, 47}, Case{1, true, true, 46},
-                        Case{2, false, true, 49}, Case{3, true, false, 48}, Case{4, true, true, 49}, Case{0, false, false, 0}}) {
+  for (const Case& c :
+       {Case{1, false, false, 48}, Case{1, true, false, 49}, Case{1, false, true, 47},
+        Case{1, true, true, 46}, Case{2, false, true, 49}, Case{3, true, false, 48},
+        Case{4, true, true, 49}, Case{0, false, false, 0}}) {
     EXPECT_EQ(bayerCodeFor(c.bayer, c.x, c.y), c.code) << c.bayer << c.x << c.y;
   }
 }
@@ -130,7 +131,8 @@ TEST_F(RenderThread, SixteenBitWindowCutsHigherBits) {
     int bits;
     uint8_t shown;
   };
-  for (const Case& c : {Case{4, false, 16, 0x23}, Case{-1, false, 16, 0x34}, Case{0, true, 12, 0x23}, Case{8, false, 16, 0x12}}) {
+  for (const Case& c : {Case{4, false, 16, 0x23}, Case{-1, false, 16, 0x34},
+                        Case{0, true, 12, 0x23}, Case{8, false, 16, 0x12}}) {
     ViewDisplayParam p = View(1, 1);
     p.bitShift = c.shift;
     p.adaptive = c.adaptive;

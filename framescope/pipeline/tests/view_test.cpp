@@ -1,13 +1,26 @@
 // The image view in a window of the test's own on a real X server, following
 // the acquisition thread over Aravis' fake camera: the live Bayer picture and
 // the pixel grid with values, as screenshots in screenshots/framescope/.
-// The board library's platform header before Aravis' (its TRUE and FALSE macros).
+// Aravis' headers first: Qt's "signals" keyword would break them; the board
+// library's platform header before them (their TRUE and FALSE macros).
+// clang-format off
 #include "board_env.h"
 #include "camera_source.h"
+// clang-format on
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "../../shell/kit/tests/qt_app.h"
-#include "screen_session.h"
-
 #include "ImageProcessing.h"
 #include "MolbGLWidget.h"
 #include "MolbMainWidget.h"
@@ -15,19 +28,7 @@
 #include "QUIThread.h"
 #include "ZunFrameGrabber.h"
 #include "ZunFrameGrabberCml.h"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QMouseEvent>
-#include <QMenu>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QScreen>
-#include <QVBoxLayout>
-
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
+#include "screen_session.h"
 
 namespace {
 
@@ -147,7 +148,8 @@ TEST_F(ImageView, CentralViewScrollsAndOffersTheFrameDisplayModes) {
   EXPECT_FALSE(Entry(menu, "Clear")->isVisible());
   Entry(menu, "Red")->trigger();
   EXPECT_EQ(central.view()->displayFormat(), 3);
-  for (const char* other : {"RGB", "Green", "Blue", "Odd Row"}) EXPECT_FALSE(Entry(menu, other)->isChecked()) << other;
+  for (const char* other : {"RGB", "Green", "Blue", "Odd Row"})
+    EXPECT_FALSE(Entry(menu, other)->isChecked()) << other;
   Entry(menu, "Flip X")->trigger();
   EXPECT_TRUE(central.view()->flipX());
   Entry(menu, "Flip X")->trigger();
@@ -156,7 +158,8 @@ TEST_F(ImageView, CentralViewScrollsAndOffersTheFrameDisplayModes) {
 
 // A move with the left button held (the test library's moves carry no buttons).
 void DragTo(QWidget* w, QPoint at) {
-  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(w, &move);
 }
 
@@ -167,7 +170,8 @@ TEST_F(ImageView, RegionOfInterestAndMeasuringLine) {
   MolbGLWidget* view = w.view;
   view->setOverlayMode(2);
   // At 1:1 the image's left edge sits at the offset the view was reset to.
-  const QPoint origin(static_cast<int>(view->displayParameters().offsetX), static_cast<int>(view->displayParameters().offsetY));
+  const QPoint origin(static_cast<int>(view->displayParameters().offsetX),
+                      static_cast<int>(view->displayParameters().offsetY));
   QTest::mousePress(view, Qt::LeftButton, {}, origin + QPoint(10, 20));
   QTest::mouseRelease(view, Qt::LeftButton, {}, origin + QPoint(60, 70), 20);
   EXPECT_FALSE(view->roiShown()) << "a click under 150 ms draws nothing";
@@ -193,7 +197,8 @@ TEST_F(ImageView, RegionOfInterestAndMeasuringLine) {
   EXPECT_FALSE(view->setRoi(10, 10, 0, 5, false));
   EXPECT_TRUE(view->setRoi(0, 0, 0, 0, true));
   EXPECT_EQ(view->roiStartPixel(), QPoint(0, 0));
-  EXPECT_EQ(view->roiEndPixel(), QPoint(static_cast<int>(w.thread.width) - 1, static_cast<int>(w.thread.height) - 1));
+  EXPECT_EQ(view->roiEndPixel(),
+            QPoint(static_cast<int>(w.thread.width) - 1, static_cast<int>(w.thread.height) - 1));
   // The measuring line and the rulers.
   view->setOverlayMode(3);
   view->setRulerScale(5, 1);
