@@ -34,7 +34,6 @@ MolbGLWidget::MolbGLWidget(QWidget* parent) : QWidget(parent) {
   connect(canvas, &MainWndCanvas::signal_repaint, this, qOverload<>(&QWidget::update));
   canvas->start();
   canvas->setDisplayParam(displayParam);
-  rightTimer.start();
 }
 
 MolbGLWidget::~MolbGLWidget() { canvas->stop(); }
@@ -286,7 +285,7 @@ void MolbGLWidget::resizeEvent(QResizeEvent* event) {
 void MolbGLWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     setFocus();
-    leftTimer.restart();
+    leftPressTime = event->timestamp();
     anchor = event->pos();
     if (handleMode() && roiVisible) {
       dragHandle = hitHandle(event->pos());
@@ -294,7 +293,7 @@ void MolbGLWidget::mousePressEvent(QMouseEvent* event) {
     }
     update();
   } else if (event->button() == Qt::RightButton) {
-    rightTimer.restart();
+    rightPressTime = event->timestamp();
     panAnchor = rightPressPos = event->pos();
   }
   emit signalUpdateMarker(true);
@@ -313,14 +312,14 @@ void MolbGLWidget::mouseMoveEvent(QMouseEvent* event) {
   if ((event->buttons() & Qt::LeftButton) && regionMode()) {
     if (dragHandle != 0) {
       dragHandleTo(event->pos());
-    } else if (leftTimer.elapsed() > kClickMs) {
+    } else if (event->timestamp() - leftPressTime > kClickMs) {
       spanRoiTo(event->pos());
     }
     update();
     emit signalUpdateImageRoi(true);
     emit signalUpdateMarker(true);
   }
-  if ((event->buttons() & Qt::RightButton) && rightTimer.elapsed() > kClickMs) {
+  if ((event->buttons() & Qt::RightButton) && event->timestamp() - rightPressTime > kClickMs) {
     const QPoint d = event->pos() - panAnchor;
     displayParam.offsetX += d.x();
     displayParam.offsetY += d.y();
@@ -334,7 +333,7 @@ void MolbGLWidget::mouseMoveEvent(QMouseEvent* event) {
 void MolbGLWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     // A click shorter than 150 ms neither draws nor clears the region.
-    if (leftTimer.elapsed() >= kClickMs) {
+    if (event->timestamp() - leftPressTime >= kClickMs) {
       if (dragHandle != 0) {
         dragHandleTo(event->pos());
       } else if (regionMode()) {
@@ -351,7 +350,7 @@ void MolbGLWidget::mouseReleaseEvent(QMouseEvent* event) {
   } else if (event->button() == Qt::RightButton) {
     const QPoint d = event->pos() - rightPressPos;
     const bool pan =
-        (std::abs(d.x()) >= 2 || std::abs(d.y()) >= 2) && rightTimer.elapsed() >= kClickMs;
+        (std::abs(d.x()) >= 2 || std::abs(d.y()) >= 2) && event->timestamp() - rightPressTime >= kClickMs;
     if (!pan) emit signalContextMenu();
   }
   emit signalUpdateMarker(true);

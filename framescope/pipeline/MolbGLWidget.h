@@ -10,7 +10,6 @@
 // slotUpdateEntireImageSize().
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -137,8 +136,10 @@ class MolbGLWidget : public QWidget {
   QPoint anchor;
   QPoint panAnchor;
   QPoint rightPressPos;
-  QElapsedTimer rightTimer;
-  QElapsedTimer leftTimer;
+  // Press times from the events themselves (ms), so a click is measured as
+  // the user made it, not as late as the program saw it.
+  ulong leftPressTime = 0;
+  ulong rightPressTime = 0;
   int dragHandle = 0;  // 0 none, 1 the whole region, 2 to 9 a handle
   QPointF roi[2];      // region points in scaled image coordinates (pixel x scale)
   QPointF roiAtPress[2];

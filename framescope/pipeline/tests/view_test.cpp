@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -156,13 +155,6 @@ TEST_F(ImageView, CentralViewScrollsAndOffersTheFrameDisplayModes) {
   EXPECT_FALSE(frameFlippedX);
 }
 
-// A move with the left button held (the test library's moves carry no buttons).
-void DragTo(QWidget* w, QPoint at) {
-  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(w, &move);
-}
-
 TEST_F(ImageView, RegionOfInterestAndMeasuringLine) {
   ViewWindow w;
   ASSERT_TRUE(w.thread.startAcquisition(0));
@@ -176,17 +168,14 @@ TEST_F(ImageView, RegionOfInterestAndMeasuringLine) {
   QTest::mouseRelease(view, Qt::LeftButton, {}, origin + QPoint(60, 70), 20);
   EXPECT_FALSE(view->roiShown()) << "a click under 150 ms draws nothing";
   QTest::mousePress(view, Qt::LeftButton, {}, origin + QPoint(10, 20));
-  QTest::qWait(200);
-  DragTo(view, origin + QPoint(40, 50));
-  QTest::mouseRelease(view, Qt::LeftButton, {}, origin + QPoint(110, 80));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, origin + QPoint(110, 80), 200);
   ASSERT_TRUE(view->roiShown());
   EXPECT_EQ(view->roiRect(), QRect(QPoint(10, 20), QPoint(110, 80)));
   // The bottom-right handle drags the larger corner.
   RunFor(200);
   const QPoint handle = origin + QPoint(110, 80);
   QTest::mousePress(view, Qt::LeftButton, {}, handle);
-  QTest::qWait(200);
-  QTest::mouseRelease(view, Qt::LeftButton, {}, handle + QPoint(20, 10));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, handle + QPoint(20, 10), 200);
   EXPECT_EQ(view->roiRect(), QRect(QPoint(10, 20), QPoint(130, 90)));
   RunFor(200);
   Shoot(&w.window, "image_view_roi.png");
