@@ -349,8 +349,8 @@ void MolbGLWidget::mouseReleaseEvent(QMouseEvent* event) {
     dragHandle = 0;
   } else if (event->button() == Qt::RightButton) {
     const QPoint d = event->pos() - rightPressPos;
-    const bool pan =
-        (std::abs(d.x()) >= 2 || std::abs(d.y()) >= 2) && event->timestamp() - rightPressTime >= kClickMs;
+    const bool pan = (std::abs(d.x()) >= 2 || std::abs(d.y()) >= 2) &&
+                     event->timestamp() - rightPressTime >= kClickMs;
     if (!pan) emit signalContextMenu();
   }
   emit signalUpdateMarker(true);

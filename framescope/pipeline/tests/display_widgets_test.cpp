@@ -1,10 +1,13 @@
 // The bit-window selector, the display settings dialog (also from the central
 // view's menu) and the pixel viewer, offscreen; pictures in screenshots/framescope/.
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 
 #include "../../shell/kit/tests/qt_app.h"
@@ -13,6 +16,7 @@
 #include "MolbMainWidget.h"
 #include "MolbScrollRangeWidget.h"
 #include "MolbTableWidget.h"
+#include "QZunColorBar.h"
 
 namespace {
 
@@ -155,4 +159,55 @@ TEST(PixelViewer, ValuesInDecimalOrHexadecimal) {
   EXPECT_EQ(closed, 1);
   FrameLocker lock(FrameLocker::kWrite);
   releaseImageBuffer(currentFrame);
+}
+
+TEST(ColorBar, JetColoursLabelsAndRange) {
+  QZunColorBar bar;
+  auto bgr = [&](double v) {
+    const auto c = bar.colorAt(v);
+    return std::make_tuple(c.blue, c.green, c.red);
+  };
+  EXPECT_EQ(bgr(0), std::make_tuple(128, 0, 0));
+  EXPECT_EQ(bgr(50), std::make_tuple(126, 255, 130)) << "entry 128";
+  EXPECT_EQ(bgr(100), std::make_tuple(0, 0, 128)) << "entry 255";
+  EXPECT_EQ(bgr(-5), bgr(0));
+  QSignalSpy updates(&bar, &QZunColorBar::SignalUpdate);
+  bar.setRange(10, 10);
+  EXPECT_EQ(updates.count(), 0) << "a range that does not increase is ignored";
+  bar.setRange(-1, 1);
+  EXPECT_EQ(updates.count(), 1);
+  EXPECT_EQ(bgr(0.999), std::make_tuple(0, 0, 128));
+  QFont font = bar.font();
+  font.setPixelSize(16);
+  bar.setFont(font);
+  const int fh = bar.fontMetrics().height();
+  bar.resize(80, 300);
+  EXPECT_EQ(bar.labels().size(), 5) << "a 16-pixel font (" << fh << " high) in 300 pixels";
+  EXPECT_EQ(bar.labels().first(), "-1.00");
+  EXPECT_EQ(bar.labels().last(), "1.00");
+  bar.resize(80, 100);
+  EXPECT_EQ(bar.labels().size(), 3);
+  bar.resize(80, 300);
+  Save(&bar, "color_bar.png");
+}
+
+TEST(ColorBar, ConfigDialogReadsItsEdits) {
+  QZunColorBarConfigDlg dialog;
+  EXPECT_EQ(dialog.minimumEdit()->text(), "0");
+  EXPECT_EQ(dialog.maximumEdit()->text(), "100");
+  dialog.setValues(2.5, 1e7, true);
+  EXPECT_EQ(dialog.maximumEdit()->text(), "1e+07");
+  EXPECT_TRUE(dialog.adaptiveBox()->isChecked());
+  Save(&dialog, "color_bar_config.png");
+  dialog.minimumEdit()->setText("abc");
+  dialog.SlotBtnClickedCancel();
+  double minimum = 0, maximum = 0;
+  bool adaptive = false;
+  dialog.values(&minimum, &maximum, &adaptive);
+  EXPECT_EQ(minimum, 2.5) << "cancel keeps the stored values";
+  dialog.SlotBtnClickedOk();
+  dialog.values(&minimum, &maximum, &adaptive);
+  EXPECT_EQ(minimum, 0) << "not a number reads as 0";
+  EXPECT_EQ(maximum, 1e7);
+  EXPECT_TRUE(adaptive);
 }
