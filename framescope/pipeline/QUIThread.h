@@ -127,6 +127,8 @@ class QUIThread : public QObject {
 
   // The board path (QUIThreadBoard.cpp).
   bool openBoardAcquisition(uint8_t mode);
+  bool setupBoardGeometry();
+  bool startBoardGrab(int frames);
   bool setupBoardFormat();
   void computeBufferCount();
   void stopBoardAcquisition();

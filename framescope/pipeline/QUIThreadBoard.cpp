@@ -128,9 +128,8 @@ bool QUIThread::registerBoardEvents(VORN_CALLBACK frameCallback) {
   return true;
 }
 
-bool QUIThread::openBoardAcquisition(uint8_t mode) {
-  resetCounters();
-  if (pixelShiftActive()) return openSynthesisAcquisition();
+// Geometry, format, buffer count and frame size from the board's parameters.
+bool QUIThread::setupBoardGeometry() {
   const ZunBoardParam *w = param(VRN_IMAGE_WIDTH), *h = param(VRN_IMAGE_HEIGHT);
   if (!w) return false;
   width = w->value;
@@ -151,6 +150,28 @@ bool QUIThread::openBoardAcquisition(uint8_t mode) {
   int size = 0;
   if (BoardLibrary::GetInfo(handle(), VRN_FRAME_SIZE_LOW, &size) != 1) size = 0;
   frameBytes = static_cast<uint64_t>(std::max(size, 0));
+  return true;
+}
+
+// The camera behind the board waits while the grab starts (1 frame, or 0 continuous).
+bool QUIThread::startBoardGrab(int frames) {
+  runCameraCommand("AcquisitionStop");
+  int compressed = 0;
+  jpegCompressed = BoardLibrary::GetInfo(handle(), VRN_JPEG_COMPRESS_ENABLE, &compressed) == 1 &&
+                   compressed == 1;
+  if (!currentFrameGrabber->startGrab(frames)) {
+    g_grabbing = false;
+    message("Start grab failule", "开始采集失败", 2);
+    return false;
+  }
+  runCameraCommand("AcquisitionStart");
+  return true;
+}
+
+bool QUIThread::openBoardAcquisition(uint8_t mode) {
+  resetCounters();
+  if (pixelShiftActive()) return openSynthesisAcquisition();
+  if (!setupBoardGeometry()) return false;
   if (!frameStore.allocate(static_cast<uint32_t>(frameBytes))) {
     message("Apply memory failure", "申请内存失败", 2);
     return false;
@@ -176,17 +197,7 @@ bool QUIThread::openBoardAcquisition(uint8_t mode) {
   emit signal_update_entireImage_size(static_cast<int>(width), static_cast<int>(height));
   g_grabbing = true;
   emit signal_update_status_bar();
-  runCameraCommand("AcquisitionStop");
-  int compressed = 0;
-  jpegCompressed = BoardLibrary::GetInfo(handle(), VRN_JPEG_COMPRESS_ENABLE, &compressed) == 1 &&
-                   compressed == 1;
-  if (!currentFrameGrabber->startGrab(mode == 0 ? 1 : 0)) {
-    g_grabbing = false;
-    message("Start grab failule", "开始采集失败", 2);
-    return false;
-  }
-  runCameraCommand("AcquisitionStart");
-  return true;
+  return startBoardGrab(mode == 0 ? 1 : 0);
 }
 
 void QUIThread::onBoardFrame(void* context) { static_cast<QUIThread*>(context)->boardFrame(); }
@@ -267,26 +278,7 @@ void QUIThread::slotEndBoardGrab() {
 // Four consecutive frames of a pixel-shift camera, each shifted by one
 // sub-pixel, merged into one image on every fourth frame.
 bool QUIThread::openSynthesisAcquisition() {
-  const ZunBoardParam *w = param(VRN_IMAGE_WIDTH), *h = param(VRN_IMAGE_HEIGHT);
-  if (!w) return false;
-  width = w->value;
-  if (width <= 0) {
-    emit signal_command_status(text("Image Width = %1", "图片宽度 = %1").arg(width), 2);
-    return false;
-  }
-  if (!h) return false;
-  height = h->value;
-  if (height <= 0) {
-    emit signal_command_status(text("Image Height = %1", "图片高度 = %1").arg(height), 2);
-    return false;
-  }
-  if (!setupBoardFormat()) return false;
-  computeBufferCount();
-  if (!acquisitionSettings.autoBoardBufferCount) bufferCount = acquisitionSettings.boardBufferCount;
-  bufferCount = std::clamp(bufferCount, 1, 32);
-  int size = 0;
-  if (BoardLibrary::GetInfo(handle(), VRN_FRAME_SIZE_LOW, &size) != 1) size = 0;
-  frameBytes = static_cast<uint64_t>(std::max(size, 0));
+  if (!setupBoardGeometry()) return false;
   subFrames.clear();
   for (int i = 0; i < 4; ++i) {
     subFrames.push_back(std::make_unique<FrameBuffer>(static_cast<uint32_t>(frameBytes)));
@@ -317,17 +309,7 @@ bool QUIThread::openSynthesisAcquisition() {
   resetCounters();
   g_grabbing = true;
   emit signal_update_status_bar();
-  runCameraCommand("AcquisitionStop");
-  int compressed = 0;
-  jpegCompressed = BoardLibrary::GetInfo(handle(), VRN_JPEG_COMPRESS_ENABLE, &compressed) == 1 &&
-                   compressed == 1;
-  if (!currentFrameGrabber->startGrab(0)) {
-    g_grabbing = false;
-    message("Start grab failule", "开始采集失败", 2);
-    return false;
-  }
-  runCameraCommand("AcquisitionStart");
-  return true;
+  return startBoardGrab(0);
 }
 
 void QUIThread::onSynthesisFrame(void* context) {
