@@ -117,6 +117,7 @@ class MolbGLWidget : public QWidget {
   }
   // The region (overlay code in MolbGLWidgetOverlay.cpp).
   QPointF clampToImage(QPointF p) const;
+  QPoint pixelOf(QPointF point) const;
   QRect roiInWidget() const;
   int hitHandle(QPoint pos) const;
   void dragHandleTo(QPoint pos);

@@ -101,21 +101,17 @@ bool MolbGLWidget::setRoi(int x, int y, int width, int height, bool wholeImage) 
   return true;
 }
 
-QPoint MolbGLWidget::roiStartPixel() const {
+// A region point as the image pixel under it.
+QPoint MolbGLWidget::pixelOf(QPointF point) const {
   int w = 0, h = 0;
   effectiveSize(&w, &h);
-  return QPoint(
-      std::clamp(static_cast<int>(roi[0].x() / displayParam.scale), 0, std::max(w - 1, 0)),
-      std::clamp(static_cast<int>(roi[0].y() / displayParam.scale), 0, std::max(h - 1, 0)));
+  return QPoint(std::clamp(static_cast<int>(point.x() / displayParam.scale), 0, std::max(w - 1, 0)),
+                std::clamp(static_cast<int>(point.y() / displayParam.scale), 0, std::max(h - 1, 0)));
 }
 
-QPoint MolbGLWidget::roiEndPixel() const {
-  int w = 0, h = 0;
-  effectiveSize(&w, &h);
-  return QPoint(
-      std::clamp(static_cast<int>(roi[1].x() / displayParam.scale), 0, std::max(w - 1, 0)),
-      std::clamp(static_cast<int>(roi[1].y() / displayParam.scale), 0, std::max(h - 1, 0)));
-}
+QPoint MolbGLWidget::roiStartPixel() const { return pixelOf(roi[0]); }
+
+QPoint MolbGLWidget::roiEndPixel() const { return pixelOf(roi[1]); }
 
 QRect MolbGLWidget::roiRect() const {
   const QPoint a = roiStartPixel(), b = roiEndPixel();
