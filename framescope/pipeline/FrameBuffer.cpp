@@ -247,14 +247,34 @@ bool FrameBuffer::convert(uint8_t* destination, uint64_t size, uint32_t offset, 
   if (dataKind_ == kDataCentralLine) std::memset(destination, 0, size);
   std::shared_lock lock(lock_);
   if (block_.empty() || offset >= allocatedSize_) return false;
-  const uint64_t n = convertLocked(destination, size, block_.data() + offset);
+  const uint64_t n = convertLocked(destination, size, block_.data() + offset, false);
   if (written) *written = n;
   return true;
 }
 
-uint64_t FrameBuffer::convertLocked(uint8_t* out, uint64_t size, const uint8_t* in) const {
+bool FrameBuffer::convertThumbnail(uint8_t* destination, uint64_t size, uint32_t offset,
+                                   uint64_t* written) {
+  std::shared_lock lock(lock_);
+  if (block_.empty() || offset >= allocatedSize_) return false;
+  const uint64_t n = convertLocked(destination, size, block_.data() + offset, true);
+  if (written) *written = n;
+  return true;
+}
+
+uint64_t FrameBuffer::convertLocked(uint8_t* out, uint64_t size, const uint8_t* in,
+                                    bool thumbnail) const {
   const uint32_t format = effectiveFormat(pixelFormat_);
-  if (dataKind_ == kDataCentralLine) {
+  if (thumbnail) {
+    // The board's thumbnail: no point records or JPEG stream, packed samples in their order.
+    if (dataKind_ == kDataPackedMsb || dataKind_ == kDataPackedLsb) {
+      if (bitDepth_ == 10 || bitDepth_ == 12 || bitDepth_ == 14)
+        return unpackBits(in, validSize_, out, size, static_cast<int>(bitDepth_),
+                          dataKind_ == kDataPackedMsb);
+      const uint64_t n = std::min<uint64_t>(validSize_, size);
+      std::memcpy(out, in, n);
+      return n;
+    }
+  } else if (dataKind_ == kDataCentralLine) {
     for (uint32_t r = 0; r + 32 <= validSize_; r += 32) {
       uint32_t column;
       int32_t row;
@@ -266,7 +286,7 @@ uint64_t FrameBuffer::convertLocked(uint8_t* out, uint64_t size, const uint8_t* 
     }
     return size;
   }
-  if (compressed_) return decodeJpeg(in, validSize_, out, size, requestedSize_);
+  if (compressed_ && !thumbnail) return decodeJpeg(in, validSize_, out, size, requestedSize_);
   if (dataKind_ == kDataPackedMsb || dataKind_ == kDataPackedLsb) {
     if (bitDepth_ != 10 && bitDepth_ != 12 && bitDepth_ != 14) {
       const uint64_t n = std::min<uint64_t>(validSize_, size);

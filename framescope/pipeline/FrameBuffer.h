@@ -76,9 +76,14 @@ class FrameBuffer {
   // Into a destination of `size` bytes from `offset` bytes into the block;
   // false only when there is no block.
   bool convert(uint8_t* destination, uint64_t size, uint32_t offset, uint64_t* written = nullptr);
+  // The same for the board's thumbnail in front of the image: no point
+  // records or JPEG, and packed samples keep their colour order.
+  bool convertThumbnail(uint8_t* destination, uint64_t size, uint32_t offset,
+                        uint64_t* written = nullptr);
 
  private:
-  uint64_t convertLocked(uint8_t* destination, uint64_t size, const uint8_t* source) const;
+  uint64_t convertLocked(uint8_t* destination, uint64_t size, const uint8_t* source,
+                         bool thumbnail) const;
 
   std::vector<uint8_t> block_;
   uint32_t allocatedSize_ = 0;

@@ -105,8 +105,9 @@ bool MolbGLWidget::setRoi(int x, int y, int width, int height, bool wholeImage) 
 QPoint MolbGLWidget::pixelOf(QPointF point) const {
   int w = 0, h = 0;
   effectiveSize(&w, &h);
-  return QPoint(std::clamp(static_cast<int>(point.x() / displayParam.scale), 0, std::max(w - 1, 0)),
-                std::clamp(static_cast<int>(point.y() / displayParam.scale), 0, std::max(h - 1, 0)));
+  return QPoint(
+      std::clamp(static_cast<int>(point.x() / displayParam.scale), 0, std::max(w - 1, 0)),
+      std::clamp(static_cast<int>(point.y() / displayParam.scale), 0, std::max(h - 1, 0)));
 }
 
 QPoint MolbGLWidget::roiStartPixel() const { return pixelOf(roi[0]); }

@@ -1,5 +1,6 @@
 #include "QUIThread.h"
 
+#include <QWriteLocker>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -138,6 +139,8 @@ void QUIThread::resetCounters() {
   cc1Count = 0;
   bufferIndex = 0;
   dataOffset = 0;
+  thumbnailFactor = 0;
+  setThumbnail(nullptr, nullptr);
   for (auto& marker : columnMarkers) marker = kNoColumnMarker;
 }
 
@@ -498,6 +501,13 @@ void QUIThread::displayLoop() {
         frameStore.convert(currentFrame->data, currentFrame->byteSize,
                            board ? dataOffset.load() : 0u);
         applyViewFlips();
+      }
+    }
+    if (board && thumbnailFactor != 0) {
+      std::lock_guard guard(thumbnailMutex);
+      if (thumbnailLock && !isImageBufferEmpty(thumbnailImage)) {
+        QWriteLocker lock(thumbnailLock);
+        frameStore.convertThumbnail(thumbnailImage->data, thumbnailImage->byteSize, 0);
       }
     }
     ++displayedCount;

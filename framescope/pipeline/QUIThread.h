@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct RawFileLayout {
   int headerOffset = 0;
 };
 
+class ImageBuffer;
+class QReadWriteLock;
+
 class QUIThread : public QObject {
   Q_OBJECT
 
@@ -45,6 +49,13 @@ class QUIThread : public QObject {
   bool startAcquisition(uint8_t mode);
   bool stopAll();
   bool slot_Image_change_sizeAndType();
+  // The board's thumbnail: the main window answers signal_create_thumbnailImage
+  // (factor not 0) with the image it shows and that image's lock.
+  void setThumbnail(QReadWriteLock* lock, ImageBuffer* image) {
+    std::lock_guard guard(thumbnailMutex);
+    thumbnailLock = lock;
+    thumbnailImage = image;
+  }
   // Shows an image file like a live frame (".zqi", ".raw", or any format the
   // vision library decodes); GUI thread, no acquisition running.
   bool loadImageFile(const QString& path);
@@ -85,6 +96,7 @@ class QUIThread : public QObject {
   void signal_set_bayer_pattern(int bufferFormat);
   void signal_set_dataformat_imagechannel(int nDataFormat, int nImageChannel);
   void signal_update_entireImage_size(int nWidth, int nHeight);
+  void signal_create_thumbnailImage(int nThumbnail);
   void signal_update_entireImage();
   void signal_update_histogram();
   void signal_update_ware_from();
@@ -170,5 +182,9 @@ class QUIThread : public QObject {
   QElapsedTimer incompleteTimer;
   QElapsedTimer extractTimer;
   WorkerThread worker;
-  std::vector<std::unique_ptr<FrameBuffer>> subFrames;  // the pixel-shift mode's four stores
+  std::vector<std::unique_ptr<FrameBuffer>> subFrames;
+  std::atomic<int> thumbnailFactor{0};  // 0 no thumbnail
+  std::mutex thumbnailMutex;            // guards the two pointers the main window hands in
+  QReadWriteLock* thumbnailLock = nullptr;
+  ImageBuffer* thumbnailImage = nullptr;  // the pixel-shift mode's four stores
 };

@@ -171,8 +171,15 @@ bool QUIThread::startBoardGrab(int frames) {
 bool QUIThread::openBoardAcquisition(uint8_t mode) {
   resetCounters();
   if (pixelShiftActive()) return openSynthesisAcquisition();
+  if (!param(VRN_IMAGE_WIDTH) || !param(VRN_IMAGE_HEIGHT)) return false;
+  if (const ZunBoardParam* factor = param(VRN_THUMBNAIL_SIZE_FACTOR))
+    thumbnailFactor = factor->rawValue();
+  emit signal_create_thumbnailImage(thumbnailFactor);
   if (!setupBoardGeometry()) return false;
-  if (!frameStore.allocate(static_cast<uint32_t>(frameBytes))) {
+  // The thumbnail lies in front of the image in every board buffer.
+  const uint64_t storeBytes =
+      frameBytes + (thumbnailFactor != 0 ? frameBytes / (thumbnailFactor * thumbnailFactor) : 0);
+  if (!frameStore.allocate(static_cast<uint32_t>(storeBytes))) {
     message("Apply memory failure", "申请内存失败", 2);
     return false;
   }

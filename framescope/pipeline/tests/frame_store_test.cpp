@@ -234,3 +234,13 @@ TEST(FrameStore, JpegStreamsDecodeAsTheLibraryDecodesThem) {
     EXPECT_EQ(half.back(), 0xEE);
   }
 }
+
+TEST(FrameStore, ThumbnailsKeepPackedSamplesInTheirOrder) {
+  // 12-bit RGB samples 1, 2, 3 (and 0) most significant bit first.
+  auto store = Stored({0x00, 0x10, 0x02, 0x00, 0x30, 0x00}, kDataPackedMsb, 12, kPixelRgb);
+  EXPECT_EQ(Convert(*store, 8), (std::vector<uint16_t>{3, 2, 1, 0}))
+      << "the image: red and blue exchanged";
+  std::vector<uint16_t> thumbnail(4);
+  ASSERT_TRUE(store->convertThumbnail(reinterpret_cast<uint8_t*>(thumbnail.data()), 8, 0));
+  EXPECT_EQ(thumbnail, (std::vector<uint16_t>{1, 2, 3, 0})) << "the thumbnail as it came";
+}
