@@ -18,7 +18,7 @@ void Model::updateFromFrame() {
     columns = currentFrame ? currentFrame->width : 0;
     rows = currentFrame ? currentFrame->height : 0;
     channels = currentFrame ? currentFrame->channels : 0;
-    bitDepth = currentFrame ? currentFrame->bitDepth : 0;
+    bitDepth = currentFrame ? currentFrame->depth : 0;
   }
   endResetModel();
 }
@@ -55,11 +55,11 @@ QVariant Model::data(const QModelIndex& index, int role) const {
   // The frame may have changed since the last refresh: only pixels it still
   // holds, in the format of the refresh, are read.
   const bool formatKnown = (bitDepth == 8 || bitDepth == 16) && (channels == 1 || channels == 3 || channels == 4);
-  if (f && formatKnown && f->bitDepth == bitDepth && f->channels == channels && row < f->height && column < f->width) {
+  if (f && formatKnown && f->depth == bitDepth && f->channels == channels && row < f->height && column < f->width) {
     const int bytesPerPixel = channels * bitDepth / 8;
-    const size_t at = static_cast<size_t>(row) * f->rowStep + static_cast<size_t>(column) * bytesPerPixel;
-    if (f->rowStep >= f->width * bytesPerPixel && at + bytesPerPixel <= f->pixels.size()) {
-      const uint8_t* p = f->pixels.data() + at;
+    const size_t at = static_cast<size_t>(row) * f->step + static_cast<size_t>(column) * bytesPerPixel;
+    if (!f->isEmpty() && f->step >= f->width * bytesPerPixel && at + bytesPerPixel <= f->byteSize) {
+      const uint8_t* p = f->data + at;
       auto channel = [&](int c) { return bitDepth == 8 ? int(p[c]) : int(p[2 * c] | (p[2 * c + 1] << 8)); };
       const char* one = decimal ? "%d" : "%x";
       const char* three = decimal ? "%d %d %d" : "%x %x %x";

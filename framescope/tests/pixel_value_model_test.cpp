@@ -10,12 +10,12 @@ namespace {
 class PixelValues : public ::testing::Test {
  protected:
   void Publish(int width, int height, int bitDepth, int channels, std::vector<uint8_t> pixels) {
-    frame_.width = width;
-    frame_.height = height;
-    frame_.bitDepth = bitDepth;
+    // Formats the record cannot hold stand as an 8-bit image of the same bytes.
+    const bool known = (bitDepth == 8 || bitDepth == 16) && (channels == 1 || channels == 3 || channels == 4);
+    frame_.create(known ? width : static_cast<int>(pixels.size()), height, known ? bitDepth : 8, known ? channels : 1);
+    std::copy(pixels.begin(), pixels.end(), frame_.data);
+    frame_.depth = bitDepth;
     frame_.channels = channels;
-    frame_.rowStep = width * channels * bitDepth / 8;
-    frame_.pixels = std::move(pixels);
     QWriteLocker lock(&frameLock);
     currentFrame = &frame_;
   }

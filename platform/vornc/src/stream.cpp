@@ -41,12 +41,13 @@ void Deliver(ZunStream_* s) {
     }
     auto* b = static_cast<ZunBuffer_*>(const_cast<void*>(arv_buffer_get_user_data(arv)));
     g_object_unref(arv);  // the stream's reference; the buffer keeps its own
+    // Incomplete frames keep their block id too: the next one follows it.
+    b->frameId = arv_buffer_get_frame_id(arv);
+    b->timestamp = arv_buffer_get_timestamp(arv);
     if (arv_buffer_get_status(arv) == ARV_BUFFER_STATUS_SUCCESS) {
       size_t size = 0;
       arv_buffer_get_data(arv, &size);
       b->filled = size;
-      b->frameId = arv_buffer_get_frame_id(arv);
-      b->timestamp = arv_buffer_get_timestamp(arv);
       b->state = ZUN_BUFFER_COMPLETE;
       s->delivered++;
       s->bytes += static_cast<int64_t>(size);

@@ -1,0 +1,165 @@
+#include "ImageProcessing.h"
+
+#include <cpuid.h>
+#include <imagekit/bayer.h>
+
+#include <cmath>
+#include <cstring>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "kernels/AnisotropicDenoise.h"
+#include "kernels/BicubicBayer.h"
+#include "kernels/DfpdBayer.h"
+
+ProcessorFeatures::ProcessorFeatures() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  standardLeaves = __get_cpuid_max(0, nullptr);
+  if (standardLeaves >= 1) {
+    __cpuid_count(0, 0, a, b, c, d);
+    std::memcpy(vendor, &b, 4);
+    std::memcpy(vendor + 4, &d, 4);
+    std::memcpy(vendor + 8, &c, 4);
+    intel = std::strcmp(vendor, "GenuineIntel") == 0;
+    amd = std::strcmp(vendor, "AuthenticAMD") == 0;
+    __cpuid_count(1, 0, a, b, leaf1Ecx, leaf1Edx);
+  }
+  if (standardLeaves >= 7) __cpuid_count(7, 0, a, leaf7Ebx, leaf7Ecx, d);
+  extendedLeaves = __get_cpuid_max(0x80000000, nullptr);
+  if (extendedLeaves >= 0x80000001) __cpuid_count(0x80000001, 0, a, b, ext1Ecx, ext1Edx);
+  if (extendedLeaves >= 0x80000004)
+    for (unsigned leaf = 0; leaf < 3; ++leaf) {
+      unsigned r[4];
+      __cpuid_count(0x80000002 + leaf, 0, r[0], r[1], r[2], r[3]);
+      std::memcpy(brand + 16 * leaf, r, 16);
+    }
+}
+
+const ProcessorFeatures processorFeatures;
+
+int bayerInterMethod = 0;
+int resizeInterMethod = 0;
+int denoiseThreshold = 0;
+
+namespace {
+
+bool usable(const ImageBuffer* image) { return !isImageBufferEmpty(image); }
+
+// Conversions of images beyond what the library's header can describe, over
+// the whole pixel memory.
+void convertLarge(const ImageBuffer* source, ImageBuffer* destination, int code) {
+  if (imagekit::IsBayerCode(code)) {
+    cv::Mat out = destination->header->image;
+    if (source->depth == 8)
+      imagekit::BayerToBgr8(source->header->image, out, code);
+    else
+      imagekit::BayerToBgr16(source->header->image, out, code);
+  } else if (code == kColorBgr2Rgb) {
+    imagekit::SwapRedBlue(source->data, destination->data, source->byteSize, source->depth);
+  } else if (code == kColorBgra2Bgr) {
+    const size_t bytes = source->depth / 8;
+    const size_t pixels = static_cast<size_t>(source->width) * source->height;
+    for (size_t i = 0; i < pixels; ++i)
+      std::memcpy(destination->data + i * 3 * bytes, source->data + i * 4 * bytes, 3 * bytes);
+  }
+}
+
+// Nearest-neighbour resize of large images: a column table, rows in parallel.
+void resizeLarge(const ImageBuffer* source, ImageBuffer* destination) {
+  const cv::Rect s = source->header->region(), d = destination->header->region();
+  const double fx = static_cast<double>(s.width) / d.width,
+               fy = static_cast<double>(s.height) / d.height;
+  std::vector<int> columns(d.width);
+  for (int k = 0; k < d.width; ++k)
+    columns[k] = std::min(static_cast<int>(std::floor(k * fx + s.x)), s.x + s.width - 1);
+  const size_t pixelBytes = static_cast<size_t>(source->depth) * source->channels / 8;
+#pragma omp parallel for schedule(static)
+  for (int r = 0; r < d.height; ++r) {
+    const int sr = std::min(static_cast<int>(std::floor(r * fy + s.y)), s.y + s.height - 1);
+    const uint8_t* from = source->data + static_cast<size_t>(sr) * source->step;
+    uint8_t* to =
+        destination->data + static_cast<size_t>(r + d.y) * destination->step + d.x * pixelBytes;
+    for (int k = 0; k < d.width; ++k)
+      std::memcpy(to + k * pixelBytes, from + columns[k] * pixelBytes, pixelBytes);
+  }
+}
+
+}  // namespace
+
+void convertImageBufferColor(const ImageBuffer* source, ImageBuffer* destination, int code,
+                             int bits, int method) {
+  if (!usable(source) || !usable(destination)) return;
+  if (source->large || destination->large) {
+    convertLarge(source, destination, code);
+    return;
+  }
+  if (method < 0 || method > 2) method = 0;
+  cv::Mat from = source->header->regionMat();
+  cv::Mat to = destination->header->regionMat();
+  if (!imagekit::IsBayerCode(code) || method == 0) {
+    cv::cvtColor(from, to, code);
+  } else if (method == 1) {
+    if (source->depth == 8)
+      bicubicBayerToBgr8(from, to, code, bits);
+    else
+      bicubicBayerToBgr16(from, to, code, bits);
+  } else {
+    const DfpdPath path = processorFeatures.avx2() ? DfpdPath::kAvx2 : DfpdPath::kScalar;
+    if (source->depth == 8)
+      dfpdBayerToBgr8(from, to, static_cast<unsigned>(code), static_cast<unsigned>(bits), path);
+    else
+      dfpdBayerToBgr16(from, to, static_cast<unsigned>(code), static_cast<unsigned>(bits), path);
+  }
+}
+
+void denoiseImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int threshold,
+                        int bits) {
+  if (!usable(source) || !usable(destination)) return;
+  if (source->depth != destination->depth || source->channels != destination->channels ||
+      source->width != destination->width || source->height != destination->height)
+    return;
+  if (source->channels != 1 && source->channels != 3) return;
+  cv::Mat from = source->header->image, to = destination->header->image;
+  if (source->depth == 8)
+    anisotropicDenoise8(from, to, threshold, bits);
+  else
+    anisotropicDenoise16(from, to, threshold, bits);
+}
+
+void flipImageBuffer(ImageBuffer* source, ImageBuffer* destination, int mode) {
+  if (!usable(source)) return;
+  cv::Mat from = source->header->regionMat();
+  if (!usable(destination)) {
+    cv::flip(from, from, mode);
+    return;
+  }
+  cv::Mat to = destination->header->regionMat();
+  cv::flip(from, to, mode);
+}
+
+void resizeImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int interpolation) {
+  if (!usable(source) || !usable(destination)) return;
+  if (source->depth != destination->depth || source->channels != destination->channels) return;
+  if (source->large) {
+    resizeLarge(source, destination);
+    return;
+  }
+  cv::Mat from = source->header->regionMat();
+  cv::Mat to = destination->header->regionMat();
+  cv::resize(from, to, to.size(), 0, 0, interpolation);
+}
+
+void fillImageBuffer(ImageBuffer* image, const cv::Scalar& value) {
+  if (!usable(image) || image->large) return;
+  image->header->regionMat().setTo(value);
+}
+
+void setImageBufferCOI(ImageBuffer* image, int channel) {
+  if (usable(image)) image->header->coi = channel;
+}
+
+void setImageBufferROI(ImageBuffer* image, const cv::Rect& rect) {
+  if (!usable(image)) return;
+  image->header->roi = rect & cv::Rect(0, 0, image->width, image->height);
+}

@@ -1,0 +1,108 @@
+// The central view: the image view inside a scroll area whose bars span the
+// magnified image, with the view's context menu (display settings, fit, 1:1, maximum, blank,
+// zoom factors, value format, flips, display modes). The single entry the
+// main window uses for the view: place it as the central widget and
+// follow(thread) the acquisition thread.
+#pragma once
+
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QVector>
+
+#include "MolbGLWidget.h"
+
+class QAction;
+class QMenu;
+
+// The main view's scroll area: the wheel zooms the image instead of scrolling.
+class MolbScrollArea : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  using QScrollArea::QScrollArea;
+
+ protected:
+  void wheelEvent(QWheelEvent*) override {}
+};
+
+class MolbMainWidget : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MolbMainWidget(QWidget* parent = nullptr);
+
+  MolbGLWidget* view() const { return view_; }
+  void follow(QUIThread* thread) { view_->follow(thread); }
+  // With restricted menus the row and column display modes are not offered.
+  void setRestrictedMenus(bool restricted) { restricted_ = restricted; }
+
+  // Forwarded to the image view.
+  bool refreshFrame() { return view_->refreshFrame(); }
+  bool setBayerCode(int code) { return view_->setBayerCode(code); }
+  bool setBitWindow(int bitShift, bool adaptive, int significantBits) {
+    return view_->setBitWindow(bitShift, adaptive, significantBits);
+  }
+  MolbGLWidget::BitWindow bitWindow() const { return view_->bitWindow(); }
+  void setOverlayMode(int mode) { view_->setOverlayMode(mode); }
+  void gotoPixel(int x, int y) { view_->gotoPixel(x, y); }
+  bool setRoi(int x, int y, int width, int height, bool wholeImage) {
+    return view_->setRoi(x, y, width, height, wholeImage);
+  }
+  QPoint roiStartPixel() const { return view_->roiStartPixel(); }
+  QPoint roiEndPixel() const { return view_->roiEndPixel(); }
+  QRect roiRect() const { return view_->roiRect(); }
+  void setRulerScale(int pixelLength, int unit) { view_->setRulerScale(pixelLength, unit); }
+  QPoint viewToImage(int x, int y) const { return view_->viewToImage(x, y); }
+  std::pair<QPoint, QPoint> visibleViewRect() const { return view_->visibleViewRect(); }
+  std::array<double, 4> pixelValue(int x, int y) const { return view_->pixelValue(x, y); }
+  QPoint cursorPosition() const { return view_->cursorPosition(); }
+  QPoint cursorPixel() const { return view_->cursorPixel(); }
+  int frameChannels() const { return view_->frameChannels(); }
+  void retranslate();
+
+  QMenu* contextMenu() const { return menu_; }
+  // Readies the menu's entries for the frame and settings of the moment.
+  void prepareContextMenu();
+
+ signals:
+  void signalUpdateMarker(bool bHistogram);
+  void signalUpdateImage();
+  void signalUpdateImageRoi(bool bUpdate);
+
+ public slots:
+  void slotUpdateEntireImageSize(int nWidth, int nHeight) {
+    view_->slotUpdateEntireImageSize(nWidth, nHeight);
+  }
+  void slotUpdateScrollBarRange(int horValue, int varValue);
+  void slotUpdateScrollbarPos(int horPos, int varPos);
+  void slotValueChangedHorizontal(int value);
+  void slotValueChangedVertical(int value);
+  void slotContextMenu();
+
+ private:
+  void buildMenu();
+  void zoomFit();
+  void showDisplaySetting();
+  void chooseDisplayMode(int format);
+
+  MolbGLWidget* view_ = nullptr;
+  MolbScrollArea* scroll_ = nullptr;
+  QWidget* content_ = nullptr;
+  QMenu* menu_ = nullptr;
+  QMenu* zoomIn_ = nullptr;
+  QMenu* zoomOut_ = nullptr;
+  QMenu* valueMenu_ = nullptr;
+  QMenu* flipMenu_ = nullptr;
+  QMenu* modeMenu_ = nullptr;
+  QAction* display_ = nullptr;
+  QAction* fit_ = nullptr;
+  QAction* original_ = nullptr;
+  QAction* maximum_ = nullptr;
+  QAction* blank_ = nullptr;
+  QList<QAction*> zoomActions_;   // X2 .. X32, then X1/2 .. X1/32
+  QList<QAction*> valueActions_;  // decimal, hexadecimal, none
+  QAction* flipX_ = nullptr;
+  QAction* flipY_ = nullptr;
+  QVector<QAction*> modeActions_;  // by display format 0 .. 8
+  bool restricted_ = false;
+};

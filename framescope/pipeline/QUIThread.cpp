@@ -1,0 +1,562 @@
+#include "QUIThread.h"
+
+#include <QWriteLocker>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "ImageProcessing.h"
+#include "PipelineState.h"
+#include "ViewerGlobals.h"
+#include "ZunFrameGrabber.h"
+
+namespace {
+
+constexpr uint32_t kFrameStoreSize = 134217728;
+constexpr uint32_t kContinuous = 0xFFFFFFFF;
+constexpr int kGigEVisionCamera = 7;
+
+// A camera PixelFormat and how its frames are stored.
+struct CameraFormat {
+  const char* name;
+  uint32_t bufferFormat;
+  uint32_t kind;  // kDataFormatPacked marks the packed layouts
+  uint32_t bits;
+  uint32_t pixelFormat;
+};
+
+constexpr CameraFormat kCameraFormats[] = {
+    {"Mono8", 0x80801, 0, 8, kPixelMono},
+    {"Mono8Packed", 0x80801, 0, 8, kPixelMono},
+    {"BayerGR8", 0x1080812, 0, 8, kPixelBayer},
+    {"BayerRG8", 0x1080813, 0, 8, kPixelBayer},
+    {"BayerGB8", 0x1080814, 0, 8, kPixelBayer},
+    {"BayerBG8", 0x1080815, 0, 8, kPixelBayer},
+    {"Mono10", 0xa1002, 0, 10, kPixelMono},
+    {"BayerGR10", 0x10a1016, 0, 10, kPixelBayer},
+    {"BayerRG10", 0x10a1017, 0, 10, kPixelBayer},
+    {"BayerGB10", 0x10a1018, 0, 10, kPixelBayer},
+    {"BayerBG10", 0x10a1019, 0, 10, kPixelBayer},
+    {"Mono10Packed", 0xa0c03, 1, 10, kPixelMono},
+    {"BayerGR10Packed", 0x10a0c1a, 1, 10, kPixelBayer},
+    {"BayerRG10Packed", 0x10a0c1b, 1, 10, kPixelBayer},
+    {"BayerGB10Packed", 0x10a0c1c, 1, 10, kPixelBayer},
+    {"BayerBG10Packed", 0x10a0c1d, 1, 10, kPixelBayer},
+    {"Mono12", 0xc1004, 0, 12, kPixelMono},
+    {"Mono12Packed", 0xc0c05, 1, 12, kPixelMono},
+    {"BayerGR12", 0x10c101e, 0, 12, kPixelBayer},
+    {"BayerRG12", 0x10c101f, 0, 12, kPixelBayer},
+    {"BayerGB12", 0x10c1020, 0, 12, kPixelBayer},
+    {"BayerBG12", 0x10c1021, 0, 12, kPixelBayer},
+    {"BayerGR12Packed", 0x10c0c2c, 1, 12, kPixelBayer},
+    {"BayerRG12Packed", 0x10c0c2d, 1, 12, kPixelBayer},
+    {"BayerGB12Packed", 0x10c0c2e, 1, 12, kPixelBayer},
+    {"BayerBG12Packed", 0x10c0c2f, 1, 12, kPixelBayer},
+    {"Mono14", 0xe1006, 0, 14, kPixelMono},
+    {"Mono16", 0x101007, 0, 16, kPixelMono},
+    {"RGB8", 0x1081808, 0, 8, kPixelRgb},
+    {"RGB8Packed", 0x1081808, 0, 8, kPixelRgb},
+    {"RGB10", 0x10a3009, 0, 10, kPixelRgb},
+    {"RGB12", 0x10c300a, 0, 12, kPixelRgb},
+    {"RGB14", 0x10e300b, 0, 14, kPixelRgb},
+    {"RGB16", 0x110300c, 0, 16, kPixelRgb},
+    {"BGR8", 0x108180d, 0, 8, kPixelBgr},
+    {"BGR8Packed", 0x108180d, 0, 8, kPixelBgr},
+    {"BGR10", 0x10a300e, 0, 10, kPixelBgr},
+    {"BGR12", 0x10c300f, 0, 12, kPixelBgr},
+    {"BGR14", 0x10e3010, 0, 14, kPixelBgr},
+    {"BGR16", 0x1103011, 0, 16, kPixelBgr},
+    {"YUV422_8", 0x1081022, 1, 8, kPixelYuyv},
+    {"YUV422_8_UYVY", 0x1081027, 1, 8, kPixelUyvy},
+    {"Coord3D_C16", 0x101024, 1, 16, kPixelCoord1},
+    {"Coord3D_AC16", 0x102025, 1, 16, kPixelCoord2},
+    {"Coord3D_ACR16", 0x103026, 1, 16, kPixelCoord3},
+};
+
+int channelsOf(uint32_t pixelFormat) {
+  switch (pixelFormat) {
+    case kPixelMono:
+    case kPixelBayer:
+    case kPixelCoord1:
+      return 1;
+    case kPixelRgba:
+    case kPixelBgra:
+      return 4;
+    default:
+      return 3;
+  }
+}
+
+QString text(const char* english, const char* chinese) {
+  return LanguageType != 0 ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
+}
+
+}  // namespace
+
+QUIThread::QUIThread(QObject* parent) : QObject(parent), frameStore(kFrameStoreSize) {
+  extractTimer.start();
+  resetCounters();
+  connect(this, &QUIThread::signal_end_stream, this, &QUIThread::slotEndStream,
+          Qt::QueuedConnection);
+  connect(this, &QUIThread::signal_end_board_grab, this, &QUIThread::slotEndBoardGrab);
+}
+
+QUIThread::~QUIThread() {
+  stopAll();
+  FrameLocker lock(FrameLocker::kWrite);
+  releaseImageBuffer(currentFrame);
+}
+
+void QUIThread::message(const char* english, const char* chinese, int level) {
+  emit signal_command_status(text(english, chinese), level);
+}
+
+void QUIThread::reportStatus(const char* english, const char* chinese, ZUN_STATUS status) {
+  if (status == 0) return;
+  char name[128] = {}, description[128] = {}, module[128] = {};
+  uint32_t nameSize = sizeof name, descriptionSize = sizeof description, moduleSize = sizeof module;
+  if (ZunManGetStatusText(status, name, &nameSize, description, &descriptionSize, module,
+                          &moduleSize) != 0) {
+    message("Status:Failed to get the error message", "状态:无法获取到错误信息", 2);
+    return;
+  }
+  const QString pattern = text("Module:%1 - Status:%2", "模块:%1 - 状态:%2");
+  emit signal_command_status(pattern.arg(text(english, chinese), QString::fromLatin1(name)), 2);
+}
+
+void QUIThread::resetCounters() {
+  lastBlockId = 0;
+  newFrame = false;
+  firstFrame = true;
+  incompleteCount = 0;
+  frameCount = 0;
+  displayedCount = 0;
+  lostFrameCount = 0;
+  frameRate = 0;
+  lineRate = 0;
+  refreshRate = 0;
+  cc1Count = 0;
+  bufferIndex = 0;
+  dataOffset = 0;
+  thumbnailFactor = 0;
+  setThumbnail(nullptr, nullptr);
+  for (auto& marker : columnMarkers) marker = kNoColumnMarker;
+}
+
+bool QUIThread::startAcquisition(uint8_t mode) {
+  sourceIsRgbOrder = false;
+  frameAvailable = false;
+  g_imageSwitchPending = false;
+  acquisitionMode = mode;
+  jpegCompressed = false;
+  g_sizeEventsEnabled = false;
+  const bool ok = boardOpen() ? openBoardAcquisition(mode) : openCameraStream(mode);
+  g_sizeEventsEnabled = true;
+  if (!ok) return false;
+  worker.start([this] { run(); });
+  emit signal_update_camera_status();
+  return true;
+}
+
+bool QUIThread::readDimension(const char* feature, const char* chinese, int64_t* value) {
+  ZUN_FEATURE handle = nullptr;
+  ZUN_STATUS status = ZunDevAllocFeature(g_deviceHandle, feature, &handle);
+  if (status == 0) {
+    status = ZunFeatureGetInt64(handle, value);
+    ZunDevFreeFeature(handle);
+  }
+  if (status != 0) {
+    reportStatus(feature, chinese, status);
+    return false;
+  }
+  if (*value <= 0) {
+    const QString pattern = text("%1 = %2", "%1 = %2");
+    emit signal_command_status(pattern.arg(text(feature, chinese)).arg(*value), 2);
+    return false;
+  }
+  return true;
+}
+
+bool QUIThread::setupCameraFormat() {
+  char name[16] = {};
+  uint32_t size = sizeof name;
+  ZUN_FEATURE feature = nullptr;
+  ZUN_STATUS status = ZunDevAllocFeature(g_deviceHandle, "PixelFormat", &feature);
+  if (status == 0) {
+    status = ZunFeatureToString(feature, name, &size);
+    ZunDevFreeFeature(feature);
+  }
+  if (status != 0) {
+    reportStatus("PixelFormat", "像素格式", status);
+    return false;
+  }
+  const auto* format =
+      std::find_if(std::begin(kCameraFormats), std::end(kCameraFormats),
+                   [&](const CameraFormat& f) { return std::strcmp(f.name, name) == 0; });
+  if (format == std::end(kCameraFormats)) {
+    message("Get pixel format failule", "获取像素格式失败", 2);
+    return false;
+  }
+  // Packed layouts: bit strings, least significant bit first, on USB3 Vision cameras.
+  const uint32_t kind =
+      format->kind == kDataFormatPacked && g_openDeviceKind == 6 ? kDataPackedLsb : format->kind;
+  bufferFormat = format->bufferFormat;
+  emit signal_set_bayer_pattern(static_cast<int>(bufferFormat));
+  imageDepth = ((bufferFormat >> 16) & 0xFF) == 8 ? 8 : 16;
+  imageChannels = channelsOf(format->pixelFormat);
+  emit signal_set_dataformat_imagechannel(static_cast<int>(format->bits), imageChannels);
+  frameStore.setFormat(kind, format->bits, format->pixelFormat);
+  return true;
+}
+
+void QUIThread::applyStreamSettings() {
+  streamTimeout =
+      acquisitionSettings.streamInfinite ? 0xFFFFFFFF : acquisitionSettings.streamTimeoutMs;
+  const int64_t value = streamTimeout;
+  reportStatus("Timeout", "超时", ZunStreamSetPrm(stream, ZUN_STREAM_TIMEOUT_MS, &value));
+}
+
+bool QUIThread::publishFrame() {
+  if (!createImageBuffer(currentFrame, static_cast<int>(width), static_cast<int>(height),
+                         imageDepth, imageChannels, true)) {
+    message("Apply memory failule", "申请内存失败", 2);
+    return false;
+  }
+  frameStore.convert(currentFrame->data, currentFrame->byteSize, 0);
+  return true;
+}
+
+bool QUIThread::openCameraStream(uint8_t mode) {
+  if (!readDimension("Width", "宽度", &width) || !readDimension("Height", "高度", &height) ||
+      !setupCameraFormat())
+    return false;
+  int count = acquisitionSettings.bufferCount;
+  if (acquisitionSettings.autoBufferCount) {
+    const uint64_t bytes = ((bufferFormat >> 8) & 0xFF) / 8 * static_cast<uint64_t>(width) * height;
+    count = bytes < kFrameStoreSize
+                ? static_cast<int>(kFrameStoreSize / std::max<uint64_t>(bytes, 1) + 1)
+                : 2;
+  }
+  count = std::clamp(count, 1, 200);
+  for (int i = 0; i < count; ++i) {
+    ZUN_BUFFER buffer = nullptr;
+    const ZUN_STATUS status = ZunBufferNew(width, height, bufferFormat, &buffer);
+    if (status != 0) {
+      freeStream();
+      reportStatus("New Buffer", "新建缓冲区", status);
+      return false;
+    }
+    buffers.push_back(buffer);
+  }
+  ZUN_STATUS status = ZunDevAllocStream(g_deviceHandle, 0, buffers[0], &stream);
+  if (status != 0) {
+    freeStream();
+    reportStatus("Alloc Stream", "申请数据流", status);
+    return false;
+  }
+  for (size_t i = 1; i < buffers.size(); ++i) {
+    status = ZunStreamAddBuffer(stream, buffers[i]);
+    if (status != 0) {
+      freeStream();
+      reportStatus("Stream Add Buffer", "向数据流中添加缓冲区", status);
+      return false;
+    }
+  }
+  applyStreamSettings();
+  struct Registration {
+    uint32_t event;
+    ZUN_STREAM_CALLBACK callback;
+    const char *english, *chinese;
+  };
+  const Registration registrations[] = {
+      {ZUN_STREAM_TIMEOUT, onTimeout, "Resister Callback time out", "注册超时回调"},
+      {ZUN_STREAM_FRAME_LOST, onFrameLost, "Resister Callback frame lost", "注册帧丢失回调"},
+      {ZUN_STREAM_IMAGE_DATA_ERROR, onImageDataError, "Resister Callback Image data error",
+       "注册图像数据异常回调"},
+      {ZUN_STREAM_END_OF_FRAME, onEndOfFrame, "Resister Callback end of Frame", "注册帧结束回调"},
+      {ZUN_STREAM_END_OF_STREAM, onEndOfStream, "Resister Callback end of Stream",
+       "注册采集结束回调"},
+  };
+  for (const Registration& r : registrations)
+    reportStatus(r.english, r.chinese,
+                 ZunStreamRegisterCallback(stream, r.event, r.callback, this));
+  int64_t size = 0;
+  status = ZunBufferGetPrm(buffers[0], ZUN_BUFFER_SIZE, &size);
+  if (status != 0) {
+    reportStatus("Get Buffer Size", "获取缓冲区大小", status);
+    return false;
+  }
+  frameBytes = static_cast<uint64_t>(size);
+  if (!frameStore.allocate(static_cast<uint32_t>(frameBytes))) {
+    freeStream();
+    message("Apply memory failule", "申请内存失败", 2);
+    return false;
+  }
+  {
+    FrameLocker lock(FrameLocker::kWrite);
+    if (!publishFrame()) {
+      freeStream();
+      return false;
+    }
+  }
+  emit signal_update_entireImage_size(static_cast<int>(width), static_cast<int>(height));
+  resetCounters();
+  g_grabbing = true;
+  emit signal_update_status_bar();
+  status = ZunStreamStart(stream, mode != 0 ? kContinuous : 1);
+  if (status != 0) {
+    g_grabbing = false;
+    freeStream();
+    reportStatus("Stream", "数据流", status);
+    return false;
+  }
+  cpuAffinityMask = 0;
+  cpuAffinityValid = false;
+  uint8_t enabled = 0;
+  uint64_t mask = 0;
+  if (ZunStreamGetAffinity(stream, &enabled, &mask) == 0 && enabled && mask != 0) {
+    cpuAffinityValid = true;
+    cpuAffinityMask = mask;
+  }
+  return true;
+}
+
+bool QUIThread::shouldTakeFrame() {
+  if (!acquisitionSettings.extractFrames || frameCount == 0) return true;
+  if (extractTimer.elapsed() <= acquisitionSettings.extractIntervalMs) return false;
+  extractTimer.restart();
+  return true;
+}
+
+void QUIThread::onEndOfFrame(ZUN_BUFFER buffer, void* context) {
+  static_cast<QUIThread*>(context)->endOfFrame(buffer);
+}
+
+void QUIThread::onEndOfStream(ZUN_BUFFER, void* context) {
+  auto* self = static_cast<QUIThread*>(context);
+  self->message("Grab stop", "采集停止", 0);
+  g_grabbing = false;
+  emit self->signal_end_stream();
+}
+
+void QUIThread::onTimeout(ZUN_BUFFER, void* context) {
+  static_cast<QUIThread*>(context)->message("Grab timeout", "采集超时", 1);
+}
+
+void QUIThread::onFrameLost(ZUN_BUFFER buffer, void* context) {
+  auto* self = static_cast<QUIThread*>(context);
+  self->message("Frame lost", "帧丢失", 1);
+  self->frameIncomplete(buffer);
+}
+
+void QUIThread::onImageDataError(ZUN_BUFFER buffer, void* context) {
+  auto* self = static_cast<QUIThread*>(context);
+  self->message("Image data error", "图像数据异常", 1);
+  self->frameIncomplete(buffer);
+}
+
+// A frame that did not arrive whole: counted and reported, never shown (its
+// missing lines would be stale), and three within 3 s raise signalFrameLost.
+void QUIThread::frameIncomplete(ZUN_BUFFER buffer) {
+  ++frameCount;
+  ++lostFrameCount;
+  int64_t blockId = 0;
+  if (buffer) ZunBufferGetPrm(buffer, ZUN_BUFFER_FRAME_ID, &blockId);
+  emit signal_command_status(
+      text("Receive incomplete frame,Block_Id:%1", "收到未完成帧,区块Id:%1").arg(blockId), 1);
+  if (incompleteCount == 0) incompleteTimer.restart();
+  if (++incompleteCount == 3) {
+    if (incompleteTimer.elapsed() < 3000) emit signalFrameLost();
+    incompleteCount = 0;
+  }
+  // The next complete frame's block id follows this one.
+  if (blockId > 0) lastBlockId = blockId == 65535 ? 0 : static_cast<uint64_t>(blockId);
+}
+
+// The library reports the buffer it filled; its state and size come with it.
+void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
+  if (g_imageSwitchPending || !buffer) {
+    ++frameCount;
+    return;
+  }
+  const bool take = shouldTakeFrame();
+  int64_t state = 0, blockId = 0, filled = 0;
+  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_STATE, &state) == 0 && state == ZUN_BUFFER_COMPLETE) {
+    if (g_openDeviceKind == kGigEVisionCamera) {
+      ZunBufferGetPrm(buffer, ZUN_BUFFER_FRAME_ID, &blockId);
+      const uint64_t expected = lastBlockId + 1;
+      if (static_cast<uint64_t>(blockId) != expected && !firstFrame) {
+        if (static_cast<uint64_t>(blockId) >= expected + 1) {
+          lostFrameCount += blockId - expected;
+          emit signal_command_status(
+              text("Frame is lost,Block_Id: from %1 to %2", "帧丢失,区块ID:%1 到 %2")
+                  .arg(expected)
+                  .arg(blockId - 1),
+              1);
+        } else {
+          emit signal_command_status(
+              text("Frame is lost,Block_Id:%1", "帧丢失,区块ID:%1").arg(expected), 1);
+        }
+      }
+    }
+    ZunBufferGetPrm(buffer, ZUN_BUFFER_FILLED, &filled);
+    if (take) {
+      // A frame shorter than the stream's frames is kept as what arrived,
+      // the rest of the store cleared.
+      const uint64_t bytes = std::min<uint64_t>(static_cast<uint64_t>(filled), frameBytes);
+      frameStore.lockForWrite();
+      if (bytes < frameBytes) std::memset(frameStore.data(), 0, frameBytes);
+      const ZUN_STATUS status = ZunBufferRead(buffer, 0, frameStore.data(), bytes);
+      frameStore.unlock();
+      if (status != 0) {
+        reportStatus("ZunBufferRead", "ZunBufferRead", status);
+      } else {
+        newFrame = true;
+        frameAvailable = true;
+      }
+    }
+    lastBlockId = blockId == 65535 ? 0 : static_cast<uint64_t>(blockId);
+  }
+  ++frameCount;
+  firstFrame = false;
+}
+
+// Caller holds frameLock for writing.
+void QUIThread::applyViewFlips() {
+  if (frameFlippedX && frameFlippedY)
+    flipImageBuffer(currentFrame, nullptr, -1);
+  else if (frameFlippedX)
+    flipImageBuffer(currentFrame, nullptr, 1);
+  else if (frameFlippedY)
+    flipImageBuffer(currentFrame, nullptr, 0);
+}
+
+void QUIThread::emitAnalysisSignals() {
+  emit signal_update_histogram();
+  emit signal_update_ware_from();
+  emit signal_update_pixel_grid();
+}
+
+void QUIThread::run() {
+  setThreadAffinity(cpuAffinityMask);
+  if (boardOpen() && pixelShiftActive())
+    runSynthesisLoop();
+  else
+    displayLoop();
+  frameRate = 0;
+  refreshRate = 0;
+  if (!frameAvailable && g_imageSwitchPending) {
+    frameAvailable = true;
+    return;
+  }
+  frameAvailable = true;
+  emit signal_update_entireImage();
+  emitAnalysisSignals();
+  emit signal_update_status_bar();
+}
+
+void QUIThread::displayLoop() {
+  const bool board = boardOpen();
+  // A snap on a board: the one frame is there when the grab has finished.
+  if (board && acquisitionMode == 0) BoardLibrary::WaitGrab(currentFrameGrabber->handle());
+  int counter = -1;
+  QElapsedTimer pacing, rates;
+  pacing.start();
+  rates.start();
+  int displayed = 0;
+  uint64_t countAtRates = frameCount;
+  auto refreshRates = [&] {
+    const qint64 ms = std::max<qint64>(rates.elapsed(), 1);
+    double rate = 0;
+    if (!board)
+      frameRate = static_cast<float>((frameCount - countAtRates) * 1000.0 / ms);
+    else if (BoardLibrary::GetFrameRate(currentFrameGrabber->handle(), &rate) == 1)
+      lineRate = static_cast<float>(rate);
+    refreshRate = static_cast<float>(displayed * 1000.0 / ms);
+    countAtRates = frameCount;
+    displayed = 0;
+    rates.restart();
+    emit signal_update_status_bar();
+  };
+  for (;;) {
+    if (!newFrame) {
+      // Newest frame shown before the loop ends: a frame still marked new is drawn first.
+      if (!g_grabbing) break;
+      if (rates.elapsed() >= 100) refreshRates();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    newFrame = false;
+    counter = counter + 1 == 1000 ? 0 : counter + 1;
+    const qint64 interval =
+        std::clamp<qint64>(static_cast<qint64>(lastRenderMilliseconds * 1.25), 40, 1000);
+    const qint64 elapsed = pacing.elapsed();
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(elapsed > interval ? 10 : interval - elapsed));
+    if (elapsed > 300 && elapsed > interval) counter = 0;
+    {
+      FrameLocker lock(FrameLocker::kWrite);
+      if (!isImageBufferEmpty(currentFrame)) {
+        frameStore.convert(currentFrame->data, currentFrame->byteSize,
+                           board ? dataOffset.load() : 0u);
+        applyViewFlips();
+      }
+    }
+    if (board && thumbnailFactor != 0) {
+      std::lock_guard guard(thumbnailMutex);
+      if (thumbnailLock && !isImageBufferEmpty(thumbnailImage)) {
+        QWriteLocker lock(thumbnailLock);
+        frameStore.convertThumbnail(thumbnailImage->data, thumbnailImage->byteSize, 0);
+      }
+    }
+    ++displayedCount;
+    emit signal_update_entireImage();
+    if (counter % kAnalysisDivider == 0) {
+      emitAnalysisSignals();
+      if (board) emit signal_calibrate_camera_status();
+    }
+    ++displayed;
+    if (rates.elapsed() >= 100) refreshRates();
+    pacing.restart();
+  }
+}
+
+void QUIThread::stopCameraStream() {
+  if (stream) ZunStreamStop(stream);
+  // A stopped stream reports no end of stream: the acquisition ends here.
+  g_grabbing = false;
+  slotEndStream();
+  waitWithEvents([this] { return !g_grabbing && !isRunning(); });
+  worker.join();
+}
+
+bool QUIThread::stopAll() {
+  if (boardOpen()) stopBoardAcquisition();
+  stopCameraStream();
+  return false;
+}
+
+bool QUIThread::slot_Image_change_sizeAndType() {
+  stopAll();
+  return startAcquisition(acquisitionMode);
+}
+
+void QUIThread::slotEndStream() {
+  if (g_grabbing || !stream) return;
+  for (uint32_t event : {ZUN_STREAM_TIMEOUT, ZUN_STREAM_IMAGE_DATA_ERROR, ZUN_STREAM_FRAME_LOST,
+                         ZUN_STREAM_END_OF_FRAME, ZUN_STREAM_END_OF_STREAM})
+    ZunStreamUnregisterCallback(stream, event);
+  freeStream();
+  emit signal_update_camera_status();
+}
+
+void QUIThread::freeStream() {
+  for (ZUN_BUFFER buffer : buffers) {
+    if (stream) ZunStreamRemoveBuffer(stream, buffer);
+    ZunBufferFree(buffer);
+  }
+  buffers.clear();
+  if (stream) ZunDevFreeStream(stream);
+  stream = nullptr;
+}

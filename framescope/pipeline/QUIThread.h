@@ -1,0 +1,190 @@
+// The acquisition engine: opens a camera stream of the camera library, lets
+// the library's end-of-frame callbacks copy each accepted frame into the
+// frame store, and runs a loop that turns the newest stored frame into
+// `currentFrame` at a pace set by the render thread, announcing each shown
+// frame with signal_update_entireImage.
+//
+// The same loop serves a frame-grabber board: when the current board model
+// is open, its end-of-frame events fill the frame store instead.
+//
+// Use (GUI thread): construct once, startAcquisition(0 snap | 1 continuous)
+// with a board model open (currentFrameGrabber) or a camera open in the
+// camera model (g_deviceHandle), stopAll() to end.
+#pragma once
+
+#include <Grabcore.h>
+#include <vornc/vornc.h>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "FrameBuffer.h"
+#include "WorkerThread.h"
+
+// How a headerless ".raw" file is laid out, as the user describes it.
+struct RawFileLayout {
+  int width = 0, height = 0, channels = 1, bitDepth = 8;
+  int format = 0;   // 0 mono, 1 BGR, 2 BGRA, 3 RGB, 4 RGBA
+  int packing = 0;  // 0 none, 1 10-bit, 2 12-bit
+  int headerOffset = 0;
+};
+
+class ImageBuffer;
+class QReadWriteLock;
+
+class QUIThread : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit QUIThread(QObject* parent = nullptr);
+  ~QUIThread() override;
+
+  bool startAcquisition(uint8_t mode);
+  bool stopAll();
+  bool slot_Image_change_sizeAndType();
+  // The board's thumbnail: the main window answers signal_create_thumbnailImage
+  // (factor not 0) with the image it shows and that image's lock.
+  void setThumbnail(QReadWriteLock* lock, ImageBuffer* image) {
+    std::lock_guard guard(thumbnailMutex);
+    thumbnailLock = lock;
+    thumbnailImage = image;
+  }
+  // Shows an image file like a live frame (".zqi", ".raw", or any format the
+  // vision library decodes); GUI thread, no acquisition running.
+  bool loadImageFile(const QString& path);
+  // Asked for the layout of a ".raw" file (file name, size, the present
+  // geometry as a preset); nothing means the user cancelled. The shell sets it.
+  // Merges four sub-frames (w x h samples of 1 or 2 bytes each) of a
+  // pixel-shift camera into `out`: 2w x 2h grey, or w x h blue-green-red.
+  static void synthesizePixelShift(const std::array<const uint8_t*, 4>& sub, int w, int h,
+                                   bool colour, class ImageBuffer* out);
+  std::function<std::optional<RawFileLayout>(const QString& path, int64_t size,
+                                             const RawFileLayout& preset)>
+      askRawFileLayout;
+  int frameBitDepth() const { return static_cast<int>(frameStore.bitDepth()); }
+  int framePixelFormat() const { return static_cast<int>(frameStore.pixelFormat()); }
+  // The display loop runs between a successful start and the end of the acquisition.
+  bool isRunning() const { return worker.isRunning(); }
+
+  // Read by the status bar and the views.
+  int64_t width = 0;
+  int64_t height = 0;
+  int imageDepth = 8;
+  int imageChannels = 1;
+  std::atomic<float> frameRate{0};
+  std::atomic<float> lineRate{0};
+  std::atomic<uint32_t> cc1Count{0};
+  std::atomic<float> refreshRate{0};
+  std::atomic<uint64_t> frameCount{0};      // every end-of-frame event
+  std::atomic<uint64_t> displayedCount{0};  // frames turned into currentFrame since the start
+  std::atomic<uint64_t> lostFrameCount{0};  // frames missing between block ids or reported lost
+
+ signals:
+  void signal_end_stream();
+  void signal_end_board_grab();
+  void signal_update_camera_status();
+  void signal_calibrate_camera_status();
+  void signal_command_status(QString text, int level);
+  void signal_update_status_bar();
+  void signal_set_bayer_pattern(int bufferFormat);
+  void signal_set_dataformat_imagechannel(int nDataFormat, int nImageChannel);
+  void signal_update_entireImage_size(int nWidth, int nHeight);
+  void signal_create_thumbnailImage(int nThumbnail);
+  void signal_update_entireImage();
+  void signal_update_histogram();
+  void signal_update_ware_from();
+  void signal_update_pixel_grid();
+  void signalFrameLost();
+
+ public slots:
+  void slotEndStream();
+  void slotEndBoardGrab();
+
+ private:
+  void run();
+  void resetCounters();
+  bool openCameraStream(uint8_t mode);
+  bool setupCameraFormat();
+  void applyStreamSettings();
+  bool publishFrame();
+  void stopCameraStream();
+  void freeStream();
+  bool shouldTakeFrame();
+  void displayLoop();
+  void emitAnalysisSignals();
+  void message(const char* english, const char* chinese, int level);
+  void reportStatus(const char* english, const char* chinese, ZUN_STATUS status);
+  bool readDimension(const char* feature, const char* chinese, int64_t* value);
+
+  static void onEndOfFrame(ZUN_BUFFER buffer, void* context);
+  static void onEndOfStream(ZUN_BUFFER buffer, void* context);
+  static void onTimeout(ZUN_BUFFER buffer, void* context);
+  static void onFrameLost(ZUN_BUFFER buffer, void* context);
+  static void onImageDataError(ZUN_BUFFER buffer, void* context);
+  void endOfFrame(ZUN_BUFFER buffer);
+
+  // Image files (QUIThreadFiles.cpp).
+  bool loadZqiFile(const QString& path);
+  bool loadRawFile(const QString& path);
+  bool loadOtherImageFile(const QString& path);
+  bool publishLoadedFrame();
+  void applyViewFlips();
+
+  // The board path (QUIThreadBoard.cpp).
+  bool openBoardAcquisition(uint8_t mode);
+  bool setupBoardGeometry();
+  bool startBoardGrab(int frames);
+  bool setupBoardFormat();
+  void computeBufferCount();
+  void stopBoardAcquisition();
+  void runCameraCommand(const char* command);
+  bool boardOpen() const;
+  static void onBoardFrame(void* context);
+  static void onGrabStop(void* context);
+  static void onBoardFrameLost(void* context);
+  static void onBoardTimeout(void* context);
+  static void onFrameIgnored(void* context);
+  static void onBoardIncompleteFrame(void* context);
+  void boardFrame();
+  bool openSynthesisAcquisition();
+  static void onSynthesisFrame(void* context);
+  void synthesisFrame();
+  void runSynthesisLoop();
+  bool registerBoardEvents(VORN_CALLBACK frameCallback);
+  void frameIncomplete(ZUN_BUFFER buffer);
+
+  static constexpr int kAnalysisDivider = 3;
+  ZUN_STREAM stream = nullptr;
+  uint32_t streamTimeout = 5000;
+  uint32_t bufferFormat = 0x80801;
+  uint64_t lastBlockId = 0;
+  uint64_t frameBytes = 0;
+  std::vector<ZUN_BUFFER> buffers;
+  std::atomic<bool> newFrame{false};
+  bool firstFrame = true;
+  uint8_t acquisitionMode = 0;
+  int bufferCount = 3;
+  bool jpegCompressed = false;  // board frames arrive as JPEG streams
+  int bufferIndex = 0;          // board buffer the next end-of-frame event refers to
+  int rawFileOffset = 0;        // header bytes the last ".raw" load skipped
+  // Bytes before the main image in the frame store (the board's thumbnail);
+  // set with each stored frame.
+  std::atomic<uint32_t> dataOffset{0};
+  FrameBuffer frameStore;
+  int incompleteCount = 0;
+  QElapsedTimer incompleteTimer;
+  QElapsedTimer extractTimer;
+  WorkerThread worker;
+  std::vector<std::unique_ptr<FrameBuffer>> subFrames;
+  std::atomic<int> thumbnailFactor{0};  // 0 no thumbnail
+  std::mutex thumbnailMutex;            // guards the two pointers the main window hands in
+  QReadWriteLock* thumbnailLock = nullptr;
+  ImageBuffer* thumbnailImage = nullptr;  // the pixel-shift mode's four stores
+};

@@ -1,0 +1,182 @@
+// Frames of the simulated Camera Link and 10-GigE Vision boards through the
+// board library's events, the frame store and the acquisition thread's loop
+// into the current frame, continuous and as a snap.
+#include <GrabcoreParams.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "ImageProcessing.h"
+#include "PipelineState.h"
+#include "QUIThread.h"
+#include "ViewerGlobals.h"
+#include "ZunFrameGrabberCml.h"
+#include "ZunFrameGrabberKwb.h"
+#include "board_env.h"
+
+namespace {
+
+using boardtest::BindBoardLibrary;
+using boardtest::BoardIndex;
+
+void RunUntil(
+    int ms, const std::function<bool()>& done = [] { return false; }) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms && !done())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+struct Board {
+  const char* name;
+  std::function<ZunFrameGrabber*(int index)> open;
+  int channels;  // of the board's configured image type
+};
+void PrintTo(const Board& b, std::ostream* os) { *os << b.name; }
+
+class BoardPipeline : public ::testing::TestWithParam<Board> {
+ protected:
+  void SetUp() override {
+    BindBoardLibrary();
+    LanguageType = 1;
+    const int index = BoardIndex(GetParam().name);
+    ASSERT_GE(index, 0) << GetParam().name;
+    model_.reset(GetParam().open(index));
+    ASSERT_TRUE(model_ && model_->isOpen());
+    previous_ = currentFrameGrabber;
+    currentFrameGrabber = model_.get();
+    QObject::connect(&thread_, &QUIThread::signal_command_status,
+                     [this](const QString& text, int level) {
+                       messages_ << QString::number(level) + " " + text;
+                     });
+  }
+  void TearDown() override {
+    thread_.stopAll();
+    currentFrameGrabber = previous_;
+    model_.reset();
+  }
+  // The current frame's geometry and how many distinct sample values it holds.
+  std::tuple<int, int, int, size_t> Frame() {
+    FrameLocker lock(FrameLocker::kRead);
+    if (isImageBufferEmpty(currentFrame)) return {0, 0, 0, 0};
+    return {
+        currentFrame->width, currentFrame->height, currentFrame->channels,
+        std::set<uint8_t>(currentFrame->data, currentFrame->data + currentFrame->byteSize).size()};
+  }
+  std::unique_ptr<ZunFrameGrabber> model_;
+  ZunFrameGrabber* previous_ = nullptr;
+  QUIThread thread_;
+  QStringList messages_;
+};
+
+}  // namespace
+
+const Board kCameraLink = Board{"CL PCIe",
+                                [](int index) -> ZunFrameGrabber* {
+                                  auto* m = new ZunFrameGrabberCml;
+                                  m->open(index, nullptr);
+                                  return m;
+                                },
+                                3};
+const Board kGigEVisionBoard = Board{"10GigE Vision",
+                                     [](int index) -> ZunFrameGrabber* {
+                                       auto* m = new ZunFrameGrabberKwb;
+                                       VORN_OPEN_INFO info{};
+                                       info.words[0] = static_cast<uint32_t>(index);
+                                       m->open(index, &info);
+                                       return m;
+                                     },
+                                     3};
+
+TEST_P(BoardPipeline, ContinuousFramesReachTheCurrentFrame) {
+  ASSERT_TRUE(thread_.startAcquisition(1)) << messages_.join("\n").toStdString();
+  RunUntil(1500);
+  thread_.stopAll();
+  EXPECT_FALSE(thread_.isRunning());
+  EXPECT_FALSE(g_grabbing);
+  EXPECT_GT(thread_.frameCount, 10u);
+  EXPECT_GT(thread_.displayedCount, 0u);
+  EXPECT_EQ(thread_.lostFrameCount, 0u) << messages_.join("\n").toStdString();
+  const auto [width, height, channels, distinct] = Frame();
+  EXPECT_EQ(width, model_->findParamById(VRN_IMAGE_WIDTH)->value);
+  EXPECT_EQ(height, model_->findParamById(VRN_IMAGE_HEIGHT)->value);
+  EXPECT_EQ(channels, GetParam().channels);
+  EXPECT_GT(distinct, 8u) << "the board's pattern, not the store's fill";
+  EXPECT_TRUE(messages_.contains("0 Grab stop")) << messages_.join("\n").toStdString();
+}
+
+TEST_P(BoardPipeline, SnapEndsWithTheGrab) {
+  ASSERT_TRUE(thread_.startAcquisition(0)) << messages_.join("\n").toStdString();
+  RunUntil(10000, [this] { return !thread_.isRunning(); });
+  EXPECT_FALSE(thread_.isRunning());
+  EXPECT_EQ(thread_.displayedCount, 1u);
+  EXPECT_GE(thread_.frameCount, 1u);
+  EXPECT_GT(std::get<3>(Frame()), 8u);
+}
+
+// Every fourth frame of a pixel-shift camera merges the four shifted frames
+// into one of twice the width and height.
+class PixelShiftBoard : public BoardPipeline {};
+
+TEST_P(PixelShiftBoard, FramesMergeIntoOneOfDoubleSize) {
+  ASSERT_TRUE(model_->setParamValue("Image Type", 0)) << "a grey camera";
+  pixelShiftCamera = true;
+  pixelShiftEnabled = true;
+  const bool started = thread_.startAcquisition(1);
+  RunUntil(1500);
+  thread_.stopAll();
+  pixelShiftCamera = pixelShiftEnabled = false;
+  ASSERT_TRUE(started) << messages_.join("\n").toStdString();
+  const auto [width, height, channels, distinct] = Frame();
+  EXPECT_EQ(width, 2 * model_->findParamById(VRN_IMAGE_WIDTH)->value);
+  EXPECT_EQ(height, 2 * model_->findParamById(VRN_IMAGE_HEIGHT)->value);
+  EXPECT_EQ(channels, 1);
+  EXPECT_GT(distinct, 8u);
+  EXPECT_GT(thread_.displayedCount, 0u);
+  EXPECT_LE(thread_.displayedCount, thread_.frameCount / 4) << "one merged frame per four";
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulated, BoardPipeline, ::testing::Values(kCameraLink, kGigEVisionBoard),
+                         [](const auto& info) {
+                           return info.index == 0 ? "CameraLink" : "GigEVisionBoard";
+                         });
+INSTANTIATE_TEST_SUITE_P(Simulated, PixelShiftBoard, ::testing::Values(kCameraLink),
+                         [](const auto&) { return "CameraLink"; });
+
+TEST(PixelShift, SubFramesInterleave) {
+  // Grey: sub-frame 3 top-left of each 2 x 2 block, 2 top-right, 1 bottom-left, 0 bottom-right.
+  const uint8_t s0[] = {0, 10}, s1[] = {1, 11}, s2[] = {2, 12}, s3[] = {3, 13};
+  ImageBuffer grey;
+  grey.create(4, 2, 8, 1);
+  QUIThread::synthesizePixelShift({s0, s1, s2, s3}, 2, 1, false, &grey);
+  EXPECT_EQ(std::vector<uint8_t>(grey.data, grey.data + 8),
+            (std::vector<uint8_t>{3, 2, 13, 12, 1, 0, 11, 10}));
+  // Colour, one 2 x 2 block at the origin: the cells that look up or left are 0.
+  const uint8_t c0[] = {10, 11, 12, 13}, c1[] = {20, 21, 22, 23}, c2[] = {30, 31, 32, 33},
+                c3[] = {40, 41, 42, 43};
+  ImageBuffer colour;
+  colour.create(2, 2, 8, 3);
+  QUIThread::synthesizePixelShift({c0, c1, c2, c3}, 2, 2, true, &colour);
+  // B, G, R per pixel: (0,0) 0 0 S3(0,0); (0,1) 0 S3(0,1) S2(0,0); (1,0) 0 S3(1,0) S1(0,0); (1,1)
+  // S3(1,1) S1(0,1) S0(0,0).
+  EXPECT_EQ(std::vector<uint8_t>(colour.data, colour.data + 12),
+            (std::vector<uint8_t>{0, 0, 40, 0, 41, 30, 0, 42, 20, 43, 21, 10}));
+}
+
+// The board library's unload handler at exit may free its table twice (see
+// the board model tests): the process ends without exit handlers.
+int main(int argc, char** argv) {
+  // The simulated boards of the default simulation file, in whatever stage
+  // (the sanitizer stage starts every test without a device host).
+  setenv("VORN_DEVICE_HOST", FRAMESCOPE_DEVICE_HOST, 1);
+  setenv("VORN_SIM_FILE", FRAMESCOPE_SIM_FILE, 1);
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::fflush(nullptr);
+  std::_Exit(result);
+}

@@ -1,0 +1,157 @@
+// Frames of Aravis' fake GigE Vision camera through the acquisition thread,
+// the frame store and the render thread, without windows: every frame the
+// camera sends is counted, none is lost, the display shows the camera's
+// pattern, and both threads stop cleanly.
+// Aravis' headers first: Qt's "signals" keyword would break them.
+// clang-format off
+#include "camera_source.h"
+// clang-format on
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <memory>
+#include <set>
+
+#include "ImageProcessing.h"
+#include "MainWndCanvas.h"
+#include "QUIThread.h"
+#include "ZunFrameGrabber.h"
+
+namespace {
+
+class CameraPipeline : public FakeCameraSource {
+ protected:
+  void SetUp() override {
+    FakeCameraSource::SetUp();
+    LanguageType = 1;
+    thread_ = std::make_unique<QUIThread>();
+    canvas_ = std::make_unique<MainWndCanvas>();
+    canvas_->start();
+    QObject::connect(thread_.get(), &QUIThread::signal_command_status,
+                     [this](const QString& text, int level) {
+                       messages_ << QString::number(level) + " " + text;
+                     });
+    // The view's part: every shown frame wakes the render thread.
+    QObject::connect(thread_.get(), &QUIThread::signal_update_entireImage, [this] {
+      FrameLocker lock(FrameLocker::kRead);
+      ViewDisplayParam p;
+      p.imageWidth = currentFrame->width;
+      p.imageHeight = currentFrame->height;
+      p.viewWidth = 256;
+      p.viewHeight = 256;
+      p.scale = 0.5;
+      p.imageChanged = true;
+      p.bayerCode = bayerCode_;
+      canvas_->setDisplayParam(p);
+      canvas_->wake(true);
+    });
+  }
+  void TearDown() override {
+    thread_.reset();
+    canvas_.reset();
+    FakeCameraSource::TearDown();
+  }
+  void RunFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  QStringList Losses() const { return messages_.filter("lost", Qt::CaseInsensitive); }
+
+  std::unique_ptr<QUIThread> thread_;
+  std::unique_ptr<MainWndCanvas> canvas_;
+  QStringList messages_;
+  int bayerCode_ = 0;
+};
+
+}  // namespace
+
+TEST_F(CameraPipeline, ContinuousFramesAreCountedShownAndNoneIsLost) {
+  const double rate = FrameRate();
+  ASSERT_GT(rate, 0);
+  ASSERT_TRUE(thread_->startAcquisition(1)) << messages_.join("\n").toStdString();
+  EXPECT_TRUE(thread_->isRunning());
+  EXPECT_TRUE(g_grabbing);
+  RunFor(2000);
+  const uint64_t received = thread_->frameCount, shown = thread_->displayedCount;
+  thread_->stopAll();
+  EXPECT_FALSE(thread_->isRunning());
+  EXPECT_FALSE(g_grabbing);
+  RecordProperty("camera_fps", std::to_string(rate));
+  RecordProperty("received", std::to_string(received));
+  RecordProperty("shown", std::to_string(shown));
+  EXPECT_GE(received, static_cast<uint64_t>(rate * 2 * 0.6))
+      << "the camera's rate is " << rate << " fps";
+  EXPECT_EQ(thread_->lostFrameCount, 0u);
+  EXPECT_TRUE(Losses().isEmpty()) << Losses().join("\n").toStdString();
+  EXPECT_GT(shown, 0u);
+  EXPECT_LE(shown, received) << "the display never shows more frames than arrived";
+  EXPECT_GT(canvas_->cycles, 0u);
+  canvas_->lockDisplay();
+  const ImageBuffer* d = canvas_->displayImage();
+  ASSERT_FALSE(isImageBufferEmpty(d));
+  const int distinct = static_cast<int>(std::set<uint8_t>(d->data, d->data + d->byteSize).size());
+  canvas_->unlockDisplay();
+  EXPECT_GT(distinct, 8) << "the camera's pattern, not a flat background";
+  // A second start after the stop works on fresh counters.
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  RunFor(300);
+  thread_->stopAll();
+  EXPECT_LT(thread_->frameCount, received);
+}
+
+TEST_F(CameraPipeline, SnapShowsOneFrameAndEndsByItself) {
+  QSignalSpy ended(thread_.get(), &QUIThread::signal_update_camera_status);
+  ASSERT_TRUE(thread_->startAcquisition(0));
+  QElapsedTimer timer;
+  timer.start();
+  while ((thread_->isRunning() || thread_->displayedCount == 0) && timer.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(thread_->isRunning());
+  EXPECT_EQ(thread_->frameCount, 1u);
+  EXPECT_EQ(thread_->displayedCount, 1u);
+  RunFor(100);  // the queued end of stream frees the stream
+  EXPECT_GE(ended.count(), 2) << "after the start and after the end of stream";
+  EXPECT_TRUE(messages_.contains("0 Grab stop"));
+}
+
+TEST_F(CameraPipeline, BayerAndSixteenBitFramesTakeTheirFormats) {
+  SetFeature("PixelFormat", "BayerRG8");
+  bayerCode_ = 1;
+  QSignalSpy pattern(thread_.get(), &QUIThread::signal_set_bayer_pattern);
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  ASSERT_EQ(pattern.count(), 1);
+  EXPECT_EQ(pattern.at(0).at(0).toInt(), 0x1080813);
+  EXPECT_EQ(thread_->imageChannels, 1);
+  RunFor(500);
+  thread_->stopAll();
+  canvas_->lockDisplay();
+  EXPECT_EQ(canvas_->displayImage()->channels, 3);
+  canvas_->unlockDisplay();
+  SetFeature("PixelFormat", "Mono16");
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  EXPECT_EQ(thread_->imageDepth, 16);
+  thread_->stopAll();
+  SetFeature("PixelFormat", "Mono8");
+}
+
+// Lost packets are either resent (the frame arrives whole) or leave the frame
+// incomplete: then it is reported, counted and never shown, and the block id
+// of the next frame follows it without a false gap.
+TEST_F(CameraPipeline, LostPacketsNeverShowABrokenFrame) {
+  g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.01, nullptr);
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  RunFor(2000);
+  thread_->stopAll();
+  g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.0, nullptr);
+  const QStringList incomplete = messages_.filter("Receive incomplete frame");
+  RecordProperty("incomplete", std::to_string(incomplete.size()));
+  RecordProperty("frames", std::to_string(thread_->frameCount));
+  EXPECT_EQ(static_cast<uint64_t>(incomplete.size()), thread_->lostFrameCount);
+  EXPECT_TRUE(messages_.filter("Frame is lost,Block_Id").isEmpty())
+      << Losses().join("\n").toStdString();
+  EXPECT_GT(thread_->frameCount, 0u);
+  EXPECT_LE(thread_->displayedCount, thread_->frameCount - thread_->lostFrameCount)
+      << "only whole frames are shown";
+}
