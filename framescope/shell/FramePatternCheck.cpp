@@ -10,7 +10,7 @@ int reduce(int v, int m) {
 
 template <typename T>
 std::optional<PatternMismatch> check(const ImageBuffer& f, const PatternSettings& s, int m) {
-  auto row = [&](int r) { return reinterpret_cast<const T*>(f.pixels.data() + static_cast<size_t>(r) * f.rowStep); };
+  auto row = [&](int r) { return reinterpret_cast<const T*>(f.data + static_cast<size_t>(r) * f.step); };
   const int ch = f.channels;
   const bool compared = ch == 1 || ch == 3 || ch == 4;
   const int first = row(0)[0];
@@ -47,6 +47,6 @@ std::optional<PatternMismatch> check(const ImageBuffer& f, const PatternSettings
 }  // namespace
 
 std::optional<PatternMismatch> checkFramePattern(const ImageBuffer& frame, const PatternSettings& s, int modulus) {
-  if (frame.height < 1 || frame.pixels.empty() || s.direction < 0 || s.direction > 2) return std::nullopt;
-  return frame.bitDepth > 8 ? check<uint16_t>(frame, s, modulus) : check<uint8_t>(frame, s, modulus);
+  if (frame.height < 1 || frame.isEmpty() || s.direction < 0 || s.direction > 2) return std::nullopt;
+  return frame.depth > 8 ? check<uint16_t>(frame, s, modulus) : check<uint8_t>(frame, s, modulus);
 }

@@ -3,6 +3,9 @@
 // settings store as another reader sees it, and the output pane's buffer.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QIcon>
@@ -388,22 +391,20 @@ TEST(PreferenceDialog, ClampsShowsLargeSizesAndKeepsTheHiddenRow) {
 namespace {
 
 // An 8-bit frame from rows of values, every pixel's channels equal.
-ImageBuffer frameOf(const std::vector<std::vector<int>>& rows, int channels = 1) {
-  ImageBuffer f;
-  f.height = static_cast<int>(rows.size());
-  f.width = static_cast<int>(rows[0].size());
-  f.channels = channels;
-  f.rowStep = f.width * channels;
+std::shared_ptr<ImageBuffer> frameOf(const std::vector<std::vector<int>>& rows, int channels = 1) {
+  auto f = std::make_shared<ImageBuffer>();
+  f->create(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), 8, channels);
+  uint8_t* p = f->data;
   for (const auto& r : rows)
     for (int v : r)
-      for (int c = 0; c < channels; ++c) f.pixels.push_back(static_cast<uint8_t>(v));
+      for (int c = 0; c < channels; ++c) *p++ = static_cast<uint8_t>(v);
   return f;
 }
 
 TEST(FramePattern, FindsTheFirstWrongPixel) {
   struct Case {
     const char* what;
-    ImageBuffer frame;
+    std::shared_ptr<ImageBuffer> frame;
     PatternSettings settings;
     std::optional<std::pair<int, int>> mismatch;
   };
@@ -413,8 +414,8 @@ TEST(FramePattern, FindsTheFirstWrongPixel) {
   PatternSettings pixels;
   pixels.direction = 1;
   pixels.pixelInterval = 4;
-  ImageBuffer rgb = frameOf({{5, 5}, {6, 6}}, 3);
-  rgb.pixels[3 * 3 + 1] = 9;  // second channel of row 1, pixel 1
+  auto rgb = frameOf({{5, 5}, {6, 6}}, 3);
+  rgb->data[3 * 3 + 1] = 9;  // second channel of row 1, pixel 1
   const Case cases[] = {
       {"rows may repeat", frameOf({{0, 0}, {1, 1}, {1, 1}, {2, 2}}), lines, std::nullopt},
       {"a jump by two", frameOf({{0, 0}, {1, 1}, {3, 3}}), lines, std::make_pair(0, 2)},
@@ -426,7 +427,7 @@ TEST(FramePattern, FindsTheFirstWrongPixel) {
       {"a colour channel", rgb, lines, std::make_pair(1, 1)},
   };
   for (const Case& c : cases) {
-    const auto m = checkFramePattern(c.frame, c.settings, 256);
+    const auto m = checkFramePattern(*c.frame, c.settings, 256);
     ASSERT_EQ(m.has_value(), c.mismatch.has_value()) << c.what;
     if (m) EXPECT_EQ(std::make_pair(m->column, m->row), *c.mismatch) << c.what;
   }
@@ -434,20 +435,19 @@ TEST(FramePattern, FindsTheFirstWrongPixel) {
 
 TEST(StatisticsFrameCopy, PlaneOrWholeFrame) {
   ImageBuffer f;
-  f.width = f.height = 1001;
-  f.rowStep = 1001;
-  f.pixels.resize(1001 * 1001);
+  f.create(1001, 1001, 8, 1);
   for (int y = 0; y < 1001; ++y)
-    for (int x = 0; x < 1001; ++x) f.pixels[y * 1001 + x] = static_cast<uint8_t>((x % 2) + 2 * (y % 2));
+    for (int x = 0; x < 1001; ++x) f.data[y * 1001 + x] = static_cast<uint8_t>((x % 2) + 2 * (y % 2));
   copyFrameForStatistics(&f, 2, 3);
   EXPECT_EQ(statisticsFrame.width, 500);
   EXPECT_EQ(statisticsFrame.height, 500);
-  EXPECT_EQ(statisticsFrame.pixels[0], 0);  // red: even column of an even row
+  EXPECT_EQ(statisticsFrame.data[0], 0);  // red: even column of an even row
   copyFrameForStatistics(&f, 2, 4);
-  EXPECT_EQ(statisticsFrame.pixels[123], 3);  // clear: odd column of an odd row
+  EXPECT_EQ(statisticsFrame.data[123], 3);  // clear: odd column of an odd row
   copyFrameForStatistics(&f, 0, 3);
   EXPECT_EQ(statisticsFrame.width, 1001) << "no Bayer pattern: the whole frame";
-  EXPECT_EQ(statisticsFrame.pixels, f.pixels);
+  ASSERT_EQ(statisticsFrame.byteSize, f.byteSize);
+  EXPECT_EQ(std::memcmp(statisticsFrame.data, f.data, f.byteSize), 0);
   ImageBuffer empty;
   copyFrameForStatistics(&empty, 2, 3);
   EXPECT_EQ(statisticsFrame.width, 1001) << "an empty frame leaves the copy";
