@@ -1,0 +1,104 @@
+#include "GrabstudioApp.h"
+
+#include <mfc/docview.h>
+#include <mfckit/BaseMessageBox.h>
+#include <mfckit/resources.h>
+
+#include <QApplication>
+
+#include <cstdio>
+
+#include "GrabstudioView.h"
+#include "MainFrm.h"
+#include "command_ids.h"
+
+namespace grabstudio {
+
+using namespace mfc;
+
+namespace {
+constexpr UINT IDR_MAINFRAME = 128, IDR_BRANDED = 472;
+CGrabstudioApp* g_app = nullptr;
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CWorkbenchDocument, CDocument)
+
+CWorkbenchDocument::CWorkbenchDocument() : CGrabstudioDoc(g_app->state()) {}
+
+BOOL CWorkbenchDocument::SaveModified() { return g_app->AskSaveConfiguration(*this) != IDCANCEL; }
+
+CGrabstudioApp::CGrabstudioApp() : CWinAppEx("Grabstudio") {
+  g_app = this;
+  SetAppID("Grabstudio.AppID.NoVersion");
+}
+
+CGrabstudioApp::~CGrabstudioApp() { g_app = nullptr; }
+
+void CGrabstudioApp::PreLoadState() {
+  CContextMenuManager* menus = GetContextMenuManager();
+  menus->AddMenu("Edit", 119);
+  menus->AddMenu("Main View Menu", IDR_MENU_BASIC_VIEW);
+  menus->AddMenu("Output Menu", 323);
+}
+
+BOOL CGrabstudioApp::InitInstance() {
+  for (const QString& a : QApplication::arguments()) script = script || a == "--script";
+  RegisterWorkbenchResources();
+  UseKitResources(kWorkbenchKit);
+  profile_ = std::make_unique<RegistryProfile>(kProfileRegistryKey, "Grabstudio");
+  workbench_ = std::make_unique<GrabstudioApplication>(*profile_);
+  CWindowDC screen(nullptr);
+  const int dpi = screen.GetDeviceCaps(LOGPIXELSX);
+  dpiScale = dpi > 0 ? dpi / 96.0 : 1.0;
+  SetRegistryKey(kProfileRegistryKey);
+  g_bBasicMode = true;
+  InitContextMenuManager();
+  InitKeyboardManager();
+  InitTooltipManager();
+  PreLoadState();
+  appIcon = LoadIcon(kAppIconResource);
+  AddDocTemplate(new CSingleDocTemplate(workbench_->brandingLoaded ? IDR_BRANDED : IDR_MAINFRAME,
+                                        RUNTIME_CLASS(CWorkbenchDocument), RUNTIME_CLASS(CMainFrame),
+                                        RUNTIME_CLASS(CGrabstudioView)));
+  CCommandLineInfo info;
+  ParseCommandLine(info);
+  // A configuration file named on the command line is opened by the frame.
+  commandLineFile() = std::string(info.m_strFileName);
+  commandLineFileDone() = false;
+  info.m_nShellCommand = CCommandLineInfo::FileNew;
+  if (script) StartScriptMode(*this);
+  if (!ProcessShellCommand(info)) return FALSE;
+  m_pMainWnd->ShowWindow(SW_SHOW);
+  m_pMainWnd->UpdateWindow();
+  return TRUE;
+}
+
+int CGrabstudioApp::ExitInstance() {
+  workbench_.reset();  // writes the profile settings back, releases the instance marker
+  return CWinAppEx::ExitInstance();
+}
+
+int CGrabstudioApp::AskSaveConfiguration(CGrabstudioDoc& doc) {
+  if (!doc.configModified) return IDNO;
+  return WorkbenchMessageBox(m_pMainWnd, "The board configuration has changed. Save it?",
+                             branding().softwareName.c_str(), MB_YESNO | MB_ICONWARNING);
+}
+
+int WorkbenchMessageBox(CWnd* parent, const char* text, const char* caption, UINT style) {
+  g_bMessageBoxEnglish = TRUE;
+  const BOOL two = (style & 1) || (style & 4);
+  const int icon = (style & 0x40) ? 0 : (style & 0x30) == 0x30 ? 1 : (style & 0x10) ? 2 : 0;
+  if (g_app && g_app->script) {
+    std::printf("msgbox %s | %s\n", caption, text);
+    std::fflush(stdout);
+    return IDNO;
+  }
+  CBaseMessageBox box(parent, caption, text, two, icon);
+  return box.DoModal() == IDOK ? IDYES : IDNO;
+}
+
+}  // namespace grabstudio
+
+grabstudio::CGrabstudioApp theApp;
+
+int main(int argc, char** argv) { return mfc::RunApplication(argc, argv); }
