@@ -98,7 +98,3 @@ int WorkbenchMessageBox(CWnd* parent, const char* text, const char* caption, UIN
 }
 
 }  // namespace grabstudio
-
-grabstudio::CGrabstudioApp theApp;
-
-int main(int argc, char** argv) { return mfc::RunApplication(argc, argv); }
