@@ -42,7 +42,12 @@ void CGrabstudioApp::PreLoadState() {
 }
 
 BOOL CGrabstudioApp::InitInstance() {
-  for (const QString& a : QApplication::arguments()) script = script || a == "--script";
+  std::string named;
+  const QStringList args = QApplication::arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == "--script") script = true;
+    else if (named.empty() && !args[i].startsWith('-')) named = args[i].toStdString();
+  }
   RegisterWorkbenchResources();
   UseKitResources(kWorkbenchKit);
   profile_ = std::make_unique<RegistryProfile>(kProfileRegistryKey, "Grabstudio");
@@ -63,7 +68,7 @@ BOOL CGrabstudioApp::InitInstance() {
   CCommandLineInfo info;
   ParseCommandLine(info);
   // A configuration file named on the command line is opened by the frame.
-  commandLineFile() = std::string(info.m_strFileName);
+  commandLineFile() = info.m_strFileName.IsEmpty() ? named : std::string(info.m_strFileName);
   commandLineFileDone() = false;
   info.m_nShellCommand = CCommandLineInfo::FileNew;
   if (script) StartScriptMode(*this);

@@ -285,6 +285,7 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     case kTimerStartup:
       BindDocumentPanes();
       KillTimer(kTimerStartup);
+      OpenCommandLineFileOnce();
       if (!doc || doc->board == VORN_INVALID_HANDLE) {
         Output("No device has been selected.");
       } else {
@@ -831,12 +832,19 @@ LRESULT CMainFrame::OnBindPanes(WPARAM, LPARAM) {
 LRESULT CMainFrame::OnStartupChecks(WPARAM, LPARAM) {
   BindDocumentPanes();
   ApplyStatusPaneVisibility();
-  CGrabstudioApp& app = App();
-  if (CGrabstudioDoc* doc = Document(); doc && !app.commandLineFileDone() && !app.commandLineFile().empty()) {
-    app.commandLineFileDone() = true;
-    Output(OpenCommandLineFile(*doc, app.commandLineFile()));
-  }
+  OpenCommandLineFileOnce();
   return 0;
+}
+
+void CMainFrame::OpenCommandLineFileOnce() {
+  CGrabstudioApp& app = App();
+  CGrabstudioDoc* doc = Document();
+  if (!doc || app.commandLineFileDone() || app.commandLineFile().empty()) return;
+  app.commandLineFileDone() = true;
+  Output(OpenCommandLineFile(*doc, app.commandLineFile()));
+  ApplyStatusPaneVisibility();
+  // The images may have a new size: show them whole again.
+  if (CGrabstudioView* view = View()) view->ImageWindow().ResetZoom(true);
 }
 
 }  // namespace grabstudio

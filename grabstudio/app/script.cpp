@@ -68,10 +68,10 @@ void Run(const std::string& line) {
     in >> y;
     std::lock_guard guard(doc->imageLock);
     const ImageBuffer* image = doc->rawImage;
-    std::printf("row");
+    // Short lines of 32 samples each, all named "row".
     if (image && image->data && y >= 0 && y < image->height && image->bits == 8)
       for (int x = 0; x < image->width * image->channels; ++x)
-        std::printf(" %d", image->data[static_cast<size_t>(y) * image->stride + x]);
+        std::printf(x % 32 == 0 ? "%srow %d" : " %d", x ? "\n" : "", image->data[static_cast<size_t>(y) * image->stride + x]);
     std::printf("\n");
   } else if (verb == "view" && view) {
     const ImageViewState& v = view->ImageWindow().view;
@@ -81,11 +81,13 @@ void Run(const std::string& line) {
                 static_cast<int>(v.zoom * 1000));
   } else if (verb == "messages") {
     COutputList& list = frame->m_wndOutput.List();
+    std::string all;
     for (int i = 0; i < list.GetCount(); ++i) {
       CString text;
       list.GetText(i, text);
-      std::printf("message %s\n", OneLine(std::string(text)).c_str());
+      all += (i ? " | " : "") + OneLine(std::string(text));
     }
+    std::printf("log %s\n", all.c_str());
   } else if (verb == "save") {
     std::string path;
     std::getline(in >> std::ws, path);
@@ -95,6 +97,9 @@ void Run(const std::string& line) {
     });
     frame->SendMessage(WM_COMMAND, 32771, 0);
     CFileDialog::SetHook(nullptr);
+  } else if (verb == "cmdline") {
+    auto& app = *static_cast<CGrabstudioApp*>(AfxGetApp());
+    std::printf("cmdline %d %s\n", app.commandLineFileDone() ? 1 : 0, app.commandLineFile().c_str());
   } else if (verb == "quit") {
     frame->PostMessage(WM_CLOSE);
   }

@@ -35,16 +35,18 @@ std::vector<Strip> VisibleStrips(const ImageViewState& view, int W, int H, int c
   IPoint b = view.MapToImage(W, H, exactLast.x, exactLast.y);
   const int x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
   std::vector<Strip> strips{{{x0, y0, x1, y1}, {first.x, first.y, last.x, last.y}, 0}};
+  // The strips reach the client's far edges (cw, ch): a pixel that ends there
+  // is wholly visible and is drawn.
   if (!view.IsImageInside(cw, ch)) {
     const Strip around[] = {
         {{x0, y0 - 1, x1, y0}, {first.x, 0, last.x, first.y}, 3},
-        {{x0, y1, x1, y1 + 1}, {first.x, last.y, last.x, ch - 1}, 4},
+        {{x0, y1, x1, y1 + 1}, {first.x, last.y, last.x, ch}, 4},
         {{x0 - 1, y0, x0, y1}, {0, first.y, first.x, last.y}, 1},
-        {{x1, y0, x1 + 1, y1}, {last.x, first.y, cw - 1, last.y}, 2},
+        {{x1, y0, x1 + 1, y1}, {last.x, first.y, cw, last.y}, 2},
         {{x0 - 1, y0 - 1, x0, y0}, {0, 0, first.x, first.y}, 5},
-        {{x1, y0 - 1, x1 + 1, y0}, {last.x, 0, cw - 1, first.y}, 7},
-        {{x0 - 1, y1, x0, y1 + 1}, {0, last.y, first.x, ch - 1}, 6},
-        {{x1, y1, x1 + 1, y1 + 1}, {last.x, last.y, cw - 1, ch - 1}, 8},
+        {{x1, y0 - 1, x1 + 1, y0}, {last.x, 0, cw, first.y}, 7},
+        {{x0 - 1, y1, x0, y1 + 1}, {0, last.y, first.x, ch}, 6},
+        {{x1, y1, x1 + 1, y1 + 1}, {last.x, last.y, cw, ch}, 8},
     };
     strips.insert(strips.end(), std::begin(around), std::end(around));
   }
