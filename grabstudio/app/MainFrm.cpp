@@ -560,9 +560,10 @@ void CMainFrame::OnSaveImage() {
   const ImageBuffer* raw = doc->rawImage;
   m_imageSaver.Start(1, 0, raw->bits, raw->channels, path, ext, raw->width, raw->height);
   bool pushed = false;
+  const bool jpeg = doc->grab.ring.frameIsJpeg();
   doc->grab.ring.VisitStored([&](const uint8_t* bytes, uint32_t size) {
     if (pushed || !size) return;
-    m_imageSaver.Push(bytes, size, doc->grab.ring.frameIsJpeg());
+    m_imageSaver.Push(bytes, size, jpeg);
     pushed = true;
   });
   // An image opened from a file (or a frame not yet in the ring) is saved as it is shown.

@@ -13,6 +13,7 @@
 
 #include "GrabstudioApp.h"
 #include "command_ids.h"
+#include "file_dialogs.h"
 
 namespace grabstudio {
 
@@ -144,6 +145,7 @@ std::vector<MenuTemplateItem> ViewMenu(std::vector<MenuTemplateItem> modes) {
 }  // namespace
 
 void RegisterWorkbenchResources() {
+  LoadFileDialogTemplates();
   for (const Text& t : kStrings) RegisterString(t.id, t.text);
   RegisterMenu(128, MainMenu(true));
   RegisterMenu(472, MainMenu(false));

@@ -71,7 +71,10 @@ void Run(const std::string& line) {
     // Short lines of 32 samples each, all named "row".
     if (image && image->data && y >= 0 && y < image->height && image->bits == 8)
       for (int x = 0; x < image->width * image->channels; ++x)
-        std::printf(x % 32 == 0 ? "%srow %d" : " %d", x ? "\n" : "", image->data[static_cast<size_t>(y) * image->stride + x]);
+      {
+        if (x % 32 == 0) std::printf(x ? "\nrow" : "row");
+        std::printf(" %d", image->data[static_cast<size_t>(y) * image->stride + x]);
+      }
     std::printf("\n");
   } else if (verb == "view" && view) {
     const ImageViewState& v = view->ImageWindow().view;

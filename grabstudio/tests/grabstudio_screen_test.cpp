@@ -85,8 +85,6 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
   SetFeatureLevel(-1);
   const std::string config = WriteCameraConfiguration();
   Start({config});
-  auto where = session.Ask("where");
-  ASSERT_EQ(where["image"].size(), 4u);
   // The configuration file was applied at start-up.
   ASSERT_TRUE(WaitUntil([&] {
     std::map<std::string, std::string> l;
@@ -110,21 +108,32 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
   std::string framesText;
   ASSERT_TRUE(WaitUntil([&] { framesText = Pane(6); return std::regex_match(framesText, m, grabbed) && std::stoi(m[1]) > 0; }))
       << framesText;
-  auto view = session.Ask("view")["view"];
-  ASSERT_EQ(view.size(), 5u);
-  EXPECT_EQ(view[0], 256);
-  EXPECT_EQ(view[1], 64);
-  const int ox = where["image"][0] + view[2], oy = where["image"][1] + view[3];
+  // Where the frame lies on the screen: the image window's place and the
+  // image rectangle inside it.
+  int ox = 0, oy = 0;
+  auto locate = [&] {
+    auto place = session.Ask("where")["image"];
+    auto view = session.Ask("view")["view"];
+    ASSERT_EQ(place.size(), 4u);
+    ASSERT_EQ(view.size(), 5u);
+    EXPECT_EQ(view[0], 256);
+    EXPECT_EQ(view[1], 64);
+    EXPECT_EQ(view[4], 1000) << "zoom 1";
+    ox = place[0] + view[2], oy = place[1] + view[3];
+  };
+  locate();
   QImage live = session.Shot("grabbing.png");
   ASSERT_FALSE(live.isNull());
   // The frame area is not the canvas background, and the ramp of the camera shows.
   int varied = 0;
-  for (int x = 1; x < 256; ++x) varied += qGray(live.pixel(ox + x, oy + 32)) != qGray(live.pixel(ox + x - 1, oy + 32));
+  for (int x = 1; x < 256; ++x) varied += qGray(live.pixel(ox + x, oy + 20)) != qGray(live.pixel(ox + x - 1, oy + 20));
   EXPECT_GT(varied, 30);
 
   session.Ask("command 32799");  // Grab (Stop)
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  session.Ask("command 32779");  // Marker off: no cross over the frame
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  locate();
   QImage still = session.Shot("stopped.png");
   ASSERT_FALSE(still.isNull());
   for (int y : {0, 31, 63}) {
@@ -132,7 +141,7 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
     ASSERT_EQ(row.size(), 256u);
     int same = 0;
     for (int x = 0; x < 256; ++x) same += qGray(still.pixel(ox + x, oy + y)) == row[static_cast<size_t>(x)];
-    EXPECT_EQ(same, 256) << "row " << y;
+    EXPECT_EQ(same, 256) << "row " << y << " at " << ox << "," << oy;
   }
 
   // Save Image writes the shown frame.

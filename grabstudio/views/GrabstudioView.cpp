@@ -106,7 +106,7 @@ CGrabstudioDoc* CGrabstudioView::GetWorkbenchDocument() const { return dynamic_c
 
 int CGrabstudioView::OnCreate(CREATESTRUCT* cs) {
   if (CView::OnCreate(cs) == -1) return -1;
-  if (!imageWindow_.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL,
+  if (!imageWindow_.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                            CRect(0, 0, 0, 0), this, kImageWindowId))
     return -1;
   return 0;
