@@ -704,7 +704,8 @@ void CMainFrame::UpdateFrameLostPane() {
 
 LRESULT CMainFrame::OnOutputText(WPARAM, LPARAM) {
   std::string text;
-  while (notices.TakeText(WM_OUTPUT_TEXT, text)) Output(text);
+  // One text per notice, so lines and other notices keep their order.
+  if (notices.TakeText(WM_OUTPUT_TEXT, text)) Output(text);
   return 0;
 }
 

@@ -23,7 +23,7 @@ class WindowNotices : public NoticeTarget {
   void Post(unsigned message, uintptr_t wParam, intptr_t lParam) override;
   void PostText(unsigned message, std::string text) override;
   intptr_t Send(unsigned message, uintptr_t wParam, intptr_t lParam) override;
-  // The texts that arrived with `message`, oldest first (user-interface thread).
+  // The oldest text that arrived with `message`; one per notice (user-interface thread).
   bool TakeText(unsigned message, std::string& text);
 
  private:
