@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GrabstudioApp.h"
+#include "DisplaySetting.h"
 #include "command_ids.h"
 #include "file_dialogs.h"
 
@@ -146,6 +147,7 @@ std::vector<MenuTemplateItem> ViewMenu(std::vector<MenuTemplateItem> modes) {
 
 void RegisterWorkbenchResources() {
   LoadFileDialogTemplates();
+  LoadDisplaySettingTemplate();
   for (const Text& t : kStrings) RegisterString(t.id, t.text);
   RegisterMenu(128, MainMenu(true));
   RegisterMenu(472, MainMenu(false));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DisplaySetting.h"
 #include "command_ids.h"
 #include "grabstudio_doc.h"
 #include "image_buffer.h"
@@ -253,8 +254,9 @@ void CGrabstudioView::OnUpdateDisplayMode(CCmdUI* ui) {
 
 void CGrabstudioView::OnDisplaySetting() {
   CGrabstudioDoc* doc = GetWorkbenchDocument();
-  if (!doc || !TheViewDialogs().displaySetting) return;
-  TheViewDialogs().displaySetting(*doc, this);
+  if (!doc) return;
+  CDisplaySetting dialog(doc, this);
+  dialog.DoModal();
   Invalidate(FALSE);
   imageWindow_.Invalidate(FALSE);
 }

@@ -17,8 +17,6 @@ extern bool g_bBasicMode;
 
 // Dialogs of other modules that the view opens; unset, the command does nothing.
 struct ViewDialogs {
-  // The display settings dialog, modal; the view repaints afterwards.
-  std::function<void(CGrabstudioDoc&, mfc::CWnd* parent)> displaySetting;
   // The pixel dialog: in, the largest column and row and the starting pixel;
   // out, the chosen pixel. False when cancelled.
   std::function<bool(int maxColumn, int maxRow, IPoint& pixel)> gotoPixel;
