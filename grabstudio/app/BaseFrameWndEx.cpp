@@ -1,6 +1,5 @@
 #include "BaseFrameWndEx.h"
 
-#include <mfckit/resources.h>
 
 namespace grabstudio {
 
@@ -68,51 +67,13 @@ void CBaseFrameWndEx::OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* param
 
 void CBaseFrameWndEx::OnNcPaint() {
   if (!GetSafeHwnd()) return;
-  const KitMetrics& m = g_kitMetrics;
-  const KitResources& res = KitRes();
-  CWindowDC dc(this);
-  CRect rcWnd;
-  GetWindowRect(&rcWnd);
-  const int w = rcWnd.Width(), h = rcWnd.Height(), ch = m.CaptionHeight + Dy();
-  CDC mem;
-  mem.CreateCompatibleDC(&dc);
-  CBitmap canvas;
-  canvas.CreateCompatibleBitmap(&dc, w, ch);
-  CBitmap* oldCanvas = mem.SelectObject(&canvas);
-  mem.FillSolidRect(0, 0, w, ch, m_clrCaption);
-  if (HICON icon = reinterpret_cast<HICON>(SendMessage(WM_GETICON, ICON_BIG))) {
-    if (m_rcIcon.IsRectEmpty()) LayoutCaption();
-    mem.DrawIconEx(m_rcIcon.left, m_rcIcon.top, icon, 20, 20, 0, nullptr, DI_NORMAL);
-  }
+  if (m_rcIcon.IsRectEmpty() && SendMessage(WM_GETICON, ICON_BIG)) LayoutCaption();
   GetWindowText(m_strTitle);
-  CFont* oldFont = g_fontCaption.m_hObject ? mem.SelectObject(&g_fontCaption) : nullptr;
-  mem.SetBkMode(TRANSPARENT);
-  mem.SetTextColor(m_clrTitleText);
-  CRect title = m_rcTitle;
-  mem.DrawText(m_strTitle, &title, DT_VCENTER | DT_SINGLELINE);
-  if (oldFont) mem.SelectObject(oldFont);
-  CDC bitmapDc;
-  bitmapDc.CreateCompatibleDC(&dc);
-  auto button = [&](const CRect& rc, UINT id) {
-    CBitmap bmp;
-    if (!bmp.LoadBitmap(id)) return;
-    CBitmap* old = bitmapDc.SelectObject(&bmp);
-    mem.StretchBlt(rc.left, rc.top, rc.Width(), rc.Height(), &bitmapDc, 0, 0, 20, 20, SRCCOPY);
-    bitmapDc.SelectObject(old);
-  };
-  if (m_bCloseBox) button(m_rcCloseBtn, m_bCloseHot ? res.closeBtnHot : res.closeBtn);
-  if (m_bMaxBox)
-    button(m_rcMaxBtn, IsZoomed() ? (m_bMaxHot ? res.restoreBtnHot : res.restoreBtn) : (m_bMaxHot ? res.maxBtnHot : res.maxBtn));
-  if (m_bMinBox)
-    button(m_rcMinBtn, IsIconic() ? (m_bMinHot ? res.restoreBtnHot : res.restoreBtn) : (m_bMinHot ? res.minBtnHot : res.minBtn));
-  dc.BitBlt(0, 0, w, ch, &mem, 0, 0, SRCCOPY);
-  mem.SelectObject(oldCanvas);
-  CPen pen(PS_SOLID, m.FrameWidth, m_clrFrame);
-  CPen* oldPen = dc.SelectObject(&pen);
-  CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
-  dc.Rectangle(1, 0, w, h);
-  dc.SelectObject(oldPen);
-  if (oldBrush) dc.SelectObject(oldBrush);
+  CWindowDC dc(this);
+  PaintSkinnedCaption(this, dc,
+                      {m_clrCaption, m_clrFrame, m_clrTitleText, m_strTitle, m_rcIcon, m_rcTitle, m_rcMinBtn, m_rcMaxBtn,
+                       m_rcCloseBtn, m_bMinBox, m_bMaxBox, m_bCloseBox, m_bMinHot, m_bMaxHot, m_bCloseHot},
+                      g_kitMetrics.CaptionHeight + Dy());
 }
 
 LRESULT CBaseFrameWndEx::OnNcHitTest(CPoint point) {
@@ -142,6 +103,11 @@ void CBaseFrameWndEx::OnGetMinMaxInfo(MINMAXINFO* mmi) {
   CFrameWndEx::OnGetMinMaxInfo(mmi);
 }
 
+void CBaseFrameWndEx::ToggleMaximized() {
+  SendMessage(WM_SYSCOMMAND, IsZoomed() ? SC_RESTORE : SC_MAXIMIZE);
+  OnNcPaint();
+}
+
 BOOL CBaseFrameWndEx::OnNcActivate(BOOL) {
   OnNcPaint();
   return TRUE;
@@ -149,8 +115,7 @@ BOOL CBaseFrameWndEx::OnNcActivate(BOOL) {
 
 void CBaseFrameWndEx::OnNcLButtonDblClk(UINT hit, CPoint point) {
   if (m_bMaxBox && m_rcTitle.PtInRect(ToWindow(point))) {
-    SendMessage(WM_SYSCOMMAND, IsZoomed() ? SC_RESTORE : SC_MAXIMIZE);
-    OnNcPaint();
+    ToggleMaximized();
     return;
   }
   CFrameWndEx::OnNcLButtonDblClk(hit, point);
@@ -173,8 +138,7 @@ void CBaseFrameWndEx::OnNcLButtonUp(UINT hit, CPoint point) {
     return;
   }
   if (m_bMaxBox && m_rcMaxBtn.PtInRect(pt)) {
-    SendMessage(WM_SYSCOMMAND, IsZoomed() ? SC_RESTORE : SC_MAXIMIZE);
-    OnNcPaint();
+    ToggleMaximized();
     return;
   }
   if (m_bMinBox && m_rcMinBtn.PtInRect(pt)) {

@@ -6,7 +6,7 @@
 
 #include <mfc/docview.h>
 #include <mfc/mfc.h>
-#include <mfckit/metrics.h>
+#include <mfckit/BaseDialogEx.h>
 
 namespace grabstudio {
 
@@ -48,6 +48,7 @@ class CBaseFrameWndEx : public mfc::CFrameWndEx {
   int Side() const { return IsZoomed() ? m_cxMaxFrame : g_kitMetrics.FrameWidth; }
   int Dy() const { return IsZoomed() ? m_cxMaxFrame : 0; }
   mfc::CPoint ToWindow(mfc::CPoint screen) const;
+  void ToggleMaximized();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -363,6 +363,22 @@ bool CMainFrame::ApplyBufferCount() {
   return true;
 }
 
+bool CMainFrame::PrepareGrabMemory() {
+  CGrabstudioDoc* doc = Document();
+  // An image file replaced the frame images: back to the board's geometry.
+  if (doc->imageReplaced) {
+    doc->ReadBoardParameters();
+    doc->PrepareAcquisition();
+    doc->imageReplaced = false;
+  }
+  if (!ApplyBufferCount()) return false;
+  if (!doc->ResizeFrameRing() || !doc->app().imageMemoryReady) {
+    Output("Allocate Virtual Memory Fail.");
+    return false;
+  }
+  return true;
+}
+
 void CMainFrame::OnGrabOnce() {
   if (!BeginGrabCommand()) return;
   CGrabstudioDoc* doc = Document();
@@ -371,16 +387,7 @@ void CMainFrame::OnGrabOnce() {
     Output("Board has not been selected.\n");
     return;
   }
-  if (doc->imageReplaced) {
-    doc->ReadBoardParameters();
-    doc->PrepareAcquisition();
-    doc->imageReplaced = false;
-  }
-  if (!ApplyBufferCount()) return;
-  if (!doc->ResizeFrameRing() || !doc->app().imageMemoryReady) {
-    Output("Allocate Virtual Memory Fail.");
-    return;
-  }
+  if (!PrepareGrabMemory()) return;
   KillTimer(kTimerStatusPoll);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   doc->grabOnceIdle = 0;
@@ -403,16 +410,7 @@ void CMainFrame::OnGrabContinuous() {
   KillTimer(kTimerStatusPoll);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   VornSetInfo(doc->board, kGrabMode, 2);
-  if (doc->imageReplaced) {
-    doc->ReadBoardParameters();
-    doc->PrepareAcquisition();
-    doc->imageReplaced = false;
-  }
-  if (!ApplyBufferCount()) return;
-  if (!doc->ResizeFrameRing() || !doc->app().imageMemoryReady) {
-    Output("Allocate Virtual Memory Fail.");
-    return;
-  }
+  if (!PrepareGrabMemory()) return;
   LastErrorStatus(true);
   doc->RegisterBoardCallbacks();
   VornSetInfo(doc->board, kCountedGrabReturns, 1);

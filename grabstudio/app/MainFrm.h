@@ -109,6 +109,8 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
   bool BeginGrabCommand();
   bool GrabBusy(const char* stopRunningText);
   void StartStopWorker();
+  // Image memory and frame buffers for a grab; false after writing why not.
+  bool PrepareGrabMemory();
   // The configuration file named on the command line, once there is a document.
   void OpenCommandLineFileOnce();
   DECLARE_MESSAGE_MAP()

@@ -278,57 +278,65 @@ void CBaseDialogEx::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
   }
 }
 
-void CBaseDialogEx::DrawButton(CDC* dc, CDC* bitmapDc, const CRect& rc, UINT bitmapId) {
+namespace {
+void DrawButton(CDC* dc, CDC* bitmapDc, const CRect& rc, UINT bitmapId) {
   CBitmap bmp;
   if (!bmp.LoadBitmap(bitmapId)) return;
   CBitmap* old = bitmapDc->SelectObject(&bmp);
   dc->StretchBlt(rc.left, rc.top, rc.Width(), rc.Height(), bitmapDc, 0, 0, 20, 20, SRCCOPY);
   bitmapDc->SelectObject(old);
 }
+}  // namespace
 
-void CBaseDialogEx::OnNcPaint() {
-  if (!GetSafeHwnd()) return;
+void PaintSkinnedCaption(CWnd* wnd, CDC& dc, const SkinnedCaption& c, int height) {
   const KitMetrics& m = g_kitMetrics;
   const KitResources& res = KitRes();
-  CWindowDC dc(this);
   CRect rcWnd;
-  GetWindowRect(&rcWnd);
+  wnd->GetWindowRect(&rcWnd);
   int w = rcWnd.Width(), h = rcWnd.Height();
   CDC mem;
   mem.CreateCompatibleDC(&dc);
   CBitmap canvas;
-  canvas.CreateCompatibleBitmap(&dc, w, m.CaptionHeight);
+  canvas.CreateCompatibleBitmap(&dc, w, height);
   CBitmap* oldCanvas = mem.SelectObject(&canvas);
-  mem.FillSolidRect(0, 0, w, m.CaptionHeight, m_clrCaption);
-  if (HICON icon = reinterpret_cast<HICON>(SendMessage(WM_GETICON, ICON_BIG))) {
-    if (m_rcIcon.IsRectEmpty()) LayoutCaption();
-    mem.DrawIconEx(m_rcIcon.left, m_rcIcon.top, icon, m.CaptionButtonWidth, m.CaptionButtonHeight, 0, nullptr, DI_NORMAL);
-  }
+  mem.FillSolidRect(0, 0, w, height, c.caption);
+  if (HICON icon = reinterpret_cast<HICON>(wnd->SendMessage(WM_GETICON, ICON_BIG)))
+    mem.DrawIconEx(c.icon.left, c.icon.top, icon, m.CaptionButtonWidth, m.CaptionButtonHeight, 0, nullptr, DI_NORMAL);
   CFont* oldFont = g_fontCaption.m_hObject ? mem.SelectObject(&g_fontCaption) : nullptr;
   mem.SetBkMode(TRANSPARENT);
-  mem.SetTextColor(m_clrTitleText);
-  CRect title = m_rcTitle;
-  mem.DrawText(m_strTitle, &title, DT_VCENTER | DT_SINGLELINE);
+  mem.SetTextColor(c.titleText);
+  CRect title = c.titleRect;
+  mem.DrawText(c.title, &title, DT_VCENTER | DT_SINGLELINE);
   if (oldFont) mem.SelectObject(oldFont);
   CDC bitmapDc;
   bitmapDc.CreateCompatibleDC(&dc);
-  if (m_bCloseBox) DrawButton(&mem, &bitmapDc, m_rcCloseBtn, m_bCloseHot ? res.closeBtnHot : res.closeBtn);
-  if (m_bMaxBox) {
-    bool zoomed = IsZoomed();
-    DrawButton(&mem, &bitmapDc, m_rcMaxBtn, zoomed ? (m_bMaxHot ? res.restoreBtnHot : res.restoreBtn) : (m_bMaxHot ? res.maxBtnHot : res.maxBtn));
+  if (c.closeBox) DrawButton(&mem, &bitmapDc, c.closeBtn, c.closeHot ? res.closeBtnHot : res.closeBtn);
+  if (c.maxBox) {
+    bool zoomed = wnd->IsZoomed();
+    DrawButton(&mem, &bitmapDc, c.maxBtn, zoomed ? (c.maxHot ? res.restoreBtnHot : res.restoreBtn) : (c.maxHot ? res.maxBtnHot : res.maxBtn));
   }
-  if (m_bMinBox) {
-    bool iconic = IsIconic();
-    DrawButton(&mem, &bitmapDc, m_rcMinBtn, iconic ? (m_bMinHot ? res.restoreBtnHot : res.restoreBtn) : (m_bMinHot ? res.minBtnHot : res.minBtn));
+  if (c.minBox) {
+    bool iconic = wnd->IsIconic();
+    DrawButton(&mem, &bitmapDc, c.minBtn, iconic ? (c.minHot ? res.restoreBtnHot : res.restoreBtn) : (c.minHot ? res.minBtnHot : res.minBtn));
   }
-  dc.BitBlt(0, 0, w, m.CaptionHeight, &mem, 0, 0, SRCCOPY);
+  dc.BitBlt(0, 0, w, height, &mem, 0, 0, SRCCOPY);
   mem.SelectObject(oldCanvas);
-  CPen pen(PS_SOLID, m.FrameWidth, m_clrFrame);
+  CPen pen(PS_SOLID, m.FrameWidth, c.frame);
   CPen* oldPen = dc.SelectObject(&pen);
   CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
   dc.Rectangle(1, 0, w, h);
   dc.SelectObject(oldPen);
   if (oldBrush) dc.SelectObject(oldBrush);
+}
+
+void CBaseDialogEx::OnNcPaint() {
+  if (!GetSafeHwnd()) return;
+  if (m_rcIcon.IsRectEmpty() && SendMessage(WM_GETICON, ICON_BIG)) LayoutCaption();
+  CWindowDC dc(this);
+  PaintSkinnedCaption(this, dc,
+                      {m_clrCaption, m_clrFrame, m_clrTitleText, m_strTitle, m_rcIcon, m_rcTitle, m_rcMinBtn, m_rcMaxBtn,
+                       m_rcCloseBtn, m_bMinBox, m_bMaxBox, m_bCloseBox, m_bMinHot, m_bMaxHot, m_bCloseHot},
+                      g_kitMetrics.CaptionHeight);
 #ifndef MFCKIT_WORKBENCH
   if (m_bHasMenuBar) DrawMenuBar(&dc);
 #endif

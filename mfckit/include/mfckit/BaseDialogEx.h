@@ -15,6 +15,18 @@ struct MenuBarItem {
   CString text;
 };
 
+// What a skinned caption shows: colours, title, the parts' rectangles (window
+// coordinates) and the caption buttons with their hot states.
+struct SkinnedCaption {
+  COLORREF caption, frame, titleText;
+  CString title;
+  CRect icon, titleRect, minBtn, maxBtn, closeBtn;
+  BOOL minBox, maxBox, closeBox, minHot, maxHot, closeHot;
+};
+// Paints the caption band of `height` pixels (big icon, title, buttons from the
+// kit's bitmaps) and the frame line on the window DC of `wnd`.
+void PaintSkinnedCaption(CWnd* wnd, CDC& dc, const SkinnedCaption& c, int height);
+
 class CBaseDialogEx : public CDialogEx {
  public:
   explicit CBaseDialogEx(UINT idTemplate, CWnd* parent = nullptr);
@@ -74,6 +86,5 @@ class CBaseDialogEx : public CDialogEx {
 
  private:
   CPoint ToWindow(CPoint screen) const;
-  void DrawButton(CDC* dc, CDC* bitmapDc, const CRect& rc, UINT bitmapId);
   DECLARE_MESSAGE_MAP()
 };
