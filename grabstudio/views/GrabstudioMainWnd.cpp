@@ -1,6 +1,7 @@
 #include "GrabstudioMainWnd.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "grabstudio_doc.h"
 #include "image_buffer.h"
@@ -17,6 +18,7 @@ BEGIN_MESSAGE_MAP(CGrabstudioMainWnd, CWnd)
   ON_WM_ERASEBKGND()
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
+  ON_WM_LBUTTONDBLCLK()
   ON_WM_RBUTTONDOWN()
   ON_WM_RBUTTONUP()
   ON_WM_MOUSEMOVE()
@@ -75,9 +77,17 @@ void CGrabstudioMainWnd::ResetZoom(bool recentre) {
   GetImageSize(W, H);
   view.ResetZoom(W, H, canvas.canvas8.cols, canvas.canvas8.rows, recentre);
   UpdateScrollBars();
+  if (!recentre) return;
+  // The ROI keeps its image pixels; its window corners follow the new rectangle.
+  IRegion& p = roi.image;
+  p = {std::clamp(p.left, 0, W), std::clamp(p.top, 0, H), std::clamp(p.right, 0, W), std::clamp(p.bottom, 0, H)};
+  const DPoint a = view.ImageToRoiOffset(W, H, p.left, p.top), b = view.ImageToRoiOffset(W, H, p.right, p.bottom);
+  roi.window = {a.x, a.y, b.x, b.y};
 }
 
 void CGrabstudioMainWnd::ApplyZoom(bool aboutCursor) {
+  const double ratio = view.zoom / view.previousZoom;
+  roi.window = {roi.window.left * ratio, roi.window.top * ratio, roi.window.right * ratio, roi.window.bottom * ratio};
   if (aboutCursor) {
     CPoint p;
     GetCursorPos(&p);
@@ -192,7 +202,7 @@ void CGrabstudioMainWnd::OnPaint() {
     ComposeCanvas(canvas, view, sources, canvas.canvas8.cols, canvas.canvas8.rows);
   }
   renderer.DrawCanvas(canvas.PrepareForDisplay(DisplayDepth(sources)));
-  if (document_->markerMode) renderer.DrawMarker(view.marker.x, view.marker.y, c);
+  DrawOverlays(c);
   renderer.SwapBuffers();
   document_->displayTime = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
@@ -204,16 +214,110 @@ LRESULT CGrabstudioMainWnd::OnRepaintRequest(WPARAM, LPARAM) {
   return 0;
 }
 
-void CGrabstudioMainWnd::OnLButtonDown(UINT flags, CPoint point) {
+namespace {
+constexpr auto kRoiPress = std::chrono::milliseconds(200);
+}  // namespace
+
+bool CGrabstudioMainWnd::RoiOrMeasureMode() const {
+  return document_ && (document_->roiStatisticsMode || document_->measureMode);
+}
+
+bool CGrabstudioMainWnd::SetRoiRect(int x, int y, int width, int height, bool wholeImage) {
+  int W, H;
+  GetImageSize(W, H);
+  if (!document_ || !roi.Set(view, W, H, x, y, width, height, wholeImage)) return false;
+  RepaintOverlays();
+  RoiChanged();
+  return true;
+}
+
+IRect CGrabstudioMainWnd::GetRoiImageRect() {
+  int W, H;
+  GetImageSize(W, H);
+  return roi.ImageRect(W, H);
+}
+
+void CGrabstudioMainWnd::RoiPixelsFromWindow() {
+  int W, H;
+  GetImageSize(W, H);
+  const DRect& r = view.imageRect;
+  const IPoint a = view.MapToImageClamped(W, H, r.left + roi.window.left, r.top + roi.window.top);
+  const IPoint b = view.MapToImageClamped(W, H, r.left + roi.window.right, r.top + roi.window.bottom);
+  roi.image = {a.x, a.y, b.x, b.y};
+}
+
+void CGrabstudioMainWnd::RoiChanged() {
+  if (host) host->RoiChanged();
+}
+
+void CGrabstudioMainWnd::DrawOverlays(const CRect& c) {
+  if (RoiOrMeasureMode()) roi.Clamp(view);
+  const DRect& r = view.imageRect;
+  const double x1 = static_cast<int>(r.left + roi.window.left), y1 = static_cast<int>(r.top + roi.window.top);
+  const double x2 = static_cast<int>(r.left + roi.window.right), y2 = static_cast<int>(r.top + roi.window.bottom);
+  for (int i = 0; i < 8; ++i)
+    renderer.handleRects[i] = CRect(roi.handles[i].left, roi.handles[i].top, roi.handles[i].right, roi.handles[i].bottom);
+  if (document_->roiStatisticsMode) {
+    if (roi.hasRoi) renderer.DrawRoi(true, x1, y1, x2, y2, c);
+  } else if (document_->measureMode) {
+    if (std::fabs(x1 - x2) > 1e-8 || std::fabs(y1 - y2) > 1e-8) renderer.DrawRoi(false, x1, y1, x2, y2, c);
+    if (host) {
+      host->MeasureLine(roi.image);
+      renderer.DrawRulers(host->MeasureUnit(), host->MeasurePixelSize() / view.zoom, c);
+    }
+  } else if (document_->markerMode) {
+    renderer.DrawMarker(view.marker.x, view.marker.y, c);
+  }
+}
+
+void CGrabstudioMainWnd::OnLButtonDown(UINT, CPoint point) {
   SetFocus();
   SetCapture();
+  leftPressed_ = 1;
+  leftDownPoint_ = point;
+  leftDown_ = std::chrono::steady_clock::now();
   if (!document_) return;
   view.marker = {point.x, point.y};
   NotifyMarkerMoved();
+  if (document_->roiStatisticsMode && roi.hasRoi) {
+    roi.dragHandle = roi.HitTest(view, point.x, point.y);
+    if (roi.dragHandle) roi.atDragStart = roi.window;
+  }
   RepaintOverlays();
 }
 
-void CGrabstudioMainWnd::OnLButtonUp(UINT, CPoint) { ReleaseCapture(); }
+void CGrabstudioMainWnd::OnLButtonUp(UINT, CPoint point) {
+  ReleaseCapture();
+  const bool held = std::chrono::steady_clock::now() - leftDown_ >= kRoiPress;
+  if (document_ && held && RoiOrMeasureMode()) {
+    const DRect& r = view.imageRect;
+    if (roi.dragHandle) {
+      roi.Drag(view, point.x, point.y);
+    } else if (leftPressed_ && point == leftDownPoint_) {
+      roi.Remove();
+    } else if (leftPressed_) {
+      roi.window = {view.marker.x - r.left, view.marker.y - r.top, point.x - r.left, point.y - r.top};
+      roi.hasRoi = true;
+    }
+    roi.Clamp(view);
+    RoiPixelsFromWindow();
+    RepaintOverlays();
+    RoiChanged();
+  }
+  leftPressed_ = 0;
+  roi.dragHandle = 0;
+}
+
+void CGrabstudioMainWnd::OnLButtonDblClk(UINT, CPoint) {
+  if (!document_ || !roi.hasRoi) return;
+  roi.Remove();
+  int W, H;
+  GetImageSize(W, H);
+  const IPoint origin = view.WindowToImagePixel(W, H, static_cast<int>(view.imageRect.left), static_cast<int>(view.imageRect.top));
+  roi.image = {origin.x, origin.y, origin.x, origin.y};
+  RepaintOverlays();
+  RoiChanged();
+}
 
 void CGrabstudioMainWnd::OnRButtonDown(UINT, CPoint point) {
   SetFocus();
@@ -230,7 +334,28 @@ void CGrabstudioMainWnd::OnRButtonUp(UINT, CPoint) {
 }
 
 void CGrabstudioMainWnd::OnMouseMove(UINT flags, CPoint point) {
-  if ((flags & (MK_LBUTTON | MK_RBUTTON)) != MK_RBUTTON || !view.panning || !document_) return;
+  if (!document_) return;
+  if ((flags & (MK_LBUTTON | MK_RBUTTON)) == MK_LBUTTON && leftPressed_ && RoiOrMeasureMode()) {
+    const DRect& r = view.imageRect;
+    if (roi.dragHandle) {
+      roi.Drag(view, point.x, point.y);
+      RoiPixelsFromWindow();
+      RepaintOverlays();
+    } else if (std::chrono::steady_clock::now() - leftDown_ >= kRoiPress) {
+      roi.window = {view.marker.x - r.left, view.marker.y - r.top, point.x - r.left, point.y - r.top};
+      roi.hasRoi = true;
+      roi.Clamp(view);
+      int W, H;
+      GetImageSize(W, H);
+      const IPoint a = view.WindowToImagePixel(W, H, leftDownPoint_.x, leftDownPoint_.y);
+      const IPoint b = view.WindowToImagePixel(W, H, point.x, point.y);
+      roi.image = {a.x, a.y, b.x, b.y};
+      RepaintOverlays();
+    }
+    RoiChanged();
+    return;
+  }
+  if ((flags & (MK_LBUTTON | MK_RBUTTON)) != MK_RBUTTON || !view.panning) return;
   view.Pan(point.x - view.panLast.x, point.y - view.panLast.y);
   view.panLast = {point.x, point.y};
   NotifyMarkerMoved();

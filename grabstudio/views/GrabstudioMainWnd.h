@@ -12,6 +12,7 @@
 #include "display_canvas.h"
 #include "gl_renderer.h"
 #include "image_view_state.h"
+#include "roi.h"
 #include "window_notices.h"
 
 namespace grabstudio {
@@ -26,6 +27,13 @@ class ImageWindowHost {
   virtual void RedrawProfiles() {}
   // The marker moved to image pixel (x, y): the analysis windows that follow it.
   virtual void MarkerPixelChanged(int x, int y) {}
+  // The ROI was set, drawn, moved, resized or removed (the ROI statistics recompute).
+  virtual void RoiChanged() {}
+  // The measurement line between two image pixels (the length-measurement tool).
+  virtual void MeasureLine(const IRegion& pixels) {}
+  // The measurement rulers' unit and length of one image pixel.
+  virtual int MeasureUnit() const { return 0; }
+  virtual double MeasurePixelSize() const { return 1.0; }
 };
 
 class CGrabstudioMainWnd : public mfc::CWnd {
@@ -48,6 +56,10 @@ class CGrabstudioMainWnd : public mfc::CWnd {
   void RepaintOverlays();
   void UpdateScrollBars();
   IPoint MarkerPixel() const;
+  // The ROI operations of the analysis tools.
+  bool SetRoiRect(int x, int y, int width, int height, bool wholeImage);
+  IRect GetRoiImageRect();
+  RoiState roi;
   mfc::CRect Client() const;
   // The right button's press and release (for the view's context-menu rule).
   std::chrono::steady_clock::duration RightButtonHeld() const { return rightUp_ - rightDown_; }
@@ -66,6 +78,7 @@ class CGrabstudioMainWnd : public mfc::CWnd {
   afx_msg mfc::BOOL OnEraseBkgnd(mfc::CDC*) { return mfc::FALSE; }
   afx_msg void OnLButtonDown(mfc::UINT flags, mfc::CPoint point);
   afx_msg void OnLButtonUp(mfc::UINT flags, mfc::CPoint point);
+  afx_msg void OnLButtonDblClk(mfc::UINT flags, mfc::CPoint point);
   afx_msg void OnRButtonDown(mfc::UINT flags, mfc::CPoint point);
   afx_msg void OnRButtonUp(mfc::UINT flags, mfc::CPoint point);
   afx_msg void OnMouseMove(mfc::UINT flags, mfc::CPoint point);
@@ -77,6 +90,13 @@ class CGrabstudioMainWnd : public mfc::CWnd {
 
  private:
   void Scroll(int bar, mfc::UINT code, mfc::UINT pos);
+  bool RoiOrMeasureMode() const;
+  void RoiPixelsFromWindow();
+  void RoiChanged();
+  void DrawOverlays(const mfc::CRect& client);
+  int leftPressed_ = 0;
+  mfc::CPoint leftDownPoint_;
+  std::chrono::steady_clock::time_point leftDown_{};
   CGrabstudioDoc* document_ = nullptr;
   std::chrono::steady_clock::time_point rightDown_{}, rightUp_{};
   DECLARE_MESSAGE_MAP()
