@@ -57,6 +57,18 @@ std::map<unsigned, ToolCommand>& ToolCommands() {
   return commands;
 }
 
+AnalysisLink& TheAnalysisLink() {
+  static AnalysisLink link;
+  return link;
+}
+
+namespace {
+template <typename Hook, typename... Args>
+void Call(const Hook& hook, Args... args) {
+  if (hook) hook(args...);
+}
+}  // namespace
+
 bool ReadBasicMode() {
   win32::DWORD value = 0, size = sizeof(value);
   if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Version", win32::RRF_RT_REG_DWORD,
@@ -146,12 +158,12 @@ BEGIN_MESSAGE_MAP(CMainFrame, CBaseFrameWndEx)
   ON_MESSAGE(WM_VIDEO_STATUS, OnVideoStatus)
   ON_MESSAGE(WM_BIND_PANES, OnBindPanes)
   ON_MESSAGE(WM_STARTUP_CHECKS, OnStartupChecks)
-  ON_MESSAGE(WM_REDRAW_PROFILES, OnIgnoredNotice)
-  ON_MESSAGE(WM_FRAME_PROCESSED, OnIgnoredNotice)
-  ON_MESSAGE(WM_ROI_REFRESH, OnIgnoredNotice)
-  ON_MESSAGE(WM_PIXEL_CAPTURE_HIT, OnIgnoredNotice)
-  ON_MESSAGE(WM_PIXEL_CAPTURE_LIST, OnIgnoredNotice)
-  ON_MESSAGE(WM_ROI_DISPLAY_CLOSED, OnIgnoredNotice)
+  ON_MESSAGE(WM_REDRAW_PROFILES, OnRedrawProfiles)
+  ON_MESSAGE(WM_FRAME_PROCESSED, OnFrameProcessed)
+  ON_MESSAGE(WM_ROI_REFRESH, OnRoiRefresh)
+  ON_MESSAGE(WM_PIXEL_CAPTURE_HIT, OnPixelCaptureHit)
+  ON_MESSAGE(WM_PIXEL_CAPTURE_LIST, OnPixelCaptureList)
+  ON_MESSAGE(WM_ROI_DISPLAY_CLOSED, OnRoiDisplayClosed)
   ON_REGISTERED_MESSAGE(AFX_WM_RESETTOOLBAR, OnIgnoredNotice)
   ON_REGISTERED_MESSAGE(AFX_WM_TOOLBARMENU, OnIgnoredNotice)
 END_MESSAGE_MAP()
@@ -845,6 +857,52 @@ void CMainFrame::OpenCommandLineFileOnce() {
   ApplyStatusPaneVisibility();
   // The images may have a new size: show them whole again.
   if (CGrabstudioView* view = View()) view->ImageWindow().ResetZoom(true);
+}
+
+// ---- the analysis tools' side -------------------------------------------------
+
+void CMainFrame::RedrawProfiles() { Call(TheAnalysisLink().redrawProfiles); }
+void CMainFrame::MarkerPixelChanged(int x, int y) { Call(TheAnalysisLink().markerPixel, x, y); }
+void CMainFrame::RoiChanged() { Call(TheAnalysisLink().roiChanged); }
+void CMainFrame::MeasureLine(const IRegion& pixels) { Call(TheAnalysisLink().measureLine, pixels); }
+int CMainFrame::MeasureUnit() const { return App().settings().lengthUnit; }
+double CMainFrame::MeasurePixelSize() const { return App().settings().onePixelLength; }
+
+LRESULT CMainFrame::OnRedrawProfiles(WPARAM, LPARAM) {
+  RedrawProfiles();
+  return 0;
+}
+
+LRESULT CMainFrame::OnFrameProcessed(WPARAM, LPARAM lParam) {
+  Call(TheAnalysisLink().frameProcessed, static_cast<long>(lParam));
+  return 0;
+}
+
+LRESULT CMainFrame::OnRoiRefresh(WPARAM, LPARAM) {
+  Call(TheAnalysisLink().roiRefresh);
+  return 0;
+}
+
+LRESULT CMainFrame::OnPixelCaptureHit(WPARAM, LPARAM) {
+  CGrabstudioDoc* doc = Document();
+  CGrabstudioView* view = View();
+  if (!doc || !view) return 0;
+  PixelCaptureSettings& capture = doc->app().pixelCapture;
+  view->ImageWindow().CenterOnImagePoint(capture.column, capture.row);
+  capture.armed = false;
+  Call(TheAnalysisLink().pixelCaptureHit);
+  view->ImageWindow().SetFocus();
+  return 0;
+}
+
+LRESULT CMainFrame::OnPixelCaptureList(WPARAM, LPARAM) {
+  Call(TheAnalysisLink().pixelCaptureList);
+  return 0;
+}
+
+LRESULT CMainFrame::OnRoiDisplayClosed(WPARAM, LPARAM index) {
+  Call(TheAnalysisLink().roiDisplayClosed, static_cast<long>(index));
+  return 0;
 }
 
 }  // namespace grabstudio

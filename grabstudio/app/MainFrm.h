@@ -27,6 +27,21 @@ struct ToolCommand {
 };
 std::map<unsigned, ToolCommand>& ToolCommands();
 
+// What the analysis tools take from the frame's notices and the image window;
+// each unset hook is skipped.
+struct AnalysisLink {
+  std::function<void()> redrawProfiles;                // the visible line-profile panes
+  std::function<void(long lParam)> frameProcessed;     // after a processed frame
+  std::function<void()> roiRefresh;                    // new data for the ROI statistics
+  std::function<void(int x, int y)> markerPixel;       // the marker's image pixel
+  std::function<void()> roiChanged;                    // the ROI was drawn, moved or removed
+  std::function<void(const IRegion& pixels)> measureLine;
+  std::function<void()> pixelCaptureHit;               // the capture dialog updates its controls
+  std::function<void()> pixelCaptureList;              // the capture dialog refills its records
+  std::function<void(long index)> roiDisplayClosed;
+};
+AnalysisLink& TheAnalysisLink();
+
 class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
  public:
   DECLARE_DYNCREATE(CMainFrame)
@@ -39,7 +54,12 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
   void ApplyStatusPaneVisibility();
   bool UpdateCameraStatusPanes(int status, bool quietA, bool quietB, bool force);
   void UpdateFrameLostPane();
-  void RedrawProfiles() override {}
+  void RedrawProfiles() override;
+  void MarkerPixelChanged(int x, int y) override;
+  void RoiChanged() override;
+  void MeasureLine(const IRegion& pixels) override;
+  int MeasureUnit() const override;
+  double MeasurePixelSize() const override;
   void SetPaneText(int pane, const std::string& text, unsigned colour = 0xFFFFFFFF);
   CGrabstudioDoc* Document();
   CGrabstudioView* View();
@@ -103,6 +123,12 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
   mfc::LRESULT OnBindPanes(mfc::WPARAM, mfc::LPARAM);
   mfc::LRESULT OnStartupChecks(mfc::WPARAM, mfc::LPARAM);
   mfc::LRESULT OnIgnoredNotice(mfc::WPARAM, mfc::LPARAM) { return 0; }
+  mfc::LRESULT OnRedrawProfiles(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnFrameProcessed(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnRoiRefresh(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnPixelCaptureHit(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnPixelCaptureList(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnRoiDisplayClosed(mfc::WPARAM, mfc::LPARAM);
 
  private:
   void Output(const std::string& text);

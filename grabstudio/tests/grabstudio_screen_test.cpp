@@ -108,6 +108,13 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
   std::string framesText;
   ASSERT_TRUE(WaitUntil([&] { framesText = Pane(6); return std::regex_match(framesText, m, grabbed) && std::stoi(m[1]) > 0; }))
       << framesText;
+  // The start-up timer's panes: the board's serial port and PCIe link.
+  std::string port, link;
+  EXPECT_TRUE(WaitUntil([&] { port = Pane(4); return port.rfind("Serial Port:", 0) == 0; })) << port;
+  EXPECT_TRUE(WaitUntil([&] {
+    link = Pane(14);
+    return std::regex_match(link, std::regex("PCIe State: [0-9.]+GT/s x[0-9]+"));
+  })) << link;
   // Where the frame lies on the screen: the image window's place and the
   // image rectangle inside it.
   int ox = 0, oy = 0;
