@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "GrabstudioROIWnd.h"
 #include "composition.h"
 #include "display_canvas.h"
 #include "image_buffer.h"
@@ -145,6 +146,39 @@ TEST(YCrCb, DeepFramesKeepTheirChromaRange) {
   ConvertToYCrCb(&f.raw, &f.converted, 48, 2, kShowYCrCbToRgb);
   EXPECT_NEAR(q[2], 4095, 3);
   EXPECT_NEAR(q[1], 0, 3);
+}
+
+}  // namespace
+}  // namespace grabstudio
+
+namespace grabstudio {
+namespace {
+
+TEST(RoiWindowImages, CellPositionsOfBayerFramesAndTheRawImageOtherwise) {
+  mfc::EnsureApplication();
+  CGrabstudioROIWnd w;
+  AllocImageBuffer(w.rawImage, 8, 1, 16, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) w.rawImage->data[y * w.rawImage->stride + x] = static_cast<uint8_t>(x + 16 * y);
+  AllocImageBuffer(w.colourImage, 8, 3, 16, 8);
+  AllocImageBuffer(w.quadImage, 8, 1, 8, 4);
+  for (int format = 0; format <= 4; ++format) {
+    w.view.displayFormat = format;
+    EXPECT_EQ(w.CompositionFormat(), kShowRgb) << "no pattern: the raw image";
+  }
+  w.bayerPattern = 1;
+  w.view.displayFormat = 3;
+  ASSERT_EQ(w.CompositionFormat(), kShowChannel0);
+  ImageViewState v;
+  v.displayFormat = w.CompositionFormat();
+  v.imageRect = {0, 0, 8, 4};
+  DisplayCanvas canvas;
+  canvas.Allocate(8, 4, 1);
+  ComposeCanvas(canvas, v, w.Sources(), 8, 4);
+  cv::Mat shown;
+  cv::flip(canvas.canvas8, shown, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(shown.at<uint8_t>(y, x), 2 * x + 16 * 2 * y) << "the top-left pixel of each cell";
 }
 
 }  // namespace
