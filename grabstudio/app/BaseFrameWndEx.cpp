@@ -83,13 +83,8 @@ LRESULT CBaseFrameWndEx::OnNcHitTest(CPoint point) {
   if (IsZoomed()) return point.y < rc.top + m.CaptionHeight ? HTCAPTION : CFrameWndEx::OnNcHitTest(point);
   CPoint pt = ToWindow(point);
   if (m_rcCloseBtn.PtInRect(pt) || m_rcMinBtn.PtInRect(pt) || m_rcMaxBtn.PtInRect(pt)) return HTCAPTION;
-  if (m_bMaxBox) {
-    const int b = m.CaptionInnerMargin, x = point.x, y = point.y;
-    if (x < rc.left + b) return y < rc.top + b ? HTTOPLEFT : y < rc.bottom - b ? HTLEFT : HTBOTTOMLEFT;
-    if (x >= rc.right - b) return y < rc.top + b ? HTTOPRIGHT : y < rc.bottom - b ? HTRIGHT : HTBOTTOMRIGHT;
-    if (y < rc.top + b) return HTTOP;
-    if (y >= rc.bottom - b) return HTBOTTOM;
-  }
+  if (m_bMaxBox)
+    if (LRESULT hit = SkinnedBorderHit(rc, point, m.CaptionInnerMargin)) return hit;
   if (pt.y >= 0 && pt.y < m.CaptionHeight + m.MenuBarHeight) return HTCAPTION;
   return CFrameWndEx::OnNcHitTest(point);
 }

@@ -130,6 +130,15 @@ void CBaseDialogEx::OnGetMinMaxInfo(MINMAXINFO* mmi) {
   CDialogEx::OnGetMinMaxInfo(mmi);
 }
 
+LRESULT SkinnedBorderHit(const CRect& rc, CPoint point, int b) {
+  const int x = point.x, y = point.y;
+    if (x < rc.left + b) return y < rc.top + b ? HTTOPLEFT : y < rc.bottom - b ? HTLEFT : HTBOTTOMLEFT;
+    if (x >= rc.right - b) return y < rc.top + b ? HTTOPRIGHT : y < rc.bottom - b ? HTRIGHT : HTBOTTOMRIGHT;
+    if (y < rc.top + b) return HTTOP;
+    if (y >= rc.bottom - b) return HTBOTTOM;
+  return HTNOWHERE;
+}
+
 LRESULT CBaseDialogEx::OnNcHitTest(CPoint point) {
   const KitMetrics& m = g_kitMetrics;
   CRect rc;
@@ -144,14 +153,8 @@ LRESULT CBaseDialogEx::OnNcHitTest(CPoint point) {
   if ((m_bCloseBox && m_rcCloseBtn.PtInRect(pt)) || (m_bMinBox && m_rcMinBtn.PtInRect(pt)) ||
       (m_bMaxBox && m_rcMaxBtn.PtInRect(pt)))
     return HTCAPTION;
-  if (m_bMaxBox) {
-    int b = BorderMargin();
-    int x = point.x, y = point.y;
-    if (x < rc.left + b) return y < rc.top + b ? HTTOPLEFT : y < rc.bottom - b ? HTLEFT : HTBOTTOMLEFT;
-    if (x >= rc.right - b) return y < rc.top + b ? HTTOPRIGHT : y < rc.bottom - b ? HTRIGHT : HTBOTTOMRIGHT;
-    if (y < rc.top + b) return HTTOP;
-    if (y >= rc.bottom - b) return HTBOTTOM;
-  }
+  if (m_bMaxBox)
+    if (LRESULT hit = SkinnedBorderHit(rc, point, BorderMargin())) return hit;
   if (pt.y >= 0 && pt.y < m.CaptionHeight + m.MenuBarHeight) return HTCAPTION;
   return CDialogEx::OnNcHitTest(point);
 }

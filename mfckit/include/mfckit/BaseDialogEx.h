@@ -27,6 +27,10 @@ struct SkinnedCaption {
 // kit's bitmaps) and the frame line on the window DC of `wnd`.
 void PaintSkinnedCaption(CWnd* wnd, CDC& dc, const SkinnedCaption& c, int height);
 
+// The hit code of a skinned window's resize borders (`border` pixels wide) for
+// a screen point in the window rectangle; HTNOWHERE off the borders.
+LRESULT SkinnedBorderHit(const CRect& windowRect, CPoint point, int border);
+
 class CBaseDialogEx : public CDialogEx {
  public:
   explicit CBaseDialogEx(UINT idTemplate, CWnd* parent = nullptr);
