@@ -123,8 +123,10 @@ BEGIN_MESSAGE_MAP(CMainFrame, CBaseFrameWndEx)
   TOOL_COMMAND(ID_OPEN_CONFIG)
   TOOL_COMMAND(ID_SAVE_CONFIG)
   TOOL_COMMAND(ID_SAVE_IMAGE_SEQUENCE)
-  TOOL_COMMAND(ID_START_SAVE_VIDEO)
-  TOOL_COMMAND(ID_STOP_SAVE_VIDEO)
+  ON_COMMAND(ID_START_SAVE_VIDEO, OnStartSaveVideo)
+  ON_COMMAND(ID_STOP_SAVE_VIDEO, OnStopSaveVideo)
+  ON_UPDATE_COMMAND_UI(ID_START_SAVE_VIDEO, OnUpdateStartSaveVideo)
+  ON_UPDATE_COMMAND_UI(ID_STOP_SAVE_VIDEO, OnUpdateStopSaveVideo)
   TOOL_COMMAND(ID_PROFILE_X)
   TOOL_COMMAND(ID_PROFILE_Y)
   TOOL_COMMAND(ID_IMAGE_ANALYTICS)
@@ -261,7 +263,7 @@ void CMainFrame::OnDestroy() {
     doc->JoinWatchDog();
     doc->stopIdle = 1;
     doc->saver.Stop();
-    doc->recorder.Close();
+    doc->recorder.Stop();
     doc->mainFrame = nullptr;
     doc->outputPane = nullptr;
   }
@@ -599,6 +601,51 @@ void CMainFrame::OnOpenImage() {
   }
 }
 
+void CMainFrame::OnUpdateStartSaveVideo(CCmdUI* ui) {
+  CGrabstudioDoc* doc = Document();
+  ui->Enable(doc && !doc->recorder.running() && !doc->recorder.paused);
+}
+
+void CMainFrame::OnUpdateStopSaveVideo(CCmdUI* ui) {
+  CGrabstudioDoc* doc = Document();
+  ui->Enable(doc && doc->callbacksRegistered && doc->recorder.running());
+}
+
+bool CMainFrame::OpenVideo(const std::string& path, double rate) {
+  CGrabstudioDoc* doc = Document();
+  const ImageFormatSettings& f = doc->Format();
+  videoRate_ = rate;
+  return doc->recorder.Open(path, f.width, f.height, doc->General().imageType,
+                            doc->General().pixelBits / std::max(f.channels, 1), rate);
+}
+
+void CMainFrame::OnStartSaveVideo() {
+  CGrabstudioDoc* doc = Document();
+  if (!doc) return;
+  CFileDialog dlg(FALSE, "Video h264", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "File (*.h264)|*.h264||", this);
+  dlg.m_ofn.lpstrTitle = "Save Video File";
+  if (!m_strVideoDir.empty()) dlg.m_ofn.lpstrInitialDir = m_strVideoDir.c_str();
+  if (dlg.DoModal() != IDOK) return;
+  m_strVideoDir = std::string(dlg.GetFolderPath());
+  double rate = 0.0;
+  VornGetFrameRate(doc->board, &rate);
+  // A line-scan camera's rate counts lines.
+  if (doc->General().scanType == 0 && doc->Format().height > 0) rate /= doc->Format().height;
+  doc->recorder.keepEveryFrame = !g_bBasicMode;
+  if (g_bBasicMode) rate = std::min(rate, static_cast<double>(App().settings().videoFrameRate));
+  const char* caption = App().branding().softwareName.c_str();
+  if (rate <= 0) {
+    WorkbenchMessageBox(this, "Frame rate is 0, exit save", caption, MB_ICONINFORMATION);
+    return;
+  }
+  if (!OpenVideo(std::string(dlg.GetPathName()), rate))
+    WorkbenchMessageBox(this, "Failed to create video file", caption, MB_ICONINFORMATION);
+}
+
+void CMainFrame::OnStopSaveVideo() {
+  if (CGrabstudioDoc* doc = Document()) doc->recorder.Stop();
+}
+
 LRESULT CMainFrame::OnImageSaved(WPARAM, LPARAM) {
   Output("Image saved successfully");
   return 0;
@@ -614,6 +661,11 @@ LRESULT CMainFrame::OnVideoStatus(WPARAM, LPARAM code) {
                                  "Save video file is too large, Let's save it next time",
                                  "Failed to write data,  Let's save it next time"};
   if (code >= 0 && code <= 3) Output((keep ? kKeep : kSplit)[code]);
+  // Paced recordings go on in a new file at half the rate while the grab runs.
+  if (!keep && code != 0 && doc->callbacksRegistered) {
+    const std::string next = doc->recorder.NextFileName();
+    if (!OpenVideo(next, std::max(videoRate_ / 2, 1.0))) Output("Failed to create video file");
+  }
   return 0;
 }
 

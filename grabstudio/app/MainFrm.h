@@ -94,6 +94,10 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
   afx_msg void OnSaveImage();
   afx_msg void OnUpdateSaveImage(mfc::CCmdUI* ui);
   afx_msg void OnOpenImage();
+  afx_msg void OnStartSaveVideo();
+  afx_msg void OnStopSaveVideo();
+  afx_msg void OnUpdateStartSaveVideo(mfc::CCmdUI* ui);
+  afx_msg void OnUpdateStopSaveVideo(mfc::CCmdUI* ui);
   // Tool windows and modes.
   afx_msg void OnToolCommand(mfc::UINT id);
   afx_msg void OnUpdateToolCommand(mfc::CCmdUI* ui);
@@ -137,6 +141,8 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
   void StartStopWorker();
   // Image memory and frame buffers for a grab; false after writing why not.
   bool PrepareGrabMemory();
+  bool OpenVideo(const std::string& path, double rate);
+  double videoRate_ = 0;
   // The configuration file named on the command line, once there is a document.
   void OpenCommandLineFileOnce();
   DECLARE_MESSAGE_MAP()

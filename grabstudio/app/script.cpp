@@ -34,7 +34,7 @@ std::string OneLine(std::string s) {
 }
 
 // where | toolbar | pane <i> | command <id> | frames | row <y> | view | messages |
-// save <path> | quit
+// dialog <id> <path> | cmdline | quit
 void Run(const std::string& line) {
   std::istringstream in(line);
   std::string verb;
@@ -91,14 +91,17 @@ void Run(const std::string& line) {
       all += (i ? " | " : "") + OneLine(std::string(text));
     }
     std::printf("log %s\n", all.c_str());
-  } else if (verb == "save") {
+  } else if (verb == "dialog") {
+    // dialog <command> <path>: the command's file dialog answers with the path.
+    unsigned id = 0;
     std::string path;
+    in >> id;
     std::getline(in >> std::ws, path);
     CFileDialog::SetHook([path](QFileDialog& dialog, CFileDialog&) {
       dialog.selectFile(QString::fromStdString(path));
       return IDOK;
     });
-    frame->SendMessage(WM_COMMAND, 32771, 0);
+    frame->SendMessage(WM_COMMAND, id, 0);
     CFileDialog::SetHook(nullptr);
   } else if (verb == "cmdline") {
     auto& app = *static_cast<CGrabstudioApp*>(AfxGetApp());

@@ -15,6 +15,7 @@
 #include "configuration_files.h"
 #include "grabstudio_doc.h"
 #include "screen_session.h"
+#include "test_support.h"
 #include "win32/registry.h"
 
 namespace grabstudio {
@@ -136,6 +137,23 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
   for (int x = 1; x < 256; ++x) varied += qGray(live.pixel(ox + x, oy + 20)) != qGray(live.pixel(ox + x - 1, oy + 20));
   EXPECT_GT(varied, 30);
 
+  // A short video of the running grab.
+  const std::string video = std::string(std::getenv("VORN_DATA_DIR")) + "/grab.h264";
+  std::filesystem::remove(video);
+  session.Ask("dialog 32999 " + video);  // Start Save Video
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  session.Ask("command 33000");  // Stop Save Video
+  ASSERT_TRUE(WaitUntil([&] {
+    std::map<std::string, std::string> l;
+    session.Ask("messages", &l);
+    return l["log"].find("Video saved successfully") != std::string::npos;
+  }));
+  EXPECT_GT(std::filesystem::exists(video) ? std::filesystem::file_size(video) : 0, 1000u);
+  std::string probe;
+  ASSERT_EQ(test::Run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 " +
+                      video, &probe), 0);
+  EXPECT_EQ(probe, "h264,256,64\n");
+
   session.Ask("command 32799");  // Grab (Stop)
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
   session.Ask("command 32779");  // Marker off: no cross over the frame
@@ -154,7 +172,7 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
   // Save Image writes the shown frame.
   const std::string saved = std::string(std::getenv("VORN_DATA_DIR")) + "/saved.bmp";
   std::filesystem::remove(saved);
-  session.Ask("save " + saved);
+  session.Ask("dialog 32771 " + saved);  // Save Image
   ASSERT_TRUE(WaitUntil([&] {
     std::map<std::string, std::string> l;
     session.Ask("messages", &l);
