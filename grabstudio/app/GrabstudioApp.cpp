@@ -17,9 +17,54 @@ namespace grabstudio {
 using namespace mfc;
 
 namespace {
-constexpr UINT IDR_MAINFRAME = 128, IDR_BRANDED = 472;
+constexpr UINT IDR_MAINFRAME = 128, IDR_BRANDED = 472, IDD_ABOUTBOX = 100, IDC_ABOUT_TEXT = 1420,
+               IDC_ABOUT_PICTURE = 1435;
+// The workbench's font family (its private font resource is a font of the platform here).
+constexpr const char* kBaseFontFace = "DejaVu Sans";
 CGrabstudioApp* g_app = nullptr;
+
+const char kAboutTemplate[] = R"tmpl(
+100 DIALOGEX 0, 0, 220, 70
+STYLE DS_SETFONT | WS_POPUP
+FONT 8, "MS Shell Dlg"
+BEGIN
+    CONTROL "", 1435, "Static", SS_ICON, 10, 10, 20, 20
+    LTEXT "", 1420, 40, 14, 170, 10
+    DEFPUSHBUTTON "OK", IDOK, 160, 48, 50, 14
+END
+)tmpl";
+
+class CAboutDlg : public CBaseDialogEx {
+ public:
+  CAboutDlg() : CBaseDialogEx(IDD_ABOUTBOX) {}
+  BOOL OnInitDialog() override {
+    CBaseDialogEx::OnInitDialog();
+    const std::string name = g_app->branding().softwareName;
+    SetTitle(("About " + name).c_str());
+    SetDlgItemText(IDC_ABOUT_TEXT, (name + g_app->state().versionText).c_str());
+    if (auto* picture = static_cast<CStatic*>(GetDlgItem(IDC_ABOUT_PICTURE))) picture->SetIcon(g_app->appIcon);
+    return TRUE;
+  }
+};
 }  // namespace
+
+BEGIN_MESSAGE_MAP(CGrabstudioApp, CWinAppEx)
+  ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+  ON_UPDATE_COMMAND_UI(ID_APP_ABOUT, OnUpdateAppAbout)
+END_MESSAGE_MAP()
+
+void CGrabstudioApp::OnAppAbout() {
+  CAboutDlg about;
+  about.DoModal();
+}
+
+void CGrabstudioApp::OnUpdateAppAbout(CCmdUI* ui) { ui->SetText(("About " + branding().softwareName).c_str()); }
+
+void CGrabstudioApp::CreateAppFont(CFont& font, int size) const {
+  const int pixels = dpiScale == 1.0 ? size : static_cast<int>(size * dpiScale);
+  font.DeleteObject();
+  font.CreateFont(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0, kBaseFontFace);
+}
 
 IMPLEMENT_DYNCREATE(CWorkbenchDocument, CDocument)
 
@@ -49,6 +94,7 @@ BOOL CGrabstudioApp::InitInstance() {
     else if (named.empty() && !args[i].startsWith('-')) named = args[i].toStdString();
   }
   RegisterWorkbenchResources();
+  LoadDialogTemplates(kAboutTemplate);
   UseKitResources(kWorkbenchKit);
   profile_ = std::make_unique<RegistryProfile>(kProfileRegistryKey, "Grabstudio");
   workbench_ = std::make_unique<GrabstudioApplication>(*profile_);

@@ -39,12 +39,18 @@ class CGrabstudioApp : public mfc::CWinAppEx, public IDpiScaleSource {
   bool& commandLineFileDone() { return workbench_->commandLineFileDone; }
   // The question whether to keep a changed board configuration; IDCANCEL keeps the frame.
   int AskSaveConfiguration(CGrabstudioDoc& doc);
+  // A font of the workbench's family at `size` pixels, scaled by the DPI.
+  void CreateAppFont(mfc::CFont& font, int size) const;
+  afx_msg void OnAppAbout();
+  afx_msg void OnUpdateAppAbout(mfc::CCmdUI* ui);
+  mfc::CFont appFont;
 
   double dpiScale = 1.0;
   mfc::HICON appIcon = nullptr;
   bool script = false;  // driven through standard input (tests)
 
  private:
+  DECLARE_MESSAGE_MAP()
   std::unique_ptr<RegistryProfile> profile_;
   std::unique_ptr<GrabstudioApplication> workbench_;
 };

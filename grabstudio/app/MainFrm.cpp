@@ -192,6 +192,14 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     SetIcon(icon, TRUE);
     SetIcon(icon, FALSE);
   }
+  // The common dialog font, and the caption font a size larger.
+  app.CreateAppFont(app.appFont, 11);
+  CFont caption;
+  app.CreateAppFont(caption, 13);
+  LOGFONT lf;
+  caption.GetLogFont(&lf);
+  g_fontCaption.DeleteObject();
+  g_fontCaption.CreateFontIndirect(&lf);
   CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerVS2005));
   if (!m_wndMenuBar.Create(this)) return -1;
   m_wndMenuBar.SetPaneStyle(m_wndMenuBar.GetPaneStyle() | CBRS_SIZE_DYNAMIC | CBRS_TOOLTIPS | CBRS_FLYBY);
@@ -241,6 +249,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   const std::string install = InstallationDirectory();
   if (!install.empty()) m_strOpenConfigDir = m_strSaveConfigDir = m_strVideoDir = install + "\\CamFiles";
   m_imageSaver.notifyWindow = &notices;
+  m_wndOutput.List().SetFont(&app.appFont);
   PostMessage(WM_STARTUP_CHECKS);
   return 0;
 }

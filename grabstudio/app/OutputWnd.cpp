@@ -22,10 +22,16 @@ std::string MessageLine(const std::tm& t, const std::string& text) {
 }
 
 BEGIN_MESSAGE_MAP(COutputList, CListBox)
+  ON_WM_CONTEXTMENU()
   ON_COMMAND(ID_EDIT_CLEAR, OnClear)
   ON_COMMAND(ID_EDIT_COPY, OnCopy)
   ON_COMMAND(ID_MESSAGE_WINDOW, OnHidePane)
 END_MESSAGE_MAP()
+
+void COutputList::OnContextMenu(CWnd*, CPoint point) {
+  if (auto* app = dynamic_cast<CWinAppEx*>(AfxGetApp())) app->GetContextMenuManager()->ShowPopupMenu(323, point.x, point.y, this);
+  SetFocus();
+}
 
 void COutputList::OnClear() {
   ResetContent();

@@ -20,6 +20,7 @@ class COutputList : public mfc::CListBox {
   afx_msg void OnClear();
   afx_msg void OnHidePane();
   afx_msg void OnCopy() {}
+  afx_msg void OnContextMenu(mfc::CWnd*, mfc::CPoint point);
   DECLARE_MESSAGE_MAP()
 };
 
