@@ -186,6 +186,12 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
   ASSERT_EQ(row.size(), 256u);
   for (int x = 0; x < 256; x += 17) EXPECT_EQ(qGray(file.pixel(x, 20)), row[static_cast<size_t>(x)]) << x;
 
+  // Zoom commands of the view: a fixed zoom, and back to the original size.
+  session.Ask("command 32857");  // X 2
+  EXPECT_EQ(session.Ask("view")["view"].at(4), 2000);
+  session.Ask("command 32783");  // Zoom Out
+  EXPECT_EQ(session.Ask("view")["view"].at(4), 1000);
+
   // Snap (1 Shot) takes exactly one frame.
   session.Ask("command 32797");
   ASSERT_TRUE(WaitUntil([&] {
@@ -203,7 +209,10 @@ TEST_F(GrabstudioScreen, AdvancedFeatureLevelShowsAllToolbarEntries) {
   auto bar = session.Ask("toolbar")["toolbar"];
   ASSERT_EQ(bar.size(), 29u);
   EXPECT_EQ(bar.back(), 33001);
-  session.Shot("advanced.png");
+  // The skinned caption of the main window, in the workbench's blue.
+  QImage shot = session.ShotUntil("advanced.png", 500, 10, screen::Rgb(40, 117, 226));
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(At(shot, 500, 10), screen::Rgb(40, 117, 226));
   session.Ask("quit");
   SetFeatureLevel(-1);
 }
