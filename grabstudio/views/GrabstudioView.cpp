@@ -98,6 +98,7 @@ BEGIN_MESSAGE_MAP(CGrabstudioView, CView)
   ON_COMMAND(ID_GOTO_PIXEL, OnGotoPixel)
   ON_COMMAND(ID_BLANK_IMAGE, OnBlankImage)
   ON_UPDATE_COMMAND_UI(ID_BLANK_IMAGE, OnUpdateBlankImage)
+  ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
 END_MESSAGE_MAP()
 
 CGrabstudioView::CGrabstudioView() = default;
@@ -283,6 +284,12 @@ void CGrabstudioView::OnBlankImage() {
 
 void CGrabstudioView::OnUpdateBlankImage(CCmdUI* ui) {
   ui->Enable(!GetWorkbenchDocument() ? FALSE : !GetWorkbenchDocument()->callbacksRegistered && imageWindow_.GetDocument());
+}
+
+// Any device arriving or leaving: the frame binds the document's panes again.
+LRESULT CGrabstudioView::OnDeviceChange(WPARAM, LPARAM) {
+  if (CFrameWnd* frame = GetParentFrame()) frame->SendMessage(WM_BIND_PANES);
+  return TRUE;
 }
 
 void CGrabstudioView::ShowContextMenu(CPoint screen) {

@@ -57,6 +57,7 @@ class CGrabstudioView : public mfc::CView {
   afx_msg void OnGotoPixel();
   afx_msg void OnBlankImage();
   afx_msg void OnUpdateBlankImage(mfc::CCmdUI* ui);
+  mfc::LRESULT OnDeviceChange(mfc::WPARAM, mfc::LPARAM);
 
  private:
   void ShowContextMenu(mfc::CPoint screen);
