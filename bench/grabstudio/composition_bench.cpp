@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <mutex>
-
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 

@@ -1,6 +1,5 @@
 #include "BaseFrameWndEx.h"
 
-
 namespace grabstudio {
 
 using namespace mfc;
@@ -8,22 +7,24 @@ using namespace mfc;
 IMPLEMENT_DYNCREATE(CBaseFrameWndEx, CFrameWndEx)
 
 BEGIN_MESSAGE_MAP(CBaseFrameWndEx, CFrameWndEx)
-  ON_WM_NCPAINT()
-  ON_WM_NCCALCSIZE()
-  ON_WM_NCHITTEST()
-  ON_WM_GETMINMAXINFO()
-  ON_WM_NCACTIVATE()
-  ON_WM_NCLBUTTONDBLCLK()
-  ON_WM_NCLBUTTONDOWN()
-  ON_WM_NCLBUTTONUP()
-  ON_WM_NCMOUSEMOVE()
-  ON_WM_NCMOUSELEAVE()
-  ON_WM_SIZE()
-  ON_WM_SYSCOMMAND()
-  ON_WM_ACTIVATE()
+ON_WM_NCPAINT()
+ON_WM_NCCALCSIZE()
+ON_WM_NCHITTEST()
+ON_WM_GETMINMAXINFO()
+ON_WM_NCACTIVATE()
+ON_WM_NCLBUTTONDBLCLK()
+ON_WM_NCLBUTTONDOWN()
+ON_WM_NCLBUTTONUP()
+ON_WM_NCMOUSEMOVE()
+ON_WM_NCMOUSELEAVE()
+ON_WM_SIZE()
+ON_WM_SYSCOMMAND()
+ON_WM_ACTIVATE()
 END_MESSAGE_MAP()
 
-CBaseFrameWndEx::CBaseFrameWndEx() : m_cxMaxFrame(GetSystemMetrics(SM_CXFRAME)) { ScaleKitMetricsOnce(AppDpiScale()); }
+CBaseFrameWndEx::CBaseFrameWndEx() : m_cxMaxFrame(GetSystemMetrics(SM_CXFRAME)) {
+  ScaleKitMetricsOnce(AppDpiScale());
+}
 CBaseFrameWndEx::~CBaseFrameWndEx() = default;
 
 CPoint CBaseFrameWndEx::ToWindow(CPoint screen) const {
@@ -48,9 +49,15 @@ void CBaseFrameWndEx::LayoutCaption() {
     titleLeft = m_rcIcon.right + 5;
   }
   int x = rc.Width() - s;
-  struct Button { BOOL on; CRect* rc; } buttons[] = {{m_bCloseBox, &m_rcCloseBtn}, {m_bMaxBox, &m_rcMaxBtn}, {m_bMinBox, &m_rcMinBtn}};
+  struct Button {
+    BOOL on;
+    CRect* rc;
+  } buttons[] = {{m_bCloseBox, &m_rcCloseBtn}, {m_bMaxBox, &m_rcMaxBtn}, {m_bMinBox, &m_rcMinBtn}};
   for (auto& b : buttons) {
-    if (!b.on) { b.rc->SetRectEmpty(); continue; }
+    if (!b.on) {
+      b.rc->SetRectEmpty();
+      continue;
+    }
     b.rc->SetRect(x - m.CaptionButtonWidth, y0, x, y0 + m.CaptionButtonHeight);
     x -= m.CaptionButtonWidth + m.CaptionInnerMargin;
   }
@@ -71,8 +78,9 @@ void CBaseFrameWndEx::OnNcPaint() {
   GetWindowText(m_strTitle);
   CWindowDC dc(this);
   PaintSkinnedCaption(this, dc,
-                      {m_clrCaption, m_clrFrame, m_clrTitleText, m_strTitle, m_rcIcon, m_rcTitle, m_rcMinBtn, m_rcMaxBtn,
-                       m_rcCloseBtn, m_bMinBox, m_bMaxBox, m_bCloseBox, m_bMinHot, m_bMaxHot, m_bCloseHot},
+                      {m_clrCaption, m_clrFrame, m_clrTitleText, m_strTitle, m_rcIcon, m_rcTitle,
+                       m_rcMinBtn, m_rcMaxBtn, m_rcCloseBtn, m_bMinBox, m_bMaxBox, m_bCloseBox,
+                       m_bMinHot, m_bMaxHot, m_bCloseHot},
                       g_kitMetrics.CaptionHeight + Dy());
 }
 
@@ -80,9 +88,11 @@ LRESULT CBaseFrameWndEx::OnNcHitTest(CPoint point) {
   const KitMetrics& m = g_kitMetrics;
   CRect rc;
   GetWindowRect(&rc);
-  if (IsZoomed()) return point.y < rc.top + m.CaptionHeight ? HTCAPTION : CFrameWndEx::OnNcHitTest(point);
+  if (IsZoomed())
+    return point.y < rc.top + m.CaptionHeight ? HTCAPTION : CFrameWndEx::OnNcHitTest(point);
   CPoint pt = ToWindow(point);
-  if (m_rcCloseBtn.PtInRect(pt) || m_rcMinBtn.PtInRect(pt) || m_rcMaxBtn.PtInRect(pt)) return HTCAPTION;
+  if (m_rcCloseBtn.PtInRect(pt) || m_rcMinBtn.PtInRect(pt) || m_rcMaxBtn.PtInRect(pt))
+    return HTCAPTION;
   if (m_bMaxBox)
     if (LRESULT hit = SkinnedBorderHit(rc, point, m.CaptionInnerMargin)) return hit;
   if (pt.y >= 0 && pt.y < m.CaptionHeight + m.MenuBarHeight) return HTCAPTION;
@@ -146,7 +156,8 @@ void CBaseFrameWndEx::OnNcLButtonUp(UINT hit, CPoint point) {
 
 void CBaseFrameWndEx::OnNcMouseMove(UINT hit, CPoint point) {
   CPoint pt = ToWindow(point);
-  BOOL minHot = m_rcMinBtn.PtInRect(pt), maxHot = m_rcMaxBtn.PtInRect(pt), closeHot = m_rcCloseBtn.PtInRect(pt);
+  BOOL minHot = m_rcMinBtn.PtInRect(pt), maxHot = m_rcMaxBtn.PtInRect(pt),
+       closeHot = m_rcCloseBtn.PtInRect(pt);
   if (minHot != m_bMinHot || maxHot != m_bMaxHot || closeHot != m_bCloseHot) {
     m_bMinHot = minHot, m_bMaxHot = maxHot, m_bCloseHot = closeHot;
     OnNcPaint();

@@ -5,7 +5,6 @@
 #include <mfckit/resources.h>
 
 #include <QApplication>
-
 #include <cstdio>
 
 #include "GrabstudioView.h"
@@ -42,15 +41,16 @@ class CAboutDlg : public CBaseDialogEx {
     const std::string name = g_app->branding().softwareName;
     SetTitle(("About " + name).c_str());
     SetDlgItemText(IDC_ABOUT_TEXT, (name + g_app->state().versionText).c_str());
-    if (auto* picture = static_cast<CStatic*>(GetDlgItem(IDC_ABOUT_PICTURE))) picture->SetIcon(g_app->appIcon);
+    if (auto* picture = static_cast<CStatic*>(GetDlgItem(IDC_ABOUT_PICTURE)))
+      picture->SetIcon(g_app->appIcon);
     return TRUE;
   }
 };
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CGrabstudioApp, CWinAppEx)
-  ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
-  ON_UPDATE_COMMAND_UI(ID_APP_ABOUT, OnUpdateAppAbout)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_UPDATE_COMMAND_UI(ID_APP_ABOUT, OnUpdateAppAbout)
 END_MESSAGE_MAP()
 
 void CGrabstudioApp::OnAppAbout() {
@@ -58,12 +58,15 @@ void CGrabstudioApp::OnAppAbout() {
   about.DoModal();
 }
 
-void CGrabstudioApp::OnUpdateAppAbout(CCmdUI* ui) { ui->SetText(("About " + branding().softwareName).c_str()); }
+void CGrabstudioApp::OnUpdateAppAbout(CCmdUI* ui) {
+  ui->SetText(("About " + branding().softwareName).c_str());
+}
 
 void CGrabstudioApp::CreateAppFont(CFont& font, int size) const {
   const int pixels = dpiScale == 1.0 ? size : static_cast<int>(size * dpiScale);
   font.DeleteObject();
-  font.CreateFont(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0, kBaseFontFace);
+  font.CreateFont(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0,
+                  kBaseFontFace);
 }
 
 IMPLEMENT_DYNCREATE(CWorkbenchDocument, CDocument)
@@ -90,8 +93,10 @@ BOOL CGrabstudioApp::InitInstance() {
   std::string named;
   const QStringList args = QApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
-    if (args[i] == "--script") script = true;
-    else if (named.empty() && !args[i].startsWith('-')) named = args[i].toStdString();
+    if (args[i] == "--script")
+      script = true;
+    else if (named.empty() && !args[i].startsWith('-'))
+      named = args[i].toStdString();
   }
   RegisterWorkbenchResources();
   LoadDialogTemplates(kAboutTemplate);
@@ -109,8 +114,8 @@ BOOL CGrabstudioApp::InitInstance() {
   PreLoadState();
   appIcon = LoadIcon(kAppIconResource);
   AddDocTemplate(new CSingleDocTemplate(workbench_->brandingLoaded ? IDR_BRANDED : IDR_MAINFRAME,
-                                        RUNTIME_CLASS(CWorkbenchDocument), RUNTIME_CLASS(CMainFrame),
-                                        RUNTIME_CLASS(CGrabstudioView)));
+                                        RUNTIME_CLASS(CWorkbenchDocument),
+                                        RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CGrabstudioView)));
   CCommandLineInfo info;
   ParseCommandLine(info);
   // A configuration file named on the command line is opened by the frame.

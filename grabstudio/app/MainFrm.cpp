@@ -22,25 +22,35 @@ using namespace mfc;
 
 namespace {
 enum : UINT_PTR {
-  kTimerDataGrid = 0x40002, kTimerStatusPoll = 0x4000A, kTimerStartup = 0x4000B, kTimerFrames = 0x4000C,
+  kTimerDataGrid = 0x40002,
+  kTimerStatusPoll = 0x4000A,
+  kTimerStartup = 0x4000B,
+  kTimerFrames = 0x4000C,
   kTimerFrameLost = 0x4000D,
 };
 enum : UINT {
-  WM_UPDATE_PIXEL_CLOCK = kWmUser + 101, WM_UPDATE_SERIAL_PORT = kWmUser + 113, WM_ROI_DISPLAY_CLOSED = kWmUser + 555,
-  IDR_TOOLBAR_MAIN = 315, IDR_TOOLBAR_ZOOM = 475,
+  WM_UPDATE_PIXEL_CLOCK = kWmUser + 101,
+  WM_UPDATE_SERIAL_PORT = kWmUser + 113,
+  WM_ROI_DISPLAY_CLOSED = kWmUser + 555,
+  IDR_TOOLBAR_MAIN = 315,
+  IDR_TOOLBAR_ZOOM = 475,
 };
-constexpr unsigned kGrabMode = 0x1000000C, kCountedGrabReturns = 0x1000000E, kSoftwareTrigger = 0x10000060;
-constexpr unsigned kPixelClockParameter = 0x10000055, kPcieLinkParameter = 0x20000002, kFrameLossParameter = 0x20000003;
+constexpr unsigned kGrabMode = 0x1000000C, kCountedGrabReturns = 0x1000000E,
+                   kSoftwareTrigger = 0x10000060;
+constexpr unsigned kPixelClockParameter = 0x10000055, kPcieLinkParameter = 0x20000002,
+                   kFrameLossParameter = 0x20000003;
 constexpr int kStatusBusyGrabbing = 40;
 
 constexpr UINT kIndicators[kStatusPaneCount] = {
     61214, 61208, 61215, 61208, 61210, 61208, 61211, 61208, 32815, 61208, 61213,
-    117, 61216, 61208, 61212, 61208, 61205, 61208, 61206, 61208, 61207,
+    117,   61216, 61208, 61212, 61208, 61205, 61208, 61206, 61208, 61207,
 };
 // The last six entries of the main toolbar are the advanced tools.
 constexpr int kAdvancedToolCount = 6;
 
-bool Idle(CGrabstudioDoc* doc) { return doc && !doc->callbacksRegistered && doc->grabOnceIdle == 1; }
+bool Idle(CGrabstudioDoc* doc) {
+  return doc && !doc->callbacksRegistered && doc->grabOnceIdle == 1;
+}
 
 CGrabstudioApp& App() { return *static_cast<CGrabstudioApp*>(AfxGetApp()); }
 
@@ -71,8 +81,8 @@ void Call(const Hook& hook, Args... args) {
 
 bool ReadBasicMode() {
   win32::DWORD value = 0, size = sizeof(value);
-  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Version", win32::RRF_RT_REG_DWORD,
-                          nullptr, &value, &size) != win32::ERROR_SUCCESS)
+  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Version",
+                          win32::RRF_RT_REG_DWORD, nullptr, &value, &size) != win32::ERROR_SUCCESS)
     return true;
   return (value >> 24) < 16;
 }
@@ -85,89 +95,89 @@ int FrameBufferCountFor(uint64_t frameSize, bool& large) {
 
 IMPLEMENT_DYNCREATE(CMainFrame, CBaseFrameWndEx)
 
-#define TOOL_COMMAND(id)                     \
+#define TOOL_COMMAND(id)                  \
   ON_COMMAND_RANGE(id, id, OnToolCommand) \
   ON_UPDATE_COMMAND_UI_RANGE(id, id, OnUpdateToolCommand)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CBaseFrameWndEx)
-  ON_WM_CREATE()
-  ON_WM_DESTROY()
-  ON_WM_CLOSE()
-  ON_WM_TIMER()
-  ON_COMMAND(ID_GRAB_ONCE, OnGrabOnce)
-  ON_COMMAND(ID_GRAB_CONTINUOUS, OnGrabContinuous)
-  ON_COMMAND(ID_GRAB_STOP, OnGrabStop)
-  ON_COMMAND(ID_SOFTWARE_TRIGGER, OnSoftwareTrigger)
-  ON_COMMAND(ID_CALIBRATION, OnCalibration)
-  ON_UPDATE_COMMAND_UI(ID_GRAB_ONCE, OnUpdateIdle)
-  ON_UPDATE_COMMAND_UI(ID_GRAB_CONTINUOUS, OnUpdateIdle)
-  ON_UPDATE_COMMAND_UI(ID_OPEN_IMAGE, OnUpdateIdle)
-  ON_UPDATE_COMMAND_UI(ID_GRAB_STOP, OnUpdateAlways)
-  ON_UPDATE_COMMAND_UI(ID_SOFTWARE_TRIGGER, OnUpdateSoftwareTrigger)
-  ON_UPDATE_COMMAND_UI(ID_CALIBRATION, OnUpdateCalibration)
-  ON_UPDATE_COMMAND_UI(ID_APP_EXIT, OnUpdateExit)
-  ON_COMMAND(ID_SAVE_IMAGE, OnSaveImage)
-  ON_UPDATE_COMMAND_UI(ID_SAVE_IMAGE, OnUpdateSaveImage)
-  ON_COMMAND(ID_OPEN_IMAGE, OnOpenImage)
-  ON_COMMAND(ID_MESSAGE_WINDOW, OnMessageWindow)
-  ON_UPDATE_COMMAND_UI(ID_MESSAGE_WINDOW, OnUpdateMessageWindow)
-  ON_COMMAND(ID_MARKER, OnMarker)
-  ON_COMMAND(ID_MEASURE, OnMeasure)
-  ON_COMMAND(ID_ROI_ANALYTICS, OnRoiAnalytics)
-  ON_UPDATE_COMMAND_UI(ID_MARKER, OnUpdateMode)
-  ON_UPDATE_COMMAND_UI(ID_MEASURE, OnUpdateMode)
-  ON_UPDATE_COMMAND_UI(ID_ROI_ANALYTICS, OnUpdateMode)
-  TOOL_COMMAND(ID_BOARD_CONFIG)
-  TOOL_COMMAND(ID_SYSTEM_CONFIG)
-  TOOL_COMMAND(ID_BAYER_PATTERN)
-  TOOL_COMMAND(ID_OPEN_CONFIG)
-  TOOL_COMMAND(ID_SAVE_CONFIG)
-  TOOL_COMMAND(ID_SAVE_IMAGE_SEQUENCE)
-  ON_COMMAND(ID_START_SAVE_VIDEO, OnStartSaveVideo)
-  ON_COMMAND(ID_STOP_SAVE_VIDEO, OnStopSaveVideo)
-  ON_UPDATE_COMMAND_UI(ID_START_SAVE_VIDEO, OnUpdateStartSaveVideo)
-  ON_UPDATE_COMMAND_UI(ID_STOP_SAVE_VIDEO, OnUpdateStopSaveVideo)
-  TOOL_COMMAND(ID_PROFILE_X)
-  TOOL_COMMAND(ID_PROFILE_Y)
-  TOOL_COMMAND(ID_IMAGE_ANALYTICS)
-  TOOL_COMMAND(ID_ADVANCED_HISTOGRAM)
-  TOOL_COMMAND(ID_DATA_GRID)
-  TOOL_COMMAND(ID_ROI_DISPLAY)
-  TOOL_COMMAND(ID_PIXEL_CAPTURE)
-  TOOL_COMMAND(ID_SEND_COMMAND)
-  TOOL_COMMAND(ID_ROI_BAD_PIXEL)
-  TOOL_COMMAND(ID_BAD_PIXEL_STATISTICS)
-  TOOL_COMMAND(ID_CHECK_SIGNAL)
-  TOOL_COMMAND(ID_HELP_DOCUMENT)
-  TOOL_COMMAND(ID_SHOW_LOG)
-  TOOL_COMMAND(ID_VERSION)
-  ON_COMMAND_RANGE(61205, 61216, OnStatusPane)
-  ON_COMMAND_RANGE(32815, 32815, OnStatusPane)
-  ON_MESSAGE(WM_OUTPUT_TEXT, OnOutputText)
-  ON_MESSAGE(WM_UPDATE_RATE, OnUpdateRate)
-  ON_MESSAGE(WM_UPDATE_PIXEL_CLOCK, OnUpdatePixelClock)
-  ON_MESSAGE(WM_UPDATE_MARKER, OnUpdateMarker)
-  ON_MESSAGE(WM_CHECK_CAMERA_STATUS, OnCheckCameraStatus)
-  ON_MESSAGE(WM_UPDATE_FRAME_COUNT, OnUpdateFrameCount)
-  ON_MESSAGE(WM_FRAME_LOST, OnFrameLost)
-  ON_MESSAGE(WM_UPDATE_PCIE_STATE, OnUpdatePcieState)
-  ON_MESSAGE(WM_UPDATE_SERIAL_PORT, OnUpdateSerialPort)
-  ON_MESSAGE(WM_RESTART_STATUS_POLL, OnRestartStatusPoll)
-  ON_MESSAGE(WM_GRAB_TIMEOUT, OnGrabTimeout)
-  ON_MESSAGE(WM_REQUEST_GRAB_STOP, OnRequestGrabStop)
-  ON_MESSAGE(WM_CAMERA_POWER, OnCameraPower)
-  ON_MESSAGE(WM_IMAGE_SAVED, OnImageSaved)
-  ON_MESSAGE(WM_VIDEO_STATUS, OnVideoStatus)
-  ON_MESSAGE(WM_BIND_PANES, OnBindPanes)
-  ON_MESSAGE(WM_STARTUP_CHECKS, OnStartupChecks)
-  ON_MESSAGE(WM_REDRAW_PROFILES, OnRedrawProfiles)
-  ON_MESSAGE(WM_FRAME_PROCESSED, OnFrameProcessed)
-  ON_MESSAGE(WM_ROI_REFRESH, OnRoiRefresh)
-  ON_MESSAGE(WM_PIXEL_CAPTURE_HIT, OnPixelCaptureHit)
-  ON_MESSAGE(WM_PIXEL_CAPTURE_LIST, OnPixelCaptureList)
-  ON_MESSAGE(WM_ROI_DISPLAY_CLOSED, OnRoiDisplayClosed)
-  ON_REGISTERED_MESSAGE(AFX_WM_RESETTOOLBAR, OnIgnoredNotice)
-  ON_REGISTERED_MESSAGE(AFX_WM_TOOLBARMENU, OnIgnoredNotice)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_CLOSE()
+ON_WM_TIMER()
+ON_COMMAND(ID_GRAB_ONCE, OnGrabOnce)
+ON_COMMAND(ID_GRAB_CONTINUOUS, OnGrabContinuous)
+ON_COMMAND(ID_GRAB_STOP, OnGrabStop)
+ON_COMMAND(ID_SOFTWARE_TRIGGER, OnSoftwareTrigger)
+ON_COMMAND(ID_CALIBRATION, OnCalibration)
+ON_UPDATE_COMMAND_UI(ID_GRAB_ONCE, OnUpdateIdle)
+ON_UPDATE_COMMAND_UI(ID_GRAB_CONTINUOUS, OnUpdateIdle)
+ON_UPDATE_COMMAND_UI(ID_OPEN_IMAGE, OnUpdateIdle)
+ON_UPDATE_COMMAND_UI(ID_GRAB_STOP, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(ID_SOFTWARE_TRIGGER, OnUpdateSoftwareTrigger)
+ON_UPDATE_COMMAND_UI(ID_CALIBRATION, OnUpdateCalibration)
+ON_UPDATE_COMMAND_UI(ID_APP_EXIT, OnUpdateExit)
+ON_COMMAND(ID_SAVE_IMAGE, OnSaveImage)
+ON_UPDATE_COMMAND_UI(ID_SAVE_IMAGE, OnUpdateSaveImage)
+ON_COMMAND(ID_OPEN_IMAGE, OnOpenImage)
+ON_COMMAND(ID_MESSAGE_WINDOW, OnMessageWindow)
+ON_UPDATE_COMMAND_UI(ID_MESSAGE_WINDOW, OnUpdateMessageWindow)
+ON_COMMAND(ID_MARKER, OnMarker)
+ON_COMMAND(ID_MEASURE, OnMeasure)
+ON_COMMAND(ID_ROI_ANALYTICS, OnRoiAnalytics)
+ON_UPDATE_COMMAND_UI(ID_MARKER, OnUpdateMode)
+ON_UPDATE_COMMAND_UI(ID_MEASURE, OnUpdateMode)
+ON_UPDATE_COMMAND_UI(ID_ROI_ANALYTICS, OnUpdateMode)
+TOOL_COMMAND(ID_BOARD_CONFIG)
+TOOL_COMMAND(ID_SYSTEM_CONFIG)
+TOOL_COMMAND(ID_BAYER_PATTERN)
+TOOL_COMMAND(ID_OPEN_CONFIG)
+TOOL_COMMAND(ID_SAVE_CONFIG)
+TOOL_COMMAND(ID_SAVE_IMAGE_SEQUENCE)
+ON_COMMAND(ID_START_SAVE_VIDEO, OnStartSaveVideo)
+ON_COMMAND(ID_STOP_SAVE_VIDEO, OnStopSaveVideo)
+ON_UPDATE_COMMAND_UI(ID_START_SAVE_VIDEO, OnUpdateStartSaveVideo)
+ON_UPDATE_COMMAND_UI(ID_STOP_SAVE_VIDEO, OnUpdateStopSaveVideo)
+TOOL_COMMAND(ID_PROFILE_X)
+TOOL_COMMAND(ID_PROFILE_Y)
+TOOL_COMMAND(ID_IMAGE_ANALYTICS)
+TOOL_COMMAND(ID_ADVANCED_HISTOGRAM)
+TOOL_COMMAND(ID_DATA_GRID)
+TOOL_COMMAND(ID_ROI_DISPLAY)
+TOOL_COMMAND(ID_PIXEL_CAPTURE)
+TOOL_COMMAND(ID_SEND_COMMAND)
+TOOL_COMMAND(ID_ROI_BAD_PIXEL)
+TOOL_COMMAND(ID_BAD_PIXEL_STATISTICS)
+TOOL_COMMAND(ID_CHECK_SIGNAL)
+TOOL_COMMAND(ID_HELP_DOCUMENT)
+TOOL_COMMAND(ID_SHOW_LOG)
+TOOL_COMMAND(ID_VERSION)
+ON_COMMAND_RANGE(61205, 61216, OnStatusPane)
+ON_COMMAND_RANGE(32815, 32815, OnStatusPane)
+ON_MESSAGE(WM_OUTPUT_TEXT, OnOutputText)
+ON_MESSAGE(WM_UPDATE_RATE, OnUpdateRate)
+ON_MESSAGE(WM_UPDATE_PIXEL_CLOCK, OnUpdatePixelClock)
+ON_MESSAGE(WM_UPDATE_MARKER, OnUpdateMarker)
+ON_MESSAGE(WM_CHECK_CAMERA_STATUS, OnCheckCameraStatus)
+ON_MESSAGE(WM_UPDATE_FRAME_COUNT, OnUpdateFrameCount)
+ON_MESSAGE(WM_FRAME_LOST, OnFrameLost)
+ON_MESSAGE(WM_UPDATE_PCIE_STATE, OnUpdatePcieState)
+ON_MESSAGE(WM_UPDATE_SERIAL_PORT, OnUpdateSerialPort)
+ON_MESSAGE(WM_RESTART_STATUS_POLL, OnRestartStatusPoll)
+ON_MESSAGE(WM_GRAB_TIMEOUT, OnGrabTimeout)
+ON_MESSAGE(WM_REQUEST_GRAB_STOP, OnRequestGrabStop)
+ON_MESSAGE(WM_CAMERA_POWER, OnCameraPower)
+ON_MESSAGE(WM_IMAGE_SAVED, OnImageSaved)
+ON_MESSAGE(WM_VIDEO_STATUS, OnVideoStatus)
+ON_MESSAGE(WM_BIND_PANES, OnBindPanes)
+ON_MESSAGE(WM_STARTUP_CHECKS, OnStartupChecks)
+ON_MESSAGE(WM_REDRAW_PROFILES, OnRedrawProfiles)
+ON_MESSAGE(WM_FRAME_PROCESSED, OnFrameProcessed)
+ON_MESSAGE(WM_ROI_REFRESH, OnRoiRefresh)
+ON_MESSAGE(WM_PIXEL_CAPTURE_HIT, OnPixelCaptureHit)
+ON_MESSAGE(WM_PIXEL_CAPTURE_LIST, OnPixelCaptureList)
+ON_MESSAGE(WM_ROI_DISPLAY_CLOSED, OnRoiDisplayClosed)
+ON_REGISTERED_MESSAGE(AFX_WM_RESETTOOLBAR, OnIgnoredNotice)
+ON_REGISTERED_MESSAGE(AFX_WM_TOOLBARMENU, OnIgnoredNotice)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -175,7 +185,9 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::ActivateFrame(int) { CBaseFrameWndEx::ActivateFrame(SW_SHOWMAXIMIZED); }
 
-CGrabstudioDoc* CMainFrame::Document() { return dynamic_cast<CGrabstudioDoc*>(GetActiveDocument()); }
+CGrabstudioDoc* CMainFrame::Document() {
+  return dynamic_cast<CGrabstudioDoc*>(GetActiveDocument());
+}
 CGrabstudioView* CMainFrame::View() { return dynamic_cast<CGrabstudioView*>(GetActiveView()); }
 
 void CMainFrame::Output(const std::string& text) { m_wndOutput.AppendMessage(text); }
@@ -202,32 +214,43 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   g_fontCaption.CreateFontIndirect(&lf);
   CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerVS2005));
   if (!m_wndMenuBar.Create(this)) return -1;
-  m_wndMenuBar.SetPaneStyle(m_wndMenuBar.GetPaneStyle() | CBRS_SIZE_DYNAMIC | CBRS_TOOLTIPS | CBRS_FLYBY);
+  m_wndMenuBar.SetPaneStyle(m_wndMenuBar.GetPaneStyle() | CBRS_SIZE_DYNAMIC | CBRS_TOOLTIPS |
+                            CBRS_FLYBY);
   CSize button(40, 32);
-  if (app.dpiScale != 1.0) button = CSize(static_cast<int>(40 * app.dpiScale), static_cast<int>(32 * app.dpiScale));
-  const DWORD barStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
-  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, barStyle) || !m_wndToolBar.LoadToolBar(IDR_TOOLBAR_MAIN, 321, 320, FALSE, 0, 0, 322)) {
-    WorkbenchMessageBox(this, "Failed to create toolbar", app.branding().softwareName.c_str(), MB_ICONINFORMATION);
+  if (app.dpiScale != 1.0)
+    button = CSize(static_cast<int>(40 * app.dpiScale), static_cast<int>(32 * app.dpiScale));
+  const DWORD barStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS |
+                         CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
+  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, barStyle) ||
+      !m_wndToolBar.LoadToolBar(IDR_TOOLBAR_MAIN, 321, 320, FALSE, 0, 0, 322)) {
+    WorkbenchMessageBox(this, "Failed to create toolbar", app.branding().softwareName.c_str(),
+                        MB_ICONINFORMATION);
     return -1;
   }
   m_wndToolBar.SetSizes(button, CSize(40, 32));
   m_wndToolBar.SetWindowText("Standard");
   g_bBasicMode = ReadBasicMode();
   if (g_bBasicMode) {
-    for (int i = 0; i < kAdvancedToolCount; ++i) m_wndToolBar.RemoveButton(m_wndToolBar.GetCount() - 1);
+    for (int i = 0; i < kAdvancedToolCount; ++i)
+      m_wndToolBar.RemoveButton(m_wndToolBar.GetCount() - 1);
     m_wndToolBar.AdjustLayout();
   }
-  if (!m_wndZoomToolBar.CreateEx(this, TBSTYLE_FLAT, barStyle, CRect(1, 1, 1, 1), AFX_IDW_TOOLBAR + 1) ||
+  if (!m_wndZoomToolBar.CreateEx(this, TBSTYLE_FLAT, barStyle, CRect(1, 1, 1, 1),
+                                 AFX_IDW_TOOLBAR + 1) ||
       !m_wndZoomToolBar.LoadToolBar(IDR_TOOLBAR_ZOOM, 477, 479, FALSE, 0, 0, 478)) {
-    WorkbenchMessageBox(this, "未能创建工具栏", app.branding().softwareName.c_str(), MB_ICONINFORMATION);
+    WorkbenchMessageBox(this, "未能创建工具栏", app.branding().softwareName.c_str(),
+                        MB_ICONINFORMATION);
     return -1;
   }
   m_wndZoomToolBar.SetSizes(button, CSize(40, 32));
   m_wndZoomToolBar.SetWindowText("Zoom");
-  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, kStatusPaneCount)) return -1;
-  for (int pane : {0, 2, 4, 6, 8, 10, 14, 16, 18, 20}) m_wndStatusBar.SetPaneStyle(pane, SBPS_NOBORDERS);
+  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, kStatusPaneCount))
+    return -1;
+  for (int pane : {0, 2, 4, 6, 8, 10, 14, 16, 18, 20})
+    m_wndStatusBar.SetPaneStyle(pane, SBPS_NOBORDERS);
   m_wndStatusBar.SetPaneStyle(kPaneFiller, SBPS_NOBORDERS | SBPS_STRETCH);
-  if (!m_wndOutput.Create(LoadStringResource(101), this, CRect(0, 0, 100, 100), TRUE, ID_MESSAGE_WINDOW,
+  if (!m_wndOutput.Create(LoadStringResource(101), this, CRect(0, 0, 100, 100), TRUE,
+                          ID_MESSAGE_WINDOW,
                           WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_BOTTOM))
     return -1;
   m_wndOutput.EnableDocking(CBRS_ALIGN_BOTTOM);
@@ -247,7 +270,8 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   SetTimer(kTimerFrameLost, 500, nullptr);
   m_strOpenImageDir = m_strSaveImageDir = "C:\\Users\\Public\\Pictures";
   const std::string install = InstallationDirectory();
-  if (!install.empty()) m_strOpenConfigDir = m_strSaveConfigDir = m_strVideoDir = install + "\\CamFiles";
+  if (!install.empty())
+    m_strOpenConfigDir = m_strSaveConfigDir = m_strVideoDir = install + "\\CamFiles";
   m_imageSaver.notifyWindow = &notices;
   m_wndOutput.List().SetFont(&app.appFont);
   PostMessage(WM_STARTUP_CHECKS);
@@ -317,7 +341,9 @@ void CMainFrame::OnTimer(UINT_PTR id) {
       }
       break;
     case kTimerFrames:
-      if (doc) SetPaneText(kPaneFrames, FramesGrabbedText(static_cast<unsigned>(doc->grab.framesGrabbed.load())));
+      if (doc)
+        SetPaneText(kPaneFrames,
+                    FramesGrabbedText(static_cast<unsigned>(doc->grab.framesGrabbed.load())));
       break;
     case kTimerFrameLost:
       UpdateFrameLostPane();
@@ -335,7 +361,8 @@ bool CMainFrame::GrabBusy(const char* stopRunningText) {
   const char* text = doc->grabOnceIdle == 0 ? "Grab(once) process is running.Please wait..."
                      : doc->stopIdle == 0   ? stopRunningText
                                             : nullptr;
-  if (text) WorkbenchMessageBox(this, text, App().branding().softwareName.c_str(), MB_ICONINFORMATION);
+  if (text)
+    WorkbenchMessageBox(this, text, App().branding().softwareName.c_str(), MB_ICONINFORMATION);
   return text != nullptr;
 }
 
@@ -376,7 +403,8 @@ bool CMainFrame::ApplyBufferCount() {
   if (!App().settings().bufferAuto) count = App().settings().bufferCount;
   if (VornSetInfo(doc->board, VRN_FRAME_BUFFER_COUNT, count) != 1) {
     char text[128];
-    std::snprintf(text, sizeof text, "Allocate Virtual Memory Fail.<Frame Count:%d Frame Size:%lld>\n", count,
+    std::snprintf(text, sizeof text,
+                  "Allocate Virtual Memory Fail.<Frame Count:%d Frame Size:%lld>\n", count,
                   static_cast<long long>(size));
     Output(text);
     LastErrorStatus(true);
@@ -438,10 +466,12 @@ void CMainFrame::OnGrabContinuous() {
   doc->RegisterBoardCallbacks();
   VornSetInfo(doc->board, kCountedGrabReturns, 1);
   int jpeg = 0;
-  if (VornGetInfo(doc->board, VRN_JPEG_COMPRESS_ENABLE, &jpeg) == 1) doc->recorder.paused = jpeg != 0;
+  if (VornGetInfo(doc->board, VRN_JPEG_COMPRESS_ENABLE, &jpeg) == 1)
+    doc->recorder.paused = jpeg != 0;
   if (VornStartGrab(doc->board, 0) != 1) {
-    Output(LastErrorStatus(false) == kStatusBusyGrabbing ? "Grab(continuous) process is running.\n"
-                                         : "Grab(continuous) fail.Please check the parameter and camera signal.\n");
+    Output(LastErrorStatus(false) == kStatusBusyGrabbing
+               ? "Grab(continuous) process is running.\n"
+               : "Grab(continuous) fail.Please check the parameter and camera signal.\n");
     doc->UnregisterBoardCallbacks();
     return;
   }
@@ -478,7 +508,8 @@ void CMainFrame::OnGrabStop() {
 
 void CMainFrame::OnSoftwareTrigger() {
   CGrabstudioDoc* doc = Document();
-  if (doc && VornSetInfo(doc->board, kSoftwareTrigger, 1) != 1) doc->ReportSetFailure("Software trigger start");
+  if (doc && VornSetInfo(doc->board, kSoftwareTrigger, 1) != 1)
+    doc->ReportSetFailure("Software trigger start");
 }
 
 void CMainFrame::OnCalibration() {
@@ -492,12 +523,15 @@ void CMainFrame::OnCalibration() {
   unsigned status = static_cast<unsigned>(-1);
   VornGetCameraStatus(doc->board, &status);
   bool pass = false;
-  if (LastErrorStatus(false) != 1) Output("Can't get the camera signal\n");
-  else pass = UpdateCameraStatusPanes(static_cast<int>(status), false, false, false);
+  if (LastErrorStatus(false) != 1)
+    Output("Can't get the camera signal\n");
+  else
+    pass = UpdateCameraStatusPanes(static_cast<int>(status), false, false, false);
   const int tap = doc->General().tapNumber, width = doc->Format().width;
   if ((tap == 2 || tap == 4 || tap == 8 || tap == 10) && width % tap != 0) {
     char text[96];
-    std::snprintf(text, sizeof text, "When the tap number is %d,the image width must be divided by %d.\n", tap, tap);
+    std::snprintf(text, sizeof text,
+                  "When the tap number is %d,the image width must be divided by %d.\n", tap, tap);
     Output(text);
     pass = false;
   }
@@ -562,7 +596,8 @@ void CMainFrame::OnSaveImage() {
   if (!doc || !doc->rawImage) return;
   CGrabstudioApp& app = App();
   ImageSaveMemory memory = ImageSaveMemory::Load(&app);
-  CMolbFileDialog dlg(ImageSaveFilter(), doc->rawImage, doc->General(), doc->Format(), doc->app().largeFrame, memory, this);
+  CMolbFileDialog dlg(ImageSaveFilter(), doc->rawImage, doc->General(), doc->Format(),
+                      doc->app().largeFrame, memory, this);
   dlg.m_ofn.nFilterIndex = static_cast<DWORD>(app.settings().saveReadType);
   dlg.m_ofn.lpstrTitle = "Save Image";
   if (!m_strSaveImageDir.empty()) dlg.m_ofn.lpstrInitialDir = m_strSaveImageDir.c_str();
@@ -596,7 +631,8 @@ void CMainFrame::OnOpenImage() {
   if (!doc) return;
   CGrabstudioApp& app = App();
   CFileDialog dlg(TRUE, "BMP", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                  "BMP|*.bmp|JPEG|*.jpg;*.jpeg|Png|*.Png|TIFF|*.tif;*.tiff|raw|*.raw|zqi|*.zqi||", this);
+                  "BMP|*.bmp|JPEG|*.jpg;*.jpeg|Png|*.Png|TIFF|*.tif;*.tiff|raw|*.raw|zqi|*.zqi||",
+                  this);
   dlg.m_ofn.nFilterIndex = static_cast<DWORD>(app.settings().saveReadType);
   dlg.m_ofn.lpstrTitle = "Open Image File";
   if (!m_strOpenImageDir.empty()) dlg.m_ofn.lpstrInitialDir = m_strOpenImageDir.c_str();
@@ -631,7 +667,8 @@ bool CMainFrame::OpenVideo(const std::string& path, double rate) {
 void CMainFrame::OnStartSaveVideo() {
   CGrabstudioDoc* doc = Document();
   if (!doc) return;
-  CFileDialog dlg(FALSE, "Video h264", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "File (*.h264)|*.h264||", this);
+  CFileDialog dlg(FALSE, "Video h264", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                  "File (*.h264)|*.h264||", this);
   dlg.m_ofn.lpstrTitle = "Save Video File";
   if (!m_strVideoDir.empty()) dlg.m_ofn.lpstrInitialDir = m_strVideoDir.c_str();
   if (dlg.DoModal() != IDOK) return;
@@ -664,9 +701,11 @@ LRESULT CMainFrame::OnVideoStatus(WPARAM, LPARAM code) {
   CGrabstudioDoc* doc = Document();
   if (!doc) return 0;
   const bool keep = doc->recorder.keepEveryFrame;
-  static const char* kKeep[] = {"Video saved successfully", "Out of memory, waiting for the image to save ...",
-                                "Save video file is too large, Exit save", "Failed to write data, Exit saving"};
-  static const char* kSplit[] = {"Video saved successfully", "Out of memory, waiting for the image to save ...",
+  static const char* kKeep[] = {
+      "Video saved successfully", "Out of memory, waiting for the image to save ...",
+      "Save video file is too large, Exit save", "Failed to write data, Exit saving"};
+  static const char* kSplit[] = {"Video saved successfully",
+                                 "Out of memory, waiting for the image to save ...",
                                  "Save video file is too large, Let's save it next time",
                                  "Failed to write data,  Let's save it next time"};
   if (code >= 0 && code <= 3) Output((keep ? kKeep : kSplit)[code]);
@@ -692,7 +731,9 @@ void CMainFrame::OnUpdateToolCommand(CCmdUI* ui) {
   if (known && it->second.checked) ui->SetCheck(it->second.checked(*this));
 }
 
-void CMainFrame::OnMessageWindow() { ShowPane(&m_wndOutput, !m_wndOutput.IsVisible(), FALSE, TRUE); }
+void CMainFrame::OnMessageWindow() {
+  ShowPane(&m_wndOutput, !m_wndOutput.IsVisible(), FALSE, TRUE);
+}
 void CMainFrame::OnUpdateMessageWindow(CCmdUI* ui) { ui->SetCheck(m_wndOutput.IsVisible()); }
 
 void CMainFrame::OnMarker() {
@@ -722,7 +763,9 @@ void CMainFrame::OnRoiAnalytics() {
 void CMainFrame::OnUpdateMode(CCmdUI* ui) {
   CGrabstudioDoc* doc = Document();
   if (!doc) return;
-  const int mode = ui->m_nID == ID_MARKER ? doc->markerMode : ui->m_nID == ID_MEASURE ? doc->measureMode : doc->roiStatisticsMode;
+  const int mode = ui->m_nID == ID_MARKER    ? doc->markerMode
+                   : ui->m_nID == ID_MEASURE ? doc->measureMode
+                                             : doc->roiStatisticsMode;
   ui->SetCheck(mode != 0);
 }
 
@@ -733,7 +776,8 @@ void CMainFrame::ApplyStatusPaneVisibility() {
   const bool cxp = doc && doc->app().isCoaXPressBoard;
   const std::vector<bool> shown = VisiblePanes(App().settings(), cxp);
   for (int pane = 0; pane < kStatusPaneCount; ++pane)
-    if (pane < kPaneFiller || pane > 13) m_wndStatusBar.ShowStatusPane(pane, shown[static_cast<size_t>(pane)]);
+    if (pane < kPaneFiller || pane > 13)
+      m_wndStatusBar.ShowStatusPane(pane, shown[static_cast<size_t>(pane)]);
 }
 
 bool CMainFrame::UpdateCameraStatusPanes(int status, bool quietA, bool quietB, bool force) {
@@ -742,8 +786,10 @@ bool CMainFrame::UpdateCameraStatusPanes(int status, bool quietA, bool quietB, b
   if (doc->app().isCoaXPressBoard) {
     unsigned word = 0;
     if (VornGetCameraStatus(doc->board, &word) == 1) {
-      if (!(word & 0x10)) SetPaneText(kPanePixelClock, "Disconncet", kBadColour);
-      else SetPaneText(kPanePixelClock, CoaXPressSpeedText(static_cast<int>(word)), kGoodColour);
+      if (!(word & 0x10))
+        SetPaneText(kPanePixelClock, "Disconncet", kBadColour);
+      else
+        SetPaneText(kPanePixelClock, CoaXPressSpeedText(static_cast<int>(word)), kGoodColour);
     }
     return true;
   }
@@ -760,7 +806,8 @@ bool CMainFrame::UpdateCameraStatusPanes(int status, bool quietA, bool quietB, b
   m_wndStatusBar.SetPaneTextColor(kPanePixelClock, colour(s.pixelClock));
   PostMessage(WM_UPDATE_PIXEL_CLOCK, s.pixelClock ? 0 : 1);
   int temperature = 0;
-  const bool hot = doc->app().fpgaFirmwareType == 10 && VornGetInfo(doc->board, VRN_CXP_TEMPERATURE, &temperature) == 1;
+  const bool hot = doc->app().fpgaFirmwareType == 10 &&
+                   VornGetInfo(doc->board, VRN_CXP_TEMPERATURE, &temperature) == 1;
   m_wndStatusBar.ShowStatusPane(kPaneTemperature, hot);
   m_wndStatusBar.ShowStatusPane(kPaneTemperature + 1, hot);
   if (hot) SetPaneText(kPaneTemperature, "Temp: " + std::to_string(temperature) + " ℃");
@@ -769,8 +816,10 @@ bool CMainFrame::UpdateCameraStatusPanes(int status, bool quietA, bool quietB, b
 }
 
 void CMainFrame::UpdateFrameLostPane() {
-  if (m_nFrameLostState == 0) SetPaneText(kPaneFrameLost, "", kGoodColour);
-  else SetPaneText(kPaneFrameLost, "Frame Lost", kBadColour);
+  if (m_nFrameLostState == 0)
+    SetPaneText(kPaneFrameLost, "", kGoodColour);
+  else
+    SetPaneText(kPaneFrameLost, "Frame Lost", kBadColour);
 }
 
 LRESULT CMainFrame::OnOutputText(WPARAM, LPARAM) {
@@ -829,17 +878,25 @@ LRESULT CMainFrame::OnCheckCameraStatus(WPARAM, LPARAM mode) {
   CGrabstudioDoc* doc = Document();
   if (!doc) return 1;
   switch (mode) {
-    case 0: UpdateCameraStatusPanes(doc->grab.lastStatus, false, false, false); return 1;
-    case 1: return UpdateCameraStatusPanes(doc->cameraStatus, false, false, true);
-    case 2: UpdateCameraStatusPanes(doc->grab.lastStatus, true, false, false); return 1;
-    case 4: return UpdateCameraStatusPanes(doc->cameraStatus, false, true, false);
-    default: return 1;
+    case 0:
+      UpdateCameraStatusPanes(doc->grab.lastStatus, false, false, false);
+      return 1;
+    case 1:
+      return UpdateCameraStatusPanes(doc->cameraStatus, false, false, true);
+    case 2:
+      UpdateCameraStatusPanes(doc->grab.lastStatus, true, false, false);
+      return 1;
+    case 4:
+      return UpdateCameraStatusPanes(doc->cameraStatus, false, true, false);
+    default:
+      return 1;
   }
 }
 
 LRESULT CMainFrame::OnUpdateFrameCount(WPARAM, LPARAM) {
   if (CGrabstudioDoc* doc = Document())
-    SetPaneText(kPaneFrames, FramesGrabbedText(static_cast<unsigned>(doc->grab.framesGrabbed.load())));
+    SetPaneText(kPaneFrames,
+                FramesGrabbedText(static_cast<unsigned>(doc->grab.framesGrabbed.load())));
   return 0;
 }
 
@@ -869,11 +926,14 @@ LRESULT CMainFrame::OnUpdatePcieState(WPARAM, LPARAM) {
   VornGetInfo(doc->board, kPcieLinkParameter, &word);
   LastErrorStatus(true);
   if (word == 0) return 1;
-  const PcieLink link = EvaluatePcieLink(word, doc->app().isCoaXPressBoard, doc->app().fpgaFirmwareType);
+  const PcieLink link =
+      EvaluatePcieLink(word, doc->app().isCoaXPressBoard, doc->app().fpgaFirmwareType);
   SetPaneText(kPanePcie, link.text);
   if (!link.sufficient && notice)
-    WorkbenchMessageBox(this, "Warning : The line link is insufficient. It is recommended to replace the board or slot.",
-                   App().branding().softwareName.c_str(), MB_ICONINFORMATION);
+    WorkbenchMessageBox(
+        this,
+        "Warning : The line link is insufficient. It is recommended to replace the board or slot.",
+        App().branding().softwareName.c_str(), MB_ICONINFORMATION);
   return 1;
 }
 
@@ -883,9 +943,11 @@ LRESULT CMainFrame::OnUpdateSerialPort(WPARAM, LPARAM) {
   int number = doc->boardType == 2 ? doc->GetBoardComNumber(doc->boardIndex) : 0;
   bool present = false;
   if (number != 0) {
-    win32::HANDLE port = win32::CreateFileA(ComPortPath(number).c_str(), win32::GENERIC_READ | win32::GENERIC_WRITE, 0,
-                                            nullptr, win32::OPEN_EXISTING, win32::FILE_FLAG_OVERLAPPED, nullptr);
-    present = port != win32::INVALID_HANDLE_VALUE || win32::GetLastError() == win32::ERROR_ACCESS_DENIED;
+    win32::HANDLE port =
+        win32::CreateFileA(ComPortPath(number).c_str(), win32::GENERIC_READ | win32::GENERIC_WRITE,
+                           0, nullptr, win32::OPEN_EXISTING, win32::FILE_FLAG_OVERLAPPED, nullptr);
+    present =
+        port != win32::INVALID_HANDLE_VALUE || win32::GetLastError() == win32::ERROR_ACCESS_DENIED;
     if (port != win32::INVALID_HANDLE_VALUE) win32::CloseHandle(port);
   }
   SetPaneText(kPaneSerialPort, SerialPortText(number, present));

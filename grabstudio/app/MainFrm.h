@@ -30,14 +30,14 @@ std::map<unsigned, ToolCommand>& ToolCommands();
 // What the analysis tools take from the frame's notices and the image window;
 // each unset hook is skipped.
 struct AnalysisLink {
-  std::function<void()> redrawProfiles;                // the visible line-profile panes
-  std::function<void(long lParam)> frameProcessed;     // after a processed frame
-  std::function<void()> roiRefresh;                    // new data for the ROI statistics
-  std::function<void(int x, int y)> markerPixel;       // the marker's image pixel
-  std::function<void()> roiChanged;                    // the ROI was drawn, moved or removed
+  std::function<void()> redrawProfiles;             // the visible line-profile panes
+  std::function<void(long lParam)> frameProcessed;  // after a processed frame
+  std::function<void()> roiRefresh;                 // new data for the ROI statistics
+  std::function<void(int x, int y)> markerPixel;    // the marker's image pixel
+  std::function<void()> roiChanged;                 // the ROI was drawn, moved or removed
   std::function<void(const IRegion& pixels)> measureLine;
-  std::function<void()> pixelCaptureHit;               // the capture dialog updates its controls
-  std::function<void()> pixelCaptureList;              // the capture dialog refills its records
+  std::function<void()> pixelCaptureHit;   // the capture dialog updates its controls
+  std::function<void()> pixelCaptureList;  // the capture dialog refills its records
   std::function<void(long index)> roiDisplayClosed;
 };
 AnalysisLink& TheAnalysisLink();
@@ -69,7 +69,8 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
   CMolbMFCToolBar m_wndZoomToolBar;
   CMolbMFCStatusBar m_wndStatusBar;
   COutputWnd m_wndOutput;
-  std::string m_strOpenImageDir, m_strSaveImageDir, m_strOpenConfigDir, m_strSaveConfigDir, m_strVideoDir;
+  std::string m_strOpenImageDir, m_strSaveImageDir, m_strOpenConfigDir, m_strSaveConfigDir,
+      m_strVideoDir;
   int m_nFrameLostState = 0;
   ImageSaver m_imageSaver;
   WindowNotices notices{this};

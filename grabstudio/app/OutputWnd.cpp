@@ -16,20 +16,21 @@ constexpr DWORD kNoIntegralHeight = 0x0100;
 
 std::string MessageLine(const std::tm& t, const std::string& text) {
   char stamp[40];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d       ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d       ", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
   return stamp + text;
 }
 
 BEGIN_MESSAGE_MAP(COutputList, CListBox)
-  ON_WM_CONTEXTMENU()
-  ON_COMMAND(ID_EDIT_CLEAR, OnClear)
-  ON_COMMAND(ID_EDIT_COPY, OnCopy)
-  ON_COMMAND(ID_MESSAGE_WINDOW, OnHidePane)
+ON_WM_CONTEXTMENU()
+ON_COMMAND(ID_EDIT_CLEAR, OnClear)
+ON_COMMAND(ID_EDIT_COPY, OnCopy)
+ON_COMMAND(ID_MESSAGE_WINDOW, OnHidePane)
 END_MESSAGE_MAP()
 
 void COutputList::OnContextMenu(CWnd*, CPoint point) {
-  if (auto* app = dynamic_cast<CWinAppEx*>(AfxGetApp())) app->GetContextMenuManager()->ShowPopupMenu(323, point.x, point.y, this);
+  if (auto* app = dynamic_cast<CWinAppEx*>(AfxGetApp()))
+    app->GetContextMenuManager()->ShowPopupMenu(323, point.x, point.y, this);
   SetFocus();
 }
 
@@ -48,13 +49,14 @@ void COutputList::OnHidePane() {
 }
 
 BEGIN_MESSAGE_MAP(COutputWnd, CDockablePane)
-  ON_WM_CREATE()
-  ON_WM_SIZE()
+ON_WM_CREATE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 int COutputWnd::OnCreate(CREATESTRUCT* cs) {
   if (CDockablePane::OnCreate(cs) == -1) return -1;
-  if (!list_.Create(WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | kNoIntegralHeight, CRect(0, 0, 0, 0), this, 2))
+  if (!list_.Create(WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | kNoIntegralHeight,
+                    CRect(0, 0, 0, 0), this, 2))
     return -1;
   AppendMessage(kFirstLine);
   return 0;
@@ -80,8 +82,10 @@ void CMolbMFCStatusBar::ShowStatusPane(int index, bool show) {
   const int whole = GetPaneWidth(index);
   if (show) {
     int textWidth = 100;
-    if (whole != 0 && whole != kStatusPaneBorder) textWidth = whole - kStatusPaneBorder;
-    else if (auto it = paneWidths.find(index); it != paneWidths.end()) textWidth = it->second - kStatusPaneBorder;
+    if (whole != 0 && whole != kStatusPaneBorder)
+      textWidth = whole - kStatusPaneBorder;
+    else if (auto it = paneWidths.find(index); it != paneWidths.end())
+      textWidth = it->second - kStatusPaneBorder;
     SetPaneInfo(index, id, SBPS_NOBORDERS, textWidth);
   } else {
     if (whole != 0 && whole != kStatusPaneBorder) paneWidths[index] = whole;

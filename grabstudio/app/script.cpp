@@ -2,14 +2,13 @@
 // per line on standard input; answers are named lines on standard output
 // ending with "ok". Prompts answer themselves and say what they showed.
 #include <mfc/filedialog.h>
+#include <unistd.h>
 
 #include <QFileDialog>
 #include <QSocketNotifier>
-
 #include <cstdio>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "GrabstudioApp.h"
 #include "GrabstudioView.h"
@@ -48,13 +47,16 @@ void Run(const std::string& line) {
     if (view) Report("image", &view->ImageWindow());
   } else if (verb == "toolbar") {
     std::printf("toolbar");
-    for (int i = 0; i < frame->m_wndToolBar.GetCount(); ++i) std::printf(" %u", frame->m_wndToolBar.GetItemID(i));
+    for (int i = 0; i < frame->m_wndToolBar.GetCount(); ++i)
+      std::printf(" %u", frame->m_wndToolBar.GetItemID(i));
     std::printf("\n");
   } else if (verb == "pane") {
     int index = 0;
     in >> index;
-    std::printf("pane %s\n", OneLine(std::string(frame->m_wndStatusBar.GetPaneText(index))).c_str());
-    std::printf("colour %u\n", static_cast<unsigned>(frame->m_wndStatusBar.GetPaneTextColor(index)));
+    std::printf("pane %s\n",
+                OneLine(std::string(frame->m_wndStatusBar.GetPaneText(index))).c_str());
+    std::printf("colour %u\n",
+                static_cast<unsigned>(frame->m_wndStatusBar.GetPaneTextColor(index)));
   } else if (verb == "command") {
     unsigned id = 0;
     in >> id;
@@ -70,8 +72,7 @@ void Run(const std::string& line) {
     const ImageBuffer* image = doc->rawImage;
     // Short lines of 32 samples each, all named "row".
     if (image && image->data && y >= 0 && y < image->height && image->bits == 8)
-      for (int x = 0; x < image->width * image->channels; ++x)
-      {
+      for (int x = 0; x < image->width * image->channels; ++x) {
         if (x % 32 == 0) std::printf(x ? "\nrow" : "row");
         std::printf(" %d", image->data[static_cast<size_t>(y) * image->stride + x]);
       }
@@ -80,8 +81,8 @@ void Run(const std::string& line) {
     const ImageViewState& v = view->ImageWindow().view;
     int W, H;
     view->ImageWindow().GetImageSize(W, H);
-    std::printf("view %d %d %d %d %d\n", W, H, static_cast<int>(v.imageRect.left), static_cast<int>(v.imageRect.top),
-                static_cast<int>(v.zoom * 1000));
+    std::printf("view %d %d %d %d %d\n", W, H, static_cast<int>(v.imageRect.left),
+                static_cast<int>(v.imageRect.top), static_cast<int>(v.zoom * 1000));
   } else if (verb == "messages") {
     COutputList& list = frame->m_wndOutput.List();
     std::string all;
@@ -105,7 +106,8 @@ void Run(const std::string& line) {
     CFileDialog::SetHook(nullptr);
   } else if (verb == "cmdline") {
     auto& app = *static_cast<CGrabstudioApp*>(AfxGetApp());
-    std::printf("cmdline %d %s\n", app.commandLineFileDone() ? 1 : 0, app.commandLineFile().c_str());
+    std::printf("cmdline %d %s\n", app.commandLineFileDone() ? 1 : 0,
+                app.commandLineFile().c_str());
   } else if (verb == "quit") {
     frame->PostMessage(WM_CLOSE);
   }
@@ -134,7 +136,8 @@ void ReadCommands() {
 
 void StartScriptMode(CGrabstudioApp&) {
   SetMessageBoxHandler([](const CString& text, const CString& caption, UINT) {
-    std::printf("msgbox %s | %s\n", OneLine(std::string(caption)).c_str(), OneLine(std::string(text)).c_str());
+    std::printf("msgbox %s | %s\n", OneLine(std::string(caption)).c_str(),
+                OneLine(std::string(text)).c_str());
     std::fflush(stdout);
     return IDNO;
   });

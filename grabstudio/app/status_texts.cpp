@@ -24,10 +24,13 @@ std::string RateText(int scanType, double rate) {
 std::string PixelClockText(int megahertz) { return Format("Pixel Clock %d MHz ", megahertz); }
 
 std::string SerialPortText(int comNumber, bool present) {
-  return comNumber != 0 && present ? Format("Serial Port: COM %d", comNumber) : "Serial Port:    NULL";
+  return comNumber != 0 && present ? Format("Serial Port: COM %d", comNumber)
+                                   : "Serial Port:    NULL";
 }
 
-std::string ComPortPath(int number) { return number < 10 ? Format("COM%d", number) : Format("\\\\.\\COM%d", number); }
+std::string ComPortPath(int number) {
+  return number < 10 ? Format("COM%d", number) : Format("\\\\.\\COM%d", number);
+}
 
 std::string FramesGrabbedText(unsigned frames) { return Format("Frame Grabbed: %u", frames); }
 
@@ -37,10 +40,13 @@ std::string MarkerText(int x, int y, int channels, const double v[4], bool hex) 
     return hex ? Format("Marker(x,y)=(%d,%d)  Value(Gray)= %X", x, y, h(v[0]))
                : Format("Marker(x,y)=(%d,%d)  Value(Gray)= %.0f", x, y, v[0]);
   if (channels == 3)
-    return hex ? Format("Marker(x,y)=(%d,%d)  Value(RGB)= %X %X %X ", x, y, h(v[2]), h(v[1]), h(v[0]))
+    return hex ? Format("Marker(x,y)=(%d,%d)  Value(RGB)= %X %X %X ", x, y, h(v[2]), h(v[1]),
+                        h(v[0]))
                : Format("Marker(x,y)=(%d,%d)  Value(RGB)= %.0f %.0f %.0f ", x, y, v[2], v[1], v[0]);
-  return hex ? Format("Marker(x,y)=(%d,%d)  Value(RGBC)= %X %X %X %X ", x, y, h(v[2]), h(v[1]), h(v[0]), h(v[3]))
-             : Format("Marker(x,y)=(%d,%d)  Value(RGBC)= %.0f %.0f %.0f %.0f ", x, y, v[2], v[1], v[0], v[3]);
+  return hex ? Format("Marker(x,y)=(%d,%d)  Value(RGBC)= %X %X %X %X ", x, y, h(v[2]), h(v[1]),
+                      h(v[0]), h(v[3]))
+             : Format("Marker(x,y)=(%d,%d)  Value(RGBC)= %.0f %.0f %.0f %.0f ", x, y, v[2], v[1],
+                      v[0], v[3]);
 }
 
 PcieLink EvaluatePcieLink(int word, bool coaXPress, int fpgaFirmwareType) {
@@ -48,9 +54,12 @@ PcieLink EvaluatePcieLink(int word, bool coaXPress, int fpgaFirmwareType) {
   // Every board family reads a generation-3 link as 8 GT/s.
   const char* speed = g == 2 ? "5.0" : g == 3 ? "8.0" : "2.5";
   PcieLink link{Format("PCIe State: %sGT/s x%d", speed, w), false};
-  if (coaXPress) link.sufficient = g == 3 && w >= 4;
-  else if (fpgaFirmwareType == 3 || fpgaFirmwareType == 4) link.sufficient = g == 2;
-  else link.sufficient = g == 2 && w >= 4;
+  if (coaXPress)
+    link.sufficient = g == 3 && w >= 4;
+  else if (fpgaFirmwareType == 3 || fpgaFirmwareType == 4)
+    link.sufficient = g == 2;
+  else
+    link.sufficient = g == 2 && w >= 4;
   return link;
 }
 

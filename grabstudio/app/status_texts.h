@@ -14,9 +14,19 @@ inline constexpr unsigned kBadColour = 0x001500FF;   // RGB(255, 0, 21)
 
 // Pane indices of the status bar.
 enum StatusPane : int {
-  kPaneRate = 0, kPanePixelClockNum = 2, kPaneSerialPort = 4, kPaneFrames = 6, kPaneMarker = 8,
-  kPaneFrameLost = 10, kPaneFiller = 11, kPaneTemperature = 12, kPanePcie = 14, kPanePixelClock = 16,
-  kPaneLineValid = 18, kPaneFrameValid = 20, kStatusPaneCount = 21,
+  kPaneRate = 0,
+  kPanePixelClockNum = 2,
+  kPaneSerialPort = 4,
+  kPaneFrames = 6,
+  kPaneMarker = 8,
+  kPaneFrameLost = 10,
+  kPaneFiller = 11,
+  kPaneTemperature = 12,
+  kPanePcie = 14,
+  kPanePixelClock = 16,
+  kPaneLineValid = 18,
+  kPaneFrameValid = 20,
+  kStatusPaneCount = 21,
 };
 
 std::string RateText(int scanType, double rate);  // empty for other scan types

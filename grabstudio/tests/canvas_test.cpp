@@ -22,12 +22,17 @@ struct Frame {
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width * channels; ++x) {
         const int v = (x * 7 + y * 13) % 256;
-        if (bits == 8) raw.data[y * raw.stride + x] = static_cast<uint8_t>(v);
-        else reinterpret_cast<uint16_t*>(raw.data + y * raw.stride)[x] = static_cast<uint16_t>(v * 16);
+        if (bits == 8)
+          raw.data[y * raw.stride + x] = static_cast<uint8_t>(v);
+        else
+          reinterpret_cast<uint16_t*>(raw.data + y * raw.stride)[x] = static_cast<uint16_t>(v * 16);
       }
-    if (channels == 1) AllocImageBuffer(&converted, bits, 1, width / 2, height / 2);
-    else AllocImageBuffer(&converted, bits, channels, width, height);
-    sources.raw = &raw, sources.colour = &colour, sources.converted = &converted, sources.lock = &lock;
+    if (channels == 1)
+      AllocImageBuffer(&converted, bits, 1, width / 2, height / 2);
+    else
+      AllocImageBuffer(&converted, bits, channels, width, height);
+    sources.raw = &raw, sources.colour = &colour, sources.converted = &converted,
+    sources.lock = &lock;
     sources.pixelBits = bits * channels;
   }
   ~Frame() {
@@ -39,7 +44,8 @@ struct Frame {
 
 // Composes into a canvas of cw x ch at the zoom, with the image at (left, top),
 // and returns the canvas as shown (first row at the top).
-cv::Mat Compose(Frame& f, int format, double zoom, double left, double top, int cw, int ch, int depth = 8) {
+cv::Mat Compose(Frame& f, int format, double zoom, double left, double top, int cw, int ch,
+                int depth = 8) {
   ImageViewState v;
   v.displayFormat = format;
   v.zoom = zoom;
@@ -57,19 +63,24 @@ TEST(Composition, ZoomOneShowsEveryPixelAndTheBackgroundAround) {
   Frame f(40, 20, 1);
   cv::Mat shown = Compose(f, kShowRgb, 1, 10, 5, 64, 32);
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 40; ++x) ASSERT_EQ(shown.at<uint8_t>(5 + y, 10 + x), f.raw.data[y * f.raw.stride + x]);
+    for (int x = 0; x < 40; ++x)
+      ASSERT_EQ(shown.at<uint8_t>(5 + y, 10 + x), f.raw.data[y * f.raw.stride + x]);
   EXPECT_EQ(shown.at<uint8_t>(2, 2), 85);  // the canvas background
 }
 
 TEST(Composition, QuadChannelsShowOneSampleOfEveryCell) {
   Frame f(40, 20, 1);
-  struct Case { int format, dx, dy; };
-  for (Case c : {Case{kShowChannel0, 0, 0}, Case{kShowChannel1, 1, 0}, Case{kShowChannel2, 0, 1}, Case{kShowChannel3, 1, 1}}) {
+  struct Case {
+    int format, dx, dy;
+  };
+  for (Case c : {Case{kShowChannel0, 0, 0}, Case{kShowChannel1, 1, 0}, Case{kShowChannel2, 0, 1},
+                 Case{kShowChannel3, 1, 1}}) {
     ExtractQuadChannel(&f.raw, &f.converted, c.format);
     cv::Mat shown = Compose(f, c.format, 1, 0, 0, 20, 10);
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 20; ++x)
-        ASSERT_EQ(shown.at<uint8_t>(y, x), f.raw.data[(2 * y + c.dy) * f.raw.stride + 2 * x + c.dx]) << c.format;
+        ASSERT_EQ(shown.at<uint8_t>(y, x), f.raw.data[(2 * y + c.dy) * f.raw.stride + 2 * x + c.dx])
+            << c.format;
   }
 }
 
@@ -78,7 +89,8 @@ TEST(Composition, ChannelFormatsShowOnePlaneInGrey) {
   for (int format : {kShowBlue, kShowGreen, kShowRed}) {
     cv::Mat shown = Compose(f, format, 1, 0, 0, 16, 8);
     ASSERT_EQ(shown.channels(), 1);
-    for (int x = 0; x < 16; ++x) EXPECT_EQ(shown.at<uint8_t>(3, x), f.raw.data[3 * f.raw.stride + x * 3 + format - 1]);
+    for (int x = 0; x < 16; ++x)
+      EXPECT_EQ(shown.at<uint8_t>(3, x), f.raw.data[3 * f.raw.stride + x * 3 + format - 1]);
   }
   cv::Mat rgb = Compose(f, kShowRgb, 1, 0, 0, 16, 8);
   ASSERT_EQ(rgb.channels(), 3);
@@ -117,9 +129,9 @@ TEST(DisplayCanvas, BitWindowAndAdaptiveShift) {
   EXPECT_EQ(c.canvas8.at<uint8_t>(0, 1), 0);
   c.ShiftUp(AdaptiveShift(12, 1));
   EXPECT_EQ(c.canvas16.at<uint16_t>(0, 0), 65520);
-  EXPECT_EQ(AdaptiveShift(48, 3), 0);   // three 16-bit channels
-  EXPECT_EQ(AdaptiveShift(48, 4), 4);   // four 12-bit channels
-  EXPECT_EQ(AdaptiveShift(56, 4), 2);   // four 14-bit channels
+  EXPECT_EQ(AdaptiveShift(48, 3), 0);  // three 16-bit channels
+  EXPECT_EQ(AdaptiveShift(48, 4), 4);  // four 12-bit channels
+  EXPECT_EQ(AdaptiveShift(56, 4), 2);  // four 14-bit channels
 }
 
 TEST(DisplayCanvas, TextColourContrastsWithThePixel) {
@@ -159,7 +171,8 @@ TEST(RoiWindowImages, CellPositionsOfBayerFramesAndTheRawImageOtherwise) {
   CGrabstudioROIWnd w;
   AllocImageBuffer(w.rawImage, 8, 1, 16, 8);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 16; ++x) w.rawImage->data[y * w.rawImage->stride + x] = static_cast<uint8_t>(x + 16 * y);
+    for (int x = 0; x < 16; ++x)
+      w.rawImage->data[y * w.rawImage->stride + x] = static_cast<uint8_t>(x + 16 * y);
   AllocImageBuffer(w.colourImage, 8, 3, 16, 8);
   AllocImageBuffer(w.quadImage, 8, 1, 8, 4);
   for (int format = 0; format <= 4; ++format) {
@@ -178,7 +191,8 @@ TEST(RoiWindowImages, CellPositionsOfBayerFramesAndTheRawImageOtherwise) {
   cv::Mat shown;
   cv::flip(canvas.canvas8, shown, 0);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 8; ++x) ASSERT_EQ(shown.at<uint8_t>(y, x), 2 * x + 16 * 2 * y) << "the top-left pixel of each cell";
+    for (int x = 0; x < 8; ++x)
+      ASSERT_EQ(shown.at<uint8_t>(y, x), 2 * x + 16 * 2 * y) << "the top-left pixel of each cell";
 }
 
 }  // namespace

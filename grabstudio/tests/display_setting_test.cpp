@@ -21,7 +21,9 @@ class DisplaySettingTest : public ::testing::Test {
     doc.general.pixelBits = pixelBits;
     doc.format.channels = 1;
   }
-  CComboBox* List(CDisplaySetting& d) { return static_cast<CComboBox*>(d.GetDlgItem(IDC_BIT_RANGE_LIST)); }
+  CComboBox* List(CDisplaySetting& d) {
+    return static_cast<CComboBox*>(d.GetDlgItem(IDC_BIT_RANGE_LIST));
+  }
   test::TestDocument doc;
 };
 

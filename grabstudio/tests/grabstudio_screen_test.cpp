@@ -5,7 +5,6 @@
 // for pixel, "Save Image" writes it and a one-shot grab takes one more; the
 // toolbar holds the entries of the installed feature level.
 #include <QImage>
-
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -42,23 +41,26 @@ std::string WriteCameraConfiguration() {
 void SetFeatureLevel(int major) {
   if (major < 0) {
     win32::HKEY key = nullptr;
-    if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", 0, win32::KEY_ALL_ACCESS, &key) ==
-        win32::ERROR_SUCCESS) {
+    if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", 0,
+                             win32::KEY_ALL_ACCESS, &key) == win32::ERROR_SUCCESS) {
       win32::RegDeleteValueA(key, "Version");
       win32::RegCloseKey(key);
     }
     return;
   }
   const win32::DWORD version = static_cast<win32::DWORD>(major) << 24;
-  ASSERT_EQ(win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Version", win32::REG_DWORD,
-                                   &version, sizeof(version)),
+  ASSERT_EQ(win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio",
+                                   "Version", win32::REG_DWORD, &version, sizeof(version)),
             win32::ERROR_SUCCESS);
 }
 
 class GrabstudioScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("VORN_SIM_FILE", (std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim").c_str(), 1);
+    setenv("VORN_SIM_FILE",
+           (std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim")
+               .c_str(),
+           1);
   }
   void Start(const std::vector<std::string>& args) {
     std::vector<std::string> argv{GRABSTUDIO_PROGRAM, "--script"};
@@ -102,16 +104,23 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
   const std::regex rate("Frame Rate +([0-9.]+) fps ");
   std::smatch m;
   std::string rateText;
-  ASSERT_TRUE(WaitUntil([&] { rateText = Pane(0); return std::regex_match(rateText, m, rate) && std::stod(m[1]) > 0; }))
-      << rateText;
+  ASSERT_TRUE(WaitUntil([&] {
+    rateText = Pane(0);
+    return std::regex_match(rateText, m, rate) && std::stod(m[1]) > 0;
+  })) << rateText;
   EXPECT_NEAR(std::stod(m[1]), 100.0, 25.0);
   const std::regex grabbed("Frame Grabbed: ([0-9]+)");
   std::string framesText;
-  ASSERT_TRUE(WaitUntil([&] { framesText = Pane(6); return std::regex_match(framesText, m, grabbed) && std::stoi(m[1]) > 0; }))
-      << framesText;
+  ASSERT_TRUE(WaitUntil([&] {
+    framesText = Pane(6);
+    return std::regex_match(framesText, m, grabbed) && std::stoi(m[1]) > 0;
+  })) << framesText;
   // The start-up timer's panes: the board's serial port and PCIe link.
   std::string port, link;
-  EXPECT_TRUE(WaitUntil([&] { port = Pane(4); return port.rfind("Serial Port:", 0) == 0; })) << port;
+  EXPECT_TRUE(WaitUntil([&] {
+    port = Pane(4);
+    return port.rfind("Serial Port:", 0) == 0;
+  })) << port;
   EXPECT_TRUE(WaitUntil([&] {
     link = Pane(14);
     return std::regex_match(link, std::regex("PCIe State: [0-9.]+GT/s x[0-9]+"));
@@ -134,7 +143,8 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
   ASSERT_FALSE(live.isNull());
   // The frame area is not the canvas background, and the ramp of the camera shows.
   int varied = 0;
-  for (int x = 1; x < 256; ++x) varied += qGray(live.pixel(ox + x, oy + 20)) != qGray(live.pixel(ox + x - 1, oy + 20));
+  for (int x = 1; x < 256; ++x)
+    varied += qGray(live.pixel(ox + x, oy + 20)) != qGray(live.pixel(ox + x - 1, oy + 20));
   EXPECT_GT(varied, 30);
 
   // A short video of the running grab.
@@ -150,8 +160,11 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
   }));
   EXPECT_GT(std::filesystem::exists(video) ? std::filesystem::file_size(video) : 0, 1000u);
   std::string probe;
-  ASSERT_EQ(test::Run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 " +
-                      video, &probe), 0);
+  ASSERT_EQ(test::Run("ffprobe -v error -select_streams v:0 -show_entries "
+                      "stream=codec_name,width,height -of csv=p=0 " +
+                          video,
+                      &probe),
+            0);
   EXPECT_EQ(probe, "h264,256,64\n");
 
   session.Ask("command 32799");  // Grab (Stop)
@@ -165,7 +178,8 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
     auto row = session.Ask("row " + std::to_string(y))["row"];
     ASSERT_EQ(row.size(), 256u);
     int same = 0;
-    for (int x = 0; x < 256; ++x) same += qGray(still.pixel(ox + x, oy + y)) == row[static_cast<size_t>(x)];
+    for (int x = 0; x < 256; ++x)
+      same += qGray(still.pixel(ox + x, oy + y)) == row[static_cast<size_t>(x)];
     EXPECT_EQ(same, 256) << "row " << y << " at " << ox << "," << oy;
   }
 
@@ -184,7 +198,8 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
   EXPECT_EQ(file.height(), 64);
   auto row = session.Ask("row 20")["row"];
   ASSERT_EQ(row.size(), 256u);
-  for (int x = 0; x < 256; x += 17) EXPECT_EQ(qGray(file.pixel(x, 20)), row[static_cast<size_t>(x)]) << x;
+  for (int x = 0; x < 256; x += 17)
+    EXPECT_EQ(qGray(file.pixel(x, 20)), row[static_cast<size_t>(x)]) << x;
 
   // Zoom commands of the view: a fixed zoom, and back to the original size.
   session.Ask("command 32857");  // X 2

@@ -1,8 +1,8 @@
 // The main image window's ROI: setting it, its image rectangle, hitting its
 // handles and dragging it within the image.
-#include <gtest/gtest.h>
-
 #include "roi.h"
+
+#include <gtest/gtest.h>
 
 namespace grabstudio {
 namespace {

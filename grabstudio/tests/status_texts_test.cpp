@@ -1,11 +1,12 @@
 // The status panes' texts, the link rule, the camera-signal evaluation and the
 // message line of the message pane.
+#include "status_texts.h"
+
 #include <gtest/gtest.h>
 
 #include "MainFrm.h"
 #include "OutputWnd.h"
 #include "application.h"
-#include "status_texts.h"
 
 namespace grabstudio {
 namespace {
@@ -29,7 +30,13 @@ TEST(StatusTexts, PanesReadAsTheBarShowsThem) {
 }
 
 TEST(PcieLink, TextAndSufficiencyByBoardFamily) {
-  struct Case { int generation, width; bool cxp; int firmware; const char* text; bool sufficient; };
+  struct Case {
+    int generation, width;
+    bool cxp;
+    int firmware;
+    const char* text;
+    bool sufficient;
+  };
   const Case cases[] = {
       {2, 4, false, 0, "PCIe State: 5.0GT/s x4", true},
       {2, 2, false, 0, "PCIe State: 5.0GT/s x2", false},
@@ -52,7 +59,8 @@ TEST(CameraSignals, BadSignalsAndTheirMessages) {
   EXPECT_TRUE(s.pixelClock);
   EXPECT_FALSE(s.lineValid);
   EXPECT_FALSE(s.frameValid);
-  EXPECT_EQ(s.messages, (std::vector<std::string>{"Line signal invalid\n", "Frame signal invalid\n"}));
+  EXPECT_EQ(s.messages,
+            (std::vector<std::string>{"Line signal invalid\n", "Frame signal invalid\n"}));
   // A line-scan camera has no frame signal to complain about.
   EXPECT_EQ(EvaluateCameraSignals(0x5, 0, false).messages.size(), 0u);
   EXPECT_TRUE(EvaluateCameraSignals(0x0, 1, true).messages.empty());

@@ -8,10 +8,21 @@ namespace grabstudio {
 namespace {
 
 TEST(ZoomSteps, FollowTheStepTableAndStopAtTheLimits) {
-  struct Case { double from, up, down; };
+  struct Case {
+    double from, up, down;
+  };
   const Case cases[] = {
-      {0.75, 1.5, 0.375}, {16, 32, 8}, {24, 32, 12}, {32, 64, 16}, {40, 64, 20}, {64, 96, 32},
-      {96, 128, 64}, {128, 384, 96}, {200, 384, 100}, {384, 384, 128}, {0.004, 0.008, kMinZoom},
+      {0.75, 1.5, 0.375},
+      {16, 32, 8},
+      {24, 32, 12},
+      {32, 64, 16},
+      {40, 64, 20},
+      {64, 96, 32},
+      {96, 128, 64},
+      {128, 384, 96},
+      {200, 384, 100},
+      {384, 384, 128},
+      {0.004, 0.008, kMinZoom},
       {kMinZoom, 2 * kMinZoom, kMinZoom},
   };
   for (const Case& c : cases) {

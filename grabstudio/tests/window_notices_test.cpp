@@ -1,15 +1,14 @@
 // Notices that workers post to a window reach its handlers on the window's
 // thread in the order they were posted, texts with their own copies; a paint
 // request becomes a repaint request.
-#include <gtest/gtest.h>
+#include "window_notices.h"
 
+#include <gtest/gtest.h>
 #include <mfc/mfc.h>
 
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "window_notices.h"
 
 namespace grabstudio {
 namespace {
@@ -39,10 +38,10 @@ class Receiver : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Receiver, CWnd)
-  ON_MESSAGE(WM_OUTPUT_TEXT, OnText)
-  ON_MESSAGE(WM_UPDATE_RATE, OnRate)
-  ON_MESSAGE(WM_REPAINT_REQUEST, OnRepaint)
-  ON_MESSAGE(WM_CHECK_CAMERA_STATUS, OnCheck)
+ON_MESSAGE(WM_OUTPUT_TEXT, OnText)
+ON_MESSAGE(WM_UPDATE_RATE, OnRate)
+ON_MESSAGE(WM_REPAINT_REQUEST, OnRepaint)
+ON_MESSAGE(WM_CHECK_CAMERA_STATUS, OnCheck)
 END_MESSAGE_MAP()
 
 TEST(WindowNotices, WorkerNoticesArriveInOrderOnTheWindowsThread) {

@@ -35,13 +35,13 @@ END
 void LoadDisplaySettingTemplate() { LoadDialogTemplates(kTemplate); }
 
 BEGIN_MESSAGE_MAP(CDisplaySetting, CBaseDialogEx)
-  ON_BN_CLICKED(IDC_SHOW_8_BITS, On8Bits)
-  ON_BN_CLICKED(IDC_SHOW_16_BITS, OnWholeRange)
-  ON_BN_CLICKED(IDC_SHOW_ADAPTIVE, OnWholeRange)
-  ON_BN_CLICKED(IDC_DISPLAY_OK, OnClickedOk)
-  ON_BN_CLICKED(IDC_DISPLAY_CANCEL, OnClickedCancel)
-  ON_CBN_SELCHANGE(IDC_BIT_RANGE_LIST, OnRangeChange)
-  ON_WM_PAINT()
+ON_BN_CLICKED(IDC_SHOW_8_BITS, On8Bits)
+ON_BN_CLICKED(IDC_SHOW_16_BITS, OnWholeRange)
+ON_BN_CLICKED(IDC_SHOW_ADAPTIVE, OnWholeRange)
+ON_BN_CLICKED(IDC_DISPLAY_OK, OnClickedOk)
+ON_BN_CLICKED(IDC_DISPLAY_CANCEL, OnClickedCancel)
+ON_CBN_SELCHANGE(IDC_BIT_RANGE_LIST, OnRangeChange)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CDisplaySetting::CDisplaySetting(ImageDocument* document, CWnd* parent)
@@ -134,7 +134,8 @@ void CDisplaySetting::DrawBitPicture() {
   picture->GetClientRect(&rc);
   const int W = rc.Width(), H = rc.Height(), N = BitsPerChannel();
   const int S = std::max(0, List()->GetCurSel());
-  const bool window = !IsDlgButtonChecked(IDC_SHOW_16_BITS) && !IsDlgButtonChecked(IDC_SHOW_ADAPTIVE);
+  const bool window =
+      !IsDlgButtonChecked(IDC_SHOW_16_BITS) && !IsDlgButtonChecked(IDC_SHOW_ADAPTIVE);
   if (N < 2) return;
   CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
   CFont font;

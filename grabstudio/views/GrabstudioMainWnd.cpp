@@ -11,10 +11,10 @@ namespace grabstudio {
 using namespace mfc;
 
 BEGIN_MESSAGE_MAP(CGrabstudioMainWnd, CImageWindowBase)
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 CGrabstudioMainWnd::CGrabstudioMainWnd() = default;
@@ -24,9 +24,11 @@ CompositionSources CGrabstudioMainWnd::Sources() const {
   CompositionSources s;
   if (!document_) return s;
   CGrabstudioDoc& d = *document_;
-  s.raw = d.rawImage, s.colour = d.colourImage, s.converted = d.convertedImage, s.lock = &d.imageLock;
+  s.raw = d.rawImage, s.colour = d.colourImage, s.converted = d.convertedImage,
+  s.lock = &d.imageLock;
   const GeneralSettings& g = d.General();
-  s.bayerEnabled = g.bayerEnabled, s.bayerPattern = g.bayerPattern, s.pixelBits = g.pixelBits, s.imageType = g.imageType;
+  s.bayerEnabled = g.bayerEnabled, s.bayerPattern = g.bayerPattern, s.pixelBits = g.pixelBits,
+  s.imageType = g.imageType;
   s.adaptive = d.adaptive, s.eightBitWindow = d.eightBitWindow, s.bitRangeLsb = d.bitRangeLsb;
   return s;
 }
@@ -42,14 +44,17 @@ void CGrabstudioMainWnd::ResetZoom(bool recentre) {
   GetImageSize(W, H);
   // The ROI keeps its image pixels; its window corners follow the new rectangle.
   IRegion& p = roi.image;
-  p = {std::clamp(p.left, 0, W), std::clamp(p.top, 0, H), std::clamp(p.right, 0, W), std::clamp(p.bottom, 0, H)};
-  const DPoint a = view.ImageToRoiOffset(W, H, p.left, p.top), b = view.ImageToRoiOffset(W, H, p.right, p.bottom);
+  p = {std::clamp(p.left, 0, W), std::clamp(p.top, 0, H), std::clamp(p.right, 0, W),
+       std::clamp(p.bottom, 0, H)};
+  const DPoint a = view.ImageToRoiOffset(W, H, p.left, p.top),
+               b = view.ImageToRoiOffset(W, H, p.right, p.bottom);
   roi.window = {a.x, a.y, b.x, b.y};
 }
 
 void CGrabstudioMainWnd::ApplyZoom(bool aboutCursor) {
   const double ratio = view.zoom / view.previousZoom;
-  roi.window = {roi.window.left * ratio, roi.window.top * ratio, roi.window.right * ratio, roi.window.bottom * ratio};
+  roi.window = {roi.window.left * ratio, roi.window.top * ratio, roi.window.right * ratio,
+                roi.window.bottom * ratio};
   CImageWindowBase::ApplyZoom(aboutCursor);
 }
 
@@ -96,7 +101,8 @@ void CGrabstudioMainWnd::RoiPixelsFromWindow() {
   GetImageSize(W, H);
   const DRect& r = view.imageRect;
   const IPoint a = view.MapToImageClamped(W, H, r.left + roi.window.left, r.top + roi.window.top);
-  const IPoint b = view.MapToImageClamped(W, H, r.left + roi.window.right, r.top + roi.window.bottom);
+  const IPoint b =
+      view.MapToImageClamped(W, H, r.left + roi.window.right, r.top + roi.window.bottom);
   roi.image = {a.x, a.y, b.x, b.y};
 }
 
@@ -107,14 +113,18 @@ void CGrabstudioMainWnd::RoiChanged() {
 void CGrabstudioMainWnd::DrawOverlays(const CRect& c) {
   if (RoiOrMeasureMode()) roi.Clamp(view);
   const DRect& r = view.imageRect;
-  const double x1 = static_cast<int>(r.left + roi.window.left), y1 = static_cast<int>(r.top + roi.window.top);
-  const double x2 = static_cast<int>(r.left + roi.window.right), y2 = static_cast<int>(r.top + roi.window.bottom);
+  const double x1 = static_cast<int>(r.left + roi.window.left),
+               y1 = static_cast<int>(r.top + roi.window.top);
+  const double x2 = static_cast<int>(r.left + roi.window.right),
+               y2 = static_cast<int>(r.top + roi.window.bottom);
   for (int i = 0; i < 8; ++i)
-    renderer.handleRects[i] = CRect(roi.handles[i].left, roi.handles[i].top, roi.handles[i].right, roi.handles[i].bottom);
+    renderer.handleRects[i] =
+        CRect(roi.handles[i].left, roi.handles[i].top, roi.handles[i].right, roi.handles[i].bottom);
   if (document_->roiStatisticsMode) {
     if (roi.hasRoi) renderer.DrawRoi(true, x1, y1, x2, y2, c);
   } else if (document_->measureMode) {
-    if (std::fabs(x1 - x2) > 1e-8 || std::fabs(y1 - y2) > 1e-8) renderer.DrawRoi(false, x1, y1, x2, y2, c);
+    if (std::fabs(x1 - x2) > 1e-8 || std::fabs(y1 - y2) > 1e-8)
+      renderer.DrawRoi(false, x1, y1, x2, y2, c);
     if (host) {
       host->MeasureLine(roi.image);
       renderer.DrawRulers(host->MeasureUnit(), host->MeasurePixelSize() / view.zoom, c);
@@ -150,7 +160,8 @@ void CGrabstudioMainWnd::OnLButtonUp(UINT, CPoint point) {
     } else if (leftPressed_ && point == leftDownPoint_) {
       roi.Remove();
     } else if (leftPressed_) {
-      roi.window = {view.marker.x - r.left, view.marker.y - r.top, point.x - r.left, point.y - r.top};
+      roi.window = {view.marker.x - r.left, view.marker.y - r.top, point.x - r.left,
+                    point.y - r.top};
       roi.hasRoi = true;
     }
     roi.Clamp(view);
@@ -167,7 +178,8 @@ void CGrabstudioMainWnd::OnLButtonDblClk(UINT, CPoint) {
   roi.Remove();
   int W, H;
   GetImageSize(W, H);
-  const IPoint origin = view.WindowToImagePixel(W, H, static_cast<int>(view.imageRect.left), static_cast<int>(view.imageRect.top));
+  const IPoint origin = view.WindowToImagePixel(W, H, static_cast<int>(view.imageRect.left),
+                                                static_cast<int>(view.imageRect.top));
   roi.image = {origin.x, origin.y, origin.x, origin.y};
   RepaintOverlays();
   RoiChanged();
@@ -182,7 +194,8 @@ void CGrabstudioMainWnd::OnMouseMove(UINT flags, CPoint point) {
       RoiPixelsFromWindow();
       RepaintOverlays();
     } else if (std::chrono::steady_clock::now() - leftDown_ >= kRoiPress) {
-      roi.window = {view.marker.x - r.left, view.marker.y - r.top, point.x - r.left, point.y - r.top};
+      roi.window = {view.marker.x - r.left, view.marker.y - r.top, point.x - r.left,
+                    point.y - r.top};
       roi.hasRoi = true;
       roi.Clamp(view);
       int W, H;

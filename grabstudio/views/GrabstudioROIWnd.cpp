@@ -15,8 +15,8 @@ void DeleteImageBuffer(ImageBuffer* image) {
 }
 
 BEGIN_MESSAGE_MAP(CGrabstudioROIWnd, CImageWindowBase)
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CGrabstudioROIWnd::CGrabstudioROIWnd()
@@ -33,14 +33,17 @@ CompositionSources CGrabstudioROIWnd::Sources() const {
   s.raw = rawImage, s.colour = colourImage, s.converted = quadImage, s.lock = &imageLock;
   s.bayerEnabled = bayerPattern != 0, s.bayerPattern = bayerPattern;
   s.pixelBits = pixelFormatCode, s.imageType = colourLayout;
-  s.adaptive = adaptive, s.eightBitWindow = eightBitWindow != 0, s.bitRangeLsb = std::max(bitRangeLsb, 0);
+  s.adaptive = adaptive, s.eightBitWindow = eightBitWindow != 0,
+  s.bitRangeLsb = std::max(bitRangeLsb, 0);
   return s;
 }
 
 int CGrabstudioROIWnd::CompositionFormat() const {
   // The ROI window's cell positions as the composition's quad-channel formats.
-  static constexpr int kCell[5] = {kShowRgb, kShowChannel2, kShowChannel1, kShowChannel0, kShowChannel3};
-  const bool quad = bayerPattern != 0 && !IsImageBufferEmpty(colourImage) && view.displayFormat >= 1 && view.displayFormat <= 4;
+  static constexpr int kCell[5] = {kShowRgb, kShowChannel2, kShowChannel1, kShowChannel0,
+                                   kShowChannel3};
+  const bool quad = bayerPattern != 0 && !IsImageBufferEmpty(colourImage) &&
+                    view.displayFormat >= 1 && view.displayFormat <= 4;
   return quad ? kCell[view.displayFormat] : kShowRgb;
 }
 
@@ -57,7 +60,9 @@ void CGrabstudioROIWnd::DrawMarkerNow() {
   renderer.DrawMarker(view.marker.x, view.marker.y, Client());
 }
 
-void CGrabstudioROIWnd::DrawOverlays(const CRect& client) { renderer.DrawMarker(view.marker.x, view.marker.y, client); }
+void CGrabstudioROIWnd::DrawOverlays(const CRect& client) {
+  renderer.DrawMarker(view.marker.x, view.marker.y, client);
+}
 
 void CGrabstudioROIWnd::OnLButtonDown(UINT, CPoint point) {
   SetFocus();

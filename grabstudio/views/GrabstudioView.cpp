@@ -28,18 +28,33 @@ struct ZoomCommand {
   double zoom;
 };
 constexpr ZoomCommand kFixedZooms[] = {
-    {ID_ORIGINAL_SIZE, 1}, {ID_ORIGINAL_SIZE2, 1}, {ID_MAXIMIZATION, 384}, {ID_MAXIMUM_IMAGE, 384},
-    {32857, 2}, {32858, 4}, {32859, 8}, {32860, 16}, {32861, 32},
-    {32862, 0.5}, {32863, 0.25}, {32864, 0.125}, {32865, 0.0625}, {32866, 0.03125},
+    {ID_ORIGINAL_SIZE, 1},
+    {ID_ORIGINAL_SIZE2, 1},
+    {ID_MAXIMIZATION, 384},
+    {ID_MAXIMUM_IMAGE, 384},
+    {32857, 2},
+    {32858, 4},
+    {32859, 8},
+    {32860, 16},
+    {32861, 32},
+    {32862, 0.5},
+    {32863, 0.25},
+    {32864, 0.125},
+    {32865, 0.0625},
+    {32866, 0.03125},
 };
 struct ModeCommand {
   UINT id;
   int format;
 };
 constexpr ModeCommand kModes[] = {
-    {ID_SHOW_RGB, 0}, {ID_SHOW_BLUE, 1}, {ID_SHOW_GREEN, 2}, {ID_SHOW_RED, 3}, {ID_SHOW_CLEAR, 4},
-    {33008, 5}, {33009, 6}, {33010, 7}, {33011, 8},
-    {ID_SHOW_YCRCB, 9}, {ID_SHOW_Y, 10}, {ID_SHOW_CR, 11}, {ID_SHOW_CB, 12}, {ID_SHOW_YCRCB_RGB, 13},
+    {ID_SHOW_RGB, 0},   {ID_SHOW_BLUE, 1},
+    {ID_SHOW_GREEN, 2}, {ID_SHOW_RED, 3},
+    {ID_SHOW_CLEAR, 4}, {33008, 5},
+    {33009, 6},         {33010, 7},
+    {33011, 8},         {ID_SHOW_YCRCB, 9},
+    {ID_SHOW_Y, 10},    {ID_SHOW_CR, 11},
+    {ID_SHOW_CB, 12},   {ID_SHOW_YCRCB_RGB, 13},
 };
 }  // namespace
 
@@ -58,57 +73,60 @@ int DisplayFormatFor(unsigned id) {
 IMPLEMENT_DYNCREATE(CGrabstudioView, CView)
 
 BEGIN_MESSAGE_MAP(CGrabstudioView, CView)
-  ON_WM_CREATE()
-  ON_WM_DESTROY()
-  ON_WM_SIZE()
-  ON_WM_PAINT()
-  ON_WM_CONTEXTMENU()
-  ON_WM_RBUTTONUP()
-  ON_COMMAND(ID_ZOOM_IN, OnZoomIn)
-  ON_COMMAND(ID_ZOOM_OUT, OnZoomOut)
-  ON_COMMAND(ID_ZOOM_FIT, OnZoomFit)
-  ON_COMMAND(ID_ZOOM_FIT2, OnZoomFit)
-  ON_UPDATE_COMMAND_UI(ID_ZOOM_FIT, OnUpdateZoomFit)
-  ON_UPDATE_COMMAND_UI(ID_ZOOM_FIT2, OnUpdateZoomFit)
-  ON_COMMAND_RANGE(ID_ZOOM_X2, ID_ZOOM_1_32, OnFixedZoom)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_ZOOM_X2, ID_ZOOM_1_32, OnUpdateFixedZoom)
-  ON_COMMAND_RANGE(ID_MAXIMIZATION, ID_ORIGINAL_SIZE2, OnFixedZoom)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_MAXIMIZATION, ID_ORIGINAL_SIZE2, OnUpdateFixedZoom)
-  ON_COMMAND_RANGE(ID_MAXIMUM_IMAGE, ID_MAXIMUM_IMAGE, OnFixedZoom)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_MAXIMUM_IMAGE, ID_MAXIMUM_IMAGE, OnUpdateFixedZoom)
-  ON_COMMAND_RANGE(ID_ORIGINAL_SIZE, ID_ORIGINAL_SIZE, OnFixedZoom)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_ORIGINAL_SIZE, ID_ORIGINAL_SIZE, OnUpdateFixedZoom)
-  ON_COMMAND_RANGE(ID_HEXADECIMAL, ID_DECIMAL, OnDataFormat)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_HEXADECIMAL, ID_DECIMAL, OnUpdateDataFormat)
-  ON_COMMAND_RANGE(ID_NO_VALUES, ID_NO_VALUES, OnDataFormat)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_NO_VALUES, ID_NO_VALUES, OnUpdateDataFormat)
-  ON_COMMAND_RANGE(ID_SHOW_RGB, ID_SHOW_RGB, OnDisplayMode)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_RGB, ID_SHOW_RGB, OnUpdateDisplayMode)
-  ON_COMMAND_RANGE(ID_SHOW_BLUE, ID_SHOW_BLUE, OnDisplayMode)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_BLUE, ID_SHOW_BLUE, OnUpdateDisplayMode)
-  ON_COMMAND_RANGE(ID_SHOW_GREEN, ID_SHOW_GREEN, OnDisplayMode)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_GREEN, ID_SHOW_GREEN, OnUpdateDisplayMode)
-  ON_COMMAND_RANGE(ID_SHOW_RED, ID_SHOW_RED, OnDisplayMode)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_RED, ID_SHOW_RED, OnUpdateDisplayMode)
-  ON_COMMAND_RANGE(ID_SHOW_CLEAR, ID_SHOW_CLEAR, OnDisplayMode)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_CLEAR, ID_SHOW_CLEAR, OnUpdateDisplayMode)
-  ON_COMMAND_RANGE(ID_SHOW_CHANNEL0, ID_SHOW_Y, OnDisplayMode)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_CHANNEL0, ID_SHOW_Y, OnUpdateDisplayMode)
-  ON_COMMAND(ID_DISPLAY_SETTING, OnDisplaySetting)
-  ON_COMMAND(ID_GOTO_PIXEL, OnGotoPixel)
-  ON_COMMAND(ID_BLANK_IMAGE, OnBlankImage)
-  ON_UPDATE_COMMAND_UI(ID_BLANK_IMAGE, OnUpdateBlankImage)
-  ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_CONTEXTMENU()
+ON_WM_RBUTTONUP()
+ON_COMMAND(ID_ZOOM_IN, OnZoomIn)
+ON_COMMAND(ID_ZOOM_OUT, OnZoomOut)
+ON_COMMAND(ID_ZOOM_FIT, OnZoomFit)
+ON_COMMAND(ID_ZOOM_FIT2, OnZoomFit)
+ON_UPDATE_COMMAND_UI(ID_ZOOM_FIT, OnUpdateZoomFit)
+ON_UPDATE_COMMAND_UI(ID_ZOOM_FIT2, OnUpdateZoomFit)
+ON_COMMAND_RANGE(ID_ZOOM_X2, ID_ZOOM_1_32, OnFixedZoom)
+ON_UPDATE_COMMAND_UI_RANGE(ID_ZOOM_X2, ID_ZOOM_1_32, OnUpdateFixedZoom)
+ON_COMMAND_RANGE(ID_MAXIMIZATION, ID_ORIGINAL_SIZE2, OnFixedZoom)
+ON_UPDATE_COMMAND_UI_RANGE(ID_MAXIMIZATION, ID_ORIGINAL_SIZE2, OnUpdateFixedZoom)
+ON_COMMAND_RANGE(ID_MAXIMUM_IMAGE, ID_MAXIMUM_IMAGE, OnFixedZoom)
+ON_UPDATE_COMMAND_UI_RANGE(ID_MAXIMUM_IMAGE, ID_MAXIMUM_IMAGE, OnUpdateFixedZoom)
+ON_COMMAND_RANGE(ID_ORIGINAL_SIZE, ID_ORIGINAL_SIZE, OnFixedZoom)
+ON_UPDATE_COMMAND_UI_RANGE(ID_ORIGINAL_SIZE, ID_ORIGINAL_SIZE, OnUpdateFixedZoom)
+ON_COMMAND_RANGE(ID_HEXADECIMAL, ID_DECIMAL, OnDataFormat)
+ON_UPDATE_COMMAND_UI_RANGE(ID_HEXADECIMAL, ID_DECIMAL, OnUpdateDataFormat)
+ON_COMMAND_RANGE(ID_NO_VALUES, ID_NO_VALUES, OnDataFormat)
+ON_UPDATE_COMMAND_UI_RANGE(ID_NO_VALUES, ID_NO_VALUES, OnUpdateDataFormat)
+ON_COMMAND_RANGE(ID_SHOW_RGB, ID_SHOW_RGB, OnDisplayMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_RGB, ID_SHOW_RGB, OnUpdateDisplayMode)
+ON_COMMAND_RANGE(ID_SHOW_BLUE, ID_SHOW_BLUE, OnDisplayMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_BLUE, ID_SHOW_BLUE, OnUpdateDisplayMode)
+ON_COMMAND_RANGE(ID_SHOW_GREEN, ID_SHOW_GREEN, OnDisplayMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_GREEN, ID_SHOW_GREEN, OnUpdateDisplayMode)
+ON_COMMAND_RANGE(ID_SHOW_RED, ID_SHOW_RED, OnDisplayMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_RED, ID_SHOW_RED, OnUpdateDisplayMode)
+ON_COMMAND_RANGE(ID_SHOW_CLEAR, ID_SHOW_CLEAR, OnDisplayMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_CLEAR, ID_SHOW_CLEAR, OnUpdateDisplayMode)
+ON_COMMAND_RANGE(ID_SHOW_CHANNEL0, ID_SHOW_Y, OnDisplayMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SHOW_CHANNEL0, ID_SHOW_Y, OnUpdateDisplayMode)
+ON_COMMAND(ID_DISPLAY_SETTING, OnDisplaySetting)
+ON_COMMAND(ID_GOTO_PIXEL, OnGotoPixel)
+ON_COMMAND(ID_BLANK_IMAGE, OnBlankImage)
+ON_UPDATE_COMMAND_UI(ID_BLANK_IMAGE, OnUpdateBlankImage)
+ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
 END_MESSAGE_MAP()
 
 CGrabstudioView::CGrabstudioView() = default;
 CGrabstudioView::~CGrabstudioView() = default;
 
-CGrabstudioDoc* CGrabstudioView::GetWorkbenchDocument() const { return dynamic_cast<CGrabstudioDoc*>(GetDocument()); }
+CGrabstudioDoc* CGrabstudioView::GetWorkbenchDocument() const {
+  return dynamic_cast<CGrabstudioDoc*>(GetDocument());
+}
 
 int CGrabstudioView::OnCreate(CREATESTRUCT* cs) {
   if (CView::OnCreate(cs) == -1) return -1;
-  if (!imageWindow_.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+  if (!imageWindow_.Create(nullptr, nullptr,
+                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                            CRect(0, 0, 0, 0), this, kImageWindowId))
     return -1;
   return 0;
@@ -134,7 +152,8 @@ void CGrabstudioView::OnDestroy() {
 
 void CGrabstudioView::OnSize(UINT type, int cx, int cy) {
   CView::OnSize(type, cx, cy);
-  if (cx > 0 && cy > 0 && imageWindow_.m_hWnd) imageWindow_.SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER);
+  if (cx > 0 && cy > 0 && imageWindow_.m_hWnd)
+    imageWindow_.SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void CGrabstudioView::OnPaint() {
@@ -192,16 +211,22 @@ void CGrabstudioView::OnUpdateZoomFit(CCmdUI* ui) {
 }
 
 void CGrabstudioView::OnFixedZoom(UINT id) { SetZoom(FixedZoomFor(id)); }
-void CGrabstudioView::OnUpdateFixedZoom(CCmdUI* ui) { ui->SetCheck(imageWindow_.view.zoom == FixedZoomFor(ui->m_nID)); }
+void CGrabstudioView::OnUpdateFixedZoom(CCmdUI* ui) {
+  ui->SetCheck(imageWindow_.view.zoom == FixedZoomFor(ui->m_nID));
+}
 
 void CGrabstudioView::OnDataFormat(UINT id) {
-  imageWindow_.view.dataFormat = id == ID_DECIMAL ? kDecimal : id == ID_HEXADECIMAL ? kHexadecimal : kNoValues;
+  imageWindow_.view.dataFormat = id == ID_DECIMAL       ? kDecimal
+                                 : id == ID_HEXADECIMAL ? kHexadecimal
+                                                        : kNoValues;
   imageWindow_.Invalidate(FALSE);
   if (CGrabstudioDoc* doc = GetWorkbenchDocument()) PostNotice(doc->mainFrame, WM_UPDATE_MARKER);
 }
 
 void CGrabstudioView::OnUpdateDataFormat(CCmdUI* ui) {
-  const int format = ui->m_nID == ID_DECIMAL ? kDecimal : ui->m_nID == ID_HEXADECIMAL ? kHexadecimal : kNoValues;
+  const int format = ui->m_nID == ID_DECIMAL       ? kDecimal
+                     : ui->m_nID == ID_HEXADECIMAL ? kHexadecimal
+                                                   : kNoValues;
   ui->SetCheck(imageWindow_.view.dataFormat == format);
 }
 
@@ -238,12 +263,15 @@ void CGrabstudioView::OnUpdateDisplayMode(CCmdUI* ui) {
   bool enabled = true;
   if (format == kShowRgb) {
     enabled = !(g_bBasicMode && grey);
-    if (!g_bBasicMode && oneChannel) ui->SetText(bayer ? "Bayer" : "Gray");
-    else ui->SetText("RGB");
+    if (!g_bBasicMode && oneChannel)
+      ui->SetText(bayer ? "Bayer" : "Gray");
+    else
+      ui->SetText("RGB");
   } else if (format <= kShowRed) {
     enabled = g_bBasicMode ? !grey : (oneChannel && bayer) || !grey;
   } else if (format == kShowClear) {
-    enabled = (g.imageType == 2 || g.imageType == 4 || channels == 4) && !(oneChannel && !g_bBasicMode);
+    enabled =
+        (g.imageType == 2 || g.imageType == 4 || channels == 4) && !(oneChannel && !g_bBasicMode);
   } else if (IsQuadChannelFormat(format)) {
     enabled = oneChannel;
   } else {
@@ -266,7 +294,8 @@ void CGrabstudioView::OnGotoPixel() {
   CGrabstudioDoc* doc = GetWorkbenchDocument();
   if (!doc || !doc->rawImage || !TheViewDialogs().gotoPixel) return;
   IPoint pixel = imageWindow_.MarkerPixel();
-  if (!TheViewDialogs().gotoPixel(doc->rawImage->width - 1, doc->rawImage->height - 1, pixel)) return;
+  if (!TheViewDialogs().gotoPixel(doc->rawImage->width - 1, doc->rawImage->height - 1, pixel))
+    return;
   imageWindow_.CenterOnImagePoint(pixel.x, pixel.y);
   imageWindow_.SetFocus();
 }
@@ -283,7 +312,9 @@ void CGrabstudioView::OnBlankImage() {
 }
 
 void CGrabstudioView::OnUpdateBlankImage(CCmdUI* ui) {
-  ui->Enable(!GetWorkbenchDocument() ? FALSE : !GetWorkbenchDocument()->callbacksRegistered && imageWindow_.GetDocument());
+  ui->Enable(!GetWorkbenchDocument()
+                 ? FALSE
+                 : !GetWorkbenchDocument()->callbacksRegistered && imageWindow_.GetDocument());
 }
 
 // Any device arriving or leaving: the frame binds the document's panes again.
@@ -296,7 +327,9 @@ void CGrabstudioView::ShowContextMenu(CPoint screen) {
   auto* app = dynamic_cast<CWinAppEx*>(AfxGetApp());
   CGrabstudioDoc* doc = GetWorkbenchDocument();
   if (!app || !doc) return;
-  const UINT menu = g_bBasicMode ? IDR_MENU_BASIC_VIEW : doc->General().bayerEnabled ? IDR_MENU_BAYER_VIEW : IDR_MENU_COLOUR_VIEW;
+  const UINT menu = g_bBasicMode                  ? IDR_MENU_BASIC_VIEW
+                    : doc->General().bayerEnabled ? IDR_MENU_BAYER_VIEW
+                                                  : IDR_MENU_COLOUR_VIEW;
   app->GetContextMenuManager()->ShowPopupMenu(menu, screen.x, screen.y, this);
 }
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
-
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "image_buffer.h"
 #include "imagekit/bayer.h"
@@ -14,10 +13,13 @@ namespace grabstudio {
 
 namespace {
 
-bool Allocated(const ImageBuffer* image) { return image && !IsImageBufferEmpty(image) && image->header; }
+bool Allocated(const ImageBuffer* image) {
+  return image && !IsImageBufferEmpty(image) && image->header;
+}
 
 bool Valid(const IRegion& r, int maxX, int maxY) {
-  return r.left < r.right && r.top < r.bottom && r.left >= 0 && r.top >= 0 && r.right <= maxX && r.bottom <= maxY;
+  return r.left < r.right && r.top < r.bottom && r.left >= 0 && r.top >= 0 && r.right <= maxX &&
+         r.bottom <= maxY;
 }
 
 // The block of whole pixels and the eight strips of partly visible ones
@@ -72,19 +74,23 @@ void DemosaicVisibleArea(const CompositionSources& s, int displayFormat, IRegion
   SetImageBufferRoi(s.colour, 0, 0, 0, 0);
 }
 
-void ScaleRegionToCanvas(DisplayCanvas& canvas, const CompositionSources& s, int displayFormat, IRegion from,
-                         IRegion to) {
+void ScaleRegionToCanvas(DisplayCanvas& canvas, const CompositionSources& s, int displayFormat,
+                         IRegion from, IRegion to) {
   std::lock_guard guard(*s.lock);
   ImageBuffer* shown = DisplaySource(s, displayFormat);
   if (!Allocated(shown)) return;
   ImageBuffer* source = shown;
-  if (s.bayerEnabled && !IsQuadChannelFormat(displayFormat) && Allocated(s.colour)) source = s.colour;
+  if (s.bayerEnabled && !IsQuadChannelFormat(displayFormat) && Allocated(s.colour))
+    source = s.colour;
   cv::Mat& target = canvas.ForDepth(shown->bits);
   if (shown->bits != 8 && shown->bits != 16) return;
-  if (target.empty() || source->channels != target.channels() || source->bits != shown->bits) return;
-  if (to.right > target.cols || to.bottom > target.rows || from.right > source->width || from.bottom > source->height)
+  if (target.empty() || source->channels != target.channels() || source->bits != shown->bits)
     return;
-  cv::Mat src = source->header->image(cv::Rect(from.left, from.top, from.right - from.left, from.bottom - from.top));
+  if (to.right > target.cols || to.bottom > target.rows || from.right > source->width ||
+      from.bottom > source->height)
+    return;
+  cv::Mat src = source->header->image(
+      cv::Rect(from.left, from.top, from.right - from.left, from.bottom - from.top));
   cv::Mat dst = target(cv::Rect(to.left, to.top, to.right - to.left, to.bottom - to.top));
   cv::resize(src, dst, dst.size(), 0, 0, source->isLarge ? cv::INTER_NEAREST : cv::INTER_AREA);
 }
@@ -100,15 +106,18 @@ void DrawPixelValues(DisplayCanvas& canvas, const ImageViewState& view, const Co
   const IRegion& block = strips.front().window;
   const IRegion& pixels = strips.front().image;
   const int cell = static_cast<int>(view.zoom);
-  int gx0 = pixels.left > 0 ? block.left - cell : block.left, gy0 = pixels.top > 0 ? block.top - cell : block.top;
-  int gx1 = pixels.right < W ? block.right + cell : block.right, gy1 = pixels.bottom < H ? block.bottom + cell : block.bottom;
+  int gx0 = pixels.left > 0 ? block.left - cell : block.left,
+      gy0 = pixels.top > 0 ? block.top - cell : block.top;
+  int gx1 = pixels.right < W ? block.right + cell : block.right,
+      gy1 = pixels.bottom < H ? block.bottom + cell : block.bottom;
   canvas.DrawGrid(depth, gx0, gy0, gx1, gy1);
   std::lock_guard guard(*s.lock);
   const ImageBuffer* source = DisplaySource(s, view.displayFormat);
   const bool converted = HasConvertedImage(s, view.displayFormat);
   for (const Strip& strip : strips) {
     if (strip.border != 0 && !(Valid(strip.image, W, H) && Valid(strip.window, cw, ch))) continue;
-    canvas.DrawPixelTexts(source, depth, view.dataFormat, strip.border, converted, strip.image, strip.window);
+    canvas.DrawPixelTexts(source, depth, view.dataFormat, strip.border, converted, strip.image,
+                          strip.window);
   }
 }
 
@@ -125,22 +134,42 @@ ImageBuffer* DisplaySource(const CompositionSources& s, int displayFormat) {
 
 int AdaptiveShift(int pixelBits, int sourceChannels) {
   switch (pixelBits) {
-    case 10: case 30: case 40: return 6;
-    case 12: case 36: return 4;
-    case 14: case 42: case 56: return 2;
+    case 10:
+    case 30:
+    case 40:
+      return 6;
+    case 12:
+    case 36:
+      return 4;
+    case 14:
+    case 42:
+    case 56:
+      return 2;
     // Three 16-bit channels, or four 12-bit ones.
-    case 48: return sourceChannels == 3 ? 0 : 4;
-    default: return 0;
+    case 48:
+      return sourceChannels == 3 ? 0 : 4;
+    default:
+      return 0;
   }
 }
 
 int SampleMaximum(int pixelBits, int imageType) {
   switch (pixelBits) {
-    case 10: case 30: case 40: return 1023;
-    case 12: case 36: return 4095;
-    case 14: case 42: case 56: return 16383;
-    case 48: return imageType == 1 || imageType == 3 ? 65535 : 4095;
-    default: return 65535;
+    case 10:
+    case 30:
+    case 40:
+      return 1023;
+    case 12:
+    case 36:
+      return 4095;
+    case 14:
+    case 42:
+    case 56:
+      return 16383;
+    case 48:
+      return imageType == 1 || imageType == 3 ? 65535 : 4095;
+    default:
+      return 65535;
   }
 }
 
@@ -150,9 +179,12 @@ int DisplayDepth(const CompositionSources& s) {
 }
 
 void ExtractQuadChannel(const ImageBuffer* raw, ImageBuffer* converted, int displayFormat) {
-  if (!Allocated(raw) || !Allocated(converted) || raw->channels != 1 || !IsQuadChannelFormat(displayFormat)) return;
+  if (!Allocated(raw) || !Allocated(converted) || raw->channels != 1 ||
+      !IsQuadChannelFormat(displayFormat))
+    return;
   const int q = displayFormat - kShowChannel0, dx = q & 1, dy = q >> 1;
-  const int w = std::min(raw->width / 2, converted->width), h = std::min(raw->height / 2, converted->height);
+  const int w = std::min(raw->width / 2, converted->width),
+            h = std::min(raw->height / 2, converted->height);
   const int bytes = raw->bits == 16 ? 2 : 1;
   if (converted->bits != raw->bits) return;
   for (int y = 0; y < h; ++y) {
@@ -162,9 +194,11 @@ void ExtractQuadChannel(const ImageBuffer* raw, ImageBuffer* converted, int disp
   }
 }
 
-void ConvertToYCrCb(const ImageBuffer* raw, ImageBuffer* converted, int pixelBits, int imageType, int displayFormat) {
-  if (!Allocated(raw) || !Allocated(converted) || raw->channels != converted->channels || raw->bits != converted->bits ||
-      raw->width != converted->width || raw->height != converted->height)
+void ConvertToYCrCb(const ImageBuffer* raw, ImageBuffer* converted, int pixelBits, int imageType,
+                    int displayFormat) {
+  if (!Allocated(raw) || !Allocated(converted) || raw->channels != converted->channels ||
+      raw->bits != converted->bits || raw->width != converted->width ||
+      raw->height != converted->height)
     return;
   if (raw->channels == 3) {
     cv::cvtColor(raw->header->image, converted->header->image, cv::COLOR_BGR2YCrCb);
@@ -199,11 +233,14 @@ void ConvertToYCrCb(const ImageBuffer* raw, ImageBuffer* converted, int pixelBit
       }
     }
   };
-  if (raw->bits == 8) run(uint8_t{});
-  else run(uint16_t{});
+  if (raw->bits == 8)
+    run(uint8_t{});
+  else
+    run(uint16_t{});
 }
 
-void ComposeCanvas(DisplayCanvas& canvas, const ImageViewState& view, const CompositionSources& s, int cw, int ch) {
+void ComposeCanvas(DisplayCanvas& canvas, const ImageViewState& view, const CompositionSources& s,
+                   int cw, int ch) {
   canvas.composedFormat = view.displayFormat;
   ImageBuffer* shown = DisplaySource(s, view.displayFormat);
   if (!Allocated(shown)) return;
@@ -225,7 +262,8 @@ void ComposeCanvas(DisplayCanvas& canvas, const ImageViewState& view, const Comp
   } else if (s.eightBitWindow) {
     canvas.ExtractBitWindow(s.bitRangeLsb);
   }
-  if (view.dataFormat != kNoValues && Valid(block.image, W, H)) DrawPixelValues(canvas, view, s, strips, W, H, cw, ch);
+  if (view.dataFormat != kNoValues && Valid(block.image, W, H))
+    DrawPixelValues(canvas, view, s, strips, W, H, cw, ch);
   canvas.Flip();
 }
 

@@ -40,12 +40,14 @@ int SampleMaximum(int pixelBits, int imageType);
 int DisplayDepth(const CompositionSources& s);
 
 // Converts a frame into Y, Cr, Cb (and back for "CCrCb->RGB") as the window shows it.
-void ConvertToYCrCb(const ImageBuffer* raw, ImageBuffer* converted, int pixelBits, int imageType, int displayFormat);
+void ConvertToYCrCb(const ImageBuffer* raw, ImageBuffer* converted, int pixelBits, int imageType,
+                    int displayFormat);
 // The sample at (2x + dx, 2y + dy) of every 2 x 2 cell of a one-channel frame.
 void ExtractQuadChannel(const ImageBuffer* raw, ImageBuffer* converted, int displayFormat);
 
 // The whole composition of one paint into a cleared canvas, up to and
 // including the flip; the client is cw x ch.
-void ComposeCanvas(DisplayCanvas& canvas, const ImageViewState& view, const CompositionSources& s, int cw, int ch);
+void ComposeCanvas(DisplayCanvas& canvas, const ImageViewState& view, const CompositionSources& s,
+                   int cw, int ch);
 
 }  // namespace grabstudio

@@ -35,8 +35,8 @@ class DisplayCanvas {
   void DrawGrid(int depth, int x0, int y0, int x1, int y1);
   // Coordinates and values of the pixels of `image` (x0, y0)-(x1, y1) shown in
   // the window region, into the canvas of `depth`.
-  void DrawPixelTexts(const ImageBuffer* source, int depth, int dataFormat, int borderCode, bool converted,
-                      IRegion image, IRegion window);
+  void DrawPixelTexts(const ImageBuffer* source, int depth, int dataFormat, int borderCode,
+                      bool converted, IRegion image, IRegion window);
   cv::Scalar GetTextColour(int depth, int channels, const double p[4], int format) const;
   // The cell origin and end of a (partly visible) strip.
   static IRegion CellOrigin(int borderCode, IRegion window, int cell);
@@ -48,7 +48,8 @@ class DisplayCanvas {
   int composedFormat = 0;
   cv::Mat& ForDepth(int depth) { return depth == 8 ? canvas8 : canvas16; }
 
-  static inline const cv::Scalar background8{85, 85, 85, 85}, background16{21845, 21845, 21845, 21845};
+  static inline const cv::Scalar background8{85, 85, 85, 85},
+      background16{21845, 21845, 21845, 21845};
   static inline const cv::Scalar black8{0, 0, 0, 0}, white8{255, 255, 255, 255};
   static inline const cv::Scalar black16{0, 0, 0, 0}, white16{65535, 65535, 65535, 65535};
 };

@@ -1,7 +1,6 @@
 #include "gl_renderer.h"
 
 #include <cstdio>
-
 #include <opencv2/core/mat.hpp>
 
 namespace grabstudio {
@@ -123,7 +122,8 @@ void CGLRenderer::DrawMarker(int x, int y, const CRect& c) {
   glEnd();
 }
 
-void CGLRenderer::DrawRoi(bool withHandles, double x1, double y1, double x2, double y2, const CRect& c) {
+void CGLRenderer::DrawRoi(bool withHandles, double x1, double y1, double x2, double y2,
+                          const CRect& c) {
   glColor3f(1, 0, 0);
   if (!withHandles) {
     glBegin(GL_LINES);
@@ -135,7 +135,8 @@ void CGLRenderer::DrawRoi(bool withHandles, double x1, double y1, double x2, dou
   glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   glRectf(NdcX(x1 + 1, c), NdcY(y1, c), NdcX(x2 + 1, c), NdcY(y2, c));
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  for (const CRect& h : handleRects) glRectf(NdcX(h.left + 1, c), NdcY(h.top, c), NdcX(h.right + 1, c), NdcY(h.bottom, c));
+  for (const CRect& h : handleRects)
+    glRectf(NdcX(h.left + 1, c), NdcY(h.top, c), NdcX(h.right + 1, c), NdcY(h.bottom, c));
 }
 
 void CGLRenderer::DrawRulers(int unit, double lengthPerWindowPixel, const CRect& c) {

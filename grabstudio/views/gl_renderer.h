@@ -18,7 +18,8 @@ namespace grabstudio {
 struct BitmapFont {
   GLuint base = 0;  // first of 256 display lists, 0 when none
   bool Create(mfc::HDC dc);
-  void Print(const std::string& text, bool vertical, float x, float y, float lineStep, const float colour[3]) const;
+  void Print(const std::string& text, bool vertical, float x, float y, float lineStep,
+             const float colour[3]) const;
   void Destroy();
 };
 
@@ -34,7 +35,8 @@ class CGLRenderer {
   void MakeCurrent();
   void DrawCanvas(const cv::Mat* image);
   void DrawMarker(int x, int y, const mfc::CRect& client);
-  void DrawRoi(bool withHandles, double x1, double y1, double x2, double y2, const mfc::CRect& client);
+  void DrawRoi(bool withHandles, double x1, double y1, double x2, double y2,
+               const mfc::CRect& client);
   void DrawRulers(int unit, double lengthPerWindowPixel, const mfc::CRect& client);
   void SwapBuffers();
   void Destroy();

@@ -35,7 +35,8 @@ bool ImageViewState::RectIsZero() const {
 IPoint ImageViewState::MapToImage(int W, int H, double px, double py) const {
   const DRect& r = imageRect;
   if (std::fabs(r.Width()) < kEpsilon && std::fabs(r.Height()) < kEpsilon) return {};
-  IPoint p{Trunc((px - r.left) * W / r.Width() + kEpsilon), Trunc((py - r.top) * H / r.Height() + kEpsilon)};
+  IPoint p{Trunc((px - r.left) * W / r.Width() + kEpsilon),
+           Trunc((py - r.top) * H / r.Height() + kEpsilon)};
   p.x = std::min(p.x, W);
   p.y = std::min(p.y, H);
   return p;
@@ -62,8 +63,10 @@ IPoint ImageViewState::WindowToImagePixel(int W, int H, int px, int py) const {
 bool ImageViewState::ImageToWindow(int W, int H, double x, double y, DPoint& out) const {
   if (W < 2 || H < 2) return false;
   const DRect& r = imageRect;
-  out.x = std::clamp(r.Width() / W * x + r.left, std::min(r.left, r.right), std::max(r.left, r.right));
-  out.y = std::clamp(r.Height() / H * y + r.top, std::min(r.top, r.bottom), std::max(r.top, r.bottom));
+  out.x =
+      std::clamp(r.Width() / W * x + r.left, std::min(r.left, r.right), std::max(r.left, r.right));
+  out.y =
+      std::clamp(r.Height() / H * y + r.top, std::min(r.top, r.bottom), std::max(r.top, r.bottom));
   return true;
 }
 
@@ -81,8 +84,8 @@ bool ImageViewState::IsImageInside(int cw, int ch) const {
   return imageRect.left > 0 && imageRect.top > 0 && imageRect.right < cw && imageRect.bottom < ch;
 }
 
-void ImageViewState::GetVisiblePixelRange(int cw, int ch, IPoint& first, IPoint& last, DPoint& exactFirst,
-                                          DPoint& exactLast) const {
+void ImageViewState::GetVisiblePixelRange(int cw, int ch, IPoint& first, IPoint& last,
+                                          DPoint& exactFirst, DPoint& exactLast) const {
   first = last = {};
   exactFirst = exactLast = {};
   if (!IsImageVisible(cw, ch)) return;

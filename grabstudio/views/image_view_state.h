@@ -24,11 +24,24 @@ struct IRegion {
 
 // Display formats of the image windows.
 enum DisplayFormat : int {
-  kShowRgb = 0, kShowBlue, kShowGreen, kShowRed, kShowClear,
-  kShowChannel0, kShowChannel1, kShowChannel2, kShowChannel3,
-  kShowYCrCb, kShowY, kShowCr, kShowCb, kShowYCrCbToRgb,
+  kShowRgb = 0,
+  kShowBlue,
+  kShowGreen,
+  kShowRed,
+  kShowClear,
+  kShowChannel0,
+  kShowChannel1,
+  kShowChannel2,
+  kShowChannel3,
+  kShowYCrCb,
+  kShowY,
+  kShowCr,
+  kShowCb,
+  kShowYCrCbToRgb,
 };
-inline bool IsQuadChannelFormat(int format) { return format >= kShowChannel0 && format <= kShowChannel3; }
+inline bool IsQuadChannelFormat(int format) {
+  return format >= kShowChannel0 && format <= kShowChannel3;
+}
 inline bool IsYCrCbFormat(int format) { return format >= kShowYCrCb && format <= kShowYCrCbToRgb; }
 // Number formats of the pixel-value overlay.
 enum DataFormat : int { kDecimal = 0, kHexadecimal = 1, kNoValues = 2 };

@@ -9,19 +9,19 @@ namespace grabstudio {
 using namespace mfc;
 
 BEGIN_MESSAGE_MAP(CImageWindowBase, CWnd)
-  ON_WM_CREATE()
-  ON_WM_DESTROY()
-  ON_WM_PAINT()
-  ON_WM_SIZE()
-  ON_WM_ERASEBKGND()
-  ON_WM_RBUTTONDOWN()
-  ON_WM_RBUTTONUP()
-  ON_WM_MOUSEMOVE()
-  ON_WM_MOUSEWHEEL()
-  ON_WM_SETCURSOR()
-  ON_WM_HSCROLL()
-  ON_WM_VSCROLL()
-  ON_MESSAGE(WM_REPAINT_REQUEST, OnRepaintRequest)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_ERASEBKGND()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
+ON_WM_SETCURSOR()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_MESSAGE(WM_REPAINT_REQUEST, OnRepaintRequest)
 END_MESSAGE_MAP()
 
 CImageWindowBase::CImageWindowBase() = default;
@@ -97,18 +97,30 @@ void CImageWindowBase::Scroll(int bar, UINT code, UINT pos) {
   GetScrollRange(bar, &lo, &hi);
   int current = GetScrollPos(bar), next = current;
   switch (code) {
-    case SB_LINEUP: next = std::max(current - 1, lo); break;
-    case SB_LINEDOWN: next = std::min(current + 1, hi); break;
-    case SB_THUMBPOSITION: case SB_THUMBTRACK:
+    case SB_LINEUP:
+      next = std::max(current - 1, lo);
+      break;
+    case SB_LINEDOWN:
+      next = std::min(current + 1, hi);
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
       if (static_cast<int>(pos) >= lo && static_cast<int>(pos) <= hi) next = static_cast<int>(pos);
       break;
-    case SB_TOP: next = lo; break;
-    case SB_BOTTOM: next = hi; break;
-    default: break;
+    case SB_TOP:
+      next = lo;
+      break;
+    case SB_BOTTOM:
+      next = hi;
+      break;
+    default:
+      break;
   }
   if (next > hi) return;
-  if (bar == SB_HORZ) view.Pan(static_cast<int>(-next - view.imageRect.left), 0);
-  else view.Pan(0, static_cast<int>(-next - view.imageRect.top));
+  if (bar == SB_HORZ)
+    view.Pan(static_cast<int>(-next - view.imageRect.left), 0);
+  else
+    view.Pan(0, static_cast<int>(-next - view.imageRect.top));
   NotifyMarkerMoved();
   Invalidate(FALSE);
   ShownPartMoved();
@@ -179,8 +191,9 @@ void CImageWindowBase::OnPaint() {
   renderer.DrawCanvas(canvas.PrepareForDisplay(DisplayDepth(sources)));
   DrawOverlays(c);
   renderer.SwapBuffers();
-  Painted(static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
+  Painted(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count()));
   painting = 0;
 }
 

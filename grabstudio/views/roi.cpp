@@ -4,7 +4,8 @@
 
 namespace grabstudio {
 
-bool RoiState::Set(const ImageViewState& v, int W, int H, int x, int y, int width, int height, bool wholeImage) {
+bool RoiState::Set(const ImageViewState& v, int W, int H, int x, int y, int width, int height,
+                   bool wholeImage) {
   if (W < 2 || H < 2) return false;
   const double w = v.imageRect.Width(), h = v.imageRect.Height();
   if (wholeImage) {
@@ -25,12 +26,15 @@ IRect RoiState::ImageRect(int W, int H) {
   image.left = std::clamp(image.left, 0, W), image.right = std::clamp(image.right, 0, W);
   image.top = std::clamp(image.top, 0, H), image.bottom = std::clamp(image.bottom, 0, H);
   return {std::min(image.left, image.right), std::min(image.top, image.bottom),
-          std::min(std::max(image.left, image.right) + 1, W), std::min(std::max(image.top, image.bottom) + 1, H)};
+          std::min(std::max(image.left, image.right) + 1, W),
+          std::min(std::max(image.top, image.bottom) + 1, H)};
 }
 
 IRect RoiState::WindowRect(const ImageViewState& v) const {
-  const int x1 = static_cast<int>(v.imageRect.left + window.left), x2 = static_cast<int>(v.imageRect.left + window.right);
-  const int y1 = static_cast<int>(v.imageRect.top + window.top), y2 = static_cast<int>(v.imageRect.top + window.bottom);
+  const int x1 = static_cast<int>(v.imageRect.left + window.left),
+            x2 = static_cast<int>(v.imageRect.left + window.right);
+  const int y1 = static_cast<int>(v.imageRect.top + window.top),
+            y2 = static_cast<int>(v.imageRect.top + window.bottom);
   return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
@@ -43,8 +47,8 @@ int RoiState::HitTest(const ImageViewState& v, int x, int y) const {
 void RoiState::UpdateHandles(const ImageViewState& v) {
   const IRect r = WindowRect(v);
   const int mx = (r.left + r.right) / 2, my = (r.top + r.bottom) / 2;
-  const IPoint at[8] = {{r.left, r.top}, {mx, r.top}, {r.right, r.top}, {r.left, my},
-                        {r.right, my}, {r.left, r.bottom}, {mx, r.bottom}, {r.right, r.bottom}};
+  const IPoint at[8] = {{r.left, r.top}, {mx, r.top},        {r.right, r.top}, {r.left, my},
+                        {r.right, my},   {r.left, r.bottom}, {mx, r.bottom},   {r.right, r.bottom}};
   for (int i = 0; i < 8; ++i) handles[i] = {at[i].x - 3, at[i].y - 3, at[i].x + 3, at[i].y + 3};
 }
 
@@ -72,8 +76,14 @@ void RoiState::Drag(const ImageViewState& v, int x, int y) {
   // A moved ROI keeps its extent at the bounds; a resized one stops at them.
   auto keep = [](double& a, double& b, double limit, bool whole) {
     if (whole) {
-      if (std::min(a, b) < 0) { const double s = -std::min(a, b); a += s, b += s; }
-      if (std::max(a, b) > limit) { const double s = std::max(a, b) - limit; a -= s, b -= s; }
+      if (std::min(a, b) < 0) {
+        const double s = -std::min(a, b);
+        a += s, b += s;
+      }
+      if (std::max(a, b) > limit) {
+        const double s = std::max(a, b) - limit;
+        a -= s, b -= s;
+      }
     }
     a = std::clamp(a, 0.0, limit), b = std::clamp(b, 0.0, limit);
   };

@@ -13,15 +13,16 @@ struct IRect {
 };
 
 struct RoiState {
-  IRegion image;        // the two corner pixels, inclusive (x1, y1, x2, y2)
-  DRect window;         // the corners in window pixels relative to the image origin
+  IRegion image;  // the two corner pixels, inclusive (x1, y1, x2, y2)
+  DRect window;   // the corners in window pixels relative to the image origin
   DRect atDragStart;
   bool hasRoi = false;
-  int dragHandle = 0;   // 0 none, 1 the whole ROI, 2-9 a handle
+  int dragHandle = 0;  // 0 none, 1 the whole ROI, 2-9 a handle
   IRect handles[8];
 
   // False for images below 2 pixels and rectangles outside the image.
-  bool Set(const ImageViewState& v, int W, int H, int x, int y, int width, int height, bool wholeImage);
+  bool Set(const ImageViewState& v, int W, int H, int x, int y, int width, int height,
+           bool wholeImage);
   // The ROI as a half-open rectangle of image pixels; empty without one.
   IRect ImageRect(int W, int H);
   // 2-9 for a handle, 1 for the marker inside the ROI, else 0.
