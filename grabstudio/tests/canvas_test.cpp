@@ -3,7 +3,10 @@
 // colours and the YCrCb conversion.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <filesystem>
 
 #include "GrabstudioROIWnd.h"
 #include "composition.h"
@@ -115,6 +118,43 @@ TEST(Composition, LargeZoomsCarryGridAndPixelTexts) {
   for (int y = 20; y < 60; ++y)
     for (int x = 20; x < 60; ++x) differ += none.at<uint8_t>(y, x) != value;
   EXPECT_EQ(differ, 0) << "no texts at zoom 64";
+}
+
+TEST(Composition, CellsOfLargeZoomsCarryThePixelGridAndFill) {
+  Frame f(8, 8, 3);
+  for (double zoom : {96.0, 384.0}) {
+    // Pixel (1, 1) starts at window (10, 10); the grid runs along its edges.
+    const double at = 10 - zoom;
+    cv::Mat shown = Compose(f, kShowRgb, zoom, at, at, 500, 500);
+    const std::string dir = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/grabstudio";
+    std::filesystem::create_directories(dir);
+    cv::imwrite(dir + "/canvas_zoom" + std::to_string(static_cast<int>(zoom)) + ".png", shown);
+    const uint8_t* bgr = f.raw.data + 1 * f.raw.stride + 1 * 3;
+    const cv::Vec3b green(0, 255, 0), fill(bgr[0], bgr[1], bgr[2]);
+    EXPECT_EQ(shown.at<cv::Vec3b>(50, 10), green) << zoom;
+    EXPECT_EQ(shown.at<cv::Vec3b>(10, 50), green) << zoom;
+    // Near the cell's far corner no text reaches: the pixel's own colour.
+    const int corner = 10 + static_cast<int>(zoom) - 4;
+    EXPECT_EQ(shown.at<cv::Vec3b>(corner, corner), fill) << zoom;
+    // The coordinates "(1, 1)" are written in the cell's top-left band.
+    const double s = zoom == 384 ? 3.0 : 0.75;
+    int text = 0;
+    for (int y = 10; y < 10 + static_cast<int>(30 * s); ++y)
+      for (int x = 10 + static_cast<int>(10 * s); x < 10 + static_cast<int>(60 * s); ++x) text += shown.at<cv::Vec3b>(y, x) != fill;
+    EXPECT_GT(text, 10) << zoom;
+  }
+}
+
+TEST(Composition, YCrCbOfAColourFrameIsTheLibrarysConversion) {
+  Frame f(16, 8, 3);
+  cv::Mat shown = Compose(f, kShowYCrCb, 1, 0, 0, 16, 8);
+  cv::Mat expected;
+  cv::cvtColor(f.raw.header->image, expected, cv::COLOR_BGR2YCrCb);
+  EXPECT_EQ(cv::norm(shown, expected, cv::NORM_INF), 0);
+  cv::Mat y = Compose(f, kShowY, 1, 0, 0, 16, 8);
+  cv::Mat plane;
+  cv::extractChannel(expected, plane, 0);
+  EXPECT_EQ(cv::norm(y, plane, cv::NORM_INF), 0);
 }
 
 TEST(DisplayCanvas, BitWindowAndAdaptiveShift) {
