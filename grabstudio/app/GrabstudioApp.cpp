@@ -1,6 +1,7 @@
 #include "GrabstudioApp.h"
 
 #include <mfc/docview.h>
+#include <mfc/filedialog.h>
 #include <mfckit/BaseMessageBox.h>
 #include <mfckit/resources.h>
 
@@ -135,9 +136,16 @@ int CGrabstudioApp::ExitInstance() {
 }
 
 int CGrabstudioApp::AskSaveConfiguration(CGrabstudioDoc& doc) {
-  if (!doc.configModified) return IDNO;
-  return WorkbenchMessageBox(m_pMainWnd, "The board configuration has changed. Save it?",
-                             branding().softwareName.c_str(), MB_YESNO | MB_ICONWARNING);
+  if (!doc.configModified) return IDYES;
+  const int answer = ShowMessageBox("Do you want to save the configuration file ?", branding().softwareName.c_str(),
+                                    MB_YESNOCANCEL, m_pMainWnd);
+  if (answer != IDYES) return answer;
+  CFileDialog dlg(FALSE, "trcf", DefaultConfigurationName(doc.General(), doc.Format()).c_str(),
+                  OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Config File (*.trcf)|*.trcf||", m_pMainWnd);
+  dlg.m_ofn.lpstrTitle = "Save Configuration File";
+  if (dlg.DoModal() != IDOK) return IDCANCEL;
+  VornSaveConfigurationToFile(doc.board, std::string(dlg.GetPathName()).c_str());
+  return IDYES;
 }
 
 int WorkbenchMessageBox(CWnd* parent, const char* text, const char* caption, UINT style) {
