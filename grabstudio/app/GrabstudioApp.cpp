@@ -137,11 +137,12 @@ int CGrabstudioApp::ExitInstance() {
 
 int CGrabstudioApp::AskSaveConfiguration(CGrabstudioDoc& doc) {
   if (!doc.configModified) return IDYES;
-  const int answer = ShowMessageBox("Do you want to save the configuration file ?", branding().softwareName.c_str(),
-                                    MB_YESNOCANCEL, m_pMainWnd);
+  const int answer = ShowMessageBox("Do you want to save the configuration file ?",
+                                    branding().softwareName.c_str(), MB_YESNOCANCEL, m_pMainWnd);
   if (answer != IDYES) return answer;
   CFileDialog dlg(FALSE, "trcf", DefaultConfigurationName(doc.General(), doc.Format()).c_str(),
-                  OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Config File (*.trcf)|*.trcf||", m_pMainWnd);
+                  OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Config File (*.trcf)|*.trcf||",
+                  m_pMainWnd);
   dlg.m_ofn.lpstrTitle = "Save Configuration File";
   if (dlg.DoModal() != IDOK) return IDCANCEL;
   VornSaveConfigurationToFile(doc.board, std::string(dlg.GetPathName()).c_str());

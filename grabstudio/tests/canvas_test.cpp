@@ -3,10 +3,9 @@
 // colours and the YCrCb conversion.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-
-#include <filesystem>
 
 #include "GrabstudioROIWnd.h"
 #include "composition.h"
@@ -140,7 +139,8 @@ TEST(Composition, CellsOfLargeZoomsCarryThePixelGridAndFill) {
     const double s = zoom == 384 ? 3.0 : 0.75;
     int text = 0;
     for (int y = 10; y < 10 + static_cast<int>(30 * s); ++y)
-      for (int x = 10 + static_cast<int>(10 * s); x < 10 + static_cast<int>(60 * s); ++x) text += shown.at<cv::Vec3b>(y, x) != fill;
+      for (int x = 10 + static_cast<int>(10 * s); x < 10 + static_cast<int>(60 * s); ++x)
+        text += shown.at<cv::Vec3b>(y, x) != fill;
     EXPECT_GT(text, 10) << zoom;
   }
 }
