@@ -238,6 +238,11 @@ bool VideoRecorder::EncodeFrame(const uint8_t* frame, size_t bytes) {
   return true;
 }
 
+void VideoRecorder::Stop() {
+  StopThread();
+  Close();
+}
+
 void VideoRecorder::Close() {
   encoder_.reset();
   if (file_) std::fclose(file_);

@@ -36,6 +36,8 @@ class VideoRecorder {
   bool Open(const std::string& fileName, int width, int height, int format, int sourceBits, double frameRate);
   bool PushFrame(const void* data, uint32_t bytes);
   void Close();
+  // Ends a recording from another thread: the encoder thread first, then the file.
+  void Stop();
   std::string NextFileName();
   // Waits until the encoder thread of the recording has ended.
   void Wait();

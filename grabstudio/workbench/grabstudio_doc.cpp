@@ -239,7 +239,7 @@ int CGrabstudioDoc::GrabThreadProc() {
 
 void CGrabstudioDoc::StopSaverAndRecorder() {
   saver.Stop();
-  recorder.Close();
+  recorder.Stop();
 }
 
 int CGrabstudioDoc::StopGrabThreadProc() {

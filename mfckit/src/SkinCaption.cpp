@@ -45,8 +45,9 @@ void LayoutSkinCaption(const SkinCaptionView& v, int titleLeft, int gap) {
   v.titleRc.SetRect(titleLeft, 0, x, m.CaptionHeight);
 }
 
-void PaintSkinCaption(const SkinCaptionView& v) {
+void PaintSkinCaption(const SkinCaptionView& v, int height) {
   const KitMetrics& m = g_kitMetrics;
+  if (height <= 0) height = m.CaptionHeight;
   const KitResources& res = KitRes();
   CWnd* wnd = v.wnd;
   CWindowDC dc(wnd);
@@ -56,9 +57,9 @@ void PaintSkinCaption(const SkinCaptionView& v) {
   CDC mem;
   mem.CreateCompatibleDC(&dc);
   CBitmap canvas;
-  canvas.CreateCompatibleBitmap(&dc, w, m.CaptionHeight);
+  canvas.CreateCompatibleBitmap(&dc, w, height);
   CBitmap* oldCanvas = mem.SelectObject(&canvas);
-  mem.FillSolidRect(0, 0, w, m.CaptionHeight, v.caption);
+  mem.FillSolidRect(0, 0, w, height, v.caption);
   if (HICON icon = reinterpret_cast<HICON>(wnd->SendMessage(WM_GETICON, ICON_BIG))) {
     if (!v.icon.IsRectEmpty())
       mem.DrawIconEx(v.icon.left, v.icon.top, icon, m.CaptionButtonWidth, m.CaptionButtonHeight, 0,
@@ -86,7 +87,7 @@ void PaintSkinCaption(const SkinCaptionView& v) {
                iconic ? (v.minHot ? res.restoreBtnHot : res.restoreBtn)
                       : (v.minHot ? res.minBtnHot : res.minBtn));
   }
-  dc.BitBlt(0, 0, w, m.CaptionHeight, &mem, 0, 0, SRCCOPY);
+  dc.BitBlt(0, 0, w, height, &mem, 0, 0, SRCCOPY);
   mem.SelectObject(oldCanvas);
   CPen pen(PS_SOLID, m.FrameWidth, v.frame);
   CPen* oldPen = dc.SelectObject(&pen);
@@ -94,6 +95,15 @@ void PaintSkinCaption(const SkinCaptionView& v) {
   dc.Rectangle(1, 0, w, h);
   dc.SelectObject(oldPen);
   if (oldBrush) dc.SelectObject(oldBrush);
+}
+
+LRESULT SkinBorderHit(const CRect& rc, CPoint point, int border) {
+  const int x = point.x, y = point.y;
+  if (x < rc.left + border) return y < rc.top + border ? HTTOPLEFT : y < rc.bottom - border ? HTLEFT : HTBOTTOMLEFT;
+  if (x >= rc.right - border) return y < rc.top + border ? HTTOPRIGHT : y < rc.bottom - border ? HTRIGHT : HTBOTTOMRIGHT;
+  if (y < rc.top + border) return HTTOP;
+  if (y >= rc.bottom - border) return HTBOTTOM;
+  return HTNOWHERE;
 }
 
 bool SkinOnButton(const SkinCaptionView& v, CPoint screen) {
@@ -116,16 +126,10 @@ bool SkinHitTest(const SkinCaptionView& v, CPoint point, int border, int dragBan
   hit = HTCAPTION;
   if (SkinOnButton(v, point)) return true;
   if (v.maxBox) {
-    const int x = point.x, y = point.y;
-    if (x < rc.left + border)
-      hit = y < rc.top + border ? HTTOPLEFT : y < rc.bottom - border ? HTLEFT : HTBOTTOMLEFT;
-    else if (x >= rc.right - border)
-      hit = y < rc.top + border ? HTTOPRIGHT : y < rc.bottom - border ? HTRIGHT : HTBOTTOMRIGHT;
-    else if (y < rc.top + border)
-      hit = HTTOP;
-    else if (y >= rc.bottom - border)
-      hit = HTBOTTOM;
-    if (hit != HTCAPTION) return true;
+    if (const LRESULT border_hit = SkinBorderHit(rc, point, border)) {
+      hit = border_hit;
+      return true;
+    }
   }
   return pt.y >= 0 && pt.y < dragBand;
 }

@@ -17,8 +17,12 @@ struct SkinCaptionView {
 // Icon, title and buttons from the right; the title starts at titleLeft, or
 // gap right of the icon when the window has one.
 void LayoutSkinCaption(const SkinCaptionView& v, int titleLeft, int gap);
-// The caption off-screen, then the frame line round the window.
-void PaintSkinCaption(const SkinCaptionView& v);
+// The caption off-screen, then the frame line round the window. The band is
+// `height` pixels high (0: the kit's caption height).
+void PaintSkinCaption(const SkinCaptionView& v, int height = 0);
+// The hit code of the resize borders (`border` pixels wide) for a screen point
+// in the window rectangle; HTNOWHERE off the borders.
+LRESULT SkinBorderHit(const CRect& windowRect, CPoint point, int border);
 // The hit of a screen point, or false to leave it to the default: caption
 // buttons and the drag band (dragBand pixels) are HTCAPTION; the resize
 // borders (border pixels) exist only with a maximise box.

@@ -1,0 +1,67 @@
+// The workbench's application object: profile, branding and instance marker
+// (the workbench's application state), the single-document template of the
+// document, the main frame and the view, and the workbench's message box.
+#pragma once
+
+#include <mfc/docview.h>
+#include <mfc/mfc.h>
+#include <mfckit/metrics.h>
+
+#include <memory>
+
+#include "application.h"
+#include "grabstudio_doc.h"
+
+namespace grabstudio {
+
+// The document of the template: the workbench's document as the framework's.
+class CWorkbenchDocument : public mfc::CDocument, public CGrabstudioDoc {
+ public:
+  DECLARE_DYNCREATE(CWorkbenchDocument)
+  CWorkbenchDocument();
+  mfc::BOOL SaveModified() override;
+};
+
+class CGrabstudioApp : public mfc::CWinAppEx, public IDpiScaleSource {
+ public:
+  CGrabstudioApp();
+  ~CGrabstudioApp() override;
+
+  mfc::BOOL InitInstance() override;
+  int ExitInstance() override;
+  void PreLoadState() override;
+  double GetDpiScale() const override { return dpiScale; }
+
+  WorkbenchState& state() { return workbench_->state; }
+  AppSettings& settings() { return workbench_->settings; }
+  const Branding& branding() const { return workbench_->branding; }
+  std::string& commandLineFile() { return workbench_->commandLineFile; }
+  bool& commandLineFileDone() { return workbench_->commandLineFileDone; }
+  // The question whether to keep a changed board configuration; IDCANCEL keeps the frame.
+  int AskSaveConfiguration(CGrabstudioDoc& doc);
+  // A font of the workbench's family at `size` pixels, scaled by the DPI.
+  void CreateAppFont(mfc::CFont& font, int size) const;
+  afx_msg void OnAppAbout();
+  afx_msg void OnUpdateAppAbout(mfc::CCmdUI* ui);
+  mfc::CFont appFont;
+
+  double dpiScale = 1.0;
+  mfc::HICON appIcon = nullptr;
+  bool script = false;  // driven through standard input (tests)
+
+ private:
+  DECLARE_MESSAGE_MAP()
+  std::unique_ptr<RegistryProfile> profile_;
+  std::unique_ptr<GrabstudioApplication> workbench_;
+};
+
+// The workbench's message box: two buttons for MB_OKCANCEL or MB_YESNO, the
+// icon by the style; IDYES when confirmed, else IDNO.
+int WorkbenchMessageBox(mfc::CWnd* parent, const char* text, const char* caption, mfc::UINT style);
+
+// The program's resources: strings, menus, toolbars and their pictures.
+void RegisterWorkbenchResources();
+// The command mode of the tests (one command per line on standard input).
+void StartScriptMode(CGrabstudioApp& app);
+
+}  // namespace grabstudio

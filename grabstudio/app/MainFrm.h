@@ -1,0 +1,158 @@
+// The workbench's main window: menu bar, the two toolbars, the status bar
+// with its panes, the message pane, the timers, and the one window to which
+// every worker of the workbench posts its notices.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "BaseFrameWndEx.h"
+#include "GrabstudioMainWnd.h"
+#include "OutputWnd.h"
+#include "image_saver.h"
+#include "window_notices.h"
+
+namespace grabstudio {
+
+class CGrabstudioDoc;
+class CGrabstudioView;
+
+// Commands whose windows other modules make (configuration sheet, system and
+// Bayer dialogs, analysis tools): the module registers what the command does
+// and when its item is checked; an unregistered command does nothing.
+struct ToolCommand {
+  std::function<void(class CMainFrame&)> run;
+  std::function<bool(class CMainFrame&)> checked;
+};
+std::map<unsigned, ToolCommand>& ToolCommands();
+
+// What the analysis tools take from the frame's notices and the image window;
+// each unset hook is skipped.
+struct AnalysisLink {
+  std::function<void()> redrawProfiles;             // the visible line-profile panes
+  std::function<void(long lParam)> frameProcessed;  // after a processed frame
+  std::function<void()> roiRefresh;                 // new data for the ROI statistics
+  std::function<void(int x, int y)> markerPixel;    // the marker's image pixel
+  std::function<void()> roiChanged;                 // the ROI was drawn, moved or removed
+  std::function<void(const IRegion& pixels)> measureLine;
+  std::function<void()> pixelCaptureHit;   // the capture dialog updates its controls
+  std::function<void()> pixelCaptureList;  // the capture dialog refills its records
+  std::function<void(long index)> roiDisplayClosed;
+};
+AnalysisLink& TheAnalysisLink();
+
+class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
+ public:
+  DECLARE_DYNCREATE(CMainFrame)
+  CMainFrame();
+  ~CMainFrame() override;
+
+  void ActivateFrame(int cmdShow = -1) override;
+  mfc::BOOL BindDocumentPanes();
+  bool ApplyBufferCount();
+  void ApplyStatusPaneVisibility();
+  bool UpdateCameraStatusPanes(int status, bool quietA, bool quietB, bool force);
+  void UpdateFrameLostPane();
+  void RedrawProfiles() override;
+  void MarkerPixelChanged(int x, int y) override;
+  void RoiChanged() override;
+  void MeasureLine(const IRegion& pixels) override;
+  int MeasureUnit() const override;
+  double MeasurePixelSize() const override;
+  void SetPaneText(int pane, const std::string& text, unsigned colour = 0xFFFFFFFF);
+  CGrabstudioDoc* Document();
+  CGrabstudioView* View();
+
+  mfc::CMFCMenuBar m_wndMenuBar;
+  CMolbMFCToolBar m_wndToolBar;
+  CMolbMFCToolBar m_wndZoomToolBar;
+  CMolbMFCStatusBar m_wndStatusBar;
+  COutputWnd m_wndOutput;
+  std::string m_strOpenImageDir, m_strSaveImageDir, m_strOpenConfigDir, m_strSaveConfigDir,
+      m_strVideoDir;
+  int m_nFrameLostState = 0;
+  ImageSaver m_imageSaver;
+  WindowNotices notices{this};
+
+ protected:
+  afx_msg int OnCreate(mfc::CREATESTRUCT* cs);
+  afx_msg void OnDestroy();
+  afx_msg void OnClose();
+  afx_msg void OnTimer(mfc::UINT_PTR id);
+  // Grab and board commands.
+  afx_msg void OnGrabOnce();
+  afx_msg void OnGrabContinuous();
+  afx_msg void OnGrabStop();
+  afx_msg void OnSoftwareTrigger();
+  afx_msg void OnCalibration();
+  afx_msg void OnUpdateIdle(mfc::CCmdUI* ui);
+  afx_msg void OnUpdateSoftwareTrigger(mfc::CCmdUI* ui);
+  afx_msg void OnUpdateCalibration(mfc::CCmdUI* ui);
+  afx_msg void OnUpdateExit(mfc::CCmdUI* ui);
+  afx_msg void OnUpdateAlways(mfc::CCmdUI* ui) { ui->Enable(mfc::TRUE); }
+  // Image files.
+  afx_msg void OnSaveImage();
+  afx_msg void OnUpdateSaveImage(mfc::CCmdUI* ui);
+  afx_msg void OnOpenImage();
+  afx_msg void OnStartSaveVideo();
+  afx_msg void OnStopSaveVideo();
+  afx_msg void OnUpdateStartSaveVideo(mfc::CCmdUI* ui);
+  afx_msg void OnUpdateStopSaveVideo(mfc::CCmdUI* ui);
+  // Tool windows and modes.
+  afx_msg void OnToolCommand(mfc::UINT id);
+  afx_msg void OnUpdateToolCommand(mfc::CCmdUI* ui);
+  afx_msg void OnMessageWindow();
+  afx_msg void OnUpdateMessageWindow(mfc::CCmdUI* ui);
+  afx_msg void OnMarker();
+  afx_msg void OnMeasure();
+  afx_msg void OnRoiAnalytics();
+  afx_msg void OnUpdateMode(mfc::CCmdUI* ui);
+  afx_msg void OnStatusPane(mfc::UINT) {}
+  // Notices.
+  mfc::LRESULT OnOutputText(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnUpdateRate(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnUpdatePixelClock(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnUpdateMarker(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnCheckCameraStatus(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnUpdateFrameCount(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnFrameLost(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnUpdatePcieState(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnUpdateSerialPort(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnRestartStatusPoll(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnGrabTimeout(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnRequestGrabStop(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnCameraPower(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnImageSaved(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnVideoStatus(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnBindPanes(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnStartupChecks(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnIgnoredNotice(mfc::WPARAM, mfc::LPARAM) { return 0; }
+  mfc::LRESULT OnRedrawProfiles(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnFrameProcessed(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnRoiRefresh(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnPixelCaptureHit(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnPixelCaptureList(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnRoiDisplayClosed(mfc::WPARAM, mfc::LPARAM);
+
+ private:
+  void Output(const std::string& text);
+  bool BeginGrabCommand();
+  bool GrabBusy(const char* stopRunningText);
+  void StartStopWorker();
+  // Image memory and frame buffers for a grab; false after writing why not.
+  bool PrepareGrabMemory();
+  bool OpenVideo(const std::string& path, double rate);
+  double videoRate_ = 0;
+  // The configuration file named on the command line, once there is a document.
+  void OpenCommandLineFileOnce();
+  DECLARE_MESSAGE_MAP()
+};
+
+// Reads the feature level: basic mode unless "Version"'s top byte is 16 or more.
+bool ReadBasicMode();
+// The frame-buffer count of the frame-size rule, within 2 .. 32 (1 for a frame of
+// 2 GiB or more, which is then large).
+int FrameBufferCountFor(uint64_t frameSize, bool& large);
+
+}  // namespace grabstudio

@@ -1,0 +1,148 @@
+// The command mode in which tests drive the program (--script): one command
+// per line on standard input; answers are named lines on standard output
+// ending with "ok". Prompts answer themselves and say what they showed.
+#include <mfc/filedialog.h>
+#include <unistd.h>
+
+#include <QFileDialog>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "GrabstudioApp.h"
+#include "GrabstudioView.h"
+#include "MainFrm.h"
+#include "image_buffer.h"
+
+namespace grabstudio {
+
+using namespace mfc;
+
+namespace {
+
+void Report(const char* what, CWnd* w) {
+  CRect rc;
+  w->GetWindowRect(&rc);
+  std::printf("%s %d %d %d %d\n", what, int(rc.left), int(rc.top), rc.Width(), rc.Height());
+}
+
+std::string OneLine(std::string s) {
+  for (size_t at; (at = s.find('\n')) != std::string::npos;) s.replace(at, 1, "\\n");
+  return s;
+}
+
+// where | toolbar | pane <i> | command <id> | frames | row <y> | view | messages |
+// dialog <id> <path> | cmdline | quit
+void Run(const std::string& line) {
+  std::istringstream in(line);
+  std::string verb;
+  in >> verb;
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  CGrabstudioDoc* doc = frame ? frame->Document() : nullptr;
+  CGrabstudioView* view = frame ? frame->View() : nullptr;
+  if (!frame) {
+  } else if (verb == "where") {
+    Report("frame", frame);
+    if (view) Report("image", &view->ImageWindow());
+  } else if (verb == "toolbar") {
+    std::printf("toolbar");
+    for (int i = 0; i < frame->m_wndToolBar.GetCount(); ++i)
+      std::printf(" %u", frame->m_wndToolBar.GetItemID(i));
+    std::printf("\n");
+  } else if (verb == "pane") {
+    int index = 0;
+    in >> index;
+    std::printf("pane %s\n",
+                OneLine(std::string(frame->m_wndStatusBar.GetPaneText(index))).c_str());
+    std::printf("colour %u\n",
+                static_cast<unsigned>(frame->m_wndStatusBar.GetPaneTextColor(index)));
+  } else if (verb == "command") {
+    unsigned id = 0;
+    in >> id;
+    frame->SendMessage(WM_COMMAND, id, 0);
+  } else if (verb == "frames" && doc) {
+    std::printf("frames %d\n", doc->grab.framesGrabbed.load());
+    std::printf("grabbing %d\n", doc->callbacksRegistered ? 1 : 0);
+    std::printf("idle %d %d\n", doc->grabOnceIdle.load(), doc->stopIdle.load());
+  } else if (verb == "row" && doc) {
+    int y = 0;
+    in >> y;
+    std::lock_guard guard(doc->imageLock);
+    const ImageBuffer* image = doc->rawImage;
+    // Short lines of 32 samples each, all named "row".
+    if (image && image->data && y >= 0 && y < image->height && image->bits == 8)
+      for (int x = 0; x < image->width * image->channels; ++x) {
+        if (x % 32 == 0) std::printf(x ? "\nrow" : "row");
+        std::printf(" %d", image->data[static_cast<size_t>(y) * image->stride + x]);
+      }
+    std::printf("\n");
+  } else if (verb == "view" && view) {
+    const ImageViewState& v = view->ImageWindow().view;
+    int W, H;
+    view->ImageWindow().GetImageSize(W, H);
+    std::printf("view %d %d %d %d %d\n", W, H, static_cast<int>(v.imageRect.left),
+                static_cast<int>(v.imageRect.top), static_cast<int>(v.zoom * 1000));
+  } else if (verb == "messages") {
+    COutputList& list = frame->m_wndOutput.List();
+    std::string all;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      CString text;
+      list.GetText(i, text);
+      all += (i ? " | " : "") + OneLine(std::string(text));
+    }
+    std::printf("log %s\n", all.c_str());
+  } else if (verb == "dialog") {
+    // dialog <command> <path>: the command's file dialog answers with the path.
+    unsigned id = 0;
+    std::string path;
+    in >> id;
+    std::getline(in >> std::ws, path);
+    CFileDialog::SetHook([path](QFileDialog& dialog, CFileDialog&) {
+      dialog.selectFile(QString::fromStdString(path));
+      return IDOK;
+    });
+    frame->SendMessage(WM_COMMAND, id, 0);
+    CFileDialog::SetHook(nullptr);
+  } else if (verb == "cmdline") {
+    auto& app = *static_cast<CGrabstudioApp*>(AfxGetApp());
+    std::printf("cmdline %d %s\n", app.commandLineFileDone() ? 1 : 0,
+                app.commandLineFile().c_str());
+  } else if (verb == "quit") {
+    frame->PostMessage(WM_CLOSE);
+  }
+  std::printf("ok\n");
+  std::fflush(stdout);
+}
+
+void ReadCommands() {
+  static std::string pending;
+  char buffer[256];
+  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n <= 0) {
+    if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_CLOSE);
+    return;
+  }
+  pending.append(buffer, static_cast<size_t>(n));
+  for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Run(line);
+  }
+}
+
+}  // namespace
+
+void StartScriptMode(CGrabstudioApp&) {
+  SetMessageBoxHandler([](const CString& text, const CString& caption, UINT) {
+    std::printf("msgbox %s | %s\n", OneLine(std::string(caption)).c_str(),
+                OneLine(std::string(text)).c_str());
+    std::fflush(stdout);
+    return IDNO;
+  });
+  auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(input, &QSocketNotifier::activated, [] { ReadCommands(); });
+}
+
+}  // namespace grabstudio

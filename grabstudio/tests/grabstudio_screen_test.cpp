@@ -1,0 +1,236 @@
+// Grabstudio in a real X server on the simulated Camera Link board: the
+// configuration file named on the command line fits the board to its camera,
+// a continuous grab shows the camera's frames in the main image window and
+// counts them in the status panes, the stopped frame is on the screen pixel
+// for pixel, "Save Image" writes it and a one-shot grab takes one more; the
+// toolbar holds the entries of the installed feature level.
+#include <QImage>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "configuration_files.h"
+#include "grabstudio_doc.h"
+#include "screen_session.h"
+#include "test_support.h"
+#include "win32/registry.h"
+
+namespace grabstudio {
+namespace {
+
+using screen::At;
+
+// A configuration file for the test's camera (256 x 64, 8-bit mono, 100/s).
+std::string WriteCameraConfiguration() {
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/camera.trcf";
+  WorkbenchState app;
+  CGrabstudioDoc doc(app);
+  GeneralSettings& g = doc.General();
+  g.imageType = 0, g.pixelBits = 8, g.scanType = 1, g.bayerEnabled = false, g.bayerPattern = 0;
+  ImageFormatSettings& f = doc.Format();
+  f.width = 256, f.height = 64, f.channels = 1;
+  doc.PrepareAcquisition();
+  EXPECT_EQ(SaveConfigurationFile(doc, path), "Save configuration successful!");
+  return path;
+}
+
+void SetFeatureLevel(int major) {
+  if (major < 0) {
+    win32::HKEY key = nullptr;
+    if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", 0,
+                             win32::KEY_ALL_ACCESS, &key) == win32::ERROR_SUCCESS) {
+      win32::RegDeleteValueA(key, "Version");
+      win32::RegCloseKey(key);
+    }
+    return;
+  }
+  const win32::DWORD version = static_cast<win32::DWORD>(major) << 24;
+  ASSERT_EQ(win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio",
+                                   "Version", win32::REG_DWORD, &version, sizeof(version)),
+            win32::ERROR_SUCCESS);
+}
+
+class GrabstudioScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VORN_SIM_FILE",
+           (std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim")
+               .c_str(),
+           1);
+  }
+  void Start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{GRABSTUDIO_PROGRAM, "--script"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    session.Start("../screenshots/grabstudio", argv, {"LIBGL_ALWAYS_SOFTWARE=1"});
+  }
+  std::string Pane(int index) {
+    std::map<std::string, std::string> lines;
+    session.Ask("pane " + std::to_string(index), &lines);
+    return lines["pane"];
+  }
+  bool WaitUntil(const std::function<bool()>& done, int seconds = 20) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+  }
+  int Frames() { return session.Ask("frames")["frames"].at(0); }
+  bool Grabbing() { return session.Ask("frames")["grabbing"].at(0) != 0; }
+  screen::Session session;
+};
+
+TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
+  SetFeatureLevel(-1);
+  const std::string config = WriteCameraConfiguration();
+  Start({config});
+  // The configuration file was applied at start-up.
+  ASSERT_TRUE(WaitUntil([&] {
+    std::map<std::string, std::string> l;
+    session.Ask("messages", &l);
+    return l["log"].find("loaded successfully") != std::string::npos;
+  }));
+  // The basic feature level: the toolbar ends with "Measure", 23 entries.
+  auto bar = session.Ask("toolbar")["toolbar"];
+  ASSERT_EQ(bar.size(), 23u);
+  EXPECT_EQ(bar.back(), 32942);
+
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 50; }));
+  const std::regex rate("Frame Rate +([0-9.]+) fps ");
+  std::smatch m;
+  std::string rateText;
+  ASSERT_TRUE(WaitUntil([&] {
+    rateText = Pane(0);
+    return std::regex_match(rateText, m, rate) && std::stod(m[1]) > 0;
+  })) << rateText;
+  EXPECT_NEAR(std::stod(m[1]), 100.0, 25.0);
+  const std::regex grabbed("Frame Grabbed: ([0-9]+)");
+  std::string framesText;
+  ASSERT_TRUE(WaitUntil([&] {
+    framesText = Pane(6);
+    return std::regex_match(framesText, m, grabbed) && std::stoi(m[1]) > 0;
+  })) << framesText;
+  // The start-up timer's panes: the board's serial port and PCIe link.
+  std::string port, link;
+  EXPECT_TRUE(WaitUntil([&] {
+    port = Pane(4);
+    return port.rfind("Serial Port:", 0) == 0;
+  })) << port;
+  EXPECT_TRUE(WaitUntil([&] {
+    link = Pane(14);
+    return std::regex_match(link, std::regex("PCIe State: [0-9.]+GT/s x[0-9]+"));
+  })) << link;
+  // Where the frame lies on the screen: the image window's place and the
+  // image rectangle inside it.
+  int ox = 0, oy = 0;
+  auto locate = [&] {
+    auto place = session.Ask("where")["image"];
+    auto view = session.Ask("view")["view"];
+    ASSERT_EQ(place.size(), 4u);
+    ASSERT_EQ(view.size(), 5u);
+    EXPECT_EQ(view[0], 256);
+    EXPECT_EQ(view[1], 64);
+    EXPECT_EQ(view[4], 1000) << "zoom 1";
+    ox = place[0] + view[2], oy = place[1] + view[3];
+  };
+  locate();
+  QImage live = session.Shot("grabbing.png");
+  ASSERT_FALSE(live.isNull());
+  // The frame area is not the canvas background, and the ramp of the camera shows.
+  int varied = 0;
+  for (int x = 1; x < 256; ++x)
+    varied += qGray(live.pixel(ox + x, oy + 20)) != qGray(live.pixel(ox + x - 1, oy + 20));
+  EXPECT_GT(varied, 30);
+
+  // A short video of the running grab.
+  const std::string video = std::string(std::getenv("VORN_DATA_DIR")) + "/grab.h264";
+  std::filesystem::remove(video);
+  session.Ask("dialog 32999 " + video);  // Start Save Video
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  session.Ask("command 33000");  // Stop Save Video
+  ASSERT_TRUE(WaitUntil([&] {
+    std::map<std::string, std::string> l;
+    session.Ask("messages", &l);
+    return l["log"].find("Video saved successfully") != std::string::npos;
+  }));
+  EXPECT_GT(std::filesystem::exists(video) ? std::filesystem::file_size(video) : 0, 1000u);
+  std::string probe;
+  ASSERT_EQ(test::Run("ffprobe -v error -select_streams v:0 -show_entries "
+                      "stream=codec_name,width,height -of csv=p=0 " +
+                          video,
+                      &probe),
+            0);
+  EXPECT_EQ(probe, "h264,256,64\n");
+
+  session.Ask("command 32799");  // Grab (Stop)
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  session.Ask("command 32779");  // Marker off: no cross over the frame
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  locate();
+  QImage still = session.Shot("stopped.png");
+  ASSERT_FALSE(still.isNull());
+  for (int y : {0, 31, 63}) {
+    auto row = session.Ask("row " + std::to_string(y))["row"];
+    ASSERT_EQ(row.size(), 256u);
+    int same = 0;
+    for (int x = 0; x < 256; ++x)
+      same += qGray(still.pixel(ox + x, oy + y)) == row[static_cast<size_t>(x)];
+    EXPECT_EQ(same, 256) << "row " << y << " at " << ox << "," << oy;
+  }
+
+  // Save Image writes the shown frame.
+  const std::string saved = std::string(std::getenv("VORN_DATA_DIR")) + "/saved.bmp";
+  std::filesystem::remove(saved);
+  session.Ask("dialog 32771 " + saved);  // Save Image
+  ASSERT_TRUE(WaitUntil([&] {
+    std::map<std::string, std::string> l;
+    session.Ask("messages", &l);
+    return l["log"].find("Image saved successfully") != std::string::npos;
+  }));
+  QImage file(QString::fromStdString(saved));
+  ASSERT_FALSE(file.isNull());
+  EXPECT_EQ(file.width(), 256);
+  EXPECT_EQ(file.height(), 64);
+  auto row = session.Ask("row 20")["row"];
+  ASSERT_EQ(row.size(), 256u);
+  for (int x = 0; x < 256; x += 17)
+    EXPECT_EQ(qGray(file.pixel(x, 20)), row[static_cast<size_t>(x)]) << x;
+
+  // Zoom commands of the view: a fixed zoom, and back to the original size.
+  session.Ask("command 32857");  // X 2
+  EXPECT_EQ(session.Ask("view")["view"].at(4), 2000);
+  session.Ask("command 32783");  // Zoom Out
+  EXPECT_EQ(session.Ask("view")["view"].at(4), 1000);
+
+  // Snap (1 Shot) takes exactly one frame.
+  session.Ask("command 32797");
+  ASSERT_TRUE(WaitUntil([&] {
+    std::map<std::string, std::string> l;
+    session.Ask("messages", &l);
+    return l["log"].find("Grab (1 Shot) completed") != std::string::npos;
+  }));
+  EXPECT_EQ(Frames(), 1);
+  session.Ask("quit");
+}
+
+TEST_F(GrabstudioScreen, AdvancedFeatureLevelShowsAllToolbarEntries) {
+  SetFeatureLevel(16);
+  Start({});
+  auto bar = session.Ask("toolbar")["toolbar"];
+  ASSERT_EQ(bar.size(), 29u);
+  EXPECT_EQ(bar.back(), 33001);
+  // The skinned caption of the main window, in the workbench's blue.
+  QImage shot = session.ShotUntil("advanced.png", 500, 10, screen::Rgb(40, 117, 226));
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(At(shot, 500, 10), screen::Rgb(40, 117, 226));
+  session.Ask("quit");
+  SetFeatureLevel(-1);
+}
+
+}  // namespace
+}  // namespace grabstudio
