@@ -71,6 +71,7 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
       else if (key == "Version") type.version = value;
       else if (key == "baud") type.baud = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
       else if (key == "echo") type.echo = value == "1";
+      else if (key == "style") type.style = value;
       else return fail("unknown camera key " + key);
     } else if (section == "params") {
       auto parts = SplitBar(value);
@@ -245,7 +246,16 @@ void CommandCamera::Execute(const std::string& raw) {
     }
   };
 
-  if (upper == "LIST") {
+  const bool shortStyle = type_.style == "short";
+  if (switches_.busy) {
+    reply(">132\r");
+  } else if (shortStyle && (upper == "LIST" || upper == "INFO")) {
+    reply(">128\r");
+  } else if (shortStyle && upper == "INF") {
+    std::string text = "\nType=" + type_.type + "\r\nSN=" + type_.serial + "\r\nVer=" + type_.version + "\r";
+    for (const auto& p : type_.params) text += "\n" + p.key + "=" + p.value + "\r";
+    reply(text + ">Ok\r");
+  } else if (upper == "LIST") {
     reply(Listing());
   } else if (upper == "INFO") {
     reply("\nType=" + type_.type + "\r\nSerial=" + type_.serial + "\r\nVersion=" + type_.version +
