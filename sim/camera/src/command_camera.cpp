@@ -223,6 +223,14 @@ void CommandCamera::Execute(const std::string& raw) {
   cv_.notify_all();
 
   std::string upper = Upper(line);
+  // The oldest line's commands carry no '=': "GAIN5" sets gain to 5.
+  if (type_.style == "short" && upper.find('=') == std::string::npos) {
+    size_t digits = upper.find_first_of("-0123456789.");
+    if (digits != std::string::npos && digits > 0) {
+      upper.insert(digits, "=");
+      line.insert(digits, "=");
+    }
+  }
   size_t eq = upper.find('=');
   std::string key = eq == std::string::npos ? upper : upper.substr(0, eq);
   std::string value = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
