@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ErrorMessageDlg.h"
+#include "FirmwareDlgs.h"
 #include "MolbCameraControlDlg.h"
 #include "MolbCameraScanDlg.h"
 #include "SensorpanelApp.h"
@@ -49,6 +50,9 @@ CSensorpanelDlg::CSensorpanelDlg(CWnd* parent) : CBaseDialogEx(IDD_SENSORPANEL_D
 CSensorpanelDlg::~CSensorpanelDlg() {
   m_bStopPoll = true;
   if (m_pollThread.joinable()) m_pollThread.join();
+  for (CBaseDialogEx* w : {static_cast<CBaseDialogEx*>(m_pFirmwareInforDlg.get()),
+                           static_cast<CBaseDialogEx*>(m_pFirmwareUpgradeDlg.get())})
+    if (w && w->m_hWnd) w->DestroyWindow();
 }
 
 void CSensorpanelDlg::DoDataExchange(CDataExchange* dx) {
@@ -73,6 +77,10 @@ BOOL CSensorpanelDlg::OnInitDialog() {
   m_bBusy = false;
   m_nConf = 0;
   ShowCancelButton(false);
+  m_pFirmwareUpgradeDlg = std::make_unique<CFirmwareUpgradeDlg>(this);
+  m_pFirmwareUpgradeDlg->Create(201, this);
+  m_pFirmwareInforDlg = std::make_unique<CFirmwareInforDlg>(this);
+  m_pFirmwareInforDlg->Create(196, this);
 
   // Every page lies in the tab control's display area, hidden until chosen.
   CRect rc;

@@ -13,6 +13,8 @@
 #include "page_contract.h"
 
 class CMolbCameraControlDlg;
+class CFirmwareInforDlg;
+class CFirmwareUpgradeDlg;
 
 inline constexpr UINT WM_TOOL_WINDOW_CLOSED = 1224;
 
@@ -68,6 +70,9 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   bool m_bFirmwareAbove8200 = false;
   std::atomic<bool> m_bAllowTemperaturePoll{false};
   CMolbCameraControlDlg* m_pToolWnd = nullptr;
+  // The firmware windows live, hidden, as long as the dialog.
+  std::unique_ptr<CFirmwareInforDlg> m_pFirmwareInforDlg;
+  std::unique_ptr<CFirmwareUpgradeDlg> m_pFirmwareUpgradeDlg;
   // Where a save or load goes when no one can pick a file (tests); empty: ask.
   std::string m_strScriptFile;
 

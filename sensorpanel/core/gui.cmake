@@ -14,6 +14,7 @@ add_executable(Sensorpanel
   MolbCameraScanDlg.cpp
   MolbCameraControlDlg.cpp
   ErrorMessageDlg.cpp
+  FirmwareDlgs.cpp
   page_contract.cpp
   resources.cpp
   script.cpp

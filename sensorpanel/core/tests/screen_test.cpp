@@ -176,6 +176,25 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
     EXPECT_EQ(lines["tabtitles"], joined) << f.port;
     EXPECT_EQ(numbers["tabcount"], std::vector<int>{static_cast<int>(f.tabs.size())});
     EXPECT_NE(lines["title"].find(f.port), std::string::npos) << lines["title"];
+    if (f.type == 2) {
+      // Saved from the camera's listing, the file is the golden one.
+      std::string saved = std::string(std::getenv("VORN_DATA_DIR")) + "/family24.ini";
+      session_.Ask("save " + saved);
+      EXPECT_EQ(Read(saved), Read(std::string(std::getenv("VORN_SOURCE_DIR")) +
+                                  "/sensorpanel/core/tests/golden/family24.ini"));
+    }
+    if (f.type == 6) {
+      // In Chinese the same tabs carry their Chinese titles.
+      session_.Ask("menu 32829");
+      std::map<std::string, std::string> zh;
+      session_.Ask("tabs", &zh);
+      EXPECT_EQ(zh["tabtitles"], "常用;高级;白平衡;查找表;数字处理;颜色矫正");
+      std::map<std::string, std::string> status;
+      session_.Ask("status", &status);
+      EXPECT_EQ(status["status"], "中英文切换完成");
+      Shot("family16_chinese.png");
+      session_.Ask("menu 32830");
+    }
     QImage shot = Shot(f.shot);
     auto w = session_.Ask("where");
     const auto& tabs = w["tabs"];

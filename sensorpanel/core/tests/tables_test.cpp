@@ -11,6 +11,8 @@
 #include "model_table.h"
 #include "page_table.h"
 #include "param_file.h"
+#include "protocol.h"
+#include "remaining_time.h"
 
 using namespace sensorpanel;
 
@@ -374,4 +376,45 @@ TEST(Language, TitlesAndSections) {
   EXPECT_TRUE(table.LoadLanguageFile("/nonexistent/", ""));
   table.m_nLanguage = 1;
   EXPECT_FALSE(table.LoadLanguageFile("/nonexistent/", "QE9KCL-13KC"));
+}
+
+TEST(Protocol, MarkersAndKeysAreWholeTokens) {
+  struct Case {
+    const char* reply;
+    bool accepted, listing;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"\nType=A\r\nSerial=1\r>Ok\r", true, true, ">Ok"},
+      {"gain=2\r>ok\r", true, false, ">ok"},
+      {"OK\r", true, false, ""},
+      // A refusal that names the type is no listing and no success.
+      {"mode=2 not allowed for this Type\r>132\r", false, false, ">132"},
+      {"UserType=X\r>Ok\r", true, false, ">Ok"},
+      {"name=a>Ok\r>130\r", false, false, ">130"},
+      {">192\r>193\r", false, false, ">193"},
+      {"", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsAcceptedReply(c.reply), c.accepted) << c.reply;
+    EXPECT_EQ(HasKey(c.reply, "Type"), c.listing) << c.reply;
+    EXPECT_EQ(LastMarker(c.reply), c.last) << c.reply;
+  }
+  // A reply is complete at a marker line with its carriage return only.
+  EXPECT_TRUE(HoldsCompleteMarker("x=1\r>Ok\r"));
+  EXPECT_FALSE(HoldsCompleteMarker("x=1\r>Ok"));
+  EXPECT_FALSE(HoldsCompleteMarker("x=1\r>O"));
+  EXPECT_TRUE(HoldsCompleteMarker(">231\r"));
+  EXPECT_FALSE(HoldsCompleteMarker(">232\r"));
+  EXPECT_FALSE(HoldsCompleteMarker("name=>Ok\r"));
+  std::string value;
+  EXPECT_TRUE(KeyValue("\nUserType=U1\r\nType=T 2\r", "Type", &value));
+  EXPECT_EQ(value, "T2");
+}
+
+TEST(FirmwareWindow, RemainingTime) {
+  EXPECT_EQ(RemainingTimeText(0), "00:01");
+  EXPECT_EQ(RemainingTimeText(59000), "01:00");
+  EXPECT_EQ(RemainingTimeText(3599000), "60:00");
+  EXPECT_EQ(RemainingTimeText(3600000), "60:01");
 }
