@@ -15,8 +15,7 @@ CErrorMessageDlg::CErrorMessageDlg(CWnd* parent, const CString& message)
 
 BOOL CErrorMessageDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
-  for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
-    child->SetFont(&theApp.m_fontDialog);
+  sensorpanel::SetDialogFont(this);
   SetDlgItemText(IDC_ERROR_TEXT, m_strMessage);
   m_bSkipAll = FALSE;
   const bool english = g_LanguageTable.m_nLanguage == 1;

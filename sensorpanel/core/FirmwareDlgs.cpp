@@ -5,19 +5,12 @@
 #include "remaining_time.h"
 
 using sensorpanel::g_LanguageTable;
+using sensorpanel::Pick;
 
 namespace {
 constexpr UINT IDD_FIRMWARE_INFO = 196, IDD_FIRMWARE_UPGRADE = 201;
 constexpr int IDC_SIGNAL = 1183, IDC_TIME = 1182, IDC_REPOWER = 1804, IDC_CHECK_CAMERA = 1805, IDC_TIME_LABEL = 1803;
 
-const char* Pick(const char* english, const char* chinese) {
-  return g_LanguageTable.m_nLanguage == 1 ? english : chinese;
-}
-
-void SetFonts(CWnd* dialog) {
-  for (CWnd* child = dialog->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
-    child->SetFont(&theApp.m_fontDialog);
-}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFirmwareInforDlg, CBaseDialogEx)
@@ -28,7 +21,7 @@ CFirmwareInforDlg::CFirmwareInforDlg(CWnd* parent) : CBaseDialogEx(IDD_FIRMWARE_
 
 BOOL CFirmwareInforDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
-  SetFonts(this);
+  sensorpanel::SetDialogFont(this);
   m_fontSignal.CreatePointFont(180, "WenQuanYi Micro Hei");
   GetDlgItem(IDC_SIGNAL)->SetFont(&m_fontSignal);
   return TRUE;
@@ -61,7 +54,7 @@ CFirmwareUpgradeDlg::CFirmwareUpgradeDlg(CWnd* parent) : CBaseDialogEx(IDD_FIRMW
 
 BOOL CFirmwareUpgradeDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
-  SetFonts(this);
+  sensorpanel::SetDialogFont(this);
   m_fontTime.CreatePointFont(240, "WenQuanYi Micro Hei");
   GetDlgItem(IDC_TIME)->SetFont(&m_fontTime);
   return TRUE;

@@ -19,11 +19,6 @@ BEGIN_MESSAGE_MAP(CMolbCameraControlDlg, CBaseDialogEx)
   ON_MESSAGE(WM_TERMINAL_TEXT, OnTerminalText)
 END_MESSAGE_MAP()
 
-namespace {
-const char* Pick(const char* english, const char* chinese) {
-  return g_LanguageTable.m_nLanguage == 1 ? english : chinese;
-}
-}  // namespace
 
 CMolbCameraControlDlg::CMolbCameraControlDlg(CWnd* parent) : CBaseDialogEx(IDD_CONTROL_TERMINAL, parent) {}
 
@@ -37,8 +32,7 @@ void CMolbCameraControlDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CMolbCameraControlDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
-  for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
-    child->SetFont(&theApp.m_fontDialog);
+  sensorpanel::SetDialogFont(this);
   m_editOutput.SetLimitText(static_cast<UINT>(kOutputLimit));
   CheckDlgButton(IDC_AUTO_ADD_CR, BST_CHECKED);
   GetDlgItem(IDC_AUTO_ADD_CR)->EnableWindow(FALSE);

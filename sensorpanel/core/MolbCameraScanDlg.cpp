@@ -26,9 +26,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const char* Pick(const char* english, const char* chinese) {
-  return g_LanguageTable.m_nLanguage == 1 ? english : chinese;
-}
 const char* Unknown() { return Pick("Unknown", "未知"); }
 
 constexpr int kSweep[] = {9600, 4800, 14400, 19200, 38400, 57600, 115200, 230400, 380400, 460800};
@@ -70,8 +67,7 @@ std::string CMolbCameraScanDlg::GetKeyValue(const std::string& reply, const std:
 BOOL CMolbCameraScanDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
   g_current = this;
-  for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
-    child->SetFont(&theApp.m_fontDialog);
+  sensorpanel::SetDialogFont(this);
   SetTitle(Pick("Camera Scan", "相机扫描"));
   SetDlgItemText(IDC_PROBE, Pick("Probe", "探测"));
   SetDlgItemText(IDC_SYNC_PROBE, Pick("Sync Probe", "同步探测"));

@@ -139,6 +139,11 @@ int ShowMessageBox(CWnd* parent, const CString& text, const CString& caption, UI
   return IDOK;
 }
 
+void SetDialogFont(CWnd* window) {
+  for (CWnd* child = window->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+    child->SetFont(&theApp.m_fontDialog);
+}
+
 bool ExtractLanguageFiles() {
   for (const char* name : {kChineseFile, kEnglishFile}) {
     QFile resource(QString(":/lang/") + name);

@@ -40,6 +40,8 @@ namespace sensorpanel {
 // The skinned message box (information icon unless type says otherwise);
 // returns IDOK, IDYES or IDNO.
 int ShowMessageBox(CWnd* parent, const CString& text, const CString& caption, UINT type);
+// Gives every child of the window the application's dialog font.
+void SetDialogFont(CWnd* window);
 // The program's two language files into the temporary folder.
 bool ExtractLanguageFiles();
 }  // namespace sensorpanel

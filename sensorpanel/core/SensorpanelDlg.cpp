@@ -32,10 +32,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const char* Pick(const char* english, const char* chinese) {
-  return g_LanguageTable.m_nLanguage == 1 ? english : chinese;
-}
-
 CString Caption() { return Pick("Information", "信息"); }
 
 }  // namespace

@@ -13,10 +13,6 @@
 namespace sensorpanel {
 namespace {
 
-const char* Pick(const char* english, const char* chinese) {
-  return g_LanguageTable.m_nLanguage == 1 ? english : chinese;
-}
-
 // Models of one camera line that report another model text after a sensor
 // mode change: the first group may turn into the second, not back.
 bool IsModeSwitch(const std::string& from, const std::string& to) {

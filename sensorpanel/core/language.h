@@ -31,6 +31,11 @@ class CLanguageTable {
 
 extern CLanguageTable g_LanguageTable;
 
+// The text of the current language: English for index 1, Chinese otherwise.
+inline const char* Pick(const char* english, const char* chinese) {
+  return g_LanguageTable.m_nLanguage == 1 ? english : chinese;
+}
+
 inline constexpr const char* kChineseFile = "MolbChinese.ini";
 inline constexpr const char* kEnglishFile = "MolbEnglish.ini";
 
