@@ -1,5 +1,6 @@
 #include "command_service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -198,6 +199,106 @@ bool CCommandService::SendCommandWithRetry(const std::string& command, int waitM
   for (int i = 0; i < 3 && !app_.m_bCancel; ++i)
     if (SendCommand(command, waitMs, flag)) return true;
   return false;
+}
+
+bool CCommandService::QueryChannel(const std::string& command, int waitMs, std::string* reply) {
+  std::lock_guard<std::recursive_mutex> lock(app_.m_csReply);
+  CMolbCameraConfig* channel = app_.m_pCameraConfig.get();
+  char* buffer = app_.m_pReplyBuffer.get();
+  if (!channel || !buffer) return false;
+  std::memset(buffer, 0, kReplyBufferSize);
+  channel->SendAndWait(command.c_str(), buffer, 0);  // the command goes out; its own wait is none
+  int length = 0;
+  const int status = channel->ReadReply(buffer, &length, waitMs);
+  *reply = buffer;
+  return status == kComplete && EndsWithMarker(*reply, ">Ok");
+}
+
+bool CCommandService::ReadPendingReply(std::string* reply) {
+  std::lock_guard<std::recursive_mutex> lock(app_.m_csReply);
+  CMolbCameraConfig* channel = app_.m_pCameraConfig.get();
+  char* buffer = app_.m_pReplyBuffer.get();
+  if (!channel || !buffer) return false;
+  std::memset(buffer, 0, kReplyBufferSize);
+  int length = 0;
+  const int status = channel->ReadReply(buffer, &length, 100);
+  *reply = buffer;
+  return status == kComplete;
+}
+
+bool CCommandService::SendCommandWithProgress(const std::string& command, int stepMs, int steps) {
+  using Clock = std::chrono::steady_clock;
+  const std::string description = app_.DescribeCommand(command);
+  if (m_bBusy) {
+    InformationBox(Pick("Other settings are in progress, please exit and continue", "其他设置正在运行中，请退出并重试"));
+    return false;
+  }
+  AllowTemperaturePoll(false);
+  {
+    std::lock_guard<std::recursive_mutex> lock(app_.m_csReply);
+    if (CMolbCameraConfig* channel = app_.m_pCameraConfig.get()) {
+      std::memset(app_.m_pReplyBuffer.get(), 0, kReplyBufferSize);
+      channel->SendAndWait(command.c_str(), app_.m_pReplyBuffer.get(), 0);
+    }
+  }
+  m_nStatusState = 1;
+  SetStatusLine(description + ".....");
+  const long long total = static_cast<long long>(stepMs) * steps;
+  BeginProgress(description + ".....", static_cast<int>(total));
+  m_bShowCancelButton = false;
+
+  enum class End { None, Success, Failure, TimeOut } end = End::None;
+  std::string collected;
+  long long elapsed = 0;
+  int seen = 0, shown = 0;
+  Clock::time_point step = Clock::now();
+  while (!app_.m_bCancel) {
+    std::string chunk;
+    if (ReadPendingReply(&chunk)) {
+      collected += chunk;
+      if (EndsWithMarker(collected, ">Ok")) {
+        end = End::Success;
+        break;
+      }
+      const std::string last = LastMarker(collected);
+      if (last == ">128" || last == ">130" || last == ">131" || last == ">132" || last == ">133") {
+        end = End::Failure;
+        break;
+      }
+      // Markers may come out of order or be skipped: the furthest one counts.
+      long long candidate = static_cast<long long>(seen) * stepMs;
+      for (int i = 0; i < steps; ++i) {
+        if (!Contains(chunk, ">" + std::to_string(kFirstProgressMarker + i) + "\r")) continue;
+        step = Clock::now();
+        ++seen;
+        if (i > seen) {
+          candidate = static_cast<long long>(i) * stepMs;
+          seen = i;
+        } else {
+          candidate += stepMs;
+        }
+      }
+      elapsed = std::max(elapsed, candidate);
+    } else {
+      collected += chunk;
+      elapsed += 100;
+    }
+    const int percent = total > 0 ? static_cast<int>(elapsed * 100 / total) : 0;
+    if (percent != shown) SetProgress(shown = std::min(percent, 99));
+    if (Clock::now() - step > std::chrono::milliseconds(stepMs)) {
+      end = End::TimeOut;
+      break;
+    }
+  }
+  EndProgress();
+  AllowTemperaturePoll(true);
+  m_bShowCancelButton = true;
+  if (end == End::Success) ShowCommandResult(description, " >Ok");
+  else if (app_.m_bCancel) ShowCommandResult(description, " Cancel");
+  else if (end == End::TimeOut) ShowCommandResult(description, " Set TimeOut");
+  else ShowCommandResult(description, collected);
+  app_.m_bCancel = false;
+  return end == End::Success;
 }
 
 bool CCommandService::GetParamInt(const std::string& key, int* value) const {

@@ -19,6 +19,14 @@ class CCommandService {
 
   bool SendCommand(const std::string& command, int waitMs, int flag);
   bool SendCommandWithRetry(const std::string& command, int waitMs, int flag);
+  // For camera operations that report one progress marker per finished step
+  // (">192" for the first): waits up to stepMs for each and shows progress.
+  bool SendCommandWithProgress(const std::string& command, int stepMs, int steps);
+  // Sends the caller's text as it is and returns the raw reply; true when it
+  // ends with ">Ok". Touches neither the status line nor the last error.
+  bool QueryChannel(const std::string& command, int waitMs, std::string* reply);
+  // Up to 100 ms of a reply the channel is already collecting; true when complete.
+  bool ReadPendingReply(std::string* reply);
   bool GetParamInt(const std::string& key, int* value) const;
   bool GetParamDouble(const std::string& key, double* value) const;
   bool GetParamText(const std::string& key, std::string* value) const;
@@ -52,6 +60,11 @@ class CCommandService {
   // Sends a data reply to a page synchronously; the text lives for the call.
   virtual void SendToPage(const std::string& page, unsigned message, const std::string& reply) = 0;
   virtual void Delay(int ms);
+  // The progress window of long operations, and the temperature poll.
+  virtual void BeginProgress(const std::string& caption, int totalMs) {}
+  virtual void SetProgress(int percent) {}
+  virtual void EndProgress() {}
+  virtual void AllowTemperaturePoll(bool allow) {}
 
   SensorpanelState& app_;
 

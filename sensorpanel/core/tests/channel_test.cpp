@@ -315,3 +315,24 @@ TEST_F(ChannelTest, LoadingAFileReplaysItsCommandsInTwoPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChannelTest, ProgressOfLongOperations) {
+  Open("family16", 6);
+  Service service(app);
+  // Three markers and then ">Ok".
+  EXPECT_TRUE(service.SendCommandWithProgress("ffcs=1", 1000, 3));
+  EXPECT_EQ(service.status, "ffcs=1 Success");  // the caller's text, not upper-cased
+  std::string value;
+  EXPECT_TRUE(service.QueryChannel("gain", 500, &value));
+  EXPECT_EQ(value, "gain=1.00\r>Ok\r");
+  EXPECT_FALSE(service.QueryChannel("nosuch", 500, &value));
+  EXPECT_EQ(value, ">128\r");
+  // A camera that says nothing for longer than a step.
+  camera->camera.SetSwitches({.silent = true});
+  EXPECT_FALSE(service.SendCommandWithProgress("ffcs=1", 300, 3));
+  EXPECT_EQ(service.status, "ffcs=1 Set TimeOut");
+}
+
+}  // namespace
