@@ -479,9 +479,28 @@ void CSensorpanelDlg::LoadUserSet(int n) {
   if (CCommandService::SendCommand(command.str(), 20000, 1)) {
     m_nCurrentUserSet = 0;
     listing();
-  } else if (m_nLastError != -2) {
-    listing();
+    return;
   }
+  if (m_nLastError == -2) return;
+  // The set may have changed the camera's rate: find it again, keeping the
+  // windows alive while the search runs.
+  m_bAllowTemperaturePoll = false;
+  m_nStatusState = 0;
+  SetStatusLine(Pick("Probe......", "探测......"));
+  EnableWindow(FALSE);
+  std::atomic<bool> done{false};
+  std::thread search([this, &done] {
+    BaudSearch(nullptr);
+    done = true;
+  });
+  while (!done) {
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  search.join();
+  EnableWindow(TRUE);
+  m_bAllowTemperaturePoll = true;
+  if (listing()) m_nCurrentUserSet = n;
 }
 
 void CSensorpanelDlg::OnReadCurrent() {

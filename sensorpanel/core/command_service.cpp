@@ -301,6 +301,28 @@ bool CCommandService::SendCommandWithProgress(const std::string& command, int st
   return end == End::Success;
 }
 
+bool CCommandService::BaudSearch(const std::function<void(int percent)>& progress) {
+  static constexpr int kRates[] = {9600, 4800, 14400, 19200, 38400, 57600, 115200, 230400, 380400, 460800};
+  m_bShowStatus = m_bShowSuccess = false;
+  CMolbCameraConfig* channel = app_.m_pCameraConfig.get();
+  if (channel && channel->IsOpen()) channel->Close();
+  bool found = false;
+  for (size_t i = 0; i < std::size(kRates) && channel && !found; ++i) {
+    if (progress) progress(static_cast<int>(i * 10));
+    CMolbCameraConfig probe(&app_);
+    if (!probe.Open(app_.m_strPortName, kRates[i])) continue;
+    for (int attempt = 0; attempt < 3 && !found; ++attempt) {
+      std::string reply;
+      found = probe.ProbeList(&reply) && Contains(reply, "\r") && HasKey(reply, "Type");
+    }
+    probe.Close();
+    // The port follows the camera: later rate changes reopen it from here.
+    if (found && channel->Open(app_.m_strPortName, kRates[i])) app_.m_nBaudRate = kRates[i];
+  }
+  m_bShowStatus = m_bShowSuccess = true;
+  return found;
+}
+
 bool CCommandService::GetParamInt(const std::string& key, int* value) const {
   std::string text;
   size_t at = FindKey(m_strParamListing, key, key == ">T" ? 2 : 1);

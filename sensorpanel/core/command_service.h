@@ -5,6 +5,7 @@
 // derived class's; the rules are all here.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class CCommandService {
   bool QueryChannel(const std::string& command, int waitMs, std::string* reply);
   // Up to 100 ms of a reply the channel is already collecting; true when complete.
   bool ReadPendingReply(std::string* reply);
+  // Finds the rate of a camera that restarted (after a firmware upgrade or a
+  // user set that changes the rate) and opens the channel at it; progress
+  // gets the percentage of rates tried. Runs on a worker thread.
+  bool BaudSearch(const std::function<void(int percent)>& progress);
   bool GetParamInt(const std::string& key, int* value) const;
   bool GetParamDouble(const std::string& key, double* value) const;
   bool GetParamText(const std::string& key, std::string* value) const;

@@ -336,3 +336,23 @@ TEST_F(ChannelTest, ProgressOfLongOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChannelTest, BaudSearchFindsARestartedCamera) {
+  Open("family24", 2);
+  Service service(app);
+  app.m_nBaudRate = 57600;
+  ASSERT_TRUE(service.SendCommand("BAUD=57600", 2000, 1));
+  // The camera comes back at its new rate; the program knows only the port.
+  app.m_nBaudRate = 9600;
+  app.m_pCameraConfig->Close();
+  std::vector<int> steps;
+  EXPECT_TRUE(service.BaudSearch([&](int percent) { steps.push_back(percent); }));
+  EXPECT_EQ(steps, (std::vector<int>{0, 10, 20, 30, 40, 50}));
+  EXPECT_EQ(app.m_nBaudRate, 57600);
+  EXPECT_TRUE(service.SendCommand("gain=2", 2000, 1));
+  EXPECT_TRUE(service.m_bShowStatus);
+}
+
+}  // namespace
