@@ -340,8 +340,33 @@ void CSensorpanelDlg::OnMenuCommand(UINT id) {
       }
       break;
     }
-    default: break;  // firmware, settings lock and about: their own dialogs
+    case ID_ABOUT: {
+      CAboutDlg about(this);
+      about.DoModal();
+      break;
+    }
+    default: break;  // firmware and the settings lock: their own dialogs
   }
+}
+
+// --- the about box -------------------------------------------------------------
+
+CAboutDlg::CAboutDlg(CSensorpanelDlg* parent) : CBaseDialogEx(IDD_ABOUTBOX, parent), m_pMain(parent) {}
+
+BOOL CAboutDlg::OnInitDialog() {
+  CBaseDialogEx::OnInitDialog();
+  sensorpanel::SetDialogFont(this);
+  const std::string software = theApp.m_strSoftwareName + theApp.m_strVersionText;
+  SetDlgItemText(IDC_ABOUT_NAME, m_pMain->m_strCameraType.c_str());
+  SetDlgItemText(IDC_ABOUT_SERIAL, m_pMain->m_strCameraSerial.c_str());
+  SetDlgItemText(IDC_ABOUT_VERSION, m_pMain->m_strCameraVersion.c_str());
+  SetDlgItemText(IDC_ABOUT_SOFTWARE, software.c_str());
+  SetTitle((std::string(Pick("About ", "关于 ")) + software).c_str());
+  SetDlgItemText(1799, Pick("Camera Name : ", "相机名称 : "));
+  SetDlgItemText(1800, Pick("Camera Ver : ", "相机版本 : "));
+  SetDlgItemText(1801, Pick("Camera SN : ", "相机序列号 : "));
+  SetDlgItemText(IDOK, Pick("OK", "确定"));
+  return TRUE;
 }
 
 // --- camera opening, files and user sets ------------------------------------
@@ -561,24 +586,8 @@ void CSensorpanelDlg::TemperaturePollThread() {
 }
 
 void CSensorpanelDlg::ShowTemperature(const std::string& reply) {
-  auto value = [](const std::string& part, std::string* out) {
-    size_t sep = part.find(':');
-    if (sep == std::string::npos) sep = part.find('=');
-    if (sep == std::string::npos) return false;
-    std::string v = part.substr(sep + 1);
-    v = v.substr(0, v.find('\r'));
-    out->clear();
-    for (char c : v)
-      if (c != ' ') *out += c;
-    return true;
-  };
-  size_t comma = reply.find(',');
   std::string first, second;
-  if (comma != std::string::npos && comma > 0) {
-    if (!value(reply.substr(0, comma), &first) || !value(reply.substr(comma + 1), &second)) return;
-  } else if (!value(reply, &first) || !value(reply, &second)) {
-    return;
-  }
+  if (!TemperatureValues(reply, &first, &second)) return;
   CString text;
   text.Format("%.2f C", std::atof(first.empty() ? second.c_str() : first.c_str()));
   SetDlgItemText(IDC_TEMPERATURE, text);

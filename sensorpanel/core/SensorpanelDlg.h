@@ -101,3 +101,13 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   std::atomic<bool> m_bStopPoll{false};
   DECLARE_MESSAGE_MAP()
 };
+
+// The about box: the open camera's name, version and serial number.
+class CAboutDlg : public CBaseDialogEx {
+ public:
+  explicit CAboutDlg(CSensorpanelDlg* parent);
+  BOOL OnInitDialog() override;
+
+ private:
+  CSensorpanelDlg* m_pMain;
+};

@@ -122,6 +122,24 @@ std::vector<int> LineStarts(std::string_view listing) {
   return starts;
 }
 
+bool TemperatureValues(std::string_view reply, std::string* first, std::string* second) {
+  auto value = [](std::string_view part, std::string* out) {
+    size_t sep = part.find(':');
+    if (sep == std::string_view::npos) sep = part.find('=');
+    if (sep == std::string_view::npos) return false;
+    std::string_view v = part.substr(sep + 1);
+    v = v.substr(0, v.find('\r'));
+    out->clear();
+    for (char c : v)
+      if (c != ' ') *out += c;
+    return true;
+  };
+  size_t comma = reply.find(',');
+  if (comma != std::string_view::npos && comma > 0)
+    return value(reply.substr(0, comma), first) && value(reply.substr(comma + 1), second);
+  return value(reply, first) && value(reply, second);
+}
+
 long LeadingLong(std::string_view text) { return std::atol(std::string(text).c_str()); }
 double LeadingDouble(std::string_view text) { return std::atof(std::string(text).c_str()); }
 

@@ -38,6 +38,11 @@ bool KeyValue(std::string_view listing, std::string_view key, std::string* value
 // Offsets just behind each carriage return, in ascending order.
 std::vector<int> LineStarts(std::string_view listing);
 
+// The two values of a "TEMP" reply ("a=21.5,b=30.25", or one value for
+// both): the text after ':' (else '=') up to the line end, blanks removed.
+// False when a part holds neither.
+bool TemperatureValues(std::string_view reply, std::string* first, std::string* second);
+
 // atol / atof rules: leading blanks, optional sign, leading digits.
 long LeadingLong(std::string_view text);
 double LeadingDouble(std::string_view text);

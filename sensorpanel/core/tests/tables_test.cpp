@@ -418,3 +418,27 @@ TEST(FirmwareWindow, RemainingTime) {
   EXPECT_EQ(RemainingTimeText(3599000), "60:00");
   EXPECT_EQ(RemainingTimeText(3600000), "60:01");
 }
+
+TEST(Protocol, TemperatureReplies) {
+  struct Case {
+    const char* reply;
+    bool ok;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"a=21.5,b=30.25\r>Ok\r", true, "21.5", "30.25"},
+      {"t=21.5\r>Ok\r", true, "21.5", "21.5"},
+      {"temp: 38.0\r", true, "38.0", "38.0"},
+      {",x=1", true, "1", "1"},  // a comma first splits nothing
+      {"21.5,b=2", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string first, second;
+    EXPECT_EQ(TemperatureValues(c.reply, &first, &second), c.ok) << c.reply;
+    if (c.ok) {
+      EXPECT_EQ(first, c.first) << c.reply;
+      EXPECT_EQ(second, c.second) << c.reply;
+    }
+  }
+}
