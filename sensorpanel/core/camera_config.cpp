@@ -73,27 +73,35 @@ bool CMolbCameraConfig::WaitReply(int ms) {
   return win32::WaitForSingleObject(port_.ReplyComplete(), static_cast<win32::DWORD>(ms)) == win32::WAIT_OBJECT_0;
 }
 
+bool CMolbCameraConfig::CollectReply(int ms, std::string* reply) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::unique_ptr<char[]> buffer(new char[kReplyBufferSize]());
+  reply->clear();
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || !WaitReply(static_cast<int>(left))) return false;
+    int length = 0;
+    port_.GetReceived(buffer.get(), &length);
+    reply->append(buffer.get(), static_cast<size_t>(length));
+    // A late answer to the command before ends with its own marker: wait on.
+    if (EndsWithMarker(*reply, ">Ok")) return true;
+  }
+}
+
 bool CMolbCameraConfig::Probe(int firstWaitMs, const std::string& command, std::string* reply) {
   if (cxp_) return QueryListCxp(reply);
   if (!open_) return false;
   // A camera answers anything, an unknown command with ">128".
   port_.Write("1\r");
   if (!WaitReply(firstWaitMs)) return false;
-  std::unique_ptr<char[]> buffer(new char[kReplyBufferSize]());
-  int length = 0;
-  auto take = [&] {
-    port_.GetReceived(buffer.get(), &length);
-    *reply = std::string(buffer.get(), static_cast<size_t>(length));
-  };
   port_.Write(command + "\r");
   SleepMs(100);
-  if (WaitReply(app_ ? app_->m_nProbeWaitMs : 2500)) {
-    take();
-    if (EndsWithMarker(*reply, ">Ok")) return true;
-  }
+  if (CollectReply(app_ ? app_->m_nProbeWaitMs : 2500, reply)) return true;
+  std::string other;
   port_.Write("inf\r");
   SleepMs(100);
-  if (WaitReply(1500)) take();
+  CollectReply(1500, &other);
+  if (!other.empty()) *reply = other;
   return true;
 }
 

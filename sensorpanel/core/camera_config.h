@@ -49,6 +49,8 @@ class CMolbCameraConfig {
  protected:
   bool Probe(int firstWaitMs, const std::string& command, std::string* reply);
   bool WaitReply(int ms);
+  // What arrives within ms up to a reply that ends with ">Ok"; true then.
+  bool CollectReply(int ms, std::string* reply);
   void GetReceivedCxp(char* buffer, int* length);
   bool CxpRead(std::string* chunk);
 

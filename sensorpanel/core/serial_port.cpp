@@ -1,5 +1,6 @@
 #include "serial_port.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "protocol.h"
@@ -87,7 +88,9 @@ bool CSerialPort::Write(const std::string& text) { return WriteRaw(text.data(), 
 bool CSerialPort::WriteRaw(const void* data, size_t length) {
   if (length >= kWriteBufferSize) return false;
   {
+    writePending_ = true;
     std::lock_guard<std::mutex> lock(portLock_);
+    writePending_ = false;
     std::memcpy(write_, data, length);
     write_[length] = '\0';
     writeLength_ = length;
@@ -101,7 +104,9 @@ void CSerialPort::WriterLoop() {
     win32::WaitForSingleObject(writeRequest_, win32::INFINITE);
     if (stop_) break;
     win32::ResetEvent(writeRequest_);
+    writePending_ = true;
     std::lock_guard<std::mutex> lock(portLock_);
+    writePending_ = false;
     // A new command starts from an empty buffer and an unsignalled reply.
     win32::ResetEvent(replyComplete_);
     {
@@ -118,10 +123,16 @@ void CSerialPort::WriterLoop() {
 void CSerialPort::ReaderLoop() {
   char chunk[1024];
   while (!stop_) {
-    win32::DWORD got = 0;
+    // A write waiting for the lock goes first: the reader would take it again
+    // at once and could keep a command from going out.
+    if (writePending_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
     // The whole read, append and signal under the port lock: a write that
     // clears the buffer for the next command never interleaves with it.
     std::lock_guard<std::mutex> lock(portLock_);
+    win32::DWORD got = 0;
     if (win32::ReadFile(port_, chunk, sizeof chunk, &got, nullptr) && got > 0) ReceiveChunk(chunk, got);
   }
 }

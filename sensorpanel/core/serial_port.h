@@ -60,6 +60,7 @@ class CSerialPort {
   bool accessDenied_ = false;
   std::unique_ptr<char[]> receive_;
   size_t fill_ = 0;
+  std::atomic<bool> writePending_{false};  // the writer waits for the port lock
 };
 
 }  // namespace sensorpanel

@@ -78,7 +78,7 @@ TEST_F(ChannelTest, StatusesOfTheSerialPath) {
   EXPECT_EQ(status, kComplete);
   EXPECT_EQ(Send("tprd=5", 2000, &status), ">131\r");  // judging the reply is the service's job
   EXPECT_EQ(status, kComplete);
-  EXPECT_EQ(Send("save=1", 2000, &status).substr(0, 5), ">192\r");  // a progress marker completes
+  EXPECT_EQ(Send("wbal=1", 2000, &status).substr(0, 5), ">192\r");  // a progress marker completes
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
 
   camera->camera.SetSwitches({.split = 2, .split_gap_ms = 2});

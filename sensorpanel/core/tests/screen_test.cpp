@@ -219,6 +219,18 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   session_.Ask("term-save " + saved);
   EXPECT_EQ(Read(saved), "gain\r\ngain=1.00\r\n>Ok\r\n");
   session_.Ask("term-close");
+
+  // User sets, asked for and sent to the open camera.
+  session_.Ask("answer yes");
+  session_.Ask("menu 32783");  // Save User1
+  std::map<std::string, std::string> status;
+  session_.Ask("status", &status);
+  EXPECT_EQ(status["status"], "SAVE=1 Success");
+  session_.Ask("menu 32786");  // Load Factory
+  std::vector<std::string> log = fast.camera.CommandLog();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()), (std::vector<std::string>{"SAVE=1", "LOAD=0", "list"}));
+  session_.Ask("answer no");
   session_.Ask("quit");
 }
 

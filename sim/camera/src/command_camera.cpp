@@ -118,6 +118,7 @@ std::optional<CameraType> CameraType::Load(const std::string& path, std::string*
 CommandCamera::CommandCamera(CameraType type)
     : type_(std::move(type)), camera_baud_(type_.baud) {
   if (CameraType::Param* p = Find("baud")) p->value = std::to_string(camera_baud_);  // the listing tells the rate
+  sets_[0] = type_.params;
   sender_ = std::thread([this] { SenderLoop(); });
 }
 
@@ -276,6 +277,22 @@ void CommandCamera::Execute(const std::string& raw) {
       if (CameraType::Param* p = Find("baud")) p->value = std::to_string(rate);
       reply(">Ok\r");
       queue_.push_back({"", 0, rate});  // the camera switches once the reply is out
+    }
+  } else if ((key == "SAVE" || key == "LOAD") && eq != std::string::npos) {
+    int n = std::atoi(value.c_str());
+    if (n < 0 || n > 15 || (key == "SAVE" && n == 0) || (key == "LOAD" && !sets_.count(n))) {
+      reply(">131\r");
+    } else {
+      if (key == "SAVE") sets_[n] = type_.params;
+      else type_.params = sets_[n];
+      if (CameraType::Param* p = Find("conf")) p->value = std::to_string(n);
+      if (key == "SAVE") sets_[n] = type_.params;
+      reply(">Ok\r");
+      // A set that holds another rate: the camera runs at it from now on.
+      if (CameraType::Param* p = Find("baud"); key == "LOAD" && p) {
+        uint32_t rate = static_cast<uint32_t>(std::strtoul(p->value.c_str(), nullptr, 10));
+        if (rate && rate != camera_baud_) queue_.push_back({"", 0, rate});
+      }
     }
   } else if (auto a = type_.actions.find(key); a != type_.actions.end()) {
     for (int i = 0; i < a->second.steps; ++i)

@@ -111,6 +111,18 @@ TEST_F(CommandCameraTest, AnswersOnlyAtItsRateAndSwitchesAfterTheReply) {
   EXPECT_EQ(Send("tprd\r"), "tprd=1000\r>Ok\r");
 }
 
+TEST_F(CommandCameraTest, UserSetsKeepAndRestoreTheSettings) {
+  EXPECT_EQ(Send("tprd=2000\r"), ">Ok\r");
+  EXPECT_EQ(Send("SAVE=3\r"), ">Ok\r");
+  EXPECT_EQ(Send("tprd=3000\r"), ">Ok\r");
+  EXPECT_EQ(Send("LOAD=3\r"), ">Ok\r");
+  EXPECT_EQ(camera.Value("tprd"), "2000");
+  EXPECT_EQ(Send("LOAD=0\r"), ">Ok\r");
+  EXPECT_EQ(camera.Value("tprd"), "1000");
+  EXPECT_EQ(Send("LOAD=4\r"), ">131\r");  // never saved
+  EXPECT_EQ(Send("SAVE=0\r"), ">131\r");  // the factory set stays
+}
+
 TEST_F(CommandCameraTest, BusyCameraRefusesEverything) {
   camera.SetSwitches({.busy = true});
   EXPECT_EQ(Send("tprd=20\r"), ">132\r");

@@ -92,6 +92,9 @@ class CommandCamera : public SerialPeer {
   std::string Listing() const;
 
   CameraType type_;
+  // User sets: SAVE=n keeps the settings as set n (1 to 15), LOAD=n takes
+  // them back (0: the factory settings); "conf" tells the set in use.
+  std::map<int, std::vector<CameraType::Param>> sets_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Item> queue_;
