@@ -79,7 +79,9 @@ BOOL CMolbCameraScanDlg::OnInitDialog() {
   CRect rc;
   m_listPorts.GetClientRect(&rc);
   const char* headings[] = {"Port(COM)", "Baud Rate", "Camera Name", "Camera SN"};
-  for (int c = 0; c < 4; ++c) m_listPorts.InsertColumn(c, headings[c], LVCFMT_LEFT, rc.Width() / 4);
+  for (int c = 0; c < 4; ++c)
+    m_listPorts.InsertColumn(c, headings[c], LVCFMT_LEFT,
+                             theApp.m_bScanColumnsKept ? theApp.m_nScanColumnWidths[c] : rc.Width() / 4);
 
   std::vector<std::string> ports;
   for (const auto& board : wiremaker::EnumerateBoardPorts())
@@ -118,6 +120,11 @@ BOOL CMolbCameraScanDlg::OnInitDialog() {
   m_probed.assign(m_records.size(), false);
   SetTimer(100, 100, nullptr);
   return TRUE;
+}
+
+void CMolbCameraScanDlg::KeepColumnWidths() {
+  for (int c = 0; c < 4; ++c) theApp.m_nScanColumnWidths[c] = m_listPorts.GetColumnWidth(c);
+  theApp.m_bScanColumnsKept = true;
 }
 
 void CMolbCameraScanDlg::SetChecked(int row, bool checked) {
@@ -371,6 +378,7 @@ void CMolbCameraScanDlg::IdentifyCameraModel() {
   theApp.m_nCameraType = recognized.type;
   theApp.m_nSensorMode = recognized.sensorMode < 0 ? 0 : recognized.sensorMode;
   theApp.m_strCameraModel = model;
+  KeepColumnWidths();
   EndDialog(IDOK);
 }
 
@@ -382,6 +390,7 @@ void CMolbCameraScanDlg::OnCancel() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (wasIdle) {
+    KeepColumnWidths();
     EndDialog(IDCANCEL);
     return;
   }

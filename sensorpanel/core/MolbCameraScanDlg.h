@@ -40,6 +40,7 @@ class CMolbCameraScanDlg : public CBaseDialogEx {
   // The scan dialog on screen, or null.
   static CMolbCameraScanDlg* Current();
   void SetChecked(int row, bool checked);
+  void KeepColumnWidths();
 
   CListCtrl m_listPorts;
   std::vector<bool> m_checked;  // the rows' check boxes

@@ -25,6 +25,9 @@ class CSensorpanelApp : public CWinApp, public sensorpanel::SensorpanelState, pu
 
   std::list<std::string> m_listRelatedPorts;
   bool m_bSyncProbe = false;
+  // The scan dialog's column widths, kept for the rest of the run once set.
+  bool m_bScanColumnsKept = false;
+  int m_nScanColumnWidths[4] = {};
   bool m_bBoardLibraryLoaded = false;
   std::string m_strTempFolder;  // with its trailing separator
   std::string m_strSoftwareName = "Sensorpanel";
