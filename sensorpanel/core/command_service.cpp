@@ -103,8 +103,10 @@ bool CCommandService::SendCommand(const std::string& command, int waitMs, int fl
   const int status = channel ? channel->SendAndWait(sendText.c_str(), buffer, wait) : kNotOpen;
   m_nLastError = status;
 
-  // The camera was closed or reopened while this command waited.
-  if (StatusLine() == "Command") {
+  // The camera was closed or reopened while this command waited: opening one
+  // puts the idle text on the line this command had written.
+  const std::string line = StatusLine();
+  if (m_bShowStatus && (line == "Command" || line == "命令")) {
     m_nStatusState = 0;
     lock.unlock();
     return Finish(false);

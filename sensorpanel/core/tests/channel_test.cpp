@@ -191,6 +191,13 @@ TEST_F(ChannelTest, ServiceRulesOfCaseWaitAndBusy) {
   EXPECT_EQ(camera->camera.Value("gain"), "3");
   CMolbCameraConfig::SetMessagePump(nullptr);
 
+  // With the status line kept quiet, its idle text is no sign of a camera reopened.
+  service.status = "Command";
+  service.m_bShowStatus = false;
+  EXPECT_TRUE(service.SendCommand("gain=4", 2000, 1));
+  EXPECT_EQ(service.status, "Command");
+  service.m_bShowStatus = true;
+
   // A conflict sets -3.
   EXPECT_TRUE(service.SendCommand("sync=2", 2000, 1));
   EXPECT_FALSE(service.SendCommand("tprd=300", 2000, 1));
