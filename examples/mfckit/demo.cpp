@@ -135,13 +135,13 @@ class CDemoApp : public CWinApp, public IDpiScaleSource {
       std::printf("metrics %d %d %d\n", m.CaptionHeight, m.FrameWidth, m.MenuBarHeight);
       std::printf("close %d %d %d %d\n", int(dlg.m_rcCloseBtn.left), int(dlg.m_rcCloseBtn.top),
                   int(dlg.m_rcCloseBtn.right), int(dlg.m_rcCloseBtn.bottom));
-      const RECT& file = dlg.m_menuBarItems[0]->rc;
+      const RECT& file = dlg.m_menuBarItems[0]->m_rect;
       std::printf("file %d %d %d %d\n", int(file.left), int(file.top), int(file.right), int(file.bottom));
     } else if (cmd == "menu") {
       // A click on the first menu-bar entry, as the window system would deliver it.
       CRect rc;
       dlg.GetWindowRect(&rc);
-      const RECT& file = dlg.m_menuBarItems[0]->rc;
+      const RECT& file = dlg.m_menuBarItems[0]->m_rect;
       CPoint p(rc.left + file.left + 3, rc.top + file.top + 3);
       std::printf("ok\n");
       std::fflush(stdout);

@@ -243,7 +243,7 @@ BOOL CBaseDialogEx::LoadMenuBar(UINT menuId) {
   UINT count = m_pMenu->GetMenuItemCount();
   for (UINT p = 0; p < count; ++p) {
     auto* item = new MenuBarItem;
-    m_pMenu->GetMenuString(p, item->text, MF_BYPOSITION);
+    m_pMenu->GetMenuString(p, item->m_strText, MF_BYPOSITION);
     m_menuBarItems.push_back(item);
   }
   LayoutMenuBar();
@@ -261,9 +261,9 @@ void CBaseDialogEx::LayoutMenuBar() {
   const KitMetrics& m = g_kitMetrics;
   int x = m.FrameWidth;
   for (MenuBarItem* item : m_menuBarItems) {
-    int w = GetCaptionTextWidth(item->text);
-    item->rc = CRect(x, m.CaptionHeight, x + w + 10, m.CaptionHeight + m.MenuBarHeight);
-    x = item->rc.right;
+    int w = GetCaptionTextWidth(item->m_strText);
+    item->m_rect = CRect(x, m.CaptionHeight, x + w + 10, m.CaptionHeight + m.MenuBarHeight);
+    x = item->m_rect.right;
   }
 }
 
@@ -275,9 +275,9 @@ void CBaseDialogEx::DrawMenuBar(CDC* dc) {
   CFont* oldFont = g_fontCaption.m_hObject ? dc->SelectObject(&g_fontCaption) : nullptr;
   dc->SetBkMode(TRANSPARENT);
   for (size_t i = 0; i < m_menuBarItems.size(); ++i) {
-    CRect rc = m_menuBarItems[i]->rc;
+    CRect rc = m_menuBarItems[i]->m_rect;
     dc->FillSolidRect(&rc, static_cast<int>(i) == m_nHotMenu ? m_clrMenuHot : m_clrMenuBar);
-    dc->DrawText(m_menuBarItems[i]->text, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc->DrawText(m_menuBarItems[i]->m_strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   if (oldFont) dc->SelectObject(oldFont);
 }
@@ -285,7 +285,7 @@ void CBaseDialogEx::DrawMenuBar(CDC* dc) {
 int CBaseDialogEx::MenuItemFromPoint(CPoint windowPoint) const {
   int found = -1;
   for (size_t i = 0; i < m_menuBarItems.size(); ++i)
-    if (CRect(m_menuBarItems[i]->rc).PtInRect(windowPoint)) found = static_cast<int>(i);
+    if (CRect(m_menuBarItems[i]->m_rect).PtInRect(windowPoint)) found = static_cast<int>(i);
   return found;
 }
 
@@ -296,7 +296,7 @@ void CBaseDialogEx::OpenMenuBarPopup(int index) {
   if (!sub) return;
   CRect rcWnd;
   GetWindowRect(&rcWnd);
-  const RECT& rc = m_menuBarItems[static_cast<size_t>(m_nHotMenu)]->rc;
+  const RECT& rc = m_menuBarItems[static_cast<size_t>(m_nHotMenu)]->m_rect;
   sub->TrackPopupMenu(TPM_RIGHTBUTTON, rc.left + rcWnd.left, rc.bottom + rcWnd.top, this);
 }
 

@@ -182,11 +182,11 @@ TEST_P(KitTest, MenuBarLayoutAndGrowth) {
   ASSERT_EQ(dlg.m_menuBarItems.size(), 3u);
   int x = S(2);
   for (MenuBarItem* item : dlg.m_menuBarItems) {
-    EXPECT_EQ(item->rc.left, x);
-    EXPECT_EQ(item->rc.right - item->rc.left, GetCaptionTextWidth(item->text) + 10);
-    EXPECT_EQ(item->rc.top, S(28));
-    EXPECT_EQ(item->rc.bottom, S(28) + S(24));
-    x = item->rc.right;
+    EXPECT_EQ(item->m_rect.left, x);
+    EXPECT_EQ(item->m_rect.right - item->m_rect.left, GetCaptionTextWidth(item->m_strText) + 10);
+    EXPECT_EQ(item->m_rect.top, S(28));
+    EXPECT_EQ(item->m_rect.bottom, S(28) + S(24));
+    x = item->m_rect.right;
   }
   EXPECT_GT(GetCaptionTextWidth("File"), 0);
   ASSERT_TRUE(dlg.LoadMenuBar(kMenu));  // a second load only repaints
@@ -211,8 +211,8 @@ TEST_P(KitTest, MenuBarPopupsTrackAndSwitch) {
   });
   CRect rc;
   dlg.GetWindowRect(&rc);
-  const RECT& file = dlg.m_menuBarItems[0]->rc;
-  const RECT& view = dlg.m_menuBarItems[1]->rc;
+  const RECT& file = dlg.m_menuBarItems[0]->m_rect;
+  const RECT& view = dlg.m_menuBarItems[1]->m_rect;
   dlg.Nc(WM_NCLBUTTONDOWN, file.left + 2, file.top + 2);
   ASSERT_EQ(tracked.size(), 1u);
   EXPECT_EQ(tracked[0].first, "Open");
@@ -257,7 +257,7 @@ TEST_P(KitTest, InitMenuPopupRunsUpdateHandlers) {
     exitState = menu->GetMenuState(2, MF_BYPOSITION);
     return 0;
   });
-  const RECT& file = dlg.m_menuBarItems[0]->rc;
+  const RECT& file = dlg.m_menuBarItems[0]->m_rect;
   dlg.Nc(WM_NCLBUTTONDOWN, file.left + 2, file.top + 2);
   SetMenuTrackHook(nullptr);
   EXPECT_TRUE(openState & MF_GRAYED);

@@ -11,9 +11,11 @@
 #include <memory>
 #include <vector>
 
+// One top-level item of the self-drawn menu bar: its place on the bar, in
+// window-relative coordinates, and its text as the menu gives it.
 struct MenuBarItem {
-  RECT rc;
-  CString text;
+  RECT m_rect;  // (0, 0, 0, 0) until laid out
+  CString m_strText;
 };
 
 class CBaseDialogEx : public CDialogEx {

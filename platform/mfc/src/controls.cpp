@@ -872,12 +872,19 @@ int CProgressCtrl::StepIt() {
   });
 }
 
+// The bar keeps the height of its tabs as they come and go.
+static void FitBar(QTabBar* b) {
+  if (b && b->parentWidget()) b->setGeometry(0, 0, b->parentWidget()->width(), b->sizeHint().height());
+}
+
 int CTabCtrl::InsertItem(int item, LPCTSTR text) {
   return OnOwner(this, [&]() -> int {
     auto* b = BarOf(this);
     if (!b) return -1;
     QSignalBlocker block(b);
-    return b->insertTab(item, QString::fromUtf8(text));
+    int index = b->insertTab(item, QString::fromUtf8(text));
+    FitBar(b);
+    return index;
   });
 }
 BOOL CTabCtrl::DeleteItem(int item) {
@@ -885,6 +892,7 @@ BOOL CTabCtrl::DeleteItem(int item) {
     auto* b = BarOf(this);
     if (!b || item < 0 || item >= b->count()) return FALSE;
     b->removeTab(item);
+    FitBar(b);
     return TRUE;
   });
 }
@@ -892,6 +900,7 @@ BOOL CTabCtrl::DeleteAllItems() {
   return OnOwner(this, [&]() -> BOOL {
     auto* b = BarOf(this);
     while (b && b->count()) b->removeTab(0);
+    FitBar(b);
     return TRUE;
   });
 }

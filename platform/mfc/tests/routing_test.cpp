@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QWheelEvent>
 #include <QWidget>
 #include <vector>
@@ -224,6 +225,22 @@ TEST_F(Routing, TabControlHostsChildPages) {
   EXPECT_EQ(host.pages[0].m_range.GetClassNameString(), "MFCRangeSlider");
   // Each page's lookup finds its own control.
   EXPECT_NE(host.pages[0].GetDlgItem(IDC_GAIN), host.pages[1].GetDlgItem(IDC_GAIN));
+}
+
+// Tabs that come after the control was laid out (a program that sets its
+// tabs per device) get a bar of their own height, above the display area.
+TEST_F(Routing, TabBarFollowsTabsInsertedLater) {
+  host.m_tab.DeleteAllItems();
+  for (const char* title : {"General", "Advanced", "Gain && Offset"}) host.m_tab.InsertItem(host.m_tab.GetItemCount(), title);
+  auto* bar = Widget(&host.m_tab)->findChild<QTabBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GT(bar->height(), 10);
+  EXPECT_EQ(bar->height(), bar->sizeHint().height());
+  EXPECT_EQ(bar->width(), Widget(&host.m_tab)->width());
+  CRect area;
+  host.m_tab.GetClientRect(&area);
+  host.m_tab.AdjustRect(FALSE, &area);
+  EXPECT_EQ(area.top, bar->height());
 }
 
 TEST_F(Routing, SubclassedControlPaintsItself) {

@@ -71,6 +71,7 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
       else if (key == "Version") type.version = value;
       else if (key == "baud") type.baud = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
       else if (key == "echo") type.echo = value == "1";
+      else if (key == "style") type.style = value;
       else return fail("unknown camera key " + key);
     } else if (section == "params") {
       auto parts = SplitBar(value);
@@ -117,6 +118,7 @@ std::optional<CameraType> CameraType::Load(const std::string& path, std::string*
 CommandCamera::CommandCamera(CameraType type)
     : type_(std::move(type)), camera_baud_(type_.baud) {
   if (CameraType::Param* p = Find("baud")) p->value = std::to_string(camera_baud_);  // the listing tells the rate
+  sets_[0] = type_.params;
   sender_ = std::thread([this] { SenderLoop(); });
 }
 
@@ -222,6 +224,14 @@ void CommandCamera::Execute(const std::string& raw) {
   cv_.notify_all();
 
   std::string upper = Upper(line);
+  // The oldest line's commands carry no '=': "GAIN5" sets gain to 5.
+  if (type_.style == "short" && upper.find('=') == std::string::npos) {
+    size_t digits = upper.find_first_of("-0123456789.");
+    if (digits != std::string::npos && digits > 0) {
+      upper.insert(digits, "=");
+      line.insert(digits, "=");
+    }
+  }
   size_t eq = upper.find('=');
   std::string key = eq == std::string::npos ? upper : upper.substr(0, eq);
   std::string value = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
@@ -245,7 +255,16 @@ void CommandCamera::Execute(const std::string& raw) {
     }
   };
 
-  if (upper == "LIST") {
+  const bool shortStyle = type_.style == "short";
+  if (switches_.busy) {
+    reply(">132\r");
+  } else if (shortStyle && (upper == "LIST" || upper == "INFO")) {
+    reply(">128\r");
+  } else if (shortStyle && upper == "INF") {
+    std::string text = "\nType=" + type_.type + "\r\nSN=" + type_.serial + "\r\nVer=" + type_.version + "\r";
+    for (const auto& p : type_.params) text += "\n" + p.key + "=" + p.value + "\r";
+    reply(text + ">Ok\r");
+  } else if (upper == "LIST") {
     reply(Listing());
   } else if (upper == "INFO") {
     reply("\nType=" + type_.type + "\r\nSerial=" + type_.serial + "\r\nVersion=" + type_.version +
@@ -258,6 +277,22 @@ void CommandCamera::Execute(const std::string& raw) {
       if (CameraType::Param* p = Find("baud")) p->value = std::to_string(rate);
       reply(">Ok\r");
       queue_.push_back({"", 0, rate});  // the camera switches once the reply is out
+    }
+  } else if ((key == "SAVE" || key == "LOAD") && eq != std::string::npos) {
+    int n = std::atoi(value.c_str());
+    if (n < 0 || n > 15 || (key == "SAVE" && n == 0) || (key == "LOAD" && !sets_.count(n))) {
+      reply(">131\r");
+    } else {
+      if (key == "SAVE") sets_[n] = type_.params;
+      else type_.params = sets_[n];
+      if (CameraType::Param* p = Find("conf")) p->value = std::to_string(n);
+      if (key == "SAVE") sets_[n] = type_.params;
+      reply(">Ok\r");
+      // A set that holds another rate: the camera runs at it from now on.
+      if (CameraType::Param* p = Find("baud"); key == "LOAD" && p) {
+        uint32_t rate = static_cast<uint32_t>(std::strtoul(p->value.c_str(), nullptr, 10));
+        if (rate && rate != camera_baud_) queue_.push_back({"", 0, rate});
+      }
     }
   } else if (auto a = type_.actions.find(key); a != type_.actions.end()) {
     for (int i = 0; i < a->second.steps; ++i)

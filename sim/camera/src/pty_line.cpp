@@ -13,12 +13,12 @@ namespace {
 
 uint32_t SpeedToBaud(speed_t speed) {
   static constexpr struct { speed_t speed; uint32_t baud; } kTable[] = {
-      {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
+      {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
       {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
   };
   for (const auto& e : kTable)
     if (e.speed == speed) return e.baud;
-  return 0;
+  return 1;  // a rate no camera runs at: nothing it receives makes sense
 }
 
 }  // namespace

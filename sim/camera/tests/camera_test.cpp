@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <mutex>
 
@@ -108,6 +109,61 @@ TEST_F(CommandCameraTest, AnswersOnlyAtItsRateAndSwitchesAfterTheReply) {
   EXPECT_EQ(Send("tprd\r"), "");
   camera.SetBaudRate(115200);
   EXPECT_EQ(Send("tprd\r"), "tprd=1000\r>Ok\r");
+}
+
+TEST_F(CommandCameraTest, UserSetsKeepAndRestoreTheSettings) {
+  EXPECT_EQ(Send("tprd=2000\r"), ">Ok\r");
+  EXPECT_EQ(Send("SAVE=3\r"), ">Ok\r");
+  EXPECT_EQ(Send("tprd=3000\r"), ">Ok\r");
+  EXPECT_EQ(Send("LOAD=3\r"), ">Ok\r");
+  EXPECT_EQ(camera.Value("tprd"), "2000");
+  EXPECT_EQ(Send("LOAD=0\r"), ">Ok\r");
+  EXPECT_EQ(camera.Value("tprd"), "1000");
+  EXPECT_EQ(Send("LOAD=4\r"), ">131\r");  // never saved
+  EXPECT_EQ(Send("SAVE=0\r"), ">131\r");  // the factory set stays
+}
+
+TEST_F(CommandCameraTest, BusyCameraRefusesEverything) {
+  camera.SetSwitches({.busy = true});
+  EXPECT_EQ(Send("tprd=20\r"), ">132\r");
+  EXPECT_EQ(Send("list\r"), ">132\r");
+  EXPECT_EQ(camera.Value("tprd"), "1000");
+}
+
+TEST(CameraType, ShortStyleAnswersOnlyInf) {
+  sim::CameraType type = *sim::CameraType::Parse(
+      "[camera]\nType=OLD-1\nSerial=7\nVersion=2\nstyle=short\n[params]\ngain=1 | 0 | 9\n", nullptr);
+  sim::CommandCamera camera(type);
+  std::string received;
+  std::mutex mutex;
+  camera.SetTransmit([&](const uint8_t* d, size_t n) {
+    std::lock_guard<std::mutex> lock(mutex);
+    received.append(reinterpret_cast<const char*>(d), n);
+  });
+  auto send = [&](const std::string& text) {
+    received.clear();
+    camera.Receive(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    camera.Flush();
+    std::lock_guard<std::mutex> lock(mutex);
+    return received;
+  };
+  EXPECT_EQ(send("info\r"), ">128\r");
+  EXPECT_EQ(send("list\r"), ">128\r");
+  EXPECT_EQ(send("inf\r"), "\nType=OLD-1\r\nSN=7\r\nVer=2\r\ngain=1\r>Ok\r");
+}
+
+// Every camera-type file of the tree loads and names its model.
+TEST(CameraType, TypeFilesOfTheTreeLoad) {
+  std::string dir = std::string(std::getenv("VORN_SOURCE_DIR")) + "/sim/camera/types";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::string error;
+    auto type = sim::CameraType::Load(entry.path().string(), &error);
+    EXPECT_TRUE(type) << entry.path() << ": " << error;
+    if (type) EXPECT_FALSE(type->type.empty());
+    ++files;
+  }
+  EXPECT_GE(files, 8);
 }
 
 TEST(CameraType, RejectsMalformedFiles) {

@@ -1,5 +1,8 @@
 // sim_camera TYPEFILE [--link PATH] [--log FILE] [--baud RATE] [--echo]
-//            [--silent] [--garbage] [--split N]
+//            [--silent] [--garbage] [--split N] [--busy] [--model TEXT]
+//            [--serial TEXT]
+// --model and --serial give the camera another model text and serial number
+// of its family (one type file serves every model of a family).
 // Serves a simulated camera on a pty until stdin closes or SIGTERM; prints the
 // slave path on the first line of stdout.
 #include <sim/command_camera.h>
@@ -20,7 +23,7 @@ void OnSignal(int) { g_stop = 1; }
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: sim_camera TYPEFILE [--link PATH] [--log FILE] [--baud RATE] "
-                         "[--echo] [--silent] [--garbage] [--split N]\n");
+                         "[--echo] [--silent] [--garbage] [--split N] [--busy] [--model TEXT] [--serial TEXT]\n");
     return 2;
   }
   std::string error;
@@ -38,6 +41,9 @@ int main(int argc, char** argv) {
     else if (a == "--log" && more) log = argv[++i];
     else if (a == "--baud" && more) type->baud = static_cast<uint32_t>(std::atoi(argv[++i]));
     else if (a == "--split" && more) switches.split = static_cast<size_t>(std::atoi(argv[++i]));
+    else if (a == "--model" && more) type->type = argv[++i];
+    else if (a == "--serial" && more) type->serial = argv[++i];
+    else if (a == "--busy") switches.busy = true;
     else if (a == "--echo") type->echo = true;
     else if (a == "--silent") switches.silent = true;
     else if (a == "--garbage") switches.garbage = true;

@@ -20,12 +20,19 @@
 namespace sim::host {
 
 namespace {
-// "echo", "none", or "camera:<type>" with a type file of sim/camera/types.
+// "echo", "none", or "camera:<type>[:<model>]" with a type file of
+// sim/camera/types (and another model text of its family).
 std::shared_ptr<SerialPeer> MakePeer(const std::string& serial) {
   if (serial == "echo") return std::make_shared<cl::EchoPeer>();
   if (serial.rfind("camera:", 0) == 0) {
+    std::string name = serial.substr(7), model;
+    if (size_t colon = name.find(':'); colon != std::string::npos) {
+      model = name.substr(colon + 1);
+      name.resize(colon);
+    }
     std::string error;
-    auto type = CameraType::Load(std::string(VORN_CAMERA_TYPES_DIR) + "/" + serial.substr(7) + ".ini", &error);
+    auto type = CameraType::Load(std::string(VORN_CAMERA_TYPES_DIR) + "/" + name + ".ini", &error);
+    if (type && !model.empty()) type->type = model;
     if (type) return std::make_shared<CommandCamera>(*type);
   }
   return nullptr;

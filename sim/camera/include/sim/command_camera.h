@@ -34,6 +34,9 @@ struct CameraType {
   std::string type, serial, version;
   uint32_t baud = 9600;         // rate the camera starts at
   bool echo = false;            // echo every command line before the reply
+  // "short": the protocol of the oldest line: "info" and "list" are unknown,
+  // "inf" gives the listing with the keys Type, SN and Ver.
+  std::string style;
   std::vector<Param> params;    // listing order
   std::map<std::string, Action> actions;        // key (upper case) -> action
   // key (upper case) -> (other key, value): writes to key give ">130" while
@@ -53,6 +56,7 @@ class CommandCamera : public SerialPeer {
     bool garbage = false;       // noise bytes before every reply
     size_t split = 0;           // send replies in pieces of this many bytes
     int split_gap_ms = 5;       // pause between pieces
+    bool busy = false;          // every command answers ">132" (status does not allow)
   };
 
   explicit CommandCamera(CameraType type);
@@ -88,6 +92,9 @@ class CommandCamera : public SerialPeer {
   std::string Listing() const;
 
   CameraType type_;
+  // User sets: SAVE=n keeps the settings as set n (1 to 15), LOAD=n takes
+  // them back (0: the factory settings); "conf" tells the set in use.
+  std::map<int, std::vector<CameraType::Param>> sets_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Item> queue_;

@@ -1,0 +1,160 @@
+#include "SensorpanelApp.h"
+
+#include <mfckit/BaseMessageBox.h>
+
+#include <QApplication>
+#include <QFile>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "SensorpanelDlg.h"
+#include "board_library.h"
+#include "camera_config.h"
+#include "language.h"
+#include "resource.h"
+#include "script.h"
+#include "win32/comm.h"
+#include "win32/file.h"
+#include "win32/ini.h"
+#include "win32/registry.h"
+#include "win32/system.h"
+
+CSensorpanelApp theApp;
+
+using namespace sensorpanel;
+
+namespace {
+constexpr const char* kBaseFontFace = "WenQuanYi Micro Hei";
+constexpr const char* kTableFile = "SensorpanelTable.ini";
+}  // namespace
+
+CSensorpanelApp::CSensorpanelApp() : CWinApp("Sensorpanel") {}
+
+CSensorpanelApp::~CSensorpanelApp() {
+  m_pCameraConfig.reset();
+  FreeBoardLibrary();
+}
+
+std::vector<std::string> CSensorpanelApp::EnumerateComPorts() {
+  using namespace win32;
+  std::vector<std::string> ports;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return ports;
+  char name[256], data[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD nameSize = sizeof name, dataSize = sizeof data - 1, type = 0;
+    std::memset(data, 0, sizeof data);
+    if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize) !=
+        ERROR_SUCCESS)
+      break;
+    std::string port = data;
+    HANDLE h = CreateFileA(("\\\\.\\" + port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    else if (GetLastError() == ERROR_FILE_NOT_FOUND) continue;
+    ports.push_back(port);
+  }
+  RegCloseKey(key);
+  return ports;
+}
+
+void CSensorpanelApp::ReadTableFile() {
+  const std::string file = m_strTempFolder + kTableFile;
+  m_bSyncProbe = win32::GetPrivateProfileIntA("SyncMode", "SyncMode", 0, file.c_str()) != 0;
+  m_listRelatedPorts.clear();
+  char keys[4096] = {};
+  win32::DWORD n = win32::GetPrivateProfileStringA("RelationTable", nullptr, "", keys, sizeof keys, file.c_str());
+  for (const char* k = keys; k < keys + n && *k; k += std::strlen(k) + 1) m_listRelatedPorts.push_back(k);
+}
+
+void CSensorpanelApp::WriteTableFile() {
+  const std::string file = m_strTempFolder + kTableFile;
+  win32::WritePrivateProfileStringA("SyncMode", "SyncMode", m_bSyncProbe ? "1" : "0", file.c_str());
+  win32::WritePrivateProfileStringA("RelationTable", nullptr, nullptr, file.c_str());
+  for (const std::string& port : m_listRelatedPorts)
+    win32::WritePrivateProfileStringA("RelationTable", port.c_str(), "true", file.c_str());
+}
+
+BOOL CSensorpanelApp::InitInstance() {
+  for (const QString& a : QApplication::arguments())
+    if (a == "--script") m_bScript = true;
+  RegisterSensorpanelResources();
+  g_LanguageTable.m_nLanguage = static_cast<int>(GetProfileInt("Language", "Language", 1));
+  m_bSettingsLocked = GetProfileInt("Encyption", "Encyption", 0) != 0;
+  m_bBoardLibraryLoaded = LoadBoardLibrary() == 1;
+
+  // The user's temporary folder lies below the local application data.
+  m_strTempFolder = win32::DataDirectory() + "/Temp/";
+  std::error_code ec;
+  std::filesystem::create_directories(m_strTempFolder, ec);
+  ReadTableFile();
+
+  CWindowDC screen(nullptr);
+  m_dDpiScale = screen.GetDeviceCaps(LOGPIXELSY) / 96.0;
+  m_fontDialog.CreateFont(-static_cast<int>(12 * m_dDpiScale), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                          DEFAULT_CHARSET, 0, 0, 0, 0, kBaseFontFace);
+  LOGFONT lf;
+  m_fontDialog.GetLogFont(&lf);
+  g_fontCaption.DeleteObject();
+  g_fontCaption.CreateFontIndirect(&lf);
+
+  m_pCameraConfig = CreateCameraConfig("QE12KCL-123KM", this);
+  m_pReplyBuffer.reset(new char[kReplyBufferSize]());
+  // Waits on the window thread keep its windows alive; other threads only wait.
+  const std::thread::id windowThread = std::this_thread::get_id();
+  CMolbCameraConfig::SetMessagePump([windowThread] {
+    if (std::this_thread::get_id() == windowThread) PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+
+  CSensorpanelDlg dlg;
+  m_pMainWnd = &dlg;
+  std::unique_ptr<ScriptMode> script;
+  if (m_bScript) script = std::make_unique<ScriptMode>(dlg);
+  dlg.DoModal();
+  script.reset();
+  m_pMainWnd = nullptr;
+  CMolbCameraConfig::SetMessagePump(nullptr);
+  WriteProfileInt("Language", "Language", g_LanguageTable.m_nLanguage);
+  WriteProfileInt("Encyption", "Encyption", m_bSettingsLocked ? 1 : 0);
+  if (m_pCameraConfig) m_pCameraConfig->Close();
+  return FALSE;
+}
+
+namespace sensorpanel {
+
+int ShowMessageBox(CWnd* parent, const CString& text, const CString& caption, UINT type) {
+  const bool question = (type & 0xF) == MB_YESNO;
+  if (theApp.m_bScript) return ScriptMode::MessageBox(text, caption, question);
+  CBaseMessageBox box(parent, caption, text, question, (type & 0xF0) == MB_ICONWARNING ? 1 : 0);
+  INT_PTR r = box.DoModal();
+  if (question) return r == IDOK || r == IDYES ? IDYES : IDNO;
+  return IDOK;
+}
+
+void SetDialogFont(CWnd* window) {
+  for (CWnd* child = window->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+    child->SetFont(&theApp.m_fontDialog);
+}
+
+bool ExtractLanguageFiles() {
+  for (const char* name : {kChineseFile, kEnglishFile}) {
+    QFile resource(QString(":/lang/") + name);
+    if (!resource.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = resource.readAll();
+    std::ofstream out(theApp.m_strTempFolder + name, std::ios::binary | std::ios::trunc);
+    if (!out.write(bytes.constData(), bytes.size())) return false;
+  }
+  return true;
+}
+
+}  // namespace sensorpanel
+
+int main(int argc, char** argv) { return RunApplication(argc, argv); }

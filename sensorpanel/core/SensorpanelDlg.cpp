@@ -1,0 +1,610 @@
+#include "SensorpanelDlg.h"
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+
+#include "ErrorMessageDlg.h"
+#include "FirmwareDlgs.h"
+#include "MolbCameraControlDlg.h"
+#include "MolbCameraScanDlg.h"
+#include "SensorpanelApp.h"
+#include "camera_config.h"
+#include "command_result.h"
+#include "language.h"
+#include "menu_table.h"
+#include "page_table.h"
+#include "param_file.h"
+#include "protocol.h"
+#include "resource.h"
+
+using namespace sensorpanel;
+
+BEGIN_MESSAGE_MAP(CSensorpanelDlg, CBaseDialogEx)
+  ON_NOTIFY(TCN_SELCHANGE, IDC_TAB_PAGES, OnTabSelChange)
+  ON_BN_CLICKED(IDC_CANCEL_COMMAND, OnCancelButtonClicked)
+  ON_COMMAND_RANGE(32771, 32902, OnMenuCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(32771, 32902, OnUpdateMenu)
+  ON_WM_CTLCOLOR()
+  ON_MESSAGE(WM_TOOL_WINDOW_CLOSED, OnToolWindowClosed)
+  ON_MESSAGE(WM_UPDATE_TIMING_PICTURE, OnUpdateTimingPicture)
+END_MESSAGE_MAP()
+
+namespace {
+
+CString Caption() { return Pick("Information", "信息"); }
+
+}  // namespace
+
+CSensorpanelDlg::CSensorpanelDlg(CWnd* parent) : CBaseDialogEx(IDD_SENSORPANEL_DIALOG, parent), CCommandService(theApp) {
+  for (const std::string& object : AllPageObjects()) m_pages[object] = CreatePage(PageClass(object));
+  if (!ExtractLanguageFiles())
+    sensorpanel::ShowMessageBox(nullptr, "Set translation between English and Chinese failure", "Information",
+                                MB_ICONINFORMATION);
+}
+
+CSensorpanelDlg::~CSensorpanelDlg() {
+  m_bStopPoll = true;
+  if (m_pollThread.joinable()) m_pollThread.join();
+  for (CBaseDialogEx* w : {static_cast<CBaseDialogEx*>(m_pFirmwareInforDlg.get()),
+                           static_cast<CBaseDialogEx*>(m_pFirmwareUpgradeDlg.get())})
+    if (w && w->m_hWnd) w->DestroyWindow();
+}
+
+void CSensorpanelDlg::DoDataExchange(CDataExchange* dx) {
+  CBaseDialogEx::DoDataExchange(dx);
+  DDX_Control(dx, IDC_TAB_PAGES, m_tabPages);
+  DDX_Control(dx, IDC_STATUS_LINE, m_stcStatus);
+  DDX_Control(dx, IDC_CANCEL_COMMAND, m_btnCancel);
+  DDX_Control(dx, IDC_REFRESH, m_btnRefresh);
+  DDX_Control(dx, IDC_LOGO, m_picLogo);
+}
+
+BOOL CSensorpanelDlg::OnInitDialog() {
+  CBaseDialogEx::OnInitDialog();
+  m_hIcon = theApp.LoadIcon(IDR_MAINFRAME);
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+  m_bShowSuccess = m_bShowStatus = m_bShowCancelButton = true;
+  m_btnCancel.GetWindowRect(&m_rcCancelButton);
+  ScreenToClient(&m_rcCancelButton);
+  m_rcCancelButtonShifted = m_rcCancelButton;
+  m_rcCancelButtonShifted.OffsetRect(100, 0);
+  m_bBusy = false;
+  m_nConf = 0;
+  ShowCancelButton(false);
+  m_pFirmwareUpgradeDlg = std::make_unique<CFirmwareUpgradeDlg>(this);
+  m_pFirmwareUpgradeDlg->Create(201, this);
+  m_pFirmwareInforDlg = std::make_unique<CFirmwareInforDlg>(this);
+  m_pFirmwareInforDlg->Create(196, this);
+
+  // Every page lies in the tab control's display area, hidden until chosen.
+  CRect rc;
+  m_tabPages.GetClientRect(&rc);
+  CRect area = rc;
+  m_tabPages.AdjustRect(FALSE, &area);
+  for (auto& [object, page] : m_pages) {
+    page->Create(page->m_nIDTemplate, &m_tabPages);
+    page->MoveWindow(area.left, area.top, area.Width(), area.Height());
+    page->ShowWindow(SW_HIDE);
+  }
+  m_strCameraSerial.clear();
+  m_strCameraType.clear();
+  m_strCameraVersion.clear();
+  SetupTabs();
+  RefreshCameraPages(0);
+  m_nStatusState = 0;
+  SwitchLanguage();
+  m_stcStatus.SetWindowText(Pick("Command", "命令"));
+
+  m_bAllowTemperaturePoll = true;
+  m_pollThread = std::thread([this] { TemperaturePollThread(); });
+  return TRUE;
+}
+
+BOOL CSensorpanelDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) return TRUE;
+  return CBaseDialogEx::PreTranslateMessage(msg);
+}
+
+bool CSensorpanelDlg::GetParamText(const CString& key, CString* value) const {
+  std::string text;
+  if (!CCommandService::GetParamText(key.str(), &text)) return false;
+  *value = text;
+  return true;
+}
+
+int CSensorpanelDlg::Language() const { return g_LanguageTable.m_nLanguage; }
+CFont* CSensorpanelDlg::DialogFont() { return &theApp.m_fontDialog; }
+
+// --- the window side of the command service --------------------------------
+
+void CSensorpanelDlg::SetStatusLine(const std::string& text) {
+  m_stcStatus.SetWindowText(text.c_str());
+  m_stcStatus.Invalidate();
+}
+
+std::string CSensorpanelDlg::StatusLine() const {
+  CString text;
+  m_stcStatus.GetWindowText(text);
+  return text.str();
+}
+
+void CSensorpanelDlg::ShowCancelButton(bool show) { m_btnCancel.ShowWindow(show ? SW_SHOW : SW_HIDE); }
+
+void CSensorpanelDlg::InformationBox(const std::string& text) {
+  sensorpanel::ShowMessageBox(this, text.c_str(), Caption(), MB_ICONINFORMATION);
+}
+
+void CSensorpanelDlg::SendToPage(const std::string& page, unsigned message, const std::string& reply) {
+  if (CCameraPage* p = Page(page)) {
+    CString text = reply;
+    p->SendMessage(message, 0, reinterpret_cast<LPARAM>(&text));
+  }
+}
+
+HBRUSH CSensorpanelDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+  HBRUSH brush = CBaseDialogEx::OnCtlColor(dc, wnd, ctlColor);
+  if (wnd && wnd->GetDlgCtrlID() == IDC_STATUS_LINE && m_nStatusState >= 0 && m_nStatusState <= 2)
+    dc->SetTextColor(kStatusColours[m_nStatusState]);
+  return brush;
+}
+
+// --- pages -----------------------------------------------------------------
+
+CCameraPage* CSensorpanelDlg::Page(const std::string& object) const {
+  auto it = m_pages.find(object);
+  return it == m_pages.end() ? nullptr : it->second.get();
+}
+
+CCameraPage* CSensorpanelDlg::ShownPage() const {
+  for (const auto& [object, page] : m_pages)
+    if (page->IsWindowVisible()) return page.get();
+  return nullptr;
+}
+
+void CSensorpanelDlg::SetupTabs() {
+  m_tabPages.DeleteAllItems();
+  int index = 0;
+  for (const TabPage& tab : TabsOfType(theApp.m_nCameraType, theApp.m_strCameraModel, theApp.m_nSensorMode))
+    if (!tab.title.empty()) m_tabPages.InsertItem(index++, g_LanguageTable.Translate(tab.title).c_str());
+  if (m_tabPages.GetItemCount() > 0) {
+    LRESULT r = 0;
+    OnTabSelChange(nullptr, &r);
+  }
+}
+
+void CSensorpanelDlg::OnTabSelChange(NMHDR*, LRESULT* result) {
+  for (auto& [object, page] : m_pages) page->ShowWindow(SW_HIDE);
+  const int type = theApp.m_nCameraType;
+  const int index = m_tabPages.GetCurSel();
+  if (CCameraPage* page = Page(PageAtSelection(type, index, theApp.m_strCameraModel, theApp.m_nSensorMode))) {
+    // The display area lies below the tabs of the type now shown.
+    CRect area;
+    m_tabPages.GetClientRect(&area);
+    m_tabPages.AdjustRect(FALSE, &area);
+    page->MoveWindow(area.left, area.top, area.Width(), area.Height());
+    page->ShowWindow(SW_SHOW);
+    if ((type == 49 || type == 50) && index == 4) page->UpdateFfcControlsEnabled();
+  }
+  *result = 0;
+}
+
+bool CSensorpanelDlg::IsFirmwareAbove8200() const {
+  const std::string& v = m_strCameraVersion;
+  size_t dash = v.find('-');
+  size_t start = dash == std::string::npos ? 0 : dash + 1;
+  if (v.size() - start != 4) return false;
+  return std::strtoul(v.substr(start).c_str(), nullptr, 16) > 0x8200;
+}
+
+void CSensorpanelDlg::RefreshCameraPages(int opened) {
+  m_bFirmwareAbove8200 = theApp.m_strCameraModel == "QJ6KCL-79KC" && IsFirmwareAbove8200();
+  std::string title = theApp.m_strSoftwareName + theApp.m_strVersionText;
+  if (!m_strCameraType.empty()) title += " - " + m_strCameraType;
+  if (!m_strCameraSerial.empty()) title += "(SN:" + m_strCameraSerial + ") - " + theApp.m_strPortName;
+  SetTitle(title.c_str());
+  if (GetParamInt("conf", &m_nConf)) m_nCurrentUserSet = m_nConf;
+  GetDlgItem(IDC_TEMPERATURE_LABEL)->ShowWindow(SW_SHOW);
+  GetDlgItem(IDC_TEMPERATURE)->ShowWindow(SW_SHOW);
+  m_btnCancel.MoveWindow(&m_rcCancelButton);
+  m_btnRefresh.ShowWindow(SW_HIDE);
+  const int type = theApp.m_nCameraType;
+  if (type == 0) {
+    m_picLogo.ShowWindow(SW_SHOW);
+    m_tabPages.ShowWindow(SW_HIDE);
+    GetDlgItem(IDC_TEMPERATURE_LABEL)->ShowWindow(SW_HIDE);
+    GetDlgItem(IDC_TEMPERATURE)->ShowWindow(SW_HIDE);
+  } else if (type >= 1 && type <= 61) {
+    m_picLogo.ShowWindow(SW_HIDE);
+    for (const std::string& object : RefreshPages(type))
+      if (CCameraPage* page = Page(object)) page->ReadCameraParams(TakesOpenedFlag(page->m_strPageClass) ? opened : 0);
+    m_tabPages.ShowWindow(SW_SHOW);
+    if (type == 1) {
+      GetDlgItem(IDC_TEMPERATURE_LABEL)->ShowWindow(SW_HIDE);
+      GetDlgItem(IDC_TEMPERATURE)->ShowWindow(SW_HIDE);
+      m_btnCancel.MoveWindow(&m_rcCancelButtonShifted);
+    }
+  }
+  int init = 0;
+  if (GetParamInt("init", &init) && init != 0) {
+    CString text;
+    text.Format(Pick("@Camera initialization failed , error code %d", "@相机初始化失败，错误代码为%d"), init);
+    ShowCommandResult("", text.str());
+  }
+}
+
+LRESULT CSensorpanelDlg::OnUpdateTimingPicture(WPARAM, LPARAM) {
+  for (const std::string& object : TimingPicturePages(theApp.m_nCameraType))
+    if (CCameraPage* page = Page(object)) page->UpdateTimingPicture();
+  return 0;
+}
+
+// --- language and menu -----------------------------------------------------
+
+void CSensorpanelDlg::SetMenuForCameraType() {
+  SetMenuBar(MenuIdForType(theApp.m_nCameraType, theApp.m_nSensorMode, g_LanguageTable.m_nLanguage));
+}
+
+void CSensorpanelDlg::TranslatePage(CWnd* page) {
+  page->SetFont(&theApp.m_fontDialog);
+  for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    child->SetFont(&theApp.m_fontDialog);
+    if (child->GetClassNameString().Find("ComboBox") >= 0) {
+      auto* combo = static_cast<CComboBox*>(child);
+      int selected = combo->GetCurSel();
+      std::vector<CString> items;
+      for (int i = 0; i < combo->GetCount(); ++i) {
+        CString text;
+        combo->GetLBText(i, text);
+        std::string translated = g_LanguageTable.Lookup(text.str());
+        items.push_back(translated.empty() ? text : CString(translated));
+      }
+      combo->ResetContent();
+      for (const CString& item : items) combo->AddString(item);
+      combo->SetCurSel(selected);
+    } else {
+      CString text;
+      child->GetWindowText(text);
+      std::string translated = g_LanguageTable.Lookup(text.str());
+      if (!translated.empty()) child->SetWindowText(translated.c_str());
+    }
+  }
+}
+
+void CSensorpanelDlg::RelabelMainDialog() {
+  // The tabs come again from the table, each title in the language now chosen.
+  SetupTabs();
+  m_tabPages.SetFont(&theApp.m_fontDialog);
+  if (g_LanguageTable.m_nLanguage == 0 || g_LanguageTable.m_nLanguage == 1) {
+    m_btnCancel.SetWindowText(Pick("Cancel", "取消"));
+    SetDlgItemText(IDC_TEMPERATURE_LABEL, Pick("Temp:", "温度:"));
+  }
+  for (UINT id : {IDC_STATUS_LINE, IDC_REFRESH, IDC_CANCEL_COMMAND, IDC_TEMPERATURE_LABEL, IDC_TEMPERATURE})
+    GetDlgItem(static_cast<int>(id))->SetFont(&theApp.m_fontDialog);
+}
+
+bool CSensorpanelDlg::SwitchLanguage() {
+  const int type = theApp.m_nCameraType;
+  if (!g_LanguageTable.LoadLanguageFile(theApp.m_strTempFolder, type != 0 ? theApp.m_strCameraModel : "")) {
+    InformationBox(Pick("Failed to switch between Chinese and English", "中英文切换失败"));
+    return false;
+  }
+  SetMenuForCameraType();
+  RelabelMainDialog();
+  if (type >= 1 && type <= 61)
+    for (const std::string& object : RefreshPages(type))
+      if (CCameraPage* page = Page(object)) {
+        TranslatePage(page);
+        page->ApplyLanguageFont();
+      }
+  Invalidate();
+  return true;
+}
+
+void CSensorpanelDlg::OnUpdateMenu(CCmdUI* ui) {
+  MenuContext c;
+  c.terminalOpen = theApp.m_bToolWindowOpen;
+  c.portOpen = theApp.m_pCameraConfig && theApp.m_pCameraConfig->IsOpen();
+  c.cameraType = theApp.m_nCameraType;
+  c.language = g_LanguageTable.m_nLanguage;
+  c.currentUserSet = m_nCurrentUserSet;
+  c.settingsLocked = theApp.m_bSettingsLocked;
+  EntryState s = MenuEntryState(ui->m_nID, c);
+  ui->Enable(s.enabled);
+  ui->SetCheck(s.checked ? 1 : 0);
+}
+
+void CSensorpanelDlg::OnMenuCommand(UINT id) {
+  bool isSave = false;
+  if (int n = UserSetOfCommand(id, &isSave); n >= 0) {
+    isSave ? SaveUserSet(n) : LoadUserSet(n);
+    return;
+  }
+  switch (id) {
+    case ID_CAMERA_SCAN: OnOpenCamera(); break;
+    case ID_CONTROL_TERMINAL: OnControlTerminal(); break;
+    case ID_SAVE_TO_FILE: SaveParameterFile(); break;
+    case ID_LOAD_FROM_FILE: LoadParameterFile(); break;
+    case ID_READ_CURRENT: OnReadCurrent(); break;
+    case ID_EXIT: OnCancel(); break;
+    case ID_CHINESE:
+    case ID_ENGLISH: {
+      const int before = g_LanguageTable.m_nLanguage;
+      g_LanguageTable.m_nLanguage = id == ID_CHINESE ? 0 : 1;
+      if (SwitchLanguage()) {
+        m_nStatusState = 0;
+        SetStatusLine(id == ID_CHINESE ? "中英文切换完成" : "Switch completed in Chinese and English");
+      } else {
+        g_LanguageTable.m_nLanguage = before;
+      }
+      break;
+    }
+    case ID_ABOUT: {
+      CAboutDlg about(this);
+      about.DoModal();
+      break;
+    }
+    default: break;  // firmware and the settings lock: their own dialogs
+  }
+}
+
+// --- the about box -------------------------------------------------------------
+
+CAboutDlg::CAboutDlg(CSensorpanelDlg* parent) : CBaseDialogEx(IDD_ABOUTBOX, parent), m_pMain(parent) {}
+
+BOOL CAboutDlg::OnInitDialog() {
+  CBaseDialogEx::OnInitDialog();
+  sensorpanel::SetDialogFont(this);
+  const std::string software = theApp.m_strSoftwareName + theApp.m_strVersionText;
+  SetDlgItemText(IDC_ABOUT_NAME, m_pMain->m_strCameraType.c_str());
+  SetDlgItemText(IDC_ABOUT_SERIAL, m_pMain->m_strCameraSerial.c_str());
+  SetDlgItemText(IDC_ABOUT_VERSION, m_pMain->m_strCameraVersion.c_str());
+  SetDlgItemText(IDC_ABOUT_SOFTWARE, software.c_str());
+  SetTitle((std::string(Pick("About ", "关于 ")) + software).c_str());
+  SetDlgItemText(1799, Pick("Camera Name : ", "相机名称 : "));
+  SetDlgItemText(1800, Pick("Camera Ver : ", "相机版本 : "));
+  SetDlgItemText(1801, Pick("Camera SN : ", "相机序列号 : "));
+  SetDlgItemText(IDOK, Pick("OK", "确定"));
+  return TRUE;
+}
+
+// --- camera opening, files and user sets ------------------------------------
+
+void CSensorpanelDlg::OnOpenCamera() {
+  if (m_bBusy) {
+    InformationBox(Pick("Other settings are in progress, please exit and continue", "其他设置正在运行中，请退出并重试"));
+    return;
+  }
+  m_bAllowTemperaturePoll = false;
+  CMolbCameraConfig* channel = theApp.m_pCameraConfig.get();
+  bool wasOpen = false;
+  if (channel->IsOpen()) {
+    channel->CancelWait();
+    channel->Close();
+    ShowCancelButton(false);
+    wasOpen = true;
+  }
+  CMolbCameraScanDlg scan(this);
+  INT_PTR result = scan.DoModal();
+  if (result == IDOK && HasKey(theApp.m_strScanListing, "Type")) {
+    KeepListing(theApp.m_strScanListing);
+    std::string value;
+    const bool one = theApp.m_nCameraType == 1;
+    if (CCommandService::GetParamText("Type", &value)) m_strCameraType = value;
+    if (CCommandService::GetParamText(one ? "SN" : "Serial", &value)) m_strCameraSerial = value;
+    if (CCommandService::GetParamText(one ? "Ver" : "Version", &value)) m_strCameraVersion = value;
+    theApp.m_mapCommandText.clear();
+    m_nStatusState = 0;
+    SetStatusLine(Pick("Command", "命令"));
+    RefreshCameraPages(1);
+    SwitchLanguage();
+    SetupTabs();
+  } else if (result != IDOK && wasOpen) {
+    channel->Open(theApp.m_strPortName, theApp.m_nBaudRate);
+  }
+  m_bAllowTemperaturePoll = true;
+}
+
+void CSensorpanelDlg::SaveParameterFile() {
+  CCommandService::SendCommand(theApp.m_nCameraType == 1 ? "sta" : theApp.GetListCommand(),
+                               theApp.m_nCameraType == 1 ? 4000 : 5000, 1);
+  std::string path = m_strScriptFile;
+  if (path.empty()) {
+    CFileDialog dialog(FALSE, "ini", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "ini(*.ini)|*.ini||", this);
+    if (dialog.DoModal() != IDOK) return;
+    path = dialog.GetPathName().str();
+  }
+  if (!ParameterFile(path).WriteParameterFile(BuildParameterRecords(m_strParamListing, theApp.m_nCameraType)))
+    InformationBox(Pick("Save Zun File Failure", "保存Zun文件失败"));
+}
+
+bool CSensorpanelDlg::LoadParameterFile() {
+  std::string path = m_strScriptFile;
+  if (path.empty()) {
+    CFileDialog dialog(TRUE, "ini", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "ini(*.ini)|*.ini||", this);
+    if (dialog.DoModal() != IDOK) return true;
+    path = dialog.GetPathName().str();
+  }
+  std::vector<ZunFileData> records;
+  if (!ParameterFile(path).ReadParameterFile(&records)) {
+    InformationBox(Pick("Load Zun File Failure", "加载Zun文件失败"));
+    return true;
+  }
+  if (!MatchesOpenCamera(records[0].command, m_strCameraType)) {
+    InformationBox(Pick("The file data does not match the current camera", "文件数据与当前相机不匹配"));
+    return false;
+  }
+  EnableWindow(FALSE);
+  m_bAllowTemperaturePoll = false;
+  m_bShowCancelButton = false;
+  theApp.m_bCancel = false;
+  LoadHooks hooks;
+  hooks.send = [this](const std::string& c, int wait) { return CCommandService::SendCommand(c, wait, 1); };
+  hooks.storeBaud = [](int baud) { theApp.m_nBaudRate = baud; };
+  hooks.progress = [](int) {};
+  hooks.prompt = [this] {
+    CErrorMessageDlg prompt(this, Pick("Write Data Failure!", "写入数据失败！"));
+    if (prompt.DoModal() != IDOK) return 2;
+    return prompt.m_bSkipAll ? 1 : 0;
+  };
+  hooks.cancelled = [] { return theApp.m_bCancel; };
+  hooks.listCommand = theApp.GetListCommand();
+  LoadParameterRecords(records, theApp.m_nCameraType, hooks);
+  EnableWindow(TRUE);
+  m_bAllowTemperaturePoll = true;
+  m_bShowCancelButton = true;
+  return true;
+}
+
+void CSensorpanelDlg::SaveUserSet(int n) {
+  if (theApp.m_nCameraType == 1) {
+    if (CCommandService::SendCommand("w", 4000, 1)) m_nCurrentUserSet = 1;
+    return;
+  }
+  CString question;
+  question.Format(Pick("Whether to save the parameters to the user%d ?", "是否保存参数到用户%d？"), n);
+  if (sensorpanel::ShowMessageBox(this, question, theApp.m_strSoftwareName.c_str(), MB_YESNO | MB_ICONINFORMATION) !=
+      IDYES)
+    return;
+  CString command;
+  command.Format("SAVE=%d", n);
+  if (CCommandService::SendCommand(command.str(), 15000, 1)) m_nCurrentUserSet = n;
+}
+
+void CSensorpanelDlg::LoadUserSet(int n) {
+  auto listing = [this] {
+    if (CCommandService::SendCommand(theApp.GetListCommand(), 2000, 1)) {
+      RefreshCameraPages(0);
+      return true;
+    }
+    theApp.m_pCameraConfig->Close();
+    SetStatusLine(Pick("Camera disconnected, please reconnect!", "相机已断开，请重新连接！"));
+    InformationBox(Pick("Camera disconnected, please reconnect!", "相机已断开，请重新连接！"));
+    return false;
+  };
+  if (theApp.m_nCameraType == 1) {
+    if (n == 0 && CCommandService::SendCommand("z", 2000, 1)) {
+      m_nCurrentUserSet = 0;
+      listing();
+    } else if (n == 1) {
+      m_nCurrentUserSet = 1;
+      if (CCommandService::SendCommand("l", 2000, 1)) RefreshCameraPages(0);
+    }
+    return;
+  }
+  CString question;
+  if (n == 0) question = Pick("Whether to load factory parameters ?", "是否加载出厂参数？");
+  else question.Format(Pick("Whether to load user %d parameters ?", "是否加载用户%d参数？"), n);
+  if (sensorpanel::ShowMessageBox(this, question, theApp.m_strSoftwareName.c_str(), MB_YESNO | MB_ICONINFORMATION) !=
+      IDYES)
+    return;
+  CString command;
+  command.Format("LOAD=%d", n);
+  if (CCommandService::SendCommand(command.str(), 20000, 1)) {
+    m_nCurrentUserSet = 0;
+    listing();
+    return;
+  }
+  if (m_nLastError == -2) return;
+  // The set may have changed the camera's rate: find it again, keeping the
+  // windows alive while the search runs.
+  m_bAllowTemperaturePoll = false;
+  m_nStatusState = 0;
+  SetStatusLine(Pick("Probe......", "探测......"));
+  EnableWindow(FALSE);
+  std::atomic<bool> done{false};
+  std::thread search([this, &done] {
+    BaudSearch(nullptr);
+    done = true;
+  });
+  while (!done) {
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  search.join();
+  EnableWindow(TRUE);
+  m_bAllowTemperaturePoll = true;
+  if (listing()) m_nCurrentUserSet = n;
+}
+
+void CSensorpanelDlg::OnReadCurrent() {
+  if (theApp.m_nCameraType == 1) CCommandService::SendCommand("sta", 4000, 1);
+  else CCommandService::SendCommand(theApp.GetListCommand(), 5000, 1);
+}
+
+void CSensorpanelDlg::OnControlTerminal() {
+  if (m_bBusy) {
+    InformationBox(Pick("Other settings are in progress, please exit and continue", "其他设置正在运行中，请退出并重试"));
+    return;
+  }
+  m_tabPages.EnableWindow(FALSE);
+  m_bAllowTemperaturePoll = false;
+  theApp.m_bToolWindowOpen = true;
+  m_pToolWnd = new CMolbCameraControlDlg(this);
+  m_pToolWnd->m_bModal = false;
+  m_pToolWnd->Create(IDD_CONTROL_TERMINAL, this);
+  m_pToolWnd->ShowWindow(SW_SHOW);
+}
+
+LRESULT CSensorpanelDlg::OnToolWindowClosed(WPARAM, LPARAM) {
+  if (m_pToolWnd) {
+    m_pToolWnd->DestroyWindow();
+    delete m_pToolWnd;
+    m_pToolWnd = nullptr;
+  }
+  m_bAllowTemperaturePoll = true;
+  m_tabPages.EnableWindow(TRUE);
+  theApp.m_bToolWindowOpen = false;
+  return 0;
+}
+
+// --- temperature and closing -------------------------------------------------
+
+void CSensorpanelDlg::TemperaturePollThread() {
+  using namespace std::chrono;
+  auto next = steady_clock::now() + seconds(5);
+  while (!m_bStopPoll) {
+    if (steady_clock::now() < next) {
+      std::this_thread::sleep_for(milliseconds(50));
+      continue;
+    }
+    next = steady_clock::now() + seconds(5);
+    CMolbCameraConfig* channel = theApp.m_pCameraConfig.get();
+    const int type = theApp.m_nCameraType;
+    if (type == 0 || type == 1 || !m_bAllowTemperaturePoll || !channel || !channel->IsOpen()) continue;
+    std::string reply;
+    {
+      std::lock_guard<std::recursive_mutex> lock(theApp.m_csReply);
+      char* buffer = theApp.m_pReplyBuffer.get();
+      std::memset(buffer, 0, kReplyBufferSize);
+      if (channel->SendAndWait("TEMP", buffer, 500) != kComplete) continue;
+      reply = buffer;
+    }
+    ShowTemperature(reply);
+  }
+}
+
+void CSensorpanelDlg::ShowTemperature(const std::string& reply) {
+  std::string first, second;
+  if (!TemperatureValues(reply, &first, &second)) return;
+  CString text;
+  text.Format("%.2f C", std::atof(first.empty() ? second.c_str() : first.c_str()));
+  SetDlgItemText(IDC_TEMPERATURE, text);
+}
+
+void CSensorpanelDlg::OnCancel() {
+  if (m_pToolWnd) OnToolWindowClosed(0, 0);
+  theApp.m_bCancel = true;
+  if (theApp.m_pCameraConfig) theApp.m_pCameraConfig->CancelWait();
+  if (theApp.m_bParametersChanged && theApp.m_pCameraConfig && theApp.m_pCameraConfig->IsOpen() &&
+      (g_LanguageTable.m_nLanguage == 0 || g_LanguageTable.m_nLanguage == 1)) {
+    if (sensorpanel::ShowMessageBox(this, Pick("Parameter changes,Exit or not?", "参数更改，是否退出?"),
+                                    theApp.m_strSoftwareName.c_str(), MB_YESNO | MB_ICONINFORMATION) != IDYES) {
+      theApp.m_bCancel = false;
+      return;
+    }
+  }
+  m_bStopPoll = true;
+  EndDialog(IDCANCEL);
+}

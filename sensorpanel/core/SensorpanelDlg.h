@@ -1,0 +1,113 @@
+// The main dialog: the status line, the tab control with the open camera
+// type's pages, the menu bar, the command service and the page host.
+#pragma once
+
+#include <mfckit/BaseDialogEx.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "command_service.h"
+#include "page_contract.h"
+
+class CMolbCameraControlDlg;
+class CFirmwareInforDlg;
+class CFirmwareUpgradeDlg;
+
+inline constexpr UINT WM_TOOL_WINDOW_CLOSED = 1224;
+
+class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandService, public sensorpanel::ICameraPageHost {
+ public:
+  explicit CSensorpanelDlg(CWnd* parent = nullptr);
+  ~CSensorpanelDlg() override;
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnCancel() override;
+  void OnOK() override {}
+
+  // The page host.
+  bool SendCommand(const CString& command, int waitMs, int flag = 1) override {
+    return CCommandService::SendCommand(command.str(), waitMs, flag);
+  }
+  bool GetParamInt(const CString& key, int* value) const override { return CCommandService::GetParamInt(key.str(), value); }
+  bool GetParamDouble(const CString& key, double* value) const override {
+    return CCommandService::GetParamDouble(key.str(), value);
+  }
+  bool GetParamText(const CString& key, CString* value) const override;
+  int LastError() const override { return m_nLastError; }
+  int Language() const override;
+  CFont* DialogFont() override;
+
+  void SetupTabs();
+  void RefreshCameraPages(int opened) override;
+  bool SwitchLanguage();
+  void RelabelMainDialog();
+  void SetMenuForCameraType();
+  void OnOpenCamera();
+  void SaveParameterFile();
+  bool LoadParameterFile();
+  void SaveUserSet(int n);
+  void LoadUserSet(int n);
+  void OnReadCurrent();
+  void OnControlTerminal();
+  bool IsFirmwareAbove8200() const;
+  sensorpanel::CCameraPage* Page(const std::string& object) const;
+  sensorpanel::CCameraPage* ShownPage() const;
+
+  CTabCtrl m_tabPages;
+  CStatic m_stcStatus;
+  CButton m_btnCancel;
+  CButton m_btnRefresh;
+  CStatic m_picLogo;
+  HICON m_hIcon = nullptr;
+  CRect m_rcCancelButton, m_rcCancelButtonShifted;
+  int m_nConf = 0;
+  int m_nCurrentUserSet = 0;
+  bool m_bFirmwareAbove8200 = false;
+  std::atomic<bool> m_bAllowTemperaturePoll{false};
+  CMolbCameraControlDlg* m_pToolWnd = nullptr;
+  // The firmware windows live, hidden, as long as the dialog.
+  std::unique_ptr<CFirmwareInforDlg> m_pFirmwareInforDlg;
+  std::unique_ptr<CFirmwareUpgradeDlg> m_pFirmwareUpgradeDlg;
+  // Where a save or load goes when no one can pick a file (tests); empty: ask.
+  std::string m_strScriptFile;
+
+  afx_msg void OnTabSelChange(NMHDR*, LRESULT* result);
+  afx_msg void OnCancelButtonClicked() { OnCancelButton(); }
+  afx_msg void OnMenuCommand(UINT id);
+  afx_msg void OnUpdateMenu(CCmdUI* ui);
+  afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
+  afx_msg LRESULT OnToolWindowClosed(WPARAM, LPARAM);
+  afx_msg LRESULT OnUpdateTimingPicture(WPARAM, LPARAM);
+
+ protected:
+  void SetStatusLine(const std::string& text) override;
+  std::string StatusLine() const override;
+  void ShowCancelButton(bool show) override;
+  void InformationBox(const std::string& text) override;
+  void SendToPage(const std::string& page, unsigned message, const std::string& reply) override;
+
+ private:
+  void TemperaturePollThread();
+  void ShowTemperature(const std::string& reply);
+  void TranslatePage(CWnd* page);
+
+  std::map<std::string, std::unique_ptr<sensorpanel::CCameraPage>> m_pages;
+  std::thread m_pollThread;
+  std::atomic<bool> m_bStopPoll{false};
+  DECLARE_MESSAGE_MAP()
+};
+
+// The about box: the open camera's name, version and serial number.
+class CAboutDlg : public CBaseDialogEx {
+ public:
+  explicit CAboutDlg(CSensorpanelDlg* parent);
+  BOOL OnInitDialog() override;
+
+ private:
+  CSensorpanelDlg* m_pMain;
+};

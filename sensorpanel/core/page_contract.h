@@ -1,0 +1,65 @@
+// The seam between the main dialog and its settings pages. A page is a child
+// dialog of the main dialog's tab control; it reaches the camera and the kept
+// parameter listing only through the host's services, and the main dialog
+// drives it only through the operations of CCameraPage. Pages written from
+// tables register their class under its name; a class without a registered
+// page shows a stand-in that carries the class name as its title.
+#pragma once
+
+#include <mfckit/metrics.h>  // the window layer and its names
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace sensorpanel {
+
+// What the main dialog offers every page.
+class ICameraPageHost {
+ public:
+  virtual ~ICameraPageHost() = default;
+  // Sends a command and waits for its reply (flag 1: the long-command rule).
+  virtual bool SendCommand(const CString& command, int waitMs, int flag = 1) = 0;
+  virtual bool GetParamInt(const CString& key, int* value) const = 0;
+  virtual bool GetParamDouble(const CString& key, double* value) const = 0;
+  virtual bool GetParamText(const CString& key, CString* value) const = 0;
+  // Outcome of the last SendCommand: 0, -1 time-out, -2 busy, -3 conflict,
+  // -4 not open, -5 cancelled.
+  virtual int LastError() const = 0;
+  virtual int Language() const = 0;  // 0 Chinese, 1 English
+  virtual CFont* DialogFont() = 0;
+};
+
+// Window messages of data replies; lParam points to the reply text (a
+// CString) for the duration of the call, wParam is 0.
+inline constexpr UINT WM_BAD_PIXEL_DATA = WM_USER + 20;
+inline constexpr UINT WM_LUT_DATA = WM_USER + 30;
+inline constexpr UINT WM_FFC_DATA = WM_USER + 40;
+inline constexpr UINT WM_UPDATE_TIMING_PICTURE = 1525;
+inline constexpr UINT WM_REFRESH_TIMING_LIMITS = 1526;
+
+// What the main dialog calls on every page.
+class CCameraPage : public CDialogEx {
+ public:
+  CCameraPage(UINT idTemplate, std::string pageClass) : CDialogEx(idTemplate), m_strPageClass(std::move(pageClass)) {}
+
+  // Reloads the controls from the kept listing; opened is 1 right after a
+  // camera was opened (the flat-field pages of some families use it).
+  virtual void ReadCameraParams(int opened) {}
+  virtual void UpdateTimingPicture() {}
+  virtual void ApplyLanguageFont() {}
+  virtual void UpdateFfcControlsEnabled() {}
+
+  // The host: the parent of the page's parent (the tab control).
+  ICameraPageHost* Host() const;
+  const std::string m_strPageClass;
+};
+
+using PageFactory = std::function<std::unique_ptr<CCameraPage>()>;
+void RegisterPageClass(const std::string& pageClass, PageFactory factory);
+// The page of a class: the registered one, else the stand-in.
+std::unique_ptr<CCameraPage> CreatePage(const std::string& pageClass);
+
+inline constexpr UINT IDD_STANDIN_PAGE = 400;
+
+}  // namespace sensorpanel

@@ -1,0 +1,36 @@
+// Resource identifiers of the program: dialog templates, controls, icons.
+#pragma once
+
+enum : unsigned {
+  IDD_ABOUTBOX = 100,
+  IDD_SENSORPANEL_DIALOG = 102,
+  IDR_MAINFRAME = 128,
+  IDD_CAMERA_SCAN = 129,
+  IDD_CONTROL_TERMINAL = 147,
+  IDD_ERROR_MESSAGE = 247,
+
+  IDC_TAB_PAGES = 1000,
+  IDC_SCAN_TABLE = 1001,
+  IDC_CANCEL_COMMAND = 1002,  // main dialog; the scan dialog's Probe button has the same number
+  IDC_PROBE = 1002,
+  IDC_TERMINAL_OUTPUT = 1007,
+  IDC_TEMPERATURE = 1041,
+  IDC_STATUS_LINE = 1042,
+  IDC_LOGO = 1070,
+  IDC_TEMPERATURE_LABEL = 1071,
+  IDC_TERMINAL_SEND = 1074,
+  IDC_SEND_BY_ENTER = 1075,
+  IDC_REFRESH = 1076,
+  IDC_AUTO_ADD_CR = 1076,
+  IDC_TERMINAL_SAVE = 1138,
+  IDC_SYNC_PROBE = 1230,
+  IDC_ERROR_TEXT = 1313,
+  IDC_SKIP_ALL = 3,
+  IDC_TERMINAL_COMMAND = 1984,
+  IDC_ABOUT_NAME = 1065,
+  IDC_ABOUT_SERIAL = 1066,
+  IDC_ABOUT_VERSION = 1067,
+  IDC_ABOUT_SOFTWARE = 1228,
+};
+
+void RegisterSensorpanelResources();

@@ -1,0 +1,159 @@
+#include "script.h"
+
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "MolbCameraControlDlg.h"
+#include "MolbCameraScanDlg.h"
+#include "SensorpanelApp.h"
+#include "SensorpanelDlg.h"
+#include "language.h"
+#include "menu_table.h"
+#include "page_table.h"
+#include "resource.h"
+
+using namespace sensorpanel;
+
+namespace {
+
+CSensorpanelDlg* g_dialog = nullptr;
+bool g_answerYes = false;
+
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+void Report(const char* what, CWnd* w) {
+  CRect rc;
+  w->GetWindowRect(&rc);
+  std::printf("%s %d %d %d %d\n", what, int(rc.left), int(rc.top), rc.Width(), rc.Height());
+}
+
+CMolbCameraScanDlg* g_scan = nullptr;
+
+void Run(const std::string& cmd) {
+  CSensorpanelDlg& dlg = *g_dialog;
+  const size_t space = cmd.find(' ');
+  const std::string verb = cmd.substr(0, space);
+  const std::string arg = space == std::string::npos ? "" : cmd.substr(space + 1);
+  CString text;
+  if (verb == "where") {
+    Report("dialog", &dlg);
+    Report("tabs", &dlg.m_tabPages);
+    Report("status", &dlg.m_stcStatus);
+    if (g_scan) Report("scan", g_scan);
+    if (dlg.m_pToolWnd) Report("terminal", dlg.m_pToolWnd);
+  } else if (verb == "scan") {
+    dlg.PostMessage(WM_COMMAND, ID_CAMERA_SCAN);
+  } else if (verb == "rows" && g_scan) {
+    std::printf("done %d\n", g_scan->m_bRoundDone ? 1 : 0);
+    for (int r = 0; r < g_scan->m_listPorts.GetItemCount(); ++r)
+      std::printf("row%d %s | %s | %s | %s\n", r, g_scan->m_listPorts.GetItemText(r, 0).GetString(),
+                  g_scan->m_listPorts.GetItemText(r, 1).GetString(), g_scan->m_listPorts.GetItemText(r, 2).GetString(),
+                  g_scan->m_listPorts.GetItemText(r, 3).GetString());
+  } else if (verb == "check" && g_scan) {
+    g_scan->SetChecked(std::atoi(arg.c_str()), arg.find(" 0") == std::string::npos);
+  } else if (verb == "probe" && g_scan) {
+    g_scan->OnProbe();
+  } else if (verb == "pick" && g_scan) {
+    int row = std::atoi(arg.c_str());
+    g_scan->m_listPorts.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    g_scan->m_listPorts.SetSelectionMark(row);
+    g_scan->IdentifyCameraModel();
+  } else if (verb == "scan-cancel" && g_scan) {
+    g_scan->OnCancel();
+  } else if (verb == "tabs") {
+    std::printf("type %d\n", theApp.m_nCameraType);
+    std::string titles;
+    for (const TabPage& tab : TabsOfType(theApp.m_nCameraType, theApp.m_strCameraModel, theApp.m_nSensorMode))
+      if (!tab.title.empty()) titles += (titles.empty() ? "" : ";") + g_LanguageTable.Translate(tab.title);
+    std::printf("tabcount %d\ntabtitles %s\n", dlg.m_tabPages.GetItemCount(), titles.c_str());
+    if (CCameraPage* page = dlg.ShownPage()) std::printf("page %s\n", page->m_strPageClass.c_str());
+    std::printf("visible %d\n", dlg.m_tabPages.IsWindowVisible() ? 1 : 0);
+    std::printf("title %s\n", dlg.m_strTitle.GetString());
+  } else if (verb == "select") {
+    dlg.m_tabPages.SetCurSel(std::atoi(arg.c_str()));
+    LRESULT r = 0;
+    dlg.OnTabSelChange(nullptr, &r);
+  } else if (verb == "status") {
+    dlg.m_stcStatus.GetWindowText(text);
+    std::printf("status %s\n", OneLine(text.str()).c_str());
+  } else if (verb == "send") {
+    bool ok = dlg.SendCommand(arg.c_str(), 2000, 1);
+    std::printf("result %d %d\n", ok ? 1 : 0, dlg.m_nLastError);
+  } else if (verb == "save" || verb == "load") {
+    dlg.m_strScriptFile = arg;
+    if (verb == "save") dlg.SaveParameterFile();
+    else dlg.LoadParameterFile();
+    dlg.m_strScriptFile.clear();
+  } else if (verb == "menu") {
+    dlg.OnMenuCommand(static_cast<UINT>(std::atoi(arg.c_str())));
+  } else if (verb == "answer") {
+    g_answerYes = arg == "yes";
+  } else if (verb == "terminal") {
+    dlg.OnMenuCommand(ID_CONTROL_TERMINAL);
+  } else if (verb == "term" && dlg.m_pToolWnd) {
+    dlg.m_pToolWnd->m_comboCommand.SetWindowText(arg.c_str());
+    dlg.m_pToolWnd->OnSend();
+  } else if (verb == "term-output" && dlg.m_pToolWnd) {
+    std::printf("output %s\n", OneLine(dlg.m_pToolWnd->Output()).c_str());
+  } else if (verb == "term-save" && dlg.m_pToolWnd) {
+    dlg.m_pToolWnd->m_strScriptFile = arg;
+    dlg.m_pToolWnd->OnSave();
+  } else if (verb == "term-close" && dlg.m_pToolWnd) {
+    dlg.m_pToolWnd->OnCancel();
+  } else if (verb == "quit") {
+    if (g_scan) g_scan->EndDialog(IDCANCEL);
+    dlg.EndDialog(IDCANCEL);
+  }
+  std::printf("ok\n");
+  std::fflush(stdout);
+}
+
+void Command() {
+  static std::string pending;
+  static bool running = false;
+  char buffer[256];
+  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n <= 0) {
+    if (g_dialog) g_dialog->EndDialog(IDCANCEL);
+    return;
+  }
+  pending.append(buffer, static_cast<size_t>(n));
+  // A command that waits pumps messages: lines arriving meanwhile wait their turn.
+  if (running) return;
+  running = true;
+  for (size_t end; g_dialog && (end = pending.find('\n')) != std::string::npos;) {
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    g_scan = CMolbCameraScanDlg::Current();
+    Run(line);
+  }
+  running = false;
+}
+
+}  // namespace
+
+ScriptMode::ScriptMode(CSensorpanelDlg& dialog) : input_(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read)) {
+  g_dialog = &dialog;
+  QObject::connect(input_.get(), &QSocketNotifier::activated, [] { Command(); });
+}
+
+ScriptMode::~ScriptMode() { g_dialog = nullptr; }
+
+int ScriptMode::MessageBox(const CString& text, const CString& caption, bool question) {
+  std::printf("msgbox %s | %s\n", OneLine(caption.str()).c_str(), OneLine(text.str()).c_str());
+  std::fflush(stdout);
+  if (!question) return IDOK;
+  return g_answerYes ? IDYES : IDNO;
+}

@@ -1,0 +1,444 @@
+// The program's tables: model recognition, tabs and pages per camera type,
+// status line results, menus, parameter-file records and language sections.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "command_result.h"
+#include "language.h"
+#include "menu_table.h"
+#include "model_table.h"
+#include "page_table.h"
+#include "param_file.h"
+#include "protocol.h"
+#include "remaining_time.h"
+
+using namespace sensorpanel;
+
+TEST(ModelTable, EveryModelTextGivesItsType) {
+  struct Case {
+    const char* model;
+    int type, mode;
+  };
+  const Case cases[] = {
+      {"QE9KCL-13KC", 1, -1}, {"QE9K5CL-13KF", 2, -1}, {"WQF5KCL-69KS2", 3, -1}, {"WQF3KCL-69KS", 3, -1},
+      {"WQF3KCL-49KS", 3, -1}, {"WQF640CL-49KS2", 3, -1}, {"QJ5KCL-539KM", 4, -1}, {"QJ5KCL-131KT4", 4, -1},
+      {"QJ5KCL-149KC", 5, -1}, {"QF6KCL-101KC", 6, -1}, {"QF6KCL-269KT", 7, -1}, {"QF6K5CL-101KC", 8, -1},
+      {"QF6K5CL-269KT", 9, -1}, {"QD6KCL-269KT", 10, -1}, {"QD6KCL-269KU", 10, -1}, {"QJ6KCL-246KM", 11, -1},
+      {"QE12KCL-123KM", 12, -1}, {"QE12KCLX-123KM", 12, -1}, {"QY12KCL-123KM", 12, -1}, {"QF12KCL-49KF", 13, -1},
+      {"QF12KCL-49KC", 14, -1}, {"QF12KCL-59KC", 14, -1}, {"QF12KCL-49KX", 16, -1}, {"QF12KCL-81KX", 16, -1},
+      {"QF12KCL-139KT", 15, -1}, {"QB12KCL-139KT", 17, -1}, {"QB12KCL-59KC", 18, -1}, {"QJ12KCL-123KT", 19, -1},
+      {"QJ12KCL-81KT4", 19, -1}, {"QJ32KCL-81KT", 22, -1}, {"QJ12KCL-139KM", 20, -1}, {"QJ32KCL-83KM", 20, -1},
+      {"QJ6KCL-66KT4", 20, -1}, {"QJ6KCL-89KT", 20, -1}, {"QJ6KCL-66KIR4", 20, -1}, {"QJ6KCL-89KIR", 20, -1},
+      {"QJ6KCL-49KIR4", 20, -1}, {"QJ6KCL-49KN4", 20, -1}, {"QJ12KCL-59KC", 21, -1}, {"QJ12KCL-59KC2", 21, -1},
+      {"QJ6KCL-79KC", 21, -1}, {"QV32KCL-83KT", 24, -1}, {"QV32KCL-83KT4", 24, -1}, {"QV32KCL-36KC", 23, -1},
+      {"QV32KCL-36KC2", 23, -1}, {"QE20KCL-19KC", 25, -1}, {"QE20KCL-39KC", 28, -1}, {"QE20KCL-76KT", 27, -1},
+      {"QE20KCL-99KT", 26, -1}, {"xQE20KCL-1KTx", 26, -1}, {"QE32KCL-69KM", 29, -1}, {"QE32KCL-83KM", 30, -1},
+      {"XZ47MCL-6M", 33, -1}, {"XZ47M5CL-6M", 34, -1}, {"WXZ47MCL-6M", 36, -1}, {"WXZ47MCL-6C", 35, -1},
+      {"WZ73MCL-21M", 37, -1}, {"WZ73MCL-33C", 38, -1}, {"WZ73M5CL-33C", 38, -1}, {"WZ73MCL-33M", 39, -1},
+      {"WZ73M5CL-33M", 39, -1}, {"WZ3MCL-453C", 42, -1}, {"WZ7MCL-246C", 42, -1}, {"WZ3MCL-453M", 43, -1},
+      {"WZ7MCL-246M", 43, -1}, {"WZ8MSCL-63M", 47, -1}, {"WZ8MSCL-63C", 46, -1}, {"WZ8MCL-211C", 44, -1},
+      {"8MCL-211C", 44, -1}, {"WZ8MCL-211M", 45, -1}, {"8MCL", 45, -1}, {"WZ17MCL-96M", 32, -1},
+      {"WZ17MCL-259M", 32, -1}, {"WZ17MCL-96C", 31, -1}, {"WZ17MCL-259C", 31, -1}, {"WWZ99MCL-6M", 53, -1},
+      {"WWZ87MCL-23C", 49, 0}, {"WWZ87M5CL-23C", 49, 0}, {"WWZ87MCL-23M", 50, 0}, {"WWZ87M5CL-23M", 50, 0},
+      {"WWZ960KCL-709C", 49, 1}, {"WWZ960K5CL-709C", 49, 1}, {"WWZ960KCL-709M", 50, 1}, {"WWZ960K5CL-709M", 50, 1},
+      {"WWZ23MCL-66C", 49, 2}, {"WWZ23M5CL-66C", 49, 2}, {"WWZ23MCL-66M", 50, 2}, {"WWZ23M5CL-66M", 50, 2},
+      {"WWZ39MCL-53C", 49, 3}, {"WWZ39MCL-53M", 50, 3}, {"WZ93MCL-21M", 52, -1}, {"WZ93MCL-21C", 51, -1},
+      {"WWZ170MCL-11M", 55, -1}, {"WWZ170MCL-11C", 54, -1}, {"WWZ213MCL-9C", 56, -1}, {"WWZ213M5CL-9C", 56, -1},
+      {"WOZ213MCL-9C", 56, -1}, {"WOZ213M5CL-9C", 56, -1}, {"WWZ213MCL-9M", 57, -1}, {"WWZ213M5CL-9M", 57, -1},
+      {"WOZ213MCL-9M", 57, -1}, {"WOZ213M5CL-9M", 57, -1}, {"WWZ140MCL-13C", 58, -1}, {"WWZ140M5CL-13C", 58, -1},
+      {"WWZ140MCL-13M", 59, -1}, {"WWZ140M5CL-13M", 59, -1}, {"WZ17MCXP-239C", 60, -1}, {"aWZ17MCXP-203Cb", 60, -1},
+      {"WZ17MCXP-239M", 61, -1}, {"WZ17MCXP-203M-1", 61, -1}, {"WXZ63MCL-6M", 48, -1},
+      // Exact comparison: case and surrounding text matter outside "contains" rows.
+      {"qe9kcl-13kc", 0, -1}, {"QE9KCL-13KC ", 0, -1}, {"Unknown", 0, -1}, {"Port Occupied", 0, -1}, {"", 0, -1},
+  };
+  for (const Case& c : cases) {
+    CameraModel m = RecognizeCameraModel(c.model);
+    EXPECT_EQ(m.type, c.type) << c.model;
+    EXPECT_EQ(m.sensorMode, c.mode) << c.model;
+  }
+}
+
+TEST(PageTable, TabsFollowTypeModelAndSensorMode) {
+  struct Case {
+    int type;
+    const char* model;
+    int mode;
+    int index;
+    const char* title;
+    const char* page;
+  };
+  const Case cases[] = {
+      {2, "", -1, 0, "General", "CCam24_GeneralDlg"},
+      {3, "WQF640CL-49KS2", -1, 1, "Advanced", "CCam48_AdvancedDlg"},
+      {3, "WQF3KCL-49KS", -1, 1, "Advanced", "CCam46_AdvancedDlg"},
+      {3, "WQF5KCL-69KS2", -1, 1, "Advanced", "CCam47_AdvancedDlg"},
+      {49, "", 3, 0, "View", "CCam11_ViewDlg"},
+      {49, "", 1, 0, "View", "CCam21_ViewDlg"},
+      {49, "", 1, 4, "DIP", "CCam04_FFCDlg#0"},
+      {56, "", -1, 4, "DIP", "CCam04_FFCDlg#1"},
+      {34, "", -1, 2, "Gain && Offset", "CCam12_GainOffsetDlg"},
+      {23, "QV32KCL-36KC2", -1, 0, "General", "CCam40_GeneralDlg"},
+      {23, "QV32KCL-36KC", -1, 0, "General", "CCam41_GeneralDlg"},
+      {31, "", -1, 0, "View", "CCam02_GeneralDlg"},
+      {60, "", -1, 2, "LUT", "CCamera_LutDlg#14"},
+  };
+  for (const Case& c : cases) {
+    auto tabs = TabsOfType(c.type, c.model, c.mode);
+    ASSERT_LT(c.index, static_cast<int>(tabs.size())) << c.type;
+    EXPECT_EQ(tabs[static_cast<size_t>(c.index)].title, c.title) << c.type;
+    EXPECT_EQ(tabs[static_cast<size_t>(c.index)].page, c.page) << c.type;
+  }
+  EXPECT_EQ(TabsOfType(48, "", -1).size(), 9u);
+  // Types 60 and 61 have five tabs and a sixth page reachable by index only.
+  auto tabs60 = TabsOfType(60, "", -1);
+  ASSERT_EQ(tabs60.size(), 6u);
+  EXPECT_EQ(tabs60[5].title, "");
+  EXPECT_EQ(PageAtSelection(60, 5, "", -1), "CCam04TecDlg");
+  EXPECT_EQ(PageAtSelection(2, 6, "", -1), "");
+  EXPECT_TRUE(TabsOfType(0, "", -1).empty());
+  EXPECT_TRUE(TabsOfType(62, "", -1).empty());
+  for (int type = 1; type <= 61; ++type) EXPECT_FALSE(TabsOfType(type, "", 0).empty()) << type;
+}
+
+TEST(PageTable, PageObjectsRefreshListsAndReceivers) {
+  auto all = AllPageObjects();
+  std::set<std::string> classes;
+  for (const auto& o : all) classes.insert(PageClass(o));
+  EXPECT_EQ(all.size(), 222u);
+  EXPECT_EQ(classes.size(), 183u);
+  // Type 7 reloads its whole family group, and no page of type 10.
+  auto seven = RefreshPages(7);
+  EXPECT_EQ(seven.size(), 14u);
+  EXPECT_NE(std::find(seven.begin(), seven.end(), "CCam16_ColorClbDlg"), seven.end());
+  for (const auto& p : RefreshPages(10)) EXPECT_EQ(std::find(seven.begin(), seven.end(), p), seven.end()) << p;
+  EXPECT_EQ(TimingPicturePages(46), (std::vector<std::string>{"CCam17_ModeDlg", "CCam13_ModeDlg", "CCam19_ModeDlg"}));
+  EXPECT_TRUE(TimingPicturePages(2).empty());
+
+  struct Route {
+    const char* command;
+    int type;
+    unsigned message;
+    const char* page;
+  };
+  const Route routes[] = {
+      {"RFFP", 44, kWmFfcData, "CCam20_FFCDlg"},
+      {"RFFP", 50, kWmFfcData, "CCam04_FFCBlackDlg#0"},
+      {"RFFP", 12, kWmFfcData, ""},
+      {"BPLT", 3, kWmBadPixelData, "CCameraSaveBadPixelDlg#0"},
+      {"RLUT", 2, kWmLutData, ""},
+      {"GOTA=1", 12, kWmFfcData, "CCam29_FFCDlg"},
+      {"GOTA=1", 30, kWmFfcData, "CCam10_FFCDlg"},
+      {"GOTA=2", 30, 0, ""},
+  };
+  for (const Route& r : routes) {
+    unsigned message = 0;
+    EXPECT_EQ(DataReceiver(r.command, r.type, "", -1, &message), r.page) << r.command << " " << r.type;
+    EXPECT_EQ(message, r.message) << r.command;
+  }
+}
+
+TEST(CommandResult, SixteenRows) {
+  struct Case {
+    const char* reply;
+    int language;
+    bool showSuccess;
+    const char* text;
+    int state;
+    bool conflict;
+  };
+  const Case cases[] = {
+      {"\r>Ok\r", 1, true, "Gain Success", 1, false},
+      {"\r>Ok\r", 1, false, "Gain ......", 1, false},
+      {"\r>Ok\r", 0, true, "Gain成功", 1, false},
+      {"@Sensor hot\r>133\r", 1, true, "Sensor hot", 2, false},
+      {">128\r", 1, true, "Gain Command Not Exist", 2, false},
+      {">130\r", 1, true, "Gain Parameter Conflict", 2, true},
+      {">130\r", 0, true, "Gain参数冲突", 2, true},
+      {">131\r", 1, true, "Gain Parameter Bounds", 2, false},
+      {">132\r", 0, true, "Gain状态不允许", 2, false},
+      {">133\r", 1, true, "Gain Parse Error", 2, false},
+      {"OK\r", 1, true, "Gain Success", 1, false},
+      {"CMD ERR\r", 1, true, "Gain Command is not Valid", 2, false},
+      {"CMD OVR ERR\r", 1, true, "Gain Command too long", 2, false},
+      {"VAL ERR\r", 1, true, "Gain Parameter Bounds", 2, false},
+      {"MEM ERR\r", 0, true, "Gain内存错误", 2, false},
+      {"CMD Fail\r", 1, true, "Gain Command Error", 2, false},
+      {" Set TimeOut", 1, true, "Gain Set TimeOut", 2, false},
+      {" Set TimeOut", 0, true, "Gain超时", 2, false},
+      {" Cancel", 1, true, "Gain Cancel", 1, false},
+      {"garbage", 1, true, "Gain Error", 2, false},
+      {"garbage", 0, true, "Gain错误", 2, false},
+      // Markers count as the reply's own last line, not as text inside a value.
+      {"name=a>Ok b\r>130\r", 1, true, "Gain Parameter Conflict", 2, true},
+      {"gain=2\r>Ok\r", 1, true, "Gain Success", 1, false},
+      {">130\r", 2, true, "Gain>130\r", -1, false},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = ComposeCommandResult("Gain", c.reply, c.language, c.showSuccess);
+    EXPECT_EQ(r.text, c.text) << c.reply;
+    EXPECT_EQ(r.state, c.state) << c.reply;
+    EXPECT_EQ(r.conflict, c.conflict) << c.reply;
+  }
+}
+
+TEST(MenuTable, MenuPerTypeLanguageAndMode) {
+  struct Case {
+    int type, mode, language;
+    unsigned menu;
+  };
+  const Case cases[] = {
+      {2, -1, 0, 154}, {2, -1, 1, 155}, {4, -1, 1, 157}, {55, -1, 0, 156}, {12, -1, 1, 152}, {30, -1, 0, 149},
+      {13, -1, 1, 159}, {57, -1, 0, 158}, {49, 0, 1, 159}, {50, 0, 0, 158}, {49, 2, 1, 135}, {50, 1, 0, 153},
+      {0, -1, 1, 135}, {1, -1, 0, 153}, {61, -1, 1, 135},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MenuIdForType(c.type, c.mode, c.language), c.menu) << c.type;
+
+  auto count = [](unsigned menu, unsigned id) {
+    std::function<int(const std::vector<MenuNode>&)> walk = [&](const std::vector<MenuNode>& nodes) {
+      int n = 0;
+      for (const auto& node : nodes) n += (node.id == id) + walk(node.items);
+      return n;
+    };
+    return walk(MenuLayout(menu));
+  };
+  // User sets per menu, the XML firmware entries and "Encrypted".
+  EXPECT_EQ(count(135, SaveSetCommand(2)), 1);
+  EXPECT_EQ(count(135, SaveSetCommand(3)), 0);
+  EXPECT_EQ(count(155, LoadSetCommand(5)), 1);
+  EXPECT_EQ(count(159, LoadSetCommand(7)), 1);
+  EXPECT_EQ(count(159, ID_ENCRYPTED), 1);
+  EXPECT_EQ(count(157, ID_ENCRYPTED), 0);
+  EXPECT_EQ(count(157, SaveSetCommand(8)), 1);
+  EXPECT_EQ(count(152, SaveSetCommand(15)), 1);
+  EXPECT_EQ(count(153, 32895), 1);
+  EXPECT_EQ(count(149, 32895), 0);
+  EXPECT_EQ(MenuLayout(153)[0].text, "文件");
+  EXPECT_EQ(MenuLayout(135)[0].items[0].text, "Load Settting");
+}
+
+TEST(MenuTable, EntryStates) {
+  MenuContext open;
+  open.portOpen = true;
+  open.cameraType = 13;
+  open.currentUserSet = 4;
+  MenuContext terminal = open;
+  terminal.terminalOpen = true;
+  MenuContext typeOne = open;
+  typeOne.cameraType = 1;
+  struct Case {
+    const MenuContext* context;
+    unsigned id;
+    bool enabled, checked;
+  };
+  const Case cases[] = {
+      {&open, LoadSetCommand(4), true, true},      {&open, SaveSetCommand(4), true, true},
+      {&open, LoadSetCommand(3), true, false},     {&typeOne, LoadSetCommand(2), false, false},
+      {&typeOne, LoadSetCommand(1), true, false},  {&typeOne, LoadSetCommand(0), true, false},
+      {&terminal, ID_CAMERA_SCAN, false, false},   {&terminal, ID_LOAD_FROM_FILE, false, false},
+      {&terminal, ID_READ_CURRENT, false, false},  {&terminal, ID_CHINESE, false, false},
+      {&terminal, ID_ENGLISH, false, true},        {&terminal, ID_EXIT, true, false},
+      {&terminal, ID_ENCRYPTED, true, false},      {&terminal, LoadSetCommand(4), false, false},
+      {&open, ID_ABOUT, true, false},              {&open, ID_CONTROL_TERMINAL, true, false},
+  };
+  for (const Case& c : cases) {
+    EntryState s = MenuEntryState(c.id, *c.context);
+    EXPECT_EQ(s.enabled, c.enabled) << c.id;
+    EXPECT_EQ(s.checked, c.checked) << c.id;
+  }
+  MenuContext none;
+  EXPECT_FALSE(MenuEntryState(ID_ABOUT, none).enabled);
+  EXPECT_FALSE(MenuEntryState(ID_SAVE_TO_FILE, none).enabled);
+}
+
+TEST(ParameterFile, LinesWaitsAndRecords) {
+  struct Line {
+    const char* text;
+    const char* command;
+    int wait;
+  };
+  const Line lines[] = {{"tprd=100#5000", "tprd=100", 5000}, {"tprd=100", "", 2000}, {"#5000", "", 2000},
+                        {"gain=2#x", "gain=2", 0}};
+  for (const Line& l : lines) EXPECT_EQ(ParseParameterLine(l.text), (ZunFileData{l.command, l.wait})) << l.text;
+
+  struct Wait {
+    int type;
+    const char* command;
+    int ms;
+  };
+  const Wait waits[] = {{28, "pagn=1", 4000}, {28, "baud=9600", 2000}, {13, "dmod=1", 3000}, {14, "dmod=1", 3000},
+                        {15, "dmod=1", 10000}, {15, "BAUD=9600", 10000}, {13, "baud=1 dmod", 2000}};
+  for (const Wait& w : waits) EXPECT_EQ(CommandWaitTime(w.type, w.command), w.ms) << w.command;
+
+  std::string listing = "Type=A1\rSerial=7\rVersion=1.0\rtprd=100\r>Ok\r";
+  EXPECT_EQ(BuildParameterRecords(listing, 5),
+            (std::vector<ZunFileData>{{"Type=A1", 0}, {"Serial=7", 0}, {"Version=1.0", 0}, {"tprd=100", 10000}}));
+  EXPECT_EQ(BuildParameterRecords("\nbaud=9600\r\nconf=2\r\ndmod=1\r", 14),
+            (std::vector<ZunFileData>{{"baud=9600", 2000}, {"dmod=1", 3000}}));
+
+  std::vector<ZunFileData> records;
+  EXPECT_TRUE(ParseParameterText("Type=A1\r\nSerial=7\r\nVersion=1\r\n[INIT]#0\r\nfactur_a#0\r\nxinitx=1#5\r\ngain=2#10\r\n",
+                                 &records));
+  EXPECT_EQ(records, (std::vector<ZunFileData>{{"Type=A1", 2000}, {"gain=2", 10}}));
+  records.clear();
+  EXPECT_FALSE(ParseParameterText("Type=A1\nSN=7\nVersion=1\ngain=2#10\n", &records));
+  EXPECT_EQ(records.size(), 1u);  // the type line is already in
+  records.clear();
+  EXPECT_TRUE(ParseParameterText("Type=A1\n", &records));
+  records.clear();
+  std::string longLine(300, 'a');
+  EXPECT_TRUE(ParseParameterText("Type=A1\nSerial=7\nVersion=1\ngain=2#10\n" + longLine + "#1\nexpo=3#4\n", &records));
+  EXPECT_EQ(records.size(), 2u);
+
+  EXPECT_TRUE(MatchesOpenCamera("Type=QF6KCL-101KC", "QF6KCL-101KC"));
+  EXPECT_FALSE(MatchesOpenCamera("Type=", "QF6KCL-101KC"));
+  EXPECT_FALSE(MatchesOpenCamera("Type=QF6KCL-101KC", ""));
+  EXPECT_FALSE(MatchesOpenCamera("Type=QF6KCL-101KCX", "QF6KCL-101KC"));
+}
+
+TEST(ParameterFile, FailedWriteIsReported) {
+  EXPECT_FALSE(ParameterFile("/nonexistent/dir/file.ini").WriteParameterFile({{"Type=A", 0}}));
+}
+
+TEST(ParameterFile, TwoPassLoad) {
+  struct Run {
+    std::vector<std::string> sent;
+    std::vector<int> bauds;
+    int prompts = 0;
+  };
+  auto load = [](const std::vector<ZunFileData>& records, int type, std::set<std::string> failing, int choice) {
+    Run run;
+    LoadHooks hooks;
+    hooks.send = [&](const std::string& c, int) {
+      run.sent.push_back(c);
+      return failing.count(c) == 0;
+    };
+    hooks.storeBaud = [&](int b) { run.bauds.push_back(b); };
+    hooks.progress = [](int) {};
+    hooks.prompt = [&] { return ++run.prompts, choice; };
+    hooks.cancelled = [] { return false; };
+    LoadParameterRecords(records, type, hooks);
+    return run;
+  };
+  // TEMP never goes out; MTDI not for type 16; a failed zmod returns only after TDIV=2.
+  Run a = load({{"Type=X", 2000}, {"TEMP#500", 500}, {"mtdi=1", 10}, {"zmod=1", 10}, {"gain=2", 10}}, 16, {"zmod=1", "ZMOD=1"}, 0);
+  EXPECT_EQ(a.sent, (std::vector<std::string>{"zmod=1", "gain=2"}));
+  Run b = load({{"Type=X", 2000}, {"tdiv=2", 10}, {"zmod=1", 10}}, 16, {"zmod=1", "ZMOD=1"}, 0);
+  EXPECT_EQ(b.sent, (std::vector<std::string>{"tdiv=2", "zmod=1", "ZMOD=1"}));
+  EXPECT_EQ(b.prompts, 1);
+  // A rate record stores the rate first; every later success is followed by the listing.
+  Run c = load({{"Type=X", 2000}, {"baud=115200", 2000}, {"gain=2", 10}}, 5, {}, 0);
+  EXPECT_EQ(c.bauds, (std::vector<int>{115200}));
+  EXPECT_EQ(c.sent, (std::vector<std::string>{"baud=115200", "list", "gain=2", "list"}));
+  // Skip All: no prompt after the first failure.
+  Run d = load({{"Type=X", 2000}, {"a=1", 10}, {"b=1", 10}}, 5, {"a=1", "b=1", "A=1", "B=1"}, 1);
+  EXPECT_EQ(d.prompts, 1);
+  // EPID: the records from the first to the third are sent twice.
+  Run e = load({{"Type=X", 2000}, {"epid=1", 10}, {"x=1", 10}, {"epid=2", 10}, {"epid=3", 10}, {"y=1", 10}}, 5, {}, 0);
+  EXPECT_EQ(e.sent, (std::vector<std::string>{"epid=1", "x=1", "epid=2", "epid=3", "y=1", "EPID=1", "X=1", "EPID=2",
+                                              "EPID=3"}));
+}
+
+TEST(Language, TitlesAndSections) {
+  CLanguageTable table;
+  table.m_nLanguage = 0;
+  EXPECT_EQ(table.Translate("Bad Pixel"), "坏点");
+  table.m_nLanguage = 1;
+  EXPECT_EQ(table.Translate("坏点"), "Bad Pixel");
+  EXPECT_EQ(table.Translate("Bad Pixel"), "Bad Pixel");
+  table.m_nLanguage = 2;
+  EXPECT_EQ(table.Translate("坏点"), "坏点");
+
+  const std::string text =
+      "\xEF\xBB\xBF[QE9KCL-13KC]\r\nSet=设置\r\n[QF6KCL-101KC QF6KCL-269KT]\r\nGain=增益\r\nOffset=偏置\r\n"
+      "[WZ17MCL-96C]\r\nGain=X\r\n";
+  struct Case {
+    const char* model;
+    bool found;
+    size_t entries;
+  };
+  const Case cases[] = {{"QF6KCL-269KT", true, 2}, {"QE9KCL-13KC", true, 1}, {"QF6KCL-26", false, 0},
+                        {"WZ17MCL-96", false, 0}, {"WZ17MCL-96C", true, 1}};
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> map;
+    EXPECT_EQ(ReadLanguageSection(text, c.model, &map), c.found) << c.model;
+    EXPECT_EQ(map.size(), c.entries) << c.model;
+  }
+  std::map<std::string, std::string> map;
+  ReadLanguageSection(text, "QF6KCL-101KC", &map);
+  EXPECT_EQ(map["Gain"], "增益");
+  std::string key = "k", value = "v";
+  EXPECT_FALSE(SplitLanguageLine("no equals", &key, &value));
+  EXPECT_EQ(key, "k");
+  EXPECT_TRUE(SplitLanguageLine("a=b=c", &key, &value));
+  EXPECT_EQ(value, "b=c");
+  EXPECT_TRUE(table.LoadLanguageFile("/nonexistent/", ""));
+  table.m_nLanguage = 1;
+  EXPECT_FALSE(table.LoadLanguageFile("/nonexistent/", "QE9KCL-13KC"));
+}
+
+TEST(Protocol, MarkersAndKeysAreWholeTokens) {
+  struct Case {
+    const char* reply;
+    bool accepted, listing;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"\nType=A\r\nSerial=1\r>Ok\r", true, true, ">Ok"},
+      {"gain=2\r>ok\r", true, false, ">ok"},
+      {"OK\r", true, false, ""},
+      // A refusal that names the type is no listing and no success.
+      {"mode=2 not allowed for this Type\r>132\r", false, false, ">132"},
+      {"UserType=X\r>Ok\r", true, false, ">Ok"},
+      {"name=a>Ok\r>130\r", false, false, ">130"},
+      {">192\r>193\r", false, false, ">193"},
+      {"", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsAcceptedReply(c.reply), c.accepted) << c.reply;
+    EXPECT_EQ(HasKey(c.reply, "Type"), c.listing) << c.reply;
+    EXPECT_EQ(LastMarker(c.reply), c.last) << c.reply;
+  }
+  // A reply is complete at a marker line with its carriage return only.
+  EXPECT_TRUE(HoldsCompleteMarker("x=1\r>Ok\r"));
+  EXPECT_FALSE(HoldsCompleteMarker("x=1\r>Ok"));
+  EXPECT_FALSE(HoldsCompleteMarker("x=1\r>O"));
+  EXPECT_TRUE(HoldsCompleteMarker(">231\r"));
+  EXPECT_FALSE(HoldsCompleteMarker(">232\r"));
+  EXPECT_FALSE(HoldsCompleteMarker("name=>Ok\r"));
+  std::string value;
+  EXPECT_TRUE(KeyValue("\nUserType=U1\r\nType=T 2\r", "Type", &value));
+  EXPECT_EQ(value, "T2");
+}
+
+TEST(FirmwareWindow, RemainingTime) {
+  EXPECT_EQ(RemainingTimeText(0), "00:01");
+  EXPECT_EQ(RemainingTimeText(59000), "01:00");
+  EXPECT_EQ(RemainingTimeText(3599000), "60:00");
+  EXPECT_EQ(RemainingTimeText(3600000), "60:01");
+}
+
+TEST(Protocol, TemperatureReplies) {
+  struct Case {
+    const char* reply;
+    bool ok;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"a=21.5,b=30.25\r>Ok\r", true, "21.5", "30.25"},
+      {"t=21.5\r>Ok\r", true, "21.5", "21.5"},
+      {"temp: 38.0\r", true, "38.0", "38.0"},
+      {",x=1", true, "1", "1"},  // a comma first splits nothing
+      {"21.5,b=2", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string first, second;
+    EXPECT_EQ(TemperatureValues(c.reply, &first, &second), c.ok) << c.reply;
+    if (c.ok) {
+      EXPECT_EQ(first, c.first) << c.reply;
+      EXPECT_EQ(second, c.second) << c.reply;
+    }
+  }
+}
