@@ -186,4 +186,14 @@ TEST_F(ClCamera, AnOpenCameraHoldsItsPort) {
   EXPECT_EQ(ZunDevClose(again), ZUN_OK);
 }
 
+// Without the serial library in the camera library's folder there is no
+// Camera Link path: the scan lists none and the other transports still scan.
+TEST_F(ClCamera, WithoutTheSerialLibraryNoCameraIsListed) {
+  fs::remove(root_ / "vornc" / "Bin" / "Com" / "Win32" / "libWirehub.so");
+  EXPECT_TRUE(ClDevices().empty());
+  ZUN_CL_DEVICE_INFO link{};
+  EXPECT_NE(ZunManGetCLDeviceInfo(1000, &link), ZUN_OK);
+  EXPECT_NE(ZunManGetCLDeviceInfo(0, nullptr), ZUN_OK);
+}
+
 }  // namespace
