@@ -39,6 +39,10 @@ class ClCamera : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = fs::path(std::getenv("VORN_BINARY_DIR")) / "testroot" / "vornc_cl_test" / info->name();
     fs::remove_all(root_);
+    fs::create_directories(root_);
+    // A registry of the case's own: cases run side by side and one of them
+    // takes the serial library away.
+    setenv("VORN_REGISTRY_FILE", (root_ / "registry.dat").c_str(), 1);
     // The camera library's copy of the serial library and the module with its descriptions.
     fs::create_directories(root_ / "vornc" / "Bin" / "Com" / "Win32");
     fs::create_symlink(WIREHUB_FILE, root_ / "vornc" / "Bin" / "Com" / "Win32" / "libWirehub.so");
