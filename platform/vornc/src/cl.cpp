@@ -103,12 +103,20 @@ class Port final : public ClpSerialInterface {
     const uint32_t wanted = *count;
     *count = 0;
     if (wanted == 0) return 0;
-    CLUINT32 avail = 0;
-    if (libs_.bytesAvail(ref_, &avail) != CL_ERR_NO_ERR) avail = 0;
-    CLUINT32 n = avail ? std::min<CLUINT32>(avail, wanted) : 1;
-    const CLINT32 r = libs_.serialRead(ref_, reinterpret_cast<CLINT8*>(buffer), &n, timeout_ms);
-    if (r != CL_ERR_NO_ERR && r != CL_ERR_TIMEOUT) return r;
-    *count = r == CL_ERR_NO_ERR ? n : 0;
+    // Waits for one byte unless some are there, then takes what else has come.
+    // The library moves nothing with a zero time-out, so bytes already there
+    // are read with the shortest one.
+    while (*count < wanted) {
+      CLUINT32 avail = 0;
+      if (libs_.bytesAvail(ref_, &avail) != CL_ERR_NO_ERR) avail = 0;
+      if (!avail && (*count > 0 || timeout_ms == 0)) break;
+      CLUINT32 n = avail ? std::min<CLUINT32>(avail, wanted - *count) : 1;
+      const CLINT32 r = libs_.serialRead(ref_, reinterpret_cast<CLINT8*>(buffer) + *count, &n,
+                                         avail ? 1 : timeout_ms);
+      if (r != CL_ERR_NO_ERR && r != CL_ERR_TIMEOUT) return r;
+      *count += std::min<CLUINT32>(n, wanted - *count);
+      if (r == CL_ERR_TIMEOUT) break;
+    }
     return 0;
   }
   int32_t Write(const uint8_t* buffer, uint32_t* count, uint32_t timeout_ms) override {
@@ -283,7 +291,6 @@ std::vector<Found> Scan() {
       if (libs.getParam(link->port.get(), kClpBaudRate, link->cookie, &flag, sizeof flag, kProbeTimeoutMs) != 0)
         flag = 0;
     }
-    f.manufacturer = std::string(manufacturer, strnlen(manufacturer, sizeof manufacturer));
     CopyField(std::string_view(portId, strnlen(portId, sizeof portId)), f.info.portName);
     f.info.boardIndex = BoardIndexOf(f.info.portName);
     f.info.connection = 0;

@@ -24,7 +24,6 @@ extern const size_t kDescriptionCount;
 
 struct Found {
   std::string deviceId;  // the module's identifier of the camera ("VCL4K-L")
-  std::string manufacturer;  // of the port
   ZUN_CL_DEVICE_INFO info;
 };
 
