@@ -52,14 +52,15 @@ template <typename T>
 using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
 // Where a device of the list comes from.
-enum class Transport { GigE, U3V };
+enum class Transport { GigE, U3V, CL };
 
 struct DeviceEntry {
   Transport transport;
-  std::string id;  // the Aravis device identifier
+  std::string id;  // the Aravis device identifier; for Camera Link the CLProtocol one
   ZUN_DEVICE_INFO info;
   ZUN_GIGE_DEVICE_INFO gige;
   ZUN_U3V_DEVICE_INFO u3v;
+  ZUN_CL_DEVICE_INFO cl;
 };
 
 // The manager's device list, refreshed by ZunManGetDeviceCount.

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "cl.h"
 #include "internal.h"
 
 namespace vornc {
@@ -83,6 +84,18 @@ DeviceEntry MakeEntry(unsigned index) {
     e.u3v.usbVersion = 3;
     CopyField(text(arv_get_device_physical_id(index)), e.u3v.guid);
   }
+  return e;
+}
+
+DeviceEntry MakeClEntry(const cl::Found& camera) {
+  DeviceEntry e{};
+  e.transport = Transport::CL;
+  e.id = camera.deviceId;
+  e.cl = camera.info;
+  CopyField(camera.deviceId + "@" + camera.info.portName, e.info.deviceId);
+  CopyField("CameraLink", e.info.interfaceType);
+  CopyField(camera.deviceId, e.info.model);
+  CopyField(camera.deviceId + " (" + camera.info.portName + ")", e.info.name);
   return e;
 }
 
@@ -161,6 +174,7 @@ ZUN_STATUS ZunManGetDeviceCount(uint32_t* count) {
     if (protocol && (std::strcmp(protocol, "GigEVision") == 0 || std::strcmp(protocol, "USB3Vision") == 0))
       entries.push_back(MakeEntry(i));
   }
+  for (const cl::Found& camera : cl::Scan()) entries.push_back(MakeClEntry(camera));
   Manager& m = TheManager();
   std::lock_guard guard(m.lock);
   m.entries = std::move(entries);
@@ -194,20 +208,25 @@ ZUN_STATUS ZunManGetU3VDeviceInfo(uint32_t index, ZUN_U3V_DEVICE_INFO* info) {
   return ZUN_OK;
 }
 
-// Camera Link, CoaXPress and GigE Vision board cameras are not among the
-// devices the network and USB transports find.
 ZUN_STATUS ZunManGetCLDeviceInfo(uint32_t index, ZUN_CL_DEVICE_INFO* info) {
+  DeviceEntry e;
+  if (!info) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  if (!FindEntry(index, &e)) return ManagerStatus(ZUN_ERR_INVALID_ID);
+  if (e.transport != Transport::CL) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  *info = e.cl;
+  return ZUN_OK;
+}
+
+// CoaXPress and GigE Vision board cameras are not among the devices the
+// transports find.
+ZUN_STATUS ZunManGetCXPDeviceInfo(uint32_t index, ZUN_CXP_DEVICE_INFO* info) {
   DeviceEntry e;
   if (!info) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
   return ManagerStatus(FindEntry(index, &e) ? ZUN_ERR_INVALID_PARAMETER : ZUN_ERR_INVALID_ID);
 }
 
-ZUN_STATUS ZunManGetCXPDeviceInfo(uint32_t index, ZUN_CXP_DEVICE_INFO* info) {
-  return ZunManGetCLDeviceInfo(index, reinterpret_cast<ZUN_CL_DEVICE_INFO*>(info));
-}
-
 ZUN_STATUS ZunManGetKWBDeviceInfo(uint32_t index, ZUN_KWB_DEVICE_INFO* info) {
-  return ZunManGetCLDeviceInfo(index, reinterpret_cast<ZUN_CL_DEVICE_INFO*>(info));
+  return ZunManGetCXPDeviceInfo(index, info);
 }
 
 // ---------------------------------------------------------------------------
@@ -258,9 +277,15 @@ ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
   if (!Initialized()) return DevStatus(ZUN_ERR_NOT_INITIALIZED);
   auto d = std::make_unique<ZunDevice_>();
   if (!FindEntry(index, &d->entry)) return DevStatus(ZUN_ERR_INVALID_ID);
-  Error error;
-  d->device.reset(arv_open_device(d->entry.id.c_str(), error.out()));
-  if (!d->device) return error ? error.Status(ZUN_MODULE_PORT) : DevStatus(ZUN_ERR_DEVICE_NOT_FOUND);
+  if (d->entry.transport == Transport::CL) {
+    ZUN_STATUS s = ZUN_OK;
+    d->device.reset(cl::Open(d->entry.id, d->entry.cl, &s));
+    if (!d->device) return s;
+  } else {
+    Error error;
+    d->device.reset(arv_open_device(d->entry.id.c_str(), error.out()));
+    if (!d->device) return error ? error.Status(ZUN_MODULE_PORT) : DevStatus(ZUN_ERR_DEVICE_NOT_FOUND);
+  }
   d->genicam = arv_device_get_genicam(d->device.get());
   if (!d->genicam) return DevStatus(ZUN_ERR_NO_XML);
   std::vector<std::string> seen;
@@ -405,13 +430,18 @@ ZUN_STATUS ZunDevPortWrite(ZUN_DEVICE device, const void* buffer, uint64_t addre
   return error.Status(ZUN_MODULE_PORT);
 }
 
-// The network and USB cameras have no serial text channel.
+// A Camera Link camera's serial text channel is its port; the network and
+// USB cameras have none.
 ZUN_STATUS ZunDevSerialPortRead(ZUN_DEVICE device, char* buffer, uint32_t* size, uint32_t timeoutMs) {
-  return DevStatus(device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (device->entry.transport != Transport::CL) return DevStatus(ZUN_ERR_NOT_IMPLEMENTED);
+  return cl::SerialRead(device->device.get(), buffer, size, timeoutMs);
 }
 
 ZUN_STATUS ZunDevSerialPortWrite(ZUN_DEVICE device, const char* data, uint32_t size, uint32_t timeoutMs) {
-  return DevStatus(device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (device->entry.transport != Transport::CL) return DevStatus(ZUN_ERR_NOT_IMPLEMENTED);
+  return cl::SerialWrite(device->device.get(), data, size, timeoutMs);
 }
 
 // GenICam event delivery needs the device's message channel, which Aravis

@@ -21,8 +21,9 @@ namespace sim::host {
 
 namespace {
 // "echo", "none", or "camera:<type>[:<model>]" with a type file of
-// sim/camera/types (and another model text of its family).
-std::shared_ptr<SerialPeer> MakePeer(const std::string& serial) {
+// sim/camera/types (and another model text of its family); a camera appends
+// every command line it receives to `log` when one is named.
+std::shared_ptr<SerialPeer> MakePeer(const std::string& serial, const std::string& log) {
   if (serial == "echo") return std::make_shared<cl::EchoPeer>();
   if (serial.rfind("camera:", 0) == 0) {
     std::string name = serial.substr(7), model;
@@ -32,8 +33,11 @@ std::shared_ptr<SerialPeer> MakePeer(const std::string& serial) {
     }
     std::string error;
     auto type = CameraType::Load(std::string(VORN_CAMERA_TYPES_DIR) + "/" + name + ".ini", &error);
-    if (type && !model.empty()) type->type = model;
-    if (type) return std::make_shared<CommandCamera>(*type);
+    if (!type) return nullptr;
+    if (!model.empty()) type->type = model;
+    auto camera = std::make_shared<CommandCamera>(*type);
+    if (!log.empty()) camera->SetLogFile(log);
+    return camera;
   }
   return nullptr;
 }
@@ -65,7 +69,10 @@ std::unique_ptr<kernel::BusDevice> MakeClBoard(const BoardSpec& desc) {
   c.flashFile = desc.Get("flash_file", "");
   c.flashFaults = FlashFaultsOf(desc);
   std::array<std::shared_ptr<SerialPeer>, 2> peers;
-  for (int p = 0; p < 2; ++p) peers[p] = MakePeer(desc.Get("port" + std::to_string(p) + ".serial", desc.Get("serial", "echo")));
+  for (int p = 0; p < 2; ++p) {
+    const std::string port = "port" + std::to_string(p) + ".";
+    peers[p] = MakePeer(desc.Get(port + "serial", desc.Get("serial", "echo")), desc.Get(port + "serial_log"));
+  }
   return std::make_unique<cl::Board>(c, peers);
 }
 

@@ -1,0 +1,19 @@
+// What the Camera Link path needs of the user-mode layer, kept apart from
+// the GLib headers (both define TRUE and FALSE).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vornc::cl {
+
+// A variable of the machine environment, else of the process; empty when neither has it.
+std::string MachineVariable(const char* name);
+// A library by its Windows path, mapped by the layer; null when missing.
+void* LoadModule(const std::string& windowsPath);
+void* ModuleSymbol(void* module, const char* name);
+void FreeModule(void* module);
+// The board library's channel whose serial link is the board port "Port<COM>"; -1 for none.
+int32_t BoardIndexOf(const char* portId);
+
+}  // namespace vornc::cl
