@@ -56,7 +56,7 @@ constexpr int kFpga = 1, kMcu = 2, kXml = 3;
 
 }  // namespace
 
-FirmwareThread::FirmwareThread(QObject* parent) : QThread(parent), camera_(std::make_unique<FirmwareCamera>()) {
+FirmwareThread::FirmwareThread(QObject* parent) : QThread(parent), camera_(std::make_unique<CameraAccess>()) {
   modelListA = QStringList{"Vardune-5K", "Vardune-6K", "Vardune-12K", "67MGV", "Quorvel-7M", "QE12KDC-123KM",
                 "DVX-LQM502-B81-39", "DVX-LQM504-B43-39", "DVX-LQM508-B19-39"};
   modelListB = QStringList{"QF6KGV-49KC", "QF6KGV-101KT", "QF6K5GV-49KC", "QF6K5GV-101KT", "QE12KNLG-123KM", "QE32KNLG",

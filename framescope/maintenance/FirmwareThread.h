@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "FirmwareCamera.h"
+#include "CameraAccess.h"
 
 // CRC-16/MODBUS (reflected 0xA001, no final XOR), continuing from `start`.
 uint16_t firmwareCrc16(uint16_t start, const uint8_t* data, uint16_t length);
@@ -58,7 +58,7 @@ class FirmwareThread : public QThread {
 
   // Replaced by tests: the camera access, and the question asked when the
   // container names another camera (true: go on).
-  void setCamera(std::unique_ptr<FirmwareCamera> camera) { camera_ = std::move(camera); }
+  void setCamera(std::unique_ptr<CameraAccess> camera) { camera_ = std::move(camera); }
   std::function<bool()> confirmNameMismatch;
   // The open device's kind and model name; startUpgrade takes them from the
   // viewer's open device unless a test set them.
@@ -109,5 +109,5 @@ class FirmwareThread : public QThread {
   bool sendAcknowledgedPacket(uint32_t n, const uint8_t* packet);
   bool readAcknowledge(uint32_t* value, bool* lastReadOk);
 
-  std::unique_ptr<FirmwareCamera> camera_;
+  std::unique_ptr<CameraAccess> camera_;
 };

@@ -27,11 +27,11 @@ struct Received {
   }
 };
 
-class ReceivingCamera : public FirmwareCamera {
+class ReceivingCamera : public CameraAccess {
  public:
   explicit ReceivingCamera(ArvFakeCamera* fake) : fake_(fake) {}
   int portWrite(uint64_t address, const void* data, uint32_t size) override {
-    const int status = FirmwareCamera::portWrite(address, data, size);
+    const int status = CameraAccess::portWrite(address, data, size);
     if (status != 0) return status;
     // What the camera holds now: the library sends register words big-endian.
     std::vector<uint8_t> held(size);

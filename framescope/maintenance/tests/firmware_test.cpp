@@ -11,7 +11,7 @@
 #include <random>
 
 #include "FirmwareThread.h"
-#include "firmware_camera_model.h"
+#include "camera_model.h"
 
 namespace {
 

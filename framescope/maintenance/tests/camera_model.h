@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FirmwareCamera.h"
+#include "CameraAccess.h"
 
 struct Access {
   bool write;
@@ -23,7 +23,7 @@ struct Access {
   }
 };
 
-class CameraModel : public FirmwareCamera {
+class CameraModel : public CameraAccess {
  public:
   std::vector<Access> log;
   std::vector<std::vector<uint8_t>> usb3Blocks;

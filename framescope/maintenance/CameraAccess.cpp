@@ -1,24 +1,24 @@
-#include "FirmwareCamera.h"
+#include "CameraAccess.h"
 
 #include <QThread>
 
 #include "ViewerGlobals.h"
 
-int FirmwareCamera::portWrite(uint64_t address, const void* data, uint32_t size) {
+int CameraAccess::portWrite(uint64_t address, const void* data, uint32_t size) {
   return ZunDevPortWrite(g_deviceHandle, data, address, size);
 }
 
-int FirmwareCamera::portRead(uint64_t address, void* data, uint32_t size) {
+int CameraAccess::portRead(uint64_t address, void* data, uint32_t size) {
   return ZunDevPortRead(g_deviceHandle, data, address, size);
 }
 
-int FirmwareCamera::writeUsb3Block(const void* block, uint32_t index) {
+int CameraAccess::writeUsb3Block(const void* block, uint32_t index) {
   return ZunU3VDevWriteFirmware(g_deviceHandle, block, index);
 }
 
-int FirmwareCamera::getInt64(const char* name, int64_t* value) { return ZunDevGetInt64(g_deviceHandle, name, value); }
+int CameraAccess::getInt64(const char* name, int64_t* value) { return ZunDevGetInt64(g_deviceHandle, name, value); }
 
-int FirmwareCamera::deviceText(const char* name, char* text, uint32_t* size) {
+int CameraAccess::deviceText(const char* name, char* text, uint32_t* size) {
   return ZunDevToString(g_deviceHandle, name, text, size);
 }
 
@@ -36,7 +36,7 @@ struct FeatureHandle {
 };
 }  // namespace
 
-int FirmwareCamera::featureText(const char* name, std::string* text) {
+int CameraAccess::featureText(const char* name, std::string* text) {
   FeatureHandle handle(name);
   if (handle.status != 0) return handle.status;
   char buffer[128] = {};
@@ -46,13 +46,17 @@ int FirmwareCamera::featureText(const char* name, std::string* text) {
   return status;
 }
 
-int FirmwareCamera::setFeatureText(const char* name, const char* text) {
+int CameraAccess::setFeatureText(const char* name, const char* text) {
   FeatureHandle handle(name);
   return handle.status != 0 ? handle.status : ZunFeatureFromString(handle.feature, text);
 }
 
-int FirmwareCamera::serialWrite(const char* data, uint32_t size, uint32_t timeoutMs) {
+int CameraAccess::serialWrite(const char* data, uint32_t size, uint32_t timeoutMs) {
   return ZunDevSerialPortWrite(g_deviceHandle, data, size, timeoutMs);
 }
 
-void FirmwareCamera::sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+int CameraAccess::serialRead(char* buffer, uint32_t* size, uint32_t timeoutMs) {
+  return ZunDevSerialPortRead(g_deviceHandle, buffer, size, timeoutMs);
+}
+
+void CameraAccess::sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }

@@ -1,15 +1,15 @@
-// The camera access of the firmware update: register port, USB3 Vision
-// firmware blocks, the features the worker reads and writes, the serial port,
-// and the waits. The default reaches the open camera through VornC; tests
-// give one of their own (a receiver, an injected fault, waits that take no time).
+// The open camera as the maintenance tools reach it: register port, USB3
+// Vision firmware blocks, features read and written, the serial port, and the
+// waits. The default reaches the open camera through VornC; tests give one of
+// their own (a receiver, an injected fault, waits that take no time).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-class FirmwareCamera {
+class CameraAccess {
  public:
-  virtual ~FirmwareCamera() = default;
+  virtual ~CameraAccess() = default;
   // Each returns the camera library's status: 0 success.
   virtual int portWrite(uint64_t address, const void* data, uint32_t size);
   virtual int portRead(uint64_t address, void* data, uint32_t size);
@@ -21,5 +21,6 @@ class FirmwareCamera {
   virtual int featureText(const char* name, std::string* text);
   virtual int setFeatureText(const char* name, const char* text);
   virtual int serialWrite(const char* data, uint32_t size, uint32_t timeoutMs);
+  virtual int serialRead(char* buffer, uint32_t* size, uint32_t timeoutMs);
   virtual void sleepMs(int ms);
 };
