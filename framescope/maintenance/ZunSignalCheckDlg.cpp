@@ -52,17 +52,18 @@ void VORN_STDCALL ZunSignalCheckDlg::countEdge(void* context) {
 void VORN_STDCALL ZunSignalCheckDlg::armInput(void*) {}
 
 ZunSignalCheckDlg::ZunSignalCheckDlg(QWidget* parent) : QBaseDialog(parent), timer_(new QTimer(this)) {
+  // The widths are the least each column takes: captions in a wider font grow their column.
   QWidget* content = contentWidget();
   content->resize(541, 469);
   auto* outer = new QVBoxLayout(content);
   auto* method = new QHBoxLayout;
   methodCaption_ = new QLabel;
-  methodCaption_->setFixedWidth(130);
+  methodCaption_->setMinimumWidth(130);
   software_ = new QRadioButton;
   software_->setObjectName("radioButtonStatistical");
   hardware_ = new QRadioButton;
   hardware_->setObjectName("radioButtonRecordStatistical");
-  for (QRadioButton* b : {software_, hardware_}) b->setFixedWidth(160);
+  for (QRadioButton* b : {software_, hardware_}) b->setMinimumWidth(160);
   method->addWidget(methodCaption_);
   method->addWidget(software_);
   method->addWidget(hardware_);
@@ -75,16 +76,16 @@ ZunSignalCheckDlg::ZunSignalCheckDlg(QWidget* parent) : QBaseDialog(parent), tim
     Row& r = rows_[i];
     r.check = new QCheckBox;
     r.check->setObjectName("checkBox" + name);
-    r.check->setFixedWidth(140);
+    r.check->setMinimumWidth(140);
     r.polarityCaption = new QLabel;
-    r.polarityCaption->setFixedWidth(60);
+    r.polarityCaption->setMinimumWidth(60);
     if (i == kBoardSync2) r.polarityCaption->setObjectName("labelPolarityBoardSync2");
     r.polarity = new QComboBox;
     r.polarity->setObjectName("comboBox" + name);
     r.polarity->setFixedWidth(75);
     r.count = new QLabel;
     r.count->setObjectName("label" + name);
-    r.count->setFixedWidth(200);
+    r.count->setMinimumWidth(200);
     QWidget* cells[] = {r.check, r.polarityCaption, r.polarity, r.count};
     for (int c = 0; c < 4; ++c) grid->addWidget(cells[c], i, c);
     connect(r.check, &QCheckBox::clicked, this, &ZunSignalCheckDlg::slotCheckSelectType);
@@ -110,6 +111,7 @@ ZunSignalCheckDlg::ZunSignalCheckDlg(QWidget* parent) : QBaseDialog(parent), tim
   connect(selectAll_, &QCheckBox::clicked, this, &ZunSignalCheckDlg::slotCheckSelectAll);
   connect(timer_, &QTimer::timeout, this, &ZunSignalCheckDlg::slotTimerTimeOut);
   retranslateUi();
+  content->resize(content->sizeHint().expandedTo(QSize(541, 469)));
   adjustToContent();
   updateBoardControls();
 }
@@ -121,7 +123,8 @@ ZunSignalCheckDlg::~ZunSignalCheckDlg() {
 }
 
 void ZunSignalCheckDlg::retranslateUi() {
-  setWindowTitle(tr("Check Signal"));
+  contentWidget()->setWindowTitle(tr("Check Signal"));
+  setWindowTitle(contentWidget()->windowTitle());
   methodCaption_->setText(tr("Check Signal Method:"));
   software_->setText(tr("Software Statistical"));
   hardware_->setText(tr("Hardware Statistical"));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,22 @@ class CameraModel : public CameraAccess {
     serial.append(data, size);
     return 0;
   }
+  int serialRead(char* buffer, uint32_t* size, uint32_t) override {
+    std::lock_guard g(serialLock);
+    if (incoming.empty()) {
+      *size = 0;
+      return 0;
+    }
+    const std::string piece = incoming.front();
+    incoming.erase(incoming.begin());
+    std::memcpy(buffer, piece.data(), std::min<size_t>(piece.size(), *size));
+    *size = static_cast<uint32_t>(piece.size());
+    return 0;
+  }
+  void deliver(const std::string& piece) {
+    std::lock_guard g(serialLock);
+    incoming.push_back(piece);
+  }
   void sleepMs(int ms) override { sleptMs += ms; }
 
   int writesTo(uint64_t address) const {
@@ -107,4 +124,6 @@ class CameraModel : public CameraAccess {
     return out;
   }
   std::string serial;
+  std::mutex serialLock;
+  std::vector<std::string> incoming;  // pieces the serial reads return, in order
 };

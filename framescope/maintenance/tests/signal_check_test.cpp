@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -100,6 +101,9 @@ TEST_F(SignalCheck, HardwareMethodShowsTheBoardsEdgeCounters) {
   EXPECT_TRUE(waitFor([&] { return countText("labelGeneralInput2") == want2; })) << countText("labelGeneralInput2").toStdString();
   EXPECT_TRUE(waitFor([&] { return countText("labelIntegrationSignal2") == want7; }));
   EXPECT_EQ(dialog_->count(0), 0u);
+  const QString dir = qEnvironmentVariable("VORN_BINARY_DIR") + "/screenshots/framescope";
+  QDir().mkpath(dir);
+  EXPECT_TRUE(dialog_->grab().save(dir + "/signal_check.png"));
   child<QPushButton>("pushButtonStop")->click();
 }
 
