@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,7 +17,10 @@
 
 #include <fstream>
 
+#include "BoardLegends.h"
 #include "FirmwareThread.h"
+#include "MolbIpAdder.h"
+#include "ZunForceIpDlg.h"
 #include "QBaseMessageBox.h"
 #include "RegisterThread.h"
 #include "RegisterToolDlg.h"
@@ -247,6 +251,122 @@ TEST_F(ToolWindows, FirmwareDialogChecksThenRunsTheUpdate) {
   EXPECT_EQ(camera->log.back().address, 0xA824u);
   EXPECT_EQ(bar->value(), 100);
   shoot(&dialog, "firmware_upgrade.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoardLegendPictures, ByKindMethodAndPolarity) {
+  struct Case {
+    int kind, method;
+    bool p1, p2;
+    const char* picture;  // empty: unchanged
+  };
+  const Case cases[] = {
+      {0, 0, false, true, ":/Integration/METHOD1_PULSE1_HIGH"},
+      {0, 1, true, false, ":/Integration/METHOD2_PULSE1_LOW"},
+      {0, 2, false, true, ":/Integration/METHOD3_PULSE1_HIGH_PULSE2_LOW"},
+      {0, 2, true, false, ":/Integration/METHOD3_PULSE1_LOW_PULSE2_HIGH"},
+      {0, 2, true, true, ":/Integration/METHOD3_PULSE1_LOW_PULSE2_LOW"},
+      {0, 3, true, true, ":/Integration/METHOD4_HIGH"},
+      {0, 4, false, false, ""},
+      {3, 1, true, false, ":/Integration/METHOD5_FRAMEBURST1"},
+      {3, 7, true, false, ":/Integration/METHOD5_FRAMEBURST2"},
+      {1, 2, true, false, ":/Strobe/METHOD3_PULSE_LOW"},
+      {1, 3, true, false, ""},
+      {2, 1, false, false, ":/Integration/SOFTWARE_TRIGGER_HIGH1"},
+      {2, 5, true, false, ":/Integration/SOFTWARE_TRIGGER_LOW2"},
+      {4, 0, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    const auto picture = legendPicture(c.kind, c.method, c.p1, c.p2);
+    EXPECT_EQ(picture.value_or(""), c.picture) << c.kind << " " << c.method << " " << c.p1 << c.p2;
+  }
+}
+
+TEST(BoardLegendPictures, TapFamilies) {
+  struct Case {
+    int imageType, taps;
+    bool cxp;
+    int offered;  // -1: no change
+  };
+  const Case cases[] = {{0, 1, false, 8}, {0, 1, true, 2}, {1, 3, false, 7}, {0, 5, false, 5}, {2, 1, false, 5},
+                        {2, 3, false, -1}, {4, 2, true, -1}, {3, 1, false, 1}, {5, 2, false, -1}, {6, 0, false, -1},
+                        {0, 0, true, 1}};
+  for (const Case& c : cases) {
+    const auto family = tapFamily(c.imageType, c.taps, c.cxp);
+    EXPECT_EQ(family ? family->size() : -1, c.offered) << c.imageType << " " << c.taps << " " << c.cxp;
+  }
+  EXPECT_EQ(tapFamily(0, 1, false)->at(1), "TAP_TWO_SEPERATE_L2R");
+}
+
+TEST_F(ToolWindows, TapWindowOffersTheFamilyAndHandsBackTheChoice) {
+  ZunTapArrangementDlg dialog;
+  QSignalSpy chosen(&dialog, &ZunTapArrangementDlg::signal_update_tap_geometry);
+  auto visible = [&] {
+    int n = 0;
+    for (int i = 1; i <= 8; ++i) n += !dialog.findChild<QRadioButton*>(QString("radioButton_%1").arg(i))->isHidden();
+    return n;
+  };
+  dialog.setTapGeometry(0, 1, 3);
+  EXPECT_EQ(visible(), 8);
+  EXPECT_TRUE(dialog.findChild<QRadioButton*>("radioButton_4")->isChecked());
+  shoot(&dialog, "tap_arrangement.png");
+  dialog.setTapGeometry(2, 3, 1);  // RGB with four taps: the options stay
+  EXPECT_EQ(visible(), 8);
+  dialog.findChild<QRadioButton*>("radioButton_6")->click();
+  dialog.findChild<QPushButton*>("pushButton_cancel")->click();
+  EXPECT_EQ(chosen.count(), 0);
+  EXPECT_EQ(dialog.arrangement(), 1);
+  dialog.setTapGeometry(0, 2, 0);
+  EXPECT_EQ(visible(), 1);
+  dialog.setTapGeometry(0, 2, 9);  // names no option: none checked, no failure
+  dialog.setTapGeometry(0, 1, 6);
+  dialog.findChild<QPushButton*>("pushButton_ok")->click();
+  EXPECT_EQ(chosen.count(), 1);
+  EXPECT_EQ(dialog.arrangement(), 6);
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(ToolWindows, LegendTitleFollowsTheKind) {
+  ZunIntergrationStobeDlg legend;
+  legend.showLegend(1, 0, true, false);
+  EXPECT_EQ(legend.titleBar()->findChild<QLabel*>("ZunLabelTitle")->text(), "Strobe Legend");
+  EXPECT_EQ(legend.size(), QSize(605, 340));
+  legend.showLegend(0, 9, false, false);  // unchanged picture, new title
+  EXPECT_EQ(legend.titleBar()->findChild<QLabel*>("ZunLabelTitle")->text(), "Integration Legend");
+  shoot(&legend, "integration_legend.png");
+}
+
+TEST_F(ToolWindows, ForcedIpRefusesNetworkBroadcastAndTheHostsAddress) {
+  struct Case {
+    const char* host;
+    const char* entry;
+    const char* refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"192.168.1.10", "192.168.1.57", ""},
+      {"192.168.1.10", "192.168.1.255", "The last column of an IP address cannot be 0 or 255!"},
+      {"192.168.1.10", "192.168.1.", "The last column of an IP address cannot be 0 or 255!"},
+      {"192.168.1.10", "192.168.1.10", "Camera IP is the same as Host NIC IP,exit!"},
+      {"192.168.1.10", "10.0.0.10", ""},
+      {"192.168.1.10", "192.168.1.100", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ZunForceIpDlg::refusal(c.entry, c.host), c.refusal) << c.entry;
+
+  ZunForceIpDlg dialog;
+  dialog.setInfo("Camera IP and Host NIC IP in not subnet !", {"192.168.1.57", "192.168.1.10"});
+  EXPECT_EQ(dialog.findChild<QLabel*>("label_strInfor")->text(), "Camera IP and Host NIC IP in not subnet !");
+  shoot(&dialog, "force_ip.png");
+  dialog.findChild<MolbIpAdder*>("widget_ipAddress")->setText("192.168.1.0");
+  dialog.findChild<QPushButton*>("pushButton_ok")->click();
+  EXPECT_EQ(boxes.texts.last(), "The last column of an IP address cannot be 0 or 255!");
+  EXPECT_EQ(dialog.result(), 0);
+  dialog.findChild<MolbIpAdder*>("widget_ipAddress")->setText("192.168.1.57");
+  dialog.findChild<QPushButton*>("pushButton_ok")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.ipAddress(), "192.168.1.57");
 }
 
 }  // namespace
