@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,10 +70,12 @@ class FirmwareThread : public QThread {
   const QString marker = QStringLiteral("MolbMolbMolbMolb");
   QString modelName;
   int firmwareType = 0;
-  volatile bool upgrading = false;
-  volatile bool downloading = false;
-  volatile bool keepGoing = false;
-  volatile int upgradeProgress = 0;
+  // Shared with the dialog on the GUI thread, which cancels through keepGoing
+  // and animates the update from upgradeProgress.
+  std::atomic<bool> upgrading{false};
+  std::atomic<bool> downloading{false};
+  std::atomic<bool> keepGoing{false};
+  std::atomic<int> upgradeProgress{0};
   int64_t updateType = -1;
   std::vector<uint8_t> imageData;  // empty when no image is held
   uint32_t imagePaddedLength = 0;

@@ -5,6 +5,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 #include <Grabcore.h>
@@ -70,7 +71,7 @@ class BoardRegisterThread : public QThread {
   int status = 1;
   int operation = 0;
   QString addressText, valueText;
-  volatile bool running = false;
+  std::atomic<bool> running{false};
 
  signals:
   void signal_read_write_status(int nOpeType, unsigned int pData);

@@ -5,6 +5,7 @@
 #include <QBaseDialog.h>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -23,7 +24,7 @@ class ZunSerialThread : public QThread {
   // The reader and the dialog's Send share it.
   void setCamera(std::shared_ptr<CameraAccess> camera) { camera_ = std::move(camera); }
 
-  volatile bool stop = true;
+  std::atomic<bool> stop{true};
   std::vector<char> buffer;  // 16384 bytes
   uint32_t bufferLength = 16384;
 
