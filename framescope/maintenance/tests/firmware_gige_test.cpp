@@ -7,36 +7,21 @@
 #include "fake_camera.h"
 
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <random>
 
 #include "FirmwareThread.h"
+#include "private_loopback.h"
 #include "ViewerGlobals.h"
 
 namespace {
 
-// Other processes on the machine run fake cameras of the same serial on the
-// loopback: where the process may, it takes a network namespace of its own
-// with the loopback up before its fake camera starts.
+// Where the process may, its fake camera runs on a loopback of its own.
 class PrivateLoopback : public ::testing::Environment {
  public:
-  void SetUp() override {
-    if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0) return;
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    if (fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0) {
-      request.ifr_flags |= IFF_UP;
-      ioctl(fd, SIOCSIFFLAGS, &request);
-    }
-    if (fd >= 0) close(fd);
-  }
+  void SetUp() override { usePrivateLoopback(); }
 };
 ::testing::Environment* const loopback = ::testing::AddGlobalTestEnvironment(new PrivateLoopback);
 
