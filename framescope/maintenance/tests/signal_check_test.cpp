@@ -11,13 +11,17 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <QTest>
 
 #include <cstdlib>
 
 #include "ZunFrameGrabberCml.h"
+#include "RegisterToolDlg.h"
 #include "ZunSignalCheckDlg.h"
+#include "box_answerer.h"
 #include "board_env.h"
 #include "sim/cl/board.h"
 #include "sim/host/device_host.h"
@@ -126,6 +130,22 @@ TEST_F(SignalCheck, ClosedBoardDisablesStartAndStop) {
   dialog_->updateBoardControls();
   EXPECT_FALSE(child<QPushButton>("pushButtonStart")->isEnabled());
   EXPECT_FALSE(child<QPushButton>("pushButtonStop")->isEnabled());
+}
+
+// The board register tool on the same board: a write through the board
+// library, and the CRC sweep refused on a board that is not CoaXPress.
+TEST_F(SignalCheck, BoardRegisterToolWritesAndRefusesTheSweep) {
+  BoxAnswerer boxes;
+  LanguageType = 1;
+  ZunBoardRegisterDlg tool;
+  tool.findChild<QLineEdit*>("lineEdit_address")->setText("1c");
+  tool.findChild<QLineEdit*>("lineEdit_data")->setText("ff");
+  tool.findChild<QPushButton*>("pushButton_write")->click();
+  auto* log = tool.findChild<QTextEdit*>("textEdit");
+  EXPECT_TRUE(waitFor([&] { return log->toPlainText().endsWith("Success"); })) << log->toPlainText().toStdString();
+  EXPECT_EQ(log->toPlainText(), "Write Address:1c , Value:ff\nSuccess");
+  tool.findChild<QPushButton*>("pushButtonCRCVerify")->click();
+  EXPECT_EQ(boxes.texts, QStringList{"This card type is not a CXP acquisition card !"});
 }
 
 }  // namespace

@@ -30,30 +30,12 @@
 #include "ZunFrameGrabber.h"
 #include "ZunSendTablesDlg.h"
 #include "ZunSerialControlDlg.h"
+#include "box_answerer.h"
 #include "camera_model.h"
 
 namespace {
 
 ::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new XServerApplication);
-
-// Answers every information box with Yes and keeps its text.
-class BoxAnswerer {
- public:
-  BoxAnswerer() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      texts << box->textLabel()->text();
-      box->slotBtnYes();
-    });
-    timer_.start();
-  }
-  QStringList texts;
-
- private:
-  QTimer timer_;
-};
 
 template <class W>
 void shoot(W* w, const char* name) {
