@@ -1,0 +1,354 @@
+// The maintenance windows under an X server of the test's own, against the
+// camera model: what each button does, the texts the log and the boxes show,
+// and a screenshot of each window in screenshots/framescope/.
+#include "x_server.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <fstream>
+
+#include "BoardLegends.h"
+#include "FirmwareThread.h"
+#include "MolbIpAdder.h"
+#include "ZunForceIpDlg.h"
+#include "QBaseMessageBox.h"
+#include "RegisterThread.h"
+#include "RegisterToolDlg.h"
+#include "SendTablesThread.h"
+#include "ViewerGlobals.h"
+#include "ZunFirmwareUpgradeDlg.h"
+#include "ZunFrameGrabber.h"
+#include "ZunSendTablesDlg.h"
+#include "ZunSerialControlDlg.h"
+#include "box_answerer.h"
+#include "camera_model.h"
+
+namespace {
+
+::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new XServerApplication);
+
+template <class W>
+void shoot(W* w, const char* name) {
+  w->move(40, 40);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  shootScreen(w, "framescope", name);
+}
+
+class ToolWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_deviceOpen = true;
+    g_openDeviceKind = 7;
+    LanguageType = 1;
+  }
+  void TearDown() override { g_deviceOpen = false; }
+  BoxAnswerer boxes;
+};
+
+TEST_F(ToolWindows, SerialTerminalShowsWhatCameAndWhatWasSent) {
+  ZunSerialControlDlg dialog;
+  auto camera = std::make_shared<CameraModel>();
+  dialog.setCamera(camera);
+  auto* text = dialog.findChild<QTextEdit*>("textEdit");
+  auto* combo = dialog.findChild<QComboBox*>("comboBoxSend");
+  dialog.showTerminal();
+  camera->deliver("READY\r\n");
+  camera->deliver(std::string("\0ignored", 8));
+  QTRY_COMPARE(text->toPlainText(), QString("READY\n"));
+  combo->setCurrentText("GAIN=2");
+  dialog.findChild<QPushButton*>("pushButtonSend")->click();
+  EXPECT_EQ(camera->serial, "GAIN=2\r");
+  EXPECT_TRUE(text->toPlainText().endsWith("GAIN=2\n"));
+  EXPECT_EQ(combo->currentText(), "");
+  dialog.findChild<QPushButton*>("pushButtonSend")->click();  // empty: nothing sent
+  EXPECT_EQ(camera->serial, "GAIN=2\r");
+  shoot(&dialog, "serial_control.png");
+
+  QSignalSpy closed(&dialog, &ZunSerialControlDlg::signal_close_widget);
+  dialog.close();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(dialog.isVisible());
+  dialog.showTerminal();
+  camera->deliver("MORE");
+  QTRY_VERIFY(text->toPlainText().endsWith("MORE"));
+  EXPECT_TRUE(text->toPlainText().startsWith("READY"));
+  dialog.close();
+}
+
+TEST_F(ToolWindows, LogMenuOffersOnlyWhatTheLogAllows) {
+  OperationRegisterDlg dialog;
+  shoot(&dialog, "camera_register_tool.png");
+  auto* text = dialog.findChild<QTextEdit*>("textEdit");
+  auto* menu = dialog.findChild<QMenu*>();
+  ASSERT_NE(menu, nullptr);
+  const QPoint inside = text->mapTo(&dialog, text->rect().center());
+  QContextMenuEvent event(QContextMenuEvent::Mouse, inside, dialog.mapToGlobal(inside));
+  QApplication::sendEvent(&dialog, &event);
+  ASSERT_TRUE(menu->isVisible());
+  const auto actions = menu->actions();
+  ASSERT_EQ(actions.size(), 3);
+  EXPECT_EQ(actions[0]->text(), "Copy");
+  for (QAction* a : actions) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  menu->hide();
+  text->setPlainText("line");
+  QApplication::sendEvent(&dialog, &event);
+  EXPECT_FALSE(actions[0]->isEnabled());
+  EXPECT_TRUE(actions[1]->isEnabled());
+  EXPECT_TRUE(actions[2]->isEnabled());
+  menu->hide();
+}
+
+TEST_F(ToolWindows, CameraRegisterToolLogsRequestsAndResults) {
+  OperationRegisterDlg dialog;
+  auto model = std::make_unique<CameraModel>();
+  CameraModel* camera = model.get();
+  camera->registers[0x2000] = 0xFFFFFFFF;
+  dialog.worker()->setCamera(std::move(model));
+  auto* address = dialog.findChild<QLineEdit*>("lineEdit_address");
+  auto* value = dialog.findChild<QLineEdit*>("lineEdit_data");
+  auto* log = dialog.findChild<QTextEdit*>("textEdit");
+  address->setText("a874");
+  value->setText("16");
+  dialog.findChild<QPushButton*>("pushButton_write")->click();
+  QTRY_COMPARE(log->toPlainText(), QString("Write Address:a874 , Value:16\nSuccess"));
+  EXPECT_EQ(camera->log.at(0).bytes, (std::vector<uint8_t>{0x10, 0, 0, 0}));
+  address->setText("2000");
+  dialog.findChild<QPushButton*>("pushButton_read")->click();
+  QTRY_VERIFY(log->toPlainText().endsWith("Read Address:2000\nRead Value:-1"));
+  EXPECT_EQ(value->text(), "-1");
+  address->setText("3000");  // nothing there
+  dialog.findChild<QPushButton*>("pushButton_read")->click();
+  QTRY_VERIFY(log->toPlainText().endsWith("Error Code:FFFFFFFF"));
+  EXPECT_EQ(value->text(), "-1");
+
+  address->clear();
+  dialog.findChild<QPushButton*>("pushButton_read")->click();
+  g_deviceOpen = false;
+  dialog.findChild<QPushButton*>("pushButton_write")->click();
+  EXPECT_EQ(boxes.texts, (QStringList{"The read address is null !", "Please open the device !"}));
+}
+
+TEST_F(ToolWindows, BoardRegisterToolNeedsAnOpenBoard) {
+  ZunBoardRegisterDlg dialog;
+  shoot(&dialog, "board_register_tool.png");
+  for (const char* button : {"pushButton_read", "pushButton_write", "pushButtonCRCVerify"})
+    dialog.findChild<QPushButton*>(button)->click();
+  EXPECT_EQ(boxes.texts, (QStringList{"Please open the board !", "Please open the board !", "Please open the board !"}));
+}
+
+TEST_F(ToolWindows, SendTablesShowsTheRunsMessageAndProgress) {
+  QTemporaryDir dir;
+  const QString previous = QDir::currentPath();
+  QDir(dir.path()).mkdir("SeperateCoding");
+  for (int n = 1; n <= 8; ++n) {
+    std::ofstream out(dir.filePath(QString("SeperateCoding/%1.csv").arg(n)).toStdString());
+    out << "input,output\n";
+    for (int i = 0; i < 256; ++i) out << i << "," << n << "\n";
+  }
+  QDir::setCurrent(dir.path());
+  ZunSendTablesDlg dialog;
+  dialog.worker()->setCamera(std::make_unique<CameraModel>());
+  auto* start = dialog.findChild<QPushButton*>("pushButtonStart");
+  start->click();
+  QTRY_COMPARE(boxes.texts, QStringList{"Write tables ok"});
+  QTRY_VERIFY(start->isEnabled());
+  EXPECT_EQ(dialog.findChild<QProgressBar*>("progressBar")->value(), 8);
+  shoot(&dialog, "send_tables.png");
+  g_deviceOpen = false;
+  start->click();
+  EXPECT_EQ(boxes.texts.last(), "Please open the device!");
+  QDir::setCurrent(previous);
+}
+
+TEST_F(ToolWindows, FirmwareDialogChecksThenRunsTheUpdate) {
+  QTemporaryDir dir;
+  const QString mcu = dir.filePath("a.BINX");
+  std::ofstream(mcu.toStdString()) << "not a container";
+  ZunFirmwareUpgradeDlg dialog(nullptr, false);
+  auto model = std::make_unique<CameraModel>();
+  CameraModel* camera = model.get();
+  camera->ints["DeviceFirmwareUpdateType"] = 0;
+  dialog.worker()->setCamera(std::move(model));
+  dialog.worker()->cameraModel = "QE12KDC-123KM";
+  auto* type = dialog.findChild<QComboBox*>("comboBox_type");
+  auto* file = dialog.findChild<QLineEdit*>("lineEdit_fileName");
+  auto* upgrade = dialog.findChild<QPushButton*>("pushButton_upgrade");
+  auto* bar = dialog.findChild<QProgressBar*>("progressBar");
+  EXPECT_EQ(dialog.fileFilter(), "FPGA(*.rbzx)");
+  type->setCurrentIndex(1);
+  EXPECT_EQ(dialog.fileFilter(), "MCU(*.binx)");
+  EXPECT_EQ(ZunFirmwareUpgradeDlg(nullptr, true).fileFilter(), "FPGA(*.rbzx;*.rbz)");
+
+  struct Refusal {
+    int type;
+    QString path;
+    const char* text;
+  };
+  const Refusal refusals[] = {
+      {1, "", "The file is empty. Please select the file!"},
+      {1, dir.filePath("missing.bin"), "The file does not exist. Please select it again!"},
+      {0, mcu, "The firmware type does not match the file, please check the reason!"},
+  };
+  for (const Refusal& r : refusals) {
+    type->setCurrentIndex(r.type);
+    file->setText(r.path);
+    upgrade->click();
+    EXPECT_EQ(boxes.texts.last(), r.text);
+    EXPECT_TRUE(upgrade->isEnabled());
+  }
+
+  dialog.slot_update_progress("Download Firmware", 37, true);
+  EXPECT_EQ(bar->text(), "Download Firmware 37%");
+  dialog.slot_update_progress("Other", 37, true);
+  EXPECT_EQ(bar->text(), "Download Firmware 37%") << "a repeated value changes nothing";
+  dialog.slot_update_progress("Waiting", 0, false);
+  EXPECT_EQ(bar->text(), "Waiting");
+
+  // A plain MCU file through register method A; a container-suffixed file
+  // that is no container is refused by the loader with its message.
+  type->setCurrentIndex(1);
+  file->setText(mcu);
+  upgrade->click();
+  QTRY_COMPARE(boxes.texts.last(), QString("Firmware file data format error!"));
+  QTRY_VERIFY(upgrade->isEnabled());
+  const QString plain = dir.filePath("b.bin");
+  std::ofstream(plain.toStdString()) << std::string(5000, 'x');
+  file->setText(plain);
+  QSignalSpy rescan(&dialog, &ZunFirmwareUpgradeDlg::signal_rescan_devices);
+  upgrade->click();
+  EXPECT_FALSE(upgrade->isEnabled());
+  QTRY_COMPARE_WITH_TIMEOUT(rescan.count(), 1, 10000);
+  EXPECT_TRUE(upgrade->isEnabled());
+  EXPECT_EQ(camera->log.back().address, 0xA824u);
+  EXPECT_EQ(bar->value(), 100);
+  shoot(&dialog, "firmware_upgrade.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoardLegendPictures, ByKindMethodAndPolarity) {
+  struct Case {
+    int kind, method;
+    bool p1, p2;
+    const char* picture;  // empty: unchanged
+  };
+  const Case cases[] = {
+      {0, 0, false, true, ":/Integration/METHOD1_PULSE1_HIGH"},
+      {0, 1, true, false, ":/Integration/METHOD2_PULSE1_LOW"},
+      {0, 2, false, true, ":/Integration/METHOD3_PULSE1_HIGH_PULSE2_LOW"},
+      {0, 2, true, false, ":/Integration/METHOD3_PULSE1_LOW_PULSE2_HIGH"},
+      {0, 2, true, true, ":/Integration/METHOD3_PULSE1_LOW_PULSE2_LOW"},
+      {0, 3, true, true, ":/Integration/METHOD4_HIGH"},
+      {0, 4, false, false, ""},
+      {3, 1, true, false, ":/Integration/METHOD5_FRAMEBURST1"},
+      {3, 7, true, false, ":/Integration/METHOD5_FRAMEBURST2"},
+      {1, 2, true, false, ":/Strobe/METHOD3_PULSE_LOW"},
+      {1, 3, true, false, ""},
+      {2, 1, false, false, ":/Integration/SOFTWARE_TRIGGER_HIGH1"},
+      {2, 5, true, false, ":/Integration/SOFTWARE_TRIGGER_LOW2"},
+      {4, 0, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    const auto picture = legendPicture(c.kind, c.method, c.p1, c.p2);
+    EXPECT_EQ(picture.value_or(""), c.picture) << c.kind << " " << c.method << " " << c.p1 << c.p2;
+  }
+}
+
+TEST(BoardLegendPictures, TapFamilies) {
+  struct Case {
+    int imageType, taps;
+    bool cxp;
+    int offered;  // -1: no change
+  };
+  const Case cases[] = {{0, 1, false, 8}, {0, 1, true, 2}, {1, 3, false, 7}, {0, 5, false, 5}, {2, 1, false, 5},
+                        {2, 3, false, -1}, {4, 2, true, -1}, {3, 1, false, 1}, {5, 2, false, -1}, {6, 0, false, -1},
+                        {0, 0, true, 1}};
+  for (const Case& c : cases) {
+    const auto family = tapFamily(c.imageType, c.taps, c.cxp);
+    EXPECT_EQ(family ? family->size() : -1, c.offered) << c.imageType << " " << c.taps << " " << c.cxp;
+  }
+  EXPECT_EQ(tapFamily(0, 1, false)->at(1), "TAP_TWO_SEPERATE_L2R");
+}
+
+TEST_F(ToolWindows, TapWindowOffersTheFamilyAndHandsBackTheChoice) {
+  ZunTapArrangementDlg dialog;
+  QSignalSpy chosen(&dialog, &ZunTapArrangementDlg::signal_update_tap_geometry);
+  auto visible = [&] {
+    int n = 0;
+    for (int i = 1; i <= 8; ++i) n += !dialog.findChild<QRadioButton*>(QString("radioButton_%1").arg(i))->isHidden();
+    return n;
+  };
+  dialog.setTapGeometry(0, 1, 3);
+  EXPECT_EQ(visible(), 8);
+  EXPECT_TRUE(dialog.findChild<QRadioButton*>("radioButton_4")->isChecked());
+  shoot(&dialog, "tap_arrangement.png");
+  dialog.setTapGeometry(2, 3, 1);  // RGB with four taps: the options stay
+  EXPECT_EQ(visible(), 8);
+  dialog.findChild<QRadioButton*>("radioButton_6")->click();
+  dialog.findChild<QPushButton*>("pushButton_cancel")->click();
+  EXPECT_EQ(chosen.count(), 0);
+  EXPECT_EQ(dialog.arrangement(), 1);
+  dialog.setTapGeometry(0, 2, 0);
+  EXPECT_EQ(visible(), 1);
+  dialog.setTapGeometry(0, 2, 9);  // names no option: none checked, no failure
+  dialog.setTapGeometry(0, 1, 6);
+  dialog.findChild<QPushButton*>("pushButton_ok")->click();
+  EXPECT_EQ(chosen.count(), 1);
+  EXPECT_EQ(dialog.arrangement(), 6);
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(ToolWindows, LegendTitleFollowsTheKind) {
+  ZunIntergrationStobeDlg legend;
+  legend.showLegend(1, 0, true, false);
+  EXPECT_EQ(legend.titleBar()->findChild<QLabel*>("ZunLabelTitle")->text(), "Strobe Legend");
+  EXPECT_EQ(legend.size(), QSize(605, 340));
+  legend.showLegend(0, 9, false, false);  // unchanged picture, new title
+  EXPECT_EQ(legend.titleBar()->findChild<QLabel*>("ZunLabelTitle")->text(), "Integration Legend");
+  shoot(&legend, "integration_legend.png");
+}
+
+TEST_F(ToolWindows, ForcedIpRefusesNetworkBroadcastAndTheHostsAddress) {
+  struct Case {
+    const char* host;
+    const char* entry;
+    const char* refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"192.168.1.10", "192.168.1.57", ""},
+      {"192.168.1.10", "192.168.1.255", "The last column of an IP address cannot be 0 or 255!"},
+      {"192.168.1.10", "192.168.1.", "The last column of an IP address cannot be 0 or 255!"},
+      {"192.168.1.10", "192.168.1.10", "Camera IP is the same as Host NIC IP,exit!"},
+      {"192.168.1.10", "10.0.0.10", ""},
+      {"192.168.1.10", "192.168.1.100", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ZunForceIpDlg::refusal(c.entry, c.host), c.refusal) << c.entry;
+
+  ZunForceIpDlg dialog;
+  dialog.setInfo("Camera IP and Host NIC IP in not subnet !", {"192.168.1.57", "192.168.1.10"});
+  EXPECT_EQ(dialog.findChild<QLabel*>("label_strInfor")->text(), "Camera IP and Host NIC IP in not subnet !");
+  shoot(&dialog, "force_ip.png");
+  dialog.findChild<MolbIpAdder*>("widget_ipAddress")->setText("192.168.1.0");
+  dialog.findChild<QPushButton*>("pushButton_ok")->click();
+  EXPECT_EQ(boxes.texts.last(), "The last column of an IP address cannot be 0 or 255!");
+  EXPECT_EQ(dialog.result(), 0);
+  dialog.findChild<MolbIpAdder*>("widget_ipAddress")->setText("192.168.1.57");
+  dialog.findChild<QPushButton*>("pushButton_ok")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.ipAddress(), "192.168.1.57");
+}
+
+}  // namespace
