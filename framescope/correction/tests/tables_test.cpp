@@ -1,0 +1,102 @@
+// The table list model's texts, titles and order, and the CSV point file.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "PointFile.h"
+#include "ZunDataStatusModel.h"
+#include "ZunFrameGrabber.h"
+
+namespace {
+
+TEST(DataStatusModel, CellTexts) {
+  ZunDataStatusModel model(0, 4, 4);
+  model.setRecords({{3, 4, 0}, {5, 6, 1}, {7, 8, 5}});
+  struct Case {
+    int row, column;
+    const char* text;
+  } cases[] = {
+      {0, 0, "1"}, {0, 1, "3"}, {0, 2, "4"}, {0, 3, ""}, {1, 3, "Success"}, {2, 3, "Failure"}, {2, 0, "3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(model.data(model.index(c.row, c.column)).toString(), c.text);
+  // A fourth row beyond the records: an empty cell.
+  EXPECT_FALSE(model.data(model.index(3, 1)).isValid());
+  EXPECT_FALSE(model.index(4, 0).isValid());
+  EXPECT_FALSE(model.data(model.index(0, 1), Qt::EditRole).isValid());
+  EXPECT_TRUE(model.hasChildren());
+  EXPECT_FALSE(model.hasChildren(model.index(0, 0)));
+  EXPECT_TRUE(model.flags(model.index(0, 0)) & Qt::ItemIsDragEnabled);
+  EXPECT_EQ(model.flags(QModelIndex()), Qt::NoItemFlags);
+}
+
+TEST(DataStatusModel, TitlesFollowTheLanguage) {
+  ZunDataStatusModel defects(0, 0, 4), flat(1, 0, 3);
+  struct Case {
+    int language, section;
+    const ZunDataStatusModel* model;
+    const char* text;
+  } cases[] = {
+      {1, 1, &defects, "Column"}, {1, 2, &defects, "Row"}, {0, 1, &defects, "行"}, {0, 0, &defects, "ID"},
+      {1, 1, &flat, "Index"},     {0, 2, &flat, "数据"},
+  };
+  for (const Case& c : cases) {
+    LanguageType = c.language;
+    EXPECT_EQ(c.model->headerData(c.section, Qt::Horizontal).toString(), QString::fromUtf8(c.text));
+  }
+  LanguageType = 1;
+  EXPECT_FALSE(defects.headerData(0, Qt::Vertical).isValid());
+  EXPECT_FALSE(flat.headerData(3, Qt::Horizontal).isValid());
+}
+
+TEST(DataStatusModel, SortingByEitherColumn) {
+  ZunDataStatusModel model(1, 0, 3);
+  const std::vector<DataRecord> records = {{2, 5, 0}, {1, 9, 0}, {2, 3, 0}, {1, 9, 0}};
+  struct Case {
+    int column;
+    bool ascending;
+    std::vector<std::pair<int, int>> order;
+  } cases[] = {
+      {1, true, {{1, 9}, {1, 9}, {2, 3}, {2, 5}}},
+      {1, false, {{2, 5}, {2, 3}, {1, 9}, {1, 9}}},
+      {2, true, {{2, 3}, {2, 5}, {1, 9}, {1, 9}}},
+      {0, true, {{2, 5}, {1, 9}, {2, 3}, {1, 9}}},  // no order: unchanged
+  };
+  for (const Case& c : cases) {
+    model.setRecords(records);
+    model.sortRecords(c.column, c.ascending);
+    std::vector<std::pair<int, int>> got;
+    for (const DataRecord& r : model.records()) got.emplace_back(r.first, r.second);
+    EXPECT_EQ(got, c.order) << c.column << c.ascending;
+  }
+}
+
+TEST(PointFile, ReadsTheTitledForm) {
+  struct Case {
+    const char* text;
+    PointList points;
+  } cases[] = {
+      {"comment line\r\ninput,output\r\n1,2\r\n-3,4\r\n", {{1, 2}, {-3, 4}}},
+      {"comment line\ninput,output\n7,8", {{7, 8}}},
+      {"comment line\r\ninput,output\r\nx,5\r\nno comma\r\n9,99999999999\r\n1,2,3\r\n", {{0, 5}, {9, 0}, {1, 2}}},
+      {"title\r\ninput,output\r\n1,2\r\n", {}},
+      {"comment line\r\nInput,Output\r\n1,2\r\n", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parsePointFile(c.text), c.points) << c.text;
+}
+
+TEST(PointFile, WritesAndReadsBack) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("points.csv").toStdString();
+  const PointList points = {{0, 0}, {4095, 65535}, {-1, 7}};
+  ASSERT_TRUE(writePointFile(path, points));
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "comment line\r\ninput,output\r\n0,0\r\n4095,65535\r\n-1,7\r\n");
+  EXPECT_EQ(readPointFile(path), points);
+  EXPECT_FALSE(writePointFile(dir.filePath("missing/points.csv").toStdString(), points));
+  EXPECT_TRUE(readPointFile(dir.filePath("none.csv").toStdString()).empty());
+}
+
+}  // namespace
