@@ -1,7 +1,6 @@
 // Bad-pixel detection on a 4096 x 4096 16-bit frame with a few planted
 // defects, on one thread and on the OpenMP team.
 #include <benchmark/benchmark.h>
-
 #include <omp.h>
 
 #include "BadPixelDetection.h"
@@ -20,8 +19,10 @@ const ImageBuffer& Frame() {
     f.rowStep = kSide * 2;
     f.pixels.assign(static_cast<size_t>(f.rowStep) * kSide, 0);
     auto* s = reinterpret_cast<uint16_t*>(f.pixels.data());
-    for (size_t i = 0; i < static_cast<size_t>(kSide) * kSide; ++i) s[i] = static_cast<uint16_t>(1000 + i % 97);
-    for (int d = 0; d < 2000; ++d) s[(static_cast<size_t>(d) * 7919u * 4099u) % (size_t{kSide} * kSide)] = 4095;
+    for (size_t i = 0; i < static_cast<size_t>(kSide) * kSide; ++i)
+      s[i] = static_cast<uint16_t>(1000 + i % 97);
+    for (int d = 0; d < 2000; ++d)
+      s[(static_cast<size_t>(d) * 7919u * 4099u) % (size_t{kSide} * kSide)] = 4095;
     return f;
   }();
   return frame;

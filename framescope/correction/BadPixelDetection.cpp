@@ -53,11 +53,16 @@ std::vector<BadPixelEntry> listOf(const BadPixelMap& map, bool columnMajor) {
 
 bool classifyValue(int rangeMode, int value, int lower, int upper) {
   switch (rangeMode) {
-    case 0: return lower < value && value < upper;
-    case 1: return lower <= value && value <= upper;
-    case 2: return value < lower || value > upper;
-    case 3: return value <= lower || value >= upper;
-    default: return false;
+    case 0:
+      return lower < value && value < upper;
+    case 1:
+      return lower <= value && value <= upper;
+    case 2:
+      return value < lower || value > upper;
+    case 3:
+      return value <= lower || value >= upper;
+    default:
+      return false;
   }
 }
 
@@ -91,7 +96,8 @@ void BadPixelDetector::classify(const ImageBuffer& image, BadPixelMap& rows, Bad
 #pragma omp parallel for schedule(static)
   for (int32_t y = y1; y <= y2; ++y) {
     if (!running.load(std::memory_order_relaxed)) continue;
-    const auto* line = reinterpret_cast<const Sample*>(image.pixels.data() + static_cast<size_t>(image.rowStep) * y);
+    const auto* line = reinterpret_cast<const Sample*>(image.pixels.data() +
+                                                       static_cast<size_t>(image.rowStep) * y);
     for (int32_t x = x1; x <= x2; ++x) {
       const Sample* s = line + static_cast<size_t>(channels) * x;
       PixelValues values{{kNoValue, kNoValue, kNoValue, kNoValue}};
@@ -131,11 +137,13 @@ void BadPixelDetector::examine(const ImageBuffer& image, const std::atomic<bool>
     classify<uint16_t>(image, rows, columns, running);
   }
   walkRuns(rows, [&](const BadPixelNode& node, int64_t start, int64_t length) {
-    if (length >= request_.horizontalMinimum) horizontal_.insert(start, length, kNoValue, kNoValue, kNoValue, kNoValue);
+    if (length >= request_.horizontalMinimum)
+      horizontal_.insert(start, length, kNoValue, kNoValue, kNoValue, kNoValue);
     singles_.insert(node.key, 1, node.value0, node.value1, node.value2, node.value3);
   });
   walkRuns(columns, [&](const BadPixelNode&, int64_t start, int64_t length) {
-    if (length >= request_.verticalMinimum) vertical_.insert(start, length, kNoValue, kNoValue, kNoValue, kNoValue);
+    if (length >= request_.verticalMinimum)
+      vertical_.insert(start, length, kNoValue, kNoValue, kNoValue, kNoValue);
   });
 }
 
@@ -144,7 +152,7 @@ BadPixelLists BadPixelDetector::lists() const {
   lists.singles = listOf(singles_, false);
   lists.horizontal = listOf(horizontal_, false);
   lists.vertical = listOf(vertical_, true);
-  lists.overflow = singles_.count() >= kBadPixelCeiling || horizontal_.count() >= kBadPixelCeiling ||
-                   vertical_.count() >= kBadPixelCeiling;
+  lists.overflow = singles_.count() >= kBadPixelCeiling ||
+                   horizontal_.count() >= kBadPixelCeiling || vertical_.count() >= kBadPixelCeiling;
   return lists;
 }

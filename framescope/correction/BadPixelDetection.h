@@ -56,8 +56,12 @@ struct BadPixelLists {
 inline constexpr int64_t kBadPixelCeiling = 100000;
 
 // Row key: row x 65536 + column; column key: column x 65536 + row.
-inline int64_t rowKey(int32_t column, int32_t row) { return static_cast<int32_t>(row * 65536 + column); }
-inline int64_t columnKey(int32_t column, int32_t row) { return static_cast<int32_t>(column * 65536 + row); }
+inline int64_t rowKey(int32_t column, int32_t row) {
+  return static_cast<int32_t>(row * 65536 + column);
+}
+inline int64_t columnKey(int32_t column, int32_t row) {
+  return static_cast<int32_t>(column * 65536 + row);
+}
 
 // One run of the detection: the result maps live from construction to
 // finish(); examine() adds one frame.
@@ -74,7 +78,8 @@ class BadPixelDetector {
 
  private:
   template <typename Sample>
-  void classify(const ImageBuffer& image, BadPixelMap& rows, BadPixelMap& columns, const std::atomic<bool>& running);
+  void classify(const ImageBuffer& image, BadPixelMap& rows, BadPixelMap& columns,
+                const std::atomic<bool>& running);
 
   BadPixelRequest request_;
   uint32_t capacity_ = 0;

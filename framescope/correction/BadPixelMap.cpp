@@ -19,7 +19,8 @@ bool BadPixelMap::init(uint32_t capacity) {
   return true;
 }
 
-void BadPixelMap::insert(int64_t key, int64_t count, uint16_t v0, uint16_t v1, uint16_t v2, uint16_t v3) {
+void BadPixelMap::insert(int64_t key, int64_t count, uint16_t v0, uint16_t v1, uint16_t v2,
+                         uint16_t v3) {
   if (!nodes_) return;
   int32_t parent = 0;
   for (int32_t x = root_; x != 0;) {

@@ -56,18 +56,22 @@ struct Question {
 // Row is y and column is x in both languages.
 constexpr Question kLutSetFailed{"Set LUT index=%1 , value=%2 failure,Whether or not to continue?",
                                  "设置LUT索引为%1,特征值为%2失败,是否继续?"};
-constexpr Question kLutSetCommandFailed{"Set LUT index=%1, value=%2 failure,Whether or not to continue?",
-                                        "设置LUT索引为%1,特征值为%2失败,是否继续?"};
-constexpr Question kLutIndexFailed{"Set LUT index=%1 failure,Whether or not to continue?", "设置LUT索引为%1失败,是否继续?"};
+constexpr Question kLutSetCommandFailed{
+    "Set LUT index=%1, value=%2 failure,Whether or not to continue?",
+    "设置LUT索引为%1,特征值为%2失败,是否继续?"};
+constexpr Question kLutIndexFailed{"Set LUT index=%1 failure,Whether or not to continue?",
+                                   "设置LUT索引为%1失败,是否继续?"};
 constexpr Question kLutIndexCommandFailed{"SetLUT  index=%1 failure,Whether or not to continue?",
                                           "设置LUT索引为%1失败,是否继续?"};
 constexpr Question kLutGetFailed{"LUT index = %1,get value failure,Whether or not to continue?",
                                  "LUT索引为%1,获取特征值失败,是否继续?"};
 constexpr Question kSelectFailed{"Set DefectPixelSelect =%1 failure,Whether or not to continue?",
                                  "设置坏点选择为%1失败,是否继续?"};
-constexpr Question kSelectGetFailed{"DefectPixelSelect =%1 , get row or column failure,Whether or not to continue?",
-                                    "坏点选择为%1,获取行或列失败,是否继续?"};
-constexpr Question kAddFailed{"Add row=%1 column= %2 failure,Whether or not to continue?", "添加行为%1,列为%2失败,是否继续?"};
+constexpr Question kSelectGetFailed{
+    "DefectPixelSelect =%1 , get row or column failure,Whether or not to continue?",
+    "坏点选择为%1,获取行或列失败,是否继续?"};
+constexpr Question kAddFailed{"Add row=%1 column= %2 failure,Whether or not to continue?",
+                              "添加行为%1,列为%2失败,是否继续?"};
 constexpr Question kRemoveFailed{"Remove row=%1 column= %2 failure,Whether or not to continue?",
                                  "删除行为%1,列为%2失败,是否继续?"};
 constexpr Question kFlatSetFailed{"Set index=%1 data=%2 failure,Whether or not to continue?",
@@ -76,13 +80,17 @@ constexpr Question kFfcSetFailed{"Set index=%1 value=%2 failure,Whether or not t
                                  "设置索引为%1,数据为%2失败,是否继续?"};
 constexpr Question kFlatIndexFailed{"Set Flat Field Index=%1 failure,Whether or not to continue?",
                                     "设置平场指数为%1失败,是否继续?"};
-constexpr Question kFlatGetFailed{"Flat Field Index=%1,get value failure,Whether or not to continue?",
-                                  "平场指数为%1,获取特征值失败,是否继续?"};
-constexpr Question kFfcIndexFailed{"Set FFC index=%1 failure,Whether or not to continue?", "设置FFC索引为%1失败,是否继续?"};
+constexpr Question kFlatGetFailed{
+    "Flat Field Index=%1,get value failure,Whether or not to continue?",
+    "平场指数为%1,获取特征值失败,是否继续?"};
+constexpr Question kFfcIndexFailed{"Set FFC index=%1 failure,Whether or not to continue?",
+                                   "设置FFC索引为%1失败,是否继续?"};
 constexpr Question kFfcGetFailed{"FFC index=%1,get value failure,Whether or not to continue?",
                                  "FFC索引为%1,获取特征值失败,是否继续?"};
 
-QString ask(const Question& q) { return LanguageType == 0 ? QString::fromUtf8(q.chinese) : QString(q.english); }
+QString ask(const Question& q) {
+  return LanguageType == 0 ? QString::fromUtf8(q.chinese) : QString(q.english);
+}
 
 bool tableSize(int64_t maximumOrCount, bool isMaximum, int* count) {
   const int64_t n = isMaximum ? maximumOrCount + 1 : maximumOrCount;
@@ -133,7 +141,8 @@ bool LutThread::isAsciiOnly() const {
   if (g_openDeviceKind != 1) return false;
   Feature protocol("DeviceProtocol");
   char buffer[128] = {};
-  return protocol && protocol.toText(buffer, sizeof buffer) && std::strstr(buffer, "Ascii_Only") != nullptr;
+  return protocol && protocol.toText(buffer, sizeof buffer) &&
+         std::strstr(buffer, "Ascii_Only") != nullptr;
 }
 
 void LutThread::entryLoop(int count, Retry retry, const std::function<Step(int)>& step,
@@ -176,9 +185,16 @@ void LutThread::run() {
     case 1: {
       const char* names[12] = {"DefectPixelCorrectionEnable",
                                g_openDeviceKind == 1 ? "DefectPixelReadOut" : "DefectPixelRead",
-                               "DefectPixelTotal", "DefectPixelSelect", "DefectPixelReadX", "DefectPixelReadY",
-                               "DefectPixelWriteX", "DefectPixelWriteY", "DefectPixelWriteX", "DefectPixelWriteY",
-                               "DefectPixelAdd", "DefectPixelRemove"};
+                               "DefectPixelTotal",
+                               "DefectPixelSelect",
+                               "DefectPixelReadX",
+                               "DefectPixelReadY",
+                               "DefectPixelWriteX",
+                               "DefectPixelWriteY",
+                               "DefectPixelWriteX",
+                               "DefectPixelWriteY",
+                               "DefectPixelAdd",
+                               "DefectPixelRemove"};
       for (int i = 0; i < 12; ++i) defectFeatureNames[i] = names[i];
       result = points.empty() ? defectTable() : defectPoints();
       emit signal_update_feature_property(QStringLiteral("DefectPixelTotal"));
@@ -220,7 +236,8 @@ bool LutThread::lutDirect() {
   entryLoop(count, Retry::SameEntry, [&](int i) {
     // Each entry goes to its own index, also after the table was sorted.
     const int at = owner->lutIndex[static_cast<size_t>(i)];
-    const int v = i < static_cast<int>(owner->lutValue.size()) ? owner->lutValue[static_cast<size_t>(i)] : 0;
+    const int v =
+        i < static_cast<int>(owner->lutValue.size()) ? owner->lutValue[static_cast<size_t>(i)] : 0;
     if (index.set(at) && value.set(v)) return Step{};
     return Step{false, ask(kLutSetFailed).arg(at).arg(v)};
   });
@@ -248,8 +265,10 @@ bool LutThread::lutCommanded() {
   }
   entryLoop(count, Retry::SameEntry, [&](int i) {
     const int at = owner->lutIndex[static_cast<size_t>(i)];
-    const int v = i < static_cast<int>(owner->lutValue.size()) ? owner->lutValue[static_cast<size_t>(i)] : 0;
-    if (!index.setDirect(at) || !value.setDirect(v)) return Step{false, ask(kLutSetCommandFailed).arg(at).arg(v)};
+    const int v =
+        i < static_cast<int>(owner->lutValue.size()) ? owner->lutValue[static_cast<size_t>(i)] : 0;
+    if (!index.setDirect(at) || !value.setDirect(v))
+      return Step{false, ask(kLutSetCommandFailed).arg(at).arg(v)};
     write.execute();
     return Step{};
   });
@@ -272,7 +291,8 @@ bool LutThread::lutRead(bool commanded) {
   emit signal_progress_range(count);
   std::vector<int> values(static_cast<size_t>(count), 0);
   entryLoop(count, Retry::SameEntry, [&](int i) {
-    if (!index.set(i)) return Step{false, ask(commanded ? kLutIndexCommandFailed : kLutIndexFailed).arg(i)};
+    if (!index.set(i))
+      return Step{false, ask(commanded ? kLutIndexCommandFailed : kLutIndexFailed).arg(i)};
     int64_t v = 0;
     if (!value.get(&v)) return Step{false, ask(kLutGetFailed).arg(i)};
     values[static_cast<size_t>(i)] = static_cast<int>(v);
@@ -369,7 +389,9 @@ bool LutThread::defectPoints() {
   const int count = static_cast<int>(points.size());
   emit signal_progress_range(count);
   // Removal takes the points from the last to the first.
-  const auto pointAt = [&](int i) { return points[static_cast<size_t>(remove ? count - 1 - i : i)]; };
+  const auto pointAt = [&](int i) {
+    return points[static_cast<size_t>(remove ? count - 1 - i : i)];
+  };
   entryLoop(
       count, Retry::NextEntry,
       [&](int i) {
@@ -382,7 +404,8 @@ bool LutThread::defectPoints() {
   return true;
 }
 
-bool LutThread::flatField(const char* indexName, const char* dataName, const char* countName, bool commanded) {
+bool LutThread::flatField(const char* indexName, const char* dataName, const char* countName,
+                          bool commanded) {
   const bool ffc = countName == nullptr;
   const QString missing = text("The camera has no flat-field table", "相机没有平场表");
   if (!points.empty()) {
@@ -411,7 +434,9 @@ bool LutThread::flatField(const char* indexName, const char* dataName, const cha
       const DataRecord& r = records[static_cast<size_t>(i)];
       const bool ok = commanded ? index.setDirect(r.first) && data.setDirect(r.second)
                                 : index.set(r.first) && data.set(r.second);
-      if (!ok) return Step{false, ask(commanded ? kFfcSetFailed : kFlatSetFailed).arg(r.first).arg(r.second)};
+      if (!ok)
+        return Step{false,
+                    ask(commanded ? kFfcSetFailed : kFlatSetFailed).arg(r.first).arg(r.second)};
       if (commanded) write.execute();
       return Step{};
     });
@@ -448,7 +473,8 @@ bool LutThread::flatField(const char* indexName, const char* dataName, const cha
   emit signal_progress_range(count);
   std::vector<DataRecord> kept;
   entryLoop(count, Retry::SameEntry, [&](int i) {
-    if (!index.set(i)) return Step{false, ask(commanded ? kFfcIndexFailed : kFlatIndexFailed).arg(i)};
+    if (!index.set(i))
+      return Step{false, ask(commanded ? kFfcIndexFailed : kFlatIndexFailed).arg(i)};
     int64_t v = 0;
     if (!data.get(&v)) return Step{false, ask(commanded ? kFfcGetFailed : kFlatGetFailed).arg(i)};
     kept.push_back({static_cast<int32_t>(kept.size()), static_cast<int32_t>(v), 1});

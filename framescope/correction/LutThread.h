@@ -77,7 +77,8 @@ class LutThread : public QThread {
   bool defectTable();
   bool defectPoints();
   void locateDefect(const QPoint& point);
-  bool flatField(const char* indexName, const char* dataName, const char* countName, bool commanded);
+  bool flatField(const char* indexName, const char* dataName, const char* countName,
+                 bool commanded);
 
   QString failure_;
   bool stoppedEarly_ = false;

@@ -7,7 +7,8 @@
 ZunDataStatusModel::ZunDataStatusModel(int kind, int rowCount, int columnCount, QObject* parent)
     : QAbstractItemModel(parent), rows_(rowCount), columns_(columnCount), kind_(kind) {}
 
-ZunDataStatusModel::ZunDataStatusModel(int kind, QObject* parent) : ZunDataStatusModel(kind, 0, 0, parent) {}
+ZunDataStatusModel::ZunDataStatusModel(int kind, QObject* parent)
+    : ZunDataStatusModel(kind, 0, 0, parent) {}
 
 QModelIndex ZunDataStatusModel::index(int row, int column, const QModelIndex&) const {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return {};
@@ -16,7 +17,9 @@ QModelIndex ZunDataStatusModel::index(int row, int column, const QModelIndex&) c
 
 QModelIndex ZunDataStatusModel::parent(const QModelIndex&) const { return {}; }
 
-int ZunDataStatusModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int ZunDataStatusModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
 
 int ZunDataStatusModel::columnCount(const QModelIndex&) const { return columns_; }
 
@@ -30,13 +33,19 @@ QVariant ZunDataStatusModel::data(const QModelIndex& index, int role) const {
   if (index.row() >= static_cast<int>(records_.size())) return {};
   const DataRecord& r = records_[static_cast<size_t>(index.row())];
   switch (index.column()) {
-    case 0: return QString::number(index.row() + 1);
-    case 1: return QString::number(r.first);
-    case 2: return QString::number(r.second);
+    case 0:
+      return QString::number(index.row() + 1);
+    case 1:
+      return QString::number(r.first);
+    case 2:
+      return QString::number(r.second);
     case 3:
       if (kind_ != 0) return {};
-      return r.status == 0 ? QString() : r.status == 1 ? QStringLiteral("Success") : QStringLiteral("Failure");
-    default: return {};
+      return r.status == 0   ? QString()
+             : r.status == 1 ? QStringLiteral("Success")
+                             : QStringLiteral("Failure");
+    default:
+      return {};
   }
 }
 
@@ -68,7 +77,8 @@ void ZunDataStatusModel::setRecords(std::vector<DataRecord> records) {
 
 void ZunDataStatusModel::setStatus(int row, int32_t status) {
   QMutexLocker hold(&lock_);
-  if (row >= 0 && row < static_cast<int>(records_.size())) records_[static_cast<size_t>(row)].status = status;
+  if (row >= 0 && row < static_cast<int>(records_.size()))
+    records_[static_cast<size_t>(row)].status = status;
 }
 
 size_t ZunDataStatusModel::recordCount() const {
@@ -79,8 +89,9 @@ size_t ZunDataStatusModel::recordCount() const {
 void ZunDataStatusModel::sortRecords(int column, bool ascending) {
   if (column != 1 && column != 2) return;
   QMutexLocker hold(&lock_);
-  std::stable_sort(records_.begin(), records_.end(),
-                   [&](const DataRecord& a, const DataRecord& b) { return recordBefore(a, b, column, ascending); });
+  std::stable_sort(records_.begin(), records_.end(), [&](const DataRecord& a, const DataRecord& b) {
+    return recordBefore(a, b, column, ascending);
+  });
 }
 
 bool recordBefore(const DataRecord& a, const DataRecord& b, int column, bool ascending) {

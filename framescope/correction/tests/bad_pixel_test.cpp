@@ -82,7 +82,8 @@ TEST(BadPixelMap, AnyInsertionOrderIteratesAscending) {
     ASSERT_TRUE(map.init(static_cast<uint32_t>(keys.size())));
     for (int64_t k : *order) map.insert(k, 1, 0, 0, 0, 0);
     EXPECT_EQ(KeysInOrder(map), keys);
-    for (int32_t i = 0; i < map.count(); i += 997) EXPECT_EQ(map.nodeAt(i).key, (*order)[static_cast<size_t>(i)]);
+    for (int32_t i = 0; i < map.count(); i += 997)
+      EXPECT_EQ(map.nodeAt(i).key, (*order)[static_cast<size_t>(i)]);
   }
   BadPixelMap one;
   ASSERT_TRUE(one.init(1));
@@ -105,7 +106,8 @@ struct Frame {
         for (int k = 0; k < channels; ++k) set(x, y, k, value);
   }
   void set(int x, int y, int k, int value) {
-    const size_t at = static_cast<size_t>(y) * image.rowStep + static_cast<size_t>(x * image.channels + k) * (image.bitDepth / 8);
+    const size_t at = static_cast<size_t>(y) * image.rowStep +
+                      static_cast<size_t>(x * image.channels + k) * (image.bitDepth / 8);
     if (image.bitDepth == 8) {
       image.pixels[at] = static_cast<uint8_t>(value);
     } else {
@@ -172,8 +174,8 @@ TEST(BadPixelDetection, RectangleLimitsTheSearch) {
     BadPixelRect rect;
     size_t found;
   } cases[] = {
-      {{5, 0, 4, 15}, 0},       // x1 > x2
-      {{0, 5, 15, 4}, 0},       // y1 > y2
+      {{5, 0, 4, 15}, 0},  // x1 > x2
+      {{0, 5, 15, 4}, 0},  // y1 > y2
       {{2, 3, 4, 3}, 3},
       {{-4, -4, 40, 40}, 256},  // cut to the frame, nothing read outside it
   };
@@ -239,7 +241,8 @@ TEST(BadPixelDetection, ColourChannelsMustAllBeBad) {
     int r, g, b, c;
     size_t found;
   } cases[] = {
-      {1, 0, 0, 0, 2}, {1, 0, 1, 0, 1}, {1, 1, 1, 0, 0}, {0, 0, 0, 0, 8}, {0, 0, 0, 1, 8},  // fourth enable: no part
+      {1, 0, 0, 0, 2}, {1, 0, 1, 0, 1}, {1, 1, 1, 0, 0},
+      {0, 0, 0, 0, 8}, {0, 0, 0, 1, 8},  // fourth enable: no part
   };
   for (const Case& c : cases) {
     r.useR = c.r, r.useG = c.g, r.useB = c.b, r.useC = c.c;

@@ -23,7 +23,7 @@ struct Register {
   uint32_t address;
   const char* index;  // selector that offsets the address, or null
   uint32_t stride;
-  int64_t maximum;    // > 0: an Integer over the register with this maximum
+  int64_t maximum;  // > 0: an Integer over the register with this maximum
   const char* access = "RW";
 };
 
@@ -49,15 +49,16 @@ inline constexpr Register kRegisters[] = {
 inline constexpr struct {
   const char* name;
   uint32_t address;
-} kCommands[] = {{"DefectPixelAdd", kAdd}, {"DefectPixelRemove", 0x1034}, {"DefectPixelRead", 0x1038}};
+} kCommands[] = {
+    {"DefectPixelAdd", kAdd}, {"DefectPixelRemove", 0x1034}, {"DefectPixelRead", 0x1038}};
 
-inline std::string IntReg(const std::string& name, uint32_t address, const char* index, uint32_t stride,
-                          const std::string& access = "RW") {
-  std::string xml = "<IntReg Name=\"" + name + "\" NameSpace=\"Custom\"><Address>" + std::to_string(address) +
-                    "</Address>";
+inline std::string IntReg(const std::string& name, uint32_t address, const char* index,
+                          uint32_t stride, const std::string& access = "RW") {
+  std::string xml = "<IntReg Name=\"" + name + "\" NameSpace=\"Custom\"><Address>" +
+                    std::to_string(address) + "</Address>";
   if (index) xml += "<pIndex Offset=\"" + std::to_string(stride) + "\">" + index + "</pIndex>";
-  return xml +
-         "<Length>4</Length><AccessMode>" + access + "</AccessMode><pPort>Device</pPort>"
+  return xml + "<Length>4</Length><AccessMode>" + access +
+         "</AccessMode><pPort>Device</pPort>"
          "<Sign>Unsigned</Sign>"
          "<Endianess>BigEndian</Endianess></IntReg>\n";
 }
@@ -66,8 +67,9 @@ inline std::string CorrectionFeatures() {
   std::string xml;
   for (const Register& r : kRegisters) {
     if (r.maximum > 0) {
-      xml += "<Integer Name=\"" + std::string(r.name) + "\" NameSpace=\"Custom\"><pValue>" + r.name +
-             "Reg</pValue><Min>0</Min><Max>" + std::to_string(r.maximum) + "</Max></Integer>\n";
+      xml += "<Integer Name=\"" + std::string(r.name) + "\" NameSpace=\"Custom\"><pValue>" +
+             r.name + "Reg</pValue><Min>0</Min><Max>" + std::to_string(r.maximum) +
+             "</Max></Integer>\n";
       xml += IntReg(std::string(r.name) + "Reg", r.address, r.index, r.stride);
     } else {
       xml += IntReg(r.name, r.address, r.index, r.stride, r.access);
@@ -95,7 +97,9 @@ class CorrectionCamera {
     arv_fake_camera_read_register(fake(), address, &v);
     return v;
   }
-  void Write(uint32_t address, uint32_t value) const { arv_fake_camera_write_register(fake(), address, value); }
+  void Write(uint32_t address, uint32_t value) const {
+    arv_fake_camera_write_register(fake(), address, value);
+  }
 
   // What the camera does on "DefectPixelAdd": appends the written point.
   void Commit() const {
@@ -114,7 +118,8 @@ class CorrectionCamera {
     if (ZunManGetDeviceCount(&count) != 0) return -1;
     for (uint32_t i = 0; i < count; ++i) {
       ZUN_DEVICE_INFO info{};
-      if (ZunManGetDeviceInfo(i, &info) == 0 && std::strcmp(info.serial, kSerial) == 0) return static_cast<int>(i);
+      if (ZunManGetDeviceInfo(i, &info) == 0 && std::strcmp(info.serial, kSerial) == 0)
+        return static_cast<int>(i);
     }
     return -1;
   }

@@ -12,6 +12,7 @@
 #include "LutThread.h"
 #include "ViewerGlobals.h"
 #include "ZunFrameGrabber.h"
+#include "correction_camera.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ class LutThreadTest : public ::testing::Test {
         &thread_, &LutThread::signal_messagebox, &thread_,
         [this](const QString& q) {
           questions_.push_back(q);
-          thread_.continueAnswer = questions_.size() <= answers_.size() && answers_[questions_.size() - 1];
+          thread_.continueAnswer =
+              questions_.size() <= answers_.size() && answers_[questions_.size() - 1];
         },
         Qt::DirectConnection);
   }
@@ -128,7 +130,8 @@ TEST_F(LutThreadTest, SortedFlatFieldGoesToItsOwnIndexes) {
   ASSERT_EQ(tables_.flatField.records().front().first, 9);
   thread_.tableKind = 2;
   ASSERT_TRUE(Run(false));
-  for (uint32_t i : {2u, 5u, 9u}) EXPECT_EQ(camera.Read(correctiontest::kFlatBase + 4 * i), i * 10) << i;
+  for (uint32_t i : {2u, 5u, 9u})
+    EXPECT_EQ(camera.Read(correctiontest::kFlatBase + 4 * i), i * 10) << i;
 
   camera.Write(0x1010, 10);  // FlatFieldCount
   ASSERT_TRUE(Run(true));
@@ -182,7 +185,8 @@ TEST_F(LutThreadTest, DefectListRoundTrip) {
 }
 
 TEST_F(LutThreadTest, ImpossibleTableSizeFailsAtOnce) {
-  g_openDeviceKind = 3;  // a GigE Vision board's camera moves its flat field with "FlatField" features
+  g_openDeviceKind =
+      3;  // a GigE Vision board's camera moves its flat field with "FlatField" features
   CorrectionCamera::Get().Write(0x1010, 0x7FFFFFFF);  // a count no table has
   thread_.tableKind = 2;
   EXPECT_FALSE(Run(true));

@@ -17,9 +17,11 @@ TEST(DataStatusModel, CellTexts) {
     int row, column;
     const char* text;
   } cases[] = {
-      {0, 0, "1"}, {0, 1, "3"}, {0, 2, "4"}, {0, 3, ""}, {1, 3, "Success"}, {2, 3, "Failure"}, {2, 0, "3"},
+      {0, 0, "1"},       {0, 1, "3"},       {0, 2, "4"}, {0, 3, ""},
+      {1, 3, "Success"}, {2, 3, "Failure"}, {2, 0, "3"},
   };
-  for (const Case& c : cases) EXPECT_EQ(model.data(model.index(c.row, c.column)).toString(), c.text);
+  for (const Case& c : cases)
+    EXPECT_EQ(model.data(model.index(c.row, c.column)).toString(), c.text);
   // A fourth row beyond the records: an empty cell.
   EXPECT_FALSE(model.data(model.index(3, 1)).isValid());
   EXPECT_FALSE(model.index(4, 0).isValid());
@@ -37,8 +39,8 @@ TEST(DataStatusModel, TitlesFollowTheLanguage) {
     const ZunDataStatusModel* model;
     const char* text;
   } cases[] = {
-      {1, 1, &defects, "Column"}, {1, 2, &defects, "Row"}, {0, 1, &defects, "行"}, {0, 0, &defects, "ID"},
-      {1, 1, &flat, "Index"},     {0, 2, &flat, "数据"},
+      {1, 1, &defects, "Column"}, {1, 2, &defects, "Row"}, {0, 1, &defects, "行"},
+      {0, 0, &defects, "ID"},     {1, 1, &flat, "Index"},  {0, 2, &flat, "数据"},
   };
   for (const Case& c : cases) {
     LanguageType = c.language;
@@ -78,7 +80,8 @@ TEST(PointFile, ReadsTheTitledForm) {
   } cases[] = {
       {"comment line\r\ninput,output\r\n1,2\r\n-3,4\r\n", {{1, 2}, {-3, 4}}},
       {"comment line\ninput,output\n7,8", {{7, 8}}},
-      {"comment line\r\ninput,output\r\nx,5\r\nno comma\r\n9,99999999999\r\n1,2,3\r\n", {{0, 5}, {9, 0}, {1, 2}}},
+      {"comment line\r\ninput,output\r\nx,5\r\nno comma\r\n9,99999999999\r\n1,2,3\r\n",
+       {{0, 5}, {9, 0}, {1, 2}}},
       {"title\r\ninput,output\r\n1,2\r\n", {}},
       {"comment line\r\nInput,Output\r\n1,2\r\n", {}},
       {"", {}},

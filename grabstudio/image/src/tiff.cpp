@@ -1,11 +1,11 @@
 #include "imagekit/tiff.h"
 
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <tiffio.h>
 
 namespace imagekit {
 
@@ -20,7 +20,8 @@ int TiffRowsPerStrip(int bits, int channels, int height) {
   return std::clamp(8 / bytesPerPixel, 1, std::max(1, height));
 }
 
-bool WriteTiff(const std::string& fileName, const cv::Mat& image, bool lzw, double resolutionX, double resolutionY) {
+bool WriteTiff(const std::string& fileName, const cv::Mat& image, bool lzw, double resolutionX,
+               double resolutionY) {
   if (image.empty()) return false;
   const int channels = image.channels();
   const int bits = image.depth() == CV_16U ? 16 : 8;
@@ -33,9 +34,11 @@ bool WriteTiff(const std::string& fileName, const cv::Mat& image, bool lzw, doub
       TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(bits)) &&
       TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(channels)) &&
       TIFFSetField(t, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE) &&
-      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB) &&
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                   channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB) &&
       TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(TiffRowsPerStrip(bits, channels, image.rows)));
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
+                   static_cast<uint32_t>(TiffRowsPerStrip(bits, channels, image.rows)));
   if (!fields) return false;
   TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(resolutionX));
   TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(resolutionY));

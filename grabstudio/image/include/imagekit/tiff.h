@@ -2,9 +2,8 @@
 // green, red (, fourth) order, as the workbench and the viewer save them.
 #pragma once
 
-#include <string>
-
 #include <opencv2/core/mat.hpp>
+#include <string>
 
 namespace imagekit {
 
@@ -14,6 +13,7 @@ int TiffRowsPerStrip(int bits, int channels, int height);
 
 // Writes red first; compressed with LZW when `lzw` is set. False when the
 // image is empty or the file cannot be opened or written.
-bool WriteTiff(const std::string& fileName, const cv::Mat& image, bool lzw, double resolutionX, double resolutionY);
+bool WriteTiff(const std::string& fileName, const cv::Mat& image, bool lzw, double resolutionX,
+               double resolutionY);
 
 }  // namespace imagekit
