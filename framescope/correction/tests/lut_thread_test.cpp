@@ -3,8 +3,6 @@
 // come back, a failing entry asks and fails the run, a sorted table is
 // written entry by entry to the entries' own indexes.
 // Aravis' headers first: Qt's "signals" keyword would break them.
-#include "correction_camera.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
