@@ -5,6 +5,7 @@
 #pragma once
 
 #include <arv.h>
+#include <gtest/gtest.h>
 
 #include <QString>
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "ViewerGlobals.h"
+#include "ZunFrameGrabber.h"
 #include "vornc/vornc.h"
 
 namespace correctiontest {
@@ -143,6 +146,26 @@ class CorrectionCamera {
   }
   QTemporaryDir dir_;
   ArvGvFakeCamera* gv_ = nullptr;
+};
+
+// An open device on the camera, published as the viewer's open camera (a
+// GigE Vision camera, English texts) and closed at the end of the case.
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CorrectionCamera::Get().running());
+    const int index = CorrectionCamera::Get().Find();
+    ASSERT_GE(index, 0) << "the device scan did not find the fake camera";
+    ASSERT_EQ(ZunDevOpen(static_cast<uint32_t>(index), 4, &device_), 0);
+    g_deviceHandle = device_;
+    g_openDeviceKind = 7;
+    LanguageType = 1;
+  }
+  void TearDown() override {
+    g_deviceHandle = nullptr;
+    if (device_) EXPECT_EQ(ZunDevClose(device_), 0);
+  }
+  ZUN_DEVICE device_ = nullptr;
 };
 
 }  // namespace correctiontest

@@ -2,7 +2,10 @@
 // features: whole tables and single entries go to the camera's registers and
 // come back, a failing entry asks and fails the run, a sorted table is
 // written entry by entry to the entries' own indexes.
-// Aravis' headers first: Qt's "signals" keyword would break them.
+// clang-format off
+#include "correction_camera.h"  // first: Qt's "signals" keyword breaks Aravis' headers
+// clang-format on
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -10,27 +13,16 @@
 #include "LutThread.h"
 #include "ViewerGlobals.h"
 #include "ZunFrameGrabber.h"
-#include "correction_camera.h"
 
 namespace {
 
 using correctiontest::CorrectionCamera;
 
-class LutThreadTest : public ::testing::Test {
+class LutThreadTest : public correctiontest::CameraTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(CorrectionCamera::Get().running());
-    const int index = CorrectionCamera::Get().Find();
-    ASSERT_GE(index, 0) << "the device scan did not find the fake camera";
-    ASSERT_EQ(ZunDevOpen(static_cast<uint32_t>(index), 4, &device_), 0);
-    g_deviceHandle = device_;
-    g_openDeviceKind = 7;
-    LanguageType = 1;
-  }
   void TearDown() override {
     thread_.stop();
-    g_deviceHandle = nullptr;
-    if (device_) EXPECT_EQ(ZunDevClose(device_), 0);
+    CameraTest::TearDown();
   }
   // Runs one transfer and gives its result.
   bool Run(bool read) {
@@ -55,7 +47,6 @@ class LutThreadTest : public ::testing::Test {
         Qt::DirectConnection);
   }
 
-  ZUN_DEVICE device_ = nullptr;
   LutTables tables_;
   LutThread thread_{&tables_};
   std::vector<bool> answers_;
