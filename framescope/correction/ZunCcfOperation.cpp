@@ -1,7 +1,8 @@
 #include "ZunCcfOperation.h"
 
-#include <QFile>
 #include <vornc/vornc.h>
+
+#include <QFile>
 
 #include "ViewerGlobals.h"
 #include "ZunFrameGrabber.h"  // LanguageType
