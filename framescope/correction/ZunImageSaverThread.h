@@ -75,6 +75,7 @@ class ZunImageSaverThread : public QThread {
   void returnQueue();
 
   int remainingCount() const { return remainingCount_; }
+  int leadingBytes() const { return leadingBytes_; }
   bool isAccepting() const { return running_; }
   size_t queuedCount() const;
   // Outcome of the last run (final once its end status was emitted).
