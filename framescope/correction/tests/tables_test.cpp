@@ -103,3 +103,67 @@ TEST(PointFile, WritesAndReadsBack) {
 }
 
 }  // namespace
+
+#include "SaveChoices.h"
+
+namespace {
+
+TEST(SaveChoices, AdaptToTheFrame) {
+  struct Case {
+    int depth, pixelType;
+    bool stretch;
+    int shift, switchType;
+    int formatIndex;
+    BitWindow selector;
+    int types, typeIndex;
+  } cases[] = {
+      {12, 0, false, 0, 0, 1, {0, 11, 0, 11, 11}, 0, 0},
+      {12, 0, false, 6, 0, 0, {0, 11, 4, 11, 11}, 0, 0},  // 6 + 7 passes bit 11: moved down
+      {12, 0, false, 2, 0, 0, {0, 11, 2, 9, 11}, 0, 0},
+      {10, 0, true, 0, 0, 2, {0, 15, 0, 15, 15}, 0, 0},
+      {8, 1, false, 3, 2, -1, {0, 7, 0, 7, 7}, 5, 2},
+      {16, 5, false, 0, 3, 1, {0, 15, 0, 15, 15}, 3, 0},  // switchType 3 of three entries: reset
+  };
+  for (const Case& c : cases) {
+    SaveSettings s;
+    s.stretchImage = c.stretch;
+    s.shift = c.shift;
+    s.switchType = c.switchType;
+    const DepthChoice d = adaptToImageFormat(c.depth, c.pixelType, false, s);
+    EXPECT_EQ(d.formatIndex, c.formatIndex) << c.depth << " " << c.shift;
+    EXPECT_EQ(d.formatEnabled, c.depth != 8);
+    EXPECT_EQ(d.selector, c.selector) << c.depth << " " << c.shift;
+    EXPECT_EQ(d.imageTypes.size(), c.types);
+    EXPECT_EQ(d.imageTypeIndex, c.typeIndex);
+    EXPECT_EQ(s.switchType, c.typeIndex);
+  }
+  SaveSettings s;
+  EXPECT_EQ(adaptToImageFormat(8, 1, true, s).imageTypes.at(1), "Channel 0");
+}
+
+TEST(SaveChoices, ResultsAndNames) {
+  struct Case {
+    int formatIndex, low, highestBit;
+    bool stretch;
+    int shift;
+  } cases[] = {
+      {2, 0, 9, true, 6}, {0, 2, 11, false, 2}, {1, 0, 11, false, -1}, {-1, 0, 7, false, -1}};
+  for (const Case& c : cases) {
+    const DepthResult r = depthResult(c.formatIndex, c.low, c.highestBit);
+    EXPECT_EQ(r.stretch, c.stretch);
+    EXPECT_EQ(r.bitShift, c.shift);
+  }
+  struct Name {
+    const char* in;
+    int type;
+    const char* out;
+  } names[] = {{"shot.JPEG", 1, "shot.JPEG"}, {"shot", 1, "shot.jpg"},
+               {"scan.tiff", 3, "scan.tiff"}, {"a.PNG", 2, "a.PNG"},
+               {"a.png", 0, "a.png.bmp"},     {"f", 9, "f.bmp"}};
+  for (const Name& n : names) EXPECT_EQ(withImageExtension(n.in, n.type), n.out);
+  EXPECT_EQ(storedSequenceCount(65535, 2147483647), 2147418112);
+  EXPECT_EQ(storedSequenceCount(7, 20), 20);
+  EXPECT_EQ(selectorForFormat(-1, 11, BitWindow{0, 11, 3, 10, 11}), (BitWindow{0, 11, 3, 10, 11}));
+}
+
+}  // namespace
