@@ -8,7 +8,7 @@
 #include "MolbRawFileWidget.h"
 #include "QBaseMessageBox.h"
 #include "RawFileGeometry.h"
-#include "qt_app.h"
+#include "dialog_support.h"
 
 namespace {
 
@@ -56,13 +56,6 @@ TEST(RawFileGeometry, SizeCheck) {
   for (const Case& c : cases) EXPECT_EQ(checkRawLayout(c.layout), c.error);
 }
 
-template <class T>
-T* child(QWidget* w, const char* name) {
-  T* found = w->findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name;
-  return found;
-}
-
 TEST(RawFileDialog, EstimateOkAndRefusals) {
   MolbRawFileWidget dialog;
   dialog.setFileInfo("frame.raw", 2073600, 0, 0, 8, 1, 0, 0);
@@ -71,8 +64,7 @@ TEST(RawFileDialog, EstimateOkAndRefusals) {
   QTest::mouseClick(child<QPushButton>(&dialog, "pushButton_estimate"), Qt::LeftButton);
   EXPECT_EQ(child<QSpinBox>(&dialog, "spinBox_width")->value(), 1440);
   EXPECT_EQ(child<QSpinBox>(&dialog, "spinBox_height")->value(), 1440);
-  const QString dir = qEnvironmentVariable("VORN_BINARY_DIR") + "/screenshots/framescope";
-  QDir().mkpath(dir);
+  const QString dir = screenshotDir();
   dialog.show();
   EXPECT_TRUE(dialog.grab().save(dir + "/raw_file_dialog.png"));
 
@@ -87,16 +79,7 @@ TEST(RawFileDialog, EstimateOkAndRefusals) {
   MolbRawFileWidget past;
   past.setFileInfo("frame.raw", 100, 10, 10, 8, 1, 200, 0);
   past.show();
-  QString text;
-  whileModal<QBaseMessageBox>(
-      [&] {
-        QTest::mouseClick(child<QPushButton>(&past, "pushButton_ok"), Qt::LeftButton);
-        return 0;
-      },
-      [&](QBaseMessageBox* box) {
-        text = box->textLabel()->text();
-        QTest::mouseClick(box->yesButton(), Qt::LeftButton);
-      });
+  const QString text = messageOfClick(child<QPushButton>(&past, "pushButton_ok"));
   EXPECT_EQ(text, "The data start position lies beyond the end of the file!");
   EXPECT_TRUE(past.isVisible());
 }
