@@ -5,27 +5,10 @@
 #include "ZunFrameGrabber.h"  // LanguageType
 
 ZunDataStatusModel::ZunDataStatusModel(int kind, int rowCount, int columnCount, QObject* parent)
-    : QAbstractItemModel(parent), rows_(rowCount), columns_(columnCount), kind_(kind) {}
+    : FlatTableModel(rowCount, columnCount, parent), kind_(kind) {}
 
 ZunDataStatusModel::ZunDataStatusModel(int kind, QObject* parent)
     : ZunDataStatusModel(kind, 0, 0, parent) {}
-
-QModelIndex ZunDataStatusModel::index(int row, int column, const QModelIndex&) const {
-  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return {};
-  return createIndex(row, column);
-}
-
-QModelIndex ZunDataStatusModel::parent(const QModelIndex&) const { return {}; }
-
-int ZunDataStatusModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : rows_;
-}
-
-int ZunDataStatusModel::columnCount(const QModelIndex&) const { return columns_; }
-
-bool ZunDataStatusModel::hasChildren(const QModelIndex& parent) const {
-  return !parent.isValid() && rows_ >= 1 && columns_ > 0;
-}
 
 QVariant ZunDataStatusModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.model() != this) return {};
@@ -58,11 +41,6 @@ QVariant ZunDataStatusModel::headerData(int section, Qt::Orientation orientation
   if (section < 0 || section > 3 || kind_ < 0 || kind_ > 1) return {};
   const char* text = kTitles[kind_][section][LanguageType == 0 ? 1 : 0];
   return text ? QString::fromUtf8(text) : QVariant();
-}
-
-Qt::ItemFlags ZunDataStatusModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
-  return QAbstractItemModel::flags(index) | Qt::ItemIsDragEnabled;
 }
 
 std::vector<DataRecord> ZunDataStatusModel::records() const {

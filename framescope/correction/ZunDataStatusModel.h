@@ -3,9 +3,10 @@
 // values and, for defect pixels, the outcome of the last write.
 #pragma once
 
-#include <QAbstractItemModel>
 #include <QMutex>
 #include <vector>
+
+#include "FlatTableModel.h"
 
 struct DataRecord {
   int32_t first = 0;   // x (column) or flat-field index
@@ -13,20 +14,14 @@ struct DataRecord {
   int32_t status = 0;  // 0 none yet, 1 success, other failure
 };
 
-class ZunDataStatusModel : public QAbstractItemModel {
+class ZunDataStatusModel : public FlatTableModel {
  public:
   ZunDataStatusModel(int kind, int rowCount, int columnCount, QObject* parent = nullptr);
   ZunDataStatusModel(int kind, QObject* parent = nullptr);
 
-  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
-  QModelIndex parent(const QModelIndex& index) const override;
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
-  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   int kind() const { return kind_; }
   void setRows(int rows) { rows_ = rows; }
@@ -43,8 +38,6 @@ class ZunDataStatusModel : public QAbstractItemModel {
  private:
   mutable QMutex lock_;
   std::vector<DataRecord> records_;
-  int rows_ = 0;
-  int columns_ = 0;
   int kind_ = 0;
 };
 

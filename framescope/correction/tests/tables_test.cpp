@@ -167,3 +167,72 @@ TEST(SaveChoices, ResultsAndNames) {
 }
 
 }  // namespace
+
+#include "ZunBadPixelModel.h"
+
+namespace {
+
+BadPixelEntry Entry(int column, int row, int size, uint16_t v0 = 1, uint16_t v1 = 2,
+                    uint16_t v2 = 3) {
+  BadPixelEntry e;
+  e.column = column;
+  e.row = row;
+  e.size = size;
+  e.value0 = v0;
+  e.value1 = v1;
+  e.value2 = v2;
+  e.value3 = 65535;
+  return e;
+}
+
+TEST(BadPixelModel, CellsOfEachList) {
+  ZunBadPixelModel single(0, 4), horizontal(1, 5), vertical(2, 5);
+  for (ZunBadPixelModel* m : {&single, &horizontal, &vertical})
+    m->entries = {Entry(3, 10, 4, 7, 8, 9)};
+  single.refresh(3);
+  horizontal.refresh(3);
+  vertical.refresh(3);
+  struct Case {
+    const ZunBadPixelModel* model;
+    int column;
+    const char* text;
+    const char* title;
+  } cases[] = {
+      {&single, 1, "3", "Col"},
+      {&single, 2, "10", "Row"},
+      {&single, 3, "7,8,9", "Pixel"},
+      {&horizontal, 1, "10", "Row"},
+      {&horizontal, 2, "3", "Col(Start)"},
+      {&horizontal, 3, "6", "Col(End)"},
+      {&horizontal, 4, "4", "Size"},
+      {&vertical, 1, "3", "Col"},
+      {&vertical, 3, "13", "Row(End)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.model->data(c.model->index(0, c.column)).toString(), c.text) << c.title;
+    EXPECT_EQ(c.model->headerData(c.column, Qt::Horizontal).toString(), c.title);
+  }
+  EXPECT_EQ(single.data(single.index(0, 0)).toString(), "1");
+  single.refresh(1);
+  EXPECT_EQ(single.data(single.index(0, 3)).toString(), "7");
+  single.refresh(4);
+  EXPECT_EQ(single.data(single.index(0, 3)).toString(), "7,8,9,65535");
+}
+
+TEST(BadPixelModel, SortingAndValueExport) {
+  ZunBadPixelModel horizontal(1, 5);
+  horizontal.entries = {Entry(1, 1, 2), Entry(5, 0, 7), Entry(2, 3, 3), Entry(9, 9, 7)};
+  horizontal.sortEntries(4, true);  // "Size" once: the longest first
+  EXPECT_EQ(horizontal.entries.front().size, 7);
+  EXPECT_EQ(horizontal.entries.front().row, 9);  // the tie broken by row
+  horizontal.sortEntries(4, false);
+  EXPECT_EQ(horizontal.entries.front().size, 2);
+  const auto before = horizontal.entries;
+  horizontal.sortEntries(2, true);  // no key: unchanged
+  EXPECT_EQ(horizontal.entries.front().column, before.front().column);
+
+  EXPECT_EQ(badPixelValueLines({Entry(0, 0, 1, 5), Entry(0, 0, 1, 6)}, 1), "5\r\n6");
+  EXPECT_EQ(badPixelValueLines({Entry(0, 0, 1, 65535, 65535, 65535)}, 3), "65535,65535,65535");
+}
+
+}  // namespace
