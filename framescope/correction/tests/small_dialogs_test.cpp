@@ -1,11 +1,13 @@
-// The device file browser: its columns, entry rows, size texts and the
-// context menu's enabled actions.
+// The device file browser (columns, entry rows, size texts, the context
+// menu's enabled actions) and the pixel setting dialog.
 #include <QAction>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
 
 #include "ZunDirFileDlg.h"
+#include "ZunPixelSetting.h"
 #include "dialog_support.h"
 
 namespace {
@@ -58,6 +60,25 @@ TEST(DirFileDialog, RowsAndMenu) {
   EXPECT_EQ(table->rowCount(), 2);
   menu->hide();
   EXPECT_TRUE(dialog.grab().save(screenshotDir() + "/device_files.png"));
+}
+
+TEST(PixelSettingDialog, PointInAndOut) {
+  ZunPixelSetting dialog;
+  dialog.setPoint(17, -1);  // a marker outside the image on one axis
+  EXPECT_EQ(child<QLineEdit>(&dialog, "lineEdit_y")->text(), "-1");
+  EXPECT_EQ(dialog.point(), QPoint(17, -1));
+  child<QLineEdit>(&dialog, "lineEdit_x")->setText("abc");
+  EXPECT_EQ(dialog.point(), QPoint(0, -1));
+  dialog.show();
+  QTest::mouseClick(child<QPushButton>(&dialog, "pushButton_ok"), Qt::LeftButton);
+  EXPECT_EQ(dialog.result(), 1);
+  ZunPixelSetting other;
+  other.show();
+  QTest::mouseClick(child<QPushButton>(&other, "pushButton_cancel"), Qt::LeftButton);
+  EXPECT_EQ(other.result(), 0);
+  other.setPoint(3, 4);
+  other.retranslate();  // puts "0" back
+  EXPECT_EQ(other.point(), QPoint(0, 0));
 }
 
 }  // namespace
