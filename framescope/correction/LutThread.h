@@ -10,15 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "ZunDataStatusModel.h"
-
-// The tables of the dialog that a run reads and fills.
-struct LutTables {
-  std::vector<int> lutIndex;
-  std::vector<int> lutValue;
-  ZunDataStatusModel defects{0, 4, 4};
-  ZunDataStatusModel flatField{1, 3, 3};
-};
+#include "LutTables.h"
 
 class LutThread : public QThread {
   Q_OBJECT

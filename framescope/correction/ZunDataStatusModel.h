@@ -25,6 +25,9 @@ class ZunDataStatusModel : public FlatTableModel {
 
   int kind() const { return kind_; }
   void setRows(int rows) { rows_ = rows; }
+  // The dialog changes records and rows between these, so views reload.
+  void beginReset() { beginResetModel(); }
+  void endReset() { endResetModel(); }
 
   // The records, read by the views and replaced by the transfer thread: both
   // go through the lock so that a view never reads a list being replaced.

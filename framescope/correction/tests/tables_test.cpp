@@ -236,3 +236,51 @@ TEST(BadPixelModel, SortingAndValueExport) {
 }
 
 }  // namespace
+
+#include "LutTables.h"
+
+namespace {
+
+TEST(LutTables, EntryReports) {
+  LutTables t;
+  t.defects.setRecords({{1, 2, 0}, {3, 4, 0}});
+  struct Case {
+    bool removal, success;
+    QPoint point;
+    std::vector<std::pair<int, int>> records;  // (x, status) after the report
+  } cases[] = {
+      {false, true, {3, 4}, {{1, 0}, {3, 1}}},          {false, false, {1, 2}, {{1, -1}, {3, 1}}},
+      {false, true, {9, 9}, {{1, -1}, {3, 1}, {9, 0}}},  // not listed: appended
+      {true, false, {3, 4}, {{1, -1}, {3, 1}, {9, 0}}},  // a failed removal keeps it
+      {true, true, {3, 4}, {{1, -1}, {9, 0}}},
+  };
+  for (const Case& c : cases) {
+    t.applyEntryReport(LutTabDefects, c.removal, c.success, c.point);
+    std::vector<std::pair<int, int>> got;
+    for (const DataRecord& r : t.defects.records()) got.emplace_back(r.first, r.status);
+    EXPECT_EQ(got, c.records);
+  }
+  EXPECT_EQ(t.defects.rowCount(), 2);
+
+  t.flatField.setRecords({{0, 10, 1}, {1, 11, 1}});
+  t.applyEntryReport(LutTabFlatField, false, true, {1, 99});
+  EXPECT_EQ(t.flatField.records()[1].second, 99);
+  t.applyEntryReport(LutTabFlatField, false, true, {7, 5});  // no such index: nothing
+  EXPECT_EQ(t.flatField.recordCount(), 2u);
+}
+
+TEST(LutTables, CsvByTab) {
+  LutTables t;
+  PointList many;
+  for (int i = 0; i < 70000; ++i) many.emplace_back(i, i / 2);
+  ASSERT_TRUE(t.importPoints(LutTabLut, many));
+  EXPECT_EQ(t.lutIndex.size(), 65536u);
+  EXPECT_EQ(t.lutValue.back(), 65535 / 2);
+  EXPECT_FALSE(t.importPoints(LutTabDefects, {}));
+  ASSERT_TRUE(t.importPoints(LutTabFlatField, {{0, 5}, {1, 6}}));
+  EXPECT_EQ(t.flatField.rowCount(), 2);
+  EXPECT_EQ(t.exportPoints(LutTabFlatField), (PointList{{0, 5}, {1, 6}}));
+  EXPECT_EQ(t.exportPoints(LutTabLut).size(), 65536u);
+}
+
+}  // namespace
