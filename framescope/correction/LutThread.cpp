@@ -19,8 +19,10 @@ constexpr int64_t kLargestTable = int64_t{1} << 24;
 // One feature of the open camera, freed when it goes out of scope.
 class Feature {
  public:
-  explicit Feature(const char* name) : name_(name) {
-    if (ZunDevAllocFeature(g_deviceHandle, name, &handle_) != 0) handle_ = nullptr;
+  // A feature that only some variants of a routine use is not allocated
+  // when not `needed`, and counts as present.
+  explicit Feature(const char* name, bool needed = true) : name_(name), needed_(needed) {
+    if (needed && ZunDevAllocFeature(g_deviceHandle, name, &handle_) != 0) handle_ = nullptr;
   }
   Feature(const Feature&) = delete;
   Feature& operator=(const Feature&) = delete;
@@ -29,7 +31,7 @@ class Feature {
     if (handle_) ZunDevFreeFeature(handle_);
     handle_ = nullptr;
   }
-  explicit operator bool() const { return handle_ != nullptr; }
+  explicit operator bool() const { return !needed_ || handle_ != nullptr; }
   // Through the camera panel's integer setter.
   bool set(int64_t value) const { return setFeatureInt64(handle_, name_, value) == 0; }
   bool setDirect(int64_t value) const { return ZunFeatureSetInt64(handle_, value) == 0; }
@@ -45,6 +47,7 @@ class Feature {
 
  private:
   QByteArray name_;
+  bool needed_;
   ZUN_FEATURE handle_ = nullptr;
 };
 
@@ -410,7 +413,7 @@ bool LutThread::flatField(const char* indexName, const char* dataName, const cha
   const QString missing = text("The camera has no flat-field table", "相机没有平场表");
   if (!points.empty()) {
     const QPoint entry = points.front();
-    Feature write(commanded ? "FFCWrite" : indexName);
+    Feature write("FFCWrite", commanded);
     Feature index(indexName), data(dataName);
     if (!write || !index || !data || !index.set(entry.x()) || !data.set(entry.y())) {
       fail(text("The flat-field entry could not be written", "平场数据写入失败"));
@@ -423,7 +426,7 @@ bool LutThread::flatField(const char* indexName, const char* dataName, const cha
   if (!readMode) {
     const std::vector<DataRecord> records = owner->flatField.records();
     emit signal_progress_range(static_cast<int>(records.size()));
-    Feature write(commanded ? "FFCWrite" : indexName);
+    Feature write("FFCWrite", commanded);
     Feature index(indexName), data(dataName);
     if (!write || !index || !data) {
       fail(missing);
@@ -452,7 +455,7 @@ bool LutThread::flatField(const char* indexName, const char* dataName, const cha
       return false;
     }
   } else {
-    Feature readOut(commanded ? "FFCReadOut" : indexName);
+    Feature readOut("FFCReadOut", commanded);
     int64_t maximum = 0;
     bool ok = readOut && index && index.maximum(&maximum);
     if (ok && commanded && maximum <= 0) {
