@@ -296,7 +296,7 @@ void CMainFrame::OnDestroy() {
     doc->JoinWatchDog();
     doc->stopIdle = 1;
     doc->saver.Stop();
-    doc->recorder.Stop();
+    doc->recorder.Close();
     doc->mainFrame = nullptr;
     doc->outputPane = nullptr;
   }
@@ -689,7 +689,7 @@ void CMainFrame::OnStartSaveVideo() {
 }
 
 void CMainFrame::OnStopSaveVideo() {
-  if (CGrabstudioDoc* doc = Document()) doc->recorder.Stop();
+  if (CGrabstudioDoc* doc = Document()) doc->recorder.Close();
 }
 
 LRESULT CMainFrame::OnImageSaved(WPARAM, LPARAM) {

@@ -9,12 +9,12 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <tiffio.h>
 
 #include "circle_buffer.h"
 #include "image_buffer.h"
 #include "image_document.h"
 #include "imagekit/bayer.h"
+#include "imagekit/tiff.h"
 #include "notices.h"
 #include "raw_image_file.h"
 #include "system_probe.h"
@@ -28,10 +28,6 @@ void DeleteImage(ImageBuffer* image) {
   delete image;
 }
 
-struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
@@ -42,43 +38,9 @@ std::string Lower(std::string text) {
 bool WriteTiffImage(const std::string& fileName, const ImageBuffer* image, int compression, double resolutionX,
                     double resolutionY) {
   if (IsImageBufferEmpty(image)) return false;
-  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(fileName.c_str(), "w"));
-  if (!tiff) return false;
-  const int bytesPerPixel = image->channels * image->bits / 8;
-  const uint32_t rowsPerStrip = std::min<uint32_t>(std::max(1, 8 / bytesPerPixel), image->height);
-  TIFF* t = tiff.get();
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image->width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image->height));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(image->bits));
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(image->channels));
-  TIFFSetField(t, TIFFTAG_COMPRESSION, compression == 0 ? COMPRESSION_NONE : COMPRESSION_LZW);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, image->channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-  TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(resolutionX));
-  TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(resolutionY));
-  if (image->channels == 4) {
-    const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
-  }
-  // The file holds red, green, blue (alpha); the record blue, green, red (alpha).
-  // Each row is reordered in a buffer of its own, so the image stays untouched.
-  const size_t rowBytes = static_cast<size_t>(image->width) * bytesPerPixel;
-  std::vector<uint8_t> row(rowBytes);
-  const size_t sample = image->bits / 8;
-  for (int y = 0; y < image->height; ++y) {
-    const uint8_t* from = image->data + static_cast<size_t>(image->stride) * y;
-    std::memcpy(row.data(), from, rowBytes);
-    if (image->channels >= 3)
-      for (size_t p = 0; p < rowBytes; p += bytesPerPixel) {
-        uint8_t first[2];
-        std::memcpy(first, row.data() + p, sample);
-        std::memcpy(row.data() + p, row.data() + p + 2 * sample, sample);
-        std::memcpy(row.data() + p + 2 * sample, first, sample);
-      }
-    if (TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) < 0) return false;
-  }
-  return TIFFFlush(t) == 1;
+  const cv::Mat view(image->height, image->width, CV_MAKETYPE(image->bits == 16 ? CV_16U : CV_8U, image->channels),
+                     image->data, static_cast<size_t>(image->stride));
+  return imagekit::WriteTiff(fileName, view, compression != 0, resolutionX, resolutionY);
 }
 
 ImageSaver::ImageSaver() : work_(new ImageBuffer, DeleteImage), scratch_(new ImageBuffer, DeleteImage) {}

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-
 #include <opencv2/imgcodecs.hpp>
 
 #include "image_buffer.h"
-#include "statistics.h"
+#include "imagekit/pixel_rules.h"
 #include "notices.h"
 #include "system_probe.h"
 #include "win32/system.h"
@@ -17,15 +16,13 @@ namespace grabstudio {
 
 namespace {
 
-// 0 equal, 1 greater, 2 less, 3 unequal: the analysis tools' comparison.
-bool Compare(int op, int value, int threshold) { return analysis::CompareMatches(op, value, threshold); }
-
 // Channel condition n tests this sample (stored order is blue, green, red).
 constexpr int kConditionSample[5] = {0, 2, 1, 0, 3};
 
 bool Condition(const PixelCaptureSettings& s, int n, const double values[4]) {
-  return !s.channelEnabled[n] || Compare(s.channelOp[n], static_cast<int>(values[kConditionSample[n]]),
-                                         s.channelThreshold[n]);
+  return !s.channelEnabled[n] ||
+         imagekit::CompareValue(s.channelOp[n], static_cast<int>(values[kConditionSample[n]]),
+                                s.channelThreshold[n]);
 }
 
 // A freezing hit stores nothing itself; the caller has set the position.
@@ -43,57 +40,26 @@ void Hit(PixelCaptureSettings& s, const ImageBuffer* frame, const double values[
     RecordPixelCapture(s, frame, frame->channels, values, targets);
 }
 
-int Wrap(int value, int modulus) {
-  if (value >= modulus) value -= modulus;
-  if (value < 0) value += modulus;
-  return value;
-}
-
-// Reads sample c of pixel x of a row (8-bit or 16-bit samples).
-int Sample(const ImageBuffer* frame, const uint8_t* row, int x, int c) {
-  const int index = x * frame->channels + c;
-  if (frame->bits == 8) return row[index];
-  uint16_t sample;
-  std::memcpy(&sample, row + 2 * index, 2);
-  return sample;
-}
-
-// A pixel fails the ramp when any of its samples differs from the expectation.
-bool PixelIs(const ImageBuffer* frame, const uint8_t* row, int x, int expected) {
-  for (int c = 0; c < frame->channels; ++c)
-    if (Sample(frame, row, x, c) != expected) return false;
-  return true;
-}
-
-void CheckTestImage(PixelCaptureSettings& s, const ImageBuffer* frame, const PixelCaptureTargets& targets) {
-  if (s.patternKind < 0 || s.patternKind > 2 || s.patternBits < 1 || s.patternBits > 16) return;
-  const int m = 1 << s.patternBits;
-  const int step = std::max(s.patternStep, 1);
-  auto fail = [&](int y, int x) {
-    s.row = y;
-    s.column = x;
+void CheckTestImage(PixelCaptureSettings& s, const ImageBuffer* frame,
+                    const PixelCaptureTargets& targets) {
+  imagekit::TestPattern pattern;
+  pattern.kind = s.patternKind;
+  pattern.bits = s.patternBits;
+  pattern.equalRun = s.patternStep;
+  pattern.horizontalAdd = s.patternIncrement;
+  pattern.verticalAdd = s.patternKind == 0 ? s.patternIncrement : s.patternRowIncrement;
+  const cv::Mat view(frame->height, frame->width,
+                     CV_MAKETYPE(frame->bits == 8 ? CV_8U : CV_16U, frame->channels), frame->data,
+                     static_cast<size_t>(frame->stride));
+  if (const auto broken = imagekit::FindPatternBreak(view, pattern)) {
+    s.row = broken->y;
+    s.column = broken->x;
     Freeze(s, targets, true);
-  };
-  const int first = Sample(frame, frame->data, 0, 0);
-  int previous = first;
-  for (int y = 0; y < frame->height; ++y) {
-    const uint8_t* row = frame->data + static_cast<size_t>(frame->stride) * y;
-    int expected = first;
-    if (s.patternKind != 1) {
-      const int start = Sample(frame, row, 0, 0);
-      const int increment = s.patternKind == 0 ? s.patternIncrement : s.patternRowIncrement;
-      if (y > 0 && start != previous && start != Wrap(previous + increment, m)) return fail(y, 0);
-      expected = previous = Wrap(start, m);
-    }
-    for (int x = 0; x < frame->width; ++x) {
-      if (s.patternKind == 1 && x > 0 && x % step == 0) expected = Wrap(expected + s.patternIncrement, m);
-      if (s.patternKind == 2 && x > 0) expected = Wrap(expected + s.patternIncrement, m);
-      if (!PixelIs(frame, row, x, expected)) return fail(y, x);
-    }
   }
 }
 
-void CheckConsecutiveRows(PixelCaptureSettings& s, const ImageBuffer* frame, const PixelCaptureTargets& targets) {
+void CheckConsecutiveRows(PixelCaptureSettings& s, const ImageBuffer* frame,
+                          const PixelCaptureTargets& targets) {
   int run = 0;
   double values[4] = {0, 0, 0, 0};
   for (int y = 0; y < frame->height; ++y) {
@@ -117,16 +83,20 @@ void CheckConsecutiveRows(PixelCaptureSettings& s, const ImageBuffer* frame, con
 
 bool PixelMatches(const PixelCaptureSettings& s, const double values[4]) {
   switch (s.channelMode) {
-    case 1: return Compare(s.monoOp, static_cast<int>(values[0]), s.monoThreshold);
-    case 3: return Condition(s, 1, values) && Condition(s, 2, values) && Condition(s, 3, values);
+    case 1:
+      return imagekit::CompareValue(s.monoOp, static_cast<int>(values[0]), s.monoThreshold);
+    case 3:
+      return Condition(s, 1, values) && Condition(s, 2, values) && Condition(s, 3, values);
     case 4:
       return Condition(s, 1, values) && Condition(s, 2, values) && Condition(s, 3, values) &&
              Condition(s, 4, values);
-    default: return false;
+    default:
+      return false;
   }
 }
 
-void RunPixelCapture(PixelCaptureSettings& s, const ImageBuffer* frame, const PixelCaptureTargets& targets) {
+void RunPixelCapture(PixelCaptureSettings& s, const ImageBuffer* frame,
+                     const PixelCaptureTargets& targets) {
   if (IsImageBufferEmpty(frame)) return;
   double values[4];
   switch (s.kind) {
@@ -150,14 +120,17 @@ void RunPixelCapture(PixelCaptureSettings& s, const ImageBuffer* frame, const Pi
         return Hit(s, frame, values, targets, true);
       }
       return;
-    case 3: return CheckConsecutiveRows(s, frame, targets);
-    case 4: return CheckTestImage(s, frame, targets);
-    default: return;
+    case 3:
+      return CheckConsecutiveRows(s, frame, targets);
+    case 4:
+      return CheckTestImage(s, frame, targets);
+    default:
+      return;
   }
 }
 
-void RecordPixelCapture(PixelCaptureSettings& s, const ImageBuffer* frame, int channels, const double values[4],
-                        const PixelCaptureTargets& targets) {
+void RecordPixelCapture(PixelCaptureSettings& s, const ImageBuffer* frame, int channels,
+                        const double values[4], const PixelCaptureTargets& targets) {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const int millis = static_cast<int>(
@@ -165,10 +138,10 @@ void RecordPixelCapture(PixelCaptureSettings& s, const ImageBuffer* frame, int c
   std::tm local{};
   localtime_r(&seconds, &local);
   char time[64];
-  std::snprintf(time, sizeof time, "%02d-%02d %02d.%02d.%02d.%d", local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                local.tm_min, local.tm_sec, millis);
-  const int v[4] = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
-                    static_cast<int>(values[3])};
+  std::snprintf(time, sizeof time, "%02d-%02d %02d.%02d.%02d.%d", local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec, millis);
+  const int v[4] = {static_cast<int>(values[0]), static_cast<int>(values[1]),
+                    static_cast<int>(values[2]), static_cast<int>(values[3])};
   char text[64] = "";
   if (channels == 1)
     std::snprintf(text, sizeof text, "%d", v[0]);

@@ -1,11 +1,12 @@
 #include "video_recorder.h"
 
+#include <x264.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <new>
-
-#include <x264.h>
+#include <utility>
 
 #include "notices.h"
 #include "system_probe.h"
@@ -34,34 +35,27 @@ int VideoBitrateKbps(double frameRate, int width) {
   return static_cast<int>(bits / 1000);
 }
 
-namespace {
-
-int ColourSpace(int format) {
+VideoLayout WorkbenchVideoLayout(int format) {
   switch (format) {
-    case 0: return X264_CSP_I400;
-    case 1: return X264_CSP_BGR;
-    case 3: return X264_CSP_RGB;
-    default: return X264_CSP_BGRA;  // 2 and 4
-  }
-}
-
-int SamplesPerPixel(int format) {
-  switch (format) {
-    case 0: return 1;
+    case 0:
+      return {X264_CSP_I400, 1, false};
     case 1:
-    case 3: return 3;
-    default: return 4;
+      return {X264_CSP_BGR, 3, false};
+    case 3:
+      return {X264_CSP_RGB, 3, false};
+    default:
+      return {X264_CSP_BGRA, 4, false};  // 2 and 4
   }
 }
 
-}  // namespace
+size_t VideoRecorder::FrameBytes() const {
+  return static_cast<size_t>(width_) * height_ * layout_.samplesPerPixel *
+         (sourceBits_ == 8 ? 1 : 2);
+}
 
 VideoRecorder::VideoRecorder() = default;
 
-VideoRecorder::~VideoRecorder() {
-  StopThread();
-  Close();
-}
+VideoRecorder::~VideoRecorder() { Close(); }
 
 void VideoRecorder::StopThread() {
   running_ = false;
@@ -77,10 +71,11 @@ void VideoRecorder::Wait() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool VideoRecorder::Open(const std::string& fileName, int width, int height, int format, int sourceBits,
-                         double frameRate) {
-  StopThread();
+bool VideoRecorder::Open(const std::string& fileName, int width, int height, int format,
+                         int sourceBits, double frameRate) {
   Close();
+  const VideoLayout chosen = layout ? layout(format) : WorkbenchVideoLayout(format);
+  if (chosen.samplesPerPixel == 0 || width <= 0 || height <= 0) return false;
   const SystemProbe& machine = probe ? *probe : SystemProbe::Default();
   const auto free = machine.FreeDiskBytes(fileName);
   if (!free || *free < kMinimumFreeDisk) return false;
@@ -91,7 +86,7 @@ bool VideoRecorder::Open(const std::string& fileName, int width, int height, int
   x264_param_t& p = state->param;
   // Any failure of the encoder's set-up closes the file again.
   auto fail = [this] {
-    Close();
+    CloseFiles();
     return false;
   };
   if (x264_param_default_preset(&p, "ultrafast", "zerolatency") < 0) return fail();
@@ -109,7 +104,7 @@ bool VideoRecorder::Open(const std::string& fileName, int width, int height, int
   p.b_repeat_headers = 1;
   p.b_vfr_input = 0;
   p.i_fps_num = static_cast<uint32_t>(std::trunc(frameRate));
-  p.i_csp = ColourSpace(format);
+  p.i_csp = chosen.colourSpace;
   p.i_log_level = X264_LOG_WARNING;
   if (x264_param_apply_profile(&p, "high444") < 0) return fail();
   if (x264_picture_alloc(&state->input, p.i_csp, width, height) < 0) return fail();
@@ -122,7 +117,7 @@ bool VideoRecorder::Open(const std::string& fileName, int width, int height, int
   frameRate_ = frameRate;
   width_ = width;
   height_ = height;
-  format_ = format;
+  layout_ = chosen;
   sourceBits_ = sourceBits;
   stopCode_ = 0;
   framesAccepted_ = 0;
@@ -143,6 +138,8 @@ bool VideoRecorder::Open(const std::string& fileName, int width, int height, int
 
 bool VideoRecorder::PushFrame(const void* data, uint32_t bytes) {
   if (paused || !running_ || stopCode_ != 0) return false;
+  // The encoder reads exactly one picture: a frame of another size is refused.
+  if (bytes != FrameBytes()) return false;
   const auto load = MemoryLoadWith(probe ? *probe : SystemProbe::Default(), bytes);
   if (load && *load > kMemoryLoadLimit) {
     stopCode_ = kOutOfMemory;
@@ -163,6 +160,7 @@ bool VideoRecorder::PushFrame(const void* data, uint32_t bytes) {
   try {
     frame.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
   } catch (const std::bad_alloc&) {
+    stopCode_ = kOutOfMemory;  // the recording ends and says why
     running_ = false;
     return false;
   }
@@ -197,17 +195,23 @@ void VideoRecorder::EncoderThread() {
     }
     if (!running_) break;
   }
-  Close();
+  CloseFiles();
   running_ = false;
   PostNotice(notifyWindow, WM_VIDEO_STATUS, 0, stopCode_);
 }
 
 bool VideoRecorder::EncodeFrame(const uint8_t* frame, size_t bytes) {
   EncoderState& e = *encoder_;
-  const size_t samples = static_cast<size_t>(width_) * height_ * SamplesPerPixel(format_);
-  if (sourceBits_ == 8) {
+  const size_t samples = static_cast<size_t>(width_) * height_ * layout_.samplesPerPixel;
+  if (sourceBits_ == 8 && !layout_.swapRedBlue) {
     if (bytes < samples) return false;
     e.input.img.plane[0] = const_cast<uint8_t*>(frame);
+  } else if (sourceBits_ == 8) {
+    if (bytes < samples) return false;
+    swapped_.assign(frame, frame + samples);
+    for (size_t i = 0; i + 2 < samples; i += static_cast<size_t>(layout_.samplesPerPixel))
+      std::swap(swapped_[i], swapped_[i + 2]);
+    e.input.img.plane[0] = swapped_.data();
   } else {
     if (bytes < samples * 2) return false;
     const int shift = sourceBits_ - 8;
@@ -217,13 +221,19 @@ bool VideoRecorder::EncodeFrame(const uint8_t* frame, size_t bytes) {
       std::memcpy(&sample, frame + 2 * i, 2);
       to[i] = static_cast<uint8_t>(sample >> shift);
     }
+    if (layout_.swapRedBlue)
+      for (size_t i = 0; i + 2 < samples; i += static_cast<size_t>(layout_.samplesPerPixel))
+        std::swap(to[i], to[i + 2]);
     e.input.img.plane[0] = e.ownPlane;
   }
   x264_nal_t* nals = nullptr;
   int count = 0;
   const int n = x264_encoder_encode(e.handle, &nals, &count, &e.input, &e.output);
   e.input.img.plane[0] = e.ownPlane;
-  if (n < 0) return false;
+  if (n < 0) {
+    stopCode_ = kWriteFailed;  // nothing more of the recording reaches the file
+    return false;
+  }
   if (n == 0) return true;
   if (bytesWritten_ + static_cast<uint64_t>(n) >= fileSizeLimit) {
     stopCode_ = kFileTooLarge;
@@ -238,12 +248,13 @@ bool VideoRecorder::EncodeFrame(const uint8_t* frame, size_t bytes) {
   return true;
 }
 
-void VideoRecorder::Stop() {
+void VideoRecorder::Close() {
+  // The encoder thread ends first: it uses the encoder and the file up to its end.
   StopThread();
-  Close();
+  CloseFiles();
 }
 
-void VideoRecorder::Close() {
+void VideoRecorder::CloseFiles() {
   encoder_.reset();
   if (file_) std::fclose(file_);
   file_ = nullptr;
@@ -254,7 +265,8 @@ void VideoRecorder::Close() {
 std::string VideoRecorder::NextFileName() {
   // Every call moves on to a numbered name: handing back the first file's own
   // name would overwrite the recording made so far.
-  const std::string stem = baseName_.size() >= 5 ? baseName_.substr(0, baseName_.size() - 5) : baseName_;
+  const std::string stem =
+      baseName_.size() >= 5 ? baseName_.substr(0, baseName_.size() - 5) : baseName_;
   for (;;) {
     ++splitIndex_;
     std::string name = stem + "_" + std::to_string(splitIndex_) + ".h264";

@@ -26,6 +26,18 @@ class SystemProbe;
 // Rate control of a recording: B = trunc(trunc(rate x width x 4000 / 30) / 1000).
 int VideoBitrateKbps(double frameRate, int width);
 
+// How the frames of one pixel format code reach the encoder: its colour space,
+// the samples per pixel, and whether red and blue change places first (the
+// encoder has no four-sample form with red first). Samples 0 means the code
+// cannot be recorded.
+struct VideoLayout {
+  int colourSpace = 0;
+  int samplesPerPixel = 0;
+  bool swapRedBlue = false;
+};
+// The workbench's format codes: 0 mono, 1 BGR, 3 RGB, 2 and 4 BGRA.
+VideoLayout WorkbenchVideoLayout(int format);
+
 class VideoRecorder {
  public:
   VideoRecorder();
@@ -33,11 +45,12 @@ class VideoRecorder {
   VideoRecorder& operator=(const VideoRecorder&) = delete;
   ~VideoRecorder();
 
-  bool Open(const std::string& fileName, int width, int height, int format, int sourceBits, double frameRate);
+  bool Open(const std::string& fileName, int width, int height, int format, int sourceBits,
+            double frameRate);
   bool PushFrame(const void* data, uint32_t bytes);
+  // Ends a recording, also from another thread: the encoder thread first,
+  // then the file.
   void Close();
-  // Ends a recording from another thread: the encoder thread first, then the file.
-  void Stop();
   std::string NextFileName();
   // Waits until the encoder thread of the recording has ended.
   void Wait();
@@ -50,6 +63,12 @@ class VideoRecorder {
   std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
   // Largest file size; a frame that would reach it ends the file with code 2.
   uint64_t fileSizeLimit = uint64_t{1} << 31;
+  // The pixel format codes of the program that records.
+  VideoLayout (*layout)(int format) = WorkbenchVideoLayout;
+  // The next recording starts a new series of file names.
+  void StartNewSeries() { splitIndex_ = 0; }
+  // Bytes of one frame of the open recording.
+  size_t FrameBytes() const;
 
   enum StopCode { kNone = 0, kOutOfMemory = 1, kFileTooLarge = 2, kWriteFailed = 3 };
   int stopCode() const { return stopCode_; }
@@ -66,12 +85,15 @@ class VideoRecorder {
   void EncoderThread();
   bool EncodeFrame(const uint8_t* frame, size_t bytes);
   void StopThread();
+  void CloseFiles();
 
   std::atomic<bool> running_{false};
   std::atomic<int> stopCode_{0};
   std::atomic<uint32_t> framesWritten_{0};
   double frameRate_ = 0;
-  int width_ = 0, height_ = 0, format_ = 0, sourceBits_ = 8;
+  int width_ = 0, height_ = 0, sourceBits_ = 8;
+  VideoLayout layout_;
+  std::vector<uint8_t> swapped_;  // a frame with red and blue exchanged
   std::string baseName_;
   std::string currentName_;
   int splitIndex_ = 0;

@@ -239,7 +239,7 @@ int CGrabstudioDoc::GrabThreadProc() {
 
 void CGrabstudioDoc::StopSaverAndRecorder() {
   saver.Stop();
-  recorder.Stop();
+  recorder.Close();
 }
 
 int CGrabstudioDoc::StopGrabThreadProc() {

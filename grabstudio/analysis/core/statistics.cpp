@@ -1,5 +1,7 @@
 #include "statistics.h"
 
+#include "imagekit/pixel_rules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -144,15 +146,7 @@ void CountHistograms(const FrameView& f, const PixelRect& r, GrayRule rule, Hist
     CountRows<uint8_t>(f, r, rule, even, odd, sums, running);
 }
 
-bool CompareMatches(int mode, int v, int value) {
-  switch (mode) {
-    case 0: return v == value;
-    case 1: return v > value;
-    case 2: return v < value;
-    case 3: return v != value;
-    default: return false;
-  }
-}
+bool CompareMatches(int mode, int v, int value) { return imagekit::CompareValue(mode, v, value); }
 
 namespace {
 

@@ -1,0 +1,126 @@
+// Writes frames to image files in the background so that acquisition never
+// waits for the disk: the current frame once, or the next N frames as a
+// numbered sequence. Its queue can be lent to the bad-pixel detection.
+#pragma once
+
+#include <QMutex>
+#include <QReadWriteLock>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <opencv2/core/mat.hpp>
+#include <vector>
+
+#include "ImageBuffer.h"
+
+namespace grabstudio {
+class SystemProbe;
+}
+
+// The save choices of the image save and image sequence dialogs.
+struct SaveOptions {
+  bool sequence = false;
+  bool stretch = false;
+  int bitShift = -1;
+  int imageTypeIndex = 0;
+  int count = 1;
+  int firstNumber = 0;
+  int width = 0, height = 0, storedBits = 8, channels = 1;
+  QString baseName;
+  QString extension;
+};
+
+// The viewer's settings that saving reads.
+struct SaverSettings {
+  bool tifCompression = false;
+  double tifDpiX = 96, tifDpiY = 96;
+  int jpegQuality = 95;
+  bool debugMode = false;  // Bayer indexes pick one pixel of every 2 x 2 block
+};
+
+// One queued copy of a frame as it arrived, with its format.
+struct QueuedFrame {
+  std::vector<uint8_t> bytes;
+  bool encoded = false;
+  int32_t width = 0;
+  int32_t dataKind = 0, sourceBitDepth = 8, pixelType = 0;
+};
+
+// Plain samples (data kind 0) after `leadingBytes`, into `out` of the saver's
+// geometry; false for other kinds or too few bytes.
+bool convertPlainFrame(const QueuedFrame& frame, int leadingBytes, ImageBuffer& out);
+
+// Sequence file name: base + "-%04d." + extension.
+QString sequenceFileName(const QString& baseName, int number, const QString& extension);
+
+class ZunImageSaverThread : public QThread {
+  Q_OBJECT
+ public:
+  ZunImageSaverThread() = default;
+  ~ZunImageSaverThread() override;
+
+  bool startSaving(const SaveOptions& options);
+  void pushFrame(const void* data, uint64_t byteCount, bool encoded, int leadingBytes);
+  void stopSaving();
+  void setSourceFormat(int dataKind, int sourceBitDepth, int pixelType);
+
+  // Lending to the bad-pixel detection: the queue fills without the thread.
+  void lendQueue(int count);
+  std::unique_ptr<QueuedFrame> takeFrame();
+  void returnQueue();
+
+  int remainingCount() const { return remainingCount_; }
+  int leadingBytes() const { return leadingBytes_; }
+  bool isAccepting() const { return running_; }
+  size_t queuedCount() const;
+  // Outcome of the last run (final once its end status was emitted).
+  int savedCount() const { return saved_; }
+  int failedCount() const { return failed_; }
+  int droppedCount() const { return dropped_; }
+
+  // Writes one frame to `name` by its ending; false when nothing or not all was written.
+  bool saveFrame(const QueuedFrame& frame, const QString& name);
+
+  SaverSettings settings;
+  const grabstudio::SystemProbe* probe = nullptr;  // the machine's when null
+  // The pipeline's frame conversion; plain samples when not set.
+  std::function<bool(const QueuedFrame&, int leadingBytes, ImageBuffer&)> convert =
+      convertPlainFrame;
+
+  static constexpr int kMemoryLoadLimit = 90;
+  // End statuses besides 0 (started): 1 all written, -1 stopped early, 2
+  // ended with files that could not be written (failedCount()).
+  static constexpr int kFinishedWithFailures = 2;
+
+ signals:
+  void signalSaveImage(int nSaveStatus);
+  // A frame could not be queued (memory); the total of the run.
+  void signalFrameDropped(int total);
+
+ protected:
+  void run() override;
+
+ private:
+  void dropQueue();
+  cv::Mat outputImage(const cv::Mat& samples) const;
+  bool writeImageFile(const QString& name, const cv::Mat& image) const;
+
+  mutable QReadWriteLock queueLock_;
+  std::deque<std::unique_ptr<QueuedFrame>> queue_;
+  QMutex wakeMutex_;
+  QWaitCondition wakeCondition_;
+
+  SaveOptions options_;
+  std::atomic<int> remainingCount_{20};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> lent_{false};
+  std::atomic<int> leadingBytes_{0};
+  std::atomic<int> dataKind_{0}, sourceBitDepth_{8}, pixelType_{0};
+  std::atomic<int> saved_{0}, failed_{0}, dropped_{0};
+  ImageBuffer workImage_;
+};

@@ -1,0 +1,54 @@
+#include "ZunVideoX264.h"
+
+#include <x264.h>
+
+grabstudio::VideoLayout viewerVideoLayout(int pixelFormat) {
+  switch (pixelFormat) {
+    case 0:
+    case 1:
+      return {X264_CSP_I400, 1, false};
+    case 2:
+      return {X264_CSP_RGB, 3, false};  // red first
+    case 3:
+      return {X264_CSP_BGRA, 4, true};  // red first: the encoder takes blue first
+    case 4:
+      return {X264_CSP_BGR, 3, false};  // blue first
+    case 5:
+      return {X264_CSP_BGRA, 4, false};  // blue first
+    default:
+      return {};
+  }
+}
+
+ZunVideoX264::ZunVideoX264(QObject* parent) : QObject(parent) {
+  qRegisterMetaType<VideoErrorCode>("VideoErrorCode");
+  recorder_.layout = viewerVideoLayout;
+  recorder_.notifyWindow = this;
+}
+
+ZunVideoX264::~ZunVideoX264() { stopRecord(); }
+
+bool ZunVideoX264::startRecord(const QByteArray& path, int width, int height, int pixelFormat,
+                               int bitDepth, double frameRate) {
+  recorder_.keepEveryFrame = everyFrame;
+  return recorder_.Open(path.toStdString(), width, height, pixelFormat, bitDepth, frameRate);
+}
+
+bool ZunVideoX264::pushFrame(const void* data, uint32_t size) {
+  return recorder_.PushFrame(data, size);
+}
+
+bool ZunVideoX264::stopRecord() {
+  recorder_.Close();
+  recorder_.Wait();
+  return true;
+}
+
+QByteArray ZunVideoX264::nextFileName() {
+  return QByteArray::fromStdString(recorder_.NextFileName());
+}
+
+void ZunVideoX264::Post(unsigned message, uintptr_t, intptr_t lParam) {
+  if (message == grabstudio::WM_VIDEO_STATUS)
+    emit signalErrorCode(static_cast<VideoErrorCode>(lParam));
+}
