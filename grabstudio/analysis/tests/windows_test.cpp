@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -24,6 +28,7 @@
 #include "profile_panes.h"
 #include "roi_bad_pixel_dialog.h"
 #include "roi_display.h"
+#include "roi_parameter_dialog.h"
 #include "roi_statistics_dialog.h"
 #include "reference.h"
 #include "screen_session.h"
@@ -772,6 +777,130 @@ TEST(RoiDisplayTest, TilesCaptionsAndZoomFit) {
   EXPECT_TRUE(ZoomFitChecked(0.5, 51, 101, 101, 201));   // larger both ways: the smaller ratio
   EXPECT_TRUE(ZoomFitChecked(49.0 / 200, 201, 50, 101, 201));  // narrower, higher: the height's
   EXPECT_FALSE(ZoomFitChecked(1.0, 201, 50, 101, 201));
+}
+
+// The ROI table editor, run modally as the main frame runs it, edited through
+// its list's in-place editors.
+class RoiParameterDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = reference::Folder() + "/ROIConfig.ini";
+    std::filesystem::remove(path);
+  }
+  // Runs the dialog for a 64 x 64 frame with `script` inside its modal loop.
+  int Run(const std::function<void(CROIParameterDlg&)>& script) {
+    dlg = std::make_unique<CROIParameterDlg>();
+    dlg->m_strPath = path;
+    dlg->m_nImageWidth = dlg->m_nImageHeight = 64;
+    QTimer::singleShot(0, [&] {
+      script(*dlg);
+      // A script that failed half-way still ends the modal run.
+      if (dlg->m_hWnd && dlg->IsWindowVisible()) dlg->EndDialog(-2);
+    });
+    return static_cast<int>(dlg->DoModal());
+  }
+  static void Type(CROIParameterDlg& d, int row, int column, const char* text) {
+    CRect rc;
+    ASSERT_TRUE(d.m_list.GetCellRect(row, column, rc));
+    const CPoint p = rc.CenterPoint();
+    d.m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    d.m_list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    auto* edit = qobject_cast<QLineEdit*>(ListCtrlEx::CInPlaceEdit::GetInstance()->GetClientWidget());
+    ASSERT_NE(edit, nullptr);
+    // The editor ends when it loses the focus: it must have had it.
+    ASSERT_TRUE(WaitFor([&] { return edit->hasFocus(); }, 2000));
+    edit->setText(text);
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(edit, &key);
+    }
+    PumpMessages();
+  }
+  static std::vector<std::string> Row(CROIParameterDlg& d, int row) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < 4; ++c) cells.emplace_back(d.m_list.GetItemText(row, c));
+    return cells;
+  }
+  static void Click(CROIParameterDlg& d, int id) {
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(d.GetDlgItem(id)->m_hWnd));
+  }
+  std::string path;
+  std::unique_ptr<CROIParameterDlg> dlg;
+};
+
+TEST_F(RoiParameterDialog, EditValidateAndSaveTheTable) {
+  MessageBoxes boxes;
+  const int result = Run([&](CROIParameterDlg& d) {
+    // No file: one region (0, 0, 100, 100), which a 64 x 64 frame refuses.
+    ASSERT_EQ(d.m_list.GetItemCount(), 1);
+    EXPECT_EQ(Row(d, 0), (std::vector<std::string>{"0", "0", "100", "100"}));
+    EXPECT_EQ(d.m_list.GetExtendedStyle(), 0x25u);
+    EXPECT_EQ(d.m_list.GetColumnKind(3), ListCtrlEx::kEdit);
+    EXPECT_EQ(d.m_list.m_sortSettings[3].type, ListCtrlEx::kSortNumber);
+    Click(d, IDOK);
+    EXPECT_TRUE(d.IsWindowVisible());
+    // The stop on the last pixel is accepted.
+    Type(d, 0, 2, "63");
+    Type(d, 0, 3, "63");
+    EXPECT_EQ(Row(d, 0), (std::vector<std::string>{"0", "0", "63", "63"}));
+    // "Add" without a selection appends; with one it inserts above it.
+    d.m_list.SetSelectionMark(-1);
+    Click(d, 1090);
+    ASSERT_EQ(d.m_list.GetItemCount(), 2);
+    EXPECT_EQ(Row(d, 1), (std::vector<std::string>{"0", "0", "100", "100"}));
+    Type(d, 1, 0, "5");
+    d.m_list.SetSelectionMark(1);
+    Click(d, 1090);
+    ASSERT_EQ(d.m_list.GetItemCount(), 3);
+    EXPECT_EQ(Row(d, 1)[0], "0");
+    EXPECT_EQ(Row(d, 2)[0], "5");
+    d.m_list.SetSelectionMark(2);
+    Click(d, 1091);
+    ASSERT_EQ(d.m_list.GetItemCount(), 2);
+    // A negative start, then a single column (stop = start), are refused.
+    Type(d, 1, 0, "-1");
+    Type(d, 1, 2, "40");
+    Type(d, 1, 3, "40");
+    Click(d, IDOK);
+    Type(d, 1, 0, "40");
+    Click(d, IDOK);
+    Type(d, 1, 0, "10");
+    Type(d, 1, 1, "20");
+    Shoot(d, "roi_parameter.png");
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(boxes.texts, (std::vector<CString>{"The size setting of ROI0 is not reasonable, please reset",
+                                               "The size setting of ROI1 is not reasonable, please reset",
+                                               "The size setting of ROI1 is not reasonable, please reset"}));
+  const std::vector<analysis::RoiRecord> want = {{0, 0, 63, 63}, {10, 20, 40, 40}};
+  EXPECT_EQ(dlg->m_rois, want);
+  EXPECT_EQ(analysis::LoadRoiTable(path), want);
+  auto keys = reference::Run("ini " + path);
+  std::map<std::string, std::string> got;
+  for (auto& [name, rest] : keys) got[rest.substr(0, rest.find(' '))] = rest.substr(rest.find(' ') + 1);
+  EXPECT_EQ(got["ROICount"], "2");
+  EXPECT_EQ(got["ROI1StartY"], "20");
+}
+
+TEST_F(RoiParameterDialog, EmptyTableCancelAndRemoveWithoutSelection) {
+  analysis::SaveRoiTable(path, {});
+  MessageBoxes boxes;
+  // Cancel keeps the file as it was.
+  EXPECT_EQ(Run([&](CROIParameterDlg& d) {
+              EXPECT_EQ(d.m_list.GetItemCount(), 0);
+              d.m_list.SetSelectionMark(-1);
+              Click(d, 1091);
+              Click(d, 1090);
+              Click(d, IDCANCEL);
+            }),
+            IDCANCEL);
+  EXPECT_EQ(boxes.texts, std::vector<CString>{"Select the row that you want to delete"});
+  EXPECT_TRUE(analysis::LoadRoiTable(path).empty());
+  // Confirming the empty table writes a count of 0.
+  EXPECT_EQ(Run([&](CROIParameterDlg& d) { Click(d, IDOK); }), IDOK);
+  EXPECT_TRUE(dlg->m_rois.empty());
+  EXPECT_TRUE(analysis::LoadRoiTable(path).empty());
 }
 
 TEST_F(AnalysisWindows, HistogramDialogOnAColourGrab) {

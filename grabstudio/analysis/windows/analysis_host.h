@@ -85,6 +85,17 @@ bool CreateToolWindow(mfc::CDialog& dialog, mfc::CWnd* parent);
 // of the same format.
 void RestoreFrame(AnalysisHost& host, const ImageBuffer* kept, std::mutex& keptLock);
 
+// The tool windows' message box: the information icon, the software name as
+// caption.
+void ShowToolMessage(mfc::CWnd* owner, const mfc::CString& text);
+
+// "%d" of a value, as the windows show numbers.
+inline mfc::CString DecimalText(long long v) {
+  mfc::CString s;
+  s.Format("%lld", v);
+  return s;
+}
+
 // A dialog item's text as a decimal integer (0 when it holds no number).
 int DlgItemValue(const mfc::CWnd* dialog, int id);
 

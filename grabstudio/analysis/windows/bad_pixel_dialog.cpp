@@ -17,7 +17,6 @@ namespace {
 // "Remaining Frames" from the worker.
 constexpr UINT WM_REMAINING_FRAMES = WM_USER + 1001;
 
-CString SoftwareName() { return AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(); }
 
 // Lower and upper threshold edits of red (or gray), green, blue, fourth, and
 // the index of each in the thresholds (gray 0, red 1 ... fourth 4).
@@ -298,7 +297,7 @@ void CStatisticalBadPixelDlg::OnCalc() {
   }
   const CString rangeMessage = "Please reset the cluster count range!";
   if (m_nHorzMin < 0 || m_nHorzMin > width || m_nVertMin < 0 || m_nVertMin > height) {
-    ShowMessageBox(rangeMessage, SoftwareName(), MB_ICONINFORMATION, this);
+    ShowToolMessage(this, rangeMessage);
     return;
   }
   UpdateData(TRUE);
@@ -307,7 +306,7 @@ void CStatisticalBadPixelDlg::OnCalc() {
   auto inside = [](int v, int limit) { return v >= 0 && v <= limit; };
   if (!inside(scan.left, width) || !inside(scan.right, width) || !inside(scan.top, height) ||
       !inside(scan.bottom, height)) {
-    ShowMessageBox(rangeMessage, SoftwareName(), MB_ICONINFORMATION, this);
+    ShowToolMessage(this, rangeMessage);
     return;
   }
   UpdateImageFormat();
@@ -389,8 +388,7 @@ LRESULT CStatisticalBadPixelDlg::OnScanDone(WPARAM, LPARAM) {
   EnableControls(true);
   for (auto& t : m_tables) t.ShowRows();
   if (m_bOverflow)
-    ShowMessageBox("There's too much bad data, just the first 1000000 shows!", SoftwareName(), MB_ICONINFORMATION,
-                   this);
+    ShowToolMessage(this, "There's too much bad data, just the first 1000000 shows!");
   return 1;
 }
 
@@ -410,7 +408,7 @@ bool CStatisticalBadPixelDlg::ExportTable(int t, const std::string& path) const 
 void CStatisticalBadPixelDlg::OnExport() {
   const int t = std::max(0, m_tab.GetCurSel());
   if (m_tables[t].m_rows.count == 0) {
-    ShowMessageBox("No Bad Pixel Data.", SoftwareName(), MB_ICONINFORMATION, this);
+    ShowToolMessage(this, "No Bad Pixel Data.");
     return;
   }
   const char* filter = t == 0 ? "CSV File(*.csv)|*.csv||" : "Lut(*.csv)|*.csv||";

@@ -12,12 +12,6 @@ namespace {
 constexpr int kStatsBase = 1227;  // id = 1227 + 3 x row + column
 const UINT kChannelButtons[5] = {1321, 1322, 1323, 1324, 1325};  // Red, Blue, Green, Clear, Gray
 
-CString Decimal(long long v) {
-  CString s;
-  s.Format("%lld", v);
-  return s;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CHistogramAnalyticsDlg, CBaseDialogEx)
@@ -263,12 +257,12 @@ LRESULT CHistogramAnalyticsDlg::OnSetPoint(WPARAM wParam, LPARAM lParam) {
   const analysis::PixelRect range = PointRange();
   if (x >= range.left && x < range.right) {
     m_nColumn = x;
-    m_editColumn.SetWindowText(Decimal(x));
+    m_editColumn.SetWindowText(DecimalText(x));
     m_hEvents.Set(PassEvents::kColumn);
   }
   if (y >= range.top && y < range.bottom) {
     m_nLine = y;
-    m_editLine.SetWindowText(Decimal(y));
+    m_editLine.SetWindowText(DecimalText(y));
     m_hEvents.Set(PassEvents::kLine);
   }
   return 1;
@@ -337,10 +331,10 @@ LRESULT CHistogramAnalyticsDlg::OnUpdateFormat(WPARAM, LPARAM) {
 }
 
 void CHistogramAnalyticsDlg::ShowStats(int column, const analysis::HistogramStats& s) {
-  SetDlgItemText(kStatsBase + column, Decimal(s.min));
-  SetDlgItemText(kStatsBase + 3 + column, Decimal(s.max));
-  SetDlgItemText(kStatsBase + 6 + column, Decimal(s.range));
-  SetDlgItemText(kStatsBase + 9 + column, Decimal(s.mean));
+  SetDlgItemText(kStatsBase + column, DecimalText(s.min));
+  SetDlgItemText(kStatsBase + 3 + column, DecimalText(s.max));
+  SetDlgItemText(kStatsBase + 6 + column, DecimalText(s.range));
+  SetDlgItemText(kStatsBase + 9 + column, DecimalText(s.mean));
   CString dev;
   dev.Format("%.2f", s.deviation);
   SetDlgItemText(kStatsBase + 12 + column, dev);
@@ -362,7 +356,7 @@ LRESULT CHistogramAnalyticsDlg::OnColumnStatsReady(WPARAM, LPARAM) {
 
 LRESULT CHistogramAnalyticsDlg::OnFrameStatsReady(WPARAM, LPARAM) {
   ShowStats(2, m_statFrame);
-  for (int i = 0; i < 4; ++i) SetDlgItemText(1359 + i, Decimal(m_nAverage[i]));
+  for (int i = 0; i < 4; ++i) SetDlgItemText(1359 + i, DecimalText(m_nAverage[i]));
   m_bFrameBusy = false;
   ++m_nShown;
   return 0;
@@ -461,8 +455,8 @@ void CHistogramAnalyticsDlg::ApplyPoint(int editId, int& member, int lo, int hi,
   if (v >= hi || v < lo) {
     member = v < lo ? lo : std::max(lo, hi - 1);
     m_hEvents.Set(event);
-    SetDlgItemText(editId, Decimal(member));
-    ShowMessageBox(OutOfRangeText(), AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(), MB_ICONINFORMATION, this);
+    SetDlgItemText(editId, DecimalText(member));
+    ShowToolMessage(this, OutOfRangeText());
   } else if (v != member) {
     member = v;
     m_hEvents.Set(event);
@@ -496,7 +490,7 @@ void CHistogramAnalyticsDlg::ValidatePoint() {
     if (v >= e.hi) v = e.hi - 1;
     if (v < e.lo) v = e.lo;
     e.member = v;
-    e.edit.SetWindowText(Decimal(v));
+    e.edit.SetWindowText(DecimalText(v));
   }
 }
 

@@ -12,12 +12,6 @@ namespace {
 
 COLORREF ToColorRef(uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-CString Number(long v) {
-  CString s;
-  s.Format("%ld", v);
-  return s;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWaveformWnd, CDockablePane)
@@ -70,7 +64,7 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
   const int positionGrid = v ? m_nGridY : m_nGridX;
   const double valueStep = static_cast<double>(valueEnd) / valueGrid;
   int wV = 0;
-  for (int j = 0; j <= valueGrid; ++j) wV = std::max(wV, static_cast<int>(dc.GetTextExtent(Number(static_cast<long>(j * valueStep))).cx));
+  for (int j = 0; j <= valueGrid; ++j) wV = std::max(wV, static_cast<int>(dc.GetTextExtent(DecimalText(static_cast<long>(j * valueStep))).cx));
   const int h = dc.GetTextExtent("0").cy;
 
   {
@@ -96,7 +90,7 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
   const double positionStep = static_cast<double>(m_last.lastPixel - m_last.firstPixel) / positionGrid;
   int wP = 0;
   for (int i = 0; i <= positionGrid; ++i)
-    wP = std::max(wP, static_cast<int>(dc.GetTextExtent(Number(static_cast<long>(m_last.firstPixel + i * positionStep))).cx));
+    wP = std::max(wP, static_cast<int>(dc.GetTextExtent(DecimalText(static_cast<long>(m_last.firstPixel + i * positionStep))).cx));
   CRect plot = v ? CRect(wV / 2 + 1, samples.front().position + 1, client.right - wP - 5 - 1, samples.back().position - 1)
                  : CRect(samples.front().position + 1, client.top + h / 2 + 1, samples.back().position - 1,
                          client.bottom - 3 * h / 2 - 1);
@@ -105,7 +99,7 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
   const double cellH = static_cast<double>(plot.Height()) / m_nGridY;
   // Labels: positions along the profile, values across it.
   for (int i = 0; i <= positionGrid; ++i) {
-    const CString text = Number(static_cast<long>(m_last.firstPixel + i * positionStep));
+    const CString text = DecimalText(static_cast<long>(m_last.firstPixel + i * positionStep));
     CRect box = v ? CRect(plot.right + 5, static_cast<int>(plot.top - h / 2 + i * cellH), plot.right + 5 + wP,
                           static_cast<int>(plot.top - h / 2 + i * cellH) + h)
                   : CRect(static_cast<int>(plot.left - wP / 2 + i * cellW), plot.bottom + 5,
@@ -114,11 +108,11 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
   }
   for (int j = 0; j <= valueGrid; ++j) {
     if (v) {
-      const CString text = Number(static_cast<long>(valueEnd - j * valueStep));
+      const CString text = DecimalText(static_cast<long>(valueEnd - j * valueStep));
       CRect box(static_cast<int>(j * cellW), plot.top - h - 5, static_cast<int>(j * cellW) + wV, plot.top - 5);
       dc.DrawText(text, &box, DT_CENTER | DT_SINGLELINE);
     } else {
-      const CString text = Number(static_cast<long>((valueGrid - j) * valueStep));
+      const CString text = DecimalText(static_cast<long>((valueGrid - j) * valueStep));
       const int top = static_cast<int>(plot.top - h / 2 + j * cellH);
       CRect box(plot.left - wV - 5, top, plot.left - 5, top + h);
       dc.DrawText(text, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);

@@ -20,7 +20,6 @@ const int kBandEdits[4][2] = {{1299, 1300}, {1301, 1302}, {1303, 1307}, {1313, 1
 // The area radios in the order of the area codes: All, A, B, C, D.
 const int kAreaRadios[5] = {1399, 1395, 1396, 1398, 1397};
 
-CString SoftwareName() { return AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(); }
 
 }  // namespace
 
@@ -152,7 +151,7 @@ void CROIBadPixelDlg::OnStart() {
                                        g_pAnalysisImage->width, g_pAnalysisImage->height);
     if (m_rcScan.right > g_pAnalysisImage->width || m_rcScan.bottom > g_pAnalysisImage->height ||
         m_rcScan.left < 0 || m_rcScan.top < 0) {
-      ShowMessageBox("Set value is out of range", SoftwareName(), MB_ICONINFORMATION, this);
+      ShowToolMessage(this, "Set value is out of range");
       return;
     }
   }
