@@ -31,6 +31,7 @@
 #include "roi_parameter_dialog.h"
 #include "roi_statistics_dialog.h"
 #include "reference.h"
+#include "threshold_controls.h"
 #include "screen_session.h"
 #include "test_support.h"
 #include "tool_dialogs.h"
@@ -367,10 +368,36 @@ TEST_F(AnalysisWindows, BadPixelStatisticsOverFramesOfTheGrab) {
   ASSERT_TRUE(dlg.CreateHidden(nullptr));
   dlg.Open();
   EXPECT_FALSE(dlg.GetDlgItem(1310)->IsWindowVisible());  // one channel: the gray layout
-  EXPECT_EQ(dlg.m_nMaxValue, 255);
-  dlg.SetDlgItemText(1296, "200");  // values above 200 are bad
-  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1296, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1296)->m_hWnd));
-  EXPECT_EQ(dlg.m_nUpper[0], 200);
+  ThresholdControls& t = dlg.m_thresholds;
+  EXPECT_EQ(t.m_nMaxValue, 255);
+  EXPECT_EQ(t.Interval(0), std::pair(0, 255));
+  EXPECT_TRUE(dlg.GetDlgItem(1304)->IsWindowVisible());
+  EXPECT_FALSE(dlg.GetDlgItem(1305)->IsWindowVisible());
+  auto type = [&](int id, const char* text) {
+    dlg.SetDlgItemText(id, text);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(id)->m_hWnd));
+  };
+  auto shown = [&](int id) {
+    CString text;
+    dlg.GetDlgItem(id)->GetWindowText(text);
+    return std::string(text);
+  };
+  type(1296, "200");  // values above 200 are bad
+  EXPECT_EQ(t.Interval(0), std::pair(0, 200));
+  // A lower end above the upper one stops at it, on the slider too.
+  type(1295, "300");
+  EXPECT_EQ(shown(1295), "200");
+  EXPECT_EQ(t.Interval(0), std::pair(200, 200));
+  type(1295, "-5");
+  EXPECT_EQ(t.Interval(0), std::pair(0, 200));
+  // The slider's right arrow: the upper threshold and its edit follow.
+  Shoot(dlg, "bad_pixel_sliders.png");
+  const CPoint arrow = CRect(t.m_sliders[0].m_rcRightArrow).CenterPoint();
+  t.m_sliders[0].SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(arrow.x, arrow.y));
+  t.m_sliders[0].SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(arrow.x, arrow.y));
+  EXPECT_EQ(t.m_nUpper[0], 201);
+  EXPECT_EQ(shown(1296), "201");
+  type(1296, "200");
 
   // Ten frames from the statistics frame queue.
   dlg.SetDlgItemText(1145, "10");
@@ -426,6 +453,55 @@ TEST_F(AnalysisWindows, BadPixelStatisticsOverFramesOfTheGrab) {
   dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
   EXPECT_EQ(boxes.texts, std::vector<CString>{"Please reset the cluster count range!"});
   EXPECT_FALSE(dlg.Running());
+}
+
+// Three channels: red, green and blue spread over the four columns' width, the
+// fourth hidden; the run takes the sliders' intervals.
+TEST_F(AnalysisWindows, BadPixelThresholdsOfAColourFrame) {
+  Open(3);
+  StartGrab();
+  CStatisticalBadPixelDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  CRect red, fourth;
+  dlg.GetDlgItem(1304)->GetWindowRect(&red);
+  dlg.GetDlgItem(1307)->GetWindowRect(&fourth);
+  dlg.Open();
+  ThresholdControls& t = dlg.m_thresholds;
+  EXPECT_FALSE(t.m_bGrayLayout);
+  for (int id : {1309, 1310, 1311, 1305, 1306, 1297, 1300}) EXPECT_TRUE(dlg.GetDlgItem(id)->IsWindowVisible()) << id;
+  for (int id : {1318, 1312, 1307, 1301}) EXPECT_FALSE(dlg.GetDlgItem(id)->IsWindowVisible()) << id;
+  CRect green, blue;
+  dlg.GetDlgItem(1305)->GetWindowRect(&green);
+  dlg.GetDlgItem(1306)->GetWindowRect(&blue);
+  EXPECT_EQ(green.left, (red.left + fourth.left) / 2);
+  EXPECT_EQ(blue, fourth);
+  // 8 bits of each of three channels.
+  EXPECT_EQ(t.m_nMaxValue, 255);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(t.Interval(c), std::pair(0, 255)) << c;
+  // Green alone above 100 is bad: one frame, against the kernel.
+  dlg.CheckDlgButton(1309, BST_UNCHECKED);
+  dlg.CheckDlgButton(1311, BST_UNCHECKED);
+  dlg.SetDlgItemText(1298, "100");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1298, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1298)->m_hWnd));
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  dlg.SetDlgItemText(1145, "1");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
+  ASSERT_TRUE(WaitFor([&] { return !dlg.Running() && dlg.GetDlgItem(1090)->IsWindowEnabled(); }));
+  EXPECT_EQ(t.m_nUpper[2], 100);
+  analysis::BadPixelCriteria k;
+  for (int i = 1; i < 5; ++i) k.upper[i] = 255;
+  k.upper[2] = 100;
+  k.enabled[0] = k.enabled[2] = false;
+  analysis::BadPixelRun run(k, {0, 0, 248, 64}, 2, 2, 1, 248, 64);
+  run.AddFrame(ViewOf(doc->rawImage));
+  analysis::BadPixelRows want[3];
+  run.Transfer(want);
+  EXPECT_GT(want[0].count, 0);
+  EXPECT_EQ(dlg.m_tables[0].m_rows.count, want[0].count);
+  Shoot(dlg, "bad_pixel_statistics_colour.png");
+  dlg.SendMessage(WM_CLOSE);
 }
 
 TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
@@ -542,8 +618,11 @@ TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
   dlg.Open();
   EXPECT_TRUE(dlg.GetDlgItem(1384)->IsWindowVisible());  // "Gray"
   // Quadrant "A" (0, 0, 124, 32); values above 254 are hits.
-  dlg.SetDlgItemText(1299, "0");
-  dlg.SetDlgItemText(1300, "254");
+  for (auto [id, text] : {std::pair{1299, "0"}, std::pair{1300, "254"}}) {
+    dlg.SetDlgItemText(id, text);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(id)->m_hWnd));
+  }
+  EXPECT_EQ(dlg.m_thresholds.Interval(0), std::pair(0, 254));
   dlg.CheckRadioButton(1395, 1399, 0);
   dlg.CheckDlgButton(1399, BST_UNCHECKED);
   dlg.CheckDlgButton(1395, BST_CHECKED);

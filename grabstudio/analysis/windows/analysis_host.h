@@ -65,6 +65,14 @@ inline analysis::FrameView ViewOf(const ImageBuffer* image) {
   return v;
 }
 
+// The channel count of the host's raw frame (0 without one), read under the
+// frame lock.
+inline int RawFrameChannels(AnalysisHost& host) {
+  std::lock_guard<std::mutex> frame(host.FrameLock());
+  const ImageBuffer* raw = host.RawFrame();
+  return raw && !IsImageBufferEmpty(raw) ? raw->channels : 0;
+}
+
 // The process-wide analysis image of the histogram, advanced histogram, ROI
 // statistics and ROI bad-pixel dialogs, and its lock.
 extern ImageBuffer* g_pAnalysisImage;
