@@ -247,6 +247,27 @@ TEST_F(AnalysisWindows, HistogramDialogFollowsTheGrab) {
   EXPECT_EQ(total, 248 * 64);
   EXPECT_FALSE(dlg.GetDlgItem(1321)->IsWindowVisible());  // one channel: only Gray
   Shoot(dlg, "histogram_dialog.png");
+  // Resizing: the chart takes what the window gains, the statistics follow
+  // the bottom edge, the zoom buttons stay.
+  EXPECT_TRUE(dlg.m_bMinBox && dlg.m_bMaxBox);
+  auto place = [&](int id) {
+    CRect rc;
+    dlg.GetDlgItem(id)->GetWindowRect(&rc);
+    return rc;
+  };
+  const CRect chartBefore = place(1408), statBefore = place(1227), zoomBefore = place(1090);
+  CRect window;
+  dlg.GetWindowRect(&window);
+  dlg.MoveWindow(window.left, window.top, window.Width() + 200, window.Height() + 100);
+  PumpMessages();
+  EXPECT_EQ(place(1408).Width(), chartBefore.Width() + 200);
+  EXPECT_EQ(place(1408).Height(), chartBefore.Height() + 100);
+  EXPECT_EQ(place(1227), CRect(statBefore.left, statBefore.top + 100, statBefore.right, statBefore.bottom + 100));
+  EXPECT_EQ(place(1090), zoomBefore);
+  Shoot(dlg, "histogram_dialog_resized.png");
+  dlg.MoveWindow(&window);
+  PumpMessages();
+  EXPECT_EQ(place(1408), chartBefore);
   // Menu 325 over the chart: with one channel only Gray is enabled; it hides the gray bars.
   UINT redState = 0, grayState = 0;
   SetMenuTrackHook([&](CMenu* menu, CPoint, CWnd*) -> UINT {
@@ -517,6 +538,7 @@ TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
   CString each;
   dlg.GetDlgItem(1245)->GetWindowText(each);  // "Each Column" mean
   EXPECT_NE(each, "0");
+  EXPECT_FALSE(dlg.m_bMaxBox);  // it keeps its size
   Shoot(dlg, "advanced_histogram_dialog.png");
   dlg.OnShowFft();
   ASSERT_TRUE(WaitFor([&] { return dlg.m_fft.m_pSeries->GetPointsCount() == 32; }));

@@ -49,6 +49,9 @@ class AnalysisHost {
   virtual mfc::SIZE ImageWindowSize() { return {0, 0}; }
   virtual bool AdaptiveDepth() { return true; }
   virtual int BitRangeLsb() { return 0; }
+  // The main frame dropped the toolbar's last buttons (g_bToolbarReduced):
+  // the histogram window then has no minimise and maximise buttons.
+  virtual bool ToolbarReduced() { return false; }
   // The statistics frame queue the frame callback offers every frame to.
   virtual analysis::StatisticsFrameQueue* FrameQueue() { return nullptr; }
 };

@@ -33,6 +33,7 @@ BEGIN_MESSAGE_MAP(CHistogramAnalyticsDlg, CBaseDialogEx)
   ON_WM_CLOSE()
   ON_WM_DESTROY()
   ON_WM_PAINT()
+  ON_WM_SIZE()
   ON_WM_CONTEXTMENU()
   ON_CONTROL_RANGE(CN_COMMAND, 32819, 32822, OnToggleHistogram)
   ON_CONTROL_RANGE(CN_COMMAND, 32962, 32962, OnToggleHistogram)
@@ -91,6 +92,23 @@ BOOL CHistogramAnalyticsDlg::OnInitDialog() {
   m_editLine.SetWindowText("0");
   m_editColumn.SetWindowText("0");
   for (int& a : m_nAverage) a = 0;
+  if (m_user == AnalysisUser::Histogram) {
+    if (!m_pDoc || !m_pDoc->ToolbarReduced()) {
+      m_bMinBox = m_bMaxBox = TRUE;
+      LayoutCaption();
+      OnNcPaint();
+      CRect client;
+      GetClientRect(&client);
+      SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+    }
+    GetWindowRect(&m_rcInitial);
+    m_layout.assign(1, m_rcInitial);
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+      CRect rc;
+      child->GetWindowRect(&rc);
+      m_layout.push_back(rc);
+    }
+  }
   CButton* buttons[5] = {&m_btnRed, &m_btnBlue, &m_btnGreen, &m_btnClear, &m_btnGray};
   for (int i = 0; i < 5 && HasChannelButtons(); ++i) {
     CRect rc;
@@ -509,6 +527,30 @@ BOOL CHistogramAnalyticsDlg::PreTranslateMessage(MSG* msg) {
 void CHistogramAnalyticsDlg::OnPaint() {
   CPaintDC dc(this);
   m_chart.Invalidate(FALSE);
+}
+
+// The chart takes up what the window gains; the zoom and channel buttons stay
+// where they are, everything else keeps its size below the chart.
+void CHistogramAnalyticsDlg::OnSize(UINT type, int cx, int cy) {
+  CBaseDialogEx::OnSize(type, cx, cy);
+  if (m_layout.empty() || type == SIZE_MINIMIZED) return;
+  CRect d;
+  GetWindowRect(&d);
+  const CRect& from = m_rcInitial;
+  size_t i = 1;
+  for (CWnd* child = GetWindow(GW_CHILD); child && i < m_layout.size(); child = child->GetWindow(GW_HWNDNEXT), ++i) {
+    const int id = child->GetDlgCtrlID();
+    if (id == 1090 || id == 1091 || id == 1356 || (id >= 1321 && id <= 1325)) continue;
+    CRect r = m_layout[i];
+    if (id == 1408)
+      r = CRect(r.left + d.left - from.left, r.top + d.top - from.top, r.right + d.right - from.right,
+                r.bottom + d.bottom - from.bottom);
+    else
+      r.OffsetRect(d.left - from.left, d.bottom - from.bottom);
+    ScreenToClient(&r);
+    child->MoveWindow(&r);
+  }
+  Invalidate(TRUE);
 }
 
 void CHistogramAnalyticsDlg::OnContextMenu(CWnd*, CPoint point) {
