@@ -788,6 +788,54 @@ TEST_F(AnalysisWindows, LineProfilesOfTheClickedPoint) {
   EXPECT_TRUE(horizontal.m_last.samples.empty());
 }
 
+// The panes' menus on a colour frame: which items are offered and checked,
+// and what choosing one changes.
+TEST_F(AnalysisWindows, LineProfileMenus) {
+  Open(3);
+  StartGrab();
+  StopFeeding();
+  CWaveformXWnd horizontal;
+  CWaveformYWnd vertical;
+  struct Case {
+    CWaveformWnd* pane;
+    UINT red, clear, bar, line, adaptive;
+    CRect place;
+  };
+  for (const Case& c : {Case{&horizontal, 32917, 32958, 32992, 32993, 33004, {10, 10, 610, 170}},
+                        Case{&vertical, 32923, 32960, 32994, 32995, 33007, {10, 200, 230, 400}}}) {
+    c.pane->Attach(host.get());
+    ASSERT_TRUE(c.pane->CreateEx(0, nullptr, "profile", WS_POPUP | WS_VISIBLE, c.place, nullptr, 0));
+    std::map<UINT, UINT> states;
+    auto choose = [&](UINT command) {
+      SetMenuTrackHook([&](CMenu* menu, CPoint, CWnd*) -> UINT {
+        for (UINT id : {c.red, c.clear, c.bar, c.line, c.adaptive}) states[id] = menu->GetMenuState(id, MF_BYCOMMAND);
+        return command;
+      });
+      c.pane->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c.pane->m_hWnd), MAKELPARAM(100, 50));
+      PumpMessages();
+      SetMenuTrackHook(nullptr);
+    };
+    choose(c.line);
+    EXPECT_FALSE(states[c.red] & MF_GRAYED) << c.red;
+    EXPECT_TRUE(states[c.red] & MF_CHECKED) << c.red;
+    EXPECT_TRUE(states[c.clear] & MF_GRAYED) << c.clear;  // three channels
+    EXPECT_FALSE(states[c.clear] & MF_CHECKED) << c.clear;
+    EXPECT_TRUE(states[c.bar] & MF_CHECKED) << c.bar;
+    EXPECT_EQ(c.pane->m_nDrawMode, 1);
+    choose(c.red);
+    EXPECT_TRUE(states[c.line] & MF_CHECKED) << c.line;
+    EXPECT_FALSE(c.pane->m_bShowRed);
+    choose(c.adaptive);
+    EXPECT_FALSE(states[c.red] & MF_CHECKED) << c.red;
+    EXPECT_TRUE(c.pane->m_bAdaptive);
+    // The other pane's commands are not this one's.
+    choose(c.pane == &horizontal ? 32925 : 32919);
+    EXPECT_TRUE(c.pane->m_bShowBlue);
+  }
+  Shoot(horizontal, "profile_horizontal_menu.png");
+  Shoot(vertical, "profile_vertical_menu.png");
+}
+
 TEST_F(AnalysisWindows, PixelCaptureSettingsRecordsAndTheirFile) {
   PixelCaptureSettings settings;
   settings.channelMode = 3;

@@ -29,6 +29,12 @@ class AnalysisHost {
   // frame); read with FrameLock held.
   virtual const ImageBuffer* DisplayImage() { return RawFrame(); }
   virtual bool ShowsConvertedImage() { return false; }
+  // The channel count of the image the tools work on (GetImageChannels).
+  virtual int ImageChannels() {
+    std::lock_guard<std::mutex> frame(FrameLock());
+    const ImageBuffer* image = DisplayImage();
+    return image && !IsImageBufferEmpty(image) ? image->channels : 0;
+  }
   // The board's image format: bits per pixel of the buffer and colour code.
   virtual int BufferBits() = 0;
   virtual int ColorCode() { return 0; }

@@ -3,12 +3,35 @@
 #include "buffered_paint.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace grabstudio {
 
 using namespace mfc;
 
 namespace {
+
+// The menu items, horizontal pane's ids then vertical pane's.
+enum MenuItemKind { kRed, kGreen, kBlue, kClear, kBar, kLine, kAdaptive, kItems };
+constexpr UINT kMenus[2] = {425, 426};
+constexpr UINT kMenuIds[2][kItems] = {{32917, 32918, 32919, 32958, 32992, 32993, 33004},
+                                      {32923, 32924, 32925, 32960, 32994, 32995, 33007}};
+
+void RegisterProfileMenus() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int v = 0; v < 2; ++v) {
+      const UINT* id = kMenuIds[v];
+      RegisterMenu(kMenus[v], {{"Popup", 0, MF_POPUP,
+                                {{"Red", id[kRed]},
+                                 {"Green", id[kGreen]},
+                                 {"Blue", id[kBlue]},
+                                 {"Clear", id[kClear]},
+                                 {"Mode", 0, MF_POPUP, {{"Bar", id[kBar]}, {"Line", id[kLine]}}},
+                                 {"Adaptive", id[kAdaptive]}}}});
+    }
+  });
+}
 
 COLORREF ToColorRef(uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -19,6 +42,10 @@ BEGIN_MESSAGE_MAP(CWaveformWnd, CDockablePane)
   ON_WM_PAINT()
   ON_WM_SIZE()
   ON_WM_ERASEBKGND()
+  ON_WM_CONTEXTMENU()
+  ON_WM_INITMENUPOPUP()
+  ON_COMMAND_RANGE(32917, 33007, OnMenuCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(32917, 33007, OnUpdateMenuItem)
 END_MESSAGE_MAP()
 
 int CWaveformWnd::OnCreate(CREATESTRUCT* cs) {
@@ -30,6 +57,54 @@ int CWaveformWnd::OnCreate(CREATESTRUCT* cs) {
 void CWaveformWnd::OnSize(UINT type, int cx, int cy) {
   CDockablePane::OnSize(type, cx, cy);
   Invalidate(FALSE);
+}
+
+int CWaveformWnd::MenuItem(UINT id) const {
+  const UINT* ids = kMenuIds[m_bVertical ? 1 : 0];
+  for (int i = 0; i < kItems; ++i)
+    if (ids[i] == id) return i;
+  return -1;
+}
+
+void CWaveformWnd::OnContextMenu(CWnd*, CPoint point) {
+  RegisterProfileMenus();
+  CMenu menu;
+  if (!menu.LoadMenu(kMenus[m_bVertical ? 1 : 0])) return;
+  if (CMenu* popup = menu.GetSubMenu(0)) popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
+}
+
+// The pane is the menu's owner: it updates the items, the "Mode" ones too.
+void CWaveformWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
+  if (!sysMenu) UpdateMenuItems(popup, this, FALSE, TRUE);
+}
+
+void CWaveformWnd::OnMenuCommand(UINT id) {
+  bool* flags[4] = {&m_bShowRed, &m_bShowGreen, &m_bShowBlue, &m_bShowClear};
+  const int item = MenuItem(id);
+  if (item < 0) return;
+  if (item <= kClear)
+    *flags[item] = !*flags[item];
+  else if (item == kAdaptive)
+    m_bAdaptive = !m_bAdaptive;
+  else
+    m_nDrawMode = item == kBar ? 0 : 1;
+  Invalidate(FALSE);
+}
+
+void CWaveformWnd::OnUpdateMenuItem(CCmdUI* ui) {
+  const int item = MenuItem(ui->m_nID);
+  if (item < 0 || !m_pHost) return;
+  if (item >= kBar) {
+    ui->SetCheck(item == kAdaptive ? m_bAdaptive : m_nDrawMode == (item == kBar ? 0 : 1));
+    return;
+  }
+  // The horizontal pane counts the channels of the image the tools work on,
+  // the vertical one those of the raw frame.
+  const int channels = m_bVertical ? RawFrameChannels(*m_pHost) : m_pHost->ImageChannels();
+  const bool flags[4] = {m_bShowRed, m_bShowGreen, m_bShowBlue, m_bShowClear};
+  const bool offered = item == kClear ? channels == 4 : channels > 1;
+  ui->Enable(offered);
+  ui->SetCheck(offered && flags[item]);
 }
 
 void CWaveformWnd::OnPaint() {
