@@ -530,7 +530,8 @@ void CHistogramAnalyticsDlg::OnPaint() {
 }
 
 // The chart takes up what the window gains; the zoom and channel buttons stay
-// where they are, everything else keeps its size below the chart.
+// where they are; every other control keeps its size and follows the window's
+// left and bottom edges.
 void CHistogramAnalyticsDlg::OnSize(UINT type, int cx, int cy) {
   CBaseDialogEx::OnSize(type, cx, cy);
   if (m_layout.empty() || type == SIZE_MINIMIZED) return;
