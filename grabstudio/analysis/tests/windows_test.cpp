@@ -164,7 +164,7 @@ class AnalysisWindows : public ::testing::Test {
     doc->imageWindow = &imageWindow;
     doc->stopSettleMs = 0;
     GeneralSettings& g = doc->General();
-    g.imageType = channels == 1 ? 0 : 1, g.pixelBits = 8 * channels, g.scanType = 1, g.bayerEnabled = false,
+    g.imageType = channels == 1 ? 0 : channels == 4 ? 2 : 1, g.pixelBits = 8 * channels, g.scanType = 1, g.bayerEnabled = false,
     g.bayerPattern = 0;
     ImageFormatSettings& f = doc->Format();
     f.width = 248, f.height = 64, f.channels = channels, f.bufferBits = 8 * channels;
@@ -523,6 +523,25 @@ TEST_F(AnalysisWindows, BadPixelThresholdsOfAColourFrame) {
   EXPECT_EQ(dlg.m_tables[0].m_rows.count, want[0].count);
   Shoot(dlg, "bad_pixel_statistics_colour.png");
   dlg.SendMessage(WM_CLOSE);
+}
+
+// Four channels: every column shown at its place, and the fourth channel's
+// edits show the range its slider starts with.
+TEST_F(AnalysisWindows, BadPixelThresholdsOfAFourChannelFrame) {
+  Open(4);
+  StartGrab();
+  StopFeeding();
+  ASSERT_EQ(doc->rawImage->channels, 4);
+  CStatisticalBadPixelDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  dlg.Open();
+  for (int id : {1312, 1307, 1301, 1302, 1305, 1306}) EXPECT_TRUE(dlg.GetDlgItem(id)->IsWindowVisible()) << id;
+  EXPECT_EQ(dlg.m_thresholds.Interval(3), std::pair(0, 255));
+  CString upper;
+  dlg.GetDlgItem(1302)->GetWindowText(upper);
+  EXPECT_EQ(upper, "255");
+  Shoot(dlg, "bad_pixel_statistics_four_channels.png");
 }
 
 TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
