@@ -205,17 +205,7 @@ BOOL CBaseDialogEx::PreTranslateMessage(MSG* msg) {
 
 void CBaseDialogEx::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
   CDialogEx::OnInitMenuPopup(popup, index, sysMenu);
-  if (sysMenu || !popup) return;
-  UINT count = popup->GetMenuItemCount();
-  for (UINT i = 0; i < count; ++i) {
-    UINT id = popup->GetMenuItemID(static_cast<int>(i));
-    if (id == 0 || id == static_cast<UINT>(-1)) continue;
-    CCmdUI state;
-    state.m_nID = id;
-    state.m_nIndex = i;
-    state.m_pMenu = popup;
-    state.DoUpdate(this, FALSE);
-  }
+  if (!sysMenu) UpdateMenuItems(popup, this, FALSE);
 }
 
 void CBaseDialogEx::OnNcPaint() {

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -24,8 +28,10 @@
 #include "profile_panes.h"
 #include "roi_bad_pixel_dialog.h"
 #include "roi_display.h"
+#include "roi_parameter_dialog.h"
 #include "roi_statistics_dialog.h"
 #include "reference.h"
+#include "threshold_controls.h"
 #include "screen_session.h"
 #include "test_support.h"
 #include "tool_dialogs.h"
@@ -158,7 +164,7 @@ class AnalysisWindows : public ::testing::Test {
     doc->imageWindow = &imageWindow;
     doc->stopSettleMs = 0;
     GeneralSettings& g = doc->General();
-    g.imageType = channels == 1 ? 0 : 1, g.pixelBits = 8 * channels, g.scanType = 1, g.bayerEnabled = false,
+    g.imageType = channels == 1 ? 0 : channels == 4 ? 2 : 1, g.pixelBits = 8 * channels, g.scanType = 1, g.bayerEnabled = false,
     g.bayerPattern = 0;
     ImageFormatSettings& f = doc->Format();
     f.width = 248, f.height = 64, f.channels = channels, f.bufferBits = 8 * channels;
@@ -241,6 +247,27 @@ TEST_F(AnalysisWindows, HistogramDialogFollowsTheGrab) {
   EXPECT_EQ(total, 248 * 64);
   EXPECT_FALSE(dlg.GetDlgItem(1321)->IsWindowVisible());  // one channel: only Gray
   Shoot(dlg, "histogram_dialog.png");
+  // Resizing: the chart takes what the window gains, the statistics follow
+  // the bottom edge, the zoom buttons stay.
+  EXPECT_TRUE(dlg.m_bMinBox && dlg.m_bMaxBox);
+  auto place = [&](int id) {
+    CRect rc;
+    dlg.GetDlgItem(id)->GetWindowRect(&rc);
+    return rc;
+  };
+  const CRect chartBefore = place(1408), statBefore = place(1227), zoomBefore = place(1090);
+  CRect window;
+  dlg.GetWindowRect(&window);
+  dlg.MoveWindow(window.left, window.top, window.Width() + 200, window.Height() + 100);
+  PumpMessages();
+  EXPECT_EQ(place(1408).Width(), chartBefore.Width() + 200);
+  EXPECT_EQ(place(1408).Height(), chartBefore.Height() + 100);
+  EXPECT_EQ(place(1227), CRect(statBefore.left, statBefore.top + 100, statBefore.right, statBefore.bottom + 100));
+  EXPECT_EQ(place(1090), zoomBefore);
+  Shoot(dlg, "histogram_dialog_resized.png");
+  dlg.MoveWindow(&window);
+  PumpMessages();
+  EXPECT_EQ(place(1408), chartBefore);
   // Menu 325 over the chart: with one channel only Gray is enabled; it hides the gray bars.
   UINT redState = 0, grayState = 0;
   SetMenuTrackHook([&](CMenu* menu, CPoint, CWnd*) -> UINT {
@@ -362,10 +389,36 @@ TEST_F(AnalysisWindows, BadPixelStatisticsOverFramesOfTheGrab) {
   ASSERT_TRUE(dlg.CreateHidden(nullptr));
   dlg.Open();
   EXPECT_FALSE(dlg.GetDlgItem(1310)->IsWindowVisible());  // one channel: the gray layout
-  EXPECT_EQ(dlg.m_nMaxValue, 255);
-  dlg.SetDlgItemText(1296, "200");  // values above 200 are bad
-  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1296, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1296)->m_hWnd));
-  EXPECT_EQ(dlg.m_nUpper[0], 200);
+  ThresholdControls& t = dlg.m_thresholds;
+  EXPECT_EQ(t.m_nMaxValue, 255);
+  EXPECT_EQ(t.Interval(0), std::pair(0, 255));
+  EXPECT_TRUE(dlg.GetDlgItem(1304)->IsWindowVisible());
+  EXPECT_FALSE(dlg.GetDlgItem(1305)->IsWindowVisible());
+  auto type = [&](int id, const char* text) {
+    dlg.SetDlgItemText(id, text);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(id)->m_hWnd));
+  };
+  auto shown = [&](int id) {
+    CString text;
+    dlg.GetDlgItem(id)->GetWindowText(text);
+    return std::string(text);
+  };
+  type(1296, "200");  // values above 200 are bad
+  EXPECT_EQ(t.Interval(0), std::pair(0, 200));
+  // A lower end above the upper one stops at it, on the slider too.
+  type(1295, "300");
+  EXPECT_EQ(shown(1295), "200");
+  EXPECT_EQ(t.Interval(0), std::pair(200, 200));
+  type(1295, "-5");
+  EXPECT_EQ(t.Interval(0), std::pair(0, 200));
+  // The slider's right arrow: the upper threshold and its edit follow.
+  Shoot(dlg, "bad_pixel_sliders.png");
+  const CPoint arrow = CRect(t.m_sliders[0].m_rcRightArrow).CenterPoint();
+  t.m_sliders[0].SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(arrow.x, arrow.y));
+  t.m_sliders[0].SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(arrow.x, arrow.y));
+  EXPECT_EQ(t.m_nUpper[0], 201);
+  EXPECT_EQ(shown(1296), "201");
+  type(1296, "200");
 
   // Ten frames from the statistics frame queue.
   dlg.SetDlgItemText(1145, "10");
@@ -423,6 +476,74 @@ TEST_F(AnalysisWindows, BadPixelStatisticsOverFramesOfTheGrab) {
   EXPECT_FALSE(dlg.Running());
 }
 
+// Three channels: red, green and blue spread over the four columns' width, the
+// fourth hidden; the run takes the sliders' intervals.
+TEST_F(AnalysisWindows, BadPixelThresholdsOfAColourFrame) {
+  Open(3);
+  StartGrab();
+  CStatisticalBadPixelDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  CRect red, fourth;
+  dlg.GetDlgItem(1304)->GetWindowRect(&red);
+  dlg.GetDlgItem(1307)->GetWindowRect(&fourth);
+  dlg.Open();
+  ThresholdControls& t = dlg.m_thresholds;
+  EXPECT_FALSE(t.m_bGrayLayout);
+  for (int id : {1309, 1310, 1311, 1305, 1306, 1297, 1300}) EXPECT_TRUE(dlg.GetDlgItem(id)->IsWindowVisible()) << id;
+  for (int id : {1318, 1312, 1307, 1301}) EXPECT_FALSE(dlg.GetDlgItem(id)->IsWindowVisible()) << id;
+  CRect green, blue;
+  dlg.GetDlgItem(1305)->GetWindowRect(&green);
+  dlg.GetDlgItem(1306)->GetWindowRect(&blue);
+  EXPECT_EQ(green.left, (red.left + fourth.left) / 2);
+  EXPECT_EQ(blue, fourth);
+  // 8 bits of each of three channels.
+  EXPECT_EQ(t.m_nMaxValue, 255);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(t.Interval(c), std::pair(0, 255)) << c;
+  // Green alone above 100 is bad: one frame, against the kernel.
+  dlg.CheckDlgButton(1309, BST_UNCHECKED);
+  dlg.CheckDlgButton(1311, BST_UNCHECKED);
+  dlg.SetDlgItemText(1298, "100");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1298, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1298)->m_hWnd));
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  dlg.SetDlgItemText(1145, "1");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
+  ASSERT_TRUE(WaitFor([&] { return !dlg.Running() && dlg.GetDlgItem(1090)->IsWindowEnabled(); }));
+  EXPECT_EQ(t.m_nUpper[2], 100);
+  analysis::BadPixelCriteria k;
+  for (int i = 1; i < 5; ++i) k.upper[i] = 255;
+  k.upper[2] = 100;
+  k.enabled[0] = k.enabled[2] = false;
+  analysis::BadPixelRun run(k, {0, 0, 248, 64}, 2, 2, 1, 248, 64);
+  run.AddFrame(ViewOf(doc->rawImage));
+  analysis::BadPixelRows want[3];
+  run.Transfer(want);
+  EXPECT_GT(want[0].count, 0);
+  EXPECT_EQ(dlg.m_tables[0].m_rows.count, want[0].count);
+  Shoot(dlg, "bad_pixel_statistics_colour.png");
+  dlg.SendMessage(WM_CLOSE);
+}
+
+// Four channels: every column shown at its place, and the fourth channel's
+// edits show the range its slider starts with.
+TEST_F(AnalysisWindows, BadPixelThresholdsOfAFourChannelFrame) {
+  Open(4);
+  StartGrab();
+  StopFeeding();
+  ASSERT_EQ(doc->rawImage->channels, 4);
+  CStatisticalBadPixelDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  dlg.Open();
+  for (int id : {1312, 1307, 1301, 1302, 1305, 1306}) EXPECT_TRUE(dlg.GetDlgItem(id)->IsWindowVisible()) << id;
+  EXPECT_EQ(dlg.m_thresholds.Interval(3), std::pair(0, 255));
+  CString upper;
+  dlg.GetDlgItem(1302)->GetWindowText(upper);
+  EXPECT_EQ(upper, "255");
+  Shoot(dlg, "bad_pixel_statistics_four_channels.png");
+}
+
 TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
   CHistogramAnalyticsAdvancedDlg dlg;
   dlg.Attach(host.get());
@@ -436,6 +557,7 @@ TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
   CString each;
   dlg.GetDlgItem(1245)->GetWindowText(each);  // "Each Column" mean
   EXPECT_NE(each, "0");
+  EXPECT_FALSE(dlg.m_bMaxBox);  // it keeps its size
   Shoot(dlg, "advanced_histogram_dialog.png");
   dlg.OnShowFft();
   ASSERT_TRUE(WaitFor([&] { return dlg.m_fft.m_pSeries->GetPointsCount() == 32; }));
@@ -537,8 +659,11 @@ TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
   dlg.Open();
   EXPECT_TRUE(dlg.GetDlgItem(1384)->IsWindowVisible());  // "Gray"
   // Quadrant "A" (0, 0, 124, 32); values above 254 are hits.
-  dlg.SetDlgItemText(1299, "0");
-  dlg.SetDlgItemText(1300, "254");
+  for (auto [id, text] : {std::pair{1299, "0"}, std::pair{1300, "254"}}) {
+    dlg.SetDlgItemText(id, text);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg.GetDlgItem(id)->m_hWnd));
+  }
+  EXPECT_EQ(dlg.m_thresholds.Interval(0), std::pair(0, 254));
   dlg.CheckRadioButton(1395, 1399, 0);
   dlg.CheckDlgButton(1399, BST_UNCHECKED);
   dlg.CheckDlgButton(1395, BST_CHECKED);
@@ -682,6 +807,54 @@ TEST_F(AnalysisWindows, LineProfilesOfTheClickedPoint) {
   EXPECT_TRUE(horizontal.m_last.samples.empty());
 }
 
+// The panes' menus on a colour frame: which items are offered and checked,
+// and what choosing one changes.
+TEST_F(AnalysisWindows, LineProfileMenus) {
+  Open(3);
+  StartGrab();
+  StopFeeding();
+  CWaveformXWnd horizontal;
+  CWaveformYWnd vertical;
+  struct Case {
+    CWaveformWnd* pane;
+    UINT red, clear, bar, line, adaptive;
+    CRect place;
+  };
+  for (const Case& c : {Case{&horizontal, 32917, 32958, 32992, 32993, 33004, {10, 10, 610, 170}},
+                        Case{&vertical, 32923, 32960, 32994, 32995, 33007, {10, 200, 230, 400}}}) {
+    c.pane->Attach(host.get());
+    ASSERT_TRUE(c.pane->CreateEx(0, nullptr, "profile", WS_POPUP | WS_VISIBLE, c.place, nullptr, 0));
+    std::map<UINT, UINT> states;
+    auto choose = [&](UINT command) {
+      SetMenuTrackHook([&](CMenu* menu, CPoint, CWnd*) -> UINT {
+        for (UINT id : {c.red, c.clear, c.bar, c.line, c.adaptive}) states[id] = menu->GetMenuState(id, MF_BYCOMMAND);
+        return command;
+      });
+      c.pane->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c.pane->m_hWnd), MAKELPARAM(100, 50));
+      PumpMessages();
+      SetMenuTrackHook(nullptr);
+    };
+    choose(c.line);
+    EXPECT_FALSE(states[c.red] & MF_GRAYED) << c.red;
+    EXPECT_TRUE(states[c.red] & MF_CHECKED) << c.red;
+    EXPECT_TRUE(states[c.clear] & MF_GRAYED) << c.clear;  // three channels
+    EXPECT_FALSE(states[c.clear] & MF_CHECKED) << c.clear;
+    EXPECT_TRUE(states[c.bar] & MF_CHECKED) << c.bar;
+    EXPECT_EQ(c.pane->m_nDrawMode, 1);
+    choose(c.red);
+    EXPECT_TRUE(states[c.line] & MF_CHECKED) << c.line;
+    EXPECT_FALSE(c.pane->m_bShowRed);
+    choose(c.adaptive);
+    EXPECT_FALSE(states[c.red] & MF_CHECKED) << c.red;
+    EXPECT_TRUE(c.pane->m_bAdaptive);
+    // The other pane's commands are not this one's.
+    choose(c.pane == &horizontal ? 32925 : 32919);
+    EXPECT_TRUE(c.pane->m_bShowBlue);
+  }
+  Shoot(horizontal, "profile_horizontal_menu.png");
+  Shoot(vertical, "profile_vertical_menu.png");
+}
+
 TEST_F(AnalysisWindows, PixelCaptureSettingsRecordsAndTheirFile) {
   PixelCaptureSettings settings;
   settings.channelMode = 3;
@@ -772,6 +945,130 @@ TEST(RoiDisplayTest, TilesCaptionsAndZoomFit) {
   EXPECT_TRUE(ZoomFitChecked(0.5, 51, 101, 101, 201));   // larger both ways: the smaller ratio
   EXPECT_TRUE(ZoomFitChecked(49.0 / 200, 201, 50, 101, 201));  // narrower, higher: the height's
   EXPECT_FALSE(ZoomFitChecked(1.0, 201, 50, 101, 201));
+}
+
+// The ROI table editor, run modally as the main frame runs it, edited through
+// its list's in-place editors.
+class RoiParameterDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = reference::Folder() + "/ROIConfig.ini";
+    std::filesystem::remove(path);
+  }
+  // Runs the dialog for a 64 x 64 frame with `script` inside its modal loop.
+  int Run(const std::function<void(CROIParameterDlg&)>& script) {
+    dlg = std::make_unique<CROIParameterDlg>();
+    dlg->m_strPath = path;
+    dlg->m_nImageWidth = dlg->m_nImageHeight = 64;
+    QTimer::singleShot(0, [&] {
+      script(*dlg);
+      // A script that failed half-way still ends the modal run.
+      if (dlg->m_hWnd && dlg->IsWindowVisible()) dlg->EndDialog(-2);
+    });
+    return static_cast<int>(dlg->DoModal());
+  }
+  static void Type(CROIParameterDlg& d, int row, int column, const char* text) {
+    CRect rc;
+    ASSERT_TRUE(d.m_list.GetCellRect(row, column, rc));
+    const CPoint p = rc.CenterPoint();
+    d.m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    d.m_list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    auto* edit = qobject_cast<QLineEdit*>(ListCtrlEx::CInPlaceEdit::GetInstance()->GetClientWidget());
+    ASSERT_NE(edit, nullptr);
+    // The editor ends when it loses the focus: it must have had it.
+    ASSERT_TRUE(WaitFor([&] { return edit->hasFocus(); }, 2000));
+    edit->setText(text);
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(edit, &key);
+    }
+    PumpMessages();
+  }
+  static std::vector<std::string> Row(CROIParameterDlg& d, int row) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < 4; ++c) cells.emplace_back(d.m_list.GetItemText(row, c));
+    return cells;
+  }
+  static void Click(CROIParameterDlg& d, int id) {
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(d.GetDlgItem(id)->m_hWnd));
+  }
+  std::string path;
+  std::unique_ptr<CROIParameterDlg> dlg;
+};
+
+TEST_F(RoiParameterDialog, EditValidateAndSaveTheTable) {
+  MessageBoxes boxes;
+  const int result = Run([&](CROIParameterDlg& d) {
+    // No file: one region (0, 0, 100, 100), which a 64 x 64 frame refuses.
+    ASSERT_EQ(d.m_list.GetItemCount(), 1);
+    EXPECT_EQ(Row(d, 0), (std::vector<std::string>{"0", "0", "100", "100"}));
+    EXPECT_EQ(d.m_list.GetExtendedStyle(), 0x25u);
+    EXPECT_EQ(d.m_list.GetColumnKind(3), ListCtrlEx::kEdit);
+    EXPECT_EQ(d.m_list.m_sortSettings[3].type, ListCtrlEx::kSortNumber);
+    Click(d, IDOK);
+    EXPECT_TRUE(d.IsWindowVisible());
+    // The stop on the last pixel is accepted.
+    Type(d, 0, 2, "63");
+    Type(d, 0, 3, "63");
+    EXPECT_EQ(Row(d, 0), (std::vector<std::string>{"0", "0", "63", "63"}));
+    // "Add" without a selection appends; with one it inserts above it.
+    d.m_list.SetSelectionMark(-1);
+    Click(d, 1090);
+    ASSERT_EQ(d.m_list.GetItemCount(), 2);
+    EXPECT_EQ(Row(d, 1), (std::vector<std::string>{"0", "0", "100", "100"}));
+    Type(d, 1, 0, "5");
+    d.m_list.SetSelectionMark(1);
+    Click(d, 1090);
+    ASSERT_EQ(d.m_list.GetItemCount(), 3);
+    EXPECT_EQ(Row(d, 1)[0], "0");
+    EXPECT_EQ(Row(d, 2)[0], "5");
+    d.m_list.SetSelectionMark(2);
+    Click(d, 1091);
+    ASSERT_EQ(d.m_list.GetItemCount(), 2);
+    // A negative start, then a single column (stop = start), are refused.
+    Type(d, 1, 0, "-1");
+    Type(d, 1, 2, "40");
+    Type(d, 1, 3, "40");
+    Click(d, IDOK);
+    Type(d, 1, 0, "40");
+    Click(d, IDOK);
+    Type(d, 1, 0, "10");
+    Type(d, 1, 1, "20");
+    Shoot(d, "roi_parameter.png");
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(boxes.texts, (std::vector<CString>{"The size setting of ROI0 is not reasonable, please reset",
+                                               "The size setting of ROI1 is not reasonable, please reset",
+                                               "The size setting of ROI1 is not reasonable, please reset"}));
+  const std::vector<analysis::RoiRecord> want = {{0, 0, 63, 63}, {10, 20, 40, 40}};
+  EXPECT_EQ(dlg->m_rois, want);
+  EXPECT_EQ(analysis::LoadRoiTable(path), want);
+  auto keys = reference::Run("ini " + path);
+  std::map<std::string, std::string> got;
+  for (auto& [name, rest] : keys) got[rest.substr(0, rest.find(' '))] = rest.substr(rest.find(' ') + 1);
+  EXPECT_EQ(got["ROICount"], "2");
+  EXPECT_EQ(got["ROI1StartY"], "20");
+}
+
+TEST_F(RoiParameterDialog, EmptyTableCancelAndRemoveWithoutSelection) {
+  analysis::SaveRoiTable(path, {});
+  MessageBoxes boxes;
+  // Cancel keeps the file as it was.
+  EXPECT_EQ(Run([&](CROIParameterDlg& d) {
+              EXPECT_EQ(d.m_list.GetItemCount(), 0);
+              d.m_list.SetSelectionMark(-1);
+              Click(d, 1091);
+              Click(d, 1090);
+              Click(d, IDCANCEL);
+            }),
+            IDCANCEL);
+  EXPECT_EQ(boxes.texts, std::vector<CString>{"Select the row that you want to delete"});
+  EXPECT_TRUE(analysis::LoadRoiTable(path).empty());
+  // Confirming the empty table writes a count of 0.
+  EXPECT_EQ(Run([&](CROIParameterDlg& d) { Click(d, IDOK); }), IDOK);
+  EXPECT_TRUE(dlg->m_rois.empty());
+  EXPECT_TRUE(analysis::LoadRoiTable(path).empty());
 }
 
 TEST_F(AnalysisWindows, HistogramDialogOnAColourGrab) {

@@ -38,6 +38,11 @@ void RestoreFrame(AnalysisHost& host, const ImageBuffer* kept, std::mutex& keptL
     CopyImageBuffer(kept, raw);
 }
 
+void ShowToolMessage(mfc::CWnd* owner, const mfc::CString& text) {
+  mfc::ShowMessageBox(text, mfc::AfxGetApp() ? mfc::AfxGetApp()->m_pszAppName : mfc::CString(), mfc::MB_ICONINFORMATION,
+                      owner);
+}
+
 int DlgItemValue(const mfc::CWnd* dialog, int id) {
   mfc::CString text;
   if (const mfc::CWnd* item = dialog->GetDlgItem(id)) item->GetWindowText(text);

@@ -29,6 +29,12 @@ class AnalysisHost {
   // frame); read with FrameLock held.
   virtual const ImageBuffer* DisplayImage() { return RawFrame(); }
   virtual bool ShowsConvertedImage() { return false; }
+  // The channel count of the image the tools work on (GetImageChannels).
+  virtual int ImageChannels() {
+    std::lock_guard<std::mutex> frame(FrameLock());
+    const ImageBuffer* image = DisplayImage();
+    return image && !IsImageBufferEmpty(image) ? image->channels : 0;
+  }
   // The board's image format: bits per pixel of the buffer and colour code.
   virtual int BufferBits() = 0;
   virtual int ColorCode() { return 0; }
@@ -49,6 +55,9 @@ class AnalysisHost {
   virtual mfc::SIZE ImageWindowSize() { return {0, 0}; }
   virtual bool AdaptiveDepth() { return true; }
   virtual int BitRangeLsb() { return 0; }
+  // The main frame dropped the toolbar's last buttons (g_bToolbarReduced):
+  // the histogram window then has no minimise and maximise buttons.
+  virtual bool ToolbarReduced() { return false; }
   // The statistics frame queue the frame callback offers every frame to.
   virtual analysis::StatisticsFrameQueue* FrameQueue() { return nullptr; }
 };
@@ -63,6 +72,14 @@ inline analysis::FrameView ViewOf(const ImageBuffer* image) {
   v.bits = image->bits;
   v.stride = static_cast<size_t>(image->stride);
   return v;
+}
+
+// The channel count of the host's raw frame (0 without one), read under the
+// frame lock.
+inline int RawFrameChannels(AnalysisHost& host) {
+  std::lock_guard<std::mutex> frame(host.FrameLock());
+  const ImageBuffer* raw = host.RawFrame();
+  return raw && !IsImageBufferEmpty(raw) ? raw->channels : 0;
 }
 
 // The process-wide analysis image of the histogram, advanced histogram, ROI
@@ -84,6 +101,17 @@ bool CreateToolWindow(mfc::CDialog& dialog, mfc::CWnd* parent);
 // been stopped; the frame is taken under the frame lock, and only into a frame
 // of the same format.
 void RestoreFrame(AnalysisHost& host, const ImageBuffer* kept, std::mutex& keptLock);
+
+// The tool windows' message box: the information icon, the software name as
+// caption.
+void ShowToolMessage(mfc::CWnd* owner, const mfc::CString& text);
+
+// "%d" of a value, as the windows show numbers.
+inline mfc::CString DecimalText(long long v) {
+  mfc::CString s;
+  s.Format("%lld", v);
+  return s;
+}
 
 // A dialog item's text as a decimal integer (0 when it holds no number).
 int DlgItemValue(const mfc::CWnd* dialog, int id);

@@ -17,13 +17,10 @@ namespace {
 // "Remaining Frames" from the worker.
 constexpr UINT WM_REMAINING_FRAMES = WM_USER + 1001;
 
-CString SoftwareName() { return AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(); }
 
-// Lower and upper threshold edits of red (or gray), green, blue, fourth, and
-// the index of each in the thresholds (gray 0, red 1 ... fourth 4).
-const int kLowerEdits[4] = {1295, 1297, 1299, 1301};
-const int kUpperEdits[4] = {1296, 1298, 1300, 1302};
-const int kChannelChecks[4] = {1309, 1310, 1311, 1312};
+// Red (or gray), green, blue, fourth.
+const ThresholdControls::Ids kThresholdIds = {
+    {1304, 1305, 1306, 1307}, {1309, 1310, 1311, 1312}, 1318, {1295, 1297, 1299, 1301}, {1296, 1298, 1300, 1302}};
 
 }  // namespace
 
@@ -128,11 +125,14 @@ BEGIN_MESSAGE_MAP(CStatisticalBadPixelDlg, CBaseDialogEx)
   ON_MESSAGE(WM_SCAN_DONE, OnScanDone)
   ON_MESSAGE(WM_REMAINING_FRAMES, OnRemaining)
   ON_CONTROL_RANGE(EN_KILLFOCUS, 1295, 1302, OnKillFocusThreshold)
+  ON_REGISTERED_MESSAGE(g_nRangeChanged, OnRangeChanged)
+  ON_WM_PAINT()
   ON_WM_CLOSE()
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CStatisticalBadPixelDlg::CStatisticalBadPixelDlg(CWnd* parent) : CBaseDialogEx(IDD_BAD_PIXEL_STATISTICS, parent) {}
+CStatisticalBadPixelDlg::CStatisticalBadPixelDlg(CWnd* parent)
+    : CBaseDialogEx(IDD_BAD_PIXEL_STATISTICS, parent), m_thresholds(kThresholdIds) {}
 
 CStatisticalBadPixelDlg::~CStatisticalBadPixelDlg() {
   StopWorker();
@@ -150,6 +150,7 @@ void CStatisticalBadPixelDlg::DoDataExchange(CDataExchange* dx) {
   CBaseDialogEx::DoDataExchange(dx);
   DDX_Control(dx, 1322, m_tab);
   DDX_Control(dx, 1325, m_spin);
+  m_thresholds.Exchange(dx);
   DDX_Radio(dx, 1344, m_nRangeMode);
   DDX_Radio(dx, 1421, m_nArea);
   const int ids[4] = {1373, 1377, 1375, 1379};
@@ -177,8 +178,7 @@ BOOL CStatisticalBadPixelDlg::OnInitDialog() {
     m_tables[i].InitColumns(i);
     m_tables[i].ShowWindow(i == 0 ? SW_SHOW : SW_HIDE);
   }
-  for (int id : kChannelChecks) CheckDlgButton(id, BST_CHECKED);
-  ShowThresholds();
+  m_thresholds.Init(this);
   return TRUE;
 }
 
@@ -192,92 +192,33 @@ BOOL CStatisticalBadPixelDlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
     if (msg->wParam == VK_RETURN)
       if (CWnd* focus = CWnd::GetFocus())
-        if (focus->GetDlgCtrlID() >= 1295 && focus->GetDlgCtrlID() <= 1302)
-          OnKillFocusThreshold(static_cast<UINT>(focus->GetDlgCtrlID()));
+        m_thresholds.ApplyEdit(focus->GetDlgCtrlID());
     return TRUE;
   }
   return CBaseDialogEx::PreTranslateMessage(msg);
 }
 
-void CStatisticalBadPixelDlg::ShowThresholds() {
-  CString s;
-  auto put = [&](int id, int v) {
-    s.Format("%d", v);
-    SetDlgItemText(id, s);
-  };
-  if (m_bGrayLayout) {
-    put(1295, m_nLower[0]);
-    put(1296, m_nUpper[0]);
-    return;
-  }
-  for (int c = 0; c < 4; ++c) {
-    put(kLowerEdits[c], m_nLower[c + 1]);
-    put(kUpperEdits[c], m_nUpper[c + 1]);
-  }
-}
-
-// The edits stand in for the two-thumb sliders: they hold the intervals.
-void CStatisticalBadPixelDlg::ReadThresholds() {
-  if (m_bGrayLayout) {
-    m_nLower[0] = DlgItemValue(this, 1295);
-    m_nUpper[0] = DlgItemValue(this, 1296);
-    return;
-  }
-  for (int c = 0; c < 4; ++c) {
-    m_nLower[c + 1] = DlgItemValue(this, kLowerEdits[c]);
-    m_nUpper[c + 1] = DlgItemValue(this, kUpperEdits[c]);
-  }
-}
-
 void CStatisticalBadPixelDlg::UpdateImageFormat() {
   if (!m_pDoc) return;
-  int channels = 0;
-  {
-    std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
-    const ImageBuffer* raw = m_pDoc->RawFrame();
-    channels = raw && !IsImageBufferEmpty(raw) ? raw->channels : 0;
-  }
-  const int bits = std::clamp(channels ? m_pDoc->BufferBits() / channels : 8, 1, 16);
-  m_nMaxValue = (1 << bits) - 1;
-  const bool gray = channels == 1;
-  if (m_bFirstFormat) {
-    for (int i = 0; i < 4; ++i) m_nUpper[i] = m_nMaxValue;
-    m_bFirstFormat = false;
-  } else if (gray == m_bGrayLayout) {
-    ReadThresholds();
-  }
-  m_bGrayLayout = gray;
-  for (int i = 0; i < 5; ++i) {
-    m_nUpper[i] = std::min(m_nUpper[i], m_nMaxValue);
-    m_nLower[i] = std::min(m_nLower[i], m_nMaxValue);
-  }
-  ShowThresholds();
-  const int colour[] = {1309, 1310, 1311, 1297, 1298, 1299, 1300};
-  for (int id : colour) GetDlgItem(id)->ShowWindow(gray ? SW_HIDE : SW_SHOW);
-  GetDlgItem(1318)->ShowWindow(gray ? SW_SHOW : SW_HIDE);
-  for (int id : {1312, 1301, 1302}) GetDlgItem(id)->ShowWindow(channels == 4 ? SW_SHOW : SW_HIDE);
+  const int channels = RawFrameChannels(*m_pDoc);
+  m_thresholds.UpdateFormat(channels ? m_pDoc->BufferBits() / channels : 8, channels);
 }
 
-void CStatisticalBadPixelDlg::OnKillFocusThreshold(UINT id) {
-  const int i = static_cast<int>(id) - 1295;
-  const int channel = m_bGrayLayout ? 0 : i / 2 + 1;
-  int v = DlgItemValue(this, static_cast<int>(id));
-  if (i % 2 == 0) {
-    v = std::clamp(v, 0, std::max(0, m_nUpper[channel]));
-    m_nLower[channel] = v;
-  } else {
-    v = std::clamp(v, m_nLower[channel], m_nMaxValue);
-    m_nUpper[channel] = v;
-  }
-  CString s;
-  s.Format("%d", v);
-  SetDlgItemText(static_cast<int>(id), s);
+LRESULT CStatisticalBadPixelDlg::OnRangeChanged(WPARAM, LPARAM) {
+  if (m_pDoc) m_thresholds.FollowSliders(RawFrameChannels(*m_pDoc));
+  return 0;
+}
+
+void CStatisticalBadPixelDlg::OnKillFocusThreshold(UINT id) { m_thresholds.ApplyEdit(static_cast<int>(id)); }
+
+void CStatisticalBadPixelDlg::OnPaint() {
+  CPaintDC dc(this);
+  m_thresholds.InvalidateSliders();
 }
 
 void CStatisticalBadPixelDlg::EnableControls(bool enable) {
-  const int ids[] = {1090, 1308, 1309, 1310, 1311, 1312, 1295, 1296, 1297, 1298, 1299, 1300, 1301, 1302, 1319, 1320,
-                     1145, 1325};
-  for (int id : ids) GetDlgItem(id)->EnableWindow(enable);
+  for (int id : {1090, 1308, 1319, 1320, 1145, 1325}) GetDlgItem(id)->EnableWindow(enable);
+  m_thresholds.Enable(enable);
   for (auto& t : m_tables) t.m_list.EnableWindow(enable);
 }
 
@@ -298,7 +239,7 @@ void CStatisticalBadPixelDlg::OnCalc() {
   }
   const CString rangeMessage = "Please reset the cluster count range!";
   if (m_nHorzMin < 0 || m_nHorzMin > width || m_nVertMin < 0 || m_nVertMin > height) {
-    ShowMessageBox(rangeMessage, SoftwareName(), MB_ICONINFORMATION, this);
+    ShowToolMessage(this, rangeMessage);
     return;
   }
   UpdateData(TRUE);
@@ -307,15 +248,15 @@ void CStatisticalBadPixelDlg::OnCalc() {
   auto inside = [](int v, int limit) { return v >= 0 && v <= limit; };
   if (!inside(scan.left, width) || !inside(scan.right, width) || !inside(scan.top, height) ||
       !inside(scan.bottom, height)) {
-    ShowMessageBox(rangeMessage, SoftwareName(), MB_ICONINFORMATION, this);
+    ShowToolMessage(this, rangeMessage);
     return;
   }
   UpdateImageFormat();
   analysis::BadPixelCriteria criteria;
   criteria.mode = m_nRangeMode;
-  std::copy(m_nLower, m_nLower + 5, criteria.lower);
-  std::copy(m_nUpper, m_nUpper + 5, criteria.upper);
-  for (int c = 0; c < 4; ++c) criteria.enabled[c] = IsDlgButtonChecked(kChannelChecks[c]) != 0;
+  std::copy(m_thresholds.m_nLower, m_thresholds.m_nLower + 5, criteria.lower);
+  std::copy(m_thresholds.m_nUpper, m_thresholds.m_nUpper + 5, criteria.upper);
+  for (int c = 0; c < 4; ++c) criteria.enabled[c] = IsDlgButtonChecked(kThresholdIds.checks[c]) != 0;
   // The lists show no rows while the worker refills them.
   for (auto& t : m_tables) {
     t.m_list.SetItemCountEx(0);
@@ -389,8 +330,7 @@ LRESULT CStatisticalBadPixelDlg::OnScanDone(WPARAM, LPARAM) {
   EnableControls(true);
   for (auto& t : m_tables) t.ShowRows();
   if (m_bOverflow)
-    ShowMessageBox("There's too much bad data, just the first 1000000 shows!", SoftwareName(), MB_ICONINFORMATION,
-                   this);
+    ShowToolMessage(this, "There's too much bad data, just the first 1000000 shows!");
   return 1;
 }
 
@@ -410,7 +350,7 @@ bool CStatisticalBadPixelDlg::ExportTable(int t, const std::string& path) const 
 void CStatisticalBadPixelDlg::OnExport() {
   const int t = std::max(0, m_tab.GetCurSel());
   if (m_tables[t].m_rows.count == 0) {
-    ShowMessageBox("No Bad Pixel Data.", SoftwareName(), MB_ICONINFORMATION, this);
+    ShowToolMessage(this, "No Bad Pixel Data.");
     return;
   }
   const char* filter = t == 0 ? "CSV File(*.csv)|*.csv||" : "Lut(*.csv)|*.csv||";

@@ -11,6 +11,7 @@
 
 #include "analysis_host.h"
 #include "bad_pixels.h"
+#include "threshold_controls.h"
 
 namespace grabstudio {
 
@@ -77,15 +78,13 @@ class CStatisticalBadPixelDlg : public CBaseDialogEx {
   afx_msg mfc::LRESULT OnScanDone(mfc::WPARAM, mfc::LPARAM);
   afx_msg mfc::LRESULT OnRemaining(mfc::WPARAM wParam, mfc::LPARAM);
   afx_msg void OnKillFocusThreshold(mfc::UINT id);
+  afx_msg mfc::LRESULT OnRangeChanged(mfc::WPARAM, mfc::LPARAM);
+  afx_msg void OnPaint();
   afx_msg void OnClose();
   afx_msg void OnDestroy();
 
   mfc::BOOL m_bActive = FALSE;
-  // Thresholds: gray, red, green, blue, fourth.
-  int m_nLower[5] = {0, 0, 0, 0, 0};
-  int m_nUpper[5] = {0, 200, 200, 200, 200};
-  int m_nMaxValue = 255;
-  bool m_bGrayLayout = false;
+  ThresholdControls m_thresholds;
   bool m_bOverflow = false;
   int m_nFrames = 0;
   int m_nHorzMin = 0, m_nVertMin = 0;
@@ -96,8 +95,6 @@ class CStatisticalBadPixelDlg : public CBaseDialogEx {
   mfc::CTabCtrl m_tab;
 
  private:
-  void ShowThresholds();
-  void ReadThresholds();
   void EnableControls(bool enable);
   void Finish(const analysis::BadPixelRun& run);
   void SingleFrameProc(analysis::BadPixelRun run);
@@ -105,7 +102,6 @@ class CStatisticalBadPixelDlg : public CBaseDialogEx {
   void StopWorker();
 
   AnalysisHost* m_pDoc = nullptr;
-  bool m_bFirstFormat = true;
   int m_nFrameChannels = 0;
   ImageBuffer m_snapshot;
   std::mutex m_csSnapshot;

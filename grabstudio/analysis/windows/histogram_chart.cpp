@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis_host.h"
 #include "statistics.h"
 
 namespace grabstudio {
@@ -15,11 +16,6 @@ using namespace mfc;
 namespace {
 constexpr int kBins = analysis::kHistogramBins;
 
-CString Number(int64_t v) {
-  CString s;
-  s.Format("%lld", static_cast<long long>(v));
-  return s;
-}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CHistogramChart, CButton)
@@ -134,8 +130,8 @@ void CHistogramChart::DrawAxes(CDC& dc, const CRect& client) {
   const double xStep = static_cast<double>(m_nEndBin - m_nFirstBin) / m_nGridX;
   const double yStep = static_cast<double>(m_nCountMax - m_nCountMin) / m_nGridY;
   int wX = 0, wY = 0;
-  for (int i = 0; i <= m_nGridX; ++i) wX = std::max(wX, dc.GetTextExtent(Number(static_cast<int64_t>(i * xStep))).cx);
-  for (int j = 0; j <= m_nGridY; ++j) wY = std::max(wY, dc.GetTextExtent(Number(static_cast<int64_t>(j * yStep))).cx);
+  for (int i = 0; i <= m_nGridX; ++i) wX = std::max(wX, dc.GetTextExtent(DecimalText(static_cast<int64_t>(i * xStep))).cx);
+  for (int j = 0; j <= m_nGridY; ++j) wY = std::max(wY, dc.GetTextExtent(DecimalText(static_cast<int64_t>(j * yStep))).cx);
   const int h = dc.GetTextExtent("0").cy;
   CRect frame(r.left + wY + 4, r.top + h / 2, r.right - wX / 2, r.bottom - 3 * h / 2);
   CBrush black(RGB(0, 0, 0));
@@ -150,13 +146,13 @@ void CHistogramChart::DrawAxes(CDC& dc, const CRect& client) {
     const int64_t v = static_cast<int64_t>(m_nFirstBin + i * static_cast<double>(m_nEndBin - m_nFirstBin) / m_nGridX);
     const int left = static_cast<int>(p.left - wX / 2 + static_cast<double>(i) * p.Width() / m_nGridX);
     CRect box(left, p.bottom + 4, left + wX, p.bottom + 4 + h);
-    dc.DrawText(Number(v), &box, DT_CENTER | DT_SINGLELINE);
+    dc.DrawText(DecimalText(v), &box, DT_CENTER | DT_SINGLELINE);
   }
   for (int j = 0; j <= m_nGridY; ++j) {
     const int64_t v = static_cast<int64_t>((m_nGridY - j) * yStep);
     const int top = static_cast<int>(p.top - h / 2 + static_cast<double>(j) * p.Height() / m_nGridY);
     CRect box(p.left - 4 - wY, top, p.left - 4, top + h);
-    dc.DrawText(Number(v), &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    dc.DrawText(DecimalText(v), &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
   }
   DrawGrid(dc);
 }

@@ -12,12 +12,6 @@ namespace {
 constexpr int kStatsBase = 1227;  // id = 1227 + 3 x row + column
 const UINT kChannelButtons[5] = {1321, 1322, 1323, 1324, 1325};  // Red, Blue, Green, Clear, Gray
 
-CString Decimal(long long v) {
-  CString s;
-  s.Format("%lld", v);
-  return s;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CHistogramAnalyticsDlg, CBaseDialogEx)
@@ -39,6 +33,7 @@ BEGIN_MESSAGE_MAP(CHistogramAnalyticsDlg, CBaseDialogEx)
   ON_WM_CLOSE()
   ON_WM_DESTROY()
   ON_WM_PAINT()
+  ON_WM_SIZE()
   ON_WM_CONTEXTMENU()
   ON_CONTROL_RANGE(CN_COMMAND, 32819, 32822, OnToggleHistogram)
   ON_CONTROL_RANGE(CN_COMMAND, 32962, 32962, OnToggleHistogram)
@@ -97,6 +92,23 @@ BOOL CHistogramAnalyticsDlg::OnInitDialog() {
   m_editLine.SetWindowText("0");
   m_editColumn.SetWindowText("0");
   for (int& a : m_nAverage) a = 0;
+  if (m_user == AnalysisUser::Histogram) {
+    if (!m_pDoc || !m_pDoc->ToolbarReduced()) {
+      m_bMinBox = m_bMaxBox = TRUE;
+      LayoutCaption();
+      OnNcPaint();
+      CRect client;
+      GetClientRect(&client);
+      SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+    }
+    GetWindowRect(&m_rcInitial);
+    m_layout.assign(1, m_rcInitial);
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+      CRect rc;
+      child->GetWindowRect(&rc);
+      m_layout.push_back(rc);
+    }
+  }
   CButton* buttons[5] = {&m_btnRed, &m_btnBlue, &m_btnGreen, &m_btnClear, &m_btnGray};
   for (int i = 0; i < 5 && HasChannelButtons(); ++i) {
     CRect rc;
@@ -263,12 +275,12 @@ LRESULT CHistogramAnalyticsDlg::OnSetPoint(WPARAM wParam, LPARAM lParam) {
   const analysis::PixelRect range = PointRange();
   if (x >= range.left && x < range.right) {
     m_nColumn = x;
-    m_editColumn.SetWindowText(Decimal(x));
+    m_editColumn.SetWindowText(DecimalText(x));
     m_hEvents.Set(PassEvents::kColumn);
   }
   if (y >= range.top && y < range.bottom) {
     m_nLine = y;
-    m_editLine.SetWindowText(Decimal(y));
+    m_editLine.SetWindowText(DecimalText(y));
     m_hEvents.Set(PassEvents::kLine);
   }
   return 1;
@@ -337,10 +349,10 @@ LRESULT CHistogramAnalyticsDlg::OnUpdateFormat(WPARAM, LPARAM) {
 }
 
 void CHistogramAnalyticsDlg::ShowStats(int column, const analysis::HistogramStats& s) {
-  SetDlgItemText(kStatsBase + column, Decimal(s.min));
-  SetDlgItemText(kStatsBase + 3 + column, Decimal(s.max));
-  SetDlgItemText(kStatsBase + 6 + column, Decimal(s.range));
-  SetDlgItemText(kStatsBase + 9 + column, Decimal(s.mean));
+  SetDlgItemText(kStatsBase + column, DecimalText(s.min));
+  SetDlgItemText(kStatsBase + 3 + column, DecimalText(s.max));
+  SetDlgItemText(kStatsBase + 6 + column, DecimalText(s.range));
+  SetDlgItemText(kStatsBase + 9 + column, DecimalText(s.mean));
   CString dev;
   dev.Format("%.2f", s.deviation);
   SetDlgItemText(kStatsBase + 12 + column, dev);
@@ -362,7 +374,7 @@ LRESULT CHistogramAnalyticsDlg::OnColumnStatsReady(WPARAM, LPARAM) {
 
 LRESULT CHistogramAnalyticsDlg::OnFrameStatsReady(WPARAM, LPARAM) {
   ShowStats(2, m_statFrame);
-  for (int i = 0; i < 4; ++i) SetDlgItemText(1359 + i, Decimal(m_nAverage[i]));
+  for (int i = 0; i < 4; ++i) SetDlgItemText(1359 + i, DecimalText(m_nAverage[i]));
   m_bFrameBusy = false;
   ++m_nShown;
   return 0;
@@ -461,8 +473,8 @@ void CHistogramAnalyticsDlg::ApplyPoint(int editId, int& member, int lo, int hi,
   if (v >= hi || v < lo) {
     member = v < lo ? lo : std::max(lo, hi - 1);
     m_hEvents.Set(event);
-    SetDlgItemText(editId, Decimal(member));
-    ShowMessageBox(OutOfRangeText(), AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(), MB_ICONINFORMATION, this);
+    SetDlgItemText(editId, DecimalText(member));
+    ShowToolMessage(this, OutOfRangeText());
   } else if (v != member) {
     member = v;
     m_hEvents.Set(event);
@@ -496,7 +508,7 @@ void CHistogramAnalyticsDlg::ValidatePoint() {
     if (v >= e.hi) v = e.hi - 1;
     if (v < e.lo) v = e.lo;
     e.member = v;
-    e.edit.SetWindowText(Decimal(v));
+    e.edit.SetWindowText(DecimalText(v));
   }
 }
 
@@ -515,6 +527,31 @@ BOOL CHistogramAnalyticsDlg::PreTranslateMessage(MSG* msg) {
 void CHistogramAnalyticsDlg::OnPaint() {
   CPaintDC dc(this);
   m_chart.Invalidate(FALSE);
+}
+
+// The chart takes up what the window gains; the zoom and channel buttons stay
+// where they are; every other control keeps its size and follows the window's
+// left and bottom edges.
+void CHistogramAnalyticsDlg::OnSize(UINT type, int cx, int cy) {
+  CBaseDialogEx::OnSize(type, cx, cy);
+  if (m_layout.empty() || type == SIZE_MINIMIZED) return;
+  CRect d;
+  GetWindowRect(&d);
+  const CRect& from = m_rcInitial;
+  size_t i = 1;
+  for (CWnd* child = GetWindow(GW_CHILD); child && i < m_layout.size(); child = child->GetWindow(GW_HWNDNEXT), ++i) {
+    const int id = child->GetDlgCtrlID();
+    if (id == 1090 || id == 1091 || id == 1356 || (id >= 1321 && id <= 1325)) continue;
+    CRect r = m_layout[i];
+    if (id == 1408)
+      r = CRect(r.left + d.left - from.left, r.top + d.top - from.top, r.right + d.right - from.right,
+                r.bottom + d.bottom - from.bottom);
+    else
+      r.OffsetRect(d.left - from.left, d.bottom - from.bottom);
+    ScreenToClient(&r);
+    child->MoveWindow(&r);
+  }
+  Invalidate(TRUE);
 }
 
 void CHistogramAnalyticsDlg::OnContextMenu(CWnd*, CPoint point) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "analysis_host.h"
 #include "histogram_chart.h"
@@ -87,6 +88,7 @@ class CHistogramAnalyticsDlg : public CBaseDialogEx {
   afx_msg void OnClose();
   afx_msg void OnDestroy();
   afx_msg void OnPaint();
+  afx_msg void OnSize(mfc::UINT type, int cx, int cy);
   // Menu 325 over the chart: toggles of the five histograms.
   afx_msg void OnContextMenu(mfc::CWnd* wnd, mfc::CPoint point);
   afx_msg void OnToggleHistogram(mfc::UINT id);
@@ -128,6 +130,11 @@ class CHistogramAnalyticsDlg : public CBaseDialogEx {
   PassEvents m_hEvents;
   analysis::HistogramSet m_work;
   int m_nBtnSpan[5] = {0, 0, 0, 0, 0};
+  // The resizable window's layout: its window rectangle at initialisation,
+  // then each child's in child order (screen coordinates); empty for the
+  // dialogs that keep their size.
+  std::vector<mfc::CRect> m_layout;
+  mfc::CRect m_rcInitial;
   mfc::CEdit m_editLine, m_editColumn;
   mfc::CStatic m_staticZoom;
   mfc::CButton m_btnRed, m_btnBlue, m_btnGreen, m_btnClear, m_btnGray;

@@ -18,7 +18,6 @@ const int kLists[4] = {1005, 1006, 1007, 1008};
 const int kEdits[4] = {1295, 1296, 1297, 1298};
 constexpr int kTestImageMode = 4, kFrameMode = 3;
 
-CString SoftwareName() { return AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(); }
 
 }  // namespace
 
@@ -184,7 +183,7 @@ void CPixelCaptureDlg::OnStart() {
       any = any || s.channelEnabled[c + 1];
     }
     if (!any) {
-      ShowMessageBox("Select the pixel capture type", SoftwareName(), MB_ICONINFORMATION, this);
+      ShowToolMessage(this, "Select the pixel capture type");
       return;
     }
   }
@@ -254,7 +253,7 @@ void CPixelCaptureDlg::OnSave() {
   CFileDialog dialog(FALSE, "txt", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "文件(*.txt)|*.txt||", this);
   if (dialog.DoModal() != IDOK) return;
   if (SaveListTo(std::string(dialog.GetPathName())))
-    ShowMessageBox("Save data success", SoftwareName(), MB_ICONINFORMATION, this);
+    ShowToolMessage(this, "Save data success");
 }
 
 BOOL CPixelCaptureDlg::PreTranslateMessage(MSG* msg) {

@@ -3,6 +3,7 @@
 #include "buffered_paint.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace grabstudio {
 
@@ -10,13 +11,29 @@ using namespace mfc;
 
 namespace {
 
-COLORREF ToColorRef(uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+// The menu items, horizontal pane's ids then vertical pane's.
+enum MenuItemKind { kRed, kGreen, kBlue, kClear, kBar, kLine, kAdaptive, kItems };
+constexpr UINT kMenus[2] = {425, 426};
+constexpr UINT kMenuIds[2][kItems] = {{32917, 32918, 32919, 32958, 32992, 32993, 33004},
+                                      {32923, 32924, 32925, 32960, 32994, 32995, 33007}};
 
-CString Number(long v) {
-  CString s;
-  s.Format("%ld", v);
-  return s;
+void RegisterProfileMenus() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int v = 0; v < 2; ++v) {
+      const UINT* id = kMenuIds[v];
+      RegisterMenu(kMenus[v], {{"Popup", 0, MF_POPUP,
+                                {{"Red", id[kRed]},
+                                 {"Green", id[kGreen]},
+                                 {"Blue", id[kBlue]},
+                                 {"Clear", id[kClear]},
+                                 {"Mode", 0, MF_POPUP, {{"Bar", id[kBar]}, {"Line", id[kLine]}}},
+                                 {"Adaptive", id[kAdaptive]}}}});
+    }
+  });
 }
+
+COLORREF ToColorRef(uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 }  // namespace
 
@@ -25,6 +42,10 @@ BEGIN_MESSAGE_MAP(CWaveformWnd, CDockablePane)
   ON_WM_PAINT()
   ON_WM_SIZE()
   ON_WM_ERASEBKGND()
+  ON_WM_CONTEXTMENU()
+  ON_WM_INITMENUPOPUP()
+  ON_COMMAND_RANGE(32917, 33007, OnMenuCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(32917, 33007, OnUpdateMenuItem)
 END_MESSAGE_MAP()
 
 int CWaveformWnd::OnCreate(CREATESTRUCT* cs) {
@@ -36,6 +57,54 @@ int CWaveformWnd::OnCreate(CREATESTRUCT* cs) {
 void CWaveformWnd::OnSize(UINT type, int cx, int cy) {
   CDockablePane::OnSize(type, cx, cy);
   Invalidate(FALSE);
+}
+
+int CWaveformWnd::MenuItem(UINT id) const {
+  const UINT* ids = kMenuIds[m_bVertical ? 1 : 0];
+  for (int i = 0; i < kItems; ++i)
+    if (ids[i] == id) return i;
+  return -1;
+}
+
+void CWaveformWnd::OnContextMenu(CWnd*, CPoint point) {
+  RegisterProfileMenus();
+  CMenu menu;
+  if (!menu.LoadMenu(kMenus[m_bVertical ? 1 : 0])) return;
+  if (CMenu* popup = menu.GetSubMenu(0)) popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
+}
+
+// The pane is the menu's owner: it updates the items, the "Mode" ones too.
+void CWaveformWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
+  if (!sysMenu) UpdateMenuItems(popup, this, FALSE, TRUE);
+}
+
+void CWaveformWnd::OnMenuCommand(UINT id) {
+  bool* flags[4] = {&m_bShowRed, &m_bShowGreen, &m_bShowBlue, &m_bShowClear};
+  const int item = MenuItem(id);
+  if (item < 0) return;
+  if (item <= kClear)
+    *flags[item] = !*flags[item];
+  else if (item == kAdaptive)
+    m_bAdaptive = !m_bAdaptive;
+  else
+    m_nDrawMode = item == kBar ? 0 : 1;
+  Invalidate(FALSE);
+}
+
+void CWaveformWnd::OnUpdateMenuItem(CCmdUI* ui) {
+  const int item = MenuItem(ui->m_nID);
+  if (item < 0 || !m_pHost) return;
+  if (item >= kBar) {
+    ui->SetCheck(item == kAdaptive ? m_bAdaptive : m_nDrawMode == (item == kBar ? 0 : 1));
+    return;
+  }
+  // The horizontal pane counts the channels of the image the tools work on,
+  // the vertical one those of the raw frame.
+  const int channels = m_bVertical ? RawFrameChannels(*m_pHost) : m_pHost->ImageChannels();
+  const bool flags[4] = {m_bShowRed, m_bShowGreen, m_bShowBlue, m_bShowClear};
+  const bool offered = item == kClear ? channels == 4 : channels > 1;
+  ui->Enable(offered);
+  ui->SetCheck(offered && flags[item]);
 }
 
 void CWaveformWnd::OnPaint() {
@@ -70,7 +139,7 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
   const int positionGrid = v ? m_nGridY : m_nGridX;
   const double valueStep = static_cast<double>(valueEnd) / valueGrid;
   int wV = 0;
-  for (int j = 0; j <= valueGrid; ++j) wV = std::max(wV, static_cast<int>(dc.GetTextExtent(Number(static_cast<long>(j * valueStep))).cx));
+  for (int j = 0; j <= valueGrid; ++j) wV = std::max(wV, static_cast<int>(dc.GetTextExtent(DecimalText(static_cast<long>(j * valueStep))).cx));
   const int h = dc.GetTextExtent("0").cy;
 
   {
@@ -96,7 +165,7 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
   const double positionStep = static_cast<double>(m_last.lastPixel - m_last.firstPixel) / positionGrid;
   int wP = 0;
   for (int i = 0; i <= positionGrid; ++i)
-    wP = std::max(wP, static_cast<int>(dc.GetTextExtent(Number(static_cast<long>(m_last.firstPixel + i * positionStep))).cx));
+    wP = std::max(wP, static_cast<int>(dc.GetTextExtent(DecimalText(static_cast<long>(m_last.firstPixel + i * positionStep))).cx));
   CRect plot = v ? CRect(wV / 2 + 1, samples.front().position + 1, client.right - wP - 5 - 1, samples.back().position - 1)
                  : CRect(samples.front().position + 1, client.top + h / 2 + 1, samples.back().position - 1,
                          client.bottom - 3 * h / 2 - 1);
@@ -105,7 +174,7 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
   const double cellH = static_cast<double>(plot.Height()) / m_nGridY;
   // Labels: positions along the profile, values across it.
   for (int i = 0; i <= positionGrid; ++i) {
-    const CString text = Number(static_cast<long>(m_last.firstPixel + i * positionStep));
+    const CString text = DecimalText(static_cast<long>(m_last.firstPixel + i * positionStep));
     CRect box = v ? CRect(plot.right + 5, static_cast<int>(plot.top - h / 2 + i * cellH), plot.right + 5 + wP,
                           static_cast<int>(plot.top - h / 2 + i * cellH) + h)
                   : CRect(static_cast<int>(plot.left - wP / 2 + i * cellW), plot.bottom + 5,
@@ -114,11 +183,11 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
   }
   for (int j = 0; j <= valueGrid; ++j) {
     if (v) {
-      const CString text = Number(static_cast<long>(valueEnd - j * valueStep));
+      const CString text = DecimalText(static_cast<long>(valueEnd - j * valueStep));
       CRect box(static_cast<int>(j * cellW), plot.top - h - 5, static_cast<int>(j * cellW) + wV, plot.top - 5);
       dc.DrawText(text, &box, DT_CENTER | DT_SINGLELINE);
     } else {
-      const CString text = Number(static_cast<long>((valueGrid - j) * valueStep));
+      const CString text = DecimalText(static_cast<long>((valueGrid - j) * valueStep));
       const int top = static_cast<int>(plot.top - h / 2 + j * cellH);
       CRect box(plot.left - wV - 5, top, plot.left - 5, top + h);
       dc.DrawText(text, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);

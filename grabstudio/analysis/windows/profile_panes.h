@@ -32,9 +32,17 @@ class CWaveformWnd : public mfc::CDockablePane {
   afx_msg void OnPaint();
   afx_msg void OnSize(mfc::UINT type, int cx, int cy);
   afx_msg mfc::BOOL OnEraseBkgnd(mfc::CDC*) { return mfc::TRUE; }
+  // Menu 425 (horizontal) or 426 (vertical): the channels, the mode and the
+  // 8-bit display values.
+  afx_msg void OnContextMenu(mfc::CWnd* wnd, mfc::CPoint point);
+  afx_msg void OnInitMenuPopup(mfc::CMenu* popup, mfc::UINT index, mfc::BOOL sysMenu);
+  afx_msg void OnMenuCommand(mfc::UINT id);
+  afx_msg void OnUpdateMenuItem(mfc::CCmdUI* ui);
 
  private:
   void DrawSamples(mfc::CDC& dc, int fullScale);
+  // The item of this pane's menu that `id` is (-1 for none).
+  int MenuItem(mfc::UINT id) const;
   AnalysisHost* m_pHost = nullptr;
   bool m_bVertical;
   mfc::CFont m_font;

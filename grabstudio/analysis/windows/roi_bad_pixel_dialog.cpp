@@ -15,12 +15,12 @@ namespace {
 
 constexpr UINT WM_AREA_AVERAGE = WM_USER + 1002;
 
-// Band edits (lower, upper) of red (or gray), green, blue, fourth.
-const int kBandEdits[4][2] = {{1299, 1300}, {1301, 1302}, {1303, 1307}, {1313, 1314}};
+// Red (or gray), green, blue, fourth.
+const ThresholdControls::Ids kBandIds = {
+    {1385, 1387, 1389, 1308}, {1383, 1386, 1388, 1390}, 1384, {1299, 1301, 1303, 1313}, {1300, 1302, 1307, 1314}};
 // The area radios in the order of the area codes: All, A, B, C, D.
 const int kAreaRadios[5] = {1399, 1395, 1396, 1398, 1397};
 
-CString SoftwareName() { return AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(); }
 
 }  // namespace
 
@@ -31,10 +31,13 @@ BEGIN_MESSAGE_MAP(CROIBadPixelDlg, CBaseDialogEx)
   ON_MESSAGE(WM_AREA_AVERAGE, OnAverage)
   ON_BN_CLICKED(1392, OnStart)
   ON_BN_CLICKED(1393, OnStop)
+  ON_CONTROL_RANGE(EN_KILLFOCUS, 1299, 1314, OnKillFocusBand)
+  ON_REGISTERED_MESSAGE(g_nRangeChanged, OnRangeChanged)
+  ON_WM_PAINT()
   ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-CROIBadPixelDlg::CROIBadPixelDlg(CWnd* parent) : CBaseDialogEx(IDD_ROI_BAD_PIXEL, parent) {}
+CROIBadPixelDlg::CROIBadPixelDlg(CWnd* parent) : CBaseDialogEx(IDD_ROI_BAD_PIXEL, parent), m_thresholds(kBandIds) {}
 
 CROIBadPixelDlg::~CROIBadPixelDlg() {
   m_bRunning = false;
@@ -53,6 +56,7 @@ void CROIBadPixelDlg::DoDataExchange(CDataExchange* dx) {
   CBaseDialogEx::DoDataExchange(dx);
   const int ids[4] = {1373, 1377, 1375, 1379};
   for (int i = 0; i < 4; ++i) DDX_Text(dx, ids[i], m_rcArea[i]);
+  m_thresholds.Exchange(dx);
 }
 
 BOOL CROIBadPixelDlg::OnInitDialog() {
@@ -65,7 +69,7 @@ BOOL CROIBadPixelDlg::OnInitDialog() {
     spin->SetBuddy(GetDlgItem(s[1]));
     spin->SetRange32(0, 2147483647);
   }
-  for (int id : {1383, 1386, 1388, 1390}) CheckDlgButton(id, BST_CHECKED);
+  m_thresholds.Init(this);
   CheckDlgButton(kAreaRadios[0], BST_CHECKED);
   CRect host;
   GetDlgItem(1394)->GetWindowRect(&host);
@@ -93,28 +97,19 @@ void CROIBadPixelDlg::NotifyFrame() {
 
 void CROIBadPixelDlg::UpdateImageFormat() {
   if (!m_pDoc) return;
-  int channels = 0;
-  {
-    std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
-    const ImageBuffer* raw = m_pDoc->RawFrame();
-    channels = raw && !IsImageBufferEmpty(raw) ? raw->channels : 0;
-  }
-  const int bits = std::clamp(channels ? m_pDoc->BufferBits() / channels : 8, 1, 16);
-  m_nMaxValue = (1 << bits) - 1;
-  m_bGrayLayout = channels == 1;
-  CString s;
-  for (int c = 0; c < 4; ++c) {
-    const int band = m_bGrayLayout ? 0 : c + 1;
-    m_limits.upper[band] = std::min(m_limits.upper[band], m_nMaxValue);
-    s.Format("%d", m_limits.lower[band]);
-    SetDlgItemText(kBandEdits[c][0], s);
-    s.Format("%d", m_bGrayLayout && c == 0 && m_limits.upper[0] == 0 ? m_nMaxValue : m_limits.upper[band]);
-    SetDlgItemText(kBandEdits[c][1], s);
-  }
-  for (int id : {1383, 1386, 1388, 1301, 1302, 1303, 1307}) GetDlgItem(id)->ShowWindow(m_bGrayLayout ? SW_HIDE : SW_SHOW);
-  for (int id : {1390, 1313, 1314}) GetDlgItem(id)->ShowWindow(channels == 4 ? SW_SHOW : SW_HIDE);
-  GetDlgItem(1384)->ShowWindow(m_bGrayLayout ? SW_SHOW : SW_HIDE);
+  const int channels = RawFrameChannels(*m_pDoc);
+  m_thresholds.UpdateFormat(channels ? m_pDoc->BufferBits() / channels : 8, channels);
   OnTakeFrame(0, 0);
+}
+
+LRESULT CROIBadPixelDlg::OnRangeChanged(WPARAM, LPARAM) {
+  if (m_pDoc) m_thresholds.FollowSliders(RawFrameChannels(*m_pDoc));
+  return 0;
+}
+
+void CROIBadPixelDlg::OnPaint() {
+  CPaintDC dc(this);
+  m_thresholds.InvalidateSliders();
 }
 
 LRESULT CROIBadPixelDlg::OnTakeFrame(WPARAM, LPARAM) {
@@ -137,12 +132,10 @@ int CROIBadPixelDlg::CheckedArea() const {
 
 void CROIBadPixelDlg::OnStart() {
   if (!m_pDoc || !m_bSearchDone) return;
-  // The edits hold the bands.
-  for (int c = 0; c < 4; ++c) {
-    const int band = m_bGrayLayout ? 0 : c + 1;
-    if (m_bGrayLayout && c > 0) break;
-    m_limits.lower[band] = DlgItemValue(this, kBandEdits[c][0]);
-    m_limits.upper[band] = DlgItemValue(this, kBandEdits[c][1]);
+  const bool gray = RawFrameChannels(*m_pDoc) == 1;
+  for (int c = 0; c < (gray ? 1 : 4); ++c) {
+    const int band = gray ? 0 : c + 1;
+    std::tie(m_limits.lower[band], m_limits.upper[band]) = m_thresholds.Interval(c);
   }
   m_bFrameReady = true;
   UpdateData(TRUE);
@@ -152,7 +145,7 @@ void CROIBadPixelDlg::OnStart() {
                                        g_pAnalysisImage->width, g_pAnalysisImage->height);
     if (m_rcScan.right > g_pAnalysisImage->width || m_rcScan.bottom > g_pAnalysisImage->height ||
         m_rcScan.left < 0 || m_rcScan.top < 0) {
-      ShowMessageBox("Set value is out of range", SoftwareName(), MB_ICONINFORMATION, this);
+      ShowToolMessage(this, "Set value is out of range");
       return;
     }
   }
@@ -236,13 +229,15 @@ LRESULT CROIBadPixelDlg::OnAverage(WPARAM mean, LPARAM) {
 void CROIBadPixelDlg::OnStop() { m_bRunning = false; }
 
 void CROIBadPixelDlg::EnableControls(bool enable) {
-  const int ids[] = {1399, 1395, 1396, 1398, 1397, 1373, 1377, 1375, 1379, 1374, 1378, 1376, 1380, 1383, 1386,
-                     1388, 1390, 1299, 1300, 1301, 1302, 1303, 1307, 1313, 1314, 1392};
+  const int ids[] = {1399, 1395, 1396, 1398, 1397, 1373, 1377, 1375, 1379, 1374, 1378, 1376, 1380, 1392};
   for (int id : ids) GetDlgItem(id)->EnableWindow(enable);
+  m_thresholds.Enable(enable);
   GetDlgItem(1393)->EnableWindow(!enable);
 }
 
 BOOL CROIBadPixelDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
+    if (CWnd* focus = CWnd::GetFocus()) m_thresholds.ApplyEdit(focus->GetDlgCtrlID());
   return SwallowDialogKeys(msg) ? TRUE : CBaseDialogEx::PreTranslateMessage(msg);
 }
 

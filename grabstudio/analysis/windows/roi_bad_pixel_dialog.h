@@ -11,6 +11,7 @@
 
 #include "analysis_host.h"
 #include "bad_pixel_dialog.h"
+#include "threshold_controls.h"
 
 namespace grabstudio {
 
@@ -37,15 +38,17 @@ class CROIBadPixelDlg : public CBaseDialogEx {
   afx_msg mfc::LRESULT OnTrapHit(mfc::WPARAM, mfc::LPARAM);
   afx_msg mfc::LRESULT OnSearchDone(mfc::WPARAM, mfc::LPARAM);
   afx_msg mfc::LRESULT OnAverage(mfc::WPARAM, mfc::LPARAM);
+  afx_msg mfc::LRESULT OnRangeChanged(mfc::WPARAM, mfc::LPARAM);
+  afx_msg void OnKillFocusBand(mfc::UINT id) { m_thresholds.ApplyEdit(static_cast<int>(id)); }
   afx_msg void OnStart();
   afx_msg void OnStop();
+  afx_msg void OnPaint();
   afx_msg void OnClose();
 
   std::atomic<mfc::BOOL> m_bActive{FALSE};
   analysis::RoiSearchLimits m_limits;
   int m_rcArea[4] = {0, 0, 1000, 1000};  // X Start, Y Start, Width, Height
-  int m_nMaxValue = 255;
-  bool m_bGrayLayout = false;
+  ThresholdControls m_thresholds;
   analysis::PixelRect m_rcScan;
   CStatisticalBadPixelShowDlg m_table;
 

@@ -4,10 +4,6 @@ namespace grabstudio {
 
 using namespace mfc;
 
-namespace {
-CString SoftwareName() { return AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(); }
-}  // namespace
-
 BEGIN_MESSAGE_MAP(CROIAnalyticsDlg, CHistogramAnalyticsDlg)
   ON_MESSAGE(WM_ANALYSIS_NEW_FRAME, OnNewFrameRoi)
   ON_MESSAGE(WM_ROI_CHANGED, OnRoiChanged)
@@ -155,13 +151,13 @@ LRESULT CROIAnalyticsDlg::OnRoiChanged(WPARAM sync, LPARAM) {
 void CROIAnalyticsDlg::OnSetRoi() {
   UpdateData(TRUE);
   if (m_rcEdit[0] < 0 || m_rcEdit[1] < 0 || m_rcEdit[2] < m_rcEdit[0] || m_rcEdit[3] < m_rcEdit[1]) {
-    ShowMessageBox("Please check if the Settings are correct !", SoftwareName(), MB_ICONINFORMATION, this);
+    ShowToolMessage(this, "Please check if the Settings are correct !");
     return;
   }
   if (!m_pDoc) return;
   if (!m_pDoc->SetRoiRect(m_rcEdit[0], m_rcEdit[1], m_rcEdit[2] - m_rcEdit[0] + 1, m_rcEdit[3] - m_rcEdit[1] + 1,
                           false)) {
-    ShowMessageBox("Setting out of range, please reset !", SoftwareName(), MB_ICONINFORMATION, this);
+    ShowToolMessage(this, "Setting out of range, please reset !");
     return;
   }
   std::copy(m_rcEdit, m_rcEdit + 4, m_rcApplied);

@@ -9,10 +9,6 @@ bool SwallowDialogKeys(const MSG* msg) {
   return msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
 }
 
-namespace {
-CString SoftwareName() { return AfxGetApp() ? AfxGetApp()->m_pszAppName : CString(); }
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // FFT window.
 
@@ -105,7 +101,7 @@ void CMeasureLengthDlg::OnSet() {
   if (!m_pSettings) return;
   if (!UpdateData(TRUE)) return;
   if (!(m_dPixelLength > 0)) {
-    ShowMessageBox("Please enter a number greater than 0 !", SoftwareName(), MB_ICONINFORMATION, this);
+    ShowToolMessage(this, "Please enter a number greater than 0 !");
     return;
   }
   m_pSettings->pixelLength = m_dPixelLength;

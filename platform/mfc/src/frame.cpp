@@ -834,16 +834,7 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
 }
 
 void CFrameWnd::OnInitMenuPopup(CMenu* menu, UINT, BOOL sysMenu) {
-  if (sysMenu || !menu) return;
-  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
-    UINT id = menu->GetMenuItemID(static_cast<int>(i));
-    if (id == 0 || id == static_cast<UINT>(-1)) continue;
-    CCmdUI ui;
-    ui.m_nID = id;
-    ui.m_nIndex = i;
-    ui.m_pMenu = menu;
-    ui.DoUpdate(this, m_bAutoMenuEnable);
-  }
+  if (!sysMenu) UpdateMenuItems(menu, this, m_bAutoMenuEnable);
 }
 
 void CFrameWnd::ActivateFrame(int cmdShow) {

@@ -97,6 +97,21 @@ void RegisterMenu(UINT id, std::vector<MenuTemplateItem> items) {
   MenuTemplates()[id] = std::move(items);
 }
 
+void UpdateMenuItems(CMenu* popup, CCmdTarget* target, BOOL disableIfNoHandler, BOOL submenus) {
+  if (!popup) return;
+  for (UINT i = 0; i < popup->GetMenuItemCount(); ++i) {
+    const UINT id = popup->GetMenuItemID(static_cast<int>(i));
+    if (id == static_cast<UINT>(-1) && submenus)
+      UpdateMenuItems(popup->GetSubMenu(static_cast<int>(i)), target, disableIfNoHandler, TRUE);
+    if (id == 0 || id == static_cast<UINT>(-1)) continue;
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.m_nIndex = i;
+    ui.m_pMenu = popup;
+    ui.DoUpdate(target, disableIfNoHandler);
+  }
+}
+
 void SetMenuTrackHook(MenuTrackHook hook) { TrackHook() = std::move(hook); }
 
 CMenu::~CMenu() {

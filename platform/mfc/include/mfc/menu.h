@@ -92,6 +92,11 @@ class CMenu : public CCmdTarget {
 
 void RegisterMenu(UINT id, std::vector<MenuTemplateItem> items);
 
+// Runs the target's command-update handlers for the popup's items (and, with
+// `submenus`, for those of its sub-menus), as a popup's owner does before it
+// is shown.
+void UpdateMenuItems(CMenu* popup, CCmdTarget* target, BOOL disableIfNoHandler, BOOL submenus = FALSE);
+
 // Tests see tracked popups here instead of a popup window: the hook gets the
 // menu, the screen point and the owner and returns the chosen command (0 for none).
 using MenuTrackHook = std::function<UINT(CMenu* menu, CPoint at, CWnd* owner)>;
