@@ -1,0 +1,95 @@
+#include "PixelStatistics.h"
+
+namespace framescope {
+
+analysis::FrameView frameViewOf(const ImageBuffer& frame) {
+  analysis::FrameView v;
+  v.data = frame.pixels.data();
+  v.width = frame.width;
+  v.height = frame.height;
+  v.channels = frame.channels;
+  v.bits = frame.bitDepth;
+  v.stride = static_cast<size_t>(frame.rowStep);
+  // A record whose block is shorter than its geometry is treated as empty.
+  if (frame.width <= 0 || frame.height <= 0 || frame.rowStep <= 0 ||
+      frame.pixels.size() < static_cast<size_t>(frame.rowStep) * static_cast<size_t>(frame.height) ||
+      static_cast<size_t>(frame.rowStep) < static_cast<size_t>(frame.width) * frame.channels * v.sampleBytes())
+    v.data = nullptr;
+  return v;
+}
+
+bool hasFramePixels(const ImageBuffer* frame) { return frame && frameViewOf(*frame).present(); }
+
+namespace {
+
+bool store(const analysis::HistogramStats& s, int64_t n, PixelStatistics& out) {
+  out = PixelStatistics{};
+  if (s == analysis::kNoStats && n == 0) return false;
+  out.minimum = s.min;
+  out.maximum = s.max;
+  out.maxMin = s.range;
+  out.average = n == 1 ? s.min : static_cast<int>(s.mean);
+  out.standardDeviation = s.deviation;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+bool runStatistics(const ImageBuffer& frame, int index, int channel, bool column, PixelStatistics& out,
+                   const std::atomic<bool>* running) {
+  const auto view = frameViewOf(frame);
+  out = PixelStatistics{};
+  const int bound = column ? view.width : view.height;
+  if (!view.present() || index < 0 || index >= bound || channel < 0 || channel >= view.channels) return false;
+  const auto whole = analysis::WholeFrame(view);
+  return column ? store(analysis::ColumnStats(view, index, channel, whole, running), view.height, out)
+                : store(analysis::LineStats(view, index, channel, whole, running), view.width, out);
+}
+
+}  // namespace
+
+bool lineStatistics(const ImageBuffer& frame, int line, int channel, PixelStatistics& out,
+                    const std::atomic<bool>* running) {
+  return runStatistics(frame, line, channel, false, out, running);
+}
+
+bool columnStatistics(const ImageBuffer& frame, int column, int channel, PixelStatistics& out,
+                      const std::atomic<bool>* running) {
+  return runStatistics(frame, column, channel, true, out, running);
+}
+
+bool frameStatistics(const ImageBuffer& frame, int channel, PixelStatistics& out, const std::atomic<bool>* running) {
+  const auto view = frameViewOf(frame);
+  out = PixelStatistics{};
+  if (!view.present() || channel < 0 || channel >= view.channels) return false;
+  return store(analysis::RegionStats(view, analysis::WholeFrame(view), channel, running),
+               static_cast<int64_t>(view.width) * view.height, out);
+}
+
+const uint64_t* channelCounts(const analysis::HistogramSet& set, int channel) {
+  switch (channel) {
+    case kRed: return set.red();
+    case kGreen: return set.green();
+    case kBlue: return set.blue();
+    case kClear: return set.clear();
+    default: return set.gray();
+  }
+}
+
+void channelHistograms(const ImageBuffer& frame, const analysis::PixelRect& rect, analysis::HistogramSet& set,
+                       int averages[4], const std::atomic<bool>* running) {
+  set.Clear();
+  for (int i = 0; i < 4; ++i) averages[i] = 0;
+  const auto view = frameViewOf(frame);
+  if (!view.present()) return;
+  const analysis::PixelRect r = rect.empty() ? analysis::WholeFrame(view) : rect;
+  uint64_t sums[4];
+  analysis::CountHistograms(view, r, analysis::GrayRule::Truncated, set, nullptr, sums, running);
+  const uint64_t n = static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height());
+  if (n == 0) return;
+  for (int i = 0; i < 4; ++i) averages[i] = static_cast<int>(sums[i] / n);
+}
+
+}  // namespace framescope

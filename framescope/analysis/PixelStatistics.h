@@ -1,0 +1,47 @@
+// The statistics of the histogram windows over the viewer's frame record: one
+// channel along a line, a column or the whole frame, and the five channel
+// histograms with the channel averages. Thin adapters over the shared
+// analysis kernels; window-free, so the workers and the tests call them alike.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "ImageBuffer.h"
+#include "frame_view.h"
+#include "statistics.h"
+
+namespace framescope {
+
+struct PixelStatistics {
+  int minimum = 65536;
+  int maximum = 0;
+  int maxMin = 0;
+  int average = 0;
+  double standardDeviation = 0.0;
+};
+
+analysis::FrameView frameViewOf(const ImageBuffer& frame);
+// True when the record holds a frame its geometry describes.
+bool hasFramePixels(const ImageBuffer* frame);
+
+// A run of one sample has no sample deviation: its average is the sample and
+// its deviation 0. Lines and columns outside the frame give no result.
+bool lineStatistics(const ImageBuffer& frame, int line, int channel, PixelStatistics& out,
+                    const std::atomic<bool>* running = nullptr);
+bool columnStatistics(const ImageBuffer& frame, int column, int channel, PixelStatistics& out,
+                      const std::atomic<bool>* running = nullptr);
+bool frameStatistics(const ImageBuffer& frame, int channel, PixelStatistics& out,
+                     const std::atomic<bool>* running = nullptr);
+
+// Channel numbering of the plots: 0 red, 1 green, 2 blue, 3 clear, 4 gray.
+enum HistogramChannel { kRed = 0, kGreen = 1, kBlue = 2, kClear = 3, kGray = 4, kHistogramChannels = 5 };
+const uint64_t* channelCounts(const analysis::HistogramSet& set, int channel);
+
+// Counts `rect` of the frame (the whole frame when rect is empty) into `set`
+// (cleared first) and fills averages [0] red or gray, [1] green, [2] blue,
+// [3] clear over the counted pixels.
+void channelHistograms(const ImageBuffer& frame, const analysis::PixelRect& rect, analysis::HistogramSet& set,
+                       int averages[4], const std::atomic<bool>* running = nullptr);
+
+}  // namespace framescope

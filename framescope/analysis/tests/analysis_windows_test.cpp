@@ -1,0 +1,155 @@
+// The analysis windows on a test frame, shown and screenshotted.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTableWidget>
+#include <QThread>
+
+#include "DetectedLines.h"
+#include "MolbHistogram.h"
+#include "PixelStatistics.h"
+#include "ZunHistogramCurve.h"
+#include "ZunLineDetectionWidget.h"
+
+namespace {
+
+QString screenshotDir() {
+  const QString dir = qEnvironmentVariable("VORN_BINARY_DIR") + "/screenshots/framescope_analysis";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+template <class F>
+bool waitFor(F&& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) {
+    QApplication::processEvents();
+    QThread::msleep(2);
+  }
+  return done();
+}
+
+// A colour gradient with a bright disc, 16-bit samples of 12 significant bits.
+ImageBuffer testFrame(int w, int h, int channels, int bits) {
+  ImageBuffer f;
+  f.width = w, f.height = h, f.channels = channels, f.bitDepth = bits;
+  const int bytes = bits > 8 ? 2 : 1;
+  f.rowStep = w * channels * bytes;
+  f.pixels.resize(static_cast<size_t>(f.rowStep) * h);
+  const int full = bits > 8 ? (1 << bits) - 1 : 255;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < channels; ++c) {
+        const bool disc = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2) < h * h / 16;
+        int v = disc ? full * 9 / 10 : (c == 0 ? x * full / w : c == 1 ? y * full / h : (x + y) * full / (w + h));
+        uint8_t* p = f.pixels.data() + static_cast<size_t>(y) * f.rowStep + (static_cast<size_t>(x) * channels + c) * bytes;
+        p[0] = static_cast<uint8_t>(v);
+        if (bytes == 2) p[1] = static_cast<uint8_t>(v >> 8);
+      }
+  return f;
+}
+
+struct CurrentFrame {
+  explicit CurrentFrame(ImageBuffer f) : frame(std::move(f)) {
+    QWriteLocker hold(&frameLock);
+    currentFrame = &frame;
+  }
+  ~CurrentFrame() {
+    QWriteLocker hold(&frameLock);
+    currentFrame = nullptr;
+  }
+  ImageBuffer frame;
+};
+
+QString labelText(QWidget* w, const char* name) {
+  auto* l = w->findChild<QLabel*>(name);
+  return l ? l->text() : QString("<none>");
+}
+
+}  // namespace
+
+struct HistogramCase {
+  const char* name;
+  int channels, bits;
+  QStringList channelItems;
+};
+
+class HistogramWindow : public ::testing::TestWithParam<HistogramCase> {};
+
+TEST_P(HistogramWindow, ShowsTheWorkersStatistics) {
+  const HistogramCase hc = GetParam();
+  CurrentFrame current(testFrame(320, 240, hc.channels, hc.bits));
+  MolbHistogram window;
+  window.slot_set_pixel_depth(hc.bits);
+  window.updateChannels();
+  window.setLineColumn(160, 120);
+  window.show();
+
+  framescope::PixelStatistics frame, line;
+  ASSERT_TRUE(framescope::frameStatistics(current.frame, 0, frame));
+  ASSERT_TRUE(framescope::lineStatistics(current.frame, 120, 0, line));
+  EXPECT_TRUE(waitFor([&] {
+    return labelText(&window, "label_frameAverage") == QString::number(frame.average) &&
+           labelText(&window, "label_lineMax") == QString::number(line.maximum);
+  })) << labelText(&window, "label_frameAverage").toStdString();
+  EXPECT_EQ(labelText(&window, "label_frameStandard"), QString::asprintf("%.2f", frame.standardDeviation));
+  QStringList items;
+  auto* combo = window.findChild<QComboBox*>("comboBox_color");
+  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  EXPECT_EQ(items, hc.channelItems);
+  EXPECT_EQ(window.plot()->binCount(), 256 << (hc.bits - 8));
+  EXPECT_TRUE(window.plot()->binText(0).startsWith("X:0"));
+
+  // Another channel: the statistics follow it.
+  framescope::PixelStatistics last;
+  const int channel = hc.channels - 1;
+  ASSERT_TRUE(framescope::frameStatistics(current.frame, channel, last));
+  window.slot_comboBox_color_index_Changed(channel);
+  EXPECT_TRUE(waitFor([&] { return labelText(&window, "label_frameMax") == QString::number(last.maximum); }));
+
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/histogram_" + hc.name + ".png"));
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, HistogramWindow,
+                         ::testing::Values(HistogramCase{"rgb8", 3, 8, {"Blue", "Green", "Red"}},
+                                           HistogramCase{"mono16", 1, 16, {"Gray"}},
+                                           HistogramCase{"rgbc12", 4, 12, {"Blue", "Green", "Red", "Clear"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineDetectionWindow, ListsTheDecodedLines) {
+  uint8_t block[kDetectedLineBlockBytes] = {};
+  const int line0[6] = {100, 20, 900, 25, 35, 3072};
+  for (int f = 0; f < 6; ++f) {
+    block[16 + 4 + 2 * f] = static_cast<uint8_t>(line0[f]);
+    block[16 + 5 + 2 * f] = static_cast<uint8_t>(line0[f] >> 8);
+  }
+  int count = 3;
+  ZunLineDetectionWidget window(nullptr, [&] {
+    QMutexLocker hold(&detectedLineMutex);
+    decodeDetectedLines(block, sizeof block, count, detectedLines);
+  });
+  window.slotTimerTimeOut();  // hidden: nothing changes
+  EXPECT_EQ(window.visibleRows(), 32);
+  window.show();
+  window.slotTimerTimeOut();
+  QTableWidget* t = window.table();
+  EXPECT_EQ(window.visibleRows(), 3);
+  EXPECT_EQ((QStringList{t->item(0, 0)->text(), t->item(0, 1)->text(), t->item(0, 2)->text(), t->item(0, 3)->text()}),
+            (QStringList{"100,20", "900,25", "35", "750"}));
+  EXPECT_FALSE(t->isRowHidden(2));
+  EXPECT_TRUE(t->isRowHidden(3));
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/line_detection.png"));
+  count = 5;
+  window.slotTimerTimeOut();
+  EXPECT_FALSE(t->isRowHidden(4));
+  EXPECT_TRUE(t->isRowHidden(5));
+}

@@ -1,0 +1,63 @@
+"""Independent references for the analysis kernel tests.
+
+stats RAW W H C BITS LINE COLUMN OUT: statistics of every channel of the frame
+  in RAW (packed rows, little-endian 16-bit when BITS > 8); prints one line per
+  channel "line min max mean std | column ... | frame ...", then the channel
+  averages, and writes the five histograms (red, green, blue, clear, gray,
+  65536 uint64 each) to OUT.
+pchip X,.. Y,.. Q,..: prints scipy's PCHIP values at the queries.
+csv PATH: prints the rows Python's csv module reads, one "a;b" per line.
+"""
+import csv
+import sys
+
+import numpy as np
+
+
+def run_stats(raw, w, h, c, bits, line, column, out):
+    dtype = "<u2" if bits > 8 else "u1"
+    f = np.fromfile(raw, dtype=dtype).reshape(h, w, c).astype(np.int64)
+
+    def describe(v):
+        v = v.ravel()
+        std = float(np.std(v, ddof=1)) if v.size > 1 else 0.0
+        return "%d %d %d %.9f" % (v.min(), v.max(), v.sum() // v.size, std)
+
+    for ch in range(c):
+        print(" | ".join(describe(x) for x in (f[line, :, ch], f[:, column, ch], f[:, :, ch])))
+    hist = np.zeros((5, 65536), dtype=np.uint64)
+    n = w * h
+    if c == 1:
+        hist[4] = np.bincount(f.ravel(), minlength=65536)
+        avg = [f.sum() // n, 0, 0, 0]
+    else:
+        b, g, r = f[:, :, 0].ravel(), f[:, :, 1].ravel(), f[:, :, 2].ravel()
+        hist[0] = np.bincount(r, minlength=65536)
+        hist[1] = np.bincount(g, minlength=65536)
+        hist[2] = np.bincount(b, minlength=65536)
+        hist[4] = np.bincount((r * 299 + g * 587 + b * 114) // 1000, minlength=65536)
+        avg = [r.sum() // n, g.sum() // n, b.sum() // n, 0]
+        if c == 4:
+            cl = f[:, :, 3].ravel()
+            hist[3] = np.bincount(cl, minlength=65536)
+            avg[3] = cl.sum() // n
+    print(" ".join(str(a) for a in avg))
+    hist.tofile(out)
+
+
+def main():
+    cmd = sys.argv[1]
+    if cmd == "stats":
+        a = sys.argv[2:]
+        run_stats(a[0], *map(int, a[1:7]), a[7])
+    elif cmd == "pchip":
+        from scipy.interpolate import PchipInterpolator
+        x, y, q = (np.array([float(t) for t in s.split(",")]) for s in sys.argv[2:5])
+        print("\n".join("%.17g" % v for v in PchipInterpolator(x, y, extrapolate=True)(q)))
+    elif cmd == "csv":
+        with open(sys.argv[2], newline="", encoding="latin-1") as fh:
+            for row in csv.reader(fh):
+                print(";".join(row))
+
+
+main()
