@@ -10,6 +10,9 @@
 #include <QThread>
 
 #include "DetectedLines.h"
+#include "MolbMeasureLength.h"
+#include "ZunFftWidget.h"
+#include "reference.h"
 #include "MolbHistogram.h"
 #include "PixelStatistics.h"
 #include "ZunHistogramCurve.h"
@@ -152,4 +155,64 @@ TEST(LineDetectionWindow, ListsTheDecodedLines) {
   window.slotTimerTimeOut();
   EXPECT_FALSE(t->isRowHidden(4));
   EXPECT_TRUE(t->isRowHidden(5));
+}
+
+TEST(MeasureLengthWindow, Readouts) {
+  MolbMeasureLength window;
+  struct Step {
+    bool scale;
+    int a, b, c, d;
+    QStringList texts;  // rows 0 .. 5
+  } steps[] = {
+      {true, 5, 1, 0, 0, {"5 mm", "(0,0)", "(0,0)", "5.00", "5.00", "1.41"}},
+      {false, 10, 20, 13, 24, {"5 mm", "(10,20)", "(13,24)", "20.00", "25.00", "6.40"}},
+      {true, 5, 0, 0, 0, {"5 um", "(10,20)", "(13,24)", "20.00", "25.00", "6.40"}},  // the same points, the same lengths
+      {false, 7, 7, 7, 7, {"5 um", "(7,7)", "(7,7)", "5.00", "5.00", "1.41"}},
+      {true, 2, 3, 0, 0, {"", "(7,7)", "(7,7)", "2.00", "2.00", "1.41"}},
+  };
+  for (const auto& s : steps) {
+    if (s.scale)
+      window.setScale(s.a, s.b);
+    else
+      window.updateLength(s.a, s.b, s.c, s.d);
+    QStringList texts;
+    for (int r = 0; r < 6; ++r) texts << window.valueText(r);
+    EXPECT_EQ(texts, s.texts);
+  }
+  window.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/measure_length.png"));
+}
+
+TEST(FftWindow, MatchesNumpy) {
+  ZunFftWidget window;
+  struct Case {
+    std::vector<double> samples;
+  } cases[] = {
+      {{0, 2, 0, 2}}, {{10, 0, 0, 0, 0}}, {{0.5, 0, 0, 0}}, {{3, 3, 3, 3}}, {{}},
+  };
+  std::vector<double> column(240);
+  for (size_t i = 0; i < column.size(); ++i) column[i] = 128 + 100 * std::sin(i * 0.3) + 20 * std::cos(i * 1.7) + (i % 7);
+  std::vector<std::vector<double>> all;
+  for (auto& c : cases) all.push_back(c.samples);
+  all.push_back(column);
+  for (const auto& samples : all) {
+    window.showColumnSpectrum(samples.data(), static_cast<int>(samples.size()), 17);
+    EXPECT_EQ(window.columnText(), "Column : 17");
+    if (samples.size() < 2) {
+      EXPECT_TRUE(window.spectrum().y.empty());
+      continue;
+    }
+    std::string list;
+    for (double v : samples) list += (list.empty() ? "" : ",") + QString::number(v, 'g', 17).toStdString();
+    const auto ref = reference::run("fft " + list);
+    ASSERT_EQ(ref.size(), window.spectrum().y.size());
+    for (size_t k = 0; k < ref.size(); ++k) {
+      EXPECT_EQ(window.spectrum().x[k], k + 1.0);
+      EXPECT_NEAR(window.spectrum().y[k], std::stod(ref[k]), 1e-9) << "bin " << k + 1;
+    }
+  }
+  window.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/fft_column.png"));
 }

@@ -6,6 +6,8 @@ stats RAW W H C BITS LINE COLUMN OUT: statistics of every channel of the frame
   averages, and writes the five histograms (red, green, blue, clear, gray,
   65536 uint64 each) to OUT.
 pchip X,.. Y,.. Q,..: prints scipy's PCHIP values at the queries.
+fft V,..: the normalised column spectrum, bins 1 .. n/2 of the column
+  zero-padded to a power of two, one value per line.
 csv PATH: prints the rows Python's csv module reads, one "a;b" per line.
 """
 import csv
@@ -54,6 +56,13 @@ def main():
         from scipy.interpolate import PchipInterpolator
         x, y, q = (np.array([float(t) for t in s.split(",")]) for s in sys.argv[2:5])
         print("\n".join("%.17g" % v for v in PchipInterpolator(x, y, extrapolate=True)(q)))
+    elif cmd == "fft":
+        v = np.array([float(t) for t in sys.argv[2].split(",")])
+        n = 1
+        while n < v.size:
+            n *= 2
+        m = np.abs(np.fft.fft(v, n))[1 : n // 2 + 1]
+        print("\n".join("%.17g" % x for x in m / max(1.0, m.max(initial=0.0))))
     elif cmd == "csv":
         with open(sys.argv[2], newline="", encoding="latin-1") as fh:
             for row in csv.reader(fh):
