@@ -1,5 +1,7 @@
 #include "PixelStatistics.h"
 
+#include <utility>
+
 namespace framescope {
 
 analysis::FrameView frameViewOf(const ImageBuffer& frame) {
@@ -37,35 +39,40 @@ bool store(const analysis::HistogramStats& s, int64_t n, PixelStatistics& out) {
 
 namespace {
 
+bool spanOf(const analysis::FrameView& view, analysis::PixelRect& span) {
+  if (span.empty()) span = analysis::WholeFrame(view);
+  return view.present() && span.inside(view);
+}
+
 bool runStatistics(const ImageBuffer& frame, int index, int channel, bool column, PixelStatistics& out,
-                   const std::atomic<bool>* running) {
+                   const std::atomic<bool>* running, analysis::PixelRect span) {
   const auto view = frameViewOf(frame);
   out = PixelStatistics{};
-  const int bound = column ? view.width : view.height;
-  if (!view.present() || index < 0 || index >= bound || channel < 0 || channel >= view.channels) return false;
-  const auto whole = analysis::WholeFrame(view);
-  return column ? store(analysis::ColumnStats(view, index, channel, whole, running), view.height, out)
-                : store(analysis::LineStats(view, index, channel, whole, running), view.width, out);
+  if (!spanOf(view, span) || channel < 0 || channel >= view.channels) return false;
+  if (column ? (index < span.left || index >= span.right) : (index < span.top || index >= span.bottom)) return false;
+  return column ? store(analysis::ColumnStats(view, index, channel, span, running), span.height(), out)
+                : store(analysis::LineStats(view, index, channel, span, running), span.width(), out);
 }
 
 }  // namespace
 
 bool lineStatistics(const ImageBuffer& frame, int line, int channel, PixelStatistics& out,
-                    const std::atomic<bool>* running) {
-  return runStatistics(frame, line, channel, false, out, running);
+                    const std::atomic<bool>* running, analysis::PixelRect span) {
+  return runStatistics(frame, line, channel, false, out, running, span);
 }
 
 bool columnStatistics(const ImageBuffer& frame, int column, int channel, PixelStatistics& out,
-                      const std::atomic<bool>* running) {
-  return runStatistics(frame, column, channel, true, out, running);
+                      const std::atomic<bool>* running, analysis::PixelRect span) {
+  return runStatistics(frame, column, channel, true, out, running, span);
 }
 
-bool frameStatistics(const ImageBuffer& frame, int channel, PixelStatistics& out, const std::atomic<bool>* running) {
+bool frameStatistics(const ImageBuffer& frame, int channel, PixelStatistics& out, const std::atomic<bool>* running,
+                     analysis::PixelRect span) {
   const auto view = frameViewOf(frame);
   out = PixelStatistics{};
-  if (!view.present() || channel < 0 || channel >= view.channels) return false;
-  return store(analysis::RegionStats(view, analysis::WholeFrame(view), channel, running),
-               static_cast<int64_t>(view.width) * view.height, out);
+  if (!spanOf(view, span) || channel < 0 || channel >= view.channels) return false;
+  return store(analysis::RegionStats(view, span, channel, running), static_cast<int64_t>(span.width()) * span.height(),
+               out);
 }
 
 const uint64_t* channelCounts(const analysis::HistogramSet& set, int channel) {
@@ -79,14 +86,19 @@ const uint64_t* channelCounts(const analysis::HistogramSet& set, int channel) {
 }
 
 void channelHistograms(const ImageBuffer& frame, const analysis::PixelRect& rect, analysis::HistogramSet& set,
-                       int averages[4], const std::atomic<bool>* running) {
+                       int averages[4], const std::atomic<bool>* running, analysis::HistogramSet* odd) {
   set.Clear();
+  if (odd) odd->Clear();
   for (int i = 0; i < 4; ++i) averages[i] = 0;
   const auto view = frameViewOf(frame);
   if (!view.present()) return;
   const analysis::PixelRect r = rect.empty() ? analysis::WholeFrame(view) : rect;
   uint64_t sums[4];
-  analysis::CountHistograms(view, r, analysis::GrayRule::Truncated, set, nullptr, sums, running);
+  // The kernel splits by offset from the rectangle's left edge; an odd left
+  // edge swaps the roles so the split follows image columns.
+  analysis::HistogramSet* evenSet = &set;
+  if (odd && (r.left & 1)) std::swap(evenSet, odd);
+  analysis::CountHistograms(view, r, analysis::GrayRule::Truncated, *evenSet, odd, sums, running);
   const uint64_t n = static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height());
   if (n == 0) return;
   for (int i = 0; i < 4; ++i) averages[i] = static_cast<int>(sums[i] / n);

@@ -26,13 +26,14 @@ analysis::FrameView frameViewOf(const ImageBuffer& frame);
 bool hasFramePixels(const ImageBuffer* frame);
 
 // A run of one sample has no sample deviation: its average is the sample and
-// its deviation 0. Lines and columns outside the frame give no result.
+// its deviation 0. `span` limits the run to a region (empty: the whole frame);
+// lines and columns outside it, or a span beyond the frame, give no result.
 bool lineStatistics(const ImageBuffer& frame, int line, int channel, PixelStatistics& out,
-                    const std::atomic<bool>* running = nullptr);
+                    const std::atomic<bool>* running = nullptr, analysis::PixelRect span = {});
 bool columnStatistics(const ImageBuffer& frame, int column, int channel, PixelStatistics& out,
-                      const std::atomic<bool>* running = nullptr);
+                      const std::atomic<bool>* running = nullptr, analysis::PixelRect span = {});
 bool frameStatistics(const ImageBuffer& frame, int channel, PixelStatistics& out,
-                     const std::atomic<bool>* running = nullptr);
+                     const std::atomic<bool>* running = nullptr, analysis::PixelRect span = {});
 
 // Channel numbering of the plots: 0 red, 1 green, 2 blue, 3 clear, 4 gray.
 enum HistogramChannel { kRed = 0, kGreen = 1, kBlue = 2, kClear = 3, kGray = 4, kHistogramChannels = 5 };
@@ -41,7 +42,9 @@ const uint64_t* channelCounts(const analysis::HistogramSet& set, int channel);
 // Counts `rect` of the frame (the whole frame when rect is empty) into `set`
 // (cleared first) and fills averages [0] red or gray, [1] green, [2] blue,
 // [3] clear over the counted pixels.
+// With `odd` the pixels of odd image columns go there, the others to `set`.
 void channelHistograms(const ImageBuffer& frame, const analysis::PixelRect& rect, analysis::HistogramSet& set,
-                       int averages[4], const std::atomic<bool>* running = nullptr);
+                       int averages[4], const std::atomic<bool>* running = nullptr,
+                       analysis::HistogramSet* odd = nullptr);
 
 }  // namespace framescope
