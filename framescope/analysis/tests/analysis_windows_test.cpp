@@ -11,6 +11,10 @@
 
 #include "DetectedLines.h"
 #include "MolbMeasureLength.h"
+#include "MolbRoiHistogram.h"
+#include <QLineEdit>
+#include <QRadioButton>
+#include <array>
 #include "ZunFftWidget.h"
 #include "reference.h"
 #include "MolbHistogram.h"
@@ -215,4 +219,59 @@ TEST(FftWindow, MatchesNumpy) {
   window.show();
   QApplication::processEvents();
   EXPECT_TRUE(window.grab().save(screenshotDir() + "/fft_column.png"));
+}
+
+TEST(RoiHistogramWindow, RegionStatisticsAndColumnModes) {
+  // Even image columns hold 10, odd ones 20; outside the region 255.
+  ImageBuffer f = testFrame(200, 120, 1, 8);
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x)
+      f.pixels[static_cast<size_t>(y) * f.rowStep + x] = (x >= 21 && x <= 120 && y >= 30 && y <= 79) ? (x % 2 ? 20 : 10) : 255;
+  CurrentFrame current(std::move(f));
+  std::vector<std::array<int, 5>> roiCalls;
+  MolbRoiHistogram window(nullptr, {}, [&](int x, int y, int w, int h, bool whole) {
+    roiCalls.push_back({x, y, w, h, whole});
+    return w > 0 && h > 0;
+  });
+  window.setPixelScale(5, 1);
+  window.setLineColumn(50, 40);  // no region yet: ignored
+  EXPECT_EQ(window.findChild<QLineEdit*>("lineEdit_lineNumber")->text(), "0");
+  window.updateChannels(QRect(QPoint(21, 30), QPoint(120, 79)), true);
+  window.setLineColumn(50, 40);
+  window.show();
+  EXPECT_TRUE(waitFor([&] { return labelText(&window, "label_frameMaxMinDivide") == "2.000"; }))
+      << labelText(&window, "label_frameMaxMinDivide").toStdString();
+  EXPECT_EQ(labelText(&window, "label_frameMin"), "10");
+  EXPECT_EQ(labelText(&window, "label_frameMax"), "20");
+  EXPECT_EQ(labelText(&window, "label_frameMaxMin"), "10");
+  EXPECT_EQ(labelText(&window, "label_lineAverage"), "15");
+  EXPECT_EQ(labelText(&window, "labelAreaPixel"), "5000");
+  EXPECT_EQ(labelText(&window, "labelAreaActual"), QString::fromUtf8("125000.00 mm\u00b2"));
+  EXPECT_EQ(labelText(&window, "labelXStart"), "21");
+  EXPECT_EQ(labelText(&window, "labelYStop"), "79");
+  EXPECT_TRUE(window.findChild<QLabel*>("label_frameMaxMinDivide")->styleSheet().contains("#007f3f"));
+
+  // Frame: both bars; Even: only 10; Odd: only 20.
+  ASSERT_TRUE(waitFor([&] { return window.plot()->binText(10).contains("Gray:2500"); })) << window.plot()->binText(10).toStdString();
+  EXPECT_TRUE(window.plot()->binText(20).contains("Gray:2500"));
+  EXPECT_TRUE(window.plot()->binText(255).contains("Gray:0"));
+  window.findChild<QRadioButton*>("radioButton_even")->click();
+  EXPECT_TRUE(window.plot()->binText(10).contains("Gray:2500"));
+  EXPECT_TRUE(window.plot()->binText(20).contains("Gray:0"));
+  window.findChild<QRadioButton*>("radioButton_odd")->click();
+  EXPECT_TRUE(window.plot()->binText(10).contains("Gray:0"));
+  EXPECT_TRUE(window.plot()->binText(20).contains("Gray:2500"));
+  window.findChild<QRadioButton*>("radioButton_frame")->click();
+
+  // A one-column region still counts its pixels.
+  window.showRoiArea(5, 5, 5, 14);
+  EXPECT_EQ(labelText(&window, "labelAreaPixel"), "10");
+  window.showRoiArea(21, 30, 120, 79);
+
+  window.slot_button_clicked_allWhole();
+  ASSERT_EQ(roiCalls.size(), 1u);
+  EXPECT_EQ(roiCalls[0], (std::array<int, 5>{0, 0, 0, 0, 1}));
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/roi_histogram.png"));
+  window.close();
 }
