@@ -1,9 +1,15 @@
 #include "LuminanceCalibration.h"
 
+#include <QFile>
 #include <QList>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+
+#include <win32/system.h>
+
+#include "InstallDirectory.h"
 
 std::vector<double> wavelengthGrid() {
   std::vector<double> grid(kWavelengthGridCount);
@@ -100,4 +106,88 @@ double spectralFactor(const Spectrum& spectrum, const std::array<std::vector<dou
   double s[4];
   for (int j = 0; j < 4; ++j) s[j] = dotProduct(resampled.data(), responses[j].data(), kWavelengthGridCount);
   return s[0] / (0.870503224797256 * s[2] + 0.146857380247662 * s[1] - 0.111632852373267 * s[3]);
+}
+
+namespace {
+
+const char* const kMonochromeModels[] = {"WWZ213M5CL-9M", "WWZ213MCL-9M"};
+const char* const kColourModels[] = {"WWZ213M5CL-9C", "WWZ213MCL-9C"};
+
+bool modelIn(const QByteArray& model, const char* const (&models)[2]) {
+  return model.contains(models[0]) || model.contains(models[1]);
+}
+
+QString hostFile(const std::string& directory, const char* name) {
+  return QString::fromStdString(win32::HostPath(directory + name));
+}
+
+// Reads exactly `bytes` into `into`; false on a short read.
+bool readAll(QFile& file, void* into, int64_t bytes) { return file.read(static_cast<char*>(into), bytes) == bytes; }
+
+}  // namespace
+
+MeterCalibration::MeterCalibration(std::string directory, CalibrationLayout layout)
+    : directory_(std::move(directory)), layout_(layout) {}
+
+std::string MeterCalibration::meterDirectory() { return installDirectory("SOFTWARE\\MOLB\\VornLibrary") + "\\bin\\"; }
+
+bool MeterCalibration::hasMeterFiles(const std::string& directory) {
+  return (QFile::exists(hostFile(directory, "vqdc")) && QFile::exists(hostFile(directory, "spectrum.txt"))) ||
+         QFile::exists(hostFile(directory, "gvqdc"));
+}
+
+void MeterCalibration::releaseCalibration() {
+  std::vector<float>().swap(block_);
+  for (auto& r : responses_) std::vector<double>().swap(r);
+  kind_ = None;
+  pointCount_ = 0;
+}
+
+bool MeterCalibration::ensureCalibration(const QByteArray& model) {
+  const bool mono = modelIn(model, kMonochromeModels);
+  if (!mono && !modelIn(model, kColourModels)) return false;
+  const Kind family = mono ? Monochrome : Colour;
+  if (kind_ == family) return true;
+  calibrationChanged = true;
+  releaseCalibration();
+  const bool ok = family == Monochrome ? loadMonochrome(win32::HostPath(directory_ + "gvqdc"))
+                       : loadColour(win32::HostPath(directory_ + "vqdc"));
+  if (!ok) releaseCalibration();
+  return ok;
+}
+
+bool MeterCalibration::loadMonochrome(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly) || file.size() != layout_.monochromeBytes()) return false;
+  try {
+    block_.assign(static_cast<size_t>(2 * layout_.monochromePoints), 0.0f);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  pointCount_ = layout_.monochromePoints;
+  if (!readAll(file, block_.data(), layout_.monochromeBytes())) return false;
+  kind_ = Monochrome;
+  spectralFactor_ = 1.0;
+  return true;
+}
+
+bool MeterCalibration::loadColour(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly) || file.size() != layout_.colourBytes()) return false;
+  try {
+    block_.assign(static_cast<size_t>(4 * layout_.colourPoints), 0.0f);
+    for (auto& r : responses_) r.assign(kWavelengthGridCount, 0.0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  pointCount_ = layout_.colourPoints;
+  if (!readAll(file, block_.data(), 3 * layout_.colourPoints * 4)) return false;
+  for (auto& r : responses_)
+    if (!readAll(file, r.data(), int64_t{kWavelengthGridCount} * 8)) return false;
+  QFile text(hostFile(directory_, "spectrum.txt"));
+  Spectrum spectrum;
+  if (!text.open(QIODevice::ReadOnly) || !parseSpectrum(text.readAll(), spectrum)) return false;
+  kind_ = Colour;
+  spectralFactor_ = ::spectralFactor(spectrum, responses_);
+  return true;
 }

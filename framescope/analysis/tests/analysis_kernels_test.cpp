@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "DetectedLines.h"
@@ -287,4 +288,68 @@ TEST(Spectrum, ParsingAndFactor) {
   EXPECT_NEAR(spectralFactor(line, responses), expected, 1e-12);
   Spectrum flat{{380, 500, 780}, {2, 2, 2}};
   EXPECT_TRUE(std::isnan(spectralFactor(flat, responses)));
+}
+
+namespace {
+void writeFile(const std::filesystem::path& path, const std::vector<char>& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+std::vector<char> floats(size_t count, float first) {
+  std::vector<char> bytes(count * 4);
+  for (size_t i = 0; i < count; ++i) {
+    const float v = first + static_cast<float>(i);
+    std::memcpy(bytes.data() + i * 4, &v, 4);
+  }
+  return bytes;
+}
+}  // namespace
+
+TEST(MeterCalibration, LoadsTheFamilyOfTheCamera) {
+  const auto dir = reference::scratch();
+  const CalibrationLayout layout{12, 3};
+  MeterCalibration meter(dir.string() + "/", layout);
+  EXPECT_FALSE(MeterCalibration::hasMeterFiles(dir.string() + "/"));
+  EXPECT_FALSE(meter.ensureCalibration("OTHER-CAMERA"));
+  EXPECT_FALSE(meter.calibrationChanged);
+  EXPECT_FALSE(meter.ensureCalibration("WWZ213MCL-9M")) << "no file";
+
+  writeFile(dir / "gvqdc", floats(12, 1.0f));
+  EXPECT_TRUE(MeterCalibration::hasMeterFiles(dir.string() + "/"));
+  ASSERT_TRUE(meter.ensureCalibration("Camera WWZ213MCL-9M rev 2"));
+  EXPECT_EQ(meter.kind(), MeterCalibration::Monochrome);
+  EXPECT_EQ(meter.pointCount(), 12);
+  EXPECT_EQ(meter.coefficients()[11], 12.0f);
+  EXPECT_EQ(meter.spectralFactor(), 1.0);
+
+  // The colour family: three cell arrays, four response curves and the spectrum.
+  std::vector<char> colour = floats(9, 0.5f);
+  std::vector<char> curves(size_t{kWavelengthGridCount} * 4 * 8, 0);
+  auto setCurve = [&](int curve, int point, double v) { std::memcpy(&curves[(curve * kWavelengthGridCount + point) * 8], &v, 8); };
+  setCurve(0, 2857, 1.0);
+  setCurve(2, 1000, 1.0);
+  colour.insert(colour.end(), curves.begin(), curves.end());
+  writeFile(dir / "vqdc", colour);
+  std::ofstream(dir / "spectrum.txt") << "Spectrum\n380,380\n500,500\n779.98,779.98\n";
+  meter.calibrationChanged = false;
+  ASSERT_TRUE(meter.ensureCalibration("WWZ213M5CL-9C"));
+  EXPECT_TRUE(meter.calibrationChanged);
+  EXPECT_EQ(meter.kind(), MeterCalibration::Colour);
+  EXPECT_EQ(meter.pointCount(), 3);
+  EXPECT_EQ(meter.coefficients(2)[2], 8.5f);
+  EXPECT_NEAR(meter.spectralFactor(), 1 / (0.870503224797256 * 1000.0 / 2857.0), 1e-12);
+  meter.calibrationChanged = false;
+  EXPECT_TRUE(meter.ensureCalibration("WWZ213MCL-9C"));
+  EXPECT_FALSE(meter.calibrationChanged) << "the same family is kept";
+
+  // A colour file one byte too long, or a spectrum line of three fields: refused, nothing kept.
+  colour.push_back(0);
+  writeFile(dir / "vqdc", colour);
+  ASSERT_TRUE(meter.ensureCalibration("WWZ213MCL-9M"));
+  EXPECT_FALSE(meter.ensureCalibration("WWZ213MCL-9C"));
+  EXPECT_EQ(meter.kind(), MeterCalibration::None);
+  colour.pop_back();
+  writeFile(dir / "vqdc", colour);
+  std::ofstream(dir / "spectrum.txt") << "380,1,\n500,2\n780,3\n";
+  EXPECT_FALSE(meter.ensureCalibration("WWZ213MCL-9C"));
+  EXPECT_EQ(meter.pointCount(), 0);
 }
