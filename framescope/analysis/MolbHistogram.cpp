@@ -14,13 +14,24 @@ extern int LanguageType;
 
 MolbHistogram::MolbHistogram(QWidget* parent, StatisticsSource source)
     : StatisticsWindow(parent, std::move(source), false) {
+  build(false);
+}
+
+MolbHistogram::MolbHistogram(QWidget* parent, bool advanced) : StatisticsWindow(parent, {}, false) {
+  job_.advanced = advanced;
+  build(advanced);
+}
+
+void MolbHistogram::build(bool advanced) {
   QWidget* content = contentWidget();
-  if (content->objectName().isEmpty()) content->setObjectName("MolbHistogram");
-  content->resize(555, 652);
+  if (content->objectName().isEmpty()) content->setObjectName(advanced ? "MolbAdvancedHistogram" : "MolbHistogram");
+  content->resize(555, advanced ? 671 : 652);
   auto* v = new QVBoxLayout(content);
+  layout_ = v;
   v->setSpacing(6);
   v->setContentsMargins(11, 11, 11, 11);
-  buildParts(content, false);
+  buildParts(content, false, advanced);
+  coordinatesRow_ = static_cast<QHBoxLayout*>(form_->coordinates->layout());
   v->addWidget(plot_);
   v->addWidget(form_->coordinates);
   v->addWidget(form_->statistics);
@@ -50,8 +61,9 @@ MolbHistogram::MolbHistogram(QWidget* parent, StatisticsSource source)
 MolbHistogram::~MolbHistogram() = default;
 
 void MolbHistogram::retranslate() {
-  setWindowTitle(tr("Analytics"));
-  form_->retranslate("MolbHistogram");
+  setWindowTitle(job_.advanced ? QCoreApplication::translate("MolbAdvancedHistogram", "Advanced Analytics")
+                               : tr("Analytics"));
+  form_->retranslate(job_.advanced ? "MolbAdvancedHistogram" : "MolbHistogram");
   averages_->setTitle(tr("Average Value"));
   const char* names[] = {QT_TR_NOOP("Red:"), QT_TR_NOOP("Green:"), QT_TR_NOOP("Blue:"), QT_TR_NOOP("Clear:")};
   for (int i = 0; i < 4; ++i) averageNames_[i]->setText(tr(names[i]));

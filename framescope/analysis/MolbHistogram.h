@@ -7,7 +7,9 @@
 #include "StatisticsWindow.h"
 
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 class MolbHistogram : public StatisticsWindow {
   Q_OBJECT
@@ -16,8 +18,8 @@ class MolbHistogram : public StatisticsWindow {
   ~MolbHistogram() override;
 
   void setLineColumn(int column, int line);
-  void updateChannels();
-  void retranslate();
+  virtual void updateChannels();
+  virtual void retranslate();
 
  public slots:
   void slot_update_frameInfo() override;
@@ -25,7 +27,14 @@ class MolbHistogram : public StatisticsWindow {
   void slot_line_editingFinished() override;
   void slot_column_editingFinished() override;
 
+ protected:
+  // The advanced window: its own frame copy, the per-column columns and its title.
+  MolbHistogram(QWidget* parent, bool advanced);
+  QVBoxLayout* layout_ = nullptr;
+  QHBoxLayout* coordinatesRow_ = nullptr;
+
  private:
+  void build(bool advanced);
   void showAverageRow();
 
   QGroupBox* averages_ = nullptr;

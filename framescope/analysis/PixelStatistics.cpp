@@ -22,8 +22,6 @@ analysis::FrameView frameViewOf(const ImageBuffer& frame) {
 
 bool hasFramePixels(const ImageBuffer* frame) { return frame && frameViewOf(*frame).present(); }
 
-namespace {
-
 bool store(const analysis::HistogramStats& s, int64_t n, PixelStatistics& out) {
   out = PixelStatistics{};
   if (s == analysis::kNoStats && n == 0) return false;
@@ -34,8 +32,6 @@ bool store(const analysis::HistogramStats& s, int64_t n, PixelStatistics& out) {
   out.standardDeviation = s.deviation;
   return true;
 }
-
-}  // namespace
 
 namespace {
 

@@ -35,6 +35,9 @@ bool columnStatistics(const ImageBuffer& frame, int column, int channel, PixelSt
 bool frameStatistics(const ImageBuffer& frame, int channel, PixelStatistics& out,
                      const std::atomic<bool>* running = nullptr, analysis::PixelRect span = {});
 
+// The kernels' result of a run of n samples; false for no data.
+bool store(const analysis::HistogramStats& s, int64_t n, PixelStatistics& out);
+
 // Channel numbering of the plots: 0 red, 1 green, 2 blue, 3 clear, 4 gray.
 enum HistogramChannel { kRed = 0, kGreen = 1, kBlue = 2, kClear = 3, kGray = 4, kHistogramChannels = 5 };
 const uint64_t* channelCounts(const analysis::HistogramSet& set, int channel);

@@ -19,6 +19,10 @@ void StatWorker::stopAndWait() {
 void StatWorker::run() {
   stopRequested_ = false;
   while (!stopRequested_) {
+    if (job_.captureHit) {
+      msleep(1);
+      continue;
+    }
     if (job_.allRequested.exchange(0)) {
       {
         QReadLocker hold(&frameLock);
@@ -57,7 +61,44 @@ void StatWorker::computeHistogram() {
   emit signal_update_histogram();
 }
 
-void StatWorker::computeFrameStatistics() { computeRun(0); }
+void StatWorker::computeFrameStatistics() {
+  if (!job_.advanced) return computeRun(0);
+  QReadLocker frame(job_.source.lock);
+  if (hasFramePixels(job_.source.frame) && computeFramePass(*job_.source.frame)) emit signal_stop_capturePixel();
+}
+
+// One pass for the frame statistics, the per-column means and deviations and
+// the capture test; true when the capture found its pixel.
+bool StatWorker::computeFramePass(const ImageBuffer& f) {
+  const analysis::FrameView view = frameViewOf(f);
+  const int channel = job_.channelIndex;
+  if (channel < 0 || channel >= view.channels) return false;
+  analysis::SearchRequest search;
+  search.active = job_.captureArmed;
+  search.mode = job_.captureCondition;
+  search.value = job_.captureValue;
+  analysis::FramePassResult pass;
+  analysis::FramePass(view, channel, search, pass);
+  PixelStatistics s;
+  store(pass.frame, static_cast<int64_t>(view.width) * view.height, s);
+  const bool hit = search.active && pass.found && job_.captureArmed;
+  {
+    QMutexLocker hold(&job_.resultMutex);
+    job_.frameStatistics = s;
+    job_.columnMeanStatistics = pass.eachColumn;
+    job_.columnRmsStatistics = pass.columnRms;
+    if (hit) {
+      job_.captureColumn = pass.foundX;
+      job_.captureLine = pass.foundY;
+    }
+  }
+  if (hit) {
+    job_.captureArmed = false;
+    job_.captureHit = true;
+  }
+  emit signal_update_frameInfo();
+  return hit;
+}
 void StatWorker::computeLineStatistics() { computeRun(1); }
 void StatWorker::computeColumnStatistics() { computeRun(2); }
 

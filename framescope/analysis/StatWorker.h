@@ -21,6 +21,15 @@ struct StatisticsJob {
   bool regional = false;
   int roiLeft = 0, roiTop = 0, roiRight = -1, roiBottom = -1;
 
+  // The advanced window: a frame copy of the worker's own, the per-column
+  // values and the pixel capture (the hit's pixel under resultMutex). While
+  // a hit waits for the window, the worker computes nothing.
+  bool advanced = false;
+  std::atomic<int> captureCondition{0}, captureValue{128};
+  std::atomic<bool> captureArmed{false}, captureHit{false};
+  int captureColumn = 0, captureLine = 0;
+  analysis::ColumnSummary columnMeanStatistics = analysis::kNoSummary, columnRmsStatistics = analysis::kNoSummary;
+
   QMutex resultMutex;
   framescope::PixelStatistics lineStatistics, columnStatistics, frameStatistics;
   int channelAverages[4] = {0, 0, 0, 0};
@@ -45,6 +54,7 @@ class StatWorker : public QThread {
   void signal_update_columnInfo();
   void signal_update_frameInfo();
   void signal_update_histogram();
+  void signal_stop_capturePixel();
 
  protected:
   void run() override;
@@ -55,6 +65,7 @@ class StatWorker : public QThread {
   void computeLineStatistics();
   void computeColumnStatistics();
   void computeRun(int kind);
+  bool computeFramePass(const ImageBuffer& frame);
 
   StatisticsJob& job_;
   std::atomic<bool> stopRequested_{false};

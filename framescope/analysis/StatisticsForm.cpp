@@ -32,14 +32,14 @@ QLabel* valueLabel(QWidget* parent, const QString& name) {
   return l;
 }
 
-const char* const kHeads[] = {QT_TRANSLATE_NOOP("StatisticsForm", "Line"), QT_TRANSLATE_NOOP("StatisticsForm", "Column"),
-                              QT_TRANSLATE_NOOP("StatisticsForm", "Frame")};
+const char* const kHeads[] = {"Line", "Column", "Frame", "Column Mean", "Column RMS"};
 const char* const kRows[] = {"Minimum Value:", "Maximum Value:", "Max-Min:", "Average Value:", "Standard Deviation:"};
 const char* const kCaptions[] = {"Color:", "Line:", "Column:"};
 
 }  // namespace
 
-StatisticsForm::StatisticsForm(QWidget* parent, bool ratioRow) {
+StatisticsForm::StatisticsForm(QWidget* parent, bool ratioRow, bool profileColumns) {
+  runs_ = profileColumns ? 5 : 3;
   coordinates = new QGroupBox(parent);
   auto* h = new QHBoxLayout(coordinates);
   comboBox_color = new QComboBox(coordinates);
@@ -61,20 +61,26 @@ StatisticsForm::StatisticsForm(QWidget* parent, bool ratioRow) {
   statistics->setFixedHeight(ratioRow ? 232 : 202);
   auto* grid = new QGridLayout(statistics);
   grid->setSpacing(10);
-  static const char* const kRuns[] = {"line", "column", "frame"};
+  static const char* const kRunNames[] = {"line", "column", "frame", "column", "column"};
+  static const char* const kRunSuffix[] = {"", "", "", "Each", "RMS"};
   static const char* const kNames[] = {"Min", "Max", "MaxMin", "Average", "Standard"};
-  for (int c = 0; c < 3; ++c) {
+  // The frame column comes last.
+  const int gridColumn[kRuns] = {1, 2, runs_, 3, 4};
+  const int widths[kRuns] = {60, 60, 60, 75, 105};
+  for (int c = 0; c < runs_; ++c) {
     heads_[c] = valueLabel(statistics, QString());
-    grid->addWidget(heads_[c], 0, c + 1);
+    heads_[c]->setFixedWidth(widths[c]);
+    grid->addWidget(heads_[c], 0, gridColumn[c]);
   }
   for (int r = 0; r < 5; ++r) {
     const int gridRow = r + 1 + (ratioRow && r >= 3 ? 1 : 0);
     rows_[r] = new QLabel(statistics);
     rows_[r]->setFixedSize(115, 20);
     grid->addWidget(rows_[r], gridRow, 0);
-    for (int c = 0; c < 3; ++c) {
-      values_[c][r] = valueLabel(statistics, QString("label_%1%2").arg(kRuns[c], kNames[r]));
-      grid->addWidget(values_[c][r], gridRow, c + 1);
+    for (int c = 0; c < runs_; ++c) {
+      values_[c][r] = valueLabel(statistics, QString("label_%1%2%3").arg(kRunNames[c], kNames[r], kRunSuffix[c]));
+      values_[c][r]->setFixedWidth(widths[c]);
+      grid->addWidget(values_[c][r], gridRow, gridColumn[c]);
     }
   }
   if (ratioRow) {
@@ -92,7 +98,7 @@ void StatisticsForm::retranslate(const char* context) {
   coordinates->setTitle(t("Color && Coordinates"));
   statistics->setTitle(t("Statistics"));
   for (int i = 0; i < 3; ++i) captions_[i]->setText(t(kCaptions[i]));
-  for (int c = 0; c < 3; ++c) heads_[c]->setText(t(kHeads[c]));
+  for (int c = 0; c < runs_; ++c) heads_[c]->setText(t(kHeads[c]));
   for (int r = 0; r < 5; ++r) rows_[r]->setText(t(kRows[r]));
   if (ratioCaption) ratioCaption->setText(t("Max / Min:"));
 }
@@ -102,13 +108,19 @@ void StatisticsForm::fillChannels(int channelCount, bool keepIndex) {
   const int index = comboBox_color->currentIndex();
   comboBox_color->clear();
   comboBox_color->addItems(channelNames(channelCount));
-  if (keepIndex) comboBox_color->setCurrentIndex(index);
+  if (keepIndex && index >= 0) comboBox_color->setCurrentIndex(index);
 }
 
 void StatisticsForm::showStatistics(const framescope::PixelStatistics& s, int column) {
   const int values[4] = {s.minimum, s.maximum, s.maxMin, s.average};
   for (int r = 0; r < 4; ++r) values_[column][r]->setText(QString::number(values[r]));
   values_[column][4]->setText(QString::asprintf("%.2f", s.standardDeviation));
+}
+
+void StatisticsForm::showProfileStatistics(const analysis::ColumnSummary& s, int which) {
+  const double values[5] = {s.min, s.max, s.range, s.mean, s.deviation};
+  for (int r = 0; r < 5; ++r)
+    values_[3 + which][r]->setText(QString::asprintf(which == 0 && r < 3 ? "%.1f" : "%.2f", values[r]));
 }
 
 void showCounts(ZunHistogramCurve* plot, const analysis::HistogramSet& even, const analysis::HistogramSet* odd) {

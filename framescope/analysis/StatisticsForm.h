@@ -21,8 +21,9 @@ QStringList channelNames(int channelCount);
 class StatisticsForm {
   Q_DECLARE_TR_FUNCTIONS(StatisticsForm)
  public:
-  // `ratioRow` adds the "Max / Min:" row of the region window.
-  StatisticsForm(QWidget* parent, bool ratioRow);
+  // `ratioRow` adds the "Max / Min:" row of the region window, `profileColumns`
+  // the "Column Mean" and "Column RMS" columns of the advanced window.
+  StatisticsForm(QWidget* parent, bool ratioRow, bool profileColumns = false);
   QGroupBox* coordinates = nullptr;
   QGroupBox* statistics = nullptr;
   QComboBox* comboBox_color = nullptr;
@@ -37,10 +38,14 @@ class StatisticsForm {
   void fillChannels(int channelCount, bool keepIndex);
   // Column 0 line, 1 column, 2 frame.
   void showStatistics(const framescope::PixelStatistics& s, int column);
+  // The per-column values: 0 means (extremes with 1 decimal), 1 deviations.
+  void showProfileStatistics(const analysis::ColumnSummary& s, int which);
 
  private:
-  QLabel* values_[3][5] = {};
-  QLabel* heads_[3] = {};
+  enum { kRuns = 5 };  // line, column, frame, column mean, column RMS
+  QLabel* values_[kRuns][5] = {};
+  QLabel* heads_[kRuns] = {};
+  int runs_ = 3;
   QLabel* rows_[5] = {};
   QLabel* captions_[3] = {};
 };

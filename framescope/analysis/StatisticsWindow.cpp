@@ -14,10 +14,10 @@ StatisticsWindow::StatisticsWindow(QWidget* parent, StatisticsSource source, boo
 
 StatisticsWindow::~StatisticsWindow() { statWorker_->stopAndWait(); }
 
-void StatisticsWindow::buildParts(QWidget* content, bool ratioRow) {
+void StatisticsWindow::buildParts(QWidget* content, bool ratioRow, bool profileColumns) {
   plot_ = new ZunHistogramCurve(content);
   plot_->setObjectName("widgetHistogram");
-  form_ = std::make_unique<StatisticsForm>(content, ratioRow);
+  form_ = std::make_unique<StatisticsForm>(content, ratioRow, profileColumns);
   connect(form_->comboBox_color, QOverload<int>::of(&QComboBox::activated), this,
           &StatisticsWindow::slot_comboBox_color_index_Changed);
   connect(statWorker_.get(), &StatWorker::signal_update_lineInfo, this, &StatisticsWindow::slot_update_lineInfo);

@@ -34,7 +34,7 @@ class StatisticsWindow : public QBaseWidget {
   StatisticsWindow(QWidget* parent, StatisticsSource source, bool regional);
   ~StatisticsWindow() override;
   // Builds the form (with the ratio row for a region) and wires the worker.
-  void buildParts(QWidget* content, bool ratioRow);
+  void buildParts(QWidget* content, bool ratioRow, bool profileColumns = false);
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 

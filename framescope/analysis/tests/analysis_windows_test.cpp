@@ -10,10 +10,14 @@
 #include <QThread>
 
 #include "DetectedLines.h"
+#include "MolbAdvancedHistogram.h"
 #include "MolbMeasureLength.h"
+#include <QPushButton>
 #include "MolbRoiHistogram.h"
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <cmath>
 #include <array>
 #include "ZunFftWidget.h"
 #include "reference.h"
@@ -273,5 +277,42 @@ TEST(RoiHistogramWindow, RegionStatisticsAndColumnModes) {
   EXPECT_EQ(roiCalls[0], (std::array<int, 5>{0, 0, 0, 0, 1}));
   QApplication::processEvents();
   EXPECT_TRUE(window.grab().save(screenshotDir() + "/roi_histogram.png"));
+  window.close();
+}
+
+TEST(AdvancedHistogramWindow, ColumnValuesCaptureAndSpectrum) {
+  // Column x holds x in every row of channel 0; one pixel of 200 at (37, 21).
+  ImageBuffer f = testFrame(64, 48, 3, 8);
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) f.pixels[static_cast<size_t>(y) * f.rowStep + x * 3] = static_cast<uint8_t>(x);
+  f.pixels[21 * static_cast<size_t>(f.rowStep) + 37 * 3] = 200;
+  CurrentFrame current(std::move(f));
+  int stops = 0, refreshes = 0;
+  std::vector<std::pair<int, int>> gotos;
+  MolbAdvancedHistogram window(nullptr, {[&] { ++stops; }, [&] { ++refreshes; },
+                                         [&](int x, int y) { gotos.emplace_back(x, y); }});
+  window.updateChannels();
+  window.setLineColumn(5, 3);
+  window.show();
+  EXPECT_TRUE(waitFor([&] { return labelText(&window, "label_columnMaxEach") == "63.0"; }))
+      << labelText(&window, "label_columnMaxEach").toStdString();
+  EXPECT_EQ(labelText(&window, "label_columnMinEach"), "0.0");
+  EXPECT_EQ(labelText(&window, "label_frameMax"), "200");
+  EXPECT_EQ(labelText(&window, "label_columnMaxRMS"), QString::asprintf("%.2f", (200 - 37) / std::sqrt(48.0)));
+
+  window.findChild<QSpinBox*>("spinBox_value")->setValue(200);
+  window.findChild<QPushButton*>("pushButton_start")->click();
+  window.updateChannels();
+  ASSERT_TRUE(waitFor([&] { return !gotos.empty(); }));
+  EXPECT_EQ(gotos[0], std::make_pair(37, 21));
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(refreshes, 1);
+
+  window.findChild<QPushButton*>("pushButtonFFT")->click();
+  EXPECT_TRUE(window.fftWidget()->isVisible());
+  EXPECT_EQ(window.fftWidget()->columnText(), "Column : 5");
+  EXPECT_EQ(window.fftWidget()->spectrum().fftSize, 64);
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/advanced_histogram.png"));
   window.close();
 }

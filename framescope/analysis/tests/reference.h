@@ -25,6 +25,7 @@ inline std::filesystem::path scratch() {
   for (char& c : name)
     if (c == '/') c = '_';
   auto path = std::filesystem::path(d ? d : "/tmp") / name;
+  std::filesystem::remove_all(path);  // nothing left from an earlier run
   std::filesystem::create_directories(path);
   return path;
 }
