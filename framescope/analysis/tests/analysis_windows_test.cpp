@@ -25,6 +25,9 @@
 #include "PixelStatistics.h"
 #include "ZunHistogramCurve.h"
 #include "ZunLineDetectionWidget.h"
+#include "ZunRangeSlider.h"
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -315,4 +318,51 @@ TEST(AdvancedHistogramWindow, ColumnValuesCaptureAndSpectrum) {
   QApplication::processEvents();
   EXPECT_TRUE(window.grab().save(screenshotDir() + "/advanced_histogram.png"));
   window.close();
+}
+
+TEST(RangeSlider, ValuesSignalsAndDragging) {
+  struct Case {
+    int a, b;
+    bool inverted;
+    int lower, upper, emitted;
+  } cases[] = {
+      {20, 60, false, 20, 60, 1},
+      {-10, 200, false, 0, 100, 3},   // both ends corrected, then the final signal
+      {50, 20, false, 50, 50, 1},     // the wrong order meets at the lower value
+      {10, 20, true, 10, 20, 1},      // stored negated, read back as given
+  };
+  for (const auto& c : cases) {
+    ZunRangeSlider slider;
+    slider.setInverted(c.inverted);
+    slider.setRange(0, 100);
+    QSignalSpy spy(&slider, &ZunRangeSlider::signal_value_change);
+    slider.setValues(c.a, c.b);
+    EXPECT_EQ(slider.lowerValue(), c.lower) << c.a << "," << c.b;
+    EXPECT_EQ(slider.upperValue(), c.upper) << c.a << "," << c.b;
+    EXPECT_EQ(spy.count(), c.emitted) << c.a << "," << c.b;
+  }
+  // Horizontal, 221 pixels: the track is 180 pixels for the span of 100.
+  ZunRangeSlider slider;
+  slider.setVertical(false);
+  slider.resize(221, 25);
+  slider.setRange(0, 100);
+  slider.setValues(0, 40);
+  slider.show();
+  QApplication::processEvents();
+  QSignalSpy spy(&slider, &ZunRangeSlider::signal_value_change);
+  QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(4, 12));  // lower arrow at the minimum
+  EXPECT_EQ(slider.lowerValue(), 0);
+  EXPECT_EQ(spy.count(), 1);
+  QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(216, 12));  // upper arrow
+  EXPECT_EQ(slider.upperValue(), 41);
+  // Drag the band far right: it stops at the maximum and keeps its width.
+  const int bandMiddle = 10 + 10 + (41 * 180 / 100) / 2;
+  QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(bandMiddle, 12));
+  QMouseEvent move(QEvent::MouseMove, QPoint(400, 12), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&slider, &move);
+  QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(400, 12));
+  EXPECT_EQ(slider.upperValue(), 100);
+  EXPECT_EQ(slider.lowerValue(), 59);
+  QApplication::processEvents();
+  EXPECT_TRUE(slider.grab().save(screenshotDir() + "/range_slider.png"));
 }
