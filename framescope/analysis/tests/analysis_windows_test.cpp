@@ -26,6 +26,7 @@
 #include "ZunHistogramCurve.h"
 #include "ZunLineDetectionWidget.h"
 #include "ZunRangeSlider.h"
+#include "MolbPlot.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -365,4 +366,46 @@ TEST(RangeSlider, ValuesSignalsAndDragging) {
   EXPECT_EQ(slider.lowerValue(), 59);
   QApplication::processEvents();
   EXPECT_TRUE(slider.grab().save(screenshotDir() + "/range_slider.png"));
+}
+
+TEST(ProfilePlot, LinesValueLabelAndMixedBars) {
+  MolbPlot plot;
+  plot.resize(400, 160);
+  plot.setHorizontal(true);
+  plot.setYRange(0, 256);
+  plot.setPixelRange(40, 360);
+  plot.setLabelRange(0, 79);  // zoom 4: one image column per 4 widget pixels
+  plot.setChannelMode(3);
+  plot.setPlotEnabled(true);
+  std::vector<ProfileSample> samples;
+  for (int x = 40; x < 360; ++x) {
+    const int column = (x - 40) / 4;
+    samples.push_back({x, {column, 2 * column, 3 * column, 0}});  // blue, green, red, clear
+  }
+  plot.curve()->setSamples(samples);
+  plot.show();
+  QApplication::processEvents();
+  QTest::mousePress(&plot, Qt::LeftButton, {}, QPoint(100, 80));
+  QApplication::processEvents();
+  EXPECT_EQ(plot.valueText(), "R:45\nG:30\nB:15");  // widget pixel 100 is image column 15
+  EXPECT_TRUE(plot.grab().save(screenshotDir() + "/profile_lines.png"));
+  QTest::mouseRelease(&plot, Qt::LeftButton, {}, QPoint(100, 80));
+
+  // Bars: blue 10, green 20, red 30 of 40 on a 41-pixel-high curve.
+  plot.setLineMode(false);
+  plot.setYRange(0, 40);
+  std::vector<ProfileSample> flat;
+  for (int x = 40; x < 360; ++x) flat.push_back({x, {10, 20, 30, 0}});
+  plot.curve()->setShown(MolbLineCurve::Clear, false);
+  plot.curve()->setSamples(flat);
+  QApplication::processEvents();
+  plot.repaint();
+  const QImage bars = plot.curve()->pixmap().toImage();
+  ASSERT_FALSE(bars.isNull());
+  const int h = bars.height() - 1, x = bars.width() / 2;
+  auto at = [&](double value) { return bars.pixelColor(x, static_cast<int>(h - value * h / 40.0) + 1).rgb() & 0xFFFFFF; };
+  EXPECT_EQ(at(5), 0xFFFFFFu) << "all three";
+  EXPECT_EQ(at(15), 0xFFFF00u) << "red and green";
+  EXPECT_EQ(at(25), 0xFF0000u) << "red alone";
+  EXPECT_TRUE(plot.grab().save(screenshotDir() + "/profile_bars.png"));
 }
