@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "CurveMath.h"
 #include "DetectedLines.h"
 #include "LuminanceCalibration.h"
 #include "PixelStatistics.h"
@@ -352,4 +353,52 @@ TEST(MeterCalibration, LoadsTheFamilyOfTheCamera) {
   std::ofstream(dir / "spectrum.txt") << "380,1,\n500,2\n780,3\n";
   EXPECT_FALSE(meter.ensureCalibration("WWZ213MCL-9C"));
   EXPECT_EQ(meter.pointCount(), 0);
+}
+
+TEST(TransferCurve, IdentityGammaLineAndSpline) {
+  std::vector<QPoint> curve(4096);
+  identityCurve(curve);
+  EXPECT_EQ(curve[4095], QPoint(4095, 4095));
+  applyGammaCurve(curve, 1.0);
+  EXPECT_EQ(curve[1234].y(), 1234);
+  applyGammaCurve(curve, 2.0);
+  EXPECT_EQ(curve[2048].y(), 1024);
+
+  // Two points: the line reaches the last output one entry early.
+  ASSERT_TRUE(interpolateCurve(curve, {{0, 0}, {4095, 4095}}, 0, 4096));
+  EXPECT_EQ(curve[2047].y(), 2047 * 4095 / 4094);
+  EXPECT_EQ(curve[4094].y(), 4095);
+  EXPECT_EQ(curve[4095].y(), 4095);
+
+  const std::vector<std::vector<QPoint>> cases = {
+      {{0, 0}, {1000, 1800}, {4095, 4095}},
+      {{100, 50}, {700, 900}, {1500, 1000}, {2600, 3000}, {4000, 3900}},
+      {{0, 4000}, {400, 100}, {800, 3900}, {1200, 200}, {1600, 3800}, {2000, 300}, {2400, 3700}, {2800, 400},
+       {3200, 3600}, {4095, 500}},
+  };
+  for (const auto& controls : cases) {
+    ASSERT_TRUE(interpolateCurve(curve, controls, -100000, 100000));
+    std::string xs, ys;
+    for (const QPoint& p : controls) {
+      xs += (xs.empty() ? "" : ",") + std::to_string(p.x());
+      ys += (ys.empty() ? "" : ",") + std::to_string(p.y());
+    }
+    const auto ref = reference::run("spline " + xs + " " + ys);
+    ASSERT_EQ(ref.size(), static_cast<size_t>(controls.back().x() - controls.front().x()));
+    int off = 0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+      const int x = controls.front().x() + static_cast<int>(i);
+      if (std::abs(curve[x].y() - std::stoi(ref[i])) > 1) ++off;  // truncation at exact integers may differ by 1
+    }
+    EXPECT_EQ(off, 0) << xs;
+    EXPECT_EQ(curve[0].y(), controls.front().y()) << "before and at the first point";
+    if (controls.back().x() < 4095) EXPECT_EQ(curve[4095].y(), controls.back().y()) << "from the last point";
+  }
+  // Outputs limited to the range; refused control points leave the curve.
+  ASSERT_TRUE(interpolateCurve(curve, cases[2], 0, 4096));
+  EXPECT_GE(std::min_element(curve.begin(), curve.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); })->y(), 0);
+  const std::vector<QPoint> before = curve;
+  EXPECT_FALSE(interpolateCurve(curve, {{0, 0}}, 0, 4096));
+  EXPECT_FALSE(interpolateCurve(curve, {{0, 0}, {10, 5}, {10, 6}}, 0, 4096));
+  EXPECT_EQ(curve, before);
 }

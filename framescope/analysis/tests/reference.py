@@ -8,6 +8,8 @@ stats RAW W H C BITS LINE COLUMN OUT: statistics of every channel of the frame
 pchip X,.. Y,.. Q,..: prints scipy's PCHIP values at the queries.
 fft V,..: the normalised column spectrum, bins 1 .. n/2 of the column
   zero-padded to a power of two, one value per line.
+spline X,.. Y,.. M: the natural cubic spline through the points at the
+  integers X[0] .. X[-1] - 1, truncated toward zero, one per line.
 csv PATH: prints the rows Python's csv module reads, one "a;b" per line.
 """
 import csv
@@ -63,6 +65,11 @@ def main():
             n *= 2
         m = np.abs(np.fft.fft(v, n))[1 : n // 2 + 1]
         print("\n".join("%.17g" % x for x in m / max(1.0, m.max(initial=0.0))))
+    elif cmd == "spline":
+        from scipy.interpolate import CubicSpline
+        x, y = (np.array([float(t) for t in s.split(",")]) for s in sys.argv[2:4])
+        q = np.arange(int(x[0]), int(x[-1]))
+        print("\n".join(str(int(v)) for v in np.trunc(CubicSpline(x, y, bc_type="natural")(q))))
     elif cmd == "csv":
         with open(sys.argv[2], newline="", encoding="latin-1") as fh:
             for row in csv.reader(fh):
