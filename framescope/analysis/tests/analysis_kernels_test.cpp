@@ -392,7 +392,9 @@ TEST(TransferCurve, IdentityGammaLineAndSpline) {
     }
     EXPECT_EQ(off, 0) << xs;
     EXPECT_EQ(curve[0].y(), controls.front().y()) << "before and at the first point";
-    if (controls.back().x() < 4095) EXPECT_EQ(curve[4095].y(), controls.back().y()) << "from the last point";
+    if (controls.back().x() < 4095) {
+      EXPECT_EQ(curve[4095].y(), controls.back().y()) << "from the last point";
+    }
   }
   // Outputs limited to the range; refused control points leave the curve.
   ASSERT_TRUE(interpolateCurve(curve, cases[2], 0, 4096));
