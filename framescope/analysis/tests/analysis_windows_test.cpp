@@ -27,6 +27,8 @@
 #include "ZunLineDetectionWidget.h"
 #include "ZunRangeSlider.h"
 #include "MolbPlot.h"
+#include "ZunCurveWidget.h"
+#include <QCheckBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -408,4 +410,40 @@ TEST(ProfilePlot, LinesValueLabelAndMixedBars) {
   EXPECT_EQ(at(15), 0xFFFF00u) << "red and green";
   EXPECT_EQ(at(25), 0xFF0000u) << "red alone";
   EXPECT_TRUE(plot.grab().save(screenshotDir() + "/profile_bars.png"));
+}
+
+TEST(CurveEditor, SplineModeAndMouseEditing) {
+  ZunCurveWidget editor;
+  editor.resize(420, 360);
+  editor.show();
+  QApplication::processEvents();
+  editor.setCurveType(1, 4096, 2.0);
+  EXPECT_EQ(editor.points()[2048].y(), 1024);
+  editor.findChild<QCheckBox*>()->click();  // "B_Spline"
+  ASSERT_EQ(editor.controlPoints(), (std::vector<QPoint>{{0, 0}, {4095, 4095}}));
+  EXPECT_EQ(editor.points()[2047].y(), 2047 * 4095 / 4094);
+  EXPECT_EQ(editor.points()[4094].y(), 4095);
+  editor.repaint();
+
+  // A press on the line inserts a point; dragging it up bends the curve through it.
+  ZunCurveCoordinate* c = editor.coordinate();
+  const QPoint on = c->valueToPixel(2048, 2047);
+  QTest::mousePress(&editor, Qt::LeftButton, {}, on);
+  ASSERT_EQ(editor.controlPoints().size(), 3u);
+  const QPoint up = on - QPoint(0, 60);
+  QMouseEvent move(QEvent::MouseMove, up, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&editor, &move);
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, up);
+  const QPoint middle = editor.controlPoints()[1];
+  EXPECT_GT(middle.y(), 2500);
+  EXPECT_NEAR(editor.points()[middle.x()].y(), middle.y(), 1);
+  // The end points stay when deleted; the middle one goes.
+  QTest::mousePress(&editor, Qt::LeftButton, {}, c->valueToPixel(middle.x(), middle.y()));
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, c->valueToPixel(middle.x(), middle.y()));
+  QTest::keyClick(&editor, Qt::Key_Delete);
+  EXPECT_EQ(editor.controlPoints().size(), 2u);
+  QTest::mousePress(&editor, Qt::LeftButton, {}, on);  // insert again for the picture
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, on - QPoint(0, 60));
+  QApplication::processEvents();
+  EXPECT_TRUE(editor.grab().save(screenshotDir() + "/curve_editor.png"));
 }
