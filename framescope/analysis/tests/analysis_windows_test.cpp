@@ -27,6 +27,7 @@
 #include "ZunLineDetectionWidget.h"
 #include "ZunRangeSlider.h"
 #include "MolbPlot.h"
+#include "LineProfileDocks.h"
 #include "ZunCurveWidget.h"
 #include <QCheckBox>
 #include <QSignalSpy>
@@ -446,4 +447,59 @@ TEST(CurveEditor, SplineModeAndMouseEditing) {
   QTest::mouseRelease(&editor, Qt::LeftButton, {}, on - QPoint(0, 60));
   QApplication::processEvents();
   EXPECT_TRUE(editor.grab().save(screenshotDir() + "/curve_editor.png"));
+}
+
+namespace {
+// The view at zoom 4, scrolled to the image's top-left corner.
+struct ZoomedView : ProfileViewSource {
+  QPoint marker{10, 20};
+  QPoint markerImagePosition() const override { return marker; }
+  QPoint markerViewPosition() const override { return marker * 4; }
+  void visibleImage(QPoint* first, QPoint* second) const override {
+    *first = {0, 0};
+    *second = {320, 240};
+  }
+  QPoint imagePositionOf(QPoint v) const override { return {std::min(v.x() / 4, 79), std::min(v.y() / 4, 59)}; }
+  bool showAxes() const override { return true; }
+  bool barMode() const override { return false; }
+};
+}  // namespace
+
+TEST(LineProfileDocks, OneSamplePerViewPixelAtZoom4) {
+  ImageBuffer gray = testFrame(80, 60, 1, 8);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) gray.pixels[static_cast<size_t>(y) * gray.rowStep + x] = static_cast<uint8_t>(2 * x + y);
+  CurrentFrame current(std::move(gray));
+  ZoomedView view;
+  QWareFromXWidget horizontal(nullptr, &view);
+  horizontal.resize(360, 160);
+  horizontal.show();
+  horizontal.slot_update_Line_Profile();
+  const auto& samples = horizontal.profileSamples();
+  ASSERT_EQ(samples.size(), 320u);
+  for (int i = 0; i < 320; ++i) {
+    ASSERT_EQ(samples[i].position, i);
+    ASSERT_EQ(samples[i].values[MolbLineCurve::Red], 2 * (i / 4) + 20) << i;
+  }
+  EXPECT_FALSE(horizontal.plot()->curve()->isShown(MolbLineCurve::Green));
+  QApplication::processEvents();
+  EXPECT_TRUE(horizontal.grab().save(screenshotDir() + "/profile_horizontal.png"));
+
+  // The vertical dock of a 16-bit frame stores its values mirrored.
+  ImageBuffer wide = testFrame(80, 60, 3, 16);
+  for (size_t i = 0; i < wide.pixels.size(); i += 2) wide.pixels[i] = 1000 & 255, wide.pixels[i + 1] = 1000 >> 8;
+  {
+    QWriteLocker hold(&frameLock);
+    current.frame = wide;
+  }
+  QWareFromYWidget vertical(nullptr, &view);
+  vertical.slot_set_pixel_depth(16);
+  vertical.resize(200, 300);
+  vertical.show();
+  vertical.slot_update_Line_Profile();
+  ASSERT_EQ(vertical.profileSamples().size(), 240u);
+  EXPECT_EQ(vertical.profileSamples()[17].values[MolbLineCurve::Red], 65536 - 1000);
+  view.marker = {-1, 5};
+  vertical.slot_update_Line_Profile();  // the marker's column outside the image: the plot is disabled
+  QApplication::processEvents();
 }
