@@ -63,7 +63,7 @@ MolbAdvancedHistogram::MolbAdvancedHistogram(QWidget* parent, CaptureHooks hooks
   adjustToContent();
 }
 
-MolbAdvancedHistogram::~MolbAdvancedHistogram() = default;
+MolbAdvancedHistogram::~MolbAdvancedHistogram() { statWorker_->stopAndWait(); }
 
 void MolbAdvancedHistogram::retranslate() {
   MolbHistogram::retranslate();

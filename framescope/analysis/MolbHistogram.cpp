@@ -58,7 +58,8 @@ void MolbHistogram::build(bool advanced) {
   averageValues_[3]->hide();
 }
 
-MolbHistogram::~MolbHistogram() = default;
+// The worker ends while this window can still take its queued results.
+MolbHistogram::~MolbHistogram() { statWorker_->stopAndWait(); }
 
 void MolbHistogram::retranslate() {
   setWindowTitle(job_.advanced ? QCoreApplication::translate("MolbAdvancedHistogram", "Advanced Analytics")

@@ -101,7 +101,7 @@ MolbRoiHistogram::MolbRoiHistogram(QWidget* parent, StatisticsSource source, Set
   connect(setButton_, &QPushButton::clicked, this, &MolbRoiHistogram::slot_button_clicked_set);
 }
 
-MolbRoiHistogram::~MolbRoiHistogram() = default;
+MolbRoiHistogram::~MolbRoiHistogram() { statWorker_->stopAndWait(); }
 
 void MolbRoiHistogram::retranslate() {
   setWindowTitle(tr("ROI Analytics"));

@@ -12,6 +12,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent, StatisticsSource source, boo
   statWorker_ = std::make_unique<StatWorker>(job_);
 }
 
+// The derived windows stop the worker first, while their slots still exist.
 StatisticsWindow::~StatisticsWindow() { statWorker_->stopAndWait(); }
 
 void StatisticsWindow::buildParts(QWidget* content, bool ratioRow, bool profileColumns) {
