@@ -503,3 +503,20 @@ TEST(LineProfileDocks, OneSamplePerViewPixelAtZoom4) {
   vertical.slot_update_Line_Profile();  // the marker's column outside the image: the plot is disabled
   QApplication::processEvents();
 }
+
+TEST(HistogramWindowLifetime, ClosingOrDestroyingDuringAFullUpdate) {
+  CurrentFrame current(testFrame(2048, 1024, 4, 16));
+  for (int round = 0; round < 2; ++round) {
+    auto window = std::make_unique<MolbHistogram>();
+    window->slot_set_pixel_depth(16);
+    window->show();
+    window->updateChannels();
+    QThread::msleep(2);  // the worker is inside the full update
+    if (round == 0) {
+      window->close();
+      EXPECT_FALSE(window->isVisible());
+    }
+    window.reset();  // round 1: destroyed while it runs, with results queued
+  }
+  QApplication::processEvents();
+}
