@@ -69,7 +69,29 @@ bool ImageBuffer::build(int w, int h, int d, int c, bool checked) {
   return true;
 }
 
+ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  data = other.data, large = other.large, byteSize = other.byteSize;
+  width = other.width, height = other.height, depth = other.depth, channels = other.channels;
+  step = other.step, header = other.header, block = other.block;
+  other.header = nullptr, other.block = nullptr;
+  other.release();
+  return *this;
+}
+
 void ImageBuffer::create(int w, int h, int d, int c) { build(w, h, d, c, false); }
+
+bool cloneImageBuffer(const ImageBuffer& source, ImageBuffer& destination) {
+  if (&source == &destination) return true;
+  if (source.isEmpty()) {
+    destination.release();
+    return true;
+  }
+  if (!destination.tryCreate(source.width, source.height, source.depth, source.channels)) return false;
+  std::memcpy(destination.data, source.data, source.byteSize);
+  return true;
+}
 
 bool ImageBuffer::tryCreate(int w, int h, int d, int c) { return build(w, h, d, c, true); }
 

@@ -17,6 +17,9 @@ class ImageBuffer {
   ImageBuffer() = default;
   ImageBuffer(const ImageBuffer&) = delete;
   ImageBuffer& operator=(const ImageBuffer&) = delete;
+  // The block and its header move with the record; the source reads as empty.
+  ImageBuffer(ImageBuffer&& other) noexcept { *this = static_cast<ImageBuffer&&>(other); }
+  ImageBuffer& operator=(ImageBuffer&& other) noexcept;
   ~ImageBuffer() { release(); }
 
   // Unchecked (re)allocation: on failure the record reads as empty.
@@ -47,6 +50,9 @@ bool createImageBuffer(ImageBuffer*& image, int width, int height, int depth, in
                        bool checked);
 bool isImageBufferEmpty(const ImageBuffer* image);
 void releaseImageBuffer(ImageBuffer*& image);
+// Makes the destination a copy of the whole source (geometry and pixels); an
+// empty source empties it. False when the memory is not there.
+bool cloneImageBuffer(const ImageBuffer& source, ImageBuffer& destination);
 // Copies the source's region (and selected channel) onto the destination's.
 void copyImageBuffer(const ImageBuffer* source, ImageBuffer* destination);
 // The samples of one pixel; missing channels, unknown layouts and empty records read 0.

@@ -114,7 +114,9 @@ void CountRows(const FrameView& f, const PixelRect& r, GrayRule rule, HistogramS
     for (int i = 0; i < n; ++i, p += c) {
       HistogramSet& h = (odd && (i & 1)) ? *odd : even;
       const unsigned b = p[0], g = p[1], rd = p[2];
-      const unsigned lum = rule == GrayRule::Integer ? GrayInteger(b, g, rd) : GrayRounded(b, g, rd);
+      const unsigned lum = rule == GrayRule::Integer   ? GrayInteger(b, g, rd)
+                           : rule == GrayRule::Rounded ? GrayRounded(b, g, rd)
+                                                       : GrayTruncated(b, g, rd);
       ++h.blue()[b];
       ++h.green()[g];
       ++h.red()[rd];

@@ -83,7 +83,9 @@ inline unsigned GrayInteger(unsigned b, unsigned g, unsigned r) { return (587 * 
 inline unsigned GrayRounded(unsigned b, unsigned g, unsigned r) {
   return static_cast<unsigned>(0.114 * b + 0.587 * g + 0.299 * r + 0.5);
 }
-enum class GrayRule { Integer, Rounded };
+// The viewer's histogram windows truncate: (299 r + 587 g + 114 b) / 1000.
+inline unsigned GrayTruncated(unsigned b, unsigned g, unsigned r) { return (299 * r + 587 * g + 114 * b) / 1000; }
+enum class GrayRule { Integer, Rounded, Truncated };
 
 // Counts the rectangle into `even` (columns at even offsets from its left
 // edge) and `odd`; with odd null every column goes to `even`. One-channel

@@ -8,11 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "private_loopback.h"
 #include "vornc/vornc.h"
 
 namespace vornctest {
 
 inline constexpr const char* kSerial = "VORNC01";
+
+// Every process with a fake camera takes its own loopback where it may, at
+// start-up while it has one thread.
+inline const bool kOwnLoopback = (usePrivateLoopback(), true);
 
 inline ArvGvFakeCamera* FakeCamera() {
   static ArvGvFakeCamera* camera = arv_gv_fake_camera_new("lo", kSerial);

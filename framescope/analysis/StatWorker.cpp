@@ -1,0 +1,132 @@
+#include "StatWorker.h"
+
+#include "ViewerGlobals.h"
+
+using namespace framescope;
+
+StatWorker::StatWorker(StatisticsJob& job) : job_(job) {}
+
+StatWorker::~StatWorker() {
+  requestStop();
+  wait();
+}
+
+void StatWorker::stopAndWait() {
+  requestStop();
+  waitWithEvents([this] { return !isRunning(); });
+}
+
+void StatWorker::run() {
+  stopRequested_ = false;
+  while (!stopRequested_) {
+    if (job_.captureHit) {
+      msleep(1);
+      continue;
+    }
+    if (job_.allRequested.exchange(0)) {
+      {
+        QReadLocker hold(&frameLock);
+        if (job_.regional) {
+          QMutexLocker region(&job_.resultMutex);
+          workRect_ = {job_.roiLeft, job_.roiTop, job_.roiRight + 1, job_.roiBottom + 1};
+        }
+        if (job_.source.refresh) job_.source.refresh();
+      }
+      computeHistogram();
+      computeFrameStatistics();
+      computeLineStatistics();
+      computeColumnStatistics();
+    }
+    if (job_.frameRequested.exchange(0)) computeFrameStatistics();
+    if (job_.lineRequested.exchange(0)) computeLineStatistics();
+    if (job_.columnRequested.exchange(0)) computeColumnStatistics();
+    msleep(1);
+  }
+}
+
+void StatWorker::computeHistogram() {
+  QReadLocker frame(job_.source.lock);
+  const ImageBuffer* f = job_.source.frame;
+  if (!hasFramePixels(f) || (job_.regional && (workRect_.empty() || !workRect_.inside(frameViewOf(*f))))) return;
+  int averages[4];
+  {
+    QMutexLocker hold(&histogramMutex);
+    channelHistograms(*f, job_.regional ? workRect_ : analysis::PixelRect{}, counts_, averages, nullptr,
+                      job_.regional ? &odd_ : nullptr);
+  }
+  {
+    QMutexLocker hold(&job_.resultMutex);
+    for (int i = 0; i < 4; ++i) job_.channelAverages[i] = averages[i];
+  }
+  emit signal_update_histogram();
+}
+
+void StatWorker::computeFrameStatistics() {
+  if (!job_.advanced) return computeRun(0);
+  QReadLocker frame(job_.source.lock);
+  if (hasFramePixels(job_.source.frame) && computeFramePass(*job_.source.frame)) emit signal_stop_capturePixel();
+}
+
+// One pass for the frame statistics, the per-column means and deviations and
+// the capture test; true when the capture found its pixel.
+bool StatWorker::computeFramePass(const ImageBuffer& f) {
+  const analysis::FrameView view = frameViewOf(f);
+  const int channel = job_.channelIndex;
+  if (channel < 0 || channel >= view.channels) return false;
+  analysis::SearchRequest search;
+  search.active = job_.captureArmed;
+  search.mode = job_.captureCondition;
+  search.value = job_.captureValue;
+  analysis::FramePassResult pass;
+  analysis::FramePass(view, channel, search, pass);
+  PixelStatistics s;
+  store(pass.frame, static_cast<int64_t>(view.width) * view.height, s);
+  const bool hit = search.active && pass.found && job_.captureArmed;
+  {
+    QMutexLocker hold(&job_.resultMutex);
+    job_.frameStatistics = s;
+    job_.columnMeanStatistics = pass.eachColumn;
+    job_.columnRmsStatistics = pass.columnRms;
+    if (hit) {
+      job_.captureColumn = pass.foundX;
+      job_.captureLine = pass.foundY;
+    }
+  }
+  if (hit) {
+    job_.captureArmed = false;
+    job_.captureHit = true;
+  }
+  emit signal_update_frameInfo();
+  return hit;
+}
+void StatWorker::computeLineStatistics() { computeRun(1); }
+void StatWorker::computeColumnStatistics() { computeRun(2); }
+
+// kind 0 frame (or region), 1 line, 2 column.
+void StatWorker::computeRun(int kind) {
+  QReadLocker frame(job_.source.lock);
+  const ImageBuffer* f = job_.source.frame;
+  if (!hasFramePixels(f)) return;
+  const analysis::PixelRect span = job_.regional ? workRect_ : analysis::PixelRect{};
+  // A region beyond the frame (the half-size Bayer plane, a shrunk frame) or no region yet: nothing.
+  if (job_.regional && (span.empty() || !span.inside(frameViewOf(*f)))) return;
+  PixelStatistics s;
+  const int channel = job_.channelIndex;
+  bool ok = kind == 0   ? frameStatistics(*f, channel, s, nullptr, span)
+            : kind == 1 ? lineStatistics(*f, job_.lineIndex, channel, s, nullptr, span)
+                        : columnStatistics(*f, job_.columnIndex, channel, s, nullptr, span);
+  // A region window shows zeros for a line or column outside its region.
+  if (!ok && job_.regional && kind != 0) {
+    s = PixelStatistics{0, 0, 0, 0, 0.0};
+    ok = true;
+  }
+  if (!ok) return;
+  {
+    QMutexLocker hold(&job_.resultMutex);
+    (kind == 0 ? job_.frameStatistics : kind == 1 ? job_.lineStatistics : job_.columnStatistics) = s;
+  }
+  void (StatWorker::*signal)() = kind == 0   ? &StatWorker::signal_update_frameInfo
+                                 : kind == 1 ? &StatWorker::signal_update_lineInfo
+                                             : &StatWorker::signal_update_columnInfo;
+  emit(this->*signal)();
+}

@@ -1,0 +1,520 @@
+// The analysis windows on a test frame, shown and screenshotted.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTableWidget>
+#include <QThread>
+
+#include "DetectedLines.h"
+#include "MolbAdvancedHistogram.h"
+#include "MolbMeasureLength.h"
+#include <QPushButton>
+#include "MolbRoiHistogram.h"
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <cmath>
+#include <array>
+#include "ZunFftWidget.h"
+#include "reference.h"
+#include "MolbHistogram.h"
+#include "PixelStatistics.h"
+#include "ZunHistogramCurve.h"
+#include "ZunLineDetectionWidget.h"
+#include "ZunRangeSlider.h"
+#include "MolbPlot.h"
+#include "LineProfileDocks.h"
+#include "ZunCurveWidget.h"
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QString screenshotDir() {
+  const QString dir = qEnvironmentVariable("VORN_BINARY_DIR") + "/screenshots/framescope_analysis";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+template <class F>
+bool waitFor(F&& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) {
+    QApplication::processEvents();
+    QThread::msleep(2);
+  }
+  return done();
+}
+
+// A colour gradient with a bright disc, 16-bit samples of 12 significant bits.
+ImageBuffer testFrame(int w, int h, int channels, int bits) {
+  ImageBuffer f;
+  f.create(w, h, bits > 8 ? 16 : 8, channels);
+  const int bytes = bits > 8 ? 2 : 1;
+  const int full = bits > 8 ? (1 << bits) - 1 : 255;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < channels; ++c) {
+        const bool disc = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2) < h * h / 16;
+        int v = disc ? full * 9 / 10 : (c == 0 ? x * full / w : c == 1 ? y * full / h : (x + y) * full / (w + h));
+        uint8_t* p = f.data + static_cast<size_t>(y) * f.step + (static_cast<size_t>(x) * channels + c) * bytes;
+        p[0] = static_cast<uint8_t>(v);
+        if (bytes == 2) p[1] = static_cast<uint8_t>(v >> 8);
+      }
+  return f;
+}
+
+struct CurrentFrame {
+  explicit CurrentFrame(ImageBuffer f) : frame(std::move(f)) {
+    QWriteLocker hold(&frameLock);
+    currentFrame = &frame;
+  }
+  ~CurrentFrame() {
+    QWriteLocker hold(&frameLock);
+    currentFrame = nullptr;
+  }
+  ImageBuffer frame;
+};
+
+QString labelText(QWidget* w, const char* name) {
+  auto* l = w->findChild<QLabel*>(name);
+  return l ? l->text() : QString("<none>");
+}
+
+}  // namespace
+
+struct HistogramCase {
+  const char* name;
+  int channels, bits;
+  QStringList channelItems;
+};
+
+class HistogramWindow : public ::testing::TestWithParam<HistogramCase> {};
+
+TEST_P(HistogramWindow, ShowsTheWorkersStatistics) {
+  const HistogramCase hc = GetParam();
+  CurrentFrame current(testFrame(320, 240, hc.channels, hc.bits));
+  MolbHistogram window;
+  window.slot_set_pixel_depth(hc.bits);
+  window.updateChannels();
+  window.setLineColumn(160, 120);
+  window.show();
+
+  framescope::PixelStatistics frame, line;
+  ASSERT_TRUE(framescope::frameStatistics(current.frame, 0, frame));
+  ASSERT_TRUE(framescope::lineStatistics(current.frame, 120, 0, line));
+  EXPECT_TRUE(waitFor([&] {
+    return labelText(&window, "label_frameAverage") == QString::number(frame.average) &&
+           labelText(&window, "label_lineMax") == QString::number(line.maximum);
+  })) << labelText(&window, "label_frameAverage").toStdString();
+  EXPECT_EQ(labelText(&window, "label_frameStandard"), QString::asprintf("%.2f", frame.standardDeviation));
+  QStringList items;
+  auto* combo = window.findChild<QComboBox*>("comboBox_color");
+  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  EXPECT_EQ(items, hc.channelItems);
+  EXPECT_EQ(window.plot()->binCount(), 256 << (hc.bits - 8));
+  EXPECT_TRUE(window.plot()->binText(0).startsWith("X:0"));
+
+  // Another channel: the statistics follow it.
+  framescope::PixelStatistics last;
+  const int channel = hc.channels - 1;
+  ASSERT_TRUE(framescope::frameStatistics(current.frame, channel, last));
+  window.slot_comboBox_color_index_Changed(channel);
+  EXPECT_TRUE(waitFor([&] { return labelText(&window, "label_frameMax") == QString::number(last.maximum); }));
+
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/histogram_" + hc.name + ".png"));
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, HistogramWindow,
+                         ::testing::Values(HistogramCase{"rgb8", 3, 8, {"Blue", "Green", "Red"}},
+                                           HistogramCase{"mono16", 1, 16, {"Gray"}},
+                                           HistogramCase{"rgbc12", 4, 12, {"Blue", "Green", "Red", "Clear"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineDetectionWindow, ListsTheDecodedLines) {
+  uint8_t block[kDetectedLineBlockBytes] = {};
+  const int line0[6] = {100, 20, 900, 25, 35, 3072};
+  for (int f = 0; f < 6; ++f) {
+    block[16 + 4 + 2 * f] = static_cast<uint8_t>(line0[f]);
+    block[16 + 5 + 2 * f] = static_cast<uint8_t>(line0[f] >> 8);
+  }
+  int count = 3;
+  ZunLineDetectionWidget window(nullptr, [&] {
+    QMutexLocker hold(&detectedLineMutex);
+    decodeDetectedLines(block, sizeof block, count, detectedLines);
+  });
+  window.slotTimerTimeOut();  // hidden: nothing changes
+  EXPECT_EQ(window.visibleRows(), 32);
+  window.show();
+  window.slotTimerTimeOut();
+  QTableWidget* t = window.table();
+  EXPECT_EQ(window.visibleRows(), 3);
+  EXPECT_EQ((QStringList{t->item(0, 0)->text(), t->item(0, 1)->text(), t->item(0, 2)->text(), t->item(0, 3)->text()}),
+            (QStringList{"100,20", "900,25", "35", "750"}));
+  EXPECT_FALSE(t->isRowHidden(2));
+  EXPECT_TRUE(t->isRowHidden(3));
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/line_detection.png"));
+  count = 5;
+  window.slotTimerTimeOut();
+  EXPECT_FALSE(t->isRowHidden(4));
+  EXPECT_TRUE(t->isRowHidden(5));
+}
+
+TEST(MeasureLengthWindow, Readouts) {
+  MolbMeasureLength window;
+  struct Step {
+    bool scale;
+    int a, b, c, d;
+    QStringList texts;  // rows 0 .. 5
+  } steps[] = {
+      {true, 5, 1, 0, 0, {"5 mm", "(0,0)", "(0,0)", "5.00", "5.00", "1.41"}},
+      {false, 10, 20, 13, 24, {"5 mm", "(10,20)", "(13,24)", "20.00", "25.00", "6.40"}},
+      {true, 5, 0, 0, 0, {"5 um", "(10,20)", "(13,24)", "20.00", "25.00", "6.40"}},  // the same points, the same lengths
+      {false, 7, 7, 7, 7, {"5 um", "(7,7)", "(7,7)", "5.00", "5.00", "1.41"}},
+      {true, 2, 3, 0, 0, {"", "(7,7)", "(7,7)", "2.00", "2.00", "1.41"}},
+  };
+  for (const auto& s : steps) {
+    if (s.scale)
+      window.setScale(s.a, s.b);
+    else
+      window.updateLength(s.a, s.b, s.c, s.d);
+    QStringList texts;
+    for (int r = 0; r < 6; ++r) texts << window.valueText(r);
+    EXPECT_EQ(texts, s.texts);
+  }
+  window.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/measure_length.png"));
+}
+
+TEST(FftWindow, MatchesNumpy) {
+  ZunFftWidget window;
+  struct Case {
+    std::vector<double> samples;
+  } cases[] = {
+      {{0, 2, 0, 2}}, {{10, 0, 0, 0, 0}}, {{0.5, 0, 0, 0}}, {{3, 3, 3, 3}}, {{}},
+  };
+  std::vector<double> column(240);
+  for (size_t i = 0; i < column.size(); ++i) column[i] = 128 + 100 * std::sin(i * 0.3) + 20 * std::cos(i * 1.7) + (i % 7);
+  std::vector<std::vector<double>> all;
+  for (auto& c : cases) all.push_back(c.samples);
+  all.push_back(column);
+  for (const auto& samples : all) {
+    window.showColumnSpectrum(samples.data(), static_cast<int>(samples.size()), 17);
+    EXPECT_EQ(window.columnText(), "Column : 17");
+    if (samples.size() < 2) {
+      EXPECT_TRUE(window.spectrum().y.empty());
+      continue;
+    }
+    std::string list;
+    for (double v : samples) list += (list.empty() ? "" : ",") + QString::number(v, 'g', 17).toStdString();
+    const auto ref = reference::run("fft " + list);
+    ASSERT_EQ(ref.size(), window.spectrum().y.size());
+    for (size_t k = 0; k < ref.size(); ++k) {
+      EXPECT_EQ(window.spectrum().x[k], k + 1.0);
+      EXPECT_NEAR(window.spectrum().y[k], std::stod(ref[k]), 1e-9) << "bin " << k + 1;
+    }
+  }
+  window.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/fft_column.png"));
+}
+
+TEST(RoiHistogramWindow, RegionStatisticsAndColumnModes) {
+  // Even image columns hold 10, odd ones 20; outside the region 255.
+  ImageBuffer f = testFrame(200, 120, 1, 8);
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x)
+      f.data[static_cast<size_t>(y) * f.step + x] = (x >= 21 && x <= 120 && y >= 30 && y <= 79) ? (x % 2 ? 20 : 10) : 255;
+  CurrentFrame current(std::move(f));
+  std::vector<std::array<int, 5>> roiCalls;
+  MolbRoiHistogram window(nullptr, {}, [&](int x, int y, int w, int h, bool whole) {
+    roiCalls.push_back({x, y, w, h, whole});
+    return w > 0 && h > 0;
+  });
+  window.setPixelScale(5, 1);
+  window.setLineColumn(50, 40);  // no region yet: ignored
+  EXPECT_EQ(window.findChild<QLineEdit*>("lineEdit_lineNumber")->text(), "0");
+  window.updateChannels(QRect(QPoint(21, 30), QPoint(120, 79)), true);
+  window.setLineColumn(50, 40);
+  window.show();
+  EXPECT_TRUE(waitFor([&] { return labelText(&window, "label_frameMaxMinDivide") == "2.000"; }))
+      << labelText(&window, "label_frameMaxMinDivide").toStdString();
+  EXPECT_EQ(labelText(&window, "label_frameMin"), "10");
+  EXPECT_EQ(labelText(&window, "label_frameMax"), "20");
+  EXPECT_EQ(labelText(&window, "label_frameMaxMin"), "10");
+  EXPECT_EQ(labelText(&window, "label_lineAverage"), "15");
+  EXPECT_EQ(labelText(&window, "labelAreaPixel"), "5000");
+  EXPECT_EQ(labelText(&window, "labelAreaActual"), QString::fromUtf8("125000.00 mm\u00b2"));
+  EXPECT_EQ(labelText(&window, "labelXStart"), "21");
+  EXPECT_EQ(labelText(&window, "labelYStop"), "79");
+  EXPECT_TRUE(window.findChild<QLabel*>("label_frameMaxMinDivide")->styleSheet().contains("#007f3f"));
+
+  // Frame: both bars; Even: only 10; Odd: only 20.
+  ASSERT_TRUE(waitFor([&] { return window.plot()->binText(10).contains("Gray:2500"); })) << window.plot()->binText(10).toStdString();
+  EXPECT_TRUE(window.plot()->binText(20).contains("Gray:2500"));
+  EXPECT_TRUE(window.plot()->binText(255).contains("Gray:0"));
+  window.findChild<QRadioButton*>("radioButton_even")->click();
+  EXPECT_TRUE(window.plot()->binText(10).contains("Gray:2500"));
+  EXPECT_TRUE(window.plot()->binText(20).contains("Gray:0"));
+  window.findChild<QRadioButton*>("radioButton_odd")->click();
+  EXPECT_TRUE(window.plot()->binText(10).contains("Gray:0"));
+  EXPECT_TRUE(window.plot()->binText(20).contains("Gray:2500"));
+  window.findChild<QRadioButton*>("radioButton_frame")->click();
+
+  // A one-column region still counts its pixels.
+  window.showRoiArea(5, 5, 5, 14);
+  EXPECT_EQ(labelText(&window, "labelAreaPixel"), "10");
+  window.showRoiArea(21, 30, 120, 79);
+
+  window.slot_button_clicked_allWhole();
+  ASSERT_EQ(roiCalls.size(), 1u);
+  EXPECT_EQ(roiCalls[0], (std::array<int, 5>{0, 0, 0, 0, 1}));
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/roi_histogram.png"));
+  window.close();
+}
+
+TEST(AdvancedHistogramWindow, ColumnValuesCaptureAndSpectrum) {
+  // Column x holds x in every row of channel 0; one pixel of 200 at (37, 21).
+  ImageBuffer f = testFrame(64, 48, 3, 8);
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) f.data[static_cast<size_t>(y) * f.step + x * 3] = static_cast<uint8_t>(x);
+  f.data[21 * static_cast<size_t>(f.step) + 37 * 3] = 200;
+  CurrentFrame current(std::move(f));
+  int stops = 0, refreshes = 0;
+  std::vector<std::pair<int, int>> gotos;
+  MolbAdvancedHistogram window(nullptr, {[&] { ++stops; }, [&] { ++refreshes; },
+                                         [&](int x, int y) { gotos.emplace_back(x, y); }});
+  window.updateChannels();
+  window.setLineColumn(5, 3);
+  window.show();
+  EXPECT_TRUE(waitFor([&] { return labelText(&window, "label_columnMaxEach") == "63.0"; }))
+      << labelText(&window, "label_columnMaxEach").toStdString();
+  EXPECT_EQ(labelText(&window, "label_columnMinEach"), "0.0");
+  EXPECT_EQ(labelText(&window, "label_frameMax"), "200");
+  EXPECT_EQ(labelText(&window, "label_columnMaxRMS"), QString::asprintf("%.2f", (200 - 37) / std::sqrt(48.0)));
+
+  window.findChild<QSpinBox*>("spinBox_value")->setValue(200);
+  window.findChild<QPushButton*>("pushButton_start")->click();
+  window.updateChannels();
+  ASSERT_TRUE(waitFor([&] { return !gotos.empty(); }));
+  EXPECT_EQ(gotos[0], std::make_pair(37, 21));
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(refreshes, 1);
+
+  window.findChild<QPushButton*>("pushButtonFFT")->click();
+  EXPECT_TRUE(window.fftWidget()->isVisible());
+  EXPECT_EQ(window.fftWidget()->columnText(), "Column : 5");
+  EXPECT_EQ(window.fftWidget()->spectrum().fftSize, 64);
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(screenshotDir() + "/advanced_histogram.png"));
+  window.close();
+}
+
+TEST(RangeSlider, ValuesSignalsAndDragging) {
+  struct Case {
+    int a, b;
+    bool inverted;
+    int lower, upper, emitted;
+  } cases[] = {
+      {20, 60, false, 20, 60, 1},
+      {-10, 200, false, 0, 100, 3},   // both ends corrected, then the final signal
+      {50, 20, false, 50, 50, 1},     // the wrong order meets at the lower value
+      {10, 20, true, 10, 20, 1},      // stored negated, read back as given
+  };
+  for (const auto& c : cases) {
+    ZunRangeSlider slider;
+    slider.setInverted(c.inverted);
+    slider.setRange(0, 100);
+    QSignalSpy spy(&slider, &ZunRangeSlider::signal_value_change);
+    slider.setValues(c.a, c.b);
+    EXPECT_EQ(slider.lowerValue(), c.lower) << c.a << "," << c.b;
+    EXPECT_EQ(slider.upperValue(), c.upper) << c.a << "," << c.b;
+    EXPECT_EQ(spy.count(), c.emitted) << c.a << "," << c.b;
+  }
+  // Horizontal, 221 pixels: the track is 180 pixels for the span of 100.
+  ZunRangeSlider slider;
+  slider.setVertical(false);
+  slider.resize(221, 25);
+  slider.setRange(0, 100);
+  slider.setValues(0, 40);
+  slider.show();
+  QApplication::processEvents();
+  QSignalSpy spy(&slider, &ZunRangeSlider::signal_value_change);
+  QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(4, 12));  // lower arrow at the minimum
+  EXPECT_EQ(slider.lowerValue(), 0);
+  EXPECT_EQ(spy.count(), 1);
+  QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(216, 12));  // upper arrow
+  EXPECT_EQ(slider.upperValue(), 41);
+  // Drag the band far right: it stops at the maximum and keeps its width.
+  const int bandMiddle = 10 + 10 + (41 * 180 / 100) / 2;
+  QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(bandMiddle, 12));
+  QMouseEvent move(QEvent::MouseMove, QPoint(400, 12), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&slider, &move);
+  QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(400, 12));
+  EXPECT_EQ(slider.upperValue(), 100);
+  EXPECT_EQ(slider.lowerValue(), 59);
+  QApplication::processEvents();
+  EXPECT_TRUE(slider.grab().save(screenshotDir() + "/range_slider.png"));
+}
+
+TEST(ProfilePlot, LinesValueLabelAndMixedBars) {
+  MolbPlot plot;
+  plot.resize(400, 160);
+  plot.setHorizontal(true);
+  plot.setYRange(0, 256);
+  plot.setPixelRange(40, 360);
+  plot.setLabelRange(0, 79);  // zoom 4: one image column per 4 widget pixels
+  plot.setChannelMode(3);
+  plot.setPlotEnabled(true);
+  std::vector<ProfileSample> samples;
+  for (int x = 40; x < 360; ++x) {
+    const int column = (x - 40) / 4;
+    samples.push_back({x, {column, 2 * column, 3 * column, 0}});  // blue, green, red, clear
+  }
+  plot.curve()->setSamples(samples);
+  plot.show();
+  QApplication::processEvents();
+  QTest::mousePress(&plot, Qt::LeftButton, {}, QPoint(100, 80));
+  QApplication::processEvents();
+  EXPECT_EQ(plot.valueText(), "R:45\nG:30\nB:15");  // widget pixel 100 is image column 15
+  EXPECT_TRUE(plot.grab().save(screenshotDir() + "/profile_lines.png"));
+  QTest::mouseRelease(&plot, Qt::LeftButton, {}, QPoint(100, 80));
+
+  // Bars: blue 10, green 20, red 30 of 40 on a 41-pixel-high curve.
+  plot.setLineMode(false);
+  plot.setYRange(0, 40);
+  std::vector<ProfileSample> flat;
+  for (int x = 40; x < 360; ++x) flat.push_back({x, {10, 20, 30, 0}});
+  plot.curve()->setShown(MolbLineCurve::Clear, false);
+  plot.curve()->setSamples(flat);
+  QApplication::processEvents();
+  plot.repaint();
+  const QImage bars = plot.curve()->pixmap().toImage();
+  ASSERT_FALSE(bars.isNull());
+  const int h = bars.height() - 1, x = bars.width() / 2;
+  auto at = [&](double value) { return bars.pixelColor(x, static_cast<int>(h - value * h / 40.0) + 1).rgb() & 0xFFFFFF; };
+  EXPECT_EQ(at(5), 0xFFFFFFu) << "all three";
+  EXPECT_EQ(at(15), 0xFFFF00u) << "red and green";
+  EXPECT_EQ(at(25), 0xFF0000u) << "red alone";
+  EXPECT_TRUE(plot.grab().save(screenshotDir() + "/profile_bars.png"));
+}
+
+TEST(CurveEditor, SplineModeAndMouseEditing) {
+  ZunCurveWidget editor;
+  editor.resize(420, 360);
+  editor.show();
+  QApplication::processEvents();
+  editor.setCurveType(1, 4096, 2.0);
+  EXPECT_EQ(editor.points()[2048].y(), 1024);
+  editor.findChild<QCheckBox*>()->click();  // "B_Spline"
+  ASSERT_EQ(editor.controlPoints(), (std::vector<QPoint>{{0, 0}, {4095, 4095}}));
+  EXPECT_EQ(editor.points()[2047].y(), 2047 * 4095 / 4094);
+  EXPECT_EQ(editor.points()[4094].y(), 4095);
+  editor.repaint();
+
+  // A press on the line inserts a point; dragging it up bends the curve through it.
+  ZunCurveCoordinate* c = editor.coordinate();
+  const QPoint on = c->valueToPixel(2048, 2047);
+  QTest::mousePress(&editor, Qt::LeftButton, {}, on);
+  ASSERT_EQ(editor.controlPoints().size(), 3u);
+  const QPoint up = on - QPoint(0, 60);
+  QMouseEvent move(QEvent::MouseMove, up, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&editor, &move);
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, up);
+  const QPoint middle = editor.controlPoints()[1];
+  EXPECT_GT(middle.y(), 2500);
+  EXPECT_NEAR(editor.points()[middle.x()].y(), middle.y(), 1);
+  // The end points stay when deleted; the middle one goes.
+  QTest::mousePress(&editor, Qt::LeftButton, {}, c->valueToPixel(middle.x(), middle.y()));
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, c->valueToPixel(middle.x(), middle.y()));
+  QTest::keyClick(&editor, Qt::Key_Delete);
+  EXPECT_EQ(editor.controlPoints().size(), 2u);
+  QTest::mousePress(&editor, Qt::LeftButton, {}, on);  // insert again for the picture
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, on - QPoint(0, 60));
+  QApplication::processEvents();
+  EXPECT_TRUE(editor.grab().save(screenshotDir() + "/curve_editor.png"));
+}
+
+namespace {
+// The view at zoom 4, scrolled to the image's top-left corner.
+struct ZoomedView : ProfileViewSource {
+  QPoint marker{10, 20};
+  QPoint markerImagePosition() const override { return marker; }
+  QPoint markerViewPosition() const override { return marker * 4; }
+  void visibleImage(QPoint* first, QPoint* second) const override {
+    *first = {0, 0};
+    *second = {320, 240};
+  }
+  QPoint imagePositionOf(QPoint v) const override { return {std::min(v.x() / 4, 79), std::min(v.y() / 4, 59)}; }
+  bool showAxes() const override { return true; }
+  bool barMode() const override { return false; }
+};
+}  // namespace
+
+TEST(LineProfileDocks, OneSamplePerViewPixelAtZoom4) {
+  ImageBuffer gray = testFrame(80, 60, 1, 8);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) gray.data[static_cast<size_t>(y) * gray.step + x] = static_cast<uint8_t>(2 * x + y);
+  CurrentFrame current(std::move(gray));
+  ZoomedView view;
+  QWareFromXWidget horizontal(nullptr, &view);
+  horizontal.resize(360, 160);
+  horizontal.show();
+  horizontal.slot_update_Line_Profile();
+  const auto& samples = horizontal.profileSamples();
+  ASSERT_EQ(samples.size(), 320u);
+  for (int i = 0; i < 320; ++i) {
+    ASSERT_EQ(samples[i].position, i);
+    ASSERT_EQ(samples[i].values[MolbLineCurve::Red], 2 * (i / 4) + 20) << i;
+  }
+  EXPECT_FALSE(horizontal.plot()->curve()->isShown(MolbLineCurve::Green));
+  QApplication::processEvents();
+  EXPECT_TRUE(horizontal.grab().save(screenshotDir() + "/profile_horizontal.png"));
+
+  // The vertical dock of a 16-bit frame stores its values mirrored.
+  ImageBuffer wide = testFrame(80, 60, 3, 16);
+  for (size_t i = 0; i < wide.byteSize; i += 2) wide.data[i] = 1000 & 255, wide.data[i + 1] = 1000 >> 8;
+  {
+    QWriteLocker hold(&frameLock);
+    current.frame = std::move(wide);
+  }
+  QWareFromYWidget vertical(nullptr, &view);
+  vertical.slot_set_pixel_depth(16);
+  vertical.resize(200, 300);
+  vertical.show();
+  vertical.slot_update_Line_Profile();
+  ASSERT_EQ(vertical.profileSamples().size(), 240u);
+  EXPECT_EQ(vertical.profileSamples()[17].values[MolbLineCurve::Red], 65536 - 1000);
+  view.marker = {-1, 5};
+  vertical.slot_update_Line_Profile();  // the marker's column outside the image: the plot is disabled
+  QApplication::processEvents();
+}
+
+TEST(HistogramWindowLifetime, ClosingOrDestroyingDuringAFullUpdate) {
+  CurrentFrame current(testFrame(2048, 1024, 4, 16));
+  for (int round = 0; round < 2; ++round) {
+    auto window = std::make_unique<MolbHistogram>();
+    window->slot_set_pixel_depth(16);
+    window->show();
+    window->updateChannels();
+    QThread::msleep(2);  // the worker is inside the full update
+    if (round == 0) {
+      window->close();
+      EXPECT_FALSE(window->isVisible());
+    }
+    window.reset();  // round 1: destroyed while it runs, with results queued
+  }
+  QApplication::processEvents();
+}
