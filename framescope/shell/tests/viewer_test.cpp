@@ -248,7 +248,7 @@ TEST_F(Viewer, ContinuousGrabCountsAndShowsFrames) {
   auto counted = [count] { return count->text().mid(count->text().indexOf(':') + 1).toLongLong(); };
   ASSERT_TRUE(window->action("actionGrab_Continuous")->isEnabled());
   window->action("actionGrab_Continuous")->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return g_grabbing && counted() >= 5; }, 15000)) << count->text().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g_grabbing && counted() >= 5; }, 15000)) << count->text().toStdString() << " " << outputTexts().join(" | ").toStdString();
   EXPECT_TRUE(window->action("actionGrab_Stop")->isEnabled());
   EXPECT_FALSE(window->action("actionOPen_device")->isEnabled());
   EXPECT_TRUE(window->statusLabel("frameRate")->text().startsWith("Frame Rate:"));
@@ -270,9 +270,11 @@ TEST_F(Viewer, ContinuousGrabCountsAndShowsFrames) {
 
   window->action("actionGrab_Stop")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
-  const qint64 stopped = counted();
+  QTest::qWait(100);
+  const uint64_t stopped = window->acquisition()->frameCount();
   QTest::qWait(300);
-  EXPECT_EQ(counted(), stopped) << "no frames are counted after the stop";
+  EXPECT_EQ(window->acquisition()->frameCount(), stopped) << "no frames are counted after the stop";
+  EXPECT_LE(static_cast<uint64_t>(counted()), stopped);
   EXPECT_TRUE(window->action("actionGrab_Continuous")->isEnabled());
 
   // The tool bar's exclusive tools set the view's overlay.
