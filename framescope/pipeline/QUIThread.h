@@ -72,6 +72,8 @@ class QUIThread : public QObject {
   int framePixelFormat() const { return static_cast<int>(frameStore.pixelFormat()); }
   // The display loop runs between a successful start and the end of the acquisition.
   bool isRunning() const { return worker.isRunning(); }
+  // Board frames arrive as JPEG streams (set at the start of a board acquisition).
+  bool jpegFrames() const { return jpegCompressed; }
 
   // Read by the status bar and the views.
   int64_t width = 0;

@@ -30,6 +30,8 @@ class AcquisitionPort : public QObject {
   // The central view's Bayer pattern code (0 none) and colour-plane view mode.
   virtual int viewBayerPattern() const { return 0; }
   virtual int viewMode() const { return 0; }
+  // Sets the view's Bayer pattern code (0 none, 1 BGGR, 2 RGGB, 3 GBRG, 4 GRBG).
+  virtual void setBayerPattern(int) {}
   // The central view's overlay tool: 0 none, 1 marker, 2 ROI, 3 measuring, 4 bad pixels.
   virtual void setOverlayMode(int) {}
   // The marker's image position, none (false) while the view shows no marker.

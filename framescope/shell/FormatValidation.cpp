@@ -99,6 +99,15 @@ std::optional<uint32_t> cameraPixelFormatCode(const QString& name) {
   return std::nullopt;
 }
 
+int viewBayerCode(uint32_t pixelFormatCode) {
+  // The GR variant of each Bayer family; RG, GB and BG follow it.
+  static const uint32_t kBases[] = {0x01080812, 0x010A0C1A, 0x010A1016, 0x010C0C2C, 0x010C101E};
+  static const int kPatterns[] = {4, 2, 3, 1};
+  for (uint32_t base : kBases)
+    if (pixelFormatCode >= base && pixelFormatCode - base < 4) return kPatterns[pixelFormatCode - base];
+  return 0;
+}
+
 QString FormatValidator::tr(const char* text) { return QCoreApplication::translate("MainWindow", text); }
 
 bool FormatValidator::isTapGeometry(const QString& camera, const QString& arrangement) {

@@ -52,3 +52,6 @@ class FormatValidator {
 
 // The 32-bit code of a camera "PixelFormat" name; none for a name outside the table.
 std::optional<uint32_t> cameraPixelFormatCode(const QString& name);
+// The view's Bayer pattern (0 none, 1 BGGR, 2 RGGB, 3 GBRG, 4 GRBG) of a
+// camera pixel-format code; 0 for any code that is no Bayer format.
+int viewBayerCode(uint32_t pixelFormatCode);

@@ -518,7 +518,9 @@ void MainWindow::slot_update_marker(bool) {
 void MainWindow::slot_update_pcieLineState() {
   const char* const hidden[] = {"pcie", "link", "pixelClock", "cc1", "lampPixelClock", "lampLineValid", "lampFrameValid"};
   if (!boardOpen()) {
-    mainTimer_->stop();
+    // Before its first tick the timer still owes the start file (or the
+    // background picture): the scan's line-state report must not cancel it.
+    if (firstTick_) mainTimer_->stop();
     for (const char* name : hidden) statusLabel(name)->hide();
     statusLabel("link")->setStyleSheet(QLatin1String(kColourPresent));
     return;
@@ -729,8 +731,8 @@ void MainWindow::slotBayerMode() {
   if (code && g_grabbing) slot_set_bayer_pattern(static_cast<int>(*code));
 }
 
-void MainWindow::slot_set_bayer_pattern(int) {
-  // The display's Bayer pattern belongs to the image view of the pipeline.
+void MainWindow::slot_set_bayer_pattern(int code) {
+  acquisition_->setBayerPattern(viewBayerCode(static_cast<uint32_t>(code)));
 }
 
 void MainWindow::slotTimerTimeOut() {

@@ -10,6 +10,7 @@
 
 #include "CrashHandler.h"
 #include "MainWindow.h"
+#include "PipelineAcquisition.h"
 #include "QBaseMessageBox.h"
 #include "ViewerSettings.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char* argv[]) {
   }
 
   MainWindow window;
+  attachPipeline(window);
   if (argc >= 2) window.setStartFile(argv[1]);
   window.show();
   splash.finish(&window);

@@ -129,6 +129,14 @@ TEST(PixelFormatCodes, Table) {
   EXPECT_EQ(cameraPixelFormatCode("YUV422_8_UYVY"), 0x01081027u);
   EXPECT_FALSE(cameraPixelFormatCode("BayerRG14"));
   EXPECT_FALSE(cameraPixelFormatCode("RGBA8"));
+  // The view's Bayer pattern of each family's four orders; other codes none.
+  const struct {
+    const char* name;
+    int pattern;
+  } kBayer[] = {{"BayerGR8", 4}, {"BayerRG10Packed", 2}, {"BayerGB10", 3}, {"BayerBG12Packed", 1},
+                {"BayerRG12", 2}, {"Mono8", 0}, {"RGB8", 0}};
+  for (const auto& c : kBayer) EXPECT_EQ(viewBayerCode(*cameraPixelFormatCode(c.name)), c.pattern) << c.name;
+  EXPECT_EQ(viewBayerCode(0x01080816), 0) << "past the last order of a family";
 }
 
 TEST(CommandStates, FollowTheDeviceAndAcquisition) {

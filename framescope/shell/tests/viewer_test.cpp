@@ -1,7 +1,8 @@
 // Framescope's main window on an X server of the test's own, over Aravis'
 // fake GigE Vision camera and the simulated boards: the first scan lists the
 // camera, opening it fills the property browser, an edit in the browser
-// reaches the camera, a refused edit restores the editor, and the windows are
+// reaches the camera, a refused edit restores the editor, a continuous grab
+// fills the status bar and the central view, and the windows are
 // photographed into screenshots/framescope/.
 // Aravis' headers first: Qt's "signals" keyword would break them.
 #include "fake_camera.h"
@@ -31,7 +32,10 @@
 #include "QBaseDialog.h"
 #include "QBaseMessageBox.h"
 #include "ZunFrameGrabber.h"
+#include "ImageBuffer.h"
 #include "MainWindow.h"
+#include "MolbMainWidget.h"
+#include "PipelineAcquisition.h"
 #include "QCameraPropertyFeature.h"
 #include "QOutputWidget.h"
 #include "QZunTreePropertyBrowser.h"
@@ -55,6 +59,7 @@ class Viewer : public ::testing::Test {
     ASSERT_NE(vornctest::FakeCamera(), nullptr);
     setBoardLibraryDirectory(FRAMESCOPE_BUILD_DIR);
     window = new MainWindow;
+    attachPipeline(*window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   }
@@ -226,6 +231,62 @@ TEST_F(Viewer, UserLevelHidesExpertFeatures) {
   type->setCurrentIndex(0);
 }
 
+// The camera's frames through the acquisition thread: counted in the status
+// bar and drawn by the central view until the stop.
+TEST_F(Viewer, ContinuousGrabCountsAndShowsFrames) {
+  openCamera();
+  // The first timer tick put the built-in background picture into the view.
+  EXPECT_TRUE(QTest::qWaitFor([] {
+    FrameLocker lock(FrameLocker::kRead);
+    return currentFrame != nullptr;
+  }, 5000));
+  shoot("background_picture.png");
+  auto* view = qobject_cast<MolbMainWidget*>(window->centralView());
+  ASSERT_NE(view, nullptr) << "the pipeline's view is the central widget";
+  const int64_t width = cameraInt("Width"), height = cameraInt("Height");
+  QLabel* count = window->statusLabel("frameCount");
+  auto counted = [count] { return count->text().mid(count->text().indexOf(':') + 1).toLongLong(); };
+  ASSERT_TRUE(window->action("actionGrab_Continuous")->isEnabled());
+  window->action("actionGrab_Continuous")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g_grabbing && counted() >= 5; }, 15000)) << count->text().toStdString() << " " << outputTexts().join(" | ").toStdString();
+  EXPECT_TRUE(window->action("actionGrab_Stop")->isEnabled());
+  EXPECT_FALSE(window->action("actionOPen_device")->isEnabled());
+  EXPECT_TRUE(window->statusLabel("frameRate")->text().startsWith("Frame Rate:"));
+  EXPECT_NE(window->statusLabel("frameRate")->text(), "Frame Rate:0.00 fps");
+  {
+    FrameLocker lock(FrameLocker::kRead);
+    ASSERT_NE(currentFrame, nullptr);
+    EXPECT_EQ(currentFrame->width, width);
+    EXPECT_EQ(currentFrame->height, height);
+  }
+  // The fake camera's ramp on screen: the view is not one flat colour.
+  QTest::qWait(300);
+  const QImage shown = view->view()->grab().toImage();
+  bool varied = false;
+  for (int x = 0; x < shown.width() && !varied; x += 7)
+    varied = shown.pixel(x, shown.height() / 3) != shown.pixel(0, shown.height() / 3);
+  EXPECT_TRUE(varied) << "the central view draws the frames";
+  shoot("continuous_grab.png");
+
+  window->action("actionGrab_Stop")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
+  QTest::qWait(100);
+  const uint64_t stopped = window->acquisition()->frameCount();
+  QTest::qWait(300);
+  EXPECT_EQ(window->acquisition()->frameCount(), stopped) << "no frames are counted after the stop";
+  EXPECT_LE(static_cast<uint64_t>(counted()), stopped);
+  EXPECT_TRUE(window->action("actionGrab_Continuous")->isEnabled());
+
+  // The tool bar's exclusive tools set the view's overlay.
+  window->action("actionROi_Analytics")->trigger();
+  EXPECT_EQ(view->view()->overlay(), 2);
+  EXPECT_FALSE(window->action("actionMarker")->isChecked());
+  window->action("actionROi_Analytics")->trigger();
+  EXPECT_EQ(view->view()->overlay(), 0);
+  window->action("actionMarker")->trigger();
+  EXPECT_EQ(view->view()->overlay(), 1);
+}
+
 TEST_F(Viewer, CalibrationWithoutABoardSaysSo) {
   window->outputPane()->slot_item_clear();
   window->action("actionCabliration")->setEnabled(true);
@@ -385,7 +446,7 @@ TEST_F(Viewer, TheProgramStartsWithItsStyle) {
   const QRgb grey = qRgb(0xDC, 0xDC, 0xDC);
   const bool styled = QTest::qWaitFor([&] {
     shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    return (shot.pixel(800, 300) & 0xFFFFFF) == (grey & 0xFFFFFF);
+    return (shot.pixel(1400, 40) & 0xFFFFFF) == (grey & 0xFFFFFF);
   }, 30000);
   QTest::qWait(1500);  // the first scan
   shoot("program_started.png");

@@ -1,0 +1,92 @@
+#include "PipelineAcquisition.h"
+
+#include <QTextCodec>
+#include <algorithm>
+#include <utility>
+
+#include "MainWindow.h"
+#include "MolbMainWidget.h"
+#include "QUIThread.h"
+
+PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUIThread(this)), view_(view) {
+  // The thread emits from its own loop: these reach the window queued.
+  QUIThread* t = thread_;
+  connect(t, &QUIThread::signal_update_camera_status, this, &AcquisitionPort::signal_update_camera_status);
+  connect(t, &QUIThread::signal_update_status_bar, this, &AcquisitionPort::signal_update_status_bar);
+  connect(t, &QUIThread::signal_command_status, this, &AcquisitionPort::signal_command_status);
+  connect(t, &QUIThread::signal_calibrate_camera_status, this, &AcquisitionPort::signal_calibrate_camera_status);
+  connect(t, &QUIThread::signal_set_bayer_pattern, this, &AcquisitionPort::signal_set_bayer_pattern);
+  connect(t, &QUIThread::signalFrameLost, this, [this] {
+    framesLost_ = true;
+    emit signalFrameLost();
+  });
+  if (view) {
+    view->follow(t);
+    connect(view, &MolbMainWidget::signalUpdateMarker, this, &AcquisitionPort::signalUpdateMarker);
+  }
+}
+
+// The thread (a child) stops its stream and board grab before the window
+// deletes the board model.
+PipelineAcquisition::~PipelineAcquisition() = default;
+
+void PipelineAcquisition::startAcquisition(int mode) {
+  lastMode_ = mode;
+  thread_->startAcquisition(static_cast<uint8_t>(mode));
+}
+
+void PipelineAcquisition::stopAll() { thread_->stopAll(); }
+
+void PipelineAcquisition::restartAcquisition() {
+  thread_->stopAll();
+  startAcquisition(lastMode_);
+}
+
+bool PipelineAcquisition::loadImageFile(const QByteArray& gb2312Path) {
+  QTextCodec* codec = QTextCodec::codecForName("GB2312");
+  return thread_->loadImageFile(codec ? codec->toUnicode(gb2312Path) : QString::fromLocal8Bit(gb2312Path));
+}
+
+float PipelineAcquisition::streamFrameRate() const { return thread_->frameRate; }
+float PipelineAcquisition::boardFrameRate() const { return thread_->lineRate; }
+float PipelineAcquisition::refreshRate() const { return thread_->refreshRate; }
+uint64_t PipelineAcquisition::frameCount() const { return thread_->frameCount; }
+uint32_t PipelineAcquisition::cc1Count() const { return thread_->cc1Count; }
+// The camera library reports no packet figures: the frames the stream lost stand for them.
+uint64_t PipelineAcquisition::lostPacketCount() const { return thread_->lostFrameCount; }
+bool PipelineAcquisition::jpegFrames() const { return thread_->jpegFrames(); }
+
+int PipelineAcquisition::viewBayerPattern() const { return view_ ? view_->view()->bayerCode() : 0; }
+int PipelineAcquisition::viewMode() const { return view_ ? view_->view()->displayFormat() : 0; }
+
+void PipelineAcquisition::setBayerPattern(int code) {
+  if (view_) view_->setBayerCode(code);
+}
+
+void PipelineAcquisition::setOverlayMode(int mode) {
+  if (view_) view_->setOverlayMode(mode);
+}
+
+bool PipelineAcquisition::markerPosition(int& x, int& y) const {
+  const QPoint p = view_ ? view_->cursorPixel() : QPoint(-1, -1);
+  x = p.x();
+  y = p.y();
+  return x >= 0 && y >= 0;
+}
+
+int PipelineAcquisition::pixelValue(int x, int y, double values[4]) const {
+  if (!view_) return AcquisitionPort::pixelValue(x, y, values);
+  const std::array<double, 4> v = view_->pixelValue(x, y);
+  std::copy(v.begin(), v.end(), values);
+  return view_->frameChannels();
+}
+
+bool PipelineAcquisition::takeFramesLost() { return std::exchange(framesLost_, false); }
+
+PipelineAcquisition* attachPipeline(MainWindow& window) {
+  auto* view = new MolbMainWidget;
+  window.setCentralView(view);
+  auto* port = new PipelineAcquisition(view);
+  window.setAcquisition(port);
+  return port;
+}

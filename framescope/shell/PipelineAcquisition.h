@@ -1,0 +1,51 @@
+// The acquisition side of the main window over the viewer's pipeline: the
+// acquisition thread answers the window's commands and figures, the central
+// view its view settings, overlay tool and marker.
+#pragma once
+
+#include <QPointer>
+
+#include "AcquisitionPort.h"
+
+class MainWindow;
+class MolbMainWidget;
+class QUIThread;
+
+class PipelineAcquisition : public AcquisitionPort {
+  Q_OBJECT
+ public:
+  // The thread is the port's; the view belongs to whoever places it.
+  explicit PipelineAcquisition(MolbMainWidget* view);
+  ~PipelineAcquisition() override;
+
+  QUIThread* thread() const { return thread_; }
+
+  void startAcquisition(int mode) override;
+  void stopAll() override;
+  void restartAcquisition() override;
+  bool loadImageFile(const QByteArray& gb2312Path) override;
+  float streamFrameRate() const override;
+  float boardFrameRate() const override;
+  float refreshRate() const override;
+  uint64_t frameCount() const override;
+  uint32_t cc1Count() const override;
+  uint64_t lostPacketCount() const override;
+  bool jpegFrames() const override;
+  int viewBayerPattern() const override;
+  int viewMode() const override;
+  void setBayerPattern(int code) override;
+  void setOverlayMode(int mode) override;
+  bool markerPosition(int& x, int& y) const override;
+  int pixelValue(int x, int y, double values[4]) const override;
+  bool takeFramesLost() override;
+
+ private:
+  QUIThread* thread_;
+  QPointer<MolbMainWidget> view_;
+  int lastMode_ = 1;
+  bool framesLost_ = false;
+};
+
+// Builds the central view and the acquisition thread, places the view in the
+// window and hands the window the port over both.
+PipelineAcquisition* attachPipeline(MainWindow& window);
