@@ -35,6 +35,7 @@ class CGrabstudioApp : public mfc::CWinAppEx, public IDpiScaleSource {
   WorkbenchState& state() { return workbench_->state; }
   AppSettings& settings() { return workbench_->settings; }
   const Branding& branding() const { return workbench_->branding; }
+  Profile& profile() { return *profile_; }
   std::string& commandLineFile() { return workbench_->commandLineFile; }
   bool& commandLineFileDone() { return workbench_->commandLineFileDone; }
   // The question whether to keep a changed board configuration; IDCANCEL keeps the frame.

@@ -263,6 +263,8 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   DockPane(&m_wndZoomToolBar);
   DockPane(&m_wndOutput);
   ShowPane(&m_wndZoomToolBar, FALSE, FALSE, FALSE);
+  if (!CreateToolWindows()) return -1;
+  RegisterToolCommands();
   SetTimer(kTimerDataGrid, 35, nullptr);
   SetTimer(kTimerStatusPoll, 200, nullptr);
   SetTimer(kTimerStartup, 1200, nullptr);
@@ -285,6 +287,8 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnDestroy() {
+  ReleaseToolCommands();
+  m_frameQueue.Stop();
   KillTimer(kTimerFrames);
   KillTimer(kTimerFrameLost);
   if (CGrabstudioDoc* doc = Document()) {
@@ -427,6 +431,7 @@ bool CMainFrame::PrepareGrabMemory() {
     Output("Allocate Virtual Memory Fail.");
     return false;
   }
+  TapFramesForStatistics();
   return true;
 }
 
@@ -736,28 +741,60 @@ void CMainFrame::OnMessageWindow() {
 }
 void CMainFrame::OnUpdateMessageWindow(CCmdUI* ui) { ui->SetCheck(m_wndOutput.IsVisible()); }
 
+namespace {
+void InvalidateViews(CGrabstudioView* view) {
+  if (view) view->ImageWindow().Invalidate(FALSE);
+}
+}  // namespace
+
 void CMainFrame::OnMarker() {
   if (CGrabstudioDoc* doc = Document()) {
     doc->markerMode = !doc->markerMode;
     doc->measureMode = doc->roiStatisticsMode = 0;
-    if (CGrabstudioView* view = View()) view->ImageWindow().Invalidate(FALSE);
+    CloseMeasureAndRoiStatistics();
+    InvalidateViews(View());
   }
 }
 
 void CMainFrame::OnMeasure() {
-  if (CGrabstudioDoc* doc = Document()) {
-    doc->measureMode = !doc->measureMode;
-    if (doc->measureMode) doc->markerMode = doc->roiStatisticsMode = 0;
-    if (CGrabstudioView* view = View()) view->ImageWindow().Invalidate(FALSE);
+  CGrabstudioDoc* doc = Document();
+  if (!doc) return;
+  doc->measureMode = !doc->measureMode;
+  CMeasureLengthDlg& measure = m_analysis.measureLength;
+  if (doc->measureMode) {
+    doc->markerMode = doc->roiStatisticsMode = 0;
+    if (measure.m_hWnd) {
+      measure.LoadSettings();
+      measure.ShowWindow(SW_SHOW);
+    }
+    measure.m_bActive = 1;
+    if (m_analysis.roiStatistics.m_hWnd) m_analysis.roiStatistics.PostMessage(WM_CLOSE);
+  } else {
+    if (measure.m_hWnd) measure.ShowWindow(SW_HIDE);
+    measure.m_bActive = 0;
   }
+  InvalidateViews(View());
 }
 
 void CMainFrame::OnRoiAnalytics() {
-  if (CGrabstudioDoc* doc = Document()) {
-    doc->roiStatisticsMode = !doc->roiStatisticsMode;
-    if (doc->roiStatisticsMode) doc->markerMode = doc->measureMode = 0;
-    if (CGrabstudioView* view = View()) view->ImageWindow().Invalidate(FALSE);
+  CGrabstudioDoc* doc = Document();
+  if (!doc) return;
+  doc->roiStatisticsMode = !doc->roiStatisticsMode;
+  if (doc->roiStatisticsMode) {
+    doc->markerMode = doc->measureMode = 0;
+    if (m_analysis.measureLength.m_hWnd) m_analysis.measureLength.ShowWindow(SW_HIDE);
+    m_analysis.measureLength.m_bActive = 0;
+    m_analysis.roiStatistics.Open();
+  } else if (m_analysis.roiStatistics.m_hWnd) {
+    m_analysis.roiStatistics.PostMessage(WM_CLOSE);
   }
+  InvalidateViews(View());
+}
+
+void CMainFrame::CloseMeasureAndRoiStatistics() {
+  if (m_analysis.measureLength.m_hWnd) m_analysis.measureLength.ShowWindow(SW_HIDE);
+  m_analysis.measureLength.m_bActive = 0;
+  if (m_analysis.roiStatistics.m_hWnd) m_analysis.roiStatistics.PostMessage(WM_CLOSE);
 }
 
 void CMainFrame::OnUpdateMode(CCmdUI* ui) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -80,6 +81,12 @@ class GrabstudioScreen : public ::testing::Test {
     return done();
   }
   int Frames() { return session.Ask("frames")["frames"].at(0); }
+  std::string Line(const std::string& command, const std::string& name) {
+    std::map<std::string, std::string> lines;
+    session.Ask(command, &lines);
+    return lines[name];
+  }
+  bool LogHas(const std::string& text) { return Line("messages", "log").find(text) != std::string::npos; }
   bool Grabbing() { return session.Ask("frames")["grabbing"].at(0) != 0; }
   screen::Session session;
 };
@@ -215,6 +222,55 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
     return l["log"].find("Grab (1 Shot) completed") != std::string::npos;
   }));
   EXPECT_EQ(Frames(), 1);
+  session.Ask("quit");
+}
+
+// The configuration sheet opens on the board and "Apply" keeps the camera's
+// settings; an analysis tool opens over a running grab and follows its frames.
+TEST_F(GrabstudioScreen, SheetAppliesAndAnalysisToolFollowsTheGrab) {
+  SetFeatureLevel(-1);
+  const std::string config = WriteCameraConfiguration();
+  Start({config});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+
+  session.Ask("post 32776");  // Board Configuration
+  std::string title;
+  ASSERT_TRUE(WaitUntil([&] {
+    title = Line("modal", "modal");
+    return title.rfind("Board Configuration", 0) == 0;
+  })) << title;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(session.Shot("sheet.png").isNull());
+  EXPECT_EQ(session.Ask("press Apply")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  // The sheet stored the camera's geometry back: the frame keeps its size.
+  auto view = session.Ask("view")["view"];
+  ASSERT_EQ(view.size(), 5u);
+  EXPECT_EQ(view[0], 256);
+  EXPECT_EQ(view[1], 64);
+
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 20; }));
+  session.Ask("command 32792");  // Image Analytics
+  auto shown = session.Ask("shown 32792");
+  EXPECT_EQ(shown["checked"].at(0), 1);
+  ASSERT_EQ(shown["window"].size(), 4u);
+  const int wx = shown["window"][0], wy = shown["window"][1], ww = shown["window"][2], wh = shown["window"][3];
+  EXPECT_GT(ww, 200);
+  EXPECT_GT(wh, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  QImage shot = session.Shot("histogram.png");
+  ASSERT_FALSE(shot.isNull());
+  // The tool window is drawn (not one flat colour) where it says it is.
+  std::set<QRgb> colours;
+  for (int y = wy + 40; y < wy + wh - 10 && y < shot.height(); y += 7)
+    for (int x = wx + 10; x < wx + ww - 10 && x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
+  EXPECT_GT(colours.size(), 3u);
+  session.Ask("command 32792");  // closes it again
+  EXPECT_TRUE(WaitUntil([&] { return session.Ask("shown 32792")["checked"].at(0) == 0; }, 5));
+
+  session.Ask("command 32799");  // Grab (Stop)
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
   session.Ask("quit");
 }
 
