@@ -297,6 +297,7 @@ void CMainFrame::OnDestroy() {
     VornStopGrab(doc->board);
     doc->grab.StopProcessing([] { PumpMessages(); });
     if (doc->callbacksRegistered) doc->UnregisterBoardCallbacks();
+    doc->grab.frameTap = nullptr;
     doc->JoinWatchDog();
     doc->stopIdle = 1;
     doc->saver.Stop();
@@ -343,6 +344,10 @@ void CMainFrame::OnTimer(UINT_PTR id) {
         OnUpdateSerialPort(0, 0);
         PostMessage(WM_UPDATE_PCIE_STATE);
       }
+      break;
+    case kTimerDataGrid:
+      if (m_analysis.pixelViewer.m_bActive && m_analysis.pixelViewer.m_grid.m_hWnd)
+        m_analysis.pixelViewer.m_grid.Invalidate(FALSE);
       break;
     case kTimerFrames:
       if (doc)
@@ -505,6 +510,7 @@ void CMainFrame::OnGrabStop() {
     Output("Board has not been selected.\n");
     return;
   }
+  m_frameQueue.Stop();  // a multi-frame statistics run waits for no more frames
   doc->grab.frameWindow = &notices;
   doc->grab.ring.SetNotifyWindow(&notices);
   doc->stopIdle = 0;  // taken before the worker runs, so a second stop waits

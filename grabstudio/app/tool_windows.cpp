@@ -79,13 +79,12 @@ void CMainFrame::RunBoardConfiguration() {
     doc->PrepareAcquisition();
     ApplyBufferCount();
   }
-  m_analysis.badPixels.UpdateImageFormat();
   if (doc->rawImage) m_sheetEnv.app->pixelCapture.channelMode = doc->rawImage->channels;
-  m_analysis.pixelCapture.UpdateImageFormat();
-  m_analysis.NotifyFormatChanged();
+  m_analysis.NotifyFormatChanged();  // bad-pixel statistics, pixel capture, data grid
   PostMessage(WM_UPDATE_PCIE_STATE);
   PostMessage(WM_UPDATE_RATE, 1);
   ApplyStatusPaneVisibility();
+  if (m_dlgCheckSignal.m_hWnd) m_dlgCheckSignal.EnableControls();
   if (CGrabstudioView* view = View()) view->RefreshImageViews();
 }
 
@@ -134,6 +133,7 @@ void CMainFrame::RegisterToolCommands() {
   c[ID_CHECK_SIGNAL] = {[](CMainFrame& f) {
                           f.SheetEnv();
                           Show(f.m_dlgCheckSignal);
+                          f.m_dlgCheckSignal.EnableControls();
                         },
                         {}};
 
@@ -149,11 +149,12 @@ void CMainFrame::RegisterToolCommands() {
     if (only != 1) m_analysis.NotifyNewFrame();
   };
   link.roiRefresh = [this] {
-    if (Visible(m_analysis.roiStatistics)) m_analysis.roiStatistics.PostMessage(WM_USER + 3);
+    if (Visible(m_analysis.roiStatistics)) m_analysis.roiStatistics.PostMessage(WM_ANALYSIS_REFRESH);
   };
   link.markerPixel = [this](int x, int y) { m_analysis.NotifyPoint(x, y); };
+  // A changed ROI reaches the ROI statistics window shown or not.
   link.roiChanged = [this] {
-    if (Visible(m_analysis.roiStatistics)) m_analysis.roiStatistics.PostMessage(WM_USER + 3);
+    if (m_analysis.roiStatistics.m_hWnd) m_analysis.roiStatistics.PostMessage(WM_ANALYSIS_NEW_FRAME);
   };
   link.measureLine = [this](const IRegion& pixels) {
     if (m_analysis.measureLength.m_bActive)
@@ -173,6 +174,11 @@ void CMainFrame::RegisterToolCommands() {
     pixel.y = dialog.y;
     return true;
   };
+  TheViewDialogs().imagesChanged = [this] {
+    m_analysis.NotifyDisplayChanged();
+    if (m_analysis.pixelViewer.m_bActive) m_analysis.pixelViewer.RefreshTable();
+  };
+  TheViewDialogs().imageBlanked = [this] { m_analysis.NotifyPoint(0, 0); };
 }
 
 CWnd* CMainFrame::ToolWindow(unsigned id) {
