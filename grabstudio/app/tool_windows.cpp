@@ -290,7 +290,7 @@ bool CMainFrame::VisiblePixelRange(POINT& first, POINT& end) {
   DPoint exactA, exactB;
   w.view.GetVisiblePixelRange(client.Width(), client.Height(), a, b, exactA, exactB);
   first = {a.x, a.y};
-  end = {b.x + 1, b.y + 1};
+  end = {b.x, b.y};
   return true;
 }
 

@@ -269,6 +269,22 @@ TEST_F(GrabstudioScreen, SheetAppliesAndAnalysisToolFollowsTheGrab) {
   session.Ask("command 32792");  // closes it again
   EXPECT_TRUE(WaitUntil([&] { return session.Ask("shown 32792")["checked"].at(0) == 0; }, 5));
 
+  // The horizontal line profile docks below the image and draws the ramp.
+  session.Ask("command 32789");
+  auto profile = session.Ask("shown 32789");
+  EXPECT_EQ(profile["checked"].at(0), 1);
+  ASSERT_EQ(profile["window"].size(), 4u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  QImage withProfile = session.Shot("profile.png");
+  ASSERT_FALSE(withProfile.isNull());
+  colours.clear();
+  for (int y = profile["window"][1] + 20; y < profile["window"][1] + profile["window"][3] - 4; y += 3)
+    for (int x = profile["window"][0] + 4; x < profile["window"][0] + profile["window"][2] - 4; x += 3)
+      colours.insert(withProfile.pixel(x, y));
+  EXPECT_GT(colours.size(), 2u);
+  session.Ask("command 32789");
+  EXPECT_EQ(session.Ask("shown 32789")["checked"].at(0), 0);
+
   session.Ask("command 32799");  // Grab (Stop)
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
   session.Ask("quit");
