@@ -36,6 +36,7 @@ class CGrabstudioApp : public mfc::CWinAppEx, public IDpiScaleSource {
   AppSettings& settings() { return workbench_->settings; }
   const Branding& branding() const { return workbench_->branding; }
   Profile& profile() { return *profile_; }
+  bool brandingLoaded() const { return workbench_->brandingLoaded; }
   std::string& commandLineFile() { return workbench_->commandLineFile; }
   bool& commandLineFileDone() { return workbench_->commandLineFileDone; }
   // The question whether to keep a changed board configuration; IDCANCEL keeps the frame.

@@ -1010,6 +1010,10 @@ LRESULT CMainFrame::OnBindPanes(WPARAM, LPARAM) {
 LRESULT CMainFrame::OnStartupChecks(WPARAM, LPARAM) {
   BindDocumentPanes();
   ApplyStatusPaneVisibility();
+  CGrabstudioApp& app = App();
+  if (app.settings().startupInfo && !app.brandingLoaded() &&
+      CStartPromptDlg(SheetEnv(), this).DoModal() == IDOK)
+    SendMessage(WM_COMMAND, ID_HELP_DOCUMENT);
   OpenCommandLineFileOnce();
   return 0;
 }

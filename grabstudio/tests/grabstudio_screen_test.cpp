@@ -284,6 +284,13 @@ TEST_F(GrabstudioScreen, SheetAppliesAndAnalysisToolFollowsTheGrab) {
   EXPECT_GT(colours.size(), 2u);
   session.Ask("command 32789");
   EXPECT_EQ(session.Ask("shown 32789")["checked"].at(0), 0);
+  // The modeless register tool and signal check come up on their commands.
+  for (const char* id : {"32964", "32987"}) {
+    session.Ask(std::string("command ") + id);
+    EXPECT_EQ(session.Ask(std::string("shown ") + id)["window"].size(), 4u) << id;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(session.Shot("tools.png").isNull());
 
   session.Ask("command 32799");  // Grab (Stop)
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
