@@ -738,7 +738,8 @@ void CMainFrame::OnToolCommand(UINT id) {
 void CMainFrame::OnUpdateToolCommand(CCmdUI* ui) {
   auto it = ToolCommands().find(ui->m_nID);
   const bool known = it != ToolCommands().end() && it->second.run;
-  ui->Enable(known && (ui->m_nID != ID_BOARD_CONFIG || Idle(Document())));
+  ui->Enable(known && (ui->m_nID != ID_BOARD_CONFIG || Idle(Document())) &&
+             (!it->second.enabled || it->second.enabled(*this)));
   if (known && it->second.checked) ui->SetCheck(it->second.checked(*this));
 }
 

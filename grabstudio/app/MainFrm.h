@@ -25,10 +25,11 @@ class CGrabstudioView;
 
 // Commands whose windows other modules make (configuration sheet, system and
 // Bayer dialogs, analysis tools): the module registers what the command does
-// and when its item is checked; an unregistered command does nothing.
+// and when its item is checked and enabled; an unregistered command does nothing.
 struct ToolCommand {
   std::function<void(class CMainFrame&)> run;
   std::function<bool(class CMainFrame&)> checked;
+  std::function<bool(class CMainFrame&)> enabled;  // unset: always
 };
 std::map<unsigned, ToolCommand>& ToolCommands();
 

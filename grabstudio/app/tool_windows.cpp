@@ -99,13 +99,21 @@ void CMainFrame::RegisterToolCommands() {
                            if (answer == IDOK) f.ApplyStatusPaneVisibility();
                          },
                          {}};
-  c[ID_BAYER_PATTERN] = {[](CMainFrame& f) { CBayerSetting(f.SheetEnv(), &f).DoModal(); }, {}};
+  c[ID_BAYER_PATTERN] = {[](CMainFrame& f) { CBayerSetting(f.SheetEnv(), &f).DoModal(); }, {},
+                         [](CMainFrame& f) {
+                           CGrabstudioDoc* doc = f.Document();
+                           return doc && doc->General().bayerEnabled;
+                         }};
   c[ID_SAVE_IMAGE_SEQUENCE] = {[](CMainFrame& f) {
                                  CPageSaveContinuousImage page(f.SheetEnv(), &f);
                                  page.savePath = f.m_strSaveImageDir.c_str();
                                  if (page.DoModal() == IDOK) f.m_strSaveImageDir = std::string(page.savePath);
                                },
-                               {}};
+                               {},
+                               [](CMainFrame& f) {
+                                 CGrabstudioDoc* doc = f.Document();
+                                 return doc && doc->callbacksRegistered;
+                               }};
   c[ID_PROFILE_X] = {[](CMainFrame& f) { TogglePane(f, f.m_wndProfileX); },
                      [](CMainFrame& f) { return f.m_wndProfileX.IsVisible() != FALSE; }};
   c[ID_PROFILE_Y] = {[](CMainFrame& f) { TogglePane(f, f.m_wndProfileY); },
