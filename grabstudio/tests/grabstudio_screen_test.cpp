@@ -3,7 +3,8 @@
 // a continuous grab shows the camera's frames in the main image window and
 // counts them in the status panes, the stopped frame is on the screen pixel
 // for pixel, "Save Image" writes it and a one-shot grab takes one more; the
-// toolbar holds the entries of the installed feature level.
+// toolbar holds the entries of the installed feature level; the configuration
+// sheet applies, and the analysis tools and panes follow a live grab.
 #include <QImage>
 #include <chrono>
 #include <filesystem>
