@@ -35,6 +35,8 @@ class CGrabstudioApp : public mfc::CWinAppEx, public IDpiScaleSource {
   WorkbenchState& state() { return workbench_->state; }
   AppSettings& settings() { return workbench_->settings; }
   const Branding& branding() const { return workbench_->branding; }
+  Profile& profile() { return *profile_; }
+  bool brandingLoaded() const { return workbench_->brandingLoaded; }
   std::string& commandLineFile() { return workbench_->commandLineFile; }
   bool& commandLineFileDone() { return workbench_->commandLineFileDone; }
   // The question whether to keep a changed board configuration; IDCANCEL keeps the frame.

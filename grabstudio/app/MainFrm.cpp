@@ -263,6 +263,8 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   DockPane(&m_wndZoomToolBar);
   DockPane(&m_wndOutput);
   ShowPane(&m_wndZoomToolBar, FALSE, FALSE, FALSE);
+  if (!CreateToolWindows()) return -1;
+  RegisterToolCommands();
   SetTimer(kTimerDataGrid, 35, nullptr);
   SetTimer(kTimerStatusPoll, 200, nullptr);
   SetTimer(kTimerStartup, 1200, nullptr);
@@ -285,6 +287,8 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnDestroy() {
+  ReleaseToolCommands();
+  m_frameQueue.Stop();
   KillTimer(kTimerFrames);
   KillTimer(kTimerFrameLost);
   if (CGrabstudioDoc* doc = Document()) {
@@ -293,6 +297,7 @@ void CMainFrame::OnDestroy() {
     VornStopGrab(doc->board);
     doc->grab.StopProcessing([] { PumpMessages(); });
     if (doc->callbacksRegistered) doc->UnregisterBoardCallbacks();
+    doc->grab.frameTap = nullptr;
     doc->JoinWatchDog();
     doc->stopIdle = 1;
     doc->saver.Stop();
@@ -339,6 +344,10 @@ void CMainFrame::OnTimer(UINT_PTR id) {
         OnUpdateSerialPort(0, 0);
         PostMessage(WM_UPDATE_PCIE_STATE);
       }
+      break;
+    case kTimerDataGrid:
+      if (m_analysis.pixelViewer.m_bActive && m_analysis.pixelViewer.m_grid.m_hWnd)
+        m_analysis.pixelViewer.m_grid.Invalidate(FALSE);
       break;
     case kTimerFrames:
       if (doc)
@@ -427,6 +436,7 @@ bool CMainFrame::PrepareGrabMemory() {
     Output("Allocate Virtual Memory Fail.");
     return false;
   }
+  TapFramesForStatistics();
   return true;
 }
 
@@ -500,6 +510,7 @@ void CMainFrame::OnGrabStop() {
     Output("Board has not been selected.\n");
     return;
   }
+  m_frameQueue.Stop();  // a multi-frame statistics run waits for no more frames
   doc->grab.frameWindow = &notices;
   doc->grab.ring.SetNotifyWindow(&notices);
   doc->stopIdle = 0;  // taken before the worker runs, so a second stop waits
@@ -727,7 +738,8 @@ void CMainFrame::OnToolCommand(UINT id) {
 void CMainFrame::OnUpdateToolCommand(CCmdUI* ui) {
   auto it = ToolCommands().find(ui->m_nID);
   const bool known = it != ToolCommands().end() && it->second.run;
-  ui->Enable(known && (ui->m_nID != ID_BOARD_CONFIG || Idle(Document())));
+  ui->Enable(known && (ui->m_nID != ID_BOARD_CONFIG || Idle(Document())) &&
+             (!it->second.enabled || it->second.enabled(*this)));
   if (known && it->second.checked) ui->SetCheck(it->second.checked(*this));
 }
 
@@ -736,28 +748,60 @@ void CMainFrame::OnMessageWindow() {
 }
 void CMainFrame::OnUpdateMessageWindow(CCmdUI* ui) { ui->SetCheck(m_wndOutput.IsVisible()); }
 
+namespace {
+void InvalidateViews(CGrabstudioView* view) {
+  if (view) view->ImageWindow().Invalidate(FALSE);
+}
+}  // namespace
+
 void CMainFrame::OnMarker() {
   if (CGrabstudioDoc* doc = Document()) {
     doc->markerMode = !doc->markerMode;
     doc->measureMode = doc->roiStatisticsMode = 0;
-    if (CGrabstudioView* view = View()) view->ImageWindow().Invalidate(FALSE);
+    CloseMeasureAndRoiStatistics();
+    InvalidateViews(View());
   }
 }
 
 void CMainFrame::OnMeasure() {
-  if (CGrabstudioDoc* doc = Document()) {
-    doc->measureMode = !doc->measureMode;
-    if (doc->measureMode) doc->markerMode = doc->roiStatisticsMode = 0;
-    if (CGrabstudioView* view = View()) view->ImageWindow().Invalidate(FALSE);
+  CGrabstudioDoc* doc = Document();
+  if (!doc) return;
+  doc->measureMode = !doc->measureMode;
+  CMeasureLengthDlg& measure = m_analysis.measureLength;
+  if (doc->measureMode) {
+    doc->markerMode = doc->roiStatisticsMode = 0;
+    if (measure.m_hWnd) {
+      measure.LoadSettings();
+      measure.ShowWindow(SW_SHOW);
+    }
+    measure.m_bActive = 1;
+    if (m_analysis.roiStatistics.m_hWnd) m_analysis.roiStatistics.PostMessage(WM_CLOSE);
+  } else {
+    if (measure.m_hWnd) measure.ShowWindow(SW_HIDE);
+    measure.m_bActive = 0;
   }
+  InvalidateViews(View());
 }
 
 void CMainFrame::OnRoiAnalytics() {
-  if (CGrabstudioDoc* doc = Document()) {
-    doc->roiStatisticsMode = !doc->roiStatisticsMode;
-    if (doc->roiStatisticsMode) doc->markerMode = doc->measureMode = 0;
-    if (CGrabstudioView* view = View()) view->ImageWindow().Invalidate(FALSE);
+  CGrabstudioDoc* doc = Document();
+  if (!doc) return;
+  doc->roiStatisticsMode = !doc->roiStatisticsMode;
+  if (doc->roiStatisticsMode) {
+    doc->markerMode = doc->measureMode = 0;
+    if (m_analysis.measureLength.m_hWnd) m_analysis.measureLength.ShowWindow(SW_HIDE);
+    m_analysis.measureLength.m_bActive = 0;
+    m_analysis.roiStatistics.Open();
+  } else if (m_analysis.roiStatistics.m_hWnd) {
+    m_analysis.roiStatistics.PostMessage(WM_CLOSE);
   }
+  InvalidateViews(View());
+}
+
+void CMainFrame::CloseMeasureAndRoiStatistics() {
+  if (m_analysis.measureLength.m_hWnd) m_analysis.measureLength.ShowWindow(SW_HIDE);
+  m_analysis.measureLength.m_bActive = 0;
+  if (m_analysis.roiStatistics.m_hWnd) m_analysis.roiStatistics.PostMessage(WM_CLOSE);
 }
 
 void CMainFrame::OnUpdateMode(CCmdUI* ui) {
@@ -967,6 +1011,10 @@ LRESULT CMainFrame::OnBindPanes(WPARAM, LPARAM) {
 LRESULT CMainFrame::OnStartupChecks(WPARAM, LPARAM) {
   BindDocumentPanes();
   ApplyStatusPaneVisibility();
+  CGrabstudioApp& app = App();
+  if (app.settings().startupInfo && !app.brandingLoaded() &&
+      CStartPromptDlg(SheetEnv(), this).DoModal() == IDOK)
+    SendMessage(WM_COMMAND, ID_HELP_DOCUMENT);
   OpenCommandLineFileOnce();
   return 0;
 }

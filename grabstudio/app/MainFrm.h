@@ -10,7 +10,12 @@
 #include "BaseFrameWndEx.h"
 #include "GrabstudioMainWnd.h"
 #include "OutputWnd.h"
+#include "WorkbenchDialogs.h"
+#include "analysis_host.h"
+#include "analysis_windows.h"
 #include "image_saver.h"
+#include "profile_panes.h"
+#include "sheet_environment.h"
 #include "window_notices.h"
 
 namespace grabstudio {
@@ -20,10 +25,11 @@ class CGrabstudioView;
 
 // Commands whose windows other modules make (configuration sheet, system and
 // Bayer dialogs, analysis tools): the module registers what the command does
-// and when its item is checked; an unregistered command does nothing.
+// and when its item is checked and enabled; an unregistered command does nothing.
 struct ToolCommand {
   std::function<void(class CMainFrame&)> run;
   std::function<bool(class CMainFrame&)> checked;
+  std::function<bool(class CMainFrame&)> enabled;  // unset: always
 };
 std::map<unsigned, ToolCommand>& ToolCommands();
 
@@ -42,7 +48,7 @@ struct AnalysisLink {
 };
 AnalysisLink& TheAnalysisLink();
 
-class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
+class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public AnalysisHost {
  public:
   DECLARE_DYNCREATE(CMainFrame)
   CMainFrame();
@@ -63,6 +69,30 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
   void SetPaneText(int pane, const std::string& text, unsigned colour = 0xFFFFFFFF);
   CGrabstudioDoc* Document();
   CGrabstudioView* View();
+  // What the sheet and the system dialogs work with, brought up to date.
+  const SheetEnvironment& SheetEnv();
+  // The pane or modeless window that a tool command shows; nullptr for others.
+  mfc::CWnd* ToolWindow(unsigned id);
+
+  // AnalysisHost: the document's frames and the main image window.
+  std::mutex& FrameLock() override;
+  ImageBuffer* RawFrame() override;
+  const ImageBuffer* DisplayImage() override;
+  bool ShowsConvertedImage() override;
+  int BufferBits() override;
+  int ColorCode() override;
+  void OutputMessage(const std::string& text) override { Output(text); }
+  void StopGrab() override;
+  void CenterOnImagePoint(int x, int y) override;
+  analysis::PixelRect RoiRect() override;
+  bool SetRoiRect(int x, int y, int width, int height, bool whole) override;
+  bool VisiblePixelRange(mfc::POINT& first, mfc::POINT& end) override;
+  mfc::POINT MapPointToImage(mfc::POINT window) override;
+  mfc::POINT ClickPoint() override;
+  mfc::SIZE ImageWindowSize() override;
+  bool AdaptiveDepth() override;
+  int BitRangeLsb() override;
+  analysis::StatisticsFrameQueue* FrameQueue() override { return &m_frameQueue; }
 
   mfc::CMFCMenuBar m_wndMenuBar;
   CMolbMFCToolBar m_wndToolBar;
@@ -74,6 +104,14 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
   int m_nFrameLostState = 0;
   ImageSaver m_imageSaver;
   WindowNotices notices{this};
+  CWaveformXWnd m_wndProfileX;
+  CWaveformYWnd m_wndProfileY;
+  AnalysisToolWindows m_analysis;
+  LengthSettings m_lengthSettings;
+  analysis::StatisticsFrameQueue m_frameQueue;
+  SheetEnvironment m_sheetEnv;
+  CRWRegisterDlg m_dlgRegister{m_sheetEnv};
+  CCheckSignalDlg m_dlgCheckSignal{m_sheetEnv};
 
  protected:
   afx_msg int OnCreate(mfc::CREATESTRUCT* cs);
@@ -146,6 +184,15 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost {
   double videoRate_ = 0;
   // The configuration file named on the command line, once there is a document.
   void OpenCommandLineFileOnce();
+  // The profile panes, the analysis tools and the modeless dialogs (creation),
+  // and the commands and hooks of the other modules' windows.
+  bool CreateToolWindows();
+  void RegisterToolCommands();
+  void ReleaseToolCommands();
+  // Hands every accepted board frame to the statistics queue.
+  void TapFramesForStatistics();
+  void RunBoardConfiguration();
+  void CloseMeasureAndRoiStatistics();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -4,6 +4,8 @@
 #include <mfc/filedialog.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QSocketNotifier>
 #include <cstdio>
@@ -32,8 +34,12 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-// where | toolbar | pane <i> | command <id> | frames | row <y> | view | messages |
-// dialog <id> <path> | cmdline | quit
+// where | toolbar | pane <i> | command <id> | post <id> | modal | press <text> |
+// shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit
+//
+// "post" leaves the command to the message loop, so that a modal window it
+// opens goes on answering the script: "modal" names that window, "press"
+// clicks its button with that text.
 void Run(const std::string& line) {
   std::istringstream in(line);
   std::string verb;
@@ -61,6 +67,33 @@ void Run(const std::string& line) {
     unsigned id = 0;
     in >> id;
     frame->SendMessage(WM_COMMAND, id, 0);
+  } else if (verb == "post") {
+    unsigned id = 0;
+    in >> id;
+    frame->PostMessage(WM_COMMAND, id, 0);
+  } else if (verb == "modal") {
+    QWidget* modal = QApplication::activeModalWidget();
+    std::printf("modal %s\n", modal ? modal->windowTitle().toStdString().c_str() : "");
+  } else if (verb == "press") {
+    std::string text;
+    std::getline(in >> std::ws, text);
+    bool pressed = false;
+    if (QWidget* modal = QApplication::activeModalWidget())
+      for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+        if (!pressed && b->isVisible() && b->text().toStdString() == text) {
+          b->click();
+          pressed = true;
+        }
+    std::printf("pressed %d\n", pressed ? 1 : 0);
+  } else if (verb == "shown") {
+    // shown <id>: the command's check mark and where the window it opened lies.
+    unsigned id = 0;
+    in >> id;
+    auto it = ToolCommands().find(id);
+    const bool checked = it != ToolCommands().end() && it->second.checked && it->second.checked(*frame);
+    std::printf("checked %d\n", checked ? 1 : 0);
+    CWnd* w = frame->ToolWindow(id);
+    if (w && w->m_hWnd && w->IsWindowVisible()) Report("window", w);
   } else if (verb == "frames" && doc) {
     std::printf("frames %d\n", doc->grab.framesGrabbed.load());
     std::printf("grabbing %d\n", doc->callbacksRegistered ? 1 : 0);

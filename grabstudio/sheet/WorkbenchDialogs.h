@@ -111,6 +111,9 @@ class CCheckSignalDlg : public CBaseDialogEx {
   void OnCancel() override;
   afx_msg void OnStart();
   afx_msg void OnStop();
+  // The controls for the document's board (the frame calls it after the
+  // board configuration changed).
+  void EnableControls();
   afx_msg void OnSelectAll();
   afx_msg void OnRow(UINT id);
   afx_msg void OnMethod();
@@ -130,7 +133,6 @@ class CCheckSignalDlg : public CBaseDialogEx {
   static void CountEdge(void* counter);
   static void Ignore(void*) {}
   bool Checked(int row) const;
-  void EnableControls();
   VORN_BOARD_HANDLE Board() const;
   const SheetEnvironment& env_;
 };

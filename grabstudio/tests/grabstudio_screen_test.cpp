@@ -3,11 +3,13 @@
 // a continuous grab shows the camera's frames in the main image window and
 // counts them in the status panes, the stopped frame is on the screen pixel
 // for pixel, "Save Image" writes it and a one-shot grab takes one more; the
-// toolbar holds the entries of the installed feature level.
+// toolbar holds the entries of the installed feature level; the configuration
+// sheet applies, and the analysis tools and panes follow a live grab.
 #include <QImage>
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -80,6 +82,12 @@ class GrabstudioScreen : public ::testing::Test {
     return done();
   }
   int Frames() { return session.Ask("frames")["frames"].at(0); }
+  std::string Line(const std::string& command, const std::string& name) {
+    std::map<std::string, std::string> lines;
+    session.Ask(command, &lines);
+    return lines[name];
+  }
+  bool LogHas(const std::string& text) { return Line("messages", "log").find(text) != std::string::npos; }
   bool Grabbing() { return session.Ask("frames")["grabbing"].at(0) != 0; }
   screen::Session session;
 };
@@ -215,6 +223,78 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
     return l["log"].find("Grab (1 Shot) completed") != std::string::npos;
   }));
   EXPECT_EQ(Frames(), 1);
+  session.Ask("quit");
+}
+
+// The configuration sheet opens on the board and "Apply" keeps the camera's
+// settings; an analysis tool opens over a running grab and follows its frames.
+TEST_F(GrabstudioScreen, SheetAppliesAndAnalysisToolFollowsTheGrab) {
+  SetFeatureLevel(-1);
+  const std::string config = WriteCameraConfiguration();
+  Start({config});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+
+  session.Ask("post 32776");  // Board Configuration
+  std::string title;
+  ASSERT_TRUE(WaitUntil([&] {
+    title = Line("modal", "modal");
+    return title.rfind("Board Configuration", 0) == 0;
+  })) << title;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(session.Shot("sheet.png").isNull());
+  EXPECT_EQ(session.Ask("press Apply")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  // The sheet stored the camera's geometry back: the frame keeps its size.
+  auto view = session.Ask("view")["view"];
+  ASSERT_EQ(view.size(), 5u);
+  EXPECT_EQ(view[0], 256);
+  EXPECT_EQ(view[1], 64);
+
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 20; }));
+  session.Ask("command 32792");  // Image Analytics
+  auto shown = session.Ask("shown 32792");
+  EXPECT_EQ(shown["checked"].at(0), 1);
+  ASSERT_EQ(shown["window"].size(), 4u);
+  const int wx = shown["window"][0], wy = shown["window"][1], ww = shown["window"][2], wh = shown["window"][3];
+  EXPECT_GT(ww, 200);
+  EXPECT_GT(wh, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  QImage shot = session.Shot("histogram.png");
+  ASSERT_FALSE(shot.isNull());
+  // The tool window is drawn (not one flat colour) where it says it is.
+  std::set<QRgb> colours;
+  for (int y = wy + 40; y < wy + wh - 10 && y < shot.height(); y += 7)
+    for (int x = wx + 10; x < wx + ww - 10 && x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
+  EXPECT_GT(colours.size(), 3u);
+  session.Ask("command 32792");  // closes it again
+  EXPECT_TRUE(WaitUntil([&] { return session.Ask("shown 32792")["checked"].at(0) == 0; }, 5));
+
+  // The horizontal line profile docks below the image and draws the ramp.
+  session.Ask("command 32789");
+  auto profile = session.Ask("shown 32789");
+  EXPECT_EQ(profile["checked"].at(0), 1);
+  ASSERT_EQ(profile["window"].size(), 4u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  QImage withProfile = session.Shot("profile.png");
+  ASSERT_FALSE(withProfile.isNull());
+  colours.clear();
+  for (int y = profile["window"][1] + 20; y < profile["window"][1] + profile["window"][3] - 4; y += 3)
+    for (int x = profile["window"][0] + 4; x < profile["window"][0] + profile["window"][2] - 4; x += 3)
+      colours.insert(withProfile.pixel(x, y));
+  EXPECT_GT(colours.size(), 2u);
+  session.Ask("command 32789");
+  EXPECT_EQ(session.Ask("shown 32789")["checked"].at(0), 0);
+  // The modeless register tool and signal check come up on their commands.
+  for (const char* id : {"32964", "32987"}) {
+    session.Ask(std::string("command ") + id);
+    EXPECT_EQ(session.Ask(std::string("shown ") + id)["window"].size(), 4u) << id;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(session.Shot("tools.png").isNull());
+
+  session.Ask("command 32799");  // Grab (Stop)
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
   session.Ask("quit");
 }
 

@@ -168,6 +168,7 @@ void CGrabstudioView::OnPaint() {
 void CGrabstudioView::RefreshImageViews() {
   imageWindow_.ResetZoom(false);
   imageWindow_.Invalidate(TRUE);
+  if (TheViewDialogs().imagesChanged) TheViewDialogs().imagesChanged();
 }
 
 void CGrabstudioView::SetZoom(double zoom) {
@@ -250,6 +251,7 @@ void CGrabstudioView::OnDisplayMode(UINT id) {
   v.displayFormat = format;
   imageWindow_.ResetZoom(false);
   imageWindow_.Invalidate(FALSE);
+  if (TheViewDialogs().imagesChanged) TheViewDialogs().imagesChanged();
 }
 
 void CGrabstudioView::OnUpdateDisplayMode(CCmdUI* ui) {
@@ -307,6 +309,7 @@ void CGrabstudioView::OnBlankImage() {
     std::lock_guard guard(doc->imageLock);
     std::memset(doc->rawImage->data, 3, doc->rawImage->byteSize);
   }
+  if (TheViewDialogs().imageBlanked) TheViewDialogs().imageBlanked();
   doc->PostImageNotices();
   RefreshImageViews();
 }

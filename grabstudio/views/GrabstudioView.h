@@ -20,6 +20,10 @@ struct ViewDialogs {
   // The pixel dialog: in, the largest column and row and the starting pixel;
   // out, the chosen pixel. False when cancelled.
   std::function<bool(int maxColumn, int maxRow, IPoint& pixel)> gotoPixel;
+  // The open analysis windows follow the shown image: it changed (display
+  // mode, new images), or the frame was blanked (their point goes to 0, 0).
+  std::function<void()> imagesChanged;
+  std::function<void()> imageBlanked;
 };
 ViewDialogs& TheViewDialogs();
 

@@ -174,6 +174,7 @@ void OnFrameReady(void* context) {
         if (g.saver) g.saver->Push(address, bytes, isJpeg);
         if (g.recorder) g.recorder->PushFrame(address, bytes);
         g.ring.Write(bytes, address, isJpeg);
+        if (g.frameTap && !isJpeg) g.frameTap(address, bytes);
         g.newFrame = 1;
       }
     }

@@ -64,6 +64,8 @@ struct GrabContext {
   VideoRecorder* recorder = nullptr;
   const BoardFacts* facts = nullptr;
   PixelCaptureSettings* capture = nullptr;
+  // Every accepted uncompressed frame at the board's buffer (set while no grab runs).
+  std::function<void(const void* address, uint32_t bytes)> frameTap;
   std::atomic<int> framesGrabbed{0};
   std::atomic<int> framesLost{0};
   GrabClock::time_point lastLostReport{};

@@ -8,7 +8,7 @@
 #include <mfc/mfc.h>
 
 #include "analysis_host.h"
-#include "profile.h"
+#include "../core/profile.h"  // not the workbench's profile.h of the same name
 
 namespace grabstudio {
 

@@ -910,7 +910,10 @@ void CFrameWnd::DockPane(CBasePane* pane, UINT, const RECT*) {
     }
     if (sides == CBRS_ALIGN_ANY || !sides) area = Qt::LeftDockWidgetArea;
     dock->setAllowedAreas(allowed ? allowed : Qt::AllDockWidgetAreas);
-    main->addDockWidget(area, dock);
+    // Each pane docked on a side gets a row (top, bottom) or column (left,
+    // right) of its own, in front of the side's earlier panes.
+    const bool rows = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+    main->addDockWidget(area, dock, rows ? Qt::Vertical : Qt::Horizontal);
     dock->show();
   } else if (auto* bar = qobject_cast<QToolBar*>(pane->DockWidget())) {
     bar->setAllowedAreas(Qt::AllToolBarAreas);
