@@ -6,6 +6,8 @@
 
 #include "ErrorMessageDlg.h"
 #include "FirmwareDlgs.h"
+#include "FirmwareMenu.h"
+#include "command_dictionary.h"
 #include "MolbCameraControlDlg.h"
 #include "MolbCameraScanDlg.h"
 #include "SensorpanelApp.h"
@@ -77,6 +79,7 @@ BOOL CSensorpanelDlg::OnInitDialog() {
   m_pFirmwareUpgradeDlg->Create(201, this);
   m_pFirmwareInforDlg = std::make_unique<CFirmwareInforDlg>(this);
   m_pFirmwareInforDlg->Create(196, this);
+  m_pFirmwareMenu = std::make_unique<CFirmwareMenu>(*this);
 
   // Every page lies in the tab control's display area, hidden until chosen.
   CRect rc;
@@ -290,6 +293,8 @@ bool CSensorpanelDlg::SwitchLanguage() {
     InformationBox(Pick("Failed to switch between Chinese and English", "中英文切换失败"));
     return false;
   }
+  sensorpanel::BuildCommandDictionary(type, theApp.m_strCameraModel, g_LanguageTable.m_nLanguage,
+                                      &theApp.m_mapCommandText);
   SetMenuForCameraType();
   RelabelMainDialog();
   if (type >= 1 && type <= 61)
@@ -310,6 +315,8 @@ void CSensorpanelDlg::OnUpdateMenu(CCmdUI* ui) {
   c.language = g_LanguageTable.m_nLanguage;
   c.currentUserSet = m_nCurrentUserSet;
   c.settingsLocked = theApp.m_bSettingsLocked;
+  for (int kind = 0; kind < 3; ++kind)
+    c.firmwareReady[kind] = m_pFirmwareMenu && m_pFirmwareMenu->Ready(static_cast<sensorpanel::FirmwareKind>(kind));
   EntryState s = MenuEntryState(ui->m_nID, c);
   ui->Enable(s.enabled);
   ui->SetCheck(s.checked ? 1 : 0);
@@ -345,7 +352,9 @@ void CSensorpanelDlg::OnMenuCommand(UINT id) {
       about.DoModal();
       break;
     }
-    default: break;  // firmware and the settings lock: their own dialogs
+    default:
+      if (m_pFirmwareMenu) m_pFirmwareMenu->OnCommand(id);
+      break;
   }
 }
 

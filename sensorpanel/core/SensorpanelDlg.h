@@ -15,6 +15,7 @@
 class CMolbCameraControlDlg;
 class CFirmwareInforDlg;
 class CFirmwareUpgradeDlg;
+class CFirmwareMenu;
 
 inline constexpr UINT WM_TOOL_WINDOW_CLOSED = 1224;
 
@@ -73,6 +74,8 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   // The firmware windows live, hidden, as long as the dialog.
   std::unique_ptr<CFirmwareInforDlg> m_pFirmwareInforDlg;
   std::unique_ptr<CFirmwareUpgradeDlg> m_pFirmwareUpgradeDlg;
+  // The "System Upgrade" entries and what their downloads keep.
+  std::unique_ptr<CFirmwareMenu> m_pFirmwareMenu;
   // Where a save or load goes when no one can pick a file (tests); empty: ask.
   std::string m_strScriptFile;
 

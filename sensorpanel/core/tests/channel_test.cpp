@@ -11,6 +11,7 @@
 
 #include "camera_config.h"
 #include "camera_fixture.h"
+#include "service_fixture.h"
 #include "command_service.h"
 #include "language.h"
 #include "param_file.h"

@@ -225,7 +225,7 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   session_.Ask("menu 32783");  // Save User1
   std::map<std::string, std::string> status;
   session_.Ask("status", &status);
-  EXPECT_EQ(status["status"], "SAVE=1 Success");
+  EXPECT_EQ(status["status"], "Save Current Parameter to User1 Success");
   session_.Ask("menu 32786");  // Load Factory
   std::vector<std::string> log = fast.camera.CommandLog();
   ASSERT_GE(log.size(), 3u);

@@ -10,6 +10,7 @@
 
 #include "camera_config.h"
 #include "camera_fixture.h"
+#include "service_fixture.h"
 #include "command_dictionary.h"
 #include "command_service.h"
 #include "firmware_transfer.h"
