@@ -61,7 +61,9 @@ TEST(FirmwareFile, McuChipAndDegradeRules) {
 }
 
 struct ContainerTest : ::testing::Test {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "sensorpanel_fw_file";
+  // One folder per test: ctest runs the cases side by side.
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("sensorpanel_fw_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   static std::vector<uint8_t> Container(size_t imageBytes, const std::string& model,
