@@ -1,10 +1,12 @@
-// The firmware container reader and the version rules on arbitrary bytes.
-// Input: the text up to the first line feed is the camera's version text (and
-// the file title of the degrade rule); the rest is the file.
+// The firmware container reader, the version rules and the CSV readers on
+// arbitrary bytes. Input: the text up to the first line feed is the camera's
+// version text (and the file title of the degrade rule); the rest is the
+// file, read as a container and as both CSV kinds.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "csv_file.h"
 #include "firmware_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,6 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sensorpanel::McuChipKind(version);
   sensorpanel::IsMcuUpgradeAllowed(version, version);
   std::vector<uint8_t> bytes(data + (end == std::string::npos ? size : end + 1), data + size);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::vector<sensorpanel::CsvPoint> points;
+  const sensorpanel::CsvResult read = sensorpanel::CCsvFile::ParsePoints(text, &points);
+  if (!read.ok && read.line <= 0) __builtin_trap();
+  std::vector<sensorpanel::CsvRow> rows;
+  sensorpanel::CCsvValueFile::ParseValues(text, &rows);
   std::string model;
   uint8_t ranges[8];
   const size_t before = bytes.size();
