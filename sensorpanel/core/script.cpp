@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FirmwareMenu.h"
 #include "MolbCameraControlDlg.h"
 #include "MolbCameraScanDlg.h"
 #include "SensorpanelApp.h"
@@ -95,6 +96,13 @@ void Run(const std::string& cmd) {
     if (verb == "save") dlg.SaveParameterFile();
     else dlg.LoadParameterFile();
     dlg.m_strScriptFile.clear();
+  } else if (verb == "progress" && dlg.m_pFirmwareMenu) {
+    // "progress <percent> <caption>": the transfer progress dialog as it shows.
+    const size_t gap = arg.find(' ');
+    dlg.m_pFirmwareMenu->BeginProgress(gap == std::string::npos ? "" : arg.substr(gap + 1));
+    dlg.m_pFirmwareMenu->SetProgress(std::atoi(arg.c_str()));
+  } else if (verb == "progress-end" && dlg.m_pFirmwareMenu) {
+    dlg.m_pFirmwareMenu->EndProgress();
   } else if (verb == "menu") {
     dlg.OnMenuCommand(static_cast<UINT>(std::atoi(arg.c_str())));
   } else if (verb == "answer") {

@@ -231,6 +231,11 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()), (std::vector<std::string>{"SAVE=1", "LOAD=0", "list"}));
   session_.Ask("answer no");
+
+  // The transfer progress dialog over the main dialog.
+  session_.Ask("progress 35 Download Firmware...");
+  Shot("firmware_progress.png");
+  session_.Ask("progress-end");
   session_.Ask("quit");
 }
 
