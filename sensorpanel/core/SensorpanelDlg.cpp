@@ -6,6 +6,7 @@
 
 #include "ErrorMessageDlg.h"
 #include "FirmwareDlgs.h"
+#include "EncryptedDlg.h"
 #include "FirmwareMenu.h"
 #include "command_dictionary.h"
 #include "MolbCameraControlDlg.h"
@@ -345,6 +346,15 @@ void CSensorpanelDlg::OnMenuCommand(UINT id) {
       } else {
         g_LanguageTable.m_nLanguage = before;
       }
+      break;
+    }
+    case ID_ENCRYPTED: {
+      // The profile keeps only the password's salted hash.
+      const std::string kept = theApp.GetProfileString("Encyption", "EncryptedPassword", "").str();
+      std::string stored = kept;
+      CEncryptedDlg lock(m_settingsLock, stored, theApp.m_bSettingsLocked);
+      if (lock.DoModal() == IDOK) theApp.m_bSettingsLocked = !theApp.m_bSettingsLocked;
+      if (stored != kept) theApp.WriteProfileString("Encyption", "EncryptedPassword", stored.c_str());
       break;
     }
     case ID_ABOUT: {

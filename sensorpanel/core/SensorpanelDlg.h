@@ -5,12 +5,14 @@
 #include <mfckit/BaseDialogEx.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <thread>
 
 #include "command_service.h"
 #include "page_contract.h"
+#include "settings_lock.h"
 
 class CMolbCameraControlDlg;
 class CFirmwareInforDlg;
@@ -76,6 +78,11 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   std::unique_ptr<CFirmwareUpgradeDlg> m_pFirmwareUpgradeDlg;
   // The "System Upgrade" entries and what their downloads keep.
   std::unique_ptr<CFirmwareMenu> m_pFirmwareMenu;
+  // Wrong settings-lock passwords count for the whole run.
+  sensorpanel::CSettingsLock m_settingsLock{[] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }};
   // Where a save or load goes when no one can pick a file (tests); empty: ask.
   std::string m_strScriptFile;
 

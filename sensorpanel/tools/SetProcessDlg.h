@@ -24,5 +24,5 @@ class CSetProcessDlg : public CBaseDialogEx {
   DECLARE_MESSAGE_MAP()
 };
 
-// The tools' dialog templates.
+// The tools' dialog templates (progress, settings-lock password).
 void RegisterToolResources();
