@@ -348,15 +348,9 @@ void CSensorpanelDlg::OnMenuCommand(UINT id) {
       }
       break;
     }
-    case ID_ENCRYPTED: {
-      // The profile keeps only the password's salted hash.
-      const std::string kept = theApp.GetProfileString("Encyption", "EncryptedPassword", "").str();
-      std::string stored = kept;
-      CEncryptedDlg lock(m_settingsLock, stored, theApp.m_bSettingsLocked);
-      if (lock.DoModal() == IDOK) theApp.m_bSettingsLocked = !theApp.m_bSettingsLocked;
-      if (stored != kept) theApp.WriteProfileString("Encyption", "EncryptedPassword", stored.c_str());
+    case ID_ENCRYPTED:
+      if (PasswordDialog()) theApp.m_bSettingsLocked = !theApp.m_bSettingsLocked;
       break;
-    }
     case ID_ABOUT: {
       CAboutDlg about(this);
       about.DoModal();
@@ -476,7 +470,24 @@ bool CSensorpanelDlg::LoadParameterFile() {
   return true;
 }
 
+bool CSensorpanelDlg::PasswordDialog() {
+  // The profile keeps only the password's salted hash.
+  const std::string kept = theApp.GetProfileString("Encyption", "EncryptedPassword", "").str();
+  std::string stored = kept;
+  CEncryptedDlg lock(m_settingsLock, stored, theApp.m_bSettingsLocked);
+  const bool ok = lock.DoModal() == IDOK;
+  if (stored != kept) theApp.WriteProfileString("Encyption", "EncryptedPassword", stored.c_str());
+  return ok;
+}
+
+// While locked, user sets 0 to 7 of camera types 13 and 14 need the password.
+bool CSensorpanelDlg::UserSetUnlocked(int n) {
+  const int type = theApp.m_nCameraType;
+  return !theApp.m_bSettingsLocked || (type != 13 && type != 14) || n > 7 || PasswordDialog();
+}
+
 void CSensorpanelDlg::SaveUserSet(int n) {
+  if (!UserSetUnlocked(n)) return;
   if (theApp.m_nCameraType == 1) {
     if (CCommandService::SendCommand("w", 4000, 1)) m_nCurrentUserSet = 1;
     return;
@@ -492,6 +503,7 @@ void CSensorpanelDlg::SaveUserSet(int n) {
 }
 
 void CSensorpanelDlg::LoadUserSet(int n) {
+  if (!UserSetUnlocked(n)) return;
   auto listing = [this] {
     if (CCommandService::SendCommand(theApp.GetListCommand(), 2000, 1)) {
       RefreshCameraPages(0);

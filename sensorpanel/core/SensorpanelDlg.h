@@ -55,6 +55,9 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   bool LoadParameterFile();
   void SaveUserSet(int n);
   void LoadUserSet(int n);
+  // The settings-lock password dialog (set or enter by the lock state).
+  bool PasswordDialog();
+  bool UserSetUnlocked(int n);
   void OnReadCurrent();
   void OnControlTerminal();
   bool IsFirmwareAbove8200() const;
