@@ -6,6 +6,9 @@
 
 #include "ErrorMessageDlg.h"
 #include "FirmwareDlgs.h"
+#include "EncryptedDlg.h"
+#include "FirmwareMenu.h"
+#include "command_dictionary.h"
 #include "MolbCameraControlDlg.h"
 #include "MolbCameraScanDlg.h"
 #include "SensorpanelApp.h"
@@ -77,6 +80,7 @@ BOOL CSensorpanelDlg::OnInitDialog() {
   m_pFirmwareUpgradeDlg->Create(201, this);
   m_pFirmwareInforDlg = std::make_unique<CFirmwareInforDlg>(this);
   m_pFirmwareInforDlg->Create(196, this);
+  m_pFirmwareMenu = std::make_unique<CFirmwareMenu>(*this);
 
   // Every page lies in the tab control's display area, hidden until chosen.
   CRect rc;
@@ -290,6 +294,8 @@ bool CSensorpanelDlg::SwitchLanguage() {
     InformationBox(Pick("Failed to switch between Chinese and English", "中英文切换失败"));
     return false;
   }
+  sensorpanel::BuildCommandDictionary(type, theApp.m_strCameraModel, g_LanguageTable.m_nLanguage,
+                                      &theApp.m_mapCommandText);
   SetMenuForCameraType();
   RelabelMainDialog();
   if (type >= 1 && type <= 61)
@@ -310,6 +316,8 @@ void CSensorpanelDlg::OnUpdateMenu(CCmdUI* ui) {
   c.language = g_LanguageTable.m_nLanguage;
   c.currentUserSet = m_nCurrentUserSet;
   c.settingsLocked = theApp.m_bSettingsLocked;
+  for (int kind = 0; kind < 3; ++kind)
+    c.firmwareReady[kind] = m_pFirmwareMenu && m_pFirmwareMenu->Ready(static_cast<sensorpanel::FirmwareKind>(kind));
   EntryState s = MenuEntryState(ui->m_nID, c);
   ui->Enable(s.enabled);
   ui->SetCheck(s.checked ? 1 : 0);
@@ -340,12 +348,17 @@ void CSensorpanelDlg::OnMenuCommand(UINT id) {
       }
       break;
     }
+    case ID_ENCRYPTED:
+      if (PasswordDialog()) theApp.m_bSettingsLocked = !theApp.m_bSettingsLocked;
+      break;
     case ID_ABOUT: {
       CAboutDlg about(this);
       about.DoModal();
       break;
     }
-    default: break;  // firmware and the settings lock: their own dialogs
+    default:
+      if (m_pFirmwareMenu) m_pFirmwareMenu->OnCommand(id);
+      break;
   }
 }
 
@@ -457,7 +470,24 @@ bool CSensorpanelDlg::LoadParameterFile() {
   return true;
 }
 
+bool CSensorpanelDlg::PasswordDialog() {
+  // The profile keeps only the password's salted hash.
+  const std::string kept = theApp.GetProfileString("Encyption", "EncryptedPassword", "").str();
+  std::string stored = kept;
+  CEncryptedDlg lock(m_settingsLock, stored, theApp.m_bSettingsLocked);
+  const bool ok = lock.DoModal() == IDOK;
+  if (stored != kept) theApp.WriteProfileString("Encyption", "EncryptedPassword", stored.c_str());
+  return ok;
+}
+
+// While locked, user sets 0 to 7 of camera types 13 and 14 need the password.
+bool CSensorpanelDlg::UserSetUnlocked(int n) {
+  const int type = theApp.m_nCameraType;
+  return !theApp.m_bSettingsLocked || (type != 13 && type != 14) || n > 7 || PasswordDialog();
+}
+
 void CSensorpanelDlg::SaveUserSet(int n) {
+  if (!UserSetUnlocked(n)) return;
   if (theApp.m_nCameraType == 1) {
     if (CCommandService::SendCommand("w", 4000, 1)) m_nCurrentUserSet = 1;
     return;
@@ -473,6 +503,7 @@ void CSensorpanelDlg::SaveUserSet(int n) {
 }
 
 void CSensorpanelDlg::LoadUserSet(int n) {
+  if (!UserSetUnlocked(n)) return;
   auto listing = [this] {
     if (CCommandService::SendCommand(theApp.GetListCommand(), 2000, 1)) {
       RefreshCameraPages(0);

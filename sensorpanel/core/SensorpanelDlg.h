@@ -5,16 +5,19 @@
 #include <mfckit/BaseDialogEx.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <thread>
 
 #include "command_service.h"
 #include "page_contract.h"
+#include "settings_lock.h"
 
 class CMolbCameraControlDlg;
 class CFirmwareInforDlg;
 class CFirmwareUpgradeDlg;
+class CFirmwareMenu;
 
 inline constexpr UINT WM_TOOL_WINDOW_CLOSED = 1224;
 
@@ -52,6 +55,9 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   bool LoadParameterFile();
   void SaveUserSet(int n);
   void LoadUserSet(int n);
+  // The settings-lock password dialog (set or enter by the lock state).
+  bool PasswordDialog();
+  bool UserSetUnlocked(int n);
   void OnReadCurrent();
   void OnControlTerminal();
   bool IsFirmwareAbove8200() const;
@@ -73,6 +79,13 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   // The firmware windows live, hidden, as long as the dialog.
   std::unique_ptr<CFirmwareInforDlg> m_pFirmwareInforDlg;
   std::unique_ptr<CFirmwareUpgradeDlg> m_pFirmwareUpgradeDlg;
+  // The "System Upgrade" entries and what their downloads keep.
+  std::unique_ptr<CFirmwareMenu> m_pFirmwareMenu;
+  // Wrong settings-lock passwords count for the whole run.
+  sensorpanel::CSettingsLock m_settingsLock{[] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }};
   // Where a save or load goes when no one can pick a file (tests); empty: ask.
   std::string m_strScriptFile;
 

@@ -25,4 +25,4 @@ add_executable(Sensorpanel
 set_target_properties(Sensorpanel PROPERTIES AUTORCC ON)
 target_include_directories(Sensorpanel PRIVATE ${CMAKE_SOURCE_DIR}/serial/wiremaker/src)
 target_compile_options(Sensorpanel PRIVATE ${VORN_WARNINGS})
-target_link_libraries(Sensorpanel PRIVATE sensorpanel_core mfckit vorn_driver_abi)
+target_link_libraries(Sensorpanel PRIVATE sensorpanel_core sensorpanel_tools_gui mfckit vorn_driver_abi)

@@ -1,5 +1,7 @@
 #include "menu_table.h"
 
+#include <iterator>
+
 namespace sensorpanel {
 namespace {
 
@@ -97,8 +99,11 @@ EntryState MenuEntryState(unsigned id, const MenuContext& c) {
     if (c.terminalOpen) return {false, false};
     return {c.portOpen && !(n >= 2 && c.cameraType == 1), c.currentUserSet == n};
   }
-  for (unsigned f : kFirmwareIds)
-    if (f == id) return {usable, false};
+  // Download entries need an open port; an upgrade also a completed download
+  // of its kind. Camera type 1 takes no firmware.
+  for (size_t i = 0; i < std::size(kFirmwareIds); ++i)
+    if (kFirmwareIds[i] == id)
+      return {usable && c.cameraType != 1 && (i % 3 != 2 || c.firmwareReady[i / 3]), false};
   switch (id) {
     case ID_LOAD_FROM_FILE:
     case ID_SAVE_TO_FILE:

@@ -35,6 +35,7 @@ struct MenuContext {
   int language = 1;
   int currentUserSet = 0;
   bool settingsLocked = false;
+  bool firmwareReady[3] = {};  // FPGA, MCU, XML: a download completed
 };
 struct EntryState {
   bool enabled = true;

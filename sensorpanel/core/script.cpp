@@ -6,6 +6,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "EncryptedDlg.h"
+#include "FirmwareMenu.h"
 #include "MolbCameraControlDlg.h"
 #include "MolbCameraScanDlg.h"
 #include "SensorpanelApp.h"
@@ -52,6 +54,7 @@ void Run(const std::string& cmd) {
     Report("status", &dlg.m_stcStatus);
     if (g_scan) Report("scan", g_scan);
     if (dlg.m_pToolWnd) Report("terminal", dlg.m_pToolWnd);
+    if (CEncryptedDlg::Current()) Report("lock", CEncryptedDlg::Current());
   } else if (verb == "scan") {
     dlg.PostMessage(WM_COMMAND, ID_CAMERA_SCAN);
   } else if (verb == "rows" && g_scan) {
@@ -95,6 +98,23 @@ void Run(const std::string& cmd) {
     if (verb == "save") dlg.SaveParameterFile();
     else dlg.LoadParameterFile();
     dlg.m_strScriptFile.clear();
+  } else if (verb == "progress" && dlg.m_pFirmwareMenu) {
+    // "progress <percent> <caption>": the transfer progress dialog as it shows.
+    const size_t gap = arg.find(' ');
+    dlg.m_pFirmwareMenu->BeginProgress(gap == std::string::npos ? "" : arg.substr(gap + 1));
+    dlg.m_pFirmwareMenu->SetProgress(std::atoi(arg.c_str()));
+  } else if (verb == "progress-end" && dlg.m_pFirmwareMenu) {
+    dlg.m_pFirmwareMenu->EndProgress();
+  } else if (verb == "post") {
+    // A menu command whose dialog stays open for the next commands.
+    dlg.PostMessage(WM_COMMAND, static_cast<WPARAM>(std::atoi(arg.c_str())));
+  } else if (verb == "lock" && CEncryptedDlg::Current()) {
+    CEncryptedDlg::Current()->SetDlgItemText(2553, arg.c_str());
+    CEncryptedDlg::Current()->OnOK();
+  } else if (verb == "lock-cancel" && CEncryptedDlg::Current()) {
+    CEncryptedDlg::Current()->EndDialog(IDCANCEL);
+  } else if (verb == "locked") {
+    std::printf("locked %d\n", theApp.m_bSettingsLocked ? 1 : 0);
   } else if (verb == "menu") {
     dlg.OnMenuCommand(static_cast<UINT>(std::atoi(arg.c_str())));
   } else if (verb == "answer") {

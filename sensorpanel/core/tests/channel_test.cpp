@@ -11,6 +11,7 @@
 
 #include "camera_config.h"
 #include "camera_fixture.h"
+#include "service_fixture.h"
 #include "command_service.h"
 #include "language.h"
 #include "param_file.h"
@@ -24,22 +25,7 @@ using sensorpanel::test::TypeFile;
 
 namespace {
 
-// The window side of the service, recorded.
-struct Service : CCommandService {
-  using CCommandService::CCommandService;
-  std::string status = "Command";
-  std::vector<std::string> boxes;
-  int refreshes = 0;
-  std::vector<std::pair<std::string, unsigned>> routed;
-  void SetStatusLine(const std::string& text) override { status = text; }
-  std::string StatusLine() const override { return status; }
-  void ShowCancelButton(bool) override {}
-  void InformationBox(const std::string& text) override { boxes.push_back(text); }
-  void RefreshCameraPages(int) override { ++refreshes; }
-  void SendToPage(const std::string& page, unsigned message, const std::string&) override {
-    routed.emplace_back(page, message);
-  }
-};
+using Service = sensorpanel::test::RecordingService;
 
 struct ChannelTest : ::testing::Test {
   void Open(const std::string& family, int type, uint32_t baud = 9600) {

@@ -225,12 +225,40 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   session_.Ask("menu 32783");  // Save User1
   std::map<std::string, std::string> status;
   session_.Ask("status", &status);
-  EXPECT_EQ(status["status"], "SAVE=1 Success");
+  EXPECT_EQ(status["status"], "Save Current Parameter to User1 Success");
   session_.Ask("menu 32786");  // Load Factory
   std::vector<std::string> log = fast.camera.CommandLog();
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()), (std::vector<std::string>{"SAVE=1", "LOAD=0", "list"}));
   session_.Ask("answer no");
+
+  // The transfer progress dialog over the main dialog.
+  session_.Ask("progress 35 Download Firmware...");
+  Shot("firmware_progress.png");
+  session_.Ask("progress-end");
+
+  // The settings lock: set a password, then only that password opens it.
+  auto lockShown = [&] {
+    for (int i = 0; i < 100; ++i) {
+      if (session_.Ask("where").count("lock")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  session_.Ask("post 32902");
+  ASSERT_TRUE(lockShown());
+  Shot("settings_lock.png");
+  session_.Ask("lock Secret1");
+  std::map<std::string, std::string> locked;
+  session_.Ask("locked", &locked);
+  EXPECT_EQ(locked["locked"], "1");
+  session_.Ask("post 32902");
+  ASSERT_TRUE(lockShown());
+  session_.Ask("lock secret1");  // wrong case: refused, the dialog stays
+  EXPECT_TRUE(session_.Ask("where").count("lock"));
+  session_.Ask("lock Secret1");
+  session_.Ask("locked", &locked);
+  EXPECT_EQ(locked["locked"], "0");
   session_.Ask("quit");
 }
 

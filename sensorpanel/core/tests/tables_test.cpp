@@ -227,6 +227,8 @@ TEST(MenuTable, EntryStates) {
   terminal.terminalOpen = true;
   MenuContext typeOne = open;
   typeOne.cameraType = 1;
+  MenuContext fpgaDownloaded = open;
+  fpgaDownloaded.firmwareReady[0] = true;
   struct Case {
     const MenuContext* context;
     unsigned id;
@@ -241,6 +243,10 @@ TEST(MenuTable, EntryStates) {
       {&terminal, ID_ENGLISH, false, true},        {&terminal, ID_EXIT, true, false},
       {&terminal, ID_ENCRYPTED, true, false},      {&terminal, LoadSetCommand(4), false, false},
       {&open, ID_ABOUT, true, false},              {&open, ID_CONTROL_TERMINAL, true, false},
+      // A firmware upgrade only after a completed download of its kind.
+      {&open, 32820, true, false},                 {&open, 32818, false, false},
+      {&fpgaDownloaded, 32818, true, false},       {&fpgaDownloaded, 32817, false, false},
+      {&typeOne, 32820, false, false},             {&terminal, 32836, false, false},
   };
   for (const Case& c : cases) {
     EntryState s = MenuEntryState(c.id, *c.context);

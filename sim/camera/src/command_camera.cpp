@@ -294,6 +294,10 @@ void CommandCamera::Execute(const std::string& raw) {
         if (rate && rate != camera_baud_) queue_.push_back({"", 0, rate});
       }
     }
+  } else if (FirmwareReceiver::Answer answer; firmware_.Handle(key, value, &answer)) {
+    for (auto& [text, delay] : answer.replies) queue_.push_back({text, delay, 0});
+    // The camera restarts at the rate it starts at.
+    if (answer.restart) queue_.push_back({"", 0, type_.baud});
   } else if (auto a = type_.actions.find(key); a != type_.actions.end()) {
     for (int i = 0; i < a->second.steps; ++i)
       queue_.push_back({">" + std::to_string(192 + i) + "\r", a->second.step_ms, 0});
@@ -321,6 +325,16 @@ void CommandCamera::Execute(const std::string& raw) {
     reply(">Ok\r");
   }
   cv_.notify_all();
+}
+
+std::vector<uint8_t> CommandCamera::FirmwareImage(char kind) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return firmware_.Image(kind);
+}
+
+bool CommandCamera::FirmwareFlashed(char kind) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return firmware_.Flashed(kind);
 }
 
 void CommandCamera::SenderLoop() {

@@ -4,6 +4,7 @@
 // switch, and switches for the misbehaviour real cameras show.
 #pragma once
 
+#include <sim/firmware_receiver.h>
 #include <sim/serial_peer.h>
 
 #include <condition_variable>
@@ -77,6 +78,10 @@ class CommandCamera : public SerialPeer {
   uint32_t CameraBaud() const;
   // Blocks until every queued reply byte has been handed to the line.
   void Flush();
+  // The firmware image of a kind ('F', 'M', 'X') as received, and whether
+  // the camera accepted its upgrade.
+  std::vector<uint8_t> FirmwareImage(char kind) const;
+  bool FirmwareFlashed(char kind) const;
 
  private:
   struct Item {
@@ -108,6 +113,7 @@ class CommandCamera : public SerialPeer {
   std::vector<std::string> log_;
   std::string log_file_;
   uint32_t noise_ = 0x1234567;
+  FirmwareReceiver firmware_;
   std::thread sender_;
 };
 
