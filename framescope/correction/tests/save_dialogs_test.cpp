@@ -1,5 +1,5 @@
-// The image save dialog: adapting to the frame, the results of its choices
-// and the extension rules of the chosen name.
+// The image save and image sequence dialogs: adapting to the frame, the
+// results of their choices, the extension rules and the refusals.
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -7,6 +7,10 @@
 #include "MolbScrollRangeWidget.h"
 #include "SaveDepthBoxes.h"
 #include "ZunFileDialog.h"
+#include "ZunFileSequenceDialog.h"
+#include "ZunFileSelectLine.h"
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include "dialog_support.h"
 
 namespace {
@@ -98,6 +102,84 @@ TEST(FileDialog, FilterSuffixAndCancel) {
   static_cast<QDialog*>(dialog.chooser())->reject();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_EQ(settings.switchType, 0);
+}
+
+struct SequenceFixture : ::testing::Test {
+  QTemporaryDir dir;
+  SaveSettings settings;
+  SequenceSettings sequence;
+  qint64 frameBytes = 1 << 20;
+  std::unique_ptr<ZunFileSequenceDialog> make() {
+    auto d = std::make_unique<ZunFileSequenceDialog>(settings, sequence, false, [this] { return frameBytes; });
+    d->setImageFormat(12, 0);
+    d->show();
+    return d;
+  }
+};
+
+TEST_F(SequenceFixture, AcceptedResultsAndSettings) {
+  struct Case {
+    const char* prefix;
+    int first, count, type;
+    const char* base;
+    const char* ext;
+    int storedCount;
+  } cases[] = {{"Image", 7, 20, 0, "/Image", "bmp", 20},
+               {"", 0, 5, 2, "/", "png", 5},
+               {"p", 65535, 2147483647, 5, "/p", "zqi", 2147418112}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    sequence = {dir.path(), c.prefix, c.first, c.count};
+    settings.imageType = c.type;
+    auto d = make();
+    EXPECT_EQ(child<QSpinBox>(d.get(), "spinBoxCount")->value(), c.count);
+    d->depth().format->setCurrentIndex(0);
+    QTest::mouseClick(child<QPushButton>(d.get(), "pushButtonOk"), Qt::LeftButton);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+    const SaveOptions& o = d->options();
+    EXPECT_TRUE(o.sequence);
+    EXPECT_EQ(o.baseName, dir.path() + c.base);
+    EXPECT_EQ(o.extension, c.ext);
+    EXPECT_EQ(o.count, c.count);  // the saver gets the count as chosen
+    EXPECT_EQ(o.firstNumber, c.first);
+    EXPECT_EQ(o.bitShift, 0);
+    EXPECT_EQ(sequence.count, c.storedCount);
+    EXPECT_EQ(settings.shift, 0);
+    EXPECT_EQ(settings.imageType, c.type);
+  }
+}
+
+TEST_F(SequenceFixture, RefusalsKeepItOpen) {
+  sequence.folder = dir.path() + "/missing";
+  auto d = make();
+  auto* ok = child<QPushButton>(d.get(), "pushButtonOk");
+  EXPECT_EQ(messageOfClick(ok), "The current path does not exist, please select it again?");
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(sequence.folder, dir.path() + "/missing");
+  EXPECT_EQ(sequence.count, 20);
+
+  child<ZunFileSelectLine>(d.get(), "lineEditPath")->setText(dir.path());
+  frameBytes = (qint64{2} << 30) + 1;
+  child<QComboBox>(d.get(), "comboBoxSuffix")->setCurrentIndex(3);
+  EXPECT_EQ(messageOfClick(ok), "Big data images currently only support raw and zqi file formats");
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_TRUE(d->grab().save(screenshotDir() + "/save_image_sequence.png"));
+  child<QComboBox>(d.get(), "comboBoxSuffix")->setCurrentIndex(4);
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+  EXPECT_EQ(d->options().extension, "raw");
+  EXPECT_EQ(d->options().bitShift, -1);  // "16 bit" for 12-bit frames
+}
+
+TEST(FileSelectLine, ButtonSignals) {
+  ZunFileSelectLine line;
+  EXPECT_TRUE(line.isReadOnly());
+  EXPECT_EQ(line.button()->size(), QSize(20, 20));
+  int clicks = 0;
+  QObject::connect(&line, &ZunFileSelectLine::clicked, [&] { ++clicks; });
+  line.show();
+  QTest::mouseClick(line.button(), Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
