@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "CameraFeature.h"
 #include "ViewerGlobals.h"
 #include "ZunFeatureStruct.h"
 #include "ZunFrameGrabber.h"  // LanguageType
@@ -12,44 +13,11 @@ std::atomic<bool> LutThread::featureEventsEnabled{true};
 
 namespace {
 
+using Feature = CameraFeature;
+
 // A table larger than this is not taken from a camera's maximum: the vectors
 // would exhaust memory before the first entry.
 constexpr int64_t kLargestTable = int64_t{1} << 24;
-
-// One feature of the open camera, freed when it goes out of scope.
-class Feature {
- public:
-  // A feature that only some variants of a routine use is not allocated
-  // when not `needed`, and counts as present.
-  explicit Feature(const char* name, bool needed = true) : name_(name), needed_(needed) {
-    if (needed && ZunDevAllocFeature(g_deviceHandle, name, &handle_) != 0) handle_ = nullptr;
-  }
-  Feature(const Feature&) = delete;
-  Feature& operator=(const Feature&) = delete;
-  ~Feature() { reset(); }
-  void reset() {
-    if (handle_) ZunDevFreeFeature(handle_);
-    handle_ = nullptr;
-  }
-  explicit operator bool() const { return !needed_ || handle_ != nullptr; }
-  // Through the camera panel's integer setter.
-  bool set(int64_t value) const { return setFeatureInt64(handle_, name_, value) == 0; }
-  bool setDirect(int64_t value) const { return ZunFeatureSetInt64(handle_, value) == 0; }
-  bool get(int64_t* value) const { return ZunFeatureGetInt64(handle_, value) == 0; }
-  bool maximum(int64_t* value) const { return ZunFeatureGetInt64Max(handle_, value) == 0; }
-  bool execute() const { return ZunFeatureExecuteCommand(handle_) == 0; }
-  bool toText(char* buffer, uint32_t size) const {
-    uint32_t length = size;
-    const bool ok = ZunFeatureToString(handle_, buffer, &length) == 0;
-    buffer[size - 1] = 0;
-    return ok;
-  }
-
- private:
-  QByteArray name_;
-  bool needed_;
-  ZUN_FEATURE handle_ = nullptr;
-};
 
 struct Question {
   const char* english;

@@ -1,0 +1,217 @@
+// The lookup-table window: the controls of each tab, the refusals without a
+// camera, CSV exchange and header sorting, and over the fake camera the
+// gamma curve, a LUT round trip and a flat-field entry edited in place.
+// clang-format off
+#include "correction_camera.h"  // first: Qt's "signals" keyword breaks Aravis' headers
+// clang-format on
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include "LutThread.h"
+#include "QBaseTitleBar.h"
+#include "ViewerDialogs.h"
+#include "ZunCurveWidget.h"
+#include "ZunLutDialog.h"
+#include "dialog_support.h"
+#include "private_loopback.h"
+
+namespace {
+
+using correctiontest::CorrectionCamera;
+
+QPushButton* button(ZunLutDialog& d, const char* name) { return child<QPushButton>(&d, name); }
+
+void selectTab(ZunLutDialog& d, int tab) { child<QTabWidget>(&d, "tabWidget")->setCurrentIndex(tab); }
+
+void writeText(const QString& path, const QByteArray& text) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+TEST(LutDialog, ControlsByTab) {
+  ZunLutDialog d;
+  d.show();
+  struct Case {
+    int tab;
+    bool lutRow, pointRows, add;
+    const char* second;
+    int rowMax;
+  } cases[] = {{0, true, false, false, "Remove", 65535},
+               {1, false, true, true, "Remove", 65535},
+               {2, false, true, false, "Modify", 2147483647}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    selectTab(d, c.tab);
+    EXPECT_EQ(button(d, "pushButton_calc")->isVisible(), c.lutRow);
+    EXPECT_EQ(child<QSpinBox>(&d, "spinBox_column")->isVisible(), c.pointRows);
+    EXPECT_EQ(button(d, "pushButton_add")->isVisible(), c.add);
+    EXPECT_EQ(button(d, "pushButton_remove")->text(), c.second);
+    EXPECT_EQ(child<QSpinBox>(&d, "spinBox_row")->maximum(), c.rowMax);
+    EXPECT_EQ(child<QCheckBox>(&d, "checkBox_ffc")->isVisible(), c.tab == 2);
+    if (c.tab > 0) EXPECT_FALSE(button(d, "pushButton_save")->isVisible());  // no camera, no feature
+  }
+}
+
+TEST(LutDialog, NoDeviceRefuses) {
+  g_deviceOpen = false;
+  ZunLutDialog d;
+  d.show();
+  const std::pair<int, const char*> clicks[] = {
+      {0, "pushButton_calc"}, {0, "pushButton_read"}, {1, "pushButton_write"}, {1, "pushButton_add"},
+      {1, "pushButton_remove"}, {2, "pushButton_remove"}};
+  for (const auto& [tab, name] : clicks) {
+    SCOPED_TRACE(name);
+    selectTab(d, tab);
+    EXPECT_EQ(messageOfClick(button(d, name)), "Please open the device!");
+    EXPECT_FALSE(d.isBusy());
+    EXPECT_FALSE(d.thread()->isRunning());
+  }
+  selectTab(d, 1);
+  auto* enable = child<QCheckBox>(&d, "checkBox_badPixel");
+  whileModal<QBaseMessageBox>([&] { return enable->click(), 0; },
+                              [](QBaseMessageBox* box) {
+                                EXPECT_EQ(box->textLabel()->text(), "Please open the device!");
+                                QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+                              });
+  EXPECT_FALSE(enable->isChecked());  // set back
+  // Save and Remove All try the camera anyway.
+  EXPECT_EQ(messageOfClick(button(d, "pushButtonRemoveAll")), "Clear all defect pixel failure.");
+}
+
+TEST(LutDialog, CsvExchangeAndSorting) {
+  QTemporaryDir dir;
+  ZunLutDialog d;
+  d.show();
+  QByteArray big = "comment line\r\ninput,output\r\n";
+  for (int i = 0; i < 70000; ++i) big += QByteArray::number(i) + "," + QByteArray::number(i / 2) + "\r\n";
+  writeText(dir.filePath("big.csv"), big);
+  ASSERT_TRUE(d.importFrom(dir.filePath("big.csv")));
+  EXPECT_EQ(d.tables().lutIndex.size(), 65536u);
+  int low = 0, high = 0;
+  d.curve()->coordinate()->xRange(&low, &high);
+  EXPECT_EQ(high, 65536);
+  EXPECT_EQ(d.curve()->points().size(), 65536u);
+
+  writeText(dir.filePath("bad.csv"), "comment\r\ninput,output\r\n1,2\r\n");
+  bool imported = true;
+  whileModal<QBaseMessageBox>([&] { return imported = d.importFrom(dir.filePath("bad.csv")); },
+                              [](QBaseMessageBox* box) {
+                                EXPECT_EQ(box->textLabel()->text(), "Read from CSV file failure!");
+                                QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+                              });
+  EXPECT_FALSE(imported);
+
+  selectTab(d, 1);
+  writeText(dir.filePath("defects.csv"), "comment line\r\ninput,output\r\n5,1\r\n3,9\r\n5,0\r\n");
+  ASSERT_TRUE(d.importFrom(dir.filePath("defects.csv")));
+  auto* view = child<QTableView>(&d, "tableView_badPixel");
+  EXPECT_EQ(view->model()->rowCount(), 3);
+  ASSERT_TRUE(d.exportTo(dir.filePath("out")));
+  ASSERT_TRUE(d.exportTo(dir.filePath("caps.CSV")));
+  EXPECT_TRUE(QFile::exists(dir.filePath("out.csv")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("caps.CSV.csv")));
+  EXPECT_EQ(readPointFile(dir.filePath("out.csv").toStdString()), (PointList{{5, 1}, {3, 9}, {5, 0}}));
+
+  // Two clicks on the column header: x ascending, then descending; y breaks ties.
+  QHeaderView* header = view->horizontalHeader();
+  const QPoint at(header->sectionViewportPosition(1) + 5, header->height() / 2);
+  const auto firsts = [&] {
+    std::vector<std::pair<int, int>> out;
+    for (const DataRecord& r : d.tables().defects.records()) out.emplace_back(r.first, r.second);
+    return out;
+  };
+  const std::vector<std::pair<int, int>> up{{3, 9}, {5, 0}, {5, 1}}, down{{5, 1}, {5, 0}, {3, 9}};
+  for (int click = 0; click < 2; ++click) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(firsts(), header->sortIndicatorOrder() == Qt::AscendingOrder ? up : down) << click;
+  }
+  EXPECT_EQ(view->model()->index(0, 0).data().toString(), "1");
+}
+
+class LutDialogCamera : public correctiontest::CameraTest {
+ protected:
+  void SetUp() override {
+    CameraTest::SetUp();
+    g_deviceOpen = true;
+  }
+  void TearDown() override {
+    g_deviceOpen = false;
+    CameraTest::TearDown();
+  }
+  // Clicks and waits until the run ended and its window closed.
+  static void run(QPushButton* b, ZunLutDialog& d) {
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(d.isBusy());
+    // Without sleeps: every entry of the run waits for the window's answer.
+    QElapsedTimer clock;
+    clock.start();
+    while (d.isBusy() && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_FALSE(d.isBusy());
+  }
+};
+
+TEST_F(LutDialogCamera, GammaWriteRead) {
+  ZunLutDialog d;
+  d.show();
+  d.updateLutControls();
+  auto* gamma = child<QDoubleSpinBox>(&d, "doubleSpinBox_calc");
+  QTest::mouseClick(button(d, "pushButton_calc"), Qt::LeftButton);
+  std::vector<QPoint> points = d.curve()->points();
+  ASSERT_EQ(points.size(), 4096u);
+  EXPECT_EQ(points[1000], QPoint(1000, 1000));
+  gamma->setValue(2.0);
+  QTest::mouseClick(button(d, "pushButton_calc"), Qt::LeftButton);
+  points = d.curve()->points();
+  EXPECT_EQ(points[2048].y(), 1024);
+  EXPECT_TRUE(d.grab().save(screenshotDir() + "/lookup_tables.png"));
+
+  run(button(d, "pushButton_write"), d);
+  EXPECT_EQ(CorrectionCamera::Get().Read(correctiontest::kLutBase + 4 * 2048), 1024u);
+  gamma->setValue(1.0);
+  QTest::mouseClick(button(d, "pushButton_calc"), Qt::LeftButton);
+  run(button(d, "pushButton_read"), d);
+  EXPECT_EQ(d.tables().lutValue.at(2048), 1024);
+  EXPECT_EQ(d.curve()->points().at(2048).y(), 1024);
+}
+
+TEST_F(LutDialogCamera, FlatFieldModifyAndCloseWhileBusy) {
+  QTemporaryDir dir;
+  ZunLutDialog d;
+  d.show();
+  selectTab(d, 2);
+  writeText(dir.filePath("ffc.csv"), "comment line\r\ninput,output\r\n3,30\r\n7,70\r\n");
+  ASSERT_TRUE(d.importFrom(dir.filePath("ffc.csv")));
+  child<QSpinBox>(&d, "spinBox_column")->setValue(7);
+  child<QSpinBox>(&d, "spinBox_row")->setValue(100000);  // the flat-field row takes large data
+  run(button(d, "pushButton_remove"), d);
+  EXPECT_EQ(CorrectionCamera::Get().Read(correctiontest::kFlatBase + 4 * 7), 100000u);
+  auto* view = child<QTableView>(&d, "tableView_ffc");
+  EXPECT_EQ(view->model()->index(1, 2).data().toString(), "100000");
+
+  d.setBusy(true);
+  ASSERT_NE(d.progressDialog(), nullptr);
+  EXPECT_EQ(d.progressDialog()->titleBar()->titleLabel()->text(), "Data Prasing . . .");
+  EXPECT_FALSE(d.close());
+  EXPECT_TRUE(d.isVisible());
+  d.setBusy(false);
+  EXPECT_TRUE(d.isEnabled());
+  EXPECT_TRUE(d.close());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  usePrivateLoopback();
+  ::testing::AddGlobalTestEnvironment(new QtApplication);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
