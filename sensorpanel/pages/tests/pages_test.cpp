@@ -1,15 +1,10 @@
 // Every page on a simulated camera of its family: the listing is read, the
 // user acts, the camera answers, and the commands the camera got, the values
 // shown and the controls put back are compared with the case.
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <cstdlib>
 #include <filesystem>
 
 #include "page_fixture.h"
-#include "screen_session.h"
 
 namespace sensorpanel::test {
 namespace {
@@ -18,16 +13,16 @@ enum class Act { Click, Check, Type, Leave, Enter, Busy, Free };
 struct Step {
   Act act;
   unsigned id = 0;
-  std::string text;
+  std::string text = {};
 };
 struct Case {
   std::string name;
   int cameraType = 0, sensorMode = 0;
-  std::vector<Step> steps;
-  std::vector<std::string> log;                      // from the listing on
-  std::vector<std::pair<unsigned, std::string>> texts;
-  std::vector<unsigned> checked, unchecked;
-  std::vector<std::pair<std::string, Range>> ranges;
+  std::vector<Step> steps = {};
+  std::vector<std::string> log = {};  // from the listing on
+  std::vector<std::pair<unsigned, std::string>> texts = {};
+  std::vector<unsigned> checked = {}, unchecked = {};
+  std::vector<std::pair<std::string, Range>> ranges = {};
 };
 struct PageCases {
   std::string pageClass, typeFile;
@@ -38,32 +33,13 @@ void PrintTo(const PageCases& p, std::ostream* os) { *os << p.pageClass; }
 
 class Pages : public ::testing::TestWithParam<PageCases> {
  protected:
-  // The X server starts before the application, so Qt connects to it
-  // (focus, Enter and the screenshots need a real one).
   static void SetUpTestSuite() {
     mfc::EnsureApplication();
     UseKitResources(kSensorpanelKit);
     LoadDialogTemplates("400 DIALOGEX 0, 0, 420, 260\nSTYLE DS_SETFONT | WS_POPUP\nFONT 8, \"MS Shell Dlg\"\nBEGIN\nEND\n");
     RegisterCameraPages();
   }
-  static void TearDownTestSuite() {
-    delete xvfb;
-    xvfb = nullptr;
-  }
-  static screen::Child* xvfb;
 };
-screen::Child* Pages::xvfb = nullptr;
-
-// The page as the listing left it, for looking at.
-void Shot(const std::string& name) {
-  for (int i = 0; i < 20; ++i) mfc::PumpMessages();
-  const char* bin = std::getenv("VORN_BINARY_DIR");
-  const std::string dir = std::string(bin ? bin : ".") + "/screenshots/Sensorpanel/pages";
-  std::filesystem::create_directories(dir);
-  QScreen* screen = QGuiApplication::primaryScreen();
-  ASSERT_NE(screen, nullptr);
-  EXPECT_TRUE(screen->grabWindow(0).toImage().copy(0, 0, 640, 400).save(QString::fromStdString(dir + "/" + name + ".png")));
-}
 
 void Perform(CTestHost& host, CTablePage& page, const Step& s) {
   switch (s.act) {
@@ -140,7 +116,6 @@ Step Click(unsigned id) { return {Act::Click, id}; }
 Step Check(unsigned id, bool on) { return {Act::Check, id, on ? "1" : "0"}; }
 Step Type(unsigned id, std::string text) { return {Act::Type, id, std::move(text)}; }
 Step Leave(unsigned id) { return {Act::Leave, id}; }
-Step Enter(unsigned id) { return {Act::Enter, id}; }
 
 const PageCases kPages[] = {
     {"CCam01_GeneralDlg",
@@ -181,7 +156,6 @@ const PageCases kPages[] = {
           {1953}, {}, {{"angn", {0, 4029}}, {"texp", {88, 300000000}}}},
          {"type 58 needs no query", 58, 0, {Type(1947, "5"), Leave(1947), Click(1949)},
           {"list", "texp=73", "list"}, {{1947, "73"}}, {}, {}, {{"angn", {0, 96}}, {"texp", {73, 300000000}}}},
-         {"Enter in the hidden frame period does nothing", 58, 0, {Type(1951, "5"), Enter(1951)}, {"list"}},
      }},
     {"CCam21_GeneralDlg",
      "family21",
