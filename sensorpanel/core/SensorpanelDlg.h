@@ -44,6 +44,15 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   int LastError() const override { return m_nLastError; }
   int Language() const override;
   CFont* DialogFont() override;
+  bool QueryChannel(const CString& command, int waitMs, CString* reply) override {
+    std::string text;
+    const bool ok = CCommandService::QueryChannel(command.str(), waitMs, &text);
+    if (reply) *reply = text.c_str();
+    return ok;
+  }
+  int CameraType() const override { return app_.m_nCameraType; }
+  int SensorMode() const override { return app_.m_nSensorMode; }
+  CString ListCommand() const override { return app_.GetListCommand().c_str(); }
 
   void SetupTabs();
   void RefreshCameraPages(int opened) override;

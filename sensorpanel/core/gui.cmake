@@ -15,7 +15,6 @@ add_executable(Sensorpanel
   MolbCameraControlDlg.cpp
   ErrorMessageDlg.cpp
   FirmwareDlgs.cpp
-  page_contract.cpp
   resources.cpp
   script.cpp
   # The boards' COM ports, walked as the boards' serial library walks them.
@@ -25,4 +24,5 @@ add_executable(Sensorpanel
 set_target_properties(Sensorpanel PROPERTIES AUTORCC ON)
 target_include_directories(Sensorpanel PRIVATE ${CMAKE_SOURCE_DIR}/serial/wiremaker/src)
 target_compile_options(Sensorpanel PRIVATE ${VORN_WARNINGS})
-target_link_libraries(Sensorpanel PRIVATE sensorpanel_core sensorpanel_tools_gui mfckit vorn_driver_abi)
+# The pages (and the page contract) are sensorpanel/pages'.
+target_link_libraries(Sensorpanel PRIVATE sensorpanel_core sensorpanel_tools_gui sensorpanel_pages mfckit vorn_driver_abi)

@@ -28,6 +28,12 @@ class ICameraPageHost {
   virtual int LastError() const = 0;
   virtual int Language() const = 0;  // 0 Chinese, 1 English
   virtual CFont* DialogFont() = 0;
+  // A raw query (the reply text, true when it ends with ">Ok"); the camera
+  // type, sensor mode and listing command of the open camera.
+  virtual bool QueryChannel(const CString& command, int waitMs, CString* reply) { return false; }
+  virtual int CameraType() const { return 0; }
+  virtual int SensorMode() const { return 0; }
+  virtual CString ListCommand() const { return "list"; }
 };
 
 // Window messages of data replies; lParam points to the reply text (a

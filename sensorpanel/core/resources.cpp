@@ -6,6 +6,7 @@
 #include "menu_table.h"
 #include "page_contract.h"
 #include "SetProcessDlg.h"
+#include "pages.h"
 #include "resource.h"
 
 namespace {
@@ -116,6 +117,7 @@ void RegisterSensorpanelResources() {
   UseKitResources(kSensorpanelKit);
   LoadDialogTemplates(kTemplates);
   RegisterToolResources();
+  sensorpanel::RegisterCameraPages();
   for (unsigned id : {135u, 149u, 152u, 153u, 154u, 155u, 156u, 157u, 158u, 159u})
     RegisterMenu(id, ToTemplate(sensorpanel::MenuLayout(id)));
   // The program icon: a camera on the kit's caption grey.

@@ -1,0 +1,36 @@
+// The page classes written on the page engine, and what some of them share.
+#pragma once
+
+#include "page_engine.h"
+
+namespace sensorpanel {
+
+// Registers every page class of this folder (their factories and templates).
+void RegisterCameraPages();
+
+void RegisterCCam01_GeneralDlg();
+void RegisterCCam02_GeneralDlg();
+void RegisterCCam04_GeneralDlg();
+void RegisterCCam21_GeneralDlg();
+void RegisterCCam22_GeneralDlg();
+void RegisterCCam23_GeneralDlg();
+
+// The General pages of families 04, 21 and 23 have one shape: sync mode,
+// trigger source, polarity, strobe type and polarity, and four edits whose
+// first is the frame period (04, 23) or the analog offset (21).
+struct Cam04StyleIds {
+  UINT idd;
+  std::vector<UINT> sync, source, polarity, type, strobe;
+  std::vector<UINT> first, exposure, delay, gain;  // edit, spin, Set
+  std::vector<std::string> sourceNames;            // in button order
+};
+struct Cam04StyleRanges {
+  Range first, exposure, delay, gain;
+};
+PageTable Cam04StyleTable(const Cam04StyleIds& ids, const Cam04StyleRanges& ranges, bool offsetFirst,
+                          std::vector<std::string> readOrder);
+// The gain bound of a camera that answers "enjc": 96 when nonzero, 4029 when
+// zero; false (range unchanged) when the query fails.
+bool GainUpperFromEnjc(ICameraPageHost* host, int* upper);
+
+}  // namespace sensorpanel

@@ -1,0 +1,192 @@
+// Every page on a simulated camera of its family: the listing is read, the
+// user acts, the camera answers, and the commands the camera got, the values
+// shown and the controls put back are compared with the case.
+#include <cstdlib>
+#include <filesystem>
+
+#include "page_fixture.h"
+
+namespace sensorpanel::test {
+namespace {
+
+enum class Act { Click, Check, Type, Leave, Enter, Busy, Free };
+struct Step {
+  Act act;
+  unsigned id = 0;
+  std::string text = {};
+};
+struct Case {
+  std::string name;
+  int cameraType = 0, sensorMode = 0;
+  std::vector<Step> steps = {};
+  std::vector<std::string> log = {};  // from the listing on
+  std::vector<std::pair<unsigned, std::string>> texts = {};
+  std::vector<unsigned> checked = {}, unchecked = {};
+  std::vector<std::pair<std::string, Range>> ranges = {};
+};
+struct PageCases {
+  std::string pageClass, typeFile;
+  std::vector<Case> cases;
+};
+
+void PrintTo(const PageCases& p, std::ostream* os) { *os << p.pageClass; }
+
+class Pages : public ::testing::TestWithParam<PageCases> {
+ protected:
+  static void SetUpTestSuite() {
+    mfc::EnsureApplication();
+    UseKitResources(kSensorpanelKit);
+    LoadDialogTemplates("400 DIALOGEX 0, 0, 420, 260\nSTYLE DS_SETFONT | WS_POPUP\nFONT 8, \"MS Shell Dlg\"\nBEGIN\nEND\n");
+    RegisterCameraPages();
+  }
+};
+
+void Perform(CTestHost& host, CTablePage& page, const Step& s) {
+  switch (s.act) {
+    case Act::Click:
+      Command(&page, s.id, BN_CLICKED);
+      break;
+    case Act::Check:
+      page.CheckDlgButton(static_cast<int>(s.id), s.text == "1");
+      Command(&page, s.id, BN_CLICKED);
+      break;
+    case Act::Type:
+      Command(&page, s.id, EN_SETFOCUS);
+      page.SetDlgItemText(static_cast<int>(s.id), s.text.c_str());
+      break;
+    case Act::Leave:
+      Command(&page, s.id, EN_KILLFOCUS);
+      break;
+    case Act::Enter: {
+      page.GetDlgItem(static_cast<int>(s.id))->SetFocus();
+      MSG msg{};
+      msg.hwnd = page.GetDlgItem(static_cast<int>(s.id))->m_hWnd;
+      msg.message = WM_KEYDOWN;
+      msg.wParam = VK_RETURN;
+      EXPECT_TRUE(page.PreTranslateMessage(&msg));  // Enter is always consumed
+      break;
+    }
+    case Act::Busy:
+    case Act::Free: {
+      sim::CommandCamera::Switches sw;
+      sw.busy = s.act == Act::Busy;
+      host.Camera().SetSwitches(sw);
+      break;
+    }
+  }
+}
+
+TEST_P(Pages, Cases) {
+  const PageCases& p = GetParam();
+  for (const Case& c : p.cases) {
+    SCOPED_TRACE(p.pageClass + ": " + c.name);
+    CTestHost host(TypeFile(p.typeFile));
+    host.cameraType = c.cameraType;
+    host.sensorMode = c.sensorMode;
+    ASSERT_TRUE(host.Create(400, nullptr));
+    CWnd tab;
+    ASSERT_TRUE(tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), &host, 1000));
+    std::unique_ptr<CCameraPage> made = CreatePage(p.pageClass);
+    auto* page = dynamic_cast<CTablePage*>(made.get());
+    ASSERT_NE(page, nullptr) << "no page registered";
+    ASSERT_TRUE(page->Create(page->m_nIDTemplate, &tab));
+    host.ShowWindow(SW_SHOW);
+    page->ShowWindow(SW_SHOW);
+    host.page = page;
+    host.ForgetLog();
+    host.ReadListing();
+    for (const Step& s : c.steps) Perform(host, *page, s);
+    std::vector<std::string> log = host.Log();
+    EXPECT_EQ(log, c.log);
+    for (const auto& [id, text] : c.texts) EXPECT_EQ(Text(page, id), text) << "control " << id;
+    for (unsigned id : c.checked) EXPECT_TRUE(page->IsDlgButtonChecked(static_cast<int>(id))) << id;
+    for (unsigned id : c.unchecked) EXPECT_FALSE(page->IsDlgButtonChecked(static_cast<int>(id))) << id;
+    for (const auto& [key, r] : c.ranges) {
+      EXPECT_EQ(page->SpinRange(key).lower, r.lower) << key;
+      EXPECT_EQ(page->SpinRange(key).upper, r.upper) << key;
+    }
+    host.page = nullptr;
+    page->DestroyWindow();
+    host.DestroyWindow();
+  }
+}
+
+const Step Busy{Act::Busy}, Free{Act::Free};
+Step Click(unsigned id) { return {Act::Click, id}; }
+Step Check(unsigned id, bool on) { return {Act::Check, id, on ? "1" : "0"}; }
+Step Type(unsigned id, std::string text) { return {Act::Type, id, std::move(text)}; }
+Step Leave(unsigned id) { return {Act::Leave, id}; }
+
+const PageCases kPages[] = {
+    {"CCam01_GeneralDlg",
+     "family01",
+     {
+         {"listing shown", 55, 0, {}, {"list"}, {{2690, "33333"}, {2686, "10000"}, {2738, "64"}, {2707, "10"}},
+          {2680, 2684, 2692, 2701}, {2681, 2683}},
+         {"radio stored", 55, 0, {Click(2681)}, {"list", "fsyn=1"}, {}, {2681}, {2680}},
+         {"refused radio shows the previous button", 55, 0, {Busy, Click(2693)}, {"list", "ftsc=1"}, {}, {2692},
+          {2693}},
+         {"typed edit put back by a radio", 55, 0, {Type(2686, "777"), Click(2711)}, {"list", "somd=1"},
+          {{2686, "10000"}}, {2711}, {}},
+         {"clamped on leaving, Set lists", 55, 0, {Type(2686, "1"), Leave(2686), Click(2688)},
+          {"list", "texp=2", "list"}, {{2686, "2"}}},
+         {"conflict keeps the typed text until another control", 55, 0,
+          {Click(2681), Type(2690, "5000"), Click(2691)}, {"list", "fsyn=1", "tprd=5000"}, {{2690, "5000"}}},
+         {"then a radio puts the applied value back", 55, 0,
+          {Click(2681), Type(2690, "5000"), Click(2691), Click(2700)}, {"list", "fsyn=1", "tprd=5000", "sopr=0"},
+          {{2690, "33333"}}, {2700}},
+         {"text that is no number is not sent", 55, 0, {Type(2738, "12ab"), Click(2740)}, {"list"},
+          {{2738, "64"}}},
+     }},
+    {"CCam02_GeneralDlg",
+     "family02",
+     {
+         {"trigger source comes from the listing", 31, 0, {Click(2565)}, {"list", "ftsc=1", "list"}, {}, {2565},
+          {2564}},
+         {"refused hidden check box set back", 31, 0, {Busy, Check(1230, true)}, {"list", "dofr=1"}, {}, {},
+          {1230}},
+         {"Init sends its command and lists", 31, 0, {Click(2600)}, {"list", "dfcl=0", "list"}},
+         {"exposure clamped to its bound, then listed", 31, 0, {Type(2561, "2000000"), Leave(2561), Click(2563)},
+          {"list", "texp=1000000", "list"}, {{2561, "1000000"}}},
+     }},
+    {"CCam04_GeneralDlg",
+     "family04",
+     {
+         {"enjc 0 gives gain 4029", 56, 0, {Type(1944, "5000"), Leave(1944)}, {"list", "enjc"}, {{1944, "4029"}},
+          {1953}, {}, {{"angn", {0, 4029}}, {"texp", {88, 300000000}}}},
+         {"type 58 needs no query", 58, 0, {Type(1947, "5"), Leave(1947), Click(1949)},
+          {"list", "texp=73", "list"}, {{1947, "73"}}, {}, {}, {{"angn", {0, 96}}, {"texp", {73, 300000000}}}},
+     }},
+    {"CCam21_GeneralDlg",
+     "family21",
+     {
+         {"sensor mode 2 allows 59", 49, 2, {Type(2361, "10"), Leave(2361)}, {"list"}, {{2361, "59"}}, {2365}, {},
+          {{"texp", {59, 300000000}}, {"angn", {0, 96}}}},
+         {"sensor mode 0 allows 120 to 60000000", 49, 0, {Type(2361, "999999999"), Leave(2361)}, {"list"},
+          {{2361, "60000000"}}, {}, {}, {{"texp", {120, 60000000}}}},
+         {"offset kept after Set", 49, 0, {Type(2351, "300"), Click(2353)}, {"list", "anos=300"},
+          {{2351, "300"}}},
+     }},
+    {"CCam22_GeneralDlg",
+     "family22",
+     {
+         {"negative black level clamped and sent", 51, 0, {Type(2594, "-9000"), Leave(2594), Click(2596)},
+          {"list", "doff=-8191"}, {{2594, "-8191"}}},
+         {"listing shown", 51, 0, {}, {"list"}, {{2594, "-20"}, {2558, "8"}}, {2564, 2567}, {2565}},
+         {"Exec lists", 51, 0, {Click(2601)}, {"list", "dfcl=1", "list"}},
+     }},
+    {"CCam23_GeneralDlg",
+     "family23",
+     {
+         {"trigger source 0 is IO0", 53, 0, {}, {"list"}, {{1570, "12000"}, {1057, "5"}}, {1563, 1562, 1011},
+          {1564}},
+         {"delay kept after Set", 53, 0, {Type(1057, "40"), Click(1030), Click(1006)},
+          {"list", "tftd=40", "ftpr=0"}, {{1057, "40"}}},
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Area, Pages, ::testing::ValuesIn(kPages),
+                         [](const auto& info) { return info.param.pageClass; });
+
+}  // namespace
+}  // namespace sensorpanel::test
