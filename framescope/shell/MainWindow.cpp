@@ -30,13 +30,18 @@
 #include "QCameraPropertyFeature.h"
 #include "QOutputWidget.h"
 #include "QtCameraProperty.h"
+#include "RegisterToolDlg.h"
 #include "ViewerGlobals.h"
 #include "StatisticsFrame.h"
 #include "ViewerDialogs.h"
 #include "ViewerSettings.h"
 #include "ZunOptionsDlg.h"
 #include "ZunPreferenceDlg.h"
+#include "ZunFirmwareUpgradeDlg.h"
 #include "ZunFrameGrabber.h"
+#include "ZunSendTablesDlg.h"
+#include "ZunSerialControlDlg.h"
+#include "ZunSignalCheckDlg.h"
 
 QTranslator* applicationTranslator() {
   static QTranslator translator;
@@ -235,6 +240,7 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   placeholder->setObjectName(QStringLiteral("centralPlaceholder"));
   setCentralView(placeholder);
 
+  createToolWindows();
   createStatusBar();
   buildToolBar();
   slot_update_camera_status();
@@ -272,6 +278,12 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
 
 MainWindow::~MainWindow() {
   loadOrSaveSettings(false);
+  // The tools' workers reach the board library: they end before it is unloaded.
+  delete commandDlg_;
+  delete boardCommandDlg_;
+  delete serialDlg_;
+  delete sendTablesDlg_;
+  delete signalCheckDlg_;
   delete cameraPanel_;
   cameraPanel_ = nullptr;
   delete acquisition_;
@@ -382,6 +394,11 @@ void MainWindow::buildToolBar() {
       {"actionMeasure", &MainWindow::slot_action_measurelen},
       {"actionBad_Pixel", &MainWindow::slot_action_bad_pixel},
       {"actionSerialControl", &MainWindow::slot_action_serialControl},
+      {"actionFirmware", &MainWindow::slot_action_firmware},
+      {"actionSend_Tables", &MainWindow::slot_action_sendTables},
+      {"actionCheckSignal", &MainWindow::slot_action_check_singal},
+      {"actionCommand", &MainWindow::slot_action_command},
+      {"actionBoardCommand", &MainWindow::slot_action_boardcommand},
   };
   for (const ActionSpec& a : kActions) {
     void (MainWindow::*slot)() = &MainWindow::slot_stand_in;
@@ -597,6 +614,9 @@ void MainWindow::slot_update_camera_status() {
   };
   for (const auto& [name, on] : states) action(name)->setEnabled(on);
   cameraPanel_->updateBoardEditorsForGrab(g_grabbing);
+  // Without a board a running signal check has nothing left to count.
+  if (!in.boardOpen) signalCheckDlg_->slotPushButtonStop();
+  signalCheckDlg_->updateBoardControls();
   const bool gige = g_deviceHandle != nullptr && g_openDeviceKind == 7;
   statusLabel("resend")->setVisible(gige);
   statusLabel("lost")->setVisible(gige);
@@ -777,6 +797,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   g_closingRequested = true;
   g_appClosing = true;
+  sendTablesDlg_->close();
+  serialDlg_->close();
   acquisition_->stopAll();
   cameraPanel_->slot_close_action();
   if (g_libraryInitialized) ZunManTerminate();
@@ -928,7 +950,62 @@ void MainWindow::slot_action_serialControl() {
     QBaseMessageBox::warning(nullptr, trWindow("Waring"), trWindow("The device did not open and exit!"), 512, 512);
     return;
   }
-  slot_stand_in();
+  if (serialDlg_->isVisible()) return;
+  cameraPanel_->pausePolling();
+  suspendHeartbeat();
+  serialDlg_->showTerminal();
+}
+
+void MainWindow::slot_close_widget_serialControl() {
+  if (!g_deviceHandle || g_closingRequested) return;
+  cameraPanel_->resumePolling();
+  restoreHeartbeat();
+}
+
+void MainWindow::suspendHeartbeat() {
+  if (g_deviceHandle && ZunDevGetPrm(g_deviceHandle, 4, &savedHeartbeat_) == 0) ZunDevSetPrm(g_deviceHandle, 4, -1);
+}
+
+void MainWindow::restoreHeartbeat() {
+  if (g_deviceHandle) ZunDevSetPrm(g_deviceHandle, 4, savedHeartbeat_);
+}
+
+void MainWindow::slot_action_firmware() {
+  if (g_grabbing) {
+    QBaseMessageBox::warning(nullptr, trWindow("Waring"),
+                             trWindow("During image acquisition, please exit before doing this operation !"), 512, 512);
+    return;
+  }
+  const bool polling = cameraPanel_->pausePolling();
+  suspendHeartbeat();
+  runFirmwareUpgrade(this, !hideDebugFeatures, [this] {
+    loadingLabel_->hide();
+    cameraPanel_->slot_detect_buttonclicked();
+  });
+  restoreHeartbeat();
+  if (polling) cameraPanel_->resumePolling();
+}
+
+void MainWindow::slot_action_sendTables() { sendTablesDlg_->show(); }
+void MainWindow::slot_action_check_singal() { showSignalCheck(signalCheckDlg_); }
+void MainWindow::slot_action_command() { commandDlg_->setVisible(action("actionCommand")->isChecked()); }
+void MainWindow::slot_action_boardcommand() {
+  boardCommandDlg_->setVisible(action("actionBoardCommand")->isChecked());
+}
+
+// One object of each tool window for the window's life; a window closed by
+// its user clears its command's check mark.
+void MainWindow::createToolWindows() {
+  commandDlg_ = new OperationRegisterDlg(this);
+  boardCommandDlg_ = new ZunBoardRegisterDlg(this);
+  serialDlg_ = new ZunSerialControlDlg(this);
+  sendTablesDlg_ = new ZunSendTablesDlg(this);
+  signalCheckDlg_ = new ZunSignalCheckDlg(this);
+  connect(commandDlg_, &OperationRegisterDlg::signal_close_widget, this,
+          [this] { action("actionCommand")->setChecked(false); });
+  connect(boardCommandDlg_, &ZunBoardRegisterDlg::signal_close_widget, this,
+          [this] { action("actionBoardCommand")->setChecked(false); });
+  connect(serialDlg_, &ZunSerialControlDlg::signal_close_widget, this, &MainWindow::slot_close_widget_serialControl);
 }
 
 // --- windows of later parts

@@ -23,6 +23,12 @@ class QToolBar;
 class QtCameraProperty;
 struct FormatSource;
 
+class OperationRegisterDlg;
+class ZunBoardRegisterDlg;
+class ZunSendTablesDlg;
+class ZunSerialControlDlg;
+class ZunSignalCheckDlg;
+
 class MainWindow : public QBaseMainWindow {
   Q_OBJECT
  public:
@@ -99,6 +105,12 @@ class MainWindow : public QBaseMainWindow {
   void slot_action_measurelen() { selectOverlayTool(3); }
   void slot_action_bad_pixel() { selectOverlayTool(4); }
   void slot_action_serialControl();
+  void slot_action_firmware();
+  void slot_action_sendTables();
+  void slot_action_check_singal();
+  void slot_action_command();
+  void slot_action_boardcommand();
+  void slot_close_widget_serialControl();
   void slot_calibrate_camera_status();
   void slot_update_open_status();
   void slot_set_bayer_pattern(int code);
@@ -128,6 +140,10 @@ class MainWindow : public QBaseMainWindow {
   void passCoaXPressSettings();
   FormatSource formatSource() const;
   QDockWidget* addDock(QWidget* content, Qt::DockWidgetArea area);
+  void createToolWindows();
+  // The camera's heartbeat time-out is switched off while a tool talks to it.
+  void suspendHeartbeat();
+  void restoreHeartbeat();
 
   QString startFile_;
   int titleInfoSource_ = 0;
@@ -147,4 +163,10 @@ class MainWindow : public QBaseMainWindow {
   QToolBar* toolBar_ = nullptr;
   QHash<QString, QAction*> actions_;
   QHash<QString, QMenu*> menus_;
+  OperationRegisterDlg* commandDlg_ = nullptr;
+  ZunBoardRegisterDlg* boardCommandDlg_ = nullptr;
+  ZunSerialControlDlg* serialDlg_ = nullptr;
+  ZunSendTablesDlg* sendTablesDlg_ = nullptr;
+  ZunSignalCheckDlg* signalCheckDlg_ = nullptr;
+  int64_t savedHeartbeat_ = 0;
 };

@@ -39,9 +39,12 @@
 #include "QCameraPropertyFeature.h"
 #include "QOutputWidget.h"
 #include "QZunTreePropertyBrowser.h"
+#include "RegisterToolDlg.h"
 #include "QtCameraProperty.h"
 #include "ViewerGlobals.h"
 #include "ViewerSettings.h"
+#include "ZunSendTablesDlg.h"
+#include "ZunSignalCheckDlg.h"
 #include "screen_session.h"
 
 // Where the viewer seeks the board library (in viewer_registry.cpp: the
@@ -424,6 +427,37 @@ TEST_F(Viewer, DialogsOnScreen) {
     window->action(c.action)->trigger();
     EXPECT_TRUE(shown) << c.action;
   }
+}
+
+// The tool windows open from their commands, and a checkable command's mark
+// follows its window.
+TEST_F(Viewer, ToolCommandsOpenTheirWindows) {
+  struct Case {
+    const char* action;
+    const QMetaObject* window;
+  };
+  const auto shown = [](const QMetaObject* type) -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->metaObject() == type) return w;
+    return nullptr;
+  };
+  window->outputPane()->slot_item_clear();
+  for (const Case& c : {Case{"actionCommand", &OperationRegisterDlg::staticMetaObject},
+                        Case{"actionSend_Tables", &ZunSendTablesDlg::staticMetaObject},
+                        Case{"actionCheckSignal", &ZunSignalCheckDlg::staticMetaObject}}) {
+    window->action(c.action)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(c.window) != nullptr; }, 3000)) << c.action;
+  }
+  shoot("tool_windows.png");
+  EXPECT_FALSE(outputTexts().join('\n').contains("not built yet")) << outputTexts().join('\n').toStdString();
+  window->action("actionCommand")->trigger();
+  EXPECT_EQ(shown(&OperationRegisterDlg::staticMetaObject), nullptr) << "clearing the mark closes the window";
+  window->action("actionCommand")->trigger();
+  ASSERT_NE(shown(&OperationRegisterDlg::staticMetaObject), nullptr);
+  shown(&OperationRegisterDlg::staticMetaObject)->close();
+  EXPECT_FALSE(window->action("actionCommand")->isChecked()) << "closing the window clears the mark";
+  shown(&ZunSendTablesDlg::staticMetaObject)->close();
+  shown(&ZunSignalCheckDlg::staticMetaObject)->close();
 }
 
 // The program itself: splash, font, style sheet and palette, then the main
