@@ -23,6 +23,10 @@ class QToolBar;
 class QtCameraProperty;
 struct FormatSource;
 
+class MolbAdvancedHistogram;
+class MolbHistogram;
+class MolbMeasureLength;
+class MolbRoiHistogram;
 class OperationRegisterDlg;
 class ZunBoardRegisterDlg;
 class ZunSendTablesDlg;
@@ -106,6 +110,9 @@ class MainWindow : public QBaseMainWindow {
   void slot_action_bad_pixel() { selectOverlayTool(4); }
   void slot_action_serialControl();
   void slot_action_firmware();
+  void slot_action_image_analytics();
+  void slot_action_advancedhistogram();
+  void slot_update_roihistogram(bool bUpdate);
   void slot_action_sendTables();
   void slot_action_check_singal();
   void slot_action_command();
@@ -141,6 +148,10 @@ class MainWindow : public QBaseMainWindow {
   FormatSource formatSource() const;
   QDockWidget* addDock(QWidget* content, Qt::DockWidgetArea area);
   void createToolWindows();
+  void createAnalysisWindows();
+  void retranslateToolWindows();
+  // Shows the window of an overlay tool (mode 2 ROI histogram, 3 measuring).
+  void showOverlayWindow(int mode);
   // The camera's heartbeat time-out is switched off while a tool talks to it.
   void suspendHeartbeat();
   void restoreHeartbeat();
@@ -163,6 +174,10 @@ class MainWindow : public QBaseMainWindow {
   QToolBar* toolBar_ = nullptr;
   QHash<QString, QAction*> actions_;
   QHash<QString, QMenu*> menus_;
+  MolbHistogram* histogram_ = nullptr;
+  MolbAdvancedHistogram* advHistogram_ = nullptr;
+  MolbRoiHistogram* roiHistogram_ = nullptr;
+  MolbMeasureLength* measure_ = nullptr;
   OperationRegisterDlg* commandDlg_ = nullptr;
   ZunBoardRegisterDlg* boardCommandDlg_ = nullptr;
   ZunSerialControlDlg* serialDlg_ = nullptr;

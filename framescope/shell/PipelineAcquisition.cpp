@@ -23,6 +23,7 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
   if (view) {
     view->follow(t);
     connect(view, &MolbMainWidget::signalUpdateMarker, this, &AcquisitionPort::signalUpdateMarker);
+    connect(view, &MolbMainWidget::signalUpdateImageRoi, this, &AcquisitionPort::signalUpdateImageRoi);
   }
 }
 
@@ -65,6 +66,31 @@ void PipelineAcquisition::setBayerPattern(int code) {
 
 void PipelineAcquisition::setOverlayMode(int mode) {
   if (view_) view_->setOverlayMode(mode);
+}
+
+bool PipelineAcquisition::setRoi(int x, int y, int width, int height, bool wholeImage) {
+  return view_ && view_->setRoi(x, y, width, height, wholeImage);
+}
+
+QRect PipelineAcquisition::roiRect() const { return view_ ? view_->roiRect() : AcquisitionPort::roiRect(); }
+
+void PipelineAcquisition::measurePoints(QPoint* start, QPoint* stop) const {
+  if (view_)
+    view_->view()->measurePoints(start, stop);
+  else
+    AcquisitionPort::measurePoints(start, stop);
+}
+
+void PipelineAcquisition::setRulerScale(int pixelLength, int unit) {
+  if (view_) view_->setRulerScale(pixelLength, unit);
+}
+
+void PipelineAcquisition::refreshFrame() {
+  if (view_) view_->refreshFrame();
+}
+
+void PipelineAcquisition::gotoPixel(int x, int y) {
+  if (view_) view_->gotoPixel(x, y);
 }
 
 bool PipelineAcquisition::markerPosition(int& x, int& y) const {

@@ -34,6 +34,9 @@
 #include "ZunFrameGrabber.h"
 #include "ImageBuffer.h"
 #include "MainWindow.h"
+#include "MolbHistogram.h"
+#include "MolbMeasureLength.h"
+#include "MolbRoiHistogram.h"
 #include "MolbMainWidget.h"
 #include "PipelineAcquisition.h"
 #include "QCameraPropertyFeature.h"
@@ -84,6 +87,23 @@ class Viewer : public ::testing::Test {
     return shot;
   }
 
+  // Triggers a command and photographs and cancels the modal dialog it runs;
+  // false when none came.
+  static bool answerModal(const char* command, const char* shot) {
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget());
+      if (!dialog || shown) return;
+      shown = true;
+      shoot(shot, dialog);
+      dialog->reject();
+    });
+    poll.start(100);
+    window->action(command)->trigger();
+    return shown;
+  }
+
   // The device list's row of the fake camera, after the scan.
   static QTreeWidgetItem* cameraRow() {
     QTreeWidget* list = window->cameraPanel()->deviceList();
@@ -112,6 +132,9 @@ class Viewer : public ::testing::Test {
   void openCamera() {
     if (g_deviceOpen) return;
     ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000)) << "the scan did not list the camera";
+    // On the loopback the fake camera has the host's own address, which the
+    // panel would have forced first: the tests open it as it stands.
+    cameraRow()->setText(2, "0");
     window->cameraPanel()->deviceList()->setCurrentItem(cameraRow());
     window->action("actionOPen_device")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return g_deviceOpen && idle() && window->cameraPanel()->cameraTree()->topLevelItemCount() > 0; },
@@ -414,19 +437,21 @@ TEST_F(Viewer, DialogsOnScreen) {
   };
   for (const Case& c : {Case{"actionAbout_VornC", "about_box.png"}, Case{"actionOptions", "options_dialog.png"},
                         Case{"actionPreference", "preference_dialog.png"}}) {
-    bool shown = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget());
-      if (!dialog || shown) return;
-      shown = true;
-      shoot(c.shot, dialog);
-      dialog->reject();
-    });
-    poll.start(100);
-    window->action(c.action)->trigger();
-    EXPECT_TRUE(shown) << c.action;
+    EXPECT_TRUE(answerModal(c.action, c.shot)) << c.action;
   }
+}
+
+// A camera with the host's own address is opened only after its user
+// confirmed an address to force; cancelling the question abandons the open.
+TEST_F(Viewer, AnUnusableAddressAsksForOneToForce) {
+  ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
+  ASSERT_FALSE(g_deviceOpen);
+  ASSERT_EQ(cameraRow()->text(2), "2") << "the loopback camera shares the host's address";
+  window->cameraPanel()->deviceList()->setCurrentItem(cameraRow());
+  EXPECT_TRUE(answerModal("actionOPen_device", "force_ip_question.png"));
+  QTest::qWait(300);
+  EXPECT_FALSE(g_deviceOpen);
+  EXPECT_TRUE(idle());
 }
 
 // The tool windows open from their commands, and a checkable command's mark
@@ -444,11 +469,16 @@ TEST_F(Viewer, ToolCommandsOpenTheirWindows) {
   window->outputPane()->slot_item_clear();
   for (const Case& c : {Case{"actionCommand", &OperationRegisterDlg::staticMetaObject},
                         Case{"actionSend_Tables", &ZunSendTablesDlg::staticMetaObject},
-                        Case{"actionCheckSignal", &ZunSignalCheckDlg::staticMetaObject}}) {
+                        Case{"actionCheckSignal", &ZunSignalCheckDlg::staticMetaObject},
+                        Case{"actionImage_Analytics", &MolbHistogram::staticMetaObject},
+                        Case{"actionMeasure", &MolbMeasureLength::staticMetaObject},
+                        Case{"actionROi_Analytics", &MolbRoiHistogram::staticMetaObject}}) {
     window->action(c.action)->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown(c.window) != nullptr; }, 3000)) << c.action;
   }
   shoot("tool_windows.png");
+  EXPECT_EQ(shown(&MolbMeasureLength::staticMetaObject), nullptr) << "one overlay tool at a time";
+  EXPECT_FALSE(window->action("actionMeasure")->isChecked());
   EXPECT_FALSE(outputTexts().join('\n').contains("not built yet")) << outputTexts().join('\n').toStdString();
   window->action("actionCommand")->trigger();
   EXPECT_EQ(shown(&OperationRegisterDlg::staticMetaObject), nullptr) << "clearing the mark closes the window";
@@ -458,6 +488,10 @@ TEST_F(Viewer, ToolCommandsOpenTheirWindows) {
   EXPECT_FALSE(window->action("actionCommand")->isChecked()) << "closing the window clears the mark";
   shown(&ZunSendTablesDlg::staticMetaObject)->close();
   shown(&ZunSignalCheckDlg::staticMetaObject)->close();
+  shown(&MolbRoiHistogram::staticMetaObject)->close();
+  EXPECT_FALSE(window->action("actionROi_Analytics")->isChecked());
+  shown(&MolbHistogram::staticMetaObject)->close();
+  EXPECT_FALSE(window->action("actionImage_Analytics")->isChecked());
 }
 
 // The program itself: splash, font, style sheet and palette, then the main
