@@ -2,10 +2,12 @@
 
 #include <QTextCodec>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "MainWindow.h"
 #include "MolbMainWidget.h"
+#include "MolbRawFileWidget.h"
 #include "QUIThread.h"
 
 PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUIThread(this)), view_(view) {
@@ -113,6 +115,25 @@ PipelineAcquisition* attachPipeline(MainWindow& window) {
   auto* view = new MolbMainWidget;
   window.setCentralView(view);
   auto* port = new PipelineAcquisition(view);
+  // A headerless raw file's layout comes from its user.
+  port->thread()->askRawFileLayout = [&window](const QString& path, int64_t size,
+                                               const RawFileLayout& preset) -> std::optional<RawFileLayout> {
+    MolbRawFileWidget dialog(&window);
+    dialog.setFileInfo(path, static_cast<uint64_t>(size), preset.width, preset.height, preset.bitDepth,
+                       preset.channels, static_cast<uint64_t>(preset.headerOffset), preset.packing);
+    // The pipeline's offset is an int: a start beyond it cannot be read.
+    if (dialog.exec() != QDialog::Accepted || dialog.dataStart > uint64_t(std::numeric_limits<int>::max()))
+      return std::nullopt;
+    RawFileLayout layout;
+    layout.width = dialog.width;
+    layout.height = dialog.height;
+    layout.channels = dialog.channels;
+    layout.bitDepth = dialog.bitDepth;
+    layout.format = dialog.colorOrder;
+    layout.packing = dialog.packedMode;
+    layout.headerOffset = static_cast<int>(dialog.dataStart);
+    return layout;
+  };
   window.setAcquisition(port);
   return port;
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QDockWidget>
@@ -26,6 +27,7 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include <functional>
 #include <optional>
 
 #include "CommandRules.h"
@@ -90,17 +92,26 @@ class Viewer : public ::testing::Test {
   // Triggers a command and photographs and cancels the modal dialog it runs;
   // false when none came.
   static bool answerModal(const char* command, const char* shot) {
+    return answerModal([command] { window->action(command)->trigger(); },
+                       [shot](QBaseDialog* dialog) {
+                         shoot(shot, dialog);
+                         dialog->reject();
+                       });
+  }
+
+  // Runs `command` and, when it shows a modal dialog, gives it to `answer`;
+  // false when none came.
+  static bool answerModal(const std::function<void()>& command, const std::function<void(QBaseDialog*)>& answer) {
     bool shown = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget());
       if (!dialog || shown) return;
       shown = true;
-      shoot(shot, dialog);
-      dialog->reject();
+      answer(dialog);
     });
     poll.start(100);
-    window->action(command)->trigger();
+    command();
     return shown;
   }
 
@@ -452,6 +463,26 @@ TEST_F(Viewer, AnUnusableAddressAsksForOneToForce) {
   QTest::qWait(300);
   EXPECT_FALSE(g_deviceOpen);
   EXPECT_TRUE(idle());
+}
+
+// A headerless raw file asks its user for the layout; a cancelled question
+// loads nothing.
+TEST_F(Viewer, ARawFileAsksForItsLayout) {
+  const QString path = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/headerless.raw";
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(64 * 32, '\x40'));
+  file.close();
+  const char* asked = nullptr;
+  bool loaded = true;
+  EXPECT_TRUE(answerModal([&] { loaded = window->acquisition()->loadImageFile(path.toLocal8Bit()); },
+                          [&](QBaseDialog* dialog) {
+                            asked = dialog->metaObject()->className();
+                            dialog->reject();
+                          }));
+  EXPECT_STREQ(asked, "MolbRawFileWidget");
+  EXPECT_FALSE(loaded);
 }
 
 // The tool windows open from their commands, and a checkable command's mark
