@@ -631,8 +631,9 @@ void MainWindow::slot_update_camera_status() {
   };
   for (const auto& [name, on] : states) action(name)->setEnabled(on);
   cameraPanel_->updateBoardEditorsForGrab(g_grabbing);
-  // Without a board a running signal check has nothing left to count.
-  if (!in.boardOpen) signalCheckDlg_->slotPushButtonStop();
+  // Without a board a running signal check has nothing left to count (a
+  // check runs only while its dialog is shown: closing it stops the check).
+  if (!in.boardOpen && signalCheckDlg_->isVisible()) signalCheckDlg_->slotPushButtonStop();
   signalCheckDlg_->updateBoardControls();
   const bool gige = g_deviceHandle != nullptr && g_openDeviceKind == 7;
   statusLabel("resend")->setVisible(gige);
