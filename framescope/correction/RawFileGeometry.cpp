@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-std::optional<uint64_t> rawUnpackedSize(const RawFileLayout& layout) {
+std::optional<uint64_t> rawUnpackedSize(const RawDataLayout& layout) {
   if (layout.dataStart > layout.fileSize) return std::nullopt;
   const uint64_t data = layout.fileSize - layout.dataStart;
   if (layout.packedMode == 0) return data;
@@ -13,18 +13,18 @@ std::optional<uint64_t> rawUnpackedSize(const RawFileLayout& layout) {
 
 namespace {
 
-RawLayoutError sizeError(const RawFileLayout& layout) {
+RawLayoutError sizeError(const RawDataLayout& layout) {
   return layout.dataStart > layout.fileSize ? RawLayoutError::kStartPastEnd
                                             : RawLayoutError::kBadPacking;
 }
 
-uint64_t bytesPerPixel(const RawFileLayout& layout) {
+uint64_t bytesPerPixel(const RawDataLayout& layout) {
   return static_cast<uint64_t>(layout.bitDepth / 8) * static_cast<uint64_t>(layout.channels);
 }
 
 }  // namespace
 
-RawLayoutError estimateRawGeometry(RawFileLayout& layout) {
+RawLayoutError estimateRawGeometry(RawDataLayout& layout) {
   const auto unpacked = rawUnpackedSize(layout);
   if (!unpacked) return sizeError(layout);
   const uint64_t p = bytesPerPixel(layout);
@@ -44,7 +44,7 @@ RawLayoutError estimateRawGeometry(RawFileLayout& layout) {
   return RawLayoutError::kBadTypeAndDepth;
 }
 
-RawLayoutError checkRawLayout(const RawFileLayout& layout) {
+RawLayoutError checkRawLayout(const RawDataLayout& layout) {
   const auto unpacked = rawUnpackedSize(layout);
   if (!unpacked)
     return layout.dataStart > layout.fileSize ? RawLayoutError::kStartPastEnd

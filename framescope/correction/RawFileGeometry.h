@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-struct RawFileLayout {
+struct RawDataLayout {
   uint64_t fileSize = 0;
   uint64_t dataStart = 0;
   int width = 0, height = 0;
@@ -20,9 +20,9 @@ enum class RawLayoutError { kNone, kStartPastEnd, kBadPacking, kBadTypeAndDepth,
 // Bytes the data holds once unpacked (three packed bytes make two 16-bit
 // samples); nothing when the start lies past the end or packed data leaves
 // one byte over.
-std::optional<uint64_t> rawUnpackedSize(const RawFileLayout& layout);
+std::optional<uint64_t> rawUnpackedSize(const RawDataLayout& layout);
 // Width and height of the most nearly square image (width >= height) of the data.
-RawLayoutError estimateRawGeometry(RawFileLayout& layout);
+RawLayoutError estimateRawGeometry(RawDataLayout& layout);
 // Whether the layout may be accepted: the start lies in the file, packed data
 // fills the image exactly; unpacked data is read as far as the file holds it.
-RawLayoutError checkRawLayout(const RawFileLayout& layout);
+RawLayoutError checkRawLayout(const RawDataLayout& layout);

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <cstdint>
 
 class AcquisitionPort : public QObject {
@@ -47,6 +49,18 @@ class AcquisitionPort : public QObject {
     values[0] = values[1] = values[2] = values[3] = 0;
     return 1;
   }
+  // The view's region of interest in image pixels (x, y, width, height, or
+  // the whole image): false when it does not fit the image.
+  virtual bool setRoi(int, int, int, int, bool) { return false; }
+  // The dragged region, sorted, right and bottom inclusive; empty when under
+  // one pixel either way.
+  virtual QRect roiRect() const { return QRect(QPoint(0, 0), QPoint(-1, -1)); }
+  // The measuring line: where the drag began and where it stands.
+  virtual void measurePoints(QPoint* start, QPoint* stop) const { *start = *stop = QPoint(); }
+  virtual void setRulerScale(int, int) {}
+  // The view shows the current frame again / centres an image position.
+  virtual void refreshFrame() {}
+  virtual void gotoPixel(int, int) {}
   // Reads and clears the frames-lost flag.
   virtual bool takeFramesLost() { return false; }
 
@@ -59,6 +73,8 @@ class AcquisitionPort : public QObject {
   void signal_set_bayer_pattern(int code);
   // The central view moved its marker (bHistogram: the histograms follow it).
   void signalUpdateMarker(bool bHistogram);
+  // The view's region changed (bUpdate: the ROI window takes its new corners).
+  void signalUpdateImageRoi(bool bUpdate);
 };
 
 // Until the pipeline is wired: every command says that it is not built yet.

@@ -25,18 +25,27 @@
 #include "CommandRules.h"
 #include "FormatValidation.h"
 #include "KitScale.h"
+#include "MolbAdvancedHistogram.h"
+#include "MolbHistogram.h"
+#include "MolbMeasureLength.h"
+#include "MolbRoiHistogram.h"
 #include "QBaseFileDialog.h"
 #include "QBaseMessageBox.h"
 #include "QCameraPropertyFeature.h"
 #include "QOutputWidget.h"
 #include "QtCameraProperty.h"
+#include "RegisterToolDlg.h"
 #include "ViewerGlobals.h"
 #include "StatisticsFrame.h"
 #include "ViewerDialogs.h"
 #include "ViewerSettings.h"
 #include "ZunOptionsDlg.h"
 #include "ZunPreferenceDlg.h"
+#include "ZunFirmwareUpgradeDlg.h"
 #include "ZunFrameGrabber.h"
+#include "ZunSendTablesDlg.h"
+#include "ZunSerialControlDlg.h"
+#include "ZunSignalCheckDlg.h"
 
 QTranslator* applicationTranslator() {
   static QTranslator translator;
@@ -235,10 +244,13 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   placeholder->setObjectName(QStringLiteral("centralPlaceholder"));
   setCentralView(placeholder);
 
+  createToolWindows();
+  createAnalysisWindows();
   createStatusBar();
   buildToolBar();
   slot_update_camera_status();
   loadOrSaveSettings(true);
+  retranslateToolWindows();
   action("actionChinese")->setChecked(LanguageType == 0);
   action("actionEnglish")->setChecked(LanguageType != 0);
 
@@ -272,6 +284,15 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
 
 MainWindow::~MainWindow() {
   loadOrSaveSettings(false);
+  // The tools' workers reach the board library: they end before it is unloaded.
+  delete histogram_;
+  delete advHistogram_;
+  delete roiHistogram_;
+  delete commandDlg_;
+  delete boardCommandDlg_;
+  delete serialDlg_;
+  delete sendTablesDlg_;
+  delete signalCheckDlg_;
   delete cameraPanel_;
   cameraPanel_ = nullptr;
   delete acquisition_;
@@ -382,6 +403,13 @@ void MainWindow::buildToolBar() {
       {"actionMeasure", &MainWindow::slot_action_measurelen},
       {"actionBad_Pixel", &MainWindow::slot_action_bad_pixel},
       {"actionSerialControl", &MainWindow::slot_action_serialControl},
+      {"actionFirmware", &MainWindow::slot_action_firmware},
+      {"actionImage_Analytics", &MainWindow::slot_action_image_analytics},
+      {"actionAdvanced_Analytics", &MainWindow::slot_action_advancedhistogram},
+      {"actionSend_Tables", &MainWindow::slot_action_sendTables},
+      {"actionCheckSignal", &MainWindow::slot_action_check_singal},
+      {"actionCommand", &MainWindow::slot_action_command},
+      {"actionBoardCommand", &MainWindow::slot_action_boardcommand},
   };
   for (const ActionSpec& a : kActions) {
     void (MainWindow::*slot)() = &MainWindow::slot_stand_in;
@@ -392,9 +420,11 @@ void MainWindow::buildToolBar() {
   for (const ActionSpec& a : kActions)
     if (a.shown == kNever) action(a.objectName)->setVisible(false);
   connect(menu("menuLanguage"), &QMenu::aboutToShow, this, [this] {
-    // The analysis windows that forbid a switch while shown are not built yet.
-    action("actionChinese")->setEnabled(true);
-    action("actionEnglish")->setEnabled(true);
+    // The analysis windows keep their texts while shown: no switch then.
+    const bool free = !histogram_->isVisible() && !roiHistogram_->isVisible() && !measure_->isVisible() &&
+                      !advHistogram_->isVisible();
+    action("actionChinese")->setEnabled(free);
+    action("actionEnglish")->setEnabled(free);
   });
   // The luminance meter's calibration files are not known here yet: hidden.
   action("actionLuminanceMeter")->setVisible(false);
@@ -438,6 +468,7 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   connect(port, &AcquisitionPort::signalFrameLost, this, &MainWindow::slotFrameLost);
   connect(port, &AcquisitionPort::signal_set_bayer_pattern, this, &MainWindow::slot_set_bayer_pattern);
   connect(port, &AcquisitionPort::signalUpdateMarker, this, &MainWindow::slot_update_marker);
+  connect(port, &AcquisitionPort::signalUpdateImageRoi, this, &MainWindow::slot_update_roihistogram);
 }
 
 void MainWindow::setStartFile(const char* path) { startFile_ = QString::fromLocal8Bit(path); }
@@ -505,14 +536,17 @@ void MainWindow::slot_update_status_bar() {
   }
 }
 
-void MainWindow::slot_update_marker(bool) {
+void MainWindow::slot_update_marker(bool bHistogram) {
   int x = -1, y = -1;
   acquisition_->markerPosition(x, y);
   if (x < 0 || y < 0) return;
   double values[4] = {};
   const int channels = acquisition_->pixelValue(x, y, values);
-  // The pixel-capture and histogram windows that follow the marker are not built yet.
   statusLabel("marker")->setText(markerText(x, y, channels, values, english()));
+  if (!bHistogram) return;
+  if (histogram_->isVisible()) histogram_->setLineColumn(x, y);
+  if (advHistogram_->isVisible()) advHistogram_->setLineColumn(x, y);
+  if (roiHistogram_->isVisible()) roiHistogram_->setLineColumn(x, y);
 }
 
 void MainWindow::slot_update_pcieLineState() {
@@ -597,6 +631,10 @@ void MainWindow::slot_update_camera_status() {
   };
   for (const auto& [name, on] : states) action(name)->setEnabled(on);
   cameraPanel_->updateBoardEditorsForGrab(g_grabbing);
+  // Without a board a running signal check has nothing left to count (a
+  // check runs only while its dialog is shown: closing it stops the check).
+  if (!in.boardOpen && signalCheckDlg_->isVisible()) signalCheckDlg_->slotPushButtonStop();
+  signalCheckDlg_->updateBoardControls();
   const bool gige = g_deviceHandle != nullptr && g_openDeviceKind == 7;
   statusLabel("resend")->setVisible(gige);
   statusLabel("lost")->setVisible(gige);
@@ -777,6 +815,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   g_closingRequested = true;
   g_appClosing = true;
+  histogram_->close();
+  advHistogram_->close();
+  roiHistogram_->close();
+  sendTablesDlg_->close();
+  serialDlg_->close();
   acquisition_->stopAll();
   cameraPanel_->slot_close_action();
   if (g_libraryInitialized) ZunManTerminate();
@@ -865,6 +908,7 @@ void MainWindow::slot_action_language_changed() {
   cameraPanel_->retranslate();
   featureTable_->retranslateUi();
   outputPane_->retranslateUi();
+  retranslateToolWindows();
   slot_update_status_bar();
   slot_update_pcieLineState();
   action("actionEnglish")->setChecked(LanguageType != 0);
@@ -918,9 +962,98 @@ void MainWindow::selectOverlayTool(int mode) {
   QAction* own = action(kTools[mode - 1]);
   const bool on = own->isChecked();
   for (const char* name : kTools) action(name)->setChecked(on && action(name) == own);
+  if (!on || mode != 2) roiHistogram_->close();
+  if (!on || mode != 3) measure_->close();
   acquisition_->setOverlayMode(on ? mode : 0);
-  // The ROI histogram, measuring and bad-pixel windows are not built yet.
-  if (on && mode > 1) slot_command_status(trWindow("This window is not built yet: ") + own->text(), 1);
+  if (on) showOverlayWindow(mode);
+}
+
+void MainWindow::showOverlayWindow(int mode) {
+  if (mode == 2) {
+    roiHistogram_->show();
+    roiHistogram_->updateChannels(acquisition_->roiRect(), true);
+    int x = -1, y = -1;
+    if (acquisition_->markerPosition(x, y)) roiHistogram_->setLineColumn(x, y);
+  } else if (mode == 3) {
+    measure_->show();
+    QPoint start, stop;
+    acquisition_->measurePoints(&start, &stop);
+    measure_->updateLength(start.x(), start.y(), stop.x(), stop.y());
+  } else if (mode == 4) {
+    slot_command_status(trWindow("This window is not built yet: ") + action("actionBad_Pixel")->text(), 1);
+  }
+}
+
+void MainWindow::slot_update_roihistogram(bool bUpdate) {
+  if (roiHistogram_->isVisible()) roiHistogram_->updateChannels(acquisition_->roiRect(), bUpdate);
+  if (measure_->isVisible()) {
+    QPoint start, stop;
+    acquisition_->measurePoints(&start, &stop);
+    measure_->updateLength(start.x(), start.y(), stop.x(), stop.y());
+  }
+}
+
+// A histogram window's command: prepared and shown with its mark, closed without.
+template <class Window>
+static void toggleAnalytics(QAction* command, Window* window, AcquisitionPort* port) {
+  if (!command->isChecked()) {
+    window->close();
+    return;
+  }
+  window->updateChannels();
+  int x = -1, y = -1;
+  if (port->markerPosition(x, y)) window->setLineColumn(x, y);
+  window->show();
+}
+
+void MainWindow::slot_action_image_analytics() {
+  toggleAnalytics(action("actionImage_Analytics"), histogram_, acquisition_);
+}
+
+void MainWindow::slot_action_advancedhistogram() {
+  toggleAnalytics(action("actionAdvanced_Analytics"), advHistogram_, acquisition_);
+}
+
+// The tool windows take the interface language that the settings chose.
+void MainWindow::retranslateToolWindows() {
+  histogram_->retranslate();
+  advHistogram_->retranslate();
+  roiHistogram_->retranslate();
+  measure_->retranslate();
+  commandDlg_->retranslateUi();
+  boardCommandDlg_->retranslateUi();
+  serialDlg_->retranslateUi();
+  sendTablesDlg_->retranslateUi();
+  signalCheckDlg_->retranslateUi();
+}
+
+// The histogram windows read the window's statistics copy of the current
+// frame; the ROI window sets its region on the view and the advanced one
+// stops the acquisition at a captured pixel.
+void MainWindow::createAnalysisWindows() {
+  const StatisticsSource source{[this] { copyFrameForStatistics(); }, &statisticsFrame, &statisticsFrameLock};
+  histogram_ = new MolbHistogram(this, source);
+  roiHistogram_ = new MolbRoiHistogram(this, source, [this](int x, int y, int w, int h, bool whole) {
+    return acquisition_->setRoi(x, y, w, h, whole);
+  });
+  CaptureHooks hooks;
+  hooks.stopAcquisition = [this] { acquisition_->stopAll(); };
+  hooks.refreshFrame = [this] { acquisition_->refreshFrame(); };
+  hooks.gotoPixel = [this](int x, int y) { acquisition_->gotoPixel(x, y); };
+  advHistogram_ = new MolbAdvancedHistogram(this, std::move(hooks));
+  measure_ = new MolbMeasureLength(this);
+  measure_->setScale(pixelLen, lengthUnit);
+  roiHistogram_->setPixelScale(pixelLen, lengthUnit);
+  connect(histogram_, &StatisticsWindow::signal_close_widget, this,
+          [this] { action("actionImage_Analytics")->setChecked(false); });
+  connect(advHistogram_, &StatisticsWindow::signal_close_widget, this,
+          [this] { action("actionAdvanced_Analytics")->setChecked(false); });
+  const auto closeTool = [this](const char* name) {
+    action(name)->setChecked(false);
+    acquisition_->setOverlayMode(0);
+  };
+  connect(roiHistogram_, &StatisticsWindow::signal_close_widget, this, [closeTool] { closeTool("actionROi_Analytics"); });
+  connect(measure_, &MolbMeasureLength::signal_close_widget, this, [closeTool] { closeTool("actionMeasure"); });
 }
 
 void MainWindow::slot_action_serialControl() {
@@ -928,7 +1061,62 @@ void MainWindow::slot_action_serialControl() {
     QBaseMessageBox::warning(nullptr, trWindow("Waring"), trWindow("The device did not open and exit!"), 512, 512);
     return;
   }
-  slot_stand_in();
+  if (serialDlg_->isVisible()) return;
+  cameraPanel_->pausePolling();
+  suspendHeartbeat();
+  serialDlg_->showTerminal();
+}
+
+void MainWindow::slot_close_widget_serialControl() {
+  if (!g_deviceHandle || g_closingRequested) return;
+  cameraPanel_->resumePolling();
+  restoreHeartbeat();
+}
+
+void MainWindow::suspendHeartbeat() {
+  if (g_deviceHandle && ZunDevGetPrm(g_deviceHandle, 4, &savedHeartbeat_) == 0) ZunDevSetPrm(g_deviceHandle, 4, -1);
+}
+
+void MainWindow::restoreHeartbeat() {
+  if (g_deviceHandle) ZunDevSetPrm(g_deviceHandle, 4, savedHeartbeat_);
+}
+
+void MainWindow::slot_action_firmware() {
+  if (g_grabbing) {
+    QBaseMessageBox::warning(nullptr, trWindow("Waring"),
+                             trWindow("During image acquisition, please exit before doing this operation !"), 512, 512);
+    return;
+  }
+  const bool polling = cameraPanel_->pausePolling();
+  suspendHeartbeat();
+  runFirmwareUpgrade(this, !hideDebugFeatures, [this] {
+    loadingLabel_->hide();
+    cameraPanel_->slot_detect_buttonclicked();
+  });
+  restoreHeartbeat();
+  if (polling) cameraPanel_->resumePolling();
+}
+
+void MainWindow::slot_action_sendTables() { sendTablesDlg_->show(); }
+void MainWindow::slot_action_check_singal() { showSignalCheck(signalCheckDlg_); }
+void MainWindow::slot_action_command() { commandDlg_->setVisible(action("actionCommand")->isChecked()); }
+void MainWindow::slot_action_boardcommand() {
+  boardCommandDlg_->setVisible(action("actionBoardCommand")->isChecked());
+}
+
+// One object of each tool window for the window's life; a window closed by
+// its user clears its command's check mark.
+void MainWindow::createToolWindows() {
+  commandDlg_ = new OperationRegisterDlg(this);
+  boardCommandDlg_ = new ZunBoardRegisterDlg(this);
+  serialDlg_ = new ZunSerialControlDlg(this);
+  sendTablesDlg_ = new ZunSendTablesDlg(this);
+  signalCheckDlg_ = new ZunSignalCheckDlg(this);
+  connect(commandDlg_, &OperationRegisterDlg::signal_close_widget, this,
+          [this] { action("actionCommand")->setChecked(false); });
+  connect(boardCommandDlg_, &ZunBoardRegisterDlg::signal_close_widget, this,
+          [this] { action("actionBoardCommand")->setChecked(false); });
+  connect(serialDlg_, &ZunSerialControlDlg::signal_close_widget, this, &MainWindow::slot_close_widget_serialControl);
 }
 
 // --- windows of later parts
@@ -948,9 +1136,11 @@ void MainWindow::slot_action_open_ccf() { slot_stand_in(); }
 void MainWindow::slot_action_save_ccf() { slot_stand_in(); }
 void MainWindow::slot_action_options() {
   ZunOptionsDlg dialog;
-  // The measuring window, the central view and its line profiles are the
-  // pipeline's and take their values when they are built.
-  if (dialog.exec() == QDialog::Accepted) cameraPanel_->setSoftwareLevel(softwareLevel);
+  if (dialog.exec() != QDialog::Accepted) return;
+  measure_->setScale(pixelLen, lengthUnit);
+  roiHistogram_->setPixelScale(pixelLen, lengthUnit);
+  acquisition_->setRulerScale(pixelLen, lengthUnit);
+  cameraPanel_->setSoftwareLevel(softwareLevel);
 }
 void MainWindow::slot_action_preference() {
   if (g_grabbing) {

@@ -23,6 +23,16 @@ class QToolBar;
 class QtCameraProperty;
 struct FormatSource;
 
+class MolbAdvancedHistogram;
+class MolbHistogram;
+class MolbMeasureLength;
+class MolbRoiHistogram;
+class OperationRegisterDlg;
+class ZunBoardRegisterDlg;
+class ZunSendTablesDlg;
+class ZunSerialControlDlg;
+class ZunSignalCheckDlg;
+
 class MainWindow : public QBaseMainWindow {
   Q_OBJECT
  public:
@@ -99,6 +109,15 @@ class MainWindow : public QBaseMainWindow {
   void slot_action_measurelen() { selectOverlayTool(3); }
   void slot_action_bad_pixel() { selectOverlayTool(4); }
   void slot_action_serialControl();
+  void slot_action_firmware();
+  void slot_action_image_analytics();
+  void slot_action_advancedhistogram();
+  void slot_update_roihistogram(bool bUpdate);
+  void slot_action_sendTables();
+  void slot_action_check_singal();
+  void slot_action_command();
+  void slot_action_boardcommand();
+  void slot_close_widget_serialControl();
   void slot_calibrate_camera_status();
   void slot_update_open_status();
   void slot_set_bayer_pattern(int code);
@@ -128,6 +147,14 @@ class MainWindow : public QBaseMainWindow {
   void passCoaXPressSettings();
   FormatSource formatSource() const;
   QDockWidget* addDock(QWidget* content, Qt::DockWidgetArea area);
+  void createToolWindows();
+  void createAnalysisWindows();
+  void retranslateToolWindows();
+  // Shows the window of an overlay tool (mode 2 ROI histogram, 3 measuring).
+  void showOverlayWindow(int mode);
+  // The camera's heartbeat time-out is switched off while a tool talks to it.
+  void suspendHeartbeat();
+  void restoreHeartbeat();
 
   QString startFile_;
   int titleInfoSource_ = 0;
@@ -147,4 +174,14 @@ class MainWindow : public QBaseMainWindow {
   QToolBar* toolBar_ = nullptr;
   QHash<QString, QAction*> actions_;
   QHash<QString, QMenu*> menus_;
+  MolbHistogram* histogram_ = nullptr;
+  MolbAdvancedHistogram* advHistogram_ = nullptr;
+  MolbRoiHistogram* roiHistogram_ = nullptr;
+  MolbMeasureLength* measure_ = nullptr;
+  OperationRegisterDlg* commandDlg_ = nullptr;
+  ZunBoardRegisterDlg* boardCommandDlg_ = nullptr;
+  ZunSerialControlDlg* serialDlg_ = nullptr;
+  ZunSendTablesDlg* sendTablesDlg_ = nullptr;
+  ZunSignalCheckDlg* signalCheckDlg_ = nullptr;
+  int64_t savedHeartbeat_ = 0;
 };

@@ -2,10 +2,12 @@
 
 #include <QTextCodec>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "MainWindow.h"
 #include "MolbMainWidget.h"
+#include "MolbRawFileWidget.h"
 #include "QUIThread.h"
 
 PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUIThread(this)), view_(view) {
@@ -23,6 +25,7 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
   if (view) {
     view->follow(t);
     connect(view, &MolbMainWidget::signalUpdateMarker, this, &AcquisitionPort::signalUpdateMarker);
+    connect(view, &MolbMainWidget::signalUpdateImageRoi, this, &AcquisitionPort::signalUpdateImageRoi);
   }
 }
 
@@ -67,6 +70,31 @@ void PipelineAcquisition::setOverlayMode(int mode) {
   if (view_) view_->setOverlayMode(mode);
 }
 
+bool PipelineAcquisition::setRoi(int x, int y, int width, int height, bool wholeImage) {
+  return view_ && view_->setRoi(x, y, width, height, wholeImage);
+}
+
+QRect PipelineAcquisition::roiRect() const { return view_ ? view_->roiRect() : AcquisitionPort::roiRect(); }
+
+void PipelineAcquisition::measurePoints(QPoint* start, QPoint* stop) const {
+  if (view_)
+    view_->view()->measurePoints(start, stop);
+  else
+    AcquisitionPort::measurePoints(start, stop);
+}
+
+void PipelineAcquisition::setRulerScale(int pixelLength, int unit) {
+  if (view_) view_->setRulerScale(pixelLength, unit);
+}
+
+void PipelineAcquisition::refreshFrame() {
+  if (view_) view_->refreshFrame();
+}
+
+void PipelineAcquisition::gotoPixel(int x, int y) {
+  if (view_) view_->gotoPixel(x, y);
+}
+
 bool PipelineAcquisition::markerPosition(int& x, int& y) const {
   const QPoint p = view_ ? view_->cursorPixel() : QPoint(-1, -1);
   x = p.x();
@@ -87,6 +115,25 @@ PipelineAcquisition* attachPipeline(MainWindow& window) {
   auto* view = new MolbMainWidget;
   window.setCentralView(view);
   auto* port = new PipelineAcquisition(view);
+  // A headerless raw file's layout comes from its user.
+  port->thread()->askRawFileLayout = [&window](const QString& path, int64_t size,
+                                               const RawFileLayout& preset) -> std::optional<RawFileLayout> {
+    MolbRawFileWidget dialog(&window);
+    dialog.setFileInfo(path, static_cast<uint64_t>(size), preset.width, preset.height, preset.bitDepth,
+                       preset.channels, static_cast<uint64_t>(preset.headerOffset), preset.packing);
+    // The pipeline's offset is an int: a start beyond it cannot be read.
+    if (dialog.exec() != QDialog::Accepted || dialog.dataStart > uint64_t(std::numeric_limits<int>::max()))
+      return std::nullopt;
+    RawFileLayout layout;
+    layout.width = dialog.width;
+    layout.height = dialog.height;
+    layout.channels = dialog.channels;
+    layout.bitDepth = dialog.bitDepth;
+    layout.format = dialog.colorOrder;
+    layout.packing = dialog.packedMode;
+    layout.headerOffset = static_cast<int>(dialog.dataStart);
+    return layout;
+  };
   window.setAcquisition(port);
   return port;
 }

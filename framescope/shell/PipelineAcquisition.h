@@ -38,6 +38,12 @@ class PipelineAcquisition : public AcquisitionPort {
   bool markerPosition(int& x, int& y) const override;
   int pixelValue(int x, int y, double values[4]) const override;
   bool takeFramesLost() override;
+  bool setRoi(int x, int y, int width, int height, bool wholeImage) override;
+  QRect roiRect() const override;
+  void measurePoints(QPoint* start, QPoint* stop) const override;
+  void setRulerScale(int pixelLength, int unit) override;
+  void refreshFrame() override;
+  void gotoPixel(int x, int y) override;
 
  private:
   QUIThread* thread_;

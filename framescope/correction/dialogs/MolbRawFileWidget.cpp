@@ -173,7 +173,7 @@ void MolbRawFileWidget::inform(const char* text) {
 }
 
 namespace {
-RawFileLayout layoutOf(const MolbRawFileWidget& d) {
+RawDataLayout layoutOf(const MolbRawFileWidget& d) {
   return {d.fileSize, d.dataStart, d.width, d.height, d.channels, d.bitDepth, d.packedMode};
 }
 constexpr const char* kStartPastEnd = "The data start position lies beyond the end of the file!";
@@ -181,7 +181,7 @@ constexpr const char* kStartPastEnd = "The data start position lies beyond the e
 
 void MolbRawFileWidget::slotEstimateClicked() {
   readControls();
-  RawFileLayout layout = layoutOf(*this);
+  RawDataLayout layout = layoutOf(*this);
   switch (estimateRawGeometry(layout)) {
     case RawLayoutError::kNone:
       width_->setValue(layout.width);

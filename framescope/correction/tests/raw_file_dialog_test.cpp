@@ -34,7 +34,7 @@ TEST(RawFileGeometry, Estimates) {
       {uint64_t{6} << 30, 0, 1, 16, 0, RawLayoutError::kNone, 65536, 49152},  // a 6 GiB file
   };
   for (const Case& c : cases) {
-    RawFileLayout l{c.size, c.start, 0, 0, c.channels, c.bits, c.packed};
+    RawDataLayout l{c.size, c.start, 0, 0, c.channels, c.bits, c.packed};
     EXPECT_EQ(estimateRawGeometry(l), c.error) << c.size;
     EXPECT_EQ(l.width, c.width) << c.size;
     EXPECT_EQ(l.height, c.height) << c.size;
@@ -43,7 +43,7 @@ TEST(RawFileGeometry, Estimates) {
 
 TEST(RawFileGeometry, SizeCheck) {
   struct Case {
-    RawFileLayout layout;
+    RawDataLayout layout;
     RawLayoutError error;
   } cases[] = {
       {{3000001, 0, 10, 10, 1, 8, 1}, RawLayoutError::kSizeMismatch},

@@ -27,6 +27,7 @@
 #include "ViewerGlobals.h"
 #include "ViewerSettings.h"
 #include "ZunFeatureStruct.h"
+#include "ZunForceIpDlg.h"
 #include "ZunFrameGrabber.h"
 
 namespace {
@@ -377,15 +378,39 @@ QStringList QtCameraProperty::suggestCameraAddress(QTreeWidgetItem* row) {
 }
 
 bool QtCameraProperty::ForceToIpAddress(QTreeWidgetItem* row) {
-  // The force-address dialog belongs to the maintenance tools. Until it
-  // exists the camera is opened as it is, with the address problem named.
   static const char* const kProblems[] = {nullptr, "Camera IP and Host NIC IP in not subnet !",
                                           "Camera IP is the same as Host NIC IP !", "Multiple cameras have the same IP !"};
   const int status = row ? row->text(kCameraStatusColumn).toInt() : 0;
-  if (status >= 1 && status <= 3)
-    emit signal_command_status(tr(kProblems[status]) + tr(" (the force IP dialog is not built yet)"), 1);
-  return true;
+  if (status == 0) return true;
+  const QStringList suggestion = suggestCameraAddress(row);
+  const QString reason = status >= 1 && status <= 3 ? tr(kProblems[status]) : QString();
+  QString address;
+  if (!askForcedIp(nullptr, reason, suggestion.value(0), suggestion.value(1), &address)) return false;
+  ZunCameraRecord* c = propertyThread->findCamera(cameraItemIndex.value(row, -1));
+  if (!c) return false;
+  const QByteArray ip = address.toLatin1();
+  const QString mac = QString::fromLatin1(c->gige.mac);
+  bool forced = false;
+  if (ZunGigEDevForceIp(c->gige.mac, ip.constData(), c->gige.hostMask, c->gige.gateway) == 0) {
+    qstrncpy(c->gige.ip, ip.constData(), sizeof c->gige.ip);
+    row->setText(0, QString::fromLatin1(c->info.name) + '(' + address + ')');
+    row->setText(1, address);
+    forced = true;
+  } else {
+    emit signal_command_status(tr("MAC : ") + mac + tr(",Force to Ip : ") + address + tr(" Failure"), 0);
+  }
+  checkCameraAddresses();
+  emit deviceList_->itemPressed(row, 0);
+  return forced;
 }
+
+bool QtCameraProperty::pausePolling() {
+  const bool running = pollingThread->isRunning();
+  if (running) pollingThread->stopPolling(false);
+  return running;
+}
+
+void QtCameraProperty::resumePolling() { pollingThread->start(QThread::InheritPriority); }
 
 void QtCameraProperty::slot_devicelist_itemPressed(QTreeWidgetItem* item, int) {
   const bool red = item && item->text(kCameraStatusColumn) == QLatin1String("1");

@@ -41,6 +41,11 @@ QString subnetPrefix(const QString& address);
 class QtCameraProperty : public QWidget {
   Q_OBJECT
  public:
+  // The maintenance tools rest the feature polling while they talk to the
+  // camera: pausePolling says whether it was running.
+  bool pausePolling();
+  void resumePolling();
+
   explicit QtCameraProperty(QWidget* parent = nullptr);
   ~QtCameraProperty() override;
 

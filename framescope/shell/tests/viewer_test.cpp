@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QDockWidget>
@@ -26,6 +27,7 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include <functional>
 #include <optional>
 
 #include "CommandRules.h"
@@ -34,14 +36,20 @@
 #include "ZunFrameGrabber.h"
 #include "ImageBuffer.h"
 #include "MainWindow.h"
+#include "MolbHistogram.h"
+#include "MolbMeasureLength.h"
+#include "MolbRoiHistogram.h"
 #include "MolbMainWidget.h"
 #include "PipelineAcquisition.h"
 #include "QCameraPropertyFeature.h"
 #include "QOutputWidget.h"
 #include "QZunTreePropertyBrowser.h"
+#include "RegisterToolDlg.h"
 #include "QtCameraProperty.h"
 #include "ViewerGlobals.h"
 #include "ViewerSettings.h"
+#include "ZunSendTablesDlg.h"
+#include "ZunSignalCheckDlg.h"
 #include "screen_session.h"
 
 // Where the viewer seeks the board library (in viewer_registry.cpp: the
@@ -81,6 +89,32 @@ class Viewer : public ::testing::Test {
     return shot;
   }
 
+  // Triggers a command and photographs and cancels the modal dialog it runs;
+  // false when none came.
+  static bool answerModal(const char* command, const char* shot) {
+    return answerModal([command] { window->action(command)->trigger(); },
+                       [shot](QBaseDialog* dialog) {
+                         shoot(shot, dialog);
+                         dialog->reject();
+                       });
+  }
+
+  // Runs `command` and, when it shows a modal dialog, gives it to `answer`;
+  // false when none came.
+  static bool answerModal(const std::function<void()>& command, const std::function<void(QBaseDialog*)>& answer) {
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget());
+      if (!dialog || shown) return;
+      shown = true;
+      answer(dialog);
+    });
+    poll.start(100);
+    command();
+    return shown;
+  }
+
   // The device list's row of the fake camera, after the scan.
   static QTreeWidgetItem* cameraRow() {
     QTreeWidget* list = window->cameraPanel()->deviceList();
@@ -109,6 +143,9 @@ class Viewer : public ::testing::Test {
   void openCamera() {
     if (g_deviceOpen) return;
     ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000)) << "the scan did not list the camera";
+    // On the loopback the fake camera has the host's own address, which the
+    // panel would have forced first: the tests open it as it stands.
+    cameraRow()->setText(2, "0");
     window->cameraPanel()->deviceList()->setCurrentItem(cameraRow());
     window->action("actionOPen_device")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return g_deviceOpen && idle() && window->cameraPanel()->cameraTree()->topLevelItemCount() > 0; },
@@ -411,19 +448,81 @@ TEST_F(Viewer, DialogsOnScreen) {
   };
   for (const Case& c : {Case{"actionAbout_VornC", "about_box.png"}, Case{"actionOptions", "options_dialog.png"},
                         Case{"actionPreference", "preference_dialog.png"}}) {
-    bool shown = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget());
-      if (!dialog || shown) return;
-      shown = true;
-      shoot(c.shot, dialog);
-      dialog->reject();
-    });
-    poll.start(100);
-    window->action(c.action)->trigger();
-    EXPECT_TRUE(shown) << c.action;
+    EXPECT_TRUE(answerModal(c.action, c.shot)) << c.action;
   }
+}
+
+// A camera with the host's own address is opened only after its user
+// confirmed an address to force; cancelling the question abandons the open.
+TEST_F(Viewer, AnUnusableAddressAsksForOneToForce) {
+  ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
+  ASSERT_FALSE(g_deviceOpen);
+  ASSERT_EQ(cameraRow()->text(2), "2") << "the loopback camera shares the host's address";
+  window->cameraPanel()->deviceList()->setCurrentItem(cameraRow());
+  EXPECT_TRUE(answerModal("actionOPen_device", "force_ip_question.png"));
+  QTest::qWait(300);
+  EXPECT_FALSE(g_deviceOpen);
+  EXPECT_TRUE(idle());
+}
+
+// A headerless raw file asks its user for the layout; a cancelled question
+// loads nothing.
+TEST_F(Viewer, ARawFileAsksForItsLayout) {
+  const QString path = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/headerless.raw";
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(64 * 32, '\x40'));
+  file.close();
+  const char* asked = nullptr;
+  bool loaded = true;
+  EXPECT_TRUE(answerModal([&] { loaded = window->acquisition()->loadImageFile(path.toLocal8Bit()); },
+                          [&](QBaseDialog* dialog) {
+                            asked = dialog->metaObject()->className();
+                            dialog->reject();
+                          }));
+  EXPECT_STREQ(asked, "MolbRawFileWidget");
+  EXPECT_FALSE(loaded);
+}
+
+// The tool windows open from their commands, and a checkable command's mark
+// follows its window.
+TEST_F(Viewer, ToolCommandsOpenTheirWindows) {
+  struct Case {
+    const char* action;
+    const QMetaObject* window;
+  };
+  const auto shown = [](const QMetaObject* type) -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->metaObject() == type) return w;
+    return nullptr;
+  };
+  window->outputPane()->slot_item_clear();
+  for (const Case& c : {Case{"actionCommand", &OperationRegisterDlg::staticMetaObject},
+                        Case{"actionSend_Tables", &ZunSendTablesDlg::staticMetaObject},
+                        Case{"actionCheckSignal", &ZunSignalCheckDlg::staticMetaObject},
+                        Case{"actionImage_Analytics", &MolbHistogram::staticMetaObject},
+                        Case{"actionMeasure", &MolbMeasureLength::staticMetaObject},
+                        Case{"actionROi_Analytics", &MolbRoiHistogram::staticMetaObject}}) {
+    window->action(c.action)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(c.window) != nullptr; }, 3000)) << c.action;
+  }
+  shoot("tool_windows.png");
+  EXPECT_EQ(shown(&MolbMeasureLength::staticMetaObject), nullptr) << "one overlay tool at a time";
+  EXPECT_FALSE(window->action("actionMeasure")->isChecked());
+  EXPECT_FALSE(outputTexts().join('\n').contains("not built yet")) << outputTexts().join('\n').toStdString();
+  window->action("actionCommand")->trigger();
+  EXPECT_EQ(shown(&OperationRegisterDlg::staticMetaObject), nullptr) << "clearing the mark closes the window";
+  window->action("actionCommand")->trigger();
+  ASSERT_NE(shown(&OperationRegisterDlg::staticMetaObject), nullptr);
+  shown(&OperationRegisterDlg::staticMetaObject)->close();
+  EXPECT_FALSE(window->action("actionCommand")->isChecked()) << "closing the window clears the mark";
+  shown(&ZunSendTablesDlg::staticMetaObject)->close();
+  shown(&ZunSignalCheckDlg::staticMetaObject)->close();
+  shown(&MolbRoiHistogram::staticMetaObject)->close();
+  EXPECT_FALSE(window->action("actionROi_Analytics")->isChecked());
+  shown(&MolbHistogram::staticMetaObject)->close();
+  EXPECT_FALSE(window->action("actionImage_Analytics")->isChecked());
 }
 
 // The program itself: splash, font, style sheet and palette, then the main

@@ -497,8 +497,16 @@
         <translation>多个相机IP相同！</translation>
     </message>
     <message>
-        <source> (the force IP dialog is not built yet)</source>
-        <translation>（强制IP对话框尚未实现）</translation>
+        <source>MAC : </source>
+        <translation>MAC : </translation>
+    </message>
+    <message>
+        <source>,Force to Ip : </source>
+        <translation>,强制IP : </translation>
+    </message>
+    <message>
+        <source> Failure</source>
+        <translation> 失败</translation>
     </message>
     <message>
         <source>The parameter dialog of %1 is not built yet</source>

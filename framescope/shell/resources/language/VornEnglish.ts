@@ -496,7 +496,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source> (the force IP dialog is not built yet)</source>
+        <source>MAC : </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>,Force to Ip : </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Failure</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -63,7 +63,7 @@ CONTEXTS = {
         "Camera IP and Host NIC IP in not subnet !": "相机IP与主机网卡IP不在同一网段！",
         "Camera IP is the same as Host NIC IP !": "相机IP与主机网卡IP相同！",
         "Multiple cameras have the same IP !": "多个相机IP相同！",
-        " (the force IP dialog is not built yet)": "（强制IP对话框尚未实现）",
+        "MAC : ": "MAC : ", ",Force to Ip : ": ",强制IP : ", " Failure": " 失败",
         "The parameter dialog of %1 is not built yet": "%1 的参数对话框尚未实现",
     },
     "QZunTreePropertyBrowser": {"Feature": "特征", "Value": "值"},
