@@ -40,9 +40,25 @@ class CROIDisplayDlg : public mfc::CDialogEx {
   afx_msg void OnSize(mfc::UINT type, int cx, int cy);
   afx_msg void OnClose();
   afx_msg void OnDestroy();
+  afx_msg void OnContextMenu(mfc::CWnd*, mfc::CPoint point);
+  afx_msg void OnZoomFit();
+  afx_msg void OnUpdateZoomFit(mfc::CCmdUI* ui);
+  afx_msg void OnFixedZoom(mfc::UINT id);
+  afx_msg void OnUpdateFixedZoom(mfc::CCmdUI* ui);
+  afx_msg void OnDataFormat(mfc::UINT id);
+  afx_msg void OnUpdateDataFormat(mfc::CCmdUI* ui);
+  afx_msg void OnDisplayMode(mfc::UINT id);
+  afx_msg void OnUpdateDisplayMode(mfc::CCmdUI* ui);
+  afx_msg void OnGotoPixel();
+  afx_msg void OnUpdateBlankImage(mfc::CCmdUI* ui) { ui->Enable(mfc::FALSE); }
 
  private:
   void FitRoiWindow();
+  // The image the hosted window shows: the plane image of a Bayer frame in a
+  // channel mode, the region image otherwise; null without one.
+  const ImageBuffer* ShownImage() const;
+  bool BayerNaming() const;
+  void SetZoom(double zoom);
   AnalysisHost& host_;
   DECLARE_MESSAGE_MAP()
 };
