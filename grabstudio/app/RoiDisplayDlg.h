@@ -5,6 +5,7 @@
 
 #include <mfc/dialog.h>
 
+#include <functional>
 #include <memory>
 
 #include "GrabstudioROIWnd.h"
@@ -33,6 +34,9 @@ class CROIDisplayDlg : public mfc::CDialogEx {
   int m_nRoiIndex = 0;
   int m_nRoiCount = 0;
   analysis::RoiRecord m_roi{0, 0, 0, 0};
+  // "Display Setting...": the document's display settings dialog, run by the
+  // frame, which then pushes the settings into every ROI display window.
+  std::function<void()> runDisplaySetting;
 
   mfc::BOOL OnInitDialog() override;
   afx_msg int OnCreate(mfc::CREATESTRUCT* cs);
@@ -50,6 +54,9 @@ class CROIDisplayDlg : public mfc::CDialogEx {
   afx_msg void OnDisplayMode(mfc::UINT id);
   afx_msg void OnUpdateDisplayMode(mfc::CCmdUI* ui);
   afx_msg void OnGotoPixel();
+  afx_msg void OnDisplaySetting() {
+    if (runDisplaySetting) runDisplaySetting();
+  }
   afx_msg void OnUpdateBlankImage(mfc::CCmdUI* ui) { ui->Enable(mfc::FALSE); }
 
  private:

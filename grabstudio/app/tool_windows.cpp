@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ConfigurationSheet.h"
+#include "DisplaySetting.h"
 #include "GrabstudioApp.h"
 #include "GrabstudioView.h"
 #include "ImageDialogs.h"
@@ -239,6 +240,10 @@ void CMainFrame::ToggleRoiDisplays() {
       w->m_nRoiIndex = i;
       w->m_nRoiCount = count;
       w->m_roi = table.m_rois[i];
+      w->runDisplaySetting = [this] {
+        if (CGrabstudioDoc* d = Document()) CDisplaySetting(d, this).DoModal();
+        PushDisplaySettingsToRoiWindows();
+      };
       if (w->Open(this)) m_roiDisplays.push_back(std::move(w));
     }
   }
