@@ -31,7 +31,6 @@ enum : UINT_PTR {
 enum : UINT {
   WM_UPDATE_PIXEL_CLOCK = kWmUser + 101,
   WM_UPDATE_SERIAL_PORT = kWmUser + 113,
-  WM_ROI_DISPLAY_CLOSED = kWmUser + 555,
   IDR_TOOLBAR_MAIN = 315,
   IDR_TOOLBAR_ZOOM = 475,
 };
@@ -306,6 +305,7 @@ void CMainFrame::OnDestroy() {
     doc->outputPane = nullptr;
   }
   m_imageSaver.Stop();
+  m_roiDisplays.clear();
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   CBaseFrameWndEx::OnDestroy();
 }

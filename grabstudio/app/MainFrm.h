@@ -5,11 +5,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "BaseFrameWndEx.h"
 #include "GrabstudioMainWnd.h"
 #include "OutputWnd.h"
+#include "RoiDisplayDlg.h"
 #include "WorkbenchDialogs.h"
 #include "analysis_host.h"
 #include "analysis_windows.h"
@@ -112,6 +114,13 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   SheetEnvironment m_sheetEnv;
   CRWRegisterDlg m_dlgRegister{m_sheetEnv};
   CCheckSignalDlg m_dlgCheckSignal{m_sheetEnv};
+  // The open ROI display windows, one per region of the confirmed ROI table.
+  std::vector<std::unique_ptr<CROIDisplayDlg>> m_roiDisplays;
+  // ROI Display: closes the open windows, or asks for the ROI table and opens one per region.
+  void ToggleRoiDisplays();
+  // The document's display settings into every ROI display window, which
+  // rebuilds its images and repaints.
+  void PushDisplaySettingsToRoiWindows();
 
  protected:
   afx_msg int OnCreate(mfc::CREATESTRUCT* cs);

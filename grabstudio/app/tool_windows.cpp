@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "ConfigurationSheet.h"
+#include "DisplaySetting.h"
 #include "GrabstudioApp.h"
 #include "GrabstudioView.h"
 #include "ImageDialogs.h"
+#include "roi_parameter_dialog.h"
 #include "MainFrm.h"
 #include "command_ids.h"
 #include "grabstudio_doc.h"
@@ -138,6 +140,8 @@ void CMainFrame::RegisterToolCommands() {
                         {}};
   c[ID_ROI_BAD_PIXEL] = {[](CMainFrame& f) { f.m_analysis.roiBadPixels.Open(); }, {}};
   c[ID_BAD_PIXEL_STATISTICS] = {[](CMainFrame& f) { f.m_analysis.badPixels.Open(); }, {}};
+  c[ID_ROI_DISPLAY] = {[](CMainFrame& f) { f.ToggleRoiDisplays(); },
+                      [](CMainFrame& f) { return !f.m_roiDisplays.empty(); }};
   c[ID_CHECK_SIGNAL] = {[](CMainFrame& f) {
                           f.SheetEnv();
                           Show(f.m_dlgCheckSignal);
@@ -155,6 +159,10 @@ void CMainFrame::RegisterToolCommands() {
   };
   link.frameProcessed = [this](long only) {
     if (only != 1) m_analysis.NotifyNewFrame();
+    for (auto& w : m_roiDisplays) w->UpdateRoiImages();
+  };
+  link.roiDisplayClosed = [this](long index) {
+    std::erase_if(m_roiDisplays, [index](const auto& w) { return w->m_nRoiIndex == index; });
   };
   link.roiRefresh = [this] {
     if (Visible(m_analysis.roiStatistics)) m_analysis.roiStatistics.PostMessage(WM_ANALYSIS_REFRESH);
@@ -206,7 +214,57 @@ CWnd* CMainFrame::ToolWindow(unsigned id) {
   };
   for (const auto& [command, window] : windows)
     if (command == id) return window;
+  if (id == ID_ROI_DISPLAY && !m_roiDisplays.empty()) return m_roiDisplays.front().get();
   return nullptr;
+}
+
+void CMainFrame::ToggleRoiDisplays() {
+  if (!m_roiDisplays.empty()) {
+    m_roiDisplays.clear();
+    return;
+  }
+  CGrabstudioDoc* doc = Document();
+  if (!doc) return;
+  CROIParameterDlg table(this);
+  {
+    std::lock_guard<std::mutex> frame(doc->imageLock);
+    if (doc->rawImage) {
+      table.m_nImageWidth = doc->rawImage->width;
+      table.m_nImageHeight = doc->rawImage->height;
+    }
+  }
+  if (table.DoModal() == IDOK) {
+    const int count = static_cast<int>(table.m_rois.size());
+    for (int i = 0; i < count; ++i) {
+      auto w = std::make_unique<CROIDisplayDlg>(*this);
+      w->m_nRoiIndex = i;
+      w->m_nRoiCount = count;
+      w->m_roi = table.m_rois[i];
+      w->runDisplaySetting = [this] {
+        if (CGrabstudioDoc* d = Document()) CDisplaySetting(d, this).DoModal();
+        PushDisplaySettingsToRoiWindows();
+      };
+      if (w->Open(this)) m_roiDisplays.push_back(std::move(w));
+    }
+  }
+  PushDisplaySettingsToRoiWindows();
+}
+
+void CMainFrame::PushDisplaySettingsToRoiWindows() {
+  CGrabstudioDoc* doc = Document();
+  if (!doc) return;
+  const GeneralSettings& g = doc->General();
+  for (auto& w : m_roiDisplays) {
+    CGrabstudioROIWnd& r = *w->m_pRoiWnd;
+    r.bayerPattern = g.bayerEnabled ? g.bayerPattern : 0;
+    r.pixelFormatCode = g.pixelBits;
+    r.colourLayout = g.imageType;
+    r.adaptive = doc->adaptive;
+    r.eightBitWindow = doc->eightBitWindow;
+    r.bitRangeLsb = doc->bitRangeLsb;
+    w->PrepareRoiImages();
+    w->UpdateRoiImages();
+  }
 }
 
 void CMainFrame::ReleaseToolCommands() {

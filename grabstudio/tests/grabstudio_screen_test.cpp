@@ -8,6 +8,7 @@
 #include <QImage>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -227,6 +228,53 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
 }
 
 // The configuration sheet opens on the board and "Apply" keeps the camera's
+
+// ROI Display on a live grab: the ROI table opens with the frame's size, its
+// OK opens one tiled window per region, each copies its region out of the
+// frames and draws it; the command again closes them all.
+TEST_F(GrabstudioScreen, RoiDisplayTilesTheRegionsOfTheLiveFrame) {
+  SetFeatureLevel(-1);
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR")) + "/ProgramData/Grabstudio";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream ini(dir + "/ROIConfig.ini");
+    ini << "[Config]\nROICount=4\n";
+    const int rois[4][4] = {{0, 0, 63, 31}, {64, 0, 127, 63}, {128, 16, 255, 63}, {200, 0, 255, 63}};
+    for (int i = 0; i < 4; ++i)
+      ini << "ROI" << i << "StartX=" << rois[i][0] << "\nROI" << i << "StartY=" << rois[i][1] << "\nROI" << i
+          << "StopX=" << rois[i][2] << "\nROI" << i << "StopY=" << rois[i][3] << "\n";
+  }
+  Start({WriteCameraConfiguration()});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 10; }));
+
+  session.Ask("post 33001");  // ROI Display
+  // The table editor draws its title itself: wait for its "OK" instead.
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("press OK")["pressed"].at(0) == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  auto shown = session.Ask("shown 33001");
+  EXPECT_EQ(shown["checked"].at(0), 1);
+  ASSERT_EQ(shown["window"].size(), 4u);
+  const int wx = shown["window"][0], wy = shown["window"][1], ww = shown["window"][2], wh = shown["window"][3];
+  EXPECT_GT(ww, 100);
+  EXPECT_GT(wh, 100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  QImage shot = session.Shot("roi_display.png");
+  ASSERT_FALSE(shot.isNull());
+  // The first tile draws its region of the camera's frames, not one flat colour.
+  std::set<QRgb> colours;
+  for (int y = wy + 30; y < wy + wh - 10 && y < shot.height(); y += 5)
+    for (int x = wx + 10; x < wx + ww - 10 && x < shot.width(); x += 5) colours.insert(shot.pixel(x, y));
+  EXPECT_GT(colours.size(), 3u);
+
+  session.Ask("command 33001");  // closes them all
+  EXPECT_EQ(session.Ask("shown 33001")["checked"].at(0), 0);
+  session.Ask("command 32799");  // Grab (Stop)
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  session.Ask("quit");
+}
+
 // settings; an analysis tool opens over a running grab and follows its frames.
 TEST_F(GrabstudioScreen, SheetAppliesAndAnalysisToolFollowsTheGrab) {
   SetFeatureLevel(-1);

@@ -64,6 +64,10 @@ double FixedZoomFor(unsigned id) {
   return 0;
 }
 
+int DataFormatFor(unsigned id) {
+  return id == ID_DECIMAL ? kDecimal : id == ID_HEXADECIMAL ? kHexadecimal : kNoValues;
+}
+
 int DisplayFormatFor(unsigned id) {
   for (const ModeCommand& m : kModes)
     if (m.id == id) return m.format;
@@ -217,17 +221,13 @@ void CGrabstudioView::OnUpdateFixedZoom(CCmdUI* ui) {
 }
 
 void CGrabstudioView::OnDataFormat(UINT id) {
-  imageWindow_.view.dataFormat = id == ID_DECIMAL       ? kDecimal
-                                 : id == ID_HEXADECIMAL ? kHexadecimal
-                                                        : kNoValues;
+  imageWindow_.view.dataFormat = DataFormatFor(id);
   imageWindow_.Invalidate(FALSE);
   if (CGrabstudioDoc* doc = GetWorkbenchDocument()) PostNotice(doc->mainFrame, WM_UPDATE_MARKER);
 }
 
 void CGrabstudioView::OnUpdateDataFormat(CCmdUI* ui) {
-  const int format = ui->m_nID == ID_DECIMAL       ? kDecimal
-                     : ui->m_nID == ID_HEXADECIMAL ? kHexadecimal
-                                                   : kNoValues;
+  const int format = DataFormatFor(ui->m_nID);
   ui->SetCheck(imageWindow_.view.dataFormat == format);
 }
 

@@ -73,5 +73,7 @@ class CGrabstudioView : public mfc::CView {
 double FixedZoomFor(unsigned id);
 // The display format a display-mode command sets (-1 for other ids).
 int DisplayFormatFor(unsigned id);
+// The pixel-value format a data-format command sets.
+int DataFormatFor(unsigned id);
 
 }  // namespace grabstudio

@@ -1491,8 +1491,9 @@ BOOL SystemParametersInfo(UINT action, UINT, void* out, UINT) {
 int GetSystemMetrics(int index) {
   CRect work = WorkArea();
   switch (index) {
-    case SM_CXSCREEN: return work.Width();
-    case SM_CYSCREEN: return work.Height();
+    // The work area stands for the full-screen client area as well.
+    case SM_CXSCREEN: case SM_CXFULLSCREEN: return work.Width();
+    case SM_CYSCREEN: case SM_CYFULLSCREEN: return work.Height();
     case SM_CXFRAME: case SM_CYFRAME: return 4;
     case SM_CYVSCROLL: return 17;
     default: return 0;
