@@ -2,6 +2,7 @@
 // per line on standard input; answers are named lines on standard output
 // ending with "ok". Prompts answer themselves and say what they showed.
 #include <mfc/filedialog.h>
+#include <mfc/script_input.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -149,20 +150,12 @@ void Run(const std::string& line) {
 }
 
 void ReadCommands() {
-  static std::string pending;
-  char buffer[256];
-  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-  if (n <= 0) {
+  static mfc::ScriptInput input;
+  if (!input.Fill()) {
     if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_CLOSE);
     return;
   }
-  pending.append(buffer, static_cast<size_t>(n));
-  for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-    std::string line = pending.substr(0, end);
-    pending.erase(0, end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    Run(line);
-  }
+  for (std::string line; input.Next(line);) Run(line);
 }
 
 }  // namespace

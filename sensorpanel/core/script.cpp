@@ -1,4 +1,5 @@
 #include "script.h"
+#include <mfc/script_input.h>
 
 #include <QSocketNotifier>
 
@@ -140,22 +141,16 @@ void Run(const std::string& cmd) {
 }
 
 void Command() {
-  static std::string pending;
+  static mfc::ScriptInput input;
   static bool running = false;
-  char buffer[256];
-  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-  if (n <= 0) {
+  if (!input.Fill()) {
     if (g_dialog) g_dialog->EndDialog(IDCANCEL);
     return;
   }
-  pending.append(buffer, static_cast<size_t>(n));
   // A command that waits pumps messages: lines arriving meanwhile wait their turn.
   if (running) return;
   running = true;
-  for (size_t end; g_dialog && (end = pending.find('\n')) != std::string::npos;) {
-    std::string line = pending.substr(0, end);
-    pending.erase(0, end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (std::string line; g_dialog && input.Next(line);) {
     g_scan = CMolbCameraScanDlg::Current();
     Run(line);
   }

@@ -2,6 +2,7 @@
 // per line on standard input, answers on standard output ending with "ok".
 // Message boxes answer themselves and print what they showed.
 #include <mfc/mfc.h>
+#include <mfc/script_input.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -116,20 +117,12 @@ void Run(const std::string& line) {
 }
 
 void Command() {
-  static std::string pending;
-  char buffer[512];
-  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-  if (n <= 0) {
+  static mfc::ScriptInput input;
+  if (!input.Fill()) {
     QCoreApplication::quit();
     return;
   }
-  pending.append(buffer, static_cast<size_t>(n));
-  for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-    std::string line = pending.substr(0, end);
-    pending.erase(0, end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    Run(line);
-  }
+  for (std::string line; input.Next(line);) Run(line);
 }
 
 }  // namespace

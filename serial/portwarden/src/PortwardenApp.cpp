@@ -2,6 +2,7 @@
 // the dialog (--script: one command per line on standard input, answers on
 // standard output ending with "ok").
 #include "PortwardenApp.h"
+#include <mfc/script_input.h>
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -76,20 +77,12 @@ void Run(const std::string& cmd) {
 }
 
 void Command() {
-  static std::string pending;
-  char buffer[256];
-  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-  if (n <= 0) {
+  static mfc::ScriptInput input;
+  if (!input.Fill()) {
     if (g_dialog) g_dialog->EndDialog(IDCANCEL);
     return;
   }
-  pending.append(buffer, static_cast<size_t>(n));
-  for (size_t end; g_dialog && (end = pending.find('\n')) != std::string::npos;) {
-    std::string line = pending.substr(0, end);
-    pending.erase(0, end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    Run(line);
-  }
+  for (std::string line; g_dialog && input.Next(line);) Run(line);
 }
 }  // namespace
 
