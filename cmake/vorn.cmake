@@ -34,6 +34,8 @@ function(vorn_test name)
     VORN_REGISTRY_FILE=${VORN_TEST_ROOT}/${name}/registry.dat
     VORN_RUNTIME_DIR=${VORN_TEST_ROOT}/${name}/run
     VORN_DATA_DIR=${VORN_TEST_ROOT}/${name}/data
+    # Qt's settings of the programs, never the user's own.
+    XDG_CONFIG_HOME=${VORN_TEST_ROOT}/${name}/config
     VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}
     VORN_BINARY_DIR=${CMAKE_BINARY_DIR}
     QT_QPA_PLATFORM=offscreen
