@@ -225,11 +225,15 @@ TEST_P(CxpThumbnails, ThumbnailMatchesTheImageInEveryChunking) {
   ASSERT_EQ(b.status, 1);
   Geometry(*b.board, 256, 128, GetParam());
   ASSERT_EQ(b->SetInfo(VRN_THUMBNAIL_SIZE_FACTOR, 8), 1);
-  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+  // A buffer per frame: the board never writes into a buffer a callback reads.
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 4), 1);
   EXPECT_EQ(b->ChunkCount(), GetParam());
   std::atomic<int> frames{0}, bad{0};
-  ThumbnailCheck checks[2] = {{b.board.get(), 0, &frames, &bad}, {b.board.get(), 1, &frames, &bad}};
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(b->RegisterCallback(VORN_EVENT_BUFFER_READY_CLASS | i, OnThumbnailBuffer, &checks[i]), 1);
+  ThumbnailCheck checks[4];
+  for (int i = 0; i < 4; ++i) {
+    checks[i] = {b.board.get(), i, &frames, &bad};
+    ASSERT_EQ(b->RegisterCallback(VORN_EVENT_BUFFER_READY_CLASS | i, OnThumbnailBuffer, &checks[i]), 1);
+  }
   ASSERT_EQ(b->StartGrab(4), 1);
   EXPECT_EQ(frames, 4);
   EXPECT_EQ(bad, 0);
