@@ -261,8 +261,8 @@ std::string ObjectOf(const std::string& pageClass, int type) {
 }
 
 // Resolves "Default|cond:Page|..." for the model and sensor mode.
-std::string Choose(const std::string& spec, const std::string& model, int sensorMode) {
-  std::vector<std::string> parts = Words(spec, '|');
+std::string Choose(const std::string& choices, const std::string& model, int sensorMode) {
+  std::vector<std::string> parts = Words(choices, '|');
   for (size_t i = 1; i < parts.size(); ++i) {
     size_t colon = parts[i].find(':');
     for (const std::string& cond : Words(parts[i].substr(0, colon), ','))
@@ -273,7 +273,7 @@ std::string Choose(const std::string& spec, const std::string& model, int sensor
 }
 
 struct RawTab {
-  std::string title, spec;
+  std::string title, choices;
 };
 std::vector<RawTab> RawTabs(int type) {
   std::vector<RawTab> out;
@@ -293,7 +293,7 @@ std::vector<RawTab> RawTabs(int type) {
 std::vector<TabPage> TabsOfType(int type, const std::string& model, int sensorMode) {
   std::vector<TabPage> tabs;
   for (const RawTab& raw : RawTabs(type))
-    tabs.push_back({raw.title == "-" ? "" : raw.title, ObjectOf(Choose(raw.spec, model, sensorMode), type)});
+    tabs.push_back({raw.title == "-" ? "" : raw.title, ObjectOf(Choose(raw.choices, model, sensorMode), type)});
   return tabs;
 }
 
@@ -353,7 +353,7 @@ std::vector<std::string> AllPageObjects() {
   };
   for (int type = 1; type <= 61; ++type) {
     for (const RawTab& raw : RawTabs(type)) {
-      std::vector<std::string> parts = Words(raw.spec, '|');
+      std::vector<std::string> parts = Words(raw.choices, '|');
       add(ObjectOf(parts[0], type));
       for (size_t i = 1; i < parts.size(); ++i) add(ObjectOf(parts[i].substr(parts[i].find(':') + 1), type));
     }
