@@ -52,6 +52,7 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   }
   int CameraType() const override { return app_.m_nCameraType; }
   int SensorMode() const override { return app_.m_nSensorMode; }
+  CString CameraModel() const override { return app_.m_strCameraModel.c_str(); }
   CString ListCommand() const override { return app_.GetListCommand().c_str(); }
   void SetStatusText(const CString& text) override { SetStatusLine(text.str()); }
   void ShowInformation(const CString& text) override { InformationBox(text.str()); }

@@ -34,6 +34,7 @@ class ICameraPageHost {
   virtual bool QueryChannel(const CString& command, int waitMs, CString* reply) { return false; }
   virtual int CameraType() const { return 0; }
   virtual int SensorMode() const { return 0; }
+  virtual CString CameraModel() const { return ""; }
   virtual CString ListCommand() const { return "list"; }
   // The main dialog's status line and information box (caption "Information").
   virtual void SetStatusText(const CString& text) {}

@@ -76,6 +76,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   }
   int CameraType() const override { return cameraType; }
   int SensorMode() const override { return sensorMode; }
+  CString CameraModel() const override { return model.c_str(); }
   void SetStatusText(const CString& text) override { status = text.str(); }
   void ShowInformation(const CString& text) override { information.push_back(text.str()); }
   void SetBaudRate(int rate) override { baudRate = rate; }
@@ -110,6 +111,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   sim::CommandCamera& Camera() { return camera_; }
 
   int cameraType = 0, sensorMode = 0;
+  std::string model;
   CCameraPage* page = nullptr;
   // What the page asked of the main dialog.
   std::string status, conflict;
@@ -174,7 +176,7 @@ inline std::string Text(CWnd* page, unsigned id) {
 // camera, reads the listing, performs its steps and compares the commands the
 // camera got (from the listing on), the texts shown, the check and radio
 // states, the spin ranges and what the page told the main dialog.
-enum class Act { Click, Check, Type, Leave, Enter, Busy, Free, Select, Spin, Refuse, Conflict };
+enum class Act { Click, Check, Type, Leave, Enter, Busy, Free, Select, Spin, Refuse, Conflict, Model };
 struct Step {
   Act act;
   unsigned id = 0;
@@ -208,6 +210,8 @@ inline Step Spin(unsigned spinId, int delta) { return {Act::Spin, spinId, std::t
 // The camera refuses the next commands with the key (">130" for Conflict).
 inline Step Refuse(std::string key) { return {Act::Refuse, 0, std::move(key)}; }
 inline Step ConflictOn(std::string key) { return {Act::Conflict, 0, std::move(key)}; }
+// The open camera's model; taken before the listing is read, wherever the step stands.
+inline Step Model(std::string model) { return {Act::Model, 0, std::move(model)}; }
 
 class PageTest : public ::testing::TestWithParam<PageCases> {
  protected:
@@ -264,6 +268,8 @@ inline void Perform(CTestHost& host, CTablePage& page, const Step& s) {
       page.SendMessage(WM_NOTIFY, s.id, reinterpret_cast<LPARAM>(&nm));
       break;
     }
+    case Act::Model:
+      break;
     case Act::Refuse:
     case Act::Conflict: {
       sim::CommandCamera::Switches sw;
@@ -283,6 +289,8 @@ inline void RunPageCases(const PageCases& p) {
     CTestHost host(TypeFile(p.typeFile));
     host.cameraType = c.cameraType;
     host.sensorMode = c.sensorMode;
+    for (const Step& s : c.steps)
+      if (s.act == Act::Model) host.model = s.text;
     ASSERT_TRUE(host.Create(400, nullptr));
     CWnd tab;
     ASSERT_TRUE(tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), &host, 1000));
