@@ -167,6 +167,10 @@ void RegisterTablePage(const std::string& pageClass, const PageTable& table,
   RegisterPageClass(pageClass, std::move(factory));
 }
 
+void RegisterPlainTablePage(const std::string& pageClass, const PageTable& table) {
+  RegisterTablePage(pageClass, table, [&table, pageClass] { return std::make_unique<CTablePage>(table, pageClass); });
+}
+
 CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     : CCameraPage(table.idd, std::move(pageClass)),
       m_table(table),

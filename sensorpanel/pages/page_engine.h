@@ -227,6 +227,8 @@ std::string PageTemplateText(const PageTable& table);
 // Registers the class's factory and its dialog template.
 void RegisterTablePage(const std::string& pageClass, const PageTable& table,
                        std::function<std::unique_ptr<CCameraPage>()> factory);
+// A page class that is its table alone, without hooks.
+void RegisterPlainTablePage(const std::string& pageClass, const PageTable& table);
 
 class CTablePage : public CCameraPage {
  public:
