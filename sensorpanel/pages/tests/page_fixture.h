@@ -46,6 +46,13 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
       KeepListing(reply);
       if (page) page->ReadCameraParams(0);
     }
+    // Data replies go to the page, as the main dialog hands them to theirs.
+    std::string upper = command.str();
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (auto it = dataReplies.find(upper); it != dataReplies.end() && page) {
+      CString text = reply.c_str();
+      page->SendMessage(it->second, 0, reinterpret_cast<LPARAM>(&text));
+    }
     return true;
   }
   bool GetParamInt(const CString& key, int* value) const override {
@@ -96,6 +103,15 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   }
   void EndTransfer() override { inTransfer = false; }
   bool TransferCancelled() const override { return cancelled; }
+  int AskFailedStep(const CString& text) override {
+    prompts.push_back(text.str());
+    return prompts.size() <= failureAnswers.size() ? failureAnswers[prompts.size() - 1] : 2;
+  }
+  bool ChooseFile(bool save, const CString&, const CString&, CString* path) override {
+    if (chosenFile.empty()) return false;
+    *path = chosenFile.c_str();
+    return true;
+  }
 
   // The camera's listing read as the program does after opening it.
   void ReadListing() {
@@ -119,6 +135,11 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   int baudRate = 0, language = 1;
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
   bool inTransfer = false, cancelled = false;
+  std::vector<std::string> prompts;  // failed-step prompts shown
+  std::vector<int> failureAnswers;   // their answers in order (then Stop)
+  std::string chosenFile;            // what a file dialog gives (empty: cancelled)
+  std::map<std::string, unsigned> dataReplies = {
+      {"BPLT", WM_BAD_PIXEL_DATA}, {"RLUT", WM_LUT_DATA}, {"RFFP", WM_FFC_DATA}, {"GOTA=1", WM_FFC_DATA}};
 
  private:
   static bool EndsWith(const std::string& s, const std::string& end) {
