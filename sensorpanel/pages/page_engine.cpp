@@ -411,6 +411,13 @@ void CTablePage::ClampEdit(int f) {
   ShowEdit(f, v);
 }
 
+void CTablePage::ShowPageMessage(const std::string& english, const std::string& chinese) {
+  ICameraPageHost* host = PageHost();
+  if (!host) return;
+  if (host->Language() == 1) host->ShowInformation(english.c_str());
+  if (host->Language() == 0) host->ShowInformation(chinese.c_str());
+}
+
 bool CTablePage::RefreshListing(int waitMs) {
   ICameraPageHost* host = PageHost();
   if (!host) return false;

@@ -124,6 +124,12 @@ inline Field ButtonRow(std::string caption, UINT id, std::string command, int wa
   f.listWaitMs = listWaitMs;
   return f;
 }
+// A button whose fixed command changes nothing the page shows (no listing).
+inline Field ActionRow(std::string caption, UINT id, std::string command, int waitMs) {
+  Field f = ButtonRow(std::move(caption), id, std::move(command), waitMs, 0);
+  f.after = OnSuccess::Store;
+  return f;
+}
 inline Field Hidden(Field f) {
   f.hidden = true;
   return f;
@@ -264,6 +270,8 @@ class CTablePage : public CCameraPage {
   // The listing of the open camera is asked for again ("sta" on type 1).
   bool RefreshListing(int waitMs);
   void ShowValues();          // UpdateData(FALSE)
+  // A message box of the page in the current language (none for other languages).
+  void ShowPageMessage(const std::string& english, const std::string& chinese);
   void RestoreUnappliedEdit();
   // Enter in an edit of the page (target: the window with the focus) clamps and applies it.
   void ApplyFocusedEdit(HWND target = nullptr);

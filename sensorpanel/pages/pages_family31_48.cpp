@@ -6,6 +6,7 @@ namespace sensorpanel {
 void RegisterCCam46_AdvancedDlg();
 void RegisterCCam47_AdvancedDlg();
 void RegisterCCam48_AdvancedDlg();
+void RegisterCCam47_FFCBlackDlg();
 
 Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
                  OnSuccess after) {
@@ -48,6 +49,7 @@ void RegisterFamily31To48Pages() {
   RegisterCCam46_AdvancedDlg();
   RegisterCCam47_AdvancedDlg();
   RegisterCCam48_AdvancedDlg();
+  RegisterCCam47_FFCBlackDlg();
 }
 
 }  // namespace sensorpanel

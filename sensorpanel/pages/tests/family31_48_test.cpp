@@ -1,4 +1,8 @@
 // The line-scan III and TDI pages on a simulated camera of their family.
+#include <csv_file.h>
+
+#include <cstdio>
+
 #include "page_fixture.h"
 
 namespace sensorpanel::test {
@@ -54,6 +58,96 @@ const PageCases kPages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tdi, LineScanIII, ::testing::ValuesIn(kPages),
                          [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kFfcPage = {
+    "CCam47_FFCBlackDlg",
+    "family47",
+    {
+        {"listing shown", 3, 0, {}, {"list"}, {{2792, "1"}, {2795, "0"}, {2798, "0"}}, {2788, 2785}, {2791}},
+        {"switches send no put-back", 3, 0, {Type(2798, "77"), Check(2791, true)}, {"list", "dsnu=1"},
+         {{2798, "77"}}, {2791}},
+        {"calibrations put the edits back first", 3, 0, {Type(2798, "77"), Click(2787), Click(2801)},
+         {"list", "ffcl=1", "dscl"}, {{2798, "0"}}},
+        {"the gain spin stops at 0.01", 3, 0, {Type(2792, "0.01"), Spin(2793, -1)}, {"list"}, {{2792, "0.01"}}},
+        {"a gain of 9 is sent as DIGN=8.000", 3, 0, {Type(2792, "9"), Enter(2792)}, {"list", "DIGN=8.000"},
+         {{2792, "8"}}},
+        {"an unapplied contrast goes back when the gain is entered", 3, 0, {Type(2798, "300"), Type(2792, "2")},
+         {"list"}, {{2798, "0"}}},
+        {"data mode", 3, 0, {Click(2790)}, {"list", "dmod=2"}, {}, {2790}, {2788}},
+    }};
+INSTANTIATE_TEST_SUITE_P(TdiFfc, LineScanIII, ::testing::Values(kFfcPage),
+                         [](const auto& info) { return info.param.pageClass; });
+
+// The flat-field points: read from the camera, written back around the
+// correction, imported and exported as CSV files.
+class TdiFfcPoints : public PageTest {
+ protected:
+  void Click(unsigned id) { Command(open.page, id, BN_CLICKED); }
+  OpenPage open{"CCam47_FFCBlackDlg", "family47", 3};
+  const std::string dir = std::getenv("VORN_BINARY_DIR");
+};
+
+TEST_F(TdiFfcPoints, ReadKeepsTheLinesOfOneComma) {
+  ASSERT_NE(open.page, nullptr);
+  Click(2783);
+  open.host.chosenFile = dir + "/tdi_points.csv";
+  Click(2782);  // export what was read
+  std::vector<CsvPoint> points;
+  ASSERT_TRUE(CCsvFile(open.host.chosenFile).ReadPoints(&points).ok);
+  EXPECT_EQ(points, (std::vector<CsvPoint>{{0, 0}, {4095, 4095}}));
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"list", "rffp"}));
+}
+
+TEST_F(TdiFfcPoints, WriteTurnsTheCorrectionOffAndOnAgain) {
+  ASSERT_NE(open.page, nullptr);
+  Click(2783);
+  open.host.ForgetLog();
+  Click(2784);
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"ffcr=0", "wffp=0,0", "wffp=4095,4095", "ffcr=1"}));
+  EXPECT_EQ(open.host.Camera().TableRows("wffp"), (std::vector<std::string>{"0,0", "4095,4095"}));
+  EXPECT_EQ(open.host.transferDone, 2);
+  EXPECT_FALSE(open.host.inTransfer);
+  EXPECT_TRUE(open.page->IsDlgButtonChecked(2785));
+}
+
+TEST_F(TdiFfcPoints, ASkippedPointLeavesTheCorrectionOff) {
+  ASSERT_NE(open.page, nullptr);
+  open.host.chosenFile = dir + "/tdi_three_points.csv";
+  ASSERT_TRUE(CCsvFile(open.host.chosenFile).WritePoints({{1, 1}, {2, 2}, {3, 3}}, 3).ok);
+  Click(2781);
+  EXPECT_EQ(open.host.information.back(), "Read FFC Data Success");
+  sim::CommandCamera::Switches sw;
+  sw.refuse = {"WFFP=1,1", "WFFP=2,2"};
+  open.host.Camera().SetSwitches(sw);
+  open.host.failureAnswers = {1};  // Skip All: the second failure asks nothing
+  open.host.ForgetLog();
+  Click(2784);
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"ffcr=0", "wffp=1,1", "wffp=2,2", "wffp=3,3"}));
+  EXPECT_EQ(open.host.prompts, (std::vector<std::string>{"Write FFC Data (1,1) Error!"}));
+  EXPECT_FALSE(open.page->IsDlgButtonChecked(2785));
+  EXPECT_NE(open.host.information.back().find("not written"), std::string::npos);
+}
+
+TEST_F(TdiFfcPoints, EmptyListsAndBadFilesSendNothing) {
+  ASSERT_NE(open.page, nullptr);
+  // A file of no points is reported as empty, one that cannot be read as such.
+  open.host.chosenFile = dir + "/tdi_import.csv";
+  FILE* f = std::fopen(open.host.chosenFile.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("input,output\n12,x\n", f);
+  std::fclose(f);
+  Click(2781);
+  EXPECT_EQ(open.host.information.back(), "No FFC Data");
+  open.host.chosenFile = dir + "/no such folder/points.csv";
+  Click(2781);
+  EXPECT_EQ(open.host.information.back(), "File format error, please select");
+  open.host.information.clear();
+  open.host.ForgetLog();
+  Click(2784);
+  Click(2782);
+  EXPECT_EQ(open.host.information, (std::vector<std::string>{"No FFC Data", "No FFC Data"}));
+  EXPECT_TRUE(open.host.Log().empty());
+}
 
 }  // namespace
 }  // namespace sensorpanel::test
