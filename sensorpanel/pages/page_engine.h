@@ -15,6 +15,8 @@
 
 #include <climits>
 
+#include <mfckit/controls/RangeSlider.h>
+
 #include "page_contract.h"
 
 namespace sensorpanel {
@@ -79,12 +81,22 @@ struct Field {
   std::string allowed;                 // text edits: the characters the camera accepts (empty: printable)
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
+  double scale = 0;                    // decimals: the camera's value is shown / scale, sent * scale as %d
+};
+
+// A display-only picture of a region along the sensor (start, width keys),
+// redrawn from the applied values after every listing and accepted change.
+struct RegionPicture {
+  UINT id = 0;  // 0: the page has none
+  std::string startKey, widthKey;
+  int sensorWidth = 0;
 };
 
 struct PageTable {
   UINT idd = 0;
   std::vector<Field> fields;
   std::vector<std::string> readOrder;  // keys read by ReadCameraParams, in order
+  RegionPicture region = {};
 };
 
 // Table rows as the page files write them.
@@ -205,6 +217,11 @@ inline Field Aligned(Field f, int align) {
   f.align = align;
   return f;
 }
+// An integer edit whose spin steps by `step` within its range (no buddy integer).
+inline Field Stepped(Field f, int step) {
+  f.step = step;
+  return f;
+}
 
 // Drops trailing zeros, then a trailing decimal point ("1.500" -> "1.5", "2.000" -> "2").
 std::string TrimDecimalZeros(std::string text);
@@ -262,6 +279,11 @@ class CTablePage : public CCameraPage {
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void SetSpinRange(const std::string& key, Range range);
   void SetDecimalLimits(const std::string& key, double lower, double upper);
+  // The sensor width of the region picture (0 .. width), e.g. by model.
+  void SetRegionWidth(int width);
+  void UpdateRegionPicture();
+  // The items of a combo box refilled by the page (the selection is kept by index).
+  void SetComboItems(UINT id, const std::vector<std::string>& items);
   ICameraPageHost* PageHost() const;
   const PageTable& FieldTable() const { return m_table; }
   // Sends a command of the page with the refresh rule of `field`; reports a
@@ -288,6 +310,8 @@ class CTablePage : public CCameraPage {
   void ChooseBaud(int field);
   void StepDecimal(int field, int delta);
   bool IsEditKind(int field) const;
+  int ComboCount(int field) const;  // the items the combo box holds now
+  std::string ComboText(int field, int index) const;
   void ShowEdit(int field, double value);
   bool ReadEdit(int field, double* value);
   std::string CommandValue(int field, double value) const;
@@ -297,6 +321,7 @@ class CTablePage : public CCameraPage {
   std::vector<double> m_shown, m_applied;
   std::vector<std::string> m_textShown, m_textApplied;
   std::vector<std::pair<double, double>> m_limits;  // decimal limits as set by hooks
+  std::unique_ptr<CRangeSlider> m_region;
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
 };
