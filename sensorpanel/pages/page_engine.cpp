@@ -1,6 +1,7 @@
 #include "page_engine.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -188,6 +189,8 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
     m_limits[i] = {f.lower, f.upper};
   }
+  // Made before the window: it registers the picture's window class.
+  if (table.region.id) m_region = std::make_unique<CRangeSlider>(CRangeSlider::Build::Panel);
 }
 
 ICameraPageHost* CTablePage::PageHost() const { return Host(); }
@@ -280,8 +283,7 @@ BOOL CTablePage::OnInitDialog() {
       spin->SetBuddy(GetDlgItem(static_cast<int>(field.ids[0])));
     }
   }
-  if (m_table.region.id) {
-    m_region = std::make_unique<CRangeSlider>(CRangeSlider::Build::Panel);
+  if (m_region) {
     if (m_region->SubclassDlgItem(m_table.region.id, this)) {
       m_region->m_bHorizontal = TRUE;
       SetRegionWidth(m_table.region.sensorWidth);
@@ -294,6 +296,7 @@ BOOL CTablePage::OnInitDialog() {
 }
 
 void CTablePage::SetRegionWidth(int width) {
+  m_nRegionWidth = width;
   if (!m_region) return;
   m_region->m_nMin = 0;
   m_region->m_nMax = width;
@@ -449,6 +452,12 @@ void CTablePage::ClampEdit(int f) {
     if (v < lo) v = lo;
   } else {
     Range r = SpinRange(field.key);
+    // A region never runs past the sensor's end.
+    if (m_region && m_nRegionWidth > 0) {
+      if (field.key == m_table.region.startKey) r.upper = std::min(r.upper, m_nRegionWidth - Applied(m_table.region.widthKey));
+      if (field.key == m_table.region.widthKey) r.upper = std::min(r.upper, m_nRegionWidth - Applied(m_table.region.startKey));
+      r.upper = std::max(r.upper, r.lower);
+    }
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
     if (field.align > 1) {
@@ -511,6 +520,8 @@ std::string CTablePage::CommandValue(int f, double value) const {
 void CTablePage::ApplyEdit(int f) {
   if (m_nActiveEdit != EditIndex(f)) RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
+  // A stepped edit (a region) is always sent clamped and on its step.
+  if (field.align > 0) ClampEdit(f);
   if (field.kind == FieldKind::Text) {
     CString typed;
     GetDlgItemText(static_cast<int>(field.ids[0]), typed);

@@ -322,6 +322,7 @@ class CTablePage : public CCameraPage {
   std::vector<std::string> m_textShown, m_textApplied;
   std::vector<std::pair<double, double>> m_limits;  // decimal limits as set by hooks
   std::unique_ptr<CRangeSlider> m_region;
+  int m_nRegionWidth = 0;
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
 };
