@@ -36,6 +36,11 @@ class ICameraPageHost {
   virtual int SensorMode() const { return 0; }
   virtual CString CameraModel() const { return ""; }
   virtual CString ListCommand() const { return "list"; }
+  // A long command whose progress the camera reports (up to `steps` markers,
+  // at most stepMs apart), with the progress window and its Cancel.
+  virtual bool SendCommandWithProgress(const CString& command, int stepMs, int steps) {
+    return SendCommand(command, stepMs * steps, 1);
+  }
   // The main dialog's status line and information box (caption "Information").
   virtual void SetStatusText(const CString& text) {}
   virtual void ShowInformation(const CString& text) {}

@@ -295,6 +295,20 @@ BOOL CTablePage::OnInitDialog() {
   return TRUE;
 }
 
+void CTablePage::SetFieldValue(const std::string& key, double value) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  m_shown[f] = m_applied[f] = value;
+  if (IsEditKind(f)) ShowEdit(f, value);
+}
+
+void CTablePage::EnableField(const std::string& key, bool enable) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  for (UINT id : m_table.fields[f].ids)
+    if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr) w->EnableWindow(enable);
+}
+
 void CTablePage::SetRegionWidth(int width) {
   m_nRegionWidth = width;
   if (!m_region) return;
@@ -509,8 +523,7 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
   return true;
 }
 
-std::string CTablePage::CommandValue(int f, double value) const {
-  const Field& field = m_table.fields[f];
+std::string CTablePage::EncodeValue(const Field& field, double value) const {
   if (field.kind == FieldKind::Decimal && field.scale != 0)
     return FormatInt("%d", static_cast<int>(value * field.scale));  // truncated toward zero
   if (field.kind == FieldKind::Decimal) return FormatDouble(field.format, value);
@@ -547,7 +560,7 @@ void CTablePage::ApplyEdit(int f) {
     return;
   }
   m_shown[f] = v;
-  const std::string value = CommandValue(f, v);
+  const std::string value = EncodeValue(field, v);
   if (!SendFieldCommand(field, field.key + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
@@ -628,12 +641,13 @@ void CTablePage::StepDecimal(int f, int delta) {
     lo = r.lower;
     hi = r.upper;
   }
+  // A value at or past a limit goes to it; others move one step (a decimal
+  // may end past the limit by less than a step: leaving or Enter clamps it).
   if (delta < 1)
     v = v <= lo ? lo : v - field.step;
   else
     v = v >= hi ? hi : v + field.step;
-  if (v < lo) v = lo;
-  if (v > hi) v = hi;
+  if (field.kind == FieldKind::Edit) v = std::clamp(v, lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();

@@ -276,9 +276,15 @@ class CTablePage : public CCameraPage {
   virtual void BeforeRead() {}
   virtual void AfterRead() {}
   virtual void AfterSend(const Field& field, bool ok) {}
+  // The value part of an edit's command (default: the field's format or scale).
+  virtual std::string EncodeValue(const Field& field, double value) const;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void SetSpinRange(const std::string& key, Range range);
   void SetDecimalLimits(const std::string& key, double lower, double upper);
+  // Shown and applied value of a field, shown at once (hooks that read a key their own way).
+  void SetFieldValue(const std::string& key, double value);
+  // Enables or disables every control of a field.
+  void EnableField(const std::string& key, bool enable);
   // The sensor width of the region picture (0 .. width), e.g. by model.
   void SetRegionWidth(int width);
   void UpdateRegionPicture();
@@ -314,7 +320,6 @@ class CTablePage : public CCameraPage {
   std::string ComboText(int field, int index) const;
   void ShowEdit(int field, double value);
   bool ReadEdit(int field, double* value);
-  std::string CommandValue(int field, double value) const;
   void ReportConflict(const Field& field);
 
   const PageTable& m_table;

@@ -11,6 +11,10 @@ void RegisterCCam31_GeneralBlackDlg();
 void RegisterCCam32_GeneralBlackDlg();
 void RegisterCCam33_GeneralBlackDlg();
 void RegisterCCam47_GeneralBlackDlg();
+void RegisterCCam31_AdvancedDlg();
+void RegisterCCam33_AdvancedDlg();
+void RegisterCCam31_FfcBlackDlg();
+void RegisterCCam33_FfcBlackDlg();
 
 Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
                  OnSuccess after) {
@@ -87,6 +91,10 @@ void RegisterFamily31To48Pages() {
   RegisterCCam32_GeneralBlackDlg();
   RegisterCCam33_GeneralBlackDlg();
   RegisterCCam47_GeneralBlackDlg();
+  RegisterCCam31_AdvancedDlg();
+  RegisterCCam33_AdvancedDlg();
+  RegisterCCam31_FfcBlackDlg();
+  RegisterCCam33_FfcBlackDlg();
 }
 
 }  // namespace sensorpanel

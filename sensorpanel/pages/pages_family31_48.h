@@ -29,6 +29,10 @@ RegionPicture RoiPicture(const RoiBlock& roi);
 // The General page of families 32 (true) and 33.
 PageTable GeneralBlack32Table(bool family32);
 
+// The DIP page of families 31 (true) and 33, and its page object.
+const PageTable& FfcBlackTable(bool cam31);
+std::unique_ptr<CCameraPage> MakeFfcBlackPage(bool cam31);
+
 // The Camera Link lists the pages share.
 Field TapNumberCombo(std::vector<std::string> items);
 Field DataFormatCombo();

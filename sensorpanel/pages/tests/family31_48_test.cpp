@@ -132,6 +132,89 @@ const PageCases kGeneralBlack[] = {
 INSTANTIATE_TEST_SUITE_P(GeneralBlack, LineScanIII, ::testing::ValuesIn(kGeneralBlack),
                          [](const auto& info) { return info.param.pageClass; });
 
+const PageCases kAdvancedAndDip[] = {
+    {"CCam31_AdvancedDlg",
+     "family31",
+     {
+         {"line period set and kept", 10, 0, {Type(2410, "12.345"), Click(2412)}, {"list", "tprd=12.35"},
+          {{2410, "12.35"}}},
+         {"line period clamped to its spin's range on Enter", 10, 0, {Type(2410, "1"), Enter(2410)},
+          {"list", "tprd=4.00"}, {{2410, "4"}}},
+         {"image output source and enable", 10, 0, {Select(2856, 3), Check(2855, true)}, {"list", "imcs=3", "imce=1"},
+          {}, {2855}},
+         {"a refused vertical control springs back", 10, 0, {Refuse("vext"), Click(2397)}, {"list", "vext=2"}, {},
+          {2395}, {2397}},
+     }},
+    {"CCam33_AdvancedDlg",
+     "family33",
+     {
+         {"a line rate Set lists", 4, 0, {Type(2848, "5000"), Click(2850)}, {"list", "lrps=5000.0", "list"},
+          {{2848, "5000"}}},
+         {"the model's line-rate maximum", 4, 0, {Model("QJ5KCL-131KT4"), Type(2848, "300000"), Leave(2848)}, {"list"},
+          {{2848, "220994"}}},
+         {"type 5 line period minimum", 5, 0, {Type(2410, "2"), Enter(2410)}, {"list", "tprd=8.800", "list"},
+          {{2410, "8.8"}}},
+         {"an exposure Set does not list", 4, 0, {Type(2413, "1"), Enter(2413)}, {"list", "texp=1.150"},
+          {{2413, "1.15"}}},
+         {"a spin may step below the minimum, the clamp comes later", 4, 0,
+          {Type(2410, "2.51"), Spin(2411, -1)}, {"list"}, {{2410, "2.485"}}},
+         {"the line rate goes back when the period is entered", 4, 0, {Type(2848, "7"), Type(2410, "3")}, {"list"},
+          {{2848, "10000"}}},
+     }},
+    {"CCam31_FfcBlackDlg",
+     "family31",
+     {
+         {"the gain in 9 fractional bits", 10, 0, {}, {"list"}, {{2436, "4"}, {2425, "1"}}, {2422 + 1}, {2424}, {},
+          {{2408, 8}, {2435, 1}}},
+         {"7.998 is 4095", 10, 0, {Type(2436, "7.998"), Click(2438)}, {"list", "dign=4095"}, {{2436, "7.998"}}},
+         {"7.997 is 4094", 10, 0, {Type(2436, "7.997"), Click(2438)}, {"list", "dign=4094"}},
+         {"1 is 512", 10, 0, {Type(2436, "1"), Click(2438)}, {"list", "dign=512"}},
+         {"0.01 is 5", 10, 0, {Type(2436, "0.01"), Click(2438)}, {"list", "dign=5"}},
+         {"a typed 9 becomes 7.998", 10, 0, {Type(2436, "9"), Leave(2436)}, {"list"}, {{2436, "7.998"}}},
+         {"the flat-field offset on a step of 16", 10, 0, {Type(2481, "1000"), Leave(2481)}, {"list"},
+          {{2481, "992"}}},
+         {"and never past 4080", 10, 0, {Type(2481, "5000"), Leave(2481)}, {"list"}, {{2481, "4080"}}},
+         {"a width stepped up stops at 4096", 10, 0, {Type(2484, "4090"), Spin(2485, 1)}, {"list"}, {{2484, "4096"}}},
+         {"the LP filter sends its applied width, off sends 0", 10, 0,
+          {Type(2425, "12"), Check(2424, true), Check(2424, false)}, {"list", "lpfw=1", "lpfw=0"}, {{2425, "1"}}, {},
+          {2424}},
+         {"dark correction lists", 10, 0, {Click(2818)}, {"list", "drcr=1", "list"}, {}, {2818}, {2819}},
+         {"Exec sends FFCL=1 without Init", 10, 0, {Click(2434)}, {"list", "FFCL=1"}},
+         {"Init", 10, 0, {Click(2433), Click(2442)}, {"list", "FFCL=0", "DRCL=0"}},
+     }},
+    {"CCam33_FfcBlackDlg",
+     "family33",
+     {
+         {"a typed 20 is 16, sent with three decimals", 4, 0, {Type(2436, "20"), Enter(2436)}, {"list", "dign=16.000"},
+          {{2436, "16"}}},
+         {"the LP filter from the listing", 4, 0, {}, {"list"}, {{2425, "8"}}, {2424}},
+         {"calibration reference mode", 4, 0, {Click(2428)}, {"list", "ffcm=0"}, {}, {2428}, {2429}},
+         {"region steps of 1", 4, 0, {Type(2481, "1001"), Enter(2481)}, {"list", "ffcs=1001"}, {{2481, "1001"}}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(AdvancedAndDip, LineScanIII, ::testing::ValuesIn(kAdvancedAndDip),
+                         [](const auto& info) { return info.param.pageClass; });
+
+TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
+  {
+    OpenPage open("CCam31_FfcBlackDlg", "family31", 10);
+    ASSERT_NE(open.page, nullptr);
+    // lpfw 0: no filter, width 1 and its controls off; ffcm 0: DREF off.
+    for (int id : {2425, 2426, 2427, 2430, 2431, 2432}) EXPECT_FALSE(open.page->GetDlgItem(id)->IsWindowEnabled()) << id;
+    EXPECT_EQ(open.host.baudRate, 380400);
+    Command(open.page, 2429, BN_CLICKED);
+    EXPECT_TRUE(open.page->GetDlgItem(2430)->IsWindowEnabled());
+  }
+  for (const auto& [type, third] : {std::pair<int, const char*>{4, "Test Pattern1"}, {5, "Mono Pattern"}}) {
+    OpenPage open("CCam33_FfcBlackDlg", "family33", type);
+    ASSERT_NE(open.page, nullptr);
+    CString item;
+    static_cast<CComboBox*>(open.page->GetDlgItem(2435))->GetLBText(2, item);
+    EXPECT_EQ(item.str(), third);
+    EXPECT_TRUE(open.page->GetDlgItem(2430)->IsWindowEnabled());
+  }
+}
+
 TEST_F(LineScanIII, TheTdiGainListAndRateFollowTheListingAndModel) {
   for (const auto& [model, gains] : {std::pair<const char*, int>{"WQF3KCL-69KS", 4}, {"WQF3KCL-49KS", 8}}) {
     OpenPage open("CCam47_GeneralBlackDlg", "family47", 3, 0, model);
