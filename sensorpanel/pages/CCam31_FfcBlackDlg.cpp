@@ -1,7 +1,8 @@
 // The DIP pages of families 31 and 33: flat-field correction with its LP
-// filter, calibration mode, DREF and region, the calibration steps, data
-// mode, digital gain and offset, and the baud rate; 31 adds the dark
-// correction and keeps its digital gain as a number of 9 fractional bits.
+// filter, calibration mode, reference levels and region, the calibration
+// steps, data mode, digital gain and offset, and the baud rate; 31 adds the
+// dark correction and keeps its digital gain as a number of 9 fractional
+// bits; the colour 33 has a reference level per colour in place of DREF.
 #include <cmath>
 
 #include "pages_family31_48.h"
@@ -11,7 +12,8 @@ namespace {
 
 enum : UINT { IDC_LP_FILTER = 2424, IDC_FFC_EXEC = 2434 };
 
-PageTable MakeTable(bool cam31) {
+PageTable MakeTable(FfcStyle style) {
+  const bool cam31 = style == FfcStyle::Cam31, colour = style == FfcStyle::Cam33Colour;
   const double gainTop = cam31 ? 7.998 : 16;
   Field gain = DecimalRow("Digital Gain:", {2436, 2437, 2438}, "dign", 0.01, gainTop, 0.001, "%.3f");
   if (cam31) gain.scale = 512;
@@ -27,9 +29,16 @@ PageTable MakeTable(bool cam31) {
   Field width = Stepped(EditRow("Width:", {2484, 2485, 2486}, "ffcw", {cam31 ? 16 : 1, cam31 ? 4096 : 2048}),
                         cam31 ? 16 : 1);
   if (cam31) offset = Aligned(offset, 16), width = Aligned(width, 16);
-  std::vector<Field> fields{
-      correction, lpCheck, EditRow("Width:", {2425, 2426, 2427}, "lpfw", {1, 255}), mode,
-      EditRow("DREF:", {2430, 2431, 2432}, "dref", {0, cam31 ? 4095 : 4096}), offset, width,
+  std::vector<Field> fields{correction, lpCheck, EditRow("Width:", {2425, 2426, 2427}, "lpfw", {1, 255}), mode};
+  if (colour) {
+    fields.push_back(EditRow("REF_R:", {2852, 2853, 2854}, "refr", {0, 4096}));
+    fields.push_back(EditRow("REF_G:", {2490, 2491, 2492}, "refg", {0, 4096}));
+    fields.push_back(EditRow("REF_B:", {2487, 2488, 2489}, "refb", {0, 4096}));
+  } else {
+    fields.push_back(EditRow("DREF:", {2430, 2431, 2432}, "dref", {0, cam31 ? 4095 : 4096}));
+  }
+  for (Field f : std::vector<Field>{
+      offset, width,
       ActionRow("Init", 2433, "FFCL=0", cam31 ? 15000 : 60000), ActionRow("Exec", IDC_FFC_EXEC, "", 0),
       IndexCombo("Data Mode:",
                  cam31 ? std::vector<std::string>{"Original", "Corrected", "Test Pattern"}
@@ -38,20 +47,22 @@ PageTable MakeTable(bool cam31) {
       cam31 ? BaudRow(2408, {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400",
                              "460800"})
             : BaudRow(2408, {"9600", "19200", "38400", "57600", "115200", "230400", "460800"}),
-      gain, EditRow("Digital Offset:", {2439, 2440, 2441}, "dios", {-4096, 4095})};
+      gain, EditRow("Digital Offset:", {2439, 2440, 2441}, "dios", {-4096, 4095})})
+    fields.push_back(f);
   if (cam31) {
     fields.push_back(RadioRow("Dark Correction:", {"Disable", "Enable"}, {2819, 2818}, "drcr", OnSuccess::List, 5000));
     fields.push_back(ActionRow("Init", 2442, "DRCL=0", 15000));
     fields.push_back(ActionRow("Exec", 2443, "DRCL=1", 15000));
   }
-  return PageTable{cam31 ? 348u : 417u, std::move(fields),
-                   {"dios", "dign", "dmod", "drcr", "ffcm", "dref", "ffcr", "lpfw", "baud", "ffcs", "ffcw"}};
+  return PageTable{cam31 ? 348u : colour ? 426u : 417u, std::move(fields),
+                   {"dios", "dign", "dmod", "drcr", "ffcm", "dref", "refr", "refg", "refb", "ffcr", "lpfw", "baud",
+                    "ffcs", "ffcw"}};
 }
 
 class CFfcBlackPage : public CTablePage {
  public:
-  CFfcBlackPage(const PageTable& table, std::string pageClass, bool cam31)
-      : CTablePage(table, std::move(pageClass)), m_bCam31(cam31) {}
+  CFfcBlackPage(const PageTable& table, std::string pageClass, FfcStyle style)
+      : CTablePage(table, std::move(pageClass)), m_bCam31(style == FfcStyle::Cam31) {}
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_LP_FILTER) return ToggleLpFilter(), TRUE;
@@ -62,8 +73,7 @@ class CFfcBlackPage : public CTablePage {
       return TRUE;
     }
     const BOOL handled = CTablePage::OnCommand(wParam, lParam);
-    // DREF counts only when the calibration adjusts to it.
-    if (LOWORD(wParam) == 2428 || LOWORD(wParam) == 2429) EnableField("dref", Shown("ffcm") == 1);
+    if (LOWORD(wParam) == 2428 || LOWORD(wParam) == 2429) EnableReferences(Shown("ffcm") == 1);
     return handled;
   }
 
@@ -78,7 +88,7 @@ class CFfcBlackPage : public CTablePage {
   void AfterRead() override {
     ICameraPageHost* host = PageHost();
     int v;
-    if (host && host->GetParamInt("ffcm", &v)) EnableField("dref", v == 1);
+    if (host && host->GetParamInt("ffcm", &v)) EnableReferences(v == 1);
     if (host && host->GetParamInt("lpfw", &v)) {
       // 0 is the filter off; the width edit keeps a usable width.
       CheckDlgButton(IDC_LP_FILTER, v != 0);
@@ -94,6 +104,10 @@ class CFfcBlackPage : public CTablePage {
   }
 
  private:
+  // The reference levels count only when the calibration adjusts to them.
+  void EnableReferences(bool enable) {
+    for (const char* key : {"dref", "refr", "refg", "refb"}) EnableField(key, enable);
+  }
   void UpdateLpFilterControls() { EnableField("lpfw", IsDlgButtonChecked(IDC_LP_FILTER) != 0); }
 
   void ToggleLpFilter() {
@@ -117,18 +131,19 @@ class CFfcBlackPage : public CTablePage {
 
 }  // namespace
 
-const PageTable& FfcBlackTable(bool cam31) {
-  static const PageTable t31 = MakeTable(true), t33 = MakeTable(false);
-  return cam31 ? t31 : t33;
+const PageTable& FfcStyleTable(FfcStyle style) {
+  static const PageTable tables[] = {MakeTable(FfcStyle::Cam31), MakeTable(FfcStyle::Cam33Black),
+                                     MakeTable(FfcStyle::Cam33Colour)};
+  return tables[static_cast<int>(style)];
 }
 
-std::unique_ptr<CCameraPage> MakeFfcBlackPage(bool cam31) {
-  return std::make_unique<CFfcBlackPage>(FfcBlackTable(cam31), cam31 ? "CCam31_FfcBlackDlg" : "CCam33_FfcBlackDlg",
-                                         cam31);
+std::unique_ptr<CCameraPage> MakeFfcStylePage(FfcStyle style) {
+  static const char* const kClasses[] = {"CCam31_FfcBlackDlg", "CCam33_FfcBlackDlg", "CCam33_FfcDlg"};
+  return std::make_unique<CFfcBlackPage>(FfcStyleTable(style), kClasses[static_cast<int>(style)], style);
 }
 
 void RegisterCCam31_FfcBlackDlg() {
-  RegisterTablePage("CCam31_FfcBlackDlg", FfcBlackTable(true), [] { return MakeFfcBlackPage(true); });
+  RegisterTablePage("CCam31_FfcBlackDlg", FfcStyleTable(FfcStyle::Cam31), [] { return MakeFfcStylePage(FfcStyle::Cam31); });
 }
 
 }  // namespace sensorpanel

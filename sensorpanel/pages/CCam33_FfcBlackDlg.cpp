@@ -3,7 +3,8 @@
 namespace sensorpanel {
 
 void RegisterCCam33_FfcBlackDlg() {
-  RegisterTablePage("CCam33_FfcBlackDlg", FfcBlackTable(false), [] { return MakeFfcBlackPage(false); });
+  RegisterTablePage("CCam33_FfcBlackDlg", FfcStyleTable(FfcStyle::Cam33Black),
+                    [] { return MakeFfcStylePage(FfcStyle::Cam33Black); });
 }
 
 }  // namespace sensorpanel

@@ -189,6 +189,7 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
     m_limits[i] = {f.lower, f.upper};
   }
+  for (const Field& f : table.fields) m_values.push_back(f.values);
   // Made before the window: it registers the picture's window class.
   if (table.region.id) m_region = std::make_unique<CRangeSlider>(CRangeSlider::Build::Panel);
 }
@@ -323,6 +324,11 @@ void CTablePage::UpdateRegionPicture() {
   m_region->SetRange(start, start + width);  // a region past the sensor's end is cut at it
 }
 
+void CTablePage::SetComboValues(const std::string& key, std::vector<int> values) {
+  const int f = FieldOf(key);
+  if (f >= 0) m_values[f] = std::move(values);
+}
+
 void CTablePage::SetComboItems(UINT id, const std::vector<std::string>& items) {
   auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(id)));
   if (!combo) return;
@@ -403,10 +409,11 @@ void CTablePage::ReadCameraParams(int) {
         if (field.send == ComboSend::Index) {
           if (!host->GetParamInt(key.c_str(), &v)) break;
           int index = v;
-          if (!field.values.empty()) {
+          const std::vector<int>& values = m_values[f];
+          if (!values.empty()) {
             index = -1;
-            for (size_t i = 0; i < field.values.size(); ++i)
-              if (field.values[i] == v) index = static_cast<int>(i);
+            for (size_t i = 0; i < values.size(); ++i)
+              if (values[i] == v) index = static_cast<int>(i);
           }
           if (index >= 0 && index < ComboCount(f)) m_shown[f] = index;
         } else if (host->GetParamText(key.c_str(), &text)) {
@@ -571,6 +578,16 @@ void CTablePage::ApplyEdit(int f) {
   if (field.key == m_table.region.startKey || field.key == m_table.region.widthKey) UpdateRegionPicture();
 }
 
+void CTablePage::SendOnLeave(int f, bool enter) {
+  const Field& field = m_table.fields[f];
+  ClampEdit(f);
+  const double v = m_shown[f];
+  // Leaving sends a change only; Enter sends the value in any case.
+  if (v == m_leaveReference && !enter) return;
+  if (SendFieldCommand(field, field.key + "=" + EncodeValue(field, v)) && field.after == OnSuccess::Store)
+    m_applied[f] = m_leaveReference = v;
+}
+
 void CTablePage::ChooseRadio(int f, int button) {
   RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
@@ -586,10 +603,11 @@ void CTablePage::ChooseCombo(int f) {
   if (index < 0 || index >= ComboCount(f)) return;
   if (field.send == ComboSend::Baud) return ChooseBaud(f);
   RestoreUnappliedEdit();
-  const bool mapped = !field.values.empty() && index < static_cast<int>(field.values.size());
+  const std::vector<int>& values = m_values[f];
+  const bool mapped = !values.empty() && index < static_cast<int>(values.size());
   const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
                             : !mapped                      ? FormatInt(field.format, index)
-                                                           : FormatInt(field.format, field.values[index]);
+                                                           : FormatInt(field.format, values[index]);
   if (SendFieldCommand(field, field.key + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
   ShowValues();
 }
@@ -663,6 +681,7 @@ void CTablePage::ApplyFocusedEdit(HWND target) {
     const Field& field = m_table.fields[f];
     CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]));
     if (!edit || edit->m_hWnd != target || !field.enter) continue;
+    if (field.sendOnLeave) return SendOnLeave(f, true);
     ClampEdit(f);
     ApplyEdit(f);
     return;
@@ -719,6 +738,9 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
           if (b == 0 && code == EN_SETFOCUS && m_nActiveEdit != EditIndex(f)) {
             RestoreUnappliedEdit();
             m_nActiveEdit = EditIndex(f);
+            m_leaveReference = m_applied[f];
+          } else if (b == 0 && code == EN_KILLFOCUS && field.sendOnLeave) {
+            SendOnLeave(f, false);
           } else if (b == 0 && code == EN_KILLFOCUS) {
             ClampEdit(f);
           } else if (id == SetId(field) && code == BN_CLICKED) {

@@ -82,6 +82,7 @@ struct Field {
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
   double scale = 0;                    // decimals: the camera's value is shown / scale, sent * scale as %d
+  bool sendOnLeave = false;            // edits without Set: leaving sends a changed value, Enter any value
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -218,6 +219,12 @@ inline Field Aligned(Field f, int align) {
   return f;
 }
 // An integer edit whose spin steps by `step` within its range (no buddy integer).
+// An edit without Set: leaving it sends a changed value, Enter sends it anyway.
+inline Field SentOnLeave(Field f) {
+  f.sendOnLeave = true;
+  if (f.ids.size() > 2) f.ids[2] = 0;
+  return f;
+}
 inline Field Stepped(Field f, int step) {
   f.step = step;
   return f;
@@ -288,6 +295,8 @@ class CTablePage : public CCameraPage {
   // The sensor width of the region picture (0 .. width), e.g. by model.
   void SetRegionWidth(int width);
   void UpdateRegionPicture();
+  // The values a combo box's items send and are read as, where they follow the camera.
+  void SetComboValues(const std::string& key, std::vector<int> values);
   // The items of a combo box refilled by the page (the selection is kept by index).
   void SetComboItems(UINT id, const std::vector<std::string>& items);
   ICameraPageHost* PageHost() const;
@@ -315,6 +324,7 @@ class CTablePage : public CCameraPage {
   void ChooseCombo(int field);
   void ChooseBaud(int field);
   void StepDecimal(int field, int delta);
+  void SendOnLeave(int field, bool enter);
   bool IsEditKind(int field) const;
   int ComboCount(int field) const;  // the items the combo box holds now
   std::string ComboText(int field, int index) const;
@@ -326,6 +336,8 @@ class CTablePage : public CCameraPage {
   std::vector<double> m_shown, m_applied;
   std::vector<std::string> m_textShown, m_textApplied;
   std::vector<std::pair<double, double>> m_limits;  // decimal limits as set by hooks
+  std::vector<std::vector<int>> m_values;  // per field: what its items send (the table's, or set by a hook)
+  double m_leaveReference = 0;             // the applied value when the send-on-leave edit got the focus
   std::unique_ptr<CRangeSlider> m_region;
   int m_nRegionWidth = 0;
   std::vector<int> m_edits;   // field indexes of the edits, in table order

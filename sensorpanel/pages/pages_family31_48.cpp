@@ -15,6 +15,10 @@ void RegisterCCam31_AdvancedDlg();
 void RegisterCCam33_AdvancedDlg();
 void RegisterCCam31_FfcBlackDlg();
 void RegisterCCam33_FfcBlackDlg();
+void RegisterCCam33_GeneralDlg();
+void RegisterCCam33_FfcDlg();
+void RegisterCCam33_ColorClbDlg();
+void RegisterCCam33_WhiteBalanceDlg();
 
 Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
                  OnSuccess after) {
@@ -95,6 +99,10 @@ void RegisterFamily31To48Pages() {
   RegisterCCam33_AdvancedDlg();
   RegisterCCam31_FfcBlackDlg();
   RegisterCCam33_FfcBlackDlg();
+  RegisterCCam33_GeneralDlg();
+  RegisterCCam33_FfcDlg();
+  RegisterCCam33_ColorClbDlg();
+  RegisterCCam33_WhiteBalanceDlg();
 }
 
 }  // namespace sensorpanel

@@ -26,12 +26,15 @@ struct RoiBlock {
 std::vector<Field> RoiRows(const RoiBlock& roi);
 RegionPicture RoiPicture(const RoiBlock& roi);
 
-// The General page of families 32 (true) and 33.
-PageTable GeneralBlack32Table(bool family32);
+// The General pages of family 32 and of the monochrome and colour family 33.
+enum class Cam32Style { Cam32, Cam33Black, Cam33Colour };
+PageTable Cam32StyleGeneralTable(Cam32Style style);
 
-// The DIP page of families 31 (true) and 33, and its page object.
-const PageTable& FfcBlackTable(bool cam31);
-std::unique_ptr<CCameraPage> MakeFfcBlackPage(bool cam31);
+// The DIP pages of family 31 and of the monochrome and colour family 33,
+// and their page objects.
+enum class FfcStyle { Cam31, Cam33Black, Cam33Colour };
+const PageTable& FfcStyleTable(FfcStyle style);
+std::unique_ptr<CCameraPage> MakeFfcStylePage(FfcStyle style);
 
 // The Camera Link lists the pages share.
 Field TapNumberCombo(std::vector<std::string> items);

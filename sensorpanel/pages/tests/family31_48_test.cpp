@@ -195,6 +195,60 @@ const PageCases kAdvancedAndDip[] = {
 INSTANTIATE_TEST_SUITE_P(AdvancedAndDip, LineScanIII, ::testing::ValuesIn(kAdvancedAndDip),
                          [](const auto& info) { return info.param.pageClass; });
 
+const PageCases kColour33[] = {
+    {"CCam33_GeneralDlg",
+     "family33",
+     {
+         {"ROI start 1925 is 1920 once the width allows it", 5, 0,
+          {Type(2401, "128"), Enter(2401), Type(2398, "1925"), Leave(2398)}, {"list", "ricc=128"}, {{2398, "1920"}}},
+         {"ROI start 13 is 8, width 1000 is 992, sent by Set only", 5, 0,
+          {Type(2401, "1000"), Leave(2401), Click(2403), Type(2398, "13"), Click(2400)},
+          {"list", "ricc=992", "rics=8"}, {{2398, "8"}, {2401, "992"}}},
+         {"1.999 is sent as 4093", 5, 0, {Type(2417, "1.999"), Click(2419)}, {"list", "rift=4093"}},
+         {"the factor is held to 0.5 .. 2", 5, 0, {Type(2417, "3"), Enter(2417)}, {"list", "rift=4096"},
+          {{2417, "2"}}},
+         {"type 5 taps are 1 to 3", 5, 0, {Select(2405, 2)}, {"list", "clnk=3", "list"}, {}, {}, {}, {},
+          {{2405, 2}}},
+         {"type 4 taps are 2 to 10", 4, 0, {Select(2405, 3)}, {"list", "clnk=10", "list"}, {}, {}, {}, {},
+          {{2405, 3}}},
+     }},
+    {"CCam33_FfcDlg",
+     "family33",
+     {
+         {"Enter in REF_G clamps and sends", 5, 0, {Type(2490, "5000"), Enter(2490)}, {"list", "refg=4096"},
+          {{2490, "4096"}}},
+         {"the gain is 0.01 .. 16", 5, 0, {Type(2436, "0"), Leave(2436)}, {"list"}, {{2436, "0.01"}}},
+         {"correction waits long", 5, 0, {Click(2423)}, {"list", "ffcr=1"}, {}, {2423}, {2422}},
+     }},
+    {"CCam33_ColorClbDlg",
+     "family33",
+     {
+         {"a matrix element left changed is sent clamped", 5, 0, {Type(2489, "5000"), Leave(2489)},
+          {"list", "clrg=4095"}, {{2489, "4095"}}},
+         {"and -9999 is -4095", 5, 0, {Type(2489, "-9999"), Leave(2489)}, {"list", "clrg=-4095"}},
+         {"left unchanged sends nothing, Enter sends anyway", 5, 0,
+          {Type(2493, "0"), Leave(2493), Enter(2493)}, {"list", "clgr=0"}},
+         {"the applied element goes back after a refusal when another is entered", 5, 0,
+          {Refuse("clbr"), Type(2499, "12"), Leave(2499), Type(2501, "0")}, {"list", "clbr=12"}, {{2499, "0"}}},
+         {"parallax clamped to 32 and sent by Set", 5, 0, {Type(2442, "40"), Leave(2442), Click(2444)},
+          {"list", "pxcr=32"}, {{2442, "32"}}},
+         {"the matrix the camera applies", 5, 0, {Select(1984, 2)}, {"list", "sclr=2"}},
+     }},
+    {"CCam33_WhiteBalanceDlg",
+     "family33",
+     {
+         {"gains and region clamped", 5, 0,
+          {Type(2448, "30000"), Leave(2448), Type(2466, "5"), Enter(2466)}, {"list", "wbcc=16"},
+          {{2448, "4096"}, {2466, "16"}}},
+         {"start clamped", 5, 0, {Type(2460, "3000"), Leave(2460)}, {"list"}, {{2460, "2032"}}},
+         {"a calibration lists once", 5, 0, {Click(2447)}, {"list", "wbcl=1", "list"}},
+         {"a refused calibration lists nothing", 5, 0, {Refuse("wbcl"), Click(2447)}, {"list", "wbcl=1"}},
+         {"disable", 5, 0, {Select(2851, 2)}, {"list", "wbcr=2"}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Colour33, LineScanIII, ::testing::ValuesIn(kColour33),
+                         [](const auto& info) { return info.param.pageClass; });
+
 TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
   {
     OpenPage open("CCam31_FfcBlackDlg", "family31", 10);
