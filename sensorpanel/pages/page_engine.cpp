@@ -321,7 +321,10 @@ void CTablePage::SetRegionWidth(int width) {
 void CTablePage::UpdateRegionPicture() {
   if (!m_region) return;
   const int start = Applied(m_table.region.startKey), width = Applied(m_table.region.widthKey);
-  m_region->SetRange(start, start + width);  // a region past the sensor's end is cut at it
+  if (!m_table.region.enableKey.empty() && !Shown(m_table.region.enableKey))
+    m_region->SetRange(0, m_nRegionWidth);  // no region: the whole sensor
+  else
+    m_region->SetRange(start, start + width);  // a region past the sensor's end is cut at it
 }
 
 void CTablePage::SetComboValues(const std::string& key, std::vector<int> values) {
@@ -546,18 +549,27 @@ void CTablePage::ApplyEdit(int f) {
     CString typed;
     GetDlgItemText(static_cast<int>(field.ids[0]), typed);
     const std::string text = typed.str();
-    bool ok = !text.empty() && (field.maxLength == 0 || text.size() <= field.maxLength);
-    for (char c : text) ok = ok && AcceptedCharacter(field, c);
-    if (!ok) {  // never sent: it could end the command or start another
-      if (ICameraPageHost* host = PageHost())
-        host->ShowInformation(host->Language() == 0 ? "输入含有相机不接受的字符或长度不对"
-                                                    : "The text holds characters the camera does not accept or is too long");
+    const TextMessages& m = field.textMessages;
+    bool accepted = true;
+    for (char c : text) accepted = accepted && AcceptedCharacter(field, c);
+    if (text.empty() && !m.emptyEnglish.empty()) return ShowPageMessage(m.emptyEnglish, m.emptyChinese);
+    if (field.maxLength && text.size() > field.maxLength && !m.tooLongEnglish.empty())
+      return ShowPageMessage(m.tooLongEnglish, m.tooLongChinese);
+    if (text.empty() || !accepted || (field.maxLength && text.size() > field.maxLength)) {
+      // Never sent: it could end the command or start another.
+      ShowPageMessage("The text holds characters the camera does not accept", "文本含有相机不接受的字符");
       m_nActiveEdit = EditIndex(f);
       RestoreUnappliedEdit();
       return;
     }
     m_textShown[f] = text;
-    if (SendFieldCommand(field, field.key + "=" + text) && field.after == OnSuccess::Store) m_textApplied[f] = text;
+    ICameraPageHost* host = PageHost();
+    if (host && host->SendTextCommand((field.key + "=" + text).c_str(), field.waitMs)) {
+      m_textApplied[f] = text;
+    } else {
+      m_textShown[f] = m_textApplied[f];
+      ShowEdit(f, 0);
+    }
     return;
   }
   double v;
@@ -642,6 +654,7 @@ void CTablePage::ToggleCheck(int f) {
   } else {
     CheckDlgButton(static_cast<int>(field.ids[0]), state ? 0 : 1);
   }
+  if (field.key == m_table.region.enableKey) UpdateRegionPicture();
 }
 
 void CTablePage::PressButton(int f) {

@@ -53,6 +53,11 @@ enum class OnSuccess {
   ListOnly,   // as List, and the value is not stored (the listing brings it)
 };
 
+// What a text edit tells the user when its text cannot be sent.
+struct TextMessages {
+  std::string emptyEnglish, emptyChinese, tooLongEnglish, tooLongChinese;
+};
+
 struct Range {
   int lower = 0, upper = 0;
 };
@@ -83,15 +88,19 @@ struct Field {
   Conflict conflict;                   // shown on ">130"
   double scale = 0;                    // decimals: the camera's value is shown / scale, sent * scale as %d
   bool sendOnLeave = false;            // edits without Set: leaving sends a changed value, Enter any value
+  TextMessages textMessages;           // text edits: empty or too long
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
-// redrawn from the applied values after every listing and accepted change.
+// redrawn from the applied values after every listing and accepted change;
+// with an enable key (a check box), the whole sensor while it is off.
 struct RegionPicture {
   UINT id = 0;  // 0: the page has none
   std::string startKey, widthKey;
   int sensorWidth = 0;
+  std::string enableKey = {};
 };
+
 
 struct PageTable {
   UINT idd = 0;
