@@ -9,14 +9,9 @@ namespace {
 const PageTable& Table() {
   static const PageTable table = [] {
     std::vector<Field> fields = RoiViewRows();
-    Field binning = RadioRow("Horizontal Binning Mode:", {"1x1", "2x1"}, {2381, 2382}, "binn", OnSuccess::List, 5000);
-    binning.waitMs = 6000;
-    Field direction = RadioRow("Horizontal Scan Direction:", {"Left to Right", "Right to Left"}, {1660, 1661}, "hdir");
-    direction.waitMs = 5000;
-    Field speed = RadioRow("High Speed Mode:", {"Disable", "Enable"}, {2622, 2623}, "hmod", OnSuccess::List, 5000);
-    speed.waitMs = 12000;
-    for (Field f : {binning, direction, speed,
-                    DecimalRow("Factor:", {2214, 2215, 2216}, "lscf", 0.5, 2.0, 0.001, "%.3f"),
+    std::vector<Field> readout = HorizontalReadoutRows({2622, 2623});
+    fields.insert(fields.end(), readout.begin(), readout.end());
+    for (Field f : {DecimalRow("Factor:", {2214, 2215, 2216}, "lscf", 0.5, 2.0, 0.001, "%.3f"),
                     RadioRow("Correction:", {"Disable", "Enable"}, {2217, 2218}, "lscr"), UserIdRow()})
       fields.push_back(f);
     return PageTable{392, std::move(fields), {"binn", "hdir", "hmod", "sroi", "ricc", "rics", "lscf", "lscr", "urid"},

@@ -96,6 +96,16 @@ Field UserIdRow() {
   return f;
 }
 
+std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds) {
+  Field binning = RadioRow("Horizontal Binning Mode:", {"1x1", "2x1"}, {2381, 2382}, "binn", OnSuccess::List, 5000);
+  binning.waitMs = 6000;
+  Field direction = RadioRow("Horizontal Scan Direction:", {"Left to Right", "Right to Left"}, {1660, 1661}, "hdir");
+  direction.waitMs = 5000;
+  Field speed = RadioRow("High Speed Mode:", {"Disable", "Enable"}, std::move(speedIds), "hmod", OnSuccess::List, 5000);
+  speed.waitMs = 12000;
+  return {binning, direction, speed};
+}
+
 void SetRoiViewWidth(CTablePage& page, int width) {
   page.SetRegionWidth(width);
   page.SetSpinRange("rics", {0, width - 128});

@@ -42,6 +42,9 @@ std::unique_ptr<CCameraPage> MakeFfcStylePage(FfcStyle style);
 std::vector<Field> RoiViewRows();
 RegionPicture RoiViewPicture();
 Field UserIdRow();
+// Horizontal binning (listing after), scan direction and high-speed mode
+// (its radio ids: Disable, Enable; listing after).
+std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds);
 // Sets the sensor width of a View page: the picture and the ROI ranges.
 void SetRoiViewWidth(class CTablePage& page, int width);
 
