@@ -337,6 +337,11 @@ INSTANTIATE_TEST_SUITE_P(ViewIV, LineScanIII, ::testing::ValuesIn(kViewIV),
                          [](const auto& info) { return info.param.pageClass; });
 
 TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
+  {
+    OpenPage other("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-99XX");
+    ASSERT_NE(other.page, nullptr);
+    EXPECT_EQ(static_cast<CComboBox*>(other.page->GetDlgItem(1984))->GetCount(), 0);
+  }
   OpenPage open("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-83KT4");
   ASSERT_NE(open.page, nullptr);
   auto* combo = static_cast<CComboBox*>(open.page->GetDlgItem(1984));
@@ -349,8 +354,6 @@ TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
   combo->GetLBText(0, item);
   EXPECT_EQ(item.str(), "四线求均值");
   EXPECT_EQ(combo->GetCurSel(), 3);
-  OpenPage other("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-99XX");
-  EXPECT_EQ(static_cast<CComboBox*>(other.page->GetDlgItem(1984))->GetCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(RoiView, LineScanIII, ::testing::ValuesIn(kRoiView),
