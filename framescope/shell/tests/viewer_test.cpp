@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QTranslator>
 #include <QWindow>
 
@@ -50,6 +51,12 @@
 #include "ViewerSettings.h"
 #include "ZunSendTablesDlg.h"
 #include "ZunSignalCheckDlg.h"
+#include "LineProfileDocks.h"
+#include "MolbTableWidget.h"
+#include "ZunBadPixelDlg.h"
+#include "ZunLineDetectionWidget.h"
+#include "ZunLutDialog.h"
+#include "ZunPixelCapture.h"
 #include "screen_session.h"
 
 // Where the viewer seeks the board library (in viewer_registry.cpp: the
@@ -523,6 +530,74 @@ TEST_F(Viewer, ToolCommandsOpenTheirWindows) {
   EXPECT_FALSE(window->action("actionROi_Analytics")->isChecked());
   shown(&MolbHistogram::staticMetaObject)->close();
   EXPECT_FALSE(window->action("actionImage_Analytics")->isChecked());
+}
+
+// The correction and view tools: each command opens its window, the
+// bad-pixel tool is one of the exclusive overlay tools, a window closed by
+// its user clears its mark, the line-profile docks sit in the Window menu and
+// on the tool bar, and the device file browser needs an open camera.
+TEST_F(Viewer, CorrectionToolsOpenFromTheirCommands) {
+  const auto shown = [](const QMetaObject* type) -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->metaObject() == type) return w;
+    return nullptr;
+  };
+  struct Case {
+    const char* action;
+    const QMetaObject* window;
+  };
+  const Case cases[] = {{"actionLut", &ZunLutDialog::staticMetaObject},
+                        {"actionPixel_Capture", &ZunPixelCapture::staticMetaObject},
+                        {"actionData_Grid", &MolbTableWidget::staticMetaObject},
+                        {"actionLineDetection", &ZunLineDetectionWidget::staticMetaObject},
+                        {"actionBad_Pixel", &ZunBadPixelDlg::staticMetaObject}};
+  window->outputPane()->slot_item_clear();
+  for (const Case& c : cases) {
+    window->action(c.action)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(c.window) != nullptr; }, 3000)) << c.action;
+  }
+  EXPECT_FALSE(outputTexts().join('\n').contains("not built yet")) << outputTexts().join('\n').toStdString();
+  EXPECT_EQ(qobject_cast<MolbMainWidget*>(window->centralView())->view()->overlay(), 4);
+  EXPECT_FALSE(window->action("actionMarker")->isChecked()) << "one overlay tool at a time";
+  shoot("correction_tools.png");
+
+  // Another overlay tool closes the bad-pixel window and clears its mark.
+  window->action("actionROi_Analytics")->trigger();
+  EXPECT_EQ(shown(&ZunBadPixelDlg::staticMetaObject), nullptr);
+  EXPECT_FALSE(window->action("actionBad_Pixel")->isChecked());
+  EXPECT_EQ(qobject_cast<MolbMainWidget*>(window->centralView())->view()->overlay(), 2);
+  window->action("actionROi_Analytics")->trigger();
+  for (const char* name : {"actionLut", "actionPixel_Capture", "actionData_Grid"}) {
+    for (const Case& c : cases)
+      if (qstrcmp(c.action, name) == 0) shown(c.window)->close();
+    EXPECT_FALSE(window->action(name)->isChecked()) << name << ": closing the window clears the mark";
+  }
+  shown(&ZunLineDetectionWidget::staticMetaObject)->close();
+
+  // The profile docks: their show/hide actions in the Window menu and on the
+  // tool bar; showing one builds its profile.
+  for (bool horizontal : {true, false}) {
+    LineProfileDock* dock = window->acquisition()->profileDock(horizontal);
+    ASSERT_NE(dock, nullptr);
+    QAction* toggle = dock->toggleViewAction();
+    EXPECT_TRUE(window->menu("menuDock_Widget")->actions().contains(toggle));
+    EXPECT_TRUE(window->toolBar()->actions().contains(toggle));
+    toggle->trigger();
+    EXPECT_TRUE(dock->isVisible());
+    toggle->trigger();
+    EXPECT_FALSE(dock->isVisible());
+  }
+
+  // Without a camera the file browser says so.
+  ASSERT_FALSE(g_deviceOpen);
+  QString text;
+  EXPECT_TRUE(answerModal([] { window->action("actionDirFile")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            auto* box = qobject_cast<QBaseMessageBox*>(dialog);
+                            if (box) text = box->textLabel()->text();
+                            dialog->reject();
+                          }));
+  EXPECT_EQ(text, "The device did not open and exit!");
 }
 
 // The program itself: splash, font, style sheet and palette, then the main
