@@ -25,6 +25,13 @@
 
 namespace {
 QString trWindow(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+
+// A window command's mark: set, the window is to be prepared and shown;
+// cleared, it is closed here.
+bool markSet(QAction* command, QWidget* window) {
+  if (!command->isChecked()) window->close();
+  return command->isChecked();
+}
 }  // namespace
 
 void MainWindow::createCorrectionWindows() {
@@ -102,20 +109,14 @@ void MainWindow::closeCorrectionWindows() {
 }
 
 void MainWindow::slot_action_lut() {
-  if (!action("actionLut")->isChecked()) {
-    lutDlg_->close();
-    return;
-  }
+  if (!markSet(action("actionLut"), lutDlg_)) return;
   lutDlg_->show();
   lutDlg_->updateLutControls();
   lutDlg_->slot_update_date_prasing(0, true);
 }
 
 void MainWindow::slot_action_pixel_capture() {
-  if (!action("actionPixel_Capture")->isChecked()) {
-    pixelCaptureDlg_->close();
-    return;
-  }
+  if (!markSet(action("actionPixel_Capture"), pixelCaptureDlg_)) return;
   pixelCaptureDlg_->show();
   pixelCaptureDlg_->updateModeControls();
   int x = -1, y = -1;
@@ -123,10 +124,7 @@ void MainWindow::slot_action_pixel_capture() {
 }
 
 void MainWindow::slot_action_data_grid() {
-  if (!action("actionData_Grid")->isChecked()) {
-    dataGrid_->close();
-    return;
-  }
+  if (!markSet(action("actionData_Grid"), dataGrid_)) return;
   dataGrid_->refresh();
   dataGrid_->show();
 }
