@@ -22,6 +22,8 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -51,6 +53,8 @@
 #include "ViewerSettings.h"
 #include "ZunSendTablesDlg.h"
 #include "ZunSignalCheckDlg.h"
+#include "BoardLegends.h"
+#include "GrabcoreParams.h"
 #include "LineProfileDocks.h"
 #include "MolbTableWidget.h"
 #include "ZunBadPixelDlg.h"
@@ -157,6 +161,28 @@ class Viewer : public ::testing::Test {
     window->action("actionOPen_device")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return g_deviceOpen && idle() && window->cameraPanel()->cameraTree()->topLevelItemCount() > 0; },
                                 30000));
+  }
+
+  // Opens the simulated Camera Link board from the device list.
+  void openCameraLinkBoard() {
+    ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
+    QtCameraProperty* panel = window->cameraPanel();
+    QTreeWidget* list = panel->deviceList();
+    QTreeWidgetItem* board = nullptr;
+    for (int t = 0; t < list->topLevelItemCount(); ++t)
+      if (list->topLevelItem(t)->text(0).startsWith("CameraLink")) board = list->topLevelItem(t);
+    ASSERT_NE(board, nullptr);
+    list->setCurrentItem(board);
+    // An insufficient PCIe link is announced in a box: answer it when it comes.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+      if (auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget())) box->slotBtnYes();
+    });
+    answer.start(50);
+    window->action("actionOPen_device")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return idle() && panel->boardTree()->topLevelItemCount() > 0; }, 30000));
+    QTest::qWait(200);
+    panel->tabs()->setCurrentIndex(0);
   }
 
   static MainWindow* window;
@@ -387,24 +413,9 @@ TEST_F(Viewer, ClosingTheDeviceRestoresTheCommands) {
 // A simulated Camera Link board opened from its row: its parameter tree, the
 // PCIe and link labels, and an edit that the board model takes.
 TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
-  ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
   QtCameraProperty* panel = window->cameraPanel();
-  QTreeWidget* list = panel->deviceList();
-  QTreeWidgetItem* board = nullptr;
-  for (int t = 0; t < list->topLevelItemCount(); ++t)
-    if (list->topLevelItem(t)->text(0).startsWith("CameraLink")) board = list->topLevelItem(t);
-  ASSERT_NE(board, nullptr);
-  list->setCurrentItem(board);
-  // An insufficient PCIe link is announced in a box: answer it when it comes.
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [] {
-    if (auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget())) box->slotBtnYes();
-  });
-  answer.start(50);
-  window->action("actionOPen_device")->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([panel] { return idle() && panel->boardTree()->topLevelItemCount() > 0; }, 30000));
-  QTest::qWait(200);
-  panel->tabs()->setCurrentIndex(0);
+  openCameraLinkBoard();
+  if (HasFatalFailure()) return;
   EXPECT_EQ(g_boardLoaded, 1);
   EXPECT_TRUE(window->statusLabel("pcie")->isVisible());
   EXPECT_TRUE(window->statusLabel("pcie")->text().startsWith("PCIe State:"));
@@ -598,6 +609,57 @@ TEST_F(Viewer, CorrectionToolsOpenFromTheirCommands) {
                             dialog->reject();
                           }));
   EXPECT_EQ(text, "The device did not open and exit!");
+}
+
+// The picture buttons of the board rows: the trigger legend shows the picture
+// of the board's method and polarities, and the tap window offers the
+// arrangements of the board's geometry and writes the one chosen.
+TEST_F(Viewer, BoardRowPicturesOpenTheirWindows) {
+  QtCameraProperty* panel = window->cameraPanel();
+  openCameraLinkBoard();
+  if (HasFatalFailure()) return;
+  auto param = [](uint32_t id) { return currentFrameGrabber->findParamById(static_cast<int>(id)); };
+  for (uint32_t id : {VRN_INTEGRATION_METHOD, VRN_INTEGRATION_POLARITY1, VRN_INTEGRATION_POLARITY2, VRN_TAP_NUMBER,
+                      VRN_TAP_ARRANGEMENT, VRN_IMAGE_TYPE})
+    ASSERT_NE(param(id), nullptr) << std::hex << id;
+
+  QtZunProperty* method = panel->boardEditor("Integration Trigger Method");
+  ASSERT_NE(method, nullptr);
+  panel->slot_board_item_buttonClicked(method);
+  ZunIntergrationStobeDlg* legend = panel->legendWindow();
+  ASSERT_TRUE(QTest::qWaitFor([legend] { return legend->isVisible(); }, 3000));
+  const QString expected = *legendPicture(0, param(VRN_INTEGRATION_METHOD)->value,
+                                          param(VRN_INTEGRATION_POLARITY1)->value != 0,
+                                          param(VRN_INTEGRATION_POLARITY2)->value != 0);
+  const QImage picture = legend->pictureLabel()->pixmap()->toImage();
+  EXPECT_EQ(picture, QImage(expected).convertToFormat(picture.format())) << expected.toStdString();
+  shoot("board_legend.png");
+  legend->close();
+
+  QtZunProperty* arrangement = panel->boardEditor("Tap Arrangement");
+  ASSERT_NE(arrangement, nullptr);
+  ASSERT_TRUE(currentFrameGrabber->setParamValue("Tap Number", 1));  // two taps: eight arrangements
+  panel->slot_board_item_buttonClicked(arrangement);
+  ZunTapArrangementDlg* taps = panel->tapWindow();
+  ASSERT_TRUE(QTest::qWaitFor([taps] { return taps->isVisible(); }, 3000));
+  const int before = param(VRN_TAP_ARRANGEMENT)->value;
+  EXPECT_EQ(taps->arrangement(), before);
+  shoot("board_tap_arrangement.png");
+  // Choose another offered option: the board and the panel's row take it.
+  QRadioButton* other = nullptr;
+  for (int i = 1; i <= 8 && !other; ++i) {
+    auto* option = taps->findChild<QRadioButton*>(QString("radioButton_%1").arg(i));
+    if (!option->isHidden() && i - 1 != before) other = option;
+  }
+  ASSERT_NE(other, nullptr) << "two taps offer more than one arrangement";
+  other->click();
+  taps->findChild<QPushButton*>("pushButton_ok")->click();
+  EXPECT_FALSE(taps->isVisible());
+  EXPECT_EQ(param(VRN_TAP_ARRANGEMENT)->value, taps->arrangement());
+  EXPECT_NE(taps->arrangement(), before);
+  EXPECT_EQ(arrangement->value().toString(), arrangement->entries().value(taps->arrangement()));
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !currentFrameGrabber->isOpen(); }, 10000));
 }
 
 // The program itself: splash, font, style sheet and palette, then the main
