@@ -1,5 +1,8 @@
 #include "PipelineAcquisition.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
 #include <QTextCodec>
 #include <algorithm>
 #include <limits>
@@ -9,6 +12,7 @@
 #include "MainWindow.h"
 #include "MolbMainWidget.h"
 #include "MolbRawFileWidget.h"
+#include "ZunPixelSetting.h"
 #include "QUIThread.h"
 #include "ViewerSettings.h"
 
@@ -62,8 +66,28 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
       connect(view, &MolbMainWidget::signalUpdateMarker, profileDocks_[i], &LineProfileDock::slot_update_Line_Profile);
     }
   }
+  if (view) addGotoPixel(view);
   connect(t, &QUIThread::signal_set_dataformat_imagechannel, this, &AcquisitionPort::signal_set_dataformat_imagechannel);
   connect(t, &QUIThread::signal_update_pixel_grid, this, &AcquisitionPort::signal_update_pixel_grid);
+}
+
+// The view's "Goto Pixel" entry, second in its menu: the marker's pixel in a
+// dialog, and the view centred on the pixel typed there.
+void PipelineAcquisition::addGotoPixel(MolbMainWidget* view) {
+  QMenu* menu = view->contextMenu();
+  auto* entry = new QAction(menu);
+  entry->setObjectName(QStringLiteral("actionGotoPixel"));
+  menu->insertAction(menu->actions().value(1), entry);
+  connect(menu, &QMenu::aboutToShow, entry,
+          [entry] { entry->setText(QCoreApplication::translate("MolbMainWidget", "Goto Pixel")); });
+  entry->setText(QCoreApplication::translate("MolbMainWidget", "Goto Pixel"));
+  connect(entry, &QAction::triggered, view, [view] {
+    ZunPixelSetting dialog;
+    const QPoint at = view->cursorPixel();
+    dialog.setPoint(at.x(), at.y());
+    if (dialog.exec() != QDialog::Accepted) return;
+    view->gotoPixel(dialog.point().x(), dialog.point().y());
+  });
 }
 
 LineProfileDock* PipelineAcquisition::profileDock(bool horizontal) const { return profileDocks_[horizontal ? 0 : 1]; }

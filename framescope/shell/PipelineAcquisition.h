@@ -51,6 +51,8 @@ class PipelineAcquisition : public AcquisitionPort {
   class ProfileSource;
 
  private:
+  void addGotoPixel(MolbMainWidget* view);
+
   QUIThread* thread_;
   QPointer<MolbMainWidget> view_;
   int lastMode_ = 1;

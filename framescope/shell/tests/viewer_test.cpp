@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -609,6 +610,32 @@ TEST_F(Viewer, CorrectionToolsOpenFromTheirCommands) {
                             dialog->reject();
                           }));
   EXPECT_EQ(text, "The device did not open and exit!");
+}
+
+// The view's "Goto Pixel" entry asks with the marker's pixel and puts the
+// marker on the pixel typed.
+TEST_F(Viewer, GotoPixelPutsTheMarkerOnTheTypedPixel) {
+  auto* central = qobject_cast<MolbMainWidget*>(window->centralView());
+  ASSERT_TRUE(QTest::qWaitFor([central] { return central->view()->cursorPixel().x() >= 0; }, 10000));
+  QMenu* menu = central->contextMenu();
+  ASSERT_GE(menu->actions().size(), 2);
+  QAction* entry = menu->actions().at(1);
+  EXPECT_EQ(entry->text(), "Goto Pixel");
+  const QPoint before = central->view()->cursorPixel();
+  QString shown;
+  EXPECT_TRUE(answerModal([entry] { entry->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            EXPECT_STREQ(dialog->metaObject()->className(), "ZunPixelSetting");
+                            auto edits = dialog->findChildren<QLineEdit*>();
+                            ASSERT_EQ(edits.size(), 2);
+                            shown = edits[0]->text() + "," + edits[1]->text();
+                            edits[0]->setText("100");
+                            edits[1]->setText("60");
+                            dialog->accept();
+                          }));
+  EXPECT_EQ(shown, QString("%1,%2").arg(before.x()).arg(before.y()));
+  EXPECT_TRUE(QTest::qWaitFor([central] { return central->view()->cursorPixel() == QPoint(100, 60); }, 3000))
+      << central->view()->cursorPixel().x() << "," << central->view()->cursorPixel().y();
 }
 
 // The picture buttons of the board rows: the trigger legend shows the picture
