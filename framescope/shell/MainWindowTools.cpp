@@ -12,6 +12,9 @@
 #include "ImageBuffer.h"
 #include "LineProfileDocks.h"
 #include "MainWindow.h"
+#include "MolbAdvancedHistogram.h"
+#include "MolbHistogram.h"
+#include "MolbRoiHistogram.h"
 #include "MolbTableWidget.h"
 #include "PixelCapture.h"
 #include "QBaseMessageBox.h"
@@ -153,6 +156,8 @@ void MainWindow::slot_update_pixel_grid() {
 }
 
 void MainWindow::slot_set_dataformat_imagechannel(int nDataFormat, int nChannel) {
+  for (StatisticsWindow* w : std::initializer_list<StatisticsWindow*>{histogram_, roiHistogram_, advHistogram_})
+    w->slot_set_pixel_depth(nDataFormat);
   for (LineProfileDock* dock : profileDocks_)
     if (dock) dock->slot_set_pixel_depth(nDataFormat);
   badPixelDlg_->slot_set_dataformat_imagechannel(nDataFormat, nChannel);

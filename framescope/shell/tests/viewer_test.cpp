@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QLineEdit>
@@ -61,6 +62,7 @@
 #include "ZunBadPixelDlg.h"
 #include "ZunLineDetectionWidget.h"
 #include "ZunLutDialog.h"
+#include "PixelCapture.h"
 #include "ZunPixelCapture.h"
 #include "screen_session.h"
 
@@ -599,6 +601,14 @@ TEST_F(Viewer, CorrectionToolsOpenFromTheirCommands) {
     toggle->trigger();
     EXPECT_FALSE(dock->isVisible());
   }
+
+  // A new source format reaches the pixel capture record and the bad-pixel ranges.
+  emit window->acquisition()->signal_set_dataformat_imagechannel(12, 1);
+  EXPECT_EQ(pixelCaptureSettings.bitDepth, 12);
+  EXPECT_EQ(pixelCaptureSettings.channelCount, 1);
+  auto* upper = window->badPixelDialog()->findChild<QSpinBox*>("spinBox_RMax");
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(upper->maximum(), 4095);
 
   // Without a camera the file browser says so.
   ASSERT_FALSE(g_deviceOpen);
