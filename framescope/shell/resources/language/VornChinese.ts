@@ -421,6 +421,10 @@
 <context>
     <name>QtCameraProperty</name>
     <message>
+        <source>Set Tap Arrangement Error</source>
+        <translation>设置Tap排列失败</translation>
+    </message>
+    <message>
         <source>Camera List</source>
         <translation>相机列表</translation>
     </message>
@@ -1554,6 +1558,40 @@
     <message>
         <source>File Info</source>
         <translation>文件信息</translation>
+    </message>
+</context>
+<context>
+    <name>ZunIntergrationStobeDlg</name>
+    <message>
+        <source>Form</source>
+        <translation>图例</translation>
+    </message>
+    <message>
+        <source>Integration Legend</source>
+        <translation>积分图例</translation>
+    </message>
+    <message>
+        <source>Strobe Legend</source>
+        <translation>频闪图例</translation>
+    </message>
+    <message>
+        <source>Software Trigger</source>
+        <translation>软件触发</translation>
+    </message>
+</context>
+<context>
+    <name>ZunTapArrangementDlg</name>
+    <message>
+        <source>Tap Pattern</source>
+        <translation>Tap排列</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 </TS>

@@ -420,6 +420,10 @@
 <context>
     <name>QtCameraProperty</name>
     <message>
+        <source>Set Tap Arrangement Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Camera List</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1550,6 +1554,40 @@
     </message>
     <message>
         <source>File Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunIntergrationStobeDlg</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Integration Legend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Strobe Legend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Software Trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunTapArrangementDlg</name>
+    <message>
+        <source>Tap Pattern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -62,6 +62,7 @@ CONTEXTS = {
             "由于带宽或CPU性能不足，大量帧丢失，请降低刷新帧率！\n(工具(T) -> 选项 -> 抽帧)",
     },
     "QtCameraProperty": {
+        "Set Tap Arrangement Error": "设置Tap排列失败",
         "Camera List": "相机列表", "User Level:": "用户级别:", "Beginner": "初级", "Expert": "专家", "Guru": "大师",
         "Feature Type:": "特征类型:", "Frame Grabber": "采集卡", "Camera": "相机", "Open Device": "打开设备",
         "Close Device": "关闭设备", "All Feature": "所有特征", "Load All Feature Success": "加载所有特征成功",
@@ -168,6 +169,10 @@ CONTEXTS = {
         "File Info": "文件信息",
     },
 
+    # The board panel's picture windows.
+    "ZunIntergrationStobeDlg": {"Form": "图例", "Integration Legend": "积分图例", "Strobe Legend": "频闪图例",
+                                "Software Trigger": "软件触发"},
+    "ZunTapArrangementDlg": {"Tap Pattern": "Tap排列", "Ok": "确定", "Cancel": "取消"},
 }
 
 
