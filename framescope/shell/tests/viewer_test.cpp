@@ -598,8 +598,11 @@ TEST_F(Viewer, CorrectionToolsOpenFromTheirCommands) {
     EXPECT_TRUE(window->toolBar()->actions().contains(toggle));
     toggle->trigger();
     EXPECT_TRUE(dock->isVisible());
-    toggle->trigger();
-    EXPECT_FALSE(dock->isVisible());
+  }
+  shoot("line_profiles.png");
+  for (bool horizontal : {true, false}) {
+    window->acquisition()->profileDock(horizontal)->toggleViewAction()->trigger();
+    EXPECT_FALSE(window->acquisition()->profileDock(horizontal)->isVisible());
   }
 
   // A new source format reaches the pixel capture record and the bad-pixel ranges.
