@@ -296,7 +296,8 @@ void ZunTapArrangementDlg::setTapGeometry(int imageType, int tapNumber, int arra
 }
 
 void ZunTapArrangementDlg::slot_ok_button() {
-  arrangement_ = group_->checkedId();
+  // With no option checked (the board's value named none) the board's value stays.
+  if (group_->checkedId() >= 0) arrangement_ = group_->checkedId();
   emit signal_update_tap_geometry();
   hide();
 }

@@ -308,9 +308,11 @@ TEST_F(ToolWindows, TapWindowOffersTheFamilyAndHandsBackTheChoice) {
   dialog.setTapGeometry(0, 2, 0);
   EXPECT_EQ(visible(), 1);
   dialog.setTapGeometry(0, 2, 9);  // names no option: none checked, no failure
+  dialog.findChild<QPushButton*>("pushButton_ok")->click();
+  EXPECT_EQ(dialog.arrangement(), 9) << "OK without a choice hands the board's value back";
   dialog.setTapGeometry(0, 1, 6);
   dialog.findChild<QPushButton*>("pushButton_ok")->click();
-  EXPECT_EQ(chosen.count(), 1);
+  EXPECT_EQ(chosen.count(), 2);
   EXPECT_EQ(dialog.arrangement(), 6);
   EXPECT_FALSE(dialog.isVisible());
 }
