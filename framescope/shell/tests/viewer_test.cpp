@@ -581,6 +581,13 @@ TEST_F(Viewer, CorrectionToolsOpenFromTheirCommands) {
   EXPECT_FALSE(window->action("actionBad_Pixel")->isChecked());
   EXPECT_EQ(qobject_cast<MolbMainWidget*>(window->centralView())->view()->overlay(), 2);
   window->action("actionROi_Analytics")->trigger();
+  // With the marker back, the open pixel capture follows it.
+  window->action("actionMarker")->trigger();
+  int x = -1, y = -1;
+  ASSERT_TRUE(window->acquisition()->markerPosition(x, y));
+  window->acquisition()->gotoPixel(x + 3, y + 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pixelCaptureSettings.captureX == x + 3; }, 3000));
+  EXPECT_EQ(pixelCaptureSettings.captureY, y + 2);
   for (const char* name : {"actionLut", "actionPixel_Capture", "actionData_Grid"}) {
     for (const Case& c : cases)
       if (qstrcmp(c.action, name) == 0) shown(c.window)->close();
@@ -623,6 +630,19 @@ TEST_F(Viewer, CorrectionToolsOpenFromTheirCommands) {
                             dialog->reject();
                           }));
   EXPECT_EQ(text, "The device did not open and exit!");
+}
+
+// With a camera open the file browser runs.
+TEST_F(Viewer, TheFileBrowserRunsWithAnOpenCamera) {
+  openCamera();
+  if (HasFatalFailure()) return;
+  const char* shown = nullptr;
+  EXPECT_TRUE(answerModal([] { window->action("actionDirFile")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            shown = dialog->metaObject()->className();
+                            dialog->reject();
+                          }));
+  EXPECT_STREQ(shown, "ZunDirFileDlg");
 }
 
 // The view's "Goto Pixel" entry asks with the marker's pixel and puts the
