@@ -1,5 +1,5 @@
-// The viewer's Chinese catalogue covers the correction windows and the board
-// panel's picture windows: every text a
+// The viewer's Chinese catalogue covers the correction windows and the
+// maintenance tools: every text a
 // window asks the translator for while it builds and retranslates itself has
 // a Chinese translation, and the windows show it once the catalogue is in.
 #include <gtest/gtest.h>
@@ -15,6 +15,12 @@
 
 #include "BoardLegends.h"
 #include "MolbRawFileWidget.h"
+#include "RegisterToolDlg.h"
+#include "ZunFirmwareUpgradeDlg.h"
+#include "ZunForceIpDlg.h"
+#include "ZunSendTablesDlg.h"
+#include "ZunSerialControlDlg.h"
+#include "ZunSignalCheckDlg.h"
 #include "QBaseTitleBar.h"
 #include "ViewerSettings.h"
 #include "ZunBadPixelDlg.h"
@@ -36,7 +42,8 @@ class RecordingTranslator : public QTranslator {
   explicit RecordingTranslator(const QTranslator* catalogue) : catalogue_(catalogue) {}
   QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
     // The program's own windows; Qt's own widgets bring their own catalogues.
-    const bool own = qstrncmp(context, "Zun", 3) == 0 || qstrncmp(context, "Molb", 4) == 0;
+    const bool own = qstrncmp(context, "Zun", 3) == 0 || qstrncmp(context, "Molb", 4) == 0 ||
+                     qstrcmp(context, "OperationRegisterDlg") == 0 || qstrcmp(context, "RegisterToolWindow") == 0;
     if (own && source && *source) asked.insert(qMakePair(QString::fromLatin1(context), QString::fromUtf8(source)));
     return catalogue_ ? catalogue_->translate(context, source, disambiguation, n) : QString();
   }
@@ -73,6 +80,13 @@ const Window kWindows[] = {
     {"ZunDirFileDlg", [] { return std::make_unique<ZunDirFileDlg>(); }},
     {"ZunIntergrationStobeDlg", [] { return std::make_unique<ZunIntergrationStobeDlg>(); }},
     {"ZunTapArrangementDlg", [] { return std::make_unique<ZunTapArrangementDlg>(); }},
+    {"ZunSerialControlDlg", [] { return std::make_unique<ZunSerialControlDlg>(); }},
+    {"ZunFirmwareUpgradeDlg", [] { return std::make_unique<ZunFirmwareUpgradeDlg>(); }},
+    {"OperationRegisterDlg", [] { return std::make_unique<OperationRegisterDlg>(); }},
+    {"ZunBoardRegisterDlg", [] { return std::make_unique<ZunBoardRegisterDlg>(); }},
+    {"ZunSignalCheckDlg", [] { return std::make_unique<ZunSignalCheckDlg>(); }},
+    {"ZunSendTablesDlg", [] { return std::make_unique<ZunSendTablesDlg>(); }},
+    {"ZunForceIpDlg", [] { return std::make_unique<ZunForceIpDlg>(); }},
 };
 
 TEST(ChineseCatalogue, CoversEveryTextOfTheCorrectionWindows) {

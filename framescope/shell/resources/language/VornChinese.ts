@@ -1594,4 +1594,313 @@
         <translation>取消</translation>
     </message>
 </context>
+<context>
+    <name>OperationRegisterDlg</name>
+    <message>
+        <source>Address(0x):</source>
+        <translation>地址(0x):</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>读取</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>The read address is null !</source>
+        <translation>读取地址为空！</translation>
+    </message>
+    <message>
+        <source>The write address or value is null !</source>
+        <translation>写入地址或值为空！</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>Value:</source>
+        <translation>值:</translation>
+    </message>
+    <message>
+        <source>Please open the device !</source>
+        <translation>请打开设备！</translation>
+    </message>
+</context>
+<context>
+    <name>ZunBoardRegisterDlg</name>
+    <message>
+        <source>Address(0x):</source>
+        <translation>地址(0x):</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>读取</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>The read address is null !</source>
+        <translation>读取地址为空！</translation>
+    </message>
+    <message>
+        <source>The write address or value is null !</source>
+        <translation>写入地址或值为空！</translation>
+    </message>
+    <message>
+        <source>Board Command</source>
+        <translation>采集卡命令</translation>
+    </message>
+    <message>
+        <source>Value(0x):</source>
+        <translation>值(0x):</translation>
+    </message>
+    <message>
+        <source>CRC Verify</source>
+        <translation>CRC校验</translation>
+    </message>
+    <message>
+        <source>Please open the board !</source>
+        <translation>请打开采集卡！</translation>
+    </message>
+    <message>
+        <source>This card type is not a CXP acquisition card !</source>
+        <translation>该采集卡不是CXP采集卡！</translation>
+    </message>
+</context>
+<context>
+    <name>ZunFirmwareUpgradeDlg</name>
+    <message>
+        <source>Firmware Upgrade</source>
+        <translation>固件升级</translation>
+    </message>
+    <message>
+        <source>File Name:</source>
+        <translation>文件名:</translation>
+    </message>
+    <message>
+        <source>Firmware Type:</source>
+        <translation>固件类型:</translation>
+    </message>
+    <message>
+        <source>FPGA</source>
+        <translation>FPGA</translation>
+    </message>
+    <message>
+        <source>MCU</source>
+        <translation>MCU</translation>
+    </message>
+    <message>
+        <source>XML</source>
+        <translation>XML</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>升级</translation>
+    </message>
+    <message>
+        <source>Firmware File</source>
+        <translation>固件文件</translation>
+    </message>
+    <message>
+        <source>Download Firmware is in progress, whether to stop?</source>
+        <translation>正在下载固件，是否停止？</translation>
+    </message>
+    <message>
+        <source>Firmware Upgrade is in progress, make sure the upgrade is complete</source>
+        <translation>固件升级正在进行，请确保升级完成</translation>
+    </message>
+    <message>
+        <source>Please waiting power light turns green and repower camera!</source>
+        <translation>请等待电源灯变绿后重新给相机上电！</translation>
+    </message>
+    <message>
+        <source>Re-Power Camera to Finish Firmware Upgrading Process!</source>
+        <translation>请重新给相机上电以完成固件升级！</translation>
+    </message>
+</context>
+<context>
+    <name>ZunForceIpDlg</name>
+    <message>
+        <source>Force to IP:</source>
+        <translation>强制IP:</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Camera IP is the same as Host NIC IP,exit!</source>
+        <translation>相机IP与主机网卡IP相同，退出！</translation>
+    </message>
+    <message>
+        <source>The last column of an IP address cannot be 0 or 255!</source>
+        <translation>IP地址的最后一段不能为0或255！</translation>
+    </message>
+</context>
+<context>
+    <name>ZunSendTablesDlg</name>
+    <message>
+        <source>Send Tables</source>
+        <translation>发送表格</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Please open the device!</source>
+        <translation>请打开设备！</translation>
+    </message>
+    <message>
+        <source>Send Tables is in progress, Exit?</source>
+        <translation>正在发送表格，是否退出？</translation>
+    </message>
+</context>
+<context>
+    <name>ZunSerialControlDlg</name>
+    <message>
+        <source>Serial Control</source>
+        <translation>串口控制</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+</context>
+<context>
+    <name>ZunSignalCheckDlg</name>
+    <message>
+        <source>Check Signal</source>
+        <translation>检查信号</translation>
+    </message>
+    <message>
+        <source>Check Signal Method:</source>
+        <translation>检查信号方式:</translation>
+    </message>
+    <message>
+        <source>Software Statistical</source>
+        <translation>软件统计</translation>
+    </message>
+    <message>
+        <source>Hardware Statistical</source>
+        <translation>硬件统计</translation>
+    </message>
+    <message>
+        <source>Polarity:</source>
+        <translation>极性:</translation>
+    </message>
+    <message>
+        <source>Rising</source>
+        <translation>上升沿</translation>
+    </message>
+    <message>
+        <source>Falling</source>
+        <translation>下降沿</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Board Sync</source>
+        <translation>采集卡同步</translation>
+    </message>
+    <message>
+        <source>Board Sync1</source>
+        <translation>采集卡同步1</translation>
+    </message>
+    <message>
+        <source>Board Sync2</source>
+        <translation>采集卡同步2</translation>
+    </message>
+    <message>
+        <source>General Input1</source>
+        <translation>通用输入1</translation>
+    </message>
+    <message>
+        <source>General Input 2</source>
+        <translation>通用输入2</translation>
+    </message>
+    <message>
+        <source>Integration Signal 1</source>
+        <translation>积分信号1</translation>
+    </message>
+    <message>
+        <source>Integration Signal 2</source>
+        <translation>积分信号2</translation>
+    </message>
+    <message>
+        <source>Shaft Encoder A</source>
+        <translation>编码器A</translation>
+    </message>
+    <message>
+        <source>Shaft Encoder B</source>
+        <translation>编码器B</translation>
+    </message>
+    <message>
+        <source>Trigger Count: </source>
+        <translation>触发计数: </translation>
+    </message>
+    <message>
+        <source>Trigger Count: 0</source>
+        <translation>触发计数: 0</translation>
+    </message>
+</context>
 </TS>

@@ -1591,4 +1591,313 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>OperationRegisterDlg</name>
+    <message>
+        <source>Address(0x):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The read address is null !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The write address or value is null !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please open the device !</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunBoardRegisterDlg</name>
+    <message>
+        <source>Address(0x):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The read address is null !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The write address or value is null !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board Command</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value(0x):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CRC Verify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please open the board !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This card type is not a CXP acquisition card !</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunFirmwareUpgradeDlg</name>
+    <message>
+        <source>Firmware Upgrade</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware Type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FPGA</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MCU</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>XML</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download Firmware is in progress, whether to stop?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware Upgrade is in progress, make sure the upgrade is complete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please waiting power light turns green and repower camera!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Re-Power Camera to Finish Firmware Upgrading Process!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunForceIpDlg</name>
+    <message>
+        <source>Force to IP:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera IP is the same as Host NIC IP,exit!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last column of an IP address cannot be 0 or 255!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunSendTablesDlg</name>
+    <message>
+        <source>Send Tables</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please open the device!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send Tables is in progress, Exit?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunSerialControlDlg</name>
+    <message>
+        <source>Serial Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunSignalCheckDlg</name>
+    <message>
+        <source>Check Signal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check Signal Method:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Software Statistical</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hardware Statistical</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Polarity:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rising</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Falling</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board Sync</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board Sync1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board Sync2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General Input1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General Input 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Integration Signal 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Integration Signal 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shaft Encoder A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shaft Encoder B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trigger Count: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trigger Count: 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

@@ -13,6 +13,12 @@ DEPTH_TEXTS = {
         "选择要显示的图片的位范围。\n(8位黑白或每个RGB颜色8位)",
 }
 
+# What the camera and board register tools share.
+REGISTER_TEXTS = {
+    "Address(0x):": "地址(0x):", "Read": "读取", "Write": "写入", "Select All": "全选", "Copy": "复制", "Clear": "清除",
+    "The read address is null !": "读取地址为空！", "The write address or value is null !": "写入地址或值为空！",
+}
+
 CONTEXTS = {
     "MainWindow": {
         "Save Image": "保存图片", "Open Image": "打开图片", "Exit": "退出", "Grab(1 Shot)": "单帧采集",
@@ -173,6 +179,41 @@ CONTEXTS = {
     "ZunIntergrationStobeDlg": {"Form": "图例", "Integration Legend": "积分图例", "Strobe Legend": "频闪图例",
                                 "Software Trigger": "软件触发"},
     "ZunTapArrangementDlg": {"Tap Pattern": "Tap排列", "Ok": "确定", "Cancel": "取消"},
+    # The maintenance tools.
+    "OperationRegisterDlg": dict(REGISTER_TEXTS, **{
+        "Command": "命令", "Value:": "值:", "Please open the device !": "请打开设备！"}),
+    "ZunBoardRegisterDlg": dict(REGISTER_TEXTS, **{
+        "Board Command": "采集卡命令", "Value(0x):": "值(0x):", "CRC Verify": "CRC校验",
+        "Please open the board !": "请打开采集卡！",
+        "This card type is not a CXP acquisition card !": "该采集卡不是CXP采集卡！"}),
+    "ZunFirmwareUpgradeDlg": {
+        "Firmware Upgrade": "固件升级", "File Name:": "文件名:", "Firmware Type:": "固件类型:", "FPGA": "FPGA",
+        "MCU": "MCU", "XML": "XML", "Upgrade": "升级", "Firmware File": "固件文件",
+        "Download Firmware is in progress, whether to stop?": "正在下载固件，是否停止？",
+        "Firmware Upgrade is in progress, make sure the upgrade is complete": "固件升级正在进行，请确保升级完成",
+        "Please waiting power light turns green and repower camera!": "请等待电源灯变绿后重新给相机上电！",
+        "Re-Power Camera to Finish Firmware Upgrading Process!": "请重新给相机上电以完成固件升级！",
+    },
+    "ZunForceIpDlg": {
+        "Force to IP:": "强制IP:", "Ok": "确定", "Cancel": "取消", "Information": "提示",
+        "Camera IP is the same as Host NIC IP,exit!": "相机IP与主机网卡IP相同，退出！",
+        "The last column of an IP address cannot be 0 or 255!": "IP地址的最后一段不能为0或255！",
+    },
+    "ZunSendTablesDlg": {
+        "Send Tables": "发送表格", "Start": "开始", "Please open the device!": "请打开设备！",
+        "Send Tables is in progress, Exit?": "正在发送表格，是否退出？",
+    },
+    "ZunSerialControlDlg": {"Serial Control": "串口控制", "Send": "发送", "Select All": "全选", "Copy": "复制",
+                            "Clear": "清除"},
+    "ZunSignalCheckDlg": {
+        "Check Signal": "检查信号", "Check Signal Method:": "检查信号方式:", "Software Statistical": "软件统计",
+        "Hardware Statistical": "硬件统计", "Polarity:": "极性:", "Rising": "上升沿", "Falling": "下降沿",
+        "Select All": "全选", "Start": "开始", "Stop": "停止", "Board Sync": "采集卡同步",
+        "Board Sync1": "采集卡同步1", "Board Sync2": "采集卡同步2", "General Input1": "通用输入1",
+        "General Input 2": "通用输入2", "Integration Signal 1": "积分信号1", "Integration Signal 2": "积分信号2",
+        "Shaft Encoder A": "编码器A", "Shaft Encoder B": "编码器B", "Trigger Count: ": "触发计数: ",
+        "Trigger Count: 0": "触发计数: 0",
+    },
 }
 
 
