@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -107,6 +108,12 @@ TEST(ChineseCatalogue, CoversEveryTextOfTheCorrectionWindows) {
         missing << context + ": \"" + source + "\"";
     }
     EXPECT_GT(asked, 0) << w.name << " asks for its texts";
+    if (qstrcmp(w.name, "ZunBadPixelDlg") == 0 || qstrcmp(w.name, "ZunLutDialog") == 0) {
+      const QString dir = qEnvironmentVariable("VORN_BINARY_DIR") + "/screenshots/framescope";
+      QDir().mkpath(dir);
+      window->show();
+      EXPECT_TRUE(window->grab().save(dir + "/" + w.name + "_chinese.png"));
+    }
     EXPECT_TRUE(missing.isEmpty()) << w.name << " lacks:\n" << missing.join('\n').toStdString();
     // With the catalogue in, a worded title shows Chinese.
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]")), han(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));

@@ -1011,7 +1011,7 @@
     </message>
     <message>
         <source>Select Lut:</source>
-        <translation>选择查找表:</translation>
+        <translation>查找表:</translation>
     </message>
     <message>
         <source>Calc</source>

@@ -123,7 +123,7 @@ CONTEXTS = {
     }),
     "ZunLutDialog": {
         "Pre-Processing": "预处理", "  Lut  ": "  查找表  ", "  Bad Pixel  ": "  坏点  ", "  FFC  ": "  平场校正  ",
-        "Enable": "使能", "Select Lut:": "选择查找表:", "Calc": "计算", "Import from File": "从文件导入",
+        "Enable": "使能", "Select Lut:": "查找表:", "Calc": "计算", "Import from File": "从文件导入",
         "Export to File": "导出到文件", "Read from Camera": "从相机读取", "Write to Camera": "写入相机", "Add": "添加",
         "Remove": "移除", "Remove All": "全部移除", "Modify": "修改", "Column:": "列:", "Row:": "行:",
         "Defect Pixel Save ": "保存坏点", "Information": "提示", "Open csv file": "打开csv文件",
