@@ -68,6 +68,7 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   bool TransferCancelled() const override { return app_.m_bCancel; }
   int AskFailedStep(const CString& text) override;
   bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) override;
+  bool SettingsUnlocked() override { return !app_.m_bSettingsLocked || PasswordDialog(); }
 
   void SetupTabs();
   void RefreshCameraPages(int opened) override;

@@ -65,6 +65,9 @@ class ICameraPageHost {
   // A file the user picks in an open or save dialog of the given extension
   // and filter ("csv", "csv(*.csv)|*.csv||"); false when cancelled.
   virtual bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) { return false; }
+  // Calibrations and camera-side flat-field sets: true when the settings are
+  // not locked or the user gave the settings password.
+  virtual bool SettingsUnlocked() { return true; }
 };
 
 // Window messages of data replies; lParam points to the reply text (a

@@ -4,6 +4,22 @@
 
 namespace sensorpanel {
 
+std::vector<std::pair<int, int>> ParsePointReply(const std::string& reply, char separator) {
+  std::vector<std::pair<int, int>> points;
+  std::string text = reply;
+  for (size_t cr; (cr = text.find('\r')) != std::string::npos; text.erase(0, cr + 1)) {
+    std::string line = text.substr(0, cr);
+    std::erase(line, '\n');
+    if (line.find("Ok") != std::string::npos || line.find("ok") != std::string::npos ||
+        line.find("OK") != std::string::npos)
+      continue;
+    const size_t at = line.find(separator);
+    if (at == std::string::npos || line.find(separator, at + 1) != std::string::npos) continue;
+    points.emplace_back(std::atoi(line.substr(0, at).c_str()), std::atoi(line.substr(at + 1).c_str()));
+  }
+  return points;
+}
+
 BOOL CFlatFieldPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   if (HIWORD(wParam) == BN_CLICKED && m_ids.lpCheck && id == m_ids.lpCheck) return ToggleLpFilter(), TRUE;
@@ -17,7 +33,7 @@ void CFlatFieldPage::AfterRead() {
   int v;
   if (host && host->GetParamInt("ffcm", &v)) EnableReferences(v == 1);
   if (m_ids.lpCheck && host && host->GetParamInt("lpfw", &v)) {
-    CheckDlgButton(static_cast<int>(m_ids.lpCheck), v != 0);
+    SetCheckState(m_ids.lpCheck, v != 0);
     if (v == 0) SetFieldValue("lpfw", 1);  // the edit keeps a usable width
     UpdateLpFilterControls();
   }
@@ -41,7 +57,7 @@ void CFlatFieldPage::ToggleLpFilter() {
   const int width = on ? std::atoi(text) : 0;
   const bool ok = host && host->SendCommand(("lpfw=" + std::to_string(width)).c_str(), 2000, 1);
   if (ok && on) SetFieldValue("lpfw", width);
-  if (!ok) CheckDlgButton(static_cast<int>(m_ids.lpCheck), on ? 0 : 1);
+  SetCheckState(m_ids.lpCheck, ok == on);  // kept, so that a later redraw shows it too
   UpdateLpFilterControls();
 }
 

@@ -4,6 +4,8 @@
 // while the calibration adjusts to them (mode 1).
 #pragma once
 
+#include <utility>
+
 #include "page_engine.h"
 
 namespace sensorpanel {
@@ -14,6 +16,10 @@ struct FlatFieldIds {
   UINT modeOff = 0, modeOn = 0;         // the calibration reference mode's radios ("ffcm")
   std::vector<std::string> references;  // keys of the reference levels
 };
+
+// The points of a flat-field table reply: every line holding the separator
+// exactly once is one (index, value) pair; the acceptance line is not.
+std::vector<std::pair<int, int>> ParsePointReply(const std::string& reply, char separator);
 
 class CFlatFieldPage : public CTablePage {
  public:

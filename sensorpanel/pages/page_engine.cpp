@@ -190,6 +190,7 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     m_limits[i] = {f.lower, f.upper};
   }
   for (const Field& f : table.fields) m_values.push_back(f.values);
+  m_steps.assign(table.fields.size(), 0);
   // Made before the window: it registers the picture's window class.
   if (table.region.id) m_region = std::make_unique<CRangeSlider>(CRangeSlider::Build::Panel);
 }
@@ -341,6 +342,17 @@ void CTablePage::SetComboItems(UINT id, const std::vector<std::string>& items) {
   combo->SetCurSel(selected < static_cast<int>(items.size()) ? selected : -1);
 }
 
+void CTablePage::SetEditStep(const std::string& key, int step) {
+  const int f = FieldOf(key);
+  if (f >= 0) m_steps[f] = step;
+}
+
+void CTablePage::SetCheckState(UINT id, bool on) {
+  for (size_t i = 0; i < m_table.fields.size(); ++i)
+    if (m_table.fields[i].kind == FieldKind::Check && m_table.fields[i].ids[0] == id) m_shown[i] = on;
+  CheckDlgButton(static_cast<int>(id), on ? 1 : 0);
+}
+
 void CTablePage::ShowEdit(int f, double value) {
   const Field& field = m_table.fields[f];
   const int id = static_cast<int>(field.ids[0]);
@@ -484,10 +496,11 @@ void CTablePage::ClampEdit(int f) {
     }
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
-    if (field.align > 1) {
+    const int align = m_steps[f] ? m_steps[f] : field.align;
+    if (align > 1) {
       long long n = static_cast<long long>(v);
-      n -= ((n % field.align) + field.align) % field.align;
-      if (n < r.lower) n += field.align;
+      n -= ((n % align) + align) % align;
+      if (n < r.lower) n += align;
       v = static_cast<double>(n);
     }
   }
@@ -682,10 +695,11 @@ void CTablePage::StepDecimal(int f, int delta) {
   }
   // A value at or past a limit goes to it; others move one step (a decimal
   // may end past the limit by less than a step: leaving or Enter clamps it).
+  const double step = field.kind == FieldKind::Edit && m_steps[f] ? m_steps[f] : field.step;
   if (delta < 1)
-    v = v <= lo ? lo : v - field.step;
+    v = v <= lo ? lo : v - step;
   else
-    v = v >= hi ? hi : v + field.step;
+    v = v >= hi ? hi : v + step;
   if (field.kind == FieldKind::Edit) v = std::clamp(v, lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);

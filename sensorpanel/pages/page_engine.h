@@ -312,6 +312,11 @@ class CTablePage : public CCameraPage {
   void SetComboValues(const std::string& key, std::vector<int> values);
   // The items of a combo box refilled by the page (the selection is kept by index).
   void SetComboItems(UINT id, const std::vector<std::string>& items);
+  // The step of a stepped integer edit where it follows the camera (binning):
+  // its spin step and the multiple a kill-focus rounds down to (0: the table's).
+  void SetEditStep(const std::string& key, int step);
+  // Checks or clears a check box and keeps it so (a box whose command the page sends itself).
+  void SetCheckState(UINT id, bool on);
 
  protected:
   ICameraPageHost* PageHost() const;
@@ -357,6 +362,7 @@ class CTablePage : public CCameraPage {
   int m_nRegionWidth = 0;
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
+  std::vector<int> m_steps;   // per field: the step set by SetEditStep (0: the table's)
 };
 
 }  // namespace sensorpanel

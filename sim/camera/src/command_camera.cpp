@@ -101,6 +101,12 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
         for (std::string row; rows >> row;) t.rows.push_back(row);
       }
       type.tables.push_back(std::move(t));
+    } else if (section == "grids") {
+      auto parts = SplitBar(value);
+      if (parts.size() != 3 || parts[0].empty()) return fail("bad grid " + key);
+      CameraType::Grid g{Upper(key), Upper(parts[0]), std::atoi(parts[1].c_str()), std::atoi(parts[2].c_str())};
+      if (g.rows <= 0 || g.columns <= 0) return fail("bad grid size " + key);
+      type.grids.push_back(std::move(g));
     } else if (section == "conflicts") {
       size_t colon = value.find(':');
       if (colon == std::string::npos) return fail("bad conflict " + key);
@@ -127,6 +133,8 @@ std::optional<CameraType> CameraType::Load(const std::string& path, std::string*
 CommandCamera::CommandCamera(CameraType type)
     : type_(std::move(type)), camera_baud_(type_.baud) {
   if (CameraType::Param* p = Find("baud")) p->value = std::to_string(camera_baud_);  // the listing tells the rate
+  for (const CameraType::Grid& g : type_.grids)
+    grid_values_[g.write].assign(static_cast<size_t>(g.rows) * static_cast<size_t>(g.columns), 0);
   sets_[0] = type_.params;
   sender_ = std::thread([this] { SenderLoop(); });
 }
@@ -217,8 +225,10 @@ void CommandCamera::Receive(const uint8_t* data, size_t length) {
 }
 
 CameraType::Param* CommandCamera::Find(const std::string& key) {
+  // The oldest line's keys keep their case; the others' do not.
+  const bool exact = type_.style == "short";
   for (auto& p : type_.params)
-    if (Upper(p.key) == Upper(key)) return &p;
+    if (exact ? p.key == key : Upper(p.key) == Upper(key)) return &p;
   return nullptr;
 }
 
@@ -256,6 +266,9 @@ void CommandCamera::Execute(const std::string& raw) {
   size_t eq = upper.find('=');
   std::string key = eq == std::string::npos ? upper : upper.substr(0, eq);
   std::string value = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
+  // The key as a setting is looked up by (the oldest line's keep their case).
+  const std::string settingKey =
+      type_.style == "short" ? (eq == std::string::npos ? line : line.substr(0, eq)) : key;
 
   std::lock_guard<std::mutex> guard(mutex_);
   auto reply = [&](const std::string& text) {
@@ -277,6 +290,9 @@ void CommandCamera::Execute(const std::string& raw) {
   };
 
   const bool shortStyle = type_.style == "short";
+  // A table read by a command with a value ("GOTA=1") is named by its whole line.
+  const CameraType::Table* table = FindTable(key, eq != std::string::npos);
+  const bool tableRead = table ? eq == std::string::npos : (table = FindTable(upper, false)) != nullptr;
   if (switches_.busy) {
     reply(">132\r");
   } else if (switches_.refuse.count(key) || switches_.refuse.count(upper)) {
@@ -285,9 +301,9 @@ void CommandCamera::Execute(const std::string& raw) {
     reply(">130\r");
   } else if (shortStyle && (upper == "LIST" || upper == "INFO")) {
     reply(">128\r");
-  } else if (shortStyle && upper == "INF") {
+  } else if (shortStyle && (upper == "INF" || upper == "STA")) {
     std::string text = "\nType=" + type_.type + "\r\nSN=" + type_.serial + "\r\nVer=" + type_.version + "\r";
-    for (const auto& p : type_.params) text += "\n" + p.key + "=" + p.value + "\r";
+    for (const auto& p : type_.params) text += "\n>" + p.key + "=" + p.value + "\r";
     reply(text + ">Ok\r");
   } else if (upper == "LIST") {
     reply(Listing());
@@ -323,8 +339,9 @@ void CommandCamera::Execute(const std::string& raw) {
     for (auto& [text, delay] : answer.replies) queue_.push_back({text, delay, 0});
     // The camera restarts at the rate it starts at.
     if (answer.restart) queue_.push_back({"", 0, type_.baud});
-  } else if (const CameraType::Table* t = FindTable(key, eq != std::string::npos)) {
-    if (eq != std::string::npos) {
+  } else if (table) {
+    const CameraType::Table* t = table;
+    if (!tableRead) {
       received_[t->write].push_back(value);
       reply(">Ok\r");
     } else {
@@ -334,11 +351,13 @@ void CommandCamera::Execute(const std::string& raw) {
       for (const std::string& row : written != received_.end() ? written->second : t->rows) text += row + "\r";
       reply(text + ">Ok\r");
     }
+  } else if (const CameraType::Grid* g = FindGrid(key); g && eq != std::string::npos) {
+    reply(GridCommand(*g, key == g->write, value));
   } else if (auto a = type_.actions.find(key); a != type_.actions.end()) {
     for (int i = 0; i < a->second.steps; ++i)
       queue_.push_back({">" + std::to_string(192 + i) + "\r", a->second.step_ms, 0});
     reply(">Ok\r");
-  } else if (CameraType::Param* p = Find(key); p == nullptr) {
+  } else if (CameraType::Param* p = Find(settingKey); p == nullptr) {
     reply(">128\r");
   } else if (eq == std::string::npos) {
     reply(p->key + "=" + p->value + "\r>Ok\r");
@@ -361,6 +380,35 @@ void CommandCamera::Execute(const std::string& raw) {
     reply(">Ok\r");
   }
   cv_.notify_all();
+}
+
+const CameraType::Grid* CommandCamera::FindGrid(const std::string& key) const {
+  for (const CameraType::Grid& g : type_.grids)
+    if (g.write == key || g.read == key) return &g;
+  return nullptr;
+}
+
+std::string CommandCamera::GridCommand(const CameraType::Grid& g, bool write, const std::string& value) {
+  std::vector<long> fields;
+  std::stringstream in(value);
+  for (std::string field; std::getline(in, field, ',');) {
+    char* end = nullptr;
+    const long v = std::strtol(field.c_str(), &end, 10);
+    if (field.empty() || *end != '\0') return ">133\r";
+    fields.push_back(v);
+  }
+  if (fields.empty() || fields[0] < 0 || fields[0] >= g.rows) return ">131\r";
+  std::vector<int>& cells = grid_values_[g.write];
+  const size_t row = static_cast<size_t>(fields[0]) * static_cast<size_t>(g.columns);
+  if (!write) {
+    std::string text;
+    for (int c = 0; c < g.columns; ++c) text += std::to_string(c) + "=" + std::to_string(cells[row + c]) + "\r";
+    return text + ">Ok\r";
+  }
+  if (fields.size() < 3 || fields[1] < 0 || fields[1] + static_cast<long>(fields.size()) - 2 > g.columns)
+    return ">131\r";
+  for (size_t i = 2; i < fields.size(); ++i) cells[row + static_cast<size_t>(fields[1]) + i - 2] = static_cast<int>(fields[i]);
+  return ">Ok\r";
 }
 
 std::vector<uint8_t> CommandCamera::FirmwareImage(char kind) const {
