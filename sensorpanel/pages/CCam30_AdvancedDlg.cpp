@@ -27,17 +27,15 @@ const PageTable& Table() {
     fields.push_back(ReadFrom(RadioRow("Data Mode:", {"Original", "Factory", "User1", "User2"},
                                        {kModeIds[0], kModeIds[1], kModeIds[2], kModeIds[3]}, "C"),
                               ">C"));
-    id = 1015;
-    for (const char* set : kSets)
-      for (const char* c : {"r", "g", "b"}) {
+    // The three sets share their rows: the data mode shows one of them.
+    for (const char* c : {"r", "g", "b"})
+      for (const char* set : {"MU", "MV", "MF"}) {
         const std::string key = std::string(set) + c;
-        const std::string name = set[1] == 'F' ? "Factory" : set[1] == 'U' ? "User1" : "User2";
-        fields.push_back(ReadFrom(
-            EditRow(c[0] == 'r' ? name + "_R:" : std::string(1, static_cast<char>(c[0] - 32)) + ":", {id, id + 1, id + 2},
-                    key, {0, 1023}),
-            ">" + key));
+        const UINT id = 1015 + static_cast<UINT>((set[1] == 'F' ? 0 : set[1] == 'U' ? 9 : 18) + (c[0] == 'r' ? 0 : c[0] == 'g' ? 3 : 6));
+        Field f = ReadFrom(EditRow(std::string(1, static_cast<char>(c[0] - 32)) + ":", {id, id + 1, id + 2}, key, {0, 1023}),
+                           ">" + key);
+        fields.push_back(set[1] == 'F' ? f : Hidden(f));
         order.push_back(">" + key);
-        id += 3;
       }
     order.push_back(">C");
     fields.push_back(ActionRow("PRNU Calibration", IDC_PRNU_CAL, "W", 6000));

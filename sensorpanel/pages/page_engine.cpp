@@ -11,8 +11,23 @@
 namespace sensorpanel {
 namespace {
 
-// Template layout in dialog units: one row per visible field.
+// Template layout in dialog units: one row per visible field; rows that do
+// not fit the page's height go on in a further column.
 constexpr int kRowHeight = 16, kLabelWidth = 96, kOptionWidth = 66, kTop = 8, kLeft = 8;
+constexpr int kPageWidth = 400, kPageHeight = 230, kColumnGap = 8, kRegionWidth = 240;
+constexpr int kRowsPerColumn = (kPageHeight - kTop) / kRowHeight;
+
+int ButtonWidth(const Field& f) { return std::max(50, static_cast<int>(f.caption.size()) * 4 + 12); }
+// The width a field's row takes.
+int RowWidth(const Field& f) {
+  switch (f.kind) {
+    case FieldKind::Radio: return kLabelWidth + static_cast<int>(f.ids.size()) * kOptionWidth;
+    case FieldKind::Check: return 120;
+    case FieldKind::Button: return ButtonWidth(f);
+    case FieldKind::Combo: return kLabelWidth + 100;
+    default: return kLabelWidth + 114;
+  }
+}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -113,15 +128,28 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
-  t << table.idd << " DIALOGEX 0, 0, 400, 230\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+  // Each column is as wide as its widest row.
+  std::vector<int> lefts{kLeft};
+  int visible = 0, widest = 0;
+  auto place = [&](int width) {
+    if (visible > 0 && visible % kRowsPerColumn == 0) lefts.push_back(lefts.back() + widest + kColumnGap), widest = 0;
+    widest = std::max(widest, width);
+    ++visible;
+  };
+  for (const Field& f : table.fields)
+    if (!f.hidden) place(RowWidth(f));
+  if (table.region.id) place(kRegionWidth);
+  t << table.idd << " DIALOGEX 0, 0, " << std::max(kPageWidth, lefts.back() + widest + kLeft) << ", " << kPageHeight
+    << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
   int row = 0;
   for (const Field& f : table.fields) {
-    const int y = kTop + row * kRowHeight;
+    const int left = lefts[static_cast<size_t>(std::min(row, visible - 1) / kRowsPerColumn)];
+    const int y = kTop + row % kRowsPerColumn * kRowHeight;
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
-    const int x = kLeft + kLabelWidth;
+    const int x = left + kLabelWidth;
     if (f.kind != FieldKind::Check && f.kind != FieldKind::Button)
-      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << kLeft << ", " << y + 2 << ", " << kLabelWidth - 4
+      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << y + 2 << ", " << kLabelWidth - 4
         << ", 10" << hideStyle << "\n";
     switch (f.kind) {
       case FieldKind::Radio:
@@ -146,10 +174,11 @@ std::string PageTemplateText(const PageTable& table) {
       }
       case FieldKind::Check:
         t << "    CONTROL " << Quoted(f.caption) << ", " << f.ids[0] << ", \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP"
-          << hide << ", " << kLeft << ", " << y << ", 120, 12\n";
+          << hide << ", " << left << ", " << y << ", 120, 12\n";
         break;
       case FieldKind::Button:
-        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << kLeft << ", " << y << ", 50, 14"
+        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << left << ", " << y << ", "
+          << ButtonWidth(f) << ", 14"
           << hideStyle << "\n";
         break;
       case FieldKind::Combo:
@@ -160,8 +189,9 @@ std::string PageTemplateText(const PageTable& table) {
     if (!f.hidden) ++row;
   }
   if (table.region.id)
-    t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
-      << kTop + row * kRowHeight + 4 << ", 240, 14\n";
+    t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, "
+      << lefts[static_cast<size_t>(row / kRowsPerColumn)] << ", " << kTop + row % kRowsPerColumn * kRowHeight + 4
+      << ", " << kRegionWidth << ", 14\n";
   t << "END\n";
   return t.str();
 }
