@@ -377,6 +377,56 @@ const PageCases kRegionFfc[] = {
 INSTANTIATE_TEST_SUITE_P(RegionFfc, LineScanIII, ::testing::ValuesIn(kRegionFfc),
                          [](const auto& info) { return info.param.pageClass; });
 
+const PageCases kColourGeneral[] = {
+    {"CCam38_GeneralDlg",
+     "family35",
+     {
+         {"a 59KC line period and rate", 21, 0,
+          {Model("QJ12KCL-59KC"), Type(1636, "10"), Leave(1636), Type(1646, "70000"), Enter(1646)},
+          {"list", "LRPS=62112.000", "list"}, {{1636, "100"}, {1646, "62112"}}},
+         {"a 79KC exposure", 21, 0, {Model("QJ6KCL-79KC"), Type(1639, "4"), Enter(1639)}, {"list", "TEXP=4.500"},
+          {{1639, "4.5"}}},
+         {"pixel clock code 1 on a QJ6K", 21, 0, {Model("QJ6KCL-79KC"), Select(1652, 1)}, {"list", "pclk=3"}, {},
+          {}, {}, {}, {{1652, 1}}},
+         {"and on any other model", 21, 0, {Select(1652, 2)}, {"list", "pclk=4"}, {}, {}, {}, {}, {{1652, 2}}},
+         {"mode code 6 is 3Tap, 1Tap 10bit is 3", 21, 0, {Select(1648, 3)}, {"list", "clnk=3"}, {}, {}, {}, {},
+          {{1648, 3}, {1651, 1}}},
+         {"analog gain sends index + 1 and lists", 21, 0, {Select(1651, 3)}, {"list", "angn=4", "list"}},
+         {"white balance calibration lists", 21, 0, {Click(2654)}, {"list", "WBCL=1", "list"}},
+         {"a refused calibration does not", 21, 0, {Refuse("WBCL"), Click(2654)}, {"list", "WBCL=1"}},
+         {"gains", 21, 0, {Type(2644, "9000"), Enter(2644)}, {"list", "WBPR=4096"}, {{2644, "4096"}}},
+     }},
+    {"CCam41_GeneralDlg",
+     "family35",
+     {
+         {"four modes on 36KC, the last is 6, and a listed 3 selects it", 23, 0,
+          {Model("QV32KCL-36KC"), Select(1648, 3)}, {"list", "clnk=6"}, {}, {}, {}, {}, {{1648, 3}}},
+         {"x2 from angn 2", 23, 0, {}, {"list"}, {}, {}, {}, {}, {{1651, 1}}},
+         {"a QJ model's black level", 23, 0, {Model("QJ8KCL-1"), Type(2735, "500"), Leave(2735)}, {"list"},
+          {{2735, "31"}}},
+     }},
+    {"CCam40_GeneralDlg",
+     "family35",
+     {
+         {"the camera's own answers fill the timing", 23, 0, {Model("QV32KCL-36KC2")},
+          {"list", "epid", "texp", "tprd", "lrps"}, {{1639, "50"}, {1636, "100"}}, {1725}},
+         {"double exposure lists", 23, 0, {Check(1230, true)}, {"list", "epid", "texp", "tprd", "lrps", "mexp=1",
+                                                                "list", "epid", "texp", "tprd", "lrps"}},
+     }},
+    {"CCam44_GeneralDlg",
+     "family35",
+     {
+         {"the exposure spin stops at its floor", 18, 0, {Type(1639, "3"), Spin(1640, -1)}, {"list"},
+          {{1639, "3"}}},
+         {"a line rate of 200000 is 100000", 18, 0, {Type(1646, "200000"), Leave(1646)}, {"list"},
+          {{1646, "100000"}}},
+         {"a listed mode code is capped at 4", 18, 0, {}, {"list"}, {}, {}, {}, {}, {{1648, 4}}},
+         {"maximum exposure", 18, 0, {Check(1232, true)}, {"list", "tmax=1"}, {}, {1232}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(ColourGeneral, LineScanIII, ::testing::ValuesIn(kColourGeneral),
+                         [](const auto& info) { return info.param.pageClass; });
+
 // The channels a calibration covers: all after opening, then as the user sets them.
 TEST_F(LineScanIII, TheColourCalibrationCoversTheChosenChannels) {
   OpenPage open("CCam38_FFCDlg", "family35", 21);
