@@ -64,6 +64,9 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   bool TransferCancelled() const override { return app_.m_bCancel; }
   int AskFailedStep(const CString& text) override;
   bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) override;
+  bool SendCommandWithProgress(const CString& command, int stepWaitMs, int steps) override {
+    return CCommandService::SendCommandWithProgress(command.str(), stepWaitMs, steps);
+  }
 
   void SetupTabs();
   void RefreshCameraPages(int opened) override;

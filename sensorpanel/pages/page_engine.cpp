@@ -136,7 +136,7 @@ std::string PageTemplateText(const PageTable& table) {
         // A decimal's spin steps the text itself; an integer's sets its buddy.
         if (const UINT spin = SpinId(f))
           t << "    CONTROL \"\", " << spin << ", \"msctls_updown32\", "
-            << (f.kind == FieldKind::Edit ? "UDS_SETBUDDYINT | " : "") << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
+            << (f.kind == FieldKind::Edit && f.align <= 1 ? "UDS_SETBUDDYINT | " : "") << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
             << hide << ", " << x + 70 << ", " << y << ", 10, 12\n";
         if (const UINT set = SetId(f))
           t << "    PUSHBUTTON \"Set\", " << set << ", " << x + 84 << ", " << y << ", 30, 12" << hideStyle << "\n";
@@ -466,9 +466,11 @@ void CTablePage::ApplyEdit(int f) {
       return;
     }
     m_textShown[f] = text;
-    if (SendFieldCommand(field, field.key + "=" + text) && field.after == OnSuccess::Store) m_textApplied[f] = text;
+    if (SendFieldCommand(field, CommandKey(field) + "=" + text) && field.after == OnSuccess::Store) m_textApplied[f] = text;
     return;
   }
+  // The camera takes only multiples: an aligned value is never sent as typed.
+  if (field.kind == FieldKind::Edit && field.align > 1) ClampEdit(f);
   double v;
   if (!ReadEdit(f, &v)) {  // refused before sending, as the camera would
     m_nActiveEdit = EditIndex(f);
@@ -477,7 +479,7 @@ void CTablePage::ApplyEdit(int f) {
   }
   m_shown[f] = v;
   const std::string value = CommandValue(f, v);
-  if (!SendFieldCommand(field, field.key + "=" + value)) return;
+  if (!SendFieldCommand(field, CommandKey(field) + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
     if (field.kind == FieldKind::Decimal) v = std::atof(value.c_str());  // what was sent
@@ -487,10 +489,10 @@ void CTablePage::ApplyEdit(int f) {
 }
 
 void CTablePage::ChooseRadio(int f, int button) {
-  RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
+  if (field.restoreFirst) RestoreUnappliedEdit();
   const int v = field.values.empty() ? button : field.values[button];
-  if (SendFieldCommand(field, field.key + "=" + FormatInt(field.format, v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
+  if (SendFieldCommand(field, CommandKey(field) + "=" + FormatInt(field.format, v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
   ShowValues();
 }
 
@@ -504,7 +506,7 @@ void CTablePage::ChooseCombo(int f) {
   const std::string value = field.send == ComboSend::Text ? field.options[index]
                             : field.values.empty()         ? FormatInt(field.format, index)
                                                            : FormatInt(field.format, field.values[index]);
-  if (SendFieldCommand(field, field.key + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
+  if (SendFieldCommand(field, CommandKey(field) + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
   ShowValues();
 }
 
@@ -533,7 +535,7 @@ void CTablePage::ToggleCheck(int f) {
   const Field& field = m_table.fields[f];
   const int state = IsDlgButtonChecked(static_cast<int>(field.ids[0])) ? 1 : 0;
   if (field.restoreFirst) RestoreUnappliedEdit();
-  if (SendFieldCommand(field, field.key + "=" + std::to_string(state))) {
+  if (SendFieldCommand(field, CommandKey(field) + "=" + std::to_string(state))) {
     if (field.after != OnSuccess::ListOnly) m_shown[f] = state;
   } else {
     CheckDlgButton(static_cast<int>(field.ids[0]), state ? 0 : 1);
@@ -561,6 +563,28 @@ void CTablePage::StepDecimal(int f, int delta) {
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }
 
+// An aligned edit's spin: one step of `align` from the value shown (a step
+// beyond a limit stops at it), then the kill-focus clamp and rounding.
+void CTablePage::StepAligned(int f, int delta) {
+  const Field& field = m_table.fields[f];
+  double v;
+  if (!ReadEdit(f, &v)) v = m_applied[f];
+  const Range r = SpinRange(field.key);
+  if (delta < 1)
+    v = v > r.lower ? v - field.align : r.lower;
+  else
+    v = v < r.upper ? v + field.align : r.upper;
+  ShowEdit(f, v);
+  ClampEdit(f);
+}
+
+void CTablePage::SetFieldValue(const std::string& key, double value) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  m_shown[f] = m_applied[f] = value;
+  ShowValues();
+}
+
 void CTablePage::ApplyFocusedEdit(HWND target) {
   if (!target) {
     CWnd* focus = CWnd::GetFocus();
@@ -583,6 +607,7 @@ BOOL CTablePage::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   if ((msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) || msg->message == WM_MOUSEWHEEL) return TRUE;
+  if (m_table.swallowRightButton && msg->message == WM_RBUTTONDOWN) return TRUE;
   return CCameraPage::PreTranslateMessage(msg);
 }
 
@@ -593,6 +618,14 @@ BOOL CTablePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
       const Field& field = m_table.fields[i];
       if (field.kind != FieldKind::Decimal || !SpinId(field) || SpinId(field) != header->idFrom) continue;
       StepDecimal(static_cast<int>(i), reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
+      *result = 0;
+      return TRUE;
+    }
+    for (size_t i = 0; i < m_table.fields.size(); ++i) {
+      const Field& field = m_table.fields[i];
+      if (field.kind != FieldKind::Edit || field.align <= 1 || !SpinId(field) || SpinId(field) != header->idFrom)
+        continue;
+      StepAligned(static_cast<int>(i), reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
       *result = 0;
       return TRUE;
     }

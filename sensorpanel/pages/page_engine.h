@@ -68,14 +68,15 @@ struct Field {
   int listWaitMs = 3000;
   bool hidden = false;                 // created without WS_VISIBLE
   bool enter = true;                   // Enter in this edit applies it
-  bool restoreFirst = true;            // a check box change first restores the unapplied edit
+  bool restoreFirst = true;            // a check box or radio change first restores the unapplied edit
   // Added for combo boxes, decimal and text edits and the rules of their pages.
   ComboSend send = ComboSend::Index;
   std::string readKey;                 // the listing key when it differs from `key`
   std::string format;                  // the sent value: "%d" (integers), "%.3f" (decimals) ...
   std::string shownFormat;             // decimals as shown (default: `format`), trailing zeros dropped
   double lower = 0, upper = 0, step = 0;  // decimal limits and spin step
-  int align = 0;                       // integer edits: a kill-focus rounds down to a multiple
+  int align = 0;                       // integer edits: a kill-focus rounds down to a multiple;
+                                       // the spin steps by it and Set clamps and rounds first
   std::string allowed;                 // text edits: the characters the camera accepts (empty: printable)
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
@@ -85,6 +86,7 @@ struct PageTable {
   UINT idd = 0;
   std::vector<Field> fields;
   std::vector<std::string> readOrder;  // keys read by ReadCameraParams, in order
+  bool swallowRightButton = false;     // the right mouse button does nothing on the page
 };
 
 // Table rows as the page files write them.
@@ -253,11 +255,16 @@ class CTablePage : public CCameraPage {
   virtual void BeforeRead() {}
   virtual void AfterRead() {}
   virtual void AfterSend(const Field& field, bool ok) {}
+  // The key a field's command is sent with (pages whose camera names a
+  // setting by what it reported).
+  virtual std::string CommandKey(const Field& field) const { return field.key; }
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void SetSpinRange(const std::string& key, Range range);
   void SetDecimalLimits(const std::string& key, double lower, double upper);
   ICameraPageHost* PageHost() const;
   const PageTable& FieldTable() const { return m_table; }
+  // A value set by the page itself (shown and applied), as a listing would.
+  void SetFieldValue(const std::string& key, double value);
   // Sends a command of the page with the refresh rule of `field`; reports a
   // conflict from the field's texts. The command is the page's own (hooks).
   bool SendFieldCommand(const Field& field, const std::string& command);
@@ -279,6 +286,7 @@ class CTablePage : public CCameraPage {
   void ChooseCombo(int field);
   void ChooseBaud(int field);
   void StepDecimal(int field, int delta);
+  void StepAligned(int field, int delta);
   bool IsEditKind(int field) const;
   void ShowEdit(int field, double value);
   bool ReadEdit(int field, double* value);
