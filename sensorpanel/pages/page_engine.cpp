@@ -1,5 +1,6 @@
 #include "page_engine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -112,7 +113,11 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
-  t << table.idd << " DIALOGEX 0, 0, 400, 230\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+  // Tall tables get a template tall enough for all their rows.
+  int rows = 0;
+  for (const Field& f : table.fields) rows += f.hidden ? 0 : 1;
+  t << table.idd << " DIALOGEX 0, 0, 400, " << std::max(230, kTop + rows * kRowHeight + kTop)
+    << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
   int row = 0;
   for (const Field& f : table.fields) {
     const int y = kTop + row * kRowHeight;
@@ -147,7 +152,9 @@ std::string PageTemplateText(const PageTable& table) {
           << hide << ", " << kLeft << ", " << y << ", 120, 12\n";
         break;
       case FieldKind::Button:
-        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << kLeft << ", " << y << ", 50, 14"
+        // Wide enough for its caption.
+        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << kLeft << ", " << y << ", "
+          << std::max(50, 5 * static_cast<int>(f.caption.size()) + 10) << ", 14"
           << hideStyle << "\n";
         break;
       case FieldKind::Combo:

@@ -262,7 +262,7 @@ std::vector<Field> FlatFieldCommonRows(const FlatFieldIds& ids) {
   Field lowPass = CheckRow("Enable LP Filter", ids.lowPassCheck, "LP Filter");
   Field mode = RadioRow("Calibration Reference Mode:", {"Disable", "Enable"}, ids.refMode, "ffcm");
   mode.waitMs = 5000;
-  return {EditRow("Width:", ids.lowPassWidth, "lpfw", {1, 255}), lowPass, mode,
+  return {lowPass, EditRow("Width:", ids.lowPassWidth, "lpfw", {1, 255}), mode,
           EditRow("DREF:", ids.dref, "dref", {128, 1023})};
 }
 
