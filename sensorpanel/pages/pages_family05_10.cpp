@@ -184,12 +184,16 @@ void CCam09GeneralPage::AfterRead() {
   if (!m_bAdcGainKey && host->GetParamInt("angn", &v)) SetFieldValue("ADGN", v);
   if (!m_bCam10) return;
   // The listing may lag what the camera runs with: ask it directly.
-  CString reply;
-  double d;
-  for (const char* key : {"epid", "texp", "tprd"}) {
-    if (!host->QueryChannel(key, 1000, &reply) || !ReplyNumber(reply, &d)) continue;
-    SetFieldValue(key == std::string("epid") ? "epid" : key == std::string("texp") ? "TEXP" : "TPRD",
-                  key == std::string("epid") ? static_cast<int>(d) : d);
+  struct Query {
+    const char* command;
+    const char* field;
+    bool whole;  // the exposure id is an index
+  };
+  for (const Query& q : {Query{"epid", "epid", true}, Query{"texp", "TEXP", false}, Query{"tprd", "TPRD", false}}) {
+    CString reply;
+    double d;
+    if (host->QueryChannel(q.command, 1000, &reply) && ReplyNumber(reply, &d))
+      SetFieldValue(q.field, q.whole ? static_cast<int>(d) : d);
   }
 }
 

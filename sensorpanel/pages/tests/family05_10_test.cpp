@@ -535,6 +535,27 @@ TEST_F(PageRules, ViewPageShowsTheRegionAndKeepsTheScanDirection) {
   g_nHorizontalScanDir = 0;
 }
 
+// Firmware lists "1x4" as 2 or as 3: both check it.
+TEST_F(PageRules, VerticalBinningListedAsTwoOrThree) {
+  for (const char* value : {"2", "3"}) {
+    CTestHost host(TypeFile("family10"));
+    host.cameraType = 29;
+    ASSERT_TRUE(host.SendCommand((std::string("vbin=") + value).c_str(), 2000, 1));
+    ASSERT_TRUE(host.Create(400, nullptr));
+    CWnd tab;  // the page reaches its host as the parent of its parent
+    ASSERT_TRUE(tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), &host, 1000));
+    auto made = CreatePage("CCam10_ViewDlg");
+    ASSERT_TRUE(made->Create(made->m_nIDTemplate, &tab));
+    host.page = made.get();
+    host.ReadListing();
+    EXPECT_TRUE(made->IsDlgButtonChecked(1036)) << value;
+    EXPECT_FALSE(made->IsDlgButtonChecked(2552)) << value;
+    host.page = nullptr;
+    made->DestroyWindow();
+    host.DestroyWindow();
+  }
+}
+
 // Enabled state of the controls that follow the listing.
 TEST_F(PageRules, FlatFieldControlsFollowTheListing) {
   struct {
