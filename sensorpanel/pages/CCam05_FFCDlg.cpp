@@ -16,8 +16,10 @@ class CCam05_FFCDlg : public CFlatFieldPage {
   void ReadCameraParams(int opened) override {
     CFlatFieldPage::ReadCameraParams(opened);
     // A camera just opened calibrates all channels; later listings keep the user's choice.
-    if (opened)
+    if (opened) {
       for (const char* key : {"RGB", "R", "G", "B"}) SetFieldValue(key, 1);
+      ShowValues();
+    }
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     const UINT id = LOWORD(wParam);
@@ -25,12 +27,14 @@ class CCam05_FFCDlg : public CFlatFieldPage {
     if (id == kRgb) {
       const int on = IsDlgButtonChecked(kRgb) ? 1 : 0;
       for (const char* key : {"RGB", "R", "G", "B"}) SetFieldValue(key, on);
+      for (UINT channel : kChannels) CheckDlgButton(static_cast<int>(channel), on);
       return TRUE;
     }
     for (int c = 0; c < 3; ++c) {
       if (id != kChannels[c]) continue;
       SetFieldValue(kChannelKeys[c], IsDlgButtonChecked(static_cast<int>(id)) ? 1 : 0);
       SetFieldValue("RGB", Mask() == 7);
+      CheckDlgButton(kRgb, Mask() == 7);
       return TRUE;
     }
     if (id == kInit || id == kExec) {

@@ -43,6 +43,7 @@ class CCam07_AdvancedDlg : public CTablePage {
   BOOL OnInitDialog() override {
     CTablePage::OnInitDialog();
     SetFieldValue("Reference", 1);
+    CheckDlgButton(kReference, 1);
     return TRUE;
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {

@@ -71,6 +71,7 @@ class CCam07_GeneralDlg : public CTablePage {
     if (!host || !host->GetParamInt("clnk", &v) || v < 0 || v > 5) return;
     SetFieldValue("tap", v / 2);
     SetFieldValue("format", v % 2);
+    ShowValues();
   }
 
  private:
@@ -85,8 +86,7 @@ class CCam07_GeneralDlg : public CTablePage {
       if (f.key == key) field = &f;
     if (SendFieldCommand(*field, "clnk=" + std::to_string(tap * 2 + (format < 0 ? 0 : format))))
       SetFieldValue(key, changed == kTap ? tap : format);
-    else
-      ShowValues();
+    ShowValues();
   }
 };
 

@@ -37,8 +37,8 @@ const PageTable& Table() {
         // "ffcr" is listed by newer firmware for the same switch: it wins when both are.
         ReadFrom(RadioRow("Correction:", {"Disable", "Enable"}, {2190, 2191}, "prnu"), "ffcr")};
     for (Field& f : FlatFieldCommonRows({})) fields.push_back(std::move(f));
-    fields.push_back(Aligned(EditRow("Offset:", {2242, 2243, 2244}, "ffcs", {0, 16368}), 16));
-    fields.push_back(Aligned(EditRow("Width:", {2245, 2246, 2247}, "ffcw", {16, 16384}), 16));
+    fields.push_back(Stepped(Aligned(EditRow("Offset:", {2242, 2243, 2244}, "ffcs", {0, 16368}), 16), 16));
+    fields.push_back(Stepped(Aligned(EditRow("Width:", {2245, 2246, 2247}, "ffcw", {16, 16384}), 16), 16));
     fields.push_back(CommandButton("Init", 2201, "dcal=0", 15000));
     fields.push_back(CommandButton("Exec", 2202, "dcal=1", 15000));
     fields.push_back(RadioRow("FPN Correction:", {"Disable", "Enable"}, {2203, 2204}, "dsnu"));

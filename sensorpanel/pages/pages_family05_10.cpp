@@ -128,8 +128,8 @@ PageTable Cam09GeneralTable(bool cam10) {
 
 PageTable Cam09ViewTable(bool cam10) {
   const int step = cam10 ? 8 : 16;
-  Field start = Aligned(EditRow("Start:", {2182, 2183, 2184}, "a1cs", {0, 16384}, 10000), step);
-  Field width = Aligned(EditRow("Width:", {2185, 2186, 2187}, "a1cc", {step, 16384}, 10000), step);
+  Field start = Stepped(Aligned(EditRow("Start:", {2182, 2183, 2184}, "a1cs", {0, 16384}, 10000), step), step);
+  Field width = Stepped(Aligned(EditRow("Width:", {2185, 2186, 2187}, "a1cc", {step, 16384}, 10000), step), step);
   Field direction = UpperRadio("Scan Direction:", {"Left to Right", "Right to Left"}, {1704, 1705}, "hdir");
   // The binning modes change the output: the listing brings the new state.
   Field binning = UpperRadio("Binning Mode:", {"1x1", "2x1", "4x1"}, {1710, 1711, 1712}, "binn", 2000, OnSuccess::List);
@@ -195,6 +195,7 @@ void CCam09GeneralPage::AfterRead() {
     if (host->QueryChannel(q.command, 1000, &reply) && ReplyNumber(reply, &d))
       SetFieldValue(q.field, q.whole ? static_cast<int>(d) : d);
   }
+  ShowValues();
 }
 
 std::string CCam09GeneralPage::CommandKey(const Field& field) const {
@@ -242,7 +243,10 @@ void CCam09ViewPage::AfterRead() {
   int v;
   if (host && host->GetParamInt("hdir", &v)) g_nHorizontalScanDir = v;
   // "1x4" is listed as 2 by some firmware and as 3 by other.
-  if (host && host->GetParamInt("vbin", &v) && v == 2) SetFieldValue("VBIN", 3);
+  if (host && host->GetParamInt("vbin", &v) && v == 2) {
+    SetFieldValue("VBIN", 3);
+    ShowValues();
+  }
   UpdateRoiPreview();
 }
 
@@ -289,8 +293,8 @@ PageTable Cam05FfcTable(bool cam05) {
     // The line selection is the page's own: it forms the calibration's channel mask.
     for (auto [caption, id] : {std::pair{"RGB", 2263u}, {"R", 2264u}, {"G", 2265u}, {"B", 2266u}})
       fields.push_back(CheckRow(caption, id, caption));
-    fields.push_back(Aligned(EditRow("Offset:", {2242, 2243, 2244}, "ffcs", {0, 15408}), 16));
-    fields.push_back(Aligned(EditRow("Width:", {2245, 2246, 2247}, "ffcw", {16, 15424}), 16));
+    fields.push_back(Stepped(Aligned(EditRow("Offset:", {2242, 2243, 2244}, "ffcs", {0, 15408}), 16), 16));
+    fields.push_back(Stepped(Aligned(EditRow("Width:", {2245, 2246, 2247}, "ffcw", {16, 15424}), 16), 16));
     order.insert(order.end(), {"anso", "ffcs", "ffcw"});
   }
   return PageTable{cam05 ? 290u : 292u, std::move(fields), std::move(order)};
@@ -301,14 +305,11 @@ void CFlatFieldPage::Inform(const std::string& chinese, const std::string& engli
 }
 
 void CFlatFieldPage::UpdateLpFilterControls() {
-  const BOOL on = IsDlgButtonChecked(static_cast<int>(m_ids.lowPassCheck)) ? TRUE : FALSE;
-  for (UINT id : m_ids.lowPassWidth)
-    if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->EnableWindow(on);
+  EnableField("lpfw", IsDlgButtonChecked(static_cast<int>(m_ids.lowPassCheck)) != 0);
 }
 
 void CFlatFieldPage::EnableDrefControls(bool enable) {
-  for (UINT id : m_ids.dref)
-    if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->EnableWindow(enable ? TRUE : FALSE);
+  EnableField("dref", enable);
 }
 
 void CFlatFieldPage::AfterRead() {
@@ -318,6 +319,7 @@ void CFlatFieldPage::AfterRead() {
   if (host && host->GetParamInt("lpfw", &v)) {
     SetFieldValue("LP Filter", v != 0);
     SetFieldValue("lpfw", v == 0 ? 1 : v);
+    ShowValues();
   }
   UpdateLpFilterControls();
 }

@@ -76,6 +76,10 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   int LastError() const override { return lastError_; }
   int Language() const override { return language; }
   CFont* DialogFont() override { return nullptr; }
+  bool SendTextCommand(const CString& command, int waitMs) override {
+    textCommands.push_back(command.str());
+    return SendCommand(command, waitMs, 1);
+  }
   bool QueryChannel(const CString& command, int, CString* reply) override {
     const std::string text = Exchange(command.str());
     *reply = text.c_str();
@@ -136,6 +140,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
   bool inTransfer = false, cancelled = false;
   std::vector<std::string> prompts;  // failed-step prompts shown
+  std::vector<std::string> textCommands;  // sent keeping their case
   std::vector<int> failureAnswers;   // their answers in order (then Stop)
   std::string chosenFile;            // what a file dialog gives (empty: cancelled)
   std::map<std::string, unsigned> dataReplies = {
@@ -306,27 +311,50 @@ inline void Perform(CTestHost& host, CTablePage& page, const Step& s) {
   }
 }
 
-// Runs every case of a page; returns after the first case whose page could not be made.
-inline void RunPageCases(const PageCases& p) {
-  for (const Case& c : p.cases) {
-    SCOPED_TRACE(p.pageClass + ": " + c.name);
-    CTestHost host(TypeFile(p.typeFile));
-    host.cameraType = c.cameraType;
-    host.sensorMode = c.sensorMode;
-    for (const Step& s : c.steps)
-      if (s.act == Act::Model) host.model = s.text;
-    ASSERT_TRUE(host.Create(400, nullptr));
-    CWnd tab;
-    ASSERT_TRUE(tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), &host, 1000));
-    std::unique_ptr<CCameraPage> made = CreatePage(p.pageClass);
-    auto* page = dynamic_cast<CTablePage*>(made.get());
-    ASSERT_NE(page, nullptr) << "no page registered";
-    ASSERT_TRUE(page->Create(page->m_nIDTemplate, &tab));
+// A page of a class shown on a fresh simulated camera, its listing read.
+struct OpenPage {
+  OpenPage(const std::string& pageClass, const std::string& typeFile, int cameraType, int sensorMode = 0,
+           const std::string& model = "")
+      : host(TypeFile(typeFile)) {
+    host.cameraType = cameraType;
+    host.sensorMode = sensorMode;
+    host.model = model;
+    made = CreatePage(pageClass);
+    page = dynamic_cast<CTablePage*>(made.get());
+    if (!host.Create(400, nullptr) ||
+        !tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), &host, 1000) || !page ||
+        !page->Create(page->m_nIDTemplate, &tab)) {
+      page = nullptr;
+      return;
+    }
     host.ShowWindow(SW_SHOW);
     page->ShowWindow(SW_SHOW);
     host.page = page;
     host.ForgetLog();
     host.ReadListing();
+  }
+  ~OpenPage() {
+    host.page = nullptr;
+    if (page) page->DestroyWindow();
+    host.DestroyWindow();
+  }
+  CTestHost host;
+  CWnd tab;
+  std::unique_ptr<CCameraPage> made;
+  CTablePage* page = nullptr;  // null when the page could not be made
+};
+
+// Runs every case of a page.
+inline void RunPageCases(const PageCases& p) {
+  for (const Case& c : p.cases) {
+    SCOPED_TRACE(p.pageClass + ": " + c.name);
+    std::string model;
+    for (const Step& s : c.steps)
+      if (s.act == Act::Model) model = s.text;
+    OpenPage open(p.pageClass, p.typeFile, c.cameraType, c.sensorMode, model);
+    CTablePage* page = open.page;
+    CTestHost& host = open.host;
+    ASSERT_NE(page, nullptr) << "no page registered, or it could not be created";
     for (const Step& s : c.steps) Perform(host, *page, s);
     EXPECT_EQ(host.Log(), c.log);
     for (const auto& [id, text] : c.texts) EXPECT_EQ(Text(page, id), text) << "control " << id;
@@ -340,9 +368,6 @@ inline void RunPageCases(const PageCases& p) {
       EXPECT_EQ(static_cast<CComboBox*>(page->GetDlgItem(static_cast<int>(id)))->GetCurSel(), index) << id;
     EXPECT_EQ(host.status, c.status);
     EXPECT_EQ(host.conflict, c.conflict);
-    host.page = nullptr;
-    page->DestroyWindow();
-    host.DestroyWindow();
   }
 }
 
