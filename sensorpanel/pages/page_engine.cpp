@@ -687,6 +687,8 @@ void CTablePage::StepDecimal(int f, int delta) {
   if (field.kind == FieldKind::Edit) v = std::clamp(v, lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);
+  // The kill-focus rule follows the step: a stepped value lands on the alignment.
+  if (field.kind == FieldKind::Edit && field.align > 1) ClampEdit(f);
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }
 

@@ -123,6 +123,8 @@ const PageCases kPages[] = {
          {"region width beyond its range", 29, 0, {Type(2245, "20000"), Leave(2245)}, {"list"}, {{2245, "16384"}}},
          {"an up step at the last offset stays", 29, 0, {Type(2242, "16368"), Spin(2243, 1)}, {"list"},
           {{2242, "16368"}}},
+         {"a step from a typed value lands on a multiple of 16", 29, 0, {Type(2242, "1000"), Spin(2243, 1)},
+          {"list"}, {{2242, "1008"}}},
          {"digital gain limits", 29, 0, {Type(1674, "0"), Leave(1674)}, {"list"}, {{1674, "0.01"}}},
          {"checking the filter sends the applied width", 29, 0, {Type(2193, "7"), Check(2192, true)},
           {"list", "lpfw=1"}, {{2193, "1"}}, {2192}},
