@@ -420,24 +420,37 @@ TEST_F(FlatFieldPage, ImagesThatCannotBeUsedSendNothing) {
   }
 }
 
-// A transfer that lost entries is reported as partial and never stored.
-TEST_F(FlatFieldPage, SkippedEntriesAreNeverSaved) {
+// A transfer that lost entries, was stopped or cancelled is never stored; a
+// cancel says nothing.
+TEST_F(FlatFieldPage, UnfinishedTransfersAreNeverSaved) {
   struct {
+    std::string name;
+    bool refuse;
     std::vector<int> answers;
-    std::string message;
-  } cases[] = {{{1}, "The table was written only in part and was not saved in the camera !"},
-               {{2}, "Fail to set prnu！"}};
+    int cancelAfter;
+    std::vector<std::string> messages;
+    size_t prompts;
+  } cases[] = {
+      {"skip all", true, {1}, 0, {"The table was written only in part and was not saved in the camera !"}, 1},
+      {"stop at the first entry", true, {2}, 0, {"Fail to set prnu！"}, 1},
+      {"cancel after ten entries", false, {}, 10, {}, 0},
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Open("family10", 29);
     Import(2248, Image(8, 2, Vignette));
     host_->failureAnswers = c.answers;
+    host_->cancelAfter = c.cancelAfter;
     sim::CommandCamera::Switches sw;
-    sw.refuse = {"SETA"};
+    if (c.refuse) sw.refuse = {"SETA"};
     host_->Camera().SetSwitches(sw);
     Press(2249);
     EXPECT_FALSE(Logged("sava=1"));
-    EXPECT_EQ(host_->information, std::vector<std::string>{c.message});
-    EXPECT_EQ(host_->prompts.size(), 1u);
+    EXPECT_EQ(host_->information, c.messages);
+    EXPECT_EQ(host_->prompts.size(), c.prompts);
+    EXPECT_FALSE(host_->inTransfer);  // the main dialog is enabled again
+    // Cancel is seen after the step in progress: one more entry, then nothing.
+    if (c.cancelAfter) EXPECT_EQ(host_->Log().size(), static_cast<size_t>(c.cancelAfter + 1));
     Close();
   }
 }
