@@ -7,7 +7,7 @@ namespace sensorpanel {
 // gain, and its vertical factor runs 0.5 to 2.
 PageTable Cam32StyleGeneralTable(Cam32Style style) {
   const bool family32 = style == Cam32Style::Cam32, colour = style == Cam32Style::Cam33Colour;
-  const RoiBlock roi{2398, 2401, 2404, "rics", "ricc", 2048, 8, 16, 128, OnSuccess::Store};
+  const RoiBlock roi{{2398, 2399, 2400}, {2401, 2402, 2403}, 2404, "rics", "ricc", 2048, 8, 16, 128, OnSuccess::Store};
   std::vector<Field> fields = RoiRows(roi);
   fields.push_back(RadioRow("PGA Gain:", {"x1", "x2", "x4", "x8"}, {2390, 2391, 2392, 1762}, "pagn"));
   fields.back().waitMs = 60000;

@@ -300,6 +300,10 @@ class CTablePage : public CCameraPage {
   // setting by what it reported).
   virtual std::string CommandKey(const Field& field) const { return field.key; }
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ public:
+  // Limits and lists that follow the camera (type, model, mode), set by hooks
+  // and by the builders that pages of a family share.
   void SetSpinRange(const std::string& key, Range range);
   void SetDecimalLimits(const std::string& key, double lower, double upper);
   // Shown and applied value of a field, shown at once (hooks that read a key their own way).
@@ -313,6 +317,8 @@ class CTablePage : public CCameraPage {
   void SetComboValues(const std::string& key, std::vector<int> values);
   // The items of a combo box refilled by the page (the selection is kept by index).
   void SetComboItems(UINT id, const std::vector<std::string>& items);
+
+ protected:
   ICameraPageHost* PageHost() const;
   const PageTable& FieldTable() const { return m_table; }
   // Sends a command of the page with the refresh rule of `field`; reports a

@@ -249,6 +249,63 @@ const PageCases kColour33[] = {
 INSTANTIATE_TEST_SUITE_P(Colour33, LineScanIII, ::testing::ValuesIn(kColour33),
                          [](const auto& info) { return info.param.pageClass; });
 
+const PageCases kRoiView[] = {
+    {"CCam35_AdvancedDlg",
+     "family35",
+     {
+         {"start 1000 is sent as 992", 21, 0, {Type(1664, "1000"), Click(1720)}, {"list", "rics=992"},
+          {{1664, "992"}}},
+         {"width 1000 is 896, 50 is 128", 21, 0,
+          {Type(1666, "1000"), Enter(1666), Type(1666, "50"), Enter(1666)}, {"list", "ricc=896", "ricc=128"},
+          {{1666, "128"}}},
+         {"leaving sends nothing, each Enter sends", 21, 0,
+          {Type(1664, "64"), Leave(1664), Enter(1664), Enter(1664)}, {"list", "rics=64", "rics=64"}},
+         {"the smaller model's ranges", 21, 0, {Model("QJ6KCL-79KC"), Type(1664, "5000"), Leave(1664)}, {"list"},
+          {{1664, "3072"}}},
+         {"an ID of 16 bytes is sent in its case", 21, 0, {Type(1009, "Line_16_bytes_ok"), Click(1023)},
+          {"list", "URID=Line_16_bytes_ok"}, {{1009, "Line_16_bytes_ok"}}},
+         {"an ID that would add a command is refused", 21, 0, {Type(1009, "A\rsroi=0"), Click(1023)}, {"list"},
+          {{1009, "Line_A"}}},
+         {"a radio puts the applied ID back", 21, 0, {Type(1009, "Other"), Click(1056)}, {"list", "rbmd=1"},
+          {{1009, "Line_A"}}, {1056}},
+         {"binning lists", 21, 0, {Click(2382)}, {"list", "binn=1", "list"}},
+         {"a refused ROI switch is set back", 21, 0, {Refuse("sroi"), Check(1668, false)}, {"list", "sroi=0"}, {},
+          {1668}},
+     }},
+    {"CCam34_AdvancedDlg",
+     "family35",
+     {
+         {"an unknown model has the largest sensor", 11, 0, {Type(1666, "20000"), Leave(1666)}, {"list"},
+          {{1666, "16384"}}},
+         {"a 4096 model stops the start at 3968 before the width", 11, 0,
+          {Model("QJ6KCL-89KT"), Type(1664, "5000"), Leave(1664)}, {"list"}, {{1664, "3072"}}},
+         {"the factor is held to 0.5 .. 2", 11, 0, {Type(2214, "3"), Enter(2214)}, {"list", "lscf=2.000"},
+          {{2214, "2"}}},
+         {"spatial correction", 11, 0, {Click(2218)}, {"list", "lscr=1"}, {}, {2218}, {2217}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(RoiView, LineScanIII, ::testing::ValuesIn(kRoiView),
+                         [](const auto& info) { return info.param.pageClass; });
+
+TEST_F(LineScanIII, UserIdsAreCheckedAndSentInTheirCase) {
+  OpenPage open("CCam35_AdvancedDlg", "family35", 21);
+  ASSERT_NE(open.page, nullptr);
+  const std::pair<const char*, const char*> refused[] = {
+      {"", "Please input user defined id!"},
+      {"Seventeen_bytes_x", "The maximum length of user defined id is 16 bytes!"},
+      {"a b", "The text holds characters the camera does not accept"},
+  };
+  for (const auto& [text, message] : refused) {
+    Perform(open.host, *open.page, Type(1009, text));
+    Command(open.page, 1023, BN_CLICKED);
+    EXPECT_EQ(open.host.information.back(), message) << text;
+  }
+  EXPECT_TRUE(open.host.textCommands.empty());
+  Perform(open.host, *open.page, Type(1009, "MixedCase9"));
+  Command(open.page, 1023, BN_CLICKED);
+  EXPECT_EQ(open.host.textCommands, (std::vector<std::string>{"URID=MixedCase9"}));
+}
+
 TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
   {
     OpenPage open("CCam31_FfcBlackDlg", "family31", 10);
