@@ -1,7 +1,7 @@
 #include <csv_file.h>
 
 #include <fstream>
-#include <iterator>
+#include <new>
 
 #include "pages_family05_10.h"
 #include "raw_flat_field.h"
@@ -20,6 +20,7 @@ struct Text {
   const char* english;
 };
 constexpr Text kReadFailed{"读取图像失败！", "Failed to read image !"};
+constexpr Text kNoMemory{"申请内存失败！", "Memory application failed！"};
 constexpr Text kSizeMismatch{"图像与文件大小不符。", "The specified image does not match the file size."};
 constexpr Text kPrnuFailed{"设置PRNU失败！", "Fail to set prnu！"};
 constexpr Text kPrnuSaveFailed{"设置prnu失败！", "Fail to set prnu！"};
@@ -130,7 +131,20 @@ class CCam10_FFCDlg : public CFlatFieldPage {
       Say(kReadFailed);
       return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::vector<uint8_t> bytes;
+    try {
+      bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+      Say(kNoMemory);
+      return false;
+    }
+    if (size <= 0 || !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+      Say(kReadFailed);
+      return false;
+    }
     int height = 1000, channels = 1, depth = 8;
     if (!host->AskRawLayout(kTableSize, static_cast<long long>(bytes.size()), dark, &height, &channels, &depth))
       return false;

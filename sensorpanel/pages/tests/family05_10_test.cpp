@@ -418,6 +418,13 @@ TEST_F(FlatFieldPage, ImagesThatCannotBeUsedSendNothing) {
     EXPECT_TRUE(host_->Log().empty());
     Close();
   }
+  // A file that cannot be read leaves the row without an image.
+  Open("family10", 29);
+  host_->chosenFile = Scratch("missing") + "/none.raw";
+  Press(2248);
+  Press(2249);
+  EXPECT_EQ(host_->information, (std::vector<std::string>{"Failed to read image !", "Please import image！"}));
+  EXPECT_EQ(Text(page_, 1005), "");
 }
 
 // A transfer that lost entries, was stopped or cancelled is never stored; a
