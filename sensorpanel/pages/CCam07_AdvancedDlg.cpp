@@ -57,7 +57,15 @@ class CCam07_AdvancedDlg : public CTablePage {
       Execute();
       return TRUE;
     }
-    return CTablePage::OnCommand(wParam, lParam);
+    const BOOL handled = CTablePage::OnCommand(wParam, lParam);
+    // The level has no Set: what the user leaves in the edit is the one "Exec"
+    // uses, and other controls do not put the listed one back.
+    if (code == EN_KILLFOCUS && id == kDref) {
+      BOOL read = FALSE;
+      const int level = static_cast<int>(GetDlgItemInt(kDref, &read, TRUE));
+      if (read) SetFieldValue("dref", level);
+    }
+    return handled;
   }
 
  private:

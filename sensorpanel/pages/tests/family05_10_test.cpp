@@ -237,6 +237,8 @@ const PageCases kPages[] = {
          {"without the reference", 26, 0, {Check(1182, false), Click(1181)}, {"list", "dcal=1"}, {}, {}, {1182}},
          {"the reference is clamped", 26, 0, {Type(1183, "5000"), Click(1181)}, {"list", "dref=1023", "dcal=2"}},
          {"Enter in the reference sends nothing", 26, 0, {Type(1183, "700"), Enter(1183)}, {"list"}},
+         {"a level left in the edit survives other controls", 26, 0,
+          {Type(1183, "700"), Leave(1183), Select(1188, 1), Click(1181)}, {"list", "tmod=1", "dref=700", "dcal=2"}},
          {"Init", 26, 0, {Click(1180)}, {"list", "dcal=0"}},
          {"CC3 control and line mode by index", 26, 0, {Select(1193, 2), Select(1188, 2)},
           {"list", "vext=2", "tmod=2"}, {}, {}, {}, {}, {{1193, 2}, {1188, 2}, {1189, 1}}},
