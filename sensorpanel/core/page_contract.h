@@ -65,6 +65,15 @@ class ICameraPageHost {
   // A file the user picks in an open or save dialog of the given extension
   // and filter ("csv", "csv(*.csv)|*.csv||"); false when cancelled.
   virtual bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) { return false; }
+  // The layout of a headerless raw file of `fileSize` bytes with rows of
+  // `width` samples, as the user confirms it (only8Bit: no 16-bit choice);
+  // false when cancelled.
+  virtual bool AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels, int* depth) {
+    return false;
+  }
+  // A column region (start, count) in steps of `step` within `maximum`,
+  // preset with the values given; false when cancelled.
+  virtual bool AskRegion(int step, int maximum, int* start, int* count) { return false; }
 };
 
 // Window messages of data replies; lParam points to the reply text (a

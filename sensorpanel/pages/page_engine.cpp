@@ -1,7 +1,7 @@
 #include "page_engine.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -113,7 +113,11 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
-  t << table.idd << " DIALOGEX 0, 0, 400, 230\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+  // Tall tables get a template tall enough for all their rows.
+  int rows = 0;
+  for (const Field& f : table.fields) rows += f.hidden ? 0 : 1;
+  t << table.idd << " DIALOGEX 0, 0, 400, " << std::max(230, kTop + rows * kRowHeight + kTop)
+    << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
   int row = 0;
   for (const Field& f : table.fields) {
     const int y = kTop + row * kRowHeight;
@@ -149,7 +153,9 @@ std::string PageTemplateText(const PageTable& table) {
           << hide << ", " << kLeft << ", " << y << ", 120, 12\n";
         break;
       case FieldKind::Button:
-        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << kLeft << ", " << y << ", 50, 14"
+        // Wide enough for its caption.
+        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << kLeft << ", " << y << ", "
+          << std::max(50, 5 * static_cast<int>(f.caption.size()) + 10) << ", 14"
           << hideStyle << "\n";
         break;
       case FieldKind::Combo:
@@ -371,11 +377,13 @@ void CTablePage::ShowValues() {
           CheckDlgButton(static_cast<int>(f.ids[b]), value == v ? 1 : 0);
         }
         break;
+      // Controls without a key are the page's own: they keep what they show.
       case FieldKind::Combo:
-        if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(f.ids[0])))) combo->SetCurSel(v);
+        if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(f.ids[0]))); combo && !f.key.empty())
+          combo->SetCurSel(v);
         break;
       case FieldKind::Check:
-        CheckDlgButton(static_cast<int>(f.ids[0]), v ? 1 : 0);
+        if (!f.key.empty()) CheckDlgButton(static_cast<int>(f.ids[0]), v ? 1 : 0);
         break;
       case FieldKind::Edit:
       case FieldKind::Decimal:
@@ -564,7 +572,7 @@ void CTablePage::ApplyEdit(int f) {
     }
     m_textShown[f] = text;
     ICameraPageHost* host = PageHost();
-    if (host && host->SendTextCommand((field.key + "=" + text).c_str(), field.waitMs)) {
+    if (host && host->SendTextCommand((CommandKey(field) + "=" + text).c_str(), field.waitMs)) {
       m_textApplied[f] = text;
     } else {
       m_textShown[f] = m_textApplied[f];
@@ -580,7 +588,7 @@ void CTablePage::ApplyEdit(int f) {
   }
   m_shown[f] = v;
   const std::string value = EncodeValue(field, v);
-  if (!SendFieldCommand(field, field.key + "=" + value)) return;
+  if (!SendFieldCommand(field, CommandKey(field) + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
     if (field.kind == FieldKind::Decimal) v = field.scale != 0 ? std::atof(value.c_str()) / field.scale : std::atof(value.c_str());  // what was sent
@@ -601,10 +609,10 @@ void CTablePage::SendOnLeave(int f, bool enter) {
 }
 
 void CTablePage::ChooseRadio(int f, int button) {
-  RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
+  if (field.restoreFirst) RestoreUnappliedEdit();
   const int v = field.values.empty() ? button : field.values[button];
-  if (SendFieldCommand(field, field.key + "=" + FormatInt(field.format, v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
+  if (SendFieldCommand(field, CommandKey(field) + "=" + FormatInt(field.format, v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
   ShowValues();
 }
 
@@ -624,7 +632,7 @@ void CTablePage::ChooseCombo(int f) {
   const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
                             : !mapped                      ? FormatInt(field.format, index)
                                                            : FormatInt(field.format, values[index]);
-  if (SendFieldCommand(field, field.key + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
+  if (SendFieldCommand(field, CommandKey(field) + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
   ShowValues();
 }
 
@@ -657,7 +665,7 @@ void CTablePage::ToggleCheck(int f) {
     m_shown[f] = state;
     return;
   }
-  if (SendFieldCommand(field, field.key + "=" + std::to_string(state))) {
+  if (SendFieldCommand(field, CommandKey(field) + "=" + std::to_string(state))) {
     if (field.after != OnSuccess::ListOnly) m_shown[f] = state;
   } else {
     CheckDlgButton(static_cast<int>(field.ids[0]), state ? 0 : 1);
@@ -689,6 +697,8 @@ void CTablePage::StepDecimal(int f, int delta) {
   if (field.kind == FieldKind::Edit) v = std::clamp(v, lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);
+  // The kill-focus rule follows the step: a stepped value lands on the alignment.
+  if (field.kind == FieldKind::Edit && field.align > 1) ClampEdit(f);
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }
 
@@ -715,6 +725,7 @@ BOOL CTablePage::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   if ((msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) || msg->message == WM_MOUSEWHEEL) return TRUE;
+  if (m_table.swallowRightButton && msg->message == WM_RBUTTONDOWN) return TRUE;
   return CCameraPage::PreTranslateMessage(msg);
 }
 

@@ -248,14 +248,17 @@ inline Step ConflictOn(std::string key) { return {Act::Conflict, 0, std::move(ke
 // The open camera's model; taken before the listing is read, wherever the step stands.
 inline Step Model(std::string model) { return {Act::Model, 0, std::move(model)}; }
 
+// The application, the kit's resources, the host's template and every page class.
+inline void PreparePages() {
+  mfc::EnsureApplication();
+  UseKitResources(kSensorpanelKit);
+  LoadDialogTemplates("400 DIALOGEX 0, 0, 420, 260\nSTYLE DS_SETFONT | WS_POPUP\nFONT 8, \"MS Shell Dlg\"\nBEGIN\nEND\n");
+  RegisterCameraPages();
+}
+
 class PageTest : public ::testing::TestWithParam<PageCases> {
  protected:
-  static void SetUpTestSuite() {
-    mfc::EnsureApplication();
-    UseKitResources(kSensorpanelKit);
-    LoadDialogTemplates("400 DIALOGEX 0, 0, 420, 260\nSTYLE DS_SETFONT | WS_POPUP\nFONT 8, \"MS Shell Dlg\"\nBEGIN\nEND\n");
-    RegisterCameraPages();
-  }
+  static void SetUpTestSuite() { PreparePages(); }
 };
 
 inline void Perform(CTestHost& host, CTablePage& page, const Step& s) {
