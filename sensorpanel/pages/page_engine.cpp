@@ -325,7 +325,12 @@ void CTablePage::ReadCameraParams(int) {
     CString text;
     switch (field.kind) {
       case FieldKind::Decimal:
-        if (!host->GetParamDouble(key.c_str(), &d)) break;
+        if (field.wireScale != 0) {
+          if (!host->GetParamInt(key.c_str(), &v)) break;
+          d = (v - field.wireBias) / field.wireScale;
+        } else if (!host->GetParamDouble(key.c_str(), &d)) {
+          break;
+        }
         m_shown[f] = m_applied[f] = d;
         break;
       case FieldKind::Text:
@@ -444,6 +449,9 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
 
 std::string CTablePage::CommandValue(int f, double value) const {
   const Field& field = m_table.fields[f];
+  if (field.kind == FieldKind::Decimal && field.wireScale != 0)
+    return FormatInt(field.format.find('d') == std::string::npos ? "%d" : field.format,
+                     static_cast<int>(value * field.wireScale + field.wireBias));
   if (field.kind == FieldKind::Decimal) return FormatDouble(field.format, value);
   return FormatInt(field.format, static_cast<int>(std::lround(value)));
 }
@@ -480,7 +488,7 @@ void CTablePage::ApplyEdit(int f) {
   if (!SendFieldCommand(field, field.key + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
-    if (field.kind == FieldKind::Decimal) v = std::atof(value.c_str());  // what was sent
+    if (field.kind == FieldKind::Decimal && field.wireScale == 0) v = std::atof(value.c_str());  // what was sent
     m_applied[f] = m_shown[f] = v;
   }
   ShowEdit(f, m_shown[f]);
@@ -629,6 +637,7 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
           } else if (b == 0 && code == EN_KILLFOCUS) {
             ClampEdit(f);
           } else if (id == SetId(field) && code == BN_CLICKED) {
+            if (field.clampOnSet) ClampEdit(f);
             ApplyEdit(f);
           }
           return TRUE;
@@ -636,6 +645,18 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CCameraPage::OnCommand(wParam, lParam);
+}
+
+// Values set by page rules (one setting spread over several fields).
+void CTablePage::SetFieldValue(const std::string& key, double value) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  m_shown[f] = m_applied[f] = value;
+}
+
+double CTablePage::AppliedDecimal(const std::string& key) const {
+  const int f = FieldOf(key);
+  return f < 0 ? 0 : m_applied[f];
 }
 
 }  // namespace sensorpanel

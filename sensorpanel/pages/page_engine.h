@@ -79,6 +79,10 @@ struct Field {
   std::string allowed;                 // text edits: the characters the camera accepts (empty: printable)
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
+  // Decimals the camera keeps as integers: wire = trunc(shown x wireScale +
+  // wireBias), shown = (wire - wireBias) / wireScale (0: sent as the decimal).
+  double wireScale = 0, wireBias = 0;
+  bool clampOnSet = false;             // its Set clamps (and aligns) the edit before sending
 };
 
 struct PageTable {
@@ -195,6 +199,15 @@ inline Field ReadFrom(Field f, std::string readKey) {
   f.readKey = std::move(readKey);
   return f;
 }
+inline Field Wire(Field f, double scale, double bias = 0) {
+  f.wireScale = scale;
+  f.wireBias = bias;
+  return f;
+}
+inline Field ClampOnSet(Field f) {
+  f.clampOnSet = true;
+  return f;
+}
 inline Field Aligned(Field f, int align) {
   f.align = align;
   return f;
@@ -256,6 +269,9 @@ class CTablePage : public CCameraPage {
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void SetSpinRange(const std::string& key, Range range);
   void SetDecimalLimits(const std::string& key, double lower, double upper);
+  // A field's shown and applied value set by a page rule (ShowValues shows it).
+  void SetFieldValue(const std::string& key, double value);
+  double AppliedDecimal(const std::string& key) const;
   ICameraPageHost* PageHost() const;
   const PageTable& FieldTable() const { return m_table; }
   // Sends a command of the page with the refresh rule of `field`; reports a

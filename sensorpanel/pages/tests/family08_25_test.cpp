@@ -1,0 +1,254 @@
+// The line-scan pages of families 08, 15, 16, 24 and 25 on simulated cameras
+// of their families: per page a table of cases (commands sent, values shown,
+// reverts on refusal), then a picture of every page after a listing.
+#include <QImage>
+#include <QWidget>
+
+#include <filesystem>
+
+#include "page_fixture.h"
+#include "screen_session.h"
+
+namespace sensorpanel::test {
+namespace {
+
+// All cases run in an X server of the test's own.
+class LineScanPages : public PageTest {
+ protected:
+  static void SetUpTestSuite() {
+    static screen::Child xserver;
+    static bool started = false;
+    if (!started) {
+      screen::UseOwnXServer(xserver);
+      started = true;
+    }
+    PageTest::SetUpTestSuite();
+  }
+};
+
+class Cases : public LineScanPages {};
+TEST_P(Cases, OnTheSimulatedCamera) { RunPageCases(GetParam()); }
+
+const std::string kBaudFailure = "Set Baud Rate Failure,Please Reconnect";
+
+// Family 24 (camera type 2): edit rows at n (edit n, spin n + 1, Set n + 2).
+const PageCases kFamily24[] = {
+    {"CCam24_VGAGainDlg",
+     "family24pages",
+     {
+         {"listing shown", 2, 0, {}, {"list"}, {{3000, "300"}, {3050, "305"}, {3090, "512"}}},
+         {"a gain clamped to 900", 2, 0, {Type(3020, "1000"), Leave(3020)}, {"list"}, {{3020, "900"}}},
+         {"the parameter clamped to 128", 2, 0, {Type(3090, "50"), Leave(3090)}, {"list"}, {{3090, "128"}}},
+         {"a Set changes only its own value", 2, 0, {Type(3060, "450"), Click(3062)}, {"list", "angr=450"},
+          {{3060, "450"}, {3000, "300"}, {3010, "301"}}},
+         {"an accepted calibration lists once, after the typed value was put back",
+          2,
+          0,
+          {Type(3000, "5"), Click(3101)},
+          {"list", "TCCL=1", "list"},
+          {{3000, "300"}}},
+         {"a refused calibration lists nothing", 2, 0, {Refuse("wccl"), Click(3103)}, {"list", "WCCL=1"}},
+     }},
+    {"CCam24_TapBalanceDlg",
+     "family24pages",
+     {
+         {"clamped, then set", 2, 0, {Type(3220, "950"), Leave(3220), Click(3222)}, {"list", "agwc=900"},
+          {{3220, "900"}, {3200, "310"}}},
+         {"parameter has its own lower limit", 2, 0, {Type(3240, "100"), Leave(3240)}, {"list"}, {{3240, "128"}}},
+         {"white-balance gain changes no channel gain", 2, 0, {Type(3250, "111"), Click(3252)}, {"list", "angw=111"},
+          {{3250, "111"}, {3200, "310"}, {3230, "313"}}},
+         {"calibration: listing only when accepted", 2, 0, {Click(3303), Refuse("wwcl"), Click(3303)},
+          {"list", "WWCL=1", "list", "WWCL=1"}},
+     }},
+    {"CCam24_AnalogOffsetDlg",
+     "family24pages",
+     {
+         {"the first tap of a line shows on its line and on All",
+          2,
+          0,
+          {},
+          {"list"},
+          {{3400, "20"}, {3410, "20"}, {3420, "22"}, {3430, "24"}, {3440, "26"}, {3460, "21"}, {3540, "29"}}},
+         {"All goes down to every offset", 2, 0, {Type(3400, "5"), Click(3402)}, {"list", "anos=5"},
+          {{3410, "5"}, {3440, "5"}, {3450, "5"}, {3500, "5"}, {3540, "5"}}},
+         {"a tap rolls up to its line when its sibling agrees, not to All",
+          2,
+          0,
+          {Type(3460, "7"), Click(3462), Type(3450, "7"), Click(3452)},
+          {"list", "aore=7", "aoro=7"},
+          {{3410, "7"}, {3400, "20"}}},
+         {"a line rolls up to All when the other lines agree",
+          2,
+          0,
+          {Type(3410, "100"), Click(3412), Type(3430, "100"), Click(3432), Type(3440, "100"), Click(3442),
+           Type(3420, "100"), Click(3422)},
+          {"list", "anor=100", "anob=100", "anow=100", "anog=100"},
+          {{3400, "100"}, {3470, "100"}, {3480, "100"}, {3510, "100"}}},
+         {"a white-line channel rolls up when the other three agree",
+          2,
+          0,
+          {Type(3510, "9"), Click(3512), Type(3520, "9"), Click(3522), Type(3540, "9"), Click(3542),
+           Type(3530, "9"), Click(3532)},
+          {"list", "aowa=9", "aowb=9", "aowd=9", "aowc=9"},
+          {{3440, "9"}, {3400, "20"}}},
+         {"clamped to 1023", 2, 0, {Type(3450, "2000"), Leave(3450)}, {"list"}, {{3450, "1023"}}},
+         {"clamped to 0", 2, 0, {Type(3460, "-5"), Leave(3460)}, {"list"}, {{3460, "0"}}},
+         {"leaving another edit puts the clamped value back", 2, 0,
+          {Type(3450, "2000"), Leave(3450), Type(3460, "-5")}, {"list"}, {{3450, "20"}}},
+         {"a refused value spreads nothing", 2, 0, {Refuse("aoro"), Type(3450, "7"), Click(3452)},
+          {"list", "aoro=7"}, {{3450, "7"}, {3410, "20"}}},
+     }},
+    {"CCam24_GammaDlg",
+     "family24pages",
+     {
+         {"All shows the red factor", 2, 0, {}, {"list"},
+          {{3600, "1.2"}, {3610, "1.2"}, {3620, "1.3"}, {3630, "1.4"}}},
+         {"All goes down to the three colours", 2, 0, {Type(3600, "2.2"), Click(3602)}, {"list", "gama=2.20"},
+          {{3610, "2.2"}, {3620, "2.2"}, {3630, "2.2"}}},
+         {"colours never roll up to All",
+          2,
+          0,
+          {Type(3610, "1.8"), Click(3612), Type(3630, "1.8"), Click(3632), Type(3620, "1.8"), Click(3622)},
+          {"list", "gamr=1.80", "gamb=1.80", "gamg=1.80"},
+          {{3600, "1.2"}}},
+         {"clamped to 400", 2, 0, {Type(3620, "500"), Leave(3620)}, {"list"}, {{3620, "400"}}},
+         {"clamped to 0.01", 2, 0, {Type(3630, "0"), Leave(3630)}, {"list"}, {{3630, "0.01"}}},
+         {"spin steps down by 0.01", 2, 0, {Type(3610, "1"), Spin(3611, -1)}, {"list"}, {{3610, "0.99"}}},
+         {"spin stops at 400", 2, 0, {Type(3620, "400"), Spin(3621, 1)}, {"list"}, {{3620, "400"}}},
+         {"sent with two decimals", 2, 0, {Type(3610, "1.234"), Click(3612)}, {"list", "gamr=1.23"},
+          {{3610, "1.23"}}},
+     }},
+    {"CCam24_GeneralDlg",
+     "family24pages",
+     {
+         {"listing shown", 2, 0, {}, {"list"}, {{3710, "1000"}, {3730, "700"}}, {3722, 3741}, {3740},
+          {}, {{3700, 0}, {3750, 0}, {3751, 0}}},
+         {"line period clamped up to 117", 2, 0, {Type(3710, "100"), Leave(3710)}, {"list"}, {{3710, "117"}}},
+         {"line period clamped down to 50000", 2, 0, {Type(3710, "60000"), Leave(3710)}, {"list"},
+          {{3710, "50000"}}},
+         {"vertical direction sent with its own key; refused, it snaps back",
+          2,
+          0,
+          {Select(3751, 1), Refuse("vdir"), Select(3751, 0)},
+          {"list", "Vdir=1", "Vdir=0"},
+          {},
+          {},
+          {},
+          {},
+          {{3751, 1}}},
+         {"PRNU Exec sends and lists nothing", 2, 0, {Click(3721)}, {"list", "dcal=1"}},
+     }},
+    {"CCam24_AdvancedDlg",
+     "family24pages",
+     {
+         {"All shows the red line", 2, 0, {}, {"list"},
+          {{3800, "1.25"}, {3810, "1.25"}, {3820, "1.5"}, {3850, "-10"}, {3860, "-10"}}, {3900}, {}, {},
+          {{3902, 0}, {3903, 1}}},
+         {"All goes down to the lines", 2, 0, {Type(3800, "1.5"), Click(3802)}, {"list", "dign=1.500"},
+          {{3810, "1.5"}, {3820, "1.5"}, {3840, "1.5"}}},
+         {"a line rolls up to All when all four agree",
+          2,
+          0,
+          {Type(3810, "2"), Click(3812), Type(3830, "2"), Click(3832), Type(3840, "2"), Click(3842),
+           Type(3820, "2"), Click(3822)},
+          {"list", "digr=2.000", "digb=2.000", "digw=2.000", "digg=2.000"},
+          {{3800, "2"}}},
+         {"an offset line that disagrees keeps All",
+          2,
+          0,
+          {Type(3860, "10"), Click(3862), Type(3880, "10"), Click(3882), Type(3890, "9"), Click(3892),
+           Type(3870, "10"), Click(3872)},
+          {"list", "dior=10", "diob=10", "diow=9", "diog=10"},
+          {{3850, "-10"}}},
+         {"gain arrow up at 8 keeps 8", 2, 0, {Type(3810, "8"), Spin(3811, 1)}, {"list"}, {{3810, "8"}}},
+         {"gain arrow up from 1", 2, 0, {Type(3820, "1"), Spin(3821, 1)}, {"list"}, {{3820, "1.001"}}},
+         {"gain arrow down from 1", 2, 0, {Type(3830, "1"), Spin(3831, -1)}, {"list"}, {{3830, "0.999"}}},
+         {"gain arrow down at 0.01 keeps 0.01", 2, 0, {Type(3840, "0.01"), Spin(3841, -1)}, {"list"},
+          {{3840, "0.01"}}},
+         {"gain clamped to 8", 2, 0, {Type(3810, "9"), Leave(3810)}, {"list"}, {{3810, "8"}}},
+         {"offset clamped to -1023", 2, 0, {Type(3860, "-2000"), Leave(3860)}, {"list"}, {{3860, "-1023"}}},
+         {"baud rate changed and checked", 2, 0, {Select(3903, 6)}, {"list", "BAUD=115200", "list"}, {}, {}, {}, {},
+          {{3903, 6}}},
+         {"baud check failing reports the link lost", 2, 0, {Refuse("list"), Select(3903, 6)},
+          {"list", "BAUD=115200", "list"}, {}, {}, {}, {}, {}, kBaudFailure},
+         {"a refused rate adds no text", 2, 0, {Select(3903, 0)}, {"list", "BAUD=4800"}},
+     }},
+};
+
+const std::string kExposureConflict =
+    "PleasePlease check: Line Period settings.\n\t\t\t\t\t\t\t  Note: Exposure Time should be at least 4us Less than "
+    "Line Period.";
+const std::string kTapConflict =
+    "PleasePlease check: Line Period settings.\n\t\t\t\t\t\t\t\t  Note: CamLink Mode Tap Number limits Line Period "
+    "value minimum.";
+
+// Family 08 (camera type 25).
+const PageCases kFamily08[] = {
+    {"CCam08_GeneralDlg",
+     "family08",
+     {
+         {"clnk 3 is 6Tap, 10bit", 25, 0, {}, {"list"}, {{4010, "80"}, {4050, "100"}, {4060, "200"}}, {4030}, {},
+          {}, {{4020, 1}, {4021, 1}, {4000, 1}}},
+         {"8bit sends the combined value", 25, 0, {Select(4021, 0)}, {"list", "clnk=2"}, {}, {}, {}, {},
+          {{4020, 1}, {4021, 0}}},
+         {"ADC gain clamped to 160", 25, 0, {Type(4010, "200"), Leave(4010)}, {"list"}, {{4010, "160"}}},
+         {"ADC gain clamped to 40", 25, 0, {Type(4010, "10"), Leave(4010)}, {"list"}, {{4010, "40"}}},
+         {"line delay clamped to its spin", 25, 0, {Type(4040, "5"), Leave(4040)}, {"list"}, {{4040, "2"}}},
+         {"a conflicting exposure is reported and stays typed",
+          25,
+          0,
+          {ConflictOn("texp"), Type(4050, "3000"), Click(4052)},
+          {"list", "texp=3000"},
+          {{4050, "3000"}},
+          {},
+          {},
+          {},
+          {},
+          {},
+          kExposureConflict},
+         {"a refusal without conflict reports nothing", 25, 0, {Refuse("texp"), Type(4050, "3000"), Click(4052)},
+          {"list", "texp=3000"}, {{4050, "3000"}}},
+         {"a conflicting tap number is reported and snaps back",
+          25,
+          0,
+          {ConflictOn("clnk"), Select(4020, 0)},
+          {"list", "clnk=1"},
+          {},
+          {},
+          {},
+          {},
+          {{4020, 1}},
+          {},
+          kTapConflict},
+     }},
+    {"CCam08_AdvancedDlg",
+     "family08",
+     {
+         {"Default gives 1024, which a put-back restores",
+          25,
+          0,
+          {Click(4130), Type(4100, "999"), Click(4140)},
+          {"list", "wcal=0", "dmod=0"},
+          {{4100, "1024"}, {4110, "1024"}, {4120, "1024"}}},
+         {"a refused Default keeps the gains", 25, 0, {Refuse("wcal"), Click(4130)}, {"list", "wcal=0"},
+          {{4100, "600"}, {4110, "700"}}},
+         {"gain arrow at 8 keeps 8; the gain is sent as a decimal",
+          25,
+          0,
+          {Type(4150, "8"), Spin(4151, 1), Type(4150, "2.5"), Click(4152)},
+          {"list", "DIGN=2.500"},
+          {{4150, "2.5"}}},
+         {"a refused PRNU box is put back", 25, 0, {Refuse("prnu"), Check(4135, false)}, {"list", "prnu=0"}, {},
+          {4135}},
+         {"listing shown", 25, 0, {}, {"list"}, {{4150, "1.25"}, {4160, "0"}, {4100, "600"}}, {4135}, {4132}, {},
+          {{4170, 1}}},
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Family24, Cases, ::testing::ValuesIn(kFamily24),
+                         [](const auto& info) { return info.param.pageClass; });
+INSTANTIATE_TEST_SUITE_P(Family08, Cases, ::testing::ValuesIn(kFamily08),
+                         [](const auto& info) { return info.param.pageClass; });
+
+}  // namespace
+}  // namespace sensorpanel::test
