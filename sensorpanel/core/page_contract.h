@@ -52,6 +52,11 @@ class ICameraPageHost {
   virtual void SetTransferProgress(int stepsDone) {}
   virtual void EndTransfer() {}
   virtual bool TransferCancelled() const { return false; }
+  // A command the camera answers with progress markers, one per step, before
+  // its reply; the progress dialog shows the steps.
+  virtual bool SendCommandWithProgress(const CString& command, int stepWaitMs, int steps) {
+    return SendCommand(command, stepWaitMs * steps, 1);
+  }
 };
 
 // Window messages of data replies; lParam points to the reply text (a

@@ -80,6 +80,17 @@ inline Field CommandRow(std::string caption, UINT id, std::string command, int w
   return f;
 }
 
+// A button whose command the camera answers step by step (progress shown).
+inline Field ProgressRow(std::string caption, UINT id, std::string command, int stepWaitMs, int steps) {
+  Field f = CommandRow(std::move(caption), id, std::move(command), stepWaitMs);
+  f.progressSteps = steps;
+  return f;
+}
+// The flat-field calibration buttons: "FFCL=0" and, step by step, "FFCL=1".
+inline std::vector<Field> FfcCalibrationRows(UINT initId, UINT execId) {
+  return {CommandRow("Init", initId, "FFCL=0", 15000), ProgressRow("Exec", execId, "FFCL=1", 15000, 10)};
+}
+
 // Registers a page that is its table and rules only.
 void RegisterLineScanPage(const std::string& pageClass, const PageTable& table, LineScanRules rules);
 // The baud-rate items of families 08, 24 and 25.

@@ -437,7 +437,10 @@ void CTablePage::ReportConflict(const Field& field) {
 bool CTablePage::SendFieldCommand(const Field& field, const std::string& command) {
   ICameraPageHost* host = PageHost();
   if (!host) return false;
-  if (!host->SendCommand(command.c_str(), field.waitMs, 1)) {
+  const bool ok = field.progressSteps > 0
+                      ? host->SendCommandWithProgress(command.c_str(), field.waitMs, field.progressSteps)
+                      : host->SendCommand(command.c_str(), field.waitMs, 1);
+  if (!ok) {
     if (host->LastError() == -3) ReportConflict(field);
     AfterSend(field, false);
     return false;

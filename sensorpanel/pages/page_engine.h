@@ -83,6 +83,7 @@ struct Field {
   // wireBias), shown = (wire - wireBias) / wireScale (0: sent as the decimal).
   double wireScale = 0, wireBias = 0;
   bool clampOnSet = false;             // its Set clamps (and aligns) the edit before sending
+  int progressSteps = 0;               // buttons: the camera reports this many steps (waitMs each)
 };
 
 struct PageTable {

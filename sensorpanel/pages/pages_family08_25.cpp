@@ -11,6 +11,9 @@ void RegisterCCam24_TapBalanceDlg();
 void RegisterCCam24_AnalogOffsetDlg();
 void RegisterCCam24_AdvancedDlg();
 void RegisterCCam24_GammaDlg();
+void RegisterCCam25_GeneralDlg();
+void RegisterCCam25_AdvancedDlg();
+void RegisterCCam25_FFCDlg();
 
 void RegisterFamily08To25Pages() {
   RegisterCCam08_GeneralDlg();
@@ -21,6 +24,9 @@ void RegisterFamily08To25Pages() {
   RegisterCCam24_AnalogOffsetDlg();
   RegisterCCam24_AdvancedDlg();
   RegisterCCam24_GammaDlg();
+  RegisterCCam25_GeneralDlg();
+  RegisterCCam25_AdvancedDlg();
+  RegisterCCam25_FFCDlg();
 }
 
 }  // namespace sensorpanel

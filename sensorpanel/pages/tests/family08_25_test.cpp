@@ -245,7 +245,72 @@ const PageCases kFamily08[] = {
      }},
 };
 
+
+// Family 25 (camera type 15).
+const PageCases kFamily25[] = {
+    {"CCam25_GeneralDlg",
+     "family25",
+     {
+         {"listing shown", 15, 0, {}, {"list"}, {{5010, "50.5"}, {5020, "20.25"}}, {5000, 5002, 5005}, {5030}, {},
+          {{5031, 2}, {5032, 1}}},
+         {"line period clamped by Enter and sent with two decimals", 15, 0, {Type(5010, "70000"), Enter(5010)},
+          {"list", "TPRD=64000.00"}, {{5010, "64000"}}},
+         {"exposure clamped to 1 on leaving", 15, 0, {Type(5020, "0.5"), Leave(5020)}, {"list"}, {{5020, "1"}}},
+         {"exposure arrow up at 63997 keeps it", 15, 0, {Type(5020, "63997"), Spin(5021, 1)}, {"list"},
+          {{5020, "63997"}}},
+         {"line period arrow down at 10 keeps it", 15, 0, {Type(5010, "10"), Spin(5011, -1)}, {"list"},
+          {{5010, "10"}}},
+         {"line period arrow steps by 0.01", 15, 0, {Type(5010, "20"), Spin(5011, 1)}, {"list"}, {{5010, "20.01"}}},
+         {"refused maximum exposure is put back", 15, 0, {Refuse("tmax"), Check(5030, true)}, {"list", "tmax=1"}, {},
+          {}, {5030}},
+         {"Camera Link mode sent by index", 15, 0, {Select(5031, 8)}, {"list", "clnk=8"}, {}, {}, {}, {}, {{5031, 8}}},
+         {"baud rate changed and checked", 15, 0, {Select(5032, 6)}, {"list", "BAUD=115200", "list"}},
+     }},
+    {"CCam25_AdvancedDlg",
+     "family25",
+     {
+         {"start rounded down to 16 by Set", 15, 0, {Type(5110, "100"), Click(5112)}, {"list", "rics=96"},
+          {{5110, "96"}}},
+         {"width rounded down to 32 by Set", 15, 0, {Type(5120, "100"), Click(5122)}, {"list", "ricc=96"},
+          {{5120, "96"}}},
+         {"width clamped to 8320 by Set", 15, 0, {Type(5120, "8400"), Click(5122)}, {"list", "ricc=8320"},
+          {{5120, "8320"}}},
+         {"leaving the start edit only clamps", 15, 0, {Type(5110, "100"), Leave(5110)}, {"list"}, {{5110, "96"}}},
+         {"binning: the new listing sets the radio", 15, 0, {Click(5101)}, {"list", "binn=1", "list"}, {}, {5101},
+          {5100}},
+         {"a refused binning asks for no listing", 15, 0, {Refuse("binn"), Click(5101)}, {"list", "binn=1"}, {},
+          {5100}, {5101}},
+         {"directions and control take 5 s commands", 15, 0, {Click(5103), Click(5105), Click(5108)},
+          {"list", "hdir=1", "vdir=1", "vext=2"}, {}, {5103, 5105, 5108}},
+     }},
+    {"CCam25_FFCDlg",
+     "family25",
+     {
+         {"listing shown", 15, 0, {}, {"list"},
+          {{5210, "3"}, {5220, "512"}, {5280, "1.5"}, {5290, "5"}, {5260, "1"}, {5300, "-1.25"}, {5240, "8320"}},
+          {5205, 5201, 5204, 5206, 5270}, {}, {}, {{5208, 1}}},
+         {"spatial factor clamped to 2 by Enter", 15, 0, {Type(5260, "3"), Enter(5260)}, {"list", "lscf=2.000"}},
+         {"spatial factor clamped to 0.5 by Enter", 15, 0, {Type(5260, "0.1"), Enter(5260)}, {"list", "lscf=0.500"}},
+         {"parallax arrow down at -30 keeps it", 15, 0, {Type(5300, "-30"), Spin(5301, -1)}, {"list"},
+          {{5300, "-30"}}},
+         {"parallax arrow up from 0", 15, 0, {Type(5300, "0"), Spin(5301, 1)}, {"list"}, {{5300, "0.001"}}},
+         {"region offset rounded down to 16", 15, 0, {Type(5230, "8310"), Leave(5230)}, {"list"}, {{5230, "8304"}}},
+         {"region width clamped up to 16", 15, 0, {Type(5240, "20"), Leave(5240)}, {"list"}, {{5240, "16"}}},
+         {"region width clamped down to 8320", 15, 0, {Type(5240, "9000"), Leave(5240)}, {"list"}, {{5240, "8320"}}},
+         {"a width below 16 is sent as 16, never as 0", 15, 0, {Type(5240, "8"), Click(5242)}, {"list", "ffcw=16"},
+          {{5240, "16"}}},
+         {"clearing the low-pass box sends 0, checking sends the width", 15, 0,
+          {Check(5205, false), Check(5205, true)}, {"list", "lpfw=0", "lpfw=3"}, {{5210, "3"}}, {5205}},
+         {"a refused low-pass change puts the box back", 15, 0, {Refuse("lpfw"), Check(5205, false)},
+          {"list", "lpfw=0"}, {}, {5205}},
+         {"data mode by index", 15, 0, {Select(5208, 3)}, {"list", "dmod=3"}, {}, {}, {}, {}, {{5208, 3}}},
+         {"calibration buttons", 15, 0, {Click(5250), Click(5251)}, {"list", "FFCL=0", "FFCL=1"}},
+     }},
+};
+
 INSTANTIATE_TEST_SUITE_P(Family24, Cases, ::testing::ValuesIn(kFamily24),
+                         [](const auto& info) { return info.param.pageClass; });
+INSTANTIATE_TEST_SUITE_P(Family25, Cases, ::testing::ValuesIn(kFamily25),
                          [](const auto& info) { return info.param.pageClass; });
 INSTANTIATE_TEST_SUITE_P(Family08, Cases, ::testing::ValuesIn(kFamily08),
                          [](const auto& info) { return info.param.pageClass; });
