@@ -13,8 +13,6 @@ constexpr UINT kFactorEdit = 6360, kFactorSpin = 6361;
 
 const PageTable& Table() {
   static const PageTable t = [] {
-    Field dmod = ComboRow("Data Mode:", {"Original", "Corrected", "Mono Pattern", "Color Pattern"}, 6307, "dmod");
-    dmod.waitMs = 5000;
     // The interleave factor travels in 1/128 steps: 64 is 0.5.
     Field factor = Wire(DecimalRow("Vertical Factor:", EditIds(kFactorEdit), "rift", 0, 3, 0.001, "%d"), 128);
     factor.shownFormat = "%.3f";
@@ -22,11 +20,9 @@ const PageTable& Table() {
     fields.push_back(ComboRow("Correction Channel:", {"All", "Red", "Green", "Blue"}, 6304, "ffch"));
     for (Field f : {factor, RadioRow("Horizontal Correction:", {"Disable", "Enable"}, {6305, 6306}, "cien"),
                     EditRow("R:", EditIds(6370), "pxcr", {0, 32}), EditRow("G:", EditIds(6380), "pxcg", {0, 32}),
-                    EditRow("B:", EditIds(6390), "pxcb", {0, 32}), dmod, DigitalGain256Row(EditIds(6400)),
-                    EditRow("Digital Offset:", EditIds(6410), "dios", {-4096, 4095}), BaudRow(6308, kBaudRates7),
-                    ComboRow("Horizontal Binning:", {"x1", "x2", "x4"}, 6420, "binn", OnSuccess::List, 5000),
-                    ComboRow("Vertical Binning:", {"x1", "x2", "x4"}, 6421, "biny", OnSuccess::List, 5000)})
+                    EditRow("B:", EditIds(6390), "pxcb", {0, 32})})
       fields.push_back(f);
+    for (Field& f : DipGroupRows(6400, {"Original", "Corrected", "Mono Pattern", "Color Pattern"})) fields.push_back(f);
     return PageTable{333, fields,
                      {"dios", "dign", "dmod", "rift", "cien", "ffcm", "dref", "ffcr", "ffch", "binn", "biny", "lpfw",
                       "baud", "pxcr", "pxcg", "pxcb", "ffcs", "ffcw"}};

@@ -21,6 +21,24 @@ std::vector<Field> FfcGroupRows(UINT base, bool referenceRadios) {
   return rows;
 }
 
+std::vector<Field> DipGroupRows(UINT base, std::vector<std::string> dataModes) {
+  Field dmod = ComboRow("Data Mode:", std::move(dataModes), base, "dmod");
+  dmod.waitMs = 5000;
+  return {dmod,
+          BaudRow(base + 1, kBaudRates7),
+          ComboRow("Horizontal Binning:", {"x1", "x2", "x4"}, base + 2, "binn", OnSuccess::List, 5000),
+          ComboRow("Vertical Binning:", {"x1", "x2", "x4"}, base + 3, "biny", OnSuccess::List, 5000),
+          DigitalGain256Row(EditIds(base + 10)),
+          EditRow("Digital Offset:", EditIds(base + 20), "dios", {-4096, 4095})};
+}
+
+std::vector<Field> MultiLineRows(UINT base) {
+  Field mlgn = RadioRow("Multi-line Gain:", {"x1", "x2"}, {base, base + 1}, "mlgn");
+  Field mlen = RadioRow("Multi-line Mode:", {"Disable", "Enable"}, {base + 2, base + 3}, "mlen", OnSuccess::List, 5000);
+  mlgn.waitMs = mlen.waitMs = 20000;
+  return {mlgn, mlen};
+}
+
 LineScanRules FfcGroupRules(UINT base) {
   LineScanRules rules;
   rules.enables = {{"ffcm", 1, "dref"}};

@@ -20,6 +20,13 @@ std::vector<Field> FfcGroupRows(UINT base, bool referenceRadios);
 // Its rules: DREF open only with the reference mode on, the low-pass box.
 LineScanRules FfcGroupRules(UINT base);
 
+// The "DIP" group at base: data mode base, baud rate base + 1, horizontal and
+// vertical binning base + 2 and base + 3 (each asks for a new listing),
+// digital gain at base + 10 and offset at base + 20.
+std::vector<Field> DipGroupRows(UINT base, std::vector<std::string> dataModes);
+// The multi-line gain (radios base, base + 1) and mode (base + 2, base + 3).
+std::vector<Field> MultiLineRows(UINT base);
+
 struct Family15GeneralForm {
   std::string pageClass;
   UINT idd;
