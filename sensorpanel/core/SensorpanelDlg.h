@@ -65,6 +65,8 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   void SetTransferProgress(int stepsDone) override;
   void EndTransfer() override;
   bool TransferCancelled() const override { return app_.m_bCancel; }
+  int AskFailedStep(const CString& text) override;
+  bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) override;
 
   void SetupTabs();
   void RefreshCameraPages(int opened) override;

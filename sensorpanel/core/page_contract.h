@@ -52,6 +52,11 @@ class ICameraPageHost {
   virtual void SetTransferProgress(int stepsDone) {}
   virtual void EndTransfer() {}
   virtual bool TransferCancelled() const { return false; }
+  // The prompt of a failed transfer step: 0 Skip, 1 Skip All, 2 Stop.
+  virtual int AskFailedStep(const CString& text) { return 2; }
+  // A file the user picks in an open or save dialog of the given extension
+  // and filter ("csv", "csv(*.csv)|*.csv||"); false when cancelled.
+  virtual bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) { return false; }
   // A command the camera answers with progress markers, one per step, before
   // its reply; the progress dialog shows the steps.
   virtual bool SendCommandWithProgress(const CString& command, int stepWaitMs, int steps) {

@@ -26,15 +26,6 @@ void CLineScanPage::EnableField(const std::string& key, bool on) {
     if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr) w->EnableWindow(on);
 }
 
-void CLineScanPage::SetComboItems(UINT id, const std::vector<std::string>& items) {
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(id)));
-  if (!combo) return;
-  const int selected = combo->GetCurSel();
-  combo->ResetContent();
-  for (const std::string& item : items) combo->AddString(item.c_str());
-  combo->SetCurSel(selected < static_cast<int>(items.size()) ? selected : -1);
-}
-
 void CLineScanPage::ApplyRules() {
   for (const EnableRule& r : m_rules.enables) EnableField(r.target, Shown(r.source) == r.value);
 }

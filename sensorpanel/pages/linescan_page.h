@@ -57,8 +57,6 @@ class CLineScanPage : public CTablePage {
   void AfterSend(const Field& field, bool ok) override;
   void EnableField(const std::string& key, bool on);
   const Field* FieldByKey(const std::string& key) const;
-  // Refills a combo box of the table (the engine selects by the shown index).
-  void SetComboItems(UINT id, const std::vector<std::string>& items);
   void ApplyRules();
 
  private:

@@ -1,6 +1,7 @@
 #include "page_engine.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -136,7 +137,8 @@ std::string PageTemplateText(const PageTable& table) {
         // A decimal's spin steps the text itself; an integer's sets its buddy.
         if (const UINT spin = SpinId(f))
           t << "    CONTROL \"\", " << spin << ", \"msctls_updown32\", "
-            << (f.kind == FieldKind::Edit ? "UDS_SETBUDDYINT | " : "") << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
+            << (f.kind == FieldKind::Edit && f.step == 0 ? "UDS_SETBUDDYINT | " : "")
+            << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
             << hide << ", " << x + 70 << ", " << y << ", 10, 12\n";
         if (const UINT set = SetId(f))
           t << "    PUSHBUTTON \"Set\", " << set << ", " << x + 84 << ", " << y << ", 30, 12" << hideStyle << "\n";
@@ -157,6 +159,9 @@ std::string PageTemplateText(const PageTable& table) {
     }
     if (!f.hidden) ++row;
   }
+  if (table.region.id)
+    t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
+      << kTop + row * kRowHeight + 4 << ", 240, 14\n";
   t << "END\n";
   return t.str();
 }
@@ -184,11 +189,27 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
     m_limits[i] = {f.lower, f.upper};
   }
+  // Made before the window: it registers the picture's window class.
+  if (table.region.id) m_region = std::make_unique<CRangeSlider>(CRangeSlider::Build::Panel);
 }
 
 ICameraPageHost* CTablePage::PageHost() const { return Host(); }
 
 bool CTablePage::IsEditKind(int f) const { return IsEdit(m_table.fields[f].kind); }
+
+int CTablePage::ComboCount(int f) const {
+  const auto* combo = static_cast<const CComboBox*>(GetDlgItem(static_cast<int>(m_table.fields[f].ids[0])));
+  return combo ? combo->GetCount() : static_cast<int>(m_table.fields[f].options.size());
+}
+
+std::string CTablePage::ComboText(int f, int index) const {
+  CString text;
+  if (const auto* combo = static_cast<const CComboBox*>(GetDlgItem(static_cast<int>(m_table.fields[f].ids[0]))))
+    combo->GetLBText(index, text);
+  else if (index >= 0 && index < static_cast<int>(m_table.fields[f].options.size()))
+    return m_table.fields[f].options[index];
+  return text.str();
+}
 
 int CTablePage::FieldOf(const std::string& key) const {
   for (size_t i = 0; i < m_table.fields.size(); ++i) {
@@ -262,8 +283,39 @@ BOOL CTablePage::OnInitDialog() {
       spin->SetBuddy(GetDlgItem(static_cast<int>(field.ids[0])));
     }
   }
+  if (m_region) {
+    if (m_region->SubclassDlgItem(m_table.region.id, this)) {
+      m_region->m_bHorizontal = TRUE;
+      SetRegionWidth(m_table.region.sensorWidth);
+    } else {
+      m_region.reset();
+    }
+  }
   ShowValues();
   return TRUE;
+}
+
+void CTablePage::SetRegionWidth(int width) {
+  m_nRegionWidth = width;
+  if (!m_region) return;
+  m_region->m_nMin = 0;
+  m_region->m_nMax = width;
+  m_region->SetRange(0, width);
+}
+
+void CTablePage::UpdateRegionPicture() {
+  if (!m_region) return;
+  const int start = Applied(m_table.region.startKey), width = Applied(m_table.region.widthKey);
+  m_region->SetRange(start, start + width);  // a region past the sensor's end is cut at it
+}
+
+void CTablePage::SetComboItems(UINT id, const std::vector<std::string>& items) {
+  auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(id)));
+  if (!combo) return;
+  const int selected = combo->GetCurSel();
+  combo->ResetContent();
+  for (const std::string& item : items) combo->AddString(item.c_str());
+  combo->SetCurSel(selected < static_cast<int>(items.size()) ? selected : -1);
 }
 
 void CTablePage::ShowEdit(int f, double value) {
@@ -325,12 +377,8 @@ void CTablePage::ReadCameraParams(int) {
     CString text;
     switch (field.kind) {
       case FieldKind::Decimal:
-        if (field.wireScale != 0) {
-          if (!host->GetParamInt(key.c_str(), &v)) break;
-          d = (v - field.wireBias) / field.wireScale;
-        } else if (!host->GetParamDouble(key.c_str(), &d)) {
-          break;
-        }
+        if (!host->GetParamDouble(key.c_str(), &d)) break;
+        if (field.scale != 0) d = (d - field.scaleOffset) / field.scale;
         m_shown[f] = m_applied[f] = d;
         break;
       case FieldKind::Text:
@@ -346,14 +394,14 @@ void CTablePage::ReadCameraParams(int) {
             for (size_t i = 0; i < field.values.size(); ++i)
               if (field.values[i] == v) index = static_cast<int>(i);
           }
-          if (index >= 0 && index < static_cast<int>(field.options.size())) m_shown[f] = index;
+          if (index >= 0 && index < ComboCount(f)) m_shown[f] = index;
         } else if (host->GetParamText(key.c_str(), &text)) {
           // Text items select by their text; rates compare as numbers.
           const bool baud = field.send == ComboSend::Baud;
           const int rate = std::atoi(text);
-          for (size_t i = 0; i < field.options.size(); ++i) {
-            if (baud ? std::atoi(field.options[i].c_str()) != rate || rate == 0 : field.options[i] != text.str())
-              continue;
+          for (int i = 0; i < ComboCount(f); ++i) {
+            const std::string item = ComboText(f, i);
+            if (baud ? std::atoi(item.c_str()) != rate || rate == 0 : item != text.str()) continue;
             m_shown[f] = static_cast<double>(i);
             if (baud) host->SetBaudRate(rate);
             break;
@@ -369,6 +417,7 @@ void CTablePage::ReadCameraParams(int) {
     }
   }
   ShowValues();
+  UpdateRegionPicture();
   AfterRead();
 }
 
@@ -403,6 +452,12 @@ void CTablePage::ClampEdit(int f) {
     if (v < lo) v = lo;
   } else {
     Range r = SpinRange(field.key);
+    // A region never runs past the sensor's end.
+    if (m_region && m_nRegionWidth > 0) {
+      if (field.key == m_table.region.startKey) r.upper = std::min(r.upper, m_nRegionWidth - Applied(m_table.region.widthKey));
+      if (field.key == m_table.region.widthKey) r.upper = std::min(r.upper, m_nRegionWidth - Applied(m_table.region.startKey));
+      r.upper = std::max(r.upper, r.lower);
+    }
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
     if (field.align > 1) {
@@ -414,6 +469,13 @@ void CTablePage::ClampEdit(int f) {
   }
   m_shown[f] = v;
   ShowEdit(f, v);
+}
+
+void CTablePage::ShowPageMessage(const std::string& english, const std::string& chinese) {
+  ICameraPageHost* host = PageHost();
+  if (!host) return;
+  if (host->Language() == 1) host->ShowInformation(english.c_str());
+  if (host->Language() == 0) host->ShowInformation(chinese.c_str());
 }
 
 bool CTablePage::RefreshListing(int waitMs) {
@@ -452,9 +514,8 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
 
 std::string CTablePage::CommandValue(int f, double value) const {
   const Field& field = m_table.fields[f];
-  if (field.kind == FieldKind::Decimal && field.wireScale != 0)
-    return FormatInt(field.format.find('d') == std::string::npos ? "%d" : field.format,
-                     static_cast<int>(value * field.wireScale + field.wireBias));
+  if (field.kind == FieldKind::Decimal && field.scale != 0)
+    return FormatInt("%d", static_cast<int>(value * field.scale + field.scaleOffset));  // truncated toward zero
   if (field.kind == FieldKind::Decimal) return FormatDouble(field.format, value);
   return FormatInt(field.format, static_cast<int>(std::lround(value)));
 }
@@ -462,6 +523,8 @@ std::string CTablePage::CommandValue(int f, double value) const {
 void CTablePage::ApplyEdit(int f) {
   if (m_nActiveEdit != EditIndex(f)) RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
+  // A stepped edit (a region) is always sent clamped and on its step.
+  if (field.align > 0) ClampEdit(f);
   if (field.kind == FieldKind::Text) {
     CString typed;
     GetDlgItemText(static_cast<int>(field.ids[0]), typed);
@@ -491,10 +554,11 @@ void CTablePage::ApplyEdit(int f) {
   if (!SendFieldCommand(field, field.key + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
-    if (field.kind == FieldKind::Decimal && field.wireScale == 0) v = std::atof(value.c_str());  // what was sent
+    if (field.kind == FieldKind::Decimal) v = field.scale != 0 ? (std::atof(value.c_str()) - field.scaleOffset) / field.scale : std::atof(value.c_str());  // what was sent
     m_applied[f] = m_shown[f] = v;
   }
   ShowEdit(f, m_shown[f]);
+  if (field.key == m_table.region.startKey || field.key == m_table.region.widthKey) UpdateRegionPicture();
 }
 
 void CTablePage::ChooseRadio(int f, int button) {
@@ -509,11 +573,12 @@ void CTablePage::ChooseCombo(int f) {
   const Field& field = m_table.fields[f];
   auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(field.ids[0])));
   const int index = combo ? combo->GetCurSel() : -1;
-  if (index < 0 || index >= static_cast<int>(field.options.size())) return;
+  if (index < 0 || index >= ComboCount(f)) return;
   if (field.send == ComboSend::Baud) return ChooseBaud(f);
   RestoreUnappliedEdit();
-  const std::string value = field.send == ComboSend::Text ? field.options[index]
-                            : field.values.empty()         ? FormatInt(field.format, index)
+  const bool mapped = !field.values.empty() && index < static_cast<int>(field.values.size());
+  const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
+                            : !mapped                      ? FormatInt(field.format, index)
                                                            : FormatInt(field.format, field.values[index]);
   if (SendFieldCommand(field, field.key + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
   ShowValues();
@@ -526,7 +591,7 @@ void CTablePage::ChooseBaud(int f) {
   if (!host || !combo) return;
   RestoreUnappliedEdit();
   const int index = combo->GetCurSel();
-  const std::string rate = field.options[index];
+  const std::string rate = ComboText(f, index);
   host->SetBaudRate(std::atoi(rate.c_str()));
   if (host->SendCommand(("BAUD=" + rate).c_str(), 1000, 1)) {
     m_shown[f] = index;
@@ -560,7 +625,12 @@ void CTablePage::StepDecimal(int f, int delta) {
   const Field& field = m_table.fields[f];
   double v;
   if (!ReadEdit(f, &v)) v = m_applied[f];
-  const auto [lo, hi] = m_limits[f];
+  auto [lo, hi] = m_limits[f];
+  if (field.kind == FieldKind::Edit) {  // a stepped integer: the spin's range
+    const Range r = SpinRange(field.key);
+    lo = r.lower;
+    hi = r.upper;
+  }
   if (delta < 1)
     v = v <= lo ? lo : v - field.step;
   else
@@ -602,7 +672,8 @@ BOOL CTablePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (header && header->code == UDN_DELTAPOS) {
     for (size_t i = 0; i < m_table.fields.size(); ++i) {
       const Field& field = m_table.fields[i];
-      if (field.kind != FieldKind::Decimal || !SpinId(field) || SpinId(field) != header->idFrom) continue;
+      const bool stepped = field.kind == FieldKind::Decimal || (field.kind == FieldKind::Edit && field.step > 0);
+      if (!stepped || !SpinId(field) || SpinId(field) != header->idFrom) continue;
       StepDecimal(static_cast<int>(i), reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
       *result = 0;
       return TRUE;
@@ -640,7 +711,6 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
           } else if (b == 0 && code == EN_KILLFOCUS) {
             ClampEdit(f);
           } else if (id == SetId(field) && code == BN_CLICKED) {
-            if (field.clampOnSet) ClampEdit(f);
             ApplyEdit(f);
           }
           return TRUE;

@@ -15,6 +15,8 @@
 
 #include <climits>
 
+#include <mfckit/controls/RangeSlider.h>
+
 #include "page_contract.h"
 
 namespace sensorpanel {
@@ -79,17 +81,24 @@ struct Field {
   std::string allowed;                 // text edits: the characters the camera accepts (empty: printable)
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
-  // Decimals the camera keeps as integers: wire = trunc(shown x wireScale +
-  // wireBias), shown = (wire - wireBias) / wireScale (0: sent as the decimal).
-  double wireScale = 0, wireBias = 0;
-  bool clampOnSet = false;             // its Set clamps (and aligns) the edit before sending
+  double scale = 0;                    // decimals: the camera's value is shown / scale, sent * scale as %d
+  double scaleOffset = 0;              // with scale: the camera's value is value * scale + scaleOffset
   int progressSteps = 0;               // buttons: the camera reports this many steps (waitMs each)
+};
+
+// A display-only picture of a region along the sensor (start, width keys),
+// redrawn from the applied values after every listing and accepted change.
+struct RegionPicture {
+  UINT id = 0;  // 0: the page has none
+  std::string startKey, widthKey;
+  int sensorWidth = 0;
 };
 
 struct PageTable {
   UINT idd = 0;
   std::vector<Field> fields;
   std::vector<std::string> readOrder;  // keys read by ReadCameraParams, in order
+  RegionPicture region = {};
 };
 
 // Table rows as the page files write them.
@@ -127,6 +136,12 @@ inline Field ButtonRow(std::string caption, UINT id, std::string command, int wa
   f.waitMs = waitMs;
   f.after = OnSuccess::ListOnly;
   f.listWaitMs = listWaitMs;
+  return f;
+}
+// A button whose fixed command changes nothing the page shows (no listing).
+inline Field ActionRow(std::string caption, UINT id, std::string command, int waitMs) {
+  Field f = ButtonRow(std::move(caption), id, std::move(command), waitMs, 0);
+  f.after = OnSuccess::Store;
   return f;
 }
 inline Field Hidden(Field f) {
@@ -200,17 +215,18 @@ inline Field ReadFrom(Field f, std::string readKey) {
   f.readKey = std::move(readKey);
   return f;
 }
-inline Field Wire(Field f, double scale, double bias = 0) {
-  f.wireScale = scale;
-  f.wireBias = bias;
-  return f;
-}
-inline Field ClampOnSet(Field f) {
-  f.clampOnSet = true;
+inline Field Wire(Field f, double scale, double offset = 0) {
+  f.scale = scale;
+  f.scaleOffset = offset;
   return f;
 }
 inline Field Aligned(Field f, int align) {
   f.align = align;
+  return f;
+}
+// An integer edit whose spin steps by `step` within its range (no buddy integer).
+inline Field Stepped(Field f, int step) {
+  f.step = step;
   return f;
 }
 
@@ -270,6 +286,11 @@ class CTablePage : public CCameraPage {
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void SetSpinRange(const std::string& key, Range range);
   void SetDecimalLimits(const std::string& key, double lower, double upper);
+  // The sensor width of the region picture (0 .. width), e.g. by model.
+  void SetRegionWidth(int width);
+  void UpdateRegionPicture();
+  // The items of a combo box refilled by the page (the selection is kept by index).
+  void SetComboItems(UINT id, const std::vector<std::string>& items);
   // A field's shown and applied value set by a page rule (ShowValues shows it).
   void SetFieldValue(const std::string& key, double value);
   double AppliedDecimal(const std::string& key) const;
@@ -281,6 +302,8 @@ class CTablePage : public CCameraPage {
   // The listing of the open camera is asked for again ("sta" on type 1).
   bool RefreshListing(int waitMs);
   void ShowValues();          // UpdateData(FALSE)
+  // A message box of the page in the current language (none for other languages).
+  void ShowPageMessage(const std::string& english, const std::string& chinese);
   void RestoreUnappliedEdit();
   // Enter in an edit of the page (target: the window with the focus) clamps and applies it.
   void ApplyFocusedEdit(HWND target = nullptr);
@@ -297,6 +320,8 @@ class CTablePage : public CCameraPage {
   void ChooseBaud(int field);
   void StepDecimal(int field, int delta);
   bool IsEditKind(int field) const;
+  int ComboCount(int field) const;  // the items the combo box holds now
+  std::string ComboText(int field, int index) const;
   void ShowEdit(int field, double value);
   bool ReadEdit(int field, double* value);
   std::string CommandValue(int field, double value) const;
@@ -306,6 +331,8 @@ class CTablePage : public CCameraPage {
   std::vector<double> m_shown, m_applied;
   std::vector<std::string> m_textShown, m_textApplied;
   std::vector<std::pair<double, double>> m_limits;  // decimal limits as set by hooks
+  std::unique_ptr<CRangeSlider> m_region;
+  int m_nRegionWidth = 0;
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
 };

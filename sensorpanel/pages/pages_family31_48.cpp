@@ -6,6 +6,11 @@ namespace sensorpanel {
 void RegisterCCam46_AdvancedDlg();
 void RegisterCCam47_AdvancedDlg();
 void RegisterCCam48_AdvancedDlg();
+void RegisterCCam47_FFCBlackDlg();
+void RegisterCCam31_GeneralBlackDlg();
+void RegisterCCam32_GeneralBlackDlg();
+void RegisterCCam33_GeneralBlackDlg();
+void RegisterCCam47_GeneralBlackDlg();
 
 Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
                  OnSuccess after) {
@@ -44,10 +49,44 @@ PageTable TdiAdvancedTable(TdiAdvanced form) {
                     "tmax"}};
 }
 
+std::vector<Field> RoiRows(const RoiBlock& roi) {
+  auto row = [&](const char* caption, UINT id, const std::string& key, Range range, int step) {
+    Field f = Stepped(Aligned(EditRow(caption, {id, id + 1, id + 2}, key, range, 10000, roi.after, 3000), step), step);
+    return f;
+  };
+  return {row("Start:", roi.start, roi.startKey, {0, roi.sensorWidth - roi.minWidth}, roi.startStep),
+          row("Width:", roi.width, roi.widthKey, {roi.minWidth, roi.sensorWidth}, roi.widthStep)};
+}
+
+RegionPicture RoiPicture(const RoiBlock& roi) { return {roi.picture, roi.startKey, roi.widthKey, roi.sensorWidth}; }
+
+Field TapNumberCombo(std::vector<std::string> items) {
+  Field f = IndexCombo("Tap Number:", std::move(items), 2405, "clnk", 2000, OnSuccess::List);
+  f.values = {2, 4, 8, 10};
+  return f;
+}
+
+Field DataFormatCombo() {
+  Field f = IndexCombo("Data Format:", {"8bit", "10bit", "12bit"}, 2406, "bits", 20000, OnSuccess::List);
+  f.values = {8, 10, 12};
+  return f;
+}
+
+Field PixelClockCombo(UINT id, std::vector<std::string> items) {
+  return IndexCombo("Pixel Clock:", std::move(items), id, "pclk", 2000, OnSuccess::List);
+}
+
+Field ProtocolCombo(UINT id) { return IndexCombo("Protocol:", {"Standard", "General"}, id, "clpr", 2000); }
+
 void RegisterFamily31To48Pages() {
   RegisterCCam46_AdvancedDlg();
   RegisterCCam47_AdvancedDlg();
   RegisterCCam48_AdvancedDlg();
+  RegisterCCam47_FFCBlackDlg();
+  RegisterCCam31_GeneralBlackDlg();
+  RegisterCCam32_GeneralBlackDlg();
+  RegisterCCam33_GeneralBlackDlg();
+  RegisterCCam47_GeneralBlackDlg();
 }
 
 }  // namespace sensorpanel

@@ -30,6 +30,8 @@ sync=0 | 0 | 2
 ffcs=3 | 1
 [conflicts]
 tprd=sync:2
+[tables]
+wffp=rffp | 0,0 4095,4095
 )";
 
 struct CommandCameraTest : ::testing::Test {
@@ -128,6 +130,20 @@ TEST_F(CommandCameraTest, BusyCameraRefusesEverything) {
   EXPECT_EQ(Send("tprd=20\r"), ">132\r");
   EXPECT_EQ(Send("list\r"), ">132\r");
   EXPECT_EQ(camera.Value("tprd"), "1000");
+}
+
+TEST_F(CommandCameraTest, TablesKeepTheRowsWrittenAndReadThemBack) {
+  EXPECT_EQ(Send("rffp\r"), "0,0\r4095,4095\r>Ok\r");
+  EXPECT_EQ(Send("wffp=1,2\r"), ">Ok\r");
+  EXPECT_EQ(Send("WFFP=3,4\r"), ">Ok\r");
+  EXPECT_EQ(Send("rffp\r"), "1,2\r3,4\r>Ok\r");
+  EXPECT_EQ(camera.TableRows("wffp"), (std::vector<std::string>{"1,2", "3,4"}));
+  // One line refused, the key's other lines taken.
+  camera.SetSwitches({.refuse = {"WFFP=5,6"}, .conflict = {"SYNC"}});
+  EXPECT_EQ(Send("wffp=5,6\r"), ">131\r");
+  EXPECT_EQ(Send("wffp=7,8\r"), ">Ok\r");
+  EXPECT_EQ(Send("sync=1\r"), ">130\r");
+  EXPECT_EQ(camera.TableRows("wffp").size(), 3u);
 }
 
 TEST(CameraType, ShortStyleAnswersOnlyInf) {
