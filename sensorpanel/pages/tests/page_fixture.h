@@ -213,6 +213,7 @@ struct Case {
   std::vector<std::pair<std::string, Range>> ranges = {};
   std::vector<std::pair<unsigned, int>> selected = {};  // combo id, index
   std::string status = {}, conflict = {};               // what the main dialog was given
+  std::vector<unsigned> enabled = {}, disabled = {}, hidden = {};  // controls' states at the end
 };
 struct PageCases {
   std::string pageClass, typeFile;
@@ -360,6 +361,9 @@ inline void RunPageCases(const PageCases& p) {
       EXPECT_EQ(static_cast<CComboBox*>(page->GetDlgItem(static_cast<int>(id)))->GetCurSel(), index) << id;
     EXPECT_EQ(host.status, c.status);
     EXPECT_EQ(host.conflict, c.conflict);
+    for (unsigned id : c.enabled) EXPECT_TRUE(page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled()) << id;
+    for (unsigned id : c.disabled) EXPECT_FALSE(page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled()) << id;
+    for (unsigned id : c.hidden) EXPECT_FALSE(page->GetDlgItem(static_cast<int>(id))->IsWindowVisible()) << id;
   }
 }
 
