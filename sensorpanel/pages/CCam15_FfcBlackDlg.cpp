@@ -9,9 +9,9 @@ void RegisterCCam15_FfcBlackDlg() {
     std::vector<Field> fields = MultiLineRows(6290);
     for (Field& f : FfcGroupRows(6200, true)) fields.push_back(f);
     for (Field& f : DipGroupRows(6260, {"Original", "Corrected", "Test Pattern"})) fields.push_back(f);
-    return PageTable{408, fields,
+    return Wrapped(PageTable{408, fields,
                      {"dios", "dign", "dmod", "mlgn", "mlen", "ffcm", "dref", "ffcr", "binn", "biny", "lpfw", "baud",
-                      "ffcs", "ffcw"}};
+                      "ffcs", "ffcw"}});
   }();
   RegisterLineScanPage("CCam15_FfcBlackDlg", t, FfcGroupRules(6200));
 }

@@ -23,9 +23,9 @@ const PageTable& Table() {
                     EditRow("B:", EditIds(6390), "pxcb", {0, 32})})
       fields.push_back(f);
     for (Field& f : DipGroupRows(6400, {"Original", "Corrected", "Mono Pattern", "Color Pattern"})) fields.push_back(f);
-    return PageTable{333, fields,
+    return Wrapped(PageTable{333, fields,
                      {"dios", "dign", "dmod", "rift", "cien", "ffcm", "dref", "ffcr", "ffch", "binn", "biny", "lpfw",
-                      "baud", "pxcr", "pxcg", "pxcb", "ffcs", "ffcw"}};
+                      "baud", "pxcr", "pxcg", "pxcb", "ffcs", "ffcw"}});
   }();
   return t;
 }

@@ -16,7 +16,7 @@ void RegisterCCam24_AnalogOffsetDlg() {
     PageTable table = IntEditTable(256, 3400, rows, {});
     // Only the taps and channels are listed; the lines and "All" follow from them.
     table.readOrder = {"aoro", "aore", "aogo", "aoge", "aobo", "aobe", "aowa", "aowb", "aowc", "aowd"};
-    return table;
+    return Wrapped(table);
   }();
   LineScanRules rules;
   rules.copies = {{"aoro", "anor"}, {"aoro", "anos"}, {"aogo", "anog"}, {"aobo", "anob"}, {"aowa", "anow"}};

@@ -5,7 +5,7 @@
 namespace sensorpanel {
 
 void RegisterCCam24_VGAGainDlg() {
-  static const PageTable t = IntEditTable(
+  static const PageTable t = Wrapped(IntEditTable(
       255, 3000,
       {{"Odd_R:", "agro", {0, 900}},
        {"Even_R:", "agre", {0, 900}},
@@ -18,7 +18,7 @@ void RegisterCCam24_VGAGainDlg() {
        {"Gain_B:", "angb", {0, 900}},
        {"Parameter:", "cref", {128, 1023}}},
       {CalibrationRow("Init", 3100, "TCCL=0"), CalibrationRow("Exec", 3101, "TCCL=1"),
-       CalibrationRow("Init", 3102, "WCCL=0"), CalibrationRow("Exec", 3103, "WCCL=1")});
+       CalibrationRow("Init", 3102, "WCCL=0"), CalibrationRow("Exec", 3103, "WCCL=1")}));
   RegisterLineScanPage("CCam24_VGAGainDlg", t, {});
 }
 

@@ -30,9 +30,9 @@ void RegisterCCam25_FFCDlg() {
     fields.push_back(DecimalRow("Digital Gain:", EditIds(5280), "dign", 0.01, 8, 0.001, "%.3f"));
     fields.push_back(EditRow("Digital Offset:", EditIds(5290), "dios", {-1023, 1023}));
     fields.push_back(DecimalRow("Factor:", EditIds(5300), "pxcf", -30, 30, 0.001, "%.3f"));
-    return PageTable{272, fields,
+    return Wrapped(PageTable{272, fields,
                      {"dios", "dign", "lscf", "dmod", "mlgn", "ffcm", "dref", "ffcr", "lscr", "lpfw", "pxcf", "ffcs",
-                      "ffcw"}};
+                      "ffcw"}});
   }();
   LineScanRules rules;
   rules.enables = {{"ffcm", 1, "dref"}};

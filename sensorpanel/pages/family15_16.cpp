@@ -69,10 +69,9 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
   bits.waitMs = 20000;
   const int w = form.minRoiWidth;
   // The regions are sent by Set or Enter only, clamped and on a 16-pixel grid.
-  return PageTable{
+  return Wrapped(PageTable{
       form.idd,
-      {pagn, form.showOffset ? offset : Hidden(offset),
-       ComboRow("Horizontal:", {"Left to Right", "Right to Left"}, 6020, "hdir"),
+      {ComboRow("Horizontal:", {"Left to Right", "Right to Left"}, 6020, "hdir"),
        ComboRow("Vertical:", {"Top to Bottom", "Bottom to Top"}, 6021, "vdir"),
        RadioRow("Vertical Control:", {"Internal", "CC3 High", "CC3 Low"}, {6022, 6023, 6024}, "vext"), count,
        ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
@@ -82,9 +81,11 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
        // Filled by the camera type; its selection is the page's own (tap table).
        ComboRow("Tap Number:", {}, kTapCombo, "taps"), bits,
        ComboRow("Pixel Clock:", {"85M", "80M", "72M", "40M"}, 6072, "pclk", OnSuccess::List, 5000),
-       ComboRow("Protocol:", {"Standard", "General"}, kProtocol, "clpr")},
+       ComboRow("Protocol:", {"Standard", "General"}, kProtocol, "clpr"),
+       // Last, so that the wide radio row starts a column of its own.
+       pagn, form.showOffset ? offset : Hidden(offset)},
       {"pagn", "anos", "hdir", "vdir", "vext", "ricc", "rics", "roic", "roin", "sroi", "bits", "pclk", "clpr"},
-      {2404, "rics", "ricc", 4096}};
+      {2404, "rics", "ricc", 4096}});
 }
 
 namespace {

@@ -89,6 +89,15 @@ inline std::vector<Field> FfcCalibrationRows(UINT initId, UINT execId) {
   return {CommandRow("Init", initId, "FFCL=0", 15000), ProgressRow("Exec", execId, "FFCL=1", 15000, 10)};
 }
 
+// A table taller than the page (13 rows, 12 above a region picture) wraps
+// into columns of 12 rows.
+inline PageTable Wrapped(PageTable t) {
+  size_t rows = 0;
+  for (const Field& f : t.fields) rows += f.hidden ? 0 : 1;
+  if (rows > (t.region.id ? 12u : 13u)) t.rowsPerColumn = 12;
+  return t;
+}
+
 // Registers a page that is its table and rules only.
 void RegisterLineScanPage(const std::string& pageClass, const PageTable& table, LineScanRules rules);
 // The baud-rate items of families 08, 24 and 25.

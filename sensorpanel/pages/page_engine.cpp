@@ -13,6 +13,7 @@ namespace {
 
 // Template layout in dialog units: one row per visible field.
 constexpr int kRowHeight = 16, kLabelWidth = 96, kOptionWidth = 66, kTop = 8, kLeft = 8;
+constexpr int kColumnWidth = 232;  // label, edit, spin and Set, and a gap
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -113,22 +114,35 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
-  t << table.idd << " DIALOGEX 0, 0, 400, 230\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
-  int row = 0;
+  // Long pages wrap their rows into columns of rowsPerColumn rows.
+  const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
+  int visible = 0;
+  for (const Field& f : table.fields) visible += f.hidden ? 0 : 1;
+  const int columns = table.rowsPerColumn > 0 ? (visible + perColumn - 1) / perColumn : 1;
+  const int optionWidth = columns > 1 ? kOptionWidth - 12 : kOptionWidth;
+  int row = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
   for (const Field& f : table.fields) {
-    const int y = kTop + row * kRowHeight;
+    const int y = kTop + (row % perColumn) * kRowHeight;
+    const int left = kLeft + (row / perColumn) * kColumnWidth;
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
-    const int x = kLeft + kLabelWidth;
+    const int x = left + kLabelWidth;
+    if (!f.hidden) {
+      const int options = static_cast<int>(f.ids.size());
+      right = std::max(right, f.kind == FieldKind::Radio ? x + options * optionWidth
+                              : f.kind == FieldKind::Combo ? x + 100
+                              : f.kind == FieldKind::Check || f.kind == FieldKind::Button ? left + 120
+                                                                                          : x + 114);
+    }
     if (f.kind != FieldKind::Check && f.kind != FieldKind::Button)
-      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << kLeft << ", " << y + 2 << ", " << kLabelWidth - 4
+      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << y + 2 << ", " << kLabelWidth - 4
         << ", 10" << hideStyle << "\n";
     switch (f.kind) {
       case FieldKind::Radio:
         for (size_t i = 0; i < f.ids.size(); ++i)
           t << "    CONTROL " << Quoted(i < f.options.size() ? f.options[i] : "") << ", " << f.ids[i]
             << ", \"Button\", BS_RADIOBUTTON | WS_TABSTOP" << (i == 0 ? " | WS_GROUP" : "") << hide << ", "
-            << x + static_cast<int>(i) * kOptionWidth << ", " << y << ", " << kOptionWidth - 4 << ", 12\n";
+            << x + static_cast<int>(i) * optionWidth << ", " << y << ", " << optionWidth - 4 << ", 12\n";
         break;
       case FieldKind::Edit:
       case FieldKind::Decimal:
@@ -146,10 +160,10 @@ std::string PageTemplateText(const PageTable& table) {
       }
       case FieldKind::Check:
         t << "    CONTROL " << Quoted(f.caption) << ", " << f.ids[0] << ", \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP"
-          << hide << ", " << kLeft << ", " << y << ", 120, 12\n";
+          << hide << ", " << left << ", " << y << ", 120, 12\n";
         break;
       case FieldKind::Button:
-        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << kLeft << ", " << y << ", 50, 14"
+        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << left << ", " << y << ", 50, 14"
           << hideStyle << "\n";
         break;
       case FieldKind::Combo:
@@ -161,9 +175,12 @@ std::string PageTemplateText(const PageTable& table) {
   }
   if (table.region.id)
     t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
-      << kTop + row * kRowHeight + 4 << ", 240, 14\n";
+      << kTop + std::min(row, perColumn) * kRowHeight + 4 << ", 240, 14\n";
   t << "END\n";
-  return t.str();
+  std::ostringstream head;
+  head << table.idd << " DIALOGEX 0, 0, " << (columns > 1 ? right + kLeft : 400)
+       << ", 230\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+  return head.str() + t.str();
 }
 
 void RegisterTablePage(const std::string& pageClass, const PageTable& table,

@@ -99,6 +99,7 @@ struct PageTable {
   std::vector<Field> fields;
   std::vector<std::string> readOrder;  // keys read by ReadCameraParams, in order
   RegionPicture region = {};
+  int rowsPerColumn = 0;  // > 0: the template wraps its rows into columns of this many
 };
 
 // Table rows as the page files write them.

@@ -495,6 +495,56 @@ const PageCases kFamily15And16[] = {
      }},
 };
 
+// Every page after a listing, photographed into screenshots/sensorpanel.
+struct Shot {
+  const char* pageClass;
+  const char* typeFile;
+  int cameraType;
+};
+const Shot kShots[] = {
+    {"CCam08_GeneralDlg", "family08", 25},        {"CCam08_AdvancedDlg", "family08", 25},
+    {"CCam15_GeneralDlg", "family15", 8},         {"CCam15_GeneralBlackDlg", "family15", 9},
+    {"CCam15_AdvancedDlg", "family15", 8},        {"CCam15_ColorClbDlg", "family15", 8},
+    {"CCam15_FfcBlackDlg", "family15", 9},        {"CCam16_GeneralDlg", "family15", 6},
+    {"CCam16_GeneralBlackDlg", "family15", 7},    {"CCam16_AdvancedDlg", "family15", 6},
+    {"CCam16_WhiteBalanceDlg", "family15", 6},    {"CCam16_FfcDlg", "family15", 6},
+    {"CCam16_FfcBlackDlg", "family15", 7},        {"CCam16_DipBlackDlg", "family15", 7},
+    {"CCam16_ColorClbDlg", "family15", 6},        {"CCam24_GeneralDlg", "family24pages", 2},
+    {"CCam24_VGAGainDlg", "family24pages", 2},    {"CCam24_TapBalanceDlg", "family24pages", 2},
+    {"CCam24_AnalogOffsetDlg", "family24pages", 2}, {"CCam24_AdvancedDlg", "family24pages", 2},
+    {"CCam24_GammaDlg", "family24pages", 2},      {"CCam25_GeneralDlg", "family25", 15},
+    {"CCam25_AdvancedDlg", "family25", 15},       {"CCam25_FFCDlg", "family25", 15},
+};
+
+class Pictures : public LineScanPages {};
+TEST_F(Pictures, EveryPageAfterAListing) {
+  const std::string dir = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel";
+  std::filesystem::create_directories(dir);
+  for (const Shot& shot : kShots) {
+    SCOPED_TRACE(shot.pageClass);
+    CTestHost host(TypeFile(shot.typeFile));
+    host.cameraType = shot.cameraType;
+    ASSERT_TRUE(host.Create(400, nullptr));
+    CWnd tab;  // the page reaches its host as the parent of its parent
+    ASSERT_TRUE(tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &host, 1000));
+    std::unique_ptr<CCameraPage> page = CreatePage(shot.pageClass);
+    ASSERT_NE(dynamic_cast<CTablePage*>(page.get()), nullptr);
+    ASSERT_TRUE(page->Create(page->m_nIDTemplate, &tab));
+    host.page = page.get();
+    host.ShowWindow(SW_SHOW);
+    page->ShowWindow(SW_SHOW);
+    host.ReadListing();
+    PumpMessages();
+    const QImage image = page->GetClientWidget()->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 300);
+    EXPECT_TRUE(image.save(QString::fromStdString(dir + "/" + shot.pageClass + ".png")));
+    host.page = nullptr;
+    page->DestroyWindow();
+    host.DestroyWindow();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Family15And16, Cases, ::testing::ValuesIn(kFamily15And16),
                          [](const auto& info) { return info.param.pageClass; });
 INSTANTIATE_TEST_SUITE_P(Family24, Cases, ::testing::ValuesIn(kFamily24),
