@@ -12,8 +12,8 @@ void RegisterCCam25_AdvancedDlg() {
                               RadioRow("Horizontal:", {"Left to Right", "Right to Left"}, {5102, 5103}, "hdir"),
                               RadioRow("Vertical:", {"Top to Bottom", "Bottom to Top"}, {5104, 5105}, "vdir"),
                               RadioRow("Vertical Control:", {"Internal", "CC3 High", "CC3 Low"}, {5106, 5107, 5108}, "vext"),
-                              Aligned(EditRow("Start:", EditIds(5110), "rics", {0, 8288}, 10000), 16),
-                              Aligned(EditRow("Width:", EditIds(5120), "ricc", {32, 8320}, 10000), 32),
+                              Stepped(Aligned(EditRow("Start:", EditIds(5110), "rics", {0, 8288}, 10000), 16), 16),
+                              Stepped(Aligned(EditRow("Width:", EditIds(5120), "ricc", {32, 8320}, 10000), 32), 32),
                               CheckRow("ROI", 5130, "sroi")};
     for (size_t i = 1; i <= 3; ++i) fields[i].waitMs = 5000;
     return PageTable{268, fields, {"binn", "hdir", "vdir", "vext", "sroi", "ricc", "rics"}, {5140, "rics", "ricc", 8320}};

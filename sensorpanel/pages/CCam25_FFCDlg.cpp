@@ -20,8 +20,8 @@ void RegisterCCam25_FFCDlg() {
         ffcm,
         EditRow("DREF:", EditIds(5220), "dref", {128, 1023}),
         // A region value is always sent clamped and on its 16-pixel grid.
-        Aligned(EditRow("Offset:", EditIds(5230), "ffcs", {0, 8304}), 16),
-        Aligned(EditRow("Width:", EditIds(5240), "ffcw", {16, 8320}), 16),
+        Stepped(Aligned(EditRow("Offset:", EditIds(5230), "ffcs", {0, 8304}), 16), 16),
+        Stepped(Aligned(EditRow("Width:", EditIds(5240), "ffcw", {16, 8320}), 16), 16),
     };
     for (Field& f : FfcCalibrationRows(5250, 5251)) fields.push_back(f);
     fields.push_back(DecimalRow("Factor:", EditIds(5260), "lscf", 0.5, 2, 0.001, "%.3f"));

@@ -75,8 +75,8 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
        ComboRow("Vertical:", {"Top to Bottom", "Bottom to Top"}, 6021, "vdir"),
        RadioRow("Vertical Control:", {"Internal", "CC3 High", "CC3 Low"}, {6022, 6023, 6024}, "vext"), count,
        ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
-       Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 16),
-       Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 16),
+       Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 16), 16),
+       Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 16), 16),
        CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000),
        // Filled by the camera type; its selection is the page's own (tap table).
        ComboRow("Tap Number:", {}, kTapCombo, "taps"), bits,

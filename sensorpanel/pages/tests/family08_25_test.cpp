@@ -299,6 +299,8 @@ const PageCases kFamily25[] = {
           {5100}, {5101}},
          {"directions and control take 5 s commands", 15, 0, {Click(5103), Click(5105), Click(5108)},
           {"list", "hdir=1", "vdir=1", "vext=2"}, {}, {5103, 5105, 5108}},
+         {"width arrows step by 32 and send nothing", 15, 0, {Type(5120, "4096"), Spin(5121, -1)}, {"list"},
+          {{5120, "4064"}}},
      }},
     {"CCam25_FFCDlg",
      "family25",
@@ -338,6 +340,8 @@ const PageCases kFamily25[] = {
           .steps = {Check(5205, false)},
           .log = {"list", "lpfw=0"},
           .disabled = {5210, 5211, 5212}},
+         {"region arrows step by 16 and stop at the top", 15, 0,
+          {Type(5230, "32"), Spin(5231, 1), Type(5240, "8320"), Spin(5241, 1)}, {"list"}, {{5240, "8320"}}},
      }},
 };
 
