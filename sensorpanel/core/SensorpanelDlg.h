@@ -54,8 +54,9 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   int SensorMode() const override { return app_.m_nSensorMode; }
   CString CameraModel() const override { return app_.m_strCameraModel.c_str(); }
   CString ListCommand() const override { return app_.GetListCommand().c_str(); }
-  bool SendCommandWithProgress(const CString& command, int stepWaitMs, int steps) override {
-    return CCommandService::SendCommandWithProgress(command.str(), stepWaitMs, steps);
+  bool SendTextCommand(const CString& command, int waitMs) override;
+  bool SendCommandWithProgress(const CString& command, int stepMs, int steps) override {
+    return CCommandService::SendCommandWithProgress(command.str(), stepMs, steps);
   }
   void SetStatusText(const CString& text) override { SetStatusLine(text.str()); }
   void ShowInformation(const CString& text) override { InformationBox(text.str()); }

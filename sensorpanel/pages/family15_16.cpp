@@ -78,13 +78,13 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
        Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 16), 16),
        Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 16), 16),
        CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000),
-       // Filled by the camera type; its selection is the page's own (tap table).
-       ComboRow("Tap Number:", {}, kTapCombo, "taps"), bits,
+       // Items and values follow the camera type (tap table).
+       ComboRow("Tap Number:", {}, kTapCombo, "clnk", OnSuccess::List, 5000), bits,
        ComboRow("Pixel Clock:", {"85M", "80M", "72M", "40M"}, 6072, "pclk", OnSuccess::List, 5000),
        ComboRow("Protocol:", {"Standard", "General"}, kProtocol, "clpr"),
        // Last, so that the wide radio row starts a column of its own.
        pagn, form.showOffset ? offset : Hidden(offset)},
-      {"pagn", "anos", "hdir", "vdir", "vext", "ricc", "rics", "roic", "roin", "sroi", "bits", "pclk", "clpr"},
+      {"pagn", "anos", "hdir", "vdir", "vext", "ricc", "rics", "roic", "roin", "sroi", "clnk", "bits", "pclk", "clpr"},
       {2404, "rics", "ricc", 4096}});
 }
 
@@ -98,37 +98,18 @@ class CFamily15General : public CLineScanPage {
   void ReadCameraParams(int opened) override {
     ICameraPageHost* host = PageHost();
     const int type = host ? host->CameraType() : 0;
-    const bool mono = type == m_form.monoType;
-    m_taps = mono ? kMonoTaps : kColourTaps;
+    const std::vector<int>& taps = type == m_form.monoType ? kMonoTaps : kColourTaps;
     std::vector<std::string> items;
-    for (int n : m_taps) items.push_back(std::to_string(n));
+    for (int n : taps) items.push_back(std::to_string(n));
     SetComboItems(kTapCombo, items);
+    SetComboValues("clnk", taps);
     CLineScanPage::ReadCameraParams(opened);
-    int v;
-    if (host && host->GetParamInt("clnk", &v))
-      for (size_t i = 0; i < m_taps.size(); ++i)
-        if (m_taps[i] == v) SetFieldValue("taps", static_cast<double>(i));
     RefillRoiIndex();
     ShowValues();
     const char* captions[] = {"x1", "x2", type == m_form.colourType ? "x3" : "x5", type == m_form.colourType ? "x4" : "x10"};
     for (int i = 0; i < 4; ++i) SetDlgItemText(static_cast<int>(kPreGain[i]), captions[i]);
     if (m_form.protocolByType)
       if (CWnd* protocol = GetDlgItem(kProtocol)) protocol->ShowWindow(type == m_form.colourType ? SW_SHOW : SW_HIDE);
-  }
-
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (LOWORD(wParam) != kTapCombo) return CLineScanPage::OnCommand(wParam, lParam);
-    if (HIWORD(wParam) != CBN_SELCHANGE) return TRUE;
-    const int index = static_cast<CComboBox*>(GetDlgItem(kTapCombo))->GetCurSel();
-    RestoreUnappliedEdit();
-    if (index >= 0 && index < static_cast<int>(m_taps.size())) {
-      if (SendFieldCommand(*FieldByKey("taps"), "clnk=" + std::to_string(m_taps[index]))) {
-        SetFieldValue("taps", index);
-        RefreshListing(5000);
-      }
-    }
-    ShowValues();
-    return TRUE;
   }
 
  protected:
@@ -155,7 +136,6 @@ class CFamily15General : public CLineScanPage {
   }
 
   const Family15GeneralForm m_form;
-  std::vector<int> m_taps = kColourTaps;
 };
 
 // ---- Advanced: exposure, line trigger, strobe output.
@@ -212,8 +192,11 @@ PageTable ColorCorrectionTable(UINT idd, bool showSaturation) {
   PageTable t{idd, {}, {}};
   const char* captions[] = {"Red:", "", "", "Green:", "", "", "Blue:", "", ""};
   for (int i = 0; i < 9; ++i) {
-    t.fields.push_back(EditRow(captions[i], {kMatrixEdit + 2 * i, kMatrixEdit + 2 * i + 1, 0}, kMatrixKeys[i],
-                               {-4095, 4095}));
+    // Without a Set: leaving an element sends it when changed, Enter in any case.
+    Field element = EditRow(captions[i], {kMatrixEdit + 2 * i, kMatrixEdit + 2 * i + 1, 0}, kMatrixKeys[i],
+                            {-4095, 4095});
+    element.sendOnLeave = true;
+    t.fields.push_back(element);
     t.readOrder.push_back(kMatrixKeys[i]);
   }
   t.fields.push_back(ComboRow("Color Correction:", {"Factory", "User", "Disable"}, 1984, "sclr"));
@@ -228,46 +211,6 @@ PageTable ColorCorrectionTable(UINT idd, bool showSaturation) {
   return t;
 }
 
-namespace {
-
-class CColorCorrection : public CLineScanPage {
- public:
-  using CLineScanPage::CLineScanPage;
-
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-    const int element = id >= kMatrixEdit && id < kMatrixEdit + 18 && (id - kMatrixEdit) % 2 == 0
-                            ? static_cast<int>(id - kMatrixEdit) / 2
-                            : -1;
-    const BOOL handled = CLineScanPage::OnCommand(wParam, lParam);
-    if (element < 0) return handled;
-    const std::string key = kMatrixKeys[element];
-    if (code == EN_SETFOCUS) {
-      m_focusValue = Applied(key);
-    } else if (code == EN_KILLFOCUS && Shown(key) != m_focusValue) {
-      // A changed element is sent when it is left (Enter sends it in any case).
-      const int v = Shown(key);
-      if (SendFieldCommand(*FieldByKey(key), key + "=" + std::to_string(v))) {
-        SetFieldValue(key, v);
-        m_focusValue = v;
-      }
-      ShowValues();
-    }
-    return handled;
-  }
-
- protected:
-  void AfterAccepted(const Field& field) override {
-    for (const char* key : kMatrixKeys)
-      if (field.key == key) m_focusValue = Applied(key);
-  }
-
- private:
-  int m_focusValue = 0;
-};
-
-}  // namespace
-
 void RegisterFamily15General(const Family15GeneralForm& form, const PageTable& table) {
   RegisterTablePage(form.pageClass, table, [&table, form] { return std::make_unique<CFamily15General>(table, form); });
 }
@@ -278,7 +221,7 @@ void RegisterFamily15Advanced(const std::string& pageClass, const PageTable& tab
 }
 
 void RegisterColorCorrection(const std::string& pageClass, const PageTable& table) {
-  RegisterTablePage(pageClass, table, [&table, pageClass] { return std::make_unique<CColorCorrection>(table, pageClass); });
+  RegisterLineScanPage(pageClass, table, {});
 }
 
 }  // namespace sensorpanel

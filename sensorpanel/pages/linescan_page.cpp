@@ -19,13 +19,6 @@ const Field* CLineScanPage::FieldByKey(const std::string& key) const {
   return nullptr;
 }
 
-void CLineScanPage::EnableField(const std::string& key, bool on) {
-  const Field* f = FieldByKey(key);
-  if (!f) return;
-  for (UINT id : f->ids)
-    if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr) w->EnableWindow(on);
-}
-
 void CLineScanPage::ApplyRules() {
   for (const EnableRule& r : m_rules.enables) EnableField(r.target, Shown(r.source) == r.value);
 }

@@ -55,7 +55,6 @@ class CLineScanPage : public CTablePage {
   // A change of `field` was accepted and stored (edits: their applied value).
   virtual void AfterAccepted(const Field& field) {}
   void AfterSend(const Field& field, bool ok) override;
-  void EnableField(const std::string& key, bool on);
   const Field* FieldByKey(const std::string& key) const;
   void ApplyRules();
 
