@@ -30,6 +30,7 @@ void RegisterCCam24_AdvancedDlg() {
     return table;
   }();
   LineScanRules rules;
+  rules.rangeTips = true;
   rules.copies = {{"digr", "dign"}, {"dior", "dios"}};
   rules.hierarchy = {{{"dign", {"digr", "digg", "digb", "digw"}}, {"dios", {"dior", "diog", "diob", "diow"}}}, true};
   RegisterLineScanPage("CCam24_AdvancedDlg", t, rules);

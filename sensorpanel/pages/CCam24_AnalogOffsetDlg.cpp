@@ -19,6 +19,7 @@ void RegisterCCam24_AnalogOffsetDlg() {
     return Wrapped(table);
   }();
   LineScanRules rules;
+  rules.rangeTips = true;
   rules.copies = {{"aoro", "anor"}, {"aoro", "anos"}, {"aogo", "anog"}, {"aobo", "anob"}, {"aowa", "anow"}};
   rules.hierarchy = {{{"anos", {"anor", "anog", "anob", "anow"}},
                       {"anor", {"aoro", "aore"}},

@@ -17,6 +17,7 @@ void RegisterCCam24_GeneralDlg() {
        ReadFrom(ComboRow("Vertical:", {"Top to Bottom", "Bottom to Top"}, 3751, "Vdir"), "vdir")},
       {"sync", "tprd", "prnu", "dref", "dmod", "hdir", "vdir"}};
   LineScanRules rules;
+  rules.rangeTips = true;
   rules.enables = {{"sync", 0, "tprd"}};
   RegisterLineScanPage("CCam24_GeneralDlg", t, rules);
 }

@@ -14,7 +14,7 @@ void RegisterCCam24_TapBalanceDlg() {
                                            {"Gain:", "angw", {0, 900}}},
                                           {CalibrationRow("Init", 3300, "TWCL=0"), CalibrationRow("Exec", 3301, "TWCL=1"),
                                            CalibrationRow("Init", 3302, "WWCL=0"), CalibrationRow("Exec", 3303, "WWCL=1")});
-  RegisterLineScanPage("CCam24_TapBalanceDlg", t, {});
+  RegisterLineScanPage("CCam24_TapBalanceDlg", t, {.rangeTips = true});
 }
 
 }  // namespace sensorpanel

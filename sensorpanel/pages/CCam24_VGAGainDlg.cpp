@@ -19,7 +19,7 @@ void RegisterCCam24_VGAGainDlg() {
        {"Parameter:", "cref", {128, 1023}}},
       {CalibrationRow("Init", 3100, "TCCL=0"), CalibrationRow("Exec", 3101, "TCCL=1"),
        CalibrationRow("Init", 3102, "WCCL=0"), CalibrationRow("Exec", 3103, "WCCL=1")}));
-  RegisterLineScanPage("CCam24_VGAGainDlg", t, {});
+  RegisterLineScanPage("CCam24_VGAGainDlg", t, {.rangeTips = true});
 }
 
 }  // namespace sensorpanel

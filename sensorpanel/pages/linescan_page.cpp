@@ -25,6 +25,17 @@ void CLineScanPage::ApplyRules() {
 
 BOOL CLineScanPage::OnInitDialog() {
   CTablePage::OnInitDialog();
+  if (m_rules.rangeTips && m_ToolTip.Create(this)) {
+    m_ToolTip.Activate(TRUE);
+    for (const Field& f : FieldTable().fields) {
+      CWnd* edit = f.ids.empty() ? nullptr : GetDlgItem(static_cast<int>(f.ids[0]));
+      if (!edit || (f.kind != FieldKind::Edit && f.kind != FieldKind::Decimal)) continue;
+      const std::string tip = f.kind == FieldKind::Edit
+                                  ? FormatInt("%d", f.range.lower) + " ~ " + FormatInt("%d", f.range.upper)
+                                  : FormatDouble("%.02f", f.lower) + " ~ " + FormatDouble("%.0f", f.upper);
+      m_ToolTip.AddTool(edit, tip.c_str());
+    }
+  }
   ApplyRules();
   return TRUE;
 }
@@ -118,8 +129,16 @@ BOOL CLineScanPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   return handled;
 }
 
+CString CLineScanPage::RangeTip(UINT editId) const {
+  CWnd* edit = GetDlgItem(static_cast<int>(editId));
+  return m_rules.rangeTips && edit ? m_ToolTip.GetToolText(edit) : CString();
+}
+
 BOOL CLineScanPage::PreTranslateMessage(MSG* msg) {
   m_accepted = nullptr;
+  // What the frame does not consume reaches the tooltip first.
+  const bool frameKey = msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+  if (m_rules.rangeTips && !frameKey && msg->message != WM_MOUSEWHEEL) m_ToolTip.RelayEvent(msg);
   const BOOL consumed = CTablePage::PreTranslateMessage(msg);
   Finish();
   return consumed;

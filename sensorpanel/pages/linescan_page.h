@@ -40,6 +40,7 @@ struct LineScanRules {
   // Listing keys that set another field as well (from, to).
   std::vector<std::pair<std::string, std::string>> copies = {};
   Hierarchy hierarchy = {};  // applied to every accepted edit of the page
+  bool rangeTips = false;    // every edit has a tooltip with its range ("0 ~ 900")
 };
 
 class CLineScanPage : public CTablePage {
@@ -50,6 +51,8 @@ class CLineScanPage : public CTablePage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void ReadCameraParams(int opened) override;
+  // The tooltip text of an edit ("" without one).
+  CString RangeTip(UINT editId) const;
 
  protected:
   // A change of `field` was accepted and stored (edits: their applied value).
@@ -65,6 +68,7 @@ class CLineScanPage : public CTablePage {
   void Finish();
 
   LineScanRules m_rules;
+  CToolTipCtrl m_ToolTip;
   const Field* m_accepted = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "linescan_page.h"
 #include "page_fixture.h"
 #include "screen_session.h"
 
@@ -520,6 +521,29 @@ const Shot kShots[] = {
     {"CCam25_AdvancedDlg", "family25", 15},       {"CCam25_FFCDlg", "family25", 15},
 };
 
+// A page of the class on the host's camera, after a listing.
+struct OpenPage {
+  OpenPage(CTestHost& host, const char* pageClass) : host(host), page(CreatePage(pageClass)) {
+    EXPECT_TRUE(host.Create(400, nullptr));
+    // The page reaches its host as the parent of its parent.
+    EXPECT_TRUE(tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &host, 1000));
+    EXPECT_TRUE(page->Create(page->m_nIDTemplate, &tab));
+    host.page = page.get();
+    host.ShowWindow(SW_SHOW);
+    page->ShowWindow(SW_SHOW);
+    host.ReadListing();
+    PumpMessages();
+  }
+  ~OpenPage() {
+    host.page = nullptr;
+    page->DestroyWindow();
+    host.DestroyWindow();
+  }
+  CTestHost& host;
+  CWnd tab;
+  std::unique_ptr<CCameraPage> page;
+};
+
 class Pictures : public LineScanPages {};
 TEST_F(Pictures, EveryPageAfterAListing) {
   const std::string dir = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel";
@@ -528,24 +552,33 @@ TEST_F(Pictures, EveryPageAfterAListing) {
     SCOPED_TRACE(shot.pageClass);
     CTestHost host(TypeFile(shot.typeFile));
     host.cameraType = shot.cameraType;
-    ASSERT_TRUE(host.Create(400, nullptr));
-    CWnd tab;  // the page reaches its host as the parent of its parent
-    ASSERT_TRUE(tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &host, 1000));
-    std::unique_ptr<CCameraPage> page = CreatePage(shot.pageClass);
-    ASSERT_NE(dynamic_cast<CTablePage*>(page.get()), nullptr);
-    ASSERT_TRUE(page->Create(page->m_nIDTemplate, &tab));
-    host.page = page.get();
-    host.ShowWindow(SW_SHOW);
-    page->ShowWindow(SW_SHOW);
-    host.ReadListing();
-    PumpMessages();
-    const QImage image = page->GetClientWidget()->grab().toImage();
+    OpenPage open(host, shot.pageClass);
+    ASSERT_NE(dynamic_cast<CTablePage*>(open.page.get()), nullptr);
+    const QImage image = open.page->GetClientWidget()->grab().toImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(image.width(), 300);
     EXPECT_TRUE(image.save(QString::fromStdString(dir + "/" + shot.pageClass + ".png")));
-    host.page = nullptr;
-    page->DestroyWindow();
-    host.DestroyWindow();
+  }
+}
+
+// The pages of family 24 but gamma name each edit's range in its tooltip.
+TEST_F(Pictures, Family24EditsTellTheirRange) {
+  const struct {
+    const char* pageClass;
+    unsigned edit;
+    const char* tip;
+  } tips[] = {{"CCam24_VGAGainDlg", 3000, "0 ~ 900"},       {"CCam24_VGAGainDlg", 3090, "128 ~ 1023"},
+              {"CCam24_TapBalanceDlg", 3240, "128 ~ 1023"}, {"CCam24_AnalogOffsetDlg", 3540, "0 ~ 1023"},
+              {"CCam24_GeneralDlg", 3710, "117 ~ 50000"},   {"CCam24_AdvancedDlg", 3800, "0.01 ~ 8"},
+              {"CCam24_AdvancedDlg", 3850, "-1023 ~ 1023"}, {"CCam24_GammaDlg", 3600, ""}};
+  for (const auto& t : tips) {
+    SCOPED_TRACE(t.pageClass);
+    CTestHost host(TypeFile("family24pages"));
+    host.cameraType = 2;
+    OpenPage open(host, t.pageClass);
+    auto* page = dynamic_cast<CLineScanPage*>(open.page.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(std::string(page->RangeTip(t.edit)), t.tip);
   }
 }
 
