@@ -13,7 +13,6 @@ namespace {
 
 // Template layout in dialog units: one row per visible field.
 constexpr int kRowHeight = 16, kLabelWidth = 96, kOptionWidth = 66, kTop = 8, kLeft = 8;
-constexpr int kColumnWidth = 232;  // label, edit, spin and Set, and a gap
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -119,43 +118,56 @@ std::string PageTemplateText(const PageTable& table) {
   int visible = 0;
   for (const Field& f : table.fields) visible += f.hidden ? 0 : 1;
   const int columns = table.rowsPerColumn > 0 ? (visible + perColumn - 1) / perColumn : 1;
-  const int optionWidth = columns > 1 ? kOptionWidth - 12 : kOptionWidth;
+  // Columns are compact so that two fit the tab area: shorter labels and
+  // edits, radio buttons as wide as their texts.
+  const bool compact = columns > 1;
+  const int labelWidth = compact ? 80 : kLabelWidth, editWidth = compact ? 56 : 70, comboWidth = compact ? 90 : 100;
+  const int columnWidth = 200;  // compact label, edit, spin and Set, and a gap
+  auto optionWidth = [&](const Field& f) {
+    if (!compact) return kOptionWidth;
+    size_t longest = 0;
+    for (const std::string& o : f.options) longest = std::max(longest, o.size());
+    return std::min(kOptionWidth - 12, std::max(30, 14 + 4 * static_cast<int>(longest)));
+  };
   int row = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
   for (const Field& f : table.fields) {
     const int y = kTop + (row % perColumn) * kRowHeight;
-    const int left = kLeft + (row / perColumn) * kColumnWidth;
+    const int left = kLeft + (row / perColumn) * columnWidth;
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
-    const int x = left + kLabelWidth;
+    const int x = left + labelWidth;
+    const int option = optionWidth(f);
     if (!f.hidden) {
       const int options = static_cast<int>(f.ids.size());
-      right = std::max(right, f.kind == FieldKind::Radio ? x + options * optionWidth
-                              : f.kind == FieldKind::Combo ? x + 100
+      right = std::max(right, f.kind == FieldKind::Radio ? x + options * option
+                              : f.kind == FieldKind::Combo ? x + comboWidth
                               : f.kind == FieldKind::Check || f.kind == FieldKind::Button ? left + 120
-                                                                                          : x + 114);
+                                                                                          : x + editWidth + 44);
     }
     if (f.kind != FieldKind::Check && f.kind != FieldKind::Button)
-      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << y + 2 << ", " << kLabelWidth - 4
+      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << y + 2 << ", " << labelWidth - 4
         << ", 10" << hideStyle << "\n";
     switch (f.kind) {
       case FieldKind::Radio:
         for (size_t i = 0; i < f.ids.size(); ++i)
           t << "    CONTROL " << Quoted(i < f.options.size() ? f.options[i] : "") << ", " << f.ids[i]
             << ", \"Button\", BS_RADIOBUTTON | WS_TABSTOP" << (i == 0 ? " | WS_GROUP" : "") << hide << ", "
-            << x + static_cast<int>(i) * optionWidth << ", " << y << ", " << optionWidth - 4 << ", 12\n";
+            << x + static_cast<int>(i) * option << ", " << y << ", " << option - 4 << ", 12\n";
         break;
       case FieldKind::Edit:
       case FieldKind::Decimal:
       case FieldKind::Text: {
-        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", 70, 12, ES_AUTOHSCROLL" << hide << "\n";
+        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", " << editWidth << ", 12, ES_AUTOHSCROLL" << hide
+          << "\n";
         // A decimal's spin steps the text itself; an integer's sets its buddy.
         if (const UINT spin = SpinId(f))
           t << "    CONTROL \"\", " << spin << ", \"msctls_updown32\", "
             << (f.kind == FieldKind::Edit && f.step == 0 ? "UDS_SETBUDDYINT | " : "")
             << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
-            << hide << ", " << x + 70 << ", " << y << ", 10, 12\n";
+            << hide << ", " << x + editWidth << ", " << y << ", 10, 12\n";
         if (const UINT set = SetId(f))
-          t << "    PUSHBUTTON \"Set\", " << set << ", " << x + 84 << ", " << y << ", 30, 12" << hideStyle << "\n";
+          t << "    PUSHBUTTON \"Set\", " << set << ", " << x + editWidth + 14 << ", " << y << ", " << (compact ? 28 : 30)
+            << ", 12" << hideStyle << "\n";
         break;
       }
       case FieldKind::Check:
@@ -167,7 +179,7 @@ std::string PageTemplateText(const PageTable& table) {
           << hideStyle << "\n";
         break;
       case FieldKind::Combo:
-        t << "    COMBOBOX " << f.ids[0] << ", " << x << ", " << y << ", 100, 120, CBS_DROPDOWNLIST | WS_VSCROLL"
+        t << "    COMBOBOX " << f.ids[0] << ", " << x << ", " << y << ", " << comboWidth << ", 120, CBS_DROPDOWNLIST | WS_VSCROLL"
           << hide << "\n";
         break;
     }
