@@ -237,6 +237,13 @@ const PageCases kFamily08[] = {
           {{4020, 1}},
           {},
           kTapConflict},
+         {.name = "in Chinese the period conflict is reported in Chinese",
+          .cameraType = 25,
+          .steps = {ConflictOn("tprd"), Type(4060, "150"), Click(4062)},
+          .log = {"list", "tprd=150"},
+          .conflict = "请检查: \n\t\t\t\t\t\t\t 1. 曝光时间设置。\n\t\t\t\t\t\t\t 2. 相机连接模式Tap数设置。\n\t\t\t\t\t\t\t 注意: "
+                      "\n\t\t\t\t\t\t\t 1.线周期应至少比曝光时间大4us。\n\t\t\t\t\t\t\t 2.最小线周期值受相机连接模式Tap数设置的限制。",
+          .language = 0},
      }},
     {"CCam08_AdvancedDlg",
      "family08",
@@ -521,39 +528,15 @@ const Shot kShots[] = {
     {"CCam25_AdvancedDlg", "family25", 15},       {"CCam25_FFCDlg", "family25", 15},
 };
 
-// A page of the class on the host's camera, after a listing.
-struct OpenPage {
-  OpenPage(CTestHost& host, const char* pageClass) : host(host), page(CreatePage(pageClass)) {
-    EXPECT_TRUE(host.Create(400, nullptr));
-    // The page reaches its host as the parent of its parent.
-    EXPECT_TRUE(tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &host, 1000));
-    EXPECT_TRUE(page->Create(page->m_nIDTemplate, &tab));
-    host.page = page.get();
-    host.ShowWindow(SW_SHOW);
-    page->ShowWindow(SW_SHOW);
-    host.ReadListing();
-    PumpMessages();
-  }
-  ~OpenPage() {
-    host.page = nullptr;
-    page->DestroyWindow();
-    host.DestroyWindow();
-  }
-  CTestHost& host;
-  CWnd tab;
-  std::unique_ptr<CCameraPage> page;
-};
-
 class Pictures : public LineScanPages {};
 TEST_F(Pictures, EveryPageAfterAListing) {
   const std::string dir = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel";
   std::filesystem::create_directories(dir);
   for (const Shot& shot : kShots) {
     SCOPED_TRACE(shot.pageClass);
-    CTestHost host(TypeFile(shot.typeFile));
-    host.cameraType = shot.cameraType;
-    OpenPage open(host, shot.pageClass);
-    ASSERT_NE(dynamic_cast<CTablePage*>(open.page.get()), nullptr);
+    OpenPage open(shot.pageClass, shot.typeFile, shot.cameraType);
+    ASSERT_NE(open.page, nullptr);
+    PumpMessages();
     const QImage image = open.page->GetClientWidget()->grab().toImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(image.width(), 300);
@@ -573,10 +556,8 @@ TEST_F(Pictures, Family24EditsTellTheirRange) {
               {"CCam24_AdvancedDlg", 3850, "-1023 ~ 1023"}, {"CCam24_GammaDlg", 3600, ""}};
   for (const auto& t : tips) {
     SCOPED_TRACE(t.pageClass);
-    CTestHost host(TypeFile("family24pages"));
-    host.cameraType = 2;
-    OpenPage open(host, t.pageClass);
-    auto* page = dynamic_cast<CLineScanPage*>(open.page.get());
+    OpenPage open(t.pageClass, "family24pages", 2);
+    auto* page = dynamic_cast<CLineScanPage*>(open.page);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(std::string(page->RangeTip(t.edit)), t.tip);
   }
