@@ -284,6 +284,78 @@ const PageCases kRoiView[] = {
          {"spatial correction", 11, 0, {Click(2218)}, {"list", "lscr=1"}, {}, {2218}, {2217}},
      }},
 };
+const PageCases kViewIV[] = {
+    {"CCam44_AdvancedDlg",
+     "family35",
+     {
+         {"a 4096 sensor once listed", 18, 0, {Type(1666, "5000"), Leave(1666)}, {"list"}, {{1666, "4096"}}},
+         {"binning without a listing", 18, 0, {Click(2382)}, {"list", "binn=1"}, {}, {2382}, {2381}},
+         {"a refused binning shows the previous choice", 18, 0, {Refuse("binn"), Click(2382)}, {"list", "binn=1"}, {},
+          {2381}, {2382}},
+     }},
+    {"CCam45_AdvancedDlg",
+     "family35",
+     {
+         {"the 8192 ranges stay", 17, 0, {Model("QJ6KCL-89KT"), Type(1666, "9000"), Leave(1666)}, {"list"},
+          {{1666, "8192"}}},
+         {"2617 reads Sum and sends lmod=1", 17, 0, {Click(2617)}, {"list", "lmod=1"}, {{2617, "Sum"}}, {2617}},
+     }},
+    {"CCam40_AdvancedDlg",
+     "family35",
+     {
+         {"2617 reads Line1 and sends lmod=1", 23, 0, {Click(2617)}, {"list", "lmod=1"}, {{2617, "Line1"}}, {2617}},
+         {"binning lists", 23, 0, {Click(2381)}, {"list", "binn=0", "list"}},
+         {"a 16384 sensor", 23, 0, {Type(1666, "20000"), Leave(1666)}, {"list"}, {{1666, "16384"}}},
+     }},
+    {"CCam36_AdvancedDlg",
+     "family35",
+     {
+         {"a listed model's 8192 sensor", 19, 0, {Model("QJ12KCL-139KM"), Type(1664, "9000"), Leave(1664)}, {"list"},
+          {{1664, "7168"}}},
+         {"other models 16384", 19, 0, {Type(1666, "20000"), Leave(1666)}, {"list"}, {{1666, "16384"}}},
+         {"high speed lists", 19, 0, {Click(2623)}, {"list", "hmod=1", "list"}},
+     }},
+    {"CCam37_AdvancedDlg",
+     "family35",
+     {
+         {"lmod 5 is 2Lines Sum", 21, 0, {}, {"list"}, {{1670, "1"}}, {}, {}, {}, {{1984, 2}}},
+         {"2Lines Average sends 6", 21, 0, {Select(1984, 3)}, {"list", "lmod=6"}, {}, {}, {}, {}, {{1984, 3}}},
+         {"the TDI factor is 0.5 .. 2, its Set lists", 21, 0, {Type(1670, "2.5"), Enter(1670)},
+          {"list", "spap=2.000", "list"}, {{1670, "2"}}},
+         {"the factor spin stops at 2", 21, 0, {Type(1670, "2"), Spin(1671, 1)}, {"list"}, {{1670, "2"}}},
+     }},
+    {"CCam38_AdvancedDlg",
+     "family35",
+     {
+         {"width 200 is 256 on 8192", 21, 0, {Type(1666, "200"), Leave(1666)}, {"list"}, {{1666, "256"}}},
+         {"width 300 is 256", 21, 0, {Type(1666, "300"), Enter(1666)}, {"list", "ricc=256"}, {{1666, "256"}}},
+         {"the 4096 model allows 128", 21, 0, {Model("QJ6KCL-79KC"), Type(1666, "200"), Leave(1666)}, {"list"},
+          {{1666, "128"}}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(ViewIV, LineScanIII, ::testing::ValuesIn(kViewIV),
+                         [](const auto& info) { return info.param.pageClass; });
+
+TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
+  {
+    OpenPage other("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-99XX");
+    ASSERT_NE(other.page, nullptr);
+    EXPECT_EQ(static_cast<CComboBox*>(other.page->GetDlgItem(1984))->GetCount(), 0);
+  }
+  OpenPage open("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-83KT4");
+  ASSERT_NE(open.page, nullptr);
+  auto* combo = static_cast<CComboBox*>(open.page->GetDlgItem(1984));
+  EXPECT_EQ(combo->GetCount(), 7);
+  Perform(open.host, *open.page, Select(1984, 3));
+  EXPECT_EQ(open.host.Log().back(), "lmod=3");
+  open.host.language = 0;
+  open.page->ApplyLanguageFont();
+  CString item;
+  combo->GetLBText(0, item);
+  EXPECT_EQ(item.str(), "四线求均值");
+  EXPECT_EQ(combo->GetCurSel(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(RoiView, LineScanIII, ::testing::ValuesIn(kRoiView),
                          [](const auto& info) { return info.param.pageClass; });
 
