@@ -113,53 +113,75 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
-  // Tall tables get a template tall enough for all their rows.
-  int rows = 0;
-  for (const Field& f : table.fields) rows += f.hidden ? 0 : 1;
-  t << table.idd << " DIALOGEX 0, 0, 400, " << std::max(230, kTop + rows * kRowHeight + kTop)
-    << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
-  int row = 0;
+  // Long pages wrap their rows into columns of rowsPerColumn rows.
+  const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
+  int visible = 0;
+  for (const Field& f : table.fields) visible += f.hidden ? 0 : 1;
+  const int columns = table.rowsPerColumn > 0 ? (visible + perColumn - 1) / perColumn : 1;
+  // Columns are compact so that two fit the tab area: shorter labels and
+  // edits, radio buttons as wide as their texts.
+  const bool compact = columns > 1;
+  const int labelWidth = compact ? 80 : kLabelWidth, editWidth = compact ? 56 : 70, comboWidth = compact ? 90 : 100;
+  const int columnWidth = 200;  // compact label, edit, spin and Set, and a gap
+  auto optionWidth = [&](const Field& f) {
+    if (!compact) return kOptionWidth;
+    size_t longest = 0;
+    for (const std::string& o : f.options) longest = std::max(longest, o.size());
+    return std::min(kOptionWidth - 12, std::max(30, 14 + 4 * static_cast<int>(longest)));
+  };
+  int row = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
   for (const Field& f : table.fields) {
-    const int y = kTop + row * kRowHeight;
+    const int y = kTop + (row % perColumn) * kRowHeight;
+    const int left = kLeft + (row / perColumn) * columnWidth;
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
-    const int x = kLeft + kLabelWidth;
+    const int x = left + labelWidth;
+    const int option = optionWidth(f);
+    if (!f.hidden) {
+      const int options = static_cast<int>(f.ids.size());
+      right = std::max(right, f.kind == FieldKind::Radio ? x + options * option
+                              : f.kind == FieldKind::Combo ? x + comboWidth
+                              : f.kind == FieldKind::Check || f.kind == FieldKind::Button ? left + 120
+                                                                                          : x + editWidth + 44);
+    }
     if (f.kind != FieldKind::Check && f.kind != FieldKind::Button)
-      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << kLeft << ", " << y + 2 << ", " << kLabelWidth - 4
+      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << y + 2 << ", " << labelWidth - 4
         << ", 10" << hideStyle << "\n";
     switch (f.kind) {
       case FieldKind::Radio:
         for (size_t i = 0; i < f.ids.size(); ++i)
           t << "    CONTROL " << Quoted(i < f.options.size() ? f.options[i] : "") << ", " << f.ids[i]
             << ", \"Button\", BS_RADIOBUTTON | WS_TABSTOP" << (i == 0 ? " | WS_GROUP" : "") << hide << ", "
-            << x + static_cast<int>(i) * kOptionWidth << ", " << y << ", " << kOptionWidth - 4 << ", 12\n";
+            << x + static_cast<int>(i) * option << ", " << y << ", " << option - 4 << ", 12\n";
         break;
       case FieldKind::Edit:
       case FieldKind::Decimal:
       case FieldKind::Text: {
-        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", 70, 12, ES_AUTOHSCROLL" << hide << "\n";
+        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", " << editWidth << ", 12, ES_AUTOHSCROLL" << hide
+          << "\n";
         // A decimal's spin steps the text itself; an integer's sets its buddy.
         if (const UINT spin = SpinId(f))
           t << "    CONTROL \"\", " << spin << ", \"msctls_updown32\", "
             << (f.kind == FieldKind::Edit && f.step == 0 ? "UDS_SETBUDDYINT | " : "")
             << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
-            << hide << ", " << x + 70 << ", " << y << ", 10, 12\n";
+            << hide << ", " << x + editWidth << ", " << y << ", 10, 12\n";
         if (const UINT set = SetId(f))
-          t << "    PUSHBUTTON \"Set\", " << set << ", " << x + 84 << ", " << y << ", 30, 12" << hideStyle << "\n";
+          t << "    PUSHBUTTON \"Set\", " << set << ", " << x + editWidth + 14 << ", " << y << ", " << (compact ? 28 : 30)
+            << ", 12" << hideStyle << "\n";
         break;
       }
       case FieldKind::Check:
         t << "    CONTROL " << Quoted(f.caption) << ", " << f.ids[0] << ", \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP"
-          << hide << ", " << kLeft << ", " << y << ", 120, 12\n";
+          << hide << ", " << left << ", " << y << ", 120, 12\n";
         break;
       case FieldKind::Button:
         // Wide enough for its caption.
-        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << kLeft << ", " << y << ", "
+        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << left << ", " << y << ", "
           << std::max(50, 5 * static_cast<int>(f.caption.size()) + 10) << ", 14"
           << hideStyle << "\n";
         break;
       case FieldKind::Combo:
-        t << "    COMBOBOX " << f.ids[0] << ", " << x << ", " << y << ", 100, 120, CBS_DROPDOWNLIST | WS_VSCROLL"
+        t << "    COMBOBOX " << f.ids[0] << ", " << x << ", " << y << ", " << comboWidth << ", 120, CBS_DROPDOWNLIST | WS_VSCROLL"
           << hide << "\n";
         break;
     }
@@ -167,9 +189,14 @@ std::string PageTemplateText(const PageTable& table) {
   }
   if (table.region.id)
     t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
-      << kTop + row * kRowHeight + 4 << ", 240, 14\n";
+      << kTop + std::min(row, perColumn) * kRowHeight + 4 << ", 240, 14\n";
   t << "END\n";
-  return t.str();
+  std::ostringstream head;
+  // Tall tables get a template tall enough for all their rows.
+  const int height = std::max(230, kTop + (std::min(visible, perColumn) + (table.region.id ? 2 : 0)) * kRowHeight + kTop);
+  head << table.idd << " DIALOGEX 0, 0, " << (columns > 1 ? right + kLeft : 400) << ", " << height
+       << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+  return head.str() + t.str();
 }
 
 void RegisterTablePage(const std::string& pageClass, const PageTable& table,
@@ -409,7 +436,7 @@ void CTablePage::ReadCameraParams(int) {
     switch (field.kind) {
       case FieldKind::Decimal:
         if (!host->GetParamDouble(key.c_str(), &d)) break;
-        if (field.scale != 0) d /= field.scale;
+        if (field.scale != 0) d = (d - field.scaleOffset) / field.scale;
         m_shown[f] = m_applied[f] = d;
         break;
       case FieldKind::Text:
@@ -531,7 +558,10 @@ void CTablePage::ReportConflict(const Field& field) {
 bool CTablePage::SendFieldCommand(const Field& field, const std::string& command) {
   ICameraPageHost* host = PageHost();
   if (!host) return false;
-  if (!host->SendCommand(command.c_str(), field.waitMs, 1)) {
+  const bool ok = field.progressSteps > 0
+                      ? host->SendCommandWithProgress(command.c_str(), field.waitMs, field.progressSteps)
+                      : host->SendCommand(command.c_str(), field.waitMs, 1);
+  if (!ok) {
     if (host->LastError() == -3) ReportConflict(field);
     AfterSend(field, false);
     return false;
@@ -543,7 +573,7 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
 
 std::string CTablePage::EncodeValue(const Field& field, double value) const {
   if (field.kind == FieldKind::Decimal && field.scale != 0)
-    return FormatInt("%d", static_cast<int>(value * field.scale));  // truncated toward zero
+    return FormatInt("%d", static_cast<int>(value * field.scale + field.scaleOffset));  // truncated toward zero
   if (field.kind == FieldKind::Decimal) return FormatDouble(field.format, value);
   return FormatInt(field.format, static_cast<int>(std::lround(value)));
 }
@@ -591,7 +621,7 @@ void CTablePage::ApplyEdit(int f) {
   if (!SendFieldCommand(field, CommandKey(field) + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
-    if (field.kind == FieldKind::Decimal) v = field.scale != 0 ? std::atof(value.c_str()) / field.scale : std::atof(value.c_str());  // what was sent
+    if (field.kind == FieldKind::Decimal) v = field.scale != 0 ? (std::atof(value.c_str()) - field.scaleOffset) / field.scale : std::atof(value.c_str());  // what was sent
     m_applied[f] = m_shown[f] = v;
   }
   ShowEdit(f, m_shown[f]);
@@ -783,6 +813,11 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CCameraPage::OnCommand(wParam, lParam);
+}
+
+double CTablePage::AppliedDecimal(const std::string& key) const {
+  const int f = FieldOf(key);
+  return f < 0 ? 0 : m_applied[f];
 }
 
 }  // namespace sensorpanel

@@ -88,6 +88,8 @@ struct Field {
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
   double scale = 0;                    // decimals: the camera's value is shown / scale, sent * scale as %d
+  double scaleOffset = 0;              // with scale: the camera's value is value * scale + scaleOffset
+  int progressSteps = 0;               // buttons: the camera reports this many steps (waitMs each)
   bool sendOnLeave = false;            // edits without Set: leaving sends a changed value, Enter any value
   TextMessages textMessages;           // text edits: empty or too long
 };
@@ -109,6 +111,7 @@ struct PageTable {
   std::vector<std::string> readOrder;  // keys read by ReadCameraParams, in order
   RegionPicture region = {};
   bool swallowRightButton = false;     // the right mouse button does nothing on the page
+  int rowsPerColumn = 0;  // > 0: the template wraps its rows into columns of this many
 };
 
 // Table rows as the page files write them.
@@ -225,6 +228,11 @@ inline Field ReadFrom(Field f, std::string readKey) {
   f.readKey = std::move(readKey);
   return f;
 }
+inline Field Wire(Field f, double scale, double offset = 0) {
+  f.scale = scale;
+  f.scaleOffset = offset;
+  return f;
+}
 inline Field Aligned(Field f, int align) {
   f.align = align;
   return f;
@@ -317,6 +325,7 @@ class CTablePage : public CCameraPage {
   void SetComboValues(const std::string& key, std::vector<int> values);
   // The items of a combo box refilled by the page (the selection is kept by index).
   void SetComboItems(UINT id, const std::vector<std::string>& items);
+  double AppliedDecimal(const std::string& key) const;
 
  protected:
   ICameraPageHost* PageHost() const;
