@@ -128,7 +128,8 @@ void CFirmwareMenu::BeginProgress(const std::string& caption) {
     });
     m_pProgress->Create(CSetProcessDlg::IDD, &m_dialog);
   }
-  m_pProgress->BeginProgress(caption.c_str());
+  m_pProgress->BeginProgress(100);
+  m_pProgress->SetCaption(caption.c_str());
   m_pProgress->CenterWindow(&m_dialog);
   m_pProgress->ShowWindow(SW_SHOW);
   m_pProgress->EnableWindow(TRUE);
