@@ -138,10 +138,7 @@ int ShowMessageBox(CWnd* parent, const CString& text, const CString& caption, UI
   return IDOK;
 }
 
-void SetDialogFont(CWnd* window) {
-  for (CWnd* child = window->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
-    child->SetFont(&theApp.m_fontDialog);
-}
+void SetDialogFont(CWnd* window) { GiveChildrenFont(window, &theApp.m_fontDialog); }
 
 bool ExtractLanguageFiles() {
   for (const char* name : {kChineseFile, kEnglishFile}) {

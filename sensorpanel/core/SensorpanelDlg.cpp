@@ -8,6 +8,7 @@
 #include "FirmwareDlgs.h"
 #include "EncryptedDlg.h"
 #include "FirmwareMenu.h"
+#include "SetProcessDlg.h"
 #include "command_dictionary.h"
 #include "MolbCameraControlDlg.h"
 #include "MolbCameraScanDlg.h"
@@ -50,7 +51,9 @@ CSensorpanelDlg::~CSensorpanelDlg() {
   m_bStopPoll = true;
   if (m_pollThread.joinable()) m_pollThread.join();
   for (CBaseDialogEx* w : {static_cast<CBaseDialogEx*>(m_pFirmwareInforDlg.get()),
-                           static_cast<CBaseDialogEx*>(m_pFirmwareUpgradeDlg.get())})
+                           static_cast<CBaseDialogEx*>(m_pFirmwareUpgradeDlg.get()),
+                           static_cast<CBaseDialogEx*>(m_pSetProcessDlg.get()), static_cast<CBaseDialogEx*>(m_pLoadDataDlg.get()),
+                           static_cast<CBaseDialogEx*>(m_pParaConflictDlg.get())})
     if (w && w->m_hWnd) w->DestroyWindow();
 }
 
@@ -80,6 +83,21 @@ BOOL CSensorpanelDlg::OnInitDialog() {
   m_pFirmwareUpgradeDlg->Create(201, this);
   m_pFirmwareInforDlg = std::make_unique<CFirmwareInforDlg>(this);
   m_pFirmwareInforDlg->Create(196, this);
+  m_pSetProcessDlg = std::make_unique<CSetProcessDlg>([] {
+    theApp.m_bCancel = true;
+    if (theApp.m_pCameraConfig) theApp.m_pCameraConfig->CancelWait();
+  });
+  m_pSetProcessDlg->m_pFont = &theApp.m_fontDialog;
+  m_pSetProcessDlg->Create(CSetProcessDlg::IDD, this);
+  m_pSetProcessDlg->ShowWindow(SW_HIDE);
+  m_pParaConflictDlg = std::make_unique<CParaConflictDlg>();
+  m_pParaConflictDlg->m_pFont = &theApp.m_fontDialog;
+  m_pParaConflictDlg->Create(CParaConflictDlg::IDD, this);
+  m_pParaConflictDlg->ShowWindow(SW_HIDE);
+  m_pLoadDataDlg = std::make_unique<CLoadDataDlg>();
+  m_pLoadDataDlg->m_pFont = &theApp.m_fontDialog;
+  m_pLoadDataDlg->Create(CLoadDataDlg::IDD, this);
+  m_pLoadDataDlg->ShowWindow(SW_HIDE);
   m_pFirmwareMenu = std::make_unique<CFirmwareMenu>(*this);
 
   // Every page lies in the tab control's display area, hidden until chosen.

@@ -121,27 +121,20 @@ void CFirmwareMenu::Status(const std::string& text, int color) {
 }
 
 void CFirmwareMenu::BeginProgress(const std::string& caption) {
-  if (!m_pProgress) {
-    m_pProgress = std::make_unique<CSetProcessDlg>([] {
-      theApp.m_bCancel = true;
-      if (theApp.m_pCameraConfig) theApp.m_pCameraConfig->CancelWait();
-    });
-    m_pProgress->Create(CSetProcessDlg::IDD, &m_dialog);
-  }
-  m_pProgress->BeginProgress(100);
-  m_pProgress->SetCaption(caption.c_str());
-  m_pProgress->CenterWindow(&m_dialog);
-  m_pProgress->ShowWindow(SW_SHOW);
-  m_pProgress->EnableWindow(TRUE);
+  CSetProcessDlg* progress = m_dialog.m_pSetProcessDlg.get();
+  progress->BeginProgress(100);
+  progress->SetCaption(caption.c_str());
+  progress->ShowWindow(SW_SHOW);
+  progress->EnableWindow(TRUE);
 }
 
 void CFirmwareMenu::SetProgress(int percent) {
-  if (m_pProgress) m_pProgress->SetProgress(percent);
+  m_dialog.m_pSetProcessDlg->SetProgress(percent);
   PumpMessages();
 }
 
 void CFirmwareMenu::EndProgress() {
-  if (m_pProgress) m_pProgress->ShowWindow(SW_HIDE);
+  m_dialog.m_pSetProcessDlg->ShowWindow(SW_HIDE);
 }
 
 void CFirmwareMenu::Countdown(int remainingMs) {

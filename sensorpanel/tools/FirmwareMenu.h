@@ -8,7 +8,6 @@
 #include "firmware_transfer.h"
 
 class CSensorpanelDlg;
-class CSetProcessDlg;
 
 class CFirmwareMenu : public sensorpanel::IFirmwareUi {
  public:
@@ -39,5 +38,4 @@ class CFirmwareMenu : public sensorpanel::IFirmwareUi {
 
   CSensorpanelDlg& m_dialog;
   sensorpanel::FirmwareRecord m_records[3];
-  std::unique_ptr<CSetProcessDlg> m_pProgress;
 };
