@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sensorpanel {
 
@@ -33,7 +34,29 @@ class ICameraPageHost {
   virtual bool QueryChannel(const CString& command, int waitMs, CString* reply) { return false; }
   virtual int CameraType() const { return 0; }
   virtual int SensorMode() const { return 0; }
+  virtual CString CameraModel() const { return ""; }
   virtual CString ListCommand() const { return "list"; }
+  // The main dialog's status line and information box (caption "Information").
+  virtual void SetStatusText(const CString& text) {}
+  virtual void ShowInformation(const CString& text) {}
+  // The rate the serial port is reopened at after "BAUD=".
+  virtual void SetBaudRate(int rate) {}
+  // A parameter conflict: the report text and the names of the settings
+  // involved, both in the current language; the main dialog is disabled
+  // while the report is up.
+  virtual void ShowConflict(const CString& text, const std::vector<CString>& names) {}
+  // Long transfers: the main dialog is disabled, the temperature poll paused
+  // and the progress dialog shown from Begin to End; the progress dialog's
+  // Cancel sets the flag that TransferCancelled reports.
+  virtual void BeginTransfer(int totalSteps) {}
+  virtual void SetTransferProgress(int stepsDone) {}
+  virtual void EndTransfer() {}
+  virtual bool TransferCancelled() const { return false; }
+  // The prompt of a failed transfer step: 0 Skip, 1 Skip All, 2 Stop.
+  virtual int AskFailedStep(const CString& text) { return 2; }
+  // A file the user picks in an open or save dialog of the given extension
+  // and filter ("csv", "csv(*.csv)|*.csv||"); false when cancelled.
+  virtual bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) { return false; }
 };
 
 // Window messages of data replies; lParam points to the reply text (a

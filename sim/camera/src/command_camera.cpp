@@ -92,6 +92,15 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
       auto parts = SplitBar(value);
       if (parts.size() != 2) return fail("bad action " + key);
       type.actions[Upper(key)] = {std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str())};
+    } else if (section == "tables") {
+      auto parts = SplitBar(value);
+      if (parts.empty() || parts.size() > 2 || parts[0].empty()) return fail("bad table " + key);
+      CameraType::Table t{Upper(key), Upper(parts[0]), {}};
+      if (parts.size() == 2) {
+        std::stringstream rows(parts[1]);  // separated by spaces
+        for (std::string row; rows >> row;) t.rows.push_back(row);
+      }
+      type.tables.push_back(std::move(t));
     } else if (section == "conflicts") {
       size_t colon = value.find(':');
       if (colon == std::string::npos) return fail("bad conflict " + key);
@@ -154,6 +163,18 @@ void CommandCamera::SetLogFile(const std::string& path) {
 std::vector<std::string> CommandCamera::CommandLog() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return log_;
+}
+
+std::vector<std::string> CommandCamera::TableRows(const std::string& writeKey) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = received_.find(Upper(writeKey));
+  return it == received_.end() ? std::vector<std::string>{} : it->second;
+}
+
+const CameraType::Table* CommandCamera::FindTable(const std::string& key, bool write) const {
+  for (const CameraType::Table& t : type_.tables)
+    if ((write ? t.write : t.read) == key) return &t;
+  return nullptr;
 }
 
 std::string CommandCamera::Value(const std::string& key) const {
@@ -258,6 +279,10 @@ void CommandCamera::Execute(const std::string& raw) {
   const bool shortStyle = type_.style == "short";
   if (switches_.busy) {
     reply(">132\r");
+  } else if (switches_.refuse.count(key) || switches_.refuse.count(upper)) {
+    reply(">131\r");
+  } else if (switches_.conflict.count(key)) {
+    reply(">130\r");
   } else if (shortStyle && (upper == "LIST" || upper == "INFO")) {
     reply(">128\r");
   } else if (shortStyle && upper == "INF") {
@@ -298,6 +323,17 @@ void CommandCamera::Execute(const std::string& raw) {
     for (auto& [text, delay] : answer.replies) queue_.push_back({text, delay, 0});
     // The camera restarts at the rate it starts at.
     if (answer.restart) queue_.push_back({"", 0, type_.baud});
+  } else if (const CameraType::Table* t = FindTable(key, eq != std::string::npos)) {
+    if (eq != std::string::npos) {
+      received_[t->write].push_back(value);
+      reply(">Ok\r");
+    } else {
+      // Rows written since the start replace the ones the camera came with.
+      auto written = received_.find(t->write);
+      std::string text;
+      for (const std::string& row : written != received_.end() ? written->second : t->rows) text += row + "\r";
+      reply(text + ">Ok\r");
+    }
   } else if (auto a = type_.actions.find(key); a != type_.actions.end()) {
     for (int i = 0; i < a->second.steps; ++i)
       queue_.push_back({">" + std::to_string(192 + i) + "\r", a->second.step_ms, 0});

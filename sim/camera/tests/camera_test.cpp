@@ -30,6 +30,8 @@ sync=0 | 0 | 2
 ffcs=3 | 1
 [conflicts]
 tprd=sync:2
+[tables]
+wffp=rffp | 0,0 4095,4095
 )";
 
 struct CommandCameraTest : ::testing::Test {
@@ -130,6 +132,20 @@ TEST_F(CommandCameraTest, BusyCameraRefusesEverything) {
   EXPECT_EQ(camera.Value("tprd"), "1000");
 }
 
+TEST_F(CommandCameraTest, TablesKeepTheRowsWrittenAndReadThemBack) {
+  EXPECT_EQ(Send("rffp\r"), "0,0\r4095,4095\r>Ok\r");
+  EXPECT_EQ(Send("wffp=1,2\r"), ">Ok\r");
+  EXPECT_EQ(Send("WFFP=3,4\r"), ">Ok\r");
+  EXPECT_EQ(Send("rffp\r"), "1,2\r3,4\r>Ok\r");
+  EXPECT_EQ(camera.TableRows("wffp"), (std::vector<std::string>{"1,2", "3,4"}));
+  // One line refused, the key's other lines taken.
+  camera.SetSwitches({.refuse = {"WFFP=5,6"}, .conflict = {"SYNC"}});
+  EXPECT_EQ(Send("wffp=5,6\r"), ">131\r");
+  EXPECT_EQ(Send("wffp=7,8\r"), ">Ok\r");
+  EXPECT_EQ(Send("sync=1\r"), ">130\r");
+  EXPECT_EQ(camera.TableRows("wffp").size(), 3u);
+}
+
 TEST(CameraType, ShortStyleAnswersOnlyInf) {
   sim::CameraType type = *sim::CameraType::Parse(
       "[camera]\nType=OLD-1\nSerial=7\nVersion=2\nstyle=short\n[params]\ngain=1 | 0 | 9\n", nullptr);
@@ -160,7 +176,9 @@ TEST(CameraType, TypeFilesOfTheTreeLoad) {
     std::string error;
     auto type = sim::CameraType::Load(entry.path().string(), &error);
     EXPECT_TRUE(type) << entry.path() << ": " << error;
-    if (type) EXPECT_FALSE(type->type.empty());
+    if (type) {
+      EXPECT_FALSE(type->type.empty());
+    }
     ++files;
   }
   EXPECT_GE(files, 8);

@@ -1,0 +1,92 @@
+// The line-scan III and TDI pages of families 31 to 35 and 46 to 48.
+#include "pages_family31_48.h"
+
+namespace sensorpanel {
+
+void RegisterCCam46_AdvancedDlg();
+void RegisterCCam47_AdvancedDlg();
+void RegisterCCam48_AdvancedDlg();
+void RegisterCCam47_FFCBlackDlg();
+void RegisterCCam31_GeneralBlackDlg();
+void RegisterCCam32_GeneralBlackDlg();
+void RegisterCCam33_GeneralBlackDlg();
+void RegisterCCam47_GeneralBlackDlg();
+
+Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
+                 OnSuccess after) {
+  Field f = ComboRow(std::move(caption), std::move(items), id, std::move(key), after, 5000);
+  f.waitMs = waitMs;
+  return f;
+}
+
+PageTable TdiAdvancedTable(TdiAdvanced form) {
+  const bool cam46 = form == TdiAdvanced::Cam46, cam48 = form == TdiAdvanced::Cam48;
+  std::vector<Field> fields;
+  if (form == TdiAdvanced::Cam47)
+    fields.push_back(EditRow("Sharpening Intensity:", {2781, 2782, 2783}, "ladc", {0, 8191}));
+  fields.push_back(IndexCombo("Horizontal:", {"Left to Right", "Right to Left"}, 2759, "hdir", 2000));
+  // The vertical direction and control, and the TDI group, are not offered on 412.
+  Field vertical = IndexCombo("Vertical:", {"Top to Bottom", "Bottom to Top"}, 2760, "vdir", 2000);
+  Field control = RadioRow("Vertical Control:", {"Internal", "CC3 High", "CC3 Low"}, {2761, 2762, 2763}, "vext");
+  fields.push_back(cam46 ? Hidden(vertical) : vertical);
+  fields.push_back(cam46 ? Hidden(control) : control);
+  fields.push_back(IndexCombo("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, 2764, "fsyn", 5000));
+  fields.push_back(DecimalRow("Exposure Time:", {2767, 2768, 2769}, "texp", 0.1, 1000000, 0.1, "%.2f"));
+  fields.push_back(DecimalRow("Line Period:", {2770, 2771, 2772}, "tprd", 25, 10000000, 0.01, "%.2f"));
+  fields.push_back(CheckRow("Maximum Exposure", 2847, "tmax"));
+  fields.push_back(IndexCombo("Polarity:", {"Rising", "Falling"}, 2774, "ftpr", 5000));
+  fields.push_back(EditRow("Debounce Period:", {2775, 2776, 2777}, "tgdp", {0, 10000}));
+  fields.push_back(EditRow("Delay:", {2778, 2780, 2779}, "tftd", {0, 65535}));
+  // The camera takes the fine adjustment as "Ldly" and lists it as "ldly".
+  Field fine = ReadFrom(DecimalRow("TDI Fine Adjust:", {2834, 2835, 2833}, "Ldly", cam48 ? 0 : -1, cam48 ? 2 : 1,
+                                   0.001, "%.3f"),
+                        "ldly");
+  fields.push_back(cam46 ? Hidden(fine) : fine);
+  if (cam48) fields.push_back(IndexCombo("Line Selection:", {"Sum", "Line1", "Line2"}, 2836, "lmod", 5000));
+  const UINT idd = cam46 ? 412 : cam48 ? 427 : 400;
+  return PageTable{idd, std::move(fields),
+                   {"fsyn", "tprd", "texp", "ftpr", "tftd", "tgdp", "ladc", "hdir", "vdir", "vext", "lmod", "ldly",
+                    "tmax"}};
+}
+
+std::vector<Field> RoiRows(const RoiBlock& roi) {
+  auto row = [&](const char* caption, UINT id, const std::string& key, Range range, int step) {
+    Field f = Stepped(Aligned(EditRow(caption, {id, id + 1, id + 2}, key, range, 10000, roi.after, 3000), step), step);
+    return f;
+  };
+  return {row("Start:", roi.start, roi.startKey, {0, roi.sensorWidth - roi.minWidth}, roi.startStep),
+          row("Width:", roi.width, roi.widthKey, {roi.minWidth, roi.sensorWidth}, roi.widthStep)};
+}
+
+RegionPicture RoiPicture(const RoiBlock& roi) { return {roi.picture, roi.startKey, roi.widthKey, roi.sensorWidth}; }
+
+Field TapNumberCombo(std::vector<std::string> items) {
+  Field f = IndexCombo("Tap Number:", std::move(items), 2405, "clnk", 2000, OnSuccess::List);
+  f.values = {2, 4, 8, 10};
+  return f;
+}
+
+Field DataFormatCombo() {
+  Field f = IndexCombo("Data Format:", {"8bit", "10bit", "12bit"}, 2406, "bits", 20000, OnSuccess::List);
+  f.values = {8, 10, 12};
+  return f;
+}
+
+Field PixelClockCombo(UINT id, std::vector<std::string> items) {
+  return IndexCombo("Pixel Clock:", std::move(items), id, "pclk", 2000, OnSuccess::List);
+}
+
+Field ProtocolCombo(UINT id) { return IndexCombo("Protocol:", {"Standard", "General"}, id, "clpr", 2000); }
+
+void RegisterFamily31To48Pages() {
+  RegisterCCam46_AdvancedDlg();
+  RegisterCCam47_AdvancedDlg();
+  RegisterCCam48_AdvancedDlg();
+  RegisterCCam47_FFCBlackDlg();
+  RegisterCCam31_GeneralBlackDlg();
+  RegisterCCam32_GeneralBlackDlg();
+  RegisterCCam33_GeneralBlackDlg();
+  RegisterCCam47_GeneralBlackDlg();
+}
+
+}  // namespace sensorpanel
