@@ -141,7 +141,12 @@ CFont* CSensorpanelDlg::DialogFont() { return &theApp.m_fontDialog; }
 
 // --- what the pages ask of the main dialog ------------------------------------
 
-void CSensorpanelDlg::ShowConflict(const CString& text, const std::vector<CString>&) { InformationBox(text.str()); }
+void CSensorpanelDlg::ShowConflict(const CString& text, const std::vector<CString>& names) {
+  std::vector<std::string> settings(names.begin(), names.end());
+  m_pParaConflictDlg->ShowConflict(text, settings);
+  m_pParaConflictDlg->ShowWindow(SW_SHOW);
+  EnableWindow(FALSE);  // until the dialog's OK
+}
 
 void CSensorpanelDlg::BeginTransfer(int totalSteps) {
   m_nTransferSteps = totalSteps;
@@ -173,6 +178,18 @@ bool CSensorpanelDlg::ChooseFile(bool save, const CString& extension, const CStr
   *path = dialog.GetPathName();
   return true;
 }
+
+void CSensorpanelDlg::BeginProgress(const std::string& caption, int) {
+  // The callers count in percent.
+  m_pSetProcessDlg->BeginProgress(100);
+  if (!caption.empty()) m_pSetProcessDlg->SetCaption(caption.c_str());
+  m_pSetProcessDlg->ShowWindow(SW_SHOW);
+  m_pSetProcessDlg->EnableWindow(TRUE);
+}
+
+void CSensorpanelDlg::SetProgress(int percent) { m_pSetProcessDlg->SetProgress(percent); }
+
+void CSensorpanelDlg::EndProgress() { m_pSetProcessDlg->ShowWindow(SW_HIDE); }
 
 void CSensorpanelDlg::EndTransfer() {
   EndProgress();

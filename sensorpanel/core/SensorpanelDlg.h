@@ -132,6 +132,10 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   void ShowCancelButton(bool show) override;
   void InformationBox(const std::string& text) override;
   void SendToPage(const std::string& page, unsigned message, const std::string& reply) override;
+  // The progress dialog of commands with progress markers and page transfers.
+  void BeginProgress(const std::string& caption, int totalMs) override;
+  void SetProgress(int percent) override;
+  void EndProgress() override;
 
  private:
   void TemperaturePollThread();
