@@ -620,17 +620,23 @@ void CSensorpanelDlg::LoadUserSet(int n) {
   m_bAllowTemperaturePoll = false;
   m_nStatusState = 0;
   SetStatusLine(Pick("Probe......", "探测......"));
+  m_pLoadDataDlg->SetCaption(Pick("Probe......", "探测......"));
+  m_pLoadDataDlg->BeginProgress(100);
+  m_pLoadDataDlg->ShowWindow(SW_SHOW);
   EnableWindow(FALSE);
   std::atomic<bool> done{false};
-  std::thread search([this, &done] {
-    BaudSearch(nullptr);
+  std::atomic<int> searched{0};  // written by the search, shown here
+  std::thread search([this, &done, &searched] {
+    BaudSearch([&searched](int percent) { searched = percent; });
     done = true;
   });
   while (!done) {
+    m_pLoadDataDlg->SetProgress(searched);
     PumpMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   search.join();
+  m_pLoadDataDlg->ShowWindow(SW_HIDE);
   EnableWindow(TRUE);
   m_bAllowTemperaturePoll = true;
   if (listing()) m_nCurrentUserSet = n;

@@ -133,6 +133,17 @@ void CFirmwareMenu::SetProgress(int percent) {
   PumpMessages();
 }
 
+void CFirmwareMenu::BeginLoadProgress(const std::string& caption) {
+  CLoadDataDlg* load = m_dialog.m_pLoadDataDlg.get();
+  load->SetCaption(caption.c_str());
+  load->BeginProgress(100);
+  load->ShowWindow(SW_SHOW);
+}
+
+void CFirmwareMenu::SetLoadProgress(int percent) { m_dialog.m_pLoadDataDlg->SetProgress(percent); }
+
+void CFirmwareMenu::EndLoadProgress() { m_dialog.m_pLoadDataDlg->ShowWindow(SW_HIDE); }
+
 void CFirmwareMenu::EndProgress() {
   m_dialog.m_pSetProcessDlg->ShowWindow(SW_HIDE);
 }
@@ -164,8 +175,12 @@ void CFirmwareMenu::Pause(int ms) {
 
 void CFirmwareMenu::Pump() { PumpMessages(); }
 
-bool CFirmwareMenu::RunWorker(const std::function<bool()>& job) {
+bool CFirmwareMenu::RunWorker(const std::function<bool()>& job, const std::function<void()>& tick) {
   auto result = std::async(std::launch::async, job);
-  while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) PumpMessages();
+  while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (tick) tick();
+    PumpMessages();
+  }
+  if (tick) tick();
   return result.get();
 }

@@ -24,12 +24,15 @@ class CFirmwareMenu : public sensorpanel::IFirmwareUi {
   void BeginProgress(const std::string& caption) override;
   void SetProgress(int percent) override;
   void EndProgress() override;
+  void BeginLoadProgress(const std::string& caption) override;
+  void SetLoadProgress(int percent) override;
+  void EndLoadProgress() override;
   void Countdown(int remainingMs) override;
   void RepowerNotice() override;
   int64_t NowMs() override;
   void Pause(int ms) override;
   void Pump() override;
-  bool RunWorker(const std::function<bool()>& job) override;
+  bool RunWorker(const std::function<bool()>& job, const std::function<void()>& tick) override;
 
  private:
   const sensorpanel::FirmwareRecord& Record(sensorpanel::FirmwareKind kind) const;
