@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "camera_config.h"
@@ -164,8 +165,10 @@ TEST(CommandDictionary, KeysAndValuePlaces) {
   EXPECT_EQ(keys.size(), 664u);
   for (const char* key : {"FFCL=A,1", "FFCX=8,1", "ZMOD=15", "CLNK=11", "R8RC", "SYNC=5", "BINY=4", "GOTA=1", "LMOD=7"})
     EXPECT_TRUE(keys.count(key)) << key;
-  EXPECT_EQ(std::count_if(keys.begin(), keys.end(), [](const std::string& k) { return k != "DMOD=4" && std::any_of(k.begin(), k.end(), ::islower); }), 35)
-      << "the lower-case keys are camera type 1's";
+  const auto lowerCase = std::count_if(keys.begin(), keys.end(), [](const std::string& key) {
+    return std::any_of(key.begin(), key.end(), [](unsigned char c) { return std::islower(c); });
+  });
+  EXPECT_EQ(lowerCase, 35) << "the keys of camera type 1 that are never upper-cased";
 }
 
 }  // namespace
