@@ -250,7 +250,9 @@ void CMultilineStatic::DrawItem(DRAWITEMSTRUCT* dis) {
   const int height = memory.DrawText(text, &measure, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
   CRect place = r;
   place.OffsetRect(0, (r.Height() - height) / 2);
-  memory.DrawText(text, &place, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+  // The offset centres the wrapped block; vertical centring applies to single
+  // lines only, so it is not asked for here.
+  memory.DrawText(text, &place, DT_CENTER | DT_WORDBREAK);
   target->BitBlt(0, 0, r.Width(), r.Height(), &memory, 0, 0, SRCCOPY);  // an opaque copy
   memory.SelectObject(old);
 }

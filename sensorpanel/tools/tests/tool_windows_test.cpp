@@ -382,7 +382,7 @@ TEST_F(ToolWindows, DisplayControlsDraw) {
   EXPECT_EQ(open.pixelColor(2, 2), white);
 
   CMultilineStatic text;
-  ASSERT_TRUE(text.Create("A text long enough to wrap over lines", WS_CHILD | WS_VISIBLE, CRect(70, 10, 170, 90), &host,
+  ASSERT_TRUE(text.Create("A text long enough to wrap", WS_CHILD | WS_VISIBLE, CRect(70, 10, 170, 90), &host,
                           7403));
   text.PreSubclassWindow();
   text.m_clrBack = RGB(125, 125, 125);
@@ -406,8 +406,22 @@ TEST_F(ToolWindows, DisplayControlsDraw) {
   EXPECT_GT(bottom - top, 30) << "more than one line";
   EXPECT_LE(std::abs((top + bottom) / 2 - wrapped.height() / 2), 6);
 
+  // The pages bind the picture to a white-frame static of their template.
+  LoadDialogTemplates(R"(
+7410 DIALOGEX 0, 0, 120, 60
+STYLE DS_SETFONT | WS_CHILD
+FONT 8, "MS Shell Dlg"
+BEGIN
+    CONTROL "", 7404, "Static", SS_WHITEFRAME, 10, 10, 60, 30
+END
+)");
+  CDialog page(7410);
+  ASSERT_TRUE(page.Create(7410, &host));
+  page.MoveWindow(180, 10, 200, 100);
+  page.ShowWindow(SW_SHOW);
   MolbImageDisplay picture;
-  ASSERT_TRUE(picture.Create("", WS_CHILD | WS_VISIBLE, CRect(180, 10, 280, 50), &host, 7404));
+  ASSERT_TRUE(picture.SubclassDlgItem(7404, &page));
+  picture.MoveWindow(10, 10, 100, 40);
   QImage halves(200, 200, QImage::Format_RGB32);
   halves.fill(QColor(255, 0, 0));
   for (int y = 0; y < 200; ++y)
