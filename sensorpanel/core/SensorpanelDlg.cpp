@@ -161,6 +161,15 @@ void CSensorpanelDlg::SetTransferProgress(int stepsDone) {
   if (m_nTransferSteps > 0) SetProgress(std::min(stepsDone * 100 / m_nTransferSteps, 99));
 }
 
+bool CSensorpanelDlg::SendTextCommand(const CString& command, int waitMs) {
+  struct KeepCase {
+    bool& upper;
+    ~KeepCase() { upper = true; }
+  } keep{theApp.m_bUpperCaseCommands};
+  theApp.m_bUpperCaseCommands = false;
+  return SendCommand(command, waitMs, 1);
+}
+
 int CSensorpanelDlg::AskFailedStep(const CString& text) {
   CErrorMessageDlg prompt(this, text);
   if (prompt.DoModal() != IDOK) return 2;

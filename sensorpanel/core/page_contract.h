@@ -36,6 +36,14 @@ class ICameraPageHost {
   virtual int SensorMode() const { return 0; }
   virtual CString CameraModel() const { return ""; }
   virtual CString ListCommand() const { return "list"; }
+  // A command whose value is text the camera keeps as typed: sent without
+  // the upper-casing that other commands get.
+  virtual bool SendTextCommand(const CString& command, int waitMs) { return SendCommand(command, waitMs, 1); }
+  // A long command whose progress the camera reports (up to `steps` markers,
+  // at most stepMs apart), with the progress window and its Cancel.
+  virtual bool SendCommandWithProgress(const CString& command, int stepMs, int steps) {
+    return SendCommand(command, stepMs * steps, 1);
+  }
   // The main dialog's status line and information box (caption "Information").
   virtual void SetStatusText(const CString& text) {}
   virtual void ShowInformation(const CString& text) {}

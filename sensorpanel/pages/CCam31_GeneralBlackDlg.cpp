@@ -3,7 +3,7 @@
 namespace sensorpanel {
 namespace {
 
-const RoiBlock kRoi{2398, 2401, 2404, "roix", "roiw", 4096, 16, 16, 16, OnSuccess::List};
+const RoiBlock kRoi{{2398, 2399, 2400}, {2401, 2402, 2403}, 2404, "roix", "roiw", 4096, 16, 16, 16, OnSuccess::List};
 
 const PageTable& Table() {
   static const PageTable table = [] {

@@ -3,7 +3,7 @@
 namespace sensorpanel {
 
 void RegisterCCam33_GeneralBlackDlg() {
-  static const PageTable table = GeneralBlack32Table(false);
+  static const PageTable table = Cam32StyleGeneralTable(Cam32Style::Cam33Black);
   RegisterPlainTablePage("CCam33_GeneralBlackDlg", table);
 }
 

@@ -3,7 +3,7 @@
 namespace sensorpanel {
 namespace {
 
-const RoiBlock kRoi{2802, 2805, 2809, "rics", "ricc", 2048, 8, 8, 256, OnSuccess::List};
+const RoiBlock kRoi{{2802, 2803, 2804}, {2805, 2806, 2807}, 2809, "rics", "ricc", 2048, 8, 8, 256, OnSuccess::List};
 
 const PageTable& Table() {
   static const PageTable table = [] {

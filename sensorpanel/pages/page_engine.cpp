@@ -189,6 +189,7 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
     m_limits[i] = {f.lower, f.upper};
   }
+  for (const Field& f : table.fields) m_values.push_back(f.values);
   // Made before the window: it registers the picture's window class.
   if (table.region.id) m_region = std::make_unique<CRangeSlider>(CRangeSlider::Build::Panel);
 }
@@ -295,6 +296,20 @@ BOOL CTablePage::OnInitDialog() {
   return TRUE;
 }
 
+void CTablePage::SetFieldValue(const std::string& key, double value) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  m_shown[f] = m_applied[f] = value;
+  if (IsEditKind(f)) ShowEdit(f, value);
+}
+
+void CTablePage::EnableField(const std::string& key, bool enable) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  for (UINT id : m_table.fields[f].ids)
+    if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr) w->EnableWindow(enable);
+}
+
 void CTablePage::SetRegionWidth(int width) {
   m_nRegionWidth = width;
   if (!m_region) return;
@@ -306,7 +321,15 @@ void CTablePage::SetRegionWidth(int width) {
 void CTablePage::UpdateRegionPicture() {
   if (!m_region) return;
   const int start = Applied(m_table.region.startKey), width = Applied(m_table.region.widthKey);
-  m_region->SetRange(start, start + width);  // a region past the sensor's end is cut at it
+  if (!m_table.region.enableKey.empty() && !Shown(m_table.region.enableKey))
+    m_region->SetRange(0, m_nRegionWidth);  // no region: the whole sensor
+  else
+    m_region->SetRange(start, start + width);  // a region past the sensor's end is cut at it
+}
+
+void CTablePage::SetComboValues(const std::string& key, std::vector<int> values) {
+  const int f = FieldOf(key);
+  if (f >= 0) m_values[f] = std::move(values);
 }
 
 void CTablePage::SetComboItems(UINT id, const std::vector<std::string>& items) {
@@ -389,10 +412,11 @@ void CTablePage::ReadCameraParams(int) {
         if (field.send == ComboSend::Index) {
           if (!host->GetParamInt(key.c_str(), &v)) break;
           int index = v;
-          if (!field.values.empty()) {
+          const std::vector<int>& values = m_values[f];
+          if (!values.empty()) {
             index = -1;
-            for (size_t i = 0; i < field.values.size(); ++i)
-              if (field.values[i] == v) index = static_cast<int>(i);
+            for (size_t i = 0; i < values.size(); ++i)
+              if (values[i] == v) index = static_cast<int>(i);
           }
           if (index >= 0 && index < ComboCount(f)) m_shown[f] = index;
         } else if (host->GetParamText(key.c_str(), &text)) {
@@ -509,8 +533,7 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
   return true;
 }
 
-std::string CTablePage::CommandValue(int f, double value) const {
-  const Field& field = m_table.fields[f];
+std::string CTablePage::EncodeValue(const Field& field, double value) const {
   if (field.kind == FieldKind::Decimal && field.scale != 0)
     return FormatInt("%d", static_cast<int>(value * field.scale));  // truncated toward zero
   if (field.kind == FieldKind::Decimal) return FormatDouble(field.format, value);
@@ -526,18 +549,27 @@ void CTablePage::ApplyEdit(int f) {
     CString typed;
     GetDlgItemText(static_cast<int>(field.ids[0]), typed);
     const std::string text = typed.str();
-    bool ok = !text.empty() && (field.maxLength == 0 || text.size() <= field.maxLength);
-    for (char c : text) ok = ok && AcceptedCharacter(field, c);
-    if (!ok) {  // never sent: it could end the command or start another
-      if (ICameraPageHost* host = PageHost())
-        host->ShowInformation(host->Language() == 0 ? "输入含有相机不接受的字符或长度不对"
-                                                    : "The text holds characters the camera does not accept or is too long");
+    const TextMessages& m = field.textMessages;
+    bool accepted = true;
+    for (char c : text) accepted = accepted && AcceptedCharacter(field, c);
+    if (text.empty() && !m.emptyEnglish.empty()) return ShowPageMessage(m.emptyEnglish, m.emptyChinese);
+    if (field.maxLength && text.size() > field.maxLength && !m.tooLongEnglish.empty())
+      return ShowPageMessage(m.tooLongEnglish, m.tooLongChinese);
+    if (text.empty() || !accepted || (field.maxLength && text.size() > field.maxLength)) {
+      // Never sent: it could end the command or start another.
+      ShowPageMessage("The text holds characters the camera does not accept", "文本含有相机不接受的字符");
       m_nActiveEdit = EditIndex(f);
       RestoreUnappliedEdit();
       return;
     }
     m_textShown[f] = text;
-    if (SendFieldCommand(field, field.key + "=" + text) && field.after == OnSuccess::Store) m_textApplied[f] = text;
+    ICameraPageHost* host = PageHost();
+    if (host && host->SendTextCommand((field.key + "=" + text).c_str(), field.waitMs)) {
+      m_textApplied[f] = text;
+    } else {
+      m_textShown[f] = m_textApplied[f];
+      ShowEdit(f, 0);
+    }
     return;
   }
   double v;
@@ -547,7 +579,7 @@ void CTablePage::ApplyEdit(int f) {
     return;
   }
   m_shown[f] = v;
-  const std::string value = CommandValue(f, v);
+  const std::string value = EncodeValue(field, v);
   if (!SendFieldCommand(field, field.key + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
@@ -556,6 +588,16 @@ void CTablePage::ApplyEdit(int f) {
   }
   ShowEdit(f, m_shown[f]);
   if (field.key == m_table.region.startKey || field.key == m_table.region.widthKey) UpdateRegionPicture();
+}
+
+void CTablePage::SendOnLeave(int f, bool enter) {
+  const Field& field = m_table.fields[f];
+  ClampEdit(f);
+  const double v = m_shown[f];
+  // Leaving sends a change only; Enter sends the value in any case.
+  if (v == m_leaveReference && !enter) return;
+  if (SendFieldCommand(field, field.key + "=" + EncodeValue(field, v)) && field.after == OnSuccess::Store)
+    m_applied[f] = m_leaveReference = v;
 }
 
 void CTablePage::ChooseRadio(int f, int button) {
@@ -573,10 +615,11 @@ void CTablePage::ChooseCombo(int f) {
   if (index < 0 || index >= ComboCount(f)) return;
   if (field.send == ComboSend::Baud) return ChooseBaud(f);
   RestoreUnappliedEdit();
-  const bool mapped = !field.values.empty() && index < static_cast<int>(field.values.size());
+  const std::vector<int>& values = m_values[f];
+  const bool mapped = !values.empty() && index < static_cast<int>(values.size());
   const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
                             : !mapped                      ? FormatInt(field.format, index)
-                                                           : FormatInt(field.format, field.values[index]);
+                                                           : FormatInt(field.format, values[index]);
   if (SendFieldCommand(field, field.key + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
   ShowValues();
 }
@@ -611,6 +654,7 @@ void CTablePage::ToggleCheck(int f) {
   } else {
     CheckDlgButton(static_cast<int>(field.ids[0]), state ? 0 : 1);
   }
+  if (field.key == m_table.region.enableKey) UpdateRegionPicture();
 }
 
 void CTablePage::PressButton(int f) {
@@ -628,12 +672,13 @@ void CTablePage::StepDecimal(int f, int delta) {
     lo = r.lower;
     hi = r.upper;
   }
+  // A value at or past a limit goes to it; others move one step (a decimal
+  // may end past the limit by less than a step: leaving or Enter clamps it).
   if (delta < 1)
     v = v <= lo ? lo : v - field.step;
   else
     v = v >= hi ? hi : v + field.step;
-  if (v < lo) v = lo;
-  if (v > hi) v = hi;
+  if (field.kind == FieldKind::Edit) v = std::clamp(v, lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
@@ -649,6 +694,7 @@ void CTablePage::ApplyFocusedEdit(HWND target) {
     const Field& field = m_table.fields[f];
     CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]));
     if (!edit || edit->m_hWnd != target || !field.enter) continue;
+    if (field.sendOnLeave) return SendOnLeave(f, true);
     ClampEdit(f);
     ApplyEdit(f);
     return;
@@ -705,6 +751,9 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
           if (b == 0 && code == EN_SETFOCUS && m_nActiveEdit != EditIndex(f)) {
             RestoreUnappliedEdit();
             m_nActiveEdit = EditIndex(f);
+            m_leaveReference = m_applied[f];
+          } else if (b == 0 && code == EN_KILLFOCUS && field.sendOnLeave) {
+            SendOnLeave(f, false);
           } else if (b == 0 && code == EN_KILLFOCUS) {
             ClampEdit(f);
           } else if (id == SetId(field) && code == BN_CLICKED) {

@@ -53,6 +53,11 @@ enum class OnSuccess {
   ListOnly,   // as List, and the value is not stored (the listing brings it)
 };
 
+// What a text edit tells the user when its text cannot be sent.
+struct TextMessages {
+  std::string emptyEnglish, emptyChinese, tooLongEnglish, tooLongChinese;
+};
+
 struct Range {
   int lower = 0, upper = 0;
 };
@@ -82,15 +87,20 @@ struct Field {
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
   double scale = 0;                    // decimals: the camera's value is shown / scale, sent * scale as %d
+  bool sendOnLeave = false;            // edits without Set: leaving sends a changed value, Enter any value
+  TextMessages textMessages;           // text edits: empty or too long
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
-// redrawn from the applied values after every listing and accepted change.
+// redrawn from the applied values after every listing and accepted change;
+// with an enable key (a check box), the whole sensor while it is off.
 struct RegionPicture {
   UINT id = 0;  // 0: the page has none
   std::string startKey, widthKey;
   int sensorWidth = 0;
+  std::string enableKey = {};
 };
+
 
 struct PageTable {
   UINT idd = 0;
@@ -218,6 +228,12 @@ inline Field Aligned(Field f, int align) {
   return f;
 }
 // An integer edit whose spin steps by `step` within its range (no buddy integer).
+// An edit without Set: leaving it sends a changed value, Enter sends it anyway.
+inline Field SentOnLeave(Field f) {
+  f.sendOnLeave = true;
+  if (f.ids.size() > 2) f.ids[2] = 0;
+  return f;
+}
 inline Field Stepped(Field f, int step) {
   f.step = step;
   return f;
@@ -276,14 +292,28 @@ class CTablePage : public CCameraPage {
   virtual void BeforeRead() {}
   virtual void AfterRead() {}
   virtual void AfterSend(const Field& field, bool ok) {}
+  // The value part of an edit's command (default: the field's format or scale).
+  virtual std::string EncodeValue(const Field& field, double value) const;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ public:
+  // Limits and lists that follow the camera (type, model, mode), set by hooks
+  // and by the builders that pages of a family share.
   void SetSpinRange(const std::string& key, Range range);
   void SetDecimalLimits(const std::string& key, double lower, double upper);
+  // Shown and applied value of a field, shown at once (hooks that read a key their own way).
+  void SetFieldValue(const std::string& key, double value);
+  // Enables or disables every control of a field.
+  void EnableField(const std::string& key, bool enable);
   // The sensor width of the region picture (0 .. width), e.g. by model.
   void SetRegionWidth(int width);
   void UpdateRegionPicture();
+  // The values a combo box's items send and are read as, where they follow the camera.
+  void SetComboValues(const std::string& key, std::vector<int> values);
   // The items of a combo box refilled by the page (the selection is kept by index).
   void SetComboItems(UINT id, const std::vector<std::string>& items);
+
+ protected:
   ICameraPageHost* PageHost() const;
   const PageTable& FieldTable() const { return m_table; }
   // Sends a command of the page with the refresh rule of `field`; reports a
@@ -309,18 +339,20 @@ class CTablePage : public CCameraPage {
   void ChooseCombo(int field);
   void ChooseBaud(int field);
   void StepDecimal(int field, int delta);
+  void SendOnLeave(int field, bool enter);
   bool IsEditKind(int field) const;
   int ComboCount(int field) const;  // the items the combo box holds now
   std::string ComboText(int field, int index) const;
   void ShowEdit(int field, double value);
   bool ReadEdit(int field, double* value);
-  std::string CommandValue(int field, double value) const;
   void ReportConflict(const Field& field);
 
   const PageTable& m_table;
   std::vector<double> m_shown, m_applied;
   std::vector<std::string> m_textShown, m_textApplied;
   std::vector<std::pair<double, double>> m_limits;  // decimal limits as set by hooks
+  std::vector<std::vector<int>> m_values;  // per field: what its items send (the table's, or set by a hook)
+  double m_leaveReference = 0;             // the applied value when the send-on-leave edit got the focus
   std::unique_ptr<CRangeSlider> m_region;
   int m_nRegionWidth = 0;
   std::vector<int> m_edits;   // field indexes of the edits, in table order

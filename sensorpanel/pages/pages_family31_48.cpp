@@ -11,6 +11,16 @@ void RegisterCCam31_GeneralBlackDlg();
 void RegisterCCam32_GeneralBlackDlg();
 void RegisterCCam33_GeneralBlackDlg();
 void RegisterCCam47_GeneralBlackDlg();
+void RegisterCCam31_AdvancedDlg();
+void RegisterCCam33_AdvancedDlg();
+void RegisterCCam31_FfcBlackDlg();
+void RegisterCCam33_FfcBlackDlg();
+void RegisterCCam33_GeneralDlg();
+void RegisterCCam33_FfcDlg();
+void RegisterCCam33_ColorClbDlg();
+void RegisterCCam33_WhiteBalanceDlg();
+void RegisterCCam34_AdvancedDlg();
+void RegisterCCam35_AdvancedDlg();
 
 Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
                  OnSuccess after) {
@@ -50,15 +60,57 @@ PageTable TdiAdvancedTable(TdiAdvanced form) {
 }
 
 std::vector<Field> RoiRows(const RoiBlock& roi) {
-  auto row = [&](const char* caption, UINT id, const std::string& key, Range range, int step) {
-    Field f = Stepped(Aligned(EditRow(caption, {id, id + 1, id + 2}, key, range, 10000, roi.after, 3000), step), step);
-    return f;
+  auto row = [&](const char* caption, const std::vector<UINT>& ids, const std::string& key, Range range, int step) {
+    return Stepped(Aligned(EditRow(caption, ids, key, range, 10000, roi.after, 3000), step), step);
   };
   return {row("Start:", roi.start, roi.startKey, {0, roi.sensorWidth - roi.minWidth}, roi.startStep),
           row("Width:", roi.width, roi.widthKey, {roi.minWidth, roi.sensorWidth}, roi.widthStep)};
 }
 
 RegionPicture RoiPicture(const RoiBlock& roi) { return {roi.picture, roi.startKey, roi.widthKey, roi.sensorWidth}; }
+
+namespace {
+const RoiBlock kRoiView{{1664, 1665, 1720}, {1666, 1667, 1716}, 1669, "rics", "ricc", 8192, 16, 128, 128,
+                        OnSuccess::Store};
+}  // namespace
+
+std::vector<Field> RoiViewRows() {
+  std::vector<Field> rows = RoiRows(kRoiView);
+  rows.push_back(CheckRow("ROI", 1668, "sroi"));
+  return rows;
+}
+
+RegionPicture RoiViewPicture() {
+  RegionPicture picture = RoiPicture(kRoiView);
+  picture.enableKey = "sroi";
+  return picture;
+}
+
+Field UserIdRow() {
+  // Sent as typed; characters that could end the command or start another are refused.
+  Field f = ReadFrom(TextRow("User Defined ID:", {1009, 1023}, "URID",
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.", 16, 5000),
+                     "urid");
+  f.textMessages = {"Please input user defined id!", "请输入用户自定义ID！",
+                    "The maximum length of user defined id is 16 bytes!", "用户自定义ID最大为16字节！"};
+  return f;
+}
+
+std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds) {
+  Field binning = RadioRow("Horizontal Binning Mode:", {"1x1", "2x1"}, {2381, 2382}, "binn", OnSuccess::List, 5000);
+  binning.waitMs = 6000;
+  Field direction = RadioRow("Horizontal Scan Direction:", {"Left to Right", "Right to Left"}, {1660, 1661}, "hdir");
+  direction.waitMs = 5000;
+  Field speed = RadioRow("High Speed Mode:", {"Disable", "Enable"}, std::move(speedIds), "hmod", OnSuccess::List, 5000);
+  speed.waitMs = 12000;
+  return {binning, direction, speed};
+}
+
+void SetRoiViewWidth(CTablePage& page, int width) {
+  page.SetRegionWidth(width);
+  page.SetSpinRange("rics", {0, width - 128});
+  page.SetSpinRange("ricc", {128, width});
+}
 
 Field TapNumberCombo(std::vector<std::string> items) {
   Field f = IndexCombo("Tap Number:", std::move(items), 2405, "clnk", 2000, OnSuccess::List);
@@ -87,6 +139,16 @@ void RegisterFamily31To48Pages() {
   RegisterCCam32_GeneralBlackDlg();
   RegisterCCam33_GeneralBlackDlg();
   RegisterCCam47_GeneralBlackDlg();
+  RegisterCCam31_AdvancedDlg();
+  RegisterCCam33_AdvancedDlg();
+  RegisterCCam31_FfcBlackDlg();
+  RegisterCCam33_FfcBlackDlg();
+  RegisterCCam33_GeneralDlg();
+  RegisterCCam33_FfcDlg();
+  RegisterCCam33_ColorClbDlg();
+  RegisterCCam33_WhiteBalanceDlg();
+  RegisterCCam34_AdvancedDlg();
+  RegisterCCam35_AdvancedDlg();
 }
 
 }  // namespace sensorpanel

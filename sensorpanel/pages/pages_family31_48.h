@@ -18,7 +18,8 @@ Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, s
 // only on Set or Enter, clamped to their ranges, rounded down to their steps
 // and held inside the sensor, over the region picture.
 struct RoiBlock {
-  UINT start, width, picture;    // first ids of the start and width rows (edit, spin, Set follow)
+  std::vector<UINT> start, width;  // edit, spin, Set
+  UINT picture;
   std::string startKey, widthKey;
   int sensorWidth, startStep, widthStep, minWidth;
   OnSuccess after;               // List: a listing follows an accepted change
@@ -26,8 +27,26 @@ struct RoiBlock {
 std::vector<Field> RoiRows(const RoiBlock& roi);
 RegionPicture RoiPicture(const RoiBlock& roi);
 
-// The General page of families 32 (true) and 33.
-PageTable GeneralBlack32Table(bool family32);
+// The General pages of family 32 and of the monochrome and colour family 33.
+enum class Cam32Style { Cam32, Cam33Black, Cam33Colour };
+PageTable Cam32StyleGeneralTable(Cam32Style style);
+
+// The DIP pages of family 31 and of the monochrome and colour family 33,
+// and their page objects.
+enum class FfcStyle { Cam31, Cam33Black, Cam33Colour };
+const PageTable& FfcStyleTable(FfcStyle style);
+std::unique_ptr<CCameraPage> MakeFfcStylePage(FfcStyle style);
+
+// The View pages' ROI block (start step 16, width step 128, a ROI switch
+// over the picture) and the user-defined ID, of sensors `width` wide.
+std::vector<Field> RoiViewRows();
+RegionPicture RoiViewPicture();
+Field UserIdRow();
+// Horizontal binning (listing after), scan direction and high-speed mode
+// (its radio ids: Disable, Enable; listing after).
+std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds);
+// Sets the sensor width of a View page: the picture and the ROI ranges.
+void SetRoiViewWidth(class CTablePage& page, int width);
 
 // The Camera Link lists the pages share.
 Field TapNumberCombo(std::vector<std::string> items);

@@ -132,6 +132,200 @@ const PageCases kGeneralBlack[] = {
 INSTANTIATE_TEST_SUITE_P(GeneralBlack, LineScanIII, ::testing::ValuesIn(kGeneralBlack),
                          [](const auto& info) { return info.param.pageClass; });
 
+const PageCases kAdvancedAndDip[] = {
+    {"CCam31_AdvancedDlg",
+     "family31",
+     {
+         {"line period set and kept", 10, 0, {Type(2410, "12.345"), Click(2412)}, {"list", "tprd=12.35"},
+          {{2410, "12.35"}}},
+         {"line period clamped to its spin's range on Enter", 10, 0, {Type(2410, "1"), Enter(2410)},
+          {"list", "tprd=4.00"}, {{2410, "4"}}},
+         {"image output source and enable", 10, 0, {Select(2856, 3), Check(2855, true)}, {"list", "imcs=3", "imce=1"},
+          {}, {2855}},
+         {"a refused vertical control springs back", 10, 0, {Refuse("vext"), Click(2397)}, {"list", "vext=2"}, {},
+          {2395}, {2397}},
+     }},
+    {"CCam33_AdvancedDlg",
+     "family33",
+     {
+         {"a line rate Set lists", 4, 0, {Type(2848, "5000"), Click(2850)}, {"list", "lrps=5000.0", "list"},
+          {{2848, "5000"}}},
+         {"the model's line-rate maximum", 4, 0, {Model("QJ5KCL-131KT4"), Type(2848, "300000"), Leave(2848)}, {"list"},
+          {{2848, "220994"}}},
+         {"type 5 line period minimum", 5, 0, {Type(2410, "2"), Enter(2410)}, {"list", "tprd=8.800", "list"},
+          {{2410, "8.8"}}},
+         {"an exposure Set does not list", 4, 0, {Type(2413, "1"), Enter(2413)}, {"list", "texp=1.150"},
+          {{2413, "1.15"}}},
+         {"a spin may step below the minimum, the clamp comes later", 4, 0,
+          {Type(2410, "2.51"), Spin(2411, -1)}, {"list"}, {{2410, "2.485"}}},
+         {"the line rate goes back when the period is entered", 4, 0, {Type(2848, "7"), Type(2410, "3")}, {"list"},
+          {{2848, "10000"}}},
+     }},
+    {"CCam31_FfcBlackDlg",
+     "family31",
+     {
+         {"the gain in 9 fractional bits", 10, 0, {}, {"list"}, {{2436, "4"}, {2425, "1"}}, {2422 + 1}, {2424}, {},
+          {{2408, 8}, {2435, 1}}},
+         {"7.998 is 4095", 10, 0, {Type(2436, "7.998"), Click(2438)}, {"list", "dign=4095"}, {{2436, "7.998"}}},
+         {"7.997 is 4094", 10, 0, {Type(2436, "7.997"), Click(2438)}, {"list", "dign=4094"}},
+         {"1 is 512", 10, 0, {Type(2436, "1"), Click(2438)}, {"list", "dign=512"}},
+         {"0.01 is 5", 10, 0, {Type(2436, "0.01"), Click(2438)}, {"list", "dign=5"}},
+         {"a typed 9 becomes 7.998", 10, 0, {Type(2436, "9"), Leave(2436)}, {"list"}, {{2436, "7.998"}}},
+         {"the flat-field offset on a step of 16", 10, 0, {Type(2481, "1000"), Leave(2481)}, {"list"},
+          {{2481, "992"}}},
+         {"and never past 4080", 10, 0, {Type(2481, "5000"), Leave(2481)}, {"list"}, {{2481, "4080"}}},
+         {"a width stepped up stops at 4096", 10, 0, {Type(2484, "4090"), Spin(2485, 1)}, {"list"}, {{2484, "4096"}}},
+         {"the LP filter sends its applied width, off sends 0", 10, 0,
+          {Type(2425, "12"), Check(2424, true), Check(2424, false)}, {"list", "lpfw=1", "lpfw=0"}, {{2425, "1"}}, {},
+          {2424}},
+         {"dark correction lists", 10, 0, {Click(2818)}, {"list", "drcr=1", "list"}, {}, {2818}, {2819}},
+         {"Exec sends FFCL=1 without Init", 10, 0, {Click(2434)}, {"list", "FFCL=1"}},
+         {"Init", 10, 0, {Click(2433), Click(2442)}, {"list", "FFCL=0", "DRCL=0"}},
+     }},
+    {"CCam33_FfcBlackDlg",
+     "family33",
+     {
+         {"a typed 20 is 16, sent with three decimals", 4, 0, {Type(2436, "20"), Enter(2436)}, {"list", "dign=16.000"},
+          {{2436, "16"}}},
+         {"the LP filter from the listing", 4, 0, {}, {"list"}, {{2425, "8"}}, {2424}},
+         {"calibration reference mode", 4, 0, {Click(2428)}, {"list", "ffcm=0"}, {}, {2428}, {2429}},
+         {"region steps of 1", 4, 0, {Type(2481, "1001"), Enter(2481)}, {"list", "ffcs=1001"}, {{2481, "1001"}}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(AdvancedAndDip, LineScanIII, ::testing::ValuesIn(kAdvancedAndDip),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kColour33[] = {
+    {"CCam33_GeneralDlg",
+     "family33",
+     {
+         {"ROI start 1925 is 1920 once the width allows it", 5, 0,
+          {Type(2401, "128"), Enter(2401), Type(2398, "1925"), Leave(2398)}, {"list", "ricc=128"}, {{2398, "1920"}}},
+         {"ROI start 13 is 8, width 1000 is 992, sent by Set only", 5, 0,
+          {Type(2401, "1000"), Leave(2401), Click(2403), Type(2398, "13"), Click(2400)},
+          {"list", "ricc=992", "rics=8"}, {{2398, "8"}, {2401, "992"}}},
+         {"1.999 is sent as 4093", 5, 0, {Type(2417, "1.999"), Click(2419)}, {"list", "rift=4093"}},
+         {"the factor is held to 0.5 .. 2", 5, 0, {Type(2417, "3"), Enter(2417)}, {"list", "rift=4096"},
+          {{2417, "2"}}},
+         {"type 5 taps are 1 to 3", 5, 0, {Select(2405, 2)}, {"list", "clnk=3", "list"}, {}, {}, {}, {},
+          {{2405, 2}}},
+         {"type 4 taps are 2 to 10", 4, 0, {Select(2405, 3)}, {"list", "clnk=10", "list"}, {}, {}, {}, {},
+          {{2405, 3}}},
+     }},
+    {"CCam33_FfcDlg",
+     "family33",
+     {
+         {"Enter in REF_G clamps and sends", 5, 0, {Type(2490, "5000"), Enter(2490)}, {"list", "refg=4096"},
+          {{2490, "4096"}}},
+         {"the gain is 0.01 .. 16", 5, 0, {Type(2436, "0"), Leave(2436)}, {"list"}, {{2436, "0.01"}}},
+         {"correction waits long", 5, 0, {Click(2423)}, {"list", "ffcr=1"}, {}, {2423}, {2422}},
+     }},
+    {"CCam33_ColorClbDlg",
+     "family33",
+     {
+         {"a matrix element left changed is sent clamped", 5, 0, {Type(2489, "5000"), Leave(2489)},
+          {"list", "clrg=4095"}, {{2489, "4095"}}},
+         {"and -9999 is -4095", 5, 0, {Type(2489, "-9999"), Leave(2489)}, {"list", "clrg=-4095"}},
+         {"left unchanged sends nothing, Enter sends anyway", 5, 0,
+          {Type(2493, "0"), Leave(2493), Enter(2493)}, {"list", "clgr=0"}},
+         {"the applied element goes back after a refusal when another is entered", 5, 0,
+          {Refuse("clbr"), Type(2499, "12"), Leave(2499), Type(2501, "0")}, {"list", "clbr=12"}, {{2499, "0"}}},
+         {"parallax clamped to 32 and sent by Set", 5, 0, {Type(2442, "40"), Leave(2442), Click(2444)},
+          {"list", "pxcr=32"}, {{2442, "32"}}},
+         {"the matrix the camera applies", 5, 0, {Select(1984, 2)}, {"list", "sclr=2"}},
+     }},
+    {"CCam33_WhiteBalanceDlg",
+     "family33",
+     {
+         {"gains and region clamped", 5, 0,
+          {Type(2448, "30000"), Leave(2448), Type(2466, "5"), Enter(2466)}, {"list", "wbcc=16"},
+          {{2448, "4096"}, {2466, "16"}}},
+         {"start clamped", 5, 0, {Type(2460, "3000"), Leave(2460)}, {"list"}, {{2460, "2032"}}},
+         {"a calibration lists once", 5, 0, {Click(2447)}, {"list", "wbcl=1", "list"}},
+         {"a refused calibration lists nothing", 5, 0, {Refuse("wbcl"), Click(2447)}, {"list", "wbcl=1"}},
+         {"disable", 5, 0, {Select(2851, 2)}, {"list", "wbcr=2"}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Colour33, LineScanIII, ::testing::ValuesIn(kColour33),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kRoiView[] = {
+    {"CCam35_AdvancedDlg",
+     "family35",
+     {
+         {"start 1000 is sent as 992", 21, 0, {Type(1664, "1000"), Click(1720)}, {"list", "rics=992"},
+          {{1664, "992"}}},
+         {"width 1000 is 896, 50 is 128", 21, 0,
+          {Type(1666, "1000"), Enter(1666), Type(1666, "50"), Enter(1666)}, {"list", "ricc=896", "ricc=128"},
+          {{1666, "128"}}},
+         {"leaving sends nothing, each Enter sends", 21, 0,
+          {Type(1664, "64"), Leave(1664), Enter(1664), Enter(1664)}, {"list", "rics=64", "rics=64"}},
+         {"the smaller model's ranges", 21, 0, {Model("QJ6KCL-79KC"), Type(1664, "5000"), Leave(1664)}, {"list"},
+          {{1664, "3072"}}},
+         {"an ID of 16 bytes is sent in its case", 21, 0, {Type(1009, "Line_16_bytes_ok"), Click(1023)},
+          {"list", "URID=Line_16_bytes_ok"}, {{1009, "Line_16_bytes_ok"}}},
+         {"an ID that would add a command is refused", 21, 0, {Type(1009, "A\rsroi=0"), Click(1023)}, {"list"},
+          {{1009, "Line_A"}}},
+         {"a radio puts the applied ID back", 21, 0, {Type(1009, "Other"), Click(1056)}, {"list", "rbmd=1"},
+          {{1009, "Line_A"}}, {1056}},
+         {"binning lists", 21, 0, {Click(2382)}, {"list", "binn=1", "list"}},
+         {"a refused ROI switch is set back", 21, 0, {Refuse("sroi"), Check(1668, false)}, {"list", "sroi=0"}, {},
+          {1668}},
+     }},
+    {"CCam34_AdvancedDlg",
+     "family35",
+     {
+         {"an unknown model has the largest sensor", 11, 0, {Type(1666, "20000"), Leave(1666)}, {"list"},
+          {{1666, "16384"}}},
+         {"a 4096 model stops the start at 3968 before the width", 11, 0,
+          {Model("QJ6KCL-89KT"), Type(1664, "5000"), Leave(1664)}, {"list"}, {{1664, "3072"}}},
+         {"the factor is held to 0.5 .. 2", 11, 0, {Type(2214, "3"), Enter(2214)}, {"list", "lscf=2.000"},
+          {{2214, "2"}}},
+         {"spatial correction", 11, 0, {Click(2218)}, {"list", "lscr=1"}, {}, {2218}, {2217}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(RoiView, LineScanIII, ::testing::ValuesIn(kRoiView),
+                         [](const auto& info) { return info.param.pageClass; });
+
+TEST_F(LineScanIII, UserIdsAreCheckedAndSentInTheirCase) {
+  OpenPage open("CCam35_AdvancedDlg", "family35", 21);
+  ASSERT_NE(open.page, nullptr);
+  const std::pair<const char*, const char*> refused[] = {
+      {"", "Please input user defined id!"},
+      {"Seventeen_bytes_x", "The maximum length of user defined id is 16 bytes!"},
+      {"a b", "The text holds characters the camera does not accept"},
+  };
+  for (const auto& [text, message] : refused) {
+    Perform(open.host, *open.page, Type(1009, text));
+    Command(open.page, 1023, BN_CLICKED);
+    EXPECT_EQ(open.host.information.back(), message) << text;
+  }
+  EXPECT_TRUE(open.host.textCommands.empty());
+  Perform(open.host, *open.page, Type(1009, "MixedCase9"));
+  Command(open.page, 1023, BN_CLICKED);
+  EXPECT_EQ(open.host.textCommands, (std::vector<std::string>{"URID=MixedCase9"}));
+}
+
+TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
+  {
+    OpenPage open("CCam31_FfcBlackDlg", "family31", 10);
+    ASSERT_NE(open.page, nullptr);
+    // lpfw 0: no filter, width 1 and its controls off; ffcm 0: DREF off.
+    for (int id : {2425, 2426, 2427, 2430, 2431, 2432}) EXPECT_FALSE(open.page->GetDlgItem(id)->IsWindowEnabled()) << id;
+    EXPECT_EQ(open.host.baudRate, 380400);
+    Command(open.page, 2429, BN_CLICKED);
+    EXPECT_TRUE(open.page->GetDlgItem(2430)->IsWindowEnabled());
+  }
+  for (const auto& [type, third] : {std::pair<int, const char*>{4, "Test Pattern1"}, {5, "Mono Pattern"}}) {
+    OpenPage open("CCam33_FfcBlackDlg", "family33", type);
+    ASSERT_NE(open.page, nullptr);
+    CString item;
+    static_cast<CComboBox*>(open.page->GetDlgItem(2435))->GetLBText(2, item);
+    EXPECT_EQ(item.str(), third);
+    EXPECT_TRUE(open.page->GetDlgItem(2430)->IsWindowEnabled());
+  }
+}
+
 TEST_F(LineScanIII, TheTdiGainListAndRateFollowTheListingAndModel) {
   for (const auto& [model, gains] : {std::pair<const char*, int>{"WQF3KCL-69KS", 4}, {"WQF3KCL-49KS", 8}}) {
     OpenPage open("CCam47_GeneralBlackDlg", "family47", 3, 0, model);

@@ -76,6 +76,10 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   int LastError() const override { return lastError_; }
   int Language() const override { return language; }
   CFont* DialogFont() override { return nullptr; }
+  bool SendTextCommand(const CString& command, int waitMs) override {
+    textCommands.push_back(command.str());
+    return SendCommand(command, waitMs, 1);
+  }
   bool QueryChannel(const CString& command, int, CString* reply) override {
     const std::string text = Exchange(command.str());
     *reply = text.c_str();
@@ -136,6 +140,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
   bool inTransfer = false, cancelled = false;
   std::vector<std::string> prompts;  // failed-step prompts shown
+  std::vector<std::string> textCommands;  // sent keeping their case
   std::vector<int> failureAnswers;   // their answers in order (then Stop)
   std::string chosenFile;            // what a file dialog gives (empty: cancelled)
   std::map<std::string, unsigned> dataReplies = {
