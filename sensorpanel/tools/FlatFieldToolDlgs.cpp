@@ -1,6 +1,5 @@
 #include "FlatFieldToolDlgs.h"
 
-#include "SensorpanelApp.h"
 #include "ToolControls.h"
 #include "language.h"
 #include "raw_image.h"
@@ -53,9 +52,8 @@ BEGIN
 END
 )";
 
-void Inform(CWnd* parent, const char* english, const char* chinese) {
-  sensorpanel::ShowMessageBox(parent, sensorpanel::g_LanguageTable.m_nLanguage == 0 ? chinese : english, "Information",
-                              MB_OK | MB_ICONINFORMATION);
+void Inform(const InformFunction& inform, const char* english, const char* chinese) {
+  if (inform) inform(sensorpanel::g_LanguageTable.m_nLanguage == 0 ? chinese : english);
 }
 
 }  // namespace
@@ -71,7 +69,7 @@ ON_EN_KILLFOCUS(IDC_OFFSET_EDIT, OnOffsetKillFocus)
 ON_EN_KILLFOCUS(IDC_WIDTH_EDIT, OnWidthKillFocus)
 END_MESSAGE_MAP()
 
-CManualFFCDlg::CManualFFCDlg(CWnd*) : CBaseDialogEx(IDD, nullptr) {}
+CManualFFCDlg::CManualFFCDlg(CWnd*, InformFunction inform) : CBaseDialogEx(IDD, nullptr), m_inform(std::move(inform)) {}
 
 void CManualFFCDlg::DoDataExchange(CDataExchange* dx) {
   CBaseDialogEx::DoDataExchange(dx);
@@ -157,7 +155,7 @@ void CManualFFCDlg::OnOK() {
     EndDialog(IDOK);
     return;
   }
-  Inform(this, "The parameter is exceeding range, please check the parameters !", "参数值超范围，请检测参数!");
+  Inform(m_inform, "The parameter is exceeding range, please check the parameters !", "参数值超范围，请检测参数!");
 }
 
 // ---- COpenRawImageDlg ---------------------------------------------------------
@@ -166,7 +164,7 @@ BEGIN_MESSAGE_MAP(COpenRawImageDlg, CBaseDialogEx)
 ON_BN_CLICKED(IDOK, OnBnClickedOk)
 END_MESSAGE_MAP()
 
-COpenRawImageDlg::COpenRawImageDlg() : CBaseDialogEx(IDD, nullptr) {}
+COpenRawImageDlg::COpenRawImageDlg(InformFunction inform) : CBaseDialogEx(IDD, nullptr), m_inform(std::move(inform)) {}
 
 void COpenRawImageDlg::DoDataExchange(CDataExchange* dx) {
   CBaseDialogEx::DoDataExchange(dx);
@@ -203,10 +201,10 @@ void COpenRawImageDlg::OnBnClickedOk() {
   m_nBitDepth = m_nDepthIndex == 1 && !m_bEightBitOnly ? 16 : 8;
   switch (sensorpanel::CheckRawGeometry(m_nImageWidth, m_nImageHeight, m_nBitDepth, m_nChannels, m_nFileSize)) {
     case sensorpanel::RawGeometry::SizeMismatch:
-      Inform(this, "The specified image does not match the file size.", "指定的图像与文件大小不匹配.");
+      Inform(m_inform, "The specified image does not match the file size.", "指定的图像与文件大小不匹配.");
       return;
     case sensorpanel::RawGeometry::TooFewLines:
-      Inform(this, "Image height must beyond 1000！", "图像高必须大于1000！");
+      Inform(m_inform, "Image height must beyond 1000！", "图像高必须大于1000！");
       return;
     case sensorpanel::RawGeometry::Ok:
       EndDialog(IDOK);

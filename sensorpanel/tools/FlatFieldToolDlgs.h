@@ -6,13 +6,18 @@
 #include <mfckit/BaseDialogEx.h>
 
 #include <cstdint>
+#include <functional>
 
 // Offset and width of the calibration region, both whole steps, the region
 // ending at the line's end at most. The caller fills the four values and
 // reads offset and width back after IDOK.
+// How the dialogs show a message ("Information", information icon): the
+// page passes its host's information box.
+using InformFunction = std::function<void(const CString& text)>;
+
 class CManualFFCDlg : public CBaseDialogEx {
  public:
-  explicit CManualFFCDlg(CWnd* parent = nullptr);
+  CManualFFCDlg(CWnd* parent, InformFunction inform);
   void DoDataExchange(CDataExchange* dx) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   BOOL OnInitDialog() override;
@@ -25,6 +30,7 @@ class CManualFFCDlg : public CBaseDialogEx {
   int m_nOffset = 0;
   int m_nWidth = 0;
 
+  InformFunction m_inform;
   CEdit m_editOffset, m_editWidth;
   CSpinButtonCtrl m_spinOffset, m_spinWidth;
   int m_nOffsetEdit = 0, m_nWidthEdit = 0;
@@ -46,7 +52,7 @@ class CManualFFCDlg : public CBaseDialogEx {
 // when it accounts for the whole file and has at least 1000 lines.
 class COpenRawImageDlg : public CBaseDialogEx {
  public:
-  COpenRawImageDlg();
+  explicit COpenRawImageDlg(InformFunction inform);
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
 
@@ -59,6 +65,7 @@ class COpenRawImageDlg : public CBaseDialogEx {
   int m_nImageWidth = 0, m_nImageHeight = 0, m_nChannels = 0, m_nBitDepth = 0;
   bool m_bEightBitOnly = false;
   CFont* m_pFont = nullptr;
+  InformFunction m_inform;
 
  protected:
   afx_msg void OnBnClickedOk();

@@ -15,23 +15,16 @@
 #include <numeric>
 
 #include "FlatFieldToolDlgs.h"
-#include "SensorpanelApp.h"
 #include "SetProcessDlg.h"
 #include "ToolControls.h"
 #include "language.h"
 #include "screen_session.h"
 
-// The program's message box, recorded (the dialogs reach it through this one
-// function).
 namespace {
-std::vector<std::string> g_messages;
-}
-int sensorpanel::ShowMessageBox(CWnd*, const CString& text, const CString&, UINT) {
-  g_messages.push_back(text.str());
-  return IDOK;
-}
 
-namespace {
+// The messages the dialogs give, as the page's information box would show them.
+std::vector<std::string> g_messages;
+void Record(const CString& text) { g_messages.push_back(text.str()); }
 
 using sensorpanel::g_LanguageTable;
 
@@ -265,7 +258,7 @@ TEST_F(ToolWindows, ManualFlatFieldRegion) {
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg->GetDlgItem(id)->m_hWnd));
   };
 
-  CManualFFCDlg dlg(&host);
+  CManualFFCDlg dlg(&host, Record);
   dlg.m_nStep = 16, dlg.m_nMaximum = 8192, dlg.m_nOffset = 8160, dlg.m_nWidth = 16;
   QTimer::singleShot(0, [&] {
     int low = 0, high = 0;
@@ -308,7 +301,7 @@ TEST_F(ToolWindows, ManualFlatFieldRegion) {
 
   // Chinese texts; Cancel closes.
   g_LanguageTable.m_nLanguage = 0;
-  CManualFFCDlg chinese(&host);
+  CManualFFCDlg chinese(&host, Record);
   chinese.m_nStep = 16, chinese.m_nMaximum = 16384, chinese.m_nOffset = 0, chinese.m_nWidth = 16384;
   QTimer::singleShot(0, [&] {
     EXPECT_EQ(chinese.m_strTitle, "手动FFC");
@@ -335,7 +328,7 @@ TEST_F(ToolWindows, OpenRawImageDialog) {
   };
   for (const Case& c : cases) {
     g_messages.clear();
-    COpenRawImageDlg dlg;
+    COpenRawImageDlg dlg(Record);
     dlg.m_nWidth = 16384, dlg.m_nHeight = 1000, dlg.m_nDepthIndex = c.depthIndex;
     dlg.m_nFileSize = c.size, dlg.m_bEightBitOnly = c.eightBitOnly, dlg.m_pFont = &font;
     QTimer::singleShot(0, [&] {
