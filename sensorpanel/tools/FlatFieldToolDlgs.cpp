@@ -210,3 +210,23 @@ void COpenRawImageDlg::OnBnClickedOk() {
       EndDialog(IDOK);
   }
 }
+
+bool ReadRawImageFile(const std::string& path, COpenRawImageDlg& dlg, RawImage* image) {
+  CRawImageFile file;  // closed on every way out
+  if (!file.Open(path, true)) {
+    Inform(dlg.m_inform, "Failed to read image !", "读取图像失败！");
+    return false;
+  }
+  const int64_t length = file.FileSize();
+  dlg.m_nWidth = 16384, dlg.m_nHeight = 1000, dlg.m_nChannelIndex = 0, dlg.m_nDepthIndex = 0;
+  dlg.m_nFileSize = length < 0 ? 0 : static_cast<uint64_t>(length);
+  if (dlg.DoModal() != IDOK) return false;
+  image->width = dlg.m_nImageWidth, image->height = dlg.m_nImageHeight;
+  image->channels = dlg.m_nChannels, image->bitDepth = dlg.m_nBitDepth;
+  image->pixels.resize(dlg.m_nFileSize);
+  if (!file.ReadFrame(image->pixels.data(), dlg.m_nFileSize)) {
+    Inform(dlg.m_inform, "Failed to read image !", "读取图像失败！");
+    return false;
+  }
+  return true;
+}

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 // Offset and width of the calibration region, both whole steps, the region
 // ending at the line's end at most. The caller fills the four values and
@@ -71,5 +73,17 @@ class COpenRawImageDlg : public CBaseDialogEx {
   afx_msg void OnBnClickedOk();
   DECLARE_MESSAGE_MAP()
 };
+
+// A raw image the user confirmed: its geometry and the whole file as pixels.
+struct RawImage {
+  int width = 0, height = 0, channels = 0, bitDepth = 0;
+  std::vector<unsigned char> pixels;
+};
+
+// Reads a file of pixels whose geometry the user confirms in dlg (16384
+// pixels wide, 1000 lines and 8 bits offered). False when the file cannot be
+// read (dlg's information box says "Failed to read image !") or the user
+// cancels.
+bool ReadRawImageFile(const std::string& path, COpenRawImageDlg& dlg, RawImage* image);
 
 void RegisterFlatFieldToolResources();

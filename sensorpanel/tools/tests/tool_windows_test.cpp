@@ -353,6 +353,41 @@ TEST_F(ToolWindows, OpenRawImageDialog) {
   }
 }
 
+// Reading a raw image: the dialog confirms the geometry, the pixels are the
+// whole file; a file that cannot be opened is reported.
+TEST_F(ToolWindows, ReadsARawImageFile) {
+  const std::string path = std::string(std::getenv("VORN_BINARY_DIR")) + "/tool_windows_raw.raw";
+  {
+    std::vector<unsigned char> bytes(16384u * 1000u);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
+  COpenRawImageDlg dlg(Record);
+  dlg.m_pFont = &font;
+  QTimer::singleShot(0, [&] {
+    CString size;
+    dlg.GetDlgItemText(1062, size);
+    EXPECT_EQ(size, "16384000");
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+  });
+  RawImage image;
+  ASSERT_TRUE(ReadRawImageFile(path, dlg, &image));
+  EXPECT_EQ(image.width, 16384);
+  EXPECT_EQ(image.height, 1000);
+  EXPECT_EQ(image.bitDepth, 8);
+  ASSERT_EQ(image.pixels.size(), 16384000u);
+  EXPECT_EQ(image.pixels[12345], static_cast<unsigned char>(12345 * 7));
+  EXPECT_TRUE(g_messages.empty());
+  std::filesystem::remove(path);
+
+  COpenRawImageDlg again(Record);
+  EXPECT_FALSE(ReadRawImageFile(path, again, &image));
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Failed to read image !"});
+}
+
 // The display controls: a picture squeezed over the control, the bracket's
 // lines, and centred wrapped text.
 TEST_F(ToolWindows, DisplayControlsDraw) {
