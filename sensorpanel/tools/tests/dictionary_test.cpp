@@ -160,6 +160,9 @@ TEST(CommandDictionary, KeysAndValuePlaces) {
             EXPECT_EQ(text.find('%', first + 1), std::string::npos) << key;
           }
           EXPECT_FALSE(text.empty()) << key;
+          // English texts are plain ASCII; Chinese ones carry Chinese characters.
+          const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+          EXPECT_EQ(ascii, language == 1) << type << " " << key << ": " << text;
         }
       }
   EXPECT_EQ(keys.size(), 664u);
