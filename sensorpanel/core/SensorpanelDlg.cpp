@@ -146,6 +146,7 @@ void CSensorpanelDlg::ShowConflict(const CString& text, const std::vector<CStrin
   m_pParaConflictDlg->ShowConflict(text, settings);
   m_pParaConflictDlg->ShowWindow(SW_SHOW);
   EnableWindow(FALSE);  // until the dialog's OK
+  m_pParaConflictDlg->EnableWindow(TRUE);
 }
 
 void CSensorpanelDlg::BeginTransfer(int totalSteps) {

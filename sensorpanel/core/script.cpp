@@ -113,7 +113,8 @@ void Run(const std::string& cmd) {
       names.emplace_back(rest.substr(0, bar).c_str());
     for (size_t at; (at = rest.find("\\n")) != std::string::npos;) rest.replace(at, 2, "\n");
     dlg.ShowConflict(rest.c_str(), names);
-    std::printf("enabled %d\n", dlg.IsWindowEnabled() ? 1 : 0);
+    std::printf("enabled %d\nreport %d\n", dlg.IsWindowEnabled() ? 1 : 0,
+                dlg.m_pParaConflictDlg->GetDlgItem(IDOK)->IsWindowEnabled() ? 1 : 0);
   } else if (verb == "conflict-ok") {
     dlg.m_pParaConflictDlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
     std::printf("enabled %d\n", dlg.IsWindowEnabled() ? 1 : 0);

@@ -244,6 +244,7 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
                "\t\tCamLink Mode Tap Number limits the Line Period to 300 us",
                &enabled);
   EXPECT_EQ(enabled["enabled"], "0");
+  EXPECT_EQ(enabled["report"], "1") << "the report's OK stays usable";
   Shot("parameter_conflict.png");
   session_.Ask("conflict-ok", &enabled);
   EXPECT_EQ(enabled["enabled"], "1");
