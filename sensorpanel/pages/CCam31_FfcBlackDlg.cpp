@@ -5,6 +5,7 @@
 // bits; the colour 33 has a reference level per colour in place of DREF.
 #include <cmath>
 
+#include "flat_field_page.h"
 #include "pages_family31_48.h"
 
 namespace sensorpanel {
@@ -59,22 +60,20 @@ PageTable MakeTable(FfcStyle style) {
                     "ffcs", "ffcw"}};
 }
 
-class CFfcBlackPage : public CTablePage {
+class CFfcBlackPage : public CFlatFieldPage {
  public:
   CFfcBlackPage(const PageTable& table, std::string pageClass, FfcStyle style)
-      : CTablePage(table, std::move(pageClass)), m_bCam31(style == FfcStyle::Cam31) {}
+      : CFlatFieldPage(table, std::move(pageClass), {IDC_LP_FILTER, 2425, 2428, 2429, {"dref", "refr", "refg", "refb"}}),
+        m_bCam31(style == FfcStyle::Cam31) {}
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_LP_FILTER) return ToggleLpFilter(), TRUE;
     if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_FFC_EXEC) {
       RestoreUnappliedEdit();
       // The long step: the camera reports up to ten steps, each within 15 s.
       if (ICameraPageHost* host = PageHost()) host->SendCommandWithProgress("FFCL=1", 15000, 10);
       return TRUE;
     }
-    const BOOL handled = CTablePage::OnCommand(wParam, lParam);
-    if (LOWORD(wParam) == 2428 || LOWORD(wParam) == 2429) EnableReferences(Shown("ffcm") == 1);
-    return handled;
+    return CFlatFieldPage::OnCommand(wParam, lParam);
   }
 
  protected:
@@ -85,17 +84,6 @@ class CFfcBlackPage : public CTablePage {
                               ? std::vector<std::string>{"Original", "Corrected", "Test Pattern1", "Test Pattern2"}
                               : std::vector<std::string>{"Original", "Corrected", "Mono Pattern", "Color Pattern"});
   }
-  void AfterRead() override {
-    ICameraPageHost* host = PageHost();
-    int v;
-    if (host && host->GetParamInt("ffcm", &v)) EnableReferences(v == 1);
-    if (host && host->GetParamInt("lpfw", &v)) {
-      // 0 is the filter off; the width edit keeps a usable width.
-      CheckDlgButton(IDC_LP_FILTER, v != 0);
-      if (v == 0) SetFieldValue("lpfw", 1);
-    }
-    UpdateLpFilterControls();
-  }
   std::string EncodeValue(const Field& field, double value) const override {
     // 4095 is the largest gain, 7.998046875, shown as 7.998.
     if (m_bCam31 && field.key == "dign")
@@ -104,28 +92,6 @@ class CFfcBlackPage : public CTablePage {
   }
 
  private:
-  // The reference levels count only when the calibration adjusts to them.
-  void EnableReferences(bool enable) {
-    for (const char* key : {"dref", "refr", "refg", "refb"}) EnableField(key, enable);
-  }
-  void UpdateLpFilterControls() { EnableField("lpfw", IsDlgButtonChecked(IDC_LP_FILTER) != 0); }
-
-  void ToggleLpFilter() {
-    const bool on = IsDlgButtonChecked(IDC_LP_FILTER) != 0;
-    RestoreUnappliedEdit();
-    ICameraPageHost* host = PageHost();
-    int width = Applied("lpfw");
-    if (on) {
-      CString text;
-      GetDlgItemText(2425, text);
-      width = std::atoi(text);
-    }
-    const bool ok = host && host->SendCommand(("lpfw=" + std::to_string(on ? width : 0)).c_str(), 2000, 1);
-    if (ok && on) SetFieldValue("lpfw", width);
-    if (!ok) CheckDlgButton(IDC_LP_FILTER, on ? 0 : 1);
-    UpdateLpFilterControls();
-  }
-
   const bool m_bCam31;
 };
 

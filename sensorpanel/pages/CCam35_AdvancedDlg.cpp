@@ -1,36 +1,19 @@
 #include "pages_family31_48.h"
 
 namespace sensorpanel {
-namespace {
 
-const PageTable& Table() {
+void RegisterCCam35_AdvancedDlg() {
   static const PageTable table = [] {
     std::vector<Field> fields = RoiViewRows();
-    std::vector<Field> readout = HorizontalReadoutRows({1049, 1057});
-    fields.insert(fields.end(), readout.begin(), readout.end());
-    for (Field f : {RadioRow("RB Channel Mode:", {"Default", "Reverse"}, {1048, 1056}, "rbmd"),
-                    UserIdRow()})
-      fields.push_back(f);
+    for (Field f : HorizontalReadoutRows({1049, 1057})) fields.push_back(f);
+    fields.push_back(RadioRow("RB Channel Mode:", {"Default", "Reverse"}, {1048, 1056}, "rbmd"));
+    fields.push_back(UserIdRow());
     return PageTable{394, std::move(fields), {"rbmd", "hmod", "binn", "hdir", "sroi", "ricc", "rics", "urid"},
                      RoiViewPicture()};
   }();
-  return table;
-}
-
-class CCam35_AdvancedDlg : public CTablePage {
- public:
-  CCam35_AdvancedDlg() : CTablePage(Table(), "CCam35_AdvancedDlg") {}
-
- protected:
-  void BeforeRead() override {
-    SetRoiViewWidth(*this, PageHost() && PageHost()->CameraModel() == "QJ6KCL-79KC" ? 4096 : 8192);
-  }
-};
-
-}  // namespace
-
-void RegisterCCam35_AdvancedDlg() {
-  RegisterTablePage("CCam35_AdvancedDlg", Table(), [] { return std::make_unique<CCam35_AdvancedDlg>(); });
+  RegisterRoiViewPage("CCam35_AdvancedDlg", table, [](const std::string& model) {
+    return SensorSize{model == "QJ6KCL-79KC" ? 4096 : 8192, 128};
+  });
 }
 
 }  // namespace sensorpanel

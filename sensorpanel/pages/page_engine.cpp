@@ -615,6 +615,10 @@ void CTablePage::ChooseCombo(int f) {
   if (index < 0 || index >= ComboCount(f)) return;
   if (field.send == ComboSend::Baud) return ChooseBaud(f);
   RestoreUnappliedEdit();
+  if (field.key.empty()) {  // a choice the page uses itself: nothing is sent
+    m_shown[f] = index;
+    return;
+  }
   const std::vector<int>& values = m_values[f];
   const bool mapped = !values.empty() && index < static_cast<int>(values.size());
   const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
@@ -649,6 +653,10 @@ void CTablePage::ToggleCheck(int f) {
   const Field& field = m_table.fields[f];
   const int state = IsDlgButtonChecked(static_cast<int>(field.ids[0])) ? 1 : 0;
   if (field.restoreFirst) RestoreUnappliedEdit();
+  if (field.key.empty()) {  // a switch the page uses itself: nothing is sent
+    m_shown[f] = state;
+    return;
+  }
   if (SendFieldCommand(field, field.key + "=" + std::to_string(state))) {
     if (field.after != OnSuccess::ListOnly) m_shown[f] = state;
   } else {
@@ -659,7 +667,7 @@ void CTablePage::ToggleCheck(int f) {
 
 void CTablePage::PressButton(int f) {
   RestoreUnappliedEdit();
-  SendFieldCommand(m_table.fields[f], m_table.fields[f].key);
+  if (!m_table.fields[f].key.empty()) SendFieldCommand(m_table.fields[f], m_table.fields[f].key);
 }
 
 void CTablePage::StepDecimal(int f, int delta) {

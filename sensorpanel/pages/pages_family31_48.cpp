@@ -1,6 +1,8 @@
 // The line-scan III and TDI pages of families 31 to 35 and 46 to 48.
 #include "pages_family31_48.h"
 
+#include <set>
+
 namespace sensorpanel {
 
 void RegisterCCam46_AdvancedDlg();
@@ -21,6 +23,15 @@ void RegisterCCam33_ColorClbDlg();
 void RegisterCCam33_WhiteBalanceDlg();
 void RegisterCCam34_AdvancedDlg();
 void RegisterCCam35_AdvancedDlg();
+void RegisterCCam36_AdvancedDlg();
+void RegisterCCam37_AdvancedDlg();
+void RegisterCCam38_AdvancedDlg();
+void RegisterCCam40_AdvancedDlg();
+void RegisterCCam41_AdvancedDlg();
+void RegisterCCam43_AdvancedDlg();
+void RegisterCCam44_AdvancedDlg();
+void RegisterCCam45_AdvancedDlg();
+void RegisterRegionFfcPages();  // CCam36, 38, 43, 44 and 45_FFCDlg
 
 Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
                  OnSuccess after) {
@@ -96,20 +107,57 @@ Field UserIdRow() {
   return f;
 }
 
-std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds) {
-  Field binning = RadioRow("Horizontal Binning Mode:", {"1x1", "2x1"}, {2381, 2382}, "binn", OnSuccess::List, 5000);
-  binning.waitMs = 6000;
+std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds, bool binningLists) {
+  Field binning = RadioRow("Horizontal Binning Mode:", {"1x1", "2x1"}, {2381, 2382}, "binn",
+                           binningLists ? OnSuccess::List : OnSuccess::Store, 5000);
+  binning.waitMs = binningLists ? 6000 : 2000;
   Field direction = RadioRow("Horizontal Scan Direction:", {"Left to Right", "Right to Left"}, {1660, 1661}, "hdir");
   direction.waitMs = 5000;
-  Field speed = RadioRow("High Speed Mode:", {"Disable", "Enable"}, std::move(speedIds), "hmod", OnSuccess::List, 5000);
-  speed.waitMs = 12000;
-  return {binning, direction, speed};
+  std::vector<Field> rows{binning, direction};
+  if (!speedIds.empty()) {
+    rows.push_back(RadioRow("High Speed Mode:", {"Disable", "Enable"}, std::move(speedIds), "hmod", OnSuccess::List, 5000));
+    rows.back().waitMs = 12000;
+  }
+  return rows;
 }
 
-void SetRoiViewWidth(CTablePage& page, int width) {
-  page.SetRegionWidth(width);
-  page.SetSpinRange("rics", {0, width - 128});
-  page.SetSpinRange("ricc", {128, width});
+Field LineModeRadios(std::string caption, std::vector<std::string> labels) {
+  Field f = RadioRow(std::move(caption), std::move(labels), {2618, 2617, 1675, 1676}, "lmod");
+  f.waitMs = 5000;
+  return f;
+}
+
+SensorSize WideSensorByModel(const std::string& model) {
+  static const std::set<std::string> k8192{"QJ12KCL-123KT", "QJ12KCL-81KT4", "QJ12KCL-139KM"};
+  static const std::set<std::string> k4096{"QJ6KCL-246KM",   "QJ6KCL-66KT4",   "QJ6KCL-89KT", "QJ6KCL-66KIR4",
+                                           "QJ6KCL-49KIR4", "QJ6KCL-49KN4", "QJ6KCL-89KIR"};
+  return {k8192.count(model) ? 8192 : k4096.count(model) ? 4096 : 16384, 128};
+}
+
+namespace {
+
+class CRoiViewPage : public CTablePage {
+ public:
+  CRoiViewPage(const PageTable& table, std::string pageClass, SensorRule rule)
+      : CTablePage(table, std::move(pageClass)), m_rule(rule) {}
+
+ protected:
+  void BeforeRead() override {
+    if (!m_rule) return;
+    const SensorSize size = m_rule(PageHost() ? PageHost()->CameraModel().str() : std::string());
+    SetRegionWidth(size.width);
+    SetSpinRange("rics", {0, size.width - size.minWidth});
+    SetSpinRange("ricc", {size.minWidth, size.width});
+  }
+
+ private:
+  const SensorRule m_rule;
+};
+
+}  // namespace
+
+void RegisterRoiViewPage(const std::string& pageClass, const PageTable& table, SensorRule rule) {
+  RegisterTablePage(pageClass, table, [&table, pageClass, rule] { return std::make_unique<CRoiViewPage>(table, pageClass, rule); });
 }
 
 Field TapNumberCombo(std::vector<std::string> items) {
@@ -149,6 +197,15 @@ void RegisterFamily31To48Pages() {
   RegisterCCam33_WhiteBalanceDlg();
   RegisterCCam34_AdvancedDlg();
   RegisterCCam35_AdvancedDlg();
+  RegisterCCam36_AdvancedDlg();
+  RegisterCCam37_AdvancedDlg();
+  RegisterCCam38_AdvancedDlg();
+  RegisterCCam40_AdvancedDlg();
+  RegisterCCam41_AdvancedDlg();
+  RegisterCCam43_AdvancedDlg();
+  RegisterCCam44_AdvancedDlg();
+  RegisterCCam45_AdvancedDlg();
+  RegisterRegionFfcPages();
 }
 
 }  // namespace sensorpanel

@@ -42,11 +42,27 @@ std::unique_ptr<CCameraPage> MakeFfcStylePage(FfcStyle style);
 std::vector<Field> RoiViewRows();
 RegionPicture RoiViewPicture();
 Field UserIdRow();
-// Horizontal binning (listing after), scan direction and high-speed mode
-// (its radio ids: Disable, Enable; listing after).
-std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds);
-// Sets the sensor width of a View page: the picture and the ROI ranges.
-void SetRoiViewWidth(class CTablePage& page, int width);
+// Horizontal binning (a listing after it where binningLists), scan
+// direction and, where speedIds are given (Disable, Enable), the high-speed
+// mode with a listing after it.
+std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds, bool binningLists = true);
+
+// The line-mode radios 2618, 2617, 1675, 1676 (lmod 0 to 3) with their labels.
+Field LineModeRadios(std::string caption, std::vector<std::string> labels);
+
+// The View pages of families 37 (true) and 38.
+PageTable Cam37StyleTable(bool cam37);
+
+// A View page's sensor: its width W and smallest ROI width M, by model.
+struct SensorSize {
+  int width, minWidth;
+};
+using SensorRule = SensorSize (*)(const std::string& model);
+// W 16384, or 8192 and 4096 for the models of the table that families 34, 36 and 43 share.
+SensorSize WideSensorByModel(const std::string& model);
+// A View page whose ROI ranges and picture follow the model's sensor (no
+// rule: they stay at the table's width).
+void RegisterRoiViewPage(const std::string& pageClass, const PageTable& table, SensorRule rule);
 
 // The Camera Link lists the pages share.
 Field TapNumberCombo(std::vector<std::string> items);

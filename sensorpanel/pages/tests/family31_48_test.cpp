@@ -284,6 +284,148 @@ const PageCases kRoiView[] = {
          {"spatial correction", 11, 0, {Click(2218)}, {"list", "lscr=1"}, {}, {2218}, {2217}},
      }},
 };
+const PageCases kViewIV[] = {
+    {"CCam44_AdvancedDlg",
+     "family35",
+     {
+         {"a 4096 sensor once listed", 18, 0, {Type(1666, "5000"), Leave(1666)}, {"list"}, {{1666, "4096"}}},
+         {"binning without a listing", 18, 0, {Click(2382)}, {"list", "binn=1"}, {}, {2382}, {2381}},
+         {"a refused binning shows the previous choice", 18, 0, {Refuse("binn"), Click(2382)}, {"list", "binn=1"}, {},
+          {2381}, {2382}},
+     }},
+    {"CCam45_AdvancedDlg",
+     "family35",
+     {
+         {"the 8192 ranges stay", 17, 0, {Model("QJ6KCL-89KT"), Type(1666, "9000"), Leave(1666)}, {"list"},
+          {{1666, "8192"}}},
+         {"2617 reads Sum and sends lmod=1", 17, 0, {Click(2617)}, {"list", "lmod=1"}, {{2617, "Sum"}}, {2617}},
+     }},
+    {"CCam40_AdvancedDlg",
+     "family35",
+     {
+         {"2617 reads Line1 and sends lmod=1", 23, 0, {Click(2617)}, {"list", "lmod=1"}, {{2617, "Line1"}}, {2617}},
+         {"binning lists", 23, 0, {Click(2381)}, {"list", "binn=0", "list"}},
+         {"a 16384 sensor", 23, 0, {Type(1666, "20000"), Leave(1666)}, {"list"}, {{1666, "16384"}}},
+     }},
+    {"CCam36_AdvancedDlg",
+     "family35",
+     {
+         {"a listed model's 8192 sensor", 19, 0, {Model("QJ12KCL-139KM"), Type(1664, "9000"), Leave(1664)}, {"list"},
+          {{1664, "7168"}}},
+         {"other models 16384", 19, 0, {Type(1666, "20000"), Leave(1666)}, {"list"}, {{1666, "16384"}}},
+         {"high speed lists", 19, 0, {Click(2623)}, {"list", "hmod=1", "list"}},
+     }},
+    {"CCam37_AdvancedDlg",
+     "family35",
+     {
+         {"lmod 5 is 2Lines Sum", 21, 0, {}, {"list"}, {{1670, "1"}}, {}, {}, {}, {{1984, 2}}},
+         {"2Lines Average sends 6", 21, 0, {Select(1984, 3)}, {"list", "lmod=6"}, {}, {}, {}, {}, {{1984, 3}}},
+         {"the TDI factor is 0.5 .. 2, its Set lists", 21, 0, {Type(1670, "2.5"), Enter(1670)},
+          {"list", "spap=2.000", "list"}, {{1670, "2"}}},
+         {"the factor spin stops at 2", 21, 0, {Type(1670, "2"), Spin(1671, 1)}, {"list"}, {{1670, "2"}}},
+     }},
+    {"CCam38_AdvancedDlg",
+     "family35",
+     {
+         {"width 200 is 256 on 8192", 21, 0, {Type(1666, "200"), Leave(1666)}, {"list"}, {{1666, "256"}}},
+         {"width 300 is 256", 21, 0, {Type(1666, "300"), Enter(1666)}, {"list", "ricc=256"}, {{1666, "256"}}},
+         {"the 4096 model allows 128", 21, 0, {Model("QJ6KCL-79KC"), Type(1666, "200"), Leave(1666)}, {"list"},
+          {{1666, "128"}}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(ViewIV, LineScanIII, ::testing::ValuesIn(kViewIV),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kRegionFfc[] = {
+    {"CCam36_FFCDlg",
+     "family35",
+     {
+         {"a listed region is shown as it comes", 19, 0, {}, {"list"}, {{2207, "5"}, {2227 - 1, "1"}}, {2224},
+          {2225}},
+         {"the model's region", 19, 0, {Model("QJ6KCL-246KM"), Type(2207, "4095"), Leave(2207)}, {"list"},
+          {{2207, "4080"}}},
+         {"offset 37 is 32, width 31 is 16", 19, 0,
+          {Type(2207, "37"), Enter(2207), Type(2210, "31"), Enter(2210)}, {"list", "ffcs=32", "ffcw=16"}},
+         {"Init and Exec with All", 19, 0, {Click(2234), Click(2235)}, {"list", "ffcl=3,0", "ffcl=3,1"}},
+         {"gamma", 19, 0, {Type(2827, "200"), Enter(2827)}, {"list", "gama=127.00"}, {{2827, "127"}}},
+         {"a refused data mode keeps the previous one", 19, 0, {Refuse("dmod"), Click(2222)}, {"list", "dmod=3"}, {},
+          {2220}, {2222}},
+     }},
+    {"CCam45_FFCDlg",
+     "family35",
+     {
+         {"a width of 1 to 15 is never sent as 0", 17, 0, {Type(2210, "9"), Enter(2210)}, {"list", "ffcw=16"},
+          {{2210, "16"}}},
+         {"offset 8191 is 8176", 17, 0, {Type(2207, "8191"), Leave(2207)}, {"list"}, {{2207, "8176"}}},
+         {"the LP filter", 17, 0, {Check(2225, true)}, {"list", "lpfw=1"}, {}, {2225}},
+         {"DREF to 4095", 17, 0, {Type(2231, "5000"), Enter(2231)}, {"list", "refm=4095"}},
+     }},
+    {"CCam38_FFCDlg",
+     "family35",
+     {
+         {"REF_R is held to 1023", 21, 0, {Type(2632, "2000"), Enter(2632)}, {"list", "Refr=1023"}},
+         {"the 36KC2 model's region", 21, 0, {Model("QV32KCL-36KC2"), Type(2207, "20000"), Leave(2207)}, {"list"},
+          {{2207, "16368"}}},
+         {"no channel, no calibration", 21, 0, {Check(2657, false), Click(2234)}, {"list"}},
+     }},
+    {"CCam44_FFCDlg",
+     "family35",
+     {
+         {"REF_R up to 4095", 18, 0, {Type(2632, "2000"), Leave(2632)}, {"list"}, {{2632, "2000"}}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(RegionFfc, LineScanIII, ::testing::ValuesIn(kRegionFfc),
+                         [](const auto& info) { return info.param.pageClass; });
+
+// The channels a calibration covers: all after opening, then as the user sets them.
+TEST_F(LineScanIII, TheColourCalibrationCoversTheChosenChannels) {
+  OpenPage open("CCam38_FFCDlg", "family35", 21);
+  ASSERT_NE(open.page, nullptr);
+  CTablePage& page = *open.page;
+  auto click = [&](unsigned id, bool on) { Perform(open.host, page, Check(id, on)); };
+  page.ReadCameraParams(1);
+  Command(&page, 2234, BN_CLICKED);
+  EXPECT_EQ(open.host.Log().back(), "FFCL=7,0");
+  click(2660, false);  // G off: RGB off
+  EXPECT_FALSE(page.IsDlgButtonChecked(2657));
+  Command(&page, 2234, BN_CLICKED);
+  EXPECT_EQ(open.host.Log().back(), "FFCL=5,0");
+  click(2660, true);
+  EXPECT_TRUE(page.IsDlgButtonChecked(2657));
+  click(2657, false);
+  for (int id : {2659, 2660, 2661}) EXPECT_FALSE(page.IsDlgButtonChecked(id)) << id;
+  open.host.ForgetLog();
+  Command(&page, 2235, BN_CLICKED);
+  EXPECT_TRUE(open.host.Log().empty()) << "a calibration of no channel is not sent";
+  EXPECT_EQ(open.host.information.back(), "Please select at least one channel");
+  page.ReadCameraParams(0);  // a later listing keeps the user's choice
+  EXPECT_FALSE(page.IsDlgButtonChecked(2659));
+  // Reference levels count only in reference mode.
+  EXPECT_FALSE(page.GetDlgItem(2632)->IsWindowEnabled());
+  Command(&page, 2230, BN_CLICKED);
+  EXPECT_TRUE(page.GetDlgItem(2632)->IsWindowEnabled());
+}
+
+TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
+  {
+    OpenPage other("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-99XX");
+    ASSERT_NE(other.page, nullptr);
+    EXPECT_EQ(static_cast<CComboBox*>(other.page->GetDlgItem(1984))->GetCount(), 0);
+  }
+  OpenPage open("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-83KT4");
+  ASSERT_NE(open.page, nullptr);
+  auto* combo = static_cast<CComboBox*>(open.page->GetDlgItem(1984));
+  EXPECT_EQ(combo->GetCount(), 7);
+  Perform(open.host, *open.page, Select(1984, 3));
+  EXPECT_EQ(open.host.Log().back(), "lmod=3");
+  open.host.language = 0;
+  open.page->ApplyLanguageFont();
+  CString item;
+  combo->GetLBText(0, item);
+  EXPECT_EQ(item.str(), "四线求均值");
+  EXPECT_EQ(combo->GetCurSel(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(RoiView, LineScanIII, ::testing::ValuesIn(kRoiView),
                          [](const auto& info) { return info.param.pageClass; });
 

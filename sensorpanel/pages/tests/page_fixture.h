@@ -30,7 +30,7 @@ inline std::string TypeFile(const std::string& name) {
 
 class CTestHost : public CDialogEx, public ICameraPageHost {
  public:
-  explicit CTestHost(const std::string& typeFile) : CDialogEx(400), camera_(*sim::CameraType::Load(typeFile, nullptr)) {
+  explicit CTestHost(const std::string& typeFile) : CDialogEx(400), camera_(LoadType(typeFile)) {
     camera_.SetTransmit([this](const uint8_t* data, size_t n) {
       std::lock_guard<std::mutex> lock(mutex_);
       reply_.append(reinterpret_cast<const char*>(data), n);
@@ -147,6 +147,15 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
       {"BPLT", WM_BAD_PIXEL_DATA}, {"RLUT", WM_LUT_DATA}, {"RFFP", WM_FFC_DATA}, {"GOTA=1", WM_FFC_DATA}};
 
  private:
+  // A type file that does not load fails the test and leaves a camera of no keys.
+  static sim::CameraType LoadType(const std::string& path) {
+    std::string error;
+    if (auto type = sim::CameraType::Load(path, &error)) return *type;
+    ADD_FAILURE() << error;
+    sim::CameraType none;
+    none.type = "none";
+    return none;
+  }
   static bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
   }
