@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "events.h"
 #include "vornc/vornc.h"
 
 namespace vornc {
@@ -66,6 +67,8 @@ struct DeviceEntry {
 // The manager's device list, refreshed by ZunManGetDeviceCount.
 bool Initialized();
 bool FindEntry(uint32_t index, DeviceEntry* entry);
+// After a write through the library: the device's events learn of it.
+void NoteWrite(ZunDevice_& device);
 
 }  // namespace vornc
 
@@ -79,7 +82,9 @@ struct ZunDevice_ {
     std::string category;
   };
   std::vector<Listed> features;
-  int64_t heartbeatMs = 3000;
+  std::atomic<int64_t> heartbeatMs{3000};
+  // Last, so that its thread has ended before the rest goes.
+  std::unique_ptr<vornc::DeviceEvents> events;
 };
 
 struct ZunFeature_ {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cl.h"
+#include "gvcp.h"
 #include "internal.h"
 
 namespace vornc {
@@ -114,6 +115,10 @@ bool FindEntry(uint32_t index, DeviceEntry* entry) {
   if (index >= m.entries.size()) return false;
   *entry = m.entries[index];
   return true;
+}
+
+void NoteWrite(ZunDevice_& device) {
+  if (device.events) device.events->NoteWrite();
 }
 
 }  // namespace vornc
@@ -269,6 +274,38 @@ ArvGcFeatureNode* FindNode(ZUN_DEVICE device, const char* name) {
   return node && ARV_IS_GC_FEATURE_NODE(node) ? ARV_GC_FEATURE_NODE(node) : nullptr;
 }
 
+// The text value of every feature that can be read now, in list order.
+std::vector<std::pair<std::string, std::string>> FeatureValues(ZunDevice_& device) {
+  std::vector<std::pair<std::string, std::string>> values;
+  for (const auto& f : device.features) {
+    ArvGcFeatureNode* node = FindNode(&device, f.name.c_str());
+    if (!node || ARV_IS_GC_COMMAND(node) || ARV_IS_GC_CATEGORY(node) || ARV_IS_GC_REGISTER(node)) continue;
+    Error implemented, available;
+    if (!arv_gc_feature_node_is_implemented(node, implemented.out()) ||
+        !arv_gc_feature_node_is_available(node, available.out()) ||
+        arv_gc_feature_node_get_actual_access_mode(node) == ARV_GC_ACCESS_MODE_WO)
+      continue;
+    Error error;
+    const char* value = arv_gc_feature_node_get_value_as_string(node, error.out());
+    if (!error && value) values.emplace_back(f.name, value);
+  }
+  return values;
+}
+
+// The control check of a device: GigE Vision cameras answer a read of their
+// version register on a socket of the library's own. Other transports have
+// none (a Camera Link camera's port carries its commands only).
+std::function<bool()> ControlCheck(ZunDevice_& device) {
+  if (device.entry.transport != Transport::GigE) return nullptr;
+  const auto ip = gvcp::ParseIpv4(device.entry.gige.ip);
+  if (!ip) return nullptr;
+  std::atomic<int64_t>* heartbeat = &device.heartbeatMs;
+  return [address = *ip, heartbeat] {
+    const int timeout = static_cast<int>(std::clamp<int64_t>(heartbeat->load() / 2, 20, 200));
+    return gvcp::ReadRegister(address, 0x0000, timeout).has_value();
+  };
+}
+
 }  // namespace
 
 ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
@@ -290,6 +327,9 @@ ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
   if (!d->genicam) return DevStatus(ZUN_ERR_NO_XML);
   std::vector<std::string> seen;
   ListFeatures(d->genicam, "Root", d->features, seen);
+  ZunDevice_* self = d.get();
+  d->events = std::make_unique<DeviceEvents>(
+      ControlCheck(*d), [self] { return self->heartbeatMs.load(); }, [self] { return FeatureValues(*self); });
   *device = d.release();
   return ZUN_OK;
 }
@@ -408,6 +448,7 @@ ZUN_STATUS ZunDevLoadConfigurationFromFile(ZUN_DEVICE device, const char* path) 
     }
     if (first == ZUN_OK) first = s;
   }
+  NoteWrite(*device);
   return first;
 }
 
@@ -444,36 +485,45 @@ ZUN_STATUS ZunDevSerialPortWrite(ZUN_DEVICE device, const char* data, uint32_t s
   return cl::SerialWrite(device->device.get(), data, size, timeoutMs);
 }
 
-// GenICam event delivery needs the device's message channel, which Aravis
-// does not open: the devices offer no events.
+// Device events: those the library makes itself (events.h).
 ZUN_STATUS ZunDevGetEventCount(ZUN_DEVICE device, uint32_t* count) {
-  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
-  if (!count) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
-  *count = 0;
+  if (!device) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  if (!count) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
+  *count = static_cast<uint32_t>(device->events->names().size());
   return ZUN_OK;
 }
 
 ZUN_STATUS ZunDevGetEventName(ZUN_DEVICE device, uint32_t index, char* name, uint32_t* size) {
-  return Status(ZUN_MODULE_EVENT_INFO, device ? ZUN_ERR_OUT_OF_RANGE : ZUN_ERR_INVALID_HANDLE);
+  if (!device) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  const auto& names = device->events->names();
+  if (index >= names.size()) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_OUT_OF_RANGE);
+  return CopyText(names[index], name, size, ZUN_MODULE_EVENT_INFO);
 }
 
 ZUN_STATUS ZunDevIsEventAvailable(ZUN_DEVICE device, const char* name, uint8_t* available) {
   if (!device) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
-  if (!available) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
-  *available = 0;
+  if (!available || !name) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
+  *available = device->events->offers(name) ? 1 : 0;
   return ZUN_OK;
 }
 
 ZUN_STATUS ZunDevRegisterCallback(ZUN_DEVICE device, const char* name, ZUN_EVENT_CALLBACK callback, void* context) {
-  return Status(ZUN_MODULE_EVENT_INFO, device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+  if (!device) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  if (!name) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
+  return device->events->Register(name, callback, context);
 }
 
 ZUN_STATUS ZunDevUnregisterCallback(ZUN_DEVICE device, const char* name) {
-  return Status(ZUN_MODULE_EVENT_INFO, device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+  if (!device) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  if (!name) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
+  return device->events->Unregister(name);
 }
 
 ZUN_STATUS ZunEventInfoGetPrm(ZUN_EVENT_INFO info, uint32_t id, void* buffer, uint32_t* size) {
-  return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  if (!info) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  if (id != ZUN_EVENT_FEATURE_NAME || info->event != kFeatureValueChanged)
+    return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
+  return CopyText(info->feature, static_cast<char*>(buffer), size, ZUN_MODULE_EVENT_INFO);
 }
 
 ZUN_STATUS ZunU3VDevWriteFirmware(ZUN_DEVICE device, const void* block, uint32_t index) {

@@ -1,0 +1,142 @@
+#include "events.h"
+
+#include <algorithm>
+
+#include "internal.h"
+
+namespace vornc {
+namespace {
+
+ZUN_STATUS EventStatus(int code) { return Status(ZUN_MODULE_EVENT_INFO, code); }
+
+// Checks a few times per heartbeat time-out, so a removal is noticed soon
+// after the time-out has passed.
+std::chrono::milliseconds CheckPeriod(int64_t heartbeatMs) {
+  return std::chrono::milliseconds(std::clamp<int64_t>(heartbeatMs / 4, 20, 500));
+}
+
+}  // namespace
+
+DeviceEvents::DeviceEvents(std::function<bool()> alive, std::function<int64_t()> heartbeatMs, Values values)
+    : alive_(std::move(alive)), heartbeatMs_(std::move(heartbeatMs)), values_(std::move(values)) {
+  if (alive_) names_.emplace_back(kDeviceRemove);
+  names_.emplace_back(kFeatureValueChanged);
+}
+
+DeviceEvents::~DeviceEvents() {
+  {
+    std::lock_guard guard(lock_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (!thread_.joinable()) return;
+  // A device closed from one of its own callbacks cannot wait for itself.
+  if (thread_.get_id() == std::this_thread::get_id())
+    thread_.detach();
+  else
+    thread_.join();
+}
+
+bool DeviceEvents::offers(const std::string& name) const {
+  return std::find(names_.begin(), names_.end(), name) != names_.end();
+}
+
+ZUN_STATUS DeviceEvents::Register(const std::string& name, ZUN_EVENT_CALLBACK callback, void* context) {
+  if (!callback) return EventStatus(ZUN_ERR_INVALID_PARAMETER);
+  if (!offers(name)) return EventStatus(ZUN_ERR_INVALID_ID);
+  // The values against which later writes are compared: read here, on the
+  // caller's thread, before the callback can be called.
+  std::map<std::string, std::string> values;
+  if (name == kFeatureValueChanged)
+    for (auto& [feature, value] : values_()) values[feature] = std::move(value);
+  std::lock_guard guard(lock_);
+  callbacks_[name] = {callback, context};
+  if (name == kFeatureValueChanged) {
+    lastValues_ = std::move(values);
+    watching_ = true;
+  }
+  if (!thread_.joinable()) thread_ = std::thread(&DeviceEvents::Run, this);
+  wake_.notify_all();
+  return ZUN_OK;
+}
+
+ZUN_STATUS DeviceEvents::Unregister(const std::string& name) {
+  {
+    std::lock_guard guard(lock_);
+    if (!callbacks_.erase(name)) return EventStatus(ZUN_ERR_INVALID_ID);
+    if (name == kFeatureValueChanged) {
+      watching_ = false;
+      lastValues_.clear();
+    }
+  }
+  // Once this returns the callback is not running: wait for a delivery in
+  // progress, unless this is that delivery.
+  if (thread_.get_id() != std::this_thread::get_id()) std::lock_guard wait(delivering_);
+  return ZUN_OK;
+}
+
+void DeviceEvents::NoteWrite() {
+  {
+    std::lock_guard guard(lock_);
+    if (!watching_) return;
+  }
+  const auto now = values_();
+  std::lock_guard guard(lock_);
+  if (!watching_) return;
+  std::vector<std::string> changed;
+  std::map<std::string, std::string> values;
+  for (const auto& [name, value] : now) {
+    const auto before = lastValues_.find(name);
+    if (before == lastValues_.end() || before->second != value) changed.push_back(name);
+    values[name] = value;
+  }
+  lastValues_ = std::move(values);
+  for (std::string& name : changed) queue_.push_back({kFeatureValueChanged, std::move(name)});
+  if (!changed.empty()) wake_.notify_all();
+}
+
+void DeviceEvents::Post(const char* event, std::string feature) {
+  queue_.push_back({event, std::move(feature)});
+}
+
+void DeviceEvents::Run() {
+  using Clock = std::chrono::steady_clock;
+  auto lastAnswer = Clock::now();
+  std::unique_lock guard(lock_);
+  while (!stop_) {
+    const bool checking = alive_ && !removed_ && callbacks_.count(kDeviceRemove);
+    const auto period = CheckPeriod(heartbeatMs_());
+    if (checking) {
+      wake_.wait_for(guard, period, [&] { return stop_ || !queue_.empty(); });
+    } else {
+      wake_.wait(guard, [&] { return stop_ || !queue_.empty() || (alive_ && !removed_ && callbacks_.count(kDeviceRemove)); });
+      lastAnswer = Clock::now();
+    }
+    if (stop_) break;
+    if (checking && queue_.empty()) {
+      guard.unlock();
+      const bool answered = alive_();
+      guard.lock();
+      const auto now = Clock::now();
+      if (answered)
+        lastAnswer = now;
+      else if (now - lastAnswer > std::chrono::milliseconds(heartbeatMs_())) {
+        removed_ = true;
+        Post(kDeviceRemove, {});
+      }
+    }
+    while (!queue_.empty() && !stop_) {
+      ZunEventInfo_ info = std::move(queue_.front());
+      queue_.pop_front();
+      const auto c = callbacks_.find(info.event);
+      if (c == callbacks_.end()) continue;
+      const Callback callback = c->second;
+      std::lock_guard delivering(delivering_);
+      guard.unlock();
+      callback.function(callback.context, &info);
+      guard.lock();
+    }
+  }
+}
+
+}  // namespace vornc
