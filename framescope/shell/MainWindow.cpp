@@ -888,7 +888,9 @@ void MainWindow::loadOrSaveSettings(bool load) {
     static_cast<MainWindow*>(context)->cameraPanel_->setSoftwareLevel(softwareLevel);
   };
   loadOrSaveViewerSettings(load, false, hooks);
-  if (load) action(LanguageType != 0 ? "actionEnglish" : "actionChinese")->trigger();
+  if (!load) return;
+  g_pollingEnabled = PollingTime;
+  action(LanguageType != 0 ? "actionEnglish" : "actionChinese")->trigger();
 }
 
 void MainWindow::slot_action_language_changed() {
@@ -1137,6 +1139,8 @@ void MainWindow::slot_action_save_ccf() { slot_stand_in(); }
 void MainWindow::slot_action_options() {
   ZunOptionsDlg dialog;
   if (dialog.exec() != QDialog::Accepted) return;
+  // The polling thread follows the switch from its next pass.
+  g_pollingEnabled = PollingTime;
   measure_->setScale(pixelLen, lengthUnit);
   roiHistogram_->setPixelScale(pixelLen, lengthUnit);
   acquisition_->setRulerScale(pixelLen, lengthUnit);

@@ -104,12 +104,15 @@ void DeviceEvents::Run() {
   auto lastAnswer = Clock::now();
   std::unique_lock guard(lock_);
   while (!stop_) {
-    const bool checking = alive_ && !removed_ && callbacks_.count(kDeviceRemove);
+    const bool checking = alive_ && !removed_ && callbacks_.count(kDeviceRemove) && heartbeatMs_() > 0;
     const auto period = CheckPeriod(heartbeatMs_());
     if (checking) {
       wake_.wait_for(guard, period, [&] { return stop_ || !queue_.empty(); });
     } else {
-      wake_.wait(guard, [&] { return stop_ || !queue_.empty() || (alive_ && !removed_ && callbacks_.count(kDeviceRemove)); });
+      // Also wakes now and then to see whether a suspended heartbeat is back.
+      wake_.wait_for(guard, std::chrono::milliseconds(500), [&] {
+        return stop_ || !queue_.empty() || (alive_ && !removed_ && callbacks_.count(kDeviceRemove) && heartbeatMs_() > 0);
+      });
       lastAnswer = Clock::now();
     }
     if (stop_) break;

@@ -3,7 +3,7 @@
 // thread of the device's own:
 // - "DeviceRemove": the library's control check (a register read on a socket
 //   of its own) has had no answer for longer than the device's heartbeat
-//   time-out; sent once.
+//   time-out; sent once. A heartbeat of -1 suspends the check.
 // - "FeatureValueChanged": a write through the library changed the value of
 //   a feature (the written one or any that depends on it); one event per
 //   changed feature, in the order of the feature list.

@@ -29,6 +29,7 @@ int KindOf(ArvGcFeatureNode* node) {
 // without calling Aravis.
 template <typename Iface, typename F>
 ZUN_STATUS Typed(ZUN_FEATURE f, bool ok, F&& body) {
+  const auto hold = Hold(f);
   if (!f) return Fail(ZUN_ERR_INVALID_HANDLE);
   if (!ok) return Fail(ZUN_ERR_INCOMPATIBLE_FEATURE);
   Error error;
@@ -100,6 +101,7 @@ ZUN_STATUS ZunFeatureGetType(ZUN_FEATURE f, int32_t* type) {
 }
 
 ZUN_STATUS ZunFeatureGetAccessMode(ZUN_FEATURE f, int32_t* mode) {
+  const auto hold = Hold(f);
   if (!f) return Fail(ZUN_ERR_INVALID_HANDLE);
   if (!mode) return Fail(ZUN_ERR_INVALID_PARAMETER);
   Error implemented, available;
@@ -210,6 +212,7 @@ ZUN_STATUS ZunFeatureGetEnumCount(ZUN_FEATURE f, uint32_t* count) {
 }
 
 ZUN_STATUS ZunFeatureGetEnumString(ZUN_FEATURE f, uint32_t index, char* text, uint32_t* size) {
+  const auto hold = Hold(f);
   if (!f) return Fail(ZUN_ERR_INVALID_HANDLE);
   if (!ARV_IS_GC_ENUMERATION(f->node)) return Fail(ZUN_ERR_INCOMPATIBLE_FEATURE);
   Error error;
@@ -226,6 +229,7 @@ ZUN_STATUS ZunFeatureGetEnumString(ZUN_FEATURE f, uint32_t index, char* text, ui
 }
 
 ZUN_STATUS ZunFeatureToString(ZUN_FEATURE f, char* text, uint32_t* size) {
+  const auto hold = Hold(f);
   if (!f) return Fail(ZUN_ERR_INVALID_HANDLE);
   if (ARV_IS_GC_COMMAND(f->node)) return Fail(ZUN_ERR_INCOMPATIBLE_FEATURE);
   Error error;

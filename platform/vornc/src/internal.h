@@ -83,6 +83,9 @@ struct ZunDevice_ {
   };
   std::vector<Listed> features;
   std::atomic<int64_t> heartbeatMs{3000};
+  // Aravis' feature engine is not safe across threads: every evaluation of
+  // a feature's value (which reads the device) holds this.
+  std::recursive_mutex access;
   // Last, so that its thread has ended before the rest goes.
   std::unique_ptr<vornc::DeviceEvents> events;
 };
@@ -92,6 +95,15 @@ struct ZunFeature_ {
   ArvGcFeatureNode* node;
   std::string category;
 };
+
+namespace vornc {
+inline std::unique_lock<std::recursive_mutex> Hold(ZunDevice_& device) {
+  return std::unique_lock<std::recursive_mutex>(device.access);
+}
+inline std::unique_lock<std::recursive_mutex> Hold(ZUN_FEATURE f) {
+  return f ? Hold(*f->device) : std::unique_lock<std::recursive_mutex>();
+}
+}  // namespace vornc
 
 struct ZunBuffer_ {
   ArvBuffer* arv = nullptr;  // the library's reference; streams hold their own while queued

@@ -277,6 +277,7 @@ ArvGcFeatureNode* FindNode(ZUN_DEVICE device, const char* name) {
 // The text value of every feature that can be read now, in list order.
 std::vector<std::pair<std::string, std::string>> FeatureValues(ZunDevice_& device) {
   std::vector<std::pair<std::string, std::string>> values;
+  const auto hold = Hold(device);
   for (const auto& f : device.features) {
     ArvGcFeatureNode* node = FindNode(&device, f.name.c_str());
     if (!node || ARV_IS_GC_COMMAND(node) || ARV_IS_GC_CATEGORY(node) || ARV_IS_GC_REGISTER(node)) continue;
@@ -350,10 +351,12 @@ ZUN_STATUS ZunDevGetPrm(ZUN_DEVICE device, uint32_t id, int64_t* value) {
 
 ZUN_STATUS ZunDevSetPrm(ZUN_DEVICE device, uint32_t id, int64_t value) {
   if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
-  if (id != ZUN_DEV_HEARTBEAT_TIMEOUT || value <= 0) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  // -1 suspends the heartbeat (a serial session may hold the device silent):
+  // the device is not watched for removal until a time-out is set again.
+  if (id != ZUN_DEV_HEARTBEAT_TIMEOUT || (value <= 0 && value != -1)) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
   device->heartbeatMs = value;
   // GigE Vision keeps control through the heartbeat register; others ignore it.
-  if (device->entry.transport == Transport::GigE) {
+  if (device->entry.transport == Transport::GigE && value > 0) {
     Error error;
     arv_device_write_register(device->device.get(), 0x0938, static_cast<guint32>(value), error.out());
     if (error) return error.Status(ZUN_MODULE_PORT);
@@ -416,6 +419,7 @@ ZUN_STATUS ZunDevToString(ZUN_DEVICE device, const char* name, char* text, uint3
 ZUN_STATUS ZunDevSaveConfigurationToFile(ZUN_DEVICE device, const char* path) {
   if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
   if (!path) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  const auto hold = Hold(*device);
   std::ofstream out(path, std::ios::trunc);
   if (!out) return DevStatus(ZUN_ERR_IO);
   for (const auto& f : device->features) {
@@ -432,6 +436,7 @@ ZUN_STATUS ZunDevSaveConfigurationToFile(ZUN_DEVICE device, const char* path) {
 ZUN_STATUS ZunDevLoadConfigurationFromFile(ZUN_DEVICE device, const char* path) {
   if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
   if (!path) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  const auto hold = Hold(*device);
   std::ifstream in(path);
   if (!in) return DevStatus(ZUN_ERR_IO);
   ZUN_STATUS first = ZUN_OK;

@@ -6,51 +6,22 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "private_loopback.h"
-#include "vornc/vornc.h"
-
-#include <arv.h>
+#include "fake_camera.h"
 
 namespace {
 
 constexpr const char* kSerial = "VORNEV1";
-constexpr int kGainPollingMs = 500;
-
-const bool kOwnLoopback = (usePrivateLoopback(), true);
-
-// The fake camera's description with a polling time on the gain register,
-// whose category is listed.
-std::string PolledDescription() {
-  ArvFakeCamera* plain = arv_fake_camera_new("PLAIN");
-  size_t size = 0;
-  const char* xml = arv_fake_camera_get_genicam_xml(plain, &size);
-  std::string text(xml, size);
-  g_object_unref(plain);
-  const std::string anchor = "<Address>0x110</Address>";
-  const size_t at = text.find(anchor);
-  if (at == std::string::npos) return {};
-  text.insert(at + anchor.size(), "<PollingTime>" + std::to_string(kGainPollingMs) + "</PollingTime>");
-  // The analog controls (the gain) are listed too.
-  const std::string root = "<pFeature>DeviceControl</pFeature>";
-  const size_t listed = text.find(root);
-  if (listed == std::string::npos) return {};
-  text.insert(listed + root.size(), "<pFeature>AnalogControl</pFeature>");
-  const std::string path = std::string(getenv("VORN_BINARY_DIR") ? getenv("VORN_BINARY_DIR") : "/tmp") +
-                           "/vornc_events_camera.xml";
-  std::ofstream(path) << text;
-  return path;
-}
+using vornctest::kGainPollingMs;
 
 ArvGvFakeCamera*& Camera() {
   static ArvGvFakeCamera* camera = [] {
-    const std::string xml = PolledDescription();
-    return xml.empty() ? nullptr : arv_gv_fake_camera_new_full("lo", kSerial, xml.c_str());
+    const std::string xml = std::string(getenv("VORN_BINARY_DIR")) + "/vornc_events_camera.xml";
+    return vornctest::WritePolledDescription(xml) ? arv_gv_fake_camera_new_full("lo", kSerial, xml.c_str()) : nullptr;
   }();
   return camera;
 }
@@ -199,24 +170,35 @@ TEST_F(DeviceEvents, PollingTimesComeFromTheDescription) {
 }
 
 // Each case runs in a process of its own: this one may stop the camera.
-TEST_F(DeviceEvents, AStoppedCameraIsReportedRemovedOnce) {
+TEST_F(DeviceEvents, AStoppedCameraIsReportedRemovedOnceWhileTheHeartbeatRuns) {
   constexpr int64_t kHeartbeatMs = 300;
+  const auto watch = std::chrono::milliseconds(3 * kHeartbeatMs);
   ASSERT_EQ(ZunDevSetPrm(device_, ZUN_DEV_HEARTBEAT_TIMEOUT, kHeartbeatMs), 0);
   Seen seen;
   ASSERT_EQ(ZunDevRegisterCallback(device_, "DeviceRemove", &Seen::OnRemove, &seen), 0);
   // A camera that answers is not removed, however long it is watched.
-  EXPECT_FALSE(seen.WaitFor(1, std::chrono::milliseconds(3 * kHeartbeatMs)));
+  EXPECT_FALSE(seen.WaitFor(1, watch));
 
-  const auto stopped = std::chrono::steady_clock::now();
+  // With the heartbeat suspended a silent camera is not removed either.
+  ASSERT_EQ(ZunDevSetPrm(device_, ZUN_DEV_HEARTBEAT_TIMEOUT, -1), 0);
+  int64_t heartbeat = 0;
+  ASSERT_EQ(ZunDevGetPrm(device_, ZUN_DEV_HEARTBEAT_TIMEOUT, &heartbeat), 0);
+  EXPECT_EQ(heartbeat, -1);
   g_object_unref(Camera());
   Camera() = nullptr;
-  ASSERT_TRUE(seen.WaitFor(1, std::chrono::seconds(3)));
-  const auto after = std::chrono::steady_clock::now() - stopped;
-  EXPECT_GE(after, std::chrono::milliseconds(kHeartbeatMs)) << "removal waits out the heartbeat time-out";
-  std::this_thread::sleep_for(std::chrono::milliseconds(3 * kHeartbeatMs));
+  EXPECT_FALSE(seen.WaitFor(1, watch));
+
+  // Back on, the removal comes once the time-out has passed. (Setting it
+  // writes the camera's heartbeat register, which no longer answers.)
+  const auto resumed = std::chrono::steady_clock::now();
+  ZunDevSetPrm(device_, ZUN_DEV_HEARTBEAT_TIMEOUT, kHeartbeatMs);
+  ASSERT_TRUE(seen.WaitFor(1, std::chrono::seconds(5)));
+  EXPECT_GE(std::chrono::steady_clock::now() - resumed, std::chrono::milliseconds(kHeartbeatMs));
+  std::this_thread::sleep_for(watch);
   const std::vector<std::pair<std::string, std::string>> once = {{"DeviceRemove", ""}};
   EXPECT_EQ(seen.Events(), once);
   EXPECT_EQ(ZunDevUnregisterCallback(device_, "DeviceRemove"), 0);
+  EXPECT_NE(ZunDevSetPrm(device_, ZUN_DEV_HEARTBEAT_TIMEOUT, 0), 0);
 }
 
 }  // namespace

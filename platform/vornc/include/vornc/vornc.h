@@ -64,7 +64,8 @@ enum {
   ZUN_MAN_CXP12 = 4, ZUN_MAN_CXP_COMM_TAG = 0x10004, ZUN_MAN_CXP_CONTROL_PACKET = 0x20004,
   ZUN_MAN_CXP_STREAM_PACKET = 0x30004
 };
-// Parameters of ZunDevGetPrm / ZunDevSetPrm.
+// Parameters of ZunDevGetPrm / ZunDevSetPrm: the heartbeat time-out in ms
+// (-1 suspends the heartbeat and the removal check).
 enum { ZUN_DEV_HEARTBEAT_TIMEOUT = 4 };
 // Stream events (ZunStreamRegisterCallback).
 enum { ZUN_STREAM_END_OF_FRAME = 0, ZUN_STREAM_END_OF_STREAM = 1, ZUN_STREAM_TIMEOUT = 2,
