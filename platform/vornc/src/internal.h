@@ -53,7 +53,7 @@ template <typename T>
 using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
 // Where a device of the list comes from.
-enum class Transport { GigE, U3V, CL };
+enum class Transport { GigE, U3V, CL, CXP, KWB };  // the last two: cameras behind boards
 
 struct DeviceEntry {
   Transport transport;
@@ -62,6 +62,7 @@ struct DeviceEntry {
   ZUN_GIGE_DEVICE_INFO gige;
   ZUN_U3V_DEVICE_INFO u3v;
   ZUN_CL_DEVICE_INFO cl;
+  ZUN_BOARD_DEVICE_INFO board;
 };
 
 // The manager's device list, refreshed by ZunManGetDeviceCount.

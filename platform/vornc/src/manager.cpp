@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "board.h"
 #include "cl.h"
 #include "gvcp.h"
 #include "internal.h"
@@ -100,6 +101,21 @@ DeviceEntry MakeClEntry(const cl::Found& camera) {
   return e;
 }
 
+DeviceEntry MakeBoardEntry(const board::Found& camera) {
+  DeviceEntry e{};
+  const bool cxp = camera.family == board::Family::CoaXPress;
+  e.transport = cxp ? Transport::CXP : Transport::KWB;
+  e.board = camera.info;
+  const std::string where =
+      "board #" + std::to_string(camera.info.words[0]) + ", link " + std::to_string(camera.info.words[1]);
+  e.id = (cxp ? "CXP:" : "KWB:") + std::to_string(camera.info.words[0]) + ":" + std::to_string(camera.info.words[1]);
+  CopyField(e.id, e.info.deviceId);
+  CopyField(cxp ? "CoaXPress" : "GigEVisionBoard", e.info.interfaceType);
+  CopyField(cxp ? "CoaXPress camera" : "GigE Vision camera", e.info.model);
+  CopyField(std::string(e.info.model) + " (" + where + ")", e.info.name);
+  return e;
+}
+
 ZUN_STATUS ManagerStatus(int code) { return Status(ZUN_MODULE_MANAGER, code); }
 
 }  // namespace
@@ -180,6 +196,7 @@ ZUN_STATUS ZunManGetDeviceCount(uint32_t* count) {
       entries.push_back(MakeEntry(i));
   }
   for (const cl::Found& camera : cl::Scan()) entries.push_back(MakeClEntry(camera));
+  for (const board::Found& camera : board::Scan()) entries.push_back(MakeBoardEntry(camera));
   Manager& m = TheManager();
   std::lock_guard guard(m.lock);
   m.entries = std::move(entries);
@@ -222,16 +239,24 @@ ZUN_STATUS ZunManGetCLDeviceInfo(uint32_t index, ZUN_CL_DEVICE_INFO* info) {
   return ZUN_OK;
 }
 
-// CoaXPress and GigE Vision board cameras are not among the devices the
-// transports find.
-ZUN_STATUS ZunManGetCXPDeviceInfo(uint32_t index, ZUN_CXP_DEVICE_INFO* info) {
+namespace {
+// The open block of a camera behind a board of the given transport.
+ZUN_STATUS BoardDeviceInfo(uint32_t index, Transport transport, ZUN_BOARD_DEVICE_INFO* info) {
   DeviceEntry e;
   if (!info) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
-  return ManagerStatus(FindEntry(index, &e) ? ZUN_ERR_INVALID_PARAMETER : ZUN_ERR_INVALID_ID);
+  if (!FindEntry(index, &e)) return ManagerStatus(ZUN_ERR_INVALID_ID);
+  if (e.transport != transport) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  *info = e.board;
+  return ZUN_OK;
+}
+}  // namespace
+
+ZUN_STATUS ZunManGetCXPDeviceInfo(uint32_t index, ZUN_CXP_DEVICE_INFO* info) {
+  return BoardDeviceInfo(index, Transport::CXP, info);
 }
 
 ZUN_STATUS ZunManGetKWBDeviceInfo(uint32_t index, ZUN_KWB_DEVICE_INFO* info) {
-  return ZunManGetCXPDeviceInfo(index, info);
+  return BoardDeviceInfo(index, Transport::KWB, info);
 }
 
 // ---------------------------------------------------------------------------
@@ -318,6 +343,10 @@ ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
   if (d->entry.transport == Transport::CL) {
     ZUN_STATUS s = ZUN_OK;
     d->device.reset(cl::Open(d->entry.id, d->entry.cl, &s));
+    if (!d->device) return s;
+  } else if (d->entry.transport == Transport::CXP || d->entry.transport == Transport::KWB) {
+    ZUN_STATUS s = ZUN_OK;
+    d->device.reset(board::Open(&s));
     if (!d->device) return s;
   } else {
     Error error;
