@@ -1145,6 +1145,7 @@ void MainWindow::slot_action_options() {
   roiHistogram_->setPixelScale(pixelLen, lengthUnit);
   acquisition_->setRulerScale(pixelLen, lengthUnit);
   cameraPanel_->setSoftwareLevel(softwareLevel);
+  acquisition_->refreshFrame();
 }
 void MainWindow::slot_action_preference() {
   if (g_grabbing) {
@@ -1154,6 +1155,8 @@ void MainWindow::slot_action_preference() {
   }
   ZunPreferenceDlg dialog;
   if (dialog.exec() != QDialog::Accepted) return;
+  // A changed denoise threshold shows on the current image at once.
+  acquisition_->refreshFrame();
   passCoaXPressSettings();
 }
 
