@@ -20,7 +20,7 @@ std::chrono::milliseconds CheckPeriod(int64_t heartbeatMs) {
 DeviceEvents::DeviceEvents(std::function<bool()> alive, std::function<int64_t()> heartbeatMs, Values values)
     : alive_(std::move(alive)), heartbeatMs_(std::move(heartbeatMs)), values_(std::move(values)) {
   if (alive_) names_.emplace_back(kDeviceRemove);
-  names_.emplace_back(kFeatureValueChanged);
+  if (values_) names_.emplace_back(kFeatureValueChanged);
 }
 
 DeviceEvents::~DeviceEvents() {
@@ -95,37 +95,33 @@ void DeviceEvents::NoteWrite() {
   if (!changed.empty()) wake_.notify_all();
 }
 
-void DeviceEvents::Post(const char* event, std::string feature) {
-  queue_.push_back({event, std::move(feature)});
-}
-
 void DeviceEvents::Run() {
   using Clock = std::chrono::steady_clock;
-  auto lastAnswer = Clock::now();
+  // Unwatched, the thread still wakes now and then: a suspended heartbeat may be back.
+  constexpr auto kIdleWake = std::chrono::milliseconds(500);
+  auto lastAnswer = Clock::now(), nextCheck = Clock::now();
   std::unique_lock guard(lock_);
   while (!stop_) {
-    const bool checking = alive_ && !removed_ && callbacks_.count(kDeviceRemove) && heartbeatMs_() > 0;
-    const auto period = CheckPeriod(heartbeatMs_());
-    if (checking) {
-      wake_.wait_for(guard, period, [&] { return stop_ || !queue_.empty(); });
-    } else {
-      // Also wakes now and then to see whether a suspended heartbeat is back.
-      wake_.wait_for(guard, std::chrono::milliseconds(500), [&] {
-        return stop_ || !queue_.empty() || (alive_ && !removed_ && callbacks_.count(kDeviceRemove) && heartbeatMs_() > 0);
-      });
-      lastAnswer = Clock::now();
+    const int64_t heartbeat = heartbeatMs_();
+    const bool checking = alive_ && !removed_ && heartbeat > 0 && callbacks_.count(kDeviceRemove);
+    // The time-out counts from when the watch (re)starts.
+    if (!checking) lastAnswer = nextCheck = Clock::now();
+    if (queue_.empty()) {
+      wake_.wait_until(guard, checking ? nextCheck : Clock::now() + kIdleWake,
+                       [&] { return stop_ || !queue_.empty(); });
+      if (stop_) break;
     }
-    if (stop_) break;
-    if (checking && queue_.empty()) {
+    if (checking && Clock::now() >= nextCheck) {
       guard.unlock();
       const bool answered = alive_();
       guard.lock();
       const auto now = Clock::now();
-      if (answered)
+      nextCheck = now + CheckPeriod(heartbeat);
+      if (answered) {
         lastAnswer = now;
-      else if (now - lastAnswer > std::chrono::milliseconds(heartbeatMs_())) {
+      } else if (now - lastAnswer > std::chrono::milliseconds(heartbeat)) {
         removed_ = true;
-        Post(kDeviceRemove, {});
+        queue_.push_back({kDeviceRemove, {}});
       }
     }
     while (!queue_.empty() && !stop_) {

@@ -7,6 +7,8 @@
 // - "FeatureValueChanged": a write through the library changed the value of
 //   a feature (the written one or any that depends on it); one event per
 //   changed feature, in the order of the feature list.
+// A device offers only the events it can have (GigE Vision cameras both,
+// USB3 Vision cameras the value changes, the others none).
 #pragma once
 
 #include <chrono>
@@ -36,7 +38,7 @@ class DeviceEvents {
   // `alive` answers whether the device still answers its control check
   // (null: the device offers no removal event); `heartbeatMs` is read on
   // every check; `values` reads every feature's value as text, in the order
-  // of the feature list.
+  // of the feature list (null: the device offers no value changes).
   using Values = std::function<std::vector<std::pair<std::string, std::string>>()>;
   DeviceEvents(std::function<bool()> alive, std::function<int64_t()> heartbeatMs, Values values);
   ~DeviceEvents();
@@ -57,7 +59,6 @@ class DeviceEvents {
     void* context = nullptr;
   };
   void Run();
-  void Post(const char* event, std::string feature);
 
   const std::function<bool()> alive_;
   const std::function<int64_t()> heartbeatMs_;

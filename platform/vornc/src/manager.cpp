@@ -358,8 +358,13 @@ ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
   std::vector<std::string> seen;
   ListFeatures(d->genicam, "Root", d->features, seen);
   ZunDevice_* self = d.get();
-  d->events = std::make_unique<DeviceEvents>(
-      ControlCheck(*d), [self] { return self->heartbeatMs.load(); }, [self] { return FeatureValues(*self); });
+  // Value changes are found by reading every feature again after a write:
+  // cheap over the network and USB, not over a camera's serial line.
+  DeviceEvents::Values values;
+  if (d->entry.transport == Transport::GigE || d->entry.transport == Transport::U3V)
+    values = [self] { return FeatureValues(*self); };
+  d->events = std::make_unique<DeviceEvents>(ControlCheck(*d), [self] { return self->heartbeatMs.load(); },
+                                             std::move(values));
   *device = d.release();
   return ZUN_OK;
 }

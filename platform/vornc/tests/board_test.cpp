@@ -88,7 +88,7 @@ TEST_F(BoardCamera, EveryLinkWithACameraIsListedWithItsOpenRecord) {
   // A second scan opens and closes the boards again and finds the same.
   EXPECT_EQ(Scan(), expected);
 
-  // Opening one gives a device without features or streams of its own.
+  // Opening one gives a device without features, streams or events of its own.
   ASSERT_FALSE(indexes.empty());
   ZUN_DEVICE device = nullptr;
   ASSERT_EQ(ZunDevOpen(indexes[1], 4, &device), ZUN_OK);
@@ -97,6 +97,9 @@ TEST_F(BoardCamera, EveryLinkWithACameraIsListedWithItsOpenRecord) {
   EXPECT_EQ(features, 0u);
   EXPECT_EQ(ZunDevGetStreamCount(device, &streams), ZUN_OK);
   EXPECT_EQ(streams, 0u);
+  uint32_t events = 9;
+  EXPECT_EQ(ZunDevGetEventCount(device, &events), ZUN_OK);
+  EXPECT_EQ(events, 0u);
   ZUN_FEATURE f = nullptr;
   EXPECT_NE(ZunDevAllocFeature(device, "Width", &f), ZUN_OK);
   uint32_t word = 0;
