@@ -48,7 +48,8 @@ ZUN_STATUS DeviceEvents::Register(const std::string& name, ZUN_EVENT_CALLBACK ca
   // caller's thread, before the callback can be called.
   std::map<std::string, std::string> values;
   if (name == kFeatureValueChanged)
-    for (auto& [feature, value] : values_()) values[feature] = std::move(value);
+    if (auto now = values_())
+      for (auto& [feature, value] : *now) values[feature] = std::move(value);
   std::lock_guard guard(lock_);
   callbacks_[name] = {callback, context};
   if (name == kFeatureValueChanged) {
@@ -82,10 +83,11 @@ void DeviceEvents::NoteWrite() {
   }
   const auto now = values_();
   std::lock_guard guard(lock_);
-  if (!watching_) return;
+  // Unanswered: the values stay those of the last complete read.
+  if (!watching_ || !now) return;
   std::vector<std::string> changed;
   std::map<std::string, std::string> values;
-  for (const auto& [name, value] : now) {
+  for (const auto& [name, value] : *now) {
     const auto before = lastValues_.find(name);
     if (before == lastValues_.end() || before->second != value) changed.push_back(name);
     values[name] = value;

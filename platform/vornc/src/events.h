@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,8 +39,9 @@ class DeviceEvents {
   // `alive` answers whether the device still answers its control check
   // (null: the device offers no removal event); `heartbeatMs` is read on
   // every check; `values` reads every feature's value as text, in the order
-  // of the feature list (null: the device offers no value changes).
-  using Values = std::function<std::vector<std::pair<std::string, std::string>>()>;
+  // of the feature list, or nothing when the device stopped answering (null:
+  // the device offers no value changes).
+  using Values = std::function<std::optional<std::vector<std::pair<std::string, std::string>>>()>;
   DeviceEvents(std::function<bool()> alive, std::function<int64_t()> heartbeatMs, Values values);
   ~DeviceEvents();
   DeviceEvents(const DeviceEvents&) = delete;
@@ -49,8 +51,8 @@ class DeviceEvents {
   bool offers(const std::string& name) const;
   ZUN_STATUS Register(const std::string& name, ZUN_EVENT_CALLBACK callback, void* context);
   ZUN_STATUS Unregister(const std::string& name);
-  // After a write through the library, on the writer's thread (the feature
-  // engine is not shared with the event thread).
+  // After a successful write through the library, on the writer's thread
+  // (the feature engine is not shared with the event thread).
   void NoteWrite();
 
  private:

@@ -44,8 +44,7 @@ ZUN_STATUS TypedWrite(ZUN_FEATURE f, bool ok, F&& body) {
   if (f && ok && arv_gc_feature_node_get_actual_access_mode(f->node) == ARV_GC_ACCESS_MODE_RO)
     return Fail(ZUN_ERR_READ_ONLY);
   const ZUN_STATUS s = Typed<Iface>(f, ok, std::forward<F>(body));
-  // A refused write may still have changed something on the way.
-  if (f && ok) NoteWrite(*f->device);
+  if (s == ZUN_OK) NoteWrite(*f->device);
   return s;
 }
 

@@ -37,6 +37,7 @@ class Error {
   Error& operator=(const Error&) = delete;
   ~Error() { if (error_) g_error_free(error_); }
   GError** out() { return &error_; }
+  const GError* get() const { return error_; }
   explicit operator bool() const { return error_ != nullptr; }
   const char* message() const { return error_ ? error_->message : ""; }
   ZUN_STATUS Status(int module) const;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "board.h"
@@ -299,20 +300,28 @@ ArvGcFeatureNode* FindNode(ZUN_DEVICE device, const char* name) {
   return node && ARV_IS_GC_FEATURE_NODE(node) ? ARV_GC_FEATURE_NODE(node) : nullptr;
 }
 
-// The text value of every feature that can be read now, in list order.
-std::vector<std::pair<std::string, std::string>> FeatureValues(ZunDevice_& device) {
+// The device no longer answers: every further read would wait out its own time-out.
+bool Unanswered(const Error& e) {
+  const GError* g = e.get();
+  return g && g->domain == ARV_DEVICE_ERROR &&
+         (g->code == ARV_DEVICE_ERROR_TIMEOUT || g->code == ARV_DEVICE_ERROR_TRANSFER_ERROR ||
+          g->code == ARV_DEVICE_ERROR_NOT_CONNECTED);
+}
+
+// The text value of every feature that can be read now, in list order;
+// nothing once the device stops answering.
+std::optional<std::vector<std::pair<std::string, std::string>>> FeatureValues(ZunDevice_& device) {
   std::vector<std::pair<std::string, std::string>> values;
   const auto hold = Hold(device);
   for (const auto& f : device.features) {
     ArvGcFeatureNode* node = FindNode(&device, f.name.c_str());
     if (!node || ARV_IS_GC_COMMAND(node) || ARV_IS_GC_CATEGORY(node) || ARV_IS_GC_REGISTER(node)) continue;
-    Error implemented, available;
-    if (!arv_gc_feature_node_is_implemented(node, implemented.out()) ||
-        !arv_gc_feature_node_is_available(node, available.out()) ||
-        arv_gc_feature_node_get_actual_access_mode(node) == ARV_GC_ACCESS_MODE_WO)
-      continue;
-    Error error;
-    const char* value = arv_gc_feature_node_get_value_as_string(node, error.out());
+    Error implemented, available, error;
+    const bool readable = arv_gc_feature_node_is_implemented(node, implemented.out()) &&
+                          arv_gc_feature_node_is_available(node, available.out()) &&
+                          arv_gc_feature_node_get_actual_access_mode(node) != ARV_GC_ACCESS_MODE_WO;
+    const char* value = readable ? arv_gc_feature_node_get_value_as_string(node, error.out()) : nullptr;
+    if (Unanswered(implemented) || Unanswered(available) || Unanswered(error)) return std::nullopt;
     if (!error && value) values.emplace_back(f.name, value);
   }
   return values;

@@ -174,8 +174,9 @@ TEST_F(DeviceEvents, AStoppedCameraIsReportedRemovedOnceWhileTheHeartbeatRuns) {
   constexpr int64_t kHeartbeatMs = 300;
   const auto watch = std::chrono::milliseconds(3 * kHeartbeatMs);
   ASSERT_EQ(ZunDevSetPrm(device_, ZUN_DEV_HEARTBEAT_TIMEOUT, kHeartbeatMs), 0);
-  Seen seen;
+  Seen seen, changes;
   ASSERT_EQ(ZunDevRegisterCallback(device_, "DeviceRemove", &Seen::OnRemove, &seen), 0);
+  ASSERT_EQ(ZunDevRegisterCallback(device_, "FeatureValueChanged", &Seen::OnChange, &changes), 0);
   // A camera that answers is not removed, however long it is watched.
   EXPECT_FALSE(seen.WaitFor(1, watch));
 
@@ -199,6 +200,13 @@ TEST_F(DeviceEvents, AStoppedCameraIsReportedRemovedOnceWhileTheHeartbeatRuns) {
   EXPECT_EQ(seen.Events(), once);
   EXPECT_EQ(ZunDevUnregisterCallback(device_, "DeviceRemove"), 0);
   EXPECT_NE(ZunDevSetPrm(device_, ZUN_DEV_HEARTBEAT_TIMEOUT, 0), 0);
+
+  // A write to the vanished camera fails after one access time-out: the
+  // values of the other features are not read again (one time-out each).
+  const auto writing = std::chrono::steady_clock::now();
+  EXPECT_NE(SetInt("Width", 320), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - writing, std::chrono::seconds(10));
+  EXPECT_EQ(changes.Events().size(), 0u);
 }
 
 }  // namespace
