@@ -29,12 +29,7 @@ DeviceEvents::~DeviceEvents() {
     stop_ = true;
   }
   wake_.notify_all();
-  if (!thread_.joinable()) return;
-  // A device closed from one of its own callbacks cannot wait for itself.
-  if (thread_.get_id() == std::this_thread::get_id())
-    thread_.detach();
-  else
-    thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 bool DeviceEvents::offers(const std::string& name) const {
@@ -56,7 +51,10 @@ ZUN_STATUS DeviceEvents::Register(const std::string& name, ZUN_EVENT_CALLBACK ca
     lastValues_ = std::move(values);
     watching_ = true;
   }
-  if (!thread_.joinable()) thread_ = std::thread(&DeviceEvents::Run, this);
+  if (!thread_.joinable()) {
+    thread_ = std::thread(&DeviceEvents::Run, this);
+    threadId_ = thread_.get_id();
+  }
   wake_.notify_all();
   return ZUN_OK;
 }
@@ -72,7 +70,7 @@ ZUN_STATUS DeviceEvents::Unregister(const std::string& name) {
   }
   // Once this returns the callback is not running: wait for a delivery in
   // progress, unless this is that delivery.
-  if (thread_.get_id() != std::this_thread::get_id()) std::lock_guard wait(delivering_);
+  if (!delivering()) std::lock_guard wait(delivering_);
   return ZUN_OK;
 }
 

@@ -11,6 +11,7 @@
 // USB3 Vision cameras the value changes, the others none).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -48,6 +49,9 @@ class DeviceEvents {
   DeviceEvents& operator=(const DeviceEvents&) = delete;
 
   const std::vector<std::string>& names() const { return names_; }
+  // True on the thread that runs the callbacks: a callback cannot close its
+  // own device (the close waits for that thread).
+  bool delivering() const { return threadId_.load() == std::this_thread::get_id(); }
   bool offers(const std::string& name) const;
   ZUN_STATUS Register(const std::string& name, ZUN_EVENT_CALLBACK callback, void* context);
   ZUN_STATUS Unregister(const std::string& name);
@@ -76,6 +80,7 @@ class DeviceEvents {
   bool removed_ = false;
   bool stop_ = false;
   std::thread thread_;
+  std::atomic<std::thread::id> threadId_{};
 
   std::mutex delivering_;  // held while a callback runs
 };

@@ -380,6 +380,7 @@ ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
 
 ZUN_STATUS ZunDevClose(ZUN_DEVICE device) {
   if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (device->events->delivering()) return DevStatus(ZUN_ERR_BUSY);
   delete device;
   return ZUN_OK;
 }

@@ -131,6 +131,21 @@ TEST_F(DeviceEvents, TheCameraOffersRemovalAndValueChanges) {
   EXPECT_NE(ZunDevRegisterCallback(device_, "FrameTriggerIgnored", &Seen::OnChange, &seen), 0);
   EXPECT_NE(ZunDevRegisterCallback(device_, "FeatureValueChanged", nullptr, &seen), 0);
   EXPECT_NE(ZunDevUnregisterCallback(device_, "FeatureValueChanged"), 0) << "nothing was registered";
+
+  // A callback cannot close its own device: the close would wait for itself.
+  struct Closer {
+    ZUN_DEVICE device;
+    Seen seen;
+    static void OnChange(void* context, ZUN_EVENT_INFO) {
+      auto* self = static_cast<Closer*>(context);
+      self->seen.Add("close", std::to_string(ZunDevClose(self->device)));
+    }
+  } closer{device_, {}};
+  ASSERT_EQ(ZunDevRegisterCallback(device_, "FeatureValueChanged", &Closer::OnChange, &closer), 0);
+  ASSERT_EQ(SetInt("Width", 600), 0);
+  ASSERT_TRUE(closer.seen.WaitFor(1, std::chrono::seconds(2)));
+  EXPECT_EQ(closer.seen.Events()[0].second, std::to_string((ZUN_MODULE_PORT << 20) | ZUN_ERR_BUSY));
+  ASSERT_EQ(ZunDevUnregisterCallback(device_, "FeatureValueChanged"), 0);
 }
 
 TEST_F(DeviceEvents, AWriteReportsEveryFeatureItChanged) {
