@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ErrorMessageDlg.h"
+#include "FlatFieldToolDlgs.h"
 #include "FirmwareDlgs.h"
 #include "EncryptedDlg.h"
 #include "FirmwareMenu.h"
@@ -175,6 +176,31 @@ int CSensorpanelDlg::AskFailedStep(const CString& text) {
   CErrorMessageDlg prompt(this, text);
   if (prompt.DoModal() != IDOK) return 2;
   return prompt.m_bSkipAll ? 1 : 0;
+}
+
+bool CSensorpanelDlg::AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels,
+                                   int* depth) {
+  COpenRawImageDlg dlg([this](const CString& text) { InformationBox(text.str()); });
+  dlg.m_nWidth = width;
+  dlg.m_nFileSize = static_cast<uint64_t>(fileSize);
+  dlg.m_bEightBitOnly = only8Bit;
+  if (dlg.DoModal() != IDOK) return false;
+  *height = dlg.m_nImageHeight;
+  *channels = dlg.m_nChannels;
+  *depth = dlg.m_nBitDepth;
+  return true;
+}
+
+bool CSensorpanelDlg::AskRegion(int step, int maximum, int* start, int* count) {
+  CManualFFCDlg dlg(this, [this](const CString& text) { InformationBox(text.str()); });
+  dlg.m_nStep = step;
+  dlg.m_nMaximum = maximum;
+  dlg.m_nOffset = *start;
+  dlg.m_nWidth = *count;
+  if (dlg.DoModal() != IDOK) return false;
+  *start = dlg.m_nOffset;
+  *count = dlg.m_nWidth;
+  return true;
 }
 
 bool CSensorpanelDlg::ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) {

@@ -70,6 +70,8 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   void EndTransfer() override;
   bool TransferCancelled() const override { return app_.m_bCancel; }
   int AskFailedStep(const CString& text) override;
+  bool AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels, int* depth) override;
+  bool AskRegion(int step, int maximum, int* start, int* count) override;
   bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) override;
 
   void SetupTabs();
