@@ -35,6 +35,8 @@ class ICameraPageHost {
   virtual int CameraType() const { return 0; }
   virtual int SensorMode() const { return 0; }
   virtual CString CameraModel() const { return ""; }
+  // The one camera model whose gamma depends on its firmware has one that has it.
+  virtual bool GammaFirmware() const { return false; }
   virtual CString ListCommand() const { return "list"; }
   // A command whose value is text the camera keeps as typed: sent without
   // the upper-casing that other commands get.
@@ -68,6 +70,15 @@ class ICameraPageHost {
   // Calibrations and camera-side flat-field sets: true when the settings are
   // not locked or the user gave the settings password.
   virtual bool SettingsUnlocked() { return true; }
+  // The layout of a headerless raw file of `fileSize` bytes with rows of
+  // `width` samples, as the user confirms it (only8Bit: no 16-bit choice);
+  // false when cancelled.
+  virtual bool AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels, int* depth) {
+    return false;
+  }
+  // A column region (start, count) in steps of `step` within `maximum`,
+  // preset with the values given; false when cancelled.
+  virtual bool AskRegion(int step, int maximum, int* start, int* count) { return false; }
 };
 
 // Window messages of data replies; lParam points to the reply text (a

@@ -7,7 +7,7 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable table{
+  static const PageTable table = Wrapped(PageTable{
       276,
       {WaitRadio("TDIV Mode:", {"2 Lamp", "3 Lamp", "4 Lamp"}, {1001, 1002, 1003}, "tdiv", 20000),
        RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External Pwm"}, {1004, 1005, 1006}, "sync"),
@@ -15,7 +15,7 @@ const PageTable& Table() {
        ReadFrom(DecimalRow("Exposure Time(t2,us):", {1010, 1011, 1012}, "TEXP", 1, 63997, 0.01, "%.2f"), "texp"),
        CheckRow("Maximum Exposure", 1013, "tmax"),
        ReadFrom(DecimalRow("Exposure Delay(t3,us):", {1014, 1015, 1016}, "TSOD", 0, 800, 0.01, "%.2f"), "tsod")},
-      {"sync", "tprd", "texp", "tsod", "tmax", "tdiv"}};
+      {"sync", "tprd", "texp", "tsod", "tmax", "tdiv"}});
   return table;
 }
 

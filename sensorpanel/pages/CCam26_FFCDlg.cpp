@@ -14,7 +14,7 @@ namespace {
 enum : UINT { IDC_LP_FILTER = 1003, IDC_LAMP_SELECT = 1018, IDC_INIT = 1019, IDC_EXEC = 1020 };
 
 const PageTable& Table() {
-  static const PageTable table = [] {
+  static const PageTable table = Wrapped([] {
     std::vector<Field> fields{
         WaitRadio("Correction:", {"Disable", "Enable"}, {1001, 1002}, "ffcr", 10000),
         CheckRow("Enable LP Filter", IDC_LP_FILTER, ""),
@@ -38,7 +38,7 @@ const PageTable& Table() {
     return PageTable{275, std::move(fields),
                      {"ffct", "lamp", "g1od", "g2od", "g3od", "g4od", "g1ev", "g2ev", "g3ev", "g4ev", "ffcm", "dref",
                       "ffcr", "lpfw", "ffcs", "ffcw"}};
-  }();
+  }());
   return table;
 }
 

@@ -8,7 +8,7 @@
 namespace sensorpanel {
 
 void RegisterCCam28_AdvancedDlg() {
-  static const PageTable table = [] {
+  static const PageTable table = Wrapped([] {
     // Each ratio's item sends its own "zmod" value, 0.125:1 (7) included.
     Field ratio = ComboRow("Aspect Ratio:",
                            {"1:1", "0.875:1", "0.75:1", "0.625:1", "0.5:1", "0.375:1", "0.25:1", "0.125:1", "1.125:1",
@@ -32,7 +32,7 @@ void RegisterCCam28_AdvancedDlg() {
          UserIdRow()},
         {"ldly", "hdir", "vdir", "vext", "zmod", "sroi", "rbmd", "binn", "ricc", "rics", "urid"},
         {1596, "rics", "ricc", 8320, "sroi"}};
-  }();
+  }());
   RegisterPlainTablePage("CCam28_AdvancedDlg", table);
 }
 

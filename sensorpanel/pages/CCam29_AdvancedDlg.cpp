@@ -7,7 +7,7 @@
 namespace sensorpanel {
 
 void RegisterCCam29_AdvancedDlg() {
-  static const PageTable table = [] {
+  static const PageTable table = Wrapped([] {
     Field tap = WithConflict(
         RadioRow("CamLink Mode", {"2Tap * 8bit", "2Tap * 10bit", "4Tap * 8bit", "4Tap * 10bit", "8Tap * 8bit"},
                  {1101, 1102, 1103, 1104, 1105}, "clnk"),
@@ -32,7 +32,7 @@ void RegisterCCam29_AdvancedDlg() {
                       ActionRow("Init", 1116, "BCAL=0", 5000), ActionRow("Exec", 1117, "BCAL=1", 15000),
                       LineScanBaudRow(1118)},
                      {"clnk", "pclk", "dmod", "dsnu", "baud", "urid"}};
-  }();
+  }());
   RegisterPlainTablePage("CCam29_AdvancedDlg", table);
 }
 

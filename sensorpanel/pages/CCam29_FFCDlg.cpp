@@ -17,7 +17,7 @@ enum : UINT { IDC_LP_FILTER = 1003, IDC_READ_FILE = 1030, IDC_WRITE_FILE = 1031 
 constexpr int kEntries = 8192;
 
 const PageTable& Table() {
-  static const PageTable table{
+  static const PageTable table = Wrapped(PageTable{
       301,
       {// The correction is listed as "prnu" by older firmware, as "ffcr" by newer; "ffcr" wins.
        ReadFrom(RadioRow("Correction:", {"Disable", "Enable"}, {1001, 1002}, "prnu"), "ffcr"),
@@ -35,7 +35,7 @@ const PageTable& Table() {
        Stepped(Aligned(EditRow("Width:", {1027, 1028, 1029}, "ffcw", {1, kEntries}), 16), 16),
        ActionRow("Read File from Camera", IDC_READ_FILE, "", 0),
        ActionRow("Write File to Camera", IDC_WRITE_FILE, "", 0)},
-      {"dios", "dign", "dmod", "prnu", "ffcm", "dref", "ffcs", "ffcw", "ffcr", "lpfw"}};
+      {"dios", "dign", "dmod", "prnu", "ffcm", "dref", "ffcs", "ffcw", "ffcr", "lpfw"}});
   return table;
 }
 

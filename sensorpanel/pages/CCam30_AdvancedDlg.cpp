@@ -11,7 +11,7 @@ constexpr UINT kModeIds[] = {1011, 1012, 1013, 1014};
 constexpr const char* kSets[] = {"MF", "MU", "MV"};  // factory, user 1, user 2
 
 const PageTable& Table() {
-  static const PageTable table = [] {
+  static const PageTable table = Wrapped([] {
     std::vector<Field> fields;
     std::vector<std::string> order;
     UINT id = 1001;
@@ -46,7 +46,7 @@ const PageTable& Table() {
     fields.push_back(ButtonRow("Load", 1043, "l", 2000, 2000));
     fields.push_back(ActionRow("Save", 1044, "w", 4000));
     return PageTable{160, std::move(fields), std::move(order)};
-  }();
+  }());
   return table;
 }
 

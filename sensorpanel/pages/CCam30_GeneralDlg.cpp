@@ -20,7 +20,7 @@ constexpr Row kRows[] = {
 };
 
 const PageTable& Table() {
-  static const PageTable table = [] {
+  static const PageTable table = Wrapped([] {
     std::vector<Field> fields;
     std::vector<std::string> order;
     UINT id = 1001;
@@ -34,7 +34,7 @@ const PageTable& Table() {
     fields.push_back(ReadFrom(ComboRow("Data Output:", {"Camera Data", "Test Pattern"}, 1044, "T"), ">T"));
     for (const char* key : {">t", ">d", ">T"}) order.push_back(key);
     return PageTable{159, std::move(fields), std::move(order)};
-  }();
+  }());
   return table;
 }
 

@@ -21,9 +21,9 @@ PageTable MakeTable(bool strobe, UINT idd) {
   fields.push_back(DecimalRow("Factor:", {2214, 2215, 2216}, "lscf", 0.5, 2, 0.001, "%.3f"));
   fields.push_back(RadioRow("Correction:", {"Disable", "Enable"}, {2217, 2218}, "lscr"));
   fields.push_back(DecimalRow("Factor:", {2219, 2221, 2220}, "pxcf", -30, 30, 0.001, "%.3f"));
-  return PageTable{idd, std::move(fields),
+  return Wrapped(PageTable{idd, std::move(fields),
                    {"clrr", "clrg", "clrb", "clgr", "clgg", "clgb", "clbr", "clbg", "clbb", "sclr", "lscf", "lscr",
-                    "pxcf"}};
+                    "pxcf"}});
 }
 
 class CColorCalibrationPage : public CTablePage {
@@ -39,10 +39,7 @@ class CColorCalibrationPage : public CTablePage {
  protected:
   void AfterRead() override {
     int v;
-    if (m_bStrobe && PageHost() && PageHost()->GetParamInt("enla", &v)) {
-      SetFieldValue("strobe", v == 0);
-      ShowValues();
-    }
+    if (m_bStrobe && PageHost() && PageHost()->GetParamInt("enla", &v)) SetCheckState(IDC_STROBE, v == 0);
   }
 
  private:
@@ -50,10 +47,8 @@ class CColorCalibrationPage : public CTablePage {
     const bool on = IsDlgButtonChecked(IDC_STROBE) != 0;
     RestoreUnappliedEdit();
     ICameraPageHost* host = PageHost();
-    if (host && host->SendCommand(on ? "enla=0" : "enla=1", 2000, 1))
-      SetFieldValue("strobe", on);
-    else
-      CheckDlgButton(IDC_STROBE, on ? 0 : 1);
+    const bool ok = host && host->SendCommand(on ? "enla=0" : "enla=1", 2000, 1);
+    SetCheckState(IDC_STROBE, ok == on);
   }
 
   const bool m_bStrobe;

@@ -35,9 +35,9 @@ PageTable MakeTable(bool family28) {
       WaitRadio("WB Correction:", {"Disable", "Enable"}, {1539, 1540}, "wbcr", 5000),
       clnk,
       LineScanBaudRow(1620)};
-  return PageTable{family28 ? 266u : 374u, std::move(fields),
+  return Wrapped(PageTable{family28 ? 266u : 374u, std::move(fields),
                    {"emod", "pagn", "pclk", "sync", "clnk", "tmax", "wbcr", "wbpr", "wbpg", "wbpb", "baud", "texp",
-                    "tprd", "epid", "mexp"}};
+                    "tprd", "epid", "mexp"}});
 }
 
 class CColourGeneralPage : public CTablePage {

@@ -80,9 +80,8 @@ class CFfcDataPage : public CFlatFieldPage {
   void ReadCameraParams(int opened) override {
     CFlatFieldPage::ReadCameraParams(opened);
     if (!opened) return;
-    for (const char* line : {"line rgb", "line r", "line g", "line b"}) SetFieldValue(line, 1);
-    SetFieldValue("line c", 0);
-    ShowValues();
+    for (UINT id : {IDC_LINE_RGB, IDC_LINE_R, IDC_LINE_G, IDC_LINE_B}) SetCheckState(id, true);
+    SetCheckState(IDC_LINE_C, false);
   }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
@@ -99,12 +98,9 @@ class CFfcDataPage : public CFlatFieldPage {
     const BOOL handled = CFlatFieldPage::OnCommand(wParam, lParam);
     // "RGB" sets the three colour lines; they check "RGB" when all are checked.
     if (id == IDC_LINE_RGB) {
-      const int on = Shown("line rgb");
-      for (const char* line : {"line r", "line g", "line b"}) SetFieldValue(line, on);
-      ShowValues();
+      for (UINT line : {IDC_LINE_R, IDC_LINE_G, IDC_LINE_B}) SetCheckState(line, Shown("line rgb") != 0);
     } else if (id == IDC_LINE_R || id == IDC_LINE_G || id == IDC_LINE_B) {
-      SetFieldValue("line rgb", Shown("line r") && Shown("line g") && Shown("line b"));
-      ShowValues();
+      SetCheckState(IDC_LINE_RGB, Shown("line r") && Shown("line g") && Shown("line b"));
     }
     return handled;
   }
@@ -281,12 +277,12 @@ const PageTable& FfcDataTable(bool family28) {
   static const PageTable tables[] = {[] {
                                        PageTable t = MakeTable();
                                        t.idd = 370;
-                                       return t;
+                                       return Wrapped(t);
                                      }(),
                                      [] {
                                        PageTable t = MakeTable();
                                        t.idd = 273;
-                                       return t;
+                                       return Wrapped(t);
                                      }()};
   return tables[family28 ? 1 : 0];
 }

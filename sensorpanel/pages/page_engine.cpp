@@ -1,7 +1,7 @@
 #include "page_engine.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,23 +11,8 @@
 namespace sensorpanel {
 namespace {
 
-// Template layout in dialog units: one row per visible field; rows that do
-// not fit the page's height go on in a further column.
+// Template layout in dialog units: one row per visible field.
 constexpr int kRowHeight = 16, kLabelWidth = 96, kOptionWidth = 66, kTop = 8, kLeft = 8;
-constexpr int kPageWidth = 400, kPageHeight = 230, kColumnGap = 8, kRegionWidth = 240;
-constexpr int kRowsPerColumn = (kPageHeight - kTop) / kRowHeight;
-
-int ButtonWidth(const Field& f) { return std::max(50, static_cast<int>(f.caption.size()) * 4 + 12); }
-// The width a field's row takes.
-int RowWidth(const Field& f) {
-  switch (f.kind) {
-    case FieldKind::Radio: return kLabelWidth + static_cast<int>(f.ids.size()) * kOptionWidth;
-    case FieldKind::Check: return 120;
-    case FieldKind::Button: return ButtonWidth(f);
-    case FieldKind::Combo: return kLabelWidth + 100;
-    default: return kLabelWidth + 114;
-  }
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -128,48 +113,61 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
-  // Each column is as wide as its widest row.
-  std::vector<int> lefts{kLeft};
-  int visible = 0, widest = 0;
-  auto place = [&](int width) {
-    if (visible > 0 && visible % kRowsPerColumn == 0) lefts.push_back(lefts.back() + widest + kColumnGap), widest = 0;
-    widest = std::max(widest, width);
-    ++visible;
+  // Long pages wrap their rows into columns of rowsPerColumn rows.
+  const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
+  int visible = 0;
+  for (const Field& f : table.fields) visible += f.hidden ? 0 : 1;
+  const int columns = table.rowsPerColumn > 0 ? (visible + perColumn - 1) / perColumn : 1;
+  // Columns are compact so that two fit the tab area: shorter labels and
+  // edits, radio buttons as wide as their texts.
+  const bool compact = columns > 1;
+  const int labelWidth = compact ? 80 : kLabelWidth, editWidth = compact ? 56 : 70, comboWidth = compact ? 90 : 100;
+  const int columnWidth = 200;  // compact label, edit, spin and Set, and a gap
+  auto optionWidth = [&](const Field& f) {
+    if (!compact) return kOptionWidth;
+    size_t longest = 0;
+    for (const std::string& o : f.options) longest = std::max(longest, o.size());
+    return std::min(kOptionWidth - 12, std::max(30, 14 + 4 * static_cast<int>(longest)));
   };
-  for (const Field& f : table.fields)
-    if (!f.hidden) place(RowWidth(f));
-  if (table.region.id) place(kRegionWidth);
-  t << table.idd << " DIALOGEX 0, 0, " << std::max(kPageWidth, lefts.back() + widest + kLeft) << ", " << kPageHeight
-    << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
-  int row = 0;
+  int row = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
   for (const Field& f : table.fields) {
-    const int left = lefts[static_cast<size_t>(std::min(row, visible - 1) / kRowsPerColumn)];
-    const int y = kTop + row % kRowsPerColumn * kRowHeight;
+    const int y = kTop + (row % perColumn) * kRowHeight;
+    const int left = kLeft + (row / perColumn) * columnWidth;
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
-    const int x = left + kLabelWidth;
+    const int x = left + labelWidth;
+    const int option = optionWidth(f);
+    if (!f.hidden) {
+      const int options = static_cast<int>(f.ids.size());
+      right = std::max(right, f.kind == FieldKind::Radio ? x + options * option
+                              : f.kind == FieldKind::Combo ? x + comboWidth
+                              : f.kind == FieldKind::Check || f.kind == FieldKind::Button ? left + 120
+                                                                                          : x + editWidth + 44);
+    }
     if (f.kind != FieldKind::Check && f.kind != FieldKind::Button)
-      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << y + 2 << ", " << kLabelWidth - 4
+      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << y + 2 << ", " << labelWidth - 4
         << ", 10" << hideStyle << "\n";
     switch (f.kind) {
       case FieldKind::Radio:
         for (size_t i = 0; i < f.ids.size(); ++i)
           t << "    CONTROL " << Quoted(i < f.options.size() ? f.options[i] : "") << ", " << f.ids[i]
             << ", \"Button\", BS_RADIOBUTTON | WS_TABSTOP" << (i == 0 ? " | WS_GROUP" : "") << hide << ", "
-            << x + static_cast<int>(i) * kOptionWidth << ", " << y << ", " << kOptionWidth - 4 << ", 12\n";
+            << x + static_cast<int>(i) * option << ", " << y << ", " << option - 4 << ", 12\n";
         break;
       case FieldKind::Edit:
       case FieldKind::Decimal:
       case FieldKind::Text: {
-        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", 70, 12, ES_AUTOHSCROLL" << hide << "\n";
+        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", " << editWidth << ", 12, ES_AUTOHSCROLL" << hide
+          << "\n";
         // A decimal's spin steps the text itself; an integer's sets its buddy.
         if (const UINT spin = SpinId(f))
           t << "    CONTROL \"\", " << spin << ", \"msctls_updown32\", "
             << (f.kind == FieldKind::Edit && f.step == 0 ? "UDS_SETBUDDYINT | " : "")
             << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
-            << hide << ", " << x + 70 << ", " << y << ", 10, 12\n";
+            << hide << ", " << x + editWidth << ", " << y << ", 10, 12\n";
         if (const UINT set = SetId(f))
-          t << "    PUSHBUTTON \"Set\", " << set << ", " << x + 84 << ", " << y << ", 30, 12" << hideStyle << "\n";
+          t << "    PUSHBUTTON \"Set\", " << set << ", " << x + editWidth + 14 << ", " << y << ", " << (compact ? 28 : 30)
+            << ", 12" << hideStyle << "\n";
         break;
       }
       case FieldKind::Check:
@@ -177,23 +175,28 @@ std::string PageTemplateText(const PageTable& table) {
           << hide << ", " << left << ", " << y << ", 120, 12\n";
         break;
       case FieldKind::Button:
+        // Wide enough for its caption.
         t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << left << ", " << y << ", "
-          << ButtonWidth(f) << ", 14"
+          << std::max(50, 5 * static_cast<int>(f.caption.size()) + 10) << ", 14"
           << hideStyle << "\n";
         break;
       case FieldKind::Combo:
-        t << "    COMBOBOX " << f.ids[0] << ", " << x << ", " << y << ", 100, 120, CBS_DROPDOWNLIST | WS_VSCROLL"
+        t << "    COMBOBOX " << f.ids[0] << ", " << x << ", " << y << ", " << comboWidth << ", 120, CBS_DROPDOWNLIST | WS_VSCROLL"
           << hide << "\n";
         break;
     }
     if (!f.hidden) ++row;
   }
   if (table.region.id)
-    t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, "
-      << lefts[static_cast<size_t>(row / kRowsPerColumn)] << ", " << kTop + row % kRowsPerColumn * kRowHeight + 4
-      << ", " << kRegionWidth << ", 14\n";
+    t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
+      << kTop + std::min(row, perColumn) * kRowHeight + 4 << ", 240, 14\n";
   t << "END\n";
-  return t.str();
+  std::ostringstream head;
+  // Tall tables get a template tall enough for all their rows.
+  const int height = std::max(230, kTop + (std::min(visible, perColumn) + (table.region.id ? 2 : 0)) * kRowHeight + kTop);
+  head << table.idd << " DIALOGEX 0, 0, " << (columns > 1 ? right + kLeft : 400) << ", " << height
+       << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+  return head.str() + t.str();
 }
 
 void RegisterTablePage(const std::string& pageClass, const PageTable& table,
@@ -413,11 +416,13 @@ void CTablePage::ShowValues() {
           CheckDlgButton(static_cast<int>(f.ids[b]), value == v ? 1 : 0);
         }
         break;
+      // Controls without a key are the page's own: they keep what they show.
       case FieldKind::Combo:
-        if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(f.ids[0])))) combo->SetCurSel(v);
+        if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(f.ids[0]))); combo && !f.key.empty())
+          combo->SetCurSel(v);
         break;
       case FieldKind::Check:
-        CheckDlgButton(static_cast<int>(f.ids[0]), v ? 1 : 0);
+        if (!f.key.empty()) CheckDlgButton(static_cast<int>(f.ids[0]), v ? 1 : 0);
         break;
       case FieldKind::Edit:
       case FieldKind::Decimal:
@@ -443,7 +448,7 @@ void CTablePage::ReadCameraParams(int) {
     switch (field.kind) {
       case FieldKind::Decimal:
         if (!host->GetParamDouble(key.c_str(), &d)) break;
-        if (field.scale != 0) d /= field.scale;
+        if (field.scale != 0) d = (d - field.scaleOffset) / field.scale;
         m_shown[f] = m_applied[f] = d;
         break;
       case FieldKind::Text:
@@ -566,7 +571,10 @@ void CTablePage::ReportConflict(const Field& field) {
 bool CTablePage::SendFieldCommand(const Field& field, const std::string& command) {
   ICameraPageHost* host = PageHost();
   if (!host) return false;
-  if (!host->SendCommand(command.c_str(), field.waitMs, 1)) {
+  const bool ok = field.progressSteps > 0
+                      ? host->SendCommandWithProgress(command.c_str(), field.waitMs, field.progressSteps)
+                      : host->SendCommand(command.c_str(), field.waitMs, 1);
+  if (!ok) {
     if (host->LastError() == -3) ReportConflict(field);
     AfterSend(field, false);
     return false;
@@ -578,7 +586,7 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
 
 std::string CTablePage::EncodeValue(const Field& field, double value) const {
   if (field.kind == FieldKind::Decimal && field.scale != 0)
-    return FormatInt("%d", static_cast<int>(value * field.scale));  // truncated toward zero
+    return FormatInt("%d", static_cast<int>(value * field.scale + field.scaleOffset));  // truncated toward zero
   if (field.kind == FieldKind::Decimal) return FormatDouble(field.format, value);
   return FormatInt(field.format, static_cast<int>(std::lround(value)));
 }
@@ -607,7 +615,7 @@ void CTablePage::ApplyEdit(int f) {
     }
     m_textShown[f] = text;
     ICameraPageHost* host = PageHost();
-    if (host && host->SendTextCommand((field.key + "=" + text).c_str(), field.waitMs)) {
+    if (host && host->SendTextCommand((CommandKey(field) + "=" + text).c_str(), field.waitMs)) {
       m_textApplied[f] = text;
     } else {
       m_textShown[f] = m_textApplied[f];
@@ -623,10 +631,10 @@ void CTablePage::ApplyEdit(int f) {
   }
   m_shown[f] = v;
   const std::string value = EncodeValue(field, v);
-  if (!SendFieldCommand(field, field.key + "=" + value)) return;
+  if (!SendFieldCommand(field, CommandKey(field) + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
-    if (field.kind == FieldKind::Decimal) v = field.scale != 0 ? std::atof(value.c_str()) / field.scale : std::atof(value.c_str());  // what was sent
+    if (field.kind == FieldKind::Decimal) v = field.scale != 0 ? (std::atof(value.c_str()) - field.scaleOffset) / field.scale : std::atof(value.c_str());  // what was sent
     m_applied[f] = m_shown[f] = v;
   }
   ShowEdit(f, m_shown[f]);
@@ -644,10 +652,10 @@ void CTablePage::SendOnLeave(int f, bool enter) {
 }
 
 void CTablePage::ChooseRadio(int f, int button) {
-  RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
+  if (field.restoreFirst) RestoreUnappliedEdit();
   const int v = field.values.empty() ? button : field.values[button];
-  if (SendFieldCommand(field, field.key + "=" + FormatInt(field.format, v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
+  if (SendFieldCommand(field, CommandKey(field) + "=" + FormatInt(field.format, v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
   ShowValues();
 }
 
@@ -667,7 +675,7 @@ void CTablePage::ChooseCombo(int f) {
   const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
                             : !mapped                      ? FormatInt(field.format, index)
                                                            : FormatInt(field.format, values[index]);
-  if (SendFieldCommand(field, field.key + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
+  if (SendFieldCommand(field, CommandKey(field) + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
   ShowValues();
 }
 
@@ -700,7 +708,7 @@ void CTablePage::ToggleCheck(int f) {
     m_shown[f] = state;
     return;
   }
-  if (SendFieldCommand(field, field.key + "=" + std::to_string(state))) {
+  if (SendFieldCommand(field, CommandKey(field) + "=" + std::to_string(state))) {
     if (field.after != OnSuccess::ListOnly) m_shown[f] = state;
   } else {
     CheckDlgButton(static_cast<int>(field.ids[0]), state ? 0 : 1);
@@ -733,6 +741,8 @@ void CTablePage::StepDecimal(int f, int delta) {
   if (field.kind == FieldKind::Edit) v = std::clamp(v, lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);
+  // The kill-focus rule follows the step: a stepped value lands on the alignment.
+  if (field.kind == FieldKind::Edit && field.align > 1) ClampEdit(f);
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }
 
@@ -759,6 +769,7 @@ BOOL CTablePage::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   if ((msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) || msg->message == WM_MOUSEWHEEL) return TRUE;
+  if (m_table.swallowRightButton && msg->message == WM_RBUTTONDOWN) return TRUE;
   return CCameraPage::PreTranslateMessage(msg);
 }
 
@@ -816,6 +827,11 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CCameraPage::OnCommand(wParam, lParam);
+}
+
+double CTablePage::AppliedDecimal(const std::string& key) const {
+  const int f = FieldOf(key);
+  return f < 0 ? 0 : m_applied[f];
 }
 
 }  // namespace sensorpanel

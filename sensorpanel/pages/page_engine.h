@@ -75,18 +75,21 @@ struct Field {
   int listWaitMs = 3000;
   bool hidden = false;                 // created without WS_VISIBLE
   bool enter = true;                   // Enter in this edit applies it
-  bool restoreFirst = true;            // a check box change first restores the unapplied edit
+  bool restoreFirst = true;            // a check box or radio change first restores the unapplied edit
   // Added for combo boxes, decimal and text edits and the rules of their pages.
   ComboSend send = ComboSend::Index;
   std::string readKey;                 // the listing key when it differs from `key`
   std::string format;                  // the sent value: "%d" (integers), "%.3f" (decimals) ...
   std::string shownFormat;             // decimals as shown (default: `format`), trailing zeros dropped
   double lower = 0, upper = 0, step = 0;  // decimal limits and spin step
-  int align = 0;                       // integer edits: a kill-focus rounds down to a multiple
+  int align = 0;                       // integer edits: a kill-focus rounds down to a multiple;
+                                       // the spin steps by it and Set clamps and rounds first
   std::string allowed;                 // text edits: the characters the camera accepts (empty: printable)
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
   double scale = 0;                    // decimals: the camera's value is shown / scale, sent * scale as %d
+  double scaleOffset = 0;              // with scale: the camera's value is value * scale + scaleOffset
+  int progressSteps = 0;               // buttons: the camera reports this many steps (waitMs each)
   bool sendOnLeave = false;            // edits without Set: leaving sends a changed value, Enter any value
   TextMessages textMessages;           // text edits: empty or too long
 };
@@ -107,6 +110,8 @@ struct PageTable {
   std::vector<Field> fields;
   std::vector<std::string> readOrder;  // keys read by ReadCameraParams, in order
   RegionPicture region = {};
+  bool swallowRightButton = false;     // the right mouse button does nothing on the page
+  int rowsPerColumn = 0;  // > 0: the template wraps its rows into columns of this many
 };
 
 // Table rows as the page files write them.
@@ -223,6 +228,11 @@ inline Field ReadFrom(Field f, std::string readKey) {
   f.readKey = std::move(readKey);
   return f;
 }
+inline Field Wire(Field f, double scale, double offset = 0) {
+  f.scale = scale;
+  f.scaleOffset = offset;
+  return f;
+}
 inline Field Aligned(Field f, int align) {
   f.align = align;
   return f;
@@ -294,6 +304,9 @@ class CTablePage : public CCameraPage {
   virtual void AfterSend(const Field& field, bool ok) {}
   // The value part of an edit's command (default: the field's format or scale).
   virtual std::string EncodeValue(const Field& field, double value) const;
+  // The key a field's command is sent with (pages whose camera names a
+  // setting by what it reported).
+  virtual std::string CommandKey(const Field& field) const { return field.key; }
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  public:
@@ -317,6 +330,7 @@ class CTablePage : public CCameraPage {
   void SetEditStep(const std::string& key, int step);
   // Checks or clears a check box and keeps it so (a box whose command the page sends itself).
   void SetCheckState(UINT id, bool on);
+  double AppliedDecimal(const std::string& key) const;
 
  protected:
   ICameraPageHost* PageHost() const;

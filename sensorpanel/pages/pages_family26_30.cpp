@@ -8,7 +8,6 @@ namespace sensorpanel {
 
 int g_nTdivMode = 0;
 bool g_bLampListMode = false, g_bFourLampEnabled = false;
-int g_nHorizontalScanDir = 0;
 
 void RegisterCCam26_FFCDlg();
 void RegisterCCam26_DipDlg();

@@ -2,7 +2,9 @@
 // state, the scan direction the flat-field transfers read, and table rows.
 #pragma once
 
+#include "linescan_page.h"  // Wrapped: tables taller than the page wrap into columns
 #include "pages.h"
+#include "pages_family05_10.h"  // g_nHorizontalScanDir, kept by the View pages
 
 namespace sensorpanel {
 
@@ -12,8 +14,6 @@ namespace sensorpanel {
 // every listing), and a fourth lamp can be chosen in the check-box form.
 extern int g_nTdivMode;
 extern bool g_bLampListMode, g_bFourLampEnabled;
-// The camera's horizontal scan direction (1: right to left), kept by the View pages.
-extern int g_nHorizontalScanDir;
 // Refills the lamp list of every family-26 flat-field page from g_nTdivMode.
 void RefreshLampSelectPages();
 

@@ -31,6 +31,9 @@ void RegisterCCam41_AdvancedDlg();
 void RegisterCCam43_AdvancedDlg();
 void RegisterCCam44_AdvancedDlg();
 void RegisterCCam45_AdvancedDlg();
+void RegisterRegionFfcPages();  // CCam36, 38, 43, 44 and 45_FFCDlg
+void RegisterLineGeneralPages();  // CCam36 and 38 to 45_GeneralDlg
+void RegisterLineCorrectionPages();  // the CorrectionDlg and ColorClbDlg pages of 36 to 45
 
 Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
                  OnSuccess after) {
@@ -204,6 +207,9 @@ void RegisterFamily31To48Pages() {
   RegisterCCam43_AdvancedDlg();
   RegisterCCam44_AdvancedDlg();
   RegisterCCam45_AdvancedDlg();
+  RegisterRegionFfcPages();
+  RegisterLineGeneralPages();
+  RegisterLineCorrectionPages();
 }
 
 }  // namespace sensorpanel

@@ -62,8 +62,8 @@ const PageCases kFamily26[] = {
           {{1017, "32"}}, {1005}, {}, {{"rics", {0, 8288}}, {"ricc", {32, 8320}}}},
          {"a refused binning keeps the step of 16", 16, 0, {Refuse("binn"), Click(1005), Type(1017, "40"), Leave(1017)},
           {"list", "binn=1"}, {{1017, "32"}}, {1004}, {}, {{"ricc", {16, 8320}}}},
-         {"the width arrow stops at the sensor's end", 16, 0, {Type(1017, "8310"), Spin(1018, 1)}, {"list"},
-          {{1017, "8320"}}},
+         {"the width arrow stops where the region reaches the sensor's end", 16, 0,
+          {Type(1017, "7290"), Spin(1018, 1)}, {"list"}, {{1017, "7296"}}},
          {"a width never runs past the sensor's end", 16, 0, {Type(1017, "8320"), Enter(1017)}, {"list", "ricc=7296"},
           {{1017, "7296"}}},
          {"a refused ROI switch goes back", 16, 0, {Refuse("sroi"), Check(1013, false)}, {"list", "sroi=0"}, {},
@@ -271,7 +271,8 @@ const PageCases kFamilies27And28[] = {
           {"list", "zmod=7", "zmod=8"}, {}, {}, {}, {}, {{1984, 8}}},
          {"a start left is rounded down; Set sends it", 13, 0, {Type(1316, "100"), Leave(1316), Click(1720)},
           {"list", "rics=96"}, {{1316, "96"}}},
-         {"the width arrow stops at 8320", 13, 0, {Type(1593, "8320"), Spin(1594, 1)}, {"list"}, {{1593, "8320"}}},
+         {"the width arrow stops where the region reaches the sensor's end", 13, 0,
+          {Type(1593, "8320"), Spin(1594, 1)}, {"list"}, {{1593, "7296"}}},
          {"fine adjust 1.5 by Enter is 0.999 and lists", 13, 0, {Type(1609, "1.5"), Enter(1609)},
           {"list", "LDLY=0.999", "list"}},
          {"an ID of 17 bytes is not sent", 13, 0, {Type(1009, "Seventeen_bytes_x"), Click(1023)}, {"list"}},
@@ -368,21 +369,15 @@ TEST_F(LineScanII, ThePrnuTableMovesBetweenCameraAndFile) {
   const std::string dir = std::getenv("VORN_BINARY_DIR");
   OpenPage open("CCam29_FFCDlg", "family29", 12);
   ASSERT_NE(open.page, nullptr);
-  open.host.chosenFile = dir + "/prnu_read.csv";
-  Command(open.page, 1030, BN_CLICKED);
-  std::vector<CsvPoint> points;
-  ASSERT_TRUE(CCsvFile(open.host.chosenFile).ReadPoints(&points).ok);
-  EXPECT_EQ(points, (std::vector<CsvPoint>{{1, 4096}, {2, 4100}, {3, 4090}}));
-
   struct WriteCase {
     int scanDir;
     std::vector<CsvPoint> points;
     std::vector<std::string> sent;
   };
   const WriteCase cases[] = {
-      {0, {{0, 4000}, {8191, 4001}}, {"seta=1,4000", "seta=8192,4001", "sava=1"}},
-      {1, {{0, 4000}, {8191, 4001}}, {"seta=8192,4000", "seta=1,4001", "sava=1"}},
+      {1, {{0, 4001}, {8191, 4000}}, {"seta=8192,4001", "seta=1,4000", "sava=1"}},
       {0, {}, {"sava=1"}},
+      {0, {{0, 4000}, {8191, 4001}}, {"seta=1,4000", "seta=8192,4001", "sava=1"}},
   };
   for (const WriteCase& c : cases) {
     g_nHorizontalScanDir = c.scanDir;
@@ -393,6 +388,15 @@ TEST_F(LineScanII, ThePrnuTableMovesBetweenCameraAndFile) {
     EXPECT_EQ(open.host.Log(), c.sent) << c.scanDir;
   }
   g_nHorizontalScanDir = 0;
+  // The camera's table as the writes left it, entry by entry from 0.
+  open.host.chosenFile = dir + "/prnu_read.csv";
+  Command(open.page, 1030, BN_CLICKED);
+  std::vector<CsvPoint> points;
+  ASSERT_TRUE(CCsvFile(open.host.chosenFile).ReadPoints(&points).ok);
+  ASSERT_EQ(points.size(), 8192u);
+  EXPECT_EQ(points[0], (CsvPoint{0, 4000}));
+  EXPECT_EQ(points[1], (CsvPoint{1, 0}));
+  EXPECT_EQ(points[8191], (CsvPoint{8191, 4001}));
   // More points than the table has: refused before anything is sent.
   std::vector<CsvPoint> many(8193, {1, 1});
   ASSERT_TRUE(CCsvFile(open.host.chosenFile).WritePoints(many, many.size()).ok);

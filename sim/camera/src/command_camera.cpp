@@ -107,6 +107,16 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
       CameraType::Grid g{Upper(key), Upper(parts[0]), std::atoi(parts[1].c_str()), std::atoi(parts[2].c_str())};
       if (g.rows <= 0 || g.columns <= 0) return fail("bad grid size " + key);
       type.grids.push_back(std::move(g));
+    } else if (section == "entries") {
+      // entries | save key | read key
+      auto parts = SplitBar(value);
+      double entries;
+      if (parts.empty() || parts.size() > 3 || !ToNumber(parts[0], &entries) || entries < 1)
+        return fail("bad table " + key);
+      TableSpec& t = type.entryTables[Upper(key)];
+      t.entries = static_cast<int>(entries);
+      if (parts.size() > 1) t.save = Upper(parts[1]);
+      if (parts.size() > 2) t.read = Upper(parts[2]);
     } else if (section == "conflicts") {
       size_t colon = value.find(':');
       if (colon == std::string::npos) return fail("bad conflict " + key);
@@ -136,6 +146,7 @@ CommandCamera::CommandCamera(CameraType type)
   for (const CameraType::Grid& g : type_.grids)
     grid_values_[g.write].assign(static_cast<size_t>(g.rows) * static_cast<size_t>(g.columns), 0);
   sets_[0] = type_.params;
+  for (const auto& [key, spec] : type_.entryTables) tables_[key].entries.assign(static_cast<size_t>(spec.entries), 0);
   sender_ = std::thread([this] { SenderLoop(); });
 }
 
@@ -290,9 +301,6 @@ void CommandCamera::Execute(const std::string& raw) {
   };
 
   const bool shortStyle = type_.style == "short";
-  // A table read by a command with a value ("GOTA=1") is named by its whole line.
-  const CameraType::Table* table = FindTable(key, eq != std::string::npos);
-  const bool tableRead = table ? eq == std::string::npos : (table = FindTable(upper, false)) != nullptr;
   if (switches_.busy) {
     reply(">132\r");
   } else if (switches_.refuse.count(key) || switches_.refuse.count(upper)) {
@@ -339,9 +347,8 @@ void CommandCamera::Execute(const std::string& raw) {
     for (auto& [text, delay] : answer.replies) queue_.push_back({text, delay, 0});
     // The camera restarts at the rate it starts at.
     if (answer.restart) queue_.push_back({"", 0, type_.baud});
-  } else if (table) {
-    const CameraType::Table* t = table;
-    if (!tableRead) {
+  } else if (const CameraType::Table* t = FindTable(key, eq != std::string::npos)) {
+    if (eq != std::string::npos) {
       received_[t->write].push_back(value);
       reply(">Ok\r");
     } else {
@@ -353,6 +360,8 @@ void CommandCamera::Execute(const std::string& raw) {
     }
   } else if (const CameraType::Grid* g = FindGrid(key); g && eq != std::string::npos) {
     reply(GridCommand(*g, key == g->write, value));
+  } else if (std::string text; TableCommand(key, value, &text)) {
+    reply(text);
   } else if (auto a = type_.actions.find(key); a != type_.actions.end()) {
     for (int i = 0; i < a->second.steps; ++i)
       queue_.push_back({">" + std::to_string(192 + i) + "\r", a->second.step_ms, 0});
@@ -409,6 +418,51 @@ std::string CommandCamera::GridCommand(const CameraType::Grid& g, bool write, co
     return ">131\r";
   for (size_t i = 2; i < fields.size(); ++i) cells[row + static_cast<size_t>(fields[1]) + i - 2] = static_cast<int>(fields[i]);
   return ">Ok\r";
+}
+
+bool CommandCamera::TableCommand(const std::string& key, const std::string& value, std::string* reply) {
+  for (auto& [write, spec] : type_.entryTables) {
+    TableState& state = tables_[write];
+    if (key == write) {
+      const size_t comma = value.find(',');
+      double index, entry;
+      if (comma == std::string::npos || !ToNumber(Trim(value.substr(0, comma)), &index) ||
+          !ToNumber(Trim(value.substr(comma + 1)), &entry))
+        *reply = ">133\r";
+      else if (index < 1 || index > spec.entries || index != static_cast<int>(index))
+        *reply = ">131\r";
+      else {
+        state.entries[static_cast<size_t>(index) - 1] = static_cast<int>(entry);
+        *reply = ">Ok\r";
+      }
+      return true;
+    }
+    if (!spec.save.empty() && key == spec.save) {
+      state.stored = state.entries;
+      *reply = ">Ok\r";
+      return true;
+    }
+    if (!spec.read.empty() && key == spec.read) {
+      reply->clear();
+      for (size_t i = 0; i < state.entries.size(); ++i)
+        *reply += "\n" + std::to_string(i) + "=" + std::to_string(state.entries[i]) + "\r";
+      *reply += ">Ok\r";
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<int> CommandCamera::TableEntries(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tables_.find(Upper(key));
+  return it == tables_.end() ? std::vector<int>{} : it->second.entries;
+}
+
+std::vector<int> CommandCamera::StoredTable(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tables_.find(Upper(key));
+  return it == tables_.end() ? std::vector<int>{} : it->second.stored;
 }
 
 std::vector<uint8_t> CommandCamera::FirmwareImage(char kind) const {
