@@ -17,7 +17,7 @@ const PageTable& Table() {
   static const PageTable table = Wrapped([] {
     std::vector<Field> fields{
         WaitRadio("Correction:", {"Disable", "Enable"}, {1001, 1002}, "ffcr", 10000),
-        CheckRow("Enable LP Filter", IDC_LP_FILTER, ""),
+        LowPassCheckRow(IDC_LP_FILTER),
         EditRow("Width:", {1004, 1005, 1006}, "lpfw", {1, 255}),
         WaitRadio("Calibration Reference Mode:", {"Disable", "Enable"}, {1007, 1008}, "ffcm", 5000),
         EditRow("DREF:", {1009, 1010, 1011}, "dref", {128, 1023}),

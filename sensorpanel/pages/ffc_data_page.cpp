@@ -38,7 +38,7 @@ PageTable MakeTable() {
   return PageTable{
       0,
       {WaitRadio("Correction:", {"Disable", "Enable"}, {1725, 1726}, "ffcr", 5000),
-       CheckRow("Enable LP Filter", IDC_LP_FILTER, ""),
+       LowPassCheckRow(IDC_LP_FILTER),
        EditRow("Width:", {1728, 1730, 1729}, "lpfw", {1, 255}),
        WaitRadio("Calibration Reference Mode:", {"Disable", "Enable"}, {1015, 1016}, "ffcm", 5000),
        EditRow("REF_R:", {1731, 1732, 1740}, "refr", {128, 1023}),

@@ -9,6 +9,7 @@
 #include "ffc_data_page.h"
 #include "page_fixture.h"
 #include "pages_family26_30.h"
+#include "raw_flat_field.h"
 
 namespace sensorpanel::test {
 namespace {
@@ -411,6 +412,45 @@ TEST_F(LineScanII, ThePrnuTableMovesBetweenCameraAndFile) {
   Command(open.page, 1031, BN_CLICKED);
   EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"seta=1,1"}));
   EXPECT_EQ(open.host.information.back(), "Fail to set prnu！");
+}
+
+// PRNU coefficients from a raw image of 8192 columns, sent in the scan direction.
+TEST_F(LineScanII, PrnuCoefficientsFromARawImage) {
+  const std::string raw = std::string(std::getenv("VORN_BINARY_DIR")) + "/prnu_8192.raw";
+  auto writeImage = [&](uint8_t level) {
+    std::vector<char> bytes(8192 * 1000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 8192 < 4096 ? level : level / 2);
+    FILE* f = std::fopen(raw.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  OpenPage open("CCam29_FFCDlg", "family29", 12);
+  ASSERT_NE(open.page, nullptr);
+  Command(open.page, 1033, BN_CLICKED);  // nothing imported yet
+  EXPECT_EQ(open.host.information.back(), ffc::CheckMessage(ffc::Check::NoImage, 1));
+  // The left half twice as bright: its gain is 1, the right half's 2 (target: the largest mean).
+  writeImage(200);
+  open.host.chosenFile = raw;
+  Command(open.page, 1032, BN_CLICKED);
+  for (int scanDir : {0, 1}) {
+    g_nHorizontalScanDir = scanDir;
+    open.host.ForgetLog();
+    Command(open.page, 1033, BN_CLICKED);
+    const std::vector<std::string> log = open.host.Log();
+    ASSERT_EQ(log.size(), 8193u) << scanDir;
+    EXPECT_EQ(log.front(), scanDir ? "seta=8192,4096" : "seta=1,4096");
+    EXPECT_EQ(log[8191], scanDir ? "seta=1,8192" : "seta=8192,8192");
+    EXPECT_EQ(log.back(), "sava=1");
+  }
+  g_nHorizontalScanDir = 0;
+  // A dark image is refused before anything is sent.
+  writeImage(20);
+  Command(open.page, 1032, BN_CLICKED);
+  open.host.ForgetLog();
+  Command(open.page, 1033, BN_CLICKED);
+  EXPECT_TRUE(open.host.Log().empty());
+  EXPECT_EQ(open.host.information.back(), ffc::CheckMessage(ffc::Check::TooDark, 1));
 }
 
 TEST(TableRowReply, ValuesStopAtTheFirstLineWithoutThem) {

@@ -127,6 +127,17 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
     prompts.push_back(text.str());
     return prompts.size() <= failureAnswers.size() ? failureAnswers[prompts.size() - 1] : 2;
   }
+  // The raw-image layout and column region dialogs, answered as the test set them.
+  bool AskRawLayout(int width, long long size, bool, int* height, int* channels, int* depth) override {
+    *depth = rawDepth;
+    *channels = 1;
+    *height = static_cast<int>(size / width / (rawDepth / 8));
+    return true;
+  }
+  bool AskRegion(int, int, int* start, int* count) override {
+    if (regionCount > 0) *start = regionStart, *count = regionCount;
+    return true;
+  }
   bool ChooseFile(bool save, const CString&, const CString&, CString* path) override {
     if (chosenFile.empty()) return false;
     *path = chosenFile.c_str();
@@ -163,6 +174,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   std::string listCommand = "list";
   bool settingsLocked = false, passwordGiven = false;  // the settings lock and the password dialog's answer
   int passwordAsked = 0;
+  int rawDepth = 8, regionStart = 0, regionCount = 0;  // regionCount 0: the page's preset
   std::map<std::string, unsigned> dataReplies = {
       {"BPLT", WM_BAD_PIXEL_DATA}, {"RLUT", WM_LUT_DATA}, {"RFFP", WM_FFC_DATA}, {"GOTA=1", WM_FFC_DATA}};
 
