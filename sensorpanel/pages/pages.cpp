@@ -9,6 +9,7 @@ void RegisterCameraPages() {
   RegisterCCam21_GeneralDlg();
   RegisterCCam22_GeneralDlg();
   RegisterCCam23_GeneralDlg();
+  RegisterArea1Pages();
 }
 
 }  // namespace sensorpanel

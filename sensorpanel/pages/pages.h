@@ -7,6 +7,7 @@ namespace sensorpanel {
 
 // Registers every page class of this folder (their factories and templates).
 void RegisterCameraPages();
+void RegisterArea1Pages();
 
 void RegisterCCam01_GeneralDlg();
 void RegisterCCam02_GeneralDlg();
