@@ -11,7 +11,7 @@ const PageTable& Table() {
   // The radios' row label stays empty: the radios sit in the "TEC Control"
   // group below the humidity group.
   static const PageTable t{253,
-                           {EditRow("CCD Target Temperature", {1005, 1008, 1430}, "tset", {-10, 40}),
+                           {ReadFrom(EditRow("CCD Target Temperature", {1005, 1008, 1430}, "TSET", {-10, 40}), "tset"),
                             RadioRow("", {"Off", "On"}, {1003, 1004}, "envt")},
                            {"envt", "tset"}};
   return t;
@@ -76,7 +76,7 @@ class CCamera_TecDlg : public CCoolerPage {
   // writes its position into the buddy edit when its range changes.
   void BeforeRead() override {
     const TargetRange r = RangeOf(Type());
-    SetSpinRange("tset", r.range);
+    SetSpinRange("TSET", r.range);
     SetDlgItemText(kRangeText, r.text);
   }
   void AfterRead() override {

@@ -25,12 +25,12 @@ void RegisterTablePageWith(const std::string& pageClass, const PageTable& table,
 // on family 04 the fan speed.
 PageTable FamilyTecTable(UINT idd, int upper, bool fanSpeed) {
   PageTable t{idd,
-              {EditRow("CCD Target Temperature", {1005, 1008, 1430}, "tset", {-10, upper}),
+              {ReadFrom(EditRow("CCD Target Temperature", {1005, 1008, 1430}, "TSET", {-10, upper}), "tset"),
                RadioRow("TEC Control:", {"Off", "On"}, {1003, 1004}, "envt"),
                RadioRow("Fan Control:", {"Off", "On"}, {1006, 1007}, "envf")},
               {"envt", "envf", "tset"}};
   if (fanSpeed) {
-    t.fields.push_back(EditRow("Fan Speed:", {1009, 1010, 1433}, "efan", {0, 127}));
+    t.fields.push_back(ReadFrom(EditRow("Fan Speed:", {1009, 1010, 1433}, "EFAN", {0, 127}), "efan"));
     t.readOrder.push_back("efan");
   }
   return t;

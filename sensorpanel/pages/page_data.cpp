@@ -18,13 +18,6 @@ bool SplitIntPair(const std::string& text, const std::string& delimiter, IntPair
   return true;
 }
 
-std::string TrimDecimalZeros(std::string text) {
-  if (text.find('.') == std::string::npos) return text;
-  while (!text.empty() && text.back() == '0') text.pop_back();
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  return text;
-}
-
 namespace {
 
 // The CR-ended lines of a reply, without their CR; what follows the last CR

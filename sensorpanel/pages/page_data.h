@@ -16,8 +16,6 @@ using IntPair = std::pair<int, int>;
 // Two decimal numbers around exactly one delimiter, each read as atol reads
 // (leading blanks, sign, digits; none gives 0). False for any other count.
 bool SplitIntPair(const std::string& text, const std::string& delimiter, IntPair* pair);
-// "%.3f"-style text without trailing zeros ("1.500" -> "1.5", "2.000" -> "2").
-std::string TrimDecimalZeros(std::string text);
 
 // Flat-field reply: every CR-ended line that holds no "Ok"/"ok"/"OK" and is a
 // pair; text after the last CR is ignored.

@@ -9,7 +9,10 @@ void RegisterCameraPages() {
   RegisterCCam21_GeneralDlg();
   RegisterCCam22_GeneralDlg();
   RegisterCCam23_GeneralDlg();
-  RegisterArea1Pages();
+  RegisterFamily05To10Pages();
+  RegisterFamily08To25Pages();
+  RegisterAreaScanIPages();
+  RegisterAreaScanIIPages();
 }
 
 }  // namespace sensorpanel

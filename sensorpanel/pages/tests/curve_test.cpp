@@ -159,9 +159,6 @@ TEST(PageData, RepliesAndTables) {
   std::vector<IntPair> identity;
   for (int i = 0; i < 4096; ++i) identity.emplace_back(i, i);
   EXPECT_EQ(LutBlockCommand(26, identity), "WRLT=1a,1a0,1a1,1a2,1a3,1a4,1a5,1a6,1a7,1a8,1a9,1aa,1ab,1ac,1ad,1ae,1af");
-  EXPECT_EQ(TrimDecimalZeros("1.500"), "1.5");
-  EXPECT_EQ(TrimDecimalZeros("8.000"), "8");
-  EXPECT_EQ(TrimDecimalZeros("100"), "100");
   std::vector<BadPixel> list{{5, 2}, {3, 9}, {5, 1}};
   SortBadPixels(&list, BadPixelOrder::Column, false);
   EXPECT_EQ(list[0].nRow, 2);
