@@ -52,6 +52,9 @@ class ICameraPageHost {
   virtual void SetTransferProgress(int stepsDone) {}
   virtual void EndTransfer() {}
   virtual bool TransferCancelled() const { return false; }
+  // A failed step of a long transfer: the error prompt with "Skip", "Skip
+  // All" and "Stop"; 0 Skip, 1 Skip All, anything else Stop.
+  virtual int AskStepFailure(const CString& text) { return 2; }
 };
 
 // Window messages of data replies; lParam points to the reply text (a

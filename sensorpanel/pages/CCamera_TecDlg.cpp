@@ -5,15 +5,17 @@
 namespace sensorpanel {
 namespace {
 
-constexpr UINT kHumidityGroup = 2479, kTecGroup = 2480, kGetHumidity = 1078, kHumidity = 1042, kRangeText = 2722;
+constexpr UINT kHumidityGroup = 2479, kTecGroup = 2480, kGetHumidity = 1078, kHumidity = 1042,
+               kRangeText = 2722;
 
 const PageTable& Table() {
   // The radios' row label stays empty: the radios sit in the "TEC Control"
   // group below the humidity group.
-  static const PageTable t{253,
-                           {ReadFrom(EditRow("CCD Target Temperature", {1005, 1008, 1430}, "TSET", {-10, 40}), "tset"),
-                            RadioRow("", {"Off", "On"}, {1003, 1004}, "envt")},
-                           {"envt", "tset"}};
+  static const PageTable t{
+      253,
+      {ReadFrom(EditRow("CCD Target Temperature", {1005, 1008, 1430}, "TSET", {-10, 40}), "tset"),
+       RadioRow("", {"Off", "On"}, {1003, 1004}, "envt")},
+      {"envt", "tset"}};
   return t;
 }
 
@@ -56,7 +58,8 @@ class CCamera_TecDlg : public CCoolerPage {
     for (UINT i = 0; i < 2; ++i) {
       const CRect r = ClientRectOf(1003 + i);
       if (CWnd* w = GetDlgItem(static_cast<int>(1003 + i)))
-        w->MoveWindow(group.left + 12 + static_cast<int>(i) * 90, group.top + 22, r.Width(), r.Height());
+        w->MoveWindow(group.left + 12 + static_cast<int>(i) * 90, group.top + 22, r.Width(),
+                      r.Height());
     }
     m_nTecGroupTop = group.top;
     m_nGroupSpacing = std::abs(static_cast<int>(group.top - ClientRectOf(kHumidityGroup).top));
@@ -104,7 +107,8 @@ class CCamera_TecDlg : public CCoolerPage {
     const int d = ClientRectOf(kTecGroup).top - m_nTecGroupTop + (shown ? 0 : m_nGroupSpacing);
     for (UINT id : {kTecGroup, 1003u, 1004u, kTecPicture}) {
       const CRect r = ClientRectOf(id);
-      if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->MoveWindow(r.left, r.top - d, r.Width(), r.Height());
+      if (CWnd* w = GetDlgItem(static_cast<int>(id)))
+        w->MoveWindow(r.left, r.top - d, r.Width(), r.Height());
     }
   }
 
@@ -114,7 +118,8 @@ class CCamera_TecDlg : public CCoolerPage {
 }  // namespace
 
 void RegisterCCamera_TecDlg() {
-  RegisterTablePageWith("CCamera_TecDlg", Table(), Extras(), [] { return std::make_unique<CCamera_TecDlg>(); });
+  RegisterTablePageWith("CCamera_TecDlg", Table(), Extras(),
+                        [] { return std::make_unique<CCamera_TecDlg>(); });
 }
 
 }  // namespace sensorpanel

@@ -1,8 +1,7 @@
 #include "MolbCurve.h"
 
-#include <mfckit/controls/MemDCMolb.h>
-
 #include <CurveMath.h>
+#include <mfckit/controls/MemDCMolb.h>
 
 #include <algorithm>
 
@@ -58,22 +57,27 @@ CPoint CMolbCurve::ValueToPixel(int vx, int vy) const {
   const double sy = m_nMaxY > m_nMinY ? static_cast<double>(vy - m_nMinY) / (m_nMaxY - m_nMinY) : 0;
   const int px = static_cast<int>(sx * (r.right - r.left) + r.left);
   const int py = static_cast<int>(r.bottom - sy * (r.bottom - r.top));
-  return CPoint(std::clamp(px, static_cast<int>(r.left), static_cast<int>(std::max(r.left, r.right))),
-                std::clamp(py, static_cast<int>(r.top), static_cast<int>(std::max(r.top, r.bottom))));
+  return CPoint(
+      std::clamp(px, static_cast<int>(r.left), static_cast<int>(std::max(r.left, r.right))),
+      std::clamp(py, static_cast<int>(r.top), static_cast<int>(std::max(r.top, r.bottom))));
 }
 
 CPoint CMolbCurve::PixelToValue(int px, int py) const {
   const CRect& r = m_rcPlot;
-  const int w = std::max(1, static_cast<int>(r.right - r.left)), h = std::max(1, static_cast<int>(r.bottom - r.top));
-  const int vx = static_cast<int>(static_cast<double>(m_nMaxX - m_nMinX) * (px - r.left) / w + m_nMinX);
-  const int vy = static_cast<int>(m_nMaxY - static_cast<double>(py - r.top) * (m_nMaxY - m_nMinY) / h);
+  const int w = std::max(1, static_cast<int>(r.right - r.left)),
+            h = std::max(1, static_cast<int>(r.bottom - r.top));
+  const int vx =
+      static_cast<int>(static_cast<double>(m_nMaxX - m_nMinX) * (px - r.left) / w + m_nMinX);
+  const int vy =
+      static_cast<int>(m_nMaxY - static_cast<double>(py - r.top) * (m_nMaxY - m_nMinY) / h);
   return CPoint(std::clamp(vx, m_nMinX, std::max(m_nMinX, m_nMaxX - 1)),
                 std::clamp(vy, m_nMinY, std::max(m_nMinY, m_nMaxY - 1)));
 }
 
 void CMolbCurve::Recompute() {
   if (m_nMode != 0 || m_points.size() < 2) return;
-  if (m_table.size() != static_cast<size_t>(std::max(0, m_nMaxX))) m_table.resize(static_cast<size_t>(m_nMaxX));
+  if (m_table.size() != static_cast<size_t>(std::max(0, m_nMaxX)))
+    m_table.resize(static_cast<size_t>(m_nMaxX));
   interpolateCurve(m_table, m_points, m_nMinY, m_nMaxY);
 }
 
@@ -106,21 +110,25 @@ void CMolbCurve::Draw(CDC* dc, const CRect& client) {
   }
   for (int k = 0; k <= m_nDivY; ++k) {
     CString t;
-    t.Format("%d", static_cast<int>(static_cast<double>(m_nDivY - k) * (m_nMaxY - m_nMinY) / m_nDivY));
+    t.Format("%d",
+             static_cast<int>(static_cast<double>(m_nDivY - k) * (m_nMaxY - m_nMinY) / m_nDivY));
     const CSize s = dc->GetTextExtent(t);
     wy = std::max(wy, static_cast<int>(s.cx));
     h = std::max(h, static_cast<int>(s.cy));
     yLabels.push_back(t);
   }
-  const CRect frame(inner.left + wy + 5, inner.top + h / 2, inner.right - wy / 2, inner.bottom - 3 * h / 2 - 5);
+  const CRect frame(inner.left + wy + 5, inner.top + h / 2, inner.right - wy / 2,
+                    inner.bottom - 3 * h / 2 - 5);
   CBrush black(RGB(0, 0, 0));
   dc->FrameRect(&frame, &black);
   m_rcPlot = frame;
   m_rcPlot.DeflateRect(1, 1);
   const CRect& r = m_rcPlot;
-  const int sx = m_nDivX ? (r.right - r.left) / m_nDivX : 0, sy = m_nDivY ? (r.bottom - r.top) / m_nDivY : 0;
+  const int sx = m_nDivX ? (r.right - r.left) / m_nDivX : 0,
+            sy = m_nDivY ? (r.bottom - r.top) / m_nDivY : 0;
   for (int k = 0; k <= m_nDivX; ++k) {
-    CRect box(r.left - wx / 2 + k * sx, r.bottom + 5, r.left - wx / 2 + k * sx + wx, r.bottom + 5 + h);
+    CRect box(r.left - wx / 2 + k * sx, r.bottom + 5, r.left - wx / 2 + k * sx + wx,
+              r.bottom + 5 + h);
     dc->DrawText(xLabels[static_cast<size_t>(k)], &box, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
   }
   for (int k = 0; k <= m_nDivY; ++k) {
@@ -149,8 +157,10 @@ void CMolbCurve::Draw(CDC* dc, const CRect& client) {
     for (size_t i = 0; i < m_points.size(); ++i) {
       const CPoint p = ValueToPixel(m_points[i].x(), m_points[i].y());
       const CRect box(p.x - 3, p.y - 3, p.x + 3, p.y + 3);
-      if (static_cast<int>(i) == m_nSelected && !m_bRemoved) dc->FillRect(&box, &red);
-      else dc->FrameRect(&box, &red);
+      if (static_cast<int>(i) == m_nSelected && !m_bRemoved)
+        dc->FillRect(&box, &red);
+      else
+        dc->FrameRect(&box, &red);
     }
   }
   dc->SelectObject(oldPen);
@@ -168,7 +178,8 @@ void CMolbCurve::Notify(CPoint cursor) {
   }
   if (pair == m_lastPosted) return;
   m_lastPosted = pair;
-  GetParent()->PostMessage(WM_CURVE_POINT, static_cast<WPARAM>(pair.x), static_cast<LPARAM>(pair.y));
+  GetParent()->PostMessage(WM_CURVE_POINT, static_cast<WPARAM>(pair.x),
+                           static_cast<LPARAM>(pair.y));
 }
 
 void CMolbCurve::OnLButtonDown(UINT, CPoint point) {
@@ -197,7 +208,8 @@ void CMolbCurve::OnLButtonDown(UINT, CPoint point) {
         value.x < static_cast<int>(m_table.size())) {
       const int curveY = ValueToPixel(value.x, m_table[static_cast<size_t>(value.x)].y()).y;
       if (std::abs(curveY - point.y) < kHit) {
-        auto after = std::find_if(m_points.begin(), m_points.end(), [&](const QPoint& p) { return p.x() > value.x; });
+        auto after = std::find_if(m_points.begin(), m_points.end(),
+                                  [&](const QPoint& p) { return p.x() > value.x; });
         if (after != m_points.end() && after != m_points.begin()) {
           m_nSelected = static_cast<int>(after - m_points.begin());
           m_points.insert(after, QPoint(value.x, value.y));
@@ -221,8 +233,10 @@ void CMolbCurve::OnLButtonDown(UINT, CPoint point) {
         m_nDragLeft = px(m_points[s - 1].x() + kGap);
         m_nDragRight = px(m_points[s + 1].x() - kGap);
       }
-      m_nDragLeft = std::clamp(m_nDragLeft, static_cast<int>(m_rcPlot.left), static_cast<int>(m_rcPlot.right));
-      m_nDragRight = std::clamp(m_nDragRight, static_cast<int>(m_rcPlot.left), static_cast<int>(m_rcPlot.right));
+      m_nDragLeft = std::clamp(m_nDragLeft, static_cast<int>(m_rcPlot.left),
+                               static_cast<int>(m_rcPlot.right));
+      m_nDragRight = std::clamp(m_nDragRight, static_cast<int>(m_rcPlot.left),
+                                static_cast<int>(m_rcPlot.right));
       Recompute();
     }
   }

@@ -18,8 +18,8 @@ void RegisterArea1Pictures();
 
 // Registers a table page whose template also holds `extra` (resource-script
 // control lines, placed by the page) after the table's rows.
-void RegisterTablePageWith(const std::string& pageClass, const PageTable& table, const std::string& extra,
-                           PageFactory factory);
+void RegisterTablePageWith(const std::string& pageClass, const PageTable& table,
+                           const std::string& extra, PageFactory factory);
 // The y (dialog units) below the last visible row of a table.
 int RowsBottom(const PageTable& table);
 
@@ -27,7 +27,8 @@ int RowsBottom(const PageTable& table);
 // sensor temperature read straight from the channel; the wheel is passed on.
 class CCoolerPage : public CTablePage {
  public:
-  static constexpr UINT kGetTemperature = 1077, kTemperature = 1041, kTecOff = 1003, kTecPicture = 1431;
+  static constexpr UINT kGetTemperature = 1077, kTemperature = 1041, kTecOff = 1003,
+                        kTecPicture = 1431;
   using CTablePage::CTablePage;
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

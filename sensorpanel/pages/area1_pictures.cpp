@@ -5,12 +5,12 @@
 #include <mfc/resource.h>
 
 #include <QBuffer>
-#include <algorithm>
-#include <cmath>
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 
 #include "area1_pages.h"
 
@@ -80,8 +80,8 @@ QImage Sensor(bool roi) {
   p.drawRect(r);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(QColor(255, 255, 0), 1.5));
-  Arrow(p, QPointF(r.left(), r.top() - 12), QPointF(r.right(), r.top() - 12));      // width
-  Arrow(p, QPointF(r.left() - 12, r.top()), QPointF(r.left() - 12, r.bottom()));    // height
+  Arrow(p, QPointF(r.left(), r.top() - 12), QPointF(r.right(), r.top() - 12));    // width
+  Arrow(p, QPointF(r.left() - 12, r.top()), QPointF(r.left() - 12, r.bottom()));  // height
   return img;
 }
 
@@ -176,7 +176,8 @@ void RegisterArea1Pictures() {
     for (int trigger = 0; trigger < 2; ++trigger)
       for (int strobe = 0; strobe < 2; ++strobe) {
         const QByteArray png = Timing(sync, strobe != 0, trigger != 0);
-        RegisterPngResource(static_cast<UINT>(id++), png.constData(), static_cast<size_t>(png.size()));
+        RegisterPngResource(static_cast<UINT>(id++), png.constData(),
+                            static_cast<size_t>(png.size()));
       }
 }
 

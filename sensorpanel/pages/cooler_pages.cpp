@@ -7,13 +7,15 @@ namespace sensorpanel {
 
 int RowsBottom(const PageTable& table) {
   int rows = 0;
-  for (const Field& f : table.fields)
-    if (!f.hidden) ++rows;
+  for (const Field& f : table.fields) {
+    const bool narrow = f.kind == FieldKind::Check || f.kind == FieldKind::Button;
+    if (!f.hidden && !(f.sameRow && narrow && rows > 0)) ++rows;
+  }
   return 8 + rows * 16;
 }
 
-void RegisterTablePageWith(const std::string& pageClass, const PageTable& table, const std::string& extra,
-                           PageFactory factory) {
+void RegisterTablePageWith(const std::string& pageClass, const PageTable& table,
+                           const std::string& extra, PageFactory factory) {
   std::string text = PageTemplateText(table);
   const size_t end = text.rfind("END");
   text.insert(end, extra);
@@ -25,12 +27,14 @@ void RegisterTablePageWith(const std::string& pageClass, const PageTable& table,
 // on family 04 the fan speed.
 PageTable FamilyTecTable(UINT idd, int upper, bool fanSpeed) {
   PageTable t{idd,
-              {ReadFrom(EditRow("CCD Target Temperature", {1005, 1008, 1430}, "TSET", {-10, upper}), "tset"),
+              {ReadFrom(EditRow("CCD Target Temperature", {1005, 1008, 1430}, "TSET", {-10, upper}),
+                        "tset"),
                RadioRow("TEC Control:", {"Off", "On"}, {1003, 1004}, "envt"),
                RadioRow("Fan Control:", {"Off", "On"}, {1006, 1007}, "envf")},
               {"envt", "envf", "tset"}};
   if (fanSpeed) {
-    t.fields.push_back(ReadFrom(EditRow("Fan Speed:", {1009, 1010, 1433}, "EFAN", {0, 127}), "efan"));
+    t.fields.push_back(
+        ReadFrom(EditRow("Fan Speed:", {1009, 1010, 1433}, "EFAN", {0, 127}), "efan"));
     t.readOrder.push_back("efan");
   }
   return t;
@@ -72,7 +76,8 @@ void CCoolerPage::ReadTemperature(bool humidity, UINT target) {
   ICameraPageHost* host = PageHost();
   CString reply;
   // A failed or unreadable answer leaves the shown text; no message.
-  if (!host || !host->QueryChannel(humidity ? "HMDT" : "TEMP", humidity ? 300 : 500, &reply)) return;
+  if (!host || !host->QueryChannel(humidity ? "HMDT" : "TEMP", humidity ? 300 : 500, &reply))
+    return;
   const std::optional<double> value = ParseTecReading(std::string(reply), humidity);
   if (!value) return;
   char text[48];

@@ -69,7 +69,8 @@ std::vector<IntPair> ParseBadPixelReply(const std::string& reply) {
 }
 
 std::optional<double> ParseTecReading(std::string reply, bool humidity) {
-  if (const size_t comma = reply.find(','); comma != std::string::npos && comma > 0) reply.erase(0, comma + 1);
+  if (const size_t comma = reply.find(','); comma != std::string::npos && comma > 0)
+    reply.erase(0, comma + 1);
   std::string value;
   auto after = [&](size_t mark) {
     const size_t cr = reply.find('\r', mark + 1);
@@ -104,7 +105,8 @@ std::string LutBlockCommand(int block, const std::vector<IntPair>& table) {
   std::string command = part;
   for (int i = 0; i < 16; ++i) {
     const size_t at = static_cast<size_t>(block) * 16 + static_cast<size_t>(i);
-    std::snprintf(part, sizeof part, ",%x", at < table.size() ? static_cast<unsigned>(table[at].second) : 0xffffffffu);
+    std::snprintf(part, sizeof part, ",%x",
+                  at < table.size() ? static_cast<unsigned>(table[at].second) : 0xffffffffu);
     command += part;
   }
   return command;
@@ -113,10 +115,12 @@ std::string LutBlockCommand(int block, const std::vector<IntPair>& table) {
 void SortBadPixels(std::vector<BadPixel>* list, BadPixelOrder order, bool ascending) {
   if (order == BadPixelOrder::None) return;
   std::stable_sort(list->begin(), list->end(), [&](const BadPixel& a, const BadPixel& b) {
-    const std::pair<int, int> ka = order == BadPixelOrder::Column ? std::make_pair(a.nColumn, a.nRow)
-                                                                 : std::make_pair(a.nRow, a.nColumn);
-    const std::pair<int, int> kb = order == BadPixelOrder::Column ? std::make_pair(b.nColumn, b.nRow)
-                                                                 : std::make_pair(b.nRow, b.nColumn);
+    const std::pair<int, int> ka = order == BadPixelOrder::Column
+                                       ? std::make_pair(a.nColumn, a.nRow)
+                                       : std::make_pair(a.nRow, a.nColumn);
+    const std::pair<int, int> kb = order == BadPixelOrder::Column
+                                       ? std::make_pair(b.nColumn, b.nRow)
+                                       : std::make_pair(b.nRow, b.nColumn);
     return ascending ? ka < kb : kb < ka;
   });
 }

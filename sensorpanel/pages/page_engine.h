@@ -79,6 +79,9 @@ struct Field {
   std::string allowed;                 // text edits: the characters the camera accepts (empty: printable)
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
+  // Added for pages with many rows: a check box or button placed to the
+  // right of the previous one on its row.
+  bool sameRow = false;
 };
 
 struct PageTable {
@@ -193,6 +196,10 @@ inline Field WithConflict(Field f, Conflict c) {
 }
 inline Field ReadFrom(Field f, std::string readKey) {
   f.readKey = std::move(readKey);
+  return f;
+}
+inline Field OnSameRow(Field f) {
+  f.sameRow = true;
   return f;
 }
 inline Field Aligned(Field f, int align) {

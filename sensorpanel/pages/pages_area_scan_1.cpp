@@ -1,5 +1,5 @@
 // The area-scan pages of families 01 to 04 and 21 to 23, and the shared tool pages.
-#include "area1_pages.h"
+#include "ffc_pages.h"
 
 namespace sensorpanel {
 
@@ -8,6 +8,16 @@ void RegisterAreaScanIPages() {
   RegisterCCamera_TecDlg();
   RegisterCCam04TecDlg();
   RegisterCCam23TecDlg();
+  RegisterCCam01_FFCBayerDlg();
+  RegisterCCam01_FFCDlg();
+  RegisterCCam02_FFCDlg();
+  RegisterCCam03_FFCBlackDlg();
+  RegisterCCam03_FFCDlg();
+  RegisterCCam04_FFCBlackDlg();
+  RegisterCCam04_FFCDlg();
+  RegisterCCam22_FFCBlackDlg();
+  RegisterCCam22_FFCDlg();
+  RegisterCCam23_FFCDlg();
 }
 
 }  // namespace sensorpanel

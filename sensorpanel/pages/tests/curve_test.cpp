@@ -30,8 +30,10 @@ END_MESSAGE_MAP()
 struct CurveTest : ::testing::Test {
   static void SetUpTestSuite() { mfc::EnsureApplication(); }
   void SetUp() override {
-    ASSERT_TRUE(parent.Create(nullptr, "owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 420, 320), nullptr, 0));
-    ASSERT_TRUE(curve.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 400, 300), &parent, 1985));
+    ASSERT_TRUE(
+        parent.Create(nullptr, "owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 420, 320), nullptr, 0));
+    ASSERT_TRUE(
+        curve.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 400, 300), &parent, 1985));
     curve.m_nMaxX = curve.m_nMaxY = 1024;
     curve.Reset(0);
     curve.UpdateWindow();  // the plot area is known after the first paint
@@ -72,7 +74,8 @@ TEST_F(CurveTest, ClicksNearTheCurveAddPointsUpToTen) {
     Release(p);
   }
   EXPECT_EQ(curve.m_points.size(), 10u);  // the tenth click found ten already
-  for (size_t i = 1; i < curve.m_points.size(); ++i) EXPECT_GT(curve.m_points[i].x(), curve.m_points[i - 1].x());
+  for (size_t i = 1; i < curve.m_points.size(); ++i)
+    EXPECT_GT(curve.m_points[i].x(), curve.m_points[i - 1].x());
 }
 
 TEST_F(CurveTest, DeleteRemovesMiddlePointsOnly) {
@@ -140,7 +143,8 @@ TEST(PageData, RepliesAndTables) {
   EXPECT_EQ(ParseFfcReply("RFFP\r5,-6\r>Ok\r"), (std::vector<IntPair>{{5, -6}}));
   EXPECT_EQ(ParseFfcReply("1,2,3\r5,\r12,OK\r7,8"), (std::vector<IntPair>{{5, 0}}));
   EXPECT_EQ(ParseLutReply("0,0\r1,1\r>Ok\r"), (std::vector<IntPair>{{0, 0}, {1, 1}}));
-  EXPECT_EQ(ParseBadPixelReply("bp=12,34\rbp=7\rbp=1,2,3\rbp=5,6\r>Ok\r"), (std::vector<IntPair>{{12, 34}, {5, 6}}));
+  EXPECT_EQ(ParseBadPixelReply("bp=12,34\rbp=7\rbp=1,2,3\rbp=5,6\r>Ok\r"),
+            (std::vector<IntPair>{{12, 34}, {5, 6}}));
   EXPECT_TRUE(ParseBadPixelReply("bp=1,2").empty());
   struct Reading {
     const char* reply;
@@ -148,17 +152,23 @@ TEST(PageData, RepliesAndTables) {
     std::optional<double> value;
   };
   const Reading readings[] = {
-      {"TEMP=25.456\r>Ok\r", false, 25.456}, {"T1:20,T2: 31.5\r>Ok\r", false, 31.5}, {"25.4\r>Ok\r", false, {}},
-      {"TEMP=\r", false, {}},                  {"45.5%\r>Ok\r", true, 45.5},          {"HMDT=50", true, {}},
+      {"TEMP=25.456\r>Ok\r", false, 25.456},
+      {"T1:20,T2: 31.5\r>Ok\r", false, 31.5},
+      {"25.4\r>Ok\r", false, {}},
+      {"TEMP=\r", false, {}},
+      {"45.5%\r>Ok\r", true, 45.5},
+      {"HMDT=50", true, {}},
   };
-  for (const Reading& r : readings) EXPECT_EQ(ParseTecReading(r.reply, r.humidity), r.value) << r.reply;
+  for (const Reading& r : readings)
+    EXPECT_EQ(ParseTecReading(r.reply, r.humidity), r.value) << r.reply;
   const std::vector<IntPair> gamma1 = GammaTable(16384, 1.0), gamma0 = GammaTable(1024, 0.0);
   EXPECT_EQ(gamma1.size(), 16384u);
   EXPECT_EQ(gamma1[16383], IntPair(16383, 16383));
   EXPECT_EQ(gamma0[5].second, 1023);  // an N-entry table holds outputs below N
   std::vector<IntPair> identity;
   for (int i = 0; i < 4096; ++i) identity.emplace_back(i, i);
-  EXPECT_EQ(LutBlockCommand(26, identity), "WRLT=1a,1a0,1a1,1a2,1a3,1a4,1a5,1a6,1a7,1a8,1a9,1aa,1ab,1ac,1ad,1ae,1af");
+  EXPECT_EQ(LutBlockCommand(26, identity),
+            "WRLT=1a,1a0,1a1,1a2,1a3,1a4,1a5,1a6,1a7,1a8,1a9,1aa,1ab,1ac,1ad,1ae,1af");
   std::vector<BadPixel> list{{5, 2}, {3, 9}, {5, 1}};
   SortBadPixels(&list, BadPixelOrder::Column, false);
   EXPECT_EQ(list[0].nRow, 2);
