@@ -4,29 +4,23 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable t = [] {
-    PageTable p{375, {}, {"ffcr", "dmod", "dign", "dios", "wbpr", "wbpg", "wbpb", "wbcr"}};
-    auto add = [&](std::vector<Field> rows) {
-      p.fields.insert(p.fields.end(), rows.begin(), rows.end());
-    };
-    add(FfcCommonRows({FfcSwitchRadios({2670, 2671}),
-                       2672,
-                       2673,
-                       60000,
-                       {2666, 2667, 2668},
-                       4000,
-                       {2674, 2675, 2676},
-                       "dign",
-                       OnSuccess::Store,
-                       {2677, 2678, 2679},
-                       {-4095, 4095}}));
-    add(WhiteBalance({{"R:", "WBPR", {2723, 2724, 2725}},
-                      {"G:", "WBPG", {2726, 2727, 2728}},
-                      {"B:", "WBPB", {2729, 2730, 2731}}},
-                     {0, 4096}, 2732, 2733, 2734, {5000, 20000, 2000}, 2000));
-
-    return p;
-  }();
+  static const PageTable t =
+      FfcTable(375, {"ffcr", "dmod", "dign", "dios", "wbpr", "wbpg", "wbpb", "wbcr"},
+               {FfcCommonRows({FfcSwitchRadios({2670, 2671}),
+                               2672,
+                               2673,
+                               60000,
+                               {2666, 2667, 2668},
+                               4000,
+                               {2674, 2675, 2676},
+                               "dign",
+                               OnSuccess::Store,
+                               {2677, 2678, 2679},
+                               {-4095, 4095}}),
+                WhiteBalance({{"R:", "WBPR", {2723, 2724, 2725}},
+                              {"G:", "WBPG", {2726, 2727, 2728}},
+                              {"B:", "WBPB", {2729, 2730, 2731}}},
+                             {0, 4096}, 2732, 2733, 2734, {5000, 20000, 2000}, 2000)});
   return t;
 }
 constexpr FfcDataIds kData{2662, 2663, 2664, 2665};

@@ -5,29 +5,25 @@ namespace {
 
 const PageTable& Table() {
   static const PageTable t = [] {
-    PageTable p{373, {}, {"ffcr", "dmod", "dign", "dios"}};
-    auto add = [&](std::vector<Field> rows) {
-      p.fields.insert(p.fields.end(), rows.begin(), rows.end());
-    };
-    add(FfcCommonRows({FfcSwitchRadios({2670, 2671}),
-                       2672,
-                       2673,
-                       60000,
-                       {2666, 2667, 2668, 2669},
-                       4000,
-                       {2674, 2675, 2676},
-                       "dign",
-                       OnSuccess::Store,
-                       {2677, 2678, 2679},
-                       {-1023, 1023},
-                       "Test Pattern",
-                       "Calibrate"}));
-    Field vInit = ButtonRow("Init", 2680, "vclb=0", 60000, 0),
-          vCalibrate = ButtonRow("Calibrate", 2681, "vclb=1", 60000, 0);
-    vInit.after = vCalibrate.after = OnSuccess::Store;
-    add({vInit, OnSameRow(vCalibrate)});
-
-    return p;
+    // The VFPN calibration: Init and Calibrate, each waiting for the camera.
+    Field init = ButtonRow("Init", 2680, "vclb=0", 60000, 0),
+          calibrate = ButtonRow("Calibrate", 2681, "vclb=1", 60000, 0);
+    init.after = calibrate.after = OnSuccess::Store;
+    return FfcTable(373, {"ffcr", "dmod", "dign", "dios"},
+                    {FfcCommonRows({FfcSwitchRadios({2670, 2671}),
+                                    2672,
+                                    2673,
+                                    60000,
+                                    {2666, 2667, 2668, 2669},
+                                    4000,
+                                    {2674, 2675, 2676},
+                                    "dign",
+                                    OnSuccess::Store,
+                                    {2677, 2678, 2679},
+                                    {-1023, 1023},
+                                    "Test Pattern",
+                                    "Calibrate"}),
+                     {init, OnSameRow(calibrate)}});
   }();
   return t;
 }

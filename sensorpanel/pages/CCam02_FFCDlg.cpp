@@ -4,34 +4,17 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable t = [] {
-    PageTable p{379,
-                {},
-                {"dmod", "ffcr", "dign", "dios", "wbpr", "wbpg", "wbpb", "wpbl", "wbcr", "ffle",
-                 "sfft", "fflt"}};
-    auto add = [&](std::vector<Field> rows) {
-      p.fields.insert(p.fields.end(), rows.begin(), rows.end());
-    };
-    add(FfcCommonRows({FfcSwitchCheck(2105),
-                       2106,
-                       2107,
-                       60000,
-                       {2108, 2109, 2110, 2111, 2135},
-                       2000,
-                       {2112, 2113, 2114},
-                       "DIGN",
-                       OnSuccess::List,
-                       {2115, 2116, 2117},
-                       {-4095, 4095}}));
-    add(WhiteBalance({{"R:", "wbpr", {2089, 2090, 2091}},
-                      {"G:", "wbpg", {2092, 2093, 2094}},
-                      {"B:", "wbpb", {2095, 2096, 2097}},
-                      {"B:", "wpbl", {2118, 2119, 2120}}},
-                     {512, 2048}, 2098, 2099, 2100, {10000, 10000, 4000}, 2000));
-    add(FfcList(2136, 2744, {2137, 2138, 2139}, 2140));
-
-    return p;
-  }();
+  static const PageTable t =
+      FfcTable(379,
+               {"dmod", "ffcr", "dign", "dios", "wbpr", "wbpg", "wbpb", "wpbl", "wbcr", "ffle",
+                "sfft", "fflt"},
+               {FfcCommonRows(Cam0203Common(2105, OnSuccess::List)),
+                WhiteBalance({{"R:", "wbpr", {2089, 2090, 2091}},
+                              {"G:", "wbpg", {2092, 2093, 2094}},
+                              {"B:", "wbpb", {2095, 2096, 2097}},
+                              {"B:", "wpbl", {2118, 2119, 2120}}},
+                             {512, 2048}, 2098, 2099, 2100, {10000, 10000, 4000}, 2000),
+                FfcList(2136, 2744, {2137, 2138, 2139}, 2140)});
   return t;
 }
 constexpr FfcDataIds kData{2101, 2102, 2103, 2104};

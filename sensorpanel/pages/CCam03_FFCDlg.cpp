@@ -5,28 +5,15 @@ namespace {
 
 const PageTable& Table() {
   static const PageTable t = [] {
-    PageTable p{295, {}, {"dmod", "ffcr", "dign", "dios", "wprd", "wpgr", "wpgb", "wpbl", "wbcr"}};
-    auto add = [&](std::vector<Field> rows) {
-      p.fields.insert(p.fields.end(), rows.begin(), rows.end());
-    };
-    add(FfcCommonRows({FfcSwitchCheck(2105),
-                       2106,
-                       2107,
-                       60000,
-                       {2108, 2109, 2110, 2111, 2135},
-                       2000,
-                       {2112, 2113, 2114},
-                       "DIGN",
-                       OnSuccess::List,
-                       {2115, 2116, 2117},
-                       {-1023, 1023}}));
-    add(WhiteBalance({{"R:", "wprd", {2089, 2090, 2091}},
-                      {"G_R:", "wpgr", {2092, 2093, 2094}},
-                      {"G_B:", "wpgb", {2095, 2096, 2097}},
-                      {"B:", "wpbl", {2118, 2119, 2120}}},
-                     {512, 16383}, 2098, 2099, 2100, {10000, 10000, 4000}, 2000));
-
-    return p;
+    FfcCommon common = Cam0203Common(2105, OnSuccess::List);
+    common.offsetRange = {-1023, 1023};
+    return FfcTable(295, {"dmod", "ffcr", "dign", "dios", "wprd", "wpgr", "wpgb", "wpbl", "wbcr"},
+                    {FfcCommonRows(common),
+                     WhiteBalance({{"R:", "wprd", {2089, 2090, 2091}},
+                                   {"G_R:", "wpgr", {2092, 2093, 2094}},
+                                   {"G_B:", "wpgb", {2095, 2096, 2097}},
+                                   {"B:", "wpbl", {2118, 2119, 2120}}},
+                                  {512, 16383}, 2098, 2099, 2100, {10000, 10000, 4000}, 2000)});
   }();
   return t;
 }

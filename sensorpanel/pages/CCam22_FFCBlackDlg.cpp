@@ -4,25 +4,8 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable t = [] {
-    PageTable p{357, {}, {"ffcr", "dmod", "dign", "dios"}};
-    auto add = [&](std::vector<Field> rows) {
-      p.fields.insert(p.fields.end(), rows.begin(), rows.end());
-    };
-    add(FfcCommonRows({FfcSwitchRadios({2579, 2580}),
-                       2581,
-                       2582,
-                       60000,
-                       {2583, 2584, 2585, 2586, 2587},
-                       4000,
-                       {2588, 2589, 2590},
-                       "dign",
-                       OnSuccess::Store,
-                       {2591, 2592, 2593},
-                       {-4095, 4095}}));
-
-    return p;
-  }();
+  static const PageTable t =
+      FfcTable(357, {"ffcr", "dmod", "dign", "dios"}, {FfcCommonRows(Cam22Common())});
   return t;
 }
 constexpr FfcDataIds kData{2575, 2576, 2577, 2578};

@@ -4,29 +4,13 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable t = [] {
-    PageTable p{360, {}, {"ffcr", "dmod", "dign", "dios", "wbpr", "wbpg", "wbpb", "wbcr"}};
-    auto add = [&](std::vector<Field> rows) {
-      p.fields.insert(p.fields.end(), rows.begin(), rows.end());
-    };
-    add(FfcCommonRows({FfcSwitchRadios({2579, 2580}),
-                       2581,
-                       2582,
-                       60000,
-                       {2583, 2584, 2585, 2586, 2587},
-                       4000,
-                       {2588, 2589, 2590},
-                       "dign",
-                       OnSuccess::Store,
-                       {2591, 2592, 2593},
-                       {-4095, 4095}}));
-    add(WhiteBalance({{"R:", "WBPR", {2602, 2603, 2604}},
-                      {"G:", "WBPG", {2605, 2606, 2607}},
-                      {"B:", "WBPB", {2608, 2609, 2610}}},
-                     {1024, 16383}, 2611, 2612, 2613, {5000, 20000, 2000}, 5000));
-
-    return p;
-  }();
+  static const PageTable t =
+      FfcTable(360, {"ffcr", "dmod", "dign", "dios", "wbpr", "wbpg", "wbpb", "wbcr"},
+               {FfcCommonRows(Cam22Common()),
+                WhiteBalance({{"R:", "WBPR", {2602, 2603, 2604}},
+                              {"G:", "WBPG", {2605, 2606, 2607}},
+                              {"B:", "WBPB", {2608, 2609, 2610}}},
+                             {1024, 16383}, 2611, 2612, 2613, {5000, 20000, 2000}, 5000)});
   return t;
 }
 constexpr FfcDataIds kData{2575, 2576, 2577, 2578};

@@ -4,27 +4,20 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable t = [] {
-    PageTable p{262, {}, {"ffcr", "dmod", "dign", "dios"}};
-    auto add = [&](std::vector<Field> rows) {
-      p.fields.insert(p.fields.end(), rows.begin(), rows.end());
-    };
-    add(FfcCommonRows({FfcSwitchRadios({1581, 1582}),
-                       1583,
-                       1584,
-                       60000,
-                       {1557, 1558, 1559, 1560},
-                       4000,
-                       {1575, 1576, 1585},
-                       "dign",
-                       OnSuccess::Store,
-                       {1586, 1587, 1588},
-                       {INT_MIN, INT_MAX},
-                       "Test Pattern1",
-                       "Calibrate"}));
-
-    return p;
-  }();
+  static const PageTable t = FfcTable(262, {"ffcr", "dmod", "dign", "dios"},
+                                      {FfcCommonRows({FfcSwitchRadios({1581, 1582}),
+                                                      1583,
+                                                      1584,
+                                                      60000,
+                                                      {1557, 1558, 1559, 1560},
+                                                      4000,
+                                                      {1575, 1576, 1585},
+                                                      "dign",
+                                                      OnSuccess::Store,
+                                                      {1586, 1587, 1588},
+                                                      {INT_MIN, INT_MAX},
+                                                      "Test Pattern1",
+                                                      "Calibrate"})});
   return t;
 }
 constexpr FfcDataIds kData{1579, 1580, 1577, 1578};

@@ -90,6 +90,55 @@ std::vector<Field> FfcCommonRows(const FfcCommon& c) {
   return rows;
 }
 
+FfcCommon Cam04Common() {
+  return {FfcSwitchRadios({1969, 1970}),
+          1971,
+          1972,
+          180000,
+          {1973, 1974, 1975, 1976, 1983},
+          4000,
+          {1977, 1978, 1979},
+          "dign",
+          OnSuccess::Store,
+          {1980, 1981, 1982},
+          {-4095, 4095}};
+}
+
+FfcCommon Cam22Common() {
+  return {FfcSwitchRadios({2579, 2580}),
+          2581,
+          2582,
+          60000,
+          {2583, 2584, 2585, 2586, 2587},
+          4000,
+          {2588, 2589, 2590},
+          "dign",
+          OnSuccess::Store,
+          {2591, 2592, 2593},
+          {-4095, 4095}};
+}
+
+FfcCommon Cam0203Common(UINT switchCheck, OnSuccess gainAfter) {
+  return {FfcSwitchCheck(switchCheck),
+          2106,
+          2107,
+          60000,
+          {2108, 2109, 2110, 2111, 2135},
+          2000,
+          {2112, 2113, 2114},
+          "DIGN",
+          gainAfter,
+          {2115, 2116, 2117},
+          {-4095, 4095}};
+}
+
+PageTable FfcTable(UINT idd, std::vector<std::string> readOrder,
+                   std::vector<std::vector<Field>> groups) {
+  PageTable t{idd, {}, std::move(readOrder)};
+  for (auto& g : groups) t.fields.insert(t.fields.end(), g.begin(), g.end());
+  return t;
+}
+
 std::string FfcDataExtras(const PageTable& table, const FfcDataIds& ids) {
   const int y = RowsBottom(table) + 2;
   std::ostringstream s;

@@ -48,6 +48,14 @@ struct FfcCommon {
   std::string pattern2 = "Test Pattern1", execCaption = "Exec";
 };
 std::vector<Field> FfcCommonRows(const FfcCommon& c);
+// The common rows that the two pages of a family share (the mono page of
+// families 04 and 22 and the colour one; families 02 and 03's colour pages).
+FfcCommon Cam04Common();
+FfcCommon Cam22Common();
+FfcCommon Cam0203Common(UINT switchCheck, OnSuccess gainAfter);
+// A page table of row groups.
+PageTable FfcTable(UINT idd, std::vector<std::string> readOrder,
+                   std::vector<std::vector<Field>> groups);
 
 struct FfcDataIds {
   UINT import, exportTo, read, write;
