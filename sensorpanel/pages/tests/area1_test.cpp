@@ -3,13 +3,17 @@
 // the camera answers; the commands the camera got, the values shown and the
 // controls put back are compared with each case. Every page is also
 // screenshotted after its listing.
+#include <mfc/filedialog.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QWidget>
 #include <cstdlib>
+#include <filesystem>
 
-#include "area1_pages.h"
+#include "ffc_pages.h"
 #include "page_fixture.h"
 
 namespace sensorpanel::test {
@@ -112,6 +116,149 @@ TEST(AreaScanILayout, TheTecGroupTakesTheHumidityGroupsPlaceWhenItIsHidden) {
   dry.host.cameraType = 54;
   dry.host.ReadListing();
   EXPECT_EQ(dry.Top(2480), humid.Top(2480));
+}
+
+// Flat-field points between the camera, the page and a CSV file.
+struct FfcTransfer {
+  std::string name;
+  const char* pageClass;
+  const char* typeFile;
+  int type;
+  std::vector<Step> before;  // camera switches before the write
+  std::vector<int> choices;  // answers to the failure prompts
+  std::vector<std::string> log;
+  size_t prompts;
+  std::vector<std::string> information;
+};
+
+TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
+  const FfcTransfer cases[] = {
+      {"plain write in list order",
+       "CCam01_FFCBayerDlg",
+       "family01",
+       54,
+       {},
+       {},
+       {"rffp", "wffp=10,20", "wffp=30,-40"},
+       0,
+       {}},
+      {"correction off for the write and on again",
+       "CCam02_FFCDlg",
+       "family02",
+       31,
+       {},
+       {},
+       {"rffp", "ffcr=0", "wffp=10,20", "wffp=30,-40", "ffcr=1"},
+       0,
+       {}},
+      {"no ffcr while the correction was off",
+       "CCam03_FFCDlg",
+       "family03",
+       60,
+       {},
+       {},
+       {"rffp", "wffp=10,20", "wffp=30,-40"},
+       0,
+       {}},
+      {"Stop leaves the correction off and says so",
+       "CCam02_FFCDlg",
+       "family02",
+       31,
+       {Refuse("wffp")},
+       {2},
+       {"rffp", "ffcr=0", "wffp=10,20"},
+       1,
+       {"The write stopped: flat field correction stays off"}},
+      {"Skip asks again, and switches back on",
+       "CCam02_FFCDlg",
+       "family02",
+       31,
+       {Refuse("wffp")},
+       {0},
+       {"rffp", "ffcr=0", "wffp=10,20", "wffp=30,-40", "ffcr=1"},
+       2,
+       {}},
+      {"Skip All asks once",
+       "CCam01_FFCBayerDlg",
+       "family01",
+       54,
+       {Refuse("wffp")},
+       {1},
+       {"rffp", "wffp=10,20", "wffp=30,-40"},
+       1,
+       {}},
+  };
+  for (const FfcTransfer& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shown shown(c.typeFile, c.pageClass, c.type);
+    auto* page = dynamic_cast<CFfcPage*>(shown.page);
+    ASSERT_NE(page, nullptr);
+    const FfcDataIds ids =
+        c.type == 54 ? FfcDataIds{2662, 2663, 2664, 2665} : FfcDataIds{2101, 2102, 2103, 2104};
+    shown.host.ForgetLog();
+    Command(page, ids.read, BN_CLICKED);
+    EXPECT_EQ(page->m_ffcData, (std::vector<IntPair>{{10, 20}, {30, -40}}));
+    for (const Step& s : c.before) Perform(shown.host, *page, s);
+    shown.host.choices = c.choices;
+    Command(page, ids.write, BN_CLICKED);
+    EXPECT_EQ(shown.host.Log(), c.log);
+    EXPECT_EQ(shown.host.prompts.size(), c.prompts);
+    if (c.prompts) EXPECT_EQ(shown.host.prompts[0], "Write FFC Data (10,20) Error!");
+    EXPECT_EQ(shown.host.information, c.information);
+    EXPECT_FALSE(shown.host.inTransfer);
+  }
+}
+
+TEST(AreaScanIFfcData, EmptyListsAndFilesKeepWhatThePageHas) {
+  Shown shown("family01", "CCam01_FFCBayerDlg", 54);
+  auto* page = dynamic_cast<CFfcPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  const std::string dir = std::getenv("VORN_BINARY_DIR") + std::string("/area1_ffc");
+  std::filesystem::create_directories(dir);
+  std::string chosen;
+  CFileDialog::SetHook([&](QFileDialog& dialog, CFileDialog&) {
+    if (chosen.empty()) return IDCANCEL;
+    dialog.selectFile(chosen.c_str());
+    return IDOK;
+  });
+  shown.host.ForgetLog();
+  for (UINT id : {2663u, 2665u}) Command(page, id, BN_CLICKED);  // export and write with nothing
+  EXPECT_TRUE(shown.host.Log().empty());
+  EXPECT_EQ(shown.host.information, (std::vector<std::string>{"No FFC Data", "No FFC Data"}));
+  // Negative points survive the file: written, read back equal.
+  shown.host.information.clear();
+  page->m_ffcData = {{-5, 7}, {3, -2147483647}, {0, 0}};
+  chosen = dir + "/points.csv";
+  Command(page, 2663, BN_CLICKED);
+  const std::vector<IntPair> written = page->m_ffcData;
+  page->m_ffcData.clear();
+  Command(page, 2662, BN_CLICKED);
+  EXPECT_EQ(page->m_ffcData, written);
+  // A missing file or one without points keeps the list.
+  chosen = dir + "/missing.csv";
+  Command(page, 2662, BN_CLICKED);
+  std::FILE* empty = std::fopen((dir + "/empty.csv").c_str(), "w");
+  std::fputs("comment line,\ninput,output\n", empty);
+  std::fclose(empty);
+  chosen = dir + "/empty.csv";
+  Command(page, 2662, BN_CLICKED);
+  EXPECT_EQ(page->m_ffcData, written);
+  EXPECT_EQ(shown.host.information,
+            (std::vector<std::string>{"Read FFC Data Success", "File format error, please select",
+                                      "No FFC Data"}));
+  chosen.clear();  // Cancel in the dialog: nothing happens
+  Command(page, 2662, BN_CLICKED);
+  EXPECT_EQ(shown.host.information.size(), 3u);
+  CFileDialog::SetHook(nullptr);
+}
+
+TEST(AreaScanIFfcData, Family04DisablesItsDataControlsInSensorMode1) {
+  Shown mode1("family21", "CCam04_FFCDlg", 49, 1), other("family04", "CCam04_FFCDlg", 56, 1);
+  for (int id = 1965; id <= 1972; ++id) {
+    EXPECT_FALSE(mode1.page->GetDlgItem(id)->IsWindowEnabled()) << id;
+    EXPECT_TRUE(other.page->GetDlgItem(id)->IsWindowEnabled()) << id;
+  }
+  EXPECT_TRUE(mode1.page->GetDlgItem(1973)->IsWindowEnabled());  // data mode stays
 }
 
 const PageCases kPages[] = {
