@@ -30,8 +30,7 @@ inline std::string TypeFile(const std::string& name) {
 
 class CTestHost : public CDialogEx, public ICameraPageHost {
  public:
-  explicit CTestHost(const std::string& typeFile)
-      : CDialogEx(400), camera_(*sim::CameraType::Load(typeFile, nullptr)) {
+  explicit CTestHost(const std::string& typeFile) : CDialogEx(400), camera_(*sim::CameraType::Load(typeFile, nullptr)) {
     camera_.SetTransmit([this](const uint8_t* data, size_t n) {
       std::lock_guard<std::mutex> lock(mutex_);
       reply_.append(reinterpret_cast<const char*>(data), n);
@@ -41,10 +40,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
 
   bool SendCommand(const CString& command, int, int) override {
     const std::string reply = Exchange(command.str());
-    lastError_ = EndsWith(reply, ">Ok\r")    ? 0
-                 : EndsWith(reply, ">130\r") ? -3
-                 : reply.empty()             ? -1
-                                             : -6;
+    lastError_ = EndsWith(reply, ">Ok\r") ? 0 : EndsWith(reply, ">130\r") ? -3 : reply.empty() ? -1 : -6;
     if (lastError_ != 0) return false;
     if (command.str() == "list") {
       KeepListing(reply);
@@ -200,20 +196,7 @@ inline std::string Text(CWnd* page, unsigned id) {
 // camera, reads the listing, performs its steps and compares the commands the
 // camera got (from the listing on), the texts shown, the check and radio
 // states, the spin ranges and what the page told the main dialog.
-enum class Act {
-  Click,
-  Check,
-  Type,
-  Leave,
-  Enter,
-  Busy,
-  Free,
-  Select,
-  Spin,
-  Refuse,
-  Conflict,
-  Model
-};
+enum class Act { Click, Check, Type, Leave, Enter, Busy, Free, Select, Spin, Refuse, Conflict, Model };
 struct Step {
   Act act;
   unsigned id = 0;
@@ -255,9 +238,7 @@ class PageTest : public ::testing::TestWithParam<PageCases> {
   static void SetUpTestSuite() {
     mfc::EnsureApplication();
     UseKitResources(kSensorpanelKit);
-    LoadDialogTemplates(
-        "400 DIALOGEX 0, 0, 420, 260\nSTYLE DS_SETFONT | WS_POPUP\nFONT 8, \"MS Shell "
-        "Dlg\"\nBEGIN\nEND\n");
+    LoadDialogTemplates("400 DIALOGEX 0, 0, 420, 260\nSTYLE DS_SETFONT | WS_POPUP\nFONT 8, \"MS Shell Dlg\"\nBEGIN\nEND\n");
     RegisterCameraPages();
   }
 };
@@ -295,8 +276,7 @@ inline void Perform(CTestHost& host, CTablePage& page, const Step& s) {
       break;
     }
     case Act::Select:
-      static_cast<CComboBox*>(page.GetDlgItem(static_cast<int>(s.id)))
-          ->SetCurSel(std::stoi(s.text));
+      static_cast<CComboBox*>(page.GetDlgItem(static_cast<int>(s.id)))->SetCurSel(std::stoi(s.text));
       Command(&page, s.id, CBN_SELCHANGE);
       break;
     case Act::Spin: {
@@ -333,8 +313,7 @@ inline void RunPageCases(const PageCases& p) {
       if (s.act == Act::Model) host.model = s.text;
     ASSERT_TRUE(host.Create(400, nullptr));
     CWnd tab;
-    ASSERT_TRUE(
-        tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), &host, 1000));
+    ASSERT_TRUE(tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), &host, 1000));
     std::unique_ptr<CCameraPage> made = CreatePage(p.pageClass);
     auto* page = dynamic_cast<CTablePage*>(made.get());
     ASSERT_NE(page, nullptr) << "no page registered";
@@ -348,15 +327,13 @@ inline void RunPageCases(const PageCases& p) {
     EXPECT_EQ(host.Log(), c.log);
     for (const auto& [id, text] : c.texts) EXPECT_EQ(Text(page, id), text) << "control " << id;
     for (unsigned id : c.checked) EXPECT_TRUE(page->IsDlgButtonChecked(static_cast<int>(id))) << id;
-    for (unsigned id : c.unchecked)
-      EXPECT_FALSE(page->IsDlgButtonChecked(static_cast<int>(id))) << id;
+    for (unsigned id : c.unchecked) EXPECT_FALSE(page->IsDlgButtonChecked(static_cast<int>(id))) << id;
     for (const auto& [key, r] : c.ranges) {
       EXPECT_EQ(page->SpinRange(key).lower, r.lower) << key;
       EXPECT_EQ(page->SpinRange(key).upper, r.upper) << key;
     }
     for (const auto& [id, index] : c.selected)
-      EXPECT_EQ(static_cast<CComboBox*>(page->GetDlgItem(static_cast<int>(id)))->GetCurSel(), index)
-          << id;
+      EXPECT_EQ(static_cast<CComboBox*>(page->GetDlgItem(static_cast<int>(id)))->GetCurSel(), index) << id;
     EXPECT_EQ(host.status, c.status);
     EXPECT_EQ(host.conflict, c.conflict);
     host.page = nullptr;
