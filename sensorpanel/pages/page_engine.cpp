@@ -401,10 +401,10 @@ void CTablePage::ClampEdit(int f) {
     Range r = SpinRange(field.key);
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
-    if (field.align > 1) {
+    if (const int align = EditAlign(field); align > 1) {
       long long n = static_cast<long long>(v);
-      n -= ((n % field.align) + field.align) % field.align;
-      if (n < r.lower) n += field.align;
+      n -= ((n % align) + align) % align;
+      if (n < r.lower) n += align;
       v = static_cast<double>(n);
     }
   }

@@ -258,6 +258,9 @@ class CTablePage : public CCameraPage {
   virtual void BeforeRead() {}
   virtual void AfterRead() {}
   virtual void AfterSend(const Field& field, bool ok) {}
+  // The step an integer edit is aligned to (pages whose step follows the
+  // camera type override it).
+  virtual int EditAlign(const Field& field) const { return field.align; }
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void SetSpinRange(const std::string& key, Range range);
   void SetDecimalLimits(const std::string& key, double lower, double upper);

@@ -1,5 +1,6 @@
 // The area-scan pages of families 01 to 04 and 21 to 23, and the shared tool pages.
 #include "ffc_pages.h"
+#include "view_pages.h"
 
 namespace sensorpanel {
 
@@ -18,6 +19,15 @@ void RegisterAreaScanIPages() {
   RegisterCCam22_FFCBlackDlg();
   RegisterCCam22_FFCDlg();
   RegisterCCam23_FFCDlg();
+  RegisterCCam01_ViewBayerDlg();
+  RegisterCCam01_ViewDlg();
+  RegisterCCam02_ViewDlg();
+  RegisterCCam03_ViewDlg();
+  RegisterCCam04_ViewDlg();
+  RegisterCCam22_ViewDlg();
+  RegisterCCam23_ViewDlg();
+  RegisterCCam11_ViewDlg();
+  RegisterCCam21_ViewDlg();
 }
 
 }  // namespace sensorpanel

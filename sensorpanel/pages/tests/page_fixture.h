@@ -107,6 +107,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   }
   void EndTransfer() override { inTransfer = false; }
   bool TransferCancelled() const override { return cancelled; }
+  void SetSensorMode(int mode) override { sensorMode = mode; }
   int AskStepFailure(const CString& text) override {
     prompts.push_back(text.str());
     if (choices.empty()) return 2;
