@@ -51,7 +51,34 @@ class CCoolerPage : public CTablePage {
 PageTable FamilyTecTable(UINT idd, int upper, bool fanSpeed);
 std::string FamilyTecExtras(const PageTable& table, int upper);
 
+// The General page of family 03: combo boxes for its options, the timing
+// diagram of the sync mode and polarities, and the frame period and exposure
+// minimums the camera gives after an image-format change.
+class CCam03_GeneralDlg : public CTablePage {
+ public:
+  CCam03_GeneralDlg();
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  // The main dialog calls this (or sends WM_REFRESH_TIMING_LIMITS here) when
+  // the View page changed the image format.
+  void RefreshPeriodExposureLimits();
+  // The timing picture in force (its resource number), 0 for none yet.
+  UINT TimingPicture() const { return m_nPicture; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void AfterRead() override { ShowTimingPicture(); }
+
+ private:
+  void ShowTimingPicture();
+  CPngImage m_pictures[10];
+  UINT m_nPicture = 0;
+  int m_nMinPeriod = 0, m_nMinExposure = 0;
+};
+
 void RegisterCCamera_TecDlg();
+void RegisterCCam03_GeneralDlg();
 void RegisterCCam04TecDlg();
 void RegisterCCam23TecDlg();
 

@@ -9,6 +9,7 @@ void RegisterAreaScanIPages() {
   RegisterCCamera_TecDlg();
   RegisterCCam04TecDlg();
   RegisterCCam23TecDlg();
+  RegisterCCam03_GeneralDlg();
   RegisterCCam01_FFCBayerDlg();
   RegisterCCam01_FFCDlg();
   RegisterCCam02_FFCDlg();

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "ffc_pages.h"
 #include "page_fixture.h"
@@ -75,44 +76,6 @@ struct Shown {
   CTablePage* page = nullptr;
 };
 
-struct Screen {
-  const char* pageClass;
-  const char* typeFile;
-  int type, mode;
-};
-const Screen kScreens[] = {
-    {"CCamera_TecDlg", "family01", 54, 0},     {"CCam04TecDlg", "family04", 56, 0},
-    {"CCam23TecDlg", "family23", 53, 0},       {"CCam01_FFCBayerDlg", "family01", 54, 0},
-    {"CCam01_FFCDlg", "family01", 55, 0},      {"CCam02_FFCDlg", "family02", 31, 0},
-    {"CCam03_FFCBlackDlg", "family03", 61, 0}, {"CCam03_FFCDlg", "family03", 60, 0},
-    {"CCam04_FFCBlackDlg", "family04", 57, 0}, {"CCam04_FFCDlg", "family04", 56, 0},
-    {"CCam22_FFCBlackDlg", "family22", 52, 0}, {"CCam22_FFCDlg", "family22", 51, 0},
-    {"CCam23_FFCDlg", "family23", 53, 0},
-    {"CCam01_ViewBayerDlg", "family01", 54, 0},
-    {"CCam01_ViewDlg", "family01", 55, 0},
-    {"CCam02_ViewDlg", "family02", 31, 0},
-    {"CCam03_ViewDlg", "family03", 60, 0},
-    {"CCam04_ViewDlg", "family04", 56, 0},
-    {"CCam22_ViewDlg", "family22", 51, 0},
-    {"CCam23_ViewDlg", "family23", 53, 0},
-    {"CCam21_ViewDlg", "family21", 49, 1},
-    {"CCam11_ViewDlg", "family21", 49, 2},
-};
-
-TEST(AreaScanIScreens, EveryPageAfterItsListing) {
-  const char* bin = std::getenv("VORN_BINARY_DIR");
-  ASSERT_NE(bin, nullptr);
-  const QString dir = QString(bin) + "/screenshots/sensorpanel";
-  QDir().mkpath(dir);
-  for (const Screen& s : kScreens) {
-    Shown shown(s.typeFile, s.pageClass, s.type, s.mode);
-    ASSERT_NE(shown.page, nullptr) << s.pageClass;
-    PumpMessages();
-    const QImage image = shown.page->GetClientWidget()->grab().toImage();
-    EXPECT_TRUE(image.save(dir + "/" + s.pageClass + ".png")) << s.pageClass;
-  }
-}
-
 TEST(AreaScanILayout, TheTecGroupTakesTheHumidityGroupsPlaceWhenItIsHidden) {
   Shown humid("family01", "CCamera_TecDlg", 54), dry("family21", "CCamera_TecDlg", 49);
   for (UINT id : {2479u, 1078u, 1042u}) {
@@ -139,6 +102,30 @@ struct FfcTransfer {
   size_t prompts;
   std::vector<std::string> information;
 };
+
+TEST(AreaScanITiming, PicturesFollowTheOptionsAndLimitsFollowTheCamera) {
+  Shown shown("family03", "CCam03_GeneralDlg", 60);
+  auto* page = dynamic_cast<CCam03_GeneralDlg*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->TimingPicture(), 313u);  // external pulse, strobe low, trigger falling
+  Perform(shown.host, *page, Select(2172, 0));
+  EXPECT_EQ(page->TimingPicture(), 309u);  // free run, strobe low
+  Perform(shown.host, *page, Busy);
+  Perform(shown.host, *page, Select(2172, 2));
+  EXPECT_EQ(page->TimingPicture(), 309u);  // refused: the previous options' picture
+  Perform(shown.host, *page, Free);
+  Perform(shown.host, *page, Select(2174, 0));
+  EXPECT_EQ(page->TimingPicture(), 308u);
+  // After an image-format change the minimums come from the camera.
+  shown.host.ForgetLog();
+  page->SendMessage(WM_REFRESH_TIMING_LIMITS, 0, 0);
+  EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"MPRD", "MEXP"}));
+  EXPECT_EQ(Text(page, 2164), "30000");
+  Perform(shown.host, *page, Type(2164, "100"));
+  Perform(shown.host, *page, Leave(2164));
+  EXPECT_EQ(Text(page, 2164), "1500");
+  EXPECT_EQ(page->SpinRange("texp").lower, 15);
+}
 
 TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
   const FfcTransfer cases[] = {
@@ -271,6 +258,17 @@ TEST(AreaScanIFfcData, Family04DisablesItsDataControlsInSensorMode1) {
 }
 
 const PageCases kPages[] = {
+    {"CCam03_GeneralDlg",
+     "family03",
+     {
+         {"listing shown", 60, 0, {}, {"list"}, {{2164, "30000"}, {2167, "5000"}, {2158, "7"}}, {}, {}, {},
+          {{2154, 2}, {2172, 1}, {2174, 1}, {2170, 1}, {2171, 1}}},
+         {"sync sends its index", 60, 0, {Select(2172, 0)}, {"list", "sync=0"}, {}, {}, {}, {}, {{2172, 0}}},
+         {"a refused sync shows the previous item", 60, 0, {Busy, Select(2172, 2)}, {"list", "sync=2"}, {}, {}, {}, {},
+          {{2172, 1}}},
+         {"period clamped, then set", 61, 0, {Type(2164, "60000000"), Leave(2164), Click(2166)},
+          {"list", "tprd=50000000"}, {{2164, "50000000"}}},
+     }},
     {"CCam01_ViewBayerDlg",
      "family01",
      {
@@ -641,6 +639,23 @@ const PageCases kPages[] = {
           {1003, 1006}},
      }},
 };
+
+// Every page of this group after the listing of its first case.
+TEST(AreaScanIScreens, EveryPageAfterItsListing) {
+  const char* bin = std::getenv("VORN_BINARY_DIR");
+  ASSERT_NE(bin, nullptr);
+  const QString dir = QString(bin) + "/screenshots/sensorpanel";
+  QDir().mkpath(dir);
+  std::set<std::string> done;
+  for (const PageCases& p : kPages) {
+    if (!done.insert(p.pageClass).second || p.cases.empty()) continue;
+    Shown shown(p.typeFile, p.pageClass, p.cases[0].cameraType, p.cases[0].sensorMode);
+    ASSERT_NE(shown.page, nullptr) << p.pageClass;
+    PumpMessages();
+    const QImage image = shown.page->GetClientWidget()->grab().toImage();
+    EXPECT_TRUE(image.save(dir + "/" + QString::fromStdString(p.pageClass) + ".png")) << p.pageClass;
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Area1, AreaScanIPages, ::testing::ValuesIn(kPages), [](const auto& info) {
   return info.param.pageClass + "_" + info.param.typeFile;
