@@ -16,6 +16,14 @@ inline constexpr UINT kBmpTecOff = 254, kBmpTecOn = 255, kBmpFan = 263;
 inline constexpr UINT kPngTimingFirst = 308;  // 308 .. 317
 void RegisterArea1Pictures();
 
+// Informs the user through the host in its language (nothing for others).
+void InformUser(ICameraPageHost* host, const std::string& english, const std::string& chinese);
+// The point files of the data pages: a CSV file the user picks, read whole or
+// written; a file without points leaves the caller's list as it was.
+enum class PointFileResult { Read, Cancelled, Unreadable, Empty };
+PointFileResult ImportPoints(CWnd* owner, std::vector<IntPair>* points);
+PointFileResult ExportPoints(CWnd* owner, const std::vector<IntPair>& points);
+
 // Registers a table page whose template also holds `extra` (resource-script
 // control lines, placed by the page) after the table's rows.
 void RegisterTablePageWith(const std::string& pageClass, const PageTable& table,

@@ -1,7 +1,5 @@
 #include "ffc_pages.h"
 
-#include <csv_file.h>
-
 #include <cstdio>
 #include <sstream>
 
@@ -152,12 +150,7 @@ std::string FfcDataExtras(const PageTable& table, const FfcDataIds& ids) {
   return s.str();
 }
 
-void CFfcPage::Inform(const char* english, const char* chinese) {
-  ICameraPageHost* host = PageHost();
-  if (!host) return;
-  const int language = host->Language();
-  if (language == 0 || language == 1) host->ShowInformation(language == 1 ? english : chinese);
-}
+void CFfcPage::Inform(const char* english, const char* chinese) { InformUser(PageHost(), english, chinese); }
 
 BOOL CFfcPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
@@ -187,21 +180,19 @@ LRESULT CFfcPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CFfcPage::ImportFromFile() {
-  CFileDialog dialog(TRUE, "csv", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                     "csv(*.csv)|*.csv||", this);
-  if (dialog.DoModal() != IDOK) return;
-  std::vector<CsvPoint> points;
-  // A file that cannot be read, or holds no point, leaves the list as it was.
-  if (!CCsvFile(std::string(dialog.GetPathName())).ReadPoints(&points).ok) {
-    Inform("File format error, please select", "文件格式错误，请重新选择");
-    return;
+  switch (ImportPoints(this, &m_ffcData)) {
+    case PointFileResult::Read:
+      Inform("Read FFC Data Success", "读取平场矫正数据成功");
+      break;
+    case PointFileResult::Unreadable:
+      Inform("File format error, please select", "文件格式错误，请重新选择");
+      break;
+    case PointFileResult::Empty:
+      Inform("No FFC Data", "无平场矫正数据");
+      break;
+    case PointFileResult::Cancelled:
+      break;
   }
-  if (points.empty()) {
-    Inform("No FFC Data", "无平场矫正数据");
-    return;
-  }
-  m_ffcData.assign(points.begin(), points.end());
-  Inform("Read FFC Data Success", "读取平场矫正数据成功");
 }
 
 void CFfcPage::ExportToFile() {
@@ -209,11 +200,7 @@ void CFfcPage::ExportToFile() {
     Inform("No FFC Data", "无平场矫正数据");
     return;
   }
-  CFileDialog dialog(FALSE, "csv", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                     "csv(*.csv)|*.csv||", this);
-  if (dialog.DoModal() != IDOK) return;
-  const std::vector<CsvPoint> points(m_ffcData.begin(), m_ffcData.end());
-  if (!CCsvFile(std::string(dialog.GetPathName())).WritePoints(points, points.size()).ok)
+  if (ExportPoints(this, m_ffcData) == PointFileResult::Unreadable)
     Inform("Write FFC Data Failure", "写入平场矫正数据文件失败");
 }
 

@@ -1,5 +1,6 @@
 // The area-scan pages of families 01 to 04 and 21 to 23, and the shared tool pages.
 #include "ffc_pages.h"
+#include "lut_pages.h"
 #include "view_pages.h"
 
 namespace sensorpanel {
@@ -10,6 +11,9 @@ void RegisterAreaScanIPages() {
   RegisterCCam04TecDlg();
   RegisterCCam23TecDlg();
   RegisterCCam03_GeneralDlg();
+  RegisterCCamera_LutDlg();
+  RegisterCCamera_SelectLutDlg();
+  RegisterCCamera_SelectGammaLutDlg();
   RegisterCCam01_FFCBayerDlg();
   RegisterCCam01_FFCDlg();
   RegisterCCam02_FFCDlg();

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "ffc_pages.h"
+#include "lut_pages.h"
 #include "page_fixture.h"
 
 namespace sensorpanel::test {
@@ -125,6 +126,129 @@ TEST(AreaScanITiming, PicturesFollowTheOptionsAndLimitsFollowTheCamera) {
   Perform(shown.host, *page, Leave(2164));
   EXPECT_EQ(Text(page, 2164), "1500");
   EXPECT_EQ(page->SpinRange("texp").lower, 15);
+}
+
+TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
+  {
+    SCOPED_TRACE("editor, type 54: gamma table written with the LUT off, then on");
+    Shown shown("family01", "CCamera_LutDlg", 54);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    ASSERT_NE(page, nullptr);
+    Perform(shown.host, *page, Type(1009, "1"));
+    Perform(shown.host, *page, Click(1068));
+    ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+    EXPECT_EQ(page->m_curve.m_table[1023], QPoint(1023, 1023));
+    EXPECT_FALSE(page->IsDlgButtonChecked(1230));
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Click(1007));
+    const std::vector<std::string> log = shown.host.Log();
+    ASSERT_EQ(log.size(), 1026u);
+    EXPECT_EQ(log.front(), "SLUT=0");
+    EXPECT_EQ(log[1], "wlut=0,0");
+    EXPECT_EQ(log[1024], "wlut=1023,1023");
+    EXPECT_EQ(log.back(), "SLUT=1");
+    // Stopped after a refused entry: the LUT stays off, and the user is told.
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Refuse("wlut"));
+    shown.host.choices = {2};
+    Perform(shown.host, *page, Click(1007));
+    EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"SLUT=0", "wlut=0,0"}));
+    EXPECT_EQ(shown.host.prompts, (std::vector<std::string>{"Write LUT Data (0,0) Error!"}));
+    EXPECT_EQ(shown.host.information, (std::vector<std::string>{"The write stopped: the look-up table stays off"}));
+    // The camera's table (its two entries, then what it was written) replaces the curve.
+    Perform(shown.host, *page, Free);
+    page->m_curve.m_table.clear();
+    Perform(shown.host, *page, Click(1006));
+    ASSERT_EQ(page->m_curve.m_table.size(), 2u + 1024u);
+    EXPECT_EQ(page->m_curve.m_table[1], QPoint(1, 1));
+    EXPECT_EQ(page->m_curve.m_table[2], QPoint(0, 0));
+  }
+  {
+    SCOPED_TRACE("type 3: 16384 entries");
+    Shown shown("family01", "CCamera_LutDlg", 3);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    Perform(shown.host, *page, Type(1009, "1"));
+    Perform(shown.host, *page, Click(1068));
+    EXPECT_EQ(page->m_curve.m_table.size(), 16384u);
+    // An output beyond the table is brought back with the range message.
+    Perform(shown.host, *page, Type(1986, "20000"));
+    Perform(shown.host, *page, Leave(1986));
+    EXPECT_EQ(Text(page, 1986), "16383");
+    EXPECT_EQ(shown.host.information,
+              (std::vector<std::string>{"Range: 0 ~ 16383。The most recent value has been inserted。"}));
+  }
+  {
+    SCOPED_TRACE("block write, type 56: 256 blocks of the identity");
+    Shown shown("family04", "CCamera_SelectGammaLutDlg", 56);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    ASSERT_EQ(page->m_curve.m_table.size(), 4096u);
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Click(1007));
+    const std::vector<std::string> log = shown.host.Log();
+    ASSERT_EQ(log.size(), 256u);
+    EXPECT_EQ(log[26], "WRLT=1a,1a0,1a1,1a2,1a3,1a4,1a5,1a6,1a7,1a8,1a9,1aa,1ab,1ac,1ad,1ae,1af");
+    // A short table is not padded: nothing is sent.
+    page->m_curve.m_table.resize(4000);
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Click(1007));
+    EXPECT_TRUE(shown.host.Log().empty());
+    EXPECT_EQ(shown.host.information.size(), 1u);
+  }
+  {
+    SCOPED_TRACE("type 57: gamma limits");
+    Shown shown("family04", "CCamera_SelectGammaLutDlg", 57);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    Perform(shown.host, *page, Type(1009, "400.01"));
+    Perform(shown.host, *page, Leave(1009));
+    EXPECT_EQ(Text(page, 1009), "400");
+    Perform(shown.host, *page, Type(1009, "0.01"));
+    Perform(shown.host, *page, Spin(1008, -1));
+    EXPECT_EQ(Text(page, 1009), "0.01");
+  }
+  {
+    SCOPED_TRACE("type 46: the mode is slut, no table choice, its own gamma switch");
+    Shown shown("family04", "CCamera_SelectGammaLutDlg", 46);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Select(1984, 1));
+    Perform(shown.host, *page, Check(1231, true));
+    EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"slut=1", "sgam=1"}));
+    EXPECT_FALSE(shown.Visible(1985));
+    Perform(shown.host, *page, Type(1009, "9"));
+    Perform(shown.host, *page, Leave(1009));
+    EXPECT_EQ(Text(page, 1009), "4");
+  }
+  {
+    SCOPED_TRACE("type 4: nine tables chosen by lutc");
+    Shown shown("family04", "CCamera_SelectLutDlg", 4);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    EXPECT_EQ(static_cast<CComboBox*>(page->GetDlgItem(1985))->GetCount(), 9);
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Select(1985, 8));
+    Perform(shown.host, *page, Select(1984, 1));
+    EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"lutc=8", "slut=1"}));
+  }
+}
+
+TEST(AreaScanILut, ImportTakesATableAtMostItsLengthLong) {
+  Shown shown("family01", "CCamera_LutDlg", 54);
+  auto* page = dynamic_cast<CLutPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  const std::string dir = std::getenv("VORN_BINARY_DIR") + std::string("/area1_lut");
+  std::filesystem::create_directories(dir);
+  std::FILE* f = std::fopen((dir + "/long.csv").c_str(), "w");
+  std::fputs("comment line,\ninput,output\n", f);
+  for (int i = 0; i < 1100; ++i) std::fprintf(f, "%d,%d\n", i, i == 5 ? 1024 : i);
+  std::fclose(f);
+  CFileDialog::SetHook([&](QFileDialog& dialog, CFileDialog&) {
+    dialog.selectFile((dir + "/long.csv").c_str());
+    return IDOK;
+  });
+  Perform(shown.host, *page, Click(1002));
+  CFileDialog::SetHook(nullptr);
+  // 1024 pairs taken; the one whose output is 1024 is dropped.
+  EXPECT_EQ(page->m_curve.m_table.size(), 1023u);
+  EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1023, 1023));
 }
 
 TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
@@ -258,6 +382,33 @@ TEST(AreaScanIFfcData, Family04DisablesItsDataControlsInSensorMode1) {
 }
 
 const PageCases kPages[] = {
+    {"CCamera_LutDlg",
+     "family01",
+     {
+         {"listing shown: enabled, spline editing", 54, 0, {}, {"list"}, {}, {1005, 1230}, {1004}},
+         {"Disable sends SLUT=0", 54, 0, {Click(1004)}, {"list", "SLUT=0"}, {}, {1004}, {1005}},
+         {"a refused Enable keeps Disable", 54, 0, {Click(1004), Busy, Click(1005)}, {"list", "SLUT=0", "SLUT=1"}, {},
+          {1004}, {1005}},
+     }},
+    {"CCamera_LutDlg",
+     "family02",
+     {
+         {"family 02 switches with enlt", 31, 0, {Click(1005)}, {"list", "enlt=1"}, {}, {1005}},
+     }},
+    {"CCamera_SelectLutDlg",
+     "family23",
+     {
+         {"type 53: mode and table by enlt and slut", 53, 0, {Select(1984, 0), Select(1985, 0)},
+          {"list", "enlt=0", "slut=0"}, {}, {}, {}, {}, {{1984, 0}, {1985, 0}}},
+         {"a refused table choice shows the previous one", 53, 0, {Busy, Select(1985, 0)}, {"list", "slut=0"}, {}, {},
+          {}, {}, {{1985, 1}}},
+     }},
+    {"CCamera_SelectGammaLutDlg",
+     "family22",
+     {
+         {"gamma set with two decimals", 51, 0, {Type(1009, "2.5"), Click(1068)}, {"list", "gama=2.50"},
+          {{1009, "2.5"}}, {}, {}, {}, {{1984, 0}, {1985, 2}}},
+     }},
     {"CCam03_GeneralDlg",
      "family03",
      {
