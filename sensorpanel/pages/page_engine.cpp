@@ -83,6 +83,7 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
   int done = 0;
   for (int step = 0; step < t.steps;) {
     if (host->SendCommand(t.command(step).c_str(), t.waitMs, 1)) {
+      if (t.onSuccess) t.onSuccess(step);
       if (host->TransferCancelled()) return TransferResult::Cancelled;
       host->SetTransferProgress(++done);
       ++step;

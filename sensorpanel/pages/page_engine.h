@@ -226,6 +226,8 @@ struct Transfer {
   int saveWaitMs = 5000;
   // No callback: a failed step stops the transfer (Failed).
   std::function<StepChoice(int step)> onFailure;
+  // Added for lists that follow each step: called after an accepted step.
+  std::function<void(int step)> onSuccess;
 };
 TransferResult RunTransfer(ICameraPageHost* host, const Transfer& transfer);
 

@@ -1,4 +1,5 @@
 // The area-scan pages of families 01 to 04 and 21 to 23, and the shared tool pages.
+#include "bad_pixel_pages.h"
 #include "ffc_pages.h"
 #include "lut_pages.h"
 #include "view_pages.h"
@@ -14,6 +15,8 @@ void RegisterAreaScanIPages() {
   RegisterCCamera_LutDlg();
   RegisterCCamera_SelectLutDlg();
   RegisterCCamera_SelectGammaLutDlg();
+  RegisterCCameraSaveBadPixelDlg();
+  RegisterCCameraBadPixelDlg();
   RegisterCCam01_FFCBayerDlg();
   RegisterCCam01_FFCDlg();
   RegisterCCam02_FFCDlg();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 
+#include "bad_pixel_pages.h"
 #include "ffc_pages.h"
 #include "lut_pages.h"
 #include "page_fixture.h"
@@ -251,6 +252,85 @@ TEST(AreaScanILut, ImportTakesATableAtMostItsLengthLong) {
   EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1023, 1023));
 }
 
+std::vector<std::pair<int, int>> Pixels(const CBadPixelPage& page) {
+  std::vector<std::pair<int, int>> out;
+  for (const BadPixel& p : page.Entries()) out.emplace_back(p.nColumn, p.nRow);
+  return out;
+}
+void SelectRows(CBadPixelPage& page, std::initializer_list<int> rows) {
+  auto* list = static_cast<CListCtrl*>(page.GetDlgItem(CBadPixelPage::kList));
+  for (int r : rows) list->SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+TEST(AreaScanIBadPixels, TheListFollowsTheCamera) {
+  Shown shown("family01", "CCameraSaveBadPixelDlg", 54);
+  auto* page = dynamic_cast<CBadPixelPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  using Pairs = std::vector<std::pair<int, int>>;
+  Perform(shown.host, *page, Click(1004));
+  EXPECT_EQ(Pixels(*page), (Pairs{{5, 6}, {12, 34}}));  // column ascending
+  auto* list = static_cast<CListCtrl*>(page->GetDlgItem(CBadPixelPage::kList));
+  EXPECT_EQ(list->GetItemCount(), 2);
+  // A refused add is listed as failed, at the end.
+  Perform(shown.host, *page, Refuse("adbp"));
+  Perform(shown.host, *page, Type(1005, "3"));
+  Perform(shown.host, *page, Type(1006, "4"));
+  Perform(shown.host, *page, Click(1002));
+  EXPECT_EQ(Pixels(*page), (Pairs{{5, 6}, {12, 34}, {3, 4}}));
+  EXPECT_EQ(page->Entries().back().nStatus, -1);
+  EXPECT_EQ(shown.host.information, (std::vector<std::string>{"Write Bad Pixel Failure"}));
+  // Header clicks: descending first, then ascending.
+  NMLISTVIEW click{};
+  click.hdr.idFrom = CBadPixelPage::kList;
+  click.hdr.code = LVN_COLUMNCLICK;
+  click.iSubItem = 1;
+  page->SendMessage(WM_NOTIFY, CBadPixelPage::kList, reinterpret_cast<LPARAM>(&click));
+  EXPECT_EQ(Pixels(*page), (Pairs{{12, 34}, {5, 6}, {3, 4}}));
+  page->SendMessage(WM_NOTIFY, CBadPixelPage::kList, reinterpret_cast<LPARAM>(&click));
+  EXPECT_EQ(Pixels(*page), (Pairs{{3, 4}, {5, 6}, {12, 34}}));
+  // Removing all three, highest first: the one the camera does not hold stays listed.
+  Perform(shown.host, *page, Free);
+  shown.host.ForgetLog();
+  shown.host.choices = {0};
+  SelectRows(*page, {0, 1, 2});
+  Perform(shown.host, *page, Click(1003));
+  EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"rmbp=12,34", "rmbp=5,6", "rmbp=3,4"}));
+  EXPECT_EQ(Pixels(*page), (Pairs{{3, 4}}));
+  EXPECT_EQ(shown.host.prompts, (std::vector<std::string>{"Remove Bad Pixel (3,4) Error!"}));
+  EXPECT_TRUE(shown.host.Camera().Table("bp").empty());
+}
+
+TEST(AreaScanIBadPixels, WritesSwitchTheCorrectionOffAndBack) {
+  Shown shown("family01", "CCameraSaveBadPixelDlg", 54);
+  auto* page = dynamic_cast<CBadPixelPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  Perform(shown.host, *page, Click(1004));
+  shown.host.ForgetLog();
+  Perform(shown.host, *page, Click(1009));
+  EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"bpcr=0", "adbp=5,6", "adbp=12,34", "bpcr=1"}));
+  for (const BadPixel& p : page->Entries()) EXPECT_EQ(p.nStatus, 1);
+  EXPECT_TRUE(page->IsDlgButtonChecked(CBadPixelPage::kCorrection));
+  // Stopped: the correction stays off and the user is told.
+  shown.host.ForgetLog();
+  Perform(shown.host, *page, Refuse("adbp"));
+  shown.host.choices = {2};
+  Perform(shown.host, *page, Click(1009));
+  EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"bpcr=0", "adbp=5,6"}));
+  EXPECT_FALSE(page->IsDlgButtonChecked(CBadPixelPage::kCorrection));
+  EXPECT_EQ(shown.host.information, (std::vector<std::string>{"The write stopped: bad pixel correction stays off"}));
+  // A refused clear keeps the list; an accepted one empties it.
+  Perform(shown.host, *page, Refuse("bpcl"));
+  Perform(shown.host, *page, Click(1011));
+  EXPECT_EQ(page->Entries().size(), 2u);
+  Perform(shown.host, *page, Free);
+  Perform(shown.host, *page, Click(1011));
+  EXPECT_TRUE(page->Entries().empty());
+  shown.host.information.clear();
+  for (UINT id : {1008u, 1009u, 1003u}) Perform(shown.host, *page, Click(id));
+  EXPECT_EQ(shown.host.information, (std::vector<std::string>{"No Bad Pixel Data", "No Bad Pixel Data",
+                                                              "Please select the bad pixel you want to remove!"}));
+}
+
 TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
   const FfcTransfer cases[] = {
       {"plain write in list order",
@@ -382,6 +462,19 @@ TEST(AreaScanIFfcData, Family04DisablesItsDataControlsInSensorMode1) {
 }
 
 const PageCases kPages[] = {
+    {"CCameraSaveBadPixelDlg",
+     "family01",
+     {
+         {"listing shown", 54, 0, {}, {"list"}, {}, {1054}},
+         {"correction off", 54, 0, {Check(1054, false)}, {"list", "bpcr=0"}, {}, {}, {1054}},
+         {"a refused correction change goes back", 54, 0, {Busy, Check(1054, false)}, {"list", "bpcr=0"}, {}, {1054}},
+         {"the camera saves its list", 54, 0, {Click(1138)}, {"list", "BPSV"}},
+     }},
+    {"CCameraBadPixelDlg",
+     "family23",
+     {
+         {"listing shown", 53, 0, {}, {"list"}, {}, {}, {1054}},
+     }},
     {"CCamera_LutDlg",
      "family01",
      {
@@ -802,6 +895,8 @@ TEST(AreaScanIScreens, EveryPageAfterItsListing) {
     if (!done.insert(p.pageClass).second || p.cases.empty()) continue;
     Shown shown(p.typeFile, p.pageClass, p.cases[0].cameraType, p.cases[0].sensorMode);
     ASSERT_NE(shown.page, nullptr) << p.pageClass;
+    // The bad-pixel list shows the camera's list.
+    if (dynamic_cast<CBadPixelPage*>(shown.page)) Perform(shown.host, *shown.page, Click(CBadPixelPage::kRead));
     PumpMessages();
     const QImage image = shown.page->GetClientWidget()->grab().toImage();
     EXPECT_TRUE(image.save(dir + "/" + QString::fromStdString(p.pageClass) + ".png")) << p.pageClass;
