@@ -22,6 +22,12 @@ void InformUser(ICameraPageHost* host, const std::string& english, const std::st
 // written; a file without points leaves the caller's list as it was.
 enum class PointFileResult { Read, Cancelled, Unreadable, Empty };
 PointFileResult ImportPoints(CWnd* owner, std::vector<IntPair>* points);
+// The same, telling the user what went wrong (an unreadable file, or `empty`
+// for a file without points); true when points were read.
+struct Texts {
+  const char *english, *chinese;
+};
+bool ImportPointsTold(CWnd* owner, ICameraPageHost* host, std::vector<IntPair>* points, Texts empty);
 PointFileResult ExportPoints(CWnd* owner, const std::vector<IntPair>& points);
 
 // Registers a table page whose template also holds `extra` (resource-script

@@ -176,22 +176,12 @@ void CBadPixelPage::Write() {
 }
 
 void CBadPixelPage::Import() {
+  // A file without pixels keeps the list shown.
   std::vector<IntPair> points;
-  switch (ImportPoints(this, &points)) {
-    case PointFileResult::Read:
-      m_entries.clear();
-      for (const IntPair& p : points) m_entries.push_back({p.first, p.second, 0});
-      Sort(BadPixelOrder::Column, true);
-      break;
-    case PointFileResult::Unreadable:
-      Inform("File format error, please select", "文件格式错误，请重新选择");
-      break;
-    case PointFileResult::Empty:  // the list shown stays
-      Inform("No Bad Pixel Data", "无坏点数据");
-      break;
-    case PointFileResult::Cancelled:
-      break;
-  }
+  if (!ImportPointsTold(this, PageHost(), &points, {"No Bad Pixel Data", "无坏点数据"})) return;
+  m_entries.clear();
+  for (const IntPair& p : points) m_entries.push_back({p.first, p.second, 0});
+  Sort(BadPixelOrder::Column, true);
 }
 
 void CBadPixelPage::Export() {

@@ -180,19 +180,8 @@ LRESULT CFfcPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CFfcPage::ImportFromFile() {
-  switch (ImportPoints(this, &m_ffcData)) {
-    case PointFileResult::Read:
-      Inform("Read FFC Data Success", "读取平场矫正数据成功");
-      break;
-    case PointFileResult::Unreadable:
-      Inform("File format error, please select", "文件格式错误，请重新选择");
-      break;
-    case PointFileResult::Empty:
-      Inform("No FFC Data", "无平场矫正数据");
-      break;
-    case PointFileResult::Cancelled:
-      break;
-  }
+  if (ImportPointsTold(this, PageHost(), &m_ffcData, {"No FFC Data", "无平场矫正数据"}))
+    Inform("Read FFC Data Success", "读取平场矫正数据成功");
 }
 
 void CFfcPage::ExportToFile() {

@@ -267,22 +267,11 @@ void CLutPage::ToggleSpline() {
 }
 
 void CLutPage::Import() {
+  // A file without pairs keeps the table shown; a longer one gives its first N.
   std::vector<IntPair> points;
-  switch (ImportPoints(this, &points)) {
-    case PointFileResult::Read:
-      // A longer file gives its first N pairs.
-      if (points.size() > static_cast<size_t>(m_nLutSize)) points.resize(static_cast<size_t>(m_nLutSize));
-      ShowTable(points);
-      break;
-    case PointFileResult::Unreadable:
-      Inform("File format error, please select", "文件格式错误，请重新选择");
-      break;
-    case PointFileResult::Empty:  // the table shown stays
-      Inform("No Look Up Table Data", "无查找表数据");
-      break;
-    case PointFileResult::Cancelled:
-      break;
-  }
+  if (!ImportPointsTold(this, PageHost(), &points, {"No Look Up Table Data", "无查找表数据"})) return;
+  if (points.size() > static_cast<size_t>(m_nLutSize)) points.resize(static_cast<size_t>(m_nLutSize));
+  ShowTable(points);
 }
 
 void CLutPage::Export() {

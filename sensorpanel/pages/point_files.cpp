@@ -19,6 +19,22 @@ PointFileResult ImportPoints(CWnd* owner, std::vector<IntPair>* points) {
   return PointFileResult::Read;
 }
 
+bool ImportPointsTold(CWnd* owner, ICameraPageHost* host, std::vector<IntPair>* points, Texts empty) {
+  switch (ImportPoints(owner, points)) {
+    case PointFileResult::Read:
+      return true;
+    case PointFileResult::Unreadable:
+      InformUser(host, "File format error, please select", "文件格式错误，请重新选择");
+      return false;
+    case PointFileResult::Empty:
+      InformUser(host, empty.english, empty.chinese);
+      return false;
+    case PointFileResult::Cancelled:
+      return false;
+  }
+  return false;
+}
+
 PointFileResult ExportPoints(CWnd* owner, const std::vector<IntPair>& points) {
   CFileDialog dialog(FALSE, "csv", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "csv(*.csv)|*.csv||", owner);
   if (dialog.DoModal() != IDOK) return PointFileResult::Cancelled;
