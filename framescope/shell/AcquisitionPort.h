@@ -10,6 +10,9 @@
 #include <QRect>
 #include <cstdint>
 
+class LineProfileDock;
+class ZunImageSaverThread;
+
 class AcquisitionPort : public QObject {
   Q_OBJECT
  public:
@@ -63,6 +66,15 @@ class AcquisitionPort : public QObject {
   virtual void gotoPixel(int, int) {}
   // Reads and clears the frames-lost flag.
   virtual bool takeFramesLost() { return false; }
+  // The acquisition's image saver, whose queue the bad-pixel detection borrows; none yet.
+  virtual ZunImageSaverThread* imageSaver() const { return nullptr; }
+  // The central view's line-profile docks (horizontal, vertical), none without a view.
+  virtual LineProfileDock* profileDock(bool horizontal) const {
+    (void)horizontal;
+    return nullptr;
+  }
+  // Unpacks the current frame's detected lines into the shared table (GUI thread).
+  virtual void decodeDetectedLines() {}
 
  signals:
   void signal_update_camera_status();
@@ -75,6 +87,14 @@ class AcquisitionPort : public QObject {
   void signalUpdateMarker(bool bHistogram);
   // The view's region changed (bUpdate: the ROI window takes its new corners).
   void signalUpdateImageRoi(bool bUpdate);
+  // The source's significant bits and channels changed.
+  void signal_set_dataformat_imagechannel(int nDataFormat, int nChannel);
+  // A new frame for the pixel value table.
+  void signal_update_pixel_grid();
+  // The pixel capture stopped the acquisition at its point.
+  void signal_reset_marker();
+  // A frame brought a fresh block of detected lines.
+  void signalDetectionLine();
 };
 
 // Until the pipeline is wired: every command says that it is not built yet.

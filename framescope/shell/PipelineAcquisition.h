@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <memory>
 
 #include "AcquisitionPort.h"
 
@@ -44,12 +45,20 @@ class PipelineAcquisition : public AcquisitionPort {
   void setRulerScale(int pixelLength, int unit) override;
   void refreshFrame() override;
   void gotoPixel(int x, int y) override;
+  LineProfileDock* profileDock(bool horizontal) const override;
+
+  // The line-profile docks read the view through this.
+  class ProfileSource;
 
  private:
+  void addGotoPixel(MolbMainWidget* view);
+
   QUIThread* thread_;
   QPointer<MolbMainWidget> view_;
   int lastMode_ = 1;
   bool framesLost_ = false;
+  std::unique_ptr<ProfileSource> profileSource_;
+  QPointer<LineProfileDock> profileDocks_[2];
 };
 
 // Builds the central view and the acquisition thread, places the view in the

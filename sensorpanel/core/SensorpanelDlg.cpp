@@ -138,6 +138,33 @@ void CSensorpanelDlg::SetTransferProgress(int stepsDone) {
   if (m_nTransferSteps > 0) SetProgress(std::min(stepsDone * 100 / m_nTransferSteps, 99));
 }
 
+bool CSensorpanelDlg::SendTextCommand(const CString& command, int waitMs) {
+  struct KeepCase {
+    bool& upper;
+    ~KeepCase() { upper = true; }
+  } keep{theApp.m_bUpperCaseCommands};
+  theApp.m_bUpperCaseCommands = false;
+  return SendCommand(command, waitMs, 1);
+}
+
+int CSensorpanelDlg::AskFailedStep(const CString& text) {
+  CErrorMessageDlg prompt(this, text);
+  if (prompt.DoModal() != IDOK) return 2;
+  return prompt.m_bSkipAll ? 1 : 0;
+}
+
+bool CSensorpanelDlg::ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) {
+  // Scripts and tests name the file instead of picking it.
+  if (!m_strScriptFile.empty()) {
+    *path = m_strScriptFile.c_str();
+    return true;
+  }
+  CFileDialog dialog(save ? FALSE : TRUE, extension, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, this);
+  if (dialog.DoModal() != IDOK) return false;
+  *path = dialog.GetPathName();
+  return true;
+}
+
 void CSensorpanelDlg::EndTransfer() {
   EndProgress();
   EnableWindow(TRUE);

@@ -54,6 +54,10 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   int SensorMode() const override { return app_.m_nSensorMode; }
   CString CameraModel() const override { return app_.m_strCameraModel.c_str(); }
   CString ListCommand() const override { return app_.GetListCommand().c_str(); }
+  bool SendTextCommand(const CString& command, int waitMs) override;
+  bool SendCommandWithProgress(const CString& command, int stepMs, int steps) override {
+    return CCommandService::SendCommandWithProgress(command.str(), stepMs, steps);
+  }
   void SetStatusText(const CString& text) override { SetStatusLine(text.str()); }
   void ShowInformation(const CString& text) override { InformationBox(text.str()); }
   void SetBaudRate(int rate) override { app_.m_nBaudRate = rate; }
@@ -62,6 +66,8 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   void SetTransferProgress(int stepsDone) override;
   void EndTransfer() override;
   bool TransferCancelled() const override { return app_.m_bCancel; }
+  int AskFailedStep(const CString& text) override;
+  bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) override;
 
   void SetupTabs();
   void RefreshCameraPages(int opened) override;

@@ -36,6 +36,14 @@ class ICameraPageHost {
   virtual int SensorMode() const { return 0; }
   virtual CString CameraModel() const { return ""; }
   virtual CString ListCommand() const { return "list"; }
+  // A command whose value is text the camera keeps as typed: sent without
+  // the upper-casing that other commands get.
+  virtual bool SendTextCommand(const CString& command, int waitMs) { return SendCommand(command, waitMs, 1); }
+  // A long command whose progress the camera reports (up to `steps` markers,
+  // at most stepMs apart), with the progress window and its Cancel.
+  virtual bool SendCommandWithProgress(const CString& command, int stepMs, int steps) {
+    return SendCommand(command, stepMs * steps, 1);
+  }
   // The main dialog's status line and information box (caption "Information").
   virtual void SetStatusText(const CString& text) {}
   virtual void ShowInformation(const CString& text) {}
@@ -52,9 +60,11 @@ class ICameraPageHost {
   virtual void SetTransferProgress(int stepsDone) {}
   virtual void EndTransfer() {}
   virtual bool TransferCancelled() const { return false; }
-  // A failed step of a long transfer: the error prompt with "Skip", "Skip
-  // All" and "Stop"; 0 Skip, 1 Skip All, anything else Stop.
-  virtual int AskStepFailure(const CString& text) { return 2; }
+  // The prompt of a failed transfer step: 0 Skip, 1 Skip All, 2 Stop.
+  virtual int AskFailedStep(const CString& text) { return 2; }
+  // A file the user picks in an open or save dialog of the given extension
+  // and filter ("csv", "csv(*.csv)|*.csv||"); false when cancelled.
+  virtual bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) { return false; }
   // The sensor mode of types 49 and 50 as a View page read or set it.
   virtual void SetSensorMode(int mode) {}
 };

@@ -18,17 +18,18 @@ void RegisterArea1Pictures();
 
 // Informs the user through the host in its language (nothing for others).
 void InformUser(ICameraPageHost* host, const std::string& english, const std::string& chinese);
-// The point files of the data pages: a CSV file the user picks, read whole or
+// The point files of the data pages: a CSV file the user picks (through the
+// host), read whole or
 // written; a file without points leaves the caller's list as it was.
 enum class PointFileResult { Read, Cancelled, Unreadable, Empty };
-PointFileResult ImportPoints(CWnd* owner, std::vector<IntPair>* points);
+PointFileResult ImportPoints(ICameraPageHost* host, std::vector<IntPair>* points);
 // The same, telling the user what went wrong (an unreadable file, or `empty`
 // for a file without points); true when points were read.
 struct Texts {
   const char *english, *chinese;
 };
-bool ImportPointsTold(CWnd* owner, ICameraPageHost* host, std::vector<IntPair>* points, Texts empty);
-PointFileResult ExportPoints(CWnd* owner, const std::vector<IntPair>& points);
+bool ImportPointsTold(ICameraPageHost* host, std::vector<IntPair>* points, Texts empty);
+PointFileResult ExportPoints(ICameraPageHost* host, const std::vector<IntPair>& points);
 
 // Registers a table page whose template also holds `extra` (resource-script
 // control lines, placed by the page) after the table's rows.

@@ -133,7 +133,7 @@ void CBadPixelPage::Remove() {
   t.onFailure = [&](int k) {
     BadPixel& p = m_entries[static_cast<size_t>(order[static_cast<size_t>(k)])];
     p.nStatus = -1;
-    return Choice(host->AskStepFailure(
+    return Choice(host->AskFailedStep(
         (host->Language() == 0 ? Format("移除坏点 (%d,%d) 失败!", p.nColumn, p.nRow)
                                : Format("Remove Bad Pixel (%d,%d) Error!", p.nColumn, p.nRow))
             .c_str()));
@@ -162,7 +162,7 @@ void CBadPixelPage::Write() {
   t.onFailure = [&](int i) {
     BadPixel& p = m_entries[static_cast<size_t>(i)];
     p.nStatus = -1;
-    const int answer = host->AskStepFailure((host->Language() == 0 ? Format("添加坏点 (%d,%d) 失败!", p.nColumn, p.nRow)
+    const int answer = host->AskFailedStep((host->Language() == 0 ? Format("添加坏点 (%d,%d) 失败!", p.nColumn, p.nRow)
                                                                    : Format("Add Bad Pixel (%d,%d) Error!", p.nColumn, p.nRow))
                                                 .c_str());
     if (answer != 0 && answer != 1) stopped = true;
@@ -178,7 +178,7 @@ void CBadPixelPage::Write() {
 void CBadPixelPage::Import() {
   // A file without pixels keeps the list shown.
   std::vector<IntPair> points;
-  if (!ImportPointsTold(this, PageHost(), &points, {"No Bad Pixel Data", "无坏点数据"})) return;
+  if (!ImportPointsTold(PageHost(), &points, {"No Bad Pixel Data", "无坏点数据"})) return;
   m_entries.clear();
   for (const IntPair& p : points) m_entries.push_back({p.first, p.second, 0});
   Sort(BadPixelOrder::Column, true);
@@ -191,7 +191,7 @@ void CBadPixelPage::Export() {
   }
   std::vector<IntPair> points;
   for (const BadPixel& p : m_entries) points.emplace_back(p.nColumn, p.nRow);
-  ExportPoints(this, points);
+  ExportPoints(PageHost(), points);
 }
 
 void CBadPixelPage::Sort(BadPixelOrder order, bool ascending) {

@@ -180,7 +180,7 @@ LRESULT CFfcPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CFfcPage::ImportFromFile() {
-  if (ImportPointsTold(this, PageHost(), &m_ffcData, {"No FFC Data", "无平场矫正数据"}))
+  if (ImportPointsTold(PageHost(), &m_ffcData, {"No FFC Data", "无平场矫正数据"}))
     Inform("Read FFC Data Success", "读取平场矫正数据成功");
 }
 
@@ -189,7 +189,7 @@ void CFfcPage::ExportToFile() {
     Inform("No FFC Data", "无平场矫正数据");
     return;
   }
-  if (ExportPoints(this, m_ffcData) == PointFileResult::Unreadable)
+  if (ExportPoints(PageHost(), m_ffcData) == PointFileResult::Unreadable)
     Inform("Write FFC Data Failure", "写入平场矫正数据文件失败");
 }
 
@@ -231,7 +231,7 @@ void CFfcPage::WriteToCamera() {
         text, sizeof text,
         host->Language() == 0 ? "写入平场矫正数据 (%d,%d) 失败!" : "Write FFC Data (%d,%d) Error!",
         p.first, p.second);
-    const int choice = host->AskStepFailure(text);
+    const int choice = host->AskFailedStep(text);
     if (choice != 0 && choice != 1) stopped = true;
     return choice == 0 ? StepChoice::Skip : choice == 1 ? StepChoice::SkipAll : StepChoice::Stop;
   };

@@ -269,7 +269,7 @@ void CLutPage::ToggleSpline() {
 void CLutPage::Import() {
   // A file without pairs keeps the table shown; a longer one gives its first N.
   std::vector<IntPair> points;
-  if (!ImportPointsTold(this, PageHost(), &points, {"No Look Up Table Data", "无查找表数据"})) return;
+  if (!ImportPointsTold(PageHost(), &points, {"No Look Up Table Data", "无查找表数据"})) return;
   if (points.size() > static_cast<size_t>(m_nLutSize)) points.resize(static_cast<size_t>(m_nLutSize));
   ShowTable(points);
 }
@@ -281,7 +281,7 @@ void CLutPage::Export() {
   }
   std::vector<IntPair> points;
   for (const QPoint& p : m_curve.m_table) points.emplace_back(p.x(), p.y());
-  ExportPoints(this, points);
+  ExportPoints(PageHost(), points);
 }
 
 bool CLutPage::SendSwitch(int on) {
@@ -323,7 +323,7 @@ bool CLutPage::WriteEntries(ICameraPageHost* host, int waitMs, bool* stopped) {
   };
   t.onFailure = [&](int i) {
     const QPoint& p = table[static_cast<size_t>(i)];
-    const int choice = host->AskStepFailure(
+    const int choice = host->AskFailedStep(
         (host->Language() == 0 ? Format("写入查找表数据 (%d,%d) 失败!", p.x(), p.y())
                                : Format("Write LUT Data (%d,%d) Error!", p.x(), p.y()))
             .c_str());
@@ -343,7 +343,7 @@ bool CLutPage::WriteBlocks(ICameraPageHost* host, bool* stopped) {
   t.waitMs = 2000;
   t.command = [&](int k) { return LutBlockCommand(k, table); };
   t.onFailure = [&](int k) {
-    const int choice = host->AskStepFailure(
+    const int choice = host->AskFailedStep(
         (host->Language() == 0 ? Format("写入查找表数据第%d个失败!", k) : Format("Write LUT Data %d Error!", k)).c_str());
     if (choice != 0 && choice != 1) *stopped = true;
     return choice == 0 ? StepChoice::Skip : choice == 1 ? StepChoice::SkipAll : StepChoice::Stop;

@@ -1,6 +1,7 @@
 #include "page_engine.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -142,7 +143,8 @@ std::string PageTemplateText(const PageTable& table) {
         // A decimal's spin steps the text itself; an integer's sets its buddy.
         if (const UINT spin = SpinId(f))
           t << "    CONTROL \"\", " << spin << ", \"msctls_updown32\", "
-            << (f.kind == FieldKind::Edit ? "UDS_SETBUDDYINT | " : "") << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
+            << (f.kind == FieldKind::Edit && f.step == 0 ? "UDS_SETBUDDYINT | " : "")
+            << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
             << hide << ", " << x + 70 << ", " << y << ", 10, 12\n";
         if (const UINT set = SetId(f))
           t << "    PUSHBUTTON \"Set\", " << set << ", " << x + 84 << ", " << y << ", 30, 12" << hideStyle << "\n";
@@ -163,6 +165,9 @@ std::string PageTemplateText(const PageTable& table) {
     }
     if (!f.hidden) ++row;
   }
+  if (table.region.id)
+    t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
+      << kTop + row * kRowHeight + 4 << ", 240, 14\n";
   t << "END\n";
   return t.str();
 }
@@ -171,6 +176,10 @@ void RegisterTablePage(const std::string& pageClass, const PageTable& table,
                        std::function<std::unique_ptr<CCameraPage>()> factory) {
   LoadDialogTemplates(PageTemplateText(table));
   RegisterPageClass(pageClass, std::move(factory));
+}
+
+void RegisterPlainTablePage(const std::string& pageClass, const PageTable& table) {
+  RegisterTablePage(pageClass, table, [&table, pageClass] { return std::make_unique<CTablePage>(table, pageClass); });
 }
 
 CTablePage::CTablePage(const PageTable& table, std::string pageClass)
@@ -186,11 +195,28 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
     m_limits[i] = {f.lower, f.upper};
   }
+  for (const Field& f : table.fields) m_values.push_back(f.values);
+  // Made before the window: it registers the picture's window class.
+  if (table.region.id) m_region = std::make_unique<CRangeSlider>(CRangeSlider::Build::Panel);
 }
 
 ICameraPageHost* CTablePage::PageHost() const { return Host(); }
 
 bool CTablePage::IsEditKind(int f) const { return IsEdit(m_table.fields[f].kind); }
+
+int CTablePage::ComboCount(int f) const {
+  const auto* combo = static_cast<const CComboBox*>(GetDlgItem(static_cast<int>(m_table.fields[f].ids[0])));
+  return combo ? combo->GetCount() : static_cast<int>(m_table.fields[f].options.size());
+}
+
+std::string CTablePage::ComboText(int f, int index) const {
+  CString text;
+  if (const auto* combo = static_cast<const CComboBox*>(GetDlgItem(static_cast<int>(m_table.fields[f].ids[0]))))
+    combo->GetLBText(index, text);
+  else if (index >= 0 && index < static_cast<int>(m_table.fields[f].options.size()))
+    return m_table.fields[f].options[index];
+  return text.str();
+}
 
 int CTablePage::FieldOf(const std::string& key) const {
   for (size_t i = 0; i < m_table.fields.size(); ++i) {
@@ -264,8 +290,61 @@ BOOL CTablePage::OnInitDialog() {
       spin->SetBuddy(GetDlgItem(static_cast<int>(field.ids[0])));
     }
   }
+  if (m_region) {
+    if (m_region->SubclassDlgItem(m_table.region.id, this)) {
+      m_region->m_bHorizontal = TRUE;
+      SetRegionWidth(m_table.region.sensorWidth);
+    } else {
+      m_region.reset();
+    }
+  }
   ShowValues();
   return TRUE;
+}
+
+void CTablePage::SetFieldValue(const std::string& key, double value) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  m_shown[f] = m_applied[f] = value;
+  if (IsEditKind(f)) ShowEdit(f, value);
+}
+
+void CTablePage::EnableField(const std::string& key, bool enable) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  for (UINT id : m_table.fields[f].ids)
+    if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr) w->EnableWindow(enable);
+}
+
+void CTablePage::SetRegionWidth(int width) {
+  m_nRegionWidth = width;
+  if (!m_region) return;
+  m_region->m_nMin = 0;
+  m_region->m_nMax = width;
+  m_region->SetRange(0, width);
+}
+
+void CTablePage::UpdateRegionPicture() {
+  if (!m_region) return;
+  const int start = Applied(m_table.region.startKey), width = Applied(m_table.region.widthKey);
+  if (!m_table.region.enableKey.empty() && !Shown(m_table.region.enableKey))
+    m_region->SetRange(0, m_nRegionWidth);  // no region: the whole sensor
+  else
+    m_region->SetRange(start, start + width);  // a region past the sensor's end is cut at it
+}
+
+void CTablePage::SetComboValues(const std::string& key, std::vector<int> values) {
+  const int f = FieldOf(key);
+  if (f >= 0) m_values[f] = std::move(values);
+}
+
+void CTablePage::SetComboItems(UINT id, const std::vector<std::string>& items) {
+  auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(id)));
+  if (!combo) return;
+  const int selected = combo->GetCurSel();
+  combo->ResetContent();
+  for (const std::string& item : items) combo->AddString(item.c_str());
+  combo->SetCurSel(selected < static_cast<int>(items.size()) ? selected : -1);
 }
 
 void CTablePage::ShowEdit(int f, double value) {
@@ -328,6 +407,7 @@ void CTablePage::ReadCameraParams(int) {
     switch (field.kind) {
       case FieldKind::Decimal:
         if (!host->GetParamDouble(key.c_str(), &d)) break;
+        if (field.scale != 0) d /= field.scale;
         m_shown[f] = m_applied[f] = d;
         break;
       case FieldKind::Text:
@@ -338,19 +418,20 @@ void CTablePage::ReadCameraParams(int) {
         if (field.send == ComboSend::Index) {
           if (!host->GetParamInt(key.c_str(), &v)) break;
           int index = v;
-          if (!field.values.empty()) {
+          const std::vector<int>& values = m_values[f];
+          if (!values.empty()) {
             index = -1;
-            for (size_t i = 0; i < field.values.size(); ++i)
-              if (field.values[i] == v) index = static_cast<int>(i);
+            for (size_t i = 0; i < values.size(); ++i)
+              if (values[i] == v) index = static_cast<int>(i);
           }
-          if (index >= 0 && index < static_cast<int>(field.options.size())) m_shown[f] = index;
+          if (index >= 0 && index < ComboCount(f)) m_shown[f] = index;
         } else if (host->GetParamText(key.c_str(), &text)) {
           // Text items select by their text; rates compare as numbers.
           const bool baud = field.send == ComboSend::Baud;
           const int rate = std::atoi(text);
-          for (size_t i = 0; i < field.options.size(); ++i) {
-            if (baud ? std::atoi(field.options[i].c_str()) != rate || rate == 0 : field.options[i] != text.str())
-              continue;
+          for (int i = 0; i < ComboCount(f); ++i) {
+            const std::string item = ComboText(f, i);
+            if (baud ? std::atoi(item.c_str()) != rate || rate == 0 : item != text.str()) continue;
             m_shown[f] = static_cast<double>(i);
             if (baud) host->SetBaudRate(rate);
             break;
@@ -366,6 +447,7 @@ void CTablePage::ReadCameraParams(int) {
     }
   }
   ShowValues();
+  UpdateRegionPicture();
   AfterRead();
 }
 
@@ -400,6 +482,12 @@ void CTablePage::ClampEdit(int f) {
     if (v < lo) v = lo;
   } else {
     Range r = SpinRange(field.key);
+    // A region never runs past the sensor's end.
+    if (m_region && m_nRegionWidth > 0) {
+      if (field.key == m_table.region.startKey) r.upper = std::min(r.upper, m_nRegionWidth - Applied(m_table.region.widthKey));
+      if (field.key == m_table.region.widthKey) r.upper = std::min(r.upper, m_nRegionWidth - Applied(m_table.region.startKey));
+      r.upper = std::max(r.upper, r.lower);
+    }
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
     if (const int align = EditAlign(field); align > 1) {
@@ -411,6 +499,13 @@ void CTablePage::ClampEdit(int f) {
   }
   m_shown[f] = v;
   ShowEdit(f, v);
+}
+
+void CTablePage::ShowPageMessage(const std::string& english, const std::string& chinese) {
+  ICameraPageHost* host = PageHost();
+  if (!host) return;
+  if (host->Language() == 1) host->ShowInformation(english.c_str());
+  if (host->Language() == 0) host->ShowInformation(chinese.c_str());
 }
 
 bool CTablePage::RefreshListing(int waitMs) {
@@ -444,8 +539,9 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
   return true;
 }
 
-std::string CTablePage::CommandValue(int f, double value) const {
-  const Field& field = m_table.fields[f];
+std::string CTablePage::EncodeValue(const Field& field, double value) const {
+  if (field.kind == FieldKind::Decimal && field.scale != 0)
+    return FormatInt("%d", static_cast<int>(value * field.scale));  // truncated toward zero
   if (field.kind == FieldKind::Decimal) return FormatDouble(field.format, value);
   return FormatInt(field.format, static_cast<int>(std::lround(value)));
 }
@@ -453,22 +549,33 @@ std::string CTablePage::CommandValue(int f, double value) const {
 void CTablePage::ApplyEdit(int f) {
   if (m_nActiveEdit != EditIndex(f)) RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
+  // A stepped edit (a region) is always sent clamped and on its step.
+  if (field.align > 0) ClampEdit(f);
   if (field.kind == FieldKind::Text) {
     CString typed;
     GetDlgItemText(static_cast<int>(field.ids[0]), typed);
     const std::string text = typed.str();
-    bool ok = !text.empty() && (field.maxLength == 0 || text.size() <= field.maxLength);
-    for (char c : text) ok = ok && AcceptedCharacter(field, c);
-    if (!ok) {  // never sent: it could end the command or start another
-      if (ICameraPageHost* host = PageHost())
-        host->ShowInformation(host->Language() == 0 ? "输入含有相机不接受的字符或长度不对"
-                                                    : "The text holds characters the camera does not accept or is too long");
+    const TextMessages& m = field.textMessages;
+    bool accepted = true;
+    for (char c : text) accepted = accepted && AcceptedCharacter(field, c);
+    if (text.empty() && !m.emptyEnglish.empty()) return ShowPageMessage(m.emptyEnglish, m.emptyChinese);
+    if (field.maxLength && text.size() > field.maxLength && !m.tooLongEnglish.empty())
+      return ShowPageMessage(m.tooLongEnglish, m.tooLongChinese);
+    if (text.empty() || !accepted || (field.maxLength && text.size() > field.maxLength)) {
+      // Never sent: it could end the command or start another.
+      ShowPageMessage("The text holds characters the camera does not accept", "文本含有相机不接受的字符");
       m_nActiveEdit = EditIndex(f);
       RestoreUnappliedEdit();
       return;
     }
     m_textShown[f] = text;
-    if (SendFieldCommand(field, field.key + "=" + text) && field.after == OnSuccess::Store) m_textApplied[f] = text;
+    ICameraPageHost* host = PageHost();
+    if (host && host->SendTextCommand((field.key + "=" + text).c_str(), field.waitMs)) {
+      m_textApplied[f] = text;
+    } else {
+      m_textShown[f] = m_textApplied[f];
+      ShowEdit(f, 0);
+    }
     return;
   }
   double v;
@@ -478,14 +585,25 @@ void CTablePage::ApplyEdit(int f) {
     return;
   }
   m_shown[f] = v;
-  const std::string value = CommandValue(f, v);
+  const std::string value = EncodeValue(field, v);
   if (!SendFieldCommand(field, field.key + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
-    if (field.kind == FieldKind::Decimal) v = std::atof(value.c_str());  // what was sent
+    if (field.kind == FieldKind::Decimal) v = field.scale != 0 ? std::atof(value.c_str()) / field.scale : std::atof(value.c_str());  // what was sent
     m_applied[f] = m_shown[f] = v;
   }
   ShowEdit(f, m_shown[f]);
+  if (field.key == m_table.region.startKey || field.key == m_table.region.widthKey) UpdateRegionPicture();
+}
+
+void CTablePage::SendOnLeave(int f, bool enter) {
+  const Field& field = m_table.fields[f];
+  ClampEdit(f);
+  const double v = m_shown[f];
+  // Leaving sends a change only; Enter sends the value in any case.
+  if (v == m_leaveReference && !enter) return;
+  if (SendFieldCommand(field, field.key + "=" + EncodeValue(field, v)) && field.after == OnSuccess::Store)
+    m_applied[f] = m_leaveReference = v;
 }
 
 void CTablePage::ChooseRadio(int f, int button) {
@@ -500,12 +618,18 @@ void CTablePage::ChooseCombo(int f) {
   const Field& field = m_table.fields[f];
   auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(field.ids[0])));
   const int index = combo ? combo->GetCurSel() : -1;
-  if (index < 0 || index >= static_cast<int>(field.options.size())) return;
+  if (index < 0 || index >= ComboCount(f)) return;
   if (field.send == ComboSend::Baud) return ChooseBaud(f);
   RestoreUnappliedEdit();
-  const std::string value = field.send == ComboSend::Text ? field.options[index]
-                            : field.values.empty()         ? FormatInt(field.format, index)
-                                                           : FormatInt(field.format, field.values[index]);
+  if (field.key.empty()) {  // a choice the page uses itself: nothing is sent
+    m_shown[f] = index;
+    return;
+  }
+  const std::vector<int>& values = m_values[f];
+  const bool mapped = !values.empty() && index < static_cast<int>(values.size());
+  const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
+                            : !mapped                      ? FormatInt(field.format, index)
+                                                           : FormatInt(field.format, values[index]);
   if (SendFieldCommand(field, field.key + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
   ShowValues();
 }
@@ -517,7 +641,7 @@ void CTablePage::ChooseBaud(int f) {
   if (!host || !combo) return;
   RestoreUnappliedEdit();
   const int index = combo->GetCurSel();
-  const std::string rate = field.options[index];
+  const std::string rate = ComboText(f, index);
   host->SetBaudRate(std::atoi(rate.c_str()));
   if (host->SendCommand(("BAUD=" + rate).c_str(), 1000, 1)) {
     m_shown[f] = index;
@@ -535,29 +659,40 @@ void CTablePage::ToggleCheck(int f) {
   const Field& field = m_table.fields[f];
   const int state = IsDlgButtonChecked(static_cast<int>(field.ids[0])) ? 1 : 0;
   if (field.restoreFirst) RestoreUnappliedEdit();
+  if (field.key.empty()) {  // a switch the page uses itself: nothing is sent
+    m_shown[f] = state;
+    return;
+  }
   if (SendFieldCommand(field, field.key + "=" + std::to_string(state))) {
     if (field.after != OnSuccess::ListOnly) m_shown[f] = state;
   } else {
     CheckDlgButton(static_cast<int>(field.ids[0]), state ? 0 : 1);
   }
+  if (field.key == m_table.region.enableKey) UpdateRegionPicture();
 }
 
 void CTablePage::PressButton(int f) {
   RestoreUnappliedEdit();
-  SendFieldCommand(m_table.fields[f], m_table.fields[f].key);
+  if (!m_table.fields[f].key.empty()) SendFieldCommand(m_table.fields[f], m_table.fields[f].key);
 }
 
 void CTablePage::StepDecimal(int f, int delta) {
   const Field& field = m_table.fields[f];
   double v;
   if (!ReadEdit(f, &v)) v = m_applied[f];
-  const auto [lo, hi] = m_limits[f];
+  auto [lo, hi] = m_limits[f];
+  if (field.kind == FieldKind::Edit) {  // a stepped integer: the spin's range
+    const Range r = SpinRange(field.key);
+    lo = r.lower;
+    hi = r.upper;
+  }
+  // A value at or past a limit goes to it; others move one step (a decimal
+  // may end past the limit by less than a step: leaving or Enter clamps it).
   if (delta < 1)
     v = v <= lo ? lo : v - field.step;
   else
     v = v >= hi ? hi : v + field.step;
-  if (v < lo) v = lo;
-  if (v > hi) v = hi;
+  if (field.kind == FieldKind::Edit) v = std::clamp(v, lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
@@ -573,6 +708,7 @@ void CTablePage::ApplyFocusedEdit(HWND target) {
     const Field& field = m_table.fields[f];
     CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]));
     if (!edit || edit->m_hWnd != target || !field.enter) continue;
+    if (field.sendOnLeave) return SendOnLeave(f, true);
     ClampEdit(f);
     ApplyEdit(f);
     return;
@@ -593,7 +729,8 @@ BOOL CTablePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (header && header->code == UDN_DELTAPOS) {
     for (size_t i = 0; i < m_table.fields.size(); ++i) {
       const Field& field = m_table.fields[i];
-      if (field.kind != FieldKind::Decimal || !SpinId(field) || SpinId(field) != header->idFrom) continue;
+      const bool stepped = field.kind == FieldKind::Decimal || (field.kind == FieldKind::Edit && field.step > 0);
+      if (!stepped || !SpinId(field) || SpinId(field) != header->idFrom) continue;
       StepDecimal(static_cast<int>(i), reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
       *result = 0;
       return TRUE;
@@ -628,6 +765,9 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
           if (b == 0 && code == EN_SETFOCUS && m_nActiveEdit != EditIndex(f)) {
             RestoreUnappliedEdit();
             m_nActiveEdit = EditIndex(f);
+            m_leaveReference = m_applied[f];
+          } else if (b == 0 && code == EN_KILLFOCUS && field.sendOnLeave) {
+            SendOnLeave(f, false);
           } else if (b == 0 && code == EN_KILLFOCUS) {
             ClampEdit(f);
           } else if (id == SetId(field) && code == BN_CLICKED) {

@@ -15,6 +15,8 @@
 
 #include <climits>
 
+#include <mfckit/controls/RangeSlider.h>
+
 #include "page_contract.h"
 
 namespace sensorpanel {
@@ -51,6 +53,11 @@ enum class OnSuccess {
   ListOnly,   // as List, and the value is not stored (the listing brings it)
 };
 
+// What a text edit tells the user when its text cannot be sent.
+struct TextMessages {
+  std::string emptyEnglish, emptyChinese, tooLongEnglish, tooLongChinese;
+};
+
 struct Range {
   int lower = 0, upper = 0;
 };
@@ -79,15 +86,30 @@ struct Field {
   std::string allowed;                 // text edits: the characters the camera accepts (empty: printable)
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
+  double scale = 0;                    // decimals: the camera's value is shown / scale, sent * scale as %d
+  bool sendOnLeave = false;            // edits without Set: leaving sends a changed value, Enter any value
+  TextMessages textMessages;           // text edits: empty or too long
   // Added for pages with many rows: a check box or button placed to the
   // right of the previous one on its row.
   bool sameRow = false;
 };
 
+// A display-only picture of a region along the sensor (start, width keys),
+// redrawn from the applied values after every listing and accepted change;
+// with an enable key (a check box), the whole sensor while it is off.
+struct RegionPicture {
+  UINT id = 0;  // 0: the page has none
+  std::string startKey, widthKey;
+  int sensorWidth = 0;
+  std::string enableKey = {};
+};
+
+
 struct PageTable {
   UINT idd = 0;
   std::vector<Field> fields;
   std::vector<std::string> readOrder;  // keys read by ReadCameraParams, in order
+  RegionPicture region = {};
 };
 
 // Table rows as the page files write them.
@@ -125,6 +147,12 @@ inline Field ButtonRow(std::string caption, UINT id, std::string command, int wa
   f.waitMs = waitMs;
   f.after = OnSuccess::ListOnly;
   f.listWaitMs = listWaitMs;
+  return f;
+}
+// A button whose fixed command changes nothing the page shows (no listing).
+inline Field ActionRow(std::string caption, UINT id, std::string command, int waitMs) {
+  Field f = ButtonRow(std::move(caption), id, std::move(command), waitMs, 0);
+  f.after = OnSuccess::Store;
   return f;
 }
 inline Field Hidden(Field f) {
@@ -206,6 +234,17 @@ inline Field Aligned(Field f, int align) {
   f.align = align;
   return f;
 }
+// An integer edit whose spin steps by `step` within its range (no buddy integer).
+// An edit without Set: leaving it sends a changed value, Enter sends it anyway.
+inline Field SentOnLeave(Field f) {
+  f.sendOnLeave = true;
+  if (f.ids.size() > 2) f.ids[2] = 0;
+  return f;
+}
+inline Field Stepped(Field f, int step) {
+  f.step = step;
+  return f;
+}
 
 // Drops trailing zeros, then a trailing decimal point ("1.500" -> "1.5", "2.000" -> "2").
 std::string TrimDecimalZeros(std::string text);
@@ -236,6 +275,8 @@ std::string PageTemplateText(const PageTable& table);
 // Registers the class's factory and its dialog template.
 void RegisterTablePage(const std::string& pageClass, const PageTable& table,
                        std::function<std::unique_ptr<CCameraPage>()> factory);
+// A page class that is its table alone, without hooks.
+void RegisterPlainTablePage(const std::string& pageClass, const PageTable& table);
 
 class CTablePage : public CCameraPage {
  public:
@@ -260,12 +301,31 @@ class CTablePage : public CCameraPage {
   virtual void BeforeRead() {}
   virtual void AfterRead() {}
   virtual void AfterSend(const Field& field, bool ok) {}
+  // The value part of an edit's command (default: the field's format or scale).
+  virtual std::string EncodeValue(const Field& field, double value) const;
   // The step an integer edit is aligned to (pages whose step follows the
   // camera type override it).
   virtual int EditAlign(const Field& field) const { return field.align; }
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ public:
+  // Limits and lists that follow the camera (type, model, mode), set by hooks
+  // and by the builders that pages of a family share.
   void SetSpinRange(const std::string& key, Range range);
   void SetDecimalLimits(const std::string& key, double lower, double upper);
+  // Shown and applied value of a field, shown at once (hooks that read a key their own way).
+  void SetFieldValue(const std::string& key, double value);
+  // Enables or disables every control of a field.
+  void EnableField(const std::string& key, bool enable);
+  // The sensor width of the region picture (0 .. width), e.g. by model.
+  void SetRegionWidth(int width);
+  void UpdateRegionPicture();
+  // The values a combo box's items send and are read as, where they follow the camera.
+  void SetComboValues(const std::string& key, std::vector<int> values);
+  // The items of a combo box refilled by the page (the selection is kept by index).
+  void SetComboItems(UINT id, const std::vector<std::string>& items);
+
+ protected:
   ICameraPageHost* PageHost() const;
   const PageTable& FieldTable() const { return m_table; }
   // Sends a command of the page with the refresh rule of `field`; reports a
@@ -274,6 +334,8 @@ class CTablePage : public CCameraPage {
   // The listing of the open camera is asked for again ("sta" on type 1).
   bool RefreshListing(int waitMs);
   void ShowValues();          // UpdateData(FALSE)
+  // A message box of the page in the current language (none for other languages).
+  void ShowPageMessage(const std::string& english, const std::string& chinese);
   void RestoreUnappliedEdit();
   // Enter in an edit of the page (target: the window with the focus) clamps and applies it.
   void ApplyFocusedEdit(HWND target = nullptr);
@@ -289,16 +351,22 @@ class CTablePage : public CCameraPage {
   void ChooseCombo(int field);
   void ChooseBaud(int field);
   void StepDecimal(int field, int delta);
+  void SendOnLeave(int field, bool enter);
   bool IsEditKind(int field) const;
+  int ComboCount(int field) const;  // the items the combo box holds now
+  std::string ComboText(int field, int index) const;
   void ShowEdit(int field, double value);
   bool ReadEdit(int field, double* value);
-  std::string CommandValue(int field, double value) const;
   void ReportConflict(const Field& field);
 
   const PageTable& m_table;
   std::vector<double> m_shown, m_applied;
   std::vector<std::string> m_textShown, m_textApplied;
   std::vector<std::pair<double, double>> m_limits;  // decimal limits as set by hooks
+  std::vector<std::vector<int>> m_values;  // per field: what its items send (the table's, or set by a hook)
+  double m_leaveReference = 0;             // the applied value when the send-on-leave edit got the focus
+  std::unique_ptr<CRangeSlider> m_region;
+  int m_nRegionWidth = 0;
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
 };

@@ -13,6 +13,8 @@ void RegisterCameraPages() {
   RegisterFamily08To25Pages();
   RegisterAreaScanIPages();
   RegisterAreaScanIIPages();
+  RegisterFamily26To30Pages();
+  RegisterFamily31To48Pages();
 }
 
 }  // namespace sensorpanel

@@ -9,18 +9,18 @@ void InformUser(ICameraPageHost* host, const std::string& english, const std::st
     host->ShowInformation((host->Language() == 1 ? english : chinese).c_str());
 }
 
-PointFileResult ImportPoints(CWnd* owner, std::vector<IntPair>* points) {
-  CFileDialog dialog(TRUE, "csv", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "csv(*.csv)|*.csv||", owner);
-  if (dialog.DoModal() != IDOK) return PointFileResult::Cancelled;
+PointFileResult ImportPoints(ICameraPageHost* host, std::vector<IntPair>* points) {
+  CString path;
+  if (!host || !host->ChooseFile(false, "csv", "csv(*.csv)|*.csv||", &path)) return PointFileResult::Cancelled;
   std::vector<CsvPoint> read;
-  if (!CCsvFile(std::string(dialog.GetPathName())).ReadPoints(&read).ok) return PointFileResult::Unreadable;
+  if (!CCsvFile(std::string(path)).ReadPoints(&read).ok) return PointFileResult::Unreadable;
   if (read.empty()) return PointFileResult::Empty;
   points->assign(read.begin(), read.end());
   return PointFileResult::Read;
 }
 
-bool ImportPointsTold(CWnd* owner, ICameraPageHost* host, std::vector<IntPair>* points, Texts empty) {
-  switch (ImportPoints(owner, points)) {
+bool ImportPointsTold(ICameraPageHost* host, std::vector<IntPair>* points, Texts empty) {
+  switch (ImportPoints(host, points)) {
     case PointFileResult::Read:
       return true;
     case PointFileResult::Unreadable:
@@ -35,11 +35,11 @@ bool ImportPointsTold(CWnd* owner, ICameraPageHost* host, std::vector<IntPair>* 
   return false;
 }
 
-PointFileResult ExportPoints(CWnd* owner, const std::vector<IntPair>& points) {
-  CFileDialog dialog(FALSE, "csv", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "csv(*.csv)|*.csv||", owner);
-  if (dialog.DoModal() != IDOK) return PointFileResult::Cancelled;
+PointFileResult ExportPoints(ICameraPageHost* host, const std::vector<IntPair>& points) {
+  CString path;
+  if (!host || !host->ChooseFile(true, "csv", "csv(*.csv)|*.csv||", &path)) return PointFileResult::Cancelled;
   const std::vector<CsvPoint> out(points.begin(), points.end());
-  return CCsvFile(std::string(dialog.GetPathName())).WritePoints(out, out.size()).ok ? PointFileResult::Read
+  return CCsvFile(std::string(path)).WritePoints(out, out.size()).ok ? PointFileResult::Read
                                                                                      : PointFileResult::Unreadable;
 }
 

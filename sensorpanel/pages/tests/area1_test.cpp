@@ -151,18 +151,17 @@ TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
     // Stopped after a refused entry: the LUT stays off, and the user is told.
     shown.host.ForgetLog();
     Perform(shown.host, *page, Refuse("wlut"));
-    shown.host.choices = {2};
+    shown.host.failureAnswers = {2};
     Perform(shown.host, *page, Click(1007));
     EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"SLUT=0", "wlut=0,0"}));
     EXPECT_EQ(shown.host.prompts, (std::vector<std::string>{"Write LUT Data (0,0) Error!"}));
     EXPECT_EQ(shown.host.information, (std::vector<std::string>{"The write stopped: the look-up table stays off"}));
-    // The camera's table (its two entries, then what it was written) replaces the curve.
+    // The camera's table (what it was written) replaces the curve.
     Perform(shown.host, *page, Free);
     page->m_curve.m_table.clear();
     Perform(shown.host, *page, Click(1006));
-    ASSERT_EQ(page->m_curve.m_table.size(), 2u + 1024u);
-    EXPECT_EQ(page->m_curve.m_table[1], QPoint(1, 1));
-    EXPECT_EQ(page->m_curve.m_table[2], QPoint(0, 0));
+    ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+    EXPECT_EQ(page->m_curve.m_table[1023], QPoint(1023, 1023));
   }
   {
     SCOPED_TRACE("type 3: 16384 entries");
@@ -241,12 +240,8 @@ TEST(AreaScanILut, ImportTakesATableAtMostItsLengthLong) {
   std::fputs("comment line,\ninput,output\n", f);
   for (int i = 0; i < 1100; ++i) std::fprintf(f, "%d,%d\n", i, i == 5 ? 1024 : i);
   std::fclose(f);
-  CFileDialog::SetHook([&](QFileDialog& dialog, CFileDialog&) {
-    dialog.selectFile((dir + "/long.csv").c_str());
-    return IDOK;
-  });
+  shown.host.chosenFile = dir + "/long.csv";
   Perform(shown.host, *page, Click(1002));
-  CFileDialog::SetHook(nullptr);
   // 1024 pairs taken; the one whose output is 1024 is dropped.
   EXPECT_EQ(page->m_curve.m_table.size(), 1023u);
   EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1023, 1023));
@@ -291,13 +286,13 @@ TEST(AreaScanIBadPixels, TheListFollowsTheCamera) {
   // Removing all three, highest first: the one the camera does not hold stays listed.
   Perform(shown.host, *page, Free);
   shown.host.ForgetLog();
-  shown.host.choices = {0};
+  shown.host.failureAnswers = {0};
   SelectRows(*page, {0, 1, 2});
   Perform(shown.host, *page, Click(1003));
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"rmbp=12,34", "rmbp=5,6", "rmbp=3,4"}));
   EXPECT_EQ(Pixels(*page), (Pairs{{3, 4}}));
   EXPECT_EQ(shown.host.prompts, (std::vector<std::string>{"Remove Bad Pixel (3,4) Error!"}));
-  EXPECT_TRUE(shown.host.Camera().Table("bp").empty());
+  EXPECT_TRUE(shown.host.Camera().TableRows("adbp").empty());
 }
 
 TEST(AreaScanIBadPixels, WritesSwitchTheCorrectionOffAndBack) {
@@ -313,7 +308,7 @@ TEST(AreaScanIBadPixels, WritesSwitchTheCorrectionOffAndBack) {
   // Stopped: the correction stays off and the user is told.
   shown.host.ForgetLog();
   Perform(shown.host, *page, Refuse("adbp"));
-  shown.host.choices = {2};
+  shown.host.failureAnswers = {2};
   Perform(shown.host, *page, Click(1009));
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"bpcr=0", "adbp=5,6"}));
   EXPECT_FALSE(page->IsDlgButtonChecked(CBadPixelPage::kCorrection));
@@ -399,7 +394,7 @@ TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
     Command(page, ids.read, BN_CLICKED);
     EXPECT_EQ(page->m_ffcData, (std::vector<IntPair>{{10, 20}, {30, -40}}));
     for (const Step& s : c.before) Perform(shown.host, *page, s);
-    shown.host.choices = c.choices;
+    shown.host.failureAnswers = c.choices;
     Command(page, ids.write, BN_CLICKED);
     EXPECT_EQ(shown.host.Log(), c.log);
     EXPECT_EQ(shown.host.prompts.size(), c.prompts);
@@ -415,12 +410,7 @@ TEST(AreaScanIFfcData, EmptyListsAndFilesKeepWhatThePageHas) {
   ASSERT_NE(page, nullptr);
   const std::string dir = std::getenv("VORN_BINARY_DIR") + std::string("/area1_ffc");
   std::filesystem::create_directories(dir);
-  std::string chosen;
-  CFileDialog::SetHook([&](QFileDialog& dialog, CFileDialog&) {
-    if (chosen.empty()) return IDCANCEL;
-    dialog.selectFile(chosen.c_str());
-    return IDOK;
-  });
+  std::string& chosen = shown.host.chosenFile;
   shown.host.ForgetLog();
   for (UINT id : {2663u, 2665u}) Command(page, id, BN_CLICKED);  // export and write with nothing
   EXPECT_TRUE(shown.host.Log().empty());
@@ -449,7 +439,6 @@ TEST(AreaScanIFfcData, EmptyListsAndFilesKeepWhatThePageHas) {
   chosen.clear();  // Cancel in the dialog: nothing happens
   Command(page, 2662, BN_CLICKED);
   EXPECT_EQ(shown.host.information.size(), 3u);
-  CFileDialog::SetHook(nullptr);
 }
 
 TEST(AreaScanIFfcData, Family04DisablesItsDataControlsInSensorMode1) {

@@ -30,7 +30,7 @@ inline std::string TypeFile(const std::string& name) {
 
 class CTestHost : public CDialogEx, public ICameraPageHost {
  public:
-  explicit CTestHost(const std::string& typeFile) : CDialogEx(400), camera_(*sim::CameraType::Load(typeFile, nullptr)) {
+  explicit CTestHost(const std::string& typeFile) : CDialogEx(400), camera_(LoadType(typeFile)) {
     camera_.SetTransmit([this](const uint8_t* data, size_t n) {
       std::lock_guard<std::mutex> lock(mutex_);
       reply_.append(reinterpret_cast<const char*>(data), n);
@@ -46,16 +46,12 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
       KeepListing(reply);
       if (page) page->ReadCameraParams(0);
     }
-    // The data replies go to the page before the command returns.
+    // Data replies go to the page, as the main dialog hands them to theirs.
     std::string upper = command.str();
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    const UINT data = upper == "RFFP"   ? WM_FFC_DATA
-                      : upper == "RLUT" ? WM_LUT_DATA
-                      : upper == "BPLT" ? WM_BAD_PIXEL_DATA
-                                        : 0;
-    if (data && page) {
-      const CString text = reply.c_str();
-      page->SendMessage(data, 0, reinterpret_cast<LPARAM>(&text));
+    if (auto it = dataReplies.find(upper); it != dataReplies.end() && page) {
+      CString text = reply.c_str();
+      page->SendMessage(it->second, 0, reinterpret_cast<LPARAM>(&text));
     }
     return true;
   }
@@ -80,6 +76,10 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   int LastError() const override { return lastError_; }
   int Language() const override { return language; }
   CFont* DialogFont() override { return nullptr; }
+  bool SendTextCommand(const CString& command, int waitMs) override {
+    textCommands.push_back(command.str());
+    return SendCommand(command, waitMs, 1);
+  }
   bool QueryChannel(const CString& command, int, CString* reply) override {
     const std::string text = Exchange(command.str());
     *reply = text.c_str();
@@ -108,12 +108,14 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   void EndTransfer() override { inTransfer = false; }
   bool TransferCancelled() const override { return cancelled; }
   void SetSensorMode(int mode) override { sensorMode = mode; }
-  int AskStepFailure(const CString& text) override {
+  int AskFailedStep(const CString& text) override {
     prompts.push_back(text.str());
-    if (choices.empty()) return 2;
-    const int choice = choices.front();
-    if (choices.size() > 1) choices.erase(choices.begin());
-    return choice;
+    return prompts.size() <= failureAnswers.size() ? failureAnswers[prompts.size() - 1] : 2;
+  }
+  bool ChooseFile(bool save, const CString&, const CString&, CString* path) override {
+    if (chosenFile.empty()) return false;
+    *path = chosenFile.c_str();
+    return true;
   }
 
   // The camera's listing read as the program does after opening it.
@@ -138,10 +140,23 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   int baudRate = 0, language = 1;
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
   bool inTransfer = false, cancelled = false;
-  std::vector<int> choices;          // answers to the failure prompts, in order (the last repeats)
-  std::vector<std::string> prompts;  // the failure prompts' texts
+  std::vector<std::string> prompts;  // failed-step prompts shown
+  std::vector<std::string> textCommands;  // sent keeping their case
+  std::vector<int> failureAnswers;   // their answers in order (then Stop)
+  std::string chosenFile;            // what a file dialog gives (empty: cancelled)
+  std::map<std::string, unsigned> dataReplies = {
+      {"BPLT", WM_BAD_PIXEL_DATA}, {"RLUT", WM_LUT_DATA}, {"RFFP", WM_FFC_DATA}, {"GOTA=1", WM_FFC_DATA}};
 
  private:
+  // A type file that does not load fails the test and leaves a camera of no keys.
+  static sim::CameraType LoadType(const std::string& path) {
+    std::string error;
+    if (auto type = sim::CameraType::Load(path, &error)) return *type;
+    ADD_FAILURE() << error;
+    sim::CameraType none;
+    none.type = "none";
+    return none;
+  }
   static bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
   }
@@ -303,27 +318,50 @@ inline void Perform(CTestHost& host, CTablePage& page, const Step& s) {
   }
 }
 
-// Runs every case of a page; returns after the first case whose page could not be made.
-inline void RunPageCases(const PageCases& p) {
-  for (const Case& c : p.cases) {
-    SCOPED_TRACE(p.pageClass + ": " + c.name);
-    CTestHost host(TypeFile(p.typeFile));
-    host.cameraType = c.cameraType;
-    host.sensorMode = c.sensorMode;
-    for (const Step& s : c.steps)
-      if (s.act == Act::Model) host.model = s.text;
-    ASSERT_TRUE(host.Create(400, nullptr));
-    CWnd tab;
-    ASSERT_TRUE(tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), &host, 1000));
-    std::unique_ptr<CCameraPage> made = CreatePage(p.pageClass);
-    auto* page = dynamic_cast<CTablePage*>(made.get());
-    ASSERT_NE(page, nullptr) << "no page registered";
-    ASSERT_TRUE(page->Create(page->m_nIDTemplate, &tab));
+// A page of a class shown on a fresh simulated camera, its listing read.
+struct OpenPage {
+  OpenPage(const std::string& pageClass, const std::string& typeFile, int cameraType, int sensorMode = 0,
+           const std::string& model = "")
+      : host(TypeFile(typeFile)) {
+    host.cameraType = cameraType;
+    host.sensorMode = sensorMode;
+    host.model = model;
+    made = CreatePage(pageClass);
+    page = dynamic_cast<CTablePage*>(made.get());
+    if (!host.Create(400, nullptr) ||
+        !tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), &host, 1000) || !page ||
+        !page->Create(page->m_nIDTemplate, &tab)) {
+      page = nullptr;
+      return;
+    }
     host.ShowWindow(SW_SHOW);
     page->ShowWindow(SW_SHOW);
     host.page = page;
     host.ForgetLog();
     host.ReadListing();
+  }
+  ~OpenPage() {
+    host.page = nullptr;
+    if (page) page->DestroyWindow();
+    host.DestroyWindow();
+  }
+  CTestHost host;
+  CWnd tab;
+  std::unique_ptr<CCameraPage> made;
+  CTablePage* page = nullptr;  // null when the page could not be made
+};
+
+// Runs every case of a page.
+inline void RunPageCases(const PageCases& p) {
+  for (const Case& c : p.cases) {
+    SCOPED_TRACE(p.pageClass + ": " + c.name);
+    std::string model;
+    for (const Step& s : c.steps)
+      if (s.act == Act::Model) model = s.text;
+    OpenPage open(p.pageClass, p.typeFile, c.cameraType, c.sensorMode, model);
+    CTablePage* page = open.page;
+    CTestHost& host = open.host;
+    ASSERT_NE(page, nullptr) << "no page registered, or it could not be created";
     for (const Step& s : c.steps) Perform(host, *page, s);
     EXPECT_EQ(host.Log(), c.log);
     for (const auto& [id, text] : c.texts) EXPECT_EQ(Text(page, id), text) << "control " << id;
@@ -337,9 +375,6 @@ inline void RunPageCases(const PageCases& p) {
       EXPECT_EQ(static_cast<CComboBox*>(page->GetDlgItem(static_cast<int>(id)))->GetCurSel(), index) << id;
     EXPECT_EQ(host.status, c.status);
     EXPECT_EQ(host.conflict, c.conflict);
-    host.page = nullptr;
-    page->DestroyWindow();
-    host.DestroyWindow();
   }
 }
 

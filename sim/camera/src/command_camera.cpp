@@ -94,12 +94,17 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
       type.actions[Upper(key)] = {std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str())};
     } else if (section == "tables") {
       auto parts = SplitBar(value);
-      if (parts.size() < 2 || parts.size() > 3 ||
-          (parts[1] != "add" && parts[1] != "remove" && parts[1] != "list" && parts[1] != "clear"))
-        return fail("bad table command " + key);
-      type.tables[Upper(key)] = {parts[0], parts[1], parts.size() == 3 ? parts[2] : ""};
-    } else if (section == "seeds") {
-      type.seeds[key] = SplitBar(value);
+      if (parts.empty() || parts.size() > 3 || parts[0].empty()) return fail("bad table " + key);
+      CameraType::Table t{Upper(key), Upper(parts[0]), {}, parts.size() == 3 ? parts[2] : ""};
+      if (parts.size() >= 2) {
+        std::stringstream rows(parts[1]);  // separated by spaces
+        for (std::string row; rows >> row;) t.rows.push_back(row);
+      }
+      type.tables.push_back(std::move(t));
+    } else if (section == "table edits") {
+      auto parts = SplitBar(value);
+      if (parts.size() != 2 || (parts[1] != "remove" && parts[1] != "clear")) return fail("bad table edit " + key);
+      type.tableEdits[Upper(key)] = {Upper(parts[0]), parts[1]};
     } else if (section == "conflicts") {
       size_t colon = value.find(':');
       if (colon == std::string::npos) return fail("bad conflict " + key);
@@ -127,7 +132,6 @@ CommandCamera::CommandCamera(CameraType type)
     : type_(std::move(type)), camera_baud_(type_.baud) {
   if (CameraType::Param* p = Find("baud")) p->value = std::to_string(camera_baud_);  // the listing tells the rate
   sets_[0] = type_.params;
-  tables_ = type_.seeds;
   sender_ = std::thread([this] { SenderLoop(); });
 }
 
@@ -163,6 +167,18 @@ void CommandCamera::SetLogFile(const std::string& path) {
 std::vector<std::string> CommandCamera::CommandLog() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return log_;
+}
+
+std::vector<std::string> CommandCamera::TableRows(const std::string& writeKey) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = received_.find(Upper(writeKey));
+  return it == received_.end() ? std::vector<std::string>{} : it->second;
+}
+
+const CameraType::Table* CommandCamera::FindTable(const std::string& key, bool write) const {
+  for (const CameraType::Table& t : type_.tables)
+    if ((write ? t.write : t.read) == key) return &t;
+  return nullptr;
 }
 
 std::string CommandCamera::Value(const std::string& key) const {
@@ -267,7 +283,7 @@ void CommandCamera::Execute(const std::string& raw) {
   const bool shortStyle = type_.style == "short";
   if (switches_.busy) {
     reply(">132\r");
-  } else if (switches_.refuse.count(key)) {
+  } else if (switches_.refuse.count(key) || switches_.refuse.count(upper)) {
     reply(">131\r");
   } else if (switches_.conflict.count(key)) {
     reply(">130\r");
@@ -311,26 +327,31 @@ void CommandCamera::Execute(const std::string& raw) {
     for (auto& [text, delay] : answer.replies) queue_.push_back({text, delay, 0});
     // The camera restarts at the rate it starts at.
     if (answer.restart) queue_.push_back({"", 0, type_.baud});
-  } else if (auto t = type_.tables.find(key); t != type_.tables.end()) {
-    std::vector<std::string>& entries = tables_[t->second.table];
-    const std::string& op = t->second.op;
-    if (op == "list") {
-      std::string text;
-      for (const auto& e : entries) text += t->second.prefix + e + "\r";
-      reply(text + ">Ok\r");
-    } else if (op == "clear") {
-      entries.clear();
-      reply(">Ok\r");
-    } else if (value.empty()) {
-      reply(">133\r");
-    } else if (op == "add") {
-      entries.push_back(value);
-      reply(">Ok\r");
-    } else if (auto e = std::find(entries.begin(), entries.end(), value); e != entries.end()) {
-      entries.erase(e);
+  } else if (const CameraType::Table* t = FindTable(key, eq != std::string::npos)) {
+    if (eq != std::string::npos) {
+      received_[t->write].push_back(value);
       reply(">Ok\r");
     } else {
-      reply(">131\r");  // removing what the table does not hold
+      // Rows written since the start replace the ones the camera came with.
+      auto written = received_.find(t->write);
+      std::string text;
+      for (const std::string& row : written != received_.end() ? written->second : t->rows)
+        text += t->prefix + row + "\r";
+      reply(text + ">Ok\r");
+    }
+  } else if (auto e = type_.tableEdits.find(key); e != type_.tableEdits.end() && FindTable(e->second.write, true)) {
+    // An edit works on the rows the camera holds: the written ones, else those it came with.
+    auto [it, fresh] = received_.try_emplace(e->second.write);
+    if (fresh) it->second = FindTable(e->second.write, true)->rows;
+    std::vector<std::string>& rows = it->second;
+    if (e->second.op == "clear") {
+      rows.clear();
+      reply(">Ok\r");
+    } else if (auto row = std::find(rows.begin(), rows.end(), value); eq != std::string::npos && row != rows.end()) {
+      rows.erase(row);
+      reply(">Ok\r");
+    } else {
+      reply(">131\r");
     }
   } else if (auto a = type_.actions.find(key); a != type_.actions.end()) {
     for (int i = 0; i < a->second.steps; ++i)
@@ -364,12 +385,6 @@ void CommandCamera::Execute(const std::string& raw) {
 std::vector<uint8_t> CommandCamera::FirmwareImage(char kind) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return firmware_.Image(kind);
-}
-
-std::vector<std::string> CommandCamera::Table(const std::string& name) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = tables_.find(name);
-  return it == tables_.end() ? std::vector<std::string>{} : it->second;
 }
 
 bool CommandCamera::FirmwareFlashed(char kind) const {

@@ -30,6 +30,8 @@ sync=0 | 0 | 2
 ffcs=3 | 1
 [conflicts]
 tprd=sync:2
+[tables]
+wffp=rffp | 0,0 4095,4095
 )";
 
 struct CommandCameraTest : ::testing::Test {
@@ -75,9 +77,9 @@ TEST_F(CommandCameraTest, RepliesFollowTheProtocol) {
   EXPECT_EQ(camera.Value("name"), "xyz");
 }
 
-TEST(CommandCameraTables, KeptTablesTakeAddsRemovesListsAndClears) {
-  const char* type = "[camera]\nType=T\n[tables]\nadbp = bp | add\nrmbp = bp | remove\n"
-                     "bplt = bp | list | bp=\nbpcl = bp | clear\n[seeds]\nbp = 1,2 | 3,4\n";
+TEST(CommandCameraTables, EditsRemoveAndClearTheRowsHeld) {
+  const char* type = "[camera]\nType=T\n[tables]\nadbp = bplt | 1,2 3,4 | bp=\n[table edits]\nrmbp = adbp | remove\n"
+                     "bpcl = adbp | clear\n";
   sim::CommandCamera camera(*sim::CameraType::Parse(type, nullptr));
   std::mutex mutex;
   std::string received;
@@ -96,16 +98,17 @@ TEST(CommandCameraTables, KeptTablesTakeAddsRemovesListsAndClears) {
     std::lock_guard<std::mutex> lock(mutex);
     return received;
   };
+  // An edit works on the rows the camera came with until some are written.
   const std::pair<const char*, const char*> steps[] = {
-      {"BPLT", "bp=1,2\rbp=3,4\r>Ok\r"}, {"ADBP=5,6", ">Ok\r"},   {"RMBP=1,2", ">Ok\r"},
-      {"RMBP=9,9", ">131\r"},               {"ADBP", ">133\r"},     {"BPLT", "bp=3,4\rbp=5,6\r>Ok\r"},
-      {"BPCL", ">Ok\r"},                    {"BPLT", ">Ok\r"},
+      {"BPLT", "bp=1,2\rbp=3,4\r>Ok\r"}, {"RMBP=1,2", ">Ok\r"}, {"ADBP=5,6", ">Ok\r"},
+      {"RMBP=9,9", ">131\r"},              {"RMBP", ">131\r"},    {"BPLT", "bp=3,4\rbp=5,6\r>Ok\r"},
+      {"BPCL", ">Ok\r"},                   {"BPLT", ">Ok\r"},
   };
   for (const auto& [command, reply] : steps) EXPECT_EQ(send(command), reply) << command;
   send("ADBP=7,8");
-  EXPECT_EQ(camera.Table("bp"), (std::vector<std::string>{"7,8"}));
+  EXPECT_EQ(camera.TableRows("adbp"), (std::vector<std::string>{"7,8"}));
   std::string error;
-  EXPECT_FALSE(sim::CameraType::Parse("[camera]\nType=T\n[tables]\nx = t | push\n", &error));
+  EXPECT_FALSE(sim::CameraType::Parse("[camera]\nType=T\n[table edits]\nx = t | push\n", &error));
 }
 
 TEST_F(CommandCameraTest, ListingIsLfPrefixedCrEndedAndEndsWithOk) {
@@ -161,6 +164,20 @@ TEST_F(CommandCameraTest, BusyCameraRefusesEverything) {
   EXPECT_EQ(Send("tprd=20\r"), ">132\r");
   EXPECT_EQ(Send("list\r"), ">132\r");
   EXPECT_EQ(camera.Value("tprd"), "1000");
+}
+
+TEST_F(CommandCameraTest, TablesKeepTheRowsWrittenAndReadThemBack) {
+  EXPECT_EQ(Send("rffp\r"), "0,0\r4095,4095\r>Ok\r");
+  EXPECT_EQ(Send("wffp=1,2\r"), ">Ok\r");
+  EXPECT_EQ(Send("WFFP=3,4\r"), ">Ok\r");
+  EXPECT_EQ(Send("rffp\r"), "1,2\r3,4\r>Ok\r");
+  EXPECT_EQ(camera.TableRows("wffp"), (std::vector<std::string>{"1,2", "3,4"}));
+  // One line refused, the key's other lines taken.
+  camera.SetSwitches({.refuse = {"WFFP=5,6"}, .conflict = {"SYNC"}});
+  EXPECT_EQ(Send("wffp=5,6\r"), ">131\r");
+  EXPECT_EQ(Send("wffp=7,8\r"), ">Ok\r");
+  EXPECT_EQ(Send("sync=1\r"), ">130\r");
+  EXPECT_EQ(camera.TableRows("wffp").size(), 3u);
 }
 
 TEST(CameraType, ShortStyleAnswersOnlyInf) {

@@ -44,16 +44,23 @@ struct CameraType {
   // key (upper case) -> (other key, value): writes to key give ">130" while
   // the other parameter holds that value.
   std::map<std::string, std::pair<std::string, std::string>> conflicts;
-  // key (upper case) -> what the command does to a kept table of entries
-  // (data the camera stores point by point: flat-field points, LUT entries,
-  // bad pixels); "seeds" holds each table's entries at start.
-  struct TableOp {
-    std::string table;
-    std::string op;       // "add" (the value), "remove" (the value), "list", "clear"
-    std::string prefix;   // "list": put before every entry line
+  // Data tables ("[tables]" entries "wkey=rcmd | row row ..."): the write
+  // key (upper case) whose values are rows, the command (upper case) that
+  // reads the rows back, and the rows the camera holds before anything was
+  // written.
+  struct Table {
+    std::string write, read;
+    std::vector<std::string> rows;
+    std::string prefix = {};  // put before every row the read answers ("bp=")
   };
-  std::map<std::string, TableOp> tables;
-  std::map<std::string, std::vector<std::string>> seeds;
+  std::vector<Table> tables;
+  // Commands (upper case) that edit a table ("[table edits]" entries
+  // "cmd=wkey | remove" or "cmd=wkey | clear"): remove the row given as the
+  // value (">131" when the table holds none), or empty the table.
+  struct TableEdit {
+    std::string write, op;
+  };
+  std::map<std::string, TableEdit> tableEdits;
 
   // Parses the text of a type file; nullopt with *error set when malformed.
   static std::optional<CameraType> Parse(const std::string& text, std::string* error);
@@ -69,7 +76,7 @@ class CommandCamera : public SerialPeer {
     size_t split = 0;           // send replies in pieces of this many bytes
     int split_gap_ms = 5;       // pause between pieces
     bool busy = false;          // every command answers ">132" (status does not allow)
-    std::set<std::string> refuse = {};    // keys (upper case) whose commands answer ">131"
+    std::set<std::string> refuse = {};    // keys or whole lines (upper case) answered ">131"
     std::set<std::string> conflict = {};  // keys (upper case) whose commands answer ">130"
   };
 
@@ -87,6 +94,8 @@ class CommandCamera : public SerialPeer {
   void SetLogFile(const std::string& path);
   // Every complete command line received at the camera's rate, in order.
   std::vector<std::string> CommandLog() const;
+  // The rows written to a table since the camera started (write key, any case).
+  std::vector<std::string> TableRows(const std::string& writeKey) const;
   std::string Value(const std::string& key) const;
   uint32_t CameraBaud() const;
   // Blocks until every queued reply byte has been handed to the line.
@@ -95,8 +104,6 @@ class CommandCamera : public SerialPeer {
   // the camera accepted its upgrade.
   std::vector<uint8_t> FirmwareImage(char kind) const;
   bool FirmwareFlashed(char kind) const;
-  // The entries of a kept table, in order.
-  std::vector<std::string> Table(const std::string& name) const;
 
  private:
   struct Item {
@@ -109,12 +116,14 @@ class CommandCamera : public SerialPeer {
   void Queue(Item item);
   void SenderLoop();
   CameraType::Param* Find(const std::string& key);
+  const CameraType::Table* FindTable(const std::string& key, bool write) const;
   std::string Listing() const;
 
   CameraType type_;
   // User sets: SAVE=n keeps the settings as set n (1 to 15), LOAD=n takes
   // them back (0: the factory settings); "conf" tells the set in use.
   std::map<int, std::vector<CameraType::Param>> sets_;
+  std::map<std::string, std::vector<std::string>> received_;  // write key -> rows written
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Item> queue_;
@@ -129,7 +138,6 @@ class CommandCamera : public SerialPeer {
   std::string log_file_;
   uint32_t noise_ = 0x1234567;
   FirmwareReceiver firmware_;
-  std::map<std::string, std::vector<std::string>> tables_;
   std::thread sender_;
 };
 
