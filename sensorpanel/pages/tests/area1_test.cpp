@@ -369,7 +369,7 @@ TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
        "family02",
        31,
        {Refuse("wffp")},
-       {0},
+       {0, 0},
        {"rffp", "ffcr=0", "wffp=10,20", "wffp=30,-40", "ffcr=1"},
        2,
        {}},
