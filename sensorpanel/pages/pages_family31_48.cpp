@@ -31,6 +31,8 @@ void RegisterCCam41_AdvancedDlg();
 void RegisterCCam43_AdvancedDlg();
 void RegisterCCam44_AdvancedDlg();
 void RegisterCCam45_AdvancedDlg();
+void RegisterRegionFfcPages();  // CCam36, 38, 43, 44 and 45_FFCDlg
+void RegisterColourGeneralPages();  // CCam38, 40, 41 and 44_GeneralDlg
 
 Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
                  OnSuccess after) {
@@ -204,6 +206,8 @@ void RegisterFamily31To48Pages() {
   RegisterCCam43_AdvancedDlg();
   RegisterCCam44_AdvancedDlg();
   RegisterCCam45_AdvancedDlg();
+  RegisterRegionFfcPages();
+  RegisterColourGeneralPages();
 }
 
 }  // namespace sensorpanel

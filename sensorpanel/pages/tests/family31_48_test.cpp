@@ -336,6 +336,126 @@ const PageCases kViewIV[] = {
 INSTANTIATE_TEST_SUITE_P(ViewIV, LineScanIII, ::testing::ValuesIn(kViewIV),
                          [](const auto& info) { return info.param.pageClass; });
 
+const PageCases kRegionFfc[] = {
+    {"CCam36_FFCDlg",
+     "family35",
+     {
+         {"a listed region is shown as it comes", 19, 0, {}, {"list"}, {{2207, "5"}, {2227 - 1, "1"}}, {2224},
+          {2225}},
+         {"the model's region", 19, 0, {Model("QJ6KCL-246KM"), Type(2207, "4095"), Leave(2207)}, {"list"},
+          {{2207, "4080"}}},
+         {"offset 37 is 32, width 31 is 16", 19, 0,
+          {Type(2207, "37"), Enter(2207), Type(2210, "31"), Enter(2210)}, {"list", "ffcs=32", "ffcw=16"}},
+         {"Init and Exec with All", 19, 0, {Click(2234), Click(2235)}, {"list", "ffcl=3,0", "ffcl=3,1"}},
+         {"gamma", 19, 0, {Type(2827, "200"), Enter(2827)}, {"list", "gama=127.00"}, {{2827, "127"}}},
+         {"a refused data mode keeps the previous one", 19, 0, {Refuse("dmod"), Click(2222)}, {"list", "dmod=3"}, {},
+          {2220}, {2222}},
+     }},
+    {"CCam45_FFCDlg",
+     "family35",
+     {
+         {"a width of 1 to 15 is never sent as 0", 17, 0, {Type(2210, "9"), Enter(2210)}, {"list", "ffcw=16"},
+          {{2210, "16"}}},
+         {"offset 8191 is 8176", 17, 0, {Type(2207, "8191"), Leave(2207)}, {"list"}, {{2207, "8176"}}},
+         {"the LP filter", 17, 0, {Check(2225, true)}, {"list", "lpfw=1"}, {}, {2225}},
+         {"DREF to 4095", 17, 0, {Type(2231, "5000"), Enter(2231)}, {"list", "refm=4095"}},
+     }},
+    {"CCam38_FFCDlg",
+     "family35",
+     {
+         {"REF_R is held to 1023", 21, 0, {Type(2632, "2000"), Enter(2632)}, {"list", "Refr=1023"}},
+         {"the 36KC2 model's region", 21, 0, {Model("QV32KCL-36KC2"), Type(2207, "20000"), Leave(2207)}, {"list"},
+          {{2207, "16368"}}},
+         {"no channel, no calibration", 21, 0, {Check(2657, false), Click(2234)}, {"list"}},
+     }},
+    {"CCam44_FFCDlg",
+     "family35",
+     {
+         {"REF_R up to 4095", 18, 0, {Type(2632, "2000"), Leave(2632)}, {"list"}, {{2632, "2000"}}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(RegionFfc, LineScanIII, ::testing::ValuesIn(kRegionFfc),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kColourGeneral[] = {
+    {"CCam38_GeneralDlg",
+     "family35",
+     {
+         {"a 59KC line period and rate", 21, 0,
+          {Model("QJ12KCL-59KC"), Type(1636, "10"), Leave(1636), Type(1646, "70000"), Enter(1646)},
+          {"list", "LRPS=62112.000", "list"}, {{1636, "100"}, {1646, "62112"}}},
+         {"a 79KC exposure", 21, 0, {Model("QJ6KCL-79KC"), Type(1639, "4"), Enter(1639)}, {"list", "TEXP=4.500"},
+          {{1639, "4.5"}}},
+         {"pixel clock code 1 on a QJ6K", 21, 0, {Model("QJ6KCL-79KC"), Select(1652, 1)}, {"list", "pclk=3"}, {},
+          {}, {}, {}, {{1652, 1}}},
+         {"and on any other model", 21, 0, {Select(1652, 2)}, {"list", "pclk=4"}, {}, {}, {}, {}, {{1652, 2}}},
+         {"mode code 6 is 3Tap, 1Tap 10bit is 3", 21, 0, {Select(1648, 3)}, {"list", "clnk=3"}, {}, {}, {}, {},
+          {{1648, 3}, {1651, 1}}},
+         {"analog gain sends index + 1 and lists", 21, 0, {Select(1651, 3)}, {"list", "angn=4", "list"}},
+         {"white balance calibration lists", 21, 0, {Click(2654)}, {"list", "WBCL=1", "list"}},
+         {"a refused calibration does not", 21, 0, {Refuse("WBCL"), Click(2654)}, {"list", "WBCL=1"}},
+         {"gains", 21, 0, {Type(2644, "9000"), Enter(2644)}, {"list", "WBPR=4096"}, {{2644, "4096"}}},
+     }},
+    {"CCam41_GeneralDlg",
+     "family35",
+     {
+         {"four modes on 36KC, the last is 6, and a listed 3 selects it", 23, 0,
+          {Model("QV32KCL-36KC"), Select(1648, 3)}, {"list", "clnk=6"}, {}, {}, {}, {}, {{1648, 3}}},
+         {"x2 from angn 2", 23, 0, {}, {"list"}, {}, {}, {}, {}, {{1651, 1}}},
+         {"a QJ model's black level", 23, 0, {Model("QJ8KCL-1"), Type(2735, "500"), Leave(2735)}, {"list"},
+          {{2735, "31"}}},
+     }},
+    {"CCam40_GeneralDlg",
+     "family35",
+     {
+         {"the camera's own answers fill the timing", 23, 0, {Model("QV32KCL-36KC2")},
+          {"list", "epid", "texp", "tprd", "lrps"}, {{1639, "50"}, {1636, "100"}}, {1725}},
+         {"double exposure lists", 23, 0, {Check(1230, true)}, {"list", "epid", "texp", "tprd", "lrps", "mexp=1",
+                                                                "list", "epid", "texp", "tprd", "lrps"}},
+     }},
+    {"CCam44_GeneralDlg",
+     "family35",
+     {
+         {"the exposure spin stops at its floor", 18, 0, {Type(1639, "3"), Spin(1640, -1)}, {"list"},
+          {{1639, "3"}}},
+         {"a line rate of 200000 is 100000", 18, 0, {Type(1646, "200000"), Leave(1646)}, {"list"},
+          {{1646, "100000"}}},
+         {"a listed mode code is capped at 4", 18, 0, {}, {"list"}, {}, {}, {}, {}, {{1648, 4}}},
+         {"maximum exposure", 18, 0, {Check(1232, true)}, {"list", "tmax=1"}, {}, {1232}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(ColourGeneral, LineScanIII, ::testing::ValuesIn(kColourGeneral),
+                         [](const auto& info) { return info.param.pageClass; });
+
+// The channels a calibration covers: all after opening, then as the user sets them.
+TEST_F(LineScanIII, TheColourCalibrationCoversTheChosenChannels) {
+  OpenPage open("CCam38_FFCDlg", "family35", 21);
+  ASSERT_NE(open.page, nullptr);
+  CTablePage& page = *open.page;
+  auto click = [&](unsigned id, bool on) { Perform(open.host, page, Check(id, on)); };
+  page.ReadCameraParams(1);
+  Command(&page, 2234, BN_CLICKED);
+  EXPECT_EQ(open.host.Log().back(), "FFCL=7,0");
+  click(2660, false);  // G off: RGB off
+  EXPECT_FALSE(page.IsDlgButtonChecked(2657));
+  Command(&page, 2234, BN_CLICKED);
+  EXPECT_EQ(open.host.Log().back(), "FFCL=5,0");
+  click(2660, true);
+  EXPECT_TRUE(page.IsDlgButtonChecked(2657));
+  click(2657, false);
+  for (int id : {2659, 2660, 2661}) EXPECT_FALSE(page.IsDlgButtonChecked(id)) << id;
+  open.host.ForgetLog();
+  Command(&page, 2235, BN_CLICKED);
+  EXPECT_TRUE(open.host.Log().empty()) << "a calibration of no channel is not sent";
+  EXPECT_EQ(open.host.information.back(), "Please select at least one channel");
+  page.ReadCameraParams(0);  // a later listing keeps the user's choice
+  EXPECT_FALSE(page.IsDlgButtonChecked(2659));
+  // Reference levels count only in reference mode.
+  EXPECT_FALSE(page.GetDlgItem(2632)->IsWindowEnabled());
+  Command(&page, 2230, BN_CLICKED);
+  EXPECT_TRUE(page.GetDlgItem(2632)->IsWindowEnabled());
+}
+
 TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
   {
     OpenPage other("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-99XX");
