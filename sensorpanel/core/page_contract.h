@@ -88,6 +88,8 @@ class CCameraPage : public CDialogEx {
   virtual void UpdateTimingPicture() {}
   virtual void ApplyLanguageFont() {}
   virtual void UpdateFfcControlsEnabled() {}
+  // Cooler pages: the main dialog's temperature poll hands its text here.
+  virtual void SetTemperatureText(const CString& text) {}
 
   // The host: the parent of the page's parent (the tab control).
   ICameraPageHost* Host() const;

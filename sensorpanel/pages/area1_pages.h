@@ -49,7 +49,7 @@ class CCoolerPage : public CTablePage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   // The main dialog's poll hands its "%.2f C" text here.
-  void SetTemperatureText(const CString& text) { SetDlgItemText(kTemperature, text); }
+  void SetTemperatureText(const CString& text) override { SetDlgItemText(kTemperature, text); }
 
  protected:
   void AfterRead() override { ShowCoolerPicture(); }

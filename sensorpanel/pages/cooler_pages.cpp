@@ -6,12 +6,9 @@
 namespace sensorpanel {
 
 int RowsBottom(const PageTable& table) {
-  int rows = 0;
-  for (const Field& f : table.fields) {
-    const bool narrow = f.kind == FieldKind::Check || f.kind == FieldKind::Button;
-    if (!f.hidden && !(f.sameRow && narrow && rows > 0)) ++rows;
-  }
-  return 8 + rows * 16;
+  int bottom = 0;
+  PlaceFields(table, &bottom);
+  return bottom;
 }
 
 void RegisterTablePageWith(const std::string& pageClass, const PageTable& table,

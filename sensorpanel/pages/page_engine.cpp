@@ -112,17 +112,30 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
   return TransferResult::Complete;
 }
 
-std::string PageTemplateText(const PageTable& table) {
-  std::ostringstream t;
-  t << table.idd << " DIALOGEX 0, 0, 400, 230\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+std::vector<FieldPlace> PlaceFields(const PageTable& table, int* bottom) {
+  std::vector<FieldPlace> places;
   int row = 0, nextX = kLeft;  // nextX: where a field joining the row starts
   for (const Field& f : table.fields) {
     const bool narrow = f.kind == FieldKind::Check || f.kind == FieldKind::Button;
     const bool joined = f.sameRow && narrow && !f.hidden && row > 0 && nextX < 400;
     if (joined) --row;
-    const int y = kTop + row * kRowHeight;
     const int left = joined ? nextX : kLeft;
+    places.push_back({left, kTop + row * kRowHeight});
     nextX = f.kind == FieldKind::Check ? left + 126 : f.kind == FieldKind::Button ? left + 56 : 400;
+    if (!f.hidden) ++row;
+  }
+  if (bottom) *bottom = kTop + row * kRowHeight;
+  return places;
+}
+
+std::string PageTemplateText(const PageTable& table) {
+  std::ostringstream t;
+  t << table.idd << " DIALOGEX 0, 0, 400, 230\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+  int bottom = 0;
+  const std::vector<FieldPlace> places = PlaceFields(table, &bottom);
+  for (size_t i = 0; i < table.fields.size(); ++i) {
+    const Field& f = table.fields[i];
+    const int y = places[i].y, left = places[i].left;
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
     const int x = kLeft + kLabelWidth;
@@ -163,11 +176,10 @@ std::string PageTemplateText(const PageTable& table) {
           << hide << "\n";
         break;
     }
-    if (!f.hidden) ++row;
   }
   if (table.region.id)
     t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
-      << kTop + row * kRowHeight + 4 << ", 240, 14\n";
+      << bottom + 4 << ", 240, 14\n";
   t << "END\n";
   return t.str();
 }

@@ -270,6 +270,12 @@ struct Transfer {
 };
 TransferResult RunTransfer(ICameraPageHost* host, const Transfer& transfer);
 
+// Where the fields of a table stand in its template (dialog units); bottom:
+// the y below the last row, where a page places controls of its own.
+struct FieldPlace {
+  int left, y;
+};
+std::vector<FieldPlace> PlaceFields(const PageTable& table, int* bottom);
 // The resource-script text of a page's dialog template, laid out from its table.
 std::string PageTemplateText(const PageTable& table);
 // Registers the class's factory and its dialog template.
