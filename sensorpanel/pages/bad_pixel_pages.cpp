@@ -290,10 +290,14 @@ BOOL CBadPixelPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     return TRUE;
   }
   if (header->code == NM_RCLICK && !m_entries.empty()) {
-    CMenu menu;
+    // The page without save and clear shows the kit's owner-drawn menu.
+    m_menuPopup = std::make_unique<CBaseMenu>();
+    CMenu plain;
+    CMenu& menu = m_bSaveAndClear ? plain : *m_menuPopup;
     menu.CreatePopupMenu();
     ICameraPageHost* host = PageHost();
     menu.AppendMenu(MF_STRING, kClearList, host && host->Language() == 0 ? "清除" : "Clear");
+    if (!m_bSaveAndClear) m_menuPopup->MakeOwnerDrawn(m_menuPopup.get(), kClearList, FALSE);
     CPoint at;
     GetCursorPos(&at);
     menu.TrackPopupMenu(TPM_LEFTALIGN, at.x, at.y, this);

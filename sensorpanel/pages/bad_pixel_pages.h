@@ -4,6 +4,10 @@
 // save and clear commands.
 #pragma once
 
+#include <mfckit/BaseMenu.h>
+
+#include <memory>
+
 #include "area1_pages.h"
 
 namespace sensorpanel {
@@ -40,6 +44,7 @@ class CBadPixelPage : public CTablePage {
 
   bool m_bSaveAndClear;
   std::vector<BadPixel> m_entries;
+  std::unique_ptr<CBaseMenu> m_menuPopup;  // the owner-drawn right-click menu (no save and clear)
   int m_nClickedColumn = 0;  // the header last clicked and the direction it chose
   bool m_bClickAscending = false;
 };

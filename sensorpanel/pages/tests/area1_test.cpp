@@ -326,6 +326,28 @@ TEST(AreaScanIBadPixels, WritesSwitchTheCorrectionOffAndBack) {
                                                               "Please select the bad pixel you want to remove!"}));
 }
 
+TEST(AreaScanIView, ConflictReportsInBothLanguages) {
+  struct Report {
+    int language;
+    std::string text;
+    std::vector<std::string> names;
+  };
+  const Report reports[] = {
+      {1, "Please check: Frame Period settings.\n\t\t\t\t\t\t\t\t  Note: ROI limits Frame Period value minimum.",
+       {"Frame Period", "ROI"}},
+      {0, "请检查:帧周期设置。\n\t\t\t\t\t\t\t\t 注意:感兴趣区域限制帧周期最小值。", {"帧周期", "感兴趣区域"}},
+      {2, "", {}},  // any other language: no report
+  };
+  for (const Report& r : reports) {
+    SCOPED_TRACE(r.language);
+    Shown shown("family02", "CCam02_ViewDlg", 31);
+    shown.host.language = r.language;
+    for (const Step& s : {ConflictOn("ricc"), Type(1017, "1000"), Enter(1017)}) Perform(shown.host, *shown.page, s);
+    EXPECT_EQ(shown.host.conflict, r.text);
+    EXPECT_EQ(shown.host.conflictNames, r.names);
+  }
+}
+
 TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
   const FfcTransfer cases[] = {
       {"plain write in list order",
