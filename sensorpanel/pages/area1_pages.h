@@ -58,7 +58,7 @@ class CCoolerPage : public CTablePage {
   void ShowCoolerPicture();
 
  private:
-  CBitmap m_bmpTecOff, m_bmpTecOn;
+  CBitmap m_bmpTecOff, m_bmpTecOn, m_bmpFan;
 };
 
 // The cooler pages of families 04 and 23 (target up to `upper`, fan speed on

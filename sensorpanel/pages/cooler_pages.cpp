@@ -54,9 +54,8 @@ BOOL CCoolerPage::OnInitDialog() {
   m_bmpTecOff.LoadBitmap(kBmpTecOff);
   m_bmpTecOn.LoadBitmap(kBmpTecOn);
   if (auto* fan = static_cast<CStatic*>(GetDlgItem(1432))) {
-    static CBitmap fanPicture;  // one picture for every page that shows it
-    if (!fanPicture.m_hObject) fanPicture.LoadBitmap(kBmpFan);
-    fan->SetBitmap(static_cast<HBITMAP>(fanPicture.m_hObject));
+    m_bmpFan.LoadBitmap(kBmpFan);
+    fan->SetBitmap(static_cast<HBITMAP>(m_bmpFan.m_hObject));
   }
   return TRUE;
 }

@@ -70,8 +70,20 @@ BOOL CViewPage::OnInitDialog() {
   CTablePage::OnInitDialog();
   m_bmpSensor.LoadBitmap(kBmpSensor);
   m_bmpRoi.LoadBitmap(kBmpSensorRoi);
+  // The program's dialog face at the page's own size.
+  LOGFONT lf;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Shell Dlg");
+  if (ICameraPageHost* host = PageHost())
+    if (CFont* font = host->DialogFont()) font->GetLogFont(&lf);
+  lf.lfHeight = -m_spec.fontSize;
+  m_font.CreateFontIndirect(&lf);
+  ApplyLanguageFont();
   UpdateResolutionText();
   return TRUE;
+}
+
+void CViewPage::ApplyLanguageFont() {
+  if (CWnd* text = GetDlgItem(kResolution)) text->SetFont(&m_font, TRUE);
 }
 
 bool CViewPage::RoiOn() const { return m_spec.roiAlwaysOn || IsDlgButtonChecked(kRoiCheck); }

@@ -28,6 +28,7 @@ struct ViewSpec {
   bool roiPicture = false;                 // the ROI picture whatever the switch
   OnSuccess roiAfter = OnSuccess::Store;   // what an accepted "sroi" does
   int roiWaitMs = 10000;
+  int fontSize = 16;                       // of the image size text
   std::vector<Field> settings;             // the page's own combos and check boxes, in read order
 };
 PageTable ViewTable(const ViewSpec& spec);
@@ -53,6 +54,8 @@ class CViewPage : public CTablePage {
   // (sentKey: a value just accepted, not stored yet).
   void UpdateResolutionText(const std::string& sentKey = {}, int sent = 0);
   void UpdateRoiPreview();
+  // After a language switch: the page's font on the image size again.
+  void ApplyLanguageFont() override;
 
  protected:
   void AfterRead() override;
@@ -69,6 +72,7 @@ class CViewPage : public CTablePage {
   const ViewSpec& m_spec;
   CBitmap m_bmpSensor, m_bmpRoi;
   CBrush m_brushDark{RGB(125, 125, 125)};
+  CFont m_font;
 };
 
 // The View pages of types 49 and 50: ranges and full frame by sensor mode,
