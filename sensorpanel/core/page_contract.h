@@ -67,6 +67,10 @@ class ICameraPageHost {
   virtual bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) { return false; }
   // The sensor mode of types 49 and 50 as a View page read or set it.
   virtual void SetSensorMode(int mode) {}
+  // The extra reply time some pages add to their waits; the family-03
+  // General page keeps it from the frame period.
+  virtual int ExtraTimeoutMs() const { return 0; }
+  virtual void SetExtraTimeoutMs(int ms) {}
 };
 
 // Window messages of data replies; lParam points to the reply text (a

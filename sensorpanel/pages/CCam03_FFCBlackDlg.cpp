@@ -3,20 +3,26 @@
 namespace sensorpanel {
 namespace {
 
+FfcCommon Cam03BlackCommon() {
+  FfcCommon c{FfcSwitchCheck(2126),
+              2127,
+              2128,
+              60000,
+              {2122, 2123, 2124, 2125, 2135},
+              2000,
+              {2129, 2130, 2132},
+              "DIGN",
+              OnSuccess::Store,
+              {2131, 2134, 2133},
+              {-1023, 1023}};
+  c.extraTime = true;
+  return c;
+}
+
 const PageTable& Table() {
-  static const PageTable t = FfcTable(294, {"dmod", "ffcr", "ffle", "sfft", "fflt", "dign", "dios"},
-                                      {FfcCommonRows({FfcSwitchCheck(2126),
-                                                      2127,
-                                                      2128,
-                                                      60000,
-                                                      {2122, 2123, 2124, 2125, 2135},
-                                                      2000,
-                                                      {2129, 2130, 2132},
-                                                      "DIGN",
-                                                      OnSuccess::Store,
-                                                      {2131, 2134, 2133},
-                                                      {-1023, 1023}}),
-                                       FfcList(2136, 2744, {2137, 2138, 2139}, 2140)});
+  static const PageTable t =
+      FfcTable(294, {"dmod", "ffcr", "ffle", "sfft", "fflt", "dign", "dios"},
+               {FfcCommonRows(Cam03BlackCommon()), FfcList(2136, 2744, {2137, 2138, 2139}, 2140)});
   return t;
 }
 constexpr FfcDataIds kData{2118, 2119, 2120, 2121};

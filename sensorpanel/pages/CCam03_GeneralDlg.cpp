@@ -13,7 +13,7 @@ const PageTable& Table() {
     auto combo = [](std::string caption, std::vector<std::string> items, UINT id, std::string key) {
       Field f = ComboRow(std::move(caption), std::move(items), id, std::move(key));
       f.waitMs = 5000;
-      return f;
+      return WithExtraTime(f);
     };
     return PageTable{297,
                      {combo("Pre_ADC Gain:", {"x1", "x2", "x3", "x4"}, 2154, "pagn"),
@@ -21,8 +21,8 @@ const PageTable& Table() {
                       combo("Strobe Polarity:", {"High", "Low"}, kStrobe, "sopr"),
                       combo("Source:", {"CXP", "IO0"}, 2170, "ftsc"),
                       combo("Polarity:", {"Rising", "Falling"}, kTriggerPolarity, "ftpr"),
-                      EditRow("Frame Period(t1,us):", {2164, 2165, 2166}, "tprd", {0, 50000000}),
-                      EditRow("Exposure Time(t2,us):", {2167, 2168, 2169}, "texp", {0, 50000000}),
+                      WithExtraTime(EditRow("Frame Period(t1,us):", {2164, 2165, 2166}, "tprd", {0, 50000000})),
+                      WithExtraTime(EditRow("Exposure Time(t2,us):", {2167, 2168, 2169}, "texp", {0, 50000000})),
                       EditRow("Delay(t3,us):", {2158, 2159, 2160}, "tftd", {0, 10000000})},
                      {"pagn", "sync", "sopr", "texp", "tprd", "ftsc", "ftpr", "tftd"}};
   }();
@@ -75,6 +75,21 @@ LRESULT CCam03_GeneralDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     return 0;
   }
   return CTablePage::WindowProc(message, wParam, lParam);
+}
+
+void CCam03_GeneralDlg::AfterRead() {
+  KeepExtraTime(Shown("tprd"));
+  ShowTimingPicture();
+}
+
+void CCam03_GeneralDlg::AfterSend(const Field& field, bool ok) {
+  // The value just accepted is the shown one until the engine stores it.
+  if (ok && field.key == "tprd") KeepExtraTime(Shown("tprd"));
+}
+
+// The extra reply time: 4/3000 of the frame period (3 s of period, 4 ms).
+void CCam03_GeneralDlg::KeepExtraTime(int periodUs) {
+  if (ICameraPageHost* host = PageHost()) host->SetExtraTimeoutMs(static_cast<int>(periodUs * 4.0 / 3000.0));
 }
 
 void CCam03_GeneralDlg::ShowTimingPicture() {

@@ -11,6 +11,7 @@ const ViewSpec& Spec() {
     s.frame = {{Range{0, 3068}, Range{4, 3072}, Range{0, 4080}, Range{16, 4096}}, 4096, 3072};
     s.steps = {4, 4, 16, 64};
     s.fontSize = 18;
+    s.extraTime = true;
     s.settings = {ViewCombo("Pixel Format:", {"8bit", "10bit"}, 1030, "bits"),
                   ViewCombo("Flip Image:", {"Original", "Flip_X", "Flip_Y", "Flip_XY"}, 1031, "flip"),
                   BaudRow(1032, ViewBaudRates())};

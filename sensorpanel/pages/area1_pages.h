@@ -83,9 +83,11 @@ class CCam03_GeneralDlg : public CTablePage {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void AfterRead() override { ShowTimingPicture(); }
+  void AfterRead() override;
+  void AfterSend(const Field& field, bool ok) override;
 
  private:
+  void KeepExtraTime(int periodUs);
   void ShowTimingPicture();
   CPngImage m_pictures[10];
   UINT m_nPicture = 0;

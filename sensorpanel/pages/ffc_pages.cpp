@@ -85,6 +85,8 @@ std::vector<Field> FfcCommonRows(const FfcCommon& c) {
   rows.push_back(FfcDataModes(c.modes, c.modeWaitMs, c.pattern2));
   rows.push_back(FfcGain(c.gain, c.gainKey, 2000, c.gainAfter));
   rows.push_back(FfcOffset(c.offset, c.offsetRange, 2000));
+  if (c.extraTime)
+    for (size_t i = rows.size() - 3; i < rows.size(); ++i) rows[i] = WithExtraTime(rows[i]);
   return rows;
 }
 
@@ -117,7 +119,7 @@ FfcCommon Cam22Common() {
 }
 
 FfcCommon Cam0203Common(UINT switchCheck, OnSuccess gainAfter) {
-  return {FfcSwitchCheck(switchCheck),
+  FfcCommon c{FfcSwitchCheck(switchCheck),
           2106,
           2107,
           60000,
@@ -128,6 +130,8 @@ FfcCommon Cam0203Common(UINT switchCheck, OnSuccess gainAfter) {
           gainAfter,
           {2115, 2116, 2117},
           {-4095, 4095}};
+  c.extraTime = true;
+  return c;
 }
 
 PageTable FfcTable(UINT idd, std::vector<std::string> readOrder,

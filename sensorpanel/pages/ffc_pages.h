@@ -46,6 +46,7 @@ struct FfcCommon {
   std::vector<UINT> offset;
   Range offsetRange;
   std::string pattern2 = "Test Pattern1", execCaption = "Exec";
+  bool extraTime = false;  // data mode, gain and offset wait the extra reply time too
 };
 std::vector<Field> FfcCommonRows(const FfcCommon& c);
 // The common rows that the two pages of a family share (the mono page of

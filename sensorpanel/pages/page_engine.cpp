@@ -541,7 +541,9 @@ void CTablePage::ReportConflict(const Field& field) {
 bool CTablePage::SendFieldCommand(const Field& field, const std::string& command) {
   ICameraPageHost* host = PageHost();
   if (!host) return false;
-  if (!host->SendCommand(command.c_str(), field.waitMs, 1)) {
+  // Some pages add the application's extra reply time to their waits.
+  const int wait = field.waitMs + (field.extraTime ? host->ExtraTimeoutMs() : 0);
+  if (!host->SendCommand(command.c_str(), wait, 1)) {
     if (host->LastError() == -3) ReportConflict(field);
     AfterSend(field, false);
     return false;

@@ -92,6 +92,9 @@ struct Field {
   // Added for pages with many rows: a check box or button placed to the
   // right of the previous one on its row.
   bool sameRow = false;
+  // Added for the pages whose waits grow with the frame period: the wait
+  // takes the host's extra reply time on top.
+  bool extraTime = false;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -224,6 +227,10 @@ inline Field WithConflict(Field f, Conflict c) {
 }
 inline Field ReadFrom(Field f, std::string readKey) {
   f.readKey = std::move(readKey);
+  return f;
+}
+inline Field WithExtraTime(Field f) {
+  f.extraTime = true;
   return f;
 }
 inline Field OnSameRow(Field f) {

@@ -45,6 +45,8 @@ PageTable ViewTable(const ViewSpec& spec) {
     t.fields.push_back(f);
     t.readOrder.push_back(f.readKey.empty() ? f.key : f.readKey);
   }
+  if (spec.extraTime)
+    for (Field& f : t.fields) f.extraTime = true;
   return t;
 }
 

@@ -29,6 +29,7 @@ struct ViewSpec {
   OnSuccess roiAfter = OnSuccess::Store;   // what an accepted "sroi" does
   int roiWaitMs = 10000;
   int fontSize = 16;                       // of the image size text
+  bool extraTime = false;                  // every wait takes the extra reply time too
   std::vector<Field> settings;             // the page's own combos and check boxes, in read order
 };
 PageTable ViewTable(const ViewSpec& spec);

@@ -118,11 +118,19 @@ TEST(AreaScanITiming, PicturesFollowTheOptionsAndLimitsFollowTheCamera) {
   Perform(shown.host, *page, Free);
   Perform(shown.host, *page, Select(2174, 0));
   EXPECT_EQ(page->TimingPicture(), 308u);
+  // The extra reply time follows the frame period: 30000 us listed gives
+  // 40 ms; 3000000 accepted gives 4000 ms, which the next combo change adds.
+  EXPECT_EQ(shown.host.extraTimeoutMs, 40);
+  for (const Step& s : {Type(2164, "3000000"), Click(2166), Select(2154, 1)}) Perform(shown.host, *page, s);
+  EXPECT_EQ(shown.host.extraTimeoutMs, 4000);
+  ASSERT_GE(shown.host.waits.size(), 2u);
+  EXPECT_EQ(shown.host.waits[shown.host.waits.size() - 2], 2040);
+  EXPECT_EQ(shown.host.waits.back(), 9000);
   // After an image-format change the minimums come from the camera.
   shown.host.ForgetLog();
   page->SendMessage(WM_REFRESH_TIMING_LIMITS, 0, 0);
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"MPRD", "MEXP"}));
-  EXPECT_EQ(Text(page, 2164), "30000");
+  EXPECT_EQ(Text(page, 2164), "3000000");
   Perform(shown.host, *page, Type(2164, "100"));
   Perform(shown.host, *page, Leave(2164));
   EXPECT_EQ(Text(page, 2164), "1500");
