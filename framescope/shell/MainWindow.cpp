@@ -908,7 +908,9 @@ void MainWindow::loadOrSaveSettings(bool load) {
     static_cast<MainWindow*>(context)->cameraPanel_->setSoftwareLevel(softwareLevel);
   };
   loadOrSaveViewerSettings(load, false, hooks);
-  if (load) action(LanguageType != 0 ? "actionEnglish" : "actionChinese")->trigger();
+  if (!load) return;
+  g_pollingEnabled = PollingTime;
+  action(LanguageType != 0 ? "actionEnglish" : "actionChinese")->trigger();
 }
 
 void MainWindow::slot_action_language_changed() {
@@ -1165,10 +1167,13 @@ void MainWindow::slot_action_save_ccf() { slot_stand_in(); }
 void MainWindow::slot_action_options() {
   ZunOptionsDlg dialog;
   if (dialog.exec() != QDialog::Accepted) return;
+  // The polling thread follows the switch from its next pass.
+  g_pollingEnabled = PollingTime;
   measure_->setScale(pixelLen, lengthUnit);
   roiHistogram_->setPixelScale(pixelLen, lengthUnit);
   acquisition_->setRulerScale(pixelLen, lengthUnit);
   cameraPanel_->setSoftwareLevel(softwareLevel);
+  acquisition_->refreshFrame();
 }
 void MainWindow::slot_action_preference() {
   if (g_grabbing) {
@@ -1178,6 +1183,8 @@ void MainWindow::slot_action_preference() {
   }
   ZunPreferenceDlg dialog;
   if (dialog.exec() != QDialog::Accepted) return;
+  // A changed denoise threshold shows on the current image at once.
+  acquisition_->refreshFrame();
   passCoaXPressSettings();
 }
 

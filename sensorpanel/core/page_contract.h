@@ -71,6 +71,15 @@ class ICameraPageHost {
   // General page keeps it from the frame period.
   virtual int ExtraTimeoutMs() const { return 0; }
   virtual void SetExtraTimeoutMs(int ms) {}
+  // The layout of a headerless raw file of `fileSize` bytes with rows of
+  // `width` samples, as the user confirms it (only8Bit: no 16-bit choice);
+  // false when cancelled.
+  virtual bool AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels, int* depth) {
+    return false;
+  }
+  // A column region (start, count) in steps of `step` within `maximum`,
+  // preset with the values given; false when cancelled.
+  virtual bool AskRegion(int step, int maximum, int* start, int* count) { return false; }
 };
 
 // Window messages of data replies; lParam points to the reply text (a

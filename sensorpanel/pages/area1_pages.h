@@ -35,8 +35,6 @@ PointFileResult ExportPoints(ICameraPageHost* host, const std::vector<IntPair>& 
 // control lines, placed by the page) after the table's rows.
 void RegisterTablePageWith(const std::string& pageClass, const PageTable& table,
                            const std::string& extra, PageFactory factory);
-// The y (dialog units) below the last visible row of a table.
-int RowsBottom(const PageTable& table);
 
 // A cooler page: target temperature, cooler control with its picture, the
 // sensor temperature read straight from the channel; the wheel is passed on.

@@ -5,12 +5,6 @@
 
 namespace sensorpanel {
 
-int RowsBottom(const PageTable& table) {
-  int bottom = 0;
-  PlaceFields(table, &bottom);
-  return bottom;
-}
-
 void RegisterTablePageWith(const std::string& pageClass, const PageTable& table,
                            const std::string& extra, PageFactory factory) {
   std::string text = PageTemplateText(table);

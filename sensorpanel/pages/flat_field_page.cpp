@@ -18,7 +18,7 @@ void CFlatFieldPage::AfterRead() {
   if (host && host->GetParamInt("ffcm", &v)) EnableReferences(v == 1);
   if (m_ids.lpCheck && host && host->GetParamInt("lpfw", &v)) {
     CheckDlgButton(static_cast<int>(m_ids.lpCheck), v != 0);
-    if (v == 0) SetFieldValue("lpfw", 1);  // the edit keeps a usable width
+    SetFieldValue("lpfw", v == 0 ? 1 : v);  // off: the edit keeps a usable width
     UpdateLpFilterControls();
   }
 }

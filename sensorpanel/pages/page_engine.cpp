@@ -1,7 +1,7 @@
 #include "page_engine.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -112,55 +112,99 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
   return TransferResult::Complete;
 }
 
-std::vector<FieldPlace> PlaceFields(const PageTable& table, int* bottom) {
-  std::vector<FieldPlace> places;
-  int row = 0, nextX = kLeft;  // nextX: where a field joining the row starts
+namespace {
+
+// A check box or button marked sameRow joins the row of the check box or
+// button shown before it.
+bool JoinsRow(const Field& f, const Field* previous) {
+  const auto narrow = [](const Field& g) { return g.kind == FieldKind::Check || g.kind == FieldKind::Button; };
+  return f.sameRow && !f.hidden && narrow(f) && previous && narrow(*previous);
+}
+
+int CountRows(const PageTable& table) {
+  int rows = 0;
+  const Field* previous = nullptr;
   for (const Field& f : table.fields) {
-    const bool narrow = f.kind == FieldKind::Check || f.kind == FieldKind::Button;
-    const bool joined = f.sameRow && narrow && !f.hidden && row > 0 && nextX < 400;
-    if (joined) --row;
-    const int left = joined ? nextX : kLeft;
-    places.push_back({left, kTop + row * kRowHeight});
-    nextX = f.kind == FieldKind::Check ? left + 126 : f.kind == FieldKind::Button ? left + 56 : 400;
-    if (!f.hidden) ++row;
+    if (f.hidden) continue;
+    if (!JoinsRow(f, previous)) ++rows;
+    previous = &f;
   }
-  if (bottom) *bottom = kTop + row * kRowHeight;
-  return places;
+  return rows;
+}
+
+int ButtonWidth(const Field& f) { return std::max(50, 5 * static_cast<int>(f.caption.size()) + 10); }
+
+}  // namespace
+
+int RowsBottom(const PageTable& table) {
+  const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
+  return kTop + std::min(CountRows(table), perColumn) * kRowHeight;
 }
 
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
-  t << table.idd << " DIALOGEX 0, 0, 400, 230\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
-  int bottom = 0;
-  const std::vector<FieldPlace> places = PlaceFields(table, &bottom);
-  for (size_t i = 0; i < table.fields.size(); ++i) {
-    const Field& f = table.fields[i];
-    const int y = places[i].y, left = places[i].left;
+  // Long pages wrap their rows into columns of rowsPerColumn rows.
+  const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
+  const int visible = CountRows(table);
+  const int columns = table.rowsPerColumn > 0 ? (visible + perColumn - 1) / perColumn : 1;
+  // Columns are compact so that two fit the tab area: shorter labels and
+  // edits, radio buttons as wide as their texts.
+  const bool compact = columns > 1;
+  const int labelWidth = compact ? 80 : kLabelWidth, editWidth = compact ? 56 : 70, comboWidth = compact ? 90 : 100;
+  const int columnWidth = 200;  // compact label, edit, spin and Set, and a gap
+  auto optionWidth = [&](const Field& f) {
+    if (!compact) return kOptionWidth;
+    size_t longest = 0;
+    for (const std::string& o : f.options) longest = std::max(longest, o.size());
+    return std::min(kOptionWidth - 12, std::max(30, 14 + 4 * static_cast<int>(longest)));
+  };
+  int row = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
+  const Field* previous = nullptr;    // the field shown last, and where a field joining its row starts
+  int nextX = 0;
+  for (const Field& f : table.fields) {
+    const bool joined = JoinsRow(f, previous);
+    if (joined) --row;
+    const int y = kTop + (row % perColumn) * kRowHeight;
+    const int left = joined ? nextX : kLeft + (row / perColumn) * columnWidth;
+    if (!f.hidden) {
+      previous = &f;
+      nextX = left + (f.kind == FieldKind::Check ? 126 : ButtonWidth(f) + 6);
+    }
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
-    const int x = kLeft + kLabelWidth;
+    const int x = left + labelWidth;
+    const int option = optionWidth(f);
+    if (!f.hidden) {
+      const int options = static_cast<int>(f.ids.size());
+      right = std::max(right, f.kind == FieldKind::Radio ? x + options * option
+                              : f.kind == FieldKind::Combo ? x + comboWidth
+                              : f.kind == FieldKind::Check || f.kind == FieldKind::Button ? left + 120
+                                                                                          : x + editWidth + 44);
+    }
     if (f.kind != FieldKind::Check && f.kind != FieldKind::Button)
-      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << kLeft << ", " << y + 2 << ", " << kLabelWidth - 4
+      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << y + 2 << ", " << labelWidth - 4
         << ", 10" << hideStyle << "\n";
     switch (f.kind) {
       case FieldKind::Radio:
         for (size_t i = 0; i < f.ids.size(); ++i)
           t << "    CONTROL " << Quoted(i < f.options.size() ? f.options[i] : "") << ", " << f.ids[i]
             << ", \"Button\", BS_RADIOBUTTON | WS_TABSTOP" << (i == 0 ? " | WS_GROUP" : "") << hide << ", "
-            << x + static_cast<int>(i) * kOptionWidth << ", " << y << ", " << kOptionWidth - 4 << ", 12\n";
+            << x + static_cast<int>(i) * option << ", " << y << ", " << option - 4 << ", 12\n";
         break;
       case FieldKind::Edit:
       case FieldKind::Decimal:
       case FieldKind::Text: {
-        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", 70, 12, ES_AUTOHSCROLL" << hide << "\n";
+        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", " << editWidth << ", 12, ES_AUTOHSCROLL" << hide
+          << "\n";
         // A decimal's spin steps the text itself; an integer's sets its buddy.
         if (const UINT spin = SpinId(f))
           t << "    CONTROL \"\", " << spin << ", \"msctls_updown32\", "
             << (f.kind == FieldKind::Edit && f.step == 0 ? "UDS_SETBUDDYINT | " : "")
             << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
-            << hide << ", " << x + 70 << ", " << y << ", 10, 12\n";
+            << hide << ", " << x + editWidth << ", " << y << ", 10, 12\n";
         if (const UINT set = SetId(f))
-          t << "    PUSHBUTTON \"Set\", " << set << ", " << x + 84 << ", " << y << ", 30, 12" << hideStyle << "\n";
+          t << "    PUSHBUTTON \"Set\", " << set << ", " << x + editWidth + 14 << ", " << y << ", " << (compact ? 28 : 30)
+            << ", 12" << hideStyle << "\n";
         break;
       }
       case FieldKind::Check:
@@ -168,20 +212,27 @@ std::string PageTemplateText(const PageTable& table) {
           << hide << ", " << left << ", " << y << ", 120, 12\n";
         break;
       case FieldKind::Button:
-        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << left << ", " << y << ", 50, 14"
+        // Wide enough for its caption.
+        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << left << ", " << y << ", "
+          << ButtonWidth(f) << ", 14"
           << hideStyle << "\n";
         break;
       case FieldKind::Combo:
-        t << "    COMBOBOX " << f.ids[0] << ", " << x << ", " << y << ", 100, 120, CBS_DROPDOWNLIST | WS_VSCROLL"
+        t << "    COMBOBOX " << f.ids[0] << ", " << x << ", " << y << ", " << comboWidth << ", 120, CBS_DROPDOWNLIST | WS_VSCROLL"
           << hide << "\n";
         break;
     }
   }
   if (table.region.id)
     t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
-      << bottom + 4 << ", 240, 14\n";
+      << kTop + std::min(row, perColumn) * kRowHeight + 4 << ", 240, 14\n";
   t << "END\n";
-  return t.str();
+  std::ostringstream head;
+  // Tall tables get a template tall enough for all their rows.
+  const int height = std::max(230, kTop + (std::min(visible, perColumn) + (table.region.id ? 2 : 0)) * kRowHeight + kTop);
+  head << table.idd << " DIALOGEX 0, 0, " << (columns > 1 ? right + kLeft : 400) << ", " << height
+       << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+  return head.str() + t.str();
 }
 
 void RegisterTablePage(const std::string& pageClass, const PageTable& table,
@@ -389,11 +440,13 @@ void CTablePage::ShowValues() {
           CheckDlgButton(static_cast<int>(f.ids[b]), value == v ? 1 : 0);
         }
         break;
+      // Controls without a key are the page's own: they keep what they show.
       case FieldKind::Combo:
-        if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(f.ids[0])))) combo->SetCurSel(v);
+        if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(f.ids[0]))); combo && !f.key.empty())
+          combo->SetCurSel(v);
         break;
       case FieldKind::Check:
-        CheckDlgButton(static_cast<int>(f.ids[0]), v ? 1 : 0);
+        if (!f.key.empty()) CheckDlgButton(static_cast<int>(f.ids[0]), v ? 1 : 0);
         break;
       case FieldKind::Edit:
       case FieldKind::Decimal:
@@ -419,7 +472,7 @@ void CTablePage::ReadCameraParams(int) {
     switch (field.kind) {
       case FieldKind::Decimal:
         if (!host->GetParamDouble(key.c_str(), &d)) break;
-        if (field.scale != 0) d /= field.scale;
+        if (field.scale != 0) d = (d - field.scaleOffset) / field.scale;
         m_shown[f] = m_applied[f] = d;
         break;
       case FieldKind::Text:
@@ -543,7 +596,9 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
   if (!host) return false;
   // Some pages add the application's extra reply time to their waits.
   const int wait = field.waitMs + (field.extraTime ? host->ExtraTimeoutMs() : 0);
-  if (!host->SendCommand(command.c_str(), wait, 1)) {
+  const bool ok = field.progressSteps > 0 ? host->SendCommandWithProgress(command.c_str(), wait, field.progressSteps)
+                                          : host->SendCommand(command.c_str(), wait, 1);
+  if (!ok) {
     if (host->LastError() == -3) ReportConflict(field);
     AfterSend(field, false);
     return false;
@@ -555,7 +610,7 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
 
 std::string CTablePage::EncodeValue(const Field& field, double value) const {
   if (field.kind == FieldKind::Decimal && field.scale != 0)
-    return FormatInt("%d", static_cast<int>(value * field.scale));  // truncated toward zero
+    return FormatInt("%d", static_cast<int>(value * field.scale + field.scaleOffset));  // truncated toward zero
   if (field.kind == FieldKind::Decimal) return FormatDouble(field.format, value);
   return FormatInt(field.format, static_cast<int>(std::lround(value)));
 }
@@ -584,7 +639,7 @@ void CTablePage::ApplyEdit(int f) {
     }
     m_textShown[f] = text;
     ICameraPageHost* host = PageHost();
-    if (host && host->SendTextCommand((field.key + "=" + text).c_str(), field.waitMs)) {
+    if (host && host->SendTextCommand((CommandKey(field) + "=" + text).c_str(), field.waitMs)) {
       m_textApplied[f] = text;
     } else {
       m_textShown[f] = m_textApplied[f];
@@ -600,10 +655,10 @@ void CTablePage::ApplyEdit(int f) {
   }
   m_shown[f] = v;
   const std::string value = EncodeValue(field, v);
-  if (!SendFieldCommand(field, field.key + "=" + value)) return;
+  if (!SendFieldCommand(field, CommandKey(field) + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
-    if (field.kind == FieldKind::Decimal) v = field.scale != 0 ? std::atof(value.c_str()) / field.scale : std::atof(value.c_str());  // what was sent
+    if (field.kind == FieldKind::Decimal) v = field.scale != 0 ? (std::atof(value.c_str()) - field.scaleOffset) / field.scale : std::atof(value.c_str());  // what was sent
     m_applied[f] = m_shown[f] = v;
   }
   ShowEdit(f, m_shown[f]);
@@ -621,10 +676,10 @@ void CTablePage::SendOnLeave(int f, bool enter) {
 }
 
 void CTablePage::ChooseRadio(int f, int button) {
-  RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
+  if (field.restoreFirst) RestoreUnappliedEdit();
   const int v = field.values.empty() ? button : field.values[button];
-  if (SendFieldCommand(field, field.key + "=" + FormatInt(field.format, v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
+  if (SendFieldCommand(field, CommandKey(field) + "=" + FormatInt(field.format, v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
   ShowValues();
 }
 
@@ -644,7 +699,7 @@ void CTablePage::ChooseCombo(int f) {
   const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
                             : !mapped                      ? FormatInt(field.format, index)
                                                            : FormatInt(field.format, values[index]);
-  if (SendFieldCommand(field, field.key + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
+  if (SendFieldCommand(field, CommandKey(field) + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
   ShowValues();
 }
 
@@ -677,7 +732,7 @@ void CTablePage::ToggleCheck(int f) {
     m_shown[f] = state;
     return;
   }
-  if (SendFieldCommand(field, field.key + "=" + std::to_string(state))) {
+  if (SendFieldCommand(field, CommandKey(field) + "=" + std::to_string(state))) {
     if (field.after != OnSuccess::ListOnly) m_shown[f] = state;
   } else {
     CheckDlgButton(static_cast<int>(field.ids[0]), state ? 0 : 1);
@@ -709,6 +764,8 @@ void CTablePage::StepDecimal(int f, int delta) {
   if (field.kind == FieldKind::Edit) v = std::clamp(v, lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);
+  // The kill-focus rule follows the step: a stepped value lands on the alignment.
+  if (field.kind == FieldKind::Edit && field.align > 1) ClampEdit(f);
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }
 
@@ -735,6 +792,7 @@ BOOL CTablePage::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   if ((msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) || msg->message == WM_MOUSEWHEEL) return TRUE;
+  if (m_table.swallowRightButton && msg->message == WM_RBUTTONDOWN) return TRUE;
   return CCameraPage::PreTranslateMessage(msg);
 }
 
@@ -792,6 +850,11 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CCameraPage::OnCommand(wParam, lParam);
+}
+
+double CTablePage::AppliedDecimal(const std::string& key) const {
+  const int f = FieldOf(key);
+  return f < 0 ? 0 : m_applied[f];
 }
 
 }  // namespace sensorpanel

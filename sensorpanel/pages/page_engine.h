@@ -75,18 +75,21 @@ struct Field {
   int listWaitMs = 3000;
   bool hidden = false;                 // created without WS_VISIBLE
   bool enter = true;                   // Enter in this edit applies it
-  bool restoreFirst = true;            // a check box change first restores the unapplied edit
+  bool restoreFirst = true;            // a check box or radio change first restores the unapplied edit
   // Added for combo boxes, decimal and text edits and the rules of their pages.
   ComboSend send = ComboSend::Index;
   std::string readKey;                 // the listing key when it differs from `key`
   std::string format;                  // the sent value: "%d" (integers), "%.3f" (decimals) ...
   std::string shownFormat;             // decimals as shown (default: `format`), trailing zeros dropped
   double lower = 0, upper = 0, step = 0;  // decimal limits and spin step
-  int align = 0;                       // integer edits: a kill-focus rounds down to a multiple
+  int align = 0;                       // integer edits: a kill-focus rounds down to a multiple;
+                                       // the spin steps by it and Set clamps and rounds first
   std::string allowed;                 // text edits: the characters the camera accepts (empty: printable)
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
   double scale = 0;                    // decimals: the camera's value is shown / scale, sent * scale as %d
+  double scaleOffset = 0;              // with scale: the camera's value is value * scale + scaleOffset
+  int progressSteps = 0;               // buttons: the camera reports this many steps (waitMs each)
   bool sendOnLeave = false;            // edits without Set: leaving sends a changed value, Enter any value
   TextMessages textMessages;           // text edits: empty or too long
   // Added for pages with many rows: a check box or button placed to the
@@ -113,6 +116,8 @@ struct PageTable {
   std::vector<Field> fields;
   std::vector<std::string> readOrder;  // keys read by ReadCameraParams, in order
   RegionPicture region = {};
+  bool swallowRightButton = false;     // the right mouse button does nothing on the page
+  int rowsPerColumn = 0;  // > 0: the template wraps its rows into columns of this many
 };
 
 // Table rows as the page files write them.
@@ -237,6 +242,11 @@ inline Field OnSameRow(Field f) {
   f.sameRow = true;
   return f;
 }
+inline Field Wire(Field f, double scale, double offset = 0) {
+  f.scale = scale;
+  f.scaleOffset = offset;
+  return f;
+}
 inline Field Aligned(Field f, int align) {
   f.align = align;
   return f;
@@ -277,12 +287,9 @@ struct Transfer {
 };
 TransferResult RunTransfer(ICameraPageHost* host, const Transfer& transfer);
 
-// Where the fields of a table stand in its template (dialog units); bottom:
-// the y below the last row, where a page places controls of its own.
-struct FieldPlace {
-  int left, y;
-};
-std::vector<FieldPlace> PlaceFields(const PageTable& table, int* bottom);
+// The y (dialog units) below the rows of a table's first column, where a
+// page places controls of its own.
+int RowsBottom(const PageTable& table);
 // The resource-script text of a page's dialog template, laid out from its table.
 std::string PageTemplateText(const PageTable& table);
 // Registers the class's factory and its dialog template.
@@ -319,6 +326,9 @@ class CTablePage : public CCameraPage {
   // The step an integer edit is aligned to (pages whose step follows the
   // camera type override it).
   virtual int EditAlign(const Field& field) const { return field.align; }
+  // The key a field's command is sent with (pages whose camera names a
+  // setting by what it reported).
+  virtual std::string CommandKey(const Field& field) const { return field.key; }
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  public:
@@ -337,6 +347,7 @@ class CTablePage : public CCameraPage {
   void SetComboValues(const std::string& key, std::vector<int> values);
   // The items of a combo box refilled by the page (the selection is kept by index).
   void SetComboItems(UINT id, const std::vector<std::string>& items);
+  double AppliedDecimal(const std::string& key) const;
 
  protected:
   ICameraPageHost* PageHost() const;

@@ -32,7 +32,7 @@ void RegisterCCam43_AdvancedDlg();
 void RegisterCCam44_AdvancedDlg();
 void RegisterCCam45_AdvancedDlg();
 void RegisterRegionFfcPages();  // CCam36, 38, 43, 44 and 45_FFCDlg
-void RegisterColourGeneralPages();  // CCam38, 40, 41 and 44_GeneralDlg
+void RegisterLineGeneralPages();  // CCam36 and 38 to 45_GeneralDlg
 
 Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
                  OnSuccess after) {
@@ -207,7 +207,7 @@ void RegisterFamily31To48Pages() {
   RegisterCCam44_AdvancedDlg();
   RegisterCCam45_AdvancedDlg();
   RegisterRegionFfcPages();
-  RegisterColourGeneralPages();
+  RegisterLineGeneralPages();
 }
 
 }  // namespace sensorpanel

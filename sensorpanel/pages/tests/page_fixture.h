@@ -233,6 +233,8 @@ struct Case {
   std::vector<std::pair<std::string, Range>> ranges = {};
   std::vector<std::pair<unsigned, int>> selected = {};  // combo id, index
   std::string status = {}, conflict = {};               // what the main dialog was given
+  std::vector<unsigned> enabled = {}, disabled = {}, hidden = {};  // controls' states at the end
+  int language = 1;  // of the main dialog: 0 Chinese, 1 English
 };
 struct PageCases {
   std::string pageClass, typeFile;
@@ -254,14 +256,17 @@ inline Step ConflictOn(std::string key) { return {Act::Conflict, 0, std::move(ke
 // The open camera's model; taken before the listing is read, wherever the step stands.
 inline Step Model(std::string model) { return {Act::Model, 0, std::move(model)}; }
 
+// The application, the kit's resources, the host's template and every page class.
+inline void PreparePages() {
+  mfc::EnsureApplication();
+  UseKitResources(kSensorpanelKit);
+  LoadDialogTemplates("400 DIALOGEX 0, 0, 420, 260\nSTYLE DS_SETFONT | WS_POPUP\nFONT 8, \"MS Shell Dlg\"\nBEGIN\nEND\n");
+  RegisterCameraPages();
+}
+
 class PageTest : public ::testing::TestWithParam<PageCases> {
  protected:
-  static void SetUpTestSuite() {
-    mfc::EnsureApplication();
-    UseKitResources(kSensorpanelKit);
-    LoadDialogTemplates("400 DIALOGEX 0, 0, 420, 260\nSTYLE DS_SETFONT | WS_POPUP\nFONT 8, \"MS Shell Dlg\"\nBEGIN\nEND\n");
-    RegisterCameraPages();
-  }
+  static void SetUpTestSuite() { PreparePages(); }
 };
 
 inline void Perform(CTestHost& host, CTablePage& page, const Step& s) {
@@ -367,6 +372,7 @@ inline void RunPageCases(const PageCases& p) {
     CTablePage* page = open.page;
     CTestHost& host = open.host;
     ASSERT_NE(page, nullptr) << "no page registered, or it could not be created";
+    host.language = c.language;
     for (const Step& s : c.steps) Perform(host, *page, s);
     EXPECT_EQ(host.Log(), c.log);
     for (const auto& [id, text] : c.texts) EXPECT_EQ(Text(page, id), text) << "control " << id;
@@ -380,6 +386,9 @@ inline void RunPageCases(const PageCases& p) {
       EXPECT_EQ(static_cast<CComboBox*>(page->GetDlgItem(static_cast<int>(id)))->GetCurSel(), index) << id;
     EXPECT_EQ(host.status, c.status);
     EXPECT_EQ(host.conflict, c.conflict);
+    for (unsigned id : c.enabled) EXPECT_TRUE(page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled()) << id;
+    for (unsigned id : c.disabled) EXPECT_FALSE(page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled()) << id;
+    for (unsigned id : c.hidden) EXPECT_FALSE(page->GetDlgItem(static_cast<int>(id))->IsWindowVisible()) << id;
   }
 }
 

@@ -105,6 +105,16 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
       auto parts = SplitBar(value);
       if (parts.size() != 2 || (parts[1] != "remove" && parts[1] != "clear")) return fail("bad table edit " + key);
       type.tableEdits[Upper(key)] = {Upper(parts[0]), parts[1]};
+    } else if (section == "entries") {
+      // entries | save key | read key
+      auto parts = SplitBar(value);
+      double entries;
+      if (parts.empty() || parts.size() > 3 || !ToNumber(parts[0], &entries) || entries < 1)
+        return fail("bad table " + key);
+      TableSpec& t = type.entryTables[Upper(key)];
+      t.entries = static_cast<int>(entries);
+      if (parts.size() > 1) t.save = Upper(parts[1]);
+      if (parts.size() > 2) t.read = Upper(parts[2]);
     } else if (section == "conflicts") {
       size_t colon = value.find(':');
       if (colon == std::string::npos) return fail("bad conflict " + key);
@@ -132,6 +142,7 @@ CommandCamera::CommandCamera(CameraType type)
     : type_(std::move(type)), camera_baud_(type_.baud) {
   if (CameraType::Param* p = Find("baud")) p->value = std::to_string(camera_baud_);  // the listing tells the rate
   sets_[0] = type_.params;
+  for (const auto& [key, spec] : type_.entryTables) tables_[key].entries.assign(static_cast<size_t>(spec.entries), 0);
   sender_ = std::thread([this] { SenderLoop(); });
 }
 
@@ -353,6 +364,8 @@ void CommandCamera::Execute(const std::string& raw) {
     } else {
       reply(">131\r");
     }
+  } else if (std::string text; TableCommand(key, value, &text)) {
+    reply(text);
   } else if (auto a = type_.actions.find(key); a != type_.actions.end()) {
     for (int i = 0; i < a->second.steps; ++i)
       queue_.push_back({">" + std::to_string(192 + i) + "\r", a->second.step_ms, 0});
@@ -380,6 +393,51 @@ void CommandCamera::Execute(const std::string& raw) {
     reply(">Ok\r");
   }
   cv_.notify_all();
+}
+
+bool CommandCamera::TableCommand(const std::string& key, const std::string& value, std::string* reply) {
+  for (auto& [write, spec] : type_.entryTables) {
+    TableState& state = tables_[write];
+    if (key == write) {
+      const size_t comma = value.find(',');
+      double index, entry;
+      if (comma == std::string::npos || !ToNumber(Trim(value.substr(0, comma)), &index) ||
+          !ToNumber(Trim(value.substr(comma + 1)), &entry))
+        *reply = ">133\r";
+      else if (index < 1 || index > spec.entries || index != static_cast<int>(index))
+        *reply = ">131\r";
+      else {
+        state.entries[static_cast<size_t>(index) - 1] = static_cast<int>(entry);
+        *reply = ">Ok\r";
+      }
+      return true;
+    }
+    if (!spec.save.empty() && key == spec.save) {
+      state.stored = state.entries;
+      *reply = ">Ok\r";
+      return true;
+    }
+    if (!spec.read.empty() && key == spec.read) {
+      reply->clear();
+      for (size_t i = 0; i < state.entries.size(); ++i)
+        *reply += "\n" + std::to_string(i) + "=" + std::to_string(state.entries[i]) + "\r";
+      *reply += ">Ok\r";
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<int> CommandCamera::TableEntries(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tables_.find(Upper(key));
+  return it == tables_.end() ? std::vector<int>{} : it->second.entries;
+}
+
+std::vector<int> CommandCamera::StoredTable(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tables_.find(Upper(key));
+  return it == tables_.end() ? std::vector<int>{} : it->second.stored;
 }
 
 std::vector<uint8_t> CommandCamera::FirmwareImage(char kind) const {

@@ -32,6 +32,8 @@ ffcs=3 | 1
 tprd=sync:2
 [tables]
 wffp=rffp | 0,0 4095,4095
+[entries]
+seta=4 | sava | gota
 )";
 
 struct CommandCameraTest : ::testing::Test {
@@ -159,6 +161,23 @@ TEST_F(CommandCameraTest, UserSetsKeepAndRestoreTheSettings) {
   EXPECT_EQ(Send("SAVE=0\r"), ">131\r");  // the factory set stays
 }
 
+TEST_F(CommandCameraTest, TablesAreWrittenStoredAndListed) {
+  const struct {
+    const char* command;
+    const char* reply;
+  } cases[] = {
+      {"seta=1,4096\r", ">Ok\r"},  {"SETA=4,16383\r", ">Ok\r"}, {"seta=0,1\r", ">131\r"},
+      {"seta=5,1\r", ">131\r"},    {"seta=2\r", ">133\r"},      {"seta=x,1\r", ">133\r"},
+      {"gota=1\r", "\n0=4096\r\n1=0\r\n2=0\r\n3=16383\r>Ok\r"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Send(c.command), c.reply) << c.command;
+  EXPECT_EQ(camera.TableEntries("seta"), (std::vector<int>{4096, 0, 0, 16383}));
+  EXPECT_TRUE(camera.StoredTable("seta").empty());
+  EXPECT_EQ(Send("sava=1\r"), ">Ok\r");
+  EXPECT_EQ(camera.StoredTable("seta"), (std::vector<int>{4096, 0, 0, 16383}));
+  EXPECT_TRUE(camera.TableEntries("stbu").empty());
+}
+
 TEST_F(CommandCameraTest, BusyCameraRefusesEverything) {
   camera.SetSwitches({.busy = true});
   EXPECT_EQ(Send("tprd=20\r"), ">132\r");
@@ -220,7 +239,7 @@ TEST(CameraType, TypeFilesOfTheTreeLoad) {
 
 TEST(CameraType, RejectsMalformedFiles) {
   const char* bad[] = {"[camera]\nSerial=1\n", "[params]\nx=1|2\n", "[camera]\nType=A\n[params]\nx=a|1|2\n",
-                       "x=1\n", "[camera]\nType=A\n[actions]\nf=1\n"};
+                       "x=1\n", "[camera]\nType=A\n[actions]\nf=1\n", "[camera]\nType=A\n[entries]\nseta=0\n"};
   for (const char* text : bad) {
     std::string error;
     EXPECT_FALSE(sim::CameraType::Parse(text, &error)) << text;

@@ -61,6 +61,15 @@ struct CameraType {
     std::string write, op;
   };
   std::map<std::string, TableEdit> tableEdits;
+  // Entry tables ("[entries]" entries "wkey=entries | save key | read key"):
+  // taken entry by entry ("KEY=index,value", index from 1), stored with their
+  // save command and listed with their read command (one "entry=value" line
+  // per entry, entries from 0).
+  struct TableSpec {
+    int entries = 0;
+    std::string save, read;     // upper-case keys; empty: none
+  };
+  std::map<std::string, TableSpec> entryTables;  // write key (upper case) -> table
 
   // Parses the text of a type file; nullopt with *error set when malformed.
   static std::optional<CameraType> Parse(const std::string& text, std::string* error);
@@ -104,6 +113,10 @@ class CommandCamera : public SerialPeer {
   // the camera accepted its upgrade.
   std::vector<uint8_t> FirmwareImage(char kind) const;
   bool FirmwareFlashed(char kind) const;
+  // A table as written so far, and as last stored by its save command
+  // (empty before the first save); both empty for an unknown key.
+  std::vector<int> TableEntries(const std::string& key) const;
+  std::vector<int> StoredTable(const std::string& key) const;
 
  private:
   struct Item {
@@ -138,6 +151,12 @@ class CommandCamera : public SerialPeer {
   std::string log_file_;
   uint32_t noise_ = 0x1234567;
   FirmwareReceiver firmware_;
+  struct TableState {
+    std::vector<int> entries, stored;
+  };
+  std::map<std::string, TableState> tables_;   // by write key
+  // Handles a table write, save or read; false when the key is none of them.
+  bool TableCommand(const std::string& key, const std::string& value, std::string* reply);
   std::thread sender_;
 };
 
