@@ -222,6 +222,7 @@ std::string PageTemplateText(const PageTable& table) {
           << hide << "\n";
         break;
     }
+    if (!f.hidden) ++row;
   }
   if (table.region.id)
     t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "

@@ -356,6 +356,21 @@ TEST(AreaScanIView, ConflictReportsInBothLanguages) {
   }
 }
 
+// Rows go down the page; a check box or button on the same row stands to
+// the right of the one before it; the page's own controls go below.
+TEST(AreaScanILayout, RowsAndJoinedRows) {
+  Field joined = OnSameRow(ButtonRow("Exec", 3, "x=1", 2000, 0));
+  const PageTable table{900,
+                        {EditRow("A:", {1, 11, 21}, "a", {0, 9}), CheckRow("C", 2, "c"), joined,
+                         Hidden(EditRow("H:", {4, 14, 24}, "h", {0, 9})), EditRow("B:", {5, 15, 25}, "b", {0, 9})},
+                        {}};
+  const std::string text = PageTemplateText(table);
+  for (const char* line : {"EDITTEXT 1, 104, 8,", "\"C\", 2, \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 24,",
+                           "PUSHBUTTON \"Exec\", 3, 134, 24,", "EDITTEXT 5, 104, 40,"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(RowsBottom(table), 56);
+}
+
 TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
   const FfcTransfer cases[] = {
       {"plain write in list order",
