@@ -33,6 +33,7 @@ void RegisterCCam44_AdvancedDlg();
 void RegisterCCam45_AdvancedDlg();
 void RegisterRegionFfcPages();  // CCam36, 38, 43, 44 and 45_FFCDlg
 void RegisterLineGeneralPages();  // CCam36 and 38 to 45_GeneralDlg
+void RegisterLineCorrectionPages();  // the CorrectionDlg and ColorClbDlg pages of 36 to 45
 
 Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
                  OnSuccess after) {
@@ -208,6 +209,7 @@ void RegisterFamily31To48Pages() {
   RegisterCCam45_AdvancedDlg();
   RegisterRegionFfcPages();
   RegisterLineGeneralPages();
+  RegisterLineCorrectionPages();
 }
 
 }  // namespace sensorpanel
