@@ -274,6 +274,12 @@ TEST(AreaScanIBadPixels, TheListFollowsTheCamera) {
   EXPECT_EQ(Pixels(*page), (Pairs{{5, 6}, {12, 34}}));  // column ascending
   auto* list = static_cast<CListCtrl*>(page->GetDlgItem(CBadPixelPage::kList));
   EXPECT_EQ(list->GetItemCount(), 2);
+  EXPECT_EQ(std::string(list->GetItemText(1, 1)), "12");  // texts come from the page
+  EXPECT_EQ(std::string(list->GetItemText(0, 0)), "1");
+  SelectRows(*page, {1});  // the first selected pixel shows in the edits
+  EXPECT_EQ(Text(page, 1005), "12");
+  EXPECT_EQ(Text(page, 1006), "34");
+  list->SetItemState(1, 0, LVIS_SELECTED);
   // A refused add is listed as failed, at the end.
   Perform(shown.host, *page, Refuse("adbp"));
   Perform(shown.host, *page, Type(1005, "3"));
