@@ -164,7 +164,7 @@ void setImageBufferROI(ImageBuffer* image, const cv::Rect& rect) {
   image->header->roi = rect & cv::Rect(0, 0, image->width, image->height);
 }
 
-void computeSpectrumImage(const ImageBuffer* image, cv::Mat& output, int bits) {
+void computeSpectrumImage(const ImageBuffer* image, cv::Mat& output, int bits, int outputDepth) {
   output.release();
   if (!usable(image) || image->large) return;
   const cv::Mat source = image->header->regionMat();
@@ -172,8 +172,8 @@ void computeSpectrumImage(const ImageBuffer* image, cv::Mat& output, int bits) {
   cv::copyMakeBorder(source, padded, 0, cv::getOptimalDFTSize(source.rows) - source.rows, 0,
                      cv::getOptimalDFTSize(source.cols) - source.cols, cv::BORDER_CONSTANT,
                      cv::Scalar::all(0));
-  cv::Mat planes[2] = {cv::Mat(), cv::Mat::zeros(padded.size(), CV_32F)};
-  padded.convertTo(planes[0], CV_32F);
+  cv::Mat planes[2] = {cv::Mat(), cv::Mat::zeros(padded.size(), CV_64F)};
+  padded.convertTo(planes[0], CV_64F);
   cv::Mat complex;
   cv::merge(planes, 2, complex);
   cv::dft(complex, complex);
@@ -198,5 +198,6 @@ void computeSpectrumImage(const ImageBuffer* image, cv::Mat& output, int bits) {
     swap.copyTo(q2);
   }
   const double top = bits >= 1 && bits <= 31 ? std::ldexp(1.0, bits) - 1 : 255.0;
-  cv::normalize(magnitude, output, 0, top, cv::NORM_MINMAX);
+  cv::normalize(magnitude, magnitude, 0, top, cv::NORM_MINMAX);
+  magnitude.convertTo(output, outputDepth);
 }

@@ -4,6 +4,7 @@
 // flag is set take the program's own paths where the library's would not do.
 #pragma once
 
+#include <opencv2/core/hal/interface.h>
 #include <opencv2/core/mat.hpp>
 
 #include "ImageBuffer.h"
@@ -65,5 +66,7 @@ void setImageBufferROI(ImageBuffer* image, const cv::Rect& rect);
 // with zeros to the library's optimal transform sizes, log(1 + |F|) cut to
 // even width and height, quadrants swapped so that the zero frequency lies in
 // the centre, normalised to 0 .. 2^bits - 1; a one-channel float matrix.
-// Leaves `output` empty for an empty image.
-void computeSpectrumImage(const ImageBuffer* image, cv::Mat& output, int bits);
+// Leaves `output` empty for an empty image. Computed in double precision;
+// `outputDepth` CV_64F keeps it.
+void computeSpectrumImage(const ImageBuffer* image, cv::Mat& output, int bits,
+                          int outputDepth = CV_32F);

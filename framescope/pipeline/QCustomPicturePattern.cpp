@@ -194,6 +194,13 @@ Qt::CursorShape QCustomPicturePattern::cursorShapeAt(const QPoint& p) {
   return Qt::CrossCursor;
 }
 
+QStringList QCustomPicturePattern::rulerLabels(int length, double scale) {
+  QStringList labels;
+  if (length < 26) return labels;
+  for (int k = 0; k < (length - 26) / 100 + 1; ++k) labels << QString::asprintf("%.2f", k * 100 / scale);
+  return labels;
+}
+
 void QCustomPicturePattern::updateCursor(const QPoint& cursor) {
   if (display_) display_->setCursor(cursorShapeAt(cursor));
 }
@@ -264,16 +271,20 @@ void QCustomPicturePattern::drawRulers() {
   painter.drawLine(25, 0, 25, h);
   for (int y = 25; y < h; y += 10) painter.drawLine(25, y, tick(y - 25), y);
   painter.drawText(QRect(5, 5, 20, 20), QStringLiteral("um"));
-  auto label = [s](int d) { return QString::asprintf("%.2f", d / s); };
-  if (w > 25)
-    for (int k = 0, d = 0; k < (w - 26) / 100 + 1; ++k, d += 100)
+  if (w > 25) {
+    int d = 0;
+    for (const QString& text : rulerLabels(w, s)) {
       painter.drawText(QRect(QPoint(d + 30, 0), QPoint(d + 124, 24)), Qt::AlignLeft | Qt::AlignTop,
-                       label(d));
+                       text);
+      d += 100;
+    }
+  }
   if (h >= 26) {
     const int step = display_->fontMetrics().height() - 2;
-    for (int k = 0, d = 0; k < (h - 26) / 100 + 1; ++k, d += 100) {
-      const QString text = label(d);
+    int d = 0;
+    for (const QString& text : rulerLabels(h, s)) {
       int y = d + 30;
+      d += 100;
       for (const QChar c : text) {
         painter.drawText(QRect(QPoint(5, y), QPoint(29, y + 99)), Qt::AlignLeft | Qt::AlignTop, QString(c));
         y += step;

@@ -262,9 +262,12 @@ void QCustomPictureWidget::refresh(bool newImage) {
     }
   }
   // Outside the lock: zoom fit refreshes again.
+  // The overlay converts the next press with the geometry of now.
   if (resized) {
     zoomFit();
     handOverGeometry(true);
+  } else {
+    handOverGeometry(false);
   }
   canvas_->requestUpdate(newImage);
 }

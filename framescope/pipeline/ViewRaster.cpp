@@ -80,8 +80,9 @@ void renderVisibleRegion(ImageBuffer* plane, ImageBuffer* zoom, const ViewPlacem
 }
 
 void convertToDisplay(const ImageBuffer* zoom, ImageBuffer* out, int shift, int pick) {
+  // A view of no size (a hidden view) has nothing to convert.
   if (isImageBufferEmpty(zoom) || isImageBufferEmpty(out) || zoom->width != out->width ||
-      zoom->height != out->height)
+      zoom->height != out->height || out->width == 0 || out->height == 0)
     return;
   const int in = zoom->channels, outChannels = out->channels;
   const bool picked = pick >= 1 && pick <= 4 && in > 1;
