@@ -75,6 +75,8 @@ class AcquisitionPort : public QObject {
   void signalUpdateMarker(bool bHistogram);
   // The view's region changed (bUpdate: the ROI window takes its new corners).
   void signalUpdateImageRoi(bool bUpdate);
+  // Every few displayed frames: the analysis windows follow the frame.
+  void signal_update_histogram();
 };
 
 // Until the pipeline is wired: every command says that it is not built yet.

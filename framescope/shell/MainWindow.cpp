@@ -46,6 +46,7 @@
 #include "ZunSendTablesDlg.h"
 #include "ZunSerialControlDlg.h"
 #include "ZunSignalCheckDlg.h"
+#include "ZunLuminanceMeterWgt.h"
 
 QTranslator* applicationTranslator() {
   static QTranslator translator;
@@ -406,6 +407,7 @@ void MainWindow::buildToolBar() {
       {"actionFirmware", &MainWindow::slot_action_firmware},
       {"actionImage_Analytics", &MainWindow::slot_action_image_analytics},
       {"actionAdvanced_Analytics", &MainWindow::slot_action_advancedhistogram},
+      {"actionLuminanceMeter", &MainWindow::slot_action_LuminanceMeter},
       {"actionSend_Tables", &MainWindow::slot_action_sendTables},
       {"actionCheckSignal", &MainWindow::slot_action_check_singal},
       {"actionCommand", &MainWindow::slot_action_command},
@@ -426,8 +428,8 @@ void MainWindow::buildToolBar() {
     action("actionChinese")->setEnabled(free);
     action("actionEnglish")->setEnabled(free);
   });
-  // The luminance meter's calibration files are not known here yet: hidden.
-  action("actionLuminanceMeter")->setVisible(false);
+  // The luminance meter is offered only where its calibration files are.
+  action("actionLuminanceMeter")->setVisible(ZunLuminanceMeterWgt::hasMeterFiles());
 }
 
 void MainWindow::applyDebugSwitch() {
@@ -469,6 +471,7 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   connect(port, &AcquisitionPort::signal_set_bayer_pattern, this, &MainWindow::slot_set_bayer_pattern);
   connect(port, &AcquisitionPort::signalUpdateMarker, this, &MainWindow::slot_update_marker);
   connect(port, &AcquisitionPort::signalUpdateImageRoi, this, &MainWindow::slot_update_roihistogram);
+  connect(port, &AcquisitionPort::signal_update_histogram, this, &MainWindow::slot_update_histogram);
 }
 
 void MainWindow::setStartFile(const char* path) { startFile_ = QString::fromLocal8Bit(path); }
@@ -631,6 +634,7 @@ void MainWindow::slot_update_camera_status() {
   };
   for (const auto& [name, on] : states) action(name)->setEnabled(on);
   cameraPanel_->updateBoardEditorsForGrab(g_grabbing);
+  if (luminanceMeter_) luminanceMeter_->setOpenEnabled();
   // Without a board a running signal check has nothing left to count (a
   // check runs only while its dialog is shown: closing it stops the check).
   if (!in.boardOpen && signalCheckDlg_->isVisible()) signalCheckDlg_->slotPushButtonStop();
@@ -1020,6 +1024,7 @@ void MainWindow::retranslateToolWindows() {
   advHistogram_->retranslate();
   roiHistogram_->retranslate();
   measure_->retranslate();
+  luminanceMeter_->retranslate();
   commandDlg_->retranslateUi();
   boardCommandDlg_->retranslateUi();
   serialDlg_->retranslateUi();
@@ -1043,6 +1048,8 @@ void MainWindow::createAnalysisWindows() {
   advHistogram_ = new MolbAdvancedHistogram(this, std::move(hooks));
   measure_ = new MolbMeasureLength(this);
   measure_->setScale(pixelLen, lengthUnit);
+  bindMeterSettings();
+  luminanceMeter_ = new ZunLuminanceMeterWgt(this);
   roiHistogram_->setPixelScale(pixelLen, lengthUnit);
   connect(histogram_, &StatisticsWindow::signal_close_widget, this,
           [this] { action("actionImage_Analytics")->setChecked(false); });
@@ -1054,6 +1061,39 @@ void MainWindow::createAnalysisWindows() {
   };
   connect(roiHistogram_, &StatisticsWindow::signal_close_widget, this, [closeTool] { closeTool("actionROi_Analytics"); });
   connect(measure_, &MolbMeasureLength::signal_close_widget, this, [closeTool] { closeTool("actionMeasure"); });
+}
+
+// The meter reads and writes the viewer's settings of its own keys.
+void MainWindow::bindMeterSettings() {
+  MeterBindings& b = meterBindings();
+  b.adaptiveImageColor = &AdaptiveImageColor;
+  b.circle = &MeterCircle;
+  b.startX = &MeterStartX;
+  b.startY = &MeterStartY;
+  b.spacingX = &MeterSpacingX;
+  b.spacingY = &MeterSpacingY;
+  b.offsetX = &MeterOffsetX;
+  b.offsetY = &MeterOffsetY;
+  b.radius = &MeterRadius;
+  b.focalLength = &FocalLength;
+  b.workingDistance = &WorkingDistance;
+  b.nominalExposure = &NominalExposure;
+  b.exposureTime = &currentExposureTime;
+  b.cameraModel = [] {
+    char text[256] = {};
+    uint32_t size = sizeof text;
+    if (!g_deviceHandle || ZunDevToString(g_deviceHandle, "DeviceModelName", text, &size) != 0) return QByteArray();
+    return QByteArray(text);
+  };
+}
+
+void MainWindow::slot_action_LuminanceMeter() { luminanceMeter_->showMeter(); }
+
+// Every few displayed frames: the visible statistics windows and the meter follow.
+void MainWindow::slot_update_histogram() {
+  if (histogram_->isVisible()) histogram_->updateChannels();
+  if (advHistogram_->isVisible()) advHistogram_->updateChannels();
+  if (luminanceMeter_->isVisible()) luminanceMeter_->updateFromCurrentFrame();
 }
 
 void MainWindow::slot_action_serialControl() {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "IQtImageFftWidget.h"
 #include "MainWindow.h"
 #include "MolbMainWidget.h"
 #include "MolbRawFileWidget.h"
@@ -18,12 +19,18 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
   connect(t, &QUIThread::signal_command_status, this, &AcquisitionPort::signal_command_status);
   connect(t, &QUIThread::signal_calibrate_camera_status, this, &AcquisitionPort::signal_calibrate_camera_status);
   connect(t, &QUIThread::signal_set_bayer_pattern, this, &AcquisitionPort::signal_set_bayer_pattern);
+  connect(t, &QUIThread::signal_update_histogram, this, &AcquisitionPort::signal_update_histogram);
   connect(t, &QUIThread::signalFrameLost, this, [this] {
     framesLost_ = true;
     emit signalFrameLost();
   });
   if (view) {
     view->follow(t);
+    // The image FFT window: the view's child, told of every shown frame.
+    auto* fft = new IQtImageFftWidget(view);
+    fft->setWindowFlags(fft->windowFlags() | Qt::Window);
+    view->setFftWindow(fft);
+    connect(t, &QUIThread::signal_update_entireImage, fft, &IQtImageFftWidget::requestUpdate);
     connect(view, &MolbMainWidget::signalUpdateMarker, this, &AcquisitionPort::signalUpdateMarker);
     connect(view, &MolbMainWidget::signalUpdateImageRoi, this, &AcquisitionPort::signalUpdateImageRoi);
   }

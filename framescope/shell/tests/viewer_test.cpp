@@ -39,6 +39,7 @@
 #include "MolbHistogram.h"
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
+#include "IQtImageFftWidget.h"
 #include "MolbMainWidget.h"
 #include "PipelineAcquisition.h"
 #include "QCameraPropertyFeature.h"
@@ -483,6 +484,33 @@ TEST_F(Viewer, ARawFileAsksForItsLayout) {
                           }));
   EXPECT_STREQ(asked, "MolbRawFileWidget");
   EXPECT_FALSE(loaded);
+}
+
+// The central view's "FFT" entry shows the spectrum of the frame on display;
+// the luminance meter is not offered without its calibration files.
+TEST_F(Viewer, TheImageFftWindowOpensFromTheViewsMenu) {
+  EXPECT_FALSE(window->action("actionLuminanceMeter")->isVisible());
+  const QString path = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/bars.png";
+  QDir().mkpath(QFileInfo(path).path());
+  QImage bars(256, 128, QImage::Format_Grayscale8);
+  for (int y = 0; y < bars.height(); ++y)
+    for (int x = 0; x < bars.width(); ++x) bars.scanLine(y)[x] = (x / 16) % 2 ? 220 : 30;
+  ASSERT_TRUE(bars.save(path));
+  ASSERT_TRUE(window->acquisition()->loadImageFile(path.toLocal8Bit()));
+  auto* central = qobject_cast<MolbMainWidget*>(window->centralView());
+  ASSERT_NE(central, nullptr);
+  auto* fft = dynamic_cast<IQtImageFftWidget*>(central->fftWindow());
+  ASSERT_NE(fft, nullptr);
+  QAction* entry = nullptr;
+  for (QAction* a : central->contextMenu()->actions())
+    if (a->text() == "FFT") entry = a;
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  EXPECT_TRUE(fft->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fft->spectraShown >= 1; }, 5000));
+  QTest::qWait(200);
+  shoot("image_fft_window.png");
+  fft->close();
 }
 
 // The tool windows open from their commands, and a checkable command's mark
