@@ -18,14 +18,9 @@ constexpr int kBackground = 64;
 
 // Where the effective image lies in the view.
 ViewPlacement placementOf(const ViewDisplayParam& p) {
-  ViewPlacement placement;
-  effectiveImageSize(p, &placement.imageWidth, &placement.imageHeight);
-  placement.viewWidth = p.viewWidth;
-  placement.viewHeight = p.viewHeight;
-  placement.scale = p.scale;
-  placement.offsetX = p.offsetX;
-  placement.offsetY = p.offsetY;
-  return placement;
+  int width = 0, height = 0;
+  effectiveImageSize(p, &width, &height);
+  return placementOf(p, width, height);
 }
 
 int effectiveShift(const ViewDisplayParam& p) {

@@ -25,15 +25,7 @@ constexpr int kBackground = 64;
 constexpr int kBayerCodes[5] = {0, 48, 46, 49, 47};
 
 ViewPlacement placementOf(const PictureDisplayParam& p, const ImageBuffer* plane) {
-  ViewPlacement placement;
-  placement.imageWidth = plane ? plane->width : 0;
-  placement.imageHeight = plane ? plane->height : 0;
-  placement.viewWidth = p.viewWidth;
-  placement.viewHeight = p.viewHeight;
-  placement.scale = p.scale;
-  placement.offsetX = p.offsetX;
-  placement.offsetY = p.offsetY;
-  return placement;
+  return placementOf(p, plane ? plane->width : 0, plane ? plane->height : 0);
 }
 
 QString menuText(const char* text) { return QCoreApplication::translate("MolbMainWidget", text); }
@@ -368,18 +360,12 @@ void QCustomPictureWidget::zoomFit() {
   const int w = width(), h = height();
   const int iw = param_.imageWidth, ih = param_.imageHeight;
   if (iw <= 0 || ih <= 0) return;
-  const double rx = static_cast<double>(w) / iw, ry = static_cast<double>(h) / ih;
+  const ZoomFit fit = zoomFitPlacement(w, h, iw, ih);
   previousScale_ = param_.scale;
   changeParam([&](PictureDisplayParam& p) {
-    if (rx > ry) {
-      p.scale = ry;
-      p.offsetY = 0;
-      p.offsetX = (w - iw * ry) / 2;
-    } else {
-      p.scale = rx;
-      p.offsetX = 0;
-      p.offsetY = (h - ih * rx) / 2;
-    }
+    p.scale = fit.scale;
+    p.offsetX = fit.offsetX;
+    p.offsetY = fit.offsetY;
   });
   overlay_->scaleShape(param_.scale / previousScale_);
   updateScrollRange();

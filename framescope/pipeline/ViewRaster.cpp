@@ -7,6 +7,12 @@
 
 #include "ImageProcessing.h"
 
+ZoomFit zoomFitPlacement(int w, int h, int iw, int ih) {
+  const double rx = static_cast<double>(w) / iw, ry = static_cast<double>(h) / ih;
+  if (rx > ry) return {ry, (w - iw * ry) / 2, 0};
+  return {rx, 0, (h - ih * rx) / 2};
+}
+
 VisibleRegion visibleRegion(const ViewPlacement& p) {
   const double s = p.scale;
   VisibleRegion v;

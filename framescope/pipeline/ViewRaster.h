@@ -24,6 +24,26 @@ struct ViewPlacement {
   double offsetX = 0, offsetY = 0;  // view position of the image's top-left corner
 };
 
+// A placement from display settings that name the same fields.
+template <class Param>
+ViewPlacement placementOf(const Param& p, int imageWidth, int imageHeight) {
+  ViewPlacement placement;
+  placement.imageWidth = imageWidth;
+  placement.imageHeight = imageHeight;
+  placement.viewWidth = p.viewWidth;
+  placement.viewHeight = p.viewHeight;
+  placement.scale = p.scale;
+  placement.offsetX = p.offsetX;
+  placement.offsetY = p.offsetY;
+  return placement;
+}
+
+// The whole image in a view of the given size, centred along the axis with room left.
+struct ZoomFit {
+  double scale, offsetX, offsetY;
+};
+ZoomFit zoomFitPlacement(int viewWidth, int viewHeight, int imageWidth, int imageHeight);
+
 VisibleRegion visibleRegion(const ViewPlacement& p);
 // The visible region with the partly visible pixel on each side added (where
 // the image has one): the cells of the pixel grid.
