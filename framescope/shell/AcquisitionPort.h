@@ -10,6 +10,8 @@
 #include <QRect>
 #include <cstdint>
 
+struct SaveOptions;
+
 class AcquisitionPort : public QObject {
   Q_OBJECT
  public:
@@ -63,6 +65,16 @@ class AcquisitionPort : public QObject {
   virtual void gotoPixel(int, int) {}
   // Reads and clears the frames-lost flag.
   virtual bool takeFramesLost() { return false; }
+  // The source's bit depth and pixel format code, which the save dialogs adapt to.
+  virtual int frameBitDepth() const { return 8; }
+  virtual int framePixelFormat() const { return 0; }
+  // Saves the frame on screen; the outcome arrives as signalSaveImage.
+  virtual bool saveCurrentImage(const QString&, bool, int, int) { return false; }
+  // Saves the next frames as a numbered sequence (geometry added here);
+  // false while the saver's queue is lent to the bad-pixel statistics.
+  virtual bool startSequenceSaving(const SaveOptions&) { return false; }
+  // Files of the last save run that could not be written.
+  virtual int failedSaveCount() const { return 0; }
 
  signals:
   void signal_update_camera_status();
@@ -77,6 +89,8 @@ class AcquisitionPort : public QObject {
   void signalUpdateImageRoi(bool bUpdate);
   // Every few displayed frames: the analysis windows follow the frame.
   void signal_update_histogram();
+  // The image saver: 0 started, 1 all written, -1 stopped early, 2 ended with failures.
+  void signalSaveImage(int nSaveStatus);
 };
 
 // Until the pipeline is wired: every command says that it is not built yet.

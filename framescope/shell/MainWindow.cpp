@@ -47,6 +47,9 @@
 #include "ZunSerialControlDlg.h"
 #include "ZunSignalCheckDlg.h"
 #include "ZunLuminanceMeterWgt.h"
+#include "ZunFileDialog.h"
+#include "ZunFileSequenceDialog.h"
+#include "ZunImageSaverThread.h"
 
 QTranslator* applicationTranslator() {
   static QTranslator translator;
@@ -472,6 +475,7 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   connect(port, &AcquisitionPort::signalUpdateMarker, this, &MainWindow::slot_update_marker);
   connect(port, &AcquisitionPort::signalUpdateImageRoi, this, &MainWindow::slot_update_roihistogram);
   connect(port, &AcquisitionPort::signal_update_histogram, this, &MainWindow::slot_update_histogram);
+  connect(port, &AcquisitionPort::signalSaveImage, this, &MainWindow::slotSaveImage);
 }
 
 void MainWindow::setStartFile(const char* path) { startFile_ = QString::fromLocal8Bit(path); }
@@ -1167,9 +1171,76 @@ void MainWindow::slot_stand_in() {
   slot_command_status(trWindow("This window is not built yet: ") + (a ? a->text() : QString()), 1);
 }
 
-void MainWindow::slot_action_save_image() { slot_stand_in(); }
-void MainWindow::slot_action_open_image() { slot_stand_in(); }
-void MainWindow::slot_action_save_sequence_image() { slot_stand_in(); }
+void MainWindow::slot_action_open_image() {
+  static const char* const kFilters[] = {"BMP(*.bmp)", "JPEG(*.jpg *.jpeg)", "PNG(*.png)",
+                                         "TIFF(*.tif *.tiff)", "Raw(*.raw)", "zqi(*.zqi)"};
+  const QString selected = kFilters[ImageType >= 0 && ImageType <= 5 ? ImageType : 0];
+  const QString path = QBaseFileDialog::getOpenFileName(
+      this, trWindow("Open Image"), QString(),
+      trWindow("BMP(*.bmp);;JPEG(*.jpg *.jpeg);;PNG(*.png);;TIFF(*.tif *.tiff);;Raw(*.raw);;zqi(*.zqi)"), selected);
+  if (path.isEmpty()) return;
+  if (!acquisition_->loadImageFile(gb2312(path))) {
+    slot_command_status(QStringLiteral("Load Image Fail"), 0);
+    return;
+  }
+  static const QStringList kSuffixes[] = {{"bmp"}, {"jpg", "jpeg"}, {"png"}, {"tif", "tiff"}, {"raw"}, {"zqi"}};
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  for (int i = 0; i < 6; ++i)
+    if (kSuffixes[i].contains(suffix)) ImageType = i;
+  setTitleInfo(QFileInfo(path).fileName(), 1);
+}
+
+// The viewer's save choices, handed to the dialogs and kept from them.
+namespace {
+SaveSettings viewerSaveSettings() { return {ImageType, stretchImage, shift, switchType}; }
+void keepSaveSettings(const SaveSettings& s) {
+  ImageType = s.imageType;
+  stretchImage = s.stretchImage;
+  shift = s.shift;
+  switchType = s.switchType;
+}
+}  // namespace
+
+void MainWindow::slot_action_save_image() {
+  SaveSettings settings = viewerSaveSettings();
+  const auto request = ZunFileDialog::run(nullptr, settings, !hideDebugFeatures, acquisition_->frameBitDepth(),
+                                          acquisition_->framePixelFormat());
+  keepSaveSettings(settings);
+  if (!request) return;
+  acquisition_->saveCurrentImage(request->fileName, request->stretch, request->bitShift, request->imageTypeIndex);
+}
+
+void MainWindow::slot_action_save_sequence_image() {
+  SaveSettings settings = viewerSaveSettings();
+  SequenceSettings sequence{SequenceImage, SequencePrefix, SequenceBeginNumber, SequenceImageCount};
+  const auto options = ZunFileSequenceDialog::run(
+      nullptr, settings, sequence, !hideDebugFeatures,
+      [] {
+        FrameLocker lock(FrameLocker::kRead);
+        return isImageBufferEmpty(currentFrame) ? qint64(0) : qint64(currentFrame->byteSize);
+      },
+      acquisition_->frameBitDepth(), acquisition_->framePixelFormat());
+  keepSaveSettings(settings);
+  SequenceImage = sequence.folder;
+  SequencePrefix = sequence.prefix;
+  SequenceBeginNumber = sequence.beginNumber;
+  SequenceImageCount = sequence.count;
+  if (!options) return;
+  if (!acquisition_->startSequenceSaving(*options))
+    slot_command_status(trWindow("Data statistics are underway. Please try again after exiting the statistics"), 1);
+}
+
+void MainWindow::slotSaveImage(int nSaveStatus) {
+  action("actionSave_Image")->setEnabled(nSaveStatus != 0);
+  action("actionSave_Image_Sequence")->setEnabled(nSaveStatus != 0);
+  if (nSaveStatus == 1) slot_command_status(trWindow("Image saved successfully"), 0);
+  // Files that could not be written are reported, never passed off as saved.
+  if (nSaveStatus == ZunImageSaverThread::kFinishedWithFailures)
+    slot_command_status(
+        (english() ? QStringLiteral("%1 image file(s) could not be saved") : QStringLiteral("%1 个图片文件未能保存"))
+            .arg(acquisition_->failedSaveCount()),
+        2);
+}
 void MainWindow::slot_action_start_video_x264() { slot_stand_in(); }
 void MainWindow::slot_action_stop_video_x264() { slot_stand_in(); }
 void MainWindow::slot_action_open_ccf() { slot_stand_in(); }

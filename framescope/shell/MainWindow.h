@@ -115,6 +115,7 @@ class MainWindow : public QBaseMainWindow {
   void slot_action_advancedhistogram();
   void slot_update_roihistogram(bool bUpdate);
   void slot_update_histogram();
+  void slotSaveImage(int nSaveStatus);
   void slot_action_LuminanceMeter();
   void slot_action_sendTables();
   void slot_action_check_singal();

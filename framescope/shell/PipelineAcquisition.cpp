@@ -20,6 +20,7 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
   connect(t, &QUIThread::signal_calibrate_camera_status, this, &AcquisitionPort::signal_calibrate_camera_status);
   connect(t, &QUIThread::signal_set_bayer_pattern, this, &AcquisitionPort::signal_set_bayer_pattern);
   connect(t, &QUIThread::signal_update_histogram, this, &AcquisitionPort::signal_update_histogram);
+  connect(t, &QUIThread::signalSaveImage, this, &AcquisitionPort::signalSaveImage);
   connect(t, &QUIThread::signalFrameLost, this, [this] {
     framesLost_ = true;
     emit signalFrameLost();
@@ -115,6 +116,26 @@ int PipelineAcquisition::pixelValue(int x, int y, double values[4]) const {
   std::copy(v.begin(), v.end(), values);
   return view_->frameChannels();
 }
+
+int PipelineAcquisition::frameBitDepth() const { return thread_->frameBitDepth(); }
+int PipelineAcquisition::framePixelFormat() const { return thread_->framePixelFormat(); }
+
+bool PipelineAcquisition::saveCurrentImage(const QString& path, bool stretch, int bitShift,
+                                           int imageTypeIndex) {
+  return thread_->saveCurrentImage(path, stretch, bitShift, imageTypeIndex);
+}
+
+bool PipelineAcquisition::startSequenceSaving(const SaveOptions& options) {
+  SaveOptions run = options;
+  run.sequence = true;
+  run.width = static_cast<int>(thread_->width);
+  run.height = static_cast<int>(thread_->height);
+  run.storedBits = thread_->imageDepth;
+  run.channels = thread_->imageChannels;
+  return thread_->imageSaver()->startSaving(run);
+}
+
+int PipelineAcquisition::failedSaveCount() const { return thread_->imageSaver()->failedCount(); }
 
 bool PipelineAcquisition::takeFramesLost() { return std::exchange(framesLost_, false); }
 

@@ -44,6 +44,11 @@ class PipelineAcquisition : public AcquisitionPort {
   void setRulerScale(int pixelLength, int unit) override;
   void refreshFrame() override;
   void gotoPixel(int x, int y) override;
+  int frameBitDepth() const override;
+  int framePixelFormat() const override;
+  bool saveCurrentImage(const QString& path, bool stretch, int bitShift, int imageTypeIndex) override;
+  bool startSequenceSaving(const SaveOptions& options) override;
+  int failedSaveCount() const override;
 
  private:
   QUIThread* thread_;
