@@ -172,11 +172,13 @@ void computeSpectrumImage(const ImageBuffer* image, cv::Mat& output, int bits, i
   cv::copyMakeBorder(source, padded, 0, cv::getOptimalDFTSize(source.rows) - source.rows, 0,
                      cv::getOptimalDFTSize(source.cols) - source.cols, cv::BORDER_CONSTANT,
                      cv::Scalar::all(0));
-  cv::Mat planes[2] = {cv::Mat(), cv::Mat::zeros(padded.size(), CV_64F)};
-  padded.convertTo(planes[0], CV_64F);
-  cv::Mat complex;
-  cv::merge(planes, 2, complex);
-  cv::dft(complex, complex);
+  // The transform of the real samples gives the complex spectrum of the
+  // samples with a zero imaginary plane.
+  const int work = outputDepth == CV_64F ? CV_64F : CV_32F;
+  cv::Mat samples, complex;
+  padded.convertTo(samples, work);
+  cv::dft(samples, complex, cv::DFT_COMPLEX_OUTPUT);
+  cv::Mat planes[2];
   cv::split(complex, planes);
   cv::Mat magnitude;
   cv::magnitude(planes[0], planes[1], magnitude);

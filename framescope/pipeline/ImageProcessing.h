@@ -66,7 +66,7 @@ void setImageBufferROI(ImageBuffer* image, const cv::Rect& rect);
 // with zeros to the library's optimal transform sizes, log(1 + |F|) cut to
 // even width and height, quadrants swapped so that the zero frequency lies in
 // the centre, normalised to 0 .. 2^bits - 1; a one-channel float matrix.
-// Leaves `output` empty for an empty image. Computed in double precision;
-// `outputDepth` CV_64F keeps it.
+// Leaves `output` empty for an empty image. `outputDepth` CV_64F computes
+// in double precision throughout, else in single precision.
 void computeSpectrumImage(const ImageBuffer* image, cv::Mat& output, int bits,
                           int outputDepth = CV_32F);

@@ -102,10 +102,13 @@ TEST_P(ImageSpectrum, MatchesNumpy) {
   EXPECT_LE(cv::norm(spectrum, expected, cv::NORM_INF), 1e-9 * top);
   double high = 0;
   cv::minMaxLoc(spectrum, nullptr, &high);
-  EXPECT_EQ(high, top);
+  EXPECT_NEAR(high, top, 1e-9 * top);
+  // The window's single precision: the same picture to well under a grey level.
   cv::Mat single;
   computeSpectrumImage(&frame, single, c.bits);
-  EXPECT_EQ(single.type(), CV_32FC1);
+  ASSERT_EQ(single.type(), CV_32FC1);
+  single.convertTo(single, CV_64F);
+  EXPECT_LE(cv::norm(single, expected, cv::NORM_INF), 1e-3 * top);
 }
 
 // Sizes that need no padding, padding (641 -> 648, 481 -> 486), an odd
