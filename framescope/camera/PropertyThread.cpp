@@ -1,6 +1,5 @@
 #include "PropertyThread.h"
 
-#include <QSettings>
 #include <cmath>
 
 #include "BoardLibrary.h"
@@ -9,8 +8,6 @@
 #include "ZunFrameGrabber.h"
 
 namespace {
-
-QSettings viewerSettings() { return QSettings(QStringLiteral("VornC"), QStringLiteral("Param")); }
 
 // Allocates a feature for the length of one use.
 class FeatureHandle {
@@ -326,16 +323,15 @@ void PropertyThread::enumerateDevices() {
 // Open and close.
 
 void PropertyThread::openTask() {
-  QSettings settings = viewerSettings();
   ZunCameraRecord* camera = openCamera_ ? findCamera(cameraIndex_) : nullptr;
   if (openCamera_) {
     polledFeatures.clear();
     cxpLinkCount_ = -1;
     if (cameraIndex_ >= 0) {
-      ZunManSetPrm(ZUN_MAN_CXP12, settings.value("bSupportCoaXPress12").toBool() ? 1 : 0);
-      ZunManSetPrm(ZUN_MAN_CXP_COMM_TAG, settings.value("bSupportCoaXPressCommTag").toBool() ? 1 : 0);
-      ZunManSetPrm(ZUN_MAN_CXP_CONTROL_PACKET, settings.value("nCoaxPressControlPacketMaxSize").toUInt());
-      ZunManSetPrm(ZUN_MAN_CXP_STREAM_PACKET, settings.value("nCoaxPressStreamPacketMaxSize").toUInt());
+      ZunManSetPrm(ZUN_MAN_CXP12, bSupportCoaXPress12 ? 1 : 0);
+      ZunManSetPrm(ZUN_MAN_CXP_COMM_TAG, bSupportCoaXPressCommTag ? 1 : 0);
+      ZunManSetPrm(ZUN_MAN_CXP_CONTROL_PACKET, nCoaxPressControlPacketMaxSize);
+      ZunManSetPrm(ZUN_MAN_CXP_STREAM_PACKET, nCoaxPressStreamPacketMaxSize);
       const ZUN_STATUS s = ZunDevOpen(static_cast<uint32_t>(cameraIndex_), 4, &g_deviceHandle);
       if (s != 0) {
         g_openCameraIndex = -1;
@@ -357,8 +353,7 @@ void PropertyThread::openTask() {
         ZunDevGetStreamCount(g_deviceHandle, &streams);
         g_boardLoaded = static_cast<int32_t>(streams);
         const bool gige = g_openDeviceKind == 7 || g_openDeviceKind == 3;
-        ZunDevSetPrm(g_deviceHandle, ZUN_DEV_HEARTBEAT_TIMEOUT,
-                     settings.value(gige ? "gvHeartbeatTimeOut" : "clHeartbeatTimeOut", 3000).toInt());
+        ZunDevSetPrm(g_deviceHandle, ZUN_DEV_HEARTBEAT_TIMEOUT, gige ? gvHeartbeatTimeOut : clHeartbeatTimeOut);
         whiteBalanceEditable = false;
         whiteBalanceModel = g_openCameraName.contains(QLatin1String("wz818cxp"));
       }
@@ -651,7 +646,7 @@ void PropertyThread::onBoardCrcError(void* context) {
       }
     }
   }
-  if (QSettings(QStringLiteral("VornC"), QStringLiteral("Param")).value("bCrcHappenStopStream").toBool() && g_grabbing)
+  if (bCrcHappenStopStream && g_grabbing)
     emit self->signal_crc_check_happen();
 }
 

@@ -17,6 +17,13 @@ std::atomic<bool> g_sizeEventsEnabled{true};
 std::atomic<bool> g_grabbing{false};
 std::atomic<bool> g_appClosing{false};
 std::atomic<bool> g_pollingEnabled{false};
+bool bCrcHappenStopStream = true;
+bool bSupportCoaXPress12 = true;
+bool bSupportCoaXPressCommTag = false;
+uint32_t nCoaxPressControlPacketMaxSize = 2048;
+uint32_t nCoaxPressStreamPacketMaxSize = 16384;
+int clHeartbeatTimeOut = 500;
+int gvHeartbeatTimeOut = 3000;
 
 void processUiEvents() {
   static bool running = false;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstdint>
 
 #include <vornc/vornc.h>
 
@@ -22,6 +23,18 @@ extern std::atomic<bool> g_sizeEventsEnabled;
 extern std::atomic<bool> g_grabbing;
 extern std::atomic<bool> g_appClosing;
 extern std::atomic<bool> g_pollingEnabled;
+
+// The settings values the device thread reads when it opens a device and
+// its board-event handlers read when a board reports: they live here, with
+// their readers, and the settings store loads and saves them; a change made
+// by the preferences dialog applies at the next open.
+extern bool bCrcHappenStopStream;
+extern bool bSupportCoaXPress12;
+extern bool bSupportCoaXPressCommTag;
+extern uint32_t nCoaxPressControlPacketMaxSize;
+extern uint32_t nCoaxPressStreamPacketMaxSize;
+extern int clHeartbeatTimeOut;
+extern int gvHeartbeatTimeOut;
 
 // Runs the GUI event loop once, unless a call of it is already under way.
 void processUiEvents();

@@ -18,6 +18,9 @@ class ZunBadPixelThread : public QThread {
 
   void startDetection(bool singleFrameOnly);
   void stopDetection();
+  // The saver whose queue multi-frame runs borrow (none: the latest frame only);
+  // changed only between runs.
+  void setImageSaver(ZunImageSaverThread* saver) { imageSaver_ = saver; }
 
   // Set by the window before a run: clusters, channels, frames, rectangle,
   // range mode and bounds, and the geometry of the acquisition's image.

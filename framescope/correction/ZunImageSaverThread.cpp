@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imagekit/bayer.h"
+#include "kernels/AnisotropicDenoise.h"
 #include "imagekit/tiff.h"
 #include "imagekit/zqi.h"
 #include "system_probe.h"
@@ -249,8 +250,11 @@ bool ZunImageSaverThread::saveFrame(const QueuedFrame& frame, const QString& nam
       samples = narrow;
     }
   }
-  const cv::Mat out = outputImage(samples);
-  return !out.empty() && writeImageFile(name, out);
+  cv::Mat out = outputImage(samples);
+  // A stretched image fills 16 bits: the filter must not clip it to the
+  // source depth.
+  const int bits = out.depth() == CV_8U ? 8 : options_.stretch ? 16 : frame.sourceBitDepth;
+  return !out.empty() && writeImageFile(name, out, bits);
 }
 
 cv::Mat ZunImageSaverThread::outputImage(const cv::Mat& samples) const {
@@ -298,8 +302,16 @@ cv::Mat ZunImageSaverThread::outputImage(const cv::Mat& samples) const {
   }
 }
 
-bool ZunImageSaverThread::writeImageFile(const QString& name, const cv::Mat& image) const {
+bool ZunImageSaverThread::writeImageFile(const QString& name, cv::Mat& image,
+                                         int significantBits) const {
   const std::string path = fileSystemName(name);
+  // The filter takes one- and three-channel images; others are written as they are.
+  if (settings.denoiseThreshold != 0 && (image.channels() == 1 || image.channels() == 3)) {
+    if (image.depth() == CV_8U)
+      anisotropicDenoise8(image, image, settings.denoiseThreshold, 8);
+    else
+      anisotropicDenoise16(image, image, settings.denoiseThreshold, significantBits);
+  }
   if (endsWith(name, {".tif", ".tiff"}))
     return imagekit::WriteTiff(path, image, settings.tifCompression, settings.tifDpiX,
                                settings.tifDpiY);

@@ -40,6 +40,7 @@ struct SaverSettings {
   bool tifCompression = false;
   double tifDpiX = 96, tifDpiY = 96;
   int jpegQuality = 95;
+  int denoiseThreshold = 0;  // "DenoiseThreshold": 0 off
   bool debugMode = false;  // Bayer indexes pick one pixel of every 2 x 2 block
 };
 
@@ -108,7 +109,8 @@ class ZunImageSaverThread : public QThread {
  private:
   void dropQueue();
   cv::Mat outputImage(const cv::Mat& samples) const;
-  bool writeImageFile(const QString& name, const cv::Mat& image) const;
+  // `significantBits`: the bits the image's samples may use (the denoise limit).
+  bool writeImageFile(const QString& name, cv::Mat& image, int significantBits) const;
 
   mutable QReadWriteLock queueLock_;
   std::deque<std::unique_ptr<QueuedFrame>> queue_;

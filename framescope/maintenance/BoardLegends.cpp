@@ -8,7 +8,21 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
+#include "GrabcoreParams.h"
 #include "ZunFrameGrabber.h"
+
+// The pictures live in this library's resources: a static library registers
+// them itself before the first window loads one.
+static void initLegendPictures() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(legends);
+    return true;
+  }();
+  (void)done;
+}
 
 namespace {
 
@@ -97,9 +111,71 @@ std::optional<QStringList> tapFamily(int imageType, int tapNumber, bool coaxPres
   }
 }
 
+BoardPictureRequest boardPictureRequest(int boardKind, uint32_t clickedId,
+                                        const std::function<std::optional<int>(uint32_t id)>& value) {
+  const bool coaxPress = boardKind == 2;
+  // Each row: the parameters that open the window (the first ones are needed
+  // as well), on which boards.
+  enum Use { kIntegration, kBurst, kStrobe, kSoftware, kTap };
+  struct Row {
+    Use use;
+    bool onCoaxPress, elsewhere;
+    std::vector<uint32_t> ids;
+  };
+  static const Row kRows[] = {
+      {kBurst, true, false,
+       {VRN_INTEGRATION_METHOD, VRN_INTEGRATION_POLARITY1, VRN_INTEGRATION_POLARITY2, VRN_CXP_FRAME_BURST_COUNT,
+        VRN_INTEGRATION_TRIGGER_SOURCE}},
+      {kIntegration, false, true, {VRN_INTEGRATION_METHOD, VRN_INTEGRATION_POLARITY1, VRN_INTEGRATION_POLARITY2}},
+      {kStrobe, true, true, {VRN_STROBE_METHOD, VRN_STROBE_POLARITY}},
+      {kSoftware, false, true, {VRN_SOFTWARE_TRIGGER_COUNT, VRN_SFOTWARE_TRIGGER_POLARITY}},
+      {kTap, true, true, {VRN_TAP_NUMBER, VRN_TAP_ARRANGEMENT}},
+  };
+  BoardPictureRequest r;
+  for (const Row& row : kRows) {
+    if (!(coaxPress ? row.onCoaxPress : row.elsewhere)) continue;
+    if (std::find(row.ids.begin(), row.ids.end(), clickedId) == row.ids.end()) continue;
+    std::vector<int> v;
+    for (uint32_t id : row.ids) {
+      const std::optional<int> x = value(id);
+      if (!x) return r;
+      v.push_back(*x);
+    }
+    switch (row.use) {
+      case kBurst:
+        if (v[0] == 4) {
+          r = {BoardPictureRequest::kLegend, 3, v[3], true, false};
+          break;
+        }
+        [[fallthrough]];
+      case kIntegration:
+        r = {BoardPictureRequest::kLegend, 0, v[0], v[1] != 0, v[2] != 0};
+        break;
+      case kStrobe:
+        r = {BoardPictureRequest::kLegend, 1, v[0], v[1] != 0, false};
+        break;
+      case kSoftware:
+        r = {BoardPictureRequest::kLegend, 2, v[0], v[1] != 0, false};
+        break;
+      case kTap: {
+        const std::optional<int> imageType = value(VRN_IMAGE_TYPE);
+        if (!imageType) return r;
+        r.window = BoardPictureRequest::kTap;
+        r.imageType = *imageType;
+        r.tapNumber = v[0];
+        r.arrangement = v[1];
+        break;
+      }
+    }
+    return r;
+  }
+  return r;
+}
+
 // --- Legend -----------------------------------------------------------------------
 
 ZunIntergrationStobeDlg::ZunIntergrationStobeDlg(QWidget* parent) : QBaseWidget(parent) {
+  initLegendPictures();
   QWidget* content = contentWidget();
   content->resize(607, 338);
   auto* grid = new QGridLayout(content);
@@ -118,7 +194,7 @@ ZunIntergrationStobeDlg::ZunIntergrationStobeDlg(QWidget* parent) : QBaseWidget(
 void ZunIntergrationStobeDlg::retranslate() {
   contentWidget()->setWindowTitle(tr("Form"));
   setWindowTitle(contentWidget()->windowTitle());
-  label_Image_->setText(QString());
+  label_Image_->clear();  // an empty text that also drops the picture
 }
 
 void ZunIntergrationStobeDlg::showLegend(int kind, int method, bool polarity1, bool polarity2) {
@@ -153,6 +229,7 @@ void ZunIntergrationStobeDlg::setLegendPicture(const QPixmap& picture, int w, in
 // --- Tap arrangement ----------------------------------------------------------------
 
 ZunTapArrangementDlg::ZunTapArrangementDlg(QWidget* parent) : QBaseWidget(parent) {
+  initLegendPictures();
   QWidget* content = contentWidget();
   auto* layout = new QVBoxLayout(content);
   auto* column = new QVBoxLayout;
@@ -219,7 +296,8 @@ void ZunTapArrangementDlg::setTapGeometry(int imageType, int tapNumber, int arra
 }
 
 void ZunTapArrangementDlg::slot_ok_button() {
-  arrangement_ = group_->checkedId();
+  // With no option checked (the board's value named none) the board's value stays.
+  if (group_->checkedId() >= 0) arrangement_ = group_->checkedId();
   emit signal_update_tap_geometry();
   hide();
 }

@@ -5,6 +5,7 @@
 
 #include <QBaseWidget.h>
 
+#include <functional>
 #include <optional>
 
 class QButtonGroup;
@@ -18,6 +19,21 @@ std::optional<QString> legendPicture(int kind, int method, bool polarity1, bool 
 // The tap pictures offered for an image type and tap number (item indexes);
 // none where the window keeps the family of the previous call.
 std::optional<QStringList> tapFamily(int imageType, int tapNumber, bool coaxPress);
+
+// What the picture button of a board property asks for: the legend with its
+// arguments, or the tap window with the board's current geometry.
+struct BoardPictureRequest {
+  enum Window { kNone, kLegend, kTap } window = kNone;
+  int kind = 0, method = 0;  // legend
+  bool polarity1 = false, polarity2 = false;
+  int imageType = 0, tapNumber = 0, arrangement = 0;  // tap window
+};
+// The request for a click on the board parameter `clickedId` of a board of
+// `boardKind` (2 CoaXPress); `value` gives a parameter's current value (item
+// index) by id, none when the board lacks it. kNone when a parameter the
+// window needs is missing or the parameter has no picture.
+BoardPictureRequest boardPictureRequest(int boardKind, uint32_t clickedId,
+                                        const std::function<std::optional<int>(uint32_t id)>& value);
 
 class ZunIntergrationStobeDlg : public QBaseWidget {
   Q_OBJECT

@@ -11,6 +11,8 @@
 #include <cstdint>
 
 struct SaveOptions;
+class LineProfileDock;
+class ZunImageSaverThread;
 
 class AcquisitionPort : public QObject {
   Q_OBJECT
@@ -75,6 +77,15 @@ class AcquisitionPort : public QObject {
   virtual bool startSequenceSaving(const SaveOptions&) { return false; }
   // Files of the last save run that could not be written.
   virtual int failedSaveCount() const { return 0; }
+  // The acquisition's image saver, whose queue the bad-pixel detection borrows; none yet.
+  virtual ZunImageSaverThread* imageSaver() const { return nullptr; }
+  // The central view's line-profile docks (horizontal, vertical), none without a view.
+  virtual LineProfileDock* profileDock(bool horizontal) const {
+    (void)horizontal;
+    return nullptr;
+  }
+  // Unpacks the current frame's detected lines into the shared table (GUI thread).
+  virtual void decodeDetectedLines() {}
 
  signals:
   void signal_update_camera_status();
@@ -91,6 +102,14 @@ class AcquisitionPort : public QObject {
   void signal_update_histogram();
   // The image saver: 0 started, 1 all written, -1 stopped early, 2 ended with failures.
   void signalSaveImage(int nSaveStatus);
+  // The source's significant bits and channels changed.
+  void signal_set_dataformat_imagechannel(int nDataFormat, int nChannel);
+  // A new frame for the pixel value table.
+  void signal_update_pixel_grid();
+  // The pixel capture stopped the acquisition at its point.
+  void signal_reset_marker();
+  // A frame brought a fresh block of detected lines.
+  void signalDetectionLine();
 };
 
 // Until the pipeline is wired: every command says that it is not built yet.

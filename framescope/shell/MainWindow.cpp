@@ -50,6 +50,9 @@
 #include "ZunFileDialog.h"
 #include "ZunFileSequenceDialog.h"
 #include "ZunImageSaverThread.h"
+#include "ZunBadPixelDlg.h"
+#include "ZunLutDialog.h"
+#include "ZunPixelCapture.h"
 
 QTranslator* applicationTranslator() {
   static QTranslator translator;
@@ -250,8 +253,10 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
 
   createToolWindows();
   createAnalysisWindows();
+  createCorrectionWindows();
   createStatusBar();
   buildToolBar();
+  adoptAcquisition();
   slot_update_camera_status();
   loadOrSaveSettings(true);
   retranslateToolWindows();
@@ -297,6 +302,9 @@ MainWindow::~MainWindow() {
   delete serialDlg_;
   delete sendTablesDlg_;
   delete signalCheckDlg_;
+  delete lutDlg_;
+  delete badPixelDlg_;
+  delete pixelCaptureDlg_;
   delete cameraPanel_;
   cameraPanel_ = nullptr;
   delete acquisition_;
@@ -415,6 +423,11 @@ void MainWindow::buildToolBar() {
       {"actionCheckSignal", &MainWindow::slot_action_check_singal},
       {"actionCommand", &MainWindow::slot_action_command},
       {"actionBoardCommand", &MainWindow::slot_action_boardcommand},
+      {"actionLut", &MainWindow::slot_action_lut},
+      {"actionPixel_Capture", &MainWindow::slot_action_pixel_capture},
+      {"actionData_Grid", &MainWindow::slot_action_data_grid},
+      {"actionDirFile", &MainWindow::slot_action_dirFile},
+      {"actionLineDetection", &MainWindow::slot_action_line_detection},
   };
   for (const ActionSpec& a : kActions) {
     void (MainWindow::*slot)() = &MainWindow::slot_stand_in;
@@ -476,6 +489,7 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   connect(port, &AcquisitionPort::signalUpdateImageRoi, this, &MainWindow::slot_update_roihistogram);
   connect(port, &AcquisitionPort::signal_update_histogram, this, &MainWindow::slot_update_histogram);
   connect(port, &AcquisitionPort::signalSaveImage, this, &MainWindow::slotSaveImage);
+  if (lutDlg_) adoptAcquisition();
 }
 
 void MainWindow::setStartFile(const char* path) { startFile_ = QString::fromLocal8Bit(path); }
@@ -550,6 +564,7 @@ void MainWindow::slot_update_marker(bool bHistogram) {
   double values[4] = {};
   const int channels = acquisition_->pixelValue(x, y, values);
   statusLabel("marker")->setText(markerText(x, y, channels, values, english()));
+  if (pixelCaptureDlg_->isVisible()) pixelCaptureDlg_->setCapturePoint(x, y);
   if (!bHistogram) return;
   if (histogram_->isVisible()) histogram_->setLineColumn(x, y);
   if (advHistogram_->isVisible()) advHistogram_->setLineColumn(x, y);
@@ -643,6 +658,10 @@ void MainWindow::slot_update_camera_status() {
   // check runs only while its dialog is shown: closing it stops the check).
   if (!in.boardOpen && signalCheckDlg_->isVisible()) signalCheckDlg_->slotPushButtonStop();
   signalCheckDlg_->updateBoardControls();
+  if (lutDlg_->isVisible()) {
+    lutDlg_->slot_update_date_prasing(0, true);
+    lutDlg_->updateLutControls();
+  }
   const bool gige = g_deviceHandle != nullptr && g_openDeviceKind == 7;
   statusLabel("resend")->setVisible(gige);
   statusLabel("lost")->setVisible(gige);
@@ -828,6 +847,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   roiHistogram_->close();
   sendTablesDlg_->close();
   serialDlg_->close();
+  closeCorrectionWindows();
   acquisition_->stopAll();
   cameraPanel_->slot_close_action();
   if (g_libraryInitialized) ZunManTerminate();
@@ -896,7 +916,9 @@ void MainWindow::loadOrSaveSettings(bool load) {
     static_cast<MainWindow*>(context)->cameraPanel_->setSoftwareLevel(softwareLevel);
   };
   loadOrSaveViewerSettings(load, false, hooks);
-  if (load) action(LanguageType != 0 ? "actionEnglish" : "actionChinese")->trigger();
+  if (!load) return;
+  g_pollingEnabled = PollingTime;
+  action(LanguageType != 0 ? "actionEnglish" : "actionChinese")->trigger();
 }
 
 void MainWindow::slot_action_language_changed() {
@@ -972,6 +994,7 @@ void MainWindow::selectOverlayTool(int mode) {
   for (const char* name : kTools) action(name)->setChecked(on && action(name) == own);
   if (!on || mode != 2) roiHistogram_->close();
   if (!on || mode != 3) measure_->close();
+  if (!on || mode != 4) badPixelDlg_->close();
   acquisition_->setOverlayMode(on ? mode : 0);
   if (on) showOverlayWindow(mode);
 }
@@ -988,7 +1011,9 @@ void MainWindow::showOverlayWindow(int mode) {
     acquisition_->measurePoints(&start, &stop);
     measure_->updateLength(start.x(), start.y(), stop.x(), stop.y());
   } else if (mode == 4) {
-    slot_command_status(trWindow("This window is not built yet: ") + action("actionBad_Pixel")->text(), 1);
+    badPixelDlg_->show();
+    const QRect r = acquisition_->roiRect();
+    badPixelDlg_->setDetectionRect(BadPixelRect{r.left(), r.top(), r.right(), r.bottom()});
   }
 }
 
@@ -998,6 +1023,10 @@ void MainWindow::slot_update_roihistogram(bool bUpdate) {
     QPoint start, stop;
     acquisition_->measurePoints(&start, &stop);
     measure_->updateLength(start.x(), start.y(), stop.x(), stop.y());
+  }
+  if (badPixelDlg_->isVisible()) {
+    const QRect r = acquisition_->roiRect();
+    badPixelDlg_->setDetectionRect(BadPixelRect{r.left(), r.top(), r.right(), r.bottom()});
   }
 }
 
@@ -1034,6 +1063,7 @@ void MainWindow::retranslateToolWindows() {
   serialDlg_->retranslateUi();
   sendTablesDlg_->retranslateUi();
   signalCheckDlg_->retranslateUi();
+  retranslateCorrectionWindows();
 }
 
 // The histogram windows read the window's statistics copy of the current
@@ -1248,10 +1278,13 @@ void MainWindow::slot_action_save_ccf() { slot_stand_in(); }
 void MainWindow::slot_action_options() {
   ZunOptionsDlg dialog;
   if (dialog.exec() != QDialog::Accepted) return;
+  // The polling thread follows the switch from its next pass.
+  g_pollingEnabled = PollingTime;
   measure_->setScale(pixelLen, lengthUnit);
   roiHistogram_->setPixelScale(pixelLen, lengthUnit);
   acquisition_->setRulerScale(pixelLen, lengthUnit);
   cameraPanel_->setSoftwareLevel(softwareLevel);
+  acquisition_->refreshFrame();
 }
 void MainWindow::slot_action_preference() {
   if (g_grabbing) {
@@ -1261,6 +1294,8 @@ void MainWindow::slot_action_preference() {
   }
   ZunPreferenceDlg dialog;
   if (dialog.exec() != QDialog::Accepted) return;
+  // A changed denoise threshold shows on the current image at once.
+  acquisition_->refreshFrame();
   passCoaXPressSettings();
 }
 

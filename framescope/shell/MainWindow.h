@@ -33,6 +33,12 @@ class ZunBoardRegisterDlg;
 class ZunSendTablesDlg;
 class ZunSerialControlDlg;
 class ZunSignalCheckDlg;
+class LineProfileDock;
+class MolbTableWidget;
+class ZunBadPixelDlg;
+class ZunLineDetectionWidget;
+class ZunLutDialog;
+class ZunPixelCapture;
 
 class MainWindow : public QBaseMainWindow {
   Q_OBJECT
@@ -62,6 +68,12 @@ class MainWindow : public QBaseMainWindow {
   QDockWidget* dock(int index) const { return docks_[index]; }  // camera, feature, thumbnail, output
   QLabel* statusLabel(const char* name) const;
   QTimer* mainTimer() const { return mainTimer_; }
+  // The correction and view tool windows (one each for the window's life).
+  ZunLutDialog* lutDialog() const { return lutDlg_; }
+  ZunBadPixelDlg* badPixelDialog() const { return badPixelDlg_; }
+  ZunPixelCapture* pixelCaptureDialog() const { return pixelCaptureDlg_; }
+  MolbTableWidget* dataGrid() const { return dataGrid_; }
+  ZunLineDetectionWidget* lineDetection() const { return lineDetection_; }
 
   bool isLineScan();
   // For the statistics workers, which hold frameLock for reading.
@@ -134,6 +146,17 @@ class MainWindow : public QBaseMainWindow {
   void slotStartGrab();
   // A command whose window belongs to a later part of the viewer.
   void slot_stand_in();
+  // The correction and view tool windows (MainWindowTools.cpp).
+  void slot_action_lut();
+  void slot_action_pixel_capture();
+  void slot_action_data_grid();
+  void slot_action_dirFile();
+  void slot_action_line_detection();
+  void slot_action_horizontal();
+  void slot_action_vertical();
+  void slot_update_pixel_grid();
+  void slot_set_dataformat_imagechannel(int nDataFormat, int nChannel);
+  void slot_reset_marker();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -160,6 +183,12 @@ class MainWindow : public QBaseMainWindow {
   // The camera's heartbeat time-out is switched off while a tool talks to it.
   void suspendHeartbeat();
   void restoreHeartbeat();
+  void createCorrectionWindows();
+  void retranslateCorrectionWindows();
+  void closeCorrectionWindows();
+  // The acquisition side's signals, saver and line-profile docks reach the
+  // tool windows and the window's menus.
+  void adoptAcquisition();
 
   QString startFile_;
   int titleInfoSource_ = 0;
@@ -190,4 +219,10 @@ class MainWindow : public QBaseMainWindow {
   ZunSendTablesDlg* sendTablesDlg_ = nullptr;
   ZunSignalCheckDlg* signalCheckDlg_ = nullptr;
   int64_t savedHeartbeat_ = 0;
+  ZunLutDialog* lutDlg_ = nullptr;
+  ZunBadPixelDlg* badPixelDlg_ = nullptr;
+  ZunPixelCapture* pixelCaptureDlg_ = nullptr;
+  MolbTableWidget* dataGrid_ = nullptr;
+  ZunLineDetectionWidget* lineDetection_ = nullptr;
+  QPointer<LineProfileDock> profileDocks_[2];  // horizontal, vertical
 };

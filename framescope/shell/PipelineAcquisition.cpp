@@ -1,15 +1,40 @@
 #include "PipelineAcquisition.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
 #include <QTextCodec>
 #include <algorithm>
 #include <limits>
 #include <utility>
 
 #include "IQtImageFftWidget.h"
+#include "LineProfileDocks.h"
 #include "MainWindow.h"
 #include "MolbMainWidget.h"
 #include "MolbRawFileWidget.h"
+#include "ZunPixelSetting.h"
 #include "QUIThread.h"
+#include "ViewerSettings.h"
+
+// The central view as the line-profile docks see it.
+class PipelineAcquisition::ProfileSource : public ProfileViewSource {
+ public:
+  explicit ProfileSource(MolbMainWidget* view) : view_(view) {}
+  QPoint markerImagePosition() const override { return view_ ? view_->cursorPixel() : QPoint(-1, -1); }
+  QPoint markerViewPosition() const override { return view_ ? view_->cursorPosition() : QPoint(-1, -1); }
+  void visibleImage(QPoint* first, QPoint* second) const override {
+    const auto [a, b] = view_ ? view_->visibleViewRect() : std::pair<QPoint, QPoint>();
+    *first = a;
+    *second = b;
+  }
+  QPoint imagePositionOf(QPoint at) const override { return view_ ? view_->viewToImage(at.x(), at.y()) : QPoint(); }
+  bool showAxes() const override { return lineProfileCoordinate; }
+  bool barMode() const override { return lineProfileBar; }
+
+ private:
+  QPointer<MolbMainWidget> view_;
+};
 
 PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUIThread(this)), view_(view) {
   // The thread emits from its own loop: these reach the window queued.
@@ -21,6 +46,7 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
   connect(t, &QUIThread::signal_set_bayer_pattern, this, &AcquisitionPort::signal_set_bayer_pattern);
   connect(t, &QUIThread::signal_update_histogram, this, &AcquisitionPort::signal_update_histogram);
   connect(t, &QUIThread::signalSaveImage, this, &AcquisitionPort::signalSaveImage);
+  connect(t, &QUIThread::signal_reset_marker, this, &AcquisitionPort::signal_reset_marker);
   connect(t, &QUIThread::signalFrameLost, this, [this] {
     framesLost_ = true;
     emit signalFrameLost();
@@ -34,12 +60,53 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
     connect(t, &QUIThread::signal_update_entireImage, fft, &IQtImageFftWidget::requestUpdate);
     connect(view, &MolbMainWidget::signalUpdateMarker, this, &AcquisitionPort::signalUpdateMarker);
     connect(view, &MolbMainWidget::signalUpdateImageRoi, this, &AcquisitionPort::signalUpdateImageRoi);
+    connect(view, &MolbMainWidget::signalUpdateImage, this, &AcquisitionPort::signal_update_pixel_grid);
+    // The view docks the two line profiles: bottom and right, hidden at first.
+    profileSource_ = std::make_unique<ProfileSource>(view);
+    profileDocks_[0] = new QWareFromXWidget(view, profileSource_.get());
+    profileDocks_[1] = new QWareFromYWidget(view, profileSource_.get());
+    const Qt::DockWidgetArea areas[] = {Qt::BottomDockWidgetArea, Qt::RightDockWidgetArea};
+    for (int i = 0; i < 2; ++i) {
+      profileDocks_[i]->setAllowedAreas(areas[i]);
+      profileDocks_[i]->setFeatures(QDockWidget::DockWidgetClosable);
+      view->addDockWidget(areas[i], profileDocks_[i]);
+      profileDocks_[i]->hide();
+      // A shown dock follows the marker and every repaint of the view.
+      connect(view, &MolbMainWidget::signalUpdateMarker, profileDocks_[i], &LineProfileDock::slot_update_Line_Profile);
+    }
   }
+  if (view) addGotoPixel(view);
+  connect(t, &QUIThread::signal_set_dataformat_imagechannel, this, &AcquisitionPort::signal_set_dataformat_imagechannel);
+  connect(t, &QUIThread::signal_update_pixel_grid, this, &AcquisitionPort::signal_update_pixel_grid);
 }
+
+// The view's "Goto Pixel" entry, second in its menu: the marker's pixel in a
+// dialog, and the view centred on the pixel typed there.
+void PipelineAcquisition::addGotoPixel(MolbMainWidget* view) {
+  QMenu* menu = view->contextMenu();
+  auto* entry = new QAction(menu);
+  entry->setObjectName(QStringLiteral("actionGotoPixel"));
+  menu->insertAction(menu->actions().value(1), entry);
+  connect(menu, &QMenu::aboutToShow, entry,
+          [entry] { entry->setText(QCoreApplication::translate("MolbMainWidget", "Goto Pixel")); });
+  entry->setText(QCoreApplication::translate("MolbMainWidget", "Goto Pixel"));
+  connect(entry, &QAction::triggered, view, [view] {
+    ZunPixelSetting dialog;
+    const QPoint at = view->cursorPixel();
+    dialog.setPoint(at.x(), at.y());
+    if (dialog.exec() != QDialog::Accepted) return;
+    view->gotoPixel(dialog.point().x(), dialog.point().y());
+  });
+}
+
+LineProfileDock* PipelineAcquisition::profileDock(bool horizontal) const { return profileDocks_[horizontal ? 0 : 1]; }
 
 // The thread (a child) stops its stream and board grab before the window
 // deletes the board model.
-PipelineAcquisition::~PipelineAcquisition() = default;
+PipelineAcquisition::~PipelineAcquisition() {
+  // The docks read the view through the port's source: they go with it.
+  for (QPointer<LineProfileDock>& dock : profileDocks_) delete dock.data();
+}
 
 void PipelineAcquisition::startAcquisition(int mode) {
   lastMode_ = mode;
@@ -136,6 +203,7 @@ bool PipelineAcquisition::startSequenceSaving(const SaveOptions& options) {
 }
 
 int PipelineAcquisition::failedSaveCount() const { return thread_->imageSaver()->failedCount(); }
+ZunImageSaverThread* PipelineAcquisition::imageSaver() const { return thread_->imageSaver(); }
 
 bool PipelineAcquisition::takeFramesLost() { return std::exchange(framesLost_, false); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <memory>
 
 #include "AcquisitionPort.h"
 
@@ -49,12 +50,21 @@ class PipelineAcquisition : public AcquisitionPort {
   bool saveCurrentImage(const QString& path, bool stretch, int bitShift, int imageTypeIndex) override;
   bool startSequenceSaving(const SaveOptions& options) override;
   int failedSaveCount() const override;
+  ZunImageSaverThread* imageSaver() const override;
+  LineProfileDock* profileDock(bool horizontal) const override;
+
+  // The line-profile docks read the view through this.
+  class ProfileSource;
 
  private:
+  void addGotoPixel(MolbMainWidget* view);
+
   QUIThread* thread_;
   QPointer<MolbMainWidget> view_;
   int lastMode_ = 1;
   bool framesLost_ = false;
+  std::unique_ptr<ProfileSource> profileSource_;
+  QPointer<LineProfileDock> profileDocks_[2];
 };
 
 // Builds the central view and the acquisition thread, places the view in the

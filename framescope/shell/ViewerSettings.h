@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ViewerGlobals.h"
+
 class QTranslator;
 
 extern int ImageType;
@@ -47,13 +49,8 @@ extern int SequenceBeginNumber;
 extern int SequenceImageCount;
 extern bool bAutoBoardBufferCount;
 extern int boardBufferCount;
-extern bool bCrcHappenStopStream;
-extern bool bSupportCoaXPress12;
-extern bool bSupportCoaXPressCommTag;
-extern uint32_t nCoaxPressControlPacketMaxSize;
-extern uint32_t nCoaxPressStreamPacketMaxSize;
-extern int clHeartbeatTimeOut;
-extern int gvHeartbeatTimeOut;
+// bCrcHappenStopStream, the CoaXPress values and the two heartbeat time-outs
+// live with the device thread that reads them (ViewerGlobals.h).
 extern bool bStreamInfinite;
 extern int streamTimeOut;
 extern int streamPacketResendMaxCount;

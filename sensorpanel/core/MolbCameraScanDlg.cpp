@@ -79,9 +79,12 @@ BOOL CMolbCameraScanDlg::OnInitDialog() {
   CRect rc;
   m_listPorts.GetClientRect(&rc);
   const char* headings[] = {"Port(COM)", "Baud Rate", "Camera Name", "Camera SN"};
+  const int kinds[] = {ListCtrlEx::kCheckBox, ListCtrlEx::kDropDown, ListCtrlEx::kText, ListCtrlEx::kText};
   for (int c = 0; c < 4; ++c)
-    m_listPorts.InsertColumn(c, headings[c], LVCFMT_LEFT,
-                             theApp.m_bScanColumnsKept ? theApp.m_nScanColumnWidths[c] : rc.Width() / 4);
+    m_listPorts.InsertColumnEx(c, headings[c], theApp.m_bScanColumnsKept ? theApp.m_nScanColumnWidths[c] : rc.Width() / 4,
+                               kinds[c], LVCFMT_LEFT, ListCtrlEx::kSortNone);
+  static const char* const kRates[] = {"4800",   "9600",   "14400",  "19200",  "38400",
+                                       "57600",  "115200", "230400", "380400", "460800"};
 
   std::vector<std::string> ports;
   for (const auto& board : wiremaker::EnumerateBoardPorts())
@@ -96,7 +99,8 @@ BOOL CMolbCameraScanDlg::OnInitDialog() {
     m_listPorts.SetItemText(row, 3, Unknown());
     bool related = std::find(theApp.m_listRelatedPorts.begin(), theApp.m_listRelatedPorts.end(), ports[i]) !=
                    theApp.m_listRelatedPorts.end();
-    m_checked.push_back(static_cast<int>(i) < m_nBoardRows || related);
+    m_listPorts.GetCell(row, 1).choices.assign(std::begin(kRates), std::end(kRates));
+    SetChecked(row, static_cast<int>(i) < m_nBoardRows || related);
   }
   if (theApp.m_bBoardLibraryLoaded) {
     unsigned count = 0;
@@ -113,7 +117,8 @@ BOOL CMolbCameraScanDlg::OnInitDialog() {
       m_listPorts.SetItemText(row, 1, "9600");
       m_listPorts.SetItemText(row, 2, name);
       m_listPorts.SetItemText(row, 3, Unknown());
-      m_checked.push_back(true);
+      m_listPorts.GetCell(row, 1).dwFlags &= ~ListCtrlEx::kCellEnabled;  // a board's UART rate is not chosen
+      SetChecked(row, true);
     }
   }
   m_records.resize(static_cast<size_t>(m_listPorts.GetItemCount()));
@@ -128,7 +133,11 @@ void CMolbCameraScanDlg::KeepColumnWidths() {
 }
 
 void CMolbCameraScanDlg::SetChecked(int row, bool checked) {
-  if (row >= 0 && row < static_cast<int>(m_checked.size())) m_checked[static_cast<size_t>(row)] = checked;
+  if (row >= 0 && row < m_listPorts.GetItemCount()) m_listPorts.SetCheck(row, 0, checked);
+}
+
+bool CMolbCameraScanDlg::IsChecked(int row) {
+  return row >= 0 && row < m_listPorts.GetItemCount() && (m_listPorts.GetCell(row, 0).dwFlags & ListCtrlEx::kCellChecked);
 }
 
 void CMolbCameraScanDlg::OnTimer(UINT_PTR id) {
@@ -186,7 +195,7 @@ void CMolbCameraScanDlg::OnProbe() {
     m_nChecked = 0;
     for (size_t row = 0; row < m_records.size(); ++row) {
       ZunDeviceInfo& r = m_records[row];
-      r.selected = m_checked[row] ? 1 : 0;
+      r.selected = IsChecked(static_cast<int>(row)) ? 1 : 0;
       m_nChecked += r.selected;
       if (r.selected && static_cast<int>(row) < m_nBoardRows) ++boardProbes;
       r.port = m_listPorts.GetItemText(static_cast<int>(row), 0).str();
@@ -316,8 +325,8 @@ void CMolbCameraScanDlg::IdentifyCameraModel() {
   if (channel->IsOpen()) channel->Close();
   int row = m_listPorts.GetSelectionMark();
   if (row < 0)
-    for (size_t r = 0; r < m_checked.size() && row < 0; ++r)
-      if (m_checked[r]) row = static_cast<int>(r);
+    for (int r = 0; r < m_listPorts.GetItemCount() && row < 0; ++r)
+      if (IsChecked(r)) row = r;
   const char* caption = Pick("Information", "信息");
   if (row < 0) {
     sensorpanel::ShowMessageBox(this, Pick("Please choose to ask for the opening of the camera!", "请选择需要打开的相机！"),
@@ -370,8 +379,8 @@ void CMolbCameraScanDlg::IdentifyCameraModel() {
   theApp.m_strScanListing = listing;
   theApp.m_bSyncProbe = IsDlgButtonChecked(IDC_SYNC_PROBE) == BST_CHECKED;
   theApp.m_listRelatedPorts.clear();
-  for (size_t r = 0; r < m_checked.size(); ++r)
-    if (m_checked[r]) theApp.m_listRelatedPorts.push_back(m_listPorts.GetItemText(static_cast<int>(r), 0).str());
+  for (int r = 0; r < m_listPorts.GetItemCount(); ++r)
+    if (IsChecked(r)) theApp.m_listRelatedPorts.push_back(m_listPorts.GetItemText(r, 0).str());
   theApp.WriteTableFile();
   theApp.m_strPortName = port;
   theApp.m_nBaudRate = baud;

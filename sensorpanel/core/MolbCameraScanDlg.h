@@ -5,6 +5,7 @@
 #pragma once
 
 #include <mfckit/BaseDialogEx.h>
+#include <mfckit/controls/ListCtrlEx.h>
 
 #include <atomic>
 #include <mutex>
@@ -39,11 +40,13 @@ class CMolbCameraScanDlg : public CBaseDialogEx {
   bool Probing() const { return m_bProbing; }
   // The scan dialog on screen, or null.
   static CMolbCameraScanDlg* Current();
+  // The row's check box (the port cell's).
   void SetChecked(int row, bool checked);
+  bool IsChecked(int row);
   void KeepColumnWidths();
 
-  CListCtrl m_listPorts;
-  std::vector<bool> m_checked;  // the rows' check boxes
+  // Check box and port, a drop-down of rates (COM rows), model, serial.
+  ListCtrlEx::CListCtrlEx m_listPorts;
   std::vector<ZunDeviceInfo> m_records;
   std::mutex m_csTable;
   int m_nBoardRows = 0;

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "SensorpanelDlg.h"
+#include "ToolControls.h"
 #include "board_library.h"
 #include "camera_config.h"
 #include "language.h"
@@ -30,7 +31,6 @@ CSensorpanelApp theApp;
 using namespace sensorpanel;
 
 namespace {
-constexpr const char* kBaseFontFace = "WenQuanYi Micro Hei";
 constexpr const char* kTableFile = "SensorpanelTable.ini";
 }  // namespace
 
@@ -98,8 +98,7 @@ BOOL CSensorpanelApp::InitInstance() {
 
   CWindowDC screen(nullptr);
   m_dDpiScale = screen.GetDeviceCaps(LOGPIXELSY) / 96.0;
-  m_fontDialog.CreateFont(-static_cast<int>(12 * m_dDpiScale), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                          DEFAULT_CHARSET, 0, 0, 0, 0, kBaseFontFace);
+  sensorpanel::CreateProgramFont(12, &m_fontDialog);
   LOGFONT lf;
   m_fontDialog.GetLogFont(&lf);
   g_fontCaption.DeleteObject();
@@ -139,10 +138,7 @@ int ShowMessageBox(CWnd* parent, const CString& text, const CString& caption, UI
   return IDOK;
 }
 
-void SetDialogFont(CWnd* window) {
-  for (CWnd* child = window->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
-    child->SetFont(&theApp.m_fontDialog);
-}
+void SetDialogFont(CWnd* window) { GiveChildrenFont(window, &theApp.m_fontDialog); }
 
 bool ExtractLanguageFiles() {
   for (const char* name : {kChineseFile, kEnglishFile}) {

@@ -5,9 +5,11 @@
 #include <cstdlib>
 
 #include "ErrorMessageDlg.h"
+#include "FlatFieldToolDlgs.h"
 #include "FirmwareDlgs.h"
 #include "EncryptedDlg.h"
 #include "FirmwareMenu.h"
+#include "SetProcessDlg.h"
 #include "command_dictionary.h"
 #include "MolbCameraControlDlg.h"
 #include "MolbCameraScanDlg.h"
@@ -50,7 +52,9 @@ CSensorpanelDlg::~CSensorpanelDlg() {
   m_bStopPoll = true;
   if (m_pollThread.joinable()) m_pollThread.join();
   for (CBaseDialogEx* w : {static_cast<CBaseDialogEx*>(m_pFirmwareInforDlg.get()),
-                           static_cast<CBaseDialogEx*>(m_pFirmwareUpgradeDlg.get())})
+                           static_cast<CBaseDialogEx*>(m_pFirmwareUpgradeDlg.get()),
+                           static_cast<CBaseDialogEx*>(m_pSetProcessDlg.get()), static_cast<CBaseDialogEx*>(m_pLoadDataDlg.get()),
+                           static_cast<CBaseDialogEx*>(m_pParaConflictDlg.get())})
     if (w && w->m_hWnd) w->DestroyWindow();
 }
 
@@ -80,6 +84,21 @@ BOOL CSensorpanelDlg::OnInitDialog() {
   m_pFirmwareUpgradeDlg->Create(201, this);
   m_pFirmwareInforDlg = std::make_unique<CFirmwareInforDlg>(this);
   m_pFirmwareInforDlg->Create(196, this);
+  m_pSetProcessDlg = std::make_unique<CSetProcessDlg>([] {
+    theApp.m_bCancel = true;
+    if (theApp.m_pCameraConfig) theApp.m_pCameraConfig->CancelWait();
+  });
+  m_pSetProcessDlg->m_pFont = &theApp.m_fontDialog;
+  m_pSetProcessDlg->Create(CSetProcessDlg::IDD, this);
+  m_pSetProcessDlg->ShowWindow(SW_HIDE);
+  m_pParaConflictDlg = std::make_unique<CParaConflictDlg>();
+  m_pParaConflictDlg->m_pFont = &theApp.m_fontDialog;
+  m_pParaConflictDlg->Create(CParaConflictDlg::IDD, this);
+  m_pParaConflictDlg->ShowWindow(SW_HIDE);
+  m_pLoadDataDlg = std::make_unique<CLoadDataDlg>();
+  m_pLoadDataDlg->m_pFont = &theApp.m_fontDialog;
+  m_pLoadDataDlg->Create(CLoadDataDlg::IDD, this);
+  m_pLoadDataDlg->ShowWindow(SW_HIDE);
   m_pFirmwareMenu = std::make_unique<CFirmwareMenu>(*this);
 
   // Every page lies in the tab control's display area, hidden until chosen.
@@ -120,6 +139,100 @@ bool CSensorpanelDlg::GetParamText(const CString& key, CString* value) const {
 
 int CSensorpanelDlg::Language() const { return g_LanguageTable.m_nLanguage; }
 CFont* CSensorpanelDlg::DialogFont() { return &theApp.m_fontDialog; }
+
+// --- what the pages ask of the main dialog ------------------------------------
+
+void CSensorpanelDlg::ShowConflict(const CString& text, const std::vector<CString>& names) {
+  std::vector<std::string> settings(names.begin(), names.end());
+  m_pParaConflictDlg->ShowConflict(text, settings);
+  m_pParaConflictDlg->ShowWindow(SW_SHOW);
+  EnableWindow(FALSE);  // until the dialog's OK
+  m_pParaConflictDlg->EnableWindow(TRUE);
+}
+
+void CSensorpanelDlg::BeginTransfer(int totalSteps) {
+  m_nTransferSteps = totalSteps;
+  theApp.m_bCancel = false;
+  EnableWindow(FALSE);
+  m_bAllowTemperaturePoll = false;
+  m_bShowCancelButton = false;
+  BeginProgress("", totalSteps);
+}
+
+void CSensorpanelDlg::SetTransferProgress(int stepsDone) {
+  if (m_nTransferSteps > 0) SetProgress(std::min(stepsDone * 100 / m_nTransferSteps, 99));
+}
+
+bool CSensorpanelDlg::SendTextCommand(const CString& command, int waitMs) {
+  struct KeepCase {
+    bool& upper;
+    ~KeepCase() { upper = true; }
+  } keep{theApp.m_bUpperCaseCommands};
+  theApp.m_bUpperCaseCommands = false;
+  return SendCommand(command, waitMs, 1);
+}
+
+int CSensorpanelDlg::AskFailedStep(const CString& text) {
+  CErrorMessageDlg prompt(this, text);
+  if (prompt.DoModal() != IDOK) return 2;
+  return prompt.m_bSkipAll ? 1 : 0;
+}
+
+bool CSensorpanelDlg::AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels,
+                                   int* depth) {
+  COpenRawImageDlg dlg([this](const CString& text) { InformationBox(text.str()); });
+  dlg.m_nWidth = width;
+  dlg.m_nFileSize = static_cast<uint64_t>(fileSize);
+  dlg.m_bEightBitOnly = only8Bit;
+  if (dlg.DoModal() != IDOK) return false;
+  *height = dlg.m_nImageHeight;
+  *channels = dlg.m_nChannels;
+  *depth = dlg.m_nBitDepth;
+  return true;
+}
+
+bool CSensorpanelDlg::AskRegion(int step, int maximum, int* start, int* count) {
+  CManualFFCDlg dlg(this, [this](const CString& text) { InformationBox(text.str()); });
+  dlg.m_nStep = step;
+  dlg.m_nMaximum = maximum;
+  dlg.m_nOffset = *start;
+  dlg.m_nWidth = *count;
+  if (dlg.DoModal() != IDOK) return false;
+  *start = dlg.m_nOffset;
+  *count = dlg.m_nWidth;
+  return true;
+}
+
+bool CSensorpanelDlg::ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) {
+  // Scripts and tests name the file instead of picking it.
+  if (!m_strScriptFile.empty()) {
+    *path = m_strScriptFile.c_str();
+    return true;
+  }
+  CFileDialog dialog(save ? FALSE : TRUE, extension, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, this);
+  if (dialog.DoModal() != IDOK) return false;
+  *path = dialog.GetPathName();
+  return true;
+}
+
+void CSensorpanelDlg::BeginProgress(const std::string& caption, int) {
+  // The callers count in percent.
+  m_pSetProcessDlg->BeginProgress(100);
+  if (!caption.empty()) m_pSetProcessDlg->SetCaption(caption.c_str());
+  m_pSetProcessDlg->ShowWindow(SW_SHOW);
+  m_pSetProcessDlg->EnableWindow(TRUE);
+}
+
+void CSensorpanelDlg::SetProgress(int percent) { m_pSetProcessDlg->SetProgress(percent); }
+
+void CSensorpanelDlg::EndProgress() { m_pSetProcessDlg->ShowWindow(SW_HIDE); }
+
+void CSensorpanelDlg::EndTransfer() {
+  EndProgress();
+  EnableWindow(TRUE);
+  m_bAllowTemperaturePoll = true;
+  m_bShowCancelButton = true;
+}
 
 // --- the window side of the command service --------------------------------
 
@@ -543,17 +656,23 @@ void CSensorpanelDlg::LoadUserSet(int n) {
   m_bAllowTemperaturePoll = false;
   m_nStatusState = 0;
   SetStatusLine(Pick("Probe......", "探测......"));
+  m_pLoadDataDlg->SetCaption(Pick("Probe......", "探测......"));
+  m_pLoadDataDlg->BeginProgress(100);
+  m_pLoadDataDlg->ShowWindow(SW_SHOW);
   EnableWindow(FALSE);
   std::atomic<bool> done{false};
-  std::thread search([this, &done] {
-    BaudSearch(nullptr);
+  std::atomic<int> searched{0};  // written by the search, shown here
+  std::thread search([this, &done, &searched] {
+    BaudSearch([&searched](int percent) { searched = percent; });
     done = true;
   });
   while (!done) {
+    m_pLoadDataDlg->SetProgress(searched);
     PumpMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   search.join();
+  m_pLoadDataDlg->ShowWindow(SW_HIDE);
   EnableWindow(TRUE);
   m_bAllowTemperaturePoll = true;
   if (listing()) m_nCurrentUserSet = n;

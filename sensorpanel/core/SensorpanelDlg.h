@@ -18,6 +18,9 @@ class CMolbCameraControlDlg;
 class CFirmwareInforDlg;
 class CFirmwareUpgradeDlg;
 class CFirmwareMenu;
+class CSetProcessDlg;
+class CLoadDataDlg;
+class CParaConflictDlg;
 
 inline constexpr UINT WM_TOOL_WINDOW_CLOSED = 1224;
 
@@ -52,7 +55,24 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   }
   int CameraType() const override { return app_.m_nCameraType; }
   int SensorMode() const override { return app_.m_nSensorMode; }
+  CString CameraModel() const override { return app_.m_strCameraModel.c_str(); }
   CString ListCommand() const override { return app_.GetListCommand().c_str(); }
+  bool SendTextCommand(const CString& command, int waitMs) override;
+  bool SendCommandWithProgress(const CString& command, int stepMs, int steps) override {
+    return CCommandService::SendCommandWithProgress(command.str(), stepMs, steps);
+  }
+  void SetStatusText(const CString& text) override { SetStatusLine(text.str()); }
+  void ShowInformation(const CString& text) override { InformationBox(text.str()); }
+  void SetBaudRate(int rate) override { app_.m_nBaudRate = rate; }
+  void ShowConflict(const CString& text, const std::vector<CString>& names) override;
+  void BeginTransfer(int totalSteps) override;
+  void SetTransferProgress(int stepsDone) override;
+  void EndTransfer() override;
+  bool TransferCancelled() const override { return app_.m_bCancel; }
+  int AskFailedStep(const CString& text) override;
+  bool AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels, int* depth) override;
+  bool AskRegion(int step, int maximum, int* start, int* count) override;
+  bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) override;
 
   void SetupTabs();
   void RefreshCameraPages(int opened) override;
@@ -84,10 +104,16 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   int m_nCurrentUserSet = 0;
   bool m_bFirmwareAbove8200 = false;
   std::atomic<bool> m_bAllowTemperaturePoll{false};
+  int m_nTransferSteps = 0;  // of the page transfer in progress
   CMolbCameraControlDlg* m_pToolWnd = nullptr;
   // The firmware windows live, hidden, as long as the dialog.
   std::unique_ptr<CFirmwareInforDlg> m_pFirmwareInforDlg;
   std::unique_ptr<CFirmwareUpgradeDlg> m_pFirmwareUpgradeDlg;
+  // The progress dialogs of long operations and the parameter-conflict
+  // dialog, hidden until an operation shows them.
+  std::unique_ptr<CSetProcessDlg> m_pSetProcessDlg;
+  std::unique_ptr<CLoadDataDlg> m_pLoadDataDlg;
+  std::unique_ptr<CParaConflictDlg> m_pParaConflictDlg;
   // The "System Upgrade" entries and what their downloads keep.
   std::unique_ptr<CFirmwareMenu> m_pFirmwareMenu;
   // Wrong settings-lock passwords count for the whole run.
@@ -112,6 +138,10 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   void ShowCancelButton(bool show) override;
   void InformationBox(const std::string& text) override;
   void SendToPage(const std::string& page, unsigned message, const std::string& reply) override;
+  // The progress dialog of commands with progress markers and page transfers.
+  void BeginProgress(const std::string& caption, int totalMs) override;
+  void SetProgress(int percent) override;
+  void EndProgress() override;
 
  private:
   void TemperaturePollThread();

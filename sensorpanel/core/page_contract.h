@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sensorpanel {
 
@@ -33,7 +34,46 @@ class ICameraPageHost {
   virtual bool QueryChannel(const CString& command, int waitMs, CString* reply) { return false; }
   virtual int CameraType() const { return 0; }
   virtual int SensorMode() const { return 0; }
+  virtual CString CameraModel() const { return ""; }
   virtual CString ListCommand() const { return "list"; }
+  // A command whose value is text the camera keeps as typed: sent without
+  // the upper-casing that other commands get.
+  virtual bool SendTextCommand(const CString& command, int waitMs) { return SendCommand(command, waitMs, 1); }
+  // A long command whose progress the camera reports (up to `steps` markers,
+  // at most stepMs apart), with the progress window and its Cancel.
+  virtual bool SendCommandWithProgress(const CString& command, int stepMs, int steps) {
+    return SendCommand(command, stepMs * steps, 1);
+  }
+  // The main dialog's status line and information box (caption "Information").
+  virtual void SetStatusText(const CString& text) {}
+  virtual void ShowInformation(const CString& text) {}
+  // The rate the serial port is reopened at after "BAUD=".
+  virtual void SetBaudRate(int rate) {}
+  // A parameter conflict: the report text and the names of the settings
+  // involved, both in the current language; the main dialog is disabled
+  // while the report is up.
+  virtual void ShowConflict(const CString& text, const std::vector<CString>& names) {}
+  // Long transfers: the main dialog is disabled, the temperature poll paused
+  // and the progress dialog shown from Begin to End; the progress dialog's
+  // Cancel sets the flag that TransferCancelled reports.
+  virtual void BeginTransfer(int totalSteps) {}
+  virtual void SetTransferProgress(int stepsDone) {}
+  virtual void EndTransfer() {}
+  virtual bool TransferCancelled() const { return false; }
+  // The prompt of a failed transfer step: 0 Skip, 1 Skip All, 2 Stop.
+  virtual int AskFailedStep(const CString& text) { return 2; }
+  // A file the user picks in an open or save dialog of the given extension
+  // and filter ("csv", "csv(*.csv)|*.csv||"); false when cancelled.
+  virtual bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) { return false; }
+  // The layout of a headerless raw file of `fileSize` bytes with rows of
+  // `width` samples, as the user confirms it (only8Bit: no 16-bit choice);
+  // false when cancelled.
+  virtual bool AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels, int* depth) {
+    return false;
+  }
+  // A column region (start, count) in steps of `step` within `maximum`,
+  // preset with the values given; false when cancelled.
+  virtual bool AskRegion(int step, int maximum, int* start, int* count) { return false; }
 };
 
 // Window messages of data replies; lParam points to the reply text (a

@@ -10,6 +10,7 @@
 #include "EncryptedDlg.h"
 #include "FirmwareMenu.h"
 #include "MolbCameraControlDlg.h"
+#include "SetProcessDlg.h"
 #include "MolbCameraScanDlg.h"
 #include "SensorpanelApp.h"
 #include "SensorpanelDlg.h"
@@ -104,6 +105,19 @@ void Run(const std::string& cmd) {
     const size_t gap = arg.find(' ');
     dlg.m_pFirmwareMenu->BeginProgress(gap == std::string::npos ? "" : arg.substr(gap + 1));
     dlg.m_pFirmwareMenu->SetProgress(std::atoi(arg.c_str()));
+  } else if (verb == "conflict") {
+    // "conflict <name>|<name>|<text>": the report a page gives, "\n" as a line feed.
+    std::vector<CString> names;
+    std::string rest = arg;
+    for (size_t bar; (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1))
+      names.emplace_back(rest.substr(0, bar).c_str());
+    for (size_t at; (at = rest.find("\\n")) != std::string::npos;) rest.replace(at, 2, "\n");
+    dlg.ShowConflict(rest.c_str(), names);
+    std::printf("enabled %d\nreport %d\n", dlg.IsWindowEnabled() ? 1 : 0,
+                dlg.m_pParaConflictDlg->GetDlgItem(IDOK)->IsWindowEnabled() ? 1 : 0);
+  } else if (verb == "conflict-ok") {
+    dlg.m_pParaConflictDlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+    std::printf("enabled %d\n", dlg.IsWindowEnabled() ? 1 : 0);
   } else if (verb == "progress-end" && dlg.m_pFirmwareMenu) {
     dlg.m_pFirmwareMenu->EndProgress();
   } else if (verb == "post") {

@@ -1,7 +1,10 @@
 #include "page_engine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -26,47 +29,174 @@ bool ParseInt(const CString& text, int* value) {
   return true;
 }
 
+bool ParseDouble(const CString& text, double* value) {
+  const char* s = text;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s, &end);
+  if (end == s || errno == ERANGE || !std::isfinite(v)) return false;
+  while (*end == ' ') ++end;
+  if (*end != '\0') return false;
+  *value = v;
+  return true;
+}
+
+bool IsEdit(FieldKind k) { return k == FieldKind::Edit || k == FieldKind::Decimal || k == FieldKind::Text; }
+UINT IdAt(const Field& f, size_t i) { return i < f.ids.size() ? f.ids[i] : 0; }
+UINT SpinId(const Field& f) { return f.kind == FieldKind::Text ? 0 : IdAt(f, 1); }
+UINT SetId(const Field& f) { return IdAt(f, f.kind == FieldKind::Text ? 1 : 2); }
+
+// Characters that would end a command line or start another one on the wire.
+bool AcceptedCharacter(const Field& f, char c) {
+  if (!f.allowed.empty()) return f.allowed.find(c) != std::string::npos;
+  return c > ' ' && c < 0x7f && c != '=';
+}
+
 }  // namespace
+
+std::string TrimDecimalZeros(std::string text) {
+  if (text.find('.') == std::string::npos) return text;
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+std::string FormatInt(const std::string& format, int value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format.empty() ? "%d" : format.c_str(), value);
+  return buf;
+}
+
+std::string FormatDouble(const std::string& format, double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format.empty() ? "%.3f" : format.c_str(), value);
+  return buf;
+}
+
+TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
+  if (!host) return TransferResult::Failed;
+  struct Guard {
+    ICameraPageHost* h;
+    ~Guard() { h->EndTransfer(); }
+  } guard{host};
+  host->BeginTransfer(t.steps);
+  bool skipped = false, skipAll = false;
+  int done = 0;
+  for (int step = 0; step < t.steps;) {
+    if (host->SendCommand(t.command(step).c_str(), t.waitMs, 1)) {
+      if (host->TransferCancelled()) return TransferResult::Cancelled;
+      host->SetTransferProgress(++done);
+      ++step;
+      continue;
+    }
+    if (host->TransferCancelled()) return TransferResult::Cancelled;
+    const StepChoice choice = skipAll ? StepChoice::Skip : t.onFailure ? t.onFailure(step) : StepChoice::Stop;
+    switch (choice) {
+      case StepChoice::Retry:
+        continue;
+      case StepChoice::SkipAll:
+        skipAll = true;
+        [[fallthrough]];
+      case StepChoice::Skip:
+        skipped = true;
+        ++step;
+        continue;
+      case StepChoice::Stop:
+        // What was written stays in the camera, but the table is not whole.
+        return done > 0 || skipped ? TransferResult::Partial : TransferResult::Failed;
+    }
+  }
+  if (skipped) return TransferResult::Partial;
+  if (!t.save.empty() && !host->SendCommand(t.save.c_str(), t.saveWaitMs, 1)) return TransferResult::SaveFailed;
+  return TransferResult::Complete;
+}
 
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
-  t << table.idd << " DIALOGEX 0, 0, 400, 230\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
-  int row = 0;
+  // Long pages wrap their rows into columns of rowsPerColumn rows.
+  const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
+  int visible = 0;
+  for (const Field& f : table.fields) visible += f.hidden ? 0 : 1;
+  const int columns = table.rowsPerColumn > 0 ? (visible + perColumn - 1) / perColumn : 1;
+  // Columns are compact so that two fit the tab area: shorter labels and
+  // edits, radio buttons as wide as their texts.
+  const bool compact = columns > 1;
+  const int labelWidth = compact ? 80 : kLabelWidth, editWidth = compact ? 56 : 70, comboWidth = compact ? 90 : 100;
+  const int columnWidth = 200;  // compact label, edit, spin and Set, and a gap
+  auto optionWidth = [&](const Field& f) {
+    if (!compact) return kOptionWidth;
+    size_t longest = 0;
+    for (const std::string& o : f.options) longest = std::max(longest, o.size());
+    return std::min(kOptionWidth - 12, std::max(30, 14 + 4 * static_cast<int>(longest)));
+  };
+  int row = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
   for (const Field& f : table.fields) {
-    const int y = kTop + row * kRowHeight;
+    const int y = kTop + (row % perColumn) * kRowHeight;
+    const int left = kLeft + (row / perColumn) * columnWidth;
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
-    const int x = kLeft + kLabelWidth;
+    const int x = left + labelWidth;
+    const int option = optionWidth(f);
+    if (!f.hidden) {
+      const int options = static_cast<int>(f.ids.size());
+      right = std::max(right, f.kind == FieldKind::Radio ? x + options * option
+                              : f.kind == FieldKind::Combo ? x + comboWidth
+                              : f.kind == FieldKind::Check || f.kind == FieldKind::Button ? left + 120
+                                                                                          : x + editWidth + 44);
+    }
     if (f.kind != FieldKind::Check && f.kind != FieldKind::Button)
-      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << kLeft << ", " << y + 2 << ", " << kLabelWidth - 4
+      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << y + 2 << ", " << labelWidth - 4
         << ", 10" << hideStyle << "\n";
     switch (f.kind) {
       case FieldKind::Radio:
         for (size_t i = 0; i < f.ids.size(); ++i)
           t << "    CONTROL " << Quoted(i < f.options.size() ? f.options[i] : "") << ", " << f.ids[i]
             << ", \"Button\", BS_RADIOBUTTON | WS_TABSTOP" << (i == 0 ? " | WS_GROUP" : "") << hide << ", "
-            << x + static_cast<int>(i) * kOptionWidth << ", " << y << ", " << kOptionWidth - 4 << ", 12\n";
+            << x + static_cast<int>(i) * option << ", " << y << ", " << option - 4 << ", 12\n";
         break;
       case FieldKind::Edit:
-        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", 70, 12, ES_AUTOHSCROLL" << hide << "\n"
-          << "    CONTROL \"\", " << f.ids[1]
-          << ", \"msctls_updown32\", UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS" << hide
-          << ", " << x + 70 << ", " << y << ", 10, 12\n"
-          << "    PUSHBUTTON \"Set\", " << f.ids[2] << ", " << x + 84 << ", " << y << ", 30, 12" << hideStyle << "\n";
+      case FieldKind::Decimal:
+      case FieldKind::Text: {
+        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", " << editWidth << ", 12, ES_AUTOHSCROLL" << hide
+          << "\n";
+        // A decimal's spin steps the text itself; an integer's sets its buddy.
+        if (const UINT spin = SpinId(f))
+          t << "    CONTROL \"\", " << spin << ", \"msctls_updown32\", "
+            << (f.kind == FieldKind::Edit && f.step == 0 ? "UDS_SETBUDDYINT | " : "")
+            << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
+            << hide << ", " << x + editWidth << ", " << y << ", 10, 12\n";
+        if (const UINT set = SetId(f))
+          t << "    PUSHBUTTON \"Set\", " << set << ", " << x + editWidth + 14 << ", " << y << ", " << (compact ? 28 : 30)
+            << ", 12" << hideStyle << "\n";
         break;
+      }
       case FieldKind::Check:
         t << "    CONTROL " << Quoted(f.caption) << ", " << f.ids[0] << ", \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP"
-          << hide << ", " << kLeft << ", " << y << ", 120, 12\n";
+          << hide << ", " << left << ", " << y << ", 120, 12\n";
         break;
       case FieldKind::Button:
-        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << kLeft << ", " << y << ", 50, 14"
+        // Wide enough for its caption.
+        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << left << ", " << y << ", "
+          << std::max(50, 5 * static_cast<int>(f.caption.size()) + 10) << ", 14"
           << hideStyle << "\n";
+        break;
+      case FieldKind::Combo:
+        t << "    COMBOBOX " << f.ids[0] << ", " << x << ", " << y << ", " << comboWidth << ", 120, CBS_DROPDOWNLIST | WS_VSCROLL"
+          << hide << "\n";
         break;
     }
     if (!f.hidden) ++row;
   }
+  if (table.region.id)
+    t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
+      << kTop + std::min(row, perColumn) * kRowHeight + 4 << ", 240, 14\n";
   t << "END\n";
-  return t.str();
+  std::ostringstream head;
+  // Tall tables get a template tall enough for all their rows.
+  const int height = std::max(230, kTop + (std::min(visible, perColumn) + (table.region.id ? 2 : 0)) * kRowHeight + kTop);
+  head << table.idd << " DIALOGEX 0, 0, " << (columns > 1 ? right + kLeft : 400) << ", " << height
+       << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+  return head.str() + t.str();
 }
 
 void RegisterTablePage(const std::string& pageClass, const PageTable& table,
@@ -75,20 +205,52 @@ void RegisterTablePage(const std::string& pageClass, const PageTable& table,
   RegisterPageClass(pageClass, std::move(factory));
 }
 
+void RegisterPlainTablePage(const std::string& pageClass, const PageTable& table) {
+  RegisterTablePage(pageClass, table, [&table, pageClass] { return std::make_unique<CTablePage>(table, pageClass); });
+}
+
 CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     : CCameraPage(table.idd, std::move(pageClass)),
       m_table(table),
       m_shown(table.fields.size(), 0),
-      m_applied(table.fields.size(), 0) {
-  for (size_t i = 0; i < table.fields.size(); ++i)
-    if (table.fields[i].kind == FieldKind::Edit) m_edits.push_back(static_cast<int>(i));
+      m_applied(table.fields.size(), 0),
+      m_textShown(table.fields.size()),
+      m_textApplied(table.fields.size()),
+      m_limits(table.fields.size()) {
+  for (size_t i = 0; i < table.fields.size(); ++i) {
+    const Field& f = table.fields[i];
+    if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
+    m_limits[i] = {f.lower, f.upper};
+  }
+  for (const Field& f : table.fields) m_values.push_back(f.values);
+  // Made before the window: it registers the picture's window class.
+  if (table.region.id) m_region = std::make_unique<CRangeSlider>(CRangeSlider::Build::Panel);
 }
 
 ICameraPageHost* CTablePage::PageHost() const { return Host(); }
 
+bool CTablePage::IsEditKind(int f) const { return IsEdit(m_table.fields[f].kind); }
+
+int CTablePage::ComboCount(int f) const {
+  const auto* combo = static_cast<const CComboBox*>(GetDlgItem(static_cast<int>(m_table.fields[f].ids[0])));
+  return combo ? combo->GetCount() : static_cast<int>(m_table.fields[f].options.size());
+}
+
+std::string CTablePage::ComboText(int f, int index) const {
+  CString text;
+  if (const auto* combo = static_cast<const CComboBox*>(GetDlgItem(static_cast<int>(m_table.fields[f].ids[0]))))
+    combo->GetLBText(index, text);
+  else if (index >= 0 && index < static_cast<int>(m_table.fields[f].options.size()))
+    return m_table.fields[f].options[index];
+  return text.str();
+}
+
 int CTablePage::FieldOf(const std::string& key) const {
-  for (size_t i = 0; i < m_table.fields.size(); ++i)
-    if (m_table.fields[i].key == key && m_table.fields[i].kind != FieldKind::Button) return static_cast<int>(i);
+  for (size_t i = 0; i < m_table.fields.size(); ++i) {
+    const Field& f = m_table.fields[i];
+    if (f.kind != FieldKind::Button && (f.key == key || (!f.readKey.empty() && f.readKey == key)))
+      return static_cast<int>(i);
+  }
   return -1;
 }
 
@@ -100,57 +262,161 @@ int CTablePage::EditIndex(int field) const {
 
 int CTablePage::Shown(const std::string& key) const {
   const int f = FieldOf(key);
-  return f < 0 ? 0 : m_shown[f];
+  return f < 0 ? 0 : static_cast<int>(std::lround(m_shown[f]));
 }
 
 int CTablePage::Applied(const std::string& key) const {
   const int f = FieldOf(key);
-  return f < 0 ? 0 : m_applied[f];
+  return f < 0 ? 0 : static_cast<int>(std::lround(m_applied[f]));
+}
+
+double CTablePage::ShownDecimal(const std::string& key) const {
+  const int f = FieldOf(key);
+  return f < 0 ? 0 : m_shown[f];
+}
+
+std::string CTablePage::ShownText(const std::string& key) const {
+  const int f = FieldOf(key);
+  return f < 0 ? std::string() : m_textShown[f];
 }
 
 Range CTablePage::SpinRange(const std::string& key) const {
   Range r;
   const int f = FieldOf(key);
   if (f < 0 || m_table.fields[f].kind != FieldKind::Edit) return r;
-  if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(static_cast<int>(m_table.fields[f].ids[1]))))
-    spin->GetRange32(r.lower, r.upper);
+  const UINT spin = SpinId(m_table.fields[f]);
+  if (!spin) return m_table.fields[f].range;
+  if (auto* s = static_cast<CSpinButtonCtrl*>(GetDlgItem(static_cast<int>(spin)))) s->GetRange32(r.lower, r.upper);
   return r;
 }
 
 void CTablePage::SetSpinRange(const std::string& key, Range range) {
   const int f = FieldOf(key);
   if (f < 0 || m_table.fields[f].kind != FieldKind::Edit) return;
-  if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(static_cast<int>(m_table.fields[f].ids[1]))))
+  if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(static_cast<int>(SpinId(m_table.fields[f])))))
     spin->SetRange32(range.lower, range.upper);
+}
+
+void CTablePage::SetDecimalLimits(const std::string& key, double lower, double upper) {
+  const int f = FieldOf(key);
+  if (f >= 0) m_limits[f] = {lower, upper};
 }
 
 BOOL CTablePage::OnInitDialog() {
   CCameraPage::OnInitDialog();
-  for (int f : m_edits) {
-    const Field& field = m_table.fields[f];
-    if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(static_cast<int>(field.ids[1])))) {
-      spin->SetRange32(field.range.lower, field.range.upper);
+  for (size_t i = 0; i < m_table.fields.size(); ++i) {
+    const Field& field = m_table.fields[i];
+    if (field.kind == FieldKind::Combo) {
+      if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(field.ids[0]))))
+        for (const std::string& item : field.options) combo->AddString(item.c_str());
+      continue;
+    }
+    if (!IsEdit(field.kind) || !SpinId(field)) continue;
+    if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(static_cast<int>(SpinId(field))))) {
+      if (field.kind == FieldKind::Edit) spin->SetRange32(field.range.lower, field.range.upper);
       spin->SetBuddy(GetDlgItem(static_cast<int>(field.ids[0])));
+    }
+  }
+  if (m_region) {
+    if (m_region->SubclassDlgItem(m_table.region.id, this)) {
+      m_region->m_bHorizontal = TRUE;
+      SetRegionWidth(m_table.region.sensorWidth);
+    } else {
+      m_region.reset();
     }
   }
   ShowValues();
   return TRUE;
 }
 
+void CTablePage::SetFieldValue(const std::string& key, double value) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  m_shown[f] = m_applied[f] = value;
+  if (IsEditKind(f)) ShowEdit(f, value);
+}
+
+void CTablePage::EnableField(const std::string& key, bool enable) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  for (UINT id : m_table.fields[f].ids)
+    if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr) w->EnableWindow(enable);
+}
+
+void CTablePage::SetRegionWidth(int width) {
+  m_nRegionWidth = width;
+  if (!m_region) return;
+  m_region->m_nMin = 0;
+  m_region->m_nMax = width;
+  m_region->SetRange(0, width);
+}
+
+void CTablePage::UpdateRegionPicture() {
+  if (!m_region) return;
+  const int start = Applied(m_table.region.startKey), width = Applied(m_table.region.widthKey);
+  if (!m_table.region.enableKey.empty() && !Shown(m_table.region.enableKey))
+    m_region->SetRange(0, m_nRegionWidth);  // no region: the whole sensor
+  else
+    m_region->SetRange(start, start + width);  // a region past the sensor's end is cut at it
+}
+
+void CTablePage::SetComboValues(const std::string& key, std::vector<int> values) {
+  const int f = FieldOf(key);
+  if (f >= 0) m_values[f] = std::move(values);
+}
+
+void CTablePage::SetComboItems(UINT id, const std::vector<std::string>& items) {
+  auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(id)));
+  if (!combo) return;
+  const int selected = combo->GetCurSel();
+  combo->ResetContent();
+  for (const std::string& item : items) combo->AddString(item.c_str());
+  combo->SetCurSel(selected < static_cast<int>(items.size()) ? selected : -1);
+}
+
+void CTablePage::ShowEdit(int f, double value) {
+  const Field& field = m_table.fields[f];
+  const int id = static_cast<int>(field.ids[0]);
+  switch (field.kind) {
+    case FieldKind::Edit:
+      SetDlgItemInt(id, static_cast<UINT>(static_cast<int>(std::lround(value))), TRUE);
+      break;
+    case FieldKind::Decimal:
+      SetDlgItemText(
+          id, TrimDecimalZeros(FormatDouble(field.shownFormat.empty() ? field.format : field.shownFormat, value)).c_str());
+      break;
+    case FieldKind::Text:
+      SetDlgItemText(id, m_textShown[f].c_str());
+      break;
+    default:
+      break;
+  }
+}
+
 void CTablePage::ShowValues() {
   for (size_t i = 0; i < m_table.fields.size(); ++i) {
     const Field& f = m_table.fields[i];
+    const int v = static_cast<int>(std::lround(m_shown[i]));
     switch (f.kind) {
       case FieldKind::Radio:
         for (size_t b = 0; b < f.ids.size(); ++b) {
           const int value = f.values.empty() ? static_cast<int>(b) : f.values[b];
-          CheckDlgButton(static_cast<int>(f.ids[b]), value == m_shown[i] ? 1 : 0);
+          CheckDlgButton(static_cast<int>(f.ids[b]), value == v ? 1 : 0);
         }
         break;
-      case FieldKind::Edit:
-        SetDlgItemInt(static_cast<int>(f.ids[0]), static_cast<UINT>(m_shown[i]), TRUE);
+      // Controls without a key are the page's own: they keep what they show.
+      case FieldKind::Combo:
+        if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(f.ids[0]))); combo && !f.key.empty())
+          combo->SetCurSel(v);
         break;
-      case FieldKind::Check:  // a check box keeps the state the user gave it
+      case FieldKind::Check:
+        if (!f.key.empty()) CheckDlgButton(static_cast<int>(f.ids[0]), v ? 1 : 0);
+        break;
+      case FieldKind::Edit:
+      case FieldKind::Decimal:
+      case FieldKind::Text:
+        ShowEdit(static_cast<int>(i), m_shown[i]);
+        break;
       case FieldKind::Button:
         break;
     }
@@ -162,12 +428,55 @@ void CTablePage::ReadCameraParams(int) {
   BeforeRead();
   for (const std::string& key : m_table.readOrder) {
     const int f = FieldOf(key);
+    if (f < 0 || !host) continue;
+    const Field& field = m_table.fields[f];
     int v;
-    if (f < 0 || !host || !host->GetParamInt(key.c_str(), &v)) continue;
-    m_shown[f] = v;
-    if (m_table.fields[f].kind == FieldKind::Edit) m_applied[f] = v;
+    double d;
+    CString text;
+    switch (field.kind) {
+      case FieldKind::Decimal:
+        if (!host->GetParamDouble(key.c_str(), &d)) break;
+        if (field.scale != 0) d = (d - field.scaleOffset) / field.scale;
+        m_shown[f] = m_applied[f] = d;
+        break;
+      case FieldKind::Text:
+        if (!host->GetParamText(key.c_str(), &text)) break;
+        m_textShown[f] = m_textApplied[f] = text.str();
+        break;
+      case FieldKind::Combo:
+        if (field.send == ComboSend::Index) {
+          if (!host->GetParamInt(key.c_str(), &v)) break;
+          int index = v;
+          const std::vector<int>& values = m_values[f];
+          if (!values.empty()) {
+            index = -1;
+            for (size_t i = 0; i < values.size(); ++i)
+              if (values[i] == v) index = static_cast<int>(i);
+          }
+          if (index >= 0 && index < ComboCount(f)) m_shown[f] = index;
+        } else if (host->GetParamText(key.c_str(), &text)) {
+          // Text items select by their text; rates compare as numbers.
+          const bool baud = field.send == ComboSend::Baud;
+          const int rate = std::atoi(text);
+          for (int i = 0; i < ComboCount(f); ++i) {
+            const std::string item = ComboText(f, i);
+            if (baud ? std::atoi(item.c_str()) != rate || rate == 0 : item != text.str()) continue;
+            m_shown[f] = static_cast<double>(i);
+            if (baud) host->SetBaudRate(rate);
+            break;
+          }
+        }
+        break;
+      default:
+        if (!host->GetParamInt(key.c_str(), &v)) break;
+        m_shown[f] = v;
+        if (field.kind == FieldKind::Check) m_shown[f] = v != 0;
+        if (field.kind == FieldKind::Edit) m_applied[f] = v;
+        break;
+    }
   }
   ShowValues();
+  UpdateRegionPicture();
   AfterRead();
 }
 
@@ -175,78 +484,265 @@ void CTablePage::RestoreUnappliedEdit() {
   if (m_nActiveEdit < 0 || m_nActiveEdit >= static_cast<int>(m_edits.size())) return;
   const int f = m_edits[m_nActiveEdit];
   m_shown[f] = m_applied[f];
-  SetDlgItemInt(static_cast<int>(m_table.fields[f].ids[0]), static_cast<UINT>(m_applied[f]), TRUE);
+  m_textShown[f] = m_textApplied[f];
+  ShowEdit(f, m_applied[f]);
+}
+
+bool CTablePage::ReadEdit(int f, double* value) {
+  const Field& field = m_table.fields[f];
+  CString text;
+  GetDlgItemText(static_cast<int>(field.ids[0]), text);
+  if (field.kind == FieldKind::Decimal) return ParseDouble(text, value);
+  int v;
+  if (!ParseInt(text, &v)) return false;
+  *value = v;
+  return true;
 }
 
 void CTablePage::ClampEdit(int f) {
   const Field& field = m_table.fields[f];
-  CString text;
-  GetDlgItemText(static_cast<int>(field.ids[0]), text);
-  int v;
+  if (field.kind == FieldKind::Text) return;
+  double v;
   // Text that is no number is not sent: the edit shows its applied value again.
-  if (!ParseInt(text, &v)) v = m_applied[f];
-  Range r = field.range;
-  if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(static_cast<int>(field.ids[1]))))
-    spin->GetRange32(r.lower, r.upper);
-  if (v > r.upper) v = r.upper;
-  if (v < r.lower) v = r.lower;
+  if (!ReadEdit(f, &v)) v = m_applied[f];
+  if (field.kind == FieldKind::Decimal) {
+    const auto [lo, hi] = m_limits[f];
+    if (v > hi) v = hi;
+    if (v < lo) v = lo;
+  } else {
+    Range r = SpinRange(field.key);
+    // A region never runs past the sensor's end.
+    if (m_region && m_nRegionWidth > 0) {
+      if (field.key == m_table.region.startKey) r.upper = std::min(r.upper, m_nRegionWidth - Applied(m_table.region.widthKey));
+      if (field.key == m_table.region.widthKey) r.upper = std::min(r.upper, m_nRegionWidth - Applied(m_table.region.startKey));
+      r.upper = std::max(r.upper, r.lower);
+    }
+    if (v > r.upper) v = r.upper;
+    if (v < r.lower) v = r.lower;
+    if (field.align > 1) {
+      long long n = static_cast<long long>(v);
+      n -= ((n % field.align) + field.align) % field.align;
+      if (n < r.lower) n += field.align;
+      v = static_cast<double>(n);
+    }
+  }
   m_shown[f] = v;
-  SetDlgItemInt(static_cast<int>(field.ids[0]), static_cast<UINT>(v), TRUE);
+  ShowEdit(f, v);
 }
 
-bool CTablePage::Send(const Field& field, const std::string& command) {
+void CTablePage::ShowPageMessage(const std::string& english, const std::string& chinese) {
   ICameraPageHost* host = PageHost();
-  if (!host || !host->SendCommand(command.c_str(), field.waitMs, 1)) return false;
-  if (field.after != OnSuccess::Store) host->SendCommand(host->ListCommand(), field.listWaitMs, 1);
+  if (!host) return;
+  if (host->Language() == 1) host->ShowInformation(english.c_str());
+  if (host->Language() == 0) host->ShowInformation(chinese.c_str());
+}
+
+bool CTablePage::RefreshListing(int waitMs) {
+  ICameraPageHost* host = PageHost();
+  if (!host) return false;
+  if (host->CameraType() == 1) return host->SendCommand("sta", 4000, 1);
+  return host->SendCommand(host->ListCommand(), waitMs, 1);
+}
+
+void CTablePage::ReportConflict(const Field& field) {
+  ICameraPageHost* host = PageHost();
+  const int language = host ? host->Language() : -1;
+  if (!host || field.conflict.empty() || (language != 0 && language != 1)) return;
+  const std::string& text = language == 0 ? field.conflict.chinese : field.conflict.english;
+  std::vector<CString> names;
+  for (const std::string& n : language == 0 ? field.conflict.namesChinese : field.conflict.namesEnglish)
+    names.emplace_back(n.c_str());
+  host->ShowConflict(text.c_str(), names);
+}
+
+bool CTablePage::SendFieldCommand(const Field& field, const std::string& command) {
+  ICameraPageHost* host = PageHost();
+  if (!host) return false;
+  const bool ok = field.progressSteps > 0
+                      ? host->SendCommandWithProgress(command.c_str(), field.waitMs, field.progressSteps)
+                      : host->SendCommand(command.c_str(), field.waitMs, 1);
+  if (!ok) {
+    if (host->LastError() == -3) ReportConflict(field);
+    AfterSend(field, false);
+    return false;
+  }
+  if (field.after != OnSuccess::Store) RefreshListing(field.listWaitMs);
+  AfterSend(field, true);
   return true;
+}
+
+std::string CTablePage::EncodeValue(const Field& field, double value) const {
+  if (field.kind == FieldKind::Decimal && field.scale != 0)
+    return FormatInt("%d", static_cast<int>(value * field.scale + field.scaleOffset));  // truncated toward zero
+  if (field.kind == FieldKind::Decimal) return FormatDouble(field.format, value);
+  return FormatInt(field.format, static_cast<int>(std::lround(value)));
 }
 
 void CTablePage::ApplyEdit(int f) {
   if (m_nActiveEdit != EditIndex(f)) RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
-  CString text;
-  GetDlgItemText(static_cast<int>(field.ids[0]), text);
-  int v;
-  if (!ParseInt(text, &v)) {  // refused before sending, as the camera would
+  // A stepped edit (a region) is always sent clamped and on its step.
+  if (field.align > 0) ClampEdit(f);
+  if (field.kind == FieldKind::Text) {
+    CString typed;
+    GetDlgItemText(static_cast<int>(field.ids[0]), typed);
+    const std::string text = typed.str();
+    const TextMessages& m = field.textMessages;
+    bool accepted = true;
+    for (char c : text) accepted = accepted && AcceptedCharacter(field, c);
+    if (text.empty() && !m.emptyEnglish.empty()) return ShowPageMessage(m.emptyEnglish, m.emptyChinese);
+    if (field.maxLength && text.size() > field.maxLength && !m.tooLongEnglish.empty())
+      return ShowPageMessage(m.tooLongEnglish, m.tooLongChinese);
+    if (text.empty() || !accepted || (field.maxLength && text.size() > field.maxLength)) {
+      // Never sent: it could end the command or start another.
+      ShowPageMessage("The text holds characters the camera does not accept", "文本含有相机不接受的字符");
+      m_nActiveEdit = EditIndex(f);
+      RestoreUnappliedEdit();
+      return;
+    }
+    m_textShown[f] = text;
+    ICameraPageHost* host = PageHost();
+    if (host && host->SendTextCommand((CommandKey(field) + "=" + text).c_str(), field.waitMs)) {
+      m_textApplied[f] = text;
+    } else {
+      m_textShown[f] = m_textApplied[f];
+      ShowEdit(f, 0);
+    }
+    return;
+  }
+  double v;
+  if (!ReadEdit(f, &v)) {  // refused before sending, as the camera would
     m_nActiveEdit = EditIndex(f);
     RestoreUnappliedEdit();
     return;
   }
   m_shown[f] = v;
-  if (!Send(field, field.key + "=" + std::to_string(v))) return;
+  const std::string value = EncodeValue(field, v);
+  if (!SendFieldCommand(field, CommandKey(field) + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
-  if (field.after == OnSuccess::Store) m_applied[f] = m_shown[f] = v;
-  SetDlgItemInt(static_cast<int>(field.ids[0]), static_cast<UINT>(m_shown[f]), TRUE);
+  if (field.after == OnSuccess::Store) {
+    if (field.kind == FieldKind::Decimal) v = field.scale != 0 ? (std::atof(value.c_str()) - field.scaleOffset) / field.scale : std::atof(value.c_str());  // what was sent
+    m_applied[f] = m_shown[f] = v;
+  }
+  ShowEdit(f, m_shown[f]);
+  if (field.key == m_table.region.startKey || field.key == m_table.region.widthKey) UpdateRegionPicture();
+}
+
+void CTablePage::SendOnLeave(int f, bool enter) {
+  const Field& field = m_table.fields[f];
+  ClampEdit(f);
+  const double v = m_shown[f];
+  // Leaving sends a change only; Enter sends the value in any case.
+  if (v == m_leaveReference && !enter) return;
+  if (SendFieldCommand(field, field.key + "=" + EncodeValue(field, v)) && field.after == OnSuccess::Store)
+    m_applied[f] = m_leaveReference = v;
 }
 
 void CTablePage::ChooseRadio(int f, int button) {
-  RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
+  if (field.restoreFirst) RestoreUnappliedEdit();
   const int v = field.values.empty() ? button : field.values[button];
-  if (Send(field, field.key + "=" + std::to_string(v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
+  if (SendFieldCommand(field, CommandKey(field) + "=" + FormatInt(field.format, v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
+  ShowValues();
+}
+
+void CTablePage::ChooseCombo(int f) {
+  const Field& field = m_table.fields[f];
+  auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(field.ids[0])));
+  const int index = combo ? combo->GetCurSel() : -1;
+  if (index < 0 || index >= ComboCount(f)) return;
+  if (field.send == ComboSend::Baud) return ChooseBaud(f);
+  RestoreUnappliedEdit();
+  if (field.key.empty()) {  // a choice the page uses itself: nothing is sent
+    m_shown[f] = index;
+    return;
+  }
+  const std::vector<int>& values = m_values[f];
+  const bool mapped = !values.empty() && index < static_cast<int>(values.size());
+  const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
+                            : !mapped                      ? FormatInt(field.format, index)
+                                                           : FormatInt(field.format, values[index]);
+  if (SendFieldCommand(field, CommandKey(field) + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
+  ShowValues();
+}
+
+void CTablePage::ChooseBaud(int f) {
+  const Field& field = m_table.fields[f];
+  ICameraPageHost* host = PageHost();
+  auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(field.ids[0])));
+  if (!host || !combo) return;
+  RestoreUnappliedEdit();
+  const int index = combo->GetCurSel();
+  const std::string rate = ComboText(f, index);
+  host->SetBaudRate(std::atoi(rate.c_str()));
+  if (host->SendCommand(("BAUD=" + rate).c_str(), 1000, 1)) {
+    m_shown[f] = index;
+    // The check at the new rate: a failed listing means the link is lost.
+    if (!host->SendCommand(host->ListCommand(), 5000, 1)) {
+      const int language = host->Language();
+      if (language == 0) host->SetStatusText("波特率设置失败，请重新连接");
+      if (language == 1) host->SetStatusText("Set Baud Rate Failure,Please Reconnect");
+    }
+  }
   ShowValues();
 }
 
 void CTablePage::ToggleCheck(int f) {
   const Field& field = m_table.fields[f];
-  if (field.restoreFirst) RestoreUnappliedEdit();
   const int state = IsDlgButtonChecked(static_cast<int>(field.ids[0])) ? 1 : 0;
-  if (!Send(field, field.key + "=" + std::to_string(state)))
+  if (field.restoreFirst) RestoreUnappliedEdit();
+  if (field.key.empty()) {  // a switch the page uses itself: nothing is sent
+    m_shown[f] = state;
+    return;
+  }
+  if (SendFieldCommand(field, CommandKey(field) + "=" + std::to_string(state))) {
+    if (field.after != OnSuccess::ListOnly) m_shown[f] = state;
+  } else {
     CheckDlgButton(static_cast<int>(field.ids[0]), state ? 0 : 1);
+  }
+  if (field.key == m_table.region.enableKey) UpdateRegionPicture();
 }
 
 void CTablePage::PressButton(int f) {
   RestoreUnappliedEdit();
-  Send(m_table.fields[f], m_table.fields[f].key);
+  if (!m_table.fields[f].key.empty()) SendFieldCommand(m_table.fields[f], m_table.fields[f].key);
 }
 
-void CTablePage::ApplyFocusedEdit() {
-  CWnd* focus = CWnd::GetFocus();
-  if (!focus) return;
-  const UINT id = static_cast<UINT>(focus->GetDlgCtrlID());
+void CTablePage::StepDecimal(int f, int delta) {
+  const Field& field = m_table.fields[f];
+  double v;
+  if (!ReadEdit(f, &v)) v = m_applied[f];
+  auto [lo, hi] = m_limits[f];
+  if (field.kind == FieldKind::Edit) {  // a stepped integer: the spin's range
+    const Range r = SpinRange(field.key);
+    lo = r.lower;
+    hi = r.upper;
+  }
+  // A value at or past a limit goes to it; others move one step (a decimal
+  // may end past the limit by less than a step: leaving or Enter clamps it).
+  if (delta < 1)
+    v = v <= lo ? lo : v - field.step;
+  else
+    v = v >= hi ? hi : v + field.step;
+  if (field.kind == FieldKind::Edit) v = std::clamp(v, lo, hi);
+  m_shown[f] = v;
+  ShowEdit(f, v);
+  // The kill-focus rule follows the step: a stepped value lands on the alignment.
+  if (field.kind == FieldKind::Edit && field.align > 1) ClampEdit(f);
+  if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
+}
+
+void CTablePage::ApplyFocusedEdit(HWND target) {
+  if (!target) {
+    CWnd* focus = CWnd::GetFocus();
+    if (!focus) return;
+    target = focus->m_hWnd;
+  }
   for (int f : m_edits) {
     const Field& field = m_table.fields[f];
-    if (field.ids[0] != id || !field.enter || GetDlgItem(static_cast<int>(id)) != focus) continue;
+    CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]));
+    if (!edit || edit->m_hWnd != target || !field.enter) continue;
+    if (field.sendOnLeave) return SendOnLeave(f, true);
     ClampEdit(f);
     ApplyEdit(f);
     return;
@@ -255,11 +751,27 @@ void CTablePage::ApplyFocusedEdit() {
 
 BOOL CTablePage::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-    ApplyFocusedEdit();
+    ApplyFocusedEdit(msg->hwnd);  // a key message goes to the window with the focus
     return TRUE;
   }
   if ((msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) || msg->message == WM_MOUSEWHEEL) return TRUE;
+  if (m_table.swallowRightButton && msg->message == WM_RBUTTONDOWN) return TRUE;
   return CCameraPage::PreTranslateMessage(msg);
+}
+
+BOOL CTablePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header && header->code == UDN_DELTAPOS) {
+    for (size_t i = 0; i < m_table.fields.size(); ++i) {
+      const Field& field = m_table.fields[i];
+      const bool stepped = field.kind == FieldKind::Decimal || (field.kind == FieldKind::Edit && field.step > 0);
+      if (!stepped || !SpinId(field) || SpinId(field) != header->idFrom) continue;
+      StepDecimal(static_cast<int>(i), reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
+      *result = 0;
+      return TRUE;
+    }
+  }
+  return CCameraPage::OnNotify(wParam, lParam, result);
 }
 
 BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -268,7 +780,7 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
     const Field& field = m_table.fields[i];
     const int f = static_cast<int>(i);
     for (size_t b = 0; b < field.ids.size(); ++b) {
-      if (field.ids[b] != id) continue;
+      if (field.ids[b] != id || id == 0) continue;
       switch (field.kind) {
         case FieldKind::Radio:
           if (code == BN_CLICKED) ChooseRadio(f, static_cast<int>(b));
@@ -279,13 +791,21 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
         case FieldKind::Button:
           if (code == BN_CLICKED) PressButton(f);
           return TRUE;
+        case FieldKind::Combo:
+          if (code == CBN_SELCHANGE) ChooseCombo(f);
+          return TRUE;
         case FieldKind::Edit:
+        case FieldKind::Decimal:
+        case FieldKind::Text:
           if (b == 0 && code == EN_SETFOCUS && m_nActiveEdit != EditIndex(f)) {
             RestoreUnappliedEdit();
             m_nActiveEdit = EditIndex(f);
+            m_leaveReference = m_applied[f];
+          } else if (b == 0 && code == EN_KILLFOCUS && field.sendOnLeave) {
+            SendOnLeave(f, false);
           } else if (b == 0 && code == EN_KILLFOCUS) {
             ClampEdit(f);
-          } else if (b == 2 && code == BN_CLICKED) {
+          } else if (id == SetId(field) && code == BN_CLICKED) {
             ApplyEdit(f);
           }
           return TRUE;
@@ -293,6 +813,11 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CCameraPage::OnCommand(wParam, lParam);
+}
+
+double CTablePage::AppliedDecimal(const std::string& key) const {
+  const int f = FieldOf(key);
+  return f < 0 ? 0 : m_applied[f];
 }
 
 }  // namespace sensorpanel

@@ -9,6 +9,12 @@ void RegisterCameraPages() {
   RegisterCCam21_GeneralDlg();
   RegisterCCam22_GeneralDlg();
   RegisterCCam23_GeneralDlg();
+  RegisterFamily05To10Pages();
+  RegisterFamily08To25Pages();
+  RegisterAreaScanIPages();
+  RegisterAreaScanIIPages();
+  RegisterFamily26To30Pages();
+  RegisterFamily31To48Pages();
 }
 
 }  // namespace sensorpanel

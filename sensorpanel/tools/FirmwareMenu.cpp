@@ -121,26 +121,31 @@ void CFirmwareMenu::Status(const std::string& text, int color) {
 }
 
 void CFirmwareMenu::BeginProgress(const std::string& caption) {
-  if (!m_pProgress) {
-    m_pProgress = std::make_unique<CSetProcessDlg>([] {
-      theApp.m_bCancel = true;
-      if (theApp.m_pCameraConfig) theApp.m_pCameraConfig->CancelWait();
-    });
-    m_pProgress->Create(CSetProcessDlg::IDD, &m_dialog);
-  }
-  m_pProgress->BeginProgress(caption.c_str());
-  m_pProgress->CenterWindow(&m_dialog);
-  m_pProgress->ShowWindow(SW_SHOW);
-  m_pProgress->EnableWindow(TRUE);
+  CSetProcessDlg* progress = m_dialog.m_pSetProcessDlg.get();
+  progress->BeginProgress(100);
+  progress->SetCaption(caption.c_str());
+  progress->ShowWindow(SW_SHOW);
+  progress->EnableWindow(TRUE);
 }
 
 void CFirmwareMenu::SetProgress(int percent) {
-  if (m_pProgress) m_pProgress->SetProgress(percent);
+  m_dialog.m_pSetProcessDlg->SetProgress(percent);
   PumpMessages();
 }
 
+void CFirmwareMenu::BeginLoadProgress(const std::string& caption) {
+  CLoadDataDlg* load = m_dialog.m_pLoadDataDlg.get();
+  load->SetCaption(caption.c_str());
+  load->BeginProgress(100);
+  load->ShowWindow(SW_SHOW);
+}
+
+void CFirmwareMenu::SetLoadProgress(int percent) { m_dialog.m_pLoadDataDlg->SetProgress(percent); }
+
+void CFirmwareMenu::EndLoadProgress() { m_dialog.m_pLoadDataDlg->ShowWindow(SW_HIDE); }
+
 void CFirmwareMenu::EndProgress() {
-  if (m_pProgress) m_pProgress->ShowWindow(SW_HIDE);
+  m_dialog.m_pSetProcessDlg->ShowWindow(SW_HIDE);
 }
 
 void CFirmwareMenu::Countdown(int remainingMs) {
@@ -170,8 +175,12 @@ void CFirmwareMenu::Pause(int ms) {
 
 void CFirmwareMenu::Pump() { PumpMessages(); }
 
-bool CFirmwareMenu::RunWorker(const std::function<bool()>& job) {
+bool CFirmwareMenu::RunWorker(const std::function<bool()>& job, const std::function<void()>& tick) {
   auto result = std::async(std::launch::async, job);
-  while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) PumpMessages();
+  while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (tick) tick();
+    PumpMessages();
+  }
+  if (tick) tick();
   return result.get();
 }

@@ -8,7 +8,6 @@
 #include "firmware_transfer.h"
 
 class CSensorpanelDlg;
-class CSetProcessDlg;
 
 class CFirmwareMenu : public sensorpanel::IFirmwareUi {
  public:
@@ -25,12 +24,15 @@ class CFirmwareMenu : public sensorpanel::IFirmwareUi {
   void BeginProgress(const std::string& caption) override;
   void SetProgress(int percent) override;
   void EndProgress() override;
+  void BeginLoadProgress(const std::string& caption) override;
+  void SetLoadProgress(int percent) override;
+  void EndLoadProgress() override;
   void Countdown(int remainingMs) override;
   void RepowerNotice() override;
   int64_t NowMs() override;
   void Pause(int ms) override;
   void Pump() override;
-  bool RunWorker(const std::function<bool()>& job) override;
+  bool RunWorker(const std::function<bool()>& job, const std::function<void()>& tick) override;
 
  private:
   const sensorpanel::FirmwareRecord& Record(sensorpanel::FirmwareKind kind) const;
@@ -39,5 +41,4 @@ class CFirmwareMenu : public sensorpanel::IFirmwareUi {
 
   CSensorpanelDlg& m_dialog;
   sensorpanel::FirmwareRecord m_records[3];
-  std::unique_ptr<CSetProcessDlg> m_pProgress;
 };

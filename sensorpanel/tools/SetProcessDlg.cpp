@@ -1,21 +1,34 @@
 #include "SetProcessDlg.h"
 
-#include <algorithm>
-
+#include "FlatFieldToolDlgs.h"
 #include "language.h"
+
+using sensorpanel::Pick;
 
 namespace {
 
-constexpr int IDC_PROGRESS_BAR = 1010, IDC_PROGRESS_TEXT = 1011;
+constexpr int IDC_PROGRESS = 1072, IDC_CONFLICT_TEXT = 1228;
 
 const char kTemplates[] = R"(
-229 DIALOGEX 0, 0, 240, 62
-STYLE DS_SETFONT | WS_POPUP | WS_SYSMENU
-FONT 9, "MS Shell Dlg"
+146 DIALOGEX 0, 0, 203, 14
+STYLE DS_SETFONT | WS_POPUP
+FONT 8, "MS Shell Dlg"
 BEGIN
-    CONTROL "", 1010, "msctls_progress32", WS_BORDER, 10, 10, 170, 14
-    CTEXT "0%", 1011, 184, 12, 46, 12
-    PUSHBUTTON "Cancel", IDCANCEL, 95, 36, 50, 14
+    CONTROL "", 1072, "msctls_progress32", WS_BORDER, 0, 0, 172, 14
+    PUSHBUTTON "Cancel", IDCANCEL, 172, 0, 31, 14
+END
+168 DIALOGEX 0, 0, 204, 15
+STYLE DS_SETFONT | WS_POPUP
+FONT 8, "MS Shell Dlg"
+BEGIN
+    CONTROL "", 1072, "msctls_progress32", WS_BORDER, 0, 0, 204, 14
+END
+231 DIALOGEX 0, 0, 324, 116
+STYLE DS_SETFONT | WS_POPUP | WS_SYSMENU
+FONT 8, "MS Shell Dlg"
+BEGIN
+    LTEXT "Infor", 1228, 11, 7, 304, 78
+    DEFPUSHBUTTON "OK", IDOK, 263, 92, 50, 14
 END
 356 DIALOGEX 0, 0, 204, 97
 STYLE DS_SETFONT | WS_POPUP | WS_SYSMENU
@@ -28,40 +41,121 @@ BEGIN
 END
 )";
 
+// The progress dialogs have no close button on their caption.
+void InitProgressDialog(CBaseDialogEx* dlg, CTextProgressCtrl* bar) {
+  dlg->m_bCloseButton = FALSE;
+  dlg->LayoutCaption();
+  dlg->OnNcPaint();
+  bar->SubclassDlgItem(IDC_PROGRESS, dlg);
+}
+
+void StartBar(CBaseDialogEx* dlg, CTextProgressCtrl* bar, int* storedTotal, int total) {
+  *storedTotal = total;
+  bar->m_nMin = 0;
+  bar->m_nMax = 100;
+  bar->m_nFilledWidth = -1;
+  bar->SetPos(0);
+  if (CWnd* owner = dlg->GetParent()) dlg->CenterWindow(owner);
+}
+
+// done of total as a whole percentage, truncated.
+int Percent(int done, int total) { return total ? static_cast<int>(done * 100.0 / total) : 0; }
+
+// Keys never end a progress dialog: only its button (or the operation) does.
+bool SwallowKeys(const MSG* msg) {
+  return msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+}
+
+void HideAndEnableOwner(CWnd* dlg) {
+  dlg->ShowWindow(SW_HIDE);
+  if (CWnd* owner = dlg->GetParent()) owner->EnableWindow(TRUE);
+}
+
 }  // namespace
 
-void RegisterToolResources() { LoadDialogTemplates(kTemplates); }
+void RegisterToolResources() {
+  LoadDialogTemplates(kTemplates);
+  RegisterFlatFieldToolResources();
+}
+
+// ---- CSetProcessDlg -----------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CSetProcessDlg, CBaseDialogEx)
+ON_BN_CLICKED(IDCANCEL, OnBnClickedCancel)
 END_MESSAGE_MAP()
 
 CSetProcessDlg::CSetProcessDlg(std::function<void()> onCancel) : CBaseDialogEx(IDD, nullptr), m_onCancel(std::move(onCancel)) {}
 
 BOOL CSetProcessDlg::OnInitDialog() {
-  m_bCloseButton = FALSE;  // only Cancel ends a transfer
   CBaseDialogEx::OnInitDialog();
-  m_wndBar.SubclassDlgItem(IDC_PROGRESS_BAR, this);
-  m_wndBar.SetRange32(0, 100);
+  InitProgressDialog(this, &m_progress);
+  sensorpanel::GiveChildrenFont(this, m_pFont);
   return TRUE;
 }
 
 BOOL CSetProcessDlg::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) return TRUE;
-  return CBaseDialogEx::PreTranslateMessage(msg);
+  return SwallowKeys(msg) ? TRUE : CBaseDialogEx::PreTranslateMessage(msg);
 }
 
-void CSetProcessDlg::OnCancel() {
+void CSetProcessDlg::BeginProgress(int total) {
+  SetTitle(Pick("Camera Data Set...", "相机数据设置..."));
+  SetDlgItemText(IDCANCEL, Pick("Cancel", "取消"));
+  StartBar(this, &m_progress, &m_nTotal, total);
+}
+
+void CSetProcessDlg::SetProgress(int done) { m_progress.SetPos(std::min(Percent(done, m_nTotal), 99)); }
+
+void CSetProcessDlg::OnBnClickedCancel() {
   if (m_onCancel) m_onCancel();
+  HideAndEnableOwner(this);
 }
 
-void CSetProcessDlg::BeginProgress(const CString& caption) {
-  SetTitle(caption);
-  SetDlgItemText(IDCANCEL, sensorpanel::Pick("Cancel", "取消"));
-  SetProgress(0);
+// ---- CLoadDataDlg -------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CLoadDataDlg, CBaseDialogEx)
+END_MESSAGE_MAP()
+
+CLoadDataDlg::CLoadDataDlg() : CBaseDialogEx(IDD, nullptr) {}
+
+BOOL CLoadDataDlg::OnInitDialog() {
+  CBaseDialogEx::OnInitDialog();
+  InitProgressDialog(this, &m_progress);
+  sensorpanel::GiveChildrenFont(this, m_pFont);
+  return TRUE;
 }
 
-void CSetProcessDlg::SetProgress(int percent) {
-  percent = std::clamp(percent, 0, 99);
-  m_wndBar.SetPos(percent);
-  SetDlgItemText(IDC_PROGRESS_TEXT, (std::to_string(percent) + "%").c_str());
+BOOL CLoadDataDlg::PreTranslateMessage(MSG* msg) {
+  return SwallowKeys(msg) ? TRUE : CBaseDialogEx::PreTranslateMessage(msg);
+}
+
+void CLoadDataDlg::BeginProgress(int total) { StartBar(this, &m_progress, &m_nTotal, total); }
+
+void CLoadDataDlg::SetProgress(int done) { m_progress.SetPos(Percent(done, m_nTotal)); }
+
+// ---- CParaConflictDlg ---------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CParaConflictDlg, CBaseDialogEx)
+ON_BN_CLICKED(IDOK, OnBnClickedOk)
+END_MESSAGE_MAP()
+
+CParaConflictDlg::CParaConflictDlg() : CBaseDialogEx(IDD, nullptr) {}
+
+BOOL CParaConflictDlg::OnInitDialog() {
+  CBaseDialogEx::OnInitDialog();
+  m_wndText.SubclassDlgItem(IDC_CONFLICT_TEXT, this);
+  sensorpanel::GiveChildrenFont(this, m_pFont);
+  return TRUE;
+}
+
+void CParaConflictDlg::ShowConflict(const CString& text, const std::vector<std::string>& names) {
+  const int language = sensorpanel::g_LanguageTable.m_nLanguage;
+  if (language == 0 || language == 1) SetTitle(Pick("Error: Parameter Conflict!", "错误:参数冲突！"));
+  if (CWnd* owner = GetParent()) CenterWindow(owner);
+  m_arrParts = sensorpanel::SplitConflictText(text.str(), names);
+  m_wndText.SetTextParts(m_arrParts, names);
+}
+
+void CParaConflictDlg::OnBnClickedOk() {
+  HideAndEnableOwner(this);
+  if (m_onClosed) m_onClosed();
 }

@@ -1,6 +1,7 @@
 #include "firmware_transfer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "command_service.h"
@@ -263,14 +264,17 @@ TransferEnd CFirmwareTransfer::CountdownAndReconnect(FirmwareKind kind) {
   ui_.Countdown(-1);
   const std::string reconnecting = Text("Reconnecting Camera......", "重连相机......");
   ui_.Status(reconnecting, 1);
-  ui_.BeginProgress(reconnecting);
+  ui_.BeginLoadProgress(reconnecting);
   bool found = false;
+  // The search reports from its worker; the interface shows it on its own thread.
+  std::atomic<int> searched{0};
   for (int attempt = 0; attempt < 5 && !found; ++attempt) {
-    ui_.RunWorker([&] { return service_.BaudSearch([&](int percent) { ui_.SetProgress(percent); }); });
+    ui_.RunWorker([&] { return service_.BaudSearch([&](int percent) { searched = percent; }); },
+                  [&] { ui_.SetLoadProgress(searched); });
     service_.m_bShowStatus = service_.m_bShowSuccess = true;
     found = service_.SendCommand(app_.GetListCommand(), 2000, 1);
   }
-  ui_.EndProgress();
+  ui_.EndLoadProgress();
   const std::string text = !found                       ? Text("Camera Reconnect Failed!", "相机重连失败！")
                            : kind == FirmwareKind::Xml ? Text("Xml Firmware Upgrade Success!", "Xml固件升级成功！")
                                                        : Text("MCU Firmware Upgrade Success!", "MCU固件升级成功！");

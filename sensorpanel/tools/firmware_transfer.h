@@ -46,8 +46,18 @@ class IFirmwareUi {
   virtual void Pause(int ms) = 0;
   // After an empty 100 ms read of the channel: dispatch what is queued.
   virtual void Pump() = 0;
-  // Runs job off the interface thread and returns its result.
-  virtual bool RunWorker(const std::function<bool()>& job) { return job(); }
+  // The progress dialog without Cancel of an operation that runs to its end
+  // (the reconnect); by default the progress dialog.
+  virtual void BeginLoadProgress(const std::string& caption) { BeginProgress(caption); }
+  virtual void SetLoadProgress(int percent) { SetProgress(percent); }
+  virtual void EndLoadProgress() { EndProgress(); }
+  // Runs job off the interface thread and returns its result; tick runs on
+  // the interface thread while it waits (and once at the end).
+  virtual bool RunWorker(const std::function<bool()>& job, const std::function<void()>& tick = {}) {
+    const bool result = job();
+    if (tick) tick();
+    return result;
+  }
 };
 
 // Commands as the camera receives them before the service's upper-casing.

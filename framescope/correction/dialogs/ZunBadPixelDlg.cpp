@@ -219,6 +219,12 @@ void ZunBadPixelDlg::retranslate() {
   setTitle(contentWidget()->windowTitle());
 }
 
+void ZunBadPixelDlg::setImageSaver(ZunImageSaverThread* saver) {
+  if (worker_->isRunning()) return;
+  source_.saver = saver;
+  worker_->setImageSaver(saver);
+}
+
 void ZunBadPixelDlg::setDetectionRect(const BadPixelRect& rect) {
   detectionRect_ = rect;
   startX_->setValue(rect.x1);

@@ -38,6 +38,8 @@ class ZunBadPixelDlg : public QBaseWidget {
   ~ZunBadPixelDlg() override;
 
   void setDetectionRect(const BadPixelRect& rect);
+  // The acquisition side's saver, once it has one; not during a run.
+  void setImageSaver(ZunImageSaverThread* saver);
   void retranslate();
   // The file halves of the two exports, by the current tab; false after a message.
   bool exportPositions(QString fileName);

@@ -13,6 +13,7 @@
 
 #include "ZunImageSaverThread.h"
 #include "imagekit/tiff.h"
+#include "kernels/AnisotropicDenoise.h"
 #include "imagekit/zqi.h"
 #include "system_probe.h"
 
@@ -130,6 +131,56 @@ TEST_F(ImageSaverThread, BitDepthChoices) {
   ASSERT_EQ(wide.type(), CV_16UC1);
   EXPECT_EQ(wide.at<uint16_t>(0, 0), 1600);
   EXPECT_EQ(wide.at<uint16_t>(0, 1), 0x2340);  // upper bits lost
+}
+
+// "DenoiseThreshold" filters what is written, within the bits the written
+// samples use: a stretched image keeps its 16 bits.
+TEST_F(ImageSaverThread, DenoiseThresholdFiltersTheWrittenImage) {
+  std::vector<uint8_t> frame(kWidth * kHeight * 2, 0);
+  auto put = [&frame](int i, uint16_t v) {
+    frame[2 * i] = static_cast<uint8_t>(v);
+    frame[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  for (int i = 0; i < kWidth * kHeight; ++i) put(i, 4095);  // flat at the 12-bit top
+  for (int i = 0; i < kWidth * kHeight / 2; i += 7) put(i, static_cast<uint16_t>(3000 + i % 900));
+  const cv::Mat source(kHeight, kWidth, CV_16UC1, frame.data());
+  constexpr int kThreshold = 1000000;  // strong enough to move samples at every depth
+  struct Case {
+    const char* name;
+    int bitShift;
+    bool stretch;
+  } cases[] = {{"plain.png", -1, false}, {"narrow.png", 4, false}, {"wide.png", 4, true}};
+  saver_.settings.denoiseThreshold = kThreshold;
+  for (const Case& c : cases) {
+    ASSERT_EQ(SaveOnce(Path(c.name), frame, c.bitShift, c.stretch), 1) << c.name;
+    const cv::Mat written = cv::imread(Path(c.name).toStdString(), cv::IMREAD_UNCHANGED);
+    // What the saver writes without the filter, then filtered at its depth.
+    cv::Mat plain;
+    int bits = 12;
+    if (c.stretch) {
+      source.convertTo(plain, CV_16U, 16);
+      bits = 16;
+    } else if (c.bitShift >= 0) {
+      plain.create(source.size(), CV_8UC1);
+      for (int i = 0; i < kWidth * kHeight; ++i)
+        plain.data[i] = static_cast<uint8_t>(source.ptr<uint16_t>()[i] >> 4);
+      bits = 8;
+    } else {
+      plain = source.clone();
+    }
+    cv::Mat expected = plain.clone();
+    if (bits == 8)
+      anisotropicDenoise8(expected, expected, kThreshold, 8);
+    else
+      anisotropicDenoise16(expected, expected, kThreshold, bits);
+    ASSERT_EQ(written.type(), expected.type()) << c.name;
+    EXPECT_EQ(cv::norm(written, expected, cv::NORM_INF), 0) << c.name;
+    EXPECT_GT(cv::norm(written, plain, cv::NORM_INF), 0) << c.name << ": the filter changed nothing";
+  }
+  // The flat bottom half is untouched: a stretched 65520 is not cut to the source depth.
+  const cv::Mat wide = cv::imread(Path("wide.png").toStdString(), cv::IMREAD_UNCHANGED);
+  EXPECT_EQ(wide.at<uint16_t>(kHeight - 2, kWidth / 2), 65520);
+  saver_.settings.denoiseThreshold = 0;
 }
 
 TEST_F(ImageSaverThread, FourChannelImageTypes) {

@@ -18,6 +18,10 @@
 #include <fstream>
 
 #include "BoardLegends.h"
+#include "GrabcoreParams.h"
+
+#include <map>
+#include <tuple>
 #include "FirmwareThread.h"
 #include "MolbIpAdder.h"
 #include "ZunForceIpDlg.h"
@@ -304,9 +308,11 @@ TEST_F(ToolWindows, TapWindowOffersTheFamilyAndHandsBackTheChoice) {
   dialog.setTapGeometry(0, 2, 0);
   EXPECT_EQ(visible(), 1);
   dialog.setTapGeometry(0, 2, 9);  // names no option: none checked, no failure
+  dialog.findChild<QPushButton*>("pushButton_ok")->click();
+  EXPECT_EQ(dialog.arrangement(), 9) << "OK without a choice hands the board's value back";
   dialog.setTapGeometry(0, 1, 6);
   dialog.findChild<QPushButton*>("pushButton_ok")->click();
-  EXPECT_EQ(chosen.count(), 1);
+  EXPECT_EQ(chosen.count(), 2);
   EXPECT_EQ(dialog.arrangement(), 6);
   EXPECT_FALSE(dialog.isVisible());
 }
@@ -316,9 +322,90 @@ TEST_F(ToolWindows, LegendTitleFollowsTheKind) {
   legend.showLegend(1, 0, true, false);
   EXPECT_EQ(legend.titleBar()->findChild<QLabel*>("ZunLabelTitle")->text(), "Strobe Legend");
   EXPECT_EQ(legend.size(), QSize(605, 340));
+  const QImage strobe = legend.pictureLabel()->pixmap()->toImage();
+  EXPECT_EQ(strobe, QImage(":/Strobe/METHOD1_PULSE_LOW").convertToFormat(strobe.format()));
   legend.showLegend(0, 9, false, false);  // unchanged picture, new title
   EXPECT_EQ(legend.titleBar()->findChild<QLabel*>("ZunLabelTitle")->text(), "Integration Legend");
+  EXPECT_EQ(legend.pictureLabel()->pixmap()->toImage(), strobe);
+  legend.showLegend(0, 2, false, true);
   shoot(&legend, "integration_legend.png");
+  legend.retranslate();  // a language switch leaves no picture until the next one
+  EXPECT_TRUE(!legend.pictureLabel()->pixmap() || legend.pictureLabel()->pixmap()->isNull());
+}
+
+// Every picture the windows can ask for is drawn, at the size they show it.
+TEST(BoardLegendPictures, EveryPictureIsThereAtItsSize) {
+  QStringList legends;
+  for (int kind = 0; kind < 4; ++kind)
+    for (int method = 0; method < 6; ++method)
+      for (int p = 0; p < 4; ++p)
+        if (const auto picture = legendPicture(kind, method, p & 1, p & 2)) legends << *picture;
+  legends.removeDuplicates();
+  EXPECT_EQ(legends.size(), 21);
+  for (const QString& path : legends) EXPECT_EQ(QImage(path).size(), QSize(565, 300)) << path.toStdString();
+  QStringList strips;
+  for (int type = 0; type < 6; ++type)
+    for (int taps = 0; taps < 6; ++taps)
+      for (bool cxp : {false, true})
+        if (const auto family = tapFamily(type, taps, cxp)) strips << *family;
+  strips.removeDuplicates();
+  EXPECT_EQ(strips.size(), 29);
+  for (const QString& name : strips)
+    EXPECT_EQ(QImage(":/TapArrange/" + name).size(), QSize(441, 19)) << name.toStdString();
+}
+
+// What a board row's picture button opens, by board kind and parameter.
+TEST(BoardLegendPictures, ButtonRequests) {
+  std::map<uint32_t, int> board = {{VRN_INTEGRATION_METHOD, 2},     {VRN_INTEGRATION_POLARITY1, 1},
+                                   {VRN_INTEGRATION_POLARITY2, 0},  {VRN_STROBE_METHOD, 1},
+                                   {VRN_STROBE_POLARITY, 0},        {VRN_SOFTWARE_TRIGGER_COUNT, 3},
+                                   {VRN_SFOTWARE_TRIGGER_POLARITY, 1}, {VRN_TAP_NUMBER, 1},
+                                   {VRN_TAP_ARRANGEMENT, 4},        {VRN_IMAGE_TYPE, 0},
+                                   {VRN_INTEGRATION_TRIGGER_SOURCE, 0}, {VRN_CXP_FRAME_BURST_COUNT, 5}};
+  const auto value = [&board](uint32_t id) -> std::optional<int> {
+    const auto it = board.find(id);
+    return it == board.end() ? std::nullopt : std::optional<int>(it->second);
+  };
+  using R = BoardPictureRequest;
+  struct Case {
+    int boardKind;
+    uint32_t clicked;
+    R::Window window;
+    int kind, method;
+    bool p1, p2;
+  };
+  const Case cases[] = {
+      {1, VRN_INTEGRATION_METHOD, R::kLegend, 0, 2, true, false},
+      {1, VRN_INTEGRATION_POLARITY2, R::kLegend, 0, 2, true, false},
+      {2, VRN_INTEGRATION_METHOD, R::kLegend, 0, 2, true, false},
+      {1, VRN_STROBE_POLARITY, R::kLegend, 1, 1, false, false},
+      {2, VRN_STROBE_METHOD, R::kLegend, 1, 1, false, false},
+      {1, VRN_SFOTWARE_TRIGGER_POLARITY, R::kLegend, 2, 3, true, false},
+      {2, VRN_SOFTWARE_TRIGGER_COUNT, R::kNone, 0, 0, false, false},  // not on CoaXPress boards
+      {1, VRN_CXP_FRAME_BURST_COUNT, R::kNone, 0, 0, false, false},
+      {1, VRN_TAP_ARRANGEMENT, R::kTap, 0, 0, false, false},
+      {2, VRN_TAP_NUMBER, R::kTap, 0, 0, false, false},
+      {1, VRN_IMAGE_TYPE, R::kNone, 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    const R r = boardPictureRequest(c.boardKind, c.clicked, value);
+    EXPECT_EQ(r.window, c.window) << c.boardKind << " " << std::hex << c.clicked;
+    if (r.window != R::kLegend || c.window != R::kLegend) continue;
+    EXPECT_EQ(std::tie(r.kind, r.method, r.polarity1, r.polarity2), std::tie(c.kind, c.method, c.p1, c.p2))
+        << c.boardKind << " " << std::hex << c.clicked;
+  }
+  const R tap = boardPictureRequest(1, VRN_TAP_NUMBER, value);
+  EXPECT_EQ(std::tie(tap.imageType, tap.tapNumber, tap.arrangement), std::make_tuple(0, 1, 4));
+
+  // Integration method 4 of a CoaXPress board is the frame burst, with its count.
+  board[VRN_INTEGRATION_METHOD] = 4;
+  const R burst = boardPictureRequest(2, VRN_INTEGRATION_POLARITY1, value);
+  EXPECT_EQ(std::tie(burst.kind, burst.method, burst.polarity1, burst.polarity2), std::make_tuple(3, 5, true, false));
+  // The CoaXPress integration legend needs all five parameters.
+  board.erase(VRN_INTEGRATION_TRIGGER_SOURCE);
+  EXPECT_EQ(boardPictureRequest(2, VRN_INTEGRATION_METHOD, value).window, R::kNone);
+  board.erase(VRN_IMAGE_TYPE);
+  EXPECT_EQ(boardPictureRequest(1, VRN_TAP_ARRANGEMENT, value).window, R::kNone);
 }
 
 TEST_F(ToolWindows, ForcedIpRefusesNetworkBroadcastAndTheHostsAddress) {

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "BoardLegends.h"
 #include "ImageFormatSync.h"
 #include "KitScale.h"
 #include "LanguageTables.h"
@@ -77,6 +78,9 @@ QString subnetPrefix(const QString& address) {
 QtCameraProperty::QtCameraProperty(QWidget* parent) : QWidget(parent) {
   initViewerResources();
   setupUi();
+  legendDlg_ = new ZunIntergrationStobeDlg(this);
+  tapDlg_ = new ZunTapArrangementDlg(this);
+  connect(tapDlg_, &ZunTapArrangementDlg::signal_update_tap_geometry, this, &QtCameraProperty::slot_update_tap_geometry);
   retranslateUi();
   loadLanguageTables();
   tabs_->setStyleSheet(QStringLiteral("QTabBar{font-size: %1pt;};").arg(font().pointSize() + 2));
@@ -164,6 +168,8 @@ QtCameraProperty::QtCameraProperty(QWidget* parent) : QWidget(parent) {
 }
 
 QtCameraProperty::~QtCameraProperty() {
+  legendDlg_->deleteLater();
+  tapDlg_->deleteLater();
   slot_close_action();
   pollingThread->stopPolling(true);
   propertyThread->wait();
@@ -614,6 +620,8 @@ void QtCameraProperty::applyBoardFilter() {
 }
 
 void QtCameraProperty::retranslate() {
+  legendDlg_->retranslate();
+  tapDlg_->retranslate();
   {
     const QSignalBlocker block(userLevelCombo_);
     openAction->setText(tr("Open Device"));
@@ -933,6 +941,12 @@ void QtCameraProperty::slot_set_Zunfg_property(bool ok) {
   if (!e) return;
   e->setValue(ok ? e->value() : e->previousValue());
   slot_board_item_clicked(e);
+  // An open picture window follows the accepted value without being raised.
+  if (ok && (legendDlg_->isVisible() || tapDlg_->isVisible())) {
+    showPictureOnButton_ = false;
+    slot_board_item_buttonClicked(e);
+    showPictureOnButton_ = true;
+  }
 }
 
 void QtCameraProperty::slot_board_item_clicked(QtZunProperty* e) {
@@ -955,10 +969,35 @@ void QtCameraProperty::slot_board_item_enter(QtZunProperty* e) {
 }
 
 void QtCameraProperty::slot_board_item_buttonClicked(QtZunProperty* e) {
-  // The tap-arrangement and integration/strobe dialogs belong to the
-  // maintenance tools; until they exist the button says so.
-  if (!e || !currentFrameGrabber || !currentFrameGrabber->findParamByName(e->name().toLatin1().constData())) return;
-  emit signal_command_status(tr("The parameter dialog of %1 is not built yet").arg(e->displayName()), 0);
+  if (!e || !currentFrameGrabber) return;
+  ZunBoardParam* clicked = currentFrameGrabber->findParamByName(e->name().toLatin1().constData());
+  if (!clicked) return;
+  const BoardPictureRequest r =
+      boardPictureRequest(currentFrameGrabber->kind(), static_cast<uint32_t>(clicked->id()), [](uint32_t id) {
+        const ZunBoardParam* p = currentFrameGrabber->findParamById(static_cast<int>(id));
+        return p ? std::optional<int>(p->value) : std::nullopt;
+      });
+  QWidget* shown = nullptr;
+  if (r.window == BoardPictureRequest::kLegend) {
+    legendDlg_->showLegend(r.kind, r.method, r.polarity1, r.polarity2);
+    shown = legendDlg_;
+  } else if (r.window == BoardPictureRequest::kTap) {
+    tapDlg_->setTapGeometry(r.imageType, r.tapNumber, r.arrangement);
+    shown = tapDlg_;
+  }
+  if (shown && showPictureOnButton_) shown->show();
+}
+
+void QtCameraProperty::slot_update_tap_geometry() {
+  if (!currentFrameGrabber || !currentFrameGrabber->findParamById(static_cast<int>(VRN_TAP_NUMBER)) ||
+      !currentFrameGrabber->findParamById(static_cast<int>(VRN_TAP_ARRANGEMENT)))
+    return;
+  if (!currentFrameGrabber->setParamValue("Tap Arrangement", tapDlg_->arrangement())) {
+    emit signal_command_status(tr("Set Tap Arrangement Error"), 2);
+    return;
+  }
+  if (QtZunProperty* e = boardEditor(QStringLiteral("Tap Arrangement")))
+    e->setValue(e->entries().value(tapDlg_->arrangement()));
 }
 
 void QtCameraProperty::updateBoardEditorsForGrab(bool grabbing) {

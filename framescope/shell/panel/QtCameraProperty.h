@@ -32,6 +32,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QZunTreePropertyBrowser;
 struct ZunFeatureStruct;
+class ZunIntergrationStobeDlg;
+class ZunTapArrangementDlg;
 
 // The part of an address text before its last number, "192.168.1." for
 // 192.168.1.7; empty when the text is not four dotted parts.
@@ -72,6 +74,9 @@ class QtCameraProperty : public QWidget {
   // The camera editor of a feature, or null.
   QtZunProperty* cameraEditor(const QString& name) const;
   QtZunProperty* boardEditor(const QString& name) const;
+  // The picture windows of the board rows' buttons.
+  ZunIntergrationStobeDlg* legendWindow() const { return legendDlg_; }
+  ZunTapArrangementDlg* tapWindow() const { return tapDlg_; }
 
  signals:
   void signal_Bayer_Mode();
@@ -123,6 +128,8 @@ class QtCameraProperty : public QWidget {
   void slot_update_Zunfg_property(QVariant record);
   void slot_load_all_Zunfg_property();
   void slot_set_Zunfg_property(bool ok);
+  // The tap window's choice to the board's "Tap Arrangement".
+  void slot_update_tap_geometry();
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -179,4 +186,7 @@ class QtCameraProperty : public QWidget {
   QStringList registeredEvents;
   QtZunProperty* lastBoardEditor = nullptr;
   QList<QtZunProperty*> boardCategories;
+  ZunIntergrationStobeDlg* legendDlg_ = nullptr;
+  ZunTapArrangementDlg* tapDlg_ = nullptr;
+  bool showPictureOnButton_ = true;  // cleared while an open window follows a new value
 };

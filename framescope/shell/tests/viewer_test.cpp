@@ -20,10 +20,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QTranslator>
 #include <QWindow>
 
@@ -53,6 +58,15 @@
 #include "ViewerSettings.h"
 #include "ZunSendTablesDlg.h"
 #include "ZunSignalCheckDlg.h"
+#include "BoardLegends.h"
+#include "GrabcoreParams.h"
+#include "LineProfileDocks.h"
+#include "MolbTableWidget.h"
+#include "ZunBadPixelDlg.h"
+#include "ZunLineDetectionWidget.h"
+#include "ZunLutDialog.h"
+#include "PixelCapture.h"
+#include "ZunPixelCapture.h"
 #include "screen_session.h"
 
 // Where the viewer seeks the board library (in viewer_registry.cpp: the
@@ -153,6 +167,28 @@ class Viewer : public ::testing::Test {
     window->action("actionOPen_device")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return g_deviceOpen && idle() && window->cameraPanel()->cameraTree()->topLevelItemCount() > 0; },
                                 30000));
+  }
+
+  // Opens the simulated Camera Link board from the device list.
+  void openCameraLinkBoard() {
+    ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
+    QtCameraProperty* panel = window->cameraPanel();
+    QTreeWidget* list = panel->deviceList();
+    QTreeWidgetItem* board = nullptr;
+    for (int t = 0; t < list->topLevelItemCount(); ++t)
+      if (list->topLevelItem(t)->text(0).startsWith("CameraLink")) board = list->topLevelItem(t);
+    ASSERT_NE(board, nullptr);
+    list->setCurrentItem(board);
+    // An insufficient PCIe link is announced in a box: answer it when it comes.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+      if (auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget())) box->slotBtnYes();
+    });
+    answer.start(50);
+    window->action("actionOPen_device")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return idle() && panel->boardTree()->topLevelItemCount() > 0; }, 30000));
+    QTest::qWait(200);
+    panel->tabs()->setCurrentIndex(0);
   }
 
   static MainWindow* window;
@@ -383,24 +419,9 @@ TEST_F(Viewer, ClosingTheDeviceRestoresTheCommands) {
 // A simulated Camera Link board opened from its row: its parameter tree, the
 // PCIe and link labels, and an edit that the board model takes.
 TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
-  ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
   QtCameraProperty* panel = window->cameraPanel();
-  QTreeWidget* list = panel->deviceList();
-  QTreeWidgetItem* board = nullptr;
-  for (int t = 0; t < list->topLevelItemCount(); ++t)
-    if (list->topLevelItem(t)->text(0).startsWith("CameraLink")) board = list->topLevelItem(t);
-  ASSERT_NE(board, nullptr);
-  list->setCurrentItem(board);
-  // An insufficient PCIe link is announced in a box: answer it when it comes.
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [] {
-    if (auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget())) box->slotBtnYes();
-  });
-  answer.start(50);
-  window->action("actionOPen_device")->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([panel] { return idle() && panel->boardTree()->topLevelItemCount() > 0; }, 30000));
-  QTest::qWait(200);
-  panel->tabs()->setCurrentIndex(0);
+  openCameraLinkBoard();
+  if (HasFatalFailure()) return;
   EXPECT_EQ(g_boardLoaded, 1);
   EXPECT_TRUE(window->statusLabel("pcie")->isVisible());
   EXPECT_TRUE(window->statusLabel("pcie")->text().startsWith("PCIe State:"));
@@ -584,6 +605,182 @@ TEST_F(Viewer, ToolCommandsOpenTheirWindows) {
   EXPECT_FALSE(window->action("actionROi_Analytics")->isChecked());
   shown(&MolbHistogram::staticMetaObject)->close();
   EXPECT_FALSE(window->action("actionImage_Analytics")->isChecked());
+}
+
+// The correction and view tools: each command opens its window, the
+// bad-pixel tool is one of the exclusive overlay tools, a window closed by
+// its user clears its mark, the line-profile docks sit in the Window menu and
+// on the tool bar, and the device file browser needs an open camera.
+TEST_F(Viewer, CorrectionToolsOpenFromTheirCommands) {
+  const auto shown = [](const QMetaObject* type) -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->metaObject() == type) return w;
+    return nullptr;
+  };
+  struct Case {
+    const char* action;
+    const QMetaObject* window;
+  };
+  const Case cases[] = {{"actionLut", &ZunLutDialog::staticMetaObject},
+                        {"actionPixel_Capture", &ZunPixelCapture::staticMetaObject},
+                        {"actionData_Grid", &MolbTableWidget::staticMetaObject},
+                        {"actionLineDetection", &ZunLineDetectionWidget::staticMetaObject},
+                        {"actionBad_Pixel", &ZunBadPixelDlg::staticMetaObject}};
+  window->outputPane()->slot_item_clear();
+  for (const Case& c : cases) {
+    window->action(c.action)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(c.window) != nullptr; }, 3000)) << c.action;
+  }
+  EXPECT_FALSE(outputTexts().join('\n').contains("not built yet")) << outputTexts().join('\n').toStdString();
+  EXPECT_EQ(qobject_cast<MolbMainWidget*>(window->centralView())->view()->overlay(), 4);
+  EXPECT_FALSE(window->action("actionMarker")->isChecked()) << "one overlay tool at a time";
+  shoot("correction_tools.png");
+
+  // Another overlay tool closes the bad-pixel window and clears its mark.
+  window->action("actionROi_Analytics")->trigger();
+  EXPECT_EQ(shown(&ZunBadPixelDlg::staticMetaObject), nullptr);
+  EXPECT_FALSE(window->action("actionBad_Pixel")->isChecked());
+  EXPECT_EQ(qobject_cast<MolbMainWidget*>(window->centralView())->view()->overlay(), 2);
+  window->action("actionROi_Analytics")->trigger();
+  // With the marker back, the open pixel capture follows it.
+  window->action("actionMarker")->trigger();
+  int x = -1, y = -1;
+  ASSERT_TRUE(window->acquisition()->markerPosition(x, y));
+  window->acquisition()->gotoPixel(x + 3, y + 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pixelCaptureSettings.captureX == x + 3; }, 3000));
+  EXPECT_EQ(pixelCaptureSettings.captureY, y + 2);
+  for (const char* name : {"actionLut", "actionPixel_Capture", "actionData_Grid"}) {
+    for (const Case& c : cases)
+      if (qstrcmp(c.action, name) == 0) shown(c.window)->close();
+    EXPECT_FALSE(window->action(name)->isChecked()) << name << ": closing the window clears the mark";
+  }
+  shown(&ZunLineDetectionWidget::staticMetaObject)->close();
+
+  // The profile docks: their show/hide actions in the Window menu and on the
+  // tool bar; showing one builds its profile.
+  for (bool horizontal : {true, false}) {
+    LineProfileDock* dock = window->acquisition()->profileDock(horizontal);
+    ASSERT_NE(dock, nullptr);
+    QAction* toggle = dock->toggleViewAction();
+    EXPECT_TRUE(window->menu("menuDock_Widget")->actions().contains(toggle));
+    EXPECT_TRUE(window->toolBar()->actions().contains(toggle));
+    toggle->trigger();
+    EXPECT_TRUE(dock->isVisible());
+  }
+  shoot("line_profiles.png");
+  for (bool horizontal : {true, false}) {
+    window->acquisition()->profileDock(horizontal)->toggleViewAction()->trigger();
+    EXPECT_FALSE(window->acquisition()->profileDock(horizontal)->isVisible());
+  }
+
+  // A new source format reaches the pixel capture record and the bad-pixel ranges.
+  emit window->acquisition()->signal_set_dataformat_imagechannel(12, 1);
+  EXPECT_EQ(pixelCaptureSettings.bitDepth, 12);
+  EXPECT_EQ(pixelCaptureSettings.channelCount, 1);
+  auto* upper = window->badPixelDialog()->findChild<QSpinBox*>("spinBox_RMax");
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(upper->maximum(), 4095);
+
+  // Without a camera the file browser says so.
+  ASSERT_FALSE(g_deviceOpen);
+  QString text;
+  EXPECT_TRUE(answerModal([] { window->action("actionDirFile")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            auto* box = qobject_cast<QBaseMessageBox*>(dialog);
+                            if (box) text = box->textLabel()->text();
+                            dialog->reject();
+                          }));
+  EXPECT_EQ(text, "The device did not open and exit!");
+}
+
+// With a camera open the file browser runs.
+TEST_F(Viewer, TheFileBrowserRunsWithAnOpenCamera) {
+  openCamera();
+  if (HasFatalFailure()) return;
+  const char* shown = nullptr;
+  EXPECT_TRUE(answerModal([] { window->action("actionDirFile")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            shown = dialog->metaObject()->className();
+                            dialog->reject();
+                          }));
+  EXPECT_STREQ(shown, "ZunDirFileDlg");
+}
+
+// The view's "Goto Pixel" entry asks with the marker's pixel and puts the
+// marker on the pixel typed.
+TEST_F(Viewer, GotoPixelPutsTheMarkerOnTheTypedPixel) {
+  auto* central = qobject_cast<MolbMainWidget*>(window->centralView());
+  ASSERT_TRUE(QTest::qWaitFor([central] { return central->view()->cursorPixel().x() >= 0; }, 10000));
+  QMenu* menu = central->contextMenu();
+  ASSERT_GE(menu->actions().size(), 2);
+  QAction* entry = menu->actions().at(1);
+  EXPECT_EQ(entry->text(), "Goto Pixel");
+  const QPoint before = central->view()->cursorPixel();
+  QString shown;
+  EXPECT_TRUE(answerModal([entry] { entry->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            EXPECT_STREQ(dialog->metaObject()->className(), "ZunPixelSetting");
+                            auto edits = dialog->findChildren<QLineEdit*>();
+                            ASSERT_EQ(edits.size(), 2);
+                            shown = edits[0]->text() + "," + edits[1]->text();
+                            edits[0]->setText("100");
+                            edits[1]->setText("60");
+                            dialog->accept();
+                          }));
+  EXPECT_EQ(shown, QString("%1,%2").arg(before.x()).arg(before.y()));
+  EXPECT_TRUE(QTest::qWaitFor([central] { return central->view()->cursorPixel() == QPoint(100, 60); }, 3000))
+      << central->view()->cursorPixel().x() << "," << central->view()->cursorPixel().y();
+}
+
+// The picture buttons of the board rows: the trigger legend shows the picture
+// of the board's method and polarities, and the tap window offers the
+// arrangements of the board's geometry and writes the one chosen.
+TEST_F(Viewer, BoardRowPicturesOpenTheirWindows) {
+  QtCameraProperty* panel = window->cameraPanel();
+  openCameraLinkBoard();
+  if (HasFatalFailure()) return;
+  auto param = [](uint32_t id) { return currentFrameGrabber->findParamById(static_cast<int>(id)); };
+  for (uint32_t id : {VRN_INTEGRATION_METHOD, VRN_INTEGRATION_POLARITY1, VRN_INTEGRATION_POLARITY2, VRN_TAP_NUMBER,
+                      VRN_TAP_ARRANGEMENT, VRN_IMAGE_TYPE})
+    ASSERT_NE(param(id), nullptr) << std::hex << id;
+
+  QtZunProperty* method = panel->boardEditor("Integration Trigger Method");
+  ASSERT_NE(method, nullptr);
+  panel->slot_board_item_buttonClicked(method);
+  ZunIntergrationStobeDlg* legend = panel->legendWindow();
+  ASSERT_TRUE(QTest::qWaitFor([legend] { return legend->isVisible(); }, 3000));
+  const QString expected = *legendPicture(0, param(VRN_INTEGRATION_METHOD)->value,
+                                          param(VRN_INTEGRATION_POLARITY1)->value != 0,
+                                          param(VRN_INTEGRATION_POLARITY2)->value != 0);
+  const QImage picture = legend->pictureLabel()->pixmap()->toImage();
+  EXPECT_EQ(picture, QImage(expected).convertToFormat(picture.format())) << expected.toStdString();
+  shoot("board_legend.png");
+  legend->close();
+
+  QtZunProperty* arrangement = panel->boardEditor("Tap Arrangement");
+  ASSERT_NE(arrangement, nullptr);
+  ASSERT_TRUE(currentFrameGrabber->setParamValue("Tap Number", 1));  // two taps: eight arrangements
+  panel->slot_board_item_buttonClicked(arrangement);
+  ZunTapArrangementDlg* taps = panel->tapWindow();
+  ASSERT_TRUE(QTest::qWaitFor([taps] { return taps->isVisible(); }, 3000));
+  const int before = param(VRN_TAP_ARRANGEMENT)->value;
+  EXPECT_EQ(taps->arrangement(), before);
+  shoot("board_tap_arrangement.png");
+  // Choose another offered option: the board and the panel's row take it.
+  QRadioButton* other = nullptr;
+  for (int i = 1; i <= 8 && !other; ++i) {
+    auto* option = taps->findChild<QRadioButton*>(QString("radioButton_%1").arg(i));
+    if (!option->isHidden() && i - 1 != before) other = option;
+  }
+  ASSERT_NE(other, nullptr) << "two taps offer more than one arrangement";
+  other->click();
+  taps->findChild<QPushButton*>("pushButton_ok")->click();
+  EXPECT_FALSE(taps->isVisible());
+  EXPECT_EQ(param(VRN_TAP_ARRANGEMENT)->value, taps->arrangement());
+  EXPECT_NE(taps->arrangement(), before);
+  EXPECT_EQ(arrangement->value().toString(), arrangement->entries().value(taps->arrangement()));
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !currentFrameGrabber->isOpen(); }, 10000));
 }
 
 // The program itself: splash, font, style sheet and palette, then the main

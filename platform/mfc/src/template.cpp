@@ -87,6 +87,7 @@ const std::map<std::string, long, std::less<>>& StyleNames() {
       {"SS_GRAYRECT", 0x5},
       {"SS_WHITERECT", 0x6},
       {"SS_BLACKFRAME", 0x7},
+      {"SS_WHITEFRAME", 0x9},
       {"SS_ETCHEDHORZ", 0x10},
       {"SS_ETCHEDVERT", 0x11},
       {"SS_ETCHEDFRAME", 0x12},

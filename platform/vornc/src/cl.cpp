@@ -15,6 +15,7 @@
 
 #include "cl_system.h"
 #include "internal.h"
+#include "port_device.h"
 
 namespace vornc::cl {
 namespace {
@@ -22,12 +23,6 @@ namespace {
 constexpr uint32_t kProbeTimeoutMs = 500;
 constexpr uint32_t kRegisterTimeoutMs = 1000;
 constexpr int32_t kClpBaudRate = -1;  // clpGetParam: the current rate flag
-
-template <typename Fn>
-bool Bind(void* module, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(ModuleSymbol(module, name));
-  return fn != nullptr;
-}
 
 // The two libraries with the functions the layer calls. The module keeps
 // process-wide state without locks of its own, so every call into it holds
@@ -184,91 +179,48 @@ std::string DescriptionOf(Link& link, const std::string& deviceId) {
 }  // namespace vornc::cl
 
 // ---------------------------------------------------------------------------
-// The register device: memory reads and writes are the module's register
-// reads and writes on the camera's link.
+// The register port of a Camera Link camera: memory reads and writes are the
+// module's register reads and writes on the camera's link, in the module's
+// little-endian register map.
 
-struct VorncClDevice {
-  ArvDevice parent;
-  vornc::cl::Link* link;
-  std::string* xml;
-  ArvGc* genicam;
-};
-struct VorncClDeviceClass {
-  ArvDeviceClass parent;
-};
-
-G_DEFINE_TYPE(VorncClDevice, vornc_cl_device, ARV_TYPE_DEVICE)
-
+namespace vornc::cl {
 namespace {
 
-VorncClDevice* Self(ArvDevice* device) { return reinterpret_cast<VorncClDevice*>(device); }
+class LinkPort final : public RegisterPort {
+ public:
+  explicit LinkPort(std::unique_ptr<Link> link) : link_(std::move(link)) {}
+  Link& link() { return *link_; }
 
-gboolean Failed(int32_t r, GError** error) {
-  if (r == 0) return TRUE;
-  // 27 is the camera's refusal of a value (bounds, conflict, state).
-  const int code = r == 27 ? ARV_DEVICE_ERROR_PROTOCOL_ERROR_WRITE_PROTECT
-                   : r == 16 ? ARV_DEVICE_ERROR_TIMEOUT
-                             : ARV_DEVICE_ERROR_PROTOCOL_ERROR;
-  g_set_error(error, ARV_DEVICE_ERROR, code, "CLProtocol register access failed (%d)", r);
-  return FALSE;
-}
+  bool Read(uint64_t address, uint32_t size, void* buffer, GError** error) override {
+    std::lock_guard guard(link_->libs.lock);
+    return Failed(link_->libs.readRegister(link_->port.get(), link_->cookie, static_cast<int64_t>(address),
+                                           static_cast<char*>(buffer), size, kRegisterTimeoutMs),
+                  error);
+  }
+  bool Write(uint64_t address, uint32_t size, const void* buffer, GError** error) override {
+    std::lock_guard guard(link_->libs.lock);
+    return Failed(link_->libs.writeRegister(link_->port.get(), link_->cookie, static_cast<int64_t>(address),
+                                            static_cast<const char*>(buffer), size, kRegisterTimeoutMs),
+                  error);
+  }
 
-gboolean ReadMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error) {
-  vornc::cl::Link& l = *Self(device)->link;
-  std::lock_guard guard(l.libs.lock);
-  return Failed(l.libs.readRegister(l.port.get(), l.cookie, static_cast<int64_t>(address),
-                                    static_cast<char*>(buffer), size, vornc::cl::kRegisterTimeoutMs),
-                error);
-}
+ private:
+  static bool Failed(int32_t r, GError** error) {
+    if (r == 0) return true;
+    // 27 is the camera's refusal of a value (bounds, conflict, state).
+    const int code = r == 27 ? ARV_DEVICE_ERROR_PROTOCOL_ERROR_WRITE_PROTECT
+                     : r == 16 ? ARV_DEVICE_ERROR_TIMEOUT
+                               : ARV_DEVICE_ERROR_PROTOCOL_ERROR;
+    g_set_error(error, ARV_DEVICE_ERROR, code, "CLProtocol register access failed (%d)", r);
+    return false;
+  }
+  std::unique_ptr<Link> link_;
+};
 
-gboolean WriteMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error) {
-  vornc::cl::Link& l = *Self(device)->link;
-  std::lock_guard guard(l.libs.lock);
-  return Failed(l.libs.writeRegister(l.port.get(), l.cookie, static_cast<int64_t>(address),
-                                     static_cast<const char*>(buffer), size, vornc::cl::kRegisterTimeoutMs),
-                error);
-}
-
-// Registers are words of the module's little-endian register map.
-gboolean ReadRegister(ArvDevice* device, guint64 address, guint32* value, GError** error) {
-  return ReadMemory(device, address, 4, value, error);
-}
-gboolean WriteRegister(ArvDevice* device, guint64 address, guint32 value, GError** error) {
-  return WriteMemory(device, address, 4, &value, error);
-}
-
-ArvGc* GetGenicam(ArvDevice* device) { return Self(device)->genicam; }
-const char* GetGenicamXml(ArvDevice* device, size_t* size) {
-  *size = Self(device)->xml->size();
-  return Self(device)->xml->c_str();
-}
-
-void Finalize(GObject* object) {
-  auto* self = reinterpret_cast<VorncClDevice*>(object);
-  if (self->genicam) g_object_unref(self->genicam);
-  delete self->link;
-  delete self->xml;
-  G_OBJECT_CLASS(vornc_cl_device_parent_class)->finalize(object);
-}
+Link& LinkOf(ArvDevice* device) { return static_cast<LinkPort*>(PortOf(device))->link(); }
 
 }  // namespace
-
-static void vornc_cl_device_init(VorncClDevice* self) {
-  self->link = nullptr;
-  self->xml = new std::string;
-  self->genicam = nullptr;
-}
-
-static void vornc_cl_device_class_init(VorncClDeviceClass* klass) {
-  G_OBJECT_CLASS(klass)->finalize = Finalize;
-  ArvDeviceClass* device = ARV_DEVICE_CLASS(klass);
-  device->get_genicam = GetGenicam;
-  device->get_genicam_xml = GetGenicamXml;
-  device->read_memory = ReadMemory;
-  device->write_memory = WriteMemory;
-  device->read_register = ReadRegister;
-  device->write_register = WriteRegister;
-}
+}  // namespace vornc::cl
 
 namespace vornc::cl {
 
@@ -319,24 +271,12 @@ ArvDevice* Open(const std::string& cameraId, const ZUN_CL_DEVICE_INFO& info, ZUN
     *status = Status(ZUN_MODULE_PORT, ZUN_ERR_NO_XML);
     return nullptr;
   }
-  auto* self = static_cast<VorncClDevice*>(g_object_new(vornc_cl_device_get_type(), nullptr));
-  self->link = link.release();
-  *self->xml = std::move(xml);
-  self->genicam = arv_gc_new(ARV_DEVICE(self), self->xml->data(), self->xml->size());
-  if (!self->genicam) {
-    g_object_unref(self);
-    *status = Status(ZUN_MODULE_PORT, ZUN_ERR_XML_PARSE);
-    return nullptr;
-  }
-  // Every read goes to the camera: its values change behind the layer.
-  arv_gc_set_register_cache_policy(self->genicam, ARV_REGISTER_CACHE_POLICY_DISABLE);
-  *status = ZUN_OK;
-  return ARV_DEVICE(self);
+  return NewPortDevice(std::make_unique<LinkPort>(std::move(link)), std::move(xml), status);
 }
 
 ZUN_STATUS SerialRead(ArvDevice* device, char* buffer, uint32_t* size, uint32_t timeoutMs) {
   if (!size || (!buffer && *size)) return Status(ZUN_MODULE_PORT, ZUN_ERR_INVALID_PARAMETER);
-  Link& l = *Self(device)->link;
+  Link& l = LinkOf(device);
   std::lock_guard guard(l.libs.lock);
   const int32_t r = l.port->Read(reinterpret_cast<uint8_t*>(buffer), size, timeoutMs);
   return r == 0 ? ZUN_OK : Status(ZUN_MODULE_PORT, ZUN_ERR_IO);
@@ -344,7 +284,7 @@ ZUN_STATUS SerialRead(ArvDevice* device, char* buffer, uint32_t* size, uint32_t 
 
 ZUN_STATUS SerialWrite(ArvDevice* device, const char* data, uint32_t size, uint32_t timeoutMs) {
   if (!data && size) return Status(ZUN_MODULE_PORT, ZUN_ERR_INVALID_PARAMETER);
-  Link& l = *Self(device)->link;
+  Link& l = LinkOf(device);
   std::lock_guard guard(l.libs.lock);
   uint32_t count = size;
   const int32_t r = l.port->Write(reinterpret_cast<const uint8_t*>(data), &count, timeoutMs);

@@ -19,6 +19,15 @@ std::string MachineVariable(const char* name) {
   return process ? process : "";
 }
 
+std::string InstallDirectory(const char* key) {
+  char value[win32::MAX_PATH] = {};
+  win32::DWORD size = sizeof value;
+  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, key, "Directory", win32::RRF_RT_REG_SZ, nullptr, value, &size) !=
+      win32::ERROR_SUCCESS)
+    return {};
+  return value;
+}
+
 void* LoadModule(const std::string& windowsPath) { return win32::LoadLibraryA(windowsPath.c_str()); }
 
 void* ModuleSymbol(void* module, const char* name) {

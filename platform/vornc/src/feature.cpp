@@ -1,4 +1,5 @@
 // Feature operations over Aravis' GenICam engine.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,7 @@ int KindOf(ArvGcFeatureNode* node) {
 // without calling Aravis.
 template <typename Iface, typename F>
 ZUN_STATUS Typed(ZUN_FEATURE f, bool ok, F&& body) {
+  const auto hold = Hold(f);
   if (!f) return Fail(ZUN_ERR_INVALID_HANDLE);
   if (!ok) return Fail(ZUN_ERR_INCOMPATIBLE_FEATURE);
   Error error;
@@ -41,7 +43,9 @@ template <typename Iface, typename F>
 ZUN_STATUS TypedWrite(ZUN_FEATURE f, bool ok, F&& body) {
   if (f && ok && arv_gc_feature_node_get_actual_access_mode(f->node) == ARV_GC_ACCESS_MODE_RO)
     return Fail(ZUN_ERR_READ_ONLY);
-  return Typed<Iface>(f, ok, std::forward<F>(body));
+  const ZUN_STATUS s = Typed<Iface>(f, ok, std::forward<F>(body));
+  if (s == ZUN_OK) NoteWrite(*f->device);
+  return s;
 }
 
 #define VORNC_INTEGER(f) (f && ARV_IS_GC_INTEGER(f->node) && !ARV_IS_GC_ENUMERATION(f->node))
@@ -66,6 +70,24 @@ ZUN_STATUS GetDouble(ZUN_FEATURE f, double* value, double (*get)(ArvGcFloat*, GE
   return Typed<ArvGcFloat>(f, VORNC_FLOAT(f), [&](GError** e) { *value = get(ARV_GC_FLOAT(f->node), e); });
 }
 
+int64_t PollingTimeOf(ArvGcNode* node, int depth) {
+  constexpr int kMaxLinks = 8;  // a chain of values longer than this is a loop
+  int64_t linked = 0;
+  for (ArvDomNode* c = arv_dom_node_get_first_child(ARV_DOM_NODE(node)); c; c = arv_dom_node_get_next_sibling(c)) {
+    if (!ARV_IS_GC_PROPERTY_NODE(c)) continue;
+    ArvGcPropertyNode* p = ARV_GC_PROPERTY_NODE(c);
+    const ArvGcPropertyNodeType type = arv_gc_property_node_get_node_type(p);
+    if (type == ARV_GC_PROPERTY_NODE_TYPE_POLLING_TIME) {
+      Error error;
+      const int64_t ms = arv_gc_property_node_get_int64(p, error.out());
+      return error ? 0 : std::max<int64_t>(ms, 0);
+    }
+    if (type == ARV_GC_PROPERTY_NODE_TYPE_P_VALUE && !linked && depth < kMaxLinks)
+      if (ArvGcNode* next = arv_gc_property_node_get_linked_node(p)) linked = PollingTimeOf(next, depth + 1);
+  }
+  return linked;
+}
+
 }  // namespace
 
 extern "C" {
@@ -78,6 +100,7 @@ ZUN_STATUS ZunFeatureGetType(ZUN_FEATURE f, int32_t* type) {
 }
 
 ZUN_STATUS ZunFeatureGetAccessMode(ZUN_FEATURE f, int32_t* mode) {
+  const auto hold = Hold(f);
   if (!f) return Fail(ZUN_ERR_INVALID_HANDLE);
   if (!mode) return Fail(ZUN_ERR_INVALID_PARAMETER);
   Error implemented, available;
@@ -130,11 +153,12 @@ ZUN_STATUS ZunFeatureGetRepresentation(ZUN_FEATURE f, int32_t* representation) {
   return ZUN_OK;
 }
 
-// Aravis keeps no polling time of its nodes: no feature asks to be polled.
+// The polling time of the description: the node's own <PollingTime>, else
+// that of the node its value comes from (a feature's register). 0: none.
 ZUN_STATUS ZunFeatureGetPollingTime(ZUN_FEATURE f, int64_t* milliseconds) {
   if (!f) return Fail(ZUN_ERR_INVALID_HANDLE);
   if (!milliseconds) return Fail(ZUN_ERR_INVALID_PARAMETER);
-  *milliseconds = 0;
+  *milliseconds = PollingTimeOf(ARV_GC_NODE(f->node), 0);
   return ZUN_OK;
 }
 
@@ -187,6 +211,7 @@ ZUN_STATUS ZunFeatureGetEnumCount(ZUN_FEATURE f, uint32_t* count) {
 }
 
 ZUN_STATUS ZunFeatureGetEnumString(ZUN_FEATURE f, uint32_t index, char* text, uint32_t* size) {
+  const auto hold = Hold(f);
   if (!f) return Fail(ZUN_ERR_INVALID_HANDLE);
   if (!ARV_IS_GC_ENUMERATION(f->node)) return Fail(ZUN_ERR_INCOMPATIBLE_FEATURE);
   Error error;
@@ -203,6 +228,7 @@ ZUN_STATUS ZunFeatureGetEnumString(ZUN_FEATURE f, uint32_t index, char* text, ui
 }
 
 ZUN_STATUS ZunFeatureToString(ZUN_FEATURE f, char* text, uint32_t* size) {
+  const auto hold = Hold(f);
   if (!f) return Fail(ZUN_ERR_INVALID_HANDLE);
   if (ARV_IS_GC_COMMAND(f->node)) return Fail(ZUN_ERR_INCOMPATIBLE_FEATURE);
   Error error;

@@ -120,6 +120,43 @@ uint16_t NextRequestId() {
 
 }  // namespace
 
+namespace vornc::gvcp {
+
+std::optional<uint32_t> ReadRegister(uint32_t ip, uint32_t address, int timeoutMs) {
+  Socket s;
+  if (s.fd() < 0) return std::nullopt;
+  sockaddr_in camera{};
+  camera.sin_family = AF_INET;
+  camera.sin_port = htons(kPort);
+  camera.sin_addr.s_addr = htonl(ip);
+  // Connected, so that a closed port is reported at once rather than waited out.
+  if (connect(s.fd(), reinterpret_cast<sockaddr*>(&camera), sizeof camera) != 0) return std::nullopt;
+  const uint16_t requestId = NextRequestId();
+  const uint8_t packet[12] = {0x42, kFlagAcknowledge, kReadRegCommand >> 8, kReadRegCommand & 0xFF, 0, 4,
+                              static_cast<uint8_t>(requestId >> 8), static_cast<uint8_t>(requestId),
+                              static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16),
+                              static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
+  if (send(s.fd(), packet, sizeof packet, 0) != static_cast<ssize_t>(sizeof packet)) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{s.fd(), POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+    uint8_t ack[16];
+    const ssize_t n = recv(s.fd(), ack, sizeof ack, 0);
+    if (n < 0) return std::nullopt;  // refused: nothing listens there any more
+    if (n < 12) continue;
+    const uint16_t status = (ack[0] << 8) | ack[1];
+    const uint16_t command = (ack[2] << 8) | ack[3];
+    const uint16_t id = (ack[6] << 8) | ack[7];
+    if (command != kReadRegAck || id != requestId) continue;
+    if (status != 0) return std::nullopt;
+    return (uint32_t{ack[8]} << 24) | (uint32_t{ack[9]} << 16) | (uint32_t{ack[10]} << 8) | ack[11];
+  }
+}
+
+}  // namespace vornc::gvcp
+
 extern "C" {
 
 ZUN_STATUS ZunGigEDevForceIp(const char* mac, const char* ip, const char* mask, const char* gateway) {

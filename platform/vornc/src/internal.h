@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "events.h"
 #include "vornc/vornc.h"
 
 namespace vornc {
@@ -36,6 +37,7 @@ class Error {
   Error& operator=(const Error&) = delete;
   ~Error() { if (error_) g_error_free(error_); }
   GError** out() { return &error_; }
+  const GError* get() const { return error_; }
   explicit operator bool() const { return error_ != nullptr; }
   const char* message() const { return error_ ? error_->message : ""; }
   ZUN_STATUS Status(int module) const;
@@ -52,7 +54,7 @@ template <typename T>
 using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
 // Where a device of the list comes from.
-enum class Transport { GigE, U3V, CL };
+enum class Transport { GigE, U3V, CL, CXP, KWB };  // the last two: cameras behind boards
 
 struct DeviceEntry {
   Transport transport;
@@ -61,11 +63,14 @@ struct DeviceEntry {
   ZUN_GIGE_DEVICE_INFO gige;
   ZUN_U3V_DEVICE_INFO u3v;
   ZUN_CL_DEVICE_INFO cl;
+  ZUN_BOARD_DEVICE_INFO board;
 };
 
 // The manager's device list, refreshed by ZunManGetDeviceCount.
 bool Initialized();
 bool FindEntry(uint32_t index, DeviceEntry* entry);
+// After a write through the library: the device's events learn of it.
+void NoteWrite(ZunDevice_& device);
 
 }  // namespace vornc
 
@@ -79,7 +84,12 @@ struct ZunDevice_ {
     std::string category;
   };
   std::vector<Listed> features;
-  int64_t heartbeatMs = 3000;
+  std::atomic<int64_t> heartbeatMs{3000};
+  // Aravis' feature engine is not safe across threads: every evaluation of
+  // a feature's value (which reads the device) holds this.
+  std::recursive_mutex access;
+  // Last, so that its thread has ended before the rest goes.
+  std::unique_ptr<vornc::DeviceEvents> events;
 };
 
 struct ZunFeature_ {
@@ -87,6 +97,15 @@ struct ZunFeature_ {
   ArvGcFeatureNode* node;
   std::string category;
 };
+
+namespace vornc {
+inline std::unique_lock<std::recursive_mutex> Hold(ZunDevice_& device) {
+  return std::unique_lock<std::recursive_mutex>(device.access);
+}
+inline std::unique_lock<std::recursive_mutex> Hold(ZUN_FEATURE f) {
+  return f ? Hold(*f->device) : std::unique_lock<std::recursive_mutex>();
+}
+}  // namespace vornc
 
 struct ZunBuffer_ {
   ArvBuffer* arv = nullptr;  // the library's reference; streams hold their own while queued

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
+#include "board.h"
 #include "cl.h"
+#include "gvcp.h"
 #include "internal.h"
 
 namespace vornc {
@@ -99,6 +102,21 @@ DeviceEntry MakeClEntry(const cl::Found& camera) {
   return e;
 }
 
+DeviceEntry MakeBoardEntry(const board::Found& camera) {
+  DeviceEntry e{};
+  const bool cxp = camera.family == board::Family::CoaXPress;
+  e.transport = cxp ? Transport::CXP : Transport::KWB;
+  e.board = camera.info;
+  const std::string where =
+      "board #" + std::to_string(camera.info.words[0]) + ", link " + std::to_string(camera.info.words[1]);
+  e.id = (cxp ? "CXP:" : "KWB:") + std::to_string(camera.info.words[0]) + ":" + std::to_string(camera.info.words[1]);
+  CopyField(e.id, e.info.deviceId);
+  CopyField(cxp ? "CoaXPress" : "GigEVisionBoard", e.info.interfaceType);
+  CopyField(cxp ? "CoaXPress camera" : "GigE Vision camera", e.info.model);
+  CopyField(std::string(e.info.model) + " (" + where + ")", e.info.name);
+  return e;
+}
+
 ZUN_STATUS ManagerStatus(int code) { return Status(ZUN_MODULE_MANAGER, code); }
 
 }  // namespace
@@ -114,6 +132,10 @@ bool FindEntry(uint32_t index, DeviceEntry* entry) {
   if (index >= m.entries.size()) return false;
   *entry = m.entries[index];
   return true;
+}
+
+void NoteWrite(ZunDevice_& device) {
+  if (device.events) device.events->NoteWrite();
 }
 
 }  // namespace vornc
@@ -175,6 +197,7 @@ ZUN_STATUS ZunManGetDeviceCount(uint32_t* count) {
       entries.push_back(MakeEntry(i));
   }
   for (const cl::Found& camera : cl::Scan()) entries.push_back(MakeClEntry(camera));
+  for (const board::Found& camera : board::Scan()) entries.push_back(MakeBoardEntry(camera));
   Manager& m = TheManager();
   std::lock_guard guard(m.lock);
   m.entries = std::move(entries);
@@ -217,16 +240,24 @@ ZUN_STATUS ZunManGetCLDeviceInfo(uint32_t index, ZUN_CL_DEVICE_INFO* info) {
   return ZUN_OK;
 }
 
-// CoaXPress and GigE Vision board cameras are not among the devices the
-// transports find.
-ZUN_STATUS ZunManGetCXPDeviceInfo(uint32_t index, ZUN_CXP_DEVICE_INFO* info) {
+namespace {
+// The open block of a camera behind a board of the given transport.
+ZUN_STATUS BoardDeviceInfo(uint32_t index, Transport transport, ZUN_BOARD_DEVICE_INFO* info) {
   DeviceEntry e;
   if (!info) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
-  return ManagerStatus(FindEntry(index, &e) ? ZUN_ERR_INVALID_PARAMETER : ZUN_ERR_INVALID_ID);
+  if (!FindEntry(index, &e)) return ManagerStatus(ZUN_ERR_INVALID_ID);
+  if (e.transport != transport) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
+  *info = e.board;
+  return ZUN_OK;
+}
+}  // namespace
+
+ZUN_STATUS ZunManGetCXPDeviceInfo(uint32_t index, ZUN_CXP_DEVICE_INFO* info) {
+  return BoardDeviceInfo(index, Transport::CXP, info);
 }
 
 ZUN_STATUS ZunManGetKWBDeviceInfo(uint32_t index, ZUN_KWB_DEVICE_INFO* info) {
-  return ZunManGetCXPDeviceInfo(index, info);
+  return BoardDeviceInfo(index, Transport::KWB, info);
 }
 
 // ---------------------------------------------------------------------------
@@ -269,6 +300,47 @@ ArvGcFeatureNode* FindNode(ZUN_DEVICE device, const char* name) {
   return node && ARV_IS_GC_FEATURE_NODE(node) ? ARV_GC_FEATURE_NODE(node) : nullptr;
 }
 
+// The device no longer answers: every further read would wait out its own time-out.
+bool Unanswered(const Error& e) {
+  const GError* g = e.get();
+  return g && g->domain == ARV_DEVICE_ERROR &&
+         (g->code == ARV_DEVICE_ERROR_TIMEOUT || g->code == ARV_DEVICE_ERROR_TRANSFER_ERROR ||
+          g->code == ARV_DEVICE_ERROR_NOT_CONNECTED);
+}
+
+// The text value of every feature that can be read now, in list order;
+// nothing once the device stops answering.
+std::optional<std::vector<std::pair<std::string, std::string>>> FeatureValues(ZunDevice_& device) {
+  std::vector<std::pair<std::string, std::string>> values;
+  const auto hold = Hold(device);
+  for (const auto& f : device.features) {
+    ArvGcFeatureNode* node = FindNode(&device, f.name.c_str());
+    if (!node || ARV_IS_GC_COMMAND(node) || ARV_IS_GC_CATEGORY(node) || ARV_IS_GC_REGISTER(node)) continue;
+    Error implemented, available, error;
+    const bool readable = arv_gc_feature_node_is_implemented(node, implemented.out()) &&
+                          arv_gc_feature_node_is_available(node, available.out()) &&
+                          arv_gc_feature_node_get_actual_access_mode(node) != ARV_GC_ACCESS_MODE_WO;
+    const char* value = readable ? arv_gc_feature_node_get_value_as_string(node, error.out()) : nullptr;
+    if (Unanswered(implemented) || Unanswered(available) || Unanswered(error)) return std::nullopt;
+    if (!error && value) values.emplace_back(f.name, value);
+  }
+  return values;
+}
+
+// The control check of a device: GigE Vision cameras answer a read of their
+// version register on a socket of the library's own. Other transports have
+// none (a Camera Link camera's port carries its commands only).
+std::function<bool()> ControlCheck(ZunDevice_& device) {
+  if (device.entry.transport != Transport::GigE) return nullptr;
+  const auto ip = gvcp::ParseIpv4(device.entry.gige.ip);
+  if (!ip) return nullptr;
+  std::atomic<int64_t>* heartbeat = &device.heartbeatMs;
+  return [address = *ip, heartbeat] {
+    const int timeout = static_cast<int>(std::clamp<int64_t>(heartbeat->load() / 2, 20, 200));
+    return gvcp::ReadRegister(address, 0x0000, timeout).has_value();
+  };
+}
+
 }  // namespace
 
 ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
@@ -281,6 +353,10 @@ ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
     ZUN_STATUS s = ZUN_OK;
     d->device.reset(cl::Open(d->entry.id, d->entry.cl, &s));
     if (!d->device) return s;
+  } else if (d->entry.transport == Transport::CXP || d->entry.transport == Transport::KWB) {
+    ZUN_STATUS s = ZUN_OK;
+    d->device.reset(board::Open(&s));
+    if (!d->device) return s;
   } else {
     Error error;
     d->device.reset(arv_open_device(d->entry.id.c_str(), error.out()));
@@ -290,12 +366,21 @@ ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
   if (!d->genicam) return DevStatus(ZUN_ERR_NO_XML);
   std::vector<std::string> seen;
   ListFeatures(d->genicam, "Root", d->features, seen);
+  ZunDevice_* self = d.get();
+  // Value changes are found by reading every feature again after a write:
+  // cheap over the network and USB, not over a camera's serial line.
+  DeviceEvents::Values values;
+  if (d->entry.transport == Transport::GigE || d->entry.transport == Transport::U3V)
+    values = [self] { return FeatureValues(*self); };
+  d->events = std::make_unique<DeviceEvents>(ControlCheck(*d), [self] { return self->heartbeatMs.load(); },
+                                             std::move(values));
   *device = d.release();
   return ZUN_OK;
 }
 
 ZUN_STATUS ZunDevClose(ZUN_DEVICE device) {
   if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
+  if (device->events->delivering()) return DevStatus(ZUN_ERR_BUSY);
   delete device;
   return ZUN_OK;
 }
@@ -310,10 +395,12 @@ ZUN_STATUS ZunDevGetPrm(ZUN_DEVICE device, uint32_t id, int64_t* value) {
 
 ZUN_STATUS ZunDevSetPrm(ZUN_DEVICE device, uint32_t id, int64_t value) {
   if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
-  if (id != ZUN_DEV_HEARTBEAT_TIMEOUT || value <= 0) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  // -1 suspends the heartbeat (a serial session may hold the device silent):
+  // the device is not watched for removal until a time-out is set again.
+  if (id != ZUN_DEV_HEARTBEAT_TIMEOUT || (value <= 0 && value != -1)) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
   device->heartbeatMs = value;
   // GigE Vision keeps control through the heartbeat register; others ignore it.
-  if (device->entry.transport == Transport::GigE) {
+  if (device->entry.transport == Transport::GigE && value > 0) {
     Error error;
     arv_device_write_register(device->device.get(), 0x0938, static_cast<guint32>(value), error.out());
     if (error) return error.Status(ZUN_MODULE_PORT);
@@ -376,6 +463,7 @@ ZUN_STATUS ZunDevToString(ZUN_DEVICE device, const char* name, char* text, uint3
 ZUN_STATUS ZunDevSaveConfigurationToFile(ZUN_DEVICE device, const char* path) {
   if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
   if (!path) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  const auto hold = Hold(*device);
   std::ofstream out(path, std::ios::trunc);
   if (!out) return DevStatus(ZUN_ERR_IO);
   for (const auto& f : device->features) {
@@ -392,6 +480,7 @@ ZUN_STATUS ZunDevSaveConfigurationToFile(ZUN_DEVICE device, const char* path) {
 ZUN_STATUS ZunDevLoadConfigurationFromFile(ZUN_DEVICE device, const char* path) {
   if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
   if (!path) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
+  const auto hold = Hold(*device);
   std::ifstream in(path);
   if (!in) return DevStatus(ZUN_ERR_IO);
   ZUN_STATUS first = ZUN_OK;
@@ -408,6 +497,7 @@ ZUN_STATUS ZunDevLoadConfigurationFromFile(ZUN_DEVICE device, const char* path) 
     }
     if (first == ZUN_OK) first = s;
   }
+  NoteWrite(*device);
   return first;
 }
 
@@ -444,36 +534,45 @@ ZUN_STATUS ZunDevSerialPortWrite(ZUN_DEVICE device, const char* data, uint32_t s
   return cl::SerialWrite(device->device.get(), data, size, timeoutMs);
 }
 
-// GenICam event delivery needs the device's message channel, which Aravis
-// does not open: the devices offer no events.
+// Device events: those the library makes itself (events.h).
 ZUN_STATUS ZunDevGetEventCount(ZUN_DEVICE device, uint32_t* count) {
-  if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
-  if (!count) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
-  *count = 0;
+  if (!device) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  if (!count) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
+  *count = static_cast<uint32_t>(device->events->names().size());
   return ZUN_OK;
 }
 
 ZUN_STATUS ZunDevGetEventName(ZUN_DEVICE device, uint32_t index, char* name, uint32_t* size) {
-  return Status(ZUN_MODULE_EVENT_INFO, device ? ZUN_ERR_OUT_OF_RANGE : ZUN_ERR_INVALID_HANDLE);
+  if (!device) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  const auto& names = device->events->names();
+  if (index >= names.size()) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_OUT_OF_RANGE);
+  return CopyText(names[index], name, size, ZUN_MODULE_EVENT_INFO);
 }
 
 ZUN_STATUS ZunDevIsEventAvailable(ZUN_DEVICE device, const char* name, uint8_t* available) {
   if (!device) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
-  if (!available) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
-  *available = 0;
+  if (!available || !name) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
+  *available = device->events->offers(name) ? 1 : 0;
   return ZUN_OK;
 }
 
 ZUN_STATUS ZunDevRegisterCallback(ZUN_DEVICE device, const char* name, ZUN_EVENT_CALLBACK callback, void* context) {
-  return Status(ZUN_MODULE_EVENT_INFO, device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+  if (!device) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  if (!name) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
+  return device->events->Register(name, callback, context);
 }
 
 ZUN_STATUS ZunDevUnregisterCallback(ZUN_DEVICE device, const char* name) {
-  return Status(ZUN_MODULE_EVENT_INFO, device ? ZUN_ERR_NOT_IMPLEMENTED : ZUN_ERR_INVALID_HANDLE);
+  if (!device) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  if (!name) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
+  return device->events->Unregister(name);
 }
 
 ZUN_STATUS ZunEventInfoGetPrm(ZUN_EVENT_INFO info, uint32_t id, void* buffer, uint32_t* size) {
-  return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  if (!info) return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_HANDLE);
+  if (id != ZUN_EVENT_FEATURE_NAME || info->event != kFeatureValueChanged)
+    return Status(ZUN_MODULE_EVENT_INFO, ZUN_ERR_INVALID_PARAMETER);
+  return CopyText(info->feature, static_cast<char*>(buffer), size, ZUN_MODULE_EVENT_INFO);
 }
 
 ZUN_STATUS ZunU3VDevWriteFirmware(ZUN_DEVICE device, const void* block, uint32_t index) {

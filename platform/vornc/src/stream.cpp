@@ -138,8 +138,9 @@ ZUN_STATUS ZunBufferRead(ZUN_BUFFER b, uint64_t offset, void* destination, uint6
 ZUN_STATUS ZunDevGetStreamCount(ZUN_DEVICE device, uint32_t* count) {
   if (!device) return Fail(ZUN_ERR_INVALID_HANDLE);
   if (!count) return Fail(ZUN_ERR_INVALID_PARAMETER);
-  // A Camera Link camera's images come through its board, not the camera library.
-  gint64 channels = device->entry.transport == Transport::CL ? 0 : 1;
+  // Cameras behind a board or its serial port send their images through the board.
+  const Transport t = device->entry.transport;
+  gint64 channels = t == Transport::CL || t == Transport::CXP || t == Transport::KWB ? 0 : 1;
   if (device->entry.transport == Transport::GigE) {
     Error error;
     gint64 n = arv_device_get_integer_feature_value(device->device.get(), "GevStreamChannelCount", error.out());

@@ -5,6 +5,7 @@
 #include <arv.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,29 @@ inline constexpr const char* kSerial = "VORNC01";
 // Every process with a fake camera takes its own loopback where it may, at
 // start-up while it has one thread.
 inline const bool kOwnLoopback = (usePrivateLoopback(), true);
+
+// Writes the fake camera's description with a polling time on the gain
+// register, whose category is listed too, to `path`; false when the
+// description has changed shape.
+inline constexpr int kGainPollingMs = 500;
+inline bool WritePolledDescription(const std::string& path) {
+  ArvFakeCamera* plain = arv_fake_camera_new("PLAIN");
+  size_t size = 0;
+  const char* xml = arv_fake_camera_get_genicam_xml(plain, &size);
+  std::string text(xml, size);
+  g_object_unref(plain);
+  const std::string gain = "<Address>0x110</Address>", root = "<pFeature>DeviceControl</pFeature>";
+  const size_t at = text.find(gain);
+  if (at == std::string::npos) return false;
+  text.insert(at + gain.size(), "<PollingTime>" + std::to_string(kGainPollingMs) + "</PollingTime>");
+  const size_t listed = text.find(root);
+  if (listed == std::string::npos) return false;
+  text.insert(listed + root.size(), "<pFeature>AnalogControl</pFeature>");
+  FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fclose(out) == 0 && written;
+}
 
 inline ArvGvFakeCamera* FakeCamera() {
   static ArvGvFakeCamera* camera = arv_gv_fake_camera_new("lo", kSerial);

@@ -237,6 +237,18 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   Shot("firmware_progress.png");
   session_.Ask("progress-end");
 
+  // A page's parameter conflict: the report over the disabled main dialog
+  // until its OK.
+  std::map<std::string, std::string> enabled;
+  session_.Ask("conflict Line Period|CamLink Mode Tap Number|Please check the following parameters: Line Period\\n"
+               "\t\tCamLink Mode Tap Number limits the Line Period to 300 us",
+               &enabled);
+  EXPECT_EQ(enabled["enabled"], "0");
+  EXPECT_EQ(enabled["report"], "1") << "the report's OK stays usable";
+  Shot("parameter_conflict.png");
+  session_.Ask("conflict-ok", &enabled);
+  EXPECT_EQ(enabled["enabled"], "1");
+
   // The settings lock: set a password, then only that password opens it.
   auto lockShown = [&] {
     for (int i = 0; i < 100; ++i) {

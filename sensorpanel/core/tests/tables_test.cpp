@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <set>
 
 #include "command_result.h"
@@ -382,6 +385,79 @@ TEST(Language, TitlesAndSections) {
   EXPECT_TRUE(table.LoadLanguageFile("/nonexistent/", ""));
   table.m_nLanguage = 1;
   EXPECT_FALSE(table.LoadLanguageFile("/nonexistent/", "QE9KCL-13KC"));
+}
+
+// The two language files the program carries: UTF-8 with a byte-order mark,
+// CRLF lines, the same sections in the same order, each entry of one file the
+// reverse of the entry at the same place in the other, and the section of
+// every camera model with its entries.
+TEST(Language, ShippedFiles) {
+  auto read = [](const char* name) {
+    std::ifstream in(std::string(std::getenv("VORN_SOURCE_DIR")) + "/sensorpanel/core/lang/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string chinese = read(kChineseFile), english = read(kEnglishFile);
+  auto lines = [](const std::string& text) {
+    EXPECT_EQ(text.compare(0, 3, "\xEF\xBB\xBF"), 0);
+    std::vector<std::string> out;
+    for (size_t at = 3; at < text.size();) {
+      const size_t end = text.find("\r\n", at);
+      EXPECT_NE(end, std::string::npos) << "every line ends with CR LF";
+      if (end == std::string::npos) break;
+      out.push_back(text.substr(at, end - at));
+      EXPECT_FALSE(out.back().empty()) << "no blank lines";
+      EXPECT_EQ(out.back().find('\n'), std::string::npos);
+      at = end + 2;
+    }
+    return out;
+  };
+  const std::vector<std::string> c = lines(chinese), e = lines(english);
+  ASSERT_EQ(c.size(), e.size());
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (c[i][0] == '[') {
+      EXPECT_EQ(c[i], e[i]);
+      continue;
+    }
+    std::string ck, cv, ek, ev;
+    ASSERT_TRUE(SplitLanguageLine(c[i], &ck, &cv)) << c[i];
+    ASSERT_TRUE(SplitLanguageLine(e[i], &ek, &ev)) << e[i];
+    EXPECT_EQ(ck, ev) << "line " << i + 1;
+    EXPECT_EQ(cv, ek) << "line " << i + 1;
+  }
+
+  // Each section by the camera types of its models, and its entries.
+  struct Section {
+    std::vector<std::pair<int, int>> types;  // ranges
+    size_t entries;
+  };
+  const Section sections[] = {
+      {{{1, 1}}, 30},           {{{2, 2}}, 72},   {{{3, 10}}, 179}, {{{12, 12}}, 72}, {{{11, 11}, {13, 15}, {17, 24}}, 156},
+      {{{16, 16}}, 86},         {{{25, 25}}, 34}, {{{27, 28}}, 57}, {{{26, 26}}, 46}, {{{29, 30}}, 72},
+      {{{42, 47}}, 150},        {{{31, 32}, {49, 59}}, 121},        {{{33, 33}}, 82}, {{{34, 36}}, 100},
+      {{{37, 37}}, 60},         {{{38, 39}}, 79}, {{{48, 48}}, 117}, {{{60, 61}}, 66}};
+  auto holds = [](const Section& section, int type) {
+    return std::any_of(section.types.begin(), section.types.end(),
+                       [&](const std::pair<int, int>& r) { return type >= r.first && type <= r.second; });
+  };
+  size_t index = 0;
+  for (const std::string& line : c) {
+    if (line[0] != '[') continue;
+    ASSERT_LT(index, std::size(sections));
+    std::istringstream models(line.substr(1, line.size() - 2));
+    for (std::string model; models >> model;) {
+      const int type = RecognizeCameraModel(model).type;
+      EXPECT_TRUE(holds(sections[index], type)) << model << " of type " << type;
+      for (const std::string* file : {&chinese, &english}) {
+        std::map<std::string, std::string> map;
+        EXPECT_TRUE(ReadLanguageSection(*file, model, &map)) << model;
+        EXPECT_EQ(map.size(), sections[index].entries) << model;
+      }
+    }
+    ++index;
+  }
+  EXPECT_EQ(index, std::size(sections));
 }
 
 TEST(Protocol, MarkersAndKeysAreWholeTokens) {

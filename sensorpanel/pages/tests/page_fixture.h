@@ -7,6 +7,7 @@
 #include <mfckit/resources.h>
 #include <sim/command_camera.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -20,13 +21,16 @@
 
 namespace sensorpanel::test {
 
+// A camera type file: a family of sim/camera/types by name, or a path below the source tree.
 inline std::string TypeFile(const std::string& name) {
-  return std::string(std::getenv("VORN_SOURCE_DIR")) + "/sim/camera/types/" + name + ".ini";
+  const std::string source = std::getenv("VORN_SOURCE_DIR");
+  if (name.find('/') != std::string::npos) return source + "/" + name;
+  return source + "/sim/camera/types/" + name + ".ini";
 }
 
 class CTestHost : public CDialogEx, public ICameraPageHost {
  public:
-  explicit CTestHost(const std::string& typeFile) : CDialogEx(400), camera_(*sim::CameraType::Load(typeFile, nullptr)) {
+  explicit CTestHost(const std::string& typeFile) : CDialogEx(400), camera_(LoadType(typeFile)) {
     camera_.SetTransmit([this](const uint8_t* data, size_t n) {
       std::lock_guard<std::mutex> lock(mutex_);
       reply_.append(reinterpret_cast<const char*>(data), n);
@@ -41,6 +45,13 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
     if (command.str() == "list") {
       KeepListing(reply);
       if (page) page->ReadCameraParams(0);
+    }
+    // Data replies go to the page, as the main dialog hands them to theirs.
+    std::string upper = command.str();
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (auto it = dataReplies.find(upper); it != dataReplies.end() && page) {
+      CString text = reply.c_str();
+      page->SendMessage(it->second, 0, reinterpret_cast<LPARAM>(&text));
     }
     return true;
   }
@@ -63,8 +74,12 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
     return true;
   }
   int LastError() const override { return lastError_; }
-  int Language() const override { return 1; }
+  int Language() const override { return language; }
   CFont* DialogFont() override { return nullptr; }
+  bool SendTextCommand(const CString& command, int waitMs) override {
+    textCommands.push_back(command.str());
+    return SendCommand(command, waitMs, 1);
+  }
   bool QueryChannel(const CString& command, int, CString* reply) override {
     const std::string text = Exchange(command.str());
     *reply = text.c_str();
@@ -72,6 +87,35 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   }
   int CameraType() const override { return cameraType; }
   int SensorMode() const override { return sensorMode; }
+  CString CameraModel() const override { return model.c_str(); }
+  void SetStatusText(const CString& text) override { status = text.str(); }
+  void ShowInformation(const CString& text) override { information.push_back(text.str()); }
+  void SetBaudRate(int rate) override { baudRate = rate; }
+  void ShowConflict(const CString& text, const std::vector<CString>& names) override {
+    conflict = text.str();
+    conflictNames.clear();
+    for (const CString& n : names) conflictNames.push_back(n.str());
+  }
+  void BeginTransfer(int total) override {
+    transferTotal = total;
+    transferDone = 0;
+    inTransfer = true;
+  }
+  void SetTransferProgress(int done) override {
+    transferDone = done;
+    if (cancelAfter > 0 && done >= cancelAfter) cancelled = true;
+  }
+  void EndTransfer() override { inTransfer = false; }
+  bool TransferCancelled() const override { return cancelled; }
+  int AskFailedStep(const CString& text) override {
+    prompts.push_back(text.str());
+    return prompts.size() <= failureAnswers.size() ? failureAnswers[prompts.size() - 1] : 2;
+  }
+  bool ChooseFile(bool save, const CString&, const CString&, CString* path) override {
+    if (chosenFile.empty()) return false;
+    *path = chosenFile.c_str();
+    return true;
+  }
 
   // The camera's listing read as the program does after opening it.
   void ReadListing() {
@@ -87,9 +131,31 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   sim::CommandCamera& Camera() { return camera_; }
 
   int cameraType = 0, sensorMode = 0;
+  std::string model;
   CCameraPage* page = nullptr;
+  // What the page asked of the main dialog.
+  std::string status, conflict;
+  std::vector<std::string> conflictNames, information;
+  int baudRate = 0, language = 1;
+  int transferTotal = 0, transferDone = 0, cancelAfter = 0;
+  bool inTransfer = false, cancelled = false;
+  std::vector<std::string> prompts;  // failed-step prompts shown
+  std::vector<std::string> textCommands;  // sent keeping their case
+  std::vector<int> failureAnswers;   // their answers in order (then Stop)
+  std::string chosenFile;            // what a file dialog gives (empty: cancelled)
+  std::map<std::string, unsigned> dataReplies = {
+      {"BPLT", WM_BAD_PIXEL_DATA}, {"RLUT", WM_LUT_DATA}, {"RFFP", WM_FFC_DATA}, {"GOTA=1", WM_FFC_DATA}};
 
  private:
+  // A type file that does not load fails the test and leaves a camera of no keys.
+  static sim::CameraType LoadType(const std::string& path) {
+    std::string error;
+    if (auto type = sim::CameraType::Load(path, &error)) return *type;
+    ADD_FAILURE() << error;
+    sim::CameraType none;
+    none.type = "none";
+    return none;
+  }
   static bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
   }
@@ -139,6 +205,185 @@ inline std::string Text(CWnd* page, unsigned id) {
   CString t;
   page->GetDlgItemText(static_cast<int>(id), t);
   return std::string(t);
+}
+
+// A table of cases per page: each case opens the page on a fresh simulated
+// camera, reads the listing, performs its steps and compares the commands the
+// camera got (from the listing on), the texts shown, the check and radio
+// states, the spin ranges and what the page told the main dialog.
+enum class Act { Click, Check, Type, Leave, Enter, Busy, Free, Select, Spin, Refuse, Conflict, Model };
+struct Step {
+  Act act;
+  unsigned id = 0;
+  std::string text = {};
+};
+struct Case {
+  std::string name;
+  int cameraType = 0, sensorMode = 0;
+  std::vector<Step> steps = {};
+  std::vector<std::string> log = {};  // from the listing on
+  std::vector<std::pair<unsigned, std::string>> texts = {};
+  std::vector<unsigned> checked = {}, unchecked = {};
+  std::vector<std::pair<std::string, Range>> ranges = {};
+  std::vector<std::pair<unsigned, int>> selected = {};  // combo id, index
+  std::string status = {}, conflict = {};               // what the main dialog was given
+  std::vector<unsigned> enabled = {}, disabled = {}, hidden = {};  // controls' states at the end
+  int language = 1;  // of the main dialog: 0 Chinese, 1 English
+};
+struct PageCases {
+  std::string pageClass, typeFile;
+  std::vector<Case> cases;
+};
+inline void PrintTo(const PageCases& p, std::ostream* os) { *os << p.pageClass; }
+
+inline const Step Busy{Act::Busy}, Free{Act::Free};
+inline Step Click(unsigned id) { return {Act::Click, id}; }
+inline Step Check(unsigned id, bool on) { return {Act::Check, id, on ? "1" : "0"}; }
+inline Step Type(unsigned id, std::string text) { return {Act::Type, id, std::move(text)}; }
+inline Step Leave(unsigned id) { return {Act::Leave, id}; }
+inline Step Enter(unsigned id) { return {Act::Enter, id}; }
+inline Step Select(unsigned id, int index) { return {Act::Select, id, std::to_string(index)}; }
+inline Step Spin(unsigned spinId, int delta) { return {Act::Spin, spinId, std::to_string(delta)}; }
+// The camera refuses the next commands with the key (">130" for Conflict).
+inline Step Refuse(std::string key) { return {Act::Refuse, 0, std::move(key)}; }
+inline Step ConflictOn(std::string key) { return {Act::Conflict, 0, std::move(key)}; }
+// The open camera's model; taken before the listing is read, wherever the step stands.
+inline Step Model(std::string model) { return {Act::Model, 0, std::move(model)}; }
+
+// The application, the kit's resources, the host's template and every page class.
+inline void PreparePages() {
+  mfc::EnsureApplication();
+  UseKitResources(kSensorpanelKit);
+  LoadDialogTemplates("400 DIALOGEX 0, 0, 420, 260\nSTYLE DS_SETFONT | WS_POPUP\nFONT 8, \"MS Shell Dlg\"\nBEGIN\nEND\n");
+  RegisterCameraPages();
+}
+
+class PageTest : public ::testing::TestWithParam<PageCases> {
+ protected:
+  static void SetUpTestSuite() { PreparePages(); }
+};
+
+inline void Perform(CTestHost& host, CTablePage& page, const Step& s) {
+  switch (s.act) {
+    case Act::Click:
+      Command(&page, s.id, BN_CLICKED);
+      break;
+    case Act::Check:
+      page.CheckDlgButton(static_cast<int>(s.id), s.text == "1");
+      Command(&page, s.id, BN_CLICKED);
+      break;
+    case Act::Type:
+      Command(&page, s.id, EN_SETFOCUS);
+      page.SetDlgItemText(static_cast<int>(s.id), s.text.c_str());
+      break;
+    case Act::Leave:
+      Command(&page, s.id, EN_KILLFOCUS);
+      break;
+    case Act::Enter: {
+      page.GetDlgItem(static_cast<int>(s.id))->SetFocus();
+      MSG msg{};
+      msg.hwnd = page.GetDlgItem(static_cast<int>(s.id))->m_hWnd;
+      msg.message = WM_KEYDOWN;
+      msg.wParam = VK_RETURN;
+      EXPECT_TRUE(page.PreTranslateMessage(&msg));  // Enter is always consumed
+      break;
+    }
+    case Act::Busy:
+    case Act::Free: {
+      sim::CommandCamera::Switches sw;
+      sw.busy = s.act == Act::Busy;
+      host.Camera().SetSwitches(sw);
+      break;
+    }
+    case Act::Select:
+      static_cast<CComboBox*>(page.GetDlgItem(static_cast<int>(s.id)))->SetCurSel(std::stoi(s.text));
+      Command(&page, s.id, CBN_SELCHANGE);
+      break;
+    case Act::Spin: {
+      NMUPDOWN nm;
+      nm.hdr.hwndFrom = page.GetDlgItem(static_cast<int>(s.id))->m_hWnd;
+      nm.hdr.idFrom = s.id;
+      nm.hdr.code = UDN_DELTAPOS;
+      nm.iDelta = std::stoi(s.text);
+      page.SendMessage(WM_NOTIFY, s.id, reinterpret_cast<LPARAM>(&nm));
+      break;
+    }
+    case Act::Model:
+      break;
+    case Act::Refuse:
+    case Act::Conflict: {
+      sim::CommandCamera::Switches sw;
+      std::string key = s.text;
+      for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      (s.act == Act::Refuse ? sw.refuse : sw.conflict).insert(key);
+      host.Camera().SetSwitches(sw);
+      break;
+    }
+  }
+}
+
+// A page of a class shown on a fresh simulated camera, its listing read.
+struct OpenPage {
+  OpenPage(const std::string& pageClass, const std::string& typeFile, int cameraType, int sensorMode = 0,
+           const std::string& model = "")
+      : host(TypeFile(typeFile)) {
+    host.cameraType = cameraType;
+    host.sensorMode = sensorMode;
+    host.model = model;
+    made = CreatePage(pageClass);
+    page = dynamic_cast<CTablePage*>(made.get());
+    if (!host.Create(400, nullptr) ||
+        !tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), &host, 1000) || !page ||
+        !page->Create(page->m_nIDTemplate, &tab)) {
+      page = nullptr;
+      return;
+    }
+    host.ShowWindow(SW_SHOW);
+    page->ShowWindow(SW_SHOW);
+    host.page = page;
+    host.ForgetLog();
+    host.ReadListing();
+  }
+  ~OpenPage() {
+    host.page = nullptr;
+    if (page) page->DestroyWindow();
+    host.DestroyWindow();
+  }
+  CTestHost host;
+  CWnd tab;
+  std::unique_ptr<CCameraPage> made;
+  CTablePage* page = nullptr;  // null when the page could not be made
+};
+
+// Runs every case of a page.
+inline void RunPageCases(const PageCases& p) {
+  for (const Case& c : p.cases) {
+    SCOPED_TRACE(p.pageClass + ": " + c.name);
+    std::string model;
+    for (const Step& s : c.steps)
+      if (s.act == Act::Model) model = s.text;
+    OpenPage open(p.pageClass, p.typeFile, c.cameraType, c.sensorMode, model);
+    CTablePage* page = open.page;
+    CTestHost& host = open.host;
+    ASSERT_NE(page, nullptr) << "no page registered, or it could not be created";
+    host.language = c.language;
+    for (const Step& s : c.steps) Perform(host, *page, s);
+    EXPECT_EQ(host.Log(), c.log);
+    for (const auto& [id, text] : c.texts) EXPECT_EQ(Text(page, id), text) << "control " << id;
+    for (unsigned id : c.checked) EXPECT_TRUE(page->IsDlgButtonChecked(static_cast<int>(id))) << id;
+    for (unsigned id : c.unchecked) EXPECT_FALSE(page->IsDlgButtonChecked(static_cast<int>(id))) << id;
+    for (const auto& [key, r] : c.ranges) {
+      EXPECT_EQ(page->SpinRange(key).lower, r.lower) << key;
+      EXPECT_EQ(page->SpinRange(key).upper, r.upper) << key;
+    }
+    for (const auto& [id, index] : c.selected)
+      EXPECT_EQ(static_cast<CComboBox*>(page->GetDlgItem(static_cast<int>(id)))->GetCurSel(), index) << id;
+    EXPECT_EQ(host.status, c.status);
+    EXPECT_EQ(host.conflict, c.conflict);
+    for (unsigned id : c.enabled) EXPECT_TRUE(page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled()) << id;
+    for (unsigned id : c.disabled) EXPECT_FALSE(page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled()) << id;
+    for (unsigned id : c.hidden) EXPECT_FALSE(page->GetDlgItem(static_cast<int>(id))->IsWindowVisible()) << id;
+  }
 }
 
 }  // namespace sensorpanel::test

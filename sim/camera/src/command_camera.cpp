@@ -92,6 +92,25 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
       auto parts = SplitBar(value);
       if (parts.size() != 2) return fail("bad action " + key);
       type.actions[Upper(key)] = {std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str())};
+    } else if (section == "tables") {
+      auto parts = SplitBar(value);
+      if (parts.empty() || parts.size() > 2 || parts[0].empty()) return fail("bad table " + key);
+      CameraType::Table t{Upper(key), Upper(parts[0]), {}};
+      if (parts.size() == 2) {
+        std::stringstream rows(parts[1]);  // separated by spaces
+        for (std::string row; rows >> row;) t.rows.push_back(row);
+      }
+      type.tables.push_back(std::move(t));
+    } else if (section == "entries") {
+      // entries | save key | read key
+      auto parts = SplitBar(value);
+      double entries;
+      if (parts.empty() || parts.size() > 3 || !ToNumber(parts[0], &entries) || entries < 1)
+        return fail("bad table " + key);
+      TableSpec& t = type.entryTables[Upper(key)];
+      t.entries = static_cast<int>(entries);
+      if (parts.size() > 1) t.save = Upper(parts[1]);
+      if (parts.size() > 2) t.read = Upper(parts[2]);
     } else if (section == "conflicts") {
       size_t colon = value.find(':');
       if (colon == std::string::npos) return fail("bad conflict " + key);
@@ -119,6 +138,7 @@ CommandCamera::CommandCamera(CameraType type)
     : type_(std::move(type)), camera_baud_(type_.baud) {
   if (CameraType::Param* p = Find("baud")) p->value = std::to_string(camera_baud_);  // the listing tells the rate
   sets_[0] = type_.params;
+  for (const auto& [key, spec] : type_.entryTables) tables_[key].entries.assign(static_cast<size_t>(spec.entries), 0);
   sender_ = std::thread([this] { SenderLoop(); });
 }
 
@@ -154,6 +174,18 @@ void CommandCamera::SetLogFile(const std::string& path) {
 std::vector<std::string> CommandCamera::CommandLog() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return log_;
+}
+
+std::vector<std::string> CommandCamera::TableRows(const std::string& writeKey) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = received_.find(Upper(writeKey));
+  return it == received_.end() ? std::vector<std::string>{} : it->second;
+}
+
+const CameraType::Table* CommandCamera::FindTable(const std::string& key, bool write) const {
+  for (const CameraType::Table& t : type_.tables)
+    if ((write ? t.write : t.read) == key) return &t;
+  return nullptr;
 }
 
 std::string CommandCamera::Value(const std::string& key) const {
@@ -258,6 +290,10 @@ void CommandCamera::Execute(const std::string& raw) {
   const bool shortStyle = type_.style == "short";
   if (switches_.busy) {
     reply(">132\r");
+  } else if (switches_.refuse.count(key) || switches_.refuse.count(upper)) {
+    reply(">131\r");
+  } else if (switches_.conflict.count(key)) {
+    reply(">130\r");
   } else if (shortStyle && (upper == "LIST" || upper == "INFO")) {
     reply(">128\r");
   } else if (shortStyle && upper == "INF") {
@@ -298,6 +334,19 @@ void CommandCamera::Execute(const std::string& raw) {
     for (auto& [text, delay] : answer.replies) queue_.push_back({text, delay, 0});
     // The camera restarts at the rate it starts at.
     if (answer.restart) queue_.push_back({"", 0, type_.baud});
+  } else if (const CameraType::Table* t = FindTable(key, eq != std::string::npos)) {
+    if (eq != std::string::npos) {
+      received_[t->write].push_back(value);
+      reply(">Ok\r");
+    } else {
+      // Rows written since the start replace the ones the camera came with.
+      auto written = received_.find(t->write);
+      std::string text;
+      for (const std::string& row : written != received_.end() ? written->second : t->rows) text += row + "\r";
+      reply(text + ">Ok\r");
+    }
+  } else if (std::string text; TableCommand(key, value, &text)) {
+    reply(text);
   } else if (auto a = type_.actions.find(key); a != type_.actions.end()) {
     for (int i = 0; i < a->second.steps; ++i)
       queue_.push_back({">" + std::to_string(192 + i) + "\r", a->second.step_ms, 0});
@@ -325,6 +374,51 @@ void CommandCamera::Execute(const std::string& raw) {
     reply(">Ok\r");
   }
   cv_.notify_all();
+}
+
+bool CommandCamera::TableCommand(const std::string& key, const std::string& value, std::string* reply) {
+  for (auto& [write, spec] : type_.entryTables) {
+    TableState& state = tables_[write];
+    if (key == write) {
+      const size_t comma = value.find(',');
+      double index, entry;
+      if (comma == std::string::npos || !ToNumber(Trim(value.substr(0, comma)), &index) ||
+          !ToNumber(Trim(value.substr(comma + 1)), &entry))
+        *reply = ">133\r";
+      else if (index < 1 || index > spec.entries || index != static_cast<int>(index))
+        *reply = ">131\r";
+      else {
+        state.entries[static_cast<size_t>(index) - 1] = static_cast<int>(entry);
+        *reply = ">Ok\r";
+      }
+      return true;
+    }
+    if (!spec.save.empty() && key == spec.save) {
+      state.stored = state.entries;
+      *reply = ">Ok\r";
+      return true;
+    }
+    if (!spec.read.empty() && key == spec.read) {
+      reply->clear();
+      for (size_t i = 0; i < state.entries.size(); ++i)
+        *reply += "\n" + std::to_string(i) + "=" + std::to_string(state.entries[i]) + "\r";
+      *reply += ">Ok\r";
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<int> CommandCamera::TableEntries(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tables_.find(Upper(key));
+  return it == tables_.end() ? std::vector<int>{} : it->second.entries;
+}
+
+std::vector<int> CommandCamera::StoredTable(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tables_.find(Upper(key));
+  return it == tables_.end() ? std::vector<int>{} : it->second.stored;
 }
 
 std::vector<uint8_t> CommandCamera::FirmwareImage(char kind) const {

@@ -30,6 +30,10 @@ sync=0 | 0 | 2
 ffcs=3 | 1
 [conflicts]
 tprd=sync:2
+[tables]
+wffp=rffp | 0,0 4095,4095
+[entries]
+seta=4 | sava | gota
 )";
 
 struct CommandCameraTest : ::testing::Test {
@@ -123,11 +127,42 @@ TEST_F(CommandCameraTest, UserSetsKeepAndRestoreTheSettings) {
   EXPECT_EQ(Send("SAVE=0\r"), ">131\r");  // the factory set stays
 }
 
+TEST_F(CommandCameraTest, TablesAreWrittenStoredAndListed) {
+  const struct {
+    const char* command;
+    const char* reply;
+  } cases[] = {
+      {"seta=1,4096\r", ">Ok\r"},  {"SETA=4,16383\r", ">Ok\r"}, {"seta=0,1\r", ">131\r"},
+      {"seta=5,1\r", ">131\r"},    {"seta=2\r", ">133\r"},      {"seta=x,1\r", ">133\r"},
+      {"gota=1\r", "\n0=4096\r\n1=0\r\n2=0\r\n3=16383\r>Ok\r"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Send(c.command), c.reply) << c.command;
+  EXPECT_EQ(camera.TableEntries("seta"), (std::vector<int>{4096, 0, 0, 16383}));
+  EXPECT_TRUE(camera.StoredTable("seta").empty());
+  EXPECT_EQ(Send("sava=1\r"), ">Ok\r");
+  EXPECT_EQ(camera.StoredTable("seta"), (std::vector<int>{4096, 0, 0, 16383}));
+  EXPECT_TRUE(camera.TableEntries("stbu").empty());
+}
+
 TEST_F(CommandCameraTest, BusyCameraRefusesEverything) {
   camera.SetSwitches({.busy = true});
   EXPECT_EQ(Send("tprd=20\r"), ">132\r");
   EXPECT_EQ(Send("list\r"), ">132\r");
   EXPECT_EQ(camera.Value("tprd"), "1000");
+}
+
+TEST_F(CommandCameraTest, TablesKeepTheRowsWrittenAndReadThemBack) {
+  EXPECT_EQ(Send("rffp\r"), "0,0\r4095,4095\r>Ok\r");
+  EXPECT_EQ(Send("wffp=1,2\r"), ">Ok\r");
+  EXPECT_EQ(Send("WFFP=3,4\r"), ">Ok\r");
+  EXPECT_EQ(Send("rffp\r"), "1,2\r3,4\r>Ok\r");
+  EXPECT_EQ(camera.TableRows("wffp"), (std::vector<std::string>{"1,2", "3,4"}));
+  // One line refused, the key's other lines taken.
+  camera.SetSwitches({.refuse = {"WFFP=5,6"}, .conflict = {"SYNC"}});
+  EXPECT_EQ(Send("wffp=5,6\r"), ">131\r");
+  EXPECT_EQ(Send("wffp=7,8\r"), ">Ok\r");
+  EXPECT_EQ(Send("sync=1\r"), ">130\r");
+  EXPECT_EQ(camera.TableRows("wffp").size(), 3u);
 }
 
 TEST(CameraType, ShortStyleAnswersOnlyInf) {
@@ -160,7 +195,9 @@ TEST(CameraType, TypeFilesOfTheTreeLoad) {
     std::string error;
     auto type = sim::CameraType::Load(entry.path().string(), &error);
     EXPECT_TRUE(type) << entry.path() << ": " << error;
-    if (type) EXPECT_FALSE(type->type.empty());
+    if (type) {
+      EXPECT_FALSE(type->type.empty());
+    }
     ++files;
   }
   EXPECT_GE(files, 8);
@@ -168,7 +205,7 @@ TEST(CameraType, TypeFilesOfTheTreeLoad) {
 
 TEST(CameraType, RejectsMalformedFiles) {
   const char* bad[] = {"[camera]\nSerial=1\n", "[params]\nx=1|2\n", "[camera]\nType=A\n[params]\nx=a|1|2\n",
-                       "x=1\n", "[camera]\nType=A\n[actions]\nf=1\n"};
+                       "x=1\n", "[camera]\nType=A\n[actions]\nf=1\n", "[camera]\nType=A\n[entries]\nseta=0\n"};
   for (const char* text : bad) {
     std::string error;
     EXPECT_FALSE(sim::CameraType::Parse(text, &error)) << text;

@@ -421,6 +421,10 @@
 <context>
     <name>QtCameraProperty</name>
     <message>
+        <source>Set Tap Arrangement Error</source>
+        <translation>设置Tap排列失败</translation>
+    </message>
+    <message>
         <source>Camera List</source>
         <translation>相机列表</translation>
     </message>
@@ -839,6 +843,1064 @@
     <message>
         <source>Open Directory</source>
         <translation>打开目录</translation>
+    </message>
+</context>
+<context>
+    <name>ZunFileDialog</name>
+    <message>
+        <source>Pixel Depth</source>
+        <translation>像素位深</translation>
+    </message>
+    <message>
+        <source>Bit Range</source>
+        <translation>位范围</translation>
+    </message>
+    <message>
+        <source>Image Type:</source>
+        <translation>图片类型:</translation>
+    </message>
+    <message>
+        <source>8 bit</source>
+        <translation>8位</translation>
+    </message>
+    <message>
+        <source>16 bit</source>
+        <translation>16位</translation>
+    </message>
+    <message>
+        <source>Stretch to 16 bit</source>
+        <translation>拉伸到16位</translation>
+    </message>
+    <message>
+        <source>Select the pixel depth of image to be saved.</source>
+        <translation>选择要保存的图片的像素位深。</translation>
+    </message>
+    <message>
+        <source>Select the Bit range of the image to be display.
+(8 Bits Monochrome or 8 Bits per RGB color)</source>
+        <translation>选择要显示的图片的位范围。
+(8位黑白或每个RGB颜色8位)</translation>
+    </message>
+    <message>
+        <source>Save Image</source>
+        <translation>保存图片</translation>
+    </message>
+    <message>
+        <source>Data Format</source>
+        <translation>数据格式</translation>
+    </message>
+</context>
+<context>
+    <name>ZunFileSequenceDialog</name>
+    <message>
+        <source>Pixel Depth</source>
+        <translation>像素位深</translation>
+    </message>
+    <message>
+        <source>Bit Range</source>
+        <translation>位范围</translation>
+    </message>
+    <message>
+        <source>Image Type:</source>
+        <translation>图片类型:</translation>
+    </message>
+    <message>
+        <source>8 bit</source>
+        <translation>8位</translation>
+    </message>
+    <message>
+        <source>16 bit</source>
+        <translation>16位</translation>
+    </message>
+    <message>
+        <source>Stretch to 16 bit</source>
+        <translation>拉伸到16位</translation>
+    </message>
+    <message>
+        <source>Select the pixel depth of image to be saved.</source>
+        <translation>选择要保存的图片的像素位深。</translation>
+    </message>
+    <message>
+        <source>Select the Bit range of the image to be display.
+(8 Bits Monochrome or 8 Bits per RGB color)</source>
+        <translation>选择要显示的图片的位范围。
+(8位黑白或每个RGB颜色8位)</translation>
+    </message>
+    <message>
+        <source>Save Image</source>
+        <translation>保存图片</translation>
+    </message>
+    <message>
+        <source>Data Format:</source>
+        <translation>数据格式:</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>路径</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>路径:</translation>
+    </message>
+    <message>
+        <source>File Name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>Prefix:</source>
+        <translation>前缀:</translation>
+    </message>
+    <message>
+        <source>Image Suffix</source>
+        <translation>图片后缀</translation>
+    </message>
+    <message>
+        <source>Suffix Begin Number:</source>
+        <translation>后缀起始编号:</translation>
+    </message>
+    <message>
+        <source>Image File Count:</source>
+        <translation>图片文件数量:</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>Waring</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The current path does not exist, please select it again?</source>
+        <translation>当前路径不存在，请重新选择！</translation>
+    </message>
+    <message>
+        <source>Big data images currently only support raw and zqi file formats</source>
+        <translation>大数据图片现在仅支持raw和zqi文件格式</translation>
+    </message>
+</context>
+<context>
+    <name>ZunLutDialog</name>
+    <message>
+        <source>Pre-Processing</source>
+        <translation>预处理</translation>
+    </message>
+    <message>
+        <source>  Lut  </source>
+        <translation>  查找表  </translation>
+    </message>
+    <message>
+        <source>  Bad Pixel  </source>
+        <translation>  坏点  </translation>
+    </message>
+    <message>
+        <source>  FFC  </source>
+        <translation>  平场校正  </translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>使能</translation>
+    </message>
+    <message>
+        <source>Select Lut:</source>
+        <translation>查找表:</translation>
+    </message>
+    <message>
+        <source>Calc</source>
+        <translation>计算</translation>
+    </message>
+    <message>
+        <source>Import from File</source>
+        <translation>从文件导入</translation>
+    </message>
+    <message>
+        <source>Export to File</source>
+        <translation>导出到文件</translation>
+    </message>
+    <message>
+        <source>Read from Camera</source>
+        <translation>从相机读取</translation>
+    </message>
+    <message>
+        <source>Write to Camera</source>
+        <translation>写入相机</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Remove All</source>
+        <translation>全部移除</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Column:</source>
+        <translation>列:</translation>
+    </message>
+    <message>
+        <source>Row:</source>
+        <translation>行:</translation>
+    </message>
+    <message>
+        <source>Defect Pixel Save </source>
+        <translation>保存坏点</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Open csv file</source>
+        <translation>打开csv文件</translation>
+    </message>
+    <message>
+        <source>Save csv file</source>
+        <translation>保存csv文件</translation>
+    </message>
+    <message>
+        <source>Please open the device!</source>
+        <translation>请打开设备！</translation>
+    </message>
+    <message>
+        <source>Read data from camera failure!</source>
+        <translation>从相机读取数据失败！</translation>
+    </message>
+    <message>
+        <source>Write data to camera failure!</source>
+        <translation>向相机写入数据失败！</translation>
+    </message>
+    <message>
+        <source>Read from CSV file failure!</source>
+        <translation>读取CSV文件失败！</translation>
+    </message>
+    <message>
+        <source>Writing to CSV file failure !</source>
+        <translation>写入CSV文件失败！</translation>
+    </message>
+    <message>
+        <source>Set parameter failure!</source>
+        <translation>设置参数失败！</translation>
+    </message>
+    <message>
+        <source>Get lut maximum value of zero or failure !</source>
+        <translation>获取查找表最大值为零或失败！</translation>
+    </message>
+    <message>
+        <source>Clear all defect pixel failure.</source>
+        <translation>清除所有坏点失败。</translation>
+    </message>
+    <message>
+        <source>Defect pixel save failure.</source>
+        <translation>保存坏点失败。</translation>
+    </message>
+</context>
+<context>
+    <name>ZunCurveWidget</name>
+    <message>
+        <source>Input:</source>
+        <translation>输入:</translation>
+    </message>
+    <message>
+        <source>Output:</source>
+        <translation>输出:</translation>
+    </message>
+</context>
+<context>
+    <name>ZunBadPixelDlg</name>
+    <message>
+        <source>Bad Pixel Statistics</source>
+        <translation>坏点统计信息</translation>
+    </message>
+    <message>
+        <source>ROI Area</source>
+        <translation>感兴趣区域</translation>
+    </message>
+    <message>
+        <source>X Start:</source>
+        <translation>X轴起点:</translation>
+    </message>
+    <message>
+        <source>Y Start:</source>
+        <translation>Y轴起点:</translation>
+    </message>
+    <message>
+        <source>X Stop:</source>
+        <translation>X轴终点:</translation>
+    </message>
+    <message>
+        <source>Y Stop:</source>
+        <translation>Y轴终点:</translation>
+    </message>
+    <message>
+        <source>Whole Area</source>
+        <translation>全部区域</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Cluster Definition</source>
+        <translation>簇定义</translation>
+    </message>
+    <message>
+        <source>Horizontal:</source>
+        <translation>水平:</translation>
+    </message>
+    <message>
+        <source>Vertical:</source>
+        <translation>垂直:</translation>
+    </message>
+    <message>
+        <source>Range:</source>
+        <translation>范围:</translation>
+    </message>
+    <message>
+        <source>In of Range</source>
+        <translation>在范围内</translation>
+    </message>
+    <message>
+        <source>In of Range(Contain Equal)</source>
+        <translation>在范围内（包括等于范围）</translation>
+    </message>
+    <message>
+        <source>Out of Range</source>
+        <translation>超出范围</translation>
+    </message>
+    <message>
+        <source>Out of Range(Contain Equal)</source>
+        <translation>超出范围（包括等于范围）</translation>
+    </message>
+    <message>
+        <source>Gray</source>
+        <translation>灰度值</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>红</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>绿</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>蓝</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>  Single  </source>
+        <translation>单一像素</translation>
+    </message>
+    <message>
+        <source>  Horizontal Cluster  </source>
+        <translation>水平簇</translation>
+    </message>
+    <message>
+        <source>  Vertical Cluster  </source>
+        <translation>垂直簇</translation>
+    </message>
+    <message>
+        <source>Frames:</source>
+        <translation>帧:</translation>
+    </message>
+    <message>
+        <source>Remaining Frames:</source>
+        <translation>剩余帧:</translation>
+    </message>
+    <message>
+        <source>Calc</source>
+        <translation>计算</translation>
+    </message>
+    <message>
+        <source>Export to File</source>
+        <translation>导出到文件</translation>
+    </message>
+    <message>
+        <source>Export Pixel</source>
+        <translation>导出像素</translation>
+    </message>
+    <message>
+        <source>Save csv file</source>
+        <translation>保存csv文件</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Please check if the Settings are correct !</source>
+        <translation>请检查设置是否正确!</translation>
+    </message>
+    <message>
+        <source>Setting out of range, please reset !</source>
+        <translation>设置越界，请重新设置!</translation>
+    </message>
+    <message>
+        <source>Please conduct the collection operation first!</source>
+        <translation>请先进行采集操作!</translation>
+    </message>
+    <message>
+        <source>Set value is out of roi range!</source>
+        <translation>设置值超出感兴趣区域!</translation>
+    </message>
+    <message>
+        <source>There's too much bad data, just the first 100000 shows!</source>
+        <translation>坏点数据过多，仅显示前100000个坏点数据!</translation>
+    </message>
+    <message>
+        <source>No Bad Pixel Data!</source>
+        <translation>没有坏点数据!</translation>
+    </message>
+    <message>
+        <source>Writing to CSV file failed !</source>
+        <translation>写入CSV文件失败!</translation>
+    </message>
+</context>
+<context>
+    <name>ZunPixelCapture</name>
+    <message>
+        <source>Pixel Capture</source>
+        <translation>像素捕获</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>模式:</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>点</translation>
+    </message>
+    <message>
+        <source>Column</source>
+        <translation>列</translation>
+    </message>
+    <message>
+        <source>Row</source>
+        <translation>行</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>帧</translation>
+    </message>
+    <message>
+        <source>Test Image</source>
+        <translation>测试图像</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>类型:</translation>
+    </message>
+    <message>
+        <source>Horizontal Equal</source>
+        <translation>水平相等</translation>
+    </message>
+    <message>
+        <source>Vertical Equal</source>
+        <translation>垂直相等</translation>
+    </message>
+    <message>
+        <source>Slant</source>
+        <translation>斜线</translation>
+    </message>
+    <message>
+        <source>Equal Pixel Number:</source>
+        <translation>相等像素数:</translation>
+    </message>
+    <message>
+        <source>Horizontal Add Pixel:</source>
+        <translation>水平增加像素:</translation>
+    </message>
+    <message>
+        <source>Vertical Add Pixel:</source>
+        <translation>垂直增加像素:</translation>
+    </message>
+    <message>
+        <source>Equal</source>
+        <translation>等于</translation>
+    </message>
+    <message>
+        <source>Unequal</source>
+        <translation>不等于</translation>
+    </message>
+    <message>
+        <source>Greater</source>
+        <translation>大于</translation>
+    </message>
+    <message>
+        <source>Less</source>
+        <translation>小于</translation>
+    </message>
+    <message>
+        <source>Equal_R</source>
+        <translation>R通道</translation>
+    </message>
+    <message>
+        <source>Equal_G</source>
+        <translation>G通道</translation>
+    </message>
+    <message>
+        <source>Equal_B</source>
+        <translation>B通道</translation>
+    </message>
+    <message>
+        <source>Equal_C</source>
+        <translation>C通道</translation>
+    </message>
+    <message>
+        <source>start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please conduct the collection operation first!</source>
+        <translation>请先进行采集操作!</translation>
+    </message>
+</context>
+<context>
+    <name>ZunPixelSetting</name>
+    <message>
+        <source>Pixel Setting</source>
+        <translation>像素设置</translation>
+    </message>
+    <message>
+        <source>X :</source>
+        <translation>X :</translation>
+    </message>
+    <message>
+        <source>Y :</source>
+        <translation>Y :</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>MolbRawFileWidget</name>
+    <message>
+        <source>Open Raw File</source>
+        <translation>打开Raw文件</translation>
+    </message>
+    <message>
+        <source>Width:</source>
+        <translation>宽度:</translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation>高度:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>类型:</translation>
+    </message>
+    <message>
+        <source>Depth:</source>
+        <translation>位深:</translation>
+    </message>
+    <message>
+        <source>Packed:</source>
+        <translation>打包:</translation>
+    </message>
+    <message>
+        <source>Data Start Position:</source>
+        <translation>数据起始位置:</translation>
+    </message>
+    <message>
+        <source>Estimate</source>
+        <translation>估算</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Monochrome</source>
+        <translation>黑白</translation>
+    </message>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>BGR</source>
+        <translation>BGR</translation>
+    </message>
+    <message>
+        <source>RGBC</source>
+        <translation>RGBC</translation>
+    </message>
+    <message>
+        <source>BGRC</source>
+        <translation>BGRC</translation>
+    </message>
+    <message>
+        <source>8 bit</source>
+        <translation>8位</translation>
+    </message>
+    <message>
+        <source>16 bit</source>
+        <translation>16位</translation>
+    </message>
+    <message>
+        <source>Not Packed</source>
+        <translation>不打包</translation>
+    </message>
+    <message>
+        <source>Mono10 Packed</source>
+        <translation>Mono10打包</translation>
+    </message>
+    <message>
+        <source>Mono12 Packed</source>
+        <translation>Mono12打包</translation>
+    </message>
+    <message>
+        <source>%1 byte</source>
+        <translation>%1 字节</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>The input value does not match the file size!</source>
+        <translation>输入值与文件大小不符！</translation>
+    </message>
+    <message>
+        <source>Failed to estimate width and height , Please reconfigure type and depth!</source>
+        <translation>估算宽度和高度失败，请重新设置类型和位深！</translation>
+    </message>
+    <message>
+        <source>Failed to estimate width and height , nPlease reconfigure packed!</source>
+        <translation>估算宽度和高度失败，请重新设置打包方式！</translation>
+    </message>
+    <message>
+        <source>The data start position lies beyond the end of the file!</source>
+        <translation>数据起始位置超出了文件末尾！</translation>
+    </message>
+</context>
+<context>
+    <name>ZunDirFileDlg</name>
+    <message>
+        <source>Main</source>
+        <translation>主菜单</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>Attribute</source>
+        <translation>属性</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>路径</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>目录</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>新建</translation>
+    </message>
+    <message>
+        <source>Delete File</source>
+        <translation>删除文件</translation>
+    </message>
+    <message>
+        <source>Read from PC</source>
+        <translation>从电脑读取</translation>
+    </message>
+    <message>
+        <source>Write to PC</source>
+        <translation>写入电脑</translation>
+    </message>
+    <message>
+        <source>File Info</source>
+        <translation>文件信息</translation>
+    </message>
+</context>
+<context>
+    <name>ZunIntergrationStobeDlg</name>
+    <message>
+        <source>Form</source>
+        <translation>图例</translation>
+    </message>
+    <message>
+        <source>Integration Legend</source>
+        <translation>积分图例</translation>
+    </message>
+    <message>
+        <source>Strobe Legend</source>
+        <translation>频闪图例</translation>
+    </message>
+    <message>
+        <source>Software Trigger</source>
+        <translation>软件触发</translation>
+    </message>
+</context>
+<context>
+    <name>ZunTapArrangementDlg</name>
+    <message>
+        <source>Tap Pattern</source>
+        <translation>Tap排列</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>OperationRegisterDlg</name>
+    <message>
+        <source>Address(0x):</source>
+        <translation>地址(0x):</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>读取</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>The read address is null !</source>
+        <translation>读取地址为空！</translation>
+    </message>
+    <message>
+        <source>The write address or value is null !</source>
+        <translation>写入地址或值为空！</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>Value:</source>
+        <translation>值:</translation>
+    </message>
+    <message>
+        <source>Please open the device !</source>
+        <translation>请打开设备！</translation>
+    </message>
+</context>
+<context>
+    <name>ZunBoardRegisterDlg</name>
+    <message>
+        <source>Address(0x):</source>
+        <translation>地址(0x):</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>读取</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>The read address is null !</source>
+        <translation>读取地址为空！</translation>
+    </message>
+    <message>
+        <source>The write address or value is null !</source>
+        <translation>写入地址或值为空！</translation>
+    </message>
+    <message>
+        <source>Board Command</source>
+        <translation>采集卡命令</translation>
+    </message>
+    <message>
+        <source>Value(0x):</source>
+        <translation>值(0x):</translation>
+    </message>
+    <message>
+        <source>CRC Verify</source>
+        <translation>CRC校验</translation>
+    </message>
+    <message>
+        <source>Please open the board !</source>
+        <translation>请打开采集卡！</translation>
+    </message>
+    <message>
+        <source>This card type is not a CXP acquisition card !</source>
+        <translation>该采集卡不是CXP采集卡！</translation>
+    </message>
+</context>
+<context>
+    <name>ZunFirmwareUpgradeDlg</name>
+    <message>
+        <source>Firmware Upgrade</source>
+        <translation>固件升级</translation>
+    </message>
+    <message>
+        <source>File Name:</source>
+        <translation>文件名:</translation>
+    </message>
+    <message>
+        <source>Firmware Type:</source>
+        <translation>固件类型:</translation>
+    </message>
+    <message>
+        <source>FPGA</source>
+        <translation>FPGA</translation>
+    </message>
+    <message>
+        <source>MCU</source>
+        <translation>MCU</translation>
+    </message>
+    <message>
+        <source>XML</source>
+        <translation>XML</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>升级</translation>
+    </message>
+    <message>
+        <source>Firmware File</source>
+        <translation>固件文件</translation>
+    </message>
+    <message>
+        <source>Download Firmware is in progress, whether to stop?</source>
+        <translation>正在下载固件，是否停止？</translation>
+    </message>
+    <message>
+        <source>Firmware Upgrade is in progress, make sure the upgrade is complete</source>
+        <translation>固件升级正在进行，请确保升级完成</translation>
+    </message>
+    <message>
+        <source>Please waiting power light turns green and repower camera!</source>
+        <translation>请等待电源灯变绿后重新给相机上电！</translation>
+    </message>
+    <message>
+        <source>Re-Power Camera to Finish Firmware Upgrading Process!</source>
+        <translation>请重新给相机上电以完成固件升级！</translation>
+    </message>
+</context>
+<context>
+    <name>ZunForceIpDlg</name>
+    <message>
+        <source>Force to IP:</source>
+        <translation>强制IP:</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Camera IP is the same as Host NIC IP,exit!</source>
+        <translation>相机IP与主机网卡IP相同，退出！</translation>
+    </message>
+    <message>
+        <source>The last column of an IP address cannot be 0 or 255!</source>
+        <translation>IP地址的最后一段不能为0或255！</translation>
+    </message>
+</context>
+<context>
+    <name>ZunSendTablesDlg</name>
+    <message>
+        <source>Send Tables</source>
+        <translation>发送表格</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Please open the device!</source>
+        <translation>请打开设备！</translation>
+    </message>
+    <message>
+        <source>Send Tables is in progress, Exit?</source>
+        <translation>正在发送表格，是否退出？</translation>
+    </message>
+</context>
+<context>
+    <name>ZunSerialControlDlg</name>
+    <message>
+        <source>Serial Control</source>
+        <translation>串口控制</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+</context>
+<context>
+    <name>ZunSignalCheckDlg</name>
+    <message>
+        <source>Check Signal</source>
+        <translation>检查信号</translation>
+    </message>
+    <message>
+        <source>Check Signal Method:</source>
+        <translation>检查信号方式:</translation>
+    </message>
+    <message>
+        <source>Software Statistical</source>
+        <translation>软件统计</translation>
+    </message>
+    <message>
+        <source>Hardware Statistical</source>
+        <translation>硬件统计</translation>
+    </message>
+    <message>
+        <source>Polarity:</source>
+        <translation>极性:</translation>
+    </message>
+    <message>
+        <source>Rising</source>
+        <translation>上升沿</translation>
+    </message>
+    <message>
+        <source>Falling</source>
+        <translation>下降沿</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Board Sync</source>
+        <translation>采集卡同步</translation>
+    </message>
+    <message>
+        <source>Board Sync1</source>
+        <translation>采集卡同步1</translation>
+    </message>
+    <message>
+        <source>Board Sync2</source>
+        <translation>采集卡同步2</translation>
+    </message>
+    <message>
+        <source>General Input1</source>
+        <translation>通用输入1</translation>
+    </message>
+    <message>
+        <source>General Input 2</source>
+        <translation>通用输入2</translation>
+    </message>
+    <message>
+        <source>Integration Signal 1</source>
+        <translation>积分信号1</translation>
+    </message>
+    <message>
+        <source>Integration Signal 2</source>
+        <translation>积分信号2</translation>
+    </message>
+    <message>
+        <source>Shaft Encoder A</source>
+        <translation>编码器A</translation>
+    </message>
+    <message>
+        <source>Shaft Encoder B</source>
+        <translation>编码器B</translation>
+    </message>
+    <message>
+        <source>Trigger Count: </source>
+        <translation>触发计数: </translation>
+    </message>
+    <message>
+        <source>Trigger Count: 0</source>
+        <translation>触发计数: 0</translation>
     </message>
 </context>
 </TS>

@@ -420,6 +420,10 @@
 <context>
     <name>QtCameraProperty</name>
     <message>
+        <source>Set Tap Arrangement Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Camera List</source>
         <translation type="unfinished"></translation>
     </message>
@@ -837,6 +841,1062 @@
     </message>
     <message>
         <source>Open Directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunFileDialog</name>
+    <message>
+        <source>Pixel Depth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bit Range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image Type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>8 bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>16 bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stretch to 16 bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the pixel depth of image to be saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the Bit range of the image to be display.
+(8 Bits Monochrome or 8 Bits per RGB color)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunFileSequenceDialog</name>
+    <message>
+        <source>Pixel Depth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bit Range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image Type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>8 bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>16 bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stretch to 16 bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the pixel depth of image to be saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the Bit range of the image to be display.
+(8 Bits Monochrome or 8 Bits per RGB color)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data Format:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prefix:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image Suffix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Suffix Begin Number:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image File Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waring</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The current path does not exist, please select it again?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Big data images currently only support raw and zqi file formats</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunLutDialog</name>
+    <message>
+        <source>Pre-Processing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Lut  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Bad Pixel  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  FFC  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select Lut:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import from File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export to File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read from Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write to Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Column:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Row:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Defect Pixel Save </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open csv file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save csv file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please open the device!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read data from camera failure!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write data to camera failure!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read from CSV file failure!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Writing to CSV file failure !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set parameter failure!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get lut maximum value of zero or failure !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear all defect pixel failure.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Defect pixel save failure.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunCurveWidget</name>
+    <message>
+        <source>Input:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Output:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunBadPixelDlg</name>
+    <message>
+        <source>Bad Pixel Statistics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ROI Area</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X Start:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y Start:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X Stop:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y Stop:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whole Area</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cluster Definition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Horizontal:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vertical:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Range:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In of Range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In of Range(Contain Equal)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Out of Range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Out of Range(Contain Equal)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Single  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Horizontal Cluster  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Vertical Cluster  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frames:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remaining Frames:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export to File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Pixel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save csv file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please check if the Settings are correct !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setting out of range, please reset !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please conduct the collection operation first!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set value is out of roi range!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There's too much bad data, just the first 100000 shows!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Bad Pixel Data!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Writing to CSV file failed !</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunPixelCapture</name>
+    <message>
+        <source>Pixel Capture</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Horizontal Equal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vertical Equal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Equal Pixel Number:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Horizontal Add Pixel:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vertical Add Pixel:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Equal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unequal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Greater</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Less</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Equal_R</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Equal_G</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Equal_B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Equal_C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please conduct the collection operation first!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunPixelSetting</name>
+    <message>
+        <source>Pixel Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X :</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y :</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MolbRawFileWidget</name>
+    <message>
+        <source>Open Raw File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Width:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Depth:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Packed:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data Start Position:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Estimate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Monochrome</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RGB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BGR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RGBC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BGRC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>8 bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>16 bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not Packed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mono10 Packed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mono12 Packed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The input value does not match the file size!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to estimate width and height , Please reconfigure type and depth!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to estimate width and height , nPlease reconfigure packed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The data start position lies beyond the end of the file!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunDirFileDlg</name>
+    <message>
+        <source>Main</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attribute</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read from PC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write to PC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunIntergrationStobeDlg</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Integration Legend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Strobe Legend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Software Trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunTapArrangementDlg</name>
+    <message>
+        <source>Tap Pattern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OperationRegisterDlg</name>
+    <message>
+        <source>Address(0x):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The read address is null !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The write address or value is null !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please open the device !</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunBoardRegisterDlg</name>
+    <message>
+        <source>Address(0x):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The read address is null !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The write address or value is null !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board Command</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value(0x):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CRC Verify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please open the board !</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This card type is not a CXP acquisition card !</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunFirmwareUpgradeDlg</name>
+    <message>
+        <source>Firmware Upgrade</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware Type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FPGA</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MCU</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>XML</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download Firmware is in progress, whether to stop?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware Upgrade is in progress, make sure the upgrade is complete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please waiting power light turns green and repower camera!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Re-Power Camera to Finish Firmware Upgrading Process!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunForceIpDlg</name>
+    <message>
+        <source>Force to IP:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera IP is the same as Host NIC IP,exit!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last column of an IP address cannot be 0 or 255!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunSendTablesDlg</name>
+    <message>
+        <source>Send Tables</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please open the device!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send Tables is in progress, Exit?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunSerialControlDlg</name>
+    <message>
+        <source>Serial Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZunSignalCheckDlg</name>
+    <message>
+        <source>Check Signal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check Signal Method:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Software Statistical</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hardware Statistical</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Polarity:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rising</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Falling</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board Sync</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board Sync1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board Sync2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General Input1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General Input 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Integration Signal 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Integration Signal 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shaft Encoder A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shaft Encoder B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trigger Count: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trigger Count: 0</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,24 @@ struct CameraType {
   // key (upper case) -> (other key, value): writes to key give ">130" while
   // the other parameter holds that value.
   std::map<std::string, std::pair<std::string, std::string>> conflicts;
+  // Data tables ("[tables]" entries "wkey=rcmd | row row ..."): the write
+  // key (upper case) whose values are rows, the command (upper case) that
+  // reads the rows back, and the rows the camera holds before anything was
+  // written.
+  struct Table {
+    std::string write, read;
+    std::vector<std::string> rows;
+  };
+  std::vector<Table> tables;
+  // Entry tables ("[entries]" entries "wkey=entries | save key | read key"):
+  // taken entry by entry ("KEY=index,value", index from 1), stored with their
+  // save command and listed with their read command (one "entry=value" line
+  // per entry, entries from 0).
+  struct TableSpec {
+    int entries = 0;
+    std::string save, read;     // upper-case keys; empty: none
+  };
+  std::map<std::string, TableSpec> entryTables;  // write key (upper case) -> table
 
   // Parses the text of a type file; nullopt with *error set when malformed.
   static std::optional<CameraType> Parse(const std::string& text, std::string* error);
@@ -58,6 +77,8 @@ class CommandCamera : public SerialPeer {
     size_t split = 0;           // send replies in pieces of this many bytes
     int split_gap_ms = 5;       // pause between pieces
     bool busy = false;          // every command answers ">132" (status does not allow)
+    std::set<std::string> refuse = {};    // keys or whole lines (upper case) answered ">131"
+    std::set<std::string> conflict = {};  // keys (upper case) whose commands answer ">130"
   };
 
   explicit CommandCamera(CameraType type);
@@ -74,6 +95,8 @@ class CommandCamera : public SerialPeer {
   void SetLogFile(const std::string& path);
   // Every complete command line received at the camera's rate, in order.
   std::vector<std::string> CommandLog() const;
+  // The rows written to a table since the camera started (write key, any case).
+  std::vector<std::string> TableRows(const std::string& writeKey) const;
   std::string Value(const std::string& key) const;
   uint32_t CameraBaud() const;
   // Blocks until every queued reply byte has been handed to the line.
@@ -82,6 +105,10 @@ class CommandCamera : public SerialPeer {
   // the camera accepted its upgrade.
   std::vector<uint8_t> FirmwareImage(char kind) const;
   bool FirmwareFlashed(char kind) const;
+  // A table as written so far, and as last stored by its save command
+  // (empty before the first save); both empty for an unknown key.
+  std::vector<int> TableEntries(const std::string& key) const;
+  std::vector<int> StoredTable(const std::string& key) const;
 
  private:
   struct Item {
@@ -94,12 +121,14 @@ class CommandCamera : public SerialPeer {
   void Queue(Item item);
   void SenderLoop();
   CameraType::Param* Find(const std::string& key);
+  const CameraType::Table* FindTable(const std::string& key, bool write) const;
   std::string Listing() const;
 
   CameraType type_;
   // User sets: SAVE=n keeps the settings as set n (1 to 15), LOAD=n takes
   // them back (0: the factory settings); "conf" tells the set in use.
   std::map<int, std::vector<CameraType::Param>> sets_;
+  std::map<std::string, std::vector<std::string>> received_;  // write key -> rows written
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Item> queue_;
@@ -114,6 +143,12 @@ class CommandCamera : public SerialPeer {
   std::string log_file_;
   uint32_t noise_ = 0x1234567;
   FirmwareReceiver firmware_;
+  struct TableState {
+    std::vector<int> entries, stored;
+  };
+  std::map<std::string, TableState> tables_;   // by write key
+  // Handles a table write, save or read; false when the key is none of them.
+  bool TableCommand(const std::string& key, const std::string& value, std::string* reply);
   std::thread sender_;
 };
 

@@ -1,0 +1,81 @@
+// The property thread over a simulated CoaXPress board with cameras on two
+// links: the scan lists both cameras under the board's entry with their open
+// records, and opening the second opens the board model on that link.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <fstream>
+
+#include "PropertyThread.h"
+#include "ViewerGlobals.h"
+#include "ZunFrameGrabber.h"
+#include "board_env.h"
+
+namespace {
+
+class BoardCameraScan : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string sim = std::string(getenv("VORN_BINARY_DIR")) + "/framescope_board_camera.sim";
+    std::ofstream(sim) << "[cxp]\nlinks = 2\nwidth = 640\nheight = 480\n";
+    setenv("VORN_SIM_FILE", sim.c_str(), 1);
+  }
+  void SetUp() override {
+    boardtest::BindBoardLibrary();
+    LanguageType = 1;
+    g_libraryInitialized = ZunManInitialize() == 0;
+    QSignalSpy listed(&thread_, &PropertyThread::signal_detect_cameralist);
+    thread_.startScan();
+    ASSERT_TRUE(listed.count() > 0 || listed.wait(20000));
+  }
+  void TearDown() override {
+    thread_.closeDevice();
+    thread_.wait();
+  }
+  PropertyThread thread_;
+};
+
+TEST_F(BoardCameraScan, TheBoardsCamerasAreListedAndOpenTheBoardOnTheirLink) {
+  const int board = boardtest::BoardIndex("CXP");
+  ASSERT_GE(board, 0);
+  const ZunDeviceEntry* entry = thread_.findEntry(QStringLiteral("CoaXPress - Board #%1").arg(board));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->cameras.size(), 2);
+  for (int link = 0; link < 2; ++link) {
+    const ZunCameraRecord& c = entry->cameras[link];
+    EXPECT_EQ(c.kind, 2);
+    EXPECT_STREQ(c.info.interfaceType, "CoaXPress");
+    EXPECT_EQ(c.cxp.words[0], static_cast<uint32_t>(board));
+    EXPECT_EQ(c.cxp.words[1], static_cast<uint32_t>(link));
+  }
+
+  int entryIndex = -1;
+  for (int e = 0; e < thread_.entries().size(); ++e)
+    if (&thread_.entries()[e] == entry) entryIndex = e;
+  QSignalSpy boardLoaded(&thread_, &PropertyThread::signal_load_all_boardProperty);
+  QSignalSpy features(&thread_, &PropertyThread::signal_load_devProperty);
+  QSignalSpy done(&thread_, &PropertyThread::signal_load_all_property);
+  thread_.openDevice(entryIndex, entry->cameras[1].index);
+  ASSERT_TRUE(done.count() > 0 || done.wait(20000));
+  EXPECT_TRUE(g_deviceOpen);
+  EXPECT_EQ(g_boardLoaded, 0) << "the camera's images come through the board";
+  EXPECT_EQ(features.count(), 0);
+  ASSERT_NE(currentFrameGrabber, nullptr);
+  EXPECT_EQ(currentFrameGrabber->kind(), 2);
+  EXPECT_NE(currentFrameGrabber->handle(), VORN_INVALID_HANDLE);
+  EXPECT_EQ(boardLoaded.count(), 1);
+  EXPECT_EQ(thread_.cxpLinkCount(), 2) << "the second link";
+  EXPECT_EQ(g_openEntryIndex, entryIndex);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  // As in the board model tests: the board library's exit handler is skipped.
+  std::fflush(nullptr);
+  std::_Exit(result);
+}

@@ -1,0 +1,33 @@
+// A device of the layer's own under Aravis' feature engine: its features come
+// from a description the layer holds and its register port is a RegisterPort.
+// Camera Link cameras (the CLProtocol module's registers) and the cameras
+// behind boards (no registers) are such devices.
+#pragma once
+
+#include <arv.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "vornc/vornc.h"
+
+namespace vornc {
+
+class RegisterPort {
+ public:
+  virtual ~RegisterPort() = default;
+  // Memory accesses; a failure sets *error and returns false. A register is
+  // a 4-byte access in the port's own byte order.
+  virtual bool Read(uint64_t address, uint32_t size, void* buffer, GError** error) = 0;
+  virtual bool Write(uint64_t address, uint32_t size, const void* buffer, GError** error) = 0;
+};
+
+// The device over `port` with the features of `xml`; every read goes to the
+// port (its values change behind the layer). Null with *status set when the
+// description does not parse.
+ArvDevice* NewPortDevice(std::unique_ptr<RegisterPort> port, std::string xml, ZUN_STATUS* status);
+// The port of a device made by NewPortDevice.
+RegisterPort* PortOf(ArvDevice* device);
+
+}  // namespace vornc

@@ -1,0 +1,99 @@
+#include "pages_family05_10.h"
+
+namespace sensorpanel {
+namespace {
+
+constexpr UINT kTap = 1124, kFormat = 1125;
+
+// The reports of a refused tap number or format, exposure and line period.
+const Conflict kTapConflict{
+    "PleasePlease check: Line Period settings.\n\t\t\t\t\t\t\t\t  Note: CamLink Mode Tap Number limits Line Period "
+    "value minimum.",
+    "请检查:线周期设置。\n\t\t\t\t\t\t\t\t 注意:相机连接模式Tap数限制线周期最小值。",
+    {"CamLink Mode Tap Number", "Line Period"},
+    {"相机连接模式Tap数", "线周期"}};
+const Conflict kExposureConflict{
+    "PleasePlease check: Line Period settings.\n\t\t\t\t\t\t\t  Note: Exposure Time should be at least 4us Less "
+    "than Line Period.",
+    "请检查:线周期设置。\n\t\t\t\t\t\t\t 注意:曝光时间应至少比线周期小4us。",
+    {"Exposure Time", "Line Period", "4us"},
+    {"曝光时间", "线周期", "4us"}};
+const Conflict kPeriodConflict{
+    "Please check: \n\t\t\t\t\t\t\t 1. Exposure Time settings.\n\t\t\t\t\t\t\t 2. CamLink Mode Tap Number "
+    "settings.\n\t\t\t\t\t\t\t Note: \n\t\t\t\t\t\t\t 1. Line Period should be at least 4us Larger than Exposure "
+    "Time.\n\t\t\t\t\t\t\t 2. Minimum Line Period Value is limited by CamLink Mode Tap Number settings.",
+    "请检查: \n\t\t\t\t\t\t\t 1. 曝光时间设置。\n\t\t\t\t\t\t\t 2. 相机连接模式Tap数设置。\n\t\t\t\t\t\t\t 注意: "
+    "\n\t\t\t\t\t\t\t 1.线周期应至少比曝光时间大4us。\n\t\t\t\t\t\t\t 2.最小线周期值受相机连接模式Tap数设置的限制。",
+    {"Exposure Time", "Line Period", "4us", "CamLink Mode Tap Number"},
+    {"曝光时间", "线周期", "4us", "相机连接模式Tap数"}};
+
+const PageTable& Table() {
+  static const PageTable table = [] {
+    Field gain = ReadFrom(DecimalRow("Digital Gain:", {1135, 1136, 1137}, "DIGN", 0.01, 8, 0.001, "%.3f"), "dign");
+    Field offset = ReadFrom(EditRow("Digital Offset:", {1138, 1139, 1140}, "DIOS", {-1023, 1023}), "dios");
+    Field tap = WithConflict(IndexCombo("Tap Number:", {"4Tap", "8Tap", "10Tap"}, kTap, "tap", 2000), kTapConflict);
+    Field format = WithConflict(IndexCombo("Data Format:", {"8bit", "10bit"}, kFormat, "format", 2000), kTapConflict);
+    return PageTable{
+        197,
+        {IndexCombo("Pre_ADC Gain:", {"x1", "x1.6", "x2", "x3.2"}, 1120, "pagn", 5000),
+         EditRow("ADC Gain:", {1121, 1122, 1123}, "adgn", {40, 160}), gain, offset, tap, format,
+         RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, {1126, 1127, 1128}, "sync"),
+         WithConflict(EditRow("Exposure Time(us):", {1129, 1130, 1131}, "texp", {0, INT_MAX}), kExposureConflict),
+         WithConflict(EditRow("Line Period(us):", {1132, 1133, 1134}, "tprd", {0, INT_MAX}), kPeriodConflict),
+         CheckRow("Maximum Exposure", 1141, "tmax")},
+        {"pagn", "sync", "dign", "dios", "adgn", "texp", "tmax", "tprd"}};
+  }();
+  return table;
+}
+
+// The tap number and the data format are one camera setting: "clnk" = tap x 2 + format.
+class CCam07_GeneralDlg : public CTablePage {
+ public:
+  CCam07_GeneralDlg() : CTablePage(Table(), "CCam07_GeneralDlg") {}
+  BOOL OnInitDialog() override {
+    CTablePage::OnInitDialog();
+    SetFieldValue("adgn", 40);  // until the camera tells
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    const UINT id = LOWORD(wParam);
+    if (HIWORD(wParam) == CBN_SELCHANGE && (id == kTap || id == kFormat)) {
+      ChooseLinkMode(id);
+      return TRUE;
+    }
+    return CTablePage::OnCommand(wParam, lParam);
+  }
+
+ protected:
+  void AfterRead() override {
+    ICameraPageHost* host = PageHost();
+    int v;
+    if (!host || !host->GetParamInt("clnk", &v) || v < 0 || v > 5) return;
+    SetFieldValue("tap", v / 2);
+    SetFieldValue("format", v % 2);
+    ShowValues();
+  }
+
+ private:
+  void ChooseLinkMode(UINT changed) {
+    const int tap = static_cast<CComboBox*>(GetDlgItem(kTap))->GetCurSel();
+    const int format = static_cast<CComboBox*>(GetDlgItem(kFormat))->GetCurSel();
+    if (tap < 0) return;
+    RestoreUnappliedEdit();
+    const std::string key = changed == kTap ? "tap" : "format";
+    const Field* field = nullptr;
+    for (const Field& f : Table().fields)
+      if (f.key == key) field = &f;
+    if (SendFieldCommand(*field, "clnk=" + std::to_string(tap * 2 + (format < 0 ? 0 : format))))
+      SetFieldValue(key, changed == kTap ? tap : format);
+    ShowValues();
+  }
+};
+
+}  // namespace
+
+void RegisterCCam07_GeneralDlg() {
+  RegisterTablePage("CCam07_GeneralDlg", Table(), [] { return std::make_unique<CCam07_GeneralDlg>(); });
+}
+
+}  // namespace sensorpanel

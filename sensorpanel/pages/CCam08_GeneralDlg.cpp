@@ -1,0 +1,88 @@
+// General page of camera type 25 (family 08): gains, the Camera Link mode
+// as one combined value, sync, scan direction, delay, exposure and line
+// period, with the conflict reports of exposure, period and tap number.
+#include "linescan_page.h"
+
+namespace sensorpanel {
+namespace {
+
+const Conflict kExposureConflict{
+    "PleasePlease check: Line Period settings.\n\t\t\t\t\t\t\t  Note: Exposure Time should be at least 4us Less than "
+    "Line Period.",
+    "请检查:线周期设置。\n\t\t\t\t\t\t\t 注意:曝光时间应至少比线周期小4us。",
+    {"Exposure Time", "Line Period", "4us"},
+    {"曝光时间", "线周期", "4us"}};
+const Conflict kPeriodConflict{
+    "Please check: \n\t\t\t\t\t\t\t 1. Exposure Time settings.\n\t\t\t\t\t\t\t 2. CamLink Mode Tap Number "
+    "settings.\n\t\t\t\t\t\t\t Note: \n\t\t\t\t\t\t\t 1. Line Period should be at least 4us Larger than Exposure "
+    "Time.\n\t\t\t\t\t\t\t 2. Minimum Line Period Value is limited by CamLink Mode Tap Number settings.",
+    "请检查: \n\t\t\t\t\t\t\t 1. 曝光时间设置。\n\t\t\t\t\t\t\t 2. 相机连接模式Tap数设置。\n\t\t\t\t\t\t\t 注意: "
+    "\n\t\t\t\t\t\t\t 1.线周期应至少比曝光时间大4us。\n\t\t\t\t\t\t\t 2.最小线周期值受相机连接模式Tap数设置的限制。",
+    {"Exposure Time", "Line Period", "4us", "CamLink Mode Tap Number"},
+    {"曝光时间", "线周期", "4us", "相机连接模式Tap数"}};
+const Conflict kTapConflict{
+    "PleasePlease check: Line Period settings.\n\t\t\t\t\t\t\t\t  Note: CamLink Mode Tap Number limits Line Period "
+    "value minimum.",
+    "请检查:线周期设置。\n\t\t\t\t\t\t\t\t 注意:相机连接模式Tap数限制线周期最小值。",
+    {"CamLink Mode Tap Number", "Line Period"},
+    {"相机连接模式Tap数", "线周期"}};
+
+// Tap number and data format travel as one "clnk" = 2 x tap + (format != 0).
+constexpr UINT kTapCombo = 4020, kFormatCombo = 4021;
+
+const PageTable& General() {
+  static const PageTable t = [] {
+    Field pagn = ComboRow("Pre_ADC Gain:", {"x1", "x1.6", "x2", "x3.2"}, 4000, "pagn");
+    pagn.waitMs = 5000;
+    return PageTable{
+        181,
+        {pagn, EditRow("ADC Gain:", EditIds(4010), "adgn", {40, 160}),
+         WithConflict(ComboRow("Tap Number:", {"3Tap", "6Tap"}, kTapCombo, "tap"), kTapConflict),
+         WithConflict(ComboRow("Data Format:", {"8bit", "10bit"}, kFormatCombo, "format"), kTapConflict),
+         RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, {4030, 4031, 4032}, "sync"),
+         ComboRow("Scan Direction:", {"Left to Right", "Right to Left"}, 4033, "hdir"),
+         EditRow("Line Delay:", EditIds(4040), "dlay", {-2, 2}),
+         WithConflict(EditRow("Exposure Time(us):", EditIds(4050), "texp", {1, 3200}), kExposureConflict),
+         WithConflict(EditRow("Line Period(us):", EditIds(4060), "tprd", {121, 3200}), kPeriodConflict)},
+        {"pagn", "sync", "hdir", "adgn", "texp", "dlay", "tprd"}};
+  }();
+  return t;
+}
+
+class CCam08_GeneralDlg : public CLineScanPage {
+ public:
+  CCam08_GeneralDlg() : CLineScanPage(General(), "CCam08_GeneralDlg") {}
+
+  void ReadCameraParams(int opened) override {
+    CLineScanPage::ReadCameraParams(opened);
+    int v;
+    ICameraPageHost* host = PageHost();
+    if (!host || !host->GetParamInt("clnk", &v) || v < 0 || v > 3) return;
+    SetFieldValue("tap", v / 2);
+    SetFieldValue("format", v % 2);
+    ShowValues();
+  }
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    const UINT id = LOWORD(wParam);
+    if (id != kTapCombo && id != kFormatCombo) return CLineScanPage::OnCommand(wParam, lParam);
+    if (HIWORD(wParam) != CBN_SELCHANGE) return TRUE;
+    const int tap = static_cast<CComboBox*>(GetDlgItem(kTapCombo))->GetCurSel();
+    const int format = static_cast<CComboBox*>(GetDlgItem(kFormatCombo))->GetCurSel();
+    RestoreUnappliedEdit();
+    const std::string key = id == kTapCombo ? "tap" : "format";
+    if ((tap == 0 || tap == 1) &&
+        SendFieldCommand(*FieldByKey(key), "clnk=" + std::to_string(2 * tap + (format != 0 ? 1 : 0))))
+      SetFieldValue(key, id == kTapCombo ? tap : format);
+    ShowValues();
+    return TRUE;
+  }
+};
+
+}  // namespace
+
+void RegisterCCam08_GeneralDlg() {
+  RegisterTablePage("CCam08_GeneralDlg", General(), [] { return std::make_unique<CCam08_GeneralDlg>(); });
+}
+
+}  // namespace sensorpanel

@@ -1,0 +1,10 @@
+#include "pages_family31_48.h"
+
+namespace sensorpanel {
+
+void RegisterCCam47_AdvancedDlg() {
+  static const PageTable table = TdiAdvancedTable(TdiAdvanced::Cam47);
+  RegisterPlainTablePage("CCam47_AdvancedDlg", table);
+}
+
+}  // namespace sensorpanel

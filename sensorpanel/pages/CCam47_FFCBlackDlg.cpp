@@ -1,0 +1,147 @@
+// The TDI flat-field page: the correction and DSNU switches and calibrations,
+// the data mode, digital gain, offset and contrast, and the flat-field
+// correction points moved between the camera and CSV files.
+#include <csv_file.h>
+
+#include <cstdlib>
+
+#include "pages_family31_48.h"
+
+namespace sensorpanel {
+namespace {
+
+enum : UINT { IDC_IMPORT = 2781, IDC_EXPORT, IDC_READ, IDC_WRITE, IDC_FFC_ON };
+
+const PageTable& Table() {
+  static const PageTable table = [] {
+    Field ffc = CheckRow("Flat Field Correction", IDC_FFC_ON, "ffcr");
+    Field dsnu = CheckRow("DSNU Correction", 2791, "dsnu");
+    ffc.restoreFirst = dsnu.restoreFirst = false;
+    return PageTable{
+        403,
+        {EditRow("Contrast:", {2798, 2799, 2800}, "ctst", {0, 8191}), dsnu, ActionRow("Start", 2801, "dscl", 4000),
+         ActionRow("Reset", 2802, "dscr", 4000), ActionRow("Import from File", IDC_IMPORT, "", 0),
+         ActionRow("Export to File", IDC_EXPORT, "", 0), ActionRow("Read from Camera", IDC_READ, "", 0),
+         ActionRow("Write to Camera", IDC_WRITE, "", 0), ffc, ActionRow("Init", 2786, "ffcl=0", 4000),
+         ActionRow("Calibrate", 2787, "ffcl=1", 60000),
+         RadioRow("Data Mode:", {"Original", "Corrected", "Test Pattern1"}, {2788, 2789, 2790}, "dmod"),
+         ReadFrom(DecimalRow("Digital Gain:", {2792, 2793, 2794}, "DIGN", 0.01, 8, 0.001, "%.3f"), "dign"),
+         EditRow("Digital Offset:", {2795, 2796, 2797}, "dios", {-16383, 16383})},
+        {"dmod", "ffcr", "dsnu", "dign", "dios", "ctst"}};
+  }();
+  return table;
+}
+
+class CCam47_FFCBlackDlg : public CTablePage {
+ public:
+  CCam47_FFCBlackDlg() : CTablePage(Table(), "CCam47_FFCBlackDlg") {}
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (HIWORD(wParam) == BN_CLICKED) {
+      switch (LOWORD(wParam)) {
+        case IDC_READ: return ReadFromCamera(), TRUE;
+        case IDC_WRITE: return WriteToCamera(), TRUE;
+        case IDC_IMPORT: return ImportFromFile(), TRUE;
+        case IDC_EXPORT: return ExportToFile(), TRUE;
+      }
+    }
+    return CTablePage::OnCommand(wParam, lParam);
+  }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_FFC_DATA) return OnFfcPointsReply(*reinterpret_cast<const CString*>(lParam));
+    return CTablePage::WindowProc(message, wParam, lParam);
+  }
+
+  std::vector<CsvPoint> m_aPoints;
+
+ private:
+  // The reply's lines of exactly one comma are the points; "Ok" lines and
+  // the echo are not.
+  LRESULT OnFfcPointsReply(const CString& reply) {
+    m_aPoints.clear();
+    std::string text = reply.str();
+    for (size_t cr; (cr = text.find('\r')) != std::string::npos; text.erase(0, cr + 1)) {
+      std::string line = text.substr(0, cr);
+      std::erase(line, '\n');
+      if (line.find("Ok") != std::string::npos || line.find("ok") != std::string::npos ||
+          line.find("OK") != std::string::npos)
+        continue;
+      const size_t comma = line.find(',');
+      if (comma == std::string::npos || line.find(',', comma + 1) != std::string::npos) continue;
+      m_aPoints.emplace_back(std::atol(line.substr(0, comma).c_str()), std::atol(line.substr(comma + 1).c_str()));
+    }
+    return 0;
+  }
+
+  void ReadFromCamera() {
+    RestoreUnappliedEdit();
+    if (ICameraPageHost* host = PageHost()) host->SendCommand("rffp", 200000, 1);
+  }
+
+  void SetCorrection(bool on) {
+    CheckDlgButton(IDC_FFC_ON, on ? 1 : 0);
+    SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FFC_ON, BN_CLICKED), 0);
+  }
+
+  void WriteToCamera() {
+    RestoreUnappliedEdit();
+    ICameraPageHost* host = PageHost();
+    if (!host) return;
+    if (m_aPoints.empty()) return ShowPageMessage("No FFC Data", "无平场矫正数据");
+    const bool correctionOn = IsDlgButtonChecked(IDC_FFC_ON) != 0;
+    // The correction is off while its points change.
+    if (correctionOn) SetCorrection(false);
+    Transfer t;
+    t.steps = static_cast<int>(m_aPoints.size());
+    t.waitMs = 2000;
+    t.command = [this](int i) {
+      return "wffp=" + std::to_string(m_aPoints[i].first) + "," + std::to_string(m_aPoints[i].second);
+    };
+    t.onFailure = [this, host](int i) {
+      const std::string pair = "(" + std::to_string(m_aPoints[i].first) + "," + std::to_string(m_aPoints[i].second) + ")";
+      const std::string text =
+          host->Language() == 0 ? "写入平场矫正数据 " + pair + " 失败!" : "Write FFC Data " + pair + " Error!";
+      const int answer = host->AskFailedStep(text.c_str());
+      return answer == 0 ? StepChoice::Skip : answer == 1 ? StepChoice::SkipAll : StepChoice::Stop;
+    };
+    const TransferResult result = RunTransfer(host, t);
+    // Only a whole point list turns the correction on again.
+    if (correctionOn && result == TransferResult::Complete) SetCorrection(true);
+    if (result == TransferResult::Partial)
+      ShowPageMessage("Part of the FFC data was not written; the correction stays off",
+                      "部分平场矫正数据未写入，平场矫正保持关闭");
+  }
+
+  void ImportFromFile() {
+    RestoreUnappliedEdit();
+    CString path;
+    ICameraPageHost* host = PageHost();
+    if (!host || !host->ChooseFile(false, "csv", "csv(*.csv)|*.csv||", &path)) return;
+    m_aPoints.clear();
+    if (!CCsvFile(path.str()).ReadPoints(&m_aPoints).ok) {
+      m_aPoints.clear();
+      return ShowPageMessage("File format error, please select", "文件格式错误，请重新选择");
+    }
+    if (m_aPoints.empty()) return ShowPageMessage("No FFC Data", "无平场矫正数据");
+    ShowPageMessage("Read FFC Data Success", "读取平场矫正数据成功");
+  }
+
+  void ExportToFile() {
+    RestoreUnappliedEdit();
+    if (m_aPoints.empty()) return ShowPageMessage("No FFC Data", "无平场矫正数据");
+    CString path;
+    ICameraPageHost* host = PageHost();
+    if (!host || !host->ChooseFile(true, "csv", "csv(*.csv)|*.csv||", &path)) return;
+    if (!CCsvFile(path.str()).WritePoints(m_aPoints, m_aPoints.size()).ok)
+      ShowPageMessage("Save FFC Data Failure", "保存平场矫正数据失败");
+  }
+};
+
+}  // namespace
+
+void RegisterCCam47_FFCBlackDlg() {
+  RegisterTablePage("CCam47_FFCBlackDlg", Table(), [] { return std::make_unique<CCam47_FFCBlackDlg>(); });
+}
+
+}  // namespace sensorpanel

@@ -1,0 +1,622 @@
+// The line-scan III and TDI pages on a simulated camera of their family.
+#include <csv_file.h>
+
+#include <cstdio>
+
+#include "page_fixture.h"
+
+namespace sensorpanel::test {
+namespace {
+
+class LineScanIII : public PageTest {};
+TEST_P(LineScanIII, Cases) { RunPageCases(GetParam()); }
+
+const PageCases kPages[] = {
+    {"CCam46_AdvancedDlg",
+     "family47",
+     {
+         {"the slow model's line-period minimum", 3, 0, {Model("WQF3KCL-49KS"), Type(2770, "30"), Leave(2770)},
+          {"list"}, {{2770, "34"}}},
+         {"the fast model keeps 30", 3, 0, {Model("WQF3KCL-69KS"), Type(2770, "30"), Leave(2770)}, {"list"},
+          {{2770, "30"}}},
+         {"the upper bound", 3, 0, {Model("WQF3KCL-69KS"), Type(2770, "20000000"), Leave(2770)}, {"list"},
+          {{2770, "10000000"}}},
+         {"exposure below its floor is sent as 0.10", 3, 0, {Model("WQF3KCL-69KS"), Type(2767, "0.05"), Enter(2767)},
+          {"list", "texp=0.10"}, {{2767, "0.1"}}},
+     }},
+    {"CCam47_AdvancedDlg",
+     "family47",
+     {
+         {"listing shown", 3, 0, {}, {"list"}, {{2770, "100"}, {2767, "50"}, {2775, "10"}, {2778, "100"}, {2834, "0"}},
+          {2761}, {2847}, {}, {{2764, 0}, {2774, 0}, {2759, 0}, {2760, 0}}},
+         {"the exposure spin stays at its floor and sends nothing", 3, 0,
+          {Type(2767, "0.1"), Spin(2768, -1), Spin(2768, -1)}, {"list"}, {{2767, "0.1"}}},
+         {"the line-period spin steps by 0.01", 3, 0, {Spin(2771, 1), Spin(2771, 1), Click(2772)},
+          {"list", "tprd=100.02"}, {{2770, "100.02"}}},
+         {"moving to another edit leaves the first as applied", 3, 0, {Type(2778, "7"), Type(2775, "3")}, {"list"},
+          {{2778, "100"}, {2775, "3"}}},
+         {"an unapplied sharpening is put back by a sync change", 3, 0, {Type(2781, "500"), Select(2764, 2)},
+          {"list", "fsyn=2"}, {{2781, "0"}, {2775, "10"}}, {}, {}, {}, {{2764, 2}}},
+         {"the fine adjustment is sent as Ldly with three decimals", 3, 0, {Type(2834, "1.0005"), Enter(2834)},
+          {"list", "Ldly=1.000"}, {{2834, "1"}}},
+         {"a refused polarity springs back", 3, 0, {Refuse("ftpr"), Select(2774, 1)}, {"list", "ftpr=1"}, {}, {}, {},
+          {}, {{2774, 0}}},
+         {"maximum exposure", 3, 0, {Check(2847, true)}, {"list", "tmax=1"}, {}, {2847}},
+         {"vertical control", 3, 0, {Click(2763)}, {"list", "vext=2"}, {}, {2763}, {2761}},
+         {"a debounce beyond its range is sent as the bound", 3, 0, {Type(2775, "20000"), Enter(2775)},
+          {"list", "tgdp=10000"}, {{2775, "10000"}}},
+     }},
+    {"CCam48_AdvancedDlg",
+     "family47",
+     {
+         {"line selection Line2", 3, 0, {Select(2836, 2)}, {"list", "lmod=2"}, {}, {}, {}, {}, {{2836, 2}}},
+         {"a listing with lmod 0 selects Sum", 3, 0, {}, {"list"}, {}, {}, {}, {}, {{2836, 0}}},
+         {"the fine adjustment runs 0 to 2", 3, 0, {Type(2834, "-0.5"), Enter(2834)}, {"list", "Ldly=0.000"},
+          {{2834, "0"}}},
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tdi, LineScanIII, ::testing::ValuesIn(kPages),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kGeneralBlack[] = {
+    {"CCam31_GeneralBlackDlg",
+     "family31",
+     {
+         {"the start is clamped and rounded down on leaving, sent by nothing", 10, 0,
+          {Type(2398, "4095"), Leave(2398)}, {"list"}, {{2398, "4080"}}},
+         {"start 17 is 16", 10, 0, {Type(2398, "17"), Enter(2398)}, {"list", "roix=16", "list"}, {{2398, "16"}}},
+         {"widths below the minimum and off the step", 10, 0,
+          {Type(2401, "10"), Leave(2401), Type(2401, "30"), Click(2403)}, {"list", "roiw=16", "list"},
+          {{2401, "16"}}},
+         {"a width past the sensor is its end", 10, 0, {Type(2401, "4100"), Enter(2401)},
+          {"list", "roiw=4096", "list"}, {{2401, "4096"}}},
+         {"a start with the whole width applied stays at 0", 10, 0,
+          {Type(2401, "4096"), Enter(2401), Type(2398, "4000"), Enter(2398)},
+          {"list", "roiw=4096", "list", "roix=0", "list"}, {{2398, "0"}}},
+         {"the start spin steps by 16 and stops at 0", 10, 0, {Type(2398, "16"), Spin(2399, -1), Spin(2399, -1)},
+          {"list"}, {{2398, "0"}}},
+         {"the width spin stops at the sensor width", 10, 0, {Type(2401, "4096"), Spin(2402, 1)}, {"list"},
+          {{2401, "4096"}}},
+         {"unknown tap number and data format leave the lists as they were", 10, 0, {}, {"list"}, {}, {}, {}, {},
+          {{2405, 0}, {2406, 0}, {2410, 1}, {2631, 1}, {2462, 0}}},
+         {"tap number sends its count and lists", 10, 0, {Select(2405, 3)}, {"list", "clnk=10", "list"}, {}, {}, {},
+          {}, {{2405, 3}}},
+         {"binning sends index + 1", 10, 0, {Select(2462, 1)}, {"list", "biny=2"}, {}, {}, {}, {}, {{2462, 1}}},
+         {"area lists", 10, 0, {Check(2511, true)}, {"list", "area=1", "list"}, {}, {2511}},
+         {"a refused area is set back", 10, 0, {Refuse("area"), Check(2511, true)}, {"list", "area=1"}, {}, {},
+          {2511}},
+         {"a refused gain shows the previous one", 10, 0, {Refuse("angn"), Select(2410, 3)}, {"list", "angn=3"}, {},
+          {}, {}, {}, {{2410, 1}}},
+         {"an edit goes back before a list is sent", 10, 0, {Type(2487, "99"), Select(2407, 2)},
+          {"list", "pclk=2", "list"}, {{2487, "1"}}},
+     }},
+    {"CCam32_GeneralBlackDlg",
+     "family33",
+     {
+         {"start 13 is 8, width 200 is 192", 4, 0,
+          {Model("QJ5KCL-131KT4"), Type(2401, "200"), Enter(2401), Type(2398, "13"), Enter(2398)},
+          {"list", "ricc=192", "rics=8"}, {{2398, "8"}, {2401, "192"}}},
+         {"width 100 is 128", 4, 0, {Type(2401, "100"), Leave(2401)}, {"list"}, {{2401, "128"}}},
+         {"the vertical factor is shown divided by 2048", 4, 0, {}, {"list"}, {{2417, "1.5"}}, {}, {2390, 2391, 2392, 1762},
+          {}, {{2394, 1}, {2405, 1}, {2406, 1}, {2407, 4}, {2462, 1}, {2461, 1}}},
+         {"a factor below its limit is sent as 315", 4, 0, {Type(2417, "0.1"), Enter(2417)}, {"list", "rift=315"},
+          {{2417, "0.154"}}},
+         {"a factor of 1 is 2048", 4, 0, {Type(2417, "1"), Click(2419)}, {"list", "rift=2048"}, {{2417, "1"}}},
+         {"PGA gain", 4, 0, {Click(2391)}, {"list", "pagn=1"}, {}, {2391}, {2390}},
+         {"multi line gain sends index + 1 and lists", 4, 0, {Select(2462, 3)}, {"list", "mlgn=4", "list"}},
+         {"no listing after an ROI change", 4, 0, {Type(2398, "64"), Click(2400)}, {"list", "rics=0"},
+          {{2398, "0"}}},
+     }},
+    {"CCam33_GeneralBlackDlg",
+     "family33",
+     {
+         {"binning lists, protocol does not", 4, 0, {Select(2460, 2), Select(2461, 0)},
+          {"list", "binn=2", "list", "clpr=0"}, {}, {}, {}, {}, {{2460, 2}, {2461, 0}}},
+         {"ROI check box lists", 4, 0, {Check(2510, true)}, {"list", "sroi=1", "list"}, {}, {2510}},
+     }},
+    {"CCam47_GeneralBlackDlg",
+     "family47",
+     {
+         {"the smallest sensor's start", 3, 0, {Model("WQF640CL-49KS2"), Type(2802, "300"), Leave(2802)}, {"list"},
+          {{2802, "256"}}},
+         {"the smallest sensor's width", 3, 0, {Model("WQF640CL-49KS2"), Type(2805, "100"), Leave(2805)}, {"list"},
+          {{2805, "256"}}},
+         {"a width up to the smallest sensor's end", 3, 0, {Model("WQF640CL-49KS2"), Type(2805, "600"), Enter(2805)},
+          {"list", "ricc=512", "list"}, {{2805, "512"}}},
+         {"the baud rate is chosen from the listing and checked after a change", 3, 0, {Select(2820, 3)},
+          {"list", "BAUD=19200", "list"}, {}, {}, {}, {}, {{2820, 3}}},
+         {"the analog offset", 3, 0, {Type(2811, "5000"), Enter(2811)}, {"list", "anos=4095"}, {{2811, "4095"}}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(GeneralBlack, LineScanIII, ::testing::ValuesIn(kGeneralBlack),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kAdvancedAndDip[] = {
+    {"CCam31_AdvancedDlg",
+     "family31",
+     {
+         {"line period set and kept", 10, 0, {Type(2410, "12.345"), Click(2412)}, {"list", "tprd=12.35"},
+          {{2410, "12.35"}}},
+         {"line period clamped to its spin's range on Enter", 10, 0, {Type(2410, "1"), Enter(2410)},
+          {"list", "tprd=4.00"}, {{2410, "4"}}},
+         {"image output source and enable", 10, 0, {Select(2856, 3), Check(2855, true)}, {"list", "imcs=3", "imce=1"},
+          {}, {2855}},
+         {"a refused vertical control springs back", 10, 0, {Refuse("vext"), Click(2397)}, {"list", "vext=2"}, {},
+          {2395}, {2397}},
+     }},
+    {"CCam33_AdvancedDlg",
+     "family33",
+     {
+         {"a line rate Set lists", 4, 0, {Type(2848, "5000"), Click(2850)}, {"list", "lrps=5000.0", "list"},
+          {{2848, "5000"}}},
+         {"the model's line-rate maximum", 4, 0, {Model("QJ5KCL-131KT4"), Type(2848, "300000"), Leave(2848)}, {"list"},
+          {{2848, "220994"}}},
+         {"type 5 line period minimum", 5, 0, {Type(2410, "2"), Enter(2410)}, {"list", "tprd=8.800", "list"},
+          {{2410, "8.8"}}},
+         {"an exposure Set does not list", 4, 0, {Type(2413, "1"), Enter(2413)}, {"list", "texp=1.150"},
+          {{2413, "1.15"}}},
+         {"a spin may step below the minimum, the clamp comes later", 4, 0,
+          {Type(2410, "2.51"), Spin(2411, -1)}, {"list"}, {{2410, "2.485"}}},
+         {"the line rate goes back when the period is entered", 4, 0, {Type(2848, "7"), Type(2410, "3")}, {"list"},
+          {{2848, "10000"}}},
+     }},
+    {"CCam31_FfcBlackDlg",
+     "family31",
+     {
+         {"the gain in 9 fractional bits", 10, 0, {}, {"list"}, {{2436, "4"}, {2425, "1"}}, {2422 + 1}, {2424}, {},
+          {{2408, 8}, {2435, 1}}},
+         {"7.998 is 4095", 10, 0, {Type(2436, "7.998"), Click(2438)}, {"list", "dign=4095"}, {{2436, "7.998"}}},
+         {"7.997 is 4094", 10, 0, {Type(2436, "7.997"), Click(2438)}, {"list", "dign=4094"}},
+         {"1 is 512", 10, 0, {Type(2436, "1"), Click(2438)}, {"list", "dign=512"}},
+         {"0.01 is 5", 10, 0, {Type(2436, "0.01"), Click(2438)}, {"list", "dign=5"}},
+         {"a typed 9 becomes 7.998", 10, 0, {Type(2436, "9"), Leave(2436)}, {"list"}, {{2436, "7.998"}}},
+         {"the flat-field offset on a step of 16", 10, 0, {Type(2481, "1000"), Leave(2481)}, {"list"},
+          {{2481, "992"}}},
+         {"and never past 4080", 10, 0, {Type(2481, "5000"), Leave(2481)}, {"list"}, {{2481, "4080"}}},
+         {"a width stepped up stops at 4096", 10, 0, {Type(2484, "4090"), Spin(2485, 1)}, {"list"}, {{2484, "4096"}}},
+         {"the LP filter sends its applied width, off sends 0", 10, 0,
+          {Type(2425, "12"), Check(2424, true), Check(2424, false)}, {"list", "lpfw=1", "lpfw=0"}, {{2425, "1"}}, {},
+          {2424}},
+         {"dark correction lists", 10, 0, {Click(2818)}, {"list", "drcr=1", "list"}, {}, {2818}, {2819}},
+         {"Exec sends FFCL=1 without Init", 10, 0, {Click(2434)}, {"list", "FFCL=1"}},
+         {"Init", 10, 0, {Click(2433), Click(2442)}, {"list", "FFCL=0", "DRCL=0"}},
+     }},
+    {"CCam33_FfcBlackDlg",
+     "family33",
+     {
+         {"a typed 20 is 16, sent with three decimals", 4, 0, {Type(2436, "20"), Enter(2436)}, {"list", "dign=16.000"},
+          {{2436, "16"}}},
+         {"the LP filter from the listing", 4, 0, {}, {"list"}, {{2425, "8"}}, {2424}},
+         {"calibration reference mode", 4, 0, {Click(2428)}, {"list", "ffcm=0"}, {}, {2428}, {2429}},
+         {"region steps of 1", 4, 0, {Type(2481, "1001"), Enter(2481)}, {"list", "ffcs=1001"}, {{2481, "1001"}}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(AdvancedAndDip, LineScanIII, ::testing::ValuesIn(kAdvancedAndDip),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kColour33[] = {
+    {"CCam33_GeneralDlg",
+     "family33",
+     {
+         {"ROI start 1925 is 1920 once the width allows it", 5, 0,
+          {Type(2401, "128"), Enter(2401), Type(2398, "1925"), Leave(2398)}, {"list", "ricc=128"}, {{2398, "1920"}}},
+         {"ROI start 13 is 8, width 1000 is 992, sent by Set only", 5, 0,
+          {Type(2401, "1000"), Leave(2401), Click(2403), Type(2398, "13"), Click(2400)},
+          {"list", "ricc=992", "rics=8"}, {{2398, "8"}, {2401, "992"}}},
+         {"1.999 is sent as 4093", 5, 0, {Type(2417, "1.999"), Click(2419)}, {"list", "rift=4093"}},
+         {"the factor is held to 0.5 .. 2", 5, 0, {Type(2417, "3"), Enter(2417)}, {"list", "rift=4096"},
+          {{2417, "2"}}},
+         {"type 5 taps are 1 to 3", 5, 0, {Select(2405, 2)}, {"list", "clnk=3", "list"}, {}, {}, {}, {},
+          {{2405, 2}}},
+         {"type 4 taps are 2 to 10", 4, 0, {Select(2405, 3)}, {"list", "clnk=10", "list"}, {}, {}, {}, {},
+          {{2405, 3}}},
+     }},
+    {"CCam33_FfcDlg",
+     "family33",
+     {
+         {"Enter in REF_G clamps and sends", 5, 0, {Type(2490, "5000"), Enter(2490)}, {"list", "refg=4096"},
+          {{2490, "4096"}}},
+         {"the gain is 0.01 .. 16", 5, 0, {Type(2436, "0"), Leave(2436)}, {"list"}, {{2436, "0.01"}}},
+         {"correction waits long", 5, 0, {Click(2423)}, {"list", "ffcr=1"}, {}, {2423}, {2422}},
+     }},
+    {"CCam33_ColorClbDlg",
+     "family33",
+     {
+         {"a matrix element left changed is sent clamped", 5, 0, {Type(2489, "5000"), Leave(2489)},
+          {"list", "clrg=4095"}, {{2489, "4095"}}},
+         {"and -9999 is -4095", 5, 0, {Type(2489, "-9999"), Leave(2489)}, {"list", "clrg=-4095"}},
+         {"left unchanged sends nothing, Enter sends anyway", 5, 0,
+          {Type(2493, "0"), Leave(2493), Enter(2493)}, {"list", "clgr=0"}},
+         {"the applied element goes back after a refusal when another is entered", 5, 0,
+          {Refuse("clbr"), Type(2499, "12"), Leave(2499), Type(2501, "0")}, {"list", "clbr=12"}, {{2499, "0"}}},
+         {"parallax clamped to 32 and sent by Set", 5, 0, {Type(2442, "40"), Leave(2442), Click(2444)},
+          {"list", "pxcr=32"}, {{2442, "32"}}},
+         {"the matrix the camera applies", 5, 0, {Select(1984, 2)}, {"list", "sclr=2"}},
+     }},
+    {"CCam33_WhiteBalanceDlg",
+     "family33",
+     {
+         {"gains and region clamped", 5, 0,
+          {Type(2448, "30000"), Leave(2448), Type(2466, "5"), Enter(2466)}, {"list", "wbcc=16"},
+          {{2448, "4096"}, {2466, "16"}}},
+         {"start clamped", 5, 0, {Type(2460, "3000"), Leave(2460)}, {"list"}, {{2460, "2032"}}},
+         {"a calibration lists once", 5, 0, {Click(2447)}, {"list", "wbcl=1", "list"}},
+         {"a refused calibration lists nothing", 5, 0, {Refuse("wbcl"), Click(2447)}, {"list", "wbcl=1"}},
+         {"disable", 5, 0, {Select(2851, 2)}, {"list", "wbcr=2"}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Colour33, LineScanIII, ::testing::ValuesIn(kColour33),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kRoiView[] = {
+    {"CCam35_AdvancedDlg",
+     "family35",
+     {
+         {"start 1000 is sent as 992", 21, 0, {Type(1664, "1000"), Click(1720)}, {"list", "rics=992"},
+          {{1664, "992"}}},
+         {"width 1000 is 896, 50 is 128", 21, 0,
+          {Type(1666, "1000"), Enter(1666), Type(1666, "50"), Enter(1666)}, {"list", "ricc=896", "ricc=128"},
+          {{1666, "128"}}},
+         {"leaving sends nothing, each Enter sends", 21, 0,
+          {Type(1664, "64"), Leave(1664), Enter(1664), Enter(1664)}, {"list", "rics=64", "rics=64"}},
+         {"the smaller model's ranges", 21, 0, {Model("QJ6KCL-79KC"), Type(1664, "5000"), Leave(1664)}, {"list"},
+          {{1664, "3072"}}},
+         {"an ID of 16 bytes is sent in its case", 21, 0, {Type(1009, "Line_16_bytes_ok"), Click(1023)},
+          {"list", "URID=Line_16_bytes_ok"}, {{1009, "Line_16_bytes_ok"}}},
+         {"an ID that would add a command is refused", 21, 0, {Type(1009, "A\rsroi=0"), Click(1023)}, {"list"},
+          {{1009, "Line_A"}}},
+         {"a radio puts the applied ID back", 21, 0, {Type(1009, "Other"), Click(1056)}, {"list", "rbmd=1"},
+          {{1009, "Line_A"}}, {1056}},
+         {"binning lists", 21, 0, {Click(2382)}, {"list", "binn=1", "list"}},
+         {"a refused ROI switch is set back", 21, 0, {Refuse("sroi"), Check(1668, false)}, {"list", "sroi=0"}, {},
+          {1668}},
+     }},
+    {"CCam34_AdvancedDlg",
+     "family35",
+     {
+         {"an unknown model has the largest sensor", 11, 0, {Type(1666, "20000"), Leave(1666)}, {"list"},
+          {{1666, "16384"}}},
+         {"a 4096 model stops the start at 3968 before the width", 11, 0,
+          {Model("QJ6KCL-89KT"), Type(1664, "5000"), Leave(1664)}, {"list"}, {{1664, "3072"}}},
+         {"the factor is held to 0.5 .. 2", 11, 0, {Type(2214, "3"), Enter(2214)}, {"list", "lscf=2.000"},
+          {{2214, "2"}}},
+         {"spatial correction", 11, 0, {Click(2218)}, {"list", "lscr=1"}, {}, {2218}, {2217}},
+     }},
+};
+const PageCases kViewIV[] = {
+    {"CCam44_AdvancedDlg",
+     "family35",
+     {
+         {"a 4096 sensor once listed", 18, 0, {Type(1666, "5000"), Leave(1666)}, {"list"}, {{1666, "4096"}}},
+         {"binning without a listing", 18, 0, {Click(2382)}, {"list", "binn=1"}, {}, {2382}, {2381}},
+         {"a refused binning shows the previous choice", 18, 0, {Refuse("binn"), Click(2382)}, {"list", "binn=1"}, {},
+          {2381}, {2382}},
+     }},
+    {"CCam45_AdvancedDlg",
+     "family35",
+     {
+         {"the 8192 ranges stay", 17, 0, {Model("QJ6KCL-89KT"), Type(1666, "9000"), Leave(1666)}, {"list"},
+          {{1666, "8192"}}},
+         {"2617 reads Sum and sends lmod=1", 17, 0, {Click(2617)}, {"list", "lmod=1"}, {{2617, "Sum"}}, {2617}},
+     }},
+    {"CCam40_AdvancedDlg",
+     "family35",
+     {
+         {"2617 reads Line1 and sends lmod=1", 23, 0, {Click(2617)}, {"list", "lmod=1"}, {{2617, "Line1"}}, {2617}},
+         {"binning lists", 23, 0, {Click(2381)}, {"list", "binn=0", "list"}},
+         {"a 16384 sensor", 23, 0, {Type(1666, "20000"), Leave(1666)}, {"list"}, {{1666, "16384"}}},
+     }},
+    {"CCam36_AdvancedDlg",
+     "family35",
+     {
+         {"a listed model's 8192 sensor", 19, 0, {Model("QJ12KCL-139KM"), Type(1664, "9000"), Leave(1664)}, {"list"},
+          {{1664, "7168"}}},
+         {"other models 16384", 19, 0, {Type(1666, "20000"), Leave(1666)}, {"list"}, {{1666, "16384"}}},
+         {"high speed lists", 19, 0, {Click(2623)}, {"list", "hmod=1", "list"}},
+     }},
+    {"CCam37_AdvancedDlg",
+     "family35",
+     {
+         {"lmod 5 is 2Lines Sum", 21, 0, {}, {"list"}, {{1670, "1"}}, {}, {}, {}, {{1984, 2}}},
+         {"2Lines Average sends 6", 21, 0, {Select(1984, 3)}, {"list", "lmod=6"}, {}, {}, {}, {}, {{1984, 3}}},
+         {"the TDI factor is 0.5 .. 2, its Set lists", 21, 0, {Type(1670, "2.5"), Enter(1670)},
+          {"list", "spap=2.000", "list"}, {{1670, "2"}}},
+         {"the factor spin stops at 2", 21, 0, {Type(1670, "2"), Spin(1671, 1)}, {"list"}, {{1670, "2"}}},
+     }},
+    {"CCam38_AdvancedDlg",
+     "family35",
+     {
+         {"width 200 is 256 on 8192", 21, 0, {Type(1666, "200"), Leave(1666)}, {"list"}, {{1666, "256"}}},
+         {"width 300 is 256", 21, 0, {Type(1666, "300"), Enter(1666)}, {"list", "ricc=256"}, {{1666, "256"}}},
+         {"the 4096 model allows 128", 21, 0, {Model("QJ6KCL-79KC"), Type(1666, "200"), Leave(1666)}, {"list"},
+          {{1666, "128"}}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(ViewIV, LineScanIII, ::testing::ValuesIn(kViewIV),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kRegionFfc[] = {
+    {"CCam36_FFCDlg",
+     "family35",
+     {
+         {"a listed region is shown as it comes", 19, 0, {}, {"list"}, {{2207, "5"}, {2227 - 1, "1"}}, {2224},
+          {2225}},
+         {"the model's region", 19, 0, {Model("QJ6KCL-246KM"), Type(2207, "4095"), Leave(2207)}, {"list"},
+          {{2207, "4080"}}},
+         {"offset 37 is 32, width 31 is 16", 19, 0,
+          {Type(2207, "37"), Enter(2207), Type(2210, "31"), Enter(2210)}, {"list", "ffcs=32", "ffcw=16"}},
+         {"Init and Exec with All", 19, 0, {Click(2234), Click(2235)}, {"list", "ffcl=3,0", "ffcl=3,1"}},
+         {"gamma", 19, 0, {Type(2827, "200"), Enter(2827)}, {"list", "gama=127.00"}, {{2827, "127"}}},
+         {"a refused data mode keeps the previous one", 19, 0, {Refuse("dmod"), Click(2222)}, {"list", "dmod=3"}, {},
+          {2220}, {2222}},
+     }},
+    {"CCam45_FFCDlg",
+     "family35",
+     {
+         {"a width of 1 to 15 is never sent as 0", 17, 0, {Type(2210, "9"), Enter(2210)}, {"list", "ffcw=16"},
+          {{2210, "16"}}},
+         {"offset 8191 is 8176", 17, 0, {Type(2207, "8191"), Leave(2207)}, {"list"}, {{2207, "8176"}}},
+         {"the LP filter", 17, 0, {Check(2225, true)}, {"list", "lpfw=1"}, {}, {2225}},
+         {"DREF to 4095", 17, 0, {Type(2231, "5000"), Enter(2231)}, {"list", "refm=4095"}},
+     }},
+    {"CCam38_FFCDlg",
+     "family35",
+     {
+         {"REF_R is held to 1023", 21, 0, {Type(2632, "2000"), Enter(2632)}, {"list", "Refr=1023"}},
+         {"the 36KC2 model's region", 21, 0, {Model("QV32KCL-36KC2"), Type(2207, "20000"), Leave(2207)}, {"list"},
+          {{2207, "16368"}}},
+         {"no channel, no calibration", 21, 0, {Check(2657, false), Click(2234)}, {"list"}},
+     }},
+    {"CCam44_FFCDlg",
+     "family35",
+     {
+         {"REF_R up to 4095", 18, 0, {Type(2632, "2000"), Leave(2632)}, {"list"}, {{2632, "2000"}}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(RegionFfc, LineScanIII, ::testing::ValuesIn(kRegionFfc),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kColourGeneral[] = {
+    {"CCam38_GeneralDlg",
+     "family35",
+     {
+         {"a 59KC line period and rate", 21, 0,
+          {Model("QJ12KCL-59KC"), Type(1636, "10"), Leave(1636), Type(1646, "70000"), Enter(1646)},
+          {"list", "LRPS=62112.000", "list"}, {{1636, "100"}, {1646, "62112"}}},
+         {"a 79KC exposure", 21, 0, {Model("QJ6KCL-79KC"), Type(1639, "4"), Enter(1639)}, {"list", "TEXP=4.500"},
+          {{1639, "4.5"}}},
+         {"pixel clock code 1 on a QJ6K", 21, 0, {Model("QJ6KCL-79KC"), Select(1652, 1)}, {"list", "pclk=3"}, {},
+          {}, {}, {}, {{1652, 1}}},
+         {"and on any other model", 21, 0, {Select(1652, 2)}, {"list", "pclk=4"}, {}, {}, {}, {}, {{1652, 2}}},
+         {"mode code 6 is 3Tap, 1Tap 10bit is 3", 21, 0, {Select(1648, 3)}, {"list", "clnk=3"}, {}, {}, {}, {},
+          {{1648, 3}, {1651, 1}}},
+         {"analog gain sends index + 1 and lists", 21, 0, {Select(1651, 3)}, {"list", "angn=4", "list"}},
+         {"white balance calibration lists", 21, 0, {Click(2654)}, {"list", "WBCL=1", "list"}},
+         {"a refused calibration does not", 21, 0, {Refuse("WBCL"), Click(2654)}, {"list", "WBCL=1"}},
+         {"gains", 21, 0, {Type(2644, "9000"), Enter(2644)}, {"list", "WBPR=4096"}, {{2644, "4096"}}},
+     }},
+    {"CCam41_GeneralDlg",
+     "family35",
+     {
+         {"four modes on 36KC, the last is 6, and a listed 3 selects it", 23, 0,
+          {Model("QV32KCL-36KC"), Select(1648, 3)}, {"list", "clnk=6"}, {}, {}, {}, {}, {{1648, 3}}},
+         {"x2 from angn 2", 23, 0, {}, {"list"}, {}, {}, {}, {}, {{1651, 1}}},
+         {"a QJ model's black level", 23, 0, {Model("QJ8KCL-1"), Type(2735, "500"), Leave(2735)}, {"list"},
+          {{2735, "31"}}},
+     }},
+    {"CCam40_GeneralDlg",
+     "family35",
+     {
+         {"the camera's own answers fill the timing", 23, 0, {Model("QV32KCL-36KC2")},
+          {"list", "epid", "texp", "tprd", "lrps"}, {{1639, "50"}, {1636, "100"}}, {1725}},
+         {"double exposure lists", 23, 0, {Check(1230, true)}, {"list", "epid", "texp", "tprd", "lrps", "mexp=1",
+                                                                "list", "epid", "texp", "tprd", "lrps"}},
+     }},
+    {"CCam44_GeneralDlg",
+     "family35",
+     {
+         {"the exposure spin stops at its floor", 18, 0, {Type(1639, "3"), Spin(1640, -1)}, {"list"},
+          {{1639, "3"}}},
+         {"a line rate of 200000 is 100000", 18, 0, {Type(1646, "200000"), Leave(1646)}, {"list"},
+          {{1646, "100000"}}},
+         {"a listed mode code is capped at 4", 18, 0, {}, {"list"}, {}, {}, {}, {}, {{1648, 4}}},
+         {"maximum exposure", 18, 0, {Check(1232, true)}, {"list", "tmax=1"}, {}, {1232}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(ColourGeneral, LineScanIII, ::testing::ValuesIn(kColourGeneral),
+                         [](const auto& info) { return info.param.pageClass; });
+
+// The channels a calibration covers: all after opening, then as the user sets them.
+TEST_F(LineScanIII, TheColourCalibrationCoversTheChosenChannels) {
+  OpenPage open("CCam38_FFCDlg", "family35", 21);
+  ASSERT_NE(open.page, nullptr);
+  CTablePage& page = *open.page;
+  auto click = [&](unsigned id, bool on) { Perform(open.host, page, Check(id, on)); };
+  page.ReadCameraParams(1);
+  Command(&page, 2234, BN_CLICKED);
+  EXPECT_EQ(open.host.Log().back(), "FFCL=7,0");
+  click(2660, false);  // G off: RGB off
+  EXPECT_FALSE(page.IsDlgButtonChecked(2657));
+  Command(&page, 2234, BN_CLICKED);
+  EXPECT_EQ(open.host.Log().back(), "FFCL=5,0");
+  click(2660, true);
+  EXPECT_TRUE(page.IsDlgButtonChecked(2657));
+  click(2657, false);
+  for (int id : {2659, 2660, 2661}) EXPECT_FALSE(page.IsDlgButtonChecked(id)) << id;
+  open.host.ForgetLog();
+  Command(&page, 2235, BN_CLICKED);
+  EXPECT_TRUE(open.host.Log().empty()) << "a calibration of no channel is not sent";
+  EXPECT_EQ(open.host.information.back(), "Please select at least one channel");
+  page.ReadCameraParams(0);  // a later listing keeps the user's choice
+  EXPECT_FALSE(page.IsDlgButtonChecked(2659));
+  // Reference levels count only in reference mode.
+  EXPECT_FALSE(page.GetDlgItem(2632)->IsWindowEnabled());
+  Command(&page, 2230, BN_CLICKED);
+  EXPECT_TRUE(page.GetDlgItem(2632)->IsWindowEnabled());
+}
+
+TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
+  {
+    OpenPage other("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-99XX");
+    ASSERT_NE(other.page, nullptr);
+    EXPECT_EQ(static_cast<CComboBox*>(other.page->GetDlgItem(1984))->GetCount(), 0);
+  }
+  OpenPage open("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-83KT4");
+  ASSERT_NE(open.page, nullptr);
+  auto* combo = static_cast<CComboBox*>(open.page->GetDlgItem(1984));
+  EXPECT_EQ(combo->GetCount(), 7);
+  Perform(open.host, *open.page, Select(1984, 3));
+  EXPECT_EQ(open.host.Log().back(), "lmod=3");
+  open.host.language = 0;
+  open.page->ApplyLanguageFont();
+  CString item;
+  combo->GetLBText(0, item);
+  EXPECT_EQ(item.str(), "四线求均值");
+  EXPECT_EQ(combo->GetCurSel(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoiView, LineScanIII, ::testing::ValuesIn(kRoiView),
+                         [](const auto& info) { return info.param.pageClass; });
+
+TEST_F(LineScanIII, UserIdsAreCheckedAndSentInTheirCase) {
+  OpenPage open("CCam35_AdvancedDlg", "family35", 21);
+  ASSERT_NE(open.page, nullptr);
+  const std::pair<const char*, const char*> refused[] = {
+      {"", "Please input user defined id!"},
+      {"Seventeen_bytes_x", "The maximum length of user defined id is 16 bytes!"},
+      {"a b", "The text holds characters the camera does not accept"},
+  };
+  for (const auto& [text, message] : refused) {
+    Perform(open.host, *open.page, Type(1009, text));
+    Command(open.page, 1023, BN_CLICKED);
+    EXPECT_EQ(open.host.information.back(), message) << text;
+  }
+  EXPECT_TRUE(open.host.textCommands.empty());
+  Perform(open.host, *open.page, Type(1009, "MixedCase9"));
+  Command(open.page, 1023, BN_CLICKED);
+  EXPECT_EQ(open.host.textCommands, (std::vector<std::string>{"URID=MixedCase9"}));
+}
+
+TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
+  {
+    OpenPage open("CCam31_FfcBlackDlg", "family31", 10);
+    ASSERT_NE(open.page, nullptr);
+    // lpfw 0: no filter, width 1 and its controls off; ffcm 0: DREF off.
+    for (int id : {2425, 2426, 2427, 2430, 2431, 2432}) EXPECT_FALSE(open.page->GetDlgItem(id)->IsWindowEnabled()) << id;
+    EXPECT_EQ(open.host.baudRate, 380400);
+    Command(open.page, 2429, BN_CLICKED);
+    EXPECT_TRUE(open.page->GetDlgItem(2430)->IsWindowEnabled());
+  }
+  for (const auto& [type, third] : {std::pair<int, const char*>{4, "Test Pattern1"}, {5, "Mono Pattern"}}) {
+    OpenPage open("CCam33_FfcBlackDlg", "family33", type);
+    ASSERT_NE(open.page, nullptr);
+    CString item;
+    static_cast<CComboBox*>(open.page->GetDlgItem(2435))->GetLBText(2, item);
+    EXPECT_EQ(item.str(), third);
+    EXPECT_TRUE(open.page->GetDlgItem(2430)->IsWindowEnabled());
+  }
+}
+
+TEST_F(LineScanIII, TheTdiGainListAndRateFollowTheListingAndModel) {
+  for (const auto& [model, gains] : {std::pair<const char*, int>{"WQF3KCL-69KS", 4}, {"WQF3KCL-49KS", 8}}) {
+    OpenPage open("CCam47_GeneralBlackDlg", "family47", 3, 0, model);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(2798))->GetCount(), gains) << model;
+    EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(2820))->GetCurSel(), 1);
+    EXPECT_EQ(open.host.baudRate, 9600);
+  }
+}
+
+const PageCases kFfcPage = {
+    "CCam47_FFCBlackDlg",
+    "family47",
+    {
+        {"listing shown", 3, 0, {}, {"list"}, {{2792, "1"}, {2795, "0"}, {2798, "0"}}, {2788, 2785}, {2791}},
+        {"switches send no put-back", 3, 0, {Type(2798, "77"), Check(2791, true)}, {"list", "dsnu=1"},
+         {{2798, "77"}}, {2791}},
+        {"calibrations put the edits back first", 3, 0, {Type(2798, "77"), Click(2787), Click(2801)},
+         {"list", "ffcl=1", "dscl"}, {{2798, "0"}}},
+        {"the gain spin stops at 0.01", 3, 0, {Type(2792, "0.01"), Spin(2793, -1)}, {"list"}, {{2792, "0.01"}}},
+        {"a gain of 9 is sent as DIGN=8.000", 3, 0, {Type(2792, "9"), Enter(2792)}, {"list", "DIGN=8.000"},
+         {{2792, "8"}}},
+        {"an unapplied contrast goes back when the gain is entered", 3, 0, {Type(2798, "300"), Type(2792, "2")},
+         {"list"}, {{2798, "0"}}},
+        {"data mode", 3, 0, {Click(2790)}, {"list", "dmod=2"}, {}, {2790}, {2788}},
+    }};
+INSTANTIATE_TEST_SUITE_P(TdiFfc, LineScanIII, ::testing::Values(kFfcPage),
+                         [](const auto& info) { return info.param.pageClass; });
+
+// The flat-field points: read from the camera, written back around the
+// correction, imported and exported as CSV files.
+class TdiFfcPoints : public PageTest {
+ protected:
+  void Click(unsigned id) { Command(open.page, id, BN_CLICKED); }
+  OpenPage open{"CCam47_FFCBlackDlg", "family47", 3};
+  const std::string dir = std::getenv("VORN_BINARY_DIR");
+};
+
+TEST_F(TdiFfcPoints, ReadKeepsTheLinesOfOneComma) {
+  ASSERT_NE(open.page, nullptr);
+  Click(2783);
+  open.host.chosenFile = dir + "/tdi_points.csv";
+  Click(2782);  // export what was read
+  std::vector<CsvPoint> points;
+  ASSERT_TRUE(CCsvFile(open.host.chosenFile).ReadPoints(&points).ok);
+  EXPECT_EQ(points, (std::vector<CsvPoint>{{0, 0}, {4095, 4095}}));
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"list", "rffp"}));
+}
+
+TEST_F(TdiFfcPoints, WriteTurnsTheCorrectionOffAndOnAgain) {
+  ASSERT_NE(open.page, nullptr);
+  Click(2783);
+  open.host.ForgetLog();
+  Click(2784);
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"ffcr=0", "wffp=0,0", "wffp=4095,4095", "ffcr=1"}));
+  EXPECT_EQ(open.host.Camera().TableRows("wffp"), (std::vector<std::string>{"0,0", "4095,4095"}));
+  EXPECT_EQ(open.host.transferDone, 2);
+  EXPECT_FALSE(open.host.inTransfer);
+  EXPECT_TRUE(open.page->IsDlgButtonChecked(2785));
+}
+
+TEST_F(TdiFfcPoints, ASkippedPointLeavesTheCorrectionOff) {
+  ASSERT_NE(open.page, nullptr);
+  open.host.chosenFile = dir + "/tdi_three_points.csv";
+  ASSERT_TRUE(CCsvFile(open.host.chosenFile).WritePoints({{1, 1}, {2, 2}, {3, 3}}, 3).ok);
+  Click(2781);
+  EXPECT_EQ(open.host.information.back(), "Read FFC Data Success");
+  sim::CommandCamera::Switches sw;
+  sw.refuse = {"WFFP=1,1", "WFFP=2,2"};
+  open.host.Camera().SetSwitches(sw);
+  open.host.failureAnswers = {1};  // Skip All: the second failure asks nothing
+  open.host.ForgetLog();
+  Click(2784);
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"ffcr=0", "wffp=1,1", "wffp=2,2", "wffp=3,3"}));
+  EXPECT_EQ(open.host.prompts, (std::vector<std::string>{"Write FFC Data (1,1) Error!"}));
+  EXPECT_FALSE(open.page->IsDlgButtonChecked(2785));
+  EXPECT_NE(open.host.information.back().find("not written"), std::string::npos);
+}
+
+TEST_F(TdiFfcPoints, EmptyListsAndBadFilesSendNothing) {
+  ASSERT_NE(open.page, nullptr);
+  // A file of no points is reported as empty, one that cannot be read as such.
+  open.host.chosenFile = dir + "/tdi_import.csv";
+  FILE* f = std::fopen(open.host.chosenFile.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("input,output\n12,x\n", f);
+  std::fclose(f);
+  Click(2781);
+  EXPECT_EQ(open.host.information.back(), "No FFC Data");
+  open.host.chosenFile = dir + "/no such folder/points.csv";
+  Click(2781);
+  EXPECT_EQ(open.host.information.back(), "File format error, please select");
+  open.host.information.clear();
+  open.host.ForgetLog();
+  Click(2784);
+  Click(2782);
+  EXPECT_EQ(open.host.information, (std::vector<std::string>{"No FFC Data", "No FFC Data"}));
+  EXPECT_TRUE(open.host.Log().empty());
+}
+
+}  // namespace
+}  // namespace sensorpanel::test
