@@ -335,15 +335,17 @@ void QUIThread::onSynthesisFrame(void* context) {
 }
 
 void QUIThread::synthesisFrame() {
-  const bool stored = !g_imageSwitchPending && subFrames.size() == 4;
+  const bool stored = !dropsFrames() && subFrames.size() == 4;
   if (stored) {
     FrameBuffer& target = *subFrames[frameCount % 4];
     VORN_BUFFER_STATUS_EX status{};
     void* address = nullptr;
     if (BoardLibrary::GetBufferStatusEx(handle(), bufferIndex, &status) == 1 &&
         status.status.full == 1 && status.status.empty != 1 &&
-        BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address)
+        BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address) {
       target.store(address, static_cast<uint32_t>(frameBytes), jpegCompressed, false);
+      offerFrame(address, frameBytes, jpegCompressed);
+    }
     frameRate = static_cast<float>(status.frameRate);
   }
   ++frameCount;
