@@ -70,6 +70,12 @@ class ICameraPageHost {
   // Calibrations and camera-side flat-field sets: true when the settings are
   // not locked or the user gave the settings password.
   virtual bool SettingsUnlocked() { return true; }
+  // The sensor mode of types 49 and 50 as a View page read or set it.
+  virtual void SetSensorMode(int mode) {}
+  // The extra reply time some pages add to their waits; the family-03
+  // General page keeps it from the frame period.
+  virtual int ExtraTimeoutMs() const { return 0; }
+  virtual void SetExtraTimeoutMs(int ms) {}
   // The layout of a headerless raw file of `fileSize` bytes with rows of
   // `width` samples, as the user confirms it (only8Bit: no 16-bit choice);
   // false when cancelled.
@@ -100,6 +106,8 @@ class CCameraPage : public CDialogEx {
   virtual void UpdateTimingPicture() {}
   virtual void ApplyLanguageFont() {}
   virtual void UpdateFfcControlsEnabled() {}
+  // Cooler pages: the main dialog's temperature poll hands its text here.
+  virtual void SetTemperatureText(const CString& text) {}
 
   // The host: the parent of the page's parent (the tab control).
   ICameraPageHost* Host() const;

@@ -84,6 +84,7 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
   int done = 0;
   for (int step = 0; step < t.steps;) {
     if (host->SendCommand(t.command(step).c_str(), t.waitMs, 1)) {
+      if (t.onSuccess) t.onSuccess(step);
       if (host->TransferCancelled()) return TransferResult::Cancelled;
       host->SetTransferProgress(++done);
       ++step;
@@ -111,12 +112,40 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
   return TransferResult::Complete;
 }
 
+namespace {
+
+// A check box or button marked sameRow joins the row of the check box or
+// button shown before it.
+bool JoinsRow(const Field& f, const Field* previous) {
+  const auto narrow = [](const Field& g) { return g.kind == FieldKind::Check || g.kind == FieldKind::Button; };
+  return f.sameRow && !f.hidden && narrow(f) && previous && narrow(*previous);
+}
+
+int CountRows(const PageTable& table) {
+  int rows = 0;
+  const Field* previous = nullptr;
+  for (const Field& f : table.fields) {
+    if (f.hidden) continue;
+    if (!JoinsRow(f, previous)) ++rows;
+    previous = &f;
+  }
+  return rows;
+}
+
+int ButtonWidth(const Field& f) { return std::max(50, 5 * static_cast<int>(f.caption.size()) + 10); }
+
+}  // namespace
+
+int RowsBottom(const PageTable& table) {
+  const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
+  return kTop + std::min(CountRows(table), perColumn) * kRowHeight;
+}
+
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
   // Long pages wrap their rows into columns of rowsPerColumn rows.
   const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
-  int visible = 0;
-  for (const Field& f : table.fields) visible += f.hidden ? 0 : 1;
+  const int visible = CountRows(table);
   const int columns = table.rowsPerColumn > 0 ? (visible + perColumn - 1) / perColumn : 1;
   // Columns are compact so that two fit the tab area: shorter labels and
   // edits, radio buttons as wide as their texts.
@@ -130,9 +159,17 @@ std::string PageTemplateText(const PageTable& table) {
     return std::min(kOptionWidth - 12, std::max(30, 14 + 4 * static_cast<int>(longest)));
   };
   int row = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
+  const Field* previous = nullptr;    // the field shown last, and where a field joining its row starts
+  int nextX = 0;
   for (const Field& f : table.fields) {
+    const bool joined = JoinsRow(f, previous);
+    if (joined) --row;
     const int y = kTop + (row % perColumn) * kRowHeight;
-    const int left = kLeft + (row / perColumn) * columnWidth;
+    const int left = joined ? nextX : kLeft + (row / perColumn) * columnWidth;
+    if (!f.hidden) {
+      previous = &f;
+      nextX = left + (f.kind == FieldKind::Check ? 126 : ButtonWidth(f) + 6);
+    }
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
     const int x = left + labelWidth;
@@ -177,7 +214,7 @@ std::string PageTemplateText(const PageTable& table) {
       case FieldKind::Button:
         // Wide enough for its caption.
         t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << left << ", " << y << ", "
-          << std::max(50, 5 * static_cast<int>(f.caption.size()) + 10) << ", 14"
+          << ButtonWidth(f) << ", 14"
           << hideStyle << "\n";
         break;
       case FieldKind::Combo:
@@ -531,8 +568,7 @@ void CTablePage::ClampEdit(int f) {
     }
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
-    const int align = m_steps[f] ? m_steps[f] : field.align;
-    if (align > 1) {
+    if (const int align = m_steps[f] ? m_steps[f] : EditAlign(field); align > 1) {
       long long n = static_cast<long long>(v);
       n -= ((n % align) + align) % align;
       if (n < r.lower) n += align;
@@ -571,9 +607,10 @@ void CTablePage::ReportConflict(const Field& field) {
 bool CTablePage::SendFieldCommand(const Field& field, const std::string& command) {
   ICameraPageHost* host = PageHost();
   if (!host) return false;
-  const bool ok = field.progressSteps > 0
-                      ? host->SendCommandWithProgress(command.c_str(), field.waitMs, field.progressSteps)
-                      : host->SendCommand(command.c_str(), field.waitMs, 1);
+  // Some pages add the application's extra reply time to their waits.
+  const int wait = field.waitMs + (field.extraTime ? host->ExtraTimeoutMs() : 0);
+  const bool ok = field.progressSteps > 0 ? host->SendCommandWithProgress(command.c_str(), wait, field.progressSteps)
+                                          : host->SendCommand(command.c_str(), wait, 1);
   if (!ok) {
     if (host->LastError() == -3) ReportConflict(field);
     AfterSend(field, false);

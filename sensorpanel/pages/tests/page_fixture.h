@@ -39,7 +39,8 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
     });
   }
 
-  bool SendCommand(const CString& command, int, int) override {
+  bool SendCommand(const CString& command, int waitMs, int) override {
+    waits.push_back(waitMs);
     std::string line = command.str();
     // The camera listed by "inf" takes its commands without '=', as the main dialog sends them.
     if (listCommand == "inf") line.erase(std::remove(line.begin(), line.end(), '='), line.end());
@@ -123,6 +124,9 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   }
   void EndTransfer() override { inTransfer = false; }
   bool TransferCancelled() const override { return cancelled; }
+  void SetSensorMode(int mode) override { sensorMode = mode; }
+  int ExtraTimeoutMs() const override { return extraTimeoutMs; }
+  void SetExtraTimeoutMs(int ms) override { extraTimeoutMs = ms; }
   int AskFailedStep(const CString& text) override {
     prompts.push_back(text.str());
     return prompts.size() <= failureAnswers.size() ? failureAnswers[prompts.size() - 1] : 2;
@@ -165,6 +169,8 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   std::string status, conflict;
   std::vector<std::string> conflictNames, information;
   int baudRate = 0, language = 1;
+  int extraTimeoutMs = 0;
+  std::vector<int> waits;  // of every command sent, in order
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
   bool inTransfer = false, cancelled = false;
   std::vector<std::string> prompts;  // failed-step prompts shown
