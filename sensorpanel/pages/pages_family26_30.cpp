@@ -36,7 +36,7 @@ Field WaitRadio(std::string caption, std::vector<std::string> options, std::vect
 }
 
 Field LineScanBaudRow(UINT id) {
-  return BaudRow(id, {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400", "460800"});
+  return BaudRow(id, kBaudRates10);
 }
 
 double QueriedNumber(const CString& reply) {
