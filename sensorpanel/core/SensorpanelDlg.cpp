@@ -121,6 +121,30 @@ bool CSensorpanelDlg::GetParamText(const CString& key, CString* value) const {
 int CSensorpanelDlg::Language() const { return g_LanguageTable.m_nLanguage; }
 CFont* CSensorpanelDlg::DialogFont() { return &theApp.m_fontDialog; }
 
+// --- what the pages ask of the main dialog ------------------------------------
+
+void CSensorpanelDlg::ShowConflict(const CString& text, const std::vector<CString>&) { InformationBox(text.str()); }
+
+void CSensorpanelDlg::BeginTransfer(int totalSteps) {
+  m_nTransferSteps = totalSteps;
+  theApp.m_bCancel = false;
+  EnableWindow(FALSE);
+  m_bAllowTemperaturePoll = false;
+  m_bShowCancelButton = false;
+  BeginProgress("", totalSteps);
+}
+
+void CSensorpanelDlg::SetTransferProgress(int stepsDone) {
+  if (m_nTransferSteps > 0) SetProgress(std::min(stepsDone * 100 / m_nTransferSteps, 99));
+}
+
+void CSensorpanelDlg::EndTransfer() {
+  EndProgress();
+  EnableWindow(TRUE);
+  m_bAllowTemperaturePoll = true;
+  m_bShowCancelButton = true;
+}
+
 // --- the window side of the command service --------------------------------
 
 void CSensorpanelDlg::SetStatusLine(const std::string& text) {

@@ -52,7 +52,16 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   }
   int CameraType() const override { return app_.m_nCameraType; }
   int SensorMode() const override { return app_.m_nSensorMode; }
+  CString CameraModel() const override { return app_.m_strCameraModel.c_str(); }
   CString ListCommand() const override { return app_.GetListCommand().c_str(); }
+  void SetStatusText(const CString& text) override { SetStatusLine(text.str()); }
+  void ShowInformation(const CString& text) override { InformationBox(text.str()); }
+  void SetBaudRate(int rate) override { app_.m_nBaudRate = rate; }
+  void ShowConflict(const CString& text, const std::vector<CString>& names) override;
+  void BeginTransfer(int totalSteps) override;
+  void SetTransferProgress(int stepsDone) override;
+  void EndTransfer() override;
+  bool TransferCancelled() const override { return app_.m_bCancel; }
 
   void SetupTabs();
   void RefreshCameraPages(int opened) override;
@@ -84,6 +93,7 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   int m_nCurrentUserSet = 0;
   bool m_bFirmwareAbove8200 = false;
   std::atomic<bool> m_bAllowTemperaturePoll{false};
+  int m_nTransferSteps = 0;  // of the page transfer in progress
   CMolbCameraControlDlg* m_pToolWnd = nullptr;
   // The firmware windows live, hidden, as long as the dialog.
   std::unique_ptr<CFirmwareInforDlg> m_pFirmwareInforDlg;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sensorpanel {
 
@@ -33,7 +34,24 @@ class ICameraPageHost {
   virtual bool QueryChannel(const CString& command, int waitMs, CString* reply) { return false; }
   virtual int CameraType() const { return 0; }
   virtual int SensorMode() const { return 0; }
+  virtual CString CameraModel() const { return ""; }
   virtual CString ListCommand() const { return "list"; }
+  // The main dialog's status line and information box (caption "Information").
+  virtual void SetStatusText(const CString& text) {}
+  virtual void ShowInformation(const CString& text) {}
+  // The rate the serial port is reopened at after "BAUD=".
+  virtual void SetBaudRate(int rate) {}
+  // A parameter conflict: the report text and the names of the settings
+  // involved, both in the current language; the main dialog is disabled
+  // while the report is up.
+  virtual void ShowConflict(const CString& text, const std::vector<CString>& names) {}
+  // Long transfers: the main dialog is disabled, the temperature poll paused
+  // and the progress dialog shown from Begin to End; the progress dialog's
+  // Cancel sets the flag that TransferCancelled reports.
+  virtual void BeginTransfer(int totalSteps) {}
+  virtual void SetTransferProgress(int stepsDone) {}
+  virtual void EndTransfer() {}
+  virtual bool TransferCancelled() const { return false; }
 };
 
 // Window messages of data replies; lParam points to the reply text (a

@@ -9,6 +9,10 @@ void RegisterCameraPages() {
   RegisterCCam21_GeneralDlg();
   RegisterCCam22_GeneralDlg();
   RegisterCCam23_GeneralDlg();
+  RegisterFamily05To10Pages();
+  RegisterFamily08To25Pages();
+  RegisterAreaScanIPages();
+  RegisterAreaScanIIPages();
 }
 
 }  // namespace sensorpanel

@@ -14,6 +14,11 @@ void RegisterCCam04_GeneralDlg();
 void RegisterCCam21_GeneralDlg();
 void RegisterCCam22_GeneralDlg();
 void RegisterCCam23_GeneralDlg();
+// The page groups, each registered by its pages_<group>.cpp.
+void RegisterFamily05To10Pages();
+void RegisterFamily08To25Pages();
+void RegisterAreaScanIPages();
+void RegisterAreaScanIIPages();
 
 // The General pages of families 04, 21 and 23 have one shape: sync mode,
 // trigger source, polarity, strobe type and polarity, and four edits whose

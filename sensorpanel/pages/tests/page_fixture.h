@@ -7,6 +7,7 @@
 #include <mfckit/resources.h>
 #include <sim/command_camera.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -20,8 +21,11 @@
 
 namespace sensorpanel::test {
 
+// A camera type file: a family of sim/camera/types by name, or a path below the source tree.
 inline std::string TypeFile(const std::string& name) {
-  return std::string(std::getenv("VORN_SOURCE_DIR")) + "/sim/camera/types/" + name + ".ini";
+  const std::string source = std::getenv("VORN_SOURCE_DIR");
+  if (name.find('/') != std::string::npos) return source + "/" + name;
+  return source + "/sim/camera/types/" + name + ".ini";
 }
 
 class CTestHost : public CDialogEx, public ICameraPageHost {
@@ -63,7 +67,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
     return true;
   }
   int LastError() const override { return lastError_; }
-  int Language() const override { return 1; }
+  int Language() const override { return language; }
   CFont* DialogFont() override { return nullptr; }
   bool QueryChannel(const CString& command, int, CString* reply) override {
     const std::string text = Exchange(command.str());
@@ -72,6 +76,26 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   }
   int CameraType() const override { return cameraType; }
   int SensorMode() const override { return sensorMode; }
+  CString CameraModel() const override { return model.c_str(); }
+  void SetStatusText(const CString& text) override { status = text.str(); }
+  void ShowInformation(const CString& text) override { information.push_back(text.str()); }
+  void SetBaudRate(int rate) override { baudRate = rate; }
+  void ShowConflict(const CString& text, const std::vector<CString>& names) override {
+    conflict = text.str();
+    conflictNames.clear();
+    for (const CString& n : names) conflictNames.push_back(n.str());
+  }
+  void BeginTransfer(int total) override {
+    transferTotal = total;
+    transferDone = 0;
+    inTransfer = true;
+  }
+  void SetTransferProgress(int done) override {
+    transferDone = done;
+    if (cancelAfter > 0 && done >= cancelAfter) cancelled = true;
+  }
+  void EndTransfer() override { inTransfer = false; }
+  bool TransferCancelled() const override { return cancelled; }
 
   // The camera's listing read as the program does after opening it.
   void ReadListing() {
@@ -87,7 +111,14 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   sim::CommandCamera& Camera() { return camera_; }
 
   int cameraType = 0, sensorMode = 0;
+  std::string model;
   CCameraPage* page = nullptr;
+  // What the page asked of the main dialog.
+  std::string status, conflict;
+  std::vector<std::string> conflictNames, information;
+  int baudRate = 0, language = 1;
+  int transferTotal = 0, transferDone = 0, cancelAfter = 0;
+  bool inTransfer = false, cancelled = false;
 
  private:
   static bool EndsWith(const std::string& s, const std::string& end) {
@@ -139,6 +170,156 @@ inline std::string Text(CWnd* page, unsigned id) {
   CString t;
   page->GetDlgItemText(static_cast<int>(id), t);
   return std::string(t);
+}
+
+// A table of cases per page: each case opens the page on a fresh simulated
+// camera, reads the listing, performs its steps and compares the commands the
+// camera got (from the listing on), the texts shown, the check and radio
+// states, the spin ranges and what the page told the main dialog.
+enum class Act { Click, Check, Type, Leave, Enter, Busy, Free, Select, Spin, Refuse, Conflict, Model };
+struct Step {
+  Act act;
+  unsigned id = 0;
+  std::string text = {};
+};
+struct Case {
+  std::string name;
+  int cameraType = 0, sensorMode = 0;
+  std::vector<Step> steps = {};
+  std::vector<std::string> log = {};  // from the listing on
+  std::vector<std::pair<unsigned, std::string>> texts = {};
+  std::vector<unsigned> checked = {}, unchecked = {};
+  std::vector<std::pair<std::string, Range>> ranges = {};
+  std::vector<std::pair<unsigned, int>> selected = {};  // combo id, index
+  std::string status = {}, conflict = {};               // what the main dialog was given
+};
+struct PageCases {
+  std::string pageClass, typeFile;
+  std::vector<Case> cases;
+};
+inline void PrintTo(const PageCases& p, std::ostream* os) { *os << p.pageClass; }
+
+inline const Step Busy{Act::Busy}, Free{Act::Free};
+inline Step Click(unsigned id) { return {Act::Click, id}; }
+inline Step Check(unsigned id, bool on) { return {Act::Check, id, on ? "1" : "0"}; }
+inline Step Type(unsigned id, std::string text) { return {Act::Type, id, std::move(text)}; }
+inline Step Leave(unsigned id) { return {Act::Leave, id}; }
+inline Step Enter(unsigned id) { return {Act::Enter, id}; }
+inline Step Select(unsigned id, int index) { return {Act::Select, id, std::to_string(index)}; }
+inline Step Spin(unsigned spinId, int delta) { return {Act::Spin, spinId, std::to_string(delta)}; }
+// The camera refuses the next commands with the key (">130" for Conflict).
+inline Step Refuse(std::string key) { return {Act::Refuse, 0, std::move(key)}; }
+inline Step ConflictOn(std::string key) { return {Act::Conflict, 0, std::move(key)}; }
+// The open camera's model; taken before the listing is read, wherever the step stands.
+inline Step Model(std::string model) { return {Act::Model, 0, std::move(model)}; }
+
+class PageTest : public ::testing::TestWithParam<PageCases> {
+ protected:
+  static void SetUpTestSuite() {
+    mfc::EnsureApplication();
+    UseKitResources(kSensorpanelKit);
+    LoadDialogTemplates("400 DIALOGEX 0, 0, 420, 260\nSTYLE DS_SETFONT | WS_POPUP\nFONT 8, \"MS Shell Dlg\"\nBEGIN\nEND\n");
+    RegisterCameraPages();
+  }
+};
+
+inline void Perform(CTestHost& host, CTablePage& page, const Step& s) {
+  switch (s.act) {
+    case Act::Click:
+      Command(&page, s.id, BN_CLICKED);
+      break;
+    case Act::Check:
+      page.CheckDlgButton(static_cast<int>(s.id), s.text == "1");
+      Command(&page, s.id, BN_CLICKED);
+      break;
+    case Act::Type:
+      Command(&page, s.id, EN_SETFOCUS);
+      page.SetDlgItemText(static_cast<int>(s.id), s.text.c_str());
+      break;
+    case Act::Leave:
+      Command(&page, s.id, EN_KILLFOCUS);
+      break;
+    case Act::Enter: {
+      page.GetDlgItem(static_cast<int>(s.id))->SetFocus();
+      MSG msg{};
+      msg.hwnd = page.GetDlgItem(static_cast<int>(s.id))->m_hWnd;
+      msg.message = WM_KEYDOWN;
+      msg.wParam = VK_RETURN;
+      EXPECT_TRUE(page.PreTranslateMessage(&msg));  // Enter is always consumed
+      break;
+    }
+    case Act::Busy:
+    case Act::Free: {
+      sim::CommandCamera::Switches sw;
+      sw.busy = s.act == Act::Busy;
+      host.Camera().SetSwitches(sw);
+      break;
+    }
+    case Act::Select:
+      static_cast<CComboBox*>(page.GetDlgItem(static_cast<int>(s.id)))->SetCurSel(std::stoi(s.text));
+      Command(&page, s.id, CBN_SELCHANGE);
+      break;
+    case Act::Spin: {
+      NMUPDOWN nm;
+      nm.hdr.hwndFrom = page.GetDlgItem(static_cast<int>(s.id))->m_hWnd;
+      nm.hdr.idFrom = s.id;
+      nm.hdr.code = UDN_DELTAPOS;
+      nm.iDelta = std::stoi(s.text);
+      page.SendMessage(WM_NOTIFY, s.id, reinterpret_cast<LPARAM>(&nm));
+      break;
+    }
+    case Act::Model:
+      break;
+    case Act::Refuse:
+    case Act::Conflict: {
+      sim::CommandCamera::Switches sw;
+      std::string key = s.text;
+      for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      (s.act == Act::Refuse ? sw.refuse : sw.conflict).insert(key);
+      host.Camera().SetSwitches(sw);
+      break;
+    }
+  }
+}
+
+// Runs every case of a page; returns after the first case whose page could not be made.
+inline void RunPageCases(const PageCases& p) {
+  for (const Case& c : p.cases) {
+    SCOPED_TRACE(p.pageClass + ": " + c.name);
+    CTestHost host(TypeFile(p.typeFile));
+    host.cameraType = c.cameraType;
+    host.sensorMode = c.sensorMode;
+    for (const Step& s : c.steps)
+      if (s.act == Act::Model) host.model = s.text;
+    ASSERT_TRUE(host.Create(400, nullptr));
+    CWnd tab;
+    ASSERT_TRUE(tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), &host, 1000));
+    std::unique_ptr<CCameraPage> made = CreatePage(p.pageClass);
+    auto* page = dynamic_cast<CTablePage*>(made.get());
+    ASSERT_NE(page, nullptr) << "no page registered";
+    ASSERT_TRUE(page->Create(page->m_nIDTemplate, &tab));
+    host.ShowWindow(SW_SHOW);
+    page->ShowWindow(SW_SHOW);
+    host.page = page;
+    host.ForgetLog();
+    host.ReadListing();
+    for (const Step& s : c.steps) Perform(host, *page, s);
+    EXPECT_EQ(host.Log(), c.log);
+    for (const auto& [id, text] : c.texts) EXPECT_EQ(Text(page, id), text) << "control " << id;
+    for (unsigned id : c.checked) EXPECT_TRUE(page->IsDlgButtonChecked(static_cast<int>(id))) << id;
+    for (unsigned id : c.unchecked) EXPECT_FALSE(page->IsDlgButtonChecked(static_cast<int>(id))) << id;
+    for (const auto& [key, r] : c.ranges) {
+      EXPECT_EQ(page->SpinRange(key).lower, r.lower) << key;
+      EXPECT_EQ(page->SpinRange(key).upper, r.upper) << key;
+    }
+    for (const auto& [id, index] : c.selected)
+      EXPECT_EQ(static_cast<CComboBox*>(page->GetDlgItem(static_cast<int>(id)))->GetCurSel(), index) << id;
+    EXPECT_EQ(host.status, c.status);
+    EXPECT_EQ(host.conflict, c.conflict);
+    host.page = nullptr;
+    page->DestroyWindow();
+    host.DestroyWindow();
+  }
 }
 
 }  // namespace sensorpanel::test

@@ -258,6 +258,10 @@ void CommandCamera::Execute(const std::string& raw) {
   const bool shortStyle = type_.style == "short";
   if (switches_.busy) {
     reply(">132\r");
+  } else if (switches_.refuse.count(key)) {
+    reply(">131\r");
+  } else if (switches_.conflict.count(key)) {
+    reply(">130\r");
   } else if (shortStyle && (upper == "LIST" || upper == "INFO")) {
     reply(">128\r");
   } else if (shortStyle && upper == "INF") {

@@ -160,7 +160,9 @@ TEST(CameraType, TypeFilesOfTheTreeLoad) {
     std::string error;
     auto type = sim::CameraType::Load(entry.path().string(), &error);
     EXPECT_TRUE(type) << entry.path() << ": " << error;
-    if (type) EXPECT_FALSE(type->type.empty());
+    if (type) {
+      EXPECT_FALSE(type->type.empty());
+    }
     ++files;
   }
   EXPECT_GE(files, 8);

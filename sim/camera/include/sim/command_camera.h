@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,8 @@ class CommandCamera : public SerialPeer {
     size_t split = 0;           // send replies in pieces of this many bytes
     int split_gap_ms = 5;       // pause between pieces
     bool busy = false;          // every command answers ">132" (status does not allow)
+    std::set<std::string> refuse = {};    // keys (upper case) whose commands answer ">131"
+    std::set<std::string> conflict = {};  // keys (upper case) whose commands answer ">130"
   };
 
   explicit CommandCamera(CameraType type);

@@ -1,0 +1,167 @@
+// The page engine's field kinds and rules on a camera that has one key per
+// kind: combo boxes (mapped, text, baud rate), decimal and aligned edits,
+// text edits, check boxes read from the listing, conflict reports, the
+// listing refresh, and long transfers with their failures.
+#include "page_fixture.h"
+
+namespace sensorpanel::test {
+namespace {
+
+enum : UINT {
+  IDD_ENGINE = 9000,
+  IDC_MODE = 9001, IDC_LUT, IDC_COLOUR, IDC_BAUD, IDC_ENABLE, IDC_SYNC0, IDC_SYNC1, IDC_SYNC2,
+  IDC_GAIN = 9020, IDC_GAIN_SPIN, IDC_GAIN_SET,
+  IDC_WIDTH = 9030, IDC_WIDTH_SPIN, IDC_WIDTH_SET,
+  IDC_ID = 9040, IDC_ID_SET,
+  IDC_PERIOD = 9050, IDC_PERIOD_SET,
+};
+
+const PageTable& EngineTable() {
+  static const PageTable table = [] {
+    Field mode = ComboRow("Mode:", {"Off", "Line", "Area"}, IDC_MODE, "mode");
+    mode.values = {0, 2, 3};
+    Field colour = ComboRow("Colour:", {"Cold", "Warm"}, IDC_COLOUR, "clrn");
+    colour.send = ComboSend::Text;
+    Field gain = DecimalRow("Digital Gain:", {IDC_GAIN, IDC_GAIN_SPIN, IDC_GAIN_SET}, "dign", 0.5, 8.0, 0.25, "%.3f");
+    Field period = EditRow("Line Period:", {IDC_PERIOD, 0, IDC_PERIOD_SET}, "tprd", {10, 1000});
+    period = WithConflict(period, {"Please check: Sync Mode settings.\n\t\tNote: Sync Mode limits Line Period.",
+                                   "请检查:同步模式设置。\n\t\t注意:同步模式限制行周期。",
+                                   {"Sync Mode", "Line Period"},
+                                   {"同步模式", "行周期"}});
+    Field sync = RadioRow("Sync:", {"Free", "Ext", "PWM"}, {IDC_SYNC0, IDC_SYNC1, IDC_SYNC2}, "sync", OnSuccess::List);
+    return PageTable{IDD_ENGINE,
+                     {mode, ComboRow("LUT:", {"Off", "A", "B"}, IDC_LUT, "lutn"), colour, BaudRow(IDC_BAUD),
+                      CheckRow("Enable", IDC_ENABLE, "enab"), gain,
+                      Aligned(EditRow("Width:", {IDC_WIDTH, IDC_WIDTH_SPIN, IDC_WIDTH_SET}, "ffcw", {16, 4096}), 16),
+                      TextRow("User ID:", {IDC_ID, IDC_ID_SET}, "urid",
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-", 16),
+                      period, sync},
+                     {"mode", "lutn", "clrn", "baud", "enab", "dign", "ffcw", "urid", "tprd", "sync"}};
+  }();
+  return table;
+}
+
+class CEngineTestPage : public CTablePage {
+ public:
+  CEngineTestPage() : CTablePage(EngineTable(), "CEngineTestPage") {}
+};
+
+class Engine : public PageTest {
+ protected:
+  static void SetUpTestSuite() {
+    PageTest::SetUpTestSuite();
+    RegisterTablePage("CEngineTestPage", EngineTable(), [] { return std::make_unique<CEngineTestPage>(); });
+  }
+};
+TEST_P(Engine, Cases) { RunPageCases(GetParam()); }
+
+const char kFile[] = "sensorpanel/pages/tests/engine_camera.ini";
+const char kConflict[] = "Please check: Sync Mode settings.\n\t\tNote: Sync Mode limits Line Period.";
+
+const PageCases kEngine[] = {
+    {"CEngineTestPage",
+     kFile,
+     {
+         {"listing shown through maps, texts and formats", 2, 0, {}, {"list"},
+          {{IDC_GAIN, "1.5"}, {IDC_WIDTH, "64"}, {IDC_ID, "CAM1"}, {IDC_PERIOD, "100"}}, {IDC_ENABLE, IDC_SYNC0}, {},
+          {}, {{IDC_MODE, 1}, {IDC_LUT, 1}, {IDC_COLOUR, 1}, {IDC_BAUD, 0}}},
+         {"a combo sends its mapped value", 2, 0, {Select(IDC_MODE, 2)}, {"list", "mode=3"}, {}, {}, {}, {},
+          {{IDC_MODE, 2}}},
+         {"a refused combo shows the previous item", 2, 0, {Refuse("lutn"), Select(IDC_LUT, 2)}, {"list", "lutn=2"},
+          {}, {}, {}, {}, {{IDC_LUT, 1}}},
+         {"a text combo sends its text", 2, 0, {Select(IDC_COLOUR, 0)}, {"list", "clrn=Cold"}, {}, {}, {}, {},
+          {{IDC_COLOUR, 0}}},
+         {"the baud rate reopens and checks with a listing", 2, 0, {Select(IDC_BAUD, 1)},
+          {"list", "BAUD=19200", "list"}, {}, {}, {}, {}, {{IDC_BAUD, 1}}},
+         {"a spin steps the decimal without sending, Set sends it formatted", 2, 0,
+          {Spin(IDC_GAIN_SPIN, 1), Spin(IDC_GAIN_SPIN, 1), Click(IDC_GAIN_SET)}, {"list", "dign=2.000"},
+          {{IDC_GAIN, "2"}}},
+         {"a spin at the limit stays at it", 2, 0, {Type(IDC_GAIN, "0.6"), Spin(IDC_GAIN_SPIN, -1), Spin(IDC_GAIN_SPIN, -1)},
+          {"list"}, {{IDC_GAIN, "0.5"}}},
+         {"a decimal beyond its limit is clamped on leaving", 2, 0, {Type(IDC_GAIN, "9.25"), Leave(IDC_GAIN)}, {"list"},
+          {{IDC_GAIN, "8"}}},
+         {"Enter clamps, aligns and sends", 2, 0, {Type(IDC_WIDTH, "100"), Enter(IDC_WIDTH)}, {"list", "ffcw=96"},
+          {{IDC_WIDTH, "96"}}},
+         {"a width below the lower bound is raised to it, never 0", 2, 0, {Type(IDC_WIDTH, "5"), Leave(IDC_WIDTH)},
+          {"list"}, {{IDC_WIDTH, "16"}}},
+         {"an edit without spin clamps to its fixed range", 2, 0, {Type(IDC_PERIOD, "5000"), Enter(IDC_PERIOD)},
+          {"list", "tprd=1000"}, {{IDC_PERIOD, "1000"}}},
+         {"a text that could end the command is never sent", 2, 0, {Type(IDC_ID, "A\rsync=2"), Click(IDC_ID_SET)},
+          {"list"}, {{IDC_ID, "CAM1"}}},
+         {"a text of accepted characters is sent", 2, 0, {Type(IDC_ID, "Line_7"), Click(IDC_ID_SET)},
+          {"list", "urid=Line_7"}, {{IDC_ID, "Line_7"}}},
+         {"a refused check box is set back", 2, 0, {Refuse("enab"), Check(IDC_ENABLE, false)}, {"list", "enab=0"}, {},
+          {IDC_ENABLE}},
+         {"a conflict shows the page's report", 2, 0, {Click(IDC_SYNC1), Type(IDC_PERIOD, "500"), Click(IDC_PERIOD_SET)},
+          {"list", "sync=1", "list", "tprd=500"}, {{IDC_PERIOD, "500"}}, {IDC_SYNC1}, {}, {}, {}, "", kConflict},
+         {"a refusal that is no conflict shows no report", 2, 0, {Refuse("tprd"), Type(IDC_PERIOD, "500"),
+                                                                   Click(IDC_PERIOD_SET)},
+          {"list", "tprd=500"}},
+         {"type 1 refreshes with sta", 1, 0, {Click(IDC_SYNC2)}, {"list", "sync=2", "sta"}},
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Engine, ::testing::ValuesIn(kEngine),
+                         [](const auto& info) { return info.param.pageClass; });
+
+TEST(EngineRules, TrimDecimalZeros) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1.500", "1.5"}, {"2.000", "2"}, {"100", "100"}, {"0.0", "0"}, {"-3.250", "-3.25"}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(TrimDecimalZeros(in), out) << in;
+}
+
+// Step 2 of every transfer is refused (out of range); the choice says what follows.
+struct TransferCase {
+  const char* name;
+  std::vector<StepChoice> choices;  // answers to the failures, in order (empty: no callback)
+  int cancelAfter;
+  std::string save;
+  TransferResult end;
+  std::vector<std::string> log;
+};
+
+TEST(EngineRules, LongTransfers) {
+  mfc::EnsureApplication();
+  const TransferCase cases[] = {
+      {"skip makes it partial and unsaved", {StepChoice::Skip}, 0, "tsav=1", TransferResult::Partial,
+       {"tabl=0", "tabl=1", "tabl=999", "tabl=3"}},
+      {"retries, then skip all", {StepChoice::Retry, StepChoice::Retry, StepChoice::SkipAll}, 0, "tsav=1",
+       TransferResult::Partial, {"tabl=0", "tabl=1", "tabl=999", "tabl=999", "tabl=999", "tabl=3"}},
+      {"stop after written steps is partial", {StepChoice::Stop}, 0, "tsav=1", TransferResult::Partial,
+       {"tabl=0", "tabl=1", "tabl=999"}},
+      {"no callback stops", {}, 0, "tsav=1", TransferResult::Partial, {"tabl=0", "tabl=1", "tabl=999"}},
+      {"cancel stops after the step in progress", {}, 1, "tsav=1", TransferResult::Cancelled, {"tabl=0", "tabl=1"}},
+  };
+  for (const TransferCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTestHost host(TypeFile("sensorpanel/pages/tests/engine_camera.ini"));
+    host.cancelAfter = c.cancelAfter;
+    size_t next = 0;
+    Transfer t;
+    t.steps = 4;
+    t.command = [](int step) { return "tabl=" + std::to_string(step == 2 ? 999 : step); };
+    t.save = c.save;
+    if (!c.choices.empty())
+      t.onFailure = [&](int) { return c.choices[std::min(next++, c.choices.size() - 1)]; };
+    host.ForgetLog();
+    EXPECT_EQ(RunTransfer(&host, t), c.end);
+    EXPECT_EQ(host.Log(), c.log);
+    EXPECT_FALSE(host.inTransfer) << "the progress dialog is closed in every case";
+  }
+  // A whole transfer is saved; a refused save is its own end.
+  for (const auto& [save, end] : {std::pair<std::string, TransferResult>{"tsav=1", TransferResult::Complete},
+                                  {"tsav=9", TransferResult::SaveFailed}}) {
+    CTestHost host(TypeFile("sensorpanel/pages/tests/engine_camera.ini"));
+    Transfer t;
+    t.steps = 3;
+    t.command = [](int step) { return "tabl=" + std::to_string(step); };
+    t.save = save;
+    host.ForgetLog();
+    EXPECT_EQ(RunTransfer(&host, t), end);
+    EXPECT_EQ(host.Log(), (std::vector<std::string>{"tabl=0", "tabl=1", "tabl=2", save}));
+    EXPECT_EQ(host.transferDone, 3);
+  }
+}
+
+}  // namespace
+}  // namespace sensorpanel::test
