@@ -165,14 +165,14 @@ void RegisterAreaScanPictures() {
       for (int b = 0; b <= 1; ++b)
         for (int f = 0; f <= 1; ++f)
           for (int s = 0; s <= 1; ++s)
-            mfc::RegisterBitmap(static_cast<UINT>(AreaTimingPicture(sync, f, b, s)),
+            mfc::RegisterBitmap(static_cast<unsigned>(AreaTimingPicture(sync, f, b, s)),
                                 AreaTiming(sync, b == 0, f == 0, s == 0));
     for (int sync = 0; sync <= 2; ++sync)
       for (int f = 0; f <= 1; ++f)
         for (int s = 0; s <= 1; ++s)
-          mfc::RegisterBitmap(static_cast<UINT>(Cam14TimingPicture(sync, f, s)), Cam14Timing(sync, f == 0, s == 0));
-    mfc::RegisterBitmap(static_cast<UINT>(BurstPicture(1)), Burst(false));
-    mfc::RegisterBitmap(static_cast<UINT>(BurstPicture(0)), Burst(true));
+          mfc::RegisterBitmap(static_cast<unsigned>(Cam14TimingPicture(sync, f, s)), Cam14Timing(sync, f == 0, s == 0));
+    mfc::RegisterBitmap(static_cast<unsigned>(BurstPicture(1)), Burst(false));
+    mfc::RegisterBitmap(static_cast<unsigned>(BurstPicture(0)), Burst(true));
     return true;
   }();
   (void)done;

@@ -67,18 +67,6 @@ CurvePoints HdrCurve(int mode, int kneeIndex) {
   return {{0, 0}, {30, 50}, {100, 100}};
 }
 
-int ClampAlign(int value, int lower, int upper, int align) {
-  if (value > upper) value = upper;
-  else if (value < lower) value = lower;
-  if (align <= 1) return value;
-  value -= value % align;
-  if (value < lower) {
-    const int up = lower % align == 0 ? lower : lower + (align - lower % align);
-    value = up <= upper ? up : lower;
-  }
-  return value;
-}
-
 std::string RoiLayoutText(const MultiRoiParams& roi, int cameraType) {
   if (roi.count == 0) return cameraType == 40 || cameraType == 41 ? "2048(H) X 2048(V)" : "2048(H) X 1088(V)";
   char line[64];

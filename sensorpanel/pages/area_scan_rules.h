@@ -1,7 +1,7 @@
 // Rules of the area-scan camera pages that are not windows: the Camera Link
 // mode codes of the tap-number and data-format lists, the timing and burst
 // diagram chosen by sync mode and polarities, the knee curves of the HDR
-// pages, the region texts, and the clamp-and-align of region edits.
+// pages and the region texts of the multi-region table.
 #pragma once
 
 #include <array>
@@ -43,11 +43,6 @@ CurvePoints KneeCurve(int mode, int exposure, int kneeExposure1, int kneeExposur
                       int kneeVoltage2);
 // The illustration of the Cam20 HDR page (both axes in percent).
 CurvePoints HdrCurve(int mode, int kneeIndex);
-
-// Clamp to lower..upper, then round down to a multiple of align; a value that
-// rounding takes below the lower limit becomes the smallest multiple inside
-// the range (a count is never sent below its minimum).
-int ClampAlign(int value, int lower, int upper, int align);
 
 // The multi-region record of the ROI table.
 struct MultiRoiParams {

@@ -136,7 +136,7 @@ std::string PageTemplateText(const PageTable& table) {
         // A decimal's spin steps the text itself; an integer's sets its buddy.
         if (const UINT spin = SpinId(f))
           t << "    CONTROL \"\", " << spin << ", \"msctls_updown32\", "
-            << (f.kind == FieldKind::Edit ? "UDS_SETBUDDYINT | " : "") << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
+            << (f.kind == FieldKind::Edit && f.step == 0 ? "UDS_SETBUDDYINT | " : "") << "UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS"
             << hide << ", " << x + 70 << ", " << y << ", 10, 12\n";
         if (const UINT set = SetId(f))
           t << "    PUSHBUTTON \"Set\", " << set << ", " << x + 84 << ", " << y << ", 30, 12" << hideStyle << "\n";
@@ -174,11 +174,13 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
       m_applied(table.fields.size(), 0),
       m_textShown(table.fields.size()),
       m_textApplied(table.fields.size()),
-      m_limits(table.fields.size()) {
+      m_limits(table.fields.size()),
+      m_aligns(table.fields.size()) {
   for (size_t i = 0; i < table.fields.size(); ++i) {
     const Field& f = table.fields[i];
     if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
     m_limits[i] = {f.lower, f.upper};
+    m_aligns[i] = f.align;
   }
 }
 
@@ -396,10 +398,10 @@ void CTablePage::ClampEdit(int f) {
     Range r = SpinRange(field.key);
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
-    if (field.align > 1) {
+    if (const int align = m_aligns[f]; align > 1) {
       long long n = static_cast<long long>(v);
-      n -= ((n % field.align) + field.align) % field.align;
-      if (n < r.lower) n += field.align;
+      n -= ((n % align) + align) % align;
+      if (n < r.lower) n += align;
       v = static_cast<double>(n);
     }
   }
@@ -414,14 +416,15 @@ bool CTablePage::RefreshListing(int waitMs) {
   return host->SendCommand(host->ListCommand(), waitMs, 1);
 }
 
-void CTablePage::ReportConflict(const Field& field) {
+void CTablePage::ReportConflict(const Field& field) { ShowConflictReport(field.conflict); }
+
+void CTablePage::ShowConflictReport(const Conflict& conflict) {
   ICameraPageHost* host = PageHost();
   const int language = host ? host->Language() : -1;
-  if (!host || field.conflict.empty() || (language != 0 && language != 1)) return;
-  const std::string& text = language == 0 ? field.conflict.chinese : field.conflict.english;
+  if (!host || conflict.empty() || (language != 0 && language != 1)) return;
+  const std::string& text = language == 0 ? conflict.chinese : conflict.english;
   std::vector<CString> names;
-  for (const std::string& n : language == 0 ? field.conflict.namesChinese : field.conflict.namesEnglish)
-    names.emplace_back(n.c_str());
+  for (const std::string& n : language == 0 ? conflict.namesChinese : conflict.namesEnglish) names.emplace_back(n.c_str());
   host->ShowConflict(text.c_str(), names);
 }
 
@@ -473,7 +476,7 @@ void CTablePage::ApplyEdit(int f) {
   }
   m_shown[f] = v;
   const std::string value = CommandValue(f, v);
-  if (!SendFieldCommand(field, field.key + "=" + value)) return;
+  if (!SendFieldCommand(field, SendKey(field) + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
     if (field.kind == FieldKind::Decimal) v = std::atof(value.c_str());  // what was sent
@@ -587,8 +590,11 @@ BOOL CTablePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (header && header->code == UDN_DELTAPOS) {
     for (size_t i = 0; i < m_table.fields.size(); ++i) {
       const Field& field = m_table.fields[i];
-      if (field.kind != FieldKind::Decimal || !SpinId(field) || SpinId(field) != header->idFrom) continue;
-      StepDecimal(static_cast<int>(i), reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
+      const bool stepped = field.kind == FieldKind::Decimal || (field.kind == FieldKind::Edit && field.step > 0);
+      if (!stepped || !SpinId(field) || SpinId(field) != header->idFrom) continue;
+      const int delta = reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
+      if (field.kind == FieldKind::Decimal) StepDecimal(static_cast<int>(i), delta);
+      else StepEdit(static_cast<int>(i), delta);
       *result = 0;
       return TRUE;
     }
@@ -632,6 +638,35 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CCameraPage::OnCommand(wParam, lParam);
+}
+
+// --- values moved by hooks, runtime alignment, stepped integer spins --------
+
+void CTablePage::SetShown(const std::string& key, double value) {
+  if (const int f = FieldOf(key); f >= 0) m_shown[f] = value;
+}
+
+void CTablePage::SetApplied(const std::string& key, double value) {
+  if (const int f = FieldOf(key); f >= 0) m_applied[f] = value;
+}
+
+void CTablePage::SetEditAlign(const std::string& key, int align) {
+  if (const int f = FieldOf(key); f >= 0) m_aligns[f] = align;
+}
+
+// One click steps by the field's step within the spin's range; the edit is
+// then clamped and aligned as on leaving it. Nothing is sent.
+void CTablePage::StepEdit(int f, int delta) {
+  const Field& field = m_table.fields[f];
+  double v;
+  if (!ReadEdit(f, &v)) v = m_applied[f];
+  const Range r = SpinRange(field.key);
+  if (delta > 0)
+    v = v < r.upper ? v + field.step : r.upper;
+  else
+    v = v > r.lower ? v - field.step : r.lower;
+  ShowEdit(f, v);
+  ClampEdit(f);
 }
 
 }  // namespace sensorpanel

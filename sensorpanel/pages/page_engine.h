@@ -74,7 +74,8 @@ struct Field {
   std::string readKey;                 // the listing key when it differs from `key`
   std::string format;                  // the sent value: "%d" (integers), "%.3f" (decimals) ...
   std::string shownFormat;             // decimals as shown (default: `format`), trailing zeros dropped
-  double lower = 0, upper = 0, step = 0;  // decimal limits and spin step
+  double lower = 0, upper = 0, step = 0;  // decimal limits and spin step; an integer edit with a step
+                                          // has a spin that the page steps (then clamps and aligns)
   int align = 0;                       // integer edits: a kill-focus rounds down to a multiple
   std::string allowed;                 // text edits: the characters the camera accepts (empty: printable)
   size_t maxLength = 0;                // text edits: 0 unlimited
@@ -199,6 +200,10 @@ inline Field Aligned(Field f, int align) {
   f.align = align;
   return f;
 }
+inline Field Stepped(Field f, int step) {
+  f.step = step;
+  return f;
+}
 
 // Drops trailing zeros, then a trailing decimal point ("1.500" -> "1.5", "2.000" -> "2").
 std::string TrimDecimalZeros(std::string text);
@@ -263,6 +268,16 @@ class CTablePage : public CCameraPage {
   bool RefreshListing(int waitMs);
   void ShowValues();          // UpdateData(FALSE)
   void RestoreUnappliedEdit();
+  // Added for pages whose hooks move other values: the shown and the applied
+  // value of a field (the controls are written by the next ShowValues), the
+  // alignment of an integer edit as the camera type asks, and the key an edit
+  // sends when a selector of the page chooses it.
+  void SetShown(const std::string& key, double value);
+  void SetApplied(const std::string& key, double value);
+  void SetEditAlign(const std::string& key, int align);
+  virtual std::string SendKey(const Field& field) const { return field.key; }
+  // A conflict report that the page composes itself (texts chosen at run time).
+  void ShowConflictReport(const Conflict& conflict);
   // Enter in an edit of the page (target: the window with the focus) clamps and applies it.
   void ApplyFocusedEdit(HWND target = nullptr);
 
@@ -289,6 +304,8 @@ class CTablePage : public CCameraPage {
   std::vector<std::pair<double, double>> m_limits;  // decimal limits as set by hooks
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
+  std::vector<int> m_aligns;  // integer edits' alignment, from the table unless a hook set it
+  void StepEdit(int field, int delta);
 };
 
 }  // namespace sensorpanel

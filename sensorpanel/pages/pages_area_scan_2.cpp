@@ -3,6 +3,20 @@
 
 namespace sensorpanel {
 
-void RegisterAreaScanIIPages() {}
+void RegisterCCam12_ModeDlg();
+void RegisterCCam13_GeneralDlg();
+void RegisterCCam17_GeneralDlg();
+void RegisterCCam18_GeneralDlg();
+void RegisterCCam19_GeneralDlg();
+void RegisterAreaScanPictures();
+
+void RegisterAreaScanIIPages() {
+  RegisterAreaScanPictures();
+  RegisterCCam12_ModeDlg();
+  RegisterCCam13_GeneralDlg();
+  RegisterCCam17_GeneralDlg();
+  RegisterCCam18_GeneralDlg();
+  RegisterCCam19_GeneralDlg();
+}
 
 }  // namespace sensorpanel
