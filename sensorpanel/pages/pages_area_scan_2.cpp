@@ -8,6 +8,11 @@ void RegisterCCam13_GeneralDlg();
 void RegisterCCam17_GeneralDlg();
 void RegisterCCam18_GeneralDlg();
 void RegisterCCam19_GeneralDlg();
+void RegisterCCam12_GainOffsetDlg();
+void RegisterCCam14_GeneralDlg();
+void RegisterCCam14_TapBalanceDlg();
+void RegisterCCam20_GeneralDlg();
+void RegisterCCam49_GainOffsetDlg();
 void RegisterAreaScanPictures();
 
 void RegisterAreaScanIIPages() {
@@ -17,6 +22,11 @@ void RegisterAreaScanIIPages() {
   RegisterCCam17_GeneralDlg();
   RegisterCCam18_GeneralDlg();
   RegisterCCam19_GeneralDlg();
+  RegisterCCam12_GainOffsetDlg();
+  RegisterCCam14_GeneralDlg();
+  RegisterCCam14_TapBalanceDlg();
+  RegisterCCam20_GeneralDlg();
+  RegisterCCam49_GainOffsetDlg();
 }
 
 }  // namespace sensorpanel
