@@ -94,6 +94,41 @@ int CAreaPage::Language() const {
   return host ? host->Language() : 1;
 }
 
+// --- the HDR chart --------------------------------------------------------------
+
+void CKneeChart::Create(CWnd* parent, const CRect& rc, UINT id, CFont* titleFont) {
+  m_chart.Create(parent, rc, id);
+  m_pBottom = m_chart.CreateStandardAxis(mfc::CChartCtrl::BottomAxis);
+  m_pLeft = m_chart.CreateStandardAxis(mfc::CChartCtrl::LeftAxis);
+  SetAxis(false, 100);
+  m_pSerie = m_chart.CreateLineSerie();
+  m_pSerie->SetColor(RGB(255, 0, 0));
+  if (titleFont && titleFont->m_hObject) {
+    LOGFONT lf{};
+    titleFont->GetLogFont(&lf);
+    m_chart.SetTitleFont(lf);
+  }
+}
+
+void CKneeChart::SetAxis(bool bottom, double maximum) {
+  mfc::CChartStandardAxis* axis = bottom ? m_pBottom : m_pLeft;
+  if (!axis) return;
+  axis->SetTickIncrement(false, maximum);
+  axis->SetMinMax(0, maximum);
+}
+
+void CKneeChart::SetTitles(const std::string& left, const std::string& bottom) {
+  if (m_pLeft) m_pLeft->GetLabel()->SetText(left);
+  if (m_pBottom) m_pBottom->GetLabel()->SetText(bottom);
+}
+
+void CKneeChart::Plot(const CurvePoints& points) {
+  m_points = points;
+  if (!m_pSerie) return;
+  m_pSerie->ClearSerie();
+  for (const auto& [x, y] : points) m_pSerie->AddPoint(x, y);
+}
+
 // --- rows ---------------------------------------------------------------------
 
 const std::vector<std::string>& AreaBaudRates() {

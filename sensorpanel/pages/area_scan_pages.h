@@ -96,6 +96,24 @@ extern const Conflict kRoiBoxConflict;   // the ROI check box
 extern const Conflict kRoiEditConflict;  // a region edit
 extern const Conflict kBinningConflict;
 
+// The red response curve of the HDR pages on a chart with a left and a
+// bottom axis of fixed ticks.
+class CKneeChart {
+ public:
+  void Create(CWnd* parent, const CRect& rc, UINT id, CFont* titleFont);
+  void SetAxis(bool bottom, double maximum);  // range 0..maximum, one tick increment
+  void SetTitles(const std::string& left, const std::string& bottom);
+  void Plot(const CurvePoints& points);
+  const CurvePoints& Points() const { return m_points; }
+
+ private:
+  mfc::CChartCtrl m_chart;
+  mfc::CChartLineSerie* m_pSerie = nullptr;
+  mfc::CChartStandardAxis* m_pBottom = nullptr;
+  mfc::CChartStandardAxis* m_pLeft = nullptr;
+  CurvePoints m_points;
+};
+
 // The HDR page of families 13, 17 and 19: the timing pages publish the
 // exposure time to it and choose their conflict text by its mode.
 class CCam17_AdvancedDlg : public CAreaPage {
@@ -109,7 +127,8 @@ class CCam17_AdvancedDlg : public CAreaPage {
   // The mode combo's selection (-1 none).
   int HdrModeSelection() const;
   // The chart's points, as plotted last.
-  const CurvePoints& Curve() const { return m_curve; }
+  const CurvePoints& Curve() const { return m_chart.Points(); }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  protected:
   void Accepted(const Field& field) override;
@@ -117,12 +136,8 @@ class CCam17_AdvancedDlg : public CAreaPage {
 
  private:
   void PlotKneeCurve(int mode);
-  void SetBottomAxis(double maximum);
-  mfc::CChartCtrl m_chart;
-  mfc::CChartLineSerie* m_pSerie = nullptr;
-  mfc::CChartStandardAxis* m_pBottom = nullptr;
-  mfc::CChartStandardAxis* m_pLeft = nullptr;
-  CurvePoints m_curve;
+  CKneeChart m_chart;
+  int m_nChosenMode = -1;  // the selection a mode change asked for
 };
 
 }  // namespace sensorpanel

@@ -13,6 +13,13 @@ void RegisterCCam14_GeneralDlg();
 void RegisterCCam14_TapBalanceDlg();
 void RegisterCCam20_GeneralDlg();
 void RegisterCCam49_GainOffsetDlg();
+void RegisterCCam12_IODlg();
+void RegisterCCam13_ModeDlg();
+void RegisterCCam17_ModeDlg();
+void RegisterCCam18_ModeDlg();
+void RegisterCCam19_ModeDlg();
+void RegisterCCam17_AdvancedDlg();
+void RegisterCCam20_HdrDlg();
 void RegisterAreaScanPictures();
 
 void RegisterAreaScanIIPages() {
@@ -27,6 +34,13 @@ void RegisterAreaScanIIPages() {
   RegisterCCam14_TapBalanceDlg();
   RegisterCCam20_GeneralDlg();
   RegisterCCam49_GainOffsetDlg();
+  RegisterCCam12_IODlg();
+  RegisterCCam13_ModeDlg();
+  RegisterCCam17_ModeDlg();
+  RegisterCCam18_ModeDlg();
+  RegisterCCam19_ModeDlg();
+  RegisterCCam17_AdvancedDlg();
+  RegisterCCam20_HdrDlg();
 }
 
 }  // namespace sensorpanel

@@ -15,6 +15,19 @@ const char kClockA[] =
     "Please check: Frame Period settings.\n\t\t\t\t\t\t\t  Note: Camera Link Pixel Clock limits Frame Period value "
     "minimum.";
 
+const char kFramePeriodNote[] =
+    "Please check: \n\t\t\t\t\t\t\t 1. Exposure Time settings.\n\t\t\t\t\t\t\t 2. Camera Link Pixel Clock && ROI && "
+    "Binning settings.\n\t\t\t\t\t\t\t Note: \n\t\t\t\t\t\t\t 1. Frame Period should be at least 37us Larger than "
+    "Exposure Time.\n\t\t\t\t\t\t\t 2. Minimum Frame Period Value is limited by Camera Link Pixel Clock && ROI && "
+    "Binning\n settings.";
+const char kExposure37Note[] =
+    "Please check: Frame Period settings.\nNote: Exposure Time should be at least 37us Less than Frame Period.";
+const char kExposure73Note[] =
+    "Please check: Frame Period settings.\nNote: Exposure Time should be at least 73us Less than Frame Period.";
+const char kKnee1ExposureNote[] =
+    "Please check: Exposure Time settings.\n\t\t\t\t\t\t\t\t\t Note: Exposure of kp1 should be less than Exposure "
+    "Time.";
+
 const PageCases kPages[] = {
     {"CCam17_GeneralDlg",
      "family17",
@@ -106,9 +119,8 @@ const PageCases kPages[] = {
          {"a typed gain is dropped by choosing a tap", 34, 0, {Type(1186, "777"), Click(1006)}, {"list"},
           {{1186, "120"}}},
          {"offset tap D", 34, 0, {Click(1012), Type(1187, "2000"), Leave(1187), Click(1188)}, {"list", "anod=1023"}},
-         {"balance gains clamped to 16384..32768", 34, 0,
-          {Type(1196, "16000"), Leave(1196), Type(1199, "40000"), Leave(1199)}, {"list"},
-          {{1196, "16384"}, {1199, "32768"}}},
+         {"balance gain minimum", 34, 0, {Type(1196, "16000"), Leave(1196)}, {"list"}, {{1196, "16384"}}},
+         {"balance gain maximum", 34, 0, {Type(1199, "40000"), Leave(1199)}, {"list"}, {{1199, "32768"}}},
          {"calibration, then one listing", 34, 0, {Click(1195)}, {"list", "tgcl=1", "list"}},
          {"refused correction switch goes back", 34, 0, {Refuse("tbcr"), Click(1193)}, {"list", "tbcr=1"}, {}, {1192},
           {1193}},
@@ -141,6 +153,72 @@ const PageCases kPages[] = {
          {"offset clamped to -1024", 44, 0, {Type(2377, "-2000"), Leave(2377)}, {"list"}, {{2377, "-1024"}}},
          {"spin steps a thousandth", 44, 0, {Type(2323, "1000"), Spin(2324, 1)}, {"list"}, {{2323, "1000.001"}}},
          {"spin stops at the lower limit", 44, 0, {Type(2326, "1"), Spin(2327, -1)}, {"list"}, {{2326, "1"}}},
+     }},
+    {"CCam12_IODlg",
+     "family12",
+     {
+         {"frame period minimum", 34, 0, {Type(1220, "5"), Leave(1220)}, {"list"}, {{1220, "216"}}},
+         {"exposure maximum", 34, 0, {Type(1223, "60000000"), Leave(1223)}, {"list"}, {{1223, "50000000"}}},
+         {"frame period conflict: typed value kept until another edit", 34, 0,
+          {ConflictOn("tprd"), Type(1220, "1000"), Click(1222), Type(1223, "5")}, {"list", "tprd=1000"},
+          {{1220, "40000"}}, {}, {}, {}, {}, "", kFramePeriodNote},
+         {"exposure conflict", 34, 0, {ConflictOn("texp"), Type(1223, "99"), Click(1225)}, {"list", "texp=99"}, {},
+          {}, {}, {}, {}, "", kExposure37Note},
+         {"refused polarity goes back", 34, 0, {Refuse("ftpr"), Select(1218, 1)}, {"list", "ftpr=1"}, {}, {}, {}, {},
+          {{1218, 0}}},
+     }},
+    {"CCam18_ModeDlg",
+     "family18",
+     {
+         {"frame period minimum of family 18", 38, 0, {Type(1351, "100"), Leave(1351)}, {"list"}, {{1351, "75100"}},
+          {}, {}, {}, {{1364, 1}}},
+         {"exposure minimum of family 18", 38, 0, {Type(1354, "5"), Leave(1354)}, {"list"}, {{1354, "80"}}},
+         {"strobe width of family 18", 38, 0, {Type(1361, "60000000"), Leave(1361)}, {"list"}, {{1361, "50000000"}}},
+         {"exposure conflict", 38, 0, {ConflictOn("texp"), Type(1354, "90000"), Click(1356)}, {"list", "texp=90000"},
+          {}, {}, {}, {}, {}, "", kExposure73Note},
+     }},
+    {"CCam13_ModeDlg",
+     "family17",
+     {
+         {"debounce limits", 42, 0, {Type(2845, "70000"), Leave(2845)}, {"list"}, {{2845, "65535"}}},
+         {"threshold", 42, 0, {Select(2840, 1)}, {"list", "ftth=1"}, {}, {}, {}, {}, {{2840, 1}}},
+     }},
+    {"CCam17_ModeDlg",
+     "family17",
+     {
+         {"strobe width limit", 40, 0, {Type(1256, "20000000"), Leave(1256)}, {"list"}, {{1256, "10000000"}}},
+         {"burst delay Set", 40, 0, {Type(1264, "20"), Click(1266)}, {"list", "tbtd=20"}},
+     }},
+    {"CCam19_ModeDlg",
+     "family17",
+     {
+         {"Enter in the integration width", 46, 0, {Type(2873, "70000"), Enter(2873)}, {"list", "itgw=65535"},
+          {{2873, "65535"}}},
+         {"strobe source", 46, 0, {Select(1254, 1)}, {"list", "stse=1"}, {}, {}, {}, {}, {{1254, 1}, {1252, 0}}},
+         {"no HDR page, no exposure note", 46, 0, {ConflictOn("texp"), Type(1249, "100"), Click(1251)},
+          {"list", "texp=100"}},
+     }},
+    {"CCam17_AdvancedDlg",
+     "family17",
+     {
+         {"listing shown", 40, 0, {}, {"list"}, {{1142, "5000"}, {1145, "8000"}, {1158, "40"}}, {}, {}, {},
+          {{1233, 1}}},
+         {"voltage clamped to 63", 40, 0, {Type(1158, "70"), Leave(1158)}, {"list"}, {{1158, "63"}}},
+         {"voltage clamped to 0", 40, 0, {Type(1150, "-5"), Leave(1150)}, {"list"}, {{1150, "0"}}},
+         {"knee-1 exposure conflict in mode 1", 40, 0, {ConflictOn("tex1"), Type(1142, "100"), Click(1144)},
+          {"list", "tex1=100"}, {}, {}, {}, {}, {}, "", kKnee1ExposureNote},
+         {"refused mode goes back", 40, 0, {Refuse("hdmd"), Select(1233, 2)}, {"list", "hdmd=2"}, {}, {}, {}, {},
+          {{1233, 1}}},
+     }},
+    {"CCam20_HdrDlg",
+     "family20",
+     {
+         {"listing limits level B to level A", 44, 0, {Type(2312, "2900"), Leave(2312)}, {"list"}, {{2312, "2500"}},
+          {}, {}, {{"HDRB", {1800, 2500}}}, {{2301, 0}, {2315, 0}}},
+         {"knee count sends its value, the mode waits long", 44, 0, {Select(2315, 1), Select(2301, 1)},
+          {"list", "hdrn=2", "shdr=1"}, {}, {}, {}, {}, {{2315, 1}, {2301, 1}}},
+         {"an accepted level A limits level B", 44, 0, {Type(2309, "2200"), Click(2311), Type(2312, "2900"), Leave(2312)},
+          {"list", "HDRA=2200"}, {{2312, "2200"}}},
      }},
 };
 
