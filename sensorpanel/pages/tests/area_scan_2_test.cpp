@@ -227,5 +227,128 @@ TEST_P(AreaScanPages, Cases) { RunPageCases(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(AreaScanII, AreaScanPages, ::testing::ValuesIn(kPages),
                          [](const auto& info) { return info.param.pageClass; });
 
+
+// Several pages of one camera under one main dialog: every listing reloads
+// them all in order, and the timing-picture message redraws the timing pages.
+class CMultiPageHost : public CTestHost {
+ public:
+  using CTestHost::CTestHost;
+  bool SendCommand(const CString& command, int waitMs, int flag) override {
+    const bool ok = CTestHost::SendCommand(command, waitMs, flag);
+    if (ok && command.str() == "list") ReloadAll();
+    return ok;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_UPDATE_TIMING_PICTURE) {
+      for (auto& p : pages) p->UpdateTimingPicture();
+      return 0;
+    }
+    return CTestHost::WindowProc(message, wParam, lParam);
+  }
+  void ReloadAll() {
+    for (auto& p : pages) p->ReadCameraParams(0);
+  }
+  std::vector<std::unique_ptr<CCameraPage>> pages;
+};
+
+class CameraPages : public PageTest {
+ protected:
+  void Open(const std::string& family, int type, const std::vector<std::string>& classes) {
+    AreaValues() = {};
+    host_ = std::make_unique<CMultiPageHost>(TypeFile(family));
+    host_->cameraType = type;
+    ASSERT_TRUE(host_->Create(400, nullptr));
+    ASSERT_TRUE(tab_.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), host_.get(), 1000));
+    for (const std::string& c : classes) {
+      host_->pages.push_back(CreatePage(c));
+      ASSERT_TRUE(host_->pages.back()->Create(host_->pages.back()->m_nIDTemplate, &tab_));
+    }
+    host_->ShowWindow(SW_SHOW);
+    host_->ForgetLog();
+    host_->SendCommand("list", 5000, 1);
+  }
+  void TearDown() override {
+    if (!host_) return;
+    for (auto& p : host_->pages) p->DestroyWindow();
+    host_->DestroyWindow();
+  }
+  template <class T = CAreaPage>
+  T* Page(size_t i) {
+    return dynamic_cast<T*>(host_->pages[i].get());
+  }
+  std::unique_ptr<CMultiPageHost> host_;
+  CWnd tab_;
+};
+
+TEST_F(CameraPages, SyncModeRedrawsTheTimingPictureBeforeTheHandlerReturns) {
+  Open("family17", 40, {"CCam17_GeneralDlg", "CCam17_ModeDlg"});
+  EXPECT_EQ(Page(1)->Picture(), 230);  // internal, rising burst edge, strobe high
+  Command(Page(0), 1013, BN_CLICKED);   // PWM external
+  EXPECT_EQ(AreaValues().syncMode, 2);
+  EXPECT_EQ(Page(1)->Picture(), 218);
+  static_cast<CComboBox*>(Page(1)->GetDlgItem(1259))->SetCurSel(1);  // frame trigger active low
+  Command(Page(1), 1259, CBN_SELCHANGE);
+  EXPECT_EQ(Page(1)->Picture(), 216);
+  // A refused polarity leaves the diagram.
+  host_->Camera().SetSwitches({.refuse = {"SOPR"}});
+  static_cast<CComboBox*>(Page(1)->GetDlgItem(1252))->SetCurSel(1);
+  Command(Page(1), 1252, CBN_SELCHANGE);
+  EXPECT_EQ(Page(1)->Picture(), 216);
+}
+
+TEST_F(CameraPages, ListedSyncModeOfFamily12StaysOnItsButtons) {
+  Open("family12", 34, {"CCam12_IODlg", "CCam12_ModeDlg"});
+  host_->Camera().SetSwitches({});
+  ASSERT_TRUE(host_->SendCommand("fsyn=2", 2000, 1));
+  host_->SendCommand("list", 5000, 1);
+  EXPECT_TRUE(Page(1)->IsDlgButtonChecked(1019));
+  EXPECT_EQ(AreaValues().syncMode, 0);
+  EXPECT_EQ(Page(0)->Picture(), 230);
+  Command(Page(1), 1018, BN_CLICKED);  // pulse external, accepted
+  EXPECT_EQ(Page(0)->Picture(), 226);
+}
+
+TEST_F(CameraPages, ExposureTimeSetsTheKneeLimitsAndCurve) {
+  Open("family17", 40, {"CCam17_ModeDlg", "CCam17_AdvancedDlg"});
+  auto* hdr = Page<CCam17_AdvancedDlg>(1);
+  ASSERT_NE(hdr, nullptr);
+  // The listing published 20000 before the HDR page had read its mode.
+  hdr->UpdateKneeLimits();
+  EXPECT_EQ(hdr->SpinRange("tex1").upper, 20000);
+  Page(0)->SetDlgItemText(1249, "30000");
+  Command(Page(0), 1251, BN_CLICKED);
+  EXPECT_EQ(AreaValues().exposureTime, 30000);
+  EXPECT_EQ(hdr->SpinRange("tex1").lower, 10);
+  EXPECT_EQ(hdr->SpinRange("tex1").upper, 30000);  // mode 1: only knee 1 is below the exposure
+  EXPECT_EQ(hdr->SpinRange("tex2").upper, 50000000);
+  // Voltage 40 is 63 percent, truncated.
+  const CurvePoints expected = {{0, 0}, {5000, 63}, {30000, 100}};
+  EXPECT_EQ(hdr->Curve(), expected);
+  // A refused knee keeps the curve at the applied point.
+  host_->Camera().SetSwitches({.refuse = {"TEX1"}});
+  hdr->SetDlgItemText(1142, "9000");
+  Command(hdr, 1144, BN_CLICKED);
+  EXPECT_EQ(hdr->Curve(), expected);
+  // Mode 0 is the straight line whatever the exposure time.
+  host_->Camera().SetSwitches({});
+  static_cast<CComboBox*>(hdr->GetDlgItem(1233))->SetCurSel(0);
+  Command(hdr, 1233, CBN_SELCHANGE);
+  EXPECT_EQ(hdr->Curve(), (CurvePoints{{0, 0}, {50000000, 100}}));
+  EXPECT_EQ(hdr->SpinRange("tex2").lower, 10);
+}
+
+TEST_F(CameraPages, ExposureConflictNoteFollowsTheHdrMode) {
+  Open("family17", 42, {"CCam13_ModeDlg", "CCam17_AdvancedDlg"});
+  host_->Camera().SetSwitches({.conflict = {"TEXP"}});
+  Page(0)->SetDlgItemText(1249, "30000");
+  Command(Page(0), 1251, BN_CLICKED);
+  EXPECT_NE(host_->conflict.find("Exposure of kp1"), std::string::npos);
+  EXPECT_EQ(host_->conflictNames.back(), "73us");
+  host_->language = 0;
+  static_cast<CComboBox*>(Page(1)->GetDlgItem(1233))->SetCurSel(0);
+  Command(Page(0), 1251, BN_CLICKED);
+  EXPECT_EQ(host_->conflict, "请检查: 帧周期设置。\n注意: 曝光时间应至少小于帧周期73us。");
+}
+
 }  // namespace
 }  // namespace sensorpanel::test
