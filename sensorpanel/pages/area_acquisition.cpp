@@ -84,7 +84,7 @@ void CAcquisitionPage::Accepted(const Field& field) {
   if (field.key == "fsyn" && m_spec.syncToApp) {
     AreaValues().syncMode = Shown("fsyn");
     NotifyTimingPicture();
-  } else if (field.key == "fcnt" && m_spec.startButton && m_bStartBurst) {
+  } else if (field.key == m_spec.countKey && m_spec.startButton && m_bStartBurst) {
     // The burst starts once the camera took the count; its answer is not looked at.
     if (ICameraPageHost* host = PageHost()) host->SendCommand("brun", 4000, 1);
   }

@@ -19,6 +19,7 @@ struct AcquisitionSpec {
   // a second button that sets the count without starting one.
   UINT startButton = 0, setOnlyButton = 0;
   std::vector<UINT> hiddenControls;  // single buttons of a visible group
+  std::string countKey = "fcnt";     // the key of the burst's frame count
 };
 
 class CAcquisitionPage : public CAreaPage {

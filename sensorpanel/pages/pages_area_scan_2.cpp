@@ -20,6 +20,10 @@ void RegisterCCam18_ModeDlg();
 void RegisterCCam19_ModeDlg();
 void RegisterCCam17_AdvancedDlg();
 void RegisterCCam20_HdrDlg();
+void RegisterCCam14_BurstDlg();
+void RegisterCCam19_AutoExposureDlg();
+void RegisterCCam20_AutoExposureDlg();
+void RegisterCCam14_TimingDlg();
 void RegisterAreaScanPictures();
 
 void RegisterAreaScanIIPages() {
@@ -41,6 +45,10 @@ void RegisterAreaScanIIPages() {
   RegisterCCam19_ModeDlg();
   RegisterCCam17_AdvancedDlg();
   RegisterCCam20_HdrDlg();
+  RegisterCCam14_BurstDlg();
+  RegisterCCam14_TimingDlg();
+  RegisterCCam19_AutoExposureDlg();
+  RegisterCCam20_AutoExposureDlg();
 }
 
 }  // namespace sensorpanel

@@ -220,6 +220,44 @@ const PageCases kPages[] = {
          {"an accepted level A limits level B", 44, 0, {Type(2309, "2200"), Click(2311), Type(2312, "2900"), Leave(2312)},
           {"list", "HDRA=2200"}, {{2312, "2200"}}},
      }},
+    {"CCam14_BurstDlg",
+     "family14",
+     {
+         {"Enter in the count sends it and starts a burst", 48, 0, {Type(1807, "300"), Enter(1807)},
+          {"list", "bcnt=255", "brun"}, {{1807, "255"}}},
+         {"delay clamped to 1", 48, 0, {Type(1813, "0"), Leave(1813)}, {"list"}, {{1813, "1"}}},
+         {"a refused count starts no burst", 48, 0, {Refuse("bcnt"), Type(1807, "5"), Click(1806)}, {"list", "bcnt=5"}},
+         {"a typed delay comes back when the count is entered", 48, 0, {Type(1813, "77"), Type(1807, "3")}, {"list"},
+          {{1813, "5"}}},
+     }},
+    {"CCam14_TimingDlg",
+     "family14",
+     {
+         {"exposure minimum 37", 48, 0, {Type(1864, "5"), Leave(1864)}, {"list"}, {{1864, "37"}}},
+         {"refused sync mode shows the previous one", 48, 0, {Refuse("fsyn"), Click(1863)}, {"list", "fsyn=1"}, {},
+          {1862}, {1863}},
+     }},
+    {"CCam19_AutoExposureDlg",
+     "family17",
+     {
+         {"X start rounded down to 16", 46, 0, {Type(2386, "1000"), Leave(2386)}, {"list"}, {{2386, "992"}}},
+         {"X start clamped", 46, 0, {Type(2386, "2600"), Leave(2386)}, {"list"}, {{2386, "2544"}}},
+         {"width aligned", 46, 0, {Type(2389, "20"), Leave(2389)}, {"list"}, {{2389, "16"}}},
+         {"width clamped to its minimum", 46, 0, {Type(2389, "5"), Leave(2389)}, {"list"}, {{2389, "16"}}},
+         {"spin up near the maximum stops at it", 46, 0, {Type(2386, "2540"), Spin(2387, 1)}, {"list"},
+          {{2386, "2544"}}},
+         {"spin down near the minimum stops at it", 46, 0, {Type(2386, "10"), Spin(2387, -1)}, {"list"},
+          {{2386, "0"}}},
+         {"a mode change puts an unapplied edit back first", 46, 0, {Type(2821, "99"), Select(2824, 2)},
+          {"list", "aeen=2"}, {{2821, "2000"}}},
+         {"gain limit", 46, 0, {Type(2398, "300"), Enter(2398)}, {"list", "agmx=240"}},
+     }},
+    {"CCam20_AutoExposureDlg",
+     "family20",
+     {
+         {"region keys of family 20", 45, 0, {Type(2386, "1000"), Enter(2386)}, {"list", "aerx=992"}},
+         {"reference value", 45, 0, {Type(2821, "0"), Enter(2821)}, {"list", "aevl=1"}},
+     }},
 };
 
 class AreaScanPages : public PageTest {};
@@ -348,6 +386,30 @@ TEST_F(CameraPages, ExposureConflictNoteFollowsTheHdrMode) {
   static_cast<CComboBox*>(Page(1)->GetDlgItem(1233))->SetCurSel(0);
   Command(Page(0), 1251, BN_CLICKED);
   EXPECT_EQ(host_->conflict, "请检查: 帧周期设置。\n注意: 曝光时间应至少小于帧周期73us。");
+}
+
+
+TEST_F(CameraPages, BurstDiagramFollowsThePolarity) {
+  Open("family14", 48, {"CCam14_BurstDlg"});
+  EXPECT_EQ(Page(0)->Picture(), 304);  // listed falling edge
+  host_->Camera().SetSwitches({.refuse = {"BTPR"}});
+  Command(Page(0), 1242, BN_CLICKED);
+  EXPECT_TRUE(Page(0)->IsDlgButtonChecked(1018));
+  EXPECT_EQ(Page(0)->Picture(), 304);
+  host_->Camera().SetSwitches({});
+  Command(Page(0), 1242, BN_CLICKED);
+  EXPECT_EQ(Page(0)->Picture(), 305);
+}
+
+TEST_F(CameraPages, Family14TimingKeepsItsOwnSyncMode) {
+  Open("family14", 48, {"CCam14_TimingDlg"});
+  EXPECT_EQ(Page(0)->Picture(), 294);
+  Command(Page(0), 1013, BN_CLICKED);
+  EXPECT_EQ(Page(0)->Picture(), 300);
+  static_cast<CComboBox*>(Page(0)->GetDlgItem(1874))->SetCurSel(1);
+  Command(Page(0), 1874, CBN_SELCHANGE);
+  EXPECT_EQ(Page(0)->Picture(), 301);
+  EXPECT_EQ(AreaValues().syncMode, 0);
 }
 
 }  // namespace
