@@ -33,14 +33,13 @@ class CAcquisitionPage : public CAreaPage {
   void Accepted(const Field& field) override;
 
  private:
-  void ChooseLinkMode(UINT list);
   AcquisitionSpec m_spec;
   bool m_bStartBurst = true;
 };
 
 // The eight pre-ADC gain factors of families 13 and 17.
 const std::vector<std::string>& PreAdcGains8();
-// The two lists of the link-mode code (keys of their own: the code is sent as "clnk").
+// The two link-mode lists of these pages (5000 ms, the link-mode note).
 Field TapNumberRow(UINT id);
 Field DataFormatRow(UINT id, std::vector<std::string> formats);
 // The four pixel clocks of families 13 and 19, sent and listed as 1..4.

@@ -37,6 +37,11 @@ void CAreaPage::RunOutcomes() {
 }
 
 BOOL CAreaPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  if (m_pLink && HIWORD(wParam) == CBN_SELCHANGE && (id == m_nTapList || id == m_nFormatList)) {
+    ChooseLinkMode(id);
+    return TRUE;
+  }
   m_outcomes.clear();
   const BOOL handled = CTablePage::OnCommand(wParam, lParam);
   RunOutcomes();
@@ -55,6 +60,53 @@ BOOL CAreaPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   const BOOL handled = CTablePage::OnNotify(wParam, lParam, result);
   RunOutcomes();
   return handled;
+}
+
+namespace {
+constexpr char kTapKey[] = "clnk.tap", kFormatKey[] = "clnk.format";
+}  // namespace
+
+Field TapNumberRow(UINT id, Conflict conflict) {
+  return WithConflict(ComboRow("Tap Number:", {"2Tap", "4Tap", "8Tap", "10Tap"}, id, kTapKey), std::move(conflict));
+}
+Field DataFormatRow(UINT id, std::vector<std::string> formats, Conflict conflict) {
+  return WithConflict(ComboRow("Data Format:", std::move(formats), id, kFormatKey), std::move(conflict));
+}
+
+void CAreaPage::UseLinkLists(const LinkModeTable* table, UINT tapList, UINT formatList) {
+  m_pLink = table;
+  m_nTapList = tapList;
+  m_nFormatList = formatList;
+}
+
+void CAreaPage::ReadCameraParams(int opened) {
+  CTablePage::ReadCameraParams(opened);
+  ICameraPageHost* host = PageHost();
+  int v, tap, format;
+  if (m_pLink && host && host->GetParamInt("clnk", &v) && LinkModePair(*m_pLink, v, &tap, &format)) {
+    SetShown(kTapKey, tap);
+    SetShown(kFormatKey, format);
+    ShowValues();
+  }
+}
+
+// Both lists make one code; a pair without a code is not sent, a format list
+// without a choice counts as its last entry. The lists show the last
+// accepted pair again after a refusal.
+void CAreaPage::ChooseLinkMode(UINT list) {
+  auto* tap = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(m_nTapList)));
+  auto* format = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(m_nFormatList)));
+  const Field* changed = FieldByKey(list == m_nTapList ? kTapKey : kFormatKey);
+  if (!tap || !format || !changed) return;
+  const int t = tap->GetCurSel();
+  int f = format->GetCurSel();
+  if (f < 0) f = format->GetCount() - 1;
+  RestoreUnappliedEdit();
+  const int linkCode = t < 0 ? -1 : LinkModeCode(*m_pLink, t, f);
+  if (linkCode >= 0 && SendFieldCommand(*changed, "clnk=" + std::to_string(linkCode)))
+    SetShown(changed->key, list == m_nTapList ? t : f);
+  m_outcomes.clear();
+  ShowValues();
 }
 
 void CAreaPage::NotifyTimingPicture() {

@@ -37,6 +37,7 @@ class CAreaPage : public CTablePage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  void ReadCameraParams(int opened) override;
   // The bitmap number the page's picture shows (-1: none yet).
   int Picture() const { return m_nPicture; }
 
@@ -62,8 +63,14 @@ class CAreaPage : public CTablePage {
   void EnableControls(const std::vector<UINT>& ids, bool enable);
   void ShowControls(const std::vector<UINT>& ids, bool show);
   int Language() const;
+  // A tap-number and a data-format list that send one link-mode code
+  // ("clnk"); their fields have keys of their own (TapNumberRow, DataFormatRow).
+  void UseLinkLists(const LinkModeTable* table, UINT tapList, UINT formatList);
 
  private:
+  void ChooseLinkMode(UINT list);
+  const LinkModeTable* m_pLink = nullptr;
+  UINT m_nTapList = 0, m_nFormatList = 0;
   void RunOutcomes();
   std::vector<std::pair<const Field*, bool>> m_outcomes;
   int m_nPicture = -1;
@@ -78,6 +85,10 @@ inline Field Mapped(Field f, std::vector<int> values) {
   f.values = std::move(values);
   return f;
 }
+
+// The two lists of the link-mode code, and the texts of their conflict.
+Field TapNumberRow(UINT id, Conflict conflict);
+Field DataFormatRow(UINT id, std::vector<std::string> formats, Conflict conflict);
 
 // The ten rates of every baud-rate list of these pages.
 const std::vector<std::string>& AreaBaudRates();

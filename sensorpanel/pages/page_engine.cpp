@@ -175,12 +175,14 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
       m_textShown(table.fields.size()),
       m_textApplied(table.fields.size()),
       m_limits(table.fields.size()),
-      m_aligns(table.fields.size()) {
+      m_aligns(table.fields.size()),
+      m_steps(table.fields.size()) {
   for (size_t i = 0; i < table.fields.size(); ++i) {
     const Field& f = table.fields[i];
     if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
     m_limits[i] = {f.lower, f.upper};
     m_aligns[i] = f.align;
+    m_steps[i] = static_cast<int>(f.step);
   }
 }
 
@@ -650,21 +652,24 @@ void CTablePage::SetApplied(const std::string& key, double value) {
   if (const int f = FieldOf(key); f >= 0) m_applied[f] = value;
 }
 
-void CTablePage::SetEditAlign(const std::string& key, int align) {
-  if (const int f = FieldOf(key); f >= 0) m_aligns[f] = align;
+void CTablePage::SetEditAlign(const std::string& key, int align, int step) {
+  if (const int f = FieldOf(key); f < 0) return;
+  else {
+    m_aligns[f] = align;
+    if (step > 0) m_steps[f] = step;
+  }
 }
 
 // One click steps by the field's step within the spin's range; the edit is
 // then clamped and aligned as on leaving it. Nothing is sent.
 void CTablePage::StepEdit(int f, int delta) {
-  const Field& field = m_table.fields[f];
   double v;
   if (!ReadEdit(f, &v)) v = m_applied[f];
-  const Range r = SpinRange(field.key);
+  const Range r = SpinRange(m_table.fields[f].key);
   if (delta > 0)
-    v = v < r.upper ? v + field.step : r.upper;
+    v = v < r.upper ? v + m_steps[f] : r.upper;
   else
-    v = v > r.lower ? v - field.step : r.lower;
+    v = v > r.lower ? v - m_steps[f] : r.lower;
   ShowEdit(f, v);
   ClampEdit(f);
 }

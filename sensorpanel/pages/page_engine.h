@@ -274,7 +274,7 @@ class CTablePage : public CCameraPage {
   // sends when a selector of the page chooses it.
   void SetShown(const std::string& key, double value);
   void SetApplied(const std::string& key, double value);
-  void SetEditAlign(const std::string& key, int align);
+  void SetEditAlign(const std::string& key, int align, int step = 0);
   virtual std::string SendKey(const Field& field) const { return field.key; }
   // A conflict report that the page composes itself (texts chosen at run time).
   void ShowConflictReport(const Conflict& conflict);
@@ -304,7 +304,7 @@ class CTablePage : public CCameraPage {
   std::vector<std::pair<double, double>> m_limits;  // decimal limits as set by hooks
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
-  std::vector<int> m_aligns;  // integer edits' alignment, from the table unless a hook set it
+  std::vector<int> m_aligns, m_steps;  // integer edits' alignment and spin step, from the table unless a hook set them
   void StepEdit(int field, int delta);
 };
 
