@@ -24,6 +24,12 @@ void RegisterCCam14_BurstDlg();
 void RegisterCCam19_AutoExposureDlg();
 void RegisterCCam20_AutoExposureDlg();
 void RegisterCCam14_TimingDlg();
+void RegisterCCam12_ViewDlg();
+void RegisterCCam13_ViewDlg();
+void RegisterCCam14_ViewDlg();
+void RegisterCCam18_ViewDlg();
+void RegisterCCam19_ViewDlg();
+void RegisterCCam20_ViewDlg();
 void RegisterAreaScanPictures();
 
 void RegisterAreaScanIIPages() {
@@ -47,6 +53,12 @@ void RegisterAreaScanIIPages() {
   RegisterCCam20_HdrDlg();
   RegisterCCam14_BurstDlg();
   RegisterCCam14_TimingDlg();
+  RegisterCCam12_ViewDlg();
+  RegisterCCam13_ViewDlg();
+  RegisterCCam14_ViewDlg();
+  RegisterCCam18_ViewDlg();
+  RegisterCCam19_ViewDlg();
+  RegisterCCam20_ViewDlg();
   RegisterCCam19_AutoExposureDlg();
   RegisterCCam20_AutoExposureDlg();
 }

@@ -27,6 +27,10 @@ const char kExposure73Note[] =
 const char kKnee1ExposureNote[] =
     "Please check: Exposure Time settings.\n\t\t\t\t\t\t\t\t\t Note: Exposure of kp1 should be less than Exposure "
     "Time.";
+const char kBinningNote[] =
+    "Please check: Frame Period settings.\n\t\t\t\t\t\t\t  Note: Binning limits Frame Period value minimum.";
+const char kRoiBoxNote[] =
+    "Please check: Frame Period settings.\n\t\t\t\t\t\t\t  Note: ROI limits Frame Period value minimum.";
 
 const PageCases kPages[] = {
     {"CCam17_GeneralDlg",
@@ -257,6 +261,65 @@ const PageCases kPages[] = {
      {
          {"region keys of family 20", 45, 0, {Type(2386, "1000"), Enter(2386)}, {"list", "aerx=992"}},
          {"reference value", 45, 0, {Type(2821, "0"), Enter(2821)}, {"list", "aevl=1"}},
+     }},
+    {"CCam12_ViewDlg",
+     "family12",
+     {
+         {"listing: the size of the applied region", 34, 0, {}, {"list"}, {{1062, "4000(H) X 3000(V)"}, {1007, "4000"}},
+          {1054, 1003, 1015, 1014}},
+         {"Enter sends the clamped column count", 34, 0, {Type(1007, "7000"), Enter(1007)}, {"list", "ricc=6576"},
+          {{1007, "6576"}, {1062, "6576(H) X 3000(V)"}}},
+         {"an accepted row start centres the rows", 34, 0, {Type(1009, "1000"), Enter(1009)}, {"list", "rirs=1000"},
+          {{1011, "2384"}}},
+         {"an accepted row count centres the rows", 34, 0, {Type(1011, "4380"), Enter(1011)}, {"list", "rirc=4380"},
+          {{1009, "2"}}},
+         {"leaving only clamps and aligns", 34, 0, {Type(1007, "17"), Leave(1007)}, {"list"}, {{1007, "16"}}},
+         {"a row count below the minimum", 34, 0, {Type(1011, "3"), Leave(1011)}, {"list"}, {{1011, "4"}}},
+         {"spin steps by the column step", 34, 0, {Spin(1008, -1)}, {"list"}, {{1007, "3984"}}},
+         {"binning conflict", 34, 0, {ConflictOn("binn"), Click(1004)}, {"list", "binn=1"}, {}, {1003}, {1004}, {}, {},
+          "", kBinningNote},
+         {"refused ROI box goes back with its note", 34, 0, {ConflictOn("sroi"), Check(1054, false)},
+          {"list", "sroi=0"}, {{1062, "4000(H) X 3000(V)"}}, {1054}, {}, {}, {}, "", kRoiBoxNote},
+         {"ROI off shows the full frame", 34, 0, {Check(1054, false)}, {"list", "sroi=0"},
+          {{1062, "6576(H) X 4384(V)"}}, {}, {1054}},
+     }},
+    {"CCam18_ViewDlg",
+     "family18",
+     {
+         {"type 38: a row count never aligns to 0", 38, 0, {Type(1329, "3"), Enter(1329)}, {"list", "rirc=4"}},
+         {"type 39 aligns rows to 2", 39, 0, {Type(1329, "3"), Enter(1329)}, {"list", "rirc=2"}},
+     }},
+    {"CCam13_ViewDlg",
+     "family17",
+     {
+         {"the listing follows a refused region value", 42, 0, {Refuse("r1cs"), Type(1005, "100"), Enter(1005)},
+          {"list", "r1cs=96", "list"}},
+         {"square sensor model", 42, 0, {Model("WZ7MCL-246C")}, {"list"}, {{1062, "2048(H) X 2048(V)"}}, {}, {}, 
+          {{"r1rs", {0, 2040}}, {"r1rc", {8, 2048}}}},
+         {"a longer model text is another model", 42, 0, {Model("WZ7MCL-246C2")}, {"list"},
+          {{1062, "2048(H) X 1088(V)"}}, {}, {}, {{"r1rs", {0, 1080}}, {"r1rc", {8, 1088}}}},
+         {"a refused ROI box sends no listing", 42, 0, {Refuse("sroi"), Check(1054, true)}, {"list", "sroi=1"}, {}, {},
+          {1054}},
+         {"an accepted ROI box lists", 42, 0, {Check(1054, true)}, {"list", "sroi=1", "list"}, {}, {1054}},
+     }},
+    {"CCam19_ViewDlg",
+     "family17",
+     {
+         {"column count minimum", 46, 0, {Type(1007, "100"), Leave(1007)}, {"list"}, {{1007, "272"}}},
+         {"flip", 46, 0, {Select(2316, 3)}, {"list", "flip=3"}, {}, {}, {}, {}, {{2316, 3}}},
+     }},
+    {"CCam20_ViewDlg",
+     "family20",
+     {
+         {"the region is always on", 44, 0, {}, {"list"}, {{1062, "2560(H) X 2048(V)"}}, {1054}, {}, {},
+          {{2315, 0}}},
+         {"a column count below 64 is sent as 64", 44, 0, {Type(1007, "10"), Enter(1007)}, {"list", "ricc=64"}},
+     }},
+    {"CCam14_ViewDlg",
+     "family14",
+     {
+         {"row count steps by 8", 48, 0, {Spin(1887, -1)}, {"list"}, {{1886, "5352"}}},
+         {"invert", 48, 0, {Click(1900)}, {"list", "invt=1"}, {}, {1900}},
      }},
 };
 
