@@ -52,6 +52,11 @@ class ICameraPageHost {
   virtual void SetTransferProgress(int stepsDone) {}
   virtual void EndTransfer() {}
   virtual bool TransferCancelled() const { return false; }
+  // A failed step of a long transfer: the error prompt with "Skip", "Skip
+  // All" and "Stop"; 0 Skip, 1 Skip All, anything else Stop.
+  virtual int AskStepFailure(const CString& text) { return 2; }
+  // The sensor mode of types 49 and 50 as a View page read or set it.
+  virtual void SetSensorMode(int mode) {}
 };
 
 // Window messages of data replies; lParam points to the reply text (a

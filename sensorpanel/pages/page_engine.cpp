@@ -113,9 +113,14 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
   t << table.idd << " DIALOGEX 0, 0, 400, 230\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
-  int row = 0;
+  int row = 0, nextX = kLeft;  // nextX: where a field joining the row starts
   for (const Field& f : table.fields) {
+    const bool narrow = f.kind == FieldKind::Check || f.kind == FieldKind::Button;
+    const bool joined = f.sameRow && narrow && !f.hidden && row > 0 && nextX < 400;
+    if (joined) --row;
     const int y = kTop + row * kRowHeight;
+    const int left = joined ? nextX : kLeft;
+    nextX = f.kind == FieldKind::Check ? left + 126 : f.kind == FieldKind::Button ? left + 56 : 400;
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
     const int x = kLeft + kLabelWidth;
@@ -144,10 +149,10 @@ std::string PageTemplateText(const PageTable& table) {
       }
       case FieldKind::Check:
         t << "    CONTROL " << Quoted(f.caption) << ", " << f.ids[0] << ", \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP"
-          << hide << ", " << kLeft << ", " << y << ", 120, 12\n";
+          << hide << ", " << left << ", " << y << ", 120, 12\n";
         break;
       case FieldKind::Button:
-        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << kLeft << ", " << y << ", 50, 14"
+        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << left << ", " << y << ", 50, 14"
           << hideStyle << "\n";
         break;
       case FieldKind::Combo:
@@ -400,7 +405,7 @@ void CTablePage::ClampEdit(int f) {
     Range r = SpinRange(field.key);
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
-    if (const int align = m_aligns[f]; align > 1) {
+    if (const int align = EditAlign(field); align > 1) {
       long long n = static_cast<long long>(v);
       n -= ((n % align) + align) % align;
       if (n < r.lower) n += align;
@@ -650,6 +655,11 @@ void CTablePage::SetShown(const std::string& key, double value) {
 
 void CTablePage::SetApplied(const std::string& key, double value) {
   if (const int f = FieldOf(key); f >= 0) m_applied[f] = value;
+}
+
+int CTablePage::EditAlign(const Field& field) const {
+  const auto f = static_cast<size_t>(&field - m_table.fields.data());
+  return f < m_aligns.size() ? m_aligns[f] : field.align;
 }
 
 void CTablePage::SetEditAlign(const std::string& key, int align, int step) {

@@ -80,6 +80,9 @@ struct Field {
   std::string allowed;                 // text edits: the characters the camera accepts (empty: printable)
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
+  // Added for pages with many rows: a check box or button placed to the
+  // right of the previous one on its row.
+  bool sameRow = false;
 };
 
 struct PageTable {
@@ -196,6 +199,10 @@ inline Field ReadFrom(Field f, std::string readKey) {
   f.readKey = std::move(readKey);
   return f;
 }
+inline Field OnSameRow(Field f) {
+  f.sameRow = true;
+  return f;
+}
 inline Field Aligned(Field f, int align) {
   f.align = align;
   return f;
@@ -256,6 +263,10 @@ class CTablePage : public CCameraPage {
   virtual void BeforeRead() {}
   virtual void AfterRead() {}
   virtual void AfterSend(const Field& field, bool ok) {}
+  // The step an integer edit is aligned to (pages whose step follows the
+  // camera type override it).
+  // (The default is the table's, or what SetEditAlign gave.)
+  virtual int EditAlign(const Field& field) const;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void SetSpinRange(const std::string& key, Range range);
   void SetDecimalLimits(const std::string& key, double lower, double upper);

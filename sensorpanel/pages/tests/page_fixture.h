@@ -46,6 +46,17 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
       KeepListing(reply);
       if (page) page->ReadCameraParams(0);
     }
+    // The data replies go to the page before the command returns.
+    std::string upper = command.str();
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const UINT data = upper == "RFFP"   ? WM_FFC_DATA
+                      : upper == "RLUT" ? WM_LUT_DATA
+                      : upper == "BPLT" ? WM_BAD_PIXEL_DATA
+                                        : 0;
+    if (data && page) {
+      const CString text = reply.c_str();
+      page->SendMessage(data, 0, reinterpret_cast<LPARAM>(&text));
+    }
     return true;
   }
   bool GetParamInt(const CString& key, int* value) const override {
@@ -96,6 +107,14 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   }
   void EndTransfer() override { inTransfer = false; }
   bool TransferCancelled() const override { return cancelled; }
+  void SetSensorMode(int mode) override { sensorMode = mode; }
+  int AskStepFailure(const CString& text) override {
+    prompts.push_back(text.str());
+    if (choices.empty()) return 2;
+    const int choice = choices.front();
+    if (choices.size() > 1) choices.erase(choices.begin());
+    return choice;
+  }
 
   // The camera's listing read as the program does after opening it.
   void ReadListing() {
@@ -119,6 +138,8 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   int baudRate = 0, language = 1;
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
   bool inTransfer = false, cancelled = false;
+  std::vector<int> choices;          // answers to the failure prompts, in order (the last repeats)
+  std::vector<std::string> prompts;  // the failure prompts' texts
 
  private:
   static bool EndsWith(const std::string& s, const std::string& end) {

@@ -92,6 +92,14 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
       auto parts = SplitBar(value);
       if (parts.size() != 2) return fail("bad action " + key);
       type.actions[Upper(key)] = {std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str())};
+    } else if (section == "tables") {
+      auto parts = SplitBar(value);
+      if (parts.size() < 2 || parts.size() > 3 ||
+          (parts[1] != "add" && parts[1] != "remove" && parts[1] != "list" && parts[1] != "clear"))
+        return fail("bad table command " + key);
+      type.tables[Upper(key)] = {parts[0], parts[1], parts.size() == 3 ? parts[2] : ""};
+    } else if (section == "seeds") {
+      type.seeds[key] = SplitBar(value);
     } else if (section == "conflicts") {
       size_t colon = value.find(':');
       if (colon == std::string::npos) return fail("bad conflict " + key);
@@ -119,6 +127,7 @@ CommandCamera::CommandCamera(CameraType type)
     : type_(std::move(type)), camera_baud_(type_.baud) {
   if (CameraType::Param* p = Find("baud")) p->value = std::to_string(camera_baud_);  // the listing tells the rate
   sets_[0] = type_.params;
+  tables_ = type_.seeds;
   sender_ = std::thread([this] { SenderLoop(); });
 }
 
@@ -302,6 +311,27 @@ void CommandCamera::Execute(const std::string& raw) {
     for (auto& [text, delay] : answer.replies) queue_.push_back({text, delay, 0});
     // The camera restarts at the rate it starts at.
     if (answer.restart) queue_.push_back({"", 0, type_.baud});
+  } else if (auto t = type_.tables.find(key); t != type_.tables.end()) {
+    std::vector<std::string>& entries = tables_[t->second.table];
+    const std::string& op = t->second.op;
+    if (op == "list") {
+      std::string text;
+      for (const auto& e : entries) text += t->second.prefix + e + "\r";
+      reply(text + ">Ok\r");
+    } else if (op == "clear") {
+      entries.clear();
+      reply(">Ok\r");
+    } else if (value.empty()) {
+      reply(">133\r");
+    } else if (op == "add") {
+      entries.push_back(value);
+      reply(">Ok\r");
+    } else if (auto e = std::find(entries.begin(), entries.end(), value); e != entries.end()) {
+      entries.erase(e);
+      reply(">Ok\r");
+    } else {
+      reply(">131\r");  // removing what the table does not hold
+    }
   } else if (auto a = type_.actions.find(key); a != type_.actions.end()) {
     for (int i = 0; i < a->second.steps; ++i)
       queue_.push_back({">" + std::to_string(192 + i) + "\r", a->second.step_ms, 0});
@@ -334,6 +364,12 @@ void CommandCamera::Execute(const std::string& raw) {
 std::vector<uint8_t> CommandCamera::FirmwareImage(char kind) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return firmware_.Image(kind);
+}
+
+std::vector<std::string> CommandCamera::Table(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tables_.find(name);
+  return it == tables_.end() ? std::vector<std::string>{} : it->second;
 }
 
 bool CommandCamera::FirmwareFlashed(char kind) const {

@@ -44,6 +44,16 @@ struct CameraType {
   // key (upper case) -> (other key, value): writes to key give ">130" while
   // the other parameter holds that value.
   std::map<std::string, std::pair<std::string, std::string>> conflicts;
+  // key (upper case) -> what the command does to a kept table of entries
+  // (data the camera stores point by point: flat-field points, LUT entries,
+  // bad pixels); "seeds" holds each table's entries at start.
+  struct TableOp {
+    std::string table;
+    std::string op;       // "add" (the value), "remove" (the value), "list", "clear"
+    std::string prefix;   // "list": put before every entry line
+  };
+  std::map<std::string, TableOp> tables;
+  std::map<std::string, std::vector<std::string>> seeds;
 
   // Parses the text of a type file; nullopt with *error set when malformed.
   static std::optional<CameraType> Parse(const std::string& text, std::string* error);
@@ -85,6 +95,8 @@ class CommandCamera : public SerialPeer {
   // the camera accepted its upgrade.
   std::vector<uint8_t> FirmwareImage(char kind) const;
   bool FirmwareFlashed(char kind) const;
+  // The entries of a kept table, in order.
+  std::vector<std::string> Table(const std::string& name) const;
 
  private:
   struct Item {
@@ -117,6 +129,7 @@ class CommandCamera : public SerialPeer {
   std::string log_file_;
   uint32_t noise_ = 0x1234567;
   FirmwareReceiver firmware_;
+  std::map<std::string, std::vector<std::string>> tables_;
   std::thread sender_;
 };
 
