@@ -1,5 +1,7 @@
 #include "area_scan_pages.h"
 
+#include "area1_pages.h"
+
 #include <sstream>
 
 namespace sensorpanel {
@@ -11,12 +13,9 @@ AreaScanValues& AreaValues() {
 
 void RegisterAreaPage(const std::string& pageClass, const PageTable& table, const std::vector<std::string>& extra,
                       std::function<std::unique_ptr<CCameraPage>()> factory) {
-  std::string text = PageTemplateText(table);
   std::string lines;
   for (const std::string& line : extra) lines += "    " + line + "\n";
-  text.insert(text.rfind("END\n"), lines);
-  LoadDialogTemplates(text);
-  RegisterPageClass(pageClass, std::move(factory));
+  RegisterTablePageWith(pageClass, table, lines, std::move(factory));
 }
 
 std::string PictureControl(UINT id, int x, int y, int w, int h, bool hidden) {

@@ -157,10 +157,14 @@ QImage Burst(bool rising) {
 
 void RegisterAreaScanPictures() {
   static const bool done = [] {
-    mfc::RegisterBitmap(kSensorPicture, SensorPicture(362, 242, false));
-    mfc::RegisterBitmap(kRoiPicture, SensorPicture(362, 242, true));
-    mfc::RegisterBitmap(kSensorPictureLarge, SensorPicture(312, 222, false));
-    mfc::RegisterBitmap(kRoiPictureLarge, SensorPicture(312, 222, true));
+    // The sensor pictures may be drawn already by the first area-scan group's pages.
+    const auto Register = [](unsigned id, const QImage& image) {
+      if (!mfc::FindBitmap(id)) mfc::RegisterBitmap(id, image);
+    };
+    Register(kSensorPicture, SensorPicture(362, 242, false));
+    Register(kRoiPicture, SensorPicture(362, 242, true));
+    Register(kSensorPictureLarge, SensorPicture(312, 222, false));
+    Register(kRoiPictureLarge, SensorPicture(312, 222, true));
     for (int sync = 0; sync <= 2; ++sync)
       for (int b = 0; b <= 1; ++b)
         for (int f = 0; f <= 1; ++f)

@@ -331,7 +331,7 @@ void CTablePage::ReadCameraParams(int) {
     switch (field.kind) {
       case FieldKind::Decimal:
         if (!host->GetParamDouble(key.c_str(), &d)) break;
-        m_shown[f] = m_applied[f] = d;
+        m_shown[f] = m_applied[f] = field.scale > 0 ? d / field.scale : d;
         break;
       case FieldKind::Text:
         if (!host->GetParamText(key.c_str(), &text)) break;
@@ -450,6 +450,8 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
 
 std::string CTablePage::CommandValue(int f, double value) const {
   const Field& field = m_table.fields[f];
+  if (field.kind == FieldKind::Decimal && field.scale > 0)
+    return FormatInt(field.format, static_cast<int>(value * field.scale + 0.5));
   if (field.kind == FieldKind::Decimal) return FormatDouble(field.format, value);
   return FormatInt(field.format, static_cast<int>(std::lround(value)));
 }
@@ -486,7 +488,8 @@ void CTablePage::ApplyEdit(int f) {
   if (!SendFieldCommand(field, SendKey(field) + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
-    if (field.kind == FieldKind::Decimal) v = std::atof(value.c_str());  // what was sent
+    if (field.kind == FieldKind::Decimal)  // what was sent, in the shown unit
+      v = field.scale > 0 ? std::atof(value.c_str()) / field.scale : std::atof(value.c_str());
     m_applied[f] = m_shown[f] = v;
   }
   ShowEdit(f, m_shown[f]);

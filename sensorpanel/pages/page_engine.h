@@ -80,6 +80,9 @@ struct Field {
   std::string allowed;                 // text edits: the characters the camera accepts (empty: printable)
   size_t maxLength = 0;                // text edits: 0 unlimited
   Conflict conflict;                   // shown on ">130"
+  // Decimals the camera counts in units of 1/scale: listed and sent as the
+  // whole number of shown value x scale (0: sent as shown).
+  double scale = 0;
   // Added for pages with many rows: a check box or button placed to the
   // right of the previous one on its row.
   bool sameRow = false;

@@ -30,6 +30,20 @@ void RegisterCCam14_ViewDlg();
 void RegisterCCam18_ViewDlg();
 void RegisterCCam19_ViewDlg();
 void RegisterCCam20_ViewDlg();
+void RegisterCCam12_FFCBlackDlg();
+void RegisterCCam14_FFCDlg();
+void RegisterCCam13_FFCBlackDlg();
+void RegisterCCam17_FFCBlackDlg();
+void RegisterCCam18_FFCBlackDlg();
+void RegisterCCam19_FFCBlackDlg();
+void RegisterCCam20_FFCBlackDlg();
+void RegisterCCam12_FFCDlg();
+void RegisterCCam17_FFCDlg();
+void RegisterCCam18_FFCDlg();
+void RegisterCCam19_FFCDlg();
+void RegisterCCam20_FFCDlg();
+void RegisterCCam18_OldFFCDlg();
+void RegisterCCam49_FFCDlg();
 void RegisterAreaScanPictures();
 
 void RegisterAreaScanIIPages() {
@@ -59,6 +73,20 @@ void RegisterAreaScanIIPages() {
   RegisterCCam18_ViewDlg();
   RegisterCCam19_ViewDlg();
   RegisterCCam20_ViewDlg();
+  RegisterCCam12_FFCBlackDlg();
+  RegisterCCam14_FFCDlg();
+  RegisterCCam13_FFCBlackDlg();
+  RegisterCCam17_FFCBlackDlg();
+  RegisterCCam18_FFCBlackDlg();
+  RegisterCCam19_FFCBlackDlg();
+  RegisterCCam20_FFCBlackDlg();
+  RegisterCCam12_FFCDlg();
+  RegisterCCam17_FFCDlg();
+  RegisterCCam18_FFCDlg();
+  RegisterCCam19_FFCDlg();
+  RegisterCCam20_FFCDlg();
+  RegisterCCam18_OldFFCDlg();
+  RegisterCCam49_FFCDlg();
   RegisterCCam19_AutoExposureDlg();
   RegisterCCam20_AutoExposureDlg();
 }
