@@ -174,7 +174,8 @@ void RegisterAreaScanPictures() {
     for (int sync = 0; sync <= 2; ++sync)
       for (int f = 0; f <= 1; ++f)
         for (int s = 0; s <= 1; ++s)
-          mfc::RegisterBitmap(static_cast<unsigned>(Cam14TimingPicture(sync, f, s)), Cam14Timing(sync, f == 0, s == 0));
+          for (int number : {Cam14TimingPicture(sync, f, s), OldModeTimingPicture(sync, f, s)})
+            mfc::RegisterBitmap(static_cast<unsigned>(number), Cam14Timing(sync, f == 0, s == 0));
     mfc::RegisterBitmap(static_cast<unsigned>(BurstPicture(1)), Burst(false));
     mfc::RegisterBitmap(static_cast<unsigned>(BurstPicture(0)), Burst(true));
     return true;

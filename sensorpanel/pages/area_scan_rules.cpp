@@ -39,14 +39,26 @@ int AreaTimingPicture(int syncMode, int framePolarity, int secondPolarity, int s
   }
 }
 
-int Cam14TimingPicture(int syncMode, int framePolarity, int strobePolarity) {
-  const int f = framePolarity != 0 ? 2 : 0, s = strobePolarity != 0 ? 1 : 0;
+namespace {
+// Trigger, exposure and strobe diagrams: free run by the strobe alone, then
+// four of each external mode by trigger (2) and strobe (1) polarity.
+int TriggerTimingPicture(int freeRun, int pulse, int pwm, int syncMode, int triggerPolarity, int strobePolarity) {
+  const int f = triggerPolarity != 0 ? 2 : 0, s = strobePolarity != 0 ? 1 : 0;
   switch (syncMode) {
-    case 0: return strobePolarity == 0 ? 294 : 295;
-    case 1: return 296 + f + s;
-    case 2: return 300 + f + s;
+    case 0: return freeRun + s;
+    case 1: return pulse + f + s;
+    case 2: return pwm + f + s;
     default: return -1;
   }
+}
+}  // namespace
+
+int Cam14TimingPicture(int syncMode, int framePolarity, int strobePolarity) {
+  return TriggerTimingPicture(294, 296, 300, syncMode, framePolarity, strobePolarity);
+}
+
+int OldModeTimingPicture(int syncMode, int triggerPolarity, int strobePolarity) {
+  return TriggerTimingPicture(182, 173, 177, syncMode, triggerPolarity, strobePolarity);
 }
 
 CurvePoints KneeCurve(int mode, int exposure, int kneeExposure1, int kneeExposure2, int kneeVoltage1,

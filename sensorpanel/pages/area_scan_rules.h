@@ -30,6 +30,8 @@ bool LinkModePair(const LinkModeTable& table, int code, int* tap, int* format);
 int AreaTimingPicture(int syncMode, int framePolarity, int secondPolarity, int strobePolarity);
 // Diagram of the Cam14 timing page (294..303), -1 as above.
 int Cam14TimingPicture(int syncMode, int framePolarity, int strobePolarity);
+// Diagram of the older generation's mode pages (173..180, 182, 183).
+int OldModeTimingPicture(int syncMode, int triggerPolarity, int strobePolarity);
 // Diagram of the burst page: 304 falling edge, 305 rising.
 inline int BurstPicture(int polarity) { return polarity != 0 ? 304 : 305; }
 

@@ -44,6 +44,10 @@ void RegisterCCam19_FFCDlg();
 void RegisterCCam20_FFCDlg();
 void RegisterCCam18_OldFFCDlg();
 void RegisterCCam49_FFCDlg();
+void RegisterCCam18_OldModeDlg();
+void RegisterCCam49_ModeDlg();
+void RegisterCCam18_OldViewDlg();
+void RegisterCCam49_ViewDlg();
 void RegisterAreaScanPictures();
 
 void RegisterAreaScanIIPages() {
@@ -87,6 +91,10 @@ void RegisterAreaScanIIPages() {
   RegisterCCam20_FFCDlg();
   RegisterCCam18_OldFFCDlg();
   RegisterCCam49_FFCDlg();
+  RegisterCCam18_OldModeDlg();
+  RegisterCCam49_ModeDlg();
+  RegisterCCam18_OldViewDlg();
+  RegisterCCam49_ViewDlg();
   RegisterCCam19_AutoExposureDlg();
   RegisterCCam20_AutoExposureDlg();
 }

@@ -420,6 +420,40 @@ const PageCases kPages[] = {
      {
          {"invert image", 33, 0, {Click(1012)}, {"list", "invt=1"}, {}, {1012}, {1011}},
      }},
+    {"CCam18_OldModeDlg",
+     "family18",
+     {
+         {"exposure minimum 50", 37, 0, {Type(1056, "20"), Leave(1056)}, {"list"}, {{1056, "50"}}},
+         {"frame period minimum 100", 37, 0, {Type(1032, "150"), Leave(1032)}, {"list"}, {{1032, "150"}}},
+         {"exposure conflict", 37, 0, {ConflictOn("texp"), Type(1056, "30000"), Click(1029)}, {"list", "texp=30000"},
+          {}, {}, {}, {}, {}, "",
+          "Please check: Frame Period settings.\n\t\t\t\t\t\t\t  Note: Exposure Time should be at least 50us Less "
+          "than Frame Period."},
+         {"refused sync mode shows the previous one", 37, 0, {Refuse("sync"), Select(1085, 2)}, {"list", "sync=2"}, {},
+          {}, {}, {}, {{1085, 0}}},
+     }},
+    {"CCam49_ModeDlg",
+     "family49",
+     {
+         {"frame period minimum 215", 33, 0, {Type(1032, "150"), Leave(1032)}, {"list"}, {{1032, "215"}}},
+         {"trigger offset", 33, 0, {Type(1030, "20"), Click(1033)}, {"list", "tios=20"}},
+     }},
+    {"CCam18_OldViewDlg",
+     "family18",
+     {
+         {"listed code 9 is 8Tap with 12bit", 37, 0, {}, {"list"}, {}, {}, {}, {}, {{1058, 2}, {1057, 2}}},
+         {"10Tap, then 10bit", 37, 0, {Select(1058, 3), Select(1057, 1)}, {"list", "clnk=11", "clnk=10"}},
+         {"an accepted row start centres the rows", 37, 0, {Type(1009, "1000"), Enter(1009)}, {"list", "rirs=1000"},
+          {{1011, "4004"}}},
+         {"Enter in the analog offset", 37, 0, {Type(1027, "2000"), Enter(1027)}, {"list", "anos=1023"}},
+     }},
+    {"CCam49_ViewDlg",
+     "family49",
+     {
+         {"row start aligned below its maximum", 33, 0, {Type(1009, "2190"), Leave(1009)}, {"list"}, {{1009, "2188"}}},
+         {"flip sent with its own key", 33, 0, {Select(1117, 2)}, {"list", "Flip=2"}},
+         {"column start aligned on Enter", 33, 0, {Type(1005, "1000"), Enter(1005)}, {"list", "rics=992"}},
+     }},
 };
 
 class AreaScanPages : public PageTest {};
@@ -572,6 +606,18 @@ TEST_F(CameraPages, Family14TimingKeepsItsOwnSyncMode) {
   Command(Page(0), 1874, CBN_SELCHANGE);
   EXPECT_EQ(Page(0)->Picture(), 301);
   EXPECT_EQ(AreaValues().syncMode, 0);
+}
+
+
+TEST_F(CameraPages, OldModeDiagramFollowsItsOwnChoices) {
+  Open("family49", 33, {"CCam49_ModeDlg"});
+  EXPECT_EQ(Page(0)->Picture(), 182);
+  static_cast<CComboBox*>(Page(0)->GetDlgItem(1085))->SetCurSel(2);
+  Command(Page(0), 1085, CBN_SELCHANGE);
+  EXPECT_EQ(Page(0)->Picture(), 177);
+  static_cast<CComboBox*>(Page(0)->GetDlgItem(1087))->SetCurSel(1);
+  Command(Page(0), 1087, CBN_SELCHANGE);
+  EXPECT_EQ(Page(0)->Picture(), 179);
 }
 
 }  // namespace
