@@ -48,6 +48,7 @@ void RegisterCCam18_OldModeDlg();
 void RegisterCCam49_ModeDlg();
 void RegisterCCam18_OldViewDlg();
 void RegisterCCam49_ViewDlg();
+void RegisterCCam17_ROIDlg();
 void RegisterAreaScanPictures();
 
 void RegisterAreaScanIIPages() {
@@ -95,6 +96,7 @@ void RegisterAreaScanIIPages() {
   RegisterCCam49_ModeDlg();
   RegisterCCam18_OldViewDlg();
   RegisterCCam49_ViewDlg();
+  RegisterCCam17_ROIDlg();
   RegisterCCam19_AutoExposureDlg();
   RegisterCCam20_AutoExposureDlg();
 }

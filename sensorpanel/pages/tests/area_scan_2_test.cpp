@@ -2,6 +2,7 @@
 // of cases per page (listing, user input, camera replies -> commands, shown
 // values, put-back controls, conflict reports), then what passes between the
 // pages of one camera (sync mode, timing pictures, exposure and knee limits).
+#include <area_roi.h>
 #include <area_scan_pages.h>
 
 #include "page_fixture.h"
@@ -454,6 +455,13 @@ const PageCases kPages[] = {
          {"flip sent with its own key", 33, 0, {Select(1117, 2)}, {"list", "Flip=2"}},
          {"column start aligned on Enter", 33, 0, {Type(1005, "1000"), Enter(1005)}, {"list", "rics=992"}},
      }},
+    {"CCam17_ROIDlg",
+     "family17",
+     {
+         {"flip and subsampling", 40, 0, {Select(1293, 1), Refuse("subs"), Select(1234, 1)},
+          {"list", "flip=1", "subs=1"}, {}, {}, {}, {}, {{1293, 1}, {1234, 0}}},
+         {"Enter applies nothing", 40, 0, {Enter(1293)}, {"list"}},
+     }},
 };
 
 class AreaScanPages : public PageTest {};
@@ -618,6 +626,36 @@ TEST_F(CameraPages, OldModeDiagramFollowsItsOwnChoices) {
   static_cast<CComboBox*>(Page(0)->GetDlgItem(1087))->SetCurSel(1);
   Command(Page(0), 1087, CBN_SELCHANGE);
   EXPECT_EQ(Page(0)->Picture(), 179);
+}
+
+
+TEST_F(CameraPages, RegionTableSendsEachChangedCell) {
+  Open("family17", 40, {"CCam17_ROIDlg"});
+  EXPECT_EQ(Text(Page(0), kRoiLayoutLabel), "2048(H) X 2048(V)");
+  host_->ForgetLog();
+  CCam17_ROIDlg::TableDriver() = [&](CCam17_ROIParameterDlg& table) {
+    table.CellEdited(3, 1, "16");  // the shared column start, from any row
+    EXPECT_EQ(table.CellText(7, 1), "16");
+    table.CellEdited(1, 3, "abc");  // no number: refused, not sent as 0
+    EXPECT_EQ(table.CellText(1, 3), "200");
+    table.CellEdited(0, 4, "0100");  // the same value: re-formatted only
+    EXPECT_EQ(table.CellText(0, 4), "100");
+    host_->Camera().SetSwitches({.refuse = {"R2RS"}});
+    table.CellEdited(1, 3, "500");
+    EXPECT_EQ(table.CellText(1, 3), "200");
+    host_->Camera().SetSwitches({});
+    table.CellEdited(2, 5, "3");  // the count is chosen in row 0 only
+    table.CellEdited(0, 5, "2");
+  };
+  Command(Page(0), kRoiParamButton, BN_CLICKED);
+  CCam17_ROIDlg::TableDriver() = nullptr;
+  EXPECT_EQ(host_->Log(), (std::vector<std::string>{"r1cs=16", "r2rs=500", "SROI=2"}));
+  EXPECT_EQ(Text(Page(0), kRoiLayoutLabel), "Column(16~2064)\nROI1(0~100)\nROI2(200~300)\n");
+}
+
+TEST_F(CameraPages, RegionLayoutWithoutRegionsFollowsTheType) {
+  Open("family17", 42, {"CCam17_ROIDlg"});
+  EXPECT_EQ(Text(Page(0), kRoiLayoutLabel), "2048(H) X 1088(V)");
 }
 
 }  // namespace
