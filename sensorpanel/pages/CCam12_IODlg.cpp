@@ -21,7 +21,7 @@ class CCam12_IODlg : public CAreaTimingPage {
 }  // namespace
 
 void RegisterCCam12_IODlg() {
-  RegisterAreaPage("CCam12_IODlg", Table(), AreaTimingExtra(kLayout), [] { return std::make_unique<CCam12_IODlg>(); });
+  RegisterAreaPage("CCam12_IODlg", Table(), AreaTimingExtra(kLayout, Table()), [] { return std::make_unique<CCam12_IODlg>(); });
 }
 
 }  // namespace sensorpanel

@@ -19,7 +19,7 @@ class CCam13_ModeDlg : public CAreaTimingPage {
 }  // namespace
 
 void RegisterCCam13_ModeDlg() {
-  RegisterAreaPage("CCam13_ModeDlg", Table(), AreaTimingExtra(kLayout), [] { return std::make_unique<CCam13_ModeDlg>(); });
+  RegisterAreaPage("CCam13_ModeDlg", Table(), AreaTimingExtra(kLayout, Table()), [] { return std::make_unique<CCam13_ModeDlg>(); });
 }
 
 }  // namespace sensorpanel

@@ -41,7 +41,7 @@ class CCam14_BurstDlg : public CAcquisitionPage {
 }  // namespace
 
 void RegisterCCam14_BurstDlg() {
-  RegisterAreaPage("CCam14_BurstDlg", Table(), {PictureControl(kPicture, 8, 150, 307, 57)},
+  RegisterAreaPage("CCam14_BurstDlg", Table(), {PictureBelow(Table(), kPicture, 307, 57)},
                    [] { return std::make_unique<CCam14_BurstDlg>(); });
 }
 

@@ -54,7 +54,7 @@ class CCam14_TimingDlg : public CAreaPage {
 }  // namespace
 
 void RegisterCCam14_TimingDlg() {
-  RegisterAreaPage("CCam14_TimingDlg", Table(), {PictureControl(kPicture, 8, 150, 307, 80)},
+  RegisterAreaPage("CCam14_TimingDlg", Table(), {PictureBelow(Table(), kPicture, 307, 80)},
                    [] { return std::make_unique<CCam14_TimingDlg>(); });
 }
 

@@ -19,7 +19,7 @@ class CCam17_ModeDlg : public CAreaTimingPage {
 }  // namespace
 
 void RegisterCCam17_ModeDlg() {
-  RegisterAreaPage("CCam17_ModeDlg", Table(), AreaTimingExtra(kLayout), [] { return std::make_unique<CCam17_ModeDlg>(); });
+  RegisterAreaPage("CCam17_ModeDlg", Table(), AreaTimingExtra(kLayout, Table()), [] { return std::make_unique<CCam17_ModeDlg>(); });
 }
 
 }  // namespace sensorpanel

@@ -19,7 +19,7 @@ class CCam18_ModeDlg : public CAreaTimingPage {
 }  // namespace
 
 void RegisterCCam18_ModeDlg() {
-  RegisterAreaPage("CCam18_ModeDlg", Table(), AreaTimingExtra(kLayout), [] { return std::make_unique<CCam18_ModeDlg>(); });
+  RegisterAreaPage("CCam18_ModeDlg", Table(), AreaTimingExtra(kLayout, Table()), [] { return std::make_unique<CCam18_ModeDlg>(); });
 }
 
 }  // namespace sensorpanel

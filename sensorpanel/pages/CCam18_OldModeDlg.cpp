@@ -41,7 +41,7 @@ class CCam18_OldModeDlg : public COldModePage {
 }  // namespace
 
 void RegisterCCam18_OldModeDlg() {
-  RegisterAreaPage("CCam18_OldModeDlg", Table(), OldModeExtra(), [] { return std::make_unique<CCam18_OldModeDlg>(); });
+  RegisterAreaPage("CCam18_OldModeDlg", Table(), OldModeExtra(Table()), [] { return std::make_unique<CCam18_OldModeDlg>(); });
 }
 
 }  // namespace sensorpanel

@@ -25,7 +25,7 @@ class CCam19_ModeDlg : public CAreaTimingPage {
 }  // namespace
 
 void RegisterCCam19_ModeDlg() {
-  RegisterAreaPage("CCam19_ModeDlg", Table(), AreaTimingExtra(kLayout), [] { return std::make_unique<CCam19_ModeDlg>(); });
+  RegisterAreaPage("CCam19_ModeDlg", Table(), AreaTimingExtra(kLayout, Table()), [] { return std::make_unique<CCam19_ModeDlg>(); });
 }
 
 }  // namespace sensorpanel

@@ -42,7 +42,7 @@ class CCam49_ModeDlg : public COldModePage {
 }  // namespace
 
 void RegisterCCam49_ModeDlg() {
-  RegisterAreaPage("CCam49_ModeDlg", Table(), OldModeExtra(), [] { return std::make_unique<CCam49_ModeDlg>(); });
+  RegisterAreaPage("CCam49_ModeDlg", Table(), OldModeExtra(Table()), [] { return std::make_unique<CCam49_ModeDlg>(); });
 }
 
 }  // namespace sensorpanel

@@ -19,7 +19,7 @@ PageTable OldModeTable(const OldModeLayout& l) {
       {"sync", "tisc", "tipr", "sopr", "tios", "soos", "sodr", "texp", "tprd"}};
 }
 
-std::vector<std::string> OldModeExtra() { return {PictureControl(kPicture, 8, 150, 307, 80)}; }
+std::vector<std::string> OldModeExtra(const PageTable& table) { return {PictureBelow(table, kPicture, 307, 80)}; }
 
 COldModePage::COldModePage(const PageTable& table, std::string pageClass, const OldModeLayout& layout)
     : CAreaPage(table, std::move(pageClass)), m_layout(layout) {}

@@ -15,7 +15,7 @@ struct OldModeLayout {
 };
 
 PageTable OldModeTable(const OldModeLayout& layout);
-std::vector<std::string> OldModeExtra();
+std::vector<std::string> OldModeExtra(const PageTable& table);
 
 class COldModePage : public CAreaPage {
  public:

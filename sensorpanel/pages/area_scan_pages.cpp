@@ -25,6 +25,10 @@ std::string PictureControl(UINT id, int x, int y, int w, int h, bool hidden) {
   return t.str();
 }
 
+std::string PictureBelow(const PageTable& table, UINT id, int w, int h) {
+  return PictureControl(id, 8, RowsBottom(table) + 2, w, h);
+}
+
 // --- the page base ------------------------------------------------------------
 
 void CAreaPage::AfterSend(const Field& field, bool ok) { m_outcomes.emplace_back(&field, ok); }

@@ -30,6 +30,8 @@ void RegisterAreaPage(const std::string& pageClass, const PageTable& table, cons
                       std::function<std::unique_ptr<CCameraPage>()> factory);
 // A static picture control of the template: `CONTROL "", id, "Static", SS_BITMAP ...`.
 std::string PictureControl(UINT id, int x, int y, int w, int h, bool hidden = false);
+// The same below the table's rows, at the left.
+std::string PictureBelow(const PageTable& table, UINT id, int w, int h);
 
 class CAreaPage : public CTablePage {
  public:

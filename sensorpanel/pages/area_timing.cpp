@@ -88,9 +88,9 @@ PageTable AreaTimingTable(const AreaTimingLayout& l, std::vector<Field> more, st
   return PageTable{l.idd, std::move(fields), std::move(readOrder)};
 }
 
-std::vector<std::string> AreaTimingExtra(const AreaTimingLayout& l) {
+std::vector<std::string> AreaTimingExtra(const AreaTimingLayout& l, const PageTable& table) {
   // A hidden picture lies in the corner at zero size.
-  return {l.pictureHidden ? PictureControl(l.picture, 316, 222, 0, 0, true) : PictureControl(l.picture, 230, 8, 307, 105)};
+  return {l.pictureHidden ? PictureControl(l.picture, 316, 222, 0, 0, true) : PictureBelow(table, l.picture, 307, 105)};
 }
 
 CAreaTimingPage::CAreaTimingPage(const PageTable& table, std::string pageClass, const AreaTimingLayout& layout,

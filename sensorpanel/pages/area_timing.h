@@ -36,7 +36,7 @@ struct AreaTimingLayout {
 // delay, third, fourth, frame period, exposure), then the three lists; then
 // the page's own rows.
 PageTable AreaTimingTable(const AreaTimingLayout& layout, std::vector<Field> more, std::vector<std::string> readOrder);
-std::vector<std::string> AreaTimingExtra(const AreaTimingLayout& layout);
+std::vector<std::string> AreaTimingExtra(const AreaTimingLayout& layout, const PageTable& table);
 
 class CAreaTimingPage : public CAreaPage {
  public:

@@ -38,8 +38,9 @@ PageTable ViewTable(const ViewLayout& l, std::vector<Field> options, std::vector
 
 std::vector<std::string> ViewExtra(const ViewLayout& l) {
   std::ostringstream text;
-  text << "CTEXT \"" << l.sizeTextInitial << "\", " << l.sizeText << ", 236, 120, 150, 12";
-  std::vector<std::string> extra = {text.str(), PictureControl(l.picture, 236, 40, 150, 100)};
+  text << "CTEXT \"" << l.sizeTextInitial << "\", " << l.sizeText << ", 250, 80, 140, 12";
+  // The size text and the corner letters lie over the picture.
+  std::vector<std::string> extra = {PictureControl(l.picture, 236, 40, 150, 100), text.str()};
   const char* names[] = {"A", "B", "C", "D"};
   const int x[] = {238, 376, 238, 376}, y[] = {42, 42, 128, 128};
   for (size_t i = 0; i < l.letters.size() && i < 4; ++i) {

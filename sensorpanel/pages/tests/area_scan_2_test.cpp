@@ -5,6 +5,12 @@
 #include <area_roi.h>
 #include <area_scan_pages.h>
 
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+#include <set>
+
 #include "page_fixture.h"
 
 namespace sensorpanel::test {
@@ -511,8 +517,11 @@ class CameraPages : public PageTest {
   }
   void TearDown() override {
     if (!host_) return;
+    host_->SetFocus();  // no edit of a page being destroyed keeps the focus
     for (auto& p : host_->pages) p->DestroyWindow();
+    tab_.DestroyWindow();
     host_->DestroyWindow();
+    host_.reset();
   }
   template <class T = CAreaPage>
   T* Page(size_t i) {
@@ -656,6 +665,28 @@ TEST_F(CameraPages, RegionTableSendsEachChangedCell) {
 TEST_F(CameraPages, RegionLayoutWithoutRegionsFollowsTheType) {
   Open("family17", 42, {"CCam17_ROIDlg"});
   EXPECT_EQ(Text(Page(0), kRoiLayoutLabel), "2048(H) X 1088(V)");
+}
+
+
+// Every page of the group after the listing of its first case.
+TEST_F(CameraPages, EveryPageAfterItsListing) {
+  const char* bin = std::getenv("VORN_BINARY_DIR");
+  ASSERT_NE(bin, nullptr);
+  const QString dir = QString(bin) + "/screenshots/sensorpanel";
+  QDir().mkpath(dir);
+  std::set<std::string> done;
+  for (const PageCases& p : kPages) {
+    if (!done.insert(p.pageClass).second || p.cases.empty()) continue;
+    TearDown();
+    Open(p.typeFile, p.cases[0].cameraType, {p.pageClass});
+    for (const Step& step : p.cases[0].steps)
+      if (step.act == Act::Model) host_->model = step.text;
+    host_->SendCommand("list", 5000, 1);
+    mfc::PumpMessages();
+    const QImage image = Page<CCameraPage>(0)->GetClientWidget()->grab().toImage();
+    EXPECT_FALSE(image.isNull()) << p.pageClass;
+    EXPECT_TRUE(image.save(dir + "/" + QString::fromStdString(p.pageClass) + ".png")) << p.pageClass;
+  }
 }
 
 }  // namespace
