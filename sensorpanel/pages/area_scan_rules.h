@@ -14,9 +14,8 @@ namespace sensorpanel {
 // Link-mode codes by data format (row) and tap number (column: 2, 4, 8, 10
 // taps); -1 where the list has no such format.
 using LinkModeTable = std::array<std::array<int, 4>, 3>;
-extern const LinkModeTable kLinkModeCam13;    // Cam13, Cam19
 extern const LinkModeTable kLinkModeCam17;
-extern const LinkModeTable kLinkModeCam18;
+extern const LinkModeTable kLinkModeCam18;    // also Cam13 and Cam19
 extern const LinkModeTable kLinkModeCam18Old;
 
 // The code of a pair; -1 when the pair has no code.
