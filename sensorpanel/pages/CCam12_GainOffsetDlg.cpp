@@ -46,7 +46,7 @@ class CCam12_GainOffsetDlg : public CAreaPage {
   }
 
  protected:
-  std::string SendKey(const Field& field) const override {
+  std::string CommandKey(const Field& field) const override {
     const Taps* taps = TapsOf(field.key);
     if (!taps || taps->tap == 0) return field.key;
     return taps->stem + static_cast<char>('a' + taps->tap - 1);
@@ -85,9 +85,8 @@ class CCam12_GainOffsetDlg : public CAreaPage {
     return key == m_gain.key ? &self->m_gain : key == m_offset.key ? &self->m_offset : nullptr;
   }
   void Show(const Taps& taps) {
-    SetShown(taps.selector, taps.tap);
-    SetShown(taps.key, taps.applied[taps.tap]);
-    SetApplied(taps.key, taps.applied[taps.tap]);
+    SetFieldValue(taps.selector, taps.tap);
+    SetFieldValue(taps.key, taps.applied[taps.tap]);
   }
   void ChooseTap(Taps& taps, int tap) {
     taps.tap = tap;

@@ -52,8 +52,7 @@ void CTapGainPage::AfterRead() {
   int v;
   for (const auto& [all, tapA] : {std::pair{"angn", "anga"}, std::pair{"anos", "anoa"}})
     if (FieldByKey(all) && host && host->GetParamInt(tapA, &v)) {
-      SetShown(all, v);
-      SetApplied(all, v);
+      SetFieldValue(all, v);
     }
   ShowValues();
   EnableCalibration();
@@ -65,8 +64,7 @@ void CTapGainPage::Accepted(const Field& field) {
   const int v = Shown(field.key);
   const std::string stem = field.key.substr(0, 3);
   for (char t = 'a'; t <= 'd'; ++t) {
-    SetShown(stem + t, v);
-    SetApplied(stem + t, v);
+    SetFieldValue(stem + t, v);
   }
   ShowValues();
 }

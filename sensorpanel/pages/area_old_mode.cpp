@@ -28,8 +28,7 @@ BOOL COldModePage::OnInitDialog() {
   CAreaPage::OnInitDialog();
   // Until a listing: the frame period at its minimum, the exposure at 50.
   for (const auto& [key, v] : {std::pair{"tprd", m_layout.framePeriodMinimum}, std::pair{"texp", 50}}) {
-    SetShown(key, v);
-    SetApplied(key, v);
+    SetFieldValue(key, v);
   }
   ShowValues();
   return TRUE;

@@ -87,8 +87,8 @@ void CAreaPage::ReadCameraParams(int opened) {
   ICameraPageHost* host = PageHost();
   int v, tap, format;
   if (m_pLink && host && host->GetParamInt("clnk", &v) && LinkModePair(*m_pLink, v, &tap, &format)) {
-    SetShown(kTapKey, tap);
-    SetShown(kFormatKey, format);
+    SetFieldValue(kTapKey, tap);
+    SetFieldValue(kFormatKey, format);
     ShowValues();
   }
 }
@@ -107,7 +107,7 @@ void CAreaPage::ChooseLinkMode(UINT list) {
   RestoreUnappliedEdit();
   const int linkCode = t < 0 ? -1 : LinkModeCode(*m_pLink, t, f);
   if (linkCode >= 0 && SendFieldCommand(*changed, "clnk=" + std::to_string(linkCode)))
-    SetShown(changed->key, list == m_nTapList ? t : f);
+    SetFieldValue(changed->key, list == m_nTapList ? t : f);
   m_outcomes.clear();
   ShowValues();
 }

@@ -67,7 +67,7 @@ BOOL CAreaViewPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CAreaViewPage::AfterRead() {
   if (m_layout.alwaysOn) {
-    SetShown("sroi", 1);
+    SetFieldValue("sroi", 1);
     ShowValues();
   }
   ShowRoiControls();
@@ -79,8 +79,7 @@ void CAreaViewPage::Accepted(const Field& field) {
     const int v = Shown(field.key), height = m_layout.fullV;
     const std::string& other = field.key == m_layout.keys[0] ? m_layout.keys[1] : m_layout.keys[0];
     const int partner = field.key == m_layout.keys[0] ? height - 2 * v : (height - v) / 2;
-    SetShown(other, partner);
-    SetApplied(other, partner);
+    SetFieldValue(other, partner);
     ShowValues();
   }
   ShowRoiControls();

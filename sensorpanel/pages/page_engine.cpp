@@ -485,7 +485,7 @@ void CTablePage::ApplyEdit(int f) {
   }
   m_shown[f] = v;
   const std::string value = CommandValue(f, v);
-  if (!SendFieldCommand(field, SendKey(field) + "=" + value)) return;
+  if (!SendFieldCommand(field, CommandKey(field) + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
     if (field.kind == FieldKind::Decimal)  // what was sent, in the shown unit
@@ -652,12 +652,11 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // --- values moved by hooks, runtime alignment, stepped integer spins --------
 
-void CTablePage::SetShown(const std::string& key, double value) {
-  if (const int f = FieldOf(key); f >= 0) m_shown[f] = value;
-}
-
-void CTablePage::SetApplied(const std::string& key, double value) {
-  if (const int f = FieldOf(key); f >= 0) m_applied[f] = value;
+void CTablePage::SetFieldValue(const std::string& key, double value) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  m_shown[f] = m_applied[f] = value;
+  ShowValues();
 }
 
 int CTablePage::EditAlign(const Field& field) const {

@@ -282,14 +282,13 @@ class CTablePage : public CCameraPage {
   bool RefreshListing(int waitMs);
   void ShowValues();          // UpdateData(FALSE)
   void RestoreUnappliedEdit();
-  // Added for pages whose hooks move other values: the shown and the applied
-  // value of a field (the controls are written by the next ShowValues), the
-  // alignment of an integer edit as the camera type asks, and the key an edit
-  // sends when a selector of the page chooses it.
-  void SetShown(const std::string& key, double value);
-  void SetApplied(const std::string& key, double value);
+  // Added for pages whose hooks move other values: the shown and applied
+  // value of a field, shown at once; the alignment of an integer edit as the
+  // camera type asks; and the key an edit sends when a selector of the page
+  // chooses it.
+  void SetFieldValue(const std::string& key, double value);
   void SetEditAlign(const std::string& key, int align, int step = 0);
-  virtual std::string SendKey(const Field& field) const { return field.key; }
+  virtual std::string CommandKey(const Field& field) const { return field.key; }
   // A conflict report that the page composes itself (texts chosen at run time).
   void ShowConflictReport(const Conflict& conflict);
   // Enter in an edit of the page (target: the window with the focus) clamps and applies it.
