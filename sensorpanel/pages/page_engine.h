@@ -325,7 +325,8 @@ class CTablePage : public CCameraPage {
   virtual std::string EncodeValue(const Field& field, double value) const;
   // The step an integer edit is aligned to (pages whose step follows the
   // camera type override it).
-  virtual int EditAlign(const Field& field) const { return field.align; }
+  // (The default is the table's, or what SetEditAlign gave.)
+  virtual int EditAlign(const Field& field) const;
   // The key a field's command is sent with (pages whose camera names a
   // setting by what it reported).
   virtual std::string CommandKey(const Field& field) const { return field.key; }
@@ -361,6 +362,10 @@ class CTablePage : public CCameraPage {
   // A message box of the page in the current language (none for other languages).
   void ShowPageMessage(const std::string& english, const std::string& chinese);
   void RestoreUnappliedEdit();
+  // The alignment (and spin step) of an integer edit as the camera type asks.
+  void SetEditAlign(const std::string& key, int align, int step = 0);
+  // A conflict report that the page composes itself (texts chosen at run time).
+  void ShowConflictReport(const Conflict& conflict);
   // Enter in an edit of the page (target: the window with the focus) clamps and applies it.
   void ApplyFocusedEdit(HWND target = nullptr);
 
@@ -393,6 +398,8 @@ class CTablePage : public CCameraPage {
   int m_nRegionWidth = 0;
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
+  std::vector<int> m_aligns, m_steps;  // integer edits' alignment and spin step, from the table unless a hook set them
+  void StepEdit(int field, int delta);
 };
 
 }  // namespace sensorpanel
