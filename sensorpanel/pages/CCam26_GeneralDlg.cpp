@@ -55,8 +55,8 @@ class CCam26GeneralPage : public CTablePage {
 
  private:
   void SetRoiStep(int step) {
-    SetEditStep("rics", step);
-    SetEditStep("ricc", step);
+    SetEditAlign("rics", step, step);
+    SetEditAlign("ricc", step, step);
     SetSpinRange("rics", {0, kSensor - step});
     SetSpinRange("ricc", {step, kSensor});
   }

@@ -141,14 +141,15 @@ PageTable FfcTable(UINT idd, std::vector<std::string> readOrder,
   return t;
 }
 
-std::string FfcDataExtras(const PageTable& table, const FfcDataIds& ids) {
+std::string FfcDataExtras(const PageTable& table, const FfcDataIds& ids, bool hidden) {
   const int y = RowsBottom(table) + 2;
   std::ostringstream s;
   int x = 8;
   for (const auto& [id, caption] :
        {std::pair{ids.import, "Import from File"}, std::pair{ids.exportTo, "Export to File"},
         std::pair{ids.read, "Read from Camera"}, std::pair{ids.write, "Write to Camera"}}) {
-    s << "    PUSHBUTTON \"" << caption << "\", " << id << ", " << x << ", " << y << ", 70, 14\n";
+    s << "    PUSHBUTTON \"" << caption << "\", " << id << ", " << x << ", " << y << ", 70, 14"
+      << (hidden ? ", NOT WS_VISIBLE" : "") << "\n";
     x += 76;
   }
   return s.str();
@@ -203,6 +204,12 @@ void CFfcPage::ReadFromCamera() {
 }
 
 void CFfcPage::SetCorrection(bool on) {
+  if (m_switchRadios[0]) {  // the radio's own handler
+    const UINT id = m_switchRadios[on ? 1 : 0];
+    SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(id), BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(static_cast<int>(id))->m_hWnd));
+    return;
+  }
   CheckDlgButton(static_cast<int>(m_switchCheck), on ? 1 : 0);
   SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(m_switchCheck), BN_CLICKED),
               reinterpret_cast<LPARAM>(GetDlgItem(static_cast<int>(m_switchCheck))->m_hWnd));
@@ -216,7 +223,8 @@ void CFfcPage::WriteToCamera() {
     return;
   }
   // Pages with the correction check box switch it off for the write.
-  const bool wasOn = m_switchCheck && IsDlgButtonChecked(static_cast<int>(m_switchCheck));
+  const bool wasOn = m_switchRadios[0] ? Shown("ffcr") != 0
+                                       : m_switchCheck && IsDlgButtonChecked(static_cast<int>(m_switchCheck));
   if (wasOn) SetCorrection(false);
   Transfer t;
   t.steps = static_cast<int>(m_ffcData.size());

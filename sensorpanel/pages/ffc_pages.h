@@ -61,8 +61,8 @@ PageTable FfcTable(UINT idd, std::vector<std::string> readOrder,
 struct FfcDataIds {
   UINT import, exportTo, read, write;
 };
-// The four data buttons below the table's rows.
-std::string FfcDataExtras(const PageTable& table, const FfcDataIds& ids);
+// The four data buttons below the table's rows (hidden: in the dialog, never shown).
+std::string FfcDataExtras(const PageTable& table, const FfcDataIds& ids, bool hidden = false);
 
 class CFfcPage : public CTablePage {
  public:
@@ -70,6 +70,8 @@ class CFfcPage : public CTablePage {
   // switch the correction off for a write (0: radio pages).
   CFfcPage(const PageTable& table, std::string pageClass, FfcDataIds ids, UINT switchCheck = 0)
       : CTablePage(table, std::move(pageClass)), m_ids(ids), m_switchCheck(switchCheck) {}
+  // Pages whose correction is a Disable / Enable radio pair switch it with those.
+  void SwitchWithRadios(UINT disable, UINT enable) { m_switchRadios = {disable, enable}; }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -86,6 +88,7 @@ class CFfcPage : public CTablePage {
   void SetCorrection(bool on);
   FfcDataIds m_ids;
   UINT m_switchCheck;
+  std::array<UINT, 2> m_switchRadios{};
 };
 
 // The two family-04 pages disable their data and calibration controls for

@@ -253,14 +253,17 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
       m_applied(table.fields.size(), 0),
       m_textShown(table.fields.size()),
       m_textApplied(table.fields.size()),
-      m_limits(table.fields.size()) {
+      m_limits(table.fields.size()),
+      m_aligns(table.fields.size()),
+      m_steps(table.fields.size()) {
   for (size_t i = 0; i < table.fields.size(); ++i) {
     const Field& f = table.fields[i];
     if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
     m_limits[i] = {f.lower, f.upper};
+    m_aligns[i] = f.align;
+    m_steps[i] = static_cast<int>(f.step);
   }
   for (const Field& f : table.fields) m_values.push_back(f.values);
-  m_steps.assign(table.fields.size(), 0);
   // Made before the window: it registers the picture's window class.
   if (table.region.id) m_region = std::make_unique<CRangeSlider>(CRangeSlider::Build::Panel);
 }
@@ -410,11 +413,6 @@ void CTablePage::SetComboItems(UINT id, const std::vector<std::string>& items) {
   combo->ResetContent();
   for (const std::string& item : items) combo->AddString(item.c_str());
   combo->SetCurSel(selected < static_cast<int>(items.size()) ? selected : -1);
-}
-
-void CTablePage::SetEditStep(const std::string& key, int step) {
-  const int f = FieldOf(key);
-  if (f >= 0) m_steps[f] = step;
 }
 
 void CTablePage::SetCheckState(UINT id, bool on) {
@@ -568,7 +566,7 @@ void CTablePage::ClampEdit(int f) {
     }
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
-    if (const int align = m_steps[f] ? m_steps[f] : EditAlign(field); align > 1) {
+    if (const int align = EditAlign(field); align > 1) {
       long long n = static_cast<long long>(v);
       n -= ((n % align) + align) % align;
       if (n < r.lower) n += align;
@@ -593,14 +591,15 @@ bool CTablePage::RefreshListing(int waitMs) {
   return host->SendCommand(host->ListCommand(), waitMs, 1);
 }
 
-void CTablePage::ReportConflict(const Field& field) {
+void CTablePage::ReportConflict(const Field& field) { ShowConflictReport(field.conflict); }
+
+void CTablePage::ShowConflictReport(const Conflict& conflict) {
   ICameraPageHost* host = PageHost();
   const int language = host ? host->Language() : -1;
-  if (!host || field.conflict.empty() || (language != 0 && language != 1)) return;
-  const std::string& text = language == 0 ? field.conflict.chinese : field.conflict.english;
+  if (!host || conflict.empty() || (language != 0 && language != 1)) return;
+  const std::string& text = language == 0 ? conflict.chinese : conflict.english;
   std::vector<CString> names;
-  for (const std::string& n : language == 0 ? field.conflict.namesChinese : field.conflict.namesEnglish)
-    names.emplace_back(n.c_str());
+  for (const std::string& n : language == 0 ? conflict.namesChinese : conflict.namesEnglish) names.emplace_back(n.c_str());
   host->ShowConflict(text.c_str(), names);
 }
 
@@ -632,7 +631,7 @@ void CTablePage::ApplyEdit(int f) {
   if (m_nActiveEdit != EditIndex(f)) RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
   // A stepped edit (a region) is always sent clamped and on its step.
-  if (field.align > 0) ClampEdit(f);
+  if (EditAlign(field) > 0) ClampEdit(f);
   if (field.kind == FieldKind::Text) {
     CString typed;
     GetDlgItemText(static_cast<int>(field.ids[0]), typed);
@@ -768,14 +767,8 @@ void CTablePage::StepDecimal(int f, int delta) {
     lo = r.lower;
     hi = r.upper;
   }
-  // A value at or past a limit goes to it; others move one step (a decimal
-  // may end past the limit by less than a step: leaving or Enter clamps it).
-  const double step = field.kind == FieldKind::Edit && m_steps[f] ? m_steps[f] : field.step;
-  if (delta < 1)
-    v = v <= lo ? lo : v - step;
-  else
-    v = v >= hi ? hi : v + step;
-  if (field.kind == FieldKind::Edit) v = std::clamp(v, lo, hi);
+  // One step, never past a limit: the edit always shows a value it can send.
+  v = std::clamp(delta < 1 ? v - field.step : v + field.step, lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);
   // The kill-focus rule follows the step: a stepped value lands on the alignment.
@@ -817,7 +810,9 @@ BOOL CTablePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
       const Field& field = m_table.fields[i];
       const bool stepped = field.kind == FieldKind::Decimal || (field.kind == FieldKind::Edit && field.step > 0);
       if (!stepped || !SpinId(field) || SpinId(field) != header->idFrom) continue;
-      StepDecimal(static_cast<int>(i), reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
+      const int delta = reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
+      if (field.kind == FieldKind::Decimal) StepDecimal(static_cast<int>(i), delta);
+      else StepEdit(static_cast<int>(i), delta);
       *result = 0;
       return TRUE;
     }
@@ -869,6 +864,35 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
 double CTablePage::AppliedDecimal(const std::string& key) const {
   const int f = FieldOf(key);
   return f < 0 ? 0 : m_applied[f];
+}
+
+// --- values moved by hooks, runtime alignment, stepped integer spins --------
+
+int CTablePage::EditAlign(const Field& field) const {
+  const auto f = static_cast<size_t>(&field - m_table.fields.data());
+  return f < m_aligns.size() ? m_aligns[f] : field.align;
+}
+
+void CTablePage::SetEditAlign(const std::string& key, int align, int step) {
+  if (const int f = FieldOf(key); f < 0) return;
+  else {
+    m_aligns[f] = align;
+    if (step > 0) m_steps[f] = step;
+  }
+}
+
+// One click steps by the field's step within the spin's range; the edit is
+// then clamped and aligned as on leaving it. Nothing is sent.
+void CTablePage::StepEdit(int f, int delta) {
+  double v;
+  if (!ReadEdit(f, &v)) v = m_applied[f];
+  const Range r = SpinRange(m_table.fields[f].key);
+  if (delta > 0)
+    v = v < r.upper ? v + m_steps[f] : r.upper;
+  else
+    v = v > r.lower ? v - m_steps[f] : r.lower;
+  ShowEdit(f, v);
+  ClampEdit(f);
 }
 
 }  // namespace sensorpanel

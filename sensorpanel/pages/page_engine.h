@@ -325,7 +325,8 @@ class CTablePage : public CCameraPage {
   virtual std::string EncodeValue(const Field& field, double value) const;
   // The step an integer edit is aligned to (pages whose step follows the
   // camera type override it).
-  virtual int EditAlign(const Field& field) const { return field.align; }
+  // (The default is the table's, or what SetEditAlign gave.)
+  virtual int EditAlign(const Field& field) const;
   // The key a field's command is sent with (pages whose camera names a
   // setting by what it reported).
   virtual std::string CommandKey(const Field& field) const { return field.key; }
@@ -347,9 +348,6 @@ class CTablePage : public CCameraPage {
   void SetComboValues(const std::string& key, std::vector<int> values);
   // The items of a combo box refilled by the page (the selection is kept by index).
   void SetComboItems(UINT id, const std::vector<std::string>& items);
-  // The step of a stepped integer edit where it follows the camera (binning):
-  // its spin step and the multiple a kill-focus rounds down to (0: the table's).
-  void SetEditStep(const std::string& key, int step);
   // Checks or clears a check box and keeps it so (a box whose command the page sends itself).
   void SetCheckState(UINT id, bool on);
   double AppliedDecimal(const std::string& key) const;
@@ -366,6 +364,10 @@ class CTablePage : public CCameraPage {
   // A message box of the page in the current language (none for other languages).
   void ShowPageMessage(const std::string& english, const std::string& chinese);
   void RestoreUnappliedEdit();
+  // The alignment (and spin step) of an integer edit as the camera type asks.
+  void SetEditAlign(const std::string& key, int align, int step = 0);
+  // A conflict report that the page composes itself (texts chosen at run time).
+  void ShowConflictReport(const Conflict& conflict);
   // Enter in an edit of the page (target: the window with the focus) clamps and applies it.
   void ApplyFocusedEdit(HWND target = nullptr);
 
@@ -398,7 +400,8 @@ class CTablePage : public CCameraPage {
   int m_nRegionWidth = 0;
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
-  std::vector<int> m_steps;   // per field: the step set by SetEditStep (0: the table's)
+  std::vector<int> m_aligns, m_steps;  // integer edits' alignment and spin step, from the table unless a hook set them
+  void StepEdit(int field, int delta);
 };
 
 }  // namespace sensorpanel
