@@ -351,6 +351,24 @@ TEST_F(LineScanII, EnabledControlsFollowTheListingAndChoices) {
   }
 }
 
+TEST_F(LineScanII, TheTimingPictureFollowsTheAcceptedSyncMode) {
+  OpenPage open("CCam26_AdvancedDlg", "family26", 16);
+  ASSERT_NE(open.page, nullptr);
+  auto picture = [&] { return static_cast<CStatic*>(open.page->GetDlgItem(1017))->GetBitmap(); };
+  const HBITMAP pulse = picture();
+  EXPECT_NE(pulse, nullptr);  // the listing's external pulse  // the listing's external pulse
+  Perform(open.host, *open.page, Click(1006));
+  const HBITMAP pwm = picture();
+  EXPECT_NE(pwm, pulse);
+  Perform(open.host, *open.page, Refuse("sync"));
+  Perform(open.host, *open.page, Click(1004));
+  EXPECT_EQ(picture(), pwm);
+  Perform(open.host, *open.page, Free);
+  Perform(open.host, *open.page, Click(1004));
+  EXPECT_NE(picture(), pwm);
+  EXPECT_NE(picture(), pulse);
+}
+
 TEST_F(LineScanII, TheScanDirectionChangesOnlyWhenAccepted) {
   g_nHorizontalScanDir = 1;
   OpenPage open("CCam29_ViewDlg", "family29", 12);
