@@ -9,7 +9,7 @@
 
 namespace sensorpanel {
 
-// retry: each table write and save is tried up to three times (family 28).
+// family28: each table write and save is tried up to three times.
 const PageTable& FfcDataTable(bool family28);
 std::unique_ptr<CCameraPage> MakeFfcDataPage(bool family28);
 
