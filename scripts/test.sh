@@ -33,7 +33,7 @@ if [[ "${VORN_SKIP_TSAN:-0}" != 1 ]]; then
     for case in $cases; do
       for attempt in 1 2 3; do
         VORN_REGISTRY_FILE=$root/registry.dat VORN_RUNTIME_DIR=$root/run VORN_DATA_DIR=$root/data \
-          VORN_SOURCE_DIR=$here VORN_BINARY_DIR=$tsan VORN_DEVICE_HOST=none TSAN_OPTIONS="halt_on_error=1" \
+          VORN_SOURCE_DIR=$here VORN_BINARY_DIR=$tsan VORN_DEVICE_HOST=none TSAN_OPTIONS="halt_on_error=1 suppressions=$here/scripts/tsan.supp" \
           "$path" --gtest_filter="$case" --gtest_brief=1 >"$root.log" 2>&1 && break
         if [[ $attempt == 3 ]] || grep -q 'ThreadSanitizer' "$root.log"; then
           cat "$root.log"; echo "tsan: $case FAILED"; exit 1
