@@ -1,0 +1,200 @@
+// Sensorpanel in a real X server with one simulated camera of every camera
+// type in turn (and of every model that changes a tab's page): every tab of
+// the type shows a registered page, and that page is filled from the
+// camera's listing. Screenshots: screenshots/Sensorpanel/types/.
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "camera_fixture.h"
+#include "screen_session.h"
+
+namespace {
+
+using sensorpanel::test::TypeFile;
+
+struct Camera {
+  int type;
+  const char* model;
+  const char* file;  // type file below sim/camera/types
+  bool forceType = false;  // the model table names no model of the type: the type is given
+};
+
+// Per type, its first model; further rows are the models that show another
+// page on one of the type's tabs.
+constexpr Camera kCameras[] = {
+    {1, "QE9KCL-13KC", "alltypes/type01"},        {2, "QE9K5CL-13KF", "alltypes/type02"},
+    {3, "WQF5KCL-69KS2", "alltypes/type03"},      {3, "WQF3KCL-69KS", "alltypes/type03"},
+    {3, "WQF640CL-49KS2", "alltypes/type03"},     {4, "QJ5KCL-539KM", "alltypes/type04"},
+    {4, "QJ5KCL-131KT4", "alltypes/type04"},      {5, "QJ5KCL-149KC", "alltypes/type05"},
+    {6, "QF6KCL-101KC", "alltypes/type06"},       {7, "QF6KCL-269KT", "alltypes/type07"},
+    {8, "QF6K5CL-101KC", "alltypes/type08"},      {9, "QF6K5CL-269KT", "alltypes/type09"},
+    {10, "QD6KCL-269KT", "alltypes/type10"},      {11, "QJ6KCL-246KM", "alltypes/type11"},
+    {12, "QE12KCL-123KM", "alltypes/type12"},     {13, "QF12KCL-49KF", "alltypes/type13"},
+    {14, "QF12KCL-49KC", "alltypes/type14"},      {15, "QF12KCL-139KT", "alltypes/type15"},
+    {16, "QF12KCL-49KX", "alltypes/type16"},      {17, "QB12KCL-139KT", "alltypes/type17"},
+    {18, "QB12KCL-59KC", "alltypes/type18"},      {19, "QJ12KCL-123KT", "alltypes/type19"},
+    {20, "QJ12KCL-139KM", "alltypes/type20"},     {21, "QJ6KCL-79KC", "alltypes/type21"},
+    {21, "QJ12KCL-59KC2", "alltypes/type21"},     {21, "QJ12KCL-59KC", "alltypes/type21"},
+    {22, "QJ32KCL-81KT", "alltypes/type22"},      {23, "QV32KCL-36KC", "alltypes/type23"},
+    {23, "QV32KCL-36KC2", "alltypes/type23"},     {24, "QV32KCL-83KT", "alltypes/type24"},
+    {24, "QV32KCL-83KT4", "alltypes/type24"},     {25, "QE20KCL-19KC", "alltypes/type25"},
+    {26, "QE20KCL-59KT", "alltypes/type26"},      {27, "QE20KCL-76KT", "alltypes/type27"},
+    {28, "QE20KCL-39KC", "alltypes/type28"},      {29, "QE32KCL-69KM", "alltypes/type29"},
+    {30, "QE32KCL-83KM", "alltypes/type30"},      {31, "WZ17MCL-96C", "alltypes/type31"},
+    {32, "WZ17MCL-96M", "alltypes/type32"},       {33, "XZ47MCL-6M", "alltypes/type33"},
+    {34, "XZ47M5CL-6M", "alltypes/type34"},       {35, "WXZ47MCL-6C", "alltypes/type35"},
+    {36, "WXZ47MCL-6M", "alltypes/type36"},       {37, "WZ73MCL-21M", "alltypes/type37"},
+    {38, "WZ73MCL-33C", "alltypes/type38"},       {39, "WZ73MCL-33M", "alltypes/type39"},
+    {40, "WZ40MCL-1C", "alltypes/type40", true},  {41, "WZ41MCL-1M", "alltypes/type41", true},
+    {42, "WZ3MCL-453C", "alltypes/type42"},       {43, "WZ3MCL-453M", "alltypes/type43"},
+    {44, "WZ8MCL-211C", "alltypes/type44"},       {45, "WZ8MCL-211M", "alltypes/type45"},
+    {46, "WZ8MSCL-63C", "alltypes/type46"},       {47, "WZ8MSCL-63M", "alltypes/type47"},
+    {48, "WXZ63MCL-6M", "alltypes/type48"},       {49, "WWZ87MCL-23C", "alltypes/type49"},
+    {49, "WWZ23MCL-66C", "alltypes/type49"},      {50, "WWZ87MCL-23M", "alltypes/type50"},
+    {50, "WWZ23MCL-66M", "alltypes/type50"},      {51, "WZ93MCL-21C", "alltypes/type51"},
+    {52, "WZ93MCL-21M", "alltypes/type52"},       {53, "WWZ99MCL-6M", "alltypes/type53"},
+    {54, "WWZ170MCL-11C", "alltypes/type54"},     {55, "WWZ170MCL-11M", "alltypes/type55"},
+    {56, "WWZ213MCL-9C", "alltypes/type56"},      {57, "WWZ213MCL-9M", "alltypes/type57"},
+    {58, "WWZ140MCL-13C", "alltypes/type58"},     {59, "WWZ140MCL-13M", "alltypes/type59"},
+    {60, "WZ17MCXP-239C", "alltypes/type60"},     {61, "WZ17MCXP-239M", "alltypes/type61"},
+};
+
+// Page classes that still show the stand-in. Kept true both ways: a stand-in
+// not listed here fails, and so does a listed class that shows a real page.
+const std::set<std::string> kStandIns = {
+    "CCam01_FFCBayerDlg", "CCam01_FFCDlg", "CCam01_ViewBayerDlg", "CCam01_ViewDlg", "CCam02_FFCDlg", "CCam02_ViewDlg",
+    "CCam03_FFCBlackDlg", "CCam03_FFCDlg", "CCam03_GeneralDlg", "CCam03_ViewDlg", "CCam04TecDlg",
+    "CCam04_FFCBlackDlg", "CCam04_FFCDlg", "CCam04_ViewDlg", "CCam11_ViewDlg", "CCam12_FFCBlackDlg", "CCam12_FFCDlg",
+    "CCam12_GainOffsetDlg", "CCam12_IODlg", "CCam12_ModeDlg", "CCam12_ViewDlg", "CCam13_FFCBlackDlg",
+    "CCam13_GeneralDlg", "CCam13_ModeDlg", "CCam13_ViewDlg", "CCam14_BurstDlg", "CCam14_FFCDlg", "CCam14_GeneralDlg",
+    "CCam14_TapBalanceDlg", "CCam14_TimingDlg", "CCam14_ViewDlg", "CCam17_AdvancedDlg", "CCam17_FFCBlackDlg",
+    "CCam17_FFCDlg", "CCam17_GeneralDlg", "CCam17_ModeDlg", "CCam17_ROIDlg", "CCam18_FFCBlackDlg", "CCam18_FFCDlg",
+    "CCam18_GeneralDlg", "CCam18_ModeDlg", "CCam18_OldFFCDlg", "CCam18_OldModeDlg", "CCam18_OldViewDlg",
+    "CCam18_ViewDlg", "CCam19_AutoExposureDlg", "CCam19_FFCBlackDlg", "CCam19_FFCDlg", "CCam19_GeneralDlg",
+    "CCam19_ModeDlg", "CCam19_ViewDlg", "CCam20_AutoExposureDlg", "CCam20_FFCBlackDlg", "CCam20_FFCDlg",
+    "CCam20_GeneralDlg", "CCam20_HdrDlg", "CCam20_ViewDlg", "CCam21_ViewDlg", "CCam22_FFCBlackDlg", "CCam22_FFCDlg",
+    "CCam22_ViewDlg", "CCam23TecDlg", "CCam23_FFCDlg", "CCam23_ViewDlg", "CCam26_AdvancedDlg", "CCam26_DipDlg",
+    "CCam26_FFCDlg", "CCam26_GeneralDlg", "CCam27_ColorClbDlg", "CCam27_FFCDlg", "CCam27_GeneralDlg",
+    "CCam28_AdvancedDlg", "CCam28_ColorClbDlg", "CCam28_FFCDlg", "CCam28_GeneralDlg", "CCam29_AdvancedDlg",
+    "CCam29_FFCDlg", "CCam29_GeneralDlg", "CCam29_TimeDivisionDlg", "CCam29_ViewDlg", "CCam30_AdvancedDlg",
+    "CCam30_GeneralDlg", "CCam36_CorrectionDlg", "CCam36_GeneralDlg", "CCam38_ColorClbDlg", "CCam38_CorrectionDlg",
+    "CCam39_CorrectionDlg", "CCam42_GeneralDlg", "CCam43_GeneralDlg", "CCam44_ColorClbDlg", "CCam44_CorrectionDlg",
+    "CCam45_CorrectionDlg", "CCam45_GeneralDlg", "CCam49_FFCDlg", "CCam49_GainOffsetDlg", "CCam49_ModeDlg",
+    "CCam49_ViewDlg", "CCameraBadPixelDlg", "CCameraSaveBadPixelDlg", "CCamera_LutDlg", "CCamera_SelectGammaLutDlg",
+    "CCamera_SelectLutDlg", "CCamera_TecDlg",
+};
+
+constexpr int kCom = 40;
+constexpr uint32_t kBaud = 115200;
+
+// A numeric text's value, or nothing.
+std::optional<double> Number(const std::string& text) {
+  std::istringstream in(text);
+  double v;
+  if (!(in >> v)) return std::nullopt;
+  std::string rest;
+  if (in >> rest) return std::nullopt;
+  return v;
+}
+
+// What a page showed after reading the listing again.
+struct Filled {
+  std::vector<std::string> missing;  // keys read that the listing lacks
+  std::vector<std::string> found;    // keys read that it holds
+  bool showsListing = false;         // a control shows a value of a found key, or a button is checked
+};
+
+Filled ReadFill(screen::Session& session, const sim::CameraType& camera) {
+  std::map<std::string, std::string> lines;
+  auto numbers = session.Ask("fill", &lines);
+  Filled f;
+  std::map<std::string, std::string> listed;
+  for (const auto& p : camera.params) listed[p.key] = p.value;
+  std::set<std::string> shownValues;
+  for (const auto& [name, text] : lines) {
+    if (name.rfind("read.", 0) == 0) {
+      const std::string key = name.substr(5);
+      (numbers[name] == std::vector<int>{1} ? f.found : f.missing).push_back(key);
+    }
+  }
+  for (const auto& [name, text] : lines) {
+    if (name.rfind("ctl", 0) != 0) continue;
+    // "<visible> <checked> <class> <text>"
+    std::istringstream in(text);
+    int visible = 0, checked = 0;
+    std::string kind, shown;
+    in >> visible >> checked >> kind;
+    std::getline(in >> std::ws, shown);
+    if (!visible) continue;
+    if (kind == "Button" && checked && !f.found.empty()) f.showsListing = true;
+    for (const std::string& key : f.found) {
+      const std::string& value = listed[key];
+      auto a = Number(shown), b = Number(value);
+      if ((!value.empty() && shown == value) || (a && b && *a == *b && *b != 0)) f.showsListing = true;
+    }
+  }
+  return f;
+}
+
+std::string Join(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
+  std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/Sensorpanel/types";
+  std::filesystem::create_directories(shots);
+  screen::Session session;
+  session.Start("sensorpanel_all_types_test", {SENSORPANEL_PROGRAM, "--script"});
+
+  std::set<std::string> standInsShown, realShown;
+  std::set<int> typesOpened;
+  for (const Camera& c : kCameras) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + c.model);
+    std::string error;
+    std::optional<sim::CameraType> type = sim::CameraType::Load(TypeFile(c.file), &error);
+    ASSERT_TRUE(type) << c.file << ": " << error;
+    type->type = c.model;
+    type->baud = kBaud;
+    sensorpanel::test::PtyCamera camera(*type, kCom);
+
+    auto opened = session.Ask("open COM" + std::to_string(kCom) + " " + std::to_string(kBaud) +
+                              (c.forceType ? " " + std::to_string(c.type) : ""));
+    ASSERT_EQ(opened["opened"], std::vector<int>{c.type});
+    typesOpened.insert(c.type);
+    std::map<std::string, std::string> lines;
+    auto tabs = session.Ask("tabs", &lines);
+    ASSERT_EQ(tabs["tabcount"].size(), 1u);
+    EXPECT_GT(tabs["tabcount"][0], 0);
+    for (int tab = 0; tab < tabs["tabcount"][0]; ++tab) {
+      session.Ask("select " + std::to_string(tab));
+      lines.clear();
+      auto shown = session.Ask("tabs", &lines);
+      const std::string page = lines["page"];
+      SCOPED_TRACE("tab " + std::to_string(tab) + " " + page);
+      ASSERT_FALSE(page.empty());
+      const std::string shot = shots + "/" + std::to_string(c.type) + "_" + std::to_string(tab) + "_" + page + ".png";
+      EXPECT_EQ(session.Ask("grab " + shot)["grabbed"], std::vector<int>{1});
+      if (shown["standin"] == std::vector<int>{1}) {
+        standInsShown.insert(page);
+        EXPECT_TRUE(kStandIns.count(page)) << page << " shows the stand-in";
+        continue;
+      }
+      realShown.insert(page);
+      EXPECT_FALSE(kStandIns.count(page)) << page << " is a real page now: take it out of the stand-in table";
+      Filled f = ReadFill(session, *type);
+      EXPECT_TRUE(f.missing.empty()) << c.file << " lacks keys that " << page << " reads: " << Join(f.missing);
+      EXPECT_TRUE(f.showsListing) << page << " shows nothing of the listing (it read: " << Join(f.found) << ")";
+    }
+  }
+  EXPECT_EQ(typesOpened.size(), 61u);
+  for (const std::string& page : kStandIns)
+    EXPECT_TRUE(standInsShown.count(page)) << page << " is in the stand-in table but no tab showed it";
+  session.Ask("quit");
+}
+
+}  // namespace
