@@ -172,7 +172,7 @@ void Run(const std::string& cmd) {
   } else if (verb == "grab") {
     // "grab <png>": the main dialog as drawn, without the window system's round trip.
     QWidget* window = dlg.GetClientWidget()->window();
-    std::printf("grabbed %d\n", window->grab().save(QString::fromStdString(arg), "PNG") ? 1 : 0);
+    std::printf("grabbed %d\n", window->grab().save(QString::fromStdString(arg), "PNG", 80) ? 1 : 0);
   } else if (verb == "status") {
     dlg.m_stcStatus.GetWindowText(text);
     std::printf("status %s\n", OneLine(text.str()).c_str());

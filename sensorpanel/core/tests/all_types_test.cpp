@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "camera_fixture.h"
 #include "screen_session.h"
@@ -89,59 +88,53 @@ const std::set<std::string> kStandIns = {
 constexpr int kCom = 40;
 constexpr uint32_t kBaud = 115200;
 
-// A numeric text's value, or nothing.
-std::optional<double> Number(const std::string& text) {
-  std::istringstream in(text);
-  double v;
-  if (!(in >> v)) return std::nullopt;
-  std::string rest;
-  if (in >> rest) return std::nullopt;
-  return v;
-}
-
-// What a page showed after reading the listing again.
-struct Filled {
-  std::vector<std::string> missing;  // keys read that the listing lacks
-  std::vector<std::string> found;    // keys read that it holds
-  bool showsListing = false;         // a control shows a value of a found key, or a button is checked
+// A tab as one pass over the open camera's tabs saw it.
+struct Tab {
+  std::string page;
+  bool standIn = false;
+  std::vector<std::string> found, missing;  // keys the page read that the listing holds / lacks
+  std::vector<std::string> controls;        // "<visible> <checked> <class> <text>" of each control
 };
 
-Filled ReadFill(screen::Session& session, const sim::CameraType& camera) {
-  std::map<std::string, std::string> lines;
-  auto numbers = session.Ask("fill", &lines);
-  Filled f;
-  std::map<std::string, std::string> listed;
-  for (const auto& p : camera.params) listed[p.key] = p.value;
-  std::set<std::string> shownValues;
-  for (const auto& [name, text] : lines) {
-    if (name.rfind("read.", 0) == 0) {
-      const std::string key = name.substr(5);
-      (numbers[name] == std::vector<int>{1} ? f.found : f.missing).push_back(key);
+// Selects every tab in turn and has its page read the listing again; with a
+// folder, each tab's screenshot goes there.
+std::vector<Tab> WalkTabs(screen::Session& session, int type, const std::string& shots) {
+  std::vector<Tab> out;
+  auto count = session.Ask("tabs");
+  EXPECT_EQ(count["tabcount"].size(), 1u);
+  for (int tab = 0; !count["tabcount"].empty() && tab < count["tabcount"][0]; ++tab) {
+    session.Ask("select " + std::to_string(tab));
+    std::map<std::string, std::string> lines;
+    auto shown = session.Ask("tabs", &lines);
+    Tab t{lines["page"], shown["standin"] == std::vector<int>{1}};
+    if (!shots.empty()) {
+      const std::string shot = shots + "/" + std::to_string(type) + "_" + std::to_string(tab) + "_" + t.page + ".png";
+      EXPECT_EQ(session.Ask("grab " + shot)["grabbed"], std::vector<int>{1}) << shot;
     }
-  }
-  for (const auto& [name, text] : lines) {
-    if (name.rfind("ctl", 0) != 0) continue;
-    // "<visible> <checked> <class> <text>"
-    std::istringstream in(text);
-    int visible = 0, checked = 0;
-    std::string kind, shown;
-    in >> visible >> checked >> kind;
-    std::getline(in >> std::ws, shown);
-    if (!visible) continue;
-    if (kind == "Button" && checked && !f.found.empty()) f.showsListing = true;
-    for (const std::string& key : f.found) {
-      const std::string& value = listed[key];
-      auto a = Number(shown), b = Number(value);
-      if ((!value.empty() && shown == value) || (a && b && *a == *b && *b != 0)) f.showsListing = true;
+    lines.clear();
+    auto filled = session.Ask("fill", &lines);
+    for (const auto& [name, text] : lines) {
+      if (name.rfind("read.", 0) == 0)
+        (filled[name] == std::vector<int>{1} ? t.found : t.missing).push_back(name.substr(5));
+      else if (name.rfind("ctl", 0) == 0)
+        t.controls.push_back(name + " " + text);
     }
+    out.push_back(std::move(t));
   }
-  return f;
+  return out;
 }
 
 std::string Join(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
   return out;
+}
+
+// The same camera with other values: every "1" of the listing is "2".
+sim::CameraType Changed(sim::CameraType type) {
+  for (auto& p : type.params)
+    if (p.value == "1") p.value = "2";
+  return type;
 }
 
 TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
@@ -151,7 +144,7 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
   screen::Session session;
   session.Start("sensorpanel_all_types_test", {SENSORPANEL_PROGRAM, "--script"});
 
-  std::set<std::string> standInsShown, realShown;
+  std::set<std::string> standInsShown;
   std::set<int> typesOpened;
   for (const Camera& c : kCameras) {
     SCOPED_TRACE(std::to_string(c.type) + " " + c.model);
@@ -160,35 +153,34 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
     ASSERT_TRUE(type) << c.file << ": " << error;
     type->type = c.model;
     type->baud = kBaud;
-    sensorpanel::test::PtyCamera camera(*type, kCom);
-
-    auto opened = session.Ask("open COM" + std::to_string(kCom) + " " + std::to_string(kBaud) +
-                              (c.forceType ? " " + std::to_string(c.type) : ""));
-    ASSERT_EQ(opened["opened"], std::vector<int>{c.type});
+    // The camera is opened twice, with two sets of values: a page filled
+    // from the listing shows the second set otherwise than the first.
+    std::vector<Tab> seen[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      sensorpanel::test::PtyCamera camera(pass == 0 ? *type : Changed(*type), kCom);
+      auto opened = session.Ask("open COM" + std::to_string(kCom) + " " + std::to_string(kBaud) +
+                                (c.forceType ? " " + std::to_string(c.type) : ""));
+      ASSERT_EQ(opened["opened"], std::vector<int>{c.type});
+      seen[pass] = WalkTabs(session, c.type, pass == 0 ? shots : "");
+    }
     typesOpened.insert(c.type);
-    std::map<std::string, std::string> lines;
-    auto tabs = session.Ask("tabs", &lines);
-    ASSERT_EQ(tabs["tabcount"].size(), 1u);
-    EXPECT_GT(tabs["tabcount"][0], 0);
-    for (int tab = 0; tab < tabs["tabcount"][0]; ++tab) {
-      session.Ask("select " + std::to_string(tab));
-      lines.clear();
-      auto shown = session.Ask("tabs", &lines);
-      const std::string page = lines["page"];
-      SCOPED_TRACE("tab " + std::to_string(tab) + " " + page);
-      ASSERT_FALSE(page.empty());
-      const std::string shot = shots + "/" + std::to_string(c.type) + "_" + std::to_string(tab) + "_" + page + ".png";
-      EXPECT_EQ(session.Ask("grab " + shot)["grabbed"], std::vector<int>{1});
-      if (shown["standin"] == std::vector<int>{1}) {
-        standInsShown.insert(page);
-        EXPECT_TRUE(kStandIns.count(page)) << page << " shows the stand-in";
+    ASSERT_FALSE(seen[0].empty());
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (size_t i = 0; i < seen[0].size(); ++i) {
+      const Tab& tab = seen[0][i];
+      SCOPED_TRACE("tab " + std::to_string(i) + " " + tab.page);
+      if (tab.standIn) {
+        standInsShown.insert(tab.page);
+        EXPECT_TRUE(kStandIns.count(tab.page)) << tab.page << " shows the stand-in";
         continue;
       }
-      realShown.insert(page);
-      EXPECT_FALSE(kStandIns.count(page)) << page << " is a real page now: take it out of the stand-in table";
-      Filled f = ReadFill(session, *type);
-      EXPECT_TRUE(f.missing.empty()) << c.file << " lacks keys that " << page << " reads: " << Join(f.missing);
-      EXPECT_TRUE(f.showsListing) << page << " shows nothing of the listing (it read: " << Join(f.found) << ")";
+      EXPECT_FALSE(kStandIns.count(tab.page)) << tab.page << " is a real page now: take it out of the stand-in table";
+      std::string lines;
+      for (const std::string& key : tab.missing) lines += "\n" + key + "=1 | -1000000 | 100000000";
+      EXPECT_TRUE(tab.missing.empty()) << "sim/camera/types/" << c.file << ".ini lacks keys that " << tab.page
+                                       << " reads: " << Join(tab.missing) << "; its [params] want:" << lines;
+      EXPECT_FALSE(tab.found.empty()) << tab.page << " reads nothing from the listing";
+      EXPECT_NE(tab.controls, seen[1][i].controls) << tab.page << " shows the same whatever the listing holds";
     }
   }
   EXPECT_EQ(typesOpened.size(), 61u);
