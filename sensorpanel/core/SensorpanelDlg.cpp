@@ -172,6 +172,16 @@ bool CSensorpanelDlg::SendTextCommand(const CString& command, int waitMs) {
   return SendCommand(command, waitMs, 1);
 }
 
+bool CSensorpanelDlg::GammaFirmware() const {
+  if (app_.m_strCameraModel != "QJ6KCL-79KC") return false;
+  // The firmware number is the four hexadecimal digits after the version's first "-".
+  const std::string version = m_strCameraVersion;
+  const size_t dash = version.find('-');
+  const std::string digits = dash == std::string::npos ? version : version.substr(dash + 1);
+  if (digits.size() != 4 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  return std::stoul(digits, nullptr, 16) > 0x8200;
+}
+
 int CSensorpanelDlg::AskFailedStep(const CString& text) {
   CErrorMessageDlg prompt(this, text);
   if (prompt.DoModal() != IDOK) return 2;

@@ -56,6 +56,7 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   int CameraType() const override { return app_.m_nCameraType; }
   int SensorMode() const override { return app_.m_nSensorMode; }
   CString CameraModel() const override { return app_.m_strCameraModel.c_str(); }
+  bool GammaFirmware() const override;
   CString ListCommand() const override { return app_.GetListCommand().c_str(); }
   bool SendTextCommand(const CString& command, int waitMs) override;
   bool SendCommandWithProgress(const CString& command, int stepMs, int steps) override {

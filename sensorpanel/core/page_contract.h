@@ -35,6 +35,8 @@ class ICameraPageHost {
   virtual int CameraType() const { return 0; }
   virtual int SensorMode() const { return 0; }
   virtual CString CameraModel() const { return ""; }
+  // The one camera model whose gamma depends on its firmware has one that has it.
+  virtual bool GammaFirmware() const { return false; }
   virtual CString ListCommand() const { return "list"; }
   // A command whose value is text the camera keeps as typed: sent without
   // the upper-casing that other commands get.

@@ -25,7 +25,7 @@ PageTable MakeTable(FfcStyle style) {
                               : std::vector<std::string>{"Disable", "Enable"},
                         {2428, 2429}, "ffcm");
   mode.waitMs = 5000;
-  Field lpCheck = CheckRow("Enable LP Filter", IDC_LP_FILTER, "");  // the page's own (width or 0)
+  Field lpCheck = LowPassCheckRow(IDC_LP_FILTER);
   Field offset = Stepped(EditRow("Offset:", {2481, 2482, 2483}, "ffcs", {0, cam31 ? 4080 : 2047}), cam31 ? 16 : 1);
   Field width = Stepped(EditRow("Width:", {2484, 2485, 2486}, "ffcw", {cam31 ? 16 : 1, cam31 ? 4096 : 2048}),
                         cam31 ? 16 : 1);

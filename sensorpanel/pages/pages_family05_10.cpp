@@ -269,7 +269,7 @@ BOOL CCam09ViewPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 std::vector<Field> FlatFieldCommonRows() {
   Field mode = RadioRow("Calibration Reference Mode:", {"Disable", "Enable"}, {2196, 2197}, "ffcm");
   mode.waitMs = 5000;
-  return {CheckRow("Enable LP Filter", 2192, ""), EditRow("Width:", {2193, 2194, 2195}, "lpfw", {1, 255}), mode,
+  return {LowPassCheckRow(2192), EditRow("Width:", {2193, 2194, 2195}, "lpfw", {1, 255}), mode,
           EditRow("DREF:", {2198, 2199, 2200}, "dref", {128, 1023})};
 }
 

@@ -32,7 +32,8 @@ void RegisterCCam43_AdvancedDlg();
 void RegisterCCam44_AdvancedDlg();
 void RegisterCCam45_AdvancedDlg();
 void RegisterRegionFfcPages();  // CCam36, 38, 43, 44 and 45_FFCDlg
-void RegisterColourGeneralPages();  // CCam38, 40, 41 and 44_GeneralDlg
+void RegisterLineGeneralPages();  // CCam36 and 38 to 45_GeneralDlg
+void RegisterLineCorrectionPages();  // the CorrectionDlg and ColorClbDlg pages of 36 to 45
 
 Field IndexCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, int waitMs,
                  OnSuccess after) {
@@ -207,7 +208,8 @@ void RegisterFamily31To48Pages() {
   RegisterCCam44_AdvancedDlg();
   RegisterCCam45_AdvancedDlg();
   RegisterRegionFfcPages();
-  RegisterColourGeneralPages();
+  RegisterLineGeneralPages();
+  RegisterLineCorrectionPages();
 }
 
 }  // namespace sensorpanel

@@ -47,7 +47,7 @@ PageTable MakeTable(const Style& s) {
   correction.waitMs = s.ffcrWait;
   Field mode = RadioRow("Calibration Reference Mode:", {"Disable", "Enable"}, {IDC_MODE_OFF, IDC_MODE_ON}, "ffcm");
   mode.waitMs = 5000;
-  std::vector<Field> fields{correction, shown(CheckRow("Enable LP Filter", IDC_LP, ""), s.lpShown),
+  std::vector<Field> fields{correction, shown(LowPassCheckRow(IDC_LP), s.lpShown),
                             shown(EditRow("Width:", {IDC_LP_WIDTH, 2227, 2228}, "lpfw", {1, 255}), s.lpShown), mode};
   if (s.colour) {
     // The camera takes "Refr=" and lists "refr"; REF_C is not offered.

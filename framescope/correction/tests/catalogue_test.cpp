@@ -119,8 +119,9 @@ TEST(ChineseCatalogue, CoversEveryTextOfTheCorrectionWindows) {
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]")), han(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
     if (auto* titleBar = window->findChild<QBaseTitleBar*>())
       for (QLabel* label : titleBar->findChildren<QLabel*>())
-        if (label->text().contains(latin))
+        if (label->text().contains(latin)) {
           EXPECT_TRUE(label->text().contains(han)) << w.name << ": " << label->text().toStdString();
+        }
   }
   QCoreApplication::removeTranslator(&recorder);
 }

@@ -200,8 +200,9 @@ TEST_F(ImageSaverThread, FourChannelImageTypes) {
     }
     EXPECT_EQ(status, 1);
     ASSERT_EQ(image.channels(), c.channels) << c.type;
-    if (c.type == 1)
+    if (c.type == 1) {
       EXPECT_EQ(image.at<uint16_t>(0, 2), Sample(frame, 2 * 4 + 3));  // the fourth channel
+    }
   }
 }
 

@@ -273,7 +273,9 @@ TEST(AddressEdits, TextsFillPartsOnlyInTheirWholeForm) {
   for (const Case& c : {Case{"0a-1b-2c-3d-4e-5f", true}, {"0A:1B:2C:3D:4E:5F", false}, {"0a-1b-2c-3d-4e", false}}) {
     mac.setText(QString::fromLatin1(c.text));
     EXPECT_EQ(mac.part(0)->text().isEmpty(), !c.filled) << c.text;
-    if (c.filled) EXPECT_EQ(mac.text(), QString::fromLatin1(c.text));
+    if (c.filled) {
+      EXPECT_EQ(mac.text(), QString::fromLatin1(c.text));
+    }
   }
   QtIpAddrEdit ip;
   for (const Case& c : {Case{"010.1.1.1", true}, {"192.168.1.300", false}, {"1.2.3", false}}) {

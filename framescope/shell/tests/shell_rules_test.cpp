@@ -437,7 +437,9 @@ TEST(FramePattern, FindsTheFirstWrongPixel) {
   for (const Case& c : cases) {
     const auto m = checkFramePattern(*c.frame, c.settings, 256);
     ASSERT_EQ(m.has_value(), c.mismatch.has_value()) << c.what;
-    if (m) EXPECT_EQ(std::make_pair(m->column, m->row), *c.mismatch) << c.what;
+    if (m) {
+      EXPECT_EQ(std::make_pair(m->column, m->row), *c.mismatch) << c.what;
+    }
   }
 }
 

@@ -459,7 +459,9 @@ TEST_F(FlatFieldPage, UnfinishedTransfersAreNeverSaved) {
     EXPECT_EQ(host_->prompts.size(), c.prompts);
     EXPECT_FALSE(host_->inTransfer);  // the main dialog is enabled again
     // Cancel is seen after the step in progress: one more entry, then nothing.
-    if (c.cancelAfter) EXPECT_EQ(host_->Log().size(), static_cast<size_t>(c.cancelAfter + 1));
+    if (c.cancelAfter) {
+      EXPECT_EQ(host_->Log().size(), static_cast<size_t>(c.cancelAfter + 1));
+    }
     Close();
   }
 }

@@ -423,9 +423,126 @@ const PageCases kColourGeneral[] = {
          {"a listed mode code is capped at 4", 18, 0, {}, {"list"}, {}, {}, {}, {}, {{1648, 4}}},
          {"maximum exposure", 18, 0, {Check(1232, true)}, {"list", "tmax=1"}, {}, {1232}},
      }},
+    {"CCam36_GeneralDlg",
+     "family35",
+     {
+         {"the 246KM's limits", 11, 0,
+          {Model("QJ6KCL-246KM"), Type(1646, "200000"), Leave(1646), Type(1636, "5"), Enter(1636)},
+          {"list", "TPRD=6.000", "list"}, {{1636, "6"}}},
+         {"other models: four gains, 85MHz first", 11, 0, {Select(1651, 3)}, {"list", "angn=4", "list"}, {}, {}, {},
+          {}, {{1652, 3}}},
+         {"pclk 1 on a QJ6K is 70.6MHz; 75MHz sends 3", 11, 0, {Model("QJ6KCL-89KT"), Select(1652, 1)},
+          {"list", "pclk=3"}},
+         {"the mode is its index", 11, 0, {Select(1648, 5)}, {"list", "clnk=5"}},
+     }},
+    {"CCam42_GeneralDlg",
+     "family35",
+     {
+         {"gain x2 from the listing, x1 lists", 24, 0, {Model("QV32KCL-83KT4"), Click(1642)},
+          {"list", "epid", "tprd", "texp", "lrps", "angn=1", "list", "epid", "tprd", "texp", "lrps"}, {}, {1642},
+          {1643}},
+         {"an exposure of 3.05 stays 3.05", 24, 0, {Model("QV32KCL-83KT4"), Type(1639, "3.05"), Click(1641)},
+          {"list", "epid", "tprd", "texp", "lrps", "TEXP=3.050"}, {{1639, "3.05"}}},
+     }},
+    {"CCam43_GeneralDlg",
+     "family35",
+     {
+         {"a QJ model's black level", 24, 0, {Model("QJ8KCL-2"), Type(2735, "99"), Leave(2735)}, {"list"},
+          {{2735, "31"}}},
+         {"a refused gain springs back", 24, 0, {Refuse("angn"), Click(1642)}, {"list", "angn=1"}, {}, {1643},
+          {1642}},
+     }},
+    {"CCam45_GeneralDlg",
+     "family35",
+     {
+         {"eight modes", 17, 0, {Select(1648, 7)}, {"list", "clnk=7"}},
+         {"maximum exposure", 17, 0, {Check(1232, true)}, {"list", "tmax=1"}},
+     }},
 };
 INSTANTIATE_TEST_SUITE_P(ColourGeneral, LineScanIII, ::testing::ValuesIn(kColourGeneral),
                          [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kCorrection[] = {
+    {"CCam36_CorrectionDlg",
+     "family35",
+     {
+         {"factor 3 is 2, 0.2 is 0.5", 20, 0, {Type(2214, "3"), Leave(2214), Type(2214, "0.2"), Enter(2214)},
+          {"list", "lscf=0.500"}, {{2214, "0.5"}}},
+         {"zmod 2 is Delay3Line; Delay1Line sends 0", 20, 0, {Select(1984, 0)}, {"list", "zmod=0"}},
+         {"sdet 3 is General Input2", 20, 0, {}, {"list"}, {}, {2627, 2622}, {2626}},
+     }},
+    {"CCam38_CorrectionDlg",
+     "family35",
+     {
+         {"parallax 20 stays, 40 is 30", 21, 0,
+          {Model("QJ12KCL-59KC"), Type(2219, "20"), Leave(2219), Type(2219, "40"), Enter(2219)},
+          {"list", "pxcf=30.000"}, {{2219, "30"}}},
+         {"zmod 2 is Delay2Line; Delay1Line sends 1 and lists", 21, 0, {Model("QJ12KCL-59KC"), Select(1984, 0)},
+          {"list", "zmod=1", "list"}},
+     }},
+    {"CCam39_CorrectionDlg",
+     "family35",
+     {
+         {"parallax is not offered", 19, 0, {Type(2214, "1.5"), Click(2216)}, {"list", "lscf=1.500"}},
+         {"the fine adjust spin never sends", 19, 0, {Type(1609, "0.5"), Spin(1617, 1)}, {"list"}, {{1609, "0.501"}}},
+     }},
+    {"CCam44_CorrectionDlg",
+     "family35",
+     {
+         {"parallax 20 is 15", 18, 0, {Type(2219, "20"), Enter(2219)}, {"list", "pxcf=15.000"}, {{2219, "15"}}},
+         {"an input source", 18, 0, {Click(2628)}, {"list", "sdet=4"}, {}, {2628}},
+     }},
+    {"CCam38_ColorClbDlg",
+     "family35",
+     {
+         {"3000 is sent as 2047", 21, 0, {Type(1006, "3000"), Leave(1006)}, {"list", "clrg=2047"}, {{1006, "2047"}}},
+         {"-3000 is -2047", 21, 0, {Type(1006, "-3000"), Leave(1006)}, {"list", "clrg=-2047"}},
+         {"unchanged sends nothing, Enter sends", 21, 0, {Type(1005, "1024"), Leave(1005), Enter(1005)},
+          {"list", "clrr=1024"}},
+         {"gamma", 21, 0, {Type(2827, "0"), Leave(2827), Click(2829)}, {"list", "gama=0.01"}, {{2827, "0.01"}}},
+         {"correction", 21, 0, {Check(1230, true)}, {"list", "sclr=1"}, {}, {1230}},
+     }},
+    {"CCam44_ColorClbDlg",
+     "family35",
+     {
+         {"a matrix element", 18, 0, {Type(1013, "-5"), Leave(1013)}, {"list", "clbb=-5"}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Correction, LineScanIII, ::testing::ValuesIn(kCorrection),
+                         [](const auto& info) { return info.param.pageClass; });
+
+TEST_F(LineScanIII, CorrectionPagesShowWhatTheModelHas) {
+  struct Shown {
+    const char* page;
+    int type;
+    const char* model;
+    bool gammaFirmware;
+    std::vector<int> visible, hidden;
+  };
+  const Shown cases[] = {
+      {"CCam36_CorrectionDlg", 20, "QJ12KCL-139KM", false, {}, {1609, 2219, 1984}},
+      {"CCam36_CorrectionDlg", 20, "QJ6KCL-89KT", false, {1609}, {2219}},
+      {"CCam38_CorrectionDlg", 21, "QJ6KCL-79KC", false, {1984}, {2219}},
+      {"CCam38_CorrectionDlg", 21, "QJ8KCL-1", false, {2219}, {1984}},
+      {"CCam38_ColorClbDlg", 21, "QJ6KCL-79KC", false, {}, {2827}},
+      {"CCam38_ColorClbDlg", 21, "QJ6KCL-79KC", true, {2827}, {}},
+      {"CCam38_ColorClbDlg", 23, "QV32KCL-36KC", true, {}, {2827}},
+  };
+  for (const Shown& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.model);
+    OpenPage open(c.page, "family35", c.type, 0, c.model);
+    ASSERT_NE(open.page, nullptr);
+    open.host.gammaFirmware = c.gammaFirmware;
+    open.host.ReadListing();
+    for (int id : c.visible) EXPECT_TRUE(open.page->GetDlgItem(id)->IsWindowVisible()) << id;
+    for (int id : c.hidden) EXPECT_FALSE(open.page->GetDlgItem(id)->IsWindowVisible()) << id;
+  }
+  // External control gives the direction to the input: the page's own buttons are off.
+  OpenPage open("CCam44_CorrectionDlg", "family35", 18);
+  Command(open.page, 2623, BN_CLICKED);
+  EXPECT_FALSE(open.page->GetDlgItem(2624)->IsWindowEnabled());
+  EXPECT_TRUE(open.page->GetDlgItem(2629)->IsWindowEnabled());
+}
 
 // The channels a calibration covers: all after opening, then as the user sets them.
 TEST_F(LineScanIII, TheColourCalibrationCoversTheChosenChannels) {

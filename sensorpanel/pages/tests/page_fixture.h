@@ -88,6 +88,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   int CameraType() const override { return cameraType; }
   int SensorMode() const override { return sensorMode; }
   CString CameraModel() const override { return model.c_str(); }
+  bool GammaFirmware() const override { return gammaFirmware; }
   void SetStatusText(const CString& text) override { status = text.str(); }
   void ShowInformation(const CString& text) override { information.push_back(text.str()); }
   void SetBaudRate(int rate) override { baudRate = rate; }
@@ -132,6 +133,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
 
   int cameraType = 0, sensorMode = 0;
   std::string model;
+  bool gammaFirmware = false;
   CCameraPage* page = nullptr;
   // What the page asked of the main dialog.
   std::string status, conflict;
