@@ -78,10 +78,8 @@ const std::set<std::string> kStandIns = {
     "CCam26_FFCDlg", "CCam26_GeneralDlg", "CCam27_ColorClbDlg", "CCam27_FFCDlg", "CCam27_GeneralDlg",
     "CCam28_AdvancedDlg", "CCam28_ColorClbDlg", "CCam28_FFCDlg", "CCam28_GeneralDlg", "CCam29_AdvancedDlg",
     "CCam29_FFCDlg", "CCam29_GeneralDlg", "CCam29_TimeDivisionDlg", "CCam29_ViewDlg", "CCam30_AdvancedDlg",
-    "CCam30_GeneralDlg", "CCam36_CorrectionDlg", "CCam36_GeneralDlg", "CCam38_ColorClbDlg", "CCam38_CorrectionDlg",
-    "CCam39_CorrectionDlg", "CCam42_GeneralDlg", "CCam43_GeneralDlg", "CCam44_ColorClbDlg", "CCam44_CorrectionDlg",
-    "CCam45_CorrectionDlg", "CCam45_GeneralDlg", "CCam49_FFCDlg", "CCam49_GainOffsetDlg", "CCam49_ModeDlg",
-    "CCam49_ViewDlg", "CCameraBadPixelDlg", "CCameraSaveBadPixelDlg", "CCamera_LutDlg", "CCamera_SelectGammaLutDlg",
+    "CCam30_GeneralDlg", "CCam49_FFCDlg", "CCam49_GainOffsetDlg", "CCam49_ModeDlg", "CCam49_ViewDlg",
+    "CCameraBadPixelDlg", "CCameraSaveBadPixelDlg", "CCamera_LutDlg", "CCamera_SelectGammaLutDlg",
     "CCamera_SelectLutDlg", "CCamera_TecDlg",
 };
 
