@@ -16,7 +16,7 @@ using sensorpanel::test::TypeFile;
 struct Camera {
   int type;
   const char* model;
-  const char* file;  // type file below sim/camera/types
+  const char* file;        // type file below sim/camera/types
   bool forceType = false;  // the model table names no model of the type: the type is given
 };
 
