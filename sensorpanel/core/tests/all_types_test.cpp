@@ -39,7 +39,7 @@ constexpr Camera kCameras[] = {
     {22, "QJ32KCL-81KT", "alltypes/type22"},      {23, "QV32KCL-36KC", "alltypes/type23"},
     {23, "QV32KCL-36KC2", "alltypes/type23"},     {24, "QV32KCL-83KT", "alltypes/type24"},
     {24, "QV32KCL-83KT4", "alltypes/type24"},     {25, "QE20KCL-19KC", "alltypes/type25"},
-    {26, "QE20KCL-59KT", "alltypes/type26"},      {27, "QE20KCL-76KT", "alltypes/type27"},
+    {26, "QE20KCL-49KT", "alltypes/type26"},      {27, "QE20KCL-76KT", "alltypes/type27"},
     {28, "QE20KCL-39KC", "alltypes/type28"},      {29, "QE32KCL-69KM", "alltypes/type29"},
     {30, "QE32KCL-83KM", "alltypes/type30"},      {31, "WZ17MCL-96C", "alltypes/type31"},
     {32, "WZ17MCL-96M", "alltypes/type32"},       {33, "XZ47MCL-6M", "alltypes/type33"},
@@ -101,8 +101,9 @@ std::vector<Tab> WalkTabs(screen::Session& session, int type, const std::string&
   auto count = session.Ask("tabs");
   EXPECT_EQ(count["tabcount"].size(), 1u);
   for (int tab = 0; !count["tabcount"].empty() && tab < count["tabcount"][0]; ++tab) {
-    session.Ask("select " + std::to_string(tab));
     std::map<std::string, std::string> lines;
+    session.Ask("select " + std::to_string(tab), &lines);
+    EXPECT_FALSE(lines.count("msgbox")) << "tab " << tab << " showed: " << lines["msgbox"];
     auto shown = session.Ask("tabs", &lines);
     Tab t{lines["page"], shown["standin"] == std::vector<int>{1}};
     if (!shots.empty()) {
@@ -111,6 +112,7 @@ std::vector<Tab> WalkTabs(screen::Session& session, int type, const std::string&
     }
     lines.clear();
     auto filled = session.Ask("fill", &lines);
+    EXPECT_FALSE(lines.count("msgbox")) << t.page << " showed: " << lines["msgbox"];
     for (const auto& [name, text] : lines) {
       if (name.rfind("read.", 0) == 0)
         (filled[name] == std::vector<int>{1} ? t.found : t.missing).push_back(name.substr(5));
@@ -156,9 +158,13 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
     std::vector<Tab> seen[2];
     for (int pass = 0; pass < 2; ++pass) {
       sensorpanel::test::PtyCamera camera(pass == 0 ? *type : Changed(*type), kCom);
+      std::map<std::string, std::string> said;
       auto opened = session.Ask("open COM" + std::to_string(kCom) + " " + std::to_string(kBaud) +
-                                (c.forceType ? " " + std::to_string(c.type) : ""));
+                                    (c.forceType ? " " + std::to_string(c.type) : ""),
+                                &said);
       ASSERT_EQ(opened["opened"], std::vector<int>{c.type});
+      // The language files hold no section for a model the model table does not know.
+      if (!c.forceType) EXPECT_FALSE(said.count("msgbox")) << "opening showed: " << said["msgbox"];
       seen[pass] = WalkTabs(session, c.type, pass == 0 ? shots : "");
     }
     typesOpened.insert(c.type);
