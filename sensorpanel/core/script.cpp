@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <typeindex>
@@ -68,9 +69,19 @@ bool IsStandIn(const CCameraPage& page) {
 // forcedType > 0 stands for the type of a model the model table does not name.
 void OpenCamera(CSensorpanelDlg& dlg, const std::string& port, int baud, int forcedType) {
   CMolbCameraConfig* channel = theApp.m_pCameraConfig.get();
-  if (channel->IsOpen()) channel->Close();
+  // No temperature poll while the port changes, as while the scan dialog is up.
+  dlg.m_bAllowTemperaturePoll = false;
+  struct Resume {
+    CSensorpanelDlg& dlg;
+    ~Resume() { dlg.m_bAllowTemperaturePoll = true; }
+  } resume{dlg};
+  bool open;
+  {
+    std::lock_guard<std::recursive_mutex> lock(theApp.m_csReply);  // a poll in flight ends first
+    if (channel->IsOpen()) channel->Close();
+    open = channel->Open(port, baud);
+  }
   std::string listing, model;
-  const bool open = channel->Open(port, baud);
   for (int attempt = 0; open && attempt < 3 && listing.empty(); ++attempt)
     for (const char* command : {"list", "inf"}) {
       dlg.CCommandService::QueryChannel(command, 2000, &listing);
