@@ -199,6 +199,7 @@ FrameBuffer::FrameBuffer(uint32_t initialSize) { allocate(initialSize); }
 bool FrameBuffer::allocate(uint32_t size) {
   std::unique_lock lock(lock_);
   compressed_ = false;
+  std::vector<uint8_t>().swap(snapshot_);
   try {
     if (size != requestedSize_ || block_.empty()) {
       std::vector<uint8_t> fresh(static_cast<size_t>(size) + kSpare);
@@ -218,6 +219,7 @@ bool FrameBuffer::allocate(uint32_t size) {
 void FrameBuffer::release() {
   std::unique_lock lock(lock_);
   block_ = {};
+  snapshot_ = {};
   allocatedSize_ = requestedSize_ = validSize_ = 0;
 }
 
@@ -250,6 +252,22 @@ bool FrameBuffer::convert(uint8_t* destination, uint64_t size, uint32_t offset, 
   const uint64_t n = convertLocked(destination, size, block_.data() + offset, false);
   if (written) *written = n;
   return true;
+}
+
+void FrameBuffer::takeSnapshot() {
+  std::shared_lock lock(lock_);
+  snapshot_.assign(block_.begin(), block_.end());
+}
+
+bool FrameBuffer::restoreSnapshot() {
+  std::unique_lock lock(lock_);
+  if (!snapshot_.empty() && snapshot_.size() == block_.size()) block_ = snapshot_;
+  return true;
+}
+
+void FrameBuffer::dropSnapshot() {
+  std::unique_lock lock(lock_);
+  std::vector<uint8_t>().swap(snapshot_);
 }
 
 bool FrameBuffer::convertThumbnail(uint8_t* destination, uint64_t size, uint32_t offset,

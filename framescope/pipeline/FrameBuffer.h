@@ -81,11 +81,19 @@ class FrameBuffer {
   bool convertThumbnail(uint8_t* destination, uint64_t size, uint32_t offset,
                         uint64_t* written = nullptr);
 
+  // While pixel capture watches the frames: a copy of the whole block as it
+  // was last converted (taken by the converting thread only), put back when
+  // the acquisition ends on a capture so that the frame that triggered stays.
+  void takeSnapshot();
+  bool restoreSnapshot();
+  void dropSnapshot();
+
  private:
   uint64_t convertLocked(uint8_t* destination, uint64_t size, const uint8_t* source,
                          bool thumbnail) const;
 
   std::vector<uint8_t> block_;
+  std::vector<uint8_t> snapshot_;
   uint32_t allocatedSize_ = 0;
   uint32_t requestedSize_ = 0;
   uint32_t validSize_ = 0;

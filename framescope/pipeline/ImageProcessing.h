@@ -4,6 +4,7 @@
 // flag is set take the program's own paths where the library's would not do.
 #pragma once
 
+#include <opencv2/core/hal/interface.h>
 #include <opencv2/core/mat.hpp>
 
 #include "ImageBuffer.h"
@@ -61,3 +62,11 @@ void fillImageBuffer(ImageBuffer* image, const cv::Scalar& value);
 void setImageBufferCOI(ImageBuffer* image, int channel);
 // An empty rectangle resets the region to the whole image.
 void setImageBufferROI(ImageBuffer* image, const cv::Rect& rect);
+// The centred logarithmic magnitude spectrum of a one-channel image: padded
+// with zeros to the library's optimal transform sizes, log(1 + |F|) cut to
+// even width and height, quadrants swapped so that the zero frequency lies in
+// the centre, normalised to 0 .. 2^bits - 1; a one-channel float matrix.
+// Leaves `output` empty for an empty image. `outputDepth` CV_64F computes
+// in double precision throughout, else in single precision.
+void computeSpectrumImage(const ImageBuffer* image, cv::Mat& output, int bits,
+                          int outputDepth = CV_32F);

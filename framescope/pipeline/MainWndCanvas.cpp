@@ -9,36 +9,18 @@
 
 #include "ImageProcessing.h"
 #include "PipelineState.h"
+#include "ViewRaster.h"
 #include "ViewerGlobals.h"
 
 namespace {
 
 constexpr int kBackground = 64;
 
-// Visible part of the effective image in image columns/rows and view pixels.
-struct Visible {
-  int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
-  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-  bool valid = false;
-};
-
-Visible visibleRect(const ViewDisplayParam& p) {
-  int w = 0, h = 0;
-  effectiveImageSize(p, &w, &h);
-  const double s = p.scale;
-  Visible v;
-  auto axis = [s](double offset, int size, int view, int* a0, int* a1, int* v0, int* v1) {
-    *a0 = offset < 0 ? static_cast<int>(std::ceil(-offset / s)) : 0;
-    *v0 = static_cast<int>(*a0 * s + offset);
-    *a1 = size * s + offset > view ? static_cast<int>((view - offset) / s) : size;
-    *v1 = static_cast<int>((*a1 - *a0) * s) + *v0;
-  };
-  axis(p.offsetX, w, p.viewWidth, &v.c0, &v.c1, &v.x0, &v.x1);
-  axis(p.offsetY, h, p.viewHeight, &v.r0, &v.r1, &v.y0, &v.y1);
-  v.valid = v.c0 >= 0 && v.r0 >= 0 && v.c0 < v.c1 && v.r0 < v.r1 && v.c1 <= w && v.r1 <= h &&
-            v.x0 >= 0 && v.y0 >= 0 && v.x0 < v.x1 && v.y0 < v.y1 && v.x1 <= p.viewWidth &&
-            v.y1 <= p.viewHeight;
-  return v;
+// Where the effective image lies in the view.
+ViewPlacement placementOf(const ViewDisplayParam& p) {
+  int width = 0, height = 0;
+  effectiveImageSize(p, &width, &height);
+  return placementOf(p, width, height);
 }
 
 int effectiveShift(const ViewDisplayParam& p) {
@@ -228,7 +210,7 @@ void MainWndCanvas::demosaicVisible(int code) {
   if (isImageBufferEmpty(frame) || frame->width != prepared->width ||
       frame->height != prepared->height)
     return;
-  const Visible v = visibleRect(param);
+  const VisibleRegion v = visibleRegion(placementOf(param));
   int left = v.valid ? v.c0 - 10 : 0, top = v.valid ? v.r0 - 10 : 0;
   int right = v.valid ? v.c1 + 10 : frame->width, bottom = v.valid ? v.r1 + 10 : frame->height;
   left = std::max(0, left & ~1);
@@ -248,31 +230,7 @@ void MainWndCanvas::demosaicVisible(int code) {
 }
 
 void MainWndCanvas::scaleVisible() {
-  const Visible v = visibleRect(param);
-  if (!v.valid || prepared->width < v.c1 || prepared->height < v.r1) return;
-  const int interpolation = param.scale > 1 ? cv::INTER_AREA : resizeInterMethod;
-  auto blit = [&](cv::Rect from, cv::Rect to) {
-    from &= cv::Rect(0, 0, prepared->width, prepared->height);
-    to &= cv::Rect(0, 0, scaled->width, scaled->height);
-    if (from.area() <= 0 || to.area() <= 0) return;
-    setImageBufferROI(prepared, from);
-    setImageBufferROI(scaled, to);
-    resizeImageBuffer(prepared, scaled, interpolation);
-  };
-  const int cw = v.c1 - v.c0, rh = v.r1 - v.r0, xw = v.x1 - v.x0, yh = v.y1 - v.y0;
-  const int vw = param.viewWidth, vh = param.viewHeight;
-  blit({v.c0, v.r0, cw, rh}, {v.x0, v.y0, xw, yh});
-  // Partly visible pixels around the whole ones.
-  if (v.r0 > 0) blit({v.c0, v.r0 - 1, cw, 1}, {v.x0, 0, xw, v.y0});
-  blit({v.c0, v.r1, cw, 1}, {v.x0, v.y1, xw, vh - v.y1});
-  if (v.c0 > 0) blit({v.c0 - 1, v.r0, 1, rh}, {0, v.y0, v.x0, yh});
-  blit({v.c1, v.r0, 1, rh}, {v.x1, v.y0, vw - v.x1, yh});
-  if (v.r0 > 0 && v.c0 > 0) blit({v.c0 - 1, v.r0 - 1, 1, 1}, {0, 0, v.x0, v.y0});
-  if (v.r0 > 0) blit({v.c1, v.r0 - 1, 1, 1}, {v.x1, 0, vw - v.x1, v.y0});
-  if (v.c0 > 0) blit({v.c0 - 1, v.r1, 1, 1}, {0, v.y1, v.x0, vh - v.y1});
-  blit({v.c1, v.r1, 1, 1}, {v.x1, v.y1, vw - v.x1, vh - v.y1});
-  setImageBufferROI(prepared, {});
-  setImageBufferROI(scaled, {});
+  renderVisibleRegion(prepared, scaled, placementOf(param), resizeInterMethod);
 }
 
 void MainWndCanvas::buildDisplay() {
@@ -290,145 +248,19 @@ void MainWndCanvas::buildDisplay() {
   if (isImageBufferEmpty(prepared) || isImageBufferEmpty(scaled) ||
       scaled->width != display->width || scaled->height != display->height)
     return;
-  const int in = scaled->channels, out = display->channels;
-  const bool pick = singleChannel(format) && in > 1;
-  if (scaled->depth == 8) {
-    if (in == 1) {
-      copyImageBuffer(scaled, display);
-    } else if (pick) {
-      setImageBufferCOI(scaled, format);
-      copyImageBuffer(scaled, display);
-      setImageBufferCOI(scaled, 0);
-    } else {
-      convertImageBufferColor(scaled, display, in == 3 ? kColorBgr2Rgb : kColorBgra2Rgb, 8, 0);
-    }
-  } else {
-    // The bit window: bits shift .. shift + 7 of each sample, higher bits cut.
-    const int shift = effectiveShift(param);
-    const size_t pixels = static_cast<size_t>(display->width) * display->height;
-    const auto* from = reinterpret_cast<const uint16_t*>(scaled->data);
-    for (size_t i = 0; i < pixels; ++i) {
-      const uint16_t* px = from + i * in;
-      uint8_t* to = display->data + i * out;
-      if (out == 1) {
-        to[0] = static_cast<uint8_t>(px[pick ? format - 1 : 0] >> shift);
-      } else {
-        to[0] = static_cast<uint8_t>(px[2] >> shift);
-        to[1] = static_cast<uint8_t>(px[1] >> shift);
-        to[2] = static_cast<uint8_t>(px[0] >> shift);
-      }
-    }
-  }
+  convertToDisplay(scaled, display, effectiveShift(param), singleChannel(format) ? format : 0);
   drawGrid();
 }
 
-namespace {
-
-bool gridScale(const ViewDisplayParam& p) {
-  const double s = p.scale;
-  return (s == 32 || s == 64 || s == 96 || s == 128) && p.valueFormat != 2;
-}
-
-// The visible rectangle with the partly visible pixel on each side.
-Visible gridRect(const ViewDisplayParam& p) {
-  Visible v = visibleRect(p);
-  int w = 0, h = 0;
-  effectiveImageSize(p, &w, &h);
-  const int s = static_cast<int>(p.scale);
-  if (v.c0 >= 1) {
-    --v.c0;
-    v.x0 -= s;
-  }
-  if (v.r0 >= 1) {
-    --v.r0;
-    v.y0 -= s;
-  }
-  if (v.c1 < w) {
-    ++v.c1;
-    v.x1 += s;
-  }
-  if (v.r1 < h) {
-    ++v.r1;
-    v.y1 += s;
-  }
-  return v;
-}
-
-}  // namespace
-
 // Under frameLock: the samples the grid prints, so that drawing needs no frame lock.
 void MainWndCanvas::collectGridValues() {
-  gridValues.clear();
-  gridChannels = 0;
-  if (!gridScale(param)) return;
-  const Visible v = gridRect(param);
   // Values come from the prepared image when it holds a plane, rows or columns.
   const bool fromPrepared =
       param.displayFormat >= 5 || (param.bayerCode != 0 && singleChannel(param.displayFormat));
-  const ImageBuffer* source = fromPrepared ? prepared : currentFrame;
-  if (!v.valid || isImageBufferEmpty(source) || v.r1 > source->height || v.c1 > source->width)
-    return;
-  gridChannels = source->channels;
-  for (int r = v.r0; r < v.r1; ++r)
-    for (int c = v.c0; c < v.c1; ++c) gridValues.push_back(getImageBufferPixel(source, r, c));
+  ::collectGridValues(fromPrepared ? prepared : currentFrame, placementOf(param),
+                      param.valueFormat, gridValues, &gridChannels);
 }
 
 void MainWndCanvas::drawGrid() {
-  const double s = param.scale;
-  if (!gridScale(param)) return;
-  const Visible v = gridRect(param);
-  if (!v.valid) return;
-  cv::Mat canvas = display->header->image;
-  const bool colour = display->channels == 3;
-  const cv::Scalar green = colour ? cv::Scalar(0, 255, 0) : cv::Scalar(0);
-  for (int x = v.x0; x <= v.x1; x += static_cast<int>(s))
-    cv::line(canvas, {x, v.y0}, {x, v.y1}, green, 1, cv::LINE_8);
-  for (int y = v.y0; y <= v.y1; y += static_cast<int>(s))
-    cv::line(canvas, {v.x0, y}, {v.x1, y}, green, 1, cv::LINE_8);
-  const double f = s / 128;
-  const double fontScale = s == 128 ? 0.8 : s == 96 ? 0.56 : s == 64 ? 0.4 : 0.3;
-  const int font = cv::FONT_HERSHEY_SIMPLEX | cv::FONT_ITALIC;
-  const char* number = param.valueFormat == 0 ? "%d" : "%x";
-  if (gridValues.size() != static_cast<size_t>(v.r1 - v.r0) * (v.c1 - v.c0)) return;
-  auto next = gridValues.begin();
-  for (int r = v.r0; r < v.r1; ++r) {
-    for (int c = v.c0; c < v.c1; ++c) {
-      const int left = v.x0 + static_cast<int>((c - v.c0) * s),
-                top = v.y0 + static_cast<int>((r - v.r0) * s);
-      const int centreY = top + static_cast<int>(s / 2);
-      const cv::Point centre(std::clamp(left + static_cast<int>(s / 2), 0, canvas.cols - 1),
-                             std::clamp(centreY, 0, canvas.rows - 1));
-      double luma = 0;
-      if (colour) {
-        const cv::Vec3b rgb = canvas.at<cv::Vec3b>(centre);
-        luma = 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2];
-      } else {
-        luma = canvas.at<uint8_t>(centre);
-      }
-      const cv::Scalar ink = luma <= 127 ? cv::Scalar::all(255) : cv::Scalar::all(0);
-      auto put = [&](const QString& text, int x, int y) {
-        cv::putText(canvas, text.toStdString(), {x, y}, font, fontScale, ink, 1, cv::LINE_8);
-      };
-      put(QString::asprintf("(%d, %d)", c, r), left + static_cast<int>(10 * f),
-          top + static_cast<int>(25 * f));
-      const auto samples = *next++;
-      const int x = left + static_cast<int>(15 * f);
-      auto value = [&](const char* label, int channel) {
-        return QString::fromLatin1(label) +
-               QString::asprintf(number, static_cast<int>(samples[channel]));
-      };
-      if (gridChannels == 1) {
-        put(QString::asprintf(number, static_cast<int>(samples[0])), x, centreY);
-      } else if (gridChannels == 3) {
-        put(value("R:  ", 2), x, centreY);
-        put(value("G:  ", 1), x, centreY + static_cast<int>(20 * f));
-        put(value("B:  ", 0), x, centreY + static_cast<int>(40 * f));
-      } else {
-        put(value("R:  ", 2), x, centreY - static_cast<int>(5 * f));
-        put(value("G:  ", 1), x, centreY + static_cast<int>(15 * f));
-        put(value("B:  ", 0), x, centreY + static_cast<int>(35 * f));
-        put(value("C:  ", 3), x, centreY + static_cast<int>(55 * f));
-      }
-    }
-  }
+  drawPixelGrid(display, placementOf(param), param.valueFormat, gridChannels, gridValues);
 }

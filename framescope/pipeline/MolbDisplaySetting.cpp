@@ -3,7 +3,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpacerItem>
@@ -11,7 +13,10 @@
 
 #include "MolbScrollRangeWidget.h"
 
-MolbDisplaySetting::MolbDisplaySetting(QWidget* parent) : QBaseDialog(parent) {
+DisplaySettingForm::DisplaySettingForm(
+    QWidget* parent, const char* context,
+    const std::function<MolbScrollRangeWidget*(QWidget*)>& makeSelector)
+    : QBaseDialog(parent), context_(context) {
   QDialog* form = contentWidget();
   auto* grid = new QGridLayout(form);
   depthBox_ = new QGroupBox(form);
@@ -40,7 +45,7 @@ MolbDisplaySetting::MolbDisplaySetting(QWidget* parent) : QBaseDialog(parent) {
   rangeBox_->setObjectName("groupBoxBitRange");
   auto* rangeLayout = new QVBoxLayout(rangeBox_);
   rangeLayout->setContentsMargins(30, 9, 9, 9);
-  selector_ = new MolbScrollRangeWidget(rangeBox_);
+  selector_ = makeSelector(this);
   rangeLabel_ = new QLabel(rangeBox_);
   selector_->setFixedHeight(selector_->minimumHeight());
   for (QLabel* l : {depthLabel_, rangeLabel_}) l->setWordWrap(true);
@@ -63,18 +68,14 @@ MolbDisplaySetting::MolbDisplaySetting(QWidget* parent) : QBaseDialog(parent) {
     buttons->addWidget(b);
   }
   grid->addLayout(buttons, 3, 0);
-  connect(bit8_, &QRadioButton::clicked, this, &MolbDisplaySetting::slot_radioButton_bit8);
-  connect(bit16_, &QRadioButton::clicked, this, &MolbDisplaySetting::slot_radioButton_bit16);
-  connect(adaptive_, &QRadioButton::clicked, this, &MolbDisplaySetting::slot_radioButton_advptive);
-  connect(ok_, &QPushButton::clicked, this, &MolbDisplaySetting::slot_button_ok);
-  connect(cancel_, &QPushButton::clicked, this, &MolbDisplaySetting::slot_button_cancel);
   retranslate();
   // Fixed at 363 x 300, or larger where this platform's fonts need more room.
   form->setFixedSize(form->sizeHint().expandedTo(QSize(363, 300)));
   adjustToContent();
 }
 
-void MolbDisplaySetting::retranslate() {
+void DisplaySettingForm::retranslate() {
+  auto tr = [this](const char* text) { return QCoreApplication::translate(context_, text); };
   contentWidget()->setWindowTitle(tr("Display Setting"));
   depthBox_->setTitle(tr("Pixel Depth"));
   bit8_->setText(tr("8bits"));
@@ -91,14 +92,16 @@ void MolbDisplaySetting::retranslate() {
   setTitle(contentWidget()->windowTitle());
 }
 
-void MolbDisplaySetting::showAllBits() {
+void DisplaySettingForm::showAllBits() {
   selector_->setRange(0, bits_ - 1);
   selector_->setWindow(0, bits_ - 1);
   selector_->setScaleDivisions(bits_ - 1);
 }
 
-void MolbDisplaySetting::setValues(int bitShift, bool adaptive, int significantBits) {
-  bits_ = significantBits;
+void DisplaySettingForm::setRange(const PixelDisplayRange& range) {
+  const int bitShift = range.bitShift;
+  const bool adaptive = range.adaptive;
+  bits_ = range.significantBits;
   if (bits_ == 8) {
     bit16_->setEnabled(false);
     adaptive_->setEnabled(false);
@@ -118,17 +121,17 @@ void MolbDisplaySetting::setValues(int bitShift, bool adaptive, int significantB
     selector_->setWindow(0, bits_ - 1);
 }
 
-MolbDisplaySetting::Values MolbDisplaySetting::values() const {
-  if (bits_ == 8) return {-1, false, 8};
+PixelDisplayRange DisplaySettingForm::range() const {
+  if (bits_ == 8) return {-1, 8, false};
   if (bit8_->isChecked()) {
     int low = 0, high = 0;
     selector_->values(&low, &high);
-    return {low, false, bits_};
+    return {low, bits_, false};
   }
-  return {-1, !bit16_->isChecked(), bits_};
+  return {-1, bits_, !bit16_->isChecked()};
 }
 
-void MolbDisplaySetting::slot_radioButton_bit8() {
+void DisplaySettingForm::chooseBit8() {
   bit8_->setChecked(true);
   bit16_->setChecked(false);
   adaptive_->setChecked(false);
@@ -137,20 +140,112 @@ void MolbDisplaySetting::slot_radioButton_bit8() {
   selector_->setScaleDivisions(bits_ - 1);
 }
 
-void MolbDisplaySetting::slot_radioButton_bit16() {
+void DisplaySettingForm::chooseBit16() {
   bit16_->setChecked(true);
   bit8_->setChecked(false);
   adaptive_->setChecked(false);
   showAllBits();
 }
 
-void MolbDisplaySetting::slot_radioButton_advptive() {
+void DisplaySettingForm::chooseAdaptive() {
   adaptive_->setChecked(true);
   bit8_->setChecked(false);
   bit16_->setChecked(false);
   showAllBits();
 }
 
-void MolbDisplaySetting::slot_button_ok() { accept(); }
+MolbDisplaySetting::MolbDisplaySetting(QWidget* parent)
+    : DisplaySettingForm(parent, "MolbDisplaySetting", [](QWidget* dialog) {
+        return new MolbScrollRangeWidget(dialog);
+      }) {
+  connect(bit8_, &QRadioButton::clicked, this, &MolbDisplaySetting::slot_radioButton_bit8);
+  connect(bit16_, &QRadioButton::clicked, this, &MolbDisplaySetting::slot_radioButton_bit16);
+  connect(adaptive_, &QRadioButton::clicked, this, &MolbDisplaySetting::slot_radioButton_advptive);
+  connect(ok_, &QPushButton::clicked, this, &MolbDisplaySetting::slot_button_ok);
+  connect(cancel_, &QPushButton::clicked, this, &MolbDisplaySetting::slot_button_cancel);
+}
 
-void MolbDisplaySetting::slot_button_cancel() { reject(); }
+void MolbDisplaySetting::setValues(int bitShift, bool adaptive, int significantBits) {
+  setRange({bitShift, significantBits, adaptive});
+}
+
+MolbDisplaySetting::Values MolbDisplaySetting::values() const {
+  const PixelDisplayRange r = range();
+  return {r.bitShift, r.adaptive, r.significantBits};
+}
+
+QCustomDisplaySetting::QCustomDisplaySetting(QWidget* parent)
+    : DisplaySettingForm(parent, "QCustomDisplaySetting", [](QWidget* dialog) {
+        return new QCustomScrollRangeWidget(dialog);
+      }) {
+  connect(bit8_, &QRadioButton::clicked, this, &QCustomDisplaySetting::SlotRadioButtonBit8);
+  connect(bit16_, &QRadioButton::clicked, this, &QCustomDisplaySetting::SlotRadioButtonBit16);
+  connect(adaptive_, &QRadioButton::clicked, this, &QCustomDisplaySetting::SlotRadioButtonAdvptive);
+  connect(ok_, &QPushButton::clicked, this, &QCustomDisplaySetting::SlotButtonOk);
+  connect(cancel_, &QPushButton::clicked, this, &QCustomDisplaySetting::SlotButtonCancel);
+}
+
+PixelPositionForm::PixelPositionForm(QWidget* parent, const char* context)
+    : QBaseDialog(parent), context_(context) {
+  QDialog* form = contentWidget();
+  form->setObjectName(context);
+  form->setFixedSize(345, 206);
+  auto* column = new QVBoxLayout(form);
+  auto* input = new QHBoxLayout;
+  input->setContentsMargins(30, 0, 30, 0);
+  xLabel_ = new QLabel(form);
+  x_ = new QLineEdit(form);
+  x_->setObjectName("lineEdit_x");
+  yLabel_ = new QLabel(form);
+  y_ = new QLineEdit(form);
+  y_->setObjectName("lineEdit_y");
+  for (QLineEdit* e : {x_, y_}) e->setFixedWidth(75);
+  input->addWidget(xLabel_);
+  input->addWidget(x_);
+  input->addStretch();
+  input->addWidget(yLabel_);
+  input->addWidget(y_);
+  column->addLayout(input);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(30);
+  buttons->setContentsMargins(0, 0, 30, 0);
+  ok_ = new QPushButton(form);
+  ok_->setObjectName("pushButton_ok");
+  cancel_ = new QPushButton(form);
+  cancel_->setObjectName("pushButton_cancel");
+  buttons->addStretch();
+  for (QPushButton* b : {ok_, cancel_}) {
+    b->setFixedWidth(75);
+    buttons->addWidget(b);
+  }
+  column->addLayout(buttons);
+  retranslate();
+  adjustToContent();
+}
+
+void PixelPositionForm::retranslate() {
+  auto tr = [this](const char* text) { return QCoreApplication::translate(context_, text); };
+  contentWidget()->setWindowTitle(tr("Pixel Setting"));
+  xLabel_->setText(tr("X :"));
+  yLabel_->setText(tr("Y :"));
+  // As the form's generated texts: the edits start again at "0".
+  x_->setText("0");
+  y_->setText("0");
+  ok_->setText(tr("OK"));
+  cancel_->setText(tr("Cancel"));
+  setWindowTitle(contentWidget()->windowTitle());
+  setTitle(contentWidget()->windowTitle());
+}
+
+void PixelPositionForm::setPosition(int x, int y) {
+  x_->setText(QString::number(x));
+  y_->setText(QString::number(y));
+}
+
+QPoint PixelPositionForm::position() const { return {x_->text().toInt(), y_->text().toInt()}; }
+
+QCustomPixelSetting::QCustomPixelSetting(QWidget* parent)
+    : PixelPositionForm(parent, "QCustomPixelSetting") {
+  connect(ok_, &QPushButton::clicked, this, &QCustomPixelSetting::SlotPushbuttonOkClicked);
+  connect(cancel_, &QPushButton::clicked, this, &QCustomPixelSetting::SlotPushbuttonCancelClicked);
+}

@@ -1,5 +1,7 @@
 #include "MolbGLWidget.h"
 
+#include "ViewRaster.h"
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -176,16 +178,10 @@ void MolbGLWidget::fitTo(int fitWidth, int fitHeight) {
   if (w <= 0 || h <= 0) return;
   const QPoint pixel = cursorPixel();
   const double before = displayParam.scale;
-  const double sx = static_cast<double>(fitWidth) / w, sy = static_cast<double>(fitHeight) / h;
-  if (sx > sy) {
-    displayParam.scale = sy;
-    displayParam.offsetY = 0;
-    displayParam.offsetX = (fitWidth - w * sy) / 2;
-  } else {
-    displayParam.scale = sx;
-    displayParam.offsetX = 0;
-    displayParam.offsetY = (fitHeight - h * sx) / 2;
-  }
+  const ZoomFit fit = zoomFitPlacement(fitWidth, fitHeight, w, h);
+  displayParam.scale = fit.scale;
+  displayParam.offsetX = fit.offsetX;
+  displayParam.offsetY = fit.offsetY;
   if (roiVisible)
     for (QPointF& point : roi) point *= displayParam.scale / before;
   updateGeometry();

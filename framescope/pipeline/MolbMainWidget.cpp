@@ -103,6 +103,9 @@ void MolbMainWidget::buildMenu() {
     modeActions_[format] = a;
   }
   modeActions_[0]->setChecked(true);
+  fftAction_ = menu_->addAction(QString(), [this] {
+    if (fft_) fft_->showWindow();
+  });
   retranslate();
 }
 
@@ -128,6 +131,8 @@ void MolbMainWidget::retranslate() {
   static const char* kModeTexts[] = {"RGB",     "Blue",     "Green",      "Red",        "Clear",
                                      "Odd Row", "Even Row", "Odd Column", "Even Column"};
   for (int i = 0; i < modeActions_.size(); ++i) modeActions_[i]->setText(tr(kModeTexts[i]));
+  fftAction_->setText(tr("FFT"));
+  if (fft_) fft_->retranslate();
 }
 
 // The view's own bit window only: the forwarding setBitWindow also tells
@@ -201,6 +206,7 @@ void MolbMainWidget::prepareContextMenu() {
     for (int i = 1; i < 5; ++i) modeActions_[i]->setVisible(false);
   }
   for (int i = 5; i < 9; ++i) modeActions_[i]->setVisible(!restricted_);
+  fftAction_->setVisible(!restricted_ && fft_ != nullptr);
   for (int i = 0; i < modeActions_.size(); ++i)
     modeActions_[i]->setChecked(i == view_->displayFormat());
   for (int i = 0; i < zoomActions_.size(); ++i)

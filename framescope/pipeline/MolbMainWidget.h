@@ -14,6 +14,20 @@
 class QAction;
 class QMenu;
 
+// A window beside the view that shows a transform of the displayed frame
+// (the image FFT window): it hears of every shown frame and of the view's
+// display settings before the view does.
+class FrameCompanionWindow {
+ public:
+  virtual ~FrameCompanionWindow() = default;
+  virtual void requestUpdate() = 0;
+  virtual bool setBayerCode(int code) = 0;
+  virtual void setPixelDisplay(int bitShift, bool adaptive, int significantBits) = 0;
+  virtual void setOverlayMode(int mode) = 0;
+  virtual void retranslate() = 0;
+  virtual void showWindow() = 0;
+};
+
 // The main view's scroll area: the wheel zooms the image instead of scrolling.
 class MolbScrollArea : public QScrollArea {
   Q_OBJECT
@@ -36,14 +50,29 @@ class MolbMainWidget : public QMainWindow {
   // With restricted menus the row and column display modes are not offered.
   void setRestrictedMenus(bool restricted) { restricted_ = restricted; }
 
-  // Forwarded to the image view.
-  bool refreshFrame() { return view_->refreshFrame(); }
-  bool setBayerCode(int code) { return view_->setBayerCode(code); }
+  // The image FFT window (a child of this widget, built by the analysis
+  // side); the "FFT" entry of the context menu shows it.
+  void setFftWindow(FrameCompanionWindow* window) { fft_ = window; }
+  FrameCompanionWindow* fftWindow() const { return fft_; }
+
+  // Forwarded to the FFT window first, then to the image view.
+  bool refreshFrame() {
+    if (fft_) fft_->requestUpdate();
+    return view_->refreshFrame();
+  }
+  bool setBayerCode(int code) {
+    if (fft_) fft_->setBayerCode(code);
+    return view_->setBayerCode(code);
+  }
   bool setBitWindow(int bitShift, bool adaptive, int significantBits) {
+    if (fft_) fft_->setPixelDisplay(bitShift, adaptive, significantBits);
     return view_->setBitWindow(bitShift, adaptive, significantBits);
   }
   MolbGLWidget::BitWindow bitWindow() const { return view_->bitWindow(); }
-  void setOverlayMode(int mode) { view_->setOverlayMode(mode); }
+  void setOverlayMode(int mode) {
+    if (fft_) fft_->setOverlayMode(mode);
+    view_->setOverlayMode(mode);
+  }
   void gotoPixel(int x, int y) { view_->gotoPixel(x, y); }
   bool setRoi(int x, int y, int width, int height, bool wholeImage) {
     return view_->setRoi(x, y, width, height, wholeImage);
@@ -104,5 +133,7 @@ class MolbMainWidget : public QMainWindow {
   QAction* flipX_ = nullptr;
   QAction* flipY_ = nullptr;
   QVector<QAction*> modeActions_;  // by display format 0 .. 8
+  QAction* fftAction_ = nullptr;
+  FrameCompanionWindow* fft_ = nullptr;
   bool restricted_ = false;
 };

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "ImageProcessing.h"
+#include "PixelCapture.h"
+#include "ZunVideoX264.h"
 #include "PipelineState.h"
 #include "ViewerGlobals.h"
 #include "ZunFrameGrabber.h"
@@ -94,8 +96,25 @@ QString text(const char* english, const char* chinese) {
 
 }  // namespace
 
-QUIThread::QUIThread(QObject* parent) : QObject(parent), frameStore(kFrameStoreSize) {
+QUIThread::QUIThread(QObject* parent)
+    : QObject(parent), frameStore(kFrameStoreSize), imageSaver_(new ZunImageSaverThread) {
   extractTimer.start();
+  // Packed, coded and compressed frames are written as the view shows them.
+  imageSaver_->convert = [](const QueuedFrame& frame, int leadingBytes, ImageBuffer& out) {
+    if (!frame.encoded && frame.dataKind == kDataPlain)
+      return convertPlainFrame(frame, leadingBytes, out);
+    const auto size = static_cast<uint32_t>(frame.bytes.size());
+    FrameBuffer store(size);
+    store.setFormat(frame.dataKind, frame.sourceBitDepth, frame.pixelType);
+    uint64_t written = 0;
+    return store.store(frame.bytes.data(), size, frame.encoded, false) &&
+           store.convert(out.data, out.byteSize, static_cast<uint32_t>(leadingBytes), &written) &&
+           written > 0;
+  };
+  connect(imageSaver_.get(), &ZunImageSaverThread::signalSaveImage, this,
+          &QUIThread::signalSaveImage);
+  connect(this, &QUIThread::signal_reset_marker, this, &QUIThread::slot_pixel_capture_stop,
+          Qt::QueuedConnection);
   resetCounters();
   connect(this, &QUIThread::signal_end_stream, this, &QUIThread::slotEndStream,
           Qt::QueuedConnection);
@@ -104,6 +123,7 @@ QUIThread::QUIThread(QObject* parent) : QObject(parent), frameStore(kFrameStoreS
 
 QUIThread::~QUIThread() {
   stopAll();
+  imageSaver_.reset();
   FrameLocker lock(FrameLocker::kWrite);
   releaseImageBuffer(currentFrame);
 }
@@ -148,6 +168,8 @@ bool QUIThread::startAcquisition(uint8_t mode) {
   sourceIsRgbOrder = false;
   frameAvailable = false;
   g_imageSwitchPending = false;
+  pixelCaptureSettings.hit = false;
+  frameStore.dropSnapshot();
   acquisitionMode = mode;
   jpegCompressed = false;
   g_sizeEventsEnabled = false;
@@ -207,6 +229,8 @@ bool QUIThread::setupCameraFormat() {
   imageChannels = channelsOf(format->pixelFormat);
   emit signal_set_dataformat_imagechannel(static_cast<int>(format->bits), imageChannels);
   frameStore.setFormat(kind, format->bits, format->pixelFormat);
+  imageSaver_->setSourceFormat(static_cast<int>(kind), static_cast<int>(format->bits),
+                               static_cast<int>(format->pixelFormat));
   return true;
 }
 
@@ -324,6 +348,11 @@ bool QUIThread::openCameraStream(uint8_t mode) {
 
 bool QUIThread::shouldTakeFrame() {
   if (!acquisitionSettings.extractFrames || frameCount == 0) return true;
+  // A sequence being saved takes every frame while its queue has room.
+  const int limit = imageSaver_->remainingCount();
+  if (limit >= 1 && imageSaver_->isAccepting() &&
+      imageSaver_->queuedCount() < static_cast<size_t>(limit))
+    return true;
   if (extractTimer.elapsed() <= acquisitionSettings.extractIntervalMs) return false;
   extractTimer.restart();
   return true;
@@ -376,7 +405,7 @@ void QUIThread::frameIncomplete(ZUN_BUFFER buffer) {
 
 // The library reports the buffer it filled; its state and size come with it.
 void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
-  if (g_imageSwitchPending || !buffer) {
+  if (dropsFrames() || !buffer) {
     ++frameCount;
     return;
   }
@@ -408,6 +437,7 @@ void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
       frameStore.lockForWrite();
       if (bytes < frameBytes) std::memset(frameStore.data(), 0, frameBytes);
       const ZUN_STATUS status = ZunBufferRead(buffer, 0, frameStore.data(), bytes);
+      if (status == 0) offerFrame(frameStore.data(), frameBytes, false);
       frameStore.unlock();
       if (status != 0) {
         reportStatus("ZunBufferRead", "ZunBufferRead", status);
@@ -501,6 +531,7 @@ void QUIThread::displayLoop() {
         frameStore.convert(currentFrame->data, currentFrame->byteSize,
                            board ? dataOffset.load() : 0u);
         applyViewFlips();
+        watchPixelCapture();
       }
     }
     if (board && thumbnailFactor != 0) {
@@ -522,7 +553,77 @@ void QUIThread::displayLoop() {
   }
 }
 
+void QUIThread::stopSavingAndRecording() {
+  if (ZunVideoX264* recorder = videoRecorder) recorder->stopRecord();
+  imageSaver_->stopSaving();
+}
+
+bool QUIThread::dropsFrames() { return g_imageSwitchPending || pixelCaptureSettings.hit; }
+
+// To the saver and the recorder, as it arrived.
+void QUIThread::offerFrame(const void* data, uint64_t size, bool compressed) {
+  imageSaver_->pushFrame(data, size, compressed, static_cast<int>(dataOffset.load()));
+  if (ZunVideoX264* recorder = videoRecorder) recorder->pushFrame(data, static_cast<uint32_t>(size));
+}
+
+void QUIThread::watchPixelCapture() {
+  PixelCaptureSettings& capture = pixelCaptureSettings;
+  if (!capture.running || capture.hit) return;
+  frameStore.takeSnapshot();
+  if (!findPixelCaptureHit(capture, *currentFrame)) return;
+  if (boardOpen())
+    currentFrameGrabber->stopGrab(true);
+  else if (stream)
+    ZunStreamStop(stream);
+  capture.hit = true;
+  emit signal_reset_marker();
+}
+
+bool QUIThread::saveCurrentImage(const QString& path, bool stretch, int bitShift,
+                                 int imageTypeIndex) {
+  const QString extension = path.right(4);
+  bool large = false;
+  {
+    FrameLocker lock(FrameLocker::kRead);
+    large = !isImageBufferEmpty(currentFrame) && currentFrame->large;
+  }
+  if (large && extension != ".zqi" && extension != ".raw") {
+    message("Big data images currently only support raw and zqi file formats",
+            "大数据图片现在仅支持raw和zqi文件格式", 1);
+    return false;
+  }
+  imageSaver_->setSourceFormat(static_cast<int>(frameStore.dataKind()),
+                               static_cast<int>(frameStore.bitDepth()),
+                               static_cast<int>(frameStore.pixelFormat()));
+  const bool merged = pixelShiftActive();
+  SaveOptions options;
+  options.stretch = stretch;
+  options.bitShift = bitShift;
+  options.imageTypeIndex = imageTypeIndex;
+  options.count = 1;
+  options.width = static_cast<int>(merged && !pixelShiftColour ? 2 * width : width);
+  options.height = static_cast<int>(merged && !pixelShiftColour ? 2 * height : height);
+  options.storedBits = imageDepth;
+  options.channels = imageChannels;
+  options.baseName = path;
+  options.extension = extension;
+  if (!imageSaver_->startSaving(options)) return false;
+  if (merged) {
+    FrameLocker lock(FrameLocker::kRead);
+    if (!isImageBufferEmpty(currentFrame))
+      imageSaver_->pushFrame(currentFrame->data, currentFrame->byteSize, false,
+                             static_cast<int>(dataOffset.load()));
+  } else {
+    frameStore.lockForWrite();
+    imageSaver_->pushFrame(frameStore.data(), frameStore.payloadSize(), frameStore.isCompressed(),
+                           static_cast<int>(dataOffset.load()));
+    frameStore.unlock();
+  }
+  return true;
+}
+
 void QUIThread::stopCameraStream() {
+  stopSavingAndRecording();
   if (stream) ZunStreamStop(stream);
   // A stopped stream reports no end of stream: the acquisition ends here.
   g_grabbing = false;
@@ -544,6 +645,11 @@ bool QUIThread::slot_Image_change_sizeAndType() {
 
 void QUIThread::slotEndStream() {
   if (g_grabbing || !stream) return;
+  // The frame that met the capture condition is the one left on screen.
+  if (pixelCaptureSettings.hit) {
+    frameStore.restoreSnapshot();
+    newFrame = true;
+  }
   for (uint32_t event : {ZUN_STREAM_TIMEOUT, ZUN_STREAM_IMAGE_DATA_ERROR, ZUN_STREAM_FRAME_LOST,
                          ZUN_STREAM_END_OF_FRAME, ZUN_STREAM_END_OF_STREAM})
     ZunStreamUnregisterCallback(stream, event);

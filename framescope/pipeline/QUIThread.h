@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "FrameBuffer.h"
+#include "ZunImageSaverThread.h"
 #include "WorkerThread.h"
 
 // How a headerless ".raw" file is laid out, as the user describes it.
@@ -38,6 +39,7 @@ struct RawFileLayout {
 
 class ImageBuffer;
 class QReadWriteLock;
+class ZunVideoX264;
 
 class QUIThread : public QObject {
   Q_OBJECT
@@ -68,6 +70,14 @@ class QUIThread : public QObject {
   std::function<std::optional<RawFileLayout>(const QString& path, int64_t size,
                                              const RawFileLayout& preset)>
       askRawFileLayout;
+  // Hands the frame on screen to the image saver, which writes it as the
+  // path's extension says (big frames: ".zqi" and ".raw" only). GUI thread,
+  // no acquisition running.
+  bool saveCurrentImage(const QString& path, bool stretch, int bitShift, int imageTypeIndex);
+  // The saver of sequences and single frames: every taken frame is offered to it.
+  ZunImageSaverThread* imageSaver() const { return imageSaver_.get(); }
+  // The main window's recorder (not owned): every taken frame is offered to it.
+  void setVideoRecorder(ZunVideoX264* recorder) { videoRecorder = recorder; }
   int frameBitDepth() const { return static_cast<int>(frameStore.bitDepth()); }
   int framePixelFormat() const { return static_cast<int>(frameStore.pixelFormat()); }
   // The display loop runs between a successful start and the end of the acquisition.
@@ -104,10 +114,14 @@ class QUIThread : public QObject {
   void signal_update_ware_from();
   void signal_update_pixel_grid();
   void signalFrameLost();
+  // The pixel capture watch found its pixel and stopped the source.
+  void signal_reset_marker();
+  void signalSaveImage(int nSaveStatus);
 
  public slots:
   void slotEndStream();
   void slotEndBoardGrab();
+  void slot_pixel_capture_stop() { stopAll(); }
 
  private:
   void run();
@@ -121,6 +135,12 @@ class QUIThread : public QObject {
   bool shouldTakeFrame();
   void displayLoop();
   void emitAnalysisSignals();
+  // Under frameLock (write), after a frame was converted.
+  void watchPixelCapture();
+  // A captured frame ends the acquisition: callbacks drop what comes after it.
+  static bool dropsFrames();
+  void offerFrame(const void* data, uint64_t size, bool compressed);
+  void stopSavingAndRecording();
   void message(const char* english, const char* chinese, int level);
   void reportStatus(const char* english, const char* chinese, ZUN_STATUS status);
   bool readDimension(const char* feature, const char* chinese, int64_t* value);
@@ -180,6 +200,8 @@ class QUIThread : public QObject {
   // set with each stored frame.
   std::atomic<uint32_t> dataOffset{0};
   FrameBuffer frameStore;
+  std::unique_ptr<ZunImageSaverThread> imageSaver_;
+  std::atomic<ZunVideoX264*> videoRecorder{nullptr};
   int incompleteCount = 0;
   QElapsedTimer incompleteTimer;
   QElapsedTimer extractTimer;

@@ -10,6 +10,8 @@
 #include "ImageProcessing.h"
 #include "PipelineState.h"
 #include "QUIThread.h"
+
+#include "PixelCapture.h"
 #include "ViewerGlobals.h"
 #include "ZunFrameGrabber.h"
 
@@ -78,6 +80,8 @@ bool QUIThread::setupBoardFormat() {
   emit signal_set_bayer_pattern(static_cast<int>(bufferFormat));
   emit signal_set_dataformat_imagechannel(static_cast<int>(bits), imageChannels);
   frameStore.setFormat(dataKind, bits, code);
+  imageSaver_->setSourceFormat(static_cast<int>(dataKind), static_cast<int>(bits),
+                               static_cast<int>(code));
   return true;
 }
 
@@ -210,7 +214,7 @@ bool QUIThread::openBoardAcquisition(uint8_t mode) {
 void QUIThread::onBoardFrame(void* context) { static_cast<QUIThread*>(context)->boardFrame(); }
 
 void QUIThread::boardFrame() {
-  if (!g_imageSwitchPending) {
+  if (!dropsFrames()) {
     bool take = shouldTakeFrame(), clear = false;
     uint64_t size = frameBytes;
     VORN_BUFFER_STATUS_EX status{};
@@ -229,10 +233,12 @@ void QUIThread::boardFrame() {
     size += dataOffset;
     void* address = nullptr;
     if (take && known && status.status.full == 1 && status.status.empty != 1 &&
-        BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address &&
-        frameStore.store(address, static_cast<uint32_t>(size), jpegCompressed, clear)) {
-      newFrame = true;
-      frameAvailable = true;
+        BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address) {
+      if (frameStore.store(address, static_cast<uint32_t>(size), jpegCompressed, clear)) {
+        newFrame = true;
+        frameAvailable = true;
+      }
+      offerFrame(address, size, jpegCompressed);
     }
     if (known) frameRate = static_cast<float>(status.frameRate);
   }
@@ -265,6 +271,11 @@ void QUIThread::onBoardIncompleteFrame(void* context) {
 }
 
 void QUIThread::slotEndBoardGrab() {
+  // The frame that met the capture condition is the one left on screen.
+  if (pixelCaptureSettings.hit) {
+    frameStore.restoreSnapshot();
+    newFrame = true;
+  }
   if (g_deviceOpen) {
     g_sizeEventsEnabled = false;
     runCameraCommand("AcquisitionStop");
@@ -324,15 +335,17 @@ void QUIThread::onSynthesisFrame(void* context) {
 }
 
 void QUIThread::synthesisFrame() {
-  const bool stored = !g_imageSwitchPending && subFrames.size() == 4;
+  const bool stored = !dropsFrames() && subFrames.size() == 4;
   if (stored) {
     FrameBuffer& target = *subFrames[frameCount % 4];
     VORN_BUFFER_STATUS_EX status{};
     void* address = nullptr;
     if (BoardLibrary::GetBufferStatusEx(handle(), bufferIndex, &status) == 1 &&
         status.status.full == 1 && status.status.empty != 1 &&
-        BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address)
+        BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address) {
       target.store(address, static_cast<uint32_t>(frameBytes), jpegCompressed, false);
+      offerFrame(address, frameBytes, jpegCompressed);
+    }
     frameRate = static_cast<float>(status.frameRate);
   }
   ++frameCount;
@@ -432,6 +445,7 @@ void QUIThread::runSynthesisLoop() {
 }
 
 void QUIThread::stopBoardAcquisition() {
+  stopSavingAndRecording();
   currentFrameGrabber->stopGrab(true);
   waitWithEvents([this] { return !g_grabbing && !isRunning(); });
   worker.join();

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <cstdint>
 
+struct SaveOptions;
 class LineProfileDock;
 class ZunImageSaverThread;
 
@@ -66,6 +67,16 @@ class AcquisitionPort : public QObject {
   virtual void gotoPixel(int, int) {}
   // Reads and clears the frames-lost flag.
   virtual bool takeFramesLost() { return false; }
+  // The source's bit depth and pixel format code, which the save dialogs adapt to.
+  virtual int frameBitDepth() const { return 8; }
+  virtual int framePixelFormat() const { return 0; }
+  // Saves the frame on screen; the outcome arrives as signalSaveImage.
+  virtual bool saveCurrentImage(const QString&, bool, int, int) { return false; }
+  // Saves the next frames as a numbered sequence (geometry added here);
+  // false while the saver's queue is lent to the bad-pixel statistics.
+  virtual bool startSequenceSaving(const SaveOptions&) { return false; }
+  // Files of the last save run that could not be written.
+  virtual int failedSaveCount() const { return 0; }
   // The acquisition's image saver, whose queue the bad-pixel detection borrows; none yet.
   virtual ZunImageSaverThread* imageSaver() const { return nullptr; }
   // The central view's line-profile docks (horizontal, vertical), none without a view.
@@ -87,6 +98,10 @@ class AcquisitionPort : public QObject {
   void signalUpdateMarker(bool bHistogram);
   // The view's region changed (bUpdate: the ROI window takes its new corners).
   void signalUpdateImageRoi(bool bUpdate);
+  // Every few displayed frames: the analysis windows follow the frame.
+  void signal_update_histogram();
+  // The image saver: 0 started, 1 all written, -1 stopped early, 2 ended with failures.
+  void signalSaveImage(int nSaveStatus);
   // The source's significant bits and channels changed.
   void signal_set_dataformat_imagechannel(int nDataFormat, int nChannel);
   // A new frame for the pixel value table.

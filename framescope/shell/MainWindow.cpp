@@ -46,6 +46,10 @@
 #include "ZunSendTablesDlg.h"
 #include "ZunSerialControlDlg.h"
 #include "ZunSignalCheckDlg.h"
+#include "ZunLuminanceMeterWgt.h"
+#include "ZunFileDialog.h"
+#include "ZunFileSequenceDialog.h"
+#include "ZunImageSaverThread.h"
 #include "ZunBadPixelDlg.h"
 #include "ZunLutDialog.h"
 #include "ZunPixelCapture.h"
@@ -414,6 +418,7 @@ void MainWindow::buildToolBar() {
       {"actionFirmware", &MainWindow::slot_action_firmware},
       {"actionImage_Analytics", &MainWindow::slot_action_image_analytics},
       {"actionAdvanced_Analytics", &MainWindow::slot_action_advancedhistogram},
+      {"actionLuminanceMeter", &MainWindow::slot_action_LuminanceMeter},
       {"actionSend_Tables", &MainWindow::slot_action_sendTables},
       {"actionCheckSignal", &MainWindow::slot_action_check_singal},
       {"actionCommand", &MainWindow::slot_action_command},
@@ -439,8 +444,8 @@ void MainWindow::buildToolBar() {
     action("actionChinese")->setEnabled(free);
     action("actionEnglish")->setEnabled(free);
   });
-  // The luminance meter's calibration files are not known here yet: hidden.
-  action("actionLuminanceMeter")->setVisible(false);
+  // The luminance meter is offered only where its calibration files are.
+  action("actionLuminanceMeter")->setVisible(ZunLuminanceMeterWgt::hasMeterFiles());
 }
 
 void MainWindow::applyDebugSwitch() {
@@ -482,6 +487,8 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   connect(port, &AcquisitionPort::signal_set_bayer_pattern, this, &MainWindow::slot_set_bayer_pattern);
   connect(port, &AcquisitionPort::signalUpdateMarker, this, &MainWindow::slot_update_marker);
   connect(port, &AcquisitionPort::signalUpdateImageRoi, this, &MainWindow::slot_update_roihistogram);
+  connect(port, &AcquisitionPort::signal_update_histogram, this, &MainWindow::slot_update_histogram);
+  connect(port, &AcquisitionPort::signalSaveImage, this, &MainWindow::slotSaveImage);
   if (lutDlg_) adoptAcquisition();
 }
 
@@ -646,6 +653,7 @@ void MainWindow::slot_update_camera_status() {
   };
   for (const auto& [name, on] : states) action(name)->setEnabled(on);
   cameraPanel_->updateBoardEditorsForGrab(g_grabbing);
+  if (luminanceMeter_) luminanceMeter_->setOpenEnabled();
   // Without a board a running signal check has nothing left to count (a
   // check runs only while its dialog is shown: closing it stops the check).
   if (!in.boardOpen && signalCheckDlg_->isVisible()) signalCheckDlg_->slotPushButtonStop();
@@ -1049,6 +1057,7 @@ void MainWindow::retranslateToolWindows() {
   advHistogram_->retranslate();
   roiHistogram_->retranslate();
   measure_->retranslate();
+  luminanceMeter_->retranslate();
   commandDlg_->retranslateUi();
   boardCommandDlg_->retranslateUi();
   serialDlg_->retranslateUi();
@@ -1073,6 +1082,8 @@ void MainWindow::createAnalysisWindows() {
   advHistogram_ = new MolbAdvancedHistogram(this, std::move(hooks));
   measure_ = new MolbMeasureLength(this);
   measure_->setScale(pixelLen, lengthUnit);
+  bindMeterSettings();
+  luminanceMeter_ = new ZunLuminanceMeterWgt(this);
   roiHistogram_->setPixelScale(pixelLen, lengthUnit);
   connect(histogram_, &StatisticsWindow::signal_close_widget, this,
           [this] { action("actionImage_Analytics")->setChecked(false); });
@@ -1084,6 +1095,39 @@ void MainWindow::createAnalysisWindows() {
   };
   connect(roiHistogram_, &StatisticsWindow::signal_close_widget, this, [closeTool] { closeTool("actionROi_Analytics"); });
   connect(measure_, &MolbMeasureLength::signal_close_widget, this, [closeTool] { closeTool("actionMeasure"); });
+}
+
+// The meter reads and writes the viewer's settings of its own keys.
+void MainWindow::bindMeterSettings() {
+  MeterBindings& b = meterBindings();
+  b.adaptiveImageColor = &AdaptiveImageColor;
+  b.circle = &MeterCircle;
+  b.startX = &MeterStartX;
+  b.startY = &MeterStartY;
+  b.spacingX = &MeterSpacingX;
+  b.spacingY = &MeterSpacingY;
+  b.offsetX = &MeterOffsetX;
+  b.offsetY = &MeterOffsetY;
+  b.radius = &MeterRadius;
+  b.focalLength = &FocalLength;
+  b.workingDistance = &WorkingDistance;
+  b.nominalExposure = &NominalExposure;
+  b.exposureTime = &currentExposureTime;
+  b.cameraModel = [] {
+    char text[256] = {};
+    uint32_t size = sizeof text;
+    if (!g_deviceHandle || ZunDevToString(g_deviceHandle, "DeviceModelName", text, &size) != 0) return QByteArray();
+    return QByteArray(text);
+  };
+}
+
+void MainWindow::slot_action_LuminanceMeter() { luminanceMeter_->showMeter(); }
+
+// Every few displayed frames: the visible statistics windows and the meter follow.
+void MainWindow::slot_update_histogram() {
+  if (histogram_->isVisible()) histogram_->updateChannels();
+  if (advHistogram_->isVisible()) advHistogram_->updateChannels();
+  if (luminanceMeter_->isVisible()) luminanceMeter_->updateFromCurrentFrame();
 }
 
 void MainWindow::slot_action_serialControl() {
@@ -1157,9 +1201,76 @@ void MainWindow::slot_stand_in() {
   slot_command_status(trWindow("This window is not built yet: ") + (a ? a->text() : QString()), 1);
 }
 
-void MainWindow::slot_action_save_image() { slot_stand_in(); }
-void MainWindow::slot_action_open_image() { slot_stand_in(); }
-void MainWindow::slot_action_save_sequence_image() { slot_stand_in(); }
+void MainWindow::slot_action_open_image() {
+  static const char* const kFilters[] = {"BMP(*.bmp)", "JPEG(*.jpg *.jpeg)", "PNG(*.png)",
+                                         "TIFF(*.tif *.tiff)", "Raw(*.raw)", "zqi(*.zqi)"};
+  const QString selected = kFilters[ImageType >= 0 && ImageType <= 5 ? ImageType : 0];
+  const QString path = QBaseFileDialog::getOpenFileName(
+      this, trWindow("Open Image"), QString(),
+      trWindow("BMP(*.bmp);;JPEG(*.jpg *.jpeg);;PNG(*.png);;TIFF(*.tif *.tiff);;Raw(*.raw);;zqi(*.zqi)"), selected);
+  if (path.isEmpty()) return;
+  if (!acquisition_->loadImageFile(gb2312(path))) {
+    slot_command_status(QStringLiteral("Load Image Fail"), 0);
+    return;
+  }
+  static const QStringList kSuffixes[] = {{"bmp"}, {"jpg", "jpeg"}, {"png"}, {"tif", "tiff"}, {"raw"}, {"zqi"}};
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  for (int i = 0; i < 6; ++i)
+    if (kSuffixes[i].contains(suffix)) ImageType = i;
+  setTitleInfo(QFileInfo(path).fileName(), 1);
+}
+
+// The viewer's save choices, handed to the dialogs and kept from them.
+namespace {
+SaveSettings viewerSaveSettings() { return {ImageType, stretchImage, shift, switchType}; }
+void keepSaveSettings(const SaveSettings& s) {
+  ImageType = s.imageType;
+  stretchImage = s.stretchImage;
+  shift = s.shift;
+  switchType = s.switchType;
+}
+}  // namespace
+
+void MainWindow::slot_action_save_image() {
+  SaveSettings settings = viewerSaveSettings();
+  const auto request = ZunFileDialog::run(nullptr, settings, !hideDebugFeatures, acquisition_->frameBitDepth(),
+                                          acquisition_->framePixelFormat());
+  keepSaveSettings(settings);
+  if (!request) return;
+  acquisition_->saveCurrentImage(request->fileName, request->stretch, request->bitShift, request->imageTypeIndex);
+}
+
+void MainWindow::slot_action_save_sequence_image() {
+  SaveSettings settings = viewerSaveSettings();
+  SequenceSettings sequence{SequenceImage, SequencePrefix, SequenceBeginNumber, SequenceImageCount};
+  const auto options = ZunFileSequenceDialog::run(
+      nullptr, settings, sequence, !hideDebugFeatures,
+      [] {
+        FrameLocker lock(FrameLocker::kRead);
+        return isImageBufferEmpty(currentFrame) ? qint64(0) : qint64(currentFrame->byteSize);
+      },
+      acquisition_->frameBitDepth(), acquisition_->framePixelFormat());
+  keepSaveSettings(settings);
+  SequenceImage = sequence.folder;
+  SequencePrefix = sequence.prefix;
+  SequenceBeginNumber = sequence.beginNumber;
+  SequenceImageCount = sequence.count;
+  if (!options) return;
+  if (!acquisition_->startSequenceSaving(*options))
+    slot_command_status(trWindow("Data statistics are underway. Please try again after exiting the statistics"), 1);
+}
+
+void MainWindow::slotSaveImage(int nSaveStatus) {
+  action("actionSave_Image")->setEnabled(nSaveStatus != 0);
+  action("actionSave_Image_Sequence")->setEnabled(nSaveStatus != 0);
+  if (nSaveStatus == 1) slot_command_status(trWindow("Image saved successfully"), 0);
+  // Files that could not be written are reported, never passed off as saved.
+  if (nSaveStatus == ZunImageSaverThread::kFinishedWithFailures)
+    slot_command_status(
+        (english() ? QStringLiteral("%1 image file(s) could not be saved") : QStringLiteral("%1 个图片文件未能保存"))
+            .arg(acquisition_->failedSaveCount()),
+        2);
+}
 void MainWindow::slot_action_start_video_x264() { slot_stand_in(); }
 void MainWindow::slot_action_stop_video_x264() { slot_stand_in(); }
 void MainWindow::slot_action_open_ccf() { slot_stand_in(); }

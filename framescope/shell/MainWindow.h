@@ -25,6 +25,7 @@ struct FormatSource;
 
 class MolbAdvancedHistogram;
 class MolbHistogram;
+class ZunLuminanceMeterWgt;
 class MolbMeasureLength;
 class MolbRoiHistogram;
 class OperationRegisterDlg;
@@ -125,6 +126,9 @@ class MainWindow : public QBaseMainWindow {
   void slot_action_image_analytics();
   void slot_action_advancedhistogram();
   void slot_update_roihistogram(bool bUpdate);
+  void slot_update_histogram();
+  void slotSaveImage(int nSaveStatus);
+  void slot_action_LuminanceMeter();
   void slot_action_sendTables();
   void slot_action_check_singal();
   void slot_action_command();
@@ -172,6 +176,7 @@ class MainWindow : public QBaseMainWindow {
   QDockWidget* addDock(QWidget* content, Qt::DockWidgetArea area);
   void createToolWindows();
   void createAnalysisWindows();
+  void bindMeterSettings();
   void retranslateToolWindows();
   // Shows the window of an overlay tool (mode 2 ROI histogram, 3 measuring).
   void showOverlayWindow(int mode);
@@ -204,6 +209,7 @@ class MainWindow : public QBaseMainWindow {
   QHash<QString, QAction*> actions_;
   QHash<QString, QMenu*> menus_;
   MolbHistogram* histogram_ = nullptr;
+  ZunLuminanceMeterWgt* luminanceMeter_ = nullptr;
   MolbAdvancedHistogram* advHistogram_ = nullptr;
   MolbRoiHistogram* roiHistogram_ = nullptr;
   MolbMeasureLength* measure_ = nullptr;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "IQtImageFftWidget.h"
 #include "LineProfileDocks.h"
 #include "MainWindow.h"
 #include "MolbMainWidget.h"
@@ -43,12 +44,20 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
   connect(t, &QUIThread::signal_command_status, this, &AcquisitionPort::signal_command_status);
   connect(t, &QUIThread::signal_calibrate_camera_status, this, &AcquisitionPort::signal_calibrate_camera_status);
   connect(t, &QUIThread::signal_set_bayer_pattern, this, &AcquisitionPort::signal_set_bayer_pattern);
+  connect(t, &QUIThread::signal_update_histogram, this, &AcquisitionPort::signal_update_histogram);
+  connect(t, &QUIThread::signalSaveImage, this, &AcquisitionPort::signalSaveImage);
+  connect(t, &QUIThread::signal_reset_marker, this, &AcquisitionPort::signal_reset_marker);
   connect(t, &QUIThread::signalFrameLost, this, [this] {
     framesLost_ = true;
     emit signalFrameLost();
   });
   if (view) {
     view->follow(t);
+    // The image FFT window: the view's child, told of every shown frame.
+    auto* fft = new IQtImageFftWidget(view);
+    fft->setWindowFlags(fft->windowFlags() | Qt::Window);
+    view->setFftWindow(fft);
+    connect(t, &QUIThread::signal_update_entireImage, fft, &IQtImageFftWidget::requestUpdate);
     connect(view, &MolbMainWidget::signalUpdateMarker, this, &AcquisitionPort::signalUpdateMarker);
     connect(view, &MolbMainWidget::signalUpdateImageRoi, this, &AcquisitionPort::signalUpdateImageRoi);
     connect(view, &MolbMainWidget::signalUpdateImage, this, &AcquisitionPort::signal_update_pixel_grid);
@@ -174,6 +183,27 @@ int PipelineAcquisition::pixelValue(int x, int y, double values[4]) const {
   std::copy(v.begin(), v.end(), values);
   return view_->frameChannels();
 }
+
+int PipelineAcquisition::frameBitDepth() const { return thread_->frameBitDepth(); }
+int PipelineAcquisition::framePixelFormat() const { return thread_->framePixelFormat(); }
+
+bool PipelineAcquisition::saveCurrentImage(const QString& path, bool stretch, int bitShift,
+                                           int imageTypeIndex) {
+  return thread_->saveCurrentImage(path, stretch, bitShift, imageTypeIndex);
+}
+
+bool PipelineAcquisition::startSequenceSaving(const SaveOptions& options) {
+  SaveOptions run = options;
+  run.sequence = true;
+  run.width = static_cast<int>(thread_->width);
+  run.height = static_cast<int>(thread_->height);
+  run.storedBits = thread_->imageDepth;
+  run.channels = thread_->imageChannels;
+  return thread_->imageSaver()->startSaving(run);
+}
+
+int PipelineAcquisition::failedSaveCount() const { return thread_->imageSaver()->failedCount(); }
+ZunImageSaverThread* PipelineAcquisition::imageSaver() const { return thread_->imageSaver(); }
 
 bool PipelineAcquisition::takeFramesLost() { return std::exchange(framesLost_, false); }
 

@@ -45,6 +45,12 @@ class PipelineAcquisition : public AcquisitionPort {
   void setRulerScale(int pixelLength, int unit) override;
   void refreshFrame() override;
   void gotoPixel(int x, int y) override;
+  int frameBitDepth() const override;
+  int framePixelFormat() const override;
+  bool saveCurrentImage(const QString& path, bool stretch, int bitShift, int imageTypeIndex) override;
+  bool startSequenceSaving(const SaveOptions& options) override;
+  int failedSaveCount() const override;
+  ZunImageSaverThread* imageSaver() const override;
   LineProfileDock* profileDock(bool horizontal) const override;
 
   // The line-profile docks read the view through this.

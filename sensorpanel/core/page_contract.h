@@ -67,6 +67,12 @@ class ICameraPageHost {
   // A file the user picks in an open or save dialog of the given extension
   // and filter ("csv", "csv(*.csv)|*.csv||"); false when cancelled.
   virtual bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) { return false; }
+  // The sensor mode of types 49 and 50 as a View page read or set it.
+  virtual void SetSensorMode(int mode) {}
+  // The extra reply time some pages add to their waits; the family-03
+  // General page keeps it from the frame period.
+  virtual int ExtraTimeoutMs() const { return 0; }
+  virtual void SetExtraTimeoutMs(int ms) {}
   // The layout of a headerless raw file of `fileSize` bytes with rows of
   // `width` samples, as the user confirms it (only8Bit: no 16-bit choice);
   // false when cancelled.
@@ -97,6 +103,8 @@ class CCameraPage : public CDialogEx {
   virtual void UpdateTimingPicture() {}
   virtual void ApplyLanguageFont() {}
   virtual void UpdateFfcControlsEnabled() {}
+  // Cooler pages: the main dialog's temperature poll hands its text here.
+  virtual void SetTemperatureText(const CString& text) {}
 
   // The host: the parent of the page's parent (the tab control).
   ICameraPageHost* Host() const;

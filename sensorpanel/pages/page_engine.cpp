@@ -84,6 +84,7 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
   int done = 0;
   for (int step = 0; step < t.steps;) {
     if (host->SendCommand(t.command(step).c_str(), t.waitMs, 1)) {
+      if (t.onSuccess) t.onSuccess(step);
       if (host->TransferCancelled()) return TransferResult::Cancelled;
       host->SetTransferProgress(++done);
       ++step;
@@ -111,12 +112,40 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
   return TransferResult::Complete;
 }
 
+namespace {
+
+// A check box or button marked sameRow joins the row of the check box or
+// button shown before it.
+bool JoinsRow(const Field& f, const Field* previous) {
+  const auto narrow = [](const Field& g) { return g.kind == FieldKind::Check || g.kind == FieldKind::Button; };
+  return f.sameRow && !f.hidden && narrow(f) && previous && narrow(*previous);
+}
+
+int CountRows(const PageTable& table) {
+  int rows = 0;
+  const Field* previous = nullptr;
+  for (const Field& f : table.fields) {
+    if (f.hidden) continue;
+    if (!JoinsRow(f, previous)) ++rows;
+    previous = &f;
+  }
+  return rows;
+}
+
+int ButtonWidth(const Field& f) { return std::max(50, 5 * static_cast<int>(f.caption.size()) + 10); }
+
+}  // namespace
+
+int RowsBottom(const PageTable& table) {
+  const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
+  return kTop + std::min(CountRows(table), perColumn) * kRowHeight;
+}
+
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
   // Long pages wrap their rows into columns of rowsPerColumn rows.
   const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
-  int visible = 0;
-  for (const Field& f : table.fields) visible += f.hidden ? 0 : 1;
+  const int visible = CountRows(table);
   const int columns = table.rowsPerColumn > 0 ? (visible + perColumn - 1) / perColumn : 1;
   // Columns are compact so that two fit the tab area: shorter labels and
   // edits, radio buttons as wide as their texts.
@@ -130,9 +159,17 @@ std::string PageTemplateText(const PageTable& table) {
     return std::min(kOptionWidth - 12, std::max(30, 14 + 4 * static_cast<int>(longest)));
   };
   int row = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
+  const Field* previous = nullptr;    // the field shown last, and where a field joining its row starts
+  int nextX = 0;
   for (const Field& f : table.fields) {
+    const bool joined = JoinsRow(f, previous);
+    if (joined) --row;
     const int y = kTop + (row % perColumn) * kRowHeight;
-    const int left = kLeft + (row / perColumn) * columnWidth;
+    const int left = joined ? nextX : kLeft + (row / perColumn) * columnWidth;
+    if (!f.hidden) {
+      previous = &f;
+      nextX = left + (f.kind == FieldKind::Check ? 126 : ButtonWidth(f) + 6);
+    }
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
     const int x = left + labelWidth;
@@ -177,7 +214,7 @@ std::string PageTemplateText(const PageTable& table) {
       case FieldKind::Button:
         // Wide enough for its caption.
         t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << left << ", " << y << ", "
-          << std::max(50, 5 * static_cast<int>(f.caption.size()) + 10) << ", 14"
+          << ButtonWidth(f) << ", 14"
           << hideStyle << "\n";
         break;
       case FieldKind::Combo:
@@ -216,11 +253,15 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
       m_applied(table.fields.size(), 0),
       m_textShown(table.fields.size()),
       m_textApplied(table.fields.size()),
-      m_limits(table.fields.size()) {
+      m_limits(table.fields.size()),
+      m_aligns(table.fields.size()),
+      m_steps(table.fields.size()) {
   for (size_t i = 0; i < table.fields.size(); ++i) {
     const Field& f = table.fields[i];
     if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
     m_limits[i] = {f.lower, f.upper};
+    m_aligns[i] = f.align;
+    m_steps[i] = static_cast<int>(f.step);
   }
   for (const Field& f : table.fields) m_values.push_back(f.values);
   // Made before the window: it registers the picture's window class.
@@ -519,10 +560,10 @@ void CTablePage::ClampEdit(int f) {
     }
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
-    if (field.align > 1) {
+    if (const int align = EditAlign(field); align > 1) {
       long long n = static_cast<long long>(v);
-      n -= ((n % field.align) + field.align) % field.align;
-      if (n < r.lower) n += field.align;
+      n -= ((n % align) + align) % align;
+      if (n < r.lower) n += align;
       v = static_cast<double>(n);
     }
   }
@@ -544,23 +585,25 @@ bool CTablePage::RefreshListing(int waitMs) {
   return host->SendCommand(host->ListCommand(), waitMs, 1);
 }
 
-void CTablePage::ReportConflict(const Field& field) {
+void CTablePage::ReportConflict(const Field& field) { ShowConflictReport(field.conflict); }
+
+void CTablePage::ShowConflictReport(const Conflict& conflict) {
   ICameraPageHost* host = PageHost();
   const int language = host ? host->Language() : -1;
-  if (!host || field.conflict.empty() || (language != 0 && language != 1)) return;
-  const std::string& text = language == 0 ? field.conflict.chinese : field.conflict.english;
+  if (!host || conflict.empty() || (language != 0 && language != 1)) return;
+  const std::string& text = language == 0 ? conflict.chinese : conflict.english;
   std::vector<CString> names;
-  for (const std::string& n : language == 0 ? field.conflict.namesChinese : field.conflict.namesEnglish)
-    names.emplace_back(n.c_str());
+  for (const std::string& n : language == 0 ? conflict.namesChinese : conflict.namesEnglish) names.emplace_back(n.c_str());
   host->ShowConflict(text.c_str(), names);
 }
 
 bool CTablePage::SendFieldCommand(const Field& field, const std::string& command) {
   ICameraPageHost* host = PageHost();
   if (!host) return false;
-  const bool ok = field.progressSteps > 0
-                      ? host->SendCommandWithProgress(command.c_str(), field.waitMs, field.progressSteps)
-                      : host->SendCommand(command.c_str(), field.waitMs, 1);
+  // Some pages add the application's extra reply time to their waits.
+  const int wait = field.waitMs + (field.extraTime ? host->ExtraTimeoutMs() : 0);
+  const bool ok = field.progressSteps > 0 ? host->SendCommandWithProgress(command.c_str(), wait, field.progressSteps)
+                                          : host->SendCommand(command.c_str(), wait, 1);
   if (!ok) {
     if (host->LastError() == -3) ReportConflict(field);
     AfterSend(field, false);
@@ -582,7 +625,7 @@ void CTablePage::ApplyEdit(int f) {
   if (m_nActiveEdit != EditIndex(f)) RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
   // A stepped edit (a region) is always sent clamped and on its step.
-  if (field.align > 0) ClampEdit(f);
+  if (EditAlign(field) > 0) ClampEdit(f);
   if (field.kind == FieldKind::Text) {
     CString typed;
     GetDlgItemText(static_cast<int>(field.ids[0]), typed);
@@ -718,13 +761,8 @@ void CTablePage::StepDecimal(int f, int delta) {
     lo = r.lower;
     hi = r.upper;
   }
-  // A value at or past a limit goes to it; others move one step (a decimal
-  // may end past the limit by less than a step: leaving or Enter clamps it).
-  if (delta < 1)
-    v = v <= lo ? lo : v - field.step;
-  else
-    v = v >= hi ? hi : v + field.step;
-  if (field.kind == FieldKind::Edit) v = std::clamp(v, lo, hi);
+  // One step, never past a limit: the edit always shows a value it can send.
+  v = std::clamp(delta < 1 ? v - field.step : v + field.step, lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);
   // The kill-focus rule follows the step: a stepped value lands on the alignment.
@@ -766,7 +804,9 @@ BOOL CTablePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
       const Field& field = m_table.fields[i];
       const bool stepped = field.kind == FieldKind::Decimal || (field.kind == FieldKind::Edit && field.step > 0);
       if (!stepped || !SpinId(field) || SpinId(field) != header->idFrom) continue;
-      StepDecimal(static_cast<int>(i), reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
+      const int delta = reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
+      if (field.kind == FieldKind::Decimal) StepDecimal(static_cast<int>(i), delta);
+      else StepEdit(static_cast<int>(i), delta);
       *result = 0;
       return TRUE;
     }
@@ -818,6 +858,35 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
 double CTablePage::AppliedDecimal(const std::string& key) const {
   const int f = FieldOf(key);
   return f < 0 ? 0 : m_applied[f];
+}
+
+// --- values moved by hooks, runtime alignment, stepped integer spins --------
+
+int CTablePage::EditAlign(const Field& field) const {
+  const auto f = static_cast<size_t>(&field - m_table.fields.data());
+  return f < m_aligns.size() ? m_aligns[f] : field.align;
+}
+
+void CTablePage::SetEditAlign(const std::string& key, int align, int step) {
+  if (const int f = FieldOf(key); f < 0) return;
+  else {
+    m_aligns[f] = align;
+    if (step > 0) m_steps[f] = step;
+  }
+}
+
+// One click steps by the field's step within the spin's range; the edit is
+// then clamped and aligned as on leaving it. Nothing is sent.
+void CTablePage::StepEdit(int f, int delta) {
+  double v;
+  if (!ReadEdit(f, &v)) v = m_applied[f];
+  const Range r = SpinRange(m_table.fields[f].key);
+  if (delta > 0)
+    v = v < r.upper ? v + m_steps[f] : r.upper;
+  else
+    v = v > r.lower ? v - m_steps[f] : r.lower;
+  ShowEdit(f, v);
+  ClampEdit(f);
 }
 
 }  // namespace sensorpanel

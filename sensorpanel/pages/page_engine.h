@@ -92,6 +92,12 @@ struct Field {
   int progressSteps = 0;               // buttons: the camera reports this many steps (waitMs each)
   bool sendOnLeave = false;            // edits without Set: leaving sends a changed value, Enter any value
   TextMessages textMessages;           // text edits: empty or too long
+  // Added for pages with many rows: a check box or button placed to the
+  // right of the previous one on its row.
+  bool sameRow = false;
+  // Added for the pages whose waits grow with the frame period: the wait
+  // takes the host's extra reply time on top.
+  bool extraTime = false;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -228,6 +234,14 @@ inline Field ReadFrom(Field f, std::string readKey) {
   f.readKey = std::move(readKey);
   return f;
 }
+inline Field WithExtraTime(Field f) {
+  f.extraTime = true;
+  return f;
+}
+inline Field OnSameRow(Field f) {
+  f.sameRow = true;
+  return f;
+}
 inline Field Wire(Field f, double scale, double offset = 0) {
   f.scale = scale;
   f.scaleOffset = offset;
@@ -268,9 +282,14 @@ struct Transfer {
   int saveWaitMs = 5000;
   // No callback: a failed step stops the transfer (Failed).
   std::function<StepChoice(int step)> onFailure;
+  // Added for lists that follow each step: called after an accepted step.
+  std::function<void(int step)> onSuccess;
 };
 TransferResult RunTransfer(ICameraPageHost* host, const Transfer& transfer);
 
+// The y (dialog units) below the rows of a table's first column, where a
+// page places controls of its own.
+int RowsBottom(const PageTable& table);
 // The resource-script text of a page's dialog template, laid out from its table.
 std::string PageTemplateText(const PageTable& table);
 // Registers the class's factory and its dialog template.
@@ -304,6 +323,10 @@ class CTablePage : public CCameraPage {
   virtual void AfterSend(const Field& field, bool ok) {}
   // The value part of an edit's command (default: the field's format or scale).
   virtual std::string EncodeValue(const Field& field, double value) const;
+  // The step an integer edit is aligned to (pages whose step follows the
+  // camera type override it).
+  // (The default is the table's, or what SetEditAlign gave.)
+  virtual int EditAlign(const Field& field) const;
   // The key a field's command is sent with (pages whose camera names a
   // setting by what it reported).
   virtual std::string CommandKey(const Field& field) const { return field.key; }
@@ -339,6 +362,10 @@ class CTablePage : public CCameraPage {
   // A message box of the page in the current language (none for other languages).
   void ShowPageMessage(const std::string& english, const std::string& chinese);
   void RestoreUnappliedEdit();
+  // The alignment (and spin step) of an integer edit as the camera type asks.
+  void SetEditAlign(const std::string& key, int align, int step = 0);
+  // A conflict report that the page composes itself (texts chosen at run time).
+  void ShowConflictReport(const Conflict& conflict);
   // Enter in an edit of the page (target: the window with the focus) clamps and applies it.
   void ApplyFocusedEdit(HWND target = nullptr);
 
@@ -371,6 +398,8 @@ class CTablePage : public CCameraPage {
   int m_nRegionWidth = 0;
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
+  std::vector<int> m_aligns, m_steps;  // integer edits' alignment and spin step, from the table unless a hook set them
+  void StepEdit(int field, int delta);
 };
 
 }  // namespace sensorpanel

@@ -10,6 +10,10 @@ fft V,..: the normalised column spectrum, bins 1 .. n/2 of the column
   zero-padded to a power of two, one value per line.
 spline X,.. Y,.. M: the natural cubic spline through the points at the
   integers X[0] .. X[-1] - 1, truncated toward zero, one per line.
+spectrum RAW W H DEPTH BITS OUT: the centred log-magnitude spectrum of the
+  one-channel frame in RAW, zero-padded to the smallest 2^a 3^b 5^c sizes, cut
+  to even sizes and scaled to 0 .. 2^BITS - 1; prints its width and height
+  and writes it to OUT as float64 rows.
 csv PATH: prints the rows Python's csv module reads, one "a;b" per line.
 """
 import csv
@@ -70,6 +74,31 @@ def main():
         x, y = (np.array([float(t) for t in s.split(",")]) for s in sys.argv[2:4])
         q = np.arange(int(x[0]), int(x[-1]))
         print("\n".join(str(int(v)) for v in np.trunc(CubicSpline(x, y, bc_type="natural")(q))))
+    elif cmd == "spectrum":
+        raw, w, h, depth, bits, out = sys.argv[2], *map(int, sys.argv[3:7]), sys.argv[7]
+        frame = np.fromfile(raw, dtype="<u2" if depth == 16 else np.uint8).reshape(h, w)
+
+        def optimal(n):
+            m = n
+            while True:
+                k = m
+                for p in (2, 3, 5):
+                    while k % p == 0:
+                        k //= p
+                if k == 1:
+                    return m
+                m += 1
+
+        padded = np.zeros((optimal(h), optimal(w)))
+        padded[:h, :w] = frame
+        level = np.log1p(np.abs(np.fft.fft2(padded)))
+        level = (level - level.min()) / (level.max() - level.min())
+        level = level[: level.shape[0] & ~1, : level.shape[1] & ~1]
+        level = np.fft.fftshift(level)
+        top = 2.0 ** bits - 1
+        level = (level - level.min()) / (level.max() - level.min()) * top
+        level.astype("<f8").tofile(out)
+        print(level.shape[1], level.shape[0])
     elif cmd == "csv":
         with open(sys.argv[2], newline="", encoding="latin-1") as fh:
             for row in csv.reader(fh):

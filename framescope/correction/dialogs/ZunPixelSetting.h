@@ -1,33 +1,19 @@
-// The "Goto Pixel" dialog of the image view: the column and row of a pixel.
+// The "Goto Pixel" dialog of the image view: the column and row of a pixel,
+// on the picture viewer's pixel position form.
 #pragma once
 
-#include <QPoint>
+#include "MolbDisplaySetting.h"
 
-#include "QBaseDialog.h"
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class ZunPixelSetting : public QBaseDialog {
+class ZunPixelSetting : public PixelPositionForm {
   Q_OBJECT
  public:
   explicit ZunPixelSetting(QWidget* parent = nullptr);
 
-  void setPoint(int x, int y);
+  void setPoint(int x, int y) { setPosition(x, y); }
   // Text that is not a decimal number reads as 0.
-  QPoint point() const;
-  void retranslate();
+  QPoint point() const { return position(); }
 
  public slots:
-  void slot_pushbutton_ok_clicked();
-  void slot_pushbutton_cancel_clicked();
-
- private:
-  QLabel* xLabel_;
-  QLabel* yLabel_;
-  QLineEdit* x_;
-  QLineEdit* y_;
-  QPushButton* ok_;
-  QPushButton* cancel_;
+  void slot_pushbutton_ok_clicked() { accept(); }
+  void slot_pushbutton_cancel_clicked() { reject(); }
 };

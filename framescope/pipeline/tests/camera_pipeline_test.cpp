@@ -13,7 +13,13 @@
 #include <memory>
 #include <set>
 
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <opencv2/imgcodecs.hpp>
+
 #include "ImageProcessing.h"
+#include "PixelCapture.h"
 #include "MainWndCanvas.h"
 #include "QUIThread.h"
 #include "ZunFrameGrabber.h"
@@ -154,4 +160,91 @@ TEST_F(CameraPipeline, LostPacketsNeverShowABrokenFrame) {
   EXPECT_GT(thread_->frameCount, 0u);
   EXPECT_LE(thread_->displayedCount, thread_->frameCount - thread_->lostFrameCount)
       << "only whole frames are shown";
+}
+
+// Pixel capture: the first frame with a pixel near the camera's brightest
+// stops the stream, the view keeps that very frame, later frames are dropped.
+TEST_F(CameraPipeline, APixelCaptureStopsOnTheFrameThatMetIt) {
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  RunFor(300);
+  thread_->stopAll();
+  int brightest = 0;
+  {
+    FrameLocker lock(FrameLocker::kRead);
+    ASSERT_FALSE(isImageBufferEmpty(currentFrame));
+    brightest = *std::max_element(currentFrame->data, currentFrame->data + currentFrame->byteSize);
+  }
+  PixelCaptureSettings& capture = pixelCaptureSettings;
+  capture.mode = CaptureFrame;
+  capture.channelCount = 1;
+  capture.monoCompare = 1;  // greater than
+  capture.monoValue = brightest - 1;
+  capture.captureX = 0;
+  capture.captureY = 0;
+  capture.running = true;
+  QSignalSpy marker(thread_.get(), &QUIThread::signal_reset_marker);
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  QElapsedTimer timer;
+  timer.start();
+  while ((thread_->isRunning() || g_grabbing) && timer.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  capture.running = false;
+  ASSERT_TRUE(capture.hit) << "the camera's pattern reaches " << brightest;
+  EXPECT_EQ(marker.count(), 1);
+  EXPECT_FALSE(g_grabbing) << "the capture stopped everything";
+  EXPECT_FALSE(thread_->isRunning());
+  FrameLocker lock(FrameLocker::kRead);
+  ASSERT_FALSE(isImageBufferEmpty(currentFrame));
+  EXPECT_GT(getImageBufferPixel(currentFrame, capture.captureY, capture.captureX)[0], brightest - 1)
+      << "the shown frame is the one that met the condition at (" << capture.captureX << ", "
+      << capture.captureY << ")";
+  lock.unlock();
+  // The next start clears the capture.
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  EXPECT_FALSE(capture.hit);
+  RunFor(200);
+  thread_->stopAll();
+  EXPECT_GT(thread_->displayedCount, 0u);
+}
+
+// Taken frames reach the saver: a sequence of three, then the frame on
+// screen saved on its own, equal to the current frame.
+TEST_F(CameraPipeline, FramesReachTheSaverAndTheShownFrameIsSaved) {
+  const QString dir = QString::fromLocal8Bit(qgetenv("VORN_DATA_DIR")) + "/saver";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  QSignalSpy status(thread_.get(), &QUIThread::signalSaveImage);
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  SaveOptions sequence;
+  sequence.sequence = true;
+  sequence.count = 3;
+  sequence.width = static_cast<int>(thread_->width);
+  sequence.height = static_cast<int>(thread_->height);
+  sequence.storedBits = 8;
+  sequence.channels = 1;
+  sequence.baseName = dir + "/seq";
+  sequence.extension = "bmp";
+  ASSERT_TRUE(thread_->imageSaver()->startSaving(sequence));
+  QElapsedTimer timer;
+  timer.start();
+  while (thread_->imageSaver()->savedCount() < 3 && timer.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  thread_->stopAll();
+  EXPECT_EQ(thread_->imageSaver()->savedCount(), 3);
+  EXPECT_EQ(QDir(dir).entryList({"seq-*.bmp"}).size(), 3);
+
+  const QString single = dir + "/shown.bmp";
+  ASSERT_TRUE(thread_->saveCurrentImage(single, false, -1, 0));
+  timer.restart();
+  while (!QFile::exists(single) && timer.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QThread::msleep(100);
+  QCoreApplication::processEvents();
+  const cv::Mat written = cv::imread(single.toStdString(), cv::IMREAD_UNCHANGED);
+  FrameLocker lock(FrameLocker::kRead);
+  ASSERT_FALSE(written.empty());
+  const cv::Mat shown(currentFrame->height, currentFrame->width, CV_8UC1, currentFrame->data,
+                      currentFrame->step);
+  EXPECT_EQ(cv::norm(written, shown, cv::NORM_INF), 0);
+  EXPECT_TRUE(status.count() >= 2) << "started and finished";
 }

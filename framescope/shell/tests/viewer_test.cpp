@@ -44,6 +44,9 @@
 #include "MolbHistogram.h"
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
+#include "IQtImageFftWidget.h"
+#include "ZunFileDialog.h"
+#include <QFileDialog>
 #include "MolbMainWidget.h"
 #include "PipelineAcquisition.h"
 #include "QCameraPropertyFeature.h"
@@ -504,6 +507,64 @@ TEST_F(Viewer, ARawFileAsksForItsLayout) {
                           }));
   EXPECT_STREQ(asked, "MolbRawFileWidget");
   EXPECT_FALSE(loaded);
+}
+
+// The central view's "FFT" entry shows the spectrum of the frame on display;
+// the luminance meter is not offered without its calibration files.
+TEST_F(Viewer, TheImageFftWindowOpensFromTheViewsMenu) {
+  EXPECT_FALSE(window->action("actionLuminanceMeter")->isVisible());
+  const QString path = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/bars.png";
+  QDir().mkpath(QFileInfo(path).path());
+  QImage bars(256, 128, QImage::Format_Grayscale8);
+  for (int y = 0; y < bars.height(); ++y)
+    for (int x = 0; x < bars.width(); ++x) bars.scanLine(y)[x] = (x / 16) % 2 ? 220 : 30;
+  ASSERT_TRUE(bars.save(path));
+  ASSERT_TRUE(window->acquisition()->loadImageFile(path.toLocal8Bit()));
+  auto* central = qobject_cast<MolbMainWidget*>(window->centralView());
+  ASSERT_NE(central, nullptr);
+  auto* fft = dynamic_cast<IQtImageFftWidget*>(central->fftWindow());
+  ASSERT_NE(fft, nullptr);
+  QAction* entry = nullptr;
+  for (QAction* a : central->contextMenu()->actions())
+    if (a->text() == "FFT") entry = a;
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  EXPECT_TRUE(fft->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fft->spectraShown >= 1; }, 5000));
+  QTest::qWait(200);
+  shoot("image_fft_window.png");
+  fft->close();
+}
+
+// "Open Image" and "Save Image": the frame on screen is written where the
+// save dialog says, and the output pane says so.
+TEST_F(Viewer, TheImageOnScreenIsSavedFromTheSaveCommand) {
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/save";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  QImage ramp(96, 64, QImage::Format_Grayscale8);
+  for (int y = 0; y < ramp.height(); ++y)
+    for (int x = 0; x < ramp.width(); ++x) ramp.scanLine(y)[x] = static_cast<uchar>(x * 2 + y);
+  ASSERT_TRUE(ramp.save(dir + "/ramp.png"));
+  const QString target = dir + "/saved.png";
+  const char* asked = nullptr;
+  EXPECT_TRUE(answerModal([] { window->action("actionSave_Image")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            asked = dialog->metaObject()->className();
+                            dialog->reject();
+                          }));
+  EXPECT_STREQ(asked, "ZunFileDialog");
+  QTest::qWait(1200);  // past the window's first tick, which shows its start picture
+  ASSERT_TRUE(window->acquisition()->loadImageFile((dir + "/ramp.png").toLocal8Bit()));
+  window->outputPane()->slot_item_clear();
+  // What the accepted dialog hands on.
+  ASSERT_TRUE(window->acquisition()->saveCurrentImage(target, false, -1, 0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outputTexts().join('\n').contains("Image saved successfully"); }, 5000))
+      << outputTexts().join('\n').toStdString();
+  const QImage saved(target);
+  ASSERT_FALSE(saved.isNull()) << outputTexts().join('\n').toStdString();
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_Grayscale8), ramp);
+  EXPECT_TRUE(window->action("actionSave_Image")->isEnabled());
 }
 
 // The tool windows open from their commands, and a checkable command's mark

@@ -38,7 +38,8 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
     });
   }
 
-  bool SendCommand(const CString& command, int, int) override {
+  bool SendCommand(const CString& command, int waitMs, int) override {
+    waits.push_back(waitMs);
     const std::string reply = Exchange(command.str());
     lastError_ = EndsWith(reply, ">Ok\r") ? 0 : EndsWith(reply, ">130\r") ? -3 : reply.empty() ? -1 : -6;
     if (lastError_ != 0) return false;
@@ -108,6 +109,9 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   }
   void EndTransfer() override { inTransfer = false; }
   bool TransferCancelled() const override { return cancelled; }
+  void SetSensorMode(int mode) override { sensorMode = mode; }
+  int ExtraTimeoutMs() const override { return extraTimeoutMs; }
+  void SetExtraTimeoutMs(int ms) override { extraTimeoutMs = ms; }
   int AskFailedStep(const CString& text) override {
     prompts.push_back(text.str());
     return prompts.size() <= failureAnswers.size() ? failureAnswers[prompts.size() - 1] : 2;
@@ -139,6 +143,8 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   std::string status, conflict;
   std::vector<std::string> conflictNames, information;
   int baudRate = 0, language = 1;
+  int extraTimeoutMs = 0;
+  std::vector<int> waits;  // of every command sent, in order
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
   bool inTransfer = false, cancelled = false;
   std::vector<std::string> prompts;  // failed-step prompts shown

@@ -94,13 +94,17 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
       type.actions[Upper(key)] = {std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str())};
     } else if (section == "tables") {
       auto parts = SplitBar(value);
-      if (parts.empty() || parts.size() > 2 || parts[0].empty()) return fail("bad table " + key);
-      CameraType::Table t{Upper(key), Upper(parts[0]), {}};
-      if (parts.size() == 2) {
+      if (parts.empty() || parts.size() > 3 || parts[0].empty()) return fail("bad table " + key);
+      CameraType::Table t{Upper(key), Upper(parts[0]), {}, parts.size() == 3 ? parts[2] : ""};
+      if (parts.size() >= 2) {
         std::stringstream rows(parts[1]);  // separated by spaces
         for (std::string row; rows >> row;) t.rows.push_back(row);
       }
       type.tables.push_back(std::move(t));
+    } else if (section == "table edits") {
+      auto parts = SplitBar(value);
+      if (parts.size() != 2 || (parts[1] != "remove" && parts[1] != "clear")) return fail("bad table edit " + key);
+      type.tableEdits[Upper(key)] = {Upper(parts[0]), parts[1]};
     } else if (section == "entries") {
       // entries | save key | read key
       auto parts = SplitBar(value);
@@ -342,8 +346,23 @@ void CommandCamera::Execute(const std::string& raw) {
       // Rows written since the start replace the ones the camera came with.
       auto written = received_.find(t->write);
       std::string text;
-      for (const std::string& row : written != received_.end() ? written->second : t->rows) text += row + "\r";
+      for (const std::string& row : written != received_.end() ? written->second : t->rows)
+        text += t->prefix + row + "\r";
       reply(text + ">Ok\r");
+    }
+  } else if (auto e = type_.tableEdits.find(key); e != type_.tableEdits.end() && FindTable(e->second.write, true)) {
+    // An edit works on the rows the camera holds: the written ones, else those it came with.
+    auto [it, fresh] = received_.try_emplace(e->second.write);
+    if (fresh) it->second = FindTable(e->second.write, true)->rows;
+    std::vector<std::string>& rows = it->second;
+    if (e->second.op == "clear") {
+      rows.clear();
+      reply(">Ok\r");
+    } else if (auto row = std::find(rows.begin(), rows.end(), value); eq != std::string::npos && row != rows.end()) {
+      rows.erase(row);
+      reply(">Ok\r");
+    } else {
+      reply(">131\r");
     }
   } else if (std::string text; TableCommand(key, value, &text)) {
     reply(text);

@@ -79,6 +79,40 @@ TEST_F(CommandCameraTest, RepliesFollowTheProtocol) {
   EXPECT_EQ(camera.Value("name"), "xyz");
 }
 
+TEST(CommandCameraTables, EditsRemoveAndClearTheRowsHeld) {
+  const char* type = "[camera]\nType=T\n[tables]\nadbp = bplt | 1,2 3,4 | bp=\n[table edits]\nrmbp = adbp | remove\n"
+                     "bpcl = adbp | clear\n";
+  sim::CommandCamera camera(*sim::CameraType::Parse(type, nullptr));
+  std::mutex mutex;
+  std::string received;
+  camera.SetTransmit([&](const uint8_t* d, size_t n) {
+    std::lock_guard<std::mutex> lock(mutex);
+    received.append(reinterpret_cast<const char*>(d), n);
+  });
+  auto send = [&](const std::string& command) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      received.clear();
+    }
+    const std::string line = command + "\r";
+    camera.Receive(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+    camera.Flush();
+    std::lock_guard<std::mutex> lock(mutex);
+    return received;
+  };
+  // An edit works on the rows the camera came with until some are written.
+  const std::pair<const char*, const char*> steps[] = {
+      {"BPLT", "bp=1,2\rbp=3,4\r>Ok\r"}, {"RMBP=1,2", ">Ok\r"}, {"ADBP=5,6", ">Ok\r"},
+      {"RMBP=9,9", ">131\r"},              {"RMBP", ">131\r"},    {"BPLT", "bp=3,4\rbp=5,6\r>Ok\r"},
+      {"BPCL", ">Ok\r"},                   {"BPLT", ">Ok\r"},
+  };
+  for (const auto& [command, reply] : steps) EXPECT_EQ(send(command), reply) << command;
+  send("ADBP=7,8");
+  EXPECT_EQ(camera.TableRows("adbp"), (std::vector<std::string>{"7,8"}));
+  std::string error;
+  EXPECT_FALSE(sim::CameraType::Parse("[camera]\nType=T\n[table edits]\nx = t | push\n", &error));
+}
+
 TEST_F(CommandCameraTest, ListingIsLfPrefixedCrEndedAndEndsWithOk) {
   EXPECT_EQ(Send("list\r"),
             "\nType=TCAM-1\r\nSerial=S1\r\nVersion=1.0\r\ntprd=1000\r\nname=abc\r\ntemp=40.0\r"

@@ -51,8 +51,16 @@ struct CameraType {
   struct Table {
     std::string write, read;
     std::vector<std::string> rows;
+    std::string prefix = {};  // put before every row the read answers ("bp=")
   };
   std::vector<Table> tables;
+  // Commands (upper case) that edit a table ("[table edits]" entries
+  // "cmd=wkey | remove" or "cmd=wkey | clear"): remove the row given as the
+  // value (">131" when the table holds none), or empty the table.
+  struct TableEdit {
+    std::string write, op;
+  };
+  std::map<std::string, TableEdit> tableEdits;
   // Entry tables ("[entries]" entries "wkey=entries | save key | read key"):
   // taken entry by entry ("KEY=index,value", index from 1), stored with their
   // save command and listed with their read command (one "entry=value" line

@@ -1,0 +1,23 @@
+#include "area1_pages.h"
+
+namespace sensorpanel {
+namespace {
+
+const PageTable& Table() {
+  static const PageTable t = FamilyTecTable(393, 55, true);
+  return t;
+}
+
+class CCam04TecDlg : public CCoolerPage {
+ public:
+  CCam04TecDlg() : CCoolerPage(Table(), "CCam04TecDlg") {}
+};
+
+}  // namespace
+
+void RegisterCCam04TecDlg() {
+  RegisterTablePageWith("CCam04TecDlg", Table(), FamilyTecExtras(Table(), 55),
+                        [] { return std::make_unique<CCam04TecDlg>(); });
+}
+
+}  // namespace sensorpanel

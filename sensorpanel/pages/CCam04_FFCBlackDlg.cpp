@@ -1,0 +1,25 @@
+#include "ffc_pages.h"
+
+namespace sensorpanel {
+namespace {
+
+const PageTable& Table() {
+  static const PageTable t =
+      FfcTable(298, {"ffcr", "dmod", "dign", "dios"}, {FfcCommonRows(Cam04Common())});
+  return t;
+}
+constexpr FfcDataIds kData{1965, 1966, 1967, 1968};
+
+class CCam04_FFCBlackDlg : public CCam04FfcPage {
+ public:
+  CCam04_FFCBlackDlg() : CCam04FfcPage(Table(), "CCam04_FFCBlackDlg", kData, 0) {}
+};
+
+}  // namespace
+
+void RegisterCCam04_FFCBlackDlg() {
+  RegisterTablePageWith("CCam04_FFCBlackDlg", Table(), FfcDataExtras(Table(), kData),
+                        [] { return std::make_unique<CCam04_FFCBlackDlg>(); });
+}
+
+}  // namespace sensorpanel

@@ -1,0 +1,24 @@
+#include "area_ffc.h"
+
+namespace sensorpanel {
+namespace {
+
+const AreaFfcLayout kLayout = {235, {1230}, {1283, 1284, 1285, 1292}, {1286, 1287, 1288}, {1289, 1290, 1291}, 8, false, false, {-4095, 4095}, {1277, 1278, 1279, 1280}, true, 1281, 1282};
+
+const PageTable& Table() {
+  static const PageTable table = AreaFfcTable(kLayout, AreaWhiteBalance(true, {{1268, 1269, 1270}, {1271, 1272, 1273}, {1293, 1294, 1295}, {1274, 1275, 1276}}, {0, 127}, 1081, 1082, 1231), {"wprd", "wpgr", "wpgb", "wpbl", "wbcr"});
+  return table;
+}
+
+class CCam17_FFCDlg : public CAreaFfcPage {
+ public:
+  CCam17_FFCDlg() : CAreaFfcPage(Table(), "CCam17_FFCDlg", kLayout) {}
+};
+
+}  // namespace
+
+void RegisterCCam17_FFCDlg() {
+  RegisterAreaFfcPage("CCam17_FFCDlg", Table(), kLayout, [] { return std::make_unique<CCam17_FFCDlg>(); });
+}
+
+}  // namespace sensorpanel

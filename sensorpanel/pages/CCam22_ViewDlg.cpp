@@ -1,0 +1,27 @@
+#include "view_pages.h"
+
+namespace sensorpanel {
+namespace {
+
+const ViewSpec& Spec() {
+  static const ViewSpec s = [] {
+    ViewSpec s;
+    s.idd = 359;
+    s.frame = {{Range{0, 6980}, Range{20, 7000}, Range{0, 9280}, Range{64, 9344}}, 9344, 7000};
+    s.steps = {2, 20, 16, 64};
+    s.roiAfter = OnSuccess::List;
+    s.settings = {ViewFlip("Flip X", 1030, "flpx"), ViewFlip("Flip Y", 1031, "flpy"),
+                  ViewCombo("CamLink Mode:",
+                            {"4Tap * 8bit", "4Tap * 10bit", "4Tap * 12bit", "8Tap * 8bit", "8Tap * 10bit", "10Tap * 8bit"},
+                            1032, "clnk"),
+                  BaudRow(1033, ViewBaudRates())};
+    return s;
+  }();
+  return s;
+}
+
+}  // namespace
+
+void RegisterCCam22_ViewDlg() { RegisterViewPage("CCam22_ViewDlg", Spec()); }
+
+}  // namespace sensorpanel

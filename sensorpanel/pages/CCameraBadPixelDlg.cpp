@@ -1,0 +1,7 @@
+#include "bad_pixel_pages.h"
+
+namespace sensorpanel {
+
+void RegisterCCameraBadPixelDlg() { RegisterBadPixelPage(false, "CCameraBadPixelDlg"); }
+
+}  // namespace sensorpanel

@@ -1,0 +1,7 @@
+#include "bad_pixel_pages.h"
+
+namespace sensorpanel {
+
+void RegisterCCameraSaveBadPixelDlg() { RegisterBadPixelPage(true, "CCameraSaveBadPixelDlg"); }
+
+}  // namespace sensorpanel

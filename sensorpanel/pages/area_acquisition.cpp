@@ -1,0 +1,61 @@
+#include "area_acquisition.h"
+
+namespace sensorpanel {
+const std::vector<std::string>& PreAdcGains8() {
+  static const std::vector<std::string> gains = {"x1", "x1.2", "x1.4", "x1.6", "x2", "x2.4", "x2.8", "x3.2"};
+  return gains;
+}
+
+Field TapNumberRow(UINT id) { return Waiting(TapNumberRow(id, kLinkModeConflict), 5000); }
+Field DataFormatRow(UINT id, std::vector<std::string> formats) {
+  return Waiting(DataFormatRow(id, std::move(formats), kLinkModeConflict), 5000);
+}
+Field PixelClock4Row(UINT id) {
+  return WithConflict(
+      Mapped(Waiting(ComboRow("Pixel Clock:", {"60M", "70M", "80M", "85M"}, id, "pclk"), 5000), {1, 2, 3, 4}),
+      kPixelClockConflictB);
+}
+Field FrameCountRow(std::vector<UINT> ids) { return EditRow("Frame Count:", std::move(ids), "fcnt", {1, 255}); }
+
+CAcquisitionPage::CAcquisitionPage(const PageTable& table, std::string pageClass, AcquisitionSpec spec)
+    : CAreaPage(table, std::move(pageClass)), m_spec(std::move(spec)) {
+  if (m_spec.link) UseLinkLists(m_spec.link, m_spec.tapList, m_spec.formatList);
+}
+
+BOOL CAcquisitionPage::OnInitDialog() {
+  CAreaPage::OnInitDialog();
+  if (m_spec.startButton) SetDlgItemText(static_cast<int>(m_spec.startButton), "Start");
+  ShowControls(m_spec.hiddenControls, false);
+  return TRUE;
+}
+
+BOOL CAcquisitionPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+  if (id == m_spec.setOnlyButton && id != 0 && code == BN_CLICKED) {
+    // The same Set as the Start button, without the burst.
+    m_bStartBurst = false;
+    CAreaPage::OnCommand(MAKEWPARAM(static_cast<int>(m_spec.startButton), BN_CLICKED), lParam);
+    m_bStartBurst = true;
+    return TRUE;
+  }
+  return CAreaPage::OnCommand(wParam, lParam);
+}
+
+void CAcquisitionPage::AfterRead() {
+  ICameraPageHost* host = PageHost();
+  int v;
+  if (!host) return;
+  if (m_spec.syncFromListing && host->GetParamInt("fsyn", &v)) AreaValues().syncMode = v;
+}
+
+void CAcquisitionPage::Accepted(const Field& field) {
+  if (field.key == "fsyn" && m_spec.syncToApp) {
+    AreaValues().syncMode = Shown("fsyn");
+    NotifyTimingPicture();
+  } else if (field.key == m_spec.countKey && m_spec.startButton && m_bStartBurst) {
+    // The burst starts once the camera took the count; its answer is not looked at.
+    if (ICameraPageHost* host = PageHost()) host->SendCommand("brun", 4000, 1);
+  }
+}
+
+}  // namespace sensorpanel

@@ -1,0 +1,951 @@
+// The cooler, flat-field, View, LUT and bad-pixel pages of the first
+// area-scan group on simulated cameras: the listing is read, the user acts,
+// the camera answers; the commands the camera got, the values shown and the
+// controls put back are compared with each case. Every page is also
+// screenshotted after its listing.
+#include <mfc/filedialog.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "bad_pixel_pages.h"
+#include "ffc_pages.h"
+#include "lut_pages.h"
+#include "page_fixture.h"
+
+namespace sensorpanel::test {
+namespace {
+
+class AreaScanIPages : public PageTest {};
+TEST_P(AreaScanIPages, Cases) { RunPageCases(GetParam()); }
+
+// A page of a class on a simulated camera after its listing, for the cases
+// the tables do not cover (layout, pictures).
+struct Shown {
+  static void Prepare() {
+    static const bool done = [] {
+      mfc::EnsureApplication();
+      UseKitResources(kSensorpanelKit);
+      LoadDialogTemplates(
+          "400 DIALOGEX 0, 0, 420, 260\nSTYLE DS_SETFONT | WS_POPUP\nFONT 8, \"MS Shell "
+          "Dlg\"\nBEGIN\nEND\n");
+      RegisterCameraPages();
+      return true;
+    }();
+    (void)done;
+  }
+  Shown(const std::string& typeFile, const std::string& pageClass, int type, int mode = 0)
+      : host((Prepare(), TypeFile(typeFile))) {
+    host.cameraType = type;
+    host.sensorMode = mode;
+    EXPECT_TRUE(host.Create(400, nullptr));
+    EXPECT_TRUE(
+        tab.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 640, 400), &host, 1000));
+    made = CreatePage(pageClass);
+    page = dynamic_cast<CTablePage*>(made.get());
+    EXPECT_NE(page, nullptr);
+    if (!page) return;
+    EXPECT_TRUE(page->Create(page->m_nIDTemplate, &tab));
+    host.ShowWindow(SW_SHOW);
+    page->ShowWindow(SW_SHOW);
+    host.page = page;
+    host.ReadListing();
+  }
+  ~Shown() {
+    // An edit that loses the focus while its page is destroyed would clamp
+    // into a window that is going: the focus leaves it first.
+    if (page) page->SetFocus();
+    host.page = nullptr;
+    if (page) page->DestroyWindow();
+    host.DestroyWindow();
+  }
+  bool Visible(UINT id) const { return page->GetDlgItem(static_cast<int>(id))->IsWindowVisible(); }
+  int Top(UINT id) const {
+    CRect r;
+    page->GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
+    page->ScreenToClient(&r);
+    return r.top;
+  }
+  CTestHost host;
+  CWnd tab;
+  std::unique_ptr<CCameraPage> made;
+  CTablePage* page = nullptr;
+};
+
+TEST(AreaScanILayout, TheTecGroupTakesTheHumidityGroupsPlaceWhenItIsHidden) {
+  Shown humid("family01", "CCamera_TecDlg", 54), dry("family21", "CCamera_TecDlg", 49);
+  for (UINT id : {2479u, 1078u, 1042u}) {
+    EXPECT_TRUE(humid.Visible(id)) << id;
+    EXPECT_FALSE(dry.Visible(id)) << id;
+  }
+  EXPECT_EQ(dry.Top(2480), humid.Top(2479));
+  EXPECT_EQ(dry.Top(1003) - dry.Top(2480), humid.Top(1003) - humid.Top(2480));
+  // Read again on a humid type: back to the template place.
+  dry.host.cameraType = 54;
+  dry.host.ReadListing();
+  EXPECT_EQ(dry.Top(2480), humid.Top(2480));
+}
+
+// Flat-field points between the camera, the page and a CSV file.
+struct FfcTransfer {
+  std::string name;
+  const char* pageClass;
+  const char* typeFile;
+  int type;
+  std::vector<Step> before;  // camera switches before the write
+  std::vector<int> choices;  // answers to the failure prompts
+  std::vector<std::string> log;
+  size_t prompts;
+  std::vector<std::string> information;
+};
+
+TEST(AreaScanITiming, PicturesFollowTheOptionsAndLimitsFollowTheCamera) {
+  Shown shown("family03", "CCam03_GeneralDlg", 60);
+  auto* page = dynamic_cast<CCam03_GeneralDlg*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->TimingPicture(), 313u);  // external pulse, strobe low, trigger falling
+  Perform(shown.host, *page, Select(2172, 0));
+  EXPECT_EQ(page->TimingPicture(), 309u);  // free run, strobe low
+  Perform(shown.host, *page, Busy);
+  Perform(shown.host, *page, Select(2172, 2));
+  EXPECT_EQ(page->TimingPicture(), 309u);  // refused: the previous options' picture
+  Perform(shown.host, *page, Free);
+  Perform(shown.host, *page, Select(2174, 0));
+  EXPECT_EQ(page->TimingPicture(), 308u);
+  // The extra reply time follows the frame period: 30000 us listed gives
+  // 40 ms; 3000000 accepted gives 4000 ms, which the next combo change adds.
+  EXPECT_EQ(shown.host.extraTimeoutMs, 40);
+  for (const Step& s : {Type(2164, "3000000"), Click(2166), Select(2154, 1)}) Perform(shown.host, *page, s);
+  EXPECT_EQ(shown.host.extraTimeoutMs, 4000);
+  ASSERT_GE(shown.host.waits.size(), 2u);
+  EXPECT_EQ(shown.host.waits[shown.host.waits.size() - 2], 2040);
+  EXPECT_EQ(shown.host.waits.back(), 9000);
+  // After an image-format change the minimums come from the camera.
+  shown.host.ForgetLog();
+  page->SendMessage(WM_REFRESH_TIMING_LIMITS, 0, 0);
+  EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"MPRD", "MEXP"}));
+  EXPECT_EQ(Text(page, 2164), "3000000");
+  Perform(shown.host, *page, Type(2164, "100"));
+  Perform(shown.host, *page, Leave(2164));
+  EXPECT_EQ(Text(page, 2164), "1500");
+  EXPECT_EQ(page->SpinRange("texp").lower, 15);
+}
+
+TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
+  {
+    SCOPED_TRACE("editor, type 54: gamma table written with the LUT off, then on");
+    Shown shown("family01", "CCamera_LutDlg", 54);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    ASSERT_NE(page, nullptr);
+    Perform(shown.host, *page, Type(1009, "1"));
+    Perform(shown.host, *page, Click(1068));
+    ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+    EXPECT_EQ(page->m_curve.m_table[1023], QPoint(1023, 1023));
+    EXPECT_FALSE(page->IsDlgButtonChecked(1230));
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Click(1007));
+    const std::vector<std::string> log = shown.host.Log();
+    ASSERT_EQ(log.size(), 1026u);
+    EXPECT_EQ(log.front(), "SLUT=0");
+    EXPECT_EQ(log[1], "wlut=0,0");
+    EXPECT_EQ(log[1024], "wlut=1023,1023");
+    EXPECT_EQ(log.back(), "SLUT=1");
+    // Stopped after a refused entry: the LUT stays off, and the user is told.
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Refuse("wlut"));
+    shown.host.failureAnswers = {2};
+    Perform(shown.host, *page, Click(1007));
+    EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"SLUT=0", "wlut=0,0"}));
+    EXPECT_EQ(shown.host.prompts, (std::vector<std::string>{"Write LUT Data (0,0) Error!"}));
+    EXPECT_EQ(shown.host.information, (std::vector<std::string>{"The write stopped: the look-up table stays off"}));
+    // The camera's table (what it was written) replaces the curve.
+    Perform(shown.host, *page, Free);
+    page->m_curve.m_table.clear();
+    Perform(shown.host, *page, Click(1006));
+    ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+    EXPECT_EQ(page->m_curve.m_table[1023], QPoint(1023, 1023));
+  }
+  {
+    SCOPED_TRACE("type 3: 16384 entries");
+    Shown shown("family01", "CCamera_LutDlg", 3);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    Perform(shown.host, *page, Type(1009, "1"));
+    Perform(shown.host, *page, Click(1068));
+    EXPECT_EQ(page->m_curve.m_table.size(), 16384u);
+    // An output beyond the table is brought back with the range message.
+    Perform(shown.host, *page, Type(1986, "20000"));
+    Perform(shown.host, *page, Leave(1986));
+    EXPECT_EQ(Text(page, 1986), "16383");
+    EXPECT_EQ(shown.host.information,
+              (std::vector<std::string>{"Range: 0 ~ 16383。The most recent value has been inserted。"}));
+  }
+  {
+    SCOPED_TRACE("block write, type 56: 256 blocks of the identity");
+    Shown shown("family04", "CCamera_SelectGammaLutDlg", 56);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    ASSERT_EQ(page->m_curve.m_table.size(), 4096u);
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Click(1007));
+    const std::vector<std::string> log = shown.host.Log();
+    ASSERT_EQ(log.size(), 256u);
+    EXPECT_EQ(log[26], "WRLT=1a,1a0,1a1,1a2,1a3,1a4,1a5,1a6,1a7,1a8,1a9,1aa,1ab,1ac,1ad,1ae,1af");
+    // A short table is not padded: nothing is sent.
+    page->m_curve.m_table.resize(4000);
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Click(1007));
+    EXPECT_TRUE(shown.host.Log().empty());
+    EXPECT_EQ(shown.host.information.size(), 1u);
+  }
+  {
+    SCOPED_TRACE("type 57: gamma limits");
+    Shown shown("family04", "CCamera_SelectGammaLutDlg", 57);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    Perform(shown.host, *page, Type(1009, "400.01"));
+    Perform(shown.host, *page, Leave(1009));
+    EXPECT_EQ(Text(page, 1009), "400");
+    Perform(shown.host, *page, Type(1009, "0.01"));
+    Perform(shown.host, *page, Spin(1008, -1));
+    EXPECT_EQ(Text(page, 1009), "0.01");
+  }
+  {
+    SCOPED_TRACE("type 46: the mode is slut, no table choice, its own gamma switch");
+    Shown shown("family04", "CCamera_SelectGammaLutDlg", 46);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Select(1984, 1));
+    Perform(shown.host, *page, Check(1231, true));
+    EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"slut=1", "sgam=1"}));
+    EXPECT_FALSE(shown.Visible(1985));
+    Perform(shown.host, *page, Type(1009, "9"));
+    Perform(shown.host, *page, Leave(1009));
+    EXPECT_EQ(Text(page, 1009), "4");
+  }
+  {
+    SCOPED_TRACE("type 4: nine tables chosen by lutc");
+    Shown shown("family04", "CCamera_SelectLutDlg", 4);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    EXPECT_EQ(static_cast<CComboBox*>(page->GetDlgItem(1985))->GetCount(), 9);
+    shown.host.ForgetLog();
+    Perform(shown.host, *page, Select(1985, 8));
+    Perform(shown.host, *page, Select(1984, 1));
+    EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"lutc=8", "slut=1"}));
+  }
+}
+
+TEST(AreaScanILut, ImportTakesATableAtMostItsLengthLong) {
+  Shown shown("family01", "CCamera_LutDlg", 54);
+  auto* page = dynamic_cast<CLutPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  const std::string dir = std::getenv("VORN_BINARY_DIR") + std::string("/area1_lut");
+  std::filesystem::create_directories(dir);
+  std::FILE* f = std::fopen((dir + "/long.csv").c_str(), "w");
+  std::fputs("comment line,\ninput,output\n", f);
+  for (int i = 0; i < 1100; ++i) std::fprintf(f, "%d,%d\n", i, i == 5 ? 1024 : i);
+  std::fclose(f);
+  shown.host.chosenFile = dir + "/long.csv";
+  Perform(shown.host, *page, Click(1002));
+  // 1024 pairs taken; the one whose output is 1024 is dropped.
+  EXPECT_EQ(page->m_curve.m_table.size(), 1023u);
+  EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1023, 1023));
+}
+
+std::vector<std::pair<int, int>> Pixels(const CBadPixelPage& page) {
+  std::vector<std::pair<int, int>> out;
+  for (const BadPixel& p : page.Entries()) out.emplace_back(p.nColumn, p.nRow);
+  return out;
+}
+void SelectRows(CBadPixelPage& page, std::initializer_list<int> rows) {
+  auto* list = static_cast<CListCtrl*>(page.GetDlgItem(CBadPixelPage::kList));
+  for (int r : rows) list->SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+TEST(AreaScanIBadPixels, TheListFollowsTheCamera) {
+  Shown shown("family01", "CCameraSaveBadPixelDlg", 54);
+  auto* page = dynamic_cast<CBadPixelPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  using Pairs = std::vector<std::pair<int, int>>;
+  Perform(shown.host, *page, Click(1004));
+  EXPECT_EQ(Pixels(*page), (Pairs{{5, 6}, {12, 34}}));  // column ascending
+  auto* list = static_cast<CListCtrl*>(page->GetDlgItem(CBadPixelPage::kList));
+  EXPECT_EQ(list->GetItemCount(), 2);
+  EXPECT_EQ(std::string(list->GetItemText(1, 1)), "12");  // texts come from the page
+  EXPECT_EQ(std::string(list->GetItemText(0, 0)), "1");
+  SelectRows(*page, {1});  // the first selected pixel shows in the edits
+  EXPECT_EQ(Text(page, 1005), "12");
+  EXPECT_EQ(Text(page, 1006), "34");
+  list->SetItemState(1, 0, LVIS_SELECTED);
+  // A refused add is listed as failed, at the end.
+  Perform(shown.host, *page, Refuse("adbp"));
+  Perform(shown.host, *page, Type(1005, "3"));
+  Perform(shown.host, *page, Type(1006, "4"));
+  Perform(shown.host, *page, Click(1002));
+  EXPECT_EQ(Pixels(*page), (Pairs{{5, 6}, {12, 34}, {3, 4}}));
+  EXPECT_EQ(page->Entries().back().nStatus, -1);
+  EXPECT_EQ(shown.host.information, (std::vector<std::string>{"Write Bad Pixel Failure"}));
+  // Header clicks: descending first, then ascending.
+  NMLISTVIEW click{};
+  click.hdr.idFrom = CBadPixelPage::kList;
+  click.hdr.code = LVN_COLUMNCLICK;
+  click.iSubItem = 1;
+  page->SendMessage(WM_NOTIFY, CBadPixelPage::kList, reinterpret_cast<LPARAM>(&click));
+  EXPECT_EQ(Pixels(*page), (Pairs{{12, 34}, {5, 6}, {3, 4}}));
+  page->SendMessage(WM_NOTIFY, CBadPixelPage::kList, reinterpret_cast<LPARAM>(&click));
+  EXPECT_EQ(Pixels(*page), (Pairs{{3, 4}, {5, 6}, {12, 34}}));
+  // Removing all three, highest first: the one the camera does not hold stays listed.
+  Perform(shown.host, *page, Free);
+  shown.host.ForgetLog();
+  shown.host.failureAnswers = {0};
+  SelectRows(*page, {0, 1, 2});
+  Perform(shown.host, *page, Click(1003));
+  EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"rmbp=12,34", "rmbp=5,6", "rmbp=3,4"}));
+  EXPECT_EQ(Pixels(*page), (Pairs{{3, 4}}));
+  EXPECT_EQ(shown.host.prompts, (std::vector<std::string>{"Remove Bad Pixel (3,4) Error!"}));
+  EXPECT_TRUE(shown.host.Camera().TableRows("adbp").empty());
+}
+
+TEST(AreaScanIBadPixels, WritesSwitchTheCorrectionOffAndBack) {
+  Shown shown("family01", "CCameraSaveBadPixelDlg", 54);
+  auto* page = dynamic_cast<CBadPixelPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  Perform(shown.host, *page, Click(1004));
+  shown.host.ForgetLog();
+  Perform(shown.host, *page, Click(1009));
+  EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"bpcr=0", "adbp=5,6", "adbp=12,34", "bpcr=1"}));
+  for (const BadPixel& p : page->Entries()) EXPECT_EQ(p.nStatus, 1);
+  EXPECT_TRUE(page->IsDlgButtonChecked(CBadPixelPage::kCorrection));
+  // Stopped: the correction stays off and the user is told.
+  shown.host.ForgetLog();
+  Perform(shown.host, *page, Refuse("adbp"));
+  shown.host.failureAnswers = {2};
+  Perform(shown.host, *page, Click(1009));
+  EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"bpcr=0", "adbp=5,6"}));
+  EXPECT_FALSE(page->IsDlgButtonChecked(CBadPixelPage::kCorrection));
+  EXPECT_EQ(shown.host.information, (std::vector<std::string>{"The write stopped: bad pixel correction stays off"}));
+  // A refused clear keeps the list; an accepted one empties it.
+  Perform(shown.host, *page, Refuse("bpcl"));
+  Perform(shown.host, *page, Click(1011));
+  EXPECT_EQ(page->Entries().size(), 2u);
+  Perform(shown.host, *page, Free);
+  Perform(shown.host, *page, Click(1011));
+  EXPECT_TRUE(page->Entries().empty());
+  shown.host.information.clear();
+  for (UINT id : {1008u, 1009u, 1003u}) Perform(shown.host, *page, Click(id));
+  EXPECT_EQ(shown.host.information, (std::vector<std::string>{"No Bad Pixel Data", "No Bad Pixel Data",
+                                                              "Please select the bad pixel you want to remove!"}));
+}
+
+TEST(AreaScanIView, ConflictReportsInBothLanguages) {
+  struct Report {
+    int language;
+    std::string text;
+    std::vector<std::string> names;
+  };
+  const Report reports[] = {
+      {1, "Please check: Frame Period settings.\n\t\t\t\t\t\t\t\t  Note: ROI limits Frame Period value minimum.",
+       {"Frame Period", "ROI"}},
+      {0, "请检查:帧周期设置。\n\t\t\t\t\t\t\t\t 注意:感兴趣区域限制帧周期最小值。", {"帧周期", "感兴趣区域"}},
+      {2, "", {}},  // any other language: no report
+  };
+  for (const Report& r : reports) {
+    SCOPED_TRACE(r.language);
+    Shown shown("family02", "CCam02_ViewDlg", 31);
+    shown.host.language = r.language;
+    for (const Step& s : {ConflictOn("ricc"), Type(1017, "1000"), Enter(1017)}) Perform(shown.host, *shown.page, s);
+    EXPECT_EQ(shown.host.conflict, r.text);
+    EXPECT_EQ(shown.host.conflictNames, r.names);
+  }
+}
+
+// Rows go down the page; a check box or button on the same row stands to
+// the right of the one before it; the page's own controls go below.
+TEST(AreaScanILayout, RowsAndJoinedRows) {
+  Field joined = OnSameRow(ButtonRow("Exec", 3, "x=1", 2000, 0));
+  const PageTable table{900,
+                        {EditRow("A:", {1, 11, 21}, "a", {0, 9}), CheckRow("C", 2, "c"), joined,
+                         Hidden(EditRow("H:", {4, 14, 24}, "h", {0, 9})), EditRow("B:", {5, 15, 25}, "b", {0, 9})},
+                        {}};
+  const std::string text = PageTemplateText(table);
+  for (const char* line : {"EDITTEXT 1, 104, 8,", "\"C\", 2, \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 24,",
+                           "PUSHBUTTON \"Exec\", 3, 134, 24,", "EDITTEXT 5, 104, 40,"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(RowsBottom(table), 56);
+}
+
+TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
+  const FfcTransfer cases[] = {
+      {"plain write in list order",
+       "CCam01_FFCBayerDlg",
+       "family01",
+       54,
+       {},
+       {},
+       {"rffp", "wffp=10,20", "wffp=30,-40"},
+       0,
+       {}},
+      {"correction off for the write and on again",
+       "CCam02_FFCDlg",
+       "family02",
+       31,
+       {},
+       {},
+       {"rffp", "ffcr=0", "wffp=10,20", "wffp=30,-40", "ffcr=1"},
+       0,
+       {}},
+      {"no ffcr while the correction was off",
+       "CCam03_FFCDlg",
+       "family03",
+       60,
+       {},
+       {},
+       {"rffp", "wffp=10,20", "wffp=30,-40"},
+       0,
+       {}},
+      {"Stop leaves the correction off and says so",
+       "CCam02_FFCDlg",
+       "family02",
+       31,
+       {Refuse("wffp")},
+       {2},
+       {"rffp", "ffcr=0", "wffp=10,20"},
+       1,
+       {"The write stopped: flat field correction stays off"}},
+      {"Skip asks again, and switches back on",
+       "CCam02_FFCDlg",
+       "family02",
+       31,
+       {Refuse("wffp")},
+       {0, 0},
+       {"rffp", "ffcr=0", "wffp=10,20", "wffp=30,-40", "ffcr=1"},
+       2,
+       {}},
+      {"Skip All asks once",
+       "CCam01_FFCBayerDlg",
+       "family01",
+       54,
+       {Refuse("wffp")},
+       {1},
+       {"rffp", "wffp=10,20", "wffp=30,-40"},
+       1,
+       {}},
+  };
+  for (const FfcTransfer& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shown shown(c.typeFile, c.pageClass, c.type);
+    auto* page = dynamic_cast<CFfcPage*>(shown.page);
+    ASSERT_NE(page, nullptr);
+    const FfcDataIds ids =
+        c.type == 54 ? FfcDataIds{2662, 2663, 2664, 2665} : FfcDataIds{2101, 2102, 2103, 2104};
+    shown.host.ForgetLog();
+    Command(page, ids.read, BN_CLICKED);
+    EXPECT_EQ(page->m_ffcData, (std::vector<IntPair>{{10, 20}, {30, -40}}));
+    for (const Step& s : c.before) Perform(shown.host, *page, s);
+    shown.host.failureAnswers = c.choices;
+    Command(page, ids.write, BN_CLICKED);
+    EXPECT_EQ(shown.host.Log(), c.log);
+    EXPECT_EQ(shown.host.prompts.size(), c.prompts);
+    if (c.prompts) EXPECT_EQ(shown.host.prompts[0], "Write FFC Data (10,20) Error!");
+    EXPECT_EQ(shown.host.information, c.information);
+    EXPECT_FALSE(shown.host.inTransfer);
+  }
+}
+
+TEST(AreaScanIFfcData, EmptyListsAndFilesKeepWhatThePageHas) {
+  Shown shown("family01", "CCam01_FFCBayerDlg", 54);
+  auto* page = dynamic_cast<CFfcPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  const std::string dir = std::getenv("VORN_BINARY_DIR") + std::string("/area1_ffc");
+  std::filesystem::create_directories(dir);
+  std::string& chosen = shown.host.chosenFile;
+  shown.host.ForgetLog();
+  for (UINT id : {2663u, 2665u}) Command(page, id, BN_CLICKED);  // export and write with nothing
+  EXPECT_TRUE(shown.host.Log().empty());
+  EXPECT_EQ(shown.host.information, (std::vector<std::string>{"No FFC Data", "No FFC Data"}));
+  // Negative points survive the file: written, read back equal.
+  shown.host.information.clear();
+  page->m_ffcData = {{-5, 7}, {3, -2147483647}, {0, 0}};
+  chosen = dir + "/points.csv";
+  Command(page, 2663, BN_CLICKED);
+  const std::vector<IntPair> written = page->m_ffcData;
+  page->m_ffcData.clear();
+  Command(page, 2662, BN_CLICKED);
+  EXPECT_EQ(page->m_ffcData, written);
+  // A missing file or one without points keeps the list.
+  chosen = dir + "/missing.csv";
+  Command(page, 2662, BN_CLICKED);
+  std::FILE* empty = std::fopen((dir + "/empty.csv").c_str(), "w");
+  std::fputs("comment line,\ninput,output\n", empty);
+  std::fclose(empty);
+  chosen = dir + "/empty.csv";
+  Command(page, 2662, BN_CLICKED);
+  EXPECT_EQ(page->m_ffcData, written);
+  EXPECT_EQ(shown.host.information,
+            (std::vector<std::string>{"Read FFC Data Success", "File format error, please select",
+                                      "No FFC Data"}));
+  chosen.clear();  // Cancel in the dialog: nothing happens
+  Command(page, 2662, BN_CLICKED);
+  EXPECT_EQ(shown.host.information.size(), 3u);
+}
+
+TEST(AreaScanIFfcData, Family04DisablesItsDataControlsInSensorMode1) {
+  Shown mode1("family21", "CCam04_FFCDlg", 49, 1), other("family04", "CCam04_FFCDlg", 56, 1);
+  for (int id = 1965; id <= 1972; ++id) {
+    EXPECT_FALSE(mode1.page->GetDlgItem(id)->IsWindowEnabled()) << id;
+    EXPECT_TRUE(other.page->GetDlgItem(id)->IsWindowEnabled()) << id;
+  }
+  EXPECT_TRUE(mode1.page->GetDlgItem(1973)->IsWindowEnabled());  // data mode stays
+}
+
+const PageCases kPages[] = {
+    {"CCameraSaveBadPixelDlg",
+     "family01",
+     {
+         {"listing shown", 54, 0, {}, {"list"}, {}, {1054}},
+         {"correction off", 54, 0, {Check(1054, false)}, {"list", "bpcr=0"}, {}, {}, {1054}},
+         {"a refused correction change goes back", 54, 0, {Busy, Check(1054, false)}, {"list", "bpcr=0"}, {}, {1054}},
+         {"the camera saves its list", 54, 0, {Click(1138)}, {"list", "BPSV"}},
+     }},
+    {"CCameraBadPixelDlg",
+     "family23",
+     {
+         {"listing shown", 53, 0, {}, {"list"}, {}, {}, {1054}},
+     }},
+    {"CCamera_LutDlg",
+     "family01",
+     {
+         {"listing shown: enabled, spline editing", 54, 0, {}, {"list"}, {}, {1005, 1230}, {1004}},
+         {"Disable sends SLUT=0", 54, 0, {Click(1004)}, {"list", "SLUT=0"}, {}, {1004}, {1005}},
+         {"a refused Enable keeps Disable", 54, 0, {Click(1004), Busy, Click(1005)}, {"list", "SLUT=0", "SLUT=1"}, {},
+          {1004}, {1005}},
+     }},
+    {"CCamera_LutDlg",
+     "family02",
+     {
+         {"family 02 switches with enlt", 31, 0, {Click(1005)}, {"list", "enlt=1"}, {}, {1005}},
+     }},
+    {"CCamera_SelectLutDlg",
+     "family23",
+     {
+         {"type 53: mode and table by enlt and slut", 53, 0, {Select(1984, 0), Select(1985, 0)},
+          {"list", "enlt=0", "slut=0"}, {}, {}, {}, {}, {{1984, 0}, {1985, 0}}},
+         {"a refused table choice shows the previous one", 53, 0, {Busy, Select(1985, 0)}, {"list", "slut=0"}, {}, {},
+          {}, {}, {{1985, 1}}},
+     }},
+    {"CCamera_SelectGammaLutDlg",
+     "family22",
+     {
+         {"gamma set with two decimals", 51, 0, {Type(1009, "2.5"), Click(1068)}, {"list", "gama=2.50"},
+          {{1009, "2.5"}}, {}, {}, {}, {{1984, 0}, {1985, 2}}},
+     }},
+    {"CCam03_GeneralDlg",
+     "family03",
+     {
+         {"listing shown", 60, 0, {}, {"list"}, {{2164, "30000"}, {2167, "5000"}, {2158, "7"}}, {}, {}, {},
+          {{2154, 2}, {2172, 1}, {2174, 1}, {2170, 1}, {2171, 1}}},
+         {"sync sends its index", 60, 0, {Select(2172, 0)}, {"list", "sync=0"}, {}, {}, {}, {}, {{2172, 0}}},
+         {"a refused sync shows the previous item", 60, 0, {Busy, Select(2172, 2)}, {"list", "sync=2"}, {}, {}, {}, {},
+          {{2172, 1}}},
+         {"period clamped, then set", 61, 0, {Type(2164, "60000000"), Leave(2164), Click(2166)},
+          {"list", "tprd=50000000"}, {{2164, "50000000"}}},
+     }},
+    {"CCam01_ViewBayerDlg",
+     "family01",
+     {
+         {"listing shown, the ROI always on", 54, 0, {}, {"list"},
+          {{1013, "2000"}, {1017, "4000"}, {1019, "4000(H) X 2000(V)"}}, {1010}, {}, {},
+          {{1030, 2}, {1031, 1}, {1032, 0}, {1033, 1}, {1034, 0}}},
+         {"binning refreshes by listing", 54, 0, {Select(1032, 1)}, {"list", "binn=1", "list"}, {}, {}, {}, {},
+          {{1032, 1}}},
+         {"tap number sends its value", 54, 0, {Select(1030, 3)}, {"list", "clnk=10"}, {}, {}, {}, {}, {{1030, 3}}},
+         {"a ROI value by Enter, aligned, sets the size", 54, 0, {Type(1017, "3001"), Enter(1017)},
+          {"list", "ricc=3000"}, {{1017, "3000"}, {1019, "3000(H) X 2000(V)"}}},
+         {"a conflicting ROI value is reported", 54, 0, {ConflictOn("ricc"), Type(1017, "3000"), Enter(1017)},
+          {"list", "ricc=3000"}, {{1019, "4000(H) X 2000(V)"}}, {}, {}, {}, {}, {},
+          "Please check: Frame Period settings.\n\t\t\t\t\t\t\t\t  Note: ROI limits Frame Period value minimum."},
+     }},
+    {"CCam01_ViewDlg",
+     "family01",
+     {
+         {"rates of its own list", 55, 0, {Select(1034, 4)}, {"list", "BAUD=115200", "list"}, {}, {}, {}, {},
+          {{1034, 4}}},
+     }},
+    {"CCam02_ViewDlg",
+     "family02",
+     {
+         {"1000 left with the mouse shows 960 and sends nothing", 31, 0, {Type(1017, "1000"), Leave(1017)}, {"list"},
+          {{1017, "960"}}},
+         {"1000 by Enter sends 960", 31, 0, {Type(1017, "1000"), Enter(1017)}, {"list", "ricc=960"},
+          {{1019, "960(H) X 3072(V)"}}},
+         {"5000 by Enter sends 4096", 31, 0, {Type(1017, "5000"), Enter(1017)}, {"list", "ricc=4096"}},
+         {"arrows step by 64 and send nothing", 31, 0, {Spin(1014, 1)}, {"list"}, {{1013, "3072"}}},
+         {"arrow down from 3072 gives 3008", 31, 0, {Spin(1014, -1)}, {"list"}, {{1013, "3008"}}},
+         {"ROI off lists and shows the full frame", 31, 0, {Check(1010, false)}, {"list", "sroi=0", "list"},
+          {{1019, "4096(H) X 3072(V)"}}, {}, {1010}},
+         {"a conflicting ROI switch goes back and is reported", 31, 0, {ConflictOn("sroi"), Check(1010, false)},
+          {"list", "sroi=0"}, {{1019, "4096(H) X 3072(V)"}}, {1010}, {}, {}, {}, {},
+          "Please check: Frame Period settings.\n\t\t\t\t\t\t\t  Note: ROI limits Frame Period value minimum."},
+         {"a refused CamLink mode shows the previous item", 31, 0, {Busy, Select(1032, 3)}, {"list", "clnk=3"}, {},
+          {}, {}, {}, {{1032, 2}}},
+         {"a typed ROI value is put back by another ROI edit", 31, 0, {Type(1017, "512"), Type(1013, "600")},
+          {"list"}, {{1017, "4096"}}},
+     }},
+    {"CCam03_ViewDlg",
+     "family03",
+     {
+         {"a column count below 64 becomes 64, not 0", 60, 0, {Type(1017, "40"), Enter(1017)}, {"list", "r1cc=64"},
+          {{1017, "64"}}},
+         {"flip sends its index", 60, 0, {Select(1031, 1)}, {"list", "flip=1"}, {}, {}, {}, {}, {{1031, 1}}},
+         {"listing shown", 60, 0, {}, {"list"}, {{1019, "1024(H) X 2048(V)"}}, {1010}, {}, {},
+          {{1030, 1}, {1031, 2}}},
+     }},
+    {"CCam04_ViewDlg",
+     "family04",
+     {
+         {"types 58 and 59 step columns by 8", 58, 0, {Type(1017, "100"), Leave(1017)}, {"list"}, {{1017, "96"}}, {},
+          {}, {{"ricc", {8, 11656}}}},
+         {"types 56 and 57 start columns at 256", 56, 0, {Type(1017, "100"), Leave(1017)}, {"list"},
+          {{1017, "256"}}, {}, {}, {{"ricc", {256, 14192}}}},
+         {"ROI off shows the type's full frame", 58, 0, {Check(1010, false)}, {"list", "sroi=0", "list"},
+          {{1019, "11656(H) X 8742(V)"}}},
+     }},
+    {"CCam22_ViewDlg",
+     "family22",
+     {
+         {"row counts step by 20", 51, 0, {Type(1013, "105"), Leave(1013)}, {"list"}, {{1013, "100"}}},
+         {"flip Y sends its state", 51, 0, {Check(1031, true)}, {"list", "flpy=1"}, {}, {1031}},
+     }},
+    {"CCam23_ViewDlg",
+     "family23",
+     {
+         {"pixel clock", 53, 0, {Select(1031, 1)}, {"list", "pclk=1"}, {{1019, "9000(H) X 7000(V)"}}, {}, {}, {},
+          {{1030, 1}, {1031, 1}}},
+     }},
+    {"CCam21_ViewDlg",
+     "family21",
+     {
+         {"sensor mode 1 from the listing", 49, 0, {Check(1010, false)}, {"list", "sroi=0"},
+          {{1019, "3184(H) X 234(V)"}}, {}, {}, {{"rirc", {2, 234}}}, {{1033, 1}}},
+         {"choosing a mode sends it and lists", 49, 1, {Select(1033, 0)}, {"list", "mode=0", "list"}, {}, {}, {},
+          {{"rirc", {2, 6380}}}, {{1033, 0}}},
+         {"a refused mode keeps the mode", 49, 1, {Busy, Select(1033, 0)}, {"list", "mode=0"}, {}, {}, {}, {},
+          {{1033, 1}}, "The camera type has changed. Please open the camera again!"},
+     }},
+    {"CCam11_ViewDlg",
+     "family21",
+     {
+         {"ranges of sensor mode 2, the mode not read", 50, 2, {}, {"list"}, {}, {}, {},
+          {{"rirc", {2, 3190}}, {"ricc", {128, 4768}}}, {{1033, 0}}},
+     }},
+    {"CCam01_FFCBayerDlg",
+     "family01",
+     {
+         {"listing shown",
+          54,
+          0,
+          {},
+          {"list"},
+          {{2674, "1.5"}, {2677, "-12"}, {2723, "1000"}},
+          {2671, 2667, 2734}},
+         {"gain 9 by Enter sent as 8",
+          54,
+          0,
+          {Type(2674, "9"), Enter(2674)},
+          {"list", "dign=8.000"},
+          {{2674, "8"}}},
+         {"gain 0 sent as 0.01", 54, 0, {Type(2674, "0"), Enter(2674)}, {"list", "dign=0.010"}},
+         {"gain steps stop at 8 and send nothing",
+          54,
+          0,
+          {Type(2674, "8"), Spin(2675, 1)},
+          {"list"},
+          {{2674, "8"}}},
+         {"white-balance Exec lists", 54, 0, {Click(2733)}, {"list", "WBCL=1", "list"}},
+         {"a refused Exec sends no listing",
+          54,
+          0,
+          {Refuse("WBCL"), Click(2733)},
+          {"list", "WBCL=1"}},
+         {"Init calibrates without a listing", 54, 0, {Click(2672)}, {"list", "ffcl=0"}},
+         {"refused data mode shows the previous one",
+          54,
+          0,
+          {Busy, Click(2668)},
+          {"list", "dmod=2"},
+          {},
+          {2667},
+          {2668}},
+     }},
+    {"CCam01_FFCDlg",
+     "family01",
+     {
+         {"VFPN calibration", 55, 0, {Click(2681)}, {"list", "vclb=1"}},
+         {"offset clamped to its range",
+          55,
+          0,
+          {Type(2677, "-2000"), Leave(2677), Click(2679)},
+          {"list", "dios=-1023"}},
+     }},
+    {"CCam02_FFCDlg",
+     "family02",
+     {
+         {"listing shown",
+          31,
+          0,
+          {},
+          {"list"},
+          {{2112, "2.25"}, {2118, "1027"}, {2137, "5000"}},
+          {2105, 2136},
+          {2100},
+          {},
+          {{2744, 2}}},
+         {"gain Set lists",
+          31,
+          0,
+          {Type(2112, "2.5"), Click(2114)},
+          {"list", "DIGN=2.500", "list"}},
+         {"table item 3 sends 3",
+          31,
+          0,
+          {Select(2744, 2)},
+          {"list", "sfft=3"},
+          {},
+          {},
+          {},
+          {},
+          {{2744, 2}}},
+         {"the fourth white-balance field sends wpbl",
+          31,
+          0,
+          {Type(2118, "1500"), Click(2120)},
+          {"list", "wpbl=1500"}},
+         {"a typed list field is put back by another Set",
+          31,
+          0,
+          {Type(2137, "77"), Click(2091)},
+          {"list", "wbpr=1024"},
+          {{2137, "5000"}}},
+         {"white balance clamped to 512..2048",
+          31,
+          0,
+          {Type(2089, "3000"), Leave(2089)},
+          {"list"},
+          {{2089, "2048"}}},
+         {"refused list check box goes back",
+          31,
+          0,
+          {Busy, Check(2136, false)},
+          {"list", "ffle=0"},
+          {},
+          {2136}},
+     }},
+    {"CCam03_FFCBlackDlg",
+     "family03",
+     {
+         {"type 61 clamps the offset to 1023",
+          61,
+          0,
+          {Type(2131, "2000"), Leave(2131)},
+          {"list"},
+          {{2131, "1023"}}},
+         {"Reset sends its command", 61, 0, {Click(2140)}, {"list", "FFLR"}},
+     }},
+    {"CCam03_FFCBlackDlg",
+     "family02",
+     {
+         {"type 32 keeps an offset of 2000",
+          32,
+          0,
+          {Type(2131, "2000"), Leave(2131)},
+          {"list"},
+          {{2131, "2000"}}},
+     }},
+    {"CCam03_FFCDlg",
+     "family03",
+     {
+         {"offset 5000 becomes 1023",
+          60,
+          0,
+          {Type(2115, "5000"), Leave(2115)},
+          {"list"},
+          {{2115, "1023"}}},
+         {"gain 9 by Enter sent as 8 and listed",
+          60,
+          0,
+          {Type(2112, "9"), Enter(2112)},
+          {"list", "DIGN=8.000", "list"}},
+         {"listing shown",
+          60,
+          0,
+          {},
+          {"list"},
+          {{2089, "600"}, {2118, "900"}},
+          {2100, 2109},
+          {2105}},
+     }},
+    {"CCam04_FFCDlg",
+     "family04",
+     {
+         {"white balance from 1024",
+          56,
+          0,
+          {Type(2170, "5"), Leave(2170), Click(2172)},
+          {"list", "WBPR=1024"}},
+         {"Exec waits for the camera, no listing", 58, 0, {Click(1972)}, {"list", "ffcl=1"}},
+     }},
+    {"CCam04_FFCBlackDlg",
+     "family21",
+     {
+         {"listing shown", 50, 1, {}, {"list"}, {{1977, "1.25"}, {1980, "7"}}, {1970, 1973}},
+     }},
+    {"CCam22_FFCDlg",
+     "family22",
+     {
+         {"white-balance Init lists", 51, 0, {Click(2611)}, {"list", "WBCL=0", "list"}},
+         {"refused correction box goes back",
+          51,
+          0,
+          {Busy, Check(2613, true)},
+          {"list", "wbcr=1"},
+          {},
+          {},
+          {2613}},
+     }},
+    {"CCam22_FFCBlackDlg",
+     "family22",
+     {
+         {"test pattern 3", 52, 0, {Click(2587)}, {"list", "dmod=4"}, {}, {2587}},
+     }},
+    {"CCam23_FFCDlg",
+     "family23",
+     {
+         {"any offset is sent as typed",
+          53,
+          0,
+          {Type(1586, "-3000000"), Click(1588)},
+          {"list", "dios=-3000000"}},
+     }},
+    {"CCamera_TecDlg",
+     "family01",
+     {
+         {"listing shown, types 54 and 55 clamp to 30",
+          54,
+          0,
+          {Type(1005, "35"), Leave(1005)},
+          {"list"},
+          {{1005, "30"}, {2722, "-10 ~ 30 C"}},
+          {1004},
+          {1003},
+          {{"TSET", {-10, 30}}}},
+         {"type 3 accepts 0 to 40",
+          3,
+          0,
+          {Type(1005, "-5"), Leave(1005)},
+          {"list"},
+          {{1005, "0"}, {2722, "0 ~ 40 C"}},
+          {},
+          {},
+          {{"TSET", {0, 40}}}},
+         {"temperature and humidity read from the channel",
+          54,
+          0,
+          {Click(1077), Click(1078)},
+          {"list", "TEMP", "HMDT"},
+          {{1041, "31.25 C"}, {1042, "45.50 "}}},
+         {"listing shown", 55, 0, {}, {"list"}, {{1005, "12"}}, {1004}, {1003}},
+         {"a typed target is put back by a temperature read",
+          54,
+          0,
+          {Type(1005, "20"), Click(1077)},
+          {"list", "TEMP"},
+          {{1005, "12"}}},
+         {"refused TEC on keeps Off",
+          54,
+          0,
+          {Click(1003), Busy, Click(1004)},
+          {"list", "envt=0", "envt=1"},
+          {},
+          {1003},
+          {1004}},
+         {"Set sends the target",
+          55,
+          0,
+          {Type(1005, "-3"), Click(1430)},
+          {"list", "TSET=-3"},
+          {{1005, "-3"}}},
+     }},
+    {"CCam04TecDlg",
+     "family04",
+     {
+         {"target 60 sent as 55 by Enter",
+          56,
+          0,
+          {Type(1005, "60"), Enter(1005)},
+          {"list", "TSET=55"},
+          {{1005, "55"}},
+          {1003, 1007}},
+         {"refused fan on leaves Off",
+          56,
+          0,
+          {Click(1006), Busy, Click(1007)},
+          {"list", "envf=0", "envf=1"},
+          {},
+          {1006},
+          {1007}},
+         {"typed fan speed put back by TEC On",
+          56,
+          0,
+          {Type(1009, "100"), Click(1004)},
+          {"list", "envt=1"},
+          {{1009, "64"}},
+          {1004}},
+         {"fan speed clamped and set",
+          57,
+          0,
+          {Type(1009, "200"), Leave(1009), Click(1433)},
+          {"list", "EFAN=127"},
+          {{1009, "127"}}},
+         {"temperature read", 58, 0, {Click(1077)}, {"list", "TEMP"}, {{1041, "35.25 C"}}},
+     }},
+    {"CCam23TecDlg",
+     "family23",
+     {
+         {"target 45 becomes 40",
+          53,
+          0,
+          {Type(1005, "45"), Leave(1005), Click(1430)},
+          {"list", "TSET=40"},
+          {{1005, "40"}},
+          {1003, 1006}},
+     }},
+};
+
+// Every page of this group after the listing of its first case.
+TEST(AreaScanIScreens, EveryPageAfterItsListing) {
+  const char* bin = std::getenv("VORN_BINARY_DIR");
+  ASSERT_NE(bin, nullptr);
+  const QString dir = QString(bin) + "/screenshots/sensorpanel";
+  QDir().mkpath(dir);
+  std::set<std::string> done;
+  for (const PageCases& p : kPages) {
+    if (!done.insert(p.pageClass).second || p.cases.empty()) continue;
+    Shown shown(p.typeFile, p.pageClass, p.cases[0].cameraType, p.cases[0].sensorMode);
+    ASSERT_NE(shown.page, nullptr) << p.pageClass;
+    // The bad-pixel list shows the camera's list.
+    if (dynamic_cast<CBadPixelPage*>(shown.page)) Perform(shown.host, *shown.page, Click(CBadPixelPage::kRead));
+    PumpMessages();
+    const QImage image = shown.page->GetClientWidget()->grab().toImage();
+    EXPECT_TRUE(image.save(dir + "/" + QString::fromStdString(p.pageClass) + ".png")) << p.pageClass;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Area1, AreaScanIPages, ::testing::ValuesIn(kPages), [](const auto& info) {
+  return info.param.pageClass + "_" + info.param.typeFile;
+});
+
+}  // namespace
+}  // namespace sensorpanel::test

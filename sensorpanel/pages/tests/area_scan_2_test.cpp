@@ -1,0 +1,696 @@
+// The area-scan II pages on simulated cameras of their families: one table
+// of cases per page (listing, user input, camera replies -> commands, shown
+// values, put-back controls, conflict reports), then what passes between the
+// pages of one camera (sync mode, timing pictures, exposure and knee limits).
+#include <area_roi.h>
+#include <area_scan_pages.h>
+
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+#include <set>
+
+#include "page_fixture.h"
+
+namespace sensorpanel::test {
+namespace {
+
+const char kLinkConflict[] =
+    "Please check: Frame Period settings.\n\t\t\t\t\t\t\t\t  Note: CamLink Mode limits Frame Period value minimum.";
+const char kClockA[] =
+    "Please check: Frame Period settings.\n\t\t\t\t\t\t\t  Note: Camera Link Pixel Clock limits Frame Period value "
+    "minimum.";
+
+const char kFramePeriodNote[] =
+    "Please check: \n\t\t\t\t\t\t\t 1. Exposure Time settings.\n\t\t\t\t\t\t\t 2. Camera Link Pixel Clock && ROI && "
+    "Binning settings.\n\t\t\t\t\t\t\t Note: \n\t\t\t\t\t\t\t 1. Frame Period should be at least 37us Larger than "
+    "Exposure Time.\n\t\t\t\t\t\t\t 2. Minimum Frame Period Value is limited by Camera Link Pixel Clock && ROI && "
+    "Binning\n settings.";
+const char kExposure37Note[] =
+    "Please check: Frame Period settings.\nNote: Exposure Time should be at least 37us Less than Frame Period.";
+const char kExposure73Note[] =
+    "Please check: Frame Period settings.\nNote: Exposure Time should be at least 73us Less than Frame Period.";
+const char kKnee1ExposureNote[] =
+    "Please check: Exposure Time settings.\n\t\t\t\t\t\t\t\t\t Note: Exposure of kp1 should be less than Exposure "
+    "Time.";
+const char kBinningNote[] =
+    "Please check: Frame Period settings.\n\t\t\t\t\t\t\t  Note: Binning limits Frame Period value minimum.";
+const char kRoiBoxNote[] =
+    "Please check: Frame Period settings.\n\t\t\t\t\t\t\t  Note: ROI limits Frame Period value minimum.";
+
+const PageCases kPages[] = {
+    {"CCam17_GeneralDlg",
+     "family17",
+     {
+         {"listing shown", 40, 0, {}, {"list"}, {{1239, "10"}}, {1233, 1011, 1236, 1238}, {1234, 1012}, {},
+          {{1158, 1}, {1242, 1}, {1243, 0}, {1244, 1}, {1245, 1}}},
+         {"10Tap then 10bit send 3 and 7", 40, 0, {Select(1242, 3), Select(1243, 1)}, {"list", "clnk=3", "clnk=7"},
+          {}, {}, {}, {}, {{1242, 3}, {1243, 1}}},
+         {"conflicting link mode goes back and is reported", 40, 0, {ConflictOn("clnk"), Select(1242, 2)},
+          {"list", "clnk=2"}, {}, {}, {}, {}, {{1242, 1}}, "", kLinkConflict},
+         {"Enter clamps the count, sends it, then starts the burst", 40, 0, {Type(1239, "300"), Enter(1239)},
+          {"list", "fcnt=255", "brun"}, {{1239, "255"}}},
+         {"a refused count starts no burst", 40, 0, {Refuse("fcnt"), Type(1239, "0"), Leave(1239), Click(1241)},
+          {"list", "fcnt=1"}, {{1239, "1"}}},
+         {"refused sync mode shows the previous one", 40, 0, {Busy, Click(1012)}, {"list", "fsyn=1"}, {}, {1011},
+          {1012}},
+         {"baud rate, then the listing at the new rate", 40, 0, {Select(1245, 6)}, {"list", "BAUD=115200", "list"},
+          {}, {}, {}, {}, {{1245, 6}}},
+         {"listing lost after the baud rate", 40, 0, {Refuse("list"), Select(1245, 6)},
+          {"list", "BAUD=115200", "list"}, {}, {}, {}, {}, {}, "Set Baud Rate Failure,Please Reconnect"},
+     }},
+    {"CCam12_ModeDlg",
+     "family12",
+     {
+         {"listing shown", 34, 0, {}, {"list"}, {{1005, "5"}}, {1003, 1017, 1011, 1007, 1009}, {}, {},
+          {{1120, 0}, {1119, 1}}},
+         {"link mode radio", 34, 0, {Click(1013)}, {"list", "clnk=2"}, {}, {1013}, {1011}},
+         {"pixel clock conflict", 34, 0, {ConflictOn("pclk"), Select(1120, 1)}, {"list", "pclk=1"}, {}, {}, {}, {},
+          {{1120, 0}}, "", kClockA},
+         {"Start sends the count and starts the burst", 34, 0, {Type(1005, "7"), Click(1077)},
+          {"list", "fcnt=7", "brun"}},
+         {"the hidden Set sends the count only", 34, 0, {Type(1005, "7"), Click(1209)}, {"list", "fcnt=7"}},
+     }},
+    {"CCam13_GeneralDlg",
+     "family17",
+     {
+         {"listing shown", 42, 0, {}, {"list"}, {}, {1011, 1236}, {}, {}, {{1158, 1}, {1242, 1}, {1243, 0}, {1244, 0}}},
+         {"sync mode asks for the listing", 42, 0, {Click(1012)}, {"list", "fsyn=1", "list"}, {}, {1012}, {1011}},
+         {"sync mode without its listing shows the previous one", 42, 0, {Refuse("list"), Click(1012)},
+          {"list", "fsyn=1", "list"}, {}, {1011}, {1012}},
+         {"70M sends 2", 42, 0, {Select(1244, 1)}, {"list", "pclk=2"}, {}, {}, {}, {}, {{1244, 1}}},
+         {"12bit then 10Tap send 8 and 11", 42, 0, {Select(1243, 2), Select(1242, 3)}, {"list", "clnk=8", "clnk=11"},
+          {}, {}, {}, {}, {{1242, 3}, {1243, 2}}},
+         {"8Tap with 12bit has a code of its own", 42, 0, {Select(1243, 2), Select(1242, 2)},
+          {"list", "clnk=8", "clnk=10"}},
+     }},
+    {"CCam18_GeneralDlg",
+     "family18",
+     {
+         {"code 9 read as 10Tap with 10bit", 38, 0, {}, {"list"}, {{1027, "-12"}, {1344, "1"}}, {1332, 1334, 1341}, {},
+          {}, {{1331, 0}, {1347, 3}, {1348, 1}, {1349, 0}}},
+         {"12bit with 10Tap sends 11", 38, 0, {Select(1348, 2)}, {"list", "clnk=11"}, {}, {}, {}, {}, {{1348, 2}}},
+         {"offset clamped to its range", 38, 0, {Type(1027, "-3000"), Leave(1027), Click(1028)}, {"list", "anos=-2047"},
+          {{1027, "-2047"}}},
+         {"refused pixel clock goes back without a report", 38, 0, {Refuse("pclk"), Select(1349, 1)},
+          {"list", "pclk=1"}, {}, {}, {}, {}, {{1349, 0}}},
+     }},
+    {"CCam19_GeneralDlg",
+     "family17",
+     {
+         {"listing shown", 46, 0, {}, {"list"}, {{2858, "1"}, {2860, "200"}, {2863, "0"}}, {1011}, {}, {},
+          {{2866, 0}, {1244, 0}, {1242, 1}}},
+         {"Enter clamps the trigger frame count and sends it", 46, 0, {Type(2863, "70000"), Enter(2863)},
+          {"list", "trfc=65535"}, {{2863, "65535"}}},
+         {"offset clamped to 0..1023", 46, 0, {Type(2860, "2000"), Leave(2860)}, {"list"}, {{2860, "1023"}}},
+         {"typed gain set", 46, 0, {Type(2858, "100"), Click(2857)}, {"list", "pagn=100"}, {{2858, "100"}}},
+         {"sensor mode", 46, 0, {Select(2866, 1)}, {"list", "fttg=1"}, {}, {}, {}, {}, {{2866, 1}}},
+     }},
+    {"CCam14_GeneralDlg",
+     "family14",
+     {
+         {"listing: All shows tap A", 48, 0, {}, {"list"},
+          {{1818, "300"}, {1824, "300"}, {1830, "301"}, {1821, "40"}, {1843, "43"}}, {1022, 1028}, {}, {},
+          {{1816, 0}, {1817, 1}}},
+         {"an accepted Gain All is every tap's", 48, 0, {Type(1818, "500"), Click(1819)}, {"list", "angn=500"},
+          {{1824, "500"}, {1845, "500"}}},
+         {"an unapplied tap gain comes back as All's value", 48, 0,
+          {Type(1818, "500"), Click(1819), Type(1830, "7"), Click(1022)}, {"list", "angn=500", "fmod=0"},
+          {{1830, "500"}}},
+         {"offset clamped to 0..1023", 48, 0, {Type(1827, "2000"), Leave(1827)}, {"list"}, {{1827, "1023"}}},
+     }},
+    {"CCam12_GainOffsetDlg",
+     "family12",
+     {
+         {"listing: All shows tap A", 34, 0, {}, {"list"}, {{1186, "100"}, {1187, "20"}, {1196, "16384"}},
+          {1003, 1008, 1192}},
+         {"gain for All, then tap C shows it without a command", 34, 0, {Type(1186, "500"), Click(1191), Click(1006)},
+          {"list", "angn=500"}, {{1186, "500"}}, {1006}, {1003}},
+         {"tap B sends its own key", 34, 0, {Click(1005), Type(1186, "250"), Enter(1186)}, {"list", "angb=250"},
+          {{1186, "250"}}},
+         {"a typed gain is dropped by choosing a tap", 34, 0, {Type(1186, "777"), Click(1006)}, {"list"},
+          {{1186, "120"}}},
+         {"offset tap D", 34, 0, {Click(1012), Type(1187, "2000"), Leave(1187), Click(1188)}, {"list", "anod=1023"}},
+         {"balance gain minimum", 34, 0, {Type(1196, "16000"), Leave(1196)}, {"list"}, {{1196, "16384"}}},
+         {"balance gain maximum", 34, 0, {Type(1199, "40000"), Leave(1199)}, {"list"}, {{1199, "32768"}}},
+         {"calibration, then one listing", 34, 0, {Click(1195)}, {"list", "tgcl=1", "list"}},
+         {"refused correction switch goes back", 34, 0, {Refuse("tbcr"), Click(1193)}, {"list", "tbcr=1"}, {}, {1192},
+          {1193}},
+     }},
+    {"CCam49_GainOffsetDlg",
+     "family49",
+     {
+         {"an accepted Offset All is every tap's", 33, 0, {Type(1012, "600"), Click(1017)}, {"list", "anos=600"},
+          {{1013, "600"}, {1016, "600"}}},
+         {"balance gain 41 becomes 40", 33, 0, {Type(1022, "41"), Leave(1022)}, {"list"}, {{1022, "40"}}},
+         {"calibration, then one listing", 33, 0, {Click(1076)}, {"list", "tbcl=0", "list"}},
+     }},
+    {"CCam14_TapBalanceDlg",
+     "family14",
+     {
+         {"balance gain ends at 32767", 48, 0, {Type(1850, "40000"), Leave(1850)}, {"list"}, {{1850, "32767"}}},
+         {"Enter in a balance offset clamps and sends it", 48, 0, {Type(1030, "300"), Enter(1030)},
+          {"list", "tboa=256"}},
+         {"offset calibration", 48, 0, {Click(1079)}, {"list", "tocl=1", "list"}},
+     }},
+    {"CCam20_GeneralDlg",
+     "family20",
+     {
+         {"listing shown", 44, 0, {}, {"list"}, {{2323, "40000"}, {2326, "20000.5"}, {2377, "-20"}}, {2320}, {}, {},
+          {{2319, 1}, {1254, 0}, {1252, 1}, {2317, 2}, {2329, 1}, {2330, 1}, {2331, 1}}},
+         {"mapped lists send their values", 44, 0, {Select(2319, 2), Select(2317, 3), Select(2329, 2)},
+          {"list", "angn=4", "clnk=10", "bits=12"}},
+         {"frame period clamped and sent with three decimals", 44, 0,
+          {Type(2323, "60000000"), Leave(2323), Click(2325)}, {"list", "tprd=55000000.000"}, {{2323, "55000000"}}},
+         {"offset clamped to -1024", 44, 0, {Type(2377, "-2000"), Leave(2377)}, {"list"}, {{2377, "-1024"}}},
+         {"spin steps a thousandth", 44, 0, {Type(2323, "1000"), Spin(2324, 1)}, {"list"}, {{2323, "1000.001"}}},
+         {"spin stops at the lower limit", 44, 0, {Type(2326, "1"), Spin(2327, -1)}, {"list"}, {{2326, "1"}}},
+     }},
+    {"CCam12_IODlg",
+     "family12",
+     {
+         {"frame period minimum", 34, 0, {Type(1220, "5"), Leave(1220)}, {"list"}, {{1220, "216"}}},
+         {"exposure maximum", 34, 0, {Type(1223, "60000000"), Leave(1223)}, {"list"}, {{1223, "50000000"}}},
+         {"frame period conflict: typed value kept until another edit", 34, 0,
+          {ConflictOn("tprd"), Type(1220, "1000"), Click(1222), Type(1223, "5")}, {"list", "tprd=1000"},
+          {{1220, "40000"}}, {}, {}, {}, {}, "", kFramePeriodNote},
+         {"exposure conflict", 34, 0, {ConflictOn("texp"), Type(1223, "99"), Click(1225)}, {"list", "texp=99"}, {},
+          {}, {}, {}, {}, "", kExposure37Note},
+         {"refused polarity goes back", 34, 0, {Refuse("ftpr"), Select(1218, 1)}, {"list", "ftpr=1"}, {}, {}, {}, {},
+          {{1218, 0}}},
+     }},
+    {"CCam18_ModeDlg",
+     "family18",
+     {
+         {"frame period minimum of family 18", 38, 0, {Type(1351, "100"), Leave(1351)}, {"list"}, {{1351, "75100"}},
+          {}, {}, {}, {{1364, 1}}},
+         {"exposure minimum of family 18", 38, 0, {Type(1354, "5"), Leave(1354)}, {"list"}, {{1354, "80"}}},
+         {"strobe width of family 18", 38, 0, {Type(1361, "60000000"), Leave(1361)}, {"list"}, {{1361, "50000000"}}},
+         {"exposure conflict", 38, 0, {ConflictOn("texp"), Type(1354, "90000"), Click(1356)}, {"list", "texp=90000"},
+          {}, {}, {}, {}, {}, "", kExposure73Note},
+     }},
+    {"CCam13_ModeDlg",
+     "family17",
+     {
+         {"debounce limits", 42, 0, {Type(2845, "70000"), Leave(2845)}, {"list"}, {{2845, "65535"}}},
+         {"threshold", 42, 0, {Select(2840, 1)}, {"list", "ftth=1"}, {}, {}, {}, {}, {{2840, 1}}},
+     }},
+    {"CCam17_ModeDlg",
+     "family17",
+     {
+         {"strobe width limit", 40, 0, {Type(1256, "20000000"), Leave(1256)}, {"list"}, {{1256, "10000000"}}},
+         {"burst delay Set", 40, 0, {Type(1264, "20"), Click(1266)}, {"list", "tbtd=20"}},
+     }},
+    {"CCam19_ModeDlg",
+     "family17",
+     {
+         {"Enter in the integration width", 46, 0, {Type(2873, "70000"), Enter(2873)}, {"list", "itgw=65535"},
+          {{2873, "65535"}}},
+         {"strobe source", 46, 0, {Select(1254, 1)}, {"list", "stse=1"}, {}, {}, {}, {}, {{1254, 1}, {1252, 0}}},
+         {"no HDR page, no exposure note", 46, 0, {ConflictOn("texp"), Type(1249, "100"), Click(1251)},
+          {"list", "texp=100"}},
+     }},
+    {"CCam17_AdvancedDlg",
+     "family17",
+     {
+         {"listing shown", 40, 0, {}, {"list"}, {{1142, "5000"}, {1145, "8000"}, {1158, "40"}}, {}, {}, {},
+          {{1233, 1}}},
+         {"voltage clamped to 63", 40, 0, {Type(1158, "70"), Leave(1158)}, {"list"}, {{1158, "63"}}},
+         {"voltage clamped to 0", 40, 0, {Type(1150, "-5"), Leave(1150)}, {"list"}, {{1150, "0"}}},
+         {"knee-1 exposure conflict in mode 1", 40, 0, {ConflictOn("tex1"), Type(1142, "100"), Click(1144)},
+          {"list", "tex1=100"}, {}, {}, {}, {}, {}, "", kKnee1ExposureNote},
+         {"refused mode goes back", 40, 0, {Refuse("hdmd"), Select(1233, 2)}, {"list", "hdmd=2"}, {}, {}, {}, {},
+          {{1233, 1}}},
+     }},
+    {"CCam20_HdrDlg",
+     "family20",
+     {
+         {"listing limits level B to level A", 44, 0, {Type(2312, "2900"), Leave(2312)}, {"list"}, {{2312, "2500"}},
+          {}, {}, {{"HDRB", {1800, 2500}}}, {{2301, 0}, {2315, 0}}},
+         {"knee count sends its value, the mode waits long", 44, 0, {Select(2315, 1), Select(2301, 1)},
+          {"list", "hdrn=2", "shdr=1"}, {}, {}, {}, {}, {{2315, 1}, {2301, 1}}},
+         {"an accepted level A limits level B", 44, 0, {Type(2309, "2200"), Click(2311), Type(2312, "2900"), Leave(2312)},
+          {"list", "HDRA=2200"}, {{2312, "2200"}}},
+     }},
+    {"CCam14_BurstDlg",
+     "family14",
+     {
+         {"Enter in the count sends it and starts a burst", 48, 0, {Type(1807, "300"), Enter(1807)},
+          {"list", "bcnt=255", "brun"}, {{1807, "255"}}},
+         {"delay clamped to 1", 48, 0, {Type(1813, "0"), Leave(1813)}, {"list"}, {{1813, "1"}}},
+         {"a refused count starts no burst", 48, 0, {Refuse("bcnt"), Type(1807, "5"), Click(1806)}, {"list", "bcnt=5"}},
+         {"a typed delay comes back when the count is entered", 48, 0, {Type(1813, "77"), Type(1807, "3")}, {"list"},
+          {{1813, "5"}}},
+     }},
+    {"CCam14_TimingDlg",
+     "family14",
+     {
+         {"exposure minimum 37", 48, 0, {Type(1864, "5"), Leave(1864)}, {"list"}, {{1864, "37"}}},
+         {"refused sync mode shows the previous one", 48, 0, {Refuse("fsyn"), Click(1863)}, {"list", "fsyn=1"}, {},
+          {1862}, {1863}},
+     }},
+    {"CCam19_AutoExposureDlg",
+     "family17",
+     {
+         {"X start rounded down to 16", 46, 0, {Type(2386, "1000"), Leave(2386)}, {"list"}, {{2386, "992"}}},
+         {"X start clamped", 46, 0, {Type(2386, "2600"), Leave(2386)}, {"list"}, {{2386, "2544"}}},
+         {"width aligned", 46, 0, {Type(2389, "20"), Leave(2389)}, {"list"}, {{2389, "16"}}},
+         {"width clamped to its minimum", 46, 0, {Type(2389, "5"), Leave(2389)}, {"list"}, {{2389, "16"}}},
+         {"spin up near the maximum stops at it", 46, 0, {Type(2386, "2540"), Spin(2387, 1)}, {"list"},
+          {{2386, "2544"}}},
+         {"spin down near the minimum stops at it", 46, 0, {Type(2386, "10"), Spin(2387, -1)}, {"list"},
+          {{2386, "0"}}},
+         {"a mode change puts an unapplied edit back first", 46, 0, {Type(2821, "99"), Select(2824, 2)},
+          {"list", "aeen=2"}, {{2821, "2000"}}},
+         {"gain limit", 46, 0, {Type(2398, "300"), Enter(2398)}, {"list", "agmx=240"}},
+     }},
+    {"CCam20_AutoExposureDlg",
+     "family20",
+     {
+         {"region keys of family 20", 45, 0, {Type(2386, "1000"), Enter(2386)}, {"list", "aerx=992"}},
+         {"reference value", 45, 0, {Type(2821, "0"), Enter(2821)}, {"list", "aevl=1"}},
+     }},
+    {"CCam12_ViewDlg",
+     "family12",
+     {
+         {"listing: the size of the applied region", 34, 0, {}, {"list"}, {{1062, "4000(H) X 3000(V)"}, {1007, "4000"}},
+          {1054, 1003, 1015, 1014}},
+         {"Enter sends the clamped column count", 34, 0, {Type(1007, "7000"), Enter(1007)}, {"list", "ricc=6576"},
+          {{1007, "6576"}, {1062, "6576(H) X 3000(V)"}}},
+         {"an accepted row start centres the rows", 34, 0, {Type(1009, "1000"), Enter(1009)}, {"list", "rirs=1000"},
+          {{1011, "2384"}}},
+         {"an accepted row count centres the rows", 34, 0, {Type(1011, "4380"), Enter(1011)}, {"list", "rirc=4380"},
+          {{1009, "2"}}},
+         {"leaving only clamps and aligns", 34, 0, {Type(1007, "17"), Leave(1007)}, {"list"}, {{1007, "16"}}},
+         {"a row count below the minimum", 34, 0, {Type(1011, "3"), Leave(1011)}, {"list"}, {{1011, "4"}}},
+         {"spin steps by the column step", 34, 0, {Spin(1008, -1)}, {"list"}, {{1007, "3984"}}},
+         {"binning conflict", 34, 0, {ConflictOn("binn"), Click(1004)}, {"list", "binn=1"}, {}, {1003}, {1004}, {}, {},
+          "", kBinningNote},
+         {"refused ROI box goes back with its note", 34, 0, {ConflictOn("sroi"), Check(1054, false)},
+          {"list", "sroi=0"}, {{1062, "4000(H) X 3000(V)"}}, {1054}, {}, {}, {}, "", kRoiBoxNote},
+         {"ROI off shows the full frame", 34, 0, {Check(1054, false)}, {"list", "sroi=0"},
+          {{1062, "6576(H) X 4384(V)"}}, {}, {1054}},
+     }},
+    {"CCam18_ViewDlg",
+     "family18",
+     {
+         {"type 38: a row count never aligns to 0", 38, 0, {Type(1329, "3"), Enter(1329)}, {"list", "rirc=4"}},
+         {"type 39 aligns rows to 2", 39, 0, {Type(1329, "3"), Enter(1329)}, {"list", "rirc=2"}},
+     }},
+    {"CCam13_ViewDlg",
+     "family17",
+     {
+         {"the listing follows a refused region value", 42, 0, {Refuse("r1cs"), Type(1005, "100"), Enter(1005)},
+          {"list", "r1cs=96", "list"}},
+         {"square sensor model", 42, 0, {Model("WZ7MCL-246C")}, {"list"}, {{1062, "2048(H) X 2048(V)"}}, {}, {}, 
+          {{"r1rs", {0, 2040}}, {"r1rc", {8, 2048}}}},
+         {"a longer model text is another model", 42, 0, {Model("WZ7MCL-246C2")}, {"list"},
+          {{1062, "2048(H) X 1088(V)"}}, {}, {}, {{"r1rs", {0, 1080}}, {"r1rc", {8, 1088}}}},
+         {"a refused ROI box sends no listing", 42, 0, {Refuse("sroi"), Check(1054, true)}, {"list", "sroi=1"}, {}, {},
+          {1054}},
+         {"an accepted ROI box lists", 42, 0, {Check(1054, true)}, {"list", "sroi=1", "list"}, {}, {1054}},
+     }},
+    {"CCam19_ViewDlg",
+     "family17",
+     {
+         {"column count minimum", 46, 0, {Type(1007, "100"), Leave(1007)}, {"list"}, {{1007, "272"}}},
+         {"flip", 46, 0, {Select(2316, 3)}, {"list", "flip=3"}, {}, {}, {}, {}, {{2316, 3}}},
+     }},
+    {"CCam20_ViewDlg",
+     "family20",
+     {
+         {"the region is always on", 44, 0, {}, {"list"}, {{1062, "2560(H) X 2048(V)"}}, {1054}, {}, {},
+          {{2315, 0}}},
+         {"a column count below 64 is sent as 64", 44, 0, {Type(1007, "10"), Enter(1007)}, {"list", "ricc=64"}},
+     }},
+    {"CCam14_ViewDlg",
+     "family14",
+     {
+         {"row count steps by 8", 48, 0, {Spin(1887, -1)}, {"list"}, {{1886, "5352"}}},
+         {"invert", 48, 0, {Click(1900)}, {"list", "invt=1"}, {}, {1900}},
+     }},
+    {"CCam12_FFCBlackDlg",
+     "family12",
+     {
+         {"listing shown", 34, 0, {}, {"list"}, {{1022, "1.5"}, {1024, "0"}}, {1004, 1016}},
+         {"gain clamped to 15", 34, 0, {Type(1022, "20"), Leave(1022)}, {"list"}, {{1022, "15"}}},
+         {"gain sent with three decimals", 34, 0, {Type(1022, "2.25"), Enter(1022)}, {"list", "DIGN=2.250"},
+          {{1022, "2.25"}}},
+         {"gain spin stops at 15", 34, 0, {Type(1022, "15"), Spin(1021, 1)}, {"list"}, {{1022, "15"}}},
+         {"refused data mode shows the previous one", 34, 0, {Refuse("dmod"), Click(1018)}, {"list", "dmod=1"}, {},
+          {1016}, {1018}},
+         {"calibration without a listing", 34, 0, {Click(1118)}, {"list", "ffcl=1"}},
+         {"write switches the correction off and on again", 34, 0, {Click(1078), Click(1079)},
+          {"list", "rffp", "ffcr=0", "wffp=10,20", "wffp=30,-40", "ffcr=1"}, {}, {1004}},
+     }},
+    {"CCam14_FFCDlg",
+     "family14",
+     {
+         {"correction radios", 48, 0, {Click(1909)}, {"list", "ffcr=0"}, {}, {1909}, {1910}},
+     }},
+    {"CCam13_FFCBlackDlg",
+     "family17",
+     {
+         {"listing shown", 43, 0, {}, {"list"}, {{1307, "1.5"}}, {1301, 1304}},
+         {"a refused check box goes back", 43, 0, {Refuse("ffcr"), Check(1301, false)}, {"list", "ffcr=0"}, {},
+          {1301}},
+     }},
+    {"CCam17_FFCBlackDlg",
+     "family17",
+     {
+         {"offset limits of family 17", 41, 0, {Type(1310, "5000"), Leave(1310)}, {"list"}, {{1310, "1023"}}},
+         {"a write stopped after a refused point leaves the correction off", 41, 0,
+          {Click(1298), Refuse("wffp"), Click(1299)}, {"list", "rffp", "ffcr=0", "wffp=10,20"}, {}, {}, {1301}},
+     }},
+    {"CCam18_FFCBlackDlg",
+     "family18",
+     {
+         {"three data modes", 39, 0, {Click(1411)}, {"list", "dmod=2"}, {}, {1411}},
+     }},
+    {"CCam19_FFCBlackDlg",
+     "family17",
+     {
+         {"gain steps by 0.04 with two decimals", 47, 0, {Type(1286, "0.5"), Spin(1287, 1)}, {"list"},
+          {{1286, "0.54"}}},
+         {"gain sent with two decimals", 47, 0, {Type(1286, "0.5"), Enter(1286)}, {"list", "DIGN=0.50"}},
+         {"gain clamped to 0.01", 47, 0, {Type(1286, "0"), Leave(1286)}, {"list"}, {{1286, "0.01"}}},
+         {"gain never steps below its minimum", 47, 0, {Type(1286, "0.02"), Spin(1287, -1)}, {"list"}, {{1286, "0.01"}}},
+     }},
+    {"CCam20_FFCBlackDlg",
+     "family20",
+     {
+         {"the listed sixteenths shown as the gain", 45, 0, {}, {"list"}, {{2266, "1.25"}}},
+         {"gain 1.5 sent as 24 sixteenths", 45, 0, {Type(2266, "1.5"), Click(2268)}, {"list", "DIGN=24"}},
+         {"the gain kept is the one the camera got", 45, 0, {Type(2266, "1.53"), Click(2268), Type(2269, "5")},
+          {"list", "DIGN=24"}, {{2266, "1.5"}}},
+         {"black level calibration, then the listing", 45, 0, {Click(2376)}, {"list", "bcal=1", "list"}},
+     }},
+    {"CCam12_FFCDlg",
+     "family12",
+     {
+         {"listing shown", 35, 0, {}, {"list"}, {{1418, "1024"}, {1421, "1000"}, {1424, "1100"}}, {1004}},
+         {"white balance clamped to 512", 35, 0, {Type(1418, "100"), Leave(1418)}, {"list"}, {{1418, "512"}}},
+     }},
+    {"CCam17_FFCDlg",
+     "family17",
+     {
+         {"four channels of 0..127", 40, 0, {Type(1268, "200"), Leave(1268)}, {"list"}, {{1268, "127"}, {1293, "61"}}},
+         {"white-balance Init waits less and lists", 40, 0, {Click(1081)}, {"list", "WBCL=0", "list"}},
+     }},
+    {"CCam18_FFCDlg",
+     "family18",
+     {
+         {"white balance clamped and sent on Enter", 38, 0, {Type(1373, "5000"), Enter(1373)}, {"list", "WBPR=2047"}},
+         {"Exec, then one listing", 38, 0, {Click(1383)}, {"list", "WBCL=1", "list"}},
+         {"a refused Exec sends no listing", 38, 0, {Refuse("WBCL"), Click(1383)}, {"list", "WBCL=1"}},
+         {"a refused Correction goes back", 38, 0, {Refuse("wbcr"), Check(1384, true)}, {"list", "wbcr=1"}, {}, {},
+          {1384}},
+         {"typing in R, then Set of G: R comes back", 38, 0, {Type(1373, "999"), Type(1376, "1500"), Click(1378)},
+          {"list", "WBPG=1500"}, {{1373, "1024"}}},
+     }},
+    {"CCam19_FFCDlg",
+     "family17",
+     {
+         {"white balance up to 28671", 46, 0, {Type(1274, "30000"), Enter(1274)}, {"list", "WPBL=28671"}},
+     }},
+    {"CCam20_FFCDlg",
+     "family20",
+     {
+         {"the Type list sends nothing", 44, 0, {Select(1984, 1)}, {"list"}, {}, {}, {}, {}, {{1984, 1}}},
+     }},
+    {"CCam18_OldFFCDlg",
+     "family18",
+     {
+         {"offset limits of the older generation", 37, 0, {Type(1024, "-2000"), Leave(1024)}, {"list"},
+          {{1024, "-1023"}}},
+     }},
+    {"CCam49_FFCDlg",
+     "family49",
+     {
+         {"invert image", 33, 0, {Click(1012)}, {"list", "invt=1"}, {}, {1012}, {1011}},
+     }},
+    {"CCam18_OldModeDlg",
+     "family18",
+     {
+         {"exposure minimum 50", 37, 0, {Type(1056, "20"), Leave(1056)}, {"list"}, {{1056, "50"}}},
+         {"frame period minimum 100", 37, 0, {Type(1032, "150"), Leave(1032)}, {"list"}, {{1032, "150"}}},
+         {"exposure conflict", 37, 0, {ConflictOn("texp"), Type(1056, "30000"), Click(1029)}, {"list", "texp=30000"},
+          {}, {}, {}, {}, {}, "",
+          "Please check: Frame Period settings.\n\t\t\t\t\t\t\t  Note: Exposure Time should be at least 50us Less "
+          "than Frame Period."},
+         {"refused sync mode shows the previous one", 37, 0, {Refuse("sync"), Select(1085, 2)}, {"list", "sync=2"}, {},
+          {}, {}, {}, {{1085, 0}}},
+     }},
+    {"CCam49_ModeDlg",
+     "family49",
+     {
+         {"frame period minimum 215", 33, 0, {Type(1032, "150"), Leave(1032)}, {"list"}, {{1032, "215"}}},
+         {"trigger offset", 33, 0, {Type(1030, "20"), Click(1033)}, {"list", "tios=20"}},
+     }},
+    {"CCam18_OldViewDlg",
+     "family18",
+     {
+         {"listed code 9 is 8Tap with 12bit", 37, 0, {}, {"list"}, {}, {}, {}, {}, {{1058, 2}, {1057, 2}}},
+         {"10Tap, then 10bit", 37, 0, {Select(1058, 3), Select(1057, 1)}, {"list", "clnk=11", "clnk=10"}},
+         {"an accepted row start centres the rows", 37, 0, {Type(1009, "1000"), Enter(1009)}, {"list", "rirs=1000"},
+          {{1011, "4004"}}},
+         {"Enter in the analog offset", 37, 0, {Type(1027, "2000"), Enter(1027)}, {"list", "anos=1023"}},
+     }},
+    {"CCam49_ViewDlg",
+     "family49",
+     {
+         {"row start aligned below its maximum", 33, 0, {Type(1009, "2190"), Leave(1009)}, {"list"}, {{1009, "2188"}}},
+         {"flip sent with its own key", 33, 0, {Select(1117, 2)}, {"list", "Flip=2"}},
+         {"column start aligned on Enter", 33, 0, {Type(1005, "1000"), Enter(1005)}, {"list", "rics=992"}},
+     }},
+    {"CCam17_ROIDlg",
+     "family17",
+     {
+         {"flip and subsampling", 40, 0, {Select(1293, 1), Refuse("subs"), Select(1234, 1)},
+          {"list", "flip=1", "subs=1"}, {}, {}, {}, {}, {{1293, 1}, {1234, 0}}},
+         {"Enter applies nothing", 40, 0, {Enter(1293)}, {"list"}},
+     }},
+};
+
+class AreaScanPages : public PageTest {};
+TEST_P(AreaScanPages, Cases) { RunPageCases(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(AreaScanII, AreaScanPages, ::testing::ValuesIn(kPages),
+                         [](const auto& info) { return info.param.pageClass; });
+
+
+// Several pages of one camera under one main dialog: every listing reloads
+// them all in order, and the timing-picture message redraws the timing pages.
+class CMultiPageHost : public CTestHost {
+ public:
+  using CTestHost::CTestHost;
+  bool SendCommand(const CString& command, int waitMs, int flag) override {
+    const bool ok = CTestHost::SendCommand(command, waitMs, flag);
+    if (ok && command.str() == "list") ReloadAll();
+    return ok;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_UPDATE_TIMING_PICTURE) {
+      for (auto& p : pages) p->UpdateTimingPicture();
+      return 0;
+    }
+    return CTestHost::WindowProc(message, wParam, lParam);
+  }
+  void ReloadAll() {
+    for (auto& p : pages) p->ReadCameraParams(0);
+  }
+  std::vector<std::unique_ptr<CCameraPage>> pages;
+};
+
+class CameraPages : public PageTest {
+ protected:
+  void Open(const std::string& family, int type, const std::vector<std::string>& classes) {
+    AreaValues() = {};
+    host_ = std::make_unique<CMultiPageHost>(TypeFile(family));
+    host_->cameraType = type;
+    ASSERT_TRUE(host_->Create(400, nullptr));
+    ASSERT_TRUE(tab_.Create(nullptr, "tab", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 360), host_.get(), 1000));
+    for (const std::string& c : classes) {
+      host_->pages.push_back(CreatePage(c));
+      ASSERT_TRUE(host_->pages.back()->Create(host_->pages.back()->m_nIDTemplate, &tab_));
+    }
+    host_->ShowWindow(SW_SHOW);
+    host_->ForgetLog();
+    host_->SendCommand("list", 5000, 1);
+  }
+  void TearDown() override {
+    if (!host_) return;
+    host_->SetFocus();  // no edit of a page being destroyed keeps the focus
+    for (auto& p : host_->pages) p->DestroyWindow();
+    tab_.DestroyWindow();
+    host_->DestroyWindow();
+    host_.reset();
+  }
+  template <class T = CAreaPage>
+  T* Page(size_t i) {
+    return dynamic_cast<T*>(host_->pages[i].get());
+  }
+  std::unique_ptr<CMultiPageHost> host_;
+  CWnd tab_;
+};
+
+TEST_F(CameraPages, SyncModeRedrawsTheTimingPictureBeforeTheHandlerReturns) {
+  Open("family17", 40, {"CCam17_GeneralDlg", "CCam17_ModeDlg"});
+  EXPECT_EQ(Page(1)->Picture(), 230);  // internal, rising burst edge, strobe high
+  Command(Page(0), 1013, BN_CLICKED);   // PWM external
+  EXPECT_EQ(AreaValues().syncMode, 2);
+  EXPECT_EQ(Page(1)->Picture(), 218);
+  static_cast<CComboBox*>(Page(1)->GetDlgItem(1259))->SetCurSel(1);  // frame trigger active low
+  Command(Page(1), 1259, CBN_SELCHANGE);
+  EXPECT_EQ(Page(1)->Picture(), 216);
+  // A refused polarity leaves the diagram.
+  host_->Camera().SetSwitches({.refuse = {"SOPR"}});
+  static_cast<CComboBox*>(Page(1)->GetDlgItem(1252))->SetCurSel(1);
+  Command(Page(1), 1252, CBN_SELCHANGE);
+  EXPECT_EQ(Page(1)->Picture(), 216);
+}
+
+TEST_F(CameraPages, ListedSyncModeOfFamily12StaysOnItsButtons) {
+  Open("family12", 34, {"CCam12_IODlg", "CCam12_ModeDlg"});
+  host_->Camera().SetSwitches({});
+  ASSERT_TRUE(host_->SendCommand("fsyn=2", 2000, 1));
+  host_->SendCommand("list", 5000, 1);
+  EXPECT_TRUE(Page(1)->IsDlgButtonChecked(1019));
+  EXPECT_EQ(AreaValues().syncMode, 0);
+  EXPECT_EQ(Page(0)->Picture(), 230);
+  Command(Page(1), 1018, BN_CLICKED);  // pulse external, accepted
+  EXPECT_EQ(Page(0)->Picture(), 226);
+}
+
+TEST_F(CameraPages, ExposureTimeSetsTheKneeLimitsAndCurve) {
+  Open("family17", 40, {"CCam17_ModeDlg", "CCam17_AdvancedDlg"});
+  auto* hdr = Page<CCam17_AdvancedDlg>(1);
+  ASSERT_NE(hdr, nullptr);
+  // The listing published 20000 before the HDR page had read its mode.
+  hdr->UpdateKneeLimits();
+  EXPECT_EQ(hdr->SpinRange("tex1").upper, 20000);
+  Page(0)->SetDlgItemText(1249, "30000");
+  Command(Page(0), 1251, BN_CLICKED);
+  EXPECT_EQ(AreaValues().exposureTime, 30000);
+  EXPECT_EQ(hdr->SpinRange("tex1").lower, 10);
+  EXPECT_EQ(hdr->SpinRange("tex1").upper, 30000);  // mode 1: only knee 1 is below the exposure
+  EXPECT_EQ(hdr->SpinRange("tex2").upper, 50000000);
+  // Voltage 40 is 63 percent, truncated.
+  const CurvePoints expected = {{0, 0}, {5000, 63}, {30000, 100}};
+  EXPECT_EQ(hdr->Curve(), expected);
+  // A refused knee keeps the curve at the applied point.
+  host_->Camera().SetSwitches({.refuse = {"TEX1"}});
+  hdr->SetDlgItemText(1142, "9000");
+  Command(hdr, 1144, BN_CLICKED);
+  EXPECT_EQ(hdr->Curve(), expected);
+  // Mode 0 is the straight line whatever the exposure time.
+  host_->Camera().SetSwitches({});
+  static_cast<CComboBox*>(hdr->GetDlgItem(1233))->SetCurSel(0);
+  Command(hdr, 1233, CBN_SELCHANGE);
+  EXPECT_EQ(hdr->Curve(), (CurvePoints{{0, 0}, {50000000, 100}}));
+  EXPECT_EQ(hdr->SpinRange("tex2").lower, 10);
+}
+
+TEST_F(CameraPages, ExposureConflictNoteFollowsTheHdrMode) {
+  Open("family17", 42, {"CCam13_ModeDlg", "CCam17_AdvancedDlg"});
+  host_->Camera().SetSwitches({.conflict = {"TEXP"}});
+  Page(0)->SetDlgItemText(1249, "30000");
+  Command(Page(0), 1251, BN_CLICKED);
+  EXPECT_NE(host_->conflict.find("Exposure of kp1"), std::string::npos);
+  EXPECT_EQ(host_->conflictNames.back(), "73us");
+  host_->language = 0;
+  static_cast<CComboBox*>(Page(1)->GetDlgItem(1233))->SetCurSel(0);
+  Command(Page(0), 1251, BN_CLICKED);
+  EXPECT_EQ(host_->conflict, "请检查: 帧周期设置。\n注意: 曝光时间应至少小于帧周期73us。");
+}
+
+
+TEST_F(CameraPages, BurstDiagramFollowsThePolarity) {
+  Open("family14", 48, {"CCam14_BurstDlg"});
+  EXPECT_EQ(Page(0)->Picture(), 304);  // listed falling edge
+  host_->Camera().SetSwitches({.refuse = {"BTPR"}});
+  Command(Page(0), 1242, BN_CLICKED);
+  EXPECT_TRUE(Page(0)->IsDlgButtonChecked(1018));
+  EXPECT_EQ(Page(0)->Picture(), 304);
+  host_->Camera().SetSwitches({});
+  Command(Page(0), 1242, BN_CLICKED);
+  EXPECT_EQ(Page(0)->Picture(), 305);
+}
+
+TEST_F(CameraPages, Family14TimingKeepsItsOwnSyncMode) {
+  Open("family14", 48, {"CCam14_TimingDlg"});
+  EXPECT_EQ(Page(0)->Picture(), 294);
+  Command(Page(0), 1013, BN_CLICKED);
+  EXPECT_EQ(Page(0)->Picture(), 300);
+  static_cast<CComboBox*>(Page(0)->GetDlgItem(1874))->SetCurSel(1);
+  Command(Page(0), 1874, CBN_SELCHANGE);
+  EXPECT_EQ(Page(0)->Picture(), 301);
+  EXPECT_EQ(AreaValues().syncMode, 0);
+}
+
+
+TEST_F(CameraPages, OldModeDiagramFollowsItsOwnChoices) {
+  Open("family49", 33, {"CCam49_ModeDlg"});
+  EXPECT_EQ(Page(0)->Picture(), 182);
+  static_cast<CComboBox*>(Page(0)->GetDlgItem(1085))->SetCurSel(2);
+  Command(Page(0), 1085, CBN_SELCHANGE);
+  EXPECT_EQ(Page(0)->Picture(), 177);
+  static_cast<CComboBox*>(Page(0)->GetDlgItem(1087))->SetCurSel(1);
+  Command(Page(0), 1087, CBN_SELCHANGE);
+  EXPECT_EQ(Page(0)->Picture(), 179);
+}
+
+
+TEST_F(CameraPages, RegionTableSendsEachChangedCell) {
+  Open("family17", 40, {"CCam17_ROIDlg"});
+  EXPECT_EQ(Text(Page(0), kRoiLayoutLabel), "2048(H) X 2048(V)");
+  host_->ForgetLog();
+  CCam17_ROIDlg::TableDriver() = [&](CCam17_ROIParameterDlg& table) {
+    table.CellEdited(3, 1, "16");  // the shared column start, from any row
+    EXPECT_EQ(table.CellText(7, 1), "16");
+    table.CellEdited(1, 3, "abc");  // no number: refused, not sent as 0
+    EXPECT_EQ(table.CellText(1, 3), "200");
+    table.CellEdited(0, 4, "0100");  // the same value: re-formatted only
+    EXPECT_EQ(table.CellText(0, 4), "100");
+    host_->Camera().SetSwitches({.refuse = {"R2RS"}});
+    table.CellEdited(1, 3, "500");
+    EXPECT_EQ(table.CellText(1, 3), "200");
+    host_->Camera().SetSwitches({});
+    table.CellEdited(2, 5, "3");  // the count is chosen in row 0 only
+    table.CellEdited(0, 5, "2");
+  };
+  Command(Page(0), kRoiParamButton, BN_CLICKED);
+  CCam17_ROIDlg::TableDriver() = nullptr;
+  EXPECT_EQ(host_->Log(), (std::vector<std::string>{"r1cs=16", "r2rs=500", "SROI=2"}));
+  EXPECT_EQ(Text(Page(0), kRoiLayoutLabel), "Column(16~2064)\nROI1(0~100)\nROI2(200~300)\n");
+}
+
+TEST_F(CameraPages, RegionLayoutWithoutRegionsFollowsTheType) {
+  Open("family17", 42, {"CCam17_ROIDlg"});
+  EXPECT_EQ(Text(Page(0), kRoiLayoutLabel), "2048(H) X 1088(V)");
+}
+
+
+// Every page of the group after the listing of its first case.
+TEST_F(CameraPages, EveryPageAfterItsListing) {
+  const char* bin = std::getenv("VORN_BINARY_DIR");
+  ASSERT_NE(bin, nullptr);
+  const QString dir = QString(bin) + "/screenshots/sensorpanel";
+  QDir().mkpath(dir);
+  std::set<std::string> done;
+  for (const PageCases& p : kPages) {
+    if (!done.insert(p.pageClass).second || p.cases.empty()) continue;
+    TearDown();
+    Open(p.typeFile, p.cases[0].cameraType, {p.pageClass});
+    for (const Step& step : p.cases[0].steps)
+      if (step.act == Act::Model) host_->model = step.text;
+    host_->SendCommand("list", 5000, 1);
+    mfc::PumpMessages();
+    const QImage image = Page<CCameraPage>(0)->GetClientWidget()->grab().toImage();
+    EXPECT_FALSE(image.isNull()) << p.pageClass;
+    EXPECT_TRUE(image.save(dir + "/" + QString::fromStdString(p.pageClass) + ".png")) << p.pageClass;
+  }
+}
+
+}  // namespace
+}  // namespace sensorpanel::test

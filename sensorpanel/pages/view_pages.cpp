@@ -1,0 +1,284 @@
+#include "view_pages.h"
+
+#include <cstdio>
+#include <deque>
+#include <sstream>
+
+namespace sensorpanel {
+namespace {
+
+constexpr UINT kRoiEdits[4] = {kRowStart, kRowCount, kColumnStart, kColumnCount};
+const char* const kRoiCaptions[4] = {"Row Start:", "Row Count:", "Column Start:", "Column Count:"};
+
+// The ROI limits the frame period: seven tabs before the note after the
+// switch, eight after a value.
+Conflict RoiConflict(int tabs) {
+  const std::string t(static_cast<size_t>(tabs), '\t');
+  return {"Please check: Frame Period settings.\n" + t + "  Note: ROI limits Frame Period value minimum.",
+          "请检查:帧周期设置。\n" + t + " 注意:感兴趣区域限制帧周期最小值。",
+          {"Frame Period", "ROI"},
+          {"帧周期", "感兴趣区域"}};
+}
+
+}  // namespace
+
+std::vector<std::string> ViewBaudRates() {
+  return {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400", "460800"};
+}
+
+PageTable ViewTable(const ViewSpec& spec) {
+  PageTable t{spec.idd, {}, {}};
+  Field roi = WithConflict(CheckRow("ROI", kRoiCheck, "sroi", spec.roiAfter, 5000), RoiConflict(7));
+  roi.waitMs = spec.roiWaitMs;
+  roi.hidden = spec.roiAlwaysOn;
+  t.fields.push_back(roi);
+  for (int i = 0; i < 4; ++i) {
+    // No Set button: a ROI value reaches the camera by Enter only.
+    Field e = Aligned(EditRow(kRoiCaptions[i], {kRoiEdits[i], kRoiEdits[i] + 1, 0}, spec.keys[static_cast<size_t>(i)],
+                              spec.frame.ranges[static_cast<size_t>(i)], spec.roiWaitMs),
+                      spec.steps[static_cast<size_t>(i)]);
+    t.fields.push_back(WithConflict(e, RoiConflict(8)));
+    t.readOrder.push_back(spec.keys[static_cast<size_t>(i)]);
+  }
+  t.readOrder.push_back("sroi");
+  for (const Field& f : spec.settings) {
+    t.fields.push_back(f);
+    t.readOrder.push_back(f.readKey.empty() ? f.key : f.readKey);
+  }
+  if (spec.extraTime)
+    for (Field& f : t.fields) f.extraTime = true;
+  return t;
+}
+
+const PageTable& KeepViewTable(const ViewSpec& spec) {
+  static std::deque<PageTable> tables;  // one per registered View page
+  tables.push_back(ViewTable(spec));
+  return tables.back();
+}
+
+BEGIN_MESSAGE_MAP(CViewPage, CTablePage)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+HBRUSH CViewPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) {
+  HBRUSH brush = CTablePage::OnCtlColor(dc, wnd, kind);
+  if (!wnd || wnd->GetDlgCtrlID() != static_cast<int>(kResolution)) return brush;
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(RGB(255, 255, 0));
+  return static_cast<HBRUSH>(m_brushDark.m_hObject);
+}
+
+BOOL CViewPage::OnInitDialog() {
+  CTablePage::OnInitDialog();
+  m_bmpSensor.LoadBitmap(kBmpSensor);
+  m_bmpRoi.LoadBitmap(kBmpSensorRoi);
+  // The program's dialog face at the page's own size.
+  LOGFONT lf;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Shell Dlg");
+  if (ICameraPageHost* host = PageHost())
+    if (CFont* font = host->DialogFont()) font->GetLogFont(&lf);
+  lf.lfHeight = -m_spec.fontSize;
+  m_font.CreateFontIndirect(&lf);
+  ApplyLanguageFont();
+  UpdateResolutionText();
+  return TRUE;
+}
+
+void CViewPage::ApplyLanguageFont() {
+  if (CWnd* text = GetDlgItem(kResolution)) text->SetFont(&m_font, TRUE);
+}
+
+bool CViewPage::RoiOn() const { return m_spec.roiAlwaysOn || IsDlgButtonChecked(kRoiCheck); }
+
+void CViewPage::ApplyFrameRanges() {
+  const RoiFrame frame = Frame();
+  for (int i = 0; i < 4; ++i) {
+    // The window layer's spin rewrites its buddy when its range changes: the
+    // edit keeps its text.
+    CString text;
+    GetDlgItemText(static_cast<int>(kRoiEdits[i]), text);
+    SetSpinRange(m_spec.keys[static_cast<size_t>(i)], frame.ranges[static_cast<size_t>(i)]);
+    SetDlgItemText(static_cast<int>(kRoiEdits[i]), text);
+  }
+}
+
+void CViewPage::AfterRead() {
+  if (m_spec.roiAlwaysOn) CheckDlgButton(kRoiCheck, 1);
+  UpdateResolutionText();
+  UpdateRoiPreview();
+}
+
+void CViewPage::AfterSend(const Field& field, bool ok) {
+  if (field.key == "sroi") {
+    UpdateResolutionText();
+    UpdateRoiPreview();
+  } else if (ok) {
+    // The engine stores the accepted value after this hook: the text takes it now.
+    for (const std::string& key : m_spec.keys)
+      if (field.key == key) UpdateResolutionText(key, Shown(key));
+  }
+}
+
+void CViewPage::UpdateResolutionText(const std::string& sentKey, int sent) {
+  const RoiFrame frame = Frame();
+  auto applied = [&](const std::string& key) { return key == sentKey ? sent : Applied(key); };
+  const bool on = RoiOn();
+  char text[48];
+  std::snprintf(text, sizeof text, "%d(H) X %d(V)", on ? applied(m_spec.keys[3]) : frame.width,
+                on ? applied(m_spec.keys[1]) : frame.height);
+  SetDlgItemText(kResolution, text);
+}
+
+void CViewPage::UpdateRoiPreview() {
+  const bool on = RoiOn();
+  if (auto* picture = static_cast<CStatic*>(GetDlgItem(kSensorPicture)))
+    picture->SetBitmap(static_cast<HBITMAP>((on || m_spec.roiPicture ? m_bmpRoi : m_bmpSensor).m_hObject));
+  for (UINT id : kRoiEdits)
+    for (UINT part : {id, id + 1})
+      if (CWnd* w = GetDlgItem(static_cast<int>(part))) w->ShowWindow(on ? SW_SHOW : SW_HIDE);
+}
+
+BOOL CViewPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const auto* nm = reinterpret_cast<const NMUPDOWN*>(lParam);
+  for (int i = 0; nm && nm->hdr.code == UDN_DELTAPOS && i < 4; ++i) {
+    if (nm->hdr.idFrom != kRoiEdits[i] + 1) continue;
+    // An arrow moves by the edit's step within the range and sends nothing.
+    const std::string& key = m_spec.keys[static_cast<size_t>(i)];
+    const Range r = SpinRange(key);
+    const int step = m_spec.steps[static_cast<size_t>(i)];
+    BOOL ok = FALSE;
+    int v = static_cast<int>(GetDlgItemInt(static_cast<int>(kRoiEdits[i]), &ok, TRUE));
+    if (!ok) v = static_cast<int>(Applied(key));
+    if (nm->iDelta < 1) v = v > r.lower ? v - step : r.lower;
+    else v = v < r.upper ? v + step : r.upper;
+    SetDlgItemInt(static_cast<int>(kRoiEdits[i]), static_cast<UINT>(v), TRUE);
+    SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(kRoiEdits[i]), EN_KILLFOCUS),
+                reinterpret_cast<LPARAM>(GetDlgItem(static_cast<int>(kRoiEdits[i]))->m_hWnd));
+    *result = 1;  // the step is the page's, not the spin's own
+    return TRUE;
+  }
+  return CTablePage::OnNotify(wParam, lParam, result);
+}
+
+Field ViewCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key, OnSuccess after,
+                std::vector<int> values) {
+  Field f = ComboRow(std::move(caption), std::move(items), id, std::move(key), after, 5000);
+  f.waitMs = 5000;
+  f.values = std::move(values);
+  return f;
+}
+
+Field ViewFlip(std::string caption, UINT id, std::string key) { return CheckRow(std::move(caption), id, std::move(key)); }
+
+ViewSpec Cam01ViewSpec(UINT idd) {
+  ViewSpec s;
+  s.idd = idd;
+  s.frame = {{Range{0, 9182}, Range{2, 9184}, Range{0, 13232}, Range{16, 13248}}, 13248, 9184};
+  s.steps = {2, 2, 2, 2};
+  s.roiAlwaysOn = true;
+  s.settings = {ViewCombo("Tap Number:", {"2", "4", "8", "10"}, 1030, "clnk", OnSuccess::Store, {2, 4, 8, 10}),
+                ViewCombo("Data Format:", {"8", "10"}, 1031, "bits", OnSuccess::Store, {8, 10}),
+                ViewCombo("Binning Mode:", {"1x1", "2x2", "4x4"}, 1032, "binn", OnSuccess::ListOnly),
+                ViewCombo("Pixel Clock:", {"85MHZ", "80MHZ", "72MHZ", "40MHZ"}, 1033, "pclk"),
+                BaudRow(1034, {"9600", "19200", "38400", "57600", "115200", "230400", "460800"})};
+  return s;
+}
+
+ViewSpec SensorModeViewSpec(UINT idd) {
+  ViewSpec s;
+  s.idd = idd;
+  s.frame = SensorModeFrame(0);
+  s.steps = {2, 2, 16, 16};
+  s.settings = {ViewCombo("CamLink Mode:",
+                          {"4Tap * 8bit", "4Tap * 10bit", "4Tap * 12bit", "8Tap * 8bit", "8Tap * 10bit", "10Tap * 8bit"},
+                          1030, "clnk"),
+                ViewCombo("Overlapped Mode:", {"Disable", "Enable"}, 1031, "fmod"), BaudRow(1032, ViewBaudRates())};
+  return s;
+}
+
+RoiFrame SensorModeFrame(int mode) {
+  // Per mode: row count and column start upper bounds and the full frame;
+  // the row start ends 2 below the row count, the column count 128 above
+  // the column start.
+  struct Mode {
+    int rows, columns;
+  };
+  static const Mode kModes[] = {{6380, 9440}, {234, 3056}, {3190, 4640}, {4168, 6112}};
+  const Mode m = kModes[mode >= 0 && mode <= 2 ? mode : 3];
+  return {{Range{0, m.rows - 2}, Range{2, m.rows}, Range{0, m.columns}, Range{128, m.columns + 128}},
+          m.columns + 128,
+          m.rows};
+}
+
+std::string SensorModeExtras() {
+  return ViewExtras() +
+         "    LTEXT \"Sensor Mode:\", -1, 216, 142, 60, 10\n"
+         "    COMBOBOX 1033, 276, 140, 60, 60, CBS_DROPDOWNLIST | WS_VSCROLL\n";
+}
+
+BOOL CSensorModeViewPage::OnInitDialog() {
+  CViewPage::OnInitDialog();
+  if (auto* combo = static_cast<CComboBox*>(GetDlgItem(kSensorModeCombo))) {
+    combo->AddString("0C");
+    combo->AddString("27");
+    combo->SetCurSel(0);
+  }
+  return TRUE;
+}
+
+void CSensorModeViewPage::AfterRead() {
+  ICameraPageHost* host = PageHost();
+  auto* combo = static_cast<CComboBox*>(GetDlgItem(kSensorModeCombo));
+  int mode;
+  if (m_bReadsMode && host && combo) {
+    if (host->GetParamInt("mode", &mode)) {
+      host->SetSensorMode(mode);
+      combo->SetCurSel(mode);
+    } else {
+      combo->SetCurSel(host->SensorMode());
+    }
+  }
+  ApplyFrameRanges();  // the ranges follow the sensor mode
+  CViewPage::AfterRead();
+}
+
+void CSensorModeViewPage::AfterSend(const Field& field, bool ok) {
+  if (field.key == "sroi") ApplyFrameRanges();
+  CViewPage::AfterSend(field, ok);
+}
+
+BOOL CSensorModeViewPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == kSensorModeCombo && HIWORD(wParam) == CBN_SELCHANGE) {
+    ChooseSensorMode();
+    return TRUE;
+  }
+  return CViewPage::OnCommand(wParam, lParam);
+}
+
+void CSensorModeViewPage::ChooseSensorMode() {
+  ICameraPageHost* host = PageHost();
+  auto* combo = static_cast<CComboBox*>(GetDlgItem(kSensorModeCombo));
+  if (!host || !combo) return;
+  const int index = combo->GetCurSel();
+  RestoreUnappliedEdit();
+  if (host->SendCommand(("mode=" + std::to_string(index)).c_str(), 3000, 1)) {
+    host->SetSensorMode(index);
+    RefreshListing(8000);
+  } else {
+    const char* text = host->Language() == 1 ? "The camera type has changed. Please open the camera again!"
+                                             : "相机类型已发生改变，请重新打开相机！";
+    host->SetStatusText(text);
+    host->ShowInformation(text);
+    // A refused change shows the mode in force again.
+    combo->SetCurSel(host->SensorMode());
+  }
+  UpdateResolutionText();
+}
+
+// The picture and the image size beside the rows.
+std::string ViewExtras() {
+  return "    CONTROL \"\", 1020, \"Static\", SS_BITMAP, 216, 8, 178, 127\n"
+         "    CTEXT \"\", 1019, 255, 66, 100, 12\n";
+}
+
+}  // namespace sensorpanel
