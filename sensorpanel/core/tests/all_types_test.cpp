@@ -63,24 +63,10 @@ constexpr Camera kCameras[] = {
 // Page classes that still show the stand-in. Kept true both ways: a stand-in
 // not listed here fails, and so does a listed class that shows a real page.
 const std::set<std::string> kStandIns = {
-    "CCam01_FFCBayerDlg", "CCam01_FFCDlg", "CCam01_ViewBayerDlg", "CCam01_ViewDlg", "CCam02_FFCDlg", "CCam02_ViewDlg",
-    "CCam03_FFCBlackDlg", "CCam03_FFCDlg", "CCam03_GeneralDlg", "CCam03_ViewDlg", "CCam04TecDlg",
-    "CCam04_FFCBlackDlg", "CCam04_FFCDlg", "CCam04_ViewDlg", "CCam11_ViewDlg", "CCam12_FFCBlackDlg", "CCam12_FFCDlg",
-    "CCam12_GainOffsetDlg", "CCam12_IODlg", "CCam12_ModeDlg", "CCam12_ViewDlg", "CCam13_FFCBlackDlg",
-    "CCam13_GeneralDlg", "CCam13_ModeDlg", "CCam13_ViewDlg", "CCam14_BurstDlg", "CCam14_FFCDlg", "CCam14_GeneralDlg",
-    "CCam14_TapBalanceDlg", "CCam14_TimingDlg", "CCam14_ViewDlg", "CCam17_AdvancedDlg", "CCam17_FFCBlackDlg",
-    "CCam17_FFCDlg", "CCam17_GeneralDlg", "CCam17_ModeDlg", "CCam17_ROIDlg", "CCam18_FFCBlackDlg", "CCam18_FFCDlg",
-    "CCam18_GeneralDlg", "CCam18_ModeDlg", "CCam18_OldFFCDlg", "CCam18_OldModeDlg", "CCam18_OldViewDlg",
-    "CCam18_ViewDlg", "CCam19_AutoExposureDlg", "CCam19_FFCBlackDlg", "CCam19_FFCDlg", "CCam19_GeneralDlg",
-    "CCam19_ModeDlg", "CCam19_ViewDlg", "CCam20_AutoExposureDlg", "CCam20_FFCBlackDlg", "CCam20_FFCDlg",
-    "CCam20_GeneralDlg", "CCam20_HdrDlg", "CCam20_ViewDlg", "CCam21_ViewDlg", "CCam22_FFCBlackDlg", "CCam22_FFCDlg",
-    "CCam22_ViewDlg", "CCam23TecDlg", "CCam23_FFCDlg", "CCam23_ViewDlg", "CCam26_AdvancedDlg", "CCam26_DipDlg",
-    "CCam26_FFCDlg", "CCam26_GeneralDlg", "CCam27_ColorClbDlg", "CCam27_FFCDlg", "CCam27_GeneralDlg",
-    "CCam28_AdvancedDlg", "CCam28_ColorClbDlg", "CCam28_FFCDlg", "CCam28_GeneralDlg", "CCam29_AdvancedDlg",
-    "CCam29_FFCDlg", "CCam29_GeneralDlg", "CCam29_TimeDivisionDlg", "CCam29_ViewDlg", "CCam30_AdvancedDlg",
-    "CCam30_GeneralDlg", "CCam49_FFCDlg", "CCam49_GainOffsetDlg", "CCam49_ModeDlg", "CCam49_ViewDlg",
-    "CCameraBadPixelDlg", "CCameraSaveBadPixelDlg", "CCamera_LutDlg", "CCamera_SelectGammaLutDlg",
-    "CCamera_SelectLutDlg", "CCamera_TecDlg",
+    "CCam26_AdvancedDlg", "CCam26_DipDlg", "CCam26_FFCDlg", "CCam26_GeneralDlg", "CCam27_ColorClbDlg",
+    "CCam27_FFCDlg", "CCam27_GeneralDlg", "CCam28_AdvancedDlg", "CCam28_ColorClbDlg", "CCam28_FFCDlg",
+    "CCam28_GeneralDlg", "CCam29_AdvancedDlg", "CCam29_FFCDlg", "CCam29_GeneralDlg", "CCam29_TimeDivisionDlg",
+    "CCam29_ViewDlg", "CCam30_AdvancedDlg", "CCam30_GeneralDlg",
 };
 
 constexpr int kCom = 40;
@@ -130,10 +116,10 @@ std::string Join(const std::vector<std::string>& words) {
   return out;
 }
 
-// The same camera with other values: every "1" of the listing is "2".
+// The same camera with other values: every "1" of the listing is "0".
 sim::CameraType Changed(sim::CameraType type) {
   for (auto& p : type.params)
-    if (p.value == "1") p.value = "2";
+    if (p.value == "1") p.value = "0";
   return type;
 }
 
