@@ -38,7 +38,9 @@
 #include "ViewerGlobals.h"
 #include "StatisticsFrame.h"
 #include "ViewerDialogs.h"
+#include "ImageProcessing.h"
 #include "ViewerSettings.h"
+#include "ZunImageSaverThread.h"
 #include "ZunOptionsDlg.h"
 #include "ZunPreferenceDlg.h"
 #include "ZunFirmwareUpgradeDlg.h"
@@ -259,6 +261,7 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   adoptAcquisition();
   slot_update_camera_status();
   loadOrSaveSettings(true);
+  applyImageSettings();
   retranslateToolWindows();
   action("actionChinese")->setChecked(LanguageType == 0);
   action("actionEnglish")->setChecked(LanguageType != 0);
@@ -1284,8 +1287,23 @@ void MainWindow::slot_action_options() {
   roiHistogram_->setPixelScale(pixelLen, lengthUnit);
   acquisition_->setRulerScale(pixelLen, lengthUnit);
   cameraPanel_->setSoftwareLevel(softwareLevel);
+  applyImageSettings();
   acquisition_->refreshFrame();
 }
+void MainWindow::applyImageSettings() {
+  bayerInterMethod = BayerInterMethod;
+  resizeInterMethod = ResizeInterMethod;
+  denoiseThreshold = DenoiseThreshold;
+  // The saver takes its settings only while it is idle (no acquisition).
+  if (ZunImageSaverThread* saver = acquisition_ && !g_grabbing ? acquisition_->imageSaver() : nullptr) {
+    saver->settings.tifCompression = TifCompression;
+    saver->settings.tifDpiX = TifDpiX;
+    saver->settings.tifDpiY = TifDpiY;
+    saver->settings.jpegQuality = JpegQuality;
+    saver->settings.denoiseThreshold = DenoiseThreshold;
+  }
+}
+
 void MainWindow::slot_action_preference() {
   if (g_grabbing) {
     QBaseMessageBox::warning(nullptr, trWindow("Waring"),
@@ -1295,6 +1313,7 @@ void MainWindow::slot_action_preference() {
   ZunPreferenceDlg dialog;
   if (dialog.exec() != QDialog::Accepted) return;
   // A changed denoise threshold shows on the current image at once.
+  applyImageSettings();
   acquisition_->refreshFrame();
   passCoaXPressSettings();
 }

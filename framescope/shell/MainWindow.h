@@ -83,6 +83,8 @@ class MainWindow : public QBaseMainWindow {
   bool openStartFile();
   void createStatusBar();
   void loadOrSaveSettings(bool load);
+  // The image settings that the pipeline and the saver keep their own copies of.
+  void applyImageSettings();
   // The board's configuration file, through the current board model; a
   // saved name gets ".trcf" when it lacks it.
   bool openBoardConfiguration(const QString& path);

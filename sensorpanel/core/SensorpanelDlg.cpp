@@ -33,6 +33,7 @@ BEGIN_MESSAGE_MAP(CSensorpanelDlg, CBaseDialogEx)
   ON_WM_CTLCOLOR()
   ON_MESSAGE(WM_TOOL_WINDOW_CLOSED, OnToolWindowClosed)
   ON_MESSAGE(WM_UPDATE_TIMING_PICTURE, OnUpdateTimingPicture)
+  ON_MESSAGE(WM_REFRESH_TIMING_LIMITS, OnRefreshTimingLimits)
 END_MESSAGE_MAP()
 
 namespace {
@@ -359,6 +360,12 @@ void CSensorpanelDlg::RefreshCameraPages(int opened) {
     text.Format(Pick("@Camera initialization failed , error code %d", "@相机初始化失败，错误代码为%d"), init);
     ShowCommandResult("", text.str());
   }
+}
+
+// A new image format moves the family 03 General page's period and exposure limits.
+LRESULT CSensorpanelDlg::OnRefreshTimingLimits(WPARAM, LPARAM) {
+  if (CCameraPage* page = Page("CCam03_GeneralDlg")) page->SendMessage(WM_REFRESH_TIMING_LIMITS, 0, 0);
+  return 0;
 }
 
 LRESULT CSensorpanelDlg::OnUpdateTimingPicture(WPARAM, LPARAM) {
@@ -755,6 +762,8 @@ void CSensorpanelDlg::ShowTemperature(const std::string& reply) {
   CString text;
   text.Format("%.2f C", std::atof(first.empty() ? second.c_str() : first.c_str()));
   SetDlgItemText(IDC_TEMPERATURE, text);
+  // The cooler pages show the reading too.
+  for (const auto& [object, page] : m_pages) page->SetTemperatureText(text);
 }
 
 void CSensorpanelDlg::OnCancel() {

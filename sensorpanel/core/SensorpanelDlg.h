@@ -57,6 +57,9 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   int SensorMode() const override { return app_.m_nSensorMode; }
   CString CameraModel() const override { return app_.m_strCameraModel.c_str(); }
   bool GammaFirmware() const override;
+  void SetSensorMode(int mode) override { app_.m_nSensorMode = mode; }
+  int ExtraTimeoutMs() const override { return m_nExtraTimeoutMs; }
+  void SetExtraTimeoutMs(int ms) override { m_nExtraTimeoutMs = ms; }
   CString ListCommand() const override { return app_.GetListCommand().c_str(); }
   bool SendTextCommand(const CString& command, int waitMs) override;
   bool SendCommandWithProgress(const CString& command, int stepMs, int steps) override {
@@ -74,6 +77,7 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   bool AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels, int* depth) override;
   bool AskRegion(int step, int maximum, int* start, int* count) override;
   bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) override;
+  bool SettingsUnlocked() override { return !app_.m_bSettingsLocked || PasswordDialog(); }
 
   void SetupTabs();
   void RefreshCameraPages(int opened) override;
@@ -108,6 +112,7 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   bool m_bFirmwareAbove8200 = false;
   std::atomic<bool> m_bAllowTemperaturePoll{false};
   int m_nTransferSteps = 0;  // of the page transfer in progress
+  int m_nExtraTimeoutMs = 0;  // the reply time some pages add to their waits
   CMolbCameraControlDlg* m_pToolWnd = nullptr;
   // The firmware windows live, hidden, as long as the dialog.
   std::unique_ptr<CFirmwareInforDlg> m_pFirmwareInforDlg;
@@ -134,6 +139,7 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
   afx_msg LRESULT OnToolWindowClosed(WPARAM, LPARAM);
   afx_msg LRESULT OnUpdateTimingPicture(WPARAM, LPARAM);
+  afx_msg LRESULT OnRefreshTimingLimits(WPARAM, LPARAM);
 
  protected:
   void SetStatusLine(const std::string& text) override;

@@ -67,6 +67,9 @@ class ICameraPageHost {
   // A file the user picks in an open or save dialog of the given extension
   // and filter ("csv", "csv(*.csv)|*.csv||"); false when cancelled.
   virtual bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) { return false; }
+  // Calibrations and camera-side flat-field sets: true when the settings are
+  // not locked or the user gave the settings password.
+  virtual bool SettingsUnlocked() { return true; }
   // The sensor mode of types 49 and 50 as a View page read or set it.
   virtual void SetSensorMode(int mode) {}
   // The extra reply time some pages add to their waits; the family-03

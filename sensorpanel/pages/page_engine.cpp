@@ -415,6 +415,12 @@ void CTablePage::SetComboItems(UINT id, const std::vector<std::string>& items) {
   combo->SetCurSel(selected < static_cast<int>(items.size()) ? selected : -1);
 }
 
+void CTablePage::SetCheckState(UINT id, bool on) {
+  for (size_t i = 0; i < m_table.fields.size(); ++i)
+    if (m_table.fields[i].kind == FieldKind::Check && m_table.fields[i].ids[0] == id) m_shown[i] = on;
+  CheckDlgButton(static_cast<int>(id), on ? 1 : 0);
+}
+
 void CTablePage::ShowEdit(int f, double value) {
   const Field& field = m_table.fields[f];
   const int id = static_cast<int>(field.ids[0]);

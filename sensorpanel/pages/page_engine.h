@@ -348,6 +348,8 @@ class CTablePage : public CCameraPage {
   void SetComboValues(const std::string& key, std::vector<int> values);
   // The items of a combo box refilled by the page (the selection is kept by index).
   void SetComboItems(UINT id, const std::vector<std::string>& items);
+  // Checks or clears a check box and keeps it so (a box whose command the page sends itself).
+  void SetCheckState(UINT id, bool on);
   double AppliedDecimal(const std::string& key) const;
 
  protected:

@@ -201,6 +201,15 @@ TEST_F(ChannelTest, ServiceTypeOneSendsKeysWithoutEquals) {
   EXPECT_TRUE(service.SendCommand("inf", 2000, 1));
   EXPECT_EQ(service.m_strCameraSerial, "E9K00113");
   EXPECT_EQ(service.m_strCameraVersion, "2.1");
+  // Its settings stand after a '>'; ">T" is the listing's second ">T" (">Temp" comes first).
+  const std::pair<const char*, int> keys[] = {{">T", 0}, {">t", 1}, {">gre", 330}, {">d", -2}};
+  for (const auto& [key, want] : keys) {
+    int v = 99;
+    EXPECT_TRUE(service.GetParamInt(key, &v)) << key;
+    EXPECT_EQ(v, want) << key;
+  }
+  int v = 99;
+  EXPECT_FALSE(service.GetParamInt(">grfe", &v));
 }
 
 TEST_F(ChannelTest, ServiceRateChangeCountsOnlyWhenAccepted) {

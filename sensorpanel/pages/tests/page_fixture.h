@@ -7,6 +7,7 @@
 #include <mfckit/resources.h>
 #include <sim/command_camera.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -40,10 +41,13 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
 
   bool SendCommand(const CString& command, int waitMs, int) override {
     waits.push_back(waitMs);
-    const std::string reply = Exchange(command.str());
+    std::string line = command.str();
+    // The camera listed by "inf" takes its commands without '=', as the main dialog sends them.
+    if (listCommand == "inf") line.erase(std::remove(line.begin(), line.end(), '='), line.end());
+    const std::string reply = Exchange(line);
     lastError_ = EndsWith(reply, ">Ok\r") ? 0 : EndsWith(reply, ">130\r") ? -3 : reply.empty() ? -1 : -6;
     if (lastError_ != 0) return false;
-    if (command.str() == "list") {
+    if (command.str() == listCommand || (listCommand == "inf" && reply.find("\nType=") != std::string::npos)) {
       KeepListing(reply);
       if (page) page->ReadCameraParams(0);
     }
@@ -87,6 +91,17 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
     return EndsWith(text, ">Ok\r");
   }
   int CameraType() const override { return cameraType; }
+  CString ListCommand() const override { return listCommand.c_str(); }
+  bool SettingsUnlocked() override {
+    if (!settingsLocked) return true;
+    ++passwordAsked;
+    return passwordGiven;
+  }
+  // A camera that does not know "list" is listed by "inf".
+  void ChooseListCommand() {
+    if (Exchange("list").find("\nType=") == std::string::npos && Exchange("inf").find("\nType=") != std::string::npos)
+      listCommand = "inf";
+  }
   int SensorMode() const override { return sensorMode; }
   CString CameraModel() const override { return model.c_str(); }
   bool GammaFirmware() const override { return gammaFirmware; }
@@ -116,6 +131,17 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
     prompts.push_back(text.str());
     return prompts.size() <= failureAnswers.size() ? failureAnswers[prompts.size() - 1] : 2;
   }
+  // The raw-image layout and column region dialogs, answered as the test set them.
+  bool AskRawLayout(int width, long long size, bool, int* height, int* channels, int* depth) override {
+    *depth = rawDepth;
+    *channels = 1;
+    *height = static_cast<int>(size / width / (rawDepth / 8));
+    return true;
+  }
+  bool AskRegion(int, int, int* start, int* count) override {
+    if (regionCount > 0) *start = regionStart, *count = regionCount;
+    return true;
+  }
   bool ChooseFile(bool save, const CString&, const CString&, CString* path) override {
     if (chosenFile.empty()) return false;
     *path = chosenFile.c_str();
@@ -124,7 +150,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
 
   // The camera's listing read as the program does after opening it.
   void ReadListing() {
-    KeepListing(Exchange("list"));
+    KeepListing(Exchange(listCommand));
     page->ReadCameraParams(1);
   }
   // The commands the camera got since the listing, the listing commands included.
@@ -151,6 +177,10 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   std::vector<std::string> textCommands;  // sent keeping their case
   std::vector<int> failureAnswers;   // their answers in order (then Stop)
   std::string chosenFile;            // what a file dialog gives (empty: cancelled)
+  std::string listCommand = "list";
+  bool settingsLocked = false, passwordGiven = false;  // the settings lock and the password dialog's answer
+  int passwordAsked = 0;
+  int rawDepth = 8, regionStart = 0, regionCount = 0;  // regionCount 0: the page's preset
   std::map<std::string, unsigned> dataReplies = {
       {"BPLT", WM_BAD_PIXEL_DATA}, {"RLUT", WM_LUT_DATA}, {"RFFP", WM_FFC_DATA}, {"GOTA=1", WM_FFC_DATA}};
 
@@ -349,6 +379,7 @@ struct OpenPage {
     host.ShowWindow(SW_SHOW);
     page->ShowWindow(SW_SHOW);
     host.page = page;
+    host.ChooseListCommand();
     host.ForgetLog();
     host.ReadListing();
   }

@@ -101,6 +101,12 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
         for (std::string row; rows >> row;) t.rows.push_back(row);
       }
       type.tables.push_back(std::move(t));
+    } else if (section == "grids") {
+      auto parts = SplitBar(value);
+      if (parts.size() != 3 || parts[0].empty()) return fail("bad grid " + key);
+      CameraType::Grid g{Upper(key), Upper(parts[0]), std::atoi(parts[1].c_str()), std::atoi(parts[2].c_str())};
+      if (g.rows <= 0 || g.columns <= 0) return fail("bad grid size " + key);
+      type.grids.push_back(std::move(g));
     } else if (section == "table edits") {
       auto parts = SplitBar(value);
       if (parts.size() != 2 || (parts[1] != "remove" && parts[1] != "clear")) return fail("bad table edit " + key);
@@ -141,6 +147,8 @@ std::optional<CameraType> CameraType::Load(const std::string& path, std::string*
 CommandCamera::CommandCamera(CameraType type)
     : type_(std::move(type)), camera_baud_(type_.baud) {
   if (CameraType::Param* p = Find("baud")) p->value = std::to_string(camera_baud_);  // the listing tells the rate
+  for (const CameraType::Grid& g : type_.grids)
+    grid_values_[g.write].assign(static_cast<size_t>(g.rows) * static_cast<size_t>(g.columns), 0);
   sets_[0] = type_.params;
   for (const auto& [key, spec] : type_.entryTables) tables_[key].entries.assign(static_cast<size_t>(spec.entries), 0);
   sender_ = std::thread([this] { SenderLoop(); });
@@ -232,8 +240,10 @@ void CommandCamera::Receive(const uint8_t* data, size_t length) {
 }
 
 CameraType::Param* CommandCamera::Find(const std::string& key) {
+  // The oldest line's keys keep their case; the others' do not.
+  const bool exact = type_.style == "short";
   for (auto& p : type_.params)
-    if (Upper(p.key) == Upper(key)) return &p;
+    if (exact ? p.key == key : Upper(p.key) == Upper(key)) return &p;
   return nullptr;
 }
 
@@ -271,6 +281,9 @@ void CommandCamera::Execute(const std::string& raw) {
   size_t eq = upper.find('=');
   std::string key = eq == std::string::npos ? upper : upper.substr(0, eq);
   std::string value = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
+  // The key as a setting is looked up by (the oldest line's keep their case).
+  const std::string settingKey =
+      type_.style == "short" ? (eq == std::string::npos ? line : line.substr(0, eq)) : key;
 
   std::lock_guard<std::mutex> guard(mutex_);
   auto reply = [&](const std::string& text) {
@@ -300,9 +313,9 @@ void CommandCamera::Execute(const std::string& raw) {
     reply(">130\r");
   } else if (shortStyle && (upper == "LIST" || upper == "INFO")) {
     reply(">128\r");
-  } else if (shortStyle && upper == "INF") {
+  } else if (shortStyle && (upper == "INF" || upper == "STA")) {
     std::string text = "\nType=" + type_.type + "\r\nSN=" + type_.serial + "\r\nVer=" + type_.version + "\r";
-    for (const auto& p : type_.params) text += "\n" + p.key + "=" + p.value + "\r";
+    for (const auto& p : type_.params) text += "\n>" + p.key + "=" + p.value + "\r";
     reply(text + ">Ok\r");
   } else if (upper == "LIST") {
     reply(Listing());
@@ -350,6 +363,8 @@ void CommandCamera::Execute(const std::string& raw) {
         text += t->prefix + row + "\r";
       reply(text + ">Ok\r");
     }
+  } else if (const CameraType::Grid* g = FindGrid(key); g && eq != std::string::npos) {
+    reply(GridCommand(*g, key == g->write, value));
   } else if (auto e = type_.tableEdits.find(key); e != type_.tableEdits.end() && FindTable(e->second.write, true)) {
     // An edit works on the rows the camera holds: the written ones, else those it came with.
     auto [it, fresh] = received_.try_emplace(e->second.write);
@@ -370,7 +385,7 @@ void CommandCamera::Execute(const std::string& raw) {
     for (int i = 0; i < a->second.steps; ++i)
       queue_.push_back({">" + std::to_string(192 + i) + "\r", a->second.step_ms, 0});
     reply(">Ok\r");
-  } else if (CameraType::Param* p = Find(key); p == nullptr) {
+  } else if (CameraType::Param* p = Find(settingKey); p == nullptr) {
     reply(">128\r");
   } else if (eq == std::string::npos) {
     reply(p->key + "=" + p->value + "\r>Ok\r");
@@ -393,6 +408,35 @@ void CommandCamera::Execute(const std::string& raw) {
     reply(">Ok\r");
   }
   cv_.notify_all();
+}
+
+const CameraType::Grid* CommandCamera::FindGrid(const std::string& key) const {
+  for (const CameraType::Grid& g : type_.grids)
+    if (g.write == key || g.read == key) return &g;
+  return nullptr;
+}
+
+std::string CommandCamera::GridCommand(const CameraType::Grid& g, bool write, const std::string& value) {
+  std::vector<long> fields;
+  std::stringstream in(value);
+  for (std::string field; std::getline(in, field, ',');) {
+    char* end = nullptr;
+    const long v = std::strtol(field.c_str(), &end, 10);
+    if (field.empty() || *end != '\0') return ">133\r";
+    fields.push_back(v);
+  }
+  if (fields.empty() || fields[0] < 0 || fields[0] >= g.rows) return ">131\r";
+  std::vector<int>& cells = grid_values_[g.write];
+  const size_t row = static_cast<size_t>(fields[0]) * static_cast<size_t>(g.columns);
+  if (!write) {
+    std::string text;
+    for (int c = 0; c < g.columns; ++c) text += std::to_string(c) + "=" + std::to_string(cells[row + c]) + "\r";
+    return text + ">Ok\r";
+  }
+  if (fields.size() < 3 || fields[1] < 0 || fields[1] + static_cast<long>(fields.size()) - 2 > g.columns)
+    return ">131\r";
+  for (size_t i = 2; i < fields.size(); ++i) cells[row + static_cast<size_t>(fields[1]) + i - 2] = static_cast<int>(fields[i]);
+  return ">Ok\r";
 }
 
 bool CommandCamera::TableCommand(const std::string& key, const std::string& value, std::string* reply) {

@@ -32,6 +32,8 @@ ffcs=3 | 1
 tprd=sync:2
 [tables]
 wffp=rffp | 0,0 4095,4095
+[grids]
+waix=raix | 2 | 3
 [entries]
 seta=4 | sava | gota
 )";
@@ -161,6 +163,17 @@ TEST_F(CommandCameraTest, UserSetsKeepAndRestoreTheSettings) {
   EXPECT_EQ(Send("SAVE=0\r"), ">131\r");  // the factory set stays
 }
 
+TEST_F(CommandCameraTest, GridsKeepValuesByRowAndColumn) {
+  EXPECT_EQ(Send("raix=1\r"), "0=0\r1=0\r2=0\r>Ok\r");
+  EXPECT_EQ(Send("waix=1,1,7,-8\r"), ">Ok\r");
+  EXPECT_EQ(Send("raix=1\r"), "0=0\r1=7\r2=-8\r>Ok\r");
+  EXPECT_EQ(Send("raix=0\r"), "0=0\r1=0\r2=0\r>Ok\r");
+  // Past the last row or column, or not numbers: refused, nothing kept.
+  for (const char* bad : {"waix=2,0,1\r", "waix=0,2,1,2\r", "raix=-1\r", "waix=0,x,1\r", "waix=0,0\r"})
+    EXPECT_NE(Send(bad), ">Ok\r") << bad;
+  EXPECT_EQ(Send("raix=0\r"), "0=0\r1=0\r2=0\r>Ok\r");
+}
+
 TEST_F(CommandCameraTest, TablesAreWrittenStoredAndListed) {
   const struct {
     const char* command;
@@ -201,7 +214,8 @@ TEST_F(CommandCameraTest, TablesKeepTheRowsWrittenAndReadThemBack) {
 
 TEST(CameraType, ShortStyleAnswersOnlyInf) {
   sim::CameraType type = *sim::CameraType::Parse(
-      "[camera]\nType=OLD-1\nSerial=7\nVersion=2\nstyle=short\n[params]\ngain=1 | 0 | 9\n", nullptr);
+      "[camera]\nType=OLD-1\nSerial=7\nVersion=2\nstyle=short\n[params]\ngain=1 | 0 | 9\nt=0 | 0 | 1\nT=0 | 0 | 1\n",
+      nullptr);
   sim::CommandCamera camera(type);
   std::string received;
   std::mutex mutex;
@@ -218,7 +232,10 @@ TEST(CameraType, ShortStyleAnswersOnlyInf) {
   };
   EXPECT_EQ(send("info\r"), ">128\r");
   EXPECT_EQ(send("list\r"), ">128\r");
-  EXPECT_EQ(send("inf\r"), "\nType=OLD-1\r\nSN=7\r\nVer=2\r\ngain=1\r>Ok\r");
+  // Keys keep their case: "T1" sets T, not t.
+  EXPECT_EQ(send("T1\r"), ">Ok\r");
+  EXPECT_EQ(send("inf\r"), "\nType=OLD-1\r\nSN=7\r\nVer=2\r\n>gain=1\r\n>t=0\r\n>T=1\r>Ok\r");
+  EXPECT_EQ(send("sta\r"), send("inf\r"));
 }
 
 // Every camera-type file of the tree loads and names its model.

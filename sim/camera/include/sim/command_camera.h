@@ -37,7 +37,9 @@ struct CameraType {
   uint32_t baud = 9600;         // rate the camera starts at
   bool echo = false;            // echo every command line before the reply
   // "short": the protocol of the oldest line: "info" and "list" are unknown,
-  // "inf" gives the listing with the keys Type, SN and Ver.
+  // "inf" (and "sta") give the listing with the keys Type, SN and Ver and
+  // every setting as ">key=value"; its keys keep their case ("t" and "T"
+  // are two settings).
   std::string style;
   std::vector<Param> params;    // listing order
   std::map<std::string, Action> actions;        // key (upper case) -> action
@@ -54,6 +56,14 @@ struct CameraType {
     std::string prefix = {};  // put before every row the read answers ("bp=")
   };
   std::vector<Table> tables;
+  // Data grids ("[grids]" entries "wkey=rcmd | rows | columns"): writes
+  // "wkey=row,column,v1,v2..." set the values of a row from that column on;
+  // "rcmd=row" answers one line "column=value" per column.
+  struct Grid {
+    std::string write, read;
+    int rows = 0, columns = 0;
+  };
+  std::vector<Grid> grids;
   // Commands (upper case) that edit a table ("[table edits]" entries
   // "cmd=wkey | remove" or "cmd=wkey | clear"): remove the row given as the
   // value (">131" when the table holds none), or empty the table.
@@ -130,6 +140,8 @@ class CommandCamera : public SerialPeer {
   void SenderLoop();
   CameraType::Param* Find(const std::string& key);
   const CameraType::Table* FindTable(const std::string& key, bool write) const;
+  const CameraType::Grid* FindGrid(const std::string& key) const;
+  std::string GridCommand(const CameraType::Grid& grid, bool write, const std::string& value);
   std::string Listing() const;
 
   CameraType type_;
@@ -137,6 +149,7 @@ class CommandCamera : public SerialPeer {
   // them back (0: the factory settings); "conf" tells the set in use.
   std::map<int, std::vector<CameraType::Param>> sets_;
   std::map<std::string, std::vector<std::string>> received_;  // write key -> rows written
+  std::map<std::string, std::vector<int>> grid_values_;        // grid write key -> rows x columns
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Item> queue_;

@@ -1,0 +1,635 @@
+// The line-scan II pages (families 26 to 30) on a simulated camera of their family.
+#include <QImage>
+#include <QWidget>
+#include <csv_file.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "ffc_data_page.h"
+#include "page_fixture.h"
+#include "pages_family26_30.h"
+#include "raw_flat_field.h"
+
+namespace sensorpanel::test {
+namespace {
+
+class LineScanII : public PageTest {};
+TEST_P(LineScanII, Cases) { RunPageCases(GetParam()); }
+
+const PageCases kFamily26[] = {
+    {"CCam26_FFCDlg",
+     "family26",
+     {
+         {"listing shown; lpfw 0 is the filter off at width 1", 16, 0, {}, {"list"},
+          {{1009, "800"}, {1004, "1"}, {1012, "0"}, {1015, "8320"}, {1030, "1024"}, {1042, "2024"}},
+          {1002, 1008, 1021, 1024}, {1003}},
+         {"region edits land on multiples of 16 within their ranges", 16, 0,
+          {Type(1012, "100"), Enter(1012), Type(1015, "10"), Enter(1015)}, {"list", "ffcs=96", "ffcw=16"},
+          {{1012, "96"}, {1015, "16"}}},
+         {"the offset arrow stops at 8304", 16, 0, {Type(1012, "8300"), Spin(1013, 1)}, {"list"}, {{1012, "8304"}}},
+         {"the width arrow stops at 16", 16, 0, {Type(1015, "20"), Spin(1016, -1)}, {"list"}, {{1015, "16"}}},
+         {"gains are held to 256 .. 4095; an edit left for another shows its applied value", 16, 0,
+          {Type(1030, "100"), Leave(1030), Type(1033, "5000"), Enter(1033)}, {"list", "g2od=4095"},
+          {{1030, "1024"}, {1033, "4095"}}},
+         {"switching the LP filter on sends its width", 16, 0, {Check(1003, true)}, {"list", "lpfw=1"}, {}, {1003}},
+         {"a refused LP filter goes back", 16, 0, {Refuse("lpfw"), Check(1003, true)}, {"list", "lpfw=1"}, {}, {},
+          {1003}},
+         {"a refused correction shows the previous choice", 16, 0, {Refuse("ffcr"), Click(1001)}, {"list", "ffcr=0"},
+          {}, {1002}, {1001}},
+         {"lamp modes", 16, 0, {Click(1022), Click(1023)}, {"list", "ffct=1", "lamp=0"}, {}, {1022, 1023}},
+     }},
+    {"CCam26_DipDlg",
+     "family26",
+     {
+         {"listing shown", 16, 0, {}, {"list"}, {{1007, "1.5"}, {1010, "-12"}}, {1002, 1004}},
+         {"a gain of 9 is sent as 8, 0 as 0.01", 16, 0, {Type(1007, "9"), Enter(1007), Type(1007, "0"), Enter(1007)},
+          {"list", "dign=8.000", "dign=0.010"}, {{1007, "0.01"}}},
+         {"an offset is held to -1023", 16, 0, {Type(1010, "-2000"), Leave(1010)}, {"list"}, {{1010, "-1023"}}},
+         {"a refused data mode shows the previous one", 16, 0, {Refuse("dmod"), Click(1005)}, {"list", "dmod=2"}, {},
+          {1004}, {1005}},
+         {"a refused gain goes back when a data mode is chosen", 16, 0,
+          {Refuse("dign"), Type(1007, "2.5"), Click(1009), Free, Click(1003)}, {"list", "dign=2.500", "dmod=0"},
+          {{1007, "1.5"}}, {1003}},
+     }},
+    {"CCam26_GeneralDlg",
+     "family26",
+     {
+         {"listing shown", 16, 0, {}, {"list"}, {{1014, "1024"}, {1017, "2048"}}, {1002, 1004, 1006, 1010, 1013, 1027},
+          {}, {{"rics", {0, 8304}}, {"ricc", {16, 8320}}}, {{1008, 0}, {1009, 1}, {1025, 0}, {1026, 6}}},
+         {"a start left is rounded down, Set sends it", 16, 0, {Type(1014, "100"), Leave(1014), Click(1016)},
+          {"list", "rics=96"}, {{1014, "96"}}},
+         {"binned, the ROI steps by 32", 16, 0, {Click(1005), Type(1017, "40"), Leave(1017)}, {"list", "binn=1"},
+          {{1017, "32"}}, {1005}, {}, {{"rics", {0, 8288}}, {"ricc", {32, 8320}}}},
+         {"a refused binning keeps the step of 16", 16, 0, {Refuse("binn"), Click(1005), Type(1017, "40"), Leave(1017)},
+          {"list", "binn=1"}, {{1017, "32"}}, {1004}, {}, {{"ricc", {16, 8320}}}},
+         {"the width arrow stops where the region reaches the sensor's end", 16, 0,
+          {Type(1017, "7290"), Spin(1018, 1)}, {"list"}, {{1017, "7296"}}},
+         {"a width never runs past the sensor's end", 16, 0, {Type(1017, "8320"), Enter(1017)}, {"list", "ricc=7296"},
+          {{1017, "7296"}}},
+         {"a refused ROI switch goes back", 16, 0, {Refuse("sroi"), Check(1013, false)}, {"list", "sroi=0"}, {},
+          {1013}},
+         {"the baud rate is sent as its text and checked", 16, 0, {Select(1026, 7)}, {"list", "BAUD=230400", "list"},
+          {}, {}, {}, {}, {{1026, 7}}},
+         {"scan directions", 16, 0, {Select(1008, 1), Select(1009, 0)}, {"list", "hdir=1", "vdir=0"}},
+     }},
+    {"CCam26_AdvancedDlg",
+     "family26",
+     {
+         {"listing shown", 16, 0, {}, {"list"}, {{1007, "50.5"}, {1010, "20.25"}, {1014, "0"}}, {1002, 1005},
+          {1013}},
+         {"a line period below 20 is sent as 20", 16, 0, {Type(1007, "10"), Enter(1007)}, {"list", "TPRD=20.00"},
+          {{1007, "20"}}},
+         {"the line-period arrow stays at 20", 16, 0, {Type(1007, "20"), Spin(1008, -1)}, {"list"}, {{1007, "20"}}},
+         {"the exposure delay is held to 800", 16, 0, {Type(1014, "900"), Leave(1014)}, {"list"}, {{1014, "800"}}},
+         {"maximum exposure and sync", 16, 0, {Check(1013, true), Click(1006)}, {"list", "tmax=1", "sync=2"}, {},
+          {1013, 1006}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Family26, LineScanII, ::testing::ValuesIn(kFamily26),
+                         [](const auto& info) { return info.param.pageClass; });
+
+// Camera type 1: listed by "inf" with its keys after '>', commands without '='.
+const PageCases kFamily30[] = {
+    {"CCam30_GeneralDlg",
+     "family30",
+     {
+         {"listing shown, an older key in place of a missing one", 1, 0, {}, {"inf"},
+          {{1001, "300"}, {1010, "330"}, {1019, "1"}, {1041, "-2"}}, {}, {}, {}, {{1040, 1}, {1044, 0}}},
+         {"the older key's gain is sent under its own key", 1, 0, {Type(1010, "400"), Click(1012)}, {"inf", "grfe400"},
+          {{1010, "400"}}},
+         {"gains are held to their colour's floor", 1, 0,
+          {Type(1001, "100"), Enter(1001), Type(1004, "100"), Enter(1004), Type(1007, "2000"), Enter(1007)},
+          {"inf", "grfo170", "ggfo150", "gbfo1023"}, {{1001, "170"}, {1004, "150"}, {1007, "1023"}}},
+         {"offsets and line delay", 1, 0, {Type(1019, "13"), Enter(1019), Type(1041, "-5"), Enter(1041)},
+          {"inf", "orfo12", "d-4"}, {{1019, "12"}, {1041, "-4"}}},
+         {"the two settings t and T", 1, 0, {Select(1044, 1), Select(1040, 0)}, {"inf", "T1", "t0"}, {}, {}, {}, {},
+          {{1040, 0}, {1044, 1}}},
+     }},
+    {"CCam30_AdvancedDlg",
+     "family30",
+     {
+         {"listing shown", 1, 0, {}, {"inf"}, {{1001, "500"}, {1015, "100"}, {1024, "200"}, {1033, "300"}}, {1012}},
+         {"Enter in a coefficient sends it clamped", 1, 0, {Type(1024, "2000"), Enter(1024)}, {"inf", "MUr1023"},
+          {{1024, "1023"}}},
+         {"white balance is followed by the listing", 1, 0, {Click(1010)}, {"inf", "WB", "inf"}},
+         {"a refused white balance asks for nothing", 1, 0, {Refuse("WB"), Click(1010)}, {"inf", "WB"}},
+         {"user sets", 1, 0, {Click(1042), Click(1043), Click(1044)}, {"inf", "z", "sta", "l", "sta", "w"}},
+         {"data mode", 1, 0, {Click(1013)}, {"inf", "C2"}, {}, {1013}, {1012}},
+         {"white balance is held to 128", 1, 0, {Type(1004, "5"), Leave(1004)}, {"inf"}, {{1004, "128"}}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Family30, LineScanII, ::testing::ValuesIn(kFamily30),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const char kTexpConflict[] =
+    "PleasePlease check: Line Period settings.\n\t\t\t\t\t\t\t  Note: Exposure Time should be at least 3us Less than "
+    "Line Period.";
+const char kClnkConflict[] =
+    "PleasePlease check: Line Period settings.\n\t\t\t\t\t\t  Note: CamLink Mode limits Line Period value minimum.";
+
+const PageCases kFamily29[] = {
+    {"CCam29_TimeDivisionDlg",
+     "family29",
+     {
+         {"listing shown", 12, 0, {}, {"list"}, {{1003, "1234"}}, {}, {}, {}, {{1001, 1}, {1002, 0}}},
+         {"the third count sends 3", 12, 0, {Select(1001, 2)}, {"list", "tdsn=3"}, {}, {}, {}, {}, {{1001, 2}}},
+         {"a refused serial number shows the previous one", 12, 0, {Refuse("tdsi"), Select(1002, 3)},
+          {"list", "tdsi=4"}, {}, {}, {}, {}, {{1002, 0}}},
+         {"the sequence is held to 1 .. 4444", 12, 0,
+          {Type(1003, "5000"), Enter(1003), Type(1003, "0"), Enter(1003)}, {"list", "Tdso=4444", "Tdso=1"},
+          {{1003, "1"}}},
+         {"reset changes nothing shown", 12, 0, {Click(1006)}, {"list", "tdsr"}, {{1003, "1234"}}, {}, {}, {},
+          {{1001, 1}}},
+     }},
+    {"CCam29_GeneralDlg",
+     "family29",
+     {
+         {"listing shown; pagn 1 with angn 62 is x8", 12, 0, {}, {"list"},
+          {{1014, "1234.57"}, {1017, "200"}, {1020, "30.5"}, {1023, "100"}, {1008, "10"}}, {1002, 1007}},
+         {"x4 sends the pair", 12, 0, {Click(1006)}, {"list", "PAGN=1", "ANGN=132"}, {}, {1006}, {1007}, {}, {},
+          "Set Analog Gain x4 Success"},
+         {"a refused pre-ADC gain sends no ADC code", 12, 0, {Refuse("PAGN"), Click(1006)}, {"list", "PAGN=1"}, {},
+          {1007}, {1006}, {}, {}, "Set Analog Gain x4 Failure"},
+         {"a line rate is held to 80000 and lists", 12, 0, {Type(1014, "100000"), Enter(1014)},
+          {"list", "lrps=80000.00", "list"}},
+         {"line period and exposure floors", 12, 0, {Type(1017, "5"), Enter(1017), Type(1020, "1"), Leave(1020)},
+          {"list", "TPRD=12.5", "list"}, {{1017, "12.5"}, {1020, "2.5"}}},
+         {"an exposure conflict is reported", 12, 0, {ConflictOn("TEXP"), Type(1020, "40"), Enter(1020)},
+          {"list", "TEXP=40.0"}, {}, {}, {}, {}, {}, "", kTexpConflict},
+         {"sync mode", 12, 0, {Select(1013, 3)}, {"list", "sync=3"}, {}, {}, {}, {}, {{1013, 3}}},
+     }},
+    {"CCam29_AdvancedDlg",
+     "family29",
+     {
+         {"listing shown", 12, 0, {}, {"list"}, {{1009, "Line_C"}}, {1103, 1107, 1111, 1115}, {}, {},
+          {{1118, 1}}},
+         {"an ID of 16 bytes is sent in its case", 12, 0, {Type(1009, "Line_16_bytes_ok"), Click(1023)},
+          {"list", "URID=Line_16_bytes_ok"}, {{1009, "Line_16_bytes_ok"}}},
+         {"an ID that would add a command is refused", 12, 0, {Type(1009, "A\rclnk=0"), Click(1023)}, {"list"},
+          {{1009, "Line_C"}}},
+         {"a tap-mode conflict is reported", 12, 0, {ConflictOn("clnk"), Click(1101)}, {"list", "clnk=0"}, {}, {1103},
+          {1101}, {}, {}, "", kClnkConflict},
+         {"pixel clock and DSNU calibration", 12, 0, {Click(1109), Click(1116), Click(1117)},
+          {"list", "PCLK=3", "BCAL=0", "BCAL=1"}, {}, {1109}},
+     }},
+    {"CCam29_ViewDlg",
+     "family29",
+     {
+         {"a start is rounded down to 8 and sent by Enter", 12, 0, {Type(1001, "13"), Enter(1001)},
+          {"list", "a1cs=8"}, {{1001, "8"}}},
+         {"leaving sends nothing", 12, 0, {Type(1001, "64"), Leave(1001)}, {"list"}, {{1001, "64"}}},
+         {"binned 2x1 with the ROI on, a width is at most 4096", 12, 0, {Type(1004, "6000"), Click(1006)},
+          {"list", "a1cc=4096"}, {{1004, "4096"}}, {}, {}, {{"a1cc", {8, 4096}}}},
+         {"unbinned it may be 6000", 12, 0, {Click(1010), Type(1004, "6000"), Click(1006)},
+          {"list", "BINN=0", "a1cc=6000"}, {{1004, "6000"}}, {1010}, {}, {{"a1cc", {8, 8192}}}},
+         {"vertical binning", 12, 0, {Click(1013)}, {"list", "VBIN=1"}, {}, {1013}},
+     }},
+    {"CCam29_FFCDlg",
+     "family29",
+     {
+         {"listing shown; ffcr wins over prnu", 12, 0, {}, {"list"}, {{1018, "2.25"}, {1004, "1"}, {1009, "600"}},
+          {1002, 1014, 1007}, {1003}},
+         {"region edits on multiples of 16", 12, 0, {Type(1024, "1000"), Leave(1024)}, {"list"}, {{1024, "992"}}},
+         {"a width past the end is 8192", 12, 0, {Type(1027, "9000"), Leave(1027)}, {"list"}, {{1027, "8192"}}},
+         {"a start past the end is the last multiple of 16", 12, 0, {Type(1024, "9000"), Leave(1024)}, {"list"},
+          {{1024, "8176"}}},
+         {"a width below 16 is 16, never 0", 12, 0, {Type(1027, "10"), Enter(1027)}, {"list", "ffcw=16"},
+          {{1027, "16"}}},
+         {"calibration and data mode", 12, 0, {Click(1012), Click(1013), Click(1016)},
+          {"list", "dcal=0", "dcal=1", "dmod=2"}, {}, {1016}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Family29, LineScanII, ::testing::ValuesIn(kFamily29),
+                         [](const auto& info) { return info.param.pageClass; });
+
+const PageCases kFamilies27And28[] = {
+    {"CCam28_FFCDlg",
+     "family28",
+     {
+         {"listing shown, all colour lines selected once opened", 13, 0, {}, {"list"},
+          {{1728, "8"}, {1731, "800"}, {1736, "1.5"}, {2473, "16"}},
+          {1726, 1727, 1015, 1174, 1171, 1172, 1173}, {1170}, {}, {{1984, 1}, {1985, 2}}},
+         {"Init with R, G and B is mask 7; Exec runs it", 13, 0, {Click(1750), Click(1751)},
+          {"list", "FFCL=7,0", "FFCL=7,1"}},
+         {"RGB clears the three lines; G alone is mask 2", 13, 0,
+          {Check(1174, false), Check(1172, true), Click(1750)}, {"list", "FFCL=2,0"}, {}, {1172}, {1174, 1171, 1173}},
+         {"the three lines check RGB", 13, 0, {Check(1171, false), Check(1171, true)}, {"list"}, {}, {1174}},
+         {"the selector sends item + 1", 13, 0, {Select(1985, 0)}, {"list", "sffc=1"}, {}, {}, {}, {},
+          {{1985, 0}}},
+         {"region and gain clamps", 13, 0,
+          {Type(2473, "100"), Enter(2473), Type(2476, "10"), Enter(2476), Type(1736, "9"), Enter(1736)},
+          {"list", "ffcs=96", "ffcw=16", "dign=8.000"}, {{2473, "96"}, {2476, "16"}, {1736, "8"}}},
+         {"camera-side sets", 13, 0, {Click(1752), Click(1753)}, {"list", "lffc", "effc"}},
+     }},
+    {"CCam28_ColorClbDlg",
+     "family28",
+     {
+         {"listing shown; enla 1 is the strobe off", 13, 0, {}, {"list"},
+          {{1005, "1024"}, {2214, "1.25"}, {2219, "-2.5"}}, {1230, 2217}, {1231}},
+         {"an element left unchanged sends nothing, Enter sends it", 13, 0,
+          {Type(1006, "0"), Leave(1006), Enter(1006)}, {"list", "clrg=0"}},
+         {"3000 is sent as 2047", 13, 0, {Type(1006, "3000"), Leave(1006)}, {"list", "clrg=2047"}},
+         {"the strobe on is enla=0", 13, 0, {Check(1231, true)}, {"list", "enla=0"}, {}, {1231}},
+         {"parallax 45 by Enter is 30", 13, 0, {Type(2219, "45"), Enter(2219)}, {"list", "pxcf=30.000"},
+          {{2219, "30"}}},
+         {"the spatial factor arrow stays at 2", 13, 0, {Type(2214, "2"), Spin(2215, 1)}, {"list"}, {{2214, "2"}}},
+     }},
+    {"CCam27_ColorClbDlg",
+     "family28",
+     {
+         {"no strobe switch", 14, 0, {Check(1230, false)}, {"list", "sclr=0"}, {}, {}, {1230}},
+     }},
+    {"CCam28_GeneralDlg",
+     "family28",
+     {
+         {"type 13: six modes, clnk 5 shown", 13, 0, {}, {"list", "epid", "texp", "tprd"},
+          {{1602, "100.5"}, {1605, "40.125"}, {1608, "1000"}}, {1041, 1600, 1726, 1232, 1540}, {1230}, {},
+          {{1480, 5}, {1620, 1}}},
+         {"type 13 line period floor 30.3", 13, 0, {Type(1602, "20"), Leave(1602)}, {"list", "epid", "texp", "tprd"},
+          {{1602, "30.3"}}},
+         {"a line period Set lists", 13, 0, {Type(1602, "70000"), Enter(1602)},
+          {"list", "epid", "texp", "tprd", "TPRD=64000.000", "list", "epid", "texp", "tprd"}},
+         {"white balance gains", 13, 0, {Type(1611, "5000"), Enter(1611)},
+          {"list", "epid", "texp", "tprd", "WBPG=4096"}},
+         {"calibration lists", 13, 0, {Click(1617)},
+          {"list", "epid", "texp", "tprd", "WBCL=0", "list", "epid", "texp", "tprd"}},
+     }},
+    {"CCam27_GeneralDlg",
+     "family28",
+     {
+         {"type 14: four modes, so clnk 5 selects none", 14, 0, {}, {"list", "epid", "texp", "tprd"}, {}, {}, {}, {},
+          {{1480, -1}}},
+         {"type 14 line period floor 23.25", 14, 0, {Type(1602, "20"), Leave(1602)},
+          {"list", "epid", "texp", "tprd"}, {{1602, "23.25"}}},
+     }},
+    {"CCam28_AdvancedDlg",
+     "family28",
+     {
+         {"listing shown; zmod 8 is 1.125:1", 13, 0, {}, {"list"}, {{1316, "1024"}, {1593, "4096"}, {1609, "0.25"}},
+          {1046, 1049, 1052, 1230, 1048, 1057}, {}, {}, {{1984, 8}}},
+         {"0.125:1 sends 7, 1.125:1 sends 8", 13, 0, {Select(1984, 7), Select(1984, 8)},
+          {"list", "zmod=7", "zmod=8"}, {}, {}, {}, {}, {{1984, 8}}},
+         {"a start left is rounded down; Set sends it", 13, 0, {Type(1316, "100"), Leave(1316), Click(1720)},
+          {"list", "rics=96"}, {{1316, "96"}}},
+         {"the width arrow stops where the region reaches the sensor's end", 13, 0,
+          {Type(1593, "8320"), Spin(1594, 1)}, {"list"}, {{1593, "7296"}}},
+         {"fine adjust 1.5 by Enter is 0.999 and lists", 13, 0, {Type(1609, "1.5"), Enter(1609)},
+          {"list", "LDLY=0.999", "list"}},
+         {"an ID of 17 bytes is not sent", 13, 0, {Type(1009, "Seventeen_bytes_x"), Click(1023)}, {"list"}},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Families27And28, LineScanII, ::testing::ValuesIn(kFamilies27And28),
+                         [](const auto& info) { return info.param.pageClass; });
+
+TEST_F(LineScanII, TheLampListFollowsTheTimingPage) {
+  g_nTdivMode = 2;
+  OpenPage ffc("CCam26_FFCDlg", "family26", 16);
+  OpenPage timing("CCam26_AdvancedDlg", "family26", 16);
+  ASSERT_NE(ffc.page, nullptr);
+  ASSERT_NE(timing.page, nullptr);
+  EXPECT_EQ(g_nTdivMode, 1);  // the Timing page read the listing
+  RefreshLampSelectPages();
+  auto* lamps = static_cast<CComboBox*>(ffc.page->GetDlgItem(1018));
+  EXPECT_EQ(lamps->GetCount(), 3);
+  // A selection past the new end falls back to the first lamp; one within it stays.
+  for (const auto& [select, after] : {std::pair{3, 0}, {1, 1}}) {
+    Perform(timing.host, *timing.page, Click(1003));  // 4 lamps
+    EXPECT_EQ(lamps->GetCount(), 4);
+    Perform(ffc.host, *ffc.page, Select(1018, select));
+    Perform(timing.host, *timing.page, Click(1002));  // 3 lamps
+    EXPECT_EQ(lamps->GetCount(), 3);
+    EXPECT_EQ(lamps->GetCurSel(), after);
+  }
+  // A refused mode leaves the list as it was.
+  Perform(timing.host, *timing.page, Refuse("tdiv"));
+  Perform(timing.host, *timing.page, Click(1003));
+  EXPECT_EQ(lamps->GetCount(), 3);
+  EXPECT_EQ(g_nTdivMode, 1);
+  // One bit per lamp: Lamp 1 is 1, Lamp 2 is 2, Lamp 3 is 4.
+  ffc.host.ForgetLog();
+  for (int lamp : {0, 1, 2}) {
+    Perform(ffc.host, *ffc.page, Select(1018, lamp));
+    Perform(ffc.host, *ffc.page, Click(1019));
+  }
+  Perform(ffc.host, *ffc.page, Click(1020));
+  EXPECT_EQ(ffc.host.Log(), (std::vector<std::string>{"FFCX=1,0", "FFCX=2,0", "FFCX=4,0", "FFCX=4,1"}));
+  // Two pages open at once: neither keeps the focus while the other goes.
+  for (CWnd* page : {static_cast<CWnd*>(timing.page), static_cast<CWnd*>(ffc.page)}) page->ShowWindow(SW_HIDE);
+}
+
+TEST_F(LineScanII, EnabledControlsFollowTheListingAndChoices) {
+  {
+    OpenPage open("CCam26_FFCDlg", "family26", 16);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_FALSE(open.page->GetDlgItem(1004)->IsWindowEnabled());  // LP filter off
+    EXPECT_TRUE(open.page->GetDlgItem(1009)->IsWindowEnabled());   // ffcm 1
+    Perform(open.host, *open.page, Click(1007));
+    EXPECT_FALSE(open.page->GetDlgItem(1009)->IsWindowEnabled());
+  }
+  {
+    OpenPage open("CCam26_GeneralDlg", "family26", 16);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_TRUE(open.page->GetDlgItem(1005)->IsWindowEnabled());
+    Perform(open.host, *open.page, Select(1025, 2));  // 10 taps: no binning
+    EXPECT_FALSE(open.page->GetDlgItem(1005)->IsWindowEnabled());
+  }
+  {
+    // Data modes: Original shows the factory set disabled, User1 its own set and the PRNU buttons.
+    OpenPage open("CCam30_AdvancedDlg", "family30", 1);
+    ASSERT_NE(open.page, nullptr);
+    CWnd& page = *open.page;
+    EXPECT_TRUE(page.GetDlgItem(1015)->IsWindowVisible() && page.GetDlgItem(1015)->IsWindowEnabled());
+    EXPECT_FALSE(page.GetDlgItem(1040)->IsWindowEnabled());
+    Perform(open.host, *open.page, Click(1011));
+    EXPECT_FALSE(page.GetDlgItem(1015)->IsWindowEnabled());
+    Perform(open.host, *open.page, Click(1013));
+    EXPECT_FALSE(page.GetDlgItem(1015)->IsWindowVisible());
+    EXPECT_TRUE(page.GetDlgItem(1024)->IsWindowVisible());
+    EXPECT_FALSE(page.GetDlgItem(1033)->IsWindowVisible());
+    EXPECT_TRUE(page.GetDlgItem(1040)->IsWindowEnabled() && page.GetDlgItem(1041)->IsWindowEnabled());
+  }
+}
+
+TEST_F(LineScanII, TheTimingPictureFollowsTheAcceptedSyncMode) {
+  OpenPage open("CCam26_AdvancedDlg", "family26", 16);
+  ASSERT_NE(open.page, nullptr);
+  auto picture = [&] { return static_cast<CStatic*>(open.page->GetDlgItem(1017))->GetBitmap(); };
+  const HBITMAP pulse = picture();
+  EXPECT_NE(pulse, nullptr);  // the listing's external pulse  // the listing's external pulse
+  Perform(open.host, *open.page, Click(1006));
+  const HBITMAP pwm = picture();
+  EXPECT_NE(pwm, pulse);
+  Perform(open.host, *open.page, Refuse("sync"));
+  Perform(open.host, *open.page, Click(1004));
+  EXPECT_EQ(picture(), pwm);
+  Perform(open.host, *open.page, Free);
+  Perform(open.host, *open.page, Click(1004));
+  EXPECT_NE(picture(), pwm);
+  EXPECT_NE(picture(), pulse);
+}
+
+TEST_F(LineScanII, TheScanDirectionChangesOnlyWhenAccepted) {
+  g_nHorizontalScanDir = 1;
+  OpenPage open("CCam29_ViewDlg", "family29", 12);
+  ASSERT_NE(open.page, nullptr);
+  EXPECT_EQ(g_nHorizontalScanDir, 0);  // the listing's hdir
+  Perform(open.host, *open.page, Refuse("HDIR"));
+  Perform(open.host, *open.page, Click(1009));
+  EXPECT_EQ(g_nHorizontalScanDir, 0);
+  Perform(open.host, *open.page, Free);
+  Perform(open.host, *open.page, Click(1009));
+  EXPECT_EQ(g_nHorizontalScanDir, 1);
+  g_nHorizontalScanDir = 0;
+}
+
+// The PRNU table of family 29: read into a CSV file, written from one in the scan direction.
+TEST_F(LineScanII, ThePrnuTableMovesBetweenCameraAndFile) {
+  const std::string dir = std::getenv("VORN_BINARY_DIR");
+  OpenPage open("CCam29_FFCDlg", "family29", 12);
+  ASSERT_NE(open.page, nullptr);
+  struct WriteCase {
+    int scanDir;
+    std::vector<CsvPoint> points;
+    std::vector<std::string> sent;
+  };
+  const WriteCase cases[] = {
+      {1, {{0, 4001}, {8191, 4000}}, {"seta=8192,4001", "seta=1,4000", "sava=1"}},
+      {0, {}, {"sava=1"}},
+      {0, {{0, 4000}, {8191, 4001}}, {"seta=1,4000", "seta=8192,4001", "sava=1"}},
+  };
+  for (const WriteCase& c : cases) {
+    g_nHorizontalScanDir = c.scanDir;
+    open.host.chosenFile = dir + "/prnu_write.csv";
+    ASSERT_TRUE(CCsvFile(open.host.chosenFile).WritePoints(c.points, c.points.size()).ok);
+    open.host.ForgetLog();
+    Command(open.page, 1031, BN_CLICKED);
+    EXPECT_EQ(open.host.Log(), c.sent) << c.scanDir;
+  }
+  g_nHorizontalScanDir = 0;
+  // The camera's table as the writes left it, entry by entry from 0.
+  open.host.chosenFile = dir + "/prnu_read.csv";
+  Command(open.page, 1030, BN_CLICKED);
+  std::vector<CsvPoint> points;
+  ASSERT_TRUE(CCsvFile(open.host.chosenFile).ReadPoints(&points).ok);
+  ASSERT_EQ(points.size(), 8192u);
+  EXPECT_EQ(points[0], (CsvPoint{0, 4000}));
+  EXPECT_EQ(points[1], (CsvPoint{1, 0}));
+  EXPECT_EQ(points[8191], (CsvPoint{8191, 4001}));
+  // More points than the table has: refused before anything is sent.
+  std::vector<CsvPoint> many(8193, {1, 1});
+  ASSERT_TRUE(CCsvFile(open.host.chosenFile).WritePoints(many, many.size()).ok);
+  open.host.ForgetLog();
+  Command(open.page, 1031, BN_CLICKED);
+  EXPECT_TRUE(open.host.Log().empty());
+  EXPECT_EQ(open.host.information.back(), "File format error, please select");
+  // A refused entry: no save, and a message.
+  ASSERT_TRUE(CCsvFile(open.host.chosenFile).WritePoints({{0, 1}, {1, 2}}, 2).ok);
+  open.host.Camera().SetSwitches({.refuse = {"SETA=1,1"}});
+  open.host.ForgetLog();
+  Command(open.page, 1031, BN_CLICKED);
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"seta=1,1"}));
+  EXPECT_EQ(open.host.information.back(), "Fail to set prnu！");
+}
+
+// PRNU coefficients from a raw image of 8192 columns, sent in the scan direction.
+TEST_F(LineScanII, PrnuCoefficientsFromARawImage) {
+  const std::string raw = std::string(std::getenv("VORN_BINARY_DIR")) + "/prnu_8192.raw";
+  auto writeImage = [&](uint8_t level) {
+    std::vector<char> bytes(8192 * 1000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 8192 < 4096 ? level : level / 2);
+    FILE* f = std::fopen(raw.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  OpenPage open("CCam29_FFCDlg", "family29", 12);
+  ASSERT_NE(open.page, nullptr);
+  Command(open.page, 1033, BN_CLICKED);  // nothing imported yet
+  EXPECT_EQ(open.host.information.back(), ffc::CheckMessage(ffc::Check::NoImage, 1));
+  // The left half twice as bright: its gain is 1, the right half's 2 (target: the largest mean).
+  writeImage(200);
+  open.host.chosenFile = raw;
+  Command(open.page, 1032, BN_CLICKED);
+  for (int scanDir : {0, 1}) {
+    g_nHorizontalScanDir = scanDir;
+    open.host.ForgetLog();
+    Command(open.page, 1033, BN_CLICKED);
+    const std::vector<std::string> log = open.host.Log();
+    ASSERT_EQ(log.size(), 8193u) << scanDir;
+    EXPECT_EQ(log.front(), scanDir ? "seta=8192,4096" : "seta=1,4096");
+    EXPECT_EQ(log[8191], scanDir ? "seta=1,8192" : "seta=8192,8192");
+    EXPECT_EQ(log.back(), "sava=1");
+  }
+  g_nHorizontalScanDir = 0;
+  // A dark image is refused before anything is sent.
+  writeImage(20);
+  Command(open.page, 1032, BN_CLICKED);
+  open.host.ForgetLog();
+  Command(open.page, 1033, BN_CLICKED);
+  EXPECT_TRUE(open.host.Log().empty());
+  EXPECT_EQ(open.host.information.back(), ffc::CheckMessage(ffc::Check::TooDark, 1));
+}
+
+TEST(TableRowReply, ValuesStopAtTheFirstLineWithoutThem) {
+  const std::pair<const char*, std::vector<int>> cases[] = {
+      {"0=5\r1=-6\r>Ok\r", {5, -6}},
+      {"0=5\rnoise\r2=7\r>Ok\r", {5}},
+      {"0=5", {}},
+      {"", {}},
+  };
+  for (const auto& [reply, values] : cases) EXPECT_EQ(ParseTableRowReply(reply), values) << reply;
+}
+
+// The two flat-field tables of families 27 and 28 and their data file.
+class FfcDataFile : public PageTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(open.page, nullptr);
+    rows.assign(kCsvTableRows, CsvRow{});
+    for (size_t c = 0; c < rows.size(); ++c)
+      for (size_t r = 0; r < 32; ++r) rows[c][r] = static_cast<int>((c * 7 + r * 131) % 4096) - (r == 31 ? 5 : 0);
+    ASSERT_TRUE(CCsvValueFile(source).WriteValues(rows).ok);
+    std::filesystem::remove(exported);
+  }
+  void Import() {
+    open.host.chosenFile = source;
+    open.host.ForgetLog();
+    Command(open.page, 1755, BN_CLICKED);
+  }
+  void Export() {
+    open.host.chosenFile = exported;
+    open.host.ForgetLog();
+    Command(open.page, 1754, BN_CLICKED);
+  }
+  size_t Count(const std::string& command) const {
+    const std::vector<std::string> log = open.host.Log();
+    return static_cast<size_t>(std::count(log.begin(), log.end(), command));
+  }
+  // The command that writes 32 values of a table row from a column on.
+  std::string WriteLine(const char* key, int row, int column) const {
+    std::string line = std::string(key) + "=" + std::to_string(row) + "," + std::to_string(column);
+    for (int c = column; c < column + 32; ++c)
+      line += "," + std::to_string(rows[static_cast<size_t>(c)][static_cast<size_t>(row + (key[0] == 'W' && key[1] == 'B' ? 16 : 0))]);
+    return line;
+  }
+
+  const std::string dir = std::getenv("VORN_BINARY_DIR");
+  const std::string source = dir + "/ffc_tables.csv", exported = dir + "/ffc_tables_out.csv";
+  std::vector<CsvRow> rows;
+  OpenPage open{"CCam28_FFCDlg", "family28", 13};
+};
+
+TEST_F(FfcDataFile, RoundTripsThroughTheCamera) {
+  Import();
+  EXPECT_EQ(Count("sava=1"), 1u);
+  EXPECT_EQ(Count("savb=1"), 1u);
+  EXPECT_EQ(open.host.Log().size(), 2u * 16 * 260 + 2);
+  EXPECT_FALSE(open.host.inTransfer);
+  Export();
+  std::vector<CsvRow> back;
+  ASSERT_TRUE(CCsvValueFile(exported).ReadValues(&back).ok);
+  EXPECT_EQ(back, rows);
+  EXPECT_EQ(open.host.Log().size(), 32u);
+  EXPECT_TRUE(open.host.information.empty());
+}
+
+TEST_F(FfcDataFile, ASkippedWriteLeavesTheTableUnsaved) {
+  // Family 28 tries a refused command three times before it asks.
+  open.host.Camera().SetSwitches({.refuse = {WriteLine("WAIX", 3, 64)}});
+  open.host.failureAnswers = {0};  // Skip
+  Import();
+  EXPECT_EQ(Count(WriteLine("WAIX", 3, 64).replace(0, 4, "waix")), 3u);
+  EXPECT_EQ(open.host.prompts, (std::vector<std::string>{"Write AI Data (3,64) Error!"}));
+  EXPECT_EQ(Count("sava=1"), 0u);
+  EXPECT_EQ(Count("savb=1"), 1u);
+  EXPECT_NE(open.host.information.back().find("not written"), std::string::npos);
+}
+
+TEST_F(FfcDataFile, ARefusedSaveEndsTheImport) {
+  open.host.Camera().SetSwitches({.refuse = {"SAVA=1"}});
+  Import();
+  EXPECT_EQ(Count("sava=1"), 3u);
+  EXPECT_EQ(open.host.Log().size(), 16u * 260 + 3);  // no table B
+  EXPECT_EQ(open.host.information.back(), "Write AI Data Error!");
+}
+
+TEST_F(FfcDataFile, ExportStopsOrSkipsUnreadRows) {
+  // Stop at the first row that could not be read: no file.
+  open.host.Camera().SetSwitches({.refuse = {"RAIX=3", "RAIX=5"}});
+  open.host.failureAnswers = {2};
+  Export();
+  EXPECT_EQ(Count("raix=3"), 3u);
+  EXPECT_EQ(open.host.prompts, (std::vector<std::string>{"Read AI Data (3) Error!"}));
+  EXPECT_FALSE(std::filesystem::exists(exported));
+  // Skip All: one prompt, the file written with the rows read and reported incomplete.
+  open.host.prompts.clear();
+  open.host.failureAnswers = {1};
+  Export();
+  EXPECT_EQ(open.host.prompts.size(), 1u);
+  std::vector<CsvRow> back;
+  ASSERT_TRUE(CCsvValueFile(exported).ReadValues(&back).ok);
+  EXPECT_EQ(back.size(), kCsvTableRows);
+  EXPECT_EQ(back[100][5], 0);
+  EXPECT_NE(open.host.information.back().find("A3, A5"), std::string::npos);
+}
+
+TEST_F(FfcDataFile, FilesOfOtherShapesAreRefused) {
+  // One line short, one line of 31 values, nothing.
+  std::string line;
+  for (int v = 0; v < 32; ++v) line += (v ? "," : "") + std::to_string(v);
+  const std::string full = [&] {
+    std::string text;
+    for (size_t r = 0; r < kCsvTableRows; ++r) text += line + "\r\n";
+    return text;
+  }();
+  for (const std::string& text : {full.substr(line.size() + 2), line.substr(0, line.rfind(',')) + "\r\n" +
+                                                                    full.substr(line.size() + 2),
+                                  std::string()}) {
+    FILE* f = std::fopen(source.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    Import();
+    EXPECT_TRUE(open.host.Log().empty());
+    EXPECT_EQ(open.host.information.back(), "File read failed");
+  }
+}
+
+TEST_F(FfcDataFile, TheSettingsLockGuardsCalibrationsAndCameraSets) {
+  open.host.settingsLocked = true;
+  open.host.ForgetLog();
+  for (unsigned id : {1750u, 1751u, 1752u, 1753u}) Command(open.page, id, BN_CLICKED);
+  EXPECT_TRUE(open.host.Log().empty());
+  EXPECT_EQ(open.host.passwordAsked, 4);
+  open.host.passwordGiven = true;
+  for (unsigned id : {1750u, 1751u, 1752u, 1753u}) Command(open.page, id, BN_CLICKED);
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"FFCL=7,0", "FFCL=7,1", "lffc", "effc"}));
+}
+
+// Every page of these families after a listing, as the user sees it.
+TEST_F(LineScanII, Screenshots) {
+  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel";
+  std::filesystem::create_directories(shots);
+  const std::tuple<const char*, const char*, int> pages[] = {
+      {"CCam26_GeneralDlg", "family26", 16},   {"CCam26_AdvancedDlg", "family26", 16},
+      {"CCam26_FFCDlg", "family26", 16},       {"CCam26_DipDlg", "family26", 16},
+      {"CCam30_GeneralDlg", "family30", 1},    {"CCam30_AdvancedDlg", "family30", 1},
+      {"CCam29_GeneralDlg", "family29", 12},   {"CCam29_ViewDlg", "family29", 12},
+      {"CCam29_AdvancedDlg", "family29", 12},  {"CCam29_FFCDlg", "family29", 12},
+      {"CCam29_TimeDivisionDlg", "family29", 12}, {"CCam27_GeneralDlg", "family28", 14},
+      {"CCam28_GeneralDlg", "family28", 13},   {"CCam28_AdvancedDlg", "family28", 13},
+      {"CCam27_FFCDlg", "family28", 14},       {"CCam28_FFCDlg", "family28", 13},
+      {"CCam27_ColorClbDlg", "family28", 14},  {"CCam28_ColorClbDlg", "family28", 13},
+  };
+  for (const auto& [pageClass, typeFile, type] : pages) {
+    OpenPage open(pageClass, typeFile, type);
+    ASSERT_NE(open.page, nullptr) << pageClass;
+    const QImage shot = open.page->GetClientWidget()->grab().toImage();
+    EXPECT_FALSE(shot.isNull()) << pageClass;
+    EXPECT_TRUE(shot.save(QString::fromStdString(shots + "/" + pageClass + ".png"))) << pageClass;
+  }
+}
+
+}  // namespace
+}  // namespace sensorpanel::test
