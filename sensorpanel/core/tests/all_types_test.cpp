@@ -63,10 +63,6 @@ constexpr Camera kCameras[] = {
 // Page classes that still show the stand-in. Kept true both ways: a stand-in
 // not listed here fails, and so does a listed class that shows a real page.
 const std::set<std::string> kStandIns = {
-    "CCam26_AdvancedDlg", "CCam26_DipDlg", "CCam26_FFCDlg", "CCam26_GeneralDlg", "CCam27_ColorClbDlg",
-    "CCam27_FFCDlg", "CCam27_GeneralDlg", "CCam28_AdvancedDlg", "CCam28_ColorClbDlg", "CCam28_FFCDlg",
-    "CCam28_GeneralDlg", "CCam29_AdvancedDlg", "CCam29_FFCDlg", "CCam29_GeneralDlg", "CCam29_TimeDivisionDlg",
-    "CCam29_ViewDlg", "CCam30_AdvancedDlg", "CCam30_GeneralDlg",
 };
 
 constexpr int kCom = 40;
@@ -166,7 +162,8 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
       }
       EXPECT_FALSE(kStandIns.count(tab.page)) << tab.page << " is a real page now: take it out of the stand-in table";
       std::string lines;
-      for (const std::string& key : tab.missing) lines += "\n" + key + "=1 | -1000000 | 100000000";
+      for (const std::string& key : tab.missing)  // the oldest line lists "key" as ">key"
+        lines += "\n" + key.substr(key[0] == '>' ? 1 : 0) + "=1 | -1000000 | 100000000";
       EXPECT_TRUE(tab.missing.empty()) << "sim/camera/types/" << c.file << ".ini lacks keys that " << tab.page
                                        << " reads: " << Join(tab.missing) << "; its [params] want:" << lines;
       EXPECT_FALSE(tab.found.empty()) << tab.page << " reads nothing from the listing";
