@@ -531,22 +531,26 @@ void CSensorpanelDlg::OnOpenCamera() {
   CMolbCameraScanDlg scan(this);
   INT_PTR result = scan.DoModal();
   if (result == IDOK && HasKey(theApp.m_strScanListing, "Type")) {
-    KeepListing(theApp.m_strScanListing);
-    std::string value;
-    const bool one = theApp.m_nCameraType == 1;
-    if (CCommandService::GetParamText("Type", &value)) m_strCameraType = value;
-    if (CCommandService::GetParamText(one ? "SN" : "Serial", &value)) m_strCameraSerial = value;
-    if (CCommandService::GetParamText(one ? "Ver" : "Version", &value)) m_strCameraVersion = value;
-    theApp.m_mapCommandText.clear();
-    m_nStatusState = 0;
-    SetStatusLine(Pick("Command", "命令"));
-    RefreshCameraPages(1);
-    SwitchLanguage();
-    SetupTabs();
+    ShowOpenedCamera();
   } else if (result != IDOK && wasOpen) {
     channel->Open(theApp.m_strPortName, theApp.m_nBaudRate);
   }
   m_bAllowTemperaturePoll = true;
+}
+
+void CSensorpanelDlg::ShowOpenedCamera() {
+  KeepListing(theApp.m_strScanListing);
+  std::string value;
+  const bool one = theApp.m_nCameraType == 1;
+  if (CCommandService::GetParamText("Type", &value)) m_strCameraType = value;
+  if (CCommandService::GetParamText(one ? "SN" : "Serial", &value)) m_strCameraSerial = value;
+  if (CCommandService::GetParamText(one ? "Ver" : "Version", &value)) m_strCameraVersion = value;
+  theApp.m_mapCommandText.clear();
+  m_nStatusState = 0;
+  SetStatusLine(Pick("Command", "命令"));
+  RefreshCameraPages(1);
+  SwitchLanguage();
+  SetupTabs();
 }
 
 void CSensorpanelDlg::SaveParameterFile() {

@@ -85,6 +85,8 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   void RelabelMainDialog();
   void SetMenuForCameraType();
   void OnOpenCamera();
+  // Takes the chosen camera's listing (theApp.m_strScanListing) and shows its pages.
+  void ShowOpenedCamera();
   void SaveParameterFile();
   bool LoadParameterFile();
   void SaveUserSet(int n);

@@ -328,7 +328,7 @@ bool CCommandService::BaudSearch(const std::function<void(int percent)>& progres
 bool CCommandService::GetParamInt(const std::string& key, int* value) const {
   std::string text;
   size_t at = FindKey(m_strParamListing, key, key == ">T" ? 2 : 1);
-  if (at == std::string::npos) return false;
+  if (!NoteRead(key, at != std::string::npos)) return false;
   KeyValue(std::string_view(m_strParamListing).substr(at), key, &text);
   *value = static_cast<int>(LeadingLong(text));
   return true;
@@ -336,13 +336,18 @@ bool CCommandService::GetParamInt(const std::string& key, int* value) const {
 
 bool CCommandService::GetParamDouble(const std::string& key, double* value) const {
   std::string text;
-  if (!KeyValue(m_strParamListing, key, &text)) return false;
+  if (!NoteRead(key, KeyValue(m_strParamListing, key, &text))) return false;
   *value = LeadingDouble(text);
   return true;
 }
 
 bool CCommandService::GetParamText(const std::string& key, std::string* value) const {
-  return KeyValue(m_strParamListing, key, value);
+  return NoteRead(key, KeyValue(m_strParamListing, key, value));
+}
+
+bool CCommandService::NoteRead(const std::string& key, bool found) const {
+  if (m_pReadKeys) (*m_pReadKeys)[key] = found;
+  return found;
 }
 
 void CCommandService::OnCancelButton() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,12 @@ class CCommandService {
   bool m_bShowStatus = true;
   bool m_bShowSuccess = true;
   bool m_bShowCancelButton = true;
+  // While set, every key read from the kept listing is noted here with
+  // whether the listing held it (the command mode checks what a page reads).
+  std::map<std::string, bool>* m_pReadKeys = nullptr;
 
  protected:
+  bool NoteRead(const std::string& key, bool found) const;
   // The window side.
   virtual void SetStatusLine(const std::string& text) = 0;
   virtual std::string StatusLine() const = 0;

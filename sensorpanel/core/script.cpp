@@ -1,10 +1,17 @@
 #include "script.h"
 #include <mfc/script_input.h>
 
+#include <QPixmap>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <unistd.h>
 
 #include "EncryptedDlg.h"
@@ -15,8 +22,11 @@
 #include "SensorpanelApp.h"
 #include "SensorpanelDlg.h"
 #include "language.h"
+#include "camera_config.h"
 #include "menu_table.h"
+#include "model_table.h"
 #include "page_table.h"
+#include "protocol.h"
 #include "resource.h"
 
 using namespace sensorpanel;
@@ -43,6 +53,75 @@ void Report(const char* what, CWnd* w) {
 }
 
 CMolbCameraScanDlg* g_scan = nullptr;
+
+// The stand-in is the page CreatePage gives for a class that no page registers
+// (its template id is no mark: a real page may share it).
+bool IsStandIn(const CCameraPage& page) {
+  static const std::type_index standIn = [] {
+    std::unique_ptr<CCameraPage> unregistered = CreatePage("");
+    return std::type_index(typeid(*unregistered));
+  }();
+  return std::type_index(typeid(page)) == standIn;
+}
+
+// Opens the camera on the port as the scan's choice opens it, without a scan
+// of the machine's ports; the answer is the type recognised (0: none).
+// forcedType > 0 stands for the type of a model the model table does not name.
+void OpenCamera(CSensorpanelDlg& dlg, const std::string& port, int baud, int forcedType) {
+  CMolbCameraConfig* channel = theApp.m_pCameraConfig.get();
+  // No temperature poll while the port changes, as while the scan dialog is up.
+  dlg.m_bAllowTemperaturePoll = false;
+  struct Resume {
+    CSensorpanelDlg& dlg;
+    ~Resume() { dlg.m_bAllowTemperaturePoll = true; }
+  } resume{dlg};
+  bool open;
+  {
+    std::lock_guard<std::recursive_mutex> lock(theApp.m_csReply);  // a poll in flight ends first
+    if (channel->IsOpen()) channel->Close();
+    open = channel->Open(port, baud);
+  }
+  std::string listing, model;
+  for (int attempt = 0; open && attempt < 3 && listing.empty(); ++attempt)
+    for (const char* command : {"list", "inf"}) {
+      dlg.CCommandService::QueryChannel(command, 2000, &listing);
+      if (HasKey(listing, "Type")) break;
+      listing.clear();
+    }
+  KeyValue(listing, "Type", &model);
+  CameraModel recognized = RecognizeCameraModel(model);
+  if (forcedType > 0 && !listing.empty()) recognized = {forcedType, -1};
+  std::printf("opened %d\n", recognized.type);
+  if (recognized.type == 0) return;
+  theApp.m_strScanListing = listing;
+  theApp.m_strPortName = port;
+  theApp.m_nBaudRate = baud;
+  theApp.m_nCameraType = recognized.type;
+  theApp.m_nSensorMode = recognized.sensorMode < 0 ? 0 : recognized.sensorMode;
+  theApp.m_strCameraModel = model;
+  dlg.ShowOpenedCamera();
+}
+
+// The shown page read from the kept listing again: the keys it read (with
+// whether the listing held them) and the state of its controls.
+void FillShownPage(CSensorpanelDlg& dlg) {
+  CCameraPage* page = dlg.ShownPage();
+  if (!page) return;
+  std::map<std::string, bool> read;
+  dlg.m_pReadKeys = &read;
+  page->ReadCameraParams(0);
+  dlg.m_pReadKeys = nullptr;
+  for (const auto& [key, found] : read) std::printf("read.%s %d\n", key.c_str(), found ? 1 : 0);
+  int n = 0;
+  for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    const CString kind = child->GetClassNameString();
+    CString text;
+    child->GetWindowText(text);
+    const int checked = kind == "Button" ? static_cast<int>(page->IsDlgButtonChecked(child->GetDlgCtrlID())) : 0;
+    std::printf("ctl%d %d %d %s %s\n", n++, child->IsWindowVisible() ? 1 : 0, checked, kind.GetString(),
+                OneLine(text.str()).c_str());
+  }
+}
 
 void Run(const std::string& cmd) {
   CSensorpanelDlg& dlg = *g_dialog;
@@ -82,13 +161,29 @@ void Run(const std::string& cmd) {
     for (const TabPage& tab : TabsOfType(theApp.m_nCameraType, theApp.m_strCameraModel, theApp.m_nSensorMode))
       if (!tab.title.empty()) titles += (titles.empty() ? "" : ";") + g_LanguageTable.Translate(tab.title);
     std::printf("tabcount %d\ntabtitles %s\n", dlg.m_tabPages.GetItemCount(), titles.c_str());
-    if (CCameraPage* page = dlg.ShownPage()) std::printf("page %s\n", page->m_strPageClass.c_str());
+    if (CCameraPage* page = dlg.ShownPage()) {
+      std::printf("page %s\n", page->m_strPageClass.c_str());
+      std::printf("standin %d\n", IsStandIn(*page) ? 1 : 0);
+    }
     std::printf("visible %d\n", dlg.m_tabPages.IsWindowVisible() ? 1 : 0);
     std::printf("title %s\n", dlg.m_strTitle.GetString());
   } else if (verb == "select") {
     dlg.m_tabPages.SetCurSel(std::atoi(arg.c_str()));
     LRESULT r = 0;
     dlg.OnTabSelChange(nullptr, &r);
+  } else if (verb == "open") {
+    // "open <port> <baud> [type]"
+    std::istringstream words(arg);
+    std::string port;
+    int baud = 9600, type = 0;
+    words >> port >> baud >> type;
+    OpenCamera(dlg, port, baud, type);
+  } else if (verb == "fill") {
+    FillShownPage(dlg);
+  } else if (verb == "grab") {
+    // "grab <png>": the main dialog as drawn, without the window system's round trip.
+    QWidget* window = dlg.GetClientWidget()->window();
+    std::printf("grabbed %d\n", window->grab().save(QString::fromStdString(arg), "PNG", 80) ? 1 : 0);
   } else if (verb == "status") {
     dlg.m_stcStatus.GetWindowText(text);
     std::printf("status %s\n", OneLine(text.str()).c_str());

@@ -302,9 +302,13 @@ void CChartStandardAxis::SetTickIncrement(bool automatic, double increment) {
   if (automatic || increment <= 0) {
     axis_->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
   } else {
+    // The increment holds up to a thousand ticks across the range; beyond,
+    // a multiple of it does, so that a small increment on a wide range
+    // cannot make millions of ticks.
     QSharedPointer<QCPAxisTickerFixed> ticker(new QCPAxisTickerFixed);
     ticker->setTickStep(increment);
-    ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    ticker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+    ticker->setTickCount(1000);
     axis_->setTicker(ticker);
   }
   chart_->Changed();

@@ -99,6 +99,20 @@ TEST_F(ChartTest, TwoSeriesOnTheAxesAreDrawn) {
   EXPECT_EQ(chart.GetSeriesCount(), 0u);
 }
 
+TEST_F(ChartTest, FixedIncrementKeepsItsStepAndBoundsTheTicks) {
+  struct Case {
+    double increment, maximum, step;  // the step the ticks take
+  };
+  for (const Case& c : {Case{25, 100, 25}, Case{1, 900, 1}, Case{1, 50000000, 50000}}) {
+    bottom->SetTickIncrement(false, c.increment);
+    bottom->SetMinMax(0, c.maximum);
+    chart.Plot()->replot(QCustomPlot::rpImmediateRefresh);
+    const QVector<double> ticks = chart.Plot()->xAxis->tickVector();
+    ASSERT_GE(ticks.size(), 2) << c.maximum;
+    EXPECT_DOUBLE_EQ(ticks[1] - ticks[0], c.step) << c.maximum;
+  }
+}
+
 TEST_F(ChartTest, DraggedRectangleZoomsAndUndoRestores) {
   chart.SetZoomEnabled(true);
   QPoint from(bottom->ValueToScreen(20), left->ValueToScreen(0.8));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "win32/comm.h"
 
@@ -18,7 +19,8 @@ inline std::string TypeFile(const std::string& name) {
 
 struct PtyCamera {
   PtyCamera(const std::string& typeFile, int comNumber, uint32_t baud = 0)
-      : com(comNumber), camera(Load(typeFile, baud)), line(camera) {
+      : PtyCamera(Load(typeFile, baud), comNumber) {}
+  PtyCamera(sim::CameraType type, int comNumber) : com(comNumber), camera(std::move(type)), line(camera) {
     win32::MapComPort(com, line.SlavePath());
   }
   ~PtyCamera() { win32::UnmapComPort(com); }

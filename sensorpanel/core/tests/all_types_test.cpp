@@ -1,0 +1,179 @@
+// Sensorpanel in a real X server with one simulated camera of every camera
+// type in turn (and of every model that changes a tab's page): every tab of
+// the type shows a registered page, and that page is filled from the
+// camera's listing. Screenshots: screenshots/Sensorpanel/types/.
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "camera_fixture.h"
+#include "screen_session.h"
+
+namespace {
+
+using sensorpanel::test::TypeFile;
+
+struct Camera {
+  int type;
+  const char* model;
+  const char* file;        // type file below sim/camera/types
+  bool forceType = false;  // the model table names no model of the type: the type is given
+};
+
+// Per type, its first model; further rows are the models that show another
+// page on one of the type's tabs.
+constexpr Camera kCameras[] = {
+    {1, "QE9KCL-13KC", "alltypes/type01"},        {2, "QE9K5CL-13KF", "alltypes/type02"},
+    {3, "WQF5KCL-69KS2", "alltypes/type03"},      {3, "WQF3KCL-69KS", "alltypes/type03"},
+    {3, "WQF640CL-49KS2", "alltypes/type03"},     {4, "QJ5KCL-539KM", "alltypes/type04"},
+    {4, "QJ5KCL-131KT4", "alltypes/type04"},      {5, "QJ5KCL-149KC", "alltypes/type05"},
+    {6, "QF6KCL-101KC", "alltypes/type06"},       {7, "QF6KCL-269KT", "alltypes/type07"},
+    {8, "QF6K5CL-101KC", "alltypes/type08"},      {9, "QF6K5CL-269KT", "alltypes/type09"},
+    {10, "QD6KCL-269KT", "alltypes/type10"},      {11, "QJ6KCL-246KM", "alltypes/type11"},
+    {12, "QE12KCL-123KM", "alltypes/type12"},     {13, "QF12KCL-49KF", "alltypes/type13"},
+    {14, "QF12KCL-49KC", "alltypes/type14"},      {15, "QF12KCL-139KT", "alltypes/type15"},
+    {16, "QF12KCL-49KX", "alltypes/type16"},      {17, "QB12KCL-139KT", "alltypes/type17"},
+    {18, "QB12KCL-59KC", "alltypes/type18"},      {19, "QJ12KCL-123KT", "alltypes/type19"},
+    {20, "QJ12KCL-139KM", "alltypes/type20"},     {21, "QJ6KCL-79KC", "alltypes/type21"},
+    {21, "QJ12KCL-59KC2", "alltypes/type21"},     {21, "QJ12KCL-59KC", "alltypes/type21"},
+    {22, "QJ32KCL-81KT", "alltypes/type22"},      {23, "QV32KCL-36KC", "alltypes/type23"},
+    {23, "QV32KCL-36KC2", "alltypes/type23"},     {24, "QV32KCL-83KT", "alltypes/type24"},
+    {24, "QV32KCL-83KT4", "alltypes/type24"},     {25, "QE20KCL-19KC", "alltypes/type25"},
+    {26, "QE20KCL-49KT", "alltypes/type26"},      {27, "QE20KCL-76KT", "alltypes/type27"},
+    {28, "QE20KCL-39KC", "alltypes/type28"},      {29, "QE32KCL-69KM", "alltypes/type29"},
+    {30, "QE32KCL-83KM", "alltypes/type30"},      {31, "WZ17MCL-96C", "alltypes/type31"},
+    {32, "WZ17MCL-96M", "alltypes/type32"},       {33, "XZ47MCL-6M", "alltypes/type33"},
+    {34, "XZ47M5CL-6M", "alltypes/type34"},       {35, "WXZ47MCL-6C", "alltypes/type35"},
+    {36, "WXZ47MCL-6M", "alltypes/type36"},       {37, "WZ73MCL-21M", "alltypes/type37"},
+    {38, "WZ73MCL-33C", "alltypes/type38"},       {39, "WZ73MCL-33M", "alltypes/type39"},
+    {40, "WZ40MCL-1C", "alltypes/type40", true},  {41, "WZ41MCL-1M", "alltypes/type41", true},
+    {42, "WZ3MCL-453C", "alltypes/type42"},       {43, "WZ3MCL-453M", "alltypes/type43"},
+    {44, "WZ8MCL-211C", "alltypes/type44"},       {45, "WZ8MCL-211M", "alltypes/type45"},
+    {46, "WZ8MSCL-63C", "alltypes/type46"},       {47, "WZ8MSCL-63M", "alltypes/type47"},
+    {48, "WXZ63MCL-6M", "alltypes/type48"},       {49, "WWZ87MCL-23C", "alltypes/type49"},
+    {49, "WWZ23MCL-66C", "alltypes/type49"},      {50, "WWZ87MCL-23M", "alltypes/type50"},
+    {50, "WWZ23MCL-66M", "alltypes/type50"},      {51, "WZ93MCL-21C", "alltypes/type51"},
+    {52, "WZ93MCL-21M", "alltypes/type52"},       {53, "WWZ99MCL-6M", "alltypes/type53"},
+    {54, "WWZ170MCL-11C", "alltypes/type54"},     {55, "WWZ170MCL-11M", "alltypes/type55"},
+    {56, "WWZ213MCL-9C", "alltypes/type56"},      {57, "WWZ213MCL-9M", "alltypes/type57"},
+    {58, "WWZ140MCL-13C", "alltypes/type58"},     {59, "WWZ140MCL-13M", "alltypes/type59"},
+    {60, "WZ17MCXP-239C", "alltypes/type60"},     {61, "WZ17MCXP-239M", "alltypes/type61"},
+};
+
+// Page classes that still show the stand-in. Kept true both ways: a stand-in
+// not listed here fails, and so does a listed class that shows a real page.
+const std::set<std::string> kStandIns = {
+};
+
+constexpr int kCom = 40;
+constexpr uint32_t kBaud = 115200;
+
+// A tab as one pass over the open camera's tabs saw it.
+struct Tab {
+  std::string page;
+  bool standIn = false;
+  std::vector<std::string> found, missing;  // keys the page read that the listing holds / lacks
+  std::vector<std::string> controls;        // "<visible> <checked> <class> <text>" of each control
+};
+
+// Selects every tab in turn and has its page read the listing again; with a
+// folder, each tab's screenshot goes there.
+std::vector<Tab> WalkTabs(screen::Session& session, int type, const std::string& shots) {
+  std::vector<Tab> out;
+  auto count = session.Ask("tabs");
+  EXPECT_EQ(count["tabcount"].size(), 1u);
+  for (int tab = 0; !count["tabcount"].empty() && tab < count["tabcount"][0]; ++tab) {
+    std::map<std::string, std::string> lines;
+    session.Ask("select " + std::to_string(tab), &lines);
+    EXPECT_FALSE(lines.count("msgbox")) << "tab " << tab << " showed: " << lines["msgbox"];
+    auto shown = session.Ask("tabs", &lines);
+    Tab t{lines["page"], shown["standin"] == std::vector<int>{1}};
+    if (!shots.empty()) {
+      const std::string shot = shots + "/" + std::to_string(type) + "_" + std::to_string(tab) + "_" + t.page + ".png";
+      EXPECT_EQ(session.Ask("grab " + shot)["grabbed"], std::vector<int>{1}) << shot;
+    }
+    lines.clear();
+    auto filled = session.Ask("fill", &lines);
+    EXPECT_FALSE(lines.count("msgbox")) << t.page << " showed: " << lines["msgbox"];
+    for (const auto& [name, text] : lines) {
+      if (name.rfind("read.", 0) == 0)
+        (filled[name] == std::vector<int>{1} ? t.found : t.missing).push_back(name.substr(5));
+      else if (name.rfind("ctl", 0) == 0)
+        t.controls.push_back(name + " " + text);
+    }
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+// The same camera with other values: every "1" of the listing is "0".
+sim::CameraType Changed(sim::CameraType type) {
+  for (auto& p : type.params)
+    if (p.value == "1") p.value = "0";
+  return type;
+}
+
+TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
+  std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/Sensorpanel/types";
+  std::filesystem::create_directories(shots);
+  screen::Session session;
+  session.Start("sensorpanel_all_types_test", {SENSORPANEL_PROGRAM, "--script"});
+
+  std::set<std::string> standInsShown;
+  std::set<int> typesOpened;
+  for (const Camera& c : kCameras) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + c.model);
+    std::string error;
+    std::optional<sim::CameraType> type = sim::CameraType::Load(TypeFile(c.file), &error);
+    ASSERT_TRUE(type) << c.file << ": " << error;
+    type->type = c.model;
+    type->baud = kBaud;
+    // The camera is opened twice, with two sets of values: a page filled
+    // from the listing shows the second set otherwise than the first.
+    std::vector<Tab> seen[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      sensorpanel::test::PtyCamera camera(pass == 0 ? *type : Changed(*type), kCom);
+      std::map<std::string, std::string> said;
+      auto opened = session.Ask("open COM" + std::to_string(kCom) + " " + std::to_string(kBaud) +
+                                    (c.forceType ? " " + std::to_string(c.type) : ""),
+                                &said);
+      ASSERT_EQ(opened["opened"], std::vector<int>{c.type});
+      // The language files hold no section for a model the model table does not know.
+      if (!c.forceType) EXPECT_FALSE(said.count("msgbox")) << "opening showed: " << said["msgbox"];
+      seen[pass] = WalkTabs(session, c.type, pass == 0 ? shots : "");
+    }
+    typesOpened.insert(c.type);
+    ASSERT_FALSE(seen[0].empty());
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (size_t i = 0; i < seen[0].size(); ++i) {
+      const Tab& tab = seen[0][i];
+      SCOPED_TRACE("tab " + std::to_string(i) + " " + tab.page);
+      if (tab.standIn) {
+        standInsShown.insert(tab.page);
+        EXPECT_TRUE(kStandIns.count(tab.page)) << tab.page << " shows the stand-in";
+        continue;
+      }
+      EXPECT_FALSE(kStandIns.count(tab.page)) << tab.page << " is a real page now: take it out of the stand-in table";
+      std::string lines;
+      for (const std::string& key : tab.missing)  // the oldest line lists "key" as ">key"
+        lines += "\n" + key.substr(key[0] == '>' ? 1 : 0) + "=1 | -1000000 | 100000000";
+      EXPECT_TRUE(tab.missing.empty()) << "sim/camera/types/" << c.file << ".ini lacks keys that " << tab.page
+                                       << " reads: " << Join(tab.missing) << "; its [params] want:" << lines;
+      EXPECT_FALSE(tab.found.empty()) << tab.page << " reads nothing from the listing";
+      EXPECT_NE(tab.controls, seen[1][i].controls) << tab.page << " shows the same whatever the listing holds";
+    }
+  }
+  EXPECT_EQ(typesOpened.size(), 61u);
+  for (const std::string& page : kStandIns)
+    EXPECT_TRUE(standInsShown.count(page)) << page << " is in the stand-in table but no tab showed it";
+  session.Ask("quit");
+}
+
+}  // namespace
