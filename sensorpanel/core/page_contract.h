@@ -119,6 +119,6 @@ void RegisterPageClass(const std::string& pageClass, PageFactory factory);
 // The page of a class: the registered one, else the stand-in.
 std::unique_ptr<CCameraPage> CreatePage(const std::string& pageClass);
 
-inline constexpr UINT IDD_STANDIN_PAGE = 400;
+inline constexpr UINT IDD_STANDIN_PAGE = 9900;  // apart from every page's template
 
 }  // namespace sensorpanel
