@@ -242,7 +242,8 @@ TEST(CameraType, ShortStyleAnswersOnlyInf) {
 TEST(CameraType, TypeFilesOfTheTreeLoad) {
   std::string dir = std::string(std::getenv("VORN_SOURCE_DIR")) + "/sim/camera/types";
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".ini") continue;
     std::string error;
     auto type = sim::CameraType::Load(entry.path().string(), &error);
     EXPECT_TRUE(type) << entry.path() << ": " << error;
