@@ -3,15 +3,15 @@
 namespace sensorpanel {
 namespace {
 
-const ViewSpec& Spec() {
-  static const ViewSpec s = [] {
-    return Cam01ViewSpec(376);
+const ViewPageLayout& Layout() {
+  static const ViewPageLayout s = [] {
+    return Cam01ViewPageLayout(376);
   }();
   return s;
 }
 
 }  // namespace
 
-void RegisterCCam01_ViewBayerDlg() { RegisterViewPage("CCam01_ViewBayerDlg", Spec()); }
+void RegisterCCam01_ViewBayerDlg() { RegisterViewPage("CCam01_ViewBayerDlg", Layout()); }
 
 }  // namespace sensorpanel

@@ -3,15 +3,15 @@
 namespace sensorpanel {
 namespace {
 
-const ViewSpec& Spec() {
-  static const ViewSpec s = [] {
-    return Cam01ViewSpec(371);
+const ViewPageLayout& Layout() {
+  static const ViewPageLayout s = [] {
+    return Cam01ViewPageLayout(371);
   }();
   return s;
 }
 
 }  // namespace
 
-void RegisterCCam01_ViewDlg() { RegisterViewPage("CCam01_ViewDlg", Spec()); }
+void RegisterCCam01_ViewDlg() { RegisterViewPage("CCam01_ViewDlg", Layout()); }
 
 }  // namespace sensorpanel

@@ -3,9 +3,9 @@
 namespace sensorpanel {
 namespace {
 
-const ViewSpec& Spec() {
-  static const ViewSpec s = [] {
-    ViewSpec s;
+const ViewPageLayout& Layout() {
+  static const ViewPageLayout s = [] {
+    ViewPageLayout s;
     s.idd = 377;
     s.frame = {{Range{0, 3008}, Range{256, 3072}, Range{0, 4032}, Range{256, 4096}}, 4096, 3072};
     s.steps = {64, 64, 64, 64};
@@ -26,6 +26,6 @@ const ViewSpec& Spec() {
 
 }  // namespace
 
-void RegisterCCam02_ViewDlg() { RegisterViewPage("CCam02_ViewDlg", Spec()); }
+void RegisterCCam02_ViewDlg() { RegisterViewPage("CCam02_ViewDlg", Layout()); }
 
 }  // namespace sensorpanel

@@ -3,9 +3,9 @@
 namespace sensorpanel {
 namespace {
 
-const ViewSpec& Spec() {
-  static const ViewSpec s = [] {
-    ViewSpec s;
+const ViewPageLayout& Layout() {
+  static const ViewPageLayout s = [] {
+    ViewPageLayout s;
     s.idd = 296;
     s.keys = {"r1rs", "r1rc", "r1cs", "r1cc"};
     s.frame = {{Range{0, 3068}, Range{4, 3072}, Range{0, 4080}, Range{16, 4096}}, 4096, 3072};
@@ -37,6 +37,6 @@ class CCam03_ViewDlg : public CViewPage {
 
 }  // namespace
 
-void RegisterCCam03_ViewDlg() { RegisterViewPage<CCam03_ViewDlg>("CCam03_ViewDlg", Spec()); }
+void RegisterCCam03_ViewDlg() { RegisterViewPage<CCam03_ViewDlg>("CCam03_ViewDlg", Layout()); }
 
 }  // namespace sensorpanel

@@ -3,9 +3,9 @@
 namespace sensorpanel {
 namespace {
 
-const ViewSpec& Spec() {
-  static const ViewSpec s = [] {
-    ViewSpec s;
+const ViewPageLayout& Layout() {
+  static const ViewPageLayout s = [] {
+    ViewPageLayout s;
     s.idd = 283;
     s.frame = {{Range{0, 10638}, Range{2, 10640}, Range{0, 14176}, Range{16, 14192}}, 14192, 10640};
     s.steps = {2, 2, 16, 16};
@@ -39,6 +39,6 @@ class CCam04_ViewDlg : public CViewPage {
 
 }  // namespace
 
-void RegisterCCam04_ViewDlg() { RegisterViewPage<CCam04_ViewDlg>("CCam04_ViewDlg", Spec()); }
+void RegisterCCam04_ViewDlg() { RegisterViewPage<CCam04_ViewDlg>("CCam04_ViewDlg", Layout()); }
 
 }  // namespace sensorpanel

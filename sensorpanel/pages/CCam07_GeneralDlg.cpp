@@ -1,3 +1,4 @@
+#include "linescan_page.h"
 #include "pages_family05_10.h"
 
 namespace sensorpanel {
@@ -6,26 +7,6 @@ namespace {
 constexpr UINT kTap = 1124, kFormat = 1125;
 
 // The reports of a refused tap number or format, exposure and line period.
-const Conflict kTapConflict{
-    "PleasePlease check: Line Period settings.\n\t\t\t\t\t\t\t\t  Note: CamLink Mode Tap Number limits Line Period "
-    "value minimum.",
-    "请检查:线周期设置。\n\t\t\t\t\t\t\t\t 注意:相机连接模式Tap数限制线周期最小值。",
-    {"CamLink Mode Tap Number", "Line Period"},
-    {"相机连接模式Tap数", "线周期"}};
-const Conflict kExposureConflict{
-    "PleasePlease check: Line Period settings.\n\t\t\t\t\t\t\t  Note: Exposure Time should be at least 4us Less "
-    "than Line Period.",
-    "请检查:线周期设置。\n\t\t\t\t\t\t\t 注意:曝光时间应至少比线周期小4us。",
-    {"Exposure Time", "Line Period", "4us"},
-    {"曝光时间", "线周期", "4us"}};
-const Conflict kPeriodConflict{
-    "Please check: \n\t\t\t\t\t\t\t 1. Exposure Time settings.\n\t\t\t\t\t\t\t 2. CamLink Mode Tap Number "
-    "settings.\n\t\t\t\t\t\t\t Note: \n\t\t\t\t\t\t\t 1. Line Period should be at least 4us Larger than Exposure "
-    "Time.\n\t\t\t\t\t\t\t 2. Minimum Line Period Value is limited by CamLink Mode Tap Number settings.",
-    "请检查: \n\t\t\t\t\t\t\t 1. 曝光时间设置。\n\t\t\t\t\t\t\t 2. 相机连接模式Tap数设置。\n\t\t\t\t\t\t\t 注意: "
-    "\n\t\t\t\t\t\t\t 1.线周期应至少比曝光时间大4us。\n\t\t\t\t\t\t\t 2.最小线周期值受相机连接模式Tap数设置的限制。",
-    {"Exposure Time", "Line Period", "4us", "CamLink Mode Tap Number"},
-    {"曝光时间", "线周期", "4us", "相机连接模式Tap数"}};
 
 const PageTable& Table() {
   static const PageTable table = [] {

@@ -3,19 +3,19 @@
 namespace sensorpanel {
 namespace {
 
-const ViewSpec& Spec() {
-  static const ViewSpec s = SensorModeViewSpec(355);
+const ViewPageLayout& Layout() {
+  static const ViewPageLayout s = SensorModeViewPageLayout(355);
   return s;
 }
 
 class CCam11_ViewDlg : public CSensorModeViewPage {
  public:
-  CCam11_ViewDlg(const PageTable& table, std::string pageClass, const ViewSpec& spec)
-      : CSensorModeViewPage(table, std::move(pageClass), spec, false) {}
+  CCam11_ViewDlg(const PageTable& table, std::string pageClass, const ViewPageLayout& layout)
+      : CSensorModeViewPage(table, std::move(pageClass), layout, false) {}
 };
 
 }  // namespace
 
-void RegisterCCam11_ViewDlg() { RegisterViewPage<CCam11_ViewDlg>("CCam11_ViewDlg", Spec(), SensorModeExtras()); }
+void RegisterCCam11_ViewDlg() { RegisterViewPage<CCam11_ViewDlg>("CCam11_ViewDlg", Layout(), SensorModeExtras()); }
 
 }  // namespace sensorpanel

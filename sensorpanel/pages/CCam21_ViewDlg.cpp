@@ -3,19 +3,19 @@
 namespace sensorpanel {
 namespace {
 
-const ViewSpec& Spec() {
-  static const ViewSpec s = SensorModeViewSpec(327);
+const ViewPageLayout& Layout() {
+  static const ViewPageLayout s = SensorModeViewPageLayout(327);
   return s;
 }
 
 class CCam21_ViewDlg : public CSensorModeViewPage {
  public:
-  CCam21_ViewDlg(const PageTable& table, std::string pageClass, const ViewSpec& spec)
-      : CSensorModeViewPage(table, std::move(pageClass), spec, true) {}
+  CCam21_ViewDlg(const PageTable& table, std::string pageClass, const ViewPageLayout& layout)
+      : CSensorModeViewPage(table, std::move(pageClass), layout, true) {}
 };
 
 }  // namespace
 
-void RegisterCCam21_ViewDlg() { RegisterViewPage<CCam21_ViewDlg>("CCam21_ViewDlg", Spec(), SensorModeExtras()); }
+void RegisterCCam21_ViewDlg() { RegisterViewPage<CCam21_ViewDlg>("CCam21_ViewDlg", Layout(), SensorModeExtras()); }
 
 }  // namespace sensorpanel

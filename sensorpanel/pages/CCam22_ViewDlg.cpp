@@ -3,9 +3,9 @@
 namespace sensorpanel {
 namespace {
 
-const ViewSpec& Spec() {
-  static const ViewSpec s = [] {
-    ViewSpec s;
+const ViewPageLayout& Layout() {
+  static const ViewPageLayout s = [] {
+    ViewPageLayout s;
     s.idd = 359;
     s.frame = {{Range{0, 6980}, Range{20, 7000}, Range{0, 9280}, Range{64, 9344}}, 9344, 7000};
     s.steps = {2, 20, 16, 64};
@@ -22,6 +22,6 @@ const ViewSpec& Spec() {
 
 }  // namespace
 
-void RegisterCCam22_ViewDlg() { RegisterViewPage("CCam22_ViewDlg", Spec()); }
+void RegisterCCam22_ViewDlg() { RegisterViewPage("CCam22_ViewDlg", Layout()); }
 
 }  // namespace sensorpanel

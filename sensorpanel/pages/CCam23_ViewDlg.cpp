@@ -3,9 +3,9 @@
 namespace sensorpanel {
 namespace {
 
-const ViewSpec& Spec() {
-  static const ViewSpec s = [] {
-    ViewSpec s;
+const ViewPageLayout& Layout() {
+  static const ViewPageLayout s = [] {
+    ViewPageLayout s;
     s.idd = 259;
     s.frame = {{Range{0, 7094}, Range{2, 7096}, Range{0, 9984}, Range{16, 10000}}, 10000, 7096};
     s.steps = {2, 2, 16, 16};
@@ -31,6 +31,6 @@ class CCam23_ViewDlg : public CViewPage {
 
 }  // namespace
 
-void RegisterCCam23_ViewDlg() { RegisterViewPage<CCam23_ViewDlg>("CCam23_ViewDlg", Spec()); }
+void RegisterCCam23_ViewDlg() { RegisterViewPage<CCam23_ViewDlg>("CCam23_ViewDlg", Layout()); }
 
 }  // namespace sensorpanel

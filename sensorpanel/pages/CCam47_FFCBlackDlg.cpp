@@ -3,8 +3,7 @@
 // correction points moved between the camera and CSV files.
 #include <csv_file.h>
 
-#include <cstdlib>
-
+#include "page_data.h"
 #include "pages_family31_48.h"
 
 namespace sensorpanel {
@@ -56,21 +55,8 @@ class CCam47_FFCBlackDlg : public CTablePage {
   std::vector<CsvPoint> m_aPoints;
 
  private:
-  // The reply's lines of exactly one comma are the points; "Ok" lines and
-  // the echo are not.
   LRESULT OnFfcPointsReply(const CString& reply) {
-    m_aPoints.clear();
-    std::string text = reply.str();
-    for (size_t cr; (cr = text.find('\r')) != std::string::npos; text.erase(0, cr + 1)) {
-      std::string line = text.substr(0, cr);
-      std::erase(line, '\n');
-      if (line.find("Ok") != std::string::npos || line.find("ok") != std::string::npos ||
-          line.find("OK") != std::string::npos)
-        continue;
-      const size_t comma = line.find(',');
-      if (comma == std::string::npos || line.find(',', comma + 1) != std::string::npos) continue;
-      m_aPoints.emplace_back(std::atol(line.substr(0, comma).c_str()), std::atol(line.substr(comma + 1).c_str()));
-    }
+    m_aPoints = ParseFfcReply(reply.str());
     return 0;
   }
 

@@ -17,24 +17,24 @@ Field PixelClock4Row(UINT id) {
 }
 Field FrameCountRow(std::vector<UINT> ids) { return EditRow("Frame Count:", std::move(ids), "fcnt", {1, 255}); }
 
-CAcquisitionPage::CAcquisitionPage(const PageTable& table, std::string pageClass, AcquisitionSpec spec)
-    : CAreaPage(table, std::move(pageClass)), m_spec(std::move(spec)) {
-  if (m_spec.link) UseLinkLists(m_spec.link, m_spec.tapList, m_spec.formatList);
+CAcquisitionPage::CAcquisitionPage(const PageTable& table, std::string pageClass, AcquisitionRules rules)
+    : CAreaPage(table, std::move(pageClass)), m_acquisition(std::move(rules)) {
+  if (m_acquisition.link) UseLinkLists(m_acquisition.link, m_acquisition.tapList, m_acquisition.formatList);
 }
 
 BOOL CAcquisitionPage::OnInitDialog() {
   CAreaPage::OnInitDialog();
-  if (m_spec.startButton) SetDlgItemText(static_cast<int>(m_spec.startButton), "Start");
-  ShowControls(m_spec.hiddenControls, false);
+  if (m_acquisition.startButton) SetDlgItemText(static_cast<int>(m_acquisition.startButton), "Start");
+  ShowControls(m_acquisition.hiddenControls, false);
   return TRUE;
 }
 
 BOOL CAcquisitionPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-  if (id == m_spec.setOnlyButton && id != 0 && code == BN_CLICKED) {
+  if (id == m_acquisition.setOnlyButton && id != 0 && code == BN_CLICKED) {
     // The same Set as the Start button, without the burst.
     m_bStartBurst = false;
-    CAreaPage::OnCommand(MAKEWPARAM(static_cast<int>(m_spec.startButton), BN_CLICKED), lParam);
+    CAreaPage::OnCommand(MAKEWPARAM(static_cast<int>(m_acquisition.startButton), BN_CLICKED), lParam);
     m_bStartBurst = true;
     return TRUE;
   }
@@ -45,14 +45,14 @@ void CAcquisitionPage::AfterRead() {
   ICameraPageHost* host = PageHost();
   int v;
   if (!host) return;
-  if (m_spec.syncFromListing && host->GetParamInt("fsyn", &v)) AreaValues().syncMode = v;
+  if (m_acquisition.syncFromListing && host->GetParamInt("fsyn", &v)) AreaValues().syncMode = v;
 }
 
 void CAcquisitionPage::Accepted(const Field& field) {
-  if (field.key == "fsyn" && m_spec.syncToApp) {
+  if (field.key == "fsyn" && m_acquisition.syncToApp) {
     AreaValues().syncMode = Shown("fsyn");
     NotifyTimingPicture();
-  } else if (field.key == m_spec.countKey && m_spec.startButton && m_bStartBurst) {
+  } else if (field.key == m_acquisition.countKey && m_acquisition.startButton && m_bStartBurst) {
     // The burst starts once the camera took the count; its answer is not looked at.
     if (ICameraPageHost* host = PageHost()) host->SendCommand("brun", 4000, 1);
   }

@@ -7,7 +7,7 @@
 
 namespace sensorpanel {
 
-struct AcquisitionSpec {
+struct AcquisitionRules {
   // The tap-number and data-format lists that send one link-mode code
   // (none: the page has link-mode radios instead).
   const LinkModeTable* link = nullptr;
@@ -24,7 +24,7 @@ struct AcquisitionSpec {
 
 class CAcquisitionPage : public CAreaPage {
  public:
-  CAcquisitionPage(const PageTable& table, std::string pageClass, AcquisitionSpec spec);
+  CAcquisitionPage(const PageTable& table, std::string pageClass, AcquisitionRules rules);
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
@@ -33,7 +33,7 @@ class CAcquisitionPage : public CAreaPage {
   void Accepted(const Field& field) override;
 
  private:
-  AcquisitionSpec m_spec;
+  AcquisitionRules m_acquisition;
   bool m_bStartBurst = true;
 };
 

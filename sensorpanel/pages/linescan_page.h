@@ -112,6 +112,10 @@ Field CalibrationRow(std::string caption, UINT id, std::string command);
 PageTable IntEditTable(UINT idd, UINT base, const std::vector<std::tuple<std::string, std::string, Range>>& rows,
                        std::vector<Field> extra);
 
+// The conflict reports of the line timing that families 07 and 08 share: the
+// tap number limits the line period; the exposure must stay below it.
+extern const Conflict kTapConflict, kExposureConflict, kPeriodConflict;
+
 // The wire rules the line-scan pages share.
 // Digital gain kept as (gain x 256) - 1: 255 is 1.0, 2047 is 8.
 Field DigitalGain256Row(std::vector<UINT> ids, int waitMs = 2000);

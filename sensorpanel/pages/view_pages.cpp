@@ -26,33 +26,33 @@ std::vector<std::string> ViewBaudRates() {
   return {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400", "460800"};
 }
 
-PageTable ViewTable(const ViewSpec& spec) {
-  PageTable t{spec.idd, {}, {}};
-  Field roi = WithConflict(CheckRow("ROI", kRoiCheck, "sroi", spec.roiAfter, 5000), RoiConflict(7));
-  roi.waitMs = spec.roiWaitMs;
-  roi.hidden = spec.roiAlwaysOn;
+PageTable ViewTable(const ViewPageLayout& layout) {
+  PageTable t{layout.idd, {}, {}};
+  Field roi = WithConflict(CheckRow("ROI", kRoiCheck, "sroi", layout.roiAfter, 5000), RoiConflict(7));
+  roi.waitMs = layout.roiWaitMs;
+  roi.hidden = layout.roiAlwaysOn;
   t.fields.push_back(roi);
   for (int i = 0; i < 4; ++i) {
     // No Set button: a ROI value reaches the camera by Enter only.
-    Field e = Aligned(EditRow(kRoiCaptions[i], {kRoiEdits[i], kRoiEdits[i] + 1, 0}, spec.keys[static_cast<size_t>(i)],
-                              spec.frame.ranges[static_cast<size_t>(i)], spec.roiWaitMs),
-                      spec.steps[static_cast<size_t>(i)]);
+    Field e = Aligned(EditRow(kRoiCaptions[i], {kRoiEdits[i], kRoiEdits[i] + 1, 0}, layout.keys[static_cast<size_t>(i)],
+                              layout.frame.ranges[static_cast<size_t>(i)], layout.roiWaitMs),
+                      layout.steps[static_cast<size_t>(i)]);
     t.fields.push_back(WithConflict(e, RoiConflict(8)));
-    t.readOrder.push_back(spec.keys[static_cast<size_t>(i)]);
+    t.readOrder.push_back(layout.keys[static_cast<size_t>(i)]);
   }
   t.readOrder.push_back("sroi");
-  for (const Field& f : spec.settings) {
+  for (const Field& f : layout.settings) {
     t.fields.push_back(f);
     t.readOrder.push_back(f.readKey.empty() ? f.key : f.readKey);
   }
-  if (spec.extraTime)
+  if (layout.extraTime)
     for (Field& f : t.fields) f.extraTime = true;
   return t;
 }
 
-const PageTable& KeepViewTable(const ViewSpec& spec) {
+const PageTable& KeepViewTable(const ViewPageLayout& layout) {
   static std::deque<PageTable> tables;  // one per registered View page
-  tables.push_back(ViewTable(spec));
+  tables.push_back(ViewTable(layout));
   return tables.back();
 }
 
@@ -77,7 +77,7 @@ BOOL CViewPage::OnInitDialog() {
   std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Shell Dlg");
   if (ICameraPageHost* host = PageHost())
     if (CFont* font = host->DialogFont()) font->GetLogFont(&lf);
-  lf.lfHeight = -m_spec.fontSize;
+  lf.lfHeight = -m_layout.fontSize;
   m_font.CreateFontIndirect(&lf);
   ApplyLanguageFont();
   UpdateResolutionText();
@@ -88,7 +88,7 @@ void CViewPage::ApplyLanguageFont() {
   if (CWnd* text = GetDlgItem(kResolution)) text->SetFont(&m_font, TRUE);
 }
 
-bool CViewPage::RoiOn() const { return m_spec.roiAlwaysOn || IsDlgButtonChecked(kRoiCheck); }
+bool CViewPage::RoiOn() const { return m_layout.roiAlwaysOn || IsDlgButtonChecked(kRoiCheck); }
 
 void CViewPage::ApplyFrameRanges() {
   const RoiFrame frame = Frame();
@@ -97,13 +97,13 @@ void CViewPage::ApplyFrameRanges() {
     // edit keeps its text.
     CString text;
     GetDlgItemText(static_cast<int>(kRoiEdits[i]), text);
-    SetSpinRange(m_spec.keys[static_cast<size_t>(i)], frame.ranges[static_cast<size_t>(i)]);
+    SetSpinRange(m_layout.keys[static_cast<size_t>(i)], frame.ranges[static_cast<size_t>(i)]);
     SetDlgItemText(static_cast<int>(kRoiEdits[i]), text);
   }
 }
 
 void CViewPage::AfterRead() {
-  if (m_spec.roiAlwaysOn) CheckDlgButton(kRoiCheck, 1);
+  if (m_layout.roiAlwaysOn) CheckDlgButton(kRoiCheck, 1);
   UpdateResolutionText();
   UpdateRoiPreview();
 }
@@ -114,7 +114,7 @@ void CViewPage::AfterSend(const Field& field, bool ok) {
     UpdateRoiPreview();
   } else if (ok) {
     // The engine stores the accepted value after this hook: the text takes it now.
-    for (const std::string& key : m_spec.keys)
+    for (const std::string& key : m_layout.keys)
       if (field.key == key) UpdateResolutionText(key, Shown(key));
   }
 }
@@ -124,15 +124,15 @@ void CViewPage::UpdateResolutionText(const std::string& sentKey, int sent) {
   auto applied = [&](const std::string& key) { return key == sentKey ? sent : Applied(key); };
   const bool on = RoiOn();
   char text[48];
-  std::snprintf(text, sizeof text, "%d(H) X %d(V)", on ? applied(m_spec.keys[3]) : frame.width,
-                on ? applied(m_spec.keys[1]) : frame.height);
+  std::snprintf(text, sizeof text, "%d(H) X %d(V)", on ? applied(m_layout.keys[3]) : frame.width,
+                on ? applied(m_layout.keys[1]) : frame.height);
   SetDlgItemText(kResolution, text);
 }
 
 void CViewPage::UpdateRoiPreview() {
   const bool on = RoiOn();
   if (auto* picture = static_cast<CStatic*>(GetDlgItem(kSensorPicture)))
-    picture->SetBitmap(static_cast<HBITMAP>((on || m_spec.roiPicture ? m_bmpRoi : m_bmpSensor).m_hObject));
+    picture->SetBitmap(static_cast<HBITMAP>((on || m_layout.roiPicture ? m_bmpRoi : m_bmpSensor).m_hObject));
   for (UINT id : kRoiEdits)
     for (UINT part : {id, id + 1})
       if (CWnd* w = GetDlgItem(static_cast<int>(part))) w->ShowWindow(on ? SW_SHOW : SW_HIDE);
@@ -143,9 +143,9 @@ BOOL CViewPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   for (int i = 0; nm && nm->hdr.code == UDN_DELTAPOS && i < 4; ++i) {
     if (nm->hdr.idFrom != kRoiEdits[i] + 1) continue;
     // An arrow moves by the edit's step within the range and sends nothing.
-    const std::string& key = m_spec.keys[static_cast<size_t>(i)];
+    const std::string& key = m_layout.keys[static_cast<size_t>(i)];
     const Range r = SpinRange(key);
-    const int step = m_spec.steps[static_cast<size_t>(i)];
+    const int step = m_layout.steps[static_cast<size_t>(i)];
     BOOL ok = FALSE;
     int v = static_cast<int>(GetDlgItemInt(static_cast<int>(kRoiEdits[i]), &ok, TRUE));
     if (!ok) v = static_cast<int>(Applied(key));
@@ -170,8 +170,8 @@ Field ViewCombo(std::string caption, std::vector<std::string> items, UINT id, st
 
 Field ViewFlip(std::string caption, UINT id, std::string key) { return CheckRow(std::move(caption), id, std::move(key)); }
 
-ViewSpec Cam01ViewSpec(UINT idd) {
-  ViewSpec s;
+ViewPageLayout Cam01ViewPageLayout(UINT idd) {
+  ViewPageLayout s;
   s.idd = idd;
   s.frame = {{Range{0, 9182}, Range{2, 9184}, Range{0, 13232}, Range{16, 13248}}, 13248, 9184};
   s.steps = {2, 2, 2, 2};
@@ -184,8 +184,8 @@ ViewSpec Cam01ViewSpec(UINT idd) {
   return s;
 }
 
-ViewSpec SensorModeViewSpec(UINT idd) {
-  ViewSpec s;
+ViewPageLayout SensorModeViewPageLayout(UINT idd) {
+  ViewPageLayout s;
   s.idd = idd;
   s.frame = SensorModeFrame(0);
   s.steps = {2, 2, 16, 16};

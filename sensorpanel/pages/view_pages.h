@@ -19,7 +19,7 @@ struct RoiFrame {
   int width = 0, height = 0;    // the full frame
 };
 
-struct ViewSpec {
+struct ViewPageLayout {
   UINT idd = 0;
   std::array<std::string, 4> keys{"rirs", "rirc", "rics", "ricc"};
   RoiFrame frame;
@@ -32,14 +32,14 @@ struct ViewSpec {
   bool extraTime = false;                  // every wait takes the extra reply time too
   std::vector<Field> settings;             // the page's own combos and check boxes, in read order
 };
-PageTable ViewTable(const ViewSpec& spec);
+PageTable ViewTable(const ViewPageLayout& layout);
 // A View page's combo box (5000 ms; values: what each item sends and reads)
 // and flip check box.
 Field ViewCombo(std::string caption, std::vector<std::string> items, UINT id, std::string key,
                 OnSuccess after = OnSuccess::Store, std::vector<int> values = {});
 Field ViewFlip(std::string caption, UINT id, std::string key);
 // The two Cam01 pages: one page on two templates.
-ViewSpec Cam01ViewSpec(UINT idd);
+ViewPageLayout Cam01ViewPageLayout(UINT idd);
 // The sensor picture and the image size, placed beside the rows.
 std::string ViewExtras();
 // Baud list B of the View pages.
@@ -47,8 +47,8 @@ std::vector<std::string> ViewBaudRates();
 
 class CViewPage : public CTablePage {
  public:
-  CViewPage(const PageTable& table, std::string pageClass, const ViewSpec& spec)
-      : CTablePage(table, std::move(pageClass)), m_spec(spec) {}
+  CViewPage(const PageTable& table, std::string pageClass, const ViewPageLayout& layout)
+      : CTablePage(table, std::move(pageClass)), m_layout(layout) {}
   BOOL OnInitDialog() override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   // "%d(H) X %d(V)": the applied counts with the ROI on, else the full frame
@@ -62,7 +62,7 @@ class CViewPage : public CTablePage {
   void AfterRead() override;
   void AfterSend(const Field& field, bool ok) override;
   // The ROI ranges and full frame in force (pages that vary them override).
-  virtual RoiFrame Frame() const { return m_spec.frame; }
+  virtual RoiFrame Frame() const { return m_layout.frame; }
   void ApplyFrameRanges();
   bool RoiOn() const;
   // The image size is yellow on dark grey over the picture.
@@ -70,7 +70,7 @@ class CViewPage : public CTablePage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  const ViewSpec& m_spec;
+  const ViewPageLayout& m_layout;
   CBitmap m_bmpSensor, m_bmpRoi;
   CBrush m_brushDark{RGB(125, 125, 125)};
   CFont m_font;
@@ -79,15 +79,15 @@ class CViewPage : public CTablePage {
 // The View pages of types 49 and 50: ranges and full frame by sensor mode,
 // the overlapped mode and the sensor-mode switch.
 inline constexpr UINT kSensorModeCombo = 1033;
-ViewSpec SensorModeViewSpec(UINT idd);
+ViewPageLayout SensorModeViewPageLayout(UINT idd);
 RoiFrame SensorModeFrame(int mode);
 std::string SensorModeExtras();
 
 class CSensorModeViewPage : public CViewPage {
  public:
   // readsMode: the page takes "mode" from the listing (CCam21_ViewDlg).
-  CSensorModeViewPage(const PageTable& table, std::string pageClass, const ViewSpec& spec, bool readsMode)
-      : CViewPage(table, std::move(pageClass), spec), m_bReadsMode(readsMode) {}
+  CSensorModeViewPage(const PageTable& table, std::string pageClass, const ViewPageLayout& layout, bool readsMode)
+      : CViewPage(table, std::move(pageClass), layout), m_bReadsMode(readsMode) {}
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
@@ -101,14 +101,14 @@ class CSensorModeViewPage : public CViewPage {
   bool m_bReadsMode;
 };
 
-// Registers a View page of class Page (its hooks) on the spec; the spec
+// Registers a View page of class Page (its hooks) on the layout; the layout
 // lives as long as the program.
-const PageTable& KeepViewTable(const ViewSpec& spec);
+const PageTable& KeepViewTable(const ViewPageLayout& layout);
 template <class Page = CViewPage>
-void RegisterViewPage(const std::string& pageClass, const ViewSpec& spec, const std::string& extras = ViewExtras()) {
-  const PageTable& table = KeepViewTable(spec);
+void RegisterViewPage(const std::string& pageClass, const ViewPageLayout& layout, const std::string& extras = ViewExtras()) {
+  const PageTable& table = KeepViewTable(layout);
   RegisterTablePageWith(pageClass, table, extras,
-                        [&table, &spec, pageClass] { return std::make_unique<Page>(table, pageClass, spec); });
+                        [&table, &layout, pageClass] { return std::make_unique<Page>(table, pageClass, layout); });
 }
 
 void RegisterCCam01_ViewBayerDlg();

@@ -117,7 +117,7 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
       double entries;
       if (parts.empty() || parts.size() > 3 || !ToNumber(parts[0], &entries) || entries < 1)
         return fail("bad table " + key);
-      TableSpec& t = type.entryTables[Upper(key)];
+      EntryTable& t = type.entryTables[Upper(key)];
       t.entries = static_cast<int>(entries);
       if (parts.size() > 1) t.save = Upper(parts[1]);
       if (parts.size() > 2) t.read = Upper(parts[2]);
@@ -150,7 +150,7 @@ CommandCamera::CommandCamera(CameraType type)
   for (const CameraType::Grid& g : type_.grids)
     grid_values_[g.write].assign(static_cast<size_t>(g.rows) * static_cast<size_t>(g.columns), 0);
   sets_[0] = type_.params;
-  for (const auto& [key, spec] : type_.entryTables) tables_[key].entries.assign(static_cast<size_t>(spec.entries), 0);
+  for (const auto& [key, table] : type_.entryTables) tables_[key].entries.assign(static_cast<size_t>(table.entries), 0);
   sender_ = std::thread([this] { SenderLoop(); });
 }
 
@@ -440,7 +440,7 @@ std::string CommandCamera::GridCommand(const CameraType::Grid& g, bool write, co
 }
 
 bool CommandCamera::TableCommand(const std::string& key, const std::string& value, std::string* reply) {
-  for (auto& [write, spec] : type_.entryTables) {
+  for (auto& [write, table] : type_.entryTables) {
     TableState& state = tables_[write];
     if (key == write) {
       const size_t comma = value.find(',');
@@ -448,7 +448,7 @@ bool CommandCamera::TableCommand(const std::string& key, const std::string& valu
       if (comma == std::string::npos || !ToNumber(Trim(value.substr(0, comma)), &index) ||
           !ToNumber(Trim(value.substr(comma + 1)), &entry))
         *reply = ">133\r";
-      else if (index < 1 || index > spec.entries || index != static_cast<int>(index))
+      else if (index < 1 || index > table.entries || index != static_cast<int>(index))
         *reply = ">131\r";
       else {
         state.entries[static_cast<size_t>(index) - 1] = static_cast<int>(entry);
@@ -456,12 +456,12 @@ bool CommandCamera::TableCommand(const std::string& key, const std::string& valu
       }
       return true;
     }
-    if (!spec.save.empty() && key == spec.save) {
+    if (!table.save.empty() && key == table.save) {
       state.stored = state.entries;
       *reply = ">Ok\r";
       return true;
     }
-    if (!spec.read.empty() && key == spec.read) {
+    if (!table.read.empty() && key == table.read) {
       reply->clear();
       for (size_t i = 0; i < state.entries.size(); ++i)
         *reply += "\n" + std::to_string(i) + "=" + std::to_string(state.entries[i]) + "\r";

@@ -75,11 +75,11 @@ struct CameraType {
   // taken entry by entry ("KEY=index,value", index from 1), stored with their
   // save command and listed with their read command (one "entry=value" line
   // per entry, entries from 0).
-  struct TableSpec {
+  struct EntryTable {
     int entries = 0;
     std::string save, read;     // upper-case keys; empty: none
   };
-  std::map<std::string, TableSpec> entryTables;  // write key (upper case) -> table
+  std::map<std::string, EntryTable> entryTables;  // write key (upper case) -> table
 
   // Parses the text of a type file; nullopt with *error set when malformed.
   static std::optional<CameraType> Parse(const std::string& text, std::string* error);
