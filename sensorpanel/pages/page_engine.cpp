@@ -1,6 +1,7 @@
 #include "page_engine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -150,13 +151,20 @@ std::string PageTemplateText(const PageTable& table) {
   // Columns are compact so that two fit the tab area: shorter labels and
   // edits, radio buttons as wide as their texts.
   const bool compact = columns > 1;
-  const int labelWidth = compact ? 80 : kLabelWidth, editWidth = compact ? 56 : 70, comboWidth = compact ? 90 : 100;
+  const int labelWidth = compact ? 72 : kLabelWidth, editWidth = compact ? 56 : 70, comboWidth = compact ? 80 : 100;
   const int columnWidth = 200;  // compact label, edit, spin and Set, and a gap
   auto optionWidth = [&](const Field& f) {
     if (!compact) return kOptionWidth;
-    size_t longest = 0;
-    for (const std::string& o : f.options) longest = std::max(longest, o.size());
-    return std::min(kOptionWidth - 12, std::max(30, 14 + 4 * static_cast<int>(longest)));
+    // The widest text, capitals counting wider than other characters.
+    int longest = 0;
+    for (const std::string& o : f.options) {
+      int width = 0;
+      for (char c : o) width += std::isupper(static_cast<unsigned char>(c)) ? 6 : 4;
+      longest = std::max(longest, width);
+    }
+    // A row never runs into the next column.
+    const int fit = (columnWidth - labelWidth - 4) / std::max<int>(1, static_cast<int>(f.ids.size()));
+    return std::min({kOptionWidth, fit, std::max(30, 14 + longest)});
   };
   int row = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
   const Field* previous = nullptr;    // the field shown last, and where a field joining its row starts
