@@ -10,7 +10,7 @@
 #include "notices.h"
 #include "video_recorder.h"
 
-enum VideoErrorCode {
+enum VideoErrorCode : int {
   VideoOk = 0,
   VideoOutOfMemory = 1,
   VideoFileTooLarge = 2,

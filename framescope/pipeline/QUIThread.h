@@ -78,6 +78,8 @@ class QUIThread : public QObject {
   ZunImageSaverThread* imageSaver() const { return imageSaver_.get(); }
   // The main window's recorder (not owned): every taken frame is offered to it.
   void setVideoRecorder(ZunVideoX264* recorder) { videoRecorder = recorder; }
+  // The board's thumbnail factor of the running acquisition (0 none).
+  int thumbnail() const { return thumbnailFactor; }
   int frameBitDepth() const { return static_cast<int>(frameStore.bitDepth()); }
   int framePixelFormat() const { return static_cast<int>(frameStore.pixelFormat()); }
   // The display loop runs between a successful start and the end of the acquisition.

@@ -178,8 +178,9 @@ bool QUIThread::openBoardAcquisition(uint8_t mode) {
   if (!param(VRN_IMAGE_WIDTH) || !param(VRN_IMAGE_HEIGHT)) return false;
   if (const ZunBoardParam* factor = param(VRN_THUMBNAIL_SIZE_FACTOR))
     thumbnailFactor = factor->rawValue();
-  emit signal_create_thumbnailImage(thumbnailFactor);
   if (!setupBoardGeometry()) return false;
+  // After the geometry and format: whoever prepares the thumbnail reads them.
+  emit signal_create_thumbnailImage(thumbnailFactor);
   // The thumbnail lies in front of the image in every board buffer.
   const uint64_t storeBytes =
       frameBytes + (thumbnailFactor != 0 ? frameBytes / (thumbnailFactor * thumbnailFactor) : 0);

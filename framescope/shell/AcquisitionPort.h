@@ -12,7 +12,9 @@
 
 struct SaveOptions;
 class LineProfileDock;
+class QWidget;
 class ZunImageSaverThread;
+class ZunVideoX264;
 
 class AcquisitionPort : public QObject {
   Q_OBJECT
@@ -32,7 +34,11 @@ class AcquisitionPort : public QObject {
   virtual uint64_t resendPacketCount() const { return 0; }
   virtual uint64_t lostPacketCount() const { return 0; }
   virtual bool jpegFrames() const { return false; }
-  virtual bool recording() const { return false; }
+  // The geometry of the frames as the source delivers them (what a recorder takes).
+  virtual int frameWidth() const { return 0; }
+  virtual int frameHeight() const { return 0; }
+  // The window's recorder (not owned): every taken frame is offered to it.
+  virtual void setVideoRecorder(ZunVideoX264*) {}
   // The central view's Bayer pattern code (0 none) and colour-plane view mode.
   virtual int viewBayerPattern() const { return 0; }
   virtual int viewMode() const { return 0; }
@@ -84,6 +90,18 @@ class AcquisitionPort : public QObject {
     (void)horizontal;
     return nullptr;
   }
+  // The board's reduced picture: the view for the "Thumbnail" dock (the dock
+  // takes it; none without a pipeline), its image prepared for frames reduced
+  // n times and handed to the acquisition (false when the view refused), and
+  // the factor of the running acquisition (0 none).
+  virtual QWidget* thumbnailView() { return nullptr; }
+  virtual bool prepareThumbnail(int n) {
+    (void)n;
+    return false;
+  }
+  virtual int thumbnailFactor() const { return 0; }
+  // The views' texts after a language switch.
+  virtual void retranslate() {}
   // Unpacks the current frame's detected lines into the shared table (GUI thread).
   virtual void decodeDetectedLines() {}
 
@@ -110,6 +128,8 @@ class AcquisitionPort : public QObject {
   void signal_reset_marker();
   // A frame brought a fresh block of detected lines.
   void signalDetectionLine();
+  // The board set-up's thumbnail factor (0 none).
+  void signal_create_thumbnailImage(int nThumbnail);
 };
 
 // Until the pipeline is wired: every command says that it is not built yet.

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QToolBar>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include <win32/registry.h>
@@ -40,6 +42,7 @@
 #include "ViewerDialogs.h"
 #include "ImageProcessing.h"
 #include "ViewerSettings.h"
+#include "ZunCcfOperation.h"
 #include "ZunImageSaverThread.h"
 #include "ZunOptionsDlg.h"
 #include "ZunPreferenceDlg.h"
@@ -48,6 +51,7 @@
 #include "ZunSendTablesDlg.h"
 #include "ZunSerialControlDlg.h"
 #include "ZunSignalCheckDlg.h"
+#include "ZunVideoX264.h"
 #include "ZunLuminanceMeterWgt.h"
 #include "ZunFileDialog.h"
 #include "ZunFileSequenceDialog.h"
@@ -239,7 +243,7 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   docks_[1] = addDock(featureTable_, Qt::RightDockWidgetArea);
   connect(p, &QtCameraProperty::signal_property_feature, featureTable_, &QCameraPropertyFeature::slot_add_data);
 
-  // The thumbnail view is the pipeline's; its dock waits with an empty widget.
+  // The thumbnail view is the pipeline's: the dock takes it with the acquisition.
   docks_[2] = addDock(new QWidget(this), Qt::RightDockWidgetArea);
   docks_[2]->toggleViewAction()->setVisible(false);
   docks_[2]->show();
@@ -272,6 +276,15 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   loadingLabel_->setAlignment(Qt::AlignCenter);
   movie->start();
   loadingLabel_->hide();
+
+  videoRecorder_ = new ZunVideoX264(this);
+  connect(videoRecorder_, &ZunVideoX264::signalErrorCode, this, &MainWindow::slotVideoErrorCode, Qt::QueuedConnection);
+  acquisition_->setVideoRecorder(videoRecorder_);
+  ccfOperation_ = new ZunCcfOperation(this);
+  connect(ccfOperation_, &ZunCcfOperation::signalThreadExit, this, &MainWindow::slotCcfThreadExit);
+  connect(ccfOperation_, &ZunCcfOperation::signalCommandStatus, this, &MainWindow::slot_command_status);
+  connect(ccfOperation_, &ZunCcfOperation::signalUpdateAllFeatures, cameraPanel_,
+          &QtCameraProperty::slot_update_all_features, Qt::DirectConnection);
 
   if (ZunManInitialize() == 0)
     g_libraryInitialized = true;
@@ -492,7 +505,24 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   connect(port, &AcquisitionPort::signalUpdateImageRoi, this, &MainWindow::slot_update_roihistogram);
   connect(port, &AcquisitionPort::signal_update_histogram, this, &MainWindow::slot_update_histogram);
   connect(port, &AcquisitionPort::signalSaveImage, this, &MainWindow::slotSaveImage);
+  // Queued: the thread's set-up has ended (frame geometry and format known) when it runs.
+  connect(port, &AcquisitionPort::signal_create_thumbnailImage, this, &MainWindow::onThumbnailRequested,
+          Qt::QueuedConnection);
+  if (QWidget* thumbnail = port->thumbnailView()) docks_[2]->setWidget(thumbnail);
+  if (videoRecorder_) port->setVideoRecorder(videoRecorder_);
   if (lutDlg_) adoptAcquisition();
+}
+
+void MainWindow::onThumbnailRequested(int n) {
+  QAction* toggle = docks_[2]->toggleViewAction();
+  if (n == 0) {
+    toggle->setVisible(false);
+    docks_[2]->hide();
+    return;
+  }
+  toggle->setVisible(true);
+  docks_[2]->show();
+  acquisition_->prepareThumbnail(n);
 }
 
 void MainWindow::setStartFile(const char* path) { startFile_ = QString::fromLocal8Bit(path); }
@@ -644,7 +674,7 @@ void MainWindow::slot_update_camera_status() {
   in.cameraHandle = g_deviceHandle != nullptr;
   in.modelNameFlag = g_modelNameFlag;
   in.pixelDisSynthesize = PixelDisSynthesize;
-  in.recording = acquisition_->recording();
+  in.recording = videoRecorder_ && videoRecorder_->recorder().running();
   in.jpegFrames = acquisition_->jpegFrames();
   const CommandStates s = commandStates(in);
   const std::pair<const char*, bool> states[] = {
@@ -942,6 +972,7 @@ void MainWindow::slot_action_language_changed() {
   featureTable_->retranslateUi();
   outputPane_->retranslateUi();
   retranslateToolWindows();
+  acquisition_->retranslate();
   slot_update_status_bar();
   slot_update_pcieLineState();
   action("actionEnglish")->setChecked(LanguageType != 0);
@@ -1274,10 +1305,76 @@ void MainWindow::slotSaveImage(int nSaveStatus) {
             .arg(acquisition_->failedSaveCount()),
         2);
 }
-void MainWindow::slot_action_start_video_x264() { slot_stand_in(); }
-void MainWindow::slot_action_stop_video_x264() { slot_stand_in(); }
-void MainWindow::slot_action_open_ccf() { slot_stand_in(); }
-void MainWindow::slot_action_save_ccf() { slot_stand_in(); }
+QString MainWindow::chooseSaveName(const char* caption, const char* filter, const QString& suffix) {
+  QString name = QBaseFileDialog::getSaveFileName(this, trWindow(caption), QString(), trWindow(filter), QString());
+  if (!name.isEmpty() && !name.endsWith(suffix, Qt::CaseInsensitive)) name += suffix;
+  return name;
+}
+
+// The recorder opens the file itself: the name goes in the file system's
+// encoding, so that names outside ASCII land where the user chose.
+void MainWindow::slot_action_start_video_x264() {
+  const QString name = chooseSaveName("Save Video File", "Video File(*.h264)", QStringLiteral(".h264"));
+  if (name.isEmpty()) return;
+  videoRecorder_->everyFrame = !hideDebugFeatures;
+  videoRecorder_->newSeries();
+  double rate = acquisition_->streamFrameRate();
+  if (isLineScan() && currentFrameGrabber && currentFrameGrabber->kind() != 0 && acquisition_->frameHeight() > 0)
+    rate /= acquisition_->frameHeight();
+  if (hideDebugFeatures && rate > VideoFrameRate) rate = VideoFrameRate;
+  startVideo(QFile::encodeName(name), std::max(rate, 1.0));
+  slot_update_camera_status();
+}
+
+bool MainWindow::startVideo(const QByteArray& name, double frameRate) {
+  if (videoRecorder_->startRecord(name, acquisition_->frameWidth(), acquisition_->frameHeight(),
+                                  acquisition_->framePixelFormat(), acquisition_->frameBitDepth(), frameRate))
+    return true;
+  slot_command_status(trWindow("Failed to create video file"), 0);
+  return false;
+}
+
+void MainWindow::slot_action_stop_video_x264() {
+  videoRecorder_->stopRecord();
+  slot_update_camera_status();
+}
+
+void MainWindow::slotVideoErrorCode(VideoErrorCode code) {
+  if (code < VideoOk || code > VideoWriteFailed) return;
+  // Debug mode records every frame and ends a recording at its first error;
+  // otherwise the recording goes on in the next file of the series.
+  const bool stop = videoRecorder_->everyFrame;
+  static const char* const kStopTexts[] = {"Video saved successfully", "Out of memory, waiting for the image to save ...",
+                                           "Save video file is too large, Exit save", "Failed to write data, Exit saving"};
+  static const char* const kGoOnTexts[] = {"Video saved successfully", "Out of memory, waiting for the image to save ...",
+                                           "Save video file is too large, Let's save it next time",
+                                           "Failed to write data,  Let's save it next time"};
+  slot_command_status(trWindow((stop ? kStopTexts : kGoOnTexts)[code]), 0);
+  if (!stop && code != VideoOk && g_grabbing) {
+    const double rate = videoRecorder_->recorder().frameRate() / (code == VideoOutOfMemory ? 2 : 1);
+    startVideo(videoRecorder_->nextFileName(), std::max(rate, 1.0));
+  }
+  slot_update_camera_status();
+}
+
+void MainWindow::slot_action_open_ccf() {
+  const QString path = QBaseFileDialog::getOpenFileName(this, trWindow("Open Camera File"), QString(),
+                                                        trWindow("Config File(*.ccf)"), QString());
+  if (path.isEmpty()) return;
+  loadingLabel_->show();
+  loadingLabel_->raise();
+  if (!ccfOperation_->startLoad(path)) loadingLabel_->hide();
+}
+
+void MainWindow::slot_action_save_ccf() {
+  const QString path = chooseSaveName("Save Camra File", "Config File(*.ccf)", QStringLiteral(".ccf"));
+  if (path.isEmpty()) return;
+  loadingLabel_->show();
+  loadingLabel_->raise();
+  if (!ccfOperation_->startSave(path)) loadingLabel_->hide();
+}
+
+void MainWindow::slotCcfThreadExit() { loadingLabel_->hide(); }
 void MainWindow::slot_action_options() {
   ZunOptionsDlg dialog;
   if (dialog.exec() != QDialog::Accepted) return;

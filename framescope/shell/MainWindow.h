@@ -37,8 +37,11 @@ class LineProfileDock;
 class MolbTableWidget;
 class ZunBadPixelDlg;
 class ZunLineDetectionWidget;
+class ZunCcfOperation;
 class ZunLutDialog;
 class ZunPixelCapture;
+class ZunVideoX264;
+enum VideoErrorCode : int;
 
 class MainWindow : public QBaseMainWindow {
   Q_OBJECT
@@ -74,6 +77,10 @@ class MainWindow : public QBaseMainWindow {
   ZunPixelCapture* pixelCaptureDialog() const { return pixelCaptureDlg_; }
   MolbTableWidget* dataGrid() const { return dataGrid_; }
   ZunLineDetectionWidget* lineDetection() const { return lineDetection_; }
+  ZunVideoX264* videoRecorder() const { return videoRecorder_; }
+  ZunCcfOperation* cameraFileWorker() const { return ccfOperation_; }
+  // The loading label that covers the window while a camera file is read or written.
+  QLabel* loadingLabel() const { return loadingLabel_; }
 
   bool isLineScan();
   // For the statistics workers, which hold frameLock for reading.
@@ -130,6 +137,8 @@ class MainWindow : public QBaseMainWindow {
   void slot_update_roihistogram(bool bUpdate);
   void slot_update_histogram();
   void slotSaveImage(int nSaveStatus);
+  void slotVideoErrorCode(VideoErrorCode code);
+  void slotCcfThreadExit();
   void slot_action_LuminanceMeter();
   void slot_action_sendTables();
   void slot_action_check_singal();
@@ -191,6 +200,12 @@ class MainWindow : public QBaseMainWindow {
   // The acquisition side's signals, saver and line-profile docks reach the
   // tool windows and the window's menus.
   void adoptAcquisition();
+  // The acquisition's thumbnail factor: 0 hides the "Thumbnail" dock.
+  void onThumbnailRequested(int n);
+  // A recording of the running stream into `name` (the file system's encoding).
+  bool startVideo(const QByteArray& name, double frameRate);
+  // The name the user chose in a save dialog, with `suffix` added when missing.
+  QString chooseSaveName(const char* caption, const char* filter, const QString& suffix);
 
   QString startFile_;
   int titleInfoSource_ = 0;
@@ -227,4 +242,6 @@ class MainWindow : public QBaseMainWindow {
   MolbTableWidget* dataGrid_ = nullptr;
   ZunLineDetectionWidget* lineDetection_ = nullptr;
   QPointer<LineProfileDock> profileDocks_[2];  // horizontal, vertical
+  ZunVideoX264* videoRecorder_ = nullptr;
+  ZunCcfOperation* ccfOperation_ = nullptr;
 };

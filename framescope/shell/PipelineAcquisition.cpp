@@ -12,6 +12,7 @@
 #include "LineProfileDocks.h"
 #include "MainWindow.h"
 #include "MolbMainWidget.h"
+#include "QCustomPictureWidget.h"
 #include "MolbRawFileWidget.h"
 #include "ZunPixelSetting.h"
 #include "QUIThread.h"
@@ -78,6 +79,44 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
   if (view) addGotoPixel(view);
   connect(t, &QUIThread::signal_set_dataformat_imagechannel, this, &AcquisitionPort::signal_set_dataformat_imagechannel);
   connect(t, &QUIThread::signal_update_pixel_grid, this, &AcquisitionPort::signal_update_pixel_grid);
+  followThumbnail();
+}
+
+// The thumbnail view follows the frames, their Bayer pattern and sample
+// depth while the board delivers thumbnails.
+void PipelineAcquisition::followThumbnail() {
+  thumbnail_ = new QCustomPictureWidget;
+  thumbnail_->setObjectName(QStringLiteral("thumbnailView"));
+  QUIThread* t = thread_;
+  connect(t, &QUIThread::signal_create_thumbnailImage, this, &AcquisitionPort::signal_create_thumbnailImage);
+  connect(t, &QUIThread::signal_update_entireImage, this, [this] {
+    if (thumbnail_ && thread_->thumbnail() != 0) thumbnail_->refreshAll();
+  });
+  connect(t, &QUIThread::signal_set_dataformat_imagechannel, this, [this](int bits, int) {
+    dataFormat_ = bits;
+    if (thumbnail_ && thread_->thumbnail() != 0) thumbnail_->setPixelDisplay(-1, bits, bits != 8);
+  });
+}
+
+QWidget* PipelineAcquisition::thumbnailView() { return thumbnail_; }
+
+bool PipelineAcquisition::prepareThumbnail(int n) {
+  if (!thumbnail_ || n <= 0) return false;
+  const int64_t width = thread_->width / n, height = thread_->height / n;
+  if (!thumbnail_->createImage(static_cast<int>(width), static_cast<int>(height), thread_->imageDepth,
+                               thread_->imageChannels))
+    return false;
+  thumbnail_->setPixelDisplay(-1, dataFormat_, dataFormat_ != 8);
+  if (view_) thumbnail_->setBayerCode(view_->view()->bayerCode());
+  thread_->setThumbnail(thumbnail_->imageLock(), thumbnail_->image());
+  return true;
+}
+
+int PipelineAcquisition::thumbnailFactor() const { return thread_->thumbnail(); }
+
+void PipelineAcquisition::retranslate() {
+  if (view_) view_->retranslate();
+  if (thumbnail_) thumbnail_->retranslateUi();
 }
 
 // The view's "Goto Pixel" entry, second in its menu: the marker's pixel in a
@@ -104,6 +143,9 @@ LineProfileDock* PipelineAcquisition::profileDock(bool horizontal) const { retur
 // The thread (a child) stops its stream and board grab before the window
 // deletes the board model.
 PipelineAcquisition::~PipelineAcquisition() {
+  // The thread draws into the thumbnail's image only while it holds these.
+  thread_->setThumbnail(nullptr, nullptr);
+  if (thumbnail_ && !thumbnail_->parent()) delete thumbnail_.data();
   // The docks read the view through the port's source: they go with it.
   for (QPointer<LineProfileDock>& dock : profileDocks_) delete dock.data();
 }
@@ -133,12 +175,16 @@ uint32_t PipelineAcquisition::cc1Count() const { return thread_->cc1Count; }
 // The camera library reports no packet figures: the frames the stream lost stand for them.
 uint64_t PipelineAcquisition::lostPacketCount() const { return thread_->lostFrameCount; }
 bool PipelineAcquisition::jpegFrames() const { return thread_->jpegFrames(); }
+int PipelineAcquisition::frameWidth() const { return static_cast<int>(thread_->width); }
+int PipelineAcquisition::frameHeight() const { return static_cast<int>(thread_->height); }
+void PipelineAcquisition::setVideoRecorder(ZunVideoX264* recorder) { thread_->setVideoRecorder(recorder); }
 
 int PipelineAcquisition::viewBayerPattern() const { return view_ ? view_->view()->bayerCode() : 0; }
 int PipelineAcquisition::viewMode() const { return view_ ? view_->view()->displayFormat() : 0; }
 
 void PipelineAcquisition::setBayerPattern(int code) {
   if (view_) view_->setBayerCode(code);
+  if (thumbnail_ && thread_->thumbnail() != 0) thumbnail_->setBayerCode(code);
 }
 
 void PipelineAcquisition::setOverlayMode(int mode) {
@@ -164,6 +210,7 @@ void PipelineAcquisition::setRulerScale(int pixelLength, int unit) {
 
 void PipelineAcquisition::refreshFrame() {
   if (view_) view_->refreshFrame();
+  if (thumbnail_ && thread_->thumbnail() != 0) thumbnail_->refreshAll();
 }
 
 void PipelineAcquisition::gotoPixel(int x, int y) {

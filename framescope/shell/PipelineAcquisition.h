@@ -10,6 +10,7 @@
 
 class MainWindow;
 class MolbMainWidget;
+class QCustomPictureWidget;
 class QUIThread;
 
 class PipelineAcquisition : public AcquisitionPort {
@@ -32,6 +33,13 @@ class PipelineAcquisition : public AcquisitionPort {
   uint32_t cc1Count() const override;
   uint64_t lostPacketCount() const override;
   bool jpegFrames() const override;
+  int frameWidth() const override;
+  int frameHeight() const override;
+  void setVideoRecorder(ZunVideoX264* recorder) override;
+  QWidget* thumbnailView() override;
+  bool prepareThumbnail(int n) override;
+  int thumbnailFactor() const override;
+  void retranslate() override;
   int viewBayerPattern() const override;
   int viewMode() const override;
   void setBayerPattern(int code) override;
@@ -58,6 +66,7 @@ class PipelineAcquisition : public AcquisitionPort {
 
  private:
   void addGotoPixel(MolbMainWidget* view);
+  void followThumbnail();
 
   QUIThread* thread_;
   QPointer<MolbMainWidget> view_;
@@ -65,6 +74,8 @@ class PipelineAcquisition : public AcquisitionPort {
   bool framesLost_ = false;
   std::unique_ptr<ProfileSource> profileSource_;
   QPointer<LineProfileDock> profileDocks_[2];
+  QPointer<QCustomPictureWidget> thumbnail_;  // the dock's once the window places it
+  int dataFormat_ = 8;                        // significant bits of the source
 };
 
 // Builds the central view and the acquisition thread, places the view in the

@@ -73,6 +73,8 @@ class VideoRecorder {
   enum StopCode { kNone = 0, kOutOfMemory = 1, kFileTooLarge = 2, kWriteFailed = 3 };
   int stopCode() const { return stopCode_; }
   bool running() const { return running_; }
+  // Frames per second of the open (or last) recording.
+  double frameRate() const { return frameRate_; }
   // Frames written to the current (or last) file.
   uint32_t framesWritten() const { return framesWritten_; }
   const std::string& fileName() const { return currentName_; }

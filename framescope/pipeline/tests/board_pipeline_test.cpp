@@ -14,7 +14,9 @@
 #include "PipelineState.h"
 #include "QUIThread.h"
 #include "ViewerGlobals.h"
+#include "ImageBuffer.h"
 #include "ZunFrameGrabberCml.h"
+#include "ZunFrameGrabberCxp.h"
 #include "ZunFrameGrabberKwb.h"
 #include "board_env.h"
 
@@ -82,15 +84,18 @@ const Board kCameraLink = Board{"CL PCIe",
                                   return m;
                                 },
                                 3};
-const Board kGigEVisionBoard = Board{"10GigE Vision",
-                                     [](int index) -> ZunFrameGrabber* {
-                                       auto* m = new ZunFrameGrabberKwb;
-                                       VORN_OPEN_INFO info{};
-                                       info.words[0] = static_cast<uint32_t>(index);
-                                       m->open(index, &info);
-                                       return m;
-                                     },
-                                     3};
+// The models whose boards the library opens by the index in the open block.
+template <class Model>
+ZunFrameGrabber* OpenByBlockIndex(int index) {
+  auto* m = new Model;
+  VORN_OPEN_INFO info{};
+  info.words[0] = static_cast<uint32_t>(index);
+  m->open(index, &info);
+  return m;
+}
+const Board kGigEVisionBoard = Board{"10GigE Vision", OpenByBlockIndex<ZunFrameGrabberKwb>, 3};
+const Board kCoaXPress = Board{"CXP", OpenByBlockIndex<ZunFrameGrabberCxp>, 3};
+const Board kCoaXPressThumbnail = Board{"Thumbnail", kCoaXPress.open, 3};
 
 TEST_P(BoardPipeline, ContinuousFramesReachTheCurrentFrame) {
   ASSERT_TRUE(thread_.startAcquisition(1)) << messages_.join("\n").toStdString();
@@ -140,10 +145,48 @@ TEST_P(PixelShiftBoard, FramesMergeIntoOneOfDoubleSize) {
   EXPECT_LE(thread_.displayedCount, thread_.frameCount / 4) << "one merged frame per four";
 }
 
-INSTANTIATE_TEST_SUITE_P(Simulated, BoardPipeline, ::testing::Values(kCameraLink, kGigEVisionBoard),
-                         [](const auto& info) {
-                           return info.index == 0 ? "CameraLink" : "GigEVisionBoard";
-                         });
+// A board that sends a reduced copy of each frame ahead of it: the thread
+// asks for an image of that size and draws the copies into it.
+class ThumbnailBoard : public BoardPipeline {};
+
+TEST_P(ThumbnailBoard, TheReducedFrameIsDrawnIntoTheThumbnail) {
+  ASSERT_TRUE(model_->setParamValue("Thumbnail Size Factor", 8)) << "the board offers thumbnails";
+  ImageBuffer thumbnail;
+  QReadWriteLock lock;
+  int requested = -1;
+  QObject::connect(&thread_, &QUIThread::signal_create_thumbnailImage, [&](int n) {
+    requested = n;
+    if (n == 0) return;
+    QWriteLocker write(&lock);
+    thumbnail.create(static_cast<int>(thread_.width / n), static_cast<int>(thread_.height / n), thread_.imageDepth,
+                     thread_.imageChannels);
+    thread_.setThumbnail(&lock, &thumbnail);
+  });
+  ASSERT_TRUE(thread_.startAcquisition(1)) << messages_.join("\n").toStdString();
+  RunUntil(1500);
+  thread_.stopAll();
+  EXPECT_EQ(requested, 8);
+  EXPECT_GT(thread_.displayedCount, 0u);
+  const auto [width, height, channels, distinct] = Frame();
+  EXPECT_EQ(width, model_->findParamById(VRN_IMAGE_WIDTH)->value);
+  EXPECT_EQ(height, model_->findParamById(VRN_IMAGE_HEIGHT)->value) << "the thumbnail ahead of the image is not part of it";
+  EXPECT_GT(distinct, 8u);
+  QReadLocker read(&lock);
+  ASSERT_FALSE(isImageBufferEmpty(&thumbnail));
+  EXPECT_EQ(thumbnail.width, width / 8);
+  EXPECT_EQ(thumbnail.height, height / 8);
+  EXPECT_GT(std::set<uint8_t>(thumbnail.data, thumbnail.data + thumbnail.byteSize).size(), 8u)
+      << "the board's reduced pattern, not the image's fill";
+}
+
+std::string BoardName(const ::testing::TestParamInfo<Board>& info) {
+  static const char* const names[] = {"CameraLink", "GigEVisionBoard", "CoaXPress"};
+  return names[info.index];
+}
+INSTANTIATE_TEST_SUITE_P(Simulated, BoardPipeline, ::testing::Values(kCameraLink, kGigEVisionBoard, kCoaXPress),
+                         BoardName);
+INSTANTIATE_TEST_SUITE_P(Simulated, ThumbnailBoard, ::testing::Values(kCoaXPressThumbnail),
+                         [](const auto&) { return "CoaXPress"; });
 INSTANTIATE_TEST_SUITE_P(Simulated, PixelShiftBoard, ::testing::Values(kCameraLink),
                          [](const auto&) { return "CameraLink"; });
 

@@ -15,9 +15,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QDockWidget>
 #include <QMenu>
+#include <QReadWriteLock>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSpinBox>
@@ -49,6 +52,10 @@
 #include <QFileDialog>
 #include "MolbMainWidget.h"
 #include "PipelineAcquisition.h"
+#include "QBaseFileDialog.h"
+#include "QCustomPictureWidget.h"
+#include "ZunVideoX264.h"
+#include "video_recorder.h"
 #include "QCameraPropertyFeature.h"
 #include "QOutputWidget.h"
 #include "QZunTreePropertyBrowser.h"
@@ -824,6 +831,96 @@ TEST_F(Viewer, TheProgramStartsWithItsStyle) {
   QTest::qWait(700);
   shoot("crash_box.png");  // the program's "Software exception" box
   window->show();
+}
+
+// "Start Video X264" records the running stream into the chosen file (".h264"
+// added) at no more than the user's rate, "Stop Video X264" ends it; outside
+// the debug mode a recording that reaches the size limit goes on in the next
+// file of its series.
+TEST_F(Viewer, TheVideoCommandsRecordTheRunningStream) {
+  openCamera();
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/video";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  window->action("actionGrab_Continuous")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_grabbing && window->acquisition()->frameCount() >= 3; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return window->acquisition()->streamFrameRate() > 2; }, 5000));
+  const auto startVideo = [&](const QString& name) {
+    return answerModal([] { window->action("actionStart_Video_X264")->trigger(); },
+                       [&](QBaseDialog* dialog) {
+                         auto* chooser = qobject_cast<QBaseFileDialog*>(dialog);
+                         ASSERT_NE(chooser, nullptr);
+                         chooser->chooser()->setDirectory(dir);
+                         auto* edit = chooser->chooser()->findChild<QLineEdit*>("fileNameEdit");
+                         ASSERT_NE(edit, nullptr);
+                         edit->setText(name);
+                         auto* buttons = chooser->chooser()->findChild<QDialogButtonBox*>("buttonBox");
+                         ASSERT_NE(buttons, nullptr);
+                         buttons->button(QDialogButtonBox::Save)->click();
+                       });
+  };
+  const int userRate = VideoFrameRate;
+  VideoFrameRate = 2;
+  window->outputPane()->slot_item_clear();
+  ASSERT_TRUE(window->action("actionStart_Video_X264")->isEnabled());
+  ASSERT_TRUE(startVideo("clip"));
+  grabstudio::VideoRecorder& recorder = window->videoRecorder()->recorder();
+  EXPECT_TRUE(recorder.running()) << outputTexts().join('\n').toStdString();
+  EXPECT_DOUBLE_EQ(recorder.frameRate(), 2.0) << "the user's rate limits a faster stream";
+  EXPECT_FALSE(window->action("actionStart_Video_X264")->isEnabled());
+  EXPECT_TRUE(window->action("actionStop_Video_X264")->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.framesWritten() >= 2; }, 10000));
+  window->action("actionStop_Video_X264")->trigger();
+  EXPECT_FALSE(recorder.running());
+  EXPECT_TRUE(QTest::qWaitFor([] { return outputTexts().join('\n').contains("Video saved successfully"); }, 5000))
+      << outputTexts().join('\n').toStdString();
+  QFile clip(dir + "/clip.h264");
+  ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+  EXPECT_EQ(clip.read(4), QByteArray("\0\0\0\1", 4)) << "an H.264 elementary stream";
+  EXPECT_TRUE(window->action("actionStart_Video_X264")->isEnabled());
+
+  // Every frame ends its file: the recording moves on to series_1, series_2 ...
+  const uint64_t limit = recorder.fileSizeLimit;
+  recorder.fileSizeLimit = 1;
+  ASSERT_TRUE(startVideo("series.H264"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir + "/series_2.H264") || QFile::exists(dir + "/series_2.h264"); },
+                              15000))
+      << QDir(dir).entryList().join(' ').toStdString() << "\n" << outputTexts().join('\n').toStdString();
+  EXPECT_TRUE(QFile::exists(dir + "/series.H264")) << "a name with the suffix in any case keeps it";
+  EXPECT_TRUE(outputTexts().join('\n').contains("Save video file is too large, Let's save it next time"));
+  window->action("actionGrab_Stop")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
+  EXPECT_FALSE(recorder.running()) << "a recording never outlives its acquisition";
+  recorder.fileSizeLimit = limit;
+  VideoFrameRate = userRate;
+}
+
+// The "Thumbnail" dock shows while the board sends thumbnails: a factor of 3
+// on a 4096 x 3000 frame prepares a 1365 x 1000 picture; 0 hides the dock
+// and its entry in the Window menu.
+TEST_F(Viewer, TheThumbnailDockFollowsTheBoardsFactor) {
+  const QString path = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/large.png";
+  QDir().mkpath(QFileInfo(path).path());
+  QImage large(4096, 3000, QImage::Format_Grayscale8);
+  large.fill(90);
+  ASSERT_TRUE(large.save(path));
+  ASSERT_TRUE(window->acquisition()->loadImageFile(path.toLocal8Bit()));
+  QDockWidget* dock = window->dock(2);
+  auto* thumbnail = qobject_cast<QCustomPictureWidget*>(dock->widget());
+  ASSERT_NE(thumbnail, nullptr) << "the dock holds the pipeline's thumbnail view";
+  emit window->acquisition()->signal_create_thumbnailImage(3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 3000));
+  EXPECT_TRUE(dock->toggleViewAction()->isVisible());
+  {
+    QReadLocker lock(thumbnail->imageLock());
+    ASSERT_NE(thumbnail->image(), nullptr);
+    EXPECT_EQ(thumbnail->image()->width, 1365);
+    EXPECT_EQ(thumbnail->image()->height, 1000);
+  }
+  shoot("thumbnail_dock.png");
+  emit window->acquisition()->signal_create_thumbnailImage(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dock->isVisible(); }, 3000));
+  EXPECT_FALSE(dock->toggleViewAction()->isVisible());
 }
 
 }  // namespace

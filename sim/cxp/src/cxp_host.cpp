@@ -26,6 +26,7 @@ CxpBoardConfig CxpConfigOf(const host::BoardSpec& d) {
   b.model = static_cast<uint8_t>(u("model", b.model));
   b.firmwareType = static_cast<uint8_t>(u("firmware_type", b.firmwareType));
   b.revision = static_cast<uint8_t>(u("revision", b.revision));
+  b.revision2 = static_cast<uint8_t>(u("revision2", b.revision2));
   b.smallDdr = u("small_ddr", b.smallDdr) != 0;
   b.flashFile = d.Get("flash_file", b.flashFile);
   b.flashFaults = FlashFaultsOf(d);

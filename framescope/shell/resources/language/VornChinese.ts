@@ -417,6 +417,50 @@
         <translation>由于带宽或CPU性能不足，大量帧丢失，请降低刷新帧率！
 (工具(T) -&gt; 选项 -&gt; 抽帧)</translation>
     </message>
+    <message>
+        <source>Save Video File</source>
+        <translation>保存视频文件</translation>
+    </message>
+    <message>
+        <source>Video File(*.h264)</source>
+        <translation>视频文件(*.h264)</translation>
+    </message>
+    <message>
+        <source>Failed to create video file</source>
+        <translation>创建视频文件失败</translation>
+    </message>
+    <message>
+        <source>Video saved successfully</source>
+        <translation>视频保存成功</translation>
+    </message>
+    <message>
+        <source>Out of memory, waiting for the image to save ...</source>
+        <translation>内存不足，等待图像保存 ...</translation>
+    </message>
+    <message>
+        <source>Save video file is too large, Exit save</source>
+        <translation>视频文件过大，退出保存</translation>
+    </message>
+    <message>
+        <source>Save video file is too large, Let&apos;s save it next time</source>
+        <translation>视频文件过大，接着保存到下一个文件</translation>
+    </message>
+    <message>
+        <source>Failed to write data, Exit saving</source>
+        <translation>写入数据失败，退出保存</translation>
+    </message>
+    <message>
+        <source>Failed to write data,  Let&apos;s save it next time</source>
+        <translation>写入数据失败，接着保存到下一个文件</translation>
+    </message>
+    <message>
+        <source>Save Camra File</source>
+        <translation>保存相机文件</translation>
+    </message>
+    <message>
+        <source>Config File(*.ccf)</source>
+        <translation>配置文件(*.ccf)</translation>
+    </message>
 </context>
 <context>
     <name>QtCameraProperty</name>

@@ -416,6 +416,50 @@
 (Tools(T) -&gt; Options -&gt; Extract Frame)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Save Video File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video File(*.h264)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to create video file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video saved successfully</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Out of memory, waiting for the image to save ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save video file is too large, Exit save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save video file is too large, Let&apos;s save it next time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to write data, Exit saving</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to write data,  Let&apos;s save it next time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Camra File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Config File(*.ccf)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QtCameraProperty</name>
