@@ -27,6 +27,7 @@
 #include "QUIThread.h"
 #include "ZunFrameGrabber.h"
 #include "ZunFrameGrabberCml.h"
+#include "ZunFrameGrabberCxp.h"
 #include "screen_session.h"
 
 namespace {
@@ -202,24 +203,39 @@ TEST_F(ImageView, RegionOfInterestAndMeasuringLine) {
   w.thread.stopAll();
 }
 
-TEST(BoardView, CameraLinkBoardFrames) {
+// The simulated boards' test patterns on screen, continuous.
+TEST(BoardView, BoardFramesOnScreen) {
   boardtest::BindBoardLibrary();
-  ZunFrameGrabberCml model;
-  ASSERT_TRUE(model.open(boardtest::BoardIndex("CL PCIe"), nullptr));
-  ZunFrameGrabber* previous = currentFrameGrabber;
-  currentFrameGrabber = &model;
-  {
-    ViewWindow w;
-    ASSERT_TRUE(w.thread.startAcquisition(1));
-    RunFor(600);
-    w.view->fitTo(w.view->width(), w.view->height());
-    RunFor(400);
-    const QImage shot = Shoot(&w.window, "image_view_cameralink_board.png");
-    EXPECT_NE(shot.pixel(shot.width() / 2, shot.height() / 2), qRgb(64, 64, 64));
-    w.thread.stopAll();
-    EXPECT_GT(w.thread.displayedCount, 0u);
+  ZunFrameGrabberCml cameraLink;
+  ZunFrameGrabberCxp coaXPress;
+  struct Case {
+    const char* board;
+    ZunFrameGrabber* model;
+    const char* shot;
+  };
+  for (const Case& c : {Case{"CL PCIe", &cameraLink, "image_view_cameralink_board.png"},
+                        Case{"CXP", &coaXPress, "image_view_coaxpress_board.png"}}) {
+    SCOPED_TRACE(c.board);
+    VORN_OPEN_INFO info{};
+    const int index = boardtest::BoardIndex(c.board);
+    info.words[0] = static_cast<uint32_t>(index);
+    ASSERT_TRUE(c.model->open(index, &info));
+    ZunFrameGrabber* previous = currentFrameGrabber;
+    currentFrameGrabber = c.model;
+    {
+      ViewWindow w;
+      ASSERT_TRUE(w.thread.startAcquisition(1));
+      RunFor(600);
+      w.view->fitTo(w.view->width(), w.view->height());
+      RunFor(400);
+      const QImage shot = Shoot(&w.window, c.shot);
+      EXPECT_NE(shot.pixel(shot.width() / 2, shot.height() / 2), qRgb(64, 64, 64));
+      w.thread.stopAll();
+      EXPECT_GT(w.thread.displayedCount, 0u);
+    }
+    currentFrameGrabber = previous;
+    c.model->close();
   }
-  currentFrameGrabber = previous;
 }
 
 TEST_F(ImageView, LiveBayerFramesAndThePixelGrid) {
