@@ -133,6 +133,14 @@ int CountRows(const PageTable& table) {
   return rows;
 }
 
+// About how wide a text stands in the dialog font, capitals counting wider
+// than other characters (in quarter units while summing).
+int TextWidth(const std::string& text) {
+  int quarters = 0;
+  for (char c : text) quarters += std::isupper(static_cast<unsigned char>(c)) ? 20 : 13;
+  return (quarters + 3) / 4;
+}
+
 int ButtonWidth(const Field& f) { return std::max(50, 5 * static_cast<int>(f.caption.size()) + 10); }
 
 }  // namespace
@@ -147,57 +155,67 @@ std::string PageTemplateText(const PageTable& table) {
   // Long pages wrap their rows into columns of rowsPerColumn rows.
   const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
   const int visible = CountRows(table);
-  const int columns = table.rowsPerColumn > 0 ? (visible + perColumn - 1) / perColumn : 1;
   // Columns are compact so that two fit the tab area: shorter labels and
   // edits, radio buttons as wide as their texts.
-  const bool compact = columns > 1;
+  const bool compact = table.rowsPerColumn > 0 && visible > perColumn;
   const int labelWidth = compact ? 72 : kLabelWidth, editWidth = compact ? 56 : 70, comboWidth = compact ? 80 : 100;
   const int columnWidth = 200;  // compact label, edit, spin and Set, and a gap
   auto optionWidth = [&](const Field& f) {
     if (!compact) return kOptionWidth;
-    // The widest text, capitals counting wider than other characters.
+    // The widest text and the button's circle with a gap.
     int longest = 0;
-    for (const std::string& o : f.options) {
-      int width = 0;
-      for (char c : o) width += std::isupper(static_cast<unsigned char>(c)) ? 6 : 4;
-      longest = std::max(longest, width);
-    }
-    // A row never runs into the next column.
-    const int fit = (columnWidth - labelWidth - 4) / std::max<int>(1, static_cast<int>(f.ids.size()));
-    return std::min({kOptionWidth, fit, std::max(30, 14 + longest)});
+    for (const std::string& o : f.options) longest = std::max(longest, TextWidth(o));
+    return std::min(kOptionWidth, std::max(30, 16 + longest));
   };
-  int row = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
+  // In a compact column a radio row goes on over as many lines as its
+  // options need, so that it never runs into the next column.
+  auto optionsPerLine = [&](const Field& f) {
+    const int options = std::max<int>(1, static_cast<int>(f.ids.size()));
+    if (!compact || f.kind != FieldKind::Radio) return options;
+    return std::clamp((columnWidth - labelWidth - 4) / optionWidth(f), 1, options);
+  };
+  auto linesOf = [&](const Field& f) {
+    return f.kind == FieldKind::Radio ? (static_cast<int>(f.ids.size()) + optionsPerLine(f) - 1) / optionsPerLine(f) : 1;
+  };
+  int line = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
+  int lastLine = 0;                   // the line of the field shown last
   const Field* previous = nullptr;    // the field shown last, and where a field joining its row starts
   int nextX = 0;
   for (const Field& f : table.fields) {
     const bool joined = JoinsRow(f, previous);
-    if (joined) --row;
-    const int y = kTop + (row % perColumn) * kRowHeight;
-    const int left = joined ? nextX : kLeft + (row / perColumn) * columnWidth;
+    // A field that does not fit below the last one in its column starts the next column.
+    if (!joined && !f.hidden && compact && line % perColumn + linesOf(f) > perColumn) line = (line / perColumn + 1) * perColumn;
+    const int at = joined ? lastLine : line;
+    const int y = kTop + (at % perColumn) * kRowHeight;
+    const int left = joined ? nextX : kLeft + (at / perColumn) * columnWidth;
     if (!f.hidden) {
       previous = &f;
+      lastLine = at;
+      if (!joined) line += linesOf(f);
       nextX = left + (f.kind == FieldKind::Check ? 126 : ButtonWidth(f) + 6);
     }
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
     const int x = left + labelWidth;
-    const int option = optionWidth(f);
+    const int option = optionWidth(f), perLine = optionsPerLine(f);
     if (!f.hidden) {
-      const int options = static_cast<int>(f.ids.size());
-      right = std::max(right, f.kind == FieldKind::Radio ? x + options * option
+      right = std::max(right, f.kind == FieldKind::Radio ? x + perLine * option
                               : f.kind == FieldKind::Combo ? x + comboWidth
                               : f.kind == FieldKind::Check || f.kind == FieldKind::Button ? left + 120
                                                                                           : x + editWidth + 44);
     }
+    // A caption longer than its place goes on over two lines beside its row.
+    const bool twoLines = TextWidth(f.caption) > labelWidth;
     if (f.kind != FieldKind::Check && f.kind != FieldKind::Button)
-      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << y + 2 << ", " << labelWidth - 4
-        << ", 10" << hideStyle << "\n";
+      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << (twoLines ? y - 2 : y + 2) << ", "
+        << labelWidth - 4 << ", " << (twoLines ? 18 : 10) << hideStyle << "\n";
     switch (f.kind) {
       case FieldKind::Radio:
         for (size_t i = 0; i < f.ids.size(); ++i)
           t << "    CONTROL " << Quoted(i < f.options.size() ? f.options[i] : "") << ", " << f.ids[i]
             << ", \"Button\", BS_RADIOBUTTON | WS_TABSTOP" << (i == 0 ? " | WS_GROUP" : "") << hide << ", "
-            << x + static_cast<int>(i) * option << ", " << y << ", " << option - 4 << ", 12\n";
+            << x + static_cast<int>(i) % perLine * option << ", " << y + static_cast<int>(i) / perLine * kRowHeight
+            << ", " << option - 4 << ", 12\n";
         break;
       case FieldKind::Edit:
       case FieldKind::Decimal:
@@ -230,16 +248,15 @@ std::string PageTemplateText(const PageTable& table) {
           << hide << "\n";
         break;
     }
-    if (!f.hidden) ++row;
   }
   if (table.region.id)
     t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
-      << kTop + std::min(row, perColumn) * kRowHeight + 4 << ", 240, 14\n";
+      << kTop + std::min(line, perColumn) * kRowHeight + 4 << ", 240, 14\n";
   t << "END\n";
   std::ostringstream head;
   // Tall tables get a template tall enough for all their rows.
   const int height = std::max(230, kTop + (std::min(visible, perColumn) + (table.region.id ? 2 : 0)) * kRowHeight + kTop);
-  head << table.idd << " DIALOGEX 0, 0, " << (columns > 1 ? right + kLeft : 400) << ", " << height
+  head << table.idd << " DIALOGEX 0, 0, " << (compact ? right + kLeft : 400) << ", " << height
        << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
   return head.str() + t.str();
 }

@@ -11,8 +11,11 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "bad_pixel_pages.h"
 #include "ffc_pages.h"
@@ -375,6 +378,45 @@ TEST(AreaScanILayout, RowsAndJoinedRows) {
                            "PUSHBUTTON \"Exec\", 3, 134, 24,", "EDITTEXT 5, 104, 40,"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   EXPECT_EQ(RowsBottom(table), 56);
+}
+
+// A page wrapped into compact columns: a radio row whose options do not fit
+// its column goes on over the next line, the rows below it move down, and
+// nothing of the first column reaches into the second.
+TEST(AreaScanILayout, CompactColumnsKeepRadioRowsInside) {
+  PageTable table{901, {}, {}};
+  for (UINT i = 0; i < 13; ++i)
+    table.fields.push_back(i == 2 ? RadioRow("Data Mode:", {"Original", "Corrected", "Test Pattern1", "Test Pattern2"},
+                                             {100, 101, 102, 103}, "dmod")
+                                  : EditRow("E:", {200 + i, 300 + i, 400 + i}, "e", {0, 9}));
+  table.rowsPerColumn = 12;
+  const std::string text = PageTemplateText(table);
+  struct Control {
+    int x, y, width;
+  };
+  // Id, left, top and width of every control line of the template.
+  std::map<int, Control> controls;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    // The numbers among the comma-separated items after the statement's name.
+    for (const char* name : {"CONTROL", "EDITTEXT"}) {
+      const size_t at = line.find(name);
+      if (at == std::string::npos) continue;
+      std::vector<int> numbers;
+      std::istringstream items(line.substr(at + std::strlen(name)));
+      for (std::string item; std::getline(items, item, ',');)
+        if (item.find_first_not_of(" -0123456789") == std::string::npos && item.find_first_of("0123456789") != std::string::npos)
+          numbers.push_back(std::stoi(item));
+      if (numbers.size() >= 4) controls[numbers[0]] = {numbers[1], numbers[2], numbers[3]};
+    }
+  }
+  ASSERT_TRUE(controls.count(100) && controls.count(103) && controls.count(203)) << text;
+  EXPECT_EQ(controls[102].y, controls[100].y + 16) << "the options go on over a second line\n" << text;
+  EXPECT_EQ(controls[102].x, controls[100].x);
+  EXPECT_EQ(controls[203].y, controls[100].y + 32) << "the next row stands below both lines\n" << text;
+  for (UINT id : {100u, 101u, 102u, 103u}) EXPECT_LE(controls[id].x + controls[id].width, 8 + 200) << id << "\n" << text;
+  // Row 13 needs one line more than the first column has: it opens the second.
+  EXPECT_GE(controls[211].x, 208) << text;
 }
 
 TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
