@@ -25,7 +25,9 @@ MolbMeasureLength::MolbMeasureLength(QWidget* parent) : QBaseWidget(parent) {
 MolbMeasureLength::~MolbMeasureLength() = default;
 
 void MolbMeasureLength::retranslate() {
-  setWindowTitle(tr("Measure Length"));
+  // On the content as well: adjustToContent() puts the content's title into the title bar.
+  contentWidget()->setWindowTitle(tr("Measure Length"));
+  setWindowTitle(contentWidget()->windowTitle());
   const char* captions[6] = {QT_TR_NOOP("Pixel Length:"),      QT_TR_NOOP("Pixel Start Point:"),
                              QT_TR_NOOP("Pixel Stop Point:"),  QT_TR_NOOP("Horizontal Length:"),
                              QT_TR_NOOP("Vertical Length:"),   QT_TR_NOOP("Cartesian Length:")};

@@ -33,7 +33,9 @@ ZunLineDetectionWidget::ZunLineDetectionWidget(QWidget* parent, std::function<vo
 ZunLineDetectionWidget::~ZunLineDetectionWidget() = default;
 
 void ZunLineDetectionWidget::retranslate() {
-  setWindowTitle(tr("Line Detection"));
+  // On the content as well: adjustToContent() puts the content's title into the title bar.
+  contentWidget()->setWindowTitle(tr("Line Detection"));
+  setWindowTitle(contentWidget()->windowTitle());
   tableWidget->setHorizontalHeaderLabels({tr("x1,y1"), tr("x2,y2"), tr("Minimum Gradient"), tr("Line Fitting Score")});
   setTitle(windowTitle());
 }
