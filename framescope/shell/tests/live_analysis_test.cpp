@@ -26,6 +26,8 @@
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
 #include "MolbTableWidget.h"
+#include "QBaseTitleBar.h"
+#include "QBaseWidget.h"
 #include "QCustomPictureWidget.h"
 #include "ZunFftWidget.h"
 #include "ZunHistogramCurve.h"
@@ -121,8 +123,14 @@ class LiveAnalysis : public Viewer {
     return QTest::qWaitFor([&] { return frames() >= start + 3 && shows(); }, kWait);
   }
 
-  // The window alone and the whole screen with the main window behind it.
-  static void photograph(const QString& name, QWidget* w) {
+  // The window alone and the whole screen with the main window behind it;
+  // a framed window's title bar shows `title`.
+  static void photograph(const QString& name, QWidget* w, const char* title = nullptr) {
+    if (title) {
+      auto* framed = qobject_cast<QBaseWidget*>(w);
+      ASSERT_NE(framed, nullptr) << name.toStdString();
+      EXPECT_EQ(framed->titleBar()->titleLabel()->text().toStdString(), title);
+    }
     QWidget* top = w->window();
     top->raise();
     shoot(("live/" + name + ".png").toLocal8Bit().constData(), w);
@@ -175,7 +183,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   EXPECT_TRUE(showsLiveData([&] { return frameStatisticsSpread(histogram) && filledBins(histogram->plot()) > 50; }))
       << "min " << labelText(histogram, "label_frameMin").toStdString() << " max "
       << labelText(histogram, "label_frameMax").toStdString() << ", bins " << filledBins(histogram->plot());
-  photograph("histogram", histogram);
+  photograph("histogram", histogram, "Analytics");
   window->action("actionImage_Analytics")->trigger();
   EXPECT_FALSE(histogram->isVisible());
 
@@ -187,7 +195,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   auto* advHistogram = shownWindow<MolbAdvancedHistogram>();
   ASSERT_NE(advHistogram, nullptr);
   EXPECT_TRUE(showsLiveData([&] { return frameStatisticsSpread(advHistogram) && filledBins(advHistogram->plot()) > 50; }));
-  photograph("advanced_histogram", advHistogram);
+  photograph("advanced_histogram", advHistogram, "Advanced Analytics");
 
   auto* fftButton = advHistogram->findChild<QPushButton*>("pushButtonFFT");
   ASSERT_NE(fftButton, nullptr);
@@ -202,7 +210,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   EXPECT_TRUE(showsLiveData(spectrumShaped));
   EXPECT_GE(columnFft->spectrum().fftSize, height);
   EXPECT_FALSE(columnFft->columnText().isEmpty());
-  photograph("profile_fft", columnFft);
+  photograph("profile_fft", columnFft, "FFT Curve");
   columnFft->close();
   advanced->trigger();
   EXPECT_FALSE(advHistogram->isVisible());
@@ -221,7 +229,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   EXPECT_EQ(labelText(roi, "labelYStart"), "30");
   EXPECT_EQ(labelText(roi, "labelYStop"), "120");
   EXPECT_EQ(labelText(roi, "labelAreaPixel"), QString::number(161 * 91));
-  photograph("roi_histogram", roi);
+  photograph("roi_histogram", roi, "ROI Analytics");
   window->action("actionROi_Analytics")->trigger();
   EXPECT_FALSE(roi->isVisible());
 
@@ -258,7 +266,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   EXPECT_TRUE(showsLiveData([&] { return measure->valueText(2) == "(250,140)"; })) << measure->valueText(2).toStdString();
   EXPECT_EQ(measure->valueText(1).toStdString(), "(50,40)");
   EXPECT_EQ(measure->valueText(5).toStdString(), "224.95") << "both end pixels count: 201 x 101";
-  photograph("measure_length", measure);
+  photograph("measure_length", measure, "Measure Length");
   window->action("actionMeasure")->trigger();
   EXPECT_FALSE(measure->isVisible());
 
@@ -277,7 +285,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   EXPECT_TRUE(showsLiveData([&] {
     return imageFft->spectraShown >= spectra + 2 && varied(imageFft->pictureWidget()->grab().toImage());
   })) << imageFft->spectraShown;
-  photograph("image_fft", imageFft);
+  photograph("image_fft", imageFft, "FFT");
   imageFft->close();
 
   // The luminance meter, offered now that its files are there. It takes in
@@ -294,7 +302,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   const uint64_t meterStart = frames();
   ASSERT_TRUE(QTest::qWaitFor([&] { return frames() >= meterStart + 5; }, kWait));
   EXPECT_EQ(meter->picturesShown, 0u);
-  photograph("luminance_meter", meter);
+  photograph("luminance_meter", meter, "Luminance Meter");
   meter->close();
 
   // Line detection: the fake camera sends no extended data, so no lines.
@@ -305,7 +313,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return frames() >= linesStart + 5; }, kWait));
   for (int r = 0; r < lines->table()->rowCount(); ++r)
     if (!lines->table()->isRowHidden(r)) EXPECT_EQ(lines->table()->item(r, 0)->text(), "0,0") << r;
-  photograph("line_detection", lines);
+  photograph("line_detection", lines, "Line Detection");
   lines->close();
 
   // The data grid: the pixels of the frame on display, the ramp rising along
@@ -323,7 +331,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
       << model->rowCount() << " x " << model->columnCount();
   const std::vector<int> gridFirst = firstRow();
   EXPECT_TRUE(showsLiveData([&] { return firstRow() != gridFirst; })) << "the grid follows the running frames";
-  photograph("data_grid", grid);
+  photograph("data_grid", grid, "Pixel Viewer");
   window->action("actionData_Grid")->trigger();
   EXPECT_FALSE(grid->isVisible());
 
