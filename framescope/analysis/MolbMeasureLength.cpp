@@ -18,16 +18,15 @@ MolbMeasureLength::MolbMeasureLength(QWidget* parent) : QBaseWidget(parent) {
     grid->addWidget(captions_[r], r, 0);
     grid->addWidget(values_[r], r, 1);
   }
-  retranslate();
+  // After the frame took the content's (empty) title: the title bar shows ours.
   adjustToContent();
+  retranslate();
 }
 
 MolbMeasureLength::~MolbMeasureLength() = default;
 
 void MolbMeasureLength::retranslate() {
-  // On the content as well: adjustToContent() puts the content's title into the title bar.
-  contentWidget()->setWindowTitle(tr("Measure Length"));
-  setWindowTitle(contentWidget()->windowTitle());
+  setWindowTitle(tr("Measure Length"));
   const char* captions[6] = {QT_TR_NOOP("Pixel Length:"),      QT_TR_NOOP("Pixel Start Point:"),
                              QT_TR_NOOP("Pixel Stop Point:"),  QT_TR_NOOP("Horizontal Length:"),
                              QT_TR_NOOP("Vertical Length:"),   QT_TR_NOOP("Cartesian Length:")};

@@ -26,16 +26,15 @@ ZunLineDetectionWidget::ZunLineDetectionWidget(QWidget* parent, std::function<vo
       tableWidget->setItem(r, c, item);
     }
   }
-  retranslate();
+  // After the frame took the content's (empty) title: the title bar shows ours.
   adjustToContent();
+  retranslate();
 }
 
 ZunLineDetectionWidget::~ZunLineDetectionWidget() = default;
 
 void ZunLineDetectionWidget::retranslate() {
-  // On the content as well: adjustToContent() puts the content's title into the title bar.
-  contentWidget()->setWindowTitle(tr("Line Detection"));
-  setWindowTitle(contentWidget()->windowTitle());
+  setWindowTitle(tr("Line Detection"));
   tableWidget->setHorizontalHeaderLabels({tr("x1,y1"), tr("x2,y2"), tr("Minimum Gradient"), tr("Line Fitting Score")});
   setTitle(windowTitle());
 }
