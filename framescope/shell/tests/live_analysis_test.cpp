@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <cmath>
 
 #include "IQtImageFftWidget.h"
 #include "LineProfileDocks.h"
@@ -101,7 +102,8 @@ class LiveAnalysis : public Viewer {
  protected:
   static void SetUpTestSuite() {
     // Debug mode offers the advanced histogram; the meter's command needs its
-    // calibration files where the library's directory says.
+    // calibration files where the library's directory says. The coefficients
+    // are never read: the fake camera is not of the meter's camera family.
     setViewerDebugValue("On");
     const QString library = QString(qgetenv("VORN_DATA_DIR")) + "/live_library";
     QDir(library).removeRecursively();
@@ -137,18 +139,22 @@ class LiveAnalysis : public Viewer {
     shoot(("live/" + name + "_main.png").toLocal8Bit().constData());
   }
 
-  // A left-button drag on the central view between two image pixels, held
-  // longer than a click.
-  static void dragOnView(QPoint from, QPoint to) {
+  // A left-button drag on the central view, held longer than a click, from
+  // near one image pixel to near another; returns the image pixels under the
+  // view pixels used (at a zoom below 1 not every image pixel has one).
+  static std::pair<QPoint, QPoint> dragOnView(QPoint from, QPoint to) {
     MolbGLWidget* view = central()->view();
     const ViewDisplayParam& p = view->displayParameters();
     const auto at = [&p](QPoint image) {
       return QPoint(static_cast<int>(p.offsetX + (image.x() + 0.5) * p.scale),
                     static_cast<int>(p.offsetY + (image.y() + 0.5) * p.scale));
     };
-    QTest::mousePress(view, Qt::LeftButton, {}, at(from));
-    QTest::mouseMove(view, at(to), 200);
-    QTest::mouseRelease(view, Qt::LeftButton, {}, at(to), 50);
+    const QPoint a = at(from), b = at(to);
+    const std::pair<QPoint, QPoint> pixels{central()->viewToImage(a.x(), a.y()), central()->viewToImage(b.x(), b.y())};
+    QTest::mousePress(view, Qt::LeftButton, {}, a);
+    QTest::mouseMove(view, b, 200);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, b, 50);
+    return pixels;
   }
 
   // Opens the camera and starts the continuous grab.
@@ -219,16 +225,19 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   window->action("actionROi_Analytics")->trigger();
   auto* roi = shownWindow<MolbRoiHistogram>();
   ASSERT_NE(roi, nullptr);
-  const QPoint roiFrom(40, 30), roiTo(200, 120);
-  dragOnView(roiFrom, roiTo);
+  const auto [roiFrom, roiTo] = dragOnView(QPoint(40, 30), QPoint(200, 120));
+  ASSERT_LE((roiFrom - QPoint(40, 30)).manhattanLength(), 4);
+  ASSERT_LE((roiTo - QPoint(200, 120)).manhattanLength(), 4);
   EXPECT_EQ(central()->roiRect(), QRect(roiFrom, roiTo));
+  const auto number = [](int n) { return QString::number(n); };
   EXPECT_TRUE(showsLiveData([&] {
-    return labelText(roi, "labelXStart") == "40" && labelText(roi, "labelXStop") == "200" &&
+    return labelText(roi, "labelXStart") == number(roiFrom.x()) && labelText(roi, "labelXStop") == number(roiTo.x()) &&
            frameStatisticsSpread(roi) && filledBins(roi->plot()) > 50;
   })) << labelText(roi, "labelXStart").toStdString() << ".." << labelText(roi, "labelXStop").toStdString();
-  EXPECT_EQ(labelText(roi, "labelYStart"), "30");
-  EXPECT_EQ(labelText(roi, "labelYStop"), "120");
-  EXPECT_EQ(labelText(roi, "labelAreaPixel"), QString::number(161 * 91));
+  EXPECT_EQ(labelText(roi, "labelYStart"), number(roiFrom.y()));
+  EXPECT_EQ(labelText(roi, "labelYStop"), number(roiTo.y()));
+  const QSize region = QRect(roiFrom, roiTo).size();
+  EXPECT_EQ(labelText(roi, "labelAreaPixel"), number(region.width() * region.height()));
   photograph("roi_histogram", roi, "ROI Analytics");
   window->action("actionROi_Analytics")->trigger();
   EXPECT_FALSE(roi->isVisible());
@@ -262,10 +271,13 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   window->action("actionMeasure")->trigger();
   auto* measure = shownWindow<MolbMeasureLength>();
   ASSERT_NE(measure, nullptr);
-  dragOnView(QPoint(50, 40), QPoint(250, 140));
-  EXPECT_TRUE(showsLiveData([&] { return measure->valueText(2) == "(250,140)"; })) << measure->valueText(2).toStdString();
-  EXPECT_EQ(measure->valueText(1).toStdString(), "(50,40)");
-  EXPECT_EQ(measure->valueText(5).toStdString(), "224.95") << "both end pixels count: 201 x 101";
+  const auto [start, stop] = dragOnView(QPoint(50, 40), QPoint(250, 140));
+  const QString stopText = QString::asprintf("(%d,%d)", stop.x(), stop.y());
+  EXPECT_TRUE(showsLiveData([&] { return measure->valueText(2) == stopText; })) << measure->valueText(2).toStdString();
+  EXPECT_EQ(measure->valueText(1), QString::asprintf("(%d,%d)", start.x(), start.y()));
+  // Both end pixels count: about 201 x 101 pixels.
+  const QSize spanned = QRect(start, stop).size();
+  EXPECT_EQ(measure->valueText(5), QString::asprintf("%.2f", std::hypot(spanned.width(), spanned.height())));
   photograph("measure_length", measure, "Measure Length");
   window->action("actionMeasure")->trigger();
   EXPECT_FALSE(measure->isVisible());
