@@ -59,8 +59,9 @@ MolbAdvancedHistogram::MolbAdvancedHistogram(QWidget* parent, CaptureHooks hooks
   connect(pushButton_start, &QPushButton::clicked, this, &MolbAdvancedHistogram::slot_button_start);
   connect(pushButton_stop, &QPushButton::clicked, this, &MolbAdvancedHistogram::slot_button_stop);
   connect(fftButton_, &QPushButton::clicked, this, &MolbAdvancedHistogram::slotPushButtonFFT);
-  retranslate();
+  // After the frame took the content's (empty) title: the title bar shows ours.
   adjustToContent();
+  retranslate();
 }
 
 MolbAdvancedHistogram::~MolbAdvancedHistogram() { statWorker_->stopAndWait(); }

@@ -51,8 +51,9 @@ void MolbHistogram::build(bool advanced) {
   }
   a->addStretch();
   v->addWidget(averages_);
-  retranslate();
+  // After the frame took the content's (empty) title: the title bar shows ours.
   adjustToContent();
+  retranslate();
   setMaximumSize(16777215, 16777215);
   averageNames_[3]->hide();
   averageValues_[3]->hide();

@@ -18,8 +18,9 @@ MolbMeasureLength::MolbMeasureLength(QWidget* parent) : QBaseWidget(parent) {
     grid->addWidget(captions_[r], r, 0);
     grid->addWidget(values_[r], r, 1);
   }
-  retranslate();
+  // After the frame took the content's (empty) title: the title bar shows ours.
   adjustToContent();
+  retranslate();
 }
 
 MolbMeasureLength::~MolbMeasureLength() = default;

@@ -93,8 +93,9 @@ MolbRoiHistogram::MolbRoiHistogram(QWidget* parent, StatisticsSource source, Set
   v->addWidget(plot_);
   v->addWidget(form_->coordinates);
   v->addWidget(form_->statistics);
-  retranslate();
+  // After the frame took the content's (empty) title: the title bar shows ours.
   adjustToContent();
+  retranslate();
   setMaximumSize(16777215, 16777215);
 
   connect(wholeButton_, &QPushButton::clicked, this, &MolbRoiHistogram::slot_button_clicked_allWhole);

@@ -19,8 +19,9 @@ ZunFftWidget::ZunFftWidget(QWidget* parent) : QBaseWidget(parent) {
   graph_->setLineStyle(QCPGraph::lsLine);
   widgetPlot->xAxis->setRange(0, 100);
   widgetPlot->yAxis->setRange(0, 1);
-  setWindowTitle(tr("FFT Curve"));
-  setTitle(windowTitle());
+  // adjustToContent() puts the content's title into the title bar.
+  content->setWindowTitle(tr("FFT Curve"));
+  setWindowTitle(content->windowTitle());
   adjustToContent();
 }
 

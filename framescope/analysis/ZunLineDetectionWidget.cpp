@@ -26,8 +26,9 @@ ZunLineDetectionWidget::ZunLineDetectionWidget(QWidget* parent, std::function<vo
       tableWidget->setItem(r, c, item);
     }
   }
-  retranslate();
+  // After the frame took the content's (empty) title: the title bar shows ours.
   adjustToContent();
+  retranslate();
 }
 
 ZunLineDetectionWidget::~ZunLineDetectionWidget() = default;

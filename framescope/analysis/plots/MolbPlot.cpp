@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // ---- curve ----
 
@@ -181,6 +182,15 @@ QRect MolbPlot::drawFrame(QPainter& p) {
   }
   if (r.isEmpty()) return r;
   p.setPen(axisPen_);
+  // Labels side by side in a row: one that would run into the label drawn
+  // before it is left out, so a narrow plot keeps its labels legible.
+  int rowEnd = std::numeric_limits<int>::min();
+  const auto rowLabel = [&](const QRect& box, const QString& text) {
+    const QRect ink = fm.boundingRect(box, Qt::AlignCenter, text);
+    if (ink.left() <= rowEnd + 2) return;
+    p.drawText(box, Qt::AlignCenter, text);
+    rowEnd = ink.right();
+  };
   for (int i = 0; i <= n; ++i) {
     if (horizontal_) {
       const int wV = fm.horizontalAdvance(QString::number(static_cast<int>(yMax_)));
@@ -188,14 +198,13 @@ QRect MolbPlot::drawFrame(QPainter& p) {
       p.drawText(QRect(r.left() - wV - 4, y - fh / 2, wV, fh), Qt::AlignLeft | Qt::AlignVCenter,
                  QString::number(static_cast<int>((n - i) * (yMax_ - yMin_) / n)));
       const int x = r.left() + i * r.width() / n;
-      p.drawText(QRect(x - wL / 2, r.bottom() + 4, wL, fh), Qt::AlignCenter, QString::number(labelAt(x)));
+      rowLabel(QRect(x - wL / 2, r.bottom() + 4, wL, fh), QString::number(labelAt(x)));
     } else {
       const int wV = fm.horizontalAdvance(QString::number(static_cast<int>(xMax_)));
       const int y = r.top() + i * r.height() / n;
       p.drawText(QRect(r.right() + 4, y - fh / 2, wL, fh), Qt::AlignCenter, QString::number(labelAt(y)));
       const int x = r.left() + i * r.width() / n;
-      p.drawText(QRect(x - wV / 2, r.top() - fh, wV, fh), Qt::AlignCenter,
-                 QString::number(static_cast<int>((n - i) * (xMax_ - xMin_) / n)));
+      rowLabel(QRect(x - wV / 2, r.top() - fh, wV, fh), QString::number(static_cast<int>((n - i) * (xMax_ - xMin_) / n)));
     }
   }
   if (lineMode_) {

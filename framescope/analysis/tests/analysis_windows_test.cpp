@@ -12,6 +12,7 @@
 #include "DetectedLines.h"
 #include "MolbAdvancedHistogram.h"
 #include "MolbMeasureLength.h"
+#include "QBaseTitleBar.h"
 #include <QPushButton>
 #include "MolbRoiHistogram.h"
 #include <QLineEdit>
@@ -195,6 +196,19 @@ TEST(MeasureLengthWindow, Readouts) {
   window.show();
   QApplication::processEvents();
   EXPECT_TRUE(window.grab().save(screenshotDir() + "/measure_length.png"));
+}
+
+// Each framed window's title bar shows its title from the start.
+TEST(FramedWindows, TitleBarsShowTheirTitles) {
+  const std::pair<std::unique_ptr<QBaseWidget>, const char*> windows[] = {
+      {std::make_unique<ZunFftWidget>(), "FFT Curve"},
+      {std::make_unique<ZunLineDetectionWidget>(), "Line Detection"},
+      {std::make_unique<MolbMeasureLength>(), "Measure Length"},
+      {std::make_unique<MolbHistogram>(), "Analytics"},
+      {std::make_unique<MolbRoiHistogram>(), "ROI Analytics"},
+      {std::make_unique<MolbAdvancedHistogram>(), "Advanced Analytics"},
+  };
+  for (const auto& [window, title] : windows) EXPECT_EQ(window->titleBar()->titleLabel()->text().toStdString(), title);
 }
 
 TEST(FftWindow, MatchesNumpy) {
@@ -409,6 +423,42 @@ TEST(ProfilePlot, LinesValueLabelAndMixedBars) {
   EXPECT_EQ(at(15), 0xFFFF00u) << "red and green";
   EXPECT_EQ(at(25), 0xFF0000u) << "red alone";
   EXPECT_TRUE(plot.grab().save(screenshotDir() + "/profile_bars.png"));
+}
+
+// A vertical plot as narrow as its dock may get (120): the value labels above
+// it stay apart, one number each, instead of running into one another.
+TEST(ProfilePlot, NarrowVerticalPlotKeepsItsLabelsApart) {
+  MolbPlot plot;
+  plot.resize(120, 300);
+  plot.setHorizontal(false);
+  plot.setXRange(0, 256);
+  plot.setPixelRange(30, 290);
+  plot.setLabelRange(0, 511);
+  plot.setChannelMode(1);
+  plot.setPlotEnabled(true);
+  plot.show();
+  QApplication::processEvents();
+  const QImage shot = plot.grab().toImage();
+  const QFontMetrics fm(plot.font());
+  // The label row is the font's height above the plot's top (30).
+  std::vector<bool> inked(shot.width(), false);
+  for (int y = std::max(0, 30 - fm.height()); y < 30; ++y)
+    for (int x = 0; x < shot.width(); ++x) inked[x] = inked[x] || qGray(shot.pixel(x, y)) < 128;
+  // Runs of ink separated by at least 3 blank columns: one per drawn label.
+  std::vector<int> widths;
+  int blank = 3;
+  for (int x = 0; x < shot.width(); ++x) {
+    if (!inked[x]) {
+      ++blank;
+      continue;
+    }
+    if (blank >= 3) widths.push_back(0);
+    widths.back() += blank < 3 ? blank + 1 : 1;
+    blank = 0;
+  }
+  ASSERT_GE(widths.size(), 2u) << "the largest and at least one more value are shown";
+  for (int w : widths) EXPECT_LE(w, fm.horizontalAdvance("256") + 1) << "labels ran together";
+  EXPECT_TRUE(plot.grab().save(screenshotDir() + "/profile_vertical_narrow.png"));
 }
 
 TEST(CurveEditor, SplineModeAndMouseEditing) {

@@ -1,0 +1,182 @@
+// The fixture of the whole viewer under Xvfb: one MainWindow per test
+// process over Aravis' fake GigE Vision camera and the simulated boards, with
+// the helpers the cases share (screenshots, modal answers, opening the camera
+// or the Camera Link board, the camera's integer features, the output pane).
+// Aravis' headers first: Qt's "signals" keyword would break them.
+#pragma once
+
+#include "fake_camera.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "MainWindow.h"
+#include "PipelineAcquisition.h"
+#include "QBaseDialog.h"
+#include "QBaseMessageBox.h"
+#include "QOutputWidget.h"
+#include "QZunTreePropertyBrowser.h"
+#include "QtCameraProperty.h"
+#include "ViewerGlobals.h"
+#include "ViewerSettings.h"
+#include "screen_session.h"
+
+// Where the viewer seeks the board library (in viewer_registry.cpp: the
+// registry layer's header does not mix with Aravis').
+void setBoardLibraryDirectory(const char* dir);
+
+class Viewer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_NE(vornctest::FakeCamera(), nullptr);
+    setBoardLibraryDirectory(FRAMESCOPE_BUILD_DIR);
+    window = new MainWindow;
+    attachPipeline(*window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  }
+  static void TearDownTestSuite() {
+    // A close during a scan is refused with a notice: let the scan end first.
+    EXPECT_TRUE(QTest::qWaitFor([] { return idle(); }, 30000));
+    window->close();
+    delete window;
+    window = nullptr;
+  }
+
+  static QImage shoot(const char* name, QWidget* w = nullptr) {
+    QTest::qWait(300);
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    if (w) shot = shot.copy(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    // `name` may hold a sub-folder of screenshots/framescope/.
+    const QString path = QString(qgetenv("VORN_BINARY_DIR")) + "/screenshots/framescope/" + name;
+    QDir().mkpath(QFileInfo(path).path());
+    EXPECT_TRUE(shot.save(path)) << path.toStdString();
+    return shot;
+  }
+
+  // Triggers a command and photographs and cancels the modal dialog it runs;
+  // false when none came.
+  static bool answerModal(const char* command, const char* shot) {
+    return answerModal([command] { window->action(command)->trigger(); },
+                       [shot](QBaseDialog* dialog) {
+                         shoot(shot, dialog);
+                         dialog->reject();
+                       });
+  }
+
+  // Runs `command` and, when it shows a modal dialog, gives it to `answer`;
+  // false when none came.
+  static bool answerModal(const std::function<void()>& command, const std::function<void(QBaseDialog*)>& answer) {
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget());
+      if (!dialog || shown) return;
+      shown = true;
+      answer(dialog);
+    });
+    poll.start(100);
+    command();
+    return shown;
+  }
+
+  // The device list's row of the fake camera, after the scan.
+  static QTreeWidgetItem* cameraRow() {
+    QTreeWidget* list = window->cameraPanel()->deviceList();
+    for (int t = 0; t < list->topLevelItemCount(); ++t)
+      for (int c = 0; c < list->topLevelItem(t)->childCount(); ++c)
+        if (list->topLevelItem(t)->child(c)->text(0).contains(QLatin1String(vornctest::kSerial)))
+          return list->topLevelItem(t)->child(c);
+    return nullptr;
+  }
+  static bool idle() { return window->cameraPanel()->busyOverlay()->isHidden(); }
+  static int64_t cameraInt(const char* name) {
+    ZUN_FEATURE f = nullptr;
+    int64_t v = -1;
+    if (ZunDevAllocFeature(g_deviceHandle, name, &f) == 0) {
+      ZunFeatureGetInt64(f, &v);
+      ZunDevFreeFeature(f);
+    }
+    return v;
+  }
+  static QStringList outputTexts() {
+    OutputModel* m = window->outputPane()->outputModel();
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r) out << m->data(m->index(r, 2), Qt::DisplayRole).toString();
+    return out;
+  }
+  void openCamera() {
+    if (g_deviceOpen) return;
+    ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000)) << "the scan did not list the camera";
+    // On the loopback the fake camera has the host's own address, which the
+    // panel would have forced first: the tests open it as it stands.
+    cameraRow()->setText(2, "0");
+    window->cameraPanel()->deviceList()->setCurrentItem(cameraRow());
+    window->action("actionOPen_device")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_deviceOpen && idle() && window->cameraPanel()->cameraTree()->topLevelItemCount() > 0; },
+                                30000));
+  }
+
+  // Opens the simulated Camera Link board from the device list.
+  void openCameraLinkBoard() {
+    ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
+    QtCameraProperty* panel = window->cameraPanel();
+    QTreeWidget* list = panel->deviceList();
+    QTreeWidgetItem* board = nullptr;
+    for (int t = 0; t < list->topLevelItemCount(); ++t)
+      if (list->topLevelItem(t)->text(0).startsWith("CameraLink")) board = list->topLevelItem(t);
+    ASSERT_NE(board, nullptr);
+    list->setCurrentItem(board);
+    // An insufficient PCIe link is announced in a box: answer it when it comes.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+      if (auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget())) box->slotBtnYes();
+    });
+    answer.start(50);
+    window->action("actionOPen_device")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return idle() && panel->boardTree()->topLevelItemCount() > 0; }, 30000));
+    QTest::qWait(200);
+    panel->tabs()->setCurrentIndex(0);
+  }
+
+  static inline MainWindow* window = nullptr;
+};
+
+// The test program's main: an X server of its own at 1680 x 1000, the
+// application with the viewer's translator, then the cases.
+inline int runViewerTests(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::optional<screen::Child> xvfb;
+  xvfb.emplace();
+  const std::string display = screen::StartXServer(*xvfb, {"-screen", "0", "1680x1000x24", "-wr"});
+  if (display.empty()) return 1;
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("QT_FONT_DPI", "96", 1);
+  auto app = std::make_unique<QApplication>(argc, argv);
+  app->installTranslator(applicationTranslator());
+  const int result = RUN_ALL_TESTS();
+  // The board library's unload handler may free its table twice at exit:
+  // end without exit handlers once the results are written.
+  std::fflush(nullptr);
+  xvfb.reset();
+  std::_Exit(result);
+}
