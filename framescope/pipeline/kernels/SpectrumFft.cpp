@@ -107,6 +107,9 @@ struct Simd<float> {
   static constexpr int kLogTerms = 5;  // of the odd series of log((1 + t) / (1 - t))
   static V load(const float* p) { return _mm256_load_ps(p); }
   static void store(float* p, V v) { _mm256_store_ps(p, v); }
+  static V loadu(const float* p) { return _mm256_loadu_ps(p); }
+  static void storeu(float* p, V v) { _mm256_storeu_ps(p, v); }
+  static V reverse(V v) { return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
   static V set1(double x) { return _mm256_set1_ps(static_cast<float>(x)); }
   static V min(V a, V b) { return _mm256_min_ps(a, b); }
   static V max(V a, V b) { return _mm256_max_ps(a, b); }
@@ -157,6 +160,9 @@ struct Simd<double> {
   static constexpr int kLogTerms = 10;
   static V load(const double* p) { return _mm256_load_pd(p); }
   static void store(double* p, V v) { _mm256_store_pd(p, v); }
+  static V loadu(const double* p) { return _mm256_loadu_pd(p); }
+  static void storeu(double* p, V v) { _mm256_storeu_pd(p, v); }
+  static V reverse(V v) { return _mm256_permute4x64_pd(v, 0x1B); }
   static V set1(double x) { return _mm256_set1_pd(x); }
   static V min(V a, V b) { return _mm256_min_pd(a, b); }
   static V max(V a, V b) { return _mm256_max_pd(a, b); }
@@ -588,25 +594,39 @@ void logSpectrum(const cv::Mat& source, cv::Size padded, double top, cv::Mat& ou
   alignas(32) T lows[kL], highs[kL];
   S::store(lows, low);
   S::store(highs, high);
-  const double minimum = *std::min_element(lows, lows + kL);
-  const double maximum = *std::max_element(highs, highs + kL);
-  const double scale = maximum > minimum ? top / (maximum - minimum) : 0;
+  const T minimum = *std::min_element(lows, lows + kL);
+  const T maximum = *std::max_element(highs, highs + kL);
+  // (value - minimum) x scale, at most top, with the maximum landing on top
+  // exactly: the scale is nudged up until the rounded product reaches it.
+  const T topT = static_cast<T>(top);
+  T scale = 0;
+  if (maximum > minimum) {
+    scale = static_cast<T>(top / (double(maximum) - double(minimum)));
+    while ((maximum - minimum) * scale < topT) scale = std::nextafter(scale, topT * 2);
+  }
+  const V vMinimum = S::set1(minimum), vScale = S::set1(scale), vTop = S::set1(topT);
+  const auto map = [&](T value) { return std::min((value - minimum) * scale, topT); };
+  const auto mapVector = [&](V value) { return S::min((value - vMinimum) * vScale, vTop); };
 
   // Cut to even sizes, quadrants swapped: picture (y, x) is spectrum
-  // ((y + h/2) mod h, (x + w/2) mod w); columns past the half come mirrored
-  // from row (ph - y') mod ph, reversed.
+  // ((y + h/2) mod h, (x + w/2) mod w). Its right half comes from row y'
+  // directly; of its left half all but column 0 lies past the half spectrum
+  // and comes mirrored from row (ph - y') mod ph, reversed.
   const int h = ph & -2, w = pw & -2, cx = w / 2, cy = h / 2;
   output.create(h, w, cv::DataType<T>::type);
   for (int y = 0; y < h; ++y) {
     const int yp = (y + cy) % h;
     const T* direct = plane + size_t(yp) * stride;
-    const T* mirror = plane + size_t((ph - yp) % ph) * stride;
+    const T* mirror = plane + size_t((ph - yp) % ph) * stride + pw - cx;  // mirror[-x] for x
     T* out = output.ptr<T>(y);
-    const auto map = [&](T value) { return static_cast<T>((value - minimum) * scale); };
     out[0] = map(direct[cx]);
-    const int mirrored = w - cx;
-    for (int x = 1; x < mirrored; ++x) out[x] = map(mirror[pw - cx - x]);
-    for (int x = mirrored; x < w; ++x) out[x] = map(direct[x - mirrored]);
+    int x = 1;
+    for (; x + kL <= cx; x += kL) S::storeu(out + x, S::reverse(mapVector(S::loadu(mirror - x - kL + 1))));
+    for (; x < cx; ++x) out[x] = map(mirror[-x]);
+    T* right = out + cx;
+    int i = 0;
+    for (; i + kL <= cx; i += kL) S::storeu(right + i, mapVector(S::loadu(direct + i)));
+    for (; i < cx; ++i) right[i] = map(direct[i]);
   }
 }
 
