@@ -291,9 +291,11 @@ void pointDft(Cx<T>* a) {
 // element n of every sequence is a run of `lanes` values, the sequences run
 // across the lanes. Input element q + s (k + t m) goes, after the P-point
 // transform over t and the twiddle w^(k t), to output element q + s (P k + t);
-// for fixed k and t the s elements are one contiguous block.
+// for fixed k and t the s elements are one contiguous block of the output,
+// and of the input from the second stage on (the first, s = 1, may read
+// elements `inBlock` apart).
 template <class T, int P>
-void stockhamStage(const T* xr, const T* xi, T* yr, T* yi, size_t m, size_t block,
+void stockhamStage(const T* xr, const T* xi, size_t inBlock, T* yr, T* yi, size_t m, size_t block,
                    const T* twr, const T* twi) {
   using S = Simd<T>;
   using V = typename S::V;
@@ -303,13 +305,13 @@ void stockhamStage(const T* xr, const T* xi, T* yr, T* yi, size_t m, size_t bloc
       wr[t] = S::set1(twr[k * (P - 1) + t - 1]);
       wi[t] = S::set1(twi[k * (P - 1) + t - 1]);
     }
-    const T* inR = xr + k * block;
-    const T* inI = xi + k * block;
+    const T* inR = xr + k * inBlock;
+    const T* inI = xi + k * inBlock;
     T* outR = yr + P * k * block;
     T* outI = yi + P * k * block;
     for (size_t i = 0; i < block; i += S::kLanes) {
       Cx<T> a[P];
-      for (int t = 0; t < P; ++t) a[t] = {S::load(inR + t * m * block + i), S::load(inI + t * m * block + i)};
+      for (int t = 0; t < P; ++t) a[t] = {S::load(inR + t * m * inBlock + i), S::load(inI + t * m * inBlock + i)};
       pointDft<T, P>(a);
       S::store(outR + i, a[0].re);
       S::store(outI + i, a[0].im);
@@ -322,6 +324,12 @@ void stockhamStage(const T* xr, const T* xi, T* yr, T* yi, size_t m, size_t bloc
   }
 }
 
+template <class T>
+struct Planes {
+  T* re;
+  T* im;
+};
+
 // A forward transform of length n (a product of 2, 3 and 5) over runs of
 // lanes: radix 4 while it divides, then 2, 3 and 5.
 template <class T>
@@ -330,8 +338,7 @@ class LaneFft {
   explicit LaneFft(int n) {
     std::vector<int> radices;
     int rest = n;
-    while (rest % 4 == 0) radices.push_back(4), rest /= 4;
-    for (int p : {2, 3, 5})
+    for (int p : {4, 2, 3, 5})
       while (rest % p == 0) radices.push_back(p), rest /= p;
     std::vector<double> rootRe(n), rootIm(n);
     for (int j = 0; j < n; ++j) {
@@ -354,27 +361,34 @@ class LaneFft {
     }
   }
 
-  // Transforms (ar, ai) using (br, bi) as the other buffer of the ping-pong;
-  // returns true when the result ended in b.
-  bool run(T* ar, T* ai, T* br, T* bi, size_t lanes) const {
-    bool inB = false;
+  // Transforms the sequences whose elements lie `inStride` apart in `in`,
+  // the stages alternating between `first` and `second` (`in` may be
+  // `second`); returns where the result is, runs of `lanes`.
+  Planes<T> run(Planes<const T> in, size_t inStride, Planes<T> first, Planes<T> second,
+                size_t lanes) const {
+    if (stages_.empty()) {  // length 1
+      std::memcpy(first.re, in.re, lanes * sizeof(T));
+      std::memcpy(first.im, in.im, lanes * sizeof(T));
+      return first;
+    }
+    Planes<const T> x = in;
+    size_t inBlock = inStride;
+    Planes<T> y = first, other = second;
     for (const Stage& st : stages_) {
-      const T* xr = inB ? br : ar;
-      const T* xi = inB ? bi : ai;
-      T* yr = inB ? ar : br;
-      T* yi = inB ? ai : bi;
       const size_t block = st.s * lanes;
       const T* twr = st.twr.data();
       const T* twi = st.twi.data();
       switch (st.p) {
-        case 2: stockhamStage<T, 2>(xr, xi, yr, yi, st.m, block, twr, twi); break;
-        case 3: stockhamStage<T, 3>(xr, xi, yr, yi, st.m, block, twr, twi); break;
-        case 4: stockhamStage<T, 4>(xr, xi, yr, yi, st.m, block, twr, twi); break;
-        default: stockhamStage<T, 5>(xr, xi, yr, yi, st.m, block, twr, twi); break;
+        case 2: stockhamStage<T, 2>(x.re, x.im, inBlock, y.re, y.im, st.m, block, twr, twi); break;
+        case 3: stockhamStage<T, 3>(x.re, x.im, inBlock, y.re, y.im, st.m, block, twr, twi); break;
+        case 4: stockhamStage<T, 4>(x.re, x.im, inBlock, y.re, y.im, st.m, block, twr, twi); break;
+        default: stockhamStage<T, 5>(x.re, x.im, inBlock, y.re, y.im, st.m, block, twr, twi); break;
       }
-      inB = !inB;
+      x = {y.re, y.im};
+      inBlock = st.s * st.p * lanes;  // the next stage's s, contiguous
+      std::swap(y, other);
     }
-    return inB;
+    return other;
   }
 
  private:
@@ -439,8 +453,8 @@ class RealFft2d {
         loadPairs<uint8_t>(firstRow, ar, ai);
       else
         loadPairs<uint16_t>(firstRow, ar, ai);
-      if (fft.run(ar, ai, br, bi, kStrip)) ar = br, ai = bi;
-      splitPairs(firstRow, ar, ai);
+      const Planes<T> z = fft.run({ar, ai}, kStrip, {br, bi}, {ar, ai}, kStrip);
+      splitPairs(firstRow, z.re, z.im);
     }
     for (size_t r = 2 * kStrip * pairStrips_; r < ph_; ++r) {
       std::memset(re_.get() + r * stride_, 0, vpad_ * sizeof(T));
@@ -514,17 +528,10 @@ class RealFft2d {
   void columnPass(Sink& sink) {
     const LaneFft<T> fft(ph_);
     for (size_t v0 = 0; v0 < vpad_; v0 += kStrip) {
-      T* ar = scratch_[0].get();
-      T* ai = scratch_[1].get();
-      T* br = scratch_[2].get();
-      T* bi = scratch_[3].get();
-      for (size_t r = 0; r < ph_; ++r)
-        for (int g = 0; g < kStrip; g += kL) {
-          S::store(ar + r * kStrip + g, S::load(re_.get() + r * stride_ + v0 + g));
-          S::store(ai + r * kStrip + g, S::load(im_.get() + r * stride_ + v0 + g));
-        }
-      if (fft.run(ar, ai, br, bi, kStrip)) ar = br, ai = bi;
-      sink(v0, ar, ai);
+      const Planes<const T> in{re_.get() + v0, im_.get() + v0};
+      const Planes<T> f = fft.run(in, stride_, {scratch_[0].get(), scratch_[1].get()},
+                                  {scratch_[2].get(), scratch_[3].get()}, kStrip);
+      sink(v0, f.re, f.im);
     }
   }
 
