@@ -412,9 +412,10 @@ class RealFft2d {
   using S = Simd<T>;
   using V = typename S::V;
   static constexpr int kL = S::kLanes;
-  static constexpr int kStrip = 2 * kL;
 
  public:
+  static constexpr int kStrip = 2 * kL;  // lanes of a strip: two vectors
+
   RealFft2d(const cv::Mat& source, cv::Size padded)
       : src_(source), ph_(padded.height), pw_(padded.width), vh_(pw_ / 2 + 1) {
     vpad_ = roundUp(vh_, kStrip);
@@ -540,9 +541,6 @@ class RealFft2d {
   size_t vpad_ = 0, stride_ = 0, pairStrips_ = 0, planeRows_ = 0;
   Buffer<T> re_, im_;
   Buffer<T> scratch_[4];
-
- public:
-  static constexpr int kStripWidth = kStrip;
 };
 
 template <class T>
@@ -550,7 +548,7 @@ void halfSpectrum(const cv::Mat& source, cv::Size padded, cv::Mat& output) {
   RealFft2d<T> fft(source, padded);
   const int vh = padded.width / 2 + 1;
   output.create(padded.height, vh, CV_MAKETYPE(cv::DataType<T>::depth, 2));
-  constexpr int kStrip = RealFft2d<T>::kStripWidth;
+  constexpr int kStrip = RealFft2d<T>::kStrip;
   fft.run([&](size_t v0, const T* re, const T* im) {
     const int columns = std::min<int>(kStrip, vh - static_cast<int>(v0));
     for (int u = 0; u < padded.height; ++u) {
@@ -571,7 +569,7 @@ void logSpectrum(const cv::Mat& source, cv::Size padded, double top, cv::Mat& ou
   using S = Simd<T>;
   using V = typename S::V;
   constexpr int kL = S::kLanes;
-  constexpr int kStrip = RealFft2d<T>::kStripWidth;
+  constexpr int kStrip = RealFft2d<T>::kStrip;
   const int ph = padded.height, pw = padded.width, vh = pw / 2 + 1;
   RealFft2d<T> fft(source, padded);
   T* plane = fft.plane();
