@@ -13,14 +13,15 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-bool spectrumFftSize(int n) {
+namespace {
+
+// The sizes the vector transform takes, as the library's optimal sizes are.
+bool smoothSize(int n) {
   if (n < 1) return false;
   for (int p : {2, 3, 5})
     while (n % p == 0) n /= p;
   return n == 1;
 }
-
-namespace {
 
 cv::Size optimalSize(const cv::Mat& source) {
   return {cv::getOptimalDFTSize(source.cols), cv::getOptimalDFTSize(source.rows)};
@@ -641,7 +642,7 @@ void logSpectrum(const cv::Mat& source, cv::Size padded, double top, cv::Mat& ou
 
 void realFft2dHalf(const cv::Mat& source, cv::Size padded, int depth, cv::Mat& output) {
   CV_Assert(vectorSource(source) && padded.width >= source.cols && padded.height >= source.rows &&
-            spectrumFftSize(padded.width) && spectrumFftSize(padded.height));
+            smoothSize(padded.width) && smoothSize(padded.height));
   if (depth == CV_64F)
     halfSpectrum<double>(source, padded, output);
   else

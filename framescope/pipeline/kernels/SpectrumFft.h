@@ -9,12 +9,8 @@
 
 enum class SpectrumPath { kLibrary, kAvx2 };
 
-// Sizes the vector transform takes: products of 2, 3 and 5 (as the library's
-// optimal transform sizes are).
-bool spectrumFftSize(int n);
-
 // The transform of `source` (CV_8UC1 or CV_16UC1) zero-padded to `padded`
-// (each side a size spectrumFftSize takes, not below the source's), in
+// (each side a product of 2, 3 and 5, not below the source's), in
 // `depth` (CV_32F or CV_64F) precision: columns 0 .. padded.width / 2 of the
 // complex spectrum, a CV_32FC2 or CV_64FC2 matrix; the other columns are the
 // conjugates of these mirrored through the origin. Needs AVX2 and FMA.

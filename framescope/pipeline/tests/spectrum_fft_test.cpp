@@ -41,11 +41,6 @@ cv::Size Padded(Size2 s) { return {cv::getOptimalDFTSize(s.width), cv::getOptima
 
 }  // namespace
 
-TEST(SpectrumFft, SizesOfTwoThreeAndFiveOnly) {
-  for (int n : {1, 2, 3, 4, 5, 6, 8, 9, 10, 15, 45, 64, 75, 2048, 2430, 2500}) EXPECT_TRUE(spectrumFftSize(n)) << n;
-  for (int n : {0, -4, 7, 14, 17, 2448}) EXPECT_FALSE(spectrumFftSize(n)) << n;
-}
-
 TEST(SpectrumFft, HalfSpectrumMatchesTheLibraryTransform) {
   if (!VectorPath()) GTEST_SKIP() << "no AVX2 and FMA";
   for (int depth : {CV_32F, CV_64F})
@@ -97,6 +92,22 @@ TEST(SpectrumFft, PictureMatchesTheLibraryPath) {
     const double vectorError = cv::norm(single[1], reference, cv::NORM_INF);
     EXPECT_LE(vectorError, 2 * libraryError + 1e-6 * 4095);
   }
+}
+
+// Both sizes odd: one value of the half spectrum stands only in the row and
+// the column the even cut drops, so it must not set the range. Small frames
+// make it the extreme often enough over a few seeds.
+TEST(SpectrumFft, TheCutOffValuesDoNotSetTheRange) {
+  if (!VectorPath()) GTEST_SKIP() << "no AVX2 and FMA";
+  for (Size2 s : {Size2{3, 5}, Size2{5, 5}, Size2{5, 3}, Size2{15, 9}})
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE(::testing::Message() << s.width << " x " << s.height << " seed " << seed);
+      const cv::Mat samples = Samples(s, CV_8UC1, seed);
+      cv::Mat vector, library;
+      logSpectrumImage(samples, vector, 255, CV_64F, SpectrumPath::kAvx2);
+      logSpectrumImage(samples, library, 255, CV_64F, SpectrumPath::kLibrary);
+      ASSERT_LE(cv::norm(vector, library, cv::NORM_INF), 1e-9 * 255);
+    }
 }
 
 TEST(SpectrumFft, FlatPicturesAreZero) {
