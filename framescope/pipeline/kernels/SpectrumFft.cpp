@@ -412,21 +412,22 @@ template <class T>
 class RealFft2d {
   using S = Simd<T>;
   using V = typename S::V;
+  // A strip is one vector of lanes (wider strips measured slower: their
+  // scratch no longer stays near the core).
   static constexpr int kL = S::kLanes;
 
  public:
-  static constexpr int kStrip = 2 * kL;  // lanes of a strip: two vectors
 
   RealFft2d(const cv::Mat& source, cv::Size padded)
       : src_(source), ph_(padded.height), pw_(padded.width), vh_(pw_ / 2 + 1) {
-    vpad_ = roundUp(vh_, kStrip);
+    vpad_ = roundUp(vh_, kL);
     stride_ = vpad_;
-    if (stride_ * sizeof(T) % 4096 == 0) stride_ += kStrip;  // no cache-set aliasing down a column
-    pairStrips_ = roundUp((src_.rows + 1) / 2, kStrip) / kStrip;
-    planeRows_ = std::max<size_t>(ph_, 2 * kStrip * pairStrips_);
+    if (stride_ * sizeof(T) % 4096 == 0) stride_ += kL;  // no cache-set aliasing down a column
+    pairStrips_ = roundUp((src_.rows + 1) / 2, kL) / kL;
+    planeRows_ = std::max<size_t>(ph_, 2 * kL * pairStrips_);
     re_ = allocate<T>(planeRows_ * stride_);
     im_ = allocate<T>(planeRows_ * stride_);
-    const size_t scratch = std::max(ph_, pw_) * size_t{kStrip};
+    const size_t scratch = std::max(ph_, pw_) * size_t{kL};
     for (auto& b : scratch_) b = allocate<T>(scratch);
   }
 
@@ -434,8 +435,8 @@ class RealFft2d {
   // The real plane; the spectrum sink may overwrite the columns it was handed.
   T* plane() { return re_.get(); }
 
-  // sink(v0, re, im): columns v0 .. v0 + kStrip - 1 (those below pw / 2 + 1
-  // are real), element (u, j) at u * kStrip + j.
+  // sink(v0, re, im): columns v0 .. v0 + lanes - 1 (those below pw / 2 + 1
+  // are real), element (u, j) at u * lanes + j.
   template <class Sink>
   void run(Sink&& sink) {
     rowPass();
@@ -450,15 +451,15 @@ class RealFft2d {
       T* ai = scratch_[1].get();
       T* br = scratch_[2].get();
       T* bi = scratch_[3].get();
-      const int firstRow = static_cast<int>(2 * kStrip * strip);
+      const int firstRow = static_cast<int>(2 * kL * strip);
       if (src_.depth() == CV_8U)
         loadPairs<uint8_t>(firstRow, ar, ai);
       else
         loadPairs<uint16_t>(firstRow, ar, ai);
-      const Planes<T> z = fft.run({ar, ai}, kStrip, {br, bi}, {ar, ai}, kStrip);
+      const Planes<T> z = fft.run({ar, ai}, kL, {br, bi}, {ar, ai}, kL);
       splitPairs(firstRow, z.re, z.im);
     }
-    for (size_t r = 2 * kStrip * pairStrips_; r < ph_; ++r) {
+    for (size_t r = 2 * kL * pairStrips_; r < ph_; ++r) {
       std::memset(re_.get() + r * stride_, 0, vpad_ * sizeof(T));
       std::memset(im_.get() + r * stride_, 0, vpad_ * sizeof(T));
     }
@@ -472,22 +473,20 @@ class RealFft2d {
     const int whole = width / kL * kL;
     for (int part = 0; part < 2; ++part) {
       T* out = part ? ai : ar;
-      for (int g = 0; g < kStrip; g += kL) {
-        const Sample* rows[kL];
-        for (int j = 0; j < kL; ++j) {
-          const int r = firstRow + 2 * (g + j) + part;
-          rows[j] = r < src_.rows ? src_.ptr<Sample>(r) : nullptr;
-        }
-        for (int x = 0; x < whole; x += kL) {
-          V v[kL];
-          for (int j = 0; j < kL; ++j) v[j] = rows[j] ? S::fromSamples(rows[j] + x) : S::set1(0);
-          S::transpose(v);
-          for (int j = 0; j < kL; ++j) S::store(out + (x + j) * kStrip + g, v[j]);
-        }
-        for (int x = whole; x < width; ++x)
-          for (int j = 0; j < kL; ++j) out[x * kStrip + g + j] = rows[j] ? rows[j][x] : 0;
+      const Sample* rows[kL];
+      for (int j = 0; j < kL; ++j) {
+        const int r = firstRow + 2 * j + part;
+        rows[j] = r < src_.rows ? src_.ptr<Sample>(r) : nullptr;
       }
-      std::memset(out + size_t(width) * kStrip, 0, (pw_ - width) * kStrip * sizeof(T));
+      for (int x = 0; x < whole; x += kL) {
+        V v[kL];
+        for (int j = 0; j < kL; ++j) v[j] = rows[j] ? S::fromSamples(rows[j] + x) : S::set1(0);
+        S::transpose(v);
+        for (int j = 0; j < kL; ++j) S::store(out + (x + j) * kL, v[j]);
+      }
+      for (int x = whole; x < width; ++x)
+        for (int j = 0; j < kL; ++j) out[x * kL + j] = rows[j] ? rows[j][x] : 0;
+      std::memset(out + size_t(width) * kL, 0, (pw_ - width) * kL * sizeof(T));
     }
   }
 
@@ -495,44 +494,43 @@ class RealFft2d {
   // B(v) = (Z(v) - conj Z(-v)) / 2i. Written transposed into the plane.
   void splitPairs(int firstRow, const T* zr, const T* zi) {
     const V half = S::set1(0.5);
-    for (size_t v0 = 0; v0 < vpad_; v0 += kL)
-      for (int g = 0; g < kStrip; g += kL) {
-        V ar[kL], ai[kL], br[kL], bi[kL];
-        for (int j = 0; j < kL; ++j) {
-          const size_t v = v0 + j;
-          if (v >= vh_) {
-            ar[j] = ai[j] = br[j] = bi[j] = S::set1(0);
-            continue;
-          }
-          const size_t w = (pw_ - v) % pw_;
-          const V pr = S::load(zr + v * kStrip + g), pi = S::load(zi + v * kStrip + g);
-          const V qr = S::load(zr + w * kStrip + g), qi = S::load(zi + w * kStrip + g);
-          ar[j] = (pr + qr) * half;
-          ai[j] = (pi - qi) * half;
-          br[j] = (pi + qi) * half;
-          bi[j] = (qr - pr) * half;
+    for (size_t v0 = 0; v0 < vpad_; v0 += kL) {
+      V ar[kL], ai[kL], br[kL], bi[kL];
+      for (int j = 0; j < kL; ++j) {
+        const size_t v = v0 + j;
+        if (v >= vh_) {
+          ar[j] = ai[j] = br[j] = bi[j] = S::set1(0);
+          continue;
         }
-        S::transpose(ar);
-        S::transpose(ai);
-        S::transpose(br);
-        S::transpose(bi);
-        for (int j = 0; j < kL; ++j) {
-          const size_t row = firstRow + 2 * (g + j);
-          S::store(re_.get() + row * stride_ + v0, ar[j]);
-          S::store(im_.get() + row * stride_ + v0, ai[j]);
-          S::store(re_.get() + (row + 1) * stride_ + v0, br[j]);
-          S::store(im_.get() + (row + 1) * stride_ + v0, bi[j]);
-        }
+        const size_t w = (pw_ - v) % pw_;
+        const V pr = S::load(zr + v * kL), pi = S::load(zi + v * kL);
+        const V qr = S::load(zr + w * kL), qi = S::load(zi + w * kL);
+        ar[j] = (pr + qr) * half;
+        ai[j] = (pi - qi) * half;
+        br[j] = (pi + qi) * half;
+        bi[j] = (qr - pr) * half;
       }
+      S::transpose(ar);
+      S::transpose(ai);
+      S::transpose(br);
+      S::transpose(bi);
+      for (int j = 0; j < kL; ++j) {
+        const size_t row = firstRow + 2 * j;
+        S::store(re_.get() + row * stride_ + v0, ar[j]);
+        S::store(im_.get() + row * stride_ + v0, ai[j]);
+        S::store(re_.get() + (row + 1) * stride_ + v0, br[j]);
+        S::store(im_.get() + (row + 1) * stride_ + v0, bi[j]);
+      }
+    }
   }
 
   template <class Sink>
   void columnPass(Sink& sink) {
     const LaneFft<T> fft(ph_);
-    for (size_t v0 = 0; v0 < vpad_; v0 += kStrip) {
+    for (size_t v0 = 0; v0 < vpad_; v0 += kL) {
       const Planes<const T> in{re_.get() + v0, im_.get() + v0};
       const Planes<T> f = fft.run(in, stride_, {scratch_[0].get(), scratch_[1].get()},
-                                  {scratch_[2].get(), scratch_[3].get()}, kStrip);
+                                  {scratch_[2].get(), scratch_[3].get()}, kL);
       sink(v0, f.re, f.im);
     }
   }
@@ -549,14 +547,14 @@ void halfSpectrum(const cv::Mat& source, cv::Size padded, cv::Mat& output) {
   RealFft2d<T> fft(source, padded);
   const int vh = padded.width / 2 + 1;
   output.create(padded.height, vh, CV_MAKETYPE(cv::DataType<T>::depth, 2));
-  constexpr int kStrip = RealFft2d<T>::kStrip;
+  constexpr int kL = Simd<T>::kLanes;
   fft.run([&](size_t v0, const T* re, const T* im) {
-    const int columns = std::min<int>(kStrip, vh - static_cast<int>(v0));
+    const int columns = std::min<int>(kL, vh - static_cast<int>(v0));
     for (int u = 0; u < padded.height; ++u) {
       T* out = output.ptr<T>(u) + 2 * v0;
       for (int j = 0; j < columns; ++j) {
-        out[2 * j] = re[u * kStrip + j];
-        out[2 * j + 1] = im[u * kStrip + j];
+        out[2 * j] = re[u * kL + j];
+        out[2 * j + 1] = im[u * kL + j];
       }
     }
   });
@@ -570,7 +568,6 @@ void logSpectrum(const cv::Mat& source, cv::Size padded, double top, cv::Mat& ou
   using S = Simd<T>;
   using V = typename S::V;
   constexpr int kL = S::kLanes;
-  constexpr int kStrip = RealFft2d<T>::kStrip;
   const int ph = padded.height, pw = padded.width, vh = pw / 2 + 1;
   RealFft2d<T> fft(source, padded);
   T* plane = fft.plane();
@@ -581,20 +578,17 @@ void logSpectrum(const cv::Mat& source, cv::Size padded, double top, cv::Mat& ou
   // row and its mirror's column are the ones cut off.
   const bool cornerCut = (ph & 1) && (pw & 1);
   fft.run([&](size_t v0, const T* re, const T* im) {
-    for (int g = 0; g < kStrip; g += kL) {
-      const int first = static_cast<int>(v0) + g;
-      if (first >= vh) break;
-      const V kept = S::firstLanes(vh - first);
-      for (int u = 0; u < ph; ++u) {
-        const V r = S::load(re + u * kStrip + g), i = S::load(im + u * kStrip + g);
-        const V value = logOnePlus<T>(S::sqrt(fmadd(r, r, i * i)));
-        S::store(plane + u * stride + first, value);
-        V mask = kept;
-        if (cornerCut && first == 0 && u == ph - 1)
-          mask = S::select(S::firstLanes(2), S::firstLanes(1), kept);  // all but lane 1
-        low = S::min(low, S::select(mask, value, S::set1(std::numeric_limits<T>::infinity())));
-        high = S::max(high, S::select(mask, value, S::set1(-std::numeric_limits<T>::infinity())));
-      }
+    if (static_cast<int>(v0) >= vh) return;
+    const V kept = S::firstLanes(vh - static_cast<int>(v0));
+    for (int u = 0; u < ph; ++u) {
+      const V r = S::load(re + u * kL), i = S::load(im + u * kL);
+      const V value = logOnePlus<T>(S::sqrt(fmadd(r, r, i * i)));
+      S::store(plane + u * stride + v0, value);
+      V mask = kept;
+      if (cornerCut && v0 == 0 && u == ph - 1)
+        mask = S::select(S::firstLanes(2), S::firstLanes(1), kept);  // all but lane 1
+      low = S::min(low, S::select(mask, value, S::set1(std::numeric_limits<T>::infinity())));
+      high = S::max(high, S::select(mask, value, S::set1(-std::numeric_limits<T>::infinity())));
     }
   });
   alignas(32) T lows[kL], highs[kL];
