@@ -110,7 +110,9 @@ struct Simd<float> {
   static void store(float* p, V v) { _mm256_store_ps(p, v); }
   static V loadu(const float* p) { return _mm256_loadu_ps(p); }
   static void storeu(float* p, V v) { _mm256_storeu_ps(p, v); }
-  static V reverse(V v) { return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
+  static V reverse(V v) {
+    return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  }
   static V set1(double x) { return _mm256_set1_ps(static_cast<float>(x)); }
   static V min(V a, V b) { return _mm256_min_ps(a, b); }
   static V max(V a, V b) { return _mm256_max_ps(a, b); }
@@ -121,10 +123,12 @@ struct Simd<float> {
         _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
   }
   static V fromSamples(const uint8_t* p) {
-    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    return _mm256_cvtepi32_ps(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
   }
   static V fromSamples(const uint16_t* p) {
-    return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    return _mm256_cvtepi32_ps(
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
   }
   // y >= 1 as 2^e f with f in [1, 2).
   static void split(V y, V& e, V& f) {
@@ -179,7 +183,8 @@ struct Simd<double> {
     return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)));
   }
   static V fromSamples(const uint16_t* p) {
-    return _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    return _mm256_cvtepi32_pd(
+        _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
   }
   static void split(V y, V& e, V& f) {
     const __m256i bits = _mm256_castpd_si256(y);
@@ -219,7 +224,6 @@ typename Simd<T>::V logOnePlus(typename Simd<T>::V m) {
   for (int k = S::kLogTerms - 2; k >= 0; --k) series = fmadd(series, s, S::set1(1.0 / (2 * k + 1)));
   return fmadd(e, S::set1(M_LN2), (t + t) * series);
 }
-
 
 // Complex vectors by precision (the vector types themselves do not make good
 // template arguments: their attributes are dropped).
@@ -312,7 +316,8 @@ void stockhamStage(const T* xr, const T* xi, size_t inBlock, T* yr, T* yi, size_
     T* outI = yi + P * k * block;
     for (size_t i = 0; i < block; i += S::kLanes) {
       Cx<T> a[P];
-      for (int t = 0; t < P; ++t) a[t] = {S::load(inR + t * m * inBlock + i), S::load(inI + t * m * inBlock + i)};
+      for (int t = 0; t < P; ++t)
+        a[t] = {S::load(inR + t * m * inBlock + i), S::load(inI + t * m * inBlock + i)};
       pointDft<T, P>(a);
       S::store(outR + i, a[0].re);
       S::store(outI + i, a[0].im);
@@ -349,7 +354,11 @@ class LaneFft {
     }
     size_t length = n, s = 1;
     for (int p : radices) {
-      Stage stage{p, length / p, s, {}, {}};
+      const Apply apply = p == 4   ? stockhamStage<T, 4>
+                          : p == 2 ? stockhamStage<T, 2>
+                          : p == 3 ? stockhamStage<T, 3>
+                                   : stockhamStage<T, 5>;
+      Stage stage{p, length / p, s, apply, {}, {}};
       for (size_t k = 0; k < stage.m; ++k)
         for (int t = 1; t < p; ++t) {
           const size_t j = k * t * s % n;  // w_length^(k t) = w_n^(k t s)
@@ -377,14 +386,7 @@ class LaneFft {
     Planes<T> y = first, other = second;
     for (const Stage& st : stages_) {
       const size_t block = st.s * lanes;
-      const T* twr = st.twr.data();
-      const T* twi = st.twi.data();
-      switch (st.p) {
-        case 2: stockhamStage<T, 2>(x.re, x.im, inBlock, y.re, y.im, st.m, block, twr, twi); break;
-        case 3: stockhamStage<T, 3>(x.re, x.im, inBlock, y.re, y.im, st.m, block, twr, twi); break;
-        case 4: stockhamStage<T, 4>(x.re, x.im, inBlock, y.re, y.im, st.m, block, twr, twi); break;
-        default: stockhamStage<T, 5>(x.re, x.im, inBlock, y.re, y.im, st.m, block, twr, twi); break;
-      }
+      st.apply(x.re, x.im, inBlock, y.re, y.im, st.m, block, st.twr.data(), st.twi.data());
       x = {y.re, y.im};
       inBlock = st.s * st.p * lanes;  // the next stage's s, contiguous
       std::swap(y, other);
@@ -393,9 +395,11 @@ class LaneFft {
   }
 
  private:
+  using Apply = void (*)(const T*, const T*, size_t, T*, T*, size_t, size_t, const T*, const T*);
   struct Stage {
     int p;
     size_t m, s;
+    Apply apply;
     std::vector<T> twr, twi;
   };
   std::vector<Stage> stages_;
@@ -417,7 +421,6 @@ class RealFft2d {
   static constexpr int kL = S::kLanes;
 
  public:
-
   RealFft2d(const cv::Mat& source, cv::Size padded)
       : src_(source), ph_(padded.height), pw_(padded.width), vh_(pw_ / 2 + 1) {
     vpad_ = roundUp(vh_, kL);
@@ -435,8 +438,8 @@ class RealFft2d {
   // The real plane; the spectrum sink may overwrite the columns it was handed.
   T* plane() { return re_.get(); }
 
-  // sink(v0, re, im): columns v0 .. v0 + lanes - 1 (those below pw / 2 + 1
-  // are real), element (u, j) at u * lanes + j.
+  // sink(v0, re, im): columns v0 .. v0 + lanes - 1 (only those below
+  // pw / 2 + 1 belong to the spectrum), element (u, j) at u * lanes + j.
   template <class Sink>
   void run(Sink&& sink) {
     rowPass();
@@ -572,7 +575,8 @@ void logSpectrum(const cv::Mat& source, cv::Size padded, double top, cv::Mat& ou
   RealFft2d<T> fft(source, padded);
   T* plane = fft.plane();
   const size_t stride = fft.stride();
-  V low = S::set1(std::numeric_limits<T>::infinity()), high = S::set1(-std::numeric_limits<T>::infinity());
+  const V infinity = S::set1(std::numeric_limits<T>::infinity()), minusInfinity = -infinity;
+  V low = infinity, high = minusInfinity;
   // Every value of the half spectrum stands somewhere in the cut picture,
   // directly or mirrored, except (ph - 1, 1) when both sizes are odd: its
   // row and its mirror's column are the ones cut off.
@@ -587,8 +591,8 @@ void logSpectrum(const cv::Mat& source, cv::Size padded, double top, cv::Mat& ou
       V mask = kept;
       if (cornerCut && v0 == 0 && u == ph - 1)
         mask = S::select(S::firstLanes(2), S::firstLanes(1), kept);  // all but lane 1
-      low = S::min(low, S::select(mask, value, S::set1(std::numeric_limits<T>::infinity())));
-      high = S::max(high, S::select(mask, value, S::set1(-std::numeric_limits<T>::infinity())));
+      low = S::min(low, S::select(mask, value, infinity));
+      high = S::max(high, S::select(mask, value, minusInfinity));
     }
   });
   alignas(32) T lows[kL], highs[kL];
@@ -621,7 +625,8 @@ void logSpectrum(const cv::Mat& source, cv::Size padded, double top, cv::Mat& ou
     T* out = output.ptr<T>(y);
     out[0] = map(direct[cx]);
     int x = 1;
-    for (; x + kL <= cx; x += kL) S::storeu(out + x, S::reverse(mapVector(S::loadu(mirror - x - kL + 1))));
+    for (; x + kL <= cx; x += kL)
+      S::storeu(out + x, S::reverse(mapVector(S::loadu(mirror - x - kL + 1))));
     for (; x < cx; ++x) out[x] = map(mirror[-x]);
     T* right = out + cx;
     int i = 0;

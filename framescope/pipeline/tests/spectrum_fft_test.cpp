@@ -18,8 +18,8 @@ struct Size2 {
 
 // 1 x 1, single rows and columns, odd factors, radix 4, 2, 3 and 5 mixed,
 // a frame to pad, and the benchmark's 2048 x 2048.
-constexpr Size2 kSizes[] = {{1, 1},   {1, 12},  {15, 1},  {2, 2},   {3, 5},    {5, 3},
-                            {6, 10},  {45, 64}, {64, 45}, {9, 25},  {101, 73}, {2048, 2048}};
+constexpr Size2 kSizes[] = {{1, 1},  {1, 12},  {15, 1},  {2, 2},  {3, 5},    {5, 3},
+                            {6, 10}, {45, 64}, {64, 45}, {9, 25}, {101, 73}, {2048, 2048}};
 
 cv::Mat Samples(Size2 s, int type, uint64_t seed) {
   cv::Mat m(s.height, s.width, type);
@@ -37,7 +37,9 @@ cv::Mat LibraryTransform(const cv::Mat& samples, cv::Size padded, int depth) {
   return complex;
 }
 
-cv::Size Padded(Size2 s) { return {cv::getOptimalDFTSize(s.width), cv::getOptimalDFTSize(s.height)}; }
+cv::Size Padded(Size2 s) {
+  return {cv::getOptimalDFTSize(s.width), cv::getOptimalDFTSize(s.height)};
+}
 
 }  // namespace
 
@@ -47,7 +49,8 @@ TEST(SpectrumFft, HalfSpectrumMatchesTheLibraryTransform) {
     for (int type : {CV_8UC1, CV_16UC1})
       for (Size2 s : kSizes) {
         if (type == CV_16UC1 && s.width == 2048) continue;  // one large case per precision
-        SCOPED_TRACE(::testing::Message() << s.width << " x " << s.height << " depth " << depth << " type " << type);
+        SCOPED_TRACE(::testing::Message()
+                     << s.width << " x " << s.height << " depth " << depth << " type " << type);
         const cv::Mat samples = Samples(s, type, s.width * 131 + s.height);
         const cv::Size padded = Padded(s);
         cv::Mat half;
