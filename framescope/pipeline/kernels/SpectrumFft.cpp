@@ -421,15 +421,23 @@ class RealFft2d {
   static constexpr int kL = S::kLanes;
 
  public:
-  RealFft2d(const cv::Mat& source, cv::Size padded)
+  // `spare`: memory of `spareSize` elements the caller lends for the
+  // imaginary plane (its contents are lost) where it is large enough, or null.
+  RealFft2d(const cv::Mat& source, cv::Size padded, T* spare = nullptr, size_t spareSize = 0)
       : src_(source), ph_(padded.height), pw_(padded.width), vh_(pw_ / 2 + 1) {
     vpad_ = roundUp(vh_, kL);
     stride_ = vpad_;
     if (stride_ * sizeof(T) % 4096 == 0) stride_ += kL;  // no cache-set aliasing down a column
     pairStrips_ = roundUp((src_.rows + 1) / 2, kL) / kL;
     planeRows_ = std::max<size_t>(ph_, 2 * kL * pairStrips_);
-    re_ = allocate<T>(planeRows_ * stride_);
-    im_ = allocate<T>(planeRows_ * stride_);
+    const size_t plane = planeRows_ * stride_;
+    re_ = allocate<T>(plane);
+    if (spare && spareSize >= plane && reinterpret_cast<uintptr_t>(spare) % 64 == 0) {
+      im_ = spare;
+    } else {
+      ownIm_ = allocate<T>(plane);
+      im_ = ownIm_.get();
+    }
     const size_t scratch = std::max(ph_, pw_) * size_t{kL};
     for (auto& b : scratch_) b = allocate<T>(scratch);
   }
@@ -464,7 +472,7 @@ class RealFft2d {
     }
     for (size_t r = 2 * kL * pairStrips_; r < ph_; ++r) {
       std::memset(re_.get() + r * stride_, 0, vpad_ * sizeof(T));
-      std::memset(im_.get() + r * stride_, 0, vpad_ * sizeof(T));
+      std::memset(im_ + r * stride_, 0, vpad_ * sizeof(T));
     }
   }
 
@@ -520,9 +528,9 @@ class RealFft2d {
       for (int j = 0; j < kL; ++j) {
         const size_t row = firstRow + 2 * j;
         S::store(re_.get() + row * stride_ + v0, ar[j]);
-        S::store(im_.get() + row * stride_ + v0, ai[j]);
+        S::store(im_ + row * stride_ + v0, ai[j]);
         S::store(re_.get() + (row + 1) * stride_ + v0, br[j]);
-        S::store(im_.get() + (row + 1) * stride_ + v0, bi[j]);
+        S::store(im_ + (row + 1) * stride_ + v0, bi[j]);
       }
     }
   }
@@ -531,7 +539,7 @@ class RealFft2d {
   void columnPass(Sink& sink) {
     const LaneFft<T> fft(ph_);
     for (size_t v0 = 0; v0 < vpad_; v0 += kL) {
-      const Planes<const T> in{re_.get() + v0, im_.get() + v0};
+      const Planes<const T> in{re_.get() + v0, im_ + v0};
       const Planes<T> f = fft.run(in, stride_, {scratch_[0].get(), scratch_[1].get()},
                                   {scratch_[2].get(), scratch_[3].get()}, kL);
       sink(v0, f.re, f.im);
@@ -541,7 +549,8 @@ class RealFft2d {
   const cv::Mat& src_;
   const size_t ph_, pw_, vh_;
   size_t vpad_ = 0, stride_ = 0, pairStrips_ = 0, planeRows_ = 0;
-  Buffer<T> re_, im_;
+  Buffer<T> re_, ownIm_;
+  T* im_ = nullptr;
   Buffer<T> scratch_[4];
 };
 
@@ -572,7 +581,10 @@ void logSpectrum(const cv::Mat& source, cv::Size padded, double top, cv::Mat& ou
   using V = typename S::V;
   constexpr int kL = S::kLanes;
   const int ph = padded.height, pw = padded.width, vh = pw / 2 + 1;
-  RealFft2d<T> fft(source, padded);
+  // The picture's memory serves the transform as its imaginary plane first.
+  const int h = ph & -2, w = pw & -2, cx = w / 2, cy = h / 2;
+  output.create(h, w, cv::DataType<T>::type);
+  RealFft2d<T> fft(source, padded, output.ptr<T>(), output.isContinuous() ? output.total() : 0);
   T* plane = fft.plane();
   const size_t stride = fft.stride();
   const V infinity = S::set1(std::numeric_limits<T>::infinity()), minusInfinity = -infinity;
@@ -616,8 +628,6 @@ void logSpectrum(const cv::Mat& source, cv::Size padded, double top, cv::Mat& ou
   // ((y + h/2) mod h, (x + w/2) mod w). Its right half comes from row y'
   // directly; of its left half all but column 0 lies past the half spectrum
   // and comes mirrored from row (ph - y') mod ph, reversed.
-  const int h = ph & -2, w = pw & -2, cx = w / 2, cy = h / 2;
-  output.create(h, w, cv::DataType<T>::type);
   for (int y = 0; y < h; ++y) {
     const int yp = (y + cy) % h;
     const T* direct = plane + size_t(yp) * stride;
