@@ -306,6 +306,7 @@ void stockhamStage(const T* xr, const T* xi, size_t inBlock, T* yr, T* yi, size_
   using V = typename S::V;
   for (size_t k = 0; k < m; ++k) {
     V wr[P], wi[P];
+#pragma GCC unroll 8
     for (int t = 1; t < P; ++t) {
       wr[t] = S::set1(twr[k * (P - 1) + t - 1]);
       wi[t] = S::set1(twi[k * (P - 1) + t - 1]);
@@ -316,11 +317,13 @@ void stockhamStage(const T* xr, const T* xi, size_t inBlock, T* yr, T* yi, size_
     T* outI = yi + P * k * block;
     for (size_t i = 0; i < block; i += S::kLanes) {
       Cx<T> a[P];
+#pragma GCC unroll 8
       for (int t = 0; t < P; ++t)
         a[t] = {S::load(inR + t * m * inBlock + i), S::load(inI + t * m * inBlock + i)};
       pointDft<T, P>(a);
       S::store(outR + i, a[0].re);
       S::store(outI + i, a[0].im);
+#pragma GCC unroll 8
       for (int t = 1; t < P; ++t) {
         const Cx<T> b = k ? times(a[t], wr[t], wi[t]) : a[t];
         S::store(outR + t * block + i, b.re);
@@ -491,8 +494,10 @@ class RealFft2d {
       }
       for (int x = 0; x < whole; x += kL) {
         V v[kL];
+#pragma GCC unroll 8
         for (int j = 0; j < kL; ++j) v[j] = rows[j] ? S::fromSamples(rows[j] + x) : S::set1(0);
         S::transpose(v);
+#pragma GCC unroll 8
         for (int j = 0; j < kL; ++j) S::store(out + (x + j) * kL, v[j]);
       }
       for (int x = whole; x < width; ++x)
@@ -507,6 +512,7 @@ class RealFft2d {
     const V half = S::set1(0.5);
     for (size_t v0 = 0; v0 < vpad_; v0 += kL) {
       V ar[kL], ai[kL], br[kL], bi[kL];
+#pragma GCC unroll 8
       for (int j = 0; j < kL; ++j) {
         const size_t v = v0 + j;
         if (v >= vh_) {
@@ -525,6 +531,7 @@ class RealFft2d {
       S::transpose(ai);
       S::transpose(br);
       S::transpose(bi);
+#pragma GCC unroll 8
       for (int j = 0; j < kL; ++j) {
         const size_t row = firstRow + 2 * j;
         S::store(re_.get() + row * stride_ + v0, ar[j]);
