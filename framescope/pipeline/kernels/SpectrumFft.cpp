@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <numbers>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -215,14 +216,14 @@ typename Simd<T>::V logOnePlus(typename Simd<T>::V m) {
   using V = typename S::V;
   V e, f;
   S::split(m + S::set1(1), e, f);
-  const V high = S::greater(f, S::set1(M_SQRT2));
+  const V high = S::greater(f, S::set1(std::numbers::sqrt2));
   f = S::select(high, f * S::set1(0.5), f);
   e = e + S::select(high, S::set1(1), S::set1(0));
   const V t = (f - S::set1(1)) / (f + S::set1(1));
   const V s = t * t;
   V series = S::set1(1.0 / (2 * S::kLogTerms - 1));
   for (int k = S::kLogTerms - 2; k >= 0; --k) series = fmadd(series, s, S::set1(1.0 / (2 * k + 1)));
-  return fmadd(e, S::set1(M_LN2), (t + t) * series);
+  return fmadd(e, S::set1(std::numbers::ln2), (t + t) * series);
 }
 
 // Complex vectors by precision (the vector types themselves do not make good
@@ -351,7 +352,7 @@ class LaneFft {
       while (rest % p == 0) radices.push_back(p), rest /= p;
     std::vector<double> rootRe(n), rootIm(n);
     for (int j = 0; j < n; ++j) {
-      const double angle = -2 * M_PI * j / n;
+      const double angle = -2 * std::numbers::pi * j / n;
       rootRe[j] = std::cos(angle);
       rootIm[j] = std::sin(angle);
     }
