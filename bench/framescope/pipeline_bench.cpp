@@ -1,7 +1,7 @@
 // The viewer's demosaicing (bicubic, directional scalar and AVX2) against the vision library's
 // conversions on one thread (bilinear, VNG, edge-aware) at 2048 x 2048, and the render thread's
 // cycle for a 4096 x 4096 grey frame and a 2048 x 2048 Bayer frame; the image spectrum against
-// the library's transform.
+// the library's transform (2048 x 2048 and 2448 x 2048).
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -91,31 +91,37 @@ void BM_RenderBayer2048(benchmark::State& state) { Render(state, 2048, 1); }
 
 }  // namespace
 
-// The image FFT window's spectrum of a 2048 x 2048 8-bit frame against the
-// library's transform alone, both on one thread.
+// The image FFT window's spectrum of an 8-bit frame (width, height) against
+// the library's transform alone of the frame padded to the transform's sizes
+// (nothing to pad at 2048 x 2048), both on one thread.
 void BM_ImageSpectrum(benchmark::State& state) {
   cv::setNumThreads(1);
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   ImageBuffer frame;
-  frame.create(kSide, kSide, 8, 1);
+  frame.create(width, height, 8, 1);
   cv::randu(frame.header->image, 0, 256);
   cv::Mat spectrum;
   for (auto _ : state) computeSpectrumImage(&frame, spectrum, 8);
-  Pixels(state, kSide);
+  state.SetItemsProcessed(state.iterations() * width * height);
 }
 
 void BM_LibraryDft(benchmark::State& state) {
   cv::setNumThreads(1);
-  cv::Mat source = Mosaic(kSide), samples, transform;
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  cv::Mat source(cv::getOptimalDFTSize(height), cv::getOptimalDFTSize(width), CV_8UC1, cv::Scalar(0));
+  cv::randu(source(cv::Rect(0, 0, width, height)), 0, 256);
+  cv::Mat samples, transform;
   for (auto _ : state) {
     source.convertTo(samples, CV_32F);
     cv::dft(samples, transform, cv::DFT_COMPLEX_OUTPUT);
   }
-  Pixels(state, kSide);
+  state.SetItemsProcessed(state.iterations() * width * height);
 }
 
 BENCHMARK(BM_Bicubic)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImageSpectrum)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibraryDft)->Unit(benchmark::kMillisecond);
+// A square power of two, and a camera's 2448 x 2048 (padded to 2500 x 2048).
+BENCHMARK(BM_ImageSpectrum)->Args({kSide, kSide})->Args({2448, 2048})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryDft)->Args({kSide, kSide})->Args({2448, 2048})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DfpdScalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DfpdAvx2)->Unit(benchmark::kMillisecond);
 // The library on one thread, then on all (its own thread pool).

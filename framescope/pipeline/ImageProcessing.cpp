@@ -12,6 +12,7 @@
 #include "kernels/AnisotropicDenoise.h"
 #include "kernels/BicubicBayer.h"
 #include "kernels/DfpdBayer.h"
+#include "kernels/SpectrumFft.h"
 
 ProcessorFeatures::ProcessorFeatures() {
   unsigned a = 0, b = 0, c = 0, d = 0;
@@ -167,39 +168,11 @@ void setImageBufferROI(ImageBuffer* image, const cv::Rect& rect) {
 void computeSpectrumImage(const ImageBuffer* image, cv::Mat& output, int bits, int outputDepth) {
   output.release();
   if (!usable(image) || image->large) return;
-  const cv::Mat source = image->header->regionMat();
-  cv::Mat padded;
-  cv::copyMakeBorder(source, padded, 0, cv::getOptimalDFTSize(source.rows) - source.rows, 0,
-                     cv::getOptimalDFTSize(source.cols) - source.cols, cv::BORDER_CONSTANT,
-                     cv::Scalar::all(0));
-  // The transform of the real samples gives the complex spectrum of the
-  // samples with a zero imaginary plane.
-  const int work = outputDepth == CV_64F ? CV_64F : CV_32F;
-  cv::Mat samples, complex;
-  padded.convertTo(samples, work);
-  cv::dft(samples, complex, cv::DFT_COMPLEX_OUTPUT);
-  cv::Mat planes[2];
-  cv::split(complex, planes);
-  cv::Mat magnitude;
-  cv::magnitude(planes[0], planes[1], magnitude);
-  magnitude += cv::Scalar::all(1);
-  cv::log(magnitude, magnitude);
-  cv::normalize(magnitude, magnitude, 0, 1, cv::NORM_MINMAX);
-  if (magnitude.cols < 2 || magnitude.rows < 2) return;
-  magnitude = magnitude(cv::Rect(0, 0, magnitude.cols & -2, magnitude.rows & -2)).clone();
-  const int cx = magnitude.cols / 2, cy = magnitude.rows / 2;
-  if (cx > 0 && cy > 0) {
-    cv::Mat q0(magnitude, cv::Rect(0, 0, cx, cy)), q1(magnitude, cv::Rect(cx, 0, cx, cy));
-    cv::Mat q2(magnitude, cv::Rect(0, cy, cx, cy)), q3(magnitude, cv::Rect(cx, cy, cx, cy));
-    cv::Mat swap;
-    q0.copyTo(swap);
-    q3.copyTo(q0);
-    swap.copyTo(q3);
-    q1.copyTo(swap);
-    q2.copyTo(q1);
-    swap.copyTo(q2);
-  }
   const double top = bits >= 1 && bits <= 31 ? std::ldexp(1.0, bits) - 1 : 255.0;
-  cv::normalize(magnitude, magnitude, 0, top, cv::NORM_MINMAX);
-  magnitude.convertTo(output, outputDepth);
+  const SpectrumPath path = processorFeatures.avx2() && processorFeatures.fma()
+                                ? SpectrumPath::kAvx2
+                                : SpectrumPath::kLibrary;
+  logSpectrumImage(image->header->regionMat(), output, top,
+                   outputDepth == CV_64F ? CV_64F : CV_32F, path);
+  if (!output.empty() && output.depth() != outputDepth) output.convertTo(output, outputDepth);
 }

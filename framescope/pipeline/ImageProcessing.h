@@ -37,7 +37,8 @@ enum ColorCode {
 };
 
 // What the processor offers, probed once before main (CPUID); the
-// directional demosaicing takes its vector path when AVX2 is there.
+// directional demosaicing takes its vector path when AVX2 is there, the
+// image spectrum when AVX2 and FMA are.
 struct ProcessorFeatures {
   ProcessorFeatures();
   uint32_t standardLeaves = 0, extendedLeaves = 0;
@@ -46,6 +47,7 @@ struct ProcessorFeatures {
   bool intel = false, amd = false;
   uint32_t leaf1Ecx = 0, leaf1Edx = 0, leaf7Ebx = 0, leaf7Ecx = 0, ext1Ecx = 0, ext1Edx = 0;
   bool avx2() const { return (leaf7Ebx & (1u << 5)) != 0; }
+  bool fma() const { return (leaf1Ecx & (1u << 12)) != 0; }
 };
 extern const ProcessorFeatures processorFeatures;
 
