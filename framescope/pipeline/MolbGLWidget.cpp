@@ -257,6 +257,7 @@ void MolbGLWidget::paintEvent(QPaintEvent*) {
   paintOverlay(painter);
   int w = 0, h = 0;
   effectiveSize(&w, &h);
+  paintDetectedLines(painter, w, h);
   for (size_t i = 0; i < kMarkerColours.size(); ++i) {
     const int column = columnMarkers[i];
     if (column < 0 || column > w - 1) continue;

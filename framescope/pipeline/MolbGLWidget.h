@@ -123,6 +123,7 @@ class MolbGLWidget : public QWidget {
   void dragHandleTo(QPoint pos);
   void spanRoiTo(QPoint to);
   void clearRoi();
+  void paintDetectedLines(QPainter& painter, int w, int h);
   void paintOverlay(QPainter& painter);
   void paintRulers(QPainter& painter);
   bool regionMode() const { return overlayMode == 2 || overlayMode == 3 || overlayMode == 4; }

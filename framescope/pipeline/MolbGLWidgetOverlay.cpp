@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DetectedLines.h"
 #include "MolbGLWidget.h"
 
 namespace {
@@ -176,6 +177,23 @@ void MolbGLWidget::paintOverlay(QPainter& painter) {
     const QPointF a = clampToImage(roi[0]) * k + offset, b = clampToImage(roi[1]) * k + offset;
     if (a != b) painter.drawLine(a, b);
     paintRulers(painter);
+  }
+}
+
+// The lines the camera detected in the frame, from pixel centre to pixel
+// centre; lines that leave the w x h image are left out.
+void MolbGLWidget::paintDetectedLines(QPainter& painter, int w, int h) {
+  painter.setPen(Qt::red);
+  const double scale = displayParam.scale;
+  const auto centre = [&](int x, int y) {
+    return QPoint(static_cast<int>((x + 0.5) * scale + shown.offsetX), static_cast<int>((y + 0.5) * scale + shown.offsetY));
+  };
+  QMutexLocker hold(&detectedLineMutex);
+  const DetectedLineTable& t = detectedLines;
+  for (int i = 0; i < std::min(t.detectedLineCount, kMaxDetectedLines); ++i) {
+    if (t.detectedLineX1[i] >= w || t.detectedLineX2[i] >= w || t.detectedLineY1[i] >= h || t.detectedLineY2[i] >= h)
+      continue;
+    painter.drawLine(centre(t.detectedLineX1[i], t.detectedLineY1[i]), centre(t.detectedLineX2[i], t.detectedLineY2[i]));
   }
 }
 

@@ -161,6 +161,15 @@ void QUIThread::resetCounters() {
   dataOffset = 0;
   thumbnailFactor = 0;
   setThumbnail(nullptr, nullptr);
+  extendedLineCount = 0;
+  {
+    QMutexLocker hold(&extendedDataMutex);
+    extendedData.fill(0);
+  }
+  {
+    QMutexLocker hold(&detectedLineMutex);
+    detectedLines.detectedLineCount = 0;
+  }
   for (auto& marker : columnMarkers) marker = kNoColumnMarker;
 }
 
@@ -326,6 +335,13 @@ bool QUIThread::openCameraStream(uint8_t mode) {
   }
   emit signal_update_entireImage_size(static_cast<int>(width), static_cast<int>(height));
   resetCounters();
+  // A camera that detects lines itself says how many bytes of extended data each frame carries.
+  int64_t extendBytes = 0;
+  if (ZunDevGetInt64(g_deviceHandle, "ExtendDataCount", &extendBytes) == 0) {
+    extendedLineCount = detectedLineCountFor(extendBytes);
+    QMutexLocker hold(&detectedLineMutex);
+    detectedLines.detectedLineCount = extendedLineCount;
+  }
   g_grabbing = true;
   emit signal_update_status_bar();
   status = ZunStreamStart(stream, mode != 0 ? kContinuous : 1);
@@ -412,7 +428,8 @@ void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
   const bool take = shouldTakeFrame();
   int64_t state = 0, blockId = 0, filled = 0;
   if (ZunBufferGetPrm(buffer, ZUN_BUFFER_STATE, &state) == 0 && state == ZUN_BUFFER_COMPLETE) {
-    if (g_openDeviceKind == kGigEVisionCamera) {
+    // Frames with extended data carry no usable block ids.
+    if (g_openDeviceKind == kGigEVisionCamera && extendedLineCount <= 0) {
       ZunBufferGetPrm(buffer, ZUN_BUFFER_FRAME_ID, &blockId);
       const uint64_t expected = lastBlockId + 1;
       if (static_cast<uint64_t>(blockId) != expected && !firstFrame) {
@@ -448,8 +465,21 @@ void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
     }
     lastBlockId = blockId == 65535 ? 0 : static_cast<uint64_t>(blockId);
   }
+  if (extendedLineCount > 0) {
+    {
+      QMutexLocker hold(&extendedDataMutex);
+      if (ZunBufferGetPrm(buffer, ZUN_BUFFER_EXTENDED_DATA, extendedData.data()) != 0) extendedData.fill(0);
+    }
+    emit signalDetectionLine();
+  }
   ++frameCount;
   firstFrame = false;
+}
+
+void QUIThread::decodeDetectedLines() {
+  QMutexLocker table(&detectedLineMutex);
+  QMutexLocker block(&extendedDataMutex);
+  ::decodeDetectedLines(extendedData.data(), extendedData.size(), extendedLineCount, detectedLines);
 }
 
 // Caller holds frameLock for writing.

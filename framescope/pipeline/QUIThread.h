@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "DetectedLines.h"
 #include "FrameBuffer.h"
 #include "ZunImageSaverThread.h"
 #include "WorkerThread.h"
@@ -80,6 +81,9 @@ class QUIThread : public QObject {
   void setVideoRecorder(ZunVideoX264* recorder) { videoRecorder = recorder; }
   // The board's thumbnail factor of the running acquisition (0 none).
   int thumbnail() const { return thumbnailFactor; }
+  // Unpacks the current frame's extended data into the process-wide
+  // detected-line table (GUI thread; detectedLineMutex, then the block's lock).
+  void decodeDetectedLines();
   int frameBitDepth() const { return static_cast<int>(frameStore.bitDepth()); }
   int framePixelFormat() const { return static_cast<int>(frameStore.pixelFormat()); }
   // The display loop runs between a successful start and the end of the acquisition.
@@ -119,6 +123,8 @@ class QUIThread : public QObject {
   // The pixel capture watch found its pixel and stopped the source.
   void signal_reset_marker();
   void signalSaveImage(int nSaveStatus);
+  // A camera frame brought its block of extended data (detected lines).
+  void signalDetectionLine();
 
  public slots:
   void slotEndStream();
@@ -209,6 +215,11 @@ class QUIThread : public QObject {
   QElapsedTimer extractTimer;
   WorkerThread worker;
   std::vector<std::unique_ptr<FrameBuffer>> subFrames;
+  // Lines that each camera frame's extended data holds (0 none), and the
+  // current frame's block.
+  std::atomic<int> extendedLineCount{0};
+  QMutex extendedDataMutex;
+  std::array<uint8_t, kDetectedLineBlockBytes> extendedData{};
   std::atomic<int> thumbnailFactor{0};  // 0 no thumbnail
   std::mutex thumbnailMutex;            // guards the two pointers the main window hands in
   QReadWriteLock* thumbnailLock = nullptr;

@@ -79,6 +79,7 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
   if (view) addGotoPixel(view);
   connect(t, &QUIThread::signal_set_dataformat_imagechannel, this, &AcquisitionPort::signal_set_dataformat_imagechannel);
   connect(t, &QUIThread::signal_update_pixel_grid, this, &AcquisitionPort::signal_update_pixel_grid);
+  connect(t, &QUIThread::signalDetectionLine, this, &AcquisitionPort::signalDetectionLine);
   followThumbnail();
 }
 
@@ -113,6 +114,8 @@ bool PipelineAcquisition::prepareThumbnail(int n) {
 }
 
 int PipelineAcquisition::thumbnailFactor() const { return thread_->thumbnail(); }
+
+void PipelineAcquisition::decodeDetectedLines() { thread_->decodeDetectedLines(); }
 
 void PipelineAcquisition::retranslate() {
   if (view_) view_->retranslate();

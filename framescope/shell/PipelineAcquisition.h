@@ -40,6 +40,7 @@ class PipelineAcquisition : public AcquisitionPort {
   bool prepareThumbnail(int n) override;
   int thumbnailFactor() const override;
   void retranslate() override;
+  void decodeDetectedLines() override;
   int viewBayerPattern() const override;
   int viewMode() const override;
   void setBayerPattern(int code) override;

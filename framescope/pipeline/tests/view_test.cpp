@@ -27,6 +27,7 @@
 #include "QUIThread.h"
 #include "ZunFrameGrabber.h"
 #include "ZunFrameGrabberCml.h"
+#include "DetectedLines.h"
 #include "ZunFrameGrabberCxp.h"
 #include "screen_session.h"
 
@@ -201,6 +202,45 @@ TEST_F(ImageView, RegionOfInterestAndMeasuringLine) {
   const QImage rulers = Shoot(&w.window, "image_view_measure_rulers.png");
   EXPECT_EQ(rulers.pixel(12, 200), qRgb(102, 102, 102)) << "the left ruler band";
   w.thread.stopAll();
+}
+
+// The lines a camera detected are drawn over the frame from pixel centre to
+// pixel centre; a line that leaves the image is not drawn at all.
+TEST_F(ImageView, DetectedLinesAreDrawnOverTheFrame) {
+  ViewWindow w;
+  ASSERT_TRUE(w.thread.startAcquisition(0));
+  RunFor(800);
+  MolbGLWidget* view = w.view;
+  const int width = static_cast<int>(w.thread.width);
+  {
+    QMutexLocker hold(&detectedLineMutex);
+    detectedLines.detectedLineCount = 2;
+    const int inside[4] = {10, 10, 100, 10}, outside[4] = {10, 30, width + 5, 30};
+    for (int i = 0; i < 2; ++i) {
+      const int* l = i == 0 ? inside : outside;
+      detectedLines.detectedLineX1[i] = l[0];
+      detectedLines.detectedLineY1[i] = l[1];
+      detectedLines.detectedLineX2[i] = l[2];
+      detectedLines.detectedLineY2[i] = l[3];
+    }
+  }
+  view->update();
+  RunFor(200);
+  const QImage shown = view->grab().toImage();
+  const QPoint origin(static_cast<int>(view->displayParameters().offsetX),
+                      static_cast<int>(view->displayParameters().offsetY));
+  const double scale = view->displayParameters().scale;
+  const auto at = [&](double x, double y) {
+    return shown.pixel(origin.x() + static_cast<int>((x + 0.5) * scale), origin.y() + static_cast<int>((y + 0.5) * scale)) &
+           0xFFFFFF;
+  };
+  EXPECT_EQ(at(50, 10), 0xFF0000u) << "the line inside the image";
+  EXPECT_NE(at(50, 30), 0xFF0000u) << "the line that leaves the image";
+  Shoot(&w.window, "image_view_detected_lines.png");
+  {
+    QMutexLocker hold(&detectedLineMutex);
+    detectedLines.detectedLineCount = 0;
+  }
 }
 
 // The simulated boards' test patterns on screen, continuous.

@@ -114,6 +114,8 @@ ZUN_STATUS ZunBufferGetPrm(ZUN_BUFFER b, uint32_t id, void* value) {
     case ZUN_BUFFER_FRAME_ID: v = static_cast<int64_t>(b->frameId.load()); break;
     case ZUN_BUFFER_TIMESTAMP: v = static_cast<int64_t>(b->timestamp.load()); break;
     case ZUN_BUFFER_STATE: v = b->state; break;
+    // No transport of this layer carries per-frame extended data.
+    case ZUN_BUFFER_EXTENDED_DATA: return Status(ZUN_MODULE_BUFFER, ZUN_ERR_NOT_IMPLEMENTED);
     case ZUN_BUFFER_DATA: {
       size_t size = 0;
       *static_cast<const void**>(value) = arv_buffer_get_data(b->arv, &size);

@@ -74,10 +74,11 @@ enum { ZUN_STREAM_END_OF_FRAME = 0, ZUN_STREAM_END_OF_STREAM = 1, ZUN_STREAM_TIM
 enum { ZUN_STREAM_FRAMES_DELIVERED = 1, ZUN_STREAM_FRAMES_LOST = 2, ZUN_STREAM_BYTES_DELIVERED = 3,
        ZUN_STREAM_BUFFER_COUNT = 4, ZUN_STREAM_TIMEOUT_MS = 5 };
 // Buffer parameters (ZunBufferGetPrm; value of the id's size: 8 bytes
-// except ZUN_BUFFER_DATA, a pointer).
+// except ZUN_BUFFER_DATA, a pointer, and ZUN_BUFFER_EXTENDED_DATA, the 528
+// bytes of extended data a line-detecting camera sends with each frame).
 enum { ZUN_BUFFER_WIDTH = 1, ZUN_BUFFER_HEIGHT = 2, ZUN_BUFFER_FORMAT = 3, ZUN_BUFFER_SIZE = 4,
        ZUN_BUFFER_FILLED = 5, ZUN_BUFFER_FRAME_ID = 6, ZUN_BUFFER_TIMESTAMP = 7, ZUN_BUFFER_STATE = 8,
-       ZUN_BUFFER_DATA = 9 };
+       ZUN_BUFFER_DATA = 9, ZUN_BUFFER_EXTENDED_DATA = 10 };
 // Buffer state (ZUN_BUFFER_STATE): 2 complete.
 enum { ZUN_BUFFER_EMPTY = 0, ZUN_BUFFER_INCOMPLETE = 1, ZUN_BUFFER_COMPLETE = 2 };
 // Event information parameter: the name of the feature an event concerns.
