@@ -87,8 +87,12 @@ size_t roundUp(size_t n, size_t m) { return (n + m - 1) / m * m; }
 // Everything below is compiled for AVX2 and FMA and reached only after the
 // caller checked the processor; the library headers above keep their own
 // (baseline) code generation.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 namespace {
 
@@ -655,7 +659,11 @@ void logSpectrum(const cv::Mat& source, cv::Size padded, double top, cv::Mat& ou
 
 }  // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 void realFft2dHalf(const cv::Mat& source, cv::Size padded, int depth, cv::Mat& output) {
   CV_Assert(vectorSource(source) && padded.width >= source.cols && padded.height >= source.rows &&
