@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -16,16 +17,19 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTranslator>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
 
+#include <win32/base.h>
 #include <win32/registry.h>
 
 #include "AcquisitionPort.h"
 #include "BoardLibrary.h"
 #include "CommandRules.h"
 #include "FormatValidation.h"
+#include "InstallDirectory.h"
 #include "KitScale.h"
 #include "MolbAdvancedHistogram.h"
 #include "MolbHistogram.h"
@@ -444,6 +448,8 @@ void MainWindow::buildToolBar() {
       {"actionData_Grid", &MainWindow::slot_action_data_grid},
       {"actionDirFile", &MainWindow::slot_action_dirFile},
       {"actionLineDetection", &MainWindow::slot_action_line_detection},
+      {"actionDocument", &MainWindow::slot_action_help},
+      {"actionShow_Log", &MainWindow::slot_action_showLog},
   };
   for (const ActionSpec& a : kActions) {
     void (MainWindow::*slot)() = &MainWindow::slot_stand_in;
@@ -1233,6 +1239,22 @@ void MainWindow::slot_stand_in() {
   auto* a = qobject_cast<QAction*>(sender());
   if (a && a->isCheckable()) a->setChecked(false);
   slot_command_status(trWindow("This window is not built yet: ") + (a ? a->text() : QString()), 1);
+}
+
+void MainWindow::openFolder(const QString& path) {
+  if (!path.isEmpty() && QDir(path).exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return;
+  QBaseMessageBox::warning(nullptr, trWindow("Waring"),
+                           trWindow("The path does not exist, make sure the software is installed correctly?"), 512, 512);
+}
+
+void MainWindow::slot_action_help() {
+  const QString installed = QString::fromStdString(installDirectory("SOFTWARE\\MOLB\\VornC"));
+  openFolder(installed.isEmpty() ? QString() : QDir(installed).filePath(QStringLiteral("Doc")));
+}
+
+// The board library keeps its logs below the user's local application data.
+void MainWindow::slot_action_showLog() {
+  openFolder(QDir(QString::fromStdString(win32::DataDirectory())).filePath(QStringLiteral("Dededaz_O")));
 }
 
 void MainWindow::slot_action_open_image() {

@@ -157,6 +157,9 @@ class MainWindow : public QBaseMainWindow {
   void slotStartGrab();
   // A command whose window belongs to a later part of the viewer.
   void slot_stand_in();
+  // The documentation folder of the installation and the board library's log folder.
+  void slot_action_help();
+  void slot_action_showLog();
   // The correction and view tool windows (MainWindowTools.cpp).
   void slot_action_lut();
   void slot_action_pixel_capture();
@@ -206,6 +209,8 @@ class MainWindow : public QBaseMainWindow {
   bool startVideo(const QByteArray& name, double frameRate);
   // The name the user chose in a save dialog, with `suffix` added when missing.
   QString chooseSaveName(const char* caption, const char* filter, const QString& suffix);
+  // Shows a folder with the desktop's handler; a missing folder is said in a box.
+  void openFolder(const QString& path);
 
   QString startFile_;
   int titleInfoSource_ = 0;

@@ -709,6 +709,25 @@ TEST_F(Viewer, TheProgramStartsWithItsStyle) {
   window->show();
 }
 
+// "Document" and "Show Log" open the installation's documentation folder and
+// the board library's log folder; a folder that is not there is said in a box.
+TEST_F(Viewer, TheHelpFoldersThatAreMissingAreSaid) {
+  const QString logs = QString(qgetenv("VORN_DATA_DIR")) + "/Dededaz_O";
+  const bool hadLogs = QDir(logs).exists();
+  if (hadLogs) QDir(logs).rename(logs, logs + ".kept");
+  for (const char* command : {"actionDocument", "actionShow_Log"}) {
+    QString said;
+    EXPECT_TRUE(answerModal([command] { window->action(command)->trigger(); },
+                            [&](QBaseDialog* dialog) {
+                              if (auto* box = qobject_cast<QBaseMessageBox*>(dialog)) said = box->textLabel()->text();
+                              dialog->reject();
+                            }))
+        << command;
+    EXPECT_EQ(said, "The path does not exist, make sure the software is installed correctly?") << command;
+  }
+  if (hadLogs) QDir(logs + ".kept").rename(logs + ".kept", logs);
+}
+
 // "Start Video X264" records the running stream into the chosen file (".h264"
 // added) at no more than the user's rate, "Stop Video X264" ends it; outside
 // the debug mode a recording that reaches the size limit goes on in the next

@@ -461,6 +461,10 @@
         <source>Config File(*.ccf)</source>
         <translation>配置文件(*.ccf)</translation>
     </message>
+    <message>
+        <source>The path does not exist, make sure the software is installed correctly?</source>
+        <translation>路径不存在，请确认软件是否正确安装？</translation>
+    </message>
 </context>
 <context>
     <name>QtCameraProperty</name>

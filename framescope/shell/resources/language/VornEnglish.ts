@@ -460,6 +460,10 @@
         <source>Config File(*.ccf)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The path does not exist, make sure the software is installed correctly?</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QtCameraProperty</name>
