@@ -405,7 +405,7 @@ void MainWindow::buildToolBar() {
   }
   applyDebugSwitch();
 
-  // Every action's command; the windows of later parts answer through a stand-in.
+  // Every action's command.
   const std::pair<const char*, void (MainWindow::*)()> commands[] = {
       {"actionSave_Image", &MainWindow::slot_action_save_image},
       {"actionOpen_Image", &MainWindow::slot_action_open_image},
@@ -451,12 +451,7 @@ void MainWindow::buildToolBar() {
       {"actionDocument", &MainWindow::slot_action_help},
       {"actionShow_Log", &MainWindow::slot_action_showLog},
   };
-  for (const ActionSpec& a : kActions) {
-    void (MainWindow::*slot)() = &MainWindow::slot_stand_in;
-    for (const auto& [name, s] : commands)
-      if (qstrcmp(name, a.objectName) == 0) slot = s;
-    connect(action(a.objectName), &QAction::triggered, this, slot);
-  }
+  for (const auto& [name, slot] : commands) connect(action(name), &QAction::triggered, this, slot);
   for (const ActionSpec& a : kActions)
     if (a.shown == kNever) action(a.objectName)->setVisible(false);
   connect(menu("menuLanguage"), &QMenu::aboutToShow, this, [this] {
@@ -1233,13 +1228,7 @@ void MainWindow::createToolWindows() {
   connect(serialDlg_, &ZunSerialControlDlg::signal_close_widget, this, &MainWindow::slot_close_widget_serialControl);
 }
 
-// --- windows of later parts
-
-void MainWindow::slot_stand_in() {
-  auto* a = qobject_cast<QAction*>(sender());
-  if (a && a->isCheckable()) a->setChecked(false);
-  slot_command_status(trWindow("This window is not built yet: ") + (a ? a->text() : QString()), 1);
-}
+// --- folders, files and videos
 
 void MainWindow::openFolder(const QString& path) {
   if (!path.isEmpty() && QDir(path).exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return;

@@ -155,8 +155,6 @@ class MainWindow : public QBaseMainWindow {
   void slotBayerMode();
   void slotFrameLost();
   void slotStartGrab();
-  // A command whose window belongs to a later part of the viewer.
-  void slot_stand_in();
   // The documentation folder of the installation and the board library's log folder.
   void slot_action_help();
   void slot_action_showLog();
