@@ -1355,12 +1355,16 @@ void MainWindow::slotVideoErrorCode(VideoErrorCode code) {
   // Debug mode records every frame and ends a recording at its first error;
   // otherwise the recording goes on in the next file of the series.
   const bool stop = videoRecorder_->everyFrame;
-  static const char* const kStopTexts[] = {"Video saved successfully", "Out of memory, waiting for the image to save ...",
-                                           "Save video file is too large, Exit save", "Failed to write data, Exit saving"};
-  static const char* const kGoOnTexts[] = {"Video saved successfully", "Out of memory, waiting for the image to save ...",
-                                           "Save video file is too large, Let's save it next time",
-                                           "Failed to write data,  Let's save it next time"};
-  slot_command_status(trWindow((stop ? kStopTexts : kGoOnTexts)[code]), 0);
+  // Each code's text, and where the recording goes on, its text for that.
+  static const struct {
+    const char* text;
+    const char* goingOn;
+  } kTexts[] = {{"Video saved successfully", nullptr},
+                {"Out of memory, waiting for the image to save ...", nullptr},
+                {"Save video file is too large, Exit save", "Save video file is too large, Let's save it next time"},
+                {"Failed to write data, Exit saving", "Failed to write data,  Let's save it next time"}};
+  const auto& t = kTexts[code];
+  slot_command_status(trWindow(stop || !t.goingOn ? t.text : t.goingOn), 0);
   if (!stop && code != VideoOk && g_grabbing) {
     const double rate = videoRecorder_->recorder().frameRate() / (code == VideoOutOfMemory ? 2 : 1);
     startVideo(videoRecorder_->nextFileName(), std::max(rate, 1.0));

@@ -96,6 +96,14 @@ inline int BoardIndex(const char* part) {
   return -1;
 }
 
+// Opens `model` on the board of global index `index`, named in the open
+// block's first word as the models that take their board from it need.
+inline bool OpenAt(ZunFrameGrabber& model, int index) {
+  VORN_OPEN_INFO info{};
+  info.words[0] = static_cast<uint32_t>(index);
+  return model.open(index, &info);
+}
+
 // Records every report of the change callback by display name.
 struct Reports {
   std::vector<std::string> names;

@@ -82,7 +82,7 @@ class CCam17_ROIParameterDlg : public CDialogEx {
     if (row < 0 || row >= m_roi.maxCount) return;
     m_bReady = false;
     int value = 0;
-    const bool number = ParseCellNumber(text, &value);
+    const bool number = ParseInt(text.c_str(), &value);
     char command[32];
     auto send = [&](int* kept, const char* format, int region) {
       if (number && value != *kept) {

@@ -1,7 +1,5 @@
 #include "area_scan_rules.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,19 +89,6 @@ std::string RoiLayoutText(const MultiRoiParams& roi, int cameraType) {
     text += line;
   }
   return text;
-}
-
-bool ParseCellNumber(const std::string& text, int* value) {
-  const char* s = text.c_str();
-  while (*s == ' ') ++s;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(s, &end, 10);
-  if (end == s || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-  while (*end == ' ') ++end;
-  if (*end != '\0') return false;
-  *value = static_cast<int>(v);
-  return true;
 }
 
 }  // namespace sensorpanel

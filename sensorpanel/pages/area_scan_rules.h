@@ -55,9 +55,6 @@ struct MultiRoiParams {
 // The layout label: the column range and one line per region, or the sensor
 // size when no region is set.
 std::string RoiLayoutText(const MultiRoiParams& roi, int cameraType);
-// A table cell's text as a number: true only for an optional sign and digits
-// (blanks around allowed); anything else is refused.
-bool ParseCellNumber(const std::string& text, int* value);
 
 // Draws the pictures of the area-scan pages (sensor, timing and burst
 // diagrams) and registers them as the program's bitmaps. Idempotent.

@@ -122,16 +122,7 @@ class CCam38_ColorClbDlg : public CTablePage {
 }  // namespace
 
 void RegisterLineCorrectionPages() {
-  static const std::vector<PageTable> tables = [] {
-    std::vector<PageTable> t;
-    for (int f = 0; f <= static_cast<int>(Form::Cam45); ++f) t.push_back(MakeTable(static_cast<Form>(f)));
-    return t;
-  }();
-  for (int f = 0; f < static_cast<int>(tables.size()); ++f) {
-    const PageTable& table = tables[f];
-    const Form form = static_cast<Form>(f);
-    RegisterTablePage(ClassOf(form), table, [&table, form] { return std::make_unique<CCorrectionPage>(table, form); });
-  }
+  RegisterFormPages<CCorrectionPage>(Form::Cam45, MakeTable, ClassOf);
   static const PageTable colour38 = ColourMatrixTable(true), colour44 = ColourMatrixTable(false);
   RegisterTablePage("CCam38_ColorClbDlg", colour38, [] { return std::make_unique<CCam38_ColorClbDlg>(colour38); });
   RegisterPlainTablePage("CCam44_ColorClbDlg", colour44);

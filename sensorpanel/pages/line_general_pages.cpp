@@ -220,16 +220,7 @@ class CLineGeneralPage : public CTablePage {
 }  // namespace
 
 void RegisterLineGeneralPages() {
-  static const std::vector<PageTable> tables = [] {
-    std::vector<PageTable> t;
-    for (int f = 0; f <= static_cast<int>(Form::Cam45); ++f) t.push_back(MakeTable(static_cast<Form>(f)));
-    return t;
-  }();
-  for (int f = 0; f < static_cast<int>(tables.size()); ++f) {
-    const PageTable& table = tables[f];
-    const Form form = static_cast<Form>(f);
-    RegisterTablePage(ClassOf(form), table, [&table, form] { return std::make_unique<CLineGeneralPage>(table, form); });
-  }
+  RegisterFormPages<CLineGeneralPage>(Form::Cam45, MakeTable, ClassOf);
 }
 
 }  // namespace sensorpanel

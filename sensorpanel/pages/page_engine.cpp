@@ -17,19 +17,6 @@ constexpr int kRowHeight = 16, kLabelWidth = 96, kOptionWidth = 66, kTop = 8, kL
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// An integer typed in an edit; false for empty or non-numeric text.
-bool ParseInt(const CString& text, int* value) {
-  const char* s = text;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(s, &end, 10);
-  if (end == s || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-  while (*end == ' ') ++end;
-  if (*end != '\0') return false;
-  *value = static_cast<int>(v);
-  return true;
-}
-
 bool ParseDouble(const CString& text, double* value) {
   const char* s = text;
   char* end = nullptr;
@@ -54,6 +41,17 @@ bool AcceptedCharacter(const Field& f, char c) {
 }
 
 }  // namespace
+
+bool ParseInt(const char* s, int* value) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s, &end, 10);
+  if (end == s || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  while (*end == ' ') ++end;
+  if (*end != '\0') return false;
+  *value = static_cast<int>(v);
+  return true;
+}
 
 std::string TrimDecimalZeros(std::string text) {
   if (text.find('.') == std::string::npos) return text;

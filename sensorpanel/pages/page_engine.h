@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -263,6 +264,9 @@ inline Field Stepped(Field f, int step) {
   return f;
 }
 
+// An integer typed in an edit or a table cell: an optional sign and digits,
+// blanks around allowed; false for anything else, and the value unchanged.
+bool ParseInt(const char* text, int* value);
 // Drops trailing zeros, then a trailing decimal point ("1.500" -> "1.5", "2.000" -> "2").
 std::string TrimDecimalZeros(std::string text);
 // The value of a printf format with one int or double argument.
@@ -297,6 +301,21 @@ void RegisterTablePage(const std::string& pageClass, const PageTable& table,
                        std::function<std::unique_ptr<CCameraPage>()> factory);
 // A page class that is its table alone, without hooks.
 void RegisterPlainTablePage(const std::string& pageClass, const PageTable& table);
+// Registers the page class of every form 0 .. last of a family group: each
+// form's table, kept for the program's life, and a Page(table, form).
+template <class Page, class Form>
+void RegisterFormPages(Form last, PageTable (*tableOf)(Form), const char* (*classOf)(Form)) {
+  static const std::vector<PageTable> tables = [&] {
+    std::vector<PageTable> t;
+    for (int f = 0; f <= static_cast<int>(last); ++f) t.push_back(tableOf(static_cast<Form>(f)));
+    return t;
+  }();
+  for (size_t f = 0; f < tables.size(); ++f) {
+    const PageTable& table = tables[f];
+    const Form form = static_cast<Form>(f);
+    RegisterTablePage(classOf(form), table, [&table, form] { return std::make_unique<Page>(table, form); });
+  }
+}
 
 class CTablePage : public CCameraPage {
  public:

@@ -88,9 +88,7 @@ const Board kCameraLink = Board{"CL PCIe",
 template <class Model>
 ZunFrameGrabber* OpenByBlockIndex(int index) {
   auto* m = new Model;
-  VORN_OPEN_INFO info{};
-  info.words[0] = static_cast<uint32_t>(index);
-  m->open(index, &info);
+  boardtest::OpenAt(*m, index);
   return m;
 }
 const Board kGigEVisionBoard = Board{"10GigE Vision", OpenByBlockIndex<ZunFrameGrabberKwb>, 3};

@@ -256,10 +256,7 @@ TEST(BoardView, BoardFramesOnScreen) {
   for (const Case& c : {Case{"CL PCIe", &cameraLink, "image_view_cameralink_board.png"},
                         Case{"CXP", &coaXPress, "image_view_coaxpress_board.png"}}) {
     SCOPED_TRACE(c.board);
-    VORN_OPEN_INFO info{};
-    const int index = boardtest::BoardIndex(c.board);
-    info.words[0] = static_cast<uint32_t>(index);
-    ASSERT_TRUE(c.model->open(index, &info));
+    ASSERT_TRUE(boardtest::OpenAt(*c.model, boardtest::BoardIndex(c.board)));
     ZunFrameGrabber* previous = currentFrameGrabber;
     currentFrameGrabber = c.model;
     {

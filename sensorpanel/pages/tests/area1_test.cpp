@@ -491,7 +491,9 @@ TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
     Command(page, ids.write, BN_CLICKED);
     EXPECT_EQ(shown.host.Log(), c.log);
     EXPECT_EQ(shown.host.prompts.size(), c.prompts);
-    if (c.prompts) EXPECT_EQ(shown.host.prompts[0], "Write FFC Data (10,20) Error!");
+    if (c.prompts) {
+      EXPECT_EQ(shown.host.prompts[0], "Write FFC Data (10,20) Error!");
+    }
     EXPECT_EQ(shown.host.information, c.information);
     EXPECT_FALSE(shown.host.inTransfer);
   }
