@@ -2,14 +2,18 @@
 
 set(VORN_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Sanitizer reports need source lines, not full debug information (-g1: line
+# tables only, with gcc and clang alike).
+set(VORN_LINE_TABLES -g1)
+
 if(VORN_FUZZ)
   # The whole fuzz build is instrumented so coverage reaches into the libraries.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -g)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined ${VORN_LINE_TABLES})
   add_link_options(-fsanitize=address,undefined)
 endif()
 
 if(VORN_TSAN)
-  add_compile_options(-fsanitize=thread -g)
+  add_compile_options(-fsanitize=thread ${VORN_LINE_TABLES})
   add_link_options(-fsanitize=thread)
 endif()
 
