@@ -6,10 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The layer, then glib (which defines TRUE and FALSE as macros), then Qt
+// (whose "signals" glib uses as a name).
+#include "win32/file.h"
+#include "win32/registry.h"
+#include "win32/system.h"
+
+#include <arv.h>
+
 #include <QApplication>
 #include <QTreeWidget>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,9 +30,7 @@
 #include "flashkeeper_app.h"
 #include "main_window.h"
 #include "screen_session.h"
-#include "win32/file.h"
-#include "win32/registry.h"
-#include "win32/system.h"
+
 
 namespace {
 
@@ -201,7 +208,27 @@ TEST_F(FirstStart, TracelookShowsTheGrabThatRanBefore) {
   session.Ask("quit");
 }
 
+// How many GigE Vision cameras of this serial number answer a discovery.
+int CamerasOnTheNetwork(const std::string& serial) {
+  arv_update_device_list();
+  int n = 0;
+  for (unsigned i = 0; i < arv_get_n_devices(); ++i) {
+    const char* s = arv_get_device_serial_nbr(i);
+    n += s && serial == s;
+  }
+  return n;
+}
+
 TEST_F(FirstStart, FlashkeeperShowsItsWindowWithTheBoards) {
+  // The simulation's GigE Vision camera with a serial number of this case.
+  const std::string serial = "FIRST" + std::to_string(getpid());
+  std::string sim = ReadFile(Env("VORN_SIM_FILE"));
+  const size_t at = sim.find("serial = VORNSIM01");
+  ASSERT_NE(at, std::string::npos) << "the default simulation has no GigE Vision camera";
+  sim.replace(at, std::strlen("serial = VORNSIM01"), "serial = " + serial);
+  std::ofstream(base_ / "first.sim") << sim;
+  setenv("VORN_SIM_FILE", (base_ / "first.sim").c_str(), 1);
+
   // The installed program stays up: its window is on the screen.
   screen::Child xvfb, program;
   const std::string display = screen::StartXServer(xvfb);
@@ -219,7 +246,11 @@ TEST_F(FirstStart, FlashkeeperShowsItsWindowWithTheBoards) {
   EXPECT_EQ(Shell("import -display " + display + " -window root " + (shots_ / "flashkeeper.png").string()), 0);
   EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "Flashkeeper ended";
 
-  // Its list, read through the window as the program builds it on this machine.
+  // The first program that started the simulated boards serves the camera.
+  EXPECT_EQ(CamerasOnTheNetwork(serial), 1);
+
+  // Its list, read through the window as the program builds it on this machine:
+  // a second program at once, which still sees the camera served by the first.
   int argc = 1;
   char name[] = "Flashkeeper";
   char* argv[] = {name, nullptr};
@@ -239,6 +270,7 @@ TEST_F(FirstStart, FlashkeeperShowsItsWindowWithTheBoards) {
     versions += std::regex_search(text, std::regex(" [0-9]+\\.[0-9]+\\.[0-9]+"));
   }
   EXPECT_GT(versions, 0) << texts;
+  EXPECT_EQ(CamerasOnTheNetwork(serial), 1);
 }
 
 #ifdef SENSORPANEL_PROGRAM
