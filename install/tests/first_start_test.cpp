@@ -285,14 +285,13 @@ TEST_F(FirstStart, SensorpanelOpensTheLineScanCameraOnCom10) {
     std::this_thread::sleep_for(100ms);
   }
   // The rows name port, baud rate, model and serial number: those of the
-  // camera type behind the first board.
-  int com10 = -1, index = 0;
-  for (const auto& [key, text] : rows) {
-    if (key.rfind("row", 0) != 0) continue;
-    if (text.rfind("COM10 |", 0) == 0) com10 = index;
-    ++index;
-  }
+  // camera type behind the first board (sim/camera/types/family24.ini).
+  int com10 = -1;
+  for (const auto& [key, text] : rows)
+    if (key.rfind("row", 0) == 0 && text.rfind("COM10 |", 0) == 0) com10 = std::stoi(key.substr(3));
   ASSERT_GE(com10, 0);
+  EXPECT_NE(rows["row" + std::to_string(com10)].find("| QE9K5CL-13KF |"), std::string::npos)
+      << rows["row" + std::to_string(com10)];
   session.Ask("pick " + std::to_string(com10));
   std::map<std::string, std::string> tabs;
   auto numbers = session.Ask("tabs", &tabs);
