@@ -71,6 +71,26 @@ void SetValue(const char* key, const char* name, const std::string& text) {
                          static_cast<win32::DWORD>(text.size() + 1));
 }
 
+// Waits until a window of this title is on the screen of the display (Qt
+// also names an unmapped leader window after the program).
+bool WaitForWindow(const std::string& display, const std::string& title) {
+  for (int i = 0; i < 200; ++i) {
+    std::string tree;
+    Shell("xwininfo -display " + display + " -root -tree", &tree);
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("\"" + title + "\"") == std::string::npos) continue;
+      std::istringstream words(line);
+      std::string id, info;
+      words >> id;
+      Shell("xwininfo -display " + display + " -id " + id, &info);
+      if (info.find("IsViewable") != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
 constexpr const char* kGrabstudio = "SOFTWARE\\MOLB\\Grabstudio";
 constexpr const char* kVornC = "SOFTWARE\\MOLB\\VornC";
 constexpr const char* kVornLibrary = "SOFTWARE\\MOLB\\VornLibrary";
@@ -234,14 +254,7 @@ TEST_F(FirstStart, FlashkeeperShowsItsWindowWithTheBoards) {
   const std::string display = screen::StartXServer(xvfb);
   ASSERT_FALSE(display.empty());
   screen::Spawn(program, {Bin("Flashkeeper").string()}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_FONT_DPI=96"});
-  bool shown = false;
-  for (int i = 0; i < 100 && !shown; ++i) {
-    std::this_thread::sleep_for(100ms);
-    std::string windows;
-    Shell("xwininfo -display " + display + " -root -tree", &windows);
-    shown = windows.find("\"Flashkeeper\"") != std::string::npos;
-  }
-  ASSERT_TRUE(shown) << "no Flashkeeper window (ended on its first start?)";
+  ASSERT_TRUE(WaitForWindow(display, "Flashkeeper")) << "no Flashkeeper window (ended on its first start?)";
   std::this_thread::sleep_for(500ms);  // the list fills on the first paint
   EXPECT_EQ(Shell("import -display " + display + " -window root " + (shots_ / "flashkeeper.png").string()), 0);
   EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "Flashkeeper ended";
@@ -271,6 +284,44 @@ TEST_F(FirstStart, FlashkeeperShowsItsWindowWithTheBoards) {
   }
   EXPECT_GT(versions, 0) << texts;
   EXPECT_EQ(CamerasOnTheNetwork(serial), 1);
+}
+
+TEST_F(FirstStart, PortwardenListsTheChannelsWithTheirPorts) {
+  screen::Session session;
+  session.Start("install_first_start_test/portwarden", {Bin("Portwarden").string(), "--script"});
+  std::string listed;
+  for (int i = 0; i < 100; ++i) {
+    // Each answer line is "row <channel> | <port>"; the map keeps the last.
+    std::map<std::string, std::string> lines;
+    session.Ask("rows", &lines);
+    listed = lines["row"];
+    if (!listed.empty()) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_NE(listed.find("Frame Grabber"), std::string::npos) << listed;
+  // A click on a channel shows its port: the three Camera Link channels have
+  // the ports the installation gave them, from COM10 up in board port order.
+  for (int row : {0, 1, 2}) {
+    session.Ask("select " + std::to_string(row));
+    std::map<std::string, std::string> current;
+    session.Ask("current", &current);
+    EXPECT_EQ(current["current"], "COM" + std::to_string(10 + row)) << "row " << row;
+  }
+  KeepShot(session, "portwarden.png");
+  session.Ask("quit");
+}
+
+// The serial-detection dialog has no command mode: the installed program is
+// started, its window looked for, and its screen kept.
+TEST_F(FirstStart, LinkpickerStartsWithItsWindow) {
+  screen::Child xvfb, program;
+  const std::string display = screen::StartXServer(xvfb);
+  ASSERT_FALSE(display.empty());
+  screen::Spawn(program, {Bin("Linkpicker").string()}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_FONT_DPI=96"});
+  ASSERT_TRUE(WaitForWindow(display, "Linkpicker")) << "no Linkpicker window";
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(Shell("import -display " + display + " -window root " + (shots_ / "linkpicker.png").string()), 0);
+  EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "Linkpicker ended";
 }
 
 #ifdef SENSORPANEL_PROGRAM
