@@ -6,14 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The layer, then glib (which defines TRUE and FALSE as macros), then Qt
-// (whose "signals" glib uses as a name).
-#include "win32/file.h"
-#include "win32/registry.h"
-#include "win32/system.h"
-
-#include <arv.h>
-
 #include <QApplication>
 #include <QTreeWidget>
 
@@ -30,6 +22,10 @@
 #include "flashkeeper_app.h"
 #include "main_window.h"
 #include "screen_session.h"
+#include "vornc/vornc.h"
+#include "win32/file.h"
+#include "win32/registry.h"
+#include "win32/system.h"
 
 
 namespace {
@@ -228,13 +224,16 @@ TEST_F(FirstStart, TracelookShowsTheGrabThatRanBefore) {
   session.Ask("quit");
 }
 
-// How many GigE Vision cameras of this serial number answer a discovery.
-int CamerasOnTheNetwork(const std::string& serial) {
-  arv_update_device_list();
+// How many cameras of this serial number the camera library lists (the list
+// the viewer and the address tool show).
+int CamerasListed(const std::string& serial) {
+  if (ZunManInitialize() != 0) return -1;
+  uint32_t count = 0;
+  if (ZunManGetDeviceCount(&count) != 0) return -1;
   int n = 0;
-  for (unsigned i = 0; i < arv_get_n_devices(); ++i) {
-    const char* s = arv_get_device_serial_nbr(i);
-    n += s && serial == s;
+  for (uint32_t i = 0; i < count; ++i) {
+    ZUN_DEVICE_INFO info{};
+    n += ZunManGetDeviceInfo(i, &info) == 0 && serial == info.serial;
   }
   return n;
 }
@@ -260,7 +259,7 @@ TEST_F(FirstStart, FlashkeeperShowsItsWindowWithTheBoards) {
   EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "Flashkeeper ended";
 
   // The first program that started the simulated boards serves the camera.
-  EXPECT_EQ(CamerasOnTheNetwork(serial), 1);
+  EXPECT_EQ(CamerasListed(serial), 1);
 
   // Its list, read through the window as the program builds it on this machine:
   // a second program at once, which still sees the camera served by the first.
@@ -283,7 +282,7 @@ TEST_F(FirstStart, FlashkeeperShowsItsWindowWithTheBoards) {
     versions += std::regex_search(text, std::regex(" [0-9]+\\.[0-9]+\\.[0-9]+"));
   }
   EXPECT_GT(versions, 0) << texts;
-  EXPECT_EQ(CamerasOnTheNetwork(serial), 1);
+  EXPECT_EQ(CamerasListed(serial), 1);
 }
 
 TEST_F(FirstStart, PortwardenListsTheChannelsWithTheirPorts) {
