@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -107,6 +108,20 @@ class FirstStart : public ::testing::Test {
     shots_ = fs::path(Env("VORN_BINARY_DIR")) / "screenshots" / "first-start";
     fs::create_directories(shots_);
     ASSERT_EQ(Shell(INSTALL_TOOL, &installed_), 0) << installed_;
+  }
+
+  // The default simulation with a serial number of this case for its GigE
+  // Vision camera (other processes of the machine serve theirs); empty when
+  // the simulation has none.
+  std::string OwnGigeSerial() {
+    const std::string serial = "FIRST" + std::to_string(getpid()), line = "serial = VORNSIM01";
+    std::string sim = ReadFile(Env("VORN_SIM_FILE"));
+    const size_t at = sim.find(line);
+    if (at == std::string::npos) return {};
+    sim.replace(at, line.size(), "serial = " + serial);
+    std::ofstream(base_ / "first.sim") << sim;
+    setenv("VORN_SIM_FILE", (base_ / "first.sim").c_str(), 1);
+    return serial;
   }
 
   fs::path Bin(const char* program) const { return root_ / "Grabstudio" / "Bin" / program; }
@@ -239,14 +254,8 @@ int CamerasListed(const std::string& serial) {
 }
 
 TEST_F(FirstStart, FlashkeeperShowsItsWindowWithTheBoards) {
-  // The simulation's GigE Vision camera with a serial number of this case.
-  const std::string serial = "FIRST" + std::to_string(getpid());
-  std::string sim = ReadFile(Env("VORN_SIM_FILE"));
-  const size_t at = sim.find("serial = VORNSIM01");
-  ASSERT_NE(at, std::string::npos) << "the default simulation has no GigE Vision camera";
-  sim.replace(at, std::strlen("serial = VORNSIM01"), "serial = " + serial);
-  std::ofstream(base_ / "first.sim") << sim;
-  setenv("VORN_SIM_FILE", (base_ / "first.sim").c_str(), 1);
+  const std::string serial = OwnGigeSerial();
+  ASSERT_FALSE(serial.empty()) << "the default simulation has no GigE Vision camera";
 
   // The installed program stays up: its window is on the screen.
   screen::Child xvfb, program;
@@ -321,6 +330,34 @@ TEST_F(FirstStart, LinkpickerStartsWithItsWindow) {
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(Shell("import -display " + display + " -window root " + (shots_ / "linkpicker.png").string()), 0);
   EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "Linkpicker ended";
+}
+
+TEST_F(FirstStart, NetassignShowsTheSimulatedGigECamera) {
+  // This process starts the simulated boards first and so serves the camera.
+  const std::string serial = OwnGigeSerial();
+  ASSERT_FALSE(serial.empty()) << "the default simulation has no GigE Vision camera";
+  ASSERT_EQ(CamerasListed(serial), 1);
+  screen::Child xvfb, program;
+  const std::string display = screen::StartXServer(xvfb);
+  ASSERT_FALSE(display.empty());
+  screen::Spawn(program, {Bin("Netassign").string()}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_FONT_DPI=96"});
+  ASSERT_TRUE(WaitForWindow(display, "Netassign")) << "no Netassign window";
+  // The first listing waits for the cameras' answers; then the camera list
+  // (the upper pane, white while empty) holds the camera in a row below its
+  // adapter's.
+  const std::string shot = (shots_ / "netassign.png").string();
+  int drawn = 0;
+  for (int i = 0; i < 60 && drawn < 100; ++i) {
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(Shell("import -display " + display + " -window root " + shot), 0);
+    const QImage image(QString::fromStdString(shot));
+    drawn = 0;
+    for (int y = 77; y < 330 && y < image.height(); ++y)
+      for (int x = 10; x < 680 && x < image.width(); ++x) drawn += qGray(image.pixel(x, y)) < 128;
+  }
+  EXPECT_GE(drawn, 100) << "no camera in the list";
+  EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "Netassign ended";
+  EXPECT_EQ(CamerasListed(serial), 1);
 }
 
 #ifdef SENSORPANEL_PROGRAM
