@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -67,8 +68,11 @@ std::string Show(const Data& d) {
 }
 
 std::optional<Data> Parse(const std::string& shown) {
-  if (shown.rfind("dword:", 0) == 0) return Number(static_cast<DWORD>(std::stoul(shown.substr(6), nullptr, 16)));
-  return Text(shown);
+  if (shown.rfind("dword:", 0) != 0) return Text(shown);
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(shown.c_str() + 6, &end, 16);
+  if (end == shown.c_str() + 6 || *end) return std::nullopt;  // an edited record: not ours
+  return Number(static_cast<DWORD>(v));
 }
 
 struct Value {
