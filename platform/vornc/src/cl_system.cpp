@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "win32/file.h"
 #include "win32/registry.h"
 #include "win32/system.h"
 
@@ -27,6 +28,8 @@ std::string InstallDirectory(const char* key) {
     return {};
   return value;
 }
+
+void StartMachineDevices() { win32::EnsureDeviceHostStarted(); }
 
 void* LoadModule(const std::string& windowsPath) { return win32::LoadLibraryA(windowsPath.c_str()); }
 

@@ -21,6 +21,9 @@ bool Bind(void* module, const char* name, Fn& fn) {
 void FreeModule(void* module);
 // The "Directory" value of an installation key under HKEY_LOCAL_MACHINE; empty when absent.
 std::string InstallDirectory(const char* key);
+// Starts the machine's devices (the layer's device host) if not yet done, so
+// that a GigE Vision camera they serve answers the first discovery.
+void StartMachineDevices();
 // The board library's channel whose serial link is the board port "Port<COM>"; -1 for none.
 int32_t BoardIndexOf(const char* portId);
 

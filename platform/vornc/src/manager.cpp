@@ -14,6 +14,7 @@
 
 #include "board.h"
 #include "cl.h"
+#include "cl_system.h"
 #include "gvcp.h"
 #include "internal.h"
 
@@ -189,6 +190,7 @@ ZUN_STATUS ZunManGetDeviceCount(uint32_t* count) {
   if (!count) return ManagerStatus(ZUN_ERR_INVALID_PARAMETER);
   if (!Initialized()) return ManagerStatus(ZUN_ERR_NOT_INITIALIZED);
   // Discovery runs without the lock: it waits for the cameras' answers.
+  cl::StartMachineDevices();
   arv_update_device_list();
   std::vector<DeviceEntry> entries;
   for (unsigned i = 0, n = arv_get_n_devices(); i < n; ++i) {

@@ -169,7 +169,13 @@ void DeviceHost::StartFromFile() {
   (void)atExit;
   std::optional<std::string> text = ReadSimulationFile();
   if (!text) return;
-  for (const BoardSpec& desc : ParseSimulation(*text)) AddBoard(desc);
+  for (const BoardSpec& desc : ParseSimulation(*text)) {
+    if (desc.kind == "gige") {
+      if (!gige_) gige_ = GigeCamera::Start(desc);
+    } else {
+      AddBoard(desc);
+    }
+  }
   CreateSerialPorts(Boards("cl"));
 }
 

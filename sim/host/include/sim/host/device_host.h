@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernel/framework.h"
+#include "sim/host/gige_camera.h"
 #include "sim/host/simulation_file.h"
 
 namespace sim::host {
@@ -46,6 +47,7 @@ class DeviceHost {
   mutable std::mutex mutex_;
   std::map<std::string, std::unique_ptr<kernel::Driver>> drivers_;
   std::vector<Entry> boards_;
+  std::unique_ptr<GigeCamera> gige_;  // the "[gige]" camera, when this process serves it
 };
 
 // COM numbers of the simulated Camera Link ports: the first port of the
