@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "application.h"
 #include "configuration_files.h"
 #include "grabstudio_doc.h"
 #include "screen_session.h"
@@ -356,6 +357,10 @@ TEST_F(GrabstudioScreen, UserSessionKeepsItsConfigurationAndRuler) {
   SetFeatureLevel(-1);
   const std::string config = WriteCameraConfiguration();
   const std::string data = std::getenv("VORN_DATA_DIR");
+  // The system dialog's TIFF resolution, as it stores it.
+  RegistryProfile profile(kProfileRegistryKey, "Grabstudio");
+  ASSERT_TRUE(profile.WriteInt("StatusInfo", "TifDpiX", 300));
+  ASSERT_TRUE(profile.WriteInt("StatusInfo", "TifDpiY", 200));
   Start({});
   ASSERT_TRUE(WaitUntil([&] { return LogHas("No device has been selected.") || !Pane(6).empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -390,6 +395,15 @@ TEST_F(GrabstudioScreen, UserSessionKeepsItsConfigurationAndRuler) {
   session.Ask("close 32941");
   EXPECT_EQ(session.Ask("modes")["modes"], (std::vector<int>{0, 0, 0}));
   EXPECT_TRUE(session.Ask("shown 32941")["window"].empty());
+
+  // Save Image as TIFF carries that resolution.
+  const std::string tiff = data + "/shot.tif";
+  std::filesystem::remove(tiff);
+  session.Ask("dialog 32771 " + tiff);
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Image saved successfully"); }));
+  std::string tiffInfo;
+  ASSERT_EQ(test::Run("tiffinfo " + tiff, &tiffInfo), 0);
+  EXPECT_NE(tiffInfo.find("Resolution: 300, 200"), std::string::npos) << tiffInfo;
 
   // Closing asks, "Yes" saves under the chosen name.
   const std::string saved = data + "/closing.trcf";
