@@ -24,6 +24,7 @@
 
 #include <win32/base.h>
 #include <win32/registry.h>
+#include <icons/theme_icons.h>
 
 #include "AcquisitionPort.h"
 #include "BoardLibrary.h"
@@ -131,6 +132,44 @@ const ActionSpec kActions[] = {
     {"actionLuminanceMeter", "Luminance Meter", "", false, kMeter, nullptr},
     {"actionLineDetection", "Line Detection", "", false, kNever, nullptr},
 };
+
+// The theme icons drawn for the toolbar pictures, by picture; a picture
+// without a theme icon on the machine keeps its own.
+const std::pair<const char*, std::vector<std::string>> kThemeIcons[] = {
+    {":/Image/Save", {"document-save"}},
+    {":/Image/Open", {"document-open"}},
+    {":/Image/GrabOne", {"camera-photo"}},
+    {":/Image/GrabContinuous", {"media-playback-start"}},
+    {":/Image/GrabStop", {"media-playback-stop"}},
+    {":/Image/Marker", {"crosshairs", "find-location"}},
+    {":/Image/Histogram", {"view-object-histogram-linear", "office-chart-bar"}},
+    {":/Image/DataGrad", {"table", "view-grid"}},
+    {":/Image/SaveSequence", {"document-save-all", "document-save-as"}},
+    {":/Image/Connect", {"network-connect", "camera-on"}},
+    {":/Image/Disconnect", {"network-disconnect", "camera-off"}},
+    {":/Image/RoiHistigram", {"select-rectangular", "draw-rectangle"}},
+    {":/Image/Measure", {"tool-measure", "measure"}},
+    {":/Image/SendCommand", {"utilities-terminal", "format-text-code"}},
+    {":/Image/Lut", {"office-chart-line", "color-management"}},
+    {":/Image/BadPixel", {"hotpixels", "view-statistics"}},
+    {":/Image/PixelCapture", {"color-picker", "gtk-color-picker"}},
+    {":/Image/DetectDevice", {"view-refresh", "system-search"}},
+    {":/Image/Calibration", {"checkmark", "dialog-ok-apply"}},
+    {":/Image/OpenTrcf", {"document-import", "document-open"}},
+    {":/Image/SaveTrcf", {"document-export", "document-save-as"}},
+    {":/Image/AdvancedHistogram", {"view-object-histogram-logarithmic", "office-chart-area"}},
+    {":/Image/SoftwareTrigger", {"system-run", "media-record"}},
+    {":/Image/SerialPort", {"network-wired"}},
+    {":/Image/SendTables", {"document-send", "go-up"}},
+    {":/Image/SendBoardCommand", {"format-text-code", "utilities-terminal"}},
+};
+
+QIcon ToolbarIcon(const icons::IconThemes& themes, const char* picture) {
+  for (const auto& [name, names] : kThemeIcons)
+    if (std::strcmp(name, picture) == 0)
+      if (const QImage image = themes.Icon(names, 32); !image.isNull()) return QIcon(QPixmap::fromImage(image));
+  return QIcon(QLatin1String(picture));
+}
 
 struct MenuSpec {
   const char* objectName;
@@ -349,10 +388,11 @@ void MainWindow::setupForm() {
   w->resize(1504, 855);
   w->setWindowIcon(QIcon(QStringLiteral(":/Image/Logo")));
   w->setIconSize(QSize(40, 36));
+  const icons::IconThemes themes;
   for (const ActionSpec& a : kActions) {
     auto* act = new QAction(w);
     act->setObjectName(QLatin1String(a.objectName));
-    if (*a.icon) act->setIcon(QIcon(QLatin1String(a.icon)));
+    if (*a.icon) act->setIcon(ToolbarIcon(themes, a.icon));
     act->setCheckable(a.checkable);
     actions_.insert(QLatin1String(a.objectName), act);
   }

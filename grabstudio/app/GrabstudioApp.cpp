@@ -6,6 +6,10 @@
 #include <mfckit/resources.h>
 
 #include <QApplication>
+#include <QImage>
+#include <mfc/resource.h>
+
+#include "win32/system.h"
 #include <cstdio>
 
 #include "GrabstudioView.h"
@@ -113,7 +117,14 @@ BOOL CGrabstudioApp::InitInstance() {
   InitKeyboardManager();
   InitTooltipManager();
   PreLoadState();
+  // The branding's icon file, at 32 x 32, takes the place of the icon resource.
+  if (const std::string icon = branding().iconPath; !icon.empty()) {
+    const QImage picture(QString::fromStdString(win32::HostPath(icon)));
+    if (!picture.isNull())
+      RegisterIcon(kAppIconResource, picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  }
   appIcon = LoadIcon(kAppIconResource);
+  state().builtInBackground = DrawStartBackground(branding().softwareName);
   AddDocTemplate(new CSingleDocTemplate(workbench_->brandingLoaded ? IDR_BRANDED : IDR_MAINFRAME,
                                         RUNTIME_CLASS(CWorkbenchDocument),
                                         RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CGrabstudioView)));

@@ -8,6 +8,7 @@
 #include <mfckit/metrics.h>
 
 #include <memory>
+#include <vector>
 
 #include "application.h"
 #include "grabstudio_doc.h"
@@ -63,6 +64,9 @@ int WorkbenchMessageBox(mfc::CWnd* parent, const char* text, const char* caption
 
 // The program's resources: strings, menus, toolbars and their pictures.
 void RegisterWorkbenchResources();
+// The built-in start-screen picture: kBackgroundWidth x kBackgroundHeight
+// pixels of blue, green and red bytes.
+std::vector<uint8_t> DrawStartBackground(const std::string& softwareName);
 // The command mode of the tests (one command per line on standard input).
 void StartScriptMode(CGrabstudioApp& app);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "GrabcoreParams.h"
 #include "GrabstudioApp.h"
@@ -490,12 +491,13 @@ void CMainFrame::OnGrabContinuous() {
   doc->StartWatchDog();
 }
 
-void CMainFrame::StartStopWorker() {
+void CMainFrame::StartStopWorker(const char* failureText) {
   CGrabstudioDoc* doc = Document();
   try {
     std::thread([doc] { doc->StopGrabThreadProc(); }).detach();
   } catch (const std::system_error&) {
-    Output("Stop Grab(continuous) fail.Please click 'Grab Stop' button manually\n");
+    doc->stopIdle = 1;
+    Output(failureText);
   }
 }
 
@@ -514,7 +516,7 @@ void CMainFrame::OnGrabStop() {
   doc->grab.frameWindow = &notices;
   doc->grab.ring.SetNotifyWindow(&notices);
   doc->stopIdle = 0;  // taken before the worker runs, so a second stop waits
-  StartStopWorker();
+  StartStopWorker("Stop Grab(continuous) fail.Please click 'Grab Stop' button manually\n");
 }
 
 void CMainFrame::OnSoftwareTrigger() {
@@ -574,14 +576,13 @@ void CMainFrame::OnUpdateExit(CCmdUI* ui) {
 
 LRESULT CMainFrame::OnGrabTimeout(WPARAM, LPARAM) {
   Output("Grab(continuouse) time out!\n");
-  if (CGrabstudioDoc* doc = Document()) {
-    doc->grab.StopProcessing([] { PumpMessages(); });
-    try {
-      std::thread([doc] { doc->StopGrabThreadProc(); }).detach();
-    } catch (const std::system_error&) {
-      Output("Stop Grab(continuouse) fail.Please click the 'Grab Stop' button manually.\n");
-    }
-  }
+  CGrabstudioDoc* doc = Document();
+  // One stop at a time: a stop already running, or a Grab (Stop) clicked
+  // while the processing thread is being stopped below, finds it taken.
+  if (!doc || doc->stopIdle == 0) return 0;
+  doc->stopIdle = 0;
+  doc->grab.StopProcessing([] { PumpMessages(); });
+  StartStopWorker("Stop Grab(continuouse) fail.Please click the 'Grab Stop' button manually.\n");
   return 0;
 }
 
@@ -620,7 +621,7 @@ void CMainFrame::OnSaveImage() {
   app.settings().imageType = dlg.imageType;
   memory.Store(&app);
   std::lock_guard guard(doc->imageLock);
-  m_imageSaver.tiffCompression = app.settings().tifCompression;
+  ApplyTiffSettings(app.settings(), m_imageSaver);
   m_imageSaver.bayerEnabled = doc->General().bayerEnabled;
   dlg.ApplyTo(m_imageSaver);
   m_imageSaver.singleFile = true;
@@ -695,6 +696,7 @@ void CMainFrame::OnStartSaveVideo() {
     WorkbenchMessageBox(this, "Frame rate is 0, exit save", caption, MB_ICONINFORMATION);
     return;
   }
+  doc->recorder.StartNewSeries();  // continuation files follow this recording's name
   if (!OpenVideo(std::string(dlg.GetPathName()), rate))
     WorkbenchMessageBox(this, "Failed to create video file", caption, MB_ICONINFORMATION);
 }
@@ -1012,9 +1014,12 @@ LRESULT CMainFrame::OnStartupChecks(WPARAM, LPARAM) {
   BindDocumentPanes();
   ApplyStatusPaneVisibility();
   CGrabstudioApp& app = App();
+  if (std::exchange(app.state().backgroundMissing, false))
+    WorkbenchMessageBox(this, "Load Background Image Fail!", app.branding().softwareName.c_str(), 0);
   if (app.settings().startupInfo && !app.brandingLoaded() &&
       CStartPromptDlg(SheetEnv(), this).DoModal() == IDOK)
     SendMessage(WM_COMMAND, ID_HELP_DOCUMENT);
+  RunStartupBoardChecks();
   OpenCommandLineFileOnce();
   return 0;
 }
@@ -1024,7 +1029,9 @@ void CMainFrame::OpenCommandLineFileOnce() {
   CGrabstudioDoc* doc = Document();
   if (!doc || app.commandLineFileDone() || app.commandLineFile().empty()) return;
   app.commandLineFileDone() = true;
-  Output(OpenCommandLineFile(*doc, app.commandLineFile()));
+  const std::string line = OpenCommandLineFile(*doc, app.commandLineFile());
+  if (line == kConfigurationLoaded) RefreshAfterConfiguration();
+  Output(line);
   ApplyStatusPaneVisibility();
   // The images may have a new size: show them whole again.
   if (CGrabstudioView* view = View()) view->ImageWindow().ResetZoom(true);
@@ -1036,8 +1043,8 @@ void CMainFrame::RedrawProfiles() { Call(TheAnalysisLink().redrawProfiles); }
 void CMainFrame::MarkerPixelChanged(int x, int y) { Call(TheAnalysisLink().markerPixel, x, y); }
 void CMainFrame::RoiChanged() { Call(TheAnalysisLink().roiChanged); }
 void CMainFrame::MeasureLine(const IRegion& pixels) { Call(TheAnalysisLink().measureLine, pixels); }
-int CMainFrame::MeasureUnit() const { return App().settings().lengthUnit; }
-double CMainFrame::MeasurePixelSize() const { return App().settings().onePixelLength; }
+int CMainFrame::MeasureUnit() const { return App().settings().ruler.unit; }
+double CMainFrame::MeasurePixelSize() const { return App().settings().ruler.pixelLength; }
 
 LRESULT CMainFrame::OnRedrawProfiles(WPARAM, LPARAM) {
   RedrawProfiles();

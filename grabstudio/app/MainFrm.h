@@ -73,6 +73,8 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   CGrabstudioView* View();
   // What the sheet and the system dialogs work with, brought up to date.
   const SheetEnvironment& SheetEnv();
+  // After a configuration file went into the board: buffers, tools and panes follow it.
+  void RefreshAfterConfiguration();
   // The pane or modeless window that a tool command shows; nullptr for others.
   mfc::CWnd* ToolWindow(unsigned id);
 
@@ -85,6 +87,7 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   int ColorCode() override;
   void OutputMessage(const std::string& text) override { Output(text); }
   void StopGrab() override;
+  bool GrabUnderWay() override;
   void CenterOnImagePoint(int x, int y) override;
   analysis::PixelRect RoiRect() override;
   bool SetRoiRect(int x, int y, int width, int height, bool whole) override;
@@ -109,7 +112,6 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   CWaveformXWnd m_wndProfileX;
   CWaveformYWnd m_wndProfileY;
   AnalysisToolWindows m_analysis;
-  LengthSettings m_lengthSettings;
   analysis::StatisticsFrameQueue m_frameQueue;
   SheetEnvironment m_sheetEnv;
   CRWRegisterDlg m_dlgRegister{m_sheetEnv};
@@ -186,7 +188,8 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   void Output(const std::string& text);
   bool BeginGrabCommand();
   bool GrabBusy(const char* stopRunningText);
-  void StartStopWorker();
+  // The stop worker, once `stopIdle` is taken; `failureText` when it cannot start.
+  void StartStopWorker(const char* failureText);
   // Image memory and frame buffers for a grab; false after writing why not.
   bool PrepareGrabMemory();
   bool OpenVideo(const std::string& path, double rate);
@@ -197,6 +200,10 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   // and the commands and hooks of the other modules' windows.
   bool CreateToolWindows();
   void RegisterToolCommands();
+  // Open and Save Configuration File, Version, Document and Show Log.
+  void RegisterFileCommands();
+  // Camera events, and the outdated firmware or library line.
+  void RunStartupBoardChecks();
   void ReleaseToolCommands();
   // Hands every accepted board frame to the statistics queue.
   void TapFramesForStatistics();

@@ -6,6 +6,8 @@
 #include <mfc/resource.h>
 
 #include <QImage>
+#include <QLinearGradient>
+#include <cstring>
 #include <QPainter>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "GrabstudioApp.h"
 #include "command_ids.h"
 #include "file_dialogs.h"
+#include "icons/theme_icons.h"
 
 namespace grabstudio {
 
@@ -118,31 +121,57 @@ const std::vector<UINT> kMainToolBar = {
 const std::vector<UINT> kZoomToolBar = {ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_FIT, ID_ORIGINAL_SIZE,
                                         ID_MAXIMIZATION};
 
-// A button picture per command: a coloured tile with the first letters of its tool tip.
-QImage ButtonStrip(const std::vector<UINT>& commands) {
-  int buttons = 0;
-  for (UINT c : commands) buttons += c != 0;
-  QImage strip(40 * buttons, 32, QImage::Format_RGB32);
-  strip.fill(QColor(240, 240, 240));
-  QPainter p(&strip);
-  QFont font("DejaVu Sans");
-  font.setPixelSize(11);
-  font.setBold(true);
-  p.setFont(font);
-  int i = 0;
+// The theme icons of each toolbar command, tried in order: chosen for what
+// the command does.
+struct CommandIcon {
+  UINT id;
+  std::vector<std::string> names;
+};
+const std::vector<CommandIcon> kCommandIcons = {
+    {ID_SAVE_IMAGE, {"document-save"}},
+    {ID_SAVE_IMAGE_SEQUENCE, {"document-save-all", "document-save-as"}},
+    {ID_OPEN_CONFIG, {"document-open"}},
+    {ID_SAVE_CONFIG, {"document-save-as"}},
+    {ID_BOARD_CONFIG, {"configure", "preferences-system"}},
+    {ID_CALIBRATION, {"checkmark", "dialog-ok-apply", "emblem-default"}},
+    {ID_BAYER_PATTERN, {"color-management", "preferences-color", "applications-graphics"}},
+    {ID_GRAB_ONCE, {"camera-photo"}},
+    {ID_GRAB_CONTINUOUS, {"media-playback-start"}},
+    {ID_GRAB_STOP, {"media-playback-stop"}},
+    {ID_SOFTWARE_TRIGGER, {"system-run", "media-record"}},
+    {ID_ZOOM_IN, {"zoom-in"}},
+    {ID_ZOOM_OUT, {"zoom-out"}},
+    {ID_ZOOM_FIT, {"zoom-fit-best"}},
+    {ID_ORIGINAL_SIZE, {"zoom-original"}},
+    {ID_MAXIMIZATION, {"view-fullscreen"}},
+    {ID_PROFILE_X, {"labplot-axis-horizontal", "object-rows", "go-next"}},
+    {ID_PROFILE_Y, {"labplot-axis-vertical", "object-columns", "go-down"}},
+    {ID_IMAGE_ANALYTICS, {"view-object-histogram-linear", "office-chart-bar"}},
+    {ID_DATA_GRID, {"table", "view-grid", "x-office-spreadsheet"}},
+    {ID_MARKER, {"crosshairs", "find-location"}},
+    {ID_ROI_ANALYTICS, {"select-rectangular", "draw-rectangle", "edit-select-all"}},
+    {ID_MEASURE, {"tool-measure", "measure"}},
+    {ID_BAD_PIXEL_STATISTICS, {"hotpixels", "view-statistics"}},
+    {ID_PIXEL_CAPTURE, {"color-picker", "gtk-color-picker"}},
+    {ID_ROI_BAD_PIXEL, {"transform-crop", "view-statistics"}},
+    {ID_SEND_COMMAND, {"utilities-terminal", "format-text-code"}},
+    {ID_ADVANCED_HISTOGRAM, {"view-object-histogram-logarithmic", "office-chart-area"}},
+    {ID_ROI_DISPLAY, {"view-split-left-right", "view-grid"}},
+};
+
+// The toolbar's strip: one 40 x 32 picture per command, its icon from the
+// installed themes, else the first letters of its tool tip.
+QImage ButtonStrip(const icons::IconThemes& themes, const std::vector<UINT>& commands) {
+  std::vector<icons::ToolbarButton> buttons;
   for (UINT c : commands) {
     if (!c) continue;
-    const QRect tile(40 * i + 4, 3, 32, 26);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromHsv(static_cast<int>((c * 37) % 360), 120, 200));
-    p.drawRoundedRect(tile, 5, 5);
-    std::string tip(LoadStringResource(c));
-    tip = tip.substr(tip.find('\n') == std::string::npos ? 0 : tip.find('\n') + 1);
-    p.setPen(Qt::black);
-    p.drawText(tile, Qt::AlignCenter, QString::fromStdString(tip.substr(0, 3)));
-    ++i;
+    icons::ToolbarButton& b = buttons.emplace_back();
+    for (const CommandIcon& i : kCommandIcons)
+      if (i.id == c) b.iconNames = i.names;
+    const std::string tip(LoadStringResource(c));
+    b.label = tip.substr(tip.find('\n') == std::string::npos ? 0 : tip.find('\n') + 1);
   }
-  return strip;
+  return icons::ToolbarStrip(themes, buttons, QSize(40, 32), 24);
 }
 
 std::vector<MenuTemplateItem> MainMenu(bool full) {
@@ -236,6 +265,34 @@ std::vector<MenuTemplateItem> ViewMenu(std::vector<MenuTemplateItem> modes) {
 
 }  // namespace
 
+std::vector<uint8_t> DrawStartBackground(const std::string& softwareName) {
+  QImage picture(kBackgroundWidth, kBackgroundHeight, QImage::Format_RGB888);
+  QPainter p(&picture);
+  QLinearGradient shade(0, 0, 0, kBackgroundHeight);
+  shade.setColorAt(0, QColor(31, 59, 92));
+  shade.setColorAt(1, QColor(12, 22, 36));
+  p.fillRect(picture.rect(), shade);
+  QFont font("DejaVu Sans");
+  font.setPixelSize(56);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(QColor(226, 234, 244));
+  p.drawText(picture.rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, QString::fromStdString(softwareName));
+  font.setPixelSize(20);
+  font.setBold(false);
+  p.setFont(font);
+  p.setPen(QColor(140, 160, 186));
+  p.drawText(picture.rect().adjusted(0, 80, 0, 0), Qt::AlignCenter, "Grab (Continuous) to start");
+  p.end();
+  // The raw image keeps blue, green, red.
+  picture = picture.rgbSwapped();
+  std::vector<uint8_t> pixels(static_cast<size_t>(kBackgroundWidth) * kBackgroundHeight * 3);
+  for (int y = 0; y < kBackgroundHeight; ++y)
+    std::memcpy(pixels.data() + static_cast<size_t>(y) * kBackgroundWidth * 3, picture.constScanLine(y),
+                static_cast<size_t>(kBackgroundWidth) * 3);
+  return pixels;
+}
+
 void RegisterWorkbenchResources() {
   LoadFileDialogTemplates();
   LoadDisplaySettingTemplate();
@@ -263,7 +320,8 @@ void RegisterWorkbenchResources() {
   RegisterMenu(323, {{"Output", 0, MF_POPUP, {{"Clear", 57632}}}});
   RegisterToolBar(315, kMainToolBar, CSize(40, 32));
   RegisterToolBar(475, kZoomToolBar, CSize(40, 32));
-  const QImage main = ButtonStrip(kMainToolBar), zoom = ButtonStrip(kZoomToolBar);
+  const icons::IconThemes themes;
+  const QImage main = ButtonStrip(themes, kMainToolBar), zoom = ButtonStrip(themes, kZoomToolBar);
   for (UINT id : {315u, 320u, 321u, 322u}) RegisterBitmap(id, main);
   for (UINT id : {475u, 477u, 478u, 479u}) RegisterBitmap(id, zoom);
   QImage icon(32, 32, QImage::Format_ARGB32);

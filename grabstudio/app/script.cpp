@@ -30,13 +30,39 @@ void Report(const char* what, CWnd* w) {
   std::printf("%s %d %d %d %d\n", what, int(rc.left), int(rc.top), rc.Width(), rc.Height());
 }
 
+// How the script answers the program's prompts: message boxes with `answer`,
+// file dialogs not opened by "dialog" with `path` (none when empty).
+struct PromptAnswers {
+  int answer = IDNO;
+  std::string path;
+};
+PromptAnswers& Answers() {
+  static PromptAnswers answers;
+  return answers;
+}
+
+// A file dialog of a prompt (not of "dialog") takes the scripted path.
+void StartScriptModeHooks() {
+  CFileDialog::SetHook([](QFileDialog& dialog, CFileDialog&) {
+    if (Answers().path.empty()) return static_cast<int>(IDCANCEL);
+    dialog.selectFile(QString::fromStdString(Answers().path));
+    return static_cast<int>(IDOK);
+  });
+}
+
 std::string OneLine(std::string s) {
   for (size_t at; (at = s.find('\n')) != std::string::npos;) s.replace(at, 1, "\\n");
   return s;
 }
 
 // where | toolbar | pane <i> | command <id> | post <id> | modal | press <text> |
-// shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit
+// shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
+// answer <code> [path] | info <parameter> | modes | ruler | notice <message>... |
+// text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id>
+//
+// The last four work on the window of tool command <id>, as its user does:
+// the text of an edit, the entry of a list, a button, the caption's close
+// button (which sends WM_CLOSE).
 //
 // "post" leaves the command to the message loop, so that a modal window it
 // opens goes on answering the script: "modal" names that window, "press"
@@ -138,10 +164,49 @@ void Run(const std::string& line) {
     });
     frame->SendMessage(WM_COMMAND, id, 0);
     CFileDialog::SetHook(nullptr);
+    StartScriptModeHooks();
   } else if (verb == "cmdline") {
     auto& app = *static_cast<CGrabstudioApp*>(AfxGetApp());
     std::printf("cmdline %d %s\n", app.commandLineFileDone() ? 1 : 0,
                 app.commandLineFile().c_str());
+  } else if (verb == "answer") {
+    in >> Answers().answer;
+    std::getline(in >> std::ws, Answers().path);
+  } else if (verb == "info" && doc) {
+    unsigned id = 0;
+    in >> id;
+    int value = 0;
+    const int ok = VornGetInfo(doc->board, id, &value);
+    std::printf("info %d %d\n", value, ok);
+  } else if (verb == "modes" && doc) {
+    std::printf("modes %d %d %d\n", doc->markerMode, doc->measureMode, doc->roiStatisticsMode);
+  } else if (verb == "ruler") {
+    // What the image window's rulers draw with.
+    std::printf("ruler %d %d\n", static_cast<int>(frame->MeasurePixelSize() * 1000 + 0.5), frame->MeasureUnit());
+  } else if (verb == "notice") {
+    // notice <message>...: the workers' notices, handled one after the other.
+    for (unsigned message = 0; in >> message;) frame->SendMessage(message, 0, 0);
+  } else if (verb == "text" || verb == "pick" || verb == "click" || verb == "close") {
+    unsigned id = 0;
+    int control = 0;
+    in >> id >> control;
+    CWnd* window = frame->ToolWindow(id);
+    CWnd* item = window && window->m_hWnd && verb != "close" ? window->GetDlgItem(control) : nullptr;
+    if (verb == "close" && window && window->m_hWnd) {
+      window->SendMessage(WM_CLOSE);
+    } else if (verb == "click" && item) {
+      window->SendMessage(WM_COMMAND, MAKEWPARAM(control, BN_CLICKED), reinterpret_cast<LPARAM>(item->m_hWnd));
+    } else if (verb == "pick" && item) {
+      int index = 0;
+      in >> index;
+      static_cast<CComboBox*>(item)->SetCurSel(index);
+    } else if (verb == "text" && item) {
+      std::string text;
+      if (std::getline(in >> std::ws, text)) item->SetWindowText(text.c_str());
+      CString now;
+      item->GetWindowText(now);
+      std::printf("text %s\n", std::string(now).c_str());
+    }
   } else if (verb == "quit") {
     frame->PostMessage(WM_CLOSE);
   }
@@ -165,8 +230,9 @@ void StartScriptMode(CGrabstudioApp&) {
     std::printf("msgbox %s | %s\n", OneLine(std::string(caption)).c_str(),
                 OneLine(std::string(text)).c_str());
     std::fflush(stdout);
-    return IDNO;
+    return Answers().answer;
   });
+  StartScriptModeHooks();
   auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read);
   QObject::connect(input, &QSocketNotifier::activated, [] { ReadCommands(); });
 }

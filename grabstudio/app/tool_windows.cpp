@@ -58,16 +58,20 @@ bool CMainFrame::CreateToolWindows() {
   DockPane(&m_wndProfileY);
   ShowPane(&m_wndProfileX, FALSE, FALSE, FALSE);
   ShowPane(&m_wndProfileY, FALSE, FALSE, FALSE);
-  CGrabstudioApp& app = App();
-  m_lengthSettings.pixelLength = app.settings().onePixelLength;
-  m_lengthSettings.unit = app.settings().lengthUnit;
   SheetEnv();
   PixelCaptureSettings* capture = &m_sheetEnv.app->pixelCapture;
   auto measureClosed = [this] {
     if (CGrabstudioDoc* doc = Document()) doc->measureMode = 0;
     if (CGrabstudioView* view = View()) view->ImageWindow().Invalidate(FALSE);
   };
-  return m_analysis.Create(this, this, capture, &m_lengthSettings, measureClosed) &&
+  m_analysis.roiStatistics.onClosed = [this] {
+    if (CGrabstudioDoc* doc = Document()) doc->roiStatisticsMode = 0;
+    if (CGrabstudioView* view = View()) view->ImageWindow().Invalidate(FALSE);
+  };
+  auto measureSet = [this] {
+    if (CGrabstudioView* view = View()) view->ImageWindow().Invalidate(FALSE);
+  };
+  return m_analysis.Create(this, this, capture, &App().settings().ruler, measureClosed, measureSet) &&
          m_dlgRegister.Create(474, this) && m_dlgCheckSignal.Create(502, this);
 }
 
@@ -77,11 +81,16 @@ void CMainFrame::RunBoardConfiguration() {
   doc->ReadBoardParameters();
   if (m_dlgCheckSignal.m_hWnd && m_dlgCheckSignal.checking) m_dlgCheckSignal.OnStop();
   BindDocumentPanes();
-  if (RunBoardConfigurationSheet(SheetEnv()) == 1) {
-    doc->PrepareAcquisition();
-    ApplyBufferCount();
-  }
-  if (doc->rawImage) m_sheetEnv.app->pixelCapture.channelMode = doc->rawImage->channels;
+  const BoardSettings settingsBefore = *doc->settings;
+  const ImageFormatSettings formatBefore = doc->Format();
+  const bool accepted = RunBoardConfigurationSheet(SheetEnv()) == 1;
+  if (accepted) doc->PrepareAcquisition();
+  // The closing question asks once the board's configuration changed, also
+  // through the sheet's Apply before a cancel.
+  if (!doc->configModified)
+    doc->configModified = doc->Format() != formatBefore || *doc->settings != settingsBefore;
+  if (accepted) ApplyBufferCount();
+  if (doc->rawImage) doc->app().pixelCapture.channelMode = doc->rawImage->channels;
   m_analysis.NotifyFormatChanged();  // bad-pixel statistics, pixel capture, data grid
   PostMessage(WM_UPDATE_PCIE_STATE);
   PostMessage(WM_UPDATE_RATE, 1);
@@ -91,6 +100,7 @@ void CMainFrame::RunBoardConfiguration() {
 }
 
 void CMainFrame::RegisterToolCommands() {
+  RegisterFileCommands();
   auto& c = ToolCommands();
   c[ID_BOARD_CONFIG] = {[](CMainFrame& f) { f.RunBoardConfiguration(); }, {}};
   c[ID_SYSTEM_CONFIG] = {[](CMainFrame& f) {
@@ -329,6 +339,11 @@ int CMainFrame::ColorCode() {
 }
 
 void CMainFrame::StopGrab() { SendMessage(WM_COMMAND, ID_GRAB_STOP); }
+
+bool CMainFrame::GrabUnderWay() {
+  CGrabstudioDoc* doc = Document();
+  return doc && (doc->stopIdle == 0 || doc->callbacksRegistered || doc->grabOnceIdle == 0);
+}
 
 void CMainFrame::CenterOnImagePoint(int x, int y) {
   if (CGrabstudioView* view = View()) view->ImageWindow().CenterOnImagePoint(x, y);

@@ -52,24 +52,25 @@ bool ImageDocument::SetupImageBuffers() {
   const int ch = (format.rgbdExtendedMode && format.channels == 3) ? 4 : format.channels;
   int depth = ch > 0 ? format.bufferBits / ch : 0;
   if (depth != 8) depth = 16;
-  if (!TryAllocImageBuffer(rawImage, depth, ch, format.width, format.height)) return false;
-  calibrationPassed = false;
-  if (general.bayerEnabled && general.bayerPattern != 0) {
-    if (bytes > kLargeImageBytes) {
-      general.bayerEnabled = false;
-      general.bayerPattern = 0;
-      OutputMessage("The image data is too large, disable bayer.\n");
-    } else {
-      AllocImageBuffer(colourImage, rawImage->bits, 3, rawImage->width, rawImage->height);
-      if (IsImageBufferEmpty(colourImage)) return false;
+  bool bayerTooLarge = false;
+  {
+    // The analysis workers read the images under the lock: never while they move.
+    std::lock_guard images(imageLock);
+    if (!TryAllocImageBuffer(rawImage, depth, ch, format.width, format.height)) return false;
+    calibrationPassed = false;
+    if (general.bayerEnabled && general.bayerPattern != 0) {
+      if (bytes > kLargeImageBytes) {
+        general.bayerEnabled = false;
+        general.bayerPattern = 0;
+        bayerTooLarge = true;
+      } else {
+        AllocImageBuffer(colourImage, rawImage->bits, 3, rawImage->width, rawImage->height);
+        if (IsImageBufferEmpty(colourImage)) return false;
+      }
     }
+    if (!AllocConvertedImage()) return false;
   }
-  if (rawImage->channels == 1) {
-    AllocImageBuffer(convertedImage, rawImage->bits, 1, rawImage->width / 2, rawImage->height / 2);
-  } else {
-    AllocImageBuffer(convertedImage, rawImage->bits, rawImage->channels, rawImage->width, rawImage->height);
-    if (IsImageBufferEmpty(convertedImage)) return false;
-  }
+  if (bayerTooLarge) OutputMessage("The image data is too large, disable bayer.\n");
   static constexpr int kDeepFormats[] = {10, 12, 14, 16, 30, 36, 40, 42, 48, 56, 64};
   eightBitWindow = false;
   bitRangeLsb = 0;
@@ -108,18 +109,26 @@ bool ImageDocument::LoadImageFile(const std::string& extension, const std::strin
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   const bool loaded = (lower == "zqi" || lower == "raw") ? ReadRawImageFile(*this, path, lower)
                                                          : ReadImageFile(*this, path);
-  if (rawImage->channels == 1) {
-    AllocImageBuffer(convertedImage, rawImage->bits, 1, rawImage->width / 2, rawImage->height / 2);
-  } else {
-    AllocImageBuffer(convertedImage, rawImage->bits, rawImage->channels, rawImage->width, rawImage->height);
-    if (IsImageBufferEmpty(convertedImage)) return false;
+  {
+    std::lock_guard images(imageLock);
+    if (!AllocConvertedImage()) return false;
   }
   OnImagesRebuilt();
   CircleBuffer* ring = FrameRing();
+  std::lock_guard images(imageLock);
   if (ring && !IsImageBufferEmpty(rawImage) && rawImage->byteSize <= UINT32_MAX - 1024 &&
       ring->Resize(static_cast<uint32_t>(rawImage->byteSize)))
     ring->Write(static_cast<uint32_t>(rawImage->byteSize), rawImage->data, false);
   return loaded;
+}
+
+bool ImageDocument::AllocConvertedImage() {
+  if (rawImage->channels == 1) {
+    AllocImageBuffer(convertedImage, rawImage->bits, 1, rawImage->width / 2, rawImage->height / 2);
+    return true;
+  }
+  AllocImageBuffer(convertedImage, rawImage->bits, rawImage->channels, rawImage->width, rawImage->height);
+  return !IsImageBufferEmpty(convertedImage);
 }
 
 void ImageDocument::SyncFormatFromImage() {
@@ -138,8 +147,11 @@ void ImageDocument::SyncFormatFromImage() {
 
 void ImageDocument::AdoptLoadedImage() {
   SyncFormatFromImage();
-  ReleaseImageBuffer(colourImage);
-  ReleaseImageBuffer(convertedImage);
+  {
+    std::lock_guard images(imageLock);
+    ReleaseImageBuffer(colourImage);
+    ReleaseImageBuffer(convertedImage);
+  }
   General().bayerEnabled = false;
   General().bayerPattern = 0;
   adaptive = false;

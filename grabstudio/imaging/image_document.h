@@ -44,6 +44,9 @@ class ImageDocument {
   bool ResizeFrameRing();
   void PostImageNotices();
   bool LoadImageFile(const std::string& extension, const std::string& path);
+  // The converted image for the raw image's shape; false when it cannot be had.
+  // Called with `imageLock` held.
+  bool AllocConvertedImage();
   void SyncFormatFromImage();
   bool LoadBackgroundImage();
   int GetDisplayBits() const;

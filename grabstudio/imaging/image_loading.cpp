@@ -52,7 +52,10 @@ bool LoadWithFreeImage(ImageDocument& document, const std::string& fileName, FRE
   }
   const SampleFormat format = FormatForBytesPerPixel(line / width);
   ImageBuffer* image = document.rawImage;
+  // The analysis workers read the frame image under the lock: never while it moves.
+  std::unique_lock images(document.imageLock);
   if (!TryAllocImageBuffer(image, format.bits, format.channels, static_cast<int>(width), static_cast<int>(height))) {
+    images.unlock();
     document.OutputMessage(kNoMemory);
     return false;
   }
@@ -82,7 +85,9 @@ bool LoadWithVisionLibrary(ImageDocument& document, const std::string& fileName)
     return false;
   }
   ImageBuffer* image = document.rawImage;
+  std::unique_lock images(document.imageLock);
   if (!TryAllocImageBuffer(image, depth == CV_8U ? 8 : 16, loaded.channels(), loaded.cols, loaded.rows)) {
+    images.unlock();
     document.OutputMessage(kNoMemory);
     return false;
   }

@@ -43,4 +43,11 @@ struct ImageFormatSettings {
   bool operator==(const ImageFormatSettings&) const = default;
 };
 
+// The length measurement's scale: the application's profile keeps it, the
+// measuring tool sets it and the image window's rulers read it.
+struct LengthSettings {
+  double pixelLength = 1.0;
+  int unit = 0;  // 0 "um", 1 "mm", 2 "cm"
+};
+
 }  // namespace grabstudio

@@ -54,12 +54,18 @@ bool ReadRawImageFile(ImageDocument& document, const std::string& fileName, cons
       return false;
     }
   }
-  if (!TryAllocImageBuffer(document.rawImage, geometry.bits, geometry.channels, geometry.width, geometry.height)) {
+  const uint64_t dataSize = geometry.dataSize;
+  bool allocated = false, read = false;
+  {
+    // The analysis workers read the frame image under the lock: never while it moves.
+    std::lock_guard images(document.imageLock);
+    allocated = TryAllocImageBuffer(document.rawImage, geometry.bits, geometry.channels, geometry.width, geometry.height);
+    read = allocated && ReadRawData(stream, document.rawImage->data, dataSize, static_cast<uint64_t>(dataStart));
+  }
+  if (!allocated) {
     document.OutputMessage("Create Image Fail:Insufficient Virtual Memory!");
     return false;
   }
-  const uint64_t dataSize = geometry.dataSize;
-  const bool read = ReadRawData(stream, document.rawImage->data, dataSize, static_cast<uint64_t>(dataStart));
   if (read) document.AdoptLoadedImage();
   CloseRawFile(stream);
   if (!read) {

@@ -266,7 +266,7 @@ void CPageSaveContinuousImage::OnSave() {
     saver.lsbShift = static_cast<uint16_t>(lsb);
     saver.imageType = type;
     if (s) s->imageType = type;
-    if (extension == "tif" && s) saver.tiffCompression = s->tifCompression;
+    if (extension == "tif" && s) ApplyTiffSettings(*s, saver);
     saver.bayerEnabled = doc->General().bayerEnabled;
     saver.singleFile = false;
     // The folder and the prefix join with this platform's separator.

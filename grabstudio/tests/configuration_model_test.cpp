@@ -84,11 +84,12 @@ TEST_F(ModelFixture, SourceTables) {
   EXPECT_EQ(settings.triggerIo.strobeSource, 8);
 }
 
-TEST_F(ModelFixture, BoardSyncSourceEightStaysEight) {
+// The page lists board value 9 as its source 8, and stores 8 back as 9.
+TEST_F(ModelFixture, BoardSyncSourceNineRoundTrips) {
   struct Case {
     int boardValue, shown, stored;
   };
-  for (const Case& c : {Case{9, 8, 8}, Case{8, 8, 8}, Case{3, 3, 3}}) {
+  for (const Case& c : {Case{9, 8, 9}, Case{8, 8, 9}, Case{3, 3, 3}}) {
     settings.triggerIo.boardSync1Source = c.boardValue;
     const ConfigurationModel m = RoundTrip();
     EXPECT_EQ(m.boardSync1Source, c.shown) << c.boardValue;

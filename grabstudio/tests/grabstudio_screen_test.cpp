@@ -7,6 +7,7 @@
 // sheet applies, and the analysis tools and panes follow a live grab.
 #include <QImage>
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "application.h"
 #include "configuration_files.h"
 #include "grabstudio_doc.h"
 #include "screen_session.h"
@@ -343,6 +345,115 @@ TEST_F(GrabstudioScreen, SheetAppliesAndAnalysisToolFollowsTheGrab) {
 
   session.Ask("command 32799");  // Grab (Stop)
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  session.Ask("quit");
+}
+
+// A user's session: File -> Open Configuration File fits the board, a page of
+// the configuration sheet is changed and applied, the measuring tool gets a
+// new scale, ROI Analytics is closed by its own caption button; closing asks
+// whether to save the configuration, and the file saved holds the change; after
+// a restart the rulers keep the new scale.
+TEST_F(GrabstudioScreen, UserSessionKeepsItsConfigurationAndRuler) {
+  SetFeatureLevel(-1);
+  const std::string config = WriteCameraConfiguration();
+  const std::string data = std::getenv("VORN_DATA_DIR");
+  // The system dialog's TIFF resolution, as it stores it.
+  RegistryProfile profile(kProfileRegistryKey, "Grabstudio");
+  ASSERT_TRUE(profile.WriteInt("StatusInfo", "TifDpiX", 300));
+  ASSERT_TRUE(profile.WriteInt("StatusInfo", "TifDpiY", 200));
+  Start({});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("No device has been selected.") || !Pane(6).empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_FALSE(session.Shot("start_screen.png").isNull());
+
+  session.Ask("dialog 32772 " + config);  // File -> Open Configuration File
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("The configuration file was loaded successfully."); }));
+  auto info = [&](unsigned id) { return session.Ask("info " + std::to_string(id))["info"]; };
+  EXPECT_EQ(info(0x10000001), (std::vector<int>{256, 1}));  // width
+  EXPECT_EQ(info(0x10000002), (std::vector<int>{64, 1}));   // height
+  EXPECT_EQ(info(0x10000006), (std::vector<int>{1, 1}));    // area scan
+
+  session.Ask("post 32776");  // Board Configuration
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  EXPECT_EQ(session.Ask("press Linear")["pressed"].at(0), 1);  // General page, scan type
+  EXPECT_EQ(session.Ask("press Apply")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  EXPECT_EQ(info(0x10000006), (std::vector<int>{0, 1}));
+
+  // Measure: one pixel is 2.5 mm.
+  session.Ask("command 32942");
+  session.Ask("text 32942 1295 2.5");
+  session.Ask("pick 32942 1005 1");
+  session.Ask("click 32942 1090");  // Set
+  EXPECT_EQ(session.Ask("ruler")["ruler"], (std::vector<int>{2500, 1}));
+  session.Ask("command 32942");
+
+  // ROI Analytics, closed by the window's own close button: the mode ends with it.
+  session.Ask("command 32941");
+  EXPECT_EQ(session.Ask("modes")["modes"], (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(session.Ask("shown 32941")["window"].size(), 4u);
+  session.Ask("close 32941");
+  EXPECT_EQ(session.Ask("modes")["modes"], (std::vector<int>{0, 0, 0}));
+  EXPECT_TRUE(session.Ask("shown 32941")["window"].empty());
+
+  // Save Image as TIFF carries that resolution.
+  const std::string tiff = data + "/shot.tif";
+  std::filesystem::remove(tiff);
+  session.Ask("dialog 32771 " + tiff);
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Image saved successfully"); }));
+  std::string tiffInfo;
+  ASSERT_EQ(test::Run("tiffinfo " + tiff, &tiffInfo), 0);
+  EXPECT_NE(tiffInfo.find("Resolution: 300, 200"), std::string::npos) << tiffInfo;
+
+  // Closing asks, "Yes" saves under the chosen name.
+  const std::string saved = data + "/closing.trcf";
+  std::filesystem::remove(saved);
+  session.Ask("answer 6 " + saved);
+  const std::vector<std::string> closing = session.AskLast("quit");
+  EXPECT_NE(std::find(closing.begin(), closing.end(),
+                      "msgbox Grabstudio | Do you want to save the configuration file ?"),
+            closing.end());
+  ASSERT_TRUE(std::filesystem::exists(saved));
+  auto text = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_NE(text(saved), text(config));
+  {
+    // The saved file on the board again: the linear scan, where the loaded file had the area scan.
+    WorkbenchState app;
+    CGrabstudioDoc doc(app);
+    for (const auto& [file, scanType] : {std::pair{config, 1}, std::pair{saved, 0}}) {
+      ASSERT_EQ(LoadConfigurationFile(doc, file), kConfigurationLoaded) << file;
+      int value = -1;
+      EXPECT_EQ(VornGetInfo(doc.board, 0x10000006, &value), 1);
+      EXPECT_EQ(value, scanType) << file;
+    }
+  }
+
+  // After a restart the rulers draw with the stored scale and unit.
+  session.Restart({GRABSTUDIO_PROGRAM, "--script"});
+  EXPECT_EQ(session.Ask("ruler")["ruler"], (std::vector<int>{2500, 1}));
+  const std::vector<std::string> second = session.AskLast("quit");
+  for (const std::string& line : second) EXPECT_EQ(line.find("save the configuration"), std::string::npos) << line;
+}
+
+// A time-out notice while a stop runs, twice: no second stop starts.
+TEST_F(GrabstudioScreen, OneStopAtATime) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; }));
+  session.Ask("command 32799");      // Grab (Stop): its worker runs
+  session.Ask("notice 1128 1128");   // two grab time-outs meanwhile
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing() && Line("frames", "idle") == "1 1"; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // a second worker would have written by now
+  const std::string log = Line("messages", "log");
+  size_t stops = 0;
+  for (size_t at = log.find("Grab Stop"); at != std::string::npos; at = log.find("Grab Stop", at + 1)) ++stops;
+  EXPECT_EQ(stops, 1u) << log;
+  EXPECT_TRUE(LogHas("Grab(continuouse) time out!"));
   session.Ask("quit");
 }
 

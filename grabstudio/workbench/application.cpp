@@ -28,7 +28,6 @@ struct FlagSetting {
 };
 
 constexpr IntSetting kIntSettings[] = {
-    {"ruler", "Uint", &AppSettings::lengthUnit},
     {"ImageSave", "SaveReadType", &AppSettings::saveReadType},
     {"ImageSave", "ShiftIntercept", &AppSettings::shiftIntercept},
     {"ImageSave", "ImageType", &AppSettings::imageType},
@@ -65,14 +64,16 @@ std::string IniString(const std::string& file, const char* key, const char* defa
 
 void ReadAppSettings(Profile& profile, AppSettings& s) {
   const AppSettings defaults;
-  s.onePixelLength = profile.GetInt("ruler", "OnePixelLength", 1000) / 1000.0;
+  s.ruler.pixelLength = profile.GetInt("ruler", "OnePixelLength", 1000) / 1000.0;
+  s.ruler.unit = profile.GetInt("ruler", "Uint", defaults.ruler.unit);
   for (const IntSetting& i : kIntSettings) s.*i.field = profile.GetInt(i.section, i.key, defaults.*i.field);
   for (const FlagSetting& f : kFlagSettings) s.*f.field = profile.GetInt(f.section, f.key, defaults.*f.field) != 0;
   s.savePath = profile.GetString("ImageSave", "SavePath", defaults.savePath);
 }
 
 void WriteAppSettings(Profile& profile, const AppSettings& s) {
-  profile.WriteInt("ruler", "OnePixelLength", static_cast<int>(s.onePixelLength * 1000));
+  profile.WriteInt("ruler", "OnePixelLength", static_cast<int>(s.ruler.pixelLength * 1000));
+  profile.WriteInt("ruler", "Uint", s.ruler.unit);
   for (const IntSetting& i : kIntSettings) profile.WriteInt(i.section, i.key, s.*i.field);
   for (const FlagSetting& f : kFlagSettings) profile.WriteInt(f.section, f.key, s.*f.field ? 1 : 0);
   profile.WriteString("ImageSave", "SavePath", s.savePath);
@@ -163,6 +164,7 @@ InstanceMutex::~InstanceMutex() {
 GrabstudioApplication::GrabstudioApplication(Profile& profile) : profile_(profile) {
   branding = LoadBranding(InstallationDirectory(), GetModuleDirectory());
   state.softwareName = branding.softwareName;
+  if (!branding.backgroundPath.empty()) state.backgroundPath = HostPath(branding.backgroundPath);
   ReadAppSettings(profile_, settings);
   state.pixelCapture.savePath = settings.savePath;
 }

@@ -21,8 +21,7 @@ inline constexpr int kAppIconResource = 128;
 // The settings of the application's profile (section, key and default in
 // the table of application.cpp).
 struct AppSettings {
-  double onePixelLength = 1.0;  // stored as the length x 1000, truncated
-  int lengthUnit = 0;
+  LengthSettings ruler;  // the length stored x 1000, truncated
   int saveReadType = 0;
   bool intercept = false;
   int shiftIntercept = 0;
@@ -40,6 +39,12 @@ struct AppSettings {
 };
 
 void ReadAppSettings(Profile& profile, AppSettings& settings);
+// The TIFF options of the system dialog into a saver: compression and resolution.
+inline void ApplyTiffSettings(const AppSettings& s, ImageSaver& saver) {
+  saver.tiffCompression = s.tifCompression;
+  saver.resolutionX = s.tifDpiX;
+  saver.resolutionY = s.tifDpiY;
+}
 void WriteAppSettings(Profile& profile, const AppSettings& settings);
 
 // The profile under the current user's "Software\<registry key>\<application>".

@@ -29,7 +29,7 @@ std::string LoadConfigurationFile(CGrabstudioDoc& doc, const std::string& path) 
   if (VornLoadConfigurationFromFile(doc.board, path.c_str())) {
     doc.configModified = false;
     AdoptLoadedConfiguration(doc);
-    return "The configuration file was loaded successfully.\n";
+    return kConfigurationLoaded;
   }
   return TakeLastError() == VORN_STATUS_INVALID_HANDLE
              ? "No Board has been selected.Open configuration file fail.\n"
@@ -70,7 +70,7 @@ std::string OpenCommandLineFile(CGrabstudioDoc& doc, const std::string& path) {
       if (!VornLoadConfigurationFromFile(doc.board, path.c_str()))
         return "The selected configuration file is not the latest version.Please select other file.\n";
       AdoptLoadedConfiguration(doc);
-      return "The configuration file was loaded successfully.\n";
+      return kConfigurationLoaded;
     case CommandLineFileKind::Unsupported:
       break;
   }

@@ -12,6 +12,7 @@ class CGrabstudioDoc;
 
 // Loads a ".trcf" file into the board; on success the settings are read back
 // and the image memory prepared. Answers the message-pane line.
+inline constexpr char kConfigurationLoaded[] = "The configuration file was loaded successfully.\n";
 std::string LoadConfigurationFile(CGrabstudioDoc& doc, const std::string& path);
 std::string SaveConfigurationFile(CGrabstudioDoc& doc, const std::string& path);
 

@@ -207,8 +207,8 @@ void StoreModelIntoDocument(const ConfigurationModel& m, const ModelSources& d,
   t.shaftEncoderMinInterval = m.shaftEncoderMinInterval;
   t.output1Delay = m.output1Delay, t.output2Delay = m.output2Delay;
   t.output1Polarity = m.output1Polarity == 1, t.output2Polarity = m.output2Polarity == 1;
-  // Source 8 is a source of its own: stored as chosen.
-  t.boardSync1Source = m.boardSync1Source;
+  // The page's last source, 8, is board value 9.
+  t.boardSync1Source = m.boardSync1Source == 8 ? 9 : m.boardSync1Source;
 
   t.integrationMethod = m.integrationMethod;
   t.integrationFrequencyHz = m.integrationFrequencyHz;

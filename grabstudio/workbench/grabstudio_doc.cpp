@@ -81,7 +81,7 @@ CGrabstudioDoc::CGrabstudioDoc(WorkbenchState& app) : app_(app) {
   grab.ring.SetCaptureSettings(&app_.pixelCapture);
   if (rawImage->byteSize <= UINT32_MAX && grab.ring.Resize(static_cast<uint32_t>(rawImage->byteSize)))
     grab.ring.Write(static_cast<uint32_t>(rawImage->byteSize), rawImage->data, false);
-  if (!background) OutputMessage("Load Background Image Fail!");
+  app_.backgroundMissing = !background;
 }
 
 CGrabstudioDoc::~CGrabstudioDoc() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Grabcore.h"
 #include "board_parameters.h"
@@ -25,6 +26,13 @@ struct WorkbenchState : BoardFacts {
   std::string softwareName = "Grabstudio";
   std::string versionText = " V5.3.4";
   std::atomic<bool> boardOpened{false};
+  // The start screen: the branding's picture (a path of this platform, empty
+  // without one), else the built-in picture of kBackgroundWidth x
+  // kBackgroundHeight three-byte pixels (empty when the program has none).
+  std::string backgroundPath;
+  std::vector<uint8_t> builtInBackground;
+  // Neither picture could be shown; the main frame reports it once it is up.
+  bool backgroundMissing = false;
 };
 
 // The document's board calls: the library's exports on its handle.
@@ -55,6 +63,12 @@ class CGrabstudioDoc : public ImageDocument {
   // Appends a line to the message pane: the text travels with the notice.
   void OutputMessage(const std::string& text) override;
   void ReportSetFailure(const std::string& name) { OutputMessage("Set " + name + " failed"); }
+  std::string BackgroundPicturePath() override { return app_.backgroundPath; }
+  const uint8_t* BuiltInBackground() override {
+    return app_.builtInBackground.size() == size_t{kBackgroundWidth} * kBackgroundHeight * 3
+               ? app_.builtInBackground.data()
+               : nullptr;
+  }
   void ApplyBoardParameters() override;
   void ReadBoardParameters() override;
   bool SendImageHeight(int lines) override { return VornSetInfo(board, VRN_IMAGE_HEIGHT, lines) == 1; }

@@ -98,8 +98,29 @@ class Session {
     display_ = StartXServer(xvfb_);
     ASSERT_FALSE(display_.empty());
     env.insert(env.end(), {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "QT_FONT_DPI=96"});
+    env_ = env;
     Spawn(program_, std::move(argv), std::move(env));
   }
+
+  // Sends the command that ends the program and collects every line it writes
+  // until it has ended (its closing prompts, say).
+  std::vector<std::string> AskLast(const std::string& cmd) {
+    fprintf(program_.in, "%s\n", cmd.c_str());
+    fflush(program_.in);
+    std::vector<std::string> lines;
+    char buf[512];
+    while (fgets(buf, sizeof buf, program_.out)) lines.push_back(std::string(buf).substr(0, std::string(buf).find('\n')));
+    fclose(program_.in);
+    fclose(program_.out);
+    program_.in = program_.out = nullptr;
+    waitpid(program_.pid, nullptr, 0);
+    program_.pid = -1;
+    return lines;
+  }
+
+  // Starts the program again, on the same screen with the same environment,
+  // once AskLast has seen the last one end.
+  void Restart(std::vector<std::string> argv) { Spawn(program_, std::move(argv), env_); }
 
   // Sends a command and collects the numbers of the named lines it answers
   // with, up to "ok"; lines[name] keeps the text after the name.
@@ -148,6 +169,7 @@ class Session {
 
  private:
   std::string dir_, display_;
+  std::vector<std::string> env_;
   Child xvfb_, program_;  // the program ends before its server
 };
 

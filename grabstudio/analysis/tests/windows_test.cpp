@@ -93,11 +93,26 @@ class DocumentHost : public AnalysisHost {
   ImageBuffer* RawFrame() override { return doc_.rawImage; }
   int BufferBits() override { return doc_.Format().bufferBits; }
   void OutputMessage(const std::string& text) override { messages.push_back(text); }
+  // As the main frame's "Grab (Stop)": the stop runs on a worker and the
+  // processing thread goes on writing frames until it has ended.
   void StopGrab() override {
     ++stops;
-    if (onStop) onStop();
+    if (!onStop) return;
+    JoinStop();
+    stopping = true;
+    stopper = std::thread([this] {
+      onStop();
+      stopping = false;
+    });
   }
+  bool GrabUnderWay() override { return stopping || doc_.callbacksRegistered; }
+  void JoinStop() {
+    if (stopper.joinable()) stopper.join();
+  }
+  ~DocumentHost() override { JoinStop(); }
   std::function<void()> onStop;
+  std::atomic<bool> stopping{false};
+  std::thread stopper;
   void CenterOnImagePoint(int x, int y) override { centred = {x, y}; }
   analysis::StatisticsFrameQueue* FrameQueue() override { return &queue; }
   analysis::PixelRect RoiRect() override { return roi; }
@@ -152,6 +167,7 @@ class AnalysisWindows : public ::testing::Test {
   // `channels` 8-bit samples.
   void Open(int channels) {
     if (doc) {
+      if (host) host->JoinStop();
       StopFeeding();
       doc->StopGrabThreadProc();
       doc.reset();
@@ -202,6 +218,7 @@ class AnalysisWindows : public ::testing::Test {
     if (feeder.joinable()) feeder.join();
   }
   void TearDown() override {
+    if (host) host->JoinStop();
     StopFeeding();
     if (doc) doc->StopGrabThreadProc();
   }
@@ -582,6 +599,23 @@ TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
   for (int y = 0; y <= fy; ++y)
     for (int x = 0; x < (y == fy ? fx : v.width); ++x) ASSERT_LE(v.sample(x, y, 0), 250u) << x << "," << y;
   EXPECT_TRUE(dlg.GetDlgItem(1334)->IsWindowEnabled());
+
+  // With the grab stopped, the spectrum follows a picked column, a typed one
+  // and the frame's refresh notice.
+  auto spectrumColumn = [&] {
+    CString text;
+    dlg.m_fft.m_staticColumn.GetWindowText(text);
+    return text;
+  };
+  dlg.NotifyPoint(70, 10);
+  ASSERT_TRUE(WaitFor([&] { return spectrumColumn() == "Colomn : 70"; })) << spectrumColumn();
+  CWnd* columnEdit = dlg.GetDlgItem(1215);
+  columnEdit->SetWindowText("90");
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1215, EN_KILLFOCUS), reinterpret_cast<LPARAM>(columnEdit->m_hWnd));
+  EXPECT_EQ(spectrumColumn(), "Colomn : 90");
+  dlg.m_fft.m_pSeries->ClearSerie();
+  dlg.SendMessage(WM_ANALYSIS_REFRESH);
+  EXPECT_EQ(dlg.m_fft.m_pSeries->GetPointsCount(), 32);
   dlg.SendMessage(WM_CLOSE);
 }
 

@@ -25,7 +25,6 @@ BEGIN_MESSAGE_MAP(CHistogramAnalyticsAdvancedDlg, CHistogramAnalyticsDlg)
   ON_BN_CLICKED(1334, OnStart)
   ON_BN_CLICKED(1335, OnStop)
   ON_BN_CLICKED(1336, OnShowFft)
-  ON_EN_KILLFOCUS(1215, OnKillFocusColumnAdvanced)
   ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
@@ -119,11 +118,6 @@ void CHistogramAnalyticsAdvancedDlg::OnStop() {
 
 void CHistogramAnalyticsAdvancedDlg::OnShowFft() {
   m_fft.ShowWindow(SW_SHOW);
-  FeedFft();
-}
-
-void CHistogramAnalyticsAdvancedDlg::OnKillFocusColumnAdvanced() {
-  ApplyColumn();
   FeedFft();
 }
 

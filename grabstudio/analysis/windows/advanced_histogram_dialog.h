@@ -24,7 +24,6 @@ class CHistogramAnalyticsAdvancedDlg : public CHistogramAnalyticsDlg {
   afx_msg void OnStart();
   afx_msg void OnStop();
   afx_msg void OnShowFft();
-  afx_msg void OnKillFocusColumnAdvanced();
   afx_msg void OnClose();
   void FeedFft();
 
@@ -36,6 +35,7 @@ class CHistogramAnalyticsAdvancedDlg : public CHistogramAnalyticsDlg {
 
  protected:
   void TakeFrame() override;
+  void ColumnChanged() override { FeedFft(); }
   void ComputeFrameStats(const analysis::FrameView& view) override;
 
  private:

@@ -1,6 +1,8 @@
 #include "analysis_host.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace grabstudio {
 
@@ -15,9 +17,11 @@ std::mutex g_csAnalysisImage;
 void SetAnalysisUserActive(AnalysisUser user, bool active) { analysisUsers[static_cast<int>(user)] = active; }
 
 void ReleaseAnalysisImageIfUnused() {
+  // The flags are read under the image's lock, so a dialog that goes into use
+  // meanwhile copies its frame after the release, never into freed pixels.
+  std::lock_guard<std::mutex> hold(g_csAnalysisImage);
   for (const auto& used : analysisUsers)
     if (used) return;
-  std::lock_guard<std::mutex> hold(g_csAnalysisImage);
   ReleaseImageBuffer(g_pAnalysisImage);
 }
 
@@ -30,6 +34,12 @@ bool CreateToolWindow(mfc::CDialog& dialog, mfc::CWnd* parent) {
 
 void RestoreFrame(AnalysisHost& host, const ImageBuffer* kept, std::mutex& keptLock) {
   host.StopGrab();
+  // Until the stop has ended the processing thread may overwrite the frame
+  // copied in below; a stop that hangs is given up after five seconds.
+  for (int i = 0; i < 500 && host.GrabUnderWay(); ++i) {
+    mfc::PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::lock_guard<std::mutex> frame(host.FrameLock());
   std::lock_guard<std::mutex> hold(keptLock);
   ImageBuffer* raw = host.RawFrame();

@@ -39,8 +39,10 @@ class AnalysisHost {
   virtual int BufferBits() = 0;
   virtual int ColorCode() { return 0; }
   virtual void OutputMessage(const std::string& text) = 0;
-  // "Grab (Stop)" of the main frame.
+  // "Grab (Stop)" of the main frame; the stop itself runs on a worker.
   virtual void StopGrab() {}
+  // A grab, or the stop of one, is under way: the frame may still be written.
+  virtual bool GrabUnderWay() { return false; }
   virtual void CenterOnImagePoint(int x, int y) {}
   // The main window's ROI (right and bottom one past) and its setter.
   virtual analysis::PixelRect RoiRect() { return {}; }

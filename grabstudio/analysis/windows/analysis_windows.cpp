@@ -5,14 +5,14 @@ namespace grabstudio {
 using namespace mfc;
 
 bool AnalysisToolWindows::Create(CWnd* frame, AnalysisHost* host, PixelCaptureSettings* capture, LengthSettings* lengths,
-                             std::function<void()> onMeasureClosed) {
+                             std::function<void()> onMeasureClosed, std::function<void()> onMeasureSet) {
   histogram.Attach(host);
   advancedHistogram.Attach(host);
   roiStatistics.Attach(host);
   badPixels.Attach(host);
   roiBadPixels.Attach(host);
   pixelCapture.Attach(capture, host);
-  measureLength.Attach(lengths, std::move(onMeasureClosed));
+  measureLength.Attach(lengths, std::move(onMeasureClosed), std::move(onMeasureSet));
   pixelViewer.Attach(host);
   return histogram.CreateHidden(frame) && advancedHistogram.CreateHidden(frame) &&
          roiStatistics.CreateHidden(frame) && badPixels.CreateHidden(frame) && roiBadPixels.CreateHidden(frame) &&

@@ -24,7 +24,7 @@ struct AnalysisToolWindows {
 
   // While the frame creates its window; false when one cannot be created.
   bool Create(mfc::CWnd* frame, AnalysisHost* host, PixelCaptureSettings* capture, LengthSettings* lengths,
-              std::function<void()> onMeasureClosed);
+              std::function<void()> onMeasureClosed, std::function<void()> onMeasureSet = {});
   // Each processed frame: the new-frame notices of the visible windows.
   void NotifyNewFrame();
   // A pixel picked in the main image window (image coordinates, clamped).

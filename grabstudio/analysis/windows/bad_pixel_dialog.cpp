@@ -307,12 +307,9 @@ void CStatisticalBadPixelDlg::MultiFrameProc(analysis::BadPixelRun run) {
 }
 
 void CStatisticalBadPixelDlg::Finish(const analysis::BadPixelRun& run) {
-  analysis::BadPixelRows rows[3];
-  m_bOverflow = run.Transfer(rows);
-  for (int t = 0; t < 3; ++t) {
-    rows[t].channels = m_nFrameChannels;
-    m_tables[t].m_rows = std::move(rows[t]);
-  }
+  // The tables belong to the window's thread: it takes the rows once the worker has ended.
+  m_bOverflow = run.Transfer(m_finishedRows);
+  for (analysis::BadPixelRows& rows : m_finishedRows) rows.channels = m_nFrameChannels;
   PostMessage(WM_REMAINING_FRAMES, 0);
   PostMessage(WM_SCAN_DONE);
   m_bRunning = false;
@@ -327,6 +324,7 @@ LRESULT CStatisticalBadPixelDlg::OnRemaining(WPARAM wParam, LPARAM) {
 
 LRESULT CStatisticalBadPixelDlg::OnScanDone(WPARAM, LPARAM) {
   if (m_hThread.joinable()) m_hThread.join();
+  for (int t = 0; t < 3; ++t) m_tables[t].m_rows = std::move(m_finishedRows[t]);
   EnableControls(true);
   for (auto& t : m_tables) t.ShowRows();
   if (m_bOverflow)

@@ -103,6 +103,8 @@ class CStatisticalBadPixelDlg : public CBaseDialogEx {
 
   AnalysisHost* m_pDoc = nullptr;
   int m_nFrameChannels = 0;
+  // A finished run's rows, handed from the worker to the window's thread.
+  analysis::BadPixelRows m_finishedRows[3];
   ImageBuffer m_snapshot;
   std::mutex m_csSnapshot;
   std::atomic<bool> m_bRunning{false};

@@ -277,6 +277,7 @@ LRESULT CHistogramAnalyticsDlg::OnSetPoint(WPARAM wParam, LPARAM lParam) {
     m_nColumn = x;
     m_editColumn.SetWindowText(DecimalText(x));
     m_hEvents.Set(PassEvents::kColumn);
+    ColumnChanged();
   }
   if (y >= range.top && y < range.bottom) {
     m_nLine = y;
@@ -295,6 +296,7 @@ LRESULT CHistogramAnalyticsDlg::OnNewFrame(WPARAM, LPARAM) {
 LRESULT CHistogramAnalyticsDlg::OnRefreshProfiles(WPARAM, LPARAM) {
   m_hEvents.Set(PassEvents::kLine);
   m_hEvents.Set(PassEvents::kColumn);
+  ColumnChanged();
   return 1;
 }
 
@@ -491,6 +493,7 @@ void CHistogramAnalyticsDlg::ApplyColumn() {
   const analysis::PixelRect r = PointRange();
   if (r.empty()) return;
   ApplyPoint(1215, m_nColumn, r.left, r.right, PassEvents::kColumn);
+  ColumnChanged();
 }
 
 void CHistogramAnalyticsDlg::ValidatePoint() {

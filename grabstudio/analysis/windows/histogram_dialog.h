@@ -107,6 +107,8 @@ class CHistogramAnalyticsDlg : public CBaseDialogEx {
   virtual analysis::PixelRect Span(const analysis::FrameView& view) const { return analysis::WholeFrame(view); }
   virtual analysis::PixelRect PointRange() const { return {0, 0, m_nWidth, m_nHeight}; }
   virtual const char* OutOfRangeText() const { return "Set value is out of range"; }
+  // After the column was picked, typed or refreshed (the advanced dialog feeds its FFT).
+  virtual void ColumnChanged() {}
   void RunPass(int pass);
   void StartWorker();
   void StopWorker();

@@ -15,6 +15,7 @@ BEGIN_MESSAGE_MAP(CROIAnalyticsDlg, CHistogramAnalyticsDlg)
   ON_BN_CLICKED(1092, OnZoomIn)
   ON_BN_CLICKED(1093, OnZoomOut)
   ON_WM_CTLCOLOR()
+  ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CROIAnalyticsDlg::CROIAnalyticsDlg(CWnd* parent)
@@ -48,6 +49,11 @@ void CROIAnalyticsDlg::Open() {
   PostMessage(WM_ANALYSIS_FORMAT);
   PostMessage(WM_ANALYSIS_NEW_FRAME, 1, 1);
   PostMessage(WM_ANALYSIS_REFRESH);
+}
+
+void CROIAnalyticsDlg::OnClose() {
+  CHistogramAnalyticsDlg::OnClose();
+  if (onClosed) onClosed();
 }
 
 void CROIAnalyticsDlg::NotifyRoiFrame() {

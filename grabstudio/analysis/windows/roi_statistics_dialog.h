@@ -21,6 +21,9 @@ class CROIAnalyticsDlg : public CHistogramAnalyticsDlg {
   void Open();
   // The frame's per-frame notice: WM_USER + 2 (1, 1).
   void NotifyRoiFrame();
+  // The frame's side of every close, the window's own button included: the
+  // ROI mode ends with the window.
+  std::function<void()> onClosed;
 
   mfc::BOOL OnInitDialog() override;
   void DoDataExchange(mfc::CDataExchange* dx) override;
@@ -31,6 +34,7 @@ class CROIAnalyticsDlg : public CHistogramAnalyticsDlg {
   afx_msg void OnStatMode(mfc::UINT id);
   afx_msg void OnSetRoi();
   afx_msg void OnWholeArea();
+  afx_msg void OnClose();
   afx_msg mfc::HBRUSH OnCtlColor(mfc::CDC* dc, mfc::CWnd* wnd, mfc::UINT kind);
 
   int m_nStatMode = 0;  // 0 all columns, 1 "X Odd", 2 "X Even"

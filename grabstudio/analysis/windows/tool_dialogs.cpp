@@ -106,6 +106,7 @@ void CMeasureLengthDlg::OnSet() {
   }
   m_pSettings->pixelLength = m_dPixelLength;
   m_pSettings->unit = m_nUnit;
+  if (m_onSet) m_onSet();
 }
 
 void CMeasureLengthDlg::UpdateLength(int x1, int y1, int x2, int y2) {

@@ -10,6 +10,7 @@
 
 #include "analysis_host.h"
 #include "fft.h"
+#include "image_settings.h"
 #include "measure.h"
 
 namespace grabstudio {
@@ -45,20 +46,17 @@ class CFftDlg : public CBaseDialogEx {
 // Enter and Escape never close the tool windows.
 bool SwallowDialogKeys(const mfc::MSG* msg);
 
-// The stored settings of the length measurement (the application object's).
-struct LengthSettings {
-  double pixelLength = 1.0;
-  int unit = 0;  // 0 "um", 1 "mm", 2 "cm"
-};
 
 class CMeasureLengthDlg : public CBaseDialogEx {
  public:
   explicit CMeasureLengthDlg(mfc::CWnd* parent = nullptr);
   mfc::BOOL CreateHidden(mfc::CWnd* parent);
-  // The frame's side: the settings it keeps and the end of the measuring mode.
-  void Attach(LengthSettings* settings, std::function<void()> onClosed) {
+  // The frame's side: the settings it keeps, the end of the measuring mode
+  // and what follows a new scale ("Set").
+  void Attach(LengthSettings* settings, std::function<void()> onClosed, std::function<void()> onSet = {}) {
     m_pSettings = settings;
     m_onClosed = std::move(onClosed);
+    m_onSet = std::move(onSet);
   }
   void LoadSettings();
   // The main image window's repaint: both end points in image pixels.
@@ -76,7 +74,7 @@ class CMeasureLengthDlg : public CBaseDialogEx {
 
  private:
   LengthSettings* m_pSettings = nullptr;
-  std::function<void()> m_onClosed;
+  std::function<void()> m_onClosed, m_onSet;
   DECLARE_MESSAGE_MAP()
 };
 

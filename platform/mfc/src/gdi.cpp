@@ -215,7 +215,8 @@ HBRUSH GetSysColorBrush(int index) {
 
 void RegisterBitmap(UINT id, const QImage& image) {
   std::lock_guard g(ResLock());
-  Bitmaps()[id] = image.convertToFormat(QImage::Format_RGB32);
+  // Pictures with transparency (toolbar strips drawn from icons) keep it.
+  Bitmaps()[id] = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 void RegisterIcon(UINT id, const QImage& image) {
   std::lock_guard g(ResLock());
