@@ -10,7 +10,7 @@
 #include <new>
 
 bool sourceIsRgbOrder = false;
-bool rgbConversion = false;
+std::atomic<bool> rgbConversion{false};
 
 namespace {
 
@@ -245,18 +245,15 @@ bool FrameBuffer::store(const void* source, uint32_t size, bool compressed, bool
   return true;
 }
 
-bool FrameBuffer::convert(uint8_t* destination, uint64_t size, uint32_t offset, uint64_t* written) {
+bool FrameBuffer::convert(uint8_t* destination, uint64_t size, uint32_t offset, uint64_t* written,
+                          bool snapshot) {
   if (dataKind_ == kDataCentralLine) std::memset(destination, 0, size);
   std::shared_lock lock(lock_);
   if (block_.empty() || offset >= allocatedSize_) return false;
+  if (snapshot) snapshot_.assign(block_.begin(), block_.end());
   const uint64_t n = convertLocked(destination, size, block_.data() + offset, false);
   if (written) *written = n;
   return true;
-}
-
-void FrameBuffer::takeSnapshot() {
-  std::shared_lock lock(lock_);
-  snapshot_.assign(block_.begin(), block_.end());
 }
 
 bool FrameBuffer::restoreSnapshot() {

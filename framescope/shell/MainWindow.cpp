@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMovie>
 #include <QStatusBar>
+#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QTimer>
 #include <QToolBar>
@@ -35,6 +36,7 @@
 #include "MolbHistogram.h"
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
+#include "PipelineState.h"
 #include "QBaseFileDialog.h"
 #include "QBaseMessageBox.h"
 #include "QCameraPropertyFeature.h"
@@ -269,7 +271,7 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   adoptAcquisition();
   slot_update_camera_status();
   loadOrSaveSettings(true);
-  applyImageSettings();
+  applySettings();
   retranslateToolWindows();
   action("actionChinese")->setChecked(LanguageType == 0);
   action("actionEnglish")->setChecked(LanguageType != 0);
@@ -479,6 +481,7 @@ void MainWindow::applyDebugSwitch() {
   for (const ActionSpec& a : kActions)
     if (a.shown == kDebugOnly) action(a.objectName)->setVisible(false);
   menu("menuDebug")->menuAction()->setVisible(false);
+  roiHistogram_->setRatioVisible(false);
 }
 
 QAction* MainWindow::action(const char* objectName) const { return actions_.value(QLatin1String(objectName)); }
@@ -512,6 +515,8 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   if (QWidget* thumbnail = port->thumbnailView()) docks_[2]->setWidget(thumbnail);
   if (videoRecorder_) port->setVideoRecorder(videoRecorder_);
   if (lutDlg_) adoptAcquisition();
+  // A port that replaces the start-up one takes the settings loaded by then.
+  if (measure_) applySettings();
 }
 
 void MainWindow::onThumbnailRequested(int n) {
@@ -838,11 +843,14 @@ void MainWindow::slotTimerTimeOut() {
   if (!firstTick_) {
     firstTick_ = true;
     if (!openStartFile()) {
-      const QString path = QDir::tempPath() + QStringLiteral("/Framescope.png");
-      if (!QPixmap(QStringLiteral(":/Image/BackgroundSpecial")).save(path))
+      // A file of this process's own (made private and unique by the system), gone once loaded.
+      QTemporaryFile file(QDir::tempPath() + QStringLiteral("/Framescope-XXXXXX.png"));
+      if (!file.open() || !QPixmap(QStringLiteral(":/Image/BackgroundSpecial")).save(&file, "PNG"))
         slot_command_status(trWindow("The loading image failed, please reload the program in case of unknown error"), 2);
-      else
-        acquisition_->loadImageFile(gb2312(path));
+      else {
+        file.close();
+        acquisition_->loadImageFile(gb2312(file.fileName()));
+      }
     }
     mainTimer_->stop();
     return;
@@ -949,7 +957,7 @@ void MainWindow::loadOrSaveSettings(bool load) {
   hooks.afterWorkingDistance = [](void* context) {
     static_cast<MainWindow*>(context)->cameraPanel_->setSoftwareLevel(softwareLevel);
   };
-  loadOrSaveViewerSettings(load, false, hooks);
+  loadOrSaveViewerSettings(load, ZunLuminanceMeterWgt::hasMeterFiles(), hooks);
   if (!load) return;
   g_pollingEnabled = PollingTime;
   action(LanguageType != 0 ? "actionEnglish" : "actionChinese")->trigger();
@@ -1116,10 +1124,8 @@ void MainWindow::createAnalysisWindows() {
   hooks.gotoPixel = [this](int x, int y) { acquisition_->gotoPixel(x, y); };
   advHistogram_ = new MolbAdvancedHistogram(this, std::move(hooks));
   measure_ = new MolbMeasureLength(this);
-  measure_->setScale(pixelLen, lengthUnit);
   bindMeterSettings();
   luminanceMeter_ = new ZunLuminanceMeterWgt(this);
-  roiHistogram_->setPixelScale(pixelLen, lengthUnit);
   connect(histogram_, &StatisticsWindow::signal_close_widget, this,
           [this] { action("actionImage_Analytics")->setChecked(false); });
   connect(advHistogram_, &StatisticsWindow::signal_close_widget, this,
@@ -1183,11 +1189,18 @@ void MainWindow::slot_close_widget_serialControl() {
 }
 
 void MainWindow::suspendHeartbeat() {
-  if (g_deviceHandle && ZunDevGetPrm(g_deviceHandle, 4, &savedHeartbeat_) == 0) ZunDevSetPrm(g_deviceHandle, 4, -1);
+  int64_t value = 0;
+  savedHeartbeat_.reset();
+  if (g_deviceHandle && ZunDevGetPrm(g_deviceHandle, 4, &value) == 0) {
+    savedHeartbeat_ = value;
+    ZunDevSetPrm(g_deviceHandle, 4, -1);
+  }
 }
 
+// Only a time-out that was read (and so switched off) is written back.
 void MainWindow::restoreHeartbeat() {
-  if (g_deviceHandle) ZunDevSetPrm(g_deviceHandle, 4, savedHeartbeat_);
+  if (g_deviceHandle && savedHeartbeat_) ZunDevSetPrm(g_deviceHandle, 4, *savedHeartbeat_);
+  savedHeartbeat_.reset();
 }
 
 void MainWindow::slot_action_firmware() {
@@ -1395,25 +1408,20 @@ void MainWindow::slot_action_options() {
   if (dialog.exec() != QDialog::Accepted) return;
   // The polling thread follows the switch from its next pass.
   g_pollingEnabled = PollingTime;
-  measure_->setScale(pixelLen, lengthUnit);
-  roiHistogram_->setPixelScale(pixelLen, lengthUnit);
-  acquisition_->setRulerScale(pixelLen, lengthUnit);
   cameraPanel_->setSoftwareLevel(softwareLevel);
-  applyImageSettings();
+  applySettings();
   acquisition_->refreshFrame();
 }
-void MainWindow::applyImageSettings() {
+void MainWindow::applySettings() {
   bayerInterMethod = BayerInterMethod;
   resizeInterMethod = ResizeInterMethod;
   denoiseThreshold = DenoiseThreshold;
-  // The saver takes its settings only while it is idle (no acquisition).
-  if (ZunImageSaverThread* saver = acquisition_ && !g_grabbing ? acquisition_->imageSaver() : nullptr) {
-    saver->settings.tifCompression = TifCompression;
-    saver->settings.tifDpiX = TifDpiX;
-    saver->settings.tifDpiY = TifDpiY;
-    saver->settings.jpegQuality = JpegQuality;
-    saver->settings.denoiseThreshold = DenoiseThreshold;
-  }
+  acquisition_->applySettings(storedAcquisitionSettings());
+  // A save that runs keeps its settings: the saver takes these at its next start.
+  if (ZunImageSaverThread* saver = acquisition_->imageSaver()) saver->setSettings(storedSaverSettings(saver->settings));
+  measure_->setScale(pixelLen, lengthUnit);
+  roiHistogram_->setPixelScale(pixelLen, lengthUnit);
+  acquisition_->setRulerScale(pixelLen, lengthUnit);
 }
 
 void MainWindow::slot_action_preference() {
@@ -1425,7 +1433,7 @@ void MainWindow::slot_action_preference() {
   ZunPreferenceDlg dialog;
   if (dialog.exec() != QDialog::Accepted) return;
   // A changed denoise threshold shows on the current image at once.
-  applyImageSettings();
+  applySettings();
   acquisition_->refreshFrame();
   passCoaXPressSettings();
 }

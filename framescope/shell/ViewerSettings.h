@@ -12,6 +12,8 @@
 #include "ViewerGlobals.h"
 
 class QTranslator;
+struct AcquisitionSettings;
+struct SaverSettings;
 
 extern int ImageType;
 extern int softwareLevel;
@@ -93,6 +95,11 @@ struct SettingsHooks {
   void* context = nullptr;
 };
 void loadOrSaveViewerSettings(bool load, bool meterFiles, const SettingsHooks& hooks = {});
+
+// The stored values that the acquisition thread and the image saver keep
+// copies of (the saver's from `base`, whose other fields stay).
+AcquisitionSettings storedAcquisitionSettings();
+SaverSettings storedSaverSettings(const SaverSettings& base);
 
 // Registers the viewer's pictures, catalogues and style sheet (linked from a static library).
 void initViewerResources();
