@@ -93,7 +93,8 @@ class FrameBuffer {
   void dropSnapshot();
 
  private:
-  uint64_t convertLocked(uint8_t* destination, uint64_t size, const uint8_t* source,
+  // Reads only what lies in the block from `offset` on.
+  uint64_t convertLocked(uint8_t* destination, uint64_t size, uint32_t offset,
                          bool thumbnail) const;
 
   std::vector<uint8_t> block_;

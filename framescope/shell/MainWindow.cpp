@@ -20,6 +20,7 @@
 #include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWriteLocker>
 #include <algorithm>
 #include <cstring>
 
@@ -1126,8 +1127,18 @@ void MainWindow::createAnalysisWindows() {
   measure_ = new MolbMeasureLength(this);
   bindMeterSettings();
   luminanceMeter_ = new ZunLuminanceMeterWgt(this);
-  connect(histogram_, &StatisticsWindow::signal_close_widget, this,
-          [this] { action("actionImage_Analytics")->setChecked(false); });
+  // The statistics copy is kept while one of its two windows is open.
+  const auto releaseStatistics = [](StatisticsWindow* other) {
+    if (other->isVisible()) return;
+    QWriteLocker hold(&statisticsFrameLock);
+    statisticsFrame.release();
+  };
+  connect(histogram_, &StatisticsWindow::signal_close_widget, this, [this, releaseStatistics] {
+    action("actionImage_Analytics")->setChecked(false);
+    releaseStatistics(roiHistogram_);
+  });
+  connect(roiHistogram_, &StatisticsWindow::signal_close_widget, this,
+          [this, releaseStatistics] { releaseStatistics(histogram_); });
   connect(advHistogram_, &StatisticsWindow::signal_close_widget, this,
           [this] { action("actionAdvanced_Analytics")->setChecked(false); });
   const auto closeTool = [this](const char* name) {
