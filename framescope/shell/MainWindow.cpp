@@ -1402,7 +1402,8 @@ void MainWindow::slot_action_open_ccf() {
   if (path.isEmpty()) return;
   loadingLabel_->show();
   loadingLabel_->raise();
-  if (!ccfOperation_->startLoad(path)) loadingLabel_->hide();
+  // A refused start while another file operation runs leaves that one's busy label.
+  if (!ccfOperation_->startLoad(path) && !ccfOperation_->isRunning()) loadingLabel_->hide();
 }
 
 void MainWindow::slot_action_save_ccf() {
@@ -1410,7 +1411,7 @@ void MainWindow::slot_action_save_ccf() {
   if (path.isEmpty()) return;
   loadingLabel_->show();
   loadingLabel_->raise();
-  if (!ccfOperation_->startSave(path)) loadingLabel_->hide();
+  if (!ccfOperation_->startSave(path) && !ccfOperation_->isRunning()) loadingLabel_->hide();
 }
 
 void MainWindow::slotCcfThreadExit() { loadingLabel_->hide(); }

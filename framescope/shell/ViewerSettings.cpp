@@ -64,7 +64,6 @@ double NominalExposure = 42000.0;
 
 bool hideDebugFeatures = true;
 int currentExposureTime = 42000;
-std::atomic<bool> g_featureEventsEnabled{true};
 bool g_viewerBusy = false;
 bool g_closingRequested = false;
 bool g_startedFromView = false;

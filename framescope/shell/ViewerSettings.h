@@ -75,7 +75,6 @@ extern double NominalExposure;
 // Values of the same records that are not stored.
 extern bool hideDebugFeatures;
 extern int currentExposureTime;
-extern std::atomic<bool> g_featureEventsEnabled;
 extern bool g_viewerBusy;
 extern bool g_closingRequested;
 extern bool g_startedFromView;
