@@ -37,6 +37,7 @@
 #include "MolbHistogram.h"
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
+#include "MolbTableWidget.h"
 #include "PipelineState.h"
 #include "QBaseFileDialog.h"
 #include "QBaseMessageBox.h"
@@ -460,7 +461,7 @@ void MainWindow::buildToolBar() {
   connect(menu("menuLanguage"), &QMenu::aboutToShow, this, [this] {
     // The analysis windows keep their texts while shown: no switch then.
     const bool free = !histogram_->isVisible() && !roiHistogram_->isVisible() && !measure_->isVisible() &&
-                      !advHistogram_->isVisible();
+                      !dataGrid_->isVisible() && !advHistogram_->isVisible();
     action("actionChinese")->setEnabled(free);
     action("actionEnglish")->setEnabled(free);
   });

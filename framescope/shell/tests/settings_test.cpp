@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
@@ -234,6 +235,23 @@ TEST_F(Settings, TheMetersExposureLivesInItsIniFile) {
   EXPECT_DOUBLE_EQ(written.value(QStringLiteral("NominalExposure")).toDouble(), 777.25);
   EXPECT_DOUBLE_EQ(NominalExposure, 777.25);
   QDir::setCurrent(before);
+}
+
+// While one of the windows that keep their texts is open, the Language menu
+// offers no switch.
+TEST_F(Settings, TheLanguageStaysWhileATextWindowIsOpen) {
+  for (const char* command : {"actionImage_Analytics", "actionData_Grid", "actionROi_Analytics", "actionMeasure"}) {
+    SCOPED_TRACE(command);
+    window->action(command)->trigger();
+    QTest::qWait(100);
+    emit window->menu("menuLanguage")->aboutToShow();
+    EXPECT_FALSE(window->action("actionChinese")->isEnabled());
+    EXPECT_FALSE(window->action("actionEnglish")->isEnabled());
+    window->action(command)->trigger();
+    QTest::qWait(100);
+    emit window->menu("menuLanguage")->aboutToShow();
+    EXPECT_TRUE(window->action("actionEnglish")->isEnabled());
+  }
 }
 
 int main(int argc, char** argv) { return runViewerTests(argc, argv); }
