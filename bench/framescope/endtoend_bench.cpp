@@ -57,11 +57,13 @@ void BM_FakeCameraToDisplay(benchmark::State& state) {
     state.SkipWithError("the fake camera was not found");
     return;
   }
-  acquisitionSettings.autoBufferCount = false;
-  acquisitionSettings.bufferCount = 16;
+  AcquisitionSettings settings;
+  settings.autoBufferCount = false;
+  settings.bufferCount = 16;
   double received = 0, shown = 0, seconds = 0;
   for (auto _ : state) {
     QUIThread thread;
+    thread.setAcquisitionSettings(settings);
     MainWndCanvas canvas;
     canvas.start();
     QObject::connect(

@@ -16,6 +16,7 @@ std::atomic<bool> g_imageSwitchPending{false};
 std::atomic<bool> g_sizeEventsEnabled{true};
 std::atomic<bool> g_grabbing{false};
 std::atomic<bool> g_appClosing{false};
+std::atomic<bool> g_featureEventsEnabled{true};
 std::atomic<bool> g_pollingEnabled{false};
 bool bCrcHappenStopStream = true;
 bool bSupportCoaXPress12 = true;

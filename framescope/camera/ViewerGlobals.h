@@ -23,6 +23,8 @@ extern std::atomic<bool> g_sizeEventsEnabled;
 extern std::atomic<bool> g_grabbing;
 extern std::atomic<bool> g_appClosing;
 extern std::atomic<bool> g_pollingEnabled;
+// Cleared while a table transfer lasts: the camera panel ignores feature events then.
+extern std::atomic<bool> g_featureEventsEnabled;
 
 // The settings values the device thread reads when it opens a device and
 // its board-event handlers read when a board reports: they live here, with

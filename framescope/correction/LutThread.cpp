@@ -9,7 +9,6 @@
 #include "ZunFeatureStruct.h"
 #include "ZunFrameGrabber.h"  // LanguageType
 
-std::atomic<bool> LutThread::featureEventsEnabled{true};
 
 namespace {
 
@@ -141,7 +140,7 @@ void LutThread::entryLoop(int count, Retry retry, const std::function<Step(int)>
 }
 
 void LutThread::run() {
-  featureEventsEnabled = false;
+  g_featureEventsEnabled = false;
   continueAnswer = false;
   failure_.clear();
   stoppedEarly_ = false;
@@ -192,7 +191,7 @@ void LutThread::run() {
     emit signal_write_thread_exit(result);
   }
   points.clear();
-  featureEventsEnabled = true;
+  g_featureEventsEnabled = true;
 }
 
 bool LutThread::lutDirect() {

@@ -33,8 +33,6 @@ class LutThread : public QThread {
 
   // Why the last run failed; empty after a run that moved every entry.
   QString failureText() const { return failure_; }
-  // Cleared while a run lasts: the camera panel ignores feature events then.
-  static std::atomic<bool> featureEventsEnabled;
 
  signals:
   void signal_read_thread_exit(bool bRead);

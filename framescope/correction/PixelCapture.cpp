@@ -50,17 +50,17 @@ bool findPixelCaptureHit(PixelCaptureSettings& s, const ImageBuffer& frame) {
   switch (s.mode) {
     case CapturePoint:
       return xInside && yInside && pixelMeetsCondition(s, frame, px, py);
-    case CaptureColumn:
-      for (int y = 0; xInside && y < frame.height; ++y)
-        if (pixelMeetsCondition(s, frame, px, y)) {
-          s.captureY = y;
-          return true;
-        }
-      return false;
-    case CaptureRow:
+    case CaptureColumn:  // finds the column: along row captureY
       for (int x = 0; yInside && x < frame.width; ++x)
         if (pixelMeetsCondition(s, frame, x, py)) {
           s.captureX = x;
+          return true;
+        }
+      return false;
+    case CaptureRow:  // finds the row: down column captureX
+      for (int y = 0; xInside && y < frame.height; ++y)
+        if (pixelMeetsCondition(s, frame, px, y)) {
+          s.captureY = y;
           return true;
         }
       return false;

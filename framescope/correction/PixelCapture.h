@@ -7,8 +7,9 @@
 
 struct ImageBuffer;
 
-// Which pixels are examined: 0 the point, 1 the column captureX (every row),
-// 2 the row captureY (every column), 3 the frame, 4 the frame against a test pattern.
+// Which pixels are examined: 0 the point, 1 the row captureY (every column; a
+// hit gives the column), 2 the column captureX (every row; a hit gives the
+// row), 3 the frame, 4 the frame against a test pattern.
 enum CaptureMode {
   CapturePoint = 0,
   CaptureColumn = 1,

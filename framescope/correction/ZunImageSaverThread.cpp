@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -63,6 +64,7 @@ ZunImageSaverThread::~ZunImageSaverThread() {
 bool ZunImageSaverThread::startSaving(const SaveOptions& options) {
   if (lent_) return false;
   stopSaving();
+  adoptPendingSettings();
   options_ = options;
   remainingCount_ = options.count;
   saved_ = failed_ = dropped_ = 0;
@@ -79,6 +81,19 @@ void ZunImageSaverThread::stopSaving() {
   }
   wait();
   dropQueue();
+}
+
+void ZunImageSaverThread::setSettings(const SaverSettings& next) {
+  {
+    QMutexLocker hold(&settingsMutex_);
+    pendingSettings_ = next;
+  }
+  if (!isRunning()) adoptPendingSettings();
+}
+
+void ZunImageSaverThread::adoptPendingSettings() {
+  QMutexLocker hold(&settingsMutex_);
+  if (pendingSettings_) settings = *std::exchange(pendingSettings_, std::nullopt);
 }
 
 void ZunImageSaverThread::setSourceFormat(int dataKind, int sourceBitDepth, int pixelType) {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <opencv2/core/mat.hpp>
 #include <vector>
 
@@ -87,7 +88,10 @@ class ZunImageSaverThread : public QThread {
   // Writes one frame to `name` by its ending; false when nothing or not all was written.
   bool saveFrame(const QueuedFrame& frame, const QString& name);
 
+  // Read by the saving thread; change it through setSettings while saving may run.
   SaverSettings settings;
+  // Takes `next` at once while no save runs, else when the next run starts.
+  void setSettings(const SaverSettings& next);
   const grabstudio::SystemProbe* probe = nullptr;  // the machine's when null
   // The pipeline's frame conversion; plain samples when not set.
   std::function<bool(const QueuedFrame&, int leadingBytes, ImageBuffer&)> convert =
@@ -108,6 +112,7 @@ class ZunImageSaverThread : public QThread {
 
  private:
   void dropQueue();
+  void adoptPendingSettings();
   cv::Mat outputImage(const cv::Mat& samples) const;
   // `significantBits`: the bits the image's samples may use (the denoise limit).
   bool writeImageFile(const QString& name, cv::Mat& image, int significantBits) const;
@@ -117,6 +122,8 @@ class ZunImageSaverThread : public QThread {
   QMutex wakeMutex_;
   QWaitCondition wakeCondition_;
 
+  QMutex settingsMutex_;
+  std::optional<SaverSettings> pendingSettings_;
   SaveOptions options_;
   std::atomic<int> remainingCount_{20};
   std::atomic<bool> running_{false};

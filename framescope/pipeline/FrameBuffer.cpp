@@ -10,7 +10,7 @@
 #include <new>
 
 bool sourceIsRgbOrder = false;
-bool rgbConversion = false;
+std::atomic<bool> rgbConversion{false};
 
 namespace {
 
@@ -245,18 +245,15 @@ bool FrameBuffer::store(const void* source, uint32_t size, bool compressed, bool
   return true;
 }
 
-bool FrameBuffer::convert(uint8_t* destination, uint64_t size, uint32_t offset, uint64_t* written) {
+bool FrameBuffer::convert(uint8_t* destination, uint64_t size, uint32_t offset, uint64_t* written,
+                          bool snapshot) {
   if (dataKind_ == kDataCentralLine) std::memset(destination, 0, size);
   std::shared_lock lock(lock_);
   if (block_.empty() || offset >= allocatedSize_) return false;
-  const uint64_t n = convertLocked(destination, size, block_.data() + offset, false);
+  if (snapshot) snapshot_.assign(block_.begin(), block_.end());
+  const uint64_t n = convertLocked(destination, size, offset, false);
   if (written) *written = n;
   return true;
-}
-
-void FrameBuffer::takeSnapshot() {
-  std::shared_lock lock(lock_);
-  snapshot_.assign(block_.begin(), block_.end());
 }
 
 bool FrameBuffer::restoreSnapshot() {
@@ -274,26 +271,33 @@ bool FrameBuffer::convertThumbnail(uint8_t* destination, uint64_t size, uint32_t
                                    uint64_t* written) {
   std::shared_lock lock(lock_);
   if (block_.empty() || offset >= allocatedSize_) return false;
-  const uint64_t n = convertLocked(destination, size, block_.data() + offset, true);
+  const uint64_t n = convertLocked(destination, size, offset, true);
   if (written) *written = n;
   return true;
 }
 
-uint64_t FrameBuffer::convertLocked(uint8_t* out, uint64_t size, const uint8_t* in,
+uint64_t FrameBuffer::convertLocked(uint8_t* out, uint64_t size, uint32_t offset,
                                     bool thumbnail) const {
+  const uint8_t* in = block_.data() + offset;
+  // What may be read from `in`: the stored bytes that lie in the block (a
+  // JPEG stream), and those short of the spare end that unpacking may overrun.
+  const uint64_t room = allocatedSize_ - offset;
+  const uint64_t valid = std::min<uint64_t>(validSize_, room);
+  const uint64_t requested = std::min<uint64_t>(requestedSize_, room > kSpare ? room - kSpare : 0);
+  const uint64_t unpackable = std::min(valid, room > kSpare ? room - kSpare : 0);
   const uint32_t format = effectiveFormat(pixelFormat_);
   if (thumbnail) {
     // The board's thumbnail: no point records or JPEG stream, packed samples in their order.
     if (dataKind_ == kDataPackedMsb || dataKind_ == kDataPackedLsb) {
       if (bitDepth_ == 10 || bitDepth_ == 12 || bitDepth_ == 14)
-        return unpackBits(in, validSize_, out, size, static_cast<int>(bitDepth_),
+        return unpackBits(in, unpackable, out, size, static_cast<int>(bitDepth_),
                           dataKind_ == kDataPackedMsb);
-      const uint64_t n = std::min<uint64_t>(validSize_, size);
+      const uint64_t n = std::min<uint64_t>(unpackable, size);
       std::memcpy(out, in, n);
       return n;
     }
   } else if (dataKind_ == kDataCentralLine) {
-    for (uint32_t r = 0; r + 32 <= validSize_; r += 32) {
+    for (uint64_t r = 0; r + 32 <= valid; r += 32) {
       uint32_t column;
       int32_t row;
       std::memcpy(&column, in + r, 4);
@@ -304,14 +308,14 @@ uint64_t FrameBuffer::convertLocked(uint8_t* out, uint64_t size, const uint8_t* 
     }
     return size;
   }
-  if (compressed_ && !thumbnail) return decodeJpeg(in, validSize_, out, size, requestedSize_);
+  if (compressed_ && !thumbnail) return decodeJpeg(in, static_cast<uint32_t>(valid), out, size, requestedSize_);
   if (dataKind_ == kDataPackedMsb || dataKind_ == kDataPackedLsb) {
     if (bitDepth_ != 10 && bitDepth_ != 12 && bitDepth_ != 14) {
-      const uint64_t n = std::min<uint64_t>(validSize_, size);
+      const uint64_t n = std::min<uint64_t>(unpackable, size);
       std::memcpy(out, in, n);
       return n;
     }
-    const uint64_t n = unpackBits(in, validSize_, out, size, static_cast<int>(bitDepth_),
+    const uint64_t n = unpackBits(in, unpackable, out, size, static_cast<int>(bitDepth_),
                                   dataKind_ == kDataPackedMsb);
     auto* samples = reinterpret_cast<uint16_t*>(out);
     if (format == kPixelRgb) swapFirstAndThird(samples, n / 2, 3);
@@ -319,8 +323,8 @@ uint64_t FrameBuffer::convertLocked(uint8_t* out, uint64_t size, const uint8_t* 
     return n;
   }
   if (dataKind_ == kDataFormatPacked) {
-    const uint64_t n = convertFormatPacked(pixelFormat_, bitDepth_, in, requestedSize_, out, size);
+    const uint64_t n = convertFormatPacked(pixelFormat_, bitDepth_, in, requested, out, size);
     if (n != UINT64_MAX) return n;
   }
-  return convertPlain(format, bitDepth_, in, std::min<uint64_t>(size, requestedSize_), out);
+  return convertPlain(format, bitDepth_, in, std::min<uint64_t>(size, requested), out);
 }

@@ -4,6 +4,7 @@
 // The block carries 1024 spare bytes so unpacking may read a whole last group.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <shared_mutex>
 #include <vector>
@@ -33,9 +34,10 @@ enum PixelFormatCode : uint32_t {
 };
 
 // Source colour order (latched per acquisition) and the user's channel
-// conversion option; each one present exchanges RGB and BGR once.
+// conversion option (set by the acquisition thread's settings, read by the
+// threads that convert); each one present exchanges RGB and BGR once.
 extern bool sourceIsRgbOrder;
-extern bool rgbConversion;
+extern std::atomic<bool> rgbConversion;
 
 class FrameBuffer {
  public:
@@ -74,22 +76,25 @@ class FrameBuffer {
   void unlock() { lock_.unlock(); }
 
   // Into a destination of `size` bytes from `offset` bytes into the block;
-  // false only when there is no block.
-  bool convert(uint8_t* destination, uint64_t size, uint32_t offset, uint64_t* written = nullptr);
+  // false only when there is no block. `snapshot`: the block read is kept as
+  // the pixel capture's snapshot.
+  bool convert(uint8_t* destination, uint64_t size, uint32_t offset, uint64_t* written = nullptr,
+               bool snapshot = false);
   // The same for the board's thumbnail in front of the image: no point
   // records or JPEG, and packed samples keep their colour order.
   bool convertThumbnail(uint8_t* destination, uint64_t size, uint32_t offset,
                         uint64_t* written = nullptr);
 
   // While pixel capture watches the frames: a copy of the whole block as it
-  // was last converted (taken by the converting thread only), put back when
-  // the acquisition ends on a capture so that the frame that triggered stays.
-  void takeSnapshot();
+  // was last converted (taken by convert on the converting thread only), put
+  // back when the acquisition ends on a capture so that the frame that
+  // triggered stays.
   bool restoreSnapshot();
   void dropSnapshot();
 
  private:
-  uint64_t convertLocked(uint8_t* destination, uint64_t size, const uint8_t* source,
+  // Reads only what lies in the block from `offset` on.
+  uint64_t convertLocked(uint8_t* destination, uint64_t size, uint32_t offset,
                          bool thumbnail) const;
 
   std::vector<uint8_t> block_;

@@ -39,8 +39,16 @@ int matType(int depth, int channels) { return CV_MAKETYPE(depth == 16 ? CV_16U :
 
 bool ImageBuffer::build(int w, int h, int d, int c, bool checked) {
   if (header && width == w && height == h && depth == d && channels == c) return true;
-  const uint32_t size = static_cast<uint32_t>(d / 8) * static_cast<uint32_t>(w) *
-                        static_cast<uint32_t>(c) * static_cast<uint32_t>(h);
+  // In 64 bits: a geometry whose size the record cannot hold is refused like
+  // memory that is not there.
+  const uint64_t wide = w < 0 || h < 0 || c < 0 || d < 0
+                            ? UINT64_MAX
+                            : uint64_t(d / 8) * uint64_t(w) * uint64_t(c) * uint64_t(h);
+  if (wide > UINT32_MAX) {
+    if (!checked) release();
+    return false;
+  }
+  const auto size = static_cast<uint32_t>(wide);
   if (size != byteSize || !block) {
     uint8_t* fresh = static_cast<uint8_t*>(std::malloc(size ? size : 1));
     if (!fresh) {

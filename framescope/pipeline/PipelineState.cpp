@@ -11,7 +11,6 @@ std::atomic<int> columnMarkers[6] = {kNoColumnMarker, kNoColumnMarker, kNoColumn
                                      kNoColumnMarker, kNoColumnMarker, kNoColumnMarker};
 std::atomic<uint64_t> cpuAffinityMask{0};
 std::atomic<bool> cpuAffinityValid{false};
-AcquisitionSettings acquisitionSettings;
 std::atomic<bool> pixelShiftCamera{false};
 std::atomic<bool> pixelShiftColour{false};
 std::atomic<bool> pixelShiftEnabled{false};

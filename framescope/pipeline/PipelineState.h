@@ -34,10 +34,11 @@ inline bool pixelShiftActive() { return pixelShiftCamera && pixelShiftEnabled; }
 // Pins the calling thread to `mask`; 0 leaves it unchanged.
 void setThreadAffinity(uint64_t mask);
 
-// Acquisition settings (keys "bAutoBufferCount", "bufferCount",
+// The user's acquisition settings (keys "bAutoBufferCount", "bufferCount",
 // "bAutoBoardBufferCount", "boardBufferCount", "ShowUncompleteFrame",
-// "bStreamInfinite", "streamTimeOut", "ExtractFrame", "ExtractFrameInterval");
-// the shell reads them at start-up.
+// "bStreamInfinite", "streamTimeOut", "ExtractFrame", "ExtractFrameInterval",
+// "bRGBConversion"): the shell hands them to the acquisition thread
+// (QUIThread::setAcquisitionSettings) whenever they are loaded or accepted.
 struct AcquisitionSettings {
   bool autoBufferCount = true;
   int bufferCount = 3;
@@ -48,5 +49,5 @@ struct AcquisitionSettings {
   uint32_t streamTimeoutMs = 5000;
   bool extractFrames = false;
   int extractIntervalMs = 0;
+  bool rgbConversion = false;
 };
-extern AcquisitionSettings acquisitionSettings;

@@ -128,6 +128,23 @@ QUIThread::~QUIThread() {
   releaseImageBuffer(currentFrame);
 }
 
+void QUIThread::setAcquisitionSettings(const AcquisitionSettings& settings) {
+  std::lock_guard hold(settingsMutex);
+  settings_ = settings;
+  rgbConversion = settings.rgbConversion;
+}
+
+AcquisitionSettings QUIThread::acquisitionSettings() const {
+  std::lock_guard hold(settingsMutex);
+  return settings_;
+}
+
+int64_t QUIThread::streamParameter(uint32_t id) const {
+  int64_t value = -1;
+  if (!stream || ZunStreamGetPrm(stream, id, &value) != 0) return -1;
+  return value;
+}
+
 void QUIThread::message(const char* english, const char* chinese, int level) {
   emit signal_command_status(text(english, chinese), level);
 }
@@ -244,8 +261,8 @@ bool QUIThread::setupCameraFormat() {
 }
 
 void QUIThread::applyStreamSettings() {
-  streamTimeout =
-      acquisitionSettings.streamInfinite ? 0xFFFFFFFF : acquisitionSettings.streamTimeoutMs;
+  const AcquisitionSettings settings = acquisitionSettings();
+  streamTimeout = settings.streamInfinite ? 0xFFFFFFFF : settings.streamTimeoutMs;
   const int64_t value = streamTimeout;
   reportStatus("Timeout", "超时", ZunStreamSetPrm(stream, ZUN_STREAM_TIMEOUT_MS, &value));
 }
@@ -264,8 +281,9 @@ bool QUIThread::openCameraStream(uint8_t mode) {
   if (!readDimension("Width", "宽度", &width) || !readDimension("Height", "高度", &height) ||
       !setupCameraFormat())
     return false;
-  int count = acquisitionSettings.bufferCount;
-  if (acquisitionSettings.autoBufferCount) {
+  const AcquisitionSettings settings = acquisitionSettings();
+  int count = settings.bufferCount;
+  if (settings.autoBufferCount) {
     const uint64_t bytes = ((bufferFormat >> 8) & 0xFF) / 8 * static_cast<uint64_t>(width) * height;
     count = bytes < kFrameStoreSize
                 ? static_cast<int>(kFrameStoreSize / std::max<uint64_t>(bytes, 1) + 1)
@@ -363,13 +381,14 @@ bool QUIThread::openCameraStream(uint8_t mode) {
 }
 
 bool QUIThread::shouldTakeFrame() {
-  if (!acquisitionSettings.extractFrames || frameCount == 0) return true;
+  const AcquisitionSettings settings = acquisitionSettings();
+  if (!settings.extractFrames || frameCount == 0) return true;
   // A sequence being saved takes every frame while its queue has room.
   const int limit = imageSaver_->remainingCount();
   if (limit >= 1 && imageSaver_->isAccepting() &&
       imageSaver_->queuedCount() < static_cast<size_t>(limit))
     return true;
-  if (extractTimer.elapsed() <= acquisitionSettings.extractIntervalMs) return false;
+  if (extractTimer.elapsed() <= settings.extractIntervalMs) return false;
   extractTimer.restart();
   return true;
 }
@@ -558,10 +577,15 @@ void QUIThread::displayLoop() {
     {
       FrameLocker lock(FrameLocker::kWrite);
       if (!isImageBufferEmpty(currentFrame)) {
+        // The snapshot is the block this very conversion reads (one hold of the store).
+        const bool watching = pixelCaptureSettings.running && !pixelCaptureSettings.hit;
         frameStore.convert(currentFrame->data, currentFrame->byteSize,
-                           board ? dataOffset.load() : 0u);
+                           board ? dataOffset.load() : 0u, nullptr, watching);
+        // A test pattern is checked as it arrived; the other modes look at the view.
+        const bool pattern = pixelCaptureSettings.mode == CaptureTestImage;
+        if (pattern) watchPixelCapture();
         applyViewFlips();
-        watchPixelCapture();
+        if (!pattern) watchPixelCapture();
       }
     }
     if (board && thumbnailFactor != 0) {
@@ -599,7 +623,6 @@ void QUIThread::offerFrame(const void* data, uint64_t size, bool compressed) {
 void QUIThread::watchPixelCapture() {
   PixelCaptureSettings& capture = pixelCaptureSettings;
   if (!capture.running || capture.hit) return;
-  frameStore.takeSnapshot();
   if (!findPixelCaptureHit(capture, *currentFrame)) return;
   if (boardOpen())
     currentFrameGrabber->stopGrab(true);

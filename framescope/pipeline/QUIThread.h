@@ -27,6 +27,7 @@
 
 #include "DetectedLines.h"
 #include "FrameBuffer.h"
+#include "PipelineState.h"
 #include "ZunImageSaverThread.h"
 #include "WorkerThread.h"
 
@@ -51,6 +52,14 @@ class QUIThread : public QObject {
 
   bool startAcquisition(uint8_t mode);
   bool stopAll();
+  // The user's acquisition settings: buffer counts and the time-out take
+  // effect at the next start, frame extraction, incomplete frames and the
+  // colour order at once. Any thread.
+  void setAcquisitionSettings(const AcquisitionSettings& settings);
+  AcquisitionSettings acquisitionSettings() const;
+  // A parameter of the open camera stream as the library reports it
+  // (ZUN_STREAM_BUFFER_COUNT, ...); -1 without a stream. GUI thread.
+  int64_t streamParameter(uint32_t id) const;
   bool slot_Image_change_sizeAndType();
   // The board's thumbnail: the main window answers signal_create_thumbnailImage
   // (factor not 0) with the image it shows and that image's lock.
@@ -191,6 +200,8 @@ class QUIThread : public QObject {
   void frameIncomplete(ZUN_BUFFER buffer);
 
   static constexpr int kAnalysisDivider = 3;
+  mutable std::mutex settingsMutex;
+  AcquisitionSettings settings_;
   ZUN_STREAM stream = nullptr;
   uint32_t streamTimeout = 5000;
   uint32_t bufferFormat = 0x80801;

@@ -149,7 +149,8 @@ bool QUIThread::setupBoardGeometry() {
   }
   if (!setupBoardFormat()) return false;
   computeBufferCount();
-  if (!acquisitionSettings.autoBoardBufferCount) bufferCount = acquisitionSettings.boardBufferCount;
+  const AcquisitionSettings settings = acquisitionSettings();
+  if (!settings.autoBoardBufferCount) bufferCount = settings.boardBufferCount;
   bufferCount = std::clamp(bufferCount, 1, 32);
   int size = 0;
   if (BoardLibrary::GetInfo(handle(), VRN_FRAME_SIZE_LOW, &size) != 1) size = 0;
@@ -225,7 +226,7 @@ void QUIThread::boardFrame() {
     if (known && (kind == 2 || kind == 3) && status.status.lines != static_cast<uint32_t>(height) &&
         !jpegCompressed) {
       // Incomplete: shortened to the lines that arrived, the rest cleared.
-      take = take && acquisitionSettings.showIncompleteFrames;
+      take = take && acquisitionSettings().showIncompleteFrames;
       size = frameBytes / height * status.status.lines;
       clear = true;
     }

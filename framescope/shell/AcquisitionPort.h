@@ -10,6 +10,7 @@
 #include <QRect>
 #include <cstdint>
 
+struct AcquisitionSettings;
 struct SaveOptions;
 class LineProfileDock;
 class QWidget;
@@ -26,6 +27,8 @@ class AcquisitionPort : public QObject {
   virtual void stopAll() = 0;
   virtual void restartAcquisition() = 0;
   virtual bool loadImageFile(const QByteArray& gb2312Path) = 0;
+  // The user's acquisition settings, handed over whenever they are loaded or accepted.
+  virtual void applySettings(const AcquisitionSettings&) {}
   virtual float streamFrameRate() const { return 0; }
   virtual float boardFrameRate() const { return 0; }
   virtual float refreshRate() const { return 0; }

@@ -6,25 +6,77 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "QBaseMessageBox.h"
+#include "ViewerSettings.h"
 
 namespace {
 
-// The "./" + application name part, built at installation: the handler must not allocate.
-char dumpPrefix[400];
+constexpr const char* kReportOption = "--crash-report";
+
+// Everything the handler needs is prepared at installation: inside it only
+// async-signal-safe calls run, and nothing allocates.
+char dumpPrefix[400];     // "./" + application name
+char programPath[1024];   // this program, started again to show the report
+long utcOffsetSeconds = 0;  // local time's offset when installed
+
+// Appends `value` as at least `width` decimal digits.
+char* putNumber(char* out, unsigned long long value, int width) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n < width) digits[n++] = '0';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+char* putText(char* out, const char* text) {
+  while (*text) *out++ = *text++;
+  return out;
+}
+
+// "yyyy-MM-dd_hh_mm_ss" of `seconds` since 1970 (days to civil date).
+char* putStamp(char* out, long long seconds) {
+  long long days = seconds / 86400, rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long dayOfEra = days - era * 146097;
+  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long mp = (5 * dayOfYear + 2) / 153;
+  const long long day = dayOfYear - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  const long long fields[] = {year, month, day, rest / 3600, rest / 60 % 60, rest % 60};
+  const char separators[] = {'-', '-', '_', '_', '_'};
+  for (int i = 0; i < 6; ++i) {
+    out = putNumber(out, static_cast<unsigned long long>(fields[i]), i == 0 ? 4 : 2);
+    if (i < 5) *out++ = separators[i];
+  }
+  return out;
+}
 
 void onFatal(int signal, siginfo_t* info, void*) {
-  char dumpPath[512], stamp[32] = {};
-  const time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  strftime(stamp, sizeof stamp, "%Y-%m-%d_%H_%M_%S", &local);
-  std::snprintf(dumpPath, sizeof dumpPath, "%s%s.dmp", dumpPrefix, stamp);
+  char dumpPath[512];
+  char* end = putText(dumpPath, dumpPrefix);
+  end = putStamp(end, static_cast<long long>(time(nullptr)) + utcOffsetSeconds);
+  end = putText(end, ".dmp");
+  *end = '\0';
   const int fd = ::open(dumpPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd >= 0) {
     void* frames[64];
@@ -32,11 +84,21 @@ void onFatal(int signal, siginfo_t* info, void*) {
     backtrace_symbols_fd(frames, n, fd);
     ::close(fd);
   }
-  QBaseMessageBox::warning(nullptr, QStringLiteral("Software exception"),
-                           QStringLiteral("Exception code %1,address %2")
-                               .arg(static_cast<unsigned>(signal))
-                               .arg(reinterpret_cast<quintptr>(info ? info->si_addr : nullptr)),
-                           512, 512);
+  // The report box runs in a fresh process: this one's state cannot be trusted.
+  char code[24], address[24];
+  *putNumber(code, static_cast<unsigned>(signal), 1) = '\0';
+  *putNumber(address, reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr), 1) = '\0';
+  const pid_t child = fork();
+  if (child == 0) {
+    char* const argv[] = {programPath, const_cast<char*>(kReportOption), code, address, nullptr};
+    execv(programPath, argv);
+    _exit(127);
+  }
+  if (child > 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
   _exit(128 + signal);
 }
 
@@ -45,8 +107,27 @@ void onFatal(int signal, siginfo_t* info, void*) {
 void installCrashHandler() {
   const QByteArray name = ("./" + QCoreApplication::applicationName()).toLocal8Bit();
   std::snprintf(dumpPrefix, sizeof dumpPrefix, "%s", name.constData());
+  const ssize_t length = readlink("/proc/self/exe", programPath, sizeof programPath - 1);
+  programPath[length > 0 ? length : 0] = '\0';
+  const time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  utcOffsetSeconds = local.tm_gmtoff;
+  // The first backtrace loads what it needs; the handler's must not.
+  void* frames[4];
+  backtrace(frames, 4);
   struct sigaction action {};
   action.sa_sigaction = onFatal;
   action.sa_flags = SA_SIGINFO | SA_RESETHAND;
   for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &action, nullptr);
+}
+
+int showCrashReport(int argc, char** argv) {
+  if (argc != 4 || std::strcmp(argv[1], kReportOption) != 0) return -1;
+  initViewerResources();
+  QBaseMessageBox::warning(nullptr, QStringLiteral("Software exception"),
+                           QStringLiteral("Exception code %1,address %2")
+                               .arg(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3])),
+                           512, 512);
+  return 0;
 }

@@ -13,12 +13,14 @@
 #include <QMenuBar>
 #include <QMovie>
 #include <QStatusBar>
+#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QTimer>
 #include <QToolBar>
 #include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWriteLocker>
 #include <algorithm>
 #include <cstring>
 
@@ -36,6 +38,8 @@
 #include "MolbHistogram.h"
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
+#include "MolbTableWidget.h"
+#include "PipelineState.h"
 #include "QBaseFileDialog.h"
 #include "QBaseMessageBox.h"
 #include "QCameraPropertyFeature.h"
@@ -308,7 +312,7 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   adoptAcquisition();
   slot_update_camera_status();
   loadOrSaveSettings(true);
-  applyImageSettings();
+  applySettings();
   retranslateToolWindows();
   action("actionChinese")->setChecked(LanguageType == 0);
   action("actionEnglish")->setChecked(LanguageType != 0);
@@ -497,7 +501,7 @@ void MainWindow::buildToolBar() {
   connect(menu("menuLanguage"), &QMenu::aboutToShow, this, [this] {
     // The analysis windows keep their texts while shown: no switch then.
     const bool free = !histogram_->isVisible() && !roiHistogram_->isVisible() && !measure_->isVisible() &&
-                      !advHistogram_->isVisible();
+                      !dataGrid_->isVisible() && !advHistogram_->isVisible();
     action("actionChinese")->setEnabled(free);
     action("actionEnglish")->setEnabled(free);
   });
@@ -519,6 +523,7 @@ void MainWindow::applyDebugSwitch() {
   for (const ActionSpec& a : kActions)
     if (a.shown == kDebugOnly) action(a.objectName)->setVisible(false);
   menu("menuDebug")->menuAction()->setVisible(false);
+  roiHistogram_->setRatioVisible(false);
 }
 
 QAction* MainWindow::action(const char* objectName) const { return actions_.value(QLatin1String(objectName)); }
@@ -552,6 +557,8 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   if (QWidget* thumbnail = port->thumbnailView()) docks_[2]->setWidget(thumbnail);
   if (videoRecorder_) port->setVideoRecorder(videoRecorder_);
   if (lutDlg_) adoptAcquisition();
+  // A port that replaces the start-up one takes the settings loaded by then.
+  if (measure_) applySettings();
 }
 
 void MainWindow::onThumbnailRequested(int n) {
@@ -878,11 +885,14 @@ void MainWindow::slotTimerTimeOut() {
   if (!firstTick_) {
     firstTick_ = true;
     if (!openStartFile()) {
-      const QString path = QDir::tempPath() + QStringLiteral("/Framescope.png");
-      if (!QPixmap(QStringLiteral(":/Image/BackgroundSpecial")).save(path))
+      // A file of this process's own (made private and unique by the system), gone once loaded.
+      QTemporaryFile file(QDir::tempPath() + QStringLiteral("/Framescope-XXXXXX.png"));
+      if (!file.open() || !QPixmap(QStringLiteral(":/Image/BackgroundSpecial")).save(&file, "PNG"))
         slot_command_status(trWindow("The loading image failed, please reload the program in case of unknown error"), 2);
-      else
-        acquisition_->loadImageFile(gb2312(path));
+      else {
+        file.close();
+        acquisition_->loadImageFile(gb2312(file.fileName()));
+      }
     }
     mainTimer_->stop();
     return;
@@ -989,7 +999,7 @@ void MainWindow::loadOrSaveSettings(bool load) {
   hooks.afterWorkingDistance = [](void* context) {
     static_cast<MainWindow*>(context)->cameraPanel_->setSoftwareLevel(softwareLevel);
   };
-  loadOrSaveViewerSettings(load, false, hooks);
+  loadOrSaveViewerSettings(load, ZunLuminanceMeterWgt::hasMeterFiles(), hooks);
   if (!load) return;
   g_pollingEnabled = PollingTime;
   action(LanguageType != 0 ? "actionEnglish" : "actionChinese")->trigger();
@@ -1156,12 +1166,20 @@ void MainWindow::createAnalysisWindows() {
   hooks.gotoPixel = [this](int x, int y) { acquisition_->gotoPixel(x, y); };
   advHistogram_ = new MolbAdvancedHistogram(this, std::move(hooks));
   measure_ = new MolbMeasureLength(this);
-  measure_->setScale(pixelLen, lengthUnit);
   bindMeterSettings();
   luminanceMeter_ = new ZunLuminanceMeterWgt(this);
-  roiHistogram_->setPixelScale(pixelLen, lengthUnit);
-  connect(histogram_, &StatisticsWindow::signal_close_widget, this,
-          [this] { action("actionImage_Analytics")->setChecked(false); });
+  // The statistics copy is kept while one of its two windows is open.
+  const auto releaseStatistics = [](StatisticsWindow* other) {
+    if (other->isVisible()) return;
+    QWriteLocker hold(&statisticsFrameLock);
+    statisticsFrame.release();
+  };
+  connect(histogram_, &StatisticsWindow::signal_close_widget, this, [this, releaseStatistics] {
+    action("actionImage_Analytics")->setChecked(false);
+    releaseStatistics(roiHistogram_);
+  });
+  connect(roiHistogram_, &StatisticsWindow::signal_close_widget, this,
+          [this, releaseStatistics] { releaseStatistics(histogram_); });
   connect(advHistogram_, &StatisticsWindow::signal_close_widget, this,
           [this] { action("actionAdvanced_Analytics")->setChecked(false); });
   const auto closeTool = [this](const char* name) {
@@ -1223,11 +1241,18 @@ void MainWindow::slot_close_widget_serialControl() {
 }
 
 void MainWindow::suspendHeartbeat() {
-  if (g_deviceHandle && ZunDevGetPrm(g_deviceHandle, 4, &savedHeartbeat_) == 0) ZunDevSetPrm(g_deviceHandle, 4, -1);
+  int64_t value = 0;
+  savedHeartbeat_.reset();
+  if (g_deviceHandle && ZunDevGetPrm(g_deviceHandle, 4, &value) == 0) {
+    savedHeartbeat_ = value;
+    ZunDevSetPrm(g_deviceHandle, 4, -1);
+  }
 }
 
+// Only a time-out that was read (and so switched off) is written back.
 void MainWindow::restoreHeartbeat() {
-  if (g_deviceHandle) ZunDevSetPrm(g_deviceHandle, 4, savedHeartbeat_);
+  if (g_deviceHandle && savedHeartbeat_) ZunDevSetPrm(g_deviceHandle, 4, *savedHeartbeat_);
+  savedHeartbeat_.reset();
 }
 
 void MainWindow::slot_action_firmware() {
@@ -1418,7 +1443,8 @@ void MainWindow::slot_action_open_ccf() {
   if (path.isEmpty()) return;
   loadingLabel_->show();
   loadingLabel_->raise();
-  if (!ccfOperation_->startLoad(path)) loadingLabel_->hide();
+  // A refused start while another file operation runs leaves that one's busy label.
+  if (!ccfOperation_->startLoad(path) && !ccfOperation_->isRunning()) loadingLabel_->hide();
 }
 
 void MainWindow::slot_action_save_ccf() {
@@ -1426,7 +1452,7 @@ void MainWindow::slot_action_save_ccf() {
   if (path.isEmpty()) return;
   loadingLabel_->show();
   loadingLabel_->raise();
-  if (!ccfOperation_->startSave(path)) loadingLabel_->hide();
+  if (!ccfOperation_->startSave(path) && !ccfOperation_->isRunning()) loadingLabel_->hide();
 }
 
 void MainWindow::slotCcfThreadExit() { loadingLabel_->hide(); }
@@ -1435,25 +1461,20 @@ void MainWindow::slot_action_options() {
   if (dialog.exec() != QDialog::Accepted) return;
   // The polling thread follows the switch from its next pass.
   g_pollingEnabled = PollingTime;
-  measure_->setScale(pixelLen, lengthUnit);
-  roiHistogram_->setPixelScale(pixelLen, lengthUnit);
-  acquisition_->setRulerScale(pixelLen, lengthUnit);
   cameraPanel_->setSoftwareLevel(softwareLevel);
-  applyImageSettings();
+  applySettings();
   acquisition_->refreshFrame();
 }
-void MainWindow::applyImageSettings() {
+void MainWindow::applySettings() {
   bayerInterMethod = BayerInterMethod;
   resizeInterMethod = ResizeInterMethod;
   denoiseThreshold = DenoiseThreshold;
-  // The saver takes its settings only while it is idle (no acquisition).
-  if (ZunImageSaverThread* saver = acquisition_ && !g_grabbing ? acquisition_->imageSaver() : nullptr) {
-    saver->settings.tifCompression = TifCompression;
-    saver->settings.tifDpiX = TifDpiX;
-    saver->settings.tifDpiY = TifDpiY;
-    saver->settings.jpegQuality = JpegQuality;
-    saver->settings.denoiseThreshold = DenoiseThreshold;
-  }
+  acquisition_->applySettings(storedAcquisitionSettings());
+  // A save that runs keeps its settings: the saver takes these at its next start.
+  if (ZunImageSaverThread* saver = acquisition_->imageSaver()) saver->setSettings(storedSaverSettings(saver->settings));
+  measure_->setScale(pixelLen, lengthUnit);
+  roiHistogram_->setPixelScale(pixelLen, lengthUnit);
+  acquisition_->setRulerScale(pixelLen, lengthUnit);
 }
 
 void MainWindow::slot_action_preference() {
@@ -1465,7 +1486,7 @@ void MainWindow::slot_action_preference() {
   ZunPreferenceDlg dialog;
   if (dialog.exec() != QDialog::Accepted) return;
   // A changed denoise threshold shows on the current image at once.
-  applyImageSettings();
+  applySettings();
   acquisition_->refreshFrame();
   passCoaXPressSettings();
 }

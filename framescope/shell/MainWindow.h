@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "QBaseMainWindow.h"
 
@@ -90,8 +91,9 @@ class MainWindow : public QBaseMainWindow {
   bool openStartFile();
   void createStatusBar();
   void loadOrSaveSettings(bool load);
-  // The image settings that the pipeline and the saver keep their own copies of.
-  void applyImageSettings();
+  // Hands the stored settings to everything that keeps a copy: the image
+  // processing, the acquisition thread, the saver, the measuring scales.
+  void applySettings();
   // The board's configuration file, through the current board model; a
   // saved name gets ".trcf" when it lacks it.
   bool openBoardConfiguration(const QString& path);
@@ -238,7 +240,7 @@ class MainWindow : public QBaseMainWindow {
   ZunSerialControlDlg* serialDlg_ = nullptr;
   ZunSendTablesDlg* sendTablesDlg_ = nullptr;
   ZunSignalCheckDlg* signalCheckDlg_ = nullptr;
-  int64_t savedHeartbeat_ = 0;
+  std::optional<int64_t> savedHeartbeat_;  // the time-out suspendHeartbeat read
   ZunLutDialog* lutDlg_ = nullptr;
   ZunBadPixelDlg* badPixelDlg_ = nullptr;
   ZunPixelCapture* pixelCaptureDlg_ = nullptr;

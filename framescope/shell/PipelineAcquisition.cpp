@@ -253,6 +253,10 @@ bool PipelineAcquisition::startSequenceSaving(const SaveOptions& options) {
 }
 
 int PipelineAcquisition::failedSaveCount() const { return thread_->imageSaver()->failedCount(); }
+void PipelineAcquisition::applySettings(const AcquisitionSettings& settings) {
+  thread_->setAcquisitionSettings(settings);
+}
+
 ZunImageSaverThread* PipelineAcquisition::imageSaver() const { return thread_->imageSaver(); }
 
 bool PipelineAcquisition::takeFramesLost() { return std::exchange(framesLost_, false); }

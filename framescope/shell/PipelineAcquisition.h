@@ -26,6 +26,7 @@ class PipelineAcquisition : public AcquisitionPort {
   void stopAll() override;
   void restartAcquisition() override;
   bool loadImageFile(const QByteArray& gb2312Path) override;
+  void applySettings(const AcquisitionSettings& settings) override;
   float streamFrameRate() const override;
   float boardFrameRate() const override;
   float refreshRate() const override;

@@ -3,7 +3,11 @@
 #include <QResource>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <variant>
+
+#include "PipelineState.h"
+#include "ZunImageSaverThread.h"
 
 int ImageType = 0;
 int softwareLevel = 0;
@@ -60,7 +64,6 @@ double NominalExposure = 42000.0;
 
 bool hideDebugFeatures = true;
 int currentExposureTime = 42000;
-std::atomic<bool> g_featureEventsEnabled{true};
 bool g_viewerBusy = false;
 bool g_closingRequested = false;
 bool g_startedFromView = false;
@@ -188,4 +191,29 @@ void loadOrSaveViewerSettings(bool load, bool meterFiles, const SettingsHooks& h
     NominalExposure = meter.value(QStringLiteral("NominalExposure"), NominalExposure).toDouble();
   else
     meter.setValue(QStringLiteral("NominalExposure"), NominalExposure);
+}
+
+AcquisitionSettings storedAcquisitionSettings() {
+  AcquisitionSettings s;
+  s.autoBufferCount = bAutoBufferCount;
+  s.bufferCount = bufferCount;
+  s.autoBoardBufferCount = bAutoBoardBufferCount;
+  s.boardBufferCount = boardBufferCount;
+  s.showIncompleteFrames = ShowUncompleteFrame;
+  s.streamInfinite = bStreamInfinite;
+  s.streamTimeoutMs = static_cast<uint32_t>(std::max(streamTimeOut, 0));
+  s.extractFrames = ExtractFrame;
+  s.extractIntervalMs = ExtractFrameInterval;
+  s.rgbConversion = bRGBConversion;
+  return s;
+}
+
+SaverSettings storedSaverSettings(const SaverSettings& base) {
+  SaverSettings s = base;
+  s.tifCompression = TifCompression;
+  s.tifDpiX = TifDpiX;
+  s.tifDpiY = TifDpiY;
+  s.jpegQuality = JpegQuality;
+  s.denoiseThreshold = DenoiseThreshold;
+  return s;
 }

@@ -12,6 +12,8 @@
 #include "ViewerGlobals.h"
 
 class QTranslator;
+struct AcquisitionSettings;
+struct SaverSettings;
 
 extern int ImageType;
 extern int softwareLevel;
@@ -73,7 +75,6 @@ extern double NominalExposure;
 // Values of the same records that are not stored.
 extern bool hideDebugFeatures;
 extern int currentExposureTime;
-extern std::atomic<bool> g_featureEventsEnabled;
 extern bool g_viewerBusy;
 extern bool g_closingRequested;
 extern bool g_startedFromView;
@@ -93,6 +94,11 @@ struct SettingsHooks {
   void* context = nullptr;
 };
 void loadOrSaveViewerSettings(bool load, bool meterFiles, const SettingsHooks& hooks = {});
+
+// The stored values that the acquisition thread and the image saver keep
+// copies of (the saver's from `base`, whose other fields stay).
+AcquisitionSettings storedAcquisitionSettings();
+SaverSettings storedSaverSettings(const SaverSettings& base);
 
 // Registers the viewer's pictures, catalogues and style sheet (linked from a static library).
 void initViewerResources();

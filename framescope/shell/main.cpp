@@ -16,6 +16,7 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  if (const int reported = showCrashReport(argc, argv); reported >= 0) return reported;
   installCrashHandler();
   initViewerResources();
   app.installTranslator(applicationTranslator());

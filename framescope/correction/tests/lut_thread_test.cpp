@@ -41,6 +41,7 @@ class LutThreadTest : public correctiontest::CameraTest {
         &thread_, &LutThread::signal_messagebox, &thread_,
         [this](const QString& q) {
           questions_.push_back(q);
+          eventsDuringRun_ = eventsDuringRun_ || g_featureEventsEnabled;
           thread_.continueAnswer =
               questions_.size() <= answers_.size() && answers_[questions_.size() - 1];
         },
@@ -51,6 +52,7 @@ class LutThreadTest : public correctiontest::CameraTest {
   LutThread thread_{&tables_};
   std::vector<bool> answers_;
   std::vector<QString> questions_;
+  bool eventsDuringRun_ = false;  // the camera panel's feature events were on during a question
 };
 
 TEST_F(LutThreadTest, LookupTableRoundTrip) {
@@ -89,6 +91,8 @@ TEST_F(LutThreadTest, FailedEntryAsksAndFailsTheRun) {
   EXPECT_EQ(questions_[0], "Set index=4 data=5 failure,Whether or not to continue?");
   EXPECT_EQ(questions_[1], questions_[0]);  // the same entry again
   EXPECT_EQ(thread_.failureText(), questions_[0]);
+  EXPECT_FALSE(eventsDuringRun_) << "the panel ignores feature events while the table moves";
+  EXPECT_TRUE(g_featureEventsEnabled) << "and takes them again after it";
 
   LanguageType = 0;
   questions_.clear();
@@ -180,7 +184,7 @@ TEST_F(LutThreadTest, ImpossibleTableSizeFailsAtOnce) {
   thread_.tableKind = 2;
   EXPECT_FALSE(Run(true));
   EXPECT_EQ(thread_.failureText(), "The flat-field size could not be read");
-  EXPECT_TRUE(LutThread::featureEventsEnabled);
+  EXPECT_TRUE(g_featureEventsEnabled);
 }
 
 }  // namespace

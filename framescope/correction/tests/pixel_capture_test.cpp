@@ -43,11 +43,12 @@ TEST(PixelCapture, ModesRecordTheirHit) {
     int hitX, hitY;
   } cases[] = {
       {CapturePoint, 5, 2, true, 5, 2},     {CapturePoint, 4, 2, false, 4, 2},
-      {CaptureColumn, 3, 0, true, 3, 4},  // the "Column" mode scans column x down its rows
-      {CaptureRow, 0, 2, true, 5, 2},     // the "Row" mode scans row y along its columns
-      {CaptureFrame, 7, 5, true, 5, 2},     {CaptureColumn, 6, 0, false, 6, 0},
+      {CaptureColumn, 0, 2, true, 5, 2},  // "Column" scans row y and finds the column
+      {CaptureRow, 3, 0, true, 3, 4},     // "Row" scans column x and finds the row
+      {CaptureFrame, 7, 5, true, 5, 2},     {CaptureColumn, 0, 3, false, 0, 3},
+      {CaptureRow, 6, 0, false, 6, 0},
       {CapturePoint, 40, 2, false, 40, 2},  // outside the frame: nothing read
-      {CaptureColumn, -1, 0, false, -1, 0},
+      {CaptureColumn, 0, -1, false, 0, -1},
   };
   for (const Case& c : cases) {
     PixelCaptureSettings s;

@@ -51,7 +51,9 @@ class BoardPipeline : public ::testing::TestWithParam<Board> {
     ASSERT_TRUE(model_ && model_->isOpen());
     previous_ = currentFrameGrabber;
     currentFrameGrabber = model_.get();
-    QObject::connect(&thread_, &QUIThread::signal_command_status,
+    // Messages come from the board library's threads too: the thread object
+    // as context queues them to this thread, which alone fills the list.
+    QObject::connect(&thread_, &QUIThread::signal_command_status, &thread_,
                      [this](const QString& text, int level) {
                        messages_ << QString::number(level) + " " + text;
                      });
@@ -72,6 +74,11 @@ class BoardPipeline : public ::testing::TestWithParam<Board> {
   std::unique_ptr<ZunFrameGrabber> model_;
   ZunFrameGrabber* previous_ = nullptr;
   QUIThread thread_;
+  // Every message emitted so far, the queued ones delivered first.
+  const QStringList& Messages() {
+    QCoreApplication::sendPostedEvents();
+    return messages_;
+  }
   QStringList messages_;
 };
 
@@ -96,24 +103,24 @@ const Board kCoaXPress = Board{"CXP", OpenByBlockIndex<ZunFrameGrabberCxp>, 3};
 const Board kCoaXPressThumbnail = Board{"Thumbnail", kCoaXPress.open, 3};
 
 TEST_P(BoardPipeline, ContinuousFramesReachTheCurrentFrame) {
-  ASSERT_TRUE(thread_.startAcquisition(1)) << messages_.join("\n").toStdString();
+  ASSERT_TRUE(thread_.startAcquisition(1)) << Messages().join("\n").toStdString();
   RunUntil(1500);
   thread_.stopAll();
   EXPECT_FALSE(thread_.isRunning());
   EXPECT_FALSE(g_grabbing);
   EXPECT_GT(thread_.frameCount, 10u);
   EXPECT_GT(thread_.displayedCount, 0u);
-  EXPECT_EQ(thread_.lostFrameCount, 0u) << messages_.join("\n").toStdString();
+  EXPECT_EQ(thread_.lostFrameCount, 0u) << Messages().join("\n").toStdString();
   const auto [width, height, channels, distinct] = Frame();
   EXPECT_EQ(width, model_->findParamById(VRN_IMAGE_WIDTH)->value);
   EXPECT_EQ(height, model_->findParamById(VRN_IMAGE_HEIGHT)->value);
   EXPECT_EQ(channels, GetParam().channels);
   EXPECT_GT(distinct, 8u) << "the board's pattern, not the store's fill";
-  EXPECT_TRUE(messages_.contains("0 Grab stop")) << messages_.join("\n").toStdString();
+  EXPECT_TRUE(Messages().contains("0 Grab stop")) << Messages().join("\n").toStdString();
 }
 
 TEST_P(BoardPipeline, SnapEndsWithTheGrab) {
-  ASSERT_TRUE(thread_.startAcquisition(0)) << messages_.join("\n").toStdString();
+  ASSERT_TRUE(thread_.startAcquisition(0)) << Messages().join("\n").toStdString();
   RunUntil(10000, [this] { return !thread_.isRunning(); });
   EXPECT_FALSE(thread_.isRunning());
   EXPECT_EQ(thread_.displayedCount, 1u);
@@ -133,7 +140,7 @@ TEST_P(PixelShiftBoard, FramesMergeIntoOneOfDoubleSize) {
   RunUntil(1500);
   thread_.stopAll();
   pixelShiftCamera = pixelShiftEnabled = false;
-  ASSERT_TRUE(started) << messages_.join("\n").toStdString();
+  ASSERT_TRUE(started) << Messages().join("\n").toStdString();
   const auto [width, height, channels, distinct] = Frame();
   EXPECT_EQ(width, 2 * model_->findParamById(VRN_IMAGE_WIDTH)->value);
   EXPECT_EQ(height, 2 * model_->findParamById(VRN_IMAGE_HEIGHT)->value);
@@ -160,7 +167,7 @@ TEST_P(ThumbnailBoard, TheReducedFrameIsDrawnIntoTheThumbnail) {
                      thread_.imageChannels);
     thread_.setThumbnail(&lock, &thumbnail);
   });
-  ASSERT_TRUE(thread_.startAcquisition(1)) << messages_.join("\n").toStdString();
+  ASSERT_TRUE(thread_.startAcquisition(1)) << Messages().join("\n").toStdString();
   RunUntil(1500);
   thread_.stopAll();
   EXPECT_EQ(requested, 8);

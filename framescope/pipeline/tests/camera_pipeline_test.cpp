@@ -32,9 +32,12 @@ class CameraPipeline : public FakeCameraSource {
     FakeCameraSource::SetUp();
     LanguageType = 1;
     thread_ = std::make_unique<QUIThread>();
+    thread_->setAcquisitionSettings(EightBuffers());
     canvas_ = std::make_unique<MainWndCanvas>();
     canvas_->start();
-    QObject::connect(thread_.get(), &QUIThread::signal_command_status,
+    // Messages come from the library's callback threads too: the thread
+    // object as context queues them to this thread, which alone fills the list.
+    QObject::connect(thread_.get(), &QUIThread::signal_command_status, thread_.get(),
                      [this](const QString& text, int level) {
                        messages_ << QString::number(level) + " " + text;
                      });
@@ -63,7 +66,12 @@ class CameraPipeline : public FakeCameraSource {
     timer.start();
     while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
-  QStringList Losses() const { return messages_.filter("lost", Qt::CaseInsensitive); }
+  // Every message emitted so far, the queued ones delivered first.
+  const QStringList& Messages() {
+    QCoreApplication::sendPostedEvents();
+    return messages_;
+  }
+  QStringList Losses() { return Messages().filter("lost", Qt::CaseInsensitive); }
 
   std::unique_ptr<QUIThread> thread_;
   std::unique_ptr<MainWndCanvas> canvas_;
@@ -76,7 +84,7 @@ class CameraPipeline : public FakeCameraSource {
 TEST_F(CameraPipeline, ContinuousFramesAreCountedShownAndNoneIsLost) {
   const double rate = FrameRate();
   ASSERT_GT(rate, 0);
-  ASSERT_TRUE(thread_->startAcquisition(1)) << messages_.join("\n").toStdString();
+  ASSERT_TRUE(thread_->startAcquisition(1)) << Messages().join("\n").toStdString();
   EXPECT_TRUE(thread_->isRunning());
   EXPECT_TRUE(g_grabbing);
   RunFor(2000);
@@ -119,7 +127,7 @@ TEST_F(CameraPipeline, SnapShowsOneFrameAndEndsByItself) {
   EXPECT_EQ(thread_->displayedCount, 1u);
   RunFor(100);  // the queued end of stream frees the stream
   EXPECT_GE(ended.count(), 2) << "after the start and after the end of stream";
-  EXPECT_TRUE(messages_.contains("0 Grab stop"));
+  EXPECT_TRUE(Messages().contains("0 Grab stop"));
 }
 
 TEST_F(CameraPipeline, BayerAndSixteenBitFramesTakeTheirFormats) {
@@ -151,11 +159,11 @@ TEST_F(CameraPipeline, LostPacketsNeverShowABrokenFrame) {
   RunFor(2000);
   thread_->stopAll();
   g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.0, nullptr);
-  const QStringList incomplete = messages_.filter("Receive incomplete frame");
+  const QStringList incomplete = Messages().filter("Receive incomplete frame");
   RecordProperty("incomplete", std::to_string(incomplete.size()));
   RecordProperty("frames", std::to_string(thread_->frameCount));
   EXPECT_EQ(static_cast<uint64_t>(incomplete.size()), thread_->lostFrameCount);
-  EXPECT_TRUE(messages_.filter("Frame is lost,Block_Id").isEmpty())
+  EXPECT_TRUE(Messages().filter("Frame is lost,Block_Id").isEmpty())
       << Losses().join("\n").toStdString();
   EXPECT_GT(thread_->frameCount, 0u);
   EXPECT_LE(thread_->displayedCount, thread_->frameCount - thread_->lostFrameCount)

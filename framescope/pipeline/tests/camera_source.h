@@ -9,6 +9,14 @@
 #include "PipelineState.h"
 #include "ViewerGlobals.h"
 
+// Eight stream buffers: enough for the camera's rate without the automatic count's hundreds.
+inline AcquisitionSettings EightBuffers() {
+  AcquisitionSettings s;
+  s.autoBufferCount = false;
+  s.bufferCount = 8;
+  return s;
+}
+
 class FakeCameraSource : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -17,8 +25,6 @@ class FakeCameraSource : public ::testing::Test {
     ASSERT_EQ(ZunDevOpen(static_cast<uint32_t>(index), 4, &g_deviceHandle), 0);
     g_deviceOpen = true;
     g_openDeviceKind = 7;  // a GigE Vision camera: block ids are checked
-    acquisitionSettings.autoBufferCount = false;
-    acquisitionSettings.bufferCount = 8;
   }
   void TearDown() override {
     if (g_deviceHandle) {

@@ -12,6 +12,7 @@
 #include "ImageProcessing.h"
 #include "PipelineState.h"
 #include "QUIThread.h"
+#include "ZunFrameGrabber.h"
 
 namespace {
 
@@ -120,4 +121,46 @@ TEST_F(FileLoad, RawFilesTakeTheUsersLayout) {
   FrameLocker lock(FrameLocker::kRead);
   EXPECT_EQ(getImageBufferPixel(currentFrame, 0, 0)[0], 0x201);
   EXPECT_EQ(getImageBufferPixel(currentFrame, 0, 3)[0], 0x103);
+}
+
+// A layout whose image the memory cannot hold is refused with a message, and
+// the image on screen stays.
+TEST_F(FileLoad, ARawLayoutTooLargeForMemoryIsRefused) {
+  const std::string path = Path("small.raw");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const uint8_t bytes[16] = {7, 7, 7, 7};
+  std::fwrite(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+  LanguageType = 1;
+  QStringList messages;
+  QObject::connect(&thread_, &QUIThread::signal_command_status,
+                   [&](const QString& text, int) { messages << text; });
+  struct Case {
+    int width, height, channels, bitDepth;
+  };
+  const Case cases[] = {
+      {4, 4, 1, 8},           // fits: the image shown before the refusals
+      {65536, 65536, 1, 8},   // 4 GiB: 0 in 32 bits
+      {65536, 65537, 1, 16},  // 8 GiB + 128 KiB: 128 KiB in 32 bits
+      {40000, 40000, 3, 8},   // 4.8 GB
+  };
+  for (const Case& c : cases) {
+    thread_.askRawFileLayout = [c](const QString&, int64_t, const RawFileLayout&) -> std::optional<RawFileLayout> {
+      RawFileLayout layout;
+      layout.width = c.width;
+      layout.height = c.height;
+      layout.channels = c.channels;
+      layout.bitDepth = c.bitDepth;
+      layout.format = c.channels == 3 ? 1 : 0;
+      return layout;
+    };
+    messages.clear();
+    const bool fits = c.width == 4;
+    EXPECT_EQ(thread_.loadImageFile(QString::fromStdString(path)), fits) << c.width << " x " << c.height;
+    EXPECT_EQ(messages.filter("memory").isEmpty(), fits) << messages.join("; ").toStdString();
+    FrameLocker lock(FrameLocker::kRead);
+    ASSERT_FALSE(isImageBufferEmpty(currentFrame));
+    EXPECT_EQ(currentFrame->width, 4);
+    EXPECT_EQ(currentFrame->byteSize, 16u);
+  }
 }

@@ -78,6 +78,29 @@ TEST(FrameStore, ColourOrderFollowsBothSwitches) {
   sourceIsRgbOrder = rgbConversion = false;
 }
 
+// A board status whose offset disagrees with the frame: the conversion reads
+// only what lies in the block after the offset (4096 bytes + the spare).
+TEST(FrameStore, AnOffsetDeepInTheBlockReadsOnlyWhatIsThere) {
+  constexpr uint32_t kBytes = 4096, kOffset = 4000;
+  const std::vector<uint8_t> bytes(kBytes, 7);
+  struct Case {
+    const char* what;
+    uint32_t kind, bits;
+    uint64_t mostWritten;  // output bytes from the block's last 96 frame bytes
+  } cases[] = {
+      {"plain 8 bits", kDataPlain, 8, kBytes - kOffset},
+      {"packed 10 bits", kDataPackedMsb, 10, (kBytes - kOffset) * 8 / 10 * 2 + 2},
+      {"packed 8 bits", kDataPackedMsb, 8, kBytes - kOffset},
+  };
+  for (const Case& c : cases) {
+    auto store = Stored(bytes, c.kind, c.bits, kPixelMono);
+    std::vector<uint8_t> out(2 * kBytes);
+    uint64_t written = 0;
+    ASSERT_TRUE(store->convert(out.data(), out.size(), kOffset, &written)) << c.what;
+    EXPECT_LE(written, c.mostWritten) << c.what;
+  }
+}
+
 TEST(FrameStore, YuvGivesBgrAndShortDataNothing) {
   auto store = Stored({128, 128, 200, 128}, kDataFormatPacked, 8, kPixelYuyv);
   uint8_t out[6] = {};

@@ -74,6 +74,7 @@ class ImageView : public FakeCameraSource {};
 // A window with the view following a new acquisition thread.
 struct ViewWindow {
   ViewWindow() {
+    thread.setAcquisitionSettings(EightBuffers());
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     view = new MolbGLWidget;
@@ -103,6 +104,7 @@ QAction* Entry(QMenu* menu, const QString& text) {
 
 TEST_F(ImageView, CentralViewScrollsAndOffersTheFrameDisplayModes) {
   QUIThread thread;
+  thread.setAcquisitionSettings(EightBuffers());
   MolbMainWidget central;
   central.follow(&thread);
   central.resize(640, 480);

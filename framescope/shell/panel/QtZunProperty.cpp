@@ -277,7 +277,8 @@ void QtZunPropertySpinBox::setIncrement(const QVariant& v, bool valid) {
   setSingleStep(increment_.toInt());
 }
 void QtZunPropertySpinBox::stepBy(int steps) {
-  const qint64 next = steps == -1 ? qint64(value_.toInt()) - increment_.toInt() : qint64(value_.toInt()) + increment_.toInt();
+  // One increment per press, down for every downward step (arrow or page key).
+  const qint64 next = steps < 0 ? qint64(value_.toInt()) - increment_.toInt() : qint64(value_.toInt()) + increment_.toInt();
   setValue(static_cast<int32_t>(std::clamp<qint64>(next, std::numeric_limits<int32_t>::min(),
                                                    std::numeric_limits<int32_t>::max())));
   emit signal_value_changed();
@@ -339,7 +340,7 @@ void QtZunPropertyDoubleSpinBox::setPrecision(const QVariant& v, bool valid) {
   setDecimals(precision_);
 }
 void QtZunPropertyDoubleSpinBox::stepBy(int steps) {
-  double next = steps == -1 ? value_.toDouble() - increment_.toDouble() : value_.toDouble() + increment_.toDouble();
+  double next = steps < 0 ? value_.toDouble() - increment_.toDouble() : value_.toDouble() + increment_.toDouble();
   // A step never leaves the range: the device would be handed a value past its limit.
   next = std::clamp(next, QDoubleSpinBox::minimum(), QDoubleSpinBox::maximum());
   value_ = next;

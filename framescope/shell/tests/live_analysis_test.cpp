@@ -26,6 +26,7 @@
 #include "MolbMainWidget.h"
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
+#include "StatisticsFrame.h"
 #include "MolbTableWidget.h"
 #include "QBaseTitleBar.h"
 #include "QBaseWidget.h"
@@ -192,6 +193,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   photograph("histogram", histogram, "Analytics");
   window->action("actionImage_Analytics")->trigger();
   EXPECT_FALSE(histogram->isVisible());
+  EXPECT_TRUE(statisticsFrame.isEmpty()) << "the statistics copy goes with its last window";
 
   // Advanced histogram, from the Debug menu, and the spectrum of its column.
   QAction* advanced = window->action("actionAdvanced_Analytics");
@@ -241,6 +243,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   photograph("roi_histogram", roi, "ROI Analytics");
   window->action("actionROi_Analytics")->trigger();
   EXPECT_FALSE(roi->isVisible());
+  EXPECT_TRUE(statisticsFrame.isEmpty()) << "the statistics copy goes with its last window";
 
   // The two line-profile docks, from the Window menu: the samples rise along
   // the ramp and move with it from frame to frame.

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "QCameraPropertyFeature.h"
 #include "QZunTreePropertyBrowser.h"
@@ -128,6 +129,23 @@ TEST_F(Browser, SpinLimitsStepsAndClamping) {
   spin->stepBy(-1);
   EXPECT_EQ(spy.count(), 1);
   EXPECT_EQ(spin->QtZunProperty::value().toInt(), 46);
+
+  // The keys move both number editors their way: the page keys as the arrows.
+  auto* real = make<QtZunPropertyDoubleSpinBox>(7, "D");
+  real->setMinimum(0, true);
+  real->setMaximum(100, true);
+  real->setIncrement(2, true);
+  for (const auto& [key, up] : {std::pair{Qt::Key_Up, true}, std::pair{Qt::Key_Down, false},
+                                std::pair{Qt::Key_PageUp, true}, std::pair{Qt::Key_PageDown, false}}) {
+    spin->setValue(50);
+    real->setValue(50.0);
+    QTest::keyClick(spin, key);
+    QTest::keyClick(real, key);
+    EXPECT_EQ(spin->QtZunProperty::value().toInt() > 50, up) << key;
+    EXPECT_NE(spin->QtZunProperty::value().toInt(), 50) << key;
+    EXPECT_EQ(real->QtZunProperty::value().toDouble() > 50.0, up) << key;
+    EXPECT_NE(real->QtZunProperty::value().toDouble(), 50.0) << key;
+  }
 }
 
 TEST_F(Browser, DescriptionsFollowTheKind) {

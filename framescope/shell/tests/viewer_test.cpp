@@ -704,8 +704,28 @@ TEST_F(Viewer, TheProgramStartsWithItsStyle) {
   ASSERT_EQ(dumps.size(), 1);
   EXPECT_TRUE(QRegularExpression("^Framescope\\d{4}-\\d\\d-\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.dmp$").match(dumps.first()).hasMatch())
       << dumps.first().toStdString();
-  QTest::qWait(700);
+  // The box comes from a fresh start of the program; the crashed one ends
+  // with the signal's status once the box is gone.
+  pid_t report = 0;
+  const QByteArray expected = QByteArray(exe.c_str()) + '\0' + "--crash-report" + '\0' + "11" + '\0';
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+      QFile cmdline("/proc/" + entry + "/cmdline");
+      if (entry.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().startsWith(expected))
+        report = entry.toInt();
+    }
+    return report > 0;
+  }, 10000)) << "no report process";
+  // The box is drawn over the crashed program's last picture.
+  const QImage frozen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage() != frozen; }, 15000));
   shoot("crash_box.png");  // the program's "Software exception" box
+  EXPECT_EQ(waitpid(program.pid, &status, WNOHANG), 0) << "the crashed program waits for its box";
+  if (report > 0) kill(report, SIGTERM);
+  const bool ended = QTest::qWaitFor([&] { return waitpid(program.pid, &status, WNOHANG) == program.pid; }, 10000);
+  ASSERT_TRUE(ended);
+  program.pid = 0;  // reaped
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGSEGV) << status;
   window->show();
 }
 

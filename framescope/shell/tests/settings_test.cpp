@@ -1,0 +1,257 @@
+// The viewer's stored settings through their dialogs, checked where they
+// act: the camera stream the library opened, the frames the acquisition
+// took, the file the saver wrote (read back by tiffinfo) and the measuring
+// window; then the program is restarted and the same outputs are checked
+// again.
+// The fixture first: it brings Aravis' headers, which Qt's "signals" keyword would break.
+#include "viewer_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+
+#include "MolbMeasureLength.h"
+#include "MolbRoiHistogram.h"
+#include "QUIThread.h"
+
+// The camera library's folder in the registry (viewer_registry.cpp).
+void setLibraryDirectory(const char* dir);
+
+namespace {
+
+class Settings : public Viewer {
+ protected:
+  // Every case starts from an empty store.
+  // Temporary files go to a folder of the test's own, where the cases look for them.
+  static void SetUpTestSuite() {
+    QFile::remove(QString(qgetenv("XDG_CONFIG_HOME")) + "/VornC/Param.conf");
+    QDir().mkpath(QString(qgetenv("VORN_DATA_DIR")));
+    const QString temporary = QString(qgetenv("VORN_RUNTIME_DIR")) + "/tmp";
+    QDir(temporary).removeRecursively();
+    QDir().mkpath(temporary);
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    Viewer::SetUpTestSuite();
+  }
+  // The program ends (its settings are saved) and starts again; the values in
+  // memory are scrambled first, so only what was stored can come back.
+  // `whileEnded` runs between the two programs.
+  static void restart(const std::function<void()>& whileEnded = {}) {
+    if (g_grabbing) stopGrab();
+    ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 30000));
+    window->close();
+    delete window;
+    // A new process starts with these.
+    g_closingRequested = false;
+    g_appClosing = false;
+    bAutoBufferCount = true;
+    bufferCount = 3;
+    bStreamInfinite = true;
+    streamTimeOut = 5000;
+    ExtractFrame = false;
+    ExtractFrameInterval = 0;
+    TifCompression = false;
+    pixelLen = 0;
+    lengthUnit = 0;
+    NominalExposure = 42000;
+    if (whileEnded) whileEnded();
+    window = new MainWindow;
+    attachPipeline(*window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  }
+  static QUIThread* acquisitionThread() {
+    auto* port = qobject_cast<PipelineAcquisition*>(window->acquisition());
+    return port ? port->thread() : nullptr;
+  }
+  static void startGrab() {
+    window->action("actionGrab_Continuous")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_grabbing && window->acquisition()->frameCount() >= 2; }, 15000))
+        << outputTexts().join(" | ").toStdString();
+  }
+  static void stopGrab() {
+    window->action("actionGrab_Stop")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
+  }
+  // Runs a Tools command whose dialog `fill` edits; the dialog's Ok button ends it.
+  static void acceptDialog(const char* command, const char* okButton, const char* shot,
+                           const std::function<void(QBaseDialog*)>& fill) {
+    ASSERT_TRUE(answerModal([command] { window->action(command)->trigger(); },
+                            [&](QBaseDialog* dialog) {
+                              fill(dialog);
+                              shoot(shot, dialog);
+                              dialog->findChild<QPushButton*>(QLatin1String(okButton))->click();
+                            }))
+        << command;
+  }
+  static void check(QBaseDialog* dialog, const char* name, bool on) {
+    auto* box = dialog->findChild<QCheckBox*>(QLatin1String(name));
+    ASSERT_NE(box, nullptr) << name;
+    if (box->isChecked() != on) box->click();  // click: the dialog enables its spin boxes on it
+  }
+  static void number(QBaseDialog* dialog, const char* name, int value) {
+    auto* spin = dialog->findChild<QSpinBox*>(QLatin1String(name));
+    ASSERT_NE(spin, nullptr) << name;
+    spin->setValue(value);
+  }
+  static QString tiffCompression(const QString& path) {
+    QProcess info;
+    info.start(QStringLiteral("tiffinfo"), {path});
+    if (!info.waitForFinished(10000)) return QStringLiteral("tiffinfo did not end");
+    for (const QString& line : QString::fromLocal8Bit(info.readAllStandardOutput()).split('\n'))
+      if (line.contains(QLatin1String("Compression Scheme:"))) return line.section(':', 1).trimmed();
+    return QStringLiteral("no compression line");
+  }
+
+  // What each start must show: the stream the library opened, frames taken
+  // at the extraction interval, a compressed TIFF and the pixel's length.
+  void expectSettingsInForce(const char* when) {
+    SCOPED_TRACE(when);
+    openCamera();
+    QUIThread* thread = acquisitionThread();
+    ASSERT_NE(thread, nullptr);
+    QElapsedTimer running;
+    running.start();
+    startGrab();
+    EXPECT_EQ(thread->streamParameter(ZUN_STREAM_BUFFER_COUNT), 7);
+    EXPECT_EQ(thread->streamParameter(ZUN_STREAM_TIMEOUT_MS), 1234);
+    QTest::qWait(1500);
+    const uint64_t arrived = thread->frameCount, taken = thread->displayedCount;
+    const qint64 elapsed = running.elapsed();
+    stopGrab();
+    // One frame per started interval at most (the first frame always).
+    EXPECT_LE(taken, static_cast<uint64_t>(elapsed / kInterval + 1)) << arrived << " frames arrived";
+    EXPECT_LT(taken, arrived);
+
+    const QString tif = QString(qgetenv("VORN_DATA_DIR")) + "/" + when + ".tif";
+    QFile::remove(tif);
+    window->outputPane()->slot_item_clear();
+    ASSERT_TRUE(window->acquisition()->saveCurrentImage(tif, false, -1, 0));
+    ASSERT_TRUE(QTest::qWaitFor([] { return outputTexts().join('\n').contains("Image saved successfully"); }, 5000))
+        << outputTexts().join('\n').toStdString();
+    EXPECT_NE(tiffCompression(tif), "None");
+    EXPECT_FALSE(tiffCompression(tif).startsWith("no ")) << tiffCompression(tif).toStdString();
+
+    auto* measure = window->findChild<MolbMeasureLength*>();
+    ASSERT_NE(measure, nullptr);
+    EXPECT_EQ(measure->valueText(0), "5 mm");
+  }
+
+  static constexpr int kInterval = 300;
+};
+
+}  // namespace
+
+TEST_F(Settings, PreferenceAndOptionsReachTheAcquisitionAndOutliveARestart) {
+  openCamera();
+  acceptDialog("actionPreference", "pushButtonOk", "settings/preference.png", [](QBaseDialog* d) {
+    check(d, "checkBoxBufferAuto", false);
+    number(d, "spinBoxBufferCount", 7);
+    check(d, "checkBoxStreamInfinite", false);
+    number(d, "spinBoxStreamTimeOut", 1234);
+  });
+  acceptDialog("actionOptions", "pushButton_apply", "settings/options.png", [](QBaseDialog* d) {
+    check(d, "checkBoxExtractFrame", true);
+    number(d, "spinBoxExtractFrame", kInterval);
+    check(d, "checkBoxCompression", true);
+    number(d, "spinBox_pixellen", 5);
+    d->findChild<QComboBox*>(QStringLiteral("comboBox_uint"))->setCurrentIndex(1);
+  });
+  expectSettingsInForce("accepted");
+  restart();
+  expectSettingsInForce("restarted");
+}
+
+// A TIFF choice made while a grab runs reaches the next saved file.
+TEST_F(Settings, ACompressionChosenDuringAGrabReachesTheNextFile) {
+  openCamera();
+  const auto save = [](const char* name) {
+    const QString tif = QString(qgetenv("VORN_DATA_DIR")) + "/" + name;
+    window->outputPane()->slot_item_clear();
+    EXPECT_TRUE(window->acquisition()->saveCurrentImage(tif, false, -1, 0));
+    EXPECT_TRUE(QTest::qWaitFor([] { return outputTexts().join('\n').contains("Image saved successfully"); }, 5000));
+    return tiffCompression(tif);
+  };
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "compressed" : "plain");
+    startGrab();
+    acceptDialog("actionOptions", "pushButton_apply", "settings/options_grabbing.png",
+                 [on](QBaseDialog* d) { check(d, "checkBoxCompression", on); });
+    stopGrab();
+    const QString scheme = save(on ? "compressed.tif" : "plain.tif");
+    if (on)
+      EXPECT_TRUE(scheme != "None" && !scheme.startsWith("no ")) << scheme.toStdString();
+    else
+      EXPECT_EQ(scheme, "None");
+  }
+}
+
+// The normal mode: the ROI window's debug figures are hidden; the start
+// picture is shown without a file left behind in the temporary folder.
+TEST_F(Settings, TheNormalModeStartsClean) {
+  ASSERT_TRUE(QTest::qWaitFor([] {
+    FrameLocker lock(FrameLocker::kRead);
+    return currentFrame != nullptr && currentFrame->width > 0;
+  }, 5000));
+  EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"*.png"}, QDir::Files).isEmpty())
+      << QDir(QDir::tempPath()).entryList(QDir::Files).join(' ').toStdString();
+  window->action("actionROi_Analytics")->trigger();
+  auto* roi = window->findChild<MolbRoiHistogram*>();
+  ASSERT_NE(roi, nullptr);
+  QTest::qWait(300);
+  auto* ratio = roi->findChild<QLabel*>(QStringLiteral("labelDivide"));
+  ASSERT_NE(ratio, nullptr);
+  EXPECT_TRUE(roi->isVisible());
+  EXPECT_FALSE(ratio->isVisibleTo(roi));
+  shoot("settings/roi_normal_mode.png", roi);
+  window->action("actionROi_Analytics")->trigger();
+}
+
+// With the luminance meter's calibration file present, its nominal exposure
+// is read from "imeter.ini" in the working folder at start and written at exit.
+TEST_F(Settings, TheMetersExposureLivesInItsIniFile) {
+  const QString root = QString(qgetenv("VORN_DATA_DIR")) + "/meter";
+  QDir(root).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(root + "/library/bin") && QDir().mkpath(root + "/work"));
+  QFile calibration(root + "/library/bin/gvqdc");
+  ASSERT_TRUE(calibration.open(QIODevice::WriteOnly));
+  calibration.close();
+  setLibraryDirectory((root + "/library").toLocal8Bit().constData());
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(root + "/work"));
+  restart([] {
+    QSettings ini(QStringLiteral("imeter.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("NominalExposure"), 1234.5);
+  });
+  EXPECT_DOUBLE_EQ(NominalExposure, 1234.5);
+  NominalExposure = 777.25;
+  restart();
+  QSettings written(root + "/work/imeter.ini", QSettings::IniFormat);
+  EXPECT_DOUBLE_EQ(written.value(QStringLiteral("NominalExposure")).toDouble(), 777.25);
+  EXPECT_DOUBLE_EQ(NominalExposure, 777.25);
+  QDir::setCurrent(before);
+}
+
+// While one of the windows that keep their texts is open, the Language menu
+// offers no switch.
+TEST_F(Settings, TheLanguageStaysWhileATextWindowIsOpen) {
+  for (const char* command : {"actionImage_Analytics", "actionData_Grid", "actionROi_Analytics", "actionMeasure"}) {
+    SCOPED_TRACE(command);
+    window->action(command)->trigger();
+    QTest::qWait(100);
+    emit window->menu("menuLanguage")->aboutToShow();
+    EXPECT_FALSE(window->action("actionChinese")->isEnabled());
+    EXPECT_FALSE(window->action("actionEnglish")->isEnabled());
+    window->action(command)->trigger();
+    QTest::qWait(100);
+    emit window->menu("menuLanguage")->aboutToShow();
+    EXPECT_TRUE(window->action("actionEnglish")->isEnabled());
+  }
+}
+
+int main(int argc, char** argv) { return runViewerTests(argc, argv); }
