@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 #include <utility>
 
 #include "NamedProcessMutex.h"
@@ -28,17 +29,42 @@ constexpr uint32_t kDefaultLogCount = 3;
 constexpr int kLogIndexes = 10;
 
 // Sends every formatted record as one datagram to the local log listener.
+// Runs on the logger's worker; the datagrams of records queued together go
+// out in one batch, sent once the worker's queue is empty or the batch full,
+// so a busy caller costs one system call per batch rather than per record.
 class UdpSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+ public:
+  // Called only by the pool's worker, which the pool outlives.
+  explicit UdpSink(spdlog::details::thread_pool* pool) : pool_(pool) {}
+  ~UdpSink() override { Send(); }
+
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    spdlog::memory_buf_t formatted;
-    formatter_->format(msg, formatted);
-    socket_.SendTo("127.0.0.1", kUdpPort, formatted.data(), formatted.size());
+    const size_t start = buffer_.size();
+    formatter_->format(msg, buffer_);
+    ends_[count_++] = {start, buffer_.size()};
+    if (count_ == kBatch || pool_->queue_size() == 0) Send();
   }
-  void flush_() override {}
+  void flush_() override { Send(); }
 
  private:
+  static constexpr size_t kBatch = 64;
+
+  void Send() {
+    if (count_ == 0) return;
+    std::string_view pieces[kBatch];
+    for (size_t i = 0; i < count_; ++i)
+      pieces[i] = std::string_view(buffer_.data() + ends_[i].first, ends_[i].second - ends_[i].first);
+    socket_.SendEachTo("127.0.0.1", kUdpPort, pieces, count_);
+    count_ = 0;
+    buffer_.clear();
+  }
+
+  spdlog::details::thread_pool* pool_;
   win32::UdpSocket socket_;
+  spdlog::memory_buf_t buffer_;
+  std::pair<size_t, size_t> ends_[kBatch];
+  size_t count_ = 0;
 };
 
 struct State {
@@ -133,7 +159,7 @@ void Create(State& s) {
     auto pool = std::make_shared<spdlog::details::thread_pool>(32768, 1, [] {}, [] {});
     auto fileSink =
         std::make_shared<spdlog::sinks::rotating_file_sink_st>(HostPathOf(file), s.logSize, s.logCount, false);
-    auto udpSink = std::make_shared<UdpSink>();
+    auto udpSink = std::make_shared<UdpSink>(pool.get());
     auto logger = std::make_shared<spdlog::async_logger>(kLoggerName, spdlog::sinks_init_list{fileSink, udpSink},
                                                          pool, spdlog::async_overflow_policy::block);
     logger->set_pattern(kPattern, spdlog::pattern_time_type::local);
