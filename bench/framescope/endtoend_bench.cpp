@@ -51,7 +51,9 @@ bool SetFrameRate(double wanted, double* rate) {
 bool OpenFakeCamera(double wanted, double* rate) {
   static ArvGvFakeCamera* fake = [] {
     ArvGvFakeCamera* camera = arv_gv_fake_camera_new("lo", "FSBENCH");
-    if (camera) arv_fake_camera_set_fill_pattern(arv_gv_fake_camera_get_fake_camera(camera), CheapPattern, nullptr);
+    if (camera)
+      arv_fake_camera_set_fill_pattern(arv_gv_fake_camera_get_fake_camera(camera), CheapPattern,
+                                       nullptr);
     return camera;
   }();
   if (!fake || ZunManInitialize() != 0) return false;
@@ -111,8 +113,8 @@ void BM_FakeCameraToDisplay(benchmark::State& state) {
     timer.start();
     while (thread.frameCount == 0 && timer.elapsed() < 5000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    const uint64_t received0 = thread.frameCount, shown0 = canvas.cycles, lost0 = thread.lostFrameCount,
-                   made0 = g_framesMade;
+    const uint64_t received0 = thread.frameCount, shown0 = canvas.cycles,
+                   lost0 = thread.lostFrameCount, made0 = g_framesMade;
     timer.restart();
     while (timer.elapsed() < kSeconds * 1000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -54,7 +54,8 @@ class UdpSink final : public spdlog::sinks::base_sink<spdlog::details::null_mute
     if (count_ == 0) return;
     std::string_view pieces[kBatch];
     for (size_t i = 0; i < count_; ++i)
-      pieces[i] = std::string_view(buffer_.data() + ends_[i].first, ends_[i].second - ends_[i].first);
+      pieces[i] =
+          std::string_view(buffer_.data() + ends_[i].first, ends_[i].second - ends_[i].first);
     socket_.SendEachTo("127.0.0.1", kUdpPort, pieces, count_);
     count_ = 0;
     buffer_.clear();

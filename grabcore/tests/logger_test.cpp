@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -84,7 +84,8 @@ TEST(Logger, FileAndDatagramCarryTheSameRecord) {
       const std::string burstDatagram = n > 0 ? std::string(buffer, n) : std::string();
       const size_t at = burstDatagram.find(burst);
       if (at == std::string::npos) continue;  // another test process's record
-      EXPECT_EQ(burstDatagram.find(burst, at + 1), std::string::npos) << "two records in one datagram";
+      EXPECT_EQ(burstDatagram.find(burst, at + 1), std::string::npos)
+          << "two records in one datagram";
       seen.push_back(std::stoi(burstDatagram.substr(at + burst.size())));
     }
     std::vector<int> expected(kRecords);

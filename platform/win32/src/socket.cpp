@@ -53,8 +53,8 @@ long UdpSocket::SendTo(const std::string& address, uint16_t port, const void* da
   return ::sendto(fd_, data, size, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
 }
 
-size_t UdpSocket::SendEachTo(const std::string& address, uint16_t port, const std::string_view* pieces,
-                             size_t count) {
+size_t UdpSocket::SendEachTo(const std::string& address, uint16_t port,
+                             const std::string_view* pieces, size_t count) {
   sockaddr_in a;
   if (fd_ < 0 || count == 0 || !Address(address, port, &a)) return 0;
   std::vector<iovec> vectors(count);
