@@ -7,6 +7,8 @@
 
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,7 +60,10 @@ void BM_TemplateDialog200(benchmark::State& state) {
     if (!dlg.Create(900)) state.SkipWithError("create failed");
     benchmark::DoNotOptimize(dlg.GetDlgItem(1000 + kControls - 1));
     dlg.DestroyWindow();
-    PumpMessages();  // the widgets' deferred deletion
+    // The widgets' deferred deletion: outside a running event loop only an
+    // explicit request sends it; without it every dialog's widgets would
+    // stay, and the heap and the posted-event list grow with the iterations.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 BENCHMARK(BM_TemplateDialog200)->Unit(benchmark::kMillisecond);

@@ -6,11 +6,15 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "NamedProcessMutex.h"
 #include "ZunCore.h"
@@ -28,17 +32,75 @@ constexpr uint32_t kDefaultLogCount = 3;
 constexpr int kLogIndexes = 10;
 
 // Sends every formatted record as one datagram to the local log listener.
+// The logger's worker formats the record and hands it to the sink's own
+// sender thread, which sends what has gathered in batches of one system call,
+// so the file and the socket work side by side. Every datagram is kept: a
+// full backlog makes the worker wait; the destructor sends what is left.
 class UdpSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+ public:
+  UdpSink() : sender_([this] { SendLoop(); }) {}
+  ~UdpSink() override {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    ready_.notify_one();
+    sender_.join();
+  }
+
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    spdlog::memory_buf_t formatted;
-    formatter_->format(msg, formatted);
-    socket_.SendTo("127.0.0.1", kUdpPort, formatted.data(), formatted.size());
+    formatted_.clear();
+    formatter_->format(msg, formatted_);
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return ends_.size() < kBacklog; });
+    const bool wasEmpty = ends_.empty();
+    bytes_.append(formatted_.data(), formatted_.size());
+    ends_.push_back(bytes_.size());
+    lock.unlock();
+    if (wasEmpty) ready_.notify_one();
   }
   void flush_() override {}
 
  private:
+  static constexpr size_t kBacklog = 4096;  // datagrams waiting at most
+  static constexpr size_t kBatch = 64;      // datagrams per system call
+
+  void SendLoop() {
+    std::string bytes;
+    std::vector<size_t> ends;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return stop_ || !ends_.empty(); });
+        if (ends_.empty()) return;  // stopped, nothing left
+        bytes.swap(bytes_);
+        ends.swap(ends_);
+      }
+      room_.notify_one();
+      std::string_view pieces[kBatch];
+      size_t start = 0;
+      for (size_t i = 0; i < ends.size();) {
+        size_t n = 0;
+        for (; n < kBatch && i < ends.size(); ++n, ++i) {
+          pieces[n] = std::string_view(bytes.data() + start, ends[i] - start);
+          start = ends[i];
+        }
+        socket_.SendEachTo("127.0.0.1", kUdpPort, pieces, n);
+      }
+      bytes.clear();
+      ends.clear();
+    }
+  }
+
   win32::UdpSocket socket_;
+  spdlog::memory_buf_t formatted_;  // worker only
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::string bytes_;         // datagrams waiting, back to back
+  std::vector<size_t> ends_;  // end offset of each in bytes_
+  bool stop_ = false;
+  std::thread sender_;  // last: starts once the rest is built
 };
 
 struct State {

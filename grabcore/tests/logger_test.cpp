@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "Grabcore.h"
 #include "NamedProcessMutex.h"
@@ -68,6 +69,29 @@ TEST(Logger, FileAndDatagramCarryTheSameRecord) {
   ASSERT_NE(datagram.find(marker), std::string::npos);
   const std::regex record(R"(\[warning \]\|\d+ *\|\{\d\d/\d\d/\d\d \d\d:\d\d:\d\d\.\d{6}\}<LoggerTest:\d+> marker-\d+ value:0x2a\r?\n)");
   EXPECT_TRUE(std::regex_match(datagram, record)) << datagram;
+
+  // A burst goes out in batches from the worker: each record must still
+  // arrive as its own datagram, in the order logged.
+  {
+    const std::string burst = "burst-" + std::to_string(win32::GetCurrentProcessId()) + " #";
+    constexpr int kRecords = 100;  // well inside the listener's receive buffer
+    for (int i = 0; i < kRecords; ++i) ZLOG_INFO("LoggerTest", "{}{}", burst, i);
+    std::vector<int> seen;
+    const auto burstDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.size() < kRecords && std::chrono::steady_clock::now() < burstDeadline) {
+      char buffer[2048];
+      long n = listener.ReceiveFrom(buffer, sizeof buffer, 200);
+      const std::string burstDatagram = n > 0 ? std::string(buffer, n) : std::string();
+      const size_t at = burstDatagram.find(burst);
+      if (at == std::string::npos) continue;  // another test process's record
+      EXPECT_EQ(burstDatagram.find(burst, at + 1), std::string::npos)
+          << "two records in one datagram";
+      seen.push_back(std::stoi(burstDatagram.substr(at + burst.size())));
+    }
+    std::vector<int> expected(kRecords);
+    for (int i = 0; i < kRecords; ++i) expected[i] = i;
+    EXPECT_EQ(seen, expected);
+  }
 
   zunlog::Close();  // writes the queued records
   const std::string text = ReadText(file);

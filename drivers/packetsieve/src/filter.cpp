@@ -178,10 +178,12 @@ void FilterReceive(NDIS_HANDLE ctx, NET_BUFFER_LIST* lists, NDIS_PORT_NUMBER por
   NET_BUFFER_LIST* consumed = nullptr;
   NET_BUFFER_LIST** consumedTail = &consumed;
   ULONG upCount = 0;
+  // One clock reading per indication: the packets of one indication arrived together.
+  const LONGLONG receivedAt = KeQueryPerformanceCounter(nullptr);
   while (lists) {
     NET_BUFFER_LIST* next = lists->Next;
     lists->Next = nullptr;
-    if (OfferNetBufferList(m, lists)) {
+    if (OfferNetBufferList(m, lists, receivedAt)) {
       *consumedTail = lists;
       consumedTail = &lists->Next;
     } else if (lent) {

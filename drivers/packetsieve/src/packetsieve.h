@@ -108,6 +108,9 @@ struct StreamManager {
   SYSTEM_THREAD* thread = nullptr;
   std::atomic<LONG> threadStop{0};
   NDIS_EVENT wake;
+  // Set while a wake is signalled and the resend thread has not yet begun
+  // the scan that serves it: the packets meanwhile need not signal again.
+  std::atomic<bool> wakePending{false};
   NDIS_SPIN_LOCK managerLock, statusLock;
   std::vector<ResendPacket> outbox;  // filled under the manager lock
 };
@@ -137,7 +140,9 @@ NTSTATUS DealocateUserBuffer(StreamManager* s, ULONG index);
 NTSTATUS DealocateStatusBuffer(StreamManager* s, ULONG index);
 void FillStatusRecord(StreamManager* s, ULONG index, BlockStatusRecord* out);
 // Receive path: true when the list was consumed.
-bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list);
+// `receivedAt`: the performance counter at the receive indication, one
+// reading for all its packets.
+bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list, LONGLONG receivedAt);
 // Send completion of a list the engine built.
 void CompleteResendList(NET_BUFFER_LIST* list);
 // Frees a list the engine built, with its descriptor and its packet.

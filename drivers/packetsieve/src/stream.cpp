@@ -185,7 +185,11 @@ KernelBuffer* BlockStart(StreamManager* s, USHORT b, ULONG packetId) {
   return kb;
 }
 
-void WakeResend(StreamManager* s) { NdisSetEvent(&s->wake); }
+// Called under the manager lock, so the scan that a pending wake is waiting
+// for, taking the lock later, sees what this packet changed.
+void WakeResend(StreamManager* s) {
+  if (!s->wakePending.exchange(true)) NdisSetEvent(&s->wake);
+}
 
 ULONG ReceivingCount(const StreamManager* s) {
   ULONG n = 0;
@@ -268,13 +272,13 @@ void CopyPayload(StreamManager* s, KernelBuffer& kb, ULONG p, NET_BUFFER* nb, UL
   });
 }
 
-void Place(StreamManager* s, KernelBuffer& kb, ULONG p, NET_BUFFER* nb, ULONG length) {
+void Place(StreamManager* s, KernelBuffer& kb, ULONG p, NET_BUFFER* nb, ULONG length, LONGLONG now) {
   const CapabilityRecord& c = s->cap;
   if (kb.table[p].received) {
     PS_PRINT(4, "Recv a full packet id: %d.\n", int(p));
     return;
   }
-  kb.rec.lastPacketTime = static_cast<uint64_t>(Now());
+  kb.rec.lastPacketTime = static_cast<uint64_t>(now);
   if (c.payloadPerPacket) CopyPayload(s, kb, p, nb, length);
   kb.table[p].received = 1;
   kb.rec.highestPacketId = Most(kb.rec.highestPacketId, p);
@@ -315,7 +319,7 @@ void HandleTrailer(StreamManager* s, uint16_t status, USHORT block, ULONG p) {
   }
 }
 
-void OnePacketBlock(StreamManager* s, USHORT block, NET_BUFFER_LIST* list, ULONG firstLength) {
+void OnePacketBlock(StreamManager* s, USHORT block, NET_BUFFER_LIST* list, ULONG firstLength, LONGLONG now) {
   if (!s->bufferCount) return;
   KernelBuffer& busy = s->buffers[s->writeIndex];
   if (busy.state == 1) {
@@ -336,19 +340,20 @@ void OnePacketBlock(StreamManager* s, USHORT block, NET_BUFFER_LIST* list, ULONG
     });
   }
   kb->rec.lastDataOffset = kb->oneShotFill;
-  kb->rec.lastPacketTime = static_cast<uint64_t>(Now());
+  kb->rec.lastPacketTime = static_cast<uint64_t>(now);
   EndBlock(s, *kb, kBlockEndedByTrailer);
 }
 
 // Continuous mode: ids run on across buffers, each covering maxPackets ids.
-void ContinuousPayload(StreamManager* s, uint16_t status, ULONG pid, NET_BUFFER* nb, ULONG length) {
+void ContinuousPayload(StreamManager* s, uint16_t status, ULONG pid, NET_BUFFER* nb, ULONG length,
+                       LONGLONG now) {
   const ULONG max = s->cap.maxPackets, n = s->bufferCount;
   if (!max || !n) return;
   for (ULONG i = 0; i < n; ++i) {
     KernelBuffer& kb = s->buffers[i];
     ULONG rel = (pid - kb.firstId) & 0xFFFFFF;
     if (kb.state == 1 && kb.firstId != 0x1FFFFFFF && rel < max) {
-      if (kb.rec.status == kBlockOpen && !kb.clearing) Place(s, kb, rel + 1, nb, length);
+      if (kb.rec.status == kBlockOpen && !kb.clearing) Place(s, kb, rel + 1, nb, length, now);
       return;
     }
   }
@@ -370,7 +375,7 @@ void ContinuousPayload(StreamManager* s, uint16_t status, ULONG pid, NET_BUFFER*
   s->lastValid = true;
   KernelBuffer* kb = StartBlock(s, NextId(s->lastBlockId));
   kb->firstId = first;
-  Place(s, *kb, ((pid - first) & 0xFFFFFF) + 1, nb, length);
+  Place(s, *kb, ((pid - first) & 0xFFFFFF) + 1, nb, length, now);
 }
 
 // ---------------------------------------------------------------------------
@@ -584,6 +589,7 @@ void ResendThread(PVOID context) {
   for (;;) {
     NdisWaitEvent(&s->wake, 0);
     NdisResetEvent(&s->wake);
+    s->wakePending = false;  // wakes from here on signal the next scan
     if (s->threadStop) break;
     {
       SpinLockGuard g(s->managerLock);
@@ -703,7 +709,7 @@ NTSTATUS FailRequest(IRP* irp, NTSTATUS status) {
 // ---------------------------------------------------------------------------
 // Receive path.
 
-bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list) {
+bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list, LONGLONG receivedAt) {
   NET_BUFFER* nb = list->FirstNetBuffer;
   if (!nb || nb->DataLength < kHeaders) return false;
   // The headers may be split over descriptors (header-data split).
@@ -752,9 +758,9 @@ bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list) {
       if (c.continuousMode != 1 && status != 0x0F00 && block != 0) HandleTrailer(s, status, block, pid);
     } else if (type == 3) {
       if (status == 0x0F00) {
-        OnePacketBlock(s, block, list, length);
+        OnePacketBlock(s, block, list, length, receivedAt);
       } else if (c.continuousMode == 1) {
-        ContinuousPayload(s, status, pid, nb, length);
+        ContinuousPayload(s, status, pid, nb, length, receivedAt);
       } else if (block == 0 || pid == 0 || pid > c.maxPackets) {
         PS_PRINT(0, "blkid:%d pktid:%d.", int(block), int(pid));
       } else {
@@ -770,7 +776,7 @@ bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list) {
           switch (status) {
             case 0x0000:
             case 0x0100:
-              Place(s, *kb, pid, nb, length);
+              Place(s, *kb, pid, nb, length, receivedAt);
               break;
             case 0x800C:
             case 0x800D:

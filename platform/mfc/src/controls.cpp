@@ -57,6 +57,25 @@ class CloseUpFilter : public QObject {
   HWND h_;
 };
 
+// A combo box whose drop-down list reports its closing. The list is made on
+// first use only: making it with every combo box costs more than the rest of
+// the control.
+class ComboBox : public QComboBox {
+ public:
+  ComboBox(HWND h, QWidget* parent) : QComboBox(parent), h_(h) {}
+  void showPopup() override {
+    if (!closeUpWatched_) {
+      view()->window()->installEventFilter(new CloseUpFilter(h_, this));
+      closeUpWatched_ = true;
+    }
+    QComboBox::showPopup();
+  }
+
+ private:
+  HWND h_;
+  bool closeUpWatched_ = false;
+};
+
 CString Thousands(int v, bool separators) {
   CString s;
   s.Format("%d", v);
@@ -243,10 +262,9 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
       return l;
     }
     case ControlKind::ComboBox: {
-      auto* c = new QComboBox(parent);
+      auto* c = new ComboBox(h, parent);
       c->setEditable((style & 0x3) == CBS_DROPDOWN);
       QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [h] { Notify(h, CBN_SELCHANGE); });
-      c->view()->window()->installEventFilter(new CloseUpFilter(h, c));
       if (c->isEditable()) QObject::connect(c, &QComboBox::editTextChanged, [h] { Notify(h, CBN_EDITCHANGE); });
       return c;
     }

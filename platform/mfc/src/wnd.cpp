@@ -620,10 +620,16 @@ BOOL CWnd::DestroyWindow() {
   std::unique_ptr<CWnd> generic = std::move(h->generic);
   if (generic) generic->m_hWnd = nullptr;
   QWidget* top = h->frame.data();
+  // A child inside a parent being destroyed goes with the parent's widget:
+  // a deferred deletion of its own would make each deletion search every
+  // other pending one.
+  HWND parent = h->parent;
+  const bool withParent = top && !h->topLevel && IsLiveWindow(parent) && parent->destroying &&
+                          parent->frame && parent->frame->isAncestorOf(top);
   if (top) {
     top->hide();
     top->setProperty("mfc.hwnd", QVariant());
-    top->deleteLater();
+    if (!withParent) top->deleteLater();
   }
   delete h;
   if (wnd && wnd != generic.get()) wnd->PostNcDestroy();

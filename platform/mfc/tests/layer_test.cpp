@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
 #include <QImage>
 
 #include <cstring>
@@ -162,6 +165,40 @@ TEST_F(ExchangeTest, ControlsFromTemplate) {
   EXPECT_EQ(dlg.GetDlgItem(9999), nullptr);
   EXPECT_EQ(dlg.m_wndCombo.GetCount(), 2);
   EXPECT_EQ(dlg.m_wndCombo.FindStringExact(-1, "MONO16"), 1);
+}
+
+// The drop-down list is made on first opening; closing it notifies the parent.
+struct CloseUpDialog : ExchangeDialog {
+  int closeUps = 0;
+  afx_msg void OnCloseUp() { ++closeUps; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CloseUpDialog, ExchangeDialog)
+  ON_CONTROL(CBN_CLOSEUP, IDC_COMBO, OnCloseUp)
+END_MESSAGE_MAP()
+
+TEST(Dialogs, DropDownClosingNotifiesAndDestroyingFreesEveryWidget) {
+  EnsureApplication();
+  RegisterExchangeDialog();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const int before = QApplication::allWidgets().size();
+  {
+    CloseUpDialog dlg;
+    ASSERT_TRUE(dlg.Create(kDlg));
+    dlg.ShowWindow(SW_SHOW);  // a hidden or empty box opens no list
+    dlg.m_wndCombo.AddString("Mono8");
+    auto* box = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_COMBO)->GetClientWidget());
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < 2; ++i) {
+      box->showPopup();
+      box->hidePopup();
+    }
+    PumpMessages();
+    EXPECT_EQ(dlg.closeUps, 2);
+    dlg.DestroyWindow();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(QApplication::allWidgets().size(), before);
 }
 
 // ---- spin, slider, list control -----------------------------------------------------

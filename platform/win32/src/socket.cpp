@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace win32 {
 
@@ -50,6 +51,31 @@ long UdpSocket::SendTo(const std::string& address, uint16_t port, const void* da
   sockaddr_in a;
   if (fd_ < 0 || !Address(address, port, &a)) return -1;
   return ::sendto(fd_, data, size, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+size_t UdpSocket::SendEachTo(const std::string& address, uint16_t port,
+                             const std::string_view* pieces, size_t count) {
+  sockaddr_in a;
+  if (fd_ < 0 || count == 0 || !Address(address, port, &a)) return 0;
+  std::vector<iovec> vectors(count);
+  std::vector<mmsghdr> messages(count);
+  for (size_t i = 0; i < count; ++i) {
+    vectors[i] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};
+    messages[i] = {};
+    messages[i].msg_hdr.msg_name = &a;
+    messages[i].msg_hdr.msg_namelen = sizeof a;
+    messages[i].msg_hdr.msg_iov = &vectors[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+  }
+  size_t done = 0, sent = 0;
+  while (done < count) {
+    int n = ::sendmmsg(fd_, messages.data() + done, static_cast<unsigned>(count - done), 0);
+    if (n < 0 && errno == EINTR) continue;
+    // A datagram the kernel refuses is skipped, as a failed single send would be.
+    done += n > 0 ? static_cast<size_t>(n) : 1;
+    sent += n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  return sent;
 }
 
 long UdpSocket::ReceiveFrom(void* buffer, size_t size, DWORD milliseconds, std::string* fromAddress,

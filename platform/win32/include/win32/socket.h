@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "win32/base.h"
 
@@ -27,6 +28,10 @@ class UdpSocket {
   uint16_t LocalPort() const;
   // Sends one datagram; the bytes sent, or -1.
   long SendTo(const std::string& address, uint16_t port, const void* data, size_t size);
+  // Sends each piece as its own datagram, in order, with as few system calls
+  // as the platform allows; the number of datagrams sent.
+  size_t SendEachTo(const std::string& address, uint16_t port, const std::string_view* pieces,
+                    size_t count);
   // Receives one datagram, waiting at most the time given (INFINITE: no
   // limit); the bytes received, 0 on time-out, -1 on failure.
   long ReceiveFrom(void* buffer, size_t size, DWORD milliseconds, std::string* fromAddress = nullptr,
