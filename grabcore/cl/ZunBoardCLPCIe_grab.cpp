@@ -371,10 +371,10 @@ int ZunBoardCLPCIe::OnFrameEnd(ZunTarselEventMonitor& m) {
   if (countedGrab_ == 1 && framesRemaining_ == 0) {
     if (ready) {
       WriteReg(reg::kTransferEnable, 0);
-      if (ZunTarselEventMonitor* t = Monitor(33)) {
-        t->RequestStop();
-        t->Stop();
-      }
+      // Only asked to stop: waiting here, under grabLock_, for a time-out
+      // monitor that may itself be stopping the grab (and so waiting for
+      // this monitor) would block both. The stop message's StopGrab waits.
+      if (ZunTarselEventMonitor* t = Monitor(33)) t->RequestStop();
     }
     Post(2, 0, nullptr);
     ClLog(LogLevel::kInfo, kTag, __LINE__, "Internal-OnInterrupt:{} Stop capture, board: {}.", m.Type(), boardIndex_);
