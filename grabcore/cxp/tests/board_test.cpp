@@ -328,9 +328,10 @@ TEST(CxpBoard, CentralLineResultsEqualWhatTheBoardProduced) {
 }
 
 // A configuration file loaded while the board grabs central-line results:
-// the result store is locked while grabbing, so the load is refused with 49
-// whatever mode the file holds, and the store the frame worker fills stays
-// the same (its frame numbers go on from where they were).
+// the frame layout and the result store are locked while grabbing, so the
+// load is refused with 40 whatever mode the file holds, and the store the
+// frame worker fills stays the same (its frame numbers go on from where they
+// were).
 TEST(CxpBoard, ConfigurationLoadDuringACentralLineGrabKeepsTheResultStore) {
   Host();
   Opened b(kGrab, Info(4));
@@ -360,7 +361,7 @@ TEST(CxpBoard, ConfigurationLoadDuringACentralLineGrabKeepsTheResultStore) {
                 &loader),
             1);
   ASSERT_EQ(b->StartGrab(6), 1);
-  EXPECT_EQ(loader.answers, (std::vector<int>{49, 49}));
+  EXPECT_EQ(loader.answers, (std::vector<int>{40, 40}));
   EXPECT_EQ(loader.check.frames, 6u);
   EXPECT_EQ(loader.check.results, 6u * 40);
   EXPECT_EQ(loader.check.mismatches, 0);

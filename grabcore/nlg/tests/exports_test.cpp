@@ -47,6 +47,13 @@ VORN_BOARD_HANDLE OpenLink(unsigned board, uint32_t master) {
   info.words[1] = master;
   return VornOpenCXP(VORN_BOARD_TYPE_OPENABLE, kCxpBoards + board, info);
 }
+// 8-bit mono frames of width x height.
+void MonoFrames(VORN_BOARD_HANDLE h, int width, int height) {
+  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_TYPE, 0), 1);
+  EXPECT_EQ(VornSetInfo(h, VRN_DATA_FORMAT, 8), 1);
+  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_WIDTH, width), 1);
+  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_HEIGHT, height), 1);
+}
 }  // namespace
 
 TEST(NlgExports, BoardsEnumerateAfterTheCoaXPressBoards) {
@@ -95,10 +102,7 @@ TEST(NlgExports, MultiChunkGrabWithLightRecutDeliversEveryFrameIntact) {
   VORN_BOARD_HANDLE h = OpenLink(0, 1);
   ASSERT_NE(h, VORN_INVALID_HANDLE);
   constexpr int W = 256, H = 128, kBuffers = 3, kFrames = 7;
-  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_TYPE, 0), 1);
-  EXPECT_EQ(VornSetInfo(h, VRN_DATA_FORMAT, 8), 1);
-  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_WIDTH, W), 1);
-  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_HEIGHT, H), 1);
+  MonoFrames(h, W, H);
   EXPECT_EQ(VornSetInfo(h, VRN_MULTIPLE_LIGHT_COUNT, 2), 1);
   EXPECT_EQ(VornSetInfo(h, VRN_CHUNK_COUNT_MINIMUM, 2), 1);
   EXPECT_EQ(VornSetInfo(h, 0x1000000E, 0), 1);  // the start waits for the grab
@@ -147,10 +151,7 @@ TEST(NlgExports, MultiChunkGrabWithLightRecutDeliversEveryFrameIntact) {
 TEST(NlgExports, WaitingForACountedGrabLogsTheStateOnce) {
   VORN_BOARD_HANDLE h = OpenLink(0, 1);
   ASSERT_NE(h, VORN_INVALID_HANDLE);
-  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_TYPE, 0), 1);
-  EXPECT_EQ(VornSetInfo(h, VRN_DATA_FORMAT, 8), 1);
-  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_WIDTH, 256), 1);
-  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_HEIGHT, 128), 1);
+  MonoFrames(h, 256, 128);
   EXPECT_EQ(VornSetInfo(h, 0x1000000E, 0), 1);  // the start waits for the grab
   EXPECT_EQ(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2), 1);
   // The camera is paced by the buffers: a slow callback stretches the grab
