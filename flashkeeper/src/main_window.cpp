@@ -249,6 +249,12 @@ void MainWindow::on_toolButton_selectFile_clicked() {
 void MainWindow::on_pushButton_update_clicked() {
   const int row = selectedBoardRow();
   if (row < 0 || lineEdit_firmwarePath->text().isEmpty()) return;
+  // The field is editable: a path typed after the last check is checked now,
+  // by the same rule that enables Update.
+  if (!canUpdate()) {
+    pushButton_update->setEnabled(false);
+    return;
+  }
   QTreeWidgetItem* item = treeWidget_board->topLevelItem(row);
   thread_->startUpdate(item->text(0), row, item->text(kColumnModel).toUpper(), lineEdit_firmwarePath->text());
 }

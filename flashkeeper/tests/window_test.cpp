@@ -97,6 +97,16 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
   path->setText(QString::fromStdString(right));
   QMetaObject::invokeMethod(&window, "on_treeWidget_board_itemSelectionChanged");
   ASSERT_TRUE(update->isEnabled());
+  // A file typed into the field after that check is checked when Update is
+  // pressed: the other family's file starts no update.
+  path->setText(QString::fromStdString(wrong));
+  update->click();
+  EXPECT_FALSE(window.thread()->isRunning());
+  EXPECT_FALSE(update->isEnabled());
+  EXPECT_EQ(window.statusBar()->currentMessage(), "Ready");
+  path->setText(QString::fromStdString(right));
+  QMetaObject::invokeMethod(&window, "on_treeWidget_board_itemSelectionChanged");
+  ASSERT_TRUE(update->isEnabled());
 
   // The screenshot is taken in the middle of the page writes.
   QStringList seen;

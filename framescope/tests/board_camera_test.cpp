@@ -74,8 +74,5 @@ TEST_F(BoardCameraScan, TheBoardsCamerasAreListedAndOpenTheBoardOnTheirLink) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  // As in the board model tests: the board library's exit handler is skipped.
-  std::fflush(nullptr);
-  std::_Exit(result);
+  return RUN_ALL_TESTS();
 }

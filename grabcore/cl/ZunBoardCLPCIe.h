@@ -183,7 +183,9 @@ class ZunBoardCLPCIe : public ZunBoard, private grabcore::cl::ClParamHost, priva
   uint32_t channelEnableMask_ = 0;
   uint32_t channelRisingMask_ = 0;
   std::atomic<int> reportingChannel_{-1};
-  VORN_LAST_ERROR grabError_{0, 0, 0};
+  // Status of this board's grab end (time-out or abort); set by the monitor
+  // threads, read by the waiting program thread.
+  std::atomic<int> grabStatus_{0};
   std::atomic<bool> grabResetRequested_{false};
   std::atomic<std::thread::id> callbackThread_{};
 };

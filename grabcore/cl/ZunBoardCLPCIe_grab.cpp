@@ -60,7 +60,7 @@ void ZunBoardCLPCIe::ResetBookkeeping(bool fromStart) {
   softwareTriggersPending_ = 0;
   if (fromStart) previousTimeStamp_ = 0;
   currentFrameId_ = previousFrameId_ = 0;
-  grabError_ = {0, 0, 0};
+  grabStatus_ = 0;
   ComputeChunk();
   std::lock_guard l(lineClassMutex_);
   std::memset(lineClassProgress_, 0, sizeof(lineClassProgress_));
@@ -230,9 +230,9 @@ int ZunBoardCLPCIe::StartGrab(int count) {
 int ZunBoardCLPCIe::StopGrab() {
   // The decision whether this stop ends a counted grab early looks at this
   // board's own grab error, not at another board's last error.
-  if (IsGrabbing() && countedGrab_ == 1 && framesRemaining_ != 0 && grabError_.status != VORN_STATUS_TIMEOUT) {
+  if (IsGrabbing() && countedGrab_ == 1 && framesRemaining_ != 0 && grabStatus_ != VORN_STATUS_TIMEOUT) {
     StoreLastError(boardType_, boardIndex_, VORN_STATUS_GRAB_ABORTED);
-    grabError_ = {boardType_, boardIndex_, VORN_STATUS_GRAB_ABORTED};
+    grabStatus_ = VORN_STATUS_GRAB_ABORTED;
   }
   bool wasGrabbing;
   int st;
@@ -253,7 +253,7 @@ int ZunBoardCLPCIe::WaitGrab() {
   ZunTarselEventMonitor* user = Monitor(34);
   if (std::this_thread::get_id() == user->ThreadId()) return VORN_STATUS_WAIT_IN_EVENT_THREAD;
   while (user->Running() && IsLibraryAttached()) win32::Sleep(1);
-  int st = grabError_.status;
+  int st = grabStatus_;
   if (st != VORN_STATUS_TIMEOUT && st != VORN_STATUS_GRAB_ABORTED) st = 1;
   StopGrab();
   return st;
@@ -371,10 +371,10 @@ int ZunBoardCLPCIe::OnFrameEnd(ZunTarselEventMonitor& m) {
   if (countedGrab_ == 1 && framesRemaining_ == 0) {
     if (ready) {
       WriteReg(reg::kTransferEnable, 0);
-      if (ZunTarselEventMonitor* t = Monitor(33)) {
-        t->RequestStop();
-        t->Stop();
-      }
+      // Only asked to stop: waiting here, under grabLock_, for a time-out
+      // monitor that may itself be stopping the grab (and so waiting for
+      // this monitor) would block both. The stop message's StopGrab waits.
+      if (ZunTarselEventMonitor* t = Monitor(33)) t->RequestStop();
     }
     Post(2, 0, nullptr);
     ClLog(LogLevel::kInfo, kTag, __LINE__, "Internal-OnInterrupt:{} Stop capture, board: {}.", m.Type(), boardIndex_);
@@ -422,7 +422,7 @@ int ZunBoardCLPCIe::OnFrameLost(ZunTarselEventMonitor& m) {
 int ZunBoardCLPCIe::OnTimeout(ZunTarselEventMonitor& m) {
   Invoke(4, !m.StopRequested());
   StoreLastError(boardType_, boardIndex_, VORN_STATUS_TIMEOUT);
-  grabError_ = {boardType_, boardIndex_, VORN_STATUS_TIMEOUT};
+  grabStatus_ = VORN_STATUS_TIMEOUT;
   ClLog(LogLevel::kError, kTag, __LINE__, "Internal: grabbing timeout, board: {}.", boardIndex_);
   DumpTransferContext();
   StopGrab();

@@ -52,6 +52,9 @@ int ZunPrmBase::SetValue(uint32_t newValue, bool unchecked) {
     if (IsLocked()) return VORN_STATUS_LOCKED;
     raw = newValue / Unit();
     if (raw > MaxRaw() || raw < MinRaw()) return VORN_STATUS_INVALID_ARGUMENT;
+  } else if (IsLocked() && raw != value) {
+    // Unchecked writes (a configuration load) change no locked value either.
+    return VORN_STATUS_LOCKED;
   }
   // A failing register write or hook puts the old raw value back and is
   // reported, for unchecked writes too (the register write and the hook's

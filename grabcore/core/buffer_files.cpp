@@ -244,7 +244,16 @@ int LoadBuffer(ZunBoard& b, int index, const char* path) {
     return Fail(b, VORN_STATUS_FAILURE);
   }
   const uint32_t fileWidth = FreeImage_GetWidth(bitmap), fileHeight = FreeImage_GetHeight(bitmap);
-  const uint32_t bytesPerPixel = fileWidth ? FreeImage_GetLine(bitmap) / fileWidth : 0;
+  const uint32_t fileLine = FreeImage_GetLine(bitmap);
+  // Files of less than a byte per pixel (1- and 4-bit palette images) fit
+  // no buffer layout: their lines are narrower than the pixel count.
+  if (FreeImage_GetBPP(bitmap) < 8) {
+    ZLOG_WARN(kFile, "Input image<{}:{}> is dismatch current image format <{}:{}>.", FreeImage_GetBPP(bitmap), 1,
+              g.bits, g.channels);
+    FreeImage_Unload(bitmap);
+    return Fail(b, VORN_STATUS_FAILURE);
+  }
+  const uint32_t bytesPerPixel = fileWidth ? fileLine / fileWidth : 0;
   uint32_t bits = 8, channels = 1;
   switch (bytesPerPixel) {
     case 2: bits = 16; channels = 1; break;
@@ -261,9 +270,9 @@ int LoadBuffer(ZunBoard& b, int index, const char* path) {
     return 0;
   }
   const uint32_t lines = std::min(fileHeight, g.height);
-  // A line never runs past the buffer's line stride.
-  const uint64_t lineBytes =
-      std::min<uint64_t>(uint64_t(std::min(fileWidth, g.width)) * bits / 8 * channels, g.stride);
+  // A line never runs past the buffer's line stride nor the file's line.
+  const uint64_t lineBytes = std::min<uint64_t>(
+      {uint64_t(std::min(fileWidth, g.width)) * bits / 8 * channels, g.stride, uint64_t{fileLine}});
   const unsigned pitch = FreeImage_GetPitch(bitmap);
   const BYTE* bits0 = FreeImage_GetBits(bitmap);
   for (uint32_t line = 0; line < lines; ++line) {

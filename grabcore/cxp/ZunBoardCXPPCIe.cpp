@@ -101,9 +101,11 @@ std::string ZunBoardCXPPCIe::DefaultConfigFolder() {
 ZunBoardCXPPCIe::ZunBoardCXPPCIe()
     : queue_(65 * 1024), producer_(queue_), consumer_(queue_) {
   // The central-line store exists while its named parameter is not 0.
+  // A write of the value it already has keeps the store: the frame worker
+  // may be filling it.
   prmManager_.SetApplyHook(VRN_CENTRAL_LINE_OUTPUT_MODE, [this](uint32_t raw) {
-    if (raw) central_ = std::make_unique<CentralLineController>();
-    else central_.reset();
+    if (raw && !central_) central_ = std::make_unique<CentralLineController>();
+    else if (!raw) central_.reset();
     return 1;
   });
   for (int i = 0; i < 4; ++i) ddrSlots_.push_back(std::make_unique<FileLock>());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ZunBoardCXPPCIe.h"
+#include "ZunCore.h"
 #include "cxp_log.h"
 
 namespace zun_cxp {
@@ -58,7 +59,7 @@ int ZunBoardCXPPCIe::SetFrameBufferCount(uint32_t count) {
 int ZunBoardCXPPCIe::RunBufferSetup() {
   setupWorker_.Start(INFINITE, setupEvent_, 1);
   SetEvent(setupEvent_);
-  while (setupWorker_.IsActive() && LibraryAttached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (setupWorker_.IsActive() && IsLibraryAttached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return setupResult_;
 }
 

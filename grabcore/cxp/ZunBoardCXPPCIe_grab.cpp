@@ -26,7 +26,7 @@ std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT> ZunBoardCXPPCIe::Find(uint32_t type
 }
 
 void ZunBoardCXPPCIe::FireContext(const std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT>& c, bool enable) {
-  if (!c || !enable || !LibraryAttached()) return;
+  if (!c || !enable || !IsLibraryAttached()) return;
   VornCallback fn;
   void* ctx;
   {
@@ -684,7 +684,7 @@ int ZunBoardCXPPCIe::StopGrab() {
 int ZunBoardCXPPCIe::WaitGrab() {
   if (continuous_ || !IsGrabbing()) return 1;
   if (std::this_thread::get_id() == messageThread_) return 12;
-  while (IsGrabbing() && LibraryAttached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (IsGrabbing() && IsLibraryAttached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   int status = grabEndStatus_ == 6 || grabEndStatus_ == 42 ? grabEndStatus_.load() : 1;
   StopGrab();
   return status;

@@ -593,6 +593,9 @@ void ZunBoardCXPPCIe::AdjustLoadedSettings() {
 }
 
 int ZunBoardCXPPCIe::LoadConfigurationFromFile(const char* path) {
+  // A file sets the frame layout and the central-line store, which the frame
+  // worker reads while the board grabs: refused then, as their setters are.
+  if (IsGrabbing()) return kBusy;
   const int st = prmManager_.LoadConfiguration(path);
   AdjustLoadedSettings();
   statusPollMs_ = static_cast<uint32_t>(S().cameraStatusInterval);

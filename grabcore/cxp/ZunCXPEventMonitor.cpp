@@ -1,5 +1,6 @@
 #include "ZunCXPEventMonitor.h"
 
+#include "ZunCore.h"
 #include "cxp_log.h"
 
 namespace zun_cxp {
@@ -7,11 +8,6 @@ using namespace win32;
 
 namespace {
 constexpr const char* kLogTag = "ZunCXPEventMonitor";
-}
-
-std::atomic<bool>& LibraryAttached() {
-  static std::atomic<bool> attached{true};
-  return attached;
 }
 
 ZunCXPEventMonitor::~ZunCXPEventMonitor() {
@@ -54,9 +50,11 @@ void ZunCXPEventMonitor::RequestStop() {
 
 int ZunCXPEventMonitor::Stop() {
   if (!thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) return 1;
-  while (active_ && LibraryAttached()) {
-    RequestStop();
+  // Asked once in any case; waited for only while the library is attached.
+  RequestStop();
+  while (active_ && IsLibraryAttached()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RequestStop();
   }
   return 1;
 }
@@ -72,6 +70,7 @@ int ZunCXPEventMonitor::Terminate() {
     ZUN_LOG(error, "Free thread in its own!");
   } else if (thread_.joinable()) {
     running_ = false;
+    if (active_) RequestStop();  // a run left going by a stop at detach
     SetEvent(wake_);
     thread_.join();
   }
@@ -133,16 +132,22 @@ int CxpWorker::Start(Hook stopHook) {
 
 int CxpWorker::StopThread() {
   if (!thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) return 1;
-  auto last = std::chrono::steady_clock::time_point{};
-  while (busy_ && LibraryAttached()) {
+  auto request = [this] {
+    abort_ = true;
+    Hook hook;
+    {
+      std::lock_guard g(lock_);
+      hook = stopHook_;
+    }
+    if (hook && hook() != 0) busy_ = false;
+  };
+  // Asked once in any case; waited for (and asked again every 100 ms) only
+  // while the library is attached.
+  if (busy_) request();
+  auto last = std::chrono::steady_clock::now();
+  while (busy_ && IsLibraryAttached()) {
     if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(100)) {
-      abort_ = true;
-      Hook hook;
-      {
-        std::lock_guard g(lock_);
-        hook = stopHook_;
-      }
-      if (hook && hook() != 0) busy_ = false;
+      request();
       last = std::chrono::steady_clock::now();
     }
     std::this_thread::yield();

@@ -16,9 +16,6 @@
 
 namespace zun_cxp {
 
-// Cleared when the library is being unloaded: waits for workers give up.
-std::atomic<bool>& LibraryAttached();
-
 class ZunCXPEventMonitor {
  public:
   using Work = std::function<int()>;

@@ -104,6 +104,8 @@ class ZunBoardNLGPCIe : public ZunBoard {
   int CameraThreadExit() const { return cameraThreadExit_; }
 
  private:
+  // The grab state; `log` writes the state line that IsGrabbing gives.
+  bool Grabbing(bool log);
   struct Slot {
     std::shared_ptr<std::vector<uint8_t>> library;
     uint8_t* user = nullptr;

@@ -125,13 +125,16 @@ int ZunBoardNLGPCIe::WaitAcquisitionIdle() {
   }
 }
 
-bool ZunBoardNLGPCIe::IsGrabbing() {
+bool ZunBoardNLGPCIe::IsGrabbing() { return Grabbing(true); }
+
+bool ZunBoardNLGPCIe::Grabbing(bool log) {
   uint32_t v = 0;
   if (!device_.IsOpen() || device_.ReadRegister(2, B() + 0x44, &v) != 1) v = 0;
   const bool f = frameWorker_.IsRunning(), m = messageWorker_.IsRunning(), l = lostWorker_.IsRunning(),
              i = incompleteWorker_.IsRunning(), s = startWorker_.IsRunning();
-  ZLOG_INFO(kFile, "ZunBoardNLGPCIe => IsGrabbing, {} {} {} {} {} {:#x} {}, board: {}.", f, m, l, i, s, B() + 0x44, v,
-            name_);
+  if (log)
+    ZLOG_INFO(kFile, "ZunBoardNLGPCIe => IsGrabbing, {} {} {} {} {} {:#x} {}, board: {}.", f, m, l, i, s, B() + 0x44,
+              v, name_);
   return f || m || l || i || s || v == 1;
 }
 
@@ -230,7 +233,8 @@ int ZunBoardNLGPCIe::StopGrab() {
 int ZunBoardNLGPCIe::WaitGrab() {
   if (continuous_ || !IsGrabbing()) return VORN_STATUS_SUCCESS;
   if (std::this_thread::get_id() == messageThread_.load()) return VORN_STATUS_WAIT_IN_EVENT_THREAD;
-  while (IsGrabbing() && IsLibraryAttached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The wait polls every millisecond: it logs the state once, not per poll.
+  while (Grabbing(false) && IsLibraryAttached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const int s = lastErrorStatus_;
   StopGrab();
   return s == VORN_STATUS_TIMEOUT || s == VORN_STATUS_GRAB_ABORTED ? s : VORN_STATUS_SUCCESS;

@@ -23,6 +23,24 @@ std::string Shell(const std::string& cmd) {
   return out;
 }
 
+// A palette BMP of 1 or 4 bits per pixel with grey entries and a pattern of
+// pixels; lines padded to 4 bytes.
+void WritePaletteBmp(const std::string& path, int width, int height, int bpp) {
+  const int colours = 1 << bpp, line = (width * bpp + 31) / 32 * 4;
+  const uint32_t offset = 14 + 40 + 4 * colours, size = offset + uint32_t(line) * height;
+  std::vector<uint8_t> f(size, 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f[at + i] = uint8_t(v >> (8 * i));
+  };
+  f[0] = 'B', f[1] = 'M';
+  put(2, size, 4), put(10, offset, 4), put(14, 40, 4), put(18, width, 4), put(22, height, 4);
+  put(26, 1, 2), put(28, bpp, 2), put(34, uint32_t(line) * height, 4), put(46, colours, 4);
+  for (int c = 0; c < colours; ++c) put(54 + 4 * c, (c * 255 / (colours - 1)) * 0x010101u, 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < line; ++x) f[offset + y * line + x] = uint8_t(0x5A ^ (x + y));
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), f.size());
+}
+
 class BufferFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -133,6 +151,23 @@ TEST_F(BufferFiles, SixteenBitColourComesBackWithChannelsExchanged) {
   // A 16-bit colour file does not fit an 8-bit mono buffer.
   Layout(4, 2, 8, 0);
   EXPECT_EQ(VornLoadBuffer(handle, 0, tif.c_str()), 0);
+}
+
+// Palette files of 1 and 4 bits per pixel have lines of width/8 and width/2
+// bytes: they fit no buffer, are refused as file faults and leave the buffer
+// as it was.
+TEST_F(BufferFiles, FilesOfLessThanAByteAPixelAreRefused) {
+  for (int bpp : {1, 4}) {
+    SCOPED_TRACE(bpp);
+    uint8_t* bytes = Layout(64, 16, 8, 0);
+    const std::vector<uint8_t> original(bytes, bytes + 64 * 16);
+    const std::string bmp = Path("palette.bmp");
+    WritePaletteBmp(bmp, 64, 16, bpp);
+    ASSERT_NE(Shell("identify -format '%wx%h %z %k' '" + bmp + "'").find("64x16"), std::string::npos);
+    EXPECT_EQ(VornLoadBuffer(handle, 0, bmp.c_str()), 0);
+    EXPECT_EQ(LastStatus(), VORN_STATUS_FAILURE);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 64 * 16), original);
+  }
 }
 
 }  // namespace

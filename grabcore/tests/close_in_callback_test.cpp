@@ -14,15 +14,14 @@
 #include <string>
 #include <thread>
 
-#include "Grabcore.h"
-#include "GrabcoreParams.h"
+#include "family_boards.h"
 
 namespace {
 
-struct Family {
-  const char* name;
-  const char* boardNamePrefix;
-};
+using familyboards::Family;
+using familyboards::IndexOf;
+using familyboards::OpenSmall;
+using familyboards::WaitUntil;
 
 // Threads of this process.
 int ThreadCount() {
@@ -34,37 +33,6 @@ int ThreadCount() {
   return n;
 }
 
-template <class F>
-bool WaitUntil(F done, int ms) {
-  for (int i = 0; i < ms && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return done();
-}
-
-// Global index of the first board whose name starts with `prefix`.
-int IndexOf(const char* prefix) {
-  unsigned count = 0;
-  VornGetBoardCount(VORN_BOARD_TYPE_OPENABLE, &count);
-  for (unsigned i = 0; i < count; ++i) {
-    char name[256];
-    unsigned size = sizeof name;
-    if (VornGetBoardName(VORN_BOARD_TYPE_OPENABLE, i, name, &size) && std::string(name).rfind(prefix, 0) == 0)
-      return static_cast<int>(i);
-  }
-  return -1;
-}
-
-VORN_BOARD_HANDLE OpenSmall(int index) {
-  VORN_BOARD_HANDLE h = VornOpen(VORN_BOARD_TYPE_OPENABLE, static_cast<unsigned>(index));
-  if (h == VORN_INVALID_HANDLE) return h;
-  const struct {
-    unsigned id;
-    int value;
-  } settings[] = {{VRN_IMAGE_TYPE, 0},   {VRN_DATA_FORMAT, 8},   {VRN_IMAGE_WIDTH, 256},
-                  {VRN_IMAGE_HEIGHT, 64}, {0x1000000Eu, 1},       {VRN_FRAME_BUFFER_COUNT, 3}};
-  for (const auto& s : settings) EXPECT_TRUE(VornSetInfo(h, s.id, s.value)) << std::hex << s.id;
-  return h;
-}
-
 struct Closer {
   VORN_BOARD_HANDLE board = nullptr;
   std::atomic<int> result{-1};
@@ -74,8 +42,6 @@ struct Closer {
     if (c->result.load() == -1 && c->result.compare_exchange_strong(expected, -2)) c->result = VornClose(c->board);
   }
 };
-
-void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
 
 class CloseInCallback : public ::testing::TestWithParam<Family> {
  protected:
@@ -131,10 +97,7 @@ TEST_P(CloseInCallback, ClosesCleanly) {
   EXPECT_TRUE(VornClose(keeper));
 }
 
-INSTANTIATE_TEST_SUITE_P(Grabcore, CloseInCallback,
-                         ::testing::Values(Family{"CameraLink", "CL PCIe Frame Grabber"},
-                                           Family{"CoaXPress", "CoaXPress Frame Grabber"},
-                                           Family{"TenGigEVision", "10GigE Vision Frame Grabber"}),
-                         [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Grabcore, CloseInCallback, ::testing::ValuesIn(familyboards::kFamilies),
+                         familyboards::CaseName);
 
 }  // namespace

@@ -1,8 +1,9 @@
-// A program of its own against libGrabcore.so: opens the first Camera Link
-// board, grabs until a few frames have arrived and leaves the board grabbing
-// when it ends. Built twice: linked to the library, and loading it at run
-// time as the viewer's and the configuration program's loaders do.
-//   unload_host [close] [dlclose]
+// A program of its own against libGrabcore.so: opens the first board whose
+// name starts with the given text, grabs until a few frames have arrived and
+// leaves the board grabbing when it ends. Built twice: linked to the library,
+// and loading it at run time as the viewer's and the configuration program's
+// loaders do.
+//   unload_host board-name-prefix [close] [dlclose]
 // close: closes the board before the end; dlclose (loaded build only):
 // unloads the library before the end. Any crash or abort at exit is the
 // failure; the exit code is 0 otherwise.
@@ -21,6 +22,7 @@ namespace {
 
 struct Api {
   decltype(&VornGetBoardCount) count;
+  decltype(&VornGetBoardName) name;
   decltype(&VornOpen) open;
   decltype(&VornClose) close;
   decltype(&VornSetInfo) setInfo;
@@ -51,7 +53,9 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
   bool close = false, unload = false;
-  for (int i = 1; i < argc; ++i) {
+  if (argc < 2) return Fail("no board name");
+  const char* prefix = argv[1];
+  for (int i = 2; i < argc; ++i) {
     close |= std::strcmp(argv[i], "close") == 0;
     unload |= std::strcmp(argv[i], "dlclose") == 0;
   }
@@ -60,17 +64,25 @@ int main(int argc, char** argv) {
 #ifdef UNLOAD_HOST_LOADED
   library = dlopen(GRABCORE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   if (!library) return Fail(dlerror());
-  if (!Bind(library, "VornGetBoardCount", api.count) || !Bind(library, "VornOpen", api.open) ||
+  if (!Bind(library, "VornGetBoardCount", api.count) || !Bind(library, "VornGetBoardName", api.name) ||
+      !Bind(library, "VornOpen", api.open) ||
       !Bind(library, "VornClose", api.close) || !Bind(library, "VornSetInfo", api.setInfo) ||
       !Bind(library, "VornRegisterCallback", api.registerCallback) ||
       !Bind(library, "VornStartGrab", api.startGrab))
     return 2;
 #else
-  api = {VornGetBoardCount, VornOpen, VornClose, VornSetInfo, VornRegisterCallback, VornStartGrab};
+  api = {VornGetBoardCount, VornGetBoardName, VornOpen, VornClose, VornSetInfo, VornRegisterCallback, VornStartGrab};
 #endif
   unsigned count = 0;
-  if (!api.count(VORN_BOARD_TYPE_OPENABLE, &count) || count == 0) return Fail("no board");
-  VORN_BOARD_HANDLE h = api.open(VORN_BOARD_TYPE_OPENABLE, 0);
+  if (!api.count(VORN_BOARD_TYPE_OPENABLE, &count)) return Fail("no board");
+  unsigned index = 0;
+  for (char name[256]; index < count; ++index) {
+    unsigned size = sizeof name;
+    if (api.name(VORN_BOARD_TYPE_OPENABLE, index, name, &size) && std::strncmp(name, prefix, std::strlen(prefix)) == 0)
+      break;
+  }
+  if (index == count) return Fail("no such board");
+  VORN_BOARD_HANDLE h = api.open(VORN_BOARD_TYPE_OPENABLE, index);
   if (h == VORN_INVALID_HANDLE) return Fail("open failed");
   static std::atomic<int> frames{0};
   const struct {

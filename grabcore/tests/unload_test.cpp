@@ -1,7 +1,7 @@
 // Processes that grab through libGrabcore.so and end without tidying up:
-// the library's unload must be clean whichever static objects have already
-// been destroyed, for a linked and for a loaded library, also when the
-// library was unloaded first.
+// the library's unload must be clean on every board family whichever static
+// objects have already been destroyed, for a linked and for a loaded
+// library, also when the library was unloaded first.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "family_boards.h"
 
 namespace {
 
@@ -41,21 +44,26 @@ int RunProgram(const char* name, const std::string& program, const std::vector<s
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class Unload : public ::testing::TestWithParam<Case> {};
+class Unload : public ::testing::TestWithParam<std::tuple<familyboards::Family, Case>> {};
 
 TEST_P(Unload, ProcessThatGrabsEndsCleanly) {
-  const Case& c = GetParam();
-  EXPECT_EQ(RunProgram(c.name, c.program, c.arguments), 0) << c.name;
+  const auto& [family, c] = GetParam();
+  std::vector<std::string> arguments{family.boardNamePrefix};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const std::string name = std::string(family.name) + "_" + c.name;
+  EXPECT_EQ(RunProgram(name.c_str(), c.program, arguments), 0) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Grabcore, Unload,
-    ::testing::Values(Case{"linked_board_left_open", UNLOAD_HOST_LINKED, {}},
+    ::testing::Combine(::testing::ValuesIn(familyboards::kFamilies), ::testing::Values(Case{"linked_board_left_open", UNLOAD_HOST_LINKED, {}},
                       Case{"linked_board_closed", UNLOAD_HOST_LINKED, {"close"}},
                       Case{"loaded_board_left_open", UNLOAD_HOST_LOADED, {}},
                       Case{"loaded_board_closed", UNLOAD_HOST_LOADED, {"close"}},
                       Case{"loaded_then_dlclose_board_left_open", UNLOAD_HOST_LOADED, {"dlclose"}},
-                      Case{"loaded_board_closed_then_dlclose", UNLOAD_HOST_LOADED, {"close", "dlclose"}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                      Case{"loaded_board_closed_then_dlclose", UNLOAD_HOST_LOADED, {"close", "dlclose"}})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace

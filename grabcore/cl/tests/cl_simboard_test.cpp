@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <cstring>
 
 #include "cl_sim_env.h"
@@ -97,6 +101,32 @@ TEST_F(ClSim, StalledCameraTimesOut) {
   EXPECT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_GRAB_STOP) == 1; }));
   EXPECT_EQ(r.Count(VORN_EVENT_TIME_OUT), 1u);
   EXPECT_EQ(LastStatus(), 6);
+  int grabbing = 1;
+  VornGetInfo(h, 0x10000063u, &grabbing);
+  EXPECT_EQ(grabbing, 0);
+  EXPECT_TRUE(VornClose(h));
+}
+
+// The time-out monitor stops the grab from its time-out while the frame-end
+// monitor reaches the count: a time-out callback that takes longer than the
+// last frames holds the time-out monitor there. Neither monitor may wait for
+// the other; the grab ends and the call returns.
+TEST_F(ClSim, TimeOutAtTheEndOfACountedGrabDoesNotBlockTheStop) {
+  VORN_BOARD_HANDLE h = OpenSmall(2);  // 100 frames a second
+  ASSERT_TRUE(VornSetInfo(h, VRN_TIME_OUT, 5));
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_TIME_OUT, [](void*) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }, nullptr));
+  std::atomic<bool> returned{false};
+  std::thread grab([&] {
+    VornStartGrab(h, 3);
+    returned = true;
+  });
+  if (!WaitFor([&] { return returned.load(); }, 10000)) {
+    std::fprintf(stderr, "the counted grab did not end\n");
+    std::fflush(stderr);
+    _exit(1);
+  }
+  grab.join();
   int grabbing = 1;
   VornGetInfo(h, 0x10000063u, &grabbing);
   EXPECT_EQ(grabbing, 0);

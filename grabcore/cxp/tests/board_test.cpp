@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -323,6 +324,48 @@ TEST(CxpBoard, CentralLineResultsEqualWhatTheBoardProduced) {
   EXPECT_EQ(check.frames, 6u);
   EXPECT_EQ(check.results, 6u * 40);
   EXPECT_EQ(check.mismatches, 0);
+  b->SetNamed(VRN_CENTRAL_LINE_OUTPUT_MODE, 0);
+}
+
+// A configuration file loaded while the board grabs central-line results:
+// the frame layout and the result store are locked while grabbing, so the
+// load is refused with 40 whatever mode the file holds, and the store the
+// frame worker fills stays the same (its frame numbers go on from where they
+// were).
+TEST(CxpBoard, ConfigurationLoadDuringACentralLineGrabKeepsTheResultStore) {
+  Host();
+  Opened b(kGrab, Info(4));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 512, 64, 1);
+  const std::string dir = std::string(getenv("VORN_RUNTIME_DIR")) + "/central-load";
+  std::filesystem::create_directories(dir);
+  const std::string off = dir + "/off.trcf", on = dir + "/on.trcf";
+  ASSERT_EQ(b->SaveConfigurationToFile(off.c_str()), 1);
+  ASSERT_EQ(b->SetNamed(VRN_CENTRAL_LINE_OUTPUT_MODE, 1), 1);
+  ASSERT_EQ(b->SaveConfigurationToFile(on.c_str()), 1);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+  struct Loader {
+    CentralCheck check;
+    std::string files[2];
+    std::vector<int> answers;
+  } loader{{b.board.get()}, {off, on}, {}};
+  ASSERT_EQ(b->RegisterCallback(
+                VORN_EVENT_CENTRAL_LINE,
+                [](void* context) {
+                  auto* l = static_cast<Loader*>(context);
+                  OnCentral(&l->check);
+                  if (l->check.frames == 2)
+                    for (const std::string& f : l->files)
+                      l->answers.push_back(l->check.board->LoadConfigurationFromFile(f.c_str()));
+                },
+                &loader),
+            1);
+  ASSERT_EQ(b->StartGrab(6), 1);
+  EXPECT_EQ(loader.answers, (std::vector<int>{40, 40}));
+  EXPECT_EQ(loader.check.frames, 6u);
+  EXPECT_EQ(loader.check.results, 6u * 40);
+  EXPECT_EQ(loader.check.mismatches, 0);
+  EXPECT_EQ(b->Named(VRN_CENTRAL_LINE_OUTPUT_MODE), 1u);
   b->SetNamed(VRN_CENTRAL_LINE_OUTPUT_MODE, 0);
 }
 

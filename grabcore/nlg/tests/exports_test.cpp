@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -43,6 +46,13 @@ VORN_BOARD_HANDLE OpenLink(unsigned board, uint32_t master) {
   info.words[0] = board;
   info.words[1] = master;
   return VornOpenCXP(VORN_BOARD_TYPE_OPENABLE, kCxpBoards + board, info);
+}
+// 8-bit mono frames of width x height.
+void MonoFrames(VORN_BOARD_HANDLE h, int width, int height) {
+  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_TYPE, 0), 1);
+  EXPECT_EQ(VornSetInfo(h, VRN_DATA_FORMAT, 8), 1);
+  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_WIDTH, width), 1);
+  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_HEIGHT, height), 1);
 }
 }  // namespace
 
@@ -92,10 +102,7 @@ TEST(NlgExports, MultiChunkGrabWithLightRecutDeliversEveryFrameIntact) {
   VORN_BOARD_HANDLE h = OpenLink(0, 1);
   ASSERT_NE(h, VORN_INVALID_HANDLE);
   constexpr int W = 256, H = 128, kBuffers = 3, kFrames = 7;
-  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_TYPE, 0), 1);
-  EXPECT_EQ(VornSetInfo(h, VRN_DATA_FORMAT, 8), 1);
-  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_WIDTH, W), 1);
-  EXPECT_EQ(VornSetInfo(h, VRN_IMAGE_HEIGHT, H), 1);
+  MonoFrames(h, W, H);
   EXPECT_EQ(VornSetInfo(h, VRN_MULTIPLE_LIGHT_COUNT, 2), 1);
   EXPECT_EQ(VornSetInfo(h, VRN_CHUNK_COUNT_MINIMUM, 2), 1);
   EXPECT_EQ(VornSetInfo(h, 0x1000000E, 0), 1);  // the start waits for the grab
@@ -137,6 +144,45 @@ TEST(NlgExports, MultiChunkGrabWithLightRecutDeliversEveryFrameIntact) {
   EXPECT_EQ(check.frames, expected);
   EXPECT_EQ(check.damaged, 0);
   EXPECT_EQ(VornClose(h), 1);
+}
+
+// A counted grab that the program waits for: the wait polls the grab state
+// every millisecond but writes its state line once, not per poll.
+TEST(NlgExports, WaitingForACountedGrabLogsTheStateOnce) {
+  VORN_BOARD_HANDLE h = OpenLink(0, 1);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  MonoFrames(h, 256, 128);
+  EXPECT_EQ(VornSetInfo(h, 0x1000000E, 0), 1);  // the start waits for the grab
+  EXPECT_EQ(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2), 1);
+  // The camera is paced by the buffers: a slow callback stretches the grab
+  // over some hundred polls of the wait.
+  ASSERT_EQ(VornRegisterCallback(h, VORN_EVENT_FRAME_READY,
+                                 [](void*) { std::this_thread::sleep_for(std::chrono::milliseconds(25)); }, nullptr),
+            1);
+  auto stateLines = [] {
+    std::string text;
+    const auto folder = std::filesystem::path(std::getenv("VORN_DATA_DIR")) / "Dededaz_O" / "Grabber";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path());
+      text += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    int n = 0;
+    for (size_t at = text.find("=> IsGrabbing"); at != std::string::npos; at = text.find("=> IsGrabbing", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(VornStartGrab(h, 8), 1);
+  EXPECT_EQ(VornClose(h), 1);
+  VORN_LAST_ERROR flush{};
+  VornGetLastError(&flush, 1);
+  // The start, the wait and the stop each look once or twice; 8 frames of
+  // 25 ms give the wait about 200 polls.
+  int lines = 0;
+  Eventually([&] { return (lines = stateLines()) > 0; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // lines still on their way
+  lines = stateLines();
+  EXPECT_GT(lines, 0);
+  EXPECT_LT(lines, 20);
 }
 
 // Camera events come from the connection thread: an unplug fires the
