@@ -153,14 +153,15 @@ class CRoiViewPage : public CTablePage {
   // Family 37's line mode sends 1, 2, 5, 6; a listed 3 or 4 reads back as
   // the item value - 3 ("Line1", "Line2").
   void AfterRead() override {
-    int v = 0;
     ICameraPageHost* host = PageHost();
-    if (!host || !host->GetParamInt("lmod", &v) || (v != 3 && v != 4)) return;
-    for (const Field& f : FieldTable().fields)
-      if (f.key == "lmod" && f.values == std::vector<int>{1, 2, 5, 6}) {
-        SetFieldValue("lmod", v - 3);
-        if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(f.ids[0])))) combo->SetCurSel(v - 3);
-      }
+    for (const Field& f : FieldTable().fields) {
+      int v = 0;
+      if (f.key != "lmod" || f.values != std::vector<int>{1, 2, 5, 6} || !host || !host->GetParamInt("lmod", &v) ||
+          (v != 3 && v != 4))
+        continue;
+      SetFieldValue("lmod", v - 3);
+      if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(f.ids[0])))) combo->SetCurSel(v - 3);
+    }
   }
 
  private:
