@@ -130,12 +130,14 @@ BOOL CSensorpanelApp::InitInstance() {
 namespace sensorpanel {
 
 int ShowMessageBox(CWnd* parent, const CString& text, const CString& caption, UINT type) {
-  const bool question = (type & 0xF) == MB_YESNO;
-  if (theApp.m_bScript) return ScriptMode::MessageBox(text, caption, question);
-  CBaseMessageBox box(parent, caption, text, question, (type & 0xF0) == MB_ICONWARNING ? 1 : 0);
-  INT_PTR r = box.DoModal();
-  if (question) return r == IDOK || r == IDYES ? IDYES : IDNO;
-  return IDOK;
+  g_bMessageBoxEnglish = g_LanguageTable.m_nLanguage == 1;
+  const bool twoButtons = (type & (MB_OKCANCEL | MB_YESNO)) != 0;
+  const UINT icon = type & MB_ICONMASK;
+  const int iconKind = icon == MB_ICONWARNING ? 1 : icon == MB_ICONERROR ? 2 : 0;
+  CBaseMessageBox box(parent, caption, text, twoButtons, iconKind);
+  // In the command mode the box shows as well, and answers itself.
+  const INT_PTR r = theApp.m_bScript ? ScriptMode::RunMessageBox(box) : box.DoModal();
+  return r == IDOK ? IDYES : IDNO;
 }
 
 void SetDialogFont(CWnd* window) { GiveChildrenFont(window, &theApp.m_fontDialog); }

@@ -545,7 +545,11 @@ void CSensorpanelDlg::ShowOpenedCamera() {
   if (CCommandService::GetParamText("Type", &value)) m_strCameraType = value;
   if (CCommandService::GetParamText(one ? "SN" : "Serial", &value)) m_strCameraSerial = value;
   if (CCommandService::GetParamText(one ? "Ver" : "Version", &value)) m_strCameraVersion = value;
-  theApp.m_mapCommandText.clear();
+  // The dictionary and the menu follow the new type even when its language
+  // section is missing and SwitchLanguage stops early.
+  sensorpanel::BuildCommandDictionary(theApp.m_nCameraType, theApp.m_strCameraModel, g_LanguageTable.m_nLanguage,
+                                      &theApp.m_mapCommandText);
+  SetMenuForCameraType();
   m_nStatusState = 0;
   SetStatusLine(Pick("Command", "命令"));
   RefreshCameraPages(1);
@@ -638,8 +642,10 @@ void CSensorpanelDlg::SaveUserSet(int n) {
 
 void CSensorpanelDlg::LoadUserSet(int n) {
   if (!UserSetUnlocked(n)) return;
-  auto listing = [this] {
-    if (CCommandService::SendCommand(theApp.GetListCommand(), 2000, 1)) {
+  // The listing after a load: type 1 reads its state with "sta" (or "l"
+  // loads and answers with it); a failure means the link is gone.
+  auto listing = [this](const std::string& command) {
+    if (CCommandService::SendCommand(command, 2000, 1)) {
       RefreshCameraPages(0);
       return true;
     }
@@ -651,10 +657,10 @@ void CSensorpanelDlg::LoadUserSet(int n) {
   if (theApp.m_nCameraType == 1) {
     if (n == 0 && CCommandService::SendCommand("z", 2000, 1)) {
       m_nCurrentUserSet = 0;
-      listing();
+      listing("sta");
     } else if (n == 1) {
       m_nCurrentUserSet = 1;
-      if (CCommandService::SendCommand("l", 2000, 1)) RefreshCameraPages(0);
+      listing("l");
     }
     return;
   }
@@ -668,7 +674,7 @@ void CSensorpanelDlg::LoadUserSet(int n) {
   command.Format("LOAD=%d", n);
   if (CCommandService::SendCommand(command.str(), 20000, 1)) {
     m_nCurrentUserSet = 0;
-    listing();
+    listing(theApp.GetListCommand());
     return;
   }
   if (m_nLastError == -2) return;
@@ -696,7 +702,7 @@ void CSensorpanelDlg::LoadUserSet(int n) {
   m_pLoadDataDlg->ShowWindow(SW_HIDE);
   EnableWindow(TRUE);
   m_bAllowTemperaturePoll = true;
-  if (listing()) m_nCurrentUserSet = n;
+  if (listing(theApp.GetListCommand())) m_nCurrentUserSet = n;
 }
 
 void CSensorpanelDlg::OnReadCurrent() {
@@ -760,10 +766,13 @@ void CSensorpanelDlg::ShowTemperature(const std::string& reply) {
   std::string first, second;
   if (!TemperatureValues(reply, &first, &second)) return;
   CString text;
-  text.Format("%.2f C", std::atof(first.empty() ? second.c_str() : first.c_str()));
+  text.Format("%.2f C", std::atof(first.c_str()));
   SetDlgItemText(IDC_TEMPERATURE, text);
-  // The cooler pages show the reading too.
-  for (const auto& [object, page] : m_pages) page->SetTemperatureText(text);
+  // The cooler page of the open type shows the second (sensor) value, or the only one.
+  if (CCameraPage* page = Page(TemperaturePage(theApp.m_nCameraType))) {
+    text.Format("%.2f C", std::atof(second.c_str()));
+    page->SetTemperatureText(text);
+  }
 }
 
 void CSensorpanelDlg::OnCancel() {

@@ -112,22 +112,16 @@ bool CCommandService::SendCommand(const std::string& command, int waitMs, int fl
     return Finish(false);
   }
 
-  // A rate change counts only when the camera accepted it; only then does the
-  // port follow at the new rate.
+  // A rate change: the port follows at the rate the page stored, whatever the
+  // reply (one lost at the new rate would leave the port at the old one);
+  // m_nLastError keeps the channel status.
   if (Contains(working, "BAUD") && channel && channel->IsOpen()) {
-    std::string reply = status == kComplete ? std::string(buffer) : std::string();
-    lock.unlock();
-    if (status != kComplete || !IsAcceptedReply(reply)) {
-      if (status == kComplete) ShowCommandResult(m_strCurrentCommand, reply.empty() ? " Error" : reply);
-      else ShowCommandResult(m_strCurrentCommand, status == kTimeOut ? " Set TimeOut" : " Cancel");
-      return Finish(false);
-    }
-    std::lock_guard<std::recursive_mutex> reopen(app_.m_csReply);
     channel->Close();
     Delay(200);
     channel->Open(app_.m_strPortName, app_.m_nBaudRate);
     Delay(200);
     ShowCommandResult(m_strCurrentCommand, " >Ok");
+    lock.unlock();
     return Finish(true);
   }
 

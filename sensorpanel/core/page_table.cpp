@@ -309,6 +309,14 @@ std::vector<std::string> RefreshPages(int type) {
   return out;
 }
 
+std::string TemperaturePage(int type) {
+  const char* pageClass = type == 53                              ? "CCam23TecDlg"
+                          : type >= 56 && type <= 59              ? "CCam04TecDlg"
+                          : InTypes("33-36,48-50,54-55", type)    ? "CCamera_TecDlg"
+                                                                  : nullptr;
+  return pageClass ? ObjectOf(pageClass, type) : std::string();
+}
+
 std::vector<std::string> TimingPicturePages(int type) {
   std::vector<std::string> out;
   if (const ListRow* row = RowOf(kTiming, std::size(kTiming), type))

@@ -20,6 +20,8 @@ std::vector<TabPage> TabsOfType(int type, const std::string& model, int sensorMo
 std::string PageAtSelection(int type, int index, const std::string& model, int sensorMode);
 // Pages that reload from the listing, in order.
 std::vector<std::string> RefreshPages(int type);
+// The cooler page that the temperature poll feeds for the type ("" for none).
+std::string TemperaturePage(int type);
 // Pages that redraw their timing picture.
 std::vector<std::string> TimingPicturePages(int type);
 // The page that takes a data reply of the command (upper case), or "".

@@ -33,16 +33,6 @@ void ForEachLine(std::string_view text, Fn fn) {
   }
 }
 
-bool IsMarkerLine(std::string_view line) {
-  if (line.size() < 2 || line[0] != '>') return false;
-  for (const char* m : kReplyMarkers)
-    if (SameMarker(line, m)) return true;
-  char* end = nullptr;
-  std::string digits(line.substr(1));
-  long n = std::strtol(digits.c_str(), &end, 10);
-  return end && *end == '\0' && !digits.empty() && n >= kFirstProgressMarker && n <= kLastProgressMarker;
-}
-
 }  // namespace
 
 std::string LastMarker(std::string_view reply) {
@@ -64,17 +54,15 @@ bool IsAcceptedReply(std::string_view reply) {
   return SameMarker(LastMarker(reply), ">Ok") || lastLine == "OK";
 }
 
-bool HoldsCompleteMarker(std::string_view received) {
-  // A marker counts only with its carriage return; one still arriving does not.
-  size_t start = 0;
-  for (size_t i = 0; i < received.size(); ++i) {
-    if (received[i] == '\n') {
-      start = i + 1;
-    } else if (received[i] == '\r') {
-      if (IsMarkerLine(TrimLine(received.substr(start, i - start)))) return true;
-      start = i + 1;
-    }
-  }
+bool HoldsCompleteMarker(std::string_view received, std::string_view written) {
+  // Anywhere in the text, with its carriage return: a camera that answers
+  // "value>Ok\r" is complete, a marker still arriving is not.
+  for (const char* m : kReplyMarkers)
+    if (Contains(received, std::string(m) + "\r")) return true;
+  // A camera that echoes the command has answered.
+  if (!written.empty() && Contains(received, written)) return true;
+  for (int n = kFirstProgressMarker; n <= kLastProgressMarker; ++n)
+    if (Contains(received, ">" + std::to_string(n) + "\r")) return true;
   return false;
 }
 

@@ -22,8 +22,9 @@ bool EndsWithMarker(std::string_view reply, std::string_view marker);
 // is the word reply "OK".
 bool IsAcceptedReply(std::string_view reply);
 // A complete reply for the transport: a marker or progress marker followed by a
-// carriage return stands at a line start somewhere in the received text.
-bool HoldsCompleteMarker(std::string_view received);
+// carriage return stands anywhere in the received text, or the received text
+// holds the text written (an echoing camera; the COM-port path passes it).
+bool HoldsCompleteMarker(std::string_view received, std::string_view written = {});
 
 // Position of the line that holds key as a key: at the start of a line (after
 // line feeds and blanks), followed by '=' or ':'. npos when there is none.

@@ -3,6 +3,7 @@
 
 #include <QPixmap>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <typeindex>
 #include <typeinfo>
 #include <unistd.h>
+
+#include <mfckit/BaseMessageBox.h>
 
 #include "EncryptedDlg.h"
 #include "FirmwareMenu.h"
@@ -35,6 +38,7 @@ namespace {
 
 CSensorpanelDlg* g_dialog = nullptr;
 bool g_answerYes = false;
+std::string g_boxShot;  // where the next message box is photographed
 
 std::string OneLine(const std::string& text) {
   std::string out;
@@ -165,7 +169,7 @@ void Run(const std::string& cmd) {
       std::printf("page %s\n", page->m_strPageClass.c_str());
       std::printf("standin %d\n", IsStandIn(*page) ? 1 : 0);
     }
-    std::printf("visible %d\n", dlg.m_tabPages.IsWindowVisible() ? 1 : 0);
+    std::printf("visible %d\nmenu %u\n", dlg.m_tabPages.IsWindowVisible() ? 1 : 0, dlg.m_nMenuID);
     std::printf("title %s\n", dlg.m_strTitle.GetString());
   } else if (verb == "select") {
     dlg.m_tabPages.SetCurSel(std::atoi(arg.c_str()));
@@ -229,6 +233,14 @@ void Run(const std::string& cmd) {
     dlg.OnMenuCommand(static_cast<UINT>(std::atoi(arg.c_str())));
   } else if (verb == "answer") {
     g_answerYes = arg == "yes";
+  } else if (verb == "msgbox") {
+    // "msgbox <style> <text>": the program's message box with those style bits.
+    const size_t gap = arg.find(' ');
+    const int r = ShowMessageBox(&dlg, gap == std::string::npos ? "" : arg.substr(gap + 1).c_str(), "Information",
+                                 static_cast<UINT>(std::strtoul(arg.c_str(), nullptr, 0)));
+    std::printf("answered %d\n", r);
+  } else if (verb == "boxshot") {
+    g_boxShot = arg;
   } else if (verb == "terminal") {
     dlg.OnMenuCommand(ID_CONTROL_TERMINAL);
   } else if (verb == "term" && dlg.m_pToolWnd) {
@@ -275,9 +287,24 @@ ScriptMode::ScriptMode(CSensorpanelDlg& dialog) : input_(new QSocketNotifier(STD
 
 ScriptMode::~ScriptMode() { g_dialog = nullptr; }
 
-int ScriptMode::MessageBox(const CString& text, const CString& caption, bool question) {
-  std::printf("msgbox %s | %s\n", OneLine(caption.str()).c_str(), OneLine(text.str()).c_str());
+INT_PTR ScriptMode::RunMessageBox(CBaseMessageBox& box) {
+  std::printf("msgbox %s | %s\n", OneLine(box.m_strTitle.str()).c_str(), OneLine(box.m_strText.str()).c_str());
   std::fflush(stdout);
-  if (!question) return IDOK;
-  return g_answerYes ? IDYES : IDNO;
+  // The box reports itself once its modal loop runs, then takes the answer.
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [&box, t = timer.get()] {
+    if (!box.GetSafeHwnd() || !box.IsWindowVisible()) return;
+    t->stop();
+    CString yes, no;
+    box.m_btnYes.GetWindowText(yes);
+    box.m_btnNo.GetWindowText(no);
+    std::printf("msgbuttons %s|%s\nmsgicon %d\n", yes.GetString(),
+                box.m_btnNo.IsWindowVisible() ? no.GetString() : "-", box.m_nIconKind);
+    if (!g_boxShot.empty()) box.GetClientWidget()->window()->grab().save(QString::fromStdString(g_boxShot), "PNG");
+    g_boxShot.clear();
+    std::fflush(stdout);
+    box.EndDialog(g_answerYes || !box.m_bTwoButtons ? IDOK : IDCANCEL);
+  });
+  timer->start(1);
+  return box.DoModal();
 }

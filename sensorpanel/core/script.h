@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class CBaseMessageBox;
 class CSensorpanelDlg;
 class QSocketNotifier;
 
@@ -14,7 +15,9 @@ class ScriptMode {
  public:
   explicit ScriptMode(CSensorpanelDlg& dialog);
   ~ScriptMode();
-  static int MessageBox(const CString& text, const CString& caption, bool question);
+  // Runs the box modally, reports its caption, text, buttons and icon, and
+  // closes it with the answer set by "answer" (IDOK for yes, else IDCANCEL).
+  static INT_PTR RunMessageBox(CBaseMessageBox& box);
 
  private:
   std::unique_ptr<QSocketNotifier> input_;

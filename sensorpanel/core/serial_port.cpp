@@ -153,7 +153,8 @@ void CSerialPort::ReceiveChunk(const char* data, size_t length) {
     }
     std::memcpy(receive_.get() + fill_, clean, kept);
     fill_ += kept;
-    complete = HoldsCompleteMarker(std::string_view(receive_.get(), fill_));
+    // The reader holds the port lock, so the write buffer stays as it is.
+    complete = HoldsCompleteMarker(std::string_view(receive_.get(), fill_), std::string_view(write_));
   }
   if (complete) win32::SetEvent(replyComplete_);
 }

@@ -1,5 +1,7 @@
 #include "pages_family05_10.h"
 
+#include <climits>
+
 namespace sensorpanel {
 namespace {
 
@@ -7,9 +9,9 @@ constexpr UINT kInit = 1180, kExec = 1181, kReference = 1182, kDref = 1183;
 
 const PageTable& Table() {
   static const PageTable table = [] {
-    // The reference level has no spin and no Set: it goes with "Exec" only,
-    // clamped to what the camera's calibration takes.
-    Field dref = EditRow("Reference", {kDref, 0, 0}, "dref", {128, 1023});
+    // The reference level has no spin, no Set and no clamp: it goes with
+    // "Exec" only, as typed; the camera judges it.
+    Field dref = EditRow("Reference", {kDref, 0, 0}, "dref", {INT_MIN, INT_MAX});
     dref.enter = false;
     PageTable t{198,
                 {CommandButton("Init", kInit, "dcal=0", 200000), CommandButton("Exec", kExec, "", 200000),
@@ -75,8 +77,6 @@ class CCam07_AdvancedDlg : public CTablePage {
       SendFieldCommand(exec, "dcal=1");
       return;
     }
-    // The level as the edit shows it after its clamp.
-    CTablePage::OnCommand(MAKEWPARAM(kDref, EN_KILLFOCUS), 0);
     BOOL read = FALSE;
     const int level = static_cast<int>(GetDlgItemInt(kDref, &read, TRUE));
     if (!read) return;

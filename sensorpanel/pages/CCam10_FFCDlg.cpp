@@ -28,7 +28,6 @@ constexpr Text kDsnuFailed{"设置DSNU失败！", "Fail to set dsnu！"};
 constexpr Text kDsnuSaveFailed{"保存DSNU失败！", "Fail to save dsnu！"};
 constexpr Text kFileFormat{"文件格式错误，请重新选择", "File format error, please select"};
 constexpr Text kFileWriteFailed{"保存文件失败！", "Failed to save the file !"};
-constexpr Text kPartial{"表格只写入了一部分，未保存到相机！", "The table was written only in part and was not saved in the camera !"};
 
 const PageTable& Table() {
   static const PageTable table = [] {
@@ -193,8 +192,8 @@ class CCam10_FFCDlg : public CFlatFieldPage {
     SendTable(ffc::TableCommands("stbu", table.values, g_nHorizontalScanDir), "svbu=0", kDsnuFailed, kDsnuSaveFailed);
   }
 
-  // Entry by entry under the progress dialog, then the save command; a
-  // table that lost entries is never saved and is reported as partial.
+  // Entry by entry under the progress dialog, then the save command; the
+  // first refused entry stops the transfer, and nothing is saved.
   void SendTable(const std::vector<std::string>& commands, const std::string& save, const Text& failed,
                  const Text& saveFailed) {
     ICameraPageHost* host = PageHost();
@@ -202,24 +201,14 @@ class CCam10_FFCDlg : public CFlatFieldPage {
     t.steps = static_cast<int>(commands.size());
     t.command = [&commands](int step) { return commands[static_cast<size_t>(step)]; };
     t.save = save;
-    t.onFailure = [&](int step) {
-      const std::string text =
-          std::string(Language() == 0 ? failed.chinese : failed.english) + " (" + commands[static_cast<size_t>(step)] + ")";
-      switch (host->AskFailedStep(text.c_str())) {
-        case 0: return StepChoice::Skip;
-        case 1: return StepChoice::SkipAll;
-        default: return StepChoice::Stop;
-      }
-    };
+    t.onFailure = [](int) { return StepChoice::Stop; };
     switch (RunTransfer(host, t)) {
       case TransferResult::Complete:
       case TransferResult::Cancelled:
         break;
       case TransferResult::Failed:
-        Say(failed);
-        break;
       case TransferResult::Partial:
-        Say(kPartial);
+        Say(failed);
         break;
       case TransferResult::SaveFailed:
         Say(saveFailed);

@@ -27,7 +27,7 @@ const PageTable& Table() {
 class CCam13_GeneralDlg : public CAcquisitionPage {
  public:
   CCam13_GeneralDlg()
-      : CAcquisitionPage(Table(), "CCam13_GeneralDlg", {&kLinkModeCam18, 1242, 1243, false, true, 1241, 0, {1237}}) {}
+      : CAcquisitionPage(Table(), "CCam13_GeneralDlg", {&kLinkModeCam13, 1242, 1243, false, true, 1241, 0, {1237}}) {}
 };
 
 }  // namespace

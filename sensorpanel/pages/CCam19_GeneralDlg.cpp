@@ -21,7 +21,7 @@ const PageTable& Table() {
 class CCam19_GeneralDlg : public CAcquisitionPage {
  public:
   CCam19_GeneralDlg()
-      : CAcquisitionPage(Table(), "CCam19_GeneralDlg", {&kLinkModeCam18, 1242, 1243, true, true, 0, 0, {1237}}) {}
+      : CAcquisitionPage(Table(), "CCam19_GeneralDlg", {&kLinkModeCam13, 1242, 1243, true, true, 0, 0, {1237}}) {}
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "area_ffc.h"
 
+#include <string>
+
 namespace sensorpanel {
 namespace {
 
@@ -15,6 +17,13 @@ const PageTable& Table() {
 class CCam20_FFCBlackDlg : public CAreaFfcPage {
  public:
   CCam20_FFCBlackDlg() : CAreaFfcPage(Table(), "CCam20_FFCBlackDlg", kLayout) {}
+
+ protected:
+  // The gain goes out as the nearest number of sixteenths: 1.54 is 25.
+  std::string EncodeValue(const Field& field, double value) const override {
+    if (field.key == "DIGN") return std::to_string(static_cast<int>(value * 16 + 0.5));
+    return CAreaFfcPage::EncodeValue(field, value);
+  }
 };
 
 }  // namespace

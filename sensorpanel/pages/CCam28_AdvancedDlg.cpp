@@ -7,13 +7,36 @@
 
 namespace sensorpanel {
 
+namespace {
+
+constexpr UINT kRatio = 1984;
+
+// A listed "zmod" of 7, which no item sends, shows the item before it.
+class CCam28_AdvancedDlg : public CTablePage {
+ public:
+  explicit CCam28_AdvancedDlg(const PageTable& table) : CTablePage(table, "CCam28_AdvancedDlg") {}
+
+ protected:
+  void AfterRead() override {
+    int v = 0;
+    ICameraPageHost* host = PageHost();
+    if (!host || !host->GetParamInt("zmod", &v) || v != 7) return;
+    SetFieldValue("zmod", 6);
+    if (auto* combo = static_cast<CComboBox*>(GetDlgItem(kRatio))) combo->SetCurSel(6);
+  }
+};
+
+}  // namespace
+
 void RegisterCCam28_AdvancedDlg() {
   static const PageTable table = Wrapped([] {
-    // Each ratio's item sends its own "zmod" value, 0.125:1 (7) included.
+    // The "zmod" value 7 has no item: the items after "0.25:1" send their
+    // index + 1.
     Field ratio = ComboRow("Aspect Ratio:",
-                           {"1:1", "0.875:1", "0.75:1", "0.625:1", "0.5:1", "0.375:1", "0.25:1", "0.125:1", "1.125:1",
-                            "1.25:1", "1.375:1", "1.5:1", "1.625:1", "1.75:1", "1.875:1", "2:1"},
-                           1984, "zmod");
+                           {"1:1", "0.875:1", "0.75:1", "0.625:1", "0.5:1", "0.375:1", "0.25:1", "1.125:1", "1.25:1",
+                            "1.375:1", "1.5:1", "1.625:1", "1.75:1", "1.875:1", "2:1"},
+                           kRatio, "zmod");
+    ratio.values = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15};
     ratio.waitMs = 5000;
     return PageTable{
         267,
@@ -33,7 +56,7 @@ void RegisterCCam28_AdvancedDlg() {
         {"ldly", "hdir", "vdir", "vext", "zmod", "sroi", "rbmd", "binn", "ricc", "rics", "urid"},
         {1596, "rics", "ricc", 8320, "sroi"}};
   }());
-  RegisterPlainTablePage("CCam28_AdvancedDlg", table);
+  RegisterTablePage("CCam28_AdvancedDlg", table, [] { return std::make_unique<CCam28_AdvancedDlg>(table); });
 }
 
 }  // namespace sensorpanel

@@ -7,7 +7,8 @@
 #include <csv_file.h>
 
 #include <fstream>
-#include <iterator>
+#include <new>
+#include <stdexcept>
 
 #include "flat_field_page.h"
 #include "pages_family26_30.h"
@@ -80,10 +81,20 @@ class CCam29FfcPage : public CFlatFieldPage {
     ICameraPageHost* host = PageHost();
     CString path;
     if (!host || !host->ChooseFile(false, "Image", "Raw|*.raw||", &path)) return;
-    std::ifstream in(path.str(), std::ios::binary);
+    std::ifstream in(path.str(), std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size <= 0) return ShowPageMessage("Failed to read image !", "读取图像失败！");
+    // A file larger than the memory the program can have is refused, not fatal.
     std::vector<uint8_t> bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in || bytes.empty()) return ShowPageMessage("Failed to read image !", "读取图像失败！");
+    try {
+      bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+      return ShowPageMessage("Memory application failed！", "申请内存失败！");
+    } catch (const std::length_error&) {
+      return ShowPageMessage("Memory application failed！", "申请内存失败！");
+    }
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return ShowPageMessage("Failed to read image !", "读取图像失败！");
     int height = 1000, channels = 1, depth = 8;
     if (!host->AskRawLayout(kEntries, static_cast<long long>(bytes.size()), false, &height, &channels, &depth)) return;
     ffc::RawImage image{std::move(bytes), kEntries, height, channels, depth};
@@ -135,7 +146,7 @@ class CCam29FfcPage : public CFlatFieldPage {
     // A refused read writes no file.
     if (!host->SendCommand("gota=1", 300000, 1)) return;
     if (!CCsvFile(path.str()).WritePoints(m_aPoints, m_aPoints.size()).ok)
-      ShowPageMessage("File format error, please select", "文件格式错误，请重新选择");
+      ShowPageMessage("Failed to save the file !", "保存文件失败！");
   }
 
   // Entry x goes to index x + 1, against the scan direction to 8192 - x.

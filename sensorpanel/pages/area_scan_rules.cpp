@@ -6,9 +6,9 @@
 namespace sensorpanel {
 
 const LinkModeTable kLinkModeCam17 = {{{0, 1, 2, 3}, {4, 5, 6, 7}, {-1, -1, -1, -1}}};
-// Families 13 and 19 send the codes of family 18: each pair its own code, so
-// that a listed code reads back as the pair that sent it.
 const LinkModeTable kLinkModeCam18 = {{{0, 1, 2, 3}, {4, 5, 6, 9}, {7, 8, 10, 11}}};
+// Families 13 and 19: three pairs send 9, so a listed 9 reads back as none.
+const LinkModeTable kLinkModeCam13 = {{{0, 1, 2, 3}, {4, 5, 6, 9}, {7, 8, 9, 9}}};
 const LinkModeTable kLinkModeCam18Old = {{{0, 1, 2, 3}, {4, 5, 6, 10}, {7, 8, 9, 11}}};
 
 int LinkModeCode(const LinkModeTable& table, int tap, int format) {

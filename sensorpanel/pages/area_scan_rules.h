@@ -15,7 +15,8 @@ namespace sensorpanel {
 // taps); -1 where the list has no such format.
 using LinkModeTable = std::array<std::array<int, 4>, 3>;
 extern const LinkModeTable kLinkModeCam17;
-extern const LinkModeTable kLinkModeCam18;    // also Cam13 and Cam19
+extern const LinkModeTable kLinkModeCam18;
+extern const LinkModeTable kLinkModeCam13;    // also Cam19
 extern const LinkModeTable kLinkModeCam18Old;
 
 // The code of a pair; -1 when the pair has no code.

@@ -91,7 +91,10 @@ class CFfcDataPage : public CFlatFieldPage {
       case IDC_INIT: return Calibrate(false), TRUE;
       case IDC_EXEC: return Calibrate(true), TRUE;
       case IDC_LOAD: return SendLocked("lffc"), TRUE;
-      case IDC_SAVE: return SendLocked("effc"), TRUE;
+      case IDC_SAVE:  // storing the tables needs no password
+        RestoreUnappliedEdit();
+        if (ICameraPageHost* host = PageHost()) host->SendCommand("effc", 8000, 1);
+        return TRUE;
       case IDC_EXPORT: return ExportFfcData(), TRUE;
       case IDC_IMPORT: return ImportFfcData(), TRUE;
     }
@@ -217,12 +220,8 @@ class CFfcDataPage : public CFlatFieldPage {
       return StepChoice::Stop;
     };
     const TransferResult result = RunTransfer(host, t);
+    // Skipped commands do not keep the table from being stored.
     if (result == TransferResult::Cancelled || stopped || result == TransferResult::Failed) return false;
-    if (result == TransferResult::Partial) {
-      // Skipped commands: the camera keeps its saved table.
-      m_bPartial = true;
-      return true;
-    }
     const char* save = tableB ? "savb=1" : "sava=1";
     bool saved = false;
     for (int attempt = 0; attempt < (m_bRetry ? 3 : 1) && !saved && !host->TransferCancelled(); ++attempt)
@@ -242,11 +241,8 @@ class CFfcDataPage : public CFlatFieldPage {
     std::vector<CsvRow> rows;
     if (!CCsvValueFile(path.str()).ReadValues(&rows).ok || rows.size() != kCsvTableRows)
       return ShowPageMessage("File read failed", "文件读取失败");
-    m_bSkipAll = m_bPartial = false;
+    m_bSkipAll = false;
     if (WriteTable(rows, false)) WriteTable(rows, true);
-    if (m_bPartial)
-      ShowPageMessage("Part of the FFC data was not written; the camera keeps the table it had saved",
-                      "部分平场数据未写入，相机保留原有的平场表");
   }
 
   // The progress dialog of a transfer the page runs step by step itself.
@@ -257,7 +253,7 @@ class CFfcDataPage : public CFlatFieldPage {
   };
 
   const bool m_bRetry;
-  bool m_bSkipAll = false, m_bPartial = false;
+  bool m_bSkipAll = false;
 };
 
 }  // namespace

@@ -34,10 +34,13 @@ UINT IdAt(const Field& f, size_t i) { return i < f.ids.size() ? f.ids[i] : 0; }
 UINT SpinId(const Field& f) { return f.kind == FieldKind::Text ? 0 : IdAt(f, 1); }
 UINT SetId(const Field& f) { return IdAt(f, f.kind == FieldKind::Text ? 1 : 2); }
 
-// Characters that would end a command line or start another one on the wire.
+// Without a list of its own a text takes every byte but those that could end
+// the command line or add another (control bytes, CR and LF among them, and
+// "="); spaces and bytes of other scripts go out as typed.
 bool AcceptedCharacter(const Field& f, char c) {
   if (!f.allowed.empty()) return f.allowed.find(c) != std::string::npos;
-  return c > ' ' && c < 0x7f && c != '=';
+  const unsigned char b = static_cast<unsigned char>(c);
+  return b >= ' ' && b != 0x7f && c != '=';
 }
 
 }  // namespace
@@ -580,13 +583,9 @@ void CTablePage::ClampEdit(int f) {
     if (v > hi) v = hi;
     if (v < lo) v = lo;
   } else {
-    Range r = SpinRange(field.key);
-    // A region never runs past the sensor's end.
-    if (m_region && m_nRegionWidth > 0) {
-      if (field.key == m_table.region.startKey) r.upper = std::min(r.upper, m_nRegionWidth - Applied(m_table.region.widthKey));
-      if (field.key == m_table.region.widthKey) r.upper = std::min(r.upper, m_nRegionWidth - Applied(m_table.region.startKey));
-      r.upper = std::max(r.upper, r.lower);
-    }
+    // Region start and width keep to their own ranges, not to each other: the
+    // picture cuts a region that runs past the sensor's end.
+    const Range r = SpinRange(field.key);
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
     if (const int align = EditAlign(field); align > 1) {

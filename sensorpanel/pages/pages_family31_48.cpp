@@ -100,10 +100,9 @@ RegionPicture RoiViewPicture() {
 }
 
 Field UserIdRow() {
-  // Sent as typed; characters that could end the command or start another are refused.
-  Field f = ReadFrom(TextRow("User Defined ID:", {1009, 1023}, "URID",
-                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.", 16, 5000),
-                     "urid");
+  // Sent as typed, spaces included; only what could end the command or start
+  // another is refused.
+  Field f = ReadFrom(TextRow("User Defined ID:", {1009, 1023}, "URID", "", 16, 5000), "urid");
   f.textMessages = {"Please input user defined id!", "请输入用户自定义ID！",
                     "The maximum length of user defined id is 16 bytes!", "用户自定义ID最大为16字节！"};
   return f;
@@ -150,6 +149,19 @@ class CRoiViewPage : public CTablePage {
     SetRegionWidth(size.width);
     SetSpinRange("rics", {0, size.width - size.minWidth});
     SetSpinRange("ricc", {size.minWidth, size.width});
+  }
+  // Family 37's line mode sends 1, 2, 5, 6; a listed 3 or 4 reads back as
+  // the item value - 3 ("Line1", "Line2").
+  void AfterRead() override {
+    ICameraPageHost* host = PageHost();
+    for (const Field& f : FieldTable().fields) {
+      int v = 0;
+      if (f.key != "lmod" || f.values != std::vector<int>{1, 2, 5, 6} || !host || !host->GetParamInt("lmod", &v) ||
+          (v != 3 && v != 4))
+        continue;
+      SetFieldValue("lmod", v - 3);
+      if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(f.ids[0])))) combo->SetCurSel(v - 3);
+    }
   }
 
  private:

@@ -14,8 +14,10 @@ constexpr int kDarkLevel = 30, kEffectiveLevel = 128;
 constexpr int kMaxDarkColumns = 32, kMaxBrightColumns = 32, kMinEffectiveColumns = 512;
 // A column whose mean is this close to the full scale is saturated.
 constexpr double kSaturated = 0.98;
-// A DSNU offset (1/64 grey level) beyond this is no dark image's.
-constexpr double kMaxOffset = 8192;
+// A column mean this far from a dark image's mean makes the image invalid.
+constexpr double kMaxDeviation = 8192;
+// The starting values of the smallest-mean tracking (PRNU, DSNU).
+constexpr double kPrnuSmallestStart = 1023, kDsnuSmallestStart = 255;
 
 struct Message {
   Check check;
@@ -90,9 +92,9 @@ Table ComputePrnu(const RawImage& image, const PrnuSettings& s) {
   const std::vector<int64_t> sums = ColumnSums(image, s.start, s.count);
   const double height = image.height;
 
-  // The smallest mean starts above any sample so that 16-bit images are
-  // measured as well as 8-bit ones.
-  double smallest = std::numeric_limits<double>::infinity(), largest = 0;
+  // The smallest mean starts at 1023 for 8- and 16-bit images alike, so a
+  // 16-bit image whose means are all above 4 x 1023 differs too much.
+  double smallest = kPrnuSmallestStart, largest = 0;
   int dark = 0, bright = 0, effective = 0;
   int64_t total = 0;
   std::vector<double> mean(static_cast<size_t>(s.tableSize), 0.0);
@@ -112,15 +114,17 @@ Table ComputePrnu(const RawImage& image, const PrnuSettings& s) {
   if (bright > kMaxBrightColumns) return {Check::TooBright, {}};
   if (effective < kMinEffectiveColumns) return {Check::TooFewEffective, {}};
 
-  if (s.lowPass) {
-    // A window of `half` columns on either side of c, cut at the region's
-    // ends; its mean is taken from the exact column sums.
-    const int half = static_cast<uint16_t>(s.lowPassWidth);
+  const int half = static_cast<uint16_t>(s.lowPassWidth);
+  if (s.lowPass && half > 0) {
+    // The window [c - F, c + F) cut at the region's ends: F columns before c,
+    // c and F - 1 after it; the region's last column is in no window. Its
+    // mean is taken from the exact column sums. F = 0 (an empty window)
+    // leaves the means as they are.
     std::vector<int64_t> prefix(static_cast<size_t>(s.count) + 1, 0);
     for (int i = 0; i < s.count; ++i) prefix[i + 1] = prefix[i] + sums[i];
     for (int i = 0; i < s.count; ++i) {
-      const int lo = std::max(i - half, 0), hi = std::min(i + half, s.count - 1);
-      mean[s.start + i] = static_cast<double>(prefix[hi + 1] - prefix[lo]) / (height * (hi - lo + 1));
+      const int lo = std::max(i - half, 0), hi = i + half < s.count ? i + half : s.count - 1;
+      if (hi > lo) mean[s.start + i] = static_cast<double>(prefix[hi] - prefix[lo]) / (height * (hi - lo));
     }
   }
 
@@ -146,17 +150,18 @@ Table ComputeDsnu(const RawImage& image, int tableSize) {
   const double height = image.height;
   const double imageMean = static_cast<double>(total) / (static_cast<double>(image.width) * height);
 
-  // Only the image's own columns: table entries beyond its width get no offset.
+  // Table entries beyond the image's width get no offset; as means they
+  // count 0 in the largest and smallest mean.
   const int columns = std::min(image.width, tableSize);
-  double smallest = std::numeric_limits<double>::infinity(), largest = 0;
+  double smallest = kDsnuSmallestStart, largest = 0;
   std::vector<double> mean(static_cast<size_t>(columns));
   for (int c = 0; c < columns; ++c) {
     mean[c] = static_cast<double>(sums[c]) / height;
     smallest = std::min(smallest, mean[c]);
     largest = std::max(largest, mean[c]);
   }
-  if ((largest - imageMean) * 64 > kMaxOffset || (imageMean - smallest) * 64 > kMaxOffset)
-    return {Check::Invalid, {}};
+  if (columns < tableSize) smallest = std::min(smallest, 0.0);
+  if (largest - imageMean > kMaxDeviation || imageMean - smallest > kMaxDeviation) return {Check::Invalid, {}};
   Table out;
   out.values.assign(static_cast<size_t>(tableSize), 0);
   for (int c = 0; c < columns; ++c) out.values[c] = static_cast<int32_t>((mean[c] - imageMean) * 64);

@@ -143,8 +143,7 @@ class CRegionFfcPage : public CFlatFieldPage {
     if (m_style.colour) {
       const int mask = (IsDlgButtonChecked(IDC_R) ? 1 : 0) | (IsDlgButtonChecked(IDC_G) ? 2 : 0) |
                        (IsDlgButtonChecked(IDC_B) ? 4 : 0) | (IsDlgButtonChecked(IDC_C) ? 8 : 0);
-      // A calibration of no channel is not one the camera can run.
-      if (mask == 0) return ShowPageMessage("Please select at least one channel", "请至少选择一个通道");
+      // No channel checked sends the mask 0 as it stands: the camera judges it.
       std::snprintf(command, sizeof command, "FFCL=%X,%d", mask, exec ? 1 : 0);
     } else {
       auto* line = static_cast<CComboBox*>(GetDlgItem(IDC_LINE));

@@ -71,6 +71,9 @@ TEST_F(ChannelTest, StatusesOfTheSerialPath) {
   EXPECT_EQ(Send("gain", 2000, &status), "gain=1.00\r>Ok\r");
   camera->camera.SetSwitches({.garbage = true});
   EXPECT_TRUE(Send("gain", 2000, &status).ends_with("gain=1.00\r>Ok\r"));
+  // The marker right after text, with no line break: complete as well.
+  EXPECT_TRUE(Send("gain=2", 5000, &status).ends_with(">Ok\r"));
+  EXPECT_EQ(status, kComplete);
 
   camera->camera.SetSwitches({.silent = true});
   auto start = std::chrono::steady_clock::now();
@@ -95,6 +98,20 @@ TEST_F(ChannelTest, StatusesOfTheSerialPath) {
   EXPECT_EQ(nested, kBusy);
   EXPECT_EQ(status, kCancelled);
   canceller.join();
+}
+
+TEST_F(ChannelTest, AnEchoOfTheCommandCompletesTheReply) {
+  sim::CameraType type = PtyCamera::Load(TypeFile("family24"), 9600);
+  type.echo = true;
+  camera = std::make_unique<PtyCamera>(type, 41);
+  app.m_pCameraConfig = CreateCameraConfig("QE12KCL-123KM", &app);
+  app.m_pReplyBuffer.reset(new char[kReplyBufferSize]());
+  ASSERT_TRUE(app.m_pCameraConfig->Open(camera->Port(), 9600));
+  int status = -9;
+  EXPECT_TRUE(Send("gain=2", 5000, &status).starts_with("gain=2\r"));
+  EXPECT_EQ(status, kComplete);
+  camera->camera.Flush();
+  EXPECT_EQ(camera->camera.Value("gain"), "2");
 }
 
 TEST_F(ChannelTest, ProbesFindTheCameraAtItsRateOnly) {
@@ -212,25 +229,30 @@ TEST_F(ChannelTest, ServiceTypeOneSendsKeysWithoutEquals) {
   EXPECT_FALSE(service.GetParamInt(">grfe", &v));
 }
 
-TEST_F(ChannelTest, ServiceRateChangeCountsOnlyWhenAccepted) {
+TEST_F(ChannelTest, ServiceRateChangeReopensThePortWhateverTheReply) {
   Open("family24", 2);
   Service service(app);
-  // Refused: FALSE, and the port stays at its rate, so the camera still answers.
-  app.m_nBaudRate = 12345;
-  EXPECT_FALSE(service.SendCommand("BAUD=12345", 2000, 1));
-  EXPECT_EQ(service.status, "BAUD=12345 Parameter Bounds");
-  app.m_nBaudRate = 9600;
-  EXPECT_TRUE(service.SendCommand("gain=2", 2000, 1));
   // Accepted: the port follows at the new rate.
   app.m_nBaudRate = 115200;
   EXPECT_TRUE(service.SendCommand("BAUD=115200", 2000, 1));
+  EXPECT_EQ(service.status, "BAUD=115200 Success");
   EXPECT_EQ(camera->camera.CameraBaud(), 115200u);
   EXPECT_TRUE(service.SendCommand("gain=3", 2000, 1));
   EXPECT_EQ(camera->camera.Value("gain"), "3");
-  // No answer at all: no success either.
-  camera->camera.SetSwitches({.silent = true});
-  EXPECT_FALSE(service.SendCommand("BAUD=9600", 300, 1));
+  // The reply is lost (it takes longer than the wait), but the camera changes
+  // its rate: the port follows all the same, and the link stays.
+  camera->camera.SetSwitches({.split = 1, .split_gap_ms = 500});
+  app.m_nBaudRate = 9600;
+  EXPECT_TRUE(service.SendCommand("BAUD=9600", 300, 1));
   EXPECT_EQ(service.m_nLastError, kTimeOut);
+  EXPECT_EQ(service.status, "BAUD=9600 Success");
+  camera->camera.Flush();
+  camera->camera.SetSwitches({});
+  // The late reply reaches the port before the next command clears it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(camera->camera.CameraBaud(), 9600u);
+  EXPECT_TRUE(service.SendCommand("gain=4", 2000, 1));
+  EXPECT_EQ(camera->camera.Value("gain"), "4");
 }
 
 TEST_F(ChannelTest, ServiceKeepsListingsAndTellsTypeChanges) {

@@ -142,6 +142,23 @@ TEST(PageTable, PageObjectsRefreshListsAndReceivers) {
   }
 }
 
+// The temperature poll feeds only the cooler page of the open type.
+TEST(PageTable, TemperaturePageOfTheType) {
+  const std::pair<int, const char*> pages[] = {
+      {33, "CCamera_TecDlg"}, {36, "CCamera_TecDlg"}, {49, "CCamera_TecDlg"}, {55, "CCamera_TecDlg"},
+      {53, "CCam23TecDlg"},   {56, "CCam04TecDlg"},   {59, "CCam04TecDlg"},   {12, ""},
+      {52, ""},               {60, ""},               {0, ""},
+  };
+  for (const auto& [type, pageClass] : pages) {
+    const std::string object = TemperaturePage(type);
+    EXPECT_EQ(object.empty() ? "" : PageClass(object), pageClass) << type;
+    if (!object.empty()) {
+      const auto all = AllPageObjects();
+      EXPECT_NE(std::find(all.begin(), all.end(), object), all.end()) << object;
+    }
+  }
+}
+
 TEST(CommandResult, SixteenRows) {
   struct Case {
     const char* reply;
@@ -482,13 +499,18 @@ TEST(Protocol, MarkersAndKeysAreWholeTokens) {
     EXPECT_EQ(HasKey(c.reply, "Type"), c.listing) << c.reply;
     EXPECT_EQ(LastMarker(c.reply), c.last) << c.reply;
   }
-  // A reply is complete at a marker line with its carriage return only.
-  EXPECT_TRUE(HoldsCompleteMarker("x=1\r>Ok\r"));
-  EXPECT_FALSE(HoldsCompleteMarker("x=1\r>Ok"));
-  EXPECT_FALSE(HoldsCompleteMarker("x=1\r>O"));
-  EXPECT_TRUE(HoldsCompleteMarker(">231\r"));
-  EXPECT_FALSE(HoldsCompleteMarker(">232\r"));
-  EXPECT_FALSE(HoldsCompleteMarker("name=>Ok\r"));
+  // A reply is complete at a marker with its carriage return, wherever it
+  // stands, or at the echo of the text written.
+  const struct {
+    const char* received;
+    const char* written;
+    bool complete;
+  } completions[] = {
+      {"x=1\r>Ok\r", "", true},  {"x=1\r>Ok", "", false},      {"x=1\r>O", "", false},
+      {">231\r", "", true},       {">232\r", "", false},        {"name=>Ok\r", "", true},
+      {"noise>131\r", "", true},  {"gain=2\r", "gain=2\r", true}, {"gain=2", "gain=2\r", false},
+  };
+  for (const auto& c : completions) EXPECT_EQ(HoldsCompleteMarker(c.received, c.written), c.complete) << c.received;
   std::string value;
   EXPECT_TRUE(KeyValue("\nUserType=U1\r\nType=T 2\r", "Type", &value));
   EXPECT_EQ(value, "T2");

@@ -235,7 +235,8 @@ const PageCases kPages[] = {
          {"Exec against the reference", 26, 0, {Type(1183, "600"), Click(1181)}, {"list", "dref=600", "dcal=2"}},
          {"a refused reference stops the calibration", 26, 0, {Refuse("dref"), Click(1181)}, {"list", "dref=600"}},
          {"without the reference", 26, 0, {Check(1182, false), Click(1181)}, {"list", "dcal=1"}, {}, {}, {1182}},
-         {"the reference is clamped", 26, 0, {Type(1183, "5000"), Click(1181)}, {"list", "dref=1023", "dcal=2"}},
+         {"the reference is sent unclamped; the camera's refusal stops the calibration", 26, 0,
+          {Type(1183, "5000"), Click(1181)}, {"list", "dref=5000"}},
          {"Enter in the reference sends nothing", 26, 0, {Type(1183, "700"), Enter(1183)}, {"list"}},
          {"a level left in the edit survives other controls", 26, 0,
           {Type(1183, "700"), Leave(1183), Select(1188, 1), Click(1181)}, {"list", "tmod=1", "dref=700", "dcal=2"}},
@@ -408,8 +409,7 @@ TEST_F(FlatFieldPage, ImagesThatCannotBeUsedSendNothing) {
        "The number of effective pixels in the image is less than 512！"},
       {"too dark", 2248, 2249, [] { return Image(8, 2, [](int, int) { return 20; }); }, "Image is too dark！"},
       {"saturated", 2248, 2249, [] { return Image(8, 2, [](int, int) { return 255; }); }, "Image is too bright！"},
-      {"a hot column in the dark", 2250, 2251, [] { return Image(8, 2, [](int, int c) { return c == 9 ? 200 : 5; }); },
-       "Image is not valid！"},
+      // No 8-bit dark image is invalid: its means differ by less than 8192.
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -429,8 +429,8 @@ TEST_F(FlatFieldPage, ImagesThatCannotBeUsedSendNothing) {
   EXPECT_EQ(Text(page_, 1005), "");
 }
 
-// A transfer that lost entries, was stopped or cancelled is never stored; a
-// cancel says nothing.
+// A refused entry stops the transfer without a question; a stopped or
+// cancelled transfer is never stored; a cancel says nothing.
 TEST_F(FlatFieldPage, UnfinishedTransfersAreNeverSaved) {
   struct {
     std::string name;
@@ -440,8 +440,7 @@ TEST_F(FlatFieldPage, UnfinishedTransfersAreNeverSaved) {
     std::vector<std::string> messages;
     size_t prompts;
   } cases[] = {
-      {"skip all", true, {1}, 0, {"The table was written only in part and was not saved in the camera !"}, 1},
-      {"stop at the first entry", true, {2}, 0, {"Fail to set prnu！"}, 1},
+      {"a refused entry stops at once", true, {1}, 0, {"Fail to set prnu！"}, 0},
       {"cancel after ten entries", false, {}, 10, {}, 0},
   };
   for (const auto& c : cases) {

@@ -63,10 +63,10 @@ const PageCases kFamily26[] = {
           {{1017, "32"}}, {1005}, {}, {{"rics", {0, 8288}}, {"ricc", {32, 8320}}}},
          {"a refused binning keeps the step of 16", 16, 0, {Refuse("binn"), Click(1005), Type(1017, "40"), Leave(1017)},
           {"list", "binn=1"}, {{1017, "32"}}, {1004}, {}, {{"ricc", {16, 8320}}}},
-         {"the width arrow stops where the region reaches the sensor's end", 16, 0,
-          {Type(1017, "7290"), Spin(1018, 1)}, {"list"}, {{1017, "7296"}}},
-         {"a width never runs past the sensor's end", 16, 0, {Type(1017, "8320"), Enter(1017)}, {"list", "ricc=7296"},
-          {{1017, "7296"}}},
+         {"an up arrow on the width at 8310 gives 8320", 16, 0, {Type(1017, "8310"), Spin(1018, 1)}, {"list"},
+          {{1017, "8320"}}},
+         {"the width keeps to its own range, not to the start", 16, 0, {Type(1017, "8320"), Enter(1017)},
+          {"list", "ricc=8320"}, {{1017, "8320"}}},
          {"a refused ROI switch goes back", 16, 0, {Refuse("sroi"), Check(1013, false)}, {"list", "sroi=0"}, {},
           {1013}},
          {"the baud rate is sent as its text and checked", 16, 0, {Select(1026, 7)}, {"list", "BAUD=230400", "list"},
@@ -267,13 +267,13 @@ const PageCases kFamilies27And28[] = {
      "family28",
      {
          {"listing shown; zmod 8 is 1.125:1", 13, 0, {}, {"list"}, {{1316, "1024"}, {1593, "4096"}, {1609, "0.25"}},
-          {1046, 1049, 1052, 1230, 1048, 1057}, {}, {}, {{1984, 8}}},
-         {"0.125:1 sends 7, 1.125:1 sends 8", 13, 0, {Select(1984, 7), Select(1984, 8)},
-          {"list", "zmod=7", "zmod=8"}, {}, {}, {}, {}, {{1984, 8}}},
+          {1046, 1049, 1052, 1230, 1048, 1057}, {}, {}, {{1984, 7}}},
+         {"0.25:1 sends 6, 1.125:1 sends 8, 2:1 sends 15", 13, 0, {Select(1984, 6), Select(1984, 7), Select(1984, 14)},
+          {"list", "zmod=6", "zmod=8", "zmod=15"}, {}, {}, {}, {}, {{1984, 14}}},
          {"a start left is rounded down; Set sends it", 13, 0, {Type(1316, "100"), Leave(1316), Click(1720)},
           {"list", "rics=96"}, {{1316, "96"}}},
-         {"the width arrow stops where the region reaches the sensor's end", 13, 0,
-          {Type(1593, "8320"), Spin(1594, 1)}, {"list"}, {{1593, "7296"}}},
+         {"the width arrow stops at its own upper limit", 13, 0, {Type(1593, "8320"), Spin(1594, 1)}, {"list"},
+          {{1593, "8320"}}},
          {"fine adjust 1.5 by Enter is 0.999 and lists", 13, 0, {Type(1609, "1.5"), Enter(1609)},
           {"list", "LDLY=0.999", "list"}},
          {"an ID of 17 bytes is not sent", 13, 0, {Type(1009, "Seventeen_bytes_x"), Click(1023)}, {"list"}},
@@ -383,6 +383,17 @@ TEST_F(LineScanII, TheScanDirectionChangesOnlyWhenAccepted) {
   g_nHorizontalScanDir = 0;
 }
 
+TEST_F(LineScanII, AListedAspectRatioWithoutItemShowsTheOneBefore) {
+  OpenPage open("CCam28_AdvancedDlg", "family28", 13);
+  ASSERT_NE(open.page, nullptr);
+  // "zmod" 7 has no item; 6 is "0.25:1", 8 is "1.125:1" (index 7).
+  for (const auto& [value, index] : {std::pair{7, 6}, std::pair{8, 7}, std::pair{6, 6}}) {
+    ASSERT_TRUE(open.host.SendCommand(("zmod=" + std::to_string(value)).c_str(), 2000, 1));
+    open.host.ReadListing();
+    EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1984))->GetCurSel(), index) << value;
+  }
+}
+
 // The PRNU table of family 29: read into a CSV file, written from one in the scan direction.
 TEST_F(LineScanII, ThePrnuTableMovesBetweenCameraAndFile) {
   const std::string dir = std::getenv("VORN_BINARY_DIR");
@@ -416,6 +427,12 @@ TEST_F(LineScanII, ThePrnuTableMovesBetweenCameraAndFile) {
   EXPECT_EQ(points[0], (CsvPoint{0, 4000}));
   EXPECT_EQ(points[1], (CsvPoint{1, 0}));
   EXPECT_EQ(points[8191], (CsvPoint{8191, 4001}));
+  // A file that cannot be written is told as such.
+  open.host.chosenFile = dir + "/no_such_folder/prnu_read.csv";
+  Command(open.page, 1030, BN_CLICKED);
+  ASSERT_FALSE(open.host.information.empty());
+  EXPECT_EQ(open.host.information.back(), "Failed to save the file !");
+  open.host.chosenFile = dir + "/prnu_read.csv";
   // More points than the table has: refused before anything is sent.
   std::vector<CsvPoint> many(8193, {1, 1});
   ASSERT_TRUE(CCsvFile(open.host.chosenFile).WritePoints(many, many.size()).ok);
@@ -514,8 +531,10 @@ class FfcDataFile : public PageTest {
     return line;
   }
 
-  const std::string dir = std::getenv("VORN_BINARY_DIR");
-  const std::string source = dir + "/ffc_tables.csv", exported = dir + "/ffc_tables_out.csv";
+  // Each case has files of its own: the cases may run at once.
+  const std::string dir = std::string(std::getenv("VORN_BINARY_DIR")) + "/ffc_tables_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string source = dir + ".csv", exported = dir + "_out.csv";
   std::vector<CsvRow> rows;
   OpenPage open{"CCam28_FFCDlg", "family28", 13};
 };
@@ -534,16 +553,16 @@ TEST_F(FfcDataFile, RoundTripsThroughTheCamera) {
   EXPECT_TRUE(open.host.information.empty());
 }
 
-TEST_F(FfcDataFile, ASkippedWriteLeavesTheTableUnsaved) {
+TEST_F(FfcDataFile, ASkippedWriteStillStoresBothTables) {
   // Family 28 tries a refused command three times before it asks.
   open.host.Camera().SetSwitches({.refuse = {WriteLine("WAIX", 3, 64)}});
   open.host.failureAnswers = {0};  // Skip
   Import();
   EXPECT_EQ(Count(WriteLine("WAIX", 3, 64).replace(0, 4, "waix")), 3u);
   EXPECT_EQ(open.host.prompts, (std::vector<std::string>{"Write AI Data (3,64) Error!"}));
-  EXPECT_EQ(Count("sava=1"), 0u);
+  EXPECT_EQ(Count("sava=1"), 1u);
   EXPECT_EQ(Count("savb=1"), 1u);
-  EXPECT_NE(open.host.information.back().find("not written"), std::string::npos);
+  EXPECT_TRUE(open.host.information.empty());
 }
 
 TEST_F(FfcDataFile, ARefusedSaveEndsTheImport) {
@@ -596,13 +615,14 @@ TEST_F(FfcDataFile, FilesOfOtherShapesAreRefused) {
   }
 }
 
-TEST_F(FfcDataFile, TheSettingsLockGuardsCalibrationsAndCameraSets) {
+TEST_F(FfcDataFile, TheSettingsLockGuardsCalibrationsAndLoadsButNotTheSave) {
   open.host.settingsLocked = true;
   open.host.ForgetLog();
   for (unsigned id : {1750u, 1751u, 1752u, 1753u}) Command(open.page, id, BN_CLICKED);
-  EXPECT_TRUE(open.host.Log().empty());
-  EXPECT_EQ(open.host.passwordAsked, 4);
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"effc"}));  // "Save FFC" has no lock
+  EXPECT_EQ(open.host.passwordAsked, 3);
   open.host.passwordGiven = true;
+  open.host.ForgetLog();
   for (unsigned id : {1750u, 1751u, 1752u, 1753u}) Command(open.page, id, BN_CLICKED);
   EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"FFCL=7,0", "FFCL=7,1", "lffc", "effc"}));
 }

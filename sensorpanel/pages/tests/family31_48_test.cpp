@@ -71,9 +71,9 @@ const PageCases kGeneralBlack[] = {
           {{2401, "16"}}},
          {"a width past the sensor is its end", 10, 0, {Type(2401, "4100"), Enter(2401)},
           {"list", "roiw=4096", "list"}, {{2401, "4096"}}},
-         {"a start with the whole width applied stays at 0", 10, 0,
+         {"start 4000 with the whole width applied is sent unchanged", 10, 0,
           {Type(2401, "4096"), Enter(2401), Type(2398, "4000"), Enter(2398)},
-          {"list", "roiw=4096", "list", "roix=0", "list"}, {{2398, "0"}}},
+          {"list", "roiw=4096", "list", "roix=4000", "list"}, {{2398, "4000"}}},
          {"the start spin steps by 16 and stops at 0", 10, 0, {Type(2398, "16"), Spin(2399, -1), Spin(2399, -1)},
           {"list"}, {{2398, "0"}}},
          {"the width spin stops at the sensor width", 10, 0, {Type(2401, "4096"), Spin(2402, 1)}, {"list"},
@@ -105,8 +105,8 @@ const PageCases kGeneralBlack[] = {
          {"a factor of 1 is 2048", 4, 0, {Type(2417, "1"), Click(2419)}, {"list", "rift=2048"}, {{2417, "1"}}},
          {"PGA gain", 4, 0, {Click(2391)}, {"list", "pagn=1"}, {}, {2391}, {2390}},
          {"multi line gain sends index + 1 and lists", 4, 0, {Select(2462, 3)}, {"list", "mlgn=4", "list"}},
-         {"no listing after an ROI change", 4, 0, {Type(2398, "64"), Click(2400)}, {"list", "rics=0"},
-          {{2398, "0"}}},
+         {"no listing after an ROI change; the start is not held by the width", 4, 0, {Type(2398, "64"), Click(2400)},
+          {"list", "rics=64"}, {{2398, "64"}}},
      }},
     {"CCam33_GeneralBlackDlg",
      "family33",
@@ -261,7 +261,7 @@ const PageCases kRoiView[] = {
          {"leaving sends nothing, each Enter sends", 21, 0,
           {Type(1664, "64"), Leave(1664), Enter(1664), Enter(1664)}, {"list", "rics=64", "rics=64"}},
          {"the smaller model's ranges", 21, 0, {Model("QJ6KCL-79KC"), Type(1664, "5000"), Leave(1664)}, {"list"},
-          {{1664, "3072"}}},
+          {{1664, "3968"}}},
          {"an ID of 16 bytes is sent in its case", 21, 0, {Type(1009, "Line_16_bytes_ok"), Click(1023)},
           {"list", "URID=Line_16_bytes_ok"}, {{1009, "Line_16_bytes_ok"}}},
          {"an ID that would add a command is refused", 21, 0, {Type(1009, "A\rsroi=0"), Click(1023)}, {"list"},
@@ -277,8 +277,8 @@ const PageCases kRoiView[] = {
      {
          {"an unknown model has the largest sensor", 11, 0, {Type(1666, "20000"), Leave(1666)}, {"list"},
           {{1666, "16384"}}},
-         {"a 4096 model stops the start at 3968 before the width", 11, 0,
-          {Model("QJ6KCL-89KT"), Type(1664, "5000"), Leave(1664)}, {"list"}, {{1664, "3072"}}},
+         {"a 4096 model stops the start at 3968 whatever the width", 11, 0,
+          {Model("QJ6KCL-89KT"), Type(1664, "5000"), Leave(1664)}, {"list"}, {{1664, "3968"}}},
          {"the factor is held to 0.5 .. 2", 11, 0, {Type(2214, "3"), Enter(2214)}, {"list", "lscf=2.000"},
           {{2214, "2"}}},
          {"spatial correction", 11, 0, {Click(2218)}, {"list", "lscr=1"}, {}, {2218}, {2217}},
@@ -311,7 +311,7 @@ const PageCases kViewIV[] = {
      "family35",
      {
          {"a listed model's 8192 sensor", 19, 0, {Model("QJ12KCL-139KM"), Type(1664, "9000"), Leave(1664)}, {"list"},
-          {{1664, "7168"}}},
+          {{1664, "8064"}}},
          {"other models 16384", 19, 0, {Type(1666, "20000"), Leave(1666)}, {"list"}, {{1666, "16384"}}},
          {"high speed lists", 19, 0, {Click(2623)}, {"list", "hmod=1", "list"}},
      }},
@@ -366,7 +366,7 @@ const PageCases kRegionFfc[] = {
          {"REF_R is held to 1023", 21, 0, {Type(2632, "2000"), Enter(2632)}, {"list", "Refr=1023"}},
          {"the 36KC2 model's region", 21, 0, {Model("QV32KCL-36KC2"), Type(2207, "20000"), Leave(2207)}, {"list"},
           {{2207, "16368"}}},
-         {"no channel, no calibration", 21, 0, {Check(2657, false), Click(2234)}, {"list"}},
+         {"no channel sends the mask 0", 21, 0, {Check(2657, false), Click(2234)}, {"list", "FFCL=0,0"}},
      }},
     {"CCam44_FFCDlg",
      "family35",
@@ -561,16 +561,25 @@ TEST_F(LineScanIII, TheColourCalibrationCoversTheChosenChannels) {
   EXPECT_TRUE(page.IsDlgButtonChecked(2657));
   click(2657, false);
   for (int id : {2659, 2660, 2661}) EXPECT_FALSE(page.IsDlgButtonChecked(id)) << id;
-  open.host.ForgetLog();
   Command(&page, 2235, BN_CLICKED);
-  EXPECT_TRUE(open.host.Log().empty()) << "a calibration of no channel is not sent";
-  EXPECT_EQ(open.host.information.back(), "Please select at least one channel");
+  EXPECT_EQ(open.host.Log().back(), "FFCL=0,1");  // no channel: the mask 0 goes as it stands
   page.ReadCameraParams(0);  // a later listing keeps the user's choice
   EXPECT_FALSE(page.IsDlgButtonChecked(2659));
   // Reference levels count only in reference mode.
   EXPECT_FALSE(page.GetDlgItem(2632)->IsWindowEnabled());
   Command(&page, 2230, BN_CLICKED);
   EXPECT_TRUE(page.GetDlgItem(2632)->IsWindowEnabled());
+}
+
+TEST_F(LineScanIII, TheLineModesOfFamily37ReadBack) {
+  OpenPage open("CCam37_AdvancedDlg", "family35", 21);
+  ASSERT_NE(open.page, nullptr);
+  // A value below 3 is the index + 1, any other the index + 3.
+  for (const auto& [value, index] : {std::pair{1, 0}, std::pair{3, 0}, std::pair{4, 1}, std::pair{6, 3}}) {
+    ASSERT_TRUE(open.host.SendCommand(("lmod=" + std::to_string(value)).c_str(), 2000, 1));
+    open.host.ReadListing();
+    EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1984))->GetCurSel(), index) << value;
+  }
 }
 
 TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
@@ -602,7 +611,9 @@ TEST_F(LineScanIII, UserIdsAreCheckedAndSentInTheirCase) {
   const std::pair<const char*, const char*> refused[] = {
       {"", "Please input user defined id!"},
       {"Seventeen_bytes_x", "The maximum length of user defined id is 16 bytes!"},
-      {"a b", "The text holds characters the camera does not accept"},
+      {"a=b", "The text holds characters the camera does not accept"},
+      {"a\nb", "The text holds characters the camera does not accept"},
+      {"a\tb", "The text holds characters the camera does not accept"},
   };
   for (const auto& [text, message] : refused) {
     Perform(open.host, *open.page, Type(1009, text));
@@ -610,9 +621,11 @@ TEST_F(LineScanIII, UserIdsAreCheckedAndSentInTheirCase) {
     EXPECT_EQ(open.host.information.back(), message) << text;
   }
   EXPECT_TRUE(open.host.textCommands.empty());
-  Perform(open.host, *open.page, Type(1009, "MixedCase9"));
-  Command(open.page, 1023, BN_CLICKED);
-  EXPECT_EQ(open.host.textCommands, (std::vector<std::string>{"URID=MixedCase9"}));
+  for (const char* text : {"MixedCase9", "Line 2 / #7+(x)"}) {
+    Perform(open.host, *open.page, Type(1009, text));
+    Command(open.page, 1023, BN_CLICKED);
+  }
+  EXPECT_EQ(open.host.textCommands, (std::vector<std::string>{"URID=MixedCase9", "URID=Line 2 / #7+(x)"}));
 }
 
 TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {

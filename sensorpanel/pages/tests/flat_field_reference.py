@@ -23,7 +23,9 @@ def prnu(img, depth, n, start, count, use_dref, dref, lowpass, half):
     full = 65535.0 if depth == 16 else 255.0
     sums = img[:, start:start + count].sum(axis=0)
     means = sums / float(h)
-    if sums.sum() / (float(h) * count) > 4 * means.min():
+    # The smallest mean is tracked from 1023, for 8- and 16-bit images alike.
+    smallest = min(1023.0, means.min())
+    if means.sum() / count > 4 * smallest:
         return 'ColumnsDiffer', None
     if np.count_nonzero(means < 30 * scale) > 32:
         return 'TooDark', None
@@ -32,13 +34,18 @@ def prnu(img, depth, n, start, count, use_dref, dref, lowpass, half):
     if np.count_nonzero(means > 128 * scale) < 512:
         return 'TooFewEffective', None
     largest = means.max()
-    if lowpass:
-        # A window of `half` columns on either side, cut at the region's ends.
-        half &= 0xFFFF
-        kernel = np.ones(2 * half + 1, dtype=np.int64)
-        window_sums = np.convolve(sums, kernel)[half:half + count]
-        window_cols = np.convolve(np.ones(count, dtype=np.int64), kernel)[half:half + count]
-        means = window_sums / (float(h) * window_cols)
+    half &= 0xFFFF
+    if lowpass and half > 0:
+        # Column i of the region: lo = max(i - F, 0); hi = i + F, or the
+        # region's last column when i + F reaches the region's end; the mean
+        # of the copied means lo .. hi - 1.
+        copy = means.copy()
+        prefix = np.concatenate(([0.0], np.cumsum(copy)))
+        for i in range(count):
+            lo = max(i - half, 0)
+            hi = i + half if i + half < count else count - 1
+            if hi > lo:
+                means[i] = (prefix[hi] - prefix[lo]) / (hi - lo)
     dref &= 0xFFFF
     target = float((dref >> 2 if depth == 8 else dref) * 4096) if use_dref else largest * 4096.0
     table = np.full(n, 4096, dtype=np.int64)
@@ -53,12 +60,17 @@ def dsnu(img, n):
     sums = img.sum(axis=0)
     means = sums / float(h)
     image_mean = img.sum() / (float(w) * h)
-    cols = min(w, n)
-    means = means[:cols]
-    if (means.max() - image_mean) * 64 > 8192 or (image_mean - means.min()) * 64 > 8192:
+    # Largest from 0 and smallest from 255 over all n entries (0 past the
+    # image's width); the differences themselves are held against 8192.
+    all_means = np.zeros(n)
+    all_means[:min(w, n)] = means[:n]
+    largest = max(0.0, all_means.max())
+    smallest = min(255.0, all_means.min())
+    if largest - image_mean > 8192 or image_mean - smallest > 8192:
         return 'Invalid', None
+    cols = min(w, n)
     table = np.zeros(n, dtype=np.int64)
-    table[:cols] = np.trunc((means - image_mean) * 64).astype(np.int64)
+    table[:cols] = np.trunc((means[:cols] - image_mean) * 64).astype(np.int64)
     return 'Ok', table
 
 

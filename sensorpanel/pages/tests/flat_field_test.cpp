@@ -124,8 +124,15 @@ TEST(FlatFieldPrnu, EqualsTheNumpyReference) {
        Check::Ok},
       {"smoothing window wider than the region's ends", 8, 8, [](int r, int c) { return 130 + Noise(r, c, 120); },
        with(all, [](auto& s) { s.lowPass = true, s.lowPassWidth = 255, s.start = 16, s.count = 1024; }), Check::Ok},
-      {"16-bit means of 5000 are accepted", 16, 8, [](int r, int c) { return 5000 + Noise(r, c, 400); },
+      // The smallest mean starts at 1023: 5000 is more than 4 x 1023.
+      {"16-bit means of 5000 differ too much", 16, 8, [](int r, int c) { return 5000 + Noise(r, c, 400); },
+       with(all, [](auto& s) { s.lowPass = true, s.lowPassWidth = 3; }), Check::ColumnsDiffer},
+      {"16-bit means near 3000, smoothed", 16, 8, [](int r, int c) { return 2800 + Noise(r, c, 400); },
        with(all, [](auto& s) { s.lowPass = true, s.lowPassWidth = 3; }), Check::Ok},
+      {"a smoothing width of 0 leaves the means", 8, 8, [](int r, int c) { return 130 + Noise(r, c, 120); },
+       with(all, [](auto& s) { s.lowPass = true, s.lowPassWidth = 0; }), Check::Ok},
+      {"a window of one column before and none after", 8, 8, [](int r, int c) { return 130 + Noise(r, c, 120); },
+       with(all, [](auto& s) { s.lowPass = true, s.lowPassWidth = 1, s.start = 512, s.count = 2048; }), Check::Ok},
       {"16-bit low columns clip at 16383", 16, 8, [](int, int c) { return c < 1000 ? 600 : 200 + c % 50; },
        with(all, [](auto& s) { s.useDref = true, s.dref = 1023; }), Check::Ok},
       {"1024-column region of 200", 8, 4, [](int, int c) { return c >= 4096 && c < 5120 ? 200 : 0; },
@@ -134,7 +141,8 @@ TEST(FlatFieldPrnu, EqualsTheNumpyReference) {
       {"all 20: too dark", 8, 4, [](int, int) { return 20; }, all, Check::TooDark},
       {"16-bit all 100: too dark", 16, 4, [](int, int) { return 100; }, all, Check::TooDark},
       {"saturated", 8, 4, [](int, int) { return 255; }, all, Check::TooBright},
-      {"16-bit saturated", 16, 4, [](int, int) { return 65535; }, all, Check::TooBright},
+      // Any 16-bit mean of more than 4 x 1023 differs too much before it is bright.
+      {"16-bit saturated", 16, 4, [](int, int) { return 65535; }, all, Check::ColumnsDiffer},
       {"one black column", 8, 4, [](int, int c) { return c == 77 ? 0 : 200; }, all, Check::ColumnsDiffer},
   };
   for (const PrnuCase& c : cases) {
@@ -191,9 +199,10 @@ TEST(FlatFieldDsnu, EqualsTheNumpyReference) {
   } cases[] = {
       {"dark scatter", 8, [](int r, int c) { return 8 + Noise(r, c, 12); }, Check::Ok},
       {"16-bit dark scatter", 16, [](int r, int c) { return 300 + Noise(r, c, 90); }, Check::Ok},
-      // 140 grey levels above the mean: out of the offsets' range, reachable with 8 bits.
-      {"one hot column", 8, [](int, int c) { return c == 5 ? 150 : 10; }, Check::Invalid},
-      {"one dead column", 16, [](int, int c) { return c == 5 ? 0 : 200; }, Check::Invalid},
+      // A column's mean is held against 8192 grey levels from the image's mean.
+      {"one hot column", 8, [](int, int c) { return c == 5 ? 150 : 10; }, Check::Ok},
+      {"one dead column", 16, [](int, int c) { return c == 5 ? 0 : 200; }, Check::Ok},
+      {"16-bit column 60000 against 200", 16, [](int, int c) { return c == 5 ? 60000 : 200; }, Check::Invalid},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
