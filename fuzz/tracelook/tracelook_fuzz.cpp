@@ -29,9 +29,16 @@ const std::filesystem::path& Dir() {
   return dir;
 }
 
+std::filesystem::path Folder(tracelook::LogFileType type) {
+  auto folder = Dir() / std::to_string(static_cast<int>(type));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
 struct Tail {
+  // A folder per reader: each reader's watcher wakes for its own file only.
   explicit Tail(tracelook::LogFileType type)
-      : file(Dir() / ("input" + std::to_string(static_cast<int>(type)) + ".log")),
+      : file(Folder(type) / "input.log"),
         fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600)),
         reader(timer, buffer, type, file.wstring()) {
     reader.Initialize();
