@@ -5,6 +5,7 @@
 // memory, and the register-access delay is kept short, so that a run tests
 // the driver and not the harness's address space or patience.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ struct Harness {
   std::vector<uint8_t> frames[2];
   uint64_t addresses[2] = {};
   Harness() {
+    setenv("VORN_SIM_FILE", VORN_FUZZ_SIM_FILE, 0);
     HDEVINFO set = SetupDiGetClassDevsA(&GUID_DEVINTERFACE_ZUNTARSEL, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     SP_DEVICE_INTERFACE_DATA data{sizeof data};
     std::vector<char> buf(512);
