@@ -1,18 +1,40 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a few seconds each, starting from
-# the seed corpus in fuzz/corpus/<target> when there is one.
+# the seed corpus in fuzz/corpus/<target> when there is one. Targets run
+# FUZZ_JOBS at a time (2 by default), each in a work folder of its own; the
+# run fails when any target finds a fault, after every target has run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$1; seconds=${2:-20}
+build=$1; seconds=${2:-20}; jobs=${FUZZ_JOBS:-2}
 [[ -f "$build/fuzzers.txt" ]] || exit 0
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+
+run_one() {
+  local name=$1 path=$2 work
+  work=$(mktemp -d)
+  local seeds=()
+  [[ -d "$here/fuzz/corpus/$name" ]] && seeds=("$here/fuzz/corpus/$name")
+  if ASAN_OPTIONS=detect_leaks=1 "$path" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="$work/" "$work" "${seeds[@]}" >"$work/log" 2>&1; then
+    local rate
+    rate=$(grep -o 'exec/s: [0-9]*' "$work/log" | tail -n 1 | cut -d' ' -f2)
+    echo "fuzz: $name ${seconds}s, ${rate:-?} executions/s"
+    rm -rf "$work"
+  else
+    { tail -n 60 "$work/log"; echo "fuzz: $name FAILED (artifacts in $work)"; } >"$results/$name.failed"
+    cat "$results/$name.failed"
+  fi
+}
+
+running=0
 while read -r name path; do
   [[ -z "$name" ]] && continue
-  work=$(mktemp -d)
-  seeds=()
-  [[ -d "$here/fuzz/corpus/$name" ]] && seeds=("$here/fuzz/corpus/$name")
-  echo "fuzz: $name for ${seconds}s"
-  ASAN_OPTIONS=detect_leaks=1 "$path" -max_total_time="$seconds" -print_final_stats=0 \
-    -artifact_prefix="$work/" "$work" "${seeds[@]}" >"$work/log" 2>&1 || {
-      tail -n 60 "$work/log"; echo "fuzz: $name FAILED"; exit 1; }
-  rm -rf "$work"
+  run_one "$name" "$path" &
+  if (( ++running >= jobs )); then wait -n || true; running=$((running - 1)); fi
 done < "$build/fuzzers.txt"
+wait
+if compgen -G "$results/*.failed" >/dev/null; then
+  echo "fuzz: failed: $(basename -s .failed "$results"/*.failed | tr '\n' ' ')"
+  exit 1
+fi

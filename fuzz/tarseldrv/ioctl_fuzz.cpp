@@ -5,6 +5,7 @@
 // memory, and the register-access delay is kept short, so that a run tests
 // the driver and not the harness's address space or patience.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ struct Harness {
   std::vector<uint8_t> frames[2];
   uint64_t addresses[2] = {};
   Harness() {
+    setenv("VORN_SIM_FILE", VORN_FUZZ_SIM_FILE, 0);
     HDEVINFO set = SetupDiGetClassDevsA(&GUID_DEVINTERFACE_ZUNTARSEL, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     SP_DEVICE_INTERFACE_DATA data{sizeof data};
     std::vector<char> buf(512);
@@ -55,6 +57,15 @@ struct Harness {
     ZUN_DEVICE_ITEM item{ZUN_ITEM_CURRENT_VERSION, 0, 0};
     DWORD n;
     DeviceIoControl(stream, IOCTL_ZUNTARSEL_QUERY_DEVICE_ITEM, &item, 12, &item, 12, &n, nullptr);
+    // No stall after each register access: a serial write of a few thousand
+    // bytes would otherwise take a tenth of a second.
+    ZUN_DEVICE_ITEM delay{ZUN_ITEM_REGISTER_DELAY, 0, 0};
+    DeviceIoControl(stream, IOCTL_ZUNTARSEL_TRANSFER_CONTROL, &delay, 12, nullptr, 0, &n, nullptr);
+  }
+  // The device outlives the inputs; what one input starts ends before the next.
+  void Reset() {
+    DWORD n;
+    DeviceIoControl(stream, IOCTL_ZUNTARSEL_STOP_TRANSFER, nullptr, 0, nullptr, 0, &n, nullptr);
   }
 };
 }  // namespace
@@ -65,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (harness.stream == INVALID_HANDLE_VALUE || !DecodeIoctlInput(data, size, kCodes, &input)) return 0;
   const uint32_t code = input.code;
   std::vector<uint8_t>& in = input.in;
-  std::vector<uint8_t> out(input.outLength);
+  // The serial write sends its input byte by byte: a few bytes test it as
+  // well as thousands. No output is larger than the context dump.
+  if (code == IOCTL_ZUNTARSEL_SERIAL_WRITE_BYTE && in.size() > 16) in.resize(16);
+  std::vector<uint8_t> out(input.outLength % (ZUN_DUMP_CONTEXT_SIZE + 1));
 
   if (code == IOCTL_ZUNTARSEL_LOCK_USER_BUFFER && in.size() >= sizeof(ZUN_USER_BUFFER_DESC)) {
     ZUN_USER_BUFFER_DESC d;
@@ -87,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The count never exceeds the output (the copy reports its input length).
   size_t limit = code == IOCTL_ZUNTARSEL_COPY_BUFFER ? in.size() : out.size();
   if (returned > limit) __builtin_trap();
+  harness.Reset();
   return 0;
 }

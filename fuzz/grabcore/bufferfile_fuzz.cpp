@@ -1,0 +1,78 @@
+// Buffer image files as VornLoadBuffer reads them into a board's buffer.
+// Input: byte 0 picks the buffer's pixel format (bits 0-2) and whether the
+// file is raw (bit 3); bytes 1 and 2 are the buffer's width and height; the
+// rest is the file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Grabcore.h"
+#include "ZunBoardTable.h"
+#include "test_board.h"
+// Last: its TRUE and FALSE macros would clash with the platform layer.
+#include <FreeImage.h>
+
+namespace {
+
+struct Format {
+  int pixelDepth, imageType;
+};
+// Mono, colour and four-channel buffers of 8 and 16 bits.
+constexpr Format kFormats[] = {{8, 0}, {16, 0}, {24, 1}, {48, 1}, {24, 3}, {8, 2}, {16, 4}, {10, 0}};
+
+struct Harness {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("grabcore_bufferfile_fuzz_" + std::to_string(::getpid()));
+  VORN_BOARD_HANDLE handle = VORN_INVALID_HANDLE;
+  std::shared_ptr<TestBoard> board;
+  Harness() {
+    std::filesystem::create_directories(dir);
+    UseTestFamilies(1, 0, 0);
+    handle = VornOpen(2, 0);
+    board = std::dynamic_pointer_cast<TestBoard>(boardtable::Lookup(handle));
+  }
+  ~Harness() {
+    board.reset();
+    VornClose(handle);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+// Images of fewer than 8 bits per pixel are left out until the loader
+// widens them (it takes their line as one byte per pixel), and so are
+// images whose stated size alone would pass the fuzzer's memory limit.
+bool Loadable(const std::string& path) {
+  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+  if (format == FIF_UNKNOWN) return true;
+  FIBITMAP* header = FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS);
+  if (!header) return true;
+  const bool ok = FreeImage_GetBPP(header) >= 8 &&
+                  uint64_t(FreeImage_GetWidth(header)) * FreeImage_GetHeight(header) <= (1u << 22);
+  FreeImage_Unload(header);
+  return ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Harness harness;
+  if (size < 3 || !harness.board) return 0;
+  const Format f = kFormats[data[0] & 7];
+  auto& s = harness.board->PrmManager().settings;
+  s.imageWidth = data[1] % 64 + 1;
+  s.imageHeight = data[2] % 64 + 1;
+  s.pixelDepth = f.pixelDepth;
+  s.imageType = f.imageType;
+  harness.board->buffers.SetLayout(s.imageWidth, s.imageHeight, harness.board->BytesPerPixel(), false, 1 << 20,
+                                   false, false);
+  harness.board->buffers.Allocate(2);
+
+  const std::string path = (harness.dir / (data[0] & 8 ? "input.raw" : "input.img")).string();
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data) + 3, size - 3);
+  if (!(data[0] & 8) && !Loadable(path)) return 0;
+  VornLoadBuffer(harness.handle, 0, path.c_str());
+  return 0;
+}
