@@ -277,6 +277,8 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     m_strOpenConfigDir = m_strSaveConfigDir = m_strVideoDir = install + "\\CamFiles";
   m_imageSaver.notifyWindow = &notices;
   app.ApplyAppFont(*this);
+  LOGFONT menuFont;
+  if (app.appFont.GetLogFont(&menuFont)) CMFCMenuBar::SetMenuFont(&menuFont, TRUE);
   m_wndOutput.List().SetFont(&app.appFont);
   PostMessage(WM_STARTUP_CHECKS);
   return 0;
