@@ -74,11 +74,42 @@ void CGrabstudioApp::CreateAppFont(CFont& font, int size) const {
                   kBaseFontFace);
 }
 
+void CGrabstudioApp::ApplyAppFont(CWnd& window) {
+  window.SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(appFont.m_hObject), TRUE, FALSE);
+}
+
 IMPLEMENT_DYNCREATE(CWorkbenchDocument, CDocument)
 
 CWorkbenchDocument::CWorkbenchDocument() : CGrabstudioDoc(g_app->state()) {}
 
 BOOL CWorkbenchDocument::SaveModified() { return g_app->AskSaveConfiguration(*this) != IDCANCEL; }
+
+namespace {
+CMainFrame* MainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+}  // namespace
+
+void CWorkbenchDocument::ShowTitle(const std::string& title) {
+  if (CMainFrame* frame = MainFrame(); frame && frame->m_hWnd) {
+    frame->SetTitle(title.c_str());
+    frame->OnUpdateFrameTitle(FALSE);
+  }
+}
+
+void CWorkbenchDocument::PostMarkerResetToAnalysis() {
+  if (CMainFrame* frame = MainFrame()) frame->m_analysis.PostMarkerReset();
+}
+
+void CWorkbenchDocument::OnImagesRebuilt() {
+  CMainFrame* frame = MainFrame();
+  if (!frame) return;
+  if (CGrabstudioView* view = frame->View()) {
+    view->ImageWindow().view.FitDisplayFormat(rawImage->channels, BasicMode());
+    view->RefreshImageViews();
+  }
+  frame->PushDisplaySettingsToRoiWindows();
+}
+
+bool CWorkbenchDocument::BasicMode() const { return g_bBasicMode; }
 
 CGrabstudioApp::CGrabstudioApp() : CWinAppEx("Grabstudio") {
   g_app = this;

@@ -21,6 +21,10 @@ class CWorkbenchDocument : public mfc::CDocument, public CGrabstudioDoc {
   DECLARE_DYNCREATE(CWorkbenchDocument)
   CWorkbenchDocument();
   mfc::BOOL SaveModified() override;
+  void ShowTitle(const std::string& title) override;
+  void PostMarkerResetToAnalysis() override;
+  void OnImagesRebuilt() override;
+  bool BasicMode() const override;
 };
 
 class CGrabstudioApp : public mfc::CWinAppEx, public IDpiScaleSource {
@@ -44,6 +48,8 @@ class CGrabstudioApp : public mfc::CWinAppEx, public IDpiScaleSource {
   int AskSaveConfiguration(CGrabstudioDoc& doc);
   // A font of the workbench's family at `size` pixels, scaled by the DPI.
   void CreateAppFont(mfc::CFont& font, int size) const;
+  // `appFont` to every child window of `window`, in child order.
+  void ApplyAppFont(mfc::CWnd& window);
   afx_msg void OnAppAbout();
   afx_msg void OnUpdateAppAbout(mfc::CCmdUI* ui);
   mfc::CFont appFont;

@@ -104,6 +104,7 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_CLOSE()
 ON_WM_TIMER()
+ON_WM_SYSCOMMAND()
 ON_COMMAND(ID_GRAB_ONCE, OnGrabOnce)
 ON_COMMAND(ID_GRAB_CONTINUOUS, OnGrabContinuous)
 ON_COMMAND(ID_GRAB_STOP, OnGrabStop)
@@ -275,10 +276,23 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   if (!install.empty())
     m_strOpenConfigDir = m_strSaveConfigDir = m_strVideoDir = install + "\\CamFiles";
   m_imageSaver.notifyWindow = &notices;
+  app.ApplyAppFont(*this);
+  LOGFONT menuFont;
+  if (app.appFont.GetLogFont(&menuFont)) CMFCMenuBar::SetMenuFont(&menuFont, TRUE);
   m_wndOutput.List().SetFont(&app.appFont);
   PostMessage(WM_STARTUP_CHECKS);
   return 0;
 }
+
+void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
+  const UINT command = id & 0xFFF0;
+  if (command == SC_MINIMIZE || command == SC_RESTORE) m_analysis.FollowFrame(command == SC_RESTORE);
+  CBaseFrameWndEx::OnSysCommand(id, lParam);
+}
+
+// The document sets the whole title (software, version, file); the framework
+// adds nothing to it.
+void CMainFrame::OnUpdateFrameTitle(BOOL) { CBaseFrameWndEx::OnUpdateFrameTitle(FALSE); }
 
 void CMainFrame::OnClose() {
   CGrabstudioDoc* doc = Document();

@@ -57,6 +57,7 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   ~CMainFrame() override;
 
   void ActivateFrame(int cmdShow = -1) override;
+  void OnUpdateFrameTitle(mfc::BOOL addToTitle) override;
   mfc::BOOL BindDocumentPanes();
   bool ApplyBufferCount();
   void ApplyStatusPaneVisibility();
@@ -129,6 +130,7 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   afx_msg void OnDestroy();
   afx_msg void OnClose();
   afx_msg void OnTimer(mfc::UINT_PTR id);
+  afx_msg void OnSysCommand(mfc::UINT id, mfc::LPARAM lParam);
   // Grab and board commands.
   afx_msg void OnGrabOnce();
   afx_msg void OnGrabContinuous();

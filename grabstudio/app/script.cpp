@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -58,7 +59,8 @@ std::string OneLine(std::string s) {
 // where | toolbar | pane <i> | command <id> | post <id> | modal | press <text> |
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | info <parameter> | modes | ruler | notice <message>... |
-// text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id>
+// text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
+// title | fonts | system <SC_ code>
 //
 // The last four work on the window of tool command <id>, as its user does:
 // the text of an edit, the entry of a list, a button, the caption's close
@@ -207,6 +209,24 @@ void Run(const std::string& line) {
       item->GetWindowText(now);
       std::printf("text %s\n", std::string(now).c_str());
     }
+  } else if (verb == "title") {
+    CString text;
+    frame->GetWindowText(text);
+    std::printf("title %s\n", std::string(text).c_str());
+  } else if (verb == "fonts") {
+    // The pixel height of each child window's font, in child order (0: none).
+    std::printf("fonts");
+    for (CWnd* child = frame->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+      LOGFONT lf{};
+      CFont* font = child->GetFont();
+      std::printf(" %d", font && font->GetLogFont(&lf) ? std::abs(int(lf.lfHeight)) : 0);
+    }
+    std::printf("\n");
+  } else if (verb == "system") {
+    // What the caption's minimise, maximise and restore buttons send.
+    unsigned command = 0;
+    in >> command;
+    frame->SendMessage(WM_SYSCOMMAND, command, 0);
   } else if (verb == "quit") {
     frame->PostMessage(WM_CLOSE);
   }

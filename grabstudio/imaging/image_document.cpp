@@ -75,6 +75,7 @@ bool ImageDocument::SetupImageBuffers() {
   eightBitWindow = false;
   bitRangeLsb = 0;
   adaptive = std::find(std::begin(kDeepFormats), std::end(kDeepFormats), general.pixelBits) != std::end(kDeepFormats);
+  ResetTitle();
   PostMarkerResetToAnalysis();
   PostImageNotices();
   OnImagesRebuilt();

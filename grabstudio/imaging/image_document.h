@@ -77,7 +77,9 @@ class ImageDocument {
   // The board's 64-bit frame size; 0 when it cannot be read.
   virtual uint64_t ReadFrameSize() { return 0; }
   virtual CircleBuffer* FrameRing() { return nullptr; }
-  // Title, display format of the image window, views and ROI windows.
+  // The window title without a file name.
+  virtual void ResetTitle() {}
+  // Display format of the image window, views and ROI windows.
   virtual void OnImagesRebuilt() {}
   // `WM_MARKER_PIXEL` (0, 0) to the visible analysis windows.
   virtual void PostMarkerResetToAnalysis() {}

@@ -73,6 +73,7 @@ TEST(DocumentTitle, NamesOnlyTheFile) {
   EXPECT_EQ(DocumentTitle("Grabstudio", " V5.3.4", "C:\\cfg\\a.trcf", ""), "Grabstudio V5.3.4- a.trcf");
   EXPECT_EQ(DocumentTitle("Grabstudio", " V5.3.4", "", ""), "Grabstudio V5.3.4- [Untitled]");
   EXPECT_EQ(DocumentTitle("Grabstudio", " V5.3.4", "", "D:\\x\\b.trcf"), "Grabstudio V5.3.4- b.trcf");
+  EXPECT_EQ(DocumentTitle("Grabstudio", " V5.3.4", "", "/home/u/c.trcf"), "Grabstudio V5.3.4- c.trcf");
   GeneralSettings g;
   g.clConfiguration = 2, g.tapNumber = 8;
   ImageFormatSettings f;

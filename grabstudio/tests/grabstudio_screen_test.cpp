@@ -457,6 +457,56 @@ TEST_F(GrabstudioScreen, OneStopAtATime) {
   session.Ask("quit");
 }
 
+// The frame's own behaviour around its tools: its title names the loaded
+// file, every child window has the workbench's font, minimising takes the
+// open tool dialogs along and restoring brings them back, and rebuilt image
+// memory sends the analysis tools back to the top-left pixel.
+TEST_F(GrabstudioScreen, FrameCarriesTitleFontAndToolDialogs) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  const std::string title = Line("title", "title");
+  EXPECT_NE(title.find("- camera.trcf"), std::string::npos) << title;
+  EXPECT_EQ(title.find("Untitled"), std::string::npos) << title;
+
+  const auto fonts = session.Ask("fonts")["fonts"];
+  ASSERT_FALSE(fonts.empty());
+  for (int height : fonts) EXPECT_EQ(height, 11);
+
+  constexpr int kDataGrid = 32825, kMeasure = 32942, kMinimise = 0xF020, kRestore = 0xF120;
+  auto shownNow = [&](int id) { return session.Ask("shown " + std::to_string(id))["window"].size() == 4u; };
+  for (int id : {kDataGrid, kMeasure}) {
+    session.Ask("command " + std::to_string(id));
+    EXPECT_TRUE(shownNow(id)) << id;
+  }
+  const struct {
+    int command;
+    bool shown;
+  } steps[] = {{kMinimise, false}, {kRestore, true}, {kMinimise, false}, {kRestore, true}};
+  for (const auto& step : steps) {
+    session.Ask("system " + std::to_string(step.command));
+    for (int id : {kDataGrid, kMeasure}) EXPECT_EQ(shownNow(id), step.shown) << id << " after " << step.command;
+  }
+  // A tool that is off stays hidden on restore.
+  session.Ask("command " + std::to_string(kDataGrid));
+  session.Ask("system " + std::to_string(kMinimise));
+  session.Ask("system " + std::to_string(kRestore));
+  EXPECT_FALSE(shownNow(kDataGrid));
+  EXPECT_TRUE(shownNow(kMeasure));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(session.Shot("restored.png").isNull());
+
+  session.Ask("command 32792");  // Image Analytics, on column 100
+  EXPECT_EQ(Line("text 32792 1215 100", "text"), "100");
+  session.Ask("post 32776");  // Board Configuration, applied as it is
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  EXPECT_EQ(session.Ask("press Apply")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  EXPECT_TRUE(WaitUntil([&] { return Line("text 32792 1215", "text") == "0"; }, 5));
+  EXPECT_NE(Line("title", "title").find("- camera.trcf"), std::string::npos);
+  session.Ask("quit");
+}
+
 TEST_F(GrabstudioScreen, AdvancedFeatureLevelShowsAllToolbarEntries) {
   SetFeatureLevel(16);
   Start({});

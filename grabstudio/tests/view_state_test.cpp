@@ -97,6 +97,25 @@ TEST(ImageViewState, VisibleRangeCountsPartlyVisiblePixels) {
   EXPECT_EQ(last.x, 0);
 }
 
+// Rebuilt images: format 4 (clear) on a three-channel image and any format
+// of a mono image in basic mode fall back to 0; the rest stay.
+TEST(ImageViewState, DisplayFormatAfterTheImagesWereRebuilt) {
+  const struct {
+    int format, channels;
+    bool basic;
+    int expected;
+  } cases[] = {
+      {4, 3, false, 0}, {4, 4, false, 4}, {4, 1, false, 4}, {2, 3, false, 2},
+      {3, 1, true, 0},  {0, 1, true, 0},  {4, 3, true, 0},  {2, 3, true, 2},
+  };
+  for (const auto& c : cases) {
+    ImageViewState v;
+    v.displayFormat = c.format;
+    v.FitDisplayFormat(c.channels, c.basic);
+    EXPECT_EQ(v.displayFormat, c.expected) << c.format << " " << c.channels << " " << c.basic;
+  }
+}
+
 TEST(ZoomFit, FitsTheImageAndChecksTheClientFit) {
   EXPECT_DOUBLE_EQ(FitZoom(4096, 1024, 1024, 512), 0.25);
   EXPECT_DOUBLE_EQ(FitZoom(1, 1, 100000, 100000), kMaxZoom);

@@ -180,4 +180,8 @@ ScrollAxis ScrollFor(int size, double zoom, int client, double leadingEdge) {
   return a;
 }
 
+void ImageViewState::FitDisplayFormat(int channels, bool basicMode) {
+  if ((displayFormat == kShowClear && channels == 3) || (channels == 1 && basicMode)) displayFormat = kShowRgb;
+}
+
 }  // namespace grabstudio

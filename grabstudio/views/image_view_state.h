@@ -62,6 +62,10 @@ struct ImageViewState {
   int dataFormat = kDecimal;
   int displayFormat = kShowRgb;
 
+  // After the images were rebuilt: a three-channel image has no clear
+  // channel to show, and basic mode shows a mono image only as it is.
+  void FitDisplayFormat(int channels, bool basicMode);
+
   // The image shown is W x H; the client area cw x ch.
   IPoint MapToImage(int W, int H, double px, double py) const;
   IPoint MapToImageClamped(int W, int H, double px, double py) const;

@@ -36,8 +36,9 @@ std::string BoardName(int index) {
   return std::string(name, strnlen(name, sizeof(name)));
 }
 
-std::string AfterLastBackslash(const std::string& path) {
-  const size_t slash = path.find_last_of('\\');
+// The file's name without its folders; host paths here have forward slashes.
+std::string FileNamePart(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -55,7 +56,7 @@ bool StopBoardGrab(VORN_BOARD_HANDLE board, milliseconds gap) {
 std::string DocumentTitle(const std::string& softwareName, const std::string& versionText,
                           const std::string& fileName, const std::string& configPath) {
   const std::string& named = fileName.empty() ? configPath : fileName;
-  return softwareName + versionText + "- " + (named.empty() ? std::string("[Untitled]") : AfterLastBackslash(named));
+  return softwareName + versionText + "- " + (named.empty() ? std::string("[Untitled]") : FileNamePart(named));
 }
 
 std::string DefaultConfigurationName(const GeneralSettings& general, const ImageFormatSettings& format) {
@@ -136,7 +137,9 @@ void CGrabstudioDoc::ReadBoardParameters() {
 }
 
 std::string CGrabstudioDoc::UpdateTitle(const std::string& fileName) {
-  return DocumentTitle(app_.softwareName, app_.versionText, fileName, configPath);
+  std::string title = DocumentTitle(app_.softwareName, app_.versionText, fileName, configPath);
+  ShowTitle(title);
+  return title;
 }
 
 int CGrabstudioDoc::GetBoardComNumber(int index) const {

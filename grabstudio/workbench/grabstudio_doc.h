@@ -81,7 +81,11 @@ class CGrabstudioDoc : public ImageDocument {
   void UnregisterBoardCallbacks();
   bool RegisterCameraEvents();
   void DetectPort1Board();
+  // The title for `fileName` (or the configuration file), also set on the window.
   std::string UpdateTitle(const std::string& fileName);
+  void ResetTitle() override { UpdateTitle(""); }
+  // Sets the main window's title; the program's document overrides it.
+  virtual void ShowTitle(const std::string& title) {}
   // The user COM number of the board's serial port; 0 when it cannot be read.
   int GetBoardComNumber(int index) const;
 

@@ -1,5 +1,7 @@
 #include "analysis_windows.h"
 
+#include <utility>
+
 namespace grabstudio {
 
 using namespace mfc;
@@ -43,6 +45,20 @@ void AnalysisToolWindows::NotifyDisplayChanged() {
     roiBadPixels.UpdateImageFormat();
     roiBadPixels.NotifyFrame();
   }
+}
+
+void AnalysisToolWindows::FollowFrame(bool shown) {
+  const std::pair<CWnd*, bool> windows[] = {{&pixelViewer, pixelViewer.m_bActive != 0},
+                                            {&badPixels, badPixels.m_bActive != 0},
+                                            {&measureLength, measureLength.m_bActive != 0}};
+  for (const auto& [window, on] : windows)
+    if (on && window->m_hWnd) window->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+}
+
+void AnalysisToolWindows::PostMarkerReset() {
+  for (CHistogramAnalyticsDlg* d : {&histogram, static_cast<CHistogramAnalyticsDlg*>(&advancedHistogram),
+                                    static_cast<CHistogramAnalyticsDlg*>(&roiStatistics)})
+    if (d->m_hWnd && d->IsWindowVisible()) d->PostMessage(WM_ANALYSIS_POINT, 0, 0);
 }
 
 void AnalysisToolWindows::NotifyFormatChanged() {

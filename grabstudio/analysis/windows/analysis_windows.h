@@ -33,6 +33,12 @@ struct AnalysisToolWindows {
   void NotifyDisplayChanged();
   // The board's image format changed (file opened, configuration applied).
   void NotifyFormatChanged();
+  // The frame was minimised (false) or restored (true): the data grid, the
+  // bad-pixel statistics and the measuring dialog go with it while they are on.
+  void FollowFrame(bool shown);
+  // The image memory was rebuilt: the visible histogram and ROI statistics
+  // windows start again at the top-left pixel.
+  void PostMarkerReset();
 };
 
 }  // namespace grabstudio
