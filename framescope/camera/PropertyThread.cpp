@@ -32,6 +32,8 @@ PropertyThread::PropertyThread(QObject* parent) : QThread(parent) {
   registerFeatureStructMetaType();
   connect(&boardTimer_, &QTimer::timeout, this, &PropertyThread::slotTimerTimeOut);
   connect(&statusTimer_, &QTimer::timeout, this, &PropertyThread::slotTimerTempTimeOut);
+  // Writes queued while another task ran start once it has ended.
+  connect(this, &QThread::finished, this, &PropertyThread::startQueuedWrites, Qt::QueuedConnection);
   boardTimer_.start(2000);
   statusTimer_.start(1000);
 }
@@ -97,16 +99,50 @@ QVariant PropertyThread::correctedValue(const ZunEditedValue& e) {
 
 void PropertyThread::writeCameraFeature(ZunEditedValue& edited) {
   edited.value = correctedValue(edited);
-  waitWithEvents([this] { return !isRunning(); });
-  edited_ = edited;
-  startTask(kWriteFeature);
+  queueWrite(edited, false);
 }
 
 void PropertyThread::writeBoardParam(ZunEditedValue& edited) {
   if (edited.kind == kEditorSpinBox) edited.value = correctedValue(edited);
-  waitWithEvents([this] { return !isRunning(); });
-  edited_ = edited;
-  startTask(kWriteBoard);
+  queueWrite(edited, true);
+}
+
+// A starter that waited here would run the GUI's events, and a write started
+// from them (a held arrow key) would finish first and be overwritten by the
+// older one; the queue keeps their order instead.
+void PropertyThread::queueWrite(const ZunEditedValue& edited, bool board) {
+  {
+    QMutexLocker lock(&writeLock_);
+    writes_.append({edited, board});
+  }
+  startQueuedWrites();
+}
+
+void PropertyThread::startQueuedWrites() {
+  if (isRunning()) return;  // the running task's end starts them
+  {
+    QMutexLocker lock(&writeLock_);
+    if (writes_.isEmpty()) return;
+  }
+  task_ = kWriteFeature;
+  start();
+}
+
+void PropertyThread::applyQueuedWrites() {
+  for (;;) {
+    bool board = false;
+    {
+      QMutexLocker lock(&writeLock_);
+      if (writes_.isEmpty()) return;
+      const QueuedWrite w = writes_.takeFirst();
+      edited_ = w.edited;
+      board = w.board;
+    }
+    if (board)
+      writeBoardTask();
+    else
+      writeFeatureTask();
+  }
 }
 
 void PropertyThread::refreshChangedFeatures() {
@@ -170,8 +206,8 @@ void PropertyThread::run() {
     case kScan: enumerateDevices(); break;
     case kOpen: openTask(); break;
     case kClose: closeTask(); break;
-    case kWriteFeature: writeFeatureTask(); break;
-    case kWriteBoard: writeBoardTask(); break;
+    case kWriteFeature:
+    case kWriteBoard: applyQueuedWrites(); break;
     case kPolled: rereadPolled(); break;
     case kChanged: rereadChanged(); break;
     case kCxpStatus:

@@ -68,7 +68,8 @@ class PropertyThread : public QThread {
   void openDevice(int entryIndex, int cameraIndex);
   void closeDevice();
   // Corrects the value to the editor's limits and step (written back into
-  // `edited`) and starts the write.
+  // `edited`) and queues the write. Writes are applied in the order they were
+  // made, after the task under way, without waiting here.
   void writeCameraFeature(ZunEditedValue& edited);
   void writeBoardParam(ZunEditedValue& edited);
   void refreshChangedFeatures();
@@ -118,6 +119,9 @@ class PropertyThread : public QThread {
 
  private:
   void startTask(int task);
+  void queueWrite(const ZunEditedValue& edited, bool board);
+  void startQueuedWrites();
+  void applyQueuedWrites();
   void enumerateDevices();
   void openTask();
   void closeTask();
@@ -137,6 +141,12 @@ class PropertyThread : public QThread {
 
   ZunTextBuffer buffer_;
   ZunEditedValue edited_;
+  struct QueuedWrite {
+    ZunEditedValue edited;
+    bool board = false;
+  };
+  QMutex writeLock_;
+  QList<QueuedWrite> writes_;
   int task_ = kScan;
   std::atomic<bool> loading_{false};
   int cameraIndex_ = -1;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 #include <map>
 
 #include "PropertyThread.h"
@@ -52,7 +54,8 @@ class CameraDevice : public ::testing::Test {
     ASSERT_TRUE(done.count() > 0 || done.wait(20000));
     ASSERT_TRUE(g_deviceOpen);
   }
-  // Writes one edited value and waits for the task's result.
+  // Writes one edited value and waits for the task's result and its end (the
+  // status text of a refusal follows the result).
   bool Write(const QString& name, int kind, const QVariant& value) {
     QSignalSpy result(&thread_, &PropertyThread::signal_set_devProperty);
     ZunEditedValue e;
@@ -61,6 +64,7 @@ class CameraDevice : public ::testing::Test {
     e.value = value;
     thread_.writeCameraFeature(e);
     EXPECT_TRUE(result.count() > 0 || result.wait(10000));
+    thread_.wait();
     return !result.isEmpty() && result.first().at(0).toBool();
   }
   PropertyThread thread_;
@@ -145,4 +149,37 @@ TEST_F(CameraDevice, RefusedWriteShowsTheCamerasValueAgain) {
   EXPECT_TRUE(messages.last().at(0).toString().startsWith("Feature Name: PixelFormat - Module: Feature"));
   EXPECT_EQ(messages.last().at(1).toInt(), 2);
   EXPECT_FALSE(Write("DeviceVendorName", kEditorLineEdit, QString("Other"))) << "read-only";
+}
+
+// A held arrow key: each press starts a write from the GUI's events, the next
+// ones arriving while the first is still on its way to the camera.
+TEST_F(CameraDevice, QuickWritesReachTheCameraInTheOrderMade) {
+  Open();
+  const QList<qint64> presses{11, 12, 13, 14, 15, 16};
+  // Results are counted on this thread, where the presses run too.
+  QEventLoop loop;
+  QList<bool> results;
+  QObject::connect(&thread_, &PropertyThread::signal_set_devProperty, &loop, [&](bool ok) {
+    results << ok;
+    if (results.size() == presses.size()) loop.quit();
+  });
+  for (qint64 v : presses)
+    QMetaObject::invokeMethod(
+        &thread_,
+        [this, v] {
+          ZunEditedValue e;
+          e.kind = kEditorSpinBoxLong;
+          e.name = "TestRegister";
+          e.value = v;
+          thread_.writeCameraFeature(e);
+        },
+        Qt::QueuedConnection);
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  loop.exec();
+  ASSERT_EQ(results.size(), presses.size());
+  EXPECT_FALSE(results.contains(false));
+  thread_.wait();
+  int64_t v = 0;
+  ASSERT_EQ(ZunDevGetInt64(g_deviceHandle, "TestRegister", &v), 0);
+  EXPECT_EQ(v, presses.last());
 }
