@@ -391,6 +391,12 @@ TEST_F(FirstStart, SensorpanelOpensTheLineScanCameraOnCom10) {
   EXPECT_NE(listing.find("QE9K5CL-13KF"), std::string::npos) << listing;
   EXPECT_NE(listing.find("E95K0242"), std::string::npos) << listing;
   KeepShot(session, "sensorpanel.png");
+  // A setting sent through the opened port is answered by the camera and is in
+  // its next listing.
+  EXPECT_EQ(session.Ask("send tprd=2500")["result"], (std::vector<int>{1, 0}));
+  session.Ask("save " + saved.string());
+  const std::string changed = ReadFile(saved);
+  EXPECT_NE(changed.find("tprd=2500"), std::string::npos) << changed;
   session.Ask("quit");
 }
 #endif
