@@ -401,4 +401,36 @@ TEST_F(FirstStart, SensorpanelOpensTheLineScanCameraOnCom10) {
 }
 #endif
 
+#ifdef FRAMESCOPE_PROGRAM
+TEST_F(FirstStart, FramescopeListsTheCameraLinkBoardAndTheGigECamera) {
+  // This process starts the simulated boards first and so serves the camera.
+  const std::string serial = OwnGigeSerial();
+  ASSERT_FALSE(serial.empty()) << "the default simulation has no GigE Vision camera";
+  ASSERT_EQ(CamerasListed(serial), 1);
+  screen::Session session;
+  session.Start("install_first_start_test/framescope", {Bin("Framescope").string(), "--script"});
+  // The first listing runs after the window shows. The first Camera Link
+  // board is an entry of its own; the camera is a row under its adapter's entry.
+  bool board = false, camera = false;
+  std::string rows;
+  for (int i = 0; i < 300 && !(board && camera); ++i) {
+    if (i) std::this_thread::sleep_for(100ms);
+    std::map<std::string, std::string> lines;
+    session.Ask("devices", &lines);
+    rows.clear();
+    board = camera = false;
+    for (const auto& [key, text] : lines) {
+      rows += key + " " + text + "\n";
+      const bool under = key.find('.') != std::string::npos;
+      board |= !under && text == "CameraLink - Board #0";
+      camera |= under && text.find(serial) != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(board) << rows;
+  EXPECT_TRUE(camera) << rows;
+  KeepShot(session, "framescope.png");
+  session.Ask("quit");
+}
+#endif
+
 }  // namespace
