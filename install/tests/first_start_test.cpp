@@ -391,6 +391,44 @@ TEST_F(FirstStart, SensorpanelOpensTheLineScanCameraOnCom10) {
   EXPECT_NE(listing.find("QE9K5CL-13KF"), std::string::npos) << listing;
   EXPECT_NE(listing.find("E95K0242"), std::string::npos) << listing;
   KeepShot(session, "sensorpanel.png");
+  // A setting sent through the opened port is answered by the camera and is in
+  // its next listing.
+  EXPECT_EQ(session.Ask("send tprd=2500")["result"], (std::vector<int>{1, 0}));
+  session.Ask("save " + saved.string());
+  const std::string changed = ReadFile(saved);
+  EXPECT_NE(changed.find("tprd=2500"), std::string::npos) << changed;
+  session.Ask("quit");
+}
+#endif
+
+#ifdef FRAMESCOPE_PROGRAM
+TEST_F(FirstStart, FramescopeListsTheCameraLinkBoardAndTheGigECamera) {
+  // This process starts the simulated boards first and so serves the camera.
+  const std::string serial = OwnGigeSerial();
+  ASSERT_FALSE(serial.empty()) << "the default simulation has no GigE Vision camera";
+  ASSERT_EQ(CamerasListed(serial), 1);
+  screen::Session session;
+  session.Start("install_first_start_test/framescope", {Bin("Framescope").string(), "--script"});
+  // The first listing runs after the window shows. The first Camera Link
+  // board is an entry of its own; the camera is a row under its adapter's entry.
+  bool board = false, camera = false;
+  std::string rows;
+  for (int i = 0; i < 300 && !(board && camera); ++i) {
+    if (i) std::this_thread::sleep_for(100ms);
+    std::map<std::string, std::string> lines;
+    session.Ask("devices", &lines);
+    rows.clear();
+    board = camera = false;
+    for (const auto& [key, text] : lines) {
+      rows += key + " " + text + "\n";
+      const bool under = key.find('.') != std::string::npos;
+      board |= !under && text == "CameraLink - Board #0";
+      camera |= under && text.find(serial) != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(board) << rows;
+  EXPECT_TRUE(camera) << rows;
+  KeepShot(session, "framescope.png");
   session.Ask("quit");
 }
 #endif
