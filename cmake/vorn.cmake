@@ -31,6 +31,17 @@ function(vorn_test name)
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # The test run does not optimise the test cases themselves (long bodies of
+  # checks, a third of the compile time at -O1); the code under test keeps -O1.
+  # A test compiled as one source keeps -O1: a file with options of its own
+  # would leave that source.
+  if(CMAKE_BUILD_TYPE STREQUAL "Check" AND NOT name IN_LIST VORN_UNITY_TARGETS)
+    foreach(src IN LISTS T_SOURCES)
+      if(src MATCHES "(^|/)tests/|_test\\.cpp$")
+        set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS -O0)
+      endif()
+    endforeach()
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
