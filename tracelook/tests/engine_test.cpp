@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -235,7 +236,7 @@ struct RunningProgram {
   std::string startedAt;  // local hh:mm:ss just before the start
 
   RunningProgram() {
-    EXPECT_EQ(::pipe(input), 0);
+    EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);  // other programs must not hold the input open
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], 0);
@@ -303,6 +304,33 @@ TEST_F(EngineTest, EndOfAProcessFlushesItsTextAndIsReported) {
     std::strftime(next, sizeof next, "%H:%M:%S", &t);
     EXPECT_EQ(started, next);
   }
+}
+
+// More processes than one wait takes: the monitor goes round them a group at
+// a time, so one of the last group is reported too.
+TEST(ProcessMonitor, ReportsAnEndBeyondTheFirstWaitGroup) {
+  std::vector<std::unique_ptr<RunningProgram>> programs;
+  std::vector<UniqueHandle> handles;
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<DWORD> ended;
+  ProcessMonitor monitor;
+  monitor.ProcessEnded.connect([&](DWORD pid, HANDLE) {
+    std::lock_guard lock(mutex);
+    ended.push_back(pid);
+    cv.notify_all();
+  });
+  for (int i = 0; i < 70; ++i) {
+    programs.push_back(std::make_unique<RunningProgram>());
+    const DWORD pid = static_cast<DWORD>(programs.back()->pid);
+    handles.emplace_back(win32::OpenProcess(win32::SYNCHRONIZE, win32::FALSE, pid));
+    ASSERT_NE(handles.back().get(), nullptr);
+    monitor.AddProcess(pid, handles.back().get());
+  }
+  programs[66]->End();
+  std::unique_lock lock(mutex);
+  cv.wait_for(lock, 10s, [&] { return !ended.empty(); });
+  EXPECT_EQ(ended, std::vector<DWORD>{static_cast<DWORD>(programs[66]->pid)});
 }
 
 TEST(GuiExecutor, TimedCallsRunOnItsThreadInDueOrder) {
