@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "win32/process.h"
 #include "win32/time.h"
 #include "win32_calls.h"
 
@@ -196,6 +197,60 @@ bool GuiExecutor::PumpMessages(std::chrono::milliseconds timeout) {
 void GuiExecutor::SetWakeHandler(std::function<void(std::optional<Clock::time_point>)> handler) {
   std::lock_guard lock(window_.mutex);
   window_.wake = std::move(handler);
+}
+
+ProcessMonitor::ProcessMonitor() : wakeUp_(CreateAutoResetEvent()) {
+  worker_ = std::thread([this] { Run(); });
+}
+
+ProcessMonitor::~ProcessMonitor() { Stop(); }
+
+void ProcessMonitor::Stop() {
+  if (!worker_.joinable()) return;
+  queue_.Push([this] { end_ = true; });
+  SignalEvent(wakeUp_.get());
+  worker_.join();
+}
+
+void ProcessMonitor::AddProcess(DWORD pid, HANDLE process) {
+  queue_.Push([this, pid, process] { watched_.emplace_back(pid, process); });
+  SignalEvent(wakeUp_.get());
+}
+
+void ProcessMonitor::Run() {
+  std::size_t offset = 0;
+  std::vector<HANDLE> handles;
+  while (!end_) {
+    const std::size_t count = watched_.size();
+    const std::size_t n = std::min(count, kWaitGroup);
+    handles.assign(1, wakeUp_.get());
+    for (std::size_t i = 0; i < n; ++i) handles.push_back(watched_[(offset + i) % count].second);
+    auto [signalled, k] = WaitForAnyObject(handles, n < count ? kGroupTimeoutMs : win32::INFINITE);
+    if (!signalled) {
+      offset = (offset + n) % count;
+    } else if (k == 0) {
+      while (!queue_.Empty()) queue_.Pop()();
+    } else {
+      const std::size_t at = (k + offset - 1) % count;
+      ProcessEnded(watched_[at].first, watched_[at].second);
+      watched_[at] = watched_.back();
+      watched_.pop_back();
+    }
+  }
+}
+
+std::wstring GetProcessImageName(HANDLE process) {
+  wchar_t path[260];
+  const DWORD n = win32::GetProcessImageFileNameW(process, path, 260);
+  if (n == 0) return {};
+  std::wstring image(path, n);
+  return image.substr(image.find_last_of(L'\\') + 1);
+}
+
+std::wstring GetProcessStartTimeText(HANDLE process) {
+  FILETIME creation{}, exit{}, kernel{}, user{};
+  win32::GetProcessTimes(process, &creation, &exit, &kernel, &user);
+  return ToWide(FormatLocalTimeOfDay(creation));
 }
 
 }  // namespace tracelook

@@ -1,7 +1,10 @@
 // Infrastructure the log-source engine owns: a task queue, the relative
-// clock of every line, and the executor that runs tasks on the user-interface
-// thread, at once or after a delay.
+// clock of every line, the executor that runs tasks on the user-interface
+// thread, at once or after a delay, and the monitor that reports processes
+// that end.
 #pragma once
+
+#include <boost/signals2/signal.hpp>
 
 #include <chrono>
 #include <condition_variable>
@@ -12,7 +15,11 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "win32_calls.h"
 
 namespace tracelook {
 
@@ -117,5 +124,43 @@ class GuiExecutor final : public ExecutorBase, public GuiExecutorBase {
   TaskQueue queue_;
   std::vector<TimedCall> timedCalls_;  // latest due first
 };
+
+// Watches process handles on a thread of its own and reports each process
+// that ends. It does not own the handles: whoever adds one keeps it open
+// until its end has been reported.
+class ProcessMonitor {
+ public:
+  using EndedSignal = boost::signals2::signal<void(DWORD, HANDLE)>;
+  // One wait takes at most this many processes beside the wake-up event;
+  // longer lists are watched one group at a time, a group per second.
+  static constexpr std::size_t kWaitGroup = 63;
+  static constexpr DWORD kGroupTimeoutMs = 1000;
+
+  ProcessMonitor();
+  ~ProcessMonitor();
+  ProcessMonitor(const ProcessMonitor&) = delete;
+  ProcessMonitor& operator=(const ProcessMonitor&) = delete;
+
+  // From any thread.
+  void AddProcess(DWORD pid, HANDLE process);
+  // Raised on the monitor's thread; slots must not block it.
+  EndedSignal ProcessEnded;
+  // Ends the worker; pairs still watched are not reported. Idempotent.
+  void Stop();
+
+ private:
+  void Run();
+
+  bool end_ = false;  // monitor thread only (set by a queued task)
+  UniqueHandle wakeUp_;
+  std::vector<std::pair<DWORD, HANDLE>> watched_;
+  TaskQueue queue_;
+  std::thread worker_;
+};
+
+// The file name part of the process's image path, or empty.
+std::wstring GetProcessImageName(HANDLE process);
+// The process's creation time as local "hh:mm:ss.mmm".
+std::wstring GetProcessStartTimeText(HANDLE process);
 
 }  // namespace tracelook

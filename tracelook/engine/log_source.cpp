@@ -49,6 +49,10 @@ void LogSource::SetDescription(std::wstring description) {
   description_ = std::move(description);
 }
 
+void LogSource::PreProcess(LogLine& line) {
+  if (line.processHandle) line.processName = ToNarrow(GetProcessImageName(line.processHandle));
+}
+
 PassiveLogSource::PassiveLogSource(ILineBuffer& buffer, HighResolutionTimer& timer, std::wstring description)
     : LogSource(buffer, timer, std::move(description)), event_(CreateAutoResetEvent()) {}
 

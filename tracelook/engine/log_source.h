@@ -71,9 +71,8 @@ class LogSource {
   virtual bool AtEnd() const { return end_; }
   virtual HANDLE GetHandle() const = 0;
   virtual void Notify() = 0;
-  // Lines with a process handle would take that process's image name; no
-  // source of this platform hands out process handles.
-  virtual void PreProcess(LogLine&) {}
+  // A line with a process handle takes that process's image name.
+  virtual void PreProcess(LogLine& line);
 
   std::wstring GetDescription() const;
   void SetDescription(std::wstring description);

@@ -1,5 +1,7 @@
 #include "log_sources.h"
 
+#include "win32/process.h"
+
 namespace tracelook {
 
 LogSources::LogSources() : updateEvent_(CreateAutoResetEvent()) {
@@ -7,10 +9,13 @@ LogSources::LogSources() : updateEvent_(CreateAutoResetEvent()) {
   loopback_ = loopback.get();
   sources_.push_back(std::move(loopback));
   worker_ = std::thread([this] { Listen(); });
+  monitor_.ProcessEnded.connect([this](DWORD pid, HANDLE process) { OnProcessEnded(pid, process); });
 }
 
 LogSources::~LogSources() {
   Abort();
+  // No process end may reach the executor once it is gone.
+  monitor_.Stop();
   std::lock_guard lock(mutex_);
   sources_.clear();
 }
@@ -149,6 +154,7 @@ std::vector<LogLine> LogSources::CollectLines() {
       line.source->PreProcess(line);
       autoNewLine = line.source->GetAutoNewLine();
     }
+    if (line.processHandle) TakeProcessHandle(line);
     Split(line, autoNewLine, result);
   }
   return result;
@@ -173,6 +179,38 @@ void LogSources::Split(const LogLine& line, bool autoNewLine, std::vector<LogLin
   }
   if (!partial.empty() && (autoNewLine || partial.size() > kMaxPartialText)) emit();
   if (partial.empty()) partialText_.erase(line.pid);
+}
+
+// The first line of a process hands its handle to the map and the monitor;
+// later lines' handles of the same process are closed.
+void LogSources::TakeProcessHandle(LogLine& line) {
+  line.pid = win32::GetProcessId(line.processHandle);
+  auto [it, added] = handles_.try_emplace(line.pid);
+  if (added) {
+    it->second = UniqueHandle(line.processHandle);
+    monitor_.AddProcess(line.pid, line.processHandle);
+  } else {
+    CloseHandleIfValid(line.processHandle);
+    line.processHandle = nullptr;
+  }
+}
+
+void LogSources::OnProcessEnded(DWORD pid, HANDLE process) {
+  executor_.CallAsync([this, pid, process] { FlushEndedProcess(pid, process); });
+}
+
+// The text a process left after its last line feed, then the note of its
+// end, go out through the loopback.
+void LogSources::FlushEndedProcess(DWORD pid, HANDLE process) {
+  auto partial = partialText_.find(pid);
+  if (partial != partialText_.end()) {
+    loopback_->AddMessage(pid, "<flush>", partial->second);
+    partialText_.erase(partial);
+  }
+  loopback_->AddMessage(pid, ToNarrow(GetProcessImageName(process)),
+                        "<process started at " + ToNarrow(GetProcessStartTimeText(process)) + " has now terminated>");
+  loopback_->SignalPending();
+  handles_.erase(pid);
 }
 
 }  // namespace tracelook

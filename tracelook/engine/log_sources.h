@@ -49,6 +49,9 @@ class LogSources {
   void Listen();
   void ListeningPass();
   void UpdateOnGuiThread();
+  void TakeProcessHandle(LogLine& line);
+  void OnProcessEnded(DWORD pid, HANDLE process);
+  void FlushEndedProcess(DWORD pid, HANDLE process);
   void Split(const LogLine& line, bool autoNewLine, std::vector<LogLine>& out);
   bool Contains(const LogSource* source);
 
@@ -58,6 +61,10 @@ class LogSources {
   UniqueHandle updateEvent_;
   std::atomic<bool> end_{false};
   VectorLineBuffer lineBuffer_;
+  // One open handle per process that sent lines, until its end is flushed
+  // (user-interface thread only).
+  std::unordered_map<DWORD, UniqueHandle> handles_;
+  ProcessMonitor monitor_;
   std::unordered_map<DWORD, std::string> partialText_;
   Loopback* loopback_ = nullptr;
   HighResolutionTimer timer_;

@@ -2,10 +2,17 @@
 // test's thread through the executor.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <ctime>
+#include <regex>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -13,6 +20,7 @@
 #include "log_sources.h"
 #include "temp_dir.h"
 #include "udp_source.h"
+#include "win32/process.h"
 
 namespace tracelook {
 namespace {
@@ -183,6 +191,146 @@ TEST_F(EngineTest, LogDatagramsBecomeLines) {
   EXPECT_EQ(lines[0].message, record.substr(0, record.size() - 1));
   EXPECT_EQ(lines[0].processName, "Grabcore");
   EXPECT_GT(FileTimeTicks(lines[0].systemTime), 0u);
+}
+
+// A source whose lines carry the handle of the process that sent them, and
+// which keeps text after the last line feed for the next line.
+class ProcessLinesSource final : public LogSource {
+ public:
+  ProcessLinesSource(ILineBuffer& buffer, HighResolutionTimer& timer)
+      : LogSource(buffer, timer, L"process lines"), event_(CreateAutoResetEvent()) {}
+  void SetAutoNewLine(bool) override {}
+  bool GetAutoNewLine() const override { return false; }
+  HANDLE GetHandle() const override { return event_.get(); }
+  void Send(HANDLE process, const std::string& message) {
+    {
+      std::lock_guard lock(mutex_);
+      pending_.emplace_back(process, message);
+    }
+    SignalEvent(event_.get());
+  }
+  void Notify() override {
+    std::vector<std::pair<HANDLE, std::string>> lines;
+    {
+      std::lock_guard lock(mutex_);
+      lines.swap(pending_);
+    }
+    for (auto& [process, message] : lines) {
+      FILETIME now;
+      win32::GetSystemTimeAsFileTime(&now);
+      Buffer().Add(Timer().Get(), now, process, message, this);
+    }
+  }
+
+ private:
+  UniqueHandle event_;
+  std::mutex mutex_;
+  std::vector<std::pair<HANDLE, std::string>> pending_;
+};
+
+// A program that runs until its input closes.
+struct RunningProgram {
+  const std::string path = "/bin/cat";
+  int input[2] = {-1, -1};
+  pid_t pid = -1;
+  std::string startedAt;  // local hh:mm:ss just before the start
+
+  RunningProgram() {
+    EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);  // other programs must not hold the input open
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    const std::time_t now = std::time(nullptr);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", std::localtime(&now));
+    startedAt = text;
+    EXPECT_EQ(::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+  }
+  void End() {
+    if (input[1] >= 0) ::close(input[1]);
+    input[1] = -1;
+  }
+  ~RunningProgram() {
+    End();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+};
+
+TEST_F(EngineTest, EndOfAProcessFlushesItsTextAndIsReported) {
+  RunningProgram program;
+  auto owned = std::make_unique<ProcessLinesSource>(engine->LineBuffer(), engine->Timer());
+  ProcessLinesSource* source = owned.get();
+  engine->Add(std::move(owned));
+  const DWORD pid = static_cast<DWORD>(program.pid);
+  auto open = [&] { return win32::OpenProcess(win32::PROCESS_QUERY_LIMITED_INFORMATION | win32::SYNCHRONIZE,
+                                              win32::FALSE, pid); };
+  HANDLE first = open();
+  ASSERT_NE(first, nullptr);
+  source->Send(first, "first line\npart");
+  // A second line of the same process: the engine keeps the first handle.
+  source->Send(open(), " of a line");
+  ASSERT_TRUE(PumpUntil([&] { return HasMessage("first line"); }));
+  PumpUntil([] { return false; }, 100ms);
+  program.End();
+  ASSERT_TRUE(PumpUntil([&] { return lines.size() >= 3; }));
+
+  const std::string image = fs::canonical(program.path).filename().string();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].processName, image);
+  EXPECT_EQ(lines[0].pid, pid);
+  EXPECT_EQ(lines[1].processName, "<flush>");
+  EXPECT_EQ(lines[1].message, "part of a line");
+  EXPECT_EQ(lines[1].pid, pid);
+  EXPECT_EQ(lines[2].processName, image);
+  EXPECT_EQ(lines[2].pid, pid);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines[2].message, m,
+                               std::regex(R"(<process started at (\d\d:\d\d:\d\d)\.\d\d\d has now terminated>)")))
+      << lines[2].message;
+  // Started within the second the test noted, or the one after it.
+  const std::string started = m[1];
+  if (started != program.startedAt) {
+    std::tm t{};
+    strptime(program.startedAt.c_str(), "%H:%M:%S", &t);
+    t.tm_sec += 1;
+    std::mktime(&t);
+    char next[16];
+    std::strftime(next, sizeof next, "%H:%M:%S", &t);
+    EXPECT_EQ(started, next);
+  }
+}
+
+// More processes than one wait takes: the monitor goes round them a group at
+// a time, so one of the last group is reported too.
+TEST(ProcessMonitor, ReportsAnEndBeyondTheFirstWaitGroup) {
+  std::vector<std::unique_ptr<RunningProgram>> programs;
+  std::vector<UniqueHandle> handles;
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<DWORD> ended;
+  ProcessMonitor monitor;
+  monitor.ProcessEnded.connect([&](DWORD pid, HANDLE) {
+    std::lock_guard lock(mutex);
+    ended.push_back(pid);
+    cv.notify_all();
+  });
+  for (int i = 0; i < 70; ++i) {
+    programs.push_back(std::make_unique<RunningProgram>());
+    const DWORD pid = static_cast<DWORD>(programs.back()->pid);
+    handles.emplace_back(win32::OpenProcess(win32::SYNCHRONIZE, win32::FALSE, pid));
+    ASSERT_NE(handles.back().get(), nullptr);
+    monitor.AddProcess(pid, handles.back().get());
+  }
+  programs[66]->End();
+  std::unique_lock lock(mutex);
+  cv.wait_for(lock, 10s, [&] { return !ended.empty(); });
+  EXPECT_EQ(ended, std::vector<DWORD>{static_cast<DWORD>(programs[66]->pid)});
 }
 
 TEST(GuiExecutor, TimedCallsRunOnItsThreadInDueOrder) {

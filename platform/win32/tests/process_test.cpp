@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "child.h"
 #include "win32/process.h"
 
 namespace {
@@ -20,6 +21,116 @@ TEST(SystemCommand, IsRecordedWithItsArgumentsAndNotCarriedOut) {
   EXPECT_EQ(win32::RunSystemCommand("taskkill", {"/im", "Grab studio.exe", "/f"}, true), 128u);
   EXPECT_EQ(win32::RunSystemCommand("C:/WINDOWS/system32/shutdown.exe", {"-s", "-t", "0"}, false), 0u);
   EXPECT_EQ(ReadLog(), "taskkill\t/im\tGrab studio.exe\t/f\nC:/WINDOWS/system32/shutdown.exe\t-s\t-t\t0\n");
+}
+
+// A forked child that waits for a byte from the parent, then ends with code 7.
+class ChildProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win32::GetSystemTimeAsFileTime(&before_);
+    pid_ = win32::test::StartChild([this] { return go_.Receive() == 'x' ? 7 : 1; });
+    win32::GetSystemTimeAsFileTime(&after_);
+    process_ = win32::OpenProcess(win32::PROCESS_QUERY_LIMITED_INFORMATION | win32::SYNCHRONIZE, win32::FALSE,
+                                  static_cast<win32::DWORD>(pid_));
+    ASSERT_NE(process_, nullptr);
+  }
+  void TearDown() override {
+    go_.Send();
+    win32::test::JoinChild(pid_);
+    if (process_) win32::CloseHandle(process_);
+  }
+  static unsigned long long Ticks(const win32::FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  }
+  std::wstring ImageName() const {
+    wchar_t name[260] = {};
+    const win32::DWORD n = win32::GetProcessImageFileNameW(process_, name, 260);
+    return std::wstring(name, n);
+  }
+
+  win32::test::Pipe go_;
+  pid_t pid_ = -1;
+  win32::HANDLE process_ = nullptr;
+  win32::FILETIME before_{}, after_{};
+};
+
+TEST_F(ChildProcess, HandleIsSignalledWhenTheProcessEndsAndKeepsItsCodeNameAndStart) {
+  EXPECT_EQ(win32::GetProcessId(process_), static_cast<win32::DWORD>(pid_));
+  EXPECT_EQ(win32::WaitForSingleObject(process_, 0), win32::WAIT_TIMEOUT);
+  win32::DWORD code = 0;
+  ASSERT_TRUE(win32::GetExitCodeProcess(process_, &code));
+  EXPECT_EQ(code, win32::STILL_ACTIVE);
+
+  // The child is this test program forked: its image is this program's.
+  const std::wstring image = ImageName();
+  EXPECT_EQ(image.substr(image.find_last_of(L'\\') + 1), L"win32_process_test");
+  EXPECT_EQ(image.find(L'/'), std::wstring::npos);
+  win32::FILETIME creation{}, exit{}, kernel{}, user{};
+  ASSERT_TRUE(win32::GetProcessTimes(process_, &creation, &exit, &kernel, &user));
+  // The start is counted in 10 ms steps since boot.
+  constexpr unsigned long long kStep = 100'000;
+  EXPECT_GE(Ticks(creation) + 2 * kStep, Ticks(before_));
+  EXPECT_LE(Ticks(creation), Ticks(after_) + kStep);
+
+  // An event beside it: the wait for any reports the process.
+  win32::HANDLE event = win32::CreateEventA(nullptr, win32::TRUE, win32::FALSE, nullptr);
+  go_.Send();
+  const win32::HANDLE both[] = {event, process_};
+  EXPECT_EQ(win32::WaitForMultipleObjects(2, both, win32::FALSE, win32::INFINITE), win32::WAIT_OBJECT_0 + 1);
+  win32::CloseHandle(event);
+  ASSERT_TRUE(win32::GetExitCodeProcess(process_, &code));
+  EXPECT_EQ(code, 7u);
+
+  // Collected by its parent: the code, the name and the start stay.
+  EXPECT_EQ(win32::test::JoinChild(pid_), 7);
+  EXPECT_EQ(win32::WaitForSingleObject(process_, 0), win32::WAIT_OBJECT_0);
+  code = 0;
+  ASSERT_TRUE(win32::GetExitCodeProcess(process_, &code));
+  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(ImageName(), image);
+  win32::FILETIME again{};
+  ASSERT_TRUE(win32::GetProcessTimes(process_, &again, &exit, &kernel, &user));
+  EXPECT_EQ(Ticks(again), Ticks(creation));
+}
+
+TEST_F(ChildProcess, CallsRefuseWhatTheyCannotAnswer) {
+  wchar_t small[4] = {};
+  EXPECT_EQ(win32::GetProcessImageFileNameW(process_, small, 4), 0u);
+  EXPECT_EQ(win32::GetLastError(), win32::ERROR_INSUFFICIENT_BUFFER);
+
+  win32::HANDLE event = win32::CreateEventA(nullptr, win32::TRUE, win32::FALSE, nullptr);
+  EXPECT_EQ(win32::GetProcessId(event), 0u);
+  EXPECT_EQ(win32::GetLastError(), win32::ERROR_INVALID_HANDLE);
+  win32::CloseHandle(event);
+
+  // Process ids lie below the kernel's pid_max.
+  std::ifstream in("/proc/sys/kernel/pid_max");
+  win32::DWORD pidMax = 0;
+  in >> pidMax;
+  EXPECT_EQ(win32::OpenProcess(win32::SYNCHRONIZE, win32::FALSE, pidMax), nullptr);
+  EXPECT_EQ(win32::GetLastError(), win32::ERROR_INVALID_PARAMETER);
+}
+
+// A process this one did not start: Linux gives its end but not its code.
+TEST(OtherProcess, EndIsSeenButNotItsCode) {
+  win32::test::Pipe go, grandchild;
+  const pid_t child = win32::test::StartChild([&] {
+    const pid_t inner = win32::test::StartChild([&] { return go.Receive() == 'x' ? 3 : 1; });
+    const int32_t id = inner;
+    (void)!::write(grandchild.fd[1], &id, sizeof id);
+    return win32::test::JoinChild(inner);
+  });
+  int32_t id = 0;
+  ASSERT_EQ(::read(grandchild.fd[0], &id, sizeof id), static_cast<ssize_t>(sizeof id));
+  win32::HANDLE process = win32::OpenProcess(win32::SYNCHRONIZE, win32::FALSE, static_cast<win32::DWORD>(id));
+  ASSERT_NE(process, nullptr);
+  go.Send();
+  EXPECT_EQ(win32::WaitForSingleObject(process, win32::INFINITE), win32::WAIT_OBJECT_0);
+  win32::DWORD code = 0;
+  EXPECT_FALSE(win32::GetExitCodeProcess(process, &code));
+  EXPECT_EQ(win32::GetLastError(), win32::ERROR_NOT_SUPPORTED);
+  win32::CloseHandle(process);
+  EXPECT_EQ(win32::test::JoinChild(child), 3);
 }
 
 }  // namespace

@@ -4,6 +4,12 @@
 // separated) in the file SystemCommandLog() names, and answers the exit code
 // the command has here. No other program holds a simulated board, so
 // taskkill finds no process to end.
+//
+// Process handles: OpenProcess holds a Linux process file descriptor
+// (pidfd), so the handle is waitable like any other and signalled once the
+// process has ended. The image path and the creation time are read from
+// /proc when the handle is opened, because /proc no longer shows them once
+// the process has ended, while the handle must still answer them.
 #pragma once
 
 #include <string>
@@ -11,6 +17,7 @@
 #include <vector>
 
 #include "win32/base.h"
+#include "win32/time.h"
 
 namespace win32 {
 
@@ -19,5 +26,26 @@ std::string SystemCommandLog();
 // Exit code of the command: 128 for taskkill (no such process), 0 for any
 // other command; wait false answers 0 at once.
 DWORD RunSystemCommand(std::string_view program, const std::vector<std::string>& arguments, bool wait);
+
+inline constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
+inline constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
+inline constexpr DWORD STILL_ACTIVE = 259;
+
+// ERROR_INVALID_PARAMETER when no process has that id.
+HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
+// 0 with ERROR_INVALID_HANDLE when the handle is no process handle.
+DWORD GetProcessId(HANDLE process);
+// STILL_ACTIVE while the process runs. Once it has ended, its exit code
+// where this process is its parent and has not collected it yet (the code is
+// kept from then on); for other ended processes FALSE with
+// ERROR_NOT_SUPPORTED, since Linux tells only the parent.
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+// The image path with backslashes for slashes; answers its length (without
+// the terminating zero), or 0 with ERROR_INSUFFICIENT_BUFFER when it does not
+// fit, or with ERROR_NOT_SUPPORTED when the image could not be read at open.
+DWORD GetProcessImageFileNameW(HANDLE process, wchar_t* name, DWORD size);
+// The creation time (10 ms resolution); the exit, kernel and user times are
+// zero (this layer does not keep them).
+BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user);
 
 }  // namespace win32
