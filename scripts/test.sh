@@ -17,7 +17,7 @@ cmake --build "$build" -j "$jobs"
 # protocol time-outs rather than compute, so more of them run at once than
 # there are cores.
 log=$build/ctest.log
-(cd "$build" && ctest --output-on-failure -j $((jobs * 2)) --timeout 300 --repeat until-pass:3) | tee "$log"
+(cd "$build" && ctest --output-on-failure -j $((jobs + 2)) --timeout 300 --repeat until-pass:3) | tee "$log"
 retried=$(sed -n 's/^[0-9/ ]*Test *#[0-9]*: \([^ ]*\) .*\*\*\*.*/\1/p' "$log" | sort -u)
 
 # ThreadSanitizer: only the tests labelled "tsan".
