@@ -168,7 +168,7 @@ TEST_F(TransferTest, BytesWaitingCountsARingFilledUpToTheReadPosition) {
 }
 
 TEST_F(TransferTest, CopyStopsAtTheDataThereIsAndAtTheBuffer) {
-  AddBoard(2);  // a frame every 500 ms
+  AddBoard(1);  // a frame a second: the stall comes long before the second
   Lock(1);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(WaitFrame());

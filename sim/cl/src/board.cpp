@@ -361,9 +361,10 @@ uint32_t Board::LastBaudCode(int port) const {
 }
 
 void Board::SetStalled(bool stalled) {
-  std::lock_guard g(mutex_);
+  std::unique_lock l(mutex_);
   config_.faults.stalledCamera = stalled;
   cv_.notify_all();
+  if (stalled) cv_.wait(l, [&] { return producing_ == 0; });
 }
 
 void Board::SetCameraPresent(int port, bool present) {
@@ -529,6 +530,7 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
     fresh[i] = at.second != std::pair<uint64_t, uint32_t>{frameBytes, static_cast<uint32_t>(i)};
     at.second = {frameBytes, static_cast<uint32_t>(i)};
   }
+  ++producing_;
   l.unlock();
   uint64_t left = frameBytes;
   for (size_t i = 0; i < blocks; ++i) {
@@ -550,6 +552,8 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
   }
   access.unlock();
   l.lock();
+  --producing_;
+  cv_.notify_all();
   p.frameEnd[frame % kFrameEndSlots] = Clock::now();
   if (regs_[port][kTriggerCountEnable / 4]) {
     ++p.frameStarts;

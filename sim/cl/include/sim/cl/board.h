@@ -130,7 +130,9 @@ class Board : public kernel::BusDevice {
   // Waits until the camera of the port produced at least n frames since the
   // transfer enable (for tests); false after timeoutMs.
   bool WaitFrames(int port, uint64_t n, uint32_t timeoutMs);
-  // Stops or starts frame production (the stalled-camera switch).
+  // Stops or starts frame production (the stalled-camera switch). A stop
+  // returns once a frame being written has ended, so what the board has
+  // written stays as it is from then on.
   void SetStalled(bool stalled);
   uint32_t LastBaudCode(int port) const;
   // Unplugs or plugs the camera of a port: no frames and bit 0 of the camera
@@ -198,6 +200,7 @@ class Board : public kernel::BusDevice {
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   bool stop_ = false;
+  int producing_ = 0;  // frames being written with the lock released
   std::array<Port, 2> ports_;
   std::vector<uint32_t> regs_[2];    // as written by the host
   std::vector<uint32_t> inputs_[2];  // board-side values of Input registers
