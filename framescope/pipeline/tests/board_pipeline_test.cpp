@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "ImageProcessing.h"
@@ -51,12 +52,13 @@ class BoardPipeline : public ::testing::TestWithParam<Board> {
     ASSERT_TRUE(model_ && model_->isOpen());
     previous_ = currentFrameGrabber;
     currentFrameGrabber = model_.get();
-    // Messages come from the board library's threads too: the thread object
-    // as context queues them to this thread, which alone fills the list.
+    // Messages come from the board library's threads too: the list has a
+    // lock of its own.
     QObject::connect(&thread_, &QUIThread::signal_command_status, &thread_,
                      [this](const QString& text, int level) {
+                       std::lock_guard lock(messagesLock_);
                        messages_ << QString::number(level) + " " + text;
-                     });
+                     }, Qt::DirectConnection);
   }
   void TearDown() override {
     thread_.stopAll();
@@ -74,11 +76,12 @@ class BoardPipeline : public ::testing::TestWithParam<Board> {
   std::unique_ptr<ZunFrameGrabber> model_;
   ZunFrameGrabber* previous_ = nullptr;
   QUIThread thread_;
-  // Every message emitted so far, the queued ones delivered first.
-  const QStringList& Messages() {
-    QCoreApplication::sendPostedEvents();
+  // Every message emitted so far.
+  QStringList Messages() {
+    std::lock_guard lock(messagesLock_);
     return messages_;
   }
+  std::mutex messagesLock_;
   QStringList messages_;
 };
 
