@@ -40,7 +40,9 @@ while read -r name path; do
     awk -v n="$name" -v p="$path" '/^[^ ]/ {suite=$1} /^  / {print n, p, suite $1}'
 done <"$build/tsan_tests.txt" >"$build/tsan-cases.txt"
 echo "tsan: $(wc -l <"$build/tsan-cases.txt") cases, $jobs at once"
-xargs -P "$jobs" -L 1 bash -c 'run_case "$@"' _ <"$build/tsan-cases.txt"
+status=0
+xargs -P "$jobs" -L 1 bash -c 'run_case "$@"' _ <"$build/tsan-cases.txt" || status=$?
 if [[ -s "$retried" ]]; then
   echo "tsan: cases that passed only on a retry:"; sed 's/^/  /' "$retried"
 fi
+exit "$status"
