@@ -20,6 +20,7 @@
 #include "Grabcore.h"
 #include "GrabcoreParams.h"
 #include "sim/cxp_host.h"
+#include "../../tests/library_log.h"
 
 namespace {
 
@@ -163,17 +164,6 @@ TEST(CxpExports, GrabTimeOutIsTheLastError) {
   EXPECT_EQ(VornClose(board), 1);
 }
 
-// The library's log files of this process, one after the other.
-std::string LibraryLog() {
-  std::string text;
-  const auto folder = std::filesystem::path(std::getenv("VORN_DATA_DIR")) / "Dededaz_O" / "Grabber";
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path());
-    text += std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return text;
-}
 
 // Log lines carry the class they belong to, whichever source file of the
 // class wrote them, so that filters by class find them all.

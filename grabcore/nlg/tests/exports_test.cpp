@@ -16,6 +16,7 @@
 #include "GrabcoreParams.h"
 #include "nlg_env.h"
 #include "sim/cxp_host.h"
+#include "../../tests/library_log.h"
 
 using namespace nlgtest;
 
@@ -160,13 +161,7 @@ TEST(NlgExports, WaitingForACountedGrabLogsTheStateOnce) {
                                  [](void*) { std::this_thread::sleep_for(std::chrono::milliseconds(25)); }, nullptr),
             1);
   auto stateLines = [] {
-    std::string text;
-    const auto folder = std::filesystem::path(std::getenv("VORN_DATA_DIR")) / "Dededaz_O" / "Grabber";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path());
-      text += std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string text = LibraryLog();
     int n = 0;
     for (size_t at = text.find("=> IsGrabbing"); at != std::string::npos; at = text.find("=> IsGrabbing", at + 1)) ++n;
     return n;
