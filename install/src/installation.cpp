@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,8 @@ constexpr int kLogFiles = 10;  // the board library's Logs0.txt ... Logs9.txt
 
 constexpr const char* kRecordFile = "installation.txt";
 constexpr const char* kRecordHeader = "# Written by the installation step; it removes only what is listed here.";
+// Present when the step made the folder: only then does a removal take all of it.
+constexpr const char* kMadeLine = "# The installation step made this folder.";
 constexpr const char* kEnvironmentKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 constexpr const char* kSerialKey = "Software\\CameraLink";
 constexpr const char* kSerialValue = "CLSERIALPATH";
@@ -123,6 +126,13 @@ bool Delete(const Value& v) {
   return done;
 }
 
+bool RecordSaysMade(const fs::path& file) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (line == kMadeLine) return true;
+  return false;
+}
+
 // The record in the folder: the values this step wrote, "key<TAB>name<TAB>data".
 std::vector<Value> ReadRecord(const fs::path& file) {
   std::vector<Value> values;
@@ -135,9 +145,10 @@ std::vector<Value> ReadRecord(const fs::path& file) {
   return values;
 }
 
-bool WriteRecord(const fs::path& file, const std::vector<Value>& values) {
+bool WriteRecord(const fs::path& file, bool made, const std::vector<Value>& values) {
   std::ofstream out(file, std::ios::trunc);
   out << kRecordHeader << "\n";
+  if (made) out << kMadeLine << "\n";
   for (const Value& v : values) out << v.key << '\t' << v.name << '\t' << Show(v.data) << "\n";
   return bool(out);
 }
@@ -219,6 +230,27 @@ void Place(Report& r, const std::string& root) {
   r.lines.push_back("placed the programs and libraries in " + root);
 }
 
+// The links and folders Place made below `root`, folders only while empty.
+void RemovePlaced(const std::string& root) {
+  std::error_code ec;
+  std::vector<fs::path> entries, folders;
+  for (const Placed& p : kLayout) entries.push_back(fs::path(root) / p.place);
+  entries.push_back(fs::path(root) / "VornC/bin");
+  for (int i = 0; i < kLogFiles; ++i) entries.push_back(fs::path(root) / "Grabstudio/Bin" / ("Logs" + std::to_string(i) + ".txt"));
+  for (const fs::path& e : entries) {
+    if (fs::is_symlink(e, ec)) fs::remove(e, ec);
+    folders.push_back(e.parent_path());
+  }
+  for (const char* f : kFolders) folders.push_back(fs::path(root) / f);
+  // Deepest first, each folder and its parents up to the root while empty.
+  std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
+    return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+  });
+  for (fs::path f : folders)
+    for (; f != fs::path(root) && f.string().size() > root.size(); f = f.parent_path())
+      if (!fs::is_directory(f, ec) || !fs::is_empty(f, ec) || !fs::remove(f, ec)) break;
+}
+
 }  // namespace
 
 std::string DefaultRoot() {
@@ -237,11 +269,13 @@ Report Install(const Options& options) {
     r.failed = true;
     return r;
   }
-  if (!fs::exists(record) && fs::exists(root) && !fs::is_empty(root, ec) && !options.force) {
+  const bool foreign = !fs::exists(record) && fs::exists(root) && !fs::is_empty(root, ec);
+  if (foreign && !options.force) {
     r.lines.push_back("left " + root + ": a folder the installation step did not make (--force installs into it)");
     r.refused = true;
     return r;
   }
+  const bool made = fs::exists(record) ? RecordSaysMade(record) : !foreign;
   fs::create_directories(root, ec);
   const std::vector<Value> before = ReadRecord(record);
   Place(r, root);
@@ -290,7 +324,7 @@ Report Install(const Options& options) {
   for (const std::string& p : ComPorts()) ports += " " + p;
   r.lines.push_back(ports.empty() ? "no virtual COM ports (no Camera Link board simulated)" : "COM ports:" + ports);
 
-  if (!WriteRecord(record, owned)) {
+  if (!WriteRecord(record, made, owned)) {
     r.lines.push_back("failed to write " + record.string());
     r.failed = true;
   }
@@ -316,6 +350,14 @@ Report Remove(const Options& options) {
     }
   }
   std::error_code ec;
+  if (!RecordSaysMade(record)) {
+    // Installed into someone's folder by --force: take back only the step's
+    // own entries and leave the rest as it was.
+    RemovePlaced(root);
+    fs::remove(record, ec);
+    r.lines.push_back("removed the installation's links from " + root + " (a folder it did not make: the rest stays)");
+    return r;
+  }
   fs::remove_all(root, ec);  // links are removed, never followed
   if (ec) {
     r.lines.push_back("failed to remove " + root + ": " + ec.message());

@@ -209,6 +209,14 @@ TEST_F(FirstStart, InstallationWritesWhatTheProgramsRead) {
   EXPECT_EQ(Shell(INSTALL_TOOL), 1);
   EXPECT_EQ(Shell(std::string(INSTALL_TOOL) + " --remove"), 1);
   EXPECT_TRUE(fs::exists(root_ / "notes.txt"));
+  // Forced into it, a removal takes back the step's links and leaves the rest.
+  ASSERT_EQ(Shell(std::string(INSTALL_TOOL) + " --force", &forced), 0) << forced;
+  EXPECT_TRUE(fs::exists(root_ / "Grabstudio/Dll/C/x86/libGrabcore.so"));
+  EXPECT_EQ(Shell(std::string(INSTALL_TOOL) + " --remove", &removed), 0) << removed;
+  EXPECT_TRUE(fs::exists(root_ / "notes.txt"));
+  EXPECT_FALSE(fs::exists(root_ / "Grabstudio"));
+  EXPECT_FALSE(fs::exists(root_ / "installation.txt"));
+  EXPECT_EQ(Value(kGrabstudio, "Directory"), "(none)");
 }
 
 TEST_F(FirstStart, TracelookShowsTheGrabThatRanBefore) {
