@@ -142,7 +142,7 @@ const Constant kConstants[] = {
 constexpr std::string_view kWordOperators[] = {"and", "nand", "or", "nor", "xor", "xnor", "else", "until"};
 
 // Loops end with a failure after this many passes instead of running forever.
-constexpr long kMaxLoopPasses = 100000;
+constexpr long kMaxLoopPasses = 10000;
 
 const Function* FindFunction(std::string_view name) {
   for (const auto& f : kFunctions)
