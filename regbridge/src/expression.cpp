@@ -272,15 +272,9 @@ class Parser {
       auto var = vars_.find(name);
       pos_ += name.size();
       Skip();
-      if (var != vars_.end() && s_.substr(pos_, 3) == "<=>") {  // swap: both sides are variables
+      if (var != vars_.end() && s_.substr(pos_, 3) == "<=>") {
         pos_ += 3;
-        std::string_view other = PeekName();
-        auto var2 = vars_.find(other);
-        if (other.empty() || var2 == vars_.end()) throw Failed{};
-        pos_ += other.size();
-        last_ = Last::Name;
-        if (!skip_) std::swap(var->second, var2->second);
-        return var2->second;
+        return SwapWith(var);
       }
       static constexpr std::string_view kOps[] = {":=", "+=", "-=", "*=", "/=", "%="};
       for (std::string_view op : kOps) {
@@ -301,6 +295,28 @@ class Parser {
       last_ = last;
     }
     return Ternary();
+  }
+  // The swap x <=> y or swap(x, y): both are variables; the value is y's
+  // after the swap.
+  double SwapWith(Variables::iterator var) {
+    std::string_view other = PeekName();
+    auto var2 = vars_.find(other);
+    if (other.empty() || var2 == vars_.end()) throw Failed{};
+    pos_ += other.size();
+    last_ = Last::Name;
+    if (!skip_) std::swap(var->second, var2->second);
+    return var2->second;
+  }
+  double SwapCall() {
+    Expect("(");
+    std::string_view name = PeekName();
+    auto var = vars_.find(name);
+    if (name.empty() || var == vars_.end()) throw Failed{};
+    pos_ += name.size();
+    Expect(",");
+    const double v = SwapWith(var);
+    Expect(")");
+    return v;
   }
   double Ternary() {
     double c = Or();
@@ -427,6 +443,7 @@ class Parser {
     if (NameIs(name, "while")) return While();
     if (NameIs(name, "repeat")) return Repeat();
     if (NameIs(name, "for")) return For();
+    if (NameIs(name, "swap")) return SwapCall();
     if (NameIs(name, "break") || NameIs(name, "continue")) {
       if (loops_ == 0) throw Failed{};
       if (!skip_) {

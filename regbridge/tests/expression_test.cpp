@@ -68,6 +68,7 @@ TEST(Expression, TakesTheStatementFormsAndTheSwap) {
   const Case cases[] = {
       {"A <=> B; A", 0.5},                          {"A <=> B; B", 3},
       {"A <=> B; A <=> B; A - B", 2.5},             {"if (A > B) A <=> B; A", 0.5},
+      {"swap(A, X); A - X", 4},                     {"if (A > 5) swap(A, B); A", 3},
       {"var y := 2; y * A", 6},                     {"var y; y + 1", 1},
       {"var y := A; y += X; y", 10},                {"{ A := 1; A + 1 }", 2},
       {"~(A := 4, A * 2)", 8},                      {"~{A := 4; A * 2}", 8},
@@ -91,7 +92,8 @@ TEST(Expression, TakesTheStatementFormsAndTheSwap) {
   }
   // Swaps take two variables; declarations a name not bound yet; break and
   // continue a loop around them; a loop that never ends is cut off.
-  const char* bad[] = {"A <=> 2",         "2 <=> A",          "A <=> Q",        "var A := 1; A",
+  const char* bad[] = {"A <=> 2",         "2 <=> A",          "A <=> Q",        "swap(A, 2)",
+                       "swap(A)",         "var A := 1; A",
                        "var y := 1; var y := 2; y",           "break",          "if (A) continue",
                        "while (1) { A += 1 }", "repeat A += 1", "{ A := 1",     "if (A) 1; else"};
   for (const char* text : bad) EXPECT_FALSE(Evaluate(text, vars).has_value()) << text;
