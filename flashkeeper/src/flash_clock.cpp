@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "win32/file.h"
 #include "win32/time.h"
 
 namespace flashkeeper {
@@ -16,7 +17,9 @@ FlashClock& FlashClock::instance() {
 
 FlashClock::FlashClock() {
   started_.start();
-  if (const char* s = std::getenv("VORN_FLASH_TIME_SCALE")) scale_ = std::max(0.0, std::atof(s));
+  // Real boards get their waits in full: only the device host's boards take the scale.
+  const char* s = std::getenv("VORN_FLASH_TIME_SCALE");
+  if (s && win32::EnsureDeviceHostStarted()) scale_ = std::max(0.0, std::atof(s));
 }
 
 void FlashClock::skip(double ms) { skippedUs_ += static_cast<int64_t>(ms * 1000.0); }

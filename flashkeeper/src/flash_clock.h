@@ -1,7 +1,7 @@
 // The updater's waits. The flash methods wait for the board in fixed steps
-// (seconds during an erase, 30 µs after every BAR 1 write); on the simulated
-// boards those waits are scaled by the setting VORN_FLASH_TIME_SCALE (1 real
-// time, 0 no waiting), while the time the methods measure still counts every
+// (seconds during an erase, 30 µs after every BAR 1 write); when a device
+// host serves the boards (they are simulated) those waits are scaled by the
+// setting VORN_FLASH_TIME_SCALE (1 real time, 0 no waiting), while the time the methods measure still counts every
 // wait at its full length.
 #pragma once
 

@@ -88,21 +88,14 @@ void FirmwareUpdateThread::startUpdate(const QString& boardName, int index, cons
     emit signalMessageBoxError(tr("Failed to open firmware file!"));
     return;
   }
-  fileSize = static_cast<quint64>(file.size());
-  if (mode == 0 && (family == 1 || family == 2 || family == 15) && fileSize > 0x800000) {
-    emit signalMessageBoxError(tr("Selected file too large!"));
+  FirmwareImage read = readFirmwareImage(file, mode, family);
+  if (!read.refusal.isEmpty()) {
+    emit signalMessageBoxError(read.refusal);
     return;
   }
-  paddedSize = mode == 2 ? fileSize : roundUp(fileSize, kBlock);
-  image = std::make_shared<std::vector<uint8_t>>(paddedSize + kBlock, 0);
-  for (quint64 done = 0; done < fileSize;) {
-    const qint64 n = file.read(reinterpret_cast<char*>(image->data() + done), static_cast<qint64>(fileSize - done));
-    if (n <= 0) {
-      emit signalMessageBoxError(tr("Cannot read firmware file"));
-      return;
-    }
-    done += static_cast<quint64>(n);
-  }
+  fileSize = read.fileSize;
+  paddedSize = read.paddedSize;
+  image = std::move(read.bytes);
 
   const bool oldFamily5 = family == 5 && (minor < 18 || (minor == 18 && patch < 140));
   if (kind != BoardKind::CameraLink) {

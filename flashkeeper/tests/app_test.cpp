@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "flash_clock.h"
 #include "flashkeeper_app.h"
+#include "win32/file.h"
 #include "win32/registry.h"
 
 namespace {
@@ -87,6 +89,13 @@ TEST_F(App, StartsWithoutBoardsAndTakesItsCommandLine) {
   }
   EXPECT_GE(delayMicroseconds(30), 30);
   EXPECT_FALSE(killProcess("Grabstudio.exe"));  // no program of that name holds a board here
+}
+
+// VORN_FLASH_TIME_SCALE=0 is set for this test, but no device host serves the
+// boards here: real boards get every wait in full.
+TEST(FlashTimeScale, IsIgnoredWithoutTheSimulatedBoards) {
+  ASSERT_FALSE(win32::EnsureDeviceHostStarted());
+  EXPECT_EQ(FlashClock::instance().scale(), 1.0);
 }
 
 }  // namespace

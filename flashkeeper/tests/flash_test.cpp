@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "flash_clock.h"
 #include "flash_env.h"
 #include "flashkeeper_app.h"
 #include "main_window.h"
@@ -268,6 +269,12 @@ TEST_F(Flash, HeldBoardOffersToEndTheWorkbenchAndGivesUp) {
   std::string line;
   std::getline(log, line);
   EXPECT_EQ(line, "taskkill\t/im\tGrabstudio.exe\t/f");
+}
+
+// The device host linked into this test serves simulated boards: they take
+// VORN_FLASH_TIME_SCALE (0 here).
+TEST_F(Flash, SimulatedBoardsTakeTheTimeScale) {
+  EXPECT_EQ(flashkeeper::FlashClock::instance().scale(), 0.0);
 }
 
 }  // namespace

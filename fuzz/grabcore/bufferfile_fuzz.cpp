@@ -41,16 +41,14 @@ struct Harness {
   }
 };
 
-// Images of fewer than 8 bits per pixel are left out until the loader
-// widens them (it takes their line as one byte per pixel), and so are
-// images whose stated size alone would pass the fuzzer's memory limit.
+// Images whose stated size alone would pass the fuzzer's memory limit are
+// left out (the loader reads the whole image before it compares the sizes).
 bool Loadable(const std::string& path) {
   FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
   if (format == FIF_UNKNOWN) return true;
   FIBITMAP* header = FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS);
   if (!header) return true;
-  const bool ok = FreeImage_GetBPP(header) >= 8 &&
-                  uint64_t(FreeImage_GetWidth(header)) * FreeImage_GetHeight(header) <= (1u << 22);
+  const bool ok = uint64_t(FreeImage_GetWidth(header)) * FreeImage_GetHeight(header) <= (1u << 22);
   FreeImage_Unload(header);
   return ok;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace regbridge {
@@ -136,8 +137,12 @@ const Constant kConstants[] = {
     {"true", 1}, {"false", 0},
 };
 
-// Word operators are never operands, so they never start an implicit product.
-constexpr std::string_view kWordOperators[] = {"and", "nand", "or", "nor", "xor", "xnor"};
+// Word operators and the words of the statements are never operands, so they
+// never start an implicit product.
+constexpr std::string_view kWordOperators[] = {"and", "nand", "or", "nor", "xor", "xnor", "else", "until"};
+
+// Loops end with a failure after this many passes instead of running forever.
+constexpr long kMaxLoopPasses = 10000;
 
 const Function* FindFunction(std::string_view name) {
   for (const auto& f : kFunctions)
@@ -152,29 +157,52 @@ bool IsWordOperator(std::string_view name) {
 
 struct Failed {};
 
-// Recursive descent, lowest precedence first: statements (;), assignments,
-// ?:, or-family, and-family, comparisons, + -, * / % and implicit products,
-// unary signs, ^ (right-associative). Values are computed while parsing; a
-// branch that is not taken is parsed with its assignments switched off.
+// Recursive descent, lowest precedence first: statements (;), assignments and
+// swaps, ?:, or-family, and-family, comparisons, + -, * / % and implicit
+// products, unary signs, ^ (right-associative); blocks, declarations,
+// if/else, switch and the loops are operands. Values are computed while
+// parsing; a branch that is not taken is parsed with its assignments switched
+// off, and a loop parses its text again for every pass.
 class Parser {
  public:
   Parser(std::string_view text, const Variables& vars) : s_(text), vars_(vars) {}
 
   double Run() {
-    double v = Assignment();
-    while (Eat(";")) {
-      Skip();
-      if (pos_ == s_.size()) break;
-      v = Assignment();
-    }
+    double v = Sequence("");
     Skip();
     if (pos_ != s_.size()) throw Failed{};
     return v;
   }
 
  private:
+  // How the statements being parsed are left: normally, or by break or
+  // continue (the rest of the loop's body is then parsed with assignments off).
+  enum class Exit { None, Break, Continue };
+
+  // Statements separated by ";" up to `closing` (not taken) or the end of the
+  // text, or up to the word "until" of a repeat loop; the value of the last.
+  // The ";" after a closing brace may be left out.
+  double Sequence(std::string_view closing) {
+    double v = Assignment();
+    for (;;) {
+      const bool afterBlock = last_ == Last::Block;
+      Skip();
+      if (pos_ == s_.size() || (!closing.empty() && s_.substr(pos_, closing.size()) == closing) ||
+          NameIs(PeekName(), "until"))
+        return v;
+      if (!Eat(";")) {
+        if (!afterBlock) return v;
+      }
+      Skip();
+      if (pos_ == s_.size() || (!closing.empty() && s_.substr(pos_, closing.size()) == closing) ||
+          NameIs(PeekName(), "until"))
+        return v;
+      v = Assignment();
+    }
+  }
+
   // The kind of the last token read, which decides where a product is implied.
-  enum class Last { Other, Number, Name, Close };
+  enum class Last { Other, Number, Name, Close, Block };
 
   // White space and comments: "//" and "#" to the end of the line, "/* */".
   void Skip() {
@@ -244,6 +272,10 @@ class Parser {
       auto var = vars_.find(name);
       pos_ += name.size();
       Skip();
+      if (var != vars_.end() && s_.substr(pos_, 3) == "<=>") {
+        pos_ += 3;
+        return SwapWith(var);
+      }
       static constexpr std::string_view kOps[] = {":=", "+=", "-=", "*=", "/=", "%="};
       for (std::string_view op : kOps) {
         if (var == vars_.end() || s_.substr(pos_, 2) != op) continue;
@@ -263,6 +295,28 @@ class Parser {
       last_ = last;
     }
     return Ternary();
+  }
+  // The swap x <=> y or swap(x, y): both are variables; the value is y's
+  // after the swap.
+  double SwapWith(Variables::iterator var) {
+    std::string_view other = PeekName();
+    auto var2 = vars_.find(other);
+    if (other.empty() || var2 == vars_.end()) throw Failed{};
+    pos_ += other.size();
+    last_ = Last::Name;
+    if (!skip_) std::swap(var->second, var2->second);
+    return var2->second;
+  }
+  double SwapCall() {
+    Expect("(");
+    std::string_view name = PeekName();
+    auto var = vars_.find(name);
+    if (name.empty() || var == vars_.end()) throw Failed{};
+    pos_ += name.size();
+    Expect(",");
+    const double v = SwapWith(var);
+    Expect(")");
+    return v;
   }
   double Ternary() {
     double c = Or();
@@ -378,10 +432,27 @@ class Parser {
       return v;
     }
     if (IsDigit(c) || c == '.') return Number();
+    if (c == '{') return Block("{", "}");
+    if (c == '~') return MultiSequence();
     std::string_view name = PeekName();
     if (name.empty()) throw Failed{};
     pos_ += name.size();
     last_ = Last::Name;
+    if (NameIs(name, "var")) return Declaration();
+    if (NameIs(name, "switch")) return Switch();
+    if (NameIs(name, "while")) return While();
+    if (NameIs(name, "repeat")) return Repeat();
+    if (NameIs(name, "for")) return For();
+    if (NameIs(name, "swap")) return SwapCall();
+    if (NameIs(name, "break") || NameIs(name, "continue")) {
+      if (loops_ == 0) throw Failed{};
+      if (!skip_) {
+        exit_ = NameIs(name, "break") ? Exit::Break : Exit::Continue;
+        ++skip_;  // the rest of the body up to the loop's end is not run
+      }
+      last_ = Last::Other;
+      return std::numeric_limits<double>::quiet_NaN();
+    }
     if (const Function* f = FindFunction(name); f || NameIs(name, "if")) {
       Skip();
       if (pos_ >= s_.size() || s_[pos_] != '(') throw Failed{};
@@ -404,15 +475,184 @@ class Parser {
     if (f.arity >= 0 ? int(args.size()) != f.arity : args.empty()) throw Failed{};
     return f.apply(args);
   }
+  // if (c, a, b), or the statement if (c) a [;] [else b]: a block or one
+  // statement each; without else a condition that fails gives no value.
   double If() {
     Expect("(");
     const bool taken = Truth(Assignment());
-    Expect(",");
-    double a = Unused(!taken, [&] { return Assignment(); });
-    Expect(",");
-    double b = Unused(taken, [&] { return Assignment(); });
+    if (Eat(",")) {
+      double a = Unused(!taken, [&] { return Assignment(); });
+      Expect(",");
+      double b = Unused(taken, [&] { return Assignment(); });
+      Expect(")");
+      return taken ? a : b;
+    }
     Expect(")");
+    double a = Unused(!taken, [&] { return Branch(); });
+    const Last afterA = last_;
+    const size_t end = pos_;
+    Eat(";");
+    if (!EatWord("else")) {
+      pos_ = end;
+      last_ = afterA;
+      return taken ? a : std::numeric_limits<double>::quiet_NaN();
+    }
+    double b = Unused(taken, [&] { return Branch(); });
     return taken ? a : b;
+  }
+  // A block or one statement.
+  double Branch() {
+    Skip();
+    if (s_.substr(pos_, 1) == "{") return Block("{", "}");
+    return Assignment();
+  }
+  // ~( a, b, ... ) or ~{ a; b; ... }: each in turn, the value of the last;
+  // commas and semicolons both separate.
+  double MultiSequence() {
+    Expect("~");
+    const bool brace = Eat("{");
+    if (!brace) Expect("(");
+    const std::string_view close = brace ? "}" : ")";
+    double v = Sequence(close);
+    while (Eat(",")) v = Sequence(close);
+    Expect(close);
+    last_ = brace ? Last::Block : Last::Close;
+    return v;
+  }
+  double Block(std::string_view open, std::string_view close) {
+    Expect(open);
+    double v = Sequence(close);
+    Expect(close);
+    last_ = close == "}" ? Last::Block : Last::Close;
+    return v;
+  }
+  // var name [:= value]: a variable of the formula's own, 0 without a value.
+  // A name that is already bound cannot be declared again, except by the same
+  // declaration on a later pass of a loop.
+  double Declaration() {
+    const std::string_view name = PeekName();
+    if (name.empty() || FindFunction(name) || IsWordOperator(name)) throw Failed{};
+    for (const auto& k : kConstants)
+      if (NameIs(name, k.name)) throw Failed{};
+    const size_t at = pos_ + 1;
+    pos_ += name.size();
+    last_ = Last::Name;
+    const std::string key(name);
+    if (vars_.count(key) && declaredAt_[key] != at) throw Failed{};
+    const double v = Eat(":=") ? Assignment() : 0;
+    // A skipped declaration still makes the name known, so that the text parses.
+    if (!skip_) vars_[key] = v;
+    else vars_.try_emplace(key, 0.0);
+    declaredAt_[key] = at;
+    return v;
+  }
+  // switch { case c : e; ... default : e; }: the value of the first case whose
+  // condition holds, else of the default.
+  double Switch() {
+    Expect("{");
+    bool done = false;
+    double result = std::numeric_limits<double>::quiet_NaN();
+    bool hasDefault = false;
+    while (EatWord("case")) {
+      const bool c = Truth(Unused(done, [&] { return Assignment(); }));
+      Expect(":");
+      const bool run = !done && c;
+      double v = Unused(!run, [&] { return Branch(); });
+      Eat(";");
+      if (run) {
+        result = v;
+        done = true;
+      }
+    }
+    if (EatWord("default")) {
+      hasDefault = true;
+      Expect(":");
+      double v = Unused(done, [&] { return Branch(); });
+      Eat(";");
+      if (!done) result = v;
+    }
+    if (!hasDefault) throw Failed{};
+    Expect("}");
+    last_ = Last::Block;
+    return result;
+  }
+
+  // One pass of a loop's body; answers false when the loop ends here (break).
+  bool Pass(bool run, double* value) {
+    ++loops_;
+    const double v = Unused(!run, [&] { return Branch(); });
+    --loops_;
+    if (!run) return false;
+    const Exit exit = std::exchange(exit_, Exit::None);
+    if (exit != Exit::None) --skip_;
+    if (exit == Exit::None) *value = v;
+    if (++passes_ > kMaxLoopPasses) throw Failed{};
+    return exit != Exit::Break;
+  }
+  // The loops answer the value of their body's last complete pass.
+  double While() {
+    Expect("(");
+    const size_t condition = pos_;
+    double result = std::numeric_limits<double>::quiet_NaN();
+    for (;;) {
+      pos_ = condition;
+      const bool run = Truth(Assignment()) && !skip_;
+      Expect(")");
+      if (!Pass(run, &result) || !run) break;
+    }
+    last_ = Last::Block;
+    return result;
+  }
+  // repeat statements until (c): the body runs at least once.
+  double Repeat() {
+    const size_t body = pos_;
+    double result = std::numeric_limits<double>::quiet_NaN();
+    for (const bool run = !skip_;;) {
+      pos_ = body;
+      ++loops_;
+      const double v = Unused(!run, [&] { return Sequence(""); });
+      --loops_;
+      const Exit exit = run ? std::exchange(exit_, Exit::None) : Exit::None;
+      if (exit != Exit::None) --skip_;
+      if (run && exit == Exit::None) result = v;
+      if (!EatWord("until")) throw Failed{};
+      Expect("(");
+      const bool stop = Truth(Assignment());
+      Expect(")");
+      if (!run || stop || exit == Exit::Break) break;
+      if (++passes_ > kMaxLoopPasses) throw Failed{};
+    }
+    last_ = Last::Block;
+    return result;
+  }
+  double For() {
+    Expect("(");
+    Skip();
+    if (!(s_.substr(pos_, 1) == ";")) Assignment();
+    Expect(";");
+    const size_t condition = pos_;
+    double result = std::numeric_limits<double>::quiet_NaN();
+    for (;;) {
+      pos_ = condition;
+      const bool run = Truth(Assignment()) && !skip_;
+      Expect(";");
+      const size_t step = pos_;
+      // The step runs after each complete pass, not before the first.
+      Unused(true, [&] { return StepOrNothing(); });
+      Expect(")");
+      if (!Pass(run, &result) || !run) break;
+      const size_t after = pos_;
+      pos_ = step;
+      StepOrNothing();
+      pos_ = after;
+    }
+    last_ = Last::Block;
+    return result;
+  }
+  double StepOrNothing() {
+    Skip();
+    if (s_.substr(pos_, 1) == ")") return 0;
+    return Assignment();
   }
 
   // A number as the formula library reads it: digits with at most one point,
@@ -462,6 +702,10 @@ class Parser {
   size_t pos_ = 0;
   int depth_ = 0;
   int skip_ = 0;
+  int loops_ = 0;     // loops around the current position: break and continue need one
+  long passes_ = 0;   // loop passes of the whole evaluation
+  Exit exit_ = Exit::None;
+  std::map<std::string, size_t, NoCaseLess> declaredAt_;  // position + 1 of each declaration
   Last last_ = Last::Other;
 };
 

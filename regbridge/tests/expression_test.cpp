@@ -58,6 +58,47 @@ TEST(Expression, RefusesWhatDoesNotCompileOrIsNotFinite) {
   EXPECT_FALSE(Evaluate(std::string(300, '(') + "1" + std::string(300, ')')).has_value());
 }
 
+// Statement forms and the swap operator of the formula language, with the
+// variables of the peer table (A = 3, B = 0.5, X = 7). The values follow the
+// language's documented rules: a sequence gives its last statement's value,
+// a loop its body's last complete pass, switch its first case that holds.
+TEST(Expression, TakesTheStatementFormsAndTheSwap) {
+  const Variables vars{{"A", 3}, {"B", 0.5}, {"X", 7}};
+  struct Case { const char* text; double value; };
+  const Case cases[] = {
+      {"A <=> B; A", 0.5},                          {"A <=> B; B", 3},
+      {"A <=> B; A <=> B; A - B", 2.5},             {"if (A > B) A <=> B; A", 0.5},
+      {"swap(A, X); A - X", 4},                     {"if (A > 5) swap(A, B); A", 3},
+      {"var y := 2; y * A", 6},                     {"var y; y + 1", 1},
+      {"var y := A; y += X; y", 10},                {"{ A := 1; A + 1 }", 2},
+      {"~(A := 4, A * 2)", 8},                      {"~{A := 4; A * 2}", 8},
+      {"if (A > 2) 10; else 20;", 10},              {"if (A > 5) 10; else 20;", 20},
+      {"if (A > 5) { 10 } else { 20 }", 20},        {"if (A < 1) 1; else if (A < 4) 2; else 3;", 2},
+      {"if (A > 5) X := 0; else X := 1; X + A", 4}, {"if (A > 2) X := 0; else X := 1; X + A", 3},
+      {"switch { case A < 1 : 10; case A < 4 : 20; default : 30; }", 20},
+      {"switch { case A > 9 : X := 1; default : X := 2; } X", 2},
+      {"var i := 0; while (i < 5) { i += 1; } i", 5},
+      {"var s := 0; for (var i := 1; i <= 4; i += 1) { s += i; } s", 10},
+      {"var i := 0; repeat i += 2; until (i >= 7); i", 8},
+      {"var i := 0; while (1) { i += 1; if (i >= 3) break; } i", 3},
+      {"var s := 0; for (var i := 0; i < 6; i += 1) { if (i % 2) continue; s += i; } s", 6},
+      {"while (A > 10) { X := 0; } X", 7},           {"var i := 9; repeat i += 1; until (1); i", 10},
+      {"for (var i := 0; i < 3; i += 1) { A *= 2 }", 24},
+  };
+  for (const auto& c : cases) {
+    auto v = Evaluate(c.text, vars);
+    ASSERT_TRUE(v.has_value()) << c.text;
+    EXPECT_NEAR(*v, c.value, 1e-12) << c.text;
+  }
+  // Swaps take two variables; declarations a name not bound yet; break and
+  // continue a loop around them; a loop that never ends is cut off.
+  const char* bad[] = {"A <=> 2",         "2 <=> A",          "A <=> Q",        "swap(A, 2)",
+                       "swap(A)",         "var A := 1; A",
+                       "var y := 1; var y := 2; y",           "break",          "if (A) continue",
+                       "while (1) { A += 1 }", "repeat A += 1", "{ A := 1",     "if (A) 1; else"};
+  for (const char* text : bad) EXPECT_FALSE(Evaluate(text, vars).has_value()) << text;
+}
+
 TEST(Expression, NamesBindWholeNotByPrefix) {
   // A bound value never changes the meaning of a longer name that starts the same.
   EXPECT_FALSE(Evaluate("AB+1", {{"A", 5}}).has_value());

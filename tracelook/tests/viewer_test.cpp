@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "Dialogs.h"
 #include "resource.h"
@@ -205,7 +206,24 @@ TEST_F(ViewerTest, FinderSearchesForwardAndBackwardWithWrapAround) {
   finder.SendMessage(WM_COMMAND, IDCANCEL, 0);
   EXPECT_FALSE(finder.IsWindowVisible());
   EXPECT_EQ(GetDlgItemTextString(finder, IDC_SEARCH_TEXT), L"nowhere");
-  EXPECT_THROW(GetDlgItemTextString(finder, 4711), Win32Error);
+  EXPECT_EQ(GetWindowTextString(*finder.GetDlgItem(IDC_SEARCH_TEXT)), L"nowhere");
+  // The failed call is named in the error and its text.
+  const struct {
+    const char* call;
+    std::function<void()> run;
+  } failures[] = {
+      {"GetDlgItem", [&] { GetDlgItemTextString(finder, 4711); }},
+      {"GetWindowText", [] { GetWindowTextString(CWnd()); }},
+  };
+  for (const auto& f : failures) {
+    try {
+      f.run();
+      ADD_FAILURE() << f.call << " did not raise";
+    } catch (const Win32Error& e) {
+      EXPECT_EQ(e.Call(), f.call);
+      EXPECT_EQ(std::string(e.what()).rfind(std::string(f.call) + ": ", 0), 0u) << e.what();
+    }
+  }
 }
 
 // The settings dialog made modeless, so that the test can work it.
@@ -311,7 +329,11 @@ TEST_F(ViewerTest, ConfirmedSettingsRefilterAndKeepTheFocusNearby) {
     for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
       if (b->text() == "OK") b->click();
   });
+  // The refilter shows the wait cursor and gives back the one it found.
+  const HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+  SetCursor(hand);
   frame->SendMessage(WM_COMMAND, ID_OPTIONS_VIEWER_GUI_SETTINGS, 0);
+  EXPECT_EQ(SetCursor(LoadCursor(nullptr, IDC_ARROW)), hand);
   EXPECT_EQ(doc->Settings().excludeList, (std::set<std::wstring>{L"delta"}));
   EXPECT_FALSE(doc->Settings().showErrors);
   // Errors and "delta" are hidden; the focus went to the record before.

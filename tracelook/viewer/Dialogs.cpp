@@ -7,14 +7,13 @@
 #include "TracelookView.h"
 #include "resource.h"
 #include "win32_calls.h"
+#include "window_calls.h"
 
 namespace tracelook {
 
 using namespace mfc;
 
 namespace {
-
-constexpr DWORD kErrorInvalidWindowHandle = 1400;
 
 CMainFrame* MainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 
@@ -36,13 +35,6 @@ constexpr LevelBox kLevelBoxes[] = {
 };
 
 }  // namespace
-
-std::wstring GetDlgItemTextString(const CWnd& dialog, int id) {
-  if (!dialog.GetDlgItem(id)) throw Win32Error(kErrorInvalidWindowHandle, "GetDlgItemText");
-  CString text;
-  dialog.GetDlgItemText(id, text);
-  return ToWide(text.GetString());
-}
 
 // ---- settings dialog ----------------------------------------------------------
 

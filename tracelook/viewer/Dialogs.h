@@ -9,11 +9,9 @@
 
 #include "resource.h"
 #include "viewer_settings.h"
+#include "window_calls.h"
 
 namespace tracelook {
-
-// The text of a dialog's control; raises Win32Error when there is none.
-std::wstring GetDlgItemTextString(const mfc::CWnd& dialog, int id);
 
 class ViewerGUISetting : public mfc::CDialogEx {
  public:

@@ -7,6 +7,7 @@
 #include "MainFrm.h"
 #include "TracelookDoc.h"
 #include "resource.h"
+#include "window_calls.h"
 
 namespace tracelook {
 
@@ -157,7 +158,7 @@ void CTracelookView::RebuildFilterList() {
 
 void CTracelookView::RefilterRows() {
   if (!model_) return;
-  CWaitCursor wait;
+  RestoreCursor restore(SetCursor(LoadCursor(nullptr, IDC_WAIT)));
   CListCtrl& list = GetListCtrl();
   DeselectAllRows();
   int focused = list.GetNextItem(-1, LVNI_FOCUSED);

@@ -149,7 +149,7 @@ static void LoadDeviceHostLibrary() {
     install();
 }
 
-void EnsureDeviceHostStarted() {
+bool EnsureDeviceHostStarted() {
   auto& r = Registry();
   auto current = [&] {
     std::lock_guard g(r.lock);
@@ -161,6 +161,7 @@ void EnsureDeviceHostStarted() {
     starter = current();
   }
   if (starter) std::call_once(r.hostOnce, starter);
+  return static_cast<bool>(starter);
 }
 
 HANDLE CreateFileA(const char* path, DWORD access, DWORD share, void*, DWORD creation, DWORD flags,

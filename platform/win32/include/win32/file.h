@@ -96,7 +96,9 @@ void UnregisterFileNamespace(const std::shared_ptr<FileNamespace>& provider);
 // Runs once, before the first CreateFile or device enumeration of the
 // process: the device host uses it to start its drivers and boards.
 void SetDeviceHostStarter(std::function<void()> starter);
-void EnsureDeviceHostStarted();
+// Starts the device host once; answers whether one serves this process's
+// devices, i.e. whether its boards are the simulated ones.
+bool EnsureDeviceHostStarted();
 
 // DOS device names ("COM5" -> "\Device\QzPCIESerialUser0"), one process-wide
 // table: drivers create them as "\DosDevices\<name>" links through the
