@@ -48,10 +48,6 @@ constexpr UINT kIndicators[kStatusPaneCount] = {
 // The last six entries of the main toolbar are the advanced tools.
 constexpr int kAdvancedToolCount = 6;
 
-bool Idle(CGrabstudioDoc* doc) {
-  return doc && !doc->callbacksRegistered && doc->grabOnceIdle == 1;
-}
-
 CGrabstudioApp& App() { return *static_cast<CGrabstudioApp*>(AfxGetApp()); }
 
 // The status of the library's last failure, optionally reset.
@@ -565,6 +561,8 @@ void CMainFrame::OnCalibration() {
   if (pass) Output("Calibration Pass\n");
   doc->calibrationPassed = pass;
 }
+
+bool Idle(CGrabstudioDoc* doc) { return doc && !doc->callbacksRegistered && doc->grabOnceIdle == 1; }
 
 void CMainFrame::OnUpdateIdle(CCmdUI* ui) { ui->Enable(Idle(Document())); }
 

@@ -50,6 +50,10 @@ struct AnalysisLink {
 };
 AnalysisLink& TheAnalysisLink();
 
+// The idle rule of the grab, image and configuration commands: a document
+// with no continuous grab and no one-shot grab under way.
+bool Idle(CGrabstudioDoc* doc);
+
 class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public AnalysisHost {
  public:
   DECLARE_DYNCREATE(CMainFrame)

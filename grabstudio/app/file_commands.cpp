@@ -81,10 +81,7 @@ void ShowVersion(CMainFrame& f) {
   WorkbenchMessageBox(&f, text.c_str(), app.branding().softwareName.c_str(), MB_ICONINFORMATION);
 }
 
-bool IdleDocument(CMainFrame& f) {
-  CGrabstudioDoc* doc = f.Document();
-  return doc && !doc->callbacksRegistered && doc->grabOnceIdle == 1;
-}
+bool IdleDocument(CMainFrame& f) { return Idle(f.Document()); }
 }  // namespace
 
 void CMainFrame::RegisterFileCommands() {

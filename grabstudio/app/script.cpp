@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QMenuBar>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +62,7 @@ std::string OneLine(std::string s) {
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
-// title | fonts | system <SC_ code>
+// title | fonts | menufont | display | system <SC_ code> | videolimit <bytes>
 //
 // The last four work on the window of tool command <id>, as its user does:
 // the text of an edit, the entry of a list, a button, the caption's close
@@ -222,11 +224,22 @@ void Run(const std::string& line) {
       std::printf(" %d", font && font->GetLogFont(&lf) ? std::abs(int(lf.lfHeight)) : 0);
     }
     std::printf("\n");
+  } else if (verb == "menufont") {
+    // The pixel height the menu bars draw their titles with.
+    std::printf("menufont");
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* bar = qobject_cast<QMenuBar*>(w)) std::printf(" %d", QFontInfo(bar->font()).pixelSize());
+    std::printf("\n");
+  } else if (verb == "display" && view) {
+    std::printf("display %d\n", view->ImageWindow().view.displayFormat);
   } else if (verb == "system") {
     // What the caption's minimise, maximise and restore buttons send.
     unsigned command = 0;
     in >> command;
     frame->SendMessage(WM_SYSCOMMAND, command, 0);
+  } else if (verb == "videolimit" && doc) {
+    // The recorder's file size limit, so that a recording splits after a few frames.
+    in >> doc->recorder.fileSizeLimit;
   } else if (verb == "quit") {
     frame->PostMessage(WM_CLOSE);
   }

@@ -27,17 +27,19 @@ namespace {
 
 using screen::At;
 
-// A configuration file for the test's camera (256 x 64, 8-bit mono, 100/s).
-std::string WriteCameraConfiguration() {
+// A configuration file for the test's camera (256 x 64, 8-bit mono, 100/s),
+// or for a camera of 8-bit colour samples (`channels` 3 or 4).
+std::string WriteCameraConfiguration(int channels = 1, const std::string& name = "camera.trcf") {
   const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
   std::filesystem::create_directories(dir);
-  const std::string path = dir + "/camera.trcf";
+  const std::string path = dir + "/" + name;
   WorkbenchState app;
   CGrabstudioDoc doc(app);
   GeneralSettings& g = doc.General();
-  g.imageType = 0, g.pixelBits = 8, g.scanType = 1, g.bayerEnabled = false, g.bayerPattern = 0;
+  g.imageType = channels == 1 ? 0 : channels == 3 ? 1 : 2, g.pixelBits = 8 * channels, g.scanType = 1,
+  g.bayerEnabled = false, g.bayerPattern = 0;
   ImageFormatSettings& f = doc.Format();
-  f.width = 256, f.height = 64, f.channels = 1;
+  f.width = 256, f.height = 64, f.channels = channels, f.bufferBits = 8 * channels;
   doc.PrepareAcquisition();
   EXPECT_EQ(SaveConfigurationFile(doc, path), "Save configuration successful!");
   return path;
@@ -472,6 +474,7 @@ TEST_F(GrabstudioScreen, FrameCarriesTitleFontAndToolDialogs) {
   const auto fonts = session.Ask("fonts")["fonts"];
   ASSERT_FALSE(fonts.empty());
   for (int height : fonts) EXPECT_EQ(height, 11);
+  EXPECT_EQ(session.Ask("menufont")["menufont"], std::vector<int>{11});  // the menu bar too
 
   constexpr int kDataGrid = 32825, kMeasure = 32942, kMinimise = 0xF020, kRestore = 0xF120;
   auto shownNow = [&](int id) { return session.Ask("shown " + std::to_string(id))["window"].size() == 4u; };
@@ -504,6 +507,63 @@ TEST_F(GrabstudioScreen, FrameCarriesTitleFontAndToolDialogs) {
   ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
   EXPECT_TRUE(WaitUntil([&] { return Line("text 32792 1215", "text") == "0"; }, 5));
   EXPECT_NE(Line("title", "title").find("- camera.trcf"), std::string::npos);
+  session.Ask("quit");
+}
+
+// A recording in the basic mode goes on in numbered files once a file reaches
+// its size limit (made small here); the next recording's files follow its own
+// name and folder, not the last recording's.
+TEST_F(GrabstudioScreen, EachRecordingSplitsUnderItsOwnName) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("videolimit 3000");
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; }));
+  const std::filesystem::path data = std::getenv("VORN_DATA_DIR");
+  const struct {
+    std::filesystem::path first, next;
+  } recordings[] = {{data / "one" / "take.h264", data / "one" / "take_1.h264"},
+                    {data / "two" / "other.h264", data / "two" / "other_1.h264"}};
+  for (const auto& r : recordings) {
+    std::filesystem::remove_all(r.first.parent_path());
+    std::filesystem::create_directories(r.first.parent_path());
+    session.Ask("dialog 32999 " + r.first.string());  // Start Save Video
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(r.next); })) << r.next << " " << Line("messages", "log");
+    session.Ask("command 33000");  // Stop Save Video
+  }
+  EXPECT_TRUE(LogHas("Save video file is too large, Let's save it next time"));
+  for (const auto& entry : std::filesystem::directory_iterator(data / "one"))
+    EXPECT_EQ(entry.path().filename().string().rfind("take", 0), 0u) << entry.path();
+  std::string probe;
+  ASSERT_EQ(test::Run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 " +
+                          recordings[1].first.string(),
+                      &probe),
+            0);
+  EXPECT_EQ(probe, "h264,256,64\n");
+  session.Ask("command 32799");  // Grab (Stop)
+  session.Ask("quit");
+}
+
+// Images rebuilt for a new configuration fit the main window's display format:
+// the clear channel shown of a four-channel image gives way to the colour
+// image once a three-channel configuration is loaded.
+TEST_F(GrabstudioScreen, DisplayFormatFitsTheLoadedConfiguration) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration(4, "four.trcf")});
+  auto loads = [&] {
+    const std::string log = Line("messages", "log");
+    int n = 0;
+    for (size_t at = log.find("loaded successfully"); at != std::string::npos; at = log.find("loaded successfully", at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return loads() == 1; }));
+  session.Ask("command 32969");  // Show Clear
+  EXPECT_EQ(session.Ask("display")["display"], std::vector<int>{4});
+  session.Ask("dialog 32772 " + WriteCameraConfiguration(3, "three.trcf"));  // File -> Open Configuration File
+  ASSERT_TRUE(WaitUntil([&] { return loads() == 2; }));
+  EXPECT_EQ(session.Ask("info 268435460")["info"], (std::vector<int>{24, 1})) << "the board's buffer bits";
+  EXPECT_EQ(session.Ask("display")["display"], std::vector<int>{0});
   session.Ask("quit");
 }
 

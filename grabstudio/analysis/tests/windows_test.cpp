@@ -458,8 +458,14 @@ TEST_F(AnalysisWindows, BadPixelStatisticsOverFramesOfTheGrab) {
     run.AddFrame(ViewOf(doc->rawImage));
     run.Transfer(want);
   }
+  // The worker's rows reach the tables on the window's thread only: once the
+  // worker has ended and before its notice is handled they hold the last run's.
+  const analysis::BadPixelInfor* before[3];
+  for (int t = 0; t < 3; ++t) before[t] = dlg.m_tables[t].m_rows.rows.data();
   dlg.SetDlgItemText(1145, "1");
   dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
+  while (dlg.Running()) std::this_thread::yield();  // no messages handled meanwhile
+  for (int t = 0; t < 3; ++t) EXPECT_EQ(dlg.m_tables[t].m_rows.rows.data(), before[t]) << t;
   ASSERT_TRUE(WaitFor([&] { return !dlg.Running() && dlg.GetDlgItem(1090)->IsWindowEnabled(); }));
   for (int t = 0; t < 3; ++t) {
     ASSERT_EQ(dlg.m_tables[t].m_rows.count, want[t].count) << t;
@@ -491,6 +497,41 @@ TEST_F(AnalysisWindows, BadPixelStatisticsOverFramesOfTheGrab) {
   dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(1090)->m_hWnd));
   EXPECT_EQ(boxes.texts, std::vector<CString>{"Please reset the cluster count range!"});
   EXPECT_FALSE(dlg.Running());
+}
+
+// The last of the four dialogs to close releases the shared analysis image.
+// A dialog that goes into use while the release waits for the image's lock (it
+// is copying its frame in) keeps the image.
+TEST(AnalysisImageRelease, ADialogGoingIntoUseKeepsTheImage) {
+  for (AnalysisUser u : {AnalysisUser::Histogram, AnalysisUser::AdvancedHistogram, AnalysisUser::RoiStatistics,
+                         AnalysisUser::RoiBadPixel})
+    SetAnalysisUserActive(u, false);
+  auto empty = [] {
+    std::lock_guard<std::mutex> hold(g_csAnalysisImage);
+    return IsImageBufferEmpty(g_pAnalysisImage);
+  };
+  {
+    std::lock_guard<std::mutex> hold(g_csAnalysisImage);
+    AllocImageBuffer(g_pAnalysisImage, 8, 1, 16, 16);
+  }
+  std::thread closing;
+  {
+    std::lock_guard<std::mutex> copying(g_csAnalysisImage);
+    std::atomic<bool> started{false};
+    closing = std::thread([&] {
+      started = true;
+      ReleaseAnalysisImageIfUnused();
+    });
+    while (!started) std::this_thread::yield();
+    // Time for the release to reach the lock; the outcome must not depend on it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SetAnalysisUserActive(AnalysisUser::Histogram, true);
+  }
+  closing.join();
+  EXPECT_FALSE(empty());
+  SetAnalysisUserActive(AnalysisUser::Histogram, false);
+  ReleaseAnalysisImageIfUnused();
+  EXPECT_TRUE(empty());
 }
 
 // Three channels: red, green and blue spread over the four columns' width, the
@@ -613,6 +654,16 @@ TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
   columnEdit->SetWindowText("90");
   dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1215, EN_KILLFOCUS), reinterpret_cast<LPARAM>(columnEdit->m_hWnd));
   EXPECT_EQ(spectrumColumn(), "Colomn : 90");
+  // Enter in the column edit, as the keyboard delivers it to the focused edit.
+  columnEdit->SetWindowText("110");
+  columnEdit->GetClientWidget()->window()->activateWindow();
+  columnEdit->SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return CWnd::GetFocus() == columnEdit; }, 2000));
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(columnEdit->GetClientWidget(), &key);
+  }
+  EXPECT_EQ(spectrumColumn(), "Colomn : 110");
   dlg.m_fft.m_pSeries->ClearSerie();
   dlg.SendMessage(WM_ANALYSIS_REFRESH);
   EXPECT_EQ(dlg.m_fft.m_pSeries->GetPointsCount(), 32);
