@@ -1,9 +1,11 @@
 // The board path's frames as the view sees them: the test-pattern capture
-// checks the frame as the board sent it, however the view is mirrored.
+// checks the frame as the board sent it, however the view is mirrored, and
+// the line rate reads 0 once the acquisition has ended.
 #include <GrabcoreParams.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <memory>
 
 #include "ImageProcessing.h"
@@ -11,6 +13,7 @@
 #include "PixelCapture.h"
 #include "QUIThread.h"
 #include "ViewerGlobals.h"
+#include "ZunFrameGrabberCml.h"
 #include "ZunFrameGrabberCxp.h"
 #include "board_env.h"
 
@@ -92,4 +95,25 @@ TEST_F(BoardPatternView, TheTestPatternIsCheckedAsTheBoardSentIt) {
     EXPECT_EQ(std::make_pair(capture.captureX.load(), capture.captureY.load()), std::make_pair(1, 0))
         << "row 0 of the view starts " << RowStart(0) << ", row 1 " << RowStart(1);
   }
+}
+
+TEST(BoardRates, TheLineRateIsZeroAfterTheAcquisition) {
+  boardtest::BindBoardLibrary();
+  ZunFrameGrabberCml model;
+  ASSERT_TRUE(model.open(boardtest::BoardIndex("CL PCIe"), nullptr));
+  ZunFrameGrabber* previous = currentFrameGrabber;
+  currentFrameGrabber = &model;
+  QUIThread thread;
+  ASSERT_TRUE(thread.startAcquisition(1));
+  float highest = 0;
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    highest = std::max<float>(highest, thread.lineRate);
+  }
+  thread.stopAll();
+  currentFrameGrabber = previous;
+  EXPECT_GT(highest, 0.0f) << "the board reported no rate while grabbing";
+  EXPECT_EQ(thread.lineRate.load(), 0.0f);
 }
