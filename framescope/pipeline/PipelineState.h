@@ -5,6 +5,7 @@
 // and g_sizeEventsEnabled (ViewerGlobals.h).
 #pragma once
 
+#include <QString>
 #include <atomic>
 #include <cstdint>
 
@@ -37,8 +38,22 @@ void setThreadAffinity(uint64_t mask);
 // The user's acquisition settings (keys "bAutoBufferCount", "bufferCount",
 // "bAutoBoardBufferCount", "boardBufferCount", "ShowUncompleteFrame",
 // "bStreamInfinite", "streamTimeOut", "ExtractFrame", "ExtractFrameInterval",
-// "bRGBConversion"): the shell hands them to the acquisition thread
-// (QUIThread::setAcquisitionSettings) whenever they are loaded or accepted.
+// "bRGBConversion", and the GigE Vision stream's resend and detection-image
+// values "streamPacketResendMaxCount" .. "streamDectionImageSavePath"): the
+// shell hands them to the acquisition thread (QUIThread::setAcquisitionSettings)
+// whenever they are loaded or accepted.
+struct GigEStreamSettings {
+  int packetResendMaxCount = 3;
+  int packetResendTimeoutMs = 4;
+  int packetInterTimeoutMs = 20;
+  int blockMaxResendPacketCount = 1024;
+  int blockMaxWaitPacketCount = 1024;
+  int resendWindowSize = 50;
+  int detectionImageSaveRate = 0;
+  int detectionImageSaveCount = 4000;
+  QString detectionImageSavePath = QStringLiteral("C:\\burrDection");
+};
+
 struct AcquisitionSettings {
   bool autoBufferCount = true;
   int bufferCount = 3;
@@ -50,4 +65,5 @@ struct AcquisitionSettings {
   bool extractFrames = false;
   int extractIntervalMs = 0;
   bool rgbConversion = false;
+  GigEStreamSettings gigE;
 };

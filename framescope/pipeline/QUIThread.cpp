@@ -1,5 +1,6 @@
 #include "QUIThread.h"
 
+#include <QTextCodec>
 #include <QWriteLocker>
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@ namespace {
 constexpr uint32_t kFrameStoreSize = 134217728;
 constexpr uint32_t kContinuous = 0xFFFFFFFF;
 constexpr int kGigEVisionCamera = 7;
+constexpr int kGigEVisionBoard = 3;  // board model kind
 
 // A camera PixelFormat and how its frames are stored.
 struct CameraFormat {
@@ -145,6 +147,13 @@ int64_t QUIThread::streamParameter(uint32_t id) const {
   return value;
 }
 
+QByteArray QUIThread::streamText(uint32_t id) const {
+  char text[260] = {};
+  uint32_t size = sizeof text;
+  if (!stream || ZunStreamGetText(stream, id, text, &size) != 0) return {};
+  return QByteArray(text);
+}
+
 void QUIThread::message(const char* english, const char* chinese, int level) {
   emit signal_command_status(text(english, chinese), level);
 }
@@ -170,6 +179,8 @@ void QUIThread::resetCounters() {
   frameCount = 0;
   displayedCount = 0;
   lostFrameCount = 0;
+  resendPacketTotal = 0;
+  lostPacketTotal = 0;
   frameRate = 0;
   lineRate = 0;
   refreshRate = 0;
@@ -192,6 +203,13 @@ void QUIThread::resetCounters() {
 
 bool QUIThread::startAcquisition(uint8_t mode) {
   sourceIsRgbOrder = false;
+  // A GigE Vision board cannot take a camera's compressed transfer.
+  uint8_t compressed = 0;
+  if (currentFrameGrabber && currentFrameGrabber->kind() == kGigEVisionBoard &&
+      ZunDevGetBool(g_deviceHandle, "CompressionTransfer", &compressed) == 0 && compressed) {
+    emit signalKWBCompressionConflict();
+    return false;
+  }
   frameAvailable = false;
   g_imageSwitchPending = false;
   pixelCaptureSettings.hit = false;
@@ -260,11 +278,62 @@ bool QUIThread::setupCameraFormat() {
   return true;
 }
 
-void QUIThread::applyStreamSettings() {
+// In this order; the first failure is reported and ends the sequence.
+bool QUIThread::applyStreamSettings() {
   const AcquisitionSettings settings = acquisitionSettings();
   streamTimeout = settings.streamInfinite ? 0xFFFFFFFF : settings.streamTimeoutMs;
-  const int64_t value = streamTimeout;
-  reportStatus("Timeout", "超时", ZunStreamSetPrm(stream, ZUN_STREAM_TIMEOUT_MS, &value));
+  const GigEStreamSettings& g = settings.gigE;
+  struct Step {
+    uint32_t id;
+    int64_t value;
+    const char *english, *chinese;
+  };
+  const Step common[] = {
+      {ZUN_STREAM_TIMEOUT_MS, streamTimeout, "Timeout", "超时"},
+      {ZUN_STREAM_START_MODE, 0, "Set start mode", "设置开始模式"},
+      {ZUN_STREAM_TRANSFER_MODE, 2, "Set transfer mode mode", "设置传输模式"},
+  };
+  const Step gigE[] = {
+      {ZUN_STREAM_PACKET_RESEND_MAX_COUNT, g.packetResendMaxCount, "Set stream packet resend max count",
+       "设置数据流最大重传包个数"},
+      {ZUN_STREAM_PACKET_RESEND_TIMEOUT, g.packetResendTimeoutMs, "Set stream packet resend timeout",
+       "设置数据流重传超时时间"},
+      {ZUN_STREAM_PACKET_INTER_TIMEOUT, g.packetInterTimeoutMs, "Set stream packet inter timeout",
+       "设置数据流包间超时时间"},
+      {ZUN_STREAM_BLOCK_MAX_RESEND_PACKETS, g.blockMaxResendPacketCount,
+       "Set stream block max resend packet count", "设置数据流块最大重传包个数"},
+      {ZUN_STREAM_BLOCK_MAX_WAIT_PACKETS, g.blockMaxWaitPacketCount, "Set stream block max wait packet count",
+       "设置数据流块最大等待包个数"},
+      {ZUN_STREAM_RESEND_WINDOW_SIZE, g.resendWindowSize, "Set stream resend window size",
+       "设置数据流重传窗口大小"},
+      {ZUN_STREAM_DETECTION_SAVE_RATE, g.detectionImageSaveRate, "Set dection image save rate",
+       "毛刺检测正常图片保存比例"},
+      {ZUN_STREAM_DETECTION_SAVE_COUNT, g.detectionImageSaveCount, "Set dection image save count",
+       "毛刺检测正常图片保存个数"},
+  };
+  auto apply = [this](const Step& step) {
+    const ZUN_STATUS status = ZunStreamSetPrm(stream, step.id, &step.value);
+    reportStatus(step.english, step.chinese, status);
+    return status == 0;
+  };
+  for (const Step& step : common)
+    if (!apply(step)) return false;
+  if (g_openDeviceKind != kGigEVisionCamera) return true;
+  for (const Step& step : gigE)
+    if (!apply(step)) return false;
+  QTextCodec* codec = QTextCodec::codecForName("GB2312");
+  const QString folder = g.detectionImageSavePath + QLatin1Char('\\');
+  const QByteArray path = codec ? codec->fromUnicode(folder) : folder.toLocal8Bit();
+  const ZUN_STATUS status = ZunStreamSetPrm(stream, ZUN_STREAM_DETECTION_SAVE_PATH, path.constData());
+  reportStatus("Set dection image save path", "毛刺检测正常图片保存路径", status);
+  return status == 0;
+}
+
+// The packet figures of the status bar, from each frame the stream delivers.
+void QUIThread::countPackets(ZUN_BUFFER buffer) {
+  int64_t packets = 0;
+  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_RESENT_PACKETS, &packets) == 0) resendPacketTotal += packets;
+  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_LOST_PACKETS, &packets) == 0) lostPacketTotal += packets;
 }
 
 bool QUIThread::publishFrame() {
@@ -420,22 +489,83 @@ void QUIThread::onImageDataError(ZUN_BUFFER buffer, void* context) {
   self->frameIncomplete(buffer);
 }
 
-// A frame that did not arrive whole: counted and reported, never shown (its
-// missing lines would be stale), and three within 3 s raise signalFrameLost.
+namespace {
+
+// Why a frame came incomplete, as the camera library says.
+struct IncompleteReason {
+  int reason;
+  const char *english, *chinese;
+};
+constexpr IncompleteReason kIncompleteReasons[] = {
+    {-8, "Decompress return fail", "压缩返回失败"},
+    {-7, "Buffer overflow", "缓冲区溢出"},
+    {-5, "The number of retransmissions of a single retransmission packet is too large, exceeding the maximum limit",
+     "单个重传包重传次数太大,超过上限"},
+    {-4, "An inter row timeout occurred", "发生行间超时"},
+    {-3, "Single frame retransmission packet is too large, exceeding the maximum limit", "单帧重传包太大,超过最大上限"},
+    {-2, "Image decompression header error", "图片解压头错误"},
+    {-1, "Image decompression length error", "图片解压长度错误"},
+    {0x8011,
+     "The requested packet and all previous ones are not available anymore and have been discarded from the GVSP "
+     "transmitter memory",
+     "请求的包和之前的包已从缓存中清除"},
+};
+
+QString incompleteReasonText(int reason) {
+  for (const IncompleteReason& r : kIncompleteReasons)
+    if (r.reason == reason) return text(r.english, r.chinese);
+  return text("Unknown error", "未知错误");
+}
+
+}  // namespace
+
+// A frame that did not arrive whole: counted and reported with its reason,
+// shown only with the "show incomplete frames" setting (its missing parts are
+// stale), and three within 3 s raise signalFrameLost.
 void QUIThread::frameIncomplete(ZUN_BUFFER buffer) {
-  ++frameCount;
+  if (dropsFrames() || !buffer) {
+    ++frameCount;
+    return;
+  }
+  const bool take = shouldTakeFrame();
   ++lostFrameCount;
   int64_t blockId = 0;
-  if (buffer) ZunBufferGetPrm(buffer, ZUN_BUFFER_FRAME_ID, &blockId);
+  ZunBufferGetPrm(buffer, ZUN_BUFFER_FRAME_ID, &blockId);
+  int64_t reason = 0;
+  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_INCOMPLETE_REASON, &reason) != 0) reason = 0;
   emit signal_command_status(
       text("Receive incomplete frame,Block_Id:%1", "收到未完成帧,区块Id:%1").arg(blockId), 1);
+  if (reason != 0 && reason != -6) emit signal_command_status(incompleteReasonText(static_cast<int>(reason)), 1);
   if (incompleteCount == 0) incompleteTimer.restart();
   if (++incompleteCount == 3) {
     if (incompleteTimer.elapsed() < 3000) emit signalFrameLost();
     incompleteCount = 0;
   }
+  if (take && acquisitionSettings().showIncompleteFrames) storeFrame(buffer);
+  countPackets(buffer);
+  ++frameCount;
   // The next complete frame's block id follows this one.
   if (blockId > 0) lastBlockId = blockId == 65535 ? 0 : static_cast<uint64_t>(blockId);
+}
+
+// Reads the buffer into the frame store and offers it to the saver and the
+// recorder; a frame shorter than the stream's frames is kept as what
+// arrived, the rest of the store cleared.
+void QUIThread::storeFrame(ZUN_BUFFER buffer) {
+  int64_t filled = 0;
+  ZunBufferGetPrm(buffer, ZUN_BUFFER_FILLED, &filled);
+  const uint64_t bytes = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(filled, 0)), frameBytes);
+  frameStore.lockForWrite();
+  if (bytes < frameBytes) std::memset(frameStore.data(), 0, frameBytes);
+  const ZUN_STATUS status = ZunBufferRead(buffer, 0, frameStore.data(), bytes);
+  if (status == 0) offerFrame(frameStore.data(), frameBytes, false);
+  frameStore.unlock();
+  if (status != 0) {
+    reportStatus("ZunBufferRead", "ZunBufferRead", status);
+    return;
+  }
+  newFrame = true;
+  frameAvailable = true;
 }
 
 // The library reports the buffer it filled; its state and size come with it.
@@ -445,7 +575,7 @@ void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
     return;
   }
   const bool take = shouldTakeFrame();
-  int64_t state = 0, blockId = 0, filled = 0;
+  int64_t state = 0, blockId = 0;
   if (ZunBufferGetPrm(buffer, ZUN_BUFFER_STATE, &state) == 0 && state == ZUN_BUFFER_COMPLETE) {
     // Frames with extended data carry no usable block ids.
     if (g_openDeviceKind == kGigEVisionCamera && extendedLineCount <= 0) {
@@ -465,25 +595,10 @@ void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
         }
       }
     }
-    ZunBufferGetPrm(buffer, ZUN_BUFFER_FILLED, &filled);
-    if (take) {
-      // A frame shorter than the stream's frames is kept as what arrived,
-      // the rest of the store cleared.
-      const uint64_t bytes = std::min<uint64_t>(static_cast<uint64_t>(filled), frameBytes);
-      frameStore.lockForWrite();
-      if (bytes < frameBytes) std::memset(frameStore.data(), 0, frameBytes);
-      const ZUN_STATUS status = ZunBufferRead(buffer, 0, frameStore.data(), bytes);
-      if (status == 0) offerFrame(frameStore.data(), frameBytes, false);
-      frameStore.unlock();
-      if (status != 0) {
-        reportStatus("ZunBufferRead", "ZunBufferRead", status);
-      } else {
-        newFrame = true;
-        frameAvailable = true;
-      }
-    }
+    if (take) storeFrame(buffer);
     lastBlockId = blockId == 65535 ? 0 : static_cast<uint64_t>(blockId);
   }
+  countPackets(buffer);
   if (extendedLineCount > 0) {
     {
       QMutexLocker hold(&extendedDataMutex);
@@ -524,6 +639,7 @@ void QUIThread::run() {
   else
     displayLoop();
   frameRate = 0;
+  lineRate = 0;
   refreshRate = 0;
   if (!frameAvailable && g_imageSwitchPending) {
     frameAvailable = true;

@@ -60,6 +60,8 @@ class QUIThread : public QObject {
   // A parameter of the open camera stream as the library reports it
   // (ZUN_STREAM_BUFFER_COUNT, ...); -1 without a stream. GUI thread.
   int64_t streamParameter(uint32_t id) const;
+  // A text parameter of the open stream as the library keeps it (empty without one).
+  QByteArray streamText(uint32_t id) const;
   bool slot_Image_change_sizeAndType();
   // The board's thumbnail: the main window answers signal_create_thumbnailImage
   // (factor not 0) with the image it shows and that image's lock.
@@ -112,6 +114,8 @@ class QUIThread : public QObject {
   std::atomic<uint64_t> frameCount{0};      // every end-of-frame event
   std::atomic<uint64_t> displayedCount{0};  // frames turned into currentFrame since the start
   std::atomic<uint64_t> lostFrameCount{0};  // frames missing between block ids or reported lost
+  std::atomic<uint64_t> resendPacketTotal{0};  // GigE Vision packets resent since the start
+  std::atomic<uint64_t> lostPacketTotal{0};    // and lost for good
 
  signals:
   void signal_end_stream();
@@ -134,6 +138,8 @@ class QUIThread : public QObject {
   void signalSaveImage(int nSaveStatus);
   // A camera frame brought its block of extended data (detected lines).
   void signalDetectionLine();
+  // A start refused: the camera behind a GigE Vision board sends compressed frames.
+  void signalKWBCompressionConflict();
 
  public slots:
   void slotEndStream();
@@ -145,7 +151,9 @@ class QUIThread : public QObject {
   void resetCounters();
   bool openCameraStream(uint8_t mode);
   bool setupCameraFormat();
-  void applyStreamSettings();
+  bool applyStreamSettings();
+  void countPackets(ZUN_BUFFER buffer);
+  void storeFrame(ZUN_BUFFER buffer);
   bool publishFrame();
   void stopCameraStream();
   void freeStream();

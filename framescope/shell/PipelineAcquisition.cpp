@@ -175,8 +175,8 @@ float PipelineAcquisition::boardFrameRate() const { return thread_->lineRate; }
 float PipelineAcquisition::refreshRate() const { return thread_->refreshRate; }
 uint64_t PipelineAcquisition::frameCount() const { return thread_->frameCount; }
 uint32_t PipelineAcquisition::cc1Count() const { return thread_->cc1Count; }
-// The camera library reports no packet figures: the frames the stream lost stand for them.
-uint64_t PipelineAcquisition::lostPacketCount() const { return thread_->lostFrameCount; }
+uint64_t PipelineAcquisition::resendPacketCount() const { return thread_->resendPacketTotal; }
+uint64_t PipelineAcquisition::lostPacketCount() const { return thread_->lostPacketTotal; }
 bool PipelineAcquisition::jpegFrames() const { return thread_->jpegFrames(); }
 int PipelineAcquisition::frameWidth() const { return static_cast<int>(thread_->width); }
 int PipelineAcquisition::frameHeight() const { return static_cast<int>(thread_->height); }

@@ -32,6 +32,7 @@ class PipelineAcquisition : public AcquisitionPort {
   float refreshRate() const override;
   uint64_t frameCount() const override;
   uint32_t cc1Count() const override;
+  uint64_t resendPacketCount() const override;
   uint64_t lostPacketCount() const override;
   bool jpegFrames() const override;
   int frameWidth() const override;

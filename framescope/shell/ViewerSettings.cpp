@@ -205,6 +205,9 @@ AcquisitionSettings storedAcquisitionSettings() {
   s.extractFrames = ExtractFrame;
   s.extractIntervalMs = ExtractFrameInterval;
   s.rgbConversion = bRGBConversion;
+  s.gigE = {streamPacketResendMaxCount,      streamPacketResendTimeout,     streamPacketInterTimeout,
+            streamBlockMaxResendPacketCount, streamBlockMaxWaitPacketCount, streamResendWindowSize,
+            streamDectionImageSaveRate,      streamDectionImageSaveCount,   streamDectionImageSavePath};
   return s;
 }
 

@@ -1,6 +1,7 @@
 // The property thread over a simulated CoaXPress board with cameras on two
-// links: the scan lists both cameras under the board's entry with their open
-// records, and opening the second opens the board model on that link.
+// links and a 10-GigE Vision board with one: the scan lists the cameras under
+// their board's entry with their open records, and opening the second
+// CoaXPress camera opens the board model on that link.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -18,7 +19,7 @@ class BoardCameraScan : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const std::string sim = std::string(getenv("VORN_BINARY_DIR")) + "/framescope_board_camera.sim";
-    std::ofstream(sim) << "[cxp]\nlinks = 2\nwidth = 640\nheight = 480\n";
+    std::ofstream(sim) << "[cxp]\nlinks = 2\nwidth = 640\nheight = 480\n[nlg]\nmasters = 1\n";
     setenv("VORN_SIM_FILE", sim.c_str(), 1);
   }
   void SetUp() override {
@@ -67,6 +68,17 @@ TEST_F(BoardCameraScan, TheBoardsCamerasAreListedAndOpenTheBoardOnTheirLink) {
   EXPECT_EQ(boardLoaded.count(), 1);
   EXPECT_EQ(thread_.cxpLinkCount(), 2) << "the second link";
   EXPECT_EQ(g_openEntryIndex, entryIndex);
+}
+
+// A 10-GigE Vision board is listed by its name, its camera under it.
+TEST_F(BoardCameraScan, TheTenGigEBoardsCameraIsListedUnderIt) {
+  const int board = boardtest::BoardIndex("GigEVision");
+  ASSERT_GE(board, 0) << "no 10-GigE Vision board in the board library";
+  const ZunDeviceEntry* entry = thread_.findEntry(QStringLiteral("GigEVision - Board #%1").arg(board));
+  ASSERT_NE(entry, nullptr) << "the board has no entry of its own";
+  ASSERT_EQ(entry->cameras.size(), 1);
+  EXPECT_EQ(entry->cameras[0].kind, 3);
+  EXPECT_EQ(entry->cameras[0].kwb.words[0], static_cast<uint32_t>(board));
 }
 
 }  // namespace

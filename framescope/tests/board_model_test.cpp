@@ -84,7 +84,7 @@ class KwbModel : public ModelTest<ZunFrameGrabberKwb> {
  protected:
   void SetUp() override {
     BindBoardLibrary();
-    index_ = BoardIndex("10GigE Vision");
+    index_ = BoardIndex("GigEVision");
     ASSERT_GE(index_, 0);
     VORN_OPEN_INFO info{};
     info.words[0] = static_cast<uint32_t>(index_);

@@ -22,7 +22,7 @@ inline void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
 
 inline const Family kFamilies[] = {{"CameraLink", "CL PCIe Frame Grabber"},
                                    {"CoaXPress", "CoaXPress Frame Grabber"},
-                                   {"TenGigEVision", "10GigE Vision Frame Grabber"}};
+                                   {"TenGigEVision", "10GigEVision Frame Grabber"}};
 
 inline std::string CaseName(const ::testing::TestParamInfo<Family>& info) { return info.param.name; }
 

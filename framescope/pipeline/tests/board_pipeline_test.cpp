@@ -101,7 +101,7 @@ ZunFrameGrabber* OpenByBlockIndex(int index) {
   boardtest::OpenAt(*m, index);
   return m;
 }
-const Board kGigEVisionBoard = Board{"10GigE Vision", OpenByBlockIndex<ZunFrameGrabberKwb>, 3};
+const Board kGigEVisionBoard = Board{"GigEVision", OpenByBlockIndex<ZunFrameGrabberKwb>, 3};
 const Board kCoaXPress = Board{"CXP", OpenByBlockIndex<ZunFrameGrabberCxp>, 3};
 const Board kCoaXPressThumbnail = Board{"Thumbnail", kCoaXPress.open, 3};
 

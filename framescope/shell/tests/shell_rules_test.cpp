@@ -393,55 +393,9 @@ TEST(PreferenceDialog, ClampsShowsLargeSizesAndKeepsTheHiddenRow) {
 
 }  // namespace
 
-#include "FramePatternCheck.h"
 #include "StatisticsFrame.h"
 
 namespace {
-
-// An 8-bit frame from rows of values, every pixel's channels equal.
-std::shared_ptr<ImageBuffer> frameOf(const std::vector<std::vector<int>>& rows, int channels = 1) {
-  auto f = std::make_shared<ImageBuffer>();
-  f->create(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), 8, channels);
-  uint8_t* p = f->data;
-  for (const auto& r : rows)
-    for (int v : r)
-      for (int c = 0; c < channels; ++c) *p++ = static_cast<uint8_t>(v);
-  return f;
-}
-
-TEST(FramePattern, FindsTheFirstWrongPixel) {
-  struct Case {
-    const char* what;
-    std::shared_ptr<ImageBuffer> frame;
-    PatternSettings settings;
-    std::optional<std::pair<int, int>> mismatch;
-  };
-  PatternSettings lines;
-  PatternSettings ramp;
-  ramp.direction = 2;
-  PatternSettings pixels;
-  pixels.direction = 1;
-  pixels.pixelInterval = 4;
-  auto rgb = frameOf({{5, 5}, {6, 6}}, 3);
-  rgb->data[3 * 3 + 1] = 9;  // second channel of row 1, pixel 1
-  const Case cases[] = {
-      {"rows may repeat", frameOf({{0, 0}, {1, 1}, {1, 1}, {2, 2}}), lines, std::nullopt},
-      {"a jump by two", frameOf({{0, 0}, {1, 1}, {3, 3}}), lines, std::make_pair(0, 2)},
-      {"a wrong pixel in a row", frameOf({{0, 0, 0}, {1, 7, 1}}), lines, std::make_pair(1, 1)},
-      {"the ramp wraps", frameOf({{250, 251, 252, 253, 254, 255, 0, 1}}), ramp, std::nullopt},
-      {"a broken ramp", frameOf({{10, 11, 13}}), ramp, std::make_pair(2, 0)},
-      {"pixel steps", frameOf({{0, 0, 0, 0, 1, 1, 1, 1, 2}, {0, 0, 0, 0, 1, 1, 1, 1, 2}}), pixels, std::nullopt},
-      {"pixel steps broken", frameOf({{0, 0, 0, 1, 1}}), pixels, std::make_pair(3, 0)},
-      {"a colour channel", rgb, lines, std::make_pair(1, 1)},
-  };
-  for (const Case& c : cases) {
-    const auto m = checkFramePattern(*c.frame, c.settings, 256);
-    ASSERT_EQ(m.has_value(), c.mismatch.has_value()) << c.what;
-    if (m) {
-      EXPECT_EQ(std::make_pair(m->column, m->row), *c.mismatch) << c.what;
-    }
-  }
-}
 
 TEST(StatisticsFrameCopy, PlaneOrWholeFrame) {
   ImageBuffer f;

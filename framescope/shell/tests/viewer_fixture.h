@@ -1,7 +1,8 @@
 // The fixture of the whole viewer under Xvfb: one MainWindow per test
 // process over Aravis' fake GigE Vision camera and the simulated boards, with
-// the helpers the cases share (screenshots, modal answers, opening the camera
-// or the Camera Link board, the camera's integer features, the output pane).
+// the helpers the cases share (screenshots, modal answers, dialogs filled and
+// accepted, grabs, opening the camera or the Camera Link board, the camera's
+// integer features, the output pane).
 // Aravis' headers first: Qt's "signals" keyword would break them.
 #pragma once
 
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +34,7 @@
 
 #include "MainWindow.h"
 #include "PipelineAcquisition.h"
+#include "QUIThread.h"
 #include "QBaseDialog.h"
 #include "QBaseMessageBox.h"
 #include "QOutputWidget.h"
@@ -122,6 +127,40 @@ class Viewer : public ::testing::Test {
     QStringList out;
     for (int r = 0; r < m->rowCount(); ++r) out << m->data(m->index(r, 2), Qt::DisplayRole).toString();
     return out;
+  }
+  static QUIThread* acquisitionThread() {
+    auto* port = qobject_cast<PipelineAcquisition*>(window->acquisition());
+    return port ? port->thread() : nullptr;
+  }
+  static void startGrab() {
+    window->action("actionGrab_Continuous")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_grabbing && window->acquisition()->frameCount() >= 2; }, 15000))
+        << outputTexts().join(" | ").toStdString();
+  }
+  static void stopGrab() {
+    window->action("actionGrab_Stop")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
+  }
+  // Runs a Tools command whose dialog `fill` edits; the dialog's Ok button ends it.
+  static void acceptDialog(const char* command, const char* okButton, const char* shot,
+                           const std::function<void(QBaseDialog*)>& fill) {
+    ASSERT_TRUE(answerModal([command] { window->action(command)->trigger(); },
+                            [&](QBaseDialog* dialog) {
+                              fill(dialog);
+                              shoot(shot, dialog);
+                              dialog->findChild<QPushButton*>(QLatin1String(okButton))->click();
+                            }))
+        << command;
+  }
+  static void check(QBaseDialog* dialog, const char* name, bool on) {
+    auto* box = dialog->findChild<QCheckBox*>(QLatin1String(name));
+    ASSERT_NE(box, nullptr) << name;
+    if (box->isChecked() != on) box->click();  // click: the dialog enables its spin boxes on it
+  }
+  static void number(QBaseDialog* dialog, const char* name, int value) {
+    auto* spin = dialog->findChild<QSpinBox*>(QLatin1String(name));
+    ASSERT_NE(spin, nullptr) << name;
+    spin->setValue(value);
   }
   void openCamera() {
     if (g_deviceOpen) return;

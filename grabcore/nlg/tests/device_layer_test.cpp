@@ -9,7 +9,7 @@ using namespace zun_nlg;
 using namespace nlgtest;
 
 namespace {
-const std::string kGrabName = "10GigE Vision Frame Grabber(PCI bus 7, device 0, function 0)";
+const std::string kGrabName = "10GigEVision Frame Grabber(PCI bus 7, device 0, function 0)";
 }
 
 TEST(NlgDeviceLayer, BoardNamesFollowTheNameContract) {

@@ -67,13 +67,13 @@ TEST(NlgExports, BoardsEnumerateAfterTheCoaXPressBoards) {
   unsigned size = sizeof name;
   ASSERT_EQ(VornGetBoardName(VORN_BOARD_TYPE_ALL, 0, name, &size), 1);
   EXPECT_STREQ(name, "CoaXPress Frame Grabber CXP(PCI bus 3, device 0, function 0)");
-  const std::string first = "10GigE Vision Frame Grabber(PCI bus 7, device 0, function 0)";
+  const std::string first = "10GigEVision Frame Grabber(PCI bus 7, device 0, function 0)";
   size = sizeof name;
   ASSERT_EQ(VornGetBoardName(VORN_BOARD_TYPE_ALL, kCxpBoards, name, &size), 1);
   EXPECT_EQ(name, first);
   size = sizeof name;
   ASSERT_EQ(VornGetBoardName(VORN_BOARD_TYPE_ALL, kCxpBoards + 1, name, &size), 1);
-  EXPECT_STREQ(name, "10GigE Vision Frame Grabber(PCI bus 8, device 0, function 0)");
+  EXPECT_STREQ(name, "10GigEVision Frame Grabber(PCI bus 8, device 0, function 0)");
   // A name that does not fit: "buffer too small" and the size it needs.
   size = static_cast<unsigned>(first.size());
   EXPECT_EQ(VornGetBoardName(VORN_BOARD_TYPE_ALL, kCxpBoards, name, &size), 0);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -117,6 +118,9 @@ struct ZunBuffer_ {
   std::atomic<uint64_t> filled{0};
   std::atomic<uint64_t> frameId{0};
   std::atomic<uint64_t> timestamp{0};
+  std::atomic<int> reason{ZUN_INCOMPLETE_NONE};
+  std::atomic<uint64_t> resentPackets{0};  // of the last frame
+  std::atomic<uint64_t> lostPackets{0};
 };
 
 struct ZunStream_ {
@@ -137,4 +141,9 @@ struct ZunStream_ {
   std::atomic<int64_t> bytes{0};
   int64_t timeoutMs = 1000;
   uint32_t frameCount = 0xFFFFFFFF;
+  // Set parameters other than the time-out, by id (under lock).
+  std::map<uint32_t, int64_t> parameters;
+  std::string detectionSavePath;
+  // The Aravis stream's packet counters at the last delivered frame.
+  uint64_t resentAtLast = 0, missingAtLast = 0;
 };

@@ -22,6 +22,66 @@ void Notify(ZunStream_* s, uint32_t event, ZunBuffer_* buffer) {
   if (c.function) c.function(buffer, c.context);
 }
 
+// Settable stream parameters besides the time-out, and their lowest value.
+struct StreamParameter {
+  uint32_t id;
+  int64_t minimum;
+};
+constexpr StreamParameter kStreamParameters[] = {
+    {ZUN_STREAM_START_MODE, 0},
+    {ZUN_STREAM_TRANSFER_MODE, 0},
+    {ZUN_STREAM_PACKET_RESEND_MAX_COUNT, 0},
+    {ZUN_STREAM_PACKET_RESEND_TIMEOUT, 1},
+    {ZUN_STREAM_BLOCK_MAX_RESEND_PACKETS, 0},
+    {ZUN_STREAM_BLOCK_MAX_WAIT_PACKETS, 0},
+    {ZUN_STREAM_RESEND_WINDOW_SIZE, 1},
+    {ZUN_STREAM_PACKET_INTER_TIMEOUT, 1},
+    {ZUN_STREAM_DETECTION_SAVE_RATE, 0},
+    {ZUN_STREAM_DETECTION_SAVE_COUNT, 0},
+};
+constexpr size_t kDetectionPathBytes = 260;
+
+const StreamParameter* FindParameter(uint32_t id) {
+  for (const StreamParameter& p : kStreamParameters)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+// The resend parameters that have an Aravis counterpart, on a GigE Vision
+// stream, as set (unset ones keep Aravis' own). Caller holds the lock.
+void ApplyResendParameters(ZunStream_* s) {
+  if (!ARV_IS_GV_STREAM(s->arv.get())) return;
+  GObject* gv = G_OBJECT(s->arv.get());
+  const auto& p = s->parameters;
+  if (auto it = p.find(ZUN_STREAM_PACKET_RESEND_MAX_COUNT); it != p.end())
+    g_object_set(gv, "packet-resend",
+                 it->second == 0 ? ARV_GV_STREAM_PACKET_RESEND_NEVER : ARV_GV_STREAM_PACKET_RESEND_ALWAYS, nullptr);
+  if (auto it = p.find(ZUN_STREAM_PACKET_RESEND_TIMEOUT); it != p.end())
+    g_object_set(gv, "packet-timeout", static_cast<guint>(it->second * 1000), nullptr);
+  if (auto it = p.find(ZUN_STREAM_PACKET_INTER_TIMEOUT); it != p.end())
+    g_object_set(gv, "frame-retention", static_cast<guint>(it->second * 1000), nullptr);
+}
+
+int IncompleteReason(ArvBufferStatus status) {
+  switch (status) {
+    case ARV_BUFFER_STATUS_TIMEOUT: return ZUN_INCOMPLETE_INTER_TIMEOUT;
+    case ARV_BUFFER_STATUS_MISSING_PACKETS: return ZUN_INCOMPLETE_RESEND_LIMIT;
+    case ARV_BUFFER_STATUS_SIZE_MISMATCH: return ZUN_INCOMPLETE_OVERFLOW;
+    default: return ZUN_INCOMPLETE_OTHER;
+  }
+}
+
+// The packets resent and lost since the previous frame, booked to `b`.
+void CountPackets(ZunStream_* s, ZunBuffer_* b) {
+  if (!ARV_IS_GV_STREAM(s->arv.get())) return;
+  const uint64_t resent = arv_stream_get_info_uint64_by_name(s->arv.get(), "n_resent_packets");
+  const uint64_t missing = arv_stream_get_info_uint64_by_name(s->arv.get(), "n_missing_packets");
+  b->resentPackets = resent - s->resentAtLast;
+  b->lostPackets = missing - s->missingAtLast;
+  s->resentAtLast = resent;
+  s->missingAtLast = missing;
+}
+
 void Push(ZunStream_* s, ZunBuffer_* b) {
   b->state = ZUN_BUFFER_EMPTY;
   arv_stream_push_buffer(s->arv.get(), ARV_BUFFER(g_object_ref(b->arv)));
@@ -44,7 +104,10 @@ void Deliver(ZunStream_* s) {
     // Incomplete frames keep their block id too: the next one follows it.
     b->frameId = arv_buffer_get_frame_id(arv);
     b->timestamp = arv_buffer_get_timestamp(arv);
-    if (arv_buffer_get_status(arv) == ARV_BUFFER_STATUS_SUCCESS) {
+    CountPackets(s, b);
+    const ArvBufferStatus status = arv_buffer_get_status(arv);
+    b->reason = status == ARV_BUFFER_STATUS_SUCCESS ? ZUN_INCOMPLETE_NONE : IncompleteReason(status);
+    if (status == ARV_BUFFER_STATUS_SUCCESS) {
       size_t size = 0;
       arv_buffer_get_data(arv, &size);
       b->filled = size;
@@ -55,9 +118,9 @@ void Deliver(ZunStream_* s) {
     } else {
       b->state = ZUN_BUFFER_INCOMPLETE;
       s->lost++;
-      Notify(s, arv_buffer_get_status(arv) == ARV_BUFFER_STATUS_MISSING_PACKETS ? ZUN_STREAM_FRAME_LOST
-                                                                                : ZUN_STREAM_IMAGE_DATA_ERROR,
-             b);
+      // What arrived stays readable: the frame's size, its missing parts stale.
+      b->filled = b->size;
+      Notify(s, status == ARV_BUFFER_STATUS_MISSING_PACKETS ? ZUN_STREAM_FRAME_LOST : ZUN_STREAM_IMAGE_DATA_ERROR, b);
     }
     if (remaining != 0xFFFFFFFF && b->state == ZUN_BUFFER_COMPLETE && --remaining == 0) {
       Notify(s, ZUN_STREAM_END_OF_STREAM, nullptr);
@@ -114,6 +177,9 @@ ZUN_STATUS ZunBufferGetPrm(ZUN_BUFFER b, uint32_t id, void* value) {
     case ZUN_BUFFER_FRAME_ID: v = static_cast<int64_t>(b->frameId.load()); break;
     case ZUN_BUFFER_TIMESTAMP: v = static_cast<int64_t>(b->timestamp.load()); break;
     case ZUN_BUFFER_STATE: v = b->state; break;
+    case ZUN_BUFFER_INCOMPLETE_REASON: v = b->reason; break;
+    case ZUN_BUFFER_RESENT_PACKETS: v = static_cast<int64_t>(b->resentPackets.load()); break;
+    case ZUN_BUFFER_LOST_PACKETS: v = static_cast<int64_t>(b->lostPackets.load()); break;
     // No transport of this layer carries per-frame extended data.
     case ZUN_BUFFER_EXTENDED_DATA: return Status(ZUN_MODULE_BUFFER, ZUN_ERR_NOT_IMPLEMENTED);
     case ZUN_BUFFER_DATA: {
@@ -220,6 +286,8 @@ ZUN_STATUS ZunStreamStart(ZUN_STREAM s, uint32_t frameCount) {
   s->arv.reset(arv_device_create_stream(s->device->device.get(), nullptr, nullptr, error.out()));
   if (!s->arv) return error ? error.Status(kModule) : Fail(ZUN_ERR_NO_RESOURCE);
   s->frameCount = frameCount;
+  s->resentAtLast = s->missingAtLast = 0;
+  ApplyResendParameters(s);
   for (ZunBuffer_* b : s->buffers) Push(s, b);
   Error mode;
   arv_device_set_string_feature_value(s->device->device.get(), "AcquisitionMode", "Continuous", mode.out());
@@ -262,17 +330,48 @@ ZUN_STATUS ZunStreamGetPrm(ZUN_STREAM s, uint32_t id, int64_t* value) {
       return ZUN_OK;
     }
     case ZUN_STREAM_TIMEOUT_MS: *value = s->timeoutMs; return ZUN_OK;
-    default: return Fail(ZUN_ERR_INVALID_PARAMETER);
+    default: {
+      if (!FindParameter(id)) return Fail(ZUN_ERR_INVALID_PARAMETER);
+      std::lock_guard guard(s->lock);
+      const auto it = s->parameters.find(id);
+      if (it == s->parameters.end()) return Fail(ZUN_ERR_NOT_INITIALIZED);
+      *value = it->second;
+      return ZUN_OK;
+    }
   }
 }
 
-ZUN_STATUS ZunStreamSetPrm(ZUN_STREAM s, uint32_t id, const int64_t* value) {
+ZUN_STATUS ZunStreamSetPrm(ZUN_STREAM s, uint32_t id, const void* value) {
   if (!s) return Fail(ZUN_ERR_INVALID_HANDLE);
-  if (!value || id != ZUN_STREAM_TIMEOUT_MS || *value <= 0) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  if (!value) return Fail(ZUN_ERR_INVALID_PARAMETER);
   std::lock_guard guard(s->lock);
   if (s->running) return Fail(ZUN_ERR_STREAM_RUNNING);
-  s->timeoutMs = *value;
+  if (id == ZUN_STREAM_DETECTION_SAVE_PATH) {
+    const auto* text = static_cast<const char*>(value);
+    const size_t length = strnlen(text, kDetectionPathBytes);
+    if (length == kDetectionPathBytes) return Fail(ZUN_ERR_OUT_OF_RANGE);
+    s->detectionSavePath.assign(text, length);
+    return ZUN_OK;
+  }
+  int64_t v = 0;
+  std::memcpy(&v, value, sizeof v);
+  if (id == ZUN_STREAM_TIMEOUT_MS) {
+    if (v <= 0) return Fail(ZUN_ERR_INVALID_PARAMETER);
+    s->timeoutMs = v;
+    return ZUN_OK;
+  }
+  const StreamParameter* p = FindParameter(id);
+  if (!p) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  if (v < p->minimum || v > int64_t{0xFFFFFFFF}) return Fail(ZUN_ERR_OUT_OF_RANGE);
+  s->parameters[id] = v;
   return ZUN_OK;
+}
+
+ZUN_STATUS ZunStreamGetText(ZUN_STREAM s, uint32_t id, char* text, uint32_t* size) {
+  if (!s) return Fail(ZUN_ERR_INVALID_HANDLE);
+  if (!size || id != ZUN_STREAM_DETECTION_SAVE_PATH) return Fail(ZUN_ERR_INVALID_PARAMETER);
+  std::lock_guard guard(s->lock);
+  return CopyText(s->detectionSavePath, text, size, kModule);
 }
 
 ZUN_STATUS ZunStreamGetAffinity(ZUN_STREAM s, uint8_t* enabled, uint64_t* cpuMask) {

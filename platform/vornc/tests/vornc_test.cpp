@@ -282,6 +282,50 @@ TEST_F(VorncDevice, PortWordsAreLittleEndian) {
   EXPECT_EQ(v, 0x55667788);
 }
 
+// Stream parameters are kept as set and refused out of their range; unset
+// ones read as not set.
+TEST_F(VorncDevice, StreamParametersAreKeptAndRangeChecked) {
+  ZUN_BUFFER buffer = nullptr;
+  ASSERT_EQ(ZunBufferNew(64, 64, 0x01080001, &buffer), 0);
+  ZUN_STREAM stream = nullptr;
+  ASSERT_EQ(ZunDevAllocStream(device_, 0, buffer, &stream), 0);
+  const auto code = [](ZUN_STATUS s) { return s & 0xFFFF; };
+  int64_t value = 0;
+  EXPECT_EQ(code(ZunStreamGetPrm(stream, ZUN_STREAM_PACKET_RESEND_TIMEOUT, &value)), ZUN_ERR_NOT_INITIALIZED);
+  const struct {
+    uint32_t id;
+    int64_t value;
+    int code;
+  } cases[] = {
+      {ZUN_STREAM_START_MODE, 0, ZUN_OK},
+      {ZUN_STREAM_TRANSFER_MODE, 2, ZUN_OK},
+      {ZUN_STREAM_PACKET_RESEND_MAX_COUNT, 0, ZUN_OK},
+      {ZUN_STREAM_PACKET_RESEND_TIMEOUT, 0, ZUN_ERR_OUT_OF_RANGE},
+      {ZUN_STREAM_PACKET_INTER_TIMEOUT, 20, ZUN_OK},
+      {ZUN_STREAM_RESEND_WINDOW_SIZE, 0, ZUN_ERR_OUT_OF_RANGE},
+      {ZUN_STREAM_DETECTION_SAVE_COUNT, int64_t{1} << 32, ZUN_ERR_OUT_OF_RANGE},
+      {ZUN_STREAM_DETECTION_SAVE_RATE, -1, ZUN_ERR_OUT_OF_RANGE},
+      {ZUN_STREAM_FRAMES_DELIVERED, 1, ZUN_ERR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(code(ZunStreamSetPrm(stream, c.id, &c.value)), c.code);
+    if (c.code == ZUN_OK) {
+      ASSERT_EQ(ZunStreamGetPrm(stream, c.id, &value), 0);
+      EXPECT_EQ(value, c.value);
+    }
+  }
+  char text[260] = {};
+  uint32_t size = sizeof text;
+  ASSERT_EQ(ZunStreamSetPrm(stream, ZUN_STREAM_DETECTION_SAVE_PATH, "D:\\lines\\"), 0);
+  ASSERT_EQ(ZunStreamGetText(stream, ZUN_STREAM_DETECTION_SAVE_PATH, text, &size), 0);
+  EXPECT_STREQ(text, "D:\\lines\\");
+  const std::string tooLong(260, 'x');
+  EXPECT_EQ(code(ZunStreamSetPrm(stream, ZUN_STREAM_DETECTION_SAVE_PATH, tooLong.c_str())), ZUN_ERR_OUT_OF_RANGE);
+  EXPECT_EQ(ZunDevFreeStream(stream), 0);
+  EXPECT_EQ(ZunBufferFree(buffer), 0);
+}
+
 TEST_F(VorncDevice, StreamDeliversFramesInBufferOrder) {
   int64_t width = 0, height = 0;
   ASSERT_EQ(ZunDevGetInt64(device_, "Width", &width), 0);

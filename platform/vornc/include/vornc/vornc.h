@@ -70,17 +70,35 @@ enum { ZUN_DEV_HEARTBEAT_TIMEOUT = 4 };
 // Stream events (ZunStreamRegisterCallback).
 enum { ZUN_STREAM_END_OF_FRAME = 0, ZUN_STREAM_END_OF_STREAM = 1, ZUN_STREAM_TIMEOUT = 2,
        ZUN_STREAM_FRAME_LOST = 3, ZUN_STREAM_IMAGE_DATA_ERROR = 4 };
-// Stream parameters (ZunStreamGetPrm; 64-bit values).
+// Stream parameters (ZunStreamGetPrm / ZunStreamSetPrm; 64-bit values, but
+// ZUN_STREAM_DETECTION_SAVE_PATH, a zero-terminated text of at most 260
+// bytes). Counters are read only; the rest are set before the start and take
+// effect at it. The resend parameters concern GigE Vision streams: the
+// packet resend time-out (ms) is the wait before a missing packet is asked
+// again, the inter-packet time-out (ms) the wait after a frame's last packet
+// before the frame is given up, and a resend count of 0 asks for no resends;
+// the others, and the detection-image parameters (the camera's business),
+// are kept and read back.
 enum { ZUN_STREAM_FRAMES_DELIVERED = 1, ZUN_STREAM_FRAMES_LOST = 2, ZUN_STREAM_BYTES_DELIVERED = 3,
-       ZUN_STREAM_BUFFER_COUNT = 4, ZUN_STREAM_TIMEOUT_MS = 5 };
+       ZUN_STREAM_BUFFER_COUNT = 4, ZUN_STREAM_TIMEOUT_MS = 5,
+       ZUN_STREAM_START_MODE = 0x20004, ZUN_STREAM_TRANSFER_MODE = 0x30004,
+       ZUN_STREAM_PACKET_RESEND_MAX_COUNT = 0x70004, ZUN_STREAM_PACKET_RESEND_TIMEOUT = 0x80004,
+       ZUN_STREAM_BLOCK_MAX_RESEND_PACKETS = 0x90004, ZUN_STREAM_BLOCK_MAX_WAIT_PACKETS = 0xa0004,
+       ZUN_STREAM_RESEND_WINDOW_SIZE = 0xb0004, ZUN_STREAM_PACKET_INTER_TIMEOUT = 0xc0004,
+       ZUN_STREAM_DETECTION_SAVE_RATE = 0x110004, ZUN_STREAM_DETECTION_SAVE_PATH = 0x120104,
+       ZUN_STREAM_DETECTION_SAVE_COUNT = 0x130004 };
 // Buffer parameters (ZunBufferGetPrm; value of the id's size: 8 bytes
 // except ZUN_BUFFER_DATA, a pointer, and ZUN_BUFFER_EXTENDED_DATA, the 528
 // bytes of extended data a line-detecting camera sends with each frame).
 enum { ZUN_BUFFER_WIDTH = 1, ZUN_BUFFER_HEIGHT = 2, ZUN_BUFFER_FORMAT = 3, ZUN_BUFFER_SIZE = 4,
        ZUN_BUFFER_FILLED = 5, ZUN_BUFFER_FRAME_ID = 6, ZUN_BUFFER_TIMESTAMP = 7, ZUN_BUFFER_STATE = 8,
-       ZUN_BUFFER_DATA = 9, ZUN_BUFFER_EXTENDED_DATA = 10 };
+       ZUN_BUFFER_DATA = 9, ZUN_BUFFER_EXTENDED_DATA = 10, ZUN_BUFFER_INCOMPLETE_REASON = 11,
+       ZUN_BUFFER_RESENT_PACKETS = 12, ZUN_BUFFER_LOST_PACKETS = 13 };
 // Buffer state (ZUN_BUFFER_STATE): 2 complete.
 enum { ZUN_BUFFER_EMPTY = 0, ZUN_BUFFER_INCOMPLETE = 1, ZUN_BUFFER_COMPLETE = 2 };
+// Why a frame is incomplete (ZUN_BUFFER_INCOMPLETE_REASON; 0 for a whole one).
+enum { ZUN_INCOMPLETE_NONE = 0, ZUN_INCOMPLETE_OTHER = -9, ZUN_INCOMPLETE_OVERFLOW = -7,
+       ZUN_INCOMPLETE_INTER_TIMEOUT = -4, ZUN_INCOMPLETE_RESEND_LIMIT = -3 };
 // Event information parameter: the name of the feature an event concerns.
 enum { ZUN_EVENT_FEATURE_NAME = 0x10080 };
 
@@ -228,7 +246,9 @@ ZUN_API ZUN_STATUS ZunStreamUnregisterCallback(ZUN_STREAM stream, uint32_t event
 ZUN_API ZUN_STATUS ZunStreamStart(ZUN_STREAM stream, uint32_t frameCount);  // 0xFFFFFFFF: continuous
 ZUN_API ZUN_STATUS ZunStreamStop(ZUN_STREAM stream);
 ZUN_API ZUN_STATUS ZunStreamGetPrm(ZUN_STREAM stream, uint32_t id, int64_t* value);
-ZUN_API ZUN_STATUS ZunStreamSetPrm(ZUN_STREAM stream, uint32_t id, const int64_t* value);
+ZUN_API ZUN_STATUS ZunStreamSetPrm(ZUN_STREAM stream, uint32_t id, const void* value);
+// The detection-image folder set with ZUN_STREAM_DETECTION_SAVE_PATH ("" unset).
+ZUN_API ZUN_STATUS ZunStreamGetText(ZUN_STREAM stream, uint32_t id, char* text, uint32_t* size);
 ZUN_API ZUN_STATUS ZunStreamGetAffinity(ZUN_STREAM stream, uint8_t* enabled, uint64_t* cpuMask);
 
 // Buffers: width x height pixels of a format whose byte 1 is the bits per pixel.

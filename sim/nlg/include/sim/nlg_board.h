@@ -37,7 +37,7 @@ struct NlgBoardConfig {
   uint32_t fpgaVersion = 0x00001234;   // register 0x88
   uint32_t temperature = 1024;         // register 0x8C
   uint32_t serial[2] = {0x20250001, 0x00000A0B};
-  std::string description = "10GigE Vision Frame Grabber";
+  std::string description = "10GigEVision Frame Grabber";
   std::string location = "PCI bus 7, device 0, function 0";
   std::vector<NlgCameraConfig> masters;  // one per link, up to four
   std::string flashFile;                 // when set, the flash is loaded from and saved to it

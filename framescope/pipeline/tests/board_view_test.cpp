@@ -1,0 +1,119 @@
+// The board path's frames as the view sees them: the test-pattern capture
+// checks the frame as the board sent it, however the view is mirrored, and
+// the line rate reads 0 once the acquisition has ended.
+#include <GrabcoreParams.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <memory>
+
+#include "ImageProcessing.h"
+#include "PipelineState.h"
+#include "PixelCapture.h"
+#include "QUIThread.h"
+#include "ViewerGlobals.h"
+#include "ZunFrameGrabberCml.h"
+#include "ZunFrameGrabberCxp.h"
+#include "board_env.h"
+
+namespace {
+
+class BoardPatternView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    boardtest::BindBoardLibrary();
+    LanguageType = 1;
+    const int index = boardtest::BoardIndex("CXP");
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(boardtest::OpenAt(model_, index));
+    ASSERT_TRUE(model_.setParamByItemText("Image Type", "Monochrome"));
+    ASSERT_TRUE(model_.setParamValue("Image Width", 4096));
+    ASSERT_TRUE(model_.setParamValue("Image Height", 64));
+    previous_ = currentFrameGrabber;
+    currentFrameGrabber = &model_;
+  }
+  void TearDown() override {
+    thread_.stopAll();
+    pixelCaptureSettings.running = false;
+    frameFlippedX = frameFlippedY = false;
+    currentFrameGrabber = previous_;
+  }
+  // Runs a continuous grab for `ms` or until a capture stopped it.
+  void Grab(int ms) {
+    ASSERT_TRUE(thread_.startAcquisition(1));
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms && (thread_.isRunning() || g_grabbing))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    thread_.stopAll();
+  }
+  // The first samples of row `y` of the frame on screen, for the messages.
+  static std::string RowStart(int y) {
+    FrameLocker lock(FrameLocker::kRead);
+    std::string out;
+    if (isImageBufferEmpty(currentFrame) || y >= currentFrame->height) return out;
+    for (int x = 0; x < 6; ++x) out += std::to_string(getImageBufferPixel(currentFrame, y, x)[0]) + " ";
+    return out + "(" + std::to_string(currentFrame->width) + " x " + std::to_string(currentFrame->height) + ")";
+  }
+  ZunFrameGrabberCxp model_;
+  ZunFrameGrabber* previous_ = nullptr;
+  QUIThread thread_;
+};
+
+}  // namespace
+
+// The board's frame number opens each frame (its first 8 bytes), so the
+// pattern breaks at pixel 1 of row 0 as sent. Checked after an upside-down
+// flip the break would be at row 1 of the view (the rows run backwards), and
+// after a left-right one the row would run backwards from its first pixel.
+TEST_F(BoardPatternView, TheTestPatternIsCheckedAsTheBoardSentIt) {
+  struct Case {
+    const char* what;
+    bool flipX, flipY;
+  } const cases[] = {
+      {"as sent", false, false},
+      {"mirrored left-right", true, false},
+      {"upside down", false, true},
+      {"both ways", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frameFlippedX = c.flipX;
+    frameFlippedY = c.flipY;
+    PixelCaptureSettings& capture = pixelCaptureSettings;
+    capture.mode = CaptureTestImage;
+    capture.testType = Slant;
+    capture.bitDepth = 8;
+    capture.horizontalAdd = 7;
+    capture.verticalAdd = 13;
+    capture.captureX = capture.captureY = -1;
+    capture.running = true;
+    Grab(5000);
+    capture.running = false;
+    ASSERT_TRUE(capture.hit.load()) << "row 0 starts " << RowStart(0);
+    EXPECT_EQ(std::make_pair(capture.captureX.load(), capture.captureY.load()), std::make_pair(1, 0))
+        << "row 0 of the view starts " << RowStart(0) << ", row 1 " << RowStart(1);
+  }
+}
+
+TEST(BoardRates, TheLineRateIsZeroAfterTheAcquisition) {
+  boardtest::BindBoardLibrary();
+  ZunFrameGrabberCml model;
+  ASSERT_TRUE(model.open(boardtest::BoardIndex("CL PCIe"), nullptr));
+  ZunFrameGrabber* previous = currentFrameGrabber;
+  currentFrameGrabber = &model;
+  QUIThread thread;
+  ASSERT_TRUE(thread.startAcquisition(1));
+  float highest = 0;
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    highest = std::max<float>(highest, thread.lineRate);
+  }
+  thread.stopAll();
+  currentFrameGrabber = previous;
+  EXPECT_GT(highest, 0.0f) << "the board reported no rate while grabbing";
+  EXPECT_EQ(thread.lineRate.load(), 0.0f);
+}
