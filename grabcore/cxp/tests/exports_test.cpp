@@ -209,33 +209,30 @@ TEST(CxpExports, BufferStatusReadsAndReleasesAreLogged) {
                                                {0x1000000E, 0},        {0x1000000D, 0},  // the program releases
                                                {VRN_FRAME_BUFFER_COUNT, 2}};
   for (auto [id, value] : settings) ASSERT_EQ(VornSetInfo(board, id, value), 1) << id;
+  // Each buffer's callback reads its status, then releases it.
   struct Reader {
     VORN_BOARD_HANDLE board;
-    std::atomic<int> frames{0};
-  } reader{board};
-  ASSERT_EQ(VornRegisterCallback(
-                board, VORN_EVENT_BUFFER_READY_CLASS | 1,
-                [](void* context) {
-                  auto* r = static_cast<Reader*>(context);
-                  VORN_BUFFER_STATUS st{};
-                  VORN_BUFFER_STATUS_EX ex{};
-                  VornGetBufferStatus(r->board, 1, &st);
-                  VornGetBufferStatusEx(r->board, 1, &ex);
-                  ++r->frames;
-                },
-                &reader),
-            1);
-  ASSERT_EQ(VornRegisterCallback(
-                board, VORN_EVENT_FRAME_READY,
-                [](void* context) {
-                  auto* r = static_cast<Reader*>(context);
-                  VornReleaseBuffer(r->board, 0);
-                  VornReleaseBuffer(r->board, 1);
-                },
-                &reader),
-            1);
+    int index;
+    std::atomic<int>* frames;
+  };
+  std::atomic<int> frames{0};
+  Reader readers[] = {{board, 0, &frames}, {board, 1, &frames}};
+  for (Reader& r : readers)
+    ASSERT_EQ(VornRegisterCallback(
+                  board, VORN_EVENT_BUFFER_READY_CLASS | r.index,
+                  [](void* context) {
+                    auto* r = static_cast<Reader*>(context);
+                    VORN_BUFFER_STATUS st{};
+                    VORN_BUFFER_STATUS_EX ex{};
+                    VornGetBufferStatus(r->board, r->index, &st);
+                    VornGetBufferStatusEx(r->board, r->index, &ex);
+                    VornReleaseBuffer(r->board, r->index);
+                    ++*r->frames;
+                  },
+                  &r),
+              1);
   ASSERT_EQ(VornStartGrab(board, 2), 1);
-  EXPECT_EQ(reader.frames, 1);
+  EXPECT_EQ(frames, 2);
   EXPECT_EQ(VornClose(board), 1);
   VORN_LAST_ERROR flush{};
   VornGetLastError(&flush, 1);

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Factors, CxpRelayout,
 // frame of a counted grab arrives, and the program's batch is still its own.
 TEST(CxpGrab, FramesArriveWhileTheProgramHoldsARegisterBatchOpen) {
   Host();
-  Opened b(kGrab, Info(3));
+  Opened b(kGrab, Info(0));  // its camera waits for free buffers: no frame is lost
   ASSERT_EQ(b.status, 1);
   Geometry(*b.board, 512, 256, 1);
   ASSERT_EQ(b->SetInfo(VRN_TIME_OUT, 3000), 1);
