@@ -144,6 +144,7 @@ struct CxpBoardSim::Camera {
   // they were read at: decoded once per set-up, not once per frame.
   uint32_t thumbFactor = 0, thumbWidth = 0, thumbPerChunk = 0;
   bool laidOut = false;  // the image holds the pattern (central-line frames overwrite it)
+  uint32_t laidOutChunks = 0;  // the thumbnail parts are laid out per chunk
   uint64_t listsGeneration = ~0ull;
   std::vector<std::vector<DmaPiece>> lists;
 };
@@ -481,8 +482,10 @@ void CxpBoardSim::LayFrameOut(Camera& cam, uint32_t c, size_t size) {
   const size_t thumbnail = f ? (image / f / f + 63) / 64 * 64 : 0;
   const bool thumbnails = f && link.bytesPerPixel == 1 && image + thumbnail == size && thumbnail % c == 0 &&
                           image % c == 0 && link.width % f == 0;
-  if (cam.laidOut && cam.image.size() == size && cam.thumbFactor == (thumbnails ? f : 0)) return;
+  if (cam.laidOut && cam.image.size() == size && cam.thumbFactor == (thumbnails ? f : 0) && cam.laidOutChunks == c)
+    return;
   cam.laidOut = true;
+  cam.laidOutChunks = c;
   cam.image.assign(size, 0);
   cam.thumbFactor = thumbnails ? f : 0;
   cam.thumbWidth = thumbnails ? link.width / f : 0;
