@@ -285,13 +285,7 @@ void ZunBoardCLPCIe::ResetGrab() {
   device.transferFlag = false;
   Post(2, 0, "Fail to insert grab stop message to queue");
   StopMonitors();
-  const uint32_t current = bufferManager.CurrentBuffer();
-  bufferManager.ResetAll();
-  bufferManager.SetCurrentBuffer(current);
-  if (ZunBufferRecord* r = bufferManager.Record(static_cast<int>(current))) {
-    std::lock_guard l(bufferManager.Mutex());
-    r->BeginTransfer();
-  }
+  bufferManager.ResetAll(bufferManager.CurrentBuffer());
   StartMonitors();
   framesRemaining_ = framesRequested_;
   ResetBookkeeping(false);

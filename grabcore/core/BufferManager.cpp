@@ -169,12 +169,12 @@ int BufferManager::ResetBuffer(int index) {
   return VORN_STATUS_SUCCESS;
 }
 
-int BufferManager::ResetAll() {
+int BufferManager::ResetAll(uint32_t current) {
   std::lock_guard lock(mutex_);
   if (buffers_.empty()) return VORN_STATUS_THREAD_FAILED;
   for (auto& r : buffers_) ResetRecord(r);
-  buffers_[0].BeginTransfer();
-  currentBuffer_ = 0;
+  currentBuffer_ = current < buffers_.size() ? current : 0;
+  buffers_[currentBuffer_].BeginTransfer();
   return VORN_STATUS_SUCCESS;
 }
 

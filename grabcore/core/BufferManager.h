@@ -42,7 +42,9 @@ class BufferManager {
   int GetStatusEx(int index, VORN_BUFFER_STATUS_EX* out) const;
   bool IsFull(int index) const;
   int ResetBuffer(int index);
-  int ResetAll();
+  // Every buffer empty; `current` (the first one when out of range) becomes
+  // the current buffer, the only one being filled.
+  int ResetAll(uint32_t current = 0);
   uint64_t PendingBytes() const;
   void SetTransferMode(uint32_t mode);
   void SetReleaseMode(uint32_t mode) { std::lock_guard l(mutex_); releaseMode_ = mode; }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <system_error>
 
 #include "cxp_config_record.h"
 #include "CXPK20MailBoxController.h"
@@ -147,7 +148,18 @@ int ZunBoardCXPPCIe::OpenDevice(int boardType, unsigned boardIndex) {
   return Open(boardType, boardIndex, info);
 }
 
+// A failed open leaves no set-up event behind (Close runs only after an open
+// that succeeded).
 int ZunBoardCXPPCIe::Open(int boardType, unsigned boardIndex, VORN_OPEN_INFO info) {
+  int s = OpenSteps(boardType, boardIndex, info);
+  if (s != 1 && setupEvent_) {
+    CloseHandle(setupEvent_);
+    setupEvent_ = nullptr;
+  }
+  return s;
+}
+
+int ZunBoardCXPPCIe::OpenSteps(int boardType, unsigned boardIndex, VORN_OPEN_INFO info) {
   info_ = info;
   uint32_t extensions = info.words[2] & 3;
   uint32_t masterPort = info.words[1];
@@ -259,7 +271,13 @@ int ZunBoardCXPPCIe::Open(int boardType, unsigned boardIndex, VORN_OPEN_INFO inf
           (identity_.IsModel80() || identity_.IsSfpModel()) && identity_.firmwareType == 2 ? 0x23 : 0x45);
   open_ = true;
   connected_ = (Read(port_ * 0x10000 + 0x10028) >> 4) & 1;
-  connectionThread_ = std::thread([this] { CameraStatusThread(); });
+  try {
+    connectionThread_ = std::thread([this] { CameraStatusThread(); });
+  } catch (const std::system_error& e) {
+    ZUN_LOG(error, "ZunBoardCXPPCIe => fail to start the camera status thread: {}.", e.what());
+    Close();
+    return 41;
+  }
   ZUN_LOG(info,
           "Open CXPBoard, index:{}, master:{}, link state:{:#x} slave count:{}, slave[0]:{}, slave[1]:{}, "
           "slave[2]:{}, slave[3]:{}, cam:{}-{}.",

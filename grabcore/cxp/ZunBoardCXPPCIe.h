@@ -172,6 +172,7 @@ class ZunBoardCXPPCIe : public ZunBoard {
   };
 
   friend struct CxpParams;
+  int OpenSteps(int boardType, unsigned boardIndex, VORN_OPEN_INFO info);
   const ZunBoardSettings& S() const { return prmManager_.settings; }
   ZunBoardSettings& S() { return prmManager_.settings; }
   uint32_t Height() const { return static_cast<uint32_t>(S().imageHeight); }
@@ -230,6 +231,7 @@ class ZunBoardCXPPCIe : public ZunBoard {
   void Post(_tag_zun_msg m, bool token);
   int ProcessFrames(uint32_t* lines);
   void ExtractCentralLine(Slot& slot);
+  uint32_t ReadValidHeight(uint32_t chunks, uint32_t height);
   int OnFrameInterrupt();
   void OnTimeout();
   int OnFrameLost();
@@ -314,6 +316,7 @@ class ZunBoardCXPPCIe : public ZunBoard {
   std::atomic<uint32_t> lastLost_{0};
   uint32_t lastGlobalCrc_ = 0, streamCrc_[8] = {}, linkLost_[8] = {}, linkWarning_[8] = {};
   uint32_t snapshots_[4] = {};
+  uint32_t carriedValidHeight_ = 0;  // a valid height read that belongs to the next buffer
   uint64_t lostTotal_ = 0;
   std::chrono::steady_clock::time_point startTime_, lastFrameTime_;
 };

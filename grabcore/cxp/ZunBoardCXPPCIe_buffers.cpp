@@ -358,15 +358,28 @@ int ZunBoardCXPPCIe::SetBufferBusAddress(int index, uint64_t address, uint64_t s
 
 int ZunBoardCXPPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* out) {
   if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out) return 4;
-  std::lock_guard g(statusMutex_);
-  std::memcpy(out, &slots_[index].status, sizeof *out);
+  CxpStatusArea st;
+  {
+    std::lock_guard g(statusMutex_);
+    st = slots_[index].status;
+  }
+  std::memcpy(out, &st, sizeof *out);
+  ZUN_LOG(info, "Buffer#{} Full#{} Empty#{} Transfer#{} Lines#{} Timestamp#{} Board: {}.", index, st.full, st.empty,
+          st.transfer, st.lines, st.timeStamp, name_);
   return 1;
 }
 
 int ZunBoardCXPPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* out) {
   if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out) return 4;
-  std::lock_guard g(statusMutex_);
-  std::memcpy(out, &slots_[index].status, sizeof *out);
+  CxpStatusArea st;
+  {
+    std::lock_guard g(statusMutex_);
+    st = slots_[index].status;
+  }
+  std::memcpy(out, &st, sizeof *out);
+  ZUN_LOG(info,
+          "BufferEx#{} Full#{} Empty#{} Transfer#{} Lines#{} Timestamp#{} FrameRate#{} CompressSize#{} Board: {}.",
+          index, st.full, st.empty, st.transfer, st.lines, st.timeStamp, st.frameRate, st.compressedSize, name_);
   return 1;
 }
 
@@ -387,6 +400,7 @@ int ZunBoardCXPPCIe::ReleaseBuffer(int index) {
     pendingRelease_ |= mask;
   }
   releaseCv_.notify_all();
+  ZUN_LOG(info, "Release buf: {}, board: {}, buf_stat_write:{:#x}.", index, name_, mask);
   return 1;
 }
 
@@ -409,7 +423,7 @@ int ZunBoardCXPPCIe::ResetBufferStates() {
   }
   if (!slots_.empty()) slots_[0].status.transfer = 1;
   delivered_ = 0;
-  dmaPosition_ = lastDescriptor_ = lastInterrupts_ = 0;
+  dmaPosition_ = lastDescriptor_ = lastInterrupts_ = carriedValidHeight_ = 0;
   std::memset(snapshots_, 0, sizeof snapshots_);
   std::lock_guard r(releaseMutex_);
   pendingRelease_ = 0;
@@ -427,6 +441,7 @@ int ZunBoardCXPPCIe::ReleaseWriterJob() {
     master_.WriteRegister(2, reg, mask);
     if (status & mask)
       ZUN_LOG(info, "Release buffer error, board: {}, buf_stat_read: {:#x}, buf_stat_write:{:#x}.", name_, status, mask);
+    ZUN_LOG(info, "Release buffer execute, board: {}, buf_stat_read: {:#x}, buf_stat_write:{:#x}.", name_, status, mask);
     g.lock();
     mask = std::exchange(pendingRelease_, 0);
   }

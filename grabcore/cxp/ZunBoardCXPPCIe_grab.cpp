@@ -7,6 +7,7 @@
 #include "ZunCore.h"
 #include "cxp_log.h"
 #include "ZunCallback.h"
+#include "win32/system.h"
 
 namespace zun_cxp {
 using namespace win32;
@@ -166,6 +167,7 @@ int ZunBoardCXPPCIe::OnStatusInterrupt() {
   if (over) Fire(VORN_EVENT_OVER_CURRENT);
   uint32_t crc = Read(identity_.firmwareType == 0 ? 0x64 : CameraBlock() + 0x94);
   if (crc != lastGlobalCrc_) {
+    ZUN_LOG(warn, "ZunBoardCXPPCIe => CRC check global error happen,cnt: {}, board: {}!", crc, name_);
     lastGlobalCrc_ = crc;
     if (!identity_.HasThirdLinkValue()) Fire(VORN_EVENT_CRC_ERROR);
   }
@@ -177,6 +179,7 @@ int ZunBoardCXPPCIe::OnStatusInterrupt() {
     if (identity_.HasThirdLinkValue()) {
       uint32_t v = Read(lb + 0xF0);
       if (v != streamCrc_[k]) {
+        ZUN_LOG(warn, "ZunBoardCXPPCIe => Stream CRC check error happen,cnt: {}, channel: {}, board: {}!", v, k, name_);
         streamCrc_[k] = v;
         Fire(VORN_EVENT_CRC_ERROR);
       }
@@ -186,7 +189,12 @@ int ZunBoardCXPPCIe::OnStatusInterrupt() {
     linkLost_[k] = lost;
     linkWarning_[k] = warn;
   }
-  if (changed) Fire(VORN_EVENT_TRANSFER_ERROR);
+  if (changed) {
+    for (uint32_t k = 0; k < identity_.CxpPortCount(); ++k)
+      ZUN_LOG(warn, "ZunBoardCXPPCIe => tranfer error happen, channel: {}, link lost: {}, link warning: {}.", k,
+              linkLost_[k], linkWarning_[k]);
+    Fire(VORN_EVENT_TRANSFER_ERROR);
+  }
   return 1;
 }
 
@@ -241,6 +249,7 @@ int ZunBoardCXPPCIe::ProcessMessages() {
       StoreLastError(boardType_, boardIndex_, VORN_STATUS_TIMEOUT);
       grabEndStatus_ = VORN_STATUS_TIMEOUT;
     } else if (type == kIncomplete) {
+      ZUN_LOG(error, "Frame is incompleted, buf_ready_id: {}, board: {}.", delivered_.load(), name_);
       Fire(VORN_EVENT_FRAME_INCOMPLETE);
     } else if (type == kCentral) {
       if (central_) {
@@ -299,10 +308,9 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
   offsets.insert(offsets.end(), {w, B + 0x10});
   std::vector<ZUN_MULTI_REGISTER_RECORD> rec;
   for (;;) {
-    if (master_.StartMulReadWriteReg(16) != kDevOk) return 1;
-    for (uint32_t o : offsets) master_.AddMulReadReg(o);
-    if (master_.FinishMulReadWriteReg(&rec) != kDevOk || rec.size() != offsets.size()) return 1;
+    if (master_.ReadRegisterBatch(offsets, &rec) != kDevOk || rec.size() != offsets.size()) return 1;
     if (rec[0].value == rec.back().value && rec[1].value == rec[rec.size() - 2].value) break;
+    ZUN_LOG(info, "Checked out of sync register. Try again. Master: {}-{}.", cxpIndex_, port_);
   }
   uint32_t R = rec[0].value, C0 = rec[2].value, D = rec[4].value, E = rec[5].value;
   uint32_t d = D & 0xFF, p = D >> 8;
@@ -320,6 +328,10 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
     fireRange(VORN_EVENT_FPGA_FRAME_START, snapshots_[0], rec[7].value);
     fireRange(VORN_EVENT_FPGA_FRAME_END, snapshots_[1], rec[8].value);
     for (int i = 0; i < 4; ++i) snapshots_[i] = rec[7 + i].value;
+    ZUN_LOG(info,
+            "master: {}-{} check frame start/end, grab_start:{:#x} grab_end_count:{:#x} transfer_start_count:{:#x} "
+            "transfer_end_count:{:#x}",
+            cxpIndex_, port_, snapshots_[0], snapshots_[1], snapshots_[2], snapshots_[3]);
   }
   const uint32_t c = std::max<uint32_t>(chunkCount_, 1), N = static_cast<uint32_t>(slots_.size());
   if (N == 0) return 1;
@@ -348,6 +360,8 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
   };
   uint64_t ring = uint64_t{lastInterrupts_} + uint64_t{c} * N;
   if (D == lastDescriptor_ && (R < ring || ring > 0xFFFFFFFFull)) {
+    if (identity_.firmwareType != 7 && !extra)
+      ZUN_LOG(warn, "Receive same dspt {:#x} cnt {}, board: {}.", D, R, name_);
     // Nothing new was written, but the lost-frame job may have sent us here
     // after the last frame of the grab was lost.
     endAfterLostFrames();
@@ -370,19 +384,31 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
       dmaPosition_ = (d + 1) % (c * N);
     } else {
       uint32_t expected = identity_.UseSeperatedDspt() ? a * lineEventsPerChunk_ : a;
-      if (lastInterrupts_ + expected != R && k) abandoned = true;
+      if (lastInterrupts_ + expected != R && k) {
+        abandoned = true;
+        ZUN_LOG(warn, "Last frame may be incompleted, ready_chunk_int:{}, cxp_int_cnt:{}, cxp_int_cnt_last: {}",
+                expected, R, lastInterrupts_);
+      }
     }
   }
   lastInterrupts_ = R;
   const uint64_t S = slots_[0].size, H = Height(), Z = slots_[0].status.thumbnailSize;
   uint64_t bytes = (S / c) * (d % c) + uint64_t{p} * 4096;
   uint32_t lines = bytes > Z && H ? static_cast<uint32_t>(std::min<uint64_t>((bytes - Z) / (S / H), H)) : 0;
+  ZUN_LOG(info,
+          "master: {}-{} dspt: {:#x}, rdy_cnt: {}, lines: {}, buf id: {}, tm: {}, cnt: {} - {} - {}, dma: {}, "
+          "cur_buf:{}, buf_stat:{:#x}.",
+          cxpIndex_, port_, D, k, lines, delivered_.load(),
+          std::chrono::steady_clock::now().time_since_epoch().count(), C0, R, E, rec[3].value, rec[1].value,
+          rec[6].value);
   auto now = std::chrono::steady_clock::now();
   int64_t t = std::chrono::duration_cast<std::chrono::microseconds>(now - startTime_).count();
   double rate = now != lastFrameTime_ ? k / std::chrono::duration<double>(now - lastFrameTime_).count() : 0;
   if (k) lastFrameTime_ = now;
+  const bool validHeights = identity_.HasExtraFrameInfo() && Settings().boardTriggerMode == 3;
   for (uint32_t j = 0; j < k; ++j) {
     Slot& slot = slots_[delivered_ % N];
+    const uint32_t valid = validHeights ? ReadValidHeight(c, static_cast<uint32_t>(H)) : 0;
     std::unique_lock sg(statusMutex_);
     auto& st = slot.status;
     st.full = 1;
@@ -401,10 +427,14 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
     }
     if (!abandoned) st.lines = static_cast<uint32_t>(H);
     else st.lines = lines;
+    if (validHeights) st.lines = valid;
     sg.unlock();
     if (!continuous_ && remaining_ != 0) --remaining_;
     if (CentralLineMode() && central_) ExtractCentralLine(slot);
-    Post({kFrameReady, delivered_.load(), 0, 0}, true);
+    while (!queue_.enqueue(producer_, _tag_zun_msg{kFrameReady, delivered_.load(), 0, 0})) {
+      std::this_thread::yield();
+      ZUN_LOG(warn, "Fail to push frame ready message, {}, board: {}.", queue_.size_approx(), name_);
+    }
     ++delivered_;
   }
   if (!continuous_ && !CentralLineMode()) {
@@ -424,13 +454,39 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
       std::lock_guard cg(callbackMutex_);
       anyLines = !lines_.empty();
     }
-    if (anyLines) Post({kLine, delivered_.load(), lines, 0}, true);
+    if (anyLines && !queue_.enqueue(producer_, _tag_zun_msg{kLine, delivered_.load(), lines, 0}))
+      ZUN_LOG(warn, "Fail to insert line ready message {}-{}, board: {}.", delivered_.load(), lines, name_);
   } else if (continuous_ || remaining_ != 0) {
     std::lock_guard sg(statusMutex_);
     filling.status.transfer = 1;
   }
   *linesOut = lines;
   return 1;
+}
+
+// In trigger mode 3 the camera ends a frame when the trigger says so: the
+// board queues the valid lines of each chunk it wrote, bit 18 marking the
+// first chunk of a frame. Such an entry read after others belongs to the next
+// buffer and is kept for it.
+uint32_t ZunBoardCXPPCIe::ReadValidHeight(uint32_t chunks, uint32_t height) {
+  const uint32_t q = (cameraId_ + 1) * 0x100000;
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < chunks; ++i) {
+    uint32_t h = 0, status = 0;
+    if (carriedValidHeight_ && sum == 0) {
+      h = std::exchange(carriedValidHeight_, 0);
+    } else {
+      if ((status = Read(q + 0xC0)) != 0) break;
+      h = Read(q + 0xC4);
+      if ((h & 0x40000) && sum != 0) {
+        carriedValidHeight_ = h & 0x3FFFF;
+        break;
+      }
+    }
+    sum += h & 0x3FFFF;
+    ZUN_LOG(info, "read valid image height {}, fifo_status {}", sum, status);
+  }
+  return std::min(sum, height);
 }
 
 void ZunBoardCXPPCIe::ExtractCentralLine(Slot& slot) {
@@ -441,7 +497,10 @@ void ZunBoardCXPPCIe::ExtractCentralLine(Slot& slot) {
   std::vector<_tag_zun_msg> batch;
   auto flush = [&] {
     if (!batch.empty())
-      while (!queue_.enqueue_bulk(producer_, batch.data(), batch.size())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (!queue_.enqueue_bulk(producer_, batch.data(), batch.size())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ZUN_LOG(warn, "Fail to push Central_Line_End message, board: {}.", name_);
+      }
     batch.clear();
   };
   uint64_t pos = 0, budget = 0;
@@ -474,9 +533,13 @@ void ZunBoardCXPPCIe::OnTimeout() {
 
 int ZunBoardCXPPCIe::OnFrameLost() {
   const uint32_t B = CameraBlock();
-  uint32_t lostCount = Read(B + 0xE4);
+  const uint32_t w = identity_.IsModel80() && identity_.firmwareType == 0 ? B + 0xF8 : B + 0xF4;
+  uint32_t dspt = Read(B + 0x40), lostCount = Read(B + 0xE4), buf = Read(B + 0xF0), current = Read(w);
   bool lost = lostCount != lastLost_;
   lastLost_ = lostCount;
+  ZUN_LOG(info,
+          "Recieve 0 intr, lost_count: 0x{:#x}, buf: 0x{:#x}, dspt:{:#x}, current_buf:{}, frameIsLosted:{}, master: {}.",
+          lostCount, buf, dspt, current, lost, port_);
   if (chunkCount_ > 1 && delivered_ == 0 && lost) {
     ZUN_LOG(warn, "Ignore invalid frame lost event, chunk: {}.", chunkCount_.load());
     return 1;
@@ -490,9 +553,16 @@ int ZunBoardCXPPCIe::OnFrameLost() {
 }
 
 int ZunBoardCXPPCIe::OnFrameIncomplete() {
+  uint32_t buf = Read(CameraBlock() + 0xF0);
   uint32_t count = Read(identity_.firmwareType == 0 ? 0xF4 : CameraBlock() + 0xA4);
-  if (identity_.HasThirdLinkValue() && count != lastIncomplete_) {
+  if (!identity_.HasThirdLinkValue()) {
+    ZUN_LOG(info, "FPGA frame incomplete happen, buf: 0x{:#x}, master: {}-{}.", buf, cxpIndex_, port_);
+    return 1;
+  }
+  if (count != lastIncomplete_) {
     lastIncomplete_ = count;
+    ZUN_LOG(info, "FPGA frame incomplete happen, static: 0x{:#x}, buf: 0x{:#x}, master: {}-{}.", count, buf, cxpIndex_,
+            port_);
     Post({kIncomplete, 0, 0, 0}, false);
   }
   return 1;
@@ -601,12 +671,15 @@ int ZunBoardCXPPCIe::WaitTransferStopped() {
 }
 
 int ZunBoardCXPPCIe::StartMonitors() {
-  messageWorker_.Start([this] { return queue_.enqueue(_tag_zun_msg{kStop, 0, 0, 0}) ? 0 : 1; });
-  releaseWorker_.Start([this] {
-    ReleaseAllBuffers();
-    return 0;
-  });
-  frameWorker_.Start(TimeOutMs(), master_.KernelEvent(FrameEventIndex()), 15);
+  messageWorker_.Start([this] { return queue_.enqueue(_tag_zun_msg{kStop, 0, 0, 0}) ? 0 : 1; },
+                       THREAD_PRIORITY_TIME_CRITICAL);
+  releaseWorker_.Start(
+      [this] {
+        ReleaseAllBuffers();
+        return 0;
+      },
+      THREAD_PRIORITY_TIME_CRITICAL);
+  frameWorker_.Start(TimeOutMs(), master_.KernelEvent(FrameEventIndex()), THREAD_PRIORITY_TIME_CRITICAL);
   lostWorker_.Start(INFINITE, master_.KernelEvent(0), 0);
   incompleteWorker_.Start(INFINITE, master_.KernelEvent(3), 0);
   return 1;
@@ -628,9 +701,10 @@ int ZunBoardCXPPCIe::StartGrab(int count) {
   if (count < 0 || port_ == 8) return 4;
   if (IsGrabbing()) return 40;
   if (!slots_.empty() && !bufferSetupValid) {
-    std::lock_guard g(bufferMutex_);
-    int r = AllocateBuffers(static_cast<uint32_t>(slots_.size()));
-    if (r != 1) return r;
+    ZUN_LOG(warn, "Check buffer invalid {}, {}. SetFrameCount again. board: {}.", slots_.size(), bufferSetupValid,
+            name_);
+    // The buffer-count handler: factor check, thumbnail code, new slots.
+    if (int r = SetFrameBufferCount(static_cast<uint32_t>(slots_.size())); r != 1) return r;
   }
   if (slots_.empty() || !bufferSetupValid) {
     ZUN_LOG(error, "Start failure, buffer is invalid {}, {}. board: {}.", slots_.size(), bufferSetupValid, name_);
@@ -724,13 +798,40 @@ int ZunBoardCXPPCIe::GetCameraStatus(uint32_t* status) {
   return 1;
 }
 
+// Area scan: the board counts frames per second. Line scan: it gives the line
+// period in clocks of its frame clock, which depends on the firmware.
 int ZunBoardCXPPCIe::GetFrameRate(double* rate) {
   if (port_ == 8 || !rate) return 4;
-  uint32_t v = 0;
-  int r = master_.ReadRegister(2, identity_.firmwareType == 0 ? 536 : 0x100000 * cameraId_ + 0x100074, &v);
-  *rate = v;
-  if (identity_.firmwareType == 7 && identity_.V() <= 5) *rate *= 2;
-  return Dev(r);
+  const uint32_t T = identity_.firmwareType, V = identity_.V();
+  if (S().scanType != 0) {
+    uint32_t v = 0;
+    int r = master_.ReadRegister(2, T == 0 ? 536 : CamReg(0x100074), &v);
+    *rate = v;
+    if (T == 7 && V <= 5) *rate *= 2;
+    return Dev(r);
+  }
+  *rate = 0;
+  uint32_t status = 0;
+  if (int r = master_.ReadRegister(2, PortReg(0x10028), &status)) return Dev(r);
+  float clock = 0;
+  if (T == 0) clock = 158.0f;
+  else if (T == 1) clock = identity_.IsModel80() ? 85.0f : 79.0f;
+  else if (T == 2 || T == 3 || identity_.IsSfpModel()) clock = 160.0f;
+  else if (T == 7) clock = V <= 5 ? 79.0f : 160.0f;
+  if (clock == 0) {
+    ZUN_LOG(error, "Get incorrect frame clock, board: {}.", name_);
+    return 1;
+  }
+  uint32_t period = 0;
+  if (int r = master_.ReadRegister(2, T == 0 ? 120 : CamReg(0x100078), &period)) return Dev(r);
+  if (period == 0) {
+    ZUN_LOG(error, "Get incorrect frame clock, board: {}.", name_);
+    return 1;
+  }
+  if (period == 0xFFFFFFFF) return 1;
+  ZUN_LOG(info, "Framerate speed:{:#x} clock:{} {} board: {}.", status, period, clock, name_);
+  *rate = clock * 1000 * 1000 / static_cast<float>(period);
+  return 1;
 }
 
 int ZunBoardCXPPCIe::GetSerialPort(int*) { return 34; }

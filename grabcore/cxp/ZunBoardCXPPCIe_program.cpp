@@ -75,7 +75,9 @@ int ZunBoardCXPPCIe::CheckImageGeometry() const {
 int ZunBoardCXPPCIe::WriteScanFormat() {
   const ZunBoardSettings& s = S();
   const bool t0 = identity_.firmwareType == 0;
-  const uint32_t line = s.scanType == 1 ? 1 : 0;
+  // The parameter says 0 for line scan and 1 for area scan on every family;
+  // the format word marks line scan with its bit 24.
+  const uint32_t line = s.scanType == 0 ? 1 : 0;
   Write(t0 ? 532 : CamReg(0x100064), line ? 0 : 1);
   uint32_t word = line * 0x1000000;
   if (s.tapNumber == 2 && s.tapArrangement == 1) word += 0x40000;

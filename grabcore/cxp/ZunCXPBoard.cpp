@@ -308,16 +308,27 @@ int ZunCXPBoard::FinishMulReadWriteReg(std::vector<ZUN_MULTI_REGISTER_RECORD>* r
     return kDevInvalidArgument;
   }
   batchRunning_ = false;
-  int r = kDevOk;
-  if (!batch_.empty()) {
-    uint32_t bytes = static_cast<uint32_t>(batch_.size() * sizeof(ZUN_MULTI_REGISTER_RECORD));
-    if (IoControl(IOCTL_ZUNPCIE_MULTI_REGISTER_ACCESS, batch_.data(), bytes, batch_.data(), bytes) != kDevOk) {
-      ZUN_LOG(error, "{} IOControl error, errorno {}.", "ZunCXPBoard::FinishMulReadWriteReg", GetLastError());
-      r = kDevSystemCall;
-    }
-  }
+  int r = RunBatch(batch_, "ZunCXPBoard::FinishMulReadWriteReg");
   if (records) records->swap(batch_);
   return r;
+}
+
+int ZunCXPBoard::ReadRegisterBatch(const std::vector<uint32_t>& offsets,
+                                   std::vector<ZUN_MULTI_REGISTER_RECORD>* records) {
+  if (handle_ == INVALID_HANDLE_VALUE) return kDevNotOpen;
+  records->clear();
+  for (uint32_t o : offsets) records->push_back({0x0002, 2, o, 0});
+  return RunBatch(*records, "ZunCXPBoard::ReadRegisterBatch");
+}
+
+int ZunCXPBoard::RunBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records, const char* caller) {
+  if (records.empty()) return kDevOk;
+  uint32_t bytes = static_cast<uint32_t>(records.size() * sizeof(ZUN_MULTI_REGISTER_RECORD));
+  if (IoControl(IOCTL_ZUNPCIE_MULTI_REGISTER_ACCESS, records.data(), bytes, records.data(), bytes) != kDevOk) {
+    ZUN_LOG(error, "{} IOControl error, errorno {}.", caller, GetLastError());
+    return kDevSystemCall;
+  }
+  return kDevOk;
 }
 
 void MergeAddressLists(const std::vector<const ZUN_BUFFER_PHYSICAL_ADDRESS_LIST*>& lists,

@@ -100,6 +100,10 @@ class ZunCXPBoard {
   // Runs the batch; with `records` the executed records are handed to the
   // caller, so a batch started next by another thread cannot change them.
   int FinishMulReadWriteReg(std::vector<ZUN_MULTI_REGISTER_RECORD>* records = nullptr);
+  // Reads of bar 2 in one device call, in a batch of the caller's own: it
+  // neither waits for nor touches the batch that StartMulReadWriteReg opens,
+  // which a program may hold open on another thread.
+  int ReadRegisterBatch(const std::vector<uint32_t>& offsets, std::vector<ZUN_MULTI_REGISTER_RECORD>* records);
 
   uint32_t ProtocolVersion() const { return protocolVersion_; }
   uint32_t FirmwareType() const { return firmwareType_; }
@@ -120,6 +124,7 @@ class ZunCXPBoard {
  private:
   int OpenFile(const std::string& name);
   int IoControl(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize);
+  int RunBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records, const char* caller);
 
   win32::HANDLE handle_ = win32::INVALID_HANDLE_VALUE;
   std::mutex openLock_;

@@ -2,6 +2,7 @@
 
 #include "ZunCore.h"
 #include "cxp_log.h"
+#include "win32/system.h"
 
 namespace zun_cxp {
 using namespace win32;
@@ -31,9 +32,19 @@ int ZunCXPEventMonitor::Init(Work work, Timeout timeout) {
   return 1;
 }
 
-int ZunCXPEventMonitor::Start(uint32_t waitMs, HANDLE dataEvent, int) {
+// The priority is the worker's own to set (the layer changes only the
+// calling thread); the run that this start wakes sets it first.
+static void ApplyPriority(int wanted, int* applied, uint32_t type) {
+  if (wanted == *applied) return;
+  if (!SetThreadPriority(GetCurrentThread(), wanted))
+    ZUN_LOG(warn, "Fail to set thread priority, err: {}, type: {}", GetLastError(), type);
+  *applied = wanted;
+}
+
+int ZunCXPEventMonitor::Start(uint32_t waitMs, HANDLE dataEvent, int priority) {
   std::lock_guard g(lock_);
   waitMs_ = waitMs;
+  priority_ = priority;
   stop_ = false;
   active_ = true;
   dataEvent_ = dataEvent;
@@ -91,6 +102,7 @@ void ZunCXPEventMonitor::Body() {
 }
 
 void ZunCXPEventMonitor::WorkRun() {
+  ApplyPriority(priority_, &appliedPriority_, type_);
   for (;;) {
     if (stop_) {
       active_ = false;
@@ -120,9 +132,10 @@ int CxpWorker::Init(Job job) {
   return 1;
 }
 
-int CxpWorker::Start(Hook stopHook) {
+int CxpWorker::Start(Hook stopHook, int priority) {
   std::lock_guard g(lock_);
   stopHook_ = std::move(stopHook);
+  priority_ = priority;
   abort_ = false;
   busy_ = true;
   armed_ = true;
@@ -172,7 +185,9 @@ void CxpWorker::Body() {
     wake_.wait(g, [&] { return armed_ || quit_; });
     if (quit_) return;
     armed_ = false;
+    const int priority = priority_;
     g.unlock();
+    ApplyPriority(priority, &appliedPriority_, type_);
     while (!abort_ && job_() == 1) {
     }
     busy_ = false;

@@ -46,6 +46,8 @@ class ZunCXPEventMonitor {
   win32::HANDLE wake_ = nullptr;
   uint32_t type_;
   std::atomic<uint32_t> waitMs_{0xFFFFFFFF};
+  std::atomic<int> priority_{0};
+  int appliedPriority_ = 0;  // the worker thread's own
   std::atomic<bool> running_{false};
   std::atomic<bool> active_{false};
   std::recursive_mutex lock_;
@@ -61,8 +63,9 @@ class CxpWorker {
   CxpWorker& operator=(const CxpWorker&) = delete;
 
   int Init(Job job);
-  // Arms a run; `stopHook` must make a job that blocks return.
-  int Start(Hook stopHook);
+  // Arms a run at a thread priority; `stopHook` must make a job that blocks
+  // return.
+  int Start(Hook stopHook, int priority);
   // Ends the run and waits for it (returns at once on the worker itself).
   int StopThread();
   bool IsRunning() const { return busy_; }
@@ -77,6 +80,8 @@ class CxpWorker {
   std::mutex lock_;
   std::condition_variable wake_;
   bool armed_ = false;
+  int priority_ = 0;
+  int appliedPriority_ = 0;  // the worker thread's own
   bool quit_ = false;
   std::atomic<bool> abort_{true};
   std::atomic<bool> busy_{false};

@@ -146,7 +146,11 @@ class ZunBoardNLGPCIe : public ZunBoard {
   int RunBufferSetup();
   int SetBufferWorkerJob();
   int SetBufferPhyAddr();
-  int WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists);
+  struct DescriptorProgress {
+    uint32_t descriptor = 0, first = 0, list = 0;
+  };
+  int WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists,
+                       DescriptorProgress& progress);
 
   // Grab control, jobs and messages.
   int SetLineTrigger();

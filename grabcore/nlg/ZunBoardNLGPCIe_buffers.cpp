@@ -208,15 +208,19 @@ int ZunBoardNLGPCIe::SetBufferPhyAddr() {
   const uint32_t u = K() & ~1u, r = K() & 1;
   if (int s = device_.WriteRegister(1, u * 0x1000000 + r * 0x200 + 0x1FFF800, c * n); s != 1) return s;
 
-  // Lists b × c + j: chunk j of buffer b.
+  // Lists b × c + j: chunk j of buffer b. A list can hold half a million
+  // segments (some 6 MB): the c lists of one buffer are built, re-cut and
+  // handed to the board before the next buffer's.
   const uint64_t L = S / c;
-  std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>> lists(size_t{c} * n);
+  std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>> lists(c);
+  for (auto& l : lists) l = std::make_unique<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>();
+  DescriptorProgress progress;
   uint32_t regions = 0;
+  uint64_t total = 0;
   for (uint32_t b = 0; b < n; ++b) {
     const Slot& slot = slots_[b];
     for (uint32_t j = 0; j < c; ++j) {
-      auto& list = lists[b * c + j];
-      list = std::make_unique<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>();
+      auto& list = lists[j];
       std::memset(list.get(), 0, 8);
       if (slot.busFlag) {
         list->index = b;
@@ -235,38 +239,35 @@ int ZunBoardNLGPCIe::SetBufferPhyAddr() {
       }
     }
     if (!slot.busFlag) ++regions;
-  }
 
-  // Light re-cut: chunk k carries the k-th piece of the image of every light,
-  // so that light i's image lies in the i-th m-th of the buffer.
-  if (m != 1 && c != 1) {
-    const uint64_t q = S / c / m;
-    std::vector<uint64_t> bounds;
-    for (uint32_t i = 1; i <= m; ++i) bounds.push_back(i * q);
-    for (uint32_t b = 0; b < n; ++b) {
+    // Light re-cut: chunk k carries the k-th piece of the image of every
+    // light, so that light i's image lies in the i-th m-th of the buffer.
+    if (m != 1 && c != 1) {
+      const uint64_t q = S / c / m;
+      std::vector<uint64_t> bounds;
+      for (uint32_t i = 1; i <= m; ++i) bounds.push_back(i * q);
       std::vector<std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>> pieces(c);
-      for (uint32_t j = 0; j < c; ++j) zun_cxp::SplitAddressList(*lists[b * c + j], bounds, pieces[j]);
+      for (uint32_t j = 0; j < c; ++j) zun_cxp::SplitAddressList(*lists[j], bounds, pieces[j]);
       for (uint32_t k = 0; k < c; ++k) {
         std::vector<const ZUN_BUFFER_PHYSICAL_ADDRESS_LIST*> parts;
         for (uint32_t i = 0; i < m; ++i) {
           uint32_t g2 = k + i * c;  // piece g of the buffer is piece g mod m of list g / m
           parts.push_back(pieces[g2 / m][g2 % m].get());
         }
-        zun_cxp::MergeAddressLists(parts, *lists[b * c + k]);
-        lists[b * c + k]->index = b;
+        zun_cxp::MergeAddressLists(parts, *lists[k]);
+        lists[k]->index = b;
       }
     }
-  }
 
-  uint64_t total = 0;
-  for (auto& l : lists)
-    for (uint32_t e = 0; e < l->count; ++e) total += (uint64_t{l->length[e]} + 4095) / 4096;
-  if (total > kMaxDescriptors) {
-    ZLOG_ERROR(kFile, "master#{}-{} despt exceed max dsr num limit 0x{:#x} 0x{:#x}, need dsr 0x{:#x}.", familyIndex_,
-               master_, kMaxDescriptors, 0x1FFF80, total);
-    return VORN_STATUS_THREAD_FAILED;
+    for (auto& l : lists)
+      for (uint32_t e = 0; e < l->count; ++e) total += (uint64_t{l->length[e]} + 4095) / 4096;
+    if (total > kMaxDescriptors) {
+      ZLOG_ERROR(kFile, "master#{}-{} despt exceed max dsr num limit 0x{:#x} 0x{:#x}, need dsr 0x{:#x}.", familyIndex_,
+                 master_, kMaxDescriptors, 0x1FFF80, total);
+      return VORN_STATUS_THREAD_FAILED;
+    }
+    if (int s = WriteDescriptors(lists, progress); s != 1) return s;
   }
-  if (int s = WriteDescriptors(lists); s != 1) return s;
 
   // DDR ring.
   const uint32_t Rb = (K() + 1) * 0x100000;
@@ -293,15 +294,20 @@ int ZunBoardNLGPCIe::SetBufferPhyAddr() {
 
 // Descriptors go out in batches of at most 127; the board acknowledges each
 // batch through its descriptor-status register.
-int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists) {
+// The lists of one buffer at a time: `progress` carries the descriptor and
+// list numbers from one buffer's lists to the next.
+int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists,
+                                      DescriptorProgress& progress) {
   const uint32_t u = K() & ~1u, r = K() & 1;
   const uint32_t descBase = u * 0x1000000 + r * 0xFFFC00, listBase = u * 0x1000000 + r * 0x200 + 0x1FFF900;
   const uint32_t statusReg = u * 0x1000000 + 0x1FFF804;
   const uint32_t capacity = static_cast<uint32_t>(std::min<uint64_t>(slots_[0].size / 4096, 1u << 20));
-  uint32_t i = 0, first = 0;
+  uint32_t& i = progress.descriptor;
+  uint32_t& first = progress.first;
   if (int s = device_.StartMulReadWriteReg(capacity); s != 1) return s;
-  for (uint32_t l = 0; l < lists.size(); ++l) {
-    const auto& list = *lists[l];
+  for (uint32_t k = 0; k < lists.size(); ++k) {
+    const auto& list = *lists[k];
+    const uint32_t l = progress.list++;
     uint32_t count = 0, offset = 0;  // offset: bytes of the chunk before the descriptor
     for (uint32_t e = 0; e < list.count; ++e) {
       uint64_t len = list.length[e], address = list.address[e];
@@ -341,7 +347,7 @@ int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFF
     descriptorCounts_.push_back(count);
     ZLOG_INFO(kFile, "master#{}-{} buffer#{} despt: 0x{:#x}-0x{:#x}", familyIndex_, master_, l, count, list.count);
     if (int s = device_.FinishMulReadWriteReg(); s != 1) return s;
-    if (l + 1 < lists.size())
+    if (k + 1 < lists.size())
       if (int s = device_.StartMulReadWriteReg(capacity); s != 1) return s;
   }
   return VORN_STATUS_SUCCESS;

@@ -84,6 +84,21 @@ TEST_F(Buffers, ResetAllBeginsTheTransferIntoBufferZero) {
   EXPECT_EQ(empty.ResetAll(), 41);
 }
 
+// A reset that keeps the current buffer (the Camera Link reset after a
+// fault) marks only that buffer as being filled.
+TEST_F(Buffers, ResetAllKeepingTheCurrentBufferMarksOnlyIt) {
+  ASSERT_EQ(m.ResetAll(2), 1);
+  EXPECT_EQ(m.CurrentBuffer(), 2u);
+  for (int i = 0; i < 4; ++i) {
+    VORN_BUFFER_STATUS s;
+    ASSERT_EQ(m.GetStatus(i, &s), 1);
+    EXPECT_EQ(s.transfer, i == 2 ? 1u : 0u) << i;
+    EXPECT_EQ(s.empty, i == 2 ? 0u : 1u) << i;
+  }
+  ASSERT_EQ(m.ResetAll(7), 1);  // no such buffer: the first
+  EXPECT_EQ(m.CurrentBuffer(), 0u);
+}
+
 TEST_F(Buffers, CompressedSizeAndZeroFill) {
   ASSERT_EQ(m.SetLayout(1000, 1, 1, false, 1 << 20, false, false), 1);
   ASSERT_EQ(m.Allocate(1), 1);

@@ -18,14 +18,6 @@ using namespace cxptest;
 
 namespace {
 
-void Geometry(ZunBoardCXPPCIe& b, uint32_t width, uint32_t height, uint32_t chunks) {
-  ASSERT_EQ(b.SetInfo(VRN_IMAGE_TYPE, 0), 1);
-  ASSERT_EQ(b.SetInfo(VRN_IMAGE_WIDTH, width), 1);
-  ASSERT_EQ(b.SetInfo(VRN_IMAGE_HEIGHT, height), 1);
-  ASSERT_EQ(b.SetNamed(VRN_CHUNK_COUNT_MINIMUM, chunks), 1);
-  ASSERT_EQ(b.SetNamed(VRN_CENTRAL_LINE_OUTPUT_MODE, 0), 1);
-}
-
 // Frames delivered into the buffers of a board, checked against the
 // simulated camera's pattern as each buffer-ready callback runs.
 struct FrameLog {
@@ -68,7 +60,6 @@ struct FrameLog {
   }
 };
 
-void Count(void* context) { ++*static_cast<std::atomic<int>*>(context); }
 }  // namespace
 
 TEST(CxpBoard, OpenNamesTheBoardAfterTheCameraLinkBoards) {

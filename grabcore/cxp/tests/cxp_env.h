@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
+#include "GrabcoreParams.h"
 #include "ZunBoardCXPPCIe.h"
 #include "sim/cxp_host.h"
 
@@ -28,6 +30,7 @@ inline sim::CxpBoardHost& Host() {
     sim::CxpBoardConfig grab;
     grab.links.assign(8, sim::CxpCameraConfig{true, 512, 256, 1, 400.0});
     grab.links[0].frameRate = 0;  // paced by the buffers: no frame is lost
+    grab.links[0].validLines = {256, 200, 100};  // in trigger mode 3
     grab.links[4].centralLine = true;
     grab.links[4].centralLineResults = 40;
     h->Add(grab);
@@ -70,6 +73,18 @@ inline VORN_OPEN_INFO Info(uint32_t master, std::vector<uint32_t> extensions = {
   for (size_t i = 0; i < extensions.size(); ++i) info.words[3 + i] = extensions[i];
   return info;
 }
+
+// Image layout of a test: 8-bit mono, no central-line results.
+inline void Geometry(zun_cxp::ZunBoardCXPPCIe& b, uint32_t width, uint32_t height, uint32_t chunks) {
+  ASSERT_EQ(b.SetInfo(VRN_IMAGE_TYPE, 0), 1);
+  ASSERT_EQ(b.SetInfo(VRN_IMAGE_WIDTH, width), 1);
+  ASSERT_EQ(b.SetInfo(VRN_IMAGE_HEIGHT, height), 1);
+  ASSERT_EQ(b.SetNamed(VRN_CHUNK_COUNT_MINIMUM, chunks), 1);
+  ASSERT_EQ(b.SetNamed(VRN_CENTRAL_LINE_OUTPUT_MODE, 0), 1);
+}
+
+// A callback that counts its calls in an atomic int.
+inline void Count(void* context) { ++*static_cast<std::atomic<int>*>(context); }
 
 // A board object opened on one of the simulated boards.
 struct Opened {

@@ -199,6 +199,58 @@ TEST(CxpExports, LogLinesCarryTheirClassTags) {
   }
 }
 
+// A program's status reads and the releases of its buffers are logged with
+// what they read and the chunk mask they hand back, and so is the release
+// writer's register write.
+TEST(CxpExports, BufferStatusReadsAndReleasesAreLogged) {
+  VORN_BOARD_HANDLE board = OpenCxp(0, 3);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  const std::pair<unsigned, int> settings[] = {{VRN_IMAGE_TYPE, 0},    {VRN_IMAGE_WIDTH, 256}, {VRN_IMAGE_HEIGHT, 128},
+                                               {0x1000000E, 0},        {0x1000000D, 0},  // the program releases
+                                               {VRN_FRAME_BUFFER_COUNT, 2}};
+  for (auto [id, value] : settings) ASSERT_EQ(VornSetInfo(board, id, value), 1) << id;
+  // Each buffer's callback reads its status, then releases it.
+  struct Reader {
+    VORN_BOARD_HANDLE board;
+    int index;
+    std::atomic<int>* frames;
+  };
+  std::atomic<int> frames{0};
+  Reader readers[] = {{board, 0, &frames}, {board, 1, &frames}};
+  for (Reader& r : readers)
+    ASSERT_EQ(VornRegisterCallback(
+                  board, VORN_EVENT_BUFFER_READY_CLASS | r.index,
+                  [](void* context) {
+                    auto* r = static_cast<Reader*>(context);
+                    VORN_BUFFER_STATUS st{};
+                    VORN_BUFFER_STATUS_EX ex{};
+                    VornGetBufferStatus(r->board, r->index, &st);
+                    VornGetBufferStatusEx(r->board, r->index, &ex);
+                    VornReleaseBuffer(r->board, r->index);
+                    ++*r->frames;
+                  },
+                  &r),
+              1);
+  ASSERT_EQ(VornStartGrab(board, 2), 1);
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(VornClose(board), 1);
+  VORN_LAST_ERROR flush{};
+  VornGetLastError(&flush, 1);
+  const std::string name = "CXP-" + std::to_string(CameraLinkBoards()) + "-3";
+  const std::string expected[] = {
+      "Buffer#1 Full#1 Empty#0 Transfer#0 Lines#128 Timestamp#",
+      "BufferEx#1 Full#1 Empty#0 Transfer#0 Lines#128 Timestamp#",
+      "Release buf: 1, board: " + name + ", buf_stat_write:0x2.",  // one chunk: bit 1
+      "Release buffer execute, board: " + name + ", buf_stat_read: ",
+  };
+  std::string text;
+  for (int i = 0; i < 2000 && text.find(expected[3]) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    text = LibraryLog();
+  }
+  for (const std::string& line : expected) EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
 // Settings survive a save and a load of the board configuration file, which
 // an independent reader accepts; the named parameters answer first.
 TEST(CxpExports, ParametersRoundTripThroughTheConfigurationFile) {

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -189,6 +191,25 @@ TEST(NlgBuffers, ChunkCountRules) {
     EXPECT_EQ(Sim(kGrab).LastWrite(Cb + 12), r.chunks);
     EXPECT_EQ(b.Device().PendingRequests(), r.buffers * r.chunks);
   }
+}
+
+// An address list holds up to half a million segments (some 6 MB). The
+// set-up of 32 small buffers builds and hands over one buffer's lists at a
+// time: the process grows by far less than 32 lists would take.
+TEST(NlgBuffers, SetUpOfManyBuffersHoldsOneBuffersAddressLists) {
+  OpenBoard o(0);
+  auto& b = o.board;
+  ASSERT_EQ(b.PrmManager().FindParameter(VRN_CHUNK_COUNT_MINIMUM)->SetValue(1, true), 1);
+  auto peakKiB = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<long>(u.ru_maxrss);
+  };
+  const long before = peakKiB();
+  ASSERT_EQ(b.SetInfo(VRN_FRAME_BUFFER_COUNT, 32), 1);  // 32 KiB each, one chunk
+  const long grown = peakKiB() - before;
+  const long list = static_cast<long>(sizeof(ZUN_BUFFER_PHYSICAL_ADDRESS_LIST) / 1024);
+  EXPECT_LT(grown, 8 * list) << "KiB";
 }
 
 TEST(NlgBuffers, ReleaseHandsEveryChunkOfTheBufferBack) {

@@ -24,10 +24,14 @@ enum : uint32_t {
   kDescriptorWord = 0x40,
   kRunning = 0x44,
   kMasterPort = 0x60,
+  kScanMode = 0x64,     // 1 area scan, 0 line scan
+  kFrameRate = 0x74,    // area scan: frames per second the board measured
+  kLinePeriod = 0x78,   // line scan: line period in clocks of the frame clock
   kLinkMask = 0x5C,
   kChunkLayout = 0x80,  // +0 lines per chunk, +8 buffers, +12 chunks, +16 chunk bytes
   kIncomplete = 0xA4,
-  kFifoStatus = 0xC0,
+  kFifoStatus = 0xC0,   // 0 while the valid-height queue holds an entry
+  kValidHeight = 0xC4,  // reading takes the queue's head
   kFrameStart = 0xD0,
   kFrameEnd = 0xD4,
   kTransferStart = 0xD8,
@@ -56,6 +60,9 @@ enum : uint32_t {
 
 // Port registers (inside the block 0x10000 × (port + 1)).
 enum : uint32_t {
+  kFormatWord = 0x14,  // bit 24: line scan
+  kTriggerMode = 0x140,
+  kTriggerModeType0 = 0x18,
   kCameraStatus = 0x28,
   kLinkLost = 0xE8,
   kLinkWarning = 0xEC,
@@ -130,12 +137,14 @@ struct CxpBoardSim::Camera {
   std::vector<uint8_t> image;
   uint64_t frame = 0;
   uint64_t lost = 0;
-  std::chrono::steady_clock::time_point next;
+  std::chrono::steady_clock::time_point next, lastFrameStart;
+  std::deque<uint32_t> validHeights;  // trigger mode 3: valid lines per chunk written
   uint32_t masterPort = 0;
   // The descriptor lists as decoded from bar 1 at the generation of bar 1
   // they were read at: decoded once per set-up, not once per frame.
   uint32_t thumbFactor = 0, thumbWidth = 0, thumbPerChunk = 0;
   bool laidOut = false;  // the image holds the pattern (central-line frames overwrite it)
+  uint32_t laidOutChunks = 0;  // the thumbnail parts are laid out per chunk
   uint64_t listsGeneration = ~0ull;
   std::vector<std::vector<DmaPiece>> lists;
 };
@@ -271,6 +280,7 @@ constexpr std::pair<uint32_t, uint32_t> kType0CameraRegisters[] = {
     {0x40, kDescriptorWord},  {0x5C, kMasterPort},       {0x60, kRunning},         {0xC0, kFifoStatus},
     {0xE4, kLostCount},       {0xF0, kChunkStatus},      {0xF4, kCurrentList},     {0x220, kChunkLayout},
     {0x224, kChunkLayout + 4}, {0x228, kChunkLayout + 8}, {0x22C, kChunkLayout + 12}, {0x230, kChunkLayout + 16},
+    {0x214, kScanMode},       {0x218, kFrameRate},       {0x78, kLinePeriod},
 };
 constexpr uint32_t kLineTriggerSlots = 127;
 constexpr size_t kJpegHead = 4096;
@@ -344,7 +354,13 @@ uint32_t CxpBoardSim::ReadRegister(uint16_t bar, uint32_t offset) {
   uint32_t local = 0;
   if (Camera* cam = CameraOfBlock(offset, &local)) {
     if (local == kRunning) return cam->running || cam->busy ? 1 : 0;
-    if (local == kFifoStatus) return 1;  // valid-height queue empty
+    if (local == kFifoStatus) return cam->validHeights.empty() ? 1 : 0;
+    if (local == kValidHeight) {
+      if (cam->validHeights.empty()) return 0;
+      uint32_t h = cam->validHeights.front();
+      cam->validHeights.pop_front();
+      return h;
+    }
   }
   auto it = bar2_.find(offset);
   return it == bar2_.end() ? 0 : it->second;
@@ -450,6 +466,8 @@ void CxpBoardSim::StartTransfer(Camera& cam, uint32_t word) {
   cam.chunksLeft = continuous ? -1 : chunks;
   cam.running = true;
   cam.next = std::chrono::steady_clock::now();
+  cam.lastFrameStart = {};
+  cam.validHeights.clear();
   if (!cam.thread.joinable()) cam.thread = std::thread([this, &cam] { Engine(cam); });
   cam.wake.notify_all();
 }
@@ -464,8 +482,10 @@ void CxpBoardSim::LayFrameOut(Camera& cam, uint32_t c, size_t size) {
   const size_t thumbnail = f ? (image / f / f + 63) / 64 * 64 : 0;
   const bool thumbnails = f && link.bytesPerPixel == 1 && image + thumbnail == size && thumbnail % c == 0 &&
                           image % c == 0 && link.width % f == 0;
-  if (cam.laidOut && cam.image.size() == size && cam.thumbFactor == (thumbnails ? f : 0)) return;
+  if (cam.laidOut && cam.image.size() == size && cam.thumbFactor == (thumbnails ? f : 0) && cam.laidOutChunks == c)
+    return;
   cam.laidOut = true;
+  cam.laidOutChunks = c;
   cam.image.assign(size, 0);
   cam.thumbFactor = thumbnails ? f : 0;
   cam.thumbWidth = thumbnails ? link.width / f : 0;
@@ -532,6 +552,7 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
   }
   CamReg(cam, kFrameStart) += 1;
   CamReg(cam, kTransferStart) += 1;
+  MeasureRate(cam, link);
   CamReg(cam, kCurrentList) = cam.buffer * c;
   uint8_t* image = cam.image.data();
   if (link.centralLine) {
@@ -575,6 +596,13 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
     cam.listsGeneration = bar1Generation_;
   }
   uint32_t port = cam.masterPort;
+  // Trigger mode 3 ends a frame early: the lines it carries go to the
+  // valid-height queue.
+  const uint32_t triggerMode =
+      Reg(kPortBlock * (port + 1) + (config_.firmwareType == 0 ? kTriggerModeType0 : kTriggerMode));
+  const uint32_t validLines = triggerMode == 3 && !link.validLines.empty()
+                                  ? link.validLines[cam.frame % link.validLines.size()]
+                                  : 0;
   for (uint32_t j = 0; j < c && cam.running; ++j) {
     uint32_t l = cam.buffer * c + j;
     const std::vector<DmaPiece>& pieces = cam.lists[l];
@@ -600,6 +628,12 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
     copyUpTo(m);
     lock.lock();
     CamReg(cam, kDescriptorWord) = (l & 0xFF) | m << 8;
+    if (validLines) {
+      // Every chunk the frame reaches: its valid lines, bit 18 on the first.
+      const uint32_t h = CamReg(cam, kChunkLayout), from = j * h;
+      if (j == 0 || validLines > from)
+        cam.validHeights.push_back(std::min(h, validLines - std::min(validLines, from)) | (j == 0 ? 0x40000u : 0));
+    }
     CamReg(cam, kChunkStatus) |= 1u << l;
     CamReg(cam, kInterruptCount) += 1;
     lock.unlock();
@@ -611,6 +645,36 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
   cam.buffer = (cam.buffer + 1) % n;
   ++cam.frame;
   return true;
+}
+
+// The frame clock the line period counts in, by firmware.
+double CxpBoardSim::FrameClockHz() const {
+  const uint8_t t = config_.firmwareType, m = config_.model;
+  if (t == 0) return 158e6;
+  if (t == 1) return m == 0x80 || m == 0x82 ? 85e6 : 79e6;
+  if (t == 2 || t == 3 || m == 0xC0 || m == 0xC1) return 160e6;
+  if (t == 7) return config_.revision <= 5 ? 79e6 : 160e6;
+  return 0;
+}
+
+// What the board measures at each frame start, in the mode its scan-mode
+// register and format word select: frames per second for an area-scan camera
+// (half of it on early firmware of type 7), the line period of a line-scan
+// camera whose frames are `height` lines. When the two registers disagree
+// the board measures nothing.
+void CxpBoardSim::MeasureRate(Camera& cam, const CxpCameraConfig& link) {
+  const auto now = std::chrono::steady_clock::now();
+  double fps = link.frameRate;
+  if (fps <= 0 && cam.lastFrameStart.time_since_epoch().count() && now > cam.lastFrameStart)
+    fps = 1.0 / std::chrono::duration<double>(now - cam.lastFrameStart).count();
+  cam.lastFrameStart = now;
+  const bool area = CamReg(cam, kScanMode) == 1;
+  const bool line = (Reg(kPortBlock * (cam.masterPort + 1) + kFormatWord) & 0x1000000) != 0;
+  const bool halved = config_.firmwareType == 7 && config_.revision <= 5;
+  CamReg(cam, kFrameRate) = area && !line ? static_cast<uint32_t>(fps / (halved ? 2 : 1) + 0.5) : 0;
+  const double linesPerSecond = fps * link.height;
+  CamReg(cam, kLinePeriod) =
+      !area && line && linesPerSecond > 0 ? static_cast<uint32_t>(FrameClockHz() / linesPerSecond + 0.5) : 0;
 }
 
 // --- Mailbox and QSPI ------------------------------------------------------

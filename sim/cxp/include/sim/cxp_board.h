@@ -33,6 +33,9 @@ struct CxpCameraConfig {
   double frameRate = 100.0;     // frames per second; 0 runs as fast as the buffers allow
   bool centralLine = false;     // frames carry central-line records instead of pixels
   uint32_t centralLineResults = 64;  // results per frame (two per record)
+  // Board trigger mode 3: the lines each frame carries, frame after frame
+  // (cycled); the board reports them through its valid-height queue.
+  std::vector<uint32_t> validLines{};
 };
 
 struct CxpBoardConfig {
@@ -110,6 +113,8 @@ class CxpBoardSim {
   void StartTransfer(Camera& cam, uint32_t word);
   void StopTransfer(Camera& cam);
   void LayFrameOut(Camera& cam, uint32_t chunks, size_t size);
+  void MeasureRate(Camera& cam, const CxpCameraConfig& link);
+  double FrameClockHz() const;
   void Engine(Camera& cam);
   bool WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock);
   void Signal(uint32_t port, uint32_t index);
