@@ -29,6 +29,10 @@ class CSensorpanelApp : public CWinApp, public sensorpanel::SensorpanelState, pu
   bool m_bScanColumnsKept = false;
   int m_nScanColumnWidths[4] = {};
   bool m_bBoardLibraryLoaded = false;
+  // The installation's "Version" is above 0x0FFFFFFF: plain firmware images
+  // (".rbz", ".bin") may be chosen beside the containers.
+  bool m_bHighInstallVersion = false;
+  void ReadInstallVersion();
   std::string m_strTempFolder;  // with its trailing separator
   std::string m_strSoftwareName = "Sensorpanel";
   std::string m_strVersionText = " V2.5.8";

@@ -34,6 +34,7 @@ BEGIN_MESSAGE_MAP(CSensorpanelDlg, CBaseDialogEx)
   ON_MESSAGE(WM_TOOL_WINDOW_CLOSED, OnToolWindowClosed)
   ON_MESSAGE(WM_UPDATE_TIMING_PICTURE, OnUpdateTimingPicture)
   ON_MESSAGE(WM_REFRESH_TIMING_LIMITS, OnRefreshTimingLimits)
+  ON_MESSAGE(WM_TIMED_PROGRESS, OnTimedProgress)
 END_MESSAGE_MAP()
 
 namespace {
@@ -52,6 +53,8 @@ CSensorpanelDlg::CSensorpanelDlg(CWnd* parent) : CBaseDialogEx(IDD_SENSORPANEL_D
 CSensorpanelDlg::~CSensorpanelDlg() {
   m_bStopPoll = true;
   if (m_pollThread.joinable()) m_pollThread.join();
+  m_bTimedProgress = false;
+  if (m_timedProgressThread.joinable()) m_timedProgressThread.join();
   for (CBaseDialogEx* w : {static_cast<CBaseDialogEx*>(m_pFirmwareInforDlg.get()),
                            static_cast<CBaseDialogEx*>(m_pFirmwareUpgradeDlg.get()),
                            static_cast<CBaseDialogEx*>(m_pSetProcessDlg.get()), static_cast<CBaseDialogEx*>(m_pLoadDataDlg.get()),
@@ -154,7 +157,6 @@ void CSensorpanelDlg::ShowConflict(const CString& text, const std::vector<CStrin
 void CSensorpanelDlg::BeginTransfer(int totalSteps) {
   m_nTransferSteps = totalSteps;
   theApp.m_bCancel = false;
-  EnableWindow(FALSE);
   m_bAllowTemperaturePoll = false;
   m_bShowCancelButton = false;
   BeginProgress("", totalSteps);
@@ -227,20 +229,58 @@ bool CSensorpanelDlg::ChooseFile(bool save, const CString& extension, const CStr
 }
 
 void CSensorpanelDlg::BeginProgress(const std::string& caption, int) {
-  // The callers count in percent.
+  // The callers count in percent. The progress window's Cancel is all the
+  // user can reach until the operation ends.
   m_pSetProcessDlg->BeginProgress(100);
   if (!caption.empty()) m_pSetProcessDlg->SetCaption(caption.c_str());
+  EnableWindow(FALSE);
   m_pSetProcessDlg->ShowWindow(SW_SHOW);
   m_pSetProcessDlg->EnableWindow(TRUE);
 }
 
 void CSensorpanelDlg::SetProgress(int percent) { m_pSetProcessDlg->SetProgress(percent); }
 
-void CSensorpanelDlg::EndProgress() { m_pSetProcessDlg->ShowWindow(SW_HIDE); }
+void CSensorpanelDlg::EndProgress() {
+  EnableWindow(TRUE);
+  m_pSetProcessDlg->ShowWindow(SW_HIDE);
+}
+
+void CSensorpanelDlg::BeginTimedProgress(int expectedMs) {
+  EndTimedProgress();
+  m_nTimedProgressMs = expectedMs;
+  m_bTimedProgress = true;
+  m_timedProgressThread = std::thread([this] { TimedProgressThread(); });
+}
+
+void CSensorpanelDlg::EndTimedProgress() {
+  m_bTimedProgress = false;
+  if (!m_timedProgressThread.joinable()) return;
+  m_timedProgressThread.join();  // positions it posted after this are dropped
+}
+
+// Moves the progress window's bar over the expected time of a command that
+// reports nothing while it runs. The bar is the interface thread's: the
+// positions travel as posted messages.
+void CSensorpanelDlg::TimedProgressThread() {
+  using namespace std::chrono;
+  const auto start = steady_clock::now();
+  int shown = 0;
+  while (m_bTimedProgress) {
+    const long long elapsed = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    const int percent = m_nTimedProgressMs > 0 ? static_cast<int>(std::min(elapsed * 100 / m_nTimedProgressMs, 99LL)) : 99;
+    if (percent != shown) PostMessage(WM_TIMED_PROGRESS, static_cast<WPARAM>(shown = percent));
+    if (elapsed > m_nTimedProgressMs) break;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
+LRESULT CSensorpanelDlg::OnTimedProgress(WPARAM percent, LPARAM) {
+  if (m_bTimedProgress) m_pSetProcessDlg->SetProgress(static_cast<int>(percent));
+  return 0;
+}
 
 void CSensorpanelDlg::EndTransfer() {
   EndProgress();
-  EnableWindow(TRUE);
   m_bAllowTemperaturePoll = true;
   m_bShowCancelButton = true;
 }
@@ -586,25 +626,22 @@ bool CSensorpanelDlg::LoadParameterFile() {
     InformationBox(Pick("The file data does not match the current camera", "文件数据与当前相机不匹配"));
     return false;
   }
-  EnableWindow(FALSE);
-  m_bAllowTemperaturePoll = false;
-  m_bShowCancelButton = false;
-  theApp.m_bCancel = false;
+  // Every line may wait a minute for its reply: the progress window shows how
+  // far the load is and its Cancel ends the wait in progress and the load.
+  BeginTransfer(static_cast<int>(records.size()));
   LoadHooks hooks;
   hooks.send = [this](const std::string& c, int wait) { return CCommandService::SendCommand(c, wait, 1); };
   hooks.storeBaud = [](int baud) { theApp.m_nBaudRate = baud; };
-  hooks.progress = [](int) {};
+  hooks.progress = [this](int index) { SetTransferProgress(index < 0 ? m_nTransferSteps : index); };
   hooks.prompt = [this] {
-    CErrorMessageDlg prompt(this, Pick("Write Data Failure!", "写入数据失败！"));
+    CErrorMessageDlg prompt(m_pSetProcessDlg.get(), Pick("Write Data Failure!", "写入数据失败！"));
     if (prompt.DoModal() != IDOK) return 2;
     return prompt.m_bSkipAll ? 1 : 0;
   };
   hooks.cancelled = [] { return theApp.m_bCancel; };
   hooks.listCommand = theApp.GetListCommand();
   LoadParameterRecords(records, theApp.m_nCameraType, hooks);
-  EnableWindow(TRUE);
-  m_bAllowTemperaturePoll = true;
-  m_bShowCancelButton = true;
+  EndTransfer();
   return true;
 }
 
@@ -753,6 +790,8 @@ void CSensorpanelDlg::TemperaturePollThread() {
     std::string reply;
     {
       std::lock_guard<std::recursive_mutex> lock(theApp.m_csReply);
+      // A long operation may have begun while this thread waited for the lock.
+      if (!m_bAllowTemperaturePoll) continue;
       char* buffer = theApp.m_pReplyBuffer.get();
       std::memset(buffer, 0, kReplyBufferSize);
       if (channel->SendAndWait("TEMP", buffer, 500) != kComplete) continue;

@@ -13,6 +13,7 @@
 #include "command_service.h"
 #include "page_contract.h"
 #include "settings_lock.h"
+#include "user_sets.h"
 
 class CMolbCameraControlDlg;
 class CFirmwareInforDlg;
@@ -23,8 +24,12 @@ class CLoadDataDlg;
 class CParaConflictDlg;
 
 inline constexpr UINT WM_TOOL_WINDOW_CLOSED = 1224;
+inline constexpr UINT WM_TIMED_PROGRESS = 1230;  // wparam: the bar's position
 
-class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandService, public sensorpanel::ICameraPageHost {
+class CSensorpanelDlg : public CBaseDialogEx,
+                        public sensorpanel::CCommandService,
+                        public sensorpanel::ICameraPageHost,
+                        public sensorpanel::IUserSetHost {
  public:
   explicit CSensorpanelDlg(CWnd* parent = nullptr);
   ~CSensorpanelDlg() override;
@@ -89,8 +94,8 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   void ShowOpenedCamera();
   void SaveParameterFile();
   bool LoadParameterFile();
-  void SaveUserSet(int n);
-  void LoadUserSet(int n);
+  void SaveUserSet(int n) override;
+  void LoadUserSet(int n) override;
   // The settings-lock password dialog (set or enter by the lock state).
   bool PasswordDialog();
   bool UserSetUnlocked(int n);
@@ -140,6 +145,12 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   afx_msg LRESULT OnToolWindowClosed(WPARAM, LPARAM);
   afx_msg LRESULT OnUpdateTimingPicture(WPARAM, LPARAM);
   afx_msg LRESULT OnRefreshTimingLimits(WPARAM, LPARAM);
+  afx_msg LRESULT OnTimedProgress(WPARAM, LPARAM);
+
+  // The progress window's bar moved by elapsed time against expectedMs (at
+  // most 99 %) while a command that reports no progress runs; End stops it.
+  void BeginTimedProgress(int expectedMs);
+  void EndTimedProgress();
 
  protected:
   void SetStatusLine(const std::string& text) override;
@@ -151,8 +162,10 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   void BeginProgress(const std::string& caption, int totalMs) override;
   void SetProgress(int percent) override;
   void EndProgress() override;
+  void AllowTemperaturePoll(bool allow) override { m_bAllowTemperaturePoll = allow; }
 
  private:
+  void TimedProgressThread();
   void TemperaturePollThread();
   void ShowTemperature(const std::string& reply);
   void TranslatePage(CWnd* page);
@@ -160,6 +173,9 @@ class CSensorpanelDlg : public CBaseDialogEx, public sensorpanel::CCommandServic
   std::map<std::string, std::unique_ptr<sensorpanel::CCameraPage>> m_pages;
   std::thread m_pollThread;
   std::atomic<bool> m_bStopPoll{false};
+  std::thread m_timedProgressThread;
+  std::atomic<bool> m_bTimedProgress{false};
+  std::atomic<int> m_nTimedProgressMs{0};
   DECLARE_MESSAGE_MAP()
 };
 

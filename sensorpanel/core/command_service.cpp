@@ -229,7 +229,11 @@ bool CCommandService::SendCommandWithProgress(const std::string& command, int st
     InformationBox(Pick("Other settings are in progress, please exit and continue", "其他设置正在运行中，请退出并重试"));
     return false;
   }
+  // While the camera works through its steps nothing else may reach it: the
+  // poll stays off, the main dialog is disabled with the progress window up,
+  // and a command some handler starts meanwhile meets the busy rule.
   AllowTemperaturePoll(false);
+  m_bBusy = true;
   {
     std::lock_guard<std::recursive_mutex> lock(app_.m_csReply);
     if (CMolbCameraConfig* channel = app_.m_pCameraConfig.get()) {
@@ -287,6 +291,7 @@ bool CCommandService::SendCommandWithProgress(const std::string& command, int st
     }
   }
   EndProgress();
+  m_bBusy = false;
   AllowTemperaturePoll(true);
   m_bShowCancelButton = true;
   if (end == End::Success) ShowCommandResult(description, " >Ok");

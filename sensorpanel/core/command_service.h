@@ -70,7 +70,8 @@ class CCommandService {
   // Sends a data reply to a page synchronously; the text lives for the call.
   virtual void SendToPage(const std::string& page, unsigned message, const std::string& reply) = 0;
   virtual void Delay(int ms);
-  // The progress window of long operations, and the temperature poll.
+  // The progress window of long operations (the main window is disabled
+  // while it shows), and the temperature poll.
   virtual void BeginProgress(const std::string& caption, int totalMs) {}
   virtual void SetProgress(int percent) {}
   virtual void EndProgress() {}

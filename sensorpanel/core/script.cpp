@@ -57,6 +57,35 @@ void Report(const char* what, CWnd* w) {
 }
 
 CMolbCameraScanDlg* g_scan = nullptr;
+bool g_running = false;  // a command runs (its waits pump messages)
+
+// What the main dialog showed while the commands after "watch" ran (their
+// waits pump messages, so the ticks come in between; the idle time between
+// commands does not count): the worst state seen.
+// With "watch cancel" the progress window's Cancel is pressed once it shows.
+struct Watch {
+  std::unique_ptr<QTimer> timer;
+  int ticks = 0, enabled = 0, idle = 0, polling = 0, progress = 0;
+  std::string caption;
+  bool cancel = false;
+};
+Watch g_watch;
+
+void WatchTick(CSensorpanelDlg& dlg) {
+  if (!g_running) return;
+  ++g_watch.ticks;
+  if (dlg.IsWindowEnabled()) ++g_watch.enabled;
+  if (!dlg.m_bBusy) ++g_watch.idle;
+  if (dlg.m_bAllowTemperaturePoll) ++g_watch.polling;
+  CSetProcessDlg* progress = dlg.m_pSetProcessDlg.get();
+  if (!progress->IsWindowVisible()) return;
+  ++g_watch.progress;
+  g_watch.caption = progress->m_strTitle.str();
+  if (g_watch.cancel) {
+    g_watch.cancel = false;
+    progress->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+  }
+}
 
 // The stand-in is the page CreatePage gives for a class that no page registers
 // (its template id is no mark: a real page may share it).
@@ -182,6 +211,11 @@ void Run(const std::string& cmd) {
     int baud = 9600, type = 0;
     words >> port >> baud >> type;
     OpenCamera(dlg, port, baud, type);
+  } else if (verb == "click") {
+    // "click <id>": a button of the shown page pressed; then the user set in use.
+    if (CCameraPage* page = dlg.ShownPage())
+      page->SendMessage(WM_COMMAND, MAKEWPARAM(std::atoi(arg.c_str()), BN_CLICKED), 0);
+    std::printf("userset %d\n", dlg.m_nCurrentUserSet);
   } else if (verb == "fill") {
     FillShownPage(dlg);
   } else if (verb == "grab") {
@@ -191,6 +225,32 @@ void Run(const std::string& cmd) {
   } else if (verb == "status") {
     dlg.m_stcStatus.GetWindowText(text);
     std::printf("status %s\n", OneLine(text.str()).c_str());
+  } else if (verb == "watch") {
+    g_watch = Watch{};
+    g_watch.cancel = arg == "cancel";
+    g_watch.timer = std::make_unique<QTimer>();
+    QObject::connect(g_watch.timer.get(), &QTimer::timeout, [] {
+      if (g_dialog) WatchTick(*g_dialog);
+    });
+    g_watch.timer->start(20);
+  } else if (verb == "watched") {
+    g_watch.timer.reset();
+    std::printf("watched %d %d %d %d %d\ncaption %s\n", g_watch.ticks, g_watch.enabled, g_watch.idle, g_watch.polling,
+                g_watch.progress, g_watch.caption.c_str());
+    std::printf("after %d %d %d\n", dlg.IsWindowEnabled() ? 1 : 0, dlg.m_bBusy ? 1 : 0,
+                dlg.m_bAllowTemperaturePoll ? 1 : 0);
+  } else if (verb == "calibrate") {
+    // "calibrate <stepMs> <steps> <command>": a command that reports its steps.
+    std::istringstream words(arg);
+    int stepMs = 0, steps = 0;
+    std::string command;
+    words >> stepMs >> steps >> command;
+    const bool ok = dlg.SendCommandWithProgress(command.c_str(), stepMs, steps);
+    if (g_watch.timer) g_watch.timer->stop();  // what follows is not the command's
+    // A mark in the camera's log where the command ended.
+    std::string reply;
+    dlg.CCommandService::QueryChannel("MARK", 500, &reply);
+    std::printf("result %d\n", ok ? 1 : 0);
   } else if (verb == "send") {
     bool ok = dlg.SendCommand(arg.c_str(), 2000, 1);
     std::printf("result %d %d\n", ok ? 1 : 0, dlg.m_nLastError);
@@ -263,19 +323,19 @@ void Run(const std::string& cmd) {
 
 void Command() {
   static mfc::ScriptInput input;
-  static bool running = false;
+
   if (!input.Fill()) {
     if (g_dialog) g_dialog->EndDialog(IDCANCEL);
     return;
   }
   // A command that waits pumps messages: lines arriving meanwhile wait their turn.
-  if (running) return;
-  running = true;
+  if (g_running) return;
+  g_running = true;
   for (std::string line; g_dialog && input.Next(line);) {
     g_scan = CMolbCameraScanDlg::Current();
     Run(line);
   }
-  running = false;
+  g_running = false;
 }
 
 }  // namespace
@@ -285,7 +345,10 @@ ScriptMode::ScriptMode(CSensorpanelDlg& dialog) : input_(new QSocketNotifier(STD
   QObject::connect(input_.get(), &QSocketNotifier::activated, [] { Command(); });
 }
 
-ScriptMode::~ScriptMode() { g_dialog = nullptr; }
+ScriptMode::~ScriptMode() {
+  g_watch.timer.reset();
+  g_dialog = nullptr;
+}
 
 INT_PTR ScriptMode::RunMessageBox(CBaseMessageBox& box) {
   std::printf("msgbox %s | %s\n", OneLine(box.m_strTitle.str()).c_str(), OneLine(box.m_strText.str()).c_str());

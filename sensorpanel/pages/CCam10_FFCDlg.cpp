@@ -1,8 +1,5 @@
 #include <csv_file.h>
 
-#include <fstream>
-#include <new>
-
 #include "pages_family05_10.h"
 #include "raw_flat_field.h"
 
@@ -125,23 +122,9 @@ class CCam10_FFCDlg : public CFlatFieldPage {
   // The whole file into the row's image, with the layout the user confirms.
   bool LoadRawImage(const std::string& path, bool dark) {
     ICameraPageHost* host = PageHost();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      Say(kReadFailed);
-      return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
     std::vector<uint8_t> bytes;
-    try {
-      bytes.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-      Say(kNoMemory);
-      return false;
-    }
-    if (size <= 0 || !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-      Say(kReadFailed);
+    if (const ffc::FileRead read = ffc::ReadWholeFile(path, &bytes); read != ffc::FileRead::Ok) {
+      Say(read == ffc::FileRead::NoMemory ? kNoMemory : kReadFailed);
       return false;
     }
     int height = 1000, channels = 1, depth = 8;

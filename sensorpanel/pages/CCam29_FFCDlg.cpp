@@ -6,10 +6,6 @@
 // in the camera's scan direction.
 #include <csv_file.h>
 
-#include <fstream>
-#include <new>
-#include <stdexcept>
-
 #include "flat_field_page.h"
 #include "pages_family26_30.h"
 #include "raw_flat_field.h"
@@ -24,7 +20,8 @@ enum : UINT {
   IDC_READ_FILE = 1030,
   IDC_WRITE_FILE = 1031,
   IDC_IMPORT = 1032,
-  IDC_START = 1033
+  IDC_START = 1033,
+  IDC_IMAGE_PATH = 1034  // the last imported image
 };
 constexpr int kEntries = 8192;
 
@@ -47,6 +44,7 @@ const PageTable& Table() {
        Stepped(Aligned(EditRow("Width:", {1027, 1028, 1029}, "ffcw", {1, kEntries}), 16), 16),
        ActionRow("Import Image", IDC_IMPORT, "", 0),
        ActionRow("Start", IDC_START, "", 0),
+       TextRow("", {IDC_IMAGE_PATH, 0}, "image path", "", 0),
        ActionRow("Read File from Camera", IDC_READ_FILE, "", 0),
        ActionRow("Write File to Camera", IDC_WRITE_FILE, "", 0)},
       {"dios", "dign", "dmod", "prnu", "ffcm", "dref", "ffcs", "ffcw", "ffcr", "lpfw"}});
@@ -56,6 +54,12 @@ const PageTable& Table() {
 class CCam29FfcPage : public CFlatFieldPage {
  public:
   CCam29FfcPage() : CFlatFieldPage(Table(), "CCam29_FFCDlg", {IDC_LP_FILTER, 1004, 1007, 1008, {"dref"}}) {}
+
+  BOOL OnInitDialog() override {
+    CFlatFieldPage::OnInitDialog();
+    if (auto* edit = static_cast<CEdit*>(GetDlgItem(IDC_IMAGE_PATH))) edit->SetReadOnly(TRUE);
+    return TRUE;
+  }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_READ_FILE) return ReadFileFromCamera(), TRUE;
@@ -81,26 +85,19 @@ class CCam29FfcPage : public CFlatFieldPage {
     ICameraPageHost* host = PageHost();
     CString path;
     if (!host || !host->ChooseFile(false, "Image", "Raw|*.raw||", &path)) return;
-    std::ifstream in(path.str(), std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size <= 0) return ShowPageMessage("Failed to read image !", "读取图像失败！");
-    // A file larger than the memory the program can have is refused, not fatal.
     std::vector<uint8_t> bytes;
-    try {
-      bytes.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-      return ShowPageMessage("Memory application failed！", "申请内存失败！");
-    } catch (const std::length_error&) {
-      return ShowPageMessage("Memory application failed！", "申请内存失败！");
+    switch (ffc::ReadWholeFile(path.str(), &bytes)) {
+      case ffc::FileRead::Failed: return ShowPageMessage("Failed to read image !", "读取图像失败！");
+      case ffc::FileRead::NoMemory: return ShowPageMessage("Memory application failed！", "申请内存失败！");
+      case ffc::FileRead::Ok: break;
     }
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return ShowPageMessage("Failed to read image !", "读取图像失败！");
     int height = 1000, channels = 1, depth = 8;
     if (!host->AskRawLayout(kEntries, static_cast<long long>(bytes.size()), false, &height, &channels, &depth)) return;
     ffc::RawImage image{std::move(bytes), kEntries, height, channels, depth};
     if (!image.Complete())
       return ShowPageMessage("The specified image does not match the file size.", "图像与文件大小不符。");
     m_image = std::move(image);
+    SetDlgItemText(IDC_IMAGE_PATH, path);
   }
 
   // The coefficients of the chosen columns, from the page's present choices

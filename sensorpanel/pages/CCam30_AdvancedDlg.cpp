@@ -2,11 +2,12 @@
 // data mode with the factory and two user coefficient sets (the mode shows
 // the set it uses), PRNU calibration and save, and the user sets.
 #include "pages_family26_30.h"
+#include "user_sets.h"
 
 namespace sensorpanel {
 namespace {
 
-enum : UINT { IDC_WB = 1010, IDC_PRNU_CAL = 1040, IDC_PRNU_SAVE = 1041 };
+enum : UINT { IDC_WB = 1010, IDC_PRNU_CAL = 1040, IDC_PRNU_SAVE = 1041, kFactoryDefault = 1042, kLoadUser = 1043, kSaveUser = 1044 };
 constexpr UINT kModeIds[] = {1011, 1012, 1013, 1014};
 constexpr const char* kSets[] = {"MF", "MU", "MV"};  // factory, user 1, user 2
 
@@ -40,11 +41,11 @@ const PageTable& Table() {
     order.push_back(">C");
     fields.push_back(ActionRow("PRNU Calibration", IDC_PRNU_CAL, "W", 6000));
     fields.push_back(ActionRow("PRNU Data Save", IDC_PRNU_SAVE, "L", 6000));
-    // The user sets of this camera: "z" loads the factory set, "l" user set 1,
-    // "w" saves user set 1; a listing shows what was loaded.
-    fields.push_back(ButtonRow("Factory Default", 1042, "z", 2000, 2000));
-    fields.push_back(ButtonRow("Load", 1043, "l", 2000, 2000));
-    fields.push_back(ActionRow("Save", 1044, "w", 4000));
+    // The user sets of this camera ("z" the factory set, "l" user set 1, "w"
+    // saves it) are the main dialog's, as its menu reaches them.
+    fields.push_back(ButtonRow("Factory Default", kFactoryDefault, "z", 2000, 2000));
+    fields.push_back(ButtonRow("Load", kLoadUser, "l", 2000, 2000));
+    fields.push_back(ActionRow("Save", kSaveUser, "w", 4000));
     return PageTable{160, std::move(fields), std::move(order)};
   }());
   return table;
@@ -55,6 +56,12 @@ class CCam30AdvancedPage : public CTablePage {
   CCam30AdvancedPage() : CTablePage(Table(), "CCam30_AdvancedDlg") {}
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    const UINT id = LOWORD(wParam);
+    if (HIWORD(wParam) == BN_CLICKED && (id == kFactoryDefault || id == kLoadUser || id == kSaveUser)) {
+      if (auto* sets = dynamic_cast<IUserSetHost*>(PageHost()))
+        id == kSaveUser ? sets->SaveUserSet(1) : sets->LoadUserSet(id == kLoadUser ? 1 : 0);
+      return TRUE;
+    }
     const BOOL handled = CTablePage::OnCommand(wParam, lParam);
     for (UINT id : kModeIds)
       if (LOWORD(wParam) == id) UpdateDataModeControls();

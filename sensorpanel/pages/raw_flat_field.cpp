@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace sensorpanel::ffc {
 namespace {
@@ -213,6 +216,21 @@ std::vector<Point> ParseTableReply(const std::string& reply) {
       points.push_back(p);
   }
   return points;
+}
+
+FileRead ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size <= 0) return FileRead::Failed;
+  try {
+    bytes->assign(static_cast<size_t>(size), 0);
+  } catch (const std::bad_alloc&) {
+    return FileRead::NoMemory;
+  } catch (const std::length_error&) {
+    return FileRead::NoMemory;
+  }
+  in.seekg(0);
+  return in.read(reinterpret_cast<char*>(bytes->data()), size) ? FileRead::Ok : FileRead::Failed;
 }
 
 }  // namespace sensorpanel::ffc

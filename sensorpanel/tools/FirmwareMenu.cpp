@@ -28,14 +28,6 @@ bool TakesFwdt(FirmwareKind kind) {
   return (theApp.m_nCameraType == 29 || theApp.m_nCameraType == 30) && kind != FirmwareKind::Xml;
 }
 
-const char* Filter(FirmwareKind kind) {
-  switch (kind) {
-    case FirmwareKind::Fpga: return "FPGA(*.rbzx)|*.rbzx||";
-    case FirmwareKind::Mcu: return "MCU(*.binx)|*.binx||";
-    default: return "Xml(*.xml)|*.Xml||";
-  }
-}
-
 }  // namespace
 
 CFirmwareMenu::CFirmwareMenu(CSensorpanelDlg& dialog) : m_dialog(dialog) {}
@@ -59,7 +51,7 @@ bool CFirmwareMenu::OnCommand(unsigned id) {
 
 bool CFirmwareMenu::Download(FirmwareKind kind) {
   if (!theApp.m_pCameraConfig || !theApp.m_pCameraConfig->IsOpen()) return false;
-  CFileDialog open(TRUE, "文件", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, Filter(kind), &m_dialog, 0, TRUE);
+  CFileDialog open(TRUE, "文件", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, sensorpanel::FirmwareFilter(kind, theApp.m_bHighInstallVersion), &m_dialog, 0, TRUE);
   if (open.DoModal() != IDOK) return false;
   sensorpanel::FirmwareRequest request;
   request.path = open.GetPathName().str();
@@ -75,8 +67,9 @@ bool CFirmwareMenu::Download(FirmwareKind kind) {
   const bool loaded = sensorpanel::LoadFirmwareFile(
       request, &image,
       [&](sensorpanel::FirmwareCheck c) {
+        const UINT icon = c == sensorpanel::FirmwareCheck::VersionUnknown ? MB_ICONINFORMATION : MB_ICONWARNING;
         return sensorpanel::ShowMessageBox(&m_dialog, sensorpanel::FirmwareCheckText(c, language).c_str(), "Warning",
-                                           MB_YESNO | MB_ICONWARNING) == IDYES;
+                                           MB_YESNO | icon) == IDYES;
       },
       [&](sensorpanel::FirmwareCheck c) {
         sensorpanel::ShowMessageBox(&m_dialog, sensorpanel::FirmwareCheckText(c, language).c_str(), "Warning",
@@ -132,6 +125,10 @@ void CFirmwareMenu::SetProgress(int percent) {
   m_dialog.m_pSetProcessDlg->SetProgress(percent);
   PumpMessages();
 }
+
+void CFirmwareMenu::BeginTimedProgress(int expectedMs) { m_dialog.BeginTimedProgress(expectedMs); }
+
+void CFirmwareMenu::EndTimedProgress() { m_dialog.EndTimedProgress(); }
 
 void CFirmwareMenu::BeginLoadProgress(const std::string& caption) {
   CLoadDataDlg* load = m_dialog.m_pLoadDataDlg.get();

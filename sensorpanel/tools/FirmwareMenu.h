@@ -24,6 +24,8 @@ class CFirmwareMenu : public sensorpanel::IFirmwareUi {
   void BeginProgress(const std::string& caption) override;
   void SetProgress(int percent) override;
   void EndProgress() override;
+  void BeginTimedProgress(int expectedMs) override;
+  void EndTimedProgress() override;
   void BeginLoadProgress(const std::string& caption) override;
   void SetLoadProgress(int percent) override;
   void EndLoadProgress() override;

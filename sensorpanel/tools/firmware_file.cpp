@@ -127,8 +127,8 @@ std::string FirmwareCheckText(FirmwareCheck check, int language) {
       {FirmwareCheck::FormatError, "Firmware file data format error !", "固件文件数据格式错误"},
       {FirmwareCheck::ModelMismatch, "Firmware file name does not match, do you want to continue?",
        "固件文件名不匹配，是否继续？"},
-      {FirmwareCheck::VersionUnknown, "Failed to get camera firmware version, the firmware cannot be checked !",
-       "获取相机固件版本失败，无法检查固件 !"},
+      {FirmwareCheck::VersionUnknown, "Failed to get camera firmware version， Do you want to continue updating?",
+       "获取相机固件版本失败，是否继续更新？"},
       {FirmwareCheck::McuProtocolRange, "Camera MCU protocol version is out of range !", "相机MCU协议版本不是升级范围内 ！"},
       {FirmwareCheck::McuFirmwareRange, "Camera MCU firmware version is out of range !", "相机MCU固件版本不是升级范围内 ！"},
       {FirmwareCheck::PcbRange, "Camera PCB firmware version is out of range !", "相机PCB固件版本不是升级范围内 ！"},
@@ -147,7 +147,19 @@ std::string FirmwareCheckText(FirmwareCheck check, int language) {
   return "";
 }
 
-uint8_t FillByte(FirmwareKind kind) { return kind == FirmwareKind::Xml ? 0x20 : 0xFF; }
+uint8_t FillByte(FirmwareKind kind, int cameraType) {
+  if (kind == FirmwareKind::Xml) return 0x20;
+  // Types 29 and 30 take their images by "FWDT" lines, which pad with zeros.
+  return cameraType == 29 || cameraType == 30 ? 0x00 : 0xFF;
+}
+
+const char* FirmwareFilter(FirmwareKind kind, bool plainImages) {
+  switch (kind) {
+    case FirmwareKind::Fpga: return plainImages ? "FPGA(*.rbzx;*.rbz)|*.rbzx;*.rbz||" : "FPGA(*.rbzx)|*.rbzx||";
+    case FirmwareKind::Mcu: return plainImages ? "MCU(*.binx;*.bin)|*.binx;*.bin||" : "MCU(*.binx)|*.binx||";
+    default: return "Xml(*.xml)|*.Xml||";
+  }
+}
 
 FirmwareCheck UnwrapContainer(std::vector<uint8_t>* bytes, std::string* model, uint8_t ranges[8]) {
   const size_t size = bytes->size();
@@ -215,10 +227,9 @@ bool LoadFirmwareFile(const FirmwareRequest& r, FirmwareImage* image, const std:
     const bool fits = !model.empty() && !r.cameraModel.empty() && model.find(r.cameraModel) != std::string::npos;
     if (!fits && !ask(FirmwareCheck::ModelMismatch)) return false;
     CameraVersions v;
-    if (!ParseCameraVersion(r.cameraVersion, &v)) {
-      tell(FirmwareCheck::VersionUnknown);
-      return false;
-    }
+    // A version the program cannot read leaves the ranges unchecked: the user decides.
+    const bool versionKnown = ParseCameraVersion(r.cameraVersion, &v);
+    if (!versionKnown && !ask(FirmwareCheck::VersionUnknown)) return false;
     const struct {
       int value;
       FirmwareCheck check;
@@ -226,7 +237,7 @@ bool LoadFirmwareFile(const FirmwareRequest& r, FirmwareImage* image, const std:
                  {v.mcuFirmware, FirmwareCheck::McuFirmwareRange},
                  {v.pcb, FirmwareCheck::PcbRange},
                  {v.fpga, FirmwareCheck::FpgaRange}};
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4 && versionKnown; ++i)
       if (order[i].value < ranges[2 * i] || order[i].value > ranges[2 * i + 1]) {
         tell(order[i].check);
         return false;
@@ -234,7 +245,7 @@ bool LoadFirmwareFile(const FirmwareRequest& r, FirmwareImage* image, const std:
   }
   image->imageSize = bytes.size();
   const size_t padded = (bytes.size() + kFirmwareBlock - 1) / kFirmwareBlock * kFirmwareBlock;
-  bytes.resize(padded, FillByte(r.kind));
+  bytes.resize(padded, FillByte(r.kind, r.cameraType));
   image->bytes = std::move(bytes);
   return true;
 }

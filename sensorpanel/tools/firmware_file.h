@@ -44,7 +44,7 @@ enum class FirmwareCheck {
   TooShort,        // no message
   FormatError,
   ModelMismatch,   // a question: the user may go on
-  VersionUnknown,
+  VersionUnknown,  // a question (information icon)
   McuProtocolRange,
   McuFirmwareRange,
   PcbRange,
@@ -74,7 +74,10 @@ struct FirmwareImage {
   size_t Blocks() const { return bytes.size() / kFirmwareBlock; }
 };
 
-uint8_t FillByte(FirmwareKind kind);
+// What pads an image to whole blocks, by kind and the open camera's type.
+uint8_t FillByte(FirmwareKind kind, int cameraType);
+// The open-file filter of a kind; plainImages adds ".rbz" / ".bin" images.
+const char* FirmwareFilter(FirmwareKind kind, bool plainImages);
 
 // Loads the request's file. ask(check) is the Yes/No question of the checks
 // that let the user go on; tell(check) shows a refusal. False: no transfer.

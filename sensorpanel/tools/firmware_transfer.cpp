@@ -140,11 +140,14 @@ TransferEnd CFirmwareTransfer::Download(FirmwareKind kind, const FirmwareImage& 
   app_.m_bCancel = false;
   ui_.BeginProgress(Caption("SFFW"));
   service_.m_bShowCancelButton = false;
+  ui_.BeginTimedProgress(m_nExpectedMs);
   bool ok = service_.SendCommand(StartCommand(kind, blocks), m_nExpectedMs, 0);
   if (!ok) {
     app_.m_bCancel = true;
     ui_.Inform(Text("Preparing Download Failure,Exit", "准备下载失败,退出？"));
-  } else {
+  }
+  ui_.EndTimedProgress();
+  if (ok) {
     ui_.BeginProgress(Caption(kind == FirmwareKind::Xml ? "WXFW" : "WFFW") + "...");
     service_.m_bShowSuccess = false;
     ok = SendBlocks(image.bytes.size(),
@@ -167,12 +170,17 @@ TransferEnd CFirmwareTransfer::DownloadFwdt(bool fpga, const FirmwareImage& imag
   ui_.BeginProgress(Caption("SFFW"));
   service_.m_bShowCancelButton = false;
   m_nExpectedMs = fpga ? blocks * 15 + 2000 : (blocks + 100) * 30;
-  bool ok = service_.SendCommand(fpga ? "fwin=1" : "fwin=2", 100, 0) &&
-            service_.SendCommand(FwszCommand(blocks), m_nExpectedMs, 0);
+  bool ok = service_.SendCommand(fpga ? "fwin=1" : "fwin=2", 100, 0);
+  if (ok) {
+    ui_.BeginTimedProgress(m_nExpectedMs);
+    ok = service_.SendCommand(FwszCommand(blocks), m_nExpectedMs, 0);
+  }
   if (!ok) {
     app_.m_bCancel = true;
     ui_.Inform(Text("Preparing Download Failure,Exit", "准备下载失败,退出？"));
-  } else {
+  }
+  ui_.EndTimedProgress();
+  if (ok) {
     ui_.BeginProgress(Caption("WFFW") + "...");
     service_.m_bShowSuccess = false;
     ok = SendBlocks(image.bytes.size(), [&](size_t o) { return FwdtCommand(image.bytes.data() + o); }, 2000);

@@ -37,6 +37,10 @@ class IFirmwareUi {
   virtual void BeginProgress(const std::string& caption) = 0;
   virtual void SetProgress(int percent) = 0;
   virtual void EndProgress() = 0;
+  // The progress dialog's bar moved by elapsed time against expectedMs while
+  // a command that reports nothing runs (the start of a download).
+  virtual void BeginTimedProgress(int expectedMs) {}
+  virtual void EndTimedProgress() {}
   // The countdown window with the time left; negative hides it.
   virtual void Countdown(int remainingMs) = 0;
   virtual void RepowerNotice() = 0;

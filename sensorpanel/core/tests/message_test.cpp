@@ -124,4 +124,41 @@ TEST_F(SensorpanelMessages, TheOldestLinesFactorySetIsReadBackWithSta) {
   EXPECT_EQ(sent, (std::vector<std::string>{"z", "sta"}));
 }
 
+TEST_F(SensorpanelMessages, TheOldestLinesAdvancedPageUsesTheMainDialogsUserSets) {
+  sim::CameraType type = *sim::CameraType::Load(TypeFile("alltypes/type01"), nullptr);
+  type.baud = kBaud;
+  for (const char* key : {"Z", "L", "W"}) type.actions[key] = {};
+  PtyCamera camera(type, kCom);
+  ASSERT_EQ(session_.Ask("open COM" + std::to_string(kCom) + " " + std::to_string(kBaud))["opened"],
+            std::vector<int>{1});
+  session_.Ask("select 1");  // Advanced
+  auto sent = [&](size_t from) {
+    std::vector<std::string> out;  // without the temperature poll's commands
+    const std::vector<std::string> log = camera.camera.CommandLog();
+    for (size_t i = from; i < log.size(); ++i)
+      if (log[i] != "TEMP" && log[i] != "temp") out.push_back(log[i]);
+    return out;
+  };
+  // Button, what reaches the camera, the user set in use afterwards.
+  const struct {
+    int id;
+    std::vector<std::string> commands;
+    int userSet;
+  } cases[] = {{1043, {"l"}, 1}, {1042, {"z", "sta"}, 0}, {1044, {"w"}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const size_t before = camera.camera.CommandLog().size();
+    std::map<std::string, std::string> said;
+    EXPECT_EQ(session_.Ask("click " + std::to_string(c.id), &said)["userset"], std::vector<int>{c.userSet});
+    EXPECT_FALSE(said.count("msgbox")) << said["msgbox"];
+    EXPECT_EQ(sent(before), c.commands);
+  }
+  // No listing after the factory set: the link is taken for lost.
+  camera.camera.SetSwitches({.refuse = {"STA"}});
+  std::map<std::string, std::string> said;
+  session_.Ask("click 1042", &said);
+  EXPECT_EQ(said["msgbox"], "Information | Camera disconnected, please reconnect!");
+  EXPECT_EQ(session_.Ask("send inf")["result"], (std::vector<int>{0, -4}));
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include <csv_file.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "page_fixture.h"
 #include "pages_family05_10.h"
@@ -426,6 +429,20 @@ TEST_F(FlatFieldPage, ImagesThatCannotBeUsedSendNothing) {
   Press(2248);
   Press(2249);
   EXPECT_EQ(host_->information, (std::vector<std::string>{"Failed to read image !", "Please import image！"}));
+  EXPECT_EQ(Text(page_, 1005), "");
+  Close();
+  // A file whose size cannot be told (a pipe, held open here for writing) is
+  // unreadable too, not a request for all memory.
+  Open("family10", 29);
+  const std::string pipe = Scratch("pipe.raw");
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int writer = open(pipe.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  host_->chosenFile = pipe;
+  Press(2248);
+  close(writer);
+  EXPECT_EQ(host_->information, std::vector<std::string>{"Failed to read image !"});
   EXPECT_EQ(Text(page_, 1005), "");
 }
 

@@ -114,7 +114,6 @@ const PageCases kFamily30[] = {
           {{1024, "1023"}}},
          {"white balance is followed by the listing", 1, 0, {Click(1010)}, {"inf", "WB", "inf"}},
          {"a refused white balance asks for nothing", 1, 0, {Refuse("WB"), Click(1010)}, {"inf", "WB"}},
-         {"user sets", 1, 0, {Click(1042), Click(1043), Click(1044)}, {"inf", "z", "sta", "l", "sta", "w"}},
          {"data mode", 1, 0, {Click(1013)}, {"inf", "C2"}, {}, {1013}, {1012}},
          {"white balance is held to 128", 1, 0, {Type(1004, "5"), Leave(1004)}, {"inf"}, {{1004, "128"}}},
      }},
@@ -351,6 +350,16 @@ TEST_F(LineScanII, EnabledControlsFollowTheListingAndChoices) {
   }
 }
 
+// The buttons hand the user sets to the main dialog (which sends, asks and
+// records the set in use); the page sends nothing of its own.
+TEST_F(LineScanII, Family30UserSetButtonsGoThroughTheMainDialog) {
+  OpenPage open("CCam30_AdvancedDlg", "family30", 1);
+  ASSERT_NE(open.page, nullptr);
+  for (unsigned id : {1042u, 1043u, 1044u}) Perform(open.host, *open.page, Click(id));
+  EXPECT_EQ(open.host.userSets, (std::vector<std::string>{"load 0", "load 1", "save 1"}));
+  EXPECT_EQ(open.host.Log(), std::vector<std::string>{"inf"});
+}
+
 TEST_F(LineScanII, TheTimingPictureFollowsTheAcceptedSyncMode) {
   OpenPage open("CCam26_AdvancedDlg", "family26", 16);
   ASSERT_NE(open.page, nullptr);
@@ -468,6 +477,7 @@ TEST_F(LineScanII, PrnuCoefficientsFromARawImage) {
   writeImage(200);
   open.host.chosenFile = raw;
   Command(open.page, 1032, BN_CLICKED);
+  EXPECT_EQ(Text(open.page, 1034), raw);  // the edit beside "Start"
   for (int scanDir : {0, 1}) {
     g_nHorizontalScanDir = scanDir;
     open.host.ForgetLog();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pages.h"
+#include "user_sets.h"
 
 namespace sensorpanel::test {
 
@@ -29,7 +30,7 @@ inline std::string TypeFile(const std::string& name) {
   return source + "/sim/camera/types/" + name + ".ini";
 }
 
-class CTestHost : public CDialogEx, public ICameraPageHost {
+class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost {
  public:
   explicit CTestHost(const std::string& typeFile) : CDialogEx(400), camera_(LoadType(typeFile)) {
     camera_.SetTransmit([this](const uint8_t* data, size_t n) {
@@ -125,6 +126,8 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   void EndTransfer() override { inTransfer = false; }
   bool TransferCancelled() const override { return cancelled; }
   void SetSensorMode(int mode) override { sensorMode = mode; }
+  void LoadUserSet(int n) override { userSets.push_back("load " + std::to_string(n)); }
+  void SaveUserSet(int n) override { userSets.push_back("save " + std::to_string(n)); }
   int ExtraTimeoutMs() const override { return extraTimeoutMs; }
   void SetExtraTimeoutMs(int ms) override { extraTimeoutMs = ms; }
   int AskFailedStep(const CString& text) override {
@@ -167,6 +170,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost {
   CCameraPage* page = nullptr;
   // What the page asked of the main dialog.
   std::string status, conflict;
+  std::vector<std::string> userSets;  // the main dialog's user-set calls, in order
   std::vector<std::string> conflictNames, information;
   int baudRate = 0, language = 1;
   int extraTimeoutMs = 0;

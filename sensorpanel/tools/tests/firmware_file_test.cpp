@@ -83,7 +83,7 @@ struct ContainerTest : ::testing::Test {
   }
   // Loads with every question answered by answer; the checks met are kept.
   bool Load(const std::string& name, const std::vector<uint8_t>& bytes, FirmwareKind kind,
-            const std::string& version = "V1.5-3.4", bool answer = false) {
+            const std::string& version = "V1.5-3.4", bool answer = false, int cameraType = 40) {
     FirmwareRequest r;
     r.path = Write(name, bytes);
     r.fileTitle = std::filesystem::path(name).stem().string();
@@ -92,7 +92,7 @@ struct ContainerTest : ::testing::Test {
     r.cameraModel = "QE12KCL";
     r.cameraTypeText = "QE12KCL";
     r.cameraVersion = version;
-    r.cameraType = 40;
+    r.cameraType = cameraType;
     checks.clear();
     return LoadFirmwareFile(
         r, &image, [&](FirmwareCheck c) { checks.push_back(c); return answer; },
@@ -142,7 +142,9 @@ TEST_F(ContainerTest, ModelAndVersionChecks) {
       {"QE12KCL", {4, 5, 0, 255, 0, 255, 3, 5}, "V1.6-3.4", false, false, {FirmwareCheck::McuProtocolRange}},
       // 345 is not 89: a three-digit version compares as its number.
       {"QE12KCL", {0, 255, 0, 100, 0, 255, 0, 255}, "12345-12345", false, false, {FirmwareCheck::McuFirmwareRange}},
-      {"QE12KCL", {0, 255, 0, 255, 0, 255, 0, 255}, "123-4567", true, false, {FirmwareCheck::VersionUnknown}},
+      // An unreadable version asks; Yes loads without the range checks.
+      {"QE12KCL", {4, 5, 4, 5, 4, 5, 4, 5}, "123-4567", true, true, {FirmwareCheck::VersionUnknown}},
+      {"QE12KCL", {0, 255, 0, 255, 0, 255, 0, 255}, "", false, false, {FirmwareCheck::VersionUnknown}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Load("c.rbzx", Container(64, c.model, c.ranges), FirmwareKind::Fpga, c.version, c.answer), c.ok)
@@ -163,6 +165,28 @@ TEST_F(ContainerTest, PlainImagesAndXml) {
   EXPECT_EQ(image.bytes.size(), 4096u);
   EXPECT_EQ(image.bytes.back(), 0x20);
   EXPECT_FALSE(Load("missing.rbzx", {}, FirmwareKind::Fpga) && false);
+  // Types 29 and 30 pad their FPGA and MCU images with zeros, containers too.
+  for (int type : {29, 30}) {
+    ASSERT_TRUE(Load("QE12KCL.rbz", bytes, FirmwareKind::Fpga, "V1.5-3.4", true, type));
+    EXPECT_EQ(image.bytes.back(), 0x00) << type;
+    ASSERT_TRUE(Load("c.binx", Container(64, "QE12KCL"), FirmwareKind::Mcu, "V1.5-3.4", true, type));
+    EXPECT_EQ(image.bytes.back(), 0x00) << type;
+  }
+}
+
+TEST(FirmwareFilters, PlainImagesOnlyWithAHighInstallVersion) {
+  const struct {
+    FirmwareKind kind;
+    bool plain;
+    const char* filter;
+  } cases[] = {
+      {FirmwareKind::Fpga, false, "FPGA(*.rbzx)|*.rbzx||"},
+      {FirmwareKind::Fpga, true, "FPGA(*.rbzx;*.rbz)|*.rbzx;*.rbz||"},
+      {FirmwareKind::Mcu, false, "MCU(*.binx)|*.binx||"},
+      {FirmwareKind::Mcu, true, "MCU(*.binx;*.bin)|*.binx;*.bin||"},
+      {FirmwareKind::Xml, true, "Xml(*.xml)|*.Xml||"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(FirmwareFilter(c.kind, c.plain), c.filter);
 }
 
 TEST(FirmwareCommands, Formats) {

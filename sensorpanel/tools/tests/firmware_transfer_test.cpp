@@ -33,6 +33,12 @@ struct Ui : IFirmwareUi {
   int repower = 0;
   int64_t clock = 0;
   std::function<void()> onProgress;
+  // The timed bar: "begin <expected ms>" and "end", each with the last
+  // command the camera had received then.
+  std::vector<std::string> timed;
+  std::function<std::string()> lastCommand;
+  void BeginTimedProgress(int ms) override { timed.push_back("begin " + std::to_string(ms) + " " + lastCommand()); }
+  void EndTimedProgress() override { timed.push_back("end " + lastCommand()); }
   bool AskYesNo(const std::string& text) override { asked.push_back(text); return answer; }
   void Inform(const std::string& text) override { told.push_back(text); }
   void Status(const std::string& text, int) override { statuses.push_back(text); }
@@ -61,6 +67,10 @@ struct FirmwareTest : ::testing::Test {
     app.m_nBaudRate = 9600;
     BuildCommandDictionary(56, "WWZ213MCL-9C", 1, &app.m_mapCommandText);
     ASSERT_TRUE(app.m_pCameraConfig->Open(app.m_strPortName, app.m_nBaudRate));
+    ui.lastCommand = [this] {
+      const std::vector<std::string> log = camera->camera.CommandLog();
+      return log.empty() ? std::string("-") : log.back().substr(0, log.back().find('='));
+    };
   }
   void TearDown() override {
     if (app.m_pCameraConfig) app.m_pCameraConfig->Close();
@@ -104,6 +114,8 @@ TEST_F(FirmwareTest, BlockDownloadAndMarkerUpgradeOfFpga) {
   EXPECT_TRUE(record.ready);
   EXPECT_EQ(camera->camera.FirmwareImage('F'), image.bytes);
   EXPECT_EQ(ui.captions, (std::vector<std::string>{"Preparing Download", "Download Firmware..."}));
+  // 2 blocks: the bar runs over 2 x 15 + 10000 ms while the start command waits.
+  EXPECT_EQ(ui.timed, (std::vector<std::string>{"begin 10030 -", "end sffw"}));
   EXPECT_EQ(ui.progress.back(), 99);
   ASSERT_EQ(transfer.Upgrade(FirmwareKind::Fpga, record), TransferEnd::Complete);
   EXPECT_TRUE(camera->camera.FirmwareFlashed('F'));
@@ -119,6 +131,8 @@ TEST_F(FirmwareTest, FwdtDownloadAndUpgradeOfTypes29And30) {
   FirmwareRecord record;
   ASSERT_EQ(transfer.DownloadFwdt(true, image, &record), TransferEnd::Complete);
   EXPECT_EQ(camera->camera.FirmwareImage('F'), image.bytes);
+  // The timed bar covers the size command (1 block: 1 x 15 + 2000 ms).
+  EXPECT_EQ(ui.timed, (std::vector<std::string>{"begin 2015 fwin", "end fwsz"}));
   ASSERT_EQ(transfer.Upgrade(FirmwareKind::Fpga, record, false, true), TransferEnd::Complete);
   EXPECT_TRUE(camera->camera.FirmwareFlashed('F'));
   CheckLog(image, "fwdt");

@@ -1,0 +1,96 @@
+// Sensorpanel's long operations in a real X server, against a simulated
+// camera: a command that reports its steps keeps the temperature poll and
+// every other command away from the camera while it runs, and a parameter
+// file sent to a camera that does not answer shows its progress and stops at
+// the progress window's Cancel.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "camera_fixture.h"
+#include "screen_session.h"
+
+namespace {
+
+using sensorpanel::test::PtyCamera;
+using sensorpanel::test::TypeFile;
+
+constexpr int kCom = 45;
+constexpr uint32_t kBaud = 115200;
+
+class LongCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+    session_.Start("sensorpanel_long_command_test", {SENSORPANEL_PROGRAM, "--script"});
+  }
+  void TearDown() override { session_.Ask("quit"); }
+  std::unique_ptr<PtyCamera> Open(sim::CameraType type) {
+    type.baud = kBaud;
+    auto camera = std::make_unique<PtyCamera>(type, kCom);
+    EXPECT_EQ(session_.Ask("open COM" + std::to_string(kCom) + " " + std::to_string(kBaud))["opened"].size(), 1u);
+    return camera;
+  }
+  static std::vector<std::string> Since(const PtyCamera& camera, size_t from) {
+    const std::vector<std::string> log = camera.camera.CommandLog();
+    return {log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end()};
+  }
+  screen::Session session_;
+};
+
+// "watched": ticks, ticks with the main dialog enabled, with no command busy,
+// with the poll allowed, with the progress window shown; "after": enabled,
+// busy, poll allowed once the command returned.
+TEST_F(LongCommands, AStepwiseCalibrationHasTheCameraToItself) {
+  sim::CameraType type = *sim::CameraType::Load(TypeFile("alltypes/type02"), nullptr);
+  // Three steps of 2.2 s: longer than the poll's 5-second period.
+  type.actions["ZZCW"] = {3, 2200};
+  auto camera = Open(type);
+  const size_t before = camera->camera.CommandLog().size();
+  session_.Ask("watch");
+  EXPECT_EQ(session_.Ask("calibrate 4000 3 ZZCW=1")["result"], std::vector<int>{1});
+  std::map<std::string, std::string> lines;
+  auto watched = session_.Ask("watched", &lines);
+  ASSERT_EQ(watched["watched"].size(), 5u);
+  EXPECT_GT(watched["watched"][0], 0);
+  EXPECT_EQ(watched["watched"][1], 0) << "main dialog enabled during the calibration";
+  EXPECT_EQ(watched["watched"][2], 0) << "a second command would have been accepted";
+  EXPECT_EQ(watched["watched"][3], 0) << "temperature poll allowed";
+  EXPECT_GT(watched["watched"][4], 0);
+  EXPECT_EQ(lines["caption"], "ZZCW=1.....");
+  EXPECT_EQ(watched["after"], (std::vector<int>{1, 0, 1}));
+  // Between the command and the mark the program writes after it: nothing.
+  const std::vector<std::string> sent = Since(*camera, before);
+  const auto command = std::find(sent.begin(), sent.end(), "ZZCW=1");
+  ASSERT_NE(command, sent.end());
+  EXPECT_EQ(std::vector<std::string>(command, std::find(command, sent.end(), "MARK")),
+            std::vector<std::string>{"ZZCW=1"});
+}
+
+TEST_F(LongCommands, AParameterFileShowsItsProgressAndStopsAtCancel) {
+  sim::CameraType type = *sim::CameraType::Load(TypeFile("alltypes/type02"), nullptr);
+  auto camera = Open(type);
+  const std::string file =
+      std::string(std::getenv("VORN_DATA_DIR")) + "/long_command_test_" +
+      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "Type=" << type.type << "\r\nSerial=1\r\nVersion=1\r\nagbe=2#10000\r\nagbo=100#10000\r\nagbe=3#10000\r\n";
+  }
+  // From here the camera takes commands and never answers: each line would
+  // wait 60 s.
+  camera->camera.SetSwitches({.silent = true});
+  const size_t before = camera->camera.CommandLog().size();
+  session_.Ask("watch cancel");
+  session_.Ask("load " + file);
+  std::map<std::string, std::string> lines;
+  auto watched = session_.Ask("watched", &lines);
+  ASSERT_EQ(watched["watched"].size(), 5u);
+  EXPECT_GT(watched["watched"][4], 0) << "no progress window";
+  EXPECT_EQ(lines["caption"], "Camera Data Set...");
+  EXPECT_EQ(watched["after"], (std::vector<int>{1, 0, 1}));
+  // The line waiting when Cancel was pressed is the last one sent.
+  EXPECT_EQ(Since(*camera, before), std::vector<std::string>{"agbe=2"});
+}
+
+}  // namespace
