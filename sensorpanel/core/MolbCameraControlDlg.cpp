@@ -1,5 +1,8 @@
 #include "MolbCameraControlDlg.h"
 
+#include <mfc/edit_selection.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,12 @@ BEGIN_MESSAGE_MAP(CMolbCameraControlDlg, CBaseDialogEx)
   ON_BN_CLICKED(IDC_TERMINAL_SEND, OnSend)
   ON_BN_CLICKED(IDC_TERMINAL_SAVE, OnSave)
   ON_MESSAGE(WM_TERMINAL_TEXT, OnTerminalText)
+  ON_COMMAND(ID_TERMINAL_SELECT_ALL, OnSelectAll)
+  ON_COMMAND(ID_TERMINAL_COPY, OnCopy)
+  ON_COMMAND(ID_TERMINAL_CLEAR, OnClearOutput)
+  ON_EN_SETFOCUS(IDC_TERMINAL_OUTPUT, OnOutputSetFocus)
+  ON_WM_SIZE()
+  ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 
@@ -42,6 +51,15 @@ BOOL CMolbCameraControlDlg::OnInitDialog() {
   SetDlgItemText(IDC_SEND_BY_ENTER, Pick("Send By Enter", "通过回车发送"));
   SetDlgItemText(IDC_AUTO_ADD_CR, Pick("Auto Add CR", "自动添加回车"));
   SetDlgItemText(IDC_TERMINAL_SAVE, Pick("Save", "保存"));
+  GetClientRect(&m_rcClient);
+  for (UINT id : {IDC_TERMINAL_OUTPUT, IDC_TERMINAL_COMMAND, IDC_TERMINAL_SEND, IDC_SEND_BY_ENTER, IDC_AUTO_ADD_CR,
+                  IDC_TERMINAL_SAVE})
+    if (CWnd* w = GetDlgItem(static_cast<int>(id))) {
+      CRect r;
+      w->GetWindowRect(&r);
+      ScreenToClient(&r);
+      m_rcControls[id] = r;
+    }
   m_comboCommand.SetFocus();
   m_bStop = false;
   m_bRunning = true;
@@ -126,6 +144,88 @@ LRESULT CMolbCameraControlDlg::OnTerminalText(WPARAM, LPARAM text) {
   return 0;
 }
 
+bool CMolbCameraControlDlg::CanCopy() const {
+  int start = 0, end = 0;
+  mfc::GetEditSel(m_editOutput, &start, &end);
+  return start != end;
+}
+
+void CMolbCameraControlDlg::OnSelectAll() { m_editOutput.SetSel(0, -1); }
+
+void CMolbCameraControlDlg::OnCopy() {
+  if (CanCopy()) mfc::CopyEditSel(m_editOutput);
+}
+
+void CMolbCameraControlDlg::OnClearOutput() {
+  m_strOutput.clear();
+  m_editOutput.SetWindowText("");
+}
+
+void CMolbCameraControlDlg::ShowContextMenu() {
+  m_menuContext.FreeItems();
+  m_menuContext.DestroyMenu();
+  m_menuContext.CreatePopupMenu();
+  m_menuContext.m_clrDivider = RGB(197, 197, 197);
+  m_menuContext.m_clrSelFill = RGB(194, 226, 255);
+  m_menuContext.m_clrSelBorder = RGB(51, 153, 255);
+  m_menuContext.AppendMenu(MF_STRING, ID_TERMINAL_SELECT_ALL, Pick("Select All", "全选"));
+  m_menuContext.AppendMenu(MF_STRING, ID_TERMINAL_COPY, Pick("Copy", "拷贝"));
+  m_menuContext.AppendMenu(MF_STRING, ID_TERMINAL_CLEAR, Pick("Clear", "清除"));
+  m_menuContext.MakeOwnerDrawn(&m_menuContext, ID_TERMINAL_SELECT_ALL, FALSE);
+  m_menuContext.EnableMenuItem(ID_TERMINAL_COPY, MF_BYCOMMAND | (CanCopy() ? MF_ENABLED : MF_GRAYED));
+  CPoint at;
+  GetCursorPos(&at);
+  m_menuContext.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, this);
+}
+
+void CMolbCameraControlDlg::BrowseHistory(bool up) {
+  const int count = m_comboCommand.GetCount();
+  if (count > 0) {
+    const int current = m_comboCommand.GetCurSel();
+    m_comboCommand.SetCurSel(up ? std::max(current - 1, 0) : std::min(current + 1, count - 1));
+  }
+  CString text;
+  m_comboCommand.GetWindowText(text);
+  mfc::SetComboEditSel(m_comboCommand, text.GetLength(), text.GetLength());
+}
+
+void CMolbCameraControlDlg::OnOutputSetFocus() {
+  // No selection left behind; the caret stays where it was, in view.
+  int start = 0, end = 0;
+  mfc::GetEditSel(m_editOutput, &start, &end);
+  m_editOutput.SetSel(end, end);
+}
+
+HBRUSH CMolbCameraControlDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) {
+  HBRUSH brush = CBaseDialogEx::OnCtlColor(dc, wnd, kind);
+  if (wnd && wnd->GetDlgCtrlID() == IDC_TERMINAL_OUTPUT) dc->SetBkMode(TRANSPARENT);
+  return brush;
+}
+
+void CMolbCameraControlDlg::OnSize(UINT type, int cx, int cy) {
+  CBaseDialogEx::OnSize(type, cx, cy);
+  if (type != SIZE_MINIMIZED) LayOut(cx, cy);
+}
+
+void CMolbCameraControlDlg::LayOut(int cx, int cy) {
+  if (m_rcControls.empty()) return;
+  const int dx = cx - m_rcClient.Width(), dy = cy - m_rcClient.Height();
+  for (const auto& [id, designed] : m_rcControls) {
+    CRect r = designed;
+    if (id == IDC_TERMINAL_OUTPUT) {
+      // Grows with the window on every side.
+      r.right += dx;
+      r.bottom += dy;
+    } else {
+      // Every other control keeps its distance to the bottom; Send and Save to
+      // the right edge as well, the others to the left; the command line widens.
+      r.OffsetRect(id == IDC_TERMINAL_SEND || id == IDC_TERMINAL_SAVE ? dx : 0, dy);
+      if (id == IDC_TERMINAL_COMMAND) r.right += dx;
+    }
+    if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->MoveWindow(&r, TRUE);
+  }
+}
+
 BOOL CMolbCameraControlDlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
     CWnd* focus = GetFocus();
@@ -138,6 +238,18 @@ BOOL CMolbCameraControlDlg::PreTranslateMessage(MSG* msg) {
     std::lock_guard<std::recursive_mutex> lock(theApp.m_csReply);
     const char escape = 27;
     if (theApp.m_pCameraConfig) theApp.m_pCameraConfig->WriteRaw(&escape, 1);
+    return TRUE;
+  }
+  auto within = [&](CWnd& control) {
+    CWnd* target = CWnd::FromHandle(msg->hwnd);
+    return target && (target == &control || control.IsChild(target));
+  };
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_UP || msg->wParam == VK_DOWN) && within(m_comboCommand)) {
+    BrowseHistory(msg->wParam == VK_UP);
+    return TRUE;
+  }
+  if (msg->message == WM_RBUTTONUP && within(m_editOutput)) {
+    ShowContextMenu();
     return TRUE;
   }
   return CBaseDialogEx::PreTranslateMessage(msg);

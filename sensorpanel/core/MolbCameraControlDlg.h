@@ -5,11 +5,16 @@
 
 #include <mfckit/BaseDialogEx.h>
 
+#include <mfckit/BaseMenu.h>
+
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 
 inline constexpr UINT WM_TERMINAL_TEXT = WM_USER + 50;
+// The output's context menu.
+inline constexpr UINT ID_TERMINAL_SELECT_ALL = 32833, ID_TERMINAL_COPY = 32832, ID_TERMINAL_CLEAR = 32796;
 
 class CMolbCameraControlDlg : public CBaseDialogEx {
  public:
@@ -41,14 +46,30 @@ class CMolbCameraControlDlg : public CBaseDialogEx {
   afx_msg void OnSend();
   afx_msg void OnSave();
   afx_msg LRESULT OnTerminalText(WPARAM, LPARAM text);
+  afx_msg void OnSelectAll();
+  afx_msg void OnCopy();
+  afx_msg void OnClearOutput();
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnOutputSetFocus();
+  afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind);
+  // Copy is offered only while the output has a selection.
+  bool CanCopy() const;
 
  private:
   void PollThread();
   void StopPoll();
+  void ShowContextMenu();
+  // Up and Down in the command line browse the history; the caret goes to the text's end.
+  void BrowseHistory(bool up);
+  // Puts every control where the resize rule keeps it for a client area of cx x cy.
+  void LayOut(int cx, int cy);
 
   std::string m_strOutput;  // the output with its CR LF pairs, as Save writes it
   std::thread m_pollThread;
   std::atomic<bool> m_bStop{false};
   std::atomic<bool> m_bRunning{false};
+  CRect m_rcClient;                  // the client area as laid out at start
+  std::map<UINT, CRect> m_rcControls;  // every control's rectangle then, by id
+  CBaseMenu m_menuContext;
   DECLARE_MESSAGE_MAP()
 };

@@ -6,6 +6,7 @@
 
 #include "MolbCameraControlDlg.h"
 #include "SensorpanelApp.h"
+#include "board_com_ports.h"
 #include "board_library.h"
 #include "board_ports.h"
 #include "camera_config.h"
@@ -86,9 +87,9 @@ BOOL CMolbCameraScanDlg::OnInitDialog() {
   static const char* const kRates[] = {"4800",   "9600",   "14400",  "19200",  "38400",
                                        "57600",  "115200", "230400", "380400", "460800"};
 
-  std::vector<std::string> ports;
-  for (const auto& board : wiremaker::EnumerateBoardPorts())
-    if (board.comNumber > 0) ports.push_back("COM" + std::to_string(board.comNumber));
+  std::vector<int> channels;
+  for (const auto& board : wiremaker::EnumerateBoardPorts()) channels.push_back(board.comNumber);
+  std::vector<std::string> ports = BoardComPorts(channels);
   m_nBoardRows = static_cast<int>(ports.size());
   for (const std::string& port : CSensorpanelApp::EnumerateComPorts())
     if (std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);

@@ -1,9 +1,12 @@
 #include "SensorpanelApp.h"
 
+#include <mfc/resource.h>
 #include <mfckit/BaseMessageBox.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include <chrono>
 #include <cstring>
@@ -65,9 +68,70 @@ std::vector<std::string> CSensorpanelApp::EnumerateComPorts() {
   return ports;
 }
 
+namespace {
+
+constexpr char kInstallKey[] = "SOFTWARE\\MOLB\\Grabstudio";
+constexpr UINT kBrandingIcon = 0x7F00;  // where the branding's icon is kept among the icons
+
+// The installation key, in the 64-bit view.
+win32::HKEY OpenInstallKey() {
+  using namespace win32;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kInstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+    return nullptr;
+  return key;
+}
+
+}  // namespace
+
+void CSensorpanelApp::LoadBranding() {
+  using namespace win32;
+  m_hIcon = LoadIcon(IDR_MAINFRAME);
+  std::string folder;
+  if (win32::HKEY key = OpenInstallKey()) {
+    char data[260] = {};
+    win32::DWORD type = 0, size = sizeof data - 1;
+    if (RegQueryValueExA(key, "Directory", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS &&
+        type == REG_SZ)
+      folder = data;
+    RegCloseKey(key);
+  }
+  const std::string file = folder + "\\Bin\\Resource\\ToolConfig.ini";
+  if (folder.empty() || !std::filesystem::exists(win32::HostPath(file))) return;
+  char text[261] = {};
+  win32::GetPrivateProfileStringA("Config", "SoftwareName", "Sensorpanel", text, sizeof text, file.c_str());
+  m_strSoftwareName = text;
+  win32::GetPrivateProfileStringA("Config", "SoftwareBackground", "", text, sizeof text, file.c_str());
+  m_strBackgroundPicture = text;
+  // Any picture format the platform reads, kept as the bitmap the logo shows.
+  const QImage picture(QString::fromStdString(win32::HostPath(m_strBackgroundPicture)));
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!picture.isNull() && buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"))
+    m_bmpBackground.LoadFromBuffer(png.constData(), static_cast<size_t>(png.size()));
+  win32::GetPrivateProfileStringA("Config", "SoftwareIcon", "", text, sizeof text, file.c_str());
+  const QImage icon(QString::fromStdString(win32::HostPath(text)));
+  if (*text && !icon.isNull()) {
+    RegisterIcon(kBrandingIcon, icon.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_hIcon = LoadIcon(kBrandingIcon);
+  }
+}
+
+void CSensorpanelApp::ReadInstallVersion() {
+  using namespace win32;
+  m_bHighInstallVersion = false;
+  win32::HKEY key = OpenInstallKey();
+  if (!key) return;
+  win32::DWORD version = 0, type = 0, size = sizeof version;
+  if (RegQueryValueExA(key, "Version", nullptr, &type, reinterpret_cast<BYTE*>(&version), &size) == ERROR_SUCCESS &&
+      size == sizeof version)
+    m_bHighInstallVersion = version > 0x0FFFFFFF;
+  RegCloseKey(key);
+}
+
 void CSensorpanelApp::ReadTableFile() {
   const std::string file = m_strTempFolder + kTableFile;
-  m_bSyncProbe = win32::GetPrivateProfileIntA("SyncMode", "SyncMode", 0, file.c_str()) != 0;
+  m_bSyncProbe = win32::GetPrivateProfileIntA("SyncMode", "SyncMode", 1, file.c_str()) != 0;
   m_listRelatedPorts.clear();
   char keys[4096] = {};
   win32::DWORD n = win32::GetPrivateProfileStringA("RelationTable", nullptr, "", keys, sizeof keys, file.c_str());
@@ -100,6 +164,8 @@ BOOL CSensorpanelApp::InitInstance() {
   for (const QString& a : QApplication::arguments())
     if (a == "--script") m_bScript = true;
   RegisterSensorpanelResources();
+  LoadBranding();
+  ReadInstallVersion();
   g_LanguageTable.m_nLanguage = static_cast<int>(GetProfileInt("Language", "Language", 1));
   m_bSettingsLocked = GetProfileInt("Encyption", "Encyption", 0) != 0;
   m_bBoardLibraryLoaded = LoadBoardLibrary() == 1;
@@ -113,7 +179,7 @@ BOOL CSensorpanelApp::InitInstance() {
 
   CWindowDC screen(nullptr);
   m_dDpiScale = screen.GetDeviceCaps(LOGPIXELSY) / 96.0;
-  sensorpanel::CreateProgramFont(12, &m_fontDialog);
+  sensorpanel::CreateProgramFont(11, &m_fontDialog);
   LOGFONT lf;
   m_fontDialog.GetLogFont(&lf);
   g_fontCaption.DeleteObject();

@@ -22,9 +22,15 @@ class CSensorpanelApp : public CWinApp, public sensorpanel::SensorpanelState, pu
   void WriteTableFile();
   // "COM%d" names under "HARDWARE\DEVICEMAP\SERIALCOMM" that exist.
   static std::vector<std::string> EnumerateComPorts();
+  // The installation's branding: "Bin\Resource\ToolConfig.ini" in the
+  // frame-grabber tool's folder gives the software name, the background
+  // picture and the icon.
+  void LoadBranding();
+  // m_bHighInstallVersion from the installation's "Version".
+  void ReadInstallVersion();
 
   std::list<std::string> m_listRelatedPorts;
-  bool m_bSyncProbe = false;
+  bool m_bSyncProbe = true;
   // The scan dialog's column widths, kept for the rest of the run once set.
   bool m_bScanColumnsKept = false;
   int m_nScanColumnWidths[4] = {};
@@ -36,6 +42,11 @@ class CSensorpanelApp : public CWinApp, public sensorpanel::SensorpanelState, pu
   std::string m_strTempFolder;  // with its trailing separator
   std::string m_strSoftwareName = "Sensorpanel";
   std::string m_strVersionText = " V2.5.8";
+  std::string m_strBackgroundPicture;  // the branding's picture file, shown while no camera is open
+  CPngImage m_bmpBackground;           // its pixels (none without a readable picture)
+  HICON m_hIcon = nullptr;              // the branding's icon, else the program's
+  // The installation's "Version" is above 0x0FFFFFFF (the firmware transfer reads it).
+  bool m_bHighInstallVersion = false;
   CFont m_fontDialog;
   double m_dDpiScale = 1.0;
   bool m_bScript = false;  // driven by commands on standard input (tests)

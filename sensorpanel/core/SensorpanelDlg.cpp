@@ -73,9 +73,10 @@ void CSensorpanelDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CSensorpanelDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
-  m_hIcon = theApp.LoadIcon(IDR_MAINFRAME);
+  m_hIcon = theApp.m_hIcon ? theApp.m_hIcon : theApp.LoadIcon(IDR_MAINFRAME);
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
+  if (theApp.m_bmpBackground.m_hObject) m_picLogo.SetBitmap(static_cast<HBITMAP>(theApp.m_bmpBackground.m_hObject));
   m_bShowSuccess = m_bShowStatus = m_bShowCancelButton = true;
   m_btnCancel.GetWindowRect(&m_rcCancelButton);
   ScreenToClient(&m_rcCancelButton);

@@ -1,4 +1,5 @@
 #include "script.h"
+#include <mfc/edit_selection.h>
 #include <mfc/script_input.h>
 
 #include <QPixmap>
@@ -169,6 +170,17 @@ void Run(const std::string& cmd) {
     if (g_scan) Report("scan", g_scan);
     if (dlg.m_pToolWnd) Report("terminal", dlg.m_pToolWnd);
     if (CEncryptedDlg::Current()) Report("lock", CEncryptedDlg::Current());
+  } else if (verb == "start-up") {
+    // What the start-up read: the title, the icon (1: not the program's own),
+    // the logo's place, the install version flag, the scan's probe choice and
+    // the dialog font's size.
+    std::printf("title %s\n", dlg.m_strTitle.str().c_str());
+    std::printf("branded-icon %d\n", dlg.GetIcon(TRUE) != theApp.LoadIcon(IDR_MAINFRAME) ? 1 : 0);
+    Report("logo", &dlg.m_picLogo);
+    std::printf("high-install %d\nsync-probe %d\n", theApp.m_bHighInstallVersion ? 1 : 0, theApp.m_bSyncProbe ? 1 : 0);
+    LOGFONT lf{};
+    theApp.m_fontDialog.GetLogFont(&lf);
+    std::printf("font-size %d\n", static_cast<int>(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight));
   } else if (verb == "scan") {
     dlg.PostMessage(WM_COMMAND, ID_CAMERA_SCAN);
   } else if (verb == "rows" && g_scan) {
@@ -311,6 +323,72 @@ void Run(const std::string& cmd) {
   } else if (verb == "term-save" && dlg.m_pToolWnd) {
     dlg.m_pToolWnd->m_strScriptFile = arg;
     dlg.m_pToolWnd->OnSave();
+  } else if (verb == "term-rclick" && dlg.m_pToolWnd) {
+    // "term-rclick <command>": a right click on the output; the menu's items
+    // ("-" before a greyed one) are reported and the command chosen (0: none).
+    CMolbCameraControlDlg* term = dlg.m_pToolWnd;
+    std::string items;
+    const UINT choice = static_cast<UINT>(std::atoi(arg.c_str()));
+    SetMenuTrackHook([&](CMenu* menu, CPoint, CWnd*) -> UINT {
+      for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+        CString text;
+        menu->GetMenuString(i, text, MF_BYPOSITION);
+        // An owner-drawn item keeps its text in its record.
+        if (text.IsEmpty() && (menu->GetMenuState(i, MF_BYPOSITION) & MF_OWNERDRAW))
+          if (auto* record = reinterpret_cast<MenuItemData*>(menu->GetItemData(i))) text = record->text;
+        const bool greyed = (menu->GetMenuState(i, MF_BYPOSITION) & MF_GRAYED) != 0;
+        items += std::string(i ? "|" : "") + (greyed ? "-" : "") + text.str();
+      }
+      return choice;
+    });
+    MSG msg{};
+    msg.hwnd = term->m_editOutput.m_hWnd;
+    msg.message = WM_RBUTTONUP;
+    term->PreTranslateMessage(&msg);
+    SetMenuTrackHook(nullptr);
+    PumpMessages();
+    std::printf("menu %s\n", items.c_str());
+  } else if (verb == "term-selection" && dlg.m_pToolWnd) {
+    int start = 0, end = 0;
+    mfc::GetEditSel(dlg.m_pToolWnd->m_editOutput, &start, &end);
+    std::printf("selection %d %d\n", start, end);
+  } else if (verb == "term-focus-output" && dlg.m_pToolWnd) {
+    dlg.m_pToolWnd->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TERMINAL_OUTPUT, EN_SETFOCUS),
+                                reinterpret_cast<LPARAM>(dlg.m_pToolWnd->m_editOutput.m_hWnd));
+  } else if (verb == "term-key" && dlg.m_pToolWnd) {
+    // "term-key up|down" in the command line; reports its text and caret.
+    CMolbCameraControlDlg* term = dlg.m_pToolWnd;
+    MSG msg{};
+    msg.hwnd = term->m_comboCommand.m_hWnd;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = arg == "up" ? VK_UP : VK_DOWN;
+    term->PreTranslateMessage(&msg);
+    CString text;
+    term->m_comboCommand.GetWindowText(text);
+    int start = 0, end = 0;
+    mfc::GetComboEditSel(term->m_comboCommand, &start, &end);
+    std::printf("command %s\ncaret %d %d\n", text.str().c_str(), start, end);
+  } else if (verb == "term-resize" && dlg.m_pToolWnd) {
+    // "term-resize <dw> <dh>": the window that much larger; reports every control in client coordinates.
+    CMolbCameraControlDlg* term = dlg.m_pToolWnd;
+    int dw = 0, dh = 0;
+    std::sscanf(arg.c_str(), "%d %d", &dw, &dh);
+    CRect rc;
+    term->GetWindowRect(&rc);
+    term->MoveWindow(rc.left, rc.top, rc.Width() + dw, rc.Height() + dh, TRUE);
+    PumpMessages();
+    for (UINT id : {IDC_TERMINAL_OUTPUT, IDC_TERMINAL_COMMAND, IDC_TERMINAL_SEND, IDC_SEND_BY_ENTER, IDC_AUTO_ADD_CR,
+                    IDC_TERMINAL_SAVE}) {
+      CRect r;
+      term->GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
+      term->ScreenToClient(&r);
+      std::printf("control%u %d %d %d %d\n", id, int(r.left), int(r.top), int(r.right), int(r.bottom));
+    }
+    CRect client;
+    term->GetClientRect(&client);
+    std::printf("client %d %d\n", client.Width(), client.Height());
+  } else if (verb == "clipboard") {
+    std::printf("clipboard %s\n", OneLine(GetClipboardText().str()).c_str());
   } else if (verb == "term-close" && dlg.m_pToolWnd) {
     dlg.m_pToolWnd->OnCancel();
   } else if (verb == "quit") {

@@ -8,13 +8,14 @@ namespace {
 const PageTable& Advanced() {
   static const PageTable t{
       182,
-      {EditRow("R:", EditIds(4100), "wbpr", {512, 2048}), EditRow("G:", EditIds(4110), "wbpg", {512, 2048}),
-       EditRow("B:", EditIds(4120), "wbpb", {512, 2048}), CommandRow("Default", 4130, "wcal=0", 200000),
+      {StartsAt(EditRow("R:", EditIds(4100), "wbpr", {512, 2048}), 512),
+       StartsAt(EditRow("G:", EditIds(4110), "wbpg", {512, 2048}), 512),
+       StartsAt(EditRow("B:", EditIds(4120), "wbpb", {512, 2048}), 512), CommandRow("Default", 4130, "wcal=0", 200000),
        CommandRow("Auto", 4131, "wcal=1", 200000), CheckRow("Enable", 4132, "wbcr"),
        CommandRow("Init", 4133, "dcal=0", 200000), CommandRow("Exec", 4134, "dcal=1", 200000),
        CheckRow("Enable", 4135, "prnu"),
        RadioRow("Data Mode", {"Original", "Corrected", "Test Pattern"}, {4140, 4141, 4142}, "dmod"),
-       ReadFrom(DecimalRow("Gain:", EditIds(4150), "DIGN", 0.01, 8, 0.001, "%.3f"), "dign"),
+       StartsAt(ReadFrom(DecimalRow("Gain:", EditIds(4150), "DIGN", 0.01, 8, 0.001, "%.3f"), "dign"), 0.01),
        ReadFrom(EditRow("Offset:", EditIds(4160), "DIOS", {-1023, 1023}), "dios"), BaudRow(4170, kBaudRates10)},
       {"dmod", "dign", "dios", "baud", "wbpr", "wbpg", "wbpb", "wbcr", "prnu"}};
   return t;

@@ -16,14 +16,14 @@ const PageTable& General() {
     pagn.waitMs = 5000;
     return PageTable{
         181,
-        {pagn, EditRow("ADC Gain:", EditIds(4010), "adgn", {40, 160}),
+        {pagn, StartsAt(EditRow("ADC Gain:", EditIds(4010), "adgn", {40, 160}), 40),
          WithConflict(ComboRow("Tap Number:", {"3Tap", "6Tap"}, kTapCombo, "tap"), kTapConflict),
          WithConflict(ComboRow("Data Format:", {"8bit", "10bit"}, kFormatCombo, "format"), kTapConflict),
          RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, {4030, 4031, 4032}, "sync"),
          ComboRow("Scan Direction:", {"Left to Right", "Right to Left"}, 4033, "hdir"),
          EditRow("Line Delay:", EditIds(4040), "dlay", {-2, 2}),
-         WithConflict(EditRow("Exposure Time(us):", EditIds(4050), "texp", {1, 3200}), kExposureConflict),
-         WithConflict(EditRow("Line Period(us):", EditIds(4060), "tprd", {121, 3200}), kPeriodConflict)},
+         WithConflict(StartsAt(EditRow("Exposure Time(us):", EditIds(4050), "texp", {1, 3200}), 10), kExposureConflict),
+         WithConflict(StartsAt(EditRow("Line Period(us):", EditIds(4060), "tprd", {121, 3200}), 10), kPeriodConflict)},
         {"pagn", "sync", "hdir", "adgn", "texp", "dlay", "tprd"}};
   }();
   return t;

@@ -1,5 +1,6 @@
 #include "area_view.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace sensorpanel {
@@ -54,9 +55,33 @@ std::vector<std::string> ViewExtra(const ViewLayout& l) {
 CAreaViewPage::CAreaViewPage(const PageTable& table, std::string pageClass, const ViewLayout& layout)
     : CAreaPage(table, std::move(pageClass)), m_layout(layout) {}
 
+BEGIN_MESSAGE_MAP(CAreaViewPage, CAreaPage)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
 BOOL CAreaViewPage::OnInitDialog() {
   CAreaPage::OnInitDialog();
+  CreatePageFont(&m_font, PageHost(), 20);
+  ApplyLanguageFont();
   return TRUE;
+}
+
+void CAreaViewPage::ApplyLanguageFont() {
+  std::vector<UINT> ids = m_layout.letters;
+  ids.push_back(m_layout.sizeText);
+  for (UINT id : ids)
+    if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->SetFont(&m_font, TRUE);
+}
+
+HBRUSH CAreaViewPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) {
+  HBRUSH brush = CAreaPage::OnCtlColor(dc, wnd, kind);
+  const UINT id = wnd ? static_cast<UINT>(wnd->GetDlgCtrlID()) : 0;
+  const bool letter = std::find(m_layout.letters.begin(), m_layout.letters.end(), id) != m_layout.letters.end();
+  if (id != m_layout.sizeText && !letter) return brush;
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(letter ? RGB(0, 0, 0) : RGB(255, 255, 0));
+  const bool light = letter && IsDlgButtonChecked(static_cast<int>(m_layout.roiBox));
+  return static_cast<HBRUSH>((light ? m_brushLight : m_brushGrey).m_hObject);
 }
 
 BOOL CAreaViewPage::OnCommand(WPARAM wParam, LPARAM lParam) {

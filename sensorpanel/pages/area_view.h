@@ -35,6 +35,8 @@ class CAreaViewPage : public CAreaPage {
   CAreaViewPage(const PageTable& table, std::string pageClass, const ViewLayout& layout);
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // After the main dialog re-fonted the page: the large font on the size text and the letters again.
+  void ApplyLanguageFont() override;
 
  protected:
   void AfterRead() override;
@@ -44,6 +46,14 @@ class CAreaViewPage : public CAreaPage {
   virtual std::pair<int, int> FullFrame() const { return {m_layout.fullH, m_layout.fullV}; }
   void ShowRoiControls();
   const ViewLayout& m_layout;
+  // The size text is yellow on grey; the letters are black on the picture's
+  // colour behind them (the ROI picture's light frame, else the grey field).
+  afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CBrush m_brushGrey{RGB(125, 125, 125)}, m_brushLight{RGB(240, 240, 240)};
+  CFont m_font;
 };
 
 }  // namespace sensorpanel

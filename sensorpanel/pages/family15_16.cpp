@@ -108,8 +108,7 @@ class CFamily15General : public CLineScanPage {
     ShowValues();
     const char* captions[] = {"x1", "x2", type == m_form.colourType ? "x3" : "x5", type == m_form.colourType ? "x4" : "x10"};
     for (int i = 0; i < 4; ++i) SetDlgItemText(static_cast<int>(kPreGain[i]), captions[i]);
-    if (m_form.protocolByType)
-      if (CWnd* protocol = GetDlgItem(kProtocol)) protocol->ShowWindow(type == m_form.colourType ? SW_SHOW : SW_HIDE);
+    if (m_form.protocolByType) ShowField("clpr", type == m_form.colourType);
   }
 
  protected:

@@ -55,25 +55,21 @@ class CCorrectionPage : public CTablePage {
   void BeforeRead() override {
     if (m_form != Form::Cam38 || !PageHost()) return;
     const CString model = PageHost()->CameraModel();
-    Show({1984}, model == "QJ12KCL-59KC" || model == "QJ6KCL-79KC");
+    ShowField("zmod", model == "QJ12KCL-59KC" || model == "QJ6KCL-79KC");
     SetComboItems(IDC_COARSE, model == "QJ12KCL-59KC"
                                   ? std::vector<std::string>{"Delay1Line", "Delay2Line", "Delay3Line", "Delay4Line"}
                                   : std::vector<std::string>{"Delay1Line", "Delay2Line"});
-    Show({2219, 2220, 2221}, model != "QJ6KCL-79KC");
+    ShowField("pxcf", model != "QJ6KCL-79KC");
   }
   void AfterRead() override {
     EnableScanDirectionControls();
     if (m_form != Form::Cam36 || !PageHost()) return;
     static const std::set<std::string> kTdi{"QJ6KCL-66KT4",  "QJ6KCL-89KT",  "QJ6KCL-66KIR4",
                                             "QJ6KCL-49KIR4", "QJ6KCL-49KN4", "QJ6KCL-89KIR"};
-    Show({1609, 1617, 1618}, kTdi.count(PageHost()->CameraModel().str()) != 0);
+    ShowField("Ldly", kTdi.count(PageHost()->CameraModel().str()) != 0);
   }
 
  private:
-  void Show(std::initializer_list<int> ids, bool show) {
-    for (int id : ids)
-      if (CWnd* w = GetDlgItem(id)) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
-  }
   // The page sets the direction itself, or an input with its polarity does.
   void EnableScanDirectionControls() {
     const bool external = Shown("sdwm") == 1;
@@ -114,8 +110,7 @@ class CCam38_ColorClbDlg : public CTablePage {
     const std::string model = host->CameraModel().str();
     bool shown = model != "QJ6KCL-79KC" || host->GammaFirmware();
     if (model.find("QV") != std::string::npos) shown = false;
-    for (int id : {2827, 2828, 2829})
-      if (CWnd* w = GetDlgItem(id)) w->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+    ShowField("gama", shown);
   }
 };
 

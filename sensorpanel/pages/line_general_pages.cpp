@@ -61,11 +61,16 @@ PageTable MakeTable(Form form) {
   const double rateHigh = cam38 ? 33334 : wide ? 24876 : 100000;
   const double exposureLow = cam38 ? 3.5 : wide ? 2.2 : cam36 ? 3.2 : 3;
   const double exposureHigh = wide ? 64000 : 63997;
+  Field exposure = timing("Exposure Time(us):", {1639, 1640, 1641}, "TEXP", "texp", exposureLow, exposureHigh,
+                          OnSuccess::Store);
+  // A typed value keeps to the spin's whole microseconds; the spin's own step stops higher.
+  if (cam42 || form == Form::Cam43) exposure = StepFloor(exposure, 3.2);
+  if (cam44 || cam45) exposure = StepFloor(exposure, 3.012);
   std::vector<Field> fields{
       RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External Pwm"}, {1633, 1634, IDC_EXTERNAL_PWM}, "sync"),
       timing("Line Period(us):", {1636, 1637, 1638}, "TPRD", "tprd", periodLow, 64000, OnSuccess::List),
       timing("Line Rate:", {1646, 1647, 1650}, "LRPS", "lrps", 15.625, rateHigh, OnSuccess::List),
-      timing("Exposure Time(us):", {1639, 1640, 1641}, "TEXP", "texp", exposureLow, exposureHigh, OnSuccess::Store),
+      exposure,
       cam44 || cam42 || form == Form::Cam43 || cam45 ? maxExposure : Hidden(maxExposure),
       mode,
       BaudRow(1649, {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400", "460800"})};

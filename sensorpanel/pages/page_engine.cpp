@@ -182,7 +182,8 @@ std::string PageTemplateText(const PageTable& table) {
   int lastLine = 0;                   // the line of the field shown last
   const Field* previous = nullptr;    // the field shown last, and where a field joining its row starts
   int nextX = 0;
-  for (const Field& f : table.fields) {
+  for (size_t index = 0; index < table.fields.size(); ++index) {
+    const Field& f = table.fields[index];
     const bool joined = JoinsRow(f, previous);
     // A field that does not fit below the last one in its column starts the next column.
     if (!joined && !f.hidden && compact && line % perColumn + linesOf(f) > perColumn) line = (line / perColumn + 1) * perColumn;
@@ -208,7 +209,8 @@ std::string PageTemplateText(const PageTable& table) {
     // A caption longer than its place goes on over two lines beside its row.
     const bool twoLines = TextWidth(f.caption) > labelWidth;
     if (f.kind != FieldKind::Check && f.kind != FieldKind::Button)
-      t << "    LTEXT " << Quoted(f.caption) << ", -1, " << left << ", " << (twoLines ? y - 2 : y + 2) << ", "
+      t << "    LTEXT " << Quoted(f.caption) << ", " << kFirstLabelId + index << ", " << left << ", "
+        << (twoLines ? y - 2 : y + 2) << ", "
         << labelWidth - 4 << ", " << (twoLines ? 18 : 10) << hideStyle << "\n";
     switch (f.kind) {
       case FieldKind::Radio:
@@ -262,6 +264,14 @@ std::string PageTemplateText(const PageTable& table) {
   return head.str() + t.str();
 }
 
+void CreatePageFont(CFont* font, ICameraPageHost* host, int size) {
+  LOGFONT lf{};
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Shell Dlg");
+  if (CFont* dialog = host ? host->DialogFont() : nullptr) dialog->GetLogFont(&lf);
+  lf.lfHeight = -size;
+  font->CreateFontIndirect(&lf);
+}
+
 void RegisterTablePage(const std::string& pageClass, const PageTable& table,
                        std::function<std::unique_ptr<CCameraPage>()> factory) {
   LoadDialogTemplates(PageTemplateText(table));
@@ -285,6 +295,8 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
   for (size_t i = 0; i < table.fields.size(); ++i) {
     const Field& f = table.fields[i];
     if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
+    m_shown[i] = f.startShown;
+    m_applied[i] = f.startApplied;
     m_limits[i] = {f.lower, f.upper};
     m_aligns[i] = f.align;
     m_steps[i] = static_cast<int>(f.step);
@@ -401,6 +413,15 @@ void CTablePage::SetFieldValue(const std::string& key, double value) {
   if (f < 0) return;
   m_shown[f] = m_applied[f] = value;
   if (IsEditKind(f)) ShowEdit(f, value);
+}
+
+void CTablePage::ShowField(const std::string& key, bool show) {
+  const int f = FieldOf(key);
+  if (f < 0) return;
+  std::vector<UINT> ids = m_table.fields[f].ids;
+  ids.push_back(kFirstLabelId + static_cast<UINT>(f));
+  for (UINT id : ids)
+    if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
 void CTablePage::EnableField(const std::string& key, bool enable) {
@@ -790,7 +811,11 @@ void CTablePage::StepDecimal(int f, int delta) {
     hi = r.upper;
   }
   // One step, never past a limit: the edit always shows a value it can send.
-  v = std::clamp(delta < 1 ? v - field.step : v + field.step, lo, hi);
+  // A down step from at or below its floor lands on the floor.
+  const double floor = std::isnan(field.stepFloor) ? lo : field.stepFloor;
+  if (delta < 1) v = v > floor ? v - field.step : floor;
+  else v += field.step;
+  v = std::clamp(v, lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);
   // The kill-focus rule follows the step: a stepped value lands on the alignment.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <climits>
+#include <limits>
 
 #include <mfckit/controls/RangeSlider.h>
 
@@ -59,6 +60,10 @@ struct TextMessages {
   std::string emptyEnglish, emptyChinese, tooLongEnglish, tooLongChinese;
 };
 
+// The label of a table's field n has the id kFirstLabelId + n, so that it
+// is shown and hidden with its row.
+constexpr UINT kFirstLabelId = 0xD000;
+
 struct Range {
   int lower = 0, upper = 0;
 };
@@ -99,6 +104,12 @@ struct Field {
   // Added for the pages whose waits grow with the frame period: the wait
   // takes the host's extra reply time on top.
   bool extraTime = false;
+  // Shown and applied values before the first listing (pages whose camera
+  // starts from values of its own).
+  double startShown = 0, startApplied = 0;
+  // Decimals: the spin's down step stops here when it differs from the typed
+  // value's lower limit (NaN: the lower limit).
+  double stepFloor = std::numeric_limits<double>::quiet_NaN();
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -259,6 +270,16 @@ inline Field SentOnLeave(Field f) {
   if (f.ids.size() > 2) f.ids[2] = 0;
   return f;
 }
+inline Field StartsAt(Field f, double shown, double applied) {
+  f.startShown = shown;
+  f.startApplied = applied;
+  return f;
+}
+inline Field StartsAt(Field f, double value) { return StartsAt(std::move(f), value, value); }
+inline Field StepFloor(Field f, double floor) {
+  f.stepFloor = floor;
+  return f;
+}
 inline Field Stepped(Field f, int step) {
   f.step = step;
   return f;
@@ -272,6 +293,9 @@ std::string TrimDecimalZeros(std::string text);
 // The value of a printf format with one int or double argument.
 std::string FormatInt(const std::string& format, int value);
 std::string FormatDouble(const std::string& format, double value);
+
+// The program's dialog face at a page's own size (the large texts of some pages).
+void CreatePageFont(CFont* font, ICameraPageHost* host, int size);
 
 // A long transfer of numbered steps (coefficient and table writes) with the
 // progress dialog. A failed step asks `onFailure` what to do; a transfer with
@@ -360,6 +384,8 @@ class CTablePage : public CCameraPage {
   void SetFieldValue(const std::string& key, double value);
   // Enables or disables every control of a field.
   void EnableField(const std::string& key, bool enable);
+  // Shows or hides a field's row: its controls and its label.
+  void ShowField(const std::string& key, bool show);
   // The sensor width of the region picture (0 .. width), e.g. by model.
   void SetRegionWidth(int width);
   void UpdateRegionPicture();

@@ -72,13 +72,7 @@ BOOL CViewPage::OnInitDialog() {
   CTablePage::OnInitDialog();
   m_bmpSensor.LoadBitmap(kBmpSensor);
   m_bmpRoi.LoadBitmap(kBmpSensorRoi);
-  // The program's dialog face at the page's own size.
-  LOGFONT lf;
-  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Shell Dlg");
-  if (ICameraPageHost* host = PageHost())
-    if (CFont* font = host->DialogFont()) font->GetLogFont(&lf);
-  lf.lfHeight = -m_layout.fontSize;
-  m_font.CreateFontIndirect(&lf);
+  CreatePageFont(&m_font, PageHost(), m_layout.fontSize);
   ApplyLanguageFont();
   UpdateResolutionText();
   return TRUE;

@@ -1,5 +1,6 @@
 // The common controls over Qt widgets, and their window-class defaults.
 #include <mfc/controls.h>
+#include <mfc/edit_selection.h>
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -19,6 +20,8 @@
 #include <QSlider>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -525,7 +528,7 @@ void CButton::SetCheck(int check) {
   OnOwner(this, [&] { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); });
 }
 
-void CEdit::SetSel(int start, int end, BOOL) {
+void CEdit::SetSel(int start, int end, BOOL noScroll) {
   OnOwner(this, [&] {
     if (auto* e = As<QLineEdit>(this)) {
       if (end < 0) end = e->text().size();
@@ -534,6 +537,40 @@ void CEdit::SetSel(int start, int end, BOOL) {
       else
         e->setSelection(start, end - start);
     }
+    if (auto* e = As<QPlainTextEdit>(this)) {
+      QTextCursor c = e->textCursor();
+      const int length = e->document()->characterCount() - 1;
+      if (start < 0) {
+        c.clearSelection();
+      } else {
+        c.setPosition(std::clamp(start, 0, length));
+        c.setPosition(end < 0 ? length : std::clamp(end, 0, length), QTextCursor::KeepAnchor);
+      }
+      e->setTextCursor(c);
+      if (!noScroll) e->ensureCursorVisible();
+    }
+  });
+}
+// A line edit's selection; without one, the caret's position twice.
+static void LineEditSel(const QLineEdit* e, int* start, int* end) {
+  *start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  *end = *start + static_cast<int>(e->selectedText().size());
+}
+void GetEditSel(const CEdit& edit, int* start, int* end) {
+  *start = *end = 0;
+  OnOwner(&edit, [&] {
+    if (auto* e = As<QLineEdit>(&edit)) LineEditSel(e, start, end);
+    if (auto* e = As<QPlainTextEdit>(&edit)) {
+      const QTextCursor c = e->textCursor();
+      *start = c.selectionStart();
+      *end = c.selectionEnd();
+    }
+  });
+}
+void CopyEditSel(CEdit& edit) {
+  OnOwner(&edit, [&] {
+    if (auto* e = As<QLineEdit>(&edit)) e->copy();
+    if (auto* e = As<QPlainTextEdit>(&edit)) e->copy();
   });
 }
 void CEdit::SetReadOnly(BOOL readOnly) {
@@ -603,6 +640,29 @@ int CComboBox::GetCount() const {
   return OnOwner(this, [&]() -> int {
     auto* c = As<QComboBox>(this);
     return c ? c->count() : 0;
+  });
+}
+void GetComboEditSel(const CComboBox& combo, int* start, int* end) {
+  *start = *end = 0;
+  OnOwner(&combo, [&] {
+    auto* c = As<QComboBox>(&combo);
+    if (QLineEdit* e = c ? c->lineEdit() : nullptr) LineEditSel(e, start, end);
+  });
+}
+BOOL SetComboEditSel(CComboBox& combo, int start, int end) {
+  return OnOwner(&combo, [&]() -> BOOL {
+    auto* c = As<QComboBox>(&combo);
+    QLineEdit* e = c ? c->lineEdit() : nullptr;
+    if (!e) return FALSE;
+    const int length = static_cast<int>(e->text().size());
+    if (start < 0) {
+      e->deselect();
+      return TRUE;
+    }
+    start = std::min(start, length);
+    end = end < 0 ? length : std::min(end, length);
+    e->setSelection(start, end - start);
+    return TRUE;
   });
 }
 int CComboBox::GetCurSel() const {

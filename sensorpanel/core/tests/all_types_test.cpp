@@ -1,7 +1,7 @@
 // Sensorpanel in a real X server with one simulated camera of every camera
 // type in turn (and of every model that changes a tab's page): every tab of
 // the type shows a registered page, and that page is filled from the
-// camera's listing. Screenshots: screenshots/Sensorpanel/types/.
+// camera's listing. Screenshots: screenshots/sensorpanel/types/.
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -121,7 +121,7 @@ sim::CameraType Changed(sim::CameraType type) {
 
 TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
   std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
-  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/Sensorpanel/types";
+  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/types";
   std::filesystem::create_directories(shots);
   screen::Session session;
   session.Start("sensorpanel_all_types_test", {SENSORPANEL_PROGRAM, "--script"});

@@ -3,7 +3,7 @@
 // one or two buttons and the icon by the style bits; a camera whose model has
 // no language section still gets its type's command texts and menu; the
 // oldest line's factory set is read back with its own listing command.
-// Screenshots: screenshots/Sensorpanel/messages/.
+// Screenshots: screenshots/sensorpanel/messages/.
 #include <filesystem>
 
 #include "camera_fixture.h"

@@ -49,7 +49,7 @@ class SensorpanelScreen : public ::testing::Test {
       RegDeleteTreeA(HKEY_LOCAL_MACHINE, key);
     std::filesystem::remove(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp/SensorpanelTable.ini");
     std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
-    shots_ = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/Sensorpanel";
+    shots_ = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/screen";
     std::filesystem::create_directories(shots_);
     session_.Start("sensorpanel_screen_test", {SENSORPANEL_PROGRAM, "--script"},
                    {"VORN_DEVICE_HOST=" SENSORPANEL_DEVICE_HOST,

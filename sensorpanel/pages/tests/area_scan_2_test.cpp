@@ -671,6 +671,109 @@ TEST_F(CameraPages, RegionLayoutWithoutRegionsFollowsTheType) {
 }
 
 
+// The View pages draw the image size in a large yellow font on grey and the
+// corner letters in black on the colour of the picture behind them; the
+// large font comes back after the main dialog re-fonts the page for a new
+// language. Screenshots: screenshots/sensorpanel/views/.
+TEST_F(CameraPages, ViewPagesSizeTextAndLettersKeepTheirFontAndColours) {
+  struct ViewCase {
+    const char* pageClass;
+    const char* family;
+    int type;
+    UINT sizeText, roiBox;
+    std::vector<UINT> letters;
+    bool roiClickable;  // the box is the user's (not hidden, not always on)
+  };
+  const ViewCase cases[] = {
+      {"CCam12_ViewDlg", "family12", 34, 1062, 1054, {1139, 1144, 1145, 1146}, true},
+      {"CCam13_ViewDlg", "family17", 42, 1062, 1054, {1139, 1144, 1145, 1146}, true},
+      {"CCam19_ViewDlg", "family17", 46, 1062, 1054, {1139, 1144, 1145, 1146}, true},
+      {"CCam20_ViewDlg", "family20", 44, 1062, 1054, {1139, 1144, 1145, 1146}, false},
+      {"CCam14_ViewDlg", "family14", 48, 1888, 1881, {1891, 1892, 1893, 1894}, true},
+      {"CCam18_ViewDlg", "family18", 38, 1328, 1314, {1324, 1325, 1326, 1327}, true},
+      {"CCam18_OldViewDlg", "family18", 37, 1062, 1054, {1139, 1144, 1145, 1146}, true},
+      {"CCam49_ViewDlg", "family49", 33, 1062, 1054, {1139, 1144, 1145, 1146}, true},
+  };
+  // The main dialog's face at its own size, put on every control by a language switch.
+  LOGFONT dialogFace{};
+  dialogFace.lfHeight = -11;
+  CFont dialogFont;
+  dialogFont.CreateFontIndirect(&dialogFace);
+  const QString dir = QString(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/views";
+  QDir().mkpath(dir);
+  struct Colours {
+    int yellow = 0, black = 0, grey = 0, light = 0;
+  };
+  auto near = [](QRgb p, int r, int g, int b) {
+    return std::abs(qRed(p) - r) < 8 && std::abs(qGreen(p) - g) < 8 && std::abs(qBlue(p) - b) < 8;
+  };
+  for (const ViewCase& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    TearDown();
+    Open(c.family, c.type, {c.pageClass});
+    CAreaPage* page = Page(0);
+    ASSERT_NE(page, nullptr);
+    auto fontSize = [&](UINT id) {
+      CFont* font = page->GetDlgItem(static_cast<int>(id))->GetFont();
+      LOGFONT lf{};
+      if (font) font->GetLogFont(&lf);
+      return std::abs(static_cast<int>(lf.lfHeight));
+    };
+    auto colours = [&](const QImage& image, UINT id) {
+      CRect r;
+      page->GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
+      page->ScreenToClient(&r);
+      Colours n;
+      const int top = std::max(0, static_cast<int>(r.top)), bottom = std::min(image.height(), static_cast<int>(r.bottom));
+      const int left = std::max(0, static_cast<int>(r.left)), right = std::min(image.width(), static_cast<int>(r.right));
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+          const QRgb p = image.pixel(x, y);
+          n.yellow += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 100;
+          n.black += qGray(p) < 60;
+          n.grey += near(p, 125, 125, 125);
+          n.light += near(p, 240, 240, 240);
+        }
+      return n;
+    };
+    auto shot = [&](const char* name) {
+      mfc::PumpMessages();
+      const QImage image = page->GetClientWidget()->grab().toImage();
+      EXPECT_TRUE(image.save(dir + "/" + c.pageClass + "_" + name + ".png"));
+      return image;
+    };
+    for (UINT id : c.letters) EXPECT_EQ(fontSize(id), 20) << id;
+    EXPECT_EQ(fontSize(c.sizeText), 20);
+    const bool on = page->IsDlgButtonChecked(static_cast<int>(c.roiBox));
+    const QImage first = shot(on ? "roi_on" : "roi_off");
+    const Colours size = colours(first, c.sizeText);
+    EXPECT_GT(size.yellow, 0);
+    EXPECT_GT(size.grey, size.light);
+    for (UINT id : c.letters) {
+      const Colours letter = colours(first, id);
+      EXPECT_GT(letter.black, 0) << id;
+      EXPECT_GT(on ? letter.light : letter.grey, on ? letter.grey : letter.light) << id;
+    }
+    if (c.roiClickable) {
+      // The other state of the box puts the letters on the other picture's colour.
+      page->CheckDlgButton(static_cast<int>(c.roiBox), on ? 0 : 1);
+      Command(page, c.roiBox, BN_CLICKED);
+      if (page->IsDlgButtonChecked(static_cast<int>(c.roiBox)) != on) {
+        const QImage second = shot(on ? "roi_off" : "roi_on");
+        for (UINT id : c.letters) {
+          const Colours letter = colours(second, id);
+          EXPECT_GT(on ? letter.grey : letter.light, on ? letter.light : letter.grey) << id;
+        }
+      }
+    }
+    // A language switch: the main dialog puts its dialog font on every control, then the hook runs.
+    for (CWnd* w = page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) w->SetFont(&dialogFont);
+    page->ApplyLanguageFont();
+    EXPECT_EQ(fontSize(c.sizeText), 20);
+    for (UINT id : c.letters) EXPECT_EQ(fontSize(id), 20) << id;
+  }
+}
+
 // Every page of the group after the listing of its first case.
 TEST_F(CameraPages, EveryPageAfterItsListing) {
   const char* bin = std::getenv("VORN_BINARY_DIR");

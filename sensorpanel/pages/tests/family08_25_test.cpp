@@ -545,6 +545,20 @@ TEST_F(Pictures, EveryPageAfterAListing) {
   }
 }
 
+// The protocol row of the family 16 General page, its label included, is
+// there for the colour type only.
+TEST_F(Pictures, TheProtocolLabelGoesWithItsList) {
+  for (const auto& [type, shown] : {std::pair{6, true}, std::pair{7, false}}) {
+    SCOPED_TRACE(type);
+    OpenPage open("CCam16_GeneralDlg", "family15", type);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_EQ(open.page->GetDlgItem(6073)->IsWindowVisible(), shown);
+    CWnd* label = Label(open.page, "Protocol:");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->IsWindowVisible(), shown);
+  }
+}
+
 // The pages of family 24 but gamma name each edit's range in its tooltip.
 TEST_F(Pictures, Family24EditsTellTheirRange) {
   const struct {

@@ -416,8 +416,10 @@ const PageCases kColourGeneral[] = {
     {"CCam44_GeneralDlg",
      "family35",
      {
-         {"the exposure spin stops at its floor", 18, 0, {Type(1639, "3"), Spin(1640, -1)}, {"list"},
-          {{1639, "3"}}},
+         {"a typed 3 stays 3; the spin steps down to 3.012, not below", 18, 0,
+          {Type(1639, "3"), Leave(1639), Spin(1640, -1), Spin(1640, -1)}, {"list"}, {{1639, "3.012"}}},
+         {"the spin's up step from 3 is not held by the floor", 18, 0, {Type(1639, "3"), Spin(1640, 1)}, {"list"},
+          {{1639, "3.01"}}},
          {"a line rate of 200000 is 100000", 18, 0, {Type(1646, "200000"), Leave(1646)}, {"list"},
           {{1646, "100000"}}},
          {"a listed mode code is capped at 4", 18, 0, {}, {"list"}, {}, {}, {}, {}, {{1648, 4}}},
@@ -443,6 +445,9 @@ const PageCases kColourGeneral[] = {
           {1643}},
          {"an exposure of 3.05 stays 3.05", 24, 0, {Model("QV32KCL-83KT4"), Type(1639, "3.05"), Click(1641)},
           {"list", "epid", "tprd", "texp", "lrps", "TEXP=3.050"}, {{1639, "3.05"}}},
+         {"the exposure spin steps down to 3.2 from 3.05 and from 3.21", 24, 0,
+          {Model("QV32KCL-83KT4"), Type(1639, "3.05"), Spin(1640, -1), Type(1639, "3.21"), Spin(1640, -1)},
+          {"list", "epid", "tprd", "texp", "lrps"}, {{1639, "3.2"}}},
      }},
     {"CCam43_GeneralDlg",
      "family35",
@@ -451,11 +456,14 @@ const PageCases kColourGeneral[] = {
           {{2735, "31"}}},
          {"a refused gain springs back", 24, 0, {Refuse("angn"), Click(1642)}, {"list", "angn=1"}, {}, {1643},
           {1642}},
+         {"the exposure spin stops at 3.2", 24, 0, {Type(1639, "3.1"), Spin(1640, -1)}, {"list"}, {{1639, "3.2"}}},
      }},
     {"CCam45_GeneralDlg",
      "family35",
      {
          {"eight modes", 17, 0, {Select(1648, 7)}, {"list", "clnk=7"}},
+         {"the exposure spin stops at 3.012, a typed 3 stays", 17, 0,
+          {Type(1639, "3"), Leave(1639), Spin(1640, -1)}, {"list"}, {{1639, "3.012"}}},
          {"maximum exposure", 17, 0, {Check(1232, true)}, {"list", "tmax=1"}},
      }},
 };
@@ -519,6 +527,9 @@ TEST_F(LineScanIII, CorrectionPagesShowWhatTheModelHas) {
     bool gammaFirmware;
     std::vector<int> visible, hidden;
   };
+  // Each row's label goes with its controls.
+  const std::map<int, std::string> labels{
+      {1609, "TDI Fine Adjust:"}, {2219, "Parallax Factor:"}, {1984, "TDI Coarse:"}, {2827, "Gamma:"}};
   const Shown cases[] = {
       {"CCam36_CorrectionDlg", 20, "QJ12KCL-139KM", false, {}, {1609, 2219, 1984}},
       {"CCam36_CorrectionDlg", 20, "QJ6KCL-89KT", false, {1609}, {2219}},
@@ -534,8 +545,13 @@ TEST_F(LineScanIII, CorrectionPagesShowWhatTheModelHas) {
     ASSERT_NE(open.page, nullptr);
     open.host.gammaFirmware = c.gammaFirmware;
     open.host.ReadListing();
-    for (int id : c.visible) EXPECT_TRUE(open.page->GetDlgItem(id)->IsWindowVisible()) << id;
-    for (int id : c.hidden) EXPECT_FALSE(open.page->GetDlgItem(id)->IsWindowVisible()) << id;
+    for (const auto& [ids, visible] : {std::pair{c.visible, true}, std::pair{c.hidden, false}})
+      for (int id : ids) {
+        EXPECT_EQ(open.page->GetDlgItem(id)->IsWindowVisible(), visible) << id;
+        CWnd* label = Label(open.page, labels.at(id));
+        ASSERT_NE(label, nullptr) << labels.at(id);
+        EXPECT_EQ(label->IsWindowVisible(), visible) << labels.at(id);
+      }
   }
   // External control gives the direction to the input: the page's own buttons are off.
   OpenPage open("CCam44_CorrectionDlg", "family35", 18);

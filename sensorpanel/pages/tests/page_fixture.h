@@ -248,6 +248,15 @@ inline std::string Text(CWnd* page, unsigned id) {
   page->GetDlgItemText(static_cast<int>(id), t);
   return std::string(t);
 }
+// The label of a row: the page's child window with the caption's text.
+inline CWnd* Label(CWnd* page, const std::string& caption) {
+  for (CWnd* w = page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+    CString t;
+    w->GetWindowText(t);
+    if (std::string(t) == caption) return w;
+  }
+  return nullptr;
+}
 
 // A table of cases per page: each case opens the page on a fresh simulated
 // camera, reads the listing, performs its steps and compares the commands the
@@ -364,10 +373,11 @@ inline void Perform(CTestHost& host, CTablePage& page, const Step& s) {
   }
 }
 
-// A page of a class shown on a fresh simulated camera, its listing read.
+// A page of a class shown on a fresh simulated camera, its listing read
+// (unless `list` is false: the page as it starts).
 struct OpenPage {
   OpenPage(const std::string& pageClass, const std::string& typeFile, int cameraType, int sensorMode = 0,
-           const std::string& model = "")
+           const std::string& model = "", bool list = true)
       : host(TypeFile(typeFile)) {
     host.cameraType = cameraType;
     host.sensorMode = sensorMode;
@@ -385,7 +395,7 @@ struct OpenPage {
     host.page = page;
     host.ChooseListCommand();
     host.ForgetLog();
-    host.ReadListing();
+    if (list) host.ReadListing();
   }
   ~OpenPage() {
     host.page = nullptr;

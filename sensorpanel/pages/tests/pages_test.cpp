@@ -83,5 +83,41 @@ const PageCases kPages[] = {
 INSTANTIATE_TEST_SUITE_P(Area, Pages, ::testing::ValuesIn(kPages),
                          [](const auto& info) { return info.param.pageClass; });
 
+// Pages whose camera starts from values of its own show them before the
+// first listing; an applied value that differs from the shown one comes back
+// when another control restores the unapplied edit.
+TEST(PageStart, ValuesBeforeTheFirstListing) {
+  PreparePages();
+  struct StartCase {
+    std::string pageClass, typeFile;
+    int cameraType;
+    std::vector<std::pair<unsigned, std::string>> shown;
+    std::vector<Step> steps = {};
+    std::vector<std::pair<unsigned, std::string>> after = {};
+  };
+  const StartCase cases[] = {
+      {"CCam08_GeneralDlg", "family08", 25, {{4010, "40"}, {4040, "0"}, {4050, "10"}, {4060, "10"}}},
+      {"CCam08_AdvancedDlg",
+       "family08",
+       25,
+       {{4100, "512"}, {4110, "512"}, {4120, "512"}, {4150, "0.01"}, {4160, "0"}}},
+      // The line rate shows 0, its applied value is 0.01.
+      {"CCam29_GeneralDlg",
+       "family29",
+       12,
+       {{1017, "10"}, {1020, "10"}, {1014, "0"}, {1008, "0"}},
+       {Type(1014, "5"), Select(1013, 1)},
+       {{1014, "0.01"}}},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, c.typeFile, c.cameraType, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    for (const auto& [id, text] : c.shown) EXPECT_EQ(Text(open.page, id), text) << "control " << id;
+    for (const Step& s : c.steps) Perform(open.host, *open.page, s);
+    for (const auto& [id, text] : c.after) EXPECT_EQ(Text(open.page, id), text) << "control " << id;
+  }
+}
+
 }  // namespace
 }  // namespace sensorpanel::test

@@ -1,0 +1,122 @@
+// Sensorpanel's start-up in a real X server: the installation's branding
+// file ("Bin\Resource\ToolConfig.ini" below the folder the frame-grabber
+// tool's registry key names) gives the title, the logo picture and the icon;
+// the key's "Version" above 0x0FFFFFFF marks a high install version; the
+// table file's missing "SyncMode" means synchronous probing; the dialog font
+// has size 11. Screenshots: screenshots/sensorpanel/start-up/.
+#include <QColor>
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+
+#include "screen_session.h"
+#include "win32/registry.h"
+
+namespace {
+
+using namespace win32;
+
+constexpr char kInstallKey[] = "SOFTWARE\\MOLB\\Grabstudio";
+
+struct Install {
+  bool key = false;            // the registry key with "Directory"
+  bool brandingFile = false;   // ToolConfig.ini in the folder
+  bool version = false;        // a "Version" value
+  DWORD versionValue = 0;
+  const char* syncMode = nullptr;  // the table file's "SyncMode" (null: no table file)
+};
+
+struct StartUp {
+  std::string title;
+  int brandedIcon, highInstall, syncProbe;
+};
+
+class SensorpanelStartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = std::getenv("VORN_DATA_DIR");
+    shots_ = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/start-up";
+    std::filesystem::create_directories(shots_);
+    std::filesystem::create_directories(data_ + "/Temp");
+    // The branding: a green picture, a red icon.
+    const std::string resource = data_ + "/install/Bin/Resource";
+    std::filesystem::create_directories(resource);
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(20, 180, 60));
+    ASSERT_TRUE(picture.save(QString::fromStdString(data_ + "/install/background.bmp"), "BMP"));
+    QImage icon(48, 48, QImage::Format_ARGB32);
+    icon.fill(QColor(220, 30, 30));
+    ASSERT_TRUE(icon.save(QString::fromStdString(data_ + "/install/brand.png"), "PNG"));
+  }
+  void Prepare(const Install& in) {
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kInstallKey);
+    std::filesystem::remove(data_ + "/install/Bin/Resource/ToolConfig.ini");
+    std::filesystem::remove(data_ + "/Temp/SensorpanelTable.ini");
+    if (in.brandingFile) {
+      std::ofstream ini(data_ + "/install/Bin/Resource/ToolConfig.ini");
+      ini << "[Config]\r\nSoftwareName=Brightline Studio\r\nSoftwareBackground=" << data_
+          << "/install/background.bmp\r\nSoftwareIcon=" << data_ << "/install/brand.png\r\n";
+    }
+    if (in.syncMode) {
+      std::ofstream table(data_ + "/Temp/SensorpanelTable.ini");
+      table << "[SyncMode]\r\nSyncMode=" << in.syncMode << "\r\n";
+    }
+    if (!in.key) return;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string folder = data_ + "/install";
+    RegSetValueExA(key, "Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>(folder.size() + 1));
+    if (in.version)
+      RegSetValueExA(key, "Version", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&in.versionValue), sizeof(DWORD));
+    RegCloseKey(key);
+  }
+
+  std::string data_, shots_;
+};
+
+TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
+  struct Case {
+    const char* name;
+    Install install;
+    StartUp expected;
+  };
+  const Case cases[] = {
+      {"no installation", {}, {"Sensorpanel V2.5.8", 0, 0, 1}},
+      {"branded, version 0x10000000", {true, true, true, 0x10000000u, "1"}, {"Brightline Studio V2.5.8", 1, 1, 1}},
+      {"no branding file, version 0x0FFFFFFF", {true, false, true, 0x0FFFFFFFu, "0"}, {"Sensorpanel V2.5.8", 0, 0, 0}},
+      {"branded without a version", {true, true, false, 0, nullptr}, {"Brightline Studio V2.5.8", 1, 0, 1}},
+  };
+  screen::Session session;
+  bool started = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.install);
+    if (!started) session.Start("sensorpanel_startup_test", {SENSORPANEL_PROGRAM, "--script"});
+    else session.Restart({SENSORPANEL_PROGRAM, "--script"});
+    started = true;
+    std::map<std::string, std::string> lines;
+    auto numbers = session.Ask("start-up", &lines);
+    EXPECT_EQ(lines["title"], c.expected.title);
+    EXPECT_EQ(numbers["branded-icon"], std::vector<int>{c.expected.brandedIcon});
+    EXPECT_EQ(numbers["high-install"], std::vector<int>{c.expected.highInstall});
+    EXPECT_EQ(numbers["sync-probe"], std::vector<int>{c.expected.syncProbe});
+    EXPECT_EQ(numbers["font-size"], std::vector<int>{11});
+    // The logo shows the branding's picture (green), else the program's own face.
+    const std::vector<int>& logo = numbers["logo"];
+    ASSERT_EQ(logo.size(), 4u);
+    const std::string shot = std::string(c.install.brandingFile ? "branded" : "plain") + ".png";
+    const int x = logo[0] + logo[2] / 2, y = logo[1] + logo[3] / 2;
+    const QImage screen = c.install.brandingFile ? session.ShotUntil(shot, x, y, qRgb(20, 180, 60)) : session.Shot(shot);
+    std::filesystem::copy_file(session.Dir() + "/" + shot, shots_ + "/" + shot,
+                               std::filesystem::copy_options::overwrite_existing);
+    const QColor centre = screen.pixelColor(x, y);
+    EXPECT_EQ(centre == QColor(20, 180, 60), c.install.brandingFile) << centre.name().toStdString();
+    session.AskLast("quit");
+  }
+}
+
+}  // namespace
