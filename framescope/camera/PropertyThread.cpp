@@ -33,7 +33,7 @@ PropertyThread::PropertyThread(QObject* parent) : QThread(parent) {
   connect(&boardTimer_, &QTimer::timeout, this, &PropertyThread::slotTimerTimeOut);
   connect(&statusTimer_, &QTimer::timeout, this, &PropertyThread::slotTimerTempTimeOut);
   // Writes queued while another task ran start once it has ended.
-  connect(this, &QThread::finished, this, &PropertyThread::startQueuedWrites, Qt::QueuedConnection);
+  connect(this, &QThread::finished, this, &PropertyThread::startPendingWork, Qt::QueuedConnection);
   boardTimer_.start(2000);
   statusTimer_.start(1000);
 }
@@ -52,8 +52,9 @@ void PropertyThread::startTask(int task) {
 
 void PropertyThread::startScan() { startTask(kScan); }
 
-void PropertyThread::openDevice(int entryIndex, int cameraIndex) {
+void PropertyThread::openDevice(int entryIndex, int cameraIndex, const QByteArray& movedMac) {
   waitWithEvents([this] { return !isRunning(); });
+  movedMac_ = movedMac;
   openBoard_ = entryIndex >= 0 && entryIndex < entries_.size();
   entryIndex_ = openBoard_ ? entryIndex : -1;
   if (openBoard_) {
@@ -115,16 +116,22 @@ void PropertyThread::queueWrite(const ZunEditedValue& edited, bool board) {
     QMutexLocker lock(&writeLock_);
     writes_.append({edited, board});
   }
-  startQueuedWrites();
+  startPendingWork();
 }
 
-void PropertyThread::startQueuedWrites() {
-  if (isRunning()) return;  // the running task's end starts them
+void PropertyThread::startPendingWork() {
+  if (isRunning()) return;
+  int task = -1;
   {
     QMutexLocker lock(&writeLock_);
-    if (writes_.isEmpty()) return;
+    if (!writes_.isEmpty()) task = kWriteFeature;
   }
-  task_ = kWriteFeature;
+  if (task < 0) {
+    QMutexLocker lock(&changedLock_);
+    if (!changedFeatures_.isEmpty()) task = kChanged;
+  }
+  if (task < 0) return;
+  task_ = task;
   start();
 }
 
@@ -145,10 +152,12 @@ void PropertyThread::applyQueuedWrites() {
   }
 }
 
-void PropertyThread::refreshChangedFeatures() {
-  if (task_ != kChanged) waitWithEvents([this] { return !isRunning(); });
-  task_ = kChanged;
-  if (!isRunning()) start();
+// No wait here either: a wait would run the GUI's events inside this call.
+void PropertyThread::refreshChangedFeatures() { startPendingWork(); }
+
+QList<ZunPollingRecord> PropertyThread::polledFeatures() const {
+  QMutexLocker lock(&pollingLock_);
+  return polled_;
 }
 
 void PropertyThread::stopLoading() {
@@ -175,8 +184,11 @@ ZunCameraRecord* PropertyThread::findCamera(int cameraIndex) {
 }
 
 void PropertyThread::slot_update_polling(int polling) {
-  if (polling < 0 || polling >= polledFeatures.size()) return;
-  polledFeatures[polling].pending = true;
+  {
+    QMutexLocker lock(&pollingLock_);
+    if (polling < 0 || polling >= polled_.size()) return;
+    polled_[polling].pending = true;
+  }
   if (!isRunning()) {
     task_ = kPolled;
     start();
@@ -358,24 +370,47 @@ void PropertyThread::enumerateDevices() {
 // --------------------------------------------------------------------------
 // Open and close.
 
+// The library's list still holds a forced camera's old address: a fresh
+// listing finds it at the new one, by its MAC; -1 when it is not found.
+int PropertyThread::rescanForMac(const QByteArray& mac) {
+  uint32_t count = 0;
+  if (ZunManGetDeviceCount(&count) != 0) return -1;
+  for (uint32_t i = 0; i < count; ++i) {
+    ZUN_GIGE_DEVICE_INFO gige{};
+    if (ZunManGetGigEDeviceInfo(i, &gige) == 0 && mac == gige.mac) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 void PropertyThread::openTask() {
   ZunCameraRecord* camera = openCamera_ ? findCamera(cameraIndex_) : nullptr;
+  // The panel keeps its rows by the index of the last scan (g_openCameraIndex);
+  // the library is asked by the index it has now.
+  int libraryIndex = cameraIndex_;
+  if (openCamera_ && !movedMac_.isEmpty()) {
+    const int found = rescanForMac(movedMac_);
+    if (found >= 0) libraryIndex = found;  // else the open fails with the library's reason
+    movedMac_.clear();
+  }
   if (openCamera_) {
-    polledFeatures.clear();
+    QMutexLocker lock(&pollingLock_);
+    polled_.clear();
+  }
+  if (openCamera_) {
     cxpLinkCount_ = -1;
     if (cameraIndex_ >= 0) {
       ZunManSetPrm(ZUN_MAN_CXP12, bSupportCoaXPress12 ? 1 : 0);
       ZunManSetPrm(ZUN_MAN_CXP_COMM_TAG, bSupportCoaXPressCommTag ? 1 : 0);
       ZunManSetPrm(ZUN_MAN_CXP_CONTROL_PACKET, nCoaxPressControlPacketMaxSize);
       ZunManSetPrm(ZUN_MAN_CXP_STREAM_PACKET, nCoaxPressStreamPacketMaxSize);
-      const ZUN_STATUS s = ZunDevOpen(static_cast<uint32_t>(cameraIndex_), 4, &g_deviceHandle);
+      const ZUN_STATUS s = ZunDevOpen(static_cast<uint32_t>(libraryIndex), 4, &g_deviceHandle);
       if (s != 0) {
         g_openCameraIndex = -1;
         g_openCameraName.clear();
         showStatus(s, QString());
       } else {
         ZUN_CXP_DEVICE_INFO cxp{};
-        const ZUN_STATUS c = ZunManGetCXPDeviceInfo(static_cast<uint32_t>(cameraIndex_), &cxp);
+        const ZUN_STATUS c = ZunManGetCXPDeviceInfo(static_cast<uint32_t>(libraryIndex), &cxp);
         if (c != 0 && currentFrameGrabber && currentFrameGrabber->kind() == 2) {
           emit signal_command_status(text("Get CXP device info failure", "获取CXP设备信息是失败"), 2);
           showStatus(c, QString());
@@ -426,6 +461,7 @@ void PropertyThread::openTask() {
   }
   if (openCamera_ && g_deviceOpen) {
     uint32_t count = 0;
+    QList<ZunPollingRecord> polled;
     ZunDevGetFeatureCount(g_deviceHandle, &count);
     for (uint32_t i = 0; i < count && loading_; ++i) {
       if (ZunDevGetFeatureName(g_deviceHandle, i, buffer_.reset(), &buffer_.size) != 0) continue;
@@ -444,7 +480,11 @@ void PropertyThread::openTask() {
       }
       int64_t polling = 0;
       if (ZunFeatureGetPollingTime(f.handle, &polling) == 0 && polling >= 1 && polling <= 2147483646)
-        polledFeatures.append({false, 0, static_cast<int32_t>(polling), name, display, category});
+        polled.append({false, 0, static_cast<int32_t>(polling), name, display, category});
+    }
+    {
+      QMutexLocker lock(&pollingLock_);
+      polled_ = polled;
     }
     uint32_t events = 0;
     QStringList available;
@@ -471,7 +511,10 @@ void PropertyThread::closeTask() {
   g_openCameraIndex = cameraIndex_ = -1;
   g_openCameraName.clear();
   g_boardLoaded = 0;
-  polledFeatures.clear();
+  {
+    QMutexLocker lock(&pollingLock_);
+    polled_.clear();
+  }
   emit signal_update_camera_status();
 }
 
@@ -584,16 +627,28 @@ void PropertyThread::writeBoardTask() {
 }
 
 void PropertyThread::rereadPolled() {
-  for (ZunPollingRecord& p : polledFeatures) {
-    if (!p.pending) continue;
-    p.pending = false;
+  QList<ZunPollingRecord> due;
+  {
+    QMutexLocker lock(&pollingLock_);
+    for (ZunPollingRecord& p : polled_)
+      if (p.pending) {
+        p.pending = false;
+        due << p;
+      }
+  }
+  for (const ZunPollingRecord& p : due) {
     FeatureHandle f(g_deviceHandle, p.name.toLatin1());
     if (f.status == 0) updateFeature(f.handle, p.name, p.displayName, p.category);
   }
 }
 
 void PropertyThread::rereadChanged() {
-  if (!g_deviceOpen) return;
+  if (!g_deviceOpen) {
+    // Nothing to read them from; left queued, they would start this task again.
+    QMutexLocker lock(&changedLock_);
+    changedFeatures_.clear();
+    return;
+  }
   for (;;) {
     QString name;
     {

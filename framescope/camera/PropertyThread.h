@@ -65,7 +65,9 @@ class PropertyThread : public QThread {
   ~PropertyThread() override;
 
   void startScan();
-  void openDevice(int entryIndex, int cameraIndex);
+  // `movedMac` names a GigE Vision camera whose address was just forced: the
+  // cameras are listed again first and it is opened where it now answers.
+  void openDevice(int entryIndex, int cameraIndex, const QByteArray& movedMac = {});
   void closeDevice();
   // Corrects the value to the editor's limits and step (written back into
   // `edited`) and queues the write. Writes are applied in the order they were
@@ -80,10 +82,8 @@ class PropertyThread : public QThread {
   ZunDeviceEntry* findEntry(const QString& label);
   ZunCameraRecord* findCamera(int cameraIndex);
   const QList<ZunDeviceEntry>& entries() const { return entries_; }
-  QList<ZunPollingRecord> polledFeatures;
-
-  // Re-reads one feature into a record, delivered by signal_update_devProperty.
-  void updateFeature(ZUN_FEATURE feature, const QString& name, const QString& displayName, const QString& category);
+  // A copy of the open camera's polled features, as the last open found them.
+  QList<ZunPollingRecord> polledFeatures() const;
   // Links of the open CoaXPress board's camera, -1 when unknown.
   int cxpLinkCount() const { return cxpLinkCount_; }
 
@@ -120,10 +120,13 @@ class PropertyThread : public QThread {
  private:
   void startTask(int task);
   void queueWrite(const ZunEditedValue& edited, bool board);
-  void startQueuedWrites();
+  // Starts queued writes, else queued re-reads, unless a task runs (its end
+  // starts them then).
+  void startPendingWork();
   void applyQueuedWrites();
   void enumerateDevices();
   void openTask();
+  int rescanForMac(const QByteArray& mac);
   void closeTask();
   void writeFeatureTask();
   void writeBoardTask();
@@ -131,6 +134,9 @@ class PropertyThread : public QThread {
   void rereadChanged();
   void refreshBoardParams(std::initializer_list<uint32_t> ids);
   void emitRecord(const ZunFeatureStruct& record, bool load);
+  // Re-reads one feature into a record, delivered by signal_update_devProperty;
+  // on this thread only (it uses the text buffer).
+  void updateFeature(ZUN_FEATURE feature, const QString& name, const QString& displayName, const QString& category);
   void showStatus(ZUN_STATUS status, const QString& prefix);
   void showBoardError();
   void registerBoardEvents(bool on);
@@ -150,12 +156,15 @@ class PropertyThread : public QThread {
   int task_ = kScan;
   std::atomic<bool> loading_{false};
   int cameraIndex_ = -1;
+  QByteArray movedMac_;
   bool openCamera_ = false;
   int entryIndex_ = -1;
   bool openBoard_ = false;
   QList<ZunDeviceEntry> entries_;
   QMutex changedLock_;
   QStringList changedFeatures_;
+  mutable QMutex pollingLock_;  // the polling timer marks entries from the GUI thread
+  QList<ZunPollingRecord> polled_;
   QTimer boardTimer_;
   QTimer statusTimer_;
   int32_t cxpLinkCount_ = -1;

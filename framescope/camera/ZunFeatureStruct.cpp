@@ -138,7 +138,7 @@ bool buildFeatureRecord(ZUN_FEATURE f, int32_t kind, const QString& name, const 
       } else {
         r.type = kEditorSpinBoxLong;
         readFeatureInt64(f, r);
-        if (whiteBalance && *whiteBalance && name == QLatin1String("WhiteBalanceRedGain")) *whiteBalance = r.accessMode;
+        if (whiteBalance && name == QLatin1String("WhiteBalanceRedGain")) *whiteBalance = r.accessMode;
       }
       break;
     }

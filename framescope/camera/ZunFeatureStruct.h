@@ -69,8 +69,8 @@ void readFeatureIpAddress(ZUN_FEATURE feature, ZunFeatureStruct& record);
 void readFeatureMacAddress(ZUN_FEATURE feature, ZunFeatureStruct& record);
 
 // A fresh record of a camera feature of library kind 1 to 9 (false for any
-// other kind). `whiteBalance`, when given, takes the access of
-// "WhiteBalanceRedGain" while it is set.
+// other kind). `whiteBalance`, given while the open camera is of the
+// white-balance model, takes the access of "WhiteBalanceRedGain".
 bool buildFeatureRecord(ZUN_FEATURE feature, int32_t kind, const QString& name, const QString& displayName,
                         const QString& category, ZunTextBuffer& buffer, ZunFeatureStruct& record,
                         bool* whiteBalance = nullptr);

@@ -331,7 +331,7 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   connect(ccfOperation_, &ZunCcfOperation::signalThreadExit, this, &MainWindow::slotCcfThreadExit);
   connect(ccfOperation_, &ZunCcfOperation::signalCommandStatus, this, &MainWindow::slot_command_status);
   connect(ccfOperation_, &ZunCcfOperation::signalUpdateAllFeatures, cameraPanel_,
-          &QtCameraProperty::slot_update_all_features, Qt::DirectConnection);
+          &QtCameraProperty::slot_update_all_features, Qt::QueuedConnection);
 
   if (ZunManInitialize() == 0)
     g_libraryInitialized = true;
@@ -720,6 +720,11 @@ void MainWindow::slot_update_camera_status() {
   in.boardLoaded = g_boardLoaded;
   in.boardKind = currentFrameGrabber ? currentFrameGrabber->kind() : 0;
   in.cameraHandle = g_deviceHandle != nullptr;
+  // The open camera's white-balance model is the pixel-shift camera of the
+  // acquisition; a writable red gain makes it the colour one.
+  g_modelNameFlag = g_deviceOpen && whiteBalanceModel;
+  pixelShiftCamera = g_modelNameFlag;
+  pixelShiftColour = g_modelNameFlag && whiteBalanceEditable;
   in.modelNameFlag = g_modelNameFlag;
   in.pixelDisSynthesize = PixelDisSynthesize;
   in.recording = videoRecorder_ && videoRecorder_->recorder().running();

@@ -1,10 +1,8 @@
 #include "ViewerDialogs.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -72,41 +70,4 @@ QString RoVadozoAboutDlg::productVersion(const QString& path) {
   if (!m.hasMatch()) return {};
   return QStringLiteral("%1.%2.%3.%4").arg(m.captured(1).toInt()).arg(m.captured(2).toInt()).arg(m.captured(3).toInt())
       .arg(m.captured(4).toInt());
-}
-
-ZunProgressDlg::ZunProgressDlg(QWidget* parent) : QBaseDialog(parent) {
-  QDialog* form = contentWidget();
-  form->resize(400, 101);
-  form->setWindowTitle(QStringLiteral("Dialog"));
-  auto* column = new QVBoxLayout(form);
-  column->setObjectName(QStringLiteral("verticalLayout"));
-  bar_ = new QProgressBar(form);
-  bar_->setObjectName(QStringLiteral("progressBar"));
-  bar_->setRange(0, 100);
-  bar_->setValue(24);
-  column->addWidget(bar_);
-  auto* row = new QHBoxLayout;
-  row->setObjectName(QStringLiteral("horizontalLayout"));
-  row->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-  cancel_ = new QPushButton(tr("Cancel"), form);
-  cancel_->setObjectName(QStringLiteral("pushButtonCancel"));
-  row->addWidget(cancel_);
-  column->addLayout(row);
-  adjustToContent();
-  connect(cancel_, &QPushButton::clicked, this, &ZunProgressDlg::slotButtonCancel);
-  setFixedSize(300, 100);
-}
-
-void ZunProgressDlg::setRange(int minimum, int maximum) { bar_->setRange(minimum, maximum); }
-void ZunProgressDlg::setValue(int value) { bar_->setValue(value); }
-
-void ZunProgressDlg::slotButtonCancel() {
-  emit signalCancel();
-  hide();
-}
-
-void ZunProgressDlg::closeEvent(QCloseEvent* event) {
-  emit signalCancel();
-  hide();
-  event->ignore();
 }

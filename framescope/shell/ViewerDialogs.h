@@ -1,11 +1,11 @@
-// The viewer's small kit dialogs: the about box and the progress window that
-// the correction tools show while a worker runs.
+// The viewer's about box; the progress window lives with the correction
+// tools that show it.
 #pragma once
 
 #include "QBaseDialog.h"
+#include "ZunProgressDlg.h"
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 class RoVadozoAboutDlg : public QBaseDialog {
@@ -27,27 +27,4 @@ class RoVadozoAboutDlg : public QBaseDialog {
   QLabel* library_;
   QLabel* notice_;
   QPushButton* ok_;
-};
-
-class ZunProgressDlg : public QBaseDialog {
-  Q_OBJECT
- public:
-  explicit ZunProgressDlg(QWidget* parent = nullptr);
-  void setRange(int minimum, int maximum);
-  void setValue(int value);
-  QProgressBar* bar() const { return bar_; }
-  QPushButton* cancelButton() const { return cancel_; }
-
- signals:
-  void signalCancel();
-
- public slots:
-  void slotButtonCancel();
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  QProgressBar* bar_;
-  QPushButton* cancel_;
 };

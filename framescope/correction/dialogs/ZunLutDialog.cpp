@@ -18,7 +18,7 @@
 #include "CameraFeature.h"
 #include "LutThread.h"
 #include "QBaseMessageBox.h"
-#include "ViewerDialogs.h"
+#include "ZunProgressDlg.h"
 #include "ZunCurveWidget.h"
 #include "ZunFrameGrabber.h"  // LanguageType
 

@@ -16,7 +16,7 @@
 
 #include "LutThread.h"
 #include "QBaseTitleBar.h"
-#include "ViewerDialogs.h"
+#include "ZunProgressDlg.h"
 #include "ZunCurveWidget.h"
 #include "ZunLutDialog.h"
 #include "dialog_support.h"

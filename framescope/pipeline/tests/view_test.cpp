@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "../../shell/kit/tests/qt_app.h"
+#include "../../kit/tests/qt_app.h"
 #include "ImageProcessing.h"
 #include "MolbGLWidget.h"
 #include "MolbMainWidget.h"

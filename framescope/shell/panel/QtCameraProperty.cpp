@@ -57,14 +57,6 @@ bool isImageGeometry(const QString& key, std::initializer_list<const char*> name
   return false;
 }
 
-// Allocates a camera feature for one use.
-struct Feature {
-  explicit Feature(const QString& name) { ok = ZunDevAllocFeature(g_deviceHandle, name.toLatin1().constData(), &handle) == 0; }
-  ~Feature() { if (ok) ZunDevFreeFeature(handle); }
-  ZUN_FEATURE handle = nullptr;
-  bool ok = false;
-};
-
 bool removalRescanRunning = false;
 
 }  // namespace
@@ -446,11 +438,15 @@ void QtCameraProperty::slot_open_action() {
   }
   int cameraIndex = -1, entryIndex = -1;
   bool cameraOnly = false;
+  QByteArray movedMac;
   if (QTreeWidgetItem* parent = row->parent()) {
     cameraIndex = cameraItemIndex.value(row, 0);
     ZunDeviceEntry* entry = propertyThread->findEntry(QString::fromLatin1(parent->text(0).toLatin1()));
     if (entry && entry->kind == 7) {
+      const bool forcing = row->text(kCameraStatusColumn) != QLatin1String("0");
       if (!ForceToIpAddress(row)) return;
+      if (forcing)
+        if (const ZunCameraRecord* c = propertyThread->findCamera(cameraIndex)) movedMac = QByteArray(c->gige.mac);
       cameraOnly = true;
     }
     entryIndex = entryItemIndex.value(parent, 0);
@@ -463,7 +459,7 @@ void QtCameraProperty::slot_open_action() {
   if (cameraIndex == -1 && (entryIndex == -1 || cameraOnly)) return;
   emit signal_close_device();
   showBusy();
-  propertyThread->openDevice(entryIndex, cameraIndex);
+  propertyThread->openDevice(entryIndex, cameraIndex, movedMac);
 }
 
 void QtCameraProperty::slot_devicelist_doubleClicked(const QModelIndex&) {
@@ -721,7 +717,7 @@ void QtCameraProperty::slot_load_all_devProperty() {
   applyCameraFilter();
   cameraBrowser->expandAll();
   pollingThread->clearFeatures();
-  for (const ZunPollingRecord& p : propertyThread->polledFeatures) pollingThread->addFeature(p);
+  for (const ZunPollingRecord& p : propertyThread->polledFeatures()) pollingThread->addFeature(p);
   pollingThread->start(QThread::InheritPriority);
   if (QTreeWidgetItem* row = cameraRow(g_openCameraIndex))
     row->setIcon(0, QIcon(g_deviceOpen ? QStringLiteral(":/Image/OpenCamera") : QStringLiteral(":/Image/Camera")));
@@ -798,24 +794,18 @@ void QtCameraProperty::slot_item_enter(QtZunProperty* e) {
   if (e && FeatureToolTip) QToolTip::showText(QCursor::pos(), describeTip(e->describeFeature()));
 }
 
+// The camera is read on the property thread; the tree is walked here, on the
+// GUI thread, and only names cross.
 void QtCameraProperty::slot_update_feature_property(QString name) {
-  QtZunProperty *found = nullptr, *category = nullptr;
-  for (QtZunProperty* c : cameraCategories)
-    if (QtZunProperty* e = findChild(c, name)) {
-      found = e;
-      category = c;
-    }
-  if (!found) return;
-  Feature f(name);
-  if (f.ok) propertyThread->updateFeature(f.handle, name, found->displayName(), category->name());
+  if (!cameraEditor(name)) return;
+  propertyThread->queueChangedFeature(name);
+  propertyThread->refreshChangedFeatures();
 }
 
 void QtCameraProperty::slot_update_all_features() {
   for (QtZunProperty* c : cameraCategories)
-    for (QtZunProperty* e : c->children()) {
-      Feature f(e->name());
-      if (f.ok) propertyThread->updateFeature(f.handle, e->name(), e->displayName(), c->name());
-    }
+    for (QtZunProperty* e : c->children()) propertyThread->queueChangedFeature(e->name());
+  propertyThread->refreshChangedFeatures();
 }
 
 void QtCameraProperty::slot_update_feature_value_changed(QString name) {

@@ -210,6 +210,7 @@ ZUN_STATUS ZunDevGetStreamCount(ZUN_DEVICE device, uint32_t* count) {
   const Transport t = device->entry.transport;
   gint64 channels = t == Transport::CL || t == Transport::CXP || t == Transport::KWB ? 0 : 1;
   if (device->entry.transport == Transport::GigE) {
+    const auto hold = vornc::Hold(*device);
     Error error;
     gint64 n = arv_device_get_integer_feature_value(device->device.get(), "GevStreamChannelCount", error.out());
     if (!error && n > 0) channels = n;
@@ -282,6 +283,8 @@ ZUN_STATUS ZunStreamStart(ZUN_STREAM s, uint32_t frameCount) {
   std::lock_guard guard(s->lock);
   if (s->running || s->worker.joinable()) return Fail(ZUN_ERR_STREAM_RUNNING);
   if (s->buffers.empty()) return Fail(ZUN_ERR_NO_RESOURCE);
+  // Creating the stream and starting it read and write the camera's features.
+  const auto hold = vornc::Hold(*s->device);
   Error error;
   s->arv.reset(arv_device_create_stream(s->device->device.get(), nullptr, nullptr, error.out()));
   if (!s->arv) return error ? error.Status(kModule) : Fail(ZUN_ERR_NO_RESOURCE);
@@ -312,6 +315,7 @@ ZUN_STATUS ZunStreamStop(ZUN_STREAM s) {
   // Not under the lock: the worker's callbacks take it.
   if (worker.joinable()) worker.join();
   std::lock_guard guard(s->lock);
+  const auto hold = vornc::Hold(*s->device);
   const ZUN_STATUS status = Command(s->device, "AcquisitionStop");
   s->arv.reset();  // drops the stream's references to the queued buffers
   return status;

@@ -1,0 +1,257 @@
+// The camera panel of the main window over fake GigE Vision cameras of the
+// test's own. A camera opened after its user forced a new address on it is
+// found where it answers now: the test's loopback has three addresses, the
+// camera starts on 127.0.0.2, and a responder on 127.0.0.1 plays the
+// camera's side of the force command (the fake camera does not answer it):
+// it moves the camera to the address asked for, then acknowledges (needs a
+// network namespace of its own, root, else skipped). Re-reads asked for on
+// the GUI thread run on the property thread, and the camera-file worker's
+// request to re-read everything walks the tree on the GUI thread.
+// Every case runs in a process of its own.
+// Aravis' headers first: Qt's "signals" keyword would break them.
+#include "fake_camera.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "MainWindow.h"
+#include "MolbIpAdder.h"
+#include "PipelineAcquisition.h"
+#include "QBaseDialog.h"
+#include "PropertyThread.h"
+#include "QZunTreePropertyBrowser.h"
+#include "QtCameraProperty.h"
+#include "ViewerGlobals.h"
+#include "ZunCcfOperation.h"
+
+namespace {
+
+constexpr const char* kSerial = "VORNFA3";
+constexpr const char* kThreadsSerial = "VORNPT4";
+constexpr const char* kStart = "127.0.0.2";
+constexpr const char* kForced = "127.0.0.3";
+
+bool AddLoopbackAddress(const char* label, const char* address) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  ifreq request{};
+  std::strncpy(request.ifr_name, label, IFNAMSIZ - 1);
+  auto* in = reinterpret_cast<sockaddr_in*>(&request.ifr_addr);
+  in->sin_family = AF_INET;
+  inet_pton(AF_INET, address, &in->sin_addr);
+  const bool ok = ioctl(fd, SIOCSIFADDR, &request) == 0;
+  close(fd);
+  return ok;
+}
+
+// The camera's side of the force command, on the loopback's first address.
+class ForceResponder {
+ public:
+  explicit ForceResponder(ArvGvFakeCamera* camera) : camera_(camera) {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(3956);
+    inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
+    bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    timeval wait{0, 100000};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (bound_) thread_ = std::thread([this] { serve(); });
+  }
+  ~ForceResponder() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+    if (camera_) g_object_unref(camera_);
+  }
+  bool bound() const { return bound_; }
+  int forced() const { return forced_; }
+  std::string movedTo() const { return movedTo_; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      uint8_t p[64];
+      sockaddr_in from{};
+      socklen_t size = sizeof from;
+      const ssize_t n = recvfrom(fd_, p, sizeof p, 0, reinterpret_cast<sockaddr*>(&from), &size);
+      // FORCEIP_CMD: command 0x0004, the static address at byte 28.
+      if (n < 64 || p[0] != 0x42 || ((p[2] << 8) | p[3]) != 0x0004) continue;
+      char ip[INET_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET, p + 28, ip, sizeof ip);
+      // The camera leaves its old address and answers at the new one.
+      g_object_unref(camera_);
+      camera_ = arv_gv_fake_camera_new(ip, kSerial);
+      movedTo_ = ip;
+      const uint8_t ack[8] = {0, 0, 0x00, 0x05, 0, 0, p[6], p[7]};
+      sendto(fd_, ack, sizeof ack, 0, reinterpret_cast<sockaddr*>(&from), size);
+      ++forced_;
+    }
+  }
+  ArvGvFakeCamera* camera_;
+  int fd_ = -1;
+  bool bound_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> forced_{0};
+  std::string movedTo_;
+  std::thread thread_;
+};
+
+std::unique_ptr<QApplication> app;
+
+QTreeWidgetItem* CameraRow(QtCameraProperty* panel, const char* serial) {
+  QTreeWidget* list = panel->deviceList();
+  for (int t = 0; t < list->topLevelItemCount(); ++t)
+    for (int c = 0; c < list->topLevelItem(t)->childCount(); ++c)
+      if (list->topLevelItem(t)->child(c)->text(0).contains(QLatin1String(serial))) return list->topLevelItem(t)->child(c);
+  return nullptr;
+}
+
+TEST(ForcedAddress, TheCameraIsOpenedAtTheAddressForcedOnIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a network namespace of its own";
+  ASSERT_TRUE(AddLoopbackAddress("lo:1", kStart));
+  ASSERT_TRUE(AddLoopbackAddress("lo:2", kForced));
+  ForceResponder responder(arv_gv_fake_camera_new(kStart, kSerial));
+  ASSERT_TRUE(responder.bound());
+  QSettings(QSettings::NativeFormat, QSettings::UserScope, "VornC", "Param").clear();
+  auto window = std::make_unique<MainWindow>();
+  attachPipeline(*window);
+  window->show();
+  QtCameraProperty* panel = window->cameraPanel();
+  auto idle = [&] { return panel->busyOverlay()->isHidden(); };
+  auto row = [&] { return CameraRow(panel, kSerial); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row() && idle(); }, 30000)) << "the scan did not list the camera";
+  EXPECT_EQ(row()->text(1), kStart);
+  // The loopback's addresses share one subnet: mark the camera's address as
+  // the host's own, the state in which the panel asks for another one.
+  row()->setText(2, "2");
+  panel->deviceList()->setCurrentItem(row());
+
+  bool asked = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget());
+    if (!dialog || asked) return;
+    asked = true;
+    dialog->findChild<MolbIpAdder*>("widget_ipAddress")->setText(kForced);
+    dialog->findChild<QPushButton*>("pushButton_ok")->click();
+  });
+  answer.start(50);
+  window->action("actionOPen_device")->trigger();
+  ASSERT_TRUE(asked);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !panel->worker()->isRunning(); }, 30000));
+  EXPECT_EQ(responder.forced(), 1);
+  EXPECT_EQ(responder.movedTo(), kForced);
+  EXPECT_EQ(row()->text(1), kForced);
+  ASSERT_TRUE(g_deviceOpen) << "the camera was not opened at its new address";
+  EXPECT_GT(panel->cameraTree()->topLevelItemCount(), 0);
+  // The open device talks to the camera, which answers only at its new address.
+  int64_t width = 0;
+  EXPECT_EQ(ZunDevGetInt64(g_deviceHandle, "Width", &width), 0);
+  EXPECT_GT(width, 0);
+
+  window->close();
+  window.reset();
+}
+
+class PanelThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    camera_ = arv_gv_fake_camera_new("lo", kThreadsSerial);
+    ASSERT_NE(camera_, nullptr);
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "VornC", "Param").clear();
+    window_ = std::make_unique<MainWindow>();
+    attachPipeline(*window_);
+    window_->show();
+    panel_ = window_->cameraPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CameraRow(panel_, kThreadsSerial) && idle(); }, 30000));
+    // On the loopback the camera has the host's own address: opened as it stands.
+    CameraRow(panel_, kThreadsSerial)->setText(2, "0");
+    panel_->deviceList()->setCurrentItem(CameraRow(panel_, kThreadsSerial));
+    window_->action("actionOPen_device")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_deviceOpen && idle() && !panel_->worker()->isRunning(); }, 30000));
+  }
+  void TearDown() override {
+    if (window_) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return idle(); }, 30000));
+      window_->close();
+      window_.reset();
+    }
+    g_object_unref(camera_);
+  }
+  bool idle() const { return panel_->busyOverlay()->isHidden(); }
+  // The threads on which the property thread delivered re-read records.
+  struct Updates {
+    std::mutex lock;
+    QList<QThread*> threads;
+    int count() {
+      std::lock_guard g(lock);
+      return threads.size();
+    }
+  };
+  void watch(Updates& updates) {
+    QObject::connect(panel_->worker(), &PropertyThread::signal_update_devProperty, panel_->worker(),
+                     [&updates](QVariant) {
+                       std::lock_guard g(updates.lock);
+                       updates.threads << QThread::currentThread();
+                     },
+                     Qt::DirectConnection);
+  }
+  ArvGvFakeCamera* camera_ = nullptr;
+  std::unique_ptr<MainWindow> window_;
+  QtCameraProperty* panel_ = nullptr;
+};
+
+// The property thread's text buffer is its own: a re-read asked for from the
+// GUI thread (a correction window, a feature event) is read on that thread.
+TEST_F(PanelThreads, AReReadAskedForOnTheGuiThreadRunsOnThePropertyThread) {
+  Updates updates;
+  watch(updates);
+  panel_->slot_update_feature_property("Width");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return updates.count() > 0; }, 10000));
+  std::lock_guard g(updates.lock);
+  for (QThread* t : updates.threads) EXPECT_EQ(t, static_cast<QThread*>(panel_->worker()));
+}
+
+// The camera-file worker's request crosses to the GUI thread: nothing is
+// re-read until that thread runs its events, and then every feature is.
+TEST_F(PanelThreads, TheCameraFileWorkersReReadWaitsForTheGuiThread) {
+  Updates updates;
+  watch(updates);
+  int editors = 0;
+  for (int i = 0; i < panel_->cameraTree()->topLevelItemCount(); ++i)
+    editors += panel_->cameraTree()->topLevelItem(i)->childCount();
+  ASSERT_GT(editors, 0);
+  std::thread([&] { emit window_->cameraFileWorker()->signalUpdateAllFeatures(); }).join();
+  // Without the GUI thread's events the request has not been seen yet.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(updates.count(), 0) << "the tree was walked on the worker's thread";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return updates.count() > 0 && !panel_->worker()->isRunning(); }, 20000));
+  EXPECT_GE(updates.count(), editors / 2) << "the features were re-read";
+  std::lock_guard g(updates.lock);
+  for (QThread* t : updates.threads) EXPECT_EQ(t, static_cast<QThread*>(panel_->worker()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  app = std::make_unique<QApplication>(argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::fflush(nullptr);
+  std::_Exit(result);
+}

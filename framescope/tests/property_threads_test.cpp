@@ -1,0 +1,106 @@
+// The property thread over a fake camera of the test's own whose serial
+// carries the white-balance model's name and whose description has a
+// "WhiteBalanceRedGain" (writable or not) and a polled gain: the open sets
+// the model and editable flags from them, and the polling marks made on this
+// thread meet the thread's own use of the polled list without a race (the
+// sanitizer build checks that).
+// Aravis' headers first: Qt's "signals" keyword would break them.
+#include "fake_camera.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <fstream>
+#include <sstream>
+
+#include "PropertyThread.h"
+#include "ViewerGlobals.h"
+#include "ZunFrameGrabber.h"
+
+namespace {
+
+constexpr const char* kSerial = "wz818cxpWB";
+
+// The polled description with a red gain on the test register, read-only
+// when asked.
+std::string Description(bool writable) {
+  const std::string path = std::string(getenv("VORN_BINARY_DIR")) + "/framescope_property_threads_" +
+                           (writable ? "rw" : "ro") + ".xml";
+  if (!vornctest::WritePolledDescription(path)) return {};
+  std::stringstream in;
+  in << std::ifstream(path).rdbuf();
+  std::string text = in.str();
+  const std::string category = "<pFeature>GainRaw</pFeature>", end = "</RegisterDescription>";
+  const size_t listed = text.find(category), last = text.rfind(end);
+  if (listed == std::string::npos || last == std::string::npos) return {};
+  text.insert(last, std::string("<Integer Name=\"WhiteBalanceRedGain\" NameSpace=\"Custom\"><pValue>TestRegister</pValue>") +
+                        (writable ? "" : "<ImposedAccessMode>RO</ImposedAccessMode>") +
+                        "<Min>0</Min><Max>4095</Max></Integer>\n");
+  text.insert(listed + category.size(), "<pFeature>WhiteBalanceRedGain</pFeature>");
+  std::ofstream(path, std::ios::trunc) << text;
+  return path;
+}
+
+class PropertyThreads : public ::testing::Test {
+ protected:
+  void Open(bool writable) {
+    const std::string xml = Description(writable);
+    ASSERT_FALSE(xml.empty()) << "the fake camera's description has changed shape";
+    camera_ = arv_gv_fake_camera_new_full("lo", kSerial, xml.c_str());
+    ASSERT_NE(camera_, nullptr);
+    LanguageType = 1;
+    g_libraryInitialized = ZunManInitialize() == 0;
+    QSignalSpy listed(&thread_, &PropertyThread::signal_detect_cameralist);
+    thread_.startScan();
+    ASSERT_TRUE(listed.count() > 0 || listed.wait(20000));
+    int entry = -1, index = -1;
+    for (int e = 0; e < thread_.entries().size(); ++e)
+      for (const ZunCameraRecord& c : thread_.entries()[e].cameras)
+        if (std::strcmp(c.info.serial, kSerial) == 0) {
+          entry = e;
+          index = c.index;
+        }
+    ASSERT_GE(index, 0) << "the scan did not list the camera";
+    QSignalSpy done(&thread_, &PropertyThread::signal_load_all_property);
+    thread_.openDevice(entry, index);
+    ASSERT_TRUE(done.count() > 0 || done.wait(20000));
+    ASSERT_TRUE(g_deviceOpen);
+  }
+  void TearDown() override {
+    thread_.closeDevice();
+    thread_.wait();
+    if (camera_) g_object_unref(camera_);
+  }
+  PropertyThread thread_;
+  ArvGvFakeCamera* camera_ = nullptr;
+};
+
+TEST_F(PropertyThreads, TheRedGainsAccessDecidesTheWhiteBalanceFlag) {
+  for (bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "writable" : "read-only");
+    Open(writable);
+    EXPECT_TRUE(whiteBalanceModel) << "the camera's name carries the model";
+    EXPECT_EQ(whiteBalanceEditable, writable);
+    thread_.closeDevice();
+    thread_.wait();
+    g_object_unref(camera_);
+    camera_ = nullptr;
+  }
+}
+
+TEST_F(PropertyThreads, PollingMarksMeetTheThreadsReReads) {
+  Open(true);
+  const QList<ZunPollingRecord> polled = thread_.polledFeatures();
+  ASSERT_EQ(polled.size(), 1);
+  EXPECT_EQ(polled[0].name, "GainRaw");
+  QSignalSpy updated(&thread_, &PropertyThread::signal_update_devProperty);
+  for (int i = 0; i < 200; ++i) {
+    thread_.slot_update_polling(0);
+    EXPECT_EQ(thread_.polledFeatures().size(), 1);
+  }
+  ASSERT_TRUE(updated.count() > 0 || updated.wait(10000));
+  thread_.wait();
+  EXPECT_EQ(updated.last().at(0).value<ZunFeatureStruct>().name, "GainRaw");
+}
+
+}  // namespace
