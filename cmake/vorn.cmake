@@ -112,3 +112,36 @@ function(vorn_font_resource out qrc_name font name)
   configure_file(${qrc}.in ${qrc} COPYONLY)
   set(${out} ${qrc} PARENT_SCOPE)
 endfunction()
+
+# vorn_unity(<target> [BATCH <n>] [LOCAL <names...>] [SKIP <sources...>])
+# Compiles the target's sources in batches of <n> (0: all in one). LOCAL names
+# are ones two of its files each keep to themselves (an unnamed namespace or
+# static): they are made unique per file with the batch's file id, so the
+# files of a batch never meet; a name left out shows as a compile error of
+# the batch, never as a silent mix-up. SKIP sources compile on their own.
+function(vorn_unity target)
+  cmake_parse_arguments(U "" "BATCH" "LOCAL;SKIP" ${ARGN})
+  if(NOT DEFINED U_BATCH)
+    set(U_BATCH 0)
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
+  if(U_SKIP)
+    get_target_property(dir ${target} SOURCE_DIR)
+    set(skip "")
+    foreach(src IN LISTS U_SKIP)
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir})
+      list(APPEND skip ${src})
+    endforeach()
+    set_source_files_properties(${skip} DIRECTORY ${dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  if(U_LOCAL)
+    set(before "#define VORN_UNITY_CAT2(a, b) a##_##b\n#define VORN_UNITY_CAT(a, b) VORN_UNITY_CAT2(a, b)\n")
+    set(after "")
+    foreach(name IN LISTS U_LOCAL)
+      string(APPEND before "#define ${name} VORN_UNITY_CAT(${name}, VORN_UNITY_FILE_ID)\n")
+      string(APPEND after "#undef ${name}\n")
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_UNIQUE_ID VORN_UNITY_FILE_ID
+      UNITY_BUILD_CODE_BEFORE_INCLUDE "${before}" UNITY_BUILD_CODE_AFTER_INCLUDE "${after}")
+  endif()
+endfunction()

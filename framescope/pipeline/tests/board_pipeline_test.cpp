@@ -73,6 +73,12 @@ class BoardPipeline : public ::testing::TestWithParam<Board> {
         currentFrame->width, currentFrame->height, currentFrame->channels,
         std::set<uint8_t>(currentFrame->data, currentFrame->data + currentFrame->byteSize).size()};
   }
+  // Runs the event loop until more than `frames` frames arrived and one was
+  // displayed: a board started under a sanitizer or a loaded machine may take
+  // seconds before its first frame.
+  void RunUntilFrames(uint64_t frames) {
+    RunUntil(60000, [&] { return thread_.frameCount > frames && thread_.displayedCount > 0; });
+  }
   std::unique_ptr<ZunFrameGrabber> model_;
   ZunFrameGrabber* previous_ = nullptr;
   QUIThread thread_;
@@ -107,7 +113,7 @@ const Board kCoaXPressThumbnail = Board{"Thumbnail", kCoaXPress.open, 3};
 
 TEST_P(BoardPipeline, ContinuousFramesReachTheCurrentFrame) {
   ASSERT_TRUE(thread_.startAcquisition(1)) << Messages().join("\n").toStdString();
-  RunUntil(1500);
+  RunUntilFrames(10);
   thread_.stopAll();
   EXPECT_FALSE(thread_.isRunning());
   EXPECT_FALSE(g_grabbing);
@@ -140,7 +146,7 @@ TEST_P(PixelShiftBoard, FramesMergeIntoOneOfDoubleSize) {
   pixelShiftCamera = true;
   pixelShiftEnabled = true;
   const bool started = thread_.startAcquisition(1);
-  RunUntil(1500);
+  RunUntilFrames(8);
   thread_.stopAll();
   pixelShiftCamera = pixelShiftEnabled = false;
   ASSERT_TRUE(started) << Messages().join("\n").toStdString();
@@ -162,8 +168,10 @@ TEST_P(ThumbnailBoard, TheReducedFrameIsDrawnIntoTheThumbnail) {
   ImageBuffer thumbnail;
   QReadWriteLock lock;
   int requested = -1;
+  uint64_t displayedAtRequest = 0;
   QObject::connect(&thread_, &QUIThread::signal_create_thumbnailImage, [&](int n) {
     requested = n;
+    displayedAtRequest = thread_.displayedCount;
     if (n == 0) return;
     QWriteLocker write(&lock);
     thumbnail.create(static_cast<int>(thread_.width / n), static_cast<int>(thread_.height / n), thread_.imageDepth,
@@ -171,7 +179,8 @@ TEST_P(ThumbnailBoard, TheReducedFrameIsDrawnIntoTheThumbnail) {
     thread_.setThumbnail(&lock, &thumbnail);
   });
   ASSERT_TRUE(thread_.startAcquisition(1)) << Messages().join("\n").toStdString();
-  RunUntil(1500);
+  // A few frames drawn after the thumbnail was made.
+  RunUntil(60000, [&] { return requested > 0 && thread_.displayedCount > displayedAtRequest + 2; });
   thread_.stopAll();
   EXPECT_EQ(requested, 8);
   EXPECT_GT(thread_.displayedCount, 0u);

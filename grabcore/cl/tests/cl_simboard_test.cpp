@@ -141,12 +141,27 @@ TEST_F(ClSim, MissedTransferRaisesFrameLost) {
   ASSERT_TRUE(VornRegisterCallback(h, VORN_EVENT_FRAME_LOST, Recorder::On<VORN_EVENT_FRAME_LOST>, &r));
   ASSERT_TRUE(VornRegisterCallback(h, VORN_EVENT_FRAME_READY, Recorder::OnFrame, &r));
   ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));
+  const SimPort p = PortOf(2);
+  const uint64_t lostAtStart = p.board->FramesLost(p.port);
   ASSERT_TRUE(VornStartGrab(h, 0));
   // Once the grab runs steadily, one frame reports a missed transfer.
   ASSERT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_FRAME_READY) >= 3; }));
-  EXPECT_EQ(r.Count(VORN_EVENT_FRAME_LOST), 0u);
-  PortOf(2).board->InjectMissedTransfers(PortOf(2).port, 1);
-  EXPECT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_FRAME_LOST) >= 1; }));
+  // A host that falls behind (a loaded machine) makes the board drop frames,
+  // which it reports as missed transfers too; a report before the injection
+  // is wrong only where the board dropped none. The board's count is read
+  // after the reports, so it covers every frame they could stand for.
+  const size_t reported = r.Count(VORN_EVENT_FRAME_LOST);
+  const uint64_t dropped = p.board->FramesLost(p.port) - lostAtStart;
+  if (dropped == 0) {
+    EXPECT_EQ(reported, 0u);
+  }
+  p.board->InjectMissedTransfers(p.port, 1);
+  // The miss rides on the next frame the board writes, which a host that
+  // fell behind may take seconds to make room for.
+  const uint64_t produced = p.board->FramesProduced(p.port);
+  EXPECT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_FRAME_LOST) > reported; }, 15000))
+      << p.board->FramesProduced(p.port) - produced << " frames written after the injection, "
+      << p.board->FramesLost(p.port) - lostAtStart << " dropped in all";
   EXPECT_TRUE(VornStopGrab(h));
   EXPECT_TRUE(VornClose(h));
 }
