@@ -9,7 +9,6 @@ void PollingThread::stopPolling(bool clear) {
 }
 
 void PollingThread::run() {
-  running_ = 1;
   QElapsedTimer elapsed;
   elapsed.start();
   qint64 origin = 0;

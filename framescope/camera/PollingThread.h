@@ -17,6 +17,12 @@ class PollingThread : public QThread {
   explicit PollingThread(QObject* parent = nullptr) : QThread(parent) {}
   ~PollingThread() override { stopPolling(false); }
 
+  // Marks the thread running before it starts, so a stop right after the
+  // start is never overwritten by the new thread.
+  void startPolling() {
+    running_ = 1;
+    start(QThread::InheritPriority);
+  }
   void stopPolling(bool clear);
   void clearFeatures() { features_.clear(); }
   void addFeature(const ZunPollingRecord& record) { features_.append(record); }

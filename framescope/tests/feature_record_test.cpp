@@ -111,6 +111,16 @@ TEST(StatusText, ChineseTablesAndEnglishNames) {
   LanguageType = 0;
 }
 
+// A stop that comes before the new thread has run at all still ends it.
+TEST(Polling, AStopRightAfterTheStartEndsTheThread) {
+  PollingThread polling;
+  for (int i = 0; i < 200; ++i) {
+    polling.startPolling();
+    polling.stopPolling(false);
+    ASSERT_FALSE(polling.isRunning()) << "round " << i;
+  }
+}
+
 TEST(Polling, RequestsAFeatureOnceItsTimeHasPassed) {
   std::atomic<qint64> clock{0};
   PollingThread polling;
@@ -121,7 +131,7 @@ TEST(Polling, RequestsAFeatureOnceItsTimeHasPassed) {
   polling.addFeature(r);
   QSignalSpy spy(&polling, &PollingThread::signal_update_polling);
   g_pollingEnabled = true;
-  polling.start();
+  polling.startPolling();
   clock = 1000;
   QThread::msleep(50);
   QCoreApplication::processEvents();

@@ -124,8 +124,8 @@ void CSensorpanelApp::ReadInstallVersion() {
   if (!key) return;
   win32::DWORD version = 0, type = 0, size = sizeof version;
   if (RegQueryValueExA(key, "Version", nullptr, &type, reinterpret_cast<BYTE*>(&version), &size) == ERROR_SUCCESS &&
-      size == sizeof version)
-    m_bHighInstallVersion = version > 0x0FFFFFFF;
+      type == REG_DWORD && size == sizeof version)
+    m_bHighInstallVersion = version > 0x0FFFFFFFu;
   RegCloseKey(key);
 }
 
@@ -146,20 +146,6 @@ void CSensorpanelApp::WriteTableFile() {
     win32::WritePrivateProfileStringA("RelationTable", port.c_str(), "true", file.c_str());
 }
 
-void CSensorpanelApp::ReadInstallVersion() {
-  using namespace win32;
-  m_bHighInstallVersion = false;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
-      ERROR_SUCCESS)
-    return;
-  DWORD version = 0, size = sizeof version, type = 0;
-  if (RegQueryValueExA(key, "Version", nullptr, &type, reinterpret_cast<BYTE*>(&version), &size) == ERROR_SUCCESS &&
-      type == REG_DWORD && size == sizeof version)
-    m_bHighInstallVersion = version > 0x0FFFFFFFu;
-  RegCloseKey(key);
-}
-
 BOOL CSensorpanelApp::InitInstance() {
   for (const QString& a : QApplication::arguments())
     if (a == "--script") m_bScript = true;
@@ -169,7 +155,6 @@ BOOL CSensorpanelApp::InitInstance() {
   g_LanguageTable.m_nLanguage = static_cast<int>(GetProfileInt("Language", "Language", 1));
   m_bSettingsLocked = GetProfileInt("Encyption", "Encyption", 0) != 0;
   m_bBoardLibraryLoaded = LoadBoardLibrary() == 1;
-  ReadInstallVersion();
 
   // The user's temporary folder lies below the local application data.
   m_strTempFolder = win32::DataDirectory() + "/Temp/";

@@ -35,17 +35,14 @@ class CSensorpanelApp : public CWinApp, public sensorpanel::SensorpanelState, pu
   bool m_bScanColumnsKept = false;
   int m_nScanColumnWidths[4] = {};
   bool m_bBoardLibraryLoaded = false;
-  // The installation's "Version" is above 0x0FFFFFFF: plain firmware images
-  // (".rbz", ".bin") may be chosen beside the containers.
-  bool m_bHighInstallVersion = false;
-  void ReadInstallVersion();
   std::string m_strTempFolder;  // with its trailing separator
   std::string m_strSoftwareName = "Sensorpanel";
   std::string m_strVersionText = " V2.5.8";
   std::string m_strBackgroundPicture;  // the branding's picture file, shown while no camera is open
   CPngImage m_bmpBackground;           // its pixels (none without a readable picture)
   HICON m_hIcon = nullptr;              // the branding's icon, else the program's
-  // The installation's "Version" is above 0x0FFFFFFF (the firmware transfer reads it).
+  // The installation's "Version" is above 0x0FFFFFFF: plain firmware images
+  // (".rbz", ".bin") may be chosen beside the containers.
   bool m_bHighInstallVersion = false;
   CFont m_fontDialog;
   double m_dDpiScale = 1.0;

@@ -408,7 +408,7 @@ bool QtCameraProperty::pausePolling() {
   return running;
 }
 
-void QtCameraProperty::resumePolling() { pollingThread->start(QThread::InheritPriority); }
+void QtCameraProperty::resumePolling() { pollingThread->startPolling(); }
 
 void QtCameraProperty::slot_devicelist_itemPressed(QTreeWidgetItem* item, int) {
   const bool red = item && item->text(kCameraStatusColumn) == QLatin1String("1");
@@ -718,7 +718,7 @@ void QtCameraProperty::slot_load_all_devProperty() {
   cameraBrowser->expandAll();
   pollingThread->clearFeatures();
   for (const ZunPollingRecord& p : propertyThread->polledFeatures()) pollingThread->addFeature(p);
-  pollingThread->start(QThread::InheritPriority);
+  pollingThread->startPolling();
   if (QTreeWidgetItem* row = cameraRow(g_openCameraIndex))
     row->setIcon(0, QIcon(g_deviceOpen ? QStringLiteral(":/Image/OpenCamera") : QStringLiteral(":/Image/Camera")));
 }
