@@ -114,6 +114,8 @@ class AcquisitionPort : public QObject {
   void signal_command_status(QString text, int level);
   void signal_calibrate_camera_status();
   void signalFrameLost();
+  // A GigE Vision board was asked for a camera's compressed transfer.
+  void signalCompressionConflict();
   void signal_set_bayer_pattern(int code);
   // The central view moved its marker (bHistogram: the histograms follow it).
   void signalUpdateMarker(bool bHistogram);

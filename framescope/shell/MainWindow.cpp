@@ -546,6 +546,10 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   connect(port, &AcquisitionPort::signal_command_status, this, &MainWindow::slot_command_status);
   connect(port, &AcquisitionPort::signal_calibrate_camera_status, this, &MainWindow::slot_calibrate_camera_status);
   connect(port, &AcquisitionPort::signalFrameLost, this, &MainWindow::slotFrameLost);
+  connect(port, &AcquisitionPort::signalCompressionConflict, this, [this] {
+    QBaseMessageBox::information(this, trWindow("Information"),
+                                 trWindow("GigEVison board does not support compressed transfer!"), 512, 512);
+  });
   connect(port, &AcquisitionPort::signal_set_bayer_pattern, this, &MainWindow::slot_set_bayer_pattern);
   connect(port, &AcquisitionPort::signalUpdateMarker, this, &MainWindow::slot_update_marker);
   connect(port, &AcquisitionPort::signalUpdateImageRoi, this, &MainWindow::slot_update_roihistogram);

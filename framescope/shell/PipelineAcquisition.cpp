@@ -48,6 +48,7 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
   connect(t, &QUIThread::signal_update_histogram, this, &AcquisitionPort::signal_update_histogram);
   connect(t, &QUIThread::signalSaveImage, this, &AcquisitionPort::signalSaveImage);
   connect(t, &QUIThread::signal_reset_marker, this, &AcquisitionPort::signal_reset_marker);
+  connect(t, &QUIThread::signalKWBCompressionConflict, this, &AcquisitionPort::signalCompressionConflict);
   connect(t, &QUIThread::signalFrameLost, this, [this] {
     framesLost_ = true;
     emit signalFrameLost();
