@@ -117,8 +117,11 @@ endfunction()
 # Compiles the target's sources in batches of <n> (0: all in one). LOCAL names
 # are ones two of its files each keep to themselves (an unnamed namespace or
 # static): they are made unique per file with the batch's file id, so the
-# files of a batch never meet; a name left out shows as a compile error of
-# the batch, never as a silent mix-up. SKIP sources compile on their own.
+# files of a batch never meet. A name left out shows as a compile error of
+# the batch where both files give it the same signature; where they overload
+# it (Trim(std::string) beside Trim(std::string_view)) a call may silently take
+# the other file's, so every file-local name two files share belongs here.
+# SKIP sources compile on their own.
 function(vorn_unity target)
   cmake_parse_arguments(U "" "BATCH" "LOCAL;SKIP" ${ARGN})
   if(NOT DEFINED U_BATCH)
