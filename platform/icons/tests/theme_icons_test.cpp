@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 class ThemeFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::path(std::getenv("VORN_DATA_DIR")) / "icons";
+    // A folder per case: the cases of this binary run at once.
+    root = fs::path(std::getenv("VORN_DATA_DIR")) / "icons" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root);
     // Theme "first": "open" as a bitmap of 32 and a design of 22, "grid" only
     // as a small bitmap, "zoom" only in a double-scale folder; theme "second":
