@@ -18,7 +18,8 @@ cmake --build "$build" -j "$jobs"
 # there are cores.
 log=$build/ctest.log
 (cd "$build" && ctest --output-on-failure -j $((jobs + 2)) --timeout 300 --repeat until-pass:3) | tee "$log"
-retried=$(sed -n 's/^[0-9/ ]*Test *#[0-9]*: \([^ ]*\) .*\*\*\*.*/\1/p' "$log" | sort -u)
+# (A skipped case is marked "***Skipped" and is no retry.)
+retried=$(sed -n 's/^[0-9/ ]*Test *#[0-9]*: \([^ ]*\) .*\*\*\*\(Failed\|Timeout\|Exception\).*/\1/p' "$log" | sort -u)
 
 # ThreadSanitizer: only the tests labelled "tsan".
 if [[ "${VORN_SKIP_TSAN:-0}" != 1 ]]; then
