@@ -197,6 +197,9 @@ TEST(NlgBuffers, ChunkCountRules) {
 // set-up of 32 small buffers builds and hands over one buffer's lists at a
 // time: the process grows by far less than 32 lists would take.
 TEST(NlgBuffers, SetUpOfManyBuffersHoldsOneBuffersAddressLists) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's shadow memory is counted in the peak";
+#endif
   OpenBoard o(0);
   auto& b = o.board;
   ASSERT_EQ(b.PrmManager().FindParameter(VRN_CHUNK_COUNT_MINIMUM)->SetValue(1, true), 1);
