@@ -544,8 +544,10 @@ void QUIThread::frameIncomplete(ZUN_BUFFER buffer) {
   if (take && acquisitionSettings().showIncompleteFrames) storeFrame(buffer);
   countPackets(buffer);
   ++frameCount;
-  // The next complete frame's block id follows this one.
-  if (blockId > 0) lastBlockId = blockId == 65535 ? 0 : static_cast<uint64_t>(blockId);
+  // The next complete frame's block id follows this one; a frame whose id
+  // the library could not tell (0) stands in the place of the next id.
+  const uint64_t id = blockId > 0 ? static_cast<uint64_t>(blockId) : lastBlockId + 1;
+  lastBlockId = id == 65535 ? 0 : id;
 }
 
 // Reads the buffer into the frame store and offers it to the saver and the

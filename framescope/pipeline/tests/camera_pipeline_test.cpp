@@ -152,7 +152,8 @@ TEST_F(CameraPipeline, BayerAndSixteenBitFramesTakeTheirFormats) {
 
 // Lost packets are either resent (the frame arrives whole) or leave the frame
 // incomplete: then it is reported, counted and never shown, and the block id
-// of the next frame follows it without a false gap.
+// of the next frame follows it without a false gap, also where the frame's
+// leader packet was lost (about one run in five loses one).
 TEST_F(CameraPipeline, LostPacketsNeverShowABrokenFrame) {
   g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.01, nullptr);
   ASSERT_TRUE(thread_->startAcquisition(1));

@@ -101,11 +101,14 @@ void Deliver(ZunStream_* s) {
     }
     auto* b = static_cast<ZunBuffer_*>(const_cast<void*>(arv_buffer_get_user_data(arv)));
     g_object_unref(arv);  // the stream's reference; the buffer keeps its own
-    // Incomplete frames keep their block id too: the next one follows it.
-    b->frameId = arv_buffer_get_frame_id(arv);
+    const ArvBufferStatus status = arv_buffer_get_status(arv);
+    // Incomplete frames keep their block id too: the next one follows it. A
+    // frame whose leader packet never came still carries the id of the
+    // buffer's previous frame: its id is unknown (0).
+    const uint64_t frameId = arv_buffer_get_frame_id(arv);
+    b->frameId = status != ARV_BUFFER_STATUS_SUCCESS && frameId == b->frameId ? 0 : frameId;
     b->timestamp = arv_buffer_get_timestamp(arv);
     CountPackets(s, b);
-    const ArvBufferStatus status = arv_buffer_get_status(arv);
     b->reason = status == ARV_BUFFER_STATUS_SUCCESS ? ZUN_INCOMPLETE_NONE : IncompleteReason(status);
     if (status == ARV_BUFFER_STATUS_SUCCESS) {
       size_t size = 0;
