@@ -63,15 +63,23 @@ function(vorn_test name)
   if("tsan" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY VORN_TSAN_TESTS ${name})
   endif()
+  # Cases that run one at a time (a lock) or long (a time-out above the
+  # default) start first: without timing history from an earlier run, ctest
+  # starts cases in the order given, and a serial chain left to the end would
+  # run on one core while the others idle.
   set(lock "")
   if(T_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  set(cost 1)
+  if(T_RESOURCE_LOCK OR T_TIMEOUT GREATER 120)
+    set(cost 1000)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     # The lock goes first: an empty label list would swallow what follows it.
-    PROPERTIES ${lock} TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES ${lock} COST ${cost} TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
 # vorn_bench(<name> SOURCES <files...> [LIBS <libs...>])

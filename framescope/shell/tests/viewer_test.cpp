@@ -211,7 +211,9 @@ TEST_F(Viewer, ContinuousGrabCountsAndShowsFrames) {
   EXPECT_TRUE(window->action("actionGrab_Stop")->isEnabled());
   EXPECT_FALSE(window->action("actionOPen_device")->isEnabled());
   EXPECT_TRUE(window->statusLabel("frameRate")->text().startsWith("Frame Rate:"));
-  EXPECT_NE(window->statusLabel("frameRate")->text(), "Frame Rate:0.00 fps");
+  // The rate is measured over an interval of its own: it may follow the count.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->statusLabel("frameRate")->text() != "Frame Rate:0.00 fps"; }, 5000))
+      << window->statusLabel("frameRate")->text().toStdString();
   {
     FrameLocker lock(FrameLocker::kRead);
     ASSERT_NE(currentFrame, nullptr);

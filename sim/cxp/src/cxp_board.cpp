@@ -627,7 +627,10 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
     }
     copyUpTo(m);
     lock.lock();
-    CamReg(cam, kDescriptorWord) = (l & 0xFF) | m << 8;
+    // The engine goes on to the frame's next chunk at once, as a board's DMA
+    // does: the word never rests on a finished chunk of a frame still being
+    // written (the library would take the frame for abandoned and read it).
+    CamReg(cam, kDescriptorWord) = j + 1 < c && cam.running ? (l + 1) & 0xFF : (l & 0xFF) | m << 8;
     if (validLines) {
       // Every chunk the frame reaches: its valid lines, bit 18 on the first.
       const uint32_t h = CamReg(cam, kChunkLayout), from = j * h;
