@@ -101,6 +101,9 @@ class QUIThread : public QObject {
   bool isRunning() const { return worker.isRunning(); }
   // Board frames arrive as JPEG streams (set at the start of a board acquisition).
   bool jpegFrames() const { return jpegCompressed; }
+  // The board's camera delivers central-line point records (set with the
+  // board's format at the start of a board acquisition).
+  bool centralLineFrames() const { return centralLineMode; }
 
   // Read by the status bar and the views.
   int64_t width = 0;
@@ -190,6 +193,7 @@ class QUIThread : public QObject {
   bool startBoardGrab(int frames);
   bool setupBoardFormat();
   void computeBufferCount();
+  bool detectCentralLineMode();
   void stopBoardAcquisition();
   void runCameraCommand(const char* command);
   bool boardOpen() const;
@@ -199,12 +203,14 @@ class QUIThread : public QObject {
   static void onBoardTimeout(void* context);
   static void onFrameIgnored(void* context);
   static void onBoardIncompleteFrame(void* context);
+  static void onCentralLineFrame(void* context);
   void boardFrame();
+  void centralLineFrame();
   bool openSynthesisAcquisition();
   static void onSynthesisFrame(void* context);
   void synthesisFrame();
   void runSynthesisLoop();
-  bool registerBoardEvents(VORN_CALLBACK frameCallback);
+  bool registerBoardEvents(unsigned frameEvent, VORN_CALLBACK frameCallback);
   void frameIncomplete(ZUN_BUFFER buffer);
 
   static constexpr int kAnalysisDivider = 3;
@@ -221,6 +227,7 @@ class QUIThread : public QObject {
   uint8_t acquisitionMode = 0;
   int bufferCount = 3;
   bool jpegCompressed = false;  // board frames arrive as JPEG streams
+  bool centralLineMode = false; // board frames are central-line records (3-D line-profile camera)
   int bufferIndex = 0;          // board buffer the next end-of-frame event refers to
   int rawFileOffset = 0;        // header bytes the last ".raw" load skipped
   // Bytes before the main image in the frame store (the board's thumbnail);

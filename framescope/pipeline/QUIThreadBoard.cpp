@@ -30,7 +30,13 @@ enum BoardEvent : unsigned {
   kEventIgnored = 7,
   kEventIncompleteCxp = 12,
   kEventIncompleteKwb = 13,
+  kEventCentralLine = 4096,
 };
+
+// A central-line point record of the board library (`_vorn_central_info`).
+constexpr uint32_t kCentralRecordBytes = 32;
+// The frame of a central-line camera that does not tell its 3-D size.
+constexpr int64_t kCentralLineWidth = 4608, kCentralLineHeight = 2200;
 
 QString text(const char* english, const char* chinese) {
   return LanguageType != 0 ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
@@ -77,11 +83,42 @@ bool QUIThread::setupBoardFormat() {
     code = code == kPixelBgr ? kPixelBgra : kPixelRgba;
     imageChannels = 4;
   }
+  // The records are drawn as 8-bit points into an image of the camera's 3-D size.
+  centralLineMode = detectCentralLineMode();
+  uint32_t bitDepth = bits;
+  if (centralLineMode) {
+    bitDepth = 8;
+    imageDepth = 8;
+    bufferFormat = 0x80801;
+    code = kPixelMono;
+    imageChannels = 1;
+    dataKind = kDataCentralLine;
+  }
   emit signal_set_bayer_pattern(static_cast<int>(bufferFormat));
-  emit signal_set_dataformat_imagechannel(static_cast<int>(bits), imageChannels);
-  frameStore.setFormat(dataKind, bits, code);
-  imageSaver_->setSourceFormat(static_cast<int>(dataKind), static_cast<int>(bits),
+  emit signal_set_dataformat_imagechannel(static_cast<int>(bitDepth), imageChannels);
+  frameStore.setFormat(dataKind, bitDepth, code);
+  imageSaver_->setSourceFormat(static_cast<int>(dataKind), static_cast<int>(bitDepth),
                                static_cast<int>(code));
+  return true;
+}
+
+// A 3-D line-profile camera behind the board says "Center..." in its output
+// mode; the frame then has its 3-D width and height.
+bool QUIThread::detectCentralLineMode() {
+  if (!g_deviceOpen) return false;
+  char mode[128] = {};
+  uint32_t length = sizeof mode;
+  if (ZunDevToString(g_deviceHandle, "Scan3dOutputMode", mode, &length) != 0) return false;
+  mode[sizeof mode - 1] = 0;
+  if (!std::strstr(mode, "Center")) return false;
+  int64_t w = 0, h = 0;
+  if (ZunDevGetInt64(g_deviceHandle, "Scan3dWidth", &w) != 0 ||
+      ZunDevGetInt64(g_deviceHandle, "Scan3dHeight", &h) != 0) {
+    w = kCentralLineWidth;
+    h = kCentralLineHeight;
+  }
+  width = w;
+  height = h;
   return true;
 }
 
@@ -107,12 +144,12 @@ void QUIThread::computeBufferCount() {
 }
 
 // The frame-ignored and incomplete-frame events (their results do not
-// matter), then time-out, end of frame, frame lost and grab stop, which must
-// all register.
-bool QUIThread::registerBoardEvents(VORN_CALLBACK frameCallback) {
+// matter), then time-out, the frame event (end of frame, or the central-line
+// results), frame lost and grab stop, which must all register.
+bool QUIThread::registerBoardEvents(unsigned frameEvent, VORN_CALLBACK frameCallback) {
   const int kind = currentFrameGrabber->kind();
   BoardLibrary::RegisterCallback(handle(), kEventIgnored, &QUIThread::onFrameIgnored, this);
-  if (kind == 2)
+  if (kind == 2 && frameEvent != kEventCentralLine)
     BoardLibrary::RegisterCallback(handle(), kEventIncompleteCxp,
                                    &QUIThread::onBoardIncompleteFrame, this);
   if (kind == 3)
@@ -120,7 +157,7 @@ bool QUIThread::registerBoardEvents(VORN_CALLBACK frameCallback) {
                                    &QUIThread::onBoardIncompleteFrame, this);
   const std::pair<unsigned, VORN_CALLBACK> events[] = {
       {kEventTimeout, &QUIThread::onBoardTimeout},
-      {kEventFrame, frameCallback},
+      {frameEvent, frameCallback},
       {kEventFrameLost, &QUIThread::onBoardFrameLost},
       {kEventGrabStop, &QUIThread::onGrabStop}};
   for (const auto& [event, callback] : events) {
@@ -155,6 +192,8 @@ bool QUIThread::setupBoardGeometry() {
   int size = 0;
   if (BoardLibrary::GetInfo(handle(), VRN_FRAME_SIZE_LOW, &size) != 1) size = 0;
   frameBytes = static_cast<uint64_t>(std::max(size, 0));
+  if (centralLineMode)
+    frameBytes = static_cast<uint64_t>(height) * static_cast<uint64_t>(width) * kCentralRecordBytes;
   return true;
 }
 
@@ -184,8 +223,11 @@ bool QUIThread::openBoardAcquisition(uint8_t mode) {
   emit signal_create_thumbnailImage(thumbnailFactor);
   // The thumbnail lies in front of the image in every board buffer.
   const uint64_t storeBytes =
-      frameBytes + (thumbnailFactor != 0 ? frameBytes / (thumbnailFactor * thumbnailFactor) : 0);
-  if (!frameStore.allocate(static_cast<uint32_t>(storeBytes))) {
+      frameBytes + (thumbnailFactor != 0 && !centralLineMode
+                        ? frameBytes / (thumbnailFactor * thumbnailFactor)
+                        : 0);
+  if (storeBytes > UINT32_MAX - FrameBuffer::kSpare ||
+      !frameStore.allocate(static_cast<uint32_t>(storeBytes))) {
     message("Apply memory failure", "申请内存失败", 2);
     return false;
   }
@@ -201,8 +243,10 @@ bool QUIThread::openBoardAcquisition(uint8_t mode) {
     message("Set frame transfer mode failule", "设置帧传输模式失败", 2);
     return false;
   }
-  BoardLibrary::SetInfo(handle(), VRN_CENTRAL_LINE_OUTPUT_MODE, 0);
-  if (!registerBoardEvents(&QUIThread::onBoardFrame)) return false;
+  BoardLibrary::SetInfo(handle(), VRN_CENTRAL_LINE_OUTPUT_MODE, centralLineMode ? 1 : 0);
+  if (!(centralLineMode ? registerBoardEvents(kEventCentralLine, &QUIThread::onCentralLineFrame)
+                        : registerBoardEvents(kEventFrame, &QUIThread::onBoardFrame)))
+    return false;
   {
     FrameLocker lock(FrameLocker::kWrite);
     if (!publishFrame()) return false;
@@ -248,6 +292,41 @@ void QUIThread::boardFrame() {
   bufferIndex = (bufferIndex + 1) % std::max(bufferCount, 1);
 }
 
+void QUIThread::onCentralLineFrame(void* context) {
+  static_cast<QUIThread*>(context)->centralLineFrame();
+}
+
+// The results of one frame, read inside the callback (those left unread are
+// dropped after it); also while the geometry changes.
+void QUIThread::centralLineFrame() {
+  const bool take = shouldTakeFrame();
+  VORN_BUFFER_STATUS_EX status{};
+  const bool known = BoardLibrary::GetBufferStatusEx(handle(), bufferIndex, &status) == 1;
+  if (take) {
+    unsigned id = 0;
+    unsigned count = static_cast<unsigned>(std::min<uint64_t>(
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
+        frameStore.requestedSize() / kCentralRecordBytes));
+    frameStore.lockForWrite();
+    if (BoardLibrary::GetCentralLine(handle(), &id, frameStore.data(), &count) != 1) {
+      // A short read still returns what the board held; any other failure
+      // leaves the count as asked (or the count needed) and draws nothing.
+      VORN_LAST_ERROR error{};
+      BoardLibrary::GetLastError(&error, 0);
+      if (error.status != VORN_STATUS_PARTIAL_READ) count = 0;
+    }
+    frameStore.setValidSize(count * kCentralRecordBytes, static_cast<uint32_t>(width));
+    imageSaver_->pushFrame(frameStore.data(), count * kCentralRecordBytes, jpegCompressed,
+                           static_cast<int>(dataOffset.load()));
+    frameStore.unlock();
+    newFrame = true;
+    frameAvailable = true;
+  }
+  ++frameCount;
+  bufferIndex = (bufferIndex + 1) % std::max(bufferCount, 1);
+  if (known) frameRate = static_cast<float>(status.frameRate);
+}
+
 void QUIThread::onGrabStop(void* context) {
   auto* self = static_cast<QUIThread*>(context);
   self->message("Grab stop", "采集停止", 0);
@@ -285,8 +364,8 @@ void QUIThread::slotEndBoardGrab() {
   }
   g_grabbing = false;
   if (!boardOpen()) return;
-  for (unsigned event :
-       {kEventTimeout, kEventFrame, kEventFrameLost, kEventIgnored, kEventGrabStop})
+  for (unsigned event : {kEventTimeout, kEventFrame, kEventCentralLine, kEventFrameLost,
+                         kEventIgnored, kEventGrabStop})
     BoardLibrary::UnRegisterCallback(handle(), event);
   const int kind = currentFrameGrabber->kind();
   if (kind == 2) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteCxp);
@@ -314,7 +393,7 @@ bool QUIThread::openSynthesisAcquisition() {
   }
   BoardLibrary::SetInfo(handle(), kGrabMode, 1);
   BoardLibrary::SetInfo(handle(), kFrameTransferMode, 2);
-  if (!registerBoardEvents(&QUIThread::onSynthesisFrame)) return false;
+  if (!registerBoardEvents(kEventFrame, &QUIThread::onSynthesisFrame)) return false;
   {
     FrameLocker lock(FrameLocker::kWrite);
     const bool colour = pixelShiftColour;

@@ -2,6 +2,8 @@
 
 #include <Grabcore.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -33,6 +35,7 @@ struct Library {
   decltype(&::VornClose) close = nullptr;
   decltype(&::VornGetCameraStatus) cameraStatus = nullptr;
   decltype(&::VornGetLastError) lastError = nullptr;
+  decltype(&::VornReadRegisterByBar) readByBar = nullptr;
 
   bool Load() {
     std::lock_guard guard(lock);
@@ -46,7 +49,7 @@ struct Library {
     loaded = Bind(module, "VornGetBoardCount", boardCount) && Bind(module, "VornGetBoardName", boardName) &&
              Bind(module, "VornOpenCXP", openCxp) && Bind(module, "VornOpenKWB", openKwb) &&
              Bind(module, "VornClose", close) && Bind(module, "VornGetCameraStatus", cameraStatus) &&
-             Bind(module, "VornGetLastError", lastError);
+             Bind(module, "VornGetLastError", lastError) && Bind(module, "VornReadRegisterByBar", readByBar);
     return loaded;
   }
 };
@@ -127,8 +130,11 @@ std::vector<Found> Scan() {
 }  // namespace vornc::board
 
 // ---------------------------------------------------------------------------
-// The device of a board camera: a description with an empty root category
-// over a port without registers.
+// The device of a board camera. A CoaXPress board shows its camera's memory
+// in bar 2 of the link's port block; a camera that keeps a feature
+// description there has those features, read through the board. Others
+// (and the 10-GigE Vision boards' cameras) get an empty root category over a
+// port without registers.
 
 namespace vornc::board {
 namespace {
@@ -143,21 +149,100 @@ constexpr char kDescription[] =
     "  <Port Name=\"Device\" NameSpace=\"Standard\"/>\n"
     "</RegisterDescription>\n";
 
+constexpr uint32_t kPortBlock = 0x10000;        // bar 2 block of link n: 0x10000 x (n + 1)
+constexpr uint32_t kCameraWindow = 0x8000;      // the camera's memory inside the block
+constexpr uint32_t kWindowSize = 0x8000;
+constexpr uint32_t kDescriptionAt = 0x100;      // its description; word 0 holds the length
+
+bool FailPort(GError** error, const char* why) {
+  g_set_error(error, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_NOT_CONTROLLER, "%s", why);
+  return false;
+}
+
 class NoRegisters final : public RegisterPort {
  public:
-  bool Read(uint64_t, uint32_t, void*, GError** error) override { return Fail(error); }
-  bool Write(uint64_t, uint32_t, const void*, GError** error) override { return Fail(error); }
+  bool Read(uint64_t, uint32_t, void*, GError** error) override { return FailPort(error, kWhy); }
+  bool Write(uint64_t, uint32_t, const void*, GError** error) override { return FailPort(error, kWhy); }
 
  private:
-  static bool Fail(GError** error) {
-    g_set_error(error, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_NOT_CONTROLLER, "a board camera has no registers here");
-    return false;
+  static constexpr const char* kWhy = "a board camera has no registers here";
+};
+
+// The board of a link for the time of some reads: the handle of the board
+// when this process holds it already (left open), else one opened here and
+// closed again.
+class LinkBoard {
+ public:
+  LinkBoard(Library& lib, uint32_t board, uint32_t link) : lib_(lib) {
+    VORN_OPEN_INFO block{};
+    block.words[0] = board;
+    block.words[1] = link;
+    VORN_LAST_ERROR error{};
+    lib.lastError(&error, 1);
+    handle_ = lib.openCxp(VORN_BOARD_TYPE_OPENABLE, board, block);
+    lib.lastError(&error, 1);
+    owned_ = handle_ != VORN_INVALID_HANDLE && error.status == VORN_STATUS_SUCCESS;
   }
+  ~LinkBoard() {
+    if (owned_) lib_.close(handle_);
+  }
+  LinkBoard(const LinkBoard&) = delete;
+  LinkBoard& operator=(const LinkBoard&) = delete;
+
+  bool ok() const { return handle_ != VORN_INVALID_HANDLE; }
+  // Little-endian words of the camera's memory from `address` (a multiple of 4).
+  bool Read(uint32_t base, uint64_t address, uint32_t size, void* buffer) {
+    if (address % 4 != 0 || address + size > kWindowSize) return false;
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (uint32_t at = 0; at < size; at += 4) {
+      unsigned word = 0;
+      if (lib_.readByBar(handle_, 2, base + static_cast<uint32_t>(address) + at, &word) != 1) return false;
+      std::memcpy(out + at, &word, std::min<uint32_t>(4, size - at));
+    }
+    return true;
+  }
+
+ private:
+  Library& lib_;
+  VORN_BOARD_HANDLE handle_ = VORN_INVALID_HANDLE;
+  bool owned_ = false;
+};
+
+class CameraMemory final : public RegisterPort {
+ public:
+  CameraMemory(uint32_t board, uint32_t link)
+      : board_(board), link_(link), base_(kPortBlock * (link + 1) + kCameraWindow) {}
+  bool Read(uint64_t address, uint32_t size, void* buffer, GError** error) override {
+    LinkBoard b(Lib(), board_, link_);
+    if (!b.ok()) return FailPort(error, "the camera's board does not open");
+    return b.Read(base_, address, size, buffer) || FailPort(error, "the camera's memory does not read");
+  }
+  bool Write(uint64_t, uint32_t, const void*, GError** error) override {
+    return FailPort(error, "a board camera's registers are read-only here");
+  }
+  // The camera's description, empty when it keeps none.
+  std::string Description() {
+    LinkBoard b(Lib(), board_, link_);
+    uint32_t length = 0;
+    if (!b.ok() || !b.Read(base_, 0, 4, &length) || length == 0 || length > kWindowSize - kDescriptionAt)
+      return {};
+    std::string xml(length, '\0');
+    if (!b.Read(base_, kDescriptionAt, length, xml.data())) return {};
+    return xml;
+  }
+
+ private:
+  uint32_t board_, link_, base_;
 };
 
 }  // namespace
 
-ArvDevice* Open(ZUN_STATUS* status) {
+ArvDevice* Open(Family family, const ZUN_BOARD_DEVICE_INFO& info, ZUN_STATUS* status) {
+  if (family == Family::CoaXPress && Lib().Load()) {
+    auto memory = std::make_unique<CameraMemory>(info.words[0], info.words[1]);
+    std::string xml = memory->Description();
+    if (!xml.empty()) return NewPortDevice(std::move(memory), std::move(xml), status);
+  }
   return NewPortDevice(std::make_unique<NoRegisters>(), kDescription, status);
 }
 

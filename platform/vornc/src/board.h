@@ -3,7 +3,8 @@
 // A link whose camera status reports a camera is one device; its open
 // block (board index, link, no further links) is its device record. Its
 // images come through the board, and its control channel is the board's own,
-// so the device has neither a stream nor features of its own.
+// so the device has no stream; its features are those its camera keeps a
+// description of in its memory, which a CoaXPress board shows.
 #pragma once
 
 #include <arv.h>
@@ -26,7 +27,8 @@ struct Found {
 // another user holds open is left out.
 std::vector<Found> Scan();
 
-// The device of a listed camera: an empty feature description.
-ArvDevice* Open(ZUN_STATUS* status);
+// The device of a listed camera: the features its camera describes in its
+// memory (CoaXPress), else an empty feature description.
+ArvDevice* Open(Family family, const ZUN_BOARD_DEVICE_INFO& info, ZUN_STATUS* status);
 
 }  // namespace vornc::board

@@ -357,7 +357,8 @@ ZUN_STATUS ZunDevOpen(uint32_t index, uint32_t accessMode, ZUN_DEVICE* device) {
     if (!d->device) return s;
   } else if (d->entry.transport == Transport::CXP || d->entry.transport == Transport::KWB) {
     ZUN_STATUS s = ZUN_OK;
-    d->device.reset(board::Open(&s));
+    const auto family = d->entry.transport == Transport::CXP ? board::Family::CoaXPress : board::Family::GigEVision;
+    d->device.reset(board::Open(family, d->entry.board, &s));
     if (!d->device) return s;
   } else {
     Error error;

@@ -67,6 +67,15 @@ struct CxpCentralResult {
   uint32_t first, second, third;
 };
 CxpCentralResult CxpCentralLineResult(uint64_t frame, uint32_t r);
+// The camera's own memory, which the board shows in bar 2 from offset
+// kCxpCameraWindow of the link's port block (0x10000 x (link + 1)): word 0
+// holds the length of the camera's feature description, which lies from
+// kCxpCameraDescription on. A central-line camera describes its 3-D output
+// there ("Scan3dOutputMode" "CenterLine", "Scan3dWidth" and "Scan3dHeight",
+// the camera's width and height); other cameras have none (length 0).
+constexpr uint32_t kCxpCameraWindow = 0x8000;
+constexpr uint32_t kCxpCameraDescription = 0x100;
+uint32_t CxpCameraMemoryWord(const CxpCameraConfig& camera, uint32_t address);
 
 class CxpBoardSim {
  public:
