@@ -2,6 +2,7 @@
 // runs; one delivery thread takes the filled ones, reports them to the
 // callbacks and gives them back, so buffers come round in the order in which
 // they were added.
+#include <chrono>
 #include <cstring>
 
 #include "internal.h"
@@ -87,10 +88,26 @@ void Push(ZunStream_* s, ZunBuffer_* b) {
   arv_stream_push_buffer(s->arv.get(), ARV_BUFFER(g_object_ref(b->arv)));
 }
 
+// The next filled buffer, or null after the stream's time-out. The wait goes
+// in slices so that a stop ends it: a camera that stopped sending (or a time-out
+// of days) must not hold up ZunStreamStop.
+ArvBuffer* NextBuffer(ZunStream_* s) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + milliseconds(std::max<int64_t>(s->timeoutMs, 0));
+  while (s->running) {
+    const auto left = duration_cast<microseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) return nullptr;
+    const auto slice = std::min<microseconds>(left, milliseconds(100));
+    if (ArvBuffer* arv = arv_stream_timeout_pop_buffer(s->arv.get(), static_cast<guint64>(slice.count())))
+      return arv;
+  }
+  return nullptr;
+}
+
 void Deliver(ZunStream_* s) {
   uint32_t remaining = s->frameCount;
   while (s->running) {
-    ArvBuffer* arv = arv_stream_timeout_pop_buffer(s->arv.get(), static_cast<guint64>(s->timeoutMs) * 1000);
+    ArvBuffer* arv = NextBuffer(s);
     if (!s->running) {
       if (arv) g_object_unref(arv);
       break;

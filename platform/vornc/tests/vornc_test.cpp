@@ -389,6 +389,44 @@ TEST_F(VorncDevice, StreamDeliversFramesInBufferOrder) {
   for (auto b : buffers) EXPECT_EQ(ZunBufferFree(b), 0);
 }
 
+// A camera that stops sending while the stream waits without a time-out: the
+// stop ends the wait rather than waiting for a frame that never comes.
+TEST_F(VorncDevice, StopEndsTheWaitOfAStreamWhoseCameraStoppedSending) {
+  int64_t width = 0, height = 0;
+  ASSERT_EQ(ZunDevGetInt64(device_, "Width", &width), 0);
+  ASSERT_EQ(ZunDevGetInt64(device_, "Height", &height), 0);
+  ZUN_BUFFER buffer = nullptr;
+  ASSERT_EQ(ZunBufferNew(width, height, 0x01080001, &buffer), 0);
+  ZUN_STREAM stream = nullptr;
+  ASSERT_EQ(ZunDevAllocStream(device_, 0, buffer, &stream), 0);
+  const int64_t infinite = 0xFFFFFFFF;
+  ASSERT_EQ(ZunStreamSetPrm(stream, ZUN_STREAM_TIMEOUT_MS, &infinite), 0);
+  struct Seen {
+    std::mutex lock;
+    std::condition_variable cv;
+    int frames = 0;
+  } seen;
+  ASSERT_EQ(ZunStreamRegisterCallback(stream, ZUN_STREAM_END_OF_FRAME, [](ZUN_BUFFER, void* c) {
+    auto* s = static_cast<Seen*>(c);
+    std::lock_guard g(s->lock);
+    ++s->frames;
+    s->cv.notify_all();
+  }, &seen), 0);
+  ASSERT_EQ(ZunStreamStart(stream, 0xFFFFFFFF), 0);
+  {
+    std::unique_lock g(seen.lock);
+    ASSERT_TRUE(seen.cv.wait_for(g, std::chrono::seconds(20), [&] { return seen.frames > 0; }));
+  }
+  ZUN_FEATURE stop = nullptr;
+  ASSERT_EQ(ZunDevAllocFeature(device_, "AcquisitionStop", &stop), 0);
+  ASSERT_EQ(ZunFeatureExecuteCommand(stop), 0);
+  ZunDevFreeFeature(stop);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // frames in flight arrive
+  EXPECT_EQ(ZunStreamStop(stream), 0);  // hung here, waiting for the next frame
+  ASSERT_EQ(ZunDevFreeStream(stream), 0);
+  EXPECT_EQ(ZunBufferFree(buffer), 0);
+}
+
 // The force-IP command on the wire, captured on the loopback interface and
 // decoded by tshark's GVCP dissector.
 TEST(VorncForceIp, TsharkDecodesTheCommand) {
