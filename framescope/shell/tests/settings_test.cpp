@@ -65,40 +65,6 @@ class Settings : public Viewer {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   }
-  static QUIThread* acquisitionThread() {
-    auto* port = qobject_cast<PipelineAcquisition*>(window->acquisition());
-    return port ? port->thread() : nullptr;
-  }
-  static void startGrab() {
-    window->action("actionGrab_Continuous")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([] { return g_grabbing && window->acquisition()->frameCount() >= 2; }, 15000))
-        << outputTexts().join(" | ").toStdString();
-  }
-  static void stopGrab() {
-    window->action("actionGrab_Stop")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
-  }
-  // Runs a Tools command whose dialog `fill` edits; the dialog's Ok button ends it.
-  static void acceptDialog(const char* command, const char* okButton, const char* shot,
-                           const std::function<void(QBaseDialog*)>& fill) {
-    ASSERT_TRUE(answerModal([command] { window->action(command)->trigger(); },
-                            [&](QBaseDialog* dialog) {
-                              fill(dialog);
-                              shoot(shot, dialog);
-                              dialog->findChild<QPushButton*>(QLatin1String(okButton))->click();
-                            }))
-        << command;
-  }
-  static void check(QBaseDialog* dialog, const char* name, bool on) {
-    auto* box = dialog->findChild<QCheckBox*>(QLatin1String(name));
-    ASSERT_NE(box, nullptr) << name;
-    if (box->isChecked() != on) box->click();  // click: the dialog enables its spin boxes on it
-  }
-  static void number(QBaseDialog* dialog, const char* name, int value) {
-    auto* spin = dialog->findChild<QSpinBox*>(QLatin1String(name));
-    ASSERT_NE(spin, nullptr) << name;
-    spin->setValue(value);
-  }
   static QString tiffCompression(const QString& path) {
     QProcess info;
     info.start(QStringLiteral("tiffinfo"), {path});
