@@ -194,6 +194,19 @@ uint64_t decodeJpeg(const uint8_t* in, uint32_t size, uint8_t* out, uint64_t roo
 
 }  // namespace
 
+std::optional<uint64_t> unpackSamples(uint32_t kind, uint32_t bitDepth, uint32_t pixelFormat,
+                                      const uint8_t* in, uint64_t inBytes, uint8_t* out,
+                                      uint64_t size) {
+  const bool packedDepth = bitDepth == 10 || bitDepth == 12 || bitDepth == 14;
+  if ((kind == kDataPackedMsb || kind == kDataPackedLsb) && packedDepth)
+    return unpackBits(in, inBytes, out, size, static_cast<int>(bitDepth), kind == kDataPackedMsb);
+  const bool samples = pixelFormat == kPixelMono || pixelFormat == kPixelBayer ||
+                       pixelFormat == kPixelRgb || pixelFormat == kPixelBgr;
+  if (kind == kDataFormatPacked && samples && (bitDepth == 10 || bitDepth == 12))
+    return convertFormatPacked(pixelFormat, bitDepth, in, inBytes, out, size);
+  return std::nullopt;
+}
+
 FrameBuffer::FrameBuffer(uint32_t initialSize) { allocate(initialSize); }
 
 bool FrameBuffer::allocate(uint32_t size) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -38,6 +39,14 @@ enum PixelFormatCode : uint32_t {
 // threads that convert); each one present exchanges RGB and BGR once.
 extern bool sourceIsRgbOrder;
 extern std::atomic<bool> rgbConversion;
+
+// Packed samples (kinds 1 to 3 at 10, 12 or 14 bits) widened to 16-bit
+// little-endian samples in the order they came, whole groups only and none
+// written past `size`; the bytes written. Nothing for layouts that pack no
+// samples (plain data, YUV, coordinates, point records).
+std::optional<uint64_t> unpackSamples(uint32_t kind, uint32_t bitDepth, uint32_t pixelFormat,
+                                      const uint8_t* in, uint64_t inBytes, uint8_t* out,
+                                      uint64_t size);
 
 class FrameBuffer {
  public:

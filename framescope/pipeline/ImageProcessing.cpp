@@ -95,22 +95,29 @@ void convertImageBufferColor(const ImageBuffer* source, ImageBuffer* destination
     convertLarge(source, destination, code);
     return;
   }
-  if (method < 0 || method > 2) method = 0;
   cv::Mat from = source->header->regionMat();
   cv::Mat to = destination->header->regionMat();
-  if (!imagekit::IsBayerCode(code) || method == 0) {
+  if (imagekit::IsBayerCode(code))
+    demosaicBayer(from, to, code, bits, method);
+  else
     cv::cvtColor(from, to, code);
-  } else if (method == 1) {
-    if (source->depth == 8)
-      bicubicBayerToBgr8(from, to, code, bits);
+}
+
+void demosaicBayer(const cv::Mat& source, cv::Mat& destination, int code, int bits, int method) {
+  const bool narrow = source.depth() == CV_8U;
+  if (method == 1) {
+    if (narrow)
+      bicubicBayerToBgr8(source, destination, code, static_cast<unsigned>(bits));
     else
-      bicubicBayerToBgr16(from, to, code, bits);
-  } else {
+      bicubicBayerToBgr16(source, destination, code, static_cast<unsigned>(bits));
+  } else if (method == 2) {
     const DfpdPath path = processorFeatures.avx2() ? DfpdPath::kAvx2 : DfpdPath::kScalar;
-    if (source->depth == 8)
-      dfpdBayerToBgr8(from, to, static_cast<unsigned>(code), static_cast<unsigned>(bits), path);
+    if (narrow)
+      dfpdBayerToBgr8(source, destination, static_cast<unsigned>(code), static_cast<unsigned>(bits), path);
     else
-      dfpdBayerToBgr16(from, to, static_cast<unsigned>(code), static_cast<unsigned>(bits), path);
+      dfpdBayerToBgr16(source, destination, static_cast<unsigned>(code), static_cast<unsigned>(bits), path);
+  } else {
+    cv::cvtColor(source, destination, code);  // any other method: the library's bilinear
   }
 }
 

@@ -53,6 +53,9 @@ extern const ProcessorFeatures processorFeatures;
 
 void convertImageBufferColor(const ImageBuffer* source, ImageBuffer* destination, int code,
                              int bits, int method);
+// A Bayer mosaic (codes 46 to 49) into the blue-green-red `destination` of its
+// size by a "BayerInterMethod" method; `bits`: the significant bits.
+void demosaicBayer(const cv::Mat& source, cv::Mat& destination, int code, int bits, int method);
 // Both records of the same geometry with 1 or 3 channels; threshold >= 1.
 void denoiseImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int threshold,
                         int bits);

@@ -732,10 +732,11 @@ void QUIThread::stopSavingAndRecording() {
 
 bool QUIThread::dropsFrames() { return g_imageSwitchPending || pixelCaptureSettings.hit; }
 
-// To the saver and the recorder, as it arrived.
+// To the saver and the recorder as it arrived; the recorder widens packed samples.
 void QUIThread::offerFrame(const void* data, uint64_t size, bool compressed) {
   imageSaver_->pushFrame(data, size, compressed, static_cast<int>(dataOffset.load()));
-  if (ZunVideoX264* recorder = videoRecorder) recorder->pushFrame(data, static_cast<uint32_t>(size));
+  if (ZunVideoX264* recorder = videoRecorder)
+    recorder->pushFrame(data, static_cast<uint32_t>(size), frameStore.dataKind());
 }
 
 void QUIThread::watchPixelCapture() {

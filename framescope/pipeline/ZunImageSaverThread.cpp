@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imagekit/bayer.h"
+#include "ImageProcessing.h"
 #include "kernels/AnisotropicDenoise.h"
 #include "imagekit/tiff.h"
 #include "imagekit/zqi.h"
@@ -265,14 +266,14 @@ bool ZunImageSaverThread::saveFrame(const QueuedFrame& frame, const QString& nam
       samples = narrow;
     }
   }
-  cv::Mat out = outputImage(samples);
-  // A stretched image fills 16 bits: the filter must not clip it to the
-  // source depth.
-  const int bits = out.depth() == CV_8U ? 8 : options_.stretch ? 16 : frame.sourceBitDepth;
+  // A stretched image fills 16 bits: neither the demosaicing nor the filter
+  // may clip it to the source depth.
+  const int bits = samples.depth() == CV_8U ? 8 : options_.stretch ? 16 : frame.sourceBitDepth;
+  cv::Mat out = outputImage(samples, bits);
   return !out.empty() && writeImageFile(name, out, bits);
 }
 
-cv::Mat ZunImageSaverThread::outputImage(const cv::Mat& samples) const {
+cv::Mat ZunImageSaverThread::outputImage(const cv::Mat& samples, int significantBits) const {
   const int index = options_.imageTypeIndex;
   cv::Mat out;
   switch (samples.channels()) {
@@ -295,11 +296,8 @@ cv::Mat ZunImageSaverThread::outputImage(const cv::Mat& samples) const {
         return out;
       }
       out.create(samples.size(), CV_MAKETYPE(samples.depth(), 3));
-      if (samples.depth() == CV_16U) {
-        imagekit::BayerToBgr16(samples, out, imagekit::BayerCodeForPattern(index));
-      } else {
-        imagekit::BayerToBgr8(samples, out, imagekit::BayerCodeForPattern(index));
-      }
+      demosaicBayer(samples, out, imagekit::BayerCodeForPattern(index), significantBits,
+                    settings.bayerInterMethod);
       return out;
     case 3:
       return samples.clone();

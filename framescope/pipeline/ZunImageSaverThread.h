@@ -42,6 +42,7 @@ struct SaverSettings {
   double tifDpiX = 96, tifDpiY = 96;
   int jpegQuality = 95;
   int denoiseThreshold = 0;  // "DenoiseThreshold": 0 off
+  int bayerInterMethod = 0;  // "BayerInterMethod": demosaicing of Bayer images
   bool debugMode = false;  // Bayer indexes pick one pixel of every 2 x 2 block
 };
 
@@ -113,7 +114,8 @@ class ZunImageSaverThread : public QThread {
  private:
   void dropQueue();
   void adoptPendingSettings();
-  cv::Mat outputImage(const cv::Mat& samples) const;
+  // `significantBits` as for writeImageFile.
+  cv::Mat outputImage(const cv::Mat& samples, int significantBits) const;
   // `significantBits`: the bits the image's samples may use (the denoise limit).
   bool writeImageFile(const QString& name, cv::Mat& image, int significantBits) const;
 

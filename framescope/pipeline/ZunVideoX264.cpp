@@ -31,10 +31,21 @@ ZunVideoX264::~ZunVideoX264() { stopRecord(); }
 bool ZunVideoX264::startRecord(const QByteArray& path, int width, int height, int pixelFormat,
                                int bitDepth, double frameRate) {
   recorder_.keepEveryFrame = everyFrame;
+  pixelFormat_ = pixelFormat;
+  bitDepth_ = bitDepth;
   return recorder_.Open(path.toStdString(), width, height, pixelFormat, bitDepth, frameRate);
 }
 
-bool ZunVideoX264::pushFrame(const void* data, uint32_t size) {
+bool ZunVideoX264::pushFrame(const void* data, uint32_t size, uint32_t dataKind) {
+  if (!recorder_.running()) return false;
+  if (dataKind != kDataPlain) {
+    // The encoder reads one 16-bit sample per pixel and channel.
+    unpacked_.assign(recorder_.FrameBytes(), 0);
+    if (unpackSamples(dataKind, static_cast<uint32_t>(bitDepth_.load()),
+                      static_cast<uint32_t>(pixelFormat_.load()), static_cast<const uint8_t*>(data),
+                      size, unpacked_.data(), unpacked_.size()))
+      return recorder_.PushFrame(unpacked_.data(), static_cast<uint32_t>(unpacked_.size()));
+  }
   return recorder_.PushFrame(data, size);
 }
 

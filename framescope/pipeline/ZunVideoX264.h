@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>
+#include <atomic>
+#include <vector>
 
+#include "FrameBuffer.h"
 #include "notices.h"
 #include "video_recorder.h"
 
@@ -33,7 +36,9 @@ class ZunVideoX264 : public QObject, private grabstudio::NoticeTarget {
   bool startRecord(const QByteArray& path, int width, int height, int pixelFormat, int bitDepth,
                    double frameRate);
   // False when the frame was not queued (not recording, paced out, refused).
-  bool pushFrame(const void* data, uint32_t size);
+  // Packed samples (`dataKind` as the frame store's) are widened to the
+  // 16-bit samples the encoder narrows; one feeding thread at a time.
+  bool pushFrame(const void* data, uint32_t size, uint32_t dataKind = kDataPlain);
   bool stopRecord();
   // The next file of the series: the first name "<base>_<n>.h264" not on disk.
   QByteArray nextFileName();
@@ -51,4 +56,6 @@ class ZunVideoX264 : public QObject, private grabstudio::NoticeTarget {
   void PostText(unsigned, std::string) override {}
 
   grabstudio::VideoRecorder recorder_;
+  std::atomic<int> pixelFormat_{0}, bitDepth_{8};  // of the open recording
+  std::vector<uint8_t> unpacked_;                  // the feeding thread's widened frame
 };

@@ -218,5 +218,6 @@ SaverSettings storedSaverSettings(const SaverSettings& base) {
   s.tifDpiY = TifDpiY;
   s.jpegQuality = JpegQuality;
   s.denoiseThreshold = DenoiseThreshold;
+  s.bayerInterMethod = BayerInterMethod;
   return s;
 }

@@ -14,11 +14,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
+#include "ImageProcessing.h"
 #include "QUIThread.h"
+#include "kernels/BicubicBayer.h"
+#include "kernels/DfpdBayer.h"
 
 // The camera library's folder in the registry (viewer_registry.cpp).
 void setLibraryDirectory(const char* dir);
@@ -64,40 +70,6 @@ class Settings : public Viewer {
     attachPipeline(*window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  }
-  static QUIThread* acquisitionThread() {
-    auto* port = qobject_cast<PipelineAcquisition*>(window->acquisition());
-    return port ? port->thread() : nullptr;
-  }
-  static void startGrab() {
-    window->action("actionGrab_Continuous")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([] { return g_grabbing && window->acquisition()->frameCount() >= 2; }, 15000))
-        << outputTexts().join(" | ").toStdString();
-  }
-  static void stopGrab() {
-    window->action("actionGrab_Stop")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
-  }
-  // Runs a Tools command whose dialog `fill` edits; the dialog's Ok button ends it.
-  static void acceptDialog(const char* command, const char* okButton, const char* shot,
-                           const std::function<void(QBaseDialog*)>& fill) {
-    ASSERT_TRUE(answerModal([command] { window->action(command)->trigger(); },
-                            [&](QBaseDialog* dialog) {
-                              fill(dialog);
-                              shoot(shot, dialog);
-                              dialog->findChild<QPushButton*>(QLatin1String(okButton))->click();
-                            }))
-        << command;
-  }
-  static void check(QBaseDialog* dialog, const char* name, bool on) {
-    auto* box = dialog->findChild<QCheckBox*>(QLatin1String(name));
-    ASSERT_NE(box, nullptr) << name;
-    if (box->isChecked() != on) box->click();  // click: the dialog enables its spin boxes on it
-  }
-  static void number(QBaseDialog* dialog, const char* name, int value) {
-    auto* spin = dialog->findChild<QSpinBox*>(QLatin1String(name));
-    ASSERT_NE(spin, nullptr) << name;
-    spin->setValue(value);
   }
   static QString tiffCompression(const QString& path) {
     QProcess info;
@@ -252,6 +224,104 @@ TEST_F(Settings, TheLanguageStaysWhileATextWindowIsOpen) {
     emit window->menu("menuLanguage")->aboutToShow();
     EXPECT_TRUE(window->action("actionEnglish")->isEnabled());
   }
+}
+
+namespace {
+
+// A mosaic without smooth regions, the same in every frame: the three
+// demosaicing methods cannot agree on it.
+void fillBusyMosaic(ArvBuffer* buffer, void*, guint32, guint32, ArvPixelFormat) {
+  // The buffer's own size is set only after the fill: one byte per pixel fits.
+  size_t size = 0;
+  auto* data = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(buffer, &size)));
+  const size_t n = static_cast<size_t>(arv_buffer_get_image_width(buffer)) * arv_buffer_get_image_height(buffer);
+  for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+}
+
+void setPixelFormat(const char* value) {
+  ZUN_FEATURE feature = nullptr;
+  ASSERT_EQ(ZunDevAllocFeature(g_deviceHandle, "PixelFormat", &feature), 0);
+  EXPECT_EQ(ZunFeatureFromString(feature, value), 0) << value;
+  ZunDevFreeFeature(feature);
+}
+
+}  // namespace
+
+// The Bayer interpolation chosen in Options demosaics the saved Bayer
+// images: "Linear" as the vision library does for each image type, "Bicubic"
+// and "Dfpd" as their kernels do; the choice holds after a restart.
+TEST_F(Settings, TheBayerMethodChosenInOptionsDemosaicsSavedImages) {
+  ArvFakeCamera* camera = arv_gv_fake_camera_get_fake_camera(vornctest::FakeCamera());
+  arv_fake_camera_set_fill_pattern(camera, fillBusyMosaic, nullptr);
+  const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/bayer";
+  QDir().mkpath(dir);
+  const auto save = [&](const QString& name, int imageType) {
+    window->outputPane()->slot_item_clear();
+    EXPECT_TRUE(window->acquisition()->saveCurrentImage(dir + "/" + name, false, -1, imageType));
+    EXPECT_TRUE(QTest::qWaitFor([] { return outputTexts().join('\n').contains("Image saved successfully"); }, 5000));
+    return cv::imread((dir + "/" + name).toStdString(), cv::IMREAD_UNCHANGED);
+  };
+  // The frame as it arrived, from a ".raw" of it.
+  const auto grabMosaic = [&] {
+    openCamera();
+    setPixelFormat("BayerRG8");
+    startGrab();
+    stopGrab();
+    const int w = static_cast<int>(acquisitionThread()->width), h = static_cast<int>(acquisitionThread()->height);
+    save("mosaic.raw", 0);
+    QFile raw(dir + "/mosaic.raw");
+    EXPECT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    EXPECT_EQ(bytes.size(), w * h);
+    return cv::Mat(h, w, CV_8UC1, const_cast<char*>(bytes.constData())).clone();
+  };
+  const auto chooseMethod = [](const char* button) {
+    acceptDialog("actionOptions", "pushButton_apply", "settings/bayer_method.png", [button](QBaseDialog* d) {
+      auto* radio = d->findChild<QRadioButton*>(QLatin1String(button));
+      ASSERT_NE(radio, nullptr) << button;
+      radio->click();
+    });
+  };
+  const auto same = [](const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+  };
+
+  cv::Mat mosaic = grabMosaic();
+  ASSERT_FALSE(mosaic.empty());
+  chooseMethod("radioButton_Linear");
+  // Image types 1 to 4 ("BGGR", "RGGB", "GBRG", "GRBG") and the library's codes for them.
+  const struct {
+    int imageType, code;
+  } kLinear[] = {{1, cv::COLOR_BayerRG2BGR}, {2, cv::COLOR_BayerBG2BGR}, {3, cv::COLOR_BayerGR2BGR},
+                 {4, cv::COLOR_BayerGB2BGR}};
+  cv::Mat linear;
+  for (const auto& c : kLinear) {
+    SCOPED_TRACE(c.imageType);
+    cv::Mat expected;
+    cv::cvtColor(mosaic, expected, c.code);
+    EXPECT_TRUE(same(save("linear.png", c.imageType), expected));
+    if (c.imageType == 1) linear = expected;
+  }
+  // The directional kernel on the processor's path, as the program runs it.
+  const DfpdPath path = processorFeatures.avx2() ? DfpdPath::kAvx2 : DfpdPath::kScalar;
+  cv::Mat bicubic(mosaic.size(), CV_8UC3), dfpd(mosaic.size(), CV_8UC3);
+  bicubicBayerToBgr8(mosaic, bicubic, cv::COLOR_BayerRG2BGR, 8);
+  dfpdBayerToBgr8(mosaic, dfpd, cv::COLOR_BayerRG2BGR, 8, path);
+  ASSERT_FALSE(same(bicubic, linear));
+  ASSERT_FALSE(same(dfpd, linear));
+  chooseMethod("radioButton_Bicubic");
+  EXPECT_TRUE(same(save("bicubic.png", 1), bicubic));
+  chooseMethod("radioButton_Dfpd");
+  EXPECT_TRUE(same(save("dfpd.png", 1), dfpd));
+
+  restart();
+  mosaic = grabMosaic();
+  cv::Mat afterRestart(mosaic.size(), CV_8UC3);
+  dfpdBayerToBgr8(mosaic, afterRestart, cv::COLOR_BayerRG2BGR, 8, path);
+  EXPECT_TRUE(same(save("restarted.png", 1), afterRestart));
+
+  setPixelFormat("Mono8");
+  arv_fake_camera_set_fill_pattern(camera, nullptr, nullptr);
 }
 
 int main(int argc, char** argv) { return runViewerTests(argc, argv); }

@@ -12,6 +12,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QApplication>
@@ -36,6 +39,7 @@
 #include "PipelineAcquisition.h"
 #include "QUIThread.h"
 #include "QBaseDialog.h"
+#include "QBaseFileDialog.h"
 #include "QBaseMessageBox.h"
 #include "QOutputWidget.h"
 #include "QZunTreePropertyBrowser.h"
@@ -101,6 +105,24 @@ class Viewer : public ::testing::Test {
     poll.start(100);
     command();
     return shown;
+  }
+
+  // Triggers `command`, types `name` into the file dialog it runs, in `dir`,
+  // and ends the dialog with `button`; false when no dialog came.
+  static bool chooseFile(const char* command, const QString& dir, const QString& name,
+                         QDialogButtonBox::StandardButton button) {
+    return answerModal([command] { window->action(command)->trigger(); },
+                       [&](QBaseDialog* dialog) {
+                         auto* chooser = qobject_cast<QBaseFileDialog*>(dialog);
+                         ASSERT_NE(chooser, nullptr);
+                         chooser->chooser()->setDirectory(dir);
+                         auto* edit = chooser->chooser()->findChild<QLineEdit*>("fileNameEdit");
+                         ASSERT_NE(edit, nullptr);
+                         edit->setText(name);
+                         auto* buttons = chooser->chooser()->findChild<QDialogButtonBox*>("buttonBox");
+                         ASSERT_NE(buttons, nullptr);
+                         buttons->button(button)->click();
+                       });
   }
 
   // The device list's row of the fake camera, after the scan.

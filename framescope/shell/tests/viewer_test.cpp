@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QDialogButtonBox>
@@ -48,6 +49,7 @@
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
 #include "IQtImageFftWidget.h"
+#include "ZunCcfOperation.h"
 #include "ZunFileDialog.h"
 #include <QFileDialog>
 #include "MolbMainWidget.h"
@@ -763,18 +765,7 @@ TEST_F(Viewer, TheVideoCommandsRecordTheRunningStream) {
   ASSERT_TRUE(QTest::qWaitFor([] { return g_grabbing && window->acquisition()->frameCount() >= 3; }, 15000));
   ASSERT_TRUE(QTest::qWaitFor([] { return window->acquisition()->streamFrameRate() > 2; }, 5000));
   const auto startVideo = [&](const QString& name) {
-    return answerModal([] { window->action("actionStart_Video_X264")->trigger(); },
-                       [&](QBaseDialog* dialog) {
-                         auto* chooser = qobject_cast<QBaseFileDialog*>(dialog);
-                         ASSERT_NE(chooser, nullptr);
-                         chooser->chooser()->setDirectory(dir);
-                         auto* edit = chooser->chooser()->findChild<QLineEdit*>("fileNameEdit");
-                         ASSERT_NE(edit, nullptr);
-                         edit->setText(name);
-                         auto* buttons = chooser->chooser()->findChild<QDialogButtonBox*>("buttonBox");
-                         ASSERT_NE(buttons, nullptr);
-                         buttons->button(QDialogButtonBox::Save)->click();
-                       });
+    return chooseFile("actionStart_Video_X264", dir, name, QDialogButtonBox::Save);
   };
   const int userRate = VideoFrameRate;
   VideoFrameRate = 2;
@@ -810,6 +801,38 @@ TEST_F(Viewer, TheVideoCommandsRecordTheRunningStream) {
   EXPECT_FALSE(recorder.running()) << "a recording never outlives its acquisition";
   recorder.fileSizeLimit = limit;
   VideoFrameRate = userRate;
+}
+
+// "Open Camera File" while a camera file still loads is refused: the busy
+// label of the running load stays until that load ends, and only its file
+// reaches the camera.
+TEST_F(Viewer, ARefusedSecondCameraFileKeepsTheRunningOnesBusyLabel) {
+  openCamera();
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/ccf";
+  QDir().mkpath(dir);
+  const auto writeFile = [&](const char* name, const QByteArray& text) {
+    QFile file(dir + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  };
+  // Each line is a write to the camera: long enough to outlast a second command.
+  QByteArray lines;
+  for (int i = 0; i < 100000; ++i) lines += i % 2 ? "GainRaw=1\n" : "GainRaw=2\n";
+  writeFile("long.ccf", lines + "GainRaw=3\n");
+  writeFile("short.ccf", "GainRaw=5\n");
+  ZunCcfOperation* worker = window->cameraFileWorker();
+  QElapsedTimer loading;
+  loading.start();
+  ASSERT_TRUE(chooseFile("actionOpenCameraFile", dir, "long.ccf", QDialogButtonBox::Open));
+  ASSERT_TRUE(worker->isRunning());
+  ASSERT_TRUE(chooseFile("actionOpenCameraFile", dir, "short.ccf", QDialogButtonBox::Open));
+  ASSERT_TRUE(worker->isRunning()) << "the first load ended before the second command, after "
+                                   << loading.elapsed() << " ms";
+  EXPECT_TRUE(window->loadingLabel()->isVisible());
+  shoot("ccf_loading.png");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !worker->isRunning(); }, 120000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return window->loadingLabel()->isHidden(); }, 5000));
+  EXPECT_EQ(cameraInt("GainRaw"), 3) << "the refused file was not loaded";
 }
 
 // The "Thumbnail" dock shows while the board sends thumbnails: a factor of 3
