@@ -17,7 +17,6 @@ void StatWorker::stopAndWait() {
 }
 
 void StatWorker::run() {
-  stopRequested_ = false;
   while (!stopRequested_) {
     if (job_.captureHit) {
       msleep(1);

@@ -40,6 +40,12 @@ class StatWorker : public QThread {
  public:
   explicit StatWorker(StatisticsJob& job);
   ~StatWorker() override;
+  // Clears the stop before the thread starts, so a stop right after the
+  // start is never overwritten by the new thread.
+  void startWorking() {
+    stopRequested_ = false;
+    start();
+  }
   void requestStop() { stopRequested_ = true; }
   // Stops the thread, keeping the GUI's events flowing while it ends.
   void stopAndWait();

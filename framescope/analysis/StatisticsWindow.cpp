@@ -86,7 +86,7 @@ void StatisticsWindow::correctEdit(QLineEdit* edit, int low, int high, const QSt
 
 void StatisticsWindow::showEvent(QShowEvent* event) {
   QBaseWidget::showEvent(event);
-  if (!statWorker_->isRunning()) statWorker_->start();
+  if (!statWorker_->isRunning()) statWorker_->startWorking();
 }
 
 void StatisticsWindow::closeEvent(QCloseEvent* event) {

@@ -568,3 +568,15 @@ TEST(HistogramWindowLifetime, ClosingOrDestroyingDuringAFullUpdate) {
   }
   QApplication::processEvents();
 }
+
+// A window closed right after it was shown: the close's stop may come before
+// the new worker thread runs, and must still end it.
+TEST(HistogramWindowLifetime, ClosingRightAfterShowingEndsTheWorker) {
+  CurrentFrame current(testFrame(64, 32, 1, 8));
+  MolbHistogram window;
+  for (int round = 0; round < 200; ++round) {
+    window.show();
+    window.close();  // hung when the new thread cleared the stop
+  }
+  EXPECT_FALSE(window.isVisible());
+}
