@@ -261,6 +261,10 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
 
 // What a user's action sends to the page.
 inline void Command(CWnd* page, unsigned id, unsigned code) {
+  if (!page->GetDlgItem(static_cast<int>(id))) {
+    ADD_FAILURE() << "the page has no control " << id;
+    return;
+  }
   page->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(id), static_cast<int>(code)),
                     reinterpret_cast<LPARAM>(page->GetDlgItem(static_cast<int>(id))->m_hWnd));
 }
