@@ -7,7 +7,8 @@
 namespace sensorpanel {
 namespace {
 
-enum : UINT { IDC_WB = 1010, IDC_PRNU_CAL = 1040, IDC_PRNU_SAVE = 1041, kFactoryDefault = 1042, kLoadUser = 1043, kSaveUser = 1044 };
+// The coefficient rows take 1015 to 1041 (edit, spin, Set each); the buttons follow them.
+enum : UINT { IDC_WB = 1010, IDC_PRNU_CAL = 1045, IDC_PRNU_SAVE = 1046, kFactoryDefault = 1047, kLoadUser = 1048, kSaveUser = 1049 };
 constexpr UINT kModeIds[] = {1011, 1012, 1013, 1014};
 constexpr const char* kSets[] = {"MF", "MU", "MV"};  // factory, user 1, user 2
 

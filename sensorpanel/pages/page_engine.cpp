@@ -713,7 +713,9 @@ void CTablePage::ApplyEdit(int f) {
   if (!SendFieldCommand(field, CommandKey(field) + "=" + value)) return;
   // After a listing the reload has brought the camera's value already.
   if (field.after == OnSuccess::Store) {
-    if (field.kind == FieldKind::Decimal) v = field.scale != 0 ? (std::atof(value.c_str()) - field.scaleOffset) / field.scale : std::atof(value.c_str());  // what was sent
+    // A decimal keeps the value as sent; one the camera counts in steps of
+    // its own (scale) keeps the typed value, the count being its wire form.
+    if (field.kind == FieldKind::Decimal && field.scale == 0) v = std::atof(value.c_str());
     m_applied[f] = m_shown[f] = v;
   }
   ShowEdit(f, m_shown[f]);

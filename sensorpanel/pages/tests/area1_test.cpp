@@ -108,6 +108,27 @@ struct FfcTransfer {
   std::vector<std::string> information;
 };
 
+// The waits of the shared look-up-table, bad-pixel and cooler pages.
+TEST(SharedPageWaits, EachControlWaitsAsLongAsItsCommandTakes) {
+  PreparePages();
+  RunWaitCases({
+      {"CCamera_LutDlg", "family01", 54, "Disable", {Click(1004)}, {{"SLUT=0", 2000}}},
+      {"CCamera_LutDlg", "family01", 54, "Read from Camera", {Click(1006)}, {{"rlut", 180000}}},
+      {"CCamera_SelectLutDlg", "family23", 53, "Mode:, Select LUT:", {Select(1984, 0), Select(1985, 0)},
+       {{"enlt=0", 5000}, {"slut=0", 5000}}},
+      {"CCamera_SelectGammaLutDlg", "family22", 51, "Gamma Set", {Type(1009, "2.5"), Click(1068)},
+       {{"gama=2.50", 2000}}},
+      {"CCameraSaveBadPixelDlg", "family01", 54, "Correction", {Check(1054, false)}, {{"bpcr=0", 5000}}},
+      {"CCameraSaveBadPixelDlg", "family01", 54, "Read from Camera", {Click(1004)}, {{"bplt", 300000}}},
+      {"CCameraSaveBadPixelDlg", "family01", 54, "Add", {Type(1005, "5"), Type(1006, "6"), Click(1002)},
+       {{"adbp=5,6", 5000}}},
+      {"CCameraSaveBadPixelDlg", "family01", 54, "Save, Clear", {Click(1138), Click(1011)},
+       {{"BPSV", 5000}, {"BPCL", 5000}}},
+      {"CCamera_TecDlg", "family01", 55, "Set", {Type(1005, "-3"), Click(1430)}, {{"TSET=-3", 2000}}},
+      {"CCamera_TecDlg", "family01", 54, "TEC On", {Click(1004)}, {{"envt=1", 2000}}},
+  });
+}
+
 TEST(AreaScanITiming, PicturesFollowTheOptionsAndLimitsFollowTheCamera) {
   Shown shown("family03", "CCam03_GeneralDlg", 60);
   auto* page = dynamic_cast<CCam03_GeneralDlg*>(shown.page);

@@ -382,8 +382,8 @@ const PageCases kPages[] = {
          {"the listed sixteenths shown as the gain", 45, 0, {}, {"list"}, {{2266, "1.25"}}},
          {"gain 1.5 sent as 24 sixteenths", 45, 0, {Type(2266, "1.5"), Click(2268)}, {"list", "DIGN=24"}},
          {"gain 1.54 rounded to 25 sixteenths", 45, 0, {Type(2266, "1.54"), Click(2268)}, {"list", "DIGN=25"}},
-         {"the gain kept is the one the camera got", 45, 0, {Type(2266, "1.53"), Click(2268), Type(2269, "5")},
-          {"list", "DIGN=24"}, {{2266, "1.5"}}},
+         {"the gain kept is the typed one, not its sixteenths", 45, 0,
+          {Type(2266, "1.53"), Click(2268), Type(2269, "5")}, {"list", "DIGN=24"}, {{2266, "1.53"}}},
          {"black level calibration, then the listing", 45, 0, {Click(2376)}, {"list", "bcal=1", "list"}},
      }},
     {"CCam12_FFCDlg",
@@ -481,6 +481,56 @@ INSTANTIATE_TEST_SUITE_P(AreaScanII, AreaScanPages, ::testing::ValuesIn(kPages),
 
 // Several pages of one camera under one main dialog: every listing reloads
 // them all in order, and the timing-picture message redraws the timing pages.
+// The waits the pages give their commands and the listings after them.
+TEST(AreaScanIIWaits, EachControlWaitsAsLongAsItsCommandTakes) {
+  PreparePages();
+  RunWaitCases({
+      {"CCam17_GeneralDlg", "family17", 40, "Pre_ADC Gain:", {Select(1158, 2)}, {{"pagn=2", 2000}}},
+      {"CCam17_GeneralDlg", "family17", 40, "Start", {Type(1239, "5"), Click(1241)}, {{"fcnt=5", 2000}, {"brun", 4000}}},
+      {"CCam17_GeneralDlg", "family17", 40, "Pixel Clock:", {Select(1244, 1)}, {{"pclk=1", 5000}}},
+      {"CCam17_GeneralDlg", "family17", 40, "BaudRate:", {Select(1245, 6)}, {{"BAUD=115200", 1000}, {"list", 5000}}},
+      {"CCam12_ModeDlg", "family12", 34, "Pixel Clock:", {Select(1120, 1)}, {{"pclk=1", 2000}}},
+      {"CCam12_ModeDlg", "family12", 34, "Start", {Type(1005, "5"), Click(1077)}, {{"fcnt=5", 2000}, {"brun", 4000}}},
+      {"CCam13_GeneralDlg", "family17", 42, "Sync Mode:", {Click(1012)}, {{"fsyn=1", 2000}, {"list", 5000}}},
+      {"CCam13_GeneralDlg", "family17", 42, "Pixel Clock:", {Select(1244, 1)}, {{"pclk=2", 5000}}},
+      {"CCam18_GeneralDlg", "family18", 38, "Pre_ADC Gain:", {Select(1331, 1)}, {{"pagn=1", 4000}}},
+      {"CCam18_GeneralDlg", "family18", 38, "Pixel Clock:", {Select(1349, 1)}, {{"pclk=1", 5000}}},
+      {"CCam18_GeneralDlg", "family18", 38, "Start", {Type(1344, "5"), Click(1346)}, {{"fcnt=5", 2000}, {"brun", 4000}}},
+      {"CCam20_GeneralDlg", "family20", 44, "Analog Gain:", {Select(2319, 2)}, {{"angn=4", 5000}}},
+      {"CCam20_GeneralDlg", "family20", 44, "Data Format:", {Select(2329, 2)}, {{"bits=12", 20000}}},
+      {"CCam12_GainOffsetDlg", "family12", 34, "Gain Calibration: Exec", {Click(1195)},
+       {{"tgcl=1", 8000}, {"list", 5000}}},
+      {"CCam12_GainOffsetDlg", "family12", 34, "Offset Calibration: Init", {Click(1078)},
+       {{"tocl=0", 8000}, {"list", 5000}}},
+      {"CCam14_TapBalanceDlg", "family14", 48, "Gain Calibration: Init", {Click(1848)},
+       {{"tgcl=0", 8000}, {"list", 5000}}},
+      {"CCam49_GainOffsetDlg", "family49", 33, "Calibration: Exec", {Click(1077)}, {{"tbcl=1", 8000}, {"list", 5000}}},
+      {"CCam14_BurstDlg", "family14", 48, "Start", {Type(1807, "5"), Click(1806)}, {{"bcnt=5", 2000}, {"brun", 4000}}},
+      {"CCam20_HdrDlg", "family20", 44, "Sensor HDR Mode:", {Select(2301, 1)}, {{"shdr=1", 15000}}},
+      {"CCam19_AutoExposureDlg", "family17", 46, "Auto Exposure:, Auto Strategy:, Auto Gain:",
+       {Select(2824, 1), Select(2829, 1), Select(2828, 1)}, {{"aeen=1", 5000}, {"autg=1", 5000}, {"augn=1", 5000}}},
+      {"CCam20_AutoExposureDlg", "family20", 45, "Auto Exposure:", {Select(2824, 2)}, {{"aeen=2", 5000}}},
+      {"CCam12_ViewDlg", "family12", 34, "ROI", {Check(1054, false)}, {{"sroi=0", 2000}}},
+      {"CCam18_ViewDlg", "family18", 38, "ROI", {Check(1314, false)}, {{"sroi=0", 10000}}},
+      {"CCam13_ViewDlg", "family17", 42, "ROI", {Check(1054, false)}, {{"sroi=0", 2000}, {"list", 5000}}},
+      {"CCam13_ViewDlg", "family17", 42, "Row count", {Type(1011, "100"), Enter(1011)}, {{"r1rc=100", 2000}, {"list", 5000}}},
+      {"CCam12_FFCBlackDlg", "family12", 34, "Init, Calibrate", {Click(1117), Click(1118)},
+       {{"ffcl=0", 4000}, {"ffcl=1", 60000}}},
+      {"CCam12_FFCBlackDlg", "family12", 34, "Read from Camera", {Click(1078)}, {{"rffp", 200000}}},
+      {"CCam13_FFCBlackDlg", "family17", 43, "Init, Calibrate", {Click(1302), Click(1303)},
+       {{"ffcl=0", 4000}, {"ffcl=1", 60000}}},
+      {"CCam20_FFCBlackDlg", "family20", 45, "Init, Calibrate", {Click(2260), Click(2261)},
+       {{"ffcl=0", 4000}, {"ffcl=1", 60000}}},
+      {"CCam20_FFCBlackDlg", "family20", 45, "Black level Init", {Click(2375)}, {{"bcal=0", 10000}, {"list", 5000}}},
+      {"CCam18_OldFFCDlg", "family18", 37, "Init, Calibrate", {Click(1117), Click(1118)},
+       {{"ffcl=0", 4000}, {"ffcl=1", 60000}}},
+      {"CCam18_FFCDlg", "family18", 38, "White balance Init", {Click(1382)}, {{"WBCL=0", 2000}, {"list", 2000}}},
+      {"CCam18_FFCDlg", "family18", 38, "White balance Exec", {Click(1383)}, {{"WBCL=1", 10000}, {"list", 2000}}},
+      {"CCam18_FFCDlg", "family18", 38, "Init, Calibrate", {Click(1390), Click(1391)},
+       {{"ffcl=0", 4000}, {"ffcl=1", 60000}}},
+  });
+}
+
 class CMultiPageHost : public CTestHost {
  public:
   using CTestHost::CTestHost;

@@ -254,6 +254,65 @@ INSTANTIATE_TEST_SUITE_P(LineScan, LineScanI, ::testing::ValuesIn(kPages), [](co
   return info.param.pageClass + "_" + info.param.typeFile;
 });
 
+// The waits the pages give their commands, listing refreshes and queries included.
+TEST(LineScanIWaits, EachControlWaitsAsLongAsItsCommandTakes) {
+  PreparePages();
+  g_nHorizontalScanDir = 0;
+  const std::vector<Sent> kCam10Queries = {{"query epid", 1000}, {"query texp", 1000}, {"query tprd", 1000}};
+  auto refreshed = [&](std::vector<Sent> sent) {
+    sent.push_back({"list", 5000});
+    sent.insert(sent.end(), kCam10Queries.begin(), kCam10Queries.end());
+    return sent;
+  };
+  RunWaitCases({
+      {"CCam09_AdvancedDlg", "family09", 30, "CamLink Mode", {Click(1010)}, {{"CLNK=6", 2000}}},
+      {"CCam09_AdvancedDlg", "family09", 30, "Baud Rate:", {Select(1712, 6)}, {{"BAUD=115200", 1000}, {"list", 5000}}},
+      {"CCam09_GeneralDlg", "family09", 30, "Pre_ADC Gain:", {Click(1671)}, {{"PAGN=1", 10000}}},
+      {"CCam09_GeneralDlg", "family09", 30, "Sync Mode:", {Select(1684, 5)}, {{"sync=5", 5000}}},
+      {"CCam09_GeneralDlg", "family09", 30, "Double Exposure (hidden)", {Check(1230, true)}, {{"sxp2=1", 5000}}},
+      {"CCam09_GeneralDlg", "family09", 30, "Line Period(us):", {Type(1685, "55.5"), Click(1686)},
+       {{"TPRD=55.5", 2000}}},
+      {"CCam10_GeneralDlg", "family10", 29, "Exposure Id:", {Click(1726)}, refreshed({{"epid=1", 6000}})},
+      {"CCam10_GeneralDlg", "family10", 29, "Double Exposure", {Check(1231, true)}, refreshed({{"mexp=1", 2000}})},
+      {"CCam09_ViewDlg", "family09", 30, "ROI Start:", {Type(2182, "1000"), Click(2184)}, {{"a1cs=992", 10000}}},
+      {"CCam10_ViewDlg", "family10", 29, "Width:", {Type(2185, "1000"), Enter(2185)}, {{"a1cc=1000", 10000}}},
+      {"CCam09_ViewDlg", "family09", 30, "ROI", {Check(2188, false)}, {{"saoi=0", 2000}}},
+      {"CCam09_ViewDlg", "family09", 30, "Binning Mode:", {Click(1711)}, {{"BINN=1", 2000}, {"list", 5000}}},
+      {"CCam10_FFCDlg", "family10", 29, "Correction:", {Click(2190)}, {{"prnu=0", 2000}}},
+      {"CCam10_FFCDlg", "family10", 29, "Calibration Reference Mode:", {Click(2197)}, {{"ffcm=1", 5000}}},
+      {"CCam10_FFCDlg", "family10", 29, "FFC Init, Exec", {Click(2201), Click(2202)},
+       {{"dcal=0", 15000}, {"dcal=1", 15000}}},
+      {"CCam10_FFCDlg", "family10", 29, "FPN Init, Exec", {Click(2205), Click(2206)},
+       {{"bcal=0", 15000}, {"bcal=1", 15000}}},
+      {"CCam05_FFCDlg", "family05", 28, "Calibration Reference Mode:", {Click(2197)}, {{"ffcm=1", 5000}}},
+      {"CCam05_FFCDlg", "family05", 28, "Init", {Click(2201)}, {{"FFCL=7,0", 20000}}},
+      {"CCam05_FFCDlg", "family05", 28, "Exec", {Click(2202)}, {{"FFCL=7,1", 30000, 18}}},
+      {"CCam05_FFCDlg", "family05", 28, "Denoise:", {Type(2260, "100"), Click(2262)}, {{"anso=100", 2000}}},
+      {"CCam06_FFCDlg", "family06", 27, "Init, Exec", {Click(2201), Click(2202)},
+       {{"FFCL=0", 30000}, {"FFCL=1", 30000}}},
+      {"CCam05_GenenralDlg", "family05", 28, "Pre_ADC Gain:", {Click(1104)}, {{"pagn=3", 5000}}},
+      {"CCam05_GenenralDlg", "family05", 28, "Mode:", {Select(1105, 2)}, {{"clnk=2", 5000}}},
+      {"CCam05_GenenralDlg", "family05", 28, "Baud Rate:", {Select(1106, 6)},
+       {{"BAUD=115200", 1000}, {"list", 5000}}},
+      {"CCam05_GenenralDlg", "family05", 28, "Maximum Exposure", {Check(1116, true)}, {{"tmax=1", 2000}}},
+      {"CCam07_GeneralDlg", "family07", 26, "Pre_ADC Gain:", {Select(1120, 2)}, {{"pagn=2", 5000}}},
+      {"CCam07_GeneralDlg", "family07", 26, "Tap Number:", {Select(1124, 2)}, {{"clnk=5", 2000}}},
+      {"CCam07_GeneralDlg", "family07", 26, "Exposure Time(us):", {Type(1129, "50"), Click(1131)},
+       {{"texp=50", 2000}}},
+      {"CCam05_AdvancedDlg", "family05", 28, "Default", {Click(1166)}, {{"wbcl=0", 20000}}},
+      {"CCam05_AdvancedDlg", "family05", 28, "Auto", {Click(1167)}, {{"wbcl=1", 10000}, {"list", 3000}}},
+      {"CCam05_AdvancedDlg", "family05", 28, "R:", {Type(1157, "700"), Click(1159)}, {{"wbpr=700", 2000}}},
+      {"CCam06_AdvancedDlg", "family06", 27, "TDI Mode:", {Click(1172)}, {{"tmod=2", 2000}}},
+      {"CCam07_AdvancedDlg", "family07", 26, "Init", {Click(1180)}, {{"dcal=0", 200000}}},
+      {"CCam07_AdvancedDlg", "family07", 26, "Exec with the reference", {Type(1183, "600"), Click(1181)},
+       {{"dref=600", 2000}, {"dcal=2", 200000}}},
+      {"CCam07_AdvancedDlg", "family07", 26, "Exec without the reference", {Check(1182, false), Click(1181)},
+       {{"dcal=1", 200000}}},
+      {"CCam07_AdvancedDlg", "family07", 26, "Line Mode:", {Select(1188, 1)}, {{"tmod=1", 2000}}},
+      {"CCam07_AdvancedDlg", "family07", 26, "Baud Rate:", {Select(1194, 6)}, {{"BAUD=115200", 1000}, {"list", 5000}}},
+  });
+}
+
 // ---- The flat-field page's own flows, and page rules beside the cases ----
 
 constexpr int kN = 16384;
@@ -509,6 +568,7 @@ TEST_F(FlatFieldPage, CsvFilesAreCheckedAndSentInScanOrder) {
     std::ofstream(host_->chosenFile, std::ios::binary) << c.text;
     Press(2253);
     EXPECT_EQ(host_->Log(), c.head);
+    for (const Sent& sent : host_->sent) EXPECT_EQ(sent.waitMs, 5000) << sent.command;  // entries and the save
     EXPECT_EQ(host_->information, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
     Close();
   }
@@ -527,7 +587,9 @@ TEST_F(FlatFieldPage, TableReadFromTheCameraRoundTrips) {
   Press(2249);
   const std::vector<int> table = host_->Camera().TableEntries("seta");
   host_->chosenFile = Scratch("read.csv");
+  host_->sent.clear();
   Press(2252);
+  EXPECT_EQ(host_->sent, (std::vector<Sent>{{"gota=1", 300000}}));  // the camera reads out the whole table
   std::vector<CsvPoint> points;
   ASSERT_TRUE(CCsvFile(host_->chosenFile).ReadPoints(&points).ok);
   ASSERT_EQ(points.size(), static_cast<size_t>(kN));

@@ -339,14 +339,14 @@ TEST_F(LineScanII, EnabledControlsFollowTheListingAndChoices) {
     ASSERT_NE(open.page, nullptr);
     CWnd& page = *open.page;
     EXPECT_TRUE(page.GetDlgItem(1015)->IsWindowVisible() && page.GetDlgItem(1015)->IsWindowEnabled());
-    EXPECT_FALSE(page.GetDlgItem(1040)->IsWindowEnabled());
+    EXPECT_FALSE(page.GetDlgItem(1045)->IsWindowEnabled());
     Perform(open.host, *open.page, Click(1011));
     EXPECT_FALSE(page.GetDlgItem(1015)->IsWindowEnabled());
     Perform(open.host, *open.page, Click(1013));
     EXPECT_FALSE(page.GetDlgItem(1015)->IsWindowVisible());
     EXPECT_TRUE(page.GetDlgItem(1024)->IsWindowVisible());
     EXPECT_FALSE(page.GetDlgItem(1033)->IsWindowVisible());
-    EXPECT_TRUE(page.GetDlgItem(1040)->IsWindowEnabled() && page.GetDlgItem(1041)->IsWindowEnabled());
+    EXPECT_TRUE(page.GetDlgItem(1045)->IsWindowEnabled() && page.GetDlgItem(1046)->IsWindowEnabled());
   }
 }
 
@@ -355,7 +355,7 @@ TEST_F(LineScanII, EnabledControlsFollowTheListingAndChoices) {
 TEST_F(LineScanII, Family30UserSetButtonsGoThroughTheMainDialog) {
   OpenPage open("CCam30_AdvancedDlg", "family30", 1);
   ASSERT_NE(open.page, nullptr);
-  for (unsigned id : {1042u, 1043u, 1044u}) Perform(open.host, *open.page, Click(id));
+  for (unsigned id : {1047u, 1048u, 1049u}) Perform(open.host, *open.page, Click(id));
   EXPECT_EQ(open.host.userSets, (std::vector<std::string>{"load 0", "load 1", "save 1"}));
   EXPECT_EQ(open.host.Log(), std::vector<std::string>{"inf"});
 }
@@ -638,6 +638,86 @@ TEST_F(FfcDataFile, TheSettingsLockGuardsCalibrationsAndLoadsButNotTheSave) {
 }
 
 // Every page of these families after a listing, as the user sees it.
+// The waits the pages give their commands, the listings after them and the
+// queries those listings bring.
+TEST_F(LineScanII, EachControlWaitsAsLongAsItsCommandTakes) {
+  const std::vector<Sent> kQueries = {{"query epid", 1000}, {"query texp", 1000}, {"query tprd", 1000}};
+  auto listed = [&](std::vector<Sent> sent, int listMs) {
+    sent.push_back({"list", listMs});
+    sent.insert(sent.end(), kQueries.begin(), kQueries.end());
+    return sent;
+  };
+  RunWaitCases({
+      {"CCam26_FFCDlg", "family26", 16, "Correction:", {Click(1001)}, {{"ffcr=0", 10000}}},
+      {"CCam26_FFCDlg", "family26", 16, "Calibration Reference Mode:", {Click(1008)}, {{"ffcm=1", 5000}}},
+      {"CCam26_FFCDlg", "family26", 16, "Init, Exec with Lamp 2", {Select(1018, 1), Click(1019), Click(1020)},
+       {{"FFCX=2,0", 20000}, {"FFCX=2,1", 35000, 23}}},
+      {"CCam26_FFCDlg", "family26", 16, "FFC Lamp Mode:, Lamp Mode:", {Click(1022), Click(1023)},
+       {{"ffct=1", 6000}, {"lamp=0", 6000}}},
+      {"CCam26_DipDlg", "family26", 16, "Data Mode:", {Click(1005)}, {{"dmod=2", 10000}}},
+      {"CCam26_DipDlg", "family26", 16, "Digital Gain:", {Type(1007, "2.5"), Click(1009)}, {{"dign=2.500", 2000}}},
+      {"CCam26_GeneralDlg", "family26", 16, "Pre_ADC Gain:", {Click(1003)}, {{"pagn=2", 20000}}},
+      {"CCam26_GeneralDlg", "family26", 16, "Binning Mode:, Time Delay Integration:", {Click(1005), Click(1007)},
+       {{"binn=1", 8000}, {"zmod=1", 8000}}},
+      {"CCam26_GeneralDlg", "family26", 16, "ROI Start:", {Type(1014, "96"), Click(1016)}, {{"rics=96", 10000}}},
+      {"CCam26_GeneralDlg", "family26", 16, "Mode:", {Select(1025, 1)}, {{"clnk=1", 5000}}},
+      {"CCam26_GeneralDlg", "family26", 16, "Baud Rate:", {Select(1026, 7)}, {{"BAUD=230400", 1000}, {"list", 5000}}},
+      {"CCam26_AdvancedDlg", "family26", 16, "TDIV Mode:", {Click(1003)}, {{"tdiv=2", 20000}}},
+      {"CCam26_AdvancedDlg", "family26", 16, "Sync Mode:", {Click(1006)}, {{"sync=2", 2000}}},
+      {"CCam30_GeneralDlg", "family30", 1, "Exposure Mode:", {Select(1040, 1)}, {{"t=1", 2000}}},
+      {"CCam30_AdvancedDlg", "family30", 1, "White Balance", {Click(1010)}, {{"WB", 6000}, {"inf", 2000}}},
+      {"CCam30_AdvancedDlg", "family30", 1, "User1, PRNU Calibration, PRNU Data Save",
+       {Click(1013), Click(1045), Click(1046)}, {{"C=2", 2000}, {"W", 6000}, {"L", 6000}}},
+      {"CCam30_AdvancedDlg", "family30", 1, "Data Mode:", {Click(1013)}, {{"C=2", 2000}}},
+      {"CCam29_TimeDivisionDlg", "family29", 12, "Reset", {Click(1006)}, {{"tdsr", 15000}}},
+      {"CCam29_GeneralDlg", "family29", 12, "Analog Gain: x4", {Click(1006)}, {{"PAGN=1", 2000}, {"ANGN=132", 2000}}},
+      {"CCam29_GeneralDlg", "family29", 12, "Sync Mode:", {Select(1013, 3)}, {{"sync=3", 5000}}},
+      {"CCam29_GeneralDlg", "family29", 12, "Line Period(us):", {Type(1017, "100"), Click(1019)},
+       {{"TPRD=100.0", 2000}, {"list", 3000}}},
+      {"CCam29_GeneralDlg", "family29", 12, "Linerate(Hz):", {Type(1014, "1000"), Click(1016)},
+       {{"lrps=1000.00", 2000}, {"list", 3000}}},
+      {"CCam29_AdvancedDlg", "family29", 12, "User Defined ID:", {Type(1009, "Line 7"), Click(1023)},
+       {{"URID=Line 7", 5000}}},
+      {"CCam29_AdvancedDlg", "family29", 12, "DSNU Correction:, Init, Exec", {Click(1114), Click(1116), Click(1117)},
+       {{"DSNU=0", 5000}, {"BCAL=0", 5000}, {"BCAL=1", 15000}}},
+      {"CCam29_AdvancedDlg", "family29", 12, "Baud Rate:", {Select(1118, 6)}, {{"BAUD=115200", 1000}, {"list", 5000}}},
+      {"CCam29_ViewDlg", "family29", 12, "ROI Start:", {Type(1001, "800"), Click(1003)}, {{"a1cs=800", 10000}}},
+      {"CCam29_FFCDlg", "family29", 12, "Calibration Reference Mode:", {Click(1008)}, {{"ffcm=1", 5000}}},
+      {"CCam29_FFCDlg", "family29", 12, "Init, Exec", {Click(1012), Click(1013)},
+       {{"dcal=0", 15000}, {"dcal=1", 15000}}},
+      {"CCam28_FFCDlg", "family28", 13, "Correction:, Calibration Reference Mode:", {Click(1725), Click(1016)},
+       {{"ffcr=0", 5000}, {"ffcm=1", 5000}}},
+      {"CCam28_FFCDlg", "family28", 13, "Init, Exec", {Click(1750), Click(1751)},
+       {{"FFCL=7,0", 20000}, {"FFCL=7,1", 30000, 18}}},
+      {"CCam28_FFCDlg", "family28", 13, "Data Mode:", {Select(1984, 2)}, {{"dmod=2", 5000}}},
+      {"CCam28_FFCDlg", "family28", 13, "Digital Gain:, Digital Offset:",
+       {Type(1736, "2"), Click(1744), Type(1623, "5"), Click(1745)}, {{"dign=2.000", 5000}, {"dios=5", 5000}}},
+      {"CCam28_FFCDlg", "family28", 13, "Load FFC, Save FFC", {Click(1752), Click(1753)},
+       {{"lffc", 8000}, {"effc", 8000}}},
+      {"CCam28_FFCDlg", "family28", 13, "REF_R:", {Type(1731, "500"), Click(1740)}, {{"refr=500", 2000}}},
+      {"CCam28_GeneralDlg", "family28", 13, "Enhanced Mode:, Pre_ADC Gain:, Pixel Clock:",
+       {Click(1722), Click(1041), Click(1042)}, {{"emod=1", 6000}, {"pagn=1", 12000}, {"pclk=1", 6000}}},
+      {"CCam28_GeneralDlg", "family28", 13, "Sync Mode:", {Select(1621, 1)}, {{"sync=1", 3000}}},
+      {"CCam28_GeneralDlg", "family28", 13, "Exposure Id:", {Click(1726)}, listed({{"epid=1", 6000}}, 5000)},
+      {"CCam28_GeneralDlg", "family28", 13, "Double Exposure", {Check(1230, true)}, listed({{"mexp=1", 2000}}, 5000)},
+      {"CCam28_GeneralDlg", "family28", 13, "R:", {Type(1608, "1000"), Click(1609)}, {{"WBPR=1000", 5000}}},
+      {"CCam28_GeneralDlg", "family28", 13, "Init", {Click(1617)}, listed({{"WBCL=0", 10000}}, 5000)},
+      {"CCam28_GeneralDlg", "family28", 13, "Exec", {Click(1618)}, listed({{"WBCL=1", 20000}}, 5000)},
+      {"CCam28_GeneralDlg", "family28", 13, "WB Correction:, Mode:", {Click(1539), Select(1480, 1)},
+       {{"wbcr=0", 5000}, {"clnk=1", 5000}}},
+      {"CCam28_GeneralDlg", "family28", 13, "Baud Rate:", {Select(1620, 6)}, listed({{"BAUD=115200", 1000}}, 5000)},
+      {"CCam28_AdvancedDlg", "family28", 13, "Horizontal:, Vertical:, Vertical Control:",
+       {Click(1046), Click(1050), Click(1052)}, {{"hdir=1", 5000}, {"vdir=1", 5000}, {"vext=2", 5000}}},
+      {"CCam28_AdvancedDlg", "family28", 13, "Aspect Ratio:", {Select(1984, 7)}, {{"zmod=8", 5000}}},
+      {"CCam28_AdvancedDlg", "family28", 13, "ROI Start:, Width:",
+       {Type(1316, "96"), Click(1720), Type(1593, "4096"), Click(1716)}, {{"rics=96", 10000}, {"ricc=4096", 10000}}},
+      {"CCam28_AdvancedDlg", "family28", 13, "User Defined ID:", {Type(1009, "Line 7"), Click(1023)},
+       {{"URID=Line 7", 5000}}},
+      {"CCam28_AdvancedDlg", "family28", 13, "Fine Adjust:", {Type(1609, "0.5"), Click(1618)},
+       {{"LDLY=0.500", 2000}, {"list", 3000}}},
+  });
+}
+
 TEST_F(LineScanII, Screenshots) {
   const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel";
   std::filesystem::create_directories(shots);

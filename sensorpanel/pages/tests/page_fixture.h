@@ -30,6 +30,18 @@ inline std::string TypeFile(const std::string& name) {
   return source + "/sim/camera/types/" + name + ".ini";
 }
 
+// A command a page gave the host with its wait; a command whose camera
+// reports progress waits `waitMs` for each of `steps` markers.
+struct Sent {
+  std::string command;
+  int waitMs = 0, steps = 0;
+  bool operator==(const Sent& o) const { return command == o.command && waitMs == o.waitMs && steps == o.steps; }
+};
+inline void PrintTo(const Sent& s, std::ostream* os) {
+  *os << '"' << s.command << "\" " << s.waitMs << " ms";
+  if (s.steps) *os << " x " << s.steps;
+}
+
 class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost {
  public:
   explicit CTestHost(const std::string& typeFile) : CDialogEx(400), camera_(LoadType(typeFile)) {
@@ -42,6 +54,8 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
 
   bool SendCommand(const CString& command, int waitMs, int) override {
     waits.push_back(waitMs);
+    sent.push_back(progress_.steps ? Sent{command.str(), progress_.waitMs, progress_.steps} : Sent{command.str(), waitMs});
+    progress_ = {};
     std::string line = command.str();
     // The camera listed by "inf" takes its commands without '=', as the main dialog sends them.
     if (listCommand == "inf") line.erase(std::remove(line.begin(), line.end(), '='), line.end());
@@ -86,7 +100,12 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     textCommands.push_back(command.str());
     return SendCommand(command, waitMs, 1);
   }
-  bool QueryChannel(const CString& command, int, CString* reply) override {
+  bool SendCommandWithProgress(const CString& command, int stepMs, int steps) override {
+    progress_ = {"", stepMs, steps};
+    return SendCommand(command, stepMs * steps, 1);
+  }
+  bool QueryChannel(const CString& command, int waitMs, CString* reply) override {
+    sent.push_back({"query " + command.str(), waitMs});
     const std::string text = Exchange(command.str());
     *reply = text.c_str();
     return EndsWith(text, ">Ok\r");
@@ -175,6 +194,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   int baudRate = 0, language = 1;
   int extraTimeoutMs = 0;
   std::vector<int> waits;  // of every command sent, in order
+  std::vector<Sent> sent;  // every command sent and query made, in order
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
   bool inTransfer = false, cancelled = false;
   std::vector<std::string> prompts;  // failed-step prompts shown
@@ -234,12 +254,17 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   std::condition_variable cv_;
   std::string reply_;
   std::map<std::string, std::string> listing_;
+  Sent progress_;  // of the command with progress being sent
   int lastError_ = 0;
   size_t logStart_ = 0;
 };
 
 // What a user's action sends to the page.
 inline void Command(CWnd* page, unsigned id, unsigned code) {
+  if (!page->GetDlgItem(static_cast<int>(id))) {
+    ADD_FAILURE() << "the page has no control " << id;
+    return;
+  }
   page->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(id), static_cast<int>(code)),
                     reinterpret_cast<LPARAM>(page->GetDlgItem(static_cast<int>(id))->m_hWnd));
 }
@@ -436,6 +461,30 @@ inline void RunPageCases(const PageCases& p) {
     for (unsigned id : c.enabled) EXPECT_TRUE(page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled()) << id;
     for (unsigned id : c.disabled) EXPECT_FALSE(page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled()) << id;
     for (unsigned id : c.hidden) EXPECT_FALSE(page->GetDlgItem(static_cast<int>(id))->IsWindowVisible()) << id;
+  }
+}
+
+// The waits of a control's action: each case opens the page on a fresh
+// camera, reads the listing, performs the steps and compares every command
+// and query they gave the host, with its wait.
+struct WaitCase {
+  std::string pageClass, typeFile;
+  int cameraType;
+  std::string control;  // its caption, for the report
+  std::vector<Step> steps;
+  std::vector<Sent> sent;
+};
+inline void RunWaitCases(const std::vector<WaitCase>& cases) {
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.pageClass + ": " + c.control);
+    std::string model;
+    for (const Step& s : c.steps)
+      if (s.act == Act::Model) model = s.text;
+    OpenPage open(c.pageClass, c.typeFile, c.cameraType, 0, model);
+    ASSERT_NE(open.page, nullptr) << "no page registered, or it could not be created";
+    open.host.sent.clear();
+    for (const Step& s : c.steps) Perform(open.host, *open.page, s);
+    EXPECT_EQ(open.host.sent, c.sent);
   }
 }
 

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <set>
+
 #include "page_fixture.h"
+#include "page_table.h"
 
 namespace sensorpanel::test {
 namespace {
@@ -116,6 +119,25 @@ TEST(PageStart, ValuesBeforeTheFirstListing) {
     for (const auto& [id, text] : c.shown) EXPECT_EQ(Text(open.page, id), text) << "control " << id;
     for (const Step& s : c.steps) Perform(open.host, *open.page, s);
     for (const auto& [id, text] : c.after) EXPECT_EQ(Text(open.page, id), text) << "control " << id;
+  }
+}
+
+// A command or a state read goes to the first control of an id: two controls
+// of one page sharing an id make one of them act for the other.
+TEST(PageControls, NoTwoControlsOfAPageShareAnId) {
+  PreparePages();
+  std::set<std::string> classes;
+  for (const std::string& object : AllPageObjects()) classes.insert(PageClass(object));
+  for (const std::string& pageClass : classes) {
+    SCOPED_TRACE(pageClass);
+    OpenPage open(pageClass, "family09", 0, 0, "", false);
+    if (!open.page) continue;  // a stand-in page has no controls of its own
+    std::map<int, int> count;
+    for (CWnd* w = open.page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+      const int id = w->GetDlgCtrlID();
+      if (id > 0 && id != 0xFFFF) ++count[id];
+    }
+    for (const auto& [id, n] : count) EXPECT_EQ(n, 1) << "id " << id;
   }
 }
 
