@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -145,8 +145,8 @@ const Constant kConstants[] = {
 
 // Word operators and the words of the statements are never operands, so they
 // never start an implicit product.
-constexpr std::string_view kWordOperators[] = {"and",  "nand", "or",    "nor",  "xor",  "xnor",
-                                               "else", "until", "in", "like", "ilike"};
+constexpr std::string_view kWordOperators[] = {"and", "nand", "or",    "nor", "xor",  "xnor",
+                                               "in",  "like", "ilike", "else", "until"};
 
 // Bounds of what one evaluation may take, so that a formula of a description
 // file can neither hang the module nor exhaust its memory: loop passes,
