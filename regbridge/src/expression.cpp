@@ -378,8 +378,13 @@ class Parser {
     Value* var;
     long element;  // -1: the whole variable
   };
+  double& Element(const Target& t) const {
+    Vector* vec = std::get_if<Vector>(t.var);
+    if (!vec || static_cast<size_t>(t.element) >= vec->size()) throw Failed{};
+    return (*vec)[t.element];
+  }
   Value Get(const Target& t) const {
-    if (t.element >= 0) return std::get<Vector>(*t.var)[t.element];
+    if (t.element >= 0) return Element(t);
     return *t.var;
   }
   // A variable keeps its kind: a number takes numbers, a text texts, a vector
@@ -389,7 +394,7 @@ class Parser {
     if (text != (t.element < 0 && std::holds_alternative<std::string>(*t.var))) throw Failed{};
     if (skip_) return;
     if (t.element >= 0) {
-      std::get<Vector>(*t.var)[t.element] = Num(v);
+      Element(t) = Num(v);
     } else if (Vector* into = std::get_if<Vector>(t.var)) {
       if (const Vector* from = std::get_if<Vector>(&v))
         std::copy_n(from->begin(), std::min(from->size(), into->size()), into->begin());
