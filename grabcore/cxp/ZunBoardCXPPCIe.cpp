@@ -100,7 +100,7 @@ std::string ZunBoardCXPPCIe::DefaultConfigFolder() {
 }
 
 ZunBoardCXPPCIe::ZunBoardCXPPCIe()
-    : queue_(65 * 1024), producer_(queue_), consumer_(queue_) {
+    : queue_(65 * VornQueueDefaultTraits::BLOCK_SIZE), producer_(queue_), consumer_(queue_) {
   // The central-line store exists while its named parameter is not 0.
   // A write of the value it already has keeps the store: the frame worker
   // may be filling it.

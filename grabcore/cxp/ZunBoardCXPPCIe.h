@@ -63,6 +63,14 @@ struct _tag_zun_msg {
   uint64_t type, value, extra, reserved;
 };
 
+// The board message queue: blocks of 1024 messages, an implicit-producer hash
+// of 16 entries to start with.
+struct VornQueueDefaultTraits : moodycamel::ConcurrentQueueDefaultTraits {
+  static constexpr size_t BLOCK_SIZE = 1024;
+  static constexpr size_t INITIAL_IMPLICIT_PRODUCER_HASH_SIZE = 16;
+};
+using ZunMessageQueue = moodycamel::BlockingConcurrentQueue<_tag_zun_msg, VornQueueDefaultTraits>;
+
 // Event types as this family names them (the others are Grabcore.h's).
 enum : uint32_t {
   VORN_EVENT_FRAME_START_LINE = VORN_EVENT_FRAME_START,
@@ -288,7 +296,7 @@ class ZunBoardCXPPCIe : public ZunBoard {
   ZunCXPEventMonitor frameWorker_{1}, lostWorker_{3}, setupWorker_{4}, ioWorker_{5}, statusWorker_{6},
       incompleteWorker_{7};
   CxpWorker messageWorker_{2}, releaseWorker_{8};
-  moodycamel::BlockingConcurrentQueue<_tag_zun_msg> queue_;
+  ZunMessageQueue queue_;
   moodycamel::ProducerToken producer_;
   moodycamel::ConsumerToken consumer_;
   std::atomic<std::thread::id> messageThread_;

@@ -215,7 +215,7 @@ class ZunBoardNLGPCIe : public ZunBoard {
   std::atomic<uint32_t> pollPeriod_{600};
   std::atomic<bool> opened_{false};
 
-  moodycamel::BlockingConcurrentQueue<_tag_zun_msg> queue_;
+  zun_cxp::ZunMessageQueue queue_;
   moodycamel::ProducerToken producer_;
   moodycamel::ConsumerToken consumer_;
   std::atomic<std::thread::id> messageThread_;

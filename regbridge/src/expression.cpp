@@ -1,13 +1,16 @@
 #include "expression.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace regbridge {
@@ -56,13 +59,16 @@ double Ncdf(double v) {
   return v < 0 ? 1 - cnd : cnd;
 }
 
-// Built-in functions: name, arity (-1: one or more), implementation. "if"
-// is not here: only the branch it chooses is evaluated.
+// Built-in functions: name, arity (-1: one or more), implementation, and
+// whether a vector as the only argument gives its elements (sum(v)). A
+// function of one argument applies to each element of a vector. "if" is not
+// here: only the branch it chooses is evaluated.
 using Args = std::vector<double>;
 struct Function {
   std::string_view name;
   int arity;
   double (*apply)(const Args& a);
+  bool overElements = false;
 };
 const Function kFunctions[] = {
     {"abs", 1, [](const Args& a) { return std::fabs(a[0]); }},
@@ -119,11 +125,11 @@ const Function kFunctions[] = {
        return a[1] <= a[0] || a[1] >= a[2] ? a[1] : a[1] - a[0] < a[2] - a[1] ? a[0] : a[2];
      }},
     {"inrange", 3, [](const Args& a) { return a[0] <= a[1] && a[1] <= a[2] ? 1.0 : 0.0; }},
-    {"min", -1, [](const Args& a) { double m = a[0]; for (double v : a) m = v < m ? v : m; return m; }},
-    {"max", -1, [](const Args& a) { double m = a[0]; for (double v : a) m = v > m ? v : m; return m; }},
-    {"sum", -1, [](const Args& a) { return std::accumulate(a.begin(), a.end(), 0.0); }},
-    {"avg", -1, [](const Args& a) { return std::accumulate(a.begin(), a.end(), 0.0) / double(a.size()); }},
-    {"mul", -1, [](const Args& a) { double m = 1; for (double v : a) m *= v; return m; }},
+    {"min", -1, [](const Args& a) { double m = a[0]; for (double v : a) m = v < m ? v : m; return m; }, true},
+    {"max", -1, [](const Args& a) { double m = a[0]; for (double v : a) m = v > m ? v : m; return m; }, true},
+    {"sum", -1, [](const Args& a) { return std::accumulate(a.begin(), a.end(), 0.0); }, true},
+    {"avg", -1, [](const Args& a) { return std::accumulate(a.begin(), a.end(), 0.0) / double(a.size()); }, true},
+    {"mul", -1, [](const Args& a) { double m = 1; for (double v : a) m *= v; return m; }, true},
     {"mand", -1, [](const Args& a) { for (double v : a) if (!Truth(v)) return 0.0; return 1.0; }},
     {"mor", -1, [](const Args& a) { for (double v : a) if (Truth(v)) return 1.0; return 0.0; }},
 };
@@ -139,10 +145,15 @@ const Constant kConstants[] = {
 
 // Word operators and the words of the statements are never operands, so they
 // never start an implicit product.
-constexpr std::string_view kWordOperators[] = {"and", "nand", "or", "nor", "xor", "xnor", "else", "until"};
+constexpr std::string_view kWordOperators[] = {"and", "nand", "or",    "nor", "xor",  "xnor",
+                                               "in",  "like", "ilike", "else", "until"};
 
-// Loops end with a failure after this many passes instead of running forever.
+// Bounds of what one evaluation may take, so that a formula of a description
+// file can neither hang the module nor exhaust its memory: loop passes,
+// elements of a vector, characters of a text.
 constexpr long kMaxLoopPasses = 10000;
+constexpr double kMaxVectorSize = 10000;
+constexpr size_t kMaxTextSize = 65536;
 
 const Function* FindFunction(std::string_view name) {
   for (const auto& f : kFunctions)
@@ -157,21 +168,119 @@ bool IsWordOperator(std::string_view name) {
 
 struct Failed {};
 
+// A value of the language: a number, a text, or a vector the formula
+// declared. Where a number is wanted a vector stands for its first element; a
+// text never does, so a formula whose value is a text fails.
+using Vector = std::vector<double>;
+using Value = std::variant<double, std::string, Vector>;
+
+double Num(const Value& v) {
+  if (const double* d = std::get_if<double>(&v)) return *d;
+  if (const Vector* vec = std::get_if<Vector>(&v)) return vec->front();
+  throw Failed{};
+}
+const std::string* TextOf(const Value& v) { return std::get_if<std::string>(&v); }
+double NotANumber() { return std::numeric_limits<double>::quiet_NaN(); }
+
+// A numeric operation on numbers and vectors, element by element up to the
+// shorter vector's end; texts take none.
+template <class F>
+Value Elementwise(const Value& a, const Value& b, F f) {
+  if (TextOf(a) || TextOf(b)) throw Failed{};
+  const Vector* va = std::get_if<Vector>(&a);
+  const Vector* vb = std::get_if<Vector>(&b);
+  if (!va && !vb) return f(std::get<double>(a), std::get<double>(b));
+  const size_t n = std::min(va ? va->size() : SIZE_MAX, vb ? vb->size() : SIZE_MAX);
+  Vector r(n);
+  for (size_t i = 0; i < n; ++i) r[i] = f(va ? (*va)[i] : std::get<double>(a), vb ? (*vb)[i] : std::get<double>(b));
+  return r;
+}
+template <class F>
+Value Elementwise(const Value& a, F f) {
+  if (const Vector* v = std::get_if<Vector>(&a)) {
+    Vector r(v->size());
+    std::transform(v->begin(), v->end(), r.begin(), f);
+    return r;
+  }
+  return f(Num(a));
+}
+
+// The arithmetic operators, also behind the compound assignments; + joins two
+// texts.
+Value Arithmetic(char op, const Value& a, const Value& b) {
+  switch (op) {
+    case '+':
+      if (TextOf(a) && TextOf(b)) {
+        if (TextOf(a)->size() + TextOf(b)->size() > kMaxTextSize) throw Failed{};
+        return *TextOf(a) + *TextOf(b);
+      }
+      return Elementwise(a, b, std::plus<>{});
+    case '-': return Elementwise(a, b, std::minus<>{});
+    case '*': return Elementwise(a, b, std::multiplies<>{});
+    case '/': return Elementwise(a, b, std::divides<>{});
+    case '%': return Elementwise(a, b, [](double x, double y) { return std::fmod(x, y); });
+    case '^': return Elementwise(a, b, [](double x, double y) { return std::pow(x, y); });
+  }
+  throw Failed{};
+}
+
+// The wildcard match of like and ilike: '*' stands for any run of characters,
+// '?' for at most one. Row j of pattern position i tells whether the pattern
+// from i on matches the text from j on.
+bool WildcardMatch(std::string_view text, std::string_view pattern, bool noCase) {
+  const size_t n = text.size();
+  std::vector<char> next(n + 1, 0), row(n + 1);
+  next[n] = 1;
+  for (size_t i = pattern.size(); i-- > 0;) {
+    const char p = pattern[i];
+    for (size_t j = n + 1; j-- > 0;) {
+      if (p == '*') row[j] = next[j] || (j < n && row[j + 1]);
+      else if (p == '?') row[j] = next[j] || (j < n && next[j + 1]);
+      else row[j] = j < n && (noCase ? Lower(p) == Lower(text[j]) : p == text[j]) && next[j + 1];
+    }
+    std::swap(row, next);
+  }
+  return next[0] != 0;
+}
+
+// The comparisons: numbers and vectors element by element, two texts as
+// texts (byte order, letter case counts); in, like and ilike take texts only.
+template <class Op> bool NumbersCompare(double a, double b) { return Op{}(a, b); }
+template <class Op> bool TextsCompare(const std::string& a, const std::string& b) { return Op{}(a, b); }
+struct Comparison {
+  std::string_view token;  // a word when it begins with a letter
+  bool (*numbers)(double, double);
+  bool (*texts)(const std::string&, const std::string&);
+};
+const Comparison kComparisons[] = {
+    {"==", NumbersCompare<std::equal_to<>>, TextsCompare<std::equal_to<>>},
+    {"=", NumbersCompare<std::equal_to<>>, TextsCompare<std::equal_to<>>},
+    {"<>", NumbersCompare<std::not_equal_to<>>, TextsCompare<std::not_equal_to<>>},
+    {"!=", NumbersCompare<std::not_equal_to<>>, TextsCompare<std::not_equal_to<>>},
+    {"<=", NumbersCompare<std::less_equal<>>, TextsCompare<std::less_equal<>>},
+    {">=", NumbersCompare<std::greater_equal<>>, TextsCompare<std::greater_equal<>>},
+    {"<", NumbersCompare<std::less<>>, TextsCompare<std::less<>>},
+    {">", NumbersCompare<std::greater<>>, TextsCompare<std::greater<>>},
+    {"in", nullptr, [](const std::string& a, const std::string& b) { return b.find(a) != std::string::npos; }},
+    {"like", nullptr, [](const std::string& a, const std::string& b) { return WildcardMatch(a, b, false); }},
+    {"ilike", nullptr, [](const std::string& a, const std::string& b) { return WildcardMatch(a, b, true); }},
+};
+
 // Recursive descent, lowest precedence first: statements (;), assignments and
 // swaps, ?:, or-family, and-family, comparisons, + -, * / % and implicit
 // products, unary signs, ^ (right-associative); blocks, declarations,
-// if/else, switch and the loops are operands. Values are computed while
-// parsing; a branch that is not taken is parsed with its assignments switched
-// off, and a loop parses its text again for every pass.
+// if/else, switch, the loops and return are operands. Values are computed
+// while parsing; a branch that is not taken is parsed with its assignments
+// switched off, and a loop parses its text again for every pass.
 class Parser {
  public:
-  Parser(std::string_view text, const Variables& vars) : s_(text), vars_(vars) {}
+  Parser(std::string_view text, const Variables& vars) : s_(text), vars_(vars.begin(), vars.end()) {}
 
   double Run() {
-    double v = Sequence("");
+    const Value v = Sequence("");
     Skip();
     if (pos_ != s_.size()) throw Failed{};
-    return v;
+    return Num(v);
   }
 
  private:
@@ -182,8 +291,8 @@ class Parser {
   // Statements separated by ";" up to `closing` (not taken) or the end of the
   // text, or up to the word "until" of a repeat loop; the value of the last.
   // The ";" after a closing brace may be left out.
-  double Sequence(std::string_view closing) {
-    double v = Assignment();
+  Value Sequence(std::string_view closing) {
+    Value v = Assignment();
     for (;;) {
       const bool afterBlock = last_ == Last::Block;
       Skip();
@@ -256,84 +365,133 @@ class Parser {
   };
   // Parses with assignments switched off when the value is not used.
   template <class F>
-  double Unused(bool unused, F&& parse) {
+  auto Unused(bool unused, F&& parse) {
     skip_ += unused;
-    double v = parse();
+    auto v = parse();
     skip_ -= unused;
     return v;
   }
 
-  double Assignment() {
+  // What an assignment or a swap changes: a variable, or one element of a
+  // vector variable.
+  struct Target {
+    Value* var;
+    long element;  // -1: the whole variable
+  };
+  double& Element(const Target& t) const {
+    Vector* vec = std::get_if<Vector>(t.var);
+    if (!vec || static_cast<size_t>(t.element) >= vec->size()) throw Failed{};
+    return (*vec)[t.element];
+  }
+  Value Get(const Target& t) const {
+    if (t.element >= 0) return Element(t);
+    return *t.var;
+  }
+  // A variable keeps its kind: a number takes numbers, a text texts, a vector
+  // a number for every element or a vector's elements up to the shorter end.
+  void Set(const Target& t, const Value& v) {
+    const bool text = TextOf(v) != nullptr;
+    if (text != (t.element < 0 && std::holds_alternative<std::string>(*t.var))) throw Failed{};
+    if (skip_) return;
+    if (t.element >= 0) {
+      Element(t) = Num(v);
+    } else if (Vector* into = std::get_if<Vector>(t.var)) {
+      if (const Vector* from = std::get_if<Vector>(&v))
+        std::copy_n(from->begin(), std::min(from->size(), into->size()), into->begin());
+      else
+        std::fill(into->begin(), into->end(), Num(v));
+    } else if (text) {
+      *t.var = v;
+    } else {
+      *t.var = Num(v);
+    }
+  }
+  // A bound variable, or an element v[i] of a vector variable, at the current
+  // position; nullopt (with the position moved) for anything else.
+  std::optional<Target> ParseTarget() {
+    std::string_view name = PeekName();
+    auto var = name.empty() ? vars_.end() : vars_.find(name);
+    if (var == vars_.end()) return std::nullopt;
+    pos_ += name.size();
+    last_ = Last::Name;
+    Target t{&var->second, -1};
+    if (const Vector* vec = std::get_if<Vector>(t.var); vec && Eat("[")) {
+      if (Eat("]")) return std::nullopt;  // v[], the size
+      t.element = static_cast<long>(Index(vec->size()));
+      Expect("]");
+    }
+    return t;
+  }
+  // An index expression: truncated, it must lie inside the size.
+  size_t Index(size_t size) {
+    const double i = std::trunc(Num(Assignment()));
+    if (i >= 0 && i < static_cast<double>(size)) return static_cast<size_t>(i);
+    if (skip_) return 0;
+    throw Failed{};
+  }
+
+  Value Assignment() {
     Depth guard(depth_);
     const size_t start = pos_;
     const Last last = last_;
-    std::string_view name = PeekName();
-    if (!name.empty()) {
-      auto var = vars_.find(name);
-      pos_ += name.size();
+    // A target followed by an operator: found with the index's assignments
+    // off, then parsed again for real.
+    if (Unused(true, [&] { return ParseTarget(); })) {
       Skip();
-      if (var != vars_.end() && s_.substr(pos_, 3) == "<=>") {
-        pos_ += 3;
-        return SwapWith(var);
-      }
-      static constexpr std::string_view kOps[] = {":=", "+=", "-=", "*=", "/=", "%="};
+      static constexpr std::string_view kOps[] = {"<=>", ":=", "+=", "-=", "*=", "/=", "%="};
       for (std::string_view op : kOps) {
-        if (var == vars_.end() || s_.substr(pos_, 2) != op) continue;
-        pos_ += 2;
-        const double r = Assignment();
-        const double old = var->second;
-        const double v = op[0] == ':' ? r
-                         : op[0] == '+' ? old + r
-                         : op[0] == '-' ? old - r
-                         : op[0] == '*' ? old * r
-                         : op[0] == '/' ? old / r
-                                        : std::fmod(old, r);
-        if (!skip_) var->second = v;
-        return v;
+        if (s_.substr(pos_, op.size()) != op) continue;
+        pos_ = start;
+        const Target target = *ParseTarget();
+        Skip();
+        pos_ += op.size();
+        if (op == "<=>") return Swap(target);
+        const Value r = Assignment();
+        const Value v = op == ":=" ? r : Arithmetic(op[0], Get(target), r);
+        Set(target, v);
+        return skip_ ? v : Get(target);
       }
-      pos_ = start;
-      last_ = last;
     }
+    pos_ = start;
+    last_ = last;
     return Ternary();
   }
-  // The swap x <=> y or swap(x, y): both are variables; the value is y's
-  // after the swap.
-  double SwapWith(Variables::iterator var) {
-    std::string_view other = PeekName();
-    auto var2 = vars_.find(other);
-    if (other.empty() || var2 == vars_.end()) throw Failed{};
-    pos_ += other.size();
-    last_ = Last::Name;
-    if (!skip_) std::swap(var->second, var2->second);
-    return var2->second;
+  // The swap x <=> y or swap(x, y) of two variables or elements of one kind;
+  // the value is y's after the swap.
+  Value Swap(const Target& a) {
+    const std::optional<Target> b = ParseTarget();
+    if (!b) throw Failed{};
+    Value va = Get(a), vb = Get(*b);
+    if (va.index() != vb.index()) throw Failed{};
+    Set(a, vb);
+    Set(*b, va);
+    return Get(*b);
   }
-  double SwapCall() {
+  Value SwapCall() {
     Expect("(");
-    std::string_view name = PeekName();
-    auto var = vars_.find(name);
-    if (name.empty() || var == vars_.end()) throw Failed{};
-    pos_ += name.size();
+    const std::optional<Target> a = ParseTarget();
+    if (!a) throw Failed{};
     Expect(",");
-    const double v = SwapWith(var);
+    Value v = Swap(*a);
     Expect(")");
     return v;
   }
-  double Ternary() {
-    double c = Or();
+  Value Ternary() {
+    Value c = Or();
     if (!Eat("?")) return c;
-    const bool taken = Truth(c);
-    double a = Unused(!taken, [&] { return Assignment(); });
+    const bool taken = Truth(Num(c));
+    Value a = Unused(!taken, [&] { return Assignment(); });
     Expect(":");
-    double b = Unused(taken, [&] { return Assignment(); });
+    Value b = Unused(taken, [&] { return Assignment(); });
     return taken ? a : b;
   }
-  double Or() {
-    double v = And();
+  Value Or() {
+    Value v = And();
     for (;;) {
       if (Eat("|")) {  // short-circuit
-        const bool a = Truth(v);
-        const bool b = Truth(Unused(a, [&] { return And(); }));
-        v = a || b;
+        const bool a = Truth(Num(v));
+        const bool b = Truth(Num(Unused(a, [&] { return And(); })));
+        v = double(a || b);
         continue;
       }
       enum { kOr, kNor, kXor, kXnor } op;
@@ -342,54 +500,63 @@ class Parser {
       else if (EatWord("xor")) op = kXor;
       else if (EatWord("xnor")) op = kXnor;
       else return v;
-      const bool a = Truth(v), b = Truth(And());
-      v = op == kOr ? (a || b) : op == kNor ? !(a || b) : op == kXor ? a != b : a == b;
+      v = Elementwise(v, And(), [op](double x, double y) {
+        const bool a = Truth(x), b = Truth(y);
+        return double(op == kOr ? (a || b) : op == kNor ? !(a || b) : op == kXor ? a != b : a == b);
+      });
     }
   }
-  double And() {
-    double v = Compare();
+  Value And() {
+    Value v = Compare();
     for (;;) {
       if (Eat("&")) {  // short-circuit
-        const bool a = Truth(v);
-        const bool b = Truth(Unused(!a, [&] { return Compare(); }));
-        v = a && b;
+        const bool a = Truth(Num(v));
+        const bool b = Truth(Num(Unused(!a, [&] { return Compare(); })));
+        v = double(a && b);
         continue;
       }
       bool nand;
       if (EatWord("and")) nand = false;
       else if (EatWord("nand")) nand = true;
       else return v;
-      const bool a = Truth(v), b = Truth(Compare());
-      v = nand ? !(a && b) : (a && b);
+      v = Elementwise(v, Compare(), [nand](double x, double y) { return double(nand != (Truth(x) && Truth(y))); });
     }
   }
-  double Compare() {
-    double v = Additive();
+  Value Compare() {
+    Value v = Additive();
     for (;;) {
-      if (Eat("==") || Eat("=")) v = v == Additive();
-      else if (Eat("<>") || Eat("!=")) v = v != Additive();
-      else if (Eat("<=")) v = v <= Additive();
-      else if (Eat(">=")) v = v >= Additive();
-      else if (Eat("<")) v = v < Additive();
-      else if (Eat(">")) v = v > Additive();
+      const Comparison* op = nullptr;
+      for (const auto& c : kComparisons)
+        if (IsNameStart(c.token[0]) ? EatWord(c.token) : Eat(c.token)) {
+          op = &c;
+          break;
+        }
+      if (!op) return v;
+      const Value r = Additive();
+      if (TextOf(v) || TextOf(r)) {
+        if (!TextOf(v) || !TextOf(r)) throw Failed{};
+        v = double(op->texts(*TextOf(v), *TextOf(r)));
+      } else {
+        if (!op->numbers) throw Failed{};
+        v = Elementwise(v, r, [op](double x, double y) { return double(op->numbers(x, y)); });
+      }
+    }
+  }
+  Value Additive() {
+    Value v = Multiplicative();
+    for (;;) {
+      if (Eat("+")) v = Arithmetic('+', v, Multiplicative());
+      else if (Eat("-")) v = Arithmetic('-', v, Multiplicative());
       else return v;
     }
   }
-  double Additive() {
-    double v = Multiplicative();
+  Value Multiplicative() {
+    Value v = Unary();
     for (;;) {
-      if (Eat("+")) v += Multiplicative();
-      else if (Eat("-")) v -= Multiplicative();
-      else return v;
-    }
-  }
-  double Multiplicative() {
-    double v = Unary();
-    for (;;) {
-      if (Eat("*")) v *= Unary();
-      else if (Eat("/")) v /= Unary();
-      else if (Eat("%")) v = std::fmod(v, Unary());
-      else if (ImpliedProduct()) v *= Unary();
+      if (Eat("*")) v = Arithmetic('*', v, Unary());
+      else if (Eat("/")) v = Arithmetic('/', v, Unary());
+      else if (Eat("%")) v = Arithmetic('%', v, Unary());
+      else if (ImpliedProduct()) v = Arithmetic('*', v, Unary());
       else return v;
     }
   }
@@ -410,28 +577,29 @@ class Parser {
       default: return false;
     }
   }
-  double Unary() {
+  Value Unary() {
     Depth guard(depth_);
-    if (Eat("-")) return -Unary();
-    if (Eat("+")) return Unary();
+    if (Eat("-")) return Elementwise(Unary(), std::negate<>{});
+    if (Eat("+")) return Elementwise(Unary(), [](double x) { return x; });
     return Power();
   }
-  double Power() {
-    double base = Primary();
-    if (Eat("^")) return std::pow(base, Unary());
+  Value Power() {
+    Value base = Primary();
+    if (Eat("^")) return Arithmetic('^', base, Unary());
     return base;
   }
-  double Primary() {
+  Value Primary() {
     Skip();
     if (pos_ >= s_.size()) throw Failed{};
     const char c = s_[pos_];
     if (c == '(') {
       Eat("(");
-      double v = Assignment();
+      Value v = Assignment();
       Expect(")");
-      return v;
+      return Subscript(v);
     }
     if (IsDigit(c) || c == '.') return Number();
+    if (c == '\'') return Subscript(TextLiteral());
     if (c == '{') return Block("{", "}");
     if (c == '~') return MultiSequence();
     std::string_view name = PeekName();
@@ -444,6 +612,7 @@ class Parser {
     if (NameIs(name, "repeat")) return Repeat();
     if (NameIs(name, "for")) return For();
     if (NameIs(name, "swap")) return SwapCall();
+    if (NameIs(name, "return")) return Return();
     if (NameIs(name, "break") || NameIs(name, "continue")) {
       if (loops_ == 0) throw Failed{};
       if (!skip_) {
@@ -451,21 +620,71 @@ class Parser {
         ++skip_;  // the rest of the body up to the loop's end is not run
       }
       last_ = Last::Other;
-      return std::numeric_limits<double>::quiet_NaN();
+      return NotANumber();
     }
     if (const Function* f = FindFunction(name); f || NameIs(name, "if")) {
       Skip();
       if (pos_ >= s_.size() || s_[pos_] != '(') throw Failed{};
       return f ? Call(*f) : If();
     }
-    if (auto var = vars_.find(name); var != vars_.end()) return var->second;
+    if (auto var = vars_.find(name); var != vars_.end()) return Subscript(var->second);
     for (const auto& k : kConstants)
       if (NameIs(name, k.name)) return k.value;
     throw Failed{};
   }
-  double Call(const Function& f) {
+  // After a text or a vector: its size [], a text's range [r0:r1] (either
+  // end may be left out; both inside the text, r0 <= r1) or a vector's
+  // element [i].
+  Value Subscript(const Value& v) {
+    const std::string* text = TextOf(v);
+    const Vector* vec = std::get_if<Vector>(&v);
+    if ((!text && !vec) || !Eat("[")) return v;
+    if (Eat("]")) return static_cast<double>(text ? text->size() : vec->size());
+    if (vec) {
+      const size_t i = Index(vec->size());
+      Expect("]");
+      return (*vec)[i];
+    }
+    double first = 0, last = static_cast<double>(text->size()) - 1;
+    if (!Eat(":")) {
+      first = std::trunc(Num(Assignment()));
+      Expect(":");
+    }
+    if (!Eat("]")) {
+      last = std::trunc(Num(Assignment()));
+      Expect("]");
+    }
+    if (!(first >= 0 && first <= last && last < static_cast<double>(text->size()))) {
+      if (skip_) return std::string();
+      throw Failed{};
+    }
+    return text->substr(static_cast<size_t>(first), static_cast<size_t>(last - first) + 1);
+  }
+  // 'text': a backslash takes the next character, \n \r \t \a \b \f \v \0
+  // standing for their control characters.
+  Value TextLiteral() {
+    static constexpr char kEscapes[][2] = {{'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'a', '\a'},
+                                           {'b', '\b'}, {'f', '\f'}, {'v', '\v'}, {'0', '\0'}};
+    std::string text;
+    for (++pos_;; ++pos_) {
+      if (pos_ >= s_.size()) throw Failed{};
+      char c = s_[pos_];
+      if (c == '\'') break;
+      if (c == '\\') {
+        if (++pos_ >= s_.size()) throw Failed{};
+        c = s_[pos_];
+        for (const auto& e : kEscapes)
+          if (c == e[0]) c = e[1];
+      }
+      text += c;
+    }
+    ++pos_;
+    last_ = Last::Other;
+    return text;
+  }
+  Value Call(const Function& f) {
     Expect("(");
-    Args args;
+    std::vector<Value> args;
     Skip();
     if (s_.substr(pos_, 1) != ")") {
       do args.push_back(Assignment());
@@ -473,63 +692,70 @@ class Parser {
     }
     Expect(")");
     if (f.arity >= 0 ? int(args.size()) != f.arity : args.empty()) throw Failed{};
-    return f.apply(args);
+    if (f.arity == 1) return Elementwise(args[0], [&f](double x) { return f.apply(Args{x}); });
+    if (const Vector* v = std::get_if<Vector>(&args[0]); v && f.overElements && args.size() == 1)
+      return f.apply(*v);
+    Args numbers;
+    for (const Value& a : args) numbers.push_back(Num(a));
+    return f.apply(numbers);
   }
   // if (c, a, b), or the statement if (c) a [;] [else b]: a block or one
   // statement each; without else a condition that fails gives no value.
-  double If() {
+  Value If() {
     Expect("(");
-    const bool taken = Truth(Assignment());
+    const bool taken = Truth(Num(Assignment()));
     if (Eat(",")) {
-      double a = Unused(!taken, [&] { return Assignment(); });
+      Value a = Unused(!taken, [&] { return Assignment(); });
       Expect(",");
-      double b = Unused(taken, [&] { return Assignment(); });
+      Value b = Unused(taken, [&] { return Assignment(); });
       Expect(")");
       return taken ? a : b;
     }
     Expect(")");
-    double a = Unused(!taken, [&] { return Branch(); });
+    Value a = Unused(!taken, [&] { return Branch(); });
     const Last afterA = last_;
     const size_t end = pos_;
     Eat(";");
     if (!EatWord("else")) {
       pos_ = end;
       last_ = afterA;
-      return taken ? a : std::numeric_limits<double>::quiet_NaN();
+      return taken ? a : NotANumber();
     }
-    double b = Unused(taken, [&] { return Branch(); });
+    Value b = Unused(taken, [&] { return Branch(); });
     return taken ? a : b;
   }
   // A block or one statement.
-  double Branch() {
+  Value Branch() {
     Skip();
     if (s_.substr(pos_, 1) == "{") return Block("{", "}");
     return Assignment();
   }
   // ~( a, b, ... ) or ~{ a; b; ... }: each in turn, the value of the last;
   // commas and semicolons both separate.
-  double MultiSequence() {
+  Value MultiSequence() {
     Expect("~");
     const bool brace = Eat("{");
     if (!brace) Expect("(");
     const std::string_view close = brace ? "}" : ")";
-    double v = Sequence(close);
+    Value v = Sequence(close);
     while (Eat(",")) v = Sequence(close);
     Expect(close);
     last_ = brace ? Last::Block : Last::Close;
     return v;
   }
-  double Block(std::string_view open, std::string_view close) {
+  Value Block(std::string_view open, std::string_view close) {
     Expect(open);
-    double v = Sequence(close);
+    Value v = Sequence(close);
     Expect(close);
     last_ = close == "}" ? Last::Block : Last::Close;
     return v;
   }
-  // var name [:= value]: a variable of the formula's own, 0 without a value.
-  // A name that is already bound cannot be declared again, except by the same
-  // declaration on a later pass of a loop.
-  double Declaration() {
+  // var name [:= value] declares a number (0 without a value) or a text;
+  // var name[n] [:= {a, b, ...}] a vector of n elements (a positive whole
+  // number), the first ones given, the rest 0. A name that is already bound
+  // cannot be declared again, except by the same declaration on a later pass
+  // of a loop.
+  Value Declaration() {
     const std::string_view name = PeekName();
     if (name.empty() || FindFunction(name) || IsWordOperator(name)) throw Failed{};
     for (const auto& k : kConstants)
@@ -539,25 +765,48 @@ class Parser {
     last_ = Last::Name;
     const std::string key(name);
     if (vars_.count(key) && declaredAt_[key] != at) throw Failed{};
-    const double v = Eat(":=") ? Assignment() : 0;
-    // A skipped declaration still makes the name known, so that the text parses.
+    Value v = 0.0;
+    if (Eat("[")) {
+      const double n = Num(Assignment());
+      Expect("]");
+      if (!(n >= 1 && n <= kMaxVectorSize && n == std::floor(n))) throw Failed{};
+      Vector items(static_cast<size_t>(n), 0.0);
+      if (Eat(":=")) {
+        Expect("{");
+        size_t i = 0;
+        if (!Eat("}")) {
+          do {
+            const double item = Num(Assignment());
+            if (i == items.size()) throw Failed{};
+            items[i++] = item;
+          } while (Eat(","));
+          Expect("}");
+        }
+      }
+      v = std::move(items);
+    } else if (Eat(":=")) {
+      v = Assignment();
+      if (!TextOf(v)) v = Num(v);
+    }
+    // A skipped declaration still makes the name known, with its kind, so
+    // that the text parses.
     if (!skip_) vars_[key] = v;
-    else vars_.try_emplace(key, 0.0);
+    else vars_.try_emplace(key, v);
     declaredAt_[key] = at;
     return v;
   }
   // switch { case c : e; ... default : e; }: the value of the first case whose
   // condition holds, else of the default.
-  double Switch() {
+  Value Switch() {
     Expect("{");
     bool done = false;
-    double result = std::numeric_limits<double>::quiet_NaN();
+    Value result = NotANumber();
     bool hasDefault = false;
     while (EatWord("case")) {
-      const bool c = Truth(Unused(done, [&] { return Assignment(); }));
+      const bool c = Truth(Num(Unused(done, [&] { return Assignment(); })));
       Expect(":");
       const bool run = !done && c;
-      double v = Unused(!run, [&] { return Branch(); });
+      Value v = Unused(!run, [&] { return Branch(); });
       Eat(";");
       if (run) {
         result = v;
@@ -567,7 +816,7 @@ class Parser {
     if (EatWord("default")) {
       hasDefault = true;
       Expect(":");
-      double v = Unused(done, [&] { return Branch(); });
+      Value v = Unused(done, [&] { return Branch(); });
       Eat(";");
       if (!done) result = v;
     }
@@ -576,27 +825,40 @@ class Parser {
     last_ = Last::Block;
     return result;
   }
+  // return [a, b, ...]: ends the evaluation, handing the values to the
+  // caller's list of results; the expression's own value is then not a
+  // number, so the formula fails. Untaken, it is only parsed.
+  Value Return() {
+    Expect("[");
+    if (!Eat("]")) {
+      do Assignment();
+      while (Eat(","));
+      Expect("]");
+    }
+    if (!skip_) throw Failed{};
+    return NotANumber();
+  }
 
   // One pass of a loop's body; answers false when the loop ends here (break).
-  bool Pass(bool run, double* value) {
+  bool Pass(bool run, Value* value) {
     ++loops_;
-    const double v = Unused(!run, [&] { return Branch(); });
+    Value v = Unused(!run, [&] { return Branch(); });
     --loops_;
     if (!run) return false;
     const Exit exit = std::exchange(exit_, Exit::None);
     if (exit != Exit::None) --skip_;
-    if (exit == Exit::None) *value = v;
+    if (exit == Exit::None) *value = std::move(v);
     if (++passes_ > kMaxLoopPasses) throw Failed{};
     return exit != Exit::Break;
   }
   // The loops answer the value of their body's last complete pass.
-  double While() {
+  Value While() {
     Expect("(");
     const size_t condition = pos_;
-    double result = std::numeric_limits<double>::quiet_NaN();
+    Value result = NotANumber();
     for (;;) {
       pos_ = condition;
-      const bool run = Truth(Assignment()) && !skip_;
+      const bool run = Truth(Num(Assignment())) && !skip_;
       Expect(")");
       if (!Pass(run, &result) || !run) break;
     }
@@ -604,20 +866,20 @@ class Parser {
     return result;
   }
   // repeat statements until (c): the body runs at least once.
-  double Repeat() {
+  Value Repeat() {
     const size_t body = pos_;
-    double result = std::numeric_limits<double>::quiet_NaN();
+    Value result = NotANumber();
     for (const bool run = !skip_;;) {
       pos_ = body;
       ++loops_;
-      const double v = Unused(!run, [&] { return Sequence(""); });
+      Value v = Unused(!run, [&] { return Sequence(""); });
       --loops_;
       const Exit exit = run ? std::exchange(exit_, Exit::None) : Exit::None;
       if (exit != Exit::None) --skip_;
-      if (run && exit == Exit::None) result = v;
+      if (run && exit == Exit::None) result = std::move(v);
       if (!EatWord("until")) throw Failed{};
       Expect("(");
-      const bool stop = Truth(Assignment());
+      const bool stop = Truth(Num(Assignment()));
       Expect(")");
       if (!run || stop || exit == Exit::Break) break;
       if (++passes_ > kMaxLoopPasses) throw Failed{};
@@ -625,16 +887,16 @@ class Parser {
     last_ = Last::Block;
     return result;
   }
-  double For() {
+  Value For() {
     Expect("(");
     Skip();
     if (!(s_.substr(pos_, 1) == ";")) Assignment();
     Expect(";");
     const size_t condition = pos_;
-    double result = std::numeric_limits<double>::quiet_NaN();
+    Value result = NotANumber();
     for (;;) {
       pos_ = condition;
-      const bool run = Truth(Assignment()) && !skip_;
+      const bool run = Truth(Num(Assignment())) && !skip_;
       Expect(";");
       const size_t step = pos_;
       // The step runs after each complete pass, not before the first.
@@ -649,9 +911,9 @@ class Parser {
     last_ = Last::Block;
     return result;
   }
-  double StepOrNothing() {
+  Value StepOrNothing() {
     Skip();
-    if (s_.substr(pos_, 1) == ")") return 0;
+    if (s_.substr(pos_, 1) == ")") return 0.0;
     return Assignment();
   }
 
@@ -698,7 +960,7 @@ class Parser {
   }
 
   std::string_view s_;
-  Variables vars_;  // the evaluation's own copy: assignments stay here
+  std::map<std::string, Value, NoCaseLess> vars_;  // the evaluation's own variables: assignments stay here
   size_t pos_ = 0;
   int depth_ = 0;
   int skip_ = 0;

@@ -1,8 +1,9 @@
 // Evaluator of description-file formulas: the expression language of the
 // formula library the description files are written for (operators, word
 // operators, built-in functions and constants, implicit multiplication,
-// assignments), over doubles. Names are case-insensitive. Variables are bound
-// as values by name; the formula text is never rewritten.
+// assignments, statements), over doubles, with the texts and vectors a
+// formula may define for itself. Names are case-insensitive. Variables are
+// bound as values by name; the formula text is never rewritten.
 #pragma once
 
 #include <cstdint>
