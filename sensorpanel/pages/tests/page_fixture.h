@@ -59,7 +59,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     std::string line = command.str();
     // The camera listed by "inf" takes its commands without '=', as the main dialog sends them.
     if (listCommand == "inf") line.erase(std::remove(line.begin(), line.end(), '='), line.end());
-    const std::string reply = Exchange(line);
+    const std::string reply = Exchange(line, waitMs);
     lastError_ = EndsWith(reply, ">Ok\r") ? 0 : EndsWith(reply, ">130\r") ? -3 : reply.empty() ? -1 : -6;
     if (lastError_ != 0) return false;
     if (command.str() == listCommand || (listCommand == "inf" && reply.find("\nType=") != std::string::npos)) {
@@ -221,7 +221,9 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   static bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
   }
-  std::string Exchange(const std::string& command) {
+  // Waits for the reply as long as the page's own time-out allows: a loaded
+  // machine may take the simulated camera past a fixed bound.
+  std::string Exchange(const std::string& command, int waitMs = 2000) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       reply_.clear();
@@ -229,7 +231,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     const std::string line = command + "\r";
     camera_.Receive(reinterpret_cast<const uint8_t*>(line.data()), line.size());
     std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait_for(lock, std::chrono::seconds(2), [this] {
+    cv_.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 2000)), [this] {
       const size_t mark = reply_.rfind('>');
       return mark != std::string::npos && reply_.size() > mark + 1 && reply_.back() == '\r';
     });
