@@ -144,7 +144,7 @@ TEST_F(SensorpanelMessages, TheOldestLinesAdvancedPageUsesTheMainDialogsUserSets
     int id;
     std::vector<std::string> commands;
     int userSet;
-  } cases[] = {{1043, {"l"}, 1}, {1042, {"z", "sta"}, 0}, {1044, {"w"}, 1}};
+  } cases[] = {{1048, {"l"}, 1}, {1047, {"z", "sta"}, 0}, {1049, {"w"}, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     const size_t before = camera.camera.CommandLog().size();
@@ -156,7 +156,7 @@ TEST_F(SensorpanelMessages, TheOldestLinesAdvancedPageUsesTheMainDialogsUserSets
   // No listing after the factory set: the link is taken for lost.
   camera.camera.SetSwitches({.refuse = {"STA"}});
   std::map<std::string, std::string> said;
-  session_.Ask("click 1042", &said);
+  session_.Ask("click 1047", &said);
   EXPECT_EQ(said["msgbox"], "Information | Camera disconnected, please reconnect!");
   EXPECT_EQ(session_.Ask("send inf")["result"], (std::vector<int>{0, -4}));
 }
