@@ -227,7 +227,9 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   session_.Ask("status", &status);
   EXPECT_EQ(status["status"], "Save Current Parameter to User1 Success");
   session_.Ask("menu 32786");  // Load Factory
-  std::vector<std::string> log = fast.camera.CommandLog();
+  std::vector<std::string> log;  // without the temperature poll's commands
+  for (const std::string& line : fast.camera.CommandLog())
+    if (line != "TEMP" && line != "temp") log.push_back(line);
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()), (std::vector<std::string>{"SAVE=1", "LOAD=0", "list"}));
   session_.Ask("answer no");
