@@ -473,6 +473,8 @@ TEST(CurveEditor, SplineModeAndMouseEditing) {
   EXPECT_EQ(editor.points()[2047].y(), 2047 * 4095 / 4094);
   EXPECT_EQ(editor.points()[4094].y(), 4095);
   editor.repaint();
+  // The layout the mode switch asked for settles before pixels are mapped.
+  QApplication::processEvents();
 
   // A press on the line inserts a point; dragging it up bends the curve through it.
   ZunCurveCoordinate* c = editor.coordinate();
