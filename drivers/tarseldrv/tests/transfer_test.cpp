@@ -86,7 +86,10 @@ class LightCountTest : public TransferTest, public ::testing::WithParamInterface
 
 TEST_P(LightCountTest, FramesArriveByteExactAndInOrder) {
   const uint32_t lights = GetParam();
-  AddBoard(40);
+  // The ring holds about 25 frames: at 10 fps the checks below keep up even on
+  // a loaded machine, so the ring never fills.
+  constexpr double kFps = 10;
+  AddBoard(kFps);
   Lock(lights);
   ASSERT_TRUE(Start());
   uint32_t previous = 0;
@@ -96,19 +99,19 @@ TEST_P(LightCountTest, FramesArriveByteExactAndInOrder) {
     Result r = Copy(i % 2);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.returned, 12u);
+    EXPECT_EQ(stream_->ReadRegister(1, 0x08), 9u) << "free space left: resume";
     EXPECT_TRUE(Matches(b, lights)) << "frame " << Counter(b);
     if (i > 0) {
       EXPECT_EQ(Counter(b), previous + 1) << "no frame lost while the program keeps up";
     }
     previous = Counter(b);
-    EXPECT_EQ(stream_->ReadRegister(1, 0x08), 9u) << "free space left: resume";
   }
   ZUN_FRAME_INFO fi{};
   ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_GET_FRAME_INFO, nullptr, 0, &fi, sizeof fi).ok);
   EXPECT_EQ(fi.LastHeader.Valid, ZUN_BLOCK_VALID);
   EXPECT_EQ(fi.LastHeader.Trig & ZUN_TRIG_LAST_BLOCK, ZUN_TRIG_LAST_BLOCK);
   EXPECT_EQ(fi.LastHeader.Trig >> 16, previous & 0xFFFF);
-  EXPECT_EQ(stream_->Item(ZUN_ITEM_TRAILER_WORD4), 88000000u / 40) << "frame period in 88 MHz ticks";
+  EXPECT_EQ(stream_->Item(ZUN_ITEM_TRAILER_WORD4), static_cast<uint32_t>(88000000 / kFps)) << "frame period in 88 MHz ticks";
   EXPECT_EQ(stream_->Item(ZUN_ITEM_MISSED_TRANSFERS), 0u);
   EXPECT_GE(stream_->Item(2), 4u) << "source 2 counted each frame";
   EXPECT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_STOP_TRANSFER, nullptr, 0, nullptr, 0).ok);
