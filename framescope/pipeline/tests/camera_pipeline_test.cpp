@@ -109,7 +109,7 @@ TEST_F(CameraPipeline, ContinuousFramesAreCountedShownAndNoneIsLost) {
   canvas_->unlockDisplay();
   EXPECT_GT(distinct, 8) << "the camera's pattern, not a flat background";
   // A second start after the stop works on fresh counters.
-  ASSERT_TRUE(thread_->startAcquisition(1));
+  ASSERT_TRUE(thread_->startAcquisition(1)) << Messages().join("\n").toStdString();
   RunFor(300);
   thread_->stopAll();
   EXPECT_LT(thread_->frameCount, received);
@@ -174,7 +174,7 @@ TEST_F(CameraPipeline, LostPacketsNeverShowABrokenFrame) {
 // Pixel capture: the first frame with a pixel near the camera's brightest
 // stops the stream, the view keeps that very frame, later frames are dropped.
 TEST_F(CameraPipeline, APixelCaptureStopsOnTheFrameThatMetIt) {
-  ASSERT_TRUE(thread_->startAcquisition(1));
+  ASSERT_TRUE(thread_->startAcquisition(1)) << Messages().join("\n").toStdString();
   RunFor(300);
   thread_->stopAll();
   int brightest = 0;
