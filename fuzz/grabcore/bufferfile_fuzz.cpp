@@ -1,7 +1,9 @@
 // Buffer image files as VornLoadBuffer reads them into a board's buffer.
-// Input: byte 0 picks the buffer's pixel format (bits 0-2) and whether the
-// file is raw (bit 3); bytes 1 and 2 are the buffer's width and height; the
-// rest is the file.
+// Input: byte 0 picks the buffer's pixel format (bits 0-2), whether the file
+// is raw (bit 3), whether the width (bit 4) and height (bit 5) double after
+// the buffers were laid out, as a program's later VornSetInfo does, and
+// whether the buffer is saved back after the load (bit 6); bytes 1 and 2 are
+// the buffer's width and height; the rest is the file.
 #include <unistd.h>
 
 #include <cstdint>
@@ -67,10 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   harness.board->buffers.SetLayout(s.imageWidth, s.imageHeight, harness.board->BytesPerPixel(), false, 1 << 20,
                                    false, false);
   harness.board->buffers.Allocate(2);
+  if (data[0] & 16) s.imageWidth *= 2;
+  if (data[0] & 32) s.imageHeight *= 2;
 
   const std::string path = (harness.dir / (data[0] & 8 ? "input.raw" : "input.img")).string();
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data) + 3, size - 3);
   if (!(data[0] & 8) && !Loadable(path)) return 0;
   VornLoadBuffer(harness.handle, 0, path.c_str());
+  if (data[0] & 64) {
+    const std::string out = (harness.dir / (data[0] & 8 ? "output.raw" : "output.png")).string();
+    VornSaveBuffer(harness.handle, 0, out.c_str(), 0);
+  }
   return 0;
 }

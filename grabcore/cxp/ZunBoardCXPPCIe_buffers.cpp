@@ -295,11 +295,28 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
   return 1;
 }
 
-int ZunBoardCXPPCIe::GetBufferAddress(int index, void** address) {
-  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !address) return 4;
-  uint8_t* p = slots_[index].Memory();
-  *address = Jpeg() && p ? p + 4096 : p;
+// The buffer readers hold the buffer mutex: a buffer-count change on another
+// thread clears the slots under it.
+int ZunBoardCXPPCIe::GetBufferView(int index, ZunBufferView* view) {
+  if (port_ == 8 || index < 0 || !view) return 4;
+  std::lock_guard g(bufferMutex_);
+  if (index >= static_cast<int>(slots_.size())) return 4;
+  const Slot& s = slots_[index];
+  uint8_t* p = s.Memory();
+  // JPEG frames start 4096 bytes into the slot.
+  const uint64_t skip = Jpeg() && p ? std::min<uint64_t>(4096, s.size) : 0;
+  view->data = p ? p + skip : nullptr;
+  view->size = p ? s.size - skip : 0;
+  view->keep = s.userFlag || !s.library ? nullptr : std::shared_ptr<const void>(s.library, s.library->data());
   return 1;
+}
+
+int ZunBoardCXPPCIe::GetBufferAddress(int index, void** address) {
+  if (!address) return 4;
+  ZunBufferView view;
+  int r = GetBufferView(index, &view);
+  if (r == 1) *address = view.data;
+  return r;
 }
 
 int ZunBoardCXPPCIe::SetBufferAddress(int index, void* address) {
@@ -318,7 +335,9 @@ int ZunBoardCXPPCIe::SetBufferAddress(int index, void* address) {
 }
 
 int ZunBoardCXPPCIe::GetBufferBusAddress(int index, CxpBusAddress* out) {
-  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out) return 4;
+  if (port_ == 8 || index < 0 || !out) return 4;
+  std::lock_guard g(bufferMutex_);
+  if (index >= static_cast<int>(slots_.size())) return 4;
   *out = slots_[index].bus;
   return 1;
 }
@@ -357,9 +376,11 @@ int ZunBoardCXPPCIe::SetBufferBusAddress(int index, uint64_t address, uint64_t s
 }
 
 int ZunBoardCXPPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* out) {
-  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out) return 4;
+  if (port_ == 8 || index < 0 || !out) return 4;
   CxpStatusArea st;
   {
+    std::lock_guard b(bufferMutex_);
+    if (index >= static_cast<int>(slots_.size())) return 4;
     std::lock_guard g(statusMutex_);
     st = slots_[index].status;
   }
@@ -370,9 +391,11 @@ int ZunBoardCXPPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* out) {
 }
 
 int ZunBoardCXPPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* out) {
-  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out) return 4;
+  if (port_ == 8 || index < 0 || !out) return 4;
   CxpStatusArea st;
   {
+    std::lock_guard b(bufferMutex_);
+    if (index >= static_cast<int>(slots_.size())) return 4;
     std::lock_guard g(statusMutex_);
     st = slots_[index].status;
   }
@@ -384,8 +407,10 @@ int ZunBoardCXPPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* out) {
 }
 
 int ZunBoardCXPPCIe::ReleaseBuffer(int index) {
-  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size())) return 4;
+  if (port_ == 8 || index < 0) return 4;
   {
+    std::lock_guard b(bufferMutex_);
+    if (index >= static_cast<int>(slots_.size())) return 4;
     std::lock_guard g(statusMutex_);
     auto& st = slots_[index].status;
     st.full = 0;

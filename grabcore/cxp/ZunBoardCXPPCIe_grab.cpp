@@ -700,6 +700,9 @@ int ZunBoardCXPPCIe::StopMonitors() {
 int ZunBoardCXPPCIe::StartGrab(int count) {
   if (count < 0 || port_ == 8) return 4;
   if (IsGrabbing()) return 40;
+  // Slots of another size than the current settings give (a width, format or
+  // image-type change since the set-up) are not current either.
+  if (!slots_.empty() && slots_[0].size != BufferSize()) bufferSetupValid = 0;
   if (!slots_.empty() && !bufferSetupValid) {
     ZUN_LOG(warn, "Check buffer invalid {}, {}. SetFrameCount again. board: {}.", slots_.size(), bufferSetupValid,
             name_);

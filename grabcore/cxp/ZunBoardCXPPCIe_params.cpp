@@ -175,7 +175,7 @@ std::map<uint32_t, CxpParams::Row> CxpParams::Build() {
                          if (st != kOk) s.imageType = oldType, s.pixelDepth = oldDepth;
                          return st;
                        })};
-  t[VRN_FRAME_BUFFER_COUNT] = {GET_AS(b.slots_.size()), SET_DO({
+  t[VRN_FRAME_BUFFER_COUNT] = {GET_AS(b.SlotCount()), SET_DO({
                                  int st = b.SetFrameBufferCount(static_cast<uint32_t>(v));
                                  return st == kOk && b.open_ ? b.WriteImageSize() : st;
                                })};
@@ -526,11 +526,12 @@ std::map<uint32_t, CxpParams::Row> CxpParams::Build() {
   t[0x2000000Fu].get = [](B& b, int* v) { return P::InputEdgeCount(b, 7, v); };
   t[0x30000003u] = {[](B& b, int* v) -> int {
                       const uint64_t frames = b.delivered_.load();
-                      if (frames == 0 || b.slots_.empty()) {
+                      const size_t n = b.SlotCount();
+                      if (frames == 0 || n == 0) {
                         *v = -1;
                         return kBad;
                       }
-                      *v = static_cast<int>((frames - 1) % b.slots_.size());
+                      *v = static_cast<int>((frames - 1) % n);
                       return kOk;
                     },
                     P::ReadOnly};

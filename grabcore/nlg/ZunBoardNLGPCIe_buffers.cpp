@@ -17,8 +17,21 @@ constexpr uint32_t kDdrAlign = 64;
 }  // namespace
 
 int ZunBoardNLGPCIe::GetBufferAddress(int index, void** address) {
-  if (!ValidSlot(index) || !address) return VORN_STATUS_INVALID_ARGUMENT;
-  *address = slots_[index].Memory();
+  if (!address) return VORN_STATUS_INVALID_ARGUMENT;
+  ZunBufferView view;
+  int r = GetBufferView(index, &view);
+  if (r == VORN_STATUS_SUCCESS) *address = view.data;
+  return r;
+}
+
+int ZunBoardNLGPCIe::GetBufferView(int index, ZunBufferView* view) {
+  if (!view) return VORN_STATUS_INVALID_ARGUMENT;
+  std::lock_guard g(bufferMutex_);
+  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
+  const Slot& s = slots_[index];
+  view->data = s.Memory();
+  view->size = view->data ? s.size : 0;
+  view->keep = s.userFlag || !s.library ? nullptr : std::shared_ptr<const void>(s.library, s.library->data());
   return VORN_STATUS_SUCCESS;
 }
 
