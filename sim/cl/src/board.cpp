@@ -528,8 +528,15 @@ void Board::Relayout(Port& p, const CameraConfig& cam, const Shape& shape) {
   ++p.generation;
   p.image.assign(shape.lineBytes * shape.lines, 0);
   const uint64_t copy = std::min(shape.lineBytes, cameraLine);
+  const auto& table = PatternTable();
   for (uint64_t y = 0; y < std::min<uint64_t>(shape.lines, cam.height); ++y)
-    for (uint64_t x = 0; x < copy; ++x) p.image[y * shape.lineBytes + x] = PatternByte(0, y * cameraLine + x);
+    // The camera's bytes of the line, in runs that end at its 1 MiB blocks.
+    for (uint64_t x = 0; x < copy;) {
+      const uint64_t at = y * cameraLine + x;
+      const uint64_t run = std::min(copy - x, kBlockData - at % kBlockData);
+      std::memcpy(&p.image[y * shape.lineBytes + x], &table[(at + at / kBlockData) & 0xFF], run);
+      x += run;
+    }
   p.counterAt.clear();
   for (uint64_t at = 0; at < cameraBytes; at += kBlockData)
     for (uint32_t b = 0; b < 4 && at + b < cameraBytes; ++b) {
