@@ -157,9 +157,10 @@ std::map<uint32_t, CxpParams::Row> CxpParams::Build() {
   READ_ONLY(VRN_FPGA_VERSION, b.fpgaVersion_);
   READ_ONLY(0x10000008u, 0x1E000000u);
   t[VRN_FRAME_SIZE] = {[](B& b, int* v) -> int {
+                         // 2 GiB and more do not fit the signed 32-bit answer.
                          const uint64_t size = b.ImageBytes();
-                         *v = static_cast<int>(static_cast<uint32_t>(size));
-                         return size >> 32 ? kBad : kOk;
+                         *v = size >> 31 ? 0 : static_cast<int>(size);
+                         return size >> 31 ? kBad : kOk;
                        },
                        P::ReadOnly};
   READ_ONLY(VRN_FRAME_SIZE_LOW, b.ImageBytes() & 0xFFFFFFFF);
