@@ -13,6 +13,7 @@
 
 #include "Grabcore.h"
 #include "ZunBoardTable.h"
+#include "ZunLogger.h"
 #include "test_board.h"
 // Last: its TRUE and FALSE macros would clash with the platform layer.
 #include <FreeImage.h>
@@ -26,15 +27,23 @@ struct Format {
 constexpr Format kFormats[] = {{8, 0}, {16, 0}, {24, 1}, {48, 1}, {24, 3}, {8, 2}, {16, 4}, {10, 0}};
 
 struct Harness {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("grabcore_bufferfile_fuzz_" + std::to_string(::getpid()));
+  // In memory where the machine has it: every input is written and read back.
+  std::filesystem::path dir = (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                          : std::filesystem::temp_directory_path()) /
+                              ("grabcore_bufferfile_fuzz_" + std::to_string(::getpid()));
   VORN_BOARD_HANDLE handle = VORN_INVALID_HANDLE;
   std::shared_ptr<TestBoard> board;
   Harness() {
+    // Camera raw files are no buffer image: probing each input for them builds
+    // a decoder of many megabytes and costs most of an execution.
+    FreeImage_SetPluginEnabled(FIF_RAW, FALSE);
     std::filesystem::create_directories(dir);
     UseTestFamilies(1, 0, 0);
     handle = VornOpen(2, 0);
     board = std::dynamic_pointer_cast<TestBoard>(boardtable::Lookup(handle));
+    // The loader's log lines are not what is tested: without the logger an
+    // input costs no file and datagram writes.
+    zunlog::Close();
   }
   ~Harness() {
     board.reset();
@@ -77,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!(data[0] & 8) && !Loadable(path)) return 0;
   VornLoadBuffer(harness.handle, 0, path.c_str());
   if (data[0] & 64) {
-    const std::string out = (harness.dir / (data[0] & 8 ? "output.raw" : "output.png")).string();
+    const std::string out = (harness.dir / (data[0] & 8 ? "output.raw" : "output.bmp")).string();
     VornSaveBuffer(harness.handle, 0, out.c_str(), 0);
   }
   return 0;
