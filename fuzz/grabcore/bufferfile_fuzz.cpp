@@ -52,11 +52,23 @@ struct Harness {
   }
 };
 
+// A PNG chunk that states more bytes than the file holds: the PNG decoder
+// allocates the stated length before it reads.
+bool OversizedPngChunk(const uint8_t* file, size_t size) {
+  for (size_t at = 8; at + 8 <= size;) {
+    const uint64_t length = uint64_t{file[at]} << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+    if (length > size) return true;
+    at += 12 + length;
+  }
+  return false;
+}
+
 // Images whose stated size alone would pass the fuzzer's memory limit are
 // left out (the loader reads the whole image before it compares the sizes).
-bool Loadable(const std::string& path) {
+bool Loadable(const std::string& path, const uint8_t* file, size_t size) {
   FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
   if (format == FIF_UNKNOWN) return true;
+  if (format == FIF_PNG && OversizedPngChunk(file, size)) return false;
   FIBITMAP* header = FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS);
   if (!header) return true;
   const bool ok = uint64_t(FreeImage_GetWidth(header)) * FreeImage_GetHeight(header) <= (1u << 22);
@@ -83,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string path = (harness.dir / (data[0] & 8 ? "input.raw" : "input.img")).string();
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data) + 3, size - 3);
-  if (!(data[0] & 8) && !Loadable(path)) return 0;
+  if (!(data[0] & 8) && !Loadable(path, data + 3, size - 3)) return 0;
   VornLoadBuffer(harness.handle, 0, path.c_str());
   if (data[0] & 64) {
     const std::string out = (harness.dir / (data[0] & 8 ? "output.raw" : "output.bmp")).string();
