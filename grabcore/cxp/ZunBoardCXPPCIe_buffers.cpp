@@ -152,11 +152,32 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
               S, n, H, static_cast<uint32_t>(Settings().tapArrangement), T);
       return 4;
     }
-    if (c != 1 && Settings().dataPackedTransfer && (S / c) % A) continue;
-    if (S > (uint64_t{ddrSize_} * 0x400000 - A) * c) continue;
-    if (sep && S > uint64_t{got} * c * ddrSize_ * 0x100000) continue;
-    if (H % c) continue;
-    if (f && (H / f) % c) continue;
+    if (c != 1 && Settings().dataPackedTransfer && (S / c) % A) {
+      ZUN_LOG(info, "ZunBoardCXPPCIe => buffer size is not divisible by ddrDivideFactor. Add chunk to {}.", c + 1);
+      continue;
+    }
+    if (S > (uint64_t{ddrSize_} * 0x400000 - A) * c) {
+      ZUN_LOG(info, "ZunBoardCXPPCIe => buffer size is larger than DDR size. Add chunk to {}.", c + 1);
+      continue;
+    }
+    if (sep && S > uint64_t{got} * c * ddrSize_ * 0x100000) {
+      ZUN_LOG(info,
+              "ZunBoardCXPPCIe => buffer size is larger than UseSeperatedDspt() DDR size. Add chunk to {}, "
+              "usedDdrNumber {}.",
+              c + 1, got);
+      continue;
+    }
+    if (H % c) {
+      ZUN_LOG(info, "ZunBoardCXPPCIe => image height is not divisible by chunk count {}. Add chunk to {}.", c, c + 1);
+      continue;
+    }
+    if (f && (H / f) % c) {
+      ZUN_LOG(info,
+              "ZunBoardCXPPCIe => image height is not divisible by chunk count {} and thumbnail_size_factor {}. Add "
+              "chunk to {}.",
+              c, f, c + 1);
+      continue;
+    }
     break;
   }
   const uint32_t id = cameraId_, G = id & ~3u, r = id & 3;
@@ -278,8 +299,12 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
   uint32_t Rb = T == 0 ? 0 : (id + 1) * 0x100000;
   if (int s = Write(Rb + 0x50, 1); s != 1) return s;
   uint64_t firstAddress = sep ? (R0 / 4) * first : 0;
-  for (uint32_t k = 0; k < nr; ++k)
-    if (int s = Write(Rb + 0x54, static_cast<uint32_t>(firstAddress + k * u)); s != 1) return s;
+  for (uint32_t k = 0; k < nr; ++k) {
+    const uint32_t address = static_cast<uint32_t>(firstAddress + k * u);
+    if (int s = Write(Rb + 0x54, address); s != 1) return s;
+    ZUN_LOG(info, "write ddr addr {:#x}.", address);
+  }
+  if (T == 0 && c != 1) ZUN_LOG(info, "write ddr len 1.");
   if (int s = Write(Rb + 0x58, nr); s != 1) return s;
   ZUN_LOG(info, "write ddr len {}.", nr);
   if (int s = Write(Rb + 0x50, 0); s != 1) return s;
