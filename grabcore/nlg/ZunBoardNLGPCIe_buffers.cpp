@@ -48,7 +48,9 @@ int ZunBoardNLGPCIe::SetBufferAddress(int index, void* address) {
 }
 
 int ZunBoardNLGPCIe::GetBufferBusAddress(int index, VORN_BUS_ADDRESS* out) {
-  if (!ValidSlot(index) || !out) return VORN_STATUS_INVALID_ARGUMENT;
+  if (!out) return VORN_STATUS_INVALID_ARGUMENT;
+  std::lock_guard g(bufferMutex_);
+  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
   *out = slots_[index].bus;
   return VORN_STATUS_SUCCESS;
 }
@@ -68,8 +70,9 @@ int ZunBoardNLGPCIe::SetBufferBusAddress(int index, uint64_t address, uint64_t s
 }
 
 int ZunBoardNLGPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* status) {
-  if (!ValidSlot(index) || !status) return VORN_STATUS_INVALID_ARGUMENT;
+  if (!status) return VORN_STATUS_INVALID_ARGUMENT;
   std::lock_guard g(bufferMutex_);
+  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
   *status = slots_[index].status.status;
   ZLOG_INFO(kFile, "Buffer#{} Full#{} Empty#{} Transfer#{} Lines#{} Timestamp#{} Board: {}.", index, status->full,
             status->empty, status->transfer, status->lines, slots_[index].status.timestamp, name_);
@@ -77,8 +80,9 @@ int ZunBoardNLGPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* status) {
 }
 
 int ZunBoardNLGPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* status) {
-  if (!ValidSlot(index) || !status) return VORN_STATUS_INVALID_ARGUMENT;
+  if (!status) return VORN_STATUS_INVALID_ARGUMENT;
   std::lock_guard g(bufferMutex_);
+  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
   *status = slots_[index].status;
   ZLOG_INFO(kFile, "BufferEx#{} Full#{} Empty#{} Transfer#{} Lines#{} Timestamp#{} FrameRate#{} Board: {}.", index,
             status->status.full, status->status.empty, status->status.transfer, status->status.lines,
@@ -88,9 +92,9 @@ int ZunBoardNLGPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* status)
 
 // The chunks of the buffer go back to the board at once.
 int ZunBoardNLGPCIe::ReleaseBuffer(int index) {
-  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
   {
     std::lock_guard g(bufferMutex_);
+    if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
     auto& st = slots_[index].status.status;
     st.empty = 1;
     st.full = 0;

@@ -518,7 +518,9 @@ TEST_F(ClSim, TimeOutWhileASlowFrameCallbackStopsTheGrab) {
     VORN_BOARD_HANDLE h;
     std::atomic<bool> first{true}, timedOut{false}, stopReturned{false};
   } state{h};
-  ASSERT_TRUE(VornSetInfo(h, VRN_TIME_OUT, 50));
+  // Long enough for the first frame to come first, also under the thread
+  // sanitizer.
+  ASSERT_TRUE(VornSetInfo(h, VRN_TIME_OUT, 400));
   ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));  // return at once
   ASSERT_TRUE(VornRegisterCallback(
       h, VORN_EVENT_TIME_OUT, [](void* c) { static_cast<State*>(c)->timedOut = true; }, &state));
