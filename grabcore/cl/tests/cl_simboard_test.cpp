@@ -194,6 +194,35 @@ TEST_F(ClSim, ParametersWriteTheirRegisters) {
   EXPECT_TRUE(VornClose(h));
 }
 
+// A new kernel DMA block size lays the buffers out again: a 2 MiB line-scan
+// frame fits one 16 MiB block (size 4) whole, while 1 MiB blocks (size 0)
+// take 256 of its 4096-byte lines each; the unit height reaches register 44.
+TEST_F(ClSim, KernelBlockSizeLaysTheBuffersOutAgain) {
+  VORN_BOARD_HANDLE h = VornOpen(kCameraLink, 2);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  const SimPort p = PortOf(2);
+  for (auto [id, value] : {std::pair{VRN_IMAGE_TYPE, 0}, {VRN_DATA_FORMAT, 8}, {VRN_SCAN_TYPE, 0},
+                           {VRN_IMAGE_WIDTH, 4096}, {VRN_IMAGE_HEIGHT, 512}})
+    ASSERT_TRUE(VornSetInfo(h, id, value)) << std::hex << id;
+  const struct {
+    int size;
+    int64_t unitHeight;
+  } cases[] = {{0, 256}, {4, 512}};
+  for (const auto& c : cases) {
+    p.board->ClearWrites(p.port);
+    ASSERT_TRUE(VornSetInfo(h, VRN_PCIE_KERNAL_BLOCK_SIZE, c.size)) << LastStatus();
+    EXPECT_EQ(LastWrite(p, 44), c.unitHeight) << c.size;
+    EXPECT_NE(LastWrite(p, 48), -1) << "pixel format written again";
+    EXPECT_NE(LastWrite(p, 72), -1) << "height routine run again";
+  }
+  EXPECT_FALSE(VornSetInfo(h, VRN_PCIE_KERNAL_BLOCK_SIZE, 33));
+  EXPECT_EQ(LastStatus(), 39);
+  int v = -1;
+  EXPECT_TRUE(VornGetInfo(h, VRN_PCIE_KERNAL_BLOCK_SIZE, &v));
+  EXPECT_EQ(v, 4);
+  EXPECT_TRUE(VornClose(h));
+}
+
 // Status values come from the board's own registers and transfer headers.
 TEST_F(ClSim, StatusAnswersFromTheBoard) {
   VORN_BOARD_HANDLE h = OpenSmall(1);
