@@ -31,6 +31,8 @@ ZunBoardCLPCIe::ZunBoardCLPCIe() {
     callbacks_[0x800000u + (1u << c)] = std::make_shared<_ZUN_BOARD_CALLBACK_CONTEXT>();
     channelCounts_[c] = 0;
   }
+  prmManager_.SetApplyHook(VRN_PCIE_KERNAL_BLOCK_SIZE,
+                           [this](uint32_t) { return grabcore::cl::ApplyKernelBlockSize(*this); });
 }
 
 ZunBoardCLPCIe::~ZunBoardCLPCIe() {

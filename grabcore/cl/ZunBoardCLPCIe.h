@@ -44,10 +44,11 @@ class ZunBoardCLPCIe : public ZunBoard, private grabcore::cl::ClParamHost, priva
   int RegisterCallback(unsigned eventType, VORN_CALLBACK callback, void* context) override;
   int UnRegisterCallback(unsigned eventType) override;
   int StartGrab(int imageCount) override;
-  int StopGrab() override;
+  int StopGrab() override { return StopGrab(true); }
   int WaitGrab() override;
   int ClearGrab() override;
   int GetBufferAddress(int index, void** address) override;
+  int GetBufferView(int index, ZunBufferView* view) override { return bufferManager.GetView(index, view); }
   int SetBufferAddress(int index, void* address) override;
   int GetBufferBusAddress(int, VORN_BUS_ADDRESS*) override { return VORN_STATUS_NOT_SUPPORTED; }
   int SetBufferBusAddress(int, uint64_t, uint64_t) override { return VORN_STATUS_NOT_SUPPORTED; }
@@ -57,7 +58,7 @@ class ZunBoardCLPCIe : public ZunBoard, private grabcore::cl::ClParamHost, priva
   int GetCameraStatus(unsigned* status) override;
   int GetSerialPort(int* port) override;
   int GetFrameRate(double* rate) override;
-  bool IsGrabbing() override { return device.transferFlag; }
+  bool IsGrabbing() override;
   int ReadRegisterByBar(unsigned bar, unsigned offset, unsigned* value) override;
   int ReadRegister(unsigned address, unsigned* value) override;
   int WriteRegisterByBar(unsigned bar, unsigned offset, unsigned value) override;
@@ -131,7 +132,13 @@ class ZunBoardCLPCIe : public ZunBoard, private grabcore::cl::ClParamHost, priva
   void ComputeChunk();
   void ReadTriggerCounters(const char* text);
   void StartMonitors();
-  void StopMonitors();
+  // Stops the transfer and the monitors; without `waitMonitors` it only asks
+  // them to stop (the time-out monitor's stop: a callback on another monitor
+  // may be stopping the grab and waiting for the time-out monitor).
+  int StopGrab(bool waitMonitors);
+  void StopMonitors(bool wait = true);
+  // The transfer runs (the device's transfer flag).
+  bool Transferring() const { return device.transferFlag; }
   uint32_t LineBytes();
 
   std::shared_ptr<ZunTarselEventMonitor> inputEdgeMonitor_;

@@ -82,9 +82,19 @@ void ZunBoardCLPCIe::StartMonitors() {
   }
 }
 
-void ZunBoardCLPCIe::StopMonitors() {
+void ZunBoardCLPCIe::StopMonitors(bool wait) {
   for (auto& [type, m] : eventMonitors_) m->RequestStop();
-  for (auto& [type, m] : eventMonitors_) m->Stop();
+  if (wait)
+    for (auto& [type, m] : eventMonitors_) m->Stop();
+}
+
+// A grab lasts until its monitors have stopped as well: until then a
+// frame-end monitor may still hold a buffer record.
+bool ZunBoardCLPCIe::IsGrabbing() {
+  if (device.transferFlag) return true;
+  for (auto& [type, m] : eventMonitors_)
+    if (m->Running()) return true;
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -227,10 +237,10 @@ int ZunBoardCLPCIe::StartGrab(int count) {
   return grabMode_ == 0 ? WaitStartedGrab() : started;
 }
 
-int ZunBoardCLPCIe::StopGrab() {
+int ZunBoardCLPCIe::StopGrab(bool waitMonitors) {
   // The decision whether this stop ends a counted grab early looks at this
   // board's own grab error, not at another board's last error.
-  if (IsGrabbing() && countedGrab_ == 1 && framesRemaining_ != 0 && grabStatus_ != VORN_STATUS_TIMEOUT) {
+  if (Transferring() && countedGrab_ == 1 && framesRemaining_ != 0 && grabStatus_ != VORN_STATUS_TIMEOUT) {
     StoreLastError(boardType_, boardIndex_, VORN_STATUS_GRAB_ABORTED);
     grabStatus_ = VORN_STATUS_GRAB_ABORTED;
   }
@@ -243,13 +253,13 @@ int ZunBoardCLPCIe::StopGrab() {
     device.transferFlag = false;
   }
   Post(2, 0, "Fail to insert grab stop message to queue");
-  StopMonitors();
+  StopMonitors(waitMonitors);
   Invoke(2, wasGrabbing);
   return st;
 }
 
 int ZunBoardCLPCIe::WaitGrab() {
-  if (countedGrab_ != 1 || !IsGrabbing()) return 1;
+  if (countedGrab_ != 1 || !Transferring()) return 1;
   ZunTarselEventMonitor* user = Monitor(34);
   if (std::this_thread::get_id() == user->ThreadId()) return VORN_STATUS_WAIT_IN_EVENT_THREAD;
   while (user->Running() && IsLibraryAttached()) win32::Sleep(1);
@@ -260,7 +270,7 @@ int ZunBoardCLPCIe::WaitGrab() {
 }
 
 int ZunBoardCLPCIe::ClearGrab() {
-  if (!IsGrabbing()) return 1;
+  if (!Transferring()) return 1;
   {
     std::lock_guard l(grabLock_);
     device.IoControl(IOCTL_ZUNTARSEL_STOP_TRANSFER, nullptr, 0, nullptr, 0);
@@ -419,7 +429,7 @@ int ZunBoardCLPCIe::OnTimeout(ZunTarselEventMonitor& m) {
   grabStatus_ = VORN_STATUS_TIMEOUT;
   ClLog(LogLevel::kError, kTag, __LINE__, "Internal: grabbing timeout, board: {}.", boardIndex_);
   DumpTransferContext();
-  StopGrab();
+  StopGrab(false);
   return 1;
 }
 
@@ -490,7 +500,7 @@ void ZunBoardCLPCIe::ProcessReadyData() {
   uint64_t size = DetermineCopySize(0, &kernelBytes);
   const ClSettings& s = Settings();
   while (size > 0) {
-    if (grabResetRequested_ || (countedGrab_ == 1 && framesRemaining_ == 0) || !IsGrabbing()) return;
+    if (grabResetRequested_ || (countedGrab_ == 1 && framesRemaining_ == 0) || !Transferring()) return;
     int st = CopyFromKernel(size);
     if (st != 1) {
       ClLog(LogLevel::kError, kTag, __LINE__, "Internal: Copy buffer from kernel fail, status: {}, board: {}, disable log!",

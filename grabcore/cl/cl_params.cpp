@@ -73,6 +73,24 @@ int QueryItemInto(ClParamHost& h, uint32_t item, int* v) {
 int SetJpegEnable(ClParamHost& h, int v);
 int ApplyJpegLayout(ClParamHost& h, int enable);
 
+// The pixel-format and height routines for a new layout, then the transfer
+// size and line bytes to the driver (the status of the line bytes is not
+// checked).
+int FormatHeightAndTransferSizes(ClParamHost& h, const ClLayout& layout) {
+  int st = kOk;
+  bool large = false;
+  if ((st = Prog(h).ApplyPixelFormat(layout, &large)) != kOk) return st;
+  if ((st = Prog(h).ApplyHeight(layout)) != kOk) return st;
+  const uint64_t lineBytes = uint64_t(layout.width) * layout.bytesPerPixel;
+  const uint64_t frameBytes = lineBytes * layout.height;
+  ClHardware& hw = h.Hardware();
+  if ((st = hw.SetItem(item::kTransferSize,
+                       frameBytes > KernelBlock(h.Settings()) ? layout.unitHeight * lineBytes : frameBytes)) != kOk)
+    return st;
+  hw.SetItem(item::kLineBytes, lineBytes);
+  return kOk;
+}
+
 }  // namespace
 
 int SetFrameBufferCount(ClParamHost& h, int count) {
@@ -92,14 +110,16 @@ int SetFrameBufferCount(ClParamHost& h, int count) {
   if ((st = hw.WriteReg(reg::kUnitHeight, layout.unitHeight)) != kOk) return st;
   if ((st = hw.WriteReg(reg::kColourType, (s.imageType == 1 || s.imageType == 2) ? 1 : 0)) != kOk) return st;
   if ((st = hw.WriteReg(reg::kThreeTapColour, (s.imageType == 3 && s.tapNumber == 3) ? 1 : 0)) != kOk) return st;
-  bool large = false;
-  if ((st = Prog(h).ApplyPixelFormat(layout, &large)) != kOk) return st;
-  if ((st = Prog(h).ApplyHeight(layout)) != kOk) return st;
-  const uint64_t lineBytes = uint64_t(layout.width) * layout.bytesPerPixel;
-  const uint64_t frameBytes = lineBytes * layout.height;
-  hw.SetItem(item::kTransferSize, frameBytes > KernelBlock(s) ? layout.unitHeight * lineBytes : frameBytes);
-  hw.SetItem(item::kLineBytes, lineBytes);
+  if ((st = FormatHeightAndTransferSizes(h, layout)) != kOk) return st;
   return h.LockBuffers();
+}
+
+int ApplyKernelBlockSize(ClParamHost& h) {
+  int st = kOk;
+  const ClLayout layout = h.ComputeLayout(h.Settings().jpegCompressEnable != 0, &st);
+  if (st != kOk) return st;
+  if ((st = h.Hardware().WriteReg(reg::kUnitHeight, layout.unitHeight)) != kOk) return st;
+  return FormatHeightAndTransferSizes(h, layout);
 }
 
 namespace {

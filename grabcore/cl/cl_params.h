@@ -56,5 +56,9 @@ int ClSetInfo(ClParamHost& host, uint32_t id, int value);
 
 // The buffer-count setter also serves SetBufferAddress and grab start.
 int SetFrameBufferCount(ClParamHost& host, int count);
+// After a kernel DMA block size change (already in the settings): lays the
+// buffers out again with the new block size, writes the unit height, runs
+// the pixel-format and height routines and sends the transfer sizes.
+int ApplyKernelBlockSize(ClParamHost& host);
 
 }  // namespace grabcore::cl

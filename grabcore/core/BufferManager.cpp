@@ -118,6 +118,16 @@ int BufferManager::GetAddress(int index, void** out) const {
   return VORN_STATUS_SUCCESS;
 }
 
+int BufferManager::GetView(int index, ZunBufferView* out) const {
+  std::lock_guard lock(mutex_);
+  if (!InRange(index) || !out) return VORN_STATUS_INVALID_ARGUMENT;
+  const auto& r = buffers_[index];
+  out->data = static_cast<uint8_t*>(r.Address());
+  out->size = r.size;
+  out->keep = r.userMemory ? nullptr : std::shared_ptr<const void>(r.ownMemory, r.ownMemory.get());
+  return VORN_STATUS_SUCCESS;
+}
+
 int BufferManager::SetAddress(int index, void* address) {
   std::lock_guard lock(mutex_);
   if (!InRange(index) || !address) return VORN_STATUS_INVALID_ARGUMENT;

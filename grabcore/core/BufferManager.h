@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Grabcore.h"
+#include "ZunBufferView.h"
 
 struct ZunBufferRecord {
   int32_t index = -1;
@@ -38,6 +39,7 @@ class BufferManager {
   void ReleaseAll();
   int GetAddress(int index, void** out) const;
   int SetAddress(int index, void* address);
+  int GetView(int index, ZunBufferView* out) const;
   int GetStatus(int index, VORN_BUFFER_STATUS* out) const;
   int GetStatusEx(int index, VORN_BUFFER_STATUS_EX* out) const;
   bool IsFull(int index) const;

@@ -22,6 +22,7 @@ int ZunBoard::StopGrab() { return VORN_STATUS_SUCCESS; }
 int ZunBoard::WaitGrab() { return VORN_STATUS_SUCCESS; }
 int ZunBoard::ClearGrab() { return VORN_STATUS_SUCCESS; }
 int ZunBoard::GetBufferAddress(int, void**) { return VORN_STATUS_SUCCESS; }
+int ZunBoard::GetBufferView(int, ZunBufferView*) { return VORN_STATUS_NOT_SUPPORTED; }
 int ZunBoard::SetBufferAddress(int, void*) { return VORN_STATUS_SUCCESS; }
 int ZunBoard::GetBufferBusAddress(int, VORN_BUS_ADDRESS*) { return VORN_STATUS_NOT_SUPPORTED; }
 int ZunBoard::SetBufferBusAddress(int, uint64_t, uint64_t) { return VORN_STATUS_NOT_SUPPORTED; }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Grabcore.h"
+#include "ZunBufferView.h"
 #include "ZunPrmManager.h"
 
 class ZunBoard {
@@ -31,6 +32,7 @@ class ZunBoard {
   virtual int WaitGrab();
   virtual int ClearGrab();
   virtual int GetBufferAddress(int index, void** address);
+  virtual int GetBufferView(int index, ZunBufferView* view);
   virtual int SetBufferAddress(int index, void* address);
   virtual int GetBufferBusAddress(int index, VORN_BUS_ADDRESS* out);
   virtual int SetBufferBusAddress(int index, uint64_t address, uint64_t size);

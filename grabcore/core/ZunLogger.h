@@ -20,9 +20,17 @@ void Write(Level level, fmt::string_view text);
 template <class... A>
 void Log(Level level, std::string_view file, int line, fmt::format_string<A...> f, A&&... args) {
   if (!Ready()) return;
+  // Formatted straight into the buffer (an appender, no intermediate copy):
+  // a frame callback pays this a few times per frame.
   fmt::memory_buffer buffer;
-  fmt::format_to(std::back_inserter(buffer), "<{}:{}> ", file, line);
-  fmt::format_to(std::back_inserter(buffer), f, std::forward<A>(args)...);
+  buffer.push_back('<');
+  buffer.append(file.data(), file.data() + file.size());
+  buffer.push_back(':');
+  const fmt::format_int number(line);
+  buffer.append(number.data(), number.data() + number.size());
+  buffer.push_back('>');
+  buffer.push_back(' ');
+  fmt::format_to(fmt::appender(buffer), f, std::forward<A>(args)...);
   Write(level, fmt::string_view(buffer.data(), buffer.size()));
 }
 

@@ -56,6 +56,8 @@ struct Geometry {
   uint64_t frameSize = 0;
   uint64_t stride = 0;
   bool jpeg = false;
+  uint64_t bytes = 0;   // frame bytes within the buffer
+  uint32_t lines = 0;   // frame lines within the buffer
 };
 
 int Info(ZunBoard& b, unsigned id) {
@@ -85,6 +87,14 @@ Geometry ReadGeometry(ZunBoard& b) {
 }
 
 bool FourChannel(const Geometry& g) { return g.channels == 4; }
+
+// The settings may have changed since the buffers were laid out: every read
+// and write stays within the bytes allocated for the buffer. `lines` is the
+// number of whole lines of the current stride that the buffer holds.
+void BoundToBuffer(Geometry& g, uint64_t allocated) {
+  g.bytes = std::min(g.frameSize, allocated);
+  g.lines = g.stride ? static_cast<uint32_t>(std::min<uint64_t>(g.height, allocated / g.stride)) : 0;
+}
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -138,12 +148,13 @@ int SaveBuffer(ZunBoard& b, int index, const char* path, int flag) {
     return Fail(b, VORN_STATUS_INVALID_ARGUMENT);
   }
   const std::string suffix = Suffix(path);
-  void* address = nullptr;
-  if (b.GetBufferAddress(index, &address) != VORN_STATUS_SUCCESS || !address) {
+  ZunBufferView view;
+  if (b.GetBufferView(index, &view) != VORN_STATUS_SUCCESS || !view.data) {
     ZLOG_ERROR(kFile, "fail to save buffer, frame: {} count: {} dev: {}.", index, g.count, b.Name());
     return Fail(b, VORN_STATUS_INVALID_ARGUMENT);
   }
-  const auto* data = static_cast<const uint8_t*>(address);
+  const uint8_t* data = view.data;
+  BoundToBuffer(g, view.size);
   if (g.jpeg) {
     if (suffix != "jpg" && suffix != "jpeg") {
       ZLOG_ERROR(kFile, "Fail to invalid file suffix,path:{} ", path);
@@ -152,7 +163,7 @@ int SaveBuffer(ZunBoard& b, int index, const char* path, int flag) {
     VORN_BUFFER_STATUS_EX ex{};
     // The compressed size never exceeds the buffer: the board cannot have
     // written more than the frame.
-    if (b.GetBufferStatusEx(index, &ex) != VORN_STATUS_SUCCESS || ex.compressedSize > g.frameSize) {
+    if (b.GetBufferStatusEx(index, &ex) != VORN_STATUS_SUCCESS || ex.compressedSize > g.bytes) {
       ZLOG_ERROR(kFile, "fail to get buffer statusEx, frame: {} compress size: {} dev: {}.", index,
                  ex.compressedSize, b.Name());
       return Fail(b, VORN_STATUS_INVALID_ARGUMENT);
@@ -161,7 +172,7 @@ int SaveBuffer(ZunBoard& b, int index, const char* path, int flag) {
     return s == VORN_STATUS_SUCCESS ? 1 : Fail(b, s);
   }
   if (suffix == "raw") {
-    int s = WriteFileBytes(path, data, g.frameSize);
+    int s = WriteFileBytes(path, data, g.bytes);
     return s == VORN_STATUS_SUCCESS ? 1 : Fail(b, s);
   }
   if ((g.frameSize >> 32) != 0 || FourChannel(g)) {
@@ -179,7 +190,7 @@ int SaveBuffer(ZunBoard& b, int index, const char* path, int flag) {
     return Fail(b, VORN_STATUS_FAILURE);
   }
   const uint64_t lineBytes = std::min<uint64_t>(g.stride, FreeImage_GetLine(bitmap));
-  for (uint32_t r = 0; r < g.height; ++r) {
+  for (uint32_t r = 0; r < g.lines; ++r) {
     BYTE* dst = FreeImage_GetScanLine(bitmap, static_cast<int>(g.height - 1 - r));
     const uint8_t* src = data + r * g.stride;
     if (g.bits == 16 && g.channels == 3) {
@@ -211,12 +222,13 @@ int LoadBuffer(ZunBoard& b, int index, const char* path) {
     return Fail(b, VORN_STATUS_INVALID_ARGUMENT);
   }
   const std::string suffix = Suffix(path);
-  void* address = nullptr;
-  if (b.GetBufferAddress(index, &address) != VORN_STATUS_SUCCESS || !address) {
+  ZunBufferView view;
+  if (b.GetBufferView(index, &view) != VORN_STATUS_SUCCESS || !view.data) {
     ZLOG_ERROR(kFile, "Invalid buffer index: {} count: {}", index, g.count);
     return Fail(b, VORN_STATUS_INVALID_ARGUMENT);
   }
-  auto* data = static_cast<uint8_t*>(address);
+  uint8_t* data = view.data;
+  BoundToBuffer(g, view.size);
   if (suffix == "raw") {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file) {
@@ -226,7 +238,7 @@ int LoadBuffer(ZunBoard& b, int index, const char* path) {
     std::fseek(file.get(), 0, SEEK_END);
     long length = std::ftell(file.get());
     std::fseek(file.get(), 0, SEEK_SET);
-    const uint64_t want = std::min<uint64_t>(length < 0 ? 0 : uint64_t(length), g.frameSize);
+    const uint64_t want = std::min<uint64_t>(length < 0 ? 0 : uint64_t(length), g.bytes);
     if (length < 0 || std::fread(data, 1, want, file.get()) != want) {
       ZLOG_ERROR(kFile, "fail to read raw file: {}", path);
       return Fail(b, VORN_STATUS_FAILURE);
@@ -269,7 +281,7 @@ int LoadBuffer(ZunBoard& b, int index, const char* path) {
     FreeImage_Unload(bitmap);
     return 0;
   }
-  const uint32_t lines = std::min(fileHeight, g.height);
+  const uint32_t lines = std::min(fileHeight, g.lines);
   // A line never runs past the buffer's line stride nor the file's line.
   const uint64_t lineBytes = std::min<uint64_t>(
       {uint64_t(std::min(fileWidth, g.width)) * bits / 8 * channels, g.stride, uint64_t{fileLine}});

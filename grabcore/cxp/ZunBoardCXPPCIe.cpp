@@ -411,7 +411,14 @@ int ReadCfgFile(const std::string& name, std::shared_ptr<std::vector<uint8_t>>* 
   std::fseek(f, 0, SEEK_END);
   long length = std::ftell(f);
   std::fseek(f, 0, SEEK_SET);
-  auto data = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(std::max(length, 0L)));
+  std::shared_ptr<std::vector<uint8_t>> data;
+  try {
+    data = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(std::max(length, 0L)));
+  } catch (const std::bad_alloc&) {
+    ZUN_LOG(error, "ZunCXPBoard => SaveDefaultConfig fail to allocate buffer.");
+    std::fclose(f);
+    return 3;
+  }
   size_t got = std::fread(data->data(), 1, data->size(), f);
   std::fclose(f);
   if (got != data->size()) {

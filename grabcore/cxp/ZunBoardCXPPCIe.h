@@ -119,6 +119,7 @@ class ZunBoardCXPPCIe : public ZunBoard {
   int GetSerialPort(int* port) override;
 
   int GetBufferAddress(int index, void** address) override;
+  int GetBufferView(int index, ZunBufferView* view) override;
   int SetBufferAddress(int index, void* address) override;
   int GetBufferBusAddress(int index, VORN_BUS_ADDRESS* out) override;
   int SetBufferBusAddress(int index, uint64_t address, uint64_t size) override;
@@ -183,6 +184,10 @@ class ZunBoardCXPPCIe : public ZunBoard {
   int OpenSteps(int boardType, unsigned boardIndex, VORN_OPEN_INFO info);
   const ZunBoardSettings& S() const { return prmManager_.settings; }
   ZunBoardSettings& S() { return prmManager_.settings; }
+  size_t SlotCount() {
+    std::lock_guard g(bufferMutex_);
+    return slots_.size();
+  }
   uint32_t Height() const { return static_cast<uint32_t>(S().imageHeight); }
   uint32_t ThumbnailFactor() const { return static_cast<uint32_t>(S().thumbnailSizeFactor); }
   bool Jpeg() const { return S().jpegCompressEnable != 0; }

@@ -152,11 +152,32 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
               S, n, H, static_cast<uint32_t>(Settings().tapArrangement), T);
       return 4;
     }
-    if (c != 1 && Settings().dataPackedTransfer && (S / c) % A) continue;
-    if (S > (uint64_t{ddrSize_} * 0x400000 - A) * c) continue;
-    if (sep && S > uint64_t{got} * c * ddrSize_ * 0x100000) continue;
-    if (H % c) continue;
-    if (f && (H / f) % c) continue;
+    if (c != 1 && Settings().dataPackedTransfer && (S / c) % A) {
+      ZUN_LOG(info, "ZunBoardCXPPCIe => buffer size is not divisible by ddrDivideFactor. Add chunk to {}.", c + 1);
+      continue;
+    }
+    if (S > (uint64_t{ddrSize_} * 0x400000 - A) * c) {
+      ZUN_LOG(info, "ZunBoardCXPPCIe => buffer size is larger than DDR size. Add chunk to {}.", c + 1);
+      continue;
+    }
+    if (sep && S > uint64_t{got} * c * ddrSize_ * 0x100000) {
+      ZUN_LOG(info,
+              "ZunBoardCXPPCIe => buffer size is larger than UseSeperatedDspt() DDR size. Add chunk to {}, "
+              "usedDdrNumber {}.",
+              c + 1, got);
+      continue;
+    }
+    if (H % c) {
+      ZUN_LOG(info, "ZunBoardCXPPCIe => image height is not divisible by chunk count {}. Add chunk to {}.", c, c + 1);
+      continue;
+    }
+    if (f && (H / f) % c) {
+      ZUN_LOG(info,
+              "ZunBoardCXPPCIe => image height is not divisible by chunk count {} and thumbnail_size_factor {}. Add "
+              "chunk to {}.",
+              c, f, c + 1);
+      continue;
+    }
     break;
   }
   const uint32_t id = cameraId_, G = id & ~3u, r = id & 3;
@@ -278,8 +299,12 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
   uint32_t Rb = T == 0 ? 0 : (id + 1) * 0x100000;
   if (int s = Write(Rb + 0x50, 1); s != 1) return s;
   uint64_t firstAddress = sep ? (R0 / 4) * first : 0;
-  for (uint32_t k = 0; k < nr; ++k)
-    if (int s = Write(Rb + 0x54, static_cast<uint32_t>(firstAddress + k * u)); s != 1) return s;
+  for (uint32_t k = 0; k < nr; ++k) {
+    const uint32_t address = static_cast<uint32_t>(firstAddress + k * u);
+    if (int s = Write(Rb + 0x54, address); s != 1) return s;
+    ZUN_LOG(info, "write ddr addr {:#x}.", address);
+  }
+  if (T == 0 && c != 1) ZUN_LOG(info, "write ddr len 1.");
   if (int s = Write(Rb + 0x58, nr); s != 1) return s;
   ZUN_LOG(info, "write ddr len {}.", nr);
   if (int s = Write(Rb + 0x50, 0); s != 1) return s;
@@ -295,11 +320,28 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
   return 1;
 }
 
-int ZunBoardCXPPCIe::GetBufferAddress(int index, void** address) {
-  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !address) return 4;
-  uint8_t* p = slots_[index].Memory();
-  *address = Jpeg() && p ? p + 4096 : p;
+// The buffer readers hold the buffer mutex: a buffer-count change on another
+// thread clears the slots under it.
+int ZunBoardCXPPCIe::GetBufferView(int index, ZunBufferView* view) {
+  if (port_ == 8 || index < 0 || !view) return 4;
+  std::lock_guard g(bufferMutex_);
+  if (index >= static_cast<int>(slots_.size())) return 4;
+  const Slot& s = slots_[index];
+  uint8_t* p = s.Memory();
+  // JPEG frames start 4096 bytes into the slot.
+  const uint64_t skip = Jpeg() && p ? std::min<uint64_t>(4096, s.size) : 0;
+  view->data = p ? p + skip : nullptr;
+  view->size = p ? s.size - skip : 0;
+  view->keep = s.userFlag || !s.library ? nullptr : std::shared_ptr<const void>(s.library, s.library->data());
   return 1;
+}
+
+int ZunBoardCXPPCIe::GetBufferAddress(int index, void** address) {
+  if (!address) return 4;
+  ZunBufferView view;
+  int r = GetBufferView(index, &view);
+  if (r == 1) *address = view.data;
+  return r;
 }
 
 int ZunBoardCXPPCIe::SetBufferAddress(int index, void* address) {
@@ -318,7 +360,9 @@ int ZunBoardCXPPCIe::SetBufferAddress(int index, void* address) {
 }
 
 int ZunBoardCXPPCIe::GetBufferBusAddress(int index, CxpBusAddress* out) {
-  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out) return 4;
+  if (port_ == 8 || index < 0 || !out) return 4;
+  std::lock_guard g(bufferMutex_);
+  if (index >= static_cast<int>(slots_.size())) return 4;
   *out = slots_[index].bus;
   return 1;
 }
@@ -357,9 +401,11 @@ int ZunBoardCXPPCIe::SetBufferBusAddress(int index, uint64_t address, uint64_t s
 }
 
 int ZunBoardCXPPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* out) {
-  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out) return 4;
+  if (port_ == 8 || index < 0 || !out) return 4;
   CxpStatusArea st;
   {
+    std::lock_guard b(bufferMutex_);
+    if (index >= static_cast<int>(slots_.size())) return 4;
     std::lock_guard g(statusMutex_);
     st = slots_[index].status;
   }
@@ -370,9 +416,11 @@ int ZunBoardCXPPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* out) {
 }
 
 int ZunBoardCXPPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* out) {
-  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size()) || !out) return 4;
+  if (port_ == 8 || index < 0 || !out) return 4;
   CxpStatusArea st;
   {
+    std::lock_guard b(bufferMutex_);
+    if (index >= static_cast<int>(slots_.size())) return 4;
     std::lock_guard g(statusMutex_);
     st = slots_[index].status;
   }
@@ -384,8 +432,10 @@ int ZunBoardCXPPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* out) {
 }
 
 int ZunBoardCXPPCIe::ReleaseBuffer(int index) {
-  if (port_ == 8 || index < 0 || index >= static_cast<int>(slots_.size())) return 4;
+  if (port_ == 8 || index < 0) return 4;
   {
+    std::lock_guard b(bufferMutex_);
+    if (index >= static_cast<int>(slots_.size())) return 4;
     std::lock_guard g(statusMutex_);
     auto& st = slots_[index].status;
     st.full = 0;

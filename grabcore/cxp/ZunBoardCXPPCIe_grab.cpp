@@ -118,8 +118,10 @@ int ZunBoardCXPPCIe::GetIoEventRegister(uint32_t type, uint32_t* reg, uint32_t* 
 int ZunBoardCXPPCIe::StartIoEvent(uint32_t type) {
   uint32_t reg, index;
   if (GetIoEventRegister(type, &reg, &index) != 1) return 4;
+  ioCounters_[index] = 0;
   ioCounters_[index] = Read(reg);
   Write(reg, 1);
+  ZUN_LOG(info, "Start IO, evt: {:#x}, count: {}, board: {}.", type, ioCounters_[index], name_);
   return 1;
 }
 
@@ -139,7 +141,9 @@ void ZunBoardCXPPCIe::InitIoCounters() {
   for (uint32_t cls : {VORN_EVENT_INPUT_FALLING_CLASS, VORN_EVENT_INPUT_RISING_CLASS})
     for (uint32_t m = 1; m <= 128; m <<= 1) {
       uint32_t reg, index;
-      if (GetIoEventRegister(cls | m, &reg, &index) == 1) ioCounters_[index] = Read(reg);
+      if (GetIoEventRegister(cls | m, &reg, &index) != 1) continue;
+      ioCounters_[index] = Read(reg);
+      ZUN_LOG(info, "InitIO evt:{:#x} count:{}, board: {}.", cls | m, ioCounters_[index], name_);
     }
 }
 
@@ -212,6 +216,10 @@ int ZunBoardCXPPCIe::ProcessMessages() {
   size_t got = queue_.wait_dequeue_bulk(consumer_, msgs, 64);
   for (size_t k = 0; k < got; ++k) {
     const auto& m = msgs[k];
+    ZUN_LOG(info, "Process type: {:#x}, msg: {}, time: {}, board: {}.", m.type, m.value,
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count(),
+            name_);
     uint64_t type = m.type;
     if ((type >> 32) || type > kLine) type = 0xFFFFFFFF00000000ull | type;
     if (type == kFrameReady) {
@@ -227,7 +235,7 @@ int ZunBoardCXPPCIe::ProcessMessages() {
         }
       }
       for (auto& c : owed) FireContext(c);
-      uint32_t n = static_cast<uint32_t>(std::max<size_t>(slots_.size(), 1));
+      uint32_t n = static_cast<uint32_t>(std::max<size_t>(SlotCount(), 1));
       int i = static_cast<int>(m.value % n);
       std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT> ready;
       {
@@ -700,6 +708,9 @@ int ZunBoardCXPPCIe::StopMonitors() {
 int ZunBoardCXPPCIe::StartGrab(int count) {
   if (count < 0 || port_ == 8) return 4;
   if (IsGrabbing()) return 40;
+  // Slots of another size than the current settings give (a width, format or
+  // image-type change since the set-up) are not current either.
+  if (!slots_.empty() && slots_[0].size != BufferSize()) bufferSetupValid = 0;
   if (!slots_.empty() && !bufferSetupValid) {
     ZUN_LOG(warn, "Check buffer invalid {}, {}. SetFrameCount again. board: {}.", slots_.size(), bufferSetupValid,
             name_);

@@ -157,9 +157,10 @@ std::map<uint32_t, CxpParams::Row> CxpParams::Build() {
   READ_ONLY(VRN_FPGA_VERSION, b.fpgaVersion_);
   READ_ONLY(0x10000008u, 0x1E000000u);
   t[VRN_FRAME_SIZE] = {[](B& b, int* v) -> int {
+                         // 2 GiB and more do not fit the signed 32-bit answer.
                          const uint64_t size = b.ImageBytes();
-                         *v = static_cast<int>(static_cast<uint32_t>(size));
-                         return size >> 32 ? kBad : kOk;
+                         *v = size >> 31 ? 0 : static_cast<int>(size);
+                         return size >> 31 ? kBad : kOk;
                        },
                        P::ReadOnly};
   READ_ONLY(VRN_FRAME_SIZE_LOW, b.ImageBytes() & 0xFFFFFFFF);
@@ -175,7 +176,7 @@ std::map<uint32_t, CxpParams::Row> CxpParams::Build() {
                          if (st != kOk) s.imageType = oldType, s.pixelDepth = oldDepth;
                          return st;
                        })};
-  t[VRN_FRAME_BUFFER_COUNT] = {GET_AS(b.slots_.size()), SET_DO({
+  t[VRN_FRAME_BUFFER_COUNT] = {GET_AS(b.SlotCount()), SET_DO({
                                  int st = b.SetFrameBufferCount(static_cast<uint32_t>(v));
                                  return st == kOk && b.open_ ? b.WriteImageSize() : st;
                                })};
@@ -526,11 +527,12 @@ std::map<uint32_t, CxpParams::Row> CxpParams::Build() {
   t[0x2000000Fu].get = [](B& b, int* v) { return P::InputEdgeCount(b, 7, v); };
   t[0x30000003u] = {[](B& b, int* v) -> int {
                       const uint64_t frames = b.delivered_.load();
-                      if (frames == 0 || b.slots_.empty()) {
+                      const size_t n = b.SlotCount();
+                      if (frames == 0 || n == 0) {
                         *v = -1;
                         return kBad;
                       }
-                      *v = static_cast<int>((frames - 1) % b.slots_.size());
+                      *v = static_cast<int>((frames - 1) % n);
                       return kOk;
                     },
                     P::ReadOnly};

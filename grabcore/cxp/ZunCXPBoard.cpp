@@ -20,6 +20,30 @@ BoardList& List() {
   return *l;
 }
 std::atomic<int64_t> g_batchWaitMs{500};
+
+// Restarts the device of a board that lost its configuration, with the log
+// line of each failing step.
+int ReConfigure(uint32_t member, uint32_t boardIndex, bool* reboot) {
+  using zun_util::RestartStep;
+  RestartStep step = RestartStep::none;
+  uint32_t error = 0;
+  const int r = zun_util::RestartDevice(kCxpInterfaceGuid, member, reboot, &step, &error);
+  switch (step) {
+    case RestartStep::deviceClass: ZUN_LOG(error, "ZunCXPBoard => fail to setup dev class, err: {}.", error); break;
+    case RestartStep::deviceInfo: ZUN_LOG(error, "ZunCXPBoard => fail to enum device info, err: {}.", error); break;
+    case RestartStep::installParams:
+      ZUN_LOG(error, "ZunCXPBoard => fail to set class install params, err: {}.", error);
+      break;
+    case RestartStep::propertyChange:
+      ZUN_LOG(error, "ZunCXPBoard => fail to change dev property, err: {}.", error);
+      break;
+    case RestartStep::none: break;
+  }
+  if (r != 0) return r;
+  ZUN_LOG(info, "Internal: ReConfigure board index:{} need reboot:{}.", boardIndex, *reboot);
+  ZUN_LOG(info, "reconfigure dev: {} successful.", boardIndex);
+  return 0;
+}
 }  // namespace
 
 std::recursive_mutex& ZunCXPBoard::ListLock() { return List().lock; }
@@ -96,11 +120,10 @@ int ZunCXPBoard::Open(uint32_t boardIndex, uint32_t port, bool control) {
       CloseHandle(handle_);
       handle_ = INVALID_HANDLE_VALUE;
       bool reboot = false;
-      if (int r = zun_util::RestartDevice(kCxpInterfaceGuid, board.member, &reboot)) {
+      if (int r = ReConfigure(board.member, boardIndex, &reboot)) {
         ZUN_LOG(error, "ZunCXPBoard => fail to change state: {}.", r);
         return r;
       }
-      ZUN_LOG(info, "Internal: ReConfigure board index:{} need reboot:{}.", boardIndex, reboot);
       if (int r = OpenFile(name)) return r;
     }
     for (int i = 0; i < 8 && !failed; ++i) {

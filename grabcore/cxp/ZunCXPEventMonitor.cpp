@@ -1,5 +1,7 @@
 #include "ZunCXPEventMonitor.h"
 
+#include <system_error>
+
 #include "ZunCore.h"
 #include "cxp_log.h"
 #include "win32/system.h"
@@ -28,7 +30,15 @@ int ZunCXPEventMonitor::Init(Work work, Timeout timeout) {
     }
   }
   running_ = true;
-  if (!thread_.joinable()) thread_ = std::thread([this] { Body(); });
+  if (!thread_.joinable()) {
+    try {
+      thread_ = std::thread([this] { Body(); });
+    } catch (const std::system_error& e) {
+      running_ = false;
+      ZUN_LOG(error, "Fail to create thread, err: {}, type: {}", e.code().value(), type_);
+      return 7;
+    }
+  }
   return 1;
 }
 

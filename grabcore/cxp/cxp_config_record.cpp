@@ -23,7 +23,13 @@ int RestoreConfigRecord(const FlashAccess& flash, uint32_t base, const std::stri
     ZUN_LOG_AS(log.tag, warn, "{} => fail to load default config for invalid length, {}.", log.board, length);
     return 0;
   }
-  std::vector<uint8_t> text(length);
+  std::vector<uint8_t> text;
+  try {
+    text.resize(length);
+  } catch (const std::bad_alloc&) {
+    ZUN_LOG_AS(log.tag, error, "{} => fail to load default config for allocate buffer.", log.board);
+    return 0;
+  }
   if (int r = flash.read(base + 256, text.data(), length); r != 1) {
     ZUN_LOG_AS(log.tag, error, "{} => fail to load default config for read data, {}.", log.board, r);
     return 0;

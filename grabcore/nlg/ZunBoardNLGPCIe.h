@@ -75,6 +75,7 @@ class ZunBoardNLGPCIe : public ZunBoard {
   int ClearGrab() override;
   bool IsGrabbing() override;
   int GetBufferAddress(int index, void** address) override;
+  int GetBufferView(int index, ZunBufferView* view) override;
   int SetBufferAddress(int index, void* address) override;
   int GetBufferBusAddress(int index, VORN_BUS_ADDRESS* out) override;
   int SetBufferBusAddress(int index, uint64_t address, uint64_t size) override;

@@ -17,8 +17,21 @@ constexpr uint32_t kDdrAlign = 64;
 }  // namespace
 
 int ZunBoardNLGPCIe::GetBufferAddress(int index, void** address) {
-  if (!ValidSlot(index) || !address) return VORN_STATUS_INVALID_ARGUMENT;
-  *address = slots_[index].Memory();
+  if (!address) return VORN_STATUS_INVALID_ARGUMENT;
+  ZunBufferView view;
+  int r = GetBufferView(index, &view);
+  if (r == VORN_STATUS_SUCCESS) *address = view.data;
+  return r;
+}
+
+int ZunBoardNLGPCIe::GetBufferView(int index, ZunBufferView* view) {
+  if (!view) return VORN_STATUS_INVALID_ARGUMENT;
+  std::lock_guard g(bufferMutex_);
+  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
+  const Slot& s = slots_[index];
+  view->data = s.Memory();
+  view->size = view->data ? s.size : 0;
+  view->keep = s.userFlag || !s.library ? nullptr : std::shared_ptr<const void>(s.library, s.library->data());
   return VORN_STATUS_SUCCESS;
 }
 
@@ -35,7 +48,9 @@ int ZunBoardNLGPCIe::SetBufferAddress(int index, void* address) {
 }
 
 int ZunBoardNLGPCIe::GetBufferBusAddress(int index, VORN_BUS_ADDRESS* out) {
-  if (!ValidSlot(index) || !out) return VORN_STATUS_INVALID_ARGUMENT;
+  if (!out) return VORN_STATUS_INVALID_ARGUMENT;
+  std::lock_guard g(bufferMutex_);
+  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
   *out = slots_[index].bus;
   return VORN_STATUS_SUCCESS;
 }
@@ -55,8 +70,9 @@ int ZunBoardNLGPCIe::SetBufferBusAddress(int index, uint64_t address, uint64_t s
 }
 
 int ZunBoardNLGPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* status) {
-  if (!ValidSlot(index) || !status) return VORN_STATUS_INVALID_ARGUMENT;
+  if (!status) return VORN_STATUS_INVALID_ARGUMENT;
   std::lock_guard g(bufferMutex_);
+  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
   *status = slots_[index].status.status;
   ZLOG_INFO(kFile, "Buffer#{} Full#{} Empty#{} Transfer#{} Lines#{} Timestamp#{} Board: {}.", index, status->full,
             status->empty, status->transfer, status->lines, slots_[index].status.timestamp, name_);
@@ -64,8 +80,9 @@ int ZunBoardNLGPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* status) {
 }
 
 int ZunBoardNLGPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* status) {
-  if (!ValidSlot(index) || !status) return VORN_STATUS_INVALID_ARGUMENT;
+  if (!status) return VORN_STATUS_INVALID_ARGUMENT;
   std::lock_guard g(bufferMutex_);
+  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
   *status = slots_[index].status;
   ZLOG_INFO(kFile, "BufferEx#{} Full#{} Empty#{} Transfer#{} Lines#{} Timestamp#{} FrameRate#{} Board: {}.", index,
             status->status.full, status->status.empty, status->status.transfer, status->status.lines,
@@ -75,9 +92,9 @@ int ZunBoardNLGPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* status)
 
 // The chunks of the buffer go back to the board at once.
 int ZunBoardNLGPCIe::ReleaseBuffer(int index) {
-  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
   {
     std::lock_guard g(bufferMutex_);
+    if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
     auto& st = slots_[index].status.status;
     st.empty = 1;
     st.full = 0;

@@ -185,6 +185,9 @@ int ZunBoardNLGPCIe::StartGrab(int frames) {
   if (frames < 0) return VORN_STATUS_INVALID_ARGUMENT;
   if (!opened_) return VORN_STATUS_INVALID_HANDLE;
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
+  // Slots of another size than the current frame size (a width, format or
+  // image-type change since the set-up) are not current either.
+  if (!slots_.empty() && slots_[0].size != FrameSize()) bufferSetupValid = 0;
   if (!slots_.empty() && !bufferSetupValid) {
     ZLOG_INFO(kFile, "Check buffer invalid {}, {}. SetFrameCount again. board: {}.", slots_.size(), bufferSetupValid,
               name_);

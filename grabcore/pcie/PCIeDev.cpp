@@ -107,26 +107,34 @@ int PCIeDev::EnumerateDevices(std::vector<BoardEntry>& boards, const std::string
   return complete ? 0 : 1;
 }
 
-int RestartDevice(const std::string& classGuid, uint32_t member, bool* needReboot) {
+int RestartDevice(const std::string& classGuid, uint32_t member, bool* needReboot, RestartStep* failedStep,
+                  uint32_t* error) {
+  auto fail = [&](RestartStep step) {
+    if (failedStep) *failedStep = step;
+    if (error) *error = GetLastError();
+    return 3;
+  };
+  if (failedStep) *failedStep = RestartStep::none;
   auto guid = ParseGuid(classGuid);
   HDEVINFO set = guid ? SetupDiGetClassDevsA(&*guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)
                       : INVALID_HANDLE_VALUE_DEVINFO;
-  if (set == INVALID_HANDLE_VALUE_DEVINFO) return 3;
-  int result = 3;
+  if (set == INVALID_HANDLE_VALUE_DEVINFO) return fail(RestartStep::deviceClass);
+  struct SetCloser {
+    HDEVINFO set;
+    ~SetCloser() { SetupDiDestroyDeviceInfoList(set); }
+  } closer{set};
   SP_DEVINFO_DATA info{sizeof info, {}, 0, 0};
+  if (!DeviceOfInterface(set, *guid, member, &info)) return fail(RestartStep::deviceInfo);
   SP_PROPCHANGE_PARAMS params{{sizeof(SP_CLASSINSTALL_HEADER), DIF_PROPERTYCHANGE}, DICS_PROPCHANGE,
                               DICS_FLAG_CONFIGSPECIFIC, 0};
+  if (!SetupDiSetClassInstallParamsA(set, &info, &params.ClassInstallHeader, sizeof params))
+    return fail(RestartStep::installParams);
+  if (!SetupDiCallClassInstaller(DIF_PROPERTYCHANGE, set, &info)) return fail(RestartStep::propertyChange);
   SP_DEVINSTALL_PARAMS_A install{};
   install.cbSize = sizeof install;
-  if (DeviceOfInterface(set, *guid, member, &info) &&
-      SetupDiSetClassInstallParamsA(set, &info, &params.ClassInstallHeader, sizeof params) &&
-      SetupDiCallClassInstaller(DIF_PROPERTYCHANGE, set, &info)) {
-    SetupDiGetDeviceInstallParamsA(set, &info, &install);
-    *needReboot = (install.Flags & (DI_NEEDRESTART | DI_NEEDREBOOT)) != 0;
-    result = 0;
-  }
-  SetupDiDestroyDeviceInfoList(set);
-  return result;
+  SetupDiGetDeviceInstallParamsA(set, &info, &install);
+  *needReboot = (install.Flags & (DI_NEEDRESTART | DI_NEEDREBOOT)) != 0;
+  return 0;
 }
 
 }  // namespace zun_util

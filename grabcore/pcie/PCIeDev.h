@@ -21,8 +21,11 @@ struct BoardEntry {
   uint32_t member = 0;
 };
 // Restarts the device of interface member `member` through the class
-// installer; 0 done, 3 a SetupAPI step failed.
-int RestartDevice(const std::string& classGuid, uint32_t member, bool* needReboot);
+// installer; 0 done, 3 a SetupAPI step failed. `failedStep` tells which one
+// (the steps in order) and `error` the system error of the failure.
+enum class RestartStep { none, deviceClass, deviceInfo, installParams, propertyChange };
+int RestartDevice(const std::string& classGuid, uint32_t member, bool* needReboot,
+                  RestartStep* failedStep = nullptr, uint32_t* error = nullptr);
 
 class PCIeDev {
  public:

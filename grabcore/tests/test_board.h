@@ -81,6 +81,7 @@ class TestBoard : public ZunBoard {
   int LoadConfigurationFromFile(const char* path) override { return prmManager_.LoadConfiguration(path); }
   int SaveConfigurationToFile(const char* path) override { return prmManager_.SaveConfiguration(path); }
   int GetBufferAddress(int index, void** address) override { return buffers.GetAddress(index, address); }
+  int GetBufferView(int index, ZunBufferView* view) override { return buffers.GetView(index, view); }
   int GetBufferStatus(int index, VORN_BUFFER_STATUS* s) override { return buffers.GetStatus(index, s); }
   int ReleaseBuffer(int index) override { return buffers.ResetBuffer(index); }
 

@@ -101,9 +101,9 @@ TEST_F(ClSim, StalledCameraTimesOut) {
   EXPECT_TRUE(WaitFor([&] { return r.Count(VORN_EVENT_GRAB_STOP) == 1; }));
   EXPECT_EQ(r.Count(VORN_EVENT_TIME_OUT), 1u);
   EXPECT_EQ(LastStatus(), 6);
+  // The grab ends once its monitors have stopped, after event 2.
   int grabbing = 1;
-  VornGetInfo(h, 0x10000063u, &grabbing);
-  EXPECT_EQ(grabbing, 0);
+  EXPECT_TRUE(WaitFor([&] { return VornGetInfo(h, 0x10000063u, &grabbing) && grabbing == 0; }));
   EXPECT_TRUE(VornClose(h));
 }
 
@@ -191,6 +191,35 @@ TEST_F(ClSim, ParametersWriteTheirRegisters) {
     ASSERT_TRUE(VornSetInfo(h, c.id, c.value)) << std::hex << c.id;
     EXPECT_EQ(LastWrite(p, c.reg), c.word) << std::hex << c.id;
   }
+  EXPECT_TRUE(VornClose(h));
+}
+
+// A new kernel DMA block size lays the buffers out again: a 2 MiB line-scan
+// frame fits one 16 MiB block (size 4) whole, while 1 MiB blocks (size 0)
+// take 256 of its 4096-byte lines each; the unit height reaches register 44.
+TEST_F(ClSim, KernelBlockSizeLaysTheBuffersOutAgain) {
+  VORN_BOARD_HANDLE h = VornOpen(kCameraLink, 2);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  const SimPort p = PortOf(2);
+  for (auto [id, value] : {std::pair{VRN_IMAGE_TYPE, 0}, {VRN_DATA_FORMAT, 8}, {VRN_SCAN_TYPE, 0},
+                           {VRN_IMAGE_WIDTH, 4096}, {VRN_IMAGE_HEIGHT, 512}})
+    ASSERT_TRUE(VornSetInfo(h, id, value)) << std::hex << id;
+  const struct {
+    int size;
+    int64_t unitHeight;
+  } cases[] = {{0, 256}, {4, 512}};
+  for (const auto& c : cases) {
+    p.board->ClearWrites(p.port);
+    ASSERT_TRUE(VornSetInfo(h, VRN_PCIE_KERNAL_BLOCK_SIZE, c.size)) << LastStatus();
+    EXPECT_EQ(LastWrite(p, 44), c.unitHeight) << c.size;
+    EXPECT_NE(LastWrite(p, 48), -1) << "pixel format written again";
+    EXPECT_NE(LastWrite(p, 72), -1) << "height routine run again";
+  }
+  EXPECT_FALSE(VornSetInfo(h, VRN_PCIE_KERNAL_BLOCK_SIZE, 33));
+  EXPECT_EQ(LastStatus(), 39);
+  int v = -1;
+  EXPECT_TRUE(VornGetInfo(h, VRN_PCIE_KERNAL_BLOCK_SIZE, &v));
+  EXPECT_EQ(v, 4);
   EXPECT_TRUE(VornClose(h));
 }
 
@@ -469,6 +498,120 @@ class FailingStart : public win32::FileNamespace {
   static thread_local bool forwarding_;
 };
 thread_local bool FailingStart::forwarding_ = false;
+
+// A stop on one thread while a frame callback still runs on the message
+// monitor: the board counts as grabbing, and refuses a new buffer layout,
+// until every monitor has stopped.
+TEST_F(ClSim, BuffersStayLaidOutUntilTheMonitorsHaveStopped) {
+  VORN_BOARD_HANDLE h = OpenSmall(0);
+  struct Gate {
+    std::atomic<bool> entered{false}, release{false};
+  } gate;
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_FRAME_READY,
+      [](void* c) {
+        auto* g = static_cast<Gate*>(c);
+        if (!g->entered.exchange(true)) WaitFor([&] { return g->release.load(); }, 10000);
+      },
+      &gate));
+  ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));  // return at once
+  ASSERT_TRUE(VornStartGrab(h, 0));
+  ASSERT_TRUE(WaitFor([&] { return gate.entered.load(); }));
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    VornStopGrab(h);
+    stopped = true;
+  });
+  // The transfer has stopped (the acquisition register is 0 again).
+  ASSERT_TRUE(WaitFor([&] { return PortOf(0).board->ReadBack(0, 0x34) == 0; }));
+  int grabbing = 0;
+  EXPECT_TRUE(VornGetInfo(h, 0x10000063u, &grabbing));
+  EXPECT_EQ(grabbing, 1);
+  EXPECT_FALSE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2));
+  EXPECT_EQ(LastStatus(), 40);
+  gate.release = true;
+  stopper.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(VornGetInfo(h, 0x10000063u, &grabbing));
+  EXPECT_EQ(grabbing, 0);
+  EXPECT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2));
+  EXPECT_TRUE(VornClose(h));
+}
+
+// The grab times out while a frame callback, slow to return, stops the grab
+// itself: the time-out monitor's stop and the callback's stop must not wait
+// for each other.
+TEST_F(ClSim, TimeOutWhileASlowFrameCallbackStopsTheGrab) {
+  VORN_BOARD_HANDLE h = OpenSmall(0);
+  struct State {
+    VORN_BOARD_HANDLE h;
+    std::atomic<bool> first{true}, timedOut{false}, stopReturned{false};
+  } state{h};
+  // Long enough for the first frame to come first, also under the thread
+  // sanitizer.
+  ASSERT_TRUE(VornSetInfo(h, VRN_TIME_OUT, 400));
+  ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));  // return at once
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_TIME_OUT, [](void* c) { static_cast<State*>(c)->timedOut = true; }, &state));
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_FRAME_READY,
+      [](void* c) {
+        auto* s = static_cast<State*>(c);
+        if (!s->first.exchange(false)) return;
+        // No frame after this one: the time-out comes while this callback runs.
+        PortOf(0).board->SetStalled(true);
+        WaitFor([&] { return s->timedOut.load(); }, 10000);
+        VornStopGrab(s->h);
+        s->stopReturned = true;
+      },
+      &state));
+  ASSERT_TRUE(VornStartGrab(h, 0));
+  if (!WaitFor([&] { return state.stopReturned.load(); }, 10000)) {
+    std::fprintf(stderr, "the stop in the frame callback did not return\n");
+    std::fflush(stderr);
+    _exit(1);
+  }
+  EXPECT_TRUE(state.timedOut);
+  int grabbing = 1;
+  EXPECT_TRUE(WaitFor([&] { return VornGetInfo(h, 0x10000063u, &grabbing) && grabbing == 0; }));
+  PortOf(0).board->SetStalled(false);
+  EXPECT_TRUE(VornClose(h));
+}
+
+// The board cuts its frames from the camera's lines at the geometry the
+// library programs: at the camera's size a buffer holds one camera frame; a
+// narrower or shorter image is the camera frame cropped, a wider or taller
+// one is padded with zeros, and every frame starts at a camera frame start.
+TEST_F(ClSim, FramesFollowTheProgrammedGeometry) {
+  constexpr uint32_t kCameraWidth = 256, kCameraHeight = 64;  // cl_boards.sim
+  const struct {
+    int width, height;
+  } cases[] = {{256, 64}, {128, 64}, {512, 64}, {256, 32}, {256, 128}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    VORN_BOARD_HANDLE h = OpenSmall(0);
+    ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_WIDTH, c.width));
+    ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_HEIGHT, c.height));
+    ASSERT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 4));
+    ASSERT_TRUE(VornStartGrab(h, 3));
+    for (int b = 0; b < 3; ++b) {
+      void* address = nullptr;
+      ASSERT_TRUE(VornGetBufferAddress(h, b, &address));
+      const auto* data = static_cast<const uint8_t*>(address);
+      uint32_t counter;
+      std::memcpy(&counter, data, 4);
+      size_t wrong = 0;
+      for (uint32_t y = 0; y < uint32_t(c.height); ++y)
+        for (uint32_t x = 0; x < uint32_t(c.width); ++x) {
+          const uint8_t want =
+              y < kCameraHeight && x < kCameraWidth ? sim::cl::PatternByte(counter, y * kCameraWidth + x) : 0;
+          wrong += data[size_t{y} * c.width + x] != want;
+        }
+      EXPECT_EQ(wrong, 0u) << "buffer " << b;
+    }
+    EXPECT_TRUE(VornClose(h));
+  }
+}
 
 TEST_F(ClSim, FailedTransferStartIsTheGrabsAnswer) {
   // Asked before the device host's own names.

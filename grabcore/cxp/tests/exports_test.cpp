@@ -231,6 +231,7 @@ TEST(CxpExports, BufferStatusReadsAndReleasesAreLogged) {
                   },
                   &r),
               1);
+  ASSERT_EQ(VornRegisterCallback(board, VORN_EVENT_INPUT_RISING_CLASS | 1, [](void*) {}, nullptr), 1);
   ASSERT_EQ(VornStartGrab(board, 2), 1);
   EXPECT_EQ(frames, 2);
   EXPECT_EQ(VornClose(board), 1);
@@ -238,13 +239,17 @@ TEST(CxpExports, BufferStatusReadsAndReleasesAreLogged) {
   VornGetLastError(&flush, 1);
   const std::string name = "CXP-" + std::to_string(CameraLinkBoards()) + "-3";
   const std::string expected[] = {
+      "InitIO evt:0x800001 count:",                           // at open
+      "write ddr addr 0x0.",                                  // the first DDR ring entry
+      "Start IO, evt: 0x400001, count: ",                     // the input callback
+      "Process type: 0x1, msg: 1, time: ",                    // the second frame's message
       "Buffer#1 Full#1 Empty#0 Transfer#0 Lines#128 Timestamp#",
       "BufferEx#1 Full#1 Empty#0 Transfer#0 Lines#128 Timestamp#",
       "Release buf: 1, board: " + name + ", buf_stat_write:0x2.",  // one chunk: bit 1
       "Release buffer execute, board: " + name + ", buf_stat_read: ",
   };
   std::string text;
-  for (int i = 0; i < 2000 && text.find(expected[3]) == std::string::npos; ++i) {
+  for (int i = 0; i < 2000 && text.find(expected[7]) == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     text = LibraryLog();
   }

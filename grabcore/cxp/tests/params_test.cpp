@@ -137,6 +137,33 @@ TEST(CxpGetInfo, LiveValuesAndRefusals) {
   EXPECT_EQ(v, 3);
 }
 
+// VRN_FRAME_SIZE answers frames below 2 GiB; from 2 GiB on it is refused
+// with 4 and output 0, while the low and high words always answer.
+TEST(CxpGetInfo, FrameSizeFromTwoGiBIsRefused) {
+  Host();
+  Opened b(kGrab, Info(0));
+  ASSERT_EQ(b.status, 1);
+  const struct {
+    int height;
+    int status;
+    int value;
+  } cases[] = {{16383, 1, 2147352576}, {16384, 4, 0}, {24576, 4, 0}, {32768, 4, 0}};
+  for (const auto& c : cases) {
+    b->Settings().imageWidth = 32768;
+    b->Settings().imageHeight = c.height;
+    b->Settings().imageType = 2;  // four 8-bit channels
+    b->Settings().pixelDepth = 32;
+    int v = -7;
+    EXPECT_EQ(b->GetInfo(VRN_FRAME_SIZE, &v), c.status) << c.height;
+    EXPECT_EQ(v, c.value) << c.height;
+    const uint64_t bytes = 32768ull * c.height * 4;
+    EXPECT_EQ(b->GetInfo(VRN_FRAME_SIZE_LOW, &v), 1);
+    EXPECT_EQ(static_cast<uint32_t>(v), static_cast<uint32_t>(bytes));
+    EXPECT_EQ(b->GetInfo(VRN_FRAME_SIZE_HIGH, &v), 1);
+    EXPECT_EQ(static_cast<uint32_t>(v), static_cast<uint32_t>(bytes >> 32));
+  }
+}
+
 // JPEG quality programs the quantisers: the last luminance group holds the
 // last four coefficients of the standard table at quality 50; at quality 100
 // the quantisers are 1 except where the scale value exceeds 4095, which

@@ -12,6 +12,9 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kDmaRun = 9;
 constexpr uint32_t kAuxHigh = 0x90, kAuxLow = 0x94;
 constexpr uint32_t kDmaControl = 0x08, kAcquisition = 0x34, kFirmware = 0x0C;
+// Frame geometry words the host composes (line length, unit height, pixel
+// format, lines mod unit height with the low units, the high units).
+constexpr uint32_t kLineLength = 0x28, kUnitHeight = 0x2C, kPixelFormat = 0x30, kUnits = 0x48, kUnitsHigh = 0x8C;
 constexpr uint32_t kInterruptEnable = 0x110;
 constexpr uint32_t kTriggerIgnoredReport = 0xF4, kTriggerCountEnable = 0xF8;
 constexpr uint32_t EdgeCounter(unsigned channel) { return 0x10C + 8 * channel; }
@@ -492,10 +495,62 @@ void Board::PortThread(int port) {
   }
 }
 
+Board::Shape Board::FrameShape(int port) const {
+  const CameraConfig& cam = config_.camera[port];
+  const std::vector<uint32_t>& r = regs_[port];
+  Shape s{uint64_t{cam.width} * cam.pixelBytes, cam.height};
+  const uint32_t lineWord = r[kLineLength / 4], format = r[kPixelFormat / 4];
+  if (lineWord && format) {
+    // The format code of the tap count tells the channels; the line length
+    // counts four per pixel of four channels, and a third or three times the
+    // pixels with three taps.
+    const uint32_t code = format & 0xF, taps = cam.taps;
+    uint32_t channels = 1;
+    if (taps == 1) channels = code == 3 ? 3 : code == 4 ? 4 : 1;
+    if (taps == 2) channels = code == 5 ? 3 : code == 6 ? 4 : 1;
+    if (taps == 3) channels = code == 7 ? 3 : 1;
+    uint64_t pixels = lineWord;
+    if (channels == 4) pixels /= 4;
+    if (taps == 3) pixels = channels == 1 ? pixels * 3 : pixels / 3;
+    const uint32_t componentBytes = (format >> 8 & 0xF) ? 2 : 1;
+    s.lineBytes = pixels * channels * componentBytes;
+  }
+  const uint32_t unit = r[kUnitHeight / 4], low = r[kUnits / 4];
+  const uint64_t lines = (uint64_t{r[kUnitsHigh / 4]} << 16 | (low & 0xFFFF)) * unit + (low >> 16);
+  if (unit && lines) s.lines = lines;
+  return s;
+}
+
+void Board::Relayout(Port& p, const CameraConfig& cam, const Shape& shape) {
+  const uint64_t cameraLine = uint64_t{cam.width} * cam.pixelBytes;
+  const uint64_t cameraBytes = cameraLine * cam.height;
+  p.shape = shape;
+  ++p.generation;
+  p.image.assign(shape.lineBytes * shape.lines, 0);
+  const uint64_t copy = std::min(shape.lineBytes, cameraLine);
+  const auto& table = PatternTable();
+  for (uint64_t y = 0; y < std::min<uint64_t>(shape.lines, cam.height); ++y)
+    // The camera's bytes of the line, in runs that end at its 1 MiB blocks.
+    for (uint64_t x = 0; x < copy;) {
+      const uint64_t at = y * cameraLine + x;
+      const uint64_t run = std::min(copy - x, kBlockData - at % kBlockData);
+      std::memcpy(&p.image[y * shape.lineBytes + x], &table[(at + at / kBlockData) & 0xFF], run);
+      x += run;
+    }
+  p.counterAt.clear();
+  for (uint64_t at = 0; at < cameraBytes; at += kBlockData)
+    for (uint32_t b = 0; b < 4 && at + b < cameraBytes; ++b) {
+      const uint64_t y = (at + b) / cameraLine, x = (at + b) % cameraLine;
+      if (y < shape.lines && x < shape.lineBytes) p.counterAt.emplace_back(y * shape.lineBytes + x, b);
+    }
+}
+
 void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
   Port& p = ports_[port];
   const CameraConfig& cam = config_.camera[port];
-  const uint64_t frameBytes = uint64_t{cam.width} * cam.height * cam.pixelBytes;
+  if (const Shape shape = FrameShape(port); shape != p.shape || p.generation == 0) Relayout(p, cam, shape);
+  const uint64_t frameBytes = p.image.size();
+  const uint64_t lineBytes = std::max<uint64_t>(p.shape.lineBytes, 1);
   const uint32_t frame = p.frameCounter++;
   const size_t blocks = static_cast<size_t>((frameBytes + kBlockData - 1) / kBlockData);
   std::vector<uint8_t*> targets;
@@ -520,33 +575,35 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
   p.missedPending = 0;
   p.nextBlock = static_cast<uint32_t>((p.nextBlock + blocks) % p.blocks.size());
   const uint32_t periodTicks = static_cast<uint32_t>(88e6 / std::max(cam.fps, 0.001));
-  const auto& table = PatternTable();
   const uint32_t measure = CameraStatusWord(port) >> 8 & 0xFFFF;
   // Block contents that are already in place (see PatternByte) are not
   // written again: only the counter changes from frame to frame.
   std::vector<bool> fresh(blocks);
   for (size_t i = 0; i < blocks; ++i) {
     auto& at = *p.written.try_emplace(buses[i]).first;
-    fresh[i] = at.second != std::pair<uint64_t, uint32_t>{frameBytes, static_cast<uint32_t>(i)};
-    at.second = {frameBytes, static_cast<uint32_t>(i)};
+    fresh[i] = at.second != std::pair<uint64_t, uint32_t>{p.generation, static_cast<uint32_t>(i)};
+    at.second = {p.generation, static_cast<uint32_t>(i)};
   }
   ++producing_;
   l.unlock();
   uint64_t left = frameBytes;
+  auto counter = p.counterAt.begin();
   for (size_t i = 0; i < blocks; ++i) {
     uint8_t* block = targets[i];
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, kBlockData));
-    if (fresh[i]) std::memcpy(block, &table[i & 0xFF], n);
-    for (uint32_t b = 0; b < 4 && b < n; ++b) block[b] = static_cast<uint8_t>(frame >> (8 * b));
+    const uint64_t start = uint64_t{i} * kBlockData;
+    if (fresh[i]) std::memcpy(block, p.image.data() + start, n);
+    for (; counter != p.counterAt.end() && counter->first < start + n; ++counter)
+      block[counter->first - start] = static_cast<uint8_t>(frame >> (8 * counter->second));
     left -= n;
     uint8_t* h = block + kBlockData;
     bool last = left == 0;
     Store(h + 4, n);
-    Store(h + 8, measure << 16 | (n / std::max<uint32_t>(1, cam.width * cam.pixelBytes) & 0xFFFF));
+    Store(h + 8, measure << 16 | (n / lineBytes & 0xFFFF));
     Store(h + 12, (frame & 0xFFFF) << 16 | (last ? 0x200u : 0u));
     Store(h + 16, periodTicks);
     Store(h + 20, missed << 3);
-    Store(h + 28, cam.width);
+    Store(h + 28, static_cast<uint32_t>(p.shape.lineBytes / std::max<uint32_t>(cam.pixelBytes, 1)));
     Store(h + 36, frame);
     Store(h + 0, kValid, std::memory_order_release);
   }

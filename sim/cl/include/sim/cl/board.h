@@ -90,15 +90,20 @@ inline constexpr uint32_t kWindowLength = 0x1000;
 inline constexpr uint32_t kBlockData = 0x100000;
 inline constexpr uint32_t kBlockHeader = 0x80;
 
-// The frame content: byte i of frame n. The first four bytes of every 1 MiB
+// The camera's frame content: byte i of camera frame n. The first four bytes of every 1 MiB
 // transfer block hold the counter n (little-endian), so the frame starts with
 // it and a block left over from another frame shows; the rest is
 // (i + i / 1 MiB) mod 256, so a block out of place shows too. Everything but
 // the counters is the same in every frame: the camera writes it into a block
 // once and afterwards only the counters.
 uint8_t PatternByte(uint32_t frame, uint64_t offset);
-// Checks a frame against the pattern: answers its counter, or -1 when a
-// byte is wrong.
+// The board cuts its frames from the camera's lines: each frame begins at a
+// camera frame start and holds the configured lines of the configured line
+// bytes, each taken from the start of a camera line; bytes and lines beyond
+// the camera's are 0. At the camera's own size a frame is the camera frame.
+//
+// Checks a frame of the camera's size against the pattern: answers its
+// counter, or -1 when a byte is wrong.
 int64_t CheckFrame(const uint8_t* data, uint64_t size);
 
 // Writes a batch of up to 255 received serial bytes into the auxiliary buffer
@@ -130,6 +135,16 @@ class Board : public kernel::BusDevice {
   // Waits until the camera of the port produced at least n frames since the
   // transfer enable (for tests); false after timeoutMs.
   bool WaitFrames(int port, uint64_t n, uint32_t timeoutMs);
+  // The frame geometry the host configured for the port: line bytes from the
+  // line length (register 40) in the pixel format (register 48), lines from
+  // the unit height and units (registers 44, 72, 140). A value never
+  // programmed (0) leaves the camera's own.
+  struct Shape {
+    uint64_t lineBytes = 0;
+    uint64_t lines = 0;
+    bool operator==(const Shape&) const = default;
+  };
+  Shape FrameShape(int port) const;
   // Stops or starts frame production (the stalled-camera switch). A stop
   // returns once a frame being written has ended, so what the board has
   // written stays as it is from then on.
@@ -175,9 +190,16 @@ class Board : public kernel::BusDevice {
     uint16_t frameStarts = 0, frameEnds = 0;
     std::deque<std::pair<uint32_t, uint32_t>> writes;
     std::array<std::chrono::steady_clock::time_point, kFrameEndSlots> frameEnd{};
-    // Per transfer block (by bus address): the frame length and block
-    // position whose pattern it holds, so that it is written only once.
+    // Per transfer block (by bus address): the frame layout (generation of
+    // `image`) and block position whose content it holds, so that it is
+    // written only once.
     std::map<uint64_t, std::pair<uint64_t, uint32_t>> written;
+    // The board frame of the current shape with counter 0, and where the
+    // camera's counter bytes land in it (offset, byte of the counter).
+    Shape shape;
+    uint64_t generation = 0;
+    std::vector<uint8_t> image;
+    std::vector<std::pair<uint64_t, uint32_t>> counterAt;
     uint64_t bytesSinceQuota = 0;
     std::atomic<uint64_t> produced{0}, lost{0};
     std::vector<uint8_t> rxFifo;
@@ -188,6 +210,7 @@ class Board : public kernel::BusDevice {
   void Write(int port, uint32_t offset, uint32_t value);
   void PortThread(int port);
   void ProduceFrame(int port, std::unique_lock<std::mutex>& lock);
+  void Relayout(Port& p, const CameraConfig& cam, const Shape& shape);
   void FlushSerial(int port);
   void Fire(int port, int source);
   bool Running(int port) const;

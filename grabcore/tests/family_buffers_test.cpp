@@ -1,0 +1,135 @@
+// Frame buffers of every family after the settings changed under them: the
+// buffer files stay within the buffer that was allocated, a grab start lays
+// the buffers out again (CoaXPress, 10-GigE) or refuses (Camera Link), and
+// buffer reads on one thread meet a buffer-count change on another safely.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "family_boards.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using familyboards::Family;
+
+constexpr size_t kSmall = 256 * 64;  // the frame OpenSmall lays out
+constexpr size_t kGuard = 4096;
+constexpr uint8_t kGuardByte = 0xEE;
+
+int LastStatus() {
+  VORN_LAST_ERROR e{};
+  VornGetLastError(&e, 0);
+  return e.status;
+}
+
+class FamilyBuffers : public ::testing::TestWithParam<Family> {
+ protected:
+  static void SetUpTestSuite() {
+    const char* base = getenv("VORN_RUNTIME_DIR");
+    setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/buffers-" + std::to_string(getpid())).c_str(),
+           1);
+  }
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("grabcore_family_buffers_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const int index = familyboards::IndexOf(GetParam().boardNamePrefix);
+    ASSERT_GE(index, 0) << GetParam().name;
+    h = familyboards::OpenSmall(index);
+    ASSERT_NE(h, VORN_INVALID_HANDLE);
+  }
+  void TearDown() override {
+    if (h != VORN_INVALID_HANDLE) VornClose(h);
+    fs::remove_all(dir);
+  }
+  std::string Path(const char* name) const { return (dir / name).string(); }
+  void WriteFile(const std::string& path, const std::string& bytes) const {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  fs::path dir;
+  VORN_BOARD_HANDLE h = VORN_INVALID_HANDLE;
+};
+
+// A program widens the image after the buffers were laid out and then loads
+// and saves files of the new frame size: every read and write keeps to the
+// buffer (program memory here, followed by a guard the library must not
+// touch).
+TEST_P(FamilyBuffers, FilesOfAWiderFrameKeepToTheAllocatedBuffer) {
+  std::vector<uint8_t> memory(kSmall + kGuard, kGuardByte);
+  ASSERT_TRUE(VornSetBufferAddress(h, 0, memory.data())) << LastStatus();
+  ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_WIDTH, 512)) << LastStatus();
+  const size_t wide = 512 * 64;
+  auto guardIntact = [&] {
+    for (size_t i = kSmall; i < memory.size(); ++i)
+      if (memory[i] != kGuardByte) return false;
+    return true;
+  };
+
+  WriteFile(Path("wide.raw"), std::string(wide, '\x11'));
+  ASSERT_TRUE(VornLoadBuffer(h, 0, Path("wide.raw").c_str())) << LastStatus();
+  EXPECT_TRUE(guardIntact()) << "raw load ran past the buffer";
+  EXPECT_EQ(memory[kSmall - 1], 0x11) << "the buffer is filled to its end";
+
+  // A grey PGM of the new size: its lines land at the new line stride.
+  WriteFile(Path("wide.pgm"), "P5\n512 64\n255\n" + std::string(wide, '\x22'));
+  ASSERT_TRUE(VornLoadBuffer(h, 0, Path("wide.pgm").c_str())) << LastStatus();
+  EXPECT_TRUE(guardIntact()) << "image load ran past the buffer";
+  EXPECT_EQ(memory[kSmall - 1], 0x22);
+
+  ASSERT_TRUE(VornSaveBuffer(h, 0, Path("saved.raw").c_str(), 0)) << LastStatus();
+  EXPECT_EQ(fs::file_size(Path("saved.raw")), kSmall) << "a save reads the buffer and no more";
+  ASSERT_TRUE(VornSaveBuffer(h, 0, Path("saved.png").c_str(), 0)) << LastStatus();
+}
+
+// A grab started after a width change runs with buffers of the new frame
+// size (CoaXPress, 10-GigE: laid out again) or is refused with 41 (Camera
+// Link); it never runs with buffers of the old size.
+TEST_P(FamilyBuffers, StartAfterAWidthChangeLaysOutAgainOrRefuses) {
+  ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_WIDTH, 512)) << LastStatus();
+  const bool cameraLink = std::string(GetParam().name) == "CameraLink";
+  if (cameraLink) {
+    EXPECT_EQ(VornStartGrab(h, 0), 0);
+    EXPECT_EQ(LastStatus(), 41);
+    return;
+  }
+  std::atomic<int> frames{0};
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_FRAME_READY, [](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &frames));
+  ASSERT_TRUE(VornStartGrab(h, 0)) << LastStatus();
+  EXPECT_TRUE(familyboards::WaitUntil([&] { return frames > 0; }, 10000));
+  EXPECT_TRUE(VornStopGrab(h));
+  ASSERT_TRUE(VornSaveBuffer(h, 0, Path("frame.raw").c_str(), 0)) << LastStatus();
+  EXPECT_EQ(fs::file_size(Path("frame.raw")), 512u * 64);
+}
+
+// One thread reads buffer addresses and states while another changes the
+// buffer count, which frees and allocates the buffers (ThreadSanitizer shows
+// an unlocked read).
+TEST_P(FamilyBuffers, BufferReadsMeetABufferCountChange) {
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done) {
+      VORN_BUFFER_STATUS status{};
+      void* address = nullptr;
+      VornGetBufferStatus(h, 1, &status);
+      VornGetBufferAddress(h, 1, &address);
+    }
+  });
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2 + i % 2)) << LastStatus();
+  done = true;
+  reader.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Grabcore, FamilyBuffers, ::testing::ValuesIn(familyboards::kFamilies),
+                         familyboards::CaseName);
+
+}  // namespace
