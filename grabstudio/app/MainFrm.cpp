@@ -302,14 +302,15 @@ void CMainFrame::OnDestroy() {
   KillTimer(kTimerFrames);
   KillTimer(kTimerFrameLost);
   if (CGrabstudioDoc* doc = Document()) {
-    doc->stopIdle = 0;
     doc->watchdogRun = 0;
     VornStopGrab(doc->board);
+    // The one-shot, stop and watchdog workers end before the links they
+    // report through go; the watchdog's and the one-shot's synchronous
+    // notices are answered meanwhile.
+    doc->EndWorkers([] { PumpMessages(); });
     doc->grab.StopProcessing([] { PumpMessages(); });
     if (doc->callbacksRegistered) doc->UnregisterBoardCallbacks();
     doc->grab.frameTap = nullptr;
-    doc->JoinWatchDog();
-    doc->stopIdle = 1;
     doc->saver.Stop();
     doc->recorder.Close();
     doc->mainFrame = nullptr;
@@ -463,9 +464,7 @@ void CMainFrame::OnGrabOnce() {
   KillTimer(kTimerStatusPoll);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   doc->grabOnceIdle = 0;
-  try {
-    std::thread([doc] { doc->GrabThreadProc(); }).detach();
-  } catch (const std::system_error&) {
+  if (!doc->StartGrabOnce()) {
     doc->grabOnceIdle = 1;
     Output("Grab (1 shot) fail.Please check the paramter and camera signal.\n");
   }
@@ -503,9 +502,7 @@ void CMainFrame::OnGrabContinuous() {
 
 void CMainFrame::StartStopWorker(const char* failureText) {
   CGrabstudioDoc* doc = Document();
-  try {
-    std::thread([doc] { doc->StopGrabThreadProc(); }).detach();
-  } catch (const std::system_error&) {
+  if (!doc->StartStopGrab()) {
     doc->stopIdle = 1;
     Output(failureText);
   }
@@ -514,18 +511,20 @@ void CMainFrame::StartStopWorker(const char* failureText) {
 void CMainFrame::OnGrabStop() {
   if (!BindDocumentPanes()) return;
   CGrabstudioDoc* doc = Document();
-  if (doc->stopIdle == 0) {
+  // Taken here, before the worker runs, so that a second stop (or the
+  // watchdog) finds it taken.
+  if (!doc->ClaimStop()) {
     Output("The Grab Stop process is running.\n");
     return;
   }
   if (doc->boardIndex == -1 && doc->boardType == -1) {
+    doc->stopIdle = 1;
     Output("Board has not been selected.\n");
     return;
   }
   m_frameQueue.Stop();  // a multi-frame statistics run waits for no more frames
   doc->grab.frameWindow = &notices;
   doc->grab.ring.SetNotifyWindow(&notices);
-  doc->stopIdle = 0;  // taken before the worker runs, so a second stop waits
   StartStopWorker("Stop Grab(continuous) fail.Please click 'Grab Stop' button manually\n");
 }
 
@@ -591,8 +590,7 @@ LRESULT CMainFrame::OnGrabTimeout(WPARAM, LPARAM) {
   CGrabstudioDoc* doc = Document();
   // One stop at a time: a stop already running, or a Grab (Stop) clicked
   // while the processing thread is being stopped below, finds it taken.
-  if (!doc || doc->stopIdle == 0) return 0;
-  doc->stopIdle = 0;
+  if (!doc || !doc->ClaimStop()) return 0;
   doc->grab.StopProcessing([] { PumpMessages(); });
   StartStopWorker("Stop Grab(continuouse) fail.Please click the 'Grab Stop' button manually.\n");
   return 0;
@@ -717,8 +715,9 @@ void CMainFrame::OnStopSaveVideo() {
   if (CGrabstudioDoc* doc = Document()) doc->recorder.Close();
 }
 
-LRESULT CMainFrame::OnImageSaved(WPARAM, LPARAM) {
-  Output("Image saved successfully");
+// wParam 1: a file could not be written; the saver has said which.
+LRESULT CMainFrame::OnImageSaved(WPARAM failed, LPARAM) {
+  if (failed == 0) Output("Image saved successfully");
   return 0;
 }
 
