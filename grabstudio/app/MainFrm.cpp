@@ -241,8 +241,10 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   }
   m_wndZoomToolBar.SetSizes(button, CSize(40, 32));
   m_wndZoomToolBar.SetWindowText("Zoom");
-  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, kStatusPaneCount))
-    return -1;
+  if (!m_wndStatusBar.Create(this)) return -1;
+  // The panes are as wide as their prototype texts in the font they are drawn with.
+  m_wndStatusBar.SetFont(&app.appFont, FALSE);
+  if (!m_wndStatusBar.SetIndicators(kIndicators, kStatusPaneCount)) return -1;
   for (int pane : {0, 2, 4, 6, 8, 10, 14, 16, 18, 20})
     m_wndStatusBar.SetPaneStyle(pane, SBPS_NOBORDERS);
   m_wndStatusBar.SetPaneStyle(kPaneFiller, SBPS_NOBORDERS | SBPS_STRETCH);

@@ -60,7 +60,7 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-// where | toolbar | pane <i> | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> |
+// where | toolbar | pane <i> | panes | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> |
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
@@ -96,6 +96,16 @@ void Run(const std::string& line) {
                 OneLine(std::string(frame->m_wndStatusBar.GetPaneText(index))).c_str());
     std::printf("colour %u\n",
                 static_cast<unsigned>(frame->m_wndStatusBar.GetPaneTextColor(index)));
+  } else if (verb == "panes") {
+    // Where each status pane lies: left and right in screen pixels (0 0 when hidden).
+    std::printf("panes");
+    for (int i = 0; i < frame->m_wndStatusBar.GetCount(); ++i) {
+      CRect rc;
+      frame->m_wndStatusBar.GetItemRect(i, &rc);
+      if (rc.Width() > 0) frame->m_wndStatusBar.ClientToScreen(&rc);
+      std::printf(" %d %d", rc.Width() > 0 ? int(rc.left) : 0, rc.Width() > 0 ? int(rc.right) : 0);
+    }
+    std::printf("\n");
   } else if (verb == "command") {
     unsigned id = 0;
     in >> id;

@@ -716,6 +716,33 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
   session.Ask("quit");
 }
 
+// Calibration of the sending camera passes with good signals; an image saved
+// into a folder that cannot be made is reported as failed, never as saved.
+TEST_F(GrabstudioScreen, CalibrationPassesAndAFailedSaveIsReported) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  session.Ask("command 32800");  // Run -> Calibration
+  EXPECT_TRUE(WaitUntil([&] { return LogHas("Calibration Pass"); }, 5)) << Line("messages", "log");
+  EXPECT_FALSE(LogHas("signal invalid")) << Line("messages", "log");
+  const unsigned good = 0x3F7F00;  // RGB(0, 127, 63) as the pane's colour reference
+  for (int pane : {16, 18, 20}) {
+    std::map<std::string, std::string> lines;
+    session.Ask("pane " + std::to_string(pane), &lines);
+    EXPECT_EQ(std::stoul(lines["colour"]), good) << pane;
+  }
+  EXPECT_FALSE(session.Shot("status_panes.png").isNull());
+
+  const std::filesystem::path data = std::getenv("VORN_DATA_DIR");
+  std::ofstream(data / "not_a_folder") << "a file";
+  session.Ask("dialog 32771 " + (data / "not_a_folder" / "shot.bmp").string());  // Save Image
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Image save failed"); })) << Line("messages", "log");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the saver's end notice follows its message
+  EXPECT_FALSE(LogHas("Image saved successfully")) << Line("messages", "log");
+  session.Ask("quit");
+}
+
 TEST_F(GrabstudioScreen, AdvancedFeatureLevelShowsAllToolbarEntries) {
   SetFeatureLevel(16);
   Start({});
