@@ -662,12 +662,14 @@ void CMainFrame::OnOpenImage() {
   if (!m_strOpenImageDir.empty()) dlg.m_ofn.lpstrInitialDir = m_strOpenImageDir.c_str();
   if (dlg.DoModal() != IDOK) return;
   app.settings().saveReadType = static_cast<int>(dlg.m_ofn.nFilterIndex);
+  CWaitCursor wait;
   m_strOpenImageDir = std::string(dlg.GetFolderPath());
   if (doc->LoadImageFile(std::string(dlg.GetFileExt()), std::string(dlg.GetPathName()))) {
     doc->imageReplaced = true;
     doc->UpdateTitle(std::string(dlg.GetPathName()));
     if (CGrabstudioView* view = View()) view->RefreshImageViews();
   }
+  m_analysis.badPixels.UpdateImageFormat();  // its thresholds follow the image's depth
 }
 
 void CMainFrame::OnUpdateStartSaveVideo(CCmdUI* ui) {
@@ -1044,7 +1046,7 @@ void CMainFrame::OpenCommandLineFileOnce() {
   app.commandLineFileDone() = true;
   const std::string line = OpenCommandLineFile(*doc, app.commandLineFile());
   if (line == kConfigurationLoaded) RefreshAfterConfiguration();
-  Output(line);
+  if (!line.empty()) Output(line);
   ApplyStatusPaneVisibility();
   // The images may have a new size: show them whole again.
   if (CGrabstudioView* view = View()) view->ImageWindow().ResetZoom(true);

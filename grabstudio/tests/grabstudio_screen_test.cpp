@@ -590,8 +590,13 @@ std::string WriteBlockPicture(int size, const std::string& name) {
 // bars, a click's marker pixel and the wheel follow the same mapping.
 TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
   SetFeatureLevel(-1);
-  Start({}, "1600x1000x24");
-  ASSERT_TRUE(WaitUntil([&] { return !Pane(6).empty(); }));
+  // The picture named on the command line: the title names it, and no empty line is written.
+  Start({WriteBlockPicture(1024, "blocks1024.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  EXPECT_NE(Line("title", "title").find("- blocks1024.png"), std::string::npos) << Line("title", "title");
+  const std::string startLog = Line("messages", "log");
+  EXPECT_EQ(startLog.find("       |"), std::string::npos) << startLog;
+  EXPECT_FALSE(startLog.size() >= 7 && startLog.compare(startLog.size() - 7, 7, "       ") == 0) << startLog;
   session.Ask("command 32779");  // Marker off: no cross over the picture
   struct Mapping {
     int ox, oy, cw, ch, W, H;
@@ -623,7 +628,6 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
     EXPECT_GT(checked, 0) << what;
   };
 
-  session.Ask("dialog 32933 " + WriteBlockPicture(1024, "blocks1024.png"));  // File -> Open Image
   const struct {
     unsigned command;
     const char* shot;
