@@ -119,10 +119,16 @@ CGrabstudioApp::CGrabstudioApp() : CWinAppEx("Grabstudio") {
 CGrabstudioApp::~CGrabstudioApp() { g_app = nullptr; }
 
 void CGrabstudioApp::PreLoadState() {
+  // The view's three menus share one name: basic, Bayer and colour.
+  static const struct {
+    const char* name;
+    UINT menu;
+  } kContextMenus[] = {{"Edit", 119},          {"Main View Menu", IDR_MENU_BASIC_VIEW},
+                       {"Main View Menu", IDR_MENU_BAYER_VIEW}, {"Main View Menu", IDR_MENU_COLOUR_VIEW},
+                       {"Output Menu", 323},   {"WaveformXMenu", 425},
+                       {"WaveformYMenu", 426}, {"Histogram Menu", 325}};
   CContextMenuManager* menus = GetContextMenuManager();
-  menus->AddMenu("Edit", 119);
-  menus->AddMenu("Main View Menu", IDR_MENU_BASIC_VIEW);
-  menus->AddMenu("Output Menu", 323);
+  for (const auto& m : kContextMenus) menus->AddMenu(m.name, m.menu);
 }
 
 BOOL CGrabstudioApp::InitInstance() {
