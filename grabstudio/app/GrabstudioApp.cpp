@@ -9,6 +9,7 @@
 #include <QImage>
 #include <mfc/resource.h>
 
+#include "file_dialogs.h"
 #include "win32/system.h"
 #include <cstdio>
 
@@ -110,6 +111,12 @@ void CWorkbenchDocument::OnImagesRebuilt() {
 }
 
 bool CWorkbenchDocument::BasicMode() const { return g_bBasicMode; }
+
+bool CWorkbenchDocument::AskRawImageGeometry(RawImageRequest& request) {
+  COpenRawImageDlg dialog(AfxGetMainWnd());
+  dialog.dialogFont = &g_app->appFont;
+  return AskRawImageGeometryWithDialog(request, dialog);
+}
 
 CGrabstudioApp::CGrabstudioApp() : CWinAppEx("Grabstudio") {
   g_app = this;

@@ -624,6 +624,7 @@ void CMainFrame::OnSaveImage() {
                       doc->app().largeFrame, memory, this);
   dlg.m_ofn.nFilterIndex = static_cast<DWORD>(app.settings().saveReadType);
   dlg.m_ofn.lpstrTitle = "Save Image";
+  dlg.dialogFont = &app.appFont;
   if (!m_strSaveImageDir.empty()) dlg.m_ofn.lpstrInitialDir = m_strSaveImageDir.c_str();
   if (dlg.DoModal() != IDOK) return;
   app.settings().saveReadType = static_cast<int>(dlg.m_ofn.nFilterIndex);
