@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,7 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-// where | toolbar | pane <i> | panes | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> |
+// where | toolbar | pane <i> | panes | tooltip | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> |
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
@@ -172,6 +173,8 @@ void Run(const std::string& line) {
     std::printf("client %d %d\n", c.Width(), c.Height());
     std::printf("horz %d %d %d\n", (style & WS_HSCROLL) ? 1 : 0, hmax, w.GetScrollPos(SB_HORZ));
     std::printf("vert %d %d %d\n", (style & WS_VSCROLL) ? 1 : 0, vmax, w.GetScrollPos(SB_VERT));
+  } else if (verb == "tooltip" && view) {
+    std::printf("tooltip %s\n", std::string(view->ImageWindow().ToolTipText()).c_str());
   } else if (verb == "mouse" || verb == "wheel") {
     // mouse <left|right|move> <x> <y> | wheel <delta> <x> <y>: an input event
     // at a screen point, delivered as the window system delivers it.
@@ -188,7 +191,8 @@ void Run(const std::string& line) {
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &wheel);
       } else if (what == "move") {
-        QTest::mouseMove(target, local);
+        QMouseEvent move(QEvent::MouseMove, local, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
       } else {
         QTest::mouseClick(target, what == "right" ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier, local);
       }

@@ -717,6 +717,20 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
   EXPECT_EQ(bars["horz"].at(0), 0);
   EXPECT_EQ(bars["vert"].at(0), 0);
   blocksShown(session.Shot("open_400.png"), small, "400");
+  // In ROI mode the tooltip names the pixel under the mouse.
+  session.Ask("command 32941");  // ROI Analytics
+  auto tool = session.Ask("shown 32941")["window"];
+  ASSERT_EQ(tool.size(), 4u);
+  // A picture pixel that the tool window does not cover.
+  for (const auto& [px, py] : {std::pair{100, 50}, std::pair{350, 50}, std::pair{50, 350}, std::pair{350, 350}}) {
+    const int sx = small.ox + v[2] + px, sy = small.oy + v[3] + py;
+    if (sx >= tool[0] && sx < tool[0] + tool[2] && sy >= tool[1] && sy < tool[1] + tool[3]) continue;
+    session.Ask("mouse move " + std::to_string(sx) + " " + std::to_string(sy));
+    const std::string want = std::to_string(px) + "," + std::to_string(py);
+    EXPECT_TRUE(WaitUntil([&] { return Line("tooltip", "tooltip") == want; }, 5)) << Line("tooltip", "tooltip");
+    break;
+  }
+  session.Ask("command 32941");
   session.Ask("quit");
 }
 
