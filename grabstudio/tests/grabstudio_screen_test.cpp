@@ -731,6 +731,12 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
     break;
   }
   session.Ask("command 32941");
+  // Measure at zoom 2: the rulers count window pixels of the drawn picture.
+  session.Ask("command 32857");  // X 2
+  session.Ask("command 32942");  // Measure
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(session.Shot("measure_x2.png").isNull());
+  session.Ask("command 32942");
   session.Ask("quit");
 }
 
