@@ -9,6 +9,7 @@
 #include <QImage>
 #include <mfc/resource.h>
 
+#include "file_dialogs.h"
 #include "win32/system.h"
 #include <cstdio>
 
@@ -111,6 +112,12 @@ void CWorkbenchDocument::OnImagesRebuilt() {
 
 bool CWorkbenchDocument::BasicMode() const { return g_bBasicMode; }
 
+bool CWorkbenchDocument::AskRawImageGeometry(RawImageRequest& request) {
+  COpenRawImageDlg dialog(AfxGetMainWnd());
+  dialog.dialogFont = &g_app->appFont;
+  return AskRawImageGeometryWithDialog(request, dialog);
+}
+
 CGrabstudioApp::CGrabstudioApp() : CWinAppEx("Grabstudio") {
   g_app = this;
   SetAppID("Grabstudio.AppID.NoVersion");
@@ -119,10 +126,16 @@ CGrabstudioApp::CGrabstudioApp() : CWinAppEx("Grabstudio") {
 CGrabstudioApp::~CGrabstudioApp() { g_app = nullptr; }
 
 void CGrabstudioApp::PreLoadState() {
+  // The view's three menus share one name: basic, Bayer and colour.
+  static const struct {
+    const char* name;
+    UINT menu;
+  } kContextMenus[] = {{"Edit", 119},          {"Main View Menu", IDR_MENU_BASIC_VIEW},
+                       {"Main View Menu", IDR_MENU_BAYER_VIEW}, {"Main View Menu", IDR_MENU_COLOUR_VIEW},
+                       {"Output Menu", 323},   {"WaveformXMenu", 425},
+                       {"WaveformYMenu", 426}, {"Histogram Menu", 325}};
   CContextMenuManager* menus = GetContextMenuManager();
-  menus->AddMenu("Edit", 119);
-  menus->AddMenu("Main View Menu", IDR_MENU_BASIC_VIEW);
-  menus->AddMenu("Output Menu", 323);
+  for (const auto& m : kContextMenus) menus->AddMenu(m.name, m.menu);
 }
 
 BOOL CGrabstudioApp::InitInstance() {

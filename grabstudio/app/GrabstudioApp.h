@@ -25,6 +25,8 @@ class CWorkbenchDocument : public mfc::CDocument, public CGrabstudioDoc {
   void PostMarkerResetToAnalysis() override;
   void OnImagesRebuilt() override;
   bool BasicMode() const override;
+  // "Open Raw Image": the geometry of a headerless raw file.
+  bool AskRawImageGeometry(RawImageRequest& request) override;
 };
 
 class CGrabstudioApp : public mfc::CWinAppEx, public IDpiScaleSource {

@@ -241,8 +241,10 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   }
   m_wndZoomToolBar.SetSizes(button, CSize(40, 32));
   m_wndZoomToolBar.SetWindowText("Zoom");
-  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, kStatusPaneCount))
-    return -1;
+  if (!m_wndStatusBar.Create(this)) return -1;
+  // The panes are as wide as their prototype texts in the font they are drawn with.
+  m_wndStatusBar.SetFont(&app.appFont, FALSE);
+  if (!m_wndStatusBar.SetIndicators(kIndicators, kStatusPaneCount)) return -1;
   for (int pane : {0, 2, 4, 6, 8, 10, 14, 16, 18, 20})
     m_wndStatusBar.SetPaneStyle(pane, SBPS_NOBORDERS);
   m_wndStatusBar.SetPaneStyle(kPaneFiller, SBPS_NOBORDERS | SBPS_STRETCH);
@@ -302,14 +304,15 @@ void CMainFrame::OnDestroy() {
   KillTimer(kTimerFrames);
   KillTimer(kTimerFrameLost);
   if (CGrabstudioDoc* doc = Document()) {
-    doc->stopIdle = 0;
     doc->watchdogRun = 0;
     VornStopGrab(doc->board);
+    // The one-shot, stop and watchdog workers end before the links they
+    // report through go; the watchdog's and the one-shot's synchronous
+    // notices are answered meanwhile.
+    doc->EndWorkers([] { PumpMessages(); });
     doc->grab.StopProcessing([] { PumpMessages(); });
     if (doc->callbacksRegistered) doc->UnregisterBoardCallbacks();
     doc->grab.frameTap = nullptr;
-    doc->JoinWatchDog();
-    doc->stopIdle = 1;
     doc->saver.Stop();
     doc->recorder.Close();
     doc->mainFrame = nullptr;
@@ -463,9 +466,7 @@ void CMainFrame::OnGrabOnce() {
   KillTimer(kTimerStatusPoll);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   doc->grabOnceIdle = 0;
-  try {
-    std::thread([doc] { doc->GrabThreadProc(); }).detach();
-  } catch (const std::system_error&) {
+  if (!doc->StartGrabOnce()) {
     doc->grabOnceIdle = 1;
     Output("Grab (1 shot) fail.Please check the paramter and camera signal.\n");
   }
@@ -503,9 +504,7 @@ void CMainFrame::OnGrabContinuous() {
 
 void CMainFrame::StartStopWorker(const char* failureText) {
   CGrabstudioDoc* doc = Document();
-  try {
-    std::thread([doc] { doc->StopGrabThreadProc(); }).detach();
-  } catch (const std::system_error&) {
+  if (!doc->StartStopGrab()) {
     doc->stopIdle = 1;
     Output(failureText);
   }
@@ -514,18 +513,20 @@ void CMainFrame::StartStopWorker(const char* failureText) {
 void CMainFrame::OnGrabStop() {
   if (!BindDocumentPanes()) return;
   CGrabstudioDoc* doc = Document();
-  if (doc->stopIdle == 0) {
+  // Taken here, before the worker runs, so that a second stop (or the
+  // watchdog) finds it taken.
+  if (!doc->ClaimStop()) {
     Output("The Grab Stop process is running.\n");
     return;
   }
   if (doc->boardIndex == -1 && doc->boardType == -1) {
+    doc->stopIdle = 1;
     Output("Board has not been selected.\n");
     return;
   }
   m_frameQueue.Stop();  // a multi-frame statistics run waits for no more frames
   doc->grab.frameWindow = &notices;
   doc->grab.ring.SetNotifyWindow(&notices);
-  doc->stopIdle = 0;  // taken before the worker runs, so a second stop waits
   StartStopWorker("Stop Grab(continuous) fail.Please click 'Grab Stop' button manually\n");
 }
 
@@ -591,8 +592,7 @@ LRESULT CMainFrame::OnGrabTimeout(WPARAM, LPARAM) {
   CGrabstudioDoc* doc = Document();
   // One stop at a time: a stop already running, or a Grab (Stop) clicked
   // while the processing thread is being stopped below, finds it taken.
-  if (!doc || doc->stopIdle == 0) return 0;
-  doc->stopIdle = 0;
+  if (!doc || !doc->ClaimStop()) return 0;
   doc->grab.StopProcessing([] { PumpMessages(); });
   StartStopWorker("Stop Grab(continuouse) fail.Please click the 'Grab Stop' button manually.\n");
   return 0;
@@ -624,6 +624,7 @@ void CMainFrame::OnSaveImage() {
                       doc->app().largeFrame, memory, this);
   dlg.m_ofn.nFilterIndex = static_cast<DWORD>(app.settings().saveReadType);
   dlg.m_ofn.lpstrTitle = "Save Image";
+  dlg.dialogFont = &app.appFont;
   if (!m_strSaveImageDir.empty()) dlg.m_ofn.lpstrInitialDir = m_strSaveImageDir.c_str();
   if (dlg.DoModal() != IDOK) return;
   app.settings().saveReadType = static_cast<int>(dlg.m_ofn.nFilterIndex);
@@ -662,12 +663,14 @@ void CMainFrame::OnOpenImage() {
   if (!m_strOpenImageDir.empty()) dlg.m_ofn.lpstrInitialDir = m_strOpenImageDir.c_str();
   if (dlg.DoModal() != IDOK) return;
   app.settings().saveReadType = static_cast<int>(dlg.m_ofn.nFilterIndex);
+  CWaitCursor wait;
   m_strOpenImageDir = std::string(dlg.GetFolderPath());
   if (doc->LoadImageFile(std::string(dlg.GetFileExt()), std::string(dlg.GetPathName()))) {
     doc->imageReplaced = true;
     doc->UpdateTitle(std::string(dlg.GetPathName()));
     if (CGrabstudioView* view = View()) view->RefreshImageViews();
   }
+  m_analysis.badPixels.UpdateImageFormat();  // its thresholds follow the image's depth
 }
 
 void CMainFrame::OnUpdateStartSaveVideo(CCmdUI* ui) {
@@ -717,8 +720,9 @@ void CMainFrame::OnStopSaveVideo() {
   if (CGrabstudioDoc* doc = Document()) doc->recorder.Close();
 }
 
-LRESULT CMainFrame::OnImageSaved(WPARAM, LPARAM) {
-  Output("Image saved successfully");
+// wParam 1: a file could not be written; the saver has said which.
+LRESULT CMainFrame::OnImageSaved(WPARAM failed, LPARAM) {
+  if (failed == 0) Output("Image saved successfully");
   return 0;
 }
 
@@ -1043,7 +1047,7 @@ void CMainFrame::OpenCommandLineFileOnce() {
   app.commandLineFileDone() = true;
   const std::string line = OpenCommandLineFile(*doc, app.commandLineFile());
   if (line == kConfigurationLoaded) RefreshAfterConfiguration();
-  Output(line);
+  if (!line.empty()) Output(line);
   ApplyStatusPaneVisibility();
   // The images may have a new size: show them whole again.
   if (CGrabstudioView* view = View()) view->ImageWindow().ResetZoom(true);

@@ -11,6 +11,9 @@
 #include <QFontInfo>
 #include <QMenuBar>
 #include <QSocketNotifier>
+#include <QTest>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -58,7 +61,7 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-// where | toolbar | pane <i> | command <id> | post <id> | modal | press <text> |
+// where | toolbar | pane <i> | panes | tooltip | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> |
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
@@ -94,6 +97,16 @@ void Run(const std::string& line) {
                 OneLine(std::string(frame->m_wndStatusBar.GetPaneText(index))).c_str());
     std::printf("colour %u\n",
                 static_cast<unsigned>(frame->m_wndStatusBar.GetPaneTextColor(index)));
+  } else if (verb == "panes") {
+    // Where each status pane lies: left and right in screen pixels (0 0 when hidden).
+    std::printf("panes");
+    for (int i = 0; i < frame->m_wndStatusBar.GetCount(); ++i) {
+      CRect rc;
+      frame->m_wndStatusBar.GetItemRect(i, &rc);
+      if (rc.Width() > 0) frame->m_wndStatusBar.ClientToScreen(&rc);
+      std::printf(" %d %d", rc.Width() > 0 ? int(rc.left) : 0, rc.Width() > 0 ? int(rc.right) : 0);
+    }
+    std::printf("\n");
   } else if (verb == "command") {
     unsigned id = 0;
     in >> id;
@@ -142,11 +155,49 @@ void Run(const std::string& line) {
       }
     std::printf("\n");
   } else if (verb == "view" && view) {
+    // Image size, image rectangle (left, top), zoom x 1000, rectangle (right, bottom).
     const ImageViewState& v = view->ImageWindow().view;
     int W, H;
     view->ImageWindow().GetImageSize(W, H);
-    std::printf("view %d %d %d %d %d\n", W, H, static_cast<int>(v.imageRect.left),
-                static_cast<int>(v.imageRect.top), static_cast<int>(v.zoom * 1000));
+    std::printf("view %d %d %d %d %d %d %d\n", W, H, static_cast<int>(v.imageRect.left),
+                static_cast<int>(v.imageRect.top), static_cast<int>(v.zoom * 1000),
+                static_cast<int>(v.imageRect.right), static_cast<int>(v.imageRect.bottom));
+  } else if (verb == "scroll" && view) {
+    // The image window's client size and its bars: shown, maximum, position.
+    CGrabstudioMainWnd& w = view->ImageWindow();
+    const CRect c = w.Client();
+    const DWORD style = w.GetStyle();
+    int lo = 0, hmax = 0, vmax = 0;
+    w.GetScrollRange(SB_HORZ, &lo, &hmax);
+    w.GetScrollRange(SB_VERT, &lo, &vmax);
+    std::printf("client %d %d\n", c.Width(), c.Height());
+    std::printf("horz %d %d %d\n", (style & WS_HSCROLL) ? 1 : 0, hmax, w.GetScrollPos(SB_HORZ));
+    std::printf("vert %d %d %d\n", (style & WS_VSCROLL) ? 1 : 0, vmax, w.GetScrollPos(SB_VERT));
+  } else if (verb == "tooltip" && view) {
+    std::printf("tooltip %s\n", std::string(view->ImageWindow().ToolTipText()).c_str());
+  } else if (verb == "mouse" || verb == "wheel") {
+    // mouse <left|right|move> <x> <y> | wheel <delta> <x> <y>: an input event
+    // at a screen point, delivered as the window system delivers it.
+    std::string what;
+    int x = 0, y = 0;
+    in >> what >> x >> y;
+    const QPoint at(x, y);
+    QWidget* target = QApplication::widgetAt(at);
+    if (target) {
+      const QPoint local = target->mapFromGlobal(at);
+      target->activateWindow();
+      if (verb == "wheel") {
+        QWheelEvent wheel(local, at, QPoint(), QPoint(0, std::stoi(what)), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+      } else if (what == "move") {
+        QMouseEvent move(QEvent::MouseMove, local, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+      } else {
+        QTest::mouseClick(target, what == "right" ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier, local);
+      }
+    }
+    std::printf("target %d\n", target ? 1 : 0);
   } else if (verb == "messages") {
     COutputList& list = frame->m_wndOutput.List();
     std::string all;

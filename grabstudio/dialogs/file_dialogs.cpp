@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bit_range_picture.h"
 #include "image_saver.h"
 
 namespace grabstudio {
@@ -26,7 +27,7 @@ BEGIN
     CONTROL "", 1279, "Static", SS_ETCHEDFRAME, 7, 62, 316, 24
 END
 484 DIALOGEX 0, 0, 200, 132
-STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+STYLE DS_SETFONT | WS_POPUP
 CAPTION "Open Raw Image"
 FONT 8, "MS Shell Dlg"
 BEGIN
@@ -99,6 +100,8 @@ void ImageSaveMemory::Store(CWinApp* app) const {
 BEGIN_MESSAGE_MAP(CMolbFileDialog, CFileDialog)
 ON_CBN_SELCHANGE(IDC_DATA_FORMAT, OnDataFormatChange)
 ON_CBN_SELCHANGE(IDC_IMAGE_TYPE, OnImageTypeChange)
+ON_CBN_SELCHANGE(IDC_BIT_RANGE_LSB, OnBitRangeChange)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CMolbFileDialog::CMolbFileDialog(LPCTSTR filter, const ImageBuffer* frame,
@@ -115,8 +118,26 @@ CMolbFileDialog::CMolbFileDialog(LPCTSTR filter, const ImageBuffer* frame,
   SetTemplate(IDD_IMAGE_SAVE_EXTRA);
 }
 
+int CMolbFileDialog::PictureBits() const {
+  if (!frame_ || frame_->bits <= 8) return 8;
+  return std::clamp(format_.channels > 0 ? general_.pixelBits / format_.channels : 16, 8, 16);
+}
+
+void CMolbFileDialog::OnPaint() {
+  CPaintDC dc(this);
+  CWnd* picture = GetDlgItem(IDC_BIT_RANGE_PICTURE);
+  if (!picture) return;
+  CRect rc;
+  picture->GetWindowRect(&rc);
+  ScreenToClient(&rc);
+  CComboBox* range = Combo(IDC_BIT_RANGE_LSB);
+  const bool eight = range->IsWindowEnabled() && range->GetCount() > 0 && PictureBits() > 8;
+  DrawBitRangePicture(dc, rc, PictureBits(), eight, std::max(range->GetCurSel(), 0));
+}
+
 BOOL CMolbFileDialog::OnInitDialog() {
   CFileDialog::OnInitDialog();
+  if (dialogFont) SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont->m_hObject), TRUE, FALSE);
   CComboBox* type = Combo(IDC_IMAGE_TYPE);
   auto fill = [&](const auto& names) {
     for (const char* name : names) type->AddString(name);
@@ -143,8 +164,7 @@ BOOL CMolbFileDialog::OnInitDialog() {
   dataFormat->AddString("16 bits");
   // Significant bits per channel; a configuration outside 8..16 cannot name a
   // shift within the stored 16 bits.
-  int channelBits =
-      std::clamp(format_.channels > 0 ? general_.pixelBits / format_.channels : 16, 8, 16);
+  const int channelBits = PictureBits();
   for (int shift = 0; shift <= channelBits - 8; ++shift) {
     CString entry;
     entry.Format("%d", shift);
@@ -210,7 +230,15 @@ void CMolbFileDialog::ApplyTo(ImageSaver& saver) const {
   saver.imageType = imageType;
 }
 
-COpenRawImageDlg::COpenRawImageDlg(CWnd* parent) : CDialog(IDD_OPEN_RAW_IMAGE, parent) {}
+COpenRawImageDlg::COpenRawImageDlg(CWnd* parent) : CBaseDialogEx(IDD_OPEN_RAW_IMAGE, parent) {}
+
+BOOL COpenRawImageDlg::OnInitDialog() {
+  CBaseDialogEx::OnInitDialog();
+  SetTitle("Open Raw Image");
+  SetWindowText("Open Raw Image");
+  if (dialogFont) SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont->m_hObject), TRUE, FALSE);
+  return TRUE;
+}
 
 void COpenRawImageDlg::SetInitialValues(int w, int h, int c, int b, int dataStart,
                                         uint64_t fileSize) {

@@ -3,6 +3,7 @@
 // geometry dialog of headerless ".raw" files.
 #pragma once
 
+#include <mfckit/BaseDialogEx.h>
 #include <mfc/mfc.h>
 
 #include "image_buffer.h"
@@ -66,10 +67,16 @@ class CMolbFileDialog : public mfc::CFileDialog {
 
   mfc::BOOL OnInitDialog() override;
   mfc::BOOL OnFileNameOK() override;
+  // The application's dialog font for every child control; none keeps the template's.
+  mfc::CFont* dialogFont = nullptr;
+  // Bits per sample that the bit-range picture shows.
+  int PictureBits() const;
 
  private:
   afx_msg void OnDataFormatChange();
   afx_msg void OnImageTypeChange();
+  afx_msg void OnBitRangeChange() { Invalidate(); }
+  afx_msg void OnPaint();
   void ApplyDataFormat(bool resetShift);
   mfc::CComboBox* Combo(int id) { return static_cast<mfc::CComboBox*>(GetDlgItem(id)); }
 
@@ -81,9 +88,12 @@ class CMolbFileDialog : public mfc::CFileDialog {
   DECLARE_MESSAGE_MAP()
 };
 
-class COpenRawImageDlg : public mfc::CDialog {
+class COpenRawImageDlg : public CBaseDialogEx {
  public:
   explicit COpenRawImageDlg(mfc::CWnd* parent = nullptr);
+  mfc::BOOL OnInitDialog() override;
+  // The application's dialog font for every child control; none keeps the template's.
+  mfc::CFont* dialogFont = nullptr;
   // Channels other than 1, 3, 4 and bits other than 8, 16 keep the radio choice.
   void SetInitialValues(int width, int height, int channels, int bits, int dataStart,
                         uint64_t fileSize);

@@ -120,8 +120,9 @@ TEST(BoardParameters, ReadBackRestoresTheSettings) {
   BoardSettings settings;
   ImageFormatSettings format;
   ReadBoardParameters(board, {settings, format, false, 10});
-  // Doubles come back as the integers the board took.
-  c.settings.general.pixelClockMHz = 66, c.settings.triggerIo.shaftEncoderMinInterval = 33;
+  // Doubles come back as the integers the board took; under the protect
+  // mode the minimum interval is not read back and keeps its default.
+  c.settings.general.pixelClockMHz = 66, c.settings.triggerIo.shaftEncoderMinInterval = 1.0;
   c.settings.triggerIo.output1Delay = 46, c.settings.triggerIo.integrationFrequencyHz = 2500;
   c.settings.triggerIo.strobeParam1 = 61;
   EXPECT_EQ(settings.general, c.settings.general);
@@ -129,6 +130,8 @@ TEST(BoardParameters, ReadBackRestoresTheSettings) {
   EXPECT_EQ(format, c.format);
 }
 
+// The minimum interval is sent only while the protect mode is on, and read
+// back only while it is off.
 TEST(BoardParameters, MinimumIntervalTravelsOnlyWhileProtected) {
   for (int protect : {0, 1}) {
     Configured c;
@@ -145,7 +148,7 @@ TEST(BoardParameters, MinimumIntervalTravelsOnlyWhileProtected) {
     BoardSettings settings;
     ImageFormatSettings format;
     ReadBoardParameters(board, {settings, format, false, 10});
-    EXPECT_EQ(settings.triggerIo.shaftEncoderMinInterval, protect ? 33.0 : 1.0) << protect;
+    EXPECT_EQ(settings.triggerIo.shaftEncoderMinInterval, protect ? 1.0 : 99.0) << protect;
   }
 }
 

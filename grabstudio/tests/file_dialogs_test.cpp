@@ -80,6 +80,7 @@ TEST_F(FileDialogsTest, TwelveBitFrameOffersFiveShiftsAndChoiceReachesSaver) {
   memory.intercept = false;
   std::vector<CString> shifts, formats;
   bool disabledAtFirst = false;
+  int barBlack = 0;
   CFileDialog::SetHook([&](QFileDialog& dlg, CFileDialog& self) {
     shifts = Entries(self, IDC_BIT_RANGE_LSB);
     formats = Entries(self, IDC_DATA_FORMAT);
@@ -90,10 +91,15 @@ TEST_F(FileDialogsTest, TwelveBitFrameOffersFiveShiftsAndChoiceReachesSaver) {
     dlg.selectNameFilter("TIFF(*.tif)");
     dlg.selectFile("/tmp/frame.tif");
     SaveShot(dlg, "save_dialog.png");
+    // The bit-range picture blackens the eight kept bits of its bar.
+    const QImage shot = dlg.grab().toImage();
+    for (int y = shot.height() - 60; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) barBlack += qGray(shot.pixel(x, y)) == 0;
     return IDOK;
   });
   CMolbFileDialog dlg(ImageSaveFilter(), &frame, general, format, false, memory);
   ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_GT(barBlack, 500);
   EXPECT_EQ(shifts, (std::vector<CString>{"0", "1", "2", "3", "4"}));
   EXPECT_EQ(formats, (std::vector<CString>{"8 bits", "16 bits"}));
   EXPECT_TRUE(disabledAtFirst);  // "8 bits" was not chosen last time

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +39,35 @@ class MainFrame : public NoticeRecorder {
     Post(message, wParam, lParam);
     return message == WM_CHECK_CAMERA_STATUS && cameraStatus && !(*cameraStatus & 1) ? 0 : 1;
   }
+};
+
+// A main frame whose window thread is the test's: a synchronous notice waits
+// until the test pumps it, as the window system's cross-thread send does.
+class WindowThreadFrame : public MainFrame {
+ public:
+  intptr_t Send(unsigned message, uintptr_t wParam, intptr_t lParam) override {
+    std::unique_lock guard(lock_);
+    ++pending_;
+    changed_.notify_all();
+    changed_.wait(guard, [&] { return answered_ >= pending_; });
+    guard.unlock();
+    return MainFrame::Send(message, wParam, lParam);
+  }
+  // The window thread answers what is waiting.
+  void Pump() {
+    std::lock_guard guard(lock_);
+    answered_ = pending_;
+    changed_.notify_all();
+  }
+  bool WaitForPending() {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, std::chrono::seconds(30), [&] { return pending_ > answered_; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int pending_ = 0, answered_ = 0;
 };
 
 // Each case runs in a process of its own with its own folder for the
@@ -186,6 +217,79 @@ TEST_F(GrabDocument, WatchdogStopsAGrabWhoseCameraWentQuiet) {
   board->SetCameraPresent(0, true);
   board->SetStalled(false);
   EXPECT_EQ(doc->StopGrabThreadProc(), 1);
+}
+
+// Closing while a one-shot grab waits for a frame that does not come (the
+// camera is quiet, the time-out a minute): the document ends the grab and
+// waits for its worker before it goes.
+TEST_F(GrabDocument, ClosingEndsAWaitingOneShotGrab) {
+  auto doc = Open();
+  ASSERT_TRUE(VornSetInfo(doc->board, VRN_TIME_OUT, 60000));
+  SimBoard()->SetStalled(true);
+  SimBoard()->SetCameraPresent(0, false);
+  doc->grabOnceIdle = 0;
+  ASSERT_TRUE(doc->StartGrabOnce());
+  ASSERT_TRUE(WaitFor([&] {
+    int grabbing = 0;
+    return VornGetInfo(doc->board, kGrabbing, &grabbing) && grabbing == 1;
+  }));
+  doc.reset();
+  // The worker wrote its last line before the document went (the library
+  // reports the ended counted grab as aborted or as done).
+  EXPECT_TRUE(HasText(pane, "Grab Abort!") || HasText(pane, "Grab (1 Shot) completed\n"));
+  SimBoard()->SetCameraPresent(0, true);
+  SimBoard()->SetStalled(false);
+}
+
+// Closing while the watchdog waits for the window thread to answer its
+// camera-status check: the window thread answers while it waits for the
+// watchdog, and both end.
+TEST_F(GrabDocument, ClosingWhileTheWatchdogReports) {
+  WindowThreadFrame windowFrame;
+  auto doc = Open();
+  doc->mainFrame = &windowFrame;
+  windowFrame.cameraStatus = &doc->cameraStatus;
+  doc->RegisterBoardCallbacks();
+  ASSERT_TRUE(doc->grab.StartProcessing());
+  ASSERT_TRUE(VornStartGrab(doc->board, 0));
+  doc->StartWatchDog();
+  ASSERT_TRUE(windowFrame.WaitForPending());
+  doc->watchdogRun = 0;
+  doc->EndWorkers([&] { windowFrame.Pump(); });
+  EXPECT_GE(windowFrame.Count(WM_CHECK_CAMERA_STATUS), 1);
+  EXPECT_EQ(doc->StopGrabThreadProc(), 1);
+  doc->mainFrame = &frame;
+}
+
+// A grab time-out and the watchdog's abnormal signal at once: one of them
+// claims the stop, the other leaves it.
+TEST_F(GrabDocument, OneStopWhenTheWatchdogAndATimeOutMeet) {
+  auto doc = Open();
+  doc->RegisterBoardCallbacks();
+  ASSERT_TRUE(doc->grab.StartProcessing());
+  ASSERT_TRUE(VornStartGrab(doc->board, 0));
+  doc->StartWatchDog();
+  ASSERT_TRUE(WaitFor([&] { return doc->grab.framesGrabbed >= 3; }));
+  sim::cl::Board* board = SimBoard();
+  board->SetStalled(true);
+  board->SetCameraPresent(0, false);
+  // The main frame's time-out notice, as it handles it.
+  bool timeoutStopped = false;
+  while (!timeoutStopped && doc->watchdogRun) {
+    if (doc->ClaimStop()) {
+      doc->grab.StopProcessing();
+      ASSERT_TRUE(doc->StartStopGrab());
+      timeoutStopped = true;
+    }
+  }
+  doc->EndWorkers();
+  int stops = 0;
+  for (const std::string& t : pane.Texts()) stops += t == "Grab Stop\n" || t == "Board signal abnormal.Grab Stop\n";
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(doc->stopIdle, 1);
+  EXPECT_FALSE(doc->callbacksRegistered);
+  board->SetCameraPresent(0, true);
+  board->SetStalled(false);
 }
 
 TEST_F(GrabDocument, ConfigurationFileOnTheCommandLineIsApplied) {

@@ -69,10 +69,14 @@ class GrabstudioScreen : public ::testing::Test {
                .c_str(),
            1);
   }
-  void Start(const std::vector<std::string>& args) {
+  // `screen` is the X server's screen, e.g. "1600x1000x24" (default: the session's).
+  void Start(const std::vector<std::string>& args, const std::string& screen = "") {
     std::vector<std::string> argv{GRABSTUDIO_PROGRAM, "--script"};
     argv.insert(argv.end(), args.begin(), args.end());
-    session.Start("../screenshots/grabstudio", argv, {"LIBGL_ALWAYS_SOFTWARE=1"});
+    if (screen.empty())
+      session.Start("../screenshots/grabstudio", argv, {"LIBGL_ALWAYS_SOFTWARE=1"});
+    else
+      session.Start("../screenshots/grabstudio", argv, {"LIBGL_ALWAYS_SOFTWARE=1"}, screen);
   }
   std::string Pane(int index) {
     std::map<std::string, std::string> lines;
@@ -145,7 +149,7 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
     auto place = session.Ask("where")["image"];
     auto view = session.Ask("view")["view"];
     ASSERT_EQ(place.size(), 4u);
-    ASSERT_EQ(view.size(), 5u);
+    ASSERT_EQ(view.size(), 7u);
     EXPECT_EQ(view[0], 256);
     EXPECT_EQ(view[1], 64);
     EXPECT_EQ(view[4], 1000) << "zoom 1";
@@ -298,7 +302,7 @@ TEST_F(GrabstudioScreen, SheetAppliesAndAnalysisToolFollowsTheGrab) {
   ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
   // The sheet stored the camera's geometry back: the frame keeps its size.
   auto view = session.Ask("view")["view"];
-  ASSERT_EQ(view.size(), 5u);
+  ASSERT_EQ(view.size(), 7u);
   EXPECT_EQ(view[0], 256);
   EXPECT_EQ(view[1], 64);
 
@@ -564,6 +568,202 @@ TEST_F(GrabstudioScreen, DisplayFormatFitsTheLoadedConfiguration) {
   ASSERT_TRUE(WaitUntil([&] { return loads() == 2; }));
   EXPECT_EQ(session.Ask("info 268435460")["info"], (std::vector<int>{24, 1})) << "the board's buffer bits";
   EXPECT_EQ(session.Ask("display")["display"], std::vector<int>{0});
+  session.Ask("quit");
+}
+
+// A picture of 16 x 16 blocks, each of its own grey: the block at column bx,
+// row by is bx * 16 + by.
+std::string WriteBlockPicture(int size, const std::string& name) {
+  QImage picture(size, size, QImage::Format_Grayscale8);
+  const int block = size / 16;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) picture.scanLine(y)[x] = static_cast<uchar>(x / block * 16 + y / block);
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/" + name;
+  std::filesystem::create_directories(std::getenv("VORN_DATA_DIR"));
+  EXPECT_TRUE(picture.save(QString::fromStdString(path)));
+  return path;
+}
+
+// Where the main view draws the opened picture, at each zoom command: the
+// image rectangle is the picture at the zoom, and the screen shows at the
+// centre of every block the block's grey, whatever the command; the scroll
+// bars, a click's marker pixel and the wheel follow the same mapping.
+TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
+  SetFeatureLevel(-1);
+  // The picture named on the command line: the title names it, and no empty line is written.
+  Start({WriteBlockPicture(1024, "blocks1024.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  EXPECT_NE(Line("title", "title").find("- blocks1024.png"), std::string::npos) << Line("title", "title");
+  const std::string startLog = Line("messages", "log");
+  EXPECT_EQ(startLog.find("       |"), std::string::npos) << startLog;
+  EXPECT_FALSE(startLog.size() >= 7 && startLog.compare(startLog.size() - 7, 7, "       ") == 0) << startLog;
+  session.Ask("command 32779");  // Marker off: no cross over the picture
+  struct Mapping {
+    int ox, oy, cw, ch, W, H;
+    double left, top, zoom;
+  };
+  auto mapping = [&] {
+    auto place = session.Ask("where")["image"];
+    auto v = session.Ask("view")["view"];
+    auto client = session.Ask("scroll")["client"];
+    EXPECT_EQ(place.size(), 4u);
+    EXPECT_EQ(v.size(), 7u);
+    EXPECT_EQ(client.size(), 2u);
+    if (place.size() != 4u || v.size() != 7u || client.size() != 2u) return Mapping{};
+    return Mapping{place[0], place[1], client[0], client[1], v[0], v[1], double(v[2]), double(v[3]), v[4] / 1000.0};
+  };
+  // The blocks whose centres are on the screen show their grey there.
+  auto blocksShown = [&](const QImage& shot, const Mapping& m, const std::string& what) {
+    ASSERT_FALSE(shot.isNull());
+    const double block = m.W / 16.0;
+    int checked = 0;
+    for (int by = 0; by < 16; ++by)
+      for (int bx = 0; bx < 16; ++bx) {
+        const int wx = static_cast<int>(m.left + (bx + 0.5) * block * m.zoom);
+        const int wy = static_cast<int>(m.top + (by + 0.5) * block * m.zoom);
+        if (wx < 2 || wy < 2 || wx >= m.cw - 2 || wy >= m.ch - 2) continue;
+        ++checked;
+        EXPECT_EQ(qGray(shot.pixel(m.ox + wx, m.oy + wy)), bx * 16 + by) << what << " block " << bx << "," << by;
+      }
+    EXPECT_GT(checked, 0) << what;
+  };
+
+  const struct {
+    unsigned command;
+    const char* shot;
+  } zooms[] = {{32929, "zoom_original.png"}, {32785, "zoom_fit.png"}, {32857, "zoom_x2.png"},
+               {32862, "zoom_half.png"},     {32929, "zoom_original_again.png"}};
+  for (const auto& z : zooms) {
+    session.Ask("command " + std::to_string(z.command));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Mapping m = mapping();
+    ASSERT_EQ(m.W, 1024);
+    ASSERT_EQ(m.H, 1024);
+    auto v = session.Ask("view")["view"];
+    // The image rectangle is the picture at the zoom, square like it.
+    EXPECT_NEAR(v[5] - v[2], 1024 * m.zoom, 2.5) << z.shot;  // both edges truncated
+    EXPECT_NEAR(v[6] - v[3], 1024 * m.zoom, 2.5) << z.shot;
+    // Bars exactly where the zoomed picture exceeds the client.
+    auto bars = session.Ask("scroll");
+    EXPECT_EQ(bars["horz"].at(0), int(1024 * m.zoom) > m.cw ? 1 : 0) << z.shot;
+    EXPECT_EQ(bars["vert"].at(0), int(1024 * m.zoom) > m.ch ? 1 : 0) << z.shot;
+    if (z.command == 32785) {
+      // Zoom Fit: the whole picture inside the client, its filled axis at the
+      // edge and the other centred.
+      EXPECT_GE(v[2], 0);
+      EXPECT_GE(v[3], 0);
+      EXPECT_LE(v[5], m.cw);
+      EXPECT_LE(v[6], m.ch);
+      EXPECT_NEAR(v[2], (m.cw - 1 - (v[5] - v[2])) / 2, 1.5);
+    }
+    blocksShown(session.Shot(z.shot), m, z.shot);
+  }
+  // At zoom 1 a click lands on the pixel under it (the marker pane says which).
+  const Mapping one = mapping();
+  session.Ask("mouse left " + std::to_string(one.ox + int(one.left) + 300) + " " + std::to_string(one.oy + int(one.top) + 200));
+  EXPECT_TRUE(WaitUntil([&] { return Pane(8).rfind("Marker(x,y)=(300,200)", 0) == 0; }, 5)) << Pane(8);
+  // The wheel towards the user halves the zoom about the cursor.
+  session.Ask("wheel -120 " + std::to_string(one.ox + 400) + " " + std::to_string(one.oy + 300));
+  EXPECT_EQ(session.Ask("view")["view"].at(4), 500);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  blocksShown(session.Shot("zoom_wheel.png"), mapping(), "wheel");
+
+  // Maximization about the marker set near pixel (600, 700): one picture
+  // pixel per 384 window pixels; the cell of each whole pixel shows its grey
+  // in its far corner, beyond its labels.
+  const Mapping half = mapping();
+  session.Ask("mouse left " + std::to_string(half.ox + int(half.left + 600 * 0.5) + 1) + " " +
+              std::to_string(half.oy + int(half.top + 700 * 0.5) + 1));
+  std::smatch marker;
+  std::string markerText;
+  ASSERT_TRUE(WaitUntil([&] {
+    markerText = Pane(8);
+    return std::regex_search(markerText, marker, std::regex("^Marker\\(x,y\\)=\\(([0-9]+),([0-9]+)\\)"));
+  }, 5)) << markerText;
+  const int mx = std::stoi(marker[1]), my = std::stoi(marker[2]);
+  EXPECT_NEAR(mx, 600, 2);
+  EXPECT_NEAR(my, 700, 2);
+  session.Ask("command 32850");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  auto v = session.Ask("view")["view"];
+  EXPECT_EQ(v[4], 384000);
+  EXPECT_NEAR(v[5] - v[2], 1024.0 * 384, 2.5);
+  const QImage max = session.Shot("zoom_maximization.png");
+  ASSERT_FALSE(max.isNull());
+  const Mapping m384 = mapping();
+  int cells = 0;
+  for (int px = mx - 3; px <= mx + 3; ++px)
+    for (int py = my - 3; py <= my + 3; ++py) {
+      const int cx = int(m384.left) + px * 384, cy = int(m384.top) + py * 384;  // the cell's top-left
+      if (cx < 0 || cy < 0 || cx + 384 > m384.cw || cy + 384 > m384.ch) continue;
+      ++cells;
+      EXPECT_EQ(qGray(max.pixel(m384.ox + cx + 380, m384.oy + cy + 380)), px / 64 * 16 + py / 64) << px << "," << py;
+    }
+  EXPECT_GT(cells, 0);
+
+  // A smaller picture opened afterwards is drawn at its own size and shape, centred.
+  session.Ask("dialog 32933 " + WriteBlockPicture(400, "blocks400.png"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const Mapping small = mapping();
+  ASSERT_EQ(small.W, 400);
+  ASSERT_EQ(small.H, 400);
+  EXPECT_EQ(small.zoom, 1.0);
+  v = session.Ask("view")["view"];
+  EXPECT_EQ(v[5] - v[2], 400);
+  EXPECT_EQ(v[6] - v[3], 400);
+  EXPECT_EQ(v[2], (small.cw - 400) / 2);
+  EXPECT_EQ(v[3], (small.ch - 400) / 2);
+  auto bars = session.Ask("scroll");
+  EXPECT_EQ(bars["horz"].at(0), 0);
+  EXPECT_EQ(bars["vert"].at(0), 0);
+  blocksShown(session.Shot("open_400.png"), small, "400");
+  // In ROI mode the tooltip names the pixel under the mouse.
+  session.Ask("command 32941");  // ROI Analytics
+  auto tool = session.Ask("shown 32941")["window"];
+  ASSERT_EQ(tool.size(), 4u);
+  // A picture pixel that the tool window does not cover.
+  for (const auto& [px, py] : {std::pair{100, 50}, std::pair{350, 50}, std::pair{50, 350}, std::pair{350, 350}}) {
+    const int sx = small.ox + v[2] + px, sy = small.oy + v[3] + py;
+    if (sx >= tool[0] && sx < tool[0] + tool[2] && sy >= tool[1] && sy < tool[1] + tool[3]) continue;
+    session.Ask("mouse move " + std::to_string(sx) + " " + std::to_string(sy));
+    const std::string want = std::to_string(px) + "," + std::to_string(py);
+    EXPECT_TRUE(WaitUntil([&] { return Line("tooltip", "tooltip") == want; }, 5)) << Line("tooltip", "tooltip");
+    break;
+  }
+  session.Ask("command 32941");
+  // Measure at zoom 2: the rulers count window pixels of the drawn picture.
+  session.Ask("command 32857");  // X 2
+  session.Ask("command 32942");  // Measure
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(session.Shot("measure_x2.png").isNull());
+  session.Ask("command 32942");
+  session.Ask("quit");
+}
+
+// Calibration of the sending camera passes with good signals; an image saved
+// into a folder that cannot be made is reported as failed, never as saved.
+TEST_F(GrabstudioScreen, CalibrationPassesAndAFailedSaveIsReported) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  session.Ask("command 32800");  // Run -> Calibration
+  EXPECT_TRUE(WaitUntil([&] { return LogHas("Calibration Pass"); }, 5)) << Line("messages", "log");
+  EXPECT_FALSE(LogHas("signal invalid")) << Line("messages", "log");
+  const unsigned good = 0x3F7F00;  // RGB(0, 127, 63) as the pane's colour reference
+  for (int pane : {16, 18, 20}) {
+    std::map<std::string, std::string> lines;
+    session.Ask("pane " + std::to_string(pane), &lines);
+    EXPECT_EQ(std::stoul(lines["colour"]), good) << pane;
+  }
+  EXPECT_FALSE(session.Shot("status_panes.png").isNull());
+
+  const std::filesystem::path data = std::getenv("VORN_DATA_DIR");
+  std::ofstream(data / "not_a_folder") << "a file";
+  session.Ask("dialog 32771 " + (data / "not_a_folder" / "shot.bmp").string());  // Save Image
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Image save failed"); })) << Line("messages", "log");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the saver's end notice follows its message
+  EXPECT_FALSE(LogHas("Image saved successfully")) << Line("messages", "log");
   session.Ask("quit");
 }
 

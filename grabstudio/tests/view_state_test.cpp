@@ -31,6 +31,29 @@ TEST(ZoomSteps, FollowTheStepTableAndStopAtTheLimits) {
   }
 }
 
+// Back to zoom 1 without recentring: the same image keeps its top-left
+// corner and takes its own size; an image of another size is laid out afresh.
+TEST(ImageViewState, ResetWithoutRecentringKeepsTheRectangleTheImagesSize) {
+  ImageViewState v;
+  v.ResetZoom(200, 100, 800, 600, true);
+  v.previousZoom = 1, v.zoom = 4;
+  v.ApplyZoom(310, 260);
+  ASSERT_TRUE(v.RectFitsImage(200, 100));
+  const double left = v.imageRect.left, top = v.imageRect.top;
+  v.ResetZoom(200, 100, 800, 600, false);
+  EXPECT_EQ(v.zoom, 1.0);
+  EXPECT_EQ(v.imageRect.left, left);
+  EXPECT_EQ(v.imageRect.top, top);
+  EXPECT_EQ(v.imageRect.Width(), 200);
+  EXPECT_EQ(v.imageRect.Height(), 100);
+  EXPECT_FALSE(v.RectFitsImage(400, 400));
+  v.ResetZoom(400, 400, 800, 600, false);
+  EXPECT_EQ(v.imageRect.left, 200);
+  EXPECT_EQ(v.imageRect.top, 100);
+  EXPECT_EQ(v.imageRect.Width(), 400);
+  EXPECT_EQ(v.imageRect.Height(), 400);
+}
+
 TEST(FixedZooms, CommandsSetExactZooms) {
   EXPECT_EQ(FixedZoomFor(32861), 32);
   EXPECT_EQ(FixedZoomFor(32866), 0.03125);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bit_range_picture.h"
 #include "image_buffer.h"
 #include "image_document.h"
 
@@ -132,41 +133,9 @@ void CDisplaySetting::DrawBitPicture() {
   CClientDC dc(picture);
   CRect rc;
   picture->GetClientRect(&rc);
-  const int W = rc.Width(), H = rc.Height(), N = BitsPerChannel();
-  const int S = std::max(0, List()->GetCurSel());
   const bool window =
       !IsDlgButtonChecked(IDC_SHOW_16_BITS) && !IsDlgButtonChecked(IDC_SHOW_ADAPTIVE);
-  if (N < 2) return;
-  CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
-  CFont font;
-  font.CreatePointFont(75, "Times New Roman");
-  CPen* oldPen = dc.SelectObject(&pen);
-  CFont* oldFont = dc.SelectObject(&font);
-  dc.SetBkMode(TRANSPARENT);
-  auto x = [&](int i) { return (W - 40) * i / (N - 1) + 20; };
-  for (int i = 0; i < N; ++i) {
-    const int b = N - 1 - i;
-    dc.MoveTo(x(i), (H - 16) / 3 + 8);
-    dc.LineTo(x(i), (2 * H - 32) / 3 + 8);
-    char label[8];
-    std::snprintf(label, sizeof label, "%d", b);
-    const char* text = label;
-    if (window ? b == S : b == 0) text = "LSB";
-    if (window ? b == S + 7 : b == N - 1) text = "MSB";
-    const int d = text != label ? 8 : b >= 10 ? 5 : 3;
-    dc.TextOut(x(i) - d, 8, text);
-  }
-  CBrush grey(RGB(181, 181, 181)), black(RGB(0, 0, 0));
-  CRect bar(20, (2 * H - 32) / 3 + 8, W - 20, H - 8);
-  dc.FillRect(&bar, &grey);
-  if (window) {
-    CRect shown(x(std::max(N - S - 8, 0)), bar.top, x(N - S - 1), bar.bottom);
-    if (N - S - 8 >= 0) dc.FillRect(&shown, &black);
-  } else {
-    dc.FillRect(&bar, &black);
-  }
-  dc.SelectObject(oldPen);
-  dc.SelectObject(oldFont);
+  DrawBitRangePicture(dc, rc, BitsPerChannel(), window, std::max(0, List()->GetCurSel()));
 }
 
 }  // namespace grabstudio

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "grabstudio_doc.h"
 #include "image_buffer.h"
@@ -15,6 +16,8 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_MOUSEMOVE()
+ON_WM_CREATE()
+ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 CGrabstudioMainWnd::CGrabstudioMainWnd() = default;
@@ -66,11 +69,59 @@ void CGrabstudioMainWnd::Painted(int milliseconds) {
   if (document_) document_->displayTime = milliseconds;
 }
 
+int CGrabstudioMainWnd::OnCreate(CREATESTRUCT* cs) {
+  if (CImageWindowBase::OnCreate(cs) == -1) return -1;
+  ShowScrollBar(SB_HORZ, TRUE);
+  toolTip_.Create(this);
+  toolTip_.AddTool(this, "0,0");
+  toolTip_.Activate(TRUE);
+  return 0;
+}
+
+UINT_PTR CGrabstudioMainWnd::CursorAt(int x, int y) const {
+  if (!Client().PtInRect(CPoint(x, y))) return IDC_ARROW;
+  if (!document_ || !document_->roiStatisticsMode || roi.dragHandle) return IDC_CROSS;
+  // Handles 2-9: top-left, top, top-right, left, right, bottom-left, bottom, bottom-right.
+  static const UINT_PTR kHandleCursors[8] = {IDC_SIZENWSE, IDC_SIZENS, IDC_SIZENESW, IDC_SIZEWE,
+                                                IDC_SIZEWE,   IDC_SIZENESW, IDC_SIZENS, IDC_SIZENWSE};
+  if (!roi.hasRoi) return IDC_CROSS;
+  for (int i = 0; i < 8; ++i)
+    if (roi.handles[i].Contains(x, y)) return kHandleCursors[i];
+  return roi.WindowRect(view).Contains(x, y) ? IDC_SIZEALL : IDC_CROSS;
+}
+
+BOOL CGrabstudioMainWnd::OnSetCursor(CWnd*, UINT, UINT) {
+  CPoint p;
+  GetCursorPos(&p);
+  ScreenToClient(&p);
+  SetCursor(LoadCursor(nullptr, CursorAt(p.x, p.y)));
+  return TRUE;
+}
+
+CString CGrabstudioMainWnd::ToolTipText() const { return toolTip_.GetToolText(const_cast<CGrabstudioMainWnd*>(this)); }
+
+void CGrabstudioMainWnd::UpdateToolTip(CPoint point) {
+  if (!document_ || !document_->roiStatisticsMode) return;
+  if (toolTipPoint_ == IPoint{point.x, point.y}) return;
+  toolTipPoint_ = {point.x, point.y};
+  int W, H;
+  GetImageSize(W, H);
+  const IPoint p = view.WindowToImagePixel(W, H, point.x, point.y);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d,%d", p.x, p.y);
+  toolTip_.UpdateTipText(text, this);
+}
+
 void CGrabstudioMainWnd::NotifyMarkerMoved() {
   if (!document_) return;
   const IPoint p = MarkerPixel();
   if (host) host->MarkerPixelChanged(p.x, p.y);
   document_->PostImageNotices();
+  // The cross follows at once, before the next paint.
+  if (document_->markerMode && m_hWnd) {
+    renderer.MakeCurrent();
+    renderer.DrawMarker(view.marker.x, view.marker.y, Client());
+  }
 }
 
 namespace {
@@ -187,6 +238,7 @@ void CGrabstudioMainWnd::OnLButtonDblClk(UINT, CPoint) {
 
 void CGrabstudioMainWnd::OnMouseMove(UINT flags, CPoint point) {
   if (!document_) return;
+  UpdateToolTip(point);
   if ((flags & (MK_LBUTTON | MK_RBUTTON)) == MK_LBUTTON && leftPressed_ && RoiOrMeasureMode()) {
     const DRect& r = view.imageRect;
     if (roi.dragHandle) {

@@ -56,6 +56,13 @@ class CGrabstudioMainWnd : public CImageWindowBase {
   afx_msg void OnLButtonUp(mfc::UINT flags, mfc::CPoint point);
   afx_msg void OnLButtonDblClk(mfc::UINT flags, mfc::CPoint point);
   afx_msg void OnMouseMove(mfc::UINT flags, mfc::CPoint point);
+  afx_msg int OnCreate(mfc::CREATESTRUCT* cs);
+  afx_msg mfc::BOOL OnSetCursor(mfc::CWnd*, mfc::UINT, mfc::UINT);
+  // The cursor over window point (x, y): the ROI's sizing and move cursors in
+  // ROI mode, the cross elsewhere in the client area, the arrow outside.
+  mfc::UINT_PTR CursorAt(int x, int y) const;
+  // The pixel tooltip's text ("%d,%d" of the image pixel under the mouse).
+  mfc::CString ToolTipText() const;
 
  protected:
   void ShownPartMoved() override;
@@ -66,6 +73,9 @@ class CGrabstudioMainWnd : public CImageWindowBase {
   bool RoiOrMeasureMode() const;
   void RoiPixelsFromWindow();
   void RoiChanged();
+  void UpdateToolTip(mfc::CPoint point);
+  mfc::CToolTipCtrl toolTip_;
+  IPoint toolTipPoint_;
   int leftPressed_ = 0;
   mfc::CPoint leftDownPoint_;
   std::chrono::steady_clock::time_point leftDown_{};

@@ -290,6 +290,8 @@ void CGrabstudioView::OnDisplaySetting() {
   dialog.DoModal();
   Invalidate(FALSE);
   imageWindow_.Invalidate(FALSE);
+  // The line-profile panes show the new depth too.
+  if (imageWindow_.host) imageWindow_.host->RedrawProfiles();
 }
 
 void CGrabstudioView::OnGotoPixel() {

@@ -110,13 +110,21 @@ void ImageViewState::GetVisiblePixelRange(int cw, int ch, IPoint& first, IPoint&
   axis(imageRect.top, imageRect.bottom, ch, first.y, last.y, exactFirst.y, exactLast.y);
 }
 
+bool ImageViewState::RectFitsImage(int W, int H) const {
+  return std::fabs(imageRect.Width() - W * zoom) < 0.5 && std::fabs(imageRect.Height() - H * zoom) < 0.5;
+}
+
 void ImageViewState::ResetZoom(int W, int H, int cw, int ch, bool recentre) {
+  // The rectangle is the image at the zoom: the same image keeps its corner,
+  // an image of another size is laid out afresh.
+  const bool sameImage = !RectIsZero() && RectFitsImage(W, H);
   zoom = previousZoom = 1.0;
-  if (!recentre) return;
-  marker = {cw / 2, ch / 2};
-  imageRect.left = W < cw ? (cw - W) / 2 : 0;
+  if (recentre) marker = {cw / 2, ch / 2};
+  if (recentre || !sameImage) {
+    imageRect.left = W < cw ? (cw - W) / 2 : 0;
+    imageRect.top = H < ch ? (ch - H) / 2 : 0;
+  }
   imageRect.right = imageRect.left + W;
-  imageRect.top = H < ch ? (ch - H) / 2 : 0;
   imageRect.bottom = imageRect.top + H;
 }
 

@@ -80,8 +80,12 @@ struct ImageViewState {
   void GetVisiblePixelRange(int cw, int ch, IPoint& first, IPoint& last, DPoint& exactFirst,
                             DPoint& exactLast) const;
   // Zoom 1 with the image centred in (or at the origin of) a canvas of cw x ch;
-  // the marker goes to the canvas centre when `recentre` is set.
+  // the marker goes to the canvas centre when `recentre` is set. Without it
+  // the image keeps its top-left corner unless its size changed.
   void ResetZoom(int W, int H, int cw, int ch, bool recentre);
+  // The image rectangle is W x H at the current zoom (the one mapping rule
+  // that drawing, scroll bars, marker, rulers and pixel values share).
+  bool RectFitsImage(int W, int H) const;
   // Rescales the image rectangle from the previous zoom about (cx, cy).
   void ApplyZoom(double cx, double cy);
   void ApplyZoomAboutMarker() { ApplyZoom(marker.x, marker.y); }

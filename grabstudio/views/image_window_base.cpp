@@ -22,6 +22,7 @@ ON_WM_SETCURSOR()
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 ON_MESSAGE(WM_REPAINT_REQUEST, OnRepaintRequest)
+ON_MESSAGE(WM_WINDOWPOSCHANGED, OnWindowPosChanged)
 END_MESSAGE_MAP()
 
 CImageWindowBase::CImageWindowBase() = default;
@@ -54,12 +55,24 @@ IPoint CImageWindowBase::MarkerPixel() const {
   return view.MapPointToImage(W, H, view.marker.x, view.marker.y);
 }
 
+// The drawing surface is the whole window, under the scroll bars too; the
+// viewport is the client above the horizontal bar (OpenGL counts from the bottom).
+void CImageWindowBase::SetViewport(const CRect& client) {
+  CRect outer;
+  GetWindowRect(&outer);
+  glViewport(0, std::max(0, static_cast<int>(outer.Height()) - static_cast<int>(client.Height())), client.Width(),
+             client.Height());
+}
+
 void CImageWindowBase::RecreateCanvas() {
   const CRect c = Client();
   canvas.Allocate(std::max(c.Width(), 1), std::max(c.Height(), 1), CanvasChannels());
 }
 
 void CImageWindowBase::ResetZoom(bool recentre) {
+  // The bars of zoom 1 first: they decide the client the image is laid out in.
+  view.zoom = 1.0;
+  UpdateScrollBars();
   RecreateCanvas();
   int W, H;
   GetImageSize(W, H);
@@ -90,6 +103,9 @@ void CImageWindowBase::UpdateScrollBars() {
   SetScrollPos(SB_HORZ, x.position);
   SetScrollRange(SB_VERT, 0, y.maximum, FALSE);
   SetScrollPos(SB_VERT, y.position);
+  // An empty range hides its bar.
+  ShowScrollBar(SB_HORZ, x.maximum > 0);
+  ShowScrollBar(SB_VERT, y.maximum > 0);
 }
 
 void CImageWindowBase::Scroll(int bar, UINT code, UINT pos) {
@@ -161,10 +177,11 @@ void CImageWindowBase::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   if (!m_hWnd || cx <= 0 || cy <= 0) return;
   renderer.MakeCurrent();
-  glViewport(0, 0, cx, cy);
+  SetViewport(Client());
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   RecreateCanvas();
+  UpdateScrollBars();  // the window system reports the new position after the size
   NotifyMarkerMoved();
 }
 
@@ -172,12 +189,20 @@ void CImageWindowBase::OnPaint() {
   CPaintDC dc(this);
   if (!HasImages()) return;
   const auto start = std::chrono::steady_clock::now();
-  if (canvas.canvas8.empty() || canvas.canvas16.empty()) RecreateCanvas();
-  if (view.RectIsZero()) ResetZoom(true);
-  painting = 1;
   const CRect c = Client();
+  // The canvas follows the client, which the scroll bars narrow when they show.
+  if (canvas.canvas8.empty() || canvas.canvas16.empty() || canvas.canvas8.cols != c.Width() ||
+      canvas.canvas8.rows != c.Height())
+    RecreateCanvas();
+  int W, H;
+  GetImageSize(W, H);
+  if (view.RectIsZero())
+    ResetZoom(true);
+  else if (!view.RectFitsImage(W, H))
+    ResetZoom(false);  // the image changed size since it was laid out
+  painting = 1;
   renderer.MakeCurrent();
-  glViewport(0, 0, c.Width(), c.Height());
+  SetViewport(c);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const CompositionSources sources = Sources();
   ImageViewState composed = view;
@@ -195,6 +220,13 @@ void CImageWindowBase::OnPaint() {
                                std::chrono::steady_clock::now() - start)
                                .count()));
   painting = 0;
+}
+
+// After the window moved or was sized, the bars follow its new client area.
+LRESULT CImageWindowBase::OnWindowPosChanged(WPARAM, LPARAM) {
+  Default();
+  UpdateScrollBars();
+  return 0;
 }
 
 LRESULT CImageWindowBase::OnRepaintRequest(WPARAM, LPARAM) {

@@ -63,6 +63,7 @@ class CImageWindowBase : public mfc::CWnd {
   afx_msg void OnHScroll(mfc::UINT code, mfc::UINT pos, mfc::CScrollBar*);
   afx_msg void OnVScroll(mfc::UINT code, mfc::UINT pos, mfc::CScrollBar*);
   mfc::LRESULT OnRepaintRequest(mfc::WPARAM, mfc::LPARAM);
+  mfc::LRESULT OnWindowPosChanged(mfc::WPARAM, mfc::LPARAM);
 
  protected:
   // After the shown part of the image moved (panning, scrolling, centring).
@@ -73,6 +74,7 @@ class CImageWindowBase : public mfc::CWnd {
 
  private:
   void Scroll(int bar, mfc::UINT code, mfc::UINT pos);
+  void SetViewport(const mfc::CRect& client);
   std::chrono::steady_clock::time_point rightDown_{}, rightUp_{};
   DECLARE_MESSAGE_MAP()
 };

@@ -249,9 +249,9 @@ const ReadStep kReadOrder[] = {
     {VRN_SHAFT_ENCODER1_PROTECT_MODE, ST(shaftEncoderProtectMode)},
     {VRN_SHAFT_ENCODER1_PULSE_DROP, ST(shaftEncoderDivision)},
     {VRN_SHAFT_ENCODER1_MIN_WIDTH, ST(shaftEncoderMinWidthNs)},
-    // Read back exactly when it is sent: while the protect mode is on.
+    // Read back only while the protect mode just read is off (it is sent only while on).
     {VRN_SHAFT_ENCODER1_MINIMUM_INTERVAL, SDBL(t(), shaftEncoderMinInterval),
-     WHEN(p.t().shaftEncoderProtectMode != 0)},
+     WHEN(p.t().shaftEncoderProtectMode == 0)},
     {VRN_SHAFT_ENCODER1_CHANNEL, ST(shaftEncoderChannel)},
     {VRN_SHAFT_ENCODER1_QUAD_FREQUENCY_SOURCE_TYPE, ST(shaftEncoderQuadSource)},
     {VRN_SHAFT_ENCODER1_MULTIPlY_FACTOR, ST(shaftEncoderMultiply)},

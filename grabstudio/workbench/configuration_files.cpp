@@ -64,7 +64,9 @@ std::string OpenCommandLineFile(CGrabstudioDoc& doc, const std::string& path) {
   std::string extension;
   switch (ClassifyCommandLineFile(path, &extension)) {
     case CommandLineFileKind::Image:
+      // No message line: the title names the file, whether it loaded or not.
       doc.LoadImageFile(extension, path);
+      doc.UpdateTitle(path);
       return {};
     case CommandLineFileKind::Configuration:
       if (!VornLoadConfigurationFromFile(doc.board, path.c_str()))

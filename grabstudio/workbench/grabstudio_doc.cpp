@@ -85,9 +85,29 @@ CGrabstudioDoc::CGrabstudioDoc(WorkbenchState& app) : app_(app) {
   app_.backgroundMissing = !background;
 }
 
+bool JoinedWorker::Start(std::function<void()> body) {
+  Join();
+  done_ = false;
+  try {
+    thread_ = std::thread([this, body = std::move(body)] {
+      body();
+      done_ = true;
+    });
+  } catch (const std::system_error&) {
+    done_ = true;
+    return false;
+  }
+  return true;
+}
+
+void JoinedWorker::Join(const std::function<void()>& pump) {
+  if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
+  while (pump && !done_) pump();
+  thread_.join();
+}
+
 CGrabstudioDoc::~CGrabstudioDoc() {
-  watchdogRun = 0;
-  JoinWatchDog();
+  EndWorkers();
   grab.StopProcessing();
   if (callbacksRegistered) UnregisterBoardCallbacks();
   StopSaverAndRecorder();
@@ -245,6 +265,33 @@ void CGrabstudioDoc::StopSaverAndRecorder() {
   recorder.Close();
 }
 
+bool CGrabstudioDoc::ClaimStop() {
+  int idle = 1;
+  return stopIdle.compare_exchange_strong(idle, 0);
+}
+
+bool CGrabstudioDoc::StartGrabOnce() {
+  return onceWorker_.Start([this] { GrabThreadProc(); });
+}
+
+bool CGrabstudioDoc::StartStopGrab() {
+  return stopWorker_.Start([this] { StopGrabThreadProc(); });
+}
+
+void CGrabstudioDoc::EndWorkers(const std::function<void()>& pump) {
+  watchdogRun = 0;
+  // A one-shot grab may wait for its frame up to the board's time-out, or
+  // for ever: the stop ends it ("Grab Abort!").
+  while (onceWorker_.Running()) {
+    if (board != VORN_INVALID_HANDLE) VornStopGrab(board);
+    if (pump) pump();
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  onceWorker_.Join(pump);
+  stopWorker_.Join(pump);
+  JoinWatchDog(pump);
+}
+
 int CGrabstudioDoc::StopGrabThreadProc() {
   stopIdle = 0;
   watchdogRun = 0;
@@ -283,7 +330,8 @@ int CGrabstudioDoc::WatchDogThreadProc() {
       grab.lastStatus = cameraStatus.load();
       continue;
     }
-    stopIdle = 0;
+    // The one stop: a time-out or a Grab (Stop) that claimed it first stops instead.
+    if (!ClaimStop()) break;
     watchdogRun = 0;
     StopBoardGrab(board, milliseconds(0));
     grab.StopProcessing();
@@ -297,18 +345,14 @@ int CGrabstudioDoc::WatchDogThreadProc() {
 }
 
 void CGrabstudioDoc::StartWatchDog() {
-  JoinWatchDog();
+  watchdog_.Join();
   watchdogRun = 1;
-  try {
-    watchdog_ = std::thread([this] { WatchDogThreadProc(); });
-  } catch (const std::system_error&) {
+  if (!watchdog_.Start([this] { WatchDogThreadProc(); })) {
     watchdogRun = 0;
     OutputMessage("Create Watch Dog Thread Fail\n");
   }
 }
 
-void CGrabstudioDoc::JoinWatchDog() {
-  if (watchdog_.joinable() && watchdog_.get_id() != std::this_thread::get_id()) watchdog_.join();
-}
+void CGrabstudioDoc::JoinWatchDog(const std::function<void()>& pump) { watchdog_.Join(pump); }
 
 }  // namespace grabstudio

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Grabcore.h"
@@ -33,6 +35,25 @@ struct WorkbenchState : BoardFacts {
   std::vector<uint8_t> builtInBackground;
   // Neither picture could be shown; the main frame reports it once it is up.
   bool backgroundMissing = false;
+};
+
+// A worker thread that is always joined. Join waits for the run to end and
+// meanwhile runs `pump`, so that a worker sending a message to the joining
+// thread (the window thread) can finish.
+class JoinedWorker {
+ public:
+  JoinedWorker() = default;
+  JoinedWorker(const JoinedWorker&) = delete;
+  JoinedWorker& operator=(const JoinedWorker&) = delete;
+  ~JoinedWorker() { Join(); }
+  // Joins the previous run first; false when the thread cannot be created.
+  bool Start(std::function<void()> body);
+  void Join(const std::function<void()>& pump = {});
+  bool Running() const { return !done_; }
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> done_{true};
 };
 
 // The document's board calls: the library's exports on its handle.
@@ -93,10 +114,21 @@ class CGrabstudioDoc : public ImageDocument {
   int GrabThreadProc();
   int StopGrabThreadProc();
   int WatchDogThreadProc();
-  // Starts the watchdog thread (detached; it ends when `watchdogRun` clears).
+  // Starts the watchdog thread; it ends when `watchdogRun` clears.
   void StartWatchDog();
-  // Waits until a watchdog started here has returned (tests, shutdown).
-  void JoinWatchDog();
+  // Waits until a watchdog started here has returned; `pump` runs the
+  // caller's messages meanwhile (the watchdog sends to the window thread).
+  void JoinWatchDog(const std::function<void()>& pump = {});
+  // The one-shot and the stop worker on threads of the document; false when
+  // the thread cannot be created.
+  bool StartGrabOnce();
+  bool StartStopGrab();
+  // Takes `stopIdle` from 1 to 0 in one step: true for the one caller that
+  // may stop, false while a stop runs.
+  bool ClaimStop();
+  // Ends a waiting one-shot grab and waits for every worker of the document
+  // (closing, destruction), running `pump` meanwhile.
+  void EndWorkers(const std::function<void()>& pump = {});
 
   WorkbenchState& app() { return app_; }
 
@@ -137,7 +169,9 @@ class CGrabstudioDoc : public ImageDocument {
 
   WorkbenchState& app_;
   GrabcoreBoardIo io_{board};
-  std::thread watchdog_;
+  JoinedWorker watchdog_;
+  JoinedWorker onceWorker_;
+  JoinedWorker stopWorker_;
 };
 
 }  // namespace grabstudio

@@ -90,12 +90,13 @@ class Session {
  public:
   // Starts the X server and the program; screenshots go to the test's folder
   // below build/testroot.
-  void Start(const std::string& testName, std::vector<std::string> argv, std::vector<std::string> env = {}) {
+  void Start(const std::string& testName, std::vector<std::string> argv, std::vector<std::string> env = {},
+             const std::string& screen = "1024x768x24") {
     const char* bin = std::getenv("VORN_BINARY_DIR");
     ASSERT_NE(bin, nullptr);
     dir_ = std::string(bin) + "/testroot/" + testName;
     std::filesystem::create_directories(dir_);
-    display_ = StartXServer(xvfb_);
+    display_ = StartXServer(xvfb_, {}, screen);
     ASSERT_FALSE(display_.empty());
     env.insert(env.end(), {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "QT_FONT_DPI=96"});
     env_ = env;

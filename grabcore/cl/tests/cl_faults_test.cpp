@@ -21,7 +21,7 @@ TEST_F(ClFaults, BoardThatLostItsConfigurationRecoversAndGrabs) {
   ASSERT_NE(h, VORN_INVALID_HANDLE);
   unsigned status = 0;
   EXPECT_TRUE(VornGetCameraStatus(h, &status));
-  EXPECT_EQ(status, 1u);
+  EXPECT_EQ(status, 7u);
   Recorder r;
   EXPECT_TRUE(CountedGrab(h, r, 5));
   ExpectIntactGrab(r, 5);

@@ -229,7 +229,7 @@ TEST_F(ClSim, StatusAnswersFromTheBoard) {
   const SimPort p = PortOf(1);
   unsigned camera = 0;
   EXPECT_TRUE(VornGetCameraStatus(h, &camera));
-  EXPECT_EQ(camera, 1u);  // only the low byte: the pixel clock above it is cut off
+  EXPECT_EQ(camera, 7u);  // only the low byte (clock, frame and line valid): the pixel clock measure is cut off
   struct Read {
     unsigned id;
     int expected;

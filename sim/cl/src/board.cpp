@@ -284,7 +284,8 @@ uint32_t Board::CameraStatusWord(int port) const {
   if (!p.cameraPresent) return 0;
   const double mhz = config_.camera[port].pixelClockMHz;
   const uint32_t measure = mhz > 0 ? static_cast<uint32_t>(std::lround(22528.0 / mhz)) & 0xFFFF : 0;
-  return measure << 8 | 1;
+  // Bit 0 pixel clock; a camera that sends also drives frame valid (bit 1) and line valid (bit 2).
+  return measure << 8 | (config_.faults.stalledCamera ? 0x1u : 0x7u);
 }
 
 void Board::Write(int port, uint32_t offset, uint32_t value) {

@@ -68,7 +68,7 @@ enum class RegisterAction : uint8_t {
   InterruptStatus,
   Probe,          // read: the camera status word, all ones when accessed too soon
   LinkRetrain,
-  CameraStatus,   // read: bit 0 camera present, bits 8..23 pixel clock measurement
+  CameraStatus,   // read: bit 0 camera present, bits 1, 2 frame and line valid, bits 8..23 pixel clock measurement
   TriggerCounts,  // read: frame starts in bits 16..31, frame ends in bits 0..15
   Input,          // read: a value from the board's side (edge counts, serial number,
                   // sensors); write: a setting of its own
