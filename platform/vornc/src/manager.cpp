@@ -460,23 +460,27 @@ ZUN_STATUS ZunDevToString(ZUN_DEVICE device, const char* name, char* text, uint3
 }
 
 // Configuration files: one "name=value" line per readable and writable
-// feature (not commands), in the order of the feature list. Loading sets
-// every line whose feature exists and goes on after a refused value; the
-// first refusal is the result.
+// feature (not commands), in the order of the feature list. A device with no
+// such feature has no configuration: the save fails and writes no file.
+// Loading sets every line whose feature exists and goes on after a refused
+// value; the first refusal is the result.
 ZUN_STATUS ZunDevSaveConfigurationToFile(ZUN_DEVICE device, const char* path) {
   if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
   if (!path) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
   const auto hold = Hold(*device);
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) return DevStatus(ZUN_ERR_IO);
+  std::string lines;
   for (const auto& f : device->features) {
     ArvGcFeatureNode* node = FindNode(device, f.name.c_str());
     if (!node || ARV_IS_GC_COMMAND(node) || ARV_IS_GC_CATEGORY(node)) continue;
     if (arv_gc_feature_node_get_actual_access_mode(node) != ARV_GC_ACCESS_MODE_RW) continue;
     Error error;
     const char* value = arv_gc_feature_node_get_value_as_string(node, error.out());
-    if (!error && value) out << f.name << '=' << value << '\n';
+    if (!error && value) lines += f.name + '=' + value + '\n';
   }
+  if (lines.empty()) return DevStatus(ZUN_ERR_NOT_IMPLEMENTED);
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) return DevStatus(ZUN_ERR_IO);
+  out << lines;
   return out.flush() ? ZUN_OK : DevStatus(ZUN_ERR_IO);
 }
 
