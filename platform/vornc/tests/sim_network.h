@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -35,6 +36,7 @@ class Network {
 
   // A simulation file with only the camera on this network, named by VORN_SIM_FILE.
   static void UseSimulationFile(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path) << "[gige]\ninterface = " << kCameraInterface << "\nnamespace = " << kNamespace
                         << "\nserial = " << kSerial << "\n";
     setenv("VORN_SIM_FILE", path.c_str(), 1);

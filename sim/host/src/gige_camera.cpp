@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace sim::host {
 
@@ -128,6 +129,9 @@ std::unique_ptr<GigeCamera> GigeCamera::Start(const BoardSpec& desc) {
   const std::string serial = desc.Get("serial", "VORNSIM01"), ns = desc.Get("namespace");
   std::string interface = desc.Get("interface", "lo");
   auto served = std::unique_ptr<GigeCamera>(new GigeCamera);
+  // The runtime folder may not be there yet on a fresh machine.
+  std::error_code made;
+  std::filesystem::create_directories(win32::RuntimeDirectory(), made);
   const std::string lock = win32::RuntimeDirectory() + "/gige-" + serial + ".lock";
   served->lock_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (served->lock_ < 0 || flock(served->lock_, LOCK_EX | LOCK_NB) != 0) return nullptr;  // another process serves it
@@ -207,7 +211,8 @@ void GigeCamera::Serve(int nsFd, std::string interface, std::string serial) {
     const uint8_t* g = packet + ipSize + 8;
     if (ntohs(udp->dest) != kGvcpPort || g[0] != 0x42 || (g[2] << 8 | g[3]) != kForceIpCommand) continue;
     if (std::memcmp(g + 10, mac, 6) != 0) continue;  // another camera's
-    // Acknowledged from the address the command reached, then taken.
+    // Taken, then acknowledged from the new address: a discovery that the
+    // acknowledgement sets off finds the camera there only.
     const uint8_t ack[8] = {0, 0, kForceIpAck >> 8, kForceIpAck & 0xFF, 0, 0, g[6], g[7]};
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -215,7 +220,6 @@ void GigeCamera::Serve(int nsFd, std::string interface, std::string serial) {
     to.sin_port = udp->source;
     const uint32_t address = Word(g + 28), mask = Word(g + 44);
     if (address == 0) continue;  // a request for the camera's own choice: this camera has none
-    sendto(control.get(), ack, sizeof ack, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     g_object_unref(camera);
     camera = nullptr;
     if (!SetAddress(control.get(), interface, address, mask))
@@ -226,6 +230,7 @@ void GigeCamera::Serve(int nsFd, std::string interface, std::string serial) {
       SayNotStarted(serial, interface);
       break;
     }
+    sendto(control.get(), ack, sizeof ack, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   }
   if (camera) g_object_unref(camera);
 }
