@@ -65,6 +65,8 @@ class PropertyThread : public QThread {
   ~PropertyThread() override;
 
   void startScan();
+  // A task of the loading kind runs and was not stopped.
+  bool loading() const { return loading_; }
   // `movedMac` names a GigE Vision camera whose address was just forced: the
   // cameras are listed again first and it is opened where it now answers.
   void openDevice(int entryIndex, int cameraIndex, const QByteArray& movedMac = {});
