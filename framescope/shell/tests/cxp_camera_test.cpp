@@ -175,4 +175,29 @@ TEST_F(CxpCamera, TheFeatureTableFollowsALoadedBoardConfigurationFile) {
   shoot("cxp_board_file_loaded.png");
 }
 
+// A camera with no settings of its own (the 10-GigE Vision board's): Save
+// Camera File writes no file and says why.
+TEST_F(CxpCamera, ACameraWithoutSettingsSavesNoCameraFile) {
+  QTreeWidgetItem* kwbCamera = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QTreeWidget* list = window->cameraPanel()->deviceList();
+        for (int t = 0; t < list->topLevelItemCount(); ++t)
+          if (list->topLevelItem(t)->text(0).startsWith(QLatin1String("GigEVision - Board #")) &&
+              list->topLevelItem(t)->childCount() > 0)
+            kwbCamera = list->topLevelItem(t)->child(0);
+        return kwbCamera && idle();
+      },
+      30000));
+  doubleClick(kwbCamera);
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_deviceOpen && idle(); }, 30000)) << outputTexts().join(" | ").toStdString();
+  const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/ccf";
+  QDir().mkpath(dir);
+  window->outputPane()->slot_item_clear();
+  ASSERT_TRUE(chooseFile("actionSaveCameraFile", dir, "board_camera", QDialogButtonBox::Save));
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !outputTexts().isEmpty(); }, 10000));
+  EXPECT_TRUE(outputTexts().first().startsWith("Save ccf failure , error code :")) << outputTexts().join(" | ").toStdString();
+  EXPECT_FALSE(QFile::exists(dir + "/board_camera.ccf"));
+}
+
 int main(int argc, char** argv) { return runViewerTests(argc, argv); }
