@@ -396,6 +396,7 @@ void PropertyThread::openTask() {
     QMutexLocker lock(&pollingLock_);
     polled_.clear();
   }
+  bool cxpInfoReported = false;
   if (openCamera_) {
     cxpLinkCount_ = -1;
     if (cameraIndex_ >= 0) {
@@ -414,6 +415,7 @@ void PropertyThread::openTask() {
         if (c != 0 && currentFrameGrabber && currentFrameGrabber->kind() == 2) {
           emit signal_command_status(text("Get CXP device info failure", "获取CXP设备信息是失败"), 2);
           showStatus(c, QString());
+          cxpInfoReported = true;
         } else if (c == 0) {
           cxpLinkCount_ = static_cast<int32_t>(cxp.words[1]) + 1;
         }
@@ -436,26 +438,33 @@ void PropertyThread::openTask() {
     if (entry && entry->index >= 0) {
       VORN_OPEN_INFO info{};
       const int kind = currentFrameGrabber->kind();
+      // The camera's record names its board and link: without it the board
+      // is not opened (a zeroed record would select board 0, link 0).
+      ZUN_STATUS record = 0;
       if (cameraIndex_ >= 0 && kind == 2)
-        ZunManGetCXPDeviceInfo(cameraIndex_, reinterpret_cast<ZUN_CXP_DEVICE_INFO*>(&info));
+        record = ZunManGetCXPDeviceInfo(static_cast<uint32_t>(libraryIndex), reinterpret_cast<ZUN_CXP_DEVICE_INFO*>(&info));
       else if (cameraIndex_ >= 0 && kind == 3)
-        ZunManGetKWBDeviceInfo(cameraIndex_, reinterpret_cast<ZUN_KWB_DEVICE_INFO*>(&info));
+        record = ZunManGetKWBDeviceInfo(static_cast<uint32_t>(libraryIndex), reinterpret_cast<ZUN_KWB_DEVICE_INFO*>(&info));
       else
         info.words[0] = static_cast<uint32_t>(entry->index);
-      currentFrameGrabber->open(entry->index, &info);
-      if (!currentFrameGrabber->isOpen()) {
+      if (record == 0) currentFrameGrabber->open(entry->index, &info);
+      if (record != 0) {
+        if (kind == 2 && !cxpInfoReported)
+          emit signal_command_status(text("Get CXP device info failure", "获取CXP设备信息是失败"), 2);
+        if (kind == 3 || !cxpInfoReported) showStatus(record, QString());
+      } else if (!currentFrameGrabber->isOpen()) {
         showBoardError();
       } else {
         if (kind == 2) cxpLinkCount_ = static_cast<int32_t>(info.words[1]) + 1;
         g_openEntryIndex = entryIndex_;
-        for (int i = 0; i < currentFrameGrabber->paramCount(); ++i) {
+        for (int i = 0; i < currentFrameGrabber->paramCount() && loading_; ++i) {
           ZunFeatureStruct r;
           boardParamToFeature(currentFrameGrabber->paramAt(i), r);
           QVariant v;
           setFeatureStructVariant(v, r);
           emit signal_load_boardProperty(v);
         }
-        emit signal_load_all_boardProperty();
+        if (loading_) emit signal_load_all_boardProperty();
       }
     }
   }
@@ -486,6 +495,9 @@ void PropertyThread::openTask() {
       QMutexLocker lock(&pollingLock_);
       polled_ = polled;
     }
+    // A close or rescan stopped the load: the device is closed next, and
+    // neither its events nor its tree are completed.
+    if (!loading_) return;
     uint32_t events = 0;
     QStringList available;
     ZunDevGetEventCount(g_deviceHandle, &events);
@@ -497,6 +509,7 @@ void PropertyThread::openTask() {
     emit signal_devRegesiter_List(available);
     emit signal_load_all_devProperty();
   }
+  if (!loading_) return;
   registerBoardEvents(true);
   emit signal_load_all_property();
 }
@@ -583,7 +596,7 @@ void PropertyThread::writeFeatureTask() {
       }
     }
   }
-  emit signal_set_devProperty(status == 0);
+  emit signal_set_devProperty(status == 0, edited_.name);
   // Features a selector selects change with it.
   {
     FeatureHandle selector(g_deviceHandle, name);
@@ -623,7 +636,7 @@ void PropertyThread::writeBoardTask() {
     default: break;  // other editors have no board setter
   }
   if (!ok) showBoardError();
-  emit signal_set_boardProperty(ok);
+  emit signal_set_boardProperty(ok, edited_.name);
 }
 
 void PropertyThread::rereadPolled() {

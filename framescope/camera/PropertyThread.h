@@ -65,6 +65,8 @@ class PropertyThread : public QThread {
   ~PropertyThread() override;
 
   void startScan();
+  // A task of the loading kind runs and was not stopped.
+  bool loading() const { return loading_; }
   // `movedMac` names a GigE Vision camera whose address was just forced: the
   // cameras are listed again first and it is opened where it now answers.
   void openDevice(int entryIndex, int cameraIndex, const QByteArray& movedMac = {});
@@ -101,12 +103,13 @@ class PropertyThread : public QThread {
   void signal_update_devProperty(QVariant record);
   void signal_load_all_devProperty();
   void signal_update_devPropertyEnable(QVariant record);
-  void signal_set_devProperty(bool ok);
+  // The result of the write of feature `name` (its editor restores a refused value).
+  void signal_set_devProperty(bool ok, const QString& name);
   void signal_devRegesiter_List(QStringList events);
   void signal_load_boardProperty(QVariant record);
   void signal_update_boardProperty(QVariant record);
   void signal_load_all_boardProperty();
-  void signal_set_boardProperty(bool ok);
+  void signal_set_boardProperty(bool ok, const QString& name);
   void signal_crc_check_happen();
 
  public slots:

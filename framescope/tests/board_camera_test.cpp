@@ -10,6 +10,7 @@
 
 #include "PropertyThread.h"
 #include "ViewerGlobals.h"
+#include "ZunFeatureStruct.h"
 #include "ZunFrameGrabber.h"
 #include "board_env.h"
 
@@ -61,13 +62,44 @@ TEST_F(BoardCameraScan, TheBoardsCamerasAreListedAndOpenTheBoardOnTheirLink) {
   ASSERT_TRUE(done.count() > 0 || done.wait(20000));
   EXPECT_TRUE(g_deviceOpen);
   EXPECT_EQ(g_boardLoaded, 0) << "the camera's images come through the board";
-  EXPECT_EQ(features.count(), 0);
+  // The camera's features, its image format that of its link.
+  QStringList names;
+  for (const QList<QVariant>& signal : features) {
+    const ZunFeatureStruct r = signal.at(0).value<ZunFeatureStruct>();
+    names << r.name;
+    if (r.name == QLatin1String("Width")) EXPECT_EQ(r.value.toLongLong(), 640);
+  }
+  for (const char* name : {"Width", "Height", "PixelFormat", "ExposureTime", "Gain", "TestPattern"})
+    EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
   ASSERT_NE(currentFrameGrabber, nullptr);
   EXPECT_EQ(currentFrameGrabber->kind(), 2);
   EXPECT_NE(currentFrameGrabber->handle(), VORN_INVALID_HANDLE);
   EXPECT_EQ(boardLoaded.count(), 1);
   EXPECT_EQ(thread_.cxpLinkCount(), 2) << "the second link";
   EXPECT_EQ(g_openEntryIndex, entryIndex);
+}
+
+// A camera whose CoaXPress record cannot be read (here: an index the
+// library does not have) does not open the board under the chosen entry.
+TEST_F(BoardCameraScan, ACameraWithoutItsRecordOpensNoBoard) {
+  const int board = boardtest::BoardIndex("CXP");
+  ASSERT_GE(board, 0);
+  int entryIndex = -1;
+  for (int e = 0; e < thread_.entries().size(); ++e)
+    if (thread_.entries()[e].label == QStringLiteral("CoaXPress - Board #%1").arg(board)) entryIndex = e;
+  ASSERT_GE(entryIndex, 0);
+  QSignalSpy messages(&thread_, &PropertyThread::signal_command_status);
+  QSignalSpy boardLoaded(&thread_, &PropertyThread::signal_load_all_boardProperty);
+  QSignalSpy finished(&thread_, &PropertyThread::signal_thread_exit);
+  thread_.openDevice(entryIndex, 99);
+  ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+  ASSERT_NE(currentFrameGrabber, nullptr);
+  EXPECT_FALSE(currentFrameGrabber->isOpen());
+  EXPECT_EQ(boardLoaded.count(), 0);
+  EXPECT_EQ(g_openEntryIndex, -1);
+  QStringList texts;
+  for (const QList<QVariant>& m : messages) texts << m.at(0).toString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Get CXP device info failure"))) << texts.join(" | ").toStdString();
 }
 
 // A 10-GigE Vision board is listed by its name, its camera under it.

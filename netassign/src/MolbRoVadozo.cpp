@@ -398,6 +398,8 @@ bool MolbRoVadozo::configurationAccepted() {
   const QString problem = netassign::checkConfiguration(QString::fromLatin1(g.ip), QString::fromLatin1(g.mask),
                                                         QString::fromLatin1(g.gateway));
   if (problem.isEmpty()) return true;
+  // A first octet the editor would not take is reset as it is there.
+  if (const int first = address_->octet(0); !netassign::firstOctetValid(first)) address_->setOctet(0, 1);
   warn(nullptr, "Waring", problem);
   return false;
 }

@@ -45,6 +45,7 @@ QtZunProperty* QZunTreePropertyBrowser::createEditor(int kind, const QString& na
   }
   e->setName(name);
   e->setDisplayName(displayName);
+  created_.append(e->widget());
   if (kind == 4) {
     auto* combined = static_cast<QtZunPropertyComboBoxButton*>(e);
     combined->comboBox()->installEventFilter(this);
@@ -118,6 +119,9 @@ void QZunTreePropertyBrowser::clearProperties() {
     }
   }
   clear();
+  for (const QPointer<QWidget>& w : created_)
+    if (w) w->deleteLater();
+  created_.clear();
 }
 
 void QZunTreePropertyBrowser::setHeaderTexts(const QString& feature, const QString& value) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QTreeWidget>
 
 class QSignalMapper;
@@ -49,4 +50,7 @@ class QZunTreePropertyBrowser : public QTreeWidget {
   QHash<QTreeWidgetItem*, int> indexByItem;
   int nextIndex = 0;
   QObject* activeEditor = nullptr;
+  // Every editor made here, in the tree or not yet (a load that was
+  // stopped leaves some outside it): clearProperties frees them all.
+  QList<QPointer<QWidget>> created_;
 };

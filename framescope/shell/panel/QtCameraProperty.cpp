@@ -469,6 +469,7 @@ void QtCameraProperty::slot_devicelist_doubleClicked(const QModelIndex&) {
 }
 
 void QtCameraProperty::slot_load_all_property() {
+  if (!acceptsLoads()) return;
   const bool board = currentFrameGrabber && currentFrameGrabber->handle() != VORN_INVALID_HANDLE;
   tabs_->setTabEnabled(0, board || !g_deviceOpen);
   tabs_->setTabEnabled(1, g_deviceOpen || !board);
@@ -493,6 +494,9 @@ void QtCameraProperty::slot_close_action() {
   tabs_->setTabEnabled(1, true);
   pollingThread->stopPolling(true);
   propertyThread->stopLoading();
+  // What the stopped load queued before it ended arrives ahead of this call.
+  staleLoads_ = true;
+  QMetaObject::invokeMethod(this, [this] { staleLoads_ = false; }, Qt::QueuedConnection);
   if (QTreeWidgetItem* row = entryRow(g_openEntryIndex)) row->setIcon(0, QIcon(QStringLiteral(":/Image/NetCard")));
   boardBrowser->clearProperties();
   boardCategories.clear();
@@ -502,13 +506,17 @@ void QtCameraProperty::slot_close_action() {
   }
   cameraBrowser->clearProperties();
   cameraCategories.clear();
-  lastCameraEditor = lastBoardEditor = nullptr;
+  lastCameraEditor = lastBoardEditor = describedEditor_ = nullptr;
   if (QTreeWidgetItem* row = cameraRow(g_openCameraIndex)) row->setIcon(0, QIcon(QStringLiteral(":/Image/Camera")));
   for (const QString& name : registeredEvents) ZunDevUnregisterCallback(g_deviceHandle, name.toLatin1().constData());
   registeredEvents.clear();
   propertyThread->closeDevice();
+  // The link state is that of the closed board.
+  propertyThread->wait();
   emit signal_update_pcieLineState();
 }
+
+bool QtCameraProperty::acceptsLoads() const { return !staleLoads_; }
 
 void QtCameraProperty::slot_remove_device() {
   if (removalRescanRunning) return;
@@ -679,6 +687,7 @@ void QtCameraProperty::fillEditor(QZunTreePropertyBrowser* tree, QtZunProperty* 
 }
 
 void QtCameraProperty::slot_load_devProperty(QVariant v) {
+  if (!acceptsLoads() || !g_deviceOpen) return;
   const ZunFeatureStruct r = recordOf(v);
   if (r.type == 0) {
     QtZunProperty* c = findCategory(cameraCategories, r.name);
@@ -708,6 +717,7 @@ void QtCameraProperty::slot_load_devProperty(QVariant v) {
 }
 
 void QtCameraProperty::slot_load_all_devProperty() {
+  if (!acceptsLoads() || !g_deviceOpen) return;
   const bool cameraTab = tabs_->currentIndex() == 1;
   if (cameraTab) featureTypeCombo_->addItem(tr("All Feature"), QString());
   for (QtZunProperty* c : cameraCategories) {
@@ -725,15 +735,18 @@ void QtCameraProperty::slot_load_all_devProperty() {
 
 void QtCameraProperty::slot_update_devProperty(QVariant v) {
   emit signal_update_camera_status();
+  if (!acceptsLoads()) return;
   const ZunFeatureStruct r = recordOf(v);
   QtZunProperty* e = findChild(findCategory(cameraCategories, r.category), r.name);
   if (!e) return;
   if (r.type >= 1 && r.type <= 10) fillEditor(cameraBrowser, e, r, false, false);
+  if (e == describedEditor_) describe(e, false);
   syncBoardImageFormat(e);
 }
 
 void QtCameraProperty::slot_update_devPropertyEnable(QVariant v) {
   if (g_openDeviceKind == 5 || g_openDeviceKind == 6) emit signal_update_camera_status();
+  if (!acceptsLoads()) return;
   const ZunFeatureStruct r = recordOf(v);
   if (QtZunProperty* e = findChild(findCategory(cameraCategories, r.category), r.name)) {
     e->setEditable(r.accessMode);
@@ -757,8 +770,8 @@ void QtCameraProperty::slot_value_changed(QtZunProperty* e) {
   propertyThread->writeCameraFeature(edited);
 }
 
-void QtCameraProperty::slot_set_devProperty(bool ok) {
-  QtZunProperty* e = lastCameraEditor;
+void QtCameraProperty::slot_set_devProperty(bool ok, const QString& name) {
+  QtZunProperty* e = acceptsLoads() ? cameraEditor(name) : nullptr;
   if (!e) return;
   const QVariant previous = e->previousValue(), current = e->value();
   const QString key = e->name();
@@ -786,8 +799,22 @@ QString QtCameraProperty::describeTip(const ZunDescription& pairs) const {
   return lines.join('\n');
 }
 
-void QtCameraProperty::slot_item_clicked(QtZunProperty* e) {
-  emit signal_property_feature(e ? e->describeFeature() : ZunDescription{});
+void QtCameraProperty::slot_item_clicked(QtZunProperty* e) { describe(e, false); }
+
+void QtCameraProperty::describe(QtZunProperty* e, bool board) {
+  describedEditor_ = e;
+  if (!e) {
+    emit signal_property_feature({});
+    return;
+  }
+  if (!board) {
+    emit signal_property_feature(e->describeFeature());
+    return;
+  }
+  if (currentFrameGrabber)
+    if (ZunBoardParam* p = currentFrameGrabber->findParamByName(e->name().toLatin1().constData()))
+      e->setValueText(QString::number(p->rawValue()));
+  emit signal_property_feature(e->describeBoardParameter());
 }
 
 void QtCameraProperty::slot_item_enter(QtZunProperty* e) {
@@ -817,6 +844,7 @@ void QtCameraProperty::slot_update_feature_value_changed(QString name) {
 // --- device events
 
 void QtCameraProperty::slot_regesiter_List(QStringList events) {
+  if (!acceptsLoads() || !g_deviceOpen || !g_deviceHandle) return;
   for (const QString& name : events) {
     ZUN_EVENT_CALLBACK callback = nullptr;
     if (name == QLatin1String("DeviceRemove")) callback = &QtCameraProperty::onDeviceRemoved;
@@ -876,6 +904,7 @@ void QtCameraProperty::slot_update_index(int kind) {
 // --- the frame-grabber tree
 
 void QtCameraProperty::slot_load_Zunfg_property(QVariant v) {
+  if (!acceptsLoads() || !currentFrameGrabber || !currentFrameGrabber->isOpen()) return;
   const ZunFeatureStruct r = recordOf(v);
   QtZunProperty* e = nullptr;
   if (r.type >= 1 && r.type <= 10) {
@@ -891,6 +920,7 @@ void QtCameraProperty::slot_load_Zunfg_property(QVariant v) {
 }
 
 void QtCameraProperty::slot_load_all_Zunfg_property() {
+  if (!acceptsLoads() || !currentFrameGrabber || !currentFrameGrabber->isOpen()) return;
   const bool cameraTab = tabs_->currentIndex() != 0;
   if (!cameraTab) featureTypeCombo_->addItem(tr("All Feature"));
   for (QtZunProperty* c : boardCategories) {
@@ -899,21 +929,20 @@ void QtCameraProperty::slot_load_all_Zunfg_property() {
   }
   boardBrowser->expandAll();
   applyBoardFilter();
-  if (!currentFrameGrabber || currentFrameGrabber->handle() == VORN_INVALID_HANDLE) {
-    emit signal_update_pcieLineState();
-    return;
-  }
+  // The link state is shown once per opening, by slot_load_all_property,
+  // which the same open runs next.
   currentFrameGrabber->setParamChangedCallback(&ImageFormatSync::onBoardParamChanged, formatSync);
   if (QTreeWidgetItem* row = entryRow(g_openEntryIndex)) row->setIcon(0, QIcon(QStringLiteral(":/Image/OpenNetCard")));
   g_boardLoaded = 1;
-  emit signal_update_pcieLineState();
 }
 
 void QtCameraProperty::slot_update_Zunfg_property(QVariant v) {
+  if (!acceptsLoads()) return;
   const ZunFeatureStruct r = recordOf(v);
   QtZunProperty* e = findChild(findCategory(boardCategories, r.category), r.name);
   if (!e || r.type == 8 || r.type == 9 || r.type < 1 || r.type > 10) return;
   fillEditor(boardBrowser, e, r, false, true);
+  if (e == describedEditor_) describe(e, true);
 }
 
 void QtCameraProperty::slot_board_value_changed(QtZunProperty* e) {
@@ -926,8 +955,8 @@ void QtCameraProperty::slot_board_value_changed(QtZunProperty* e) {
   propertyThread->writeBoardParam(edited);
 }
 
-void QtCameraProperty::slot_set_Zunfg_property(bool ok) {
-  QtZunProperty* e = lastBoardEditor;
+void QtCameraProperty::slot_set_Zunfg_property(bool ok, const QString& name) {
+  QtZunProperty* e = acceptsLoads() ? boardEditor(name) : nullptr;
   if (!e) return;
   e->setValue(ok ? e->value() : e->previousValue());
   slot_board_item_clicked(e);
@@ -939,16 +968,7 @@ void QtCameraProperty::slot_set_Zunfg_property(bool ok) {
   }
 }
 
-void QtCameraProperty::slot_board_item_clicked(QtZunProperty* e) {
-  if (!e) {
-    emit signal_property_feature({});
-    return;
-  }
-  if (currentFrameGrabber)
-    if (ZunBoardParam* p = currentFrameGrabber->findParamByName(e->name().toLatin1().constData()))
-      e->setValueText(QString::number(p->rawValue()));
-  emit signal_property_feature(e->describeBoardParameter());
-}
+void QtCameraProperty::slot_board_item_clicked(QtZunProperty* e) { describe(e, true); }
 
 void QtCameraProperty::slot_board_item_enter(QtZunProperty* e) {
   if (!e) return;

@@ -114,7 +114,7 @@ class QtCameraProperty : public QWidget {
   void slot_update_devPropertyEnable(QVariant record);
   void slot_load_all_devProperty();
   void slot_close_all_device() {}
-  void slot_set_devProperty(bool ok);
+  void slot_set_devProperty(bool ok, const QString& name);
   void slot_detect_buttonclicked();
   void slot_remove_device();
   bool ForceToIpAddress(QTreeWidgetItem* cameraRow);
@@ -127,7 +127,7 @@ class QtCameraProperty : public QWidget {
   void slot_load_Zunfg_property(QVariant record);
   void slot_update_Zunfg_property(QVariant record);
   void slot_load_all_Zunfg_property();
-  void slot_set_Zunfg_property(bool ok);
+  void slot_set_Zunfg_property(bool ok, const QString& name);
   // The tap window's choice to the board's "Tap Arrangement".
   void slot_update_tap_geometry();
 
@@ -189,4 +189,12 @@ class QtCameraProperty : public QWidget {
   ZunIntergrationStobeDlg* legendDlg_ = nullptr;
   ZunTapArrangementDlg* tapDlg_ = nullptr;
   bool showPictureOnButton_ = true;  // cleared while an open window follows a new value
+  // The editor whose description the feature table shows (refreshed when
+  // the program sets its value), or null.
+  QtZunProperty* describedEditor_ = nullptr;
+  // Set by a close until the results that the stopped load had queued are
+  // delivered: they belong to the closed device and are dropped.
+  bool staleLoads_ = false;
+  bool acceptsLoads() const;
+  void describe(QtZunProperty* e, bool board);
 };

@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include "QBaseDialog.h"
 #include "PropertyThread.h"
 #include "QZunTreePropertyBrowser.h"
+#include "QtZunProperty.h"
 #include "QtCameraProperty.h"
 #include "ViewerGlobals.h"
 #include "ZunCcfOperation.h"
@@ -243,6 +245,65 @@ TEST_F(PanelThreads, TheCameraFileWorkersReReadWaitsForTheGuiThread) {
   EXPECT_GE(updates.count(), editors / 2) << "the features were re-read";
   std::lock_guard g(updates.lock);
   for (QThread* t : updates.threads) EXPECT_EQ(t, static_cast<QThread*>(panel_->worker()));
+}
+
+// Two edits made at once, the first refused by the camera: each result
+// lands on its own editor, which shows what the camera holds.
+TEST_F(PanelThreads, EachWriteResultLandsOnItsOwnFeature) {
+  auto* format = dynamic_cast<QtZunPropertyComboBox*>(panel_->cameraEditor("PixelFormat"));
+  QtZunProperty* exposure = panel_->cameraEditor("ExposureTimeAbs");
+  ASSERT_NE(format, nullptr);
+  ASSERT_NE(exposure, nullptr);
+  auto* spin = dynamic_cast<QDoubleSpinBox*>(exposure->widget());
+  ASSERT_NE(spin, nullptr);
+  // Without the camera's change events, which would read every feature again
+  // and hide what the results did.
+  g_featureEventsEnabled = false;
+  const QString current = format->value().toString();
+  format->setEntries(format->entries() << "NoSuchFormat");
+  format->setValue(current);
+  const double target = spin->value() == 2000 ? 3000 : 2000;
+  // Both changes reach the panel before either write has ended.
+  format->setCurrentIndex(format->count() - 1);
+  spin->setValue(target);
+  emit spin->editingFinished();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !panel_->worker()->isRunning(); }, 20000));
+  QApplication::processEvents();
+  char text[64] = {};
+  uint32_t size = sizeof text;
+  ASSERT_EQ(ZunDevToString(g_deviceHandle, "ExposureTimeAbs", text, &size), 0);
+  EXPECT_DOUBLE_EQ(std::atof(text), target) << "the accepted write";
+  EXPECT_DOUBLE_EQ(exposure->value().toDouble(), target) << "the exposure editor shows the camera's value";
+  EXPECT_EQ(format->currentText(), current) << "the refused format is put back";
+}
+
+// A close while the features load: what the stopped load had queued does
+// not bring the closed camera's tree back, nor its polling.
+TEST_F(PanelThreads, ACloseDuringTheLoadLeavesNoTree) {
+  window_->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !g_deviceOpen && idle() && !panel_->worker()->isRunning(); }, 20000));
+  // The first feature record asks for the close: every record, the completed
+  // tree and the completed open that the load sends later reach the panel after it.
+  std::atomic<bool> asked{false};
+  QObject::connect(panel_->worker(), &PropertyThread::signal_load_devProperty, panel_->worker(), [&](QVariant) {
+    if (asked.exchange(true)) return;
+    QMetaObject::invokeMethod(window_.get(), [this] { window_->action("actionClose_device")->trigger(); },
+                              Qt::QueuedConnection);
+  }, Qt::DirectConnection);
+  panel_->deviceList()->setCurrentItem(CameraRow(panel_, kThreadsSerial));
+  CameraRow(panel_, kThreadsSerial)->setText(2, "0");
+  window_->action("actionOPen_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked && !g_deviceOpen && !panel_->worker()->isRunning(); }, 20000));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(panel_->cameraTree()->topLevelItemCount(), 0);
+  EXPECT_EQ(panel_->featureTypeCombo()->count(), 0);
+  EXPECT_FALSE(panel_->cameraEditor("Width")) << "editors of the stopped load are kept";
+  auto editors = [] {
+    int alive = 0;
+    for (QWidget* w : QApplication::allWidgets()) alive += QtZunProperty::of(w) != nullptr;
+    return alive;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editors() == 0; }, 5000)) << editors() << " editors left";
 }
 
 }  // namespace

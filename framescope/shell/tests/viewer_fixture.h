@@ -47,6 +47,7 @@
 #include "ViewerGlobals.h"
 #include "ViewerSettings.h"
 #include "screen_session.h"
+#include "viewer_main.h"
 
 // Where the viewer seeks the board library (in viewer_registry.cpp: the
 // registry layer's header does not mix with Aravis').
@@ -220,24 +221,3 @@ class Viewer : public ::testing::Test {
 
   static inline MainWindow* window = nullptr;
 };
-
-// The test program's main: an X server of its own at 1680 x 1000, the
-// application with the viewer's translator, then the cases.
-inline int runViewerTests(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  std::optional<screen::Child> xvfb;
-  xvfb.emplace();
-  const std::string display = screen::StartXServer(*xvfb, {"-screen", "0", "1680x1000x24", "-wr"});
-  if (display.empty()) return 1;
-  setenv("DISPLAY", display.c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  setenv("QT_FONT_DPI", "96", 1);
-  auto app = std::make_unique<QApplication>(argc, argv);
-  app->installTranslator(applicationTranslator());
-  const int result = RUN_ALL_TESTS();
-  // The board library's unload handler may free its table twice at exit:
-  // end without exit handlers once the results are written.
-  std::fflush(nullptr);
-  xvfb.reset();
-  std::_Exit(result);
-}

@@ -36,6 +36,7 @@ struct Library {
   decltype(&::VornGetCameraStatus) cameraStatus = nullptr;
   decltype(&::VornGetLastError) lastError = nullptr;
   decltype(&::VornReadRegisterByBar) readByBar = nullptr;
+  decltype(&::VornWriteRegisterByBar) writeByBar = nullptr;
 
   bool Load() {
     std::lock_guard guard(lock);
@@ -49,7 +50,8 @@ struct Library {
     loaded = Bind(module, "VornGetBoardCount", boardCount) && Bind(module, "VornGetBoardName", boardName) &&
              Bind(module, "VornOpenCXP", openCxp) && Bind(module, "VornOpenKWB", openKwb) &&
              Bind(module, "VornClose", close) && Bind(module, "VornGetCameraStatus", cameraStatus) &&
-             Bind(module, "VornGetLastError", lastError) && Bind(module, "VornReadRegisterByBar", readByBar);
+             Bind(module, "VornGetLastError", lastError) && Bind(module, "VornReadRegisterByBar", readByBar) &&
+             Bind(module, "VornWriteRegisterByBar", writeByBar);
     return loaded;
   }
 };
@@ -201,6 +203,16 @@ class LinkBoard {
     }
     return true;
   }
+  bool Write(uint32_t base, uint64_t address, uint32_t size, const void* buffer) {
+    if (address % 4 != 0 || size % 4 != 0 || address + size > kWindowSize) return false;
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    for (uint32_t at = 0; at < size; at += 4) {
+      unsigned word = 0;
+      std::memcpy(&word, in + at, 4);
+      if (lib_.writeByBar(handle_, 2, base + static_cast<uint32_t>(address) + at, word) != 1) return false;
+    }
+    return true;
+  }
 
  private:
   Library& lib_;
@@ -217,8 +229,10 @@ class CameraMemory final : public RegisterPort {
     if (!b.ok()) return FailPort(error, "the camera's board does not open");
     return b.Read(base_, address, size, buffer) || FailPort(error, "the camera's memory does not read");
   }
-  bool Write(uint64_t, uint32_t, const void*, GError** error) override {
-    return FailPort(error, "a board camera's registers are read-only here");
+  bool Write(uint64_t address, uint32_t size, const void* buffer, GError** error) override {
+    LinkBoard b(Lib(), board_, link_);
+    if (!b.ok()) return FailPort(error, "the camera's board does not open");
+    return b.Write(base_, address, size, buffer) || FailPort(error, "the camera's memory does not write");
   }
   // The camera's description, empty when it keeps none.
   std::string Description() {

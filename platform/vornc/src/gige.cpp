@@ -191,7 +191,11 @@ ZUN_STATUS ZunGigEDevForceIp(const char* mac, const char* ip, const char* mask, 
       const uint16_t command = (ack[2] << 8) | ack[3];
       const uint16_t id = (ack[6] << 8) | ack[7];
       if (command != gvcp::kForceIpAck || id != requestId) continue;
-      return status == 0 ? ZUN_OK : Fail(ZUN_ERR_ACCESS);
+      if (status != 0) return Fail(ZUN_ERR_ACCESS);
+      // Aravis opens a device by its id at the address it last found it:
+      // it finds the camera at its new one.
+      arv_update_device_list();
+      return ZUN_OK;
     }
   }
 }

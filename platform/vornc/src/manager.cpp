@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -47,8 +49,38 @@ std::string Dotted(uint32_t hostOrder) {
   return text;
 }
 
+// The adapter's MAC ("00-11-22-33-44-55"); empty for one without (the loopback).
+std::string AdapterMac(const char* name) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  ifreq r{};
+  std::strncpy(r.ifr_name, name, IFNAMSIZ - 1);
+  const bool read = ioctl(fd, SIOCGIFHWADDR, &r) == 0;
+  close(fd);
+  const auto* b = reinterpret_cast<const uint8_t*>(r.ifr_hwaddr.sa_data);
+  if (!read || std::all_of(b, b + 6, [](uint8_t v) { return v == 0; })) return {};
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
+  return text;
+}
+
+// The default gateway of the routing table through the adapter, or empty.
+std::string AdapterGateway(const std::string& name) {
+  std::ifstream routes("/proc/net/route");
+  std::string line;
+  std::getline(routes, line);  // the heading
+  while (std::getline(routes, line)) {
+    std::istringstream fields(line);
+    std::string interface, destination, gateway;
+    if (!(fields >> interface >> destination >> gateway) || interface != name || destination != "00000000") continue;
+    const uint32_t g = static_cast<uint32_t>(std::stoul(gateway, nullptr, 16));  // in network order
+    return Dotted(ntohl(g));
+  }
+  return {};
+}
+
 // The host adapter through which a camera at `ip` is reached: the one whose
-// subnet holds the address.
+// subnet holds the address, with its MAC and gateway.
 void FillHostAdapter(const std::string& ip, ZUN_GIGE_DEVICE_INFO& info) {
   in_addr camera{};
   if (inet_pton(AF_INET, ip.c_str(), &camera) != 1) return;
@@ -62,9 +94,19 @@ void FillHostAdapter(const std::string& ip, ZUN_GIGE_DEVICE_INFO& info) {
     CopyField(Dotted(ntohl(addr)), info.hostIp);
     CopyField(Dotted(ntohl(mask)), info.hostMask);
     CopyField(i->ifa_name, info.netInterface);
+    CopyField(AdapterMac(i->ifa_name), info.hostMac);
+    CopyField(AdapterGateway(i->ifa_name), info.hostGateway);
     break;
   }
   freeifaddrs(list);
+}
+
+// The camera's current subnet mask and gateway, from its bootstrap registers.
+void FillCameraSubnet(const std::string& ip, ZUN_GIGE_DEVICE_INFO& info) {
+  const auto address = gvcp::ParseIpv4(ip);
+  if (!address) return;
+  if (const auto mask = gvcp::ReadRegister(*address, 0x0034, 200)) CopyField(Dotted(*mask), info.mask);
+  if (const auto gateway = gvcp::ReadRegister(*address, 0x0044, 200)) CopyField(Dotted(*gateway), info.gateway);
 }
 
 DeviceEntry MakeEntry(unsigned index) {
@@ -84,6 +126,7 @@ DeviceEntry MakeEntry(unsigned index) {
     const std::string ip = text(arv_get_device_address(index));
     CopyField(ip, e.gige.ip);
     FillHostAdapter(ip, e.gige);
+    FillCameraSubnet(ip, e.gige);
   } else {
     e.u3v.usbVersion = 3;
     CopyField(text(arv_get_device_physical_id(index)), e.u3v.guid);
@@ -460,23 +503,27 @@ ZUN_STATUS ZunDevToString(ZUN_DEVICE device, const char* name, char* text, uint3
 }
 
 // Configuration files: one "name=value" line per readable and writable
-// feature (not commands), in the order of the feature list. Loading sets
-// every line whose feature exists and goes on after a refused value; the
-// first refusal is the result.
+// feature (not commands), in the order of the feature list. A device with no
+// such feature has no configuration: the save fails and writes no file.
+// Loading sets every line whose feature exists and goes on after a refused
+// value; the first refusal is the result.
 ZUN_STATUS ZunDevSaveConfigurationToFile(ZUN_DEVICE device, const char* path) {
   if (!device) return DevStatus(ZUN_ERR_INVALID_HANDLE);
   if (!path) return DevStatus(ZUN_ERR_INVALID_PARAMETER);
   const auto hold = Hold(*device);
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) return DevStatus(ZUN_ERR_IO);
+  std::string lines;
   for (const auto& f : device->features) {
     ArvGcFeatureNode* node = FindNode(device, f.name.c_str());
     if (!node || ARV_IS_GC_COMMAND(node) || ARV_IS_GC_CATEGORY(node)) continue;
     if (arv_gc_feature_node_get_actual_access_mode(node) != ARV_GC_ACCESS_MODE_RW) continue;
     Error error;
     const char* value = arv_gc_feature_node_get_value_as_string(node, error.out());
-    if (!error && value) out << f.name << '=' << value << '\n';
+    if (!error && value) lines += f.name + '=' + value + '\n';
   }
+  if (lines.empty()) return DevStatus(ZUN_ERR_NOT_IMPLEMENTED);
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) return DevStatus(ZUN_ERR_IO);
+  out << lines;
   return out.flush() ? ZUN_OK : DevStatus(ZUN_ERR_IO);
 }
 

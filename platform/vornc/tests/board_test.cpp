@@ -88,22 +88,56 @@ TEST_F(BoardCamera, EveryLinkWithACameraIsListedWithItsOpenRecord) {
   // A second scan opens and closes the boards again and finds the same.
   EXPECT_EQ(Scan(), expected);
 
-  // Opening one gives a device without features, streams or events of its own.
-  ASSERT_FALSE(indexes.empty());
+  // A CoaXPress camera describes its features in its memory: its image
+  // format is the link's, and the settings it keeps are written to it.
+  ASSERT_EQ(indexes.size(), 4u);
   ZUN_DEVICE device = nullptr;
   ASSERT_EQ(ZunDevOpen(indexes[1], 4, &device), ZUN_OK);
-  uint32_t features = 9, streams = 9;
+  uint32_t streams = 9;
+  EXPECT_EQ(ZunDevGetStreamCount(device, &streams), ZUN_OK);
+  EXPECT_EQ(streams, 0u) << "its frames come through the board";
+  int64_t value = 0;
+  EXPECT_EQ(ZunDevGetInt64(device, "Width", &value), ZUN_OK);
+  EXPECT_EQ(value, 640);
+  EXPECT_EQ(ZunDevGetInt64(device, "Height", &value), ZUN_OK);
+  EXPECT_EQ(value, 480);
+  char text[64] = {};
+  uint32_t size = sizeof text;
+  EXPECT_EQ(ZunDevToString(device, "PixelFormat", text, &size), ZUN_OK);
+  EXPECT_STREQ(text, "Mono8");
+  ZUN_FEATURE f = nullptr;
+  ASSERT_EQ(ZunDevAllocFeature(device, "ExposureTime", &f), ZUN_OK);
+  EXPECT_EQ(ZunFeatureSetInt64(f, 2500), ZUN_OK);
+  ZunDevFreeFeature(f);
+  ASSERT_EQ(ZunDevAllocFeature(device, "Width", &f), ZUN_OK);
+  EXPECT_NE(ZunFeatureSetInt64(f, 320), ZUN_OK) << "the link's width is not the camera's to change";
+  ZunDevFreeFeature(f);
+  EXPECT_EQ(ZunDevClose(device), ZUN_OK);
+  // Opened again, the camera still holds the written value; the other link's does not.
+  ASSERT_EQ(ZunDevOpen(indexes[1], 4, &device), ZUN_OK);
+  EXPECT_EQ(ZunDevGetInt64(device, "ExposureTime", &value), ZUN_OK);
+  EXPECT_EQ(value, 2500);
+  EXPECT_EQ(ZunDevClose(device), ZUN_OK);
+  ASSERT_EQ(ZunDevOpen(indexes[0], 4, &device), ZUN_OK);
+  EXPECT_EQ(ZunDevGetInt64(device, "ExposureTime", &value), ZUN_OK);
+  EXPECT_NE(value, 2500);
+  EXPECT_EQ(ZunDevClose(device), ZUN_OK);
+
+  // A 10-GigE Vision board's camera has no features, streams or events of its own.
+  ASSERT_EQ(ZunDevOpen(indexes[2], 4, &device), ZUN_OK);
+  uint32_t features = 9;
   EXPECT_EQ(ZunDevGetFeatureCount(device, &features), ZUN_OK);
   EXPECT_EQ(features, 0u);
-  EXPECT_EQ(ZunDevGetStreamCount(device, &streams), ZUN_OK);
-  EXPECT_EQ(streams, 0u);
   uint32_t events = 9;
   EXPECT_EQ(ZunDevGetEventCount(device, &events), ZUN_OK);
   EXPECT_EQ(events, 0u);
-  ZUN_FEATURE f = nullptr;
   EXPECT_NE(ZunDevAllocFeature(device, "Width", &f), ZUN_OK);
   uint32_t word = 0;
   EXPECT_NE(ZunDevPortRead(device, &word, 0, sizeof word), ZUN_OK);
+  // Nothing to keep in a configuration file: the save fails and leaves no file.
+  const fs::path file = root_ / "kwb.ccf";
+  EXPECT_NE(ZunDevSaveConfigurationToFile(device, file.c_str()), ZUN_OK);
+  EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(ZunDevClose(device), ZUN_OK);
 }
 

@@ -123,50 +123,6 @@ CxpCentralResult CxpCentralLineResult(uint64_t frame, uint32_t r) {
           static_cast<uint32_t>((r + frame) & 0xFF)};
 }
 
-namespace {
-// A central-line camera's registers in its memory and the description of them.
-enum : uint32_t { kScan3dOutputMode = 0x10, kScan3dWidth = 0x14, kScan3dHeight = 0x18 };
-constexpr uint32_t kCenterLine = 1;
-constexpr char kCentralLineDescription[] =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<RegisterDescription ModelName=\"LineProfile3D\" VendorName=\"VornSim\" StandardNameSpace=\"None\" "
-    "SchemaMajorVersion=\"1\" SchemaMinorVersion=\"1\" SchemaSubMinorVersion=\"0\" MajorVersion=\"1\" "
-    "MinorVersion=\"0\" SubMinorVersion=\"0\" ProductGuid=\"\" VersionGuid=\"\" "
-    "xmlns=\"http://www.genicam.org/GenApi/Version_1_1\">\n"
-    "<Category Name=\"Root\" NameSpace=\"Standard\"><pFeature>Scan3dControl</pFeature></Category>\n"
-    "<Category Name=\"Scan3dControl\" NameSpace=\"Standard\"><pFeature>Scan3dOutputMode</pFeature>"
-    "<pFeature>Scan3dWidth</pFeature><pFeature>Scan3dHeight</pFeature></Category>\n"
-    "<Enumeration Name=\"Scan3dOutputMode\" NameSpace=\"Standard\">"
-    "<EnumEntry Name=\"UncalibratedC\"><Value>0</Value></EnumEntry>"
-    "<EnumEntry Name=\"CenterLine\"><Value>1</Value></EnumEntry>"
-    "<pValue>Scan3dOutputModeRegister</pValue></Enumeration>\n"
-    "<IntReg Name=\"Scan3dOutputModeRegister\"><Address>0x10</Address><Length>4</Length><AccessMode>RO</AccessMode>"
-    "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>\n"
-    "<IntReg Name=\"Scan3dWidth\" NameSpace=\"Standard\"><Address>0x14</Address><Length>4</Length>"
-    "<AccessMode>RO</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>\n"
-    "<IntReg Name=\"Scan3dHeight\" NameSpace=\"Standard\"><Address>0x18</Address><Length>4</Length>"
-    "<AccessMode>RO</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>\n"
-    "<Port Name=\"Device\" NameSpace=\"Standard\"/>\n"
-    "</RegisterDescription>\n";
-}  // namespace
-
-uint32_t CxpCameraMemoryWord(const CxpCameraConfig& camera, uint32_t address) {
-  if (!camera.centralLine) return 0;
-  constexpr uint32_t length = sizeof kCentralLineDescription - 1;
-  switch (address) {
-    case 0: return length;
-    case kScan3dOutputMode: return kCenterLine;
-    case kScan3dWidth: return camera.width;
-    case kScan3dHeight: return camera.height;
-    default: break;
-  }
-  if (address < kCxpCameraDescription || address - kCxpCameraDescription >= length) return 0;
-  uint32_t word = 0;  // little-endian: the first character in the low byte
-  const uint32_t at = address - kCxpCameraDescription;
-  std::memcpy(&word, kCentralLineDescription + at, std::min<uint32_t>(4, length - at));
-  return word;
-}
-
 struct CxpBoardSim::Camera {
   uint32_t id = 0;
   std::thread thread;
@@ -207,6 +163,7 @@ CxpBoardSim::CxpBoardSim(CxpBoardConfig config)
     cameras_.back()->id = id;
     uarts_.push_back(std::make_unique<Uart>());
   }
+  for (const CxpCameraConfig& link : config_.links) cameraMemories_.emplace_back(link);
   Reg(kVersion) = config_.VersionWord();
   Reg(kFpgaVersion) = 0x00020513;
   for (uint32_t p = 0; p < config_.links.size(); ++p) {
@@ -387,7 +344,7 @@ uint32_t CxpBoardSim::ReadRegister(uint16_t bar, uint32_t offset) {
   if (offset >= kPortBlock && offset < kPortBlock * 9) {
     uint32_t port = offset / kPortBlock - 1, local = offset % kPortBlock;
     if (local >= kCxpCameraWindow)
-      return port < config_.links.size() ? CxpCameraMemoryWord(config_.links[port], local - kCxpCameraWindow) : 0;
+      return port < cameraMemories_.size() ? cameraMemories_[port].Read(local - kCxpCameraWindow) : 0;
     if (local == kUartRxCount) return static_cast<uint32_t>(uarts_[port]->rx.size());
     if (local == kUartRx) {
       auto& rx = uarts_[port]->rx;
@@ -424,6 +381,11 @@ void CxpBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
     }
     bar1_[offset] = value;
     ++bar1Generation_;
+    return;
+  }
+  if (offset >= kPortBlock && offset < kPortBlock * 9 && offset % kPortBlock >= kCxpCameraWindow) {
+    const uint32_t port = offset / kPortBlock - 1;
+    if (port < cameraMemories_.size()) cameraMemories_[port].Write(offset % kPortBlock - kCxpCameraWindow, value);
     return;
   }
   if (offset >= kPortBlock && offset < kPortBlock * 9 && offset % kPortBlock == kUartTx) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kernel/bus.h"
+#include "sim/cxp_camera_memory.h"
 #include "sim/direct_flash.h"
 #include "sim/serial_peer.h"
 
@@ -67,15 +68,6 @@ struct CxpCentralResult {
   uint32_t first, second, third;
 };
 CxpCentralResult CxpCentralLineResult(uint64_t frame, uint32_t r);
-// The camera's own memory, which the board shows in bar 2 from offset
-// kCxpCameraWindow of the link's port block (0x10000 x (link + 1)): word 0
-// holds the length of the camera's feature description, which lies from
-// kCxpCameraDescription on. A central-line camera describes its 3-D output
-// there ("Scan3dOutputMode" "CenterLine", "Scan3dWidth" and "Scan3dHeight",
-// the camera's width and height); other cameras have none (length 0).
-constexpr uint32_t kCxpCameraWindow = 0x8000;
-constexpr uint32_t kCxpCameraDescription = 0x100;
-uint32_t CxpCameraMemoryWord(const CxpCameraConfig& camera, uint32_t address);
 
 class CxpBoardSim {
  public:
@@ -147,6 +139,7 @@ class CxpBoardSim {
   uint64_t descriptorWordsLost_ = 0;
   std::vector<std::unique_ptr<Camera>> cameras_;  // by camera id
   std::vector<std::unique_ptr<Uart>> uarts_;      // by link
+  std::vector<CxpCameraMemory> cameraMemories_;   // by link: the camera's memory window
   DirectFlash flash_;
   EventSink sink_;
   std::mutex sinkLock_;

@@ -1,0 +1,203 @@
+// The whole viewer under Xvfb over the default simulation's CoaXPress board:
+// its camera opened from the device list by a double click shows and edits
+// the features it describes in its memory, saves them into a camera file,
+// and the board's insufficient-link notice comes once per opening; the
+// feature table follows a loaded board configuration file.
+#include "viewer_fixture.h"
+
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QSpinBox>
+#include <QTabBar>
+
+#include "QCameraPropertyFeature.h"
+#include "QtZunProperty.h"
+#include "ZunFrameGrabber.h"
+
+namespace {
+
+class CxpCamera : public Viewer {
+ protected:
+  void SetUp() override {
+    // Every insufficient-link notice is counted and answered.
+    QObject::connect(&answer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget())) {
+        ++notices_;
+        box->slotBtnYes();
+      }
+    });
+    answer_.start(20);
+  }
+  void TearDown() override {
+    if (g_deviceOpen || (currentFrameGrabber && currentFrameGrabber->isOpen())) {
+      window->action("actionClose_device")->trigger();
+      QTest::qWaitFor([] { return idle() && !g_deviceOpen; }, 10000);
+    }
+    answer_.stop();
+  }
+
+  static QTreeWidgetItem* boardRow() {
+    QTreeWidget* list = window->cameraPanel()->deviceList();
+    for (int t = 0; t < list->topLevelItemCount(); ++t)
+      if (list->topLevelItem(t)->text(0).startsWith(QLatin1String("CoaXPress - Board #"))) return list->topLevelItem(t);
+    return nullptr;
+  }
+  static QTreeWidgetItem* masterA() {
+    QTreeWidgetItem* board = boardRow();
+    for (int c = 0; board && c < board->childCount(); ++c)
+      if (board->child(c)->text(0).startsWith(QLatin1String("Master A # "))) return board->child(c);
+    return nullptr;
+  }
+  // A double click on a device-list row, as the user opens it.
+  static void doubleClick(QTreeWidgetItem* row) {
+    QTreeWidget* list = window->cameraPanel()->deviceList();
+    list->scrollToItem(row);
+    const QPoint at = list->visualItemRect(row).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  }
+  void openMasterA() {
+    ASSERT_TRUE(QTest::qWaitFor([] { return masterA() != nullptr && idle(); }, 30000))
+        << "the scan did not list the board's camera";
+    doubleClick(masterA());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+          return g_deviceOpen && idle() && currentFrameGrabber && currentFrameGrabber->isOpen() &&
+                 window->cameraPanel()->cameraTree()->topLevelItemCount() > 0;
+        },
+        30000))
+        << outputTexts().join(" | ").toStdString();
+    QTest::qWait(300);  // a second notice would come now
+  }
+  static void clickTab(int index) {
+    QTabBar* bar = window->cameraPanel()->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QApplication::processEvents();
+  }
+  // Types `text` into a spin box editor of the tree and ends it with Return.
+  static void typeInto(QZunTreePropertyBrowser* tree, QtZunProperty* editor, const QString& text) {
+    QWidget* w = editor->widget();
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if (tree->itemWidget(*it, 1) == w) tree->scrollToItem(*it);
+    QApplication::processEvents();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w, text);
+    QTest::keyClick(w, Qt::Key_Return);
+  }
+  static QString tableValue() {
+    QCameraPropertyFeature* table = window->featureTable();
+    return table->rowCount() >= 3 ? table->item(2, 1)->text() : QString();
+  }
+
+  QTimer answer_;
+  int notices_ = 0;
+};
+
+}  // namespace
+
+TEST_F(CxpCamera, ItsFeaturesAreShownEditedAndSavedAndTheLinkNoticeComesOnce) {
+  openMasterA();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(notices_, 1) << "the insufficient-link notice, once on open";
+  QtCameraProperty* panel = window->cameraPanel();
+
+  // The Camera tab lists the camera's categories and features.
+  clickTab(1);
+  ASSERT_EQ(panel->tabs()->currentIndex(), 1);
+  QStringList types;
+  for (int i = 0; i < panel->featureTypeCombo()->count(); ++i) types << panel->featureTypeCombo()->itemText(i);
+  for (const char* category : {"All Feature", "ImageFormatControl", "AcquisitionControl", "AnalogControl"})
+    EXPECT_TRUE(types.contains(QLatin1String(category))) << category << " in " << types.join(", ").toStdString();
+  QtZunProperty* width = panel->cameraEditor("Width");
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(width->value().toLongLong(), currentFrameGrabber->findParamById(VRN_IMAGE_WIDTH)->value)
+      << "the camera's width is its link's";
+
+  // The user types an exposure time: the camera holds it.
+  QtZunProperty* exposure = panel->cameraEditor("ExposureTime");
+  ASSERT_NE(exposure, nullptr);
+  const qint64 target = exposure->value().toLongLong() == 2500 ? 3500 : 2500;
+  typeInto(panel->cameraTree(), exposure, QString::number(target));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && cameraInt("ExposureTime") == target; }, 10000))
+      << cameraInt("ExposureTime");
+  EXPECT_EQ(exposure->value().toLongLong(), target);
+  shoot("cxp_camera_features.png");
+
+  // File -> Save Camera File writes the camera's settings.
+  const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/ccf";
+  QDir().mkpath(dir);
+  ASSERT_TRUE(chooseFile("actionSaveCameraFile", dir, "master_a", QDialogButtonBox::Save));
+  QFile saved(dir + "/master_a.ccf");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && saved.exists() && saved.size() > 0; }, 10000));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromLatin1(saved.readAll()).split('\n', Qt::SkipEmptyParts);
+  EXPECT_TRUE(lines.contains(QStringLiteral("ExposureTime=%1").arg(target))) << lines.join(" | ").toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("TestPattern=Off"))) << lines.join(" | ").toStdString();
+  EXPECT_FALSE(lines.join(' ').contains("Width=")) << "the link's geometry is not the camera's setting";
+
+  // Close: no notice, the trees are empty.
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !g_deviceOpen && !currentFrameGrabber->isOpen(); }, 10000));
+  QTest::qWait(300);
+  EXPECT_EQ(notices_, 1) << "no notice on close";
+  EXPECT_EQ(panel->cameraTree()->topLevelItemCount(), 0);
+  EXPECT_EQ(panel->boardTree()->topLevelItemCount(), 0);
+  EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
+}
+
+TEST_F(CxpCamera, TheFeatureTableFollowsALoadedBoardConfigurationFile) {
+  openMasterA();
+  ASSERT_FALSE(HasFatalFailure());
+  QtCameraProperty* panel = window->cameraPanel();
+  clickTab(0);
+  QZunTreePropertyBrowser* tree = panel->boardTree();
+  QtZunProperty* height = panel->boardEditor("Image Height");
+  ASSERT_NE(height, nullptr);
+  const int saved = height->value().toInt();
+  const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/trcf";
+  QDir().mkpath(dir);
+  ASSERT_TRUE(window->saveBoardConfiguration(dir + "/saved"));
+
+  // The user types another height; the table shows what was typed.
+  const int typed = saved == 1000 ? 1024 : 1000;
+  typeInto(tree, height, QString::number(typed));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && currentFrameGrabber->findParamByName("Image Height")->value == typed; },
+                              10000));
+  QTest::qWait(100);
+  ASSERT_EQ(window->featureTable()->item(0, 1)->text(), "Image Height");
+  EXPECT_EQ(tableValue().toStdString(), std::to_string(typed));
+
+  // File -> Open Configuration File: the tree and the table show the file's height.
+  ASSERT_TRUE(chooseFile("actionOpenTrcf", dir, "saved.trcf", QDialogButtonBox::Open));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return height->value().toInt() == saved; }, 10000)) << height->value().toInt();
+  EXPECT_EQ(tableValue().toStdString(), std::to_string(saved)) << "the table still shows the typed value";
+  shoot("cxp_board_file_loaded.png");
+}
+
+// A camera with no settings of its own (the 10-GigE Vision board's): Save
+// Camera File writes no file and says why.
+TEST_F(CxpCamera, ACameraWithoutSettingsSavesNoCameraFile) {
+  QTreeWidgetItem* kwbCamera = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QTreeWidget* list = window->cameraPanel()->deviceList();
+        for (int t = 0; t < list->topLevelItemCount(); ++t)
+          if (list->topLevelItem(t)->text(0).startsWith(QLatin1String("GigEVision - Board #")) &&
+              list->topLevelItem(t)->childCount() > 0)
+            kwbCamera = list->topLevelItem(t)->child(0);
+        return kwbCamera && idle();
+      },
+      30000));
+  doubleClick(kwbCamera);
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_deviceOpen && idle(); }, 30000)) << outputTexts().join(" | ").toStdString();
+  const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/ccf";
+  QDir().mkpath(dir);
+  window->outputPane()->slot_item_clear();
+  ASSERT_TRUE(chooseFile("actionSaveCameraFile", dir, "board_camera", QDialogButtonBox::Save));
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !outputTexts().isEmpty(); }, 10000));
+  EXPECT_TRUE(outputTexts().first().startsWith("Save ccf failure , error code :")) << outputTexts().join(" | ").toStdString();
+  EXPECT_FALSE(QFile::exists(dir + "/board_camera.ccf"));
+}
+
+int main(int argc, char** argv) { return runViewerTests(argc, argv); }
