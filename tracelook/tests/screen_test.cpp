@@ -165,6 +165,20 @@ TEST_F(TracelookScreen, FollowsTheLogWhenTheLibraryRotatesIt) {
   session.Ask("quit");
 }
 
+// Started through the installation's link, the program's folder is "Bin":
+// its "default.ini" there applies (informational records hidden).
+TEST_F(TracelookScreen, ReadsItsSettingsFileFromTheFolderItWasStartedFrom) {
+  const fs::path bin = root.path / "install" / "Bin";
+  fs::create_symlink(TRACELOOK_PROGRAM, bin / "Tracelook");
+  std::ofstream(bin / "default.ini") << "ShowInfos =false\r\n";
+  session.Start("tracelook_screen_test", {(bin / "Tracelook").string(), "--script"});
+  std::vector<int> count = Count();
+  EXPECT_GT(count[1], 10);            // the records are held
+  EXPECT_LT(count[0], count[1] / 2);  // but the informational ones are not shown
+  session.Ask("quit");
+  EXPECT_FALSE(fs::exists(fs::path(TRACELOOK_PROGRAM).parent_path() / "default.ini"));
+}
+
 TEST(TracelookStart, WithoutTheInstallationFolderTheProgramEnds) {
   win32::RegDeleteTreeA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio");
   screen::Child program;
