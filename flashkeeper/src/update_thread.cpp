@@ -61,6 +61,14 @@ void FirmwareUpdateThread::progress(qulonglong value, uint state) {
 void FirmwareUpdateThread::startUpdate(const QString& boardName, int index, const QString& modelCode,
                                        const QString& path) {
   BoardAccess& access = FlashkeeperApp::access();
+  updating_ = true;
+  // Every return before the thread starts ends the update.
+  struct EndUnlessStarted {
+    FirmwareUpdateThread* t;
+    ~EndUnlessStarted() {
+      if (!t->isRunning()) t->updating_ = false;
+    }
+  } endUnlessStarted{this};
   access.close();
   accessFailed_ = false;
   lastValue_ = ~0ull;
@@ -69,10 +77,13 @@ void FirmwareUpdateThread::startUpdate(const QString& boardName, int index, cons
   mode = updateModeOf(kind, modelCode);
   unsigned version = 0;
   if (kind != BoardKind::CameraLink) {
-    access.open(index);
+    const int opened = access.open(index);
     unsigned id = 0;
     access.read(2, 216, &id);
-    if (access.read(2, 136, &version) != 1) return;
+    if (access.read(2, 136, &version) != 1) {
+      emit signalMessageBoxError(tr("Cannot open frame grabber %1, error: 0x%2.").arg(index).arg(opened, 0, 16));
+      return;
+    }
     version = convertVersionWord(id, version);
   } else {
     if (access.open(index) != 1) {
@@ -143,6 +154,7 @@ void FirmwareUpdateThread::run() {
     default: break;
   }
   qDebug("update took %lld ms", static_cast<long long>(timer.elapsed()));
+  updating_ = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ class FirmwareUpdateThread : public QThread {
   static FirmwareUpdateThread* current() { return current_; }
 
   void startUpdate(const QString& boardName, int index, const QString& modelCode, const QString& path);
+  // From the start of startUpdate until it gives up or run has ended: the
+  // board is the update's, and the window touches none.
+  bool updating() const { return updating_; }
   int reportAccessResult(int result);
 
   int method = -1;
@@ -77,6 +81,7 @@ class FirmwareUpdateThread : public QThread {
 
   static FirmwareUpdateThread* current_;
   bool accessFailed_ = false;
+  std::atomic<bool> updating_{false};
   qulonglong lastValue_ = ~0ull;
   uint lastState_ = ~0u;
 };
