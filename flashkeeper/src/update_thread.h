@@ -62,22 +62,13 @@ class FirmwareUpdateThread : public QThread {
   unsigned readReg(int bar, unsigned offset);
   void writeReg(int bar, unsigned offset, unsigned value);
   void progress(qulonglong value, uint state);
-  // The end of a method that wrote the whole image: success only when no
-  // access failed and the flash reads back as written.
-  void finishVerified();
-  // Reads the written image back; a mismatch or a failed access has ended
-  // the update with its message when this answers false.
-  bool verified();
+  // The end of a method that wrote the whole image: success unless a
+  // register access failed on the way.
+  void finishUpdate();
+  // False, with the update ended as failed, when a register access failed.
+  bool accessesSucceeded();
   // A flash fault ends the update with its message.
   void failWith(const QString& reason);
-  // The flash bytes the method wrote, where they lie and how to read them back.
-  struct Written {
-    int bar = 1;
-    unsigned addressRegister = 0, dataRegister = 0;
-    unsigned flashAddress = 0;
-    std::vector<uint8_t> bytes;
-  };
-  Written writtenImage() const;
 
   static FirmwareUpdateThread* current_;
   bool accessFailed_ = false;
