@@ -2,6 +2,7 @@
 // tailing through the engine, the list's cells, colours, copy and search, the
 // settings and finder dialogs, and saving a log that Python reads back.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -55,6 +56,13 @@ TEST_F(ViewerTest, StartsOnTheLogFilesUpToTheFirstMissingNumber) {
   ASSERT_TRUE(about.Create(IDD_ABOUTBOX, frame));
   about.GetWindowText(title);
   EXPECT_STREQ(title, "About Tracelook");
+  // The icon control shows the program icon, not its number.
+  int icons = 0;
+  for (QLabel* label : about.GetClientWidget()->findChildren<QLabel*>()) {
+    EXPECT_NE(label->text(), "128");
+    icons += !label->pixmap(Qt::ReturnByValue).isNull();
+  }
+  EXPECT_EQ(icons, 1);
   about.DestroyWindow();
   struct Colour { int level; COLORREF text; };
   for (const Colour& c : {Colour{2, RGB(166, 125, 61)}, Colour{3, RGB(255, 127, 0)}, Colour{4, RGB(255, 0, 0)},

@@ -1,6 +1,7 @@
 // The common controls over Qt widgets, and their window-class defaults.
 #include <mfc/controls.h>
 #include <mfc/edit_selection.h>
+#include <mfc/resource.h>
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -262,6 +263,11 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
       l->setAlignment((type == SS_CENTER ? Qt::AlignHCenter : type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
                       ((style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
       l->setWordWrap(type != SS_BITMAP);
+      // An icon control's text names its icon resource: it shows the icon.
+      if (type == 0x3 /* SS_ICON */) {
+        l->clear();
+        if (const QImage* icon = FindIcon(static_cast<UINT>(qt.toUInt()))) l->setPixmap(QPixmap::fromImage(*icon));
+      }
       return l;
     }
     case ControlKind::ComboBox: {
