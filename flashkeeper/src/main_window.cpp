@@ -153,6 +153,11 @@ void MainWindow::fillBoardList() {
     item->setText(kColumnModel, row.modelCode);
     item->setText(kColumnType, row.typeText);
   }
+  // A version text wider than its share of the window widens its column,
+  // so that it is read whole.
+  const int share = treeWidget_board->columnWidth(1);
+  treeWidget_board->resizeColumnToContents(1);
+  if (treeWidget_board->columnWidth(1) < share) treeWidget_board->setColumnWidth(1, share);
   pushButton_update->setEnabled(canUpdate());
 }
 

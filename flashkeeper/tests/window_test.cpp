@@ -83,6 +83,10 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
   EXPECT_EQ(tree->topLevelItem(1)->text(1), "Tarsel-CL Frame Grabber 5.10.0");
   EXPECT_EQ(tree->topLevelItem(2)->text(1), "Tarsel-CXP Frame Grabber 5.1.3 (2Camera) PCB_80");
   EXPECT_TRUE(tree->topLevelItem(3)->text(1).startsWith("Tarsel-GigEVision Frame Grabber"));
+  // Each version text fits its column, with the item's margins.
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    EXPECT_LE(tree->fontMetrics().horizontalAdvance(tree->topLevelItem(i)->text(1)) + 4, tree->columnWidth(1))
+        << tree->topLevelItem(i)->text(1).toStdString();
   ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
   Shot("board_list.png");
 
