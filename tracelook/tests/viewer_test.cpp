@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QTest>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QAbstractItemView>
 
 #include <algorithm>
@@ -211,6 +213,37 @@ TEST_F(ViewerTest, ListKeysMoveSelectAndCopy) {
   key(Qt::Key_Insert, Qt::ControlModifier);
   const std::string copied = Clipboard();
   EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 5);
+}
+
+// The frame is sized as a user sizes it: its maximise button fills the work
+// area and restores the size again, as a double click on its caption does.
+TEST_F(ViewerTest, FrameMaximisesAndRestores) {
+  Write("Logs0.txt", kLog);
+  Start();
+  frame->ShowWindow(SW_SHOW);
+  QWidget* window = List().GetClientWidget()->window();
+  CRect before;
+  frame->GetWindowRect(&before);
+  // The caption row, searched for the maximise button from the right.
+  const int y = 12;
+  int x = -1;
+  for (int i = before.Width() - 1; i > 0 && x < 0; --i)
+    if (frame->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(before.left + i, before.top + y)) == HTMAXBUTTON) x = i - 4;
+  ASSERT_GT(x, 0) << "no maximise button";
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+  PumpMessages();
+  CRect zoomed;
+  frame->GetWindowRect(&zoomed);
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(zoomed.Width(), work.width());
+  EXPECT_EQ(zoomed.Height(), work.height());
+  QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(zoomed.Width() / 2, y));
+  PumpMessages();
+  CRect restored;
+  frame->GetWindowRect(&restored);
+  EXPECT_EQ(restored, before);
+  // Its right edge sizes it.
+  EXPECT_EQ(frame->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(before.right - 1, before.top + before.Height() / 2)), HTRIGHT);
 }
 
 TEST_F(ViewerTest, FinderSearchesForwardAndBackwardWithWrapAround) {
