@@ -3,6 +3,7 @@
 #include <mfc/edit_selection.h>
 #include <mfc/resource.h>
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QIcon>
@@ -687,6 +688,20 @@ int CComboBox::SetCurSel(int index) {
     }
     c->setCurrentIndex(index);
     return index;
+  });
+}
+int CComboBox::SetDroppedWidth(UINT width) {
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    c->view()->setMinimumWidth(static_cast<int>(width));
+    return static_cast<int>(width);
+  });
+}
+int CComboBox::GetDroppedWidth() const {
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    return c ? std::max(c->width(), c->view()->minimumWidth()) : CB_ERR;
   });
 }
 void CComboBox::GetLBText(int index, CString& text) const {

@@ -1,5 +1,7 @@
 #include "LinkpickerDlg.h"
 
+#include <algorithm>
+
 #include <QImage>
 #include <QPainter>
 
@@ -131,6 +133,17 @@ void CLinkpickerDlg::FillPortList() {
   }
   for (CComboBox* box : {&m_cbPort, &m_cbMapping, &m_cbBaudRate}) box->SetCurSel(0);
   ShowMode(m_modes.empty() ? -1 : static_cast<int>(m_modes[0]));
+  // The drop-down is widened to the widest entry and 10 pixels when that is wider.
+  CClientDC dc(&m_cbPort);
+  CFont* old = dc.SelectObject(m_cbPort.GetFont());
+  int widest = 0;
+  for (int i = 0; i < m_cbPort.GetCount(); ++i) {
+    CString text;
+    m_cbPort.GetLBText(i, text);
+    widest = std::max(widest, static_cast<int>(dc.GetTextExtent(text).cx));
+  }
+  dc.SelectObject(old);
+  if (widest + 10 > m_cbPort.GetDroppedWidth()) m_cbPort.SetDroppedWidth(static_cast<UINT>(widest + 10));
 }
 
 void CLinkpickerDlg::ShowMode(int mode) {

@@ -122,6 +122,17 @@ TEST_F(Linkpicker, ListsPortsWithStoredOrDefaultModesAndSavesThemAll) {
   ASSERT_TRUE(dlg.Create(IDD_LINKPICKER_DIALOG));
   EXPECT_EQ(dlg.BindResult(), CL_ERR_NO_ERR);
   EXPECT_EQ(Entries(dlg.m_cbPort), kPorts);
+  // The drop-down holds the widest entry and 10 pixels, at least the box's width.
+  {
+    CClientDC dc(&dlg.m_cbPort);
+    CFont* old = dc.SelectObject(dlg.m_cbPort.GetFont());
+    const int widest = static_cast<int>(dc.GetTextExtent("Unknown Manufacturer#port0").cx);
+    dc.SelectObject(old);
+    EXPECT_GE(dlg.m_cbPort.GetDroppedWidth(), widest + 10);
+    CRect box;
+    dlg.m_cbPort.GetWindowRect(&box);
+    EXPECT_GE(dlg.m_cbPort.GetDroppedWidth(), box.Width());
+  }
   EXPECT_EQ(dlg.Modes(), (std::vector<DWORD>{2, 3, 2, 0, 0, 0, 1}));
   EXPECT_EQ(dlg.m_cbPort.GetCurSel(), 0);
   EXPECT_EQ(Entries(dlg.m_cbDetection),
