@@ -782,6 +782,11 @@ struct CaptionMetrics {
     CRect b = Band(window);
     return CRect(b.right - height - 12, b.top, b.right, b.bottom);
   }
+  // The system menu's icon at the left of the caption band.
+  CRect SysMenu(const CRect& window) const {
+    CRect b = Band(window);
+    return CRect(b.left, b.top, b.left + height, b.bottom);
+  }
   // The maximise button left of the close button, the minimise button left of that.
   CRect Max(const CRect& window) const {
     CRect c = Close(window);
@@ -813,6 +818,13 @@ void PaintCaption(HWND h) {
   p.setPen(active ? QColor(0, 0, 0) : QColor(110, 110, 110));
   CRect text = band;
   text.left += m.height / 3;
+  if (h->systemMenu) {
+    CRect icon = m.SysMenu(w);
+    const auto* image = static_cast<const QImage*>(h->icons[0] ? h->icons[0] : h->icons[1]);  // an icon is an image
+    const int side = m.height * 2 / 3;
+    if (image) p.drawImage(QRect(icon.left + (icon.Width() - side) / 2, icon.top + (icon.Height() - side) / 2, side, side), *image);
+    text.left = icon.right;
+  }
   if (h->style & WS_SYSMENU) text.right = m.Close(w).left;
   if ((h->style & WS_SYSMENU) && (h->style & WS_MAXIMIZEBOX)) text.right = m.Max(w).left;
   if ((h->style & WS_SYSMENU) && (h->style & WS_MINIMIZEBOX)) text.right = m.Min(w).left;
@@ -838,6 +850,23 @@ void PaintCaption(HWND h) {
   FlushSurface(h);
 }
 }  // namespace
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) {
+  HWND h = m_hWnd;
+  if (!IsLiveWindow(h)) return nullptr;
+  if (revert) {
+    h->systemMenu.reset();
+    return nullptr;
+  }
+  if (!h->systemMenu) {
+    h->systemMenu = std::make_shared<CMenu>();
+    h->systemMenu->CreatePopupMenu();
+    h->systemMenu->AppendMenu(MF_STRING, SC_MOVE, "&Move");
+    h->systemMenu->AppendMenu(MF_STRING, SC_CLOSE, "&Close");
+    if (HasCaption(h)) PaintCaption(h);
+  }
+  return h->systemMenu.get();
+}
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND h = m_hWnd;
@@ -877,6 +906,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CRect w(0, 0, h->rect.Width(), h->rect.Height());
         CPoint in(p.x - h->rect.left, p.y - h->rect.top);
         if ((h->style & WS_SYSMENU) && m.Close(w).PtInRect(in)) return HTCLOSE;
+        if ((h->style & WS_SYSMENU) && h->systemMenu && m.SysMenu(w).PtInRect(in)) return HTSYSMENU;
         if ((h->style & WS_SYSMENU) && (h->style & WS_MAXIMIZEBOX) && m.Max(w).PtInRect(in)) return HTMAXBUTTON;
         if ((h->style & WS_SYSMENU) && (h->style & WS_MINIMIZEBOX) && m.Min(w).PtInRect(in)) return HTMINBUTTON;
         // A sizing frame: its edges and corners size the window (not while maximised).
@@ -910,6 +940,15 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (HasCaption(h)) PaintCaption(h);
       return TRUE;
     case WM_NCLBUTTONDOWN:
+      if (wParam == HTSYSMENU && h->systemMenu) {
+        // The menu opens below the icon; its choice is a system command.
+        std::shared_ptr<CMenu> menu = h->systemMenu;
+        CRect icon = CaptionOf(h).SysMenu(CRect(0, 0, h->rect.Width(), h->rect.Height()));
+        const UINT cmd = static_cast<UINT>(menu->TrackPopupMenu(TPM_RETURNCMD, h->rect.left + icon.left,
+                                                                h->rect.top + icon.bottom, this));
+        if (cmd && IsLiveWindow(h)) SendMessage(WM_SYSCOMMAND, cmd, lParam);
+        return 0;
+      }
       if (wParam == HTCAPTION) SendMessage(WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
       else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT) SendMessage(WM_SYSCOMMAND, SC_SIZE + (wParam - 9), lParam);
       return 0;

@@ -72,6 +72,19 @@ void RegisterLinkpickerResources() {
       {ControlKind::Button, "Close", IDC_CLOSE, 193, 115, 50, 14, visible | WS_TABSTOP | BS_DEFPUSHBUTTON},
   };
   RegisterDialog(IDD_LINKPICKER_DIALOG, t);
+
+  DialogTemplate about;
+  about.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME;
+  about.cx = 170;
+  about.cy = 62;
+  about.caption = "About Linkpicker";
+  about.controls = {
+      {ControlKind::Static, "128", IDC_STATIC, 14, 14, 21, 20, WS_VISIBLE | 0x3 /* SS_ICON */},
+      {ControlKind::Static, "Linkpicker V1.1", IDC_STATIC, 42, 14, 114, 8, WS_VISIBLE},
+      {ControlKind::Button, "OK", IDOK, 113, 41, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+  };
+  RegisterDialog(IDD_ABOUTBOX, about);
+  RegisterString(IDS_ABOUTBOX, "About Linkpicker");
   RegisterIcon(IDR_MAINFRAME, ProgramIcon());
 }
 
@@ -92,10 +105,18 @@ BEGIN_MESSAGE_MAP(CLinkpickerDlg, CDialogEx)
   ON_CBN_SELCHANGE(IDC_DETECTION, OnSelchangeDetection)
   ON_BN_CLICKED(IDC_SAVE, OnSave)
   ON_BN_CLICKED(IDC_CLOSE, OnClose)
+  ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 BOOL CLinkpickerDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
+  if (CMenu* menu = GetSystemMenu(FALSE)) {
+    const CString about = LoadStringResource(IDS_ABOUTBOX);
+    if (!about.IsEmpty()) {
+      menu->AppendMenu(MF_SEPARATOR);
+      menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+    }
+  }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
   // The entries the dialog resource carries.
@@ -175,3 +196,12 @@ void CLinkpickerDlg::OnSave() {
 }
 
 void CLinkpickerDlg::OnClose() { EndDialog(IDCANCEL); }
+
+void CLinkpickerDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CDialogEx about(IDD_ABOUTBOX);
+    about.DoModal();
+    return;
+  }
+  CDialogEx::OnSysCommand(id, lParam);
+}
