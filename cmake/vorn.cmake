@@ -56,6 +56,8 @@ function(vorn_test name)
     QT_QPA_PLATFORM=offscreen
     # Tests start the simulated boards they need themselves.
     VORN_DEVICE_HOST=none
+    # A program that ends a test's process may shut the machine down: never here.
+    VORN_SHUTDOWN_COMMAND=true
     ${T_ENV})
   # The environment reaches the tests through `env` as the test launcher: the
   # discovered tests' ENVIRONMENT property keeps only the first of several entries.

@@ -58,7 +58,7 @@ void FirmwareUpdateThread::programPages16() {
         status = readReg(kBar, kStatus);
       }
     }
-    if (!erased) reportAccessResult(32);  // the write goes on regardless; the read-back judges it
+    if (!erased) reportAccessResult(32);  // the write goes on regardless
 
     writeReg(kBar, kPhase, 0);
     bool passOk = true;
@@ -76,7 +76,7 @@ void FirmwareUpdateThread::programPages16() {
       if (passOk) progress(B + page * 256, 1);
     }
     if (passOk) {
-      finishVerified();
+      finishUpdate();
       return;
     }
   }
@@ -156,13 +156,13 @@ void FirmwareUpdateThread::programWithImageSwitch() {
     break;
   }
   // The switch page makes the new image the one the board boots; it is
-  // written only for an image that reads back as written, so a failed update
+  // written only after a write the board reported good, so a failed update
   // leaves the board booting the image it booted before.
   if (!ok) {
     failWith(tr("Flash programming failed: the board reported a write error."));
     return;
   }
-  if (!verified()) return;
+  if (!accessesSucceeded()) return;
   writeReg(kBar, kPhase, 0xFF0000);
   waitMilliseconds(10);
   const unsigned a = bitsReversedInBytes(s0), b = bitsReversedInBytes(s1);
@@ -308,11 +308,11 @@ void FirmwareUpdateThread::uploadAndProgram(bool wide) {
   readReg(kBar, kS0);
   readReg(kBar, kS1);
   if (wide) {
-    finishVerified();
+    finishUpdate();
   } else if (!ok) {
     emit signalEraseTimeShort(1);
   } else if (FlashClock::instance().nowMilliseconds() - started >= 10000) {
-    finishVerified();
+    finishUpdate();
   } else {
     emit signalEraseTimeShort(0);
   }

@@ -130,8 +130,11 @@ bool FlashkeeperApp::checkBoardsFree() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* yes = box->addButton(tr("Yes"), QMessageBox::YesRole);
     box->addButton(tr("No"), QMessageBox::NoRole);
+    // The box deletes itself when it closes: the answer is taken as it is given.
+    bool answeredYes = false;
+    connect(box, &QMessageBox::buttonClicked, [&](QAbstractButton* button) { answeredYes = button == yes; });
     box->exec();
-    if (box->clickedButton() != yes || !killProcess(branding_.softwareName + ".exe")) break;
+    if (!answeredYes || !killProcess(branding_.softwareName + ".exe")) break;
     waitMilliseconds(200);
   }
   QMessageBox::critical(nullptr, tr("critical"),

@@ -39,6 +39,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(thread_, &FirmwareUpdateThread::signalFinishUpdate, this, &MainWindow::onFinishUpdate);
   connect(thread_, &FirmwareUpdateThread::signalUpdateProgress, this, &MainWindow::onUpdateProgress);
   connect(thread_, &FirmwareUpdateThread::signalEraseTimeShort, this, &MainWindow::onEraseTimeShort);
+  // The update's end, once the worker is done with the board: Update is
+  // judged again, and an exit asked for meanwhile happens now.
+  connect(thread_, &QThread::finished, this, [this] {
+    if (closeWhenDone_) close();
+    else pushButton_update->setEnabled(canUpdate());
+  });
   statusbar->showMessage(tr("Ready"));
   treeWidget_board->header()->setDefaultAlignment(Qt::AlignCenter);
   const int w = width();
@@ -139,11 +145,19 @@ void MainWindow::fillBoardList() {
     treeWidget_board->addTopLevelItem(item);
     auto* go = new QPushButton(tr("goto"));
     go->setMaximumWidth(150);
+    // Clicked only: a focus passed on to it (Update disabled at an update's
+    // start) would make its row the selected one.
+    go->setFocusPolicy(Qt::NoFocus);
     connect(go, &QPushButton::clicked, this, &MainWindow::on_toolButton_selectFile_clicked);
     treeWidget_board->setItemWidget(item, 2, go);
     item->setText(kColumnModel, row.modelCode);
     item->setText(kColumnType, row.typeText);
   }
+  // A version text wider than its share of the window widens its column,
+  // so that it is read whole.
+  const int share = treeWidget_board->columnWidth(1);
+  treeWidget_board->resizeColumnToContents(1);
+  if (treeWidget_board->columnWidth(1) < share) treeWidget_board->setColumnWidth(1, share);
   pushButton_update->setEnabled(canUpdate());
 }
 
@@ -155,7 +169,7 @@ int MainWindow::selectedBoardRow() const {
 
 bool MainWindow::canUpdate() {
   const int row = selectedBoardRow();
-  if (thread_->isRunning() || row < 0) return false;
+  if (thread_->updating() || row < 0) return false;
   QTreeWidgetItem* item = treeWidget_board->topLevelItem(row);
   if (lineEdit_firmwarePath->text().isEmpty() || item->text(0).isEmpty()) return false;
   return firmwareMatchesBoard(lineEdit_firmwarePath->text(), item->text(0), row, item->text(kColumnModel).toUpper(),
@@ -262,13 +276,24 @@ void MainWindow::on_pushButton_update_clicked() {
 void MainWindow::on_treeWidget_board_itemSelectionChanged() { pushButton_update->setEnabled(canUpdate()); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (thread_->isRunning()) {
+  if (closeWhenDone_ && thread_->updating()) {
+    event->ignore();
+    return;
+  }
+  if (thread_->updating()) {
     QMessageBox box(QMessageBox::Question, windowTitle(), tr("Firmware is updating, Exit now?\n"), QMessageBox::NoButton,
                     this);
     QPushButton* yes = box.addButton(tr("Yes"), QMessageBox::YesRole);
     box.addButton(tr("No"), QMessageBox::NoRole);
     box.exec();
     if (box.clickedButton() != yes) {
+      event->ignore();
+      return;
+    }
+    // The worker is writing the flash: the window, with its progress, stays
+    // until it has ended, then closes.
+    closeWhenDone_ = true;
+    if (thread_->updating()) {
       event->ignore();
       return;
     }

@@ -64,6 +64,7 @@ class MainWindow : public QMainWindow {
   qulonglong lastValue_ = ~0ull;
   uint lastState_ = ~0u;
   bool showWindow_ = true;
+  bool closeWhenDone_ = false;  // Exit was confirmed during an update
 };
 
 }  // namespace flashkeeper

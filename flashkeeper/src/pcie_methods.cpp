@@ -132,10 +132,10 @@ void FirmwareUpdateThread::writeUserImage() {
   }, lastWords);
   if (!waitNotBusy(0, 1000, true, kFastPolls)) return failWith(stuck);
 
-  // The switch makes the board boot the user image; an image that does not
-  // read back as written is never switched to, so the board keeps booting
+  // The switch makes the board boot the user image; an image written with a
+  // failed register access is never switched to, so the board keeps booting
   // the image below the user area.
-  if (!verified()) return;
+  if (!accessesSucceeded()) return;
   if (switchImage) {
     access.write(kBar, kSwitch, 1);
     if (!waitNotBusy(10, 50, true, kSlowPolls * 10)) return failWith(stuck);
@@ -165,7 +165,7 @@ void FirmwareUpdateThread::programViaMailbox() {
     reportAccessResult(33);
     return;
   }
-  if (!verified()) return;
+  if (!accessesSucceeded()) return;
   progress(kFinal, 12);
   emit signalFinishUpdate(1);
 }

@@ -13,10 +13,7 @@ namespace flashkeeper {
 FirmwareUpdateThread* FirmwareUpdateThread::current_ = nullptr;
 
 namespace {
-constexpr unsigned kBlock = 4096, kPage = 256;
-// Word read-back registers of the boards: (bar, address register, data register).
-constexpr unsigned kClReadAddress = 0x3F0, kClReadData = 0x3F4, kPcieReadAddress = 0x1F0, kPcieReadData = 0x1F4;
-constexpr unsigned kUserImageBase = 0x1230100, kMailboxBase = 0x400000;
+constexpr unsigned kBlock = 4096;
 
 quint64 roundUp(quint64 v, quint64 unit) { return (v + unit - 1) / unit * unit; }
 
@@ -61,6 +58,14 @@ void FirmwareUpdateThread::progress(qulonglong value, uint state) {
 void FirmwareUpdateThread::startUpdate(const QString& boardName, int index, const QString& modelCode,
                                        const QString& path) {
   BoardAccess& access = FlashkeeperApp::access();
+  updating_ = true;
+  // Every return before the thread starts ends the update.
+  struct EndUnlessStarted {
+    FirmwareUpdateThread* t;
+    ~EndUnlessStarted() {
+      if (!t->isRunning()) t->updating_ = false;
+    }
+  } endUnlessStarted{this};
   access.close();
   accessFailed_ = false;
   lastValue_ = ~0ull;
@@ -69,10 +74,13 @@ void FirmwareUpdateThread::startUpdate(const QString& boardName, int index, cons
   mode = updateModeOf(kind, modelCode);
   unsigned version = 0;
   if (kind != BoardKind::CameraLink) {
-    access.open(index);
+    const int opened = access.open(index);
     unsigned id = 0;
     access.read(2, 216, &id);
-    if (access.read(2, 136, &version) != 1) return;
+    if (access.read(2, 136, &version) != 1) {
+      emit signalMessageBoxError(tr("Cannot open frame grabber %1, error: 0x%2.").arg(index).arg(opened, 0, 16));
+      return;
+    }
     version = convertVersionWord(id, version);
   } else {
     if (access.open(index) != 1) {
@@ -143,79 +151,21 @@ void FirmwareUpdateThread::run() {
     default: break;
   }
   qDebug("update took %lld ms", static_cast<long long>(timer.elapsed()));
+  updating_ = false;
 }
 
 // ---------------------------------------------------------------------------
-// The end of an update.
+// The end of an update. The boards give no read-back of their flash: a
+// method that ran to its end succeeded unless a register access failed.
 
-FirmwareUpdateThread::Written FirmwareUpdateThread::writtenImage() const {
-  Written w;
-  const std::vector<uint8_t>& img = *image;
-  switch (method) {
-    case 0:
-      w.bytes.assign(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(paddedSize));
-      break;
-    case 5:
-      // Two 0xFF bytes ahead of the image, whose first 32 bytes read 0xFF.
-      w.bar = 2;
-      w.flashAddress = kUserImageBase;
-      w.bytes.assign(fileSize + 2, 0xFF);
-      for (quint64 k = 34; k < fileSize + 2; ++k) w.bytes[k] = img[k - 2];
-      break;
-    case 6:
-      // The mailbox writes every byte with its bit order reversed.
-      w.bar = 2;
-      w.flashAddress = kMailboxBase;
-      {
-        unsigned n = static_cast<unsigned>(fileSize);
-        std::vector<uint32_t> words(n / 4 + 1);
-        zun_cxp::reverseBitsInBytes(reinterpret_cast<const uint32_t*>(img.data()), words.data(), n);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(words.data());
-        w.bytes.assign(bytes, bytes + fileSize);
-      }
-      break;
-    default:  // the image and the 4096 zero bytes behind it
-      w.bytes = img;
-      break;
-  }
-  w.addressRegister = w.bar == 1 ? kClReadAddress : kPcieReadAddress;
-  w.dataRegister = w.bar == 1 ? kClReadData : kPcieReadData;
-  return w;
+void FirmwareUpdateThread::finishUpdate() {
+  if (accessesSucceeded()) emit signalFinishUpdate(1);
 }
 
-void FirmwareUpdateThread::finishVerified() {
-  if (verified()) emit signalFinishUpdate(1);
-}
-
-bool FirmwareUpdateThread::verified() {
-  if (accessFailed_) {
-    failWith(tr("A register access of the board failed during the update."));
-    return false;
-  }
-  const Written w = writtenImage();
-  BoardAccess& access = FlashkeeperApp::access();
-  if (access.write(w.bar, w.addressRegister, w.flashAddress) != 1) {
-    failWith(tr("The flash of the board cannot be read back."));
-    return false;
-  }
-  for (size_t page = 0; page < w.bytes.size(); page += kPage) {
-    const size_t n = std::min<size_t>(kPage, w.bytes.size() - page);
-    uint8_t got[kPage];
-    for (size_t k = 0; k < n; k += 4) {
-      unsigned word = 0;
-      if (access.read(w.bar, w.dataRegister, &word) != 1) {
-        failWith(tr("The flash of the board cannot be read back."));
-        return false;
-      }
-      for (size_t b = 0; b < 4; ++b) got[k + b] = static_cast<uint8_t>(word >> (8 * b));
-    }
-    if (std::memcmp(got, w.bytes.data() + page, n) != 0) {
-      failWith(tr("Flash verification failed: the page at flash address 0x%1 does not hold the firmware file.")
-                   .arg(w.flashAddress + page, 0, 16));
-      return false;
-    }
-  }
-  return true;
+bool FirmwareUpdateThread::accessesSucceeded() {
+  if (!accessFailed_) return true;
+  failWith(tr("A register access of the board failed during the update."));
+  return false;
 }
 
 void FirmwareUpdateThread::failWith(const QString& reason) {

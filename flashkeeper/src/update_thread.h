@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ class FirmwareUpdateThread : public QThread {
   static FirmwareUpdateThread* current() { return current_; }
 
   void startUpdate(const QString& boardName, int index, const QString& modelCode, const QString& path);
+  // From the start of startUpdate until it gives up or run has ended: the
+  // board is the update's, and the window touches none.
+  bool updating() const { return updating_; }
   int reportAccessResult(int result);
 
   int method = -1;
@@ -58,25 +62,17 @@ class FirmwareUpdateThread : public QThread {
   unsigned readReg(int bar, unsigned offset);
   void writeReg(int bar, unsigned offset, unsigned value);
   void progress(qulonglong value, uint state);
-  // The end of a method that wrote the whole image: success only when no
-  // access failed and the flash reads back as written.
-  void finishVerified();
-  // Reads the written image back; a mismatch or a failed access has ended
-  // the update with its message when this answers false.
-  bool verified();
+  // The end of a method that wrote the whole image: success unless a
+  // register access failed on the way.
+  void finishUpdate();
+  // False, with the update ended as failed, when a register access failed.
+  bool accessesSucceeded();
   // A flash fault ends the update with its message.
   void failWith(const QString& reason);
-  // The flash bytes the method wrote, where they lie and how to read them back.
-  struct Written {
-    int bar = 1;
-    unsigned addressRegister = 0, dataRegister = 0;
-    unsigned flashAddress = 0;
-    std::vector<uint8_t> bytes;
-  };
-  Written writtenImage() const;
 
   static FirmwareUpdateThread* current_;
   bool accessFailed_ = false;
+  std::atomic<bool> updating_{false};
   qulonglong lastValue_ = ~0ull;
   uint lastState_ = ~0u;
 };

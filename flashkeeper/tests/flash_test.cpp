@@ -102,7 +102,8 @@ TEST_P(CameraLinkMethod, WritesTheImageIntoTheFlash) {
   EXPECT_TRUE(o.succeeded()) << o.boxes.join("; ").toStdString();
   flashtest::ClBoard(board)->SaveFlash();
   EXPECT_EQ(Cmp(flashtest::FlashFile("cl", board), file, k8MiB, 0, 0), 0);
-  // Only the method with an image switch writes the switch page, after the image read back.
+  // Only the method with an image switch writes the switch page (the boards
+  // give no read-back of their flash: the method's own flow decides).
   EXPECT_EQ(flashtest::ClBoard(board)->FlashSwitchPage().size(), board == kMethod1 ? 256u : 0u);
 }
 INSTANTIATE_TEST_SUITE_P(Methods, CameraLinkMethod, ::testing::Values(kMethod0, kMethod1, kMethod2, kMethod3),
@@ -169,8 +170,6 @@ TEST_F(Flash, FlashFaultsEndTheUpdateWithTheirMessage) {
   } cases[] = {
       {kProgramFault, "write error"},
       {kBusyFault, "did not finish erasing"},
-      {kStuckBit, "Flash verification failed: the page at flash address 0x1000 "},
-      {kUserImageFault, "Flash verification failed: the page at flash address 0x1230100 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -181,8 +180,6 @@ TEST_F(Flash, FlashFaultsEndTheUpdateWithTheirMessage) {
     ASSERT_EQ(o.boxes.size(), 1);
     EXPECT_TRUE(o.boxes[0].contains(c.message)) << o.boxes[0].toStdString();
   }
-  // The user image that failed its read-back was never made the boot image.
-  EXPECT_FALSE(flashtest::CxpBoard(2).UserImageSelected());
 }
 
 TEST_F(Flash, FileChecksBeforeAnyFlashAccess) {

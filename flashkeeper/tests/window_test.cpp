@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTest>
 #include <QTreeWidget>
 #include <fstream>
 #include <sstream>
@@ -25,6 +26,7 @@
 namespace {
 
 const std::vector<flashtest::BoardLine> kBoards = {
+    {"cl", "firmware_version = 0x00050A00\nserial = none"},
     {"cl", "firmware_version = 0x00050A00\nserial = none"},
     {"cxp", "model = 0x80\nlinks = 1"},
     {"nlg", "masters = 2\ndescription = Tarsel GigEVision Frame Grabber"},
@@ -77,10 +79,14 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
   auto* path = window.findChild<QLineEdit*>("lineEdit_firmwarePath");
   auto* update = window.findChild<QPushButton*>("pushButton_update");
   ASSERT_TRUE(tree && path && update);
-  ASSERT_EQ(tree->topLevelItemCount(), 3);
-  EXPECT_EQ(tree->topLevelItem(0)->text(1), "Tarsel-CL Frame Grabber 5.10.0");
-  EXPECT_EQ(tree->topLevelItem(1)->text(1), "Tarsel-CXP Frame Grabber 5.1.3 (2Camera) PCB_80");
-  EXPECT_TRUE(tree->topLevelItem(2)->text(1).startsWith("Tarsel-GigEVision Frame Grabber"));
+  ASSERT_EQ(tree->topLevelItemCount(), 4);
+  EXPECT_EQ(tree->topLevelItem(1)->text(1), "Tarsel-CL Frame Grabber 5.10.0");
+  EXPECT_EQ(tree->topLevelItem(2)->text(1), "Tarsel-CXP Frame Grabber 5.1.3 (2Camera) PCB_80");
+  EXPECT_TRUE(tree->topLevelItem(3)->text(1).startsWith("Tarsel-GigEVision Frame Grabber"));
+  // Each version text fits its column, with the item's margins.
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    EXPECT_LE(tree->fontMetrics().horizontalAdvance(tree->topLevelItem(i)->text(1)) + 4, tree->columnWidth(1))
+        << tree->topLevelItem(i)->text(1).toStdString();
   ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
   Shot("board_list.png");
 
@@ -90,7 +96,12 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
   const std::string wrong = flashtest::CaseDir() + "/fw_7.10.0.trfw", right = flashtest::CaseDir() + "/fw_5.11.0.trfw";
   for (const std::string& f : {wrong, right})
     std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
-  tree->topLevelItem(0)->setSelected(true);
+  // The second Camera Link board, chosen by a click on its row of the
+  // active window (the clicks move the keyboard focus as for a user).
+  QApplication::setActiveWindow(&window);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    tree->visualItemRect(tree->topLevelItem(1)).topLeft() + QPoint(20, 4));
+  ASSERT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{tree->topLevelItem(1)});
   path->setText(QString::fromStdString(wrong));
   QMetaObject::invokeMethod(&window, "on_treeWidget_board_itemSelectionChanged");
   EXPECT_FALSE(update->isEnabled());
@@ -130,8 +141,31 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
     box->button(QMessageBox::Yes)->click();
   });
   answer.start(50);
-  update->click();
+  // While the update runs, the selection stays and no other board is opened:
+  // board 0's owner name stays free to open by another program.
+  QList<QTreeWidgetItem*> selectedDuring;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (selectedDuring.isEmpty() && tree->selectedItems() != QList<QTreeWidgetItem*>{tree->topLevelItem(1)})
+      selectedDuring = tree->selectedItems().isEmpty() ? QList<QTreeWidgetItem*>{nullptr} : tree->selectedItems();
+  });
+  watch.start(5);
+  QTest::mouseClick(update, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return offered; }, 60000));
+  watch.stop();
+  EXPECT_TRUE(selectedDuring.isEmpty()) << "the selection moved during the update";
+  EXPECT_TRUE(seen.filter("Fail").isEmpty()) << seen.join(" | ").toStdString();
+  // The flash of the chosen board holds the file; the other's does not.
+  auto head = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes(4096);
+    in.read(bytes.data(), bytes.size());
+    return bytes;
+  };
+  const std::vector<char> written(image.begin(), image.begin() + 4096);
+  for (size_t i = 0; i < 2; ++i) flashtest::ClBoard(i)->SaveFlash();
+  EXPECT_EQ(head(flashtest::FlashFile("cl", 1)), written);
+  EXPECT_NE(head(flashtest::FlashFile("cl", 0)), written);
   EXPECT_TRUE(atShot.startsWith("Updating Firmware (")) << atShot.toStdString();
   EXPECT_TRUE(seen.contains("Erasing Firmware..."));
   EXPECT_EQ(window.statusBar()->currentMessage(), "Firmware Updated Successfully!");
@@ -139,6 +173,31 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
   std::stringstream commands;
   commands << log.rdbuf();
   EXPECT_NE(commands.str().find("shutdown.exe\t-s\t-t\t0"), std::string::npos);
+
+  // Exit confirmed during a second update: the window stays, with its
+  // progress, until the worker has ended, and closes then.
+  answer.stop();
+  QStringList asked;
+  QTimer exitAnswer;
+  QObject::connect(&exitAnswer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    asked << box->text();
+    for (QAbstractButton* b : box->buttons())
+      if (box->buttonRole(b) == (asked.size() == 1 ? QMessageBox::YesRole : QMessageBox::NoRole) ||
+          box->standardButton(b) == QMessageBox::No)
+        return QTest::mouseClick(b, Qt::LeftButton);
+  });
+  exitAnswer.start(20);
+  QTest::mouseClick(update, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return window.statusBar()->currentMessage().startsWith("Updating Firmware ("); }));
+  window.close();
+  ASSERT_EQ(asked.value(0), "Firmware is updating, Exit now?\n");
+  EXPECT_TRUE(window.isVisible());
+  const int shownDuring = window.statusBar()->currentMessage().isEmpty() ? 0 : 1;
+  EXPECT_EQ(shownDuring, 1);
+  ASSERT_TRUE(WaitFor([&] { return !window.isVisible(); }, 60000));
+  EXPECT_FALSE(window.thread()->updating());
   std::error_code ec;
   std::filesystem::remove_all(flashtest::CaseDir(), ec);
 }

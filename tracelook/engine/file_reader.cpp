@@ -3,6 +3,8 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -43,9 +45,20 @@ void AppendUtf8(std::string& out, unsigned cp) {
 
 std::string HostName(const std::wstring& fileName) { return win32::HostPath(ToNarrow(fileName)); }
 
+// The folder where the file really lies: a name that is a link (the
+// installation's log names lead into the library's log folder) is watched
+// where the writes happen.
 std::string ParentDirectory(const std::string& hostName) {
-  std::filesystem::path parent = std::filesystem::path(hostName).parent_path();
-  return parent.string();
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::canonical(hostName, ec);
+  return (ec ? std::filesystem::path(hostName) : real).parent_path().string();
+}
+
+// Device and inode of the file at the name (links followed); zero when none.
+std::pair<unsigned long long, unsigned long long> FileIdentity(const std::string& hostName) {
+  struct stat st{};
+  if (::stat(hostName.c_str(), &st) != 0) return {0, 0};
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
 }  // namespace
@@ -84,6 +97,7 @@ FileReader::FileReader(HighResolutionTimer& timer, ILineBuffer& buffer, const st
       type_(type),
       notification_(std::make_unique<ChangeNotification>(ParentDirectory(HostName(fileName)))),
       stream_(HostName(fileName), std::ios::binary),
+      identity_(FileIdentity(HostName(fileName))),
       processName_(std::filesystem::path(win32::HostPath(fileName_)).filename().string()) {}
 
 void FileReader::Initialize() {
@@ -144,10 +158,9 @@ void FileReader::ReadToEnd() {
       AddTextLine("FILE_SHRANK");
       position_ = 0;
       partial_.clear();
-      cutBytes_ = 0;
-      resync_ = false;
-      pendingByte_ = -1;
-      highSurrogate_ = 0;
+      ResetDecoding();
+    } else if (FollowReplacement()) {
+      ReadToEnd();
     }
     // A larger size (the file grew meanwhile) is read at the next
     // notification, which that growth has already signalled.
@@ -155,6 +168,29 @@ void FileReader::ReadToEnd() {
     AddTextLine("Stopped tailing " + fileName_);
     ended_ = true;
   }
+}
+
+void FileReader::ResetDecoding() {
+  cutBytes_ = 0;
+  resync_ = false;
+  pendingByte_ = -1;
+  highSurrogate_ = 0;
+}
+
+bool FileReader::FollowReplacement() {
+  const std::string name = win32::HostPath(fileName_);
+  const auto identity = FileIdentity(name);
+  if (identity == std::make_pair(0ULL, 0ULL) || identity == identity_) return false;
+  std::ifstream next(name, std::ios::binary);
+  if (!next.is_open()) return false;
+  // The old file has been read to its end: a last line without its line
+  // feed is complete now.
+  if (!partial_.empty() || cutBytes_) EndLine();
+  stream_ = std::move(next);
+  identity_ = identity;
+  position_ = 0;
+  ResetDecoding();
+  return true;
 }
 
 void FileReader::Consume(const char* data, std::size_t size) {

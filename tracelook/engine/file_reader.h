@@ -45,6 +45,11 @@ class FileReader : public LogSource {
 
  private:
   void ReadToEnd();
+  // Another file now lies at the name (the writer renamed the one open and
+  // started a new one): true after the rest of the open one was taken and
+  // the new one opened from its start.
+  bool FollowReplacement();
+  void ResetDecoding();
   void Consume(const char* data, std::size_t size);
   void EndLine();
   void DeliverGuarded(const std::string& text);
@@ -54,6 +59,7 @@ class FileReader : public LogSource {
   bool ended_ = false;
   std::unique_ptr<ChangeNotification> notification_;
   std::ifstream stream_;
+  std::pair<unsigned long long, unsigned long long> identity_;  // device and inode of the file open
   std::string processName_;
   bool prepared_ = false;
 

@@ -349,16 +349,18 @@ TEST(GuiExecutor, TimedCallsRunOnItsThreadInDueOrder) {
   });
   other.join();
   TimedCallId cancelled = executor.CallAfter(5s, [&] { order.push_back(99); });
+  // Due before the calls below whatever time passes between the calls here:
+  // the wait ends after the last of them, so this one has run by then.
+  executor.CallAfter(20ms, [] { throw std::runtime_error("ignored"); });
   executor.CallAfter(60ms, [&] { order.push_back(2); });
   executor.CallAfter(60ms, [&] { order.push_back(3); });
   executor.CallAsync([] { throw std::runtime_error("kept in the future"); });
-  executor.CallAfter(20ms, [] { throw std::runtime_error("ignored"); });
   executor.CallAsync([&] { order.push_back(0); });
   ::testing::internal::CaptureStderr();
   executor.PumpMessages(0ms);
   executor.Cancel(cancelled);
   executor.Cancel(TimedCallId{&executor, 123456});
-  Clock::time_point until = Clock::now() + 2s;
+  Clock::time_point until = Clock::now() + 30s;
   while (order.size() < 4 && Clock::now() < until) executor.PumpMessages(20ms);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Executor: exception ignored: ignored\n");  // the debugger output
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));

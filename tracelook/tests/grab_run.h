@@ -13,8 +13,10 @@ inline std::filesystem::path GrabLogFolder(const std::filesystem::path& root) {
   return root / "data" / "Dededaz_O" / "Grabber";
 }
 
-inline int RunGrab(const std::filesystem::path& root) {
-  std::string command = "env -u VORN_DEVICE_HOST VORN_REGISTRY_FILE=" + (root / "registry.dat").string() +
+// The registry file is root's own unless one is given.
+inline int RunGrab(const std::filesystem::path& root, const std::string& registry = {}) {
+  std::string command = "env -u VORN_DEVICE_HOST VORN_REGISTRY_FILE=" +
+                        (registry.empty() ? (root / "registry.dat").string() : registry) +
                         " VORN_RUNTIME_DIR=" + (root / "run").string() + " VORN_DATA_DIR=" + (root / "data").string() +
                         " " + std::getenv("TRACELOOK_GRAB") + " -n 3 -o " + (root / "last.png").string() + " > /dev/null";
   return std::system(command.c_str());

@@ -93,6 +93,20 @@ TEST_F(ReaderTest, TruncationGivesShrinkAndRereads) {
   EXPECT_EQ(Messages(Pump(reader)), (std::vector<std::string>{"new one", "next", "more"}));
 }
 
+// A writer that renames its full file and starts a new one under the name:
+// the rest of the renamed file comes first, then the new file from its start.
+TEST_F(ReaderTest, RenamedFileIsReadToItsEndThenTheNewOneFollowed) {
+  fs::path p = Write("Logs0.txt", "old start\n");
+  DBLogReader reader(timer, buffer, LogFileType::PlainText, p.wstring());
+  reader.Initialize();
+  Write("Logs0.txt", "old end\nunfinished", std::ios::app);
+  fs::rename(p, dir / "Logs0.1.txt");
+  Write("Logs0.txt", "new one\n");
+  EXPECT_EQ(Messages(Pump(reader)), (std::vector<std::string>{"old end", "unfinished", "new one"}));
+  Write("Logs0.txt", "new three\n", std::ios::app);
+  EXPECT_EQ(Messages(Pump(reader)).back(), "new three");
+}
+
 TEST_F(ReaderTest, OverlongLineIsCutAndMarked) {
   fs::path p = Write("long.txt", "");
   FileReader reader(timer, buffer, p.wstring());

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QDir>
 
+#include <fstream>
+
 #include "grab_run.h"
 #include "log_view_model.h"
 #include "screen_session.h"
@@ -39,9 +41,12 @@ class TracelookScreen : public ::testing::Test {
   void SetUp() override {
     QDir().mkpath(QString::fromStdString(shots));
     ASSERT_EQ(RunGrab(root.path), 0);
-    // The installation's "Bin" is the folder the library writes its logs to.
-    fs::create_directories(root.path / "install");
-    fs::create_directory_symlink(GrabLogFolder(root.path), root.path / "install" / "Bin");
+    // The installation's "Bin/Logs<n>.txt" are links to the library's logs.
+    fs::create_directories(root.path / "install" / "Bin");
+    for (int i = 0; i < 2; ++i) {
+      const std::string name = "Logs" + std::to_string(i) + ".txt";
+      fs::create_symlink(GrabLogFolder(root.path) / name, root.path / "install" / "Bin" / name);
+    }
     std::string install = (root.path / "install").string();
     ASSERT_EQ(win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory",
                                      win32::REG_SZ, install.c_str(), static_cast<win32::DWORD>(install.size() + 1)),
@@ -127,6 +132,51 @@ TEST_F(TracelookScreen, LoadsTailsSearchesFiltersAndSavesTheGrabLog) {
   pclose(p);
   EXPECT_EQ(out.substr(0, out.find('\n')), "rows " + std::to_string(whole));
   session.Ask("quit");
+}
+
+// The library renames its full log and starts a new one: the viewer reads the
+// rest of the renamed file and follows the new one.
+TEST_F(TracelookScreen, FollowsTheLogWhenTheLibraryRotatesIt) {
+  fs::path log = GrabLogFolder(root.path) / "Logs0.txt";
+  const std::size_t first = RecordsIn(log).first;
+  ASSERT_GT(first, 10u);
+  session.Start("tracelook_screen_test", {TRACELOOK_PROGRAM, "--script"});
+  ASSERT_EQ(Count()[0], static_cast<int>(first));
+  // The next grab fills the log past this size once.
+  const std::string registry = std::getenv("VORN_REGISTRY_FILE");
+  const win32::DWORD size = static_cast<win32::DWORD>(fs::file_size(log) * 3 / 2), count = 3;
+  win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "LogSize", win32::REG_DWORD, &size,
+                         sizeof size);
+  win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "LogCount", win32::REG_DWORD, &count,
+                         sizeof count);
+  ASSERT_EQ(RunGrab(root.path, registry), 0);
+  const fs::path renamed = GrabLogFolder(root.path) / "Logs0.1.txt";
+  ASSERT_TRUE(fs::exists(renamed)) << "the log did not rotate";
+  ASSERT_FALSE(fs::exists(GrabLogFolder(root.path) / "Logs0.2.txt"));
+  const auto [old, oldLast] = RecordsIn(renamed);
+  const auto [now, lastMessage] = RecordsIn(log);
+  ASSERT_GT(now, 0u);
+  const int whole = static_cast<int>(old + now);
+  for (int i = 0; i < 400 && Count()[0] != whole; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Count()[0], whole);
+  std::map<std::string, std::string> text;
+  session.Ask("row " + std::to_string(whole - 1), &text);
+  EXPECT_NE(text["row"].find("\t" + lastMessage + "\t"), std::string::npos) << text["row"];
+  session.Ask("quit");
+}
+
+// Started through the installation's link, the program's folder is "Bin":
+// its "default.ini" there applies (informational records hidden).
+TEST_F(TracelookScreen, ReadsItsSettingsFileFromTheFolderItWasStartedFrom) {
+  const fs::path bin = root.path / "install" / "Bin";
+  fs::create_symlink(TRACELOOK_PROGRAM, bin / "Tracelook");
+  std::ofstream(bin / "default.ini") << "ShowInfos =false\r\n";
+  session.Start("tracelook_screen_test", {(bin / "Tracelook").string(), "--script"});
+  std::vector<int> count = Count();
+  EXPECT_GT(count[1], 10);            // the records are held
+  EXPECT_LT(count[0], count[1] / 2);  // but the informational ones are not shown
+  session.Ask("quit");
+  EXPECT_FALSE(fs::exists(fs::path(TRACELOOK_PROGRAM).parent_path() / "default.ini"));
 }
 
 TEST(TracelookStart, WithoutTheInstallationFolderTheProgramEnds) {

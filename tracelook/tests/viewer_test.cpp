@@ -2,12 +2,17 @@
 // tailing through the engine, the list's cells, colours, copy and search, the
 // settings and finder dialogs, and saving a log that Python reads back.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QTest>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QAbstractItemView>
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,6 +58,13 @@ TEST_F(ViewerTest, StartsOnTheLogFilesUpToTheFirstMissingNumber) {
   ASSERT_TRUE(about.Create(IDD_ABOUTBOX, frame));
   about.GetWindowText(title);
   EXPECT_STREQ(title, "About Tracelook");
+  // The icon control shows the program icon, not its number.
+  int icons = 0;
+  for (QLabel* label : about.GetClientWidget()->findChildren<QLabel*>()) {
+    EXPECT_NE(label->text(), "128");
+    icons += !label->pixmap(Qt::ReturnByValue).isNull();
+  }
+  EXPECT_EQ(icons, 1);
   about.DestroyWindow();
   struct Colour { int level; COLORREF text; };
   for (const Colour& c : {Colour{2, RGB(166, 125, 61)}, Colour{3, RGB(255, 127, 0)}, Colour{4, RGB(255, 0, 0)},
@@ -171,6 +183,69 @@ TEST_F(ViewerTest, CopySelectAllClearAndAlwaysOnTop) {
   EXPECT_LT(frame->Engine().Timer().Get(), 1.0);
 }
 
+// Keys as the window system delivers them: a click on a row, then the arrows
+// and the accelerators, to the widget that has the focus.
+TEST_F(ViewerTest, ListKeysMoveSelectAndCopy) {
+  Write("Logs0.txt", kLog);
+  Start();
+  frame->ShowWindow(SW_SHOW);
+  auto* list = static_cast<QAbstractItemView*>(List().GetClientWidget());
+  QApplication::setActiveWindow(list->window());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(list->model()->index(1, 0)).center());
+  PumpMessages();
+  ASSERT_EQ(List().GetNextItem(-1, LVNI_SELECTED), 1);
+  auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, static_cast<Qt::Key>(k), m);
+    PumpMessages();
+  };
+  key(Qt::Key_Down);
+  EXPECT_EQ(List().GetNextItem(-1, LVNI_SELECTED), 2);
+  EXPECT_EQ(List().GetSelectedCount(), 1u);
+  key(Qt::Key_Up);
+  key(Qt::Key_Up);
+  EXPECT_EQ(List().GetNextItem(-1, LVNI_SELECTED), 0);
+  key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard(), "Info\t1\t12:00:01.000\talpha started\ta.cpp\t12\r\n");
+  key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(List().GetSelectedCount(), 5u);
+  key(Qt::Key_Insert, Qt::ControlModifier);
+  const std::string copied = Clipboard();
+  EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 5);
+}
+
+// The frame is sized as a user sizes it: its maximise button fills the work
+// area and restores the size again, as a double click on its caption does.
+TEST_F(ViewerTest, FrameMaximisesAndRestores) {
+  Write("Logs0.txt", kLog);
+  Start();
+  frame->ShowWindow(SW_SHOW);
+  QWidget* window = List().GetClientWidget()->window();
+  CRect before;
+  frame->GetWindowRect(&before);
+  // The caption row, searched for the maximise button from the right.
+  const int y = 12;
+  int x = -1;
+  for (int i = before.Width() - 1; i > 0 && x < 0; --i)
+    if (frame->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(before.left + i, before.top + y)) == HTMAXBUTTON) x = i - 4;
+  ASSERT_GT(x, 0) << "no maximise button";
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+  PumpMessages();
+  CRect zoomed;
+  frame->GetWindowRect(&zoomed);
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(zoomed.Width(), work.width());
+  EXPECT_EQ(zoomed.Height(), work.height());
+  QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(zoomed.Width() / 2, y));
+  PumpMessages();
+  CRect restored;
+  frame->GetWindowRect(&restored);
+  EXPECT_EQ(restored, before);
+  // Its right edge sizes it.
+  EXPECT_EQ(frame->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(before.right - 1, before.top + before.Height() / 2)), HTRIGHT);
+}
+
 TEST_F(ViewerTest, FinderSearchesForwardAndBackwardWithWrapAround) {
   Write("Logs0.txt", kLog + "[info] {7} <g.cpp:7> Alpha again\n");
   Start();
@@ -223,6 +298,31 @@ TEST_F(ViewerTest, FinderSearchesForwardAndBackwardWithWrapAround) {
       EXPECT_EQ(e.Call(), f.call);
       EXPECT_EQ(std::string(e.what()).rfind(std::string(f.call) + ": ", 0), 0u) << e.what();
     }
+  }
+}
+
+// Text typed into the finder that is not ASCII is found as typed.
+TEST_F(ViewerTest, FinderFindsTypedTextBeyondAscii) {
+  Write("Logs0.txt", kLog + "[info] {7} <g.cpp:7> Temperatur überhöht: 温度过高\n");
+  Start();
+  frame->SendMessage(WM_COMMAND, ID_EDIT_FIND, 0);
+  CDlgFinder& finder = frame->Finder();
+  QWidget* edit = finder.GetDlgItem(IDC_SEARCH_TEXT)->GetClientWidget();
+  QWidget* next = finder.GetDlgItem(IDC_SEARCH_NEXT)->GetClientWidget();
+  ASSERT_TRUE(edit && next);
+  for (const char* text : {"überhöht", "温度过高"}) {
+    view->DeselectAllRows();
+    List().SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
+    QApplication::setActiveWindow(edit->window());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    // One key event per character, carrying its text (as an input method
+    // delivers characters that have no key of their own).
+    for (QChar c : QString::fromUtf8(text)) QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::mouseClick(next, Qt::LeftButton);
+    PumpMessages();
+    EXPECT_EQ(GetDlgItemTextString(finder, IDC_SEARCH_TEXT), ToWide(text));
+    EXPECT_EQ(Focused(), 5) << text;
   }
 }
 

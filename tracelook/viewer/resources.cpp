@@ -3,6 +3,9 @@
 #include <mfc/docview.h>
 #include <mfc/mfc.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include "resource.h"
 
 namespace tracelook {
@@ -63,9 +66,24 @@ BEGIN
 END
 )rc";
 
+// The program icon (128): a page of coloured log lines.
+QImage ProgramIcon() {
+  QImage icon(32, 32, QImage::Format_ARGB32);
+  icon.fill(Qt::transparent);
+  QPainter p(&icon);
+  p.setPen(QColor(60, 60, 60));
+  p.setBrush(Qt::white);
+  p.drawRect(5, 2, 22, 28);
+  const QColor lines[] = {QColor(0, 0, 0), QColor(166, 125, 61), QColor(255, 127, 0), QColor(255, 0, 0),
+                          QColor(0, 0, 0)};
+  for (int i = 0; i < 5; ++i) p.fillRect(8, 6 + 5 * i, 16 - (i % 2) * 5, 2, lines[i]);
+  return icon;
+}
+
 }  // namespace
 
 void RegisterTracelookResources() {
+  RegisterIcon(IDR_MAINFRAME, ProgramIcon());
   RegisterString(IDR_MAINFRAME,
                  "Tracelook\n\nTracelook\nTracelook Files (*.qzlog)\n.qzlog\nTracelook.Document\nTracelook.Document");
   RegisterString(AFX_IDS_APP_TITLE, "Tracelook");

@@ -10,12 +10,11 @@ constexpr DWORD kErrorInvalidWindowHandle = 1400;
 
 std::wstring GetWindowTextString(const mfc::CWnd& window) {
   if (!window.GetSafeHwnd()) throw Win32Error(kErrorInvalidWindowHandle, "GetWindowText");
-  const int length = window.GetWindowTextLength();
+  // The window layer keeps UTF-8 text: its length counts bytes, so the wide
+  // text is as long as its conversion, not as the byte count.
   mfc::CString text;
   window.GetWindowText(text);
-  std::wstring wide = ToWide(text.GetString());
-  wide.resize(static_cast<std::size_t>(length));
-  return wide;
+  return ToWide(text.GetString());
 }
 
 std::wstring GetDlgItemTextString(const mfc::CWnd& dialog, int id) {

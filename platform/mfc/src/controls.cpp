@@ -1,7 +1,9 @@
 // The common controls over Qt widgets, and their window-class defaults.
 #include <mfc/controls.h>
 #include <mfc/edit_selection.h>
+#include <mfc/resource.h>
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QIcon>
@@ -262,6 +264,11 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
       l->setAlignment((type == SS_CENTER ? Qt::AlignHCenter : type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
                       ((style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
       l->setWordWrap(type != SS_BITMAP);
+      // An icon control's text names its icon resource: it shows the icon.
+      if (type == 0x3 /* SS_ICON */) {
+        l->clear();
+        if (const QImage* icon = FindIcon(static_cast<UINT>(qt.toUInt()))) l->setPixmap(QPixmap::fromImage(*icon));
+      }
       return l;
     }
     case ControlKind::ComboBox: {
@@ -681,6 +688,20 @@ int CComboBox::SetCurSel(int index) {
     }
     c->setCurrentIndex(index);
     return index;
+  });
+}
+int CComboBox::SetDroppedWidth(UINT width) {
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    c->view()->setMinimumWidth(static_cast<int>(width));
+    return static_cast<int>(width);
+  });
+}
+int CComboBox::GetDroppedWidth() const {
+  return OnOwner(this, [&]() -> int {
+    auto* c = As<QComboBox>(this);
+    return c ? std::max(c->width(), c->view()->minimumWidth()) : CB_ERR;
   });
 }
 void CComboBox::GetLBText(int index, CString& text) const {

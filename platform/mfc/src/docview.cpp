@@ -163,7 +163,11 @@ BOOL CListView::Create(LPCTSTR className, LPCTSTR text, DWORD style, const RECT&
   if (!CView::Create(className, text, style & 0xFFFF0000u, rc, parent, id, context)) return FALSE;
   CRect client;
   GetClientRect(&client);
-  return list_.Create(WS_CHILD | WS_VISIBLE | (style & 0xFFFFu), client, this, AFX_IDW_PANE_FIRST);
+  if (!list_.Create(WS_CHILD | WS_VISIBLE | (style & 0xFFFFu), client, this, AFX_IDW_PANE_FIRST)) return FALSE;
+  // The view is the list: a click gives it the keyboard focus (its arrows
+  // and accelerators), without making a row current as Qt does on other focus.
+  if (QWidget* w = list_.m_hWnd ? list_.m_hWnd->client : nullptr) w->setFocusPolicy(Qt::ClickFocus);
+  return TRUE;
 }
 
 void CListView::OnSize(UINT, int cx, int cy) {

@@ -70,6 +70,7 @@ struct HostWindow {
   CRect restoreRect;
   std::map<int, UINT_PTR> timers;  // Qt timer id -> window timer id
   HICON icons[2] = {nullptr, nullptr};
+  std::shared_ptr<CMenu> systemMenu;  // made by GetSystemMenu; the caption then shows its icon
   CFont* font = nullptr;
   CString text;
   int dragHit = 0;  // HTCAPTION or a border while the layer moves/sizes the window itself

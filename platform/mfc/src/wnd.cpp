@@ -782,6 +782,20 @@ struct CaptionMetrics {
     CRect b = Band(window);
     return CRect(b.right - height - 12, b.top, b.right, b.bottom);
   }
+  // The system menu's icon at the left of the caption band.
+  CRect SysMenu(const CRect& window) const {
+    CRect b = Band(window);
+    return CRect(b.left, b.top, b.left + height, b.bottom);
+  }
+  // The maximise button left of the close button, the minimise button left of that.
+  CRect Max(const CRect& window) const {
+    CRect c = Close(window);
+    return CRect(c.left - c.Width(), c.top, c.left, c.bottom);
+  }
+  CRect Min(const CRect& window) const {
+    CRect m = Max(window);
+    return CRect(m.left - m.Width(), m.top, m.left, m.bottom);
+  }
 };
 bool HasCaption(HWND h) { return h->topLevel && (h->style & WS_CAPTION) == WS_CAPTION; }
 CaptionMetrics CaptionOf(HWND h) {
@@ -804,7 +818,16 @@ void PaintCaption(HWND h) {
   p.setPen(active ? QColor(0, 0, 0) : QColor(110, 110, 110));
   CRect text = band;
   text.left += m.height / 3;
+  if (h->systemMenu) {
+    CRect icon = m.SysMenu(w);
+    const auto* image = static_cast<const QImage*>(h->icons[0] ? h->icons[0] : h->icons[1]);  // an icon is an image
+    const int side = m.height * 2 / 3;
+    if (image) p.drawImage(QRect(icon.left + (icon.Width() - side) / 2, icon.top + (icon.Height() - side) / 2, side, side), *image);
+    text.left = icon.right;
+  }
   if (h->style & WS_SYSMENU) text.right = m.Close(w).left;
+  if ((h->style & WS_SYSMENU) && (h->style & WS_MAXIMIZEBOX)) text.right = m.Max(w).left;
+  if ((h->style & WS_SYSMENU) && (h->style & WS_MINIMIZEBOX)) text.right = m.Min(w).left;
   p.drawText(QRect(text.left, text.top, text.Width(), text.Height()), Qt::AlignVCenter | Qt::AlignLeft, ToQt(h->text));
   if (h->style & WS_SYSMENU) {
     CRect c = m.Close(w);
@@ -812,11 +835,38 @@ void PaintCaption(HWND h) {
     p.setPen(QPen(QColor(0, 0, 0), 1));
     p.drawLine(cx - r, cy - r, cx + r, cy + r);
     p.drawLine(cx - r, cy + r, cx + r, cy - r);
+    if (h->style & WS_MAXIMIZEBOX) {
+      CRect x = m.Max(w);
+      cx = (x.left + x.right) / 2, cy = (x.top + x.bottom) / 2;
+      p.drawRect(cx - r, cy - r, 2 * r, 2 * r);
+    }
+    if (h->style & WS_MINIMIZEBOX) {
+      CRect n = m.Min(w);
+      cx = (n.left + n.right) / 2, cy = (n.top + n.bottom) / 2;
+      p.drawLine(cx - r, cy + r, cx + r, cy + r);
+    }
   }
   p.end();
   FlushSurface(h);
 }
 }  // namespace
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) {
+  HWND h = m_hWnd;
+  if (!IsLiveWindow(h)) return nullptr;
+  if (revert) {
+    h->systemMenu.reset();
+    return nullptr;
+  }
+  if (!h->systemMenu) {
+    h->systemMenu = std::make_shared<CMenu>();
+    h->systemMenu->CreatePopupMenu();
+    h->systemMenu->AppendMenu(MF_STRING, SC_MOVE, "&Move");
+    h->systemMenu->AppendMenu(MF_STRING, SC_CLOSE, "&Close");
+    if (HasCaption(h)) PaintCaption(h);
+  }
+  return h->systemMenu.get();
+}
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND h = m_hWnd;
@@ -835,6 +885,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NCLBUTTONUP:
       if (wParam == HTCLOSE) SendMessage(WM_SYSCOMMAND, SC_CLOSE, lParam);
+      if (wParam == HTMAXBUTTON) SendMessage(WM_SYSCOMMAND, h->zoomed ? SC_RESTORE : SC_MAXIMIZE, lParam);
+      if (wParam == HTMINBUTTON) SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+      return 0;
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTCAPTION && (h->style & WS_MAXIMIZEBOX))
+        SendMessage(WM_SYSCOMMAND, h->zoomed ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;
     case WM_NCHITTEST: {
       CPoint p(lParam);
@@ -850,6 +906,20 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CRect w(0, 0, h->rect.Width(), h->rect.Height());
         CPoint in(p.x - h->rect.left, p.y - h->rect.top);
         if ((h->style & WS_SYSMENU) && m.Close(w).PtInRect(in)) return HTCLOSE;
+        if ((h->style & WS_SYSMENU) && h->systemMenu && m.SysMenu(w).PtInRect(in)) return HTSYSMENU;
+        if ((h->style & WS_SYSMENU) && (h->style & WS_MAXIMIZEBOX) && m.Max(w).PtInRect(in)) return HTMAXBUTTON;
+        if ((h->style & WS_SYSMENU) && (h->style & WS_MINIMIZEBOX) && m.Min(w).PtInRect(in)) return HTMINBUTTON;
+        // A sizing frame: its edges and corners size the window (not while maximised).
+        if ((h->style & WS_THICKFRAME) && !h->zoomed && w.PtInRect(in) && !m.Band(w).PtInRect(in)) {
+          const int corner = m.height / 2;
+          const bool left = in.x < m.border + (in.y < corner || in.y >= w.Height() - corner ? corner : 0);
+          const bool right = in.x >= w.Width() - m.border - (in.y < corner || in.y >= w.Height() - corner ? corner : 0);
+          const bool top = in.y < m.border, bottom = in.y >= w.Height() - m.border;
+          if (top) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+          if (bottom) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+          if (left) return HTLEFT;
+          if (right) return HTRIGHT;
+        }
         if (m.Band(w).PtInRect(in)) return HTCAPTION;
         if (w.PtInRect(in)) return HTBORDER;
       }
@@ -870,6 +940,15 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (HasCaption(h)) PaintCaption(h);
       return TRUE;
     case WM_NCLBUTTONDOWN:
+      if (wParam == HTSYSMENU && h->systemMenu) {
+        // The menu opens below the icon; its choice is a system command.
+        std::shared_ptr<CMenu> menu = h->systemMenu;
+        CRect icon = CaptionOf(h).SysMenu(CRect(0, 0, h->rect.Width(), h->rect.Height()));
+        const UINT cmd = static_cast<UINT>(menu->TrackPopupMenu(TPM_RETURNCMD, h->rect.left + icon.left,
+                                                                h->rect.top + icon.bottom, this));
+        if (cmd && IsLiveWindow(h)) SendMessage(WM_SYSCOMMAND, cmd, lParam);
+        return 0;
+      }
       if (wParam == HTCAPTION) SendMessage(WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
       else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT) SendMessage(WM_SYSCOMMAND, SC_SIZE + (wParam - 9), lParam);
       return 0;

@@ -1,12 +1,15 @@
 #include "win32/process.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -174,6 +177,114 @@ BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIM
 
 std::string SystemCommandLog() { return RuntimeDirectory() + "/system_commands.log"; }
 
+namespace {
+
+std::string BaseName(std::string_view path) { return std::string(path.substr(path.find_last_of("/\\") + 1)); }
+
+// The name without a trailing ".exe": the images here have no extension.
+std::string ImageStem(std::string name) {
+  if (name.size() > 4 && EqualNoCase(name.substr(name.size() - 4), ".exe")) name.resize(name.size() - 4);
+  return name;
+}
+
+// The runtime folder a process uses, from its environment, by the rule of
+// RuntimeDirectory(); empty when the environment cannot be read.
+std::string RuntimeDirectoryOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  if (!in) return {};
+  std::string runtime, xdg;
+  bool any = false;
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    any = true;
+    if (entry.rfind("VORN_RUNTIME_DIR=", 0) == 0) runtime = entry.substr(17);
+    else if (entry.rfind("XDG_RUNTIME_DIR=", 0) == 0) xdg = entry.substr(16);
+  }
+  if (!any) return {};
+  if (!runtime.empty()) return runtime;
+  return (xdg.empty() ? std::string("/tmp") : xdg) + "/vorn-" + std::to_string(::getuid());
+}
+
+// taskkill /im <image> [/f]: ends every process of that image name that
+// shares this process's runtime folder (the folder of its named objects, so
+// the processes that can hold what this one waits for), and waits until each
+// has ended. 0 when one was ended, 128 when none ran.
+DWORD KillImage(const std::vector<std::string>& arguments) {
+  std::string image;
+  for (size_t i = 0; i + 1 < arguments.size(); ++i)
+    if (EqualNoCase(arguments[i], "/im")) image = ImageStem(arguments[i + 1]);
+  if (image.empty()) return 1;
+  const std::string runtime = RuntimeDirectory();
+  std::vector<UniqueFd> ended;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == ::getpid()) continue;
+    std::error_code linkError;
+    const std::string exe = std::filesystem::read_symlink(entry.path() / "exe", linkError).string();
+    if (linkError || !EqualNoCase(ImageStem(BaseName(exe)), image)) continue;
+    if (RuntimeDirectoryOf(pid) != runtime) continue;
+    UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!fd) continue;
+    if (::syscall(SYS_pidfd_send_signal, fd.Get(), SIGKILL, nullptr, 0) == 0) ended.push_back(std::move(fd));
+  }
+  for (const UniqueFd& fd : ended) {
+    pollfd p{fd.Get(), POLLIN, 0};
+    ::poll(&p, 1, 10000);
+  }
+  return ended.empty() ? 128 : 0;
+}
+
+// shutdown -s|-r -t <seconds> as this machine's shutdown command (poweroff or
+// reboot, at once or in whole minutes). VORN_SHUTDOWN_COMMAND names another
+// program to run in its place with the same arguments: the tests set it, so
+// that no test shuts the machine down.
+std::vector<std::string> ShutdownCommand(const std::vector<std::string>& arguments) {
+  const char* replacement = std::getenv("VORN_SHUTDOWN_COMMAND");
+  if (replacement && *replacement) {
+    std::vector<std::string> command{replacement};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+  }
+  std::vector<std::string> command{"shutdown", "-P"};
+  std::string when = "now";
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (EqualNoCase(arguments[i], "-r")) command[1] = "-r";
+    if (EqualNoCase(arguments[i], "-t") && i + 1 < arguments.size()) {
+      const long seconds = std::strtol(arguments[i + 1].c_str(), nullptr, 10);
+      if (seconds > 0) when = "+" + std::to_string((seconds + 59) / 60);
+    }
+  }
+  command.push_back(when);
+  return command;
+}
+
+// Starts the command; with wait, answers its exit code (128 + signal when a
+// signal ended it, 1 when it could not start); without, answers 0 at once and
+// leaves the program to the system (a second fork, so no child is left
+// behind unreaped).
+DWORD Spawn(const std::vector<std::string>& command, bool wait) {
+  std::vector<char*> argv;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return 1;
+  if (child == 0) {
+    if (!wait && ::fork() != 0) ::_exit(0);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!wait) return 0;
+  if (WIFEXITED(status)) return static_cast<DWORD>(WEXITSTATUS(status));
+  return WIFSIGNALED(status) ? 128 + static_cast<DWORD>(WTERMSIG(status)) : 1;
+}
+
+}  // namespace
+
 DWORD RunSystemCommand(std::string_view program, const std::vector<std::string>& arguments, bool wait) {
   const std::string log = SystemCommandLog();
   std::error_code ec;
@@ -185,10 +296,13 @@ DWORD RunSystemCommand(std::string_view program, const std::vector<std::string>&
     for (const std::string& a : arguments) out << '\t' << a;
     out << '\n';
   }
-  if (!wait) return 0;
-  std::string name(program.substr(program.find_last_of("/\\") + 1));
-  if (name.size() > 4 && EqualNoCase(name.substr(name.size() - 4), ".exe")) name.resize(name.size() - 4);
-  return EqualNoCase(name, "taskkill") ? 128 : 0;
+  const std::string name = ImageStem(BaseName(program));
+  if (EqualNoCase(name, "taskkill")) {
+    const DWORD code = KillImage(arguments);
+    return wait ? code : 0;
+  }
+  if (EqualNoCase(name, "shutdown")) return Spawn(ShutdownCommand(arguments), wait);
+  return 0;
 }
 
 }  // namespace win32

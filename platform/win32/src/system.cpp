@@ -1,6 +1,7 @@
 #include "win32/system.h"
 
 #include <dlfcn.h>
+#include <sys/auxv.h>
 #include <iconv.h>
 #include <link.h>
 #include <sys/resource.h>
@@ -164,6 +165,20 @@ BOOL GetModuleHandleExA(DWORD flags, const char* name, HMODULE* module) {
   return TRUE;
 }
 
+namespace {
+// The program itself as it was started: a program started through a link
+// (the installation's "Bin" holds links into the build) lies in the link's
+// folder, as it does on a system whose module names keep the path they were
+// loaded from. The resolved image when the started name no longer leads to it.
+std::string ProgramPath() {
+  std::error_code ec;
+  const std::filesystem::path image = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const char* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (started && *started && std::filesystem::equivalent(started, image, ec) && !ec) return started;
+  return image.string();
+}
+}  // namespace
+
 DWORD GetModuleFileNameA(HMODULE module, char* out, DWORD size) {
   std::string path;
   if (module == SelfModule()) {
@@ -175,10 +190,7 @@ DWORD GetModuleFileNameA(HMODULE module, char* out, DWORD size) {
     if (module && ::dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
       path = map->l_name;
   }
-  if (path.empty()) {  // the program itself
-    std::error_code ec;
-    path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-  }
+  if (path.empty()) path = ProgramPath();
   path = std::filesystem::absolute(path).lexically_normal().string();
   if (!out || size == 0) return Fail(ERROR_INSUFFICIENT_BUFFER), 0;
   if (path.size() + 1 > size) {

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <signal.h>
+
 #include "child.h"
 #include "win32/process.h"
 
@@ -16,11 +18,85 @@ std::string ReadLog() {
   return s.str();
 }
 
-TEST(SystemCommand, IsRecordedWithItsArgumentsAndNotCarriedOut) {
-  std::filesystem::remove(win32::SystemCommandLog());
-  EXPECT_EQ(win32::RunSystemCommand("taskkill", {"/im", "Grab studio.exe", "/f"}, true), 128u);
+// A copy of sleep under a name of this test alone, started with the runtime
+// folder given: taskkill ends it only when that folder is this process's.
+class SystemCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(win32::RuntimeDirectory()) / ("kill-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    image_ = "Sleeper" + std::to_string(::getpid());
+    std::filesystem::copy_file("/bin/sleep", dir_ / image_, std::filesystem::copy_options::overwrite_existing);
+  }
+  void TearDown() override {
+    for (pid_t pid : started_) {
+      ::kill(pid, SIGKILL);
+      win32::test::JoinChild(pid);
+    }
+    std::filesystem::remove_all(dir_);
+  }
+  pid_t Start(const std::string& runtime) {
+    const std::string path = (dir_ / image_).string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("VORN_RUNTIME_DIR", runtime.c_str(), 1);
+      ::execl(path.c_str(), path.c_str(), "60", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    started_.push_back(pid);
+    // Running once /proc shows the copied image.
+    for (int i = 0; i < 1000; ++i) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() == image_) break;
+      ::usleep(10000);
+    }
+    return pid;
+  }
+  static bool Running(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+  }
+  std::filesystem::path dir_;
+  std::string image_;
+  std::vector<pid_t> started_;
+};
+
+TEST_F(SystemCommand, TaskkillEndsTheImageOfThisRuntimeFolderOnly) {
+  const pid_t other = Start((dir_ / "elsewhere").string());
+  EXPECT_EQ(win32::RunSystemCommand("taskkill", {"/im", image_ + ".exe", "/f"}, true), 128u);
+  const pid_t mine = Start(win32::RuntimeDirectory());
+  EXPECT_EQ(win32::RunSystemCommand("taskkill", {"/im", image_ + ".exe", "/f"}, true), 0u);
+  // Ended before the command answered.
+  int status = 0;
+  EXPECT_EQ(::waitpid(mine, &status, WNOHANG), mine);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(Running(other));
+  EXPECT_EQ(win32::RunSystemCommand("taskkill", {"/im", image_ + ".exe", "/f"}, true), 128u);
+  // Each command is recorded (cases running beside this one add their own lines).
+  const std::string log = ReadLog(), line = "taskkill\t/im\t" + image_ + ".exe\t/f\n";
+  size_t lines = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+  EXPECT_EQ(lines, 3u) << log;
+}
+
+// The shutdown runs the program of VORN_SHUTDOWN_COMMAND with its arguments.
+TEST_F(SystemCommand, ShutdownRunsTheReplacementCommand) {
+  const std::filesystem::path script = dir_ / "shutdown.sh", out = dir_ / "arguments.txt";
+  std::ofstream(script) << "#!/bin/sh\necho \"$@\" > " << out.string() << "\nexit 3\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::string saved = std::getenv("VORN_SHUTDOWN_COMMAND");  // set for every test
+  ::setenv("VORN_SHUTDOWN_COMMAND", script.c_str(), 1);
+  EXPECT_EQ(win32::RunSystemCommand("C:/WINDOWS/system32/shutdown.exe", {"-s", "-t", "0"}, true), 3u);
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "-s -t 0");
+  // Not waited for: answers 0 at once, the program still runs.
+  std::filesystem::remove(out);
   EXPECT_EQ(win32::RunSystemCommand("C:/WINDOWS/system32/shutdown.exe", {"-s", "-t", "0"}, false), 0u);
-  EXPECT_EQ(ReadLog(), "taskkill\t/im\tGrab studio.exe\t/f\nC:/WINDOWS/system32/shutdown.exe\t-s\t-t\t0\n");
+  for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i) ::usleep(10000);
+  EXPECT_TRUE(std::filesystem::exists(out));
+  ::setenv("VORN_SHUTDOWN_COMMAND", saved.c_str(), 1);
 }
 
 // A forked child that waits for a byte from the parent, then ends with code 7.

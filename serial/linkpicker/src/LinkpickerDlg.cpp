@@ -1,5 +1,7 @@
 #include "LinkpickerDlg.h"
 
+#include <algorithm>
+
 #include <QImage>
 #include <QPainter>
 
@@ -70,6 +72,19 @@ void RegisterLinkpickerResources() {
       {ControlKind::Button, "Close", IDC_CLOSE, 193, 115, 50, 14, visible | WS_TABSTOP | BS_DEFPUSHBUTTON},
   };
   RegisterDialog(IDD_LINKPICKER_DIALOG, t);
+
+  DialogTemplate about;
+  about.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME;
+  about.cx = 170;
+  about.cy = 62;
+  about.caption = "About Linkpicker";
+  about.controls = {
+      {ControlKind::Static, "128", IDC_STATIC, 14, 14, 21, 20, WS_VISIBLE | 0x3 /* SS_ICON */},
+      {ControlKind::Static, "Linkpicker V1.1", IDC_STATIC, 42, 14, 114, 8, WS_VISIBLE},
+      {ControlKind::Button, "OK", IDOK, 113, 41, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+  };
+  RegisterDialog(IDD_ABOUTBOX, about);
+  RegisterString(IDS_ABOUTBOX, "About Linkpicker");
   RegisterIcon(IDR_MAINFRAME, ProgramIcon());
 }
 
@@ -90,10 +105,18 @@ BEGIN_MESSAGE_MAP(CLinkpickerDlg, CDialogEx)
   ON_CBN_SELCHANGE(IDC_DETECTION, OnSelchangeDetection)
   ON_BN_CLICKED(IDC_SAVE, OnSave)
   ON_BN_CLICKED(IDC_CLOSE, OnClose)
+  ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 BOOL CLinkpickerDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
+  if (CMenu* menu = GetSystemMenu(FALSE)) {
+    const CString about = LoadStringResource(IDS_ABOUTBOX);
+    if (!about.IsEmpty()) {
+      menu->AppendMenu(MF_SEPARATOR);
+      menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+    }
+  }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
   // The entries the dialog resource carries.
@@ -131,6 +154,17 @@ void CLinkpickerDlg::FillPortList() {
   }
   for (CComboBox* box : {&m_cbPort, &m_cbMapping, &m_cbBaudRate}) box->SetCurSel(0);
   ShowMode(m_modes.empty() ? -1 : static_cast<int>(m_modes[0]));
+  // The drop-down is widened to the widest entry and 10 pixels when that is wider.
+  CClientDC dc(&m_cbPort);
+  CFont* old = dc.SelectObject(m_cbPort.GetFont());
+  int widest = 0;
+  for (int i = 0; i < m_cbPort.GetCount(); ++i) {
+    CString text;
+    m_cbPort.GetLBText(i, text);
+    widest = std::max(widest, static_cast<int>(dc.GetTextExtent(text).cx));
+  }
+  dc.SelectObject(old);
+  if (widest + 10 > m_cbPort.GetDroppedWidth()) m_cbPort.SetDroppedWidth(static_cast<UINT>(widest + 10));
 }
 
 void CLinkpickerDlg::ShowMode(int mode) {
@@ -162,3 +196,12 @@ void CLinkpickerDlg::OnSave() {
 }
 
 void CLinkpickerDlg::OnClose() { EndDialog(IDCANCEL); }
+
+void CLinkpickerDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CDialogEx about(IDD_ABOUTBOX);
+    about.DoModal();
+    return;
+  }
+  CDialogEx::OnSysCommand(id, lParam);
+}

@@ -33,6 +33,7 @@ class CLinkpickerDlg : public mfc::CDialogEx {
   afx_msg void OnSelchangeDetection();
   afx_msg void OnSave();
   afx_msg void OnClose();
+  afx_msg void OnSysCommand(mfc::UINT id, mfc::LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -2,6 +2,8 @@
 #pragma once
 
 enum : unsigned {
+  IDM_ABOUTBOX = 16,  // system-menu command
+  IDD_ABOUTBOX = 100,
   IDS_ABOUTBOX = 101,
   IDD_LINKPICKER_DIALOG = 102,
   IDR_MAINFRAME = 128,

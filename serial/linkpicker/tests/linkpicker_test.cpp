@@ -4,6 +4,12 @@
 // registry directly. Every case runs in a process of its own.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -122,6 +128,17 @@ TEST_F(Linkpicker, ListsPortsWithStoredOrDefaultModesAndSavesThemAll) {
   ASSERT_TRUE(dlg.Create(IDD_LINKPICKER_DIALOG));
   EXPECT_EQ(dlg.BindResult(), CL_ERR_NO_ERR);
   EXPECT_EQ(Entries(dlg.m_cbPort), kPorts);
+  // The drop-down holds the widest entry and 10 pixels, at least the box's width.
+  {
+    CClientDC dc(&dlg.m_cbPort);
+    CFont* old = dc.SelectObject(dlg.m_cbPort.GetFont());
+    const int widest = static_cast<int>(dc.GetTextExtent("Unknown Manufacturer#port0").cx);
+    dc.SelectObject(old);
+    EXPECT_GE(dlg.m_cbPort.GetDroppedWidth(), widest + 10);
+    CRect box;
+    dlg.m_cbPort.GetWindowRect(&box);
+    EXPECT_GE(dlg.m_cbPort.GetDroppedWidth(), box.Width());
+  }
   EXPECT_EQ(dlg.Modes(), (std::vector<DWORD>{2, 3, 2, 0, 0, 0, 1}));
   EXPECT_EQ(dlg.m_cbPort.GetCurSel(), 0);
   EXPECT_EQ(Entries(dlg.m_cbDetection),
@@ -225,6 +242,51 @@ TEST_F(Linkpicker, WithoutTheLibraryNothingIsListedOrStored) {
     Click(dlg, IDC_SAVE);
     EXPECT_TRUE(Stored().empty());
   }
+}
+
+// The system menu, opened by a click on the caption's icon, carries "About
+// Linkpicker" (command 16), which shows the About box.
+TEST_F(Linkpicker, SystemMenuShowsTheAboutBox) {
+  CLinkpickerDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_LINKPICKER_DIALOG));
+  dlg.ShowWindow(SW_SHOW);
+  CRect rc;
+  dlg.GetWindowRect(&rc);
+  CPoint icon(-1, -1);
+  for (int x = 0; x < rc.Width() && icon.x < 0; ++x)
+    for (int y = 0; y < 30 && icon.x < 0; ++y)
+      if (dlg.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(rc.left + x, rc.top + y)) == HTSYSMENU) icon = CPoint(x + 2, y + 2);
+  ASSERT_GE(icon.x, 0) << "no system-menu icon in the caption";
+  std::vector<std::pair<UINT, std::string>> items;
+  SetMenuTrackHook([&](CMenu* menu, CPoint, CWnd*) -> UINT {
+    for (int i = 0; i < static_cast<int>(menu->GetMenuItemCount()); ++i) {
+      CString text;
+      menu->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+      items.emplace_back(menu->GetMenuItemID(i), static_cast<LPCTSTR>(text));
+    }
+    return IDM_ABOUTBOX;
+  });
+  std::string caption, version;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box || !caption.empty()) return;
+    caption = box->windowTitle().toStdString();
+    for (QLabel* l : box->findChildren<QLabel*>())
+      if (l->text() == "Linkpicker V1.1") version = l->text().toStdString();
+    for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+      if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+  });
+  closer.start(20);
+  QTest::mouseClick(dlg.GetClientWidget()->window(), Qt::LeftButton, Qt::NoModifier, QPoint(icon.x, icon.y));
+  PumpMessages();
+  SetMenuTrackHook(nullptr);
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.back(), (std::pair<UINT, std::string>{16, "About Linkpicker"}));
+  EXPECT_EQ(items[items.size() - 2].first, 0u);  // the separator before it
+  EXPECT_EQ(caption, "About Linkpicker");
+  EXPECT_EQ(version, "Linkpicker V1.1");
+  dlg.DestroyWindow();
 }
 
 TEST(DetectionMode, DefaultsByMakerAndClampsStoredValues) {

@@ -326,13 +326,8 @@ bool RebuildComDatabase() {
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kComNameArbiterKey, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, key.out()) !=
       ERROR_SUCCESS)
     return false;
-  // The claims held now: a number reserved for a port that is absent at the
-  // moment (an unplugged adapter) stays reserved.
+  // The bitmap of the ports present now: numbers held for absent ports go.
   std::array<BYTE, kMaxComNumber / 8> bits{};
-  BYTE old[kMaxComNumber] = {};
-  DWORD size = sizeof old, type = 0;
-  if (RegQueryValueExA(key.get(), kComDbValue, nullptr, &type, old, &size) == ERROR_SUCCESS && type == REG_BINARY)
-    std::memcpy(bits.data(), old, std::min<size_t>(size, bits.size()));
   for (int n = 1; n <= kMaxComNumber; ++n) {
     DWORD e = TryOpen(DevicePath(n), GENERIC_READ);
     if (e != ERROR_FILE_NOT_FOUND) bits[(n - 1) / 8] = static_cast<BYTE>(bits[(n - 1) / 8] | 1u << ((n - 1) % 8));

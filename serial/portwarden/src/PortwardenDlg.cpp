@@ -63,6 +63,7 @@ void CPortwardenDlg::ShowCurrentPort() {
 void CPortwardenDlg::RefreshPortList() {
   m_comboPorts.ResetContent();
   for (const std::string& entry : PortListEntries(theApp.m_hComDB)) m_comboPorts.AddString(entry.c_str());
+  m_comboPorts.SetCurSel(-1);  // a refilled list has no number chosen (the window layer selects the first)
 }
 
 void CPortwardenDlg::ShowOutcome(const Outcome& outcome) {

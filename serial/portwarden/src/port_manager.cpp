@@ -33,17 +33,6 @@ constexpr StatusText kStatusTexts[] = {
     {kBindFailed, "Binding frame grabber with com fail. \nStatus: %08X."},
     {kRemoveFailed, "Remove virtual serial port fail.\nStatus: %08X."},
 };
-// The failure an action reports for a result the table does not know.
-constexpr int FailureOf(Action a) {
-  switch (a) {
-    case Action::Install: return kInstallFailed;
-    case Action::Renumber: return kChangeFailed;
-    case Action::Bind: return kBindFailed;
-    case Action::Remove: return kRemoveFailed;
-  }
-  return kChangeFailed;
-}
-
 // Lists the boards of one type into the map.
 void AddBoards(int type, BoardMap& map, const std::function<void()>& onDenied) {
   unsigned count = 0;
@@ -151,14 +140,12 @@ Outcome ApplyBinding(HCOMDB db, BoardEntry& board, int chosen) {
     out.lastError = GetLastError();
     out.restart = restart;
     if (out.code != kSuccess) {
-      out.action = Action::Install;
       return out;
     }
     board.comNumber = created;
   }
   out.code = ChangeVirtualPortNumber(db, board.comNumber, wanted, board.type);
   out.lastError = GetLastError();
-  out.action = Action::Renumber;
   if (out.code == kSuccess && wanted != board.comNumber) {
     board.comNumber = wanted;
     out.restart = true;
@@ -169,14 +156,12 @@ Outcome ApplyBinding(HCOMDB db, BoardEntry& board, int chosen) {
     RemoveVirtualPorts(db, &restart, board.type, board.comNumber);
     board.comNumber = 0;
     out.code = kBindFailed;
-    out.action = Action::Bind;
   }
   return out;
 }
 
 Outcome ReleaseBinding(HCOMDB db, BoardEntry& board) {
   Outcome out;
-  out.action = Action::Remove;
   if (board.comNumber != 0) {
     BOOL restart = FALSE;
     out.code = RemoveVirtualPorts(db, &restart, board.type, board.comNumber);
@@ -196,8 +181,9 @@ std::string StatusMessage(const Outcome& outcome) {
       if (s.code == code) return s.text;
     return nullptr;
   };
+  // Codes without a text of their own (no number chosen, ...) are successes.
   const char* text = find(outcome.code);
-  if (!text) text = find(FailureOf(outcome.action));
+  if (!text) text = find(kSuccess);
   char message[256];
   std::snprintf(message, sizeof message, text, outcome.lastError);
   return message;

@@ -47,11 +47,9 @@ BoardMap EnumerateCameraLinkBoards(const std::function<void()>& onDenied);
 std::string VersionText(const BrandingNames& names, unsigned version);
 
 // Which action produced a result: an unknown result reads as its failure.
-enum class Action { Install, Renumber, Bind, Remove };
 struct Outcome {
   int code = kSuccess;
   unsigned lastError = 0;  // the platform's, right after the operation
-  Action action = Action::Renumber;
   bool restart = false;  // a machine restart is to be offered
 };
 // Binds the board to the number of list entry chosen (-1: none).

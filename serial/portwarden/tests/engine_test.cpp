@@ -122,7 +122,7 @@ TEST_F(PortMachine, RenumberThatFailsLateReportsFailure) {
   EXPECT_EQ(ChangeVirtualPortNumber(db_, 11, 6, kBoardTypePcie), kInfBroken);
 }
 
-TEST_F(PortMachine, RebuildKeepsReservationsOfAbsentPorts) {
+TEST_F(PortMachine, RebuildWritesThePortsPresentOnly) {
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, kComNameArbiterKey);
   ComDBClose(db_);
   ASSERT_EQ(ComDBOpen(&db_), ERROR_SUCCESS);
@@ -135,10 +135,11 @@ TEST_F(PortMachine, RebuildKeepsReservationsOfAbsentPorts) {
   ASSERT_EQ(size, 32u);
   EXPECT_EQ(bits[0], 0x00);
   EXPECT_EQ(bits[1], 0x0E);  // COM10, COM11, COM12
-  // A number reserved for a port that is away now keeps its reservation.
+  // A number claimed for a port that is absent now loses its claim.
   ASSERT_EQ(ComDBClaimPort(db_, 200, FALSE, nullptr), ERROR_SUCCESS);
+  ASSERT_TRUE(Claimed(200));
   ASSERT_TRUE(RebuildComDatabase());
-  EXPECT_TRUE(Claimed(200));
+  EXPECT_FALSE(Claimed(200));
   EXPECT_TRUE(Claimed(10));
 }
 

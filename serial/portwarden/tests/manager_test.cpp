@@ -10,22 +10,21 @@
 namespace portwarden::test {
 namespace {
 
-TEST(StatusMessages, KnownCodesTheirTextUnknownOnesTheActionsFailure) {
+TEST(StatusMessages, KnownCodesTheirTextAnyOtherSuccess) {
   struct Case {
     int code;
-    Action action;
     unsigned error;
     const char* text;
   } cases[] = {
-      {kSuccess, Action::Renumber, 5, "Setting successful."},
-      {kPortInUse, Action::Renumber, 5, "Selected serial port is in use."},
-      {kInfBroken, Action::Install, 2, "Serial driver inf file has been broken.\n Status: 00000002."},
-      {kBindFailed, Action::Bind, 0xE000020B, "Binding frame grabber with com fail. \nStatus: E000020B."},
-      {kNoNewNumber, Action::Renumber, 0, "Change virtual serial port number fail.\n Status: 00000000."},
-      {42, Action::Install, 1, "Install virtual serial port fail.\n Status: 00000001."},
-      {42, Action::Remove, 1, "Remove virtual serial port fail.\nStatus: 00000001."},
+      {kSuccess, 5, "Setting successful."},
+      {kPortInUse, 5, "Selected serial port is in use."},
+      {kInfBroken, 2, "Serial driver inf file has been broken.\n Status: 00000002."},
+      {kBindFailed, 0xE000020B, "Binding frame grabber with com fail. \nStatus: E000020B."},
+      {kRemoveFailed, 1, "Remove virtual serial port fail.\nStatus: 00000001."},
+      {kNoNewNumber, 0, "Setting successful."},  // no number chosen: the device and its record stand
+      {42, 1, "Setting successful."},
   };
-  for (const Case& c : cases) EXPECT_EQ(StatusMessage({c.code, c.error, c.action, false}), c.text) << c.code;
+  for (const Case& c : cases) EXPECT_EQ(StatusMessage({c.code, c.error, false}), c.text) << c.code;
 }
 
 TEST(BoardList, VersionTextAndBranding) {
@@ -127,9 +126,12 @@ TEST_F(Manager, ApplyToANumberInUseKeepsTheOldBinding) {
   EXPECT_FALSE(out.restart);
   EXPECT_EQ(board.comNumber, 10);
   EXPECT_EQ(RegNumber(BoardRecordKey(kBoardTypePcie, 0), "ComUserNumber"), 10u);
-  // No choice at all is a failed renumbering, not a success.
+  // No choice at all (code 9) keeps the port and writes its record: a success.
   out = ApplyBinding(db_, board, -1);
-  EXPECT_EQ(StatusMessage(out), "Change virtual serial port number fail.\n Status: 00000000.");
+  EXPECT_EQ(out.code, kNoNewNumber);
+  EXPECT_EQ(StatusMessage(out), "Setting successful.");
+  EXPECT_EQ(board.comNumber, 10);
+  EXPECT_FALSE(out.restart);
 }
 
 TEST_F(Manager, ReleaseRemovesThePortAndClearsTheBoardsOwnRecord) {

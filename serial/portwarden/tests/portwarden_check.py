@@ -117,6 +117,8 @@ def main():
         # board 0 (COM10) to COM5
         ("select 0", None), ("current", "COM10"), ("choose 4", None), ("apply", None),
         ("status", "Setting successful."), ("current", "COM5"),
+        # board 2 applied with no number chosen after the list was refilled: it keeps COM12
+        ("select 2", None), ("apply", None), ("status", "Setting successful."), ("current", "COM12"),
         # board 1 released, then given COM11 again through a new device
         ("select 1", None), ("current", "COM11"), ("release", None),
         ("status", "Setting successful."), ("current", "Null"),

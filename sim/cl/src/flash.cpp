@@ -79,9 +79,6 @@ bool Flash::Write(uint32_t offset, uint32_t value) {
         if (phase_ == Phase::Programming) phase_ = Phase::Idle;
       }
       return true;
-    case kReadAddress:
-      readPointer_ = value;
-      return true;
     default:
       return false;
   }
@@ -110,10 +107,6 @@ bool Flash::Read(uint32_t offset, uint32_t* value) {
     case kProgramState:
       if (!programActive_) return false;
       *value = programActive_ && programmed_ >= pages_ ? 1 : 0;
-      return true;
-    case kReadData:
-      *value = array_.Word(readPointer_);
-      readPointer_ += 4;
       return true;
     default:
       return false;

@@ -46,9 +46,6 @@ bool DirectFlash::WriteRegister(std::unordered_map<uint32_t, uint32_t>& regs, ui
         busyReads_ = 2;
       }
       return true;
-    case kWordAddress:
-      wordPointer_ = value;
-      return true;
     default:
       return false;
   }
@@ -76,10 +73,6 @@ bool DirectFlash::ReadRegister(uint32_t offset, uint32_t* value) {
         *value = busyReads_ > 0 ? 1 : 0;
         if (busyReads_ > 0) --busyReads_;
       }
-      return true;
-    case kWordData:
-      *value = array_.Word(wordPointer_);
-      wordPointer_ += 4;
       return true;
     default:
       return false;

@@ -93,6 +93,9 @@ class CComboBox : public CWnd {
   int SelectString(int start, LPCTSTR text);
   int SetItemData(int index, DWORD_PTR data);
   DWORD_PTR GetItemData(int index) const;
+  // The width of the drop-down list: at least the box's own width.
+  int SetDroppedWidth(UINT width);
+  int GetDroppedWidth() const;
 };
 
 class CListBox : public CWnd {

@@ -319,6 +319,9 @@ class CWnd : public CCmdTarget {
   CDC* GetWindowDC();
   int ReleaseDC(CDC* dc);
   CMenu* GetMenu() const { return nullptr; }
+  // The window's system menu (Move, Close), opened by a click on the caption's
+  // icon once a program has asked for it; revert drops the program's items.
+  CMenu* GetSystemMenu(BOOL revert);
   void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL deep = TRUE);
   BOOL IsChild(const CWnd* wnd) const;
 

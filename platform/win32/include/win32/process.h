@@ -1,9 +1,12 @@
-// System commands that programs start: ending other programs (taskkill) and
-// shutting the machine down (shutdown). The simulated machine carries none of
-// them out: each is recorded as one line (program, then its arguments, tab-
-// separated) in the file SystemCommandLog() names, and answers the exit code
-// the command has here. No other program holds a simulated board, so
-// taskkill finds no process to end.
+// System commands that programs start. Each is recorded as one line
+// (program, then its arguments, tab-separated) in the file SystemCommandLog()
+// names, then carried out:
+// - taskkill /im <image> /f ends the processes of that image name (with or
+//   without ".exe") that share this process's runtime folder, and answers 0
+//   when it ended one, 128 when none ran;
+// - shutdown.exe -s -t <seconds> runs this machine's shutdown, or the program
+//   that VORN_SHUTDOWN_COMMAND names with the same arguments (the tests' seam);
+// - any other command is only recorded and answers 0.
 //
 // Process handles: OpenProcess holds a Linux process file descriptor
 // (pidfd), so the handle is waitable like any other and signalled once the
@@ -23,8 +26,7 @@ namespace win32 {
 
 // $VORN_RUNTIME_DIR/system_commands.log
 std::string SystemCommandLog();
-// Exit code of the command: 128 for taskkill (no such process), 0 for any
-// other command; wait false answers 0 at once.
+// Exit code of the command; wait false answers 0 at once.
 DWORD RunSystemCommand(std::string_view program, const std::vector<std::string>& arguments, bool wait);
 
 inline constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;

@@ -62,7 +62,8 @@ HMODULE LoadLibraryA(const char* fileName);
 BOOL FreeLibrary(HMODULE module);
 FARPROC GetProcAddress(HMODULE module, const char* procName);
 HMODULE GetModuleHandleA(const char* moduleName);
-// The file of a module (null: the program), cut to size - 1; returns the
+// The file of a module (null: the program, by the path it was started from,
+// links kept), cut to size - 1; returns the
 // characters copied (size when cut, with ERROR_INSUFFICIENT_BUFFER).
 DWORD GetModuleFileNameA(HMODULE module, char* out, DWORD size);
 inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;

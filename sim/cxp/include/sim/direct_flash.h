@@ -19,7 +19,7 @@ class DirectFlash {
  public:
   static constexpr uint32_t kUserErase = 0x90, kAddress = 0x94, kErase = 0x98, kReadStrobe = 0x9C,
                             kSwitch = 0xA8, kWriteData = 0xAC, kProgram = 0xB0, kCurrent = 0xB4,
-                            kReadData = 0xB8, kStatus = 0xBC, kWordAddress = 0x1F0, kWordData = 0x1F4;
+                            kReadData = 0xB8, kStatus = 0xBC;
   static constexpr uint32_t kUserBase = 0x1230000;
 
   // userAreaEnd: the top of the area a user-image erase clears.
@@ -46,7 +46,6 @@ class DirectFlash {
   uint32_t eraseAt_ = 0;  // sector being erased, 0 when no erase runs
   uint32_t current_ = 0;
   uint32_t busyReads_ = 0;
-  uint32_t wordPointer_ = 0;
   bool userSelected_ = false;
 };
 

@@ -18,7 +18,6 @@ namespace sim::cl {
 class Flash {
  public:
   static constexpr size_t kSize = 16u << 20;
-  static constexpr uint32_t kReadAddress = 0x3F0, kReadData = 0x3F4;
 
   // wideUploads: the board's firmware takes 32-bit upload words with a sum.
   Flash(std::string file, bool wideUploads) : array_(kSize, std::move(file)), wide_(wideUploads) {}
@@ -54,7 +53,6 @@ class Flash {
   bool uploading_ = false;
   uint32_t pages_ = 0, programmed_ = 0, eraseReadsLeft_ = 0;
   bool programActive_ = false;
-  uint32_t readPointer_ = 0;
 };
 
 }  // namespace sim::cl
