@@ -234,6 +234,24 @@ const StatusSpec kStatusLabels[] = {
     {"lampLineValid", "Line Valid", 75, false, true},      {"lampFrameValid", "Frame Valid", 75, false, true},
 };
 
+// A status-bar pane of its own width while the window has room; on a narrow
+// screen the other panes give way, so that the status bar never widens the
+// window past the screen.
+class StatusLabel : public QLabel {
+ public:
+  StatusLabel(const QString& text, int width, bool shrinks, QWidget* parent) : QLabel(text, parent), width_(width) {
+    setFixedHeight(20);
+    // The permanent panes (link and lamps) keep their texts whole.
+    setMinimumWidth(shrinks ? 1 : std::min(width, QLabel::minimumSizeHint().width()));
+    setMaximumWidth(width);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override { return {width_, 20}; }
+
+ private:
+  int width_;
+};
+
 struct HandText {
   const char* english;
   const char* chinese;
@@ -607,8 +625,8 @@ void MainWindow::createStatusBar() {
   const double s = getDpiScale();
   QStatusBar* bar = contentWidget()->statusBar();
   for (const StatusSpec& l : kStatusLabels) {
-    auto* label = new QLabel(trWindow(l.text), l.permanent && QByteArray(l.name).startsWith("lamp") ? nullptr : this);
-    label->setFixedSize(static_cast<int>(l.width * s), 20);
+    auto* label = new StatusLabel(trWindow(l.text), static_cast<int>(l.width * s), !l.permanent,
+                                  l.permanent && QByteArray(l.name).startsWith("lamp") ? nullptr : this);
     label->setObjectName(QLatin1String(l.name));
     statusLabels_.insert(QLatin1String(l.name), label);
   }
@@ -1439,7 +1457,7 @@ void MainWindow::slotVideoErrorCode(VideoErrorCode code) {
                 {"Failed to write data, Exit saving", "Failed to write data,  Let's save it next time"}};
   const auto& t = kTexts[code];
   slot_command_status(trWindow(stop || !t.goingOn ? t.text : t.goingOn), 0);
-  if (!stop && code != VideoOk && g_grabbing) {
+  if (!stop && code != VideoOk && g_grabbing && videoRecorder_->takeRestart()) {
     const double rate = videoRecorder_->recorder().frameRate() / (code == VideoOutOfMemory ? 2 : 1);
     startVideo(videoRecorder_->nextFileName(), std::max(rate, 1.0));
   }

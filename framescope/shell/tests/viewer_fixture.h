@@ -221,13 +221,14 @@ class Viewer : public ::testing::Test {
   static inline MainWindow* window = nullptr;
 };
 
-// The test program's main: an X server of its own at 1680 x 1000, the
-// application with the viewer's translator, then the cases.
-inline int runViewerTests(int argc, char** argv) {
+// The test program's main: an X server of its own (1680 x 1000 unless
+// `screenSize` says otherwise), the application with the viewer's
+// translator, then the cases.
+inline int runViewerTests(int argc, char** argv, const char* screenSize = "1680x1000x24") {
   ::testing::InitGoogleTest(&argc, argv);
   std::optional<screen::Child> xvfb;
   xvfb.emplace();
-  const std::string display = screen::StartXServer(*xvfb, {"-screen", "0", "1680x1000x24", "-wr"});
+  const std::string display = screen::StartXServer(*xvfb, {"-screen", "0", screenSize, "-wr"});
   if (display.empty()) return 1;
   setenv("DISPLAY", display.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
