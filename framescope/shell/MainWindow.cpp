@@ -290,7 +290,7 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   loadBoardLibrary();
   mainTimer_ = new QTimer(this);
   connect(mainTimer_, &QTimer::timeout, this, &MainWindow::slotTimerTimeOut);
-  setAcquisition(new StandInAcquisition);
+  setAcquisition(new AcquisitionPort);
 
   cameraPanel_ = new QtCameraProperty(this);
   docks_[0] = addDock(cameraPanel_, Qt::LeftDockWidgetArea);
@@ -317,8 +317,8 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   docks_[3] = addDock(outputPane_, Qt::BottomDockWidgetArea);
   docks_[3]->setFeatures(QDockWidget::DockWidgetClosable);
 
-  auto* placeholder = new QLabel(tr("The image view is not built yet"));
-  placeholder->setAlignment(Qt::AlignCenter);
+  // Empty until the pipeline gives its view.
+  auto* placeholder = new QWidget;
   placeholder->setObjectName(QStringLiteral("centralPlaceholder"));
   setCentralView(placeholder);
 
