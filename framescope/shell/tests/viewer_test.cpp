@@ -46,6 +46,7 @@
 #include "ImageBuffer.h"
 #include "MainWindow.h"
 #include "MolbHistogram.h"
+#include "ZunHistogramCurve.h"
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
 #include "IQtImageFftWidget.h"
@@ -421,6 +422,37 @@ TEST_F(Viewer, TheImageFftWindowOpensFromTheViewsMenu) {
   QTest::qWait(200);
   shoot("image_fft_window.png");
   fft->close();
+}
+
+// On a still image the central view's "Blank Image" reaches the open
+// Image Analytics window: its histogram moves to the blank value.
+TEST_F(Viewer, TheViewsBlankImageReachesTheHistogram) {
+  const QString path = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/grey200.png";
+  QDir().mkpath(QFileInfo(path).path());
+  QImage grey(64, 48, QImage::Format_Grayscale8);
+  grey.fill(200);
+  ASSERT_TRUE(grey.save(path));
+  ASSERT_TRUE(window->acquisition()->loadImageFile(path.toLocal8Bit()));
+  window->action("actionImage_Analytics")->trigger();
+  MolbHistogram* histogram = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* h = qobject_cast<MolbHistogram*>(w); h && h->isVisible()) histogram = h;
+  ASSERT_NE(histogram, nullptr);
+  const QString all = QString("Gray:%1").arg(64 * 48);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return histogram->plot()->binText(200).contains(all); }, 10000))
+      << histogram->plot()->binText(200).toStdString();
+  auto* central = qobject_cast<MolbMainWidget*>(window->centralView());
+  ASSERT_NE(central, nullptr);
+  QAction* blank = nullptr;
+  for (QAction* a : central->contextMenu()->actions())
+    if (a->text() == "Blank Image") blank = a;
+  ASSERT_NE(blank, nullptr);
+  blank->trigger();
+  // The blank frame's samples are all 3.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return histogram->plot()->binText(3).contains(all); }, 10000))
+      << histogram->plot()->binText(3).toStdString();
+  window->action("actionImage_Analytics")->trigger();
+  EXPECT_FALSE(histogram->isVisible());
 }
 
 // "Open Image" and "Save Image": the frame on screen is written where the
