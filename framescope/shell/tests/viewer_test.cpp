@@ -427,12 +427,8 @@ TEST_F(Viewer, TheImageFftWindowOpensFromTheViewsMenu) {
 // On a still image the central view's "Blank Image" reaches the open
 // Image Analytics window: its histogram moves to the blank value.
 TEST_F(Viewer, TheViewsBlankImageReachesTheHistogram) {
-  const QString path = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/grey200.png";
-  QDir().mkpath(QFileInfo(path).path());
-  QImage grey(64, 48, QImage::Format_Grayscale8);
-  grey.fill(200);
-  ASSERT_TRUE(grey.save(path));
-  ASSERT_TRUE(window->acquisition()->loadImageFile(path.toLocal8Bit()));
+  loadFilledImage("grey200.png", 64, 48, 200);
+  if (HasFatalFailure()) return;
   window->action("actionImage_Analytics")->trigger();
   MolbHistogram* histogram = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -871,12 +867,8 @@ TEST_F(Viewer, ARefusedSecondCameraFileKeepsTheRunningOnesBusyLabel) {
 // on a 4096 x 3000 frame prepares a 1365 x 1000 picture; 0 hides the dock
 // and its entry in the Window menu.
 TEST_F(Viewer, TheThumbnailDockFollowsTheBoardsFactor) {
-  const QString path = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/large.png";
-  QDir().mkpath(QFileInfo(path).path());
-  QImage large(4096, 3000, QImage::Format_Grayscale8);
-  large.fill(90);
-  ASSERT_TRUE(large.save(path));
-  ASSERT_TRUE(window->acquisition()->loadImageFile(path.toLocal8Bit()));
+  loadFilledImage("large.png", 4096, 3000, 90);
+  if (HasFatalFailure()) return;
   QDockWidget* dock = window->dock(2);
   auto* thumbnail = qobject_cast<QCustomPictureWidget*>(dock->widget());
   ASSERT_NE(thumbnail, nullptr) << "the dock holds the pipeline's thumbnail view";
