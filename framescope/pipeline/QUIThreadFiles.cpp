@@ -87,7 +87,7 @@ bool QUIThread::loadZqiFile(const QString& path) {
 
 bool QUIThread::loadRawFile(const QString& path) {
   imagekit::RawImageFile file;
-  if (!file.open(path.toLocal8Bit().toStdString(), "rb", true)) return false;
+  if (!file.open(QFile::encodeName(path).toStdString(), "rb", true)) return false;
   const int64_t size = file.fileSize();
   RawFileLayout preset;
   preset.width = static_cast<int>(width);
@@ -125,7 +125,7 @@ bool QUIThread::loadRawFile(const QString& path) {
 // Every other format through the vision library's decoder, at its own depth
 // and channel count.
 bool QUIThread::loadOtherImageFile(const QString& path) {
-  const cv::Mat image = cv::imread(path.toLocal8Bit().toStdString(), cv::IMREAD_UNCHANGED);
+  const cv::Mat image = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
   if (image.empty() || (image.depth() != CV_8U && image.depth() != CV_16U)) return false;
   const int bits = image.depth() == CV_8U ? 8 : 16, channels = image.channels();
   if (channels != 1 && channels != 3 && channels != 4) return false;

@@ -26,7 +26,8 @@ class AcquisitionPort : public QObject {
   virtual void startAcquisition(int /*mode*/) {}  // 0 one frame, 1 continuous
   virtual void stopAll() {}
   virtual void restartAcquisition() {}
-  virtual bool loadImageFile(const QByteArray& /*gb2312Path*/) { return false; }
+  // `path` in the file system's encoding.
+  virtual bool loadImageFile(const QByteArray& /*path*/) { return false; }
   // The user's acquisition settings, handed over whenever they are loaded or accepted.
   virtual void applySettings(const AcquisitionSettings&) {}
   virtual float streamFrameRate() const { return 0; }

@@ -14,7 +14,6 @@
 #include <QMovie>
 #include <QStatusBar>
 #include <QTemporaryFile>
-#include <QTextCodec>
 #include <QTimer>
 #include <QToolBar>
 #include <QTranslator>
@@ -264,10 +263,6 @@ const HandText kLampTexts[] = {{"Pixel Clock", "像素时钟"}, {"Line Valid", "
 
 bool boardOpen() { return currentFrameGrabber && currentFrameGrabber->handle() != VORN_INVALID_HANDLE; }
 
-QByteArray gb2312(const QString& text) {
-  QTextCodec* codec = QTextCodec::codecForName("GB2312");
-  return codec ? codec->fromUnicode(text) : text.toLocal8Bit();
-}
 
 // A camera feature allocated for one read.
 struct CameraFeature {
@@ -918,7 +913,7 @@ void MainWindow::slotTimerTimeOut() {
         slot_command_status(trWindow("The loading image failed, please reload the program in case of unknown error"), 2);
       else {
         file.close();
-        acquisition_->loadImageFile(gb2312(file.fileName()));
+        acquisition_->loadImageFile(QFile::encodeName(file.fileName()));
       }
     }
     mainTimer_->stop();
@@ -929,7 +924,7 @@ void MainWindow::slotTimerTimeOut() {
 
 bool MainWindow::openStartFile() {
   if (startFile_.isEmpty()) return false;
-  const QByteArray path = gb2312(startFile_);
+  const QByteArray path = QFile::encodeName(startFile_);
   const QString suffix = QFileInfo(startFile_).suffix().toLower();
   static const QStringList kImages = {"bmp", "jpg", "jpeg", "png", "tif", "tiff", "raw", "zqi"};
   if (kImages.contains(suffix) && acquisition_->loadImageFile(path)) {
@@ -1076,7 +1071,7 @@ void MainWindow::slot_action_save_trcf() {
 }
 
 bool MainWindow::openBoardConfiguration(const QString& path) {
-  if (currentFrameGrabber && currentFrameGrabber->loadConfiguration(gb2312(path).constData())) {
+  if (currentFrameGrabber && currentFrameGrabber->loadConfiguration(QFile::encodeName(path).constData())) {
     setTitleInfo(QFileInfo(path).fileName(), 2);
     return true;
   }
@@ -1092,7 +1087,7 @@ bool MainWindow::openBoardConfiguration(const QString& path) {
 
 bool MainWindow::saveBoardConfiguration(QString path) {
   if (!path.endsWith(QLatin1String(".trcf"), Qt::CaseInsensitive)) path += QLatin1String(".trcf");
-  if (currentFrameGrabber && currentFrameGrabber->saveConfiguration(gb2312(path).constData())) return true;
+  if (currentFrameGrabber && currentFrameGrabber->saveConfiguration(QFile::encodeName(path).constData())) return true;
   slot_command_status(trWindow("Save Configuration File Fail"), 0);
   return false;
 }
@@ -1346,7 +1341,7 @@ void MainWindow::slot_action_open_image() {
       this, trWindow("Open Image"), QString(),
       trWindow("BMP(*.bmp);;JPEG(*.jpg *.jpeg);;PNG(*.png);;TIFF(*.tif *.tiff);;Raw(*.raw);;zqi(*.zqi)"), selected);
   if (path.isEmpty()) return;
-  if (!acquisition_->loadImageFile(gb2312(path))) {
+  if (!acquisition_->loadImageFile(QFile::encodeName(path))) {
     slot_command_status(QStringLiteral("Load Image Fail"), 0);
     return;
   }

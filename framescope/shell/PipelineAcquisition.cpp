@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
-#include <QTextCodec>
+#include <QFile>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -169,10 +169,7 @@ void PipelineAcquisition::restartAcquisition() {
   startAcquisition(lastMode_);
 }
 
-bool PipelineAcquisition::loadImageFile(const QByteArray& gb2312Path) {
-  QTextCodec* codec = QTextCodec::codecForName("GB2312");
-  return thread_->loadImageFile(codec ? codec->toUnicode(gb2312Path) : QString::fromLocal8Bit(gb2312Path));
-}
+bool PipelineAcquisition::loadImageFile(const QByteArray& path) { return thread_->loadImageFile(QFile::decodeName(path)); }
 
 float PipelineAcquisition::streamFrameRate() const { return thread_->frameRate; }
 float PipelineAcquisition::boardFrameRate() const { return thread_->lineRate; }

@@ -342,6 +342,13 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   EXPECT_EQ(window->titleText(), "Framescope - board.trcf");
   EXPECT_FALSE(window->openBoardConfiguration(dir + "/missing.trcf"));
   EXPECT_FALSE(outputTexts().isEmpty());
+  // A name outside ASCII (Chinese, and letters GB2312 lacks) keeps its
+  // letters on disk and opens again.
+  const QString wide = dir + QString::fromUtf8("/板卡 ø ñ");
+  ASSERT_TRUE(window->saveBoardConfiguration(wide));
+  EXPECT_TRUE(QFile::exists(wide + ".trcf")) << QDir(dir).entryList().join(' ').toStdString();
+  EXPECT_TRUE(window->openBoardConfiguration(wide + ".trcf")) << outputTexts().join('\n').toStdString();
+  EXPECT_EQ(window->titleText(), QString::fromUtf8("Framescope - 板卡 ø ñ.trcf"));
   panel->boardTree()->setCurrentItem(panel->boardTree()->topLevelItem(0)->child(0));
   shoot("board_tree.png");
   window->action("actionClose_device")->trigger();
@@ -422,6 +429,23 @@ TEST_F(Viewer, TheImageFftWindowOpensFromTheViewsMenu) {
   QTest::qWait(200);
   shoot("image_fft_window.png");
   fft->close();
+}
+
+// File -> Open Image of a picture whose name holds letters GB2312 lacks.
+TEST_F(Viewer, OpenImageTakesNamesOutsideAscii) {
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/names";
+  QDir().mkpath(dir);
+  const QString name = QString::fromUtf8("图像 ø ñ.png");
+  QImage picture(40, 30, QImage::Format_Grayscale8);
+  picture.fill(77);
+  ASSERT_TRUE(picture.save(dir + "/" + name));
+  window->outputPane()->slot_item_clear();
+  ASSERT_TRUE(chooseFile("actionOpen_Image", dir, name, QDialogButtonBox::Open));
+  EXPECT_FALSE(outputTexts().join('\n').contains("Load Image Fail")) << outputTexts().join('\n').toStdString();
+  EXPECT_EQ(window->titleText(), "Framescope - " + name);
+  FrameLocker lock(FrameLocker::kRead);
+  ASSERT_FALSE(isImageBufferEmpty(currentFrame));
+  EXPECT_EQ(currentFrame->width, 40);
 }
 
 // On a still image the central view's "Blank Image" reaches the open
