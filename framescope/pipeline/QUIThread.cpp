@@ -528,18 +528,20 @@ void QUIThread::frameIncomplete(ZUN_BUFFER buffer) {
     return;
   }
   const bool take = shouldTakeFrame();
-  ++lostFrameCount;
   int64_t blockId = 0;
   ZunBufferGetPrm(buffer, ZUN_BUFFER_FRAME_ID, &blockId);
+  // A reason that cannot be read, 0 or -6 is not reported and not counted.
   int64_t reason = 0;
-  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_INCOMPLETE_REASON, &reason) != 0) reason = 0;
-  emit signal_command_status(
-      text("Receive incomplete frame,Block_Id:%1", "收到未完成帧,区块Id:%1").arg(blockId), 1);
-  if (reason != 0 && reason != -6) emit signal_command_status(incompleteReasonText(static_cast<int>(reason)), 1);
-  if (incompleteCount == 0) incompleteTimer.restart();
-  if (++incompleteCount == 3) {
-    if (incompleteTimer.elapsed() < 3000) emit signalFrameLost();
-    incompleteCount = 0;
+  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_INCOMPLETE_REASON, &reason) == 0 && reason != 0 && reason != -6) {
+    ++lostFrameCount;
+    emit signal_command_status(
+        text("Receive incomplete frame,Block_Id:%1", "收到未完成帧,区块Id:%1").arg(blockId), 1);
+    if (incompleteCount == 0) incompleteTimer.restart();
+    if (++incompleteCount == 3) {
+      if (incompleteTimer.elapsed() < 3000) emit signalFrameLost();
+      incompleteCount = 0;
+    }
+    emit signal_command_status(incompleteReasonText(static_cast<int>(reason)), 1);
   }
   if (take && acquisitionSettings().showIncompleteFrames) storeFrame(buffer);
   countPackets(buffer);
