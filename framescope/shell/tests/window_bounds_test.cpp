@@ -77,9 +77,37 @@ TEST_F(Viewer, WindowsStayOnTheScreenWithWideBoardFrames) {
     EXPECT_TRUE(screenArea().contains(place)) << c.action;
     EXPECT_GE(place.top(), barsBottom) << c.action << " covers the menu or the tool bar";
     shoot(c.shot);
+    if (c.type == &ZunBadPixelDlg::staticMetaObject) {
+      // Nothing found yet: "Export to File" says so in a box.
+      QString said;
+      QTimer answer;
+      QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        said = box->textLabel()->text();
+        QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+      });
+      answer.start(50);
+      QTest::mouseClick(tool->findChild<QPushButton*>("pushButton_export"), Qt::LeftButton);
+      EXPECT_EQ(said, "No Bad Pixel Data!");
+    }
     tool->close();
     EXPECT_TRUE(screenArea().contains(window->frameGeometry())) << c.action;
   }
+  // The sequence dialog: its folder button shows the style's folder icon,
+  // its folder is one that exists.
+  ASSERT_TRUE(answerModal([] { window->action("actionSave_Image_Sequence")->trigger(); },
+                          [](QBaseDialog* dialog) {
+                            auto* folder = dialog->findChild<QLineEdit*>("lineEditPath");
+                            ASSERT_NE(folder, nullptr);
+                            EXPECT_TRUE(screenArea().contains(dialog->frameGeometry()));
+                            auto* button = folder->findChild<QPushButton*>();
+                            ASSERT_NE(button, nullptr);
+                            EXPECT_FALSE(button->icon().isNull());
+                            EXPECT_TRUE(QFileInfo(folder->text()).isDir()) << folder->text().toStdString();
+                            shoot("wide_board_save_sequence.png", dialog);
+                            dialog->reject();
+                          }));
   stopGrab();
   window->action("actionClose_device")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !currentFrameGrabber->isOpen(); }, 10000));
