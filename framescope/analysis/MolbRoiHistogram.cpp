@@ -181,7 +181,7 @@ void MolbRoiHistogram::setLineColumn(int column, int line) {
 }
 
 void MolbRoiHistogram::information(const char* text) {
-  QBaseMessageBox::information(nullptr, tr("Information"), tr(text), 0, 0);
+  QBaseMessageBox::information(nullptr, tr("Information"), tr(text), QBaseMessageBox::YesOnly, QBaseMessageBox::Yes);
 }
 
 void MolbRoiHistogram::slot_line_editingFinished() {

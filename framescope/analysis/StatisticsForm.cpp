@@ -32,6 +32,15 @@ QLabel* valueLabel(QWidget* parent, const QString& name) {
   return l;
 }
 
+// A row caption: 115 pixels, or as wide as its text in the language shown.
+QLabel* captionLabel(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setMinimumWidth(115);
+  l->setFixedHeight(20);
+  l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return l;
+}
+
 const char* const kHeads[] = {"Line", "Column", "Frame", "Column Mean", "Column RMS"};
 const char* const kRows[] = {"Minimum Value:", "Maximum Value:", "Max-Min:", "Average Value:", "Standard Deviation:"};
 const char* const kCaptions[] = {"Color:", "Line:", "Column:"};
@@ -74,8 +83,7 @@ StatisticsForm::StatisticsForm(QWidget* parent, bool ratioRow, bool profileColum
   }
   for (int r = 0; r < 5; ++r) {
     const int gridRow = r + 1 + (ratioRow && r >= 3 ? 1 : 0);
-    rows_[r] = new QLabel(statistics);
-    rows_[r]->setFixedSize(115, 20);
+    rows_[r] = captionLabel(statistics);
     grid->addWidget(rows_[r], gridRow, 0);
     for (int c = 0; c < runs_; ++c) {
       values_[c][r] = valueLabel(statistics, QString("label_%1%2%3").arg(kRunNames[c], kNames[r], kRunSuffix[c]));
@@ -84,9 +92,8 @@ StatisticsForm::StatisticsForm(QWidget* parent, bool ratioRow, bool profileColum
     }
   }
   if (ratioRow) {
-    ratioCaption = new QLabel(statistics);
+    ratioCaption = captionLabel(statistics);
     ratioCaption->setObjectName("labelDivide");
-    ratioCaption->setFixedSize(115, 20);
     ratioValue = valueLabel(statistics, "label_frameMaxMinDivide");
     grid->addWidget(ratioCaption, 4, 0);
     grid->addWidget(ratioValue, 4, 3);

@@ -77,7 +77,7 @@ void StatisticsWindow::correctEdit(QLineEdit* edit, int low, int high, const QSt
   int v = edit->text().toInt();
   if (v > high || v < low) {
     v = v > high ? high : low;
-    QBaseMessageBox::information(nullptr, tr("Information"), complaint, 0, 0);
+    QBaseMessageBox::information(nullptr, tr("Information"), complaint, QBaseMessageBox::YesOnly, QBaseMessageBox::Yes);
   }
   edit->setText(QString("%1").arg(v));
   index = v;

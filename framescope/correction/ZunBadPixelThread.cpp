@@ -4,6 +4,7 @@
 #include <QReadLocker>
 
 #include "ImageBuffer.h"
+#include "ImageProcessing.h"
 #include "ViewerGlobals.h"
 #include "ZunImageSaverThread.h"
 
@@ -40,13 +41,14 @@ void ZunBadPixelThread::run() {
     emit signal_thread_exit();
     return;
   }
-  const bool multiFrame = !singleFrame_ && imageSaver_;
-  if (multiFrame) imageSaver_->lendQueue(request.frameCount);
+  // A sequence save that runs keeps its frames: the run then examines none.
+  const bool multiFrame = !singleFrame_ && imageSaver_ && imageSaver_->lendQueue(request.frameCount);
   bool single = singleFrame_;
   while (running_ && (single || (multiFrame && imageSaver_->remainingCount() >= 1 &&
                                  imageSaver_->isAccepting()))) {
     bool examined = false;
     while (single || (multiFrame && imageSaver_->remainingCount() >= 1)) {
+      bool converted = true;
       if (single) {
         single = false;
         QReadLocker hold(&frameLock);
@@ -60,9 +62,12 @@ void ZunBadPixelThread::run() {
       } else {
         std::unique_ptr<QueuedFrame> frame = imageSaver_->takeFrame();
         if (!frame) break;
-        imageSaver_->convert(*frame, imageSaver_->leadingBytes(), image);
+        // A frame that cannot be converted is counted off, not examined; the
+        // others are looked at as the view shows them, as a single frame is.
+        converted = imageSaver_->convert && imageSaver_->convert(*frame, imageSaver_->leadingBytes(), image);
+        if (converted) flipAsTheViewShows(&image);
       }
-      detector.examine(image, running_);
+      if (converted) detector.examine(image, running_);
       examined = true;
       // Counted once the frame was examined: a stop after this keeps its pixels.
       if (multiFrame) emit signal_remaining_frame(imageSaver_->remainingCount(), false);

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,6 +28,35 @@ int kitHitTest(QPoint p, QSize size, int b, bool active, const QRect& caption) {
   if (active && bottom) return kHitBottom;
   if (caption.contains(p)) return kHitCaption;
   return kHitNone;
+}
+
+QRect placedBeside(const QRect& owner, int ownerBarsBottom, QSize size, const QRect& area) {
+  const int w = std::min(size.width(), area.width()), h = std::min(size.height(), area.height());
+  int x = owner.center().x() - w / 2;
+  if (owner.right() + w < area.right()) {
+    x = owner.right() + 1;
+  } else if (owner.left() - w >= area.left()) {
+    x = owner.left() - w;
+  }
+  // Centred on the owner, but below its menu and tool bars where the screen has room.
+  const int y = std::max(owner.center().y() - h / 2, ownerBarsBottom);
+  return QRect(std::clamp(x, area.left(), area.right() + 1 - w), std::clamp(y, area.top(), area.bottom() + 1 - h), w, h);
+}
+
+void placeBesideOwner(QWidget* window) {
+  // A window the user (or its code) placed keeps its place; the window system
+  // would put the others at the screen's corner, over the owner's menus.
+  QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  if (!window->isWindow() || !owner || window->testAttribute(Qt::WA_Moved)) return;
+  QScreen* screen = owner->screen();
+  if (!screen) return;
+  // The owner's bars end where its main area starts.
+  int barsBottom = owner->frameGeometry().top();
+  if (auto* frame = owner->findChild<QMainWindow*>(); frame && frame->centralWidget())
+    barsBottom = frame->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+  const QRect place = placedBeside(owner->frameGeometry(), barsBottom, window->size(), screen->availableGeometry());
+  if (place.size() != window->size()) window->resize(place.size());
+  window->move(place.topLeft());
 }
 
 namespace {
@@ -145,6 +175,7 @@ bool FrameChrome::eventFilter(QObject* watched, QEvent* event) {
       surface_ = window_->windowHandle();
       surface_->installEventFilter(this);
     }
+    if (event->type() == QEvent::Show) placeBesideOwner(window_);
     return false;
   }
   return watched == surface_ && mouseEvent(event);

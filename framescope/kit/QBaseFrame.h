@@ -38,6 +38,15 @@ enum KitHitCode {
 // and not maximised), then the caption rectangle, edges included.
 int kitHitTest(QPoint local, QSize size, int border, bool active, const QRect& caption);
 
+// Where a window of `size` opens beside its owner's rectangle within the
+// screen's work area: to its right, else to its left, else centred on it
+// and, where the screen has room, below the owner's bars (which end at
+// `ownerBarsBottom`).
+QRect placedBeside(const QRect& owner, int ownerBarsBottom, QSize size, const QRect& area);
+// On its first show, a top-level window with an owner that nobody moved goes
+// there.
+void placeBesideOwner(QWidget* window);
+
 // The frame of one window. It lives as a child of the window and watches the
 // window's native surface for the mouse before any child widget sees it.
 class FrameChrome : public QObject {

@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "PipelineState.h"
 #include "kernels/AnisotropicDenoise.h"
 #include "kernels/BicubicBayer.h"
 #include "kernels/DfpdBayer.h"
@@ -133,6 +134,15 @@ void denoiseImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int
     anisotropicDenoise8(from, to, threshold, bits);
   else
     anisotropicDenoise16(from, to, threshold, bits);
+}
+
+void flipAsTheViewShows(ImageBuffer* image) {
+  if (frameFlippedX && frameFlippedY)
+    flipImageBuffer(image, nullptr, -1);
+  else if (frameFlippedX)
+    flipImageBuffer(image, nullptr, 1);
+  else if (frameFlippedY)
+    flipImageBuffer(image, nullptr, 0);
 }
 
 void flipImageBuffer(ImageBuffer* source, ImageBuffer* destination, int mode) {

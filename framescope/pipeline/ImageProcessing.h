@@ -61,6 +61,8 @@ void denoiseImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int
                         int bits);
 // mode 0 upside down, 1 left to right, -1 both; in place when destination is null or empty.
 void flipImageBuffer(ImageBuffer* source, ImageBuffer* destination, int mode);
+// In place, as the view's mirror settings (frameFlippedX, frameFlippedY) show frames.
+void flipAsTheViewShows(ImageBuffer* image);
 // Source region onto destination region; same depth and channels only.
 void resizeImageBuffer(const ImageBuffer* source, ImageBuffer* destination, int interpolation);
 void fillImageBuffer(ImageBuffer* image, const cv::Scalar& value);

@@ -528,18 +528,20 @@ void QUIThread::frameIncomplete(ZUN_BUFFER buffer) {
     return;
   }
   const bool take = shouldTakeFrame();
-  ++lostFrameCount;
   int64_t blockId = 0;
   ZunBufferGetPrm(buffer, ZUN_BUFFER_FRAME_ID, &blockId);
+  // A reason that cannot be read, 0 or -6 is not reported and not counted.
   int64_t reason = 0;
-  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_INCOMPLETE_REASON, &reason) != 0) reason = 0;
-  emit signal_command_status(
-      text("Receive incomplete frame,Block_Id:%1", "收到未完成帧,区块Id:%1").arg(blockId), 1);
-  if (reason != 0 && reason != -6) emit signal_command_status(incompleteReasonText(static_cast<int>(reason)), 1);
-  if (incompleteCount == 0) incompleteTimer.restart();
-  if (++incompleteCount == 3) {
-    if (incompleteTimer.elapsed() < 3000) emit signalFrameLost();
-    incompleteCount = 0;
+  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_INCOMPLETE_REASON, &reason) == 0 && reason != 0 && reason != -6) {
+    ++lostFrameCount;
+    emit signal_command_status(
+        text("Receive incomplete frame,Block_Id:%1", "收到未完成帧,区块Id:%1").arg(blockId), 1);
+    if (incompleteCount == 0) incompleteTimer.restart();
+    if (++incompleteCount == 3) {
+      if (incompleteTimer.elapsed() < 3000) emit signalFrameLost();
+      incompleteCount = 0;
+    }
+    emit signal_command_status(incompleteReasonText(static_cast<int>(reason)), 1);
   }
   if (take && acquisitionSettings().showIncompleteFrames) storeFrame(buffer);
   countPackets(buffer);
@@ -619,14 +621,7 @@ void QUIThread::decodeDetectedLines() {
 }
 
 // Caller holds frameLock for writing.
-void QUIThread::applyViewFlips() {
-  if (frameFlippedX && frameFlippedY)
-    flipImageBuffer(currentFrame, nullptr, -1);
-  else if (frameFlippedX)
-    flipImageBuffer(currentFrame, nullptr, 1);
-  else if (frameFlippedY)
-    flipImageBuffer(currentFrame, nullptr, 0);
-}
+void QUIThread::applyViewFlips() { flipAsTheViewShows(currentFrame); }
 
 void QUIThread::emitAnalysisSignals() {
   emit signal_update_histogram();
@@ -699,11 +694,9 @@ void QUIThread::displayLoop() {
         const bool watching = pixelCaptureSettings.running && !pixelCaptureSettings.hit;
         frameStore.convert(currentFrame->data, currentFrame->byteSize,
                            board ? dataOffset.load() : 0u, nullptr, watching);
-        // A test pattern is checked as it arrived; the other modes look at the view.
-        const bool pattern = pixelCaptureSettings.mode == CaptureTestImage;
-        if (pattern) watchPixelCapture();
+        // Every mode looks at the frame as the view shows it, flips included.
         applyViewFlips();
-        if (!pattern) watchPixelCapture();
+        watchPixelCapture();
       }
     }
     if (board && thumbnailFactor != 0) {
@@ -732,11 +725,14 @@ void QUIThread::stopSavingAndRecording() {
 
 bool QUIThread::dropsFrames() { return g_imageSwitchPending || pixelCaptureSettings.hit; }
 
-// To the saver and the recorder as it arrived; the recorder widens packed samples.
+// To the saver as it arrived; to the recorder the image alone, without the
+// board's thumbnail in front of it (the recorder widens packed samples).
 void QUIThread::offerFrame(const void* data, uint64_t size, bool compressed) {
-  imageSaver_->pushFrame(data, size, compressed, static_cast<int>(dataOffset.load()));
-  if (ZunVideoX264* recorder = videoRecorder)
-    recorder->pushFrame(data, static_cast<uint32_t>(size), frameStore.dataKind());
+  const uint32_t leading = dataOffset.load();
+  imageSaver_->pushFrame(data, size, compressed, static_cast<int>(leading));
+  if (ZunVideoX264* recorder = videoRecorder; recorder && size >= leading)
+    recorder->pushFrame(static_cast<const uint8_t*>(data) + leading, static_cast<uint32_t>(size - leading),
+                        frameStore.dataKind());
 }
 
 void QUIThread::watchPixelCapture() {
@@ -780,18 +776,22 @@ bool QUIThread::saveCurrentImage(const QString& path, bool stretch, int bitShift
   options.baseName = path;
   options.extension = extension;
   if (!imageSaver_->startSaving(options)) return false;
+  bool queued = false;
   if (merged) {
     FrameLocker lock(FrameLocker::kRead);
     if (!isImageBufferEmpty(currentFrame))
-      imageSaver_->pushFrame(currentFrame->data, currentFrame->byteSize, false,
-                             static_cast<int>(dataOffset.load()));
+      queued = imageSaver_->pushFrame(currentFrame->data, currentFrame->byteSize, false,
+                                      static_cast<int>(dataOffset.load()));
   } else {
     frameStore.lockForWrite();
-    imageSaver_->pushFrame(frameStore.data(), frameStore.payloadSize(), frameStore.isCompressed(),
-                           static_cast<int>(dataOffset.load()));
+    queued = imageSaver_->pushFrame(frameStore.data(), frameStore.payloadSize(), frameStore.isCompressed(),
+                                    static_cast<int>(dataOffset.load()));
     frameStore.unlock();
   }
-  return true;
+  // A frame that could not be copied never comes: the save ends at once and
+  // reports its failure, which gives the save commands back.
+  if (!queued) imageSaver_->stopSaving();
+  return queued;
 }
 
 void QUIThread::stopCameraStream() {

@@ -77,8 +77,10 @@ class QUIThread : public QObject {
   // geometry as a preset); nothing means the user cancelled. The shell sets it.
   // Merges four sub-frames (w x h samples of 1 or 2 bytes each) of a
   // pixel-shift camera into `out`: 2w x 2h grey, or w x h blue-green-red.
-  static void synthesizePixelShift(const std::array<const uint8_t*, 4>& sub, int w, int h,
-                                   bool colour, class ImageBuffer* out);
+  // Nothing when a sub-frame's `subBytes` do not hold them (packed samples,
+  // a store sized before the frame size was known).
+  static void synthesizePixelShift(const std::array<const uint8_t*, 4>& sub, uint64_t subBytes, int w,
+                                   int h, bool colour, class ImageBuffer* out);
   std::function<std::optional<RawFileLayout>(const QString& path, int64_t size,
                                              const RawFileLayout& preset)>
       askRawFileLayout;

@@ -435,8 +435,10 @@ void QUIThread::synthesisFrame() {
     {
       FrameLocker lock(FrameLocker::kWrite);
       // Only this callback writes the sub-frames: they are read without their locks.
+      uint64_t held = UINT64_MAX;
+      for (const auto& sub : subFrames) held = std::min<uint64_t>(held, sub->allocatedSize());
       synthesizePixelShift(
-          {subFrames[0]->data(), subFrames[1]->data(), subFrames[2]->data(), subFrames[3]->data()},
+          {subFrames[0]->data(), subFrames[1]->data(), subFrames[2]->data(), subFrames[3]->data()}, held,
           static_cast<int>(width), static_cast<int>(height), pixelShiftColour, currentFrame);
     }
     newFrame = true;
@@ -444,10 +446,11 @@ void QUIThread::synthesisFrame() {
   }
 }
 
-void QUIThread::synthesizePixelShift(const std::array<const uint8_t*, 4>& sub, int w, int h,
-                                     bool colour, ImageBuffer* out) {
-  if (isImageBufferEmpty(out)) return;
+void QUIThread::synthesizePixelShift(const std::array<const uint8_t*, 4>& sub, uint64_t subBytes, int w,
+                                     int h, bool colour, ImageBuffer* out) {
+  if (isImageBufferEmpty(out) || w < 0 || h < 0) return;
   const int bytes = out->depth / 8;
+  if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * bytes > subBytes) return;
   auto in = [&](int k, int r, int c) -> const uint8_t* {
     return sub[k] + (static_cast<size_t>(r) * w + c) * bytes;
   };

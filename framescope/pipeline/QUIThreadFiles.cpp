@@ -2,6 +2,7 @@
 // current frame, shown like live frames.
 #include <imagekit/zqi.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <cstring>
 #include <opencv2/imgcodecs.hpp>
@@ -52,22 +53,22 @@ bool QUIThread::loadImageFile(const QString& path) {
   return true;
 }
 
-// The header must describe exactly the data that follows it: a file whose
-// geometry promises more (or less) than it holds is refused.
+// The data is everything after the 44-byte header, as the saver wrote it:
+// packed, YUV and compressed frames hold other sizes than their geometry's,
+// and the conversion reads no more than the frame store holds.
 bool QUIThread::loadZqiFile(const QString& path) {
   imagekit::RawImageFile file;
   uint8_t bytes[imagekit::kZqiHeaderSize];
-  if (!file.open(path.toLocal8Bit().toStdString(), "rb", false) || !file.readHeader(bytes))
+  if (!file.open(QFile::encodeName(path).toStdString(), "rb", false) || !file.readHeader(bytes))
     return false;
   const imagekit::ZqiHeader header = imagekit::DecodeZqiHeader(bytes);
-  imagekit::ZqiGeometry geometry;
+  imagekit::ZqiGeometry geometry = imagekit::ZqiHeaderGeometry(header);
   const int64_t size = file.fileSize();
-  if (size < 0 ||
-      imagekit::CheckZqiHeader(header, static_cast<uint64_t>(size), &geometry) !=
-          imagekit::ZqiError::kNone ||
-      geometry.dataSize > 0xFFFFFFFFu - FrameBuffer::kSpare)
-    return false;
-  if (!frameStore.allocate(static_cast<uint32_t>(geometry.dataSize))) {
+  if (size < imagekit::kZqiHeaderSize) return false;
+  geometry.dataSize = static_cast<uint64_t>(size) - imagekit::kZqiHeaderSize;
+  // The frame store holds at most 4 GiB less its spare bytes.
+  if (geometry.dataSize > 0xFFFFFFFFu - FrameBuffer::kSpare ||
+      !frameStore.allocate(static_cast<uint32_t>(geometry.dataSize))) {
     message("Apply memory failule", "申请内存失败", 2);
     return false;
   }
@@ -86,7 +87,7 @@ bool QUIThread::loadZqiFile(const QString& path) {
 
 bool QUIThread::loadRawFile(const QString& path) {
   imagekit::RawImageFile file;
-  if (!file.open(path.toLocal8Bit().toStdString(), "rb", true)) return false;
+  if (!file.open(QFile::encodeName(path).toStdString(), "rb", true)) return false;
   const int64_t size = file.fileSize();
   RawFileLayout preset;
   preset.width = static_cast<int>(width);
@@ -124,7 +125,7 @@ bool QUIThread::loadRawFile(const QString& path) {
 // Every other format through the vision library's decoder, at its own depth
 // and channel count.
 bool QUIThread::loadOtherImageFile(const QString& path) {
-  const cv::Mat image = cv::imread(path.toLocal8Bit().toStdString(), cv::IMREAD_UNCHANGED);
+  const cv::Mat image = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
   if (image.empty() || (image.depth() != CV_8U && image.depth() != CV_16U)) return false;
   const int bits = image.depth() == CV_8U ? 8 : 16, channels = image.channels();
   if (channels != 1 && channels != 3 && channels != 4) return false;

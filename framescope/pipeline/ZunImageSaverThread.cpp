@@ -113,11 +113,11 @@ size_t ZunImageSaverThread::queuedCount() const {
   return queue_.size();
 }
 
-void ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool encoded,
+bool ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool encoded,
                                     int leadingBytes) {
   leadingBytes_ = leadingBytes;
   const int remaining = remainingCount_;
-  if (remaining < 1 || !running_ || queuedCount() >= static_cast<size_t>(remaining)) return;
+  if (remaining < 1 || !running_ || queuedCount() >= static_cast<size_t>(remaining)) return false;
   // Under memory pressure, or without the memory, the frame is dropped and
   // counted: a queued frame is never overwritten by a later one.
   const auto load =
@@ -134,7 +134,7 @@ void ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool e
   }
   if (!copied) {
     emit signalFrameDropped(++dropped_);
-    return;
+    return false;
   }
   frame->encoded = encoded;
   frame->width = options_.width;
@@ -147,13 +147,16 @@ void ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool e
   }
   QMutexLocker hold(&wakeMutex_);
   wakeCondition_.wakeOne();
+  return true;
 }
 
-void ZunImageSaverThread::lendQueue(int count) {
+bool ZunImageSaverThread::lendQueue(int count) {
+  if (isRunning() || lent_) return false;
   remainingCount_ = count;
   dropped_ = 0;
   running_ = true;
   lent_ = true;
+  return true;
 }
 
 std::unique_ptr<QueuedFrame> ZunImageSaverThread::takeFrame() {

@@ -68,12 +68,14 @@ class ZunImageSaverThread : public QThread {
   ~ZunImageSaverThread() override;
 
   bool startSaving(const SaveOptions& options);
-  void pushFrame(const void* data, uint64_t byteCount, bool encoded, int leadingBytes);
+  // True when the frame was queued.
+  bool pushFrame(const void* data, uint64_t byteCount, bool encoded, int leadingBytes);
   void stopSaving();
   void setSourceFormat(int dataKind, int sourceBitDepth, int pixelType);
 
   // Lending to the bad-pixel detection: the queue fills without the thread.
-  void lendQueue(int count);
+  // False while a save runs or the queue is lent already.
+  bool lendQueue(int count);
   std::unique_ptr<QueuedFrame> takeFrame();
   void returnQueue();
 

@@ -45,6 +45,10 @@ class ZunVideoX264 : public QObject, private grabstudio::NoticeTarget {
   // The user starts a new recording: names start again from the first file's.
   void newSeries() { recorder_.StartNewSeries(); }
 
+  // True once for a recording that ended by itself on an error (the memory
+  // guard reports its code twice: only one of them restarts).
+  bool takeRestart() { return restartDue_.exchange(false); }
+
   bool everyFrame = false;  // false: frames are taken at the frame rate
   grabstudio::VideoRecorder& recorder() { return recorder_; }
 
@@ -58,4 +62,6 @@ class ZunVideoX264 : public QObject, private grabstudio::NoticeTarget {
   grabstudio::VideoRecorder recorder_;
   std::atomic<int> pixelFormat_{0}, bitDepth_{8};  // of the open recording
   std::vector<uint8_t> unpacked_;                  // the feeding thread's widened frame
+  std::atomic<bool> stopAsked_{false};             // the recording was ended by stopRecord
+  std::atomic<bool> restartDue_{false};
 };

@@ -1,7 +1,7 @@
 // What the main window asks of the acquisition side (the acquisition thread
-// and the image views). The window starts with a stand-in that reports that
-// acquisition is not built yet; the viewer's pipeline supplies the real one
-// through MainWindow::setAcquisition and MainWindow::setCentralView.
+// and the image views). The window starts with an idle port that acquires
+// nothing; the viewer's pipeline supplies the real one through
+// MainWindow::setAcquisition and MainWindow::setCentralView.
 #pragma once
 
 #include <QByteArray>
@@ -23,10 +23,11 @@ class AcquisitionPort : public QObject {
   using QObject::QObject;
   ~AcquisitionPort() override = default;
 
-  virtual void startAcquisition(int mode) = 0;  // 0 one frame, 1 continuous
-  virtual void stopAll() = 0;
-  virtual void restartAcquisition() = 0;
-  virtual bool loadImageFile(const QByteArray& gb2312Path) = 0;
+  virtual void startAcquisition(int /*mode*/) {}  // 0 one frame, 1 continuous
+  virtual void stopAll() {}
+  virtual void restartAcquisition() {}
+  // `path` in the file system's encoding.
+  virtual bool loadImageFile(const QByteArray& /*path*/) { return false; }
   // The user's acquisition settings, handed over whenever they are loaded or accepted.
   virtual void applySettings(const AcquisitionSettings&) {}
   virtual float streamFrameRate() const { return 0; }
@@ -135,18 +136,4 @@ class AcquisitionPort : public QObject {
   void signalDetectionLine();
   // The board set-up's thumbnail factor (0 none).
   void signal_create_thumbnailImage(int nThumbnail);
-};
-
-// Until the pipeline is wired: every command says that it is not built yet.
-class StandInAcquisition : public AcquisitionPort {
-  Q_OBJECT
- public:
-  using AcquisitionPort::AcquisitionPort;
-  void startAcquisition(int) override { notBuilt(); }
-  void stopAll() override {}
-  void restartAcquisition() override {}
-  bool loadImageFile(const QByteArray&) override { return false; }
-
- private:
-  void notBuilt() { emit signal_command_status(QStringLiteral("Acquisition is not built yet"), 1); }
 };

@@ -6,7 +6,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +27,11 @@ constexpr const char* kReportOption = "--crash-report";
 char dumpPrefix[400];     // "./" + application name
 char programPath[1024];   // this program, started again to show the report
 long utcOffsetSeconds = 0;  // local time's offset when installed
+// This process's end of the line to the reporter: a child forked at
+// installation that waits for the handler's request and then becomes the
+// report program. Forking inside the handler could hang on the allocator's
+// locks of a crash inside malloc.
+int reporterSocket = -1;
 
 // Appends `value` as at least `width` decimal digits.
 char* putNumber(char* out, unsigned long long value, int width) {
@@ -85,21 +90,59 @@ void onFatal(int signal, siginfo_t* info, void*) {
     ::close(fd);
   }
   // The report box runs in a fresh process: this one's state cannot be trusted.
-  char code[24], address[24];
-  *putNumber(code, static_cast<unsigned>(signal), 1) = '\0';
-  *putNumber(address, reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr), 1) = '\0';
-  const pid_t child = fork();
-  if (child == 0) {
-    char* const argv[] = {programPath, const_cast<char*>(kReportOption), code, address, nullptr};
-    execv(programPath, argv);
-    _exit(127);
-  }
-  if (child > 0) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  // The request is "code address\n"; the reporter's end closes when its box does.
+  char request[64];
+  char* at = putNumber(request, static_cast<unsigned>(signal), 1);
+  *at++ = ' ';
+  at = putNumber(at, reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr), 1);
+  *at++ = '\n';
+  if (reporterSocket >= 0 && send(reporterSocket, request, static_cast<size_t>(at - request), MSG_NOSIGNAL) > 0) {
+    char ignored;
+    while (recv(reporterSocket, &ignored, 1, 0) < 0 && errno == EINTR) {
     }
   }
   _exit(128 + signal);
+}
+
+// The reporter child: only async-signal-safe calls until the exec (the
+// parent has threads). The parent's end closing without a request ends it.
+[[noreturn]] void runReporter(int socket) {
+  char request[64];
+  size_t length = 0;
+  while (length < sizeof request - 1) {
+    const ssize_t got = recv(socket, request + length, sizeof request - 1 - length, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) _exit(0);
+    length += static_cast<size_t>(got);
+    if (request[length - 1] == '\n') break;
+  }
+  request[length] = '\0';
+  char* address = request;
+  while (*address && *address != ' ') ++address;
+  if (*address) *address++ = '\0';
+  for (char* end = address; *end; ++end)
+    if (*end == '\n') *end = '\0';
+  // The report program keeps the socket open until its box closes.
+  fcntl(socket, F_SETFD, 0);
+  char* const argv[] = {programPath, const_cast<char*>(kReportOption), request, address, nullptr};
+  execv(programPath, argv);
+  _exit(127);
+}
+
+void startReporter() {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    runReporter(ends[1]);
+  }
+  close(ends[1]);
+  if (child < 0) {
+    close(ends[0]);
+    return;
+  }
+  reporterSocket = ends[0];
 }
 
 }  // namespace
@@ -113,9 +156,10 @@ void installCrashHandler() {
   struct tm local {};
   localtime_r(&now, &local);
   utcOffsetSeconds = local.tm_gmtoff;
-  // The first backtrace loads what it needs; the handler's must not.
+  // The first backtrace loads the unwinder and allocates; the handler's must not.
   void* frames[4];
   backtrace(frames, 4);
+  startReporter();
   struct sigaction action {};
   action.sa_sigaction = onFatal;
   action.sa_flags = SA_SIGINFO | SA_RESETHAND;

@@ -14,7 +14,6 @@
 #include <QMovie>
 #include <QStatusBar>
 #include <QTemporaryFile>
-#include <QTextCodec>
 #include <QTimer>
 #include <QToolBar>
 #include <QTranslator>
@@ -234,6 +233,24 @@ const StatusSpec kStatusLabels[] = {
     {"lampLineValid", "Line Valid", 75, false, true},      {"lampFrameValid", "Frame Valid", 75, false, true},
 };
 
+// A status-bar pane of its own width while the window has room; on a narrow
+// screen the other panes give way, so that the status bar never widens the
+// window past the screen.
+class StatusLabel : public QLabel {
+ public:
+  StatusLabel(const QString& text, int width, bool shrinks, QWidget* parent) : QLabel(text, parent), width_(width) {
+    setFixedHeight(20);
+    // The permanent panes (link and lamps) keep their texts whole.
+    setMinimumWidth(shrinks ? 1 : std::min(width, QLabel::minimumSizeHint().width()));
+    setMaximumWidth(width);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override { return {width_, 20}; }
+
+ private:
+  int width_;
+};
+
 struct HandText {
   const char* english;
   const char* chinese;
@@ -246,10 +263,6 @@ const HandText kLampTexts[] = {{"Pixel Clock", "像素时钟"}, {"Line Valid", "
 
 bool boardOpen() { return currentFrameGrabber && currentFrameGrabber->handle() != VORN_INVALID_HANDLE; }
 
-QByteArray gb2312(const QString& text) {
-  QTextCodec* codec = QTextCodec::codecForName("GB2312");
-  return codec ? codec->fromUnicode(text) : text.toLocal8Bit();
-}
 
 // A camera feature allocated for one read.
 struct CameraFeature {
@@ -272,7 +285,7 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   loadBoardLibrary();
   mainTimer_ = new QTimer(this);
   connect(mainTimer_, &QTimer::timeout, this, &MainWindow::slotTimerTimeOut);
-  setAcquisition(new StandInAcquisition);
+  setAcquisition(new AcquisitionPort);
 
   cameraPanel_ = new QtCameraProperty(this);
   docks_[0] = addDock(cameraPanel_, Qt::LeftDockWidgetArea);
@@ -299,8 +312,8 @@ MainWindow::MainWindow(QWidget* parent) : QBaseMainWindow(parent) {
   docks_[3] = addDock(outputPane_, Qt::BottomDockWidgetArea);
   docks_[3]->setFeatures(QDockWidget::DockWidgetClosable);
 
-  auto* placeholder = new QLabel(tr("The image view is not built yet"));
-  placeholder->setAlignment(Qt::AlignCenter);
+  // Empty until the pipeline gives its view.
+  auto* placeholder = new QWidget;
   placeholder->setObjectName(QStringLiteral("centralPlaceholder"));
   setCentralView(placeholder);
 
@@ -607,8 +620,8 @@ void MainWindow::createStatusBar() {
   const double s = getDpiScale();
   QStatusBar* bar = contentWidget()->statusBar();
   for (const StatusSpec& l : kStatusLabels) {
-    auto* label = new QLabel(trWindow(l.text), l.permanent && QByteArray(l.name).startsWith("lamp") ? nullptr : this);
-    label->setFixedSize(static_cast<int>(l.width * s), 20);
+    auto* label = new StatusLabel(trWindow(l.text), static_cast<int>(l.width * s), !l.permanent,
+                                  l.permanent && QByteArray(l.name).startsWith("lamp") ? nullptr : this);
     label->setObjectName(QLatin1String(l.name));
     statusLabels_.insert(QLatin1String(l.name), label);
   }
@@ -900,7 +913,7 @@ void MainWindow::slotTimerTimeOut() {
         slot_command_status(trWindow("The loading image failed, please reload the program in case of unknown error"), 2);
       else {
         file.close();
-        acquisition_->loadImageFile(gb2312(file.fileName()));
+        acquisition_->loadImageFile(QFile::encodeName(file.fileName()));
       }
     }
     mainTimer_->stop();
@@ -911,7 +924,7 @@ void MainWindow::slotTimerTimeOut() {
 
 bool MainWindow::openStartFile() {
   if (startFile_.isEmpty()) return false;
-  const QByteArray path = gb2312(startFile_);
+  const QByteArray path = QFile::encodeName(startFile_);
   const QString suffix = QFileInfo(startFile_).suffix().toLower();
   static const QStringList kImages = {"bmp", "jpg", "jpeg", "png", "tif", "tiff", "raw", "zqi"};
   if (kImages.contains(suffix) && acquisition_->loadImageFile(path)) {
@@ -1058,7 +1071,7 @@ void MainWindow::slot_action_save_trcf() {
 }
 
 bool MainWindow::openBoardConfiguration(const QString& path) {
-  if (currentFrameGrabber && currentFrameGrabber->loadConfiguration(gb2312(path).constData())) {
+  if (currentFrameGrabber && currentFrameGrabber->loadConfiguration(QFile::encodeName(path).constData())) {
     setTitleInfo(QFileInfo(path).fileName(), 2);
     return true;
   }
@@ -1074,7 +1087,7 @@ bool MainWindow::openBoardConfiguration(const QString& path) {
 
 bool MainWindow::saveBoardConfiguration(QString path) {
   if (!path.endsWith(QLatin1String(".trcf"), Qt::CaseInsensitive)) path += QLatin1String(".trcf");
-  if (currentFrameGrabber && currentFrameGrabber->saveConfiguration(gb2312(path).constData())) return true;
+  if (currentFrameGrabber && currentFrameGrabber->saveConfiguration(QFile::encodeName(path).constData())) return true;
   slot_command_status(trWindow("Save Configuration File Fail"), 0);
   return false;
 }
@@ -1328,7 +1341,7 @@ void MainWindow::slot_action_open_image() {
       this, trWindow("Open Image"), QString(),
       trWindow("BMP(*.bmp);;JPEG(*.jpg *.jpeg);;PNG(*.png);;TIFF(*.tif *.tiff);;Raw(*.raw);;zqi(*.zqi)"), selected);
   if (path.isEmpty()) return;
-  if (!acquisition_->loadImageFile(gb2312(path))) {
+  if (!acquisition_->loadImageFile(QFile::encodeName(path))) {
     slot_command_status(QStringLiteral("Load Image Fail"), 0);
     return;
   }
@@ -1439,7 +1452,7 @@ void MainWindow::slotVideoErrorCode(VideoErrorCode code) {
                 {"Failed to write data, Exit saving", "Failed to write data,  Let's save it next time"}};
   const auto& t = kTexts[code];
   slot_command_status(trWindow(stop || !t.goingOn ? t.text : t.goingOn), 0);
-  if (!stop && code != VideoOk && g_grabbing) {
+  if (!stop && code != VideoOk && g_grabbing && videoRecorder_->takeRestart()) {
     const double rate = videoRecorder_->recorder().frameRate() / (code == VideoOutOfMemory ? 2 : 1);
     startVideo(videoRecorder_->nextFileName(), std::max(rate, 1.0));
   }

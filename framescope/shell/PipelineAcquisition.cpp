@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
-#include <QTextCodec>
+#include <QFile>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -62,7 +62,10 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
     connect(t, &QUIThread::signal_update_entireImage, fft, &IQtImageFftWidget::requestUpdate);
     connect(view, &MolbMainWidget::signalUpdateMarker, this, &AcquisitionPort::signalUpdateMarker);
     connect(view, &MolbMainWidget::signalUpdateImageRoi, this, &AcquisitionPort::signalUpdateImageRoi);
+    // A still image the view changed (display mode, blank image) reaches the
+    // pixel grid, the histograms and the luminance meter.
     connect(view, &MolbMainWidget::signalUpdateImage, this, &AcquisitionPort::signal_update_pixel_grid);
+    connect(view, &MolbMainWidget::signalUpdateImage, this, &AcquisitionPort::signal_update_histogram);
     // The view docks the two line profiles: bottom and right, hidden at first.
     profileSource_ = std::make_unique<ProfileSource>(view);
     profileDocks_[0] = new QWareFromXWidget(view, profileSource_.get());
@@ -166,10 +169,7 @@ void PipelineAcquisition::restartAcquisition() {
   startAcquisition(lastMode_);
 }
 
-bool PipelineAcquisition::loadImageFile(const QByteArray& gb2312Path) {
-  QTextCodec* codec = QTextCodec::codecForName("GB2312");
-  return thread_->loadImageFile(codec ? codec->toUnicode(gb2312Path) : QString::fromLocal8Bit(gb2312Path));
-}
+bool PipelineAcquisition::loadImageFile(const QByteArray& path) { return thread_->loadImageFile(QFile::decodeName(path)); }
 
 float PipelineAcquisition::streamFrameRate() const { return thread_->frameRate; }
 float PipelineAcquisition::boardFrameRate() const { return thread_->lineRate; }

@@ -25,7 +25,7 @@ class PipelineAcquisition : public AcquisitionPort {
   void startAcquisition(int mode) override;
   void stopAll() override;
   void restartAcquisition() override;
-  bool loadImageFile(const QByteArray& gb2312Path) override;
+  bool loadImageFile(const QByteArray& path) override;  // in the file system's encoding
   void applySettings(const AcquisitionSettings& settings) override;
   float streamFrameRate() const override;
   float boardFrameRate() const override;

@@ -53,7 +53,12 @@ void buildFormGroups(QWidget* form, QVBoxLayout* column, const std::vector<FormG
           w = new QComboBox(box);
         }
         w->setObjectName(QLatin1String(it.name));
-        if (it.width) w->setFixedWidth(it.width);
+        // At least the given width, and never less than the text or the
+        // entries need (a combo box's entries come later).
+        if (it.width) {
+          w->setMinimumWidth(it.width);
+          w->setSizePolicy(QSizePolicy::Fixed, w->sizePolicy().verticalPolicy());
+        }
         line->addWidget(w);
       }
       if (stretches) line->addStretch();

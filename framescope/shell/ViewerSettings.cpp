@@ -1,5 +1,7 @@
 #include "ViewerSettings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QResource>
 #include <QSettings>
 #include <QStandardPaths>
@@ -37,7 +39,14 @@ int MeterStartX = 10, MeterStartY = 10, MeterSpacingX = 10, MeterSpacingY = 10, 
     MeterRadius = 10;
 double FocalLength = 80.0;
 double WorkingDistance = 1300.0;
-QString SequenceImage = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+namespace {
+// The user's pictures folder; on a machine that has none yet, the home folder.
+QString picturesFolder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+}  // namespace
+QString SequenceImage = picturesFolder();
 QString SequencePrefix = QStringLiteral("Image");
 int SequenceBeginNumber = 0;
 int SequenceImageCount = 20;
@@ -219,5 +228,7 @@ SaverSettings storedSaverSettings(const SaverSettings& base) {
   s.jpegQuality = JpegQuality;
   s.denoiseThreshold = DenoiseThreshold;
   s.bayerInterMethod = BayerInterMethod;
+  // With the debug features shown the Bayer choices pick one channel of the mosaic.
+  s.debugMode = !hideDebugFeatures;
   return s;
 }

@@ -42,17 +42,13 @@ bool ReadRawImageFile(ImageDocument& document, const std::string& fileName, cons
     dataStart = request.dataStart;
     document.rawDataStart = dataStart;
   } else {
+    // A header that cannot be read and a size that does not match are
+    // refused without a word; the magic is not examined.
     uint8_t bytes[imagekit::kZqiHeaderSize];
-    if (!stream.readHeader(bytes)) {
-      document.OutputMessage(std::string(kRefused) + "the file is shorter than a zqi header.");
+    if (!stream.readHeader(bytes) ||
+        imagekit::CheckZqiHeader(imagekit::DecodeZqiHeader(bytes), static_cast<uint64_t>(fileSize), &geometry) !=
+            imagekit::ZqiError::kNone)
       return false;
-    }
-    const imagekit::ZqiError error =
-        imagekit::CheckZqiHeader(imagekit::DecodeZqiHeader(bytes), static_cast<uint64_t>(fileSize), &geometry);
-    if (error != imagekit::ZqiError::kNone) {
-      document.OutputMessage(std::string(kRefused) + imagekit::ZqiErrorText(error));
-      return false;
-    }
   }
   const uint64_t dataSize = geometry.dataSize;
   bool allocated = false, read = false;

@@ -136,7 +136,9 @@ bool VideoRecorder::Open(const std::string& fileName, int width, int height, int
   return true;
 }
 
-bool VideoRecorder::PushFrame(const void* data, uint32_t bytes) {
+bool VideoRecorder::PushFrame(const void* data, uint32_t bytes) { return Admit(bytes) && Queue(data, bytes); }
+
+bool VideoRecorder::Admit(uint32_t bytes) {
   if (paused || !running_ || stopCode_ != 0) return false;
   // The encoder reads exactly one picture: a frame of another size is refused.
   if (bytes != FrameBytes()) return false;
@@ -145,7 +147,7 @@ bool VideoRecorder::PushFrame(const void* data, uint32_t bytes) {
     stopCode_ = kOutOfMemory;
     if (!memoryNoticePosted_) {
       memoryNoticePosted_ = true;
-      PostNotice(notifyWindow, WM_VIDEO_STATUS, 0, kOutOfMemory);
+      PostNotice(notifyWindow, WM_VIDEO_STATUS, kNoticeBeforeEnd, kOutOfMemory);
     }
     return false;
   }
@@ -156,6 +158,10 @@ bool VideoRecorder::PushFrame(const void* data, uint32_t bytes) {
     if (due < framesAccepted_) return false;
     ++framesAccepted_;
   }
+  return true;
+}
+
+bool VideoRecorder::Queue(const void* data, uint32_t bytes) {
   std::vector<uint8_t> frame;
   try {
     frame.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);

@@ -48,6 +48,11 @@ class VideoRecorder {
   bool Open(const std::string& fileName, int width, int height, int format, int sourceBits,
             double frameRate);
   bool PushFrame(const void* data, uint32_t bytes);
+  // PushFrame in two steps, for a caller that converts the frame only once
+  // it is taken: Admit decides (running, size, memory, pacing; a taken frame
+  // counts for the pacing), Queue copies the frame Admit took.
+  bool Admit(uint32_t bytes);
+  bool Queue(const void* data, uint32_t bytes);
   // Ends a recording, also from another thread: the encoder thread first,
   // then the file.
   void Close();
@@ -71,6 +76,9 @@ class VideoRecorder {
   size_t FrameBytes() const;
 
   enum StopCode { kNone = 0, kOutOfMemory = 1, kFileTooLarge = 2, kWriteFailed = 3 };
+  // wParam of the notice that the memory guard posts while the recording
+  // still ends; the notice of its end carries 0.
+  static constexpr uintptr_t kNoticeBeforeEnd = 1;
   int stopCode() const { return stopCode_; }
   bool running() const { return running_; }
   // Frames per second of the open (or last) recording.

@@ -1,6 +1,7 @@
 // ".zqi" and ".raw" files: the layout an independent reader sees, and the
 // reader's checks of crafted and short files.
 #include <cstring>
+#include <functional>
 
 #include "image_document.h"
 #include "imagekit/zqi.h"
@@ -56,34 +57,39 @@ TEST_F(RawFiles, SixteenBitFourChannelsRoundTrip) {
   EXPECT_EQ(doc.largeFrame, 0);
 }
 
-// Crafted and cut files are refused with a message and leave the image as it was.
-TEST_F(RawFiles, CraftedZqiFilesAreRefused) {
+// Only the size is checked: a file that is not exactly 44 bytes plus
+// (bits >> 3) x width x height x channels is refused without a message and
+// leaves the image as it was; the magic and the other words are not read, so
+// the viewer's saves of plain frames load. Its packed frames (stored bits 16,
+// 1.5 bytes a pixel) do not match their header and are refused.
+TEST_F(RawFiles, OnlyTheSizeOfAZqiFileIsChecked) {
   AllocImageBuffer(&image_, 8, 3, 4, 3);
   const auto good = dir_ / "good.zqi";
   ASSERT_TRUE(WriteRawImageFile(good, "zqi", &image_));
   const auto original = test::ReadFile(good);
+  auto put = [](std::vector<uint8_t>& f, size_t at, uint32_t word) { std::memcpy(&f[at], &word, 4); };
   struct Craft {
     const char* name;
-    void (*change)(std::vector<uint8_t>&);
+    std::function<void(std::vector<uint8_t>&)> change;
+    bool read;
   } crafts[] = {
-      {"longer", [](std::vector<uint8_t>& f) { f.push_back(0); }},
-      {"truncated", [](std::vector<uint8_t>& f) { f.resize(f.size() - 1); }},
-      {"magic", [](std::vector<uint8_t>& f) { f[4] = 'X'; }},
-      {"short header", [](std::vector<uint8_t>& f) { f.resize(20); }},
-      {"huge geometry",
-       [](std::vector<uint8_t>& f) {
-         const uint32_t big = 0x7FFFFFFF;
-         std::memcpy(&f[36], &big, 4);
-         std::memcpy(&f[40], &big, 4);
-       }},
-      {"wrapping geometry",  // 2^32 + 36 data bytes wrap to the file's 36 in 32 bits
-       [](std::vector<uint8_t>& f) {
-         const uint32_t w = 0x40000003, h = 4, cb = (3u << 16) + 8;
-         std::memcpy(&f[8], &cb, 4);
-         std::memcpy(&f[36], &w, 4);
-         std::memcpy(&f[40], &h, 4);
-       }},
-      {"12-bit samples", [](std::vector<uint8_t>& f) { f[8] = 12; }},
+      {"longer", [](std::vector<uint8_t>& f) { f.push_back(0); }, false},
+      {"truncated", [](std::vector<uint8_t>& f) { f.resize(f.size() - 1); }, false},
+      {"short header", [](std::vector<uint8_t>& f) { f.resize(20); }, false},
+      {"huge geometry", [&](std::vector<uint8_t>& f) { put(f, 36, 0x7FFFFFFF), put(f, 40, 0x7FFFFFFF); }, false},
+      // 2^32 + 36 data bytes wrap to the file's 36 in 32 bits
+      {"wrapping geometry",
+       [&](std::vector<uint8_t>& f) { put(f, 8, (3u << 16) + 8), put(f, 36, 0x40000003), put(f, 40, 4); }, false},
+      {"other magic and header size", [&](std::vector<uint8_t>& f) { f[4] = 'X', put(f, 0, 7); }, true},
+      // As the viewer saves an 8-bit BGR frame: source depth, data kind and size filled in.
+      {"viewer's plain frame", [&](std::vector<uint8_t>& f) { put(f, 12, 8), put(f, 20, 0), put(f, 24, 36); }, true},
+      // The viewer's Mono12-packed 4 x 4 frame: 24 bytes where 16-bit samples need 32.
+      {"viewer's packed frame",
+       [&](std::vector<uint8_t>& f) {
+         put(f, 8, (1u << 16) + 16), put(f, 12, 12), put(f, 20, 1), put(f, 24, 24), put(f, 36, 4), put(f, 40, 4);
+         f.resize(44 + 24);
+       },
+       false},
   };
   for (const Craft& craft : crafts) {
     auto bytes = original;
@@ -92,11 +98,22 @@ TEST_F(RawFiles, CraftedZqiFilesAreRefused) {
     test::WriteFile(path, bytes.data(), bytes.size());
     test::TestDocument doc;
     AllocImageBuffer(doc.rawImage, 8, 1, 2, 2);
-    EXPECT_FALSE(ReadRawImageFile(doc, path, "zqi")) << craft.name;
-    ASSERT_EQ(doc.messages.size(), 1u) << craft.name;
-    EXPECT_EQ(doc.messages[0].rfind("Failed to load image : ", 0), 0u) << doc.messages[0];
-    EXPECT_EQ(doc.rawImage->width, 2) << craft.name;
+    EXPECT_EQ(ReadRawImageFile(doc, path, "zqi"), craft.read) << craft.name;
+    EXPECT_TRUE(doc.messages.empty()) << craft.name << ": " << doc.messages[0];
+    EXPECT_EQ(doc.rawImage->width, craft.read ? 4 : 2) << craft.name;
+    if (craft.read) {
+      EXPECT_EQ(std::memcmp(doc.rawImage->data, original.data() + 44, 36), 0) << craft.name;
+    }
   }
+  // Samples of 12 stored bits match their size (one byte each) but no image holds them.
+  auto bytes = original;
+  bytes[8] = 12;
+  const auto path = dir_ / "twelve.zqi";
+  test::WriteFile(path, bytes.data(), bytes.size());
+  test::TestDocument doc;
+  AllocImageBuffer(doc.rawImage, 8, 1, 2, 2);
+  EXPECT_FALSE(ReadRawImageFile(doc, path, "zqi"));
+  EXPECT_EQ(doc.messages, std::vector<std::string>{"Create Image Fail:Insufficient Virtual Memory!"});
 }
 
 TEST_F(RawFiles, ShortRawFileReadsWithAZeroTail) {

@@ -99,12 +99,6 @@ ZunCurveWidget::ZunCurveWidget(QWidget* parent) : QWidget(parent), curve_(4096) 
   updateEditFields();
 }
 
-int ZunCurveWidget::outputMax() const {
-  int lo, hi;
-  coordinate_->yRange(&lo, &hi);
-  return hi;
-}
-
 void ZunCurveWidget::interpolate() {
   int lo, hi;
   coordinate_->yRange(&lo, &hi);
@@ -164,28 +158,52 @@ void ZunCurveWidget::updateEditFields() {
   outputField_->setText(QString::number(p.y() < 0 ? 0 : p.y()));
 }
 
-// Typed input: only middle points move, between their neighbours.
+namespace {
+void announceRange(int low, int high) {
+  QBaseMessageBox::information(
+      nullptr, ZunCurveWidget::tr("Information"),
+      ZunCurveWidget::tr("Range: %1 ~ %2, The most recent value has been inserted.").arg(low).arg(high),
+      QBaseMessageBox::YesOnly, QBaseMessageBox::Yes);
+}
+}  // namespace
+
+// The x a typed value may give the selected point: a middle point stays ten
+// inputs away from its neighbours; the end points keep theirs.
+int ZunCurveWidget::allowedX(int x, bool* corrected) const {
+  *corrected = false;
+  if (selected_ <= 0 || selected_ >= static_cast<int>(controls_.size()) - 1) return controls_[selected_].x();
+  const int low = controls_[selected_ - 1].x() + 10, high = controls_[selected_ + 1].x() - 10;
+  if (x >= low && x < high) return x;
+  *corrected = true;
+  return x < low ? low : high;
+}
+
+// Return in either field takes both typed values for the selected point.
 void ZunCurveWidget::slotEditReturnIn() {
-  if (selected_ <= 0 || takenOut_ || selected_ >= static_cast<int>(controls_.size()) - 1) return;
-  const int low = controls_[selected_ - 1].x() + 1, high = controls_[selected_ + 1].x() - 1;
-  int x = inputField_->text().toInt();
-  if (x < low || x > high) {
-    x = std::clamp(x, low, high);
-    QBaseMessageBox::information(nullptr, tr("Information"), tr("The value range is %1 to %2").arg(low).arg(high), 0, 0);
+  if (selected_ < 0 || takenOut_) return;
+  bool corrected = false;
+  const int x = allowedX(inputField_->text().toInt(), &corrected);
+  const int y = outputField_->text().toInt();
+  if (corrected && selected_ > 0) {
+    inputField_->setText(QString::number(x));
+    announceRange(controls_[selected_ - 1].x() + 10, controls_[selected_ + 1].x() - 10);
   }
-  setSelectedPoint(x, controls_[selected_].y());
+  setSelectedPoint(x, y);
   updateEditFields();
 }
 
 void ZunCurveWidget::slotEditReturnOut() {
-  if (selected_ < 0 || takenOut_) return;
-  const int high = outputMax() - 1;
-  int y = outputField_->text().toInt();
-  if (y < 0 || y > high) {
-    y = std::clamp(y, 0, high);
-    QBaseMessageBox::information(nullptr, tr("Information"), tr("The value range is %1 to %2").arg(0).arg(high), 0, 0);
+  const int high = static_cast<int>(curve_.size()) - 1;
+  const int typed = outputField_->text().toInt();
+  const int y = std::clamp(typed, 0, high);
+  if (y != typed) {
+    outputField_->setText(QString::number(y));
+    announceRange(0, high);
   }
-  setSelectedPoint(controls_[selected_].x(), y);
+  if (selected_ < 0 || takenOut_) return;
+  // An x that would break the order of the points is kept within its range.
+  bool corrected = false;
+  setSelectedPoint(allowedX(inputField_->text().toInt(), &corrected), y);
   updateEditFields();
 }
 

@@ -71,7 +71,7 @@ class ZunCurveWidget : public QWidget {
   void interpolate();
   void dragPoint(QPoint pos);
   void updateEditFields();
-  int outputMax() const;
+  int allowedX(int x, bool* corrected) const;
 
   QRect canvas_;
   std::vector<QPoint> curve_;

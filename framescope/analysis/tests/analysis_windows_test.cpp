@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@
 #include "MolbPlot.h"
 #include "LineProfileDocks.h"
 #include "ZunCurveWidget.h"
+#include "QBaseMessageBox.h"
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -140,6 +142,26 @@ INSTANTIATE_TEST_SUITE_P(Frames, HistogramWindow,
                                            HistogramCase{"mono16", 1, 16, {"Gray"}},
                                            HistogramCase{"rgbc12", 4, 12, {"Blue", "Green", "Red", "Clear"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Answers every kit message box with a click on its Yes button and keeps its
+// text; a box without that button is noted and closed.
+struct BoxAnswerer {
+  BoxAnswerer() {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      if (!box->yesButton()->isVisible()) {  // only the title bar's cross could end it
+        boxes << "no button: " + box->textLabel()->text();
+        return box->reject();
+      }
+      boxes << box->textLabel()->text() + (box->noButton()->isVisible() ? " +No" : "");
+      QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+    });
+    timer.start(50);
+  }
+  QTimer timer;
+  QStringList boxes;
+};
 
 TEST(LineDetectionWindow, ListsTheDecodedLines) {
   uint8_t block[kDetectedLineBlockBytes] = {};
@@ -290,6 +312,23 @@ TEST(RoiHistogramWindow, RegionStatisticsAndColumnModes) {
   window.showRoiArea(5, 5, 5, 14);
   EXPECT_EQ(labelText(&window, "labelAreaPixel"), "10");
   window.showRoiArea(21, 30, 120, 79);
+
+  // A line outside the region, and "Set" with a start past its stop: each
+  // is said in a box with its Yes button, which ends it.
+  BoxAnswerer answer;
+  QStringList& boxes = answer.boxes;
+  auto* line = window.findChild<QLineEdit*>("lineEdit_lineNumber");
+  line->setText("500");
+  line->setFocus();
+  QTest::keyClick(line, Qt::Key_Return);
+  EXPECT_EQ(line->text(), "79");
+  const QList<QSpinBox*> spins = window.findChildren<QSpinBox*>();
+  ASSERT_GE(spins.size(), 4);
+  spins[0]->setValue(90);
+  spins[2]->setValue(10);
+  for (QPushButton* b : window.findChildren<QPushButton*>())
+    if (b->text() == "Set") QTest::mouseClick(b, Qt::LeftButton);
+  EXPECT_EQ(boxes, (QStringList{"Set value is out of roi range!", "Please check if the Settings are correct !"}));
 
   window.slot_button_clicked_allWhole();
   ASSERT_EQ(roiCalls.size(), 1u);
@@ -497,6 +536,56 @@ TEST(CurveEditor, SplineModeAndMouseEditing) {
   QTest::mouseRelease(&editor, Qt::LeftButton, {}, on - QPoint(0, 60));
   QApplication::processEvents();
   EXPECT_TRUE(editor.grab().save(screenshotDir() + "/curve_editor.png"));
+}
+
+// Typed values: Return in either field takes both; a middle point keeps ten
+// inputs from its neighbours and the output stays within the curve; each
+// correction is announced in a box whose Yes button ends it.
+TEST(CurveEditor, TypedValuesTakeBothFieldsWithinTheirRanges) {
+  ZunCurveWidget editor;
+  editor.resize(420, 360);
+  editor.show();
+  QApplication::processEvents();
+  editor.findChild<QCheckBox*>()->click();  // "B_Spline": (0, 0) and (4095, 4095)
+  QApplication::processEvents();
+  ZunCurveCoordinate* c = editor.coordinate();
+  const QPoint on = c->valueToPixel(2048, 2047);
+  QTest::mousePress(&editor, Qt::LeftButton, {}, on);
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, on);
+  ASSERT_EQ(editor.controlPoints().size(), 3u);
+  ASSERT_NE(editor.selectedPoint(), QPoint(-1, -1));
+  const QList<QLineEdit*> fields = editor.findChildren<QLineEdit*>();
+  ASSERT_EQ(fields.size(), 2);
+  QLineEdit* input = fields[0];
+  QLineEdit* output = fields[1];
+  BoxAnswerer answer;
+  QStringList& boxes = answer.boxes;
+  struct Case {
+    QLineEdit* field;
+    const char *x, *y;
+    QPoint point;
+    const char* box;
+  } const cases[] = {
+      {input, "1000", "700", {1000, 700}, nullptr},
+      {input, "4090", "800", {4085, 800}, "Range: 10 ~ 4085, The most recent value has been inserted."},
+      {input, "3", "900", {10, 900}, "Range: 10 ~ 4085, The most recent value has been inserted."},
+      {output, "1500", "1200", {1500, 1200}, nullptr},
+      {output, "1600", "5000", {1600, 4095}, "Range: 0 ~ 4095, The most recent value has been inserted."},
+      {output, "1700", "-5", {1700, 0}, "Range: 0 ~ 4095, The most recent value has been inserted."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.field == input ? "input " : "output ") + k.x + ", " + k.y);
+    boxes.clear();
+    input->setText(k.x);
+    output->setText(k.y);
+    k.field->setFocus();
+    QTest::keyClick(k.field, Qt::Key_Return);
+    EXPECT_EQ(editor.selectedPoint(), k.point);
+    EXPECT_EQ(boxes, k.box ? QStringList{k.box} : QStringList{});
+    EXPECT_EQ(input->text().toInt(), k.point.x());
+    EXPECT_EQ(output->text().toInt(), k.point.y());
+  }
+  EXPECT_EQ(editor.points()[1700].y(), 0) << "the curve passes through the typed point";
 }
 
 namespace {

@@ -10,13 +10,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 #include <QTableWidget>
 #include <QUrl>
 
 namespace {
 QString tr_(const char* text) { return QCoreApplication::translate("ZunDirFileDlg", text); }
-constexpr const char* kFolderIcon = ":/Image/Folder";
-constexpr const char* kFileIcon = ":/Image/File";
 }  // namespace
 
 ZunDirFileDlg::ZunDirFileDlg(QWidget* parent) : QBaseDialog(parent) {
@@ -69,7 +68,7 @@ void ZunDirFileDlg::setEntryRow(int row, const DirFileEntry& entry) {
     table_->insertRow(at);
   }
   table_->setItem(at, 0,
-                  new QTableWidgetItem(QIcon(entry.isFile ? kFileIcon : kFolderIcon), entry.name));
+                  new QTableWidgetItem(style()->standardIcon(entry.isFile ? QStyle::SP_FileIcon : QStyle::SP_DirIcon), entry.name));
   table_->setItem(at, 1, new QTableWidgetItem(entry.path));
   table_->setItem(at, 2, new QTableWidgetItem(entry.isFile ? "File" : "Dir"));
   table_->setItem(at, 3, new QTableWidgetItem(size));

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "QBaseMessageBox.h"
@@ -52,7 +53,7 @@ ZunFileSequenceDialog::ZunFileSequenceDialog(SaveSettings& settings, SequenceSet
   auto* pathBox = new QGroupBox(tr_("Path"), form);
   folder_ = new ZunFileSelectLine(pathBox);
   folder_->setObjectName("lineEditPath");
-  folder_->setButtonIcon(QIcon(":/Image/Folder"));
+  folder_->setButtonIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
   addRow(rows(pathBox), "Path:", folder_, false);
   column->addWidget(pathBox);
 

@@ -385,9 +385,13 @@ void ZunLutDialog::slot_read_clicked() {
 
 void ZunLutDialog::slot_read_thread_exit(bool bRead) {
   setBusy(false);
-  if (!bRead) return inform("Read data from camera failure!");
-  if (tab() == LutTabLut) return showLut();
-  resetModel(tab() == LutTabDefects ? tables_.defects : tables_.flatField);
+  // A failed or cancelled read has replaced the tables too: the window shows
+  // what they hold, which is what "Write to Camera" sends.
+  if (tab() == LutTabLut)
+    showLut();
+  else
+    resetModel(tab() == LutTabDefects ? tables_.defects : tables_.flatField);
+  if (!bRead) inform("Read data from camera failure!");
 }
 
 void ZunLutDialog::slot_write_clicked() {

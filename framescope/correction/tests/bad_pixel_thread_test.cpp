@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "ImageBuffer.h"
+#include "PipelineState.h"
 #include "ZunBadPixelThread.h"
 #include "ZunImageSaverThread.h"
 
@@ -100,6 +102,47 @@ TEST_F(BadPixelThread, LatestFrameOnce) {
   EXPECT_TRUE(thread_.results.singles.empty());
   QWriteLocker hold(&frameLock);
   currentFrame = nullptr;
+}
+
+// Frames of the lent queue as the view shows them: one that cannot be
+// converted is counted off but not examined (its zeros would all be within
+// 0 ... 5), a left-right flip reports the column the view shows.
+TEST_F(BadPixelThread, LentFramesAreExaminedAsTheViewShowsThem) {
+  thread_.request.frameCount = 2;
+  thread_.request.bounds = {1, 0, 5};  // within, bounds included
+  std::vector<uint8_t> low(kWidth * kHeight, 10);
+  low[2 * kWidth + 3] = 4;
+  frameFlippedX = true;
+  thread_.startDetection(false);
+  WaitLent();
+  Push(std::vector<uint8_t>(7, 0));  // of another size: no conversion
+  Push(low);
+  ASSERT_TRUE(thread_.wait(10000));
+  frameFlippedX = false;
+  ASSERT_EQ(thread_.results.singles.size(), 1u);
+  EXPECT_EQ(thread_.results.singles[0].column, kWidth - 1 - 3);
+  EXPECT_EQ(thread_.results.singles[0].row, 2);
+}
+
+// A sequence save that runs keeps its queue: the run examines nothing and
+// the save goes on with its whole budget.
+TEST_F(BadPixelThread, ARunningSaveKeepsItsQueue) {
+  QTemporaryDir dir;
+  SaveOptions save;
+  save.sequence = true;
+  save.count = 5;
+  save.width = kWidth;
+  save.height = kHeight;
+  save.baseName = dir.path() + "/seq";
+  save.extension = "raw";
+  ASSERT_TRUE(saver_.startSaving(save));
+  thread_.request.frameCount = 3;
+  thread_.startDetection(false);
+  ASSERT_TRUE(thread_.wait(10000));
+  EXPECT_TRUE(thread_.results.singles.empty());
+  EXPECT_TRUE(saver_.isRunning());
+  EXPECT_EQ(saver_.remainingCount(), 5);
+  saver_.stopSaving();
 }
 
 }  // namespace

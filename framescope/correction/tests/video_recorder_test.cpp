@@ -1,14 +1,18 @@
 // The viewer's H.264 recorder: 300 frames decoded by ffprobe with their
 // count, profile and pixel format; red stays red for every colour code; a
-// frame of another size is refused; restart names of a series.
+// frame of another size is refused; restart names of a series; how
+// recordings end and go on.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <optional>
 
 #include "ZunVideoX264.h"
+#include "system_probe.h"
 
 namespace {
 
@@ -106,6 +110,47 @@ TEST_F(VideoX264, RestartNamesOfASeries) {
   video_.stopRecord();
   EXPECT_EQ(video_.nextFileName(), Path("other_1.h264"));
   EXPECT_FALSE(video_.pushFrame("x", 1));  // not recording
+}
+
+// How recordings end: one that wrote no frame (every frame of another size)
+// fails instead of being "saved"; the memory guard's code comes twice, at
+// once and at the recording's end, and the recording goes on once; a
+// recording its user stopped does not go on.
+TEST_F(VideoX264, EndingsAndTheirRestarts) {
+  struct LoadedMachine : grabstudio::SystemProbe {
+    std::optional<grabstudio::MemoryStatus> Memory() const override {
+      return grabstudio::MemoryStatus{load, uint64_t{1} << 34};
+    }
+    uint32_t load = 10;
+  } machine;
+  QSignalSpy ended(&video_, &ZunVideoX264::signalErrorCode);
+  auto codes = [&] {
+    QList<int> out;
+    for (const auto& call : ended) out << call.at(0).value<VideoErrorCode>();
+    return out;
+  };
+  video_.everyFrame = true;
+  video_.recorder().probe = &machine;
+  std::vector<uint8_t> frame(kWidth * kHeight);
+
+  ASSERT_TRUE(video_.startRecord(Path("refused.h264"), kWidth, kHeight, 0, 8, 25));
+  EXPECT_FALSE(video_.pushFrame(frame.data(), static_cast<uint32_t>(frame.size() + 1024)));  // thumbnail bytes too
+  video_.stopRecord();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, 5000));
+  EXPECT_EQ(codes(), QList<int>{VideoWriteFailed});
+  EXPECT_FALSE(video_.takeRestart()) << "stopped by its user";
+
+  ended.clear();
+  ASSERT_TRUE(video_.startRecord(Path("pressed.h264"), kWidth, kHeight, 0, 8, 25));
+  ASSERT_TRUE(video_.pushFrame(frame.data(), static_cast<uint32_t>(frame.size())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return video_.recorder().framesWritten() == 1; }, 5000));
+  machine.load = 95;
+  EXPECT_FALSE(video_.pushFrame(frame.data(), static_cast<uint32_t>(frame.size())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 5000));
+  EXPECT_EQ(codes(), (QList<int>{VideoOutOfMemory, VideoOutOfMemory}));
+  EXPECT_TRUE(video_.takeRestart());
+  EXPECT_FALSE(video_.takeRestart()) << "one restart for one pressure event";
+  video_.stopRecord();
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST(PixelShift, SubFramesInterleave) {
   const uint8_t s0[] = {0, 10}, s1[] = {1, 11}, s2[] = {2, 12}, s3[] = {3, 13};
   ImageBuffer grey;
   grey.create(4, 2, 8, 1);
-  QUIThread::synthesizePixelShift({s0, s1, s2, s3}, 2, 1, false, &grey);
+  QUIThread::synthesizePixelShift({s0, s1, s2, s3}, 2, 2, 1, false, &grey);
   EXPECT_EQ(std::vector<uint8_t>(grey.data, grey.data + 8),
             (std::vector<uint8_t>{3, 2, 13, 12, 1, 0, 11, 10}));
   // Colour, one 2 x 2 block at the origin: the cells that look up or left are 0.
@@ -220,11 +220,20 @@ TEST(PixelShift, SubFramesInterleave) {
                 c3[] = {40, 41, 42, 43};
   ImageBuffer colour;
   colour.create(2, 2, 8, 3);
-  QUIThread::synthesizePixelShift({c0, c1, c2, c3}, 2, 2, true, &colour);
+  QUIThread::synthesizePixelShift({c0, c1, c2, c3}, 4, 2, 2, true, &colour);
   // B, G, R per pixel: (0,0) 0 0 S3(0,0); (0,1) 0 S3(0,1) S2(0,0); (1,0) 0 S3(1,0) S1(0,0); (1,1)
   // S3(1,1) S1(0,1) S0(0,0).
   EXPECT_EQ(std::vector<uint8_t>(colour.data, colour.data + 12),
             (std::vector<uint8_t>{0, 0, 40, 0, 41, 30, 0, 42, 20, 43, 21, 10}));
+  // Sub-frames that hold fewer bytes than their geometry (12-bit samples
+  // packed into 1.5 bytes where the image takes 2): nothing is read or merged.
+  const std::vector<uint8_t> packed(3, 7);
+  ImageBuffer wide;
+  wide.create(4, 2, 16, 1);
+  std::memset(wide.data, 0, wide.byteSize);
+  QUIThread::synthesizePixelShift({packed.data(), packed.data(), packed.data(), packed.data()}, packed.size(), 2, 1,
+                                  false, &wide);
+  EXPECT_EQ(std::vector<uint8_t>(wide.data, wide.data + wide.byteSize), std::vector<uint8_t>(16, 0));
 }
 
 // The board library's unload handler at exit may free its table twice (see

@@ -64,18 +64,20 @@ class BoardPatternView : public ::testing::Test {
 }  // namespace
 
 // The board's frame number opens each frame (its first 8 bytes), so the
-// pattern breaks at pixel 1 of row 0 as sent. Checked after an upside-down
-// flip the break would be at row 1 of the view (the rows run backwards), and
-// after a left-right one the row would run backwards from its first pixel.
-TEST_F(BoardPatternView, TheTestPatternIsCheckedAsTheBoardSentIt) {
+// pattern breaks at pixel 1 of row 0 as sent. The check looks at the view,
+// after the flips: mirrored left-right, row 0 runs backwards from its first
+// pixel (break at pixel 1); upside down, the rows run backwards and row 1
+// starts 13 below row 0 (break at the start of row 1).
+TEST_F(BoardPatternView, TheTestPatternIsCheckedAsTheViewShowsIt) {
   struct Case {
     const char* what;
     bool flipX, flipY;
+    std::pair<int, int> hit;
   } const cases[] = {
-      {"as sent", false, false},
-      {"mirrored left-right", true, false},
-      {"upside down", false, true},
-      {"both ways", true, true},
+      {"as sent", false, false, {1, 0}},
+      {"mirrored left-right", true, false, {1, 0}},
+      {"upside down", false, true, {0, 1}},
+      {"both ways", true, true, {1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,7 +94,7 @@ TEST_F(BoardPatternView, TheTestPatternIsCheckedAsTheBoardSentIt) {
     Grab(5000);
     capture.running = false;
     ASSERT_TRUE(capture.hit.load()) << "row 0 starts " << RowStart(0);
-    EXPECT_EQ(std::make_pair(capture.captureX.load(), capture.captureY.load()), std::make_pair(1, 0))
+    EXPECT_EQ(std::make_pair(capture.captureX.load(), capture.captureY.load()), c.hit)
         << "row 0 of the view starts " << RowStart(0) << ", row 1 " << RowStart(1);
   }
 }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <imagekit/zqi.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
 #include <vector>
@@ -32,6 +35,16 @@ class FileLoad : public ::testing::Test {
     std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
     return path;
+  }
+  // One line of packed 10-bit samples, as the raw-file dialog gives it.
+  static RawFileLayout PackedLine(int width, int offset) {
+    RawFileLayout layout;
+    layout.width = width;
+    layout.height = 1;
+    layout.bitDepth = 10;
+    layout.packing = 1;
+    layout.headerOffset = offset;
+    return layout;
   }
   std::vector<uint8_t> Pixels() {
     FrameLocker lock(FrameLocker::kRead);
@@ -61,16 +74,77 @@ TEST_F(FileLoad, ZqiColourOrderFollowsItsFlag) {
   EXPECT_EQ(thread_.imageChannels, 3);
 }
 
-TEST_F(FileLoad, ZqiWhoseHeaderDisagreesWithItsDataIsRefused) {
-  ASSERT_TRUE(thread_.loadImageFile(
-      QString::fromStdString(WriteZqi("good.zqi", 2, 2, 1, false, {1, 2, 3, 4}))));
-  for (const std::vector<uint8_t>& data :
-       {std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>{1, 2, 3, 4, 5}}) {
-    EXPECT_FALSE(
-        thread_.loadImageFile(QString::fromStdString(WriteZqi("bad.zqi", 2, 2, 1, false, data))))
-        << data.size() << " bytes for a 2 x 2 image";
-    EXPECT_EQ(Pixels(), (std::vector<uint8_t>{1, 2, 3, 4})) << "the frame on screen stays";
+// The data is everything after the 44-byte header: frames whose bytes are
+// not their geometry's (packed, YUV, compressed) load as they were saved;
+// the magic and the header size are not read.
+TEST_F(FileLoad, ZqiDataIsEverythingAfterItsHeader) {
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(8, 8, CV_8UC1, cv::Scalar(90)), jpeg));
+  struct Case {
+    const char* name;
+    int w, h, channels;
+    std::vector<uint8_t> data;
+    uint32_t headerWord0, magic;
+  } cases[] = {
+      {"short data", 2, 2, 1, {1, 2, 3}, 44, imagekit::kZqiMagic},
+      {"long data", 2, 2, 1, {1, 2, 3, 4, 5}, 44, imagekit::kZqiMagic},
+      {"other magic and header size", 2, 2, 1, {5, 6, 7, 8}, 12, 0x12345678},
+      {"YUV 4:2:2 of two pixels", 2, 1, 3, {16, 128, 235, 128}, 44, imagekit::kZqiMagic},
+      {"JPEG stream", 8, 8, 1, jpeg, 44, imagekit::kZqiMagic},
+  };
+  for (const Case& c : cases) {
+    const std::string path = WriteZqi("data.zqi", c.w, c.h, c.channels, false, c.data);
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    std::fwrite(&c.headerWord0, 4, 1, f);
+    std::fwrite(&c.magic, 4, 1, f);
+    std::fclose(f);
+    ASSERT_TRUE(thread_.loadImageFile(QString::fromStdString(path))) << c.name;
+    EXPECT_EQ(thread_.width, c.w) << c.name;
+    EXPECT_EQ(thread_.imageChannels, c.channels) << c.name;
+    const std::vector<uint8_t> shown = Pixels();
+    const size_t n = std::min(shown.size(), c.data.size());
+    EXPECT_EQ(std::vector<uint8_t>(shown.begin(), shown.begin() + n), std::vector<uint8_t>(c.data.begin(), c.data.begin() + n))
+        << c.name;
   }
+  // Shorter than its header: refused without a word, the frame on screen stays.
+  const std::vector<uint8_t> before = Pixels();
+  const std::string cut = Path("cut.zqi");
+  FILE* f = std::fopen(cut.c_str(), "wb");
+  std::fwrite("00ZQ", 1, 4, f);
+  std::fclose(f);
+  EXPECT_FALSE(thread_.loadImageFile(QString::fromStdString(cut)));
+  EXPECT_EQ(Pixels(), before);
+}
+
+// A frame of packed 10-bit samples saved as ".zqi" keeps its bytes and its
+// header says 16 stored bits: it opens again as the same image.
+TEST_F(FileLoad, APackedFrameSavedAsZqiOpensAgain) {
+  const std::string raw = Path("packed.raw");
+  const uint8_t bytes[10] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x22};
+  FILE* f = std::fopen(raw.c_str(), "wb");
+  std::fwrite(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+  thread_.askRawFileLayout = [](const QString&, int64_t, const RawFileLayout&) -> std::optional<RawFileLayout> {
+    return PackedLine(8, 0);
+  };
+  ASSERT_TRUE(thread_.loadImageFile(QString::fromStdString(raw)));
+  const std::vector<uint8_t> shown = Pixels();
+  ASSERT_EQ(shown.size(), 16u);
+  const QString zqi = dir_.path() + "/packed.zqi";
+  ASSERT_TRUE(thread_.saveCurrentImage(zqi, false, -1, 0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thread_.imageSaver()->savedCount() == 1 && !thread_.imageSaver()->isRunning(); }, 10000));
+  QFile written(zqi);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray file = written.readAll();
+  ASSERT_EQ(file.size(), 44 + 10) << "the frame's bytes as they came";
+  uint32_t word2 = 0;
+  std::memcpy(&word2, file.constData() + 8, 4);
+  EXPECT_EQ(word2, (1u << 16) + 16);
+  EXPECT_EQ(std::memcmp(file.constData() + 44, bytes, 10), 0);
+  thread_.askRawFileLayout = nullptr;
+  ASSERT_TRUE(thread_.loadImageFile(zqi));
+  EXPECT_EQ(Pixels(), shown);
+  EXPECT_EQ(thread_.frameBitDepth(), 10);
 }
 
 TEST_F(FileLoad, SixteenBitColourImagesAndMarkerColumnsOfTheName) {
@@ -107,13 +181,7 @@ TEST_F(FileLoad, RawFilesTakeTheUsersLayout) {
                                  const RawFileLayout& preset) -> std::optional<RawFileLayout> {
     EXPECT_EQ(size, 8);
     asked = preset;
-    RawFileLayout layout;
-    layout.width = 4;
-    layout.height = 1;
-    layout.bitDepth = 10;
-    layout.packing = 1;
-    layout.headerOffset = 2;
-    return layout;
+    return PackedLine(4, 2);
   };
   ASSERT_TRUE(thread_.loadImageFile(QString::fromStdString(path)));
   EXPECT_EQ(asked.bitDepth, 8) << "the present geometry as the preset";

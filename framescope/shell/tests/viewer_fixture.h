@@ -126,6 +126,16 @@ class Viewer : public ::testing::Test {
                        });
   }
 
+  // Opens a grey picture of one value, written under the test's folder.
+  static void loadFilledImage(const char* name, int width, int height, int value) {
+    const QString path = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/" + name;
+    QDir().mkpath(QFileInfo(path).path());
+    QImage picture(width, height, QImage::Format_Grayscale8);
+    picture.fill(value);
+    ASSERT_TRUE(picture.save(path));
+    ASSERT_TRUE(window->acquisition()->loadImageFile(path.toLocal8Bit()));
+  }
+
   // The device list's row of the fake camera, after the scan.
   static QTreeWidgetItem* cameraRow() {
     QTreeWidget* list = window->cameraPanel()->deviceList();

@@ -46,6 +46,7 @@
 #include "ImageBuffer.h"
 #include "MainWindow.h"
 #include "MolbHistogram.h"
+#include "ZunHistogramCurve.h"
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
 #include "IQtImageFftWidget.h"
@@ -341,6 +342,13 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   EXPECT_EQ(window->titleText(), "Framescope - board.trcf");
   EXPECT_FALSE(window->openBoardConfiguration(dir + "/missing.trcf"));
   EXPECT_FALSE(outputTexts().isEmpty());
+  // A name outside ASCII (Chinese, and letters GB2312 lacks) keeps its
+  // letters on disk and opens again.
+  const QString wide = dir + QString::fromUtf8("/板卡 ø ñ");
+  ASSERT_TRUE(window->saveBoardConfiguration(wide));
+  EXPECT_TRUE(QFile::exists(wide + ".trcf")) << QDir(dir).entryList().join(' ').toStdString();
+  EXPECT_TRUE(window->openBoardConfiguration(wide + ".trcf")) << outputTexts().join('\n').toStdString();
+  EXPECT_EQ(window->titleText(), QString::fromUtf8("Framescope - 板卡 ø ñ.trcf"));
   panel->boardTree()->setCurrentItem(panel->boardTree()->topLevelItem(0)->child(0));
   shoot("board_tree.png");
   window->action("actionClose_device")->trigger();
@@ -421,6 +429,50 @@ TEST_F(Viewer, TheImageFftWindowOpensFromTheViewsMenu) {
   QTest::qWait(200);
   shoot("image_fft_window.png");
   fft->close();
+}
+
+// File -> Open Image of a picture whose name holds letters GB2312 lacks.
+TEST_F(Viewer, OpenImageTakesNamesOutsideAscii) {
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/names";
+  QDir().mkpath(dir);
+  const QString name = QString::fromUtf8("图像 ø ñ.png");
+  QImage picture(40, 30, QImage::Format_Grayscale8);
+  picture.fill(77);
+  ASSERT_TRUE(picture.save(dir + "/" + name));
+  window->outputPane()->slot_item_clear();
+  ASSERT_TRUE(chooseFile("actionOpen_Image", dir, name, QDialogButtonBox::Open));
+  EXPECT_FALSE(outputTexts().join('\n').contains("Load Image Fail")) << outputTexts().join('\n').toStdString();
+  EXPECT_EQ(window->titleText(), "Framescope - " + name);
+  FrameLocker lock(FrameLocker::kRead);
+  ASSERT_FALSE(isImageBufferEmpty(currentFrame));
+  EXPECT_EQ(currentFrame->width, 40);
+}
+
+// On a still image the central view's "Blank Image" reaches the open
+// Image Analytics window: its histogram moves to the blank value.
+TEST_F(Viewer, TheViewsBlankImageReachesTheHistogram) {
+  loadFilledImage("grey200.png", 64, 48, 200);
+  if (HasFatalFailure()) return;
+  window->action("actionImage_Analytics")->trigger();
+  MolbHistogram* histogram = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* h = qobject_cast<MolbHistogram*>(w); h && h->isVisible()) histogram = h;
+  ASSERT_NE(histogram, nullptr);
+  const QString all = QString("Gray:%1").arg(64 * 48);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return histogram->plot()->binText(200).contains(all); }, 10000))
+      << histogram->plot()->binText(200).toStdString();
+  auto* central = qobject_cast<MolbMainWidget*>(window->centralView());
+  ASSERT_NE(central, nullptr);
+  QAction* blank = nullptr;
+  for (QAction* a : central->contextMenu()->actions())
+    if (a->text() == "Blank Image") blank = a;
+  ASSERT_NE(blank, nullptr);
+  blank->trigger();
+  // The blank frame's samples are all 3.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return histogram->plot()->binText(3).contains(all); }, 10000))
+      << histogram->plot()->binText(3).toStdString();
+  window->action("actionImage_Analytics")->trigger();
+  EXPECT_FALSE(histogram->isVisible());
 }
 
 // "Open Image" and "Save Image": the frame on screen is written where the
@@ -839,12 +891,8 @@ TEST_F(Viewer, ARefusedSecondCameraFileKeepsTheRunningOnesBusyLabel) {
 // on a 4096 x 3000 frame prepares a 1365 x 1000 picture; 0 hides the dock
 // and its entry in the Window menu.
 TEST_F(Viewer, TheThumbnailDockFollowsTheBoardsFactor) {
-  const QString path = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/large.png";
-  QDir().mkpath(QFileInfo(path).path());
-  QImage large(4096, 3000, QImage::Format_Grayscale8);
-  large.fill(90);
-  ASSERT_TRUE(large.save(path));
-  ASSERT_TRUE(window->acquisition()->loadImageFile(path.toLocal8Bit()));
+  loadFilledImage("large.png", 4096, 3000, 90);
+  if (HasFatalFailure()) return;
   QDockWidget* dock = window->dock(2);
   auto* thumbnail = qobject_cast<QCustomPictureWidget*>(dock->widget());
   ASSERT_NE(thumbnail, nullptr) << "the dock holds the pipeline's thumbnail view";

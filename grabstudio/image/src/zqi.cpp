@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace imagekit {
 
@@ -48,41 +47,29 @@ ZqiHeader DecodeZqiHeader(const uint8_t in[kZqiHeaderSize]) {
   return header;
 }
 
+ZqiGeometry ZqiHeaderGeometry(const ZqiHeader& header) {
+  ZqiGeometry geometry;
+  geometry.channels = static_cast<int32_t>(header.channelsAndBits) >> 16;
+  geometry.bits = static_cast<int>(header.channelsAndBits & 0xFFFF);
+  geometry.width = static_cast<int>(header.width);
+  geometry.height = static_cast<int>(header.height);
+  return geometry;
+}
+
 ZqiError CheckZqiHeader(const ZqiHeader& header, uint64_t fileSize, ZqiGeometry* geometry) {
-  if (header.magic != kZqiMagic) return ZqiError::kBadMagic;
-  const uint32_t bits = header.channelsAndBits & 0xFFFF;
-  const uint32_t channels = header.channelsAndBits >> 16;
-  if ((bits != 8 && bits != 16) || (channels != 1 && channels != 3 && channels != 4))
-    return ZqiError::kBadFormat;
-  constexpr uint32_t kIntMax = std::numeric_limits<int32_t>::max();
-  if (header.width == 0 || header.height == 0 || header.width > kIntMax || header.height > kIntMax)
-    return ZqiError::kBadGeometry;
-  // Width and height below 2^31 each, so the product of all four stays below 2^66:
-  // compute it with an overflow check instead of trusting 64 bits.
+  const ZqiGeometry g = ZqiHeaderGeometry(header);
+  // Words of up to 32 bits: the product may pass 64 bits, which no file matches.
   uint64_t size = 0;
-  if (__builtin_mul_overflow(static_cast<uint64_t>(header.width), header.height, &size) ||
-      __builtin_mul_overflow(size, static_cast<uint64_t>(channels * (bits / 8)), &size))
+  if (g.channels < 0 ||
+      __builtin_mul_overflow(static_cast<uint64_t>(g.bits >> 3) * header.height, header.width, &size) ||
+      __builtin_mul_overflow(size, static_cast<uint64_t>(g.channels), &size))
     return ZqiError::kSizeMismatch;
   if (fileSize < kZqiHeaderSize || fileSize - kZqiHeaderSize != size) return ZqiError::kSizeMismatch;
   if (geometry) {
-    geometry->width = static_cast<int>(header.width);
-    geometry->height = static_cast<int>(header.height);
-    geometry->bits = static_cast<int>(bits);
-    geometry->channels = static_cast<int>(channels);
+    *geometry = g;
     geometry->dataSize = size;
   }
   return ZqiError::kNone;
-}
-
-const char* ZqiErrorText(ZqiError error) {
-  switch (error) {
-    case ZqiError::kNone: return "";
-    case ZqiError::kBadMagic: return "the file is not a zqi image (wrong header magic).";
-    case ZqiError::kBadFormat: return "the zqi header names an unsupported sample format.";
-    case ZqiError::kBadGeometry: return "the zqi header names an invalid image size.";
-    case ZqiError::kSizeMismatch: return "the file size does not match the image size in its zqi header.";
-  }
-  return "";
 }
 
 bool RawImageFile::open(const std::string& path, const char* mode, bool headerless) {

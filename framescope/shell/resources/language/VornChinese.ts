@@ -332,14 +332,6 @@
         <translation>警告：链路带宽不足，建议更换采集卡或插槽！</translation>
     </message>
     <message>
-        <source>This window is not built yet: </source>
-        <translation>此窗口尚未实现: </translation>
-    </message>
-    <message>
-        <source>The image view is not built yet</source>
-        <translation>图像视图尚未实现</translation>
-    </message>
-    <message>
         <source>Board has not been OPened</source>
         <translation>尚未开启采集卡</translation>
     </message>
@@ -559,10 +551,6 @@
     <message>
         <source> Failure</source>
         <translation> 失败</translation>
-    </message>
-    <message>
-        <source>The parameter dialog of %1 is not built yet</source>
-        <translation>%1 的参数对话框尚未实现</translation>
     </message>
 </context>
 <context>

@@ -332,14 +332,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This window is not built yet: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The image view is not built yet</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Board has not been OPened</source>
         <translation type="unfinished"></translation>
     </message>
@@ -557,10 +549,6 @@
     </message>
     <message>
         <source> Failure</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The parameter dialog of %1 is not built yet</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

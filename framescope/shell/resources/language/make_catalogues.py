@@ -50,8 +50,6 @@ CONTEXTS = {
         "The loading image failed, please reload the program in case of unknown error": "加载图片失败，请重新启动程序",
         "Warning : The line link is insufficient. It is recommended to replace the board or slot!":
             "警告：链路带宽不足，建议更换采集卡或插槽！",
-        "This window is not built yet: ": "此窗口尚未实现: ",
-        "The image view is not built yet": "图像视图尚未实现",
         "Board has not been OPened": "尚未开启采集卡", "Camera has not been OPened": "尚未开启相机",
         "Validation success": "验证成功", "Get camera width fail": "获取相机宽度失败",
         "Get camera height fail": "获取相机高度失败", "Get camera pixel format fail": "获取相机像素格式失败",
@@ -79,7 +77,6 @@ CONTEXTS = {
         "Camera IP is the same as Host NIC IP !": "相机IP与主机网卡IP相同！",
         "Multiple cameras have the same IP !": "多个相机IP相同！",
         "MAC : ": "MAC : ", ",Force to Ip : ": ",强制IP : ", " Failure": " 失败",
-        "The parameter dialog of %1 is not built yet": "%1 的参数对话框尚未实现",
     },
     "QZunTreePropertyBrowser": {"Feature": "特征", "Value": "值"},
     "QCameraPropertyFeature": {"Property": "属性", "Value": "值", "Copy": "复制"},

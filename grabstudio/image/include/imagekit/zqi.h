@@ -42,7 +42,9 @@ ZqiHeader MakeZqiHeader(int width, int height, int bits, int channels);
 void EncodeZqiHeader(const ZqiHeader& header, uint8_t out[kZqiHeaderSize]);
 ZqiHeader DecodeZqiHeader(const uint8_t in[kZqiHeaderSize]);
 
-// Geometry of a ".zqi" file whose header was checked against its size.
+// What a reader takes from a ".zqi" header: channels (word 2 shifted right
+// by 16, arithmetic), stored bits (its low 16 bits), width and height. The
+// magic and the other words are not examined.
 struct ZqiGeometry {
   int width = 0;
   int height = 0;
@@ -50,18 +52,16 @@ struct ZqiGeometry {
   int channels = 0;
   uint64_t dataSize = 0;
 };
+ZqiGeometry ZqiHeaderGeometry(const ZqiHeader& header);
 
 enum class ZqiError {
   kNone,
-  kBadMagic,        // not a ".zqi" file
-  kBadFormat,       // samples other than 8 or 16 bits, or other than 1, 3 or 4 channels
-  kBadGeometry,     // zero or out-of-range width or height
-  kSizeMismatch,    // the file is not exactly header plus the data the header promises
+  kSizeMismatch,  // the file is not exactly header plus the data the header promises
 };
 
-// Checks a decoded header against the full 64-bit file size.
+// The workbench's rule: the geometry of a header whose data size, (bits >> 3)
+// x width x height x channels, is exactly the 64-bit file size less 44.
 ZqiError CheckZqiHeader(const ZqiHeader& header, uint64_t fileSize, ZqiGeometry* geometry);
-const char* ZqiErrorText(ZqiError error);
 
 // One open raw image file: the stream and whether it has no header, which
 // decides whether data offsets count from 0 or from 44.
