@@ -104,6 +104,9 @@ bool CreateToolWindow(mfc::CDialog& dialog, mfc::CWnd* parent);
 // of the same format.
 void RestoreFrame(AnalysisHost& host, const ImageBuffer* kept, std::mutex& keptLock);
 
+// The output pane's line when a tool's memory cannot be allocated.
+inline constexpr const char* kMemoryShort = "Allocate Virtual Memory Fail.";
+
 // The tool windows' message box: the information icon, the software name as
 // caption.
 void ShowToolMessage(mfc::CWnd* owner, const mfc::CString& text);

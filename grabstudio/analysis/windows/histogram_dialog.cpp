@@ -198,7 +198,7 @@ bool CHistogramAnalyticsDlg::CopyShownFrame(bool& channelsChanged) {
   std::lock_guard<std::mutex> image(g_csAnalysisImage);
   if (!SnapshotImage(m_pDoc->DisplayImage(), g_pAnalysisImage)) {
     ReleaseImageBuffer(g_pAnalysisImage);
-    m_pDoc->OutputMessage("Allocate Virtual Memory Fail.");
+    m_pDoc->OutputMessage(kMemoryShort);
     return false;
   }
   return true;
