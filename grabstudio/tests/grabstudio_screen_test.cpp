@@ -28,8 +28,10 @@ namespace {
 using screen::At;
 
 // A configuration file for the test's camera (256 x 64, 8-bit mono, 100/s),
-// or for a camera of 8-bit colour samples (`channels` 3 or 4).
-std::string WriteCameraConfiguration(int channels = 1, const std::string& name = "camera.trcf") {
+// or for a camera of 8-bit colour samples (`channels` 3 or 4), or of a Bayer
+// mosaic (`bayerPattern` 1 to 4).
+std::string WriteCameraConfiguration(int channels = 1, const std::string& name = "camera.trcf",
+                                     int bayerPattern = 0) {
   const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/" + name;
@@ -37,7 +39,7 @@ std::string WriteCameraConfiguration(int channels = 1, const std::string& name =
   CGrabstudioDoc doc(app);
   GeneralSettings& g = doc.General();
   g.imageType = channels == 1 ? 0 : channels == 3 ? 1 : 2, g.pixelBits = 8 * channels, g.scanType = 1,
-  g.bayerEnabled = false, g.bayerPattern = 0;
+  g.bayerEnabled = bayerPattern != 0, g.bayerPattern = bayerPattern;
   ImageFormatSettings& f = doc.Format();
   f.width = 256, f.height = 64, f.channels = channels, f.bufferBits = 8 * channels;
   doc.PrepareAcquisition();
@@ -236,7 +238,11 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
 // ROI Display on a live grab: the ROI table opens with the frame's size, its
 // OK opens one tiled window per region, each copies its region out of the
 // frames and draws it; the command again closes them all.
-TEST_F(GrabstudioScreen, RoiDisplayTilesTheRegionsOfTheLiveFrame) {
+// A mono camera, and one of Bayer mosaics, whose regions are drawn in colour.
+class RoiDisplayScreen : public GrabstudioScreen, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
+  const int bayerPattern = GetParam();
   SetFeatureLevel(-1);
   const std::string dir = std::string(std::getenv("VORN_DATA_DIR")) + "/ProgramData/Grabstudio";
   std::filesystem::create_directories(dir);
@@ -248,7 +254,7 @@ TEST_F(GrabstudioScreen, RoiDisplayTilesTheRegionsOfTheLiveFrame) {
       ini << "ROI" << i << "StartX=" << rois[i][0] << "\nROI" << i << "StartY=" << rois[i][1] << "\nROI" << i
           << "StopX=" << rois[i][2] << "\nROI" << i << "StopY=" << rois[i][3] << "\n";
   }
-  Start({WriteCameraConfiguration()});
+  Start({WriteCameraConfiguration(1, "camera.trcf", bayerPattern)});
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   session.Ask("command 32798");  // Grab (Continuous)
   ASSERT_TRUE(WaitUntil([&] { return Frames() >= 10; }));
@@ -264,7 +270,7 @@ TEST_F(GrabstudioScreen, RoiDisplayTilesTheRegionsOfTheLiveFrame) {
   EXPECT_GT(ww, 100);
   EXPECT_GT(wh, 100);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  QImage shot = session.Shot("roi_display.png");
+  QImage shot = session.Shot(bayerPattern ? "roi_display_bayer.png" : "roi_display.png");
   ASSERT_FALSE(shot.isNull());
   // The first tile draws its region of the camera's frames, not one flat colour.
   std::set<QRgb> colours;
@@ -278,6 +284,8 @@ TEST_F(GrabstudioScreen, RoiDisplayTilesTheRegionsOfTheLiveFrame) {
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
   session.Ask("quit");
 }
+INSTANTIATE_TEST_SUITE_P(Cameras, RoiDisplayScreen, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "Bayer" : "Mono"; });
 
 // settings; an analysis tool opens over a running grab and follows its frames.
 TEST_F(GrabstudioScreen, SheetAppliesAndAnalysisToolFollowsTheGrab) {
