@@ -483,6 +483,17 @@ TEST_F(GrabstudioScreen, FrameCarriesTitleFontAndToolDialogs) {
   ASSERT_FALSE(fonts.empty());
   for (int height : fonts) EXPECT_EQ(height, 11);
   EXPECT_EQ(session.Ask("menufont")["menufont"], std::vector<int>{11});  // the menu bar too
+  // The analysis windows are popups of their own: each of their controls has
+  // the font too, the pixel viewer's grid its 12-pixel one.
+  const std::string face = Line("fonts", "faces");  // the frame's, "|DejaVu Sans|"
+  for (int id : {32792, 32980, 32941, 32937, 32983, 32963, 32942, 32825}) {
+    std::map<std::string, std::string> lines;
+    const std::vector<int> heights = session.Ask("fonts " + std::to_string(id), &lines)["fonts"];
+    ASSERT_FALSE(heights.empty()) << id;
+    EXPECT_EQ(std::count(heights.begin(), heights.end(), 12), id == 32825 ? 1 : 0) << id;  // the grid's
+    EXPECT_EQ(std::count(heights.begin(), heights.end(), 11), static_cast<long>(heights.size()) - (id == 32825)) << id;
+    EXPECT_EQ(lines["faces"], face) << id;
+  }
 
   constexpr int kDataGrid = 32825, kMeasure = 32942, kMinimise = 0xF020, kRestore = 0xF120;
   auto shownNow = [&](int id) { return session.Ask("shown " + std::to_string(id))["window"].size() == 4u; };

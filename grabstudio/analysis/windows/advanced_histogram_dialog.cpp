@@ -48,6 +48,7 @@ BOOL CHistogramAnalyticsAdvancedDlg::OnInitDialog() {
   GetDlgItem(1334)->EnableWindow(TRUE);
   GetDlgItem(1335)->EnableWindow(FALSE);
   CreateToolWindow(m_fft, this);
+  if (m_pDoc) ApplyDialogFont(m_fft, *m_pDoc);
   return TRUE;
 }
 

@@ -46,6 +46,7 @@ void CStatisticalBadPixelShowDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CStatisticalBadPixelShowDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
+  if (m_pHost) ApplyDialogFont(*this, *m_pHost);
   return TRUE;
 }
 
@@ -159,6 +160,7 @@ void CStatisticalBadPixelDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CStatisticalBadPixelDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (m_pDoc) ApplyDialogFont(*this, *m_pDoc);
   SetTitle("Pixel Statistics");
   m_spin.SetRange32(1, 65535);
   m_spin.SetBuddy(GetDlgItem(1145));

@@ -188,7 +188,7 @@ void CHistogramChart::OnPaint() {
   CDC& dc = paint.dc();
   const CRect client = paint.client();
   if (!m_bFontReady) {
-    m_font.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
+    CreateLabelFont(m_pHost, m_font, 11);
     m_bFontReady = true;
   }
   CFont* oldFont = dc.SelectObject(&m_font);

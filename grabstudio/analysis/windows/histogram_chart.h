@@ -14,11 +14,15 @@
 
 namespace grabstudio {
 
+class AnalysisHost;
+
 class CHistogramChart : public mfc::CButton {
  public:
   CHistogramChart();
   ~CHistogramChart() override;
 
+  // The host whose application font labels the axes.
+  void Attach(AnalysisHost* host) { m_pHost = host; }
   // What attaching to the owner's button runs: tool tip and scroll bar.
   void PreSubclassWindow();
   void ApplyZoom();
@@ -72,6 +76,7 @@ class CHistogramChart : public mfc::CButton {
   mfc::CPen m_penGrid;
   mfc::CFont m_font;
   bool m_bFontReady = false;
+  AnalysisHost* m_pHost = nullptr;
   mfc::CToolTipCtrl m_tooltip;
   mfc::CString m_strTip;
   DECLARE_MESSAGE_MAP()

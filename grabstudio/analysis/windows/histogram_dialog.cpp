@@ -85,8 +85,10 @@ void CHistogramAnalyticsDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CHistogramAnalyticsDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (m_pDoc) ApplyDialogFont(*this, *m_pDoc);
   SetTitle(m_strCaption);
   CenterWindow();
+  m_chart.Attach(m_pDoc);
   m_chart.PreSubclassWindow();
   m_nColumn = m_nLine = 0;
   m_editLine.SetWindowText("0");

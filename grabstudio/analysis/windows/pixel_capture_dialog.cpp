@@ -39,6 +39,7 @@ BOOL CPixelCaptureDlg::CreateHidden(CWnd* parent) { return CreateToolWindow(*thi
 
 BOOL CPixelCaptureDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (m_pHost) ApplyDialogFont(*this, *m_pHost);
   SetTitle("Pixel Capture");
   m_list.SubclassDlgItem(1427, this);
   m_list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);

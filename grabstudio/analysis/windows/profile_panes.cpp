@@ -113,7 +113,7 @@ void CWaveformWnd::OnPaint() {
 }
 
 void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
-  if (!m_font.m_hObject) m_font.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
+  if (!m_font.m_hObject) CreateLabelFont(m_pHost, m_font, 11);
   CFont* oldFont = dc.SelectObject(&m_font);
   dc.SetBkMode(TRANSPARENT);
   dc.FillSolidRect(&client, RGB(255, 255, 255));

@@ -61,6 +61,7 @@ void CROIBadPixelDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CROIBadPixelDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (m_pDoc) ApplyDialogFont(*this, *m_pDoc);
   SetTitle("ROI Bad Pixel");
   CenterWindow();
   const int spins[4][2] = {{1374, 1373}, {1378, 1377}, {1376, 1375}, {1380, 1379}};
