@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 
 #include <chrono>
 #include <cstdlib>
@@ -891,6 +892,68 @@ TEST_F(AnalysisWindows, LineProfilesOfTheClickedPoint) {
   horizontal.Draw(dc, CRect(0, 0, 600, 160));
   dc.SelectObject(old);
   EXPECT_TRUE(horizontal.m_last.samples.empty());
+}
+
+// Clicks the menu row `row` of `rows` equal rows of the popup shown on top.
+void ClickPopupRow(int row, int rows, bool hoverOnly) {
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  const int height = (popup->height() - 2) / rows;
+  const QPoint at(popup->width() / 2, 1 + row * height + height / 2);
+  QTest::mouseMove(popup->windowHandle(), at);
+  if (!hoverOnly) QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+// The vertical pane docked at the right of a frame: its samples stand at the
+// image window's rows less the pane's caption bar, and its context menu's
+// "Mode" / "Line" and "Adaptive" are chosen with the mouse.
+TEST_F(AnalysisWindows, DockedVerticalProfileAndItsMenuByClicks) {
+  StartGrab();
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  const auto v = ViewOf(doc->rawImage);
+  auto* profiles = new CFrameWnd;
+  ASSERT_TRUE(profiles->Create(nullptr, "Profiles", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 500)));
+  CWaveformYWnd pane;
+  pane.Attach(host.get());
+  ASSERT_TRUE(pane.Create("Vertical Line Profile", profiles, CRect(0, 0, 100, 200), TRUE, 0x8016,
+                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_RIGHT));
+  pane.EnableDocking(CBRS_ALIGN_RIGHT);
+  profiles->EnableDocking(CBRS_ALIGN_ANY);
+  profiles->DockPane(&pane);
+  profiles->ShowPane(&pane, TRUE, FALSE, FALSE);
+  profiles->ShowWindow(SW_SHOW);
+  ASSERT_TRUE(WaitFor([&] { return pane.GetCaptionHeight() > 0 && !pane.m_last.samples.empty(); }));
+  pane.Invalidate(FALSE);
+  PumpMessages();
+  const int caption = pane.GetCaptionHeight();
+  // The image window shows the frame 2 : 1 from its corner, 128 rows high, and
+  // the click lies on column 50.
+  const auto& samples = pane.m_last.samples;
+  ASSERT_GT(samples.size(), 10u);
+  for (const auto& s : samples)
+    ASSERT_EQ(s.values[0], static_cast<int>(v.sample(50, (s.position + caption) / 2, 0))) << s.position;
+  EXPECT_EQ(samples.back().position, 127 - caption);
+  Shoot(*profiles, "profile_vertical_docked.png");
+
+  // A right click opens the menu; "Mode" opens its submenu, "Line" is clicked.
+  QWidget* client = pane.GetClientWidget();
+  ASSERT_NE(client, nullptr);
+  auto rightClick = [&] {
+    const QPoint at = client->mapTo(client->window(), QPoint(client->width() / 2, client->height() / 2));
+    QTest::mouseClick(client->window()->windowHandle(), Qt::RightButton, {}, at);
+  };
+  QTimer::singleShot(100, [] {
+    ClickPopupRow(4, 6, true);  // "Mode"
+    QTimer::singleShot(100, [] { ClickPopupRow(1, 2, false); });  // "Bar", "Line"
+  });
+  rightClick();
+  EXPECT_TRUE(WaitFor([&] { return pane.m_nDrawMode == 1; }));
+  QTimer::singleShot(100, [] { ClickPopupRow(5, 6, false); });  // "Adaptive"
+  rightClick();
+  EXPECT_TRUE(WaitFor([&] { return pane.m_bAdaptive; }));
+  pane.DestroyWindow();
+  profiles->DestroyWindow();  // the frame deletes itself
 }
 
 // The panes' menus on a colour frame: which items are offered and checked,
