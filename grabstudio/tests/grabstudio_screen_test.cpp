@@ -287,7 +287,39 @@ TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
 INSTANTIATE_TEST_SUITE_P(Cameras, RoiDisplayScreen, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? "Bayer" : "Mono"; });
 
-// settings; an analysis tool opens over a running grab and follows its frames.
+// Pixel Capture keeps captured frames in the public pictures folder where the
+// platform has it, and shows as its capture point the pixel last clicked in
+// the image window (the dialog exists, hidden, from the start and would
+// cover the image when shown).
+TEST_F(GrabstudioScreen, PixelCaptureShowsItsFolderAndTheClickedPixel) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 3; }));
+  // A click on the image a quarter of the way in from its top-left corner.
+  const std::vector<int> image = session.Ask("where")["image"], view = session.Ask("view")["view"];
+  ASSERT_EQ(image.size(), 4u);
+  ASSERT_EQ(view.size(), 5u);  // image width, height, left, top, zoom x 1000
+  const std::string before = Pane(8);
+  session.Click(image[0] + view[2] + view[0] * view[4] / 4000, image[1] + view[3] + view[1] * view[4] / 4000);
+  std::smatch m;
+  std::string marker;
+  const std::regex pixel(R"(Marker\(x,y\)=\((\d+),(\d+)\))");
+  ASSERT_TRUE(WaitUntil([&] {
+    marker = Pane(8);
+    return marker != before && std::regex_search(marker, m, pixel);
+  })) << before;
+  session.Ask("command 32963");  // Pixel Capture
+  ASSERT_EQ(session.Ask("shown 32963")["window"].size(), 4u);
+  EXPECT_EQ(Line("text 32963 1328", "text"), m[1].str());
+  EXPECT_EQ(Line("text 32963 1329", "text"), m[2].str());
+  EXPECT_EQ(Line("text 32963 1429", "text"), std::string(std::getenv("VORN_DATA_DIR")) + "/PublicPictures");
+  session.Ask("command 32799");  // Grab (Stop)
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  session.Ask("quit");
+}
+
 TEST_F(GrabstudioScreen, SheetAppliesAndAnalysisToolFollowsTheGrab) {
   SetFeatureLevel(-1);
   const std::string config = WriteCameraConfiguration();

@@ -159,7 +159,7 @@ void CPixelCaptureDlg::EnableControls() {
 }
 
 void CPixelCaptureDlg::ShowCapturePoint() {
-  if (!m_pSettings) return;
+  if (!m_pSettings || !m_hWnd) return;
   CString s;
   s.Format("%d", m_pSettings->column.load());
   SetDlgItemText(1328, s);
