@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 #include <thread>
 
@@ -604,6 +605,20 @@ TEST_F(AnalysisWindows, BadPixelThresholdsOfAFourChannelFrame) {
   Shoot(dlg, "bad_pixel_statistics_four_channels.png");
 }
 
+// The worker's start feeds the FFT window the column of the frame at once.
+TEST_F(AnalysisWindows, AdvancedHistogramFeedsTheFftAsItsWorkerStarts) {
+  CHistogramAnalyticsAdvancedDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  dlg.ShowWindow(SW_SHOW);
+  dlg.m_bActive = TRUE;
+  dlg.m_fft.ShowWindow(SW_SHOW);
+  ASSERT_EQ(dlg.m_fft.m_pSeries->GetPointsCount(), 0);
+  dlg.SendMessage(WM_ANALYSIS_NEW_FRAME);  // no message is served meanwhile
+  EXPECT_EQ(dlg.m_fft.m_pSeries->GetPointsCount(), 32);  // half the frame's 64 lines
+  dlg.SendMessage(WM_CLOSE);
+}
+
 TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
   CHistogramAnalyticsAdvancedDlg dlg;
   dlg.Attach(host.get());
@@ -731,6 +746,18 @@ TEST_F(AnalysisWindows, RoiStatisticsCoverTheRoi) {
   EXPECT_EQ(boxes.texts,
             (std::vector<CString>{"Setting out of range, please reset !", "Set value is out of ROI range"}));
   dlg.SendMessage(WM_CLOSE);
+
+  // Closed, the window keeps no histogram: shown again with no frame coming,
+  // a click on "X Odd" draws an empty chart.
+  StopFeeding();
+  dlg.ShowWindow(SW_SHOW);
+  QWidget* odd = dlg.GetDlgItem(1303)->GetClientWidget();
+  ASSERT_NE(odd, nullptr);
+  QTest::mouseClick(odd, Qt::LeftButton, {}, QPoint(5, odd->height() / 2));
+  PumpMessages();
+  EXPECT_EQ(dlg.m_nStatMode, 1);
+  EXPECT_EQ(std::accumulate(dlg.m_chart.m_pGrayHist, dlg.m_chart.m_pGrayHist + 256, int64_t{0}), 0);
+  dlg.ShowWindow(SW_HIDE);
 }
 
 TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {

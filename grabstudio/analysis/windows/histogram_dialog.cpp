@@ -154,6 +154,7 @@ void CHistogramAnalyticsDlg::NotifyPoint(int x, int y) {
 void CHistogramAnalyticsDlg::StartWorker() {
   m_hEvents.ResetAll();
   m_bRunning = true;
+  WorkerStarting();
   m_hThread = std::thread([this] { ThreadProc(); });
 }
 
