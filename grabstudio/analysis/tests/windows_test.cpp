@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QImage>
@@ -857,6 +858,27 @@ TEST(HistogramChartTest, ColourBarsReadOutAndZoom) {
   chart.m_bYCbCr = false;
   chart.m_bShowRed = chart.m_bShowGreen = false;
   EXPECT_EQ(chart.TipTextAt(inside), CString("X:0\nBlue:64\nClear:0\nGray:0\n"));
+
+  // Held down and moved, the left button shows the read-out in a tip, black
+  // on white, one line per count; its release takes the tip away.
+  chart.m_nChannels = 3;
+  chart.m_bShowRed = chart.m_bShowGreen = true;
+  QWidget* plotWidget = chart.GetClientWidget();
+  ASSERT_NE(plotWidget, nullptr);
+  auto shownTip = []() -> QLabel* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<QLabel*>(w); l && (l->windowFlags() & Qt::ToolTip) && l->isVisible()) return l;
+    return nullptr;
+  };
+  QTest::mousePress(plotWidget, Qt::LeftButton, {}, QPoint(inside.x, inside.y));
+  QTest::mouseMove(plotWidget, QPoint(inside.x, inside.y - 1));
+  ASSERT_TRUE(WaitFor([&] { return shownTip() != nullptr; }, 2000));
+  QLabel* label = shownTip();
+  EXPECT_EQ(label->text(), QString("X:0\nRed:0\nGreen:0\nBlue:64\nGray:0"));
+  EXPECT_EQ(label->palette().color(QPalette::Window), QColor(255, 255, 255));
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+  QTest::mouseRelease(plotWidget, Qt::LeftButton, {}, QPoint(inside.x, inside.y - 1));
+  EXPECT_TRUE(WaitFor([&] { return shownTip() == nullptr; }, 2000));
 
   // Zoom: at 4 the plot shows a quarter of the bins, starting at the left.
   chart.m_nChannels = 3;

@@ -25,6 +25,8 @@ class CHistogramChart : public mfc::CButton {
   void Attach(AnalysisHost* host) { m_pHost = host; }
   // What attaching to the owner's button runs: tool tip and scroll bar.
   void PreSubclassWindow();
+  // Mouse moves reach the read-out's tip.
+  mfc::BOOL PreTranslateMessage(mfc::MSG* msg) override;
   void ApplyZoom();
   // Clears all five arrays (the owner holds m_csHist).
   void ClearBlock();
