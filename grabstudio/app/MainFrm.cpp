@@ -932,7 +932,10 @@ LRESULT CMainFrame::OnUpdateMarker(WPARAM, LPARAM) {
   SetPaneText(kPaneMarker, MarkerText(p.x, p.y, doc->rawImage->channels, values,
                                       view->ImageWindow().view.dataFormat == kHexadecimal));
   PixelCaptureSettings& capture = doc->app().pixelCapture;
-  if (!capture.armed) capture.column = p.x, capture.row = p.y;
+  if (!capture.armed) {
+    capture.column = p.x, capture.row = p.y;
+    Call(TheAnalysisLink().pixelCaptureHit);  // the capture dialog shows the point
+  }
   return 1;
 }
 

@@ -91,6 +91,8 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   int BufferBits() override;
   int ColorCode() override;
   void OutputMessage(const std::string& text) override { Output(text); }
+  mfc::CFont* DialogFont() override;
+  void CreateAppFont(mfc::CFont& font, int size) override;
   void StopGrab() override;
   bool GrabUnderWay() override;
   void CenterOnImagePoint(int x, int y) override;

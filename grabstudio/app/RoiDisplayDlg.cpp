@@ -118,7 +118,7 @@ int CROIDisplayDlg::OnCreate(CREATESTRUCT* cs) {
 
 BOOL CROIDisplayDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
-  if (auto* app = dynamic_cast<CGrabstudioApp*>(AfxGetApp())) SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(&app->appFont));
+  if (auto* app = dynamic_cast<CGrabstudioApp*>(AfxGetApp())) SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(app->appFont.m_hObject), TRUE);
   const RoiTile t = TileOf(m_nRoiIndex, m_nRoiCount, GetSystemMetrics(SM_CXFULLSCREEN),
                            GetSystemMetrics(SM_CYFULLSCREEN));
   MoveWindow(t.x, t.y, t.width, t.height, TRUE);

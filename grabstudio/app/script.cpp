@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -65,7 +66,7 @@ std::string OneLine(std::string s) {
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
-// title | fonts | menufont | display | system <SC_ code> | videolimit <bytes>
+// title | fonts [id] | menufont | display | system <SC_ code> | videolimit <bytes>
 //
 // The last four work on the window of tool command <id>, as its user does:
 // the text of an edit, the entry of a list, a button, the caption's close
@@ -267,14 +268,25 @@ void Run(const std::string& line) {
     frame->GetWindowText(text);
     std::printf("title %s\n", std::string(text).c_str());
   } else if (verb == "fonts") {
-    // The pixel height of each child window's font, in child order (0: none).
-    std::printf("fonts");
-    for (CWnd* child = frame->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-      LOGFONT lf{};
-      CFont* font = child->GetFont();
-      std::printf(" %d", font && font->GetLogFont(&lf) ? std::abs(int(lf.lfHeight)) : 0);
-    }
-    std::printf("\n");
+    // The pixel height of each child window's font, in child order (0: none),
+    // and the faces of those that hold no windows, each face once; with a
+    // tool command id, of every window inside that tool's window.
+    unsigned id = 0;
+    in >> id;
+    std::string heights, faces = "|";
+    std::function<void(CWnd*, bool)> walk = [&](CWnd* parent, bool deep) {
+      for (CWnd* child = parent->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        LOGFONT lf{};
+        CFont* font = child->GetFont();
+        const bool known = font && font->GetLogFont(&lf);
+        heights += " " + std::to_string(known ? std::abs(int(lf.lfHeight)) : 0);
+        const std::string face = std::string(known ? lf.lfFaceName : "") + "|";
+        if (!child->GetWindow(GW_CHILD) && faces.find("|" + face) == std::string::npos) faces += face;
+        if (deep) walk(child, true);
+      }
+    };
+    if (CWnd* root = id ? frame->ToolWindow(id) : frame) walk(root, id != 0);
+    std::printf("fonts%s\nfaces %s\n", heights.c_str(), faces.c_str());
   } else if (verb == "menufont") {
     // The pixel height the menu bars draw their titles with.
     std::printf("menufont");

@@ -328,6 +328,10 @@ const ImageBuffer* CMainFrame::DisplayImage() {
   return shown ? shown : RawFrame();
 }
 
+CFont* CMainFrame::DialogFont() { return &App().appFont; }
+
+void CMainFrame::CreateAppFont(CFont& font, int size) { App().CreateAppFont(font, size); }
+
 int CMainFrame::BufferBits() {
   CGrabstudioDoc* doc = Document();
   return doc ? doc->Format().bufferBits : 8;

@@ -11,8 +11,18 @@
 #include "notices.h"
 #include "system_probe.h"
 #include "win32/system.h"
+#include "win32/system.h"
 
 namespace grabstudio {
+
+std::string PublicPicturesFolder() {
+  wchar_t* path = nullptr;
+  std::string folder;
+  if (win32::SUCCEEDED(win32::SHGetKnownFolderPath(win32::FOLDERID_PublicPictures, win32::KF_FLAG_CREATE, nullptr, &path)))
+    folder = win32::Utf8FromWide(path);
+  win32::CoTaskMemFree(path);
+  return folder;
+}
 
 namespace {
 

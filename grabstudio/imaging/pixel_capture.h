@@ -14,6 +14,10 @@ class NoticeTarget;
 class SystemProbe;
 struct ImageBuffer;
 
+// The public pictures folder ("C:\\Users\\Public\\Pictures"), created when
+// missing: where captured frames go unless the user chose another folder.
+std::string PublicPicturesFolder();
+
 struct _pixelcapturerecord_ {
   std::string time;
   std::string values;
@@ -38,7 +42,7 @@ struct PixelCaptureSettings {
   int recordMode = 0;
   std::mutex recordsLock;
   std::vector<_pixelcapturerecord_> records;
-  std::string savePath = "C:\\Users\\Public\\Pictures";
+  std::string savePath = PublicPicturesFolder();
   int patternKind = 0;
   int patternStep = 1;
   int patternIncrement = 1;

@@ -31,7 +31,9 @@ TEST(Application, ProfileSettingsRoundTrip) {
   EXPECT_DOUBLE_EQ(s.ruler.pixelLength, 1.0) << "no ruler section";
   EXPECT_EQ(s.bufferCount, 5);
   EXPECT_TRUE(s.bufferAuto);
-  EXPECT_EQ(s.savePath, "C:\\Users\\Public\\Pictures");
+  // "C:\\Users\\Public\\Pictures", where the platform keeps its known folders.
+  EXPECT_EQ(s.savePath, std::string(getenv("VORN_DATA_DIR")) + "/PublicPictures");
+  EXPECT_TRUE(std::filesystem::is_directory(s.savePath));
   ASSERT_TRUE(profile.WriteInt("ruler", "OnePixelLength", 2500));
   ASSERT_TRUE(profile.WriteInt("StatusInfo", "Marker", 0));
   ReadAppSettings(profile, s);

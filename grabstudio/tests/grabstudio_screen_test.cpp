@@ -28,8 +28,10 @@ namespace {
 using screen::At;
 
 // A configuration file for the test's camera (256 x 64, 8-bit mono, 100/s),
-// or for a camera of 8-bit colour samples (`channels` 3 or 4).
-std::string WriteCameraConfiguration(int channels = 1, const std::string& name = "camera.trcf") {
+// or for a camera of 8-bit colour samples (`channels` 3 or 4), or of a Bayer
+// mosaic (`bayerPattern` 1 to 4).
+std::string WriteCameraConfiguration(int channels = 1, const std::string& name = "camera.trcf",
+                                     int bayerPattern = 0) {
   const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/" + name;
@@ -37,7 +39,7 @@ std::string WriteCameraConfiguration(int channels = 1, const std::string& name =
   CGrabstudioDoc doc(app);
   GeneralSettings& g = doc.General();
   g.imageType = channels == 1 ? 0 : channels == 3 ? 1 : 2, g.pixelBits = 8 * channels, g.scanType = 1,
-  g.bayerEnabled = false, g.bayerPattern = 0;
+  g.bayerEnabled = bayerPattern != 0, g.bayerPattern = bayerPattern;
   ImageFormatSettings& f = doc.Format();
   f.width = 256, f.height = 64, f.channels = channels, f.bufferBits = 8 * channels;
   doc.PrepareAcquisition();
@@ -240,7 +242,11 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
 // ROI Display on a live grab: the ROI table opens with the frame's size, its
 // OK opens one tiled window per region, each copies its region out of the
 // frames and draws it; the command again closes them all.
-TEST_F(GrabstudioScreen, RoiDisplayTilesTheRegionsOfTheLiveFrame) {
+// A mono camera, and one of Bayer mosaics, whose regions are drawn in colour.
+class RoiDisplayScreen : public GrabstudioScreen, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
+  const int bayerPattern = GetParam();
   SetFeatureLevel(-1);
   const std::string dir = std::string(std::getenv("VORN_DATA_DIR")) + "/ProgramData/Grabstudio";
   std::filesystem::create_directories(dir);
@@ -252,7 +258,7 @@ TEST_F(GrabstudioScreen, RoiDisplayTilesTheRegionsOfTheLiveFrame) {
       ini << "ROI" << i << "StartX=" << rois[i][0] << "\nROI" << i << "StartY=" << rois[i][1] << "\nROI" << i
           << "StopX=" << rois[i][2] << "\nROI" << i << "StopY=" << rois[i][3] << "\n";
   }
-  Start({WriteCameraConfiguration()});
+  Start({WriteCameraConfiguration(1, "camera.trcf", bayerPattern)});
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   session.Ask("command 32798");  // Grab (Continuous)
   ASSERT_TRUE(WaitUntil([&] { return Frames() >= 10; }));
@@ -268,7 +274,7 @@ TEST_F(GrabstudioScreen, RoiDisplayTilesTheRegionsOfTheLiveFrame) {
   EXPECT_GT(ww, 100);
   EXPECT_GT(wh, 100);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  QImage shot = session.Shot("roi_display.png");
+  QImage shot = session.Shot(bayerPattern ? "roi_display_bayer.png" : "roi_display.png");
   ASSERT_FALSE(shot.isNull());
   // The first tile draws its region of the camera's frames, not one flat colour.
   std::set<QRgb> colours;
@@ -282,8 +288,42 @@ TEST_F(GrabstudioScreen, RoiDisplayTilesTheRegionsOfTheLiveFrame) {
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
   session.Ask("quit");
 }
+INSTANTIATE_TEST_SUITE_P(Cameras, RoiDisplayScreen, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "Bayer" : "Mono"; });
 
-// settings; an analysis tool opens over a running grab and follows its frames.
+// Pixel Capture keeps captured frames in the public pictures folder where the
+// platform has it, and shows as its capture point the pixel last clicked in
+// the image window (the dialog exists, hidden, from the start and would
+// cover the image when shown).
+TEST_F(GrabstudioScreen, PixelCaptureShowsItsFolderAndTheClickedPixel) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 3; }));
+  // A click on the image a quarter of the way in from its top-left corner.
+  const std::vector<int> image = session.Ask("where")["image"], view = session.Ask("view")["view"];
+  ASSERT_EQ(image.size(), 4u);
+  ASSERT_EQ(view.size(), 5u);  // image width, height, left, top, zoom x 1000
+  const std::string before = Pane(8);
+  session.Click(image[0] + view[2] + view[0] * view[4] / 4000, image[1] + view[3] + view[1] * view[4] / 4000);
+  std::smatch m;
+  std::string marker;
+  const std::regex pixel(R"(Marker\(x,y\)=\((\d+),(\d+)\))");
+  ASSERT_TRUE(WaitUntil([&] {
+    marker = Pane(8);
+    return marker != before && std::regex_search(marker, m, pixel);
+  })) << before;
+  session.Ask("command 32963");  // Pixel Capture
+  ASSERT_EQ(session.Ask("shown 32963")["window"].size(), 4u);
+  EXPECT_EQ(Line("text 32963 1328", "text"), m[1].str());
+  EXPECT_EQ(Line("text 32963 1329", "text"), m[2].str());
+  EXPECT_EQ(Line("text 32963 1429", "text"), std::string(std::getenv("VORN_DATA_DIR")) + "/PublicPictures");
+  session.Ask("command 32799");  // Grab (Stop)
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  session.Ask("quit");
+}
+
 TEST_F(GrabstudioScreen, SheetAppliesAndAnalysisToolFollowsTheGrab) {
   SetFeatureLevel(-1);
   const std::string config = WriteCameraConfiguration();
@@ -479,6 +519,17 @@ TEST_F(GrabstudioScreen, FrameCarriesTitleFontAndToolDialogs) {
   ASSERT_FALSE(fonts.empty());
   for (int height : fonts) EXPECT_EQ(height, 11);
   EXPECT_EQ(session.Ask("menufont")["menufont"], std::vector<int>{11});  // the menu bar too
+  // The analysis windows are popups of their own: each of their controls has
+  // the font too, the pixel viewer's grid its 12-pixel one.
+  const std::string face = Line("fonts", "faces");  // the frame's, "|DejaVu Sans|"
+  for (int id : {32792, 32980, 32941, 32937, 32983, 32963, 32942, 32825}) {
+    std::map<std::string, std::string> lines;
+    const std::vector<int> heights = session.Ask("fonts " + std::to_string(id), &lines)["fonts"];
+    ASSERT_FALSE(heights.empty()) << id;
+    EXPECT_EQ(std::count(heights.begin(), heights.end(), 12), id == 32825 ? 1 : 0) << id;  // the grid's
+    EXPECT_EQ(std::count(heights.begin(), heights.end(), 11), static_cast<long>(heights.size()) - (id == 32825)) << id;
+    EXPECT_EQ(lines["faces"], face) << id;
+  }
 
   constexpr int kDataGrid = 32825, kMeasure = 32942, kMinimise = 0xF020, kRestore = 0xF120;
   auto shownNow = [&](int id) { return session.Ask("shown " + std::to_string(id))["window"].size() == 4u; };

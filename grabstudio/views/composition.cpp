@@ -79,9 +79,7 @@ void ScaleRegionToCanvas(DisplayCanvas& canvas, const CompositionSources& s, int
   std::lock_guard guard(*s.lock);
   ImageBuffer* shown = DisplaySource(s, displayFormat);
   if (!Allocated(shown)) return;
-  ImageBuffer* source = shown;
-  if (s.bayerEnabled && !IsQuadChannelFormat(displayFormat) && Allocated(s.colour))
-    source = s.colour;
+  ImageBuffer* source = ComposedImage(s, displayFormat);
   cv::Mat& target = canvas.ForDepth(shown->bits);
   if (shown->bits != 8 && shown->bits != 16) return;
   if (target.empty() || source->channels != target.channels() || source->bits != shown->bits)
@@ -130,6 +128,11 @@ bool HasConvertedImage(const CompositionSources& s, int displayFormat) {
 ImageBuffer* DisplaySource(const CompositionSources& s, int displayFormat) {
   if (IsQuadChannelFormat(displayFormat) || HasConvertedImage(s, displayFormat)) return s.converted;
   return s.raw;
+}
+
+ImageBuffer* ComposedImage(const CompositionSources& s, int displayFormat) {
+  if (s.bayerEnabled && !IsQuadChannelFormat(displayFormat) && Allocated(s.colour)) return s.colour;
+  return DisplaySource(s, displayFormat);
 }
 
 int AdaptiveShift(int pixelBits, int sourceChannels) {

@@ -32,6 +32,9 @@ struct CompositionSources {
 bool HasConvertedImage(const CompositionSources& s, int displayFormat);
 // The image the window composes (and whose size the mapping uses).
 ImageBuffer* DisplaySource(const CompositionSources& s, int displayFormat);
+// The image whose pixels reach the canvas: the demosaiced colour image of a
+// Bayer frame shown in colour, otherwise the display source.
+ImageBuffer* ComposedImage(const CompositionSources& s, int displayFormat);
 // Left shift of the "Adaptive" display for a pixel-format code.
 int AdaptiveShift(int pixelBits, int sourceChannels);
 // Largest sample value of a 16-bit frame of the pixel-format code.

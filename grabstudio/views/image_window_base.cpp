@@ -29,8 +29,8 @@ CImageWindowBase::CImageWindowBase() = default;
 CImageWindowBase::~CImageWindowBase() = default;
 
 int CImageWindowBase::CanvasChannels() const {
-  const ImageBuffer* shown = GetDisplaySource();
-  return shown && shown->channels > 0 ? shown->channels : 1;
+  const ImageBuffer* composed = HasImages() ? ComposedImage(Sources(), CompositionFormat()) : nullptr;
+  return composed && composed->channels > 0 ? composed->channels : 1;
 }
 
 ImageBuffer* CImageWindowBase::GetDisplaySource() const {

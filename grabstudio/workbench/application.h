@@ -26,7 +26,7 @@ struct AppSettings {
   bool intercept = false;
   int shiftIntercept = 0;
   int imageType = 0;
-  std::string savePath = "C:\\Users\\Public\\Pictures";
+  std::string savePath = PublicPicturesFolder();
   int bufferCount = 5;
   bool bufferAuto = true;
   int tifCompression = 0;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -164,6 +165,34 @@ class Session {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return img;
+  }
+
+  // A click of mouse button `button` (1 left, 3 right) at screen point (x, y),
+  // made by the X server's test extension as a user's click is: the program
+  // gets it through its window system.
+  void Click(int x, int y, int button = 1) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    ASSERT_TRUE(x11 && xtst) << "the X test extension's library is missing";
+    using Open = void* (*)(const char*);
+    using Motion = int (*)(void*, int, int, int, unsigned long);
+    using Button = int (*)(void*, unsigned, int, unsigned long);
+    using Sync = int (*)(void*, int);
+    using Close = int (*)(void*);
+    auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
+    auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+    auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
+    auto motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
+    auto press = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
+    void* display = open ? open(display_.c_str()) : nullptr;
+    ASSERT_NE(display, nullptr);
+    motion(display, -1, x, y, 0);
+    press(display, static_cast<unsigned>(button), 1, 0);
+    press(display, static_cast<unsigned>(button), 0, 0);
+    sync(display, 0);
+    close(display);
+    dlclose(xtst);
+    dlclose(x11);
   }
 
   const std::string& Dir() const { return dir_; }

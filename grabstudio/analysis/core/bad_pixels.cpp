@@ -166,9 +166,15 @@ bool BadPixelTree::CheckInvariants() const {
 // ---------------------------------------------------------------------------
 // Table rows.
 
-void BadPixelRows::Reset(int capacity) {
+bool BadPixelRows::Reset(int capacity) {
   count = 0;
-  rows.assign(static_cast<size_t>(std::max(0, capacity)), BadPixelInfor{});
+  try {
+    rows.assign(static_cast<size_t>(std::max(0, capacity)), BadPixelInfor{});
+    return true;
+  } catch (const std::bad_alloc&) {
+    std::vector<BadPixelInfor>().swap(rows);
+    return false;
+  }
 }
 
 bool BadPixelRows::AddRecord(const BadPixelInfor& r) {
@@ -275,17 +281,16 @@ bool BadPixelCriteria::IsBad(const FrameView& f, int x, int y, uint16_t values[4
   if (f.channels != 3 && f.channels != 4) return false;
   // Channel i of `enabled` (red, green, blue, fourth) is sample kSample[i].
   static constexpr int kSample[4] = {2, 1, 0, 3};
-  bool tested = false;
+  // Bad when every ticked channel passes; with none ticked (or only the
+  // fourth on a three-channel frame) no test fails, so the pixel is bad.
+  bool bad = true;
   for (int i = 0; i < f.channels; ++i) {
     const int v = static_cast<int>(f.sample(x, y, kSample[i]));
     values[i] = static_cast<uint16_t>(v);
-    if (!enabled[i]) continue;
-    tested = true;
-    if (!InRange(mode, v, lower[i + 1], upper[i + 1])) return false;
+    if (bad && enabled[i] && !InRange(mode, v, lower[i + 1], upper[i + 1])) bad = false;
   }
   if (f.channels == 3) values[3] = kNoValue;
-  // Nothing ticked tests nothing, and an untested pixel is not bad.
-  return tested;
+  return bad;
 }
 
 // ---------------------------------------------------------------------------
@@ -321,14 +326,14 @@ void CollectRuns(const BadPixelTree& source, BadPixelTree& clusters, int least, 
 BadPixelRun::BadPixelRun(const BadPixelCriteria& criteria, const PixelRect& scan, int horzMin, int vertMin,
                          int64_t frames, int width, int height)
     : criteria_(criteria), scan_(scan), horzMin_(horzMin), vertMin_(vertMin), cap_(CapacityOf(frames, width, height)) {
-  single_.Init(cap_);
-  horizontal_.Init(cap_);
-  vertical_.Init(cap_);
+  for (BadPixelTree* t : {&single_, &horizontal_, &vertical_})
+    if (!t->Init(cap_)) memoryShort_ = true;
 }
 
 void BadPixelRun::AddFrame(const FrameView& f, const std::atomic<bool>* running) {
   if (!f.present()) return;
   BadPixelTree rows(cap_), columns(cap_);
+  if (!rows.valid() || !columns.valid()) memoryShort_ = true;
   const PixelRect r{std::max(0, scan_.left), std::max(0, scan_.top), std::min(f.width, scan_.right),
                     std::min(f.height, scan_.bottom)};
   uint16_t values[4];
@@ -344,12 +349,12 @@ void BadPixelRun::AddFrame(const FrameView& f, const std::atomic<bool>* running)
   CollectRuns(columns, vertical_, vertMin_, nullptr);
 }
 
-bool BadPixelRun::Transfer(BadPixelRows tables[3]) const {
+bool BadPixelRun::Transfer(BadPixelRows tables[3]) {
   const BadPixelTree* trees[3] = {&single_, &horizontal_, &vertical_};
   bool full = false;
   for (int t = 0; t < 3; ++t) {
     BadPixelRows& table = tables[t];
-    table.Reset(cap_);
+    if (!table.Reset(cap_)) memoryShort_ = true;
     for (int i = 1; i <= trees[t]->count(); ++i) {
       const BadPixelTreeNode& n = trees[t]->node(i);
       const int32_t hi = static_cast<int32_t>(n.key / 65536), lo = static_cast<int32_t>(n.key % 65536);
@@ -395,6 +400,8 @@ bool WritePointsCsv(const std::string& path, const std::vector<std::pair<int, in
   if (!f) return false;
   bool ok = fputs("comment line,\r\ninput,output\r\n", f) >= 0;
   for (const auto& [x, y] : points) ok = ok && fprintf(f, "%d,%d\r\n", x, y) > 0;
+  // The file ends with one zero byte, as the workbench has always written it.
+  ok = ok && fputc(0, f) == 0;
   return (fclose(f) == 0) && ok;
 }
 

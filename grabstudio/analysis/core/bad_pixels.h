@@ -86,7 +86,9 @@ enum BadPixelTableKind { kSinglePixels = 0, kHorizontalClusters = 1, kVerticalCl
 // The rows of one table (the window shows them owner-drawn).
 class BadPixelRows {
  public:
-  void Reset(int capacity);
+  // Sizes the row array to `capacity` default rows; false (and no rows) when
+  // the memory cannot be had.
+  bool Reset(int capacity);
   // Appends a row; false when the table is full (the row is dropped).
   bool AddRecord(const BadPixelInfor& r);
   // Ascending (col, row); rows of one pixel become one with the first row's
@@ -128,14 +130,18 @@ class BadPixelRun {
   void AddFrame(const FrameView& frame, const std::atomic<bool>* running = nullptr);
   // Fills the three tables (single, horizontal, vertical), sorted and merged;
   // true when one of them is full.
-  bool Transfer(BadPixelRows tables[3]) const;
+  bool Transfer(BadPixelRows tables[3]);
   int capacity() const { return cap_; }
+  // A tree or a table of the run could not be allocated: the run found fewer
+  // or no pixels.
+  bool memoryShort() const { return memoryShort_; }
 
  private:
   BadPixelCriteria criteria_;
   PixelRect scan_;
   int horzMin_, vertMin_;
   int cap_;
+  bool memoryShort_ = false;
   BadPixelTree single_, horizontal_, vertical_;
 };
 
@@ -151,7 +157,8 @@ struct RoiSearchLimits {
 PixelRect RoiSearchArea(int area, int x, int y, int width, int height, int frameWidth, int frameHeight);
 
 // The positions file: "comment line,", "input,output", then "col,row" per
-// point, CR LF line ends. False when the file cannot be written.
+// point, CR LF line ends, then one zero byte. False when the file cannot be
+// written.
 bool WritePointsCsv(const std::string& path, const std::vector<std::pair<int, int>>& points);
 
 }  // namespace analysis

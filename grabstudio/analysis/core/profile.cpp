@@ -3,7 +3,8 @@
 namespace analysis {
 
 ProfileSampling SampleProfile(const FrameView& f, int start, int end, int labelEnd, bool vertical,
-                              const std::function<void(int, int&, int&)>& toImage, bool adaptive, int shift) {
+                              const std::function<void(int, int&, int&)>& toImage, bool adaptive, int shift,
+                              int offset) {
   ProfileSampling out;
   if (!f.present()) return out;
   for (int p = start; p < end; ++p) {
@@ -12,7 +13,7 @@ ProfileSampling SampleProfile(const FrameView& f, int start, int end, int labelE
     if (x < 0 || y < 0 || x >= f.width || y >= f.height) continue;
     if (out.samples.empty() && p <= labelEnd) continue;
     ProfileSample s;
-    s.position = p;
+    s.position = p - offset;
     for (int c = 0; c < 4; ++c) {
       int v = c < f.channels ? static_cast<int>(f.sample(x, y, c)) : 0;
       if (adaptive) v = (v >> shift) & 255;

@@ -20,14 +20,15 @@ struct ProfileSample {
 // Samples positions start ... end - 1; `toImage` maps a position to an image
 // pixel (x, y). Positions under the value labels (up to labelEnd) are skipped
 // until the first sample; pixels off the image are skipped. `adaptive` reduces
-// the values as the 8-bit display shows them: (v >> shift) & 255.
+// the values as the 8-bit display shows them: (v >> shift) & 255. A sample is
+// stored at its position less `offset` (the pane's caption above its plot).
 struct ProfileSampling {
   std::vector<ProfileSample> samples;
   int firstPixel = 0, lastPixel = 0;  // image column (row) of the first and the largest stored sample
 };
 ProfileSampling SampleProfile(const FrameView& frame, int start, int end, int labelEnd, bool vertical,
                               const std::function<void(int position, int& x, int& y)>& toImage, bool adaptive,
-                              int shift);
+                              int shift, int offset = 0);
 
 // Level of a value on an axis of `length` pixels ending at `base` (integer
 // arithmetic, product first): base - v * length / fullScale.

@@ -4,8 +4,11 @@
 #include "frame_queue.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 
@@ -118,16 +121,59 @@ TEST(BadPixelTest, PixelTestByChannels) {
   EXPECT_EQ(v[0], 100);  // red, green, blue, none
   EXPECT_EQ(v[2], 250);
   EXPECT_EQ(v[3], kNoValue);
-  // Nothing ticked, or only the fourth channel of a three-channel frame: no
-  // channel is tested and no pixel counts as bad.
+  // Nothing ticked, or only the fourth channel of a three-channel frame:
+  // every pixel of the region is bad, with its values recorded.
   k.enabled[2] = false;
-  EXPECT_FALSE(k.IsBad(f.view(), 0, 0, v));
+  EXPECT_TRUE(k.IsBad(f.view(), 1, 0, v));
+  EXPECT_EQ(v[2], 100);
   k.enabled[3] = true;
-  EXPECT_FALSE(k.IsBad(f.view(), 1, 0, v));
+  EXPECT_TRUE(k.IsBad(f.view(), 1, 0, v));
+  EXPECT_EQ(v[3], kNoValue);
   // Gray frames ignore the boxes.
   Planted g(2, 1, 1, 220);
   EXPECT_TRUE(k.IsBad(g.view(), 0, 0, v));
   EXPECT_EQ(v[1], kNoValue);
+}
+
+// A three-channel frame with only the fourth box ticked: every pixel of the
+// region is bad.
+TEST(BadPixelTest, NoTestedChannelMakesTheWholeRegionBad) {
+  Planted f(6, 4, 3, 100);
+  BadPixelCriteria k = OutOf(0, 200);
+  for (bool& e : k.enabled) e = false;
+  k.enabled[3] = true;
+  BadPixelRun run(k, {1, 1, 5, 3}, 2, 2, 1, 6, 4);
+  run.AddFrame(f.view());
+  BadPixelRows t[3];
+  run.Transfer(t);
+  EXPECT_EQ(t[0].count, 4 * 2);
+  EXPECT_EQ(t[1].count, 2);  // one run of 4 per row, from x = 1
+  EXPECT_EQ(t[2].count, 4);  // one run of 2 per column, from y = 1
+}
+
+// A run of a 1-megapixel frame, every pixel bad, in a process whose address
+// space cannot hold all its trees and tables: the run ends and says so.
+[[noreturn]] void RunShortOfMemory() {
+  Planted f(1000, 1000, 1, 250);
+  long pages = 0;
+  if (FILE* statm = fopen("/proc/self/statm", "r")) {
+    if (fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    fclose(statm);
+  }
+  // Room for a tree and two tables of the run's 1,000,000 entries.
+  const rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (100u << 20);
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = room;
+  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+  BadPixelRun run(OutOf(0, 200), {0, 0, 1000, 1000}, 2, 2, 1, 1000, 1000);
+  run.AddFrame(f.view());
+  BadPixelRows t[3];
+  run.Transfer(t);
+  _exit(run.memoryShort() ? 0 : 2);
+}
+
+TEST(BadPixelTest, ARunShortOfMemoryEndsAndSaysSo) {
+  EXPECT_EXIT(RunShortOfMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(BadPixelTest, PlantedPixelsAndClustersInOneFrame) {
@@ -255,7 +301,12 @@ TEST(BadPixelTest, CsvIsReadByPythonCsv) {
   auto lines = reference::Run("csv " + path);
   std::vector<std::string> rows;
   for (auto [it, end] = lines.equal_range("row"); it != end; ++it) rows.push_back(it->second);
-  EXPECT_EQ(rows, (std::vector<std::string>{"comment line|", "input|output", "3|2", "10|6", "0|65535"}));
+  // The closing zero byte reads as a last row of its own.
+  EXPECT_EQ(rows, (std::vector<std::string>{"comment line|", "input|output", "3|2", "10|6", "0|65535",
+                                            std::string(1, '\0')}));
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.substr(bytes.size() - 10), std::string("0,65535\r\n") + '\0');
   EXPECT_FALSE(WritePointsCsv("/nonexistent/folder/points.csv", {}));
 }
 

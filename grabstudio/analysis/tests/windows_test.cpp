@@ -7,14 +7,17 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 
 #include <chrono>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 #include <thread>
 
@@ -489,7 +492,8 @@ TEST_F(AnalysisWindows, BadPixelStatisticsOverFramesOfTheGrab) {
   const std::string path = reference::Folder() + "/clusters.csv";
   ASSERT_TRUE(dlg.ExportTable(1, path));
   auto lines = reference::Run("csv " + path);
-  EXPECT_EQ(static_cast<int>(lines.count("row")), want[1].count + 2);
+  // Two header lines, one per cluster, and the closing zero byte as a row.
+  EXPECT_EQ(static_cast<int>(lines.count("row")), want[1].count + 3);
 
   // A least cluster length beyond the frame is refused.
   MessageBoxes boxes;
@@ -600,6 +604,20 @@ TEST_F(AnalysisWindows, BadPixelThresholdsOfAFourChannelFrame) {
   dlg.GetDlgItem(1302)->GetWindowText(upper);
   EXPECT_EQ(upper, "255");
   Shoot(dlg, "bad_pixel_statistics_four_channels.png");
+}
+
+// The worker's start feeds the FFT window the column of the frame at once.
+TEST_F(AnalysisWindows, AdvancedHistogramFeedsTheFftAsItsWorkerStarts) {
+  CHistogramAnalyticsAdvancedDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  dlg.ShowWindow(SW_SHOW);
+  dlg.m_bActive = TRUE;
+  dlg.m_fft.ShowWindow(SW_SHOW);
+  ASSERT_EQ(dlg.m_fft.m_pSeries->GetPointsCount(), 0);
+  dlg.SendMessage(WM_ANALYSIS_NEW_FRAME);  // no message is served meanwhile
+  EXPECT_EQ(dlg.m_fft.m_pSeries->GetPointsCount(), 32);  // half the frame's 64 lines
+  dlg.SendMessage(WM_CLOSE);
 }
 
 TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
@@ -729,6 +747,18 @@ TEST_F(AnalysisWindows, RoiStatisticsCoverTheRoi) {
   EXPECT_EQ(boxes.texts,
             (std::vector<CString>{"Setting out of range, please reset !", "Set value is out of ROI range"}));
   dlg.SendMessage(WM_CLOSE);
+
+  // Closed, the window keeps no histogram: shown again with no frame coming,
+  // a click on "X Odd" draws an empty chart.
+  StopFeeding();
+  dlg.ShowWindow(SW_SHOW);
+  QWidget* odd = dlg.GetDlgItem(1303)->GetClientWidget();
+  ASSERT_NE(odd, nullptr);
+  QTest::mouseClick(odd, Qt::LeftButton, {}, QPoint(5, odd->height() / 2));
+  PumpMessages();
+  EXPECT_EQ(dlg.m_nStatMode, 1);
+  EXPECT_EQ(std::accumulate(dlg.m_chart.m_pGrayHist, dlg.m_chart.m_pGrayHist + 256, int64_t{0}), 0);
+  dlg.ShowWindow(SW_HIDE);
 }
 
 TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
@@ -829,6 +859,27 @@ TEST(HistogramChartTest, ColourBarsReadOutAndZoom) {
   chart.m_bShowRed = chart.m_bShowGreen = false;
   EXPECT_EQ(chart.TipTextAt(inside), CString("X:0\nBlue:64\nClear:0\nGray:0\n"));
 
+  // Held down and moved, the left button shows the read-out in a tip, black
+  // on white, one line per count; its release takes the tip away.
+  chart.m_nChannels = 3;
+  chart.m_bShowRed = chart.m_bShowGreen = true;
+  QWidget* plotWidget = chart.GetClientWidget();
+  ASSERT_NE(plotWidget, nullptr);
+  auto shownTip = []() -> QLabel* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<QLabel*>(w); l && (l->windowFlags() & Qt::ToolTip) && l->isVisible()) return l;
+    return nullptr;
+  };
+  QTest::mousePress(plotWidget, Qt::LeftButton, {}, QPoint(inside.x, inside.y));
+  QTest::mouseMove(plotWidget, QPoint(inside.x, inside.y - 1));
+  ASSERT_TRUE(WaitFor([&] { return shownTip() != nullptr; }, 2000));
+  QLabel* label = shownTip();
+  EXPECT_EQ(label->text(), QString("X:0\nRed:0\nGreen:0\nBlue:64\nGray:0"));
+  EXPECT_EQ(label->palette().color(QPalette::Window), QColor(255, 255, 255));
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+  QTest::mouseRelease(plotWidget, Qt::LeftButton, {}, QPoint(inside.x, inside.y - 1));
+  EXPECT_TRUE(WaitFor([&] { return shownTip() == nullptr; }, 2000));
+
   // Zoom: at 4 the plot shows a quarter of the bins, starting at the left.
   chart.m_nChannels = 3;
   chart.m_bShowRed = chart.m_bShowGreen = true;
@@ -890,6 +941,68 @@ TEST_F(AnalysisWindows, LineProfilesOfTheClickedPoint) {
   horizontal.Draw(dc, CRect(0, 0, 600, 160));
   dc.SelectObject(old);
   EXPECT_TRUE(horizontal.m_last.samples.empty());
+}
+
+// Clicks the menu row `row` of `rows` equal rows of the popup shown on top.
+void ClickPopupRow(int row, int rows, bool hoverOnly) {
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  const int height = (popup->height() - 2) / rows;
+  const QPoint at(popup->width() / 2, 1 + row * height + height / 2);
+  QTest::mouseMove(popup->windowHandle(), at);
+  if (!hoverOnly) QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+// The vertical pane docked at the right of a frame: its samples stand at the
+// image window's rows less the pane's caption bar, and its context menu's
+// "Mode" / "Line" and "Adaptive" are chosen with the mouse.
+TEST_F(AnalysisWindows, DockedVerticalProfileAndItsMenuByClicks) {
+  StartGrab();
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  const auto v = ViewOf(doc->rawImage);
+  auto* profiles = new CFrameWnd;
+  ASSERT_TRUE(profiles->Create(nullptr, "Profiles", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 500)));
+  CWaveformYWnd pane;
+  pane.Attach(host.get());
+  ASSERT_TRUE(pane.Create("Vertical Line Profile", profiles, CRect(0, 0, 100, 200), TRUE, 0x8016,
+                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_RIGHT));
+  pane.EnableDocking(CBRS_ALIGN_RIGHT);
+  profiles->EnableDocking(CBRS_ALIGN_ANY);
+  profiles->DockPane(&pane);
+  profiles->ShowPane(&pane, TRUE, FALSE, FALSE);
+  profiles->ShowWindow(SW_SHOW);
+  ASSERT_TRUE(WaitFor([&] { return pane.GetCaptionHeight() > 0 && !pane.m_last.samples.empty(); }));
+  pane.Invalidate(FALSE);
+  PumpMessages();
+  const int caption = pane.GetCaptionHeight();
+  // The image window shows the frame 2 : 1 from its corner, 128 rows high, and
+  // the click lies on column 50.
+  const auto& samples = pane.m_last.samples;
+  ASSERT_GT(samples.size(), 10u);
+  for (const auto& s : samples)
+    ASSERT_EQ(s.values[0], static_cast<int>(v.sample(50, (s.position + caption) / 2, 0))) << s.position;
+  EXPECT_EQ(samples.back().position, 127 - caption);
+  Shoot(*profiles, "profile_vertical_docked.png");
+
+  // A right click opens the menu; "Mode" opens its submenu, "Line" is clicked.
+  QWidget* client = pane.GetClientWidget();
+  ASSERT_NE(client, nullptr);
+  auto rightClick = [&] {
+    const QPoint at = client->mapTo(client->window(), QPoint(client->width() / 2, client->height() / 2));
+    QTest::mouseClick(client->window()->windowHandle(), Qt::RightButton, {}, at);
+  };
+  QTimer::singleShot(100, [] {
+    ClickPopupRow(4, 6, true);  // "Mode"
+    QTimer::singleShot(100, [] { ClickPopupRow(1, 2, false); });  // "Bar", "Line"
+  });
+  rightClick();
+  EXPECT_TRUE(WaitFor([&] { return pane.m_nDrawMode == 1; }));
+  QTimer::singleShot(100, [] { ClickPopupRow(5, 6, false); });  // "Adaptive"
+  rightClick();
+  EXPECT_TRUE(WaitFor([&] { return pane.m_bAdaptive; }));
+  pane.DestroyWindow();
+  profiles->DestroyWindow();  // the frame deletes itself
 }
 
 // The panes' menus on a colour frame: which items are offered and checked,

@@ -48,6 +48,7 @@ BOOL CHistogramAnalyticsAdvancedDlg::OnInitDialog() {
   GetDlgItem(1334)->EnableWindow(TRUE);
   GetDlgItem(1335)->EnableWindow(FALSE);
   CreateToolWindow(m_fft, this);
+  if (m_pDoc) ApplyDialogFont(m_fft, *m_pDoc);
   return TRUE;
 }
 
@@ -131,7 +132,12 @@ void CHistogramAnalyticsAdvancedDlg::FeedFft() {
   {
     std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
     const analysis::FrameView v = ViewOf(m_pDoc->RawFrame());
-    m_pFftData.assign(static_cast<size_t>(std::max(0, v.height)), 0.0);
+    try {
+      m_pFftData.assign(static_cast<size_t>(std::max(0, v.height)), 0.0);
+    } catch (const std::bad_alloc&) {
+      m_pFftData.clear();
+      return;
+    }
     if (v.present() && m_nColumn >= 0 && m_nColumn < v.width && m_nChannelSel < v.channels)
       for (int y = 0; y < v.height; ++y) m_pFftData[y] = v.sample(m_nColumn, y, m_nChannelSel);
   }

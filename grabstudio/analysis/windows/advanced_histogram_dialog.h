@@ -36,6 +36,7 @@ class CHistogramAnalyticsAdvancedDlg : public CHistogramAnalyticsDlg {
  protected:
   void TakeFrame() override;
   void ColumnChanged() override { FeedFft(); }
+  void WorkerStarting() override { FeedFft(); }
   void ComputeFrameStats(const analysis::FrameView& view) override;
 
  private:

@@ -25,6 +25,20 @@ void ReleaseAnalysisImageIfUnused() {
   ReleaseImageBuffer(g_pAnalysisImage);
 }
 
+void AnalysisHost::CreateAppFont(mfc::CFont& font, int size) { CreateLabelFont(nullptr, font, size); }
+
+void CreateLabelFont(AnalysisHost* host, mfc::CFont& font, int size) {
+  if (host) return host->CreateAppFont(font, size);
+  font.DeleteObject();
+  font.CreateFont(-size, 0, 0, 0, mfc::FW_NORMAL, 0, 0, 0, mfc::DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
+}
+
+void ApplyDialogFont(mfc::CWnd& window, AnalysisHost& host) {
+  if (mfc::CFont* font = host.DialogFont(); font && font->m_hObject && window.m_hWnd)
+    window.SendMessageToDescendants(mfc::WM_SETFONT, reinterpret_cast<mfc::WPARAM>(font->m_hObject), mfc::TRUE,
+                                    mfc::TRUE);
+}
+
 void LoadAnalysisTemplates();
 
 bool CreateToolWindow(mfc::CDialog& dialog, mfc::CWnd* parent) {

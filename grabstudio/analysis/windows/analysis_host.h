@@ -62,6 +62,12 @@ class AnalysisHost {
   virtual bool ToolbarReduced() { return false; }
   // The statistics frame queue the frame callback offers every frame to.
   virtual analysis::StatisticsFrameQueue* FrameQueue() { return nullptr; }
+  // The application's dialog font, which every child of a tool window gets
+  // (none without an application).
+  virtual mfc::CFont* DialogFont() { return nullptr; }
+  // A font of the application's family at `size` pixels, scaled by its DPI
+  // factor: the labels of the chart and the panes, the data grid's cells.
+  virtual void CreateAppFont(mfc::CFont& font, int size);
 };
 
 inline analysis::FrameView ViewOf(const ImageBuffer* image) {
@@ -98,11 +104,19 @@ void ReleaseAnalysisImageIfUnused();
 // Creates a tool window hidden from its template (the templates are
 // registered on first use).
 bool CreateToolWindow(mfc::CDialog& dialog, mfc::CWnd* parent);
+// The host's application font at `size` pixels; without a host the face the
+// windows fall back on.
+void CreateLabelFont(AnalysisHost* host, mfc::CFont& font, int size);
+// Gives every child of `window`, and their children, the host's dialog font.
+void ApplyDialogFont(mfc::CWnd& window, AnalysisHost& host);
 
 // A kept frame (found, trapped) back into the host's frame: the grab has
 // been stopped; the frame is taken under the frame lock, and only into a frame
 // of the same format.
 void RestoreFrame(AnalysisHost& host, const ImageBuffer* kept, std::mutex& keptLock);
+
+// The output pane's line when a tool's memory cannot be allocated.
+inline constexpr const char* kMemoryShort = "Allocate Virtual Memory Fail.";
 
 // The tool windows' message box: the information icon, the software name as
 // caption.

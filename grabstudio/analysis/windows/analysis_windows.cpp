@@ -16,9 +16,14 @@ bool AnalysisToolWindows::Create(CWnd* frame, AnalysisHost* host, PixelCaptureSe
   pixelCapture.Attach(capture, host);
   measureLength.Attach(lengths, std::move(onMeasureClosed), std::move(onMeasureSet));
   pixelViewer.Attach(host);
-  return histogram.CreateHidden(frame) && advancedHistogram.CreateHidden(frame) &&
-         roiStatistics.CreateHidden(frame) && badPixels.CreateHidden(frame) && roiBadPixels.CreateHidden(frame) &&
-         pixelCapture.CreateHidden(frame) && measureLength.CreateHidden(frame) && pixelViewer.CreateHidden(frame);
+  if (!(histogram.CreateHidden(frame) && advancedHistogram.CreateHidden(frame) &&
+        roiStatistics.CreateHidden(frame) && badPixels.CreateHidden(frame) && roiBadPixels.CreateHidden(frame) &&
+        pixelCapture.CreateHidden(frame) && measureLength.CreateHidden(frame) && pixelViewer.CreateHidden(frame)))
+    return false;
+  // The windows with a host give their controls the dialog font as they
+  // initialise; the measuring dialog has none.
+  ApplyDialogFont(measureLength, *host);
+  return true;
 }
 
 void AnalysisToolWindows::NotifyNewFrame() {

@@ -46,6 +46,7 @@ void CStatisticalBadPixelShowDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CStatisticalBadPixelShowDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
+  if (m_pHost) ApplyDialogFont(*this, *m_pHost);
   return TRUE;
 }
 
@@ -159,6 +160,7 @@ void CStatisticalBadPixelDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CStatisticalBadPixelDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (m_pDoc) ApplyDialogFont(*this, *m_pDoc);
   SetTitle("Pixel Statistics");
   m_spin.SetRange32(1, 65535);
   m_spin.SetBuddy(GetDlgItem(1145));
@@ -306,9 +308,10 @@ void CStatisticalBadPixelDlg::MultiFrameProc(analysis::BadPixelRun run) {
   Finish(run);
 }
 
-void CStatisticalBadPixelDlg::Finish(const analysis::BadPixelRun& run) {
+void CStatisticalBadPixelDlg::Finish(analysis::BadPixelRun& run) {
   // The tables belong to the window's thread: it takes the rows once the worker has ended.
   m_bOverflow = run.Transfer(m_finishedRows);
+  m_bMemoryShort = run.memoryShort();
   for (analysis::BadPixelRows& rows : m_finishedRows) rows.channels = m_nFrameChannels;
   PostMessage(WM_REMAINING_FRAMES, 0);
   PostMessage(WM_SCAN_DONE);
@@ -327,6 +330,7 @@ LRESULT CStatisticalBadPixelDlg::OnScanDone(WPARAM, LPARAM) {
   for (int t = 0; t < 3; ++t) m_tables[t].m_rows = std::move(m_finishedRows[t]);
   EnableControls(true);
   for (auto& t : m_tables) t.ShowRows();
+  if (m_bMemoryShort && m_pDoc) m_pDoc->OutputMessage(kMemoryShort);
   if (m_bOverflow)
     ShowToolMessage(this, "There's too much bad data, just the first 1000000 shows!");
   return 1;
@@ -354,6 +358,7 @@ void CStatisticalBadPixelDlg::OnExport() {
   const char* filter = t == 0 ? "CSV File(*.csv)|*.csv||" : "Lut(*.csv)|*.csv||";
   CFileDialog dialog(FALSE, filter, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, this);
   if (dialog.DoModal() != IDOK) return;
+  CWaitCursor wait;
   ExportTable(t, std::string(dialog.GetPathName()));
 }
 

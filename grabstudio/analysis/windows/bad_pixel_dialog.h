@@ -86,6 +86,8 @@ class CStatisticalBadPixelDlg : public CBaseDialogEx {
   mfc::BOOL m_bActive = FALSE;
   ThresholdControls m_thresholds;
   bool m_bOverflow = false;
+  // A tree or table of the last run could not be allocated.
+  bool m_bMemoryShort = false;
   int m_nFrames = 0;
   int m_nHorzMin = 0, m_nVertMin = 0;
   int m_nRangeMode = 2;
@@ -96,7 +98,7 @@ class CStatisticalBadPixelDlg : public CBaseDialogEx {
 
  private:
   void EnableControls(bool enable);
-  void Finish(const analysis::BadPixelRun& run);
+  void Finish(analysis::BadPixelRun& run);
   void SingleFrameProc(analysis::BadPixelRun run);
   void MultiFrameProc(analysis::BadPixelRun run);
   void StopWorker();

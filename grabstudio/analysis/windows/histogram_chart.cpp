@@ -44,7 +44,12 @@ void CHistogramChart::PreSubclassWindow() {
   m_tooltip.Create(this);
   m_tooltip.Activate(TRUE);
   m_tooltip.AddTool(this, "");
-  m_tooltip.SetMaxTipWidth(100);
+  m_tooltip.UpdateTipText("", this);
+  m_tooltip.SetTipBkColor(RGB(255, 255, 255));
+  m_tooltip.SetTipTextColor(RGB(0, 0, 0));
+  m_tooltip.SetDelayTime(TTDT_INITIAL, 40);
+  m_tooltip.SetDelayTime(TTDT_RESHOW, 40);
+  m_tooltip.SetMaxTipWidth(100);  // each "\n" starts a line
   ModifyStyle(0, WS_HSCROLL);
   ApplyZoom();
 }
@@ -188,7 +193,7 @@ void CHistogramChart::OnPaint() {
   CDC& dc = paint.dc();
   const CRect client = paint.client();
   if (!m_bFontReady) {
-    m_font.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
+    CreateLabelFont(m_pHost, m_font, 11);
     m_bFontReady = true;
   }
   CFont* oldFont = dc.SelectObject(&m_font);
@@ -252,6 +257,12 @@ void CHistogramChart::UpdateTip(CPoint point) {
   if (text == m_strTip) return;
   m_strTip = text;
   m_tooltip.UpdateTipText(m_strTip, this);
+  m_tooltip.Update();
+}
+
+BOOL CHistogramChart::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_MOUSEMOVE) m_tooltip.RelayEvent(msg);
+  return CButton::PreTranslateMessage(msg);
 }
 
 void CHistogramChart::OnLButtonDown(UINT, CPoint point) {

@@ -14,13 +14,19 @@
 
 namespace grabstudio {
 
+class AnalysisHost;
+
 class CHistogramChart : public mfc::CButton {
  public:
   CHistogramChart();
   ~CHistogramChart() override;
 
+  // The host whose application font labels the axes.
+  void Attach(AnalysisHost* host) { m_pHost = host; }
   // What attaching to the owner's button runs: tool tip and scroll bar.
   void PreSubclassWindow();
+  // Mouse moves reach the read-out's tip.
+  mfc::BOOL PreTranslateMessage(mfc::MSG* msg) override;
   void ApplyZoom();
   // Clears all five arrays (the owner holds m_csHist).
   void ClearBlock();
@@ -72,6 +78,7 @@ class CHistogramChart : public mfc::CButton {
   mfc::CPen m_penGrid;
   mfc::CFont m_font;
   bool m_bFontReady = false;
+  AnalysisHost* m_pHost = nullptr;
   mfc::CToolTipCtrl m_tooltip;
   mfc::CString m_strTip;
   DECLARE_MESSAGE_MAP()

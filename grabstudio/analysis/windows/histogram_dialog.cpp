@@ -85,8 +85,10 @@ void CHistogramAnalyticsDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CHistogramAnalyticsDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (m_pDoc) ApplyDialogFont(*this, *m_pDoc);
   SetTitle(m_strCaption);
   CenterWindow();
+  m_chart.Attach(m_pDoc);
   m_chart.PreSubclassWindow();
   m_nColumn = m_nLine = 0;
   m_editLine.SetWindowText("0");
@@ -152,6 +154,7 @@ void CHistogramAnalyticsDlg::NotifyPoint(int x, int y) {
 void CHistogramAnalyticsDlg::StartWorker() {
   m_hEvents.ResetAll();
   m_bRunning = true;
+  WorkerStarting();
   m_hThread = std::thread([this] { ThreadProc(); });
 }
 
@@ -198,7 +201,7 @@ bool CHistogramAnalyticsDlg::CopyShownFrame(bool& channelsChanged) {
   std::lock_guard<std::mutex> image(g_csAnalysisImage);
   if (!SnapshotImage(m_pDoc->DisplayImage(), g_pAnalysisImage)) {
     ReleaseImageBuffer(g_pAnalysisImage);
-    m_pDoc->OutputMessage("Allocate Virtual Memory Fail.");
+    m_pDoc->OutputMessage(kMemoryShort);
     return false;
   }
   return true;

@@ -39,6 +39,7 @@ BOOL CPixelCaptureDlg::CreateHidden(CWnd* parent) { return CreateToolWindow(*thi
 
 BOOL CPixelCaptureDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (m_pHost) ApplyDialogFont(*this, *m_pHost);
   SetTitle("Pixel Capture");
   m_list.SubclassDlgItem(1427, this);
   m_list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
@@ -158,7 +159,7 @@ void CPixelCaptureDlg::EnableControls() {
 }
 
 void CPixelCaptureDlg::ShowCapturePoint() {
-  if (!m_pSettings) return;
+  if (!m_pSettings || !m_hWnd) return;
   CString s;
   s.Format("%d", m_pSettings->column.load());
   SetDlgItemText(1328, s);

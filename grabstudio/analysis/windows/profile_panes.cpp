@@ -113,7 +113,7 @@ void CWaveformWnd::OnPaint() {
 }
 
 void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
-  if (!m_font.m_hObject) m_font.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
+  if (!m_font.m_hObject) CreateLabelFont(m_pHost, m_font, 11);
   CFont* oldFont = dc.SelectObject(&m_font);
   dc.SetBkMode(TRANSPARENT);
   dc.FillSolidRect(&client, RGB(255, 255, 255));
@@ -154,7 +154,11 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
       x = image.x;
       y = image.y;
     };
-    m_last = analysis::SampleProfile(f, start, stop, v ? h + 5 : wV + 5, v, toImage, m_bAdaptive, shift);
+    // The vertical pane lies beside the image window below its caption bar:
+    // its positions are the window's rows less the caption's height.
+    const int caption = v ? GetCaptionHeight() : 0;
+    m_last = analysis::SampleProfile(f, start, stop, v ? h + caption + 5 : wV + 5, v, toImage, m_bAdaptive, shift,
+                                     caption);
   }
   const auto& samples = m_last.samples;
   if (samples.empty()) {

@@ -61,6 +61,7 @@ void CROIBadPixelDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CROIBadPixelDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (m_pDoc) ApplyDialogFont(*this, *m_pDoc);
   SetTitle("ROI Bad Pixel");
   CenterWindow();
   const int spins[4][2] = {{1374, 1373}, {1378, 1377}, {1376, 1375}, {1380, 1379}};
@@ -117,7 +118,7 @@ LRESULT CROIBadPixelDlg::OnTakeFrame(WPARAM, LPARAM) {
   std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
   std::lock_guard<std::mutex> image(g_csAnalysisImage);
   if (!SnapshotImage(m_pDoc->RawFrame(), g_pAnalysisImage)) {
-    m_pDoc->OutputMessage("Allocate Virtual Memory Fail.");
+    m_pDoc->OutputMessage(kMemoryShort);
     return 0;
   }
   m_bFrameReady = true;
@@ -161,11 +162,10 @@ void CROIBadPixelDlg::SearchProc() {
   m_bHitShown = false;
   analysis::BadPixelRows& rows = m_table.m_rows;
   const analysis::PixelRect r = m_rcScan;
-  rows.Reset(static_cast<int>(std::min<int64_t>(static_cast<int64_t>(std::max(0, r.width())) *
-                                                    std::max(0, r.height()),
-                                                analysis::kMaxBadPixels)));
+  m_bMemoryShort = !rows.Reset(static_cast<int>(std::min<int64_t>(
+      static_cast<int64_t>(std::max(0, r.width())) * std::max(0, r.height()), analysis::kMaxBadPixels)));
   bool found = false, trapPending = true;
-  while (m_bRunning && !found) {
+  while (m_bRunning && !found && !m_bMemoryShort) {
     if (!m_bFrameReady) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       continue;
@@ -215,6 +215,7 @@ LRESULT CROIBadPixelDlg::OnSearchDone(WPARAM, LPARAM) {
   EnableControls(true);
   m_table.ShowRows();
   m_bHitShown = false;
+  if (m_bMemoryShort && m_pDoc) m_pDoc->OutputMessage(kMemoryShort);
   return 0;
 }
 

@@ -53,6 +53,13 @@ void CROIAnalyticsDlg::Open() {
 
 void CROIAnalyticsDlg::OnClose() {
   CHistogramAnalyticsDlg::OnClose();
+  {
+    // With the worker ended, the shown histograms go too: a later recompose
+    // (a statistics-mode click) finds nothing of this run.
+    std::lock_guard<std::mutex> hold(m_csHistDisplay);
+    m_displayEven.Clear();
+    m_displayOdd.Clear();
+  }
   if (onClosed) onClosed();
 }
 

@@ -137,6 +137,8 @@ BEGIN_MESSAGE_MAP(CShowDiagram, CBaseDialogEx)
   ON_BN_CLICKED(1056, OnDecimal)
   ON_BN_CLICKED(1057, OnHexadecimal)
   ON_WM_SIZE()
+  ON_WM_PAINT()
+  ON_WM_RBUTTONUP()
   ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
@@ -151,12 +153,16 @@ void CShowDiagram::DoDataExchange(CDataExchange* dx) {
 
 BOOL CShowDiagram::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (m_pHost) ApplyDialogFont(*this, *m_pHost);
+  CreateLabelFont(m_pHost, m_font, 12);
+  m_grid.SetFont(&m_font);
   SetTitle("Pixel Viewer");
   m_grid.GetDefaultCell(FALSE, FALSE)->SetBackClr(RGB(255, 255, 224));
   m_grid.SetFixedRowCount(1);
   m_grid.SetFixedColumnCount(1);
   m_grid.SetVirtualMode(TRUE);
   m_grid.SetCallbackFunc(&CShowDiagram::GetCellText, reinterpret_cast<LPARAM>(this));
+  m_grid.SetCompareFunction(CGridCtrl::pfnCellNumericCompare);
   m_grid.SetEditable(FALSE);
   CRect rc;
   GetDlgItem(1056)->GetWindowRect(&rc);
@@ -231,6 +237,11 @@ void CShowDiagram::OnSize(UINT type, int, int) {
   m_grid.MoveWindow(0, 0, client.Width(), gridBottom);
   GetDlgItem(1056)->MoveWindow(20, gridBottom + 10, client.Width() - 20, h);
   GetDlgItem(1057)->MoveWindow(20, gridBottom + 20 + h, client.Width() - 20, h);
+}
+
+void CShowDiagram::OnPaint() {
+  CPaintDC dc(this);
+  CheckRadioButton(1056, 1057, m_bHex ? 1057 : 1056);
 }
 
 void CShowDiagram::OnClose() {

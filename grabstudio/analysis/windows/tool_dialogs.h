@@ -95,6 +95,9 @@ class CShowDiagram : public CBaseDialogEx {
   afx_msg void OnDecimal();
   afx_msg void OnHexadecimal();
   afx_msg void OnSize(mfc::UINT type, int cx, int cy);
+  afx_msg void OnPaint();
+  // A right-button release does nothing here, not even the default.
+  afx_msg void OnRButtonUp(mfc::UINT, mfc::CPoint) {}
   afx_msg void OnClose();
 
   int m_nFormat = 0;
@@ -107,6 +110,7 @@ class CShowDiagram : public CBaseDialogEx {
  private:
   static mfc::BOOL GetCellText(mfc::GV_DISPINFO* info, mfc::LPARAM param);
   AnalysisHost* m_pHost = nullptr;
+  mfc::CFont m_font;  // the cells' font
   int m_nButtonHeight = 0;
   DECLARE_MESSAGE_MAP()
 };

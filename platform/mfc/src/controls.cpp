@@ -25,7 +25,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTimer>
 #include <QToolTip>
+#include <QCursor>
 #include <QTreeWidget>
 #include <algorithm>
 #include <mutex>
@@ -1042,20 +1044,86 @@ void CTabCtrl::AdjustRect(BOOL larger, RECT* rc) const {
   });
 }
 
+// The tip window and the timer of its delay.
+struct CToolTipCtrl::Tip {
+  QLabel label{nullptr, Qt::ToolTip | Qt::FramelessWindowHint};
+  QTimer delay;
+};
+
+CToolTipCtrl::CToolTipCtrl() = default;
+CToolTipCtrl::~CToolTipCtrl() = default;
+
 BOOL CToolTipCtrl::Create(CWnd* parent, DWORD) {
   parent_ = parent;
   return parent != nullptr;
 }
 BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCTSTR text, const RECT*, UINT_PTR) {
   if (!wnd || !wnd->m_hWnd || !wnd->m_hWnd->client) return FALSE;
-  wnd->m_hWnd->client->setToolTip(active_ ? QString::fromUtf8(text) : QString());
+  // A relayed tool's tip is this control's own, not the window system's.
+  wnd->m_hWnd->client->setToolTip(active_ && !relayed_ ? QString::fromUtf8(text) : QString());
   wnd->m_hWnd->client->setProperty("mfc.tip", QString::fromUtf8(text));
   return TRUE;
 }
 void CToolTipCtrl::UpdateTipText(LPCTSTR text, CWnd* wnd, UINT_PTR id) {
   AddTool(wnd, text, nullptr, id);
 }
-void CToolTipCtrl::Activate(BOOL active) { active_ = active; }
+void CToolTipCtrl::Activate(BOOL active) {
+  active_ = active;
+  if (!active && tip_) tip_->label.hide();
+}
+int CToolTipCtrl::SetMaxTipWidth(int width) {
+  const int old = maxWidth_;
+  maxWidth_ = width;
+  return old;
+}
+void CToolTipCtrl::SetDelayTime(DWORD duration, int ms) {
+  if (duration == TTDT_INITIAL) initial_ = ms;
+  if (duration == TTDT_RESHOW) reshow_ = ms;
+}
+int CToolTipCtrl::GetDelayTime(DWORD duration) const {
+  return duration == TTDT_INITIAL ? initial_ : duration == TTDT_RESHOW ? reshow_ : 0;
+}
+void CToolTipCtrl::RelayEvent(MSG* msg) {
+  if (!msg || msg->message < WM_MOUSEFIRST || msg->message > WM_MOUSELAST) return;
+  CWnd* wnd = CWnd::FromHandle(msg->hwnd);
+  if (!wnd || !wnd->m_hWnd || !wnd->m_hWnd->client) return;
+  if (!relayed_ || tool_ != wnd) {
+    relayed_ = true;
+    tool_ = wnd;
+    wnd->m_hWnd->client->setToolTip(QString());
+  }
+  if (!tip_) {
+    tip_ = std::make_unique<Tip>();
+    tip_->delay.setSingleShot(true);
+    QObject::connect(&tip_->delay, &QTimer::timeout, [this] { ShowTip(); });
+  }
+  tip_->delay.start(tip_->label.isVisible() ? reshow_ : initial_);
+}
+void CToolTipCtrl::Update() {
+  if (tip_ && tip_->label.isVisible()) ShowTip();
+}
+void CToolTipCtrl::ShowTip() {
+  const QString text = tool_ ? QString::fromUtf8(GetToolText(tool_).GetString()) : QString();
+  if (!active_ || text.isEmpty()) {
+    tip_->label.hide();
+    return;
+  }
+  QLabel& l = tip_->label;
+  QPalette pal = l.palette();
+  pal.setColor(QPalette::Window, QColor(GetRValue(back_), GetGValue(back_), GetBValue(back_)));
+  pal.setColor(QPalette::WindowText, QColor(GetRValue(text_), GetGValue(text_), GetBValue(text_)));
+  l.setPalette(pal);
+  l.setAutoFillBackground(true);
+  l.setFrameStyle(QFrame::Box | QFrame::Plain);
+  l.setMargin(2);
+  // Each line of the text is a line of the tip.
+  l.setText(text.endsWith('\n') ? text.chopped(1) : text);
+  l.adjustSize();
+  l.move(QCursor::pos() + QPoint(12, 16));
+  l.show();
+  l.raise();
+}
+BOOL CToolTipCtrl::IsTipShown() const { return tip_ && tip_->label.isVisible(); }
 CString CToolTipCtrl::GetToolText(CWnd* wnd) const {
   if (!wnd || !wnd->m_hWnd || !wnd->m_hWnd->client) return {};
   return QtToCString(wnd->m_hWnd->client->property("mfc.tip").toString());

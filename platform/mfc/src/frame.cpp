@@ -600,6 +600,11 @@ BOOL CDockablePane::Create(LPCTSTR caption, CWnd* parent, const RECT& rc, BOOL, 
   return TRUE;
 }
 
+int CDockablePane::GetCaptionHeight() const {
+  auto* dock = qobject_cast<QDockWidget*>(dock_);
+  return dock && dock->widget() ? std::max(0, dock->widget()->geometry().top()) : 0;
+}
+
 // ---- visual manager ---------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CMFCVisualManager, CCmdTarget)

@@ -221,6 +221,7 @@ const Folder kFolders[] = {
     {&FOLDERID_ProgramData, CSIDL_COMMON_APPDATA, "/ProgramData"},
     {&FOLDERID_Documents, CSIDL_PERSONAL, "/Documents"},
     {&FOLDERID_ProgramFiles, CSIDL_PROGRAM_FILES, "/ProgramFiles"},
+    {&FOLDERID_PublicPictures, CSIDL_COMMON_PICTURES, "/PublicPictures"},
 };
 
 HRESULT FolderPath(const Folder* f, bool create, std::string* path) {

@@ -443,18 +443,44 @@ class CTabCtrl : public CWnd {
   void AdjustRect(BOOL larger, RECT* rc) const;
 };
 
+inline constexpr DWORD TTDT_RESHOW = 1, TTDT_AUTOPOP = 2, TTDT_INITIAL = 3;
+
+// Until a tool's mouse messages are relayed to it (RelayEvent), the window
+// system shows a tool's text on hover; once they are, the control shows it
+// itself: after the initial delay of resting on the tool (the reshow delay
+// while a tip was shown), at the cursor, in its colours, and again at once
+// on Update.
 class CToolTipCtrl : public CWnd {
  public:
+  CToolTipCtrl();
+  ~CToolTipCtrl() override;
   BOOL Create(CWnd* parent, DWORD style = 0);
   BOOL AddTool(CWnd* wnd, LPCTSTR text, const RECT* rc = nullptr, UINT_PTR id = 0);
   void UpdateTipText(LPCTSTR text, CWnd* wnd, UINT_PTR id = 0);
   void Activate(BOOL active);
-  void RelayEvent(MSG*) {}
-  int SetMaxTipWidth(int width) { return width; }
+  void RelayEvent(MSG* msg);
+  void Update();
+  int SetMaxTipWidth(int width);
+  void SetDelayTime(DWORD duration, int ms);
+  int GetDelayTime(DWORD duration) const;
+  void SetTipBkColor(COLORREF colour) { back_ = colour; }
+  void SetTipTextColor(COLORREF colour) { text_ = colour; }
+  COLORREF GetTipBkColor() const { return back_; }
+  COLORREF GetTipTextColor() const { return text_; }
   CString GetToolText(CWnd* wnd) const;
+  // The tip window is on the screen (tests).
+  BOOL IsTipShown() const;
+
  private:
+  void ShowTip();
+  struct Tip;
+  std::unique_ptr<Tip> tip_;
   CWnd* parent_ = nullptr;
+  CWnd* tool_ = nullptr;  // the tool whose messages were relayed
   BOOL active_ = TRUE;
+  bool relayed_ = false;
+  int initial_ = 500, reshow_ = 100, maxWidth_ = -1;
+  COLORREF back_ = RGB(255, 255, 225), text_ = RGB(0, 0, 0);
 };
 
 // The scroll bar control (SB_CTL): reports to its parent with WM_HSCROLL or

@@ -272,6 +272,8 @@ class CDockablePane : public CPane {
     return Create(caption, parent, CRect(0, 0, size.cx, size.cy), hasGripper, id, style, tabbedStyle, controlBarStyle);
   }
   CDockablePane* DockToWindow(CDockablePane* target, DWORD) { return target; }
+  // Height of the caption bar above the client area (0 before the pane is laid out).
+  int GetCaptionHeight() const;
   void SetIcon(HICON, BOOL) {}
 };
 

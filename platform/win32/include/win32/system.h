@@ -100,6 +100,9 @@ inline constexpr KNOWNFOLDERID FOLDERID_Documents = {
 
 inline constexpr KNOWNFOLDERID FOLDERID_ProgramFiles = {
     0x905E63B6, 0xC1BF, 0x494E, {0xB2, 0x9C, 0x65, 0xB7, 0x32, 0xD3, 0xD2, 0x1A}};
+// "C:\Users\Public\Pictures".
+inline constexpr KNOWNFOLDERID FOLDERID_PublicPictures = {
+    0xB6EBFB86, 0x6907, 0x413C, {0x9A, 0xF7, 0x4F, 0xC2, 0xAB, 0xF0, 0x7C, 0xC5}};
 
 inline constexpr DWORD KF_FLAG_CREATE = 0x00008000;
 // The folder as a wide string allocated for the caller, who frees it with
@@ -112,6 +115,7 @@ inline constexpr int CSIDL_APPDATA = 0x001A;
 inline constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
 inline constexpr int CSIDL_COMMON_APPDATA = 0x0023;
 inline constexpr int CSIDL_PROGRAM_FILES = 0x0026;
+inline constexpr int CSIDL_COMMON_PICTURES = 0x0036;
 inline constexpr int CSIDL_FLAG_CREATE = 0x8000;
 inline constexpr DWORD MAX_PATH = 260;
 // path receives at most MAX_PATH characters.
