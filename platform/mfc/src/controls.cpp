@@ -792,9 +792,9 @@ void CListBox::GetText(int index, CString& text) const {
 void CSpinButtonCtrl::SetRange32(int lower, int upper) {
   OnOwner(this, [&] {
     if (auto* s = As<SpinWidget>(this)) {
+      // As the platform's own control: the range changes, the buddy keeps its text.
       s->lo = lower;
       s->hi = upper;
-      s->Set(s->pos);
     }
   });
 }
