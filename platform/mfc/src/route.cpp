@@ -103,8 +103,19 @@ LRESULT NativeDefault(HWND h, UINT message) {
   QEvent* e = h->nativeEvent;
   bool wasPainting = h->painting;
   h->painting = false;
-  // The widget's own handler, past the event filter that routed the event here.
-  bool handled = static_cast<QObject*>(w)->event(e);
+  // The widget's own handler, past the event filter that routed the event here;
+  // a scroll area's viewport is handled by the scroll area.
+  bool handled = false;
+  auto* area = qobject_cast<QAbstractScrollArea*>(h->client.data());
+  if (area && w == area->viewport()) {
+    struct Access : QAbstractScrollArea {
+      using QAbstractScrollArea::viewportEvent;
+    };
+    bool (QAbstractScrollArea::*viewportEvent)(QEvent*) = &Access::viewportEvent;
+    handled = (area->*viewportEvent)(e);
+  } else {
+    handled = static_cast<QObject*>(w)->event(e);
+  }
   if (IsLiveWindow(h)) h->painting = wasPainting;
   return message == WM_SETCURSOR ? FALSE : handled ? 0 : 1;
 }

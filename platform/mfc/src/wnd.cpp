@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QFocusEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -261,6 +262,27 @@ bool Receiver::event(QEvent* e) {
   return QObject::event(e);
 }
 
+namespace {
+// A popup opening over a control (a menu, or its own drop-down list, which
+// takes Qt's focus) leaves the control the focus, as the window system does;
+// its return is no new focus either.
+bool FocusStaysWithControl(QWidget* control, QEvent* e) {
+  if (static_cast<QFocusEvent*>(e)->reason() == Qt::PopupFocusReason) return true;
+  const char* away = "mfc.focusInOwnPopup";
+  if (e->type() == QEvent::FocusIn) {
+    const bool back = control->property(away).toBool();
+    control->setProperty(away, QVariant());
+    return back;
+  }
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (w == control) {
+      control->setProperty(away, true);
+      return true;
+    }
+  return false;
+}
+}  // namespace
+
 bool Receiver::eventFilter(QObject* watched, QEvent* e) {
   // Focus changes of controls become the notifications their parents expect.
   if (!h_->kind || !h_->wnd) return false;
@@ -268,7 +290,7 @@ bool Receiver::eventFilter(QObject* watched, QEvent* e) {
   if (!target) return false;
   if (RouteControlEvent(h_, target, e)) return true;
   if (target != h_->client) return false;
-  if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+  if ((e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) && !FocusStaysWithControl(target, e)) {
     bool in = e->type() == QEvent::FocusIn;
     if (*h_->kind == ControlKind::Edit && h_->parent && h_->parent->wnd) {
       h_->parent->wnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(h_->id), in ? EN_SETFOCUS : EN_KILLFOCUS),
