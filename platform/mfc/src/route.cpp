@@ -51,8 +51,10 @@ void ApplyColourQuery(HWND h, QPaintEvent* e) {
   LRESULT r = h->parent->wnd->SendMessage(query, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(h));
   if (!IsLiveWindow(h)) return;
   COLORREF fill = 0;
-  bool hollow = false;
-  if (!r || !BrushColour(reinterpret_cast<HBRUSH>(r), &fill, &hollow)) {
+  bool hollow = true;
+  // The text colour set on the DC holds whether or not the handler chose a brush.
+  const bool brush = r && BrushColour(reinterpret_cast<HBRUSH>(r), &fill, &hollow);
+  if (!brush && dc.GetTextColor() == RGB(text.red(), text.green(), text.blue())) {
     if (w->property("mfc.basePalette").isValid()) {
       w->setPalette(base);
       w->setProperty("mfc.basePalette", QVariant());

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,87 @@ TEST(Input, SpinRangeChangeKeepsTheBuddysText) {
   QTest::mouseClick(arrows[0], Qt::LeftButton);  // up
   EXPECT_EQ(TextOf(edit), "501");
   host.DestroyWindow();
+}
+
+// ---- colours and titles as drawn --------------------------------------------------
+
+enum : UINT { kColourDlg = 7300, IDC_GROUP = 7301, IDC_SIGNAL = 7302, IDC_PLAIN = 7303 };
+
+const char kColourTemplate[] = R"(
+7300 DIALOGEX 0, 0, 200, 100
+STYLE WS_POPUP | DS_SETFONT
+FONT 8, "MS Shell Dlg"
+BEGIN
+    GROUPBOX "Exposure", 7301, 5, 5, 190, 40
+    LTEXT "Signal RED! ! !", 7302, 10, 60, 100, 12
+    LTEXT "Plain text", 7303, 10, 78, 100, 12
+END
+)";
+
+// Sets the signal's text colour and leaves the brush to the base, as the
+// programs' dialogs do.
+struct ColourDialog : CDialog {
+  ColourDialog() : CDialog(kColourDlg) {}
+  afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) {
+    HBRUSH brush = CDialog::OnCtlColor(dc, wnd, kind);
+    if (wnd && wnd->GetDlgCtrlID() == IDC_SIGNAL) {
+      dc->SetTextColor(RGB(255, 0, 0));
+      dc->SetBkMode(TRANSPARENT);
+    }
+    return brush;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ColourDialog, CDialog)
+  ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+struct Pixels {
+  int red = 0, dark = 0;
+};
+Pixels Count(const QImage& img, const CRect& rc) {
+  Pixels n;
+  for (int y = std::max(0, int(rc.top)); y < std::min(img.height(), int(rc.bottom)); ++y)
+    for (int x = std::max(0, int(rc.left)); x < std::min(img.width(), int(rc.right)); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      n.red += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+      n.dark += c.red() < 90 && c.green() < 90 && c.blue() < 90;
+    }
+  return n;
+}
+
+TEST(Input, GroupTitlesAndStaticColoursAreDrawn) {
+  EnsureApplication();
+  SetScreenDpi(96);
+  LoadDialogTemplates(kColourTemplate);
+  ColourDialog dlg;
+  ASSERT_TRUE(dlg.Create(kColourDlg));
+  dlg.ShowWindow(SW_SHOW);
+  PumpMessages();
+  // A click on the plain text repaints nothing of the others' colours.
+  QTest::mouseClick(dlg.GetDlgItem(IDC_PLAIN)->GetClientWidget(), Qt::LeftButton);
+  PumpMessages();
+  QImage shot = dlg.GetClientWidget()->grab().toImage();
+  auto rectOf = [&](int id) {
+    CRect rc;
+    dlg.GetDlgItem(id)->GetWindowRect(&rc);
+    dlg.ScreenToClient(&rc);
+    return rc;
+  };
+  const CRect group = rectOf(IDC_GROUP), signal = rectOf(IDC_SIGNAL), plain = rectOf(IDC_PLAIN);
+  // The title sits on the group's top edge, at its left.
+  const CRect title(group.left + 4, group.top, group.left + 60, group.top + 14);
+  EXPECT_GT(Count(shot, title).dark, 15) << "no group title";
+  EXPECT_GT(Count(shot, signal).red, 15) << "the signal is not red";
+  EXPECT_EQ(Count(shot, signal).dark, 0);
+  EXPECT_EQ(Count(shot, plain).red, 0);
+  EXPECT_GT(Count(shot, plain).dark, 15);
+  if (const char* bin = std::getenv("VORN_BINARY_DIR")) {
+    const std::string dir = std::string(bin) + "/screenshots/mfc";
+    std::system(("mkdir -p " + dir).c_str());
+    EXPECT_TRUE(shot.save(QString::fromStdString(dir + "/group_and_colours.png")));
+  }
+  dlg.DestroyWindow();
 }
 
 }  // namespace
