@@ -213,6 +213,17 @@ void CheckInGroup(HWND h) {
   }
 }
 
+// Check boxes and radio buttons take a click anywhere in their window, as the
+// platform's do (Qt's only on the mark and the label's text).
+template <class Base>
+class WholeAreaButton : public Base {
+ public:
+  using Base::Base;
+
+ protected:
+  bool hitButton(const QPoint& p) const override { return this->rect().contains(p); }
+};
+
 QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, const CString& text) {
   QString qt = ToQt(text);
   switch (kind) {
@@ -220,13 +231,13 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
       DWORD type = style & BS_TYPEMASK;
       if (type == BS_GROUPBOX) return new QGroupBox(qt, parent);
       if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) {
-        auto* b = new QCheckBox(qt, parent);
+        auto* b = new WholeAreaButton<QCheckBox>(qt, parent);
         b->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
         QObject::connect(b, &QCheckBox::clicked, [h] { Notify(h, BN_CLICKED); });
         return b;
       }
       if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
-        auto* b = new QRadioButton(qt, parent);
+        auto* b = new WholeAreaButton<QRadioButton>(qt, parent);
         b->setAutoExclusive(false);
         QObject::connect(b, &QRadioButton::clicked, [h, b] {
           b->setChecked(true);

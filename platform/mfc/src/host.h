@@ -151,6 +151,9 @@ class WndWidget : public QWidget {
 HWND NewWindow(CWnd* wnd);
 // Links a new window under its parent (child list and id index).
 void LinkChild(HWND h);
+// Makes owner the owner of the top-level window h: its window stays above the
+// owner's and takes input while the owner runs modally, as owned windows do.
+void SetOwner(HWND h, HWND owner);
 // Runs f in the thread that owns the window and returns its result, as a sent
 // message does; on the owner's thread f runs at once. A window destroyed
 // before f ran gives R{}.

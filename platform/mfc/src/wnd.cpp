@@ -198,6 +198,17 @@ void LinkChild(HWND h) {
   h->parent->childById.emplace(h->id, h);  // keeps the first of an id
 }
 
+void SetOwner(HWND h, HWND owner) {
+  h->parent = owner;
+  if (!h->topLevel || !h->frame || !IsLiveWindow(owner) || !owner->frame) return;
+  // The owner's window becomes the transient parent, which Qt's modality
+  // exempts; a Qt parent would take the owner's enabled state as well.
+  QWidget* ownerWindow = owner->frame->window();
+  ownerWindow->winId();
+  h->frame->winId();
+  if (QWindow* w = h->frame->windowHandle()) w->setTransientParent(ownerWindow->windowHandle());
+}
+
 namespace {
 // The first child of an id again, after that child went or changed its id.
 void ReindexId(HWND parent, UINT id) {
@@ -582,6 +593,7 @@ BOOL CWnd::CreateHost(DWORD exStyle, DWORD style, const CRect& rc, CWnd* parent,
     h->client = w;
   }
   LinkChild(h);
+  if (h->topLevel && h->parent) SetOwner(h, h->parent);
   SendMessage(WM_NCCREATE);
   // The scroll bars the style asks for, empty until the window sets them.
   for (int bar : {SB_HORZ, SB_VERT})
@@ -767,7 +779,8 @@ LRESULT CWnd::Default() {
 }
 
 namespace {
-void SystemMoveOrSize(HWND h, int hit) {
+// The press that started it is at `from` (screen coordinates).
+void SystemMoveOrSize(HWND h, int hit, QPoint from) {
   // Ask the window system first; without one the layer follows the mouse itself.
   static const std::pair<int, Qt::Edges> edges[] = {
       {HTLEFT, Qt::LeftEdge}, {HTRIGHT, Qt::RightEdge}, {HTTOP, Qt::TopEdge},
@@ -782,7 +795,7 @@ void SystemMoveOrSize(HWND h, int hit) {
   }
   if (!started && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
     h->dragHit = hit;
-    h->dragStart = QCursor::pos();
+    h->dragStart = from;
     h->dragRect = h->rect;
   }
 }
@@ -927,8 +940,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
       }
-      if (cmd == SC_MOVE) { SystemMoveOrSize(h, HTCAPTION); return 0; }
-      if (cmd == SC_SIZE) { SystemMoveOrSize(h, static_cast<int>(wParam & 0xF) + 9); return 0; }
+      // lParam: the press's screen point, as the non-client press passes it on.
+      const QPoint from = lParam ? QPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)))
+                                 : QCursor::pos();
+      if (cmd == SC_MOVE) { SystemMoveOrSize(h, HTCAPTION, from); return 0; }
+      if (cmd == SC_SIZE) { SystemMoveOrSize(h, static_cast<int>(wParam & 0xF) + 9, from); return 0; }
       return 0;
     }
     case WM_CLOSE:

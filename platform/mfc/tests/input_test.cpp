@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -147,6 +149,144 @@ TEST(Input, GroupTitlesAndStaticColoursAreDrawn) {
     EXPECT_TRUE(shot.save(QString::fromStdString(dir + "/group_and_colours.png")));
   }
   dlg.DestroyWindow();
+}
+
+// ---- windows owned by a modal dialog -------------------------------------------------
+
+enum : UINT { kOwnerDlg = 7400, kToolDlg = 7401, IDC_SEND = 7402, IDC_AUTO = 7403 };
+
+const char kOwnedTemplates[] = R"(
+7400 DIALOGEX 0, 0, 240, 160
+STYLE WS_POPUP | DS_SETFONT
+FONT 8, "MS Shell Dlg"
+BEGIN
+    PUSHBUTTON "Open", 1, 10, 10, 50, 14
+END
+7401 DIALOGEX 20, 20, 160, 80
+STYLE WS_POPUP | DS_SETFONT
+FONT 8, "MS Shell Dlg"
+BEGIN
+    PUSHBUTTON "Send", 7402, 10, 10, 50, 14
+    AUTOCHECKBOX "Auto", 7403, 10, 30, 60, 10
+    EDITTEXT 7404, 10, 45, 100, 12
+END
+)";
+
+struct ToolDialog : CDialog {
+  explicit ToolDialog(CWnd* owner) : CDialog(kToolDlg, owner) {}
+  int sent = 0;
+  afx_msg void OnSend() { ++sent; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ToolDialog, CDialog)
+  ON_BN_CLICKED(IDC_SEND, OnSend)
+END_MESSAGE_MAP()
+
+// A click at the middle of a control, delivered to its window as the window
+// system delivers it (a window a modal dialog blocks gets nothing).
+void ClickInWindow(CWnd* control) {
+  QWidget* w = control->GetClientWidget();
+  QWindow* window = w->window()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  QTest::mouseClick(window, Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+  PumpMessages();
+}
+
+TEST(Input, AModelessDialogOwnedByAModalOneTakesClicksAndKeys) {
+  EnsureApplication();
+  SetScreenDpi(96);
+  LoadDialogTemplates(kOwnedTemplates);
+  CDialog owner(kOwnerDlg);
+  int sent = -1, checked = -1;
+  CString typed;
+  QTimer::singleShot(0, [&] {
+    ToolDialog tool(&owner);
+    ASSERT_TRUE(tool.Create(kToolDlg, &owner));
+    tool.ShowWindow(SW_SHOW);
+    PumpMessages();
+    ClickInWindow(tool.GetDlgItem(IDC_SEND));
+    ClickInWindow(tool.GetDlgItem(IDC_AUTO));
+    CWnd* edit = tool.GetDlgItem(7404);
+    ClickInWindow(edit);
+    for (char c : {'a', 'b'}) QTest::keyClick(tool.GetClientWidget()->window()->windowHandle(), c);
+    PumpMessages();
+    sent = tool.sent;
+    checked = static_cast<int>(tool.IsDlgButtonChecked(IDC_AUTO));
+    edit->GetWindowText(typed);
+    tool.DestroyWindow();
+    owner.EndDialog(IDOK);
+  });
+  EXPECT_EQ(owner.DoModal(), IDOK);
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(checked, 1);
+  EXPECT_EQ(typed, "ab");
+}
+
+enum : UINT { kNoticeDlg = 7410 };
+const char kNoticeTemplate[] = R"(
+7410 DIALOGEX 30, 30, 160, 60
+STYLE WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT
+CAPTION "Notice"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    DEFPUSHBUTTON "OK", 1, 55, 40, 50, 14
+END
+)";
+
+// A press, moves and a release along a path fixed on the screen, from a
+// window point to `by` further: the window may move under the pointer.
+void DragInWindow(QWindow* window, QPoint from, QPoint by) {
+  const QPoint start = window->mapToGlobal(from);
+  auto local = [&](QPoint screen) { return screen - window->mapToGlobal(QPoint(0, 0)); };
+  QTest::mousePress(window, Qt::LeftButton, {}, from);
+  for (int i = 1; i <= 4; ++i) {
+    QTest::mouseMove(window, local(start + by * i / 4));
+    PumpMessages();
+  }
+  QTest::mouseRelease(window, Qt::LeftButton, {}, local(start + by));
+  PumpMessages();
+}
+
+TEST(Input, ANoticeOverAModalOwnerMovesByItsCaptionAndCloses) {
+  EnsureApplication();
+  SetScreenDpi(96);
+  LoadDialogTemplates(kOwnedTemplates);
+  LoadDialogTemplates(kNoticeTemplate);
+  CDialog owner(kOwnerDlg);
+  CPoint moved;
+  bool closedByOk = false, closedByCross = false;
+  QTimer::singleShot(0, [&] {
+    for (int way = 0; way < 2; ++way) {
+      CDialog notice(kNoticeDlg, &owner);
+      ASSERT_TRUE(notice.Create(kNoticeDlg, &owner));
+      notice.ShowWindow(SW_SHOW);
+      PumpMessages();
+      QWidget* frame = notice.GetClientWidget()->window();
+      QWindow* window = frame->windowHandle();
+      ASSERT_NE(window, nullptr);
+      CRect before, after;
+      notice.GetWindowRect(&before);
+      const int captionY = notice.GetClientWidget()->mapTo(frame, QPoint(0, 0)).y() / 2;
+      if (way == 0) {
+        DragInWindow(window, QPoint(40, captionY), QPoint(40, 30));
+        notice.GetWindowRect(&after);
+        moved = CPoint(after.left - before.left, after.top - before.top);
+        ClickInWindow(notice.GetDlgItem(IDOK));
+        closedByOk = notice.m_hWnd == nullptr;
+      } else {
+        // The cross sits at the caption's right end.
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(before.Width() - 12, captionY));
+        PumpMessages();
+        closedByCross = notice.m_hWnd == nullptr;
+      }
+      if (notice.m_hWnd) notice.DestroyWindow();
+    }
+    owner.EndDialog(IDOK);
+  });
+  EXPECT_EQ(owner.DoModal(), IDOK);
+  EXPECT_EQ(moved, CPoint(40, 30));
+  EXPECT_TRUE(closedByOk);
+  EXPECT_TRUE(closedByCross);
 }
 
 }  // namespace
