@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QIcon>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -421,6 +422,12 @@ LRESULT ControlProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   QWidget* w = h->client;
   if (!w) return 0;
   switch (message) {
+    case WM_GETDLGCODE:
+      // A combo box with its list open takes Escape and Enter itself (the list
+      // closes), before the dialog's keys.
+      if (auto* c = dynamic_cast<QComboBox*>(w); c && c->view() && c->view()->isVisible())
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTMESSAGE;
+      return 0;
     case WM_SETTEXT: {
       QString t = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
       if (!h->kind) { if (h->topLevel && h->frame) h->frame->setWindowTitle(t); return TRUE; }

@@ -151,11 +151,21 @@ class Application : public QApplication {
   bool notify(QObject* obj, QEvent* e) override {
     TakeOverEvent(e);
     switch (e->type()) {
+      case QEvent::ShortcutOverride:
+        // A key that comes while a popup is open (a drop-down list, a menu)
+        // is the popup's: its override may already close the popup.
+        popupKey_ = QApplication::activePopupWidget() ? static_cast<QKeyEvent*>(e)->key() : 0;
+        break;
       case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick: case QEvent::MouseMove:
       case QEvent::Wheel: {
         auto* w = obj->isWidgetType() ? static_cast<QWidget*>(obj) : nullptr;
         HWND h = w ? HwndOfWidget(w) : nullptr;
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+          const bool popups = QApplication::activePopupWidget() || popupKey_ == static_cast<QKeyEvent*>(e)->key();
+          if (e->type() == QEvent::KeyRelease) popupKey_ = 0;
+          if (popups) break;
+        }
         if (!h) break;
         auto* own = dynamic_cast<WndWidget*>(w);
         if (own && own->role() == WndWidget::Frame) break;  // non-client input
@@ -172,6 +182,9 @@ class Application : public QApplication {
     }
     return QApplication::notify(obj, e);
   }
+
+ private:
+  int popupKey_ = 0;  // the key whose override found a popup open
 };
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScreen>
@@ -287,6 +288,52 @@ TEST(Input, ANoticeOverAModalOwnerMovesByItsCaptionAndCloses) {
   EXPECT_EQ(moved, CPoint(40, 30));
   EXPECT_TRUE(closedByOk);
   EXPECT_TRUE(closedByCross);
+}
+
+// ---- Escape in an open drop-down list ----------------------------------------------
+
+enum : UINT { kListPage = 7420, IDC_FORMAT = 7421 };
+const char kListPageTemplate[] = R"(
+7420 DIALOGEX 0, 0, 180, 90
+STYLE DS_SETFONT | WS_CHILD
+CAPTION "Format"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    COMBOBOX 7421, 10, 10, 80, 60, CBS_DROPDOWNLIST | WS_TABSTOP
+END
+)";
+
+TEST(Input, EscapeInAnOpenDropDownClosesTheListNotTheSheet) {
+  EnsureApplication();
+  SetScreenDpi(96);
+  LoadDialogTemplates(kListPageTemplate);
+  CPropertyPage page(kListPage);
+  CPropertySheet sheet("Configuration");
+  sheet.AddPage(&page);
+  ASSERT_TRUE(sheet.Create());
+  sheet.ShowWindow(SW_SHOW);
+  auto* combo = static_cast<CComboBox*>(page.GetDlgItem(IDC_FORMAT));
+  ASSERT_NE(combo, nullptr);
+  for (const char* item : {"Mono8", "Mono16"}) combo->AddString(item);
+  combo->SetCurSel(0);
+  PumpMessages();
+  auto* box = qobject_cast<QComboBox*>(combo->GetClientWidget());
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+  PumpMessages();
+  ASSERT_TRUE(box->view()->isVisible());
+  QTest::keyClick(box->view(), Qt::Key_Down);
+  QTest::keyClick(box->view(), Qt::Key_Escape);
+  PumpMessages();
+  EXPECT_FALSE(box->view()->isVisible());
+  ASSERT_NE(sheet.m_hWnd, nullptr) << "Escape in the list closed the sheet";
+  EXPECT_TRUE(sheet.IsWindowVisible());
+  EXPECT_EQ(combo->GetCurSel(), 0);
+  // With the list closed, Escape is the sheet's again.
+  QTest::keyClick(box, Qt::Key_Escape);
+  PumpMessages();
+  EXPECT_TRUE(sheet.m_hWnd == nullptr || !sheet.IsWindowVisible());
+  if (sheet.m_hWnd) sheet.DestroyWindow();
 }
 
 }  // namespace
