@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -364,6 +366,22 @@ class PopupWindow;
 // The open popups of this thread, outermost first; a new top-level popup closes them.
 thread_local std::vector<QPointer<PopupWindow>> t_open;
 
+// Where a popup of the size opens at `at` so that it stays on the screen, as
+// the platform's menus do: past the right or bottom edge it opens to the left
+// of `flipX` or above `flipY` instead, and failing that it is pushed inside.
+QPoint KeepOnScreen(QSize size, QPoint at, int flipX, int flipY) {
+  QScreen* screen = QGuiApplication::screenAt(at);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return at;
+  const QRect area = screen->availableGeometry();
+  QPoint p = at;
+  if (p.x() + size.width() > area.right() + 1) p.setX(flipX - size.width());
+  if (p.y() + size.height() > area.bottom() + 1) p.setY(flipY - size.height());
+  p.setX(std::clamp(p.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+  p.setY(std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+  return p;
+}
+
 class PopupWindow : public QWidget {
  public:
   PopupWindow(CMenu* menu, CWnd* owner, PopupWindow* parentPopup, UINT index)
@@ -510,7 +528,10 @@ class PopupWindow : public QWidget {
     CMenu* sub = menu_->GetSubMenu(hot_);
     if (!sub) return;
     child_ = new PopupWindow(sub, owner_, this, static_cast<UINT>(hot_));
-    child_->move(mapToGlobal(QPoint(width_, rows_[static_cast<size_t>(hot_)].first)));
+    // Beside its row; past the screen's right edge on the left of this popup,
+    // past its bottom pushed up as far as needed.
+    const QPoint at = mapToGlobal(QPoint(width_, rows_[static_cast<size_t>(hot_)].first));
+    child_->move(KeepOnScreen(child_->size(), at, mapToGlobal(QPoint(0, 0)).x(), at.y() + child_->height()));
     child_->show();
   }
 
@@ -537,7 +558,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*) {
     // A popup opened while another is tracked replaces it.
     for (auto& p : t_open) if (p) p->hide();
     PopupWindow popup(this, owner, nullptr, 0);
-    popup.move(x, y);
+    popup.move(KeepOnScreen(popup.size(), QPoint(x, y), x, y));
     t_open.push_back(&popup);
     popup.Run();
     t_open.pop_back();

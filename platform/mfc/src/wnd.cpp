@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -1466,8 +1467,7 @@ CWnd* CWnd::ChildWindowFromPoint(CPoint p) const {
 }
 
 int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
-  CString c = caption ? CString(caption) : (AfxGetApp() ? AfxGetApp()->m_pszAppName : CString());
-  return ShowMessageBox(text ? text : "", c, type, this);
+  return ShowMessageBox(text ? text : "", caption ? CString(caption) : CString(), type, this);
 }
 
 void CWnd::ScrollWindow(int dx, int dy, const RECT*, const RECT*) {
@@ -1580,12 +1580,25 @@ int RunApplication(int argc, char** argv) {
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
 
+namespace {
+// The application's title: its name, else the title string, else the program's file name.
+CString AppTitle() {
+  if (TheApp() && !TheApp()->m_pszAppName.IsEmpty()) return TheApp()->m_pszAppName;
+  constexpr UINT kAppTitleString = 0xE000;  // AFX_IDS_APP_TITLE
+  CString title = LoadStringResource(kAppTitleString);
+  if (!title.IsEmpty()) return title;
+  EnsureApplication();
+  return QtToCString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+}
+}  // namespace
+
 int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd* owner) {
   if (BoxHandler()) return BoxHandler()(text, caption, type);
   EnsureApplication();
   QMessageBox box(owner && owner->m_hWnd && owner->m_hWnd->frame ? owner->m_hWnd->frame->window() : nullptr);
   box.setText(ToQt(text));
-  box.setWindowTitle(ToQt(caption));
+  // A box without a caption of its own carries the application's title.
+  box.setWindowTitle(ToQt(caption.IsEmpty() ? AppTitle() : caption));
   // Button sets by MB_ type, with the answers they give.
   struct Set { UINT type; std::vector<std::pair<QMessageBox::StandardButton, int>> buttons; };
   static const Set sets[] = {
@@ -1616,8 +1629,7 @@ int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd*
 }
 
 int AfxMessageBox(LPCTSTR text, UINT type) {
-  CString caption = TheApp() ? TheApp()->m_pszAppName : CString();
-  return ShowMessageBox(text ? text : "", caption, type, AfxGetMainWnd());
+  return ShowMessageBox(text ? text : "", AppTitle(), type, AfxGetMainWnd());
 }
 
 int AfxMessageBox(UINT idPrompt, UINT type) { return AfxMessageBox(LoadStringResource(idPrompt), type); }

@@ -9,7 +9,13 @@
 #include <QImage>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -334,6 +340,109 @@ TEST(Input, EscapeInAnOpenDropDownClosesTheListNotTheSheet) {
   PumpMessages();
   EXPECT_TRUE(sheet.m_hWnd == nullptr || !sheet.IsWindowVisible());
   if (sheet.m_hWnd) sheet.DestroyWindow();
+}
+
+// ---- popup menus at the screen's edge ------------------------------------------------
+
+TEST(Input, PopupMenusAndTheirSubmenusKeepWithinTheScreen) {
+  Host host;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  CMenu mode, menu;
+  ASSERT_TRUE(mode.CreatePopupMenu());
+  mode.AppendMenu(MF_STRING, 201, "Line");
+  mode.AppendMenu(MF_STRING, 202, "Adaptive");
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, 101, "Clear");
+  menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(mode.Detach()), "Mode");
+  // Opened a few pixels from the bottom right corner, as a right click there does.
+  const QPoint at(screen.right() - 5, screen.bottom() - 5);
+  QRect shown, sub;
+  QTimer::singleShot(0, [&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    shown = popup->frameGeometry();
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Down);  // "Mode"
+    QTest::keyClick(popup, Qt::Key_Right);
+    PumpMessages();
+    QWidget* child = QApplication::activePopupWidget();
+    ASSERT_NE(child, popup);
+    sub = child->frameGeometry();
+    // The second row, "Adaptive", clicked.
+    QTest::mouseClick(child, Qt::LeftButton, {}, QPoint(child->width() / 2, child->height() * 3 / 4));
+  });
+  const int chosen = static_cast<int>(menu.TrackPopupMenu(TPM_RETURNCMD, at.x(), at.y(), &host));
+  EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+  // Above and left of the point where it does not fit below and right of it.
+  EXPECT_EQ(shown.bottom(), at.y() - 1);
+  EXPECT_EQ(shown.right(), at.x() - 1);
+  EXPECT_TRUE(screen.contains(sub)) << sub.x() << "," << sub.y() << " " << sub.width() << "x" << sub.height();
+  EXPECT_LE(sub.right(), shown.left());  // on the menu's left
+  EXPECT_EQ(chosen, 202);
+}
+
+// ---- captions and start folders of the system's dialogs ------------------------------
+
+// Runs `look` on the modal dialog once it shows, then dismisses it with Escape.
+template <class Dialog, class Look>
+void WhenShown(Look look) {
+  QTimer::singleShot(0, [look] {
+    auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    look(*d);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+}
+
+TEST(Input, FileDialogsAndMessageBoxesHaveCaptionsAndStartInTheCurrentFolder) {
+  Host host;
+  const QString current = QDir::currentPath();
+  struct Case {
+    BOOL open;
+    const char* title;        // given, or nullptr
+    const char* initialDir;   // given, or nullptr
+    QString wantTitle, wantDir;
+  };
+  const QString tmp = QDir::tempPath();
+  const Case cases[] = {{TRUE, nullptr, nullptr, "Open", current},
+                        {FALSE, nullptr, nullptr, "Save As", current},
+                        {FALSE, "Save Image", nullptr, "Save Image", current},
+                        {TRUE, nullptr, "/tmp", "Open", QDir("/tmp").canonicalPath()}};
+  for (const Case& c : cases) {
+    CFileDialog dialog(c.open, nullptr, nullptr, 0, "All files (*.*)|*.*||", &host);
+    if (c.title) dialog.m_ofn.lpstrTitle = c.title;
+    if (c.initialDir) dialog.m_ofn.lpstrInitialDir = c.initialDir;
+    QString title, dir;
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+      title = d.windowTitle();
+      dir = QDir(d.directory()).canonicalPath();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(title, c.wantTitle);
+    EXPECT_EQ(dir, QDir(c.wantDir).canonicalPath()) << c.wantTitle.toStdString();
+  }
+  // Started from the root folder (a desktop launcher's), the program's folder is the start.
+  ASSERT_TRUE(QDir::setCurrent("/"));
+  {
+    CFileDialog dialog(TRUE, nullptr, nullptr, 0, "All files (*.*)|*.*||", &host);
+    QString dir;
+    WhenShown<QFileDialog>([&](QFileDialog& d) { dir = QDir(d.directory()).canonicalPath(); });
+    dialog.DoModal();
+    EXPECT_EQ(dir, QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+  }
+  QDir::setCurrent(current);
+  // A box without a caption carries the program's title; MB_OK is one "OK" button.
+  QString caption, button;
+  WhenShown<QMessageBox>([&](QMessageBox& b) {
+    caption = b.windowTitle();
+    if (b.buttons().size() == 1) button = b.buttons().front()->text().remove('&');
+  });
+  EXPECT_EQ(host.MessageBox("Saved.", nullptr, MB_OK | MB_ICONINFORMATION), IDOK);
+  EXPECT_EQ(caption, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+  EXPECT_EQ(button, "OK");
+  WhenShown<QMessageBox>([&](QMessageBox& b) { caption = b.windowTitle(); });
+  ShowMessageBox("Saved.", "", MB_OK, &host);
+  EXPECT_EQ(caption, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
 }  // namespace
