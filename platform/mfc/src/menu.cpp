@@ -432,6 +432,7 @@ class PopupWindow : public QWidget {
     if (!done) loop.exec();
     loop_ = nullptr;
     hide();
+    Replay();
   }
 
  protected:
@@ -485,6 +486,11 @@ class PopupWindow : public QWidget {
 
   void mousePressEvent(QMouseEvent* e) override {
     if (!rect().contains(e->pos())) {
+      // A press elsewhere ends the menu and still reaches the window it is on
+      // (another menu-bar entry, a button), as with the platform's menus.
+      PopupWindow* root = this;
+      while (root->parent_) root = root->parent_;
+      root->replay_ = {e->globalPos(), e->button(), e->buttons(), e->modifiers()};
       Finish(0);
       return;
     }
@@ -533,6 +539,23 @@ class PopupWindow : public QWidget {
     const QPoint at = mapToGlobal(QPoint(width_, rows_[static_cast<size_t>(hot_)].first));
     child_->move(KeepOnScreen(child_->size(), at, mapToGlobal(QPoint(0, 0)).x(), at.y() + child_->height()));
     child_->show();
+  }
+
+  // The press that ended the menu, posted to the widget under it once the menu is gone.
+  struct Press {
+    QPoint global;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+  } replay_;
+  void Replay() {
+    if (replay_.button == Qt::NoButton) return;
+    if (QWidget* target = QApplication::widgetAt(replay_.global)) {
+      const QPoint local = target->mapFromGlobal(replay_.global);
+      QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, replay_.global,
+                                                          replay_.button, replay_.buttons, replay_.modifiers));
+    }
+    replay_ = {};
   }
 
   CMenu* menu_;

@@ -381,6 +381,36 @@ TEST(Input, PopupMenusAndTheirSubmenusKeepWithinTheScreen) {
   EXPECT_EQ(chosen, 202);
 }
 
+struct PressHost : Host {
+  std::vector<CPoint> presses;
+  afx_msg void OnLButtonDown(UINT, CPoint p) { presses.push_back(p); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(PressHost, CWnd)
+  ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+TEST(Input, APressOutsideAPopupMenuEndsItAndReachesTheWindowUnderIt) {
+  PressHost host;
+  CMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, 101, "Clear");
+  CRect rc;
+  host.GetWindowRect(&rc);
+  const QPoint elsewhere(rc.left + 250, rc.top + 200);  // on the host, off the menu
+  QTimer::singleShot(0, [&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->mapFromGlobal(elsewhere));
+  });
+  EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, rc.left + 20, rc.top + 20, &host), 0);
+  PumpMessages();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  CPoint client(elsewhere.x(), elsewhere.y());
+  host.ScreenToClient(&client);
+  EXPECT_EQ(host.presses, std::vector<CPoint>{client});
+}
+
 // ---- captions and start folders of the system's dialogs ------------------------------
 
 // Runs `look` on the modal dialog once it shows, then dismisses it with Escape.
