@@ -314,9 +314,11 @@ class ListDelegate : public QStyledItemDelegate {
       itemAnswer_ = NotifyParent(h_, &cd.nmcd.hdr);
       lastRow_ = index.row();
       itemColours_ = {cd.clrText, cd.clrTextBk};
+      itemState_ = cd.nmcd.uItemState;
       answer = itemAnswer_;
     }
     COLORREF text = itemColours_.first, back = itemColours_.second;
+    cd.nmcd.uItemState = itemState_;
     if (itemAnswer_ & CDRF_NOTIFYSUBITEMDRAW) {
       cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
       cd.iSubItem = index.column();
@@ -332,6 +334,12 @@ class ListDelegate : public QStyledItemDelegate {
       return;
     }
     QStyleOptionViewItem o(option);
+    // A handler that takes CDIS_SELECTED off the item draws it in its own
+    // colours, as the platform's list does.
+    if (selected && !(cd.nmcd.uItemState & CDIS_SELECTED)) {
+      selected = false;
+      o.state &= ~QStyle::State_Selected;
+    }
     if (back != CLR_DEFAULT && !selected)
       p->fillRect(option.rect, QColor(GetRValue(back), GetGValue(back), GetBValue(back)));
     if (text != CLR_DEFAULT && !selected)
@@ -345,6 +353,7 @@ class ListDelegate : public QStyledItemDelegate {
   mutable LRESULT itemAnswer_ = 0;
   mutable int lastRow_ = -1;
   mutable std::pair<COLORREF, COLORREF> itemColours_{CLR_DEFAULT, CLR_DEFAULT};
+  mutable UINT itemState_ = 0;
 };
 
 void NotifyItem(HWND h, UINT code, int item, int sub, QPoint at) {
