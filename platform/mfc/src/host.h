@@ -6,6 +6,7 @@
 #include <mfc/wnd.h>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QRegion>
 #include <QObject>
@@ -200,6 +201,9 @@ class QString ToQt(const CString& s);
 LRESULT ControlProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 CString ControlText(HWND h);
 QFont MakeQFontOf(const CFont* font);
+// A text's width as the window system measures it: a tab is one character
+// (a space wide), not a stop at the next tab position.
+int TextWidth(const QFontMetrics& fm, QString text);
 const QRegion* RegionOfHandle(HRGN rgn);
 
 // A DC on an own window's client pixels (its backing image).
