@@ -75,8 +75,7 @@ class CCamera_TecDlg : public CCoolerPage {
   }
 
  protected:
-  // The range is set before the values are shown: the window layer's spin
-  // writes its position into the buddy edit when its range changes.
+  // The target's range and its label follow the camera type.
   void BeforeRead() override {
     const TargetRange r = RangeOf(Type());
     SetSpinRange("TSET", r.range);

@@ -86,14 +86,8 @@ bool CViewPage::RoiOn() const { return m_layout.roiAlwaysOn || IsDlgButtonChecke
 
 void CViewPage::ApplyFrameRanges() {
   const RoiFrame frame = Frame();
-  for (int i = 0; i < 4; ++i) {
-    // The window layer's spin rewrites its buddy when its range changes: the
-    // edit keeps its text.
-    CString text;
-    GetDlgItemText(static_cast<int>(kRoiEdits[i]), text);
+  for (int i = 0; i < 4; ++i)
     SetSpinRange(m_layout.keys[static_cast<size_t>(i)], frame.ranges[static_cast<size_t>(i)]);
-    SetDlgItemText(static_cast<int>(kRoiEdits[i]), text);
-  }
 }
 
 void CViewPage::AfterRead() {

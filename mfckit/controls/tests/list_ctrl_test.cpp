@@ -9,8 +9,12 @@
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -64,6 +68,12 @@ struct ListDialog : CDialog {
         got.push_back({message, di->item.iItem, di->item.iSubItem, 0});
         endTexts.push_back(di->item.pszText);
         return 0;
+      }
+      case WM_NOTIFY: {
+        auto* nm = reinterpret_cast<NMITEMACTIVATE*>(lParam);
+        if (nm->hdr.code == NM_DBLCLK || nm->hdr.code == NM_CLICK)
+          got.push_back({nm->hdr.code, nm->iItem, nm->iSubItem, 0});
+        return CDialog::WindowProc(message, wParam, lParam);
       }
       default:
         return CDialog::WindowProc(message, wParam, lParam);
@@ -237,6 +247,59 @@ TEST_F(ListCtrlExTest, DropDownCellChoosesAnEntry) {
   EXPECT_EQ(l.GetItemText(1, 4), "High");
   ASSERT_FALSE(dlg.endTexts.empty());
   EXPECT_EQ(dlg.endTexts.back(), "High");
+}
+
+// Clicks as the window system delivers them, on the list's rows below its header.
+TEST_F(ListCtrlExTest, MouseClicksSelectOpenAndEditTheRowUnderThePointer) {
+  CListCtrlEx& l = dlg.m_list;
+  QWidget* viewport = qobject_cast<QAbstractScrollArea*>(l.GetClientWidget())->viewport();
+  auto at = [&](int row, int column) {
+    const CPoint p = CellPoint(row, column);
+    return viewport->mapFrom(l.GetClientWidget(), QPoint(p.x, p.y));
+  };
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (int r = 0; r < l.GetItemCount(); ++r)
+      if (l.GetItemState(r, LVIS_SELECTED) & LVIS_SELECTED) rows.push_back(r);
+    return rows;
+  };
+  for (int row : {2, 1, 3}) {
+    dlg.got.clear();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at(row, 0));
+    PumpMessages();
+    EXPECT_EQ(selected(), std::vector<int>{row});
+    EXPECT_EQ(dlg.got, (std::vector<Message>{{WM_LISTCTRLEX_LBUTTONDOWN, row, 0, 0}, {NM_CLICK, row, 0, 0}}));
+  }
+  if (const char* bin = std::getenv("VORN_BINARY_DIR")) {
+    const std::string dir = std::string(bin) + "/screenshots/mfckit";
+    std::system(("mkdir -p " + dir).c_str());
+    EXPECT_TRUE(l.GetClientWidget()->grab().save(QString::fromStdString(dir + "/list_ctrl_ex_clicked_row.png")));
+  }
+  dlg.got.clear();
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, at(1, 0));
+  PumpMessages();
+  const Message dbl[] = {{WM_LISTCTRLEX_LBUTTONDBLCLK, 1, 0, 0}, {NM_DBLCLK, 1, 0, 0}};
+  for (const Message& m : dbl) EXPECT_NE(std::find(dlg.got.begin(), dlg.got.end(), m), dlg.got.end()) << m.id;
+  // A drop-down cell opens its editor on its own row; a click on it drops its list down.
+  l.GetCell(2, 4).choices = {"9600", "115200"};
+  l.SetItemText(2, 4, "9600");
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, at(2, 4));
+  PumpMessages();
+  CInPlaceCombo* combo = CInPlaceCombo::GetInstance();
+  ASSERT_NE(combo->m_hWnd, nullptr);
+  CRect cell, editor;
+  l.GetCellRect(2, 4, cell);
+  combo->GetWindowRect(&editor);
+  l.ScreenToClient(&editor);
+  EXPECT_EQ(editor.top, cell.top);
+  auto* box = qobject_cast<QComboBox*>(combo->GetClientWidget());
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+  PumpMessages();
+  ASSERT_NE(combo->m_hWnd, nullptr);
+  EXPECT_TRUE(box->view()->isVisible());
+  box->hidePopup();
+  PumpMessages();
 }
 
 TEST(CellTexts, NumbersAndComparison) {

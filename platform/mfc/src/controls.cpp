@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QIcon>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -217,6 +218,17 @@ void CheckInGroup(HWND h) {
   }
 }
 
+// Check boxes and radio buttons take a click anywhere in their window, as the
+// platform's do (Qt's only on the mark and the label's text).
+template <class Base>
+class WholeAreaButton : public Base {
+ public:
+  using Base::Base;
+
+ protected:
+  bool hitButton(const QPoint& p) const override { return this->rect().contains(p); }
+};
+
 QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, const CString& text) {
   QString qt = ToQt(text);
   switch (kind) {
@@ -224,13 +236,13 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
       DWORD type = style & BS_TYPEMASK;
       if (type == BS_GROUPBOX) return new QGroupBox(qt, parent);
       if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) {
-        auto* b = new QCheckBox(qt, parent);
+        auto* b = new WholeAreaButton<QCheckBox>(qt, parent);
         b->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
         QObject::connect(b, &QCheckBox::clicked, [h] { Notify(h, BN_CLICKED); });
         return b;
       }
       if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
-        auto* b = new QRadioButton(qt, parent);
+        auto* b = new WholeAreaButton<QRadioButton>(qt, parent);
         b->setAutoExclusive(false);
         QObject::connect(b, &QRadioButton::clicked, [h, b] {
           b->setChecked(true);
@@ -419,6 +431,12 @@ LRESULT ControlProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   QWidget* w = h->client;
   if (!w) return 0;
   switch (message) {
+    case WM_GETDLGCODE:
+      // A combo box with its list open takes Escape and Enter itself (the list
+      // closes), before the dialog's keys.
+      if (auto* c = dynamic_cast<QComboBox*>(w); c && c->view() && c->view()->isVisible())
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTMESSAGE;
+      return 0;
     case WM_SETTEXT: {
       QString t = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
       if (!h->kind) { if (h->topLevel && h->frame) h->frame->setWindowTitle(t); return TRUE; }
@@ -815,9 +833,9 @@ void CListBox::GetText(int index, CString& text) const {
 void CSpinButtonCtrl::SetRange32(int lower, int upper) {
   OnOwner(this, [&] {
     if (auto* s = As<SpinWidget>(this)) {
+      // As the platform's own control: the range changes, the buddy keeps its text.
       s->lo = lower;
       s->hi = upper;
-      s->Set(s->pos);
     }
   });
 }

@@ -89,7 +89,7 @@ BOOL CDialog::CreateFrom(const DialogTemplate& tmpl, CWnd* parent) {
   bool child = (t->style & WS_CHILD) && m_pParentWnd && m_pParentWnd->m_hWnd;
   if (child) rc.MoveToXY(MulDiv(t->x, baseX_, 4), MulDiv(t->y, baseY_, 8));
   if (!CreateHost(0, t->style & ~WS_VISIBLE, rc, child ? m_pParentWnd : nullptr, 0, t->caption)) return FALSE;
-  if (!child) m_hWnd->parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+  if (!child) SetOwner(m_hWnd, m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
   // The template gives the client area's size: the window grows by its frame.
   CSize frame(rc.Width() - m_hWnd->clientRect.Width(), rc.Height() - m_hWnd->clientRect.Height());
   if (frame.cx > 0 || frame.cy > 0) {

@@ -2,6 +2,8 @@
 // template can sit inside it.
 #include <mfc/filedialog.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -51,8 +53,14 @@ INT_PTR CFileDialog::DoModal() {
                   : (m_ofn.Flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
                                                          : QFileDialog::ExistingFile);
   if (!(m_ofn.Flags & OFN_OVERWRITEPROMPT)) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-  if (!m_ofn.lpstrTitle.IsEmpty()) dlg.setWindowTitle(ToQt(m_ofn.lpstrTitle));
-  if (!m_ofn.lpstrInitialDir.IsEmpty()) dlg.setDirectory(ToQt(m_ofn.lpstrInitialDir));
+  // Without a title of its own the dialog is "Open" or "Save As"; without an
+  // initial folder it starts in the current folder (the program's, when the
+  // current one is the root), as the platform's dialogs do.
+  dlg.setWindowTitle(m_ofn.lpstrTitle.IsEmpty() ? (open_ ? "Open" : "Save As") : ToQt(m_ofn.lpstrTitle));
+  QString start = ToQt(m_ofn.lpstrInitialDir);
+  if (start.isEmpty()) start = QDir::currentPath();
+  if (QDir(start).isRoot()) start = QCoreApplication::applicationDirPath();
+  dlg.setDirectory(start);
   QStringList filters = NameFilters(filter_);
   if (!filters.isEmpty()) {
     dlg.setNameFilters(filters);

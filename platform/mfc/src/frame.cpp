@@ -428,7 +428,7 @@ BOOL CMFCStatusBar::SetIndicators(const UINT* ids, int count) {
       p.style = SBPS_NOBORDERS | SBPS_STRETCH;
     } else {
       LoadResourceString(p.id, proto);
-      p.textWidth = fm.horizontalAdvance(ToQt(proto));
+      p.textWidth = TextWidth(fm, ToQt(proto));
       p.text = proto;
     }
     p.label = new QLabel(ToQt(p.text), bar);

@@ -1096,12 +1096,14 @@ BOOL CDC::TextOut(int x, int y, const CString& text) {
   return TRUE;
 }
 
+int TextWidth(const QFontMetrics& fm, QString text) { return fm.horizontalAdvance(text.replace('\t', ' ')); }
+
 CSize CDC::GetTextExtent(const CString& text) const {
   LOGFONT lf;
   if (font_ && font_->m_hObject) lf = Data(font_->m_hObject)->lf;
   else lf.lfHeight = -13;
   QFontMetrics fm(MakeQFont(lf));
-  return CSize(fm.horizontalAdvance(ToQt(text)), fm.height());
+  return CSize(TextWidth(fm, ToQt(text)), fm.height());
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {

@@ -6,6 +6,7 @@
 #include <mfc/wnd.h>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QRegion>
 #include <QObject>
@@ -152,6 +153,9 @@ class WndWidget : public QWidget {
 HWND NewWindow(CWnd* wnd);
 // Links a new window under its parent (child list and id index).
 void LinkChild(HWND h);
+// Makes owner the owner of the top-level window h: its window stays above the
+// owner's and takes input while the owner runs modally, as owned windows do.
+void SetOwner(HWND h, HWND owner);
 // Runs f in the thread that owns the window and returns its result, as a sent
 // message does; on the owner's thread f runs at once. A window destroyed
 // before f ran gives R{}.
@@ -198,6 +202,9 @@ class QString ToQt(const CString& s);
 LRESULT ControlProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 CString ControlText(HWND h);
 QFont MakeQFontOf(const CFont* font);
+// A text's width as the window system measures it: a tab is one character
+// (a space wide), not a stop at the next tab position.
+int TextWidth(const QFontMetrics& fm, QString text);
 const QRegion* RegionOfHandle(HRGN rgn);
 
 // A DC on an own window's client pixels (its backing image).

@@ -129,7 +129,11 @@ int InputMessages(QEvent* e, const QWidget* w, MSG out[2]) {
       int row = m->button() == Qt::RightButton ? 1 : m->button() == Qt::MiddleButton ? 2 : 0;
       out[0].message = e->type() == QEvent::MouseMove ? WM_MOUSEMOVE : rows[row][col];
       out[0].wParam = MouseKeyFlags(m->buttons(), m->modifiers());
-      out[0].lParam = MAKELPARAM(m->pos().x(), m->pos().y());
+      // In the window's client coordinates: a scroll area's viewport lies
+      // inside the control's client (below a list's header).
+      QPoint p = m->pos();
+      if (h && h->client && w != h->client && h->client->isAncestorOf(w)) p = w->mapTo(h->client, p);
+      out[0].lParam = MAKELPARAM(p.x(), p.y());
       out[0].pt = {m->globalPos().x(), m->globalPos().y()};
       return 1;
     }

@@ -314,9 +314,11 @@ class ListDelegate : public QStyledItemDelegate {
       itemAnswer_ = NotifyParent(h_, &cd.nmcd.hdr);
       lastRow_ = index.row();
       itemColours_ = {cd.clrText, cd.clrTextBk};
+      itemState_ = cd.nmcd.uItemState;
       answer = itemAnswer_;
     }
     COLORREF text = itemColours_.first, back = itemColours_.second;
+    cd.nmcd.uItemState = itemState_;
     if (itemAnswer_ & CDRF_NOTIFYSUBITEMDRAW) {
       cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
       cd.iSubItem = index.column();
@@ -332,6 +334,12 @@ class ListDelegate : public QStyledItemDelegate {
       return;
     }
     QStyleOptionViewItem o(option);
+    // A handler that takes CDIS_SELECTED off the item draws it in its own
+    // colours, as the platform's list does.
+    if (selected && !(cd.nmcd.uItemState & CDIS_SELECTED)) {
+      selected = false;
+      o.state &= ~QStyle::State_Selected;
+    }
     if (back != CLR_DEFAULT && !selected)
       p->fillRect(option.rect, QColor(GetRValue(back), GetGValue(back), GetBValue(back)));
     if (text != CLR_DEFAULT && !selected)
@@ -345,7 +353,19 @@ class ListDelegate : public QStyledItemDelegate {
   mutable LRESULT itemAnswer_ = 0;
   mutable int lastRow_ = -1;
   mutable std::pair<COLORREF, COLORREF> itemColours_{CLR_DEFAULT, CLR_DEFAULT};
+  mutable UINT itemState_ = 0;
 };
+
+void NotifyItem(HWND h, UINT code, int item, int sub, QPoint at) {
+  NMITEMACTIVATE nm;
+  nm.hdr.code = code;
+  nm.iItem = item;
+  nm.iSubItem = sub;
+  nm.ptAction = {at.x(), at.y()};
+  nm.uKeyFlags =
+      static_cast<UINT>(MouseKeyFlags(Qt::NoButton, QGuiApplication::keyboardModifiers()));
+  NotifyParent(h, &nm.hdr);
+}
 
 class ListView : public QTreeView {
  public:
@@ -383,6 +403,22 @@ class ListView : public QTreeView {
     m->prepaint = NotifyParent(h_, &cd.nmcd.hdr);
     QTreeView::paintEvent(e);
   }
+  // Clicks on rows or empty space become the list's click notifications.
+  bool viewportEvent(QEvent* e) override {
+    UINT code = 0;
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (e->type() == QEvent::MouseButtonRelease)
+      code = m->button() == Qt::RightButton ? NM_RCLICK : m->button() == Qt::LeftButton ? NM_CLICK : 0;
+    else if (e->type() == QEvent::MouseButtonDblClick)
+      code = m->button() == Qt::RightButton ? NM_RDBLCLK : NM_DBLCLK;
+    if (code && IsLiveWindow(h_)) {
+      int col = -1;
+      int row = ItemAt(m->pos(), &col);
+      NotifyItem(h_, code, row, std::max(0, col), m->pos());
+      if (!IsLiveWindow(h_)) return true;
+    }
+    return QTreeView::viewportEvent(e);
+  }
 
  private:
   HWND h_;
@@ -396,41 +432,6 @@ ListModel* ModelOf(const CWnd* w) {
   return v ? v->model() : nullptr;
 }
 
-void NotifyItem(HWND h, UINT code, int item, int sub, QPoint at) {
-  NMITEMACTIVATE nm;
-  nm.hdr.code = code;
-  nm.iItem = item;
-  nm.iSubItem = sub;
-  nm.ptAction = {at.x(), at.y()};
-  nm.uKeyFlags =
-      static_cast<UINT>(MouseKeyFlags(Qt::NoButton, QGuiApplication::keyboardModifiers()));
-  NotifyParent(h, &nm.hdr);
-}
-
-// Clicks on rows or empty space become the list's click notifications.
-class ClickFilter : public QObject {
- public:
-  ClickFilter(HWND h, ListView* view) : QObject(view), h_(h), view_(view) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    UINT code = 0;
-    auto* m = static_cast<QMouseEvent*>(e);
-    if (e->type() == QEvent::MouseButtonRelease)
-      code = m->button() == Qt::RightButton  ? NM_RCLICK
-             : m->button() == Qt::LeftButton ? NM_CLICK
-                                             : 0;
-    else if (e->type() == QEvent::MouseButtonDblClick)
-      code = m->button() == Qt::RightButton ? NM_RDBLCLK : NM_DBLCLK;
-    if (!code || !IsLiveWindow(h_)) return false;
-    int col = -1;
-    int row = view_->ItemAt(m->pos(), &col);
-    NotifyItem(h_, code, row, std::max(0, col), m->pos());
-    return false;
-  }
-
- private:
-  HWND h_;
-  ListView* view_;
-};
 
 void NotifyStates(HWND h, const QItemSelection& range, UINT newState, UINT oldState) {
   // One notification a row; a large range (select all) is one for item -1.
@@ -473,7 +474,6 @@ QWidget* MakeListView(HWND h, DWORD style, QWidget* parent) {
   v->header()->setSectionsMovable(false);
   v->header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
   if (style & LVS_NOCOLUMNHEADER) v->header()->hide();
-  v->viewport()->installEventFilter(new ClickFilter(h, v));
   QObject::connect(v->selectionModel(), &QItemSelectionModel::selectionChanged,
                    [h](const QItemSelection& on, const QItemSelection& off) {
                      if (!IsLiveWindow(h)) return;

@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -364,6 +366,22 @@ class PopupWindow;
 // The open popups of this thread, outermost first; a new top-level popup closes them.
 thread_local std::vector<QPointer<PopupWindow>> t_open;
 
+// Where a popup of the size opens at `at` so that it stays on the screen, as
+// the platform's menus do: past the right or bottom edge it opens to the left
+// of `flipX` or above `flipY` instead, and failing that it is pushed inside.
+QPoint KeepOnScreen(QSize size, QPoint at, int flipX, int flipY) {
+  QScreen* screen = QGuiApplication::screenAt(at);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return at;
+  const QRect area = screen->availableGeometry();
+  QPoint p = at;
+  if (p.x() + size.width() > area.right() + 1) p.setX(flipX - size.width());
+  if (p.y() + size.height() > area.bottom() + 1) p.setY(flipY - size.height());
+  p.setX(std::clamp(p.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+  p.setY(std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+  return p;
+}
+
 class PopupWindow : public QWidget {
  public:
   PopupWindow(CMenu* menu, CWnd* owner, PopupWindow* parentPopup, UINT index)
@@ -414,6 +432,7 @@ class PopupWindow : public QWidget {
     if (!done) loop.exec();
     loop_ = nullptr;
     hide();
+    Replay();
   }
 
  protected:
@@ -467,6 +486,11 @@ class PopupWindow : public QWidget {
 
   void mousePressEvent(QMouseEvent* e) override {
     if (!rect().contains(e->pos())) {
+      // A press elsewhere ends the menu and still reaches the window it is on
+      // (another menu-bar entry, a button), as with the platform's menus.
+      PopupWindow* root = this;
+      while (root->parent_) root = root->parent_;
+      root->replay_ = {e->globalPos(), e->button(), e->buttons(), e->modifiers()};
       Finish(0);
       return;
     }
@@ -510,8 +534,28 @@ class PopupWindow : public QWidget {
     CMenu* sub = menu_->GetSubMenu(hot_);
     if (!sub) return;
     child_ = new PopupWindow(sub, owner_, this, static_cast<UINT>(hot_));
-    child_->move(mapToGlobal(QPoint(width_, rows_[static_cast<size_t>(hot_)].first)));
+    // Beside its row; past the screen's right edge on the left of this popup,
+    // past its bottom pushed up as far as needed.
+    const QPoint at = mapToGlobal(QPoint(width_, rows_[static_cast<size_t>(hot_)].first));
+    child_->move(KeepOnScreen(child_->size(), at, mapToGlobal(QPoint(0, 0)).x(), at.y() + child_->height()));
     child_->show();
+  }
+
+  // The press that ended the menu, posted to the widget under it once the menu is gone.
+  struct Press {
+    QPoint global;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+  } replay_;
+  void Replay() {
+    if (replay_.button == Qt::NoButton) return;
+    if (QWidget* target = QApplication::widgetAt(replay_.global)) {
+      const QPoint local = target->mapFromGlobal(replay_.global);
+      QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, replay_.global,
+                                                          replay_.button, replay_.buttons, replay_.modifiers));
+    }
+    replay_ = {};
   }
 
   CMenu* menu_;
@@ -537,7 +581,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*) {
     // A popup opened while another is tracked replaces it.
     for (auto& p : t_open) if (p) p->hide();
     PopupWindow popup(this, owner, nullptr, 0);
-    popup.move(x, y);
+    popup.move(KeepOnScreen(popup.size(), QPoint(x, y), x, y));
     t_open.push_back(&popup);
     popup.Run();
     t_open.pop_back();

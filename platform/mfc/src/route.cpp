@@ -51,8 +51,10 @@ void ApplyColourQuery(HWND h, QPaintEvent* e) {
   LRESULT r = h->parent->wnd->SendMessage(query, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(h));
   if (!IsLiveWindow(h)) return;
   COLORREF fill = 0;
-  bool hollow = false;
-  if (!r || !BrushColour(reinterpret_cast<HBRUSH>(r), &fill, &hollow)) {
+  bool hollow = true;
+  // The text colour set on the DC holds whether or not the handler chose a brush.
+  const bool brush = r && BrushColour(reinterpret_cast<HBRUSH>(r), &fill, &hollow);
+  if (!brush && dc.GetTextColor() == RGB(text.red(), text.green(), text.blue())) {
     if (w->property("mfc.basePalette").isValid()) {
       w->setPalette(base);
       w->setProperty("mfc.basePalette", QVariant());
@@ -103,8 +105,19 @@ LRESULT NativeDefault(HWND h, UINT message) {
   QEvent* e = h->nativeEvent;
   bool wasPainting = h->painting;
   h->painting = false;
-  // The widget's own handler, past the event filter that routed the event here.
-  bool handled = static_cast<QObject*>(w)->event(e);
+  // The widget's own handler, past the event filter that routed the event here;
+  // a scroll area's viewport is handled by the scroll area.
+  bool handled = false;
+  auto* area = qobject_cast<QAbstractScrollArea*>(h->client.data());
+  if (area && w == area->viewport()) {
+    struct Access : QAbstractScrollArea {
+      using QAbstractScrollArea::viewportEvent;
+    };
+    bool (QAbstractScrollArea::*viewportEvent)(QEvent*) = &Access::viewportEvent;
+    handled = (area->*viewportEvent)(e);
+  } else {
+    handled = static_cast<QObject*>(w)->event(e);
+  }
   if (IsLiveWindow(h)) h->painting = wasPainting;
   return message == WM_SETCURSOR ? FALSE : handled ? 0 : 1;
 }

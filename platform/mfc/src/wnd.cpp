@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QFileInfo>
+#include <QFocusEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -150,11 +152,21 @@ class Application : public QApplication {
   bool notify(QObject* obj, QEvent* e) override {
     TakeOverEvent(e);
     switch (e->type()) {
+      case QEvent::ShortcutOverride:
+        // A key that comes while a popup is open (a drop-down list, a menu)
+        // is the popup's: its override may already close the popup.
+        popupKey_ = QApplication::activePopupWidget() ? static_cast<QKeyEvent*>(e)->key() : 0;
+        break;
       case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick: case QEvent::MouseMove:
       case QEvent::Wheel: {
         auto* w = obj->isWidgetType() ? static_cast<QWidget*>(obj) : nullptr;
         HWND h = w ? HwndOfWidget(w) : nullptr;
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+          const bool popups = QApplication::activePopupWidget() || popupKey_ == static_cast<QKeyEvent*>(e)->key();
+          if (e->type() == QEvent::KeyRelease) popupKey_ = 0;
+          if (popups) break;
+        }
         if (!h) break;
         auto* own = dynamic_cast<WndWidget*>(w);
         if (own && own->role() == WndWidget::Frame) break;  // non-client input
@@ -171,6 +183,9 @@ class Application : public QApplication {
     }
     return QApplication::notify(obj, e);
   }
+
+ private:
+  int popupKey_ = 0;  // the key whose override found a popup open
 };
 }  // namespace
 
@@ -195,6 +210,17 @@ void LinkChild(HWND h) {
   std::lock_guard lock(TableLock());
   h->parent->children.push_back(h);
   h->parent->childById.emplace(h->id, h);  // keeps the first of an id
+}
+
+void SetOwner(HWND h, HWND owner) {
+  h->parent = owner;
+  if (!h->topLevel || !h->frame || !IsLiveWindow(owner) || !owner->frame) return;
+  // The owner's window becomes the transient parent, which Qt's modality
+  // exempts; a Qt parent would take the owner's enabled state as well.
+  QWidget* ownerWindow = owner->frame->window();
+  ownerWindow->winId();
+  h->frame->winId();
+  if (QWindow* w = h->frame->windowHandle()) w->setTransientParent(ownerWindow->windowHandle());
 }
 
 namespace {
@@ -261,6 +287,27 @@ bool Receiver::event(QEvent* e) {
   return QObject::event(e);
 }
 
+namespace {
+// A popup opening over a control (a menu, or its own drop-down list, which
+// takes Qt's focus) leaves the control the focus, as the window system does;
+// its return is no new focus either.
+bool FocusStaysWithControl(QWidget* control, QEvent* e) {
+  if (static_cast<QFocusEvent*>(e)->reason() == Qt::PopupFocusReason) return true;
+  const char* away = "mfc.focusInOwnPopup";
+  if (e->type() == QEvent::FocusIn) {
+    const bool back = control->property(away).toBool();
+    control->setProperty(away, QVariant());
+    return back;
+  }
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (w == control) {
+      control->setProperty(away, true);
+      return true;
+    }
+  return false;
+}
+}  // namespace
+
 bool Receiver::eventFilter(QObject* watched, QEvent* e) {
   // Focus changes of controls become the notifications their parents expect.
   if (!h_->kind || !h_->wnd) return false;
@@ -268,7 +315,7 @@ bool Receiver::eventFilter(QObject* watched, QEvent* e) {
   if (!target) return false;
   if (RouteControlEvent(h_, target, e)) return true;
   if (target != h_->client) return false;
-  if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+  if ((e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) && !FocusStaysWithControl(target, e)) {
     bool in = e->type() == QEvent::FocusIn;
     if (*h_->kind == ControlKind::Edit && h_->parent && h_->parent->wnd) {
       h_->parent->wnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(h_->id), in ? EN_SETFOCUS : EN_KILLFOCUS),
@@ -560,6 +607,7 @@ BOOL CWnd::CreateHost(DWORD exStyle, DWORD style, const CRect& rc, CWnd* parent,
     h->client = w;
   }
   LinkChild(h);
+  if (h->topLevel && h->parent) SetOwner(h, h->parent);
   SendMessage(WM_NCCREATE);
   // The scroll bars the style asks for, empty until the window sets them.
   for (int bar : {SB_HORZ, SB_VERT})
@@ -745,7 +793,8 @@ LRESULT CWnd::Default() {
 }
 
 namespace {
-void SystemMoveOrSize(HWND h, int hit) {
+// The press that started it is at `from` (screen coordinates).
+void SystemMoveOrSize(HWND h, int hit, QPoint from) {
   // Ask the window system first; without one the layer follows the mouse itself.
   static const std::pair<int, Qt::Edges> edges[] = {
       {HTLEFT, Qt::LeftEdge}, {HTRIGHT, Qt::RightEdge}, {HTTOP, Qt::TopEdge},
@@ -760,7 +809,7 @@ void SystemMoveOrSize(HWND h, int hit) {
   }
   if (!started && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
     h->dragHit = hit;
-    h->dragStart = QCursor::pos();
+    h->dragStart = from;
     h->dragRect = h->rect;
   }
 }
@@ -984,8 +1033,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
       }
-      if (cmd == SC_MOVE) { SystemMoveOrSize(h, HTCAPTION); return 0; }
-      if (cmd == SC_SIZE) { SystemMoveOrSize(h, static_cast<int>(wParam & 0xF) + 9); return 0; }
+      // lParam: the press's screen point, as the non-client press passes it on.
+      const QPoint from = lParam ? QPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)))
+                                 : QCursor::pos();
+      if (cmd == SC_MOVE) { SystemMoveOrSize(h, HTCAPTION, from); return 0; }
+      if (cmd == SC_SIZE) { SystemMoveOrSize(h, static_cast<int>(wParam & 0xF) + 9, from); return 0; }
       return 0;
     }
     case WM_CLOSE:
@@ -1494,8 +1546,7 @@ CWnd* CWnd::ChildWindowFromPoint(CPoint p) const {
 }
 
 int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
-  CString c = caption ? CString(caption) : (AfxGetApp() ? AfxGetApp()->m_pszAppName : CString());
-  return ShowMessageBox(text ? text : "", c, type, this);
+  return ShowMessageBox(text ? text : "", caption ? CString(caption) : CString(), type, this);
 }
 
 void CWnd::ScrollWindow(int dx, int dy, const RECT*, const RECT*) {
@@ -1608,12 +1659,25 @@ int RunApplication(int argc, char** argv) {
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
 
+namespace {
+// The application's title: its name, else the title string, else the program's file name.
+CString AppTitle() {
+  if (TheApp() && !TheApp()->m_pszAppName.IsEmpty()) return TheApp()->m_pszAppName;
+  constexpr UINT kAppTitleString = 0xE000;  // AFX_IDS_APP_TITLE
+  CString title = LoadStringResource(kAppTitleString);
+  if (!title.IsEmpty()) return title;
+  EnsureApplication();
+  return QtToCString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+}
+}  // namespace
+
 int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd* owner) {
   if (BoxHandler()) return BoxHandler()(text, caption, type);
   EnsureApplication();
   QMessageBox box(owner && owner->m_hWnd && owner->m_hWnd->frame ? owner->m_hWnd->frame->window() : nullptr);
   box.setText(ToQt(text));
-  box.setWindowTitle(ToQt(caption));
+  // A box without a caption of its own carries the application's title.
+  box.setWindowTitle(ToQt(caption.IsEmpty() ? AppTitle() : caption));
   // Button sets by MB_ type, with the answers they give.
   struct Set { UINT type; std::vector<std::pair<QMessageBox::StandardButton, int>> buttons; };
   static const Set sets[] = {
@@ -1644,8 +1708,7 @@ int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd*
 }
 
 int AfxMessageBox(LPCTSTR text, UINT type) {
-  CString caption = TheApp() ? TheApp()->m_pszAppName : CString();
-  return ShowMessageBox(text ? text : "", caption, type, AfxGetMainWnd());
+  return ShowMessageBox(text ? text : "", AppTitle(), type, AfxGetMainWnd());
 }
 
 int AfxMessageBox(UINT idPrompt, UINT type) { return AfxMessageBox(LoadStringResource(idPrompt), type); }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -169,7 +170,7 @@ void RegisterResources() {
   RegisterString(ID_TOGGLE_PANE, "Show or hide the message window\nMessages");
   RegisterString(ID_DOC_CHECK, "Check\nCheck");
   RegisterString(ID_PANE_SERIAL, "Serial Port:    NULL    ");
-  RegisterString(ID_PANE_FRAMES, "Frame Grabbed :      0");
+  RegisterString(ID_PANE_FRAMES, "Frame Grabbed :      0\t");
   RegisterString(ID_PANE_PLAIN, "Plain");
   RegisterMenu(IDR_MAIN, {
       {"File(&F)", 0, MF_POPUP, {{"Open", ID_OPEN}, {"", 0, MF_SEPARATOR}, {"Exit(&X)", ID_APP_EXIT}}},
@@ -314,6 +315,9 @@ TEST_F(FrameTest, StatusPanesKeepTextWidthsStylesAndColours) {
   EXPECT_EQ(style, static_cast<UINT>(SBPS_NOBORDERS));
   EXPECT_GT(width, 50);
   EXPECT_EQ(bar.GetPaneWidth(1), width + kStatusPaneBorder);
+  // A tab in the prototype counts as one character, not as a tab stop.
+  bar.GetPaneInfo(2, id, style, width);
+  EXPECT_EQ(width, QFontMetrics(bar.GetClientWidget()->font()).horizontalAdvance("Frame Grabbed :      0 "));
   bar.SetPaneWidth(1, 0);
   EXPECT_EQ(bar.GetPaneWidth(1), kStatusPaneBorder);
   bar.SetPaneWidth(1, 116);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
@@ -61,6 +63,12 @@ struct ListDialog : CDialog {
     auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(nm);
     if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) *result = CDRF_NOTIFYITEMDRAW;
     else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && static_cast<int>(cd->nmcd.dwItemSpec) == redRow) cd->clrTextBk = RGB(255, 0, 0);
+    else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && (cd->nmcd.uItemState & CDIS_SELECTED)) {
+      // The selected row in the program's own colours.
+      cd->nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED);
+      cd->clrText = RGB(255, 255, 255);
+      cd->clrTextBk = RGB(51, 153, 255);
+    }
   }
   DECLARE_MESSAGE_MAP()
 };
@@ -181,6 +189,17 @@ TEST_F(ListTest, SubItemHitTestAndCustomDraw) {
   EXPECT_EQ(shot.pixelColor(row.left + 70, row.CenterPoint().y), QColor(255, 0, 0));
   ASSERT_TRUE(dlg.m_plain.GetItemRect(2, &row, 0));
   EXPECT_NE(shot.pixelColor(row.left + 70, row.CenterPoint().y), QColor(255, 0, 0));
+  // A row selected by a click, drawn in the colours the handler gives it
+  // once it takes the selected state off.
+  auto* view = qobject_cast<QAbstractScrollArea*>(dlg.m_plain.GetClientWidget());
+  ASSERT_TRUE(dlg.m_plain.GetItemRect(3, &row, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    view->viewport()->mapFrom(view, QPoint(row.left + 20, row.CenterPoint().y)));
+  PumpMessages();
+  ASSERT_TRUE(dlg.m_plain.GetItemState(3, LVIS_SELECTED) & LVIS_SELECTED);
+  shot = dlg.m_plain.GetClientWidget()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(row.left + 70, row.CenterPoint().y), QColor(51, 153, 255));
+  EXPECT_EQ(shot.pixelColor(row.right - 3, row.CenterPoint().y), QColor(51, 153, 255));
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+// Sensorpanel in a real X server on simulated cameras: edits whose spin range
+// the page sets from the listing (or from another page's listing) show the
+// camera's value after the listing, and their Set sends that value unchanged.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "camera_fixture.h"
+#include "screen_session.h"
+
+namespace {
+
+using sensorpanel::test::TypeFile;
+
+constexpr int kCom = 41;
+constexpr uint32_t kBaud = 115200;
+
+struct Press {
+  int setId;         // the Set button of the edit
+  const char* sent;  // what reaches the camera
+};
+
+struct Case {
+  int type;
+  const char* file;
+  const char* model;
+  bool forceType;  // the model table names no model of the type
+  const char* page;
+  std::vector<std::pair<std::string, std::string>> values;  // the camera's listing
+  std::vector<const char*> shown;                           // edit texts after the listing
+  std::vector<Press> presses;
+};
+
+const Case kCases[] = {
+    {49, "alltypes/type49", "WWZ87MCL-23C", false, "CCam21_GeneralDlg", {{"texp", "5000"}, {"angn", "40"}},
+     {"5000", "40"}, {{2363, "texp=5000"}, {2359, "angn=40"}}},
+    {50, "alltypes/type50", "WWZ87MCL-23M", false, "CCam21_GeneralDlg", {{"texp", "7000"}, {"angn", "33"}},
+     {"7000", "33"}, {{2363, "texp=7000"}, {2359, "angn=33"}}},
+    {40, "alltypes/type40", "WZ40MCL-1C", true, "CCam17_AdvancedDlg",
+     {{"texp", "8000"}, {"hdmd", "2"}, {"tex1", "1500"}, {"tex2", "3000"}}, {"1500", "3000"},
+     {{1144, "tex1=1500"}, {1147, "tex2=3000"}}},
+    {44, "alltypes/type44", "WZ8MCL-211C", false, "CCam20_HdrDlg", {{"hdra", "2800"}, {"hdrb", "2500"}}, {"2500"},
+     {{2314, "HDRB=2500"}}},
+};
+
+sim::CameraType Listing(const Case& c) {
+  std::string error;
+  std::optional<sim::CameraType> type = sim::CameraType::Load(TypeFile(c.file), &error);
+  EXPECT_TRUE(type) << error;
+  if (!type) return {};
+  type->type = c.model;
+  type->baud = kBaud;
+  for (const auto& [key, value] : c.values)
+    for (auto& p : type->params)
+      if (p.key == key) p.value = value;
+  return *type;
+}
+
+// The texts of the shown page's edits, read from the listing again.
+std::vector<std::string> EditTexts(screen::Session& session) {
+  std::map<std::string, std::string> lines;
+  session.Ask("fill", &lines);
+  std::vector<std::string> texts;
+  for (const auto& [name, text] : lines) {
+    if (name.rfind("ctl", 0) != 0) continue;
+    const size_t at = text.find(" Edit ");
+    if (at != std::string::npos) texts.push_back(text.substr(at + 6));
+  }
+  return texts;
+}
+
+TEST(SensorpanelListedValues, RangedEditsShowAndSendTheCamerasValue) {
+  std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+  screen::Session session;
+  session.Start("sensorpanel_listed_values_test", {SENSORPANEL_PROGRAM, "--script"});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + c.page);
+    sensorpanel::test::PtyCamera camera(Listing(c), kCom);
+    auto opened = session.Ask("open COM" + std::to_string(kCom) + " " + std::to_string(kBaud) +
+                              (c.forceType ? " " + std::to_string(c.type) : ""));
+    ASSERT_EQ(opened["opened"], std::vector<int>{c.type});
+    // The tab of the page, as the user picks it: its listing and the other pages' follow.
+    std::map<std::string, std::string> lines;
+    const int tabs = session.Ask("tabs", &lines)["tabcount"].at(0);
+    int tab = 0;
+    for (; tab < tabs; ++tab) {
+      session.Ask("select " + std::to_string(tab));
+      session.Ask("tabs", &lines);
+      if (lines["page"] == c.page) break;
+    }
+    ASSERT_LT(tab, tabs) << "no tab shows " << c.page;
+    // After the opening's listing, and after File -> Read Current.
+    for (const char* step : {"opened", "read current"}) {
+      SCOPED_TRACE(step);
+      if (step[0] == 'r') session.Ask("menu 32792");
+      for (const Press& p : c.presses) {
+        const size_t before = camera.camera.CommandLog().size();
+        session.Ask("click " + std::to_string(p.setId));
+        const std::vector<std::string> log = camera.camera.CommandLog();
+        const std::vector<std::string> sent(log.begin() + static_cast<long>(std::min(before, log.size())), log.end());
+        EXPECT_NE(std::find(sent.begin(), sent.end(), p.sent), sent.end())
+            << "Set " << p.setId << " did not send " << p.sent;
+      }
+    }
+    // The page read from the listing again shows the camera's values.
+    const std::vector<std::string> texts = EditTexts(session);
+    for (const char* want : c.shown)
+      EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << "no edit shows " << want;
+  }
+  session.Ask("quit");
+}
+
+}  // namespace
