@@ -469,6 +469,8 @@ TEST_F(VorncDevice, StreamMeasuresItsFrameAndLineRates) {
     if (frames == rate(ZUN_STREAM_FRAME_RATE)) break;
   }
   ASSERT_EQ(ZunStreamStop(stream), 0);
+  RecordProperty("frame_rate", std::to_string(frames));
+  RecordProperty("line_rate", std::to_string(lines));
   EXPECT_GT(frames, 0.0f) << "no rate measured";
   EXPECT_LE(frames, 20.0f * 1.25f) << "faster than the camera sends";
   EXPECT_NEAR(lines, frames * static_cast<float>(height), frames * static_cast<float>(height) * 1e-5f);
