@@ -16,6 +16,15 @@
 
 namespace {
 
+// A rate of the camera stream (frames or lines per second), 0 when it cannot be read.
+float streamRate(ZUN_STREAM stream, uint32_t id) {
+  int64_t value = 0;
+  if (!stream || ZunStreamGetPrm(stream, id, &value) != 0) return 0;
+  float rate = 0;
+  std::memcpy(&rate, &value, sizeof rate);
+  return rate;
+}
+
 constexpr uint32_t kFrameStoreSize = 134217728;
 constexpr uint32_t kContinuous = 0xFFFFFFFF;
 constexpr int kGigEVisionCamera = 7;
@@ -657,16 +666,16 @@ void QUIThread::displayLoop() {
   pacing.start();
   rates.start();
   int displayed = 0;
-  uint64_t countAtRates = frameCount;
   auto refreshRates = [&] {
     const qint64 ms = std::max<qint64>(rates.elapsed(), 1);
     double rate = 0;
-    if (!board)
-      frameRate = static_cast<float>((frameCount - countAtRates) * 1000.0 / ms);
-    else if (BoardLibrary::GetFrameRate(currentFrameGrabber->handle(), &rate) == 1)
+    if (!board) {
+      frameRate = streamRate(stream, ZUN_STREAM_FRAME_RATE);
+      lineRate = streamRate(stream, ZUN_STREAM_LINE_RATE);
+    } else if (BoardLibrary::GetFrameRate(currentFrameGrabber->handle(), &rate) == 1) {
       lineRate = static_cast<float>(rate);
+    }
     refreshRate = static_cast<float>(displayed * 1000.0 / ms);
-    countAtRates = frameCount;
     displayed = 0;
     rates.restart();
     emit signal_update_status_bar();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -23,10 +24,18 @@ class CcfOperation : public correctiontest::CameraTest {
     QSignalSpy status(&worker_, &ZunCcfOperation::signalCommandStatus);
     QSignalSpy update(&worker_, &ZunCcfOperation::signalUpdateAllFeatures);
     QSignalSpy exit(&worker_, &ZunCcfOperation::signalThreadExit);
+    // The worker waits in its last signal until the second start has been
+    // tried, so that a quick run is still under way at that point.
+    QSemaphore checked;
+    const QMetaObject::Connection hold = QObject::connect(
+        &worker_, &ZunCcfOperation::signalThreadExit, &worker_, [&checked] { checked.acquire(); },
+        Qt::DirectConnection);
     EXPECT_TRUE(load ? worker_.startLoad(path) : worker_.startSave(path));
     EXPECT_FALSE(worker_.startSave(path));  // one run at a time
-    EXPECT_TRUE(exit.wait(30000));
-    worker_.wait();
+    checked.release();
+    EXPECT_TRUE(worker_.wait(30000));
+    QObject::disconnect(hold);
+    EXPECT_EQ(exit.count(), 1);
     QStringList texts;
     for (const QList<QVariant>& s : status) {
       EXPECT_EQ(s.at(1).toInt(), 0);

@@ -89,9 +89,19 @@ TEST_F(CameraPipeline, ContinuousFramesAreCountedShownAndNoneIsLost) {
   EXPECT_TRUE(g_grabbing);
   RunFor(2000);
   const uint64_t received = thread_->frameCount, shown = thread_->displayedCount;
+  // The rates come from the stream: a line rate of the frame rate times the
+  // frame's lines (two reads of one refresh, so nearly always one measurement).
+  const float frames = thread_->frameRate, lines = thread_->lineRate;
+  int64_t height = 0;
+  ASSERT_EQ(ZunDevGetInt64(g_deviceHandle, "Height", &height), 0);
   thread_->stopAll();
   EXPECT_FALSE(thread_->isRunning());
   EXPECT_FALSE(g_grabbing);
+  EXPECT_GT(frames, 0.0f);
+  EXPECT_LE(frames, rate * 1.25) << "the camera's rate is " << rate << " fps";
+  EXPECT_NEAR(lines / static_cast<double>(height), frames, frames * 0.25);
+  EXPECT_EQ(thread_->frameRate.load(), 0.0f) << "a stopped acquisition shows no rate";
+  EXPECT_EQ(thread_->lineRate.load(), 0.0f);
   RecordProperty("camera_fps", std::to_string(rate));
   RecordProperty("received", std::to_string(received));
   RecordProperty("shown", std::to_string(shown));

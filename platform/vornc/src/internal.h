@@ -4,6 +4,7 @@
 #include <arv.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -146,4 +147,8 @@ struct ZunStream_ {
   std::string detectionSavePath;
   // The Aravis stream's packet counters at the last delivered frame.
   uint64_t resentAtLast = 0, missingAtLast = 0;
+  // Measured rates, and the worker's span they are measured over.
+  std::atomic<float> frameRate{0}, lineRate{0};
+  std::chrono::steady_clock::time_point spanStart;
+  int64_t spanFrames = -1;  // frames since spanStart; -1 before the first
 };

@@ -83,6 +83,25 @@ void CountPackets(ZunStream_* s, ZunBuffer_* b) {
   s->missingAtLast = missing;
 }
 
+// Frames and lines per second over spans of at least half a second of
+// delivered frames (the worker's own state).
+void MeasureRates(ZunStream_* s, const ZunBuffer_* b) {
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  if (s->spanFrames++ < 0) {
+    s->spanStart = now;
+    s->spanFrames = 0;
+    return;
+  }
+  const double seconds = duration<double>(now - s->spanStart).count();
+  if (seconds < 0.5) return;
+  const double rate = static_cast<double>(s->spanFrames) / seconds;
+  s->frameRate = static_cast<float>(rate);
+  s->lineRate = static_cast<float>(rate * static_cast<double>(b->height));
+  s->spanStart = now;
+  s->spanFrames = 0;
+}
+
 void Push(ZunStream_* s, ZunBuffer_* b) {
   b->state = ZUN_BUFFER_EMPTY;
   arv_stream_push_buffer(s->arv.get(), ARV_BUFFER(g_object_ref(b->arv)));
@@ -134,6 +153,7 @@ void Deliver(ZunStream_* s) {
       b->state = ZUN_BUFFER_COMPLETE;
       s->delivered++;
       s->bytes += static_cast<int64_t>(size);
+      MeasureRates(s, b);
       Notify(s, ZUN_STREAM_END_OF_FRAME, b);
     } else {
       b->state = ZUN_BUFFER_INCOMPLETE;
@@ -310,6 +330,8 @@ ZUN_STATUS ZunStreamStart(ZUN_STREAM s, uint32_t frameCount) {
   if (!s->arv) return error ? error.Status(kModule) : Fail(ZUN_ERR_NO_RESOURCE);
   s->frameCount = frameCount;
   s->resentAtLast = s->missingAtLast = 0;
+  s->frameRate = s->lineRate = 0;
+  s->spanFrames = -1;
   ApplyResendParameters(s);
   for (ZunBuffer_* b : s->buffers) Push(s, b);
   Error mode;
@@ -354,6 +376,13 @@ ZUN_STATUS ZunStreamGetPrm(ZUN_STREAM s, uint32_t id, int64_t* value) {
       return ZUN_OK;
     }
     case ZUN_STREAM_TIMEOUT_MS: *value = s->timeoutMs; return ZUN_OK;
+    case ZUN_STREAM_FRAME_RATE:
+    case ZUN_STREAM_LINE_RATE: {
+      const float rate = id == ZUN_STREAM_FRAME_RATE ? s->frameRate.load() : s->lineRate.load();
+      *value = 0;
+      std::memcpy(value, &rate, sizeof rate);
+      return ZUN_OK;
+    }
     default: {
       if (!FindParameter(id)) return Fail(ZUN_ERR_INVALID_PARAMETER);
       std::lock_guard guard(s->lock);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -425,6 +426,56 @@ TEST_F(VorncDevice, StopEndsTheWaitOfAStreamWhoseCameraStoppedSending) {
   EXPECT_EQ(ZunStreamStop(stream), 0);  // hung here, waiting for the next frame
   ASSERT_EQ(ZunDevFreeStream(stream), 0);
   EXPECT_EQ(ZunBufferFree(buffer), 0);
+}
+
+// The stream's frame and line rates, read as 4-byte floats: 0 before frames
+// came, then no faster than the camera's set frame rate, and the line rate is
+// the frame rate times the frames' lines. Neither can be set.
+TEST_F(VorncDevice, StreamMeasuresItsFrameAndLineRates) {
+  int64_t width = 0, height = 0;
+  ASSERT_EQ(ZunDevGetInt64(device_, "Width", &width), 0);
+  ASSERT_EQ(ZunDevGetInt64(device_, "Height", &height), 0);
+  Feature setRate(device_, "AcquisitionFrameRate");
+  ASSERT_EQ(setRate.status, 0);
+  ASSERT_EQ(ZunFeatureSetDouble(setRate.handle, 20.0), 0);
+  std::vector<ZUN_BUFFER> buffers(3);
+  for (auto& b : buffers) ASSERT_EQ(ZunBufferNew(width, height, 0x01080001, &b), 0);
+  ZUN_STREAM stream = nullptr;
+  ASSERT_EQ(ZunDevAllocStream(device_, 0, buffers[0], &stream), 0);
+  for (size_t i = 1; i < buffers.size(); ++i) ASSERT_EQ(ZunStreamAddBuffer(stream, buffers[i]), 0);
+  const auto rate = [&](uint32_t id) {
+    int64_t value = -1;
+    EXPECT_EQ(ZunStreamGetPrm(stream, id, &value), 0) << id;
+    EXPECT_EQ(value >> 32, 0) << "the upper bytes stay 0";
+    float f = -1;
+    std::memcpy(&f, &value, sizeof f);
+    return f;
+  };
+  EXPECT_EQ(rate(ZUN_STREAM_FRAME_RATE), 0.0f);
+  EXPECT_EQ(rate(ZUN_STREAM_LINE_RATE), 0.0f);
+  const int64_t any = 5;
+  EXPECT_EQ(Code(ZunStreamSetPrm(stream, ZUN_STREAM_FRAME_RATE, &any)), ZUN_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(Code(ZunStreamSetPrm(stream, ZUN_STREAM_LINE_RATE, &any)), ZUN_ERR_INVALID_PARAMETER);
+  ASSERT_EQ(ZunStreamStart(stream, 0xFFFFFFFF), 0);
+  float frames = 0, lines = 0;
+  for (int i = 0; i < 300 && frames == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    frames = rate(ZUN_STREAM_FRAME_RATE);
+  }
+  // Both come from one measurement: read until the pair belongs together.
+  for (int i = 0; i < 50; ++i) {
+    frames = rate(ZUN_STREAM_FRAME_RATE);
+    lines = rate(ZUN_STREAM_LINE_RATE);
+    if (frames == rate(ZUN_STREAM_FRAME_RATE)) break;
+  }
+  ASSERT_EQ(ZunStreamStop(stream), 0);
+  RecordProperty("frame_rate", std::to_string(frames));
+  RecordProperty("line_rate", std::to_string(lines));
+  EXPECT_GT(frames, 0.0f) << "no rate measured";
+  EXPECT_LE(frames, 20.0f * 1.25f) << "faster than the camera sends";
+  EXPECT_NEAR(lines, frames * static_cast<float>(height), frames * static_cast<float>(height) * 1e-5f);
+  ASSERT_EQ(ZunDevFreeStream(stream), 0);
+  for (auto b : buffers) EXPECT_EQ(ZunBufferFree(b), 0);
 }
 
 // The force-IP command on the wire, captured on the loopback interface and

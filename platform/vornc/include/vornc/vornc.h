@@ -78,10 +78,14 @@ enum { ZUN_STREAM_END_OF_FRAME = 0, ZUN_STREAM_END_OF_STREAM = 1, ZUN_STREAM_TIM
 // again, the inter-packet time-out (ms) the wait after a frame's last packet
 // before the frame is given up, and a resend count of 0 asks for no resends;
 // the others, and the detection-image parameters (the camera's business),
-// are kept and read back.
+// are kept and read back. The frame rate (frames per second) and the line
+// rate (lines per second: the frame rate times the frames' height) are read
+// only, measured on the delivered frames, and come as a 4-byte float in the
+// value's first four bytes (the others 0); both are 0 until measured.
 enum { ZUN_STREAM_FRAMES_DELIVERED = 1, ZUN_STREAM_FRAMES_LOST = 2, ZUN_STREAM_BYTES_DELIVERED = 3,
        ZUN_STREAM_BUFFER_COUNT = 4, ZUN_STREAM_TIMEOUT_MS = 5,
        ZUN_STREAM_START_MODE = 0x20004, ZUN_STREAM_TRANSFER_MODE = 0x30004,
+       ZUN_STREAM_FRAME_RATE = 0x60004, ZUN_STREAM_LINE_RATE = 0xf0004,
        ZUN_STREAM_PACKET_RESEND_MAX_COUNT = 0x70004, ZUN_STREAM_PACKET_RESEND_TIMEOUT = 0x80004,
        ZUN_STREAM_BLOCK_MAX_RESEND_PACKETS = 0x90004, ZUN_STREAM_BLOCK_MAX_WAIT_PACKETS = 0xa0004,
        ZUN_STREAM_RESEND_WINDOW_SIZE = 0xb0004, ZUN_STREAM_PACKET_INTER_TIMEOUT = 0xc0004,
