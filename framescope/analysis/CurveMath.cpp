@@ -10,8 +10,9 @@ void identityCurve(std::vector<QPoint>& curve) {
 void applyGammaCurve(std::vector<QPoint>& curve, double gamma) {
   const int n = static_cast<int>(curve.size());
   for (int i = 0; i < n; ++i) {
-    const int v = static_cast<int>(std::pow(static_cast<double>(i) / n, gamma) * n);
-    curve[i] = QPoint(i, std::clamp(v, 0, n - 1));
+    // Bounded before the conversion: a negative gamma gives inf at 0, a NaN one NaN.
+    const double v = std::pow(static_cast<double>(i) / n, gamma) * n;
+    curve[i] = QPoint(i, v >= 0 ? static_cast<int>(std::min(v, static_cast<double>(n - 1))) : 0);
   }
 }
 

@@ -211,8 +211,11 @@ void CLutPage::ShowTable(const std::vector<IntPair>& pairs) {
 void CLutPage::Calc() {
   CString text;
   GetDlgItemText(kGamma, text);
-  m_dGamma = std::atof(text);
   m_nLutSize = LutLength(m_kind, Type());
+  if (!ParseDecimal(text.str(), &m_dGamma)) {
+    Inform("Please enter a number.", "请输入一个数字。");
+    return;
+  }
   ShowTable(GammaTable(m_nLutSize, m_dGamma));
 }
 

@@ -3,6 +3,8 @@
 #include <CurveMath.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -88,6 +90,18 @@ std::optional<double> ParseTecReading(std::string reply, bool humidity) {
   value.erase(std::remove(value.begin(), value.end(), ' '), value.end());
   if (value.empty()) return std::nullopt;
   return std::atof(value.c_str());
+}
+
+bool ParseDecimal(const std::string& text, double* value) {
+  const char* s = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s, &end);
+  if (end == s || errno == ERANGE || !std::isfinite(v)) return false;
+  while (*end == ' ') ++end;
+  if (*end != '\0') return false;
+  *value = v;
+  return true;
 }
 
 std::vector<IntPair> GammaTable(int n, double gamma) {

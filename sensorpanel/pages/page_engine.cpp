@@ -1,4 +1,5 @@
 #include "page_engine.h"
+#include "page_data.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,18 +17,6 @@ namespace {
 constexpr int kRowHeight = 16, kLabelWidth = 96, kOptionWidth = 66, kTop = 8, kLeft = 8;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-bool ParseDouble(const CString& text, double* value) {
-  const char* s = text;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s, &end);
-  if (end == s || errno == ERANGE || !std::isfinite(v)) return false;
-  while (*end == ' ') ++end;
-  if (*end != '\0') return false;
-  *value = v;
-  return true;
-}
 
 bool IsEdit(FieldKind k) { return k == FieldKind::Edit || k == FieldKind::Decimal || k == FieldKind::Text; }
 UINT IdAt(const Field& f, size_t i) { return i < f.ids.size() ? f.ids[i] : 0; }
@@ -223,8 +212,8 @@ std::string PageTemplateText(const PageTable& table) {
       case FieldKind::Edit:
       case FieldKind::Decimal:
       case FieldKind::Text: {
-        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", " << editWidth << ", 12, ES_AUTOHSCROLL" << hide
-          << "\n";
+        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", " << editWidth << ", 12, ES_AUTOHSCROLL"
+          << (f.display ? " | ES_READONLY" : "") << hide << "\n";
         // A decimal's spin steps the text itself; an integer's sets its buddy.
         if (const UINT spin = SpinId(f))
           t << "    CONTROL \"\", " << spin << ", \"msctls_updown32\", "
@@ -294,7 +283,7 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
       m_steps(table.fields.size()) {
   for (size_t i = 0; i < table.fields.size(); ++i) {
     const Field& f = table.fields[i];
-    if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
+    if (IsEdit(f.kind) && !f.display) m_edits.push_back(static_cast<int>(i));
     m_shown[i] = f.startShown;
     m_applied[i] = f.startApplied;
     m_limits[i] = {f.lower, f.upper};
@@ -509,7 +498,7 @@ void CTablePage::ShowValues() {
       case FieldKind::Edit:
       case FieldKind::Decimal:
       case FieldKind::Text:
-        ShowEdit(static_cast<int>(i), m_shown[i]);
+        if (!f.display) ShowEdit(static_cast<int>(i), m_shown[i]);
         break;
       case FieldKind::Button:
         break;
@@ -586,7 +575,7 @@ bool CTablePage::ReadEdit(int f, double* value) {
   const Field& field = m_table.fields[f];
   CString text;
   GetDlgItemText(static_cast<int>(field.ids[0]), text);
-  if (field.kind == FieldKind::Decimal) return ParseDouble(text, value);
+  if (field.kind == FieldKind::Decimal) return ParseDecimal(text.str(), value);
   int v;
   if (!ParseInt(text, &v)) return false;
   *value = v;
@@ -892,6 +881,7 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
         case FieldKind::Edit:
         case FieldKind::Decimal:
         case FieldKind::Text:
+          if (field.display) return TRUE;
           if (b == 0 && code == EN_SETFOCUS && m_nActiveEdit != EditIndex(f)) {
             RestoreUnappliedEdit();
             m_nActiveEdit = EditIndex(f);

@@ -110,6 +110,9 @@ struct Field {
   // Decimals: the spin's down step stops here when it differs from the typed
   // value's lower limit (NaN: the lower limit).
   double stepFloor = std::numeric_limits<double>::quiet_NaN();
+  // Text edits: a read-only text the page writes itself (a file path);
+  // never read from the listing, edited, restored nor sent.
+  bool display = false;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -236,6 +239,11 @@ inline Field TextRow(std::string caption, std::vector<UINT> ids, std::string key
   f.allowed = std::move(allowed);
   f.maxLength = maxLength;
   f.waitMs = waitMs;
+  return f;
+}
+inline Field PathRow(std::string caption, UINT id) {
+  Field f = TextRow(std::move(caption), {id, 0}, "", "", 0);
+  f.display = true;
   return f;
 }
 inline Field WithConflict(Field f, Conflict c) {

@@ -311,11 +311,20 @@ TEST(ParameterFile, LinesWaitsAndRecords) {
   EXPECT_FALSE(ParseParameterText("Type=A1\nSN=7\nVersion=1\ngain=2#10\n", &records));
   EXPECT_EQ(records.size(), 1u);  // the type line is already in
   records.clear();
-  EXPECT_TRUE(ParseParameterText("Type=A1\n", &records));
+  // Header lines that are missing make the file as invalid as wrong ones.
+  for (const char* text : {"Type=A1\n", "Type=A1\r\nSerial=7\r\n", "Type=A1\nSerial=7"}) {
+    records.clear();
+    EXPECT_FALSE(ParseParameterText(text, &records)) << text;
+  }
   records.clear();
   std::string longLine(300, 'a');
   EXPECT_TRUE(ParseParameterText("Type=A1\nSerial=7\nVersion=1\ngain=2#10\n" + longLine + "#1\nexpo=3#4\n", &records));
   EXPECT_EQ(records.size(), 2u);
+  // A line of 255 characters fits, also before the CR LF the writer ends it with.
+  records.clear();
+  const std::string line255 = std::string(250, 'b') + "#1000";
+  EXPECT_TRUE(ParseParameterText("Type=A1\r\nSerial=7\r\nVersion=1\r\n" + line255 + "\r\nexpo=3#4\r\n", &records));
+  EXPECT_EQ(records, (std::vector<ZunFileData>{{"Type=A1", 2000}, {std::string(250, 'b'), 1000}, {"expo=3", 4}}));
 
   EXPECT_TRUE(MatchesOpenCamera("Type=QF6KCL-101KC", "QF6KCL-101KC"));
   EXPECT_FALSE(MatchesOpenCamera("Type=", "QF6KCL-101KC"));

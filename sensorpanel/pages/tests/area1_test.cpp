@@ -172,6 +172,23 @@ TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
     ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
     EXPECT_EQ(page->m_curve.m_table[1023], QPoint(1023, 1023));
     EXPECT_FALSE(page->IsDlgButtonChecked(1230));
+    // A negative gamma: 0 to a negative power is infinite and stays at the top.
+    Perform(shown.host, *page, Type(1009, "-1"));
+    Perform(shown.host, *page, Click(1068));
+    ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+    EXPECT_EQ(page->m_curve.m_table[0], QPoint(0, 1023));
+    EXPECT_EQ(page->m_curve.m_table[512], QPoint(512, 1023));
+    // No number: the table shown stays, the user is told.
+    for (const char* text : {"abc", "nan", "1e999"}) {
+      shown.host.information.clear();
+      Perform(shown.host, *page, Type(1009, text));
+      Perform(shown.host, *page, Click(1068));
+      EXPECT_EQ(shown.host.information, std::vector<std::string>{"Please enter a number."}) << text;
+      EXPECT_EQ(page->m_curve.m_table[0], QPoint(0, 1023)) << text;
+    }
+    shown.host.information.clear();
+    Perform(shown.host, *page, Type(1009, "1"));
+    Perform(shown.host, *page, Click(1068));
     shown.host.ForgetLog();
     Perform(shown.host, *page, Click(1007));
     const std::vector<std::string> log = shown.host.Log();

@@ -423,6 +423,8 @@ const PageCases kColourGeneral[] = {
          {"a line rate of 200000 is 100000", 18, 0, {Type(1646, "200000"), Leave(1646)}, {"list"},
           {{1646, "100000"}}},
          {"a listed mode code is capped at 4", 18, 0, {}, {"list"}, {}, {}, {}, {}, {{1648, 4}}},
+         {"a refused mode shows the listed one again", 18, 0, {Refuse("clnk"), Select(1648, 1)}, {"list", "clnk=1"},
+          {}, {}, {}, {}, {{1648, 4}}},
          {"maximum exposure", 18, 0, {Check(1232, true)}, {"list", "tmax=1"}, {}, {1232}},
      }},
     {"CCam36_GeneralDlg",
