@@ -332,12 +332,13 @@ CCameraPage* CSensorpanelDlg::ShownPage() const {
   return nullptr;
 }
 
-void CSensorpanelDlg::SetupTabs() {
+void CSensorpanelDlg::SetupTabs(int select) {
   m_tabPages.DeleteAllItems();
   int index = 0;
   for (const TabPage& tab : TabsOfType(theApp.m_nCameraType, theApp.m_strCameraModel, theApp.m_nSensorMode))
     if (!tab.title.empty()) m_tabPages.InsertItem(index++, g_LanguageTable.Translate(tab.title).c_str());
   if (m_tabPages.GetItemCount() > 0) {
+    m_tabPages.SetCurSel(select >= 0 && select < m_tabPages.GetItemCount() ? select : 0);
     LRESULT r = 0;
     OnTabSelChange(nullptr, &r);
   }
@@ -448,8 +449,9 @@ void CSensorpanelDlg::TranslatePage(CWnd* page) {
 }
 
 void CSensorpanelDlg::RelabelMainDialog() {
-  // The tabs come again from the table, each title in the language now chosen.
-  SetupTabs();
+  // The tabs come again from the table, each title in the language now
+  // chosen; the tab the user is on stays chosen.
+  SetupTabs(m_tabPages.GetCurSel());
   m_tabPages.SetFont(&theApp.m_fontDialog);
   if (g_LanguageTable.m_nLanguage == 0 || g_LanguageTable.m_nLanguage == 1) {
     m_btnCancel.SetWindowText(Pick("Cancel", "取消"));

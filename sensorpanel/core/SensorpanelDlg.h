@@ -84,7 +84,8 @@ class CSensorpanelDlg : public CBaseDialogEx,
   bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) override;
   bool SettingsUnlocked() override { return !app_.m_bSettingsLocked || PasswordDialog(); }
 
-  void SetupTabs();
+  // The open camera's tabs, in the present language; select is chosen.
+  void SetupTabs(int select = 0);
   void RefreshCameraPages(int opened) override;
   bool SwitchLanguage();
   void RelabelMainDialog();
@@ -163,6 +164,10 @@ class CSensorpanelDlg : public CBaseDialogEx,
   void SetProgress(int percent) override;
   void EndProgress() override;
   void AllowTemperaturePoll(bool allow) override { m_bAllowTemperaturePoll = allow; }
+  void HoldMainWindow(bool hold) override {
+    m_bAllowTemperaturePoll = !hold;
+    EnableWindow(hold ? FALSE : TRUE);
+  }
 
  private:
   void TimedProgressThread();

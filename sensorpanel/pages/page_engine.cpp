@@ -68,16 +68,19 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
   if (!host) return TransferResult::Failed;
   struct Guard {
     ICameraPageHost* h;
-    ~Guard() { h->EndTransfer(); }
-  } guard{host};
-  host->BeginTransfer(t.steps);
+    ~Guard() {
+      if (h) h->EndTransfer();
+    }
+  } guard{t.progressAt ? nullptr : host};
+  if (!t.progressAt) host->BeginTransfer(t.steps);
   bool skipped = false, skipAll = false;
   int done = 0;
   for (int step = 0; step < t.steps;) {
     if (host->SendCommand(t.command(step).c_str(), t.waitMs, 1)) {
       if (t.onSuccess) t.onSuccess(step);
       if (host->TransferCancelled()) return TransferResult::Cancelled;
-      host->SetTransferProgress(++done);
+      ++done;
+      host->SetTransferProgress(t.progressAt ? t.progressAt(step) : done);
       ++step;
       continue;
     }
@@ -161,6 +164,7 @@ std::string PageTemplateText(const PageTable& table) {
   // options need, so that it never runs into the next column.
   auto optionsPerLine = [&](const Field& f) {
     const int options = std::max<int>(1, static_cast<int>(f.ids.size()));
+    if (f.kind == FieldKind::Radio && f.perLine > 0) return std::min(f.perLine, options);
     if (!compact || f.kind != FieldKind::Radio) return options;
     return std::clamp((columnWidth - labelWidth - 4) / optionWidth(f), 1, options);
   };

@@ -113,6 +113,8 @@ struct Field {
   // Text edits: a read-only text the page writes itself (a file path);
   // never read from the listing, edited, restored nor sent.
   bool display = false;
+  // Radios: buttons on one line (0: all); the others go on below.
+  int perLine = 0;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -241,6 +243,10 @@ inline Field TextRow(std::string caption, std::vector<UINT> ids, std::string key
   f.waitMs = waitMs;
   return f;
 }
+inline Field PerLine(Field f, int buttons) {
+  f.perLine = buttons;
+  return f;
+}
 inline Field PathRow(std::string caption, UINT id) {
   Field f = TextRow(std::move(caption), {id, 0}, "", "", 0);
   f.display = true;
@@ -320,6 +326,10 @@ struct Transfer {
   std::function<StepChoice(int step)> onFailure;
   // Added for lists that follow each step: called after an accepted step.
   std::function<void(int step)> onSuccess;
+  // Added for transfers that are one part of a longer run: the caller holds
+  // the progress window for the whole run, and an accepted step shows the
+  // run's position progressAt(step).
+  std::function<int(int step)> progressAt;
 };
 TransferResult RunTransfer(ICameraPageHost* host, const Transfer& transfer);
 

@@ -725,6 +725,55 @@ TEST_F(CameraPages, RegionLayoutWithoutRegionsFollowsTheType) {
 // corner letters in black on the colour of the picture behind them; the
 // large font comes back after the main dialog re-fonts the page for a new
 // language. Screenshots: screenshots/sensorpanel/views/.
+// Every binning and flip button lies beside the sensor picture, none under
+// it, and each sends its value.
+TEST_F(CameraPages, ViewPageButtonsAreClearOfThePicture) {
+  const struct {
+    const char* pageClass;
+    const char* family;
+    int type;
+    UINT picture;
+    std::vector<std::pair<UINT, std::string>> buttons;
+  } cases[] = {
+      {"CCam12_ViewDlg", "family12", 34, 1140,
+       {{1003, "binn=0"}, {1004, "binn=1"}, {1013, "binn=2"}, {1014, "flip=0"}, {1018, "flip=1"}, {1019, "flip=2"},
+        {1017, "flip=3"}}},
+      {"CCam14_ViewDlg", "family14", 48, 1895,
+       {{1896, "binn=0"}, {1897, "binn=1"}, {1898, "binn=2"}, {1901, "flip=0"}, {1902, "flip=1"}, {1903, "flip=2"},
+        {1904, "flip=3"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    TearDown();
+    Open(c.family, c.type, {c.pageClass});
+    CAreaPage* page = Page(0);
+    ASSERT_NE(page, nullptr);
+    CRect picture;
+    page->GetDlgItem(static_cast<int>(c.picture))->GetWindowRect(&picture);
+    auto meet = [](const CRect& a, const CRect& b) {
+      return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (const auto& [id, command] : c.buttons) {
+      CWnd* button = page->GetDlgItem(static_cast<int>(id));
+      ASSERT_NE(button, nullptr) << id;
+      EXPECT_TRUE(button->IsWindowVisible()) << id;
+      CRect r;
+      button->GetWindowRect(&r);
+      EXPECT_FALSE(meet(r, picture)) << id;
+      for (const auto& [other, unused] : c.buttons) {
+        if (other == id) continue;
+        CRect o;
+        page->GetDlgItem(static_cast<int>(other))->GetWindowRect(&o);
+        EXPECT_FALSE(meet(r, o)) << id << " " << other;
+      }
+      host_->ForgetLog();
+      Command(page, id, BN_CLICKED);
+      const std::vector<std::string> log = host_->Log();
+      EXPECT_NE(std::find(log.begin(), log.end(), command), log.end()) << id;
+    }
+  }
+}
+
 TEST_F(CameraPages, ViewPagesSizeTextAndLettersKeepTheirFontAndColours) {
   struct ViewCase {
     const char* pageClass;

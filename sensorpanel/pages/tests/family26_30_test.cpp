@@ -563,6 +563,15 @@ TEST_F(FfcDataFile, RoundTripsThroughTheCamera) {
   EXPECT_TRUE(open.host.information.empty());
 }
 
+TEST_F(FfcDataFile, BothTablesAreOneRunOfTheProgressWindow) {
+  Import();
+  EXPECT_EQ(open.host.transferRuns, 1);
+  EXPECT_EQ(open.host.transferTotal, 266240);
+  // After the last command of table B: row 15, column 8288 of the second half.
+  EXPECT_EQ(open.host.transferDone, 133120 + 15 * 8320 + 8288);
+  EXPECT_FALSE(open.host.inTransfer);
+}
+
 TEST_F(FfcDataFile, ASkippedWriteStillStoresBothTables) {
   // Family 28 tries a refused command three times before it asks.
   open.host.Camera().SetSwitches({.refuse = {WriteLine("WAIX", 3, 64)}});

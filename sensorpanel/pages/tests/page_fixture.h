@@ -134,6 +134,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     for (const CString& n : names) conflictNames.push_back(n.str());
   }
   void BeginTransfer(int total) override {
+    ++transferRuns;
     transferTotal = total;
     transferDone = 0;
     inTransfer = true;
@@ -196,6 +197,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   std::vector<int> waits;  // of every command sent, in order
   std::vector<Sent> sent;  // every command sent and query made, in order
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
+  int transferRuns = 0;  // progress windows opened
   bool inTransfer = false, cancelled = false;
   std::vector<std::string> prompts;  // failed-step prompts shown
   std::vector<std::string> textCommands;  // sent keeping their case
