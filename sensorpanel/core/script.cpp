@@ -205,7 +205,8 @@ void Run(const std::string& cmd) {
     std::string titles;
     for (const TabPage& tab : TabsOfType(theApp.m_nCameraType, theApp.m_strCameraModel, theApp.m_nSensorMode))
       if (!tab.title.empty()) titles += (titles.empty() ? "" : ";") + g_LanguageTable.Translate(tab.title);
-    std::printf("tabcount %d\ntabtitles %s\n", dlg.m_tabPages.GetItemCount(), titles.c_str());
+    std::printf("tabcount %d\ntabtitles %s\ntabsel %d\n", dlg.m_tabPages.GetItemCount(), titles.c_str(),
+                dlg.m_tabPages.GetCurSel());
     if (CCameraPage* page = dlg.ShownPage()) {
       std::printf("page %s\n", page->m_strPageClass.c_str());
       std::printf("standin %d\n", IsStandIn(*page) ? 1 : 0);

@@ -184,16 +184,23 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
                                   "/sensorpanel/core/tests/golden/family24.ini"));
     }
     if (f.type == 6) {
-      // In Chinese the same tabs carry their Chinese titles.
+      // In Chinese the same tabs carry their Chinese titles, and the tab the
+      // user is on stays chosen.
+      session_.Ask("select 2");
+      std::map<std::string, std::string> before;
+      session_.Ask("tabs", &before);
       session_.Ask("menu 32829");
       std::map<std::string, std::string> zh;
-      session_.Ask("tabs", &zh);
+      auto zhNumbers = session_.Ask("tabs", &zh);
       EXPECT_EQ(zh["tabtitles"], "常用;高级;白平衡;查找表;数字处理;颜色矫正");
+      EXPECT_EQ(zhNumbers["tabsel"], std::vector<int>{2});
+      EXPECT_EQ(zh["page"], before["page"]);
       std::map<std::string, std::string> status;
       session_.Ask("status", &status);
       EXPECT_EQ(status["status"], "中英文切换完成");
       Shot("family16_chinese.png");
       session_.Ask("menu 32830");
+      session_.Ask("select 0");
     }
     QImage shot = Shot(f.shot);
     auto w = session_.Ask("where");

@@ -417,6 +417,29 @@ TEST(Language, TitlesAndSections) {
 // CRLF lines, the same sections in the same order, each entry of one file the
 // reverse of the entry at the same place in the other, and the section of
 // every camera model with its entries.
+// A text that the model's own section lacks is translated as the file's
+// other sections translate it: "Set" and "Original" stand in the first
+// section only, and the type 2 camera's pages carry both.
+TEST(Language, TextsOfOtherSectionsServeTheModel) {
+  const std::string folder = std::string(std::getenv("VORN_SOURCE_DIR")) + "/sensorpanel/core/lang/";
+  CLanguageTable table;
+  const struct {
+    int language;
+    const char* text;
+    const char* translated;
+  } cases[] = {{0, "Set", "设置"}, {0, "Original", "原始"}, {0, "Exposure", "曝光"}, {1, "设置", "Set"},
+               {0, "no such text", ""}};
+  for (const auto& c : cases) {
+    table.m_nLanguage = c.language;
+    ASSERT_TRUE(table.LoadLanguageFile(folder, "QE9K5CL-13KF"));
+    EXPECT_EQ(table.m_mapText.count("Set"), 0u);  // the section itself is as shipped
+    EXPECT_EQ(table.Lookup(c.text), c.translated) << c.text;
+  }
+  table.m_nLanguage = 0;
+  EXPECT_FALSE(table.LoadLanguageFile(folder, "NO-SUCH-MODEL"));
+  EXPECT_EQ(table.Lookup("Set"), "");
+}
+
 TEST(Language, ShippedFiles) {
   auto read = [](const char* name) {
     std::ifstream in(std::string(std::getenv("VORN_SOURCE_DIR")) + "/sensorpanel/core/lang/" + name, std::ios::binary);
