@@ -280,6 +280,19 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   session_.Ask("lock Secret1");
   session_.Ask("locked", &locked);
   EXPECT_EQ(locked["locked"], "0");
+
+  // A double click opens the row's camera from its name or serial cell only.
+  scan = RunScan();
+  const int row11 = RowOf(scan, "COM11");
+  ASSERT_GE(row11, 0);
+  for (int column : {0, 1}) {
+    session_.Ask("dblclick " + std::to_string(row11) + " " + std::to_string(column));
+    EXPECT_EQ(session_.Ask("rows").count("done"), 1u) << "column " << column << " opened the camera";
+  }
+  session_.Ask("dblclick " + std::to_string(row11) + " 3");
+  std::map<std::string, std::string> opened;
+  EXPECT_EQ(session_.Ask("tabs", &opened)["type"], std::vector<int>{34});
+  EXPECT_NE(opened["title"].find("COM11"), std::string::npos) << opened["title"];
   session_.Ask("quit");
 }
 
