@@ -161,6 +161,30 @@ TEST(AreaScanITiming, PicturesFollowTheOptionsAndLimitsFollowTheCamera) {
   EXPECT_EQ(page->SpinRange("texp").lower, 15);
 }
 
+// Before the first listing the digital gain of these pages shows 0.01, the
+// lowest gain; Enter sends that value.
+TEST(AreaScanIFfc, TheGainStartsAtItsLowestValue) {
+  PreparePages();
+  const struct {
+    const char* pageClass;
+    const char* family;
+    int type;
+    unsigned gain;
+  } cases[] = {{"CCam02_FFCDlg", "family02", 31, 2112},
+               {"CCam03_FFCDlg", "family03", 60, 2112},
+               {"CCam03_FFCBlackDlg", "family03", 61, 2129}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, c.family, c.type, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_EQ(Text(open.page, c.gain), "0.01");
+    Perform(open.host, *open.page, Enter(c.gain));
+    const std::vector<std::string> log = open.host.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "DIGN=0.010");
+  }
+}
+
 TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
   {
     SCOPED_TRACE("editor, type 54: gamma table written with the LUT off, then on");

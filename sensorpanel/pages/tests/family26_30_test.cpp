@@ -276,6 +276,11 @@ const PageCases kFamilies27And28[] = {
          {"fine adjust 1.5 by Enter is 0.999 and lists", 13, 0, {Type(1609, "1.5"), Enter(1609)},
           {"list", "LDLY=0.999", "list"}},
          {"an ID of 17 bytes is not sent", 13, 0, {Type(1009, "Seventeen_bytes_x"), Click(1023)}, {"list"}},
+         {"Enter in the ID sends nothing", 13, 0, {Type(1009, "Line_C"), Enter(1009)}, {"list"}},
+         {"the ID edit shows the applied ID when it takes the focus", 13, 0,
+          {Type(1009, "Line_C"), Leave(1009), Focus(1009)}, {"list"}, {{1009, "Line_B"}}},
+         {"Set sends the ID as typed", 13, 0, {Type(1009, "Line C"), Click(1023)}, {"list", "URID=Line C"},
+          {{1009, "Line C"}}},
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Families27And28, LineScanII, ::testing::ValuesIn(kFamilies27And28),

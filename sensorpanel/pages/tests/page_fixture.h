@@ -291,7 +291,7 @@ inline CWnd* Label(CWnd* page, const std::string& caption) {
 // camera, reads the listing, performs its steps and compares the commands the
 // camera got (from the listing on), the texts shown, the check and radio
 // states, the spin ranges and what the page told the main dialog.
-enum class Act { Click, Check, Type, Leave, Enter, Busy, Free, Select, Spin, Refuse, Conflict, Model };
+enum class Act { Click, Check, Type, Leave, Enter, Busy, Free, Select, Spin, Refuse, Conflict, Model, Focus };
 struct Step {
   Act act;
   unsigned id = 0;
@@ -321,6 +321,7 @@ inline Step Click(unsigned id) { return {Act::Click, id}; }
 inline Step Check(unsigned id, bool on) { return {Act::Check, id, on ? "1" : "0"}; }
 inline Step Type(unsigned id, std::string text) { return {Act::Type, id, std::move(text)}; }
 inline Step Leave(unsigned id) { return {Act::Leave, id}; }
+inline Step Focus(unsigned id) { return {Act::Focus, id}; }  // the edit takes the focus, nothing typed
 inline Step Enter(unsigned id) { return {Act::Enter, id}; }
 inline Step Select(unsigned id, int index) { return {Act::Select, id, std::to_string(index)}; }
 inline Step Spin(unsigned spinId, int delta) { return {Act::Spin, spinId, std::to_string(delta)}; }
@@ -358,6 +359,9 @@ inline void Perform(CTestHost& host, CTablePage& page, const Step& s) {
       break;
     case Act::Leave:
       Command(&page, s.id, EN_KILLFOCUS);
+      break;
+    case Act::Focus:
+      Command(&page, s.id, EN_SETFOCUS);
       break;
     case Act::Enter: {
       page.GetDlgItem(static_cast<int>(s.id))->SetFocus();
