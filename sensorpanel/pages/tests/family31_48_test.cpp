@@ -868,3 +868,33 @@ TEST(LineScanWaits, EachControlWaitsAsLongAsItsCommandTakes) {
 
 }  // namespace
 }  // namespace sensorpanel::test
+
+namespace sensorpanel::test {
+namespace {
+
+// The ROI ranges before the first listing: family 41 has its 16384 pixels
+// from the start, family 40 the 8192 of its table; both relabel their line
+// modes for the language.
+TEST(Family40And41, RangesBeforeTheListingAndLineModeLabels) {
+  PreparePages();
+  const struct {
+    const char* pageClass;
+    int width;
+  } cases[] = {{"CCam41_AdvancedDlg", 16384}, {"CCam40_AdvancedDlg", 8192}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, "family35", 23, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_EQ(open.page->SpinRange("ricc").upper, c.width);
+    EXPECT_EQ(open.page->SpinRange("rics").upper, c.width - 128);
+    open.host.language = 0;
+    open.page->ApplyLanguageFont();
+    EXPECT_EQ(Text(open.page, 2618), "两线求均值");
+    EXPECT_EQ(Text(open.page, 1676), "两线求和");
+    open.host.ReadListing();
+    EXPECT_EQ(open.page->SpinRange("ricc").upper, 16384);
+  }
+}
+
+}  // namespace
+}  // namespace sensorpanel::test
