@@ -252,13 +252,6 @@ class CFfcDataPage : public CFlatFieldPage {
     if (WriteTable(rows, false)) WriteTable(rows, true);
   }
 
-  // The progress dialog of a transfer the page runs step by step itself.
-  struct TransferScope {
-    TransferScope(ICameraPageHost* h, int steps) : host(h) { host->BeginTransfer(steps); }
-    ~TransferScope() { host->EndTransfer(); }
-    ICameraPageHost* host;
-  };
-
   const bool m_bRetry;
   bool m_bSkipAll = false;
 };

@@ -332,6 +332,15 @@ struct Transfer {
   std::function<int(int step)> progressAt;
 };
 TransferResult RunTransfer(ICameraPageHost* host, const Transfer& transfer);
+// The progress window of a run a page holds itself (one or more transfers
+// with progressAt, and the commands around them), open for the scope.
+struct TransferScope {
+  TransferScope(ICameraPageHost* h, int steps) : host(h) { host->BeginTransfer(steps); }
+  ~TransferScope() { host->EndTransfer(); }
+  TransferScope(const TransferScope&) = delete;
+  TransferScope& operator=(const TransferScope&) = delete;
+  ICameraPageHost* host;
+};
 
 // The y (dialog units) below the rows of a table's first column, where a
 // page places controls of its own.

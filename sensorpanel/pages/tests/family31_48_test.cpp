@@ -727,7 +727,7 @@ TEST_F(TdiFfcPoints, WriteTurnsTheCorrectionOffAndOnAgain) {
   EXPECT_TRUE(open.page->IsDlgButtonChecked(2785));
 }
 
-TEST_F(TdiFfcPoints, ASkippedPointLeavesTheCorrectionOff) {
+TEST_F(TdiFfcPoints, SkippedPointsTurnTheCorrectionOnAgain) {
   ASSERT_NE(open.page, nullptr);
   open.host.chosenFile = dir + "/tdi_three_points.csv";
   ASSERT_TRUE(CCsvFile(open.host.chosenFile).WritePoints({{1, 1}, {2, 2}, {3, 3}}, 3).ok);
@@ -739,10 +739,19 @@ TEST_F(TdiFfcPoints, ASkippedPointLeavesTheCorrectionOff) {
   open.host.failureAnswers = {1};  // Skip All: the second failure asks nothing
   open.host.ForgetLog();
   Click(2784);
-  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"ffcr=0", "wffp=1,1", "wffp=2,2", "wffp=3,3"}));
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"ffcr=0", "wffp=1,1", "wffp=2,2", "wffp=3,3", "ffcr=1"}));
   EXPECT_EQ(open.host.prompts, (std::vector<std::string>{"Write FFC Data (1,1) Error!"}));
+  EXPECT_TRUE(open.page->IsDlgButtonChecked(2785));
+  EXPECT_EQ(open.host.information.back(), "Read FFC Data Success");  // no closing message
+  EXPECT_EQ(open.host.transferRuns, 1);
+  EXPECT_FALSE(open.host.inTransfer);
+  // Stop at a failed point: the correction stays off.
+  open.host.prompts.clear();
+  open.host.failureAnswers = {2};
+  open.host.ForgetLog();
+  Click(2784);
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"ffcr=0", "wffp=1,1"}));
   EXPECT_FALSE(open.page->IsDlgButtonChecked(2785));
-  EXPECT_NE(open.host.information.back().find("not written"), std::string::npos);
 }
 
 TEST_F(TdiFfcPoints, EmptyListsAndBadFilesSendNothing) {
@@ -754,7 +763,7 @@ TEST_F(TdiFfcPoints, EmptyListsAndBadFilesSendNothing) {
   std::fputs("input,output\n12,x\n", f);
   std::fclose(f);
   Click(2781);
-  EXPECT_EQ(open.host.information.back(), "No FFC Data");
+  EXPECT_EQ(open.host.information.back(), "Read FFC Data Success");  // and no points
   open.host.chosenFile = dir + "/no such folder/points.csv";
   Click(2781);
   EXPECT_EQ(open.host.information.back(), "File format error, please select");
