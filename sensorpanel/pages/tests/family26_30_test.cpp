@@ -352,6 +352,24 @@ TEST_F(LineScanII, EnabledControlsFollowTheListingAndChoices) {
     EXPECT_TRUE(page.GetDlgItem(1024)->IsWindowVisible());
     EXPECT_FALSE(page.GetDlgItem(1033)->IsWindowVisible());
     EXPECT_TRUE(page.GetDlgItem(1045)->IsWindowEnabled() && page.GetDlgItem(1046)->IsWindowEnabled());
+    // The labels go with their set: the red rows are named by it.
+    for (const auto& [caption, visible] : {std::pair{"Factory_R:", false}, {"User1_R:", true}, {"User2_R:", false}}) {
+      CWnd* label = Label(open.page, caption);
+      ASSERT_NE(label, nullptr) << caption;
+      EXPECT_EQ(label->IsWindowVisible() != 0, visible) << caption;
+    }
+  }
+}
+
+// A button without a value first puts an unapplied edit back.
+TEST_F(LineScanII, Family30UserSetButtonsRestoreAnUnappliedEdit) {
+  OpenPage open("CCam30_AdvancedDlg", "family30", 1);
+  ASSERT_NE(open.page, nullptr);
+  const std::string applied = Text(open.page, 1015);
+  for (unsigned id : {1047u, 1048u, 1049u}) {
+    Perform(open.host, *open.page, Type(1015, "999"));
+    Perform(open.host, *open.page, Click(id));
+    EXPECT_EQ(Text(open.page, 1015), applied) << id;
   }
 }
 
