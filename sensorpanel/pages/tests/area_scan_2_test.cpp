@@ -718,13 +718,33 @@ TEST_F(CameraPages, RegionTableSendsEachChangedCell) {
 TEST_F(CameraPages, RegionLayoutWithoutRegionsFollowsTheType) {
   Open("family17", 42, {"CCam17_ROIDlg"});
   EXPECT_EQ(Text(Page(0), kRoiLayoutLabel), "2048(H) X 1088(V)");
+  // Drawn in large yellow letters on grey. Screenshot: screenshots/sensorpanel/views/.
+  mfc::PumpMessages();
+  const QImage image = Page(0)->GetClientWidget()->grab().toImage();
+  const QString dir = QString(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/views";
+  QDir().mkpath(dir);
+  EXPECT_TRUE(image.save(dir + "/CCam17_ROIDlg.png"));
+  CRect r;
+  Page(0)->GetDlgItem(static_cast<int>(kRoiLayoutLabel))->GetWindowRect(&r);
+  Page(0)->ScreenToClient(&r);
+  int yellow = 0, grey = 0, rowsWithText = 0;
+  for (int y = std::max(0, static_cast<int>(r.top)); y < std::min(image.height(), static_cast<int>(r.bottom)); ++y) {
+    bool text = false;
+    for (int x = std::max(0, static_cast<int>(r.left)); x < std::min(image.width(), static_cast<int>(r.right)); ++x) {
+      const QRgb p = image.pixel(x, y);
+      const bool isYellow = qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 100;
+      yellow += isYellow;
+      text = text || isYellow;
+      grey += std::abs(qRed(p) - 125) < 8 && std::abs(qGreen(p) - 125) < 8 && std::abs(qBlue(p) - 125) < 8;
+    }
+    rowsWithText += text;
+  }
+  EXPECT_GT(yellow, 0);
+  EXPECT_GT(grey, (r.Width() * r.Height()) / 2);
+  EXPECT_GT(rowsWithText, 12);  // a size-18 font: letters taller than the dialog's
 }
 
 
-// The View pages draw the image size in a large yellow font on grey and the
-// corner letters in black on the colour of the picture behind them; the
-// large font comes back after the main dialog re-fonts the page for a new
-// language. Screenshots: screenshots/sensorpanel/views/.
 // Every binning and flip button lies beside the sensor picture, none under
 // it, and each sends its value.
 TEST_F(CameraPages, ViewPageButtonsAreClearOfThePicture) {
@@ -774,6 +794,10 @@ TEST_F(CameraPages, ViewPageButtonsAreClearOfThePicture) {
   }
 }
 
+// The View pages draw the image size in a large yellow font on grey and the
+// corner letters in black on the colour of the picture behind them; the
+// large font comes back after the main dialog re-fonts the page for a new
+// language. Screenshots: screenshots/sensorpanel/views/.
 TEST_F(CameraPages, ViewPagesSizeTextAndLettersKeepTheirFontAndColours) {
   struct ViewCase {
     const char* pageClass;
