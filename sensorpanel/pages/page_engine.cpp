@@ -762,10 +762,12 @@ void CTablePage::ChooseBaud(int f) {
   const int index = combo->GetCurSel();
   const std::string rate = ComboText(f, index);
   host->SetBaudRate(std::atoi(rate.c_str()));
-  if (host->SendCommand(("BAUD=" + rate).c_str(), 1000, 1)) {
+  // Pages whose waits grow with the frame period give both waits the extra time.
+  const int extra = field.extraTime ? host->ExtraTimeoutMs() : 0;
+  if (host->SendCommand(("BAUD=" + rate).c_str(), 1000 + extra, 1)) {
     m_shown[f] = index;
     // The check at the new rate: a failed listing means the link is lost.
-    if (!host->SendCommand(host->ListCommand(), 5000, 1)) {
+    if (!host->SendCommand(host->ListCommand(), 5000 + extra, 1)) {
       const int language = host->Language();
       if (language == 0) host->SetStatusText("波特率设置失败，请重新连接");
       if (language == 1) host->SetStatusText("Set Baud Rate Failure,Please Reconnect");

@@ -185,6 +185,21 @@ TEST(AreaScanIFfc, TheGainStartsAtItsLowestValue) {
   }
 }
 
+// Family 03's View page gives its baud rate change and the check listing
+// after it the extra reply time too.
+TEST(AreaScanIView, TheBaudRateWaitsTheExtraTime) {
+  Shown shown("family03", "CCam03_ViewDlg", 60);
+  ASSERT_NE(shown.page, nullptr);
+  shown.host.extraTimeoutMs = 300;
+  auto* page = dynamic_cast<CTablePage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  shown.host.waits.clear();
+  Perform(shown.host, *page, Select(1032, 2));
+  ASSERT_FALSE(shown.host.waits.empty());
+  EXPECT_EQ(shown.host.waits.front(), 1300);
+  for (size_t i = 1; i < shown.host.waits.size(); ++i) EXPECT_EQ(shown.host.waits[i], 5300);  // the check listing
+}
+
 TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
   {
     SCOPED_TRACE("editor, type 54: gamma table written with the LUT off, then on");
