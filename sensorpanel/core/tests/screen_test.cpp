@@ -296,4 +296,41 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   session_.Ask("quit");
 }
 
+// With the board library where the installation puts it, the scan lists the
+// default simulation's CoaXPress board as a checked row of its own.
+TEST(SensorpanelScan, TheCoaXPressBoardHasItsRow) {
+  using namespace win32;
+  const std::string data = std::getenv("VORN_DATA_DIR");
+  for (const char* key : {"SYSTEM\\CurrentControlSet\\Control\\COM Name Arbiter",
+                          "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS",
+                          "SYSTEM\\CurrentControlSet\\Services\\Portmirror", "SOFTWARE\\MOLB\\Grabstudio",
+                          "HARDWARE\\DEVICEMAP\\SERIALCOMM"})
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, key);
+  const std::string install = data + "/cxp_install";
+  std::filesystem::create_directories(install + "/Dll/C/x86");
+  std::filesystem::copy_file(GRABCORE_LIBRARY, install + "/Dll/C/x86/libGrabcore.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  RegSetKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory", REG_SZ, install.c_str(),
+                  static_cast<DWORD>(install.size() + 1));
+  std::filesystem::create_directories(data + "/Temp");
+  screen::Session session;
+  session.Start("sensorpanel_screen_cxp", {SENSORPANEL_PROGRAM, "--script"},
+                {"VORN_DEVICE_HOST=" SENSORPANEL_DEVICE_HOST});
+  session.Ask("scan");
+  std::map<std::string, std::string> lines;
+  for (int i = 0; i < 300; ++i) {
+    lines.clear();
+    if (session.Ask("rows", &lines)["done"] == std::vector<int>{1}) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string cxp;
+  for (const auto& [name, text] : lines)
+    if (name.rfind("row", 0) == 0 && text.rfind("CXP0 | ", 0) == 0) cxp = text;
+  // Its probe finds no camera on the simulated board: the row stays, unidentified.
+  EXPECT_EQ(cxp.rfind("CXP0 | 9600 | ", 0), 0u) << cxp;
+  session.Ask("scan-cancel");
+  session.Ask("quit");
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio");
+}
+
 }  // namespace
