@@ -33,6 +33,16 @@ int DarkPixels(const QImage& img, int x, int y, int w, int h) {
   return n;
 }
 
+// A machine without the ports of earlier runs: the boards get theirs anew.
+void ForgetEarlierPorts() {
+  using namespace win32;
+  for (const char* key : {"SYSTEM\\CurrentControlSet\\Control\\COM Name Arbiter",
+                          "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS",
+                          "SYSTEM\\CurrentControlSet\\Services\\Portmirror", "SOFTWARE\\MOLB\\Grabstudio",
+                          "HARDWARE\\DEVICEMAP\\SERIALCOMM"})
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, key);
+}
+
 struct Scan {
   std::map<std::string, std::string> rows;  // port -> "baud | name | sn"
 };
@@ -40,13 +50,7 @@ struct Scan {
 class SensorpanelScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    using namespace win32;
-    // A machine without the ports of earlier runs: the boards get theirs anew.
-    for (const char* key : {"SYSTEM\\CurrentControlSet\\Control\\COM Name Arbiter",
-                            "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS",
-                            "SYSTEM\\CurrentControlSet\\Services\\Portmirror", "SOFTWARE\\MOLB\\Grabstudio",
-                            "HARDWARE\\DEVICEMAP\\SERIALCOMM"})
-      RegDeleteTreeA(HKEY_LOCAL_MACHINE, key);
+    ForgetEarlierPorts();
     std::filesystem::remove(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp/SensorpanelTable.ini");
     std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
     shots_ = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/screen";
@@ -301,11 +305,7 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
 TEST(SensorpanelScan, TheCoaXPressBoardHasItsRow) {
   using namespace win32;
   const std::string data = std::getenv("VORN_DATA_DIR");
-  for (const char* key : {"SYSTEM\\CurrentControlSet\\Control\\COM Name Arbiter",
-                          "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS",
-                          "SYSTEM\\CurrentControlSet\\Services\\Portmirror", "SOFTWARE\\MOLB\\Grabstudio",
-                          "HARDWARE\\DEVICEMAP\\SERIALCOMM"})
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, key);
+  ForgetEarlierPorts();
   const std::string install = data + "/cxp_install";
   std::filesystem::create_directories(install + "/Dll/C/x86");
   std::filesystem::copy_file(GRABCORE_LIBRARY, install + "/Dll/C/x86/libGrabcore.so",
