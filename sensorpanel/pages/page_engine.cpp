@@ -572,7 +572,12 @@ void CTablePage::RestoreUnappliedEdit() {
   const int f = m_edits[m_nActiveEdit];
   m_shown[f] = m_applied[f];
   m_textShown[f] = m_textApplied[f];
-  ShowEdit(f, m_applied[f]);
+  const Field& field = m_table.fields[f];
+  if (field.kind == FieldKind::Decimal && !field.restoreFormat.empty())
+    SetDlgItemText(static_cast<int>(field.ids[0]),
+                   TrimDecimalZeros(FormatDouble(field.restoreFormat, m_applied[f])).c_str());
+  else
+    ShowEdit(f, m_applied[f]);
 }
 
 bool CTablePage::ReadEdit(int f, double* value) {

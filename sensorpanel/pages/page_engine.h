@@ -115,6 +115,8 @@ struct Field {
   bool display = false;
   // Radios: buttons on one line (0: all); the others go on below.
   int perLine = 0;
+  // Decimals: the applied value as an unapplied edit is put back (empty: as shown).
+  std::string restoreFormat;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -241,6 +243,10 @@ inline Field TextRow(std::string caption, std::vector<UINT> ids, std::string key
   f.allowed = std::move(allowed);
   f.maxLength = maxLength;
   f.waitMs = waitMs;
+  return f;
+}
+inline Field RestoredAs(Field f, std::string format) {
+  f.restoreFormat = std::move(format);
   return f;
 }
 inline Field PerLine(Field f, int buttons) {

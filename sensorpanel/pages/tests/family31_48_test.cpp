@@ -907,3 +907,30 @@ TEST(Family40And41, RangesBeforeTheListingAndLineModeLabels) {
 
 }  // namespace
 }  // namespace sensorpanel::test
+
+namespace sensorpanel::test {
+namespace {
+
+// A gamma the camera lists with three decimals comes back with all three when
+// an unapplied edit is put back.
+TEST(LineScanGamma, AnUnappliedGammaIsPutBackWithThreeDecimals) {
+  PreparePages();
+  const struct {
+    const char* pageClass;
+    int type;
+    unsigned other;  // another edit of the page
+  } cases[] = {{"CCam36_FFCDlg", 19, 2207}, {"CCam38_ColorClbDlg", 21, 1006}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, "family35", c.type, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    ASSERT_TRUE(open.host.SendCommand("gama=1.234", 2000, 1));
+    open.host.ReadListing();
+    Perform(open.host, *open.page, Type(2827, "5"));
+    Perform(open.host, *open.page, Type(c.other, "1"));  // the gamma edit's text is put back
+    EXPECT_EQ(Text(open.page, 2827), "1.234");
+  }
+}
+
+}  // namespace
+}  // namespace sensorpanel::test
