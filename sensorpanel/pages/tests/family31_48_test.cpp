@@ -905,12 +905,6 @@ TEST(Family40And41, RangesBeforeTheListingAndLineModeLabels) {
   }
 }
 
-}  // namespace
-}  // namespace sensorpanel::test
-
-namespace sensorpanel::test {
-namespace {
-
 // A gamma the camera lists with three decimals comes back with all three when
 // an unapplied edit is put back.
 TEST(LineScanGamma, AnUnappliedGammaIsPutBackWithThreeDecimals) {
