@@ -241,6 +241,20 @@ void CSensorpanelDlg::BeginProgress(const std::string& caption, int) {
 
 void CSensorpanelDlg::SetProgress(int percent) { m_pSetProcessDlg->SetProgress(percent); }
 
+void CSensorpanelDlg::BeginLoad(int count) {
+  m_pLoadDataDlg->SetCaption(Pick("Load Data......", "加载数据......"));
+  m_pLoadDataDlg->BeginProgress(count);
+  m_pLoadDataDlg->ShowWindow(SW_SHOW);
+  EnableWindow(FALSE);
+}
+
+void CSensorpanelDlg::SetLoadProgress(int index) { m_pLoadDataDlg->SetProgress(index); }
+
+void CSensorpanelDlg::EndLoad() {
+  EnableWindow(TRUE);
+  m_pLoadDataDlg->ShowWindow(SW_HIDE);
+}
+
 void CSensorpanelDlg::EndProgress() {
   EnableWindow(TRUE);
   m_pSetProcessDlg->ShowWindow(SW_HIDE);

@@ -78,6 +78,9 @@ class CSensorpanelDlg : public CBaseDialogEx,
   void SetTransferProgress(int stepsDone) override;
   void EndTransfer() override;
   bool TransferCancelled() const override { return app_.m_bCancel; }
+  void BeginLoad(int count) override;
+  void SetLoadProgress(int index) override;
+  void EndLoad() override;
   int AskFailedStep(const CString& text) override;
   bool AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels, int* depth) override;
   bool AskRegion(int step, int maximum, int* start, int* count) override;

@@ -62,6 +62,11 @@ class ICameraPageHost {
   virtual void SetTransferProgress(int stepsDone) {}
   virtual void EndTransfer() {}
   virtual bool TransferCancelled() const { return false; }
+  // Loading data into a page ("Load Data......"): the load window shows the
+  // entries taken so far of count, the main dialog disabled from Begin to End.
+  virtual void BeginLoad(int count) {}
+  virtual void SetLoadProgress(int index) {}
+  virtual void EndLoad() {}
   // The prompt of a failed transfer step: 0 Skip, 1 Skip All, 2 Stop.
   virtual int AskFailedStep(const CString& text) { return 2; }
   // A file the user picks in an open or save dialog of the given extension

@@ -352,6 +352,10 @@ TEST(AreaScanIBadPixels, TheListFollowsTheCamera) {
   using Pairs = std::vector<std::pair<int, int>>;
   Perform(shown.host, *page, Click(1004));
   EXPECT_EQ(Pixels(*page), (Pairs{{5, 6}, {12, 34}}));  // column ascending
+  // The list is taken under the load window, entry by entry.
+  EXPECT_EQ(shown.host.loadCount, 2);
+  EXPECT_EQ(shown.host.loadIndexes, (std::vector<int>{0, 1}));
+  EXPECT_FALSE(shown.host.inLoad);
   auto* list = static_cast<CListCtrl*>(page->GetDlgItem(CBadPixelPage::kList));
   EXPECT_EQ(list->GetItemCount(), 2);
   EXPECT_EQ(std::string(list->GetItemText(1, 1)), "12");  // texts come from the page

@@ -144,6 +144,13 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     if (cancelAfter > 0 && done >= cancelAfter) cancelled = true;
   }
   void EndTransfer() override { inTransfer = false; }
+  void BeginLoad(int count) override {
+    loadCount = count;
+    loadIndexes.clear();
+    inLoad = true;
+  }
+  void SetLoadProgress(int index) override { loadIndexes.push_back(index); }
+  void EndLoad() override { inLoad = false; }
   bool TransferCancelled() const override { return cancelled; }
   void SetSensorMode(int mode) override { sensorMode = mode; }
   void LoadUserSet(int n) override { userSets.push_back("load " + std::to_string(n)); }
@@ -198,6 +205,9 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   std::vector<Sent> sent;  // every command sent and query made, in order
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
   int transferRuns = 0;  // progress windows opened
+  int loadCount = -1;     // of the last load window
+  std::vector<int> loadIndexes;
+  bool inLoad = false;
   bool inTransfer = false, cancelled = false;
   std::vector<std::string> prompts;  // failed-step prompts shown
   std::vector<std::string> textCommands;  // sent keeping their case
