@@ -243,9 +243,13 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     const std::string line = command + "\r";
     camera_.Receive(reinterpret_cast<const uint8_t*>(line.data()), line.size());
     std::unique_lock<std::mutex> lock(mutex_);
+    // A progress marker (">192" to ">231") is a step of the command, not its
+    // end: the reply is whole with the marker that follows the steps.
     cv_.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 2000)), [this] {
       const size_t mark = reply_.rfind('>');
-      return mark != std::string::npos && reply_.size() > mark + 1 && reply_.back() == '\r';
+      if (mark == std::string::npos || reply_.size() <= mark + 1 || reply_.back() != '\r') return false;
+      const int code = std::atoi(reply_.c_str() + mark + 1);
+      return code < 192 || code > 231;
     });
     return reply_;
   }
