@@ -106,7 +106,7 @@ bool ParseDecimal(const std::string& text, double* value) {
 
 std::vector<IntPair> GammaTable(int n, double gamma) {
   std::vector<QPoint> curve(static_cast<size_t>(std::max(n, 0)));
-  applyGammaCurve(curve, gamma);
+  applyGammaCurve(curve, gamma, n);  // gamma 0 gives n itself
   std::vector<IntPair> table;
   table.reserve(curve.size());
   for (const QPoint& p : curve) table.emplace_back(p.x(), p.y());

@@ -211,19 +211,25 @@ TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
     ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
     EXPECT_EQ(page->m_curve.m_table[1023], QPoint(1023, 1023));
     EXPECT_FALSE(page->IsDlgButtonChecked(1230));
+    // Gamma 0: all 1024 entries are output N itself.
+    Perform(shown.host, *page, Type(1009, "0"));
+    Perform(shown.host, *page, Click(1068));
+    ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+    EXPECT_EQ(page->m_curve.m_table[0], QPoint(0, 1024));
+    EXPECT_EQ(page->m_curve.m_table[1023], QPoint(1023, 1024));
     // A negative gamma: 0 to a negative power is infinite and stays at the top.
     Perform(shown.host, *page, Type(1009, "-1"));
     Perform(shown.host, *page, Click(1068));
     ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
-    EXPECT_EQ(page->m_curve.m_table[0], QPoint(0, 1023));
-    EXPECT_EQ(page->m_curve.m_table[512], QPoint(512, 1023));
+    EXPECT_EQ(page->m_curve.m_table[0], QPoint(0, 1024));
+    EXPECT_EQ(page->m_curve.m_table[512], QPoint(512, 1024));
     // No number: the table shown stays, the user is told.
     for (const char* text : {"abc", "nan", "1e999"}) {
       shown.host.information.clear();
       Perform(shown.host, *page, Type(1009, text));
       Perform(shown.host, *page, Click(1068));
       EXPECT_EQ(shown.host.information, std::vector<std::string>{"Please enter a number."}) << text;
-      EXPECT_EQ(page->m_curve.m_table[0], QPoint(0, 1023)) << text;
+      EXPECT_EQ(page->m_curve.m_table[0], QPoint(0, 1024)) << text;
     }
     shown.host.information.clear();
     Perform(shown.host, *page, Type(1009, "1"));
@@ -330,8 +336,9 @@ TEST(AreaScanILut, ImportTakesATableAtMostItsLengthLong) {
   std::fclose(f);
   shown.host.chosenFile = dir + "/long.csv";
   Perform(shown.host, *page, Click(1002));
-  // 1024 pairs taken; the one whose output is 1024 is dropped.
-  EXPECT_EQ(page->m_curve.m_table.size(), 1023u);
+  // 1024 pairs taken; an output of 1024 is the limit itself and stays.
+  ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+  EXPECT_EQ(page->m_curve.m_table[5], QPoint(5, 1024));
   EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1023, 1023));
 }
 
