@@ -111,11 +111,15 @@ TEST(PageTable, PageObjectsRefreshListsAndReceivers) {
   for (const auto& o : all) classes.insert(PageClass(o));
   EXPECT_EQ(all.size(), 222u);
   EXPECT_EQ(classes.size(), 183u);
-  // Type 7 reloads its whole family group, and no page of type 10.
+  // Type 7 reloads its whole family group, then the pages of type 10.
   auto seven = RefreshPages(7);
-  EXPECT_EQ(seven.size(), 14u);
-  EXPECT_NE(std::find(seven.begin(), seven.end(), "CCam16_ColorClbDlg"), seven.end());
-  for (const auto& p : RefreshPages(10)) EXPECT_EQ(std::find(seven.begin(), seven.end(), p), seven.end()) << p;
+  ASSERT_EQ(seven.size(), 19u);
+  EXPECT_EQ(seven[12], "CCam15_ColorClbDlg");
+  EXPECT_EQ(seven[13], "CCam15_FfcBlackDlg");
+  EXPECT_EQ(std::vector<std::string>(seven.begin() + 14, seven.end()),
+            (std::vector<std::string>{"CCam31_GeneralBlackDlg", "CCam31_AdvancedDlg", "CCamera_LutDlg#1",
+                                      "CCam31_FfcBlackDlg", "CCameraSaveBadPixelDlg#0"}));
+  EXPECT_EQ(std::vector<std::string>(seven.begin() + 14, seven.end()), RefreshPages(10));
   EXPECT_EQ(TimingPicturePages(46), (std::vector<std::string>{"CCam17_ModeDlg", "CCam13_ModeDlg", "CCam19_ModeDlg"}));
   EXPECT_TRUE(TimingPicturePages(2).empty());
 
