@@ -261,6 +261,21 @@ std::string ObjectOf(const std::string& pageClass, int type) {
   return pageClass;
 }
 
+// The page objects of the type's row; "@N" stands for the objects of type N's row.
+std::vector<std::string> ObjectsOfRow(const ListRow* rows, size_t n, int type) {
+  std::vector<std::string> out;
+  if (const ListRow* row = RowOf(rows, n, type))
+    for (const std::string& c : Words(row->pages)) {
+      if (c[0] != '@') {
+        out.push_back(ObjectOf(c, type));
+        continue;
+      }
+      const std::vector<std::string> more = ObjectsOfRow(rows, n, std::stoi(c.substr(1)));
+      out.insert(out.end(), more.begin(), more.end());
+    }
+  return out;
+}
+
 // Resolves "Default|cond:Page|..." for the model and sensor mode.
 std::string Choose(const std::string& choices, const std::string& model, int sensorMode) {
   std::vector<std::string> parts = Words(choices, '|');
@@ -303,19 +318,7 @@ std::string PageAtSelection(int type, int index, const std::string& model, int s
   return index >= 0 && index < static_cast<int>(tabs.size()) ? tabs[static_cast<size_t>(index)].page : "";
 }
 
-std::vector<std::string> RefreshPages(int type) {
-  std::vector<std::string> out;
-  if (const ListRow* row = RowOf(kRefresh, std::size(kRefresh), type))
-    for (const std::string& c : Words(row->pages)) {
-      if (c[0] != '@') {
-        out.push_back(ObjectOf(c, type));
-        continue;
-      }
-      const std::vector<std::string> more = RefreshPages(std::stoi(c.substr(1)));
-      out.insert(out.end(), more.begin(), more.end());
-    }
-  return out;
-}
+std::vector<std::string> RefreshPages(int type) { return ObjectsOfRow(kRefresh, std::size(kRefresh), type); }
 
 std::string TemperaturePage(int type) {
   const char* pageClass = type == 53                              ? "CCam23TecDlg"
@@ -325,19 +328,7 @@ std::string TemperaturePage(int type) {
   return pageClass ? ObjectOf(pageClass, type) : std::string();
 }
 
-std::vector<std::string> TimingPicturePages(int type) {
-  std::vector<std::string> out;
-  if (const ListRow* row = RowOf(kTiming, std::size(kTiming), type))
-    for (const std::string& c : Words(row->pages)) {
-      if (c[0] != '@') {
-        out.push_back(ObjectOf(c, type));
-        continue;
-      }
-      const std::vector<std::string> more = RefreshPages(std::stoi(c.substr(1)));
-      out.insert(out.end(), more.begin(), more.end());
-    }
-  return out;
-}
+std::vector<std::string> TimingPicturePages(int type) { return ObjectsOfRow(kTiming, std::size(kTiming), type); }
 
 std::string DataReceiver(const std::string& command, int type, const std::string& model, int sensorMode,
                          unsigned* message) {
