@@ -319,6 +319,10 @@ void CSensorpanelDlg::InformationBox(const std::string& text) {
   sensorpanel::ShowMessageBox(this, text.c_str(), Caption(), MB_ICONINFORMATION);
 }
 
+void CSensorpanelDlg::ShowPlainMessage(const CString& text) {
+  sensorpanel::ShowMessageBox(this, text, theApp.m_strSoftwareName.c_str(), MB_OK);
+}
+
 void CSensorpanelDlg::SendToPage(const std::string& page, unsigned message, const std::string& reply) {
   if (CCameraPage* p = Page(page)) {
     CString text = reply;

@@ -72,6 +72,7 @@ class CSensorpanelDlg : public CBaseDialogEx,
   }
   void SetStatusText(const CString& text) override { SetStatusLine(text.str()); }
   void ShowInformation(const CString& text) override { InformationBox(text.str()); }
+  void ShowPlainMessage(const CString& text) override;
   void SetBaudRate(int rate) override { app_.m_nBaudRate = rate; }
   void ShowConflict(const CString& text, const std::vector<CString>& names) override;
   void BeginTransfer(int totalSteps) override;

@@ -49,6 +49,8 @@ class ICameraPageHost {
   // The main dialog's status line and information box (caption "Information").
   virtual void SetStatusText(const CString& text) {}
   virtual void ShowInformation(const CString& text) {}
+  // A message box with the program's title as caption and an OK button.
+  virtual void ShowPlainMessage(const CString& text) {}
   // The rate the serial port is reopened at after "BAUD=".
   virtual void SetBaudRate(int rate) {}
   // A parameter conflict: the report text and the names of the settings

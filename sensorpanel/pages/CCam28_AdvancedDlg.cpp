@@ -33,10 +33,12 @@ class CCam28_AdvancedDlg : public CTablePage {
   }
 };
 
-// The ID is sent by its Set button only, not by Enter.
+// The ID is sent by its Set button only, not by Enter; its messages come in
+// the program's plain box.
 Field UserIdSetOnly() {
   Field f = UserIdRow();
   f.enter = false;
+  f.textMessages.plain = true;
   return f;
 }
 

@@ -680,9 +680,14 @@ void CTablePage::ApplyEdit(int f) {
     const TextMessages& m = field.textMessages;
     bool accepted = true;
     for (char c : text) accepted = accepted && AcceptedCharacter(field, c);
-    if (text.empty() && !m.emptyEnglish.empty()) return ShowPageMessage(m.emptyEnglish, m.emptyChinese);
+    const auto tell = [&](const std::string& english, const std::string& chinese) {
+      ICameraPageHost* host = PageHost();
+      if (!m.plain) ShowPageMessage(english, chinese);
+      else if (host) host->ShowPlainMessage((host->Language() == 0 ? chinese : english).c_str());
+    };
+    if (text.empty() && !m.emptyEnglish.empty()) return tell(m.emptyEnglish, m.emptyChinese);
     if (field.maxLength && text.size() > field.maxLength && !m.tooLongEnglish.empty())
-      return ShowPageMessage(m.tooLongEnglish, m.tooLongChinese);
+      return tell(m.tooLongEnglish, m.tooLongChinese);
     if (text.empty() || !accepted || (field.maxLength && text.size() > field.maxLength)) {
       // Never sent: it could end the command or start another.
       ShowPageMessage("The text holds characters the camera does not accept", "文本含有相机不接受的字符");

@@ -58,6 +58,7 @@ enum class OnSuccess {
 // What a text edit tells the user when its text cannot be sent.
 struct TextMessages {
   std::string emptyEnglish, emptyChinese, tooLongEnglish, tooLongChinese;
+  bool plain = false;  // in the program's plain box, Chinese for language 0 only
 };
 
 // The label of a table's field n has the id kFirstLabelId + n, so that it

@@ -426,6 +426,32 @@ TEST_F(LineScanII, AListedAspectRatioWithoutItemShowsTheOneBefore) {
   }
 }
 
+// The ID's two messages come in the program's plain box, in the page's language.
+TEST_F(LineScanII, TheUserIdMessagesAreInThePlainBox) {
+  OpenPage open("CCam28_AdvancedDlg", "family28", 13);
+  ASSERT_NE(open.page, nullptr);
+  struct Refused {
+    int language;
+    const char* text;
+    const char* message;
+  };
+  const Refused cases[] = {
+      {1, "", "Please input user defined id!"},
+      {1, "Seventeen_bytes_x", "The maximum length of user defined id is 16 bytes!"},
+      {0, "", "请输入用户自定义ID！"},
+      {0, "Seventeen_bytes_x", "用户自定义ID最大为16字节！"},
+  };
+  for (const Refused& c : cases) {
+    open.host.language = c.language;
+    open.host.plainMessages.clear();
+    Perform(open.host, *open.page, Type(1009, c.text));
+    Perform(open.host, *open.page, Click(1023));
+    EXPECT_EQ(open.host.plainMessages, std::vector<std::string>{c.message}) << c.text;
+  }
+  EXPECT_TRUE(open.host.information.empty());
+  EXPECT_TRUE(open.host.textCommands.empty());
+}
+
 // The PRNU table of family 29: read into a CSV file, written from one in the scan direction.
 TEST_F(LineScanII, ThePrnuTableMovesBetweenCameraAndFile) {
   const std::string dir = std::getenv("VORN_BINARY_DIR");

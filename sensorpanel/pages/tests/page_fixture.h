@@ -127,6 +127,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   bool GammaFirmware() const override { return gammaFirmware; }
   void SetStatusText(const CString& text) override { status = text.str(); }
   void ShowInformation(const CString& text) override { information.push_back(text.str()); }
+  void ShowPlainMessage(const CString& text) override { plainMessages.push_back(text.str()); }
   void SetBaudRate(int rate) override { baudRate = rate; }
   void ShowConflict(const CString& text, const std::vector<CString>& names) override {
     conflict = text.str();
@@ -198,7 +199,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   // What the page asked of the main dialog.
   std::string status, conflict;
   std::vector<std::string> userSets;  // the main dialog's user-set calls, in order
-  std::vector<std::string> conflictNames, information;
+  std::vector<std::string> conflictNames, information, plainMessages;
   int baudRate = 0, language = 1;
   int extraTimeoutMs = 0;
   std::vector<int> waits;  // of every command sent, in order
