@@ -7,11 +7,13 @@ void identityCurve(std::vector<QPoint>& curve) {
   for (size_t i = 0; i < curve.size(); ++i) curve[i] = QPoint(static_cast<int>(i), static_cast<int>(i));
 }
 
-void applyGammaCurve(std::vector<QPoint>& curve, double gamma) {
+void applyGammaCurve(std::vector<QPoint>& curve, double gamma, int top) {
   const int n = static_cast<int>(curve.size());
+  const double limit = top < 0 ? n - 1 : top;
   for (int i = 0; i < n; ++i) {
-    const int v = static_cast<int>(std::pow(static_cast<double>(i) / n, gamma) * n);
-    curve[i] = QPoint(i, std::clamp(v, 0, n - 1));
+    // Bounded before the conversion: a negative gamma gives inf at 0, a NaN one NaN.
+    const double v = std::pow(static_cast<double>(i) / n, gamma) * n;
+    curve[i] = QPoint(i, v >= 0 ? static_cast<int>(std::min(v, limit)) : 0);
   }
 }
 

@@ -10,8 +10,9 @@ inline constexpr int kMaxControlPoints = 10;
 
 // Entry i becomes (i, i) for every entry of the curve.
 void identityCurve(std::vector<QPoint>& curve);
-// Output of entry i: integer part of n (i / n)^gamma, limited to 0 .. n - 1.
-void applyGammaCurve(std::vector<QPoint>& curve, double gamma);
+// Output of entry i: integer part of n (i / n)^gamma, limited to 0 .. top
+// (n - 1 when top is negative).
+void applyGammaCurve(std::vector<QPoint>& curve, double gamma, int top = -1);
 // Lays the curve through `controls` (x strictly increasing); outputs are
 // limited to yMin .. yMax - 1. Points before the first and from the last
 // control point take their outputs. False (curve unchanged) for fewer than

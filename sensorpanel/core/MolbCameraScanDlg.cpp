@@ -408,8 +408,12 @@ void CMolbCameraScanDlg::OnCancel() {
   ResetRows();
 }
 
-void CMolbCameraScanDlg::OnDblClk(NMHDR*, LRESULT* result) {
-  if (GetDlgItem(IDOK)->IsWindowEnabled()) IdentifyCameraModel();
+void CMolbCameraScanDlg::OnDblClk(NMHDR* nm, LRESULT* result) {
+  // Only the Camera Name and Camera SN cells open the camera: a double click
+  // on the port's check box or the rate's list is theirs.
+  const auto* item = reinterpret_cast<const NMITEMACTIVATE*>(nm);
+  if (item && item->iItem >= 0 && (item->iSubItem == 2 || item->iSubItem == 3) && GetDlgItem(IDOK)->IsWindowEnabled())
+    IdentifyCameraModel();
   *result = 0;
 }
 

@@ -241,6 +241,20 @@ void CSensorpanelDlg::BeginProgress(const std::string& caption, int) {
 
 void CSensorpanelDlg::SetProgress(int percent) { m_pSetProcessDlg->SetProgress(percent); }
 
+void CSensorpanelDlg::BeginLoad(int count) {
+  m_pLoadDataDlg->SetCaption(Pick("Load Data......", "加载数据......"));
+  m_pLoadDataDlg->BeginProgress(count);
+  m_pLoadDataDlg->ShowWindow(SW_SHOW);
+  EnableWindow(FALSE);
+}
+
+void CSensorpanelDlg::SetLoadProgress(int index) { m_pLoadDataDlg->SetProgress(index); }
+
+void CSensorpanelDlg::EndLoad() {
+  EnableWindow(TRUE);
+  m_pLoadDataDlg->ShowWindow(SW_HIDE);
+}
+
 void CSensorpanelDlg::EndProgress() {
   EnableWindow(TRUE);
   m_pSetProcessDlg->ShowWindow(SW_HIDE);
@@ -305,6 +319,10 @@ void CSensorpanelDlg::InformationBox(const std::string& text) {
   sensorpanel::ShowMessageBox(this, text.c_str(), Caption(), MB_ICONINFORMATION);
 }
 
+void CSensorpanelDlg::ShowPlainMessage(const CString& text) {
+  sensorpanel::ShowMessageBox(this, text, theApp.m_strSoftwareName.c_str(), MB_OK);
+}
+
 void CSensorpanelDlg::SendToPage(const std::string& page, unsigned message, const std::string& reply) {
   if (CCameraPage* p = Page(page)) {
     CString text = reply;
@@ -332,12 +350,13 @@ CCameraPage* CSensorpanelDlg::ShownPage() const {
   return nullptr;
 }
 
-void CSensorpanelDlg::SetupTabs() {
+void CSensorpanelDlg::SetupTabs(int select) {
   m_tabPages.DeleteAllItems();
   int index = 0;
   for (const TabPage& tab : TabsOfType(theApp.m_nCameraType, theApp.m_strCameraModel, theApp.m_nSensorMode))
     if (!tab.title.empty()) m_tabPages.InsertItem(index++, g_LanguageTable.Translate(tab.title).c_str());
   if (m_tabPages.GetItemCount() > 0) {
+    m_tabPages.SetCurSel(select >= 0 && select < m_tabPages.GetItemCount() ? select : 0);
     LRESULT r = 0;
     OnTabSelChange(nullptr, &r);
   }
@@ -448,8 +467,9 @@ void CSensorpanelDlg::TranslatePage(CWnd* page) {
 }
 
 void CSensorpanelDlg::RelabelMainDialog() {
-  // The tabs come again from the table, each title in the language now chosen.
-  SetupTabs();
+  // The tabs come again from the table, each title in the language now
+  // chosen; the tab the user is on stays chosen.
+  SetupTabs(m_tabPages.GetCurSel());
   m_tabPages.SetFont(&theApp.m_fontDialog);
   if (g_LanguageTable.m_nLanguage == 0 || g_LanguageTable.m_nLanguage == 1) {
     m_btnCancel.SetWindowText(Pick("Cancel", "取消"));

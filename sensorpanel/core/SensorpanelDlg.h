@@ -72,19 +72,24 @@ class CSensorpanelDlg : public CBaseDialogEx,
   }
   void SetStatusText(const CString& text) override { SetStatusLine(text.str()); }
   void ShowInformation(const CString& text) override { InformationBox(text.str()); }
+  void ShowPlainMessage(const CString& text) override;
   void SetBaudRate(int rate) override { app_.m_nBaudRate = rate; }
   void ShowConflict(const CString& text, const std::vector<CString>& names) override;
   void BeginTransfer(int totalSteps) override;
   void SetTransferProgress(int stepsDone) override;
   void EndTransfer() override;
   bool TransferCancelled() const override { return app_.m_bCancel; }
+  void BeginLoad(int count) override;
+  void SetLoadProgress(int index) override;
+  void EndLoad() override;
   int AskFailedStep(const CString& text) override;
   bool AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels, int* depth) override;
   bool AskRegion(int step, int maximum, int* start, int* count) override;
   bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) override;
   bool SettingsUnlocked() override { return !app_.m_bSettingsLocked || PasswordDialog(); }
 
-  void SetupTabs();
+  // The open camera's tabs, in the present language; select is chosen.
+  void SetupTabs(int select = 0);
   void RefreshCameraPages(int opened) override;
   bool SwitchLanguage();
   void RelabelMainDialog();
@@ -163,6 +168,10 @@ class CSensorpanelDlg : public CBaseDialogEx,
   void SetProgress(int percent) override;
   void EndProgress() override;
   void AllowTemperaturePoll(bool allow) override { m_bAllowTemperaturePoll = allow; }
+  void HoldMainWindow(bool hold) override {
+    m_bAllowTemperaturePoll = !hold;
+    EnableWindow(hold ? FALSE : TRUE);
+  }
 
  private:
   void TimedProgressThread();

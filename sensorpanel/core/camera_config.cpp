@@ -83,8 +83,10 @@ bool CMolbCameraConfig::CollectReply(int ms, std::string* reply) {
     int length = 0;
     port_.GetReceived(buffer.get(), &length);
     reply->append(buffer.get(), static_cast<size_t>(length));
-    // A late answer to the command before ends with its own marker: wait on.
-    if (EndsWithMarker(*reply, ">Ok")) return true;
+    if (Contains(*reply, ">Ok")) return true;
+    // Any other marker (">128": a command the camera does not know) ends the
+    // wait at once: the caller asks another way.
+    if (HoldsCompleteMarker(*reply)) return false;
   }
 }
 

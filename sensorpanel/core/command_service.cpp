@@ -100,7 +100,13 @@ bool CCommandService::SendCommand(const std::string& command, int waitMs, int fl
   char* buffer = app_.m_pReplyBuffer.get();
   std::memset(buffer, 0, kReplyBufferSize);
   CMolbCameraConfig* channel = app_.m_pCameraConfig.get();
+  // A read of a page's data can take minutes: the main window is held for
+  // it, as for the commands that report their steps.
+  unsigned dataMessage = 0;
+  const std::string dataPage = DataReceiver(working, type, app_.m_strCameraModel, app_.m_nSensorMode, &dataMessage);
+  if (dataMessage) HoldMainWindow(true);
   const int status = channel ? channel->SendAndWait(sendText.c_str(), buffer, wait) : kNotOpen;
+  if (dataMessage) HoldMainWindow(false);
   m_nLastError = status;
 
   // The camera was closed or reopened while this command waited: opening one
@@ -175,11 +181,8 @@ bool CCommandService::SendCommand(const std::string& command, int waitMs, int fl
   }
 
   if (IsAcceptedReply(reply)) {
-    unsigned message = 0;
-    std::string page =
-        DataReceiver(working, type, app_.m_strCameraModel, app_.m_nSensorMode, &message);
-    if (message != 0) {
-      if (!page.empty()) SendToPage(page, message, reply);
+    if (dataMessage != 0) {
+      if (!dataPage.empty()) SendToPage(dataPage, dataMessage, reply);
       ShowCommandResult(m_strCurrentCommand, " >Ok");
       return Finish(true);
     }

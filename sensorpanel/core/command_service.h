@@ -76,6 +76,8 @@ class CCommandService {
   virtual void SetProgress(int percent) {}
   virtual void EndProgress() {}
   virtual void AllowTemperaturePoll(bool allow) {}
+  // The main window disabled (true) while a long read waits, and enabled again.
+  virtual void HoldMainWindow(bool hold) {}
 
   SensorpanelState& app_;
 

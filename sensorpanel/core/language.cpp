@@ -53,8 +53,9 @@ std::string CLanguageTable::Translate(const std::string& text) const {
 }
 
 std::string CLanguageTable::Lookup(const std::string& text) const {
-  auto it = m_mapText.find(text);
-  return it == m_mapText.end() ? std::string() : it->second;
+  if (auto it = m_mapText.find(text); it != m_mapText.end()) return it->second;
+  if (auto it = m_mapShared.find(text); it != m_mapShared.end()) return it->second;
+  return {};
 }
 
 bool SplitLanguageLine(const std::string& line, std::string* key, std::string* value) {
@@ -84,8 +85,21 @@ bool ReadLanguageSection(const std::string& text, const std::string& model, std:
   return inSection;
 }
 
+namespace {
+void ReadSharedTexts(const std::string& text, std::map<std::string, std::string>* map) {
+  std::istringstream in(text);
+  std::string raw, key, value;
+  for (bool first = true; std::getline(in, raw); first = false) {
+    if (first && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
+    const std::string line = Trim(raw);
+    if (!IsHeader(line) && SplitLanguageLine(line, &key, &value)) map->emplace(key, value);
+  }
+}
+}  // namespace
+
 bool CLanguageTable::LoadLanguageFile(const std::string& folder, const std::string& model) {
   m_mapText.clear();
+  m_mapShared.clear();
   if (model.empty()) return true;
   if (m_nLanguage != 0 && m_nLanguage != 1) return false;
   std::ifstream file(folder + (m_nLanguage == 0 ? kChineseFile : kEnglishFile), std::ios::binary);
@@ -95,6 +109,10 @@ bool CLanguageTable::LoadLanguageFile(const std::string& folder, const std::stri
   // The files are UTF-8, and so is every text of this program: no conversion.
   bool found = ReadLanguageSection(text.str(), model, &m_mapText);
   if (!found) m_mapText.clear();
+  // A section names each text once in the file only ("Set" stands in the
+  // first section alone): the translations of every section serve the texts
+  // that the model's own section lacks.
+  if (found) ReadSharedTexts(text.str(), &m_mapShared);
   return found;
 }
 

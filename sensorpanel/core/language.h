@@ -20,10 +20,12 @@ class CLanguageTable {
   // of the current language in folder. An empty model empties the map and
   // succeeds; a model without a section of its own fails with the map empty.
   bool LoadLanguageFile(const std::string& folder, const std::string& model);
-  // The caption map's translation of a control text ("" when it has none).
+  // The caption map's translation of a control text, else that of another
+  // section of the file ("" when none has one).
   std::string Lookup(const std::string& text) const;
 
   std::map<std::string, std::string> m_mapText;
+  std::map<std::string, std::string> m_mapShared;  // every section's entries, the first of a text
   int m_nLanguage = 1;  // 0 Chinese, 1 English
   std::vector<std::string> m_astrEnglishTitles;
   std::vector<std::string> m_astrChineseTitles;

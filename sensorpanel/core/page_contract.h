@@ -49,6 +49,8 @@ class ICameraPageHost {
   // The main dialog's status line and information box (caption "Information").
   virtual void SetStatusText(const CString& text) {}
   virtual void ShowInformation(const CString& text) {}
+  // A message box with the program's title as caption and an OK button.
+  virtual void ShowPlainMessage(const CString& text) {}
   // The rate the serial port is reopened at after "BAUD=".
   virtual void SetBaudRate(int rate) {}
   // A parameter conflict: the report text and the names of the settings
@@ -62,6 +64,11 @@ class ICameraPageHost {
   virtual void SetTransferProgress(int stepsDone) {}
   virtual void EndTransfer() {}
   virtual bool TransferCancelled() const { return false; }
+  // Loading data into a page ("Load Data......"): the load window shows the
+  // entries taken so far of count, the main dialog disabled from Begin to End.
+  virtual void BeginLoad(int count) {}
+  virtual void SetLoadProgress(int index) {}
+  virtual void EndLoad() {}
   // The prompt of a failed transfer step: 0 Skip, 1 Skip All, 2 Stop.
   virtual int AskFailedStep(const CString& text) { return 2; }
   // A file the user picks in an open or save dialog of the given extension

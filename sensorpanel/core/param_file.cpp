@@ -53,9 +53,11 @@ bool ParseParameterText(const std::string& text, std::vector<ZunFileData>* recor
   std::string line;
   bool valid = true;
   const size_t before = records->size();
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (line.size() > kLineLimit) break;  // an over-long line ends the reading
+  int number = 1;
+  for (; std::getline(in, line); ++number) {
+    // The file is read as text: its CR LF line ends count as one character.
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kLineLimit) break;  // an over-long line ends the reading
     if (number == 1) {
       if (Contains(line, "Type")) records->push_back({line, 2000});
       else valid = false;
@@ -69,7 +71,8 @@ bool ParseParameterText(const std::string& text, std::vector<ZunFileData>* recor
       if (!IsSectionLine(record.command)) records->push_back(record);
     }
   }
-  return valid && records->size() > before;
+  // A header line that is missing is as wrong as one that is not the header.
+  return valid && number > 3 && records->size() > before;
 }
 
 bool ParameterFile::ReadParameterFile(std::vector<ZunFileData>* records) const {

@@ -198,6 +198,20 @@ void Run(const std::string& cmd) {
     g_scan->m_listPorts.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
     g_scan->m_listPorts.SetSelectionMark(row);
     g_scan->IdentifyCameraModel();
+  } else if (verb == "dblclick" && g_scan) {
+    // "dblclick <row> <column>": the list's double-click notification on that cell.
+    int row = 0, column = 0;
+    std::sscanf(arg.c_str(), "%d %d", &row, &column);
+    g_scan->m_listPorts.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    g_scan->m_listPorts.SetSelectionMark(row);
+    NMITEMACTIVATE item{};
+    item.hdr.hwndFrom = g_scan->m_listPorts.m_hWnd;
+    item.hdr.idFrom = static_cast<UINT_PTR>(g_scan->m_listPorts.GetDlgCtrlID());
+    item.hdr.code = NM_DBLCLK;
+    item.iItem = row;
+    item.iSubItem = column;
+    g_scan->SendMessage(WM_NOTIFY, item.hdr.idFrom, reinterpret_cast<LPARAM>(&item));
+    std::printf("scanning %d\n", g_scan ? 1 : 0);
   } else if (verb == "scan-cancel" && g_scan) {
     g_scan->OnCancel();
   } else if (verb == "tabs") {
@@ -205,7 +219,8 @@ void Run(const std::string& cmd) {
     std::string titles;
     for (const TabPage& tab : TabsOfType(theApp.m_nCameraType, theApp.m_strCameraModel, theApp.m_nSensorMode))
       if (!tab.title.empty()) titles += (titles.empty() ? "" : ";") + g_LanguageTable.Translate(tab.title);
-    std::printf("tabcount %d\ntabtitles %s\n", dlg.m_tabPages.GetItemCount(), titles.c_str());
+    std::printf("tabcount %d\ntabtitles %s\ntabsel %d\n", dlg.m_tabPages.GetItemCount(), titles.c_str(),
+                dlg.m_tabPages.GetCurSel());
     if (CCameraPage* page = dlg.ShownPage()) {
       std::printf("page %s\n", page->m_strPageClass.c_str());
       std::printf("standin %d\n", IsStandIn(*page) ? 1 : 0);

@@ -16,6 +16,7 @@ FfcCommon Cam03BlackCommon() {
               {2131, 2134, 2133},
               {-1023, 1023}};
   c.extraTime = true;
+  c.gainStart = 0.01;
   return c;
 }
 

@@ -42,10 +42,10 @@ const PageTable& Table() {
     fields.push_back(CommandButton("Init", 2205, "bcal=0", 15000));
     fields.push_back(CommandButton("Exec", 2206, "bcal=1", 15000));
     // The calibration from raw images: the page's own buttons.
-    fields.push_back(TextRow("PRNU Image:", {kPrnuPath, 0}, "PRNU image", "", 0));
+    fields.push_back(PathRow("PRNU Image:", kPrnuPath));
     fields.push_back(CommandButton("Import Image", kImportPrnu, "", 0));
     fields.push_back(CommandButton("Start", kStartPrnu, "", 0));
-    fields.push_back(TextRow("FPN Image:", {kDsnuPath, 0}, "DSNU image", "", 0));
+    fields.push_back(PathRow("FPN Image:", kDsnuPath));
     fields.push_back(CommandButton("Import Image", kImportDsnu, "", 0));
     fields.push_back(CommandButton("Start", kStartDsnu, "", 0));
     fields.push_back(CommandButton("Read File from Camera", kReadFile, "", 0));
@@ -61,13 +61,6 @@ const PageTable& Table() {
 class CCam10_FFCDlg : public CFlatFieldPage {
  public:
   CCam10_FFCDlg() : CFlatFieldPage(Table(), "CCam10_FFCDlg", kFamily05FlatField) {}
-
-  BOOL OnInitDialog() override {
-    CFlatFieldPage::OnInitDialog();
-    for (UINT id : {kPrnuPath, kDsnuPath})
-      if (auto* edit = static_cast<CEdit*>(GetDlgItem(static_cast<int>(id)))) edit->SetReadOnly(TRUE);
-    return TRUE;
-  }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (HIWORD(wParam) == BN_CLICKED) {

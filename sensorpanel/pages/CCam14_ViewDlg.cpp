@@ -8,12 +8,13 @@ const ViewLayout kLayout = {279, 1881, {1884, 1885}, {1886, 1887}, {1882, 1883},
                             {0, 8024}, {8, 8040}, 8, 8, 4, 4, 8, 8040, 5360, false, 2000, true, false, false, false,
                             "6576(H) X 4384(V)"};
 
+// Two buttons a line: the sensor picture takes the right half of the page.
 const PageTable& Table() {
   static const PageTable table = ViewTable(
       kLayout,
-      {RadioRow("Binning:", {"1X1", "2X2", "4X4"}, {1896, 1897, 1898}, "binn"),
+      {PerLine(RadioRow("Binning:", {"1X1", "2X2", "4X4"}, {1896, 1897, 1898}, "binn"), 2),
        RadioRow("Invert Image:", {"Disable", "Enable"}, {1899, 1900}, "invt"),
-       RadioRow("Flip Image:", {"Original", "Flip-X", "Flip-Y", "Flip-XY"}, {1901, 1902, 1903, 1904}, "flip")},
+       PerLine(RadioRow("Flip Image:", {"Original", "Flip-X", "Flip-Y", "Flip-XY"}, {1901, 1902, 1903, 1904}, "flip"), 2)},
       {"rirs", "rirc", "rics", "ricc", "binn", "flip", "sroi", "invt"});
   return table;
 }

@@ -9,7 +9,7 @@ namespace sensorpanel {
 
 namespace {
 
-constexpr UINT kRatio = 1984;
+constexpr UINT kRatio = 1984, kUserId = 1009;
 
 // A listed "zmod" of 7, which no item sends, shows the item before it.
 class CCam28_AdvancedDlg : public CTablePage {
@@ -24,7 +24,23 @@ class CCam28_AdvancedDlg : public CTablePage {
     SetFieldValue("zmod", 6);
     if (auto* combo = static_cast<CComboBox*>(GetDlgItem(kRatio))) combo->SetCurSel(6);
   }
+
+  // The ID edit shows the applied ID again whenever it takes the focus.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    const BOOL handled = CTablePage::OnCommand(wParam, lParam);
+    if (LOWORD(wParam) == kUserId && HIWORD(wParam) == EN_SETFOCUS) RestoreUnappliedEdit();
+    return handled;
+  }
 };
+
+// The ID is sent by its Set button only, not by Enter; its messages come in
+// the program's plain box.
+Field UserIdSetOnly() {
+  Field f = UserIdRow();
+  f.enter = false;
+  f.textMessages.plain = true;
+  return f;
+}
 
 }  // namespace
 
@@ -52,7 +68,7 @@ void RegisterCCam28_AdvancedDlg() {
          ReadFrom(DecimalRow("Fine Adjust:", {1609, 1617, 1618}, "LDLY", -0.999, 0.999, 0.001, "%.3f", 2000,
                              OnSuccess::ListOnly, 3000),
                   "ldly"),
-         UserIdRow()},
+         UserIdSetOnly()},
         {"ldly", "hdir", "vdir", "vext", "zmod", "sroi", "rbmd", "binn", "ricc", "rics", "urid"},
         {1596, "rics", "ricc", 8320, "sroi"}};
   }());

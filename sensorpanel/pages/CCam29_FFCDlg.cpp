@@ -44,7 +44,7 @@ const PageTable& Table() {
        Stepped(Aligned(EditRow("Width:", {1027, 1028, 1029}, "ffcw", {1, kEntries}), 16), 16),
        ActionRow("Import Image", IDC_IMPORT, "", 0),
        ActionRow("Start", IDC_START, "", 0),
-       TextRow("", {IDC_IMAGE_PATH, 0}, "image path", "", 0),
+       PathRow("", IDC_IMAGE_PATH),
        ActionRow("Read File from Camera", IDC_READ_FILE, "", 0),
        ActionRow("Write File to Camera", IDC_WRITE_FILE, "", 0)},
       {"dios", "dign", "dmod", "prnu", "ffcm", "dref", "ffcs", "ffcw", "ffcr", "lpfw"}});
@@ -54,12 +54,6 @@ const PageTable& Table() {
 class CCam29FfcPage : public CFlatFieldPage {
  public:
   CCam29FfcPage() : CFlatFieldPage(Table(), "CCam29_FFCDlg", {IDC_LP_FILTER, 1004, 1007, 1008, {"dref"}}) {}
-
-  BOOL OnInitDialog() override {
-    CFlatFieldPage::OnInitDialog();
-    if (auto* edit = static_cast<CEdit*>(GetDlgItem(IDC_IMAGE_PATH))) edit->SetReadOnly(TRUE);
-    return TRUE;
-  }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_READ_FILE) return ReadFileFromCamera(), TRUE;

@@ -21,6 +21,7 @@ const PageTable& Table() {
                                               2000, OnSuccess::List, 3000),
                                    "lrps"),
                           0, 0.01);
+    rate.restoreFormat = "%.3f";
     Field period = WithConflict(
         StartsAt(ReadFrom(DecimalRow("Line Period(us):", {1017, 1018, 1019}, "TPRD", 12.5, 250000000, 0.1, "%.1f",
                                      2000, OnSuccess::List, 3000),

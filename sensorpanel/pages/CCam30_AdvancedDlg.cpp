@@ -34,8 +34,10 @@ const PageTable& Table() {
       for (const char* set : {"MU", "MV", "MF"}) {
         const std::string key = std::string(set) + c;
         const UINT id = 1015 + static_cast<UINT>((set[1] == 'F' ? 0 : set[1] == 'U' ? 9 : 18) + (c[0] == 'r' ? 0 : c[0] == 'g' ? 3 : 6));
-        Field f = ReadFrom(EditRow(std::string(1, static_cast<char>(c[0] - 32)) + ":", {id, id + 1, id + 2}, key, {0, 1023}),
-                           ">" + key);
+        // The red row names its set: "Factory_R:", "User1_R:", "User2_R:".
+        const std::string setName = set[1] == 'F' ? "Factory_" : set[1] == 'U' ? "User1_" : "User2_";
+        const std::string caption = (c[0] == 'r' ? setName : std::string()) + static_cast<char>(c[0] - 32) + ":";
+        Field f = ReadFrom(EditRow(caption, {id, id + 1, id + 2}, key, {0, 1023}), ">" + key);
         fields.push_back(set[1] == 'F' ? f : Hidden(f));
         order.push_back(">" + key);
       }
@@ -59,6 +61,7 @@ class CCam30AdvancedPage : public CTablePage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     const UINT id = LOWORD(wParam);
     if (HIWORD(wParam) == BN_CLICKED && (id == kFactoryDefault || id == kLoadUser || id == kSaveUser)) {
+      RestoreUnappliedEdit();
       if (auto* sets = dynamic_cast<IUserSetHost*>(PageHost()))
         id == kSaveUser ? sets->SaveUserSet(1) : sets->LoadUserSet(id == kLoadUser ? 1 : 0);
       return TRUE;
@@ -79,8 +82,10 @@ class CCam30AdvancedPage : public CTablePage {
  private:
   void ShowSet(int set, bool show) {
     for (const char* c : {"r", "g", "b"}) {
-      const Field& f = FieldTable().fields[FieldIndex(std::string(kSets[set]) + c)];
-      for (UINT id : f.ids)
+      const int index = FieldIndex(std::string(kSets[set]) + c);
+      std::vector<UINT> ids = FieldTable().fields[index].ids;
+      ids.push_back(kFirstLabelId + static_cast<UINT>(index));  // with its label
+      for (UINT id : ids)
         if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
     }
   }

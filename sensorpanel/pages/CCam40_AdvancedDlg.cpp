@@ -13,17 +13,22 @@ PageTable Cam40StyleTable(UINT idd, bool lineModeShown) {
   return PageTable{idd, std::move(fields), {"rbmd", "binn", "hdir", "lmod", "sroi", "ricc", "rics"}, RoiViewPicture()};
 }
 
-SensorSize Sensor16384(const std::string&) { return {16384, 128}; }
-
 const PageTable& Table40() {
   static const PageTable table = Cam40StyleTable(384, true);
   return table;
 }
 
-// The line-mode labels follow the language.
+// The line-mode labels follow the language. Family 41 starts at the 16384
+// pixels of its sensor; family 40 takes them with the first listing.
 class CCam40_AdvancedDlg : public CTablePage {
  public:
-  CCam40_AdvancedDlg() : CTablePage(Table40(), "CCam40_AdvancedDlg") {}
+  CCam40_AdvancedDlg(const PageTable& table, const char* pageClass, bool wideFromStart)
+      : CTablePage(table, pageClass), m_bWideFromStart(wideFromStart) {}
+  BOOL OnInitDialog() override {
+    CTablePage::OnInitDialog();
+    if (m_bWideFromStart) UseWideSensor();
+    return TRUE;
+  }
   void ApplyLanguageFont() override { ApplyLanguageLabels(); }
   void ApplyLanguageLabels() {
     const int language = PageHost() ? PageHost()->Language() : 1;
@@ -34,17 +39,22 @@ class CCam40_AdvancedDlg : public CTablePage {
   }
 
  protected:
-  void BeforeRead() override {
+  void BeforeRead() override { UseWideSensor(); }
+
+ private:
+  void UseWideSensor() {
     SetRegionWidth(16384);
     SetSpinRange("rics", {0, 16384 - 128});
     SetSpinRange("ricc", {128, 16384});
   }
+  const bool m_bWideFromStart;
 };
 
 }  // namespace
 
 void RegisterCCam40_AdvancedDlg() {
-  RegisterTablePage("CCam40_AdvancedDlg", Table40(), [] { return std::make_unique<CCam40_AdvancedDlg>(); });
+  RegisterTablePage("CCam40_AdvancedDlg", Table40(),
+                    [] { return std::make_unique<CCam40_AdvancedDlg>(Table40(), "CCam40_AdvancedDlg", false); });
 }
 
 void RegisterCCam41_AdvancedDlg() {
@@ -53,7 +63,8 @@ void RegisterCCam41_AdvancedDlg() {
     t.region.sensorWidth = 16384;
     return t;
   }();
-  RegisterRoiViewPage("CCam41_AdvancedDlg", table, Sensor16384);
+  RegisterTablePage("CCam41_AdvancedDlg", table,
+                    [] { return std::make_unique<CCam40_AdvancedDlg>(table, "CCam41_AdvancedDlg", true); });
 }
 
 }  // namespace sensorpanel

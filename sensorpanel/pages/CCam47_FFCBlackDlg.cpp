@@ -76,27 +76,30 @@ class CCam47_FFCBlackDlg : public CTablePage {
     if (!host) return;
     if (m_aPoints.empty()) return ShowPageMessage("No FFC Data", "无平场矫正数据");
     const bool correctionOn = IsDlgButtonChecked(IDC_FFC_ON) != 0;
+    const int n = static_cast<int>(m_aPoints.size());
+    // The progress window is up from the correction's switch-off on.
+    TransferScope scope(host, n);
     // The correction is off while its points change.
     if (correctionOn) SetCorrection(false);
+    bool stopped = false;
     Transfer t;
-    t.steps = static_cast<int>(m_aPoints.size());
+    t.steps = n;
     t.waitMs = 2000;
     t.command = [this](int i) {
       return "wffp=" + std::to_string(m_aPoints[i].first) + "," + std::to_string(m_aPoints[i].second);
     };
-    t.onFailure = [this, host](int i) {
+    t.onFailure = [this, host, &stopped](int i) {
       const std::string pair = "(" + std::to_string(m_aPoints[i].first) + "," + std::to_string(m_aPoints[i].second) + ")";
       const std::string text =
           host->Language() == 0 ? "写入平场矫正数据 " + pair + " 失败!" : "Write FFC Data " + pair + " Error!";
       const int answer = host->AskFailedStep(text.c_str());
+      stopped = answer != 0 && answer != 1;
       return answer == 0 ? StepChoice::Skip : answer == 1 ? StepChoice::SkipAll : StepChoice::Stop;
     };
+    t.progressAt = [](int i) { return i + 1; };
     const TransferResult result = RunTransfer(host, t);
-    // Only a whole point list turns the correction on again.
-    if (correctionOn && result == TransferResult::Complete) SetCorrection(true);
-    if (result == TransferResult::Partial)
-      ShowPageMessage("Part of the FFC data was not written; the correction stays off",
-                      "部分平场矫正数据未写入，平场矫正保持关闭");
+    // Skipped points do not keep the correction off; a stop or cancel does.
+    if (correctionOn && !stopped && result != TransferResult::Cancelled) SetCorrection(true);
   }
 
   void ImportFromFile() {
@@ -109,7 +112,7 @@ class CCam47_FFCBlackDlg : public CTablePage {
       m_aPoints.clear();
       return ShowPageMessage("File format error, please select", "文件格式错误，请重新选择");
     }
-    if (m_aPoints.empty()) return ShowPageMessage("No FFC Data", "无平场矫正数据");
+    // A file without points reads as a success too: the list is then empty.
     ShowPageMessage("Read FFC Data Success", "读取平场矫正数据成功");
   }
 

@@ -2,6 +2,8 @@
 // share one column range.
 #pragma once
 
+#include <ToolControls.h>
+
 #include <mfckit/controls/ListCtrlEx.h>
 
 #include <chrono>
@@ -139,6 +141,18 @@ class CCam17_ROIParameterDlg : public CDialogEx {
 class CCam17_ROIDlg : public CAreaPage {
  public:
   explicit CCam17_ROIDlg(const PageTable& table) : CAreaPage(table, "CCam17_ROIDlg") {}
+  // The layout text: large yellow letters on grey, wrapped and centred.
+  BOOL OnInitDialog() override {
+    CAreaPage::OnInitDialog();
+    m_layout.SubclassDlgItem(kRoiLayoutLabel, this);
+    m_layout.PreSubclassWindow();
+    m_layout.m_clrBack = RGB(125, 125, 125);
+    m_layout.m_clrText = RGB(255, 255, 0);
+    CreateProgramFont(18, &m_layout.m_font);
+    m_layout.Invalidate();
+    m_layout.UpdateWindow();
+    return TRUE;
+  }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (LOWORD(wParam) == kRoiParamButton && HIWORD(wParam) == BN_CLICKED) {
       OpenTable();
@@ -188,6 +202,7 @@ class CCam17_ROIDlg : public CAreaPage {
     UpdateRoiText();
   }
   MultiRoiParams m_roi;
+  CMultilineStatic m_layout;
 };
 
 }  // namespace sensorpanel

@@ -321,7 +321,13 @@ LRESULT CBadPixelPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const auto* reply = reinterpret_cast<const CString*>(lParam)) {
       m_entries.clear();
       for (const IntPair& p : ParseBadPixelReply(std::string(*reply))) m_entries.push_back({p.first, p.second, 0});
+      // A long list takes a while to show: the load window counts its entries.
+      ICameraPageHost* host = PageHost();
+      const int count = static_cast<int>(m_entries.size());
+      if (host) host->BeginLoad(count);
+      for (int i = 0; i < count && host; ++i) host->SetLoadProgress(i);
       Sort(BadPixelOrder::Column, true);
+      if (host) host->EndLoad();
     }
     return 0;
   }

@@ -200,6 +200,10 @@ class CFfcDataPage : public CFlatFieldPage {
     Transfer t;
     t.steps = kRows * kCommandsPerRow;
     t.waitMs = 15000;
+    // Both tables are one run of the import's progress window, counted in values.
+    t.progressAt = [tableB](int step) {
+      return (tableB ? kRows * kColumns : 0) + step / kCommandsPerRow * kColumns + step % kCommandsPerRow * kPerCommand;
+    };
     t.command = [&rows, tableB](int step) {
       const int row = step / kCommandsPerRow, column = step % kCommandsPerRow * kPerCommand;
       std::string command = Format(tableB ? "wbix=%d,%d" : "waix=%d,%d", row, column);
@@ -242,15 +246,11 @@ class CFfcDataPage : public CFlatFieldPage {
     if (!CCsvValueFile(path.str()).ReadValues(&rows).ok || rows.size() != kCsvTableRows)
       return ShowPageMessage("File read failed", "文件读取失败");
     m_bSkipAll = false;
+    // One progress window from the first command of table A to the save of
+    // table B: its Cancel stays in reach while a save waits.
+    TransferScope scope(host, 2 * kRows * kColumns);
     if (WriteTable(rows, false)) WriteTable(rows, true);
   }
-
-  // The progress dialog of a transfer the page runs step by step itself.
-  struct TransferScope {
-    TransferScope(ICameraPageHost* h, int steps) : host(h) { host->BeginTransfer(steps); }
-    ~TransferScope() { host->EndTransfer(); }
-    ICameraPageHost* host;
-  };
 
   const bool m_bRetry;
   bool m_bSkipAll = false;

@@ -83,7 +83,9 @@ std::vector<Field> FfcCommonRows(const FfcCommon& c) {
   std::vector<Field> rows{c.switchRow};
   for (Field& f : FfcCalibration(c.init, c.exec, c.execWaitMs, c.execCaption)) rows.push_back(f);
   rows.push_back(FfcDataModes(c.modes, c.modeWaitMs, c.pattern2));
-  rows.push_back(FfcGain(c.gain, c.gainKey, 2000, c.gainAfter));
+  Field gain = FfcGain(c.gain, c.gainKey, 2000, c.gainAfter);
+  gain.startShown = gain.startApplied = c.gainStart;
+  rows.push_back(gain);
   rows.push_back(FfcOffset(c.offset, c.offsetRange, 2000));
   if (c.extraTime)
     for (size_t i = rows.size() - 3; i < rows.size(); ++i) rows[i] = WithExtraTime(rows[i]);
@@ -131,6 +133,7 @@ FfcCommon Cam0203Common(UINT switchCheck, OnSuccess gainAfter) {
           {2115, 2116, 2117},
           {-4095, 4095}};
   c.extraTime = true;
+  c.gainStart = 0.01;
   return c;
 }
 

@@ -92,7 +92,7 @@ PageTable ColourMatrixTable(bool cam38) {
   for (int i = 0; i < 9; ++i)
     fields.push_back(SentOnLeave(EditRow(i % 3 == 0 ? rows[i / 3] : "", {1005 + static_cast<UINT>(i), spins[i], 0},
                                          std::string("cl") + letters[i / 3] + letters[i % 3], {-2047, 2047})));
-  if (cam38) fields.push_back(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"));
+  if (cam38) fields.push_back(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"));
   return PageTable{cam38 ? 385u : 369u, std::move(fields),
                    {"clrr", "clrg", "clrb", "clgr", "clgg", "clgb", "clbr", "clbg", "clbb", "sclr", "gama"}};
 }

@@ -193,8 +193,12 @@ class CLineGeneralPage : public CTablePage {
     if (Colour(m_form) && host && host->GetParamInt("clnk", &v)) {
       auto* mode = static_cast<CComboBox*>(GetDlgItem(IDC_MODE));
       const int last = mode ? mode->GetCount() - 1 : 0;
-      if (m_form == Form::Cam44) mode->SetCurSel(std::min(std::max(v, 0), 4));
-      else if (v >= last && mode) mode->SetCurSel(last);
+      const int index = m_form == Form::Cam44 ? std::min(std::max(v, 0), 4) : v >= last ? last : -1;
+      // The page keeps the mode it shows: a later redraw or refusal shows it again.
+      if (index >= 0 && mode) {
+        SetFieldValue("clnk", index);
+        mode->SetCurSel(index);
+      }
     }
     if ((m_form == Form::Cam40 || m_form == Form::Cam42) && host) {
       // The camera's own answers for these four beat the listing.

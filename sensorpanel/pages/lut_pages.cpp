@@ -200,10 +200,10 @@ void CLutPage::ShowTable(const std::vector<IntPair>& pairs) {
   m_curve.Reset(1);
   CheckDlgButton(kSpline, 0);
   ShowPointEdits(false);
-  // An entry's input indexes the table; its output stays below the limit.
+  // An entry's input indexes the table; its output may reach the limit.
   const int limit = LutLimit(m_kind, Type());
   for (const IntPair& p : pairs)
-    if (p.first >= 0 && p.first < m_nLutSize && p.second >= 0 && p.second < limit)
+    if (p.first >= 0 && p.first < m_nLutSize && p.second >= 0 && p.second <= limit)
       m_curve.m_table.emplace_back(p.first, p.second);
   m_curve.Invalidate();
 }
@@ -211,8 +211,11 @@ void CLutPage::ShowTable(const std::vector<IntPair>& pairs) {
 void CLutPage::Calc() {
   CString text;
   GetDlgItemText(kGamma, text);
-  m_dGamma = std::atof(text);
   m_nLutSize = LutLength(m_kind, Type());
+  if (!ParseDecimal(text.str(), &m_dGamma)) {
+    Inform("Please enter a number.", "请输入一个数字。");
+    return;
+  }
   ShowTable(GammaTable(m_nLutSize, m_dGamma));
 }
 

@@ -3,6 +3,8 @@
 #include <CurveMath.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -90,9 +92,21 @@ std::optional<double> ParseTecReading(std::string reply, bool humidity) {
   return std::atof(value.c_str());
 }
 
+bool ParseDecimal(const std::string& text, double* value) {
+  const char* s = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s, &end);
+  if (end == s || errno == ERANGE || !std::isfinite(v)) return false;
+  while (*end == ' ') ++end;
+  if (*end != '\0') return false;
+  *value = v;
+  return true;
+}
+
 std::vector<IntPair> GammaTable(int n, double gamma) {
   std::vector<QPoint> curve(static_cast<size_t>(std::max(n, 0)));
-  applyGammaCurve(curve, gamma);
+  applyGammaCurve(curve, gamma, n);  // gamma 0 gives n itself
   std::vector<IntPair> table;
   table.reserve(curve.size());
   for (const QPoint& p : curve) table.emplace_back(p.x(), p.y());

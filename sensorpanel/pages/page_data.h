@@ -30,7 +30,11 @@ std::vector<IntPair> ParseBadPixelReply(const std::string& reply);
 // humidity without either takes the line less its unit character.
 std::optional<double> ParseTecReading(std::string reply, bool humidity);
 
-// The gamma table of n entries: output n (c / n)^gamma, at most n - 1.
+// A decimal number that is the whole text (blanks may follow), finite and
+// within the double's range; false leaves value as it was.
+bool ParseDecimal(const std::string& text, double* value);
+
+// The gamma table of n entries: output n (c / n)^gamma, limited to 0 .. n.
 std::vector<IntPair> GammaTable(int n, double gamma);
 // "WRLT=k,o0,...,o15" in lower-case hex for the 16 outputs of block k.
 std::string LutBlockCommand(int block, const std::vector<IntPair>& table);

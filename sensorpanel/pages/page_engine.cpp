@@ -1,4 +1,5 @@
 #include "page_engine.h"
+#include "page_data.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,18 +17,6 @@ namespace {
 constexpr int kRowHeight = 16, kLabelWidth = 96, kOptionWidth = 66, kTop = 8, kLeft = 8;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-bool ParseDouble(const CString& text, double* value) {
-  const char* s = text;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s, &end);
-  if (end == s || errno == ERANGE || !std::isfinite(v)) return false;
-  while (*end == ' ') ++end;
-  if (*end != '\0') return false;
-  *value = v;
-  return true;
-}
 
 bool IsEdit(FieldKind k) { return k == FieldKind::Edit || k == FieldKind::Decimal || k == FieldKind::Text; }
 UINT IdAt(const Field& f, size_t i) { return i < f.ids.size() ? f.ids[i] : 0; }
@@ -79,16 +68,19 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
   if (!host) return TransferResult::Failed;
   struct Guard {
     ICameraPageHost* h;
-    ~Guard() { h->EndTransfer(); }
-  } guard{host};
-  host->BeginTransfer(t.steps);
+    ~Guard() {
+      if (h) h->EndTransfer();
+    }
+  } guard{t.progressAt ? nullptr : host};
+  if (!t.progressAt) host->BeginTransfer(t.steps);
   bool skipped = false, skipAll = false;
   int done = 0;
   for (int step = 0; step < t.steps;) {
     if (host->SendCommand(t.command(step).c_str(), t.waitMs, 1)) {
       if (t.onSuccess) t.onSuccess(step);
       if (host->TransferCancelled()) return TransferResult::Cancelled;
-      host->SetTransferProgress(++done);
+      ++done;
+      host->SetTransferProgress(t.progressAt ? t.progressAt(step) : done);
       ++step;
       continue;
     }
@@ -172,6 +164,7 @@ std::string PageTemplateText(const PageTable& table) {
   // options need, so that it never runs into the next column.
   auto optionsPerLine = [&](const Field& f) {
     const int options = std::max<int>(1, static_cast<int>(f.ids.size()));
+    if (f.kind == FieldKind::Radio && f.perLine > 0) return std::min(f.perLine, options);
     if (!compact || f.kind != FieldKind::Radio) return options;
     return std::clamp((columnWidth - labelWidth - 4) / optionWidth(f), 1, options);
   };
@@ -223,8 +216,8 @@ std::string PageTemplateText(const PageTable& table) {
       case FieldKind::Edit:
       case FieldKind::Decimal:
       case FieldKind::Text: {
-        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", " << editWidth << ", 12, ES_AUTOHSCROLL" << hide
-          << "\n";
+        t << "    EDITTEXT " << f.ids[0] << ", " << x << ", " << y << ", " << editWidth << ", 12, ES_AUTOHSCROLL"
+          << (f.display ? " | ES_READONLY" : "") << hide << "\n";
         // A decimal's spin steps the text itself; an integer's sets its buddy.
         if (const UINT spin = SpinId(f))
           t << "    CONTROL \"\", " << spin << ", \"msctls_updown32\", "
@@ -294,7 +287,7 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
       m_steps(table.fields.size()) {
   for (size_t i = 0; i < table.fields.size(); ++i) {
     const Field& f = table.fields[i];
-    if (IsEdit(f.kind)) m_edits.push_back(static_cast<int>(i));
+    if (IsEdit(f.kind) && !f.display) m_edits.push_back(static_cast<int>(i));
     m_shown[i] = f.startShown;
     m_applied[i] = f.startApplied;
     m_limits[i] = {f.lower, f.upper};
@@ -509,7 +502,7 @@ void CTablePage::ShowValues() {
       case FieldKind::Edit:
       case FieldKind::Decimal:
       case FieldKind::Text:
-        ShowEdit(static_cast<int>(i), m_shown[i]);
+        if (!f.display) ShowEdit(static_cast<int>(i), m_shown[i]);
         break;
       case FieldKind::Button:
         break;
@@ -579,14 +572,19 @@ void CTablePage::RestoreUnappliedEdit() {
   const int f = m_edits[m_nActiveEdit];
   m_shown[f] = m_applied[f];
   m_textShown[f] = m_textApplied[f];
-  ShowEdit(f, m_applied[f]);
+  const Field& field = m_table.fields[f];
+  if (field.kind == FieldKind::Decimal && !field.restoreFormat.empty())
+    SetDlgItemText(static_cast<int>(field.ids[0]),
+                   TrimDecimalZeros(FormatDouble(field.restoreFormat, m_applied[f])).c_str());
+  else
+    ShowEdit(f, m_applied[f]);
 }
 
 bool CTablePage::ReadEdit(int f, double* value) {
   const Field& field = m_table.fields[f];
   CString text;
   GetDlgItemText(static_cast<int>(field.ids[0]), text);
-  if (field.kind == FieldKind::Decimal) return ParseDouble(text, value);
+  if (field.kind == FieldKind::Decimal) return ParseDecimal(text.str(), value);
   int v;
   if (!ParseInt(text, &v)) return false;
   *value = v;
@@ -682,9 +680,14 @@ void CTablePage::ApplyEdit(int f) {
     const TextMessages& m = field.textMessages;
     bool accepted = true;
     for (char c : text) accepted = accepted && AcceptedCharacter(field, c);
-    if (text.empty() && !m.emptyEnglish.empty()) return ShowPageMessage(m.emptyEnglish, m.emptyChinese);
+    const auto tell = [&](const std::string& english, const std::string& chinese) {
+      ICameraPageHost* host = PageHost();
+      if (!m.plain) ShowPageMessage(english, chinese);
+      else if (host) host->ShowPlainMessage((host->Language() == 0 ? chinese : english).c_str());
+    };
+    if (text.empty() && !m.emptyEnglish.empty()) return tell(m.emptyEnglish, m.emptyChinese);
     if (field.maxLength && text.size() > field.maxLength && !m.tooLongEnglish.empty())
-      return ShowPageMessage(m.tooLongEnglish, m.tooLongChinese);
+      return tell(m.tooLongEnglish, m.tooLongChinese);
     if (text.empty() || !accepted || (field.maxLength && text.size() > field.maxLength)) {
       // Never sent: it could end the command or start another.
       ShowPageMessage("The text holds characters the camera does not accept", "文本含有相机不接受的字符");
@@ -769,10 +772,12 @@ void CTablePage::ChooseBaud(int f) {
   const int index = combo->GetCurSel();
   const std::string rate = ComboText(f, index);
   host->SetBaudRate(std::atoi(rate.c_str()));
-  if (host->SendCommand(("BAUD=" + rate).c_str(), 1000, 1)) {
+  // Pages whose waits grow with the frame period give both waits the extra time.
+  const int extra = field.extraTime ? host->ExtraTimeoutMs() : 0;
+  if (host->SendCommand(("BAUD=" + rate).c_str(), 1000 + extra, 1)) {
     m_shown[f] = index;
     // The check at the new rate: a failed listing means the link is lost.
-    if (!host->SendCommand(host->ListCommand(), 5000, 1)) {
+    if (!host->SendCommand(host->ListCommand(), 5000 + extra, 1)) {
       const int language = host->Language();
       if (language == 0) host->SetStatusText("波特率设置失败，请重新连接");
       if (language == 1) host->SetStatusText("Set Baud Rate Failure,Please Reconnect");
@@ -892,6 +897,7 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
         case FieldKind::Edit:
         case FieldKind::Decimal:
         case FieldKind::Text:
+          if (field.display) return TRUE;
           if (b == 0 && code == EN_SETFOCUS && m_nActiveEdit != EditIndex(f)) {
             RestoreUnappliedEdit();
             m_nActiveEdit = EditIndex(f);

@@ -58,6 +58,7 @@ enum class OnSuccess {
 // What a text edit tells the user when its text cannot be sent.
 struct TextMessages {
   std::string emptyEnglish, emptyChinese, tooLongEnglish, tooLongChinese;
+  bool plain = false;  // in the program's plain box, Chinese for language 0 only
 };
 
 // The label of a table's field n has the id kFirstLabelId + n, so that it
@@ -110,6 +111,13 @@ struct Field {
   // Decimals: the spin's down step stops here when it differs from the typed
   // value's lower limit (NaN: the lower limit).
   double stepFloor = std::numeric_limits<double>::quiet_NaN();
+  // Text edits: a read-only text the page writes itself (a file path);
+  // never read from the listing, edited, restored nor sent.
+  bool display = false;
+  // Radios: buttons on one line (0: all); the others go on below.
+  int perLine = 0;
+  // Decimals: the applied value as an unapplied edit is put back (empty: as shown).
+  std::string restoreFormat;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -238,6 +246,19 @@ inline Field TextRow(std::string caption, std::vector<UINT> ids, std::string key
   f.waitMs = waitMs;
   return f;
 }
+inline Field RestoredAs(Field f, std::string format) {
+  f.restoreFormat = std::move(format);
+  return f;
+}
+inline Field PerLine(Field f, int buttons) {
+  f.perLine = buttons;
+  return f;
+}
+inline Field PathRow(std::string caption, UINT id) {
+  Field f = TextRow(std::move(caption), {id, 0}, "", "", 0);
+  f.display = true;
+  return f;
+}
 inline Field WithConflict(Field f, Conflict c) {
   f.conflict = std::move(c);
   return f;
@@ -312,8 +333,21 @@ struct Transfer {
   std::function<StepChoice(int step)> onFailure;
   // Added for lists that follow each step: called after an accepted step.
   std::function<void(int step)> onSuccess;
+  // Added for transfers that are one part of a longer run: the caller holds
+  // the progress window for the whole run, and an accepted step shows the
+  // run's position progressAt(step).
+  std::function<int(int step)> progressAt;
 };
 TransferResult RunTransfer(ICameraPageHost* host, const Transfer& transfer);
+// The progress window of a run a page holds itself (one or more transfers
+// with progressAt, and the commands around them), open for the scope.
+struct TransferScope {
+  TransferScope(ICameraPageHost* h, int steps) : host(h) { host->BeginTransfer(steps); }
+  ~TransferScope() { host->EndTransfer(); }
+  TransferScope(const TransferScope&) = delete;
+  TransferScope& operator=(const TransferScope&) = delete;
+  ICameraPageHost* host;
+};
 
 // The y (dialog units) below the rows of a table's first column, where a
 // page places controls of its own.

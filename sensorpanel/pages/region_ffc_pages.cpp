@@ -79,7 +79,7 @@ PageTable MakeTable(const Style& s) {
   fields.push_back(data);
   fields.push_back(DecimalRow("Digital Gain:", {2236, 2237, 2238}, "dign", 0.01, 8.0, 0.001, "%.3f"));
   fields.push_back(EditRow("Digital Offset:", {2239, 2240, 2241}, "dios", {-1023, 1023}));
-  if (s.gamma) fields.push_back(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"));
+  if (s.gamma) fields.push_back(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"));
   return PageTable{s.idd, std::move(fields),
                    {"dios", "dign", "dmod", "ffcm", "refm", "refr", "refg", "refb", "refc", "ffcs", "ffcw", "ffcr",
                     "gama", "lpfw"}};

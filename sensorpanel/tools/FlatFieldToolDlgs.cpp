@@ -211,13 +211,23 @@ void COpenRawImageDlg::OnBnClickedOk() {
   }
 }
 
+namespace {
+constexpr int64_t kRawFileLimit = int64_t{1} << 32;
+}  // namespace
+
 bool ReadRawImageFile(const std::string& path, COpenRawImageDlg& dlg, RawImage* image) {
   CRawImageFile file;  // closed on every way out
   if (!file.Open(path, true)) {
     Inform(dlg.m_inform, "Failed to read image !", "读取图像失败！");
     return false;
   }
+  // Lengths are 32-bit: a larger file is no image of these cameras, and its
+  // pixels would have to fit in memory at once.
   const int64_t length = file.FileSize();
+  if (length < 0 || length >= kRawFileLimit) {
+    Inform(dlg.m_inform, "Failed to read image !", "读取图像失败！");
+    return false;
+  }
   dlg.m_nWidth = 16384, dlg.m_nHeight = 1000, dlg.m_nChannelIndex = 0, dlg.m_nDepthIndex = 0;
   dlg.m_nFileSize = length < 0 ? 0 : static_cast<uint64_t>(length);
   if (dlg.DoModal() != IDOK) return false;

@@ -59,8 +59,9 @@ bool SplitGroup(const std::string& g, size_t decimalFirst, int* first, int* seco
     return true;
   }
   if (!AllDigits(g)) return false;
-  *first = std::stoi(g.substr(0, decimalFirst));
-  *second = std::stoi(g.substr(decimalFirst));
+  // A decimal number is kept as its low byte, as the version bytes are.
+  *first = static_cast<uint8_t>(std::stoi(g.substr(0, decimalFirst)));
+  *second = static_cast<uint8_t>(std::stoi(g.substr(decimalFirst)));
   return true;
 }
 
@@ -205,14 +206,21 @@ bool LoadFirmwareFile(const FirmwareRequest& r, FirmwareImage* image, const std:
   const std::string ext = Lower(r.extension);
   const bool plain = ext == "rbz" || ext == "bin";
   if (plain && !PlainImageChecks(r, ask, tell)) return false;
-  std::ifstream file(r.path, std::ios::binary);
+  std::ifstream file(r.path, std::ios::binary | std::ios::ate);
   if (!file) {
     tell(FirmwareCheck::OpenFailed);
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (bytes.size() >= (size_t{1} << 32)) {
-    tell(FirmwareCheck::TooLarge);
+  // Sizes are 32-bit: a larger file is refused before any of it is read.
+  const std::streamoff length = file.tellg();
+  if (length < 0 || static_cast<uint64_t>(length) >= (uint64_t{1} << 32)) {
+    tell(length < 0 ? FirmwareCheck::OpenFailed : FirmwareCheck::TooLarge);
+    return false;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), length)) {
+    tell(FirmwareCheck::OpenFailed);
     return false;
   }
   if (!plain && r.kind != FirmwareKind::Xml) {
@@ -223,8 +231,8 @@ bool LoadFirmwareFile(const FirmwareRequest& r, FirmwareImage* image, const std:
       if (unwrap != FirmwareCheck::TooShort) tell(unwrap);
       return false;
     }
-    // An empty model on either side tells nothing about the fit.
-    const bool fits = !model.empty() && !r.cameraModel.empty() && model.find(r.cameraModel) != std::string::npos;
+    // An empty model field fits every camera.
+    const bool fits = model.empty() || model.find(r.cameraModel) != std::string::npos;
     if (!fits && !ask(FirmwareCheck::ModelMismatch)) return false;
     CameraVersions v;
     // A version the program cannot read leaves the ranges unchecked: the user decides.

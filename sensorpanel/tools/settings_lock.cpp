@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -67,8 +68,14 @@ LockCheck CSettingsLock::Check(const std::string& typed, std::string* stored) {
     std::vector<unsigned char> salt, hash;
     if (b != std::string::npos && FromHex(stored->substr(a + 1, b - a - 1), &salt) &&
         FromHex(stored->substr(b + 1), &hash) && hash.size() == kHashBytes) {
-      const int iterations = std::atoi(stored->substr(prefix.size(), a - prefix.size()).c_str());
-      match = iterations > 0 && SameBytes(Derive(typed, salt, iterations).data(), hash.data(), kHashBytes);
+      // The count comes from the profile: one above what the program writes
+      // is not its own and would hold the window thread for as long as it says.
+      const std::string count = stored->substr(prefix.size(), a - prefix.size());
+      const bool digits = !count.empty() && count.size() <= 6 &&
+                          std::all_of(count.begin(), count.end(), [](unsigned char c) { return std::isdigit(c); });
+      const int iterations = digits ? std::atoi(count.c_str()) : 0;
+      match = iterations > 0 && iterations <= kIterations &&
+              SameBytes(Derive(typed, salt, iterations).data(), hash.data(), kHashBytes);
     }
   } else if (!stored->empty()) {
     // A value kept in the clear by an older version: once right, store it hashed.

@@ -24,6 +24,7 @@ TEST(BoardLibrary, BindsTheEightExportsOrNothing) {
   std::filesystem::create_directories(install + "/Drivers/Grabcore/x86");
   SetDirectory(install);
   std::filesystem::remove(install + "/Drivers/Grabcore/x86/libGrabcore.so");
+  std::filesystem::remove(install + "/Dll/C/x86/libGrabcore.so");
   EXPECT_EQ(LoadBoardLibrary(), -1);  // no library there
   EXPECT_EQ(Board().OpenCXP, nullptr);
 
@@ -35,6 +36,15 @@ TEST(BoardLibrary, BindsTheEightExportsOrNothing) {
   FreeBoardLibrary();
   EXPECT_FALSE(BoardLibraryLoaded());
   EXPECT_EQ(Board().WriteCXPUart, nullptr);
+
+  // Where the installation places it, with the other C libraries.
+  std::filesystem::remove(install + "/Drivers/Grabcore/x86/libGrabcore.so");
+  std::filesystem::create_directories(install + "/Dll/C/x86");
+  std::filesystem::copy_file(GRABCORE_LIBRARY, install + "/Dll/C/x86/libGrabcore.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(LoadBoardLibrary(), 1);
+  EXPECT_TRUE(BoardLibraryLoaded());
+  FreeBoardLibrary();
 }
 
 }  // namespace

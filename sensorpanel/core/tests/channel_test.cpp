@@ -130,9 +130,11 @@ TEST_F(ChannelTest, ProbesFindTheCameraAtItsRateOnly) {
   EXPECT_EQ(type, "QE9K5CL-13KF");
   EXPECT_TRUE(HasKey(list, "gama"));
 
-  // The oldest line knows no "info": the probe asks again with "inf".
+  // The oldest line knows no "info": the probe asks again with "inf" as soon
+  // as the ">128" comes (a wait for ">Ok" would outlast the test's time-out).
   camera.reset();
   camera = std::make_unique<PtyCamera>(TypeFile("family30"), 43);
+  app.m_nProbeWaitMs = 600000;
   ASSERT_TRUE(probe.Open(camera->Port(), 9600));
   EXPECT_TRUE(probe.ProbeInfo(&info));
   probe.Close();

@@ -67,6 +67,23 @@ TEST_F(LongCommands, AStepwiseCalibrationHasTheCameraToItself) {
             std::vector<std::string>{"ZZCW=1"});
 }
 
+// A read of a page's data ("rffp": up to 200 s) holds the main dialog and
+// the poll until its reply is in.
+TEST_F(LongCommands, AReadOfPageDataHoldsTheMainDialog) {
+  sim::CameraType type = *sim::CameraType::Load(TypeFile("family47"), nullptr);
+  auto camera = Open(type);
+  // The reply comes byte by byte: it takes a few seconds.
+  camera->camera.SetSwitches({.split = 1, .split_gap_ms = 60});
+  session_.Ask("watch");
+  EXPECT_EQ(session_.Ask("send rffp")["result"], (std::vector<int>{1, 0}));
+  auto watched = session_.Ask("watched");
+  ASSERT_EQ(watched["watched"].size(), 5u);
+  EXPECT_GT(watched["watched"][0], 0);
+  EXPECT_EQ(watched["watched"][1], 0) << "main dialog enabled during the read";
+  EXPECT_EQ(watched["watched"][3], 0) << "temperature poll allowed";
+  EXPECT_EQ(watched["after"], (std::vector<int>{1, 0, 1}));
+}
+
 TEST_F(LongCommands, AParameterFileShowsItsProgressAndStopsAtCancel) {
   sim::CameraType type = *sim::CameraType::Load(TypeFile("alltypes/type02"), nullptr);
   auto camera = Open(type);

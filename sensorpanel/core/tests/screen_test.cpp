@@ -33,6 +33,16 @@ int DarkPixels(const QImage& img, int x, int y, int w, int h) {
   return n;
 }
 
+// A machine without the ports of earlier runs: the boards get theirs anew.
+void ForgetEarlierPorts() {
+  using namespace win32;
+  for (const char* key : {"SYSTEM\\CurrentControlSet\\Control\\COM Name Arbiter",
+                          "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS",
+                          "SYSTEM\\CurrentControlSet\\Services\\Portmirror", "SOFTWARE\\MOLB\\Grabstudio",
+                          "HARDWARE\\DEVICEMAP\\SERIALCOMM"})
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, key);
+}
+
 struct Scan {
   std::map<std::string, std::string> rows;  // port -> "baud | name | sn"
 };
@@ -40,13 +50,7 @@ struct Scan {
 class SensorpanelScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    using namespace win32;
-    // A machine without the ports of earlier runs: the boards get theirs anew.
-    for (const char* key : {"SYSTEM\\CurrentControlSet\\Control\\COM Name Arbiter",
-                            "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\PORTS",
-                            "SYSTEM\\CurrentControlSet\\Services\\Portmirror", "SOFTWARE\\MOLB\\Grabstudio",
-                            "HARDWARE\\DEVICEMAP\\SERIALCOMM"})
-      RegDeleteTreeA(HKEY_LOCAL_MACHINE, key);
+    ForgetEarlierPorts();
     std::filesystem::remove(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp/SensorpanelTable.ini");
     std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
     shots_ = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/screen";
@@ -184,16 +188,23 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
                                   "/sensorpanel/core/tests/golden/family24.ini"));
     }
     if (f.type == 6) {
-      // In Chinese the same tabs carry their Chinese titles.
+      // In Chinese the same tabs carry their Chinese titles, and the tab the
+      // user is on stays chosen.
+      session_.Ask("select 2");
+      std::map<std::string, std::string> before;
+      session_.Ask("tabs", &before);
       session_.Ask("menu 32829");
       std::map<std::string, std::string> zh;
-      session_.Ask("tabs", &zh);
+      auto zhNumbers = session_.Ask("tabs", &zh);
       EXPECT_EQ(zh["tabtitles"], "常用;高级;白平衡;查找表;数字处理;颜色矫正");
+      EXPECT_EQ(zhNumbers["tabsel"], std::vector<int>{2});
+      EXPECT_EQ(zh["page"], before["page"]);
       std::map<std::string, std::string> status;
       session_.Ask("status", &status);
       EXPECT_EQ(status["status"], "中英文切换完成");
       Shot("family16_chinese.png");
       session_.Ask("menu 32830");
+      session_.Ask("select 0");
     }
     QImage shot = Shot(f.shot);
     auto w = session_.Ask("where");
@@ -273,7 +284,53 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   session_.Ask("lock Secret1");
   session_.Ask("locked", &locked);
   EXPECT_EQ(locked["locked"], "0");
+
+  // A double click opens the row's camera from its name or serial cell only.
+  scan = RunScan();
+  const int row11 = RowOf(scan, "COM11");
+  ASSERT_GE(row11, 0);
+  for (int column : {0, 1}) {
+    session_.Ask("dblclick " + std::to_string(row11) + " " + std::to_string(column));
+    EXPECT_EQ(session_.Ask("rows").count("done"), 1u) << "column " << column << " opened the camera";
+  }
+  session_.Ask("dblclick " + std::to_string(row11) + " 3");
+  std::map<std::string, std::string> opened;
+  EXPECT_EQ(session_.Ask("tabs", &opened)["type"], std::vector<int>{34});
+  EXPECT_NE(opened["title"].find("COM11"), std::string::npos) << opened["title"];
   session_.Ask("quit");
+}
+
+// With the board library where the installation puts it, the scan lists the
+// default simulation's CoaXPress board as a checked row of its own.
+TEST(SensorpanelScan, TheCoaXPressBoardHasItsRow) {
+  using namespace win32;
+  const std::string data = std::getenv("VORN_DATA_DIR");
+  ForgetEarlierPorts();
+  const std::string install = data + "/cxp_install";
+  std::filesystem::create_directories(install + "/Dll/C/x86");
+  std::filesystem::copy_file(GRABCORE_LIBRARY, install + "/Dll/C/x86/libGrabcore.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  RegSetKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory", REG_SZ, install.c_str(),
+                  static_cast<DWORD>(install.size() + 1));
+  std::filesystem::create_directories(data + "/Temp");
+  screen::Session session;
+  session.Start("sensorpanel_screen_cxp", {SENSORPANEL_PROGRAM, "--script"},
+                {"VORN_DEVICE_HOST=" SENSORPANEL_DEVICE_HOST});
+  session.Ask("scan");
+  std::map<std::string, std::string> lines;
+  for (int i = 0; i < 300; ++i) {
+    lines.clear();
+    if (session.Ask("rows", &lines)["done"] == std::vector<int>{1}) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string cxp;
+  for (const auto& [name, text] : lines)
+    if (name.rfind("row", 0) == 0 && text.rfind("CXP0 | ", 0) == 0) cxp = text;
+  // Its probe finds no camera on the simulated board: the row stays, unidentified.
+  EXPECT_EQ(cxp.rfind("CXP0 | 9600 | ", 0), 0u) << cxp;
+  session.Ask("scan-cancel");
+  session.Ask("quit");
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio");
 }
 
 }  // namespace

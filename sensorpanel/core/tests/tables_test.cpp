@@ -111,11 +111,15 @@ TEST(PageTable, PageObjectsRefreshListsAndReceivers) {
   for (const auto& o : all) classes.insert(PageClass(o));
   EXPECT_EQ(all.size(), 222u);
   EXPECT_EQ(classes.size(), 183u);
-  // Type 7 reloads its whole family group, and no page of type 10.
+  // Type 7 reloads its whole family group, then the pages of type 10.
   auto seven = RefreshPages(7);
-  EXPECT_EQ(seven.size(), 14u);
-  EXPECT_NE(std::find(seven.begin(), seven.end(), "CCam16_ColorClbDlg"), seven.end());
-  for (const auto& p : RefreshPages(10)) EXPECT_EQ(std::find(seven.begin(), seven.end(), p), seven.end()) << p;
+  ASSERT_EQ(seven.size(), 19u);
+  EXPECT_EQ(seven[12], "CCam15_ColorClbDlg");
+  EXPECT_EQ(seven[13], "CCam15_FfcBlackDlg");
+  EXPECT_EQ(std::vector<std::string>(seven.begin() + 14, seven.end()),
+            (std::vector<std::string>{"CCam31_GeneralBlackDlg", "CCam31_AdvancedDlg", "CCamera_LutDlg#1",
+                                      "CCam31_FfcBlackDlg", "CCameraSaveBadPixelDlg#0"}));
+  EXPECT_EQ(std::vector<std::string>(seven.begin() + 14, seven.end()), RefreshPages(10));
   EXPECT_EQ(TimingPicturePages(46), (std::vector<std::string>{"CCam17_ModeDlg", "CCam13_ModeDlg", "CCam19_ModeDlg"}));
   EXPECT_TRUE(TimingPicturePages(2).empty());
 
@@ -311,11 +315,20 @@ TEST(ParameterFile, LinesWaitsAndRecords) {
   EXPECT_FALSE(ParseParameterText("Type=A1\nSN=7\nVersion=1\ngain=2#10\n", &records));
   EXPECT_EQ(records.size(), 1u);  // the type line is already in
   records.clear();
-  EXPECT_TRUE(ParseParameterText("Type=A1\n", &records));
+  // Header lines that are missing make the file as invalid as wrong ones.
+  for (const char* text : {"Type=A1\n", "Type=A1\r\nSerial=7\r\n", "Type=A1\nSerial=7"}) {
+    records.clear();
+    EXPECT_FALSE(ParseParameterText(text, &records)) << text;
+  }
   records.clear();
   std::string longLine(300, 'a');
   EXPECT_TRUE(ParseParameterText("Type=A1\nSerial=7\nVersion=1\ngain=2#10\n" + longLine + "#1\nexpo=3#4\n", &records));
   EXPECT_EQ(records.size(), 2u);
+  // A line of 255 characters fits, also before the CR LF the writer ends it with.
+  records.clear();
+  const std::string line255 = std::string(250, 'b') + "#1000";
+  EXPECT_TRUE(ParseParameterText("Type=A1\r\nSerial=7\r\nVersion=1\r\n" + line255 + "\r\nexpo=3#4\r\n", &records));
+  EXPECT_EQ(records, (std::vector<ZunFileData>{{"Type=A1", 2000}, {std::string(250, 'b'), 1000}, {"expo=3", 4}}));
 
   EXPECT_TRUE(MatchesOpenCamera("Type=QF6KCL-101KC", "QF6KCL-101KC"));
   EXPECT_FALSE(MatchesOpenCamera("Type=", "QF6KCL-101KC"));
@@ -408,6 +421,29 @@ TEST(Language, TitlesAndSections) {
 // CRLF lines, the same sections in the same order, each entry of one file the
 // reverse of the entry at the same place in the other, and the section of
 // every camera model with its entries.
+// A text that the model's own section lacks is translated as the file's
+// other sections translate it: "Set" and "Original" stand in the first
+// section only, and the type 2 camera's pages carry both.
+TEST(Language, TextsOfOtherSectionsServeTheModel) {
+  const std::string folder = std::string(std::getenv("VORN_SOURCE_DIR")) + "/sensorpanel/core/lang/";
+  CLanguageTable table;
+  const struct {
+    int language;
+    const char* text;
+    const char* translated;
+  } cases[] = {{0, "Set", "设置"}, {0, "Original", "原始"}, {0, "Exposure", "曝光"}, {1, "设置", "Set"},
+               {0, "no such text", ""}};
+  for (const auto& c : cases) {
+    table.m_nLanguage = c.language;
+    ASSERT_TRUE(table.LoadLanguageFile(folder, "QE9K5CL-13KF"));
+    EXPECT_EQ(table.m_mapText.count("Set"), 0u);  // the section itself is as shipped
+    EXPECT_EQ(table.Lookup(c.text), c.translated) << c.text;
+  }
+  table.m_nLanguage = 0;
+  EXPECT_FALSE(table.LoadLanguageFile(folder, "NO-SUCH-MODEL"));
+  EXPECT_EQ(table.Lookup("Set"), "");
+}
+
 TEST(Language, ShippedFiles) {
   auto read = [](const char* name) {
     std::ifstream in(std::string(std::getenv("VORN_SOURCE_DIR")) + "/sensorpanel/core/lang/" + name, std::ios::binary);

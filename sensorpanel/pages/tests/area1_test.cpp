@@ -161,6 +161,45 @@ TEST(AreaScanITiming, PicturesFollowTheOptionsAndLimitsFollowTheCamera) {
   EXPECT_EQ(page->SpinRange("texp").lower, 15);
 }
 
+// Before the first listing the digital gain of these pages shows 0.01, the
+// lowest gain; Enter sends that value.
+TEST(AreaScanIFfc, TheGainStartsAtItsLowestValue) {
+  PreparePages();
+  const struct {
+    const char* pageClass;
+    const char* family;
+    int type;
+    unsigned gain;
+  } cases[] = {{"CCam02_FFCDlg", "family02", 31, 2112},
+               {"CCam03_FFCDlg", "family03", 60, 2112},
+               {"CCam03_FFCBlackDlg", "family03", 61, 2129}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, c.family, c.type, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_EQ(Text(open.page, c.gain), "0.01");
+    Perform(open.host, *open.page, Enter(c.gain));
+    const std::vector<std::string> log = open.host.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "DIGN=0.010");
+  }
+}
+
+// Family 03's View page gives its baud rate change and the check listing
+// after it the extra reply time too.
+TEST(AreaScanIView, TheBaudRateWaitsTheExtraTime) {
+  Shown shown("family03", "CCam03_ViewDlg", 60);
+  ASSERT_NE(shown.page, nullptr);
+  shown.host.extraTimeoutMs = 300;
+  auto* page = dynamic_cast<CTablePage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  shown.host.waits.clear();
+  Perform(shown.host, *page, Select(1032, 2));
+  ASSERT_FALSE(shown.host.waits.empty());
+  EXPECT_EQ(shown.host.waits.front(), 1300);
+  for (size_t i = 1; i < shown.host.waits.size(); ++i) EXPECT_EQ(shown.host.waits[i], 5300);  // the check listing
+}
+
 TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
   {
     SCOPED_TRACE("editor, type 54: gamma table written with the LUT off, then on");
@@ -172,6 +211,29 @@ TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
     ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
     EXPECT_EQ(page->m_curve.m_table[1023], QPoint(1023, 1023));
     EXPECT_FALSE(page->IsDlgButtonChecked(1230));
+    // Gamma 0: all 1024 entries are output N itself.
+    Perform(shown.host, *page, Type(1009, "0"));
+    Perform(shown.host, *page, Click(1068));
+    ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+    EXPECT_EQ(page->m_curve.m_table[0], QPoint(0, 1024));
+    EXPECT_EQ(page->m_curve.m_table[1023], QPoint(1023, 1024));
+    // A negative gamma: 0 to a negative power is infinite and stays at the top.
+    Perform(shown.host, *page, Type(1009, "-1"));
+    Perform(shown.host, *page, Click(1068));
+    ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+    EXPECT_EQ(page->m_curve.m_table[0], QPoint(0, 1024));
+    EXPECT_EQ(page->m_curve.m_table[512], QPoint(512, 1024));
+    // No number: the table shown stays, the user is told.
+    for (const char* text : {"abc", "nan", "1e999"}) {
+      shown.host.information.clear();
+      Perform(shown.host, *page, Type(1009, text));
+      Perform(shown.host, *page, Click(1068));
+      EXPECT_EQ(shown.host.information, std::vector<std::string>{"Please enter a number."}) << text;
+      EXPECT_EQ(page->m_curve.m_table[0], QPoint(0, 1024)) << text;
+    }
+    shown.host.information.clear();
+    Perform(shown.host, *page, Type(1009, "1"));
+    Perform(shown.host, *page, Click(1068));
     shown.host.ForgetLog();
     Perform(shown.host, *page, Click(1007));
     const std::vector<std::string> log = shown.host.Log();
@@ -274,8 +336,9 @@ TEST(AreaScanILut, ImportTakesATableAtMostItsLengthLong) {
   std::fclose(f);
   shown.host.chosenFile = dir + "/long.csv";
   Perform(shown.host, *page, Click(1002));
-  // 1024 pairs taken; the one whose output is 1024 is dropped.
-  EXPECT_EQ(page->m_curve.m_table.size(), 1023u);
+  // 1024 pairs taken; an output of 1024 is the limit itself and stays.
+  ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+  EXPECT_EQ(page->m_curve.m_table[5], QPoint(5, 1024));
   EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1023, 1023));
 }
 
@@ -296,6 +359,10 @@ TEST(AreaScanIBadPixels, TheListFollowsTheCamera) {
   using Pairs = std::vector<std::pair<int, int>>;
   Perform(shown.host, *page, Click(1004));
   EXPECT_EQ(Pixels(*page), (Pairs{{5, 6}, {12, 34}}));  // column ascending
+  // The list is taken under the load window, entry by entry.
+  EXPECT_EQ(shown.host.loadCount, 2);
+  EXPECT_EQ(shown.host.loadIndexes, (std::vector<int>{0, 1}));
+  EXPECT_FALSE(shown.host.inLoad);
   auto* list = static_cast<CListCtrl*>(page->GetDlgItem(CBadPixelPage::kList));
   EXPECT_EQ(list->GetItemCount(), 2);
   EXPECT_EQ(std::string(list->GetItemText(1, 1)), "12");  // texts come from the page

@@ -718,8 +718,81 @@ TEST_F(CameraPages, RegionTableSendsEachChangedCell) {
 TEST_F(CameraPages, RegionLayoutWithoutRegionsFollowsTheType) {
   Open("family17", 42, {"CCam17_ROIDlg"});
   EXPECT_EQ(Text(Page(0), kRoiLayoutLabel), "2048(H) X 1088(V)");
+  // Drawn in large yellow letters on grey. Screenshot: screenshots/sensorpanel/views/.
+  mfc::PumpMessages();
+  const QImage image = Page(0)->GetClientWidget()->grab().toImage();
+  const QString dir = QString(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/views";
+  QDir().mkpath(dir);
+  EXPECT_TRUE(image.save(dir + "/CCam17_ROIDlg.png"));
+  CRect r;
+  Page(0)->GetDlgItem(static_cast<int>(kRoiLayoutLabel))->GetWindowRect(&r);
+  Page(0)->ScreenToClient(&r);
+  int yellow = 0, grey = 0, rowsWithText = 0;
+  for (int y = std::max(0, static_cast<int>(r.top)); y < std::min(image.height(), static_cast<int>(r.bottom)); ++y) {
+    bool text = false;
+    for (int x = std::max(0, static_cast<int>(r.left)); x < std::min(image.width(), static_cast<int>(r.right)); ++x) {
+      const QRgb p = image.pixel(x, y);
+      const bool isYellow = qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 100;
+      yellow += isYellow;
+      text = text || isYellow;
+      grey += std::abs(qRed(p) - 125) < 8 && std::abs(qGreen(p) - 125) < 8 && std::abs(qBlue(p) - 125) < 8;
+    }
+    rowsWithText += text;
+  }
+  EXPECT_GT(yellow, 0);
+  EXPECT_GT(grey, (r.Width() * r.Height()) / 2);
+  EXPECT_GT(rowsWithText, 12);  // a size-18 font: letters taller than the dialog's
 }
 
+
+// Every binning and flip button lies beside the sensor picture, none under
+// it, and each sends its value.
+TEST_F(CameraPages, ViewPageButtonsAreClearOfThePicture) {
+  const struct {
+    const char* pageClass;
+    const char* family;
+    int type;
+    UINT picture;
+    std::vector<std::pair<UINT, std::string>> buttons;
+  } cases[] = {
+      {"CCam12_ViewDlg", "family12", 34, 1140,
+       {{1003, "binn=0"}, {1004, "binn=1"}, {1013, "binn=2"}, {1014, "flip=0"}, {1018, "flip=1"}, {1019, "flip=2"},
+        {1017, "flip=3"}}},
+      {"CCam14_ViewDlg", "family14", 48, 1895,
+       {{1896, "binn=0"}, {1897, "binn=1"}, {1898, "binn=2"}, {1901, "flip=0"}, {1902, "flip=1"}, {1903, "flip=2"},
+        {1904, "flip=3"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    TearDown();
+    Open(c.family, c.type, {c.pageClass});
+    CAreaPage* page = Page(0);
+    ASSERT_NE(page, nullptr);
+    CRect picture;
+    page->GetDlgItem(static_cast<int>(c.picture))->GetWindowRect(&picture);
+    auto meet = [](const CRect& a, const CRect& b) {
+      return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (const auto& [id, command] : c.buttons) {
+      CWnd* button = page->GetDlgItem(static_cast<int>(id));
+      ASSERT_NE(button, nullptr) << id;
+      EXPECT_TRUE(button->IsWindowVisible()) << id;
+      CRect r;
+      button->GetWindowRect(&r);
+      EXPECT_FALSE(meet(r, picture)) << id;
+      for (const auto& [other, unused] : c.buttons) {
+        if (other == id) continue;
+        CRect o;
+        page->GetDlgItem(static_cast<int>(other))->GetWindowRect(&o);
+        EXPECT_FALSE(meet(r, o)) << id << " " << other;
+      }
+      host_->ForgetLog();
+      Command(page, id, BN_CLICKED);
+      const std::vector<std::string> log = host_->Log();
+      EXPECT_NE(std::find(log.begin(), log.end(), command), log.end()) << id;
+    }
+  }
+}
 
 // The View pages draw the image size in a large yellow font on grey and the
 // corner letters in black on the colour of the picture behind them; the

@@ -164,7 +164,10 @@ TEST(PageData, RepliesAndTables) {
   const std::vector<IntPair> gamma1 = GammaTable(16384, 1.0), gamma0 = GammaTable(1024, 0.0);
   EXPECT_EQ(gamma1.size(), 16384u);
   EXPECT_EQ(gamma1[16383], IntPair(16383, 16383));
-  EXPECT_EQ(gamma0[5].second, 1023);  // an N-entry table holds outputs below N
+  // Gamma 0: every output is N, the last entry's too.
+  ASSERT_EQ(gamma0.size(), 1024u);
+  EXPECT_EQ(gamma0[0], IntPair(0, 1024));
+  EXPECT_EQ(gamma0[1023], IntPair(1023, 1024));
   std::vector<IntPair> identity;
   for (int i = 0; i < 4096; ++i) identity.emplace_back(i, i);
   EXPECT_EQ(LutBlockCommand(26, identity),

@@ -458,6 +458,30 @@ TEST_F(FlatFieldPage, TablesFromRawImagesFollowTheScanDirection) {
   }
 }
 
+// The image paths are shown, not edited: Enter sends nothing, and leaving
+// the box keeps the path of the image that stays loaded.
+TEST_F(FlatFieldPage, ImagePathsAreDisplayOnly) {
+  Open("family10", 29);
+  Import(2248, Image(8, 4, Vignette));
+  Import(2250, Image(8, 4, Dark));
+  for (unsigned id : {1005u, 1006u}) {
+    SCOPED_TRACE(id);
+    const std::string path = Text(page_, id);
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(page_->GetDlgItem(static_cast<int>(id))->GetStyle() & ES_READONLY);
+    host_->ForgetLog();
+    Perform(*host_, *page_, Enter(id));
+    Perform(*host_, *page_, Leave(id));
+    Command(page_, 2190, EN_SETFOCUS);  // another control takes the focus
+    EXPECT_TRUE(host_->Log().empty());
+    EXPECT_EQ(Text(page_, id), path);
+  }
+  host_->ReadListing();  // a listing leaves them too
+  EXPECT_FALSE(Text(page_, 1005).empty());
+  Press(2249);
+  EXPECT_EQ(host_->Log().back(), "sava=1");
+}
+
 TEST_F(FlatFieldPage, ImagesThatCannotBeUsedSendNothing) {
   struct {
     std::string name;

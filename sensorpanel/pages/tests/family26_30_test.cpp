@@ -276,6 +276,11 @@ const PageCases kFamilies27And28[] = {
          {"fine adjust 1.5 by Enter is 0.999 and lists", 13, 0, {Type(1609, "1.5"), Enter(1609)},
           {"list", "LDLY=0.999", "list"}},
          {"an ID of 17 bytes is not sent", 13, 0, {Type(1009, "Seventeen_bytes_x"), Click(1023)}, {"list"}},
+         {"Enter in the ID sends nothing", 13, 0, {Type(1009, "Line_C"), Enter(1009)}, {"list"}},
+         {"the ID edit shows the applied ID when it takes the focus", 13, 0,
+          {Type(1009, "Line_C"), Leave(1009), Focus(1009)}, {"list"}, {{1009, "Line_B"}}},
+         {"Set sends the ID as typed", 13, 0, {Type(1009, "Line C"), Click(1023)}, {"list", "URID=Line C"},
+          {{1009, "Line C"}}},
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Families27And28, LineScanII, ::testing::ValuesIn(kFamilies27And28),
@@ -347,6 +352,24 @@ TEST_F(LineScanII, EnabledControlsFollowTheListingAndChoices) {
     EXPECT_TRUE(page.GetDlgItem(1024)->IsWindowVisible());
     EXPECT_FALSE(page.GetDlgItem(1033)->IsWindowVisible());
     EXPECT_TRUE(page.GetDlgItem(1045)->IsWindowEnabled() && page.GetDlgItem(1046)->IsWindowEnabled());
+    // The labels go with their set: the red rows are named by it.
+    for (const auto& [caption, visible] : {std::pair{"Factory_R:", false}, {"User1_R:", true}, {"User2_R:", false}}) {
+      CWnd* label = Label(open.page, caption);
+      ASSERT_NE(label, nullptr) << caption;
+      EXPECT_EQ(label->IsWindowVisible() != 0, visible) << caption;
+    }
+  }
+}
+
+// A button without a value first puts an unapplied edit back.
+TEST_F(LineScanII, Family30UserSetButtonsRestoreAnUnappliedEdit) {
+  OpenPage open("CCam30_AdvancedDlg", "family30", 1);
+  ASSERT_NE(open.page, nullptr);
+  const std::string applied = Text(open.page, 1015);
+  for (unsigned id : {1047u, 1048u, 1049u}) {
+    Perform(open.host, *open.page, Type(1015, "999"));
+    Perform(open.host, *open.page, Click(id));
+    EXPECT_EQ(Text(open.page, 1015), applied) << id;
   }
 }
 
@@ -401,6 +424,32 @@ TEST_F(LineScanII, AListedAspectRatioWithoutItemShowsTheOneBefore) {
     open.host.ReadListing();
     EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1984))->GetCurSel(), index) << value;
   }
+}
+
+// The ID's two messages come in the program's plain box, in the page's language.
+TEST_F(LineScanII, TheUserIdMessagesAreInThePlainBox) {
+  OpenPage open("CCam28_AdvancedDlg", "family28", 13);
+  ASSERT_NE(open.page, nullptr);
+  struct Refused {
+    int language;
+    const char* text;
+    const char* message;
+  };
+  const Refused cases[] = {
+      {1, "", "Please input user defined id!"},
+      {1, "Seventeen_bytes_x", "The maximum length of user defined id is 16 bytes!"},
+      {0, "", "请输入用户自定义ID！"},
+      {0, "Seventeen_bytes_x", "用户自定义ID最大为16字节！"},
+  };
+  for (const Refused& c : cases) {
+    open.host.language = c.language;
+    open.host.plainMessages.clear();
+    Perform(open.host, *open.page, Type(1009, c.text));
+    Perform(open.host, *open.page, Click(1023));
+    EXPECT_EQ(open.host.plainMessages, std::vector<std::string>{c.message}) << c.text;
+  }
+  EXPECT_TRUE(open.host.information.empty());
+  EXPECT_TRUE(open.host.textCommands.empty());
 }
 
 // The PRNU table of family 29: read into a CSV file, written from one in the scan direction.
@@ -561,6 +610,15 @@ TEST_F(FfcDataFile, RoundTripsThroughTheCamera) {
   EXPECT_EQ(back, rows);
   EXPECT_EQ(open.host.Log().size(), 32u);
   EXPECT_TRUE(open.host.information.empty());
+}
+
+TEST_F(FfcDataFile, BothTablesAreOneRunOfTheProgressWindow) {
+  Import();
+  EXPECT_EQ(open.host.transferRuns, 1);
+  EXPECT_EQ(open.host.transferTotal, 266240);
+  // After the last command of table B: row 15, column 8288 of the second half.
+  EXPECT_EQ(open.host.transferDone, 133120 + 15 * 8320 + 8288);
+  EXPECT_FALSE(open.host.inTransfer);
 }
 
 TEST_F(FfcDataFile, ASkippedWriteStillStoresBothTables) {

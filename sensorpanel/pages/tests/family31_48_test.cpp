@@ -423,6 +423,8 @@ const PageCases kColourGeneral[] = {
          {"a line rate of 200000 is 100000", 18, 0, {Type(1646, "200000"), Leave(1646)}, {"list"},
           {{1646, "100000"}}},
          {"a listed mode code is capped at 4", 18, 0, {}, {"list"}, {}, {}, {}, {}, {{1648, 4}}},
+         {"a refused mode shows the listed one again", 18, 0, {Refuse("clnk"), Select(1648, 1)}, {"list", "clnk=1"},
+          {}, {}, {}, {}, {{1648, 4}}},
          {"maximum exposure", 18, 0, {Check(1232, true)}, {"list", "tmax=1"}, {}, {1232}},
      }},
     {"CCam36_GeneralDlg",
@@ -725,7 +727,7 @@ TEST_F(TdiFfcPoints, WriteTurnsTheCorrectionOffAndOnAgain) {
   EXPECT_TRUE(open.page->IsDlgButtonChecked(2785));
 }
 
-TEST_F(TdiFfcPoints, ASkippedPointLeavesTheCorrectionOff) {
+TEST_F(TdiFfcPoints, SkippedPointsTurnTheCorrectionOnAgain) {
   ASSERT_NE(open.page, nullptr);
   open.host.chosenFile = dir + "/tdi_three_points.csv";
   ASSERT_TRUE(CCsvFile(open.host.chosenFile).WritePoints({{1, 1}, {2, 2}, {3, 3}}, 3).ok);
@@ -737,10 +739,19 @@ TEST_F(TdiFfcPoints, ASkippedPointLeavesTheCorrectionOff) {
   open.host.failureAnswers = {1};  // Skip All: the second failure asks nothing
   open.host.ForgetLog();
   Click(2784);
-  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"ffcr=0", "wffp=1,1", "wffp=2,2", "wffp=3,3"}));
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"ffcr=0", "wffp=1,1", "wffp=2,2", "wffp=3,3", "ffcr=1"}));
   EXPECT_EQ(open.host.prompts, (std::vector<std::string>{"Write FFC Data (1,1) Error!"}));
+  EXPECT_TRUE(open.page->IsDlgButtonChecked(2785));
+  EXPECT_EQ(open.host.information.back(), "Read FFC Data Success");  // no closing message
+  EXPECT_EQ(open.host.transferRuns, 1);
+  EXPECT_FALSE(open.host.inTransfer);
+  // Stop at a failed point: the correction stays off.
+  open.host.prompts.clear();
+  open.host.failureAnswers = {2};
+  open.host.ForgetLog();
+  Click(2784);
+  EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"ffcr=0", "wffp=1,1"}));
   EXPECT_FALSE(open.page->IsDlgButtonChecked(2785));
-  EXPECT_NE(open.host.information.back().find("not written"), std::string::npos);
 }
 
 TEST_F(TdiFfcPoints, EmptyListsAndBadFilesSendNothing) {
@@ -752,7 +763,7 @@ TEST_F(TdiFfcPoints, EmptyListsAndBadFilesSendNothing) {
   std::fputs("input,output\n12,x\n", f);
   std::fclose(f);
   Click(2781);
-  EXPECT_EQ(open.host.information.back(), "No FFC Data");
+  EXPECT_EQ(open.host.information.back(), "Read FFC Data Success");  // and no points
   open.host.chosenFile = dir + "/no such folder/points.csv";
   Click(2781);
   EXPECT_EQ(open.host.information.back(), "File format error, please select");
@@ -862,6 +873,57 @@ TEST(LineScanWaits, EachControlWaitsAsLongAsItsCommandTakes) {
        queried({{"angn=2", 8000}, {"list", 5000}}, {"epid", "tprd", "texp", "lrps"})},
       {"CCam38_CorrectionDlg", "family35", 21, "TDI Coarse:", {Select(1984, 1)}, {{"zmod=2", 5000}, {"list", 5000}}},
   });
+}
+
+}  // namespace
+}  // namespace sensorpanel::test
+
+namespace sensorpanel::test {
+namespace {
+
+// The ROI ranges before the first listing: family 41 has its 16384 pixels
+// from the start, family 40 the 8192 of its table; both relabel their line
+// modes for the language.
+TEST(Family40And41, RangesBeforeTheListingAndLineModeLabels) {
+  PreparePages();
+  const struct {
+    const char* pageClass;
+    int width;
+  } cases[] = {{"CCam41_AdvancedDlg", 16384}, {"CCam40_AdvancedDlg", 8192}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, "family35", 23, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_EQ(open.page->SpinRange("ricc").upper, c.width);
+    EXPECT_EQ(open.page->SpinRange("rics").upper, c.width - 128);
+    open.host.language = 0;
+    open.page->ApplyLanguageFont();
+    EXPECT_EQ(Text(open.page, 2618), "两线求均值");
+    EXPECT_EQ(Text(open.page, 1676), "两线求和");
+    open.host.ReadListing();
+    EXPECT_EQ(open.page->SpinRange("ricc").upper, 16384);
+  }
+}
+
+// A gamma the camera lists with three decimals comes back with all three when
+// an unapplied edit is put back.
+TEST(LineScanGamma, AnUnappliedGammaIsPutBackWithThreeDecimals) {
+  PreparePages();
+  const struct {
+    const char* pageClass;
+    int type;
+    unsigned other;  // another edit of the page
+  } cases[] = {{"CCam36_FFCDlg", 19, 2207}, {"CCam38_ColorClbDlg", 21, 1006}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, "family35", c.type, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    ASSERT_TRUE(open.host.SendCommand("gama=1.234", 2000, 1));
+    open.host.ReadListing();
+    Perform(open.host, *open.page, Type(2827, "5"));
+    Perform(open.host, *open.page, Type(c.other, "1"));  // the gamma edit's text is put back
+    EXPECT_EQ(Text(open.page, 2827), "1.234");
+  }
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   bool GammaFirmware() const override { return gammaFirmware; }
   void SetStatusText(const CString& text) override { status = text.str(); }
   void ShowInformation(const CString& text) override { information.push_back(text.str()); }
+  void ShowPlainMessage(const CString& text) override { plainMessages.push_back(text.str()); }
   void SetBaudRate(int rate) override { baudRate = rate; }
   void ShowConflict(const CString& text, const std::vector<CString>& names) override {
     conflict = text.str();
@@ -134,6 +135,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     for (const CString& n : names) conflictNames.push_back(n.str());
   }
   void BeginTransfer(int total) override {
+    ++transferRuns;
     transferTotal = total;
     transferDone = 0;
     inTransfer = true;
@@ -143,6 +145,13 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     if (cancelAfter > 0 && done >= cancelAfter) cancelled = true;
   }
   void EndTransfer() override { inTransfer = false; }
+  void BeginLoad(int count) override {
+    loadCount = count;
+    loadIndexes.clear();
+    inLoad = true;
+  }
+  void SetLoadProgress(int index) override { loadIndexes.push_back(index); }
+  void EndLoad() override { inLoad = false; }
   bool TransferCancelled() const override { return cancelled; }
   void SetSensorMode(int mode) override { sensorMode = mode; }
   void LoadUserSet(int n) override { userSets.push_back("load " + std::to_string(n)); }
@@ -190,12 +199,16 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   // What the page asked of the main dialog.
   std::string status, conflict;
   std::vector<std::string> userSets;  // the main dialog's user-set calls, in order
-  std::vector<std::string> conflictNames, information;
+  std::vector<std::string> conflictNames, information, plainMessages;
   int baudRate = 0, language = 1;
   int extraTimeoutMs = 0;
   std::vector<int> waits;  // of every command sent, in order
   std::vector<Sent> sent;  // every command sent and query made, in order
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
+  int transferRuns = 0;  // progress windows opened
+  int loadCount = -1;     // of the last load window
+  std::vector<int> loadIndexes;
+  bool inLoad = false;
   bool inTransfer = false, cancelled = false;
   std::vector<std::string> prompts;  // failed-step prompts shown
   std::vector<std::string> textCommands;  // sent keeping their case
@@ -231,9 +244,13 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     const std::string line = command + "\r";
     camera_.Receive(reinterpret_cast<const uint8_t*>(line.data()), line.size());
     std::unique_lock<std::mutex> lock(mutex_);
+    // A progress marker (">192" to ">231") is a step of the command, not its
+    // end: the reply is whole with the marker that follows the steps.
     cv_.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 2000)), [this] {
       const size_t mark = reply_.rfind('>');
-      return mark != std::string::npos && reply_.size() > mark + 1 && reply_.back() == '\r';
+      if (mark == std::string::npos || reply_.size() <= mark + 1 || reply_.back() != '\r') return false;
+      const int code = std::atoi(reply_.c_str() + mark + 1);
+      return code < 192 || code > 231;
     });
     return reply_;
   }
@@ -289,7 +306,7 @@ inline CWnd* Label(CWnd* page, const std::string& caption) {
 // camera, reads the listing, performs its steps and compares the commands the
 // camera got (from the listing on), the texts shown, the check and radio
 // states, the spin ranges and what the page told the main dialog.
-enum class Act { Click, Check, Type, Leave, Enter, Busy, Free, Select, Spin, Refuse, Conflict, Model };
+enum class Act { Click, Check, Type, Leave, Enter, Busy, Free, Select, Spin, Refuse, Conflict, Model, Focus };
 struct Step {
   Act act;
   unsigned id = 0;
@@ -319,6 +336,7 @@ inline Step Click(unsigned id) { return {Act::Click, id}; }
 inline Step Check(unsigned id, bool on) { return {Act::Check, id, on ? "1" : "0"}; }
 inline Step Type(unsigned id, std::string text) { return {Act::Type, id, std::move(text)}; }
 inline Step Leave(unsigned id) { return {Act::Leave, id}; }
+inline Step Focus(unsigned id) { return {Act::Focus, id}; }  // the edit takes the focus, nothing typed
 inline Step Enter(unsigned id) { return {Act::Enter, id}; }
 inline Step Select(unsigned id, int index) { return {Act::Select, id, std::to_string(index)}; }
 inline Step Spin(unsigned spinId, int delta) { return {Act::Spin, spinId, std::to_string(delta)}; }
@@ -356,6 +374,9 @@ inline void Perform(CTestHost& host, CTablePage& page, const Step& s) {
       break;
     case Act::Leave:
       Command(&page, s.id, EN_KILLFOCUS);
+      break;
+    case Act::Focus:
+      Command(&page, s.id, EN_SETFOCUS);
       break;
     case Act::Enter: {
       page.GetDlgItem(static_cast<int>(s.id))->SetFocus();

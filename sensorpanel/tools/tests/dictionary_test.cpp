@@ -32,6 +32,10 @@ TEST(CommandDictionary, DescribesCommandsPerTypeModelAndLanguage) {
       {11, "QJ6KCL-79KC", 1, "PCLK=4", "Set CamLink Pixel Clock 66.66MHz"},
       {11, "QV32KCL-83KT", 1, "PCLK=4", "Set CamLink Pixel Clock 75MHz"},
       {11, "QV32KCL-83KT", 1, "PCLK=2", "Set CamLink Pixel Clock 60MHz"},
+      // The clock the page of types 34 to 36 sends with its second item is 80MHz.
+      {34, "XZ47M5CL-6M", 1, "PCLK=1", "Set CamLink Pixel Clock 80MHz"},
+      {36, "", 0, "PCLK=0", "设置像素时钟为40MHz"},
+      {34, "", 1, "PCLK=2", "PCLK=2"},
       {11, "QJ12KCL-59KC2", 1, "LMOD=0", "Select Line Mode Not Used"},
       {11, "other", 1, "LMOD=3", "Select Line Mode Lin2"},
       {11, "", 1, "TEXP=5000", "Set Exposure Time 5000 us"},
@@ -108,7 +112,8 @@ TEST(CommandDictionary, HoldsTheEntriesOfEveryType) {
       {"29-30", "", 98, 98},
       {"31-32", "", 123, 123},
       {"33", "", 89, 89},
-      {"34-36", "", 119, 119},
+      // Two pixel clocks of their own in place of the five of the shared list.
+      {"34-36", "", 116, 116},
       {"37", "", 77, 77},
       {"38-39", "", 105, 105},
       {"40-41", "", 167, 167},

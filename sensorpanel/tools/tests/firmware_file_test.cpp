@@ -2,6 +2,9 @@
 // text, container checks, padding, and the CRC-carrying command formats.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -28,7 +31,7 @@ TEST(FirmwareFile, VersionTexts) {
   } cases[] = {
       {"V1.2-3.4", true, {1, 2, 3, 4}},
       {"0A1B-0C0D", true, {0x0A, 0x1B, 0x0C, 0x0D}},
-      {"12345-12345", true, {123, 45, 12, 345}},  // decimal groups keep their value
+      {"12345-12345", true, {123, 45, 12, 89}},  // decimal groups keep their low byte
       {"123-4567", false, {}},
       {"", false, {}},
       {"12a45-12345", false, {}},  // a five-character group is decimal
@@ -134,14 +137,16 @@ TEST_F(ContainerTest, ModelAndVersionChecks) {
     bool ok;
     std::vector<FirmwareCheck> checks;
   } cases[] = {
-      {"", {0, 255, 0, 255, 0, 255, 0, 255}, "V1.5-3.4", false, false, {FirmwareCheck::ModelMismatch}},
+      // An empty model field fits every camera: no question.
+      {"", {0, 255, 0, 255, 0, 255, 0, 255}, "V1.5-3.4", false, true, {}},
       {"OTHER", {0, 255, 0, 255, 0, 255, 0, 255}, "V1.5-3.4", true, true, {FirmwareCheck::ModelMismatch}},
       {"QE12KCL", {0, 255, 0, 255, 0, 255, 3, 5}, "V1.5-3.4", false, true, {}},
       {"QE12KCL", {0, 255, 0, 255, 0, 255, 3, 5}, "V1.6-3.4", false, false, {FirmwareCheck::FpgaRange}},
       // The protocol range is judged first.
       {"QE12KCL", {4, 5, 0, 255, 0, 255, 3, 5}, "V1.6-3.4", false, false, {FirmwareCheck::McuProtocolRange}},
-      // 345 is not 89: a three-digit version compares as its number.
-      {"QE12KCL", {0, 255, 0, 100, 0, 255, 0, 255}, "12345-12345", false, false, {FirmwareCheck::McuFirmwareRange}},
+      // A three-digit version compares as its low byte: 345 is 89.
+      {"QE12KCL", {0, 255, 0, 100, 0, 255, 0, 255}, "12345-12345", false, true, {}},
+      {"QE12KCL", {0, 255, 0, 88, 0, 255, 0, 255}, "12345-12345", false, false, {FirmwareCheck::McuFirmwareRange}},
       // An unreadable version asks; Yes loads without the range checks.
       {"QE12KCL", {4, 5, 4, 5, 4, 5, 4, 5}, "123-4567", true, true, {FirmwareCheck::VersionUnknown}},
       {"QE12KCL", {0, 255, 0, 255, 0, 255, 0, 255}, "", false, false, {FirmwareCheck::VersionUnknown}},
@@ -172,6 +177,39 @@ TEST_F(ContainerTest, PlainImagesAndXml) {
     ASSERT_TRUE(Load("c.binx", Container(64, "QE12KCL"), FirmwareKind::Mcu, "V1.5-3.4", true, type));
     EXPECT_EQ(image.bytes.back(), 0x00) << type;
   }
+}
+
+TEST_F(ContainerTest, FilesOf4GiBAreRefusedUnread) {
+  // A sparse file: refused by its size, before a byte of it is read.
+  const std::string path = Write("QE12KCL.rbz", {});
+  std::filesystem::resize_file(path, uint64_t{1} << 32);
+  FirmwareRequest r;
+  r.path = path;
+  r.fileTitle = "QE12KCL";
+  r.extension = "rbz";
+  r.kind = FirmwareKind::Fpga;
+  r.cameraTypeText = "QE12KCL";
+  // The address space allows a gigabyte more than the test has: a loader
+  // that reads first meets the end of its memory, not the size check.
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  struct rlimit bounded = before;
+  bounded.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &bounded), 0);
+  bool loaded = true;
+  try {
+    loaded = LoadFirmwareFile(
+        r, &image, [&](FirmwareCheck c) { checks.push_back(c); return true; },
+        [&](FirmwareCheck c) { checks.push_back(c); });
+  } catch (const std::bad_alloc&) {
+    ADD_FAILURE() << "the file was read before its size was checked";
+  }
+  setrlimit(RLIMIT_AS, &before);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(checks, std::vector<FirmwareCheck>{FirmwareCheck::TooLarge});
+  EXPECT_TRUE(image.bytes.empty());
 }
 
 TEST(FirmwareFilters, PlainImagesOnlyWithAHighInstallVersion) {

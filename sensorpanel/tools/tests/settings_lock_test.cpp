@@ -32,6 +32,22 @@ TEST(SettingsLock, PlainStoredValueIsAcceptedOnceThenHashed) {
   EXPECT_EQ(lock.Check("", &none), LockCheck::Refused);  // no password kept: nothing opens it
 }
 
+TEST(SettingsLock, EditedIterationCountsAreRefusedAtOnce) {
+  int64_t clock = 0;
+  CSettingsLock lock([&] { return clock; });
+  const std::string good = HashLockPassword("pw");
+  const size_t a = good.find('$'), b = good.find('$', a + 1);
+  ASSERT_EQ(good.substr(a + 1, b - a - 1), "100000");
+  // Counts far above the program's own, overflowing ones, signs and letters.
+  for (const char* count : {"2000000000", "99999999999999999999", "-5", "1e9", "", "100001"}) {
+    std::string stored = good.substr(0, a + 1) + count + good.substr(b);
+    EXPECT_EQ(lock.Check("pw", &stored), LockCheck::Refused) << count;
+    clock += 100000;  // past the wait the refusals start
+  }
+  std::string stored = good;
+  EXPECT_EQ(lock.Check("pw", &stored), LockCheck::Accepted);
+}
+
 TEST(SettingsLock, WrongEntriesMakeTheNextAttemptWait) {
   int64_t clock = 0;
   CSettingsLock lock([&] { return clock; });

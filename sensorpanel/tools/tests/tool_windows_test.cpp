@@ -386,6 +386,23 @@ TEST_F(ToolWindows, ReadsARawImageFile) {
   COpenRawImageDlg again(Record);
   EXPECT_FALSE(ReadRawImageFile(path, again, &image));
   EXPECT_EQ(g_messages, std::vector<std::string>{"Failed to read image !"});
+
+  // A file of 4 GiB (sparse) is refused before the dialog asks for its geometry.
+  g_messages.clear();
+  std::FILE* big = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(big, nullptr);
+  std::fclose(big);
+  std::filesystem::resize_file(path, uint64_t{1} << 32);
+  COpenRawImageDlg huge(Record);
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    if (huge.GetSafeHwnd()) asked = true, huge.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+  });
+  EXPECT_FALSE(ReadRawImageFile(path, huge, &image));
+  QCoreApplication::processEvents();  // the check above runs while huge lives
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Failed to read image !"});
+  std::filesystem::remove(path);
 }
 
 // The display controls: a picture squeezed over the control, the bracket's
