@@ -304,7 +304,7 @@ TEST_F(GrabstudioScreen, PixelCaptureShowsItsFolderAndTheClickedPixel) {
   // A click on the image a quarter of the way in from its top-left corner.
   const std::vector<int> image = session.Ask("where")["image"], view = session.Ask("view")["view"];
   ASSERT_EQ(image.size(), 4u);
-  ASSERT_EQ(view.size(), 5u);  // image width, height, left, top, zoom x 1000
+  ASSERT_EQ(view.size(), 7u);  // image width, height, left, top, zoom x 1000, right, bottom
   const std::string before = Pane(8);
   session.Click(image[0] + view[2] + view[0] * view[4] / 4000, image[1] + view[3] + view[1] * view[4] / 4000);
   std::smatch m;
