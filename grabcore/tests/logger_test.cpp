@@ -14,12 +14,18 @@
 #include "NamedProcessMutex.h"
 #include "ZunLogger.h"
 #include "cxp_internal.h"
+#include "private_loopback.h"
 #include "test_board.h"
 #include "win32/registry.h"
 #include "win32/socket.h"
 #include "win32/system.h"
 
 namespace {
+
+// Every test process's logger sends to the one port: this process listens on
+// a loopback of its own where it may, so that other processes' records
+// neither take the port nor crowd ours out of the listener's queue.
+const bool kOwnLoopback = (usePrivateLoopback(), true);
 
 std::string ReadText(const std::wstring& windowsPath) {
   std::ifstream in(win32::HostPath(win32::Utf8FromWide(windowsPath)), std::ios::binary);
@@ -58,8 +64,8 @@ TEST(Logger, FileAndDatagramCarryTheSameRecord) {
   const std::string marker = "marker-" + std::to_string(win32::GetCurrentProcessId());
   ZLOG_WARN("LoggerTest", "{} value:{:#x}", marker, 0x2a);
   std::string datagram;
-  // Other test processes log to the same port: skip their datagrams until
-  // ours arrives or the deadline passes.
+  // Without a loopback of its own, other test processes log to this port:
+  // skip their datagrams until ours arrives or the deadline passes.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (datagram.find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     char buffer[2048];

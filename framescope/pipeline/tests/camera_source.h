@@ -23,6 +23,9 @@ class FakeCameraSource : public ::testing::Test {
     const int index = vornctest::ScanForFakeCamera();
     ASSERT_GE(index, 0) << "the device scan did not find the fake camera";
     ASSERT_EQ(ZunDevOpen(static_cast<uint32_t>(index), 4, &g_deviceHandle), 0);
+    // The control privilege lapses after the heartbeat time-out; a loaded
+    // machine may starve the heartbeat for seconds.
+    ASSERT_EQ(ZunDevSetPrm(g_deviceHandle, ZUN_DEV_HEARTBEAT_TIMEOUT, 60000), 0);
     g_deviceOpen = true;
     g_openDeviceKind = 7;  // a GigE Vision camera: block ids are checked
   }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -155,8 +157,13 @@ int TimeCriticalThreads() {
 // and the release writer run at time-critical priority while grabbing.
 TEST(CxpGrab, FrameWorkersRunTimeCritical) {
   Host();
-  bool allowed = false;
-  std::thread([&] { allowed = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -20) == 0; }).join();
+  // Probed on this thread and undone: a probe thread, though joined, may
+  // still be listed at -20 while it exits.
+  const id_t self = static_cast<id_t>(gettid());
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, self);
+  const bool allowed = errno == 0 && setpriority(PRIO_PROCESS, self, -20) == 0;
+  setpriority(PRIO_PROCESS, self, nice);
   if (!allowed) GTEST_SKIP() << "this process may not raise a thread's priority";
   Opened b(kGrab, Info(2));
   ASSERT_EQ(b.status, 1);
@@ -181,7 +188,14 @@ TEST(CxpGrab, FrameWorkersRunTimeCritical) {
             1);
   ASSERT_EQ(b->StartGrab(4), 1);
   EXPECT_EQ(seen.callbackNice, -20);
-  EXPECT_EQ(seen.critical, before + 3);
+  // The frame and message workers have run by the third frame; the release
+  // writer sets its priority when it first runs, which a loaded machine may
+  // put off past the grab.
+  EXPECT_GE(seen.critical, before + 2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (TimeCriticalThreads() < before + 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(TimeCriticalThreads(), before + 3);
 }
 
 // Trigger mode 3 on a board with the valid-height queue: each buffer's line
