@@ -51,7 +51,7 @@ class XServer : public ::testing::Environment {
   void SetUp() override {
     xvfb_.emplace();
     screen::UseOwnXServer(*xvfb_);
-    setenv("VORN_SIM_FILE", (std::string(getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/workbench_boards.sim").c_str(),
+    setenv("VORN_SIM_FILE", (std::string(getenv("VORN_SOURCE_DIR")) + "/grabstudio/analysis/tests/analysis_boards.sim").c_str(),
            1);
     EnsureApplication();
     // What the workbench's start-up sets for its skinned dialogs.
