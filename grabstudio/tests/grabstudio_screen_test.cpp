@@ -767,6 +767,51 @@ TEST_F(GrabstudioScreen, CalibrationPassesAndAFailedSaveIsReported) {
   session.Ask("quit");
 }
 
+// The configuration sheet by clicks and keys, as its user works it: Linear,
+// then Hardware Trigger from the Working Mode list; the Trigger Source list
+// then drops down with the board's five sources.
+TEST_F(GrabstudioScreen, HardwareTriggerOffersTheTriggerSources) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("post 32776");  // Board Configuration
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  auto click = [&](int control) {
+    std::vector<int> at;
+    EXPECT_TRUE(WaitUntil([&] { return (at = session.Ask("item " + std::to_string(control))["item"]).size() == 4; }, 5))
+        << control;
+    if (at.size() != 4) return;
+    EXPECT_EQ(session.Ask("mouse left " + std::to_string(at[0] + at[2] / 2) + " " + std::to_string(at[1] + at[3] / 2))["target"],
+              std::vector<int>{1});
+  };
+  auto popup = [&] {
+    std::string entries;
+    WaitUntil([&] { return !(entries = Line("popup", "popup")).empty(); }, 5);
+    return entries;
+  };
+  click(1228);  // Linear
+  click(1055);  // Working Mode
+  EXPECT_EQ(popup(), "[Free Run] [Hardware Trigger]");
+  const std::vector<int> entries = session.Ask("popup")["entries"];
+  ASSERT_EQ(entries.size(), 4u);
+  session.Ask("mouse left " + std::to_string(entries[2]) + " " + std::to_string(entries[3]));  // Hardware Trigger
+  EXPECT_TRUE(WaitUntil([&] { return Line("popup", "popup").empty(); }, 5));
+  EXPECT_TRUE(WaitUntil([&] { return Line("item 1055", "shows") == "Hardware Trigger"; }, 5));
+  EXPECT_EQ(Line("item 1054", "shows"), "General Input 1");
+  click(1054);  // Trigger Source
+  EXPECT_EQ(popup(), "[General Input 1] [General Input 2] [Shaft Encoder 1] [Board Sync 1] [Board Sync 2]");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(session.Shot("trigger_sources.png").isNull());
+  const std::vector<int> sources = session.Ask("popup")["entries"];
+  ASSERT_EQ(sources.size(), 10u);
+  session.Ask("mouse left " + std::to_string(sources[6]) + " " + std::to_string(sources[7]));  // Board Sync 1
+  EXPECT_TRUE(WaitUntil([&] { return Line("popup", "popup").empty(); }, 5));
+  EXPECT_EQ(Line("item 1054", "shows"), "Board Sync 1");
+  EXPECT_EQ(session.Ask("press Cancel")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  session.Ask("quit");
+}
+
 TEST_F(GrabstudioScreen, AdvancedFeatureLevelShowsAllToolbarEntries) {
   SetFeatureLevel(16);
   Start({});
