@@ -114,8 +114,9 @@ void Run(const std::string& line) {
     for (int i = 0; i < frame->m_wndStatusBar.GetCount(); ++i) {
       CRect rc;
       frame->m_wndStatusBar.GetItemRect(i, &rc);
-      if (rc.Width() > 0) frame->m_wndStatusBar.ClientToScreen(&rc);
-      std::printf(" %d %d", rc.Width() > 0 ? int(rc.left) : 0, rc.Width() > 0 ? int(rc.right) : 0);
+      const bool shown = frame->m_wndStatusBar.GetPaneWidth(i) > kStatusPaneBorder && rc.Width() > 0;
+      if (shown) frame->m_wndStatusBar.ClientToScreen(&rc);
+      std::printf(" %d %d", shown ? int(rc.left) : 0, shown ? int(rc.right) : 0);
     }
     std::printf("\n");
   } else if (verb == "item") {

@@ -812,6 +812,29 @@ TEST_F(GrabstudioScreen, HardwareTriggerOffersTheTriggerSources) {
   session.Ask("quit");
 }
 
+// On a 1600 x 1000 screen every shown status pane lies within the screen, in
+// order, the camera signals last.
+TEST_F(GrabstudioScreen, StatusPanesFitTheScreen) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("system 61488");  // SC_MAXIMIZE
+  std::vector<int> panes;
+  ASSERT_TRUE(WaitUntil([&] { return (panes = session.Ask("panes")["panes"]).size() == 42u && panes[41] > 0; }, 5));
+  std::string all;
+  for (int v : panes) all += std::to_string(v) + " ";
+  int right = 0;
+  for (int pane = 0; pane < 21; ++pane) {
+    const int l = panes[2 * pane], r = panes[2 * pane + 1];
+    if (l == 0 && r == 0) continue;
+    EXPECT_GE(l, right) << pane << ": " << all;
+    EXPECT_LE(r, 1600) << pane << ": " << all;
+    right = r;
+  }
+  EXPECT_FALSE(session.Shot("status_bar.png").isNull());
+  session.Ask("quit");
+}
+
 TEST_F(GrabstudioScreen, AdvancedFeatureLevelShowsAllToolbarEntries) {
   SetFeatureLevel(16);
   Start({});

@@ -428,7 +428,8 @@ BOOL CMFCStatusBar::SetIndicators(const UINT* ids, int count) {
       p.style = SBPS_NOBORDERS | SBPS_STRETCH;
     } else {
       LoadResourceString(p.id, proto);
-      p.textWidth = fm.horizontalAdvance(ToQt(proto));
+      // Measured as the platform's text extent does: a tab is one blank, not a jump to a tab stop.
+      p.textWidth = fm.horizontalAdvance(ToQt(proto).replace(QLatin1Char('\t'), QLatin1Char(' ')));
       p.text = proto;
     }
     p.label = new QLabel(ToQt(p.text), bar);
