@@ -789,23 +789,27 @@ TEST_F(GrabstudioScreen, HardwareTriggerOffersTheTriggerSources) {
     WaitUntil([&] { return !(entries = Line("popup", "popup")).empty(); }, 5);
     return entries;
   };
+  // A drop-down takes no click in the first moments after it opened (the
+  // opening click's release); the user clicks the entry again.
+  auto choose = [&](const std::vector<int>& entries, size_t entry) {
+    ASSERT_GT(entries.size(), 2 * entry + 1);
+    const std::string at = std::to_string(entries[2 * entry]) + " " + std::to_string(entries[2 * entry + 1]);
+    EXPECT_TRUE(WaitUntil([&] {
+      session.Ask("mouse left " + at);
+      return Line("popup", "popup").empty();
+    }, 5));
+  };
   click(1228);  // Linear
   click(1055);  // Working Mode
   EXPECT_EQ(popup(), "[Free Run] [Hardware Trigger]");
-  const std::vector<int> entries = session.Ask("popup")["entries"];
-  ASSERT_EQ(entries.size(), 4u);
-  session.Ask("mouse left " + std::to_string(entries[2]) + " " + std::to_string(entries[3]));  // Hardware Trigger
-  EXPECT_TRUE(WaitUntil([&] { return Line("popup", "popup").empty(); }, 5));
+  choose(session.Ask("popup")["entries"], 1);  // Hardware Trigger
   EXPECT_TRUE(WaitUntil([&] { return Line("item 1055", "shows") == "Hardware Trigger"; }, 5));
   EXPECT_EQ(Line("item 1054", "shows"), "General Input 1");
   click(1054);  // Trigger Source
   EXPECT_EQ(popup(), "[General Input 1] [General Input 2] [Shaft Encoder 1] [Board Sync 1] [Board Sync 2]");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(session.Shot("trigger_sources.png").isNull());
-  const std::vector<int> sources = session.Ask("popup")["entries"];
-  ASSERT_EQ(sources.size(), 10u);
-  session.Ask("mouse left " + std::to_string(sources[6]) + " " + std::to_string(sources[7]));  // Board Sync 1
-  EXPECT_TRUE(WaitUntil([&] { return Line("popup", "popup").empty(); }, 5));
+  choose(session.Ask("popup")["entries"], 3);  // Board Sync 1
   EXPECT_EQ(Line("item 1054", "shows"), "Board Sync 1");
   EXPECT_EQ(session.Ask("press Cancel")["pressed"].at(0), 1);
   ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
