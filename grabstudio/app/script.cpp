@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -37,6 +38,16 @@ void Report(const char* what, CWnd* w) {
   std::printf("%s %d %d %d %d\n", what, int(rc.left), int(rc.top), rc.Width(), rc.Height());
 }
 
+// The visible window below `parent` whose control id is `id`.
+CWnd* FindItem(CWnd* parent, int id) {
+  for (CWnd* child = parent->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    if (!child->IsWindowVisible()) continue;
+    if (child->GetDlgCtrlID() == id) return child;
+    if (CWnd* found = FindItem(child, id)) return found;
+  }
+  return nullptr;
+}
+
 // How the script answers the program's prompts: message boxes with `answer`,
 // file dialogs not opened by "dialog" with `path` (none when empty).
 struct PromptAnswers {
@@ -62,7 +73,7 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-// where | toolbar | pane <i> | panes | tooltip | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> |
+// where | toolbar | pane <i> | panes | item <control> | key <code> | popup | tooltip | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> |
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
@@ -104,10 +115,47 @@ void Run(const std::string& line) {
     for (int i = 0; i < frame->m_wndStatusBar.GetCount(); ++i) {
       CRect rc;
       frame->m_wndStatusBar.GetItemRect(i, &rc);
-      if (rc.Width() > 0) frame->m_wndStatusBar.ClientToScreen(&rc);
-      std::printf(" %d %d", rc.Width() > 0 ? int(rc.left) : 0, rc.Width() > 0 ? int(rc.right) : 0);
+      const bool shown = frame->m_wndStatusBar.GetPaneWidth(i) > kStatusPaneBorder && rc.Width() > 0;
+      if (shown) frame->m_wndStatusBar.ClientToScreen(&rc);
+      std::printf(" %d %d", shown ? int(rc.left) : 0, shown ? int(rc.right) : 0);
     }
     std::printf("\n");
+  } else if (verb == "item") {
+    // item <control>: where the control of the window holding the focus (a
+    // modal dialog's, say) lies on the screen, and the text it shows.
+    int id = 0;
+    in >> id;
+    CWnd* focus = CWnd::GetFocus();
+    CWnd* top = focus ? focus->GetTopLevelParent() : nullptr;
+    if (CWnd* item = top ? FindItem(top, id) : nullptr) {
+      Report("item", item);
+      CString text;
+      item->GetWindowText(text);
+      std::printf("shows %s\n", OneLine(std::string(text)).c_str());
+    }
+  } else if (verb == "key") {
+    // key <Qt key code>: a key press and release to the widget with the
+    // keyboard focus (an open drop-down's list, say).
+    int key = 0;
+    in >> key;
+    QWidget* target = QApplication::activePopupWidget();
+    if (target && target->focusWidget()) target = target->focusWidget();
+    if (!target) target = QApplication::focusWidget();
+    if (target) QTest::keyClick(target, static_cast<Qt::Key>(key));
+    std::printf("target %d\n", target ? 1 : 0);
+  } else if (verb == "popup") {
+    // The entries of the open drop-down list, as the user sees them, and the
+    // screen point at the middle of each.
+    std::string entries, points;
+    if (QWidget* popup = QApplication::activePopupWidget())
+      if (auto* list = popup->findChild<QAbstractItemView*>())
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+          const QModelIndex index = list->model()->index(row, 0);
+          const QPoint at = list->viewport()->mapToGlobal(list->visualRect(index).center());
+          entries += " [" + index.data().toString().toStdString() + "]";
+          points += " " + std::to_string(at.x()) + " " + std::to_string(at.y());
+        }
+    std::printf("popup%s\nentries%s\n", entries.c_str(), points.c_str());
   } else if (verb == "command") {
     unsigned id = 0;
     in >> id;

@@ -78,28 +78,30 @@ void ImageSaver::Push(const void* data, uint32_t bytes, bool compressed) {
   const int remaining = remaining_;
   if (remaining <= 0 || !running_) return;
   const auto load = MemoryLoadWith(probe ? *probe : SystemProbe::Default(), bytes);
+  auto wake = [this] {
+    woken_ = true;
+    wakeEvent_.notify_one();
+  };
+  // Without memory for a new buffer the frame takes the place of the newest
+  // queued one (when it fits there); the frame lost either way is counted and
+  // reported at the end of the run. Called under `lock_`.
+  auto replaceNewest = [&] {
+    ++dropped_;
+    if (!queue_.empty() && bytes <= queue_.back()->capacity()) queue_.back()->Write(bytes, data, compressed);
+    wake();
+  };
   {
     std::lock_guard guard(lock_);
     if (queue_.size() >= static_cast<size_t>(remaining)) return;
-    // Under memory pressure the frame is dropped, counted and reported at the
-    // end of the run; no queued frame is replaced.
-    if (load && *load >= kMemoryLoadLimit && !queue_.empty()) {
-      ++dropped_;
-      return;
-    }
+    if (load && *load >= kMemoryLoadLimit && !queue_.empty()) return replaceNewest();
   }
   auto slot = std::make_unique<CircleBuffer>();
-  if (!slot->Resize(bytes)) {
-    ++dropped_;
-    return;
-  }
-  slot->Write(bytes, data, compressed);
-  {
-    std::lock_guard guard(lock_);
-    queue_.push_back(std::move(slot));
-    woken_ = true;
-  }
-  wakeEvent_.notify_one();
+  const bool made = slot->Resize(bytes);
+  if (made) slot->Write(bytes, data, compressed);
+  std::lock_guard guard(lock_);
+  if (!made) return replaceNewest();
+  queue_.push_back(std::move(slot));
+  wake();
 }
 
 void ImageSaver::Stop() {

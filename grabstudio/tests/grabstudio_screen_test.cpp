@@ -818,6 +818,78 @@ TEST_F(GrabstudioScreen, CalibrationPassesAndAFailedSaveIsReported) {
   session.Ask("quit");
 }
 
+// The configuration sheet by clicks and keys, as its user works it: Linear,
+// then Hardware Trigger from the Working Mode list; the Trigger Source list
+// then drops down with the board's five sources.
+TEST_F(GrabstudioScreen, HardwareTriggerOffersTheTriggerSources) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("post 32776");  // Board Configuration
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  auto click = [&](int control) {
+    std::vector<int> at;
+    EXPECT_TRUE(WaitUntil([&] { return (at = session.Ask("item " + std::to_string(control))["item"]).size() == 4; }, 5))
+        << control;
+    if (at.size() != 4) return;
+    EXPECT_EQ(session.Ask("mouse left " + std::to_string(at[0] + at[2] / 2) + " " + std::to_string(at[1] + at[3] / 2))["target"],
+              std::vector<int>{1});
+  };
+  auto popup = [&] {
+    std::string entries;
+    WaitUntil([&] { return !(entries = Line("popup", "popup")).empty(); }, 5);
+    return entries;
+  };
+  // A drop-down takes no click in the first moments after it opened (the
+  // opening click's release); the user clicks the entry again.
+  auto choose = [&](const std::vector<int>& entries, size_t entry) {
+    ASSERT_GT(entries.size(), 2 * entry + 1);
+    const std::string at = std::to_string(entries[2 * entry]) + " " + std::to_string(entries[2 * entry + 1]);
+    EXPECT_TRUE(WaitUntil([&] {
+      session.Ask("mouse left " + at);
+      return Line("popup", "popup").empty();
+    }, 5));
+  };
+  click(1228);  // Linear
+  click(1055);  // Working Mode
+  EXPECT_EQ(popup(), "[Free Run] [Hardware Trigger]");
+  choose(session.Ask("popup")["entries"], 1);  // Hardware Trigger
+  EXPECT_TRUE(WaitUntil([&] { return Line("item 1055", "shows") == "Hardware Trigger"; }, 5));
+  EXPECT_EQ(Line("item 1054", "shows"), "General Input 1");
+  click(1054);  // Trigger Source
+  EXPECT_EQ(popup(), "[General Input 1] [General Input 2] [Shaft Encoder 1] [Board Sync 1] [Board Sync 2]");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(session.Shot("trigger_sources.png").isNull());
+  choose(session.Ask("popup")["entries"], 3);  // Board Sync 1
+  EXPECT_EQ(Line("item 1054", "shows"), "Board Sync 1");
+  EXPECT_EQ(session.Ask("press Cancel")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  session.Ask("quit");
+}
+
+// On a 1600 x 1000 screen every shown status pane lies within the screen, in
+// order, the camera signals last.
+TEST_F(GrabstudioScreen, StatusPanesFitTheScreen) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("system 61488");  // SC_MAXIMIZE
+  std::vector<int> panes;
+  ASSERT_TRUE(WaitUntil([&] { return (panes = session.Ask("panes")["panes"]).size() == 42u && panes[41] > 0; }, 5));
+  std::string all;
+  for (int v : panes) all += std::to_string(v) + " ";
+  int right = 0;
+  for (int pane = 0; pane < 21; ++pane) {
+    const int l = panes[2 * pane], r = panes[2 * pane + 1];
+    if (l == 0 && r == 0) continue;
+    EXPECT_GE(l, right) << pane << ": " << all;
+    EXPECT_LE(r, 1600) << pane << ": " << all;
+    right = r;
+  }
+  EXPECT_FALSE(session.Shot("status_bar.png").isNull());
+  session.Ask("quit");
+}
+
 TEST_F(GrabstudioScreen, AdvancedFeatureLevelShowsAllToolbarEntries) {
   SetFeatureLevel(16);
   Start({});

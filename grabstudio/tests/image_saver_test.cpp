@@ -177,31 +177,33 @@ TEST_F(Saver, FailedWriteIsReportedNotCountedAsSaved) {
   EXPECT_NE(texts[0].find("x.tif"), std::string::npos);
 }
 
-// Under memory pressure the saver queues no further frame; those it drops
-// are counted and reported, and no queued frame is replaced.
-TEST_F(Saver, MemoryGuardDropsAndReportsFrames) {
+// Under memory pressure the saver makes no new buffer: the frame takes the
+// place of the newest queued one, and the frames lost are counted and reported.
+TEST_F(Saver, MemoryGuardReplacesTheNewestFrame) {
   // The worker's first file is a pipe: opening it waits for the test's reader,
   // which holds the worker while the test pushes.
-  const auto pipe = dir_ / "pipe.png";
+  const auto pipe = dir_ / "shot-0000.png";
   ASSERT_EQ(test::Run("mkfifo " + pipe.string()), 0);
-  saver_.singleFile = true;
-  saver_.Start(3, 0, 8, 1, pipe.string(), "png", 2, 2);
+  saver_.Start(2, 0, 8, 1, (dir_ / "shot").string(), "png", 2, 2);
   probe_.loadPercent = 96;
   const uint8_t first[4] = {1, 1, 1, 1}, second[4] = {2, 2, 2, 2}, third[4] = {3, 3, 3, 3};
   saver_.Push(first, 4, false);
   while (saver_.queuedCount() != 0) std::this_thread::yield();  // the worker holds the first frame
   saver_.Push(second, 4, false);  // an empty queue always takes one frame
-  saver_.Push(third, 4, false);   // dropped: the newest queued frame stays as it is
+  saver_.Push(third, 4, false);   // replaces the second one
   EXPECT_EQ(saver_.droppedCount(), 1);
-  saver_.Stop();
-  const auto written = test::ReadFile(pipe);  // lets the worker finish its file
+  EXPECT_EQ(saver_.queuedCount(), 1u);
+  const auto written = test::ReadFile(pipe);  // lets the worker finish its file and write the next
   const auto notice = frame_.WaitFor(WM_IMAGE_SAVED);
   saver_.Wait();
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->lParam, 1);
-  const cv::Mat image = cv::imdecode(written, cv::IMREAD_UNCHANGED);
-  ASSERT_FALSE(image.empty());
-  EXPECT_EQ(image.at<uint8_t>(1, 1), 1);
+  const auto replaced = test::ReadFile(dir_ / "shot-0001.png");
+  for (const auto& [bytes, sample] : {std::pair{written, 1}, std::pair{replaced, 3}}) {
+    const cv::Mat image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.at<uint8_t>(1, 1), sample);
+  }
   const auto texts = frame_.Texts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find("1 frames"), std::string::npos) << texts[0];
