@@ -66,6 +66,12 @@ struct CxpParams {
     return st;
   }
 
+  // Board-sync lines first; the row's own writer runs only once they are set.
+  static int AfterBoardSync(B& b, int (B::*write)()) {
+    int st = b.WriteBoardSync();
+    return st == kOk ? (b.*write)() : st;
+  }
+
   static int IntegrationParam(B& b, int index, int v) {
     const bool ticks8 = b.identity_.UsesTimeUnit8ns();
     if (!ticks8 && (v < 0 || v > 0x1FFFFFF)) return kBad;
@@ -243,14 +249,14 @@ std::map<uint32_t, CxpParams::Row> CxpParams::Build() {
                                  return b.WriteTriggerMode();
                                })};
   FIELD(VRN_BOARD_TRIGGER_SOURCE, boardTriggerSource, P::In(v, {0, 1, 3, 4, 5, 6, 7, 8}),
-        b.WriteBoardSync() == kOk ? b.WriteTriggerSource() : b.WriteBoardSync());
+        P::AfterBoardSync(b, &B::WriteTriggerSource));
   FIELD(VRN_INTEGRATION_TRIGGER_SOURCE, integrationTriggerSource, P::In(v, {0, 1, 2, 5, 7, 8, 9, 10}),
-        b.WriteBoardSync() == kOk ? b.WriteIntegration() : b.WriteBoardSync());
+        P::AfterBoardSync(b, &B::WriteIntegration));
   t[VRN_INTEGRATION_TRIGGER_FREQUENCY] = {GET_ROUNDED(internalTriggerFrequency),
                                           SET_DO(s.internalTriggerFrequency = static_cast<float>(v);
                                                  return b.WriteLineTriggerFrequency();)};
   FIELD(VRN_STROBE_TRIGGER_SOURCE, strobeTriggerSource, v >= 0 && v <= 13 && v != 10,
-        b.WriteBoardSync() == kOk ? b.WriteStrobe() : b.WriteBoardSync());
+        P::AfterBoardSync(b, &B::WriteStrobe));
   FIELD(VRN_INTEGRATION_METHOD, integrationMethod, v >= 0 && v <= 4, b.WriteIntegration());
   t[VRN_INTEGRATION_PARAM1] = {GET_AS(s.integrationParam[0]), SET_DO(return P::IntegrationParam(b, 0, v);)};
   t[VRN_INTEGRATION_PARAM2] = {GET_AS(s.integrationParam[1]), SET_DO(return P::IntegrationParam(b, 1, v);)};
@@ -383,9 +389,9 @@ std::map<uint32_t, CxpParams::Row> CxpParams::Build() {
                                        return b.WriteBoardSync();
                                      })};
   FIELD(VRN_GENERAL_OUTPUT1_SOURCE, generalOutputSource[0], v >= 0 && v <= 9,
-        b.WriteBoardSync() == kOk ? b.WriteGeneralOutputs() : b.WriteBoardSync());
+        P::AfterBoardSync(b, &B::WriteGeneralOutputs));
   FIELD(VRN_GENERAL_OUTPUT2_SOURCE, generalOutputSource[1], v >= 0 && v <= 9,
-        b.WriteBoardSync() == kOk ? b.WriteGeneralOutputs() : b.WriteBoardSync());
+        P::AfterBoardSync(b, &B::WriteGeneralOutputs));
   FIELD(VRN_GENERAL_OUTPUT1_POLARITY, generalOutputPolarity[0], v == 0 || v == 1, b.WriteGeneralOutputs());
   FIELD(VRN_GENERAL_OUTPUT2_POLARITY, generalOutputPolarity[1], v == 0 || v == 1, b.WriteGeneralOutputs());
   FLOAT_FIELD(VRN_GENERAL_OUTPUT1_DELAY, generalOutputDelay[0]);

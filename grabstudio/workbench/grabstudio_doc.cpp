@@ -235,12 +235,15 @@ int CGrabstudioDoc::GrabThreadProc() {
   } else {
     uint64_t size = ReadBoardFrameSize(board);
     VORN_BUFFER_STATUS_EX status{};
-    if (VornGetBufferStatusEx(board, 0, &status)) grab.frameRate = status.frameRate;
+    const bool haveStatus = VornGetBufferStatusEx(board, 0, &status) != 0;
+    if (haveStatus) grab.frameRate = status.frameRate;
     void* address = nullptr;
     VornGetBufferAddress(board, 0, &address);
-    if (address && size) {
+    const bool isJpeg = VornGetInfo(board, VRN_JPEG_COMPRESS_ENABLE, &jpeg) && jpeg != 0;
+    // A compressed frame's length comes from its buffer status; without that the frame is not taken.
+    const bool lengthKnown = !(isJpeg && jpeg == 1) || haveStatus;
+    if (address && size && lengthKnown) {
       size = std::min<uint64_t>(size, rawImage->byteSize);
-      const bool isJpeg = VornGetInfo(board, VRN_JPEG_COMPRESS_ENABLE, &jpeg) && jpeg != 0;
       if (isJpeg && jpeg == 1) size = status.compressedSize;
       grab.ring.Write(static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)), address, isJpeg);
       std::lock_guard lock(imageLock);
