@@ -249,7 +249,10 @@ std::wstring GetProcessImageName(HANDLE process) {
 
 std::wstring GetProcessStartTimeText(HANDLE process) {
   FILETIME creation{}, exit{}, kernel{}, user{};
-  win32::GetProcessTimes(process, &creation, &exit, &kernel, &user);
+  // A process whose times cannot be read has no start time to show.
+  if (!win32::GetProcessTimes(process, &creation, &exit, &kernel, &user) ||
+      (creation.dwLowDateTime == 0 && creation.dwHighDateTime == 0))
+    return {};
   return ToWide(FormatLocalTimeOfDay(creation));
 }
 

@@ -306,6 +306,13 @@ TEST_F(EngineTest, EndOfAProcessFlushesItsTextAndIsReported) {
   }
 }
 
+// A handle that is not a process: no start time, and no exception that
+// would cut the end-of-process report short.
+TEST(ProcessTexts, UnreadableProcessHasNoStartTime) {
+  EXPECT_EQ(GetProcessStartTimeText(nullptr), L"");
+  EXPECT_EQ(GetProcessImageName(nullptr), L"");
+}
+
 // More processes than one wait takes: the monitor goes round them a group at
 // a time, so one of the last group is reported too.
 TEST(ProcessMonitor, ReportsAnEndBeyondTheFirstWaitGroup) {
