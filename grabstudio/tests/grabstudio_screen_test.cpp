@@ -491,15 +491,17 @@ TEST_F(GrabstudioScreen, OneStopAtATime) {
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   session.Ask("command 32798");  // Grab (Continuous)
   ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; }));
-  session.Ask("command 32799");      // Grab (Stop): its worker runs
-  session.Ask("notice 1128 1128");   // two grab time-outs meanwhile
+  // Grab (Stop), and two grab time-outs while its worker runs: sent together,
+  // so that no wait for the test or the program's queue lets the stop end first.
+  session.Ask("command 32799\nnotice 1128 1128");
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing() && Line("frames", "idle") == "1 1"; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // a second worker would have written by now
   const std::string log = Line("messages", "log");
   size_t stops = 0;
   for (size_t at = log.find("Grab Stop"); at != std::string::npos; at = log.find("Grab Stop", at + 1)) ++stops;
   EXPECT_EQ(stops, 1u) << log;
-  EXPECT_TRUE(LogHas("Grab(continuouse) time out!"));
+  // The time-outs came while the stop ran: before its worker wrote.
+  EXPECT_LT(log.find("Grab(continuouse) time out!"), log.find("Grab Stop")) << log;
   session.Ask("quit");
 }
 

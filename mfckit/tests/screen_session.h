@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <dlfcn.h>
@@ -125,18 +126,24 @@ class Session {
   void Restart(std::vector<std::string> argv) { Spawn(program_, std::move(argv), env_); }
 
   // Sends a command and collects the numbers of the named lines it answers
-  // with, up to "ok"; lines[name] keeps the text after the name.
+  // with, up to "ok"; lines[name] keeps the text after the name. Commands of
+  // several lines go in one write, so the program runs them one after the
+  // other without waiting for the test; their answers run up to the last "ok".
   std::map<std::string, std::vector<int>> Ask(const std::string& cmd,
                                               std::map<std::string, std::string>* lines = nullptr) {
     std::map<std::string, std::vector<int>> out;
     fprintf(program_.in, "%s\n", cmd.c_str());
     fflush(program_.in);
+    auto answers = 1 + std::count(cmd.begin(), cmd.end(), '\n');
     char buf[512];
     while (fgets(buf, sizeof buf, program_.out)) {
       std::istringstream s(buf);
       std::string name;
       s >> name;
-      if (name == "ok") break;
+      if (name == "ok") {
+        if (--answers == 0) break;
+        continue;
+      }
       if (lines) {
         std::string rest(buf);
         rest = rest.substr(std::min(rest.size(), name.size() + 1));

@@ -83,10 +83,12 @@ TEST_F(BoardCamera, EveryLinkWithACameraIsListedWithItsOpenRecord) {
   Install("[cxp]\nlinks = 2\nwidth = 640\nheight = 480\n\n[nlg]\nmasters = 3\nmaster1.present = 0\n");
   const std::vector<Listed> expected = {{"CoaXPress", 0, 0, 0}, {"CoaXPress", 0, 1, 0},
                                         {"GigEVisionBoard", 1, 0, 0}, {"GigEVisionBoard", 1, 2, 0}};
+  EXPECT_EQ(Scan(), expected);
+  // A second scan opens and closes the boards again and finds the same. An
+  // open takes its index from the list of the last scan, where a network
+  // camera served by another process may have come or gone meanwhile.
   std::vector<uint32_t> indexes;
   EXPECT_EQ(Scan(&indexes), expected);
-  // A second scan opens and closes the boards again and finds the same.
-  EXPECT_EQ(Scan(), expected);
 
   // A CoaXPress camera describes its features in its memory: its image
   // format is the link's, and the settings it keeps are written to it.
