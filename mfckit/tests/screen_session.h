@@ -203,6 +203,7 @@ class Session {
   }
 
   const std::string& Dir() const { return dir_; }
+  const std::string& Display() const { return display_; }
 
  private:
   std::string dir_, display_;
