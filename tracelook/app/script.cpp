@@ -83,6 +83,7 @@ void Run(const std::string& line) {
       CString caption;
       dialog->GetWindowText(caption);
       std::printf("caption %s\n", OneLine(caption.GetString()).c_str());
+      Report("dialog", dialog);
       Report("control", control);
     }
   } else if (verb == "selected") {

@@ -141,13 +141,14 @@ class TracelookScreen : public ::testing::Test {
     return focus.empty() ? -2 : focus[0];
   }
   // A control's place in the dialog that has the keyboard focus, once it
-  // has it; its caption in *caption.
-  std::vector<int> Control(int id, std::string* caption = nullptr) {
+  // has it; its caption in *caption, the dialog's place in *dialog.
+  std::vector<int> Control(int id, std::string* caption = nullptr, std::vector<int>* dialog = nullptr) {
     std::map<std::string, std::string> text;
-    std::vector<int> rect;
-    WaitFor([&] { return (rect = session.Ask("control " + std::to_string(id), &text)["control"]).size() == 4; });
+    std::map<std::string, std::vector<int>> rects;
+    WaitFor([&] { return (rects = session.Ask("control " + std::to_string(id), &text))["control"].size() == 4; });
     if (caption) *caption = text["caption"];
-    return rect;
+    if (dialog) *dialog = rects["dialog"];
+    return rects["control"];
   }
   void ClickAt(const std::vector<int>& r) {
     ASSERT_EQ(r.size(), 4u);
@@ -413,6 +414,40 @@ TEST_F(TracelookScreen, SavedSettingsLieInBinAndApplyAfterARestart) {
   EXPECT_EQ(after[1], before[1]);       // the records are held
   EXPECT_LT(after[0], before[0] / 2);  // but the informational ones are not shown
   for (int r = 0; r < after[0]; ++r) EXPECT_NE(Row(r).substr(0, 5), "Info\t");
+  session.Ask("quit");
+}
+
+// The frame is sized as a user sizes it: a double click on its caption
+// fills the screen, so that every column, Line the last, is in view; the
+// About box (Help, About Tracelook...) shows the program's icon.
+TEST_F(TracelookScreen, FrameMaximisesToShowEveryColumnAndAboutShowsTheIcon) {
+  Start();
+  std::vector<int> frame = session.Ask("where")["frame"];
+  ASSERT_EQ(frame.size(), 4u);
+  user->Click(frame[0] + frame[2] / 3, frame[1] + 8);
+  user->Click(frame[0] + frame[2] / 3, frame[1] + 8);
+  EXPECT_TRUE(WaitFor([&] { return session.Ask("where")["frame"] == (std::vector<int>{0, 0, 1600, 1000}); }));
+  const std::vector<int> list = session.Ask("where")["list"];
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_GE(list[2], 40 + 60 + 200 + 600 + 400 + 200);  // the widths of the six columns
+  // The header's last column, "Line", is drawn at the list's right.
+  std::vector<int> header{list[0] + 1500, list[1], 100, 16};
+  ShotWhen("maximised.png", [&](const QImage& img) { return DarkPixels(img, header) > 20; });
+
+  ASSERT_TRUE(ListHasTheKeys());
+  Menu("h", 0, 1);  // Help, About Tracelook...
+  std::string caption;
+  std::vector<int> about;
+  Control(1, &caption, &about);
+  EXPECT_EQ(caption, "About Tracelook");
+  ASSERT_EQ(about.size(), 4u);
+  // The icon's red line, where the icon stands (not a number in its place).
+  ShotWhen("about.png", [&](const QImage& img) {
+    int red = 0;
+    for (int y = about[1]; y < about[1] + about[3]; ++y)
+      for (int x = about[0]; x < about[0] + about[2] / 4; ++x) red += screen::At(img, x, y) == screen::Rgb(255, 0, 0);
+    return red >= 10;
+  });
   session.Ask("quit");
 }
 
