@@ -6,7 +6,6 @@
 // with this test's own runtime folder, which is what its end is scoped to.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,31 +59,12 @@ std::multiset<std::string> WindowNames(const std::string& display) {
   return names;
 }
 
-// One key pressed and released, made by the X server's test extension as a
-// user's key is: the window that has the focus gets it.
+// One key pressed and released as a user presses it: the window that has
+// the focus gets it.
 void PressKey(const std::string& display, unsigned long keysym) {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  ASSERT_TRUE(x11 && xtst) << "the X test extension's library is missing";
-  using Open = void* (*)(const char*);
-  using ToCode = unsigned char (*)(void*, unsigned long);
-  using Key = int (*)(void*, unsigned, int, unsigned long);
-  using Sync = int (*)(void*, int);
-  using Close = int (*)(void*);
-  auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
-  auto toCode = reinterpret_cast<ToCode>(dlsym(x11, "XKeysymToKeycode"));
-  auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
-  auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
-  auto key = reinterpret_cast<Key>(dlsym(xtst, "XTestFakeKeyEvent"));
-  void* d = open(display.c_str());
-  ASSERT_NE(d, nullptr);
-  const unsigned code = toCode(d, keysym);
-  key(d, code, 1, 0);
-  key(d, code, 0, 0);
-  sync(d, 0);
-  close(d);
-  dlclose(xtst);
-  dlclose(x11);
+  screen::FakeInput input(display);
+  ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
+  input.Key(keysym);
 }
 constexpr unsigned long kReturn = 0xFF0D, kEscape = 0xFF1B;
 
