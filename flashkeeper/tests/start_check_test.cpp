@@ -59,9 +59,33 @@ std::multiset<std::string> WindowNames(const std::string& display) {
   return names;
 }
 
-// One key pressed and released as a user presses it: the window that has
-// the focus gets it.
-void PressKey(const std::string& display, unsigned long keysym) {
+// The first line of a command's output that holds `mark`, or empty.
+std::string OutputLine(const std::string& command, const std::string& mark) {
+  std::string found;
+  FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!p) return found;
+  char line[1024];
+  while (std::fgets(line, sizeof line, p))
+    if (found.empty() && std::string(line).find(mark) != std::string::npos) found = line;
+  ::pclose(p);
+  return found;
+}
+
+// The name of the window that has the keyboard focus, or empty.
+std::string FocusName(const std::string& display) {
+  const std::string focus = OutputLine("xdpyinfo -display " + display, "focus:");
+  const size_t at = focus.find("0x");
+  if (at == std::string::npos) return {};
+  const std::string id = focus.substr(at, focus.find_first_of(", \n", at) - at);
+  const std::string info = OutputLine("xwininfo -display " + display + " -id " + id, "Window id:");
+  const size_t open = info.find('"'), close = open == std::string::npos ? open : info.find('"', open + 1);
+  return close == std::string::npos ? std::string() : info.substr(open + 1, close - open - 1);
+}
+
+// One key pressed and released as a user presses it, once the window of
+// that name has the focus (the window system gives it after the window shows).
+void Answer(const std::string& display, const std::string& window, unsigned long keysym) {
+  ASSERT_TRUE(WaitFor([&] { return FocusName(display) == window; })) << window << " has no focus";
   screen::FakeInput input(display);
   ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
   input.Key(keysym);
@@ -138,10 +162,10 @@ TEST_F(StartCheck, NoKeepsTheWorkbenchAndRefusesYesEndsItAndShowsTheWindow) {
   StartUpdater();
   ASSERT_TRUE(Shows("Flashkeeper", 2)) << "no question";
   Shot("start_check_question.png");
-  PressKey(display_, kEscape);  // No
+  Answer(display_, "Flashkeeper", kEscape);  // No
   ASSERT_TRUE(Shows("critical")) << "no refusal";
   Shot("start_check_refused.png");
-  PressKey(display_, kReturn);  // OK
+  Answer(display_, "critical", kReturn);  // OK
   status = Ended();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);  // -1
@@ -150,7 +174,7 @@ TEST_F(StartCheck, NoKeepsTheWorkbenchAndRefusesYesEndsItAndShowsTheWindow) {
 
   StartUpdater();
   ASSERT_TRUE(Shows("Flashkeeper", 2)) << "no question";
-  PressKey(display_, kReturn);  // Yes, the box's default
+  Answer(display_, "Flashkeeper", kReturn);  // Yes, the box's default
   ASSERT_TRUE(WaitFor([&] { return !Running(workbench_, &status); })) << "the workbench still runs";
   EXPECT_TRUE(WIFSIGNALED(status));
   workbench_ = -1;
