@@ -28,7 +28,8 @@ using flashtest::Outcome;
 
 // Global board indices: the Camera Link boards first, then CoaXPress, then 10-GigE Vision.
 enum : unsigned {
-  kMethod0, kMethod1, kMethod2, kMethod3, kProgramFault, kBusyFault, kStuckBit, kFamily15, kSwitchFault,
+  kMethod0, kMethod1, kMethod2, kMethod3, kProgramFault, kBusyFault, kUploadLoss, kCounterStall, kFamily15,
+  kSwitchFault,
   kUserImage, kMailbox, kUserImageFault, kGigE,
 };
 constexpr unsigned kClBoards = kUserImage;
@@ -40,7 +41,8 @@ const std::vector<flashtest::BoardLine> kBoards = {
     {"cl", "firmware_version = 0x000A0100\nserial = none"},  // 10.1.0: 32-bit upload with sum
     {"cl", "firmware_version = 0x00050A00\nserial = none\nfault.flash_program = 1"},
     {"cl", "firmware_version = 0x000A0100\nserial = none\nfault.flash_busy = 1"},
-    {"cl", "firmware_version = 0x00041000\nserial = none\nfault.flash_bit = 4097"},
+    {"cl", "firmware_version = 0x000A0100\nserial = none\nfault.flash_upload = 1"},
+    {"cl", "firmware_version = 0x00041000\nserial = none\nfault.flash_counter = 1"},
     {"cl", "firmware_version = 0x000F0000\nserial = none"},
     {"cl", "firmware_version = 0x0005128C\nserial = none\nfault.flash_program = 1"},
     {"cxp", "model = 0x02\nlinks = 1"},                      // mode 1: user image
@@ -233,6 +235,30 @@ TEST_F(Flash, FlashFaultsEndTheUpdateAsFailed) {
     EXPECT_EQ(std::count(o.finishes.begin(), o.finishes.end(), 1), 0);
     EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join("; ").toStdString();
   }
+}
+
+// Method 3: an upload whose sum the board does not confirm is sent again,
+// as state 3, and the image still lands whole. Method 2: a page counter that
+// stays 0 while the board reports its programming done ends with the
+// "Wait write time is too short" report (state 1), not a success.
+TEST_F(Flash, UploadsAreRepeatedAndAStalledCounterIsReported) {
+  // Method 3 erases by the image's blocks: large enough for the board's erase.
+  const auto image = RandomImage(256 * 1024, 13);
+  const std::string file = WriteFile("upload.trfw", image);
+  const Outcome resent = flashtest::RunUpdate(kUploadLoss, QString::fromStdString(file));
+  EXPECT_TRUE(resent.succeeded()) << ::testing::PrintToString(resent.finishes);
+  const auto state = [](const Outcome& o, uint s) {
+    return std::count_if(o.progress.begin(), o.progress.end(), [&](const auto& p) { return p.second == s; });
+  };
+  EXPECT_GT(state(resent, 2), 0);
+  EXPECT_GT(state(resent, 3), 0);
+  flashtest::ClBoard(kUploadLoss)->SaveFlash();
+  EXPECT_EQ(Cmp(flashtest::FlashFile("cl", kUploadLoss), file, image.size(), 0, 0), 0);
+
+  const Outcome stalled = flashtest::RunUpdate(kCounterStall, QString::fromStdString(file));
+  EXPECT_EQ(stalled.eraseTimeShort, std::vector<unsigned>{1});
+  EXPECT_EQ(std::count(stalled.finishes.begin(), stalled.finishes.end(), 1), 0);
+  EXPECT_TRUE(stalled.boxes.isEmpty());
 }
 
 // A CoaXPress board whose version cannot be read (here: no board at that
