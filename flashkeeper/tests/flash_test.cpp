@@ -237,6 +237,37 @@ TEST_F(Flash, FlashFaultsEndTheUpdateAsFailed) {
   }
 }
 
+// An image of 8192 bytes: method 0 writes its 32 pages, reporting B, B + 256
+// ... B + 7936 (B = 2 blocks · 1024); method 1 writes 3 chunks of 4096
+// bytes, the last one zero, reporting H + 4096, H + 8192, H + 12288
+// (H = 1200 / 2 · 1024).
+TEST_F(Flash, WritesGoPageByPageOrChunkByChunk) {
+  const auto image = RandomImage(8192, 14);
+  const std::string file = WriteFile("pages.trfw", image);
+  const struct {
+    unsigned board;
+    std::vector<qulonglong> writes;
+  } cases[] = {
+      {kMethod0, [] {
+         std::vector<qulonglong> v;
+         for (qulonglong p = 0; p < 32; ++p) v.push_back(2048 + 256 * p);
+         return v;
+       }()},
+      {kMethod1, {614400 + 4096, 614400 + 8192, 614400 + 12288}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.board);
+    const Outcome o = flashtest::RunUpdate(c.board, QString::fromStdString(file));
+    EXPECT_TRUE(o.succeeded()) << ::testing::PrintToString(o.finishes);
+    std::vector<qulonglong> writes;
+    for (const auto& [value, state] : o.progress)
+      if (state == 1) writes.push_back(value);
+    EXPECT_EQ(writes, c.writes);
+    EXPECT_EQ(flashtest::ClBoard(c.board)->FlashCopy(0, 8192), image);
+  }
+  EXPECT_EQ(flashtest::ClBoard(kMethod1)->FlashCopy(8192, 4096), std::vector<uint8_t>(4096, 0));
+}
+
 // Method 3: an upload whose sum the board does not confirm is sent again,
 // as state 3, and the image still lands whole. Method 2: a page counter that
 // stays 0 while the board reports its programming done ends with the
