@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,13 +60,19 @@ class FamilyBuffers : public ::testing::TestWithParam<Family> {
   VORN_BOARD_HANDLE h = VORN_INVALID_HANDLE;
 };
 
-// A program widens the image after the buffers were laid out and then loads
-// and saves files of the new frame size: every read and write keeps to the
-// buffer (program memory here, followed by a guard the library must not
-// touch).
+// A program grabs, widens the image and then loads and saves files of the
+// new frame size: every read and write keeps to the buffer. Buffer 0 is
+// program memory followed by a guard the library must not touch; buffer 1 is
+// the library's own, whose saved file shows how much was read.
 TEST_P(FamilyBuffers, FilesOfAWiderFrameKeepToTheAllocatedBuffer) {
   std::vector<uint8_t> memory(kSmall + kGuard, kGuardByte);
   ASSERT_TRUE(VornSetBufferAddress(h, 0, memory.data())) << LastStatus();
+  std::atomic<int> frames{0};
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_FRAME_READY, [](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &frames));
+  ASSERT_TRUE(VornStartGrab(h, 0)) << LastStatus();
+  EXPECT_TRUE(familyboards::WaitUntil([&] { return frames > 0; }, 10000));
+  ASSERT_TRUE(VornStopGrab(h)) << LastStatus();
   ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_WIDTH, 512)) << LastStatus();
   const size_t wide = 512 * 64;
   auto guardIntact = [&] {
@@ -73,6 +80,14 @@ TEST_P(FamilyBuffers, FilesOfAWiderFrameKeepToTheAllocatedBuffer) {
       if (memory[i] != kGuardByte) return false;
     return true;
   };
+
+  WriteFile(Path("wide.raw"), std::string(wide, '\x33'));
+  ASSERT_TRUE(VornLoadBuffer(h, 1, Path("wide.raw").c_str())) << LastStatus();
+  ASSERT_TRUE(VornSaveBuffer(h, 1, Path("own.raw").c_str(), 0)) << LastStatus();
+  ASSERT_EQ(fs::file_size(Path("own.raw")), kSmall) << "a save reads the library's buffer and no more";
+  std::ifstream own(Path("own.raw"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(own), {}), std::string(kSmall, '\x33'));
+  ASSERT_TRUE(VornSaveBuffer(h, 1, Path("own.png").c_str(), 0)) << LastStatus();
 
   WriteFile(Path("wide.raw"), std::string(wide, '\x11'));
   ASSERT_TRUE(VornLoadBuffer(h, 0, Path("wide.raw").c_str())) << LastStatus();
