@@ -369,7 +369,8 @@ int ZunBoardNLGPCIe::ProcessFrames() {
     st.timestamp = T;
     st.frameRate = F;
     if (!continuous_ && remaining_ != 0) --remaining_;
-    Post({kMsgFrameReady, delivered_.load(), 0, 0}, true);
+    if (!queue_.enqueue(producer_, _tag_zun_msg{kMsgFrameReady, delivered_.load(), 0, 0}))
+      ZLOG_WARN(kFile, "Fail to push frame ready message, board: {}.", name_);
     ++framesProcessed_;
     CheckFpgaFrameStartEnd();
     ++delivered_;
@@ -397,7 +398,8 @@ int ZunBoardNLGPCIe::ProcessFrames() {
       std::lock_guard g(lineMutex_);
       anyLines = !lines_.empty();
     }
-    if (anyLines) Post({kMsgLine, delivered_.load(), lines, 0}, true);
+    if (anyLines && !queue_.enqueue(producer_, _tag_zun_msg{kMsgLine, delivered_.load(), lines, 0}))
+      ZLOG_WARN(kFile, "Fail to insert line ready message {}-{}, board: {}.", T, lines, name_);
   } else if (continuous_ || remaining_ != 0) {
     std::lock_guard g(bufferMutex_);
     slots_[i].status.status.transfer = 1;

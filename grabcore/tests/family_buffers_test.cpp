@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "family_boards.h"
+#include "library_log.h"
+#include "win32/base.h"
 
 namespace fs = std::filesystem;
 
@@ -142,6 +145,26 @@ TEST_P(FamilyBuffers, BufferReadsMeetABufferCountChange) {
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2 + i % 2)) << LastStatus();
   done = true;
   reader.join();
+}
+
+// The machine-wide set-up lock of a CoaXPress or 10-GigE board whose lock
+// cannot be had at all (here its lock file is a folder) fails the buffer
+// set-up at once with 7 and the log line of the failed wait, rather than
+// waiting 20 s for a holder that does not exist.
+TEST_P(FamilyBuffers, ASetUpLockThatCannotBeHadFailsTheSetUp) {
+  const std::map<std::string, std::string> locks = {{"CoaXPress", "Grabcore_CXP_SET_BUFFER_Index:0_Group:0"},
+                                                    {"TenGigEVision", "Grabcore_NLG_SET_BUFFER_Index:0_Port:0"}};
+  const auto lock = locks.find(GetParam().name);
+  if (lock == locks.end()) GTEST_SKIP() << "the Camera Link family has no set-up lock";
+  const fs::path blocked = fs::path(win32::RuntimeDirectory()) / lock->second;
+  fs::remove(blocked);  // the lock file of the set-up at open
+  fs::create_directories(blocked);
+  EXPECT_FALSE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2));
+  EXPECT_EQ(LastStatus(), 7);
+  EXPECT_TRUE(familyboards::WaitUntil(
+      [] { return LibraryLog().find("> Add buffer to wait for error: ") != std::string::npos; }, 10000));
+  fs::remove(blocked);
+  EXPECT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2)) << LastStatus();
 }
 
 INSTANTIATE_TEST_SUITE_P(Grabcore, FamilyBuffers, ::testing::ValuesIn(familyboards::kFamilies),
