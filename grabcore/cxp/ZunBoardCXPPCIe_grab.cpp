@@ -242,8 +242,10 @@ int ZunBoardCXPPCIe::ProcessMessages() {
         std::lock_guard g(bufferReadyMutex_);
         if (auto it = bufferReady_.find(i); it != bufferReady_.end()) ready = it->second;
       }
+      currentCallbackBuffer = i;  // read through 0x10000077 by the callbacks
       FireContext(ready);
       Fire(VORN_EVENT_FRAME_READY);
+      currentCallbackBuffer = -1;
       if (autoRelease_.load()) ReleaseBuffer(i);
     } else if (type == kStop) {
       StopGrab();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +146,37 @@ TEST_P(FamilyBuffers, BufferReadsMeetABufferCountChange) {
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2 + i % 2)) << LastStatus();
   done = true;
   reader.join();
+}
+
+// Inside the frame-ready callback 0x10000077 answers the index of the buffer
+// being delivered: 0, 1, 2 for the three frames of a counted grab into three
+// buffers.
+TEST_P(FamilyBuffers, FrameCallbackReadsTheDeliveredBufferIndex) {
+  struct Seen {
+    VORN_BOARD_HANDLE h;
+    std::mutex lock;
+    std::vector<int> indexes;
+  } seen{h, {}, {}};
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_FRAME_READY,
+      [](void* c) {
+        auto* s = static_cast<Seen*>(c);
+        int index = -1;
+        if (!VornGetInfo(s->h, 0x10000077u, &index)) index = -100 - LastStatus();
+        std::lock_guard l(s->lock);
+        s->indexes.push_back(index);
+      },
+      &seen));
+  ASSERT_TRUE(VornStartGrab(h, 3)) << LastStatus();
+  EXPECT_TRUE(familyboards::WaitUntil(
+      [&] {
+        std::lock_guard l(seen.lock);
+        return seen.indexes.size() >= 3;
+      },
+      10000));
+  VornStopGrab(h);
+  std::lock_guard l(seen.lock);
+  EXPECT_EQ(seen.indexes, (std::vector<int>{0, 1, 2}));
 }
 
 // The machine-wide set-up lock of a CoaXPress or 10-GigE board whose lock
