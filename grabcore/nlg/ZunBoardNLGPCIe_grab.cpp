@@ -478,7 +478,7 @@ int ZunBoardNLGPCIe::ProcessMessages() {
             }
           }
           for (auto& ctx : owed) ctx->Invoke(true);
-          const int i = static_cast<int>(m.value % std::max<size_t>(slots_.size(), 1));
+          const int i = static_cast<int>(m.value % std::max<size_t>(SlotCount(), 1));
           currentCallbackBuffer = i;
           ZunCallbackPtr ready;
           {

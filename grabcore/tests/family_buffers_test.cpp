@@ -130,9 +130,9 @@ TEST_P(FamilyBuffers, StartAfterAWidthChangeLaysOutAgainOrRefuses) {
   EXPECT_EQ(fs::file_size(Path("frame.raw")), 512u * 64);
 }
 
-// One thread reads buffer addresses and states while another changes the
-// buffer count, which frees and allocates the buffers (ThreadSanitizer shows
-// an unlocked read).
+// One thread reads buffer addresses, states and the buffer count while
+// another changes the count, which frees and allocates the buffers
+// (ThreadSanitizer shows an unlocked read).
 TEST_P(FamilyBuffers, BufferReadsMeetABufferCountChange) {
   std::atomic<bool> done{false};
   std::thread reader([&] {
@@ -141,6 +141,8 @@ TEST_P(FamilyBuffers, BufferReadsMeetABufferCountChange) {
       void* address = nullptr;
       VornGetBufferStatus(h, 1, &status);
       VornGetBufferAddress(h, 1, &address);
+      int count = 0;
+      VornGetInfo(h, VRN_FRAME_BUFFER_COUNT, &count);
     }
   });
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2 + i % 2)) << LastStatus();
