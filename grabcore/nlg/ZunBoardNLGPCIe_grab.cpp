@@ -187,14 +187,18 @@ int ZunBoardNLGPCIe::StartGrab(int frames) {
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
   // Slots of another size than the current frame size (a width, format or
   // image-type change since the set-up) are not current either.
-  if (!slots_.empty() && slots_[0].size != FrameSize()) bufferSetupValid = 0;
-  if (!slots_.empty() && !bufferSetupValid) {
-    ZLOG_INFO(kFile, "Check buffer invalid {}, {}. SetFrameCount again. board: {}.", slots_.size(), bufferSetupValid,
-              name_);
-    if (int s = SetBufferCount(static_cast<int>(slots_.size())); s != 1) return s;
+  size_t n;
+  {
+    std::lock_guard g(bufferMutex_);
+    n = slots_.size();
+    if (n && slots_[0].size != FrameSize()) bufferSetupValid = 0;
   }
-  if (slots_.empty() || !bufferSetupValid) {
-    ZLOG_ERROR(kFile, "Start failure, buffer is invalid {}, {}. board: {}.", slots_.size(), bufferSetupValid, name_);
+  if (n && !bufferSetupValid) {
+    ZLOG_INFO(kFile, "Check buffer invalid {}, {}. SetFrameCount again. board: {}.", n, bufferSetupValid, name_);
+    if (int s = SetBufferCount(static_cast<int>(n)); s != 1) return s;
+  }
+  if (!n || !bufferSetupValid) {
+    ZLOG_ERROR(kFile, "Start failure, buffer is invalid {}, {}. board: {}.", n, bufferSetupValid, name_);
     return VORN_STATUS_THREAD_FAILED;
   }
   ResetBufferStates();
