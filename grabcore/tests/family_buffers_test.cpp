@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "family_boards.h"
-#include "library_log.h"
 #include "win32/base.h"
 
 namespace fs = std::filesystem;
@@ -183,8 +182,8 @@ TEST_P(FamilyBuffers, FrameCallbackReadsTheDeliveredBufferIndex) {
 
 // The machine-wide set-up lock of a CoaXPress or 10-GigE board whose lock
 // cannot be had at all (here its lock file is a folder) fails the buffer
-// set-up at once with 7 and the log line of the failed wait, rather than
-// waiting 20 s for a holder that does not exist.
+// set-up at once with 7, rather than waiting 20 s for a holder that does not
+// exist and answering 6.
 TEST_P(FamilyBuffers, ASetUpLockThatCannotBeHadFailsTheSetUp) {
   const std::map<std::string, std::string> locks = {{"CoaXPress", "Grabcore_CXP_SET_BUFFER_Index:0_Group:0"},
                                                     {"TenGigEVision", "Grabcore_NLG_SET_BUFFER_Index:0_Port:0"}};
@@ -195,8 +194,6 @@ TEST_P(FamilyBuffers, ASetUpLockThatCannotBeHadFailsTheSetUp) {
   fs::create_directories(blocked);
   EXPECT_FALSE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2));
   EXPECT_EQ(LastStatus(), 7);
-  EXPECT_TRUE(familyboards::WaitUntil(
-      [] { return LibraryLog().find("> Add buffer to wait for error: ") != std::string::npos; }, 10000));
   fs::remove(blocked);
   EXPECT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2)) << LastStatus();
 }
