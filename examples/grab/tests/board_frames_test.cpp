@@ -9,8 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "Grabcore.h"
-#include "GrabcoreParams.h"
+#include "family_boards.h"
 
 namespace {
 
@@ -43,18 +42,6 @@ const Family kFamilies[] = {{"CameraLink", "CL PCIe Frame Grabber", CameraLinkBy
                             {"CoaXPress", "CoaXPress Frame Grabber", PatternByte, 8},
                             {"TenGigEVision", "10GigEVision Frame Grabber", PatternByte, 8}};
 
-int IndexOf(const char* prefix) {
-  unsigned count = 0;
-  VornGetBoardCount(VORN_BOARD_TYPE_OPENABLE, &count);
-  for (unsigned i = 0; i < count; ++i) {
-    char name[256];
-    unsigned size = sizeof name;
-    if (VornGetBoardName(VORN_BOARD_TYPE_OPENABLE, i, name, &size) && std::string(name).rfind(prefix, 0) == 0)
-      return static_cast<int>(i);
-  }
-  return -1;
-}
-
 int LastStatus() {
   VORN_LAST_ERROR e{};
   VornGetLastError(&e, 0);
@@ -65,7 +52,7 @@ class BoardFrames : public ::testing::TestWithParam<Family> {};
 
 TEST_P(BoardFrames, EveryBufferIsOneCameraFrameCutToTheImageSize) {
   const Family& family = GetParam();
-  const int index = IndexOf(family.boardNamePrefix);
+  const int index = familyboards::IndexOf(family.boardNamePrefix);
   ASSERT_GE(index, 0);
   const struct {
     int width, height;
