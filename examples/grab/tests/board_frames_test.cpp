@@ -36,11 +36,12 @@ struct Family {
   const char* boardNamePrefix;
   uint8_t (*cameraByte)(uint64_t frame, uint64_t offset);
   uint64_t counterBytes;  // the frame counter at the start of the frame
+  bool regionOffset;      // the board takes VRN_IMAGE_ROI_X
 };
 
-const Family kFamilies[] = {{"CameraLink", "CL PCIe Frame Grabber", CameraLinkByte, 4},
-                            {"CoaXPress", "CoaXPress Frame Grabber", PatternByte, 8},
-                            {"TenGigEVision", "10GigEVision Frame Grabber", PatternByte, 8}};
+const Family kFamilies[] = {{"CameraLink", "CL PCIe Frame Grabber", CameraLinkByte, 4, true},
+                            {"CoaXPress", "CoaXPress Frame Grabber", PatternByte, 8, false},
+                            {"TenGigEVision", "10GigEVision Frame Grabber", PatternByte, 8, false}};
 
 int LastStatus() {
   VORN_LAST_ERROR e{};
@@ -54,11 +55,14 @@ TEST_P(BoardFrames, EveryBufferIsOneCameraFrameCutToTheImageSize) {
   const Family& family = GetParam();
   const int index = familyboards::IndexOf(family.boardNamePrefix);
   ASSERT_GE(index, 0);
+  // The region's offset (Camera Link only) moves the image within the
+  // camera line; the frame counter then lies outside it.
   const struct {
-    int width, height;
-  } cases[] = {{256, 64}, {128, 64}, {512, 64}, {256, 32}, {256, 128}};
+    int width, height, roi;
+  } cases[] = {{256, 64, 0}, {128, 64, 0}, {512, 64, 0}, {256, 32, 0}, {256, 128, 0}, {128, 64, 64}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    if (c.roi && !family.regionOffset) continue;
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " from " << c.roi);
     VORN_BOARD_HANDLE h = VornOpen(VORN_BOARD_TYPE_OPENABLE, static_cast<unsigned>(index));
     ASSERT_NE(h, VORN_INVALID_HANDLE) << LastStatus();
     const struct {
@@ -69,6 +73,7 @@ TEST_P(BoardFrames, EveryBufferIsOneCameraFrameCutToTheImageSize) {
                     {0x1000000Eu, 0},  // the start returns after the counted grab
                     {VRN_FRAME_BUFFER_COUNT, kBuffers}};
     for (const auto& s : settings) ASSERT_TRUE(VornSetInfo(h, s.id, s.value)) << std::hex << s.id << " " << LastStatus();
+    if (family.regionOffset) ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_ROI_X, c.roi)) << LastStatus();
     ASSERT_TRUE(VornStartGrab(h, kFrames)) << LastStatus();
     uint64_t first = 0;
     for (int b = 0; b < kFrames; ++b) {
@@ -78,12 +83,13 @@ TEST_P(BoardFrames, EveryBufferIsOneCameraFrameCutToTheImageSize) {
       uint64_t counter = 0;
       std::memcpy(&counter, data, family.counterBytes);
       if (b == 0) first = counter;
-      EXPECT_EQ(counter, first + b) << "buffer " << b << " holds the next camera frame";
+      if (!c.roi) EXPECT_EQ(counter, first + b) << "buffer " << b << " holds the next camera frame";
       size_t wrong = 0;
       for (uint64_t y = 0; y < uint64_t(c.height); ++y)
         for (uint64_t x = 0; x < uint64_t(c.width); ++x) {
+          const uint64_t cx = x + uint64_t(c.roi);
           const uint8_t want =
-              y < kCameraHeight && x < kCameraWidth ? family.cameraByte(counter, y * kCameraWidth + x) : 0;
+              y < kCameraHeight && cx < kCameraWidth ? family.cameraByte(counter, y * kCameraWidth + cx) : 0;
           wrong += data[y * c.width + x] != want;
         }
       EXPECT_EQ(wrong, 0u) << "buffer " << b;
