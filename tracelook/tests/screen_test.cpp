@@ -156,7 +156,7 @@ class TracelookScreen : public ::testing::Test {
   }
   void ClickAt(const std::vector<int>& r) {
     ASSERT_EQ(r.size(), 4u);
-    user->Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+    session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
   }
   // A menu item counted from the bottom of its menu, chosen with the keys
   // (the menu bar's mnemonic, Right for the menus after it, Up from the end).
@@ -340,7 +340,7 @@ TEST_F(TracelookScreen, ListKeysSelectMoveAndCopyToTheClipboard) {
 
   std::vector<int> third = session.Ask("rowrect 3")["rowrect"];
   ASSERT_EQ(third.size(), 4u);
-  user->Click(third[0] + 20, third[1] + third[3] / 2);
+  session.Click(third[0] + 20, third[1] + third[3] / 2);
   EXPECT_TRUE(WaitFor([&] { return Selected() == std::vector<int>{3}; }));
   user->Key("Down");
   EXPECT_TRUE(WaitFor([&] { return Selected() == std::vector<int>{4}; }));
@@ -401,7 +401,7 @@ TEST_F(TracelookScreen, SavedSettingsLieInBinAndApplyAfterARestart) {
   // here hands the activation back when the dialog goes).
   const std::vector<int> frame = session.Ask("where")["frame"];
   ASSERT_EQ(frame.size(), 4u);
-  user->Click(frame[0] + frame[2] / 3, frame[1] + 8);
+  session.Click(frame[0] + frame[2] / 3, frame[1] + 8);
   ASSERT_TRUE(ListHasTheKeys());
   Menu("f", 0, 3);  // File, Save Configuration
   const fs::path ini = bin / "default.ini";
@@ -428,8 +428,7 @@ TEST_F(TracelookScreen, FrameMaximisesToShowEveryColumnAndAboutShowsTheIcon) {
   Start();
   std::vector<int> frame = session.Ask("where")["frame"];
   ASSERT_EQ(frame.size(), 4u);
-  user->Click(frame[0] + frame[2] / 3, frame[1] + 8);
-  user->Click(frame[0] + frame[2] / 3, frame[1] + 8);
+  user->DoubleClick(frame[0] + frame[2] / 3, frame[1] + 8);
   EXPECT_TRUE(WaitFor([&] { return session.Ask("where")["frame"] == (std::vector<int>{0, 0, 1600, 1000}); }));
   const std::vector<int> list = session.Ask("where")["list"];
   ASSERT_EQ(list.size(), 4u);

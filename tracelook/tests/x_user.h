@@ -1,8 +1,8 @@
-// A user at an X server: clicks and keys made by the server's test extension,
-// so that a program gets them through its window system as a person's, text
-// typed a character at a time (characters beyond the keyboard's through a
-// spare key mapped to them, as input tools do), and the clipboard read back as
-// any other program reads it.
+// A user's keys at an X server beside the clicks of the screen session: a
+// double click, key chords made by the server's test extension, so that a program gets them
+// through its window system as a person's, text typed a character at a time
+// (characters beyond the keyboard's through a spare key mapped to them, as
+// input tools do), and the clipboard read back as any other program reads it.
 #pragma once
 
 #include <X11/Xatom.h>
@@ -42,10 +42,11 @@ class XUser {
   XUser(const XUser&) = delete;
   XUser& operator=(const XUser&) = delete;
 
-  void Click(int x, int y, int button = 1) {
+  // Two clicks of the left button that the server makes one after the other,
+  // however busy this process is: a double click.
+  void DoubleClick(int x, int y) {
     motion_(display_, -1, x, y, 0);
-    button_(display_, static_cast<unsigned>(button), True, 0);
-    button_(display_, static_cast<unsigned>(button), False, 0);
+    for (Bool down : {True, False, True, False}) button_(display_, 1, down, 0);
     XSync(display_, False);
   }
 
