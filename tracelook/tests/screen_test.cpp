@@ -397,11 +397,7 @@ TEST_F(TracelookScreen, SavedSettingsLieInBinAndApplyAfterARestart) {
   EXPECT_EQ(caption, "Viewer GUI Settings");
   ClickAt(Control(1));  // OK
   EXPECT_TRUE(WaitFor([&] { return Count()[0] < before[0] / 2; }));
-  // Back in the main window (a click on its caption: no window manager
-  // here hands the activation back when the dialog goes).
-  const std::vector<int> frame = session.Ask("where")["frame"];
-  ASSERT_EQ(frame.size(), 4u);
-  session.Click(frame[0] + frame[2] / 3, frame[1] + 8);
+  // Back in the main window, whose list has the keys again.
   ASSERT_TRUE(ListHasTheKeys());
   Menu("f", 0, 3);  // File, Save Configuration
   const fs::path ini = bin / "default.ini";
