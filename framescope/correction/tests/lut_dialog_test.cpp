@@ -217,6 +217,10 @@ QString cancelReadAfterTwoEntries(ZunLutDialog& d, int entries) {
     const ZunProgressDlg* progress = d.progressDialog();
     return progress && progress->bar()->maximum() == entries && progress->bar()->value() >= 2;
   }, 30000));
+  if (d.progressDialog()) {
+    EXPECT_TRUE(d.progressDialog()->cancelButton()->isEnabled());
+    EXPECT_TRUE(d.progressDialog()->grab().save(screenshotDir() + "/lookup_tables_reading.png"));
+  }
   QString said;
   whileModal<QBaseMessageBox>(
       [&] {
