@@ -903,6 +903,47 @@ TEST_F(Viewer, AMemoryPressureEventRestartsTheRecordingOnce) {
   stopGrab();
 }
 
+// A multi-frame bad-pixel run started while a sequence save runs takes none
+// of the save's frames: the save writes every file of its count and says so.
+TEST_F(Viewer, ABadPixelRunLeavesARunningSequenceSaveItsFrames) {
+  openCamera();
+  if (HasFatalFailure()) return;
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/sequence_bad_pixel";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  startGrab();
+  if (HasFatalFailure()) return;
+  window->outputPane()->slot_item_clear();
+  constexpr int kCount = 60;
+  ASSERT_TRUE(answerModal([] { window->action("actionSave_Image_Sequence")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            dialog->findChild<QLineEdit*>("lineEditPath")->setText(dir);
+                            dialog->findChild<QLineEdit*>("lineEditPrefix")->setText("seq");
+                            number(dialog, "spinBoxCount", kCount);
+                            dialog->findChild<QComboBox*>("comboBoxSuffix")->setCurrentIndex(4);  // Raw
+                            QTest::mouseClick(dialog->findChild<QPushButton*>("pushButtonOk"), Qt::LeftButton);
+                          }));
+  QAction* saveSequence = window->action("actionSave_Image_Sequence");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !saveSequence->isEnabled(); }, 5000)) << "the save runs";
+
+  window->action("actionBad_Pixel")->trigger();
+  ZunBadPixelDlg* tool = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<ZunBadPixelDlg*>(w); d && d->isVisible()) tool = d;
+  ASSERT_NE(tool, nullptr);
+  tool->findChild<QSpinBox*>("spinBox_frames")->setValue(5);
+  QTest::mouseClick(tool->findChild<QPushButton*>("pushButton_calc"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool->isEnabled(); }, 15000)) << "the run ends";
+  EXPECT_FALSE(saveSequence->isEnabled()) << "the save still ran when the run ended";
+  tool->close();
+
+  EXPECT_TRUE(QTest::qWaitFor([] { return outputTexts().join('\n').contains("Image saved successfully"); }, 30000))
+      << outputTexts().join('\n').toStdString();
+  EXPECT_TRUE(saveSequence->isEnabled());
+  EXPECT_EQ(QDir(dir).entryList({"seq-*.raw"}, QDir::Files).size(), kCount);
+  stopGrab();
+}
+
 // "Open Camera File" while a camera file still loads is refused: the busy
 // label of the running load stays until that load ends, and only its file
 // reaches the camera.
