@@ -504,6 +504,8 @@ TEST(CurveEditor, SplineModeAndMouseEditing) {
   ZunCurveWidget editor;
   editor.resize(420, 360);
   editor.show();
+  // The plot's place on the widget is set by its first paint, once exposed.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
   QApplication::processEvents();
   editor.setCurveType(1, 4096, 2.0);
   EXPECT_EQ(editor.points()[2048].y(), 1024);
@@ -545,6 +547,8 @@ TEST(CurveEditor, TypedValuesTakeBothFieldsWithinTheirRanges) {
   ZunCurveWidget editor;
   editor.resize(420, 360);
   editor.show();
+  // The plot's place on the widget is set by its first paint, once exposed.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
   QApplication::processEvents();
   editor.findChild<QCheckBox*>()->click();  // "B_Spline": (0, 0) and (4095, 4095)
   QApplication::processEvents();

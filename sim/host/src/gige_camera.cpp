@@ -1,7 +1,7 @@
 // Aravis' fake GigE Vision camera for the simulation file's "[gige]" section
 // (interface, serial, namespace). One process of the machine serves it: the
-// first to take the camera's lock file; the others find it on the network
-// like any camera. A process in a network namespace of its own (a test with a
+// first to take the camera's lock file (in a namespace: the namespace's
+// lock); the others find it on the network like any camera. A process in a network namespace of its own (a test with a
 // loopback and a fake camera of its own) does not start it.
 //
 // In its namespace the camera has a thread of its own, which entered the
@@ -121,6 +121,7 @@ GigeCamera::~GigeCamera() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
   if (camera_) g_object_unref(camera_);
+  if (namespaceLock_ >= 0) close(namespaceLock_);
   if (lock_ >= 0) close(lock_);
 }
 
@@ -158,13 +159,25 @@ std::unique_ptr<GigeCamera> GigeCamera::Start(const BoardSpec& desc) {
 bool GigeCamera::StartInNamespace(const std::string& ns, const std::string& interface, const std::string& serial) {
   Fd nsFd(open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC));
   if (nsFd.get() < 0) return false;
-  thread_ = std::thread(&GigeCamera::Serve, this, nsFd.release(), interface, serial);
+  // The namespace is the whole machine's, whatever runtime folder a process
+  // has: the one that holds the lock on it serves its camera, the others
+  // see that camera on the network.
+  if (flock(nsFd.get(), LOCK_EX | LOCK_NB) != 0) {
+    state_ = -1;
+    return false;
+  }
+  Fd forThread(fcntl(nsFd.get(), F_DUPFD_CLOEXEC, 0));
+  if (forThread.get() < 0) return false;
+  namespaceLock_ = nsFd.release();
+  thread_ = std::thread(&GigeCamera::Serve, this, forThread.release(), interface, serial);
   std::unique_lock g(lock_state_);
   started_.wait(g, [this] { return state_ != 0; });
   if (state_ == 1) return true;
   g.unlock();
   stop_ = true;
   thread_.join();
+  close(namespaceLock_);
+  namespaceLock_ = -1;
   return false;
 }
 
