@@ -42,6 +42,16 @@
 
 namespace {
 
+// Shows `w` at its size once it is on the screen and has had its first
+// paint (where the plots take their places).
+bool showExposed(QWidget& w, int width, int height) {
+  w.resize(width, height);
+  w.show();
+  if (!QTest::qWaitForWindowExposed(&w)) return false;
+  QApplication::processEvents();
+  return true;
+}
+
 QString screenshotDir() {
   const QString dir = qEnvironmentVariable("VORN_BINARY_DIR") + "/screenshots/framescope_analysis";
   QDir().mkpath(dir);
@@ -431,10 +441,7 @@ TEST(RangeSlider, ValuesSignalsAndDragging) {
 // nothing; nothing counted reads 0 to 1.
 TEST(HistogramChart, AxesAndBarsOfAtLeastOnePixel) {
   ZunHistogramCurve chart;
-  chart.resize(600, 300);
-  chart.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-  QApplication::processEvents();
+  ASSERT_TRUE(showExposed(chart, 600, 300));
   int low = -1, high = -1;
   chart.coordinate()->yRange(&low, &high);
   EXPECT_EQ(std::make_pair(low, high), std::make_pair(0, 1)) << "nothing counted";
@@ -627,11 +634,7 @@ TEST(ProfilePlot, NarrowVerticalPlotKeepsItsLabelsApart) {
 
 TEST(CurveEditor, SplineModeAndMouseEditing) {
   ZunCurveWidget editor;
-  editor.resize(420, 360);
-  editor.show();
-  // The plot's place on the widget is set by its first paint, once exposed.
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-  QApplication::processEvents();
+  ASSERT_TRUE(showExposed(editor, 420, 360));
   editor.setCurveType(1, 4096, 2.0);
   EXPECT_EQ(editor.points()[2048].y(), 1024);
   editor.findChild<QCheckBox*>()->click();  // "B_Spline"
@@ -670,11 +673,7 @@ TEST(CurveEditor, SplineModeAndMouseEditing) {
 // correction is announced in a box whose Yes button ends it.
 TEST(CurveEditor, TypedValuesTakeBothFieldsWithinTheirRanges) {
   ZunCurveWidget editor;
-  editor.resize(420, 360);
-  editor.show();
-  // The plot's place on the widget is set by its first paint, once exposed.
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-  QApplication::processEvents();
+  ASSERT_TRUE(showExposed(editor, 420, 360));
   editor.findChild<QCheckBox*>()->click();  // "B_Spline": (0, 0) and (4095, 4095)
   QApplication::processEvents();
   ZunCurveCoordinate* c = editor.coordinate();

@@ -83,15 +83,8 @@ TEST_F(Viewer, CaptionsShowTheirWholeTextsInTheProgramsLook) {
                        {"actionROi_Analytics", &MolbRoiHistogram::staticMetaObject}};
   for (const Case& c : windows) {
     window->action(c.action)->trigger();
-    QWidget* tool = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->metaObject() == c.type) tool = w;
-          return tool != nullptr;
-        },
-        5000))
-        << c.action;
+    QWidget* tool = shownToolWindow(c.type);
+    ASSERT_NE(tool, nullptr) << c.action;
     QTest::qWait(200);
     const QStringList cut = cutCaptions(tool);
     shoot((std::string("look/") + c.action + ".png").c_str(), tool);
