@@ -296,9 +296,6 @@ INSTANTIATE_TEST_SUITE_P(Cameras, RoiDisplayScreen, ::testing::Values(0, 1),
 // the image window (the dialog exists, hidden, from the start and would
 // cover the image when shown).
 TEST_F(GrabstudioScreen, PixelCaptureShowsItsFolderAndTheClickedPixel) {
-  // On a machine of fewer than four cores this case hangs until its time-out
-  // (seen three times in a row on two cores); to be mended, skipped there.
-  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "hangs on fewer than four cores";
   SetFeatureLevel(-1);
   Start({WriteCameraConfiguration()});
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
@@ -880,7 +877,12 @@ TEST_F(GrabstudioScreen, StatusPanesFitTheScreen) {
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   session.Ask("system 61488");  // SC_MAXIMIZE
   std::vector<int> panes;
-  ASSERT_TRUE(WaitUntil([&] { return (panes = session.Ask("panes")["panes"]).size() == 42u && panes[41] > 0; }, 5));
+  // Until the first camera status poll the temperature panes (12, 13) show
+  // their prototype; the board has no temperature to show, so they go then.
+  ASSERT_TRUE(WaitUntil([&] {
+    panes = session.Ask("panes")["panes"];
+    return panes.size() == 42u && panes[41] > 0 && panes[25] == 0 && panes[27] == 0;
+  }, 5));
   std::string all;
   for (int v : panes) all += std::to_string(v) + " ";
   int right = 0;
