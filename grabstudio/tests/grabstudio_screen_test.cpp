@@ -258,7 +258,7 @@ TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
       ini << "ROI" << i << "StartX=" << rois[i][0] << "\nROI" << i << "StartY=" << rois[i][1] << "\nROI" << i
           << "StopX=" << rois[i][2] << "\nROI" << i << "StopY=" << rois[i][3] << "\n";
   }
-  Start({WriteCameraConfiguration(1, "camera.trcf", bayerPattern)});
+  Start({WriteCameraConfiguration(1, "camera.trcf", bayerPattern)}, "1600x1000x24");
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   session.Ask("command 32798");  // Grab (Continuous)
   ASSERT_TRUE(WaitUntil([&] { return Frames() >= 10; }));
@@ -684,8 +684,9 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
   const struct {
     unsigned command;
     const char* shot;
-  } zooms[] = {{32929, "zoom_original.png"}, {32785, "zoom_fit.png"}, {32857, "zoom_x2.png"},
-               {32862, "zoom_half.png"},     {32929, "zoom_original_again.png"}};
+  } zooms[] = {{32929, "zoom_original.png"}, {32785, "zoom_fit.png"},  {32857, "zoom_x2.png"},
+               {32782, "zoom_in.png"},       {32783, "zoom_out.png"},  {32862, "zoom_half.png"},
+               {32929, "zoom_original_again.png"}};
   for (const auto& z : zooms) {
     session.Ask("command " + std::to_string(z.command));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
