@@ -193,7 +193,7 @@ namespace grabstudio {
 void CROIDisplayDlg::OnContextMenu(CWnd*, CPoint point) {
   if (m_pRoiWnd->RightButtonHeld() >= kContextMenuHold) return;
   if (auto* app = dynamic_cast<CWinAppEx*>(AfxGetApp()))
-    app->GetContextMenuManager()->ShowPopupMenu(kContextMenu, point.x, point.y, this);
+    app->GetContextMenuManager()->ShowPopupMenu(kContextMenu, point.x, point.y, this, TRUE);
 }
 
 const ImageBuffer* CROIDisplayDlg::ShownImage() const {

@@ -241,7 +241,8 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
 
 // ROI Display on a live grab: the ROI table opens with the frame's size, its
 // OK opens one tiled window per region, each copies its region out of the
-// frames and draws it; the command again closes them all.
+// frames and draws it, and its context menu's Zoom Fit fits it to the window;
+// the command again closes them all.
 // A mono camera, and one of Bayer mosaics, whose regions are drawn in colour.
 class RoiDisplayScreen : public GrabstudioScreen, public ::testing::WithParamInterface<int> {};
 
@@ -281,6 +282,27 @@ TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
   for (int y = wy + 30; y < wy + wh - 10 && y < shot.height(); y += 5)
     for (int x = wx + 10; x < wx + ww - 10 && x < shot.width(); x += 5) colours.insert(shot.pixel(x, y));
   EXPECT_GT(colours.size(), 3u);
+
+  // Zoom Fit from the first tile's context menu (its third of ten rows): the
+  // 64 x 32 region then fills the tile's width, so the middle row shows the
+  // region from edge to edge.
+  const int cx = wx + ww / 2, cy = wy + wh / 2;
+  session.Click(cx, cy, 3);
+  std::vector<int> menu;
+  ASSERT_TRUE(WaitUntil([&] { return (menu = session.Ask("popup")["window"]).size() == 4u; }, 5));
+  const int row = (menu[3] - 2) / 10;
+  // A menu takes no click in the first moments after it opened: the user clicks again.
+  ASSERT_TRUE(WaitUntil([&] {
+    session.Click(menu[0] + menu[2] / 2, menu[1] + 1 + 2 * row + row / 2);
+    return session.Ask("popup")["window"].empty();
+  }, 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  QImage fitted = session.Shot(bayerPattern ? "roi_display_bayer_fit.png" : "roi_display_fit.png");
+  ASSERT_FALSE(fitted.isNull());
+  const QRgb background = fitted.pixel(wx + 12, wy + wh - 12);
+  int drawn = 0, samples = 0;
+  for (int x = wx + ww / 10; x < wx + ww * 9 / 10; x += 4, ++samples) drawn += fitted.pixel(x, cy + 8) != background;
+  EXPECT_EQ(drawn, samples);
 
   session.Ask("command 33001");  // closes them all
   EXPECT_EQ(session.Ask("shown 33001")["checked"].at(0), 0);
@@ -795,7 +817,8 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
 }
 
 // Calibration of the sending camera passes with good signals; an image saved
-// into a folder that cannot be made is reported as failed, never as saved.
+// into a folder that cannot be made is reported as failed, never as saved;
+// the message list's context menu clears it.
 TEST_F(GrabstudioScreen, CalibrationPassesAndAFailedSaveIsReported) {
   SetFeatureLevel(-1);
   Start({WriteCameraConfiguration()}, "1600x1000x24");
@@ -818,6 +841,18 @@ TEST_F(GrabstudioScreen, CalibrationPassesAndAFailedSaveIsReported) {
   ASSERT_TRUE(WaitUntil([&] { return LogHas("Image save failed"); })) << Line("messages", "log");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the saver's end notice follows its message
   EXPECT_FALSE(LogHas("Image saved successfully")) << Line("messages", "log");
+
+  // "Clear", the only entry of the message list's context menu, empties the list.
+  const std::vector<int> list = session.Ask("where")["messages"];
+  ASSERT_EQ(list.size(), 4u);
+  session.Click(list[0] + list[2] / 2, list[1] + list[3] / 2, 3);
+  std::vector<int> menu;
+  ASSERT_TRUE(WaitUntil([&] { return (menu = session.Ask("popup")["window"]).size() == 4u; }, 5));
+  ASSERT_TRUE(WaitUntil([&] {
+    session.Click(menu[0] + menu[2] / 2, menu[1] + menu[3] / 2);
+    return session.Ask("popup")["window"].empty();
+  }, 5));
+  EXPECT_TRUE(WaitUntil([&] { return Line("messages", "log") == "Output Message:\\n"; }, 5)) << Line("messages", "log");
   session.Ask("quit");
 }
 
