@@ -291,6 +291,16 @@ TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
   std::vector<int> menu;
   ASSERT_TRUE(WaitUntil([&] { return (menu = session.Ask("popup")["window"]).size() == 4u; }, 5));
   const int row = (menu[3] - 2) / 10;
+  // Dark pixels of a check mark at the start of menu row r.
+  auto checkPixels = [&](const QImage& shot, int r) {
+    int dark = 0;
+    for (int y = menu[1] + 1 + r * row; y < menu[1] + 1 + (r + 1) * row; ++y)
+      for (int x = menu[0] + 2; x < menu[0] + 20; ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    return dark;
+  };
+  // The window sets its menu's states: at zoom 1 "Original Size" is checked.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GT(checkPixels(session.Shot(bayerPattern ? "roi_display_bayer_menu.png" : "roi_display_menu.png"), 3), 0);
   // A menu takes no click in the first moments after it opened: the user clicks again.
   ASSERT_TRUE(WaitUntil([&] {
     session.Click(menu[0] + menu[2] / 2, menu[1] + 1 + 2 * row + row / 2);
@@ -303,6 +313,13 @@ TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
   int drawn = 0, samples = 0;
   for (int x = wx + ww / 10; x < wx + ww * 9 / 10; x += 4, ++samples) drawn += fitted.pixel(x, cy + 8) != background;
   EXPECT_EQ(drawn, samples);
+  // The menu opened again no longer checks "Original Size" (its fourth row).
+  session.Click(cx, cy, 3);
+  ASSERT_TRUE(WaitUntil([&] { return (menu = session.Ask("popup")["window"]).size() == 4u; }, 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(checkPixels(session.Shot(bayerPattern ? "roi_display_bayer_menu_fit.png" : "roi_display_menu_fit.png"), 3), 0);
+  session.Ask("key " + std::to_string(Qt::Key_Escape));
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].empty(); }, 5));
 
   session.Ask("command 33001");  // closes them all
   EXPECT_EQ(session.Ask("shown 33001")["checked"].at(0), 0);
