@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 namespace sensorpanel {
 namespace {
@@ -318,20 +319,36 @@ BOOL CBadPixelPage::PreTranslateMessage(MSG* msg) {
 
 LRESULT CBadPixelPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_BAD_PIXEL_DATA) {
-    if (const auto* reply = reinterpret_cast<const CString*>(lParam)) {
-      m_entries.clear();
-      for (const IntPair& p : ParseBadPixelReply(std::string(*reply))) m_entries.push_back({p.first, p.second, 0});
-      // A long list takes a while to show: the load window counts its entries.
-      ICameraPageHost* host = PageHost();
-      const int count = static_cast<int>(m_entries.size());
-      if (host) host->BeginLoad(count);
-      for (int i = 0; i < count && host; ++i) host->SetLoadProgress(i);
-      Sort(BadPixelOrder::Column, true);
-      if (host) host->EndLoad();
-    }
+    if (const auto* reply = reinterpret_cast<const CString*>(lParam)) TakeReply(*reply);
+    return 0;
+  }
+  if (message == WM_LOAD_PROGRESS) {
+    const int index = static_cast<int>(lParam);
+    if (index >= 0 && index < m_nLoadCount)
+      if (ICameraPageHost* host = PageHost()) host->SetLoadProgress(index);
     return 0;
   }
   return CTablePage::WindowProc(message, wParam, lParam);
+}
+
+// The camera's list in place of the page's. A worker counts its entries into
+// the load window, one sent message per entry, while this thread keeps the
+// windows going; the main dialog is disabled meanwhile.
+void CBadPixelPage::TakeReply(const CString& reply) {
+  m_entries.clear();
+  for (const IntPair& p : ParseBadPixelReply(std::string(reply))) m_entries.push_back({p.first, p.second, 0});
+  ICameraPageHost* host = PageHost();
+  m_nLoadCount = static_cast<int>(m_entries.size());
+  if (host) host->BeginLoad(m_nLoadCount);
+  m_bLoading = true;
+  std::thread worker([this, count = m_nLoadCount] {
+    for (int i = 0; i < count; ++i) SendMessage(WM_LOAD_PROGRESS, 0, i);
+    m_bLoading = false;
+  });
+  while (m_bLoading) mfc::PumpMessages();
+  worker.join();
+  Sort(BadPixelOrder::Column, true);
+  if (host) host->EndLoad();
 }
 
 void RegisterBadPixelPage(bool saveAndClear, const std::string& pageClass) {

@@ -352,6 +352,27 @@ void SelectRows(CBadPixelPage& page, std::initializer_list<int> rows) {
   for (int r : rows) list->SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
 }
 
+// The load window counts the entries by messages from a worker while the
+// page keeps its windows going: a message posted to the page at the first
+// entry is handled before the load ends. An index past the entries moves nothing.
+TEST(AreaScanIBadPixels, TheLoadWindowCountsWhileTheWindowsRun) {
+  Shown shown("family01", "CCameraSaveBadPixelDlg", 54);
+  auto* page = dynamic_cast<CBadPixelPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  shown.host.whileLoading = [&](int index) {
+    if (index == 0) page->PostMessage(WM_LOAD_PROGRESS, 0, 1);
+  };
+  Perform(shown.host, *page, Click(1004));
+  EXPECT_EQ(shown.host.loadCount, 2);
+  std::vector<int> indexes = shown.host.loadIndexes;
+  std::sort(indexes.begin(), indexes.end());
+  EXPECT_EQ(indexes, (std::vector<int>{0, 1, 1}));
+  EXPECT_FALSE(shown.host.inLoad);
+  shown.host.whileLoading = nullptr;
+  page->SendMessage(WM_LOAD_PROGRESS, 0, 2);
+  EXPECT_EQ(shown.host.loadIndexes.size(), 3u);
+}
+
 TEST(AreaScanIBadPixels, TheListFollowsTheCamera) {
   Shown shown("family01", "CCameraSaveBadPixelDlg", 54);
   auto* page = dynamic_cast<CBadPixelPage*>(shown.page);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -150,7 +151,10 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     loadIndexes.clear();
     inLoad = true;
   }
-  void SetLoadProgress(int index) override { loadIndexes.push_back(index); }
+  void SetLoadProgress(int index) override {
+    loadIndexes.push_back(index);
+    if (whileLoading) whileLoading(index);
+  }
   void EndLoad() override { inLoad = false; }
   bool TransferCancelled() const override { return cancelled; }
   void SetSensorMode(int mode) override { sensorMode = mode; }
@@ -208,6 +212,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   int transferRuns = 0;  // progress windows opened
   int loadCount = -1;     // of the last load window
   std::vector<int> loadIndexes;
+  std::function<void(int index)> whileLoading;  // called at each index the load window shows
   bool inLoad = false;
   bool inTransfer = false, cancelled = false;
   std::vector<std::string> prompts;  // failed-step prompts shown
