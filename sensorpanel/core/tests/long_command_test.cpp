@@ -84,6 +84,38 @@ TEST_F(LongCommands, AReadOfPageDataHoldsTheMainDialog) {
   EXPECT_EQ(watched["after"], (std::vector<int>{1, 0, 1}));
 }
 
+// The bad-pixel page's "Read from Camera": the camera's list is counted into
+// the "Load Data......" window while the program's event loop turns (a tick
+// at every turn sees the window), the main dialog disabled meanwhile.
+TEST_F(LongCommands, TheBadPixelListLoadsUnderItsWindow) {
+  sim::CameraType type = *sim::CameraType::Load(TypeFile("family01"), nullptr);
+  type.type = "WWZ170MCL-11C";  // camera type 54
+  auto camera = Open(type);
+  std::map<std::string, std::string> lines;
+  const int tabs = session_.Ask("tabs", &lines)["tabcount"].at(0);
+  int tab = 0;
+  for (; tab < tabs; ++tab) {
+    session_.Ask("select " + std::to_string(tab));
+    session_.Ask("tabs", &lines);
+    if (lines["page"] == "CCameraSaveBadPixelDlg") break;
+  }
+  ASSERT_LT(tab, tabs) << "no tab shows the bad-pixel page";
+  const size_t before = camera->camera.CommandLog().size();
+  session_.Ask("watch turns");
+  session_.Ask("click 1004");
+  auto watched = session_.Ask("watched", &lines);
+  // Whether the command goes in upper case is the camera type's.
+  std::vector<std::string> sent = Since(*camera, before);
+  for (std::string& c : sent) std::transform(c.begin(), c.end(), c.begin(), ::toupper);
+  EXPECT_EQ(sent, std::vector<std::string>{"BPLT"});
+  ASSERT_EQ(watched["loading"].size(), 3u);
+  EXPECT_GT(watched["loading"][0], 0) << "the load window was never seen while the list loaded";
+  EXPECT_EQ(watched["loading"][1], 0) << "main dialog enabled during the load";
+  EXPECT_EQ(watched["loading"][2], 50) << "the bar at the second of two entries";
+  EXPECT_EQ(lines["loadcaption"], "Load Data......");
+  EXPECT_EQ(watched["after"][0], 1);
+}
+
 TEST_F(LongCommands, AParameterFileShowsItsProgressAndStopsAtCancel) {
   sim::CameraType type = *sim::CameraType::Load(TypeFile("alltypes/type02"), nullptr);
   auto camera = Open(type);
