@@ -151,10 +151,13 @@ void CBadPixelPage::Write() {
     return;
   }
   const bool wasOn = IsDlgButtonChecked(kCorrection);
+  // The progress window is up from the correction's switch-off on.
+  TransferScope scope(host, static_cast<int>(m_entries.size()));
   if (wasOn) SetCorrection(0);
   bool stopped = false;
   Transfer t;
   t.steps = static_cast<int>(m_entries.size());
+  t.progressAt = [](int i) { return i; };
   t.command = [&](int i) {
     const BadPixel& p = m_entries[static_cast<size_t>(i)];
     return Format("adbp=%d,%d", p.nColumn, p.nRow);
@@ -171,18 +174,21 @@ void CBadPixelPage::Write() {
   };
   const TransferResult r = RunTransfer(host, t);
   if (r == TransferResult::Cancelled || r == TransferResult::Failed) stopped = true;
+  // After a stop or a cancel the correction stays off.
   if (wasOn && !stopped) SetCorrection(1);
-  else if (wasOn) Inform("The write stopped: bad pixel correction stays off", "写入已停止：坏点校正保持关闭");
   ShowCount();
 }
 
+// The file's pixels in place of the list: a file without pixels gives an
+// empty list, one that cannot be read an empty list and the format message.
 void CBadPixelPage::Import() {
-  // A file without pixels keeps the list shown.
   std::vector<IntPair> points;
-  if (!ImportPointsTold(PageHost(), &points, {"No Bad Pixel Data", "无坏点数据"})) return;
+  const PointFileResult read = ImportPoints(PageHost(), &points);
+  if (read == PointFileResult::Cancelled) return;
   m_entries.clear();
   for (const IntPair& p : points) m_entries.push_back({p.first, p.second, 0});
   Sort(BadPixelOrder::Column, true);
+  if (read == PointFileResult::Unreadable) Inform("File format error, please select", "文件格式错误，请重新选择");
 }
 
 void CBadPixelPage::Export() {

@@ -429,16 +429,21 @@ TEST(AreaScanIBadPixels, WritesSwitchTheCorrectionOffAndBack) {
   shown.host.ForgetLog();
   Perform(shown.host, *page, Click(1009));
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"bpcr=0", "adbp=5,6", "adbp=12,34", "bpcr=1"}));
+  // One progress window over the whole write, the correction's switches included.
+  EXPECT_EQ(shown.host.sentInTransfer, (std::vector<std::string>{"bpcr=0", "adbp=5,6", "adbp=12,34", "bpcr=1"}));
+  EXPECT_EQ(shown.host.transferRuns, 1);
+  EXPECT_EQ(shown.host.transferDone, 1);  // the bar at the last entry's index
+  EXPECT_FALSE(shown.host.inTransfer);
   for (const BadPixel& p : page->Entries()) EXPECT_EQ(p.nStatus, 1);
   EXPECT_TRUE(page->IsDlgButtonChecked(CBadPixelPage::kCorrection));
-  // Stopped: the correction stays off and the user is told.
+  // Stopped: the correction stays off, and nothing more is said.
   shown.host.ForgetLog();
   Perform(shown.host, *page, Refuse("adbp"));
   shown.host.failureAnswers = {2};
   Perform(shown.host, *page, Click(1009));
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"bpcr=0", "adbp=5,6"}));
   EXPECT_FALSE(page->IsDlgButtonChecked(CBadPixelPage::kCorrection));
-  EXPECT_EQ(shown.host.information, (std::vector<std::string>{"The write stopped: bad pixel correction stays off"}));
+  EXPECT_TRUE(shown.host.information.empty());
   // A refused clear keeps the list; an accepted one empties it.
   Perform(shown.host, *page, Refuse("bpcl"));
   Perform(shown.host, *page, Click(1011));
@@ -450,6 +455,49 @@ TEST(AreaScanIBadPixels, WritesSwitchTheCorrectionOffAndBack) {
   for (UINT id : {1008u, 1009u, 1003u}) Perform(shown.host, *page, Click(id));
   EXPECT_EQ(shown.host.information, (std::vector<std::string>{"No Bad Pixel Data", "No Bad Pixel Data",
                                                               "Please select the bad pixel you want to remove!"}));
+}
+
+// Import puts the file's pixels in place of the list, sorted by column; a
+// file without pixels leaves an empty list and says nothing, one that cannot
+// be read an empty list and the format message. An export reads back the same.
+TEST(AreaScanIBadPixels, ImportReplacesTheListWithTheFile) {
+  Shown shown("family01", "CCameraSaveBadPixelDlg", 54);
+  auto* page = dynamic_cast<CBadPixelPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  using Pairs = std::vector<std::pair<int, int>>;
+  const std::string dir = std::getenv("VORN_BINARY_DIR");
+  auto write = [&](const std::string& name, const char* text) {
+    const std::string path = dir + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    if (f) std::fputs(text, f), std::fclose(f);
+    return path;
+  };
+  const struct {
+    const char* name;
+    std::string path;
+    Pairs pixels;
+    std::vector<std::string> information;
+  } cases[] = {
+      {"pixels", write("bad_pixels_three.csv", "input,output\n9,1\n2,8\n2,3\n"), {{2, 3}, {2, 8}, {9, 1}}, {}},
+      {"no pixels", write("bad_pixels_none.csv", "input,output\n"), {}, {}},
+      {"unreadable", dir + "/no such folder/bad_pixels.csv", {}, {"File format error, please select"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Perform(shown.host, *page, Click(1004));  // the camera's two pixels first
+    shown.host.information.clear();
+    shown.host.chosenFile = c.path;
+    Perform(shown.host, *page, Click(1007));
+    EXPECT_EQ(Pixels(*page), c.pixels);
+    EXPECT_EQ(shown.host.information, c.information);
+  }
+  Perform(shown.host, *page, Click(1004));
+  shown.host.chosenFile = dir + "/bad_pixels_export.csv";
+  Perform(shown.host, *page, Click(1008));
+  Perform(shown.host, *page, Click(1007));
+  EXPECT_EQ(Pixels(*page), (Pairs{{5, 6}, {12, 34}}));
+  for (const BadPixel& p : page->Entries()) EXPECT_EQ(p.nStatus, 0);
 }
 
 TEST(AreaScanIView, ConflictReportsInBothLanguages) {

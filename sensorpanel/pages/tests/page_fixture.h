@@ -55,6 +55,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
 
   bool SendCommand(const CString& command, int waitMs, int) override {
     waits.push_back(waitMs);
+    if (inTransfer) sentInTransfer.push_back(command.str());
     sent.push_back(progress_.steps ? Sent{command.str(), progress_.waitMs, progress_.steps} : Sent{command.str(), waitMs});
     progress_ = {};
     std::string line = command.str();
@@ -210,6 +211,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   std::vector<Sent> sent;  // every command sent and query made, in order
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
   int transferRuns = 0;  // progress windows opened
+  std::vector<std::string> sentInTransfer;  // commands sent while a progress window was up
   int loadCount = -1;     // of the last load window
   std::vector<int> loadIndexes;
   std::function<void(int index)> whileLoading;  // called at each index the load window shows
