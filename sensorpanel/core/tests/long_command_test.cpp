@@ -114,6 +114,10 @@ TEST_F(LongCommands, TheBadPixelListLoadsUnderItsWindow) {
   EXPECT_EQ(watched["loading"][2], 50) << "the bar at the second of two entries";
   EXPECT_EQ(lines["loadcaption"], "Load Data......");
   EXPECT_EQ(watched["after"][0], 1);
+  // The page with the camera's list: screenshots/sensorpanel/long/.
+  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/long";
+  std::filesystem::create_directories(shots);
+  EXPECT_EQ(session_.Ask("grab " + shots + "/bad_pixels_read.png")["grabbed"], std::vector<int>{1});
 }
 
 TEST_F(LongCommands, AParameterFileShowsItsProgressAndStopsAtCancel) {
