@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "camera_fixture.h"
+#include "page_tab.h"
 #include "screen_session.h"
 
 namespace {
@@ -93,13 +94,8 @@ TEST_F(LongCommands, TheBadPixelListLoadsUnderItsWindow) {
   auto camera = Open(type);
   std::map<std::string, std::string> lines;
   const int tabs = session_.Ask("tabs", &lines)["tabcount"].at(0);
-  int tab = 0;
-  for (; tab < tabs; ++tab) {
-    session_.Ask("select " + std::to_string(tab));
-    session_.Ask("tabs", &lines);
-    if (lines["page"] == "CCameraSaveBadPixelDlg") break;
-  }
-  ASSERT_LT(tab, tabs) << "no tab shows the bad-pixel page";
+  ASSERT_LT(sensorpanel::test::SelectPageTab(session_, "CCameraSaveBadPixelDlg"), tabs)
+      << "no tab shows the bad-pixel page";
   const size_t before = camera->camera.CommandLog().size();
   session_.Ask("watch turns");
   session_.Ask("click 1004");
