@@ -605,7 +605,7 @@ TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
        {"rffp", "wffp=10,20", "wffp=30,-40"},
        0,
        {}},
-      {"Stop leaves the correction off and says so",
+      {"Stop leaves the correction off, and nothing more is said",
        "CCam02_FFCDlg",
        "family02",
        31,
@@ -613,7 +613,7 @@ TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
        {2},
        {"rffp", "ffcr=0", "wffp=10,20"},
        1,
-       {"The write stopped: flat field correction stays off"}},
+       {}},
       {"Skip asks again, and switches back on",
        "CCam02_FFCDlg",
        "family02",
@@ -653,10 +653,15 @@ TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
     }
     EXPECT_EQ(shown.host.information, c.information);
     EXPECT_FALSE(shown.host.inTransfer);
+    // One progress window over the whole write, the correction's switches included.
+    EXPECT_EQ(shown.host.transferRuns, 1);
+    std::vector<std::string> written = c.log;
+    written.erase(written.begin());  // "rffp"
+    EXPECT_EQ(shown.host.sentInTransfer, written);
   }
 }
 
-TEST(AreaScanIFfcData, EmptyListsAndFilesKeepWhatThePageHas) {
+TEST(AreaScanIFfcData, EmptyListsAndFilesOfNoPoints) {
   Shown shown("family01", "CCam01_FFCBayerDlg", 54);
   auto* page = dynamic_cast<CFfcPage*>(shown.page);
   ASSERT_NE(page, nullptr);
@@ -676,20 +681,29 @@ TEST(AreaScanIFfcData, EmptyListsAndFilesKeepWhatThePageHas) {
   page->m_ffcData.clear();
   Command(page, 2662, BN_CLICKED);
   EXPECT_EQ(page->m_ffcData, written);
-  // A missing file or one without points keeps the list.
+  // A missing file empties the list with the format message; one without
+  // points reads as a success and leaves the list empty.
   chosen = dir + "/missing.csv";
   Command(page, 2662, BN_CLICKED);
+  EXPECT_TRUE(page->m_ffcData.empty());
+  page->m_ffcData = written;
   std::FILE* empty = std::fopen((dir + "/empty.csv").c_str(), "w");
   std::fputs("comment line,\ninput,output\n", empty);
   std::fclose(empty);
   chosen = dir + "/empty.csv";
   Command(page, 2662, BN_CLICKED);
-  EXPECT_EQ(page->m_ffcData, written);
+  EXPECT_TRUE(page->m_ffcData.empty());
   EXPECT_EQ(shown.host.information,
             (std::vector<std::string>{"Read FFC Data Success", "File format error, please select",
-                                      "No FFC Data"}));
+                                      "Read FFC Data Success"}));
+  page->m_ffcData = written;
   chosen.clear();  // Cancel in the dialog: nothing happens
   Command(page, 2662, BN_CLICKED);
+  EXPECT_EQ(shown.host.information.size(), 3u);
+  EXPECT_EQ(page->m_ffcData, written);
+  // An export the file system refuses says nothing.
+  chosen = dir + "/no such folder/points.csv";
+  Command(page, 2663, BN_CLICKED);
   EXPECT_EQ(shown.host.information.size(), 3u);
 }
 
