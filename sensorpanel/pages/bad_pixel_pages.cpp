@@ -118,8 +118,8 @@ void CBadPixelPage::Remove() {
     Inform("Please select the bad pixel you want to remove!", "请选择你想要移除的坏点！");
     return;
   }
-  // Highest first, so the indexes left stay valid; a pixel the camera kept
-  // stays listed.
+  // Highest first, so the indexes left stay valid. An entry leaves the list
+  // whether or not the camera took its removal.
   std::vector<int> order(selected.rbegin(), selected.rend());
   Transfer t;
   t.steps = static_cast<int>(order.size());
@@ -127,13 +127,15 @@ void CBadPixelPage::Remove() {
     const BadPixel& p = m_entries[static_cast<size_t>(order[static_cast<size_t>(k)])];
     return Format("rmbp=%d,%d", p.nColumn, p.nRow);
   };
-  t.onSuccess = [&](int k) {
+  auto take = [&](int k) {
+    const BadPixel p = m_entries[static_cast<size_t>(order[static_cast<size_t>(k)])];
     m_entries.erase(m_entries.begin() + order[static_cast<size_t>(k)]);
     ShowCount();
+    return p;
   };
+  t.onSuccess = [&](int k) { take(k); };
   t.onFailure = [&](int k) {
-    BadPixel& p = m_entries[static_cast<size_t>(order[static_cast<size_t>(k)])];
-    p.nStatus = -1;
+    const BadPixel p = take(k);
     return Choice(host->AskFailedStep(
         (host->Language() == 0 ? Format("移除坏点 (%d,%d) 失败!", p.nColumn, p.nRow)
                                : Format("Remove Bad Pixel (%d,%d) Error!", p.nColumn, p.nRow))

@@ -409,14 +409,14 @@ TEST(AreaScanIBadPixels, TheListFollowsTheCamera) {
   EXPECT_EQ(Pixels(*page), (Pairs{{12, 34}, {5, 6}, {3, 4}}));
   page->SendMessage(WM_NOTIFY, CBadPixelPage::kList, reinterpret_cast<LPARAM>(&click));
   EXPECT_EQ(Pixels(*page), (Pairs{{3, 4}, {5, 6}, {12, 34}}));
-  // Removing all three, highest first: the one the camera does not hold stays listed.
+  // Removing all three, highest first: the one the camera refuses leaves the list too.
   Perform(shown.host, *page, Free);
   shown.host.ForgetLog();
   shown.host.failureAnswers = {0};
   SelectRows(*page, {0, 1, 2});
   Perform(shown.host, *page, Click(1003));
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"rmbp=12,34", "rmbp=5,6", "rmbp=3,4"}));
-  EXPECT_EQ(Pixels(*page), (Pairs{{3, 4}}));
+  EXPECT_TRUE(Pixels(*page).empty());
   EXPECT_EQ(shown.host.prompts, (std::vector<std::string>{"Remove Bad Pixel (3,4) Error!"}));
   EXPECT_TRUE(shown.host.Camera().TableRows("adbp").empty());
 }
