@@ -121,8 +121,10 @@ void CBadPixelPage::Remove() {
   // Highest first, so the indexes left stay valid. An entry leaves the list
   // whether or not the camera took its removal.
   std::vector<int> order(selected.rbegin(), selected.rend());
+  TransferScope scope(host, static_cast<int>(order.size()));
   Transfer t;
   t.steps = static_cast<int>(order.size());
+  t.progressAt = [](int k) { return k; };
   t.command = [&](int k) {
     const BadPixel& p = m_entries[static_cast<size_t>(order[static_cast<size_t>(k)])];
     return Format("rmbp=%d,%d", p.nColumn, p.nRow);

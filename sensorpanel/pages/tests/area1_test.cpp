@@ -417,6 +417,8 @@ TEST(AreaScanIBadPixels, TheListFollowsTheCamera) {
   Perform(shown.host, *page, Click(1003));
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"rmbp=12,34", "rmbp=5,6", "rmbp=3,4"}));
   EXPECT_TRUE(Pixels(*page).empty());
+  EXPECT_EQ(shown.host.transferRuns, 1);
+  EXPECT_FALSE(shown.host.inTransfer);
   EXPECT_EQ(shown.host.prompts, (std::vector<std::string>{"Remove Bad Pixel (3,4) Error!"}));
   EXPECT_TRUE(shown.host.Camera().TableRows("adbp").empty());
 }
