@@ -306,4 +306,96 @@ TEST(CxpExports, ParametersRoundTripThroughTheConfigurationFile) {
   EXPECT_EQ(VornClose(board), 1);
 }
 
+// The status a call answers: 1, or the last error's status after a refusal.
+int StatusOf(int result) {
+  if (result == 1) return 1;
+  VORN_LAST_ERROR error{};
+  VornGetLastError(&error, 1);
+  return error.status;
+}
+
+// Parameter rows through VornSetInfo and VornGetInfo: the status, the board
+// register the set programs (bar 2, master port 1) and the value read back.
+struct ParamCase {
+  const char* what;
+  std::vector<std::pair<unsigned, int>> before;  // earlier sets, each must succeed
+  unsigned id;
+  int value;
+  int status;
+  uint32_t reg;  // 0: the row writes no register
+  uint32_t regValue;
+  int readBack;
+};
+
+void PrintTo(const ParamCase& c, std::ostream* os) { *os << c.what; }
+
+class CxpExportedParams : public testing::TestWithParam<ParamCase> {};
+
+TEST_P(CxpExportedParams, SetProgramsAndReadsBack) {
+  const ParamCase& c = GetParam();
+  VORN_BOARD_HANDLE board = OpenCxp(0, 1);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  for (auto [id, v] : c.before) ASSERT_EQ(VornSetInfo(board, id, v), 1) << std::hex << id;
+  EXPECT_EQ(StatusOf(VornSetInfo(board, c.id, c.value)), c.status);
+  if (c.reg) {
+    unsigned v = 0;
+    ASSERT_EQ(VornReadRegisterByBar(board, 2, 0x10000 + c.reg, &v), 1);
+    EXPECT_EQ(v, c.regValue) << std::hex << v;
+  }
+  int got = -7;
+  EXPECT_EQ(VornGetInfo(board, c.id, &got), 1);
+  EXPECT_EQ(got, c.readBack);
+  EXPECT_EQ(VornClose(board), 1);
+}
+
+const ParamCase kParamCases[] = {
+    // Float slots answer the integer that was set, rounded: also the largest
+    // int and odd values where a single-precision half step rounds up.
+    {"PixelClockLargestInt", {}, VRN_PIXEL_CLOCK, 0x7FFFFFFF, 1, 0, 0, 0x7FFFFFFF},
+    {"PixelClockOddAboveTwoPow23", {}, VRN_PIXEL_CLOCK, 8388609, 1, 0, 0, 8388609},
+    {"OutputDelayOddAboveTwoPow23", {}, VRN_GENERAL_OUTPUT1_DELAY, 8388611, 1, 0, 0, 8388611},
+    // Input word: trigger mode 1 and polarity 1 in bits 31 and 30, the
+    // minimum width / 8 below them.
+    {"InputMinWidth", {{VRN_GENERAL_INPUT1_TRIGGER_MODE, 1}, {VRN_GENERAL_INPUT1_POLARITY, 1}},
+     VRN_GENERAL_INPUT1_MIN_WIDTH, 8000, 1, 0x10120, 0xC00003E8, 8000},
+    {"NegativeInputMinWidthKeepsTheModeBits", {{VRN_GENERAL_INPUT2_TRIGGER_MODE, 0}, {VRN_GENERAL_INPUT2_POLARITY, 1}},
+     VRN_GENERAL_INPUT2_MIN_WIDTH, -800, 1, 0x10124, 0x40000000, -800},
+    {"InputMinWidthAboveTheLimit", {{VRN_GENERAL_INPUT1_MIN_WIDTH, 2000}}, VRN_GENERAL_INPUT1_MIN_WIDTH, 1000000001, 4, 0,
+     0, 2000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CxpExportedParams, testing::ValuesIn(kParamCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The PoCXP readings of the selected channel convert the low 16 bits of
+// their register as a signed number, and each read writes its log line.
+TEST(CxpExports, PowerReadingsConvertAndLogTheRawValue) {
+  VORN_BOARD_HANDLE board = OpenCxp(0, 1);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornSetInfo(board, VRN_CXP_PoCXP_CHANNEL, 2), 1);
+  const std::string name = "CXP-" + std::to_string(CameraLinkBoards()) + "-1";
+  const struct {
+    unsigned id;
+    uint32_t reg, raw;
+    int value;
+    std::string line;
+  } readings[] = {
+      {VRN_CXP_SENSE_CURRENT, 0x20000 + 0x10518, 0x1FFFE, -50,
+       "ZunBoardCXPPCIe => get sense current: 2, state: 0x1fffe, board: " + name + "."},
+      {VRN_CXP_BUS_VOLTAGE, 0x20000 + 0x1051C, 0xFFF9, -8,  // -35 / 4 toward zero
+       "ZunBoardCXPPCIe => get sense voltage: 2, state: 0xfff9, board: " + name + "."},
+      {VRN_CXP_PoCXP_LOCKED_VOLTAGE, 0x20000 + 0x10524, 0x8000, -32768,
+       "ZunBoardCXPPCIe => get locked voltage: 2, state: 0x8000, board: " + name + "."},
+  };
+  for (const auto& r : readings) {
+    ASSERT_EQ(VornWriteRegisterByBar(board, 2, r.reg, r.raw), 1);
+    int v = 0;
+    EXPECT_EQ(VornGetInfo(board, r.id, &v), 1);
+    EXPECT_EQ(v, r.value) << std::hex << r.id;
+  }
+  EXPECT_EQ(VornClose(board), 1);
+  const std::string text = LibraryLog();
+  for (const auto& r : readings) EXPECT_NE(text.find(r.line), std::string::npos) << r.line;
+}
+
 }  // namespace
