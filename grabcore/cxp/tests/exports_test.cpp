@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr unsigned kCxpBoards = 3;
+constexpr unsigned kCxpBoards = 4;
 
 sim::CxpBoardHost& Boards() {
   static sim::CxpBoardHost* host = [] {
@@ -44,6 +44,10 @@ sim::CxpBoardHost& Boards() {
     slow.links.assign(4, sim::CxpCameraConfig{true, 256, 128, 1, 0.2});
     slow.location = "PCI bus 8, device 0, function 0";
     h->Add(slow);
+    sim::CxpBoardConfig old = a;  // firmware without trigger edge mode and packed transfer
+    old.revision = 0x40;
+    old.location = "PCI bus 10, device 0, function 0";
+    h->Add(old);
     return h;
   }();
   return *host;
@@ -318,6 +322,7 @@ int StatusOf(int result) {
 // register the set programs (bar 2, master port 1) and the value read back.
 struct ParamCase {
   const char* what;
+  unsigned cxpBoard;
   std::vector<std::pair<unsigned, int>> before;  // earlier sets, each must succeed
   unsigned id;
   int value;
@@ -333,7 +338,7 @@ class CxpExportedParams : public testing::TestWithParam<ParamCase> {};
 
 TEST_P(CxpExportedParams, SetProgramsAndReadsBack) {
   const ParamCase& c = GetParam();
-  VORN_BOARD_HANDLE board = OpenCxp(0, 1);
+  VORN_BOARD_HANDLE board = OpenCxp(c.cxpBoard, 1);
   ASSERT_NE(board, VORN_INVALID_HANDLE);
   for (auto [id, v] : c.before) ASSERT_EQ(VornSetInfo(board, id, v), 1) << std::hex << id;
   EXPECT_EQ(StatusOf(VornSetInfo(board, c.id, c.value)), c.status);
@@ -351,17 +356,22 @@ TEST_P(CxpExportedParams, SetProgramsAndReadsBack) {
 const ParamCase kParamCases[] = {
     // Float slots answer the integer that was set, rounded: also the largest
     // int and odd values where a single-precision half step rounds up.
-    {"PixelClockLargestInt", {}, VRN_PIXEL_CLOCK, 0x7FFFFFFF, 1, 0, 0, 0x7FFFFFFF},
-    {"PixelClockOddAboveTwoPow23", {}, VRN_PIXEL_CLOCK, 8388609, 1, 0, 0, 8388609},
-    {"OutputDelayOddAboveTwoPow23", {}, VRN_GENERAL_OUTPUT1_DELAY, 8388611, 1, 0, 0, 8388611},
+    {"PixelClockLargestInt", 0, {}, VRN_PIXEL_CLOCK, 0x7FFFFFFF, 1, 0, 0, 0x7FFFFFFF},
+    {"PixelClockOddAboveTwoPow23", 0, {}, VRN_PIXEL_CLOCK, 8388609, 1, 0, 0, 8388609},
+    {"OutputDelayOddAboveTwoPow23", 0, {}, VRN_GENERAL_OUTPUT1_DELAY, 8388611, 1, 0, 0, 8388611},
     // Input word: trigger mode 1 and polarity 1 in bits 31 and 30, the
     // minimum width / 8 below them.
-    {"InputMinWidth", {{VRN_GENERAL_INPUT1_TRIGGER_MODE, 1}, {VRN_GENERAL_INPUT1_POLARITY, 1}},
+    {"InputMinWidth", 0, {{VRN_GENERAL_INPUT1_TRIGGER_MODE, 1}, {VRN_GENERAL_INPUT1_POLARITY, 1}},
      VRN_GENERAL_INPUT1_MIN_WIDTH, 8000, 1, 0x10120, 0xC00003E8, 8000},
-    {"NegativeInputMinWidthKeepsTheModeBits", {{VRN_GENERAL_INPUT2_TRIGGER_MODE, 0}, {VRN_GENERAL_INPUT2_POLARITY, 1}},
-     VRN_GENERAL_INPUT2_MIN_WIDTH, -800, 1, 0x10124, 0x40000000, -800},
-    {"InputMinWidthAboveTheLimit", {{VRN_GENERAL_INPUT1_MIN_WIDTH, 2000}}, VRN_GENERAL_INPUT1_MIN_WIDTH, 1000000001, 4, 0,
-     0, 2000},
+    {"NegativeInputMinWidthKeepsTheModeBits", 0,
+     {{VRN_GENERAL_INPUT2_TRIGGER_MODE, 0}, {VRN_GENERAL_INPUT2_POLARITY, 1}}, VRN_GENERAL_INPUT2_MIN_WIDTH, -800, 1,
+     0x10124, 0x40000000, -800},
+    {"InputMinWidthAboveTheLimit", 0, {{VRN_GENERAL_INPUT1_MIN_WIDTH, 2000}}, VRN_GENERAL_INPUT1_MIN_WIDTH, 1000000001,
+     4, 0, 0, 2000},
+    // Features the firmware lacks: 24, and the stored value stays 0.
+    {"TriggerEdgeModeWithoutTheFeature", 3, {}, VRN_CXP_TRIG_EDGE_MODE, 1, 24, 0, 0, 0},
+    {"TriggerEdgeModeWithTheFeature", 0, {{VRN_CXP_TRIG_EDGE_MODE, 0}}, VRN_CXP_TRIG_EDGE_MODE, 1, 1, 0x1001C, 1, 1},
+    {"PackedTransferWithoutTheFeature", 3, {}, VRN_CXP_DATA_PACKED_TRANSFER, 1, 24, 0, 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, CxpExportedParams, testing::ValuesIn(kParamCases),
@@ -396,6 +406,58 @@ TEST(CxpExports, PowerReadingsConvertAndLogTheRawValue) {
   EXPECT_EQ(VornClose(board), 1);
   const std::string text = LibraryLog();
   for (const auto& r : readings) EXPECT_NE(text.find(r.line), std::string::npos) << r.line;
+}
+
+// A configuration saved with packed transfer on loads with it off on a board
+// whose firmware has no packed transfer, also when the load fails on a named
+// parameter that firmware lacks (the board-sync debounce).
+TEST(CxpExports, LoadedPackedTransferFollowsTheFirmware) {
+  const std::string path = std::string(std::getenv("VORN_RUNTIME_DIR")) + "/packed.trcf";
+  VORN_BOARD_HANDLE with = OpenCxp(0, 1);
+  ASSERT_NE(with, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornSetInfo(with, VRN_CXP_DATA_PACKED_TRANSFER, 1), 1);
+  ASSERT_EQ(VornSaveConfigurationToFile(with, path.c_str()), 1);
+  ASSERT_EQ(VornSetInfo(with, VRN_CXP_DATA_PACKED_TRANSFER, 0), 1);
+  EXPECT_EQ(VornClose(with), 1);
+  const struct {
+    unsigned cxpBoard;
+    int status, packed;
+  } loads[] = {{0, 1, 1}, {3, 45, 0}};
+  for (const auto& l : loads) {
+    VORN_BOARD_HANDLE board = OpenCxp(l.cxpBoard, 1);
+    ASSERT_NE(board, VORN_INVALID_HANDLE);
+    EXPECT_EQ(StatusOf(VornLoadConfigurationFromFile(board, path.c_str())), l.status) << l.cxpBoard;
+    int v = -1;
+    EXPECT_EQ(VornGetInfo(board, VRN_CXP_DATA_PACKED_TRANSFER, &v), 1);
+    EXPECT_EQ(v, l.packed) << l.cxpBoard;
+    EXPECT_EQ(VornSetInfo(board, VRN_CXP_DATA_PACKED_TRANSFER, 0), 1);
+    EXPECT_EQ(VornClose(board), 1);
+  }
+  std::remove(path.c_str());
+}
+
+// Setting the buffer count it already has, with the sizes unchanged and a
+// valid set-up, keeps the buffers and their contents; a new size lays them
+// out again.
+TEST(CxpExports, UnchangedBufferCountKeepsTheBuffers) {
+  VORN_BOARD_HANDLE board = OpenCxp(0, 1);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  const std::pair<unsigned, int> settings[] = {
+      {VRN_IMAGE_TYPE, 0}, {VRN_IMAGE_WIDTH, 256}, {VRN_IMAGE_HEIGHT, 128}, {VRN_FRAME_BUFFER_COUNT, 2}};
+  for (auto [id, value] : settings) ASSERT_EQ(VornSetInfo(board, id, value), 1) << std::hex << id;
+  void* address = nullptr;
+  ASSERT_EQ(VornGetBufferAddress(board, 1, &address), 1);
+  static_cast<unsigned char*>(address)[100] = 0xA5;
+  ASSERT_EQ(VornSetInfo(board, VRN_FRAME_BUFFER_COUNT, 2), 1);
+  void* again = nullptr;
+  ASSERT_EQ(VornGetBufferAddress(board, 1, &again), 1);
+  EXPECT_EQ(again, address);
+  EXPECT_EQ(static_cast<unsigned char*>(again)[100], 0xA5);
+  ASSERT_EQ(VornSetInfo(board, VRN_IMAGE_HEIGHT, 64), 1);
+  ASSERT_EQ(VornSetInfo(board, VRN_FRAME_BUFFER_COUNT, 2), 1);
+  ASSERT_EQ(VornGetBufferAddress(board, 1, &again), 1);
+  EXPECT_EQ(static_cast<unsigned char*>(again)[100], 0);  // a new, cleared buffer
+  EXPECT_EQ(VornClose(board), 1);
 }
 
 }  // namespace

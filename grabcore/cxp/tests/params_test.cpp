@@ -124,7 +124,7 @@ TEST(CxpGetInfo, LiveValuesAndRefusals) {
   EXPECT_EQ(v, 40);
   EXPECT_EQ(b->GetInfo(VRN_STROBE_PARAM2, &v), 1);
   EXPECT_EQ(v, 99);
-  // Trigger edge mode stays 0 where the board lacks it.
+  // The trigger level exists on SFP models only.
   Opened sfp(kSfp, Info(0));
   ASSERT_EQ(sfp.status, 1);
   EXPECT_EQ(sfp->SetInfo(VRN_CXP_TRIG_LEVEL, 2), 1);
