@@ -406,6 +406,17 @@ TEST(CxpExports, PowerReadingsConvertAndLogTheRawValue) {
   EXPECT_EQ(VornClose(board), 1);
   const std::string text = LibraryLog();
   for (const auto& r : readings) EXPECT_NE(text.find(r.line), std::string::npos) << r.line;
+
+  // An SFP model has no power over the cable.
+  VORN_BOARD_HANDLE sfp = OpenCxp(1, 1);
+  ASSERT_NE(sfp, VORN_INVALID_HANDLE);
+  for (unsigned id : {VRN_CXP_SENSE_CURRENT, VRN_CXP_BUS_VOLTAGE, VRN_CXP_PoCXP_LOCKED_VOLTAGE, VRN_CXP_POWER_STATUS,
+                      VRN_CXP_POWER_SWITCH}) {
+    int v = 0;
+    EXPECT_EQ(StatusOf(VornGetInfo(sfp, id, &v)), 24) << std::hex << id;
+  }
+  EXPECT_EQ(StatusOf(VornSetInfo(sfp, VRN_CXP_PoCXP_CHANNEL, 1)), 24);
+  EXPECT_EQ(VornClose(sfp), 1);
 }
 
 // A configuration saved with packed transfer on loads with it off on a board
