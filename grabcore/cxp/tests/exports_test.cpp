@@ -19,6 +19,7 @@
 
 #include "Grabcore.h"
 #include "GrabcoreParams.h"
+#include "param_case.h"
 #include "sim/cxp_host.h"
 #include "../../tests/library_log.h"
 
@@ -319,30 +320,19 @@ int StatusOf(int result) {
 }
 
 // Parameter rows through VornSetInfo and VornGetInfo: the status, the board
-// register the set programs (bar 2, master port 1) and the value read back.
-struct ParamCase {
-  const char* what;
-  unsigned cxpBoard;
-  std::vector<std::pair<unsigned, int>> before;  // earlier sets, each must succeed
-  unsigned id;
-  int value;
-  int status;
-  uint32_t reg;  // 0: the row writes no register
-  uint32_t regValue;
-  int readBack;
-};
-
-void PrintTo(const ParamCase& c, std::ostream* os) { *os << c.what; }
+// register the set programs (bar 2, on master port 1) and the value read back.
+using cxptest::kNoRegister;
+using cxptest::ParamCase;
 
 class CxpExportedParams : public testing::TestWithParam<ParamCase> {};
 
 TEST_P(CxpExportedParams, SetProgramsAndReadsBack) {
   const ParamCase& c = GetParam();
-  VORN_BOARD_HANDLE board = OpenCxp(c.cxpBoard, 1);
+  VORN_BOARD_HANDLE board = OpenCxp(c.board, 1);
   ASSERT_NE(board, VORN_INVALID_HANDLE);
   for (auto [id, v] : c.before) ASSERT_EQ(VornSetInfo(board, id, v), 1) << std::hex << id;
   EXPECT_EQ(StatusOf(VornSetInfo(board, c.id, c.value)), c.status);
-  if (c.reg) {
+  if (c.reg != kNoRegister) {
     unsigned v = 0;
     ASSERT_EQ(VornReadRegisterByBar(board, 2, 0x10000 + c.reg, &v), 1);
     EXPECT_EQ(v, c.regValue) << std::hex << v;
@@ -356,9 +346,9 @@ TEST_P(CxpExportedParams, SetProgramsAndReadsBack) {
 const ParamCase kParamCases[] = {
     // Float slots answer the integer that was set, rounded: also the largest
     // int and odd values where a single-precision half step rounds up.
-    {"PixelClockLargestInt", 0, {}, VRN_PIXEL_CLOCK, 0x7FFFFFFF, 1, 0, 0, 0x7FFFFFFF},
-    {"PixelClockOddAboveTwoPow23", 0, {}, VRN_PIXEL_CLOCK, 8388609, 1, 0, 0, 8388609},
-    {"OutputDelayOddAboveTwoPow23", 0, {}, VRN_GENERAL_OUTPUT1_DELAY, 8388611, 1, 0, 0, 8388611},
+    {"PixelClockLargestInt", 0, {}, VRN_PIXEL_CLOCK, 0x7FFFFFFF, 1, kNoRegister, 0, 0x7FFFFFFF},
+    {"PixelClockOddAboveTwoPow23", 0, {}, VRN_PIXEL_CLOCK, 8388609, 1, kNoRegister, 0, 8388609},
+    {"OutputDelayOddAboveTwoPow23", 0, {}, VRN_GENERAL_OUTPUT1_DELAY, 8388611, 1, kNoRegister, 0, 8388611},
     // Input word: trigger mode 1 and polarity 1 in bits 31 and 30, the
     // minimum width / 8 below them.
     {"InputMinWidth", 0, {{VRN_GENERAL_INPUT1_TRIGGER_MODE, 1}, {VRN_GENERAL_INPUT1_POLARITY, 1}},
@@ -367,11 +357,11 @@ const ParamCase kParamCases[] = {
      {{VRN_GENERAL_INPUT2_TRIGGER_MODE, 0}, {VRN_GENERAL_INPUT2_POLARITY, 1}}, VRN_GENERAL_INPUT2_MIN_WIDTH, -800, 1,
      0x10124, 0x40000000, -800},
     {"InputMinWidthAboveTheLimit", 0, {{VRN_GENERAL_INPUT1_MIN_WIDTH, 2000}}, VRN_GENERAL_INPUT1_MIN_WIDTH, 1000000001,
-     4, 0, 0, 2000},
+     4, kNoRegister, 0, 2000},
     // Features the firmware lacks: 24, and the stored value stays 0.
-    {"TriggerEdgeModeWithoutTheFeature", 3, {}, VRN_CXP_TRIG_EDGE_MODE, 1, 24, 0, 0, 0},
+    {"TriggerEdgeModeWithoutTheFeature", 3, {}, VRN_CXP_TRIG_EDGE_MODE, 1, 24, kNoRegister, 0, 0},
     {"TriggerEdgeModeWithTheFeature", 0, {{VRN_CXP_TRIG_EDGE_MODE, 0}}, VRN_CXP_TRIG_EDGE_MODE, 1, 1, 0x1001C, 1, 1},
-    {"PackedTransferWithoutTheFeature", 3, {}, VRN_CXP_DATA_PACKED_TRANSFER, 1, 24, 0, 0, 0},
+    {"PackedTransferWithoutTheFeature", 3, {}, VRN_CXP_DATA_PACKED_TRANSFER, 1, 24, kNoRegister, 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, CxpExportedParams, testing::ValuesIn(kParamCases),
