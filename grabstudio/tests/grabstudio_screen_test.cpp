@@ -12,8 +12,12 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "application.h"
 #include "configuration_files.h"
@@ -61,6 +65,34 @@ void SetFeatureLevel(int major) {
   ASSERT_EQ(win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio",
                                    "Version", win32::REG_DWORD, &version, sizeof(version)),
             win32::ERROR_SUCCESS);
+}
+
+// The nice values of the workbench that this test started (its child process
+// running the program), read from /proc: its window thread's, then every thread's.
+std::vector<int> WorkbenchThreadNices() {
+  const std::filesystem::path program = std::filesystem::canonical(GRABSTUDIO_PROGRAM);
+  // The fields after the command's closing parenthesis: state is field 3, the parent 4, nice 19.
+  auto field = [](const std::filesystem::path& stat, int number) {
+    std::ifstream in(stat);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream rest(text.substr(text.rfind(')') + 1));
+    std::string value;
+    for (int i = 3; i <= number && rest >> value;) ++i;
+    return value.empty() ? -1000 : std::stoi(value);
+  };
+  std::vector<int> nices;
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = process.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;  // not a process
+    std::error_code error;
+    if (field(process.path() / "stat", 4) != getpid() ||
+        std::filesystem::read_symlink(process.path() / "exe", error) != program)
+      continue;
+    nices.push_back(field(process.path() / "stat", 19));  // the window thread's first
+    for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", error))
+      if (const int nice = field(task.path() / "stat", 19); nice != -1000) nices.push_back(nice);  // -1000: ended
+  }
+  return nices;
 }
 
 class GrabstudioScreen : public ::testing::Test {
@@ -120,6 +152,20 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
 
   session.Ask("command 32798");  // Grab (Continuous)
   ASSERT_TRUE(WaitUntil([&] { return Frames() >= 50; }));
+  // The workbench raised its priority once its window was up: every thread,
+  // the grab's too, runs above the normal level where the privilege allows it.
+  const int own = getpriority(PRIO_PROCESS, 0);
+  const bool mayRaise = setpriority(PRIO_PROCESS, 0, own - 1) == 0;
+  if (mayRaise) setpriority(PRIO_PROCESS, 0, own);
+  const std::vector<int> nices = WorkbenchThreadNices();
+  ASSERT_GT(nices.size(), 1u);
+  // The window thread is first; threads keep their own levels within the class.
+  std::string niceText;
+  for (int n : nices) niceText += std::to_string(n) + " ";
+  if (mayRaise) {
+    EXPECT_EQ(nices[0], -10) << niceText;
+    EXPECT_EQ(std::count(nices.begin(), nices.end(), 0), 0) << niceText;
+  }
   const std::regex rate("Frame Rate +([0-9.]+) fps ");
   std::smatch m;
   std::string rateText;
