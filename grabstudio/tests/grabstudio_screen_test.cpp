@@ -722,6 +722,25 @@ std::string WriteBlockPicture(int size, const std::string& name) {
   return path;
 }
 
+// Open Image tells the open Bad Pixel Statistics window the new image's depth:
+// its gray threshold range follows a 16-bit picture and then an 8-bit one.
+TEST_F(GrabstudioScreen, OpenImageGivesTheBadPixelStatisticsItsDepth) {
+  SetFeatureLevel(-1);
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage deep(64, 48, QImage::Format_Grayscale16);
+  deep.fill(QColor(0, 0, 0));
+  ASSERT_TRUE(deep.save(QString::fromStdString(dir + "/deep16.png")));
+  Start({dir + "/deep16.png"}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32937");  // Bad Pixel Statistics
+  EXPECT_EQ(Line("text 32937 1296", "text"), "65535");  // the gray upper threshold: all of 16 bits
+  session.Ask("dialog 32933 " + WriteBlockPicture(64, "blocks64.png"));  // File -> Open Image, 8 bits
+  EXPECT_NE(Line("title", "title").find("blocks64.png"), std::string::npos);
+  EXPECT_EQ(Line("text 32937 1296", "text"), "255");
+  session.Ask("quit");
+}
+
 // Where the main view draws the opened picture, at each zoom command: the
 // image rectangle is the picture at the zoom, and the screen shows at the
 // centre of every block the block's grey, whatever the command; the scroll
