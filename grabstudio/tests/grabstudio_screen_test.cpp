@@ -741,6 +741,51 @@ TEST_F(GrabstudioScreen, OpenImageGivesTheBadPixelStatisticsItsDepth) {
   session.Ask("quit");
 }
 
+// Display Setting redraws the horizontal line profile at the depth chosen. The
+// picture's columns hold x * 256; the pane in its Adaptive mode shows 8 bits
+// of them: at the 16-bit display's bit range 0 the low byte (0, no bar), at
+// the adaptive display depth the high byte (x, the ramp's red bars).
+TEST_F(GrabstudioScreen, DisplaySettingRedrawsTheLineProfile) {
+  SetFeatureLevel(-1);
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage ramp(256, 64, QImage::Format_Grayscale16);
+  for (int y = 0; y < ramp.height(); ++y)
+    for (int x = 0; x < ramp.width(); ++x) reinterpret_cast<quint16*>(ramp.scanLine(y))[x] = static_cast<quint16>(x * 256);
+  ASSERT_TRUE(ramp.save(QString::fromStdString(dir + "/ramp16.png")));
+  Start({dir + "/ramp16.png"}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32789");  // Horizontal Line Profile
+  const std::vector<int> pane = session.Ask("shown 32789")["window"];
+  ASSERT_EQ(pane.size(), 4u);
+  const QRect area(pane[0], pane[1], pane[2], pane[3]);
+  auto redPixels = [&](const char* shot) {
+    const QImage image = session.Shot(shot).copy(area);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) red += At(image, x, y) == screen::Rgb(255, 0, 0);
+    return red;
+  };
+  int red = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (red = redPixels("profile_16bits.png")) > 500; })) << red;
+  const int ramped = red;
+  // The pane's context menu by a right click; at the bottom of the screen it
+  // opens upwards from the click, its last entry "Adaptive" just above it.
+  const QPoint click = area.center();
+  session.Click(click.x(), click.y(), 3);
+  ASSERT_TRUE(WaitUntil([&] { return redPixels("profile_menu.png") != ramped; }, 5));
+  session.Click(click.x() + 40, click.y() - 10);
+  ASSERT_TRUE(WaitUntil([&] { return (red = redPixels("profile_low_byte.png")) < 50; }, 5)) << red;
+
+  session.Ask("post 32833");  // View -> Display Setting...
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Display Setting"; }, 5));
+  EXPECT_EQ(session.Ask("press Adaptive")["pressed"].at(0), 1);
+  EXPECT_EQ(session.Ask("press OK")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
+  EXPECT_TRUE(WaitUntil([&] { return (red = redPixels("profile_adaptive.png")) > 500; }, 5)) << red;
+  session.Ask("quit");
+}
+
 // Where the main view draws the opened picture, at each zoom command: the
 // image rectangle is the picture at the zoom, and the screen shows at the
 // centre of every block the block's grey, whatever the command; the scroll
