@@ -741,6 +741,42 @@ TEST_F(GrabstudioScreen, OpenImageGivesTheBadPixelStatisticsItsDepth) {
   session.Ask("quit");
 }
 
+// Bad Pixel Statistics: "Out of Range(Contain Equal)" clicked, Calc on the
+// picture of 64 x 64 pixels whose 4 x 4 blocks hold 16 * column block + row
+// block, then Export to File through its save dialog. Over the whole 8-bit
+// range the bad pixels are the blocks of 0 (top left) and 255 (bottom right);
+// the file holds their (col,row) lines after its two header lines, CR LF line
+// ends and one zero byte.
+TEST_F(GrabstudioScreen, BadPixelStatisticsExportsTheTable) {
+  SetFeatureLevel(-1);
+  Start({WriteBlockPicture(64, "blocks64.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32937");  // Bad Pixel Statistics
+  const std::vector<int> radio = session.Ask("item 1347")["item"];
+  ASSERT_EQ(radio.size(), 4u);
+  session.Click(radio[0] + 6, radio[1] + radio[3] / 2);
+  session.Ask("click 32937 1090");  // Calc
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/bad_pixels.csv";
+  std::filesystem::remove(path);
+  session.Ask("answer 1 " + path);  // the save dialog takes this path
+  // Export once the run has filled the table ("No Bad Pixel Data." before).
+  ASSERT_TRUE(WaitUntil([&] {
+    session.Ask("click 32937 1308");
+    return std::filesystem::exists(path);
+  }));
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 3u);
+  EXPECT_EQ(bytes.rfind("comment line,\r\ninput,output\r\n", 0), 0u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 3), std::string("\r\n") + '\0');
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2 + 2 * 16);
+  for (const char* bad : {"\n0,0\r", "\n3,3\r", "\n0,3\r", "\n60,60\r", "\n63,60\r", "\n63,63\r"})
+    EXPECT_NE(bytes.find(bad), std::string::npos) << bad;
+  for (const char* good : {"\n4,0\r", "\n0,4\r", "\n59,63\r", "\n12,34\r"})
+    EXPECT_EQ(bytes.find(good), std::string::npos) << good;
+  session.Ask("quit");
+}
+
 // Display Setting redraws the horizontal line profile at the depth chosen. The
 // picture's columns hold x * 256; the pane in its Adaptive mode shows 8 bits
 // of them: at the 16-bit display's bit range 0 the low byte (0, no bar), at
