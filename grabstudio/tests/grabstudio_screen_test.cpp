@@ -12,8 +12,12 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "application.h"
 #include "configuration_files.h"
@@ -61,6 +65,34 @@ void SetFeatureLevel(int major) {
   ASSERT_EQ(win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio",
                                    "Version", win32::REG_DWORD, &version, sizeof(version)),
             win32::ERROR_SUCCESS);
+}
+
+// The nice values of the workbench that this test started (its child process
+// running the program), read from /proc: its window thread's, then every thread's.
+std::vector<int> WorkbenchThreadNices() {
+  const std::filesystem::path program = std::filesystem::canonical(GRABSTUDIO_PROGRAM);
+  // The fields after the command's closing parenthesis: state is field 3, the parent 4, nice 19.
+  auto field = [](const std::filesystem::path& stat, int number) {
+    std::ifstream in(stat);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream rest(text.substr(text.rfind(')') + 1));
+    std::string value;
+    for (int i = 3; i <= number && rest >> value;) ++i;
+    return value.empty() ? -1000 : std::stoi(value);
+  };
+  std::vector<int> nices;
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = process.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;  // not a process
+    std::error_code error;
+    if (field(process.path() / "stat", 4) != getpid() ||
+        std::filesystem::read_symlink(process.path() / "exe", error) != program)
+      continue;
+    nices.push_back(field(process.path() / "stat", 19));  // the window thread's first
+    for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", error))
+      if (const int nice = field(task.path() / "stat", 19); nice != -1000) nices.push_back(nice);  // -1000: ended
+  }
+  return nices;
 }
 
 class GrabstudioScreen : public ::testing::Test {
@@ -120,6 +152,20 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
 
   session.Ask("command 32798");  // Grab (Continuous)
   ASSERT_TRUE(WaitUntil([&] { return Frames() >= 50; }));
+  // The workbench raised its priority once its window was up: every thread,
+  // the grab's too, runs above the normal level where the privilege allows it.
+  const int own = getpriority(PRIO_PROCESS, 0);
+  const bool mayRaise = setpriority(PRIO_PROCESS, 0, own - 1) == 0;
+  if (mayRaise) setpriority(PRIO_PROCESS, 0, own);
+  const std::vector<int> nices = WorkbenchThreadNices();
+  ASSERT_GT(nices.size(), 1u);
+  // The window thread is first; threads keep their own levels within the class.
+  std::string niceText;
+  for (int n : nices) niceText += std::to_string(n) + " ";
+  if (mayRaise) {
+    EXPECT_EQ(nices[0], -10) << niceText;
+    EXPECT_EQ(std::count(nices.begin(), nices.end(), 0), 0) << niceText;
+  }
   const std::regex rate("Frame Rate +([0-9.]+) fps ");
   std::smatch m;
   std::string rateText;
@@ -674,6 +720,106 @@ std::string WriteBlockPicture(int size, const std::string& name) {
   std::filesystem::create_directories(std::getenv("VORN_DATA_DIR"));
   EXPECT_TRUE(picture.save(QString::fromStdString(path)));
   return path;
+}
+
+// Open Image tells the open Bad Pixel Statistics window the new image's depth:
+// its gray threshold range follows a 16-bit picture and then an 8-bit one.
+TEST_F(GrabstudioScreen, OpenImageGivesTheBadPixelStatisticsItsDepth) {
+  SetFeatureLevel(-1);
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage deep(64, 48, QImage::Format_Grayscale16);
+  deep.fill(QColor(0, 0, 0));
+  ASSERT_TRUE(deep.save(QString::fromStdString(dir + "/deep16.png")));
+  Start({dir + "/deep16.png"}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32937");  // Bad Pixel Statistics
+  EXPECT_EQ(Line("text 32937 1296", "text"), "65535");  // the gray upper threshold: all of 16 bits
+  session.Ask("dialog 32933 " + WriteBlockPicture(64, "blocks64.png"));  // File -> Open Image, 8 bits
+  EXPECT_NE(Line("title", "title").find("blocks64.png"), std::string::npos);
+  EXPECT_EQ(Line("text 32937 1296", "text"), "255");
+  session.Ask("quit");
+}
+
+// Bad Pixel Statistics: "Out of Range(Contain Equal)" clicked, Calc on the
+// picture of 64 x 64 pixels whose 4 x 4 blocks hold 16 * column block + row
+// block, then Export to File through its save dialog. Over the whole 8-bit
+// range the bad pixels are the blocks of 0 (top left) and 255 (bottom right);
+// the file holds their (col,row) lines after its two header lines, CR LF line
+// ends and one zero byte.
+TEST_F(GrabstudioScreen, BadPixelStatisticsExportsTheTable) {
+  SetFeatureLevel(-1);
+  Start({WriteBlockPicture(64, "blocks64.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32937");  // Bad Pixel Statistics
+  const std::vector<int> radio = session.Ask("item 1347")["item"];
+  ASSERT_EQ(radio.size(), 4u);
+  session.Click(radio[0] + 6, radio[1] + radio[3] / 2);
+  session.Ask("click 32937 1090");  // Calc
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/bad_pixels.csv";
+  std::filesystem::remove(path);
+  session.Ask("answer 1 " + path);  // the save dialog takes this path
+  // Export once the run has filled the table ("No Bad Pixel Data." before).
+  ASSERT_TRUE(WaitUntil([&] {
+    session.Ask("click 32937 1308");
+    return std::filesystem::exists(path);
+  }));
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 3u);
+  EXPECT_EQ(bytes.rfind("comment line,\r\ninput,output\r\n", 0), 0u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 3), std::string("\r\n") + '\0');
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2 + 2 * 16);
+  for (const char* bad : {"\n0,0\r", "\n3,3\r", "\n0,3\r", "\n60,60\r", "\n63,60\r", "\n63,63\r"})
+    EXPECT_NE(bytes.find(bad), std::string::npos) << bad;
+  for (const char* good : {"\n4,0\r", "\n0,4\r", "\n59,63\r", "\n12,34\r"})
+    EXPECT_EQ(bytes.find(good), std::string::npos) << good;
+  session.Ask("quit");
+}
+
+// Display Setting redraws the horizontal line profile at the depth chosen. The
+// picture's columns hold x * 256; the pane in its Adaptive mode shows 8 bits
+// of them: at the 16-bit display's bit range 0 the low byte (0, no bar), at
+// the adaptive display depth the high byte (x, the ramp's red bars).
+TEST_F(GrabstudioScreen, DisplaySettingRedrawsTheLineProfile) {
+  SetFeatureLevel(-1);
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage ramp(256, 64, QImage::Format_Grayscale16);
+  for (int y = 0; y < ramp.height(); ++y)
+    for (int x = 0; x < ramp.width(); ++x) reinterpret_cast<quint16*>(ramp.scanLine(y))[x] = static_cast<quint16>(x * 256);
+  ASSERT_TRUE(ramp.save(QString::fromStdString(dir + "/ramp16.png")));
+  Start({dir + "/ramp16.png"}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32789");  // Horizontal Line Profile
+  const std::vector<int> pane = session.Ask("shown 32789")["window"];
+  ASSERT_EQ(pane.size(), 4u);
+  const QRect area(pane[0], pane[1], pane[2], pane[3]);
+  auto redPixels = [&](const char* shot) {
+    const QImage image = session.Shot(shot).copy(area);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) red += At(image, x, y) == screen::Rgb(255, 0, 0);
+    return red;
+  };
+  int red = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (red = redPixels("profile_16bits.png")) > 500; })) << red;
+  const int ramped = red;
+  // The pane's context menu by a right click; at the bottom of the screen it
+  // opens upwards from the click, its last entry "Adaptive" just above it.
+  const QPoint click = area.center();
+  session.Click(click.x(), click.y(), 3);
+  ASSERT_TRUE(WaitUntil([&] { return redPixels("profile_menu.png") != ramped; }, 5));
+  session.Click(click.x() + 40, click.y() - 10);
+  ASSERT_TRUE(WaitUntil([&] { return (red = redPixels("profile_low_byte.png")) < 50; }, 5)) << red;
+
+  session.Ask("post 32833");  // View -> Display Setting...
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Display Setting"; }, 5));
+  EXPECT_EQ(session.Ask("press Adaptive")["pressed"].at(0), 1);
+  EXPECT_EQ(session.Ask("press OK")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
+  EXPECT_TRUE(WaitUntil([&] { return (red = redPixels("profile_adaptive.png")) > 500; }, 5)) << red;
+  session.Ask("quit");
 }
 
 // Where the main view draws the opened picture, at each zoom command: the
