@@ -4,6 +4,7 @@
 
 #include <QPixmap>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -170,6 +171,41 @@ void Run(const std::string& cmd) {
     if (g_scan) Report("scan", g_scan);
     if (dlg.m_pToolWnd) Report("terminal", dlg.m_pToolWnd);
     if (CEncryptedDlg::Current()) Report("lock", CEncryptedDlg::Current());
+  } else if (verb == "display") {
+    // The X display the program draws on, for a test's keys and clicks.
+    const char* display = std::getenv("DISPLAY");
+    std::printf("display %s\n", display ? display : "");
+  } else if (verb == "tabrect" || verb == "menurect") {
+    // "tabrect <i>" / "menurect <i>": the screen rectangle of tab i's title or
+    // of menu bar entry i, where a user clicks it.
+    const int i = std::atoi(arg.c_str());
+    QRect r;
+    QWidget* owner = nullptr;
+    if (verb == "tabrect") {
+      QWidget* tabs = dlg.m_tabPages.GetClientWidget();
+      auto* bar = qobject_cast<QTabBar*>(tabs);
+      if (!bar && tabs) bar = tabs->findChild<QTabBar*>();
+      if (bar && i >= 0 && i < bar->count()) r = bar->tabRect(i), owner = bar;
+    } else if (i >= 0 && i < static_cast<int>(dlg.m_menuBarItems.size())) {
+      // The dialog draws its menu bar itself, in window coordinates.
+      CRect window;
+      dlg.GetWindowRect(&window);
+      const CRect item = dlg.m_menuBarItems[static_cast<size_t>(i)]->m_rect;
+      std::printf("rect %d %d %d %d\n", int(window.left + item.left), int(window.top + item.top), item.Width(),
+                  item.Height());
+    }
+    if (owner) {
+      const QPoint at = owner->mapToGlobal(r.topLeft());
+      std::printf("rect %d %d %d %d\n", at.x(), at.y(), r.width(), r.height());
+    }
+  } else if (verb == "ctlrect") {
+    // "ctlrect <id>": where the shown page's control lies on the screen, and
+    // whether it is shown.
+    if (CCameraPage* page = dlg.ShownPage())
+      if (CWnd* control = page->GetDlgItem(std::atoi(arg.c_str()))) {
+        Report("rect", control);
+        std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
+      }
   } else if (verb == "start-up") {
     // What the start-up read: the title, the icon (1: not the program's own),
     // the logo's place, the install version flag, the scan's probe choice and

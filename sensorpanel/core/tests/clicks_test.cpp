@@ -1,0 +1,211 @@
+// Sensorpanel on a 1600 x 1000 X screen, driven by the mouse and keyboard of
+// the X server's test extension: the type 34 camera's Image and General tabs
+// send what their buttons and lists offer and report the clock chosen, the
+// labels change with the language, and the Camera menu's scan lists the
+// default simulation's CoaXPress board.
+#include <QImage>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "camera_fixture.h"
+#include "screen_session.h"
+#include "win32/registry.h"
+
+namespace {
+
+using sensorpanel::test::PtyCamera;
+using sensorpanel::test::TypeFile;
+
+constexpr const char* kScreen = "1600x1000x24";
+
+// Keys pressed and released on the program's display, as a user types them.
+void PressKeys(const std::string& display, const std::vector<const char*>& keys) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  ASSERT_TRUE(x11 && xtst) << "the X test extension's library is missing";
+  using Open = void* (*)(const char*);
+  using StringToKeysym = unsigned long (*)(const char*);
+  using KeysymToKeycode = unsigned char (*)(void*, unsigned long);
+  using Key = int (*)(void*, unsigned, int, unsigned long);
+  using Sync = int (*)(void*, int);
+  using Close = int (*)(void*);
+  auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
+  auto keysym = reinterpret_cast<StringToKeysym>(dlsym(x11, "XStringToKeysym"));
+  auto keycode = reinterpret_cast<KeysymToKeycode>(dlsym(x11, "XKeysymToKeycode"));
+  auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+  auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
+  auto key = reinterpret_cast<Key>(dlsym(xtst, "XTestFakeKeyEvent"));
+  void* d = open ? open(display.c_str()) : nullptr;
+  ASSERT_NE(d, nullptr);
+  for (const char* name : keys) {
+    const unsigned code = keycode(d, keysym(name));
+    key(d, code, 1, 0);
+    key(d, code, 0, 0);
+    sync(d, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  close(d);
+  dlclose(xtst);
+  dlclose(x11);
+}
+
+// Asks until the answer's named line satisfies the test, for a generous while.
+template <typename Fn>
+bool WaitFor(Fn done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+class ClicksSession {
+ public:
+  explicit ClicksSession(const std::string& name, std::vector<std::string> env = {}) {
+    std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+    shots_ = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/clicks";
+    std::filesystem::create_directories(shots_);
+    session.Start(name, {SENSORPANEL_PROGRAM, "--script"}, std::move(env), kScreen);
+    std::map<std::string, std::string> lines;
+    session.Ask("display", &lines);
+    display = lines["display"];
+  }
+  ~ClicksSession() { session.Ask("quit"); }
+
+  // A click in the middle of the rectangle the verb reports ("rect x y w h").
+  bool ClickAt(const std::string& verb) {
+    std::map<std::string, std::vector<int>> r = session.Ask(verb);
+    if (r["rect"].size() != 4) return false;
+    session.Click(r["rect"][0] + r["rect"][2] / 2, r["rect"][1] + r["rect"][3] / 2);
+    return true;
+  }
+  std::string Line(const std::string& verb, const std::string& name) {
+    std::map<std::string, std::string> lines;
+    session.Ask(verb, &lines);
+    return lines[name];
+  }
+  // The tab's title clicked until its page shows.
+  void ClickTab(int tab, const std::string& page) {
+    ASSERT_TRUE(ClickAt("tabrect " + std::to_string(tab)));
+    ASSERT_TRUE(WaitFor([&] { return Line("tabs", "page") == page; })) << "tab " << tab << " did not show " << page;
+  }
+  void Shot(const std::string& name) {
+    std::map<std::string, std::vector<int>> where = session.Ask("where");
+    const std::vector<int>& d = where["dialog"];
+    ASSERT_EQ(d.size(), 4u);
+    session.ShotUntil(name, d[0] + d[2] / 2, d[1] + 3, screen::Rgb(100, 100, 100));
+    std::filesystem::copy_file(session.Dir() + "/" + name, shots_ + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  // The texts of the shown page's controls.
+  std::vector<std::string> Texts() {
+    std::map<std::string, std::string> lines;
+    session.Ask("fill", &lines);
+    std::vector<std::string> texts;
+    for (const auto& [name, text] : lines) {
+      if (name.rfind("ctl", 0) != 0) continue;
+      // "<shown> <checked> <kind> <text>"
+      size_t at = 0;
+      for (int field = 0; field < 3 && at != std::string::npos; ++field) at = text.find(' ', at + 1);
+      if (at != std::string::npos) texts.push_back(text.substr(at + 1));
+    }
+    return texts;
+  }
+
+  screen::Session session;
+  std::string display, shots_;
+};
+
+bool Sent(const PtyCamera& camera, const std::string& command) {
+  const std::vector<std::string> log = camera.camera.CommandLog();
+  return std::find(log.begin(), log.end(), command) != log.end();
+}
+
+TEST(SensorpanelClicks, TypeThirtyFourImageAndGeneralTabs) {
+  PtyCamera camera(TypeFile("family12"), 43);
+  ClicksSession s("sensorpanel_clicks_type34");
+  ASSERT_EQ(s.session.Ask("open COM43 9600")["opened"], std::vector<int>{34});
+
+  // Image: the 4X4 binning and the Flip-Y and Flip-XY buttons are there and send
+  // their commands when clicked.
+  s.ClickTab(1, "CCam12_ViewDlg");
+  struct Button {
+    int id;
+    const char* command;
+  };
+  for (const Button& b : {Button{1013, "binn=2"}, Button{1019, "flip=2"}, Button{1017, "flip=3"}}) {
+    SCOPED_TRACE(b.command);
+    EXPECT_EQ(s.session.Ask("ctlrect " + std::to_string(b.id))["shown"], std::vector<int>{1});
+    ASSERT_TRUE(s.ClickAt("ctlrect " + std::to_string(b.id)));
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, b.command); })) << "the click did not send " << b.command;
+  }
+  s.Shot("type34_image.png");
+
+  // General: "80MHz" picked from the Pixel Clock list with the keyboard is
+  // clock 1, reported as 80MHz.
+  s.ClickTab(0, "CCam12_ModeDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1120"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+  PressKeys(s.display, {"Down", "Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "pclk=1"); }));
+  EXPECT_TRUE(WaitFor([&] { return s.Line("status", "status") == "Set CamLink Pixel Clock 80MHz Success"; }))
+      << s.Line("status", "status");
+  s.Shot("type34_general.png");
+
+  // In Chinese the labels and buttons are Chinese: the Image tab's flip
+  // choice, the Set buttons of Gain & Offset.
+  s.session.Ask("menu 32829");
+  struct Tab {
+    int tab;
+    const char* page;
+    std::vector<const char*> english;
+    const char* chinese;
+  };
+  for (const Tab& t : {Tab{1, "CCam12_ViewDlg", {"Original", "Flip Image:", "Binning:"}, "原始"},
+                       Tab{2, "CCam12_GainOffsetDlg", {"Set", "Gain:"}, "设置"}}) {
+    SCOPED_TRACE(t.page);
+    s.ClickTab(t.tab, t.page);
+    s.Shot(std::string("type34_") + t.page + "_chinese.png");
+    const std::vector<std::string> texts = s.Texts();
+    for (const char* english : t.english)
+      EXPECT_EQ(std::find(texts.begin(), texts.end(), english), texts.end()) << english << " stayed English";
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t.chinese), texts.end());
+  }
+  s.session.Ask("menu 32830");
+}
+
+// The board library where the installation puts it: the scan, opened from the
+// Camera menu, lists the default simulation's CoaXPress board.
+TEST(SensorpanelClicks, CameraScanListsTheCoaXPressBoard) {
+  using namespace win32;
+  const std::string data = std::getenv("VORN_DATA_DIR");
+  const std::string install = data + "/cxp_clicks_install";
+  std::filesystem::create_directories(install + "/Dll/C/x86");
+  std::filesystem::copy_file(GRABCORE_LIBRARY, install + "/Dll/C/x86/libGrabcore.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  RegSetKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory", REG_SZ, install.c_str(),
+                  static_cast<DWORD>(install.size() + 1));
+  {
+    ClicksSession s("sensorpanel_clicks_cxp", {"VORN_DEVICE_HOST=" SENSORPANEL_DEVICE_HOST});
+    ASSERT_TRUE(s.ClickAt("menurect 1"));  // Camera
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PressKeys(s.display, {"Down", "Return"});  // Camera Scan
+    std::string cxp;
+    EXPECT_TRUE(WaitFor([&] {
+      std::map<std::string, std::string> lines;
+      s.session.Ask("rows", &lines);
+      for (const auto& [name, text] : lines)
+        if (name.rfind("row", 0) == 0 && text.rfind("CXP0 | ", 0) == 0) cxp = text;
+      return !cxp.empty();
+    })) << "no CXP0 row";
+    EXPECT_EQ(cxp.rfind("CXP0 | 9600 | ", 0), 0u) << cxp;
+    s.Shot("camera_scan.png");
+    s.session.Ask("scan-cancel");
+  }
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio");
+}
+
+}  // namespace
