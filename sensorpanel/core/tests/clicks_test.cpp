@@ -2,13 +2,15 @@
 // the X server's test extension: the type 34 camera's Image and General tabs
 // send what their buttons and lists offer and report the clock chosen, the
 // labels change with the language, and the Camera menu's scan lists the
-// default simulation's CoaXPress board.
+// default simulation's CoaXPress board. Parameter files loaded through the
+// program are refused without their header and read whole with long lines.
 #include <QImage>
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "camera_fixture.h"
 #include "screen_session.h"
@@ -175,6 +177,33 @@ TEST(SensorpanelClicks, TypeThirtyFourImageAndGeneralTabs) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), t.chinese), texts.end());
   }
   s.session.Ask("menu 32830");
+}
+
+TEST(SensorpanelClicks, ParameterFilesWithoutTheirHeaderFailAndLongLinesKeepTheRest) {
+  PtyCamera camera(TypeFile("family12"), 44);
+  ClicksSession s("sensorpanel_clicks_param_file");
+  ASSERT_EQ(s.session.Ask("open COM44 9600")["opened"], std::vector<int>{34});
+  const std::string dir = std::getenv("VORN_DATA_DIR");
+  auto load = [&](const std::string& name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    std::map<std::string, std::string> lines;
+    s.session.Ask("load " + path, &lines);
+    return lines["msgbox"];
+  };
+  const std::string header = "Type=XZ47M5CL-6M\r\nSerial=Z47M0512\r\nVersion=5.2.1-8301\r\n";
+  for (const char* shortHeader : {"Type=XZ47M5CL-6M\r\n", "Type=XZ47M5CL-6M\r\nSerial=Z47M0512\r\n"}) {
+    const size_t before = camera.camera.CommandLog().size();
+    EXPECT_NE(load("short.ini", shortHeader).find("Load Zun File Failure"), std::string::npos) << shortHeader;
+    EXPECT_EQ(camera.camera.CommandLog().size(), before) << "a file without its header sent commands";
+  }
+  // A command line of 255 characters before its CR LF, as the program writes
+  // files, is read, and so are the records after it.
+  const std::string expo = "expo=" + std::string(240, '0') + "20000";
+  ASSERT_EQ((expo + "#2000").size(), 255u);
+  EXPECT_EQ(load("long.ini", header + expo + "#2000\r\nfprd=50000#2000\r\n"), "");
+  EXPECT_TRUE(Sent(camera, expo));
+  EXPECT_TRUE(Sent(camera, "fprd=50000"));
 }
 
 // The board library where the installation puts it: the scan, opened from the
