@@ -2,6 +2,7 @@
 #include <mfc/edit_selection.h>
 #include <mfc/script_input.h>
 
+#include <QLabel>
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QTabBar>
@@ -206,6 +207,28 @@ void Run(const std::string& cmd) {
         Report("rect", control);
         std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
       }
+  } else if (verb == "sysmenu") {
+    // The system menu's entries: "<id> <text>", a separator as "0 -".
+    if (CMenu* system = dlg.GetSystemMenu(FALSE))
+      for (UINT i = 0; i < system->GetMenuItemCount(); ++i) {
+        CString entry;
+        system->GetMenuString(i, entry, MF_BYPOSITION);
+        std::printf("item%u %u %s\n", i, system->GetMenuItemID(static_cast<int>(i)),
+                    entry.IsEmpty() ? "-" : entry.GetString());
+      }
+  } else if (verb == "about") {
+    // "about <png>": the about box as its initialisation fills it, photographed,
+    // with whether its icon shows.
+    CAboutDlg about(&dlg);
+    about.Create(IDD_ABOUTBOX, &dlg);
+    about.ShowWindow(SW_SHOW);
+    PumpMessages();
+    QWidget* window = about.GetClientWidget()->window();
+    window->grab().save(QString::fromStdString(arg), "PNG");
+    std::printf("caption %s\n", about.m_strTitle.GetString());
+    const QLabel* icon = qobject_cast<const QLabel*>(about.GetDlgItem(IDC_ABOUT_ICON)->GetClientWidget());
+    std::printf("icon %d\n", icon && !icon->pixmap(Qt::ReturnByValue).isNull() ? 1 : 0);
+    about.DestroyWindow();
   } else if (verb == "start-up") {
     // What the start-up read: the title, the icon (1: not the program's own),
     // the logo's place, the install version flag, the scan's probe choice and
