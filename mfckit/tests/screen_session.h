@@ -178,33 +178,63 @@ class Session {
   // made by the X server's test extension as a user's click is: the program
   // gets it through its window system.
   void Click(int x, int y, int button = 1) {
+    WithTestExtension([&](void* x11, void* xtst, void* display) {
+      (void)x11;
+      using Motion = int (*)(void*, int, int, int, unsigned long);
+      using Button = int (*)(void*, unsigned, int, unsigned long);
+      auto motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
+      auto press = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
+      motion(display, -1, x, y, 0);
+      press(display, static_cast<unsigned>(button), 1, 0);
+      press(display, static_cast<unsigned>(button), 0, 0);
+    });
+  }
+
+  // Keys pressed and released one after the other, as a user types them; each
+  // is named by its X key symbol ("Down", "Return", "a").
+  void Keys(const std::vector<const char*>& names) {
+    for (const char* name : names) {
+      WithTestExtension([&](void* x11, void* xtst, void* display) {
+        using StringToKeysym = unsigned long (*)(const char*);
+        using KeysymToKeycode = unsigned char (*)(void*, unsigned long);
+        using Key = int (*)(void*, unsigned, int, unsigned long);
+        auto keysym = reinterpret_cast<StringToKeysym>(dlsym(x11, "XStringToKeysym"));
+        auto keycode = reinterpret_cast<KeysymToKeycode>(dlsym(x11, "XKeysymToKeycode"));
+        auto key = reinterpret_cast<Key>(dlsym(xtst, "XTestFakeKeyEvent"));
+        const unsigned code = keycode(display, keysym(name));
+        key(display, code, 1, 0);
+        key(display, code, 0, 0);
+      });
+      // The program takes each key before the next one comes.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  // Runs fn(libX11, libXtst, display) on a connection of its own to the
+  // program's X server; what fn sends is flushed before the connection closes.
+  template <typename Fn>
+  void WithTestExtension(Fn fn) {
     void* x11 = dlopen("libX11.so.6", RTLD_NOW);
     void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
     ASSERT_TRUE(x11 && xtst) << "the X test extension's library is missing";
     using Open = void* (*)(const char*);
-    using Motion = int (*)(void*, int, int, int, unsigned long);
-    using Button = int (*)(void*, unsigned, int, unsigned long);
     using Sync = int (*)(void*, int);
     using Close = int (*)(void*);
     auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
     auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
     auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
-    auto motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
-    auto press = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
     void* display = open ? open(display_.c_str()) : nullptr;
     ASSERT_NE(display, nullptr);
-    motion(display, -1, x, y, 0);
-    press(display, static_cast<unsigned>(button), 1, 0);
-    press(display, static_cast<unsigned>(button), 0, 0);
+    fn(x11, xtst, display);
     sync(display, 0);
     close(display);
     dlclose(xtst);
     dlclose(x11);
   }
 
-  const std::string& Dir() const { return dir_; }
-
- private:
   std::string dir_, display_;
   std::vector<std::string> env_;
   Child xvfb_, program_;  // the program ends before its server

@@ -172,10 +172,6 @@ void Run(const std::string& cmd) {
     if (g_scan) Report("scan", g_scan);
     if (dlg.m_pToolWnd) Report("terminal", dlg.m_pToolWnd);
     if (CEncryptedDlg::Current()) Report("lock", CEncryptedDlg::Current());
-  } else if (verb == "display") {
-    // The X display the program draws on, for a test's keys and clicks.
-    const char* display = std::getenv("DISPLAY");
-    std::printf("display %s\n", display ? display : "");
   } else if (verb == "tabrect" || verb == "menurect") {
     // "tabrect <i>" / "menurect <i>": the screen rectangle of tab i's title or
     // of menu bar entry i, where a user clicks it.

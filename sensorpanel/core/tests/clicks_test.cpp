@@ -6,8 +6,6 @@
 // program are refused without their header and read whole with long lines.
 #include <QImage>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,37 +20,6 @@ using sensorpanel::test::PtyCamera;
 using sensorpanel::test::TypeFile;
 
 constexpr const char* kScreen = "1600x1000x24";
-
-// Keys pressed and released on the program's display, as a user types them.
-void PressKeys(const std::string& display, const std::vector<const char*>& keys) {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  ASSERT_TRUE(x11 && xtst) << "the X test extension's library is missing";
-  using Open = void* (*)(const char*);
-  using StringToKeysym = unsigned long (*)(const char*);
-  using KeysymToKeycode = unsigned char (*)(void*, unsigned long);
-  using Key = int (*)(void*, unsigned, int, unsigned long);
-  using Sync = int (*)(void*, int);
-  using Close = int (*)(void*);
-  auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
-  auto keysym = reinterpret_cast<StringToKeysym>(dlsym(x11, "XStringToKeysym"));
-  auto keycode = reinterpret_cast<KeysymToKeycode>(dlsym(x11, "XKeysymToKeycode"));
-  auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
-  auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
-  auto key = reinterpret_cast<Key>(dlsym(xtst, "XTestFakeKeyEvent"));
-  void* d = open ? open(display.c_str()) : nullptr;
-  ASSERT_NE(d, nullptr);
-  for (const char* name : keys) {
-    const unsigned code = keycode(d, keysym(name));
-    key(d, code, 1, 0);
-    key(d, code, 0, 0);
-    sync(d, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  close(d);
-  dlclose(xtst);
-  dlclose(x11);
-}
 
 // Asks until the answer's named line satisfies the test, for a generous while.
 template <typename Fn>
@@ -71,9 +38,6 @@ class ClicksSession {
     shots_ = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/clicks";
     std::filesystem::create_directories(shots_);
     session.Start(name, {SENSORPANEL_PROGRAM, "--script"}, std::move(env), kScreen);
-    std::map<std::string, std::string> lines;
-    session.Ask("display", &lines);
-    display = lines["display"];
   }
   ~ClicksSession() { session.Ask("quit"); }
 
@@ -118,7 +82,7 @@ class ClicksSession {
   }
 
   screen::Session session;
-  std::string display, shots_;
+  std::string shots_;
 };
 
 bool Sent(const PtyCamera& camera, const std::string& command) {
@@ -151,7 +115,7 @@ TEST(SensorpanelClicks, TypeThirtyFourImageAndGeneralTabs) {
   s.ClickTab(0, "CCam12_ModeDlg");
   ASSERT_TRUE(s.ClickAt("ctlrect 1120"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
-  PressKeys(s.display, {"Down", "Return"});
+  s.session.Keys({"Down", "Return"});
   EXPECT_TRUE(WaitFor([&] { return Sent(camera, "pclk=1"); }));
   EXPECT_TRUE(WaitFor([&] { return s.Line("status", "status") == "Set CamLink Pixel Clock 80MHz Success"; }))
       << s.Line("status", "status");
@@ -221,7 +185,7 @@ TEST(SensorpanelClicks, CameraScanListsTheCoaXPressBoard) {
     ClicksSession s("sensorpanel_clicks_cxp", {"VORN_DEVICE_HOST=" SENSORPANEL_DEVICE_HOST});
     ASSERT_TRUE(s.ClickAt("menurect 1"));  // Camera
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    PressKeys(s.display, {"Down", "Return"});  // Camera Scan
+    s.session.Keys({"Down", "Return"});  // Camera Scan
     std::string cxp;
     EXPECT_TRUE(WaitFor([&] {
       std::map<std::string, std::string> lines;
