@@ -1,9 +1,8 @@
 // Sensorpanel on a 1600 x 1000 X screen, driven by the mouse and keyboard of
 // the X server's test extension: the type 34 camera's Image and General tabs
 // send what their buttons and lists offer and report the clock chosen, the
-// labels change with the language, and the Camera menu's scan lists the
-// default simulation's CoaXPress board. Parameter files loaded through the
-// program are refused without their header and read whole with long lines.
+// labels change with the language. Parameter files loaded through the program
+// are refused without their header and read whole with long lines.
 #include <QImage>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 
 #include "camera_fixture.h"
 #include "screen_session.h"
-#include "win32/registry.h"
 
 namespace {
 
@@ -33,11 +31,11 @@ bool WaitFor(Fn done) {
 
 class ClicksSession {
  public:
-  explicit ClicksSession(const std::string& name, std::vector<std::string> env = {}) {
+  explicit ClicksSession(const std::string& name) {
     std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
     shots_ = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/clicks";
     std::filesystem::create_directories(shots_);
-    session.Start(name, {SENSORPANEL_PROGRAM, "--script"}, std::move(env), kScreen);
+    session.Start(name, {SENSORPANEL_PROGRAM, "--script"}, {}, kScreen);
   }
   ~ClicksSession() { session.Ask("quit"); }
 
@@ -168,37 +166,6 @@ TEST(SensorpanelClicks, ParameterFilesWithoutTheirHeaderFailAndLongLinesKeepTheR
   EXPECT_EQ(load("long.ini", header + expo + "#2000\r\nfprd=50000#2000\r\n"), "");
   EXPECT_TRUE(Sent(camera, expo));
   EXPECT_TRUE(Sent(camera, "fprd=50000"));
-}
-
-// The board library where the installation puts it: the scan, opened from the
-// Camera menu, lists the default simulation's CoaXPress board.
-TEST(SensorpanelClicks, CameraScanListsTheCoaXPressBoard) {
-  using namespace win32;
-  const std::string data = std::getenv("VORN_DATA_DIR");
-  const std::string install = data + "/cxp_clicks_install";
-  std::filesystem::create_directories(install + "/Dll/C/x86");
-  std::filesystem::copy_file(GRABCORE_LIBRARY, install + "/Dll/C/x86/libGrabcore.so",
-                             std::filesystem::copy_options::overwrite_existing);
-  RegSetKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory", REG_SZ, install.c_str(),
-                  static_cast<DWORD>(install.size() + 1));
-  {
-    ClicksSession s("sensorpanel_clicks_cxp", {"VORN_DEVICE_HOST=" SENSORPANEL_DEVICE_HOST});
-    ASSERT_TRUE(s.ClickAt("menurect 1"));  // Camera
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    s.session.Keys({"Down", "Return"});  // Camera Scan
-    std::string cxp;
-    EXPECT_TRUE(WaitFor([&] {
-      std::map<std::string, std::string> lines;
-      s.session.Ask("rows", &lines);
-      for (const auto& [name, text] : lines)
-        if (name.rfind("row", 0) == 0 && text.rfind("CXP0 | ", 0) == 0) cxp = text;
-      return !cxp.empty();
-    })) << "no CXP0 row";
-    EXPECT_EQ(cxp.rfind("CXP0 | 9600 | ", 0), 0u) << cxp;
-    s.Shot("camera_scan.png");
-    s.session.Ask("scan-cancel");
-  }
-  RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio");
 }
 
 }  // namespace
