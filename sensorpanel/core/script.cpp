@@ -148,8 +148,19 @@ void FillShownPage(CSensorpanelDlg& dlg) {
   page->ReadCameraParams(0);
   dlg.m_pReadKeys = nullptr;
   for (const auto& [key, found] : read) std::printf("read.%s %d\n", key.c_str(), found ? 1 : 0);
-  int n = 0;
+  // Shown controls that leave the tab control's display area, where the user
+  // cannot reach them.
+  CRect area;
+  dlg.m_tabPages.GetClientRect(&area);
+  dlg.m_tabPages.AdjustRect(FALSE, &area);
+  dlg.m_tabPages.ClientToScreen(&area);
+  int n = 0, outside = 0;
   for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    CRect rc;
+    child->GetWindowRect(&rc);
+    if (child->IsWindowVisible() && (rc.left < area.left || rc.top < area.top || rc.right > area.right ||
+                                     rc.bottom > area.bottom))
+      ++outside;
     const CString kind = child->GetClassNameString();
     CString text;
     child->GetWindowText(text);
@@ -157,6 +168,7 @@ void FillShownPage(CSensorpanelDlg& dlg) {
     std::printf("ctl%d %d %d %s %s\n", n++, child->IsWindowVisible() ? 1 : 0, checked, kind.GetString(),
                 OneLine(text.str()).c_str());
   }
+  std::printf("outside %d\n", outside);
 }
 
 void Run(const std::string& cmd) {
