@@ -2,6 +2,7 @@
 #include <mfc/edit_selection.h>
 #include <mfc/script_input.h>
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QPixmap>
 #include <QSocketNotifier>
@@ -215,6 +216,13 @@ void Run(const std::string& cmd) {
         Report("rect", control);
         std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
       }
+  } else if (verb == "pickfile") {
+    // "pickfile <path>": the next file dialog chooses that file, as a user does.
+    CFileDialog::SetHook([path = arg](QFileDialog& dialog, CFileDialog&) {
+      dialog.selectFile(QString::fromStdString(path));
+      CFileDialog::SetHook(nullptr);
+      return static_cast<int>(IDOK);
+    });
   } else if (verb == "sysmenu") {
     // The system menu's entries: "<id> <text>", a separator as "0 -".
     if (CMenu* system = dlg.GetSystemMenu(FALSE))

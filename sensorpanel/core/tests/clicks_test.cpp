@@ -2,7 +2,8 @@
 // the X server's test extension: the type 34 camera's Image and General tabs
 // send what their buttons and lists offer and report the clock chosen, the
 // labels change with the language. Parameter files loaded through the program
-// are refused without their header and read whole with long lines.
+// are refused without their header and read whole with long lines; a firmware
+// container names the camera model it is for, or none.
 #include <QImage>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fstream>
 
 #include "camera_fixture.h"
+#include "firmware_file.h"
 #include "screen_session.h"
 
 namespace {
@@ -166,6 +168,40 @@ TEST(SensorpanelClicks, ParameterFilesWithoutTheirHeaderFailAndLongLinesKeepTheR
   EXPECT_EQ(load("long.ini", header + expo + "#2000\r\nfprd=50000#2000\r\n"), "");
   EXPECT_TRUE(Sent(camera, expo));
   EXPECT_TRUE(Sent(camera, "fprd=50000"));
+}
+
+TEST(SensorpanelClicks, FirmwareContainerWithoutAModelFitsTheCamera) {
+  sim::CameraType type = PtyCamera::Load(TypeFile("family12"), 0);
+  type.version = "V1.5-3.4";  // a version whose bytes the container's ranges judge
+  PtyCamera camera(type, 45);
+  ClicksSession s("sensorpanel_clicks_firmware");
+  ASSERT_EQ(s.session.Ask("open COM45 9600")["opened"], std::vector<int>{34});
+  s.session.Ask("answer no");
+  // The container: marker, model field, version ranges, image, marker.
+  auto download = [&](const std::string& model) {
+    std::vector<char> bytes(128, 0);
+    std::copy(sensorpanel::kFirmwareMarker, sensorpanel::kFirmwareMarker + 16, bytes.begin());
+    std::copy(model.begin(), model.end(), bytes.begin() + 16);
+    for (int i = 0; i < 8; ++i) bytes[static_cast<size_t>(52 + i)] = static_cast<char>(i % 2 ? 255 : 0);
+    bytes.insert(bytes.end(), 256, '\x5a');
+    bytes.insert(bytes.end(), sensorpanel::kFirmwareMarker, sensorpanel::kFirmwareMarker + 16);
+    const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/camera.rbzx";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    s.session.Ask("pickfile " + path);
+    std::map<std::string, std::string> lines;
+    s.session.Ask("menu 32820", &lines);  // Download FPGA firmware
+    return lines["msgbox"];
+  };
+  auto started = [&] {
+    const std::vector<std::string> log = camera.camera.CommandLog();
+    return std::any_of(log.begin(), log.end(), [](const std::string& c) { return c.rfind("sffw=", 0) == 0; });
+  };
+  // Another model asks; No ends the download before it starts.
+  EXPECT_NE(download("WZ99MCL-1M").find("Firmware file name does not match"), std::string::npos);
+  EXPECT_FALSE(started());
+  // No model: no question, the download starts.
+  EXPECT_EQ(download("").find("does not match"), std::string::npos);
+  EXPECT_TRUE(started());
 }
 
 }  // namespace
