@@ -58,13 +58,14 @@ class ClicksSession {
     ASSERT_TRUE(ClickAt("tabrect " + std::to_string(tab)));
     ASSERT_TRUE(WaitFor([&] { return Line("tabs", "page") == page; })) << "tab " << tab << " did not show " << page;
   }
-  void Shot(const std::string& name) {
+  QImage Shot(const std::string& name) {
     std::map<std::string, std::vector<int>> where = session.Ask("where");
     const std::vector<int>& d = where["dialog"];
-    ASSERT_EQ(d.size(), 4u);
-    session.ShotUntil(name, d[0] + d[2] / 2, d[1] + 3, screen::Rgb(100, 100, 100));
+    if (d.size() != 4) return {};
+    QImage shot = session.ShotUntil(name, d[0] + d[2] / 2, d[1] + 3, screen::Rgb(100, 100, 100));
     std::filesystem::copy_file(session.Dir() + "/" + name, shots_ + "/" + name,
                                std::filesystem::copy_options::overwrite_existing);
+    return shot;
   }
   // The texts of the shown page's controls.
   std::vector<std::string> Texts() {
@@ -108,7 +109,17 @@ TEST(SensorpanelClicks, TypeThirtyFourImageAndGeneralTabs) {
     ASSERT_TRUE(s.ClickAt("ctlrect " + std::to_string(b.id)));
     EXPECT_TRUE(WaitFor([&] { return Sent(camera, b.command); })) << "the click did not send " << b.command;
   }
-  s.Shot("type34_image.png");
+  const QImage image = s.Shot("type34_image.png");
+  // The sensor picture is stretched to its control: the region in the middle,
+  // the light frame around it.
+  const std::vector<int> picture = s.session.Ask("ctlrect 1140")["rect"];
+  ASSERT_EQ(picture.size(), 4u);
+  auto at = [&](double fx, double fy) {
+    return screen::At(image, picture[0] + static_cast<int>(fx * picture[2]), picture[1] + static_cast<int>(fy * picture[3]));
+  };
+  EXPECT_EQ(at(0.5, 0.35), screen::Rgb(125, 125, 125));
+  EXPECT_EQ(at(0.85, 0.8), screen::Rgb(240, 240, 240));
+  EXPECT_EQ(at(0.1, 0.75), screen::Rgb(240, 240, 240));
 
   // General: "80MHz" picked from the Pixel Clock list with the keyboard is
   // clock 1, reported as 80MHz.
