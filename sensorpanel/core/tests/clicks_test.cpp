@@ -142,7 +142,7 @@ TEST(SensorpanelClicks, TypeThirtyFourImageAndGeneralTabs) {
     const char* chinese;
   };
   for (const Tab& t : {Tab{1, "CCam12_ViewDlg", {"Original", "Flip Image:", "Binning:"}, "原始"},
-                       Tab{2, "CCam12_GainOffsetDlg", {"Set", "Gain:"}, "设置"}}) {
+                       Tab{2, "CCam12_GainOffsetDlg", {"Set", "Gain:", "Gain Tap:", "Offset Tap:"}, "设置"}}) {
     SCOPED_TRACE(t.page);
     s.ClickTab(t.tab, t.page);
     s.Shot(std::string("type34_") + t.page + "_chinese.png");
