@@ -88,6 +88,51 @@ inline void UseOwnXServer(Child& c, const std::vector<std::string>& options = {"
   setenv("QT_FONT_DPI", "96", 1);
 }
 
+// Input made by the X server's test extension as a user's is: the window
+// system delivers it to the window under the pointer or with the focus.
+class FakeInput {
+ public:
+  explicit FakeInput(const std::string& display)
+      : x11_(dlopen("libX11.so.6", RTLD_NOW)), xtst_(dlopen("libXtst.so.6", RTLD_NOW)) {
+    if (!x11_ || !xtst_) return;
+    using Open = void* (*)(const char*);
+    auto open = reinterpret_cast<Open>(dlsym(x11_, "XOpenDisplay"));
+    display_ = open ? open(display.c_str()) : nullptr;
+  }
+  ~FakeInput() {
+    if (display_) reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XCloseDisplay"))(display_);
+    if (xtst_) dlclose(xtst_);
+    if (x11_) dlclose(x11_);
+  }
+  FakeInput(const FakeInput&) = delete;
+  FakeInput& operator=(const FakeInput&) = delete;
+  // False when the libraries or the display are missing.
+  bool ok() const { return display_ != nullptr; }
+
+  void Click(int x, int y, int button) {
+    auto motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst_, "XTestFakeMotionEvent"));
+    motion(display_, -1, x, y, 0);
+    Press(reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeButtonEvent")),
+          static_cast<unsigned>(button));
+  }
+  // One key (an X keysym, as 0xFF0D Return) pressed and released.
+  void Key(unsigned long keysym) {
+    auto toCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11_, "XKeysymToKeycode"));
+    Press(reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent")),
+          toCode(display_, keysym));
+  }
+
+ private:
+  void Press(int (*event)(void*, unsigned, int, unsigned long), unsigned code) {
+    event(display_, code, 1, 0);
+    event(display_, code, 0, 0);
+    reinterpret_cast<int (*)(void*, int)>(dlsym(x11_, "XSync"))(display_, 0);
+  }
+  void* x11_;
+  void* xtst_;
+  void* display_ = nullptr;
+};
+
 class Session {
  public:
   // Starts the X server and the program; screenshots go to the test's folder
@@ -177,68 +222,22 @@ class Session {
   // A click of mouse button `button` (1 left, 3 right) at screen point (x, y),
   // made by the X server's test extension as a user's click is: the program
   // gets it through its window system.
-  void Click(int x, int y, int button = 1) {
-    WithTestExtension([&](void* x11, void* xtst, void* display) {
-      (void)x11;
-      using Motion = int (*)(void*, int, int, int, unsigned long);
-      using Button = int (*)(void*, unsigned, int, unsigned long);
-      auto motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
-      auto press = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
-      motion(display, -1, x, y, 0);
-      press(display, static_cast<unsigned>(button), 1, 0);
-      press(display, static_cast<unsigned>(button), 0, 0);
-    });
-  }
-
-  // Keys pressed and released one after the other, as a user types them; each
-  // is named by its X key symbol ("Down", "Return", "a").
-  void Keys(const std::vector<const char*>& names) {
-    for (const char* name : names) {
-      WithTestExtension([&](void* x11, void* xtst, void* display) {
-        using StringToKeysym = unsigned long (*)(const char*);
-        using KeysymToKeycode = unsigned char (*)(void*, unsigned long);
-        using Key = int (*)(void*, unsigned, int, unsigned long);
-        auto keysym = reinterpret_cast<StringToKeysym>(dlsym(x11, "XStringToKeysym"));
-        auto keycode = reinterpret_cast<KeysymToKeycode>(dlsym(x11, "XKeysymToKeycode"));
-        auto key = reinterpret_cast<Key>(dlsym(xtst, "XTestFakeKeyEvent"));
-        const unsigned code = keycode(display, keysym(name));
-        key(display, code, 1, 0);
-        key(display, code, 0, 0);
-      });
-      // The program takes each key before the next one comes.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
+  void Click(int x, int y, int button = 1);
 
   const std::string& Dir() const { return dir_; }
+  const std::string& Display() const { return display_; }
 
  private:
-  // Runs fn(libX11, libXtst, display) on a connection of its own to the
-  // program's X server; what fn sends is flushed before the connection closes.
-  template <typename Fn>
-  void WithTestExtension(Fn fn) {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-    ASSERT_TRUE(x11 && xtst) << "the X test extension's library is missing";
-    using Open = void* (*)(const char*);
-    using Sync = int (*)(void*, int);
-    using Close = int (*)(void*);
-    auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
-    auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
-    auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
-    void* display = open ? open(display_.c_str()) : nullptr;
-    ASSERT_NE(display, nullptr);
-    fn(x11, xtst, display);
-    sync(display, 0);
-    close(display);
-    dlclose(xtst);
-    dlclose(x11);
-  }
-
   std::string dir_, display_;
   std::vector<std::string> env_;
   Child xvfb_, program_;  // the program ends before its server
 };
+
+inline void Session::Click(int x, int y, int button) {
+  FakeInput input(display_);
+  ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
+  input.Click(x, y, button);
+}
 
 inline QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b) & 0xFFFFFF; }
 inline QRgb At(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }

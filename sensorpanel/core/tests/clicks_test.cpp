@@ -12,6 +12,7 @@
 
 #include "camera_fixture.h"
 #include "firmware_file.h"
+#include "screen_keys.h"
 #include "screen_session.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST(SensorpanelClicks, TypeThirtyFourImageAndGeneralTabs) {
   s.ClickTab(0, "CCam12_ModeDlg");
   ASSERT_TRUE(s.ClickAt("ctlrect 1120"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
-  s.session.Keys({"Down", "Return"});
+  sensorpanel::test::PressDownAndReturn(s.session);
   EXPECT_TRUE(WaitFor([&] { return Sent(camera, "pclk=1"); }));
   EXPECT_TRUE(WaitFor([&] { return s.Line("status", "status") == "Set CamLink Pixel Clock 80MHz Success"; }))
       << s.Line("status", "status");

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "camera_fixture.h"
+#include "screen_keys.h"
 #include "screen_session.h"
 #include "win32/file.h"
 #include "win32/registry.h"
@@ -321,7 +322,7 @@ TEST(SensorpanelScan, TheCoaXPressBoardHasItsRow) {
   ASSERT_EQ(camera.size(), 4u);
   session.Click(camera[0] + camera[2] / 2, camera[1] + camera[3] / 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu drops down
-  session.Keys({"Down", "Return"});  // Camera Scan
+  sensorpanel::test::PressDownAndReturn(session);  // Camera Scan
   std::map<std::string, std::string> lines;
   for (int i = 0; i < 300; ++i) {
     lines.clear();
