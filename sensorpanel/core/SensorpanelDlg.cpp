@@ -31,6 +31,7 @@ BEGIN_MESSAGE_MAP(CSensorpanelDlg, CBaseDialogEx)
   ON_COMMAND_RANGE(32771, 32902, OnMenuCommand)
   ON_UPDATE_COMMAND_UI_RANGE(32771, 32902, OnUpdateMenu)
   ON_WM_CTLCOLOR()
+  ON_WM_SYSCOMMAND()
   ON_MESSAGE(WM_TOOL_WINDOW_CLOSED, OnToolWindowClosed)
   ON_MESSAGE(WM_UPDATE_TIMING_PICTURE, OnUpdateTimingPicture)
   ON_MESSAGE(WM_REFRESH_TIMING_LIMITS, OnRefreshTimingLimits)
@@ -73,10 +74,20 @@ void CSensorpanelDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CSensorpanelDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (CMenu* system = GetSystemMenu(FALSE)) {
+    const CString about = LoadStringResource(IDS_ABOUTBOX);
+    if (!about.IsEmpty()) {
+      system->AppendMenu(MF_SEPARATOR);
+      system->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+    }
+  }
   m_hIcon = theApp.m_hIcon ? theApp.m_hIcon : theApp.LoadIcon(IDR_MAINFRAME);
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
-  if (theApp.m_bmpBackground.m_hObject) m_picLogo.SetBitmap(static_cast<HBITMAP>(theApp.m_bmpBackground.m_hObject));
+  // The branding picture, or the program's own logo without one.
+  if (!theApp.m_bmpBackground.m_hObject) m_bmpLogo.LoadBitmap(IDB_LOGO);
+  const CBitmap& logo = theApp.m_bmpBackground.m_hObject ? theApp.m_bmpBackground : m_bmpLogo;
+  if (logo.m_hObject) m_picLogo.SetBitmap(static_cast<HBITMAP>(logo.m_hObject));
   m_bShowSuccess = m_bShowStatus = m_bShowCancelButton = true;
   m_btnCancel.GetWindowRect(&m_rcCancelButton);
   ScreenToClient(&m_rcCancelButton);
@@ -553,6 +564,15 @@ void CSensorpanelDlg::OnMenuCommand(UINT id) {
   }
 }
 
+void CSensorpanelDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg about(this);
+    about.DoModal();
+    return;
+  }
+  CBaseDialogEx::OnSysCommand(id, lParam);
+}
+
 // --- the about box -------------------------------------------------------------
 
 CAboutDlg::CAboutDlg(CSensorpanelDlg* parent) : CBaseDialogEx(IDD_ABOUTBOX, parent), m_pMain(parent) {}
@@ -570,6 +590,7 @@ BOOL CAboutDlg::OnInitDialog() {
   SetDlgItemText(1800, Pick("Camera Ver : ", "相机版本 : "));
   SetDlgItemText(1801, Pick("Camera SN : ", "相机序列号 : "));
   SetDlgItemText(IDOK, Pick("OK", "确定"));
+  if (auto* icon = static_cast<CStatic*>(GetDlgItem(IDC_ABOUT_ICON))) icon->SetIcon(m_pMain->GetIcon(TRUE));
   return TRUE;
 }
 

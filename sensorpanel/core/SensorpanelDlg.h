@@ -115,6 +115,7 @@ class CSensorpanelDlg : public CBaseDialogEx,
   CButton m_btnCancel;
   CButton m_btnRefresh;
   CStatic m_picLogo;
+  CBitmap m_bmpLogo;  // the program's logo, without a branding picture
   HICON m_hIcon = nullptr;
   CRect m_rcCancelButton, m_rcCancelButtonShifted;
   int m_nConf = 0;
@@ -147,6 +148,7 @@ class CSensorpanelDlg : public CBaseDialogEx,
   afx_msg void OnMenuCommand(UINT id);
   afx_msg void OnUpdateMenu(CCmdUI* ui);
   afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
+  afx_msg void OnSysCommand(UINT id, LPARAM lParam);
   afx_msg LRESULT OnToolWindowClosed(WPARAM, LPARAM);
   afx_msg LRESULT OnUpdateTimingPicture(WPARAM, LPARAM);
   afx_msg LRESULT OnRefreshTimingLimits(WPARAM, LPARAM);

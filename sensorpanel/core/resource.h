@@ -5,6 +5,10 @@ enum : unsigned {
   IDD_ABOUTBOX = 100,
   IDD_SENSORPANEL_DIALOG = 102,
   IDR_MAINFRAME = 128,
+  IDS_ABOUTBOX = 101,  // the system menu's entry for the about box
+  IDM_ABOUTBOX = 0x10,
+  IDB_LOGO = 319,
+  IDC_ABOUT_ICON = 1140,
   IDD_CAMERA_SCAN = 129,
   IDD_CONTROL_TERMINAL = 147,
   IDD_ERROR_MESSAGE = 247,

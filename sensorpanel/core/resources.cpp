@@ -17,13 +17,14 @@ STYLE DS_SETFONT | WS_POPUP | WS_SYSMENU
 CAPTION "About"
 FONT 9, "MS Shell Dlg"
 BEGIN
-    LTEXT "Camera Name : ", 1799, 12, 12, 70, 10
-    LTEXT "", 1065, 86, 12, 130, 10
-    LTEXT "Camera Ver : ", 1800, 12, 26, 70, 10
-    LTEXT "", 1067, 86, 26, 130, 10
-    LTEXT "Camera SN : ", 1801, 12, 40, 70, 10
-    LTEXT "", 1066, 86, 40, 130, 10
-    LTEXT "", 1228, 12, 58, 204, 10
+    ICON "128", 1140, 12, 12, 20, 20
+    LTEXT "Camera Name : ", 1799, 40, 12, 66, 10
+    LTEXT "", 1065, 108, 12, 116, 10
+    LTEXT "Camera Ver : ", 1800, 40, 26, 66, 10
+    LTEXT "", 1067, 108, 26, 116, 10
+    LTEXT "Camera SN : ", 1801, 40, 40, 66, 10
+    LTEXT "", 1066, 108, 40, 116, 10
+    LTEXT "", 1228, 40, 58, 184, 10
     DEFPUSHBUTTON "OK", IDOK, 166, 78, 50, 14
 END
 102 DIALOGEX 0, 0, 420, 290
@@ -135,4 +136,18 @@ void RegisterSensorpanelResources() {
   p.drawEllipse(QPointF(16, 17), 3.5, 3.5);
   p.end();
   RegisterIcon(IDR_MAINFRAME, icon);
+  RegisterString(IDS_ABOUTBOX, "&About Sensorpanel...");
+  // The logo shown while no camera is open and no branding picture is found:
+  // the program's icon above its name.
+  QImage logo(612, 410, QImage::Format_RGB32);
+  logo.fill(QColor(240, 240, 240));
+  QPainter l(&logo);
+  l.drawImage(QRect(274, 140, 64, 64), icon);
+  l.setPen(QColor(100, 100, 100));
+  QFont font = l.font();
+  font.setPixelSize(28);
+  l.setFont(font);
+  l.drawText(QRect(0, 220, 612, 48), Qt::AlignCenter, "Sensorpanel");
+  l.end();
+  RegisterBitmap(IDB_LOGO, logo);
 }

@@ -2,8 +2,11 @@
 #include <mfc/edit_selection.h>
 #include <mfc/script_input.h>
 
+#include <QFileDialog>
+#include <QLabel>
 #include <QPixmap>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -157,8 +160,19 @@ void FillShownPage(CSensorpanelDlg& dlg) {
   page->ReadCameraParams(0);
   dlg.m_pReadKeys = nullptr;
   for (const auto& [key, found] : read) std::printf("read.%s %d\n", key.c_str(), found ? 1 : 0);
-  int n = 0;
+  // Shown controls that leave the tab control's display area, where the user
+  // cannot reach them.
+  CRect area;
+  dlg.m_tabPages.GetClientRect(&area);
+  dlg.m_tabPages.AdjustRect(FALSE, &area);
+  dlg.m_tabPages.ClientToScreen(&area);
+  int n = 0, outside = 0;
   for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    CRect rc;
+    child->GetWindowRect(&rc);
+    if (child->IsWindowVisible() && (rc.left < area.left || rc.top < area.top || rc.right > area.right ||
+                                     rc.bottom > area.bottom))
+      ++outside;
     const CString kind = child->GetClassNameString();
     CString text;
     child->GetWindowText(text);
@@ -166,6 +180,7 @@ void FillShownPage(CSensorpanelDlg& dlg) {
     std::printf("ctl%d %d %d %s %s\n", n++, child->IsWindowVisible() ? 1 : 0, checked, kind.GetString(),
                 OneLine(text.str()).c_str());
   }
+  std::printf("outside %d\n", outside);
 }
 
 void Run(const std::string& cmd) {
@@ -181,6 +196,66 @@ void Run(const std::string& cmd) {
     if (g_scan) Report("scan", g_scan);
     if (dlg.m_pToolWnd) Report("terminal", dlg.m_pToolWnd);
     if (CEncryptedDlg::Current()) Report("lock", CEncryptedDlg::Current());
+  } else if (verb == "tabrect" || verb == "menurect") {
+    // "tabrect <i>" / "menurect <i>": the screen rectangle of tab i's title or
+    // of menu bar entry i, where a user clicks it.
+    const int i = std::atoi(arg.c_str());
+    QRect r;
+    QWidget* owner = nullptr;
+    if (verb == "tabrect") {
+      QWidget* tabs = dlg.m_tabPages.GetClientWidget();
+      auto* bar = qobject_cast<QTabBar*>(tabs);
+      if (!bar && tabs) bar = tabs->findChild<QTabBar*>();
+      if (bar && i >= 0 && i < bar->count()) r = bar->tabRect(i), owner = bar;
+    } else if (i >= 0 && i < static_cast<int>(dlg.m_menuBarItems.size())) {
+      // The dialog draws its menu bar itself, in window coordinates.
+      CRect window;
+      dlg.GetWindowRect(&window);
+      const CRect item = dlg.m_menuBarItems[static_cast<size_t>(i)]->m_rect;
+      std::printf("rect %d %d %d %d\n", int(window.left + item.left), int(window.top + item.top), item.Width(),
+                  item.Height());
+    }
+    if (owner) {
+      const QPoint at = owner->mapToGlobal(r.topLeft());
+      std::printf("rect %d %d %d %d\n", at.x(), at.y(), r.width(), r.height());
+    }
+  } else if (verb == "ctlrect") {
+    // "ctlrect <id>": where the shown page's control lies on the screen, and
+    // whether it is shown.
+    if (CCameraPage* page = dlg.ShownPage())
+      if (CWnd* control = page->GetDlgItem(std::atoi(arg.c_str()))) {
+        Report("rect", control);
+        std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
+      }
+  } else if (verb == "pickfile") {
+    // "pickfile <path>": the next file dialog chooses that file, as a user does.
+    CFileDialog::SetHook([path = arg](QFileDialog& dialog, CFileDialog&) {
+      dialog.selectFile(QString::fromStdString(path));
+      CFileDialog::SetHook(nullptr);
+      return static_cast<int>(IDOK);
+    });
+  } else if (verb == "sysmenu") {
+    // The system menu's entries: "<id> <text>", a separator as "0 -".
+    if (CMenu* system = dlg.GetSystemMenu(FALSE))
+      for (UINT i = 0; i < system->GetMenuItemCount(); ++i) {
+        CString entry;
+        system->GetMenuString(i, entry, MF_BYPOSITION);
+        std::printf("item%u %u %s\n", i, system->GetMenuItemID(static_cast<int>(i)),
+                    entry.IsEmpty() ? "-" : entry.GetString());
+      }
+  } else if (verb == "about") {
+    // "about <png>": the about box as its initialisation fills it, photographed,
+    // with whether its icon shows.
+    CAboutDlg about(&dlg);
+    about.Create(IDD_ABOUTBOX, &dlg);
+    about.ShowWindow(SW_SHOW);
+    PumpMessages();
+    QWidget* window = about.GetClientWidget()->window();
+    window->grab().save(QString::fromStdString(arg), "PNG");
+    std::printf("caption %s\n", about.m_strTitle.GetString());
+    const QLabel* icon = qobject_cast<const QLabel*>(about.GetDlgItem(IDC_ABOUT_ICON)->GetClientWidget());
+    std::printf("icon %d\n", icon && !icon->pixmap(Qt::ReturnByValue).isNull() ? 1 : 0);
+    about.DestroyWindow();
   } else if (verb == "start-up") {
     // What the start-up read: the title, the icon (1: not the program's own),
     // the logo's place, the install version flag, the scan's probe choice and

@@ -8,13 +8,15 @@ namespace {
 constexpr UINT kGainTaps[] = {1003, 1004, 1005, 1006, 1007}, kOffsetTaps[] = {1008, 1009, 1010, 1011, 1012};
 const std::vector<UINT> kCalibration = {1194, 1195, 1078, 1079};
 
+// The tap selectors stand unlabelled under the gain and the offset they choose
+// for, as the dialog resource gives them.
 const PageTable& Table() {
   static const PageTable table{
       204,
       Concat({{EditRow("Gain:", {1186, 1190, 1191}, "angn", {0, 900}),
-               RadioRow("Gain Tap:", {"All", "A", "B", "C", "D"}, {std::begin(kGainTaps), std::end(kGainTaps)}, "gain.tap"),
+               RadioRow("", {"All", "A", "B", "C", "D"}, {std::begin(kGainTaps), std::end(kGainTaps)}, "gain.tap"),
                EditRow("Offset:", {1187, 1189, 1188}, "anos", {0, 1023}),
-               RadioRow("Offset Tap:", {"All", "A", "B", "C", "D"}, {std::begin(kOffsetTaps), std::end(kOffsetTaps)},
+               RadioRow("", {"All", "A", "B", "C", "D"}, {std::begin(kOffsetTaps), std::end(kOffsetTaps)},
                         "offset.tap"),
                BalanceSwitchRow({1192, 1193})},
               BalanceRows("TB_Gain", "tbg", {{1196, 1198, 1197}, {1199, 1200, 1201}, {1226, 1227, 1204}, {1202, 1205, 1203}},

@@ -26,7 +26,11 @@ std::string PictureControl(UINT id, int x, int y, int w, int h, bool hidden) {
 }
 
 std::string PictureBelow(const PageTable& table, UINT id, int w, int h) {
-  return PictureControl(id, 8, RowsBottom(table) + 2, w, h);
+  // The picture is stretched to its control, which ends inside the tab area
+  // (250 of the page's dialog units tall) however many rows stand above it.
+  constexpr int kPageHeight = 250;
+  const int y = RowsBottom(table) + 2;
+  return PictureControl(id, 8, y, w, std::min(h, kPageHeight - y));
 }
 
 // --- the page base ------------------------------------------------------------

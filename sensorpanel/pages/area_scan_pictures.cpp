@@ -24,7 +24,8 @@ QImage SensorPicture(int w, int h, bool roi) {
   QPainter p(&image);
   const QRect r(w / 4, h / 4, w / 2, h / 2);
   p.fillRect(r, kGrey);
-  p.setPen(QPen(Qt::black, 1));
+  // Two pixels wide, so that the arrows stay visible in a smaller control.
+  p.setPen(QPen(Qt::black, 2));
   // Arrows along the region's top and left sides: the column and row counts.
   auto arrow = [&](QPoint a, QPoint b) {
     p.drawLine(a, b);

@@ -39,7 +39,7 @@ PageTable ViewTable(const ViewLayout& l, std::vector<Field> options, std::vector
 
 std::vector<std::string> ViewExtra(const ViewLayout& l) {
   std::ostringstream text;
-  text << "CTEXT \"" << l.sizeTextInitial << "\", " << l.sizeText << ", 250, 80, 140, 12";
+  text << "CTEXT \"" << l.sizeTextInitial << "\", " << l.sizeText << ", 241, 80, 140, 12";
   // The size text and the corner letters lie over the picture.
   std::vector<std::string> extra = {PictureControl(l.picture, 236, 40, 150, 100), text.str()};
   const char* names[] = {"A", "B", "C", "D"};
@@ -61,6 +61,7 @@ END_MESSAGE_MAP()
 
 BOOL CAreaViewPage::OnInitDialog() {
   CAreaPage::OnInitDialog();
+  m_picture.SubclassDlgItem(m_layout.picture, this);
   CreatePageFont(&m_font, PageHost(), 20);
   ApplyLanguageFont();
   return TRUE;
@@ -128,7 +129,7 @@ void CAreaViewPage::ShowRoiControls() {
   std::snprintf(text, sizeof text, "%d(H) X %d(V)", h, v);
   SetDlgItemText(static_cast<int>(m_layout.sizeText), text);
   const int picture = m_layout.largePictures ? (on ? kRoiPictureLarge : kSensorPictureLarge) : (on ? kRoiPicture : kSensorPicture);
-  SetPicture(m_layout.picture, picture);
+  m_picture.SetPicture(picture);
   Invalidate();
 }
 

@@ -3,6 +3,7 @@
 // the sensor with the resulting image size, and the page's image options.
 #pragma once
 
+#include "ToolControls.h"
 #include "area_scan_pages.h"
 
 namespace sensorpanel {
@@ -54,6 +55,7 @@ class CAreaViewPage : public CAreaPage {
  private:
   CBrush m_brushGrey{RGB(125, 125, 125)}, m_brushLight{RGB(240, 240, 240)};
   CFont m_font;
+  MolbImageDisplay m_picture;  // the sensor picture, stretched to its control
 };
 
 }  // namespace sensorpanel

@@ -15,6 +15,7 @@ namespace {
 
 // Template layout in dialog units: one row per visible field.
 constexpr int kRowHeight = 16, kLabelWidth = 96, kOptionWidth = 66, kTop = 8, kLeft = 8;
+constexpr int kPageWidth = 400;  // the tab area's width
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -138,19 +139,30 @@ int ButtonWidth(const Field& f) { return std::max(50, 5 * static_cast<int>(f.cap
 
 }  // namespace
 
+namespace {
+
+// The table's own rows per column; else a table taller than the tab area (13
+// rows, 12 above a region picture) wraps into columns of 12 rows, so that no
+// control lies below the page's end.
+int RowsPerColumn(const PageTable& table) {
+  if (table.rowsPerColumn > 0) return table.rowsPerColumn;
+  return CountRows(table) > (table.region.id ? 12 : 13) ? 12 : INT_MAX;
+}
+
+}  // namespace
+
 int RowsBottom(const PageTable& table) {
-  const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
-  return kTop + std::min(CountRows(table), perColumn) * kRowHeight;
+  return kTop + std::min(CountRows(table), RowsPerColumn(table)) * kRowHeight;
 }
 
 std::string PageTemplateText(const PageTable& table) {
   std::ostringstream t;
   // Long pages wrap their rows into columns of rowsPerColumn rows.
-  const int perColumn = table.rowsPerColumn > 0 ? table.rowsPerColumn : INT_MAX;
+  const int perColumn = RowsPerColumn(table);
   const int visible = CountRows(table);
   // Columns are compact so that two fit the tab area: shorter labels and
   // edits, radio buttons as wide as their texts.
-  const bool compact = table.rowsPerColumn > 0 && visible > perColumn;
+  const bool compact = visible > perColumn;
   const int labelWidth = compact ? 72 : kLabelWidth, editWidth = compact ? 56 : 70, comboWidth = compact ? 80 : 100;
   const int columnWidth = 200;  // compact label, edit, spin and Set, and a gap
   auto optionWidth = [&](const Field& f) {
@@ -160,18 +172,19 @@ std::string PageTemplateText(const PageTable& table) {
     for (const std::string& o : f.options) longest = std::max(longest, TextWidth(o));
     return std::min(kOptionWidth, std::max(30, 16 + longest));
   };
-  // In a compact column a radio row goes on over as many lines as its
-  // options need, so that it never runs into the next column.
+  // A radio row goes on over as many lines as its options need, so that it
+  // never runs into the next column or past the page's right edge.
   auto optionsPerLine = [&](const Field& f) {
     const int options = std::max<int>(1, static_cast<int>(f.ids.size()));
     if (f.kind == FieldKind::Radio && f.perLine > 0) return std::min(f.perLine, options);
-    if (!compact || f.kind != FieldKind::Radio) return options;
-    return std::clamp((columnWidth - labelWidth - 4) / optionWidth(f), 1, options);
+    if (f.kind != FieldKind::Radio) return options;
+    const int room = compact ? columnWidth - labelWidth - 4 : kPageWidth - 2 * kLeft - labelWidth;
+    return std::clamp(room / optionWidth(f), 1, options);
   };
   auto linesOf = [&](const Field& f) {
     return f.kind == FieldKind::Radio ? (static_cast<int>(f.ids.size()) + optionsPerLine(f) - 1) / optionsPerLine(f) : 1;
   };
-  int line = 0, right = 400 - kLeft;  // the page is wide enough for its widest row
+  int line = 0, right = kPageWidth - kLeft;  // the page is wide enough for its widest row
   int lastLine = 0;                   // the line of the field shown last
   const Field* previous = nullptr;    // the field shown last, and where a field joining its row starts
   int nextX = 0;
@@ -252,7 +265,7 @@ std::string PageTemplateText(const PageTable& table) {
   std::ostringstream head;
   // Tall tables get a template tall enough for all their rows.
   const int height = std::max(230, kTop + (std::min(visible, perColumn) + (table.region.id ? 2 : 0)) * kRowHeight + kTop);
-  head << table.idd << " DIALOGEX 0, 0, " << (compact ? right + kLeft : 400) << ", " << height
+  head << table.idd << " DIALOGEX 0, 0, " << (compact ? right + kLeft : kPageWidth) << ", " << height
        << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
   return head.str() + t.str();
 }

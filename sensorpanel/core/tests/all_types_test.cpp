@@ -95,6 +95,7 @@ std::vector<Tab> WalkTabs(screen::Session& session, int type, const std::string&
     lines.clear();
     auto filled = session.Ask("fill", &lines);
     EXPECT_FALSE(lines.count("msgbox")) << t.page << " showed: " << lines["msgbox"];
+    EXPECT_EQ(filled["outside"], std::vector<int>{0}) << t.page << ": controls beyond the tab area";
     for (const auto& [name, text] : lines) {
       if (name.rfind("read.", 0) == 0)
         (filled[name] == std::vector<int>{1} ? t.found : t.missing).push_back(name.substr(5));

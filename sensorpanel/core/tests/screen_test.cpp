@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "camera_fixture.h"
+#include "screen_keys.h"
 #include "screen_session.h"
 #include "win32/file.h"
 #include "win32/registry.h"
@@ -300,7 +301,8 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   session_.Ask("quit");
 }
 
-// With the board library where the installation puts it, the scan lists the
+// With the board library where the installation puts it, the scan, opened
+// with a click on the Camera menu and the keys to its first entry, lists the
 // default simulation's CoaXPress board as a checked row of its own.
 TEST(SensorpanelScan, TheCoaXPressBoardHasItsRow) {
   using namespace win32;
@@ -315,8 +317,12 @@ TEST(SensorpanelScan, TheCoaXPressBoardHasItsRow) {
   std::filesystem::create_directories(data + "/Temp");
   screen::Session session;
   session.Start("sensorpanel_screen_cxp", {SENSORPANEL_PROGRAM, "--script"},
-                {"VORN_DEVICE_HOST=" SENSORPANEL_DEVICE_HOST});
-  session.Ask("scan");
+                {"VORN_DEVICE_HOST=" SENSORPANEL_DEVICE_HOST}, "1600x1000x24");
+  const std::vector<int> camera = session.Ask("menurect 1")["rect"];
+  ASSERT_EQ(camera.size(), 4u);
+  session.Click(camera[0] + camera[2] / 2, camera[1] + camera[3] / 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu drops down
+  sensorpanel::test::PressDownAndReturn(session);  // Camera Scan
   std::map<std::string, std::string> lines;
   for (int i = 0; i < 300; ++i) {
     lines.clear();
@@ -328,6 +334,10 @@ TEST(SensorpanelScan, TheCoaXPressBoardHasItsRow) {
     if (name.rfind("row", 0) == 0 && text.rfind("CXP0 | ", 0) == 0) cxp = text;
   // Its probe finds no camera on the simulated board: the row stays, unidentified.
   EXPECT_EQ(cxp.rfind("CXP0 | 9600 | ", 0), 0u) << cxp;
+  QImage shot = session.Shot("camera_scan_cxp.png");
+  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/screen";
+  std::filesystem::create_directories(shots);
+  shot.save(QString::fromStdString(shots + "/camera_scan_cxp.png"));
   session.Ask("scan-cancel");
   session.Ask("quit");
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio");

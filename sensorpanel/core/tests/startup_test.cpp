@@ -115,6 +115,23 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
                                std::filesystem::copy_options::overwrite_existing);
     const QColor centre = screen.pixelColor(x, y);
     EXPECT_EQ(centre == QColor(20, 180, 60), c.install.brandingFile) << centre.name().toStdString();
+    if (!c.install.brandingFile) {
+      // The program's logo: its icon's blue lens above its name.
+      int blue = 0;
+      for (int j = logo[1]; j < logo[1] + logo[3]; ++j)
+        for (int i = logo[0]; i < logo[0] + logo[2]; ++i) blue += screen.pixelColor(i, j) == QColor(51, 153, 255);
+      EXPECT_GT(blue, 20);
+    }
+    // The system menu offers the about box, which carries the program's icon.
+    std::map<std::string, std::string> menu;
+    session.Ask("sysmenu", &menu);
+    bool about = false;
+    for (const auto& [name, text] : menu) about = about || text == "16 &About Sensorpanel...";
+    EXPECT_TRUE(about);
+    std::map<std::string, std::string> box;
+    const std::string aboutShot = shots_ + "/about_" + shot;
+    EXPECT_EQ(session.Ask("about " + aboutShot, &box)["icon"], std::vector<int>{1});
+    EXPECT_EQ(box["caption"], "About " + std::string(c.expected.title));
     session.AskLast("quit");
   }
 }

@@ -1,0 +1,219 @@
+// Sensorpanel on a 1600 x 1000 X screen, driven by the mouse and keyboard of
+// the X server's test extension: the type 34 camera's Image and General tabs
+// send what their buttons and lists offer and report the clock chosen, the
+// labels change with the language. Parameter files loaded through the program
+// are refused without their header and read whole with long lines; a firmware
+// container names the camera model it is for, or none.
+#include <QImage>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "camera_fixture.h"
+#include "firmware_file.h"
+#include "screen_keys.h"
+#include "screen_session.h"
+
+namespace {
+
+using sensorpanel::test::PtyCamera;
+using sensorpanel::test::TypeFile;
+
+constexpr const char* kScreen = "1600x1000x24";
+
+// Asks until the answer's named line satisfies the test, for a generous while.
+template <typename Fn>
+bool WaitFor(Fn done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+class ClicksSession {
+ public:
+  explicit ClicksSession(const std::string& name) {
+    std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+    shots_ = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/clicks";
+    std::filesystem::create_directories(shots_);
+    session.Start(name, {SENSORPANEL_PROGRAM, "--script"}, {}, kScreen);
+  }
+  ~ClicksSession() { session.Ask("quit"); }
+
+  // A click in the middle of the rectangle the verb reports ("rect x y w h").
+  bool ClickAt(const std::string& verb) {
+    std::map<std::string, std::vector<int>> r = session.Ask(verb);
+    if (r["rect"].size() != 4) return false;
+    session.Click(r["rect"][0] + r["rect"][2] / 2, r["rect"][1] + r["rect"][3] / 2);
+    return true;
+  }
+  std::string Line(const std::string& verb, const std::string& name) {
+    std::map<std::string, std::string> lines;
+    session.Ask(verb, &lines);
+    return lines[name];
+  }
+  // The tab's title clicked until its page shows.
+  void ClickTab(int tab, const std::string& page) {
+    ASSERT_TRUE(ClickAt("tabrect " + std::to_string(tab)));
+    ASSERT_TRUE(WaitFor([&] { return Line("tabs", "page") == page; })) << "tab " << tab << " did not show " << page;
+  }
+  QImage Shot(const std::string& name) {
+    std::map<std::string, std::vector<int>> where = session.Ask("where");
+    const std::vector<int>& d = where["dialog"];
+    if (d.size() != 4) return {};
+    QImage shot = session.ShotUntil(name, d[0] + d[2] / 2, d[1] + 3, screen::Rgb(100, 100, 100));
+    std::filesystem::copy_file(session.Dir() + "/" + name, shots_ + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+    return shot;
+  }
+  // The texts of the shown page's controls.
+  std::vector<std::string> Texts() {
+    std::map<std::string, std::string> lines;
+    session.Ask("fill", &lines);
+    std::vector<std::string> texts;
+    for (const auto& [name, text] : lines) {
+      if (name.rfind("ctl", 0) != 0) continue;
+      // "<shown> <checked> <kind> <text>"
+      size_t at = 0;
+      for (int field = 0; field < 3 && at != std::string::npos; ++field) at = text.find(' ', at + 1);
+      if (at != std::string::npos) texts.push_back(text.substr(at + 1));
+    }
+    return texts;
+  }
+
+  screen::Session session;
+  std::string shots_;
+};
+
+bool Sent(const PtyCamera& camera, const std::string& command) {
+  const std::vector<std::string> log = camera.camera.CommandLog();
+  return std::find(log.begin(), log.end(), command) != log.end();
+}
+
+TEST(SensorpanelClicks, TypeThirtyFourImageAndGeneralTabs) {
+  PtyCamera camera(TypeFile("family12"), 43);
+  ClicksSession s("sensorpanel_clicks_type34");
+  ASSERT_EQ(s.session.Ask("open COM43 9600")["opened"], std::vector<int>{34});
+
+  // Image: the 4X4 binning and the Flip-Y and Flip-XY buttons are there and send
+  // their commands when clicked.
+  s.ClickTab(1, "CCam12_ViewDlg");
+  struct Button {
+    int id;
+    const char* command;
+  };
+  for (const Button& b : {Button{1013, "binn=2"}, Button{1019, "flip=2"}, Button{1017, "flip=3"}}) {
+    SCOPED_TRACE(b.command);
+    EXPECT_EQ(s.session.Ask("ctlrect " + std::to_string(b.id))["shown"], std::vector<int>{1});
+    ASSERT_TRUE(s.ClickAt("ctlrect " + std::to_string(b.id)));
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, b.command); })) << "the click did not send " << b.command;
+  }
+  const QImage image = s.Shot("type34_image.png");
+  // The sensor picture is stretched to its control: the region in the middle,
+  // the light frame around it.
+  const std::vector<int> picture = s.session.Ask("ctlrect 1140")["rect"];
+  ASSERT_EQ(picture.size(), 4u);
+  auto at = [&](double fx, double fy) {
+    return screen::At(image, picture[0] + static_cast<int>(fx * picture[2]), picture[1] + static_cast<int>(fy * picture[3]));
+  };
+  EXPECT_EQ(at(0.5, 0.35), screen::Rgb(125, 125, 125));
+  EXPECT_EQ(at(0.85, 0.8), screen::Rgb(240, 240, 240));
+  EXPECT_EQ(at(0.1, 0.75), screen::Rgb(240, 240, 240));
+
+  // General: "80MHz" picked from the Pixel Clock list with the keyboard is
+  // clock 1, reported as 80MHz.
+  s.ClickTab(0, "CCam12_ModeDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1120"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+  sensorpanel::test::PressDownAndReturn(s.session);
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "pclk=1"); }));
+  EXPECT_TRUE(WaitFor([&] { return s.Line("status", "status") == "Set CamLink Pixel Clock 80MHz Success"; }))
+      << s.Line("status", "status");
+  s.Shot("type34_general.png");
+
+  // In Chinese the labels and buttons are Chinese: the Image tab's flip
+  // choice, the Set buttons of Gain & Offset.
+  s.session.Ask("menu 32829");
+  struct Tab {
+    int tab;
+    const char* page;
+    std::vector<const char*> english;
+    const char* chinese;
+  };
+  for (const Tab& t : {Tab{1, "CCam12_ViewDlg", {"Original", "Flip Image:", "Binning:"}, "原始"},
+                       Tab{2, "CCam12_GainOffsetDlg", {"Set", "Gain:", "Gain Tap:", "Offset Tap:"}, "设置"}}) {
+    SCOPED_TRACE(t.page);
+    s.ClickTab(t.tab, t.page);
+    s.Shot(std::string("type34_") + t.page + "_chinese.png");
+    const std::vector<std::string> texts = s.Texts();
+    for (const char* english : t.english)
+      EXPECT_EQ(std::find(texts.begin(), texts.end(), english), texts.end()) << english << " stayed English";
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t.chinese), texts.end());
+  }
+  s.session.Ask("menu 32830");
+}
+
+TEST(SensorpanelClicks, ParameterFilesWithoutTheirHeaderFailAndLongLinesKeepTheRest) {
+  PtyCamera camera(TypeFile("family12"), 44);
+  ClicksSession s("sensorpanel_clicks_param_file");
+  ASSERT_EQ(s.session.Ask("open COM44 9600")["opened"], std::vector<int>{34});
+  const std::string dir = std::getenv("VORN_DATA_DIR");
+  auto load = [&](const std::string& name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    std::map<std::string, std::string> lines;
+    s.session.Ask("load " + path, &lines);
+    return lines["msgbox"];
+  };
+  const std::string header = "Type=XZ47M5CL-6M\r\nSerial=Z47M0512\r\nVersion=5.2.1-8301\r\n";
+  for (const char* shortHeader : {"Type=XZ47M5CL-6M\r\n", "Type=XZ47M5CL-6M\r\nSerial=Z47M0512\r\n"}) {
+    const size_t before = camera.camera.CommandLog().size();
+    EXPECT_NE(load("short.ini", shortHeader).find("Load Zun File Failure"), std::string::npos) << shortHeader;
+    EXPECT_EQ(camera.camera.CommandLog().size(), before) << "a file without its header sent commands";
+  }
+  // A command line of 255 characters before its CR LF, as the program writes
+  // files, is read, and so are the records after it.
+  const std::string expo = "expo=" + std::string(240, '0') + "20000";
+  ASSERT_EQ((expo + "#2000").size(), 255u);
+  EXPECT_EQ(load("long.ini", header + expo + "#2000\r\nfprd=50000#2000\r\n"), "");
+  EXPECT_TRUE(Sent(camera, expo));
+  EXPECT_TRUE(Sent(camera, "fprd=50000"));
+}
+
+TEST(SensorpanelClicks, FirmwareContainerWithoutAModelFitsTheCamera) {
+  sim::CameraType type = PtyCamera::Load(TypeFile("family12"), 0);
+  type.version = "V1.5-3.4";  // a version whose bytes the container's ranges judge
+  PtyCamera camera(type, 45);
+  ClicksSession s("sensorpanel_clicks_firmware");
+  ASSERT_EQ(s.session.Ask("open COM45 9600")["opened"], std::vector<int>{34});
+  s.session.Ask("answer no");
+  // The container: marker, model field, version ranges, image, marker.
+  auto download = [&](const std::string& model) {
+    std::vector<char> bytes(128, 0);
+    std::copy(sensorpanel::kFirmwareMarker, sensorpanel::kFirmwareMarker + 16, bytes.begin());
+    std::copy(model.begin(), model.end(), bytes.begin() + 16);
+    for (int i = 0; i < 8; ++i) bytes[static_cast<size_t>(52 + i)] = static_cast<char>(i % 2 ? 255 : 0);
+    bytes.insert(bytes.end(), 256, '\x5a');
+    bytes.insert(bytes.end(), sensorpanel::kFirmwareMarker, sensorpanel::kFirmwareMarker + 16);
+    const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/camera.rbzx";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    s.session.Ask("pickfile " + path);
+    std::map<std::string, std::string> lines;
+    s.session.Ask("menu 32820", &lines);  // Download FPGA firmware
+    return lines["msgbox"];
+  };
+  auto started = [&] {
+    const std::vector<std::string> log = camera.camera.CommandLog();
+    return std::any_of(log.begin(), log.end(), [](const std::string& c) { return c.rfind("sffw=", 0) == 0; });
+  };
+  // Another model asks; No ends the download before it starts.
+  EXPECT_NE(download("WZ99MCL-1M").find("Firmware file name does not match"), std::string::npos);
+  EXPECT_FALSE(started());
+  // No model: no question, the download starts.
+  EXPECT_EQ(download("").find("does not match"), std::string::npos);
+  EXPECT_TRUE(started());
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Keys a user presses in the program's X server, one after the other.
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+#include "screen_session.h"
+
+namespace sensorpanel::test {
+
+// Down, then Return: the first entry of a menu just opened, or the entry after
+// the chosen one of a list just dropped down.
+inline void PressDownAndReturn(screen::Session& session) {
+  screen::FakeInput input(session.Display());
+  ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
+  for (unsigned long key : {0xFF54ul /* Down */, 0xFF0Dul /* Return */}) {
+    input.Key(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the program takes each key before the next
+  }
+}
+
+}  // namespace sensorpanel::test
