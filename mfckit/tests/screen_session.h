@@ -176,35 +176,68 @@ class Session {
 
   // A click of mouse button `button` (1 left, 3 right) at screen point (x, y),
   // made by the X server's test extension as a user's click is: the program
-  // gets it through its window system.
-  void Click(int x, int y, int button = 1) {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-    ASSERT_TRUE(x11 && xtst) << "the X test extension's library is missing";
-    using Open = void* (*)(const char*);
-    using Motion = int (*)(void*, int, int, int, unsigned long);
-    using Button = int (*)(void*, unsigned, int, unsigned long);
-    using Sync = int (*)(void*, int);
-    using Close = int (*)(void*);
-    auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
-    auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
-    auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
-    auto motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
-    auto press = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
-    void* display = open ? open(display_.c_str()) : nullptr;
-    ASSERT_NE(display, nullptr);
-    motion(display, -1, x, y, 0);
-    press(display, static_cast<unsigned>(button), 1, 0);
-    press(display, static_cast<unsigned>(button), 0, 0);
-    sync(display, 0);
-    close(display);
-    dlclose(xtst);
-    dlclose(x11);
+  // gets it through its window system. `count` 2 is a double click.
+  void Click(int x, int y, int button = 1, int count = 1) {
+    WithTestExtension([&](const XTest& t) {
+      t.motion(t.display, -1, x, y, 0);
+      for (int i = 0; i < count; ++i) {
+        t.button(t.display, static_cast<unsigned>(button), 1, 0);
+        t.button(t.display, static_cast<unsigned>(button), 0, 0);
+      }
+    });
+  }
+
+  // Keys pressed and released one after the other, by their X key names
+  // ("i", "Return", "Escape"), as a user types them.
+  void Keys(const std::vector<std::string>& names) {
+    WithTestExtension([&](const XTest& t) {
+      for (const std::string& name : names) {
+        const unsigned long sym = t.keysym(name.c_str());
+        const unsigned code = sym ? t.keycode(t.display, sym) : 0;
+        ASSERT_NE(code, 0u) << "no key " << name;
+        t.key(t.display, code, 1, 0);
+        t.key(t.display, code, 0, 0);
+      }
+    });
   }
 
   const std::string& Dir() const { return dir_; }
 
  private:
+  // The X library's and its test extension's calls, loaded for the call.
+  struct XTest {
+    void* display;
+    int (*motion)(void*, int, int, int, unsigned long);
+    int (*button)(void*, unsigned, int, unsigned long);
+    int (*key)(void*, unsigned, int, unsigned long);
+    unsigned long (*keysym)(const char*);
+    unsigned char (*keycode)(void*, unsigned long);
+  };
+  template <class F>
+  void WithTestExtension(F events) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    ASSERT_TRUE(x11 && xtst) << "the X test extension's library is missing";
+    using Open = void* (*)(const char*);
+    using Sync = int (*)(void*, int);
+    using Close = int (*)(void*);
+    auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
+    auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+    auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
+    XTest t{open ? open(display_.c_str()) : nullptr,
+            reinterpret_cast<decltype(XTest::motion)>(dlsym(xtst, "XTestFakeMotionEvent")),
+            reinterpret_cast<decltype(XTest::button)>(dlsym(xtst, "XTestFakeButtonEvent")),
+            reinterpret_cast<decltype(XTest::key)>(dlsym(xtst, "XTestFakeKeyEvent")),
+            reinterpret_cast<decltype(XTest::keysym)>(dlsym(x11, "XStringToKeysym")),
+            reinterpret_cast<decltype(XTest::keycode)>(dlsym(x11, "XKeysymToKeycode"))};
+    ASSERT_NE(t.display, nullptr);
+    events(t);
+    sync(t.display, 0);
+    close(t.display);
+    dlclose(xtst);
+    dlclose(x11);
+  }
+
   std::string dir_, display_;
   std::vector<std::string> env_;
   Child xvfb_, program_;  // the program ends before its server

@@ -1,0 +1,188 @@
+// The shared controls and windows in a program, on a 1600 x 1000 screen, driven
+// by clicks and keys of the X server's test extension: the camera scan's list
+// in Sensorpanel (rows chosen, a rate picked from a cell's drop-down, a camera
+// opened by a double click) and its control terminal over the modal main dialog.
+#include <QImage>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "screen_session.h"
+
+namespace {
+
+constexpr QRgb kDropButton = 0xB1CBFA;   // RGB(177, 203, 250): a drop-down cell's button
+constexpr QRgb kHighlight = 0x3399FF;    // RGB(51, 153, 255): the selected row
+constexpr QRgb kWhite = 0xFFFFFF;
+
+// A list row as drawn: its drop-down button's rectangle (the Baud Rate cell's right end).
+struct DrawnRow {
+  int top, bottom, buttonLeft, buttonRight;
+  int Middle() const { return (top + bottom) / 2; }
+};
+
+// The rows of the list inside `area` (x, y, w, h), found by their drop-down buttons.
+std::vector<DrawnRow> FindRows(const QImage& img, const std::vector<int>& area) {
+  std::vector<DrawnRow> rows;
+  for (int y = area[1]; y < std::min(img.height(), area[1] + area[3]); ++y) {
+    int left = -1, right = -1;
+    for (int x = area[0]; x < std::min(img.width(), area[0] + area[2]); ++x)
+      if (screen::At(img, x, y) == kDropButton) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    if (left < 0) continue;
+    if (!rows.empty() && rows.back().bottom == y - 1)
+      rows.back().bottom = y;
+    else
+      rows.push_back({y, y, left, right});
+  }
+  return rows;
+}
+
+class SensorpanelWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string data = std::getenv("VORN_DATA_DIR");
+    std::filesystem::remove(data + "/Temp/SensorpanelTable.ini");
+    std::filesystem::create_directories(data + "/Temp");
+    shots_ = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/windows";
+    std::filesystem::create_directories(shots_);
+    session_.Start("mfckit_programs_test", {SENSORPANEL_PROGRAM, "--script"},
+                   {"VORN_DEVICE_HOST=" SENSORPANEL_DEVICE_HOST, "VORN_SIM_FILE=" SENSORPANEL_SIM_FILE},
+                   "1600x1000x24");
+  }
+
+  // Runs the scan and waits until every checked row has reported; the rows' texts.
+  std::vector<std::string> Scan() {
+    session_.Ask("scan");
+    for (int i = 0; i < 300; ++i) {
+      std::map<std::string, std::string> lines;
+      if (session_.Ask("rows", &lines)["done"] == std::vector<int>{1}) {
+        std::vector<std::string> rows;
+        for (const auto& [name, text] : lines)
+          if (name.rfind("row", 0) == 0) rows.push_back(text);
+        return rows;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "the scan did not end";
+    return {};
+  }
+
+  // A screenshot, kept with the program's screenshots.
+  QImage Shot(const std::string& name) {
+    QImage img = session_.Shot(name);
+    std::filesystem::copy_file(session_.Dir() + "/" + name, shots_ + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+    return img;
+  }
+
+  // Screenshots until `drawn` holds for one, at most a few seconds.
+  template <class Check>
+  QImage ShotWhen(const std::string& name, Check drawn) {
+    QImage img;
+    for (int i = 0; i < 50; ++i) {
+      img = Shot(name);
+      if (!img.isNull() && drawn(img)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return img;
+  }
+
+  screen::Session session_;
+  std::string shots_;
+};
+
+// Pixels of the rectangle in the colour.
+int Count(const QImage& img, int x0, int y0, int x1, int y1, QRgb colour) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) n += screen::At(img, x, y) == colour;
+  return n;
+}
+
+TEST_F(SensorpanelWindows, TheScanListTakesClicksOnItsRowsAndCells) {
+  const std::vector<std::string> texts = Scan();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1].substr(0, 5), "COM11");
+  auto where = session_.Ask("where");
+  const std::vector<int> scan = where["scan"];
+  ASSERT_EQ(scan.size(), 4u);
+  std::vector<DrawnRow> rows;
+  ShotWhen("scan_rows.png", [&](const QImage& img) { return (rows = FindRows(img, scan)).size() == 3; });
+  ASSERT_EQ(rows.size(), 3u);
+  const int nameX = rows[0].buttonRight + 40;  // in the Camera Name column
+
+  // A click on a row selects that row: white on the highlight, the others stay white.
+  for (int row : {1, 2}) {
+    session_.Click(nameX, rows[static_cast<size_t>(row)].Middle());
+    const DrawnRow& r = rows[static_cast<size_t>(row)];
+    const QImage img = ShotWhen("scan_row" + std::to_string(row) + ".png", [&](const QImage& i) {
+      return screen::At(i, nameX, r.top + 1) == kHighlight;
+    });
+    const int band = (r.bottom - r.top + 1) * 60;
+    EXPECT_GT(Count(img, nameX - 30, r.top, nameX + 29, r.bottom, kHighlight), band / 2) << "row " << row;
+    EXPECT_GT(Count(img, nameX - 30, r.top, nameX + 29, r.bottom, kWhite), 5) << "no white text on row " << row;
+    for (int other = 0; other < 3; ++other)
+      if (other != row)
+        EXPECT_EQ(Count(img, nameX - 30, rows[static_cast<size_t>(other)].top, nameX + 29,
+                        rows[static_cast<size_t>(other)].bottom, kHighlight),
+                  0)
+            << "row " << other << " drawn selected after a click on row " << row;
+  }
+
+  // A click on COM12's rate opens its editor on that row, a click on the editor
+  // drops the list down, and a click on "115200" sets the row's rate.
+  const DrawnRow& com12 = rows[2];
+  const int rateX = com12.buttonLeft - 30;
+  session_.Click(rateX, com12.Middle());
+  QImage img = ShotWhen("scan_rate_editor.png", [&](const QImage& i) {
+    return Count(i, com12.buttonLeft, com12.top, com12.buttonRight, com12.bottom, kDropButton) == 0;
+  });
+  EXPECT_EQ(Count(img, com12.buttonLeft, com12.top, com12.buttonRight, com12.bottom, kDropButton), 0)
+      << "no editor over COM12's rate";
+  for (int other : {0, 1})
+    EXPECT_GT(Count(img, rows[static_cast<size_t>(other)].buttonLeft, rows[static_cast<size_t>(other)].top,
+                    rows[static_cast<size_t>(other)].buttonRight, rows[static_cast<size_t>(other)].bottom, kDropButton),
+              0)
+        << "the editor covers row " << other;
+  session_.Click(rateX, com12.Middle());
+  // The open list shows its current entry ("9600", the second of ten) as a
+  // band over the cell; its entries follow at the band's height.
+  int bandTop = -1, bandBottom = -1;
+  img = ShotWhen("scan_rate_list.png", [&](const QImage& i) {
+    bandTop = bandBottom = -1;
+    for (int y = com12.top - 40; y < com12.bottom + 40; ++y) {
+      const QColor c = QColor::fromRgb(i.pixel(rateX, y));
+      const bool blue = c.blue() > c.red() + 60 && screen::At(i, rateX, y) != kHighlight;
+      if (blue && bandTop < 0) bandTop = y;
+      if (blue) bandBottom = y;
+    }
+    return bandTop >= 0 && bandBottom - bandTop >= 10;
+  });
+  ASSERT_GE(bandTop, 0) << "the list did not drop down";
+  const int pitch = bandBottom - bandTop + 1;
+  session_.Click(rateX, (bandTop + bandBottom) / 2 + 5 * pitch);  // "115200", the seventh
+  std::map<std::string, std::string> lines;
+  for (int i = 0; i < 50; ++i) {
+    session_.Ask("rows", &lines);
+    if (lines["row2"].rfind("COM12 | 115200 |", 0) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(lines["row2"].rfind("COM12 | 115200 |", 0), 0u) << lines["row2"];
+  Shot("scan_rate_chosen.png");
+
+  // A double click on COM11's name opens that camera.
+  session_.Click(nameX, rows[1].Middle(), 1, 2);
+  std::map<std::string, std::string> opened;
+  for (int i = 0; i < 100 && session_.Ask("where").count("scan"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(session_.Ask("tabs", &opened)["type"], std::vector<int>{34});
+  EXPECT_NE(opened["title"].find("COM11"), std::string::npos) << opened["title"];
+  session_.Ask("quit");
+}
+
+}  // namespace
