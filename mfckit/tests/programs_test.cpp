@@ -185,4 +185,95 @@ TEST_F(SensorpanelWindows, TheScanListTakesClicksOnItsRowsAndCells) {
   session_.Ask("quit");
 }
 
+// Pixels of the rectangle that differ between two screenshots.
+int Changed(const QImage& a, const QImage& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) n += screen::At(a, x, y) != screen::At(b, x, y);
+  return n;
+}
+
+// The terminal is a modeless window over the modal main dialog: it takes the
+// user's clicks and keys, closes by its caption's cross, and the main dialog
+// and its menu bar take clicks again afterwards.
+TEST_F(SensorpanelWindows, TheControlTerminalTakesClicksAndKeysAndClosesByItsCross) {
+  ASSERT_EQ(Scan().size(), 3u);
+  session_.Ask("pick 1");  // COM11
+  session_.Ask("terminal");
+  auto where = session_.Ask("where");
+  const std::vector<int> term = where["terminal"];
+  ASSERT_EQ(term.size(), 4u) << "no terminal";
+  // Its controls in client coordinates; the client lies inside the frame, below the caption.
+  std::map<std::string, std::vector<int>> layout = session_.Ask("term-resize 0 0");
+  const std::vector<int> client = layout["client"];
+  ASSERT_EQ(client.size(), 2u);
+  const int frame = (term[2] - client[0]) / 2, left = term[0] + frame, top = term[1] + term[3] - client[1] - frame;
+  auto centre = [&](int id) {
+    const std::vector<int>& r = layout["control" + std::to_string(id)];
+    EXPECT_EQ(r.size(), 4u) << id;
+    return r.size() == 4 ? std::pair{left + (r[0] + r[2]) / 2, top + (r[1] + r[3]) / 2} : std::pair{0, 0};
+  };
+  auto output = [&] {
+    std::map<std::string, std::string> lines;
+    session_.Ask("term-output", &lines);
+    return lines["output"];
+  };
+  auto waitOutput = [&](const std::string& part) {
+    for (int i = 0; i < 50 && output().find(part) == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return output();
+  };
+  enum { kCommand = 1984, kSend = 1074, kSendByEnter = 1075 };
+  // Typed into the command line and sent by Enter.
+  const auto [cx, cy] = centre(kCommand);
+  session_.Click(cx, cy);
+  session_.Keys({"i", "n", "f", "Return"});
+  EXPECT_NE(waitOutput("inf\\r\\n").find("inf\\r\\n"), std::string::npos) << output();
+  Shot("terminal_typed.png");
+  // With Send By Enter cleared by a click, Enter sends nothing; the Send button does.
+  const auto [bx, by] = centre(kSendByEnter);
+  session_.Click(bx, by);
+  session_.Click(cx, cy);
+  session_.Keys({"l", "i", "s", "t", "Return"});
+  const auto [sx, sy] = centre(kSend);
+  session_.Click(sx, sy);
+  const std::string sent = waitOutput("list\\r\\n");
+  EXPECT_EQ(sent.find("list\\r\\n"), sent.rfind("list\\r\\n")) << "sent twice: " << sent;
+  EXPECT_NE(sent.find("list\\r\\n"), std::string::npos) << sent;
+  // The caption's cross closes it.
+  session_.Click(term[0] + term[2] - frame - 10, term[1] + 14);
+  for (int i = 0; i < 50 && session_.Ask("where").count("terminal"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(session_.Ask("where").count("terminal"), 0u) << "the cross did not close the terminal";
+
+  // The main dialog takes a click on a tab again...
+  where = session_.Ask("where");
+  const std::vector<int> tabs = where["tabs"], dialog = where["dialog"];
+  ASSERT_EQ(tabs.size(), 4u);
+  std::map<std::string, std::string> lines;
+  const int before = session_.Ask("tabs", &lines)["tabsel"].at(0);
+  const int tabX = tabs[0] + (before == 1 ? 30 : 110);  // the first or the second tab
+  session_.Click(tabX, tabs[1] + 10);
+  int now = before;
+  for (int i = 0; i < 50 && now == before; ++i) {
+    now = session_.Ask("tabs", &lines)["tabsel"].at(0);
+    if (now == before) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(now, before) << "the main dialog took no click";
+  // ...and its menu bar opens its first menu, also right after the menu closed.
+  const int barY = tabs[1] - 18, fileX = dialog[0] + frame + 14;
+  const QImage closed = Shot("menu_closed.png");
+  auto opened = [&](const QImage& img) {
+    return Changed(closed, img, fileX, barY + 20, fileX + 100, barY + 80) > 500;
+  };
+  session_.Click(fileX, barY);
+  EXPECT_TRUE(opened(ShotWhen("menu_open.png", opened))) << "the menu bar did not open";
+  session_.Keys({"Escape"});
+  ShotWhen("menu_closed_again.png", [&](const QImage& img) { return !opened(img); });
+  session_.Click(fileX, barY);
+  EXPECT_TRUE(opened(ShotWhen("menu_open_again.png", opened))) << "the menu bar did not open after a menu closed";
+  session_.Keys({"Escape"});
+  session_.Ask("quit");
+}
+
 }  // namespace

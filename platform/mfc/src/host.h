@@ -147,7 +147,12 @@ class WndWidget : public QWidget {
   void Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg);
   HWND h_;
   Role role_;
+  unsigned pressMenus_ = 0;  // PopupMenusEnded() at the last press
 };
+
+// How many popup menus of this thread have ended: a menu between two presses
+// took the first one's release, so the second starts a click of its own.
+unsigned PopupMenusEnded();
 
 // Layer-internal operations shared by the source files.
 HWND NewWindow(CWnd* wnd);

@@ -443,9 +443,22 @@ void WndWidget::Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg) {
   h_->wnd->SendMessage(msgs[0].message, msgs[0].wParam, msgs[0].lParam);
 }
 
-void WndWidget::mousePressEvent(QMouseEvent* e) { Mouse(e, WM_LBUTTONDOWN, WM_NCLBUTTONDOWN); }
+void WndWidget::mousePressEvent(QMouseEvent* e) {
+  pressMenus_ = PopupMenusEnded();
+  Mouse(e, WM_LBUTTONDOWN, WM_NCLBUTTONDOWN);
+}
 void WndWidget::mouseReleaseEvent(QMouseEvent* e) { Mouse(e, WM_LBUTTONUP, WM_NCLBUTTONUP); }
-void WndWidget::mouseDoubleClickEvent(QMouseEvent* e) { Mouse(e, WM_LBUTTONDBLCLK, WM_NCLBUTTONDBLCLK); }
+void WndWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  // A menu opened by the first press and closed since: this is a new press
+  // (a click on the menu bar right after its menu closed opens it again).
+  if (pressMenus_ != PopupMenusEnded()) {
+    QMouseEvent press(QEvent::MouseButtonPress, e->localPos(), e->windowPos(), e->screenPos(), e->button(),
+                      e->buttons(), e->modifiers());
+    mousePressEvent(&press);
+    return;
+  }
+  Mouse(e, WM_LBUTTONDBLCLK, WM_NCLBUTTONDBLCLK);
+}
 void WndWidget::mouseMoveEvent(QMouseEvent* e) { Mouse(e, WM_MOUSEMOVE, WM_NCMOUSEMOVE); }
 
 void WndWidget::leaveEvent(QEvent*) {

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QGuiApplication>
@@ -409,6 +410,62 @@ TEST(Input, APressOutsideAPopupMenuEndsItAndReachesTheWindowUnderIt) {
   CPoint client(elsewhere.x(), elsewhere.y());
   host.ScreenToClient(&client);
   EXPECT_EQ(host.presses, std::vector<CPoint>{client});
+}
+
+// A press that opens a menu, and a second press at the same place once the
+// menu has closed: Qt makes the second a double click; it is a press of its own.
+struct MenuOnPress : CWnd {
+  MenuOnPress() {
+    EnsureApplication();
+    SetScreenDpi(96);
+    EXPECT_TRUE(Create(nullptr, "menus", WS_POPUP | WS_VISIBLE, CRect(100, 100, 500, 400), nullptr, 0));
+    PumpMessages();
+  }
+  ~MenuOnPress() override { DestroyWindow(); }
+  int presses = 0, doubleClicks = 0;
+  bool menus = true;
+  afx_msg void OnLButtonDown(UINT, CPoint p) {
+    ++presses;
+    if (!menus) return;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 101, "Clear");
+    // Closed by Escape, as a user leaves it.
+    QTimer::singleShot(0, [] {
+      if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    ClientToScreen(&p);
+    menu.TrackPopupMenu(TPM_RETURNCMD, p.x, p.y + 10, this);
+  }
+  afx_msg void OnLButtonDblClk(UINT, CPoint) { ++doubleClicks; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MenuOnPress, CWnd)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+TEST(Input, APressRightAfterAMenuClosedIsAPressNotADoubleClick) {
+  MenuOnPress host;
+  QWidget* w = host.GetClientWidget();
+  // The events of two quick clicks, as Qt delivers them: the second press is a double click.
+  auto send = [&](QEvent::Type type) {
+    QMouseEvent e(type, QPointF(20, 20), w->mapToGlobal(QPoint(20, 20)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+    PumpMessages();
+  };
+  for (bool menus : {true, false}) {
+    host.menus = menus;
+    host.presses = host.doubleClicks = 0;
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                           QEvent::MouseButtonRelease})
+      send(t);
+    // With the first press's menu closed in between, the second is a press of
+    // its own; without a menu the double click stays one.
+    EXPECT_EQ(host.presses, menus ? 2 : 1) << menus;
+    EXPECT_EQ(host.doubleClicks, menus ? 0 : 1) << menus;
+  }
 }
 
 // ---- captions and start folders of the system's dialogs ------------------------------
