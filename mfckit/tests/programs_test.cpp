@@ -1,10 +1,13 @@
-// The shared controls and windows in a program, on a 1600 x 1000 screen, driven
-// by clicks and keys of the X server's test extension: the camera scan's list
-// in Sensorpanel (rows chosen, a rate picked from a cell's drop-down, a camera
-// opened by a double click) and its control terminal over the modal main dialog.
+// The shared controls and windows in the programs, on a 1600 x 1000 screen,
+// driven by clicks and keys of the X server's test extension: the camera
+// scan's list in Sensorpanel (rows chosen, a rate picked from a cell's
+// drop-down, a camera opened by a double click), its control terminal over
+// the modal main dialog, and Escape in an open drop-down of the workbench's
+// configuration sheet.
 #include <QImage>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -274,6 +277,36 @@ TEST_F(SensorpanelWindows, TheControlTerminalTakesClicksAndKeysAndClosesByItsCro
   EXPECT_TRUE(opened(ShotWhen("menu_open_again.png", opened))) << "the menu bar did not open after a menu closed";
   session_.Keys({"Escape"});
   session_.Ask("quit");
+}
+
+// Escape in an open drop-down of the workbench's configuration sheet closes
+// the list and leaves the sheet open; the next Escape is the sheet's.
+TEST(GrabstudioWindows, EscapeInAnOpenDropDownClosesTheListNotTheSheet) {
+  screen::Session session;
+  session.Start("mfckit_programs_test_grabstudio", {GRABSTUDIO_PROGRAM, "--script"}, {"LIBGL_ALWAYS_SOFTWARE=1"},
+                "1600x1000x24");
+  auto line = [&](const std::string& command, const std::string& name) {
+    std::map<std::string, std::string> lines;
+    session.Ask(command, &lines);
+    return lines[name];
+  };
+  auto waitFor = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return done();
+  };
+  session.Ask("post 32776");  // Board Configuration
+  ASSERT_TRUE(waitFor([&] { return line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  std::vector<int> list;  // the Working Mode list
+  ASSERT_TRUE(waitFor([&] { return (list = session.Ask("item 1055")["item"]).size() == 4; }));
+  session.Click(list[0] + list[2] / 2, list[1] + list[3] / 2);
+  ASSERT_TRUE(waitFor([&] { return !line("popup", "popup").empty(); })) << "the list did not drop down";
+  session.Keys({"Escape"});
+  EXPECT_TRUE(waitFor([&] { return line("popup", "popup").empty(); })) << "Escape left the list open";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a sheet closed by the key would be gone by now
+  EXPECT_EQ(line("modal", "modal").rfind("Board Configuration", 0), 0u) << "Escape in the list closed the sheet";
+  session.Keys({"Escape"});
+  EXPECT_TRUE(waitFor([&] { return line("modal", "modal").empty(); })) << "the sheet did not take Escape";
+  session.Ask("quit");
 }
 
 }  // namespace
