@@ -414,14 +414,7 @@ TEST(Input, APressOutsideAPopupMenuEndsItAndReachesTheWindowUnderIt) {
 
 // A press that opens a menu, and a second press at the same place once the
 // menu has closed: Qt makes the second a double click; it is a press of its own.
-struct MenuOnPress : CWnd {
-  MenuOnPress() {
-    EnsureApplication();
-    SetScreenDpi(96);
-    EXPECT_TRUE(Create(nullptr, "menus", WS_POPUP | WS_VISIBLE, CRect(100, 100, 500, 400), nullptr, 0));
-    PumpMessages();
-  }
-  ~MenuOnPress() override { DestroyWindow(); }
+struct MenuOnPress : Host {
   int presses = 0, doubleClicks = 0;
   bool menus = true;
   afx_msg void OnLButtonDown(UINT, CPoint p) {
