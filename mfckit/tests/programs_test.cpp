@@ -2,8 +2,8 @@
 // driven by clicks and keys of the X server's test extension: the camera
 // scan's list in Sensorpanel (rows chosen, a rate picked from a cell's
 // drop-down, a camera opened by a double click), its control terminal over
-// the modal main dialog, and Escape in an open drop-down of the workbench's
-// configuration sheet.
+// the modal main dialog and its file dialog's caption, and Escape in an open
+// drop-down of the workbench's configuration sheet.
 #include <QImage>
 
 #include <filesystem>
@@ -276,6 +276,41 @@ TEST_F(SensorpanelWindows, TheControlTerminalTakesClicksAndKeysAndClosesByItsCro
   session_.Click(fileX, barY);
   EXPECT_TRUE(opened(ShotWhen("menu_open_again.png", opened))) << "the menu bar did not open after a menu closed";
   session_.Keys({"Escape"});
+  session_.Ask("quit");
+}
+
+// The bounding box (left, top, right, bottom) of the screenshot's pixels in the colour.
+std::vector<int> BoxOf(const QImage& img, QRgb colour) {
+  int l = img.width(), t = img.height(), r = -1, b = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (screen::At(img, x, y) == colour) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+  return r < 0 ? std::vector<int>{} : std::vector<int>{l, t, r, b};
+}
+
+// The system's file dialog (File -> Load Setting -> from file) comes in a
+// captioned window over the main dialog: its caption shows "Open", and its
+// cross closes it.
+TEST_F(SensorpanelWindows, TheFileDialogHasACaptionAndClosesByItsCross) {
+  constexpr QRgb kActiveFrame = 0x005A9E;  // RGB(0, 90, 158): the frame of the layer's active caption
+  ASSERT_EQ(Scan().size(), 3u);
+  session_.Ask("pick 1");
+  session_.Ask("post 32822");  // Load from File
+  std::vector<int> box;
+  QImage img = ShotWhen("file_dialog.png", [&](const QImage& i) { return (box = BoxOf(i, kActiveFrame)).size() == 4; });
+  ASSERT_EQ(box.size(), 4u) << "no captioned window";
+  const std::vector<int> dialog = session_.Ask("where")["dialog"];
+  ASSERT_EQ(dialog.size(), 4u);
+  // Centred over the main dialog, with dark text in its caption's band.
+  EXPECT_NEAR((box[0] + box[2]) / 2, dialog[0] + dialog[2] / 2, 4);
+  int text = 0;
+  for (int y = box[1] + 3; y < box[1] + 24; ++y)
+    for (int x = box[0] + 3; x < box[0] + 60; ++x) text += qGray(img.pixel(x, y)) < 100;
+  EXPECT_GT(text, 10) << "no caption text";
+  // The cross sits at the caption's right end.
+  session_.Click(box[2] - 14, box[1] + 14);
+  img = ShotWhen("file_dialog_closed.png", [&](const QImage& i) { return BoxOf(i, kActiveFrame).empty(); });
+  EXPECT_TRUE(BoxOf(img, kActiveFrame).empty()) << "the cross did not close the file dialog";
   session_.Ask("quit");
 }
 

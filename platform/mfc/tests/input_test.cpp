@@ -464,11 +464,23 @@ TEST(Input, APressRightAfterAMenuClosedIsAPressNotADoubleClick) {
 // ---- captions and start folders of the system's dialogs ------------------------------
 
 // Runs `look` on the modal dialog once it shows, then dismisses it with Escape.
+// The dialog sits in a captioned window of the layer: the caption shows its
+// title (text, black or an inactive grey, on the caption's band above the dialog).
 template <class Dialog, class Look>
 void WhenShown(Look look) {
   QTimer::singleShot(0, [look] {
-    auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    auto* d = modal->findChild<Dialog*>();
     ASSERT_NE(d, nullptr);
+    const QImage window = modal->grab().toImage();
+    const int top = d->mapTo(modal, QPoint(0, 0)).y();
+    EXPECT_GE(top, 20) << "no caption above the dialog";
+    int dark = 0;
+    for (int y = 0; y < top; ++y)
+      for (int x = 0; x < window.width() / 2; ++x) dark += qGray(window.pixel(x, y)) < 120;
+    EXPECT_GT(dark, 5) << "no caption text";
+    EXPECT_EQ(modal->windowTitle(), d->windowTitle());
     look(*d);
     QTest::keyClick(d, Qt::Key_Escape);
   });
