@@ -1,10 +1,10 @@
-// Grabs frames from the first frame-grabber board through the public
-// interface: counts the boards, opens the first, loads a board configuration
+// Grabs frames from a frame-grabber board through the public interface:
+// counts the boards, opens the one asked for (the first by default), loads a board configuration
 // file when one is given, grabs N frames with a frame callback, prints the
 // frames received and lost and the measured frame rate, and saves the last
 // frame.
 //
-//   grab [-n frames] [-c board.trcf] [-o last.png]
+//   grab [-b board] [-n frames] [-c board.trcf] [-o last.png]
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -52,24 +52,26 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
   int count = 10;
+  unsigned index = 0;
   std::string config, output = "last.png";
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "-n")) count = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "-b")) index = static_cast<unsigned>(std::atoi(argv[i + 1]));
     else if (!std::strcmp(argv[i], "-c")) config = argv[i + 1];
     else if (!std::strcmp(argv[i], "-o")) output = argv[i + 1];
   }
   unsigned boards = 0;
   if (!VornGetBoardCount(2, &boards)) return Fail("VornGetBoardCount");
   std::printf("boards: %u\n", boards);
-  if (boards == 0) {
-    std::printf("no board to open\n");
+  if (index >= boards) {
+    std::printf("no board %u to open\n", index);
     return 1;
   }
   char name[128];
   unsigned size = sizeof(name);
-  if (VornGetBoardName(2, 0, name, &size)) std::printf("opening board 0: %s\n", name);
+  if (VornGetBoardName(2, index, name, &size)) std::printf("opening board %u: %s\n", index, name);
   Grab g;
-  g.board = VornOpen(2, 0);
+  g.board = VornOpen(2, index);
   if (g.board == VORN_INVALID_HANDLE) return Fail("VornOpen");
   if (!config.empty() && !VornLoadConfigurationFromFile(g.board, config.c_str()))
     return Fail("VornLoadConfigurationFromFile");

@@ -15,7 +15,8 @@ enum : unsigned {
 enum : unsigned { kBusy = 0x1, kEraseDone = 0x2, kError2 = 0x4, kError3 = 0x8, kWaitChunk = 0x10, kPassError = 0xC0 };
 constexpr int kBar = 1;
 // Bounds of the waits that the board alone would end: a flash whose busy
-// flag stays set ends the update instead of hanging it.
+// flag stays set fails the update instead of hanging the worker (and the
+// window, which stays until the worker has ended).
 constexpr int kBusyPolls = 600;
 constexpr int kStalledCounterPolls = 40;
 
@@ -35,7 +36,6 @@ unsigned bitsReversedInBytes(unsigned w) {
 void FirmwareUpdateThread::programPages16() {
   const std::vector<uint8_t>& img = *image;
   const quint64 B = eraseBlocks * 1024;
-  QString fault = tr("Flash programming failed: the board reported a write error.");
   for (int pass = 0; pass < 3; ++pass) {
     bool erased = false;
     for (int attempt = 0; attempt < 3 && !erased; ++attempt) {
@@ -71,7 +71,6 @@ void FirmwareUpdateThread::programPages16() {
         if (status & kError3) passOk = false;
         else done = !(status & kBusy);
       }
-      if (!done && passOk) fault = tr("Flash stays busy: the board did not finish writing a page.");
       passOk = passOk && done;
       if (passOk) progress(B + page * 256, 1);
     }
@@ -80,7 +79,7 @@ void FirmwareUpdateThread::programPages16() {
       return;
     }
   }
-  failWith(fault);
+  fail();
 }
 
 void FirmwareUpdateThread::programWithImageSwitch() {
@@ -132,19 +131,17 @@ void FirmwareUpdateThread::programWithImageSwitch() {
       progress(H + (c + 1) * 4096, 1);
       --chunks;
       status = readReg(kBar, kStatus);
-      for (int poll = 0; chunks > 0 && (status & kWaitChunk) && poll < kBusyPolls; ++poll) {
+      for (int poll = 0; chunks > 0 && (status & kWaitChunk); ++poll) {
+        if (poll == kBusyPolls) return fail();
         waitMilliseconds(100);
         status = readReg(kBar, kStatus);
       }
     }
     status = readReg(kBar, kStatus);
-    for (int poll = 0; (status & kBusy) && poll < kBusyPolls; ++poll) {
+    for (int poll = 0; status & kBusy; ++poll) {
+      if (poll == kBusyPolls) return fail();
       waitMilliseconds(100);
       status = readReg(kBar, kStatus);
-    }
-    if (status & kBusy) {
-      failWith(tr("Flash stays busy: the board did not finish writing."));
-      return;
     }
     ++passes;
     ok = true;
@@ -155,14 +152,8 @@ void FirmwareUpdateThread::programWithImageSwitch() {
     }
     break;
   }
-  // The switch page makes the new image the one the board boots; it is
-  // written only after a write the board reported good, so a failed update
-  // leaves the board booting the image it booted before.
-  if (!ok) {
-    failWith(tr("Flash programming failed: the board reported a write error."));
-    return;
-  }
-  if (!accessesSucceeded()) return;
+  // The switch page: one word of the first status word, 63 of the second,
+  // each with the bit order of its bytes reversed.
   writeReg(kBar, kPhase, 0xFF0000);
   waitMilliseconds(10);
   const unsigned a = bitsReversedInBytes(s0), b = bitsReversedInBytes(s1);
@@ -178,12 +169,11 @@ void FirmwareUpdateThread::programWithImageSwitch() {
       writeReg(kBar, kEnd, 0xFF0000);
       readReg(kBar, kS0);
       readReg(kBar, kS1);
-      if (!accessFailed_) emit signalFinishUpdate(1);
-      else failWith(tr("A register access of the board failed during the update."));
-      return;
+      break;
     }
   }
-  failWith(tr("Flash stays busy: the board did not confirm the image switch."));
+  if (ok) finishUpdate();
+  else fail();
 }
 
 void FirmwareUpdateThread::uploadAndProgram16() { uploadAndProgram(false); }
@@ -228,14 +218,10 @@ void FirmwareUpdateThread::uploadAndProgram(bool wide) {
     if (readReg(kBar, kUploadData) != words16 / 32) continue;
     uploaded = !(readReg(kBar, kStatus) & kError3);
   }
-  if (!uploaded) {
-    failWith(tr("The board did not take the uploaded firmware."));
-    return;
-  }
+  if (!uploaded) return fail();
 
   bool programmed = false;
   int64_t started = 0;
-  QString fault = tr("Flash programming failed: the board reported a write error.");
   for (int attempt = 0; attempt < 4 && !programmed; ++attempt) {
     if (attempt == 0) started = FlashClock::instance().nowMilliseconds();
     writeReg(kBar, kPhase, 0);
@@ -255,21 +241,12 @@ void FirmwareUpdateThread::uploadAndProgram(bool wide) {
       status = readReg(kBar, kStatus);
       progress(H + e, 0);
       waitMilliseconds(100);
-      if (++steps > eraseBlocks / 2) {
-        failWith(tr("Flash erase failed: the board did not finish erasing."));
-        return;
-      }
+      if (++steps > eraseBlocks / 2) return fail();
     }
-    if (status & kError2) {
-      fault = tr("Flash erase failed: the board reported an erase error.");
-      continue;
-    }
+    if (status & kError2) continue;
     programmed = true;
   }
-  if (!programmed) {
-    failWith(fault);
-    return;
-  }
+  if (!programmed) return fail();
 
   progress(B, 0);
   for (unsigned last = 0, still = 0;;) {
@@ -286,10 +263,7 @@ void FirmwareUpdateThread::uploadAndProgram(bool wide) {
     // A counter that no longer moves: the board stopped programming.
     still = n == last ? still + 1 : 0;
     last = n;
-    if (still >= kStalledCounterPolls) {
-      failWith(tr("Flash stays busy: the board stopped programming at page %1 of %2.").arg(n).arg(pages));
-      return;
-    }
+    if (still >= kStalledCounterPolls) return fail();
     waitMilliseconds(500);
   }
   for (int i = 0; i < 11 && readReg(kBar, kPageCounter) != pages + 1; ++i) waitMilliseconds(50);
@@ -300,10 +274,7 @@ void FirmwareUpdateThread::uploadAndProgram(bool wide) {
     idle = !(readReg(kBar, kStatus) & kBusy);
     if (!idle) waitMilliseconds(100);
   }
-  if (!idle) {
-    failWith(tr("Flash stays busy: the board did not finish programming."));
-    return;
-  }
+  if (!idle) return fail();
   writeReg(kBar, kEnd, 0xFF0000);
   readReg(kBar, kS0);
   readReg(kBar, kS1);

@@ -17,8 +17,6 @@ enum : unsigned {
 constexpr int kBar = 2;
 constexpr unsigned kUserBase = 0x1230000, kFirstPage = 0x1230100;
 constexpr quint64 kEraseEnd = 307200, kFinal = 0x196000;
-// Bounds of the waits that the board alone would end.
-constexpr int kSlowPolls = 120, kFastPolls = 20000, kEraseStallPolls = 120, kPageRepeats = 3;
 
 unsigned le32(const std::vector<uint8_t>& img, size_t at) {
   return img[at] | unsigned(img[at + 1]) << 8 | unsigned(img[at + 2]) << 16 | unsigned(img[at + 3]) << 24;
@@ -39,55 +37,43 @@ void FirmwareUpdateThread::writeUserImage() {
   const std::vector<uint8_t>& img = *image;
   BoardAccess& access = FlashkeeperApp::access();
   const quint64 S = fileSize;
-  if (S <= 254) {
-    failWith(tr("The firmware file is too small for this board."));
-    return;
-  }
+  // The page arithmetic needs more than 254 bytes; a shorter file is refused
+  // before the board is touched.
+  if (S <= 254) return fail();
   const unsigned limit = mode == 1 ? 0x1F00000 : 0x1A00000, span = mode == 1 ? 0xCD0000 : 0x7E0000;
   const quint64 pageCount = (S - 254 + 255) / 256 + 1;
   const quint64 lastBytes = S - (pageCount - 2) * 256 - 254, lastWords = (lastBytes + 3) / 4;
   const unsigned tail = (S - 2) & 3;
-  // The whole image must fit below the limit before anything is erased:
-  // stopping at the first page beyond it would leave a cut image behind.
-  if (kFirstPage + 256 * (pageCount - 1) > limit) {
-    failWith(tr("The firmware file is too large for the flash of this board."));
-    return;
-  }
   auto busyRead = [&] {
     unsigned v = 0;
     access.read(kBar, kBusy, &v);
     return v != 0;
   };
   // Reads the busy register until it reads 0: pauseMs between reads, a
-  // "Busy Timeout!" line for every busy read after quietReads.
-  auto waitNotBusy = [&](int pauseMs, int quietReads, bool toStdout, int limitReads) {
+  // "Busy Timeout!" line for every busy read after quietReads. Only the
+  // board ends these waits.
+  auto waitNotBusy = [&](int pauseMs, int quietReads, bool toStdout) {
     for (int reads = 1; busyRead(); ++reads) {
-      if (reads > limitReads) return false;
       if (reads > quietReads) {
         if (toStdout) std::printf("Busy Timeout!\n");
         else qDebug("Busy Timeout!");
       }
       if (pauseMs) waitMilliseconds(pauseMs);
     }
-    return true;
   };
-  const QString stuck = tr("Flash stays busy: the board did not finish writing.");
 
   access.write(kBar, kReset0, 0);
   access.write(kBar, kReset1, 0);
-  if (!waitNotBusy(1000, kSlowPolls, false, kSlowPolls)) return failWith(stuck);
+  while (busyRead()) waitMilliseconds(1000);
   access.write(kBar, kUserErase, 1);
   unsigned a = 0;
   access.read(kBar, kCurrentAddress, &a);
-  for (unsigned previous = a, still = 0; a >= kUserBase;) {
+  while (a >= kUserBase) {
     progress(quint64{(limit - a) * 300 / span} * 1024, 10);
     waitMilliseconds(500);
     access.read(kBar, kCurrentAddress, &a);
-    still = a == previous ? still + 1 : 0;
-    previous = a;
-    if (still >= kEraseStallPolls) return failWith(tr("Flash erase failed: the board did not finish erasing."));
   }
-  if (!waitNotBusy(0, 1000, false, kFastPolls)) return failWith(stuck);
+  waitNotBusy(0, 1000, false);
   waitMilliseconds(500);
   progress(kEraseEnd, 10);
 
@@ -105,40 +91,36 @@ void FirmwareUpdateThread::writeUserImage() {
     return le32(img, 4 * j - 2);
   }, 64);
   for (quint64 p = 1; p + 1 < pageCount; ++p) {
-    const unsigned address = static_cast<unsigned>(kFirstPage + 256 * p);
+    const quint64 address = kFirstPage + 256 * p;
     if (p % 1024 == 0) {
       progress(static_cast<qulonglong>(1048576.0 / pageCount * p + kEraseEnd), 11);
       std::printf("Write New User Image in Progress: %2d%%...\n", static_cast<int>(100 * p / pageCount));
     }
-    if (!waitNotBusy(0, 1000, true, kFastPolls)) return failWith(stuck);
-    for (int repeat = 0;; ++repeat) {
-      writePage(address, 2, [&](quint64 j) { return le32(img, 256 * p - 2 + 4 * j); }, 64);
+    waitNotBusy(0, 1000, true);
+    if (address > limit) return fail();
+    for (;;) {
+      writePage(static_cast<unsigned>(address), 2, [&](quint64 j) { return le32(img, 256 * p - 2 + 4 * j); }, 64);
       unsigned back = 0;
       access.read(kBar, kCurrentAddress, &back);
       if (back == address) break;
       qDebug("PAGE WRITE ADDR WRONG!");
-      if (repeat + 1 >= kPageRepeats)
-        return failWith(tr("Flash programming failed: the board wrote the page for 0x%1 elsewhere.").arg(address, 0, 16));
     }
   }
-  if (!waitNotBusy(0, 1000, true, kFastPolls)) return failWith(stuck);
-  const quint64 p = pageCount - 1;
-  writePage(static_cast<unsigned>(kFirstPage + 256 * p), 1, [&](quint64 j) -> unsigned {
+  waitNotBusy(0, 1000, true);
+  const quint64 p = pageCount - 1, address = kFirstPage + 256 * p;
+  if (address > limit) return fail();
+  writePage(static_cast<unsigned>(address), 1, [&](quint64 j) -> unsigned {
     const size_t at = 256 * p - 2 + 4 * j;
     if (j + 1 < lastWords || tail == 0) return le32(img, at);
     unsigned w = 0xFFFFFFFFu;
     for (unsigned b = 0; b < tail; ++b) w = (w & ~(0xFFu << (8 * b))) | unsigned(img[at + b]) << (8 * b);
     return w;
   }, lastWords);
-  if (!waitNotBusy(0, 1000, true, kFastPolls)) return failWith(stuck);
+  waitNotBusy(0, 1000, true);
 
-  // The switch makes the board boot the user image; an image written with a
-  // failed register access is never switched to, so the board keeps booting
-  // the image below the user area.
-  if (!accessesSucceeded()) return;
   if (switchImage) {
     access.write(kBar, kSwitch, 1);
-    if (!waitNotBusy(10, 50, true, kSlowPolls * 10)) return failWith(stuck);
+    waitNotBusy(10, 50, true);
     std::printf("Switch Succeed!\n");
   }
   progress(kFinal, 12);
@@ -160,12 +142,9 @@ void FirmwareUpdateThread::programViaMailbox() {
     for (uint32_t i = 0; i <= std::min<uint32_t>(e.depth, 4); ++i)
       std::printf("%s%s%u\n", e.frames[i].file, e.frames[i].function, e.frames[i].line);
     std::printf("Error: %u %u\n", e.code, e.value);
-    emit signalMessageBoxError(
-        tr("Flash programming through the board mailbox failed (error %1, status %2).").arg(e.code).arg(e.value));
     reportAccessResult(33);
     return;
   }
-  if (!accessesSucceeded()) return;
   progress(kFinal, 12);
   emit signalFinishUpdate(1);
 }

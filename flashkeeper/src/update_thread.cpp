@@ -155,22 +155,10 @@ void FirmwareUpdateThread::run() {
 }
 
 // ---------------------------------------------------------------------------
-// The end of an update. The boards give no read-back of their flash: a
-// method that ran to its end succeeded unless a register access failed.
 
 void FirmwareUpdateThread::finishUpdate() {
-  if (accessesSucceeded()) emit signalFinishUpdate(1);
-}
-
-bool FirmwareUpdateThread::accessesSucceeded() {
-  if (!accessFailed_) return true;
-  failWith(tr("A register access of the board failed during the update."));
-  return false;
-}
-
-void FirmwareUpdateThread::failWith(const QString& reason) {
-  emit signalMessageBoxError(reason);
-  reportAccessResult(33);
+  if (accessFailed_) fail();
+  else emit signalFinishUpdate(1);
 }
 
 }  // namespace flashkeeper

@@ -62,13 +62,12 @@ class FirmwareUpdateThread : public QThread {
   unsigned readReg(int bar, unsigned offset);
   void writeReg(int bar, unsigned offset, unsigned value);
   void progress(qulonglong value, uint state);
-  // The end of a method that wrote the whole image: success unless a
-  // register access failed on the way.
+  // The last result of a Camera Link method that ran its course: 1, or 33
+  // when a register access failed on the way (its data may be missing from
+  // the flash, so the update is not reported as a success).
   void finishUpdate();
-  // False, with the update ended as failed, when a register access failed.
-  bool accessesSucceeded();
-  // A flash fault ends the update with its message.
-  void failWith(const QString& reason);
+  // The method failed: 33 through reportAccessResult.
+  void fail() { reportAccessResult(33); }
 
   static FirmwareUpdateThread* current_;
   bool accessFailed_ = false;

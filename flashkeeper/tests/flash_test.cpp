@@ -1,6 +1,7 @@
 // Updates through the library, the drivers and the simulated boards: an
-// 8 MiB image by every flash method ends up in the board's flash file, and a
-// flash fault ends the update with its message and no success.
+// 8 MiB image by every flash method ends up in the board's flash file, the
+// image switches follow each method's flow, and a flash fault ends the update
+// as failed (33), with no success after it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,7 +28,8 @@ using flashtest::Outcome;
 
 // Global board indices: the Camera Link boards first, then CoaXPress, then 10-GigE Vision.
 enum : unsigned {
-  kMethod0, kMethod1, kMethod2, kMethod3, kProgramFault, kBusyFault, kStuckBit, kFamily15,
+  kMethod0, kMethod1, kMethod2, kMethod3, kProgramFault, kBusyFault, kUploadLoss, kCounterStall, kFamily15,
+  kSwitchFault,
   kUserImage, kMailbox, kUserImageFault, kGigE,
 };
 constexpr unsigned kClBoards = kUserImage;
@@ -39,8 +41,10 @@ const std::vector<flashtest::BoardLine> kBoards = {
     {"cl", "firmware_version = 0x000A0100\nserial = none"},  // 10.1.0: 32-bit upload with sum
     {"cl", "firmware_version = 0x00050A00\nserial = none\nfault.flash_program = 1"},
     {"cl", "firmware_version = 0x000A0100\nserial = none\nfault.flash_busy = 1"},
-    {"cl", "firmware_version = 0x00041000\nserial = none\nfault.flash_bit = 4097"},
+    {"cl", "firmware_version = 0x000A0100\nserial = none\nfault.flash_upload = 1"},
+    {"cl", "firmware_version = 0x00041000\nserial = none\nfault.flash_counter = 1"},
     {"cl", "firmware_version = 0x000F0000\nserial = none"},
+    {"cl", "firmware_version = 0x0005128C\nserial = none\nfault.flash_program = 1"},
     {"cxp", "model = 0x02\nlinks = 1"},                      // mode 1: user image
     {"cxp", "model = 0x03\nfirmware_type = 0\nlinks = 1"},   // mode 2: mailbox
     {"cxp", "model = 0x02\nlinks = 1\nfault.flash_program = 1"},
@@ -102,9 +106,50 @@ TEST_P(CameraLinkMethod, WritesTheImageIntoTheFlash) {
   EXPECT_TRUE(o.succeeded()) << o.boxes.join("; ").toStdString();
   flashtest::ClBoard(board)->SaveFlash();
   EXPECT_EQ(Cmp(flashtest::FlashFile("cl", board), file, k8MiB, 0, 0), 0);
-  // Only the method with an image switch writes the switch page (the boards
-  // give no read-back of their flash: the method's own flow decides).
+  // Only the method with an image switch writes the switch page.
   EXPECT_EQ(flashtest::ClBoard(board)->FlashSwitchPage().size(), board == kMethod1 ? 256u : 0u);
+}
+
+// Reverses the bit order of each byte of a little-endian word: the reference
+// of the switch page's words.
+std::vector<uint8_t> ReversedBytes(unsigned word) {
+  std::vector<uint8_t> out;
+  for (int b = 0; b < 4; ++b) {
+    const uint8_t v = static_cast<uint8_t>(word >> (8 * b));
+    uint8_t r = 0;
+    for (int k = 0; k < 8; ++k) r |= static_cast<uint8_t>((v >> k & 1) << (7 - k));
+    out.push_back(r);
+  }
+  return out;
+}
+
+// The image switch of method 1 comes after the write, whatever the board
+// reported of it: one word of status word 148, then 63 of status word 28,
+// each byte's bits reversed. A write the board reports bad on every pass
+// still ends as failed.
+TEST_F(Flash, ImageSwitchPageFollowsTheWriteAndAFailedWriteStaysFailed) {
+  const std::string file = WriteFile("switch.trfw", RandomImage(64 * 1024, 10));
+  for (unsigned board : {kMethod1, kSwitchFault}) {
+    SCOPED_TRACE(board);
+    unsigned s0 = 0, s1 = 0;
+    {
+      VORN_BOARD_HANDLE h = VornOpen(2, board);
+      ASSERT_NE(h, VORN_INVALID_HANDLE);
+      VornReadRegisterByBar(h, 1, 148, &s0);
+      VornReadRegisterByBar(h, 1, 28, &s1);
+      VornClose(h);
+    }
+    const Outcome o = flashtest::RunUpdate(board, QString::fromStdString(file));
+    EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join("; ").toStdString();
+    ASSERT_FALSE(o.finishes.empty());
+    EXPECT_EQ(o.finishes.back(), board == kMethod1 ? 1 : 33);
+    std::vector<uint8_t> page = ReversedBytes(s0);
+    for (int i = 0; i < 63; ++i) {
+      const std::vector<uint8_t> w = ReversedBytes(s1);
+      page.insert(page.end(), w.begin(), w.end());
+    }
+    EXPECT_EQ(flashtest::ClBoard(board)->FlashSwitchPage(), page);
+  }
 }
 INSTANTIATE_TEST_SUITE_P(Methods, CameraLinkMethod, ::testing::Values(kMethod0, kMethod1, kMethod2, kMethod3),
                          [](const auto& info) { return "method" + std::to_string(info.param); });
@@ -143,8 +188,10 @@ TEST_F(Flash, MailboxWritesEveryByteBitReversed) {
 }
 
 // The 10-GigE Vision user area ends at 0x1A00000: its largest image is
-// 8191998 bytes, and a larger one is refused before anything is erased.
-TEST_F(Flash, GigEVisionUserImageFillsItsAreaAndALargerOneIsRefused) {
+// 8191998 bytes. A larger one ends as failed before the page beyond the
+// area is written, with no switch and no final progress. A board whose
+// version has minor 15 switches to the new image at the end; others do not.
+TEST_F(Flash, GigEVisionUserImageFillsItsAreaAndSwitchesByItsVersion) {
   auto& board = flashtest::NlgBoard(0);
   const auto image = RandomImage(8191998, 4);
   const std::string file = WriteFile("nlg.trfw", image);
@@ -152,34 +199,114 @@ TEST_F(Flash, GigEVisionUserImageFillsItsAreaAndALargerOneIsRefused) {
   ASSERT_TRUE(o.succeeded()) << o.boxes.join("; ").toStdString();
   board.SaveFlash();
   EXPECT_EQ(Cmp(flashtest::FlashFile("nlg", 0), file, image.size() - 32, 0x1230100 + 34, 32), 0);
+  EXPECT_FALSE(board.UserImageSelected());
 
-  const auto before = board.FlashCopy(0x1230000, 0x7D0000);
+  const std::vector<uint8_t> beyond(256, 0x5A);
+  board.WriteFlash(0x1A00100, beyond);
   const Outcome big = flashtest::RunUpdate(kGigE, QString::fromStdString(WriteFile("big.trfw", RandomImage(k8MiB, 5))));
   EXPECT_EQ(big.finishes, std::vector<int>{33});
-  ASSERT_EQ(big.boxes.size(), 1);
-  EXPECT_TRUE(big.boxes[0].contains("too large"));
-  EXPECT_EQ(board.FlashCopy(0x1230000, 0x7D0000), before);
+  EXPECT_TRUE(big.boxes.isEmpty());
+  EXPECT_NE(big.progress.back().second, 12u);
+  EXPECT_EQ(board.FlashCopy(0x1A00100, 256), beyond);
+  EXPECT_FALSE(board.UserImageSelected());
+
+  // Version word 0x12F4 of a board without the identification word reads
+  // as 0x120F04: minor 15.
+  {
+    VORN_BOARD_HANDLE h = VornOpen(2, kGigE);
+    ASSERT_NE(h, VORN_INVALID_HANDLE);
+    ASSERT_EQ(VornWriteRegisterByBar(h, 2, 136, 0x12F4), 1);
+    VornClose(h);
+  }
+  const Outcome switched = flashtest::RunUpdate(kGigE, QString::fromStdString(WriteFile("small.trfw", RandomImage(4096, 11))));
+  EXPECT_TRUE(switched.succeeded()) << switched.boxes.join("; ").toStdString();
+  EXPECT_TRUE(board.UserImageSelected());
 }
 
-// A fault of the flash ends the update with its message; no success follows.
-TEST_F(Flash, FlashFaultsEndTheUpdateWithTheirMessage) {
+// A fault of the flash ends the update as failed; no success follows, and
+// the failure is the window's status text, not a box of its own.
+TEST_F(Flash, FlashFaultsEndTheUpdateAsFailed) {
   const std::string file = WriteFile("small.trfw", RandomImage(64 * 1024, 6));
-  const struct {
-    unsigned board;
-    const char* message;
-  } cases[] = {
-      {kProgramFault, "write error"},
-      {kBusyFault, "did not finish erasing"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    const Outcome o = flashtest::RunUpdate(c.board, QString::fromStdString(file));
+  for (unsigned board : {kProgramFault, kBusyFault}) {
+    SCOPED_TRACE(board);
+    const Outcome o = flashtest::RunUpdate(board, QString::fromStdString(file));
     ASSERT_FALSE(o.finishes.empty());
     EXPECT_EQ(o.finishes.back(), 33);
     EXPECT_EQ(std::count(o.finishes.begin(), o.finishes.end(), 1), 0);
-    ASSERT_EQ(o.boxes.size(), 1);
-    EXPECT_TRUE(o.boxes[0].contains(c.message)) << o.boxes[0].toStdString();
+    EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join("; ").toStdString();
   }
+}
+
+// An image of 8192 bytes: method 0 writes its 32 pages, reporting B, B + 256
+// ... B + 7936 (B = 2 blocks · 1024); method 1 writes 3 chunks of 4096
+// bytes, the last one zero, reporting H + 4096, H + 8192, H + 12288
+// (H = 1200 / 2 · 1024).
+TEST_F(Flash, WritesGoPageByPageOrChunkByChunk) {
+  const auto image = RandomImage(8192, 14);
+  const std::string file = WriteFile("pages.trfw", image);
+  const struct {
+    unsigned board;
+    std::vector<qulonglong> writes;
+  } cases[] = {
+      {kMethod0, [] {
+         std::vector<qulonglong> v;
+         for (qulonglong p = 0; p < 32; ++p) v.push_back(2048 + 256 * p);
+         return v;
+       }()},
+      {kMethod1, {614400 + 4096, 614400 + 8192, 614400 + 12288}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.board);
+    const Outcome o = flashtest::RunUpdate(c.board, QString::fromStdString(file));
+    EXPECT_TRUE(o.succeeded()) << ::testing::PrintToString(o.finishes);
+    std::vector<qulonglong> writes;
+    for (const auto& [value, state] : o.progress)
+      if (state == 1) writes.push_back(value);
+    EXPECT_EQ(writes, c.writes);
+    EXPECT_EQ(flashtest::ClBoard(c.board)->FlashCopy(0, 8192), image);
+  }
+  EXPECT_EQ(flashtest::ClBoard(kMethod1)->FlashCopy(8192, 4096), std::vector<uint8_t>(4096, 0));
+}
+
+// Method 3: an upload whose sum the board does not confirm is sent again,
+// as state 3, and the image still lands whole. Method 2: a page counter that
+// stays 0 while the board reports its programming done ends with the
+// "Wait write time is too short" report (state 1), not a success.
+TEST_F(Flash, UploadsAreRepeatedAndAStalledCounterIsReported) {
+  // Method 3 erases by the image's blocks: large enough for the board's erase.
+  const auto image = RandomImage(256 * 1024, 13);
+  const std::string file = WriteFile("upload.trfw", image);
+  const Outcome resent = flashtest::RunUpdate(kUploadLoss, QString::fromStdString(file));
+  EXPECT_TRUE(resent.succeeded()) << ::testing::PrintToString(resent.finishes);
+  const auto state = [](const Outcome& o, uint s) {
+    return std::count_if(o.progress.begin(), o.progress.end(), [&](const auto& p) { return p.second == s; });
+  };
+  EXPECT_GT(state(resent, 2), 0);
+  EXPECT_GT(state(resent, 3), 0);
+  flashtest::ClBoard(kUploadLoss)->SaveFlash();
+  EXPECT_EQ(Cmp(flashtest::FlashFile("cl", kUploadLoss), file, image.size(), 0, 0), 0);
+
+  const Outcome stalled = flashtest::RunUpdate(kCounterStall, QString::fromStdString(file));
+  EXPECT_EQ(stalled.eraseTimeShort, std::vector<unsigned>{1});
+  EXPECT_EQ(std::count(stalled.finishes.begin(), stalled.finishes.end(), 1), 0);
+  EXPECT_TRUE(stalled.boxes.isEmpty());
+}
+
+// A CoaXPress board whose version cannot be read (here: no board at that
+// index any more) starts no update and says so.
+TEST_F(Flash, PcieBoardThatCannotBeReadSaysSo) {
+  const std::string file = WriteFile("cxp.trfw", RandomImage(4096, 12));
+  flashkeeper::FirmwareUpdateThread t;
+  QStringList boxes;
+  bool started = false;
+  QObject::connect(&t, &flashkeeper::FirmwareUpdateThread::signalMessageBoxError, [&](QString s) { boxes << s; });
+  QObject::connect(&t, &flashkeeper::FirmwareUpdateThread::signalStartUpdate, [&] { started = true; });
+  const flashkeeper::BoardRow row = flashkeeper::readBoardRow(kUserImage);
+  t.startUpdate(row.name, 99, row.modelCode.toUpper(), QString::fromStdString(file));
+  EXPECT_EQ(boxes, QStringList{"Cannot open frame grabber 99, error: 0x0."});
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(t.isRunning());
+  EXPECT_FALSE(t.updating());
 }
 
 TEST_F(Flash, FileChecksBeforeAnyFlashAccess) {

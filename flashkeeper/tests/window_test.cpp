@@ -129,7 +129,13 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
       Shot("update_progress.png");
     }
   });
-  // The success offer to shut down: taken in a shot and answered Yes.
+  // The success offer to shut down: taken in a shot and answered Yes. The
+  // machine's shutdown is replaced by a script that records its arguments.
+  const std::string shutdownScript = flashtest::CaseDir() + "/shutdown.sh",
+                    shutdownArgs = flashtest::CaseDir() + "/shutdown.args";
+  std::ofstream(shutdownScript) << "#!/bin/sh\necho \"$@\" > " << shutdownArgs << "\n";
+  std::filesystem::permissions(shutdownScript, std::filesystem::perms::owner_all);
+  setenv("VORN_SHUTDOWN_COMMAND", shutdownScript.c_str(), 1);
   bool offered = false;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -150,10 +156,12 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
       selectedDuring = tree->selectedItems().isEmpty() ? QList<QTreeWidgetItem*>{nullptr} : tree->selectedItems();
   });
   watch.start(5);
+  const size_t board0Writes = flashtest::ClBoard(0)->Writes(0).size();
   QTest::mouseClick(update, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return offered; }, 60000));
   watch.stop();
   EXPECT_TRUE(selectedDuring.isEmpty()) << "the selection moved during the update";
+  EXPECT_EQ(flashtest::ClBoard(0)->Writes(0).size(), board0Writes) << "board 0 was opened during the update";
   EXPECT_TRUE(seen.filter("Fail").isEmpty()) << seen.join(" | ").toStdString();
   // The flash of the chosen board holds the file; the other's does not.
   auto head = [](const std::string& file) {
@@ -173,6 +181,14 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
   std::stringstream commands;
   commands << log.rdbuf();
   EXPECT_NE(commands.str().find("shutdown.exe\t-s\t-t\t0"), std::string::npos);
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(shutdownArgs); }));
+  std::string shutdownLine;
+  ASSERT_TRUE(WaitFor([&] {
+    std::ifstream in(shutdownArgs);
+    return std::getline(in, shutdownLine) && !shutdownLine.empty();
+  }));
+  EXPECT_EQ(shutdownLine, "-s -t 0");
+  setenv("VORN_SHUTDOWN_COMMAND", "true", 1);
 
   // Exit confirmed during a second update: the window stays, with its
   // progress, until the worker has ended, and closes then.

@@ -63,6 +63,7 @@ ZunImageSaverThread::~ZunImageSaverThread() {
 }
 
 bool ZunImageSaverThread::startSaving(const SaveOptions& options) {
+  QMutexLocker owner(&ownerMutex_);
   if (lent_) return false;
   stopSaving();
   adoptPendingSettings();
@@ -151,6 +152,7 @@ bool ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool e
 }
 
 bool ZunImageSaverThread::lendQueue(int count) {
+  QMutexLocker owner(&ownerMutex_);
   if (isRunning() || lent_) return false;
   remainingCount_ = count;
   dropped_ = 0;

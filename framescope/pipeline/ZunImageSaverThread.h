@@ -121,6 +121,9 @@ class ZunImageSaverThread : public QThread {
   // `significantBits`: the bits the image's samples may use (the denoise limit).
   bool writeImageFile(const QString& name, cv::Mat& image, int significantBits) const;
 
+  // A save's start and a lend of the queue check and take it under this
+  // lock: the GUI thread starts saves, the bad-pixel thread borrows.
+  QMutex ownerMutex_;
   mutable QReadWriteLock queueLock_;
   std::deque<std::unique_ptr<QueuedFrame>> queue_;
   QMutex wakeMutex_;

@@ -2,8 +2,6 @@
 // palette, then the main window and the event loop.
 #include <QApplication>
 #include <QDateTime>
-#include <QFile>
-#include <QFontDatabase>
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QSocketNotifier>
@@ -20,6 +18,7 @@
 #include "PipelineAcquisition.h"
 #include "QBaseMessageBox.h"
 #include "QtCameraProperty.h"
+#include "ViewerLook.h"
 #include "ViewerSettings.h"
 
 namespace {
@@ -70,23 +69,10 @@ int main(int argc, char* argv[]) {
   splash.show();
   app.processEvents();
 
-  Q_INIT_RESOURCE(framescope_font);
-  const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/BaseFont/Roboto-Medium.ttf"));
-  const QStringList families = QFontDatabase::applicationFontFamilies(id);
-  if (families.isEmpty()) {
+  if (!applyViewerLook(app)) {
     QBaseMessageBox::information(nullptr, QStringLiteral("Information"), QStringLiteral("Font load failed, program exits!"),
                                  512, 512);
     return 0;
-  }
-  app.setFont(QFont(families.first(), 10));
-
-  QFile style(QStringLiteral(":/style/MolbStyle/style.qss"));
-  if (style.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = style.readAll();
-    const QString text = QString::fromLatin1(bytes.constData(), static_cast<int>(qstrnlen(bytes.constData(), bytes.size())));
-    app.setPalette(QPalette(QColor(text.mid(20, 7))));
-    app.setStyleSheet(text);
-    style.close();
   }
 
   MainWindow window;

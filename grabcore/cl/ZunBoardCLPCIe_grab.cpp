@@ -38,8 +38,9 @@ bool ZunBoardCLPCIe::Enqueue(const ZunGrabMessage& message) {
 }
 
 void ZunBoardCLPCIe::Post(uint64_t type, uint64_t value, const char* failureText) {
+  // The grab-message failure texts carry no "<file:line> " prefix.
   if (!Enqueue(ZunGrabMessage{type, value, {0, 0}}) && failureText)
-    ClLog(LogLevel::kWarn, kTag, __LINE__, "{}, board: {}.", failureText, boardIndex_);
+    ClLogLine(LogLevel::kWarn, fmt::format("{}, board: {}.", failureText, boardIndex_));
   Monitor(34)->Signal();
 }
 

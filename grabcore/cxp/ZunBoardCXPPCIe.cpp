@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,30 +54,65 @@ void FileLock::SetName(const std::string& name) {
   std::filesystem::create_directories(RuntimeDirectory(), ec);
   path_ = RuntimeDirectory() + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
 }
+namespace {
+// 0 with the lock taken into *fd, EWOULDBLOCK while another holder has it,
+// any other errno when the lock file cannot be opened or locked.
+int TakeFileLock(const std::string& path, int* fd) {
+  int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (f < 0) return errno;
+  if (flock(f, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(f);
+    return error;
+  }
+  *fd = f;
+  return 0;
+}
+}  // namespace
+
 bool FileLock::TryLock() {
   std::lock_guard g(lock_);
-  if (fd_ >= 0) return true;
-  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  return fd_ >= 0 || TakeFileLock(path_, &fd_) == 0;
 }
-bool FileLock::Lock(std::chrono::milliseconds limit) {
+FileLock::Wait FileLock::Lock(std::chrono::milliseconds limit) {
   auto start = std::chrono::steady_clock::now();
-  while (!TryLock()) {
-    if (std::chrono::steady_clock::now() - start > limit) return false;
+  for (;;) {
+    int error;
+    {
+      std::lock_guard g(lock_);
+      if (fd_ >= 0) return Wait::acquired;
+      error = TakeFileLock(path_, &fd_);
+    }
+    if (error == 0) return Wait::acquired;
+    if (error != EWOULDBLOCK) {
+      errno = error;
+      return Wait::failed;
+    }
+    if (std::chrono::steady_clock::now() - start > limit) return Wait::timeout;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return true;
 }
-void FileLock::Release() {
-  if (fd_ >= 0) ::close(fd_);
+bool FileLock::Release() {
+  const int fd = fd_;
   fd_ = -1;
+  return fd < 0 || ::close(fd) == 0;
 }
+int RunBufferSetupLocked(FileLock& lock, const char* tag, const std::function<int()>& setup) {
+  switch (lock.Lock(std::chrono::milliseconds(20000))) {
+    case FileLock::Wait::acquired: break;
+    case FileLock::Wait::timeout: ZUN_LOG_AS(tag, warn, "Add buffer fail to wait lock timeout."); return 6;
+    case FileLock::Wait::failed: ZUN_LOG_AS(tag, warn, "Add buffer to wait for error: {}.", errno); return 7;
+  }
+  int result;
+  try {
+    result = setup();
+  } catch (...) {
+    result = 3;
+  }
+  if (!lock.Release()) ZUN_LOG_AS(tag, warn, "Add buffer fail to release mutex: {}.", errno);
+  return result;
+}
+
 bool FileLock::Held() const { return fd_ >= 0; }
 
 void ZunBoardCXPPCIe::SetCameraLinkBoardCount(uint32_t count) { g_clCount = count; }

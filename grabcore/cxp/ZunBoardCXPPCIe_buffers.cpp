@@ -64,17 +64,7 @@ int ZunBoardCXPPCIe::RunBufferSetup() {
 }
 
 int ZunBoardCXPPCIe::BufferSetupJob() {
-  if (!setBufferLock_.Lock(std::chrono::milliseconds(20000))) {
-    ZUN_LOG(warn, "Add buffer fail to wait lock timeout.");
-    setupResult_ = 6;
-    return 0;
-  }
-  try {
-    setupResult_ = SetBufferPhyAddr();
-  } catch (...) {
-    setupResult_ = 3;
-  }
-  setBufferLock_.Release();
+  setupResult_ = RunBufferSetupLocked(setBufferLock_, kLogTag, [this] { return SetBufferPhyAddr(); });
   return 0;
 }
 

@@ -242,8 +242,10 @@ int ZunBoardCXPPCIe::ProcessMessages() {
         std::lock_guard g(bufferReadyMutex_);
         if (auto it = bufferReady_.find(i); it != bufferReady_.end()) ready = it->second;
       }
+      currentCallbackBuffer = i;  // read through 0x10000077 by the callbacks
       FireContext(ready);
       Fire(VORN_EVENT_FRAME_READY);
+      currentCallbackBuffer = -1;
       if (autoRelease_.load()) ReleaseBuffer(i);
     } else if (type == kStop) {
       StopGrab();
@@ -710,15 +712,19 @@ int ZunBoardCXPPCIe::StartGrab(int count) {
   if (IsGrabbing()) return 40;
   // Slots of another size than the current settings give (a width, format or
   // image-type change since the set-up) are not current either.
-  if (!slots_.empty() && slots_[0].size != BufferSize()) bufferSetupValid = 0;
-  if (!slots_.empty() && !bufferSetupValid) {
-    ZUN_LOG(warn, "Check buffer invalid {}, {}. SetFrameCount again. board: {}.", slots_.size(), bufferSetupValid,
-            name_);
-    // The buffer-count handler: factor check, thumbnail code, new slots.
-    if (int r = SetFrameBufferCount(static_cast<uint32_t>(slots_.size())); r != 1) return r;
+  size_t n;
+  {
+    std::lock_guard g(bufferMutex_);
+    n = slots_.size();
+    if (n && slots_[0].size != BufferSize()) bufferSetupValid = 0;
   }
-  if (slots_.empty() || !bufferSetupValid) {
-    ZUN_LOG(error, "Start failure, buffer is invalid {}, {}. board: {}.", slots_.size(), bufferSetupValid, name_);
+  if (n && !bufferSetupValid) {
+    ZUN_LOG(warn, "Check buffer invalid {}, {}. SetFrameCount again. board: {}.", n, bufferSetupValid, name_);
+    // The buffer-count handler: factor check, thumbnail code, new slots.
+    if (int r = SetFrameBufferCount(static_cast<uint32_t>(n)); r != 1) return r;
+  }
+  if (!n || !bufferSetupValid) {
+    ZUN_LOG(error, "Start failure, buffer is invalid {}, {}. board: {}.", n, bufferSetupValid, name_);
     return 41;
   }
   ResetBufferStates();

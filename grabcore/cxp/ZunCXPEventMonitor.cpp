@@ -1,10 +1,12 @@
 #include "ZunCXPEventMonitor.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "ZunCore.h"
 #include "cxp_log.h"
 #include "win32/system.h"
+#include "win32/time.h"
 
 namespace zun_cxp {
 using namespace win32;
@@ -23,7 +25,12 @@ int ZunCXPEventMonitor::Init(Work work, Timeout timeout) {
   work_ = std::move(work);
   timeout_ = std::move(timeout);
   if (!wake_) {
-    wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    char name[96];
+    std::snprintf(name, sizeof name, "ZunCXPDev:%p_EventType:%08x_Time:%lld", static_cast<void*>(this), type_,
+                  static_cast<long long>(now.QuadPart));
+    wake_ = CreateEventA(nullptr, FALSE, FALSE, name);
     if (!wake_) {
       ZUN_LOG(error, "Fail to create event, err: {}", GetLastError());
       return 41;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,8 +25,12 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   void SetName(const std::string& name);  // releases a held lock
   bool TryLock();
-  bool Lock(std::chrono::milliseconds limit);
-  void Release();
+  enum class Wait { acquired, timeout, failed };
+  // Waits up to `limit` for the lock; `failed` when the lock file cannot be
+  // had at all (errno tells why).
+  Wait Lock(std::chrono::milliseconds limit);
+  // False when a held lock could not be given up (errno tells why).
+  bool Release();
   bool Held() const;
 
  private:
@@ -33,6 +38,12 @@ class FileLock {
   std::string path_;
   int fd_ = -1;
 };
+
+// The buffer set-up job of both board families: runs `setup` while holding
+// the machine-wide set-up lock, waited for up to 20 s. Its result; 6 when the
+// wait runs out, 7 when the lock cannot be had, 3 when the set-up fails with
+// an exception. Logs under the family's tag.
+int RunBufferSetupLocked(FileLock& lock, const char* tag, const std::function<int()>& setup);
 
 int64_t PollLimitMs();
 uint16_t Crc16Modbus(const uint8_t* data, size_t length);

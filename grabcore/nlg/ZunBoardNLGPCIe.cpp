@@ -252,7 +252,7 @@ int ZunBoardNLGPCIe::GetInfo(unsigned id, int* value) {
       }
       return u(FrameSize());
     case VRN_IMAGE_TYPE: return u(s.imageType);
-    case VRN_FRAME_BUFFER_COUNT: return u(slots_.size());
+    case VRN_FRAME_BUFFER_COUNT: return u(SlotCount());
     case 0x1000000C: return u(transferMode_);
     case 0x1000000D: return u(autoRelease_);
     case 0x1000000E: return u(nonBlockingStart_);

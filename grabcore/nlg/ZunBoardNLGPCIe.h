@@ -142,6 +142,11 @@ class ZunBoardNLGPCIe : public ZunBoard {
 
   // Buffers.
   bool ValidSlot(int index) const { return index >= 0 && index < static_cast<int>(slots_.size()); }
+  // The slot count under the buffer mutex, for readers on any thread.
+  size_t SlotCount() {
+    std::lock_guard g(bufferMutex_);
+    return slots_.size();
+  }
   int SetBufferCount(int count);
   int ResetBufferStates();
   int RunBufferSetup();

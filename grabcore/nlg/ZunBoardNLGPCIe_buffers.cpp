@@ -165,17 +165,7 @@ int ZunBoardNLGPCIe::RunBufferSetup() {
 }
 
 int ZunBoardNLGPCIe::SetBufferWorkerJob() {
-  if (!setupMutex_.Lock(std::chrono::milliseconds(20000))) {
-    ZLOG_ERROR(kFile, "Add buffer fail to wait lock timeout.");
-    setupResult_ = VORN_STATUS_TIMEOUT;
-    return 0;
-  }
-  try {
-    setupResult_ = SetBufferPhyAddr();
-  } catch (const std::bad_alloc&) {
-    setupResult_ = VORN_STATUS_INSUFFICIENT_MEMORY;
-  }
-  setupMutex_.Release();
+  setupResult_ = zun_cxp::RunBufferSetupLocked(setupMutex_, kFile, [this] { return SetBufferPhyAddr(); });
   return 0;
 }
 

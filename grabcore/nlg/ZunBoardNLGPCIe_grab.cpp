@@ -187,14 +187,18 @@ int ZunBoardNLGPCIe::StartGrab(int frames) {
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
   // Slots of another size than the current frame size (a width, format or
   // image-type change since the set-up) are not current either.
-  if (!slots_.empty() && slots_[0].size != FrameSize()) bufferSetupValid = 0;
-  if (!slots_.empty() && !bufferSetupValid) {
-    ZLOG_INFO(kFile, "Check buffer invalid {}, {}. SetFrameCount again. board: {}.", slots_.size(), bufferSetupValid,
-              name_);
-    if (int s = SetBufferCount(static_cast<int>(slots_.size())); s != 1) return s;
+  size_t n;
+  {
+    std::lock_guard g(bufferMutex_);
+    n = slots_.size();
+    if (n && slots_[0].size != FrameSize()) bufferSetupValid = 0;
   }
-  if (slots_.empty() || !bufferSetupValid) {
-    ZLOG_ERROR(kFile, "Start failure, buffer is invalid {}, {}. board: {}.", slots_.size(), bufferSetupValid, name_);
+  if (n && !bufferSetupValid) {
+    ZLOG_INFO(kFile, "Check buffer invalid {}, {}. SetFrameCount again. board: {}.", n, bufferSetupValid, name_);
+    if (int s = SetBufferCount(static_cast<int>(n)); s != 1) return s;
+  }
+  if (!n || !bufferSetupValid) {
+    ZLOG_ERROR(kFile, "Start failure, buffer is invalid {}, {}. board: {}.", n, bufferSetupValid, name_);
     return VORN_STATUS_THREAD_FAILED;
   }
   ResetBufferStates();
@@ -369,7 +373,8 @@ int ZunBoardNLGPCIe::ProcessFrames() {
     st.timestamp = T;
     st.frameRate = F;
     if (!continuous_ && remaining_ != 0) --remaining_;
-    Post({kMsgFrameReady, delivered_.load(), 0, 0}, true);
+    if (!queue_.enqueue(producer_, _tag_zun_msg{kMsgFrameReady, delivered_.load(), 0, 0}))
+      ZLOG_WARN(kFile, "Fail to push frame ready message, board: {}.", name_);
     ++framesProcessed_;
     CheckFpgaFrameStartEnd();
     ++delivered_;
@@ -397,7 +402,8 @@ int ZunBoardNLGPCIe::ProcessFrames() {
       std::lock_guard g(lineMutex_);
       anyLines = !lines_.empty();
     }
-    if (anyLines) Post({kMsgLine, delivered_.load(), lines, 0}, true);
+    if (anyLines && !queue_.enqueue(producer_, _tag_zun_msg{kMsgLine, delivered_.load(), lines, 0}))
+      ZLOG_WARN(kFile, "Fail to insert line ready message {}-{}, board: {}.", T, lines, name_);
   } else if (continuous_ || remaining_ != 0) {
     std::lock_guard g(bufferMutex_);
     slots_[i].status.status.transfer = 1;
@@ -476,7 +482,7 @@ int ZunBoardNLGPCIe::ProcessMessages() {
             }
           }
           for (auto& ctx : owed) ctx->Invoke(true);
-          const int i = static_cast<int>(m.value % std::max<size_t>(slots_.size(), 1));
+          const int i = static_cast<int>(m.value % std::max<size_t>(SlotCount(), 1));
           currentCallbackBuffer = i;
           ZunCallbackPtr ready;
           {

@@ -9,11 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "family_boards.h"
+#include "win32/base.h"
 
 namespace fs = std::filesystem;
 
@@ -59,13 +63,19 @@ class FamilyBuffers : public ::testing::TestWithParam<Family> {
   VORN_BOARD_HANDLE h = VORN_INVALID_HANDLE;
 };
 
-// A program widens the image after the buffers were laid out and then loads
-// and saves files of the new frame size: every read and write keeps to the
-// buffer (program memory here, followed by a guard the library must not
-// touch).
+// A program grabs, widens the image and then loads and saves files of the
+// new frame size: every read and write keeps to the buffer. Buffer 0 is
+// program memory followed by a guard the library must not touch; buffer 1 is
+// the library's own, whose saved file shows how much was read.
 TEST_P(FamilyBuffers, FilesOfAWiderFrameKeepToTheAllocatedBuffer) {
   std::vector<uint8_t> memory(kSmall + kGuard, kGuardByte);
   ASSERT_TRUE(VornSetBufferAddress(h, 0, memory.data())) << LastStatus();
+  std::atomic<int> frames{0};
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_FRAME_READY, [](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &frames));
+  ASSERT_TRUE(VornStartGrab(h, 0)) << LastStatus();
+  EXPECT_TRUE(familyboards::WaitUntil([&] { return frames > 0; }, 10000));
+  ASSERT_TRUE(VornStopGrab(h)) << LastStatus();
   ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_WIDTH, 512)) << LastStatus();
   const size_t wide = 512 * 64;
   auto guardIntact = [&] {
@@ -73,6 +83,14 @@ TEST_P(FamilyBuffers, FilesOfAWiderFrameKeepToTheAllocatedBuffer) {
       if (memory[i] != kGuardByte) return false;
     return true;
   };
+
+  WriteFile(Path("wide.raw"), std::string(wide, '\x33'));
+  ASSERT_TRUE(VornLoadBuffer(h, 1, Path("wide.raw").c_str())) << LastStatus();
+  ASSERT_TRUE(VornSaveBuffer(h, 1, Path("own.raw").c_str(), 0)) << LastStatus();
+  ASSERT_EQ(fs::file_size(Path("own.raw")), kSmall) << "a save reads the library's buffer and no more";
+  std::ifstream own(Path("own.raw"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(own), {}), std::string(kSmall, '\x33'));
+  ASSERT_TRUE(VornSaveBuffer(h, 1, Path("own.png").c_str(), 0)) << LastStatus();
 
   WriteFile(Path("wide.raw"), std::string(wide, '\x11'));
   ASSERT_TRUE(VornLoadBuffer(h, 0, Path("wide.raw").c_str())) << LastStatus();
@@ -111,9 +129,9 @@ TEST_P(FamilyBuffers, StartAfterAWidthChangeLaysOutAgainOrRefuses) {
   EXPECT_EQ(fs::file_size(Path("frame.raw")), 512u * 64);
 }
 
-// One thread reads buffer addresses and states while another changes the
-// buffer count, which frees and allocates the buffers (ThreadSanitizer shows
-// an unlocked read).
+// One thread reads buffer addresses, states and the buffer count while
+// another changes the count, which frees and allocates the buffers
+// (ThreadSanitizer shows an unlocked read).
 TEST_P(FamilyBuffers, BufferReadsMeetABufferCountChange) {
   std::atomic<bool> done{false};
   std::thread reader([&] {
@@ -122,11 +140,62 @@ TEST_P(FamilyBuffers, BufferReadsMeetABufferCountChange) {
       void* address = nullptr;
       VornGetBufferStatus(h, 1, &status);
       VornGetBufferAddress(h, 1, &address);
+      int count = 0;
+      VornGetInfo(h, VRN_FRAME_BUFFER_COUNT, &count);
     }
   });
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2 + i % 2)) << LastStatus();
   done = true;
   reader.join();
+}
+
+// Inside the frame-ready callback 0x10000077 answers the index of the buffer
+// being delivered: 0, 1, 2 for the three frames of a counted grab into three
+// buffers.
+TEST_P(FamilyBuffers, FrameCallbackReadsTheDeliveredBufferIndex) {
+  struct Seen {
+    VORN_BOARD_HANDLE h;
+    std::mutex lock;
+    std::vector<int> indexes;
+  } seen{h, {}, {}};
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_FRAME_READY,
+      [](void* c) {
+        auto* s = static_cast<Seen*>(c);
+        int index = -1;
+        if (!VornGetInfo(s->h, 0x10000077u, &index)) index = -100 - LastStatus();
+        std::lock_guard l(s->lock);
+        s->indexes.push_back(index);
+      },
+      &seen));
+  ASSERT_TRUE(VornStartGrab(h, 3)) << LastStatus();
+  EXPECT_TRUE(familyboards::WaitUntil(
+      [&] {
+        std::lock_guard l(seen.lock);
+        return seen.indexes.size() >= 3;
+      },
+      10000));
+  VornStopGrab(h);
+  std::lock_guard l(seen.lock);
+  EXPECT_EQ(seen.indexes, (std::vector<int>{0, 1, 2}));
+}
+
+// The machine-wide set-up lock of a CoaXPress or 10-GigE board whose lock
+// cannot be had at all (here its lock file is a folder) fails the buffer
+// set-up at once with 7, rather than waiting 20 s for a holder that does not
+// exist and answering 6.
+TEST_P(FamilyBuffers, ASetUpLockThatCannotBeHadFailsTheSetUp) {
+  const std::map<std::string, std::string> locks = {{"CoaXPress", "Grabcore_CXP_SET_BUFFER_Index:0_Group:0"},
+                                                    {"TenGigEVision", "Grabcore_NLG_SET_BUFFER_Index:0_Port:0"}};
+  const auto lock = locks.find(GetParam().name);
+  if (lock == locks.end()) GTEST_SKIP() << "the Camera Link family has no set-up lock";
+  const fs::path blocked = fs::path(win32::RuntimeDirectory()) / lock->second;
+  fs::remove(blocked);  // the lock file of the set-up at open
+  fs::create_directories(blocked);
+  EXPECT_FALSE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2));
+  EXPECT_EQ(LastStatus(), 7);
+  fs::remove(blocked);
+  EXPECT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2)) << LastStatus();
 }
 
 INSTANTIATE_TEST_SUITE_P(Grabcore, FamilyBuffers, ::testing::ValuesIn(familyboards::kFamilies),

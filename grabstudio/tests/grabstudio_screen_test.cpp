@@ -241,7 +241,8 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
 
 // ROI Display on a live grab: the ROI table opens with the frame's size, its
 // OK opens one tiled window per region, each copies its region out of the
-// frames and draws it; the command again closes them all.
+// frames and draws it, and its context menu's Zoom Fit fits it to the window;
+// the command again closes them all.
 // A mono camera, and one of Bayer mosaics, whose regions are drawn in colour.
 class RoiDisplayScreen : public GrabstudioScreen, public ::testing::WithParamInterface<int> {};
 
@@ -258,7 +259,7 @@ TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
       ini << "ROI" << i << "StartX=" << rois[i][0] << "\nROI" << i << "StartY=" << rois[i][1] << "\nROI" << i
           << "StopX=" << rois[i][2] << "\nROI" << i << "StopY=" << rois[i][3] << "\n";
   }
-  Start({WriteCameraConfiguration(1, "camera.trcf", bayerPattern)});
+  Start({WriteCameraConfiguration(1, "camera.trcf", bayerPattern)}, "1600x1000x24");
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   session.Ask("command 32798");  // Grab (Continuous)
   ASSERT_TRUE(WaitUntil([&] { return Frames() >= 10; }));
@@ -282,6 +283,44 @@ TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
     for (int x = wx + 10; x < wx + ww - 10 && x < shot.width(); x += 5) colours.insert(shot.pixel(x, y));
   EXPECT_GT(colours.size(), 3u);
 
+  // Zoom Fit from the first tile's context menu (its third of ten rows): the
+  // 64 x 32 region then fills the tile's width, so the middle row shows the
+  // region from edge to edge.
+  const int cx = wx + ww / 2, cy = wy + wh / 2;
+  session.Click(cx, cy, 3);
+  std::vector<int> menu;
+  ASSERT_TRUE(WaitUntil([&] { return (menu = session.Ask("popup")["window"]).size() == 4u; }, 5));
+  const int row = (menu[3] - 2) / 10;
+  // Dark pixels of a check mark at the start of menu row r.
+  auto checkPixels = [&](const QImage& shot, int r) {
+    int dark = 0;
+    for (int y = menu[1] + 1 + r * row; y < menu[1] + 1 + (r + 1) * row; ++y)
+      for (int x = menu[0] + 2; x < menu[0] + 20; ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    return dark;
+  };
+  // The window sets its menu's states: at zoom 1 "Original Size" is checked.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GT(checkPixels(session.Shot(bayerPattern ? "roi_display_bayer_menu.png" : "roi_display_menu.png"), 3), 0);
+  // A menu takes no click in the first moments after it opened: the user clicks again.
+  ASSERT_TRUE(WaitUntil([&] {
+    session.Click(menu[0] + menu[2] / 2, menu[1] + 1 + 2 * row + row / 2);
+    return session.Ask("popup")["window"].empty();
+  }, 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  QImage fitted = session.Shot(bayerPattern ? "roi_display_bayer_fit.png" : "roi_display_fit.png");
+  ASSERT_FALSE(fitted.isNull());
+  const QRgb background = fitted.pixel(wx + 12, wy + wh - 12);
+  int drawn = 0, samples = 0;
+  for (int x = wx + ww / 10; x < wx + ww * 9 / 10; x += 4, ++samples) drawn += fitted.pixel(x, cy + 8) != background;
+  EXPECT_EQ(drawn, samples);
+  // The menu opened again no longer checks "Original Size" (its fourth row).
+  session.Click(cx, cy, 3);
+  ASSERT_TRUE(WaitUntil([&] { return (menu = session.Ask("popup")["window"]).size() == 4u; }, 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(checkPixels(session.Shot(bayerPattern ? "roi_display_bayer_menu_fit.png" : "roi_display_menu_fit.png"), 3), 0);
+  session.Ask("key " + std::to_string(Qt::Key_Escape));
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].empty(); }, 5));
+
   session.Ask("command 33001");  // closes them all
   EXPECT_EQ(session.Ask("shown 33001")["checked"].at(0), 0);
   session.Ask("command 32799");  // Grab (Stop)
@@ -296,9 +335,6 @@ INSTANTIATE_TEST_SUITE_P(Cameras, RoiDisplayScreen, ::testing::Values(0, 1),
 // the image window (the dialog exists, hidden, from the start and would
 // cover the image when shown).
 TEST_F(GrabstudioScreen, PixelCaptureShowsItsFolderAndTheClickedPixel) {
-  // On a machine of fewer than four cores this case hangs until its time-out
-  // (seen three times in a row on two cores); to be mended, skipped there.
-  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "hangs on fewer than four cores";
   SetFeatureLevel(-1);
   Start({WriteCameraConfiguration()});
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
@@ -687,8 +723,9 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
   const struct {
     unsigned command;
     const char* shot;
-  } zooms[] = {{32929, "zoom_original.png"}, {32785, "zoom_fit.png"}, {32857, "zoom_x2.png"},
-               {32862, "zoom_half.png"},     {32929, "zoom_original_again.png"}};
+  } zooms[] = {{32929, "zoom_original.png"}, {32785, "zoom_fit.png"},  {32857, "zoom_x2.png"},
+               {32782, "zoom_in.png"},       {32783, "zoom_out.png"},  {32862, "zoom_half.png"},
+               {32929, "zoom_original_again.png"}};
   for (const auto& z : zooms) {
     session.Ask("command " + std::to_string(z.command));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -797,7 +834,8 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
 }
 
 // Calibration of the sending camera passes with good signals; an image saved
-// into a folder that cannot be made is reported as failed, never as saved.
+// into a folder that cannot be made is reported as failed, never as saved;
+// the message list's context menu clears it.
 TEST_F(GrabstudioScreen, CalibrationPassesAndAFailedSaveIsReported) {
   SetFeatureLevel(-1);
   Start({WriteCameraConfiguration()}, "1600x1000x24");
@@ -820,6 +858,18 @@ TEST_F(GrabstudioScreen, CalibrationPassesAndAFailedSaveIsReported) {
   ASSERT_TRUE(WaitUntil([&] { return LogHas("Image save failed"); })) << Line("messages", "log");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the saver's end notice follows its message
   EXPECT_FALSE(LogHas("Image saved successfully")) << Line("messages", "log");
+
+  // "Clear", the only entry of the message list's context menu, empties the list.
+  const std::vector<int> list = session.Ask("where")["messages"];
+  ASSERT_EQ(list.size(), 4u);
+  session.Click(list[0] + list[2] / 2, list[1] + list[3] / 2, 3);
+  std::vector<int> menu;
+  ASSERT_TRUE(WaitUntil([&] { return (menu = session.Ask("popup")["window"]).size() == 4u; }, 5));
+  ASSERT_TRUE(WaitUntil([&] {
+    session.Click(menu[0] + menu[2] / 2, menu[1] + menu[3] / 2);
+    return session.Ask("popup")["window"].empty();
+  }, 5));
+  EXPECT_TRUE(WaitUntil([&] { return Line("messages", "log") == "Output Message:\\n"; }, 5)) << Line("messages", "log");
   session.Ask("quit");
 }
 
@@ -880,7 +930,12 @@ TEST_F(GrabstudioScreen, StatusPanesFitTheScreen) {
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   session.Ask("system 61488");  // SC_MAXIMIZE
   std::vector<int> panes;
-  ASSERT_TRUE(WaitUntil([&] { return (panes = session.Ask("panes")["panes"]).size() == 42u && panes[41] > 0; }, 5));
+  // Until the first camera status poll the temperature panes (12, 13) show
+  // their prototype; the board has no temperature to show, so they go then.
+  ASSERT_TRUE(WaitUntil([&] {
+    panes = session.Ask("panes")["panes"];
+    return panes.size() == 42u && panes[41] > 0 && panes[25] == 0 && panes[27] == 0;
+  }, 5));
   std::string all;
   for (int v : panes) all += std::to_string(v) + " ";
   int right = 0;

@@ -88,6 +88,55 @@ inline void UseOwnXServer(Child& c, const std::vector<std::string>& options = {"
   setenv("QT_FONT_DPI", "96", 1);
 }
 
+// Input made by the X server's test extension as a user's is: the window
+// system delivers it to the window under the pointer or with the focus.
+class FakeInput {
+ public:
+  explicit FakeInput(const std::string& display)
+      : x11_(dlopen("libX11.so.6", RTLD_NOW)), xtst_(dlopen("libXtst.so.6", RTLD_NOW)) {
+    if (!x11_ || !xtst_) return;
+    using Open = void* (*)(const char*);
+    auto open = reinterpret_cast<Open>(dlsym(x11_, "XOpenDisplay"));
+    display_ = open ? open(display.c_str()) : nullptr;
+  }
+  ~FakeInput() {
+    if (display_) reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XCloseDisplay"))(display_);
+    if (xtst_) dlclose(xtst_);
+    if (x11_) dlclose(x11_);
+  }
+  FakeInput(const FakeInput&) = delete;
+  FakeInput& operator=(const FakeInput&) = delete;
+  // False when the libraries or the display are missing.
+  bool ok() const { return display_ != nullptr; }
+
+  void Click(int x, int y, int button) {
+    auto motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst_, "XTestFakeMotionEvent"));
+    motion(display_, -1, x, y, 0);
+    Press(reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeButtonEvent")),
+          static_cast<unsigned>(button));
+  }
+  // The keysym of an X key name ("i", "Return", "Escape"); 0 for none.
+  unsigned long Keysym(const char* name) {
+    return reinterpret_cast<unsigned long (*)(const char*)>(dlsym(x11_, "XStringToKeysym"))(name);
+  }
+  // One key (an X keysym, as 0xFF0D Return) pressed and released.
+  void Key(unsigned long keysym) {
+    auto toCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11_, "XKeysymToKeycode"));
+    Press(reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent")),
+          toCode(display_, keysym));
+  }
+
+ private:
+  void Press(int (*event)(void*, unsigned, int, unsigned long), unsigned code) {
+    event(display_, code, 1, 0);
+    event(display_, code, 0, 0);
+    reinterpret_cast<int (*)(void*, int)>(dlsym(x11_, "XSync"))(display_, 0);
+  }
+  void* x11_;
+  void* xtst_;
+  void* display_ = nullptr;
+};
+
 class Session {
  public:
   // Starts the X server and the program; screenshots go to the test's folder
@@ -177,71 +226,35 @@ class Session {
   // A click of mouse button `button` (1 left, 3 right) at screen point (x, y),
   // made by the X server's test extension as a user's click is: the program
   // gets it through its window system. `count` 2 is a double click.
-  void Click(int x, int y, int button = 1, int count = 1) {
-    WithTestExtension([&](const XTest& t) {
-      t.motion(t.display, -1, x, y, 0);
-      for (int i = 0; i < count; ++i) {
-        t.button(t.display, static_cast<unsigned>(button), 1, 0);
-        t.button(t.display, static_cast<unsigned>(button), 0, 0);
-      }
-    });
-  }
-
+  void Click(int x, int y, int button = 1, int count = 1);
   // Keys pressed and released one after the other, by their X key names
   // ("i", "Return", "Escape"), as a user types them.
-  void Keys(const std::vector<std::string>& names) {
-    WithTestExtension([&](const XTest& t) {
-      for (const std::string& name : names) {
-        const unsigned long sym = t.keysym(name.c_str());
-        const unsigned code = sym ? t.keycode(t.display, sym) : 0;
-        ASSERT_NE(code, 0u) << "no key " << name;
-        t.key(t.display, code, 1, 0);
-        t.key(t.display, code, 0, 0);
-      }
-    });
-  }
+  void Keys(const std::vector<std::string>& names);
 
   const std::string& Dir() const { return dir_; }
+  const std::string& Display() const { return display_; }
 
  private:
-  // The X library's and its test extension's calls, loaded for the call.
-  struct XTest {
-    void* display;
-    int (*motion)(void*, int, int, int, unsigned long);
-    int (*button)(void*, unsigned, int, unsigned long);
-    int (*key)(void*, unsigned, int, unsigned long);
-    unsigned long (*keysym)(const char*);
-    unsigned char (*keycode)(void*, unsigned long);
-  };
-  template <class F>
-  void WithTestExtension(F events) {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-    ASSERT_TRUE(x11 && xtst) << "the X test extension's library is missing";
-    using Open = void* (*)(const char*);
-    using Sync = int (*)(void*, int);
-    using Close = int (*)(void*);
-    auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
-    auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
-    auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
-    XTest t{open ? open(display_.c_str()) : nullptr,
-            reinterpret_cast<decltype(XTest::motion)>(dlsym(xtst, "XTestFakeMotionEvent")),
-            reinterpret_cast<decltype(XTest::button)>(dlsym(xtst, "XTestFakeButtonEvent")),
-            reinterpret_cast<decltype(XTest::key)>(dlsym(xtst, "XTestFakeKeyEvent")),
-            reinterpret_cast<decltype(XTest::keysym)>(dlsym(x11, "XStringToKeysym")),
-            reinterpret_cast<decltype(XTest::keycode)>(dlsym(x11, "XKeysymToKeycode"))};
-    ASSERT_NE(t.display, nullptr);
-    events(t);
-    sync(t.display, 0);
-    close(t.display);
-    dlclose(xtst);
-    dlclose(x11);
-  }
-
   std::string dir_, display_;
   std::vector<std::string> env_;
   Child xvfb_, program_;  // the program ends before its server
 };
+
+inline void Session::Click(int x, int y, int button, int count) {
+  FakeInput input(display_);
+  ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
+  for (int i = 0; i < count; ++i) input.Click(x, y, button);
+}
+
+inline void Session::Keys(const std::vector<std::string>& names) {
+  FakeInput input(display_);
+  ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
+  for (const std::string& name : names) {
+    const unsigned long sym = input.Keysym(name.c_str());
+    ASSERT_NE(sym, 0ul) << "no key " << name;
+    input.Key(sym);
+  }
+}
 
 inline QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b) & 0xFFFFFF; }
 inline QRgb At(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }

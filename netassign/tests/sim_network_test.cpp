@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -78,6 +79,13 @@ TEST(NetassignSimNetwork, SaveGivesTheCameraTheProposedAddress) {
   ASSERT_TRUE(proposal.startsWith(QLatin1String("169.254.209."))) << proposal.toStdString();
   ASSERT_NE(proposal.toStdString(), simnet::kCameraAddress);
   EXPECT_EQ(w.page()->maskEditor()->text(), "255.255.255.0");
+  // The camera's own subnet mask, as its interface has it.
+  const QTableWidget* details = w.page()->propertyTable();
+  QString cameraMask;
+  for (int r = 0; r < details->rowCount(); ++r)
+    if (details->item(r, 0) && details->item(r, 0)->text() == QLatin1String("Subnet Mask"))
+      cameraMask = details->item(r, 1)->text();
+  EXPECT_EQ(cameraMask, "255.255.255.0");
 
   // Save: no box, and the camera's interface has the address.
   QStringList boxes;

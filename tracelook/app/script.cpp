@@ -40,7 +40,7 @@ void Report(const char* what, CWnd* w) {
 
 void Click(CWnd& dialog, UINT id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
-// where | count | row <n> | focus | select <n> | find <text> | previous <text> |
+// where | count | row <n> | rowrect <n> | focus | selected | keyfocus | control <id> | select <n> | find <text> | previous <text> |
 // copy | clear | save <path> | top | settings | exclude <text> | include <text> |
 // uncheck <id> | settings-ok | settings-cancel | quit
 void Run(const std::string& line) {
@@ -61,6 +61,36 @@ void Run(const std::string& line) {
   } else if (verb == "row") {
     int row = std::atoi(arg.c_str());
     std::printf("row %s\n", OneLine(view->Model()->RowCopyText(static_cast<size_t>(row))).c_str());
+  } else if (verb == "rowrect") {
+    // A shown row's place on the screen, for a click on it.
+    CRect rc;
+    CListCtrl& list = view->GetListCtrl();
+    if (list.GetItemRect(std::atoi(arg.c_str()), &rc, 0)) {
+      list.ClientToScreen(&rc);
+      std::printf("rowrect %d %d %d %d\n", int(rc.left), int(rc.top), rc.Width(), rc.Height());
+    }
+  } else if (verb == "keyfocus") {
+    // Where the keys go: the list, another window of the program, or none.
+    CWnd* focus = CWnd::GetFocus();
+    std::printf("keyfocus %s\n", !focus ? "none" : focus == &view->GetListCtrl() ? "list" : "other");
+  } else if (verb == "control") {
+    // A control of the dialog that holds the keyboard focus (a modal one
+    // that a user opened, say), and that dialog's caption.
+    CWnd* focus = CWnd::GetFocus();
+    CWnd* dialog = focus ? focus->GetParent() : nullptr;
+    CWnd* control = dialog ? dialog->GetDlgItem(std::atoi(arg.c_str())) : nullptr;
+    if (control) {
+      CString caption;
+      dialog->GetWindowText(caption);
+      std::printf("caption %s\n", OneLine(caption.GetString()).c_str());
+      Report("dialog", dialog);
+      Report("control", control);
+    }
+  } else if (verb == "selected") {
+    CListCtrl& list = view->GetListCtrl();
+    std::printf("selected");
+    for (int r = list.GetNextItem(-1, LVNI_SELECTED); r >= 0; r = list.GetNextItem(r, LVNI_SELECTED)) std::printf(" %d", r);
+    std::printf("\n");
   } else if (verb == "focus") {
     CListCtrl& list = view->GetListCtrl();
     std::printf("focus %d %d\n", list.GetNextItem(-1, LVNI_FOCUSED), list.GetNextItem(-1, LVNI_SELECTED));

@@ -346,6 +346,9 @@ TEST(GuiExecutor, TimedCallsRunOnItsThreadInDueOrder) {
   std::thread::id ran;
   Clock::time_point called;
   Clock::time_point done;
+  // Queued before any timed call: it runs first however long the calls below
+  // take (a timed call already due when it is inserted runs at once).
+  executor.CallAsync([&] { order.push_back(0); });
   std::thread other([&] {
     called = Clock::now();
     executor.CallAfter(40ms, [&] {
@@ -355,14 +358,13 @@ TEST(GuiExecutor, TimedCallsRunOnItsThreadInDueOrder) {
     });
   });
   other.join();
-  TimedCallId cancelled = executor.CallAfter(5s, [&] { order.push_back(99); });
+  TimedCallId cancelled = executor.CallAfter(1h, [&] { order.push_back(99); });
   // Due before the calls below whatever time passes between the calls here:
   // the wait ends after the last of them, so this one has run by then.
   executor.CallAfter(20ms, [] { throw std::runtime_error("ignored"); });
   executor.CallAfter(60ms, [&] { order.push_back(2); });
   executor.CallAfter(60ms, [&] { order.push_back(3); });
   executor.CallAsync([] { throw std::runtime_error("kept in the future"); });
-  executor.CallAsync([&] { order.push_back(0); });
   ::testing::internal::CaptureStderr();
   executor.PumpMessages(0ms);
   executor.Cancel(cancelled);

@@ -35,6 +35,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWndEx)
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWndEx)
   ON_WM_CREATE()
   ON_WM_DESTROY()
+  ON_WM_ACTIVATE()
   ON_WM_TIMER()
   ON_MESSAGE(WM_EXECUTOR_WAKE, OnExecutorWake)
   ON_COMMAND(ID_FILE_SAVE_ALL_MESSAGES, OnSaveAllMessages)
@@ -101,6 +102,19 @@ void CMainFrame::OnDestroy() {
   KillTimer(kExecutorTimer);
   if (finder_.m_hWnd) finder_.DestroyWindow();
   CFrameWndEx::OnDestroy();
+}
+
+void CMainFrame::OnActivate(UINT state, CWnd* other, BOOL minimized) {
+  CFrameWndEx::OnActivate(state, other, minimized);
+  // An activated frame gives its view the keyboard focus, so that the
+  // list's keys work from the start, without a click into it first. The
+  // focus alone makes no row the focused one (the layer's list would).
+  CTracelookView* view = ActiveLogView();
+  if (state == WA_INACTIVE || minimized || !view) return;
+  CListCtrl& list = view->GetListCtrl();
+  const bool focusedRow = list.GetNextItem(-1, LVNI_FOCUSED) >= 0;
+  list.SetFocus();
+  if (!focusedRow) list.SetItemState(-1, 0, LVIS_FOCUSED);
 }
 
 bool CMainFrame::ReadLogFolder(std::wstring& folder) {

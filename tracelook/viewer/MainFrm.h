@@ -48,6 +48,7 @@ class CMainFrame : public mfc::CFrameWndEx {
  protected:
   afx_msg int OnCreate(mfc::CREATESTRUCT* cs);
   afx_msg void OnDestroy();
+  afx_msg void OnActivate(mfc::UINT state, mfc::CWnd* other, mfc::BOOL minimized);
   afx_msg void OnTimer(mfc::UINT_PTR id);
   mfc::LRESULT OnExecutorWake(mfc::WPARAM due, mfc::LPARAM hasDue);
   afx_msg void OnSaveAllMessages() { SaveAllMessagesCommand(); }

@@ -30,7 +30,11 @@ BEGIN_MESSAGE_MAP(CTracelookApp, CWinAppEx)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 END_MESSAGE_MAP()
 
-CTracelookApp::CTracelookApp() : CWinAppEx("Tracelook") { SetAppID("Tracelook.AppID.NoVersion"); }
+CTracelookApp::CTracelookApp() : CWinAppEx("Tracelook") {
+  m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_ALL_ASPECTS;
+  m_bHiColorIcons = TRUE;
+  SetAppID("Tracelook.AppID.NoVersion");
+}
 
 BOOL CTracelookApp::InitInstance() {
   try {
@@ -42,6 +46,11 @@ BOOL CTracelookApp::InitInstance() {
   }
   if (!CWinAppEx::InitInstance()) return FALSE;
   RegisterTracelookResources();
+  if (!AfxOleInit()) {
+    AfxMessageBox(IDP_OLE_INIT_FAILED);
+    return FALSE;
+  }
+  AfxEnableControlContainer();
   EnableTaskbarInteraction(FALSE);
   SetRegistryKey("Local AppWizard-Generated Applications");
   LoadStdProfileSettings(4);
@@ -60,6 +69,11 @@ BOOL CTracelookApp::InitInstance() {
   m_pMainWnd->UpdateWindow();
   m_pMainWnd->DragAcceptFiles();
   return TRUE;
+}
+
+int CTracelookApp::ExitInstance() {
+  AfxOleTerm(FALSE);
+  return CWinAppEx::ExitInstance();
 }
 
 void CTracelookApp::PreLoadState() {

@@ -62,6 +62,7 @@ class CTracelookApp : public mfc::CWinAppEx {
  public:
   CTracelookApp();
   mfc::BOOL InitInstance() override;
+  int ExitInstance() override;
   void PreLoadState() override;
 
  protected:

@@ -1,13 +1,12 @@
 #include "ZunHistogramCurve.h"
 
-#include <qcustomplot.h>
-
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolTip>
@@ -16,6 +15,77 @@
 #include <cmath>
 
 extern int LanguageType;
+
+// ---- coordinate ----
+
+void ZunHistogramCoordinate::setRect(const QRect& rect) {
+  rect_ = rect;
+  if (pixmap_.isNull() || pixmap_.size() != rect.size()) pixmap_ = QPixmap(rect.size());
+  redraw();
+}
+
+QString ZunHistogramCoordinate::labelText(int axis, int i) const {
+  if (axis == 0) {
+    const int intervals = std::max(ticksY_, 1);
+    return QString::number(static_cast<int>(static_cast<double>(intervals - i) * (y1_ - y0_) / intervals + y0_));
+  }
+  const int intervals = std::max(ticksX_, 1);
+  const double width = inner_.width();  // the plot width + 1
+  const double bw = width / binScale / 256 * zoom;
+  const int first = static_cast<int>(-offset / bw);
+  const int visible = static_cast<int>((width - offset) / bw) - first;
+  return QString::number(static_cast<int>(static_cast<double>(i) * visible / intervals + first));
+}
+
+void ZunHistogramCoordinate::drawAxisLabels(QPainter& p, int axis, int wX, int wY, int fh) {
+  p.setPen(Qt::black);
+  const QRect& plot = inner_;
+  if (axis == 0) {
+    for (int i = 0; i <= ticksY_; ++i)
+      p.drawText(QRect(5, 5 + i * (plot.bottom() - plot.top() + 1) / ticksY_, wY, fh), Qt::AlignRight | Qt::AlignTop,
+                 labelText(0, i));
+    return;
+  }
+  const int pw = plot.right() - plot.left();
+  for (int i = 0; i <= ticksX_; ++i)
+    p.drawText(QRect(plot.left() - (wX + 5) / 2 + i * (pw + 1) / ticksX_, plot.bottom(), wX + 5, fh + 5),
+               Qt::AlignCenter, labelText(1, i));
+}
+
+void ZunHistogramCoordinate::redraw() {
+  if (pixmap_.isNull()) return;
+  pixmap_.fill(Qt::transparent);
+  QPainter p(&pixmap_);
+  p.setFont(font_);
+  const QFontMetrics fm(font_);
+  const int W = rect_.width(), H = rect_.height(), fh = fm.height();
+  auto widest = [&](int min, int max, int intervals) {
+    int w = 0;
+    for (int i = 0; i <= intervals; ++i)
+      w = std::max(w, fm.horizontalAdvance(QString::number(static_cast<int>(min + static_cast<double>(i) * (max - min) /
+                                                                                  std::max(intervals, 1)))));
+    return w;
+  };
+  const int wY = widest(y0_, y1_, ticksY_), wX = widest(x0_, x1_, ticksX_);
+  const int left = wY + 10, top = fh / 2 + 5, pw = W - (wX + 5) - (wY + 10);
+  inner_ = QRect(QPoint(left, top), QPoint(left + pw, H - fh - 10));
+  drawAxisLabels(p, 0, wX, wY, fh);
+  drawAxisLabels(p, 1, wX, wY, fh);
+  p.setPen(QPen(QColor(128, 128, 128), 1, Qt::DashLine));
+  for (int i = 1; i < ticksY_; ++i) {
+    const int y = inner_.top() + i * (inner_.bottom() - inner_.top() + 1) / ticksY_;
+    p.drawLine(inner_.left(), y, inner_.right() + 1, y);
+  }
+  for (int i = 1; i < ticksX_; ++i) {
+    const int x = inner_.left() + i * (inner_.right() - inner_.left() + 1) / ticksX_;
+    p.drawLine(x, inner_.top(), x, inner_.bottom() + 1);
+  }
+  p.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+  p.drawRect(inner_);
+  plot_ = inner_.translated(rect_.topLeft());
+}
+
+// ---- chart ----
 
 namespace {
 
@@ -45,10 +115,13 @@ bool offered(int channelCount, int channel) {
 }  // namespace
 
 ZunHistogramCurve::ZunHistogramCurve(QWidget* parent) : QWidget(parent) {
-  for (auto& c : counts_) c.assign(kMaxBins, 0);
+  coordinate_ = new ZunHistogramCoordinate(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(0, 0, 0, 0);
+  bar->setSpacing(2);
   zoomIn_ = new QPushButton(this);
   zoomOut_ = new QPushButton(this);
   for (auto [button, icon, text] : {std::tuple{zoomIn_, ":/Image/ZoomIn", "+"}, std::tuple{zoomOut_, ":/Image/ZoomOut", "-"}}) {
@@ -66,23 +139,12 @@ ZunHistogramCurve::ZunHistogramCurve(QWidget* parent) : QWidget(parent) {
   bar->addStretch();
   layout->addLayout(bar);
 
-  plot_ = new QCustomPlot(this);
-  plot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  plot_->setMouseTracking(true);
-  plot_->installEventFilter(this);
-  plot_->xAxis->grid()->setPen(QPen(QColor(128, 128, 128), 0, Qt::DashLine));
-  plot_->yAxis->grid()->setPen(QPen(QColor(128, 128, 128), 0, Qt::DashLine));
-  for (int channel : kPaintOrder) {
-    QCPGraph* g = plot_->addGraph();
-    g->setLineStyle(QCPGraph::lsStepLeft);
-    g->setPen(QPen(kLooks[channel].color));
-    g->setBrush(kLooks[channel].color);
-    g->setAdaptiveSampling(true);
-    graphs_[channel] = g;
-  }
-  layout->addWidget(plot_, 1);
+  area_ = new QWidget(this);
+  area_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  area_->setMouseTracking(true);
+  area_->installEventFilter(this);
+  layout->addWidget(area_, 1);
   scroll_ = new QScrollBar(Qt::Horizontal, this);
-  scroll_->hide();
   layout->addWidget(scroll_);
 
   menu_ = new QMenu(this);
@@ -96,8 +158,8 @@ ZunHistogramCurve::ZunHistogramCurve(QWidget* parent) : QWidget(parent) {
   connect(zoomIn_, &QPushButton::clicked, this, &ZunHistogramCurve::slotBtnZoomIn);
   connect(zoomOut_, &QPushButton::clicked, this, &ZunHistogramCurve::slotBtnZoomOut);
   connect(scroll_, &QScrollBar::valueChanged, this, &ZunHistogramCurve::slotScrollValueChanged);
-  updateZoomLabel();
-  refresh();
+  applyZoom();
+  for (auto& c : counts_) c.assign(kMaxBins, 0);
 }
 
 ZunHistogramCurve::~ZunHistogramCurve() = default;
@@ -114,11 +176,10 @@ void ZunHistogramCurve::setChannelCount(int channelCount) {
 }
 
 void ZunHistogramCurve::setExtraBits(int bitsAbove8) {
-  const int scale = 1 << std::clamp(bitsAbove8, 0, 8);
-  if (scale == binScale_) return;
-  binScale_ = scale;
-  firstBin_ = 0;
-  applyZoom();
+  binScale_ = 1 << std::clamp(bitsAbove8, 0, 8);
+  if (binScale_ == coordinate_->binScale) return;
+  coordinate_->binScale = binScale_;
+  updateScrollRange();
 }
 
 bool ZunHistogramCurve::channelShown(int channel) const {
@@ -130,77 +191,124 @@ void ZunHistogramCurve::updateZoomLabel() {
                                         : QString("Zoom multiples: %1").arg(zoom_));
 }
 
-void ZunHistogramCurve::refresh() {
-  const int bins = binCount();
-  uint64_t maxCount = 1;
-  QVector<double> keys(bins + 1);
-  for (int b = 0; b <= bins; ++b) keys[b] = b;
-  for (int channel = 0; channel < kChannels; ++channel) {
-    QCPGraph* g = graphs_[channel];
-    const bool shown = channelShown(channel);
-    g->setVisible(shown);
-    if (!shown) {
-      g->data()->clear();
-      continue;
-    }
-    QVector<double> values(bins + 1);
-    for (int b = 0; b < bins; ++b) {
-      values[b] = static_cast<double>(counts_[channel][b]);
-      maxCount = std::max(maxCount, counts_[channel][b]);
-    }
-    values[bins] = values[bins - 1];
-    g->setData(keys, values, true);
-  }
-  plot_->yAxis->setRange(0, static_cast<double>(maxCount));
-  updateVisibleRange();
+void ZunHistogramCurve::refresh() { update(); }
+
+int ZunHistogramCurve::plotWidth() const {
+  const QRect plot = coordinate_->plotRect();
+  return plot.right() - plot.left() + 1;
 }
 
-void ZunHistogramCurve::updateVisibleRange() {
-  const int visible = binCount() / zoom_;
-  firstBin_ = std::clamp(firstBin_, 0, binCount() - visible);
-  plot_->xAxis->setRange(firstBin_, firstBin_ + visible);
-  plot_->replot(QCustomPlot::rpQueuedReplot);
-}
+double ZunHistogramCurve::binWidth() const { return static_cast<double>(plotWidth()) * zoom_ / binScale_ / 256; }
 
 void ZunHistogramCurve::slotBtnZoomIn() {
-  zoom_ = std::min(zoom_ * 2, kMaxZoom);
+  zoom_ = std::min(previousZoom_ * 2, kMaxZoom);
+  coordinate_->zoom = zoom_;
   applyZoom();
 }
 
 void ZunHistogramCurve::slotBtnZoomOut() {
-  zoom_ = std::max(zoom_ / 2, 1);
+  zoom_ = std::max(previousZoom_ / 2, 1);
+  coordinate_->zoom = zoom_;
   applyZoom();
 }
 
 void ZunHistogramCurve::applyZoom() {
-  zoom_ = std::min(zoom_, binCount());
-  const int visible = binCount() / zoom_;
+  offset_ = zoom_ * offset_ / previousZoom_;
+  if (zoom_ == 1) offset_ = 0;
+  coordinate_->offset = offset_;
+  scroll_->setVisible(zoom_ != 1);
+  const int pw = plotWidth();
+  const int value = static_cast<int>(-offset_);
   scroll_->blockSignals(true);
-  scroll_->setRange(0, binCount() - visible);
-  scroll_->setPageStep(visible);
-  scroll_->setValue(firstBin_);
+  scroll_->setRange(0, (zoom_ - 1) * pw);
+  scroll_->setPageStep(pw);
+  scroll_->setValue(value);
   scroll_->blockSignals(false);
-  scroll_->setVisible(zoom_ > 1);
+  previousZoom_ = zoom_;
   updateZoomLabel();
-  refresh();
+  area_->repaint();
 }
 
-void ZunHistogramCurve::slotScrollValueChanged(int value) {
-  firstBin_ = value;
-  updateVisibleRange();
+void ZunHistogramCurve::slotScrollValueChanged(int nValue) {
+  offset_ = -nValue;
+  coordinate_->offset = offset_;
+  area_->repaint();
 }
 
-void ZunHistogramCurve::slotActionHistogram(bool) { refresh(); }
-
-void ZunHistogramCurve::relabelActions() {
-  for (int channel = 0; channel < kChannels; ++channel) actions_[channel]->setText(nameOf(channel));
+void ZunHistogramCurve::updateScrollRange() {
+  const int pw = plotWidth();
+  scroll_->blockSignals(true);
+  scroll_->setRange(0, (zoom_ - 1) * pw);
+  scroll_->setPageStep(pw);
+  const int value = std::min(static_cast<int>(-offset_), scroll_->maximum());
+  offset_ = -value;
+  coordinate_->offset = offset_;
+  scroll_->setValue(value);
+  scroll_->blockSignals(false);
+  update();
 }
 
-void ZunHistogramCurve::contextMenuEvent(QContextMenuEvent* event) {
-  relabelActions();
-  if (!plot_->geometry().contains(event->pos())) return;
-  for (int channel = 0; channel < kChannels; ++channel) actions_[channel]->setVisible(offered(channelCount_, channel));
-  menu_->popup(event->globalPos());
+void ZunHistogramCurve::slotActionHistogram(bool) { area_->repaint(); }
+
+uint64_t ZunHistogramCurve::maxCheckedCount() const {
+  uint64_t most = 1;
+  for (int channel = 0; channel < kChannels; ++channel)
+    if (channelShown(channel))
+      most = std::max(most, *std::max_element(counts_[channel].begin(), counts_[channel].begin() + binCount()));
+  return most;
+}
+
+void ZunHistogramCurve::paintPlot() {
+  QPainter p(area_);
+  const uint64_t maxCount = maxCheckedCount();
+  coordinate_->setXRange(0, binCount());
+  coordinate_->setYRange(0, static_cast<int>(std::min<uint64_t>(maxCount, INT32_MAX)));
+  coordinate_->setRect(area_->rect());
+  p.drawPixmap(area_->rect(), coordinate_->pixmap());
+  if (channelCount_ == 1 || channelCount_ == 3 || channelCount_ == 4)
+    for (int channel : kPaintOrder)
+      if (channelShown(channel)) drawChannel(p, channel, maxCount);
+  p.end();
+  if (plotWidth() != lastPlotWidth_) {
+    lastPlotWidth_ = plotWidth();
+    updateScrollRange();
+  }
+}
+
+// One bar per bin with a count, at least a pixel high so that a single hot or
+// dead value shows, from the first bin in view to the first bar at the right
+// edge.
+void ZunHistogramCurve::drawChannel(QPainter& p, int channel, uint64_t maxCount) {
+  const QRect plot = coordinate_->plotRect();
+  const int left = plot.left(), right = plot.right(), bottom = plot.bottom();
+  const int ph = bottom - plot.top() + 1;
+  const double bw = binWidth();
+  if (bw <= 0) return;
+  const int barWidth = static_cast<int>(std::ceil(bw));
+  const QColor colour = kLooks[channel].color;
+  const std::vector<uint64_t>& counts = counts_[channel];
+  for (int b = static_cast<int>(std::fabs(offset_) / bw); b < binCount(); ++b) {
+    const uint64_t c = counts[b];
+    if (c == 0) continue;
+    const int h = std::max(1, static_cast<int>(static_cast<double>(c) * ph / static_cast<double>(maxCount) + 0.5));
+    int x = static_cast<int>(left + static_cast<int>(b * bw) + offset_), w = barWidth;
+    if (x + w < left) continue;
+    if (x < left) {
+      w -= left - x;
+      x = left;
+    }
+    bool last = false;
+    if (x > right) {
+      x = right;
+      last = true;
+    }
+    if (x + w > right) {
+      w = right - x;
+      last = true;
+    }
+    p.fillRect(QRect(x, bottom - h + 1, w, h), colour);
+    if (last) return;
+  }
 }
 
 QString ZunHistogramCurve::binText(int bin) const {
@@ -211,13 +319,41 @@ QString ZunHistogramCurve::binText(int bin) const {
   return text;
 }
 
+void ZunHistogramCurve::showBinTooltip(const QPoint& pos, const QPoint& globalPos) {
+  const QRect plot = coordinate_->plotRect();
+  if (!plot.contains(pos)) {
+    if (!tooltip_.isEmpty()) {
+      tooltip_.clear();
+      QToolTip::showText(globalPos, QString());
+    }
+    return;
+  }
+  const double bw = binWidth();
+  const int bin = bw > 0 ? static_cast<int>((pos.x() - offset_ - plot.left()) / bw) : 0;
+  tooltip_ = binText(bin);
+  QToolTip::showText(globalPos, tooltip_);
+}
+
+void ZunHistogramCurve::relabelActions() {
+  for (int channel = 0; channel < kChannels; ++channel) actions_[channel]->setText(nameOf(channel));
+}
+
+void ZunHistogramCurve::contextMenuEvent(QContextMenuEvent* event) {
+  relabelActions();
+  if (!area_->geometry().contains(event->pos())) return;
+  menu_->move(event->globalPos());
+  menu_->show();
+  if (channelCount_ == 1 || channelCount_ == 3 || channelCount_ == 4)
+    for (int channel = 0; channel < kChannels; ++channel) actions_[channel]->setVisible(offered(channelCount_, channel));
+}
+
 bool ZunHistogramCurve::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == plot_ && event->type() == QEvent::MouseMove) {
-    const auto* move = static_cast<QMouseEvent*>(event);
-    if (plot_->axisRect()->rect().contains(move->pos())) {
-      QToolTip::showText(move->globalPos(), binText(static_cast<int>(std::floor(plot_->xAxis->pixelToCoord(move->pos().x())))));
-    } else {
-      QToolTip::hideText();
+  if (watched == area_) {
+    if (event->type() == QEvent::Paint) {
+      paintPlot();
+    } else if (event->type() == QEvent::MouseMove) {
+      const auto* move = static_cast<QMouseEvent*>(event);
+      showBinTooltip(move->pos(), move->globalPos());
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -33,10 +33,24 @@
 #include "ZunCurveWidget.h"
 #include "QBaseMessageBox.h"
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+
+// Shows `w` at its size once it is on the screen and has had its first
+// paint (where the plots take their places).
+bool showExposed(QWidget& w, int width, int height) {
+  w.resize(width, height);
+  w.show();
+  if (!QTest::qWaitForWindowExposed(&w)) return false;
+  QApplication::processEvents();
+  return true;
+}
 
 QString screenshotDir() {
   const QString dir = qEnvironmentVariable("VORN_BINARY_DIR") + "/screenshots/framescope_analysis";
@@ -422,6 +436,124 @@ TEST(RangeSlider, ValuesSignalsAndDragging) {
   EXPECT_TRUE(slider.grab().save(screenshotDir() + "/range_slider.png"));
 }
 
+// The histogram chart's bars over its labelled axes: a single count among a
+// million still shows a bar a pixel high; channels the image lacks count for
+// nothing; nothing counted reads 0 to 1.
+TEST(HistogramChart, AxesAndBarsOfAtLeastOnePixel) {
+  ZunHistogramCurve chart;
+  ASSERT_TRUE(showExposed(chart, 600, 300));
+  int low = -1, high = -1;
+  chart.coordinate()->yRange(&low, &high);
+  EXPECT_EQ(std::make_pair(low, high), std::make_pair(0, 1)) << "nothing counted";
+  QStringList upward;
+  for (int i = 4; i >= 0; --i) upward << chart.coordinate()->labelText(0, i);
+  EXPECT_EQ(upward.join(' '), "0 0 0 0 1");
+
+  chart.setChannelCount(1);
+  chart.setExtraBits(8);
+  std::vector<uint64_t> gray(65536, 0), red(65536, 0);
+  gray[1000] = 1000000;
+  gray[40000] = 1;  // one hot pixel
+  red[5] = 5000000;  // a grey image has no red: not counted
+  chart.setChannelData(red.data(), 65536, 0);
+  chart.setChannelData(gray.data(), 65536, 4);
+  chart.plotArea()->repaint();
+  chart.coordinate()->yRange(&low, &high);
+  EXPECT_EQ(high, 1000000);
+  EXPECT_EQ(chart.coordinate()->labelText(0, 0), "1000000") << "the largest count at the top";
+  EXPECT_EQ(chart.coordinate()->labelText(1, 0), "0");
+  EXPECT_EQ(chart.coordinate()->labelText(1, 4), "65536");
+  const QImage shot = chart.plotArea()->grab().toImage();
+  const QRect plot = chart.coordinate()->plotRect();
+  const double bw = static_cast<double>(plot.width()) / 65536;
+  auto colourAt = [&](int bin, int y) { return shot.pixelColor(plot.left() + static_cast<int>(bin * bw), y).rgb() & 0xFFFFFF; };
+  EXPECT_EQ(colourAt(40000, plot.bottom()), 0x808080u) << "the single count's bar";
+  EXPECT_NE(colourAt(40000, plot.bottom() - 1), 0x808080u) << "one pixel high";
+  EXPECT_EQ(colourAt(1000, plot.top() + 1), 0x808080u) << "the largest count's bar reaches the top";
+  for (int x = plot.left() + 1; x < plot.right(); ++x)
+    ASSERT_NE(shot.pixelColor(x, plot.bottom()).rgb() & 0xFFFFFF, 0xFF0000u) << "no red bar at " << x;
+  EXPECT_TRUE(chart.grab().save(screenshotDir() + "/histogram_chart_16bit.png"));
+}
+
+// Zoom by the chart's buttons, the scroll bar, the bin under the mouse and
+// the context menu's channels.
+TEST(HistogramChart, ZoomScrollTooltipAndMenu) {
+  ZunHistogramCurve chart;
+  chart.resize(600, 300);
+  chart.setExtraBits(0);
+  std::vector<uint64_t> counts(256);
+  for (int b = 0; b < 256; ++b) counts[b] = b + 1;
+  for (int channel = 0; channel < 5; ++channel) chart.setChannelData(counts.data(), 256, channel);
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  QApplication::processEvents();
+  const QList<QPushButton*> buttons = chart.findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  QPushButton* zoomIn = buttons[0];
+  QPushButton* zoomOut = buttons[1];
+  QLabel* label = chart.findChild<QLabel*>();
+  const QRect plot = chart.coordinate()->plotRect();
+  const int pw = plot.width();
+  auto hover = [&](int x) {
+    QMouseEvent move(QEvent::MouseMove, QPoint(x, plot.center().y()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart.plotArea(), &move);
+    return chart.tooltipText().section('\n', 0, 0);
+  };
+  EXPECT_EQ(hover(plot.left()), "X:0");
+  EXPECT_EQ(hover(plot.right()), "X:255");
+  EXPECT_EQ(hover(plot.left() - 3), "") << "outside the plot the tooltip goes";
+
+  QTest::mouseClick(zoomOut, Qt::LeftButton);
+  EXPECT_EQ(chart.zoom(), 1);
+  EXPECT_EQ(chart.offset(), 0.0);
+  EXPECT_FALSE(chart.scrollBar()->isVisible());
+  QTest::mouseClick(zoomIn, Qt::LeftButton);
+  EXPECT_EQ(chart.zoom(), 2);
+  EXPECT_EQ(label->text(), "Zoom multiples: 2");
+  EXPECT_TRUE(chart.scrollBar()->isVisible());
+  EXPECT_EQ(chart.scrollBar()->maximum(), pw);
+  EXPECT_EQ(chart.scrollBar()->pageStep(), pw);
+  chart.scrollBar()->setValue(100);
+  EXPECT_EQ(chart.offset(), -100.0);
+  const double bw2 = pw * 2.0 / 256;
+  const QString atLeft = hover(plot.left());
+  EXPECT_EQ(atLeft, QString("X:%1").arg(static_cast<int>(100 / bw2)));
+  QTest::mouseClick(zoomIn, Qt::LeftButton);
+  EXPECT_EQ(chart.zoom(), 4);
+  EXPECT_EQ(chart.offset(), -200.0) << "the same bin stays at the left edge";
+  EXPECT_EQ(chart.scrollBar()->value(), 200);
+  EXPECT_EQ(hover(plot.left()), atLeft);
+  for (int i = 0; i < 7; ++i) QTest::mouseClick(zoomIn, Qt::LeftButton);
+  EXPECT_EQ(chart.zoom(), 256);
+  EXPECT_EQ(chart.scrollBar()->maximum(), 255 * pw);
+  EXPECT_EQ("X:" + chart.coordinate()->labelText(1, 0), hover(plot.left())) << "the first label is the bin at the left edge";
+  EXPECT_EQ(label->text(), "Zoom multiples: 256");
+  QApplication::processEvents();  // the label's new width
+  EXPECT_TRUE(chart.grab().save(screenshotDir() + "/histogram_chart_zoomed.png"));
+  chart.scrollBar()->setValue(chart.scrollBar()->maximum());
+  EXPECT_EQ(hover(plot.right()), "X:255") << "the end of the zoomed range";
+
+  // A grey image: the menu offers Gray only, the tooltip lists it alone.
+  chart.setChannelCount(1);
+  QContextMenuEvent menuAt(QContextMenuEvent::Mouse, chart.plotArea()->geometry().center(),
+                           chart.mapToGlobal(chart.plotArea()->geometry().center()));
+  QApplication::sendEvent(&chart, &menuAt);
+  ASSERT_TRUE(chart.channelMenu()->isVisible());
+  QStringList offered;
+  for (QAction* a : chart.channelMenu()->actions())
+    if (a->isVisible()) offered << a->text();
+  EXPECT_EQ(offered, QStringList{"Gray"});
+  chart.channelMenu()->hide();
+  EXPECT_EQ(chart.binText(7), "X:7\nGray:8");
+  // Every channel unticked: only the axes, counts 0 to 1.
+  chart.setChannelCount(4);
+  for (QAction* a : chart.channelMenu()->actions()) a->trigger();
+  int low = -1, high = -1;
+  chart.coordinate()->yRange(&low, &high);
+  EXPECT_EQ(high, 1);
+  EXPECT_EQ(chart.binText(7), "X:7");
+}
+
 TEST(ProfilePlot, LinesValueLabelAndMixedBars) {
   MolbPlot plot;
   plot.resize(400, 160);
@@ -502,9 +634,7 @@ TEST(ProfilePlot, NarrowVerticalPlotKeepsItsLabelsApart) {
 
 TEST(CurveEditor, SplineModeAndMouseEditing) {
   ZunCurveWidget editor;
-  editor.resize(420, 360);
-  editor.show();
-  QApplication::processEvents();
+  ASSERT_TRUE(showExposed(editor, 420, 360));
   editor.setCurveType(1, 4096, 2.0);
   EXPECT_EQ(editor.points()[2048].y(), 1024);
   editor.findChild<QCheckBox*>()->click();  // "B_Spline"
@@ -543,9 +673,7 @@ TEST(CurveEditor, SplineModeAndMouseEditing) {
 // correction is announced in a box whose Yes button ends it.
 TEST(CurveEditor, TypedValuesTakeBothFieldsWithinTheirRanges) {
   ZunCurveWidget editor;
-  editor.resize(420, 360);
-  editor.show();
-  QApplication::processEvents();
+  ASSERT_TRUE(showExposed(editor, 420, 360));
   editor.findChild<QCheckBox*>()->click();  // "B_Spline": (0, 0) and (4095, 4095)
   QApplication::processEvents();
   ZunCurveCoordinate* c = editor.coordinate();

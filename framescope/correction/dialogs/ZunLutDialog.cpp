@@ -582,7 +582,9 @@ void ZunLutDialog::setBusy(bool busy) {
                                                 : QStringLiteral("Data Prasing . . ."));
     connect(progressDialog_, &ZunProgressDlg::signalCancel, this, &ZunLutDialog::slot_progress_cancel_clicked);
     busy_ = true;
-    setEnabled(false);
+    // The controls, not the window: the progress window is a child of it and
+    // would lose its Cancel with it.
+    contentWidget()->setEnabled(false);
     return;
   }
   if (progressDialog_) {
@@ -592,6 +594,7 @@ void ZunLutDialog::setBusy(bool busy) {
     progressDialog_ = nullptr;
     busy_ = false;
   }
+  contentWidget()->setEnabled(true);
   setEnabled(true);
   if (parentWidget()) parentWidget()->setEnabled(true);
 }

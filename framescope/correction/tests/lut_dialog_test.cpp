@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -205,6 +206,74 @@ TEST_F(LutDialogCamera, FlatFieldModifyAndCloseWhileBusy) {
   d.setBusy(false);
   EXPECT_TRUE(d.isEnabled());
   EXPECT_TRUE(d.close());
+}
+
+
+// Starts "Read from Camera", presses the progress window's Cancel once two of
+// the table's `entries` have been read and answers the failure box; its text.
+QString cancelReadAfterTwoEntries(ZunLutDialog& d, int entries) {
+  QTest::mouseClick(button(d, "pushButton_read"), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    const ZunProgressDlg* progress = d.progressDialog();
+    return progress && progress->bar()->maximum() == entries && progress->bar()->value() >= 2;
+  }, 30000));
+  if (d.progressDialog()) {
+    EXPECT_TRUE(d.progressDialog()->cancelButton()->isEnabled());
+    EXPECT_TRUE(d.progressDialog()->grab().save(screenshotDir() + "/lookup_tables_reading.png"));
+  }
+  QString said;
+  whileModal<QBaseMessageBox>(
+      [&] {
+        if (d.progressDialog()) QTest::mouseClick(d.progressDialog()->cancelButton(), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !d.isBusy() && !said.isEmpty(); }, 30000);
+      },
+      [&](QBaseMessageBox* box) {
+        said = box->textLabel()->text();
+        QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+      });
+  return said;
+}
+
+// A cancelled read has replaced the tables with the entries it read: the
+// window shows them, and "Write to Camera" sends what it shows.
+TEST_F(LutDialogCamera, ACancelledReadShowsWhatTheTablesHold) {
+  CorrectionCamera& camera = CorrectionCamera::Get();
+  constexpr int kEntries = 10;
+  camera.Write(0x1010, kEntries);  // FlatFieldCount
+  for (int i = 0; i < kEntries; ++i) camera.Write(correctiontest::kFlatBase + 4 * i, 100 + i);
+  for (int i = 0; i < 4096; ++i) camera.Write(correctiontest::kLutBase + 4 * i, 4095 - i);
+  QTemporaryDir dir;
+  ZunLutDialog d;
+  d.show();
+
+  // The lookup table: the curve was the straight line, it becomes the entries read.
+  d.updateLutControls();
+  EXPECT_EQ(cancelReadAfterTwoEntries(d, 4096), "Read data from camera failure!");
+  const std::vector<QPoint> curve = d.curve()->points();
+  ASSERT_EQ(curve.size(), d.tables().lutValue.size());
+  EXPECT_EQ(curve.at(1), QPoint(1, 4094));
+  for (size_t i = 0; i < curve.size(); ++i)
+    ASSERT_EQ(curve[i], QPoint(d.tables().lutIndex[i], d.tables().lutValue[i])) << i;
+
+  // The flat field: one imported row before, the rows read after.
+  selectTab(d, 2);
+  writeText(dir.filePath("ffc.csv"), "comment line\r\ninput,output\r\n7,70\r\n");
+  ASSERT_TRUE(d.importFrom(dir.filePath("ffc.csv")));
+  auto* view = child<QTableView>(&d, "tableView_ffc");
+  ASSERT_EQ(view->model()->rowCount(), 1);
+  EXPECT_EQ(cancelReadAfterTwoEntries(d, kEntries), "Read data from camera failure!");
+  const int shown = view->model()->rowCount();
+  EXPECT_GE(shown, 2);
+  EXPECT_LT(shown, kEntries) << "the read ran to its end";
+  for (int row = 0; row < shown; ++row) {
+    EXPECT_EQ(view->model()->index(row, 1).data().toString(), QString::number(row)) << row;
+    EXPECT_EQ(view->model()->index(row, 2).data().toString(), QString::number(100 + row)) << row;
+  }
+  for (int i = 0; i < kEntries; ++i) camera.Write(correctiontest::kFlatBase + 4 * i, 0);
+  run(button(d, "pushButton_write"), d);
+  for (int i = 0; i < kEntries; ++i)
+    EXPECT_EQ(camera.Read(correctiontest::kFlatBase + 4 * i), i < shown ? 100u + i : 0u) << i;
+  EXPECT_EQ(camera.Read(correctiontest::kFlatBase + 4 * 7), shown > 7 ? 107u : 0u) << "no row the window did not show";
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 // feature table follows a loaded board configuration file.
 #include "viewer_fixture.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QSpinBox>
 #include <QTabBar>
+
+#include <set>
 
 #include "QCameraPropertyFeature.h"
 #include "QtZunProperty.h"
@@ -173,6 +176,63 @@ TEST_F(CxpCamera, TheFeatureTableFollowsALoadedBoardConfigurationFile) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return height->value().toInt() == saved; }, 10000)) << height->value().toInt();
   EXPECT_EQ(tableValue().toStdString(), std::to_string(saved)) << "the table still shows the typed value";
   shoot("cxp_board_file_loaded.png");
+}
+
+// A frame of packed 12-bit samples from the board: File -> Save Image as
+// ".zqi" and File -> Open Image show the same picture again.
+TEST_F(CxpCamera, APackedFrameSavedAsZqiOpensAgain) {
+  openMasterA();
+  ASSERT_FALSE(HasFatalFailure());
+  QtCameraProperty* panel = window->cameraPanel();
+  clickTab(0);
+  auto choose = [&](const char* name, int index) {
+    QtZunProperty* editor = panel->boardEditor(name);
+    ASSERT_NE(editor, nullptr) << name;
+    auto* combo = dynamic_cast<QComboBox*>(editor->widget());
+    ASSERT_NE(combo, nullptr) << name;
+    combo->setCurrentIndex(index);
+    ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000)) << name;
+  };
+  choose("Image Type", 0);   // "Monochrome"
+  choose("Data Format", 2);  // "12-bit"
+  QtZunProperty* packed = panel->boardEditor("Packed Transfer");
+  ASSERT_NE(packed, nullptr);
+  auto* box = dynamic_cast<QCheckBox*>(packed->widget());
+  ASSERT_NE(box, nullptr);
+  if (!box->isChecked()) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && currentFrameGrabber->findParamById(VRN_CXP_DATA_PACKED_TRANSFER)->value == 1; },
+                              10000));
+  startGrab();
+  ASSERT_FALSE(HasFatalFailure());
+  stopGrab();
+  ASSERT_FALSE(HasFatalFailure());
+  auto shown = [] {
+    FrameLocker lock(FrameLocker::kRead);
+    return std::vector<uint8_t>(currentFrame->data, currentFrame->data + currentFrame->byteSize);
+  };
+  const std::vector<uint8_t> grabbed = shown();
+  {
+    FrameLocker lock(FrameLocker::kRead);
+    ASSERT_EQ(currentFrame->depth, 16);
+  }
+  ASSERT_GT(std::set<uint8_t>(grabbed.begin(), grabbed.end()).size(), 8u) << "the board's pattern";
+
+  const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/zqi";
+  QDir().mkpath(dir);
+  window->outputPane()->slot_item_clear();
+  // What the accepted save dialog hands on.
+  ASSERT_TRUE(window->acquisition()->saveCurrentImage(dir + "/packed.zqi", false, -1, 0));
+  ASSERT_TRUE(QTest::qWaitFor([] { return outputTexts().join('\n').contains("Image saved successfully"); }, 10000))
+      << outputTexts().join(" | ").toStdString();
+  int64_t pixels = 0;
+  {
+    FrameLocker lock(FrameLocker::kRead);
+    pixels = int64_t{currentFrame->width} * currentFrame->height;
+  }
+  EXPECT_EQ(QFileInfo(dir + "/packed.zqi").size(), 44 + pixels * 12 / 8) << "the header and the packed samples as they came";
+  ASSERT_TRUE(chooseFile("actionOpen_Image", dir, "packed.zqi", QDialogButtonBox::Open));
+  EXPECT_FALSE(outputTexts().join('\n').contains("Load Image Fail")) << outputTexts().join(" | ").toStdString();
+  EXPECT_TRUE(shown() == grabbed) << "the opened file shows the grabbed frame";
 }
 
 // A camera with no settings of its own (the 10-GigE Vision board's): Save

@@ -82,6 +82,19 @@ class Viewer : public ::testing::Test {
     return shot;
   }
 
+  // The shown top-level window of `type` once it is there, else null.
+  static QWidget* shownToolWindow(const QMetaObject* type) {
+    QWidget* tool = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->metaObject() == type) tool = w;
+          return tool != nullptr;
+        },
+        5000);
+    return shown ? tool : nullptr;
+  }
+
   // Triggers a command and photographs and cancels the modal dialog it runs;
   // false when none came.
   static bool answerModal(const char* command, const char* shot) {

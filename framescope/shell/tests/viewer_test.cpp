@@ -36,6 +36,7 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -58,6 +59,7 @@
 #include "QBaseFileDialog.h"
 #include "QCustomPictureWidget.h"
 #include "ZunVideoX264.h"
+#include "system_probe.h"
 #include "video_recorder.h"
 #include "QCameraPropertyFeature.h"
 #include "QOutputWidget.h"
@@ -853,6 +855,93 @@ TEST_F(Viewer, TheVideoCommandsRecordTheRunningStream) {
   EXPECT_FALSE(recorder.running()) << "a recording never outlives its acquisition";
   recorder.fileSizeLimit = limit;
   VideoFrameRate = userRate;
+}
+
+// One memory-pressure event during a recording: the recorder reports it at
+// once and again as the recording ends, and the viewer goes on once, in the
+// series' next file at half the rate.
+TEST_F(Viewer, AMemoryPressureEventRestartsTheRecordingOnce) {
+  // The machine's memory is short for exactly one query once `pressed` is set.
+  struct OncePressed : grabstudio::SystemProbe {
+    std::optional<grabstudio::MemoryStatus> Memory() const override {
+      return grabstudio::MemoryStatus{pressed.exchange(false) ? 95u : 10u, uint64_t{1} << 34};
+    }
+    mutable std::atomic<bool> pressed{false};
+  } machine;
+  openCamera();
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/video_pressure";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  startGrab();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(QTest::qWaitFor([] { return window->acquisition()->streamFrameRate() > 4; }, 5000));
+  const int userRate = VideoFrameRate;
+  VideoFrameRate = 4;
+  grabstudio::VideoRecorder& recorder = window->videoRecorder()->recorder();
+  recorder.probe = &machine;
+  ASSERT_TRUE(chooseFile("actionStart_Video_X264", dir, "pressed", QDialogButtonBox::Save));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.framesWritten() >= 1; }, 10000));
+  window->outputPane()->slot_item_clear();
+  machine.pressed = true;
+  const QString notice = "Out of memory, waiting for the image to save ...";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outputTexts().filter(notice).size() == 2; }, 10000))
+      << outputTexts().join('\n').toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.running() && recorder.framesWritten() >= 2; }, 15000))
+      << "the recording goes on";
+  EXPECT_DOUBLE_EQ(recorder.frameRate(), 2.0) << "half the rate";
+  EXPECT_EQ(outputTexts().filter(notice).size(), 2);
+  EXPECT_EQ(QDir(dir).entryList({"pressed*"}, QDir::Files).join(' ').toStdString(), "pressed.h264 pressed_1.h264")
+      << "one restart for one event";
+  window->action("actionStop_Video_X264")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([] { return outputTexts().join('\n').contains("Video saved successfully"); }, 5000))
+      << outputTexts().join('\n').toStdString();
+  QFile goneOn(dir + "/pressed_1.h264");
+  ASSERT_TRUE(goneOn.open(QIODevice::ReadOnly));
+  EXPECT_EQ(goneOn.read(4), QByteArray("\0\0\0\1", 4)) << "the second file holds the frames after the event";
+  recorder.probe = nullptr;
+  VideoFrameRate = userRate;
+  stopGrab();
+}
+
+// A multi-frame bad-pixel run started while a sequence save runs takes none
+// of the save's frames: the save writes every file of its count and says so.
+TEST_F(Viewer, ABadPixelRunLeavesARunningSequenceSaveItsFrames) {
+  openCamera();
+  if (HasFatalFailure()) return;
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/sequence_bad_pixel";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  startGrab();
+  if (HasFatalFailure()) return;
+  window->outputPane()->slot_item_clear();
+  constexpr int kCount = 60;
+  ASSERT_TRUE(answerModal([] { window->action("actionSave_Image_Sequence")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            dialog->findChild<QLineEdit*>("lineEditPath")->setText(dir);
+                            dialog->findChild<QLineEdit*>("lineEditPrefix")->setText("seq");
+                            number(dialog, "spinBoxCount", kCount);
+                            dialog->findChild<QComboBox*>("comboBoxSuffix")->setCurrentIndex(4);  // Raw
+                            QTest::mouseClick(dialog->findChild<QPushButton*>("pushButtonOk"), Qt::LeftButton);
+                          }));
+  QAction* saveSequence = window->action("actionSave_Image_Sequence");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !saveSequence->isEnabled(); }, 5000)) << "the save runs";
+
+  window->action("actionBad_Pixel")->trigger();
+  ZunBadPixelDlg* tool = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<ZunBadPixelDlg*>(w); d && d->isVisible()) tool = d;
+  ASSERT_NE(tool, nullptr);
+  tool->findChild<QSpinBox*>("spinBox_frames")->setValue(5);
+  QTest::mouseClick(tool->findChild<QPushButton*>("pushButton_calc"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool->isEnabled(); }, 15000)) << "the run ends";
+  EXPECT_FALSE(saveSequence->isEnabled()) << "the save still ran when the run ended";
+  tool->close();
+
+  EXPECT_TRUE(QTest::qWaitFor([] { return outputTexts().join('\n').contains("Image saved successfully"); }, 30000))
+      << outputTexts().join('\n').toStdString();
+  EXPECT_TRUE(saveSequence->isEnabled());
+  EXPECT_EQ(QDir(dir).entryList({"seq-*.raw"}, QDir::Files).size(), kCount);
+  stopGrab();
 }
 
 // "Open Camera File" while a camera file still loads is refused: the busy

@@ -63,15 +63,8 @@ TEST_F(Viewer, WindowsStayOnTheScreenWithWideBoardFrames) {
       QTest::mouseClick(button, Qt::LeftButton);
     else
       command->trigger();
-    QWidget* tool = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->metaObject() == c.type) tool = w;
-          return tool != nullptr;
-        },
-        5000))
-        << c.action;
+    QWidget* tool = shownToolWindow(c.type);
+    ASSERT_NE(tool, nullptr) << c.action;
     QTest::qWait(200);
     const QRect place = tool->frameGeometry();
     EXPECT_TRUE(screenArea().contains(place)) << c.action;

@@ -30,6 +30,16 @@ struct FrameLog {
   std::vector<uint64_t> frames;
   std::atomic<int> bad{0};
   std::vector<Check> checks;
+  // An image larger than the camera's holds the camera frame padded with
+  // zeros: the camera's width and height, and the image's width (0: the
+  // image is the camera's).
+  uint32_t cameraWidth = 0, cameraHeight = 0, imageWidth = 0;
+
+  uint8_t Expected(uint64_t i) const {
+    if (!imageWidth) return sim::CxpPatternByte(i);
+    const uint64_t y = i / imageWidth, x = i % imageWidth;
+    return y < cameraHeight && x < cameraWidth ? sim::CxpPatternByte(y * cameraWidth + x) : 0;
+  }
 
   static void OnBufferReady(void* context) {
     auto* c = static_cast<Check*>(context);
@@ -40,7 +50,7 @@ struct FrameLog {
     std::memcpy(&frame, p, 8);
     uint64_t size = c->board->BufferSize();
     for (uint64_t i = 8; i < size; ++i)
-      if (p[i] != sim::CxpPatternByte(i)) {
+      if (p[i] != c->log->Expected(i)) {
         ++c->log->bad;
         break;
       }
@@ -292,6 +302,9 @@ TEST(CxpBoard, SeparatedDescriptorsWaitForTheQueueBeforeEachBatch) {
     Geometry(*b.board, s.width, s.height, 1);
     ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, s.buffers), 1);
     FrameLog log;
+    log.cameraWidth = Host().Boards()[kJpeg]->Config().links[0].width;
+    log.cameraHeight = Host().Boards()[kJpeg]->Config().links[0].height;
+    log.imageWidth = s.width;
     log.Watch(*b.board, s.buffers);
     ASSERT_EQ(b->StartGrab(3), 1);
     log.ExpectFrames(3);

@@ -234,9 +234,6 @@ TEST(CxpExports, BufferStatusReadsAndReleasesAreLogged) {
   ASSERT_EQ(VornRegisterCallback(board, VORN_EVENT_INPUT_RISING_CLASS | 1, [](void*) {}, nullptr), 1);
   ASSERT_EQ(VornStartGrab(board, 2), 1);
   EXPECT_EQ(frames, 2);
-  EXPECT_EQ(VornClose(board), 1);
-  VORN_LAST_ERROR flush{};
-  VornGetLastError(&flush, 1);
   const std::string name = "CXP-" + std::to_string(CameraLinkBoards()) + "-3";
   const std::string expected[] = {
       "InitIO evt:0x800001 count:",                           // at open
@@ -248,11 +245,15 @@ TEST(CxpExports, BufferStatusReadsAndReleasesAreLogged) {
       "Release buf: 1, board: " + name + ", buf_stat_write:0x2.",  // one chunk: bit 1
       "Release buffer execute, board: " + name + ", buf_stat_read: ",
   };
+  // The release writer runs on its own thread and a close ends it, so the
+  // board stays open until the writer's line has reached the log.
   std::string text;
-  for (int i = 0; i < 2000 && text.find(expected[7]) == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (text.find(expected[7]) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     text = LibraryLog();
+    if (text.find(expected[7]) == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  EXPECT_EQ(VornClose(board), 1);
   for (const std::string& line : expected) EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 

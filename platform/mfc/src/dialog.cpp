@@ -153,6 +153,10 @@ INT_PTR CDialog::DoModal() {
   }
   loop_ = nullptr;
   if (ownerWasEnabled && owner->m_hWnd) owner->EnableWindow(TRUE);
+  // The owner is the active window again once the dialog has gone, so that
+  // the keys reach it without a click (no window manager may hand it back).
+  if (owner && owner->m_hWnd && owner->m_hWnd->frame && owner->m_hWnd->frame->isVisible())
+    owner->m_hWnd->frame->activateWindow();
   if (m_hWnd) DestroyWindow();
   modal_ = false;
   return result_;

@@ -95,7 +95,7 @@ int TranslateAccelerator(HWND wnd, HACCEL table, MSG* msg, int modifiers) {
   if (!table || !msg || !IsLiveWindow(wnd) || !wnd->wnd) return 0;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
   if (modifiers < 0) {
-    Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    Qt::KeyboardModifiers held = InputModifiers();
     modifiers = (held & Qt::ShiftModifier ? FSHIFT : 0) | (held & Qt::ControlModifier ? FCONTROL : 0) |
                 (held & Qt::AltModifier ? FALT : 0);
   }

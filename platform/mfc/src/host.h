@@ -190,6 +190,9 @@ auto OnOwner(const CWnd* w, F&& f) -> decltype(f()) {
 // (a key with text: WM_KEYDOWN, then WM_CHAR). Returns their number (0 to 2).
 int InputMessages(QEvent* e, const QWidget* w, MSG out[2]);
 UINT VirtualKeyOf(int qtKey, Qt::KeyboardModifiers mods);
+// The modifiers that came with the input being pre-translated (as the message
+// queue saw them); outside of that, those held now.
+Qt::KeyboardModifiers InputModifiers();
 WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
 // Gives a routed control's Qt event to its native widget (Default()).
 LRESULT NativeDefault(HWND h, UINT message);

@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -173,10 +174,17 @@ class Application : public QApplication {
         if (own && own->role() == WndWidget::Frame) break;  // non-client input
         MSG msgs[2];
         int n = InputMessages(e, w, msgs);
-        for (int i = 0; i < n; ++i) {
+        // An accelerator takes the modifiers that came with its key, not those
+        // held when it is handled (a quick Ctrl+C has released Ctrl by then).
+        const std::optional<Qt::KeyboardModifiers> outer = modifiers_;
+        modifiers_ = static_cast<QInputEvent*>(e)->modifiers();
+        bool done = false;
+        for (int i = 0; i < n && !done; ++i) {
           msgs[i].time = static_cast<DWORD>(static_cast<QInputEvent*>(e)->timestamp());
-          if (PreTranslate(msgs[i])) return true;
+          done = PreTranslate(msgs[i]);
         }
+        modifiers_ = outer;
+        if (done) return true;
         break;
       }
       default:
@@ -184,11 +192,19 @@ class Application : public QApplication {
     }
     return QApplication::notify(obj, e);
   }
+  std::optional<Qt::KeyboardModifiers> Translating() const { return modifiers_; }
 
  private:
   int popupKey_ = 0;  // the key whose override found a popup open
+  std::optional<Qt::KeyboardModifiers> modifiers_;  // of the input being pre-translated
 };
 }  // namespace
+
+Qt::KeyboardModifiers InputModifiers() {
+  auto* app = dynamic_cast<Application*>(QCoreApplication::instance());
+  if (app && app->Translating()) return *app->Translating();
+  return QGuiApplication::queryKeyboardModifiers();
+}
 
 bool IsLiveWindow(HWND h) {
   std::lock_guard lock(TableLock());

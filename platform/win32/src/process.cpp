@@ -236,10 +236,8 @@ DWORD KillImage(const std::vector<std::string>& arguments) {
   return ended.empty() ? 128 : 0;
 }
 
-// shutdown -s|-r -t <seconds> as this machine's shutdown command (poweroff or
-// reboot, at once or in whole minutes). VORN_SHUTDOWN_COMMAND names another
-// program to run in its place with the same arguments: the tests set it, so
-// that no test shuts the machine down.
+}  // namespace
+
 std::vector<std::string> ShutdownCommand(const std::vector<std::string>& arguments) {
   const char* replacement = std::getenv("VORN_SHUTDOWN_COMMAND");
   if (replacement && *replacement) {
@@ -259,6 +257,8 @@ std::vector<std::string> ShutdownCommand(const std::vector<std::string>& argumen
   command.push_back(when);
   return command;
 }
+
+namespace {
 
 // Starts the command; with wait, answers its exit code (128 + signal when a
 // signal ended it, 1 when it could not start); without, answers 0 at once and

@@ -99,6 +99,26 @@ TEST_F(SystemCommand, ShutdownRunsTheReplacementCommand) {
   ::setenv("VORN_SHUTDOWN_COMMAND", saved.c_str(), 1);
 }
 
+// What the shutdown arguments run: this machine's shutdown, or the
+// replacement. Only the command line is made here; nothing runs.
+TEST(Shutdown, ArgumentsBecomeThisMachinesShutdownOrTheReplacement) {
+  const std::string saved = std::getenv("VORN_SHUTDOWN_COMMAND");  // set for every test
+  ::unsetenv("VORN_SHUTDOWN_COMMAND");
+  using Line = std::vector<std::string>;
+  const struct {
+    Line arguments, command;
+  } cases[] = {
+      {{"-s", "-t", "0"}, {"shutdown", "-P", "now"}},
+      {{"-s", "-t", "60"}, {"shutdown", "-P", "+1"}},
+      {{"-r", "-t", "90"}, {"shutdown", "-r", "+2"}},
+      {{"-s"}, {"shutdown", "-P", "now"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(win32::ShutdownCommand(c.arguments), c.command);
+  ::setenv("VORN_SHUTDOWN_COMMAND", "/opt/replacement", 1);
+  EXPECT_EQ(win32::ShutdownCommand({"-s", "-t", "0"}), (Line{"/opt/replacement", "-s", "-t", "0"}));
+  ::setenv("VORN_SHUTDOWN_COMMAND", saved.c_str(), 1);
+}
+
 // A forked child that waits for a byte from the parent, then ends with code 7.
 class ChildProcess : public ::testing::Test {
  protected:

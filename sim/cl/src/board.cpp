@@ -13,8 +13,10 @@ constexpr uint32_t kDmaRun = 9;
 constexpr uint32_t kAuxHigh = 0x90, kAuxLow = 0x94;
 constexpr uint32_t kDmaControl = 0x08, kAcquisition = 0x34, kFirmware = 0x0C;
 // Frame geometry words the host composes (line length, unit height, pixel
-// format, lines mod unit height with the low units, the high units).
-constexpr uint32_t kLineLength = 0x28, kUnitHeight = 0x2C, kPixelFormat = 0x30, kUnits = 0x48, kUnitsHigh = 0x8C;
+// format, lines mod unit height with the low units, the high units, the
+// region's offset in the line).
+constexpr uint32_t kLineLength = 0x28, kUnitHeight = 0x2C, kPixelFormat = 0x30, kUnits = 0x48, kUnitsHigh = 0x8C,
+                   kRoiOffset = 0x104;
 constexpr uint32_t kInterruptEnable = 0x110;
 constexpr uint32_t kTriggerIgnoredReport = 0xF4, kTriggerCountEnable = 0xF8;
 constexpr uint32_t EdgeCounter(unsigned channel) { return 0x10C + 8 * channel; }
@@ -51,6 +53,8 @@ const std::vector<RegisterInfo>& RegisterMap() {
       {0x09C, "SerialTransmit", 0, RegisterAction::Transmit},
       {0x0DC, "CameraStatus", 0, RegisterAction::Probe},
       {0x0FC, "TriggerCounts", 0, RegisterAction::TriggerCounts},
+      // Read: the interrupt source counters; written: the line offset of the
+      // image region.
       {0x104, "InterruptStatus", 0, RegisterAction::InterruptStatus},
       {0x108, "InterruptClear", 0, RegisterAction::Store},
       // Edge counters of the input channels; the host writes its input
@@ -299,7 +303,6 @@ void Board::Write(int port, uint32_t offset, uint32_t value) {
   if (port == 0 && flash_->Write(offset, value)) return;
   switch (r ? r->action : RegisterAction::Store) {
     case RegisterAction::ReadOnly:
-    case RegisterAction::InterruptStatus:
       return;
     case RegisterAction::BlockReset:
       p.blocks.clear();
@@ -499,22 +502,29 @@ void Board::PortThread(int port) {
 Board::Shape Board::FrameShape(int port) const {
   const CameraConfig& cam = config_.camera[port];
   const std::vector<uint32_t>& r = regs_[port];
-  Shape s{uint64_t{cam.width} * cam.pixelBytes, cam.height};
+  Shape s{.lineBytes = uint64_t{cam.width} * cam.pixelBytes, .lines = cam.height};
   const uint32_t lineWord = r[kLineLength / 4], format = r[kPixelFormat / 4];
   if (lineWord && format) {
-    // The format code of the tap count tells the channels; the line length
-    // counts four per pixel of four channels, and a third or three times the
-    // pixels with three taps.
+    // The format code of the tap count tells the channels; a line-length
+    // word counts four per pixel of four channels, and a third or three
+    // times the pixels with three taps.
     const uint32_t code = format & 0xF, taps = cam.taps;
     uint32_t channels = 1;
     if (taps == 1) channels = code == 3 ? 3 : code == 4 ? 4 : 1;
     if (taps == 2) channels = code == 5 ? 3 : code == 6 ? 4 : 1;
     if (taps == 3) channels = code == 7 ? 3 : 1;
-    uint64_t pixels = lineWord;
-    if (channels == 4) pixels /= 4;
-    if (taps == 3) pixels = channels == 1 ? pixels * 3 : pixels / 3;
     const uint32_t componentBytes = (format >> 8 & 0xF) ? 2 : 1;
-    s.lineBytes = pixels * channels * componentBytes;
+    auto bytes = [&](uint64_t word) {
+      uint64_t pixels = word;
+      if (channels == 4) pixels /= 4;
+      if (taps == 3) pixels = channels == 1 ? pixels * 3 : pixels / 3;
+      return pixels * channels * componentBytes;
+    };
+    // The line ends at the line length and starts at the region's offset,
+    // both counted from the camera's line start.
+    const uint64_t end = bytes(lineWord);
+    s.lineStart = std::min(end, bytes(r[kRoiOffset / 4]));
+    s.lineBytes = end - s.lineStart;
   }
   const uint32_t unit = r[kUnitHeight / 4], low = r[kUnits / 4];
   const uint64_t lines = (uint64_t{r[kUnitsHigh / 4]} << 16 | (low & 0xFFFF)) * unit + (low >> 16);
@@ -528,12 +538,13 @@ void Board::Relayout(Port& p, const CameraConfig& cam, const Shape& shape) {
   p.shape = shape;
   ++p.generation;
   p.image.assign(shape.lineBytes * shape.lines, 0);
-  const uint64_t copy = std::min(shape.lineBytes, cameraLine);
+  const uint64_t from = std::min(shape.lineStart, cameraLine);
+  const uint64_t copy = std::min(shape.lineBytes, cameraLine - from);
   const auto& table = PatternTable();
   for (uint64_t y = 0; y < std::min<uint64_t>(shape.lines, cam.height); ++y)
     // The camera's bytes of the line, in runs that end at its 1 MiB blocks.
     for (uint64_t x = 0; x < copy;) {
-      const uint64_t at = y * cameraLine + x;
+      const uint64_t at = y * cameraLine + from + x;
       const uint64_t run = std::min(copy - x, kBlockData - at % kBlockData);
       std::memcpy(&p.image[y * shape.lineBytes + x], &table[(at + at / kBlockData) & 0xFF], run);
       x += run;
@@ -542,7 +553,8 @@ void Board::Relayout(Port& p, const CameraConfig& cam, const Shape& shape) {
   for (uint64_t at = 0; at < cameraBytes; at += kBlockData)
     for (uint32_t b = 0; b < 4 && at + b < cameraBytes; ++b) {
       const uint64_t y = (at + b) / cameraLine, x = (at + b) % cameraLine;
-      if (y < shape.lines && x < shape.lineBytes) p.counterAt.emplace_back(y * shape.lineBytes + x, b);
+      if (y < shape.lines && x >= from && x - from < copy)
+        p.counterAt.emplace_back(y * shape.lineBytes + x - from, b);
     }
 }
 

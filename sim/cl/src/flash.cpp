@@ -53,9 +53,15 @@ bool Flash::Write(uint32_t offset, uint32_t value) {
         upload_.clear();
         uploadSum_ = 0;
         uploadError_ = false;
+        dropWord_ = array_.faults.uploadsLosingAWord > 0;
+        if (dropWord_) --array_.faults.uploadsLosingAWord;
       }
       return true;
     case kUploadData:
+      if (dropWord_) {
+        dropWord_ = false;
+        return true;
+      }
       if (wide_) {
         for (int b = 0; b < 4; ++b) upload_.push_back(uint8_t(value >> (8 * b)));
         uploadSum_ += value;
@@ -106,7 +112,7 @@ bool Flash::Read(uint32_t offset, uint32_t* value) {
       return true;
     case kProgramState:
       if (!programActive_) return false;
-      *value = programActive_ && programmed_ >= pages_ ? 1 : 0;
+      *value = programmed_ >= pages_ || array_.faults.counterStalls ? 1 : 0;
       return true;
     default:
       return false;
@@ -138,7 +144,8 @@ uint32_t Flash::Status() {
       return s | kBusy;
     }
     if (array_.faults.programFails) status_ |= kProgramError;
-    return status_ | (programmed_ <= pages_ ? uint32_t{kBusy} : 0u) | (uploadError_ ? uint32_t{kDataError} : 0u);
+    const bool busy = programmed_ <= pages_ && !array_.faults.counterStalls;
+    return status_ | (busy ? uint32_t{kBusy} : 0u) | (uploadError_ ? uint32_t{kDataError} : 0u);
   }
   if (phase_ == Phase::Idle && uploadError_) s |= kDataError;
   if (waitReads_ > 0) {
@@ -169,7 +176,9 @@ void Flash::Append(const uint8_t* bytes, size_t n) {
 // Board-side programming writes the uploaded pages a share per counter read;
 // the counter reads pages + 1 once the last page is written.
 void Flash::AdvanceProgram() {
-  if (eraseReadsLeft_ > 0 || array_.faults.busyStuck || (status_ & kProgramError) || programmed_ > pages_) return;
+  if (eraseReadsLeft_ > 0 || array_.faults.busyStuck || array_.faults.counterStalls || (status_ & kProgramError) ||
+      programmed_ > pages_)
+    return;
   const uint32_t step = std::max<uint32_t>(1, (pages_ + kCounterSteps - 1) / kCounterSteps);
   const uint32_t next = std::min(pages_, programmed_ + step);
   array_.Program(programmed_ * kPage, upload_.data() + size_t{programmed_} * kPage, size_t{next - programmed_} * kPage);

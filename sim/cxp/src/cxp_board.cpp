@@ -60,7 +60,9 @@ enum : uint32_t {
 
 // Port registers (inside the block 0x10000 × (port + 1)).
 enum : uint32_t {
-  kFormatWord = 0x14,  // bit 24: line scan
+  kImageWidth = 0x00,
+  kImageHeight = 0x04,
+  kFormatWord = 0x14,  // bit 24: line scan; bits 8..11 image type, 0..3 bit depth
   kTriggerMode = 0x140,
   kTriggerModeType0 = 0x18,
   kCameraStatus = 0x28,
@@ -145,6 +147,7 @@ struct CxpBoardSim::Camera {
   uint32_t thumbFactor = 0, thumbWidth = 0, thumbPerChunk = 0;
   bool laidOut = false;  // the image holds the pattern (central-line frames overwrite it)
   uint32_t laidOutChunks = 0;  // the thumbnail parts are laid out per chunk
+  ImageShape laidOutShape;
   uint64_t listsGeneration = ~0ull;
   std::vector<std::vector<DmaPiece>> lists;
 };
@@ -480,33 +483,62 @@ void CxpBoardSim::StartTransfer(Camera& cam, uint32_t word) {
   cam.wake.notify_all();
 }
 
-// The frame as the board sends it, chunk after chunk. With thumbnails each
-// chunk starts with its part of the thumbnail (every f-th pixel of every f-th
-// line) followed by its part of the image; the pattern runs over the image.
+CxpBoardSim::ImageShape CxpBoardSim::ProgrammedShape(const Camera& cam, const CxpCameraConfig& link) {
+  const uint32_t port = kPortBlock * (cam.masterPort + 1);
+  const uint32_t format = Reg(port + kFormatWord);
+  // The image-type field gives the channels, the bit-depth code the bytes of one.
+  const uint32_t type = format >> 8 & 0xF, depth = format & 0xF;
+  const uint32_t channels = type == 1 ? 1 : type == 4 ? 3 : type == 5 ? 4 : 0;
+  const uint32_t component = depth == 1 ? 1 : depth >= 2 && depth <= 5 ? 2 : 0;
+  const ImageShape programmed{Reg(port + kImageWidth), Reg(port + kImageHeight), channels * component};
+  if (programmed.width && programmed.height && programmed.pixelBytes) return programmed;
+  return {link.width, link.height, link.bytesPerPixel};
+}
+
+// The frame as the board sends it, chunk after chunk. The board cuts its
+// image from the camera's lines at the width, height and pixel format the
+// host programmed: each line from the start of a camera line, bytes and
+// lines beyond the camera's 0; at the camera's own size it is the camera's
+// image. An image of another size than the chunks hold (a packed pixel
+// format) is the camera's byte stream as it comes. With thumbnails each
+// chunk starts with its part of the thumbnail (every f-th pixel of every
+// f-th line) followed by its part of the image.
 void CxpBoardSim::LayFrameOut(Camera& cam, uint32_t c, size_t size) {
   const auto& link = config_.links.at(std::min<size_t>(cam.masterPort, config_.links.size() - 1));
+  const ImageShape shape = ProgrammedShape(cam, link);
   const uint32_t code = CamReg(cam, kThumbnailCode), f = code >= 1 && code <= 4 ? 2u << code : 0;
-  const size_t image = size_t{link.width} * link.height * link.bytesPerPixel;
+  const size_t image = size_t{shape.width} * shape.height * shape.pixelBytes;
   const size_t thumbnail = f ? (image / f / f + 63) / 64 * 64 : 0;
-  const bool thumbnails = f && link.bytesPerPixel == 1 && image + thumbnail == size && thumbnail % c == 0 &&
-                          image % c == 0 && link.width % f == 0;
-  if (cam.laidOut && cam.image.size() == size && cam.thumbFactor == (thumbnails ? f : 0) && cam.laidOutChunks == c)
+  const bool thumbnails = f && shape.pixelBytes == 1 && image + thumbnail == size && thumbnail % c == 0 &&
+                          image % c == 0 && shape.width % f == 0;
+  if (cam.laidOut && cam.image.size() == size && cam.thumbFactor == (thumbnails ? f : 0) && cam.laidOutChunks == c &&
+      cam.laidOutShape == shape)
     return;
   cam.laidOut = true;
   cam.laidOutChunks = c;
+  cam.laidOutShape = shape;
   cam.image.assign(size, 0);
   cam.thumbFactor = thumbnails ? f : 0;
-  cam.thumbWidth = thumbnails ? link.width / f : 0;
+  cam.thumbWidth = thumbnails ? shape.width / f : 0;
   cam.thumbPerChunk = thumbnails ? static_cast<uint32_t>(thumbnail / c) : 0;
   const size_t chunk = size / c, part = chunk - cam.thumbPerChunk;
-  const size_t used = thumbnails ? size_t{link.width / f} * (link.height / f) : 0;
+  std::vector<uint8_t> picture(part * c, 0);
+  if (image == picture.size()) {
+    const size_t line = size_t{shape.width} * shape.pixelBytes;
+    const size_t cameraLine = size_t{link.width} * link.bytesPerPixel, copy = std::min(line, cameraLine);
+    for (size_t y = 0; y < std::min<size_t>(shape.height, link.height); ++y)
+      for (size_t x = 0; x < copy; ++x) picture[y * line + x] = CxpPatternByte(y * cameraLine + x);
+  } else {
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = CxpPatternByte(i);
+  }
+  const size_t used = thumbnails ? size_t{shape.width / f} * (shape.height / f) : 0;
   for (uint32_t j = 0; j < c; ++j) {
     uint8_t* out = cam.image.data() + j * chunk;
     for (size_t t = 0; t < cam.thumbPerChunk; ++t) {
       const size_t k = j * cam.thumbPerChunk + t;
-      out[t] = k < used ? CxpPatternByte(k / cam.thumbWidth * f * link.width + k % cam.thumbWidth * f) : 0;
+      out[t] = k < used ? picture[k / cam.thumbWidth * f * shape.width + k % cam.thumbWidth * f] : 0;
     }
-    for (size_t i = 0; i < part; ++i) out[cam.thumbPerChunk + i] = CxpPatternByte(j * part + i);
+    std::memcpy(out + cam.thumbPerChunk, picture.data() + j * part, part);
   }
 }
 

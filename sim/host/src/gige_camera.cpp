@@ -1,7 +1,7 @@
 // Aravis' fake GigE Vision camera for the simulation file's "[gige]" section
 // (interface, serial, namespace). One process of the machine serves it: the
-// first to take the camera's lock file; the others find it on the network
-// like any camera. A process in a network namespace of its own (a test with a
+// first to take the camera's lock file (in a namespace: the namespace's
+// lock); the others find it on the network like any camera. A process in a network namespace of its own (a test with a
 // loopback and a fake camera of its own) does not start it.
 //
 // In its namespace the camera has a thread of its own, which entered the
@@ -40,7 +40,7 @@ namespace {
 constexpr uint16_t kGvcpPort = 3956;
 constexpr uint16_t kForceIpCommand = 0x0004, kForceIpAck = 0x0005;
 constexpr size_t kForceIpSize = 8 + 56;             // header and payload
-constexpr uint32_t kMacHigh = 0x0008, kMacLow = 0x000C;  // bootstrap registers
+constexpr uint32_t kMacHigh = 0x0008, kMacLow = 0x000C, kSubnetMask = 0x0034;  // bootstrap registers
 
 bool OnMachineNetwork() {
   struct stat self {}, machine {};
@@ -75,6 +75,13 @@ bool InterfaceMac(int fd, const std::string& interface, uint8_t mac[6]) {
   return true;
 }
 
+// The interface's IPv4 subnet mask (host order), 0 when it has none.
+uint32_t InterfaceMask(int fd, const std::string& interface) {
+  ifreq r = Request(interface);
+  if (ioctl(fd, SIOCGIFNETMASK, &r) != 0) return 0;
+  return ntohl(reinterpret_cast<const sockaddr_in*>(&r.ifr_netmask)->sin_addr.s_addr);
+}
+
 bool SetAddress(int fd, const std::string& interface, uint32_t ip, uint32_t mask) {
   ifreq r = Request(interface);
   auto* a = reinterpret_cast<sockaddr_in*>(&r.ifr_addr);
@@ -89,9 +96,10 @@ bool SetAddress(int fd, const std::string& interface, uint32_t ip, uint32_t mask
   return ioctl(fd, SIOCSIFNETMASK, &m) == 0;
 }
 
-// The fake camera on `interface`, with the interface's MAC in its bootstrap
-// registers; null when it does not run.
-ArvGvFakeCamera* NewCamera(const std::string& interface, const std::string& serial, const uint8_t* mac) {
+// The fake camera on `interface`, with the interface's MAC and subnet mask in
+// its bootstrap registers; null when it does not run.
+ArvGvFakeCamera* NewCamera(const std::string& interface, const std::string& serial, const uint8_t* mac,
+                           uint32_t mask = 0) {
   ArvGvFakeCamera* camera = arv_gv_fake_camera_new(interface.c_str(), serial.c_str());
   if (camera && !arv_gv_fake_camera_is_running(camera)) {
     g_object_unref(camera);
@@ -102,6 +110,7 @@ ArvGvFakeCamera* NewCamera(const std::string& interface, const std::string& seri
     arv_fake_camera_write_register(registers, kMacHigh, uint32_t{mac[0]} << 8 | mac[1]);
     arv_fake_camera_write_register(registers, kMacLow,
                                    uint32_t{mac[2]} << 24 | uint32_t{mac[3]} << 16 | uint32_t{mac[4]} << 8 | mac[5]);
+    arv_fake_camera_write_register(registers, kSubnetMask, mask);
   }
   return camera;
 }
@@ -121,6 +130,7 @@ GigeCamera::~GigeCamera() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
   if (camera_) g_object_unref(camera_);
+  if (namespaceLock_ >= 0) close(namespaceLock_);
   if (lock_ >= 0) close(lock_);
 }
 
@@ -158,13 +168,25 @@ std::unique_ptr<GigeCamera> GigeCamera::Start(const BoardSpec& desc) {
 bool GigeCamera::StartInNamespace(const std::string& ns, const std::string& interface, const std::string& serial) {
   Fd nsFd(open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC));
   if (nsFd.get() < 0) return false;
-  thread_ = std::thread(&GigeCamera::Serve, this, nsFd.release(), interface, serial);
+  // The namespace is the whole machine's, whatever runtime folder a process
+  // has: the one that holds the lock on it serves its camera, the others
+  // see that camera on the network.
+  if (flock(nsFd.get(), LOCK_EX | LOCK_NB) != 0) {
+    state_ = -1;
+    return false;
+  }
+  Fd forThread(fcntl(nsFd.get(), F_DUPFD_CLOEXEC, 0));
+  if (forThread.get() < 0) return false;
+  namespaceLock_ = nsFd.release();
+  thread_ = std::thread(&GigeCamera::Serve, this, forThread.release(), interface, serial);
   std::unique_lock g(lock_state_);
   started_.wait(g, [this] { return state_ != 0; });
   if (state_ == 1) return true;
   g.unlock();
   stop_ = true;
   thread_.join();
+  close(namespaceLock_);
+  namespaceLock_ = -1;
   return false;
 }
 
@@ -188,7 +210,7 @@ void GigeCamera::Serve(int nsFd, std::string interface, std::string serial) {
   at.sll_family = AF_PACKET;
   at.sll_protocol = htons(ETH_P_IP);
   at.sll_ifindex = static_cast<int>(index);
-  ArvGvFakeCamera* camera = NewCamera(interface, serial, mac);
+  ArvGvFakeCamera* camera = NewCamera(interface, serial, mac, InterfaceMask(control.get(), interface));
   if (!camera || packets.get() < 0 || bind(packets.get(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
     if (camera) g_object_unref(camera);
     SayNotStarted(serial, interface);
@@ -225,7 +247,7 @@ void GigeCamera::Serve(int nsFd, std::string interface, std::string serial) {
     if (!SetAddress(control.get(), interface, address, mask))
       std::fprintf(stderr, "device host: the simulated GigE Vision camera %s could not take its new address\n",
                    serial.c_str());
-    camera = NewCamera(interface, serial, mac);
+    camera = NewCamera(interface, serial, mac, InterfaceMask(control.get(), interface));
     if (!camera) {
       SayNotStarted(serial, interface);
       break;

@@ -1,6 +1,7 @@
 #include "sim/nlg_board.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 
@@ -18,6 +19,8 @@ enum : uint32_t {
   kDmaProgress = 0x30,
   kDescriptorWord = 0x40,
   kRunning = 0x44,
+  kImageWidth = 0x48,   // written at the block of the master
+  kImageHeight = 0x4C,
   kMasterPort = 0x60,
   kLinePeriod = 0x74,
   kFramePeriod = 0x78,
@@ -70,6 +73,7 @@ struct NlgBoardSim::Camera {
   uint32_t buffer = 0;
   uint32_t chunkBytes = 0;
   uint32_t streamChunks = 0, streamLights = 0;
+  std::array<size_t, 4> streamShape{};  // width, lines and pixel bytes of a light, its image bytes
   std::vector<uint8_t> stream;  // the chunks in the order the camera sends them
   uint64_t frame = 0;
   uint64_t lost = 0;
@@ -288,18 +292,38 @@ void NlgBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
 
 // The camera sends chunk k as the k-th piece of the image of every light, one
 // light after the other; the buffer holds the image of light i in its i-th
-// part once the descriptors place the pieces.
+// part once the descriptors place the pieces. The board cuts the image of a
+// light from the camera's lines of that light at the width and height the
+// host programmed (the pixel's bytes are what the buffer gives each pixel):
+// each line from the start of a camera line, bytes and lines beyond the
+// camera's 0. At the camera's own size it is the camera's image; a buffer
+// that is no whole number of bytes per pixel takes the camera's byte stream
+// as it comes.
 void NlgBoardSim::BuildStream(Camera& cam, uint32_t chunks, uint32_t lights) {
-  size_t size = size_t{cam.chunkBytes} * chunks;
-  if (cam.stream.size() == size && cam.streamChunks == chunks && cam.streamLights == lights) return;
+  const size_t size = size_t{cam.chunkBytes} * chunks;
+  const NlgCameraConfig& link = LinkOf(cam);
+  const uint32_t base = kCameraBlock * (cam.master + 1);
+  const size_t width = Reg(base + kImageWidth), lines = Reg(base + kImageHeight) / lights;
+  const size_t piece = cam.chunkBytes / lights, image = size / lights;
+  const size_t pixelBytes = width && lines && image % (width * lines) == 0 ? image / (width * lines) : 0;
+  const std::array<size_t, 4> shape{width, lines, pixelBytes, image};
+  if (cam.stream.size() == size && cam.streamChunks == chunks && cam.streamLights == lights && cam.streamShape == shape)
+    return;
   cam.stream.resize(size);
   cam.streamChunks = chunks;
   cam.streamLights = lights;
-  const size_t piece = cam.chunkBytes / lights, image = size / lights;
+  cam.streamShape = shape;
+  const size_t line = width * pixelBytes, cameraLine = size_t{link.width} * pixelBytes;
+  const size_t cameraLines = link.height / lights, cameraImage = cameraLine * cameraLines;
+  auto byteOf = [&](size_t light, size_t at) -> uint8_t {
+    if (!pixelBytes) return NlgPatternByte(light * image + at);
+    const size_t y = at / line, x = at % line;
+    return y < cameraLines && x < cameraLine ? NlgPatternByte(light * cameraImage + y * cameraLine + x) : 0;
+  };
   for (uint32_t k = 0; k < chunks; ++k)
     for (size_t o = 0; o < cam.chunkBytes; ++o) {
       size_t light = std::min<size_t>(o / piece, lights - 1), within = o - light * piece;
-      cam.stream[size_t{k} * cam.chunkBytes + o] = NlgPatternByte(light * image + k * piece + within);
+      cam.stream[size_t{k} * cam.chunkBytes + o] = byteOf(light, k * piece + within);
     }
 }
 

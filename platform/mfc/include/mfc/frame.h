@@ -428,6 +428,12 @@ struct CCommandLineInfo {
   virtual void ParseParam(LPCTSTR param, BOOL flag, BOOL last);
 };
 
+// OLE and the hosting of controls need no start-up here: they succeed.
+inline BOOL AfxOleInit() { return TRUE; }
+inline void AfxOleTerm(BOOL = TRUE) {}
+inline void AfxEnableControlContainer() {}
+enum : DWORD { AFX_RESTART_MANAGER_SUPPORT_ALL_ASPECTS = 0x3F };
+
 class CWinAppEx : public CWinApp {
  public:
   explicit CWinAppEx(LPCTSTR name = nullptr);
@@ -455,6 +461,10 @@ class CWinAppEx : public CWinApp {
   BOOL OnCmdMsg(UINT id, UINT code, void* extra) override;
   int ExitInstance() override;
   CString m_pszAppID;
+  // What the system's restart manager and the icons of the bars may use;
+  // nothing reads them here.
+  DWORD m_dwRestartManagerSupportFlags = 0;
+  BOOL m_bHiColorIcons = FALSE;
 
  private:
   CContextMenuManager contextMenus_;

@@ -28,6 +28,11 @@ namespace win32 {
 std::string SystemCommandLog();
 // Exit code of the command; wait false answers 0 at once.
 DWORD RunSystemCommand(std::string_view program, const std::vector<std::string>& arguments, bool wait);
+// The command line that shutdown's arguments (-s or -r, -t <seconds>) run:
+// this machine's "shutdown -P" or "shutdown -r", "now" or "+<minutes>"
+// (seconds rounded up to whole minutes); or, when VORN_SHUTDOWN_COMMAND names
+// a program, that program with the arguments unchanged.
+std::vector<std::string> ShutdownCommand(const std::vector<std::string>& arguments);
 
 inline constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
 inline constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;

@@ -55,9 +55,11 @@ struct CxpBoardConfig {
   uint32_t VersionWord() const;
 };
 
-// Frame content the board writes: a byte pattern over the image with the
-// frame number in its first eight bytes, behind the thumbnail when the board
-// makes one. Tests check delivered frames against it.
+// The camera's frame content: byte i of its image, a byte pattern with the
+// frame number in the first eight bytes. The board cuts its image from the
+// camera's lines at the programmed geometry (at the camera's own size the
+// image is the camera's), behind the thumbnail when it makes one. Tests
+// check delivered frames against it.
 uint8_t CxpPatternByte(uint64_t offset);
 // The JPEG stream the board writes for frame f of a camera when it
 // compresses (JPEG quality 90 of the camera's pattern image, 8-bit grey, or
@@ -109,6 +111,13 @@ class CxpBoardSim {
  private:
   struct Camera;
   struct Uart;
+  // The image geometry the host programmed for a camera's port (width,
+  // height, bytes per pixel), or the camera's own where it programmed none.
+  struct ImageShape {
+    uint32_t width = 0, height = 0, pixelBytes = 0;
+    bool operator==(const ImageShape&) const = default;
+  };
+  ImageShape ProgrammedShape(const Camera& cam, const CxpCameraConfig& link);
   uint32_t& Reg(uint32_t offset) { return bar2_[offset]; }
   Camera* CameraOfBlock(uint32_t offset, uint32_t* local);
   void StartTransfer(Camera& cam, uint32_t word);

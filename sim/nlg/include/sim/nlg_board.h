@@ -44,8 +44,11 @@ struct NlgBoardConfig {
   FlashFaults flashFaults;
 };
 
-// Frame content: the image of every light is a byte pattern over the buffer,
-// with the frame number in the buffer's first eight bytes.
+// The camera's frame content: the image of every light is a byte pattern
+// over the camera's lines of that light, with the frame number in the
+// buffer's first eight bytes. The board cuts its images from the camera's
+// lines at the programmed width and height; at the camera's own size they
+// are the camera's.
 uint8_t NlgPatternByte(uint64_t offset);
 
 class NlgBoardSim {

@@ -65,7 +65,7 @@ enum class RegisterAction : uint8_t {
   BlockAppend,    // write: append (high word latch << 32 | value)
   Baud,           // serial baud-rate code
   Transmit,       // write: one byte to the camera; read: transmitter busy
-  InterruptStatus,
+  InterruptStatus,  // read: the interrupt source counters; written: a setting of the host
   Probe,          // read: the camera status word, all ones when accessed too soon
   LinkRetrain,
   CameraStatus,   // read: bit 0 camera present, bits 1, 2 frame and line valid, bits 8..23 pixel clock measurement
@@ -99,8 +99,9 @@ inline constexpr uint32_t kBlockHeader = 0x80;
 uint8_t PatternByte(uint32_t frame, uint64_t offset);
 // The board cuts its frames from the camera's lines: each frame begins at a
 // camera frame start and holds the configured lines of the configured line
-// bytes, each taken from the start of a camera line; bytes and lines beyond
-// the camera's are 0. At the camera's own size a frame is the camera frame.
+// bytes, each taken from a camera line at the region's offset; bytes and
+// lines beyond the camera's are 0. At the camera's own size a frame is the
+// camera frame.
 //
 // Checks a frame of the camera's size against the pattern: answers its
 // counter, or -1 when a byte is wrong.
@@ -135,11 +136,13 @@ class Board : public kernel::BusDevice {
   // Waits until the camera of the port produced at least n frames since the
   // transfer enable (for tests); false after timeoutMs.
   bool WaitFrames(int port, uint64_t n, uint32_t timeoutMs);
-  // The frame geometry the host configured for the port: line bytes from the
-  // line length (register 40) in the pixel format (register 48), lines from
-  // the unit height and units (registers 44, 72, 140). A value never
-  // programmed (0) leaves the camera's own.
+  // The frame geometry the host configured for the port: the line from the
+  // region's offset (register 260) to the line length (register 40) in the
+  // pixel format (register 48), lines from the unit height and units
+  // (registers 44, 72, 140). A value never programmed (0) leaves the
+  // camera's own.
   struct Shape {
+    uint64_t lineStart = 0;  // bytes of the camera line before the board's first
     uint64_t lineBytes = 0;
     uint64_t lines = 0;
     bool operator==(const Shape&) const = default;

@@ -51,6 +51,7 @@ class Flash {
   uint32_t uploadSum_ = 0;
   bool uploadError_ = false;
   bool uploading_ = false;
+  bool dropWord_ = false;       // the next upload word is lost (a fault)
   uint32_t pages_ = 0, programmed_ = 0, eraseReadsLeft_ = 0;
   bool programActive_ = false;
 };

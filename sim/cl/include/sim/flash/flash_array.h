@@ -16,11 +16,15 @@ struct FlashFaults {
   bool programFails = false;  // a program reports an error and writes nothing
   bool busyStuck = false;     // the busy flag never clears
   int64_t stuckZeroBit = -1;  // a byte address whose bit 0 reads 0 after any program
+  int64_t uploadsLosingAWord = 0;  // buffered uploads, from the first, that lose their first word
+  bool counterStalls = false;  // board-side programming ends at once with its page counter at 0
 };
 
 // The flash faults of a board section of the simulation file:
-// fault.flash_erase, fault.flash_program, fault.flash_busy (0 or 1) and
-// fault.flash_bit (the byte address whose bit 0 sticks at 0).
+// fault.flash_erase, fault.flash_program, fault.flash_busy (0 or 1),
+// fault.flash_bit (the byte address whose bit 0 sticks at 0),
+// fault.flash_upload (how many uploads lose a word) and fault.flash_counter
+// (0 or 1).
 template <class Section>
 FlashFaults FlashFaultsOf(const Section& s) {
   FlashFaults f;
@@ -28,6 +32,8 @@ FlashFaults FlashFaultsOf(const Section& s) {
   f.programFails = s.Number("fault.flash_program", 0) != 0;
   f.busyStuck = s.Number("fault.flash_busy", 0) != 0;
   f.stuckZeroBit = static_cast<int64_t>(s.Number("fault.flash_bit", -1));
+  f.uploadsLosingAWord = static_cast<int64_t>(s.Number("fault.flash_upload", 0));
+  f.counterStalls = s.Number("fault.flash_counter", 0) != 0;
   return f;
 }
 

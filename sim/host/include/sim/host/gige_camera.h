@@ -36,6 +36,7 @@ class GigeCamera {
   void Serve(int nsFd, std::string interface, std::string serial);
 
   int lock_ = -1;  // the lock file that makes this process the camera's one owner
+  int namespaceLock_ = -1;  // the camera's namespace, locked by its one server on the machine
   ArvGvFakeCamera* camera_ = nullptr;
   // The camera's own thread inside its namespace, when it has one.
   std::thread thread_;
