@@ -344,4 +344,76 @@ TEST(GrabstudioWindows, EscapeInAnOpenDropDownClosesTheListNotTheSheet) {
   session.Ask("quit");
 }
 
+// The popup menus a workbench window opens near the screen's bottom right
+// keep within the screen, as do their submenus, and take clicks there.
+TEST(GrabstudioWindows, APopupMenuAndItsSubmenuKeepWithinTheScreen) {
+  constexpr QRgb kMenuFrame = 0x979797;  // RGB(151, 151, 151): a popup menu's frame
+  screen::Session session;
+  session.Start("mfckit_programs_test_grabstudio_menus", {GRABSTUDIO_PROGRAM, "--script"},
+                {"LIBGL_ALWAYS_SOFTWARE=1"}, "1600x1000x24");
+  const std::vector<int> image = session.Ask("where")["image"];
+  ASSERT_EQ(image.size(), 4u);
+  // The popups' frames: boxes of the frame colour right of x0 and below y0.
+  auto boxes = [&](const QImage& img, int x0, int y0) {
+    std::vector<std::vector<int>> found;
+    for (int y = y0; y < img.height(); ++y)
+      for (int x = x0; x < img.width(); ++x) {
+        if (screen::At(img, x, y) != kMenuFrame) continue;
+        bool inside = false;
+        for (const auto& b : found) inside |= x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3];
+        if (inside) continue;
+        // A frame's top-left corner: its left edge runs down, then its bottom
+        // edge right (a submenu's top edge may run on into its menu's frame).
+        int r = x, b = y;
+        while (b + 1 < img.height() && screen::At(img, x, b + 1) == kMenuFrame) ++b;
+        while (r + 1 < img.width() && screen::At(img, r + 1, b) == kMenuFrame) ++r;
+        if (r - x > 40 && b - y > 40) found.push_back({x, y, r, b});
+      }
+    return found;
+  };
+  auto whole = [&](const QImage& img, const std::vector<int>& b) {
+    // The frame's bottom and right edges lie on the screen, unbroken.
+    if (b[2] >= img.width() || b[3] >= img.height()) return false;
+    for (int x = b[0]; x <= b[2]; ++x)
+      if (screen::At(img, x, b[3]) != kMenuFrame) return false;
+    for (int y = b[1]; y <= b[3]; ++y)
+      if (screen::At(img, b[2], y) != kMenuFrame) return false;
+    return true;
+  };
+  const int x = image[0] + image[2] - 10, y = image[1] + image[3] - 6;  // the image window's bottom-right corner
+  session.Click(x, y, 3);
+  std::vector<std::vector<int>> found;
+  QImage img;
+  for (int i = 0; i < 50 && found.empty(); ++i) {
+    img = session.Shot("popup_menu.png");
+    found = boxes(img, x - 600, y - 700);
+    if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(found.size(), 1u) << "no menu";
+  const std::vector<int> menu = found[0];
+  EXPECT_TRUE(whole(img, menu)) << "the menu runs off the screen";
+  EXPECT_LE(menu[2], x) << "not left of the pointer at the right edge";
+  EXPECT_LE(menu[3], y) << "not above the pointer at the bottom";
+  // Up the menu's rows from its bottom until one opens a submenu.
+  for (int row = menu[3] - 8; row > menu[1] && found.size() < 2; row -= 8) {
+    session.Move(menu[0] + 40, row);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    img = session.Shot("popup_submenu.png");
+    found = boxes(img, 0, 0);
+  }
+  ASSERT_EQ(found.size(), 2u) << "no submenu opened";
+  const std::vector<int>& sub = found[0] == menu ? found[1] : found[0];
+  EXPECT_TRUE(whole(img, sub)) << "the submenu runs off the screen";
+  EXPECT_LE(sub[2], menu[0] + 1) << "the submenu is not on the menu's left at the screen's right edge";
+  // Its first entry takes a click: the menus close.
+  session.Click((sub[0] + sub[2]) / 2, sub[1] + 10);
+  for (int i = 0; i < 50 && !found.empty(); ++i) {
+    img = session.Shot("popup_chosen.png");
+    found = boxes(img, 0, 0);
+    if (!found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(found.empty()) << "the submenu's entry took no click";
+  session.Ask("quit");
+}
+
 }  // namespace

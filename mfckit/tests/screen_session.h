@@ -109,9 +109,14 @@ class FakeInput {
   // False when the libraries or the display are missing.
   bool ok() const { return display_ != nullptr; }
 
-  void Click(int x, int y, int button) {
+  // The pointer moved to screen point (x, y).
+  void Move(int x, int y) {
     auto motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst_, "XTestFakeMotionEvent"));
     motion(display_, -1, x, y, 0);
+    reinterpret_cast<int (*)(void*, int)>(dlsym(x11_, "XSync"))(display_, 0);
+  }
+  void Click(int x, int y, int button) {
+    Move(x, y);
     Press(reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeButtonEvent")),
           static_cast<unsigned>(button));
   }
@@ -227,6 +232,8 @@ class Session {
   // made by the X server's test extension as a user's click is: the program
   // gets it through its window system. `count` 2 is a double click.
   void Click(int x, int y, int button = 1, int count = 1);
+  // The pointer moved to (x, y), no button pressed.
+  void Move(int x, int y);
   // Keys pressed and released one after the other, by their X key names
   // ("i", "Return", "Escape"), as a user types them.
   void Keys(const std::vector<std::string>& names);
@@ -244,6 +251,12 @@ inline void Session::Click(int x, int y, int button, int count) {
   FakeInput input(display_);
   ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
   for (int i = 0; i < count; ++i) input.Click(x, y, button);
+}
+
+inline void Session::Move(int x, int y) {
+  FakeInput input(display_);
+  ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
+  input.Move(x, y);
 }
 
 inline void Session::Keys(const std::vector<std::string>& names) {
