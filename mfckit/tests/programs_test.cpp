@@ -99,6 +99,17 @@ class SensorpanelWindows : public ::testing::Test {
   std::string shots_;
 };
 
+// Waits until the screen shows a window at (x, y) (the bare X server's root is
+// black), so that a click there reaches a window that is up.
+void WaitDrawn(screen::Session& session, int x, int y) {
+  for (int i = 0; i < 100; ++i) {
+    const QImage img = session.Shot("wait.png");
+    if (!img.isNull() && screen::At(img, x, y) != 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ADD_FAILURE() << "nothing drawn at " << x << "," << y;
+}
+
 // Pixels of the rectangle in the colour.
 int Count(const QImage& img, int x0, int y0, int x1, int y1, QRgb colour) {
   int n = 0;
@@ -229,6 +240,7 @@ TEST_F(SensorpanelWindows, TheControlTerminalTakesClicksAndKeysAndClosesByItsCro
   enum { kCommand = 1984, kSend = 1074, kSendByEnter = 1075 };
   // Typed into the command line and sent by Enter.
   const auto [cx, cy] = centre(kCommand);
+  WaitDrawn(session_, cx, cy);
   session_.Click(cx, cy);
   session_.Keys({"i", "n", "f", "Return"});
   EXPECT_NE(waitOutput("inf\\r\\n").find("inf\\r\\n"), std::string::npos) << output();
@@ -333,6 +345,7 @@ TEST(GrabstudioWindows, EscapeInAnOpenDropDownClosesTheListNotTheSheet) {
   ASSERT_TRUE(waitFor([&] { return line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
   std::vector<int> list;  // the Working Mode list
   ASSERT_TRUE(waitFor([&] { return (list = session.Ask("item 1055")["item"]).size() == 4; }));
+  WaitDrawn(session, list[0] + list[2] / 2, list[1] + list[3] / 2);
   session.Click(list[0] + list[2] / 2, list[1] + list[3] / 2);
   ASSERT_TRUE(waitFor([&] { return !line("popup", "popup").empty(); })) << "the list did not drop down";
   session.Keys({"Escape"});
@@ -381,6 +394,7 @@ TEST(GrabstudioWindows, APopupMenuAndItsSubmenuKeepWithinTheScreen) {
     return true;
   };
   const int x = image[0] + image[2] - 10, y = image[1] + image[3] - 6;  // the image window's bottom-right corner
+  WaitDrawn(session, x, y);
   session.Click(x, y, 3);
   std::vector<std::vector<int>> found;
   QImage img;
