@@ -109,11 +109,20 @@ class FakeInput {
   // False when the libraries or the display are missing.
   bool ok() const { return display_ != nullptr; }
 
-  void Click(int x, int y, int button) {
+  // The pointer moved to screen point (x, y).
+  void Move(int x, int y) {
     auto motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst_, "XTestFakeMotionEvent"));
     motion(display_, -1, x, y, 0);
+    reinterpret_cast<int (*)(void*, int)>(dlsym(x11_, "XSync"))(display_, 0);
+  }
+  void Click(int x, int y, int button) {
+    Move(x, y);
     Press(reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeButtonEvent")),
           static_cast<unsigned>(button));
+  }
+  // The keysym of an X key name ("i", "Return", "Escape"); 0 for none.
+  unsigned long Keysym(const char* name) {
+    return reinterpret_cast<unsigned long (*)(const char*)>(dlsym(x11_, "XStringToKeysym"))(name);
   }
   // One key (an X keysym, as 0xFF0D Return) pressed and released.
   void Key(unsigned long keysym) {
@@ -221,8 +230,13 @@ class Session {
 
   // A click of mouse button `button` (1 left, 3 right) at screen point (x, y),
   // made by the X server's test extension as a user's click is: the program
-  // gets it through its window system.
-  void Click(int x, int y, int button = 1);
+  // gets it through its window system. `count` 2 is a double click.
+  void Click(int x, int y, int button = 1, int count = 1);
+  // The pointer moved to (x, y), no button pressed.
+  void Move(int x, int y);
+  // Keys pressed and released one after the other, by their X key names
+  // ("i", "Return", "Escape"), as a user types them.
+  void Keys(const std::vector<std::string>& names);
 
   const std::string& Dir() const { return dir_; }
   const std::string& Display() const { return display_; }
@@ -233,10 +247,26 @@ class Session {
   Child xvfb_, program_;  // the program ends before its server
 };
 
-inline void Session::Click(int x, int y, int button) {
+inline void Session::Click(int x, int y, int button, int count) {
   FakeInput input(display_);
   ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
-  input.Click(x, y, button);
+  for (int i = 0; i < count; ++i) input.Click(x, y, button);
+}
+
+inline void Session::Move(int x, int y) {
+  FakeInput input(display_);
+  ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
+  input.Move(x, y);
+}
+
+inline void Session::Keys(const std::vector<std::string>& names) {
+  FakeInput input(display_);
+  ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
+  for (const std::string& name : names) {
+    const unsigned long sym = input.Keysym(name.c_str());
+    ASSERT_NE(sym, 0ul) << "no key " << name;
+    input.Key(sym);
+  }
 }
 
 inline QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b) & 0xFFFFFF; }

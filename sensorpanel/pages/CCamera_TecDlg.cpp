@@ -75,16 +75,14 @@ class CCamera_TecDlg : public CCoolerPage {
   }
 
  protected:
-  // The target's range and its label follow the camera type.
-  void BeforeRead() override {
-    const TargetRange r = RangeOf(Type());
-    SetSpinRange("TSET", r.range);
-    SetDlgItemText(kRangeText, r.text);
-  }
   void AfterRead() override {
     CCoolerPage::AfterRead();
     const int type = Type();
     LayoutHumidityGroup(type == 54 || type == 55 || type == 58 || type == 59);
+    // The target's range and its label follow the camera type.
+    const TargetRange r = RangeOf(type);
+    SetSpinRange("TSET", r.range);
+    SetDlgItemText(kRangeText, r.text);
   }
 
  private:

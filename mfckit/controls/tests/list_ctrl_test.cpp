@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QLineEdit>
@@ -270,10 +271,27 @@ TEST_F(ListCtrlExTest, MouseClicksSelectOpenAndEditTheRowUnderThePointer) {
     EXPECT_EQ(selected(), std::vector<int>{row});
     EXPECT_EQ(dlg.got, (std::vector<Message>{{WM_LISTCTRLEX_LBUTTONDOWN, row, 0, 0}, {NM_CLICK, row, 0, 0}}));
   }
+  // The selected row: white text on the platform's highlight, RGB(51, 153, 255),
+  // with no frame of the toolkit's own over it.
+  const QImage shot = l.GetClientWidget()->grab().toImage();
+  CRect text;
+  ASSERT_TRUE(l.GetCellRect(3, 0, text));
+  int white = 0, other = 0;
+  for (int y = text.top + 1; y < text.bottom - 1; ++y)
+    for (int x = text.left + 1; x < text.right - 1; ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      white += c == QColor(255, 255, 255);
+      // Only the text's smoothed edges lie between the two.
+      other += c != QColor(255, 255, 255) && c != QColor(51, 153, 255) && c.blue() < 250;
+    }
+  EXPECT_GT(white, 5) << "no white text";
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(shot.pixelColor(text.left + 1, text.top + 1), QColor(51, 153, 255));
+  EXPECT_EQ(shot.pixelColor(text.right - 2, text.bottom - 2), QColor(51, 153, 255));
   if (const char* bin = std::getenv("VORN_BINARY_DIR")) {
     const std::string dir = std::string(bin) + "/screenshots/mfckit";
     std::system(("mkdir -p " + dir).c_str());
-    EXPECT_TRUE(l.GetClientWidget()->grab().save(QString::fromStdString(dir + "/list_ctrl_ex_clicked_row.png")));
+    EXPECT_TRUE(shot.save(QString::fromStdString(dir + "/list_ctrl_ex_clicked_row.png")));
   }
   dlg.got.clear();
   QTest::mouseDClick(viewport, Qt::LeftButton, {}, at(1, 0));
@@ -297,9 +315,22 @@ TEST_F(ListCtrlExTest, MouseClicksSelectOpenAndEditTheRowUnderThePointer) {
   QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
   PumpMessages();
   ASSERT_NE(combo->m_hWnd, nullptr);
-  EXPECT_TRUE(box->view()->isVisible());
-  box->hidePopup();
+  ASSERT_TRUE(box->view()->isVisible());
+  // A click on an entry chooses it: the cell holds it once the list has closed.
+  // (The list ignores releases for a double-click time after it opened.)
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  QAbstractItemView* entries = box->view();
+  const QPoint entry(entries->viewport()->width() / 2, entries->visualRect(entries->model()->index(1, 0)).center().y());
+  // The pointer moves onto the entry (a move event, as the window system sends it).
+  QMouseEvent move(QEvent::MouseMove, entry, entries->viewport()->mapToGlobal(entry), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(entries->viewport(), &move);
+  QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entry);
   PumpMessages();
+  EXPECT_FALSE(entries->isVisible());
+  EXPECT_EQ(l.GetItemText(2, 4), "115200");
+  ASSERT_FALSE(dlg.endTexts.empty());
+  EXPECT_EQ(dlg.endTexts.back(), "115200");
 }
 
 TEST(CellTexts, NumbersAndComparison) {

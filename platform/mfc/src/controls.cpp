@@ -52,12 +52,18 @@ void Notify(HWND h, UINT code) {
     h->parent->wnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(h->id), static_cast<int>(code)), reinterpret_cast<LPARAM>(h));
 }
 
-// A combo box's drop-down list closing (CBN_CLOSEUP), chosen or not.
+// A combo box's drop-down list closing (CBN_CLOSEUP), chosen or not. Qt hides
+// the list before it takes the clicked entry: the notice goes once the event
+// that closed the list is done, so that the box holds the chosen entry then,
+// as the platform's does.
 class CloseUpFilter : public QObject {
  public:
   CloseUpFilter(HWND h, QObject* owner) : QObject(owner), h_(h) {}
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Hide && IsLiveWindow(h_)) Notify(h_, CBN_CLOSEUP);
+    if (e->type() == QEvent::Hide && IsLiveWindow(h_))
+      QTimer::singleShot(0, this, [h = h_] {
+        if (IsLiveWindow(h)) Notify(h, CBN_CLOSEUP);
+      });
     return false;
   }
 

@@ -89,7 +89,8 @@ INT_PTR CFileDialog::DoModal() {
   // The chosen name is checked by the program before the dialog closes.
   int result = IDCANCEL;
   for (;;) {
-    int r = TheHook() ? TheHook()(dlg, *this) : (dlg.exec() == QDialog::Accepted ? IDOK : IDCANCEL);
+    int r = TheHook() ? TheHook()(dlg, *this)
+                      : (RunInCaptionedWindow(dlg, m_pParentWnd) == QDialog::Accepted ? IDOK : IDCANCEL);
     chosen_.clear();
     if (r != IDOK) break;
     for (const QString& f : dlg.selectedFiles()) chosen_.push_back(QtToCString(f));

@@ -171,6 +171,7 @@ const QRegion* RegionOfHandle(HRGN rgn) {
   return d && d->kind == GdiData::Region ? &d->region : nullptr;
 }
 
+// The system colours of the desktop the programs were made on.
 COLORREF GetSysColor(int index) {
   switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
@@ -178,7 +179,7 @@ COLORREF GetSysColor(int index) {
     case COLOR_MENU: return RGB(240, 240, 240);
     case COLOR_BTNFACE: return RGB(240, 240, 240);
     case COLOR_GRAYTEXT: return RGB(109, 109, 109);
-    case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
+    case COLOR_HIGHLIGHT: return RGB(51, 153, 255);
     case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
     case COLOR_3DSHADOW: return RGB(160, 160, 160);
     case COLOR_3DHILIGHT: return RGB(255, 255, 255);

@@ -27,6 +27,8 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
+class QDialog;
+
 namespace mfc {
 
 // Qt's event queue synchronises in code the thread checker does not see: an
@@ -147,7 +149,19 @@ class WndWidget : public QWidget {
   void Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg);
   HWND h_;
   Role role_;
+  unsigned pressMenus_ = 0;  // PopupMenusEnded() at the last press
 };
+
+// Runs a dialog of Qt's own (a message box, a file dialog) modally inside a
+// window of the layer with a caption of its text, centred over the owner:
+// like the layer's other windows it shows its caption, moves by it and closes
+// by its cross (a rejection), with or without a window manager. The dialog's
+// result (QDialog::result()).
+int RunInCaptionedWindow(QDialog& dialog, CWnd* owner);
+
+// How many popup menus of this thread have ended: a menu between two presses
+// took the first one's release, so the second starts a click of its own.
+unsigned PopupMenusEnded();
 
 // Layer-internal operations shared by the source files.
 HWND NewWindow(CWnd* wnd);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -367,9 +368,31 @@ void NotifyItem(HWND h, UINT code, int item, int sub, QPoint at) {
   NotifyParent(h, &nm.hdr);
 }
 
+// The focus frame of the current row shows once the keyboard has been used in
+// the list or its window, as the platform hides focus cues from mouse users
+// (a toolkit frame over the row would also tint the rows a parent draws).
+class FocusCueStyle : public QProxyStyle {
+ public:
+  explicit FocusCueStyle(const QWidget* view) : view_(view) {}
+  void drawPrimitive(PrimitiveElement pe, const QStyleOption* o, QPainter* p, const QWidget* w) const override {
+    if (pe == PE_FrameFocusRect && !view_->property(kKeyboardUsed).toBool() &&
+        !view_->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+      return;
+    QProxyStyle::drawPrimitive(pe, o, p, w);
+  }
+  static constexpr const char* kKeyboardUsed = "mfc.keyboardUsed";
+
+ private:
+  const QWidget* view_;
+};
+
 class ListView : public QTreeView {
  public:
-  ListView(HWND h, QWidget* parent) : QTreeView(parent), h_(h) {}
+  ListView(HWND h, QWidget* parent) : QTreeView(parent), h_(h) {
+    auto* style = new FocusCueStyle(this);
+    style->setParent(this);
+    setStyle(style);
+  }
   ListModel* model() const { return static_cast<ListModel*>(QTreeView::model()); }
 
   using QTreeView::edit;
@@ -402,6 +425,10 @@ class ListView : public QTreeView {
     cd.nmcd.rc = CRect(r.x(), r.y(), r.right() + 1, r.bottom() + 1);
     m->prepaint = NotifyParent(h_, &cd.nmcd.hdr);
     QTreeView::paintEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    setProperty(FocusCueStyle::kKeyboardUsed, true);
+    QTreeView::keyPressEvent(e);
   }
   // Clicks on rows or empty space become the list's click notifications.
   bool viewportEvent(QEvent* e) override {

@@ -365,6 +365,7 @@ namespace {
 class PopupWindow;
 // The open popups of this thread, outermost first; a new top-level popup closes them.
 thread_local std::vector<QPointer<PopupWindow>> t_open;
+thread_local unsigned t_ended = 0;  // popup menus ended on this thread
 
 // Where a popup of the size opens at `at` so that it stays on the screen, as
 // the platform's menus do: past the right or bottom edge it opens to the left
@@ -585,6 +586,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*) {
     t_open.push_back(&popup);
     popup.Run();
     t_open.pop_back();
+    ++t_ended;
     cmd = popup.chosen;
   }
   if (owner) owner->SendMessage(WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(m_hMenu));
@@ -592,5 +594,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*) {
   if (cmd && owner && !(flags & TPM_NONOTIFY)) owner->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(cmd), 0));
   return cmd ? TRUE : FALSE;
 }
+
+unsigned PopupMenusEnded() { return t_ended; }
 
 }  // namespace mfc

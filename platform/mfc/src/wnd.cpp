@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -459,9 +460,22 @@ void WndWidget::Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg) {
   h_->wnd->SendMessage(msgs[0].message, msgs[0].wParam, msgs[0].lParam);
 }
 
-void WndWidget::mousePressEvent(QMouseEvent* e) { Mouse(e, WM_LBUTTONDOWN, WM_NCLBUTTONDOWN); }
+void WndWidget::mousePressEvent(QMouseEvent* e) {
+  pressMenus_ = PopupMenusEnded();
+  Mouse(e, WM_LBUTTONDOWN, WM_NCLBUTTONDOWN);
+}
 void WndWidget::mouseReleaseEvent(QMouseEvent* e) { Mouse(e, WM_LBUTTONUP, WM_NCLBUTTONUP); }
-void WndWidget::mouseDoubleClickEvent(QMouseEvent* e) { Mouse(e, WM_LBUTTONDBLCLK, WM_NCLBUTTONDBLCLK); }
+void WndWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  // A menu opened by the first press and closed since: this is a new press
+  // (a click on the menu bar right after its menu closed opens it again).
+  if (pressMenus_ != PopupMenusEnded()) {
+    QMouseEvent press(QEvent::MouseButtonPress, e->localPos(), e->windowPos(), e->screenPos(), e->button(),
+                      e->buttons(), e->modifiers());
+    mousePressEvent(&press);
+    return;
+  }
+  Mouse(e, WM_LBUTTONDBLCLK, WM_NCLBUTTONDBLCLK);
+}
 void WndWidget::mouseMoveEvent(QMouseEvent* e) { Mouse(e, WM_MOUSEMOVE, WM_NCMOUSEMOVE); }
 
 void WndWidget::leaveEvent(QEvent*) {
@@ -1687,10 +1701,60 @@ CString AppTitle() {
 }
 }  // namespace
 
+namespace {
+// The window round a dialog of Qt's: its cross rejects the dialog.
+class CaptionedHost : public CWnd {
+ public:
+  explicit CaptionedHost(QDialog& dialog) : dialog_(dialog) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CLOSE) {
+      dialog_.reject();
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  QDialog& dialog_;
+};
+}  // namespace
+
+int RunInCaptionedWindow(QDialog& dialog, CWnd* owner) {
+  EnsureApplication();
+  CaptionedHost host(dialog);
+  if (!host.CreateEx(0, nullptr, QtToCString(dialog.windowTitle()), WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                     CRect(0, 0, 200, 100), nullptr, 0))
+    return dialog.exec();
+  CWnd* top = owner && owner->m_hWnd ? owner->GetTopLevelParent() : nullptr;
+  if (top && top->m_hWnd) SetOwner(host.m_hWnd, top->m_hWnd);
+  // The client holds the dialog at its own size; the frame grows round it.
+  QWidget* client = host.GetClientWidget();
+  dialog.setWindowFlags(Qt::Widget);
+  dialog.setParent(client);
+  const QSize size = dialog.sizeHint().expandedTo(dialog.minimumSizeHint());
+  CRect outer, inner;
+  host.GetWindowRect(&outer);
+  host.GetClientRect(&inner);
+  host.MoveWindow(0, 0, size.width() + outer.Width() - inner.Width(), size.height() + outer.Height() - inner.Height());
+  dialog.setGeometry(0, 0, size.width(), size.height());
+  host.CenterWindow(top);
+  QEventLoop loop;
+  QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  host.m_hWnd->frame->setWindowModality(Qt::ApplicationModal);
+  host.ShowWindow(SW_SHOW);
+  dialog.show();
+  dialog.setFocus();
+  loop.exec();
+  dialog.hide();
+  dialog.setParent(nullptr);
+  host.DestroyWindow();
+  return dialog.result();
+}
+
 int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd* owner) {
   if (BoxHandler()) return BoxHandler()(text, caption, type);
   EnsureApplication();
-  QMessageBox box(owner && owner->m_hWnd && owner->m_hWnd->frame ? owner->m_hWnd->frame->window() : nullptr);
+  QMessageBox box;
   box.setText(ToQt(text));
   // A box without a caption of its own carries the application's title.
   box.setWindowTitle(ToQt(caption.IsEmpty() ? AppTitle() : caption));
@@ -1718,7 +1782,7 @@ int ShowMessageBox(const CString& text, const CString& caption, UINT type, CWnd*
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: break;
   }
-  auto r = static_cast<QMessageBox::StandardButton>(box.exec());
+  auto r = static_cast<QMessageBox::StandardButton>(RunInCaptionedWindow(box, owner ? owner : AfxGetMainWnd()));
   for (auto& [b, id] : set->buttons) if (b == r) return id;
   return set->buttons.size() == 1 ? IDOK : IDCANCEL;  // closed without a choice
 }

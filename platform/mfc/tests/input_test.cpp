@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QGuiApplication>
@@ -411,14 +412,75 @@ TEST(Input, APressOutsideAPopupMenuEndsItAndReachesTheWindowUnderIt) {
   EXPECT_EQ(host.presses, std::vector<CPoint>{client});
 }
 
+// A press that opens a menu, and a second press at the same place once the
+// menu has closed: Qt makes the second a double click; it is a press of its own.
+struct MenuOnPress : Host {
+  int presses = 0, doubleClicks = 0;
+  bool menus = true;
+  afx_msg void OnLButtonDown(UINT, CPoint p) {
+    ++presses;
+    if (!menus) return;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 101, "Clear");
+    // Closed by Escape, as a user leaves it.
+    QTimer::singleShot(0, [] {
+      if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    ClientToScreen(&p);
+    menu.TrackPopupMenu(TPM_RETURNCMD, p.x, p.y + 10, this);
+  }
+  afx_msg void OnLButtonDblClk(UINT, CPoint) { ++doubleClicks; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MenuOnPress, CWnd)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+TEST(Input, APressRightAfterAMenuClosedIsAPressNotADoubleClick) {
+  MenuOnPress host;
+  QWidget* w = host.GetClientWidget();
+  // The events of two quick clicks, as Qt delivers them: the second press is a double click.
+  auto send = [&](QEvent::Type type) {
+    QMouseEvent e(type, QPointF(20, 20), w->mapToGlobal(QPoint(20, 20)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+    PumpMessages();
+  };
+  for (bool menus : {true, false}) {
+    host.menus = menus;
+    host.presses = host.doubleClicks = 0;
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                           QEvent::MouseButtonRelease})
+      send(t);
+    // With the first press's menu closed in between, the second is a press of
+    // its own; without a menu the double click stays one.
+    EXPECT_EQ(host.presses, menus ? 2 : 1) << menus;
+    EXPECT_EQ(host.doubleClicks, menus ? 0 : 1) << menus;
+  }
+}
+
 // ---- captions and start folders of the system's dialogs ------------------------------
 
 // Runs `look` on the modal dialog once it shows, then dismisses it with Escape.
+// The dialog sits in a captioned window of the layer: the caption shows its
+// title (text, black or an inactive grey, on the caption's band above the dialog).
 template <class Dialog, class Look>
 void WhenShown(Look look) {
   QTimer::singleShot(0, [look] {
-    auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    auto* d = modal->findChild<Dialog*>();
     ASSERT_NE(d, nullptr);
+    const QImage window = modal->grab().toImage();
+    const int top = d->mapTo(modal, QPoint(0, 0)).y();
+    EXPECT_GE(top, 20) << "no caption above the dialog";
+    int dark = 0;
+    for (int y = 0; y < top; ++y)
+      for (int x = 0; x < window.width() / 2; ++x) dark += qGray(window.pixel(x, y)) < 120;
+    EXPECT_GT(dark, 5) << "no caption text";
+    EXPECT_EQ(modal->windowTitle(), d->windowTitle());
     look(*d);
     QTest::keyClick(d, Qt::Key_Escape);
   });

@@ -40,8 +40,20 @@ const Case kCases[] = {
     {40, "alltypes/type40", "WZ40MCL-1C", true, "CCam17_AdvancedDlg",
      {{"texp", "8000"}, {"hdmd", "2"}, {"tex1", "1500"}, {"tex2", "3000"}}, {"1500", "3000"},
      {{1144, "tex1=1500"}, {1147, "tex2=3000"}}},
+    {41, "alltypes/type41", "WZ41MCL-1M", true, "CCam17_AdvancedDlg",
+     {{"texp", "9000"}, {"hdmd", "2"}, {"tex1", "1200"}, {"tex2", "4100"}}, {"1200", "4100"},
+     {{1144, "tex1=1200"}, {1147, "tex2=4100"}}},
+    {42, "alltypes/type42", "WZ3MCL-453C", false, "CCam17_AdvancedDlg",
+     {{"texp", "8000"}, {"hdmd", "2"}, {"tex1", "1700"}, {"tex2", "2900"}}, {"1700", "2900"},
+     {{1144, "tex1=1700"}, {1147, "tex2=2900"}}},
+    {43, "alltypes/type43", "WZ3MCL-453M", false, "CCam17_AdvancedDlg",
+     {{"texp", "7000"}, {"hdmd", "2"}, {"tex1", "1100"}, {"tex2", "2600"}}, {"1100", "2600"},
+     {{1144, "tex1=1100"}, {1147, "tex2=2600"}}},
     {44, "alltypes/type44", "WZ8MCL-211C", false, "CCam20_HdrDlg", {{"hdra", "2800"}, {"hdrb", "2500"}}, {"2500"},
      {{2314, "HDRB=2500"}}},
+    {45, "alltypes/type45", "WZ8MCL-211M", false, "CCam20_HdrDlg", {{"hdra", "3000"}, {"hdrb", "2200"}}, {"2200"},
+     {{2314, "HDRB=2200"}}},
+    {55, "alltypes/type55", "WWZ170MCL-11M", false, "CCamera_TecDlg", {{"tset", "-7"}}, {"-7"}, {{1430, "TSET=-7"}}},
 };
 
 sim::CameraType Listing(const Case& c) {
