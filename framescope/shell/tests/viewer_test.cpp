@@ -42,6 +42,7 @@
 
 #include "CommandRules.h"
 #include "QBaseDialog.h"
+#include "PropertyThread.h"
 #include "QBaseMessageBox.h"
 #include "ZunFrameGrabber.h"
 #include "ImageBuffer.h"
@@ -359,6 +360,42 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
   EXPECT_FALSE(window->mainTimer()->isActive());
   EXPECT_EQ(window->titleText(), "Framescope") << "closing the device removes the file's name";
+}
+
+// Two edits of the Camera Link board's tree made at once, the first refused
+// by the board: each result lands on its own editor, which then shows what
+// the board holds.
+TEST_F(Viewer, EachBoardWriteResultLandsOnItsOwnParameter) {
+  QtCameraProperty* panel = window->cameraPanel();
+  openCameraLinkBoard();
+  if (HasFatalFailure()) return;
+  QtZunPropertyComboBox* choice = nullptr;
+  for (QWidget* w : panel->boardTree()->findChildren<QWidget*>()) {
+    auto* combo = dynamic_cast<QtZunPropertyComboBox*>(QtZunProperty::of(w));
+    if (combo && combo->editable() && combo->isEnabled() && combo->count() > 1 && combo->name() != "Image Type" &&
+        combo->name() != "Data Format" && combo->name() != "Bayer Pattern")
+      choice = combo;
+  }
+  ASSERT_NE(choice, nullptr) << "the board has a parameter of choices";
+  QtZunProperty* height = panel->boardEditor("Image Height");
+  ASSERT_NE(height, nullptr);
+  auto* spin = dynamic_cast<QSpinBox*>(height->widget());
+  ASSERT_NE(spin, nullptr);
+  const QString name = choice->name(), current = choice->currentText();
+  choice->setEntries(choice->entries() << "NoSuchChoice");
+  choice->setValue(current);
+  const int target = spin->value() == 1000 ? 1024 : 1000;
+  // Both changes reach the panel before either write has ended.
+  choice->setCurrentIndex(choice->count() - 1);
+  spin->setValue(target);
+  emit spin->editingFinished();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !panel->worker()->isRunning(); }, 20000));
+  QApplication::processEvents();
+  EXPECT_EQ(currentFrameGrabber->findParamByName("Image Height")->value, target) << "the accepted write";
+  EXPECT_EQ(height->value().toInt(), target) << "the height editor shows the board's value";
+  EXPECT_EQ(choice->currentText().toStdString(), current.toStdString()) << name.toStdString() << ": the refused choice is put back";
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !currentFrameGrabber->isOpen(); }, 10000));
 }
 
 // The modal dialogs of the Help and Tools menus, photographed while they run.
