@@ -338,6 +338,7 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
 
   // The board's configuration file: saved under a name without suffix, loaded back into the title.
   const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/trcf";
+  QDir(dir).removeRecursively();  // no file of an earlier run stands in for the ones saved here
   QDir().mkpath(dir);
   ASSERT_TRUE(window->saveBoardConfiguration(dir + "/board"));
   ASSERT_TRUE(QFile::exists(dir + "/board.trcf"));
@@ -345,13 +346,16 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   EXPECT_EQ(window->titleText(), "Framescope - board.trcf");
   EXPECT_FALSE(window->openBoardConfiguration(dir + "/missing.trcf"));
   EXPECT_FALSE(outputTexts().isEmpty());
-  // A name outside ASCII (Chinese, and letters GB2312 lacks) keeps its
-  // letters on disk and opens again.
-  const QString wide = dir + QString::fromUtf8("/板卡 ø ñ");
-  ASSERT_TRUE(window->saveBoardConfiguration(wide));
-  EXPECT_TRUE(QFile::exists(wide + ".trcf")) << QDir(dir).entryList().join(' ').toStdString();
-  EXPECT_TRUE(window->openBoardConfiguration(wide + ".trcf")) << outputTexts().join('\n').toStdString();
-  EXPECT_EQ(window->titleText(), QString::fromUtf8("Framescope - 板卡 ø ñ.trcf"));
+  // A name outside ASCII (Chinese, and letters GB2312 lacks), typed into the
+  // dialogs of File -> Save and Open Configuration File, keeps its letters on
+  // disk and opens again.
+  const QString wide = QString::fromUtf8("板卡 ø ñ");
+  window->outputPane()->slot_item_clear();
+  ASSERT_TRUE(chooseFile("actionSaveTrcf", dir, wide, QDialogButtonBox::Save));
+  EXPECT_TRUE(QFile::exists(dir + "/" + wide + ".trcf")) << QDir(dir).entryList().join(' ').toStdString();
+  ASSERT_TRUE(chooseFile("actionOpenTrcf", dir, wide + ".trcf", QDialogButtonBox::Open));
+  EXPECT_EQ(window->titleText(), "Framescope - " + wide + ".trcf") << outputTexts().join('\n').toStdString();
+  EXPECT_TRUE(outputTexts().isEmpty()) << outputTexts().join('\n').toStdString();
   panel->boardTree()->setCurrentItem(panel->boardTree()->topLevelItem(0)->child(0));
   shoot("board_tree.png");
   window->action("actionClose_device")->trigger();
