@@ -3,6 +3,8 @@
 // settings record; a set checks the value, stores it and runs the register
 // writer of its group. A few read live board values or write registers
 // directly.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <type_traits>
@@ -56,14 +58,23 @@ struct CxpParams {
     return st;
   }
 
-  // A PoCXP register read with its log line.
-  static int PowerRead(B& b, uint32_t x, const char* what, int* v, int (*convert)(int16_t)) {
+  // A PoCXP register read; `log` writes its line (channel, raw value, board).
+  template <class Log>
+  static int PowerRead(B& b, uint32_t x, int* v, int (*convert)(int16_t), Log&& log) {
     if (!b.identity_.HasPoCXP()) return kUnsupportedByFamily;
     uint32_t raw = 0;
     int st = b.Dev(b.master_.ReadRegister(2, Q(b, x), &raw));
-    ZUN_LOG(info, "ZunBoardCXPPCIe => get {}: {}, state: {:#x}, board: {}.", what, b.S().pocxpChannel, raw, b.name_);
+    log(b.S().pocxpChannel, raw, b.name_);
     *v = convert(static_cast<int16_t>(raw & 0xFFFF));
     return st;
+  }
+
+  // A float slot as an int answer: truncated, in double precision so that
+  // every integer a set stored reads back as it was; values beyond the int
+  // range (a configuration file may hold them) answer its nearest end.
+  static int FloatAnswer(double x) {
+    if (std::isnan(x)) return 0;
+    return static_cast<int>(std::clamp(x, double{INT_MIN}, double{INT_MAX}));
   }
 
   // Board-sync lines first; the row's own writer runs only once they are set.
@@ -122,7 +133,7 @@ using P = CxpParams;
 // Table rows. In the handlers `b` is the board, `s` its settings record and
 // `v` the value of a set.
 #define GET_AS(expr) [](B& b, int* v) -> int { [[maybe_unused]] auto& s = b.S(); *v = static_cast<int>(expr); return kOk; }
-#define GET_ROUNDED(expr) [](B& b, int* v) -> int { *v = static_cast<int>(b.S().expr + 0.5f); return kOk; }
+#define GET_ROUNDED(expr) [](B& b, int* v) -> int { *v = P::FloatAnswer(double{b.S().expr} + 0.5); return kOk; }
 #define SET_DO(...) [](B& b, int v) -> int { [[maybe_unused]] auto& s = b.S(); __VA_ARGS__ }
 // Plain value: check, store, then `after` (a status).
 #define FIELD(id, expr, accept, after)                                              \
@@ -266,10 +277,10 @@ std::map<uint32_t, CxpParams::Row> CxpParams::Build() {
   FIELD(VRN_INTEGRATION_POLARITY2, integrationPolarity[1], v == 0 || v == 1, b.WriteIntegration());
   FIELD(VRN_STROBE_METHOD, strobeMethod, v == 0, b.WriteStrobe());
   // Strobe times read back truncated.
-  t[VRN_STROBE_PARAM1] = {GET_AS(s.strobeParam[0]), SET_DO(return P::StrobeParam(b, 0, v);)};
-  t[VRN_STROBE_PARAM2] = {GET_AS(s.strobeParam[1]), SET_DO(return P::StrobeParam(b, 1, v);)};
-  t[VRN_STROBE_PARAM3] = {GET_AS(s.strobeParam[2]), SET_DO(return P::StrobeParam(b, 2, v);)};
-  t[VRN_STROBE_PARAM4] = {GET_AS(s.strobeParam[3]), SET_DO(return P::StrobeParam(b, 3, v);)};
+  t[VRN_STROBE_PARAM1] = {GET_AS(P::FloatAnswer(s.strobeParam[0])), SET_DO(return P::StrobeParam(b, 0, v);)};
+  t[VRN_STROBE_PARAM2] = {GET_AS(P::FloatAnswer(s.strobeParam[1])), SET_DO(return P::StrobeParam(b, 1, v);)};
+  t[VRN_STROBE_PARAM3] = {GET_AS(P::FloatAnswer(s.strobeParam[2])), SET_DO(return P::StrobeParam(b, 2, v);)};
+  t[VRN_STROBE_PARAM4] = {GET_AS(P::FloatAnswer(s.strobeParam[3])), SET_DO(return P::StrobeParam(b, 3, v);)};
   FIELD(VRN_STROBE_POLARITY, strobePolarity, v == 0 || v == 1, b.WriteStrobe());
   t[VRN_SOFTWARE_TRIGGER_SYNC_MODE] = {GET_AS(s.softwareTriggerSyncMode), SET_DO({
                                          if (b.IsGrabbing()) return kBusy;
@@ -474,16 +485,33 @@ std::map<uint32_t, CxpParams::Row> CxpParams::Build() {
                              },
                              P::ReadOnly};
   t[VRN_CXP_SENSE_CURRENT] = {[](B& b, int* v) {
-                                return P::PowerRead(b, 0x10518, "sense current", v, [](int16_t r) { return r * 25; });
+                                return P::PowerRead(b, 0x10518, v, [](int16_t r) { return r * 25; },
+                                                    [](int ch, uint32_t raw, const std::string& name) {
+                                                      ZUN_LOG(info,
+                                                              "ZunBoardCXPPCIe => get sense current: {}, state: "
+                                                              "{:#x}, board: {}.",
+                                                              ch, raw, name);
+                                                    });
                               },
                               P::ReadOnly};
   t[VRN_CXP_BUS_VOLTAGE] = {[](B& b, int* v) {
-                              return P::PowerRead(b, 0x1051C, "sense voltage", v, [](int16_t r) { return r * 5 / 4; });
+                              return P::PowerRead(b, 0x1051C, v, [](int16_t r) { return r * 5 / 4; },
+                                                  [](int ch, uint32_t raw, const std::string& name) {
+                                                    ZUN_LOG(info,
+                                                            "ZunBoardCXPPCIe => get sense voltage: {}, state: {:#x}, "
+                                                            "board: {}.",
+                                                            ch, raw, name);
+                                                  });
                             },
                             P::ReadOnly};
   t[VRN_CXP_PoCXP_LOCKED_VOLTAGE] = {[](B& b, int* v) {
-                                       return P::PowerRead(b, 0x10524, "locked voltage", v,
-                                                           [](int16_t r) { return static_cast<int>(r); });
+                                       return P::PowerRead(b, 0x10524, v, [](int16_t r) { return static_cast<int>(r); },
+                                                           [](int ch, uint32_t raw, const std::string& name) {
+                                                             ZUN_LOG(info,
+                                                                     "ZunBoardCXPPCIe => get locked voltage: {}, "
+                                                                     "state: {:#x}, board: {}.",
+                                                                     ch, raw, name);
+                                                           });
                                      },
                                      P::ReadOnly};
   // OCP reset and four unnamed PoCXP commands read back 1.

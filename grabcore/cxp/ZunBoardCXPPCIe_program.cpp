@@ -168,7 +168,10 @@ int ZunBoardCXPPCIe::WriteGeneralInputs() {
   for (int k = 0; k < 2; ++k) {
     const uint32_t mode = static_cast<uint32_t>(s.generalInputTriggerMode[k]) << 1 |
                           (static_cast<uint32_t>(s.generalInputPolarity[k]) & 1);
-    CXP_TRY(Write(PortReg(0x10120 + 4 * k), mode << 30 | static_cast<uint32_t>(s.generalInputMinWidth[k] / 8)));
+    // A negative minimum width writes no minimum: its sign bits would set the
+    // trigger-mode and polarity bits above the width field.
+    const uint32_t width = static_cast<uint32_t>(std::max(s.generalInputMinWidth[k], 0) / 8);
+    CXP_TRY(Write(PortReg(0x10120 + 4 * k), mode << 30 | width));
   }
   return 1;
 }

@@ -114,10 +114,11 @@ int ZunBoardNLGPCIe::SetBufferCount(int count) {
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
   if (count <= 0 || FrameSize() == 0) return VORN_STATUS_INVALID_ARGUMENT;
   const uint64_t S = FrameSize();
+  // The slots are compared under the mutex: another thread may be replacing them.
+  std::lock_guard g(bufferMutex_);
   if (static_cast<size_t>(count) == slots_.size() && slots_[0].size == S &&
       uint64_t{chunkCount_} * count == device_.PendingRequests() && bufferSetupValid)
     return VORN_STATUS_SUCCESS;
-  std::lock_guard g(bufferMutex_);
   std::vector<Slot>().swap(slots_);
   try {
     slots_.resize(static_cast<size_t>(count));
@@ -128,6 +129,7 @@ int ZunBoardNLGPCIe::SetBufferCount(int count) {
     }
   } catch (const std::bad_alloc&) {
     std::vector<Slot>().swap(slots_);
+    bufferSetupValid = 0;
     return VORN_STATUS_INSUFFICIENT_MEMORY;
   }
   int r = RunBufferSetup();

@@ -182,6 +182,9 @@ BOOL CGrabstudioApp::InitInstance() {
   if (!ProcessShellCommand(info)) return FALSE;
   m_pMainWnd->ShowWindow(SW_SHOW);
   m_pMainWnd->UpdateWindow();
+  // The grab's threads are served before other programs' work; without the
+  // privilege the workbench runs at its normal level.
+  win32::SetPriorityClass(win32::GetCurrentProcess(), win32::HIGH_PRIORITY_CLASS);
   return TRUE;
 }
 

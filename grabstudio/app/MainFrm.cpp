@@ -189,9 +189,15 @@ CGrabstudioView* CMainFrame::View() { return dynamic_cast<CGrabstudioView*>(GetA
 
 void CMainFrame::Output(const std::string& text) { m_wndOutput.AppendMessage(text); }
 
+// A pane repaints at once when its text or colour changes; the same text again
+// needs no paint (every repaint of a pane redraws the whole frame window).
 void CMainFrame::SetPaneText(int pane, const std::string& text, unsigned colour) {
-  m_wndStatusBar.SetPaneText(pane, text.c_str(), TRUE);
-  if (colour != 0xFFFFFFFF) m_wndStatusBar.SetPaneTextColor(pane, colour, TRUE);
+  if (std::string(m_wndStatusBar.GetPaneText(pane)) != text) m_wndStatusBar.SetPaneText(pane, text.c_str(), TRUE);
+  if (colour != 0xFFFFFFFF) SetPaneColour(pane, colour);
+}
+
+void CMainFrame::SetPaneColour(int pane, unsigned colour) {
+  if (m_wndStatusBar.GetPaneTextColor(pane) != colour) m_wndStatusBar.SetPaneTextColor(pane, colour, TRUE);
 }
 
 int CMainFrame::OnCreate(CREATESTRUCT* cs) {
@@ -862,10 +868,10 @@ bool CMainFrame::UpdateCameraStatusPanes(int status, bool quietA, bool quietB, b
   auto colour = [](bool good) { return good ? kGoodColour : kBadColour; };
   if (scanType == 1 || doc->General().frameValid) {
     SetPaneText(kPanePixelClock, "Pixel Clock");
-    m_wndStatusBar.SetPaneTextColor(kPaneFrameValid, colour(s.frameValid));
+    SetPaneColour(kPaneFrameValid, colour(s.frameValid));
   }
-  m_wndStatusBar.SetPaneTextColor(kPaneLineValid, colour(s.lineValid));
-  m_wndStatusBar.SetPaneTextColor(kPanePixelClock, colour(s.pixelClock));
+  SetPaneColour(kPaneLineValid, colour(s.lineValid));
+  SetPaneColour(kPanePixelClock, colour(s.pixelClock));
   PostMessage(WM_UPDATE_PIXEL_CLOCK, s.pixelClock ? 0 : 1);
   int temperature = 0;
   const bool hot = doc->app().fpgaFirmwareType == 10 &&

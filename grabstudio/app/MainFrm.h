@@ -74,6 +74,7 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   int MeasureUnit() const override;
   double MeasurePixelSize() const override;
   void SetPaneText(int pane, const std::string& text, unsigned colour = 0xFFFFFFFF);
+  void SetPaneColour(int pane, unsigned colour);
   CGrabstudioDoc* Document();
   CGrabstudioView* View();
   // What the sheet and the system dialogs work with, brought up to date.

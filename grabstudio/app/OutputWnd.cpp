@@ -30,7 +30,7 @@ END_MESSAGE_MAP()
 
 void COutputList::OnContextMenu(CWnd*, CPoint point) {
   if (auto* app = dynamic_cast<CWinAppEx*>(AfxGetApp()))
-    app->GetContextMenuManager()->ShowPopupMenu(323, point.x, point.y, this);
+    app->GetContextMenuManager()->ShowPopupMenu(323, point.x, point.y, this, TRUE);
   SetFocus();
 }
 

@@ -69,6 +69,7 @@ ON_WM_SIZE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_CONTEXTMENU()
+ON_WM_INITMENUPOPUP()
 ON_COMMAND(ID_ZOOM_FIT2, OnZoomFit)
 ON_UPDATE_COMMAND_UI(ID_ZOOM_FIT2, OnUpdateZoomFit)
 ON_COMMAND_RANGE(ID_ZOOM_X2, ID_ZOOM_1_32, OnFixedZoom)
@@ -193,7 +194,12 @@ namespace grabstudio {
 void CROIDisplayDlg::OnContextMenu(CWnd*, CPoint point) {
   if (m_pRoiWnd->RightButtonHeld() >= kContextMenuHold) return;
   if (auto* app = dynamic_cast<CWinAppEx*>(AfxGetApp()))
-    app->GetContextMenuManager()->ShowPopupMenu(kContextMenu, point.x, point.y, this);
+    app->GetContextMenuManager()->ShowPopupMenu(kContextMenu, point.x, point.y, this, TRUE);
+}
+
+// The window receives its menu's commands, so it also sets the items' states and texts.
+void CROIDisplayDlg::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
+  if (!sysMenu) UpdateMenuItems(popup, this, FALSE);
 }
 
 const ImageBuffer* CROIDisplayDlg::ShownImage() const {

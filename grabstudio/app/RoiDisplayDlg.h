@@ -45,6 +45,7 @@ class CROIDisplayDlg : public mfc::CDialogEx {
   afx_msg void OnClose();
   afx_msg void OnDestroy();
   afx_msg void OnContextMenu(mfc::CWnd*, mfc::CPoint point);
+  afx_msg void OnInitMenuPopup(mfc::CMenu* popup, mfc::UINT index, mfc::BOOL sysMenu);
   afx_msg void OnZoomFit();
   afx_msg void OnUpdateZoomFit(mfc::CCmdUI* ui);
   afx_msg void OnFixedZoom(mfc::UINT id);

@@ -97,6 +97,7 @@ void Run(const std::string& line) {
   } else if (verb == "where") {
     Report("frame", frame);
     if (view) Report("image", &view->ImageWindow());
+    Report("messages", &frame->m_wndOutput.List());
   } else if (verb == "toolbar") {
     std::printf("toolbar");
     for (int i = 0; i < frame->m_wndToolBar.GetCount(); ++i)
@@ -156,6 +157,9 @@ void Run(const std::string& line) {
           points += " " + std::to_string(at.x()) + " " + std::to_string(at.y());
         }
     std::printf("popup%s\nentries%s\n", entries.c_str(), points.c_str());
+    // Where the popup on top lies on the screen (a menu draws its rows, it lists none).
+    if (QWidget* popup = QApplication::activePopupWidget())
+      std::printf("window %d %d %d %d\n", popup->x(), popup->y(), popup->width(), popup->height());
   } else if (verb == "command") {
     unsigned id = 0;
     in >> id;

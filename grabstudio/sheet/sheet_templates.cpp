@@ -127,9 +127,9 @@ BEGIN
     AUTOCHECKBOX "Reverse Compensation", 1419, 252, 85, 70, 10
     LTEXT "Compensation Limit", -1, 170, 100, 80, 8
     EDITTEXT 1249, 252, 98, 70, 12, ES_AUTOHSCROLL
-    LTEXT "Clock Duty Compensation Type", -1, 170, 114, 80, 8
+    LTEXT "Clock Duty\nCompensation Type", -1, 170, 108, 80, 15
     COMBOBOX 1028, 252, 112, 70, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
-    LTEXT "Clock Duty Compensation Width(ns)", -1, 170, 128, 80, 8
+    LTEXT "Clock Duty\nCompensation Width(ns)", -1, 170, 123, 80, 16
     EDITTEXT 1250, 252, 126, 70, 12, ES_AUTOHSCROLL
     GROUPBOX "Internal Trigger", 1252, 5, 141, 120, 30
     LTEXT "Frequency(Hz)", -1, 10, 155, 50, 8

@@ -12,8 +12,12 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "application.h"
 #include "configuration_files.h"
@@ -61,6 +65,34 @@ void SetFeatureLevel(int major) {
   ASSERT_EQ(win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio",
                                    "Version", win32::REG_DWORD, &version, sizeof(version)),
             win32::ERROR_SUCCESS);
+}
+
+// The nice values of the workbench that this test started (its child process
+// running the program), read from /proc: its window thread's, then every thread's.
+std::vector<int> WorkbenchThreadNices() {
+  const std::filesystem::path program = std::filesystem::canonical(GRABSTUDIO_PROGRAM);
+  // The fields after the command's closing parenthesis: state is field 3, the parent 4, nice 19.
+  auto field = [](const std::filesystem::path& stat, int number) {
+    std::ifstream in(stat);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream rest(text.substr(text.rfind(')') + 1));
+    std::string value;
+    for (int i = 3; i <= number && rest >> value;) ++i;
+    return value.empty() ? -1000 : std::stoi(value);
+  };
+  std::vector<int> nices;
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = process.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;  // not a process
+    std::error_code error;
+    if (field(process.path() / "stat", 4) != getpid() ||
+        std::filesystem::read_symlink(process.path() / "exe", error) != program)
+      continue;
+    nices.push_back(field(process.path() / "stat", 19));  // the window thread's first
+    for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", error))
+      if (const int nice = field(task.path() / "stat", 19); nice != -1000) nices.push_back(nice);  // -1000: ended
+  }
+  return nices;
 }
 
 class GrabstudioScreen : public ::testing::Test {
@@ -120,6 +152,20 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
 
   session.Ask("command 32798");  // Grab (Continuous)
   ASSERT_TRUE(WaitUntil([&] { return Frames() >= 50; }));
+  // The workbench raised its priority once its window was up: every thread,
+  // the grab's too, runs above the normal level where the privilege allows it.
+  const int own = getpriority(PRIO_PROCESS, 0);
+  const bool mayRaise = setpriority(PRIO_PROCESS, 0, own - 1) == 0;
+  if (mayRaise) setpriority(PRIO_PROCESS, 0, own);
+  const std::vector<int> nices = WorkbenchThreadNices();
+  ASSERT_GT(nices.size(), 1u);
+  // The window thread is first; threads keep their own levels within the class.
+  std::string niceText;
+  for (int n : nices) niceText += std::to_string(n) + " ";
+  if (mayRaise) {
+    EXPECT_EQ(nices[0], -10) << niceText;
+    EXPECT_EQ(std::count(nices.begin(), nices.end(), 0), 0) << niceText;
+  }
   const std::regex rate("Frame Rate +([0-9.]+) fps ");
   std::smatch m;
   std::string rateText;
@@ -241,7 +287,8 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
 
 // ROI Display on a live grab: the ROI table opens with the frame's size, its
 // OK opens one tiled window per region, each copies its region out of the
-// frames and draws it; the command again closes them all.
+// frames and draws it, and its context menu's Zoom Fit fits it to the window;
+// the command again closes them all.
 // A mono camera, and one of Bayer mosaics, whose regions are drawn in colour.
 class RoiDisplayScreen : public GrabstudioScreen, public ::testing::WithParamInterface<int> {};
 
@@ -258,7 +305,7 @@ TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
       ini << "ROI" << i << "StartX=" << rois[i][0] << "\nROI" << i << "StartY=" << rois[i][1] << "\nROI" << i
           << "StopX=" << rois[i][2] << "\nROI" << i << "StopY=" << rois[i][3] << "\n";
   }
-  Start({WriteCameraConfiguration(1, "camera.trcf", bayerPattern)});
+  Start({WriteCameraConfiguration(1, "camera.trcf", bayerPattern)}, "1600x1000x24");
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   session.Ask("command 32798");  // Grab (Continuous)
   ASSERT_TRUE(WaitUntil([&] { return Frames() >= 10; }));
@@ -282,6 +329,44 @@ TEST_P(RoiDisplayScreen, TilesTheRegionsOfTheLiveFrame) {
     for (int x = wx + 10; x < wx + ww - 10 && x < shot.width(); x += 5) colours.insert(shot.pixel(x, y));
   EXPECT_GT(colours.size(), 3u);
 
+  // Zoom Fit from the first tile's context menu (its third of ten rows): the
+  // 64 x 32 region then fills the tile's width, so the middle row shows the
+  // region from edge to edge.
+  const int cx = wx + ww / 2, cy = wy + wh / 2;
+  session.Click(cx, cy, 3);
+  std::vector<int> menu;
+  ASSERT_TRUE(WaitUntil([&] { return (menu = session.Ask("popup")["window"]).size() == 4u; }, 5));
+  const int row = (menu[3] - 2) / 10;
+  // Dark pixels of a check mark at the start of menu row r.
+  auto checkPixels = [&](const QImage& shot, int r) {
+    int dark = 0;
+    for (int y = menu[1] + 1 + r * row; y < menu[1] + 1 + (r + 1) * row; ++y)
+      for (int x = menu[0] + 2; x < menu[0] + 20; ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    return dark;
+  };
+  // The window sets its menu's states: at zoom 1 "Original Size" is checked.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GT(checkPixels(session.Shot(bayerPattern ? "roi_display_bayer_menu.png" : "roi_display_menu.png"), 3), 0);
+  // A menu takes no click in the first moments after it opened: the user clicks again.
+  ASSERT_TRUE(WaitUntil([&] {
+    session.Click(menu[0] + menu[2] / 2, menu[1] + 1 + 2 * row + row / 2);
+    return session.Ask("popup")["window"].empty();
+  }, 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  QImage fitted = session.Shot(bayerPattern ? "roi_display_bayer_fit.png" : "roi_display_fit.png");
+  ASSERT_FALSE(fitted.isNull());
+  const QRgb background = fitted.pixel(wx + 12, wy + wh - 12);
+  int drawn = 0, samples = 0;
+  for (int x = wx + ww / 10; x < wx + ww * 9 / 10; x += 4, ++samples) drawn += fitted.pixel(x, cy + 8) != background;
+  EXPECT_EQ(drawn, samples);
+  // The menu opened again no longer checks "Original Size" (its fourth row).
+  session.Click(cx, cy, 3);
+  ASSERT_TRUE(WaitUntil([&] { return (menu = session.Ask("popup")["window"]).size() == 4u; }, 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(checkPixels(session.Shot(bayerPattern ? "roi_display_bayer_menu_fit.png" : "roi_display_menu_fit.png"), 3), 0);
+  session.Ask("key " + std::to_string(Qt::Key_Escape));
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].empty(); }, 5));
+
   session.Ask("command 33001");  // closes them all
   EXPECT_EQ(session.Ask("shown 33001")["checked"].at(0), 0);
   session.Ask("command 32799");  // Grab (Stop)
@@ -296,9 +381,6 @@ INSTANTIATE_TEST_SUITE_P(Cameras, RoiDisplayScreen, ::testing::Values(0, 1),
 // the image window (the dialog exists, hidden, from the start and would
 // cover the image when shown).
 TEST_F(GrabstudioScreen, PixelCaptureShowsItsFolderAndTheClickedPixel) {
-  // On a machine of fewer than four cores this case hangs until its time-out
-  // (seen three times in a row on two cores); to be mended, skipped there.
-  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "hangs on fewer than four cores";
   SetFeatureLevel(-1);
   Start({WriteCameraConfiguration()});
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
@@ -640,6 +722,106 @@ std::string WriteBlockPicture(int size, const std::string& name) {
   return path;
 }
 
+// Open Image tells the open Bad Pixel Statistics window the new image's depth:
+// its gray threshold range follows a 16-bit picture and then an 8-bit one.
+TEST_F(GrabstudioScreen, OpenImageGivesTheBadPixelStatisticsItsDepth) {
+  SetFeatureLevel(-1);
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage deep(64, 48, QImage::Format_Grayscale16);
+  deep.fill(QColor(0, 0, 0));
+  ASSERT_TRUE(deep.save(QString::fromStdString(dir + "/deep16.png")));
+  Start({dir + "/deep16.png"}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32937");  // Bad Pixel Statistics
+  EXPECT_EQ(Line("text 32937 1296", "text"), "65535");  // the gray upper threshold: all of 16 bits
+  session.Ask("dialog 32933 " + WriteBlockPicture(64, "blocks64.png"));  // File -> Open Image, 8 bits
+  EXPECT_NE(Line("title", "title").find("blocks64.png"), std::string::npos);
+  EXPECT_EQ(Line("text 32937 1296", "text"), "255");
+  session.Ask("quit");
+}
+
+// Bad Pixel Statistics: "Out of Range(Contain Equal)" clicked, Calc on the
+// picture of 64 x 64 pixels whose 4 x 4 blocks hold 16 * column block + row
+// block, then Export to File through its save dialog. Over the whole 8-bit
+// range the bad pixels are the blocks of 0 (top left) and 255 (bottom right);
+// the file holds their (col,row) lines after its two header lines, CR LF line
+// ends and one zero byte.
+TEST_F(GrabstudioScreen, BadPixelStatisticsExportsTheTable) {
+  SetFeatureLevel(-1);
+  Start({WriteBlockPicture(64, "blocks64.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32937");  // Bad Pixel Statistics
+  const std::vector<int> radio = session.Ask("item 1347")["item"];
+  ASSERT_EQ(radio.size(), 4u);
+  session.Click(radio[0] + 6, radio[1] + radio[3] / 2);
+  session.Ask("click 32937 1090");  // Calc
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/bad_pixels.csv";
+  std::filesystem::remove(path);
+  session.Ask("answer 1 " + path);  // the save dialog takes this path
+  // Export once the run has filled the table ("No Bad Pixel Data." before).
+  ASSERT_TRUE(WaitUntil([&] {
+    session.Ask("click 32937 1308");
+    return std::filesystem::exists(path);
+  }));
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 3u);
+  EXPECT_EQ(bytes.rfind("comment line,\r\ninput,output\r\n", 0), 0u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 3), std::string("\r\n") + '\0');
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2 + 2 * 16);
+  for (const char* bad : {"\n0,0\r", "\n3,3\r", "\n0,3\r", "\n60,60\r", "\n63,60\r", "\n63,63\r"})
+    EXPECT_NE(bytes.find(bad), std::string::npos) << bad;
+  for (const char* good : {"\n4,0\r", "\n0,4\r", "\n59,63\r", "\n12,34\r"})
+    EXPECT_EQ(bytes.find(good), std::string::npos) << good;
+  session.Ask("quit");
+}
+
+// Display Setting redraws the horizontal line profile at the depth chosen. The
+// picture's columns hold x * 256; the pane in its Adaptive mode shows 8 bits
+// of them: at the 16-bit display's bit range 0 the low byte (0, no bar), at
+// the adaptive display depth the high byte (x, the ramp's red bars).
+TEST_F(GrabstudioScreen, DisplaySettingRedrawsTheLineProfile) {
+  SetFeatureLevel(-1);
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage ramp(256, 64, QImage::Format_Grayscale16);
+  for (int y = 0; y < ramp.height(); ++y)
+    for (int x = 0; x < ramp.width(); ++x) reinterpret_cast<quint16*>(ramp.scanLine(y))[x] = static_cast<quint16>(x * 256);
+  ASSERT_TRUE(ramp.save(QString::fromStdString(dir + "/ramp16.png")));
+  Start({dir + "/ramp16.png"}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32789");  // Horizontal Line Profile
+  const std::vector<int> pane = session.Ask("shown 32789")["window"];
+  ASSERT_EQ(pane.size(), 4u);
+  const QRect area(pane[0], pane[1], pane[2], pane[3]);
+  auto redPixels = [&](const char* shot) {
+    const QImage image = session.Shot(shot).copy(area);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) red += At(image, x, y) == screen::Rgb(255, 0, 0);
+    return red;
+  };
+  int red = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (red = redPixels("profile_16bits.png")) > 500; })) << red;
+  const int ramped = red;
+  // The pane's context menu by a right click; at the bottom of the screen it
+  // opens upwards from the click, its last entry "Adaptive" just above it.
+  const QPoint click = area.center();
+  session.Click(click.x(), click.y(), 3);
+  ASSERT_TRUE(WaitUntil([&] { return redPixels("profile_menu.png") != ramped; }, 5));
+  session.Click(click.x() + 40, click.y() - 10);
+  ASSERT_TRUE(WaitUntil([&] { return (red = redPixels("profile_low_byte.png")) < 50; }, 5)) << red;
+
+  session.Ask("post 32833");  // View -> Display Setting...
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Display Setting"; }, 5));
+  EXPECT_EQ(session.Ask("press Adaptive")["pressed"].at(0), 1);
+  EXPECT_EQ(session.Ask("press OK")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
+  EXPECT_TRUE(WaitUntil([&] { return (red = redPixels("profile_adaptive.png")) > 500; }, 5)) << red;
+  session.Ask("quit");
+}
+
 // Where the main view draws the opened picture, at each zoom command: the
 // image rectangle is the picture at the zoom, and the screen shows at the
 // centre of every block the block's grey, whatever the command; the scroll
@@ -687,8 +869,9 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
   const struct {
     unsigned command;
     const char* shot;
-  } zooms[] = {{32929, "zoom_original.png"}, {32785, "zoom_fit.png"}, {32857, "zoom_x2.png"},
-               {32862, "zoom_half.png"},     {32929, "zoom_original_again.png"}};
+  } zooms[] = {{32929, "zoom_original.png"}, {32785, "zoom_fit.png"},  {32857, "zoom_x2.png"},
+               {32782, "zoom_in.png"},       {32783, "zoom_out.png"},  {32862, "zoom_half.png"},
+               {32929, "zoom_original_again.png"}};
   for (const auto& z : zooms) {
     session.Ask("command " + std::to_string(z.command));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -797,7 +980,8 @@ TEST_F(GrabstudioScreen, MainViewMapsThePictureAtEveryZoom) {
 }
 
 // Calibration of the sending camera passes with good signals; an image saved
-// into a folder that cannot be made is reported as failed, never as saved.
+// into a folder that cannot be made is reported as failed, never as saved;
+// the message list's context menu clears it.
 TEST_F(GrabstudioScreen, CalibrationPassesAndAFailedSaveIsReported) {
   SetFeatureLevel(-1);
   Start({WriteCameraConfiguration()}, "1600x1000x24");
@@ -820,6 +1004,18 @@ TEST_F(GrabstudioScreen, CalibrationPassesAndAFailedSaveIsReported) {
   ASSERT_TRUE(WaitUntil([&] { return LogHas("Image save failed"); })) << Line("messages", "log");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the saver's end notice follows its message
   EXPECT_FALSE(LogHas("Image saved successfully")) << Line("messages", "log");
+
+  // "Clear", the only entry of the message list's context menu, empties the list.
+  const std::vector<int> list = session.Ask("where")["messages"];
+  ASSERT_EQ(list.size(), 4u);
+  session.Click(list[0] + list[2] / 2, list[1] + list[3] / 2, 3);
+  std::vector<int> menu;
+  ASSERT_TRUE(WaitUntil([&] { return (menu = session.Ask("popup")["window"]).size() == 4u; }, 5));
+  ASSERT_TRUE(WaitUntil([&] {
+    session.Click(menu[0] + menu[2] / 2, menu[1] + menu[3] / 2);
+    return session.Ask("popup")["window"].empty();
+  }, 5));
+  EXPECT_TRUE(WaitUntil([&] { return Line("messages", "log") == "Output Message:\\n"; }, 5)) << Line("messages", "log");
   session.Ask("quit");
 }
 
@@ -880,7 +1076,12 @@ TEST_F(GrabstudioScreen, StatusPanesFitTheScreen) {
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   session.Ask("system 61488");  // SC_MAXIMIZE
   std::vector<int> panes;
-  ASSERT_TRUE(WaitUntil([&] { return (panes = session.Ask("panes")["panes"]).size() == 42u && panes[41] > 0; }, 5));
+  // Until the first camera status poll the temperature panes (12, 13) show
+  // their prototype; the board has no temperature to show, so they go then.
+  ASSERT_TRUE(WaitUntil([&] {
+    panes = session.Ask("panes")["panes"];
+    return panes.size() == 42u && panes[41] > 0 && panes[25] == 0 && panes[27] == 0;
+  }, 5));
   std::string all;
   for (int v : panes) all += std::to_string(v) + " ";
   int right = 0;

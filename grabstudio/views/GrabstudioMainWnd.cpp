@@ -75,6 +75,10 @@ int CGrabstudioMainWnd::OnCreate(CREATESTRUCT* cs) {
   toolTip_.Create(this);
   toolTip_.AddTool(this, "0,0");
   toolTip_.Activate(TRUE);
+  toolTip_.SetTipBkColor(RGB(255, 255, 255));
+  toolTip_.SetTipTextColor(RGB(0, 0, 0));
+  toolTip_.SetDelayTime(TTDT_INITIAL, 40);
+  toolTip_.SetDelayTime(TTDT_RESHOW, 40);
   return 0;
 }
 
@@ -110,6 +114,7 @@ void CGrabstudioMainWnd::UpdateToolTip(CPoint point) {
   char text[32];
   std::snprintf(text, sizeof text, "%d,%d", p.x, p.y);
   toolTip_.UpdateTipText(text, this);
+  toolTip_.Update();
 }
 
 void CGrabstudioMainWnd::NotifyMarkerMoved() {
@@ -238,6 +243,11 @@ void CGrabstudioMainWnd::OnLButtonDblClk(UINT, CPoint) {
 
 void CGrabstudioMainWnd::OnMouseMove(UINT flags, CPoint point) {
   if (!document_) return;
+  // The tooltip sees the window's mouse moves, as a tool that subclasses it does.
+  MSG move;
+  move.hwnd = m_hWnd, move.message = WM_MOUSEMOVE, move.wParam = flags,
+  move.lParam = MAKELPARAM(point.x, point.y);
+  toolTip_.RelayEvent(&move);
   UpdateToolTip(point);
   if ((flags & (MK_LBUTTON | MK_RBUTTON)) == MK_LBUTTON && leftPressed_ && RoiOrMeasureMode()) {
     const DRect& r = view.imageRect;

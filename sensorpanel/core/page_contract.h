@@ -99,6 +99,8 @@ class ICameraPageHost {
 inline constexpr UINT WM_BAD_PIXEL_DATA = WM_USER + 20;
 inline constexpr UINT WM_LUT_DATA = WM_USER + 30;
 inline constexpr UINT WM_FFC_DATA = WM_USER + 40;
+// A bad-pixel page's load worker to the page: lParam the entry index reached.
+inline constexpr UINT WM_LOAD_PROGRESS = WM_USER + 1000;
 inline constexpr UINT WM_UPDATE_TIMING_PICTURE = 1525;
 inline constexpr UINT WM_REFRESH_TIMING_LIMITS = 1526;
 

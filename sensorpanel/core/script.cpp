@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -69,6 +70,10 @@ struct Watch {
   int ticks = 0, enabled = 0, idle = 0, polling = 0, progress = 0;
   std::string caption;
   bool cancel = false;
+  // Ticks with the load window shown, of those with the main dialog enabled,
+  // the window's caption and the highest position its bar showed.
+  int loading = 0, loadingEnabled = 0, loadPos = 0;
+  std::string loadCaption;
 };
 Watch g_watch;
 
@@ -78,6 +83,12 @@ void WatchTick(CSensorpanelDlg& dlg) {
   if (dlg.IsWindowEnabled()) ++g_watch.enabled;
   if (!dlg.m_bBusy) ++g_watch.idle;
   if (dlg.m_bAllowTemperaturePoll) ++g_watch.polling;
+  if (CLoadDataDlg* load = dlg.m_pLoadDataDlg.get(); load->IsWindowVisible()) {
+    ++g_watch.loading;
+    if (dlg.IsWindowEnabled()) ++g_watch.loadingEnabled;
+    g_watch.loadCaption = load->m_strTitle.str();
+    g_watch.loadPos = std::max(g_watch.loadPos, load->m_progress.m_nPos);
+  }
   CSetProcessDlg* progress = dlg.m_pSetProcessDlg.get();
   if (!progress->IsWindowVisible()) return;
   ++g_watch.progress;
@@ -256,16 +267,20 @@ void Run(const std::string& cmd) {
     g_watch = Watch{};
     g_watch.cancel = arg == "cancel";
     g_watch.timer = std::make_unique<QTimer>();
+    // "watch turns": a tick at every turn of the event loop, not every 20 ms.
+    const int periodMs = arg == "turns" ? 0 : 20;
     QObject::connect(g_watch.timer.get(), &QTimer::timeout, [] {
       if (g_dialog) WatchTick(*g_dialog);
     });
-    g_watch.timer->start(20);
+    g_watch.timer->start(periodMs);
   } else if (verb == "watched") {
     g_watch.timer.reset();
     std::printf("watched %d %d %d %d %d\ncaption %s\n", g_watch.ticks, g_watch.enabled, g_watch.idle, g_watch.polling,
                 g_watch.progress, g_watch.caption.c_str());
     std::printf("after %d %d %d\n", dlg.IsWindowEnabled() ? 1 : 0, dlg.m_bBusy ? 1 : 0,
                 dlg.m_bAllowTemperaturePoll ? 1 : 0);
+    std::printf("loading %d %d %d\nloadcaption %s\n", g_watch.loading, g_watch.loadingEnabled, g_watch.loadPos,
+                g_watch.loadCaption.c_str());
   } else if (verb == "calibrate") {
     // "calibrate <stepMs> <steps> <command>": a command that reports its steps.
     std::istringstream words(arg);

@@ -9,7 +9,7 @@ namespace sensorpanel {
 
 namespace {
 
-constexpr UINT kRatio = 1984, kUserId = 1009;
+constexpr UINT kRatio = 1984, kUserId = 2542;
 
 // A listed "zmod" of 7, which no item sends, shows the item before it.
 class CCam28_AdvancedDlg : public CTablePage {
@@ -33,10 +33,11 @@ class CCam28_AdvancedDlg : public CTablePage {
   }
 };
 
-// The ID is sent by its Set button only, not by Enter; its messages come in
-// the program's plain box.
+// The ID (edit 2542 on this page) is sent by its Set button only, not by
+// Enter; its messages come in the program's plain box.
 Field UserIdSetOnly() {
   Field f = UserIdRow();
+  f.ids[0] = kUserId;
   f.enter = false;
   f.textMessages.plain = true;
   return f;

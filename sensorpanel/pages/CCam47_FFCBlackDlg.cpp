@@ -96,7 +96,8 @@ class CCam47_FFCBlackDlg : public CTablePage {
       stopped = answer != 0 && answer != 1;
       return answer == 0 ? StepChoice::Skip : answer == 1 ? StepChoice::SkipAll : StepChoice::Stop;
     };
-    t.progressAt = [](int i) { return i + 1; };
+    // The bar shows the index of the point just written: 0, 33, 66 for three.
+    t.progressAt = [](int i) { return i; };
     const TransferResult result = RunTransfer(host, t);
     // Skipped points do not keep the correction off; a stop or cancel does.
     if (correctionOn && !stopped && result != TransferResult::Cancelled) SetCorrection(true);
@@ -122,8 +123,8 @@ class CCam47_FFCBlackDlg : public CTablePage {
     CString path;
     ICameraPageHost* host = PageHost();
     if (!host || !host->ChooseFile(true, "csv", "csv(*.csv)|*.csv||", &path)) return;
-    if (!CCsvFile(path.str()).WritePoints(m_aPoints, m_aPoints.size()).ok)
-      ShowPageMessage("Save FFC Data Failure", "保存平场矫正数据失败");
+    // The page reports nothing of the write, whatever its outcome.
+    CCsvFile(path.str()).WritePoints(m_aPoints, m_aPoints.size());
   }
 };
 

@@ -6,7 +6,10 @@
 
 #include <mfckit/controls/ListCtrlEx.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -78,16 +81,16 @@ class CCam17_ROIParameterDlg : public CDialogEx {
     return CDialogEx::DestroyWindow();
   }
 
-  // A cell's new text: sent when it is a number that differs from the kept
-  // value; a text that is no number is refused, not sent as 0.
+  // A cell's new text: its leading number (0 when it starts with none) is
+  // sent when it differs from the kept value; the camera decides.
   void CellEdited(int row, int column, const std::string& text) {
     if (row < 0 || row >= m_roi.maxCount) return;
     m_bReady = false;
-    int value = 0;
-    const bool number = ParseInt(text.c_str(), &value);
+    const long leading = std::strtol(text.c_str(), nullptr, 10);
+    const int value = static_cast<int>(std::clamp<long>(leading, INT_MIN, INT_MAX));
     char command[32];
     auto send = [&](int* kept, const char* format, int region) {
-      if (number && value != *kept) {
+      if (value != *kept) {
         if (region > 0) std::snprintf(command, sizeof command, format, region, value);
         else std::snprintf(command, sizeof command, format, value);
         if (m_pHost && m_pHost->SendCommand(command, 2000, 1)) *kept = value;

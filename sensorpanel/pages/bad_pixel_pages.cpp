@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 namespace sensorpanel {
 namespace {
@@ -117,22 +118,26 @@ void CBadPixelPage::Remove() {
     Inform("Please select the bad pixel you want to remove!", "请选择你想要移除的坏点！");
     return;
   }
-  // Highest first, so the indexes left stay valid; a pixel the camera kept
-  // stays listed.
+  // Highest first, so the indexes left stay valid. An entry leaves the list
+  // whether or not the camera took its removal.
   std::vector<int> order(selected.rbegin(), selected.rend());
+  TransferScope scope(host, static_cast<int>(order.size()));
   Transfer t;
   t.steps = static_cast<int>(order.size());
+  t.progressAt = [](int k) { return k; };
   t.command = [&](int k) {
     const BadPixel& p = m_entries[static_cast<size_t>(order[static_cast<size_t>(k)])];
     return Format("rmbp=%d,%d", p.nColumn, p.nRow);
   };
-  t.onSuccess = [&](int k) {
+  auto take = [&](int k) {
+    const BadPixel p = m_entries[static_cast<size_t>(order[static_cast<size_t>(k)])];
     m_entries.erase(m_entries.begin() + order[static_cast<size_t>(k)]);
     ShowCount();
+    return p;
   };
+  t.onSuccess = [&](int k) { take(k); };
   t.onFailure = [&](int k) {
-    BadPixel& p = m_entries[static_cast<size_t>(order[static_cast<size_t>(k)])];
-    p.nStatus = -1;
+    const BadPixel p = take(k);
     return Choice(host->AskFailedStep(
         (host->Language() == 0 ? Format("移除坏点 (%d,%d) 失败!", p.nColumn, p.nRow)
                                : Format("Remove Bad Pixel (%d,%d) Error!", p.nColumn, p.nRow))
@@ -150,10 +155,13 @@ void CBadPixelPage::Write() {
     return;
   }
   const bool wasOn = IsDlgButtonChecked(kCorrection);
+  // The progress window is up from the correction's switch-off on.
+  TransferScope scope(host, static_cast<int>(m_entries.size()));
   if (wasOn) SetCorrection(0);
   bool stopped = false;
   Transfer t;
   t.steps = static_cast<int>(m_entries.size());
+  t.progressAt = [](int i) { return i; };
   t.command = [&](int i) {
     const BadPixel& p = m_entries[static_cast<size_t>(i)];
     return Format("adbp=%d,%d", p.nColumn, p.nRow);
@@ -170,18 +178,21 @@ void CBadPixelPage::Write() {
   };
   const TransferResult r = RunTransfer(host, t);
   if (r == TransferResult::Cancelled || r == TransferResult::Failed) stopped = true;
+  // After a stop or a cancel the correction stays off.
   if (wasOn && !stopped) SetCorrection(1);
-  else if (wasOn) Inform("The write stopped: bad pixel correction stays off", "写入已停止：坏点校正保持关闭");
   ShowCount();
 }
 
+// The file's pixels in place of the list: a file without pixels gives an
+// empty list, one that cannot be read an empty list and the format message.
 void CBadPixelPage::Import() {
-  // A file without pixels keeps the list shown.
   std::vector<IntPair> points;
-  if (!ImportPointsTold(PageHost(), &points, {"No Bad Pixel Data", "无坏点数据"})) return;
+  const PointFileResult read = ImportPoints(PageHost(), &points);
+  if (read == PointFileResult::Cancelled) return;
   m_entries.clear();
   for (const IntPair& p : points) m_entries.push_back({p.first, p.second, 0});
   Sort(BadPixelOrder::Column, true);
+  if (read == PointFileResult::Unreadable) Inform("File format error, please select", "文件格式错误，请重新选择");
 }
 
 void CBadPixelPage::Export() {
@@ -318,20 +329,36 @@ BOOL CBadPixelPage::PreTranslateMessage(MSG* msg) {
 
 LRESULT CBadPixelPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_BAD_PIXEL_DATA) {
-    if (const auto* reply = reinterpret_cast<const CString*>(lParam)) {
-      m_entries.clear();
-      for (const IntPair& p : ParseBadPixelReply(std::string(*reply))) m_entries.push_back({p.first, p.second, 0});
-      // A long list takes a while to show: the load window counts its entries.
-      ICameraPageHost* host = PageHost();
-      const int count = static_cast<int>(m_entries.size());
-      if (host) host->BeginLoad(count);
-      for (int i = 0; i < count && host; ++i) host->SetLoadProgress(i);
-      Sort(BadPixelOrder::Column, true);
-      if (host) host->EndLoad();
-    }
+    if (const auto* reply = reinterpret_cast<const CString*>(lParam)) TakeReply(*reply);
+    return 0;
+  }
+  if (message == WM_LOAD_PROGRESS) {
+    const int index = static_cast<int>(lParam);
+    if (index >= 0 && index < m_nLoadCount)
+      if (ICameraPageHost* host = PageHost()) host->SetLoadProgress(index);
     return 0;
   }
   return CTablePage::WindowProc(message, wParam, lParam);
+}
+
+// The camera's list in place of the page's. A worker counts its entries into
+// the load window, one sent message per entry, while this thread keeps the
+// windows going; the main dialog is disabled meanwhile.
+void CBadPixelPage::TakeReply(const CString& reply) {
+  m_entries.clear();
+  for (const IntPair& p : ParseBadPixelReply(std::string(reply))) m_entries.push_back({p.first, p.second, 0});
+  ICameraPageHost* host = PageHost();
+  m_nLoadCount = static_cast<int>(m_entries.size());
+  if (host) host->BeginLoad(m_nLoadCount);
+  m_bLoading = true;
+  std::thread worker([this, count = m_nLoadCount] {
+    for (int i = 0; i < count; ++i) SendMessage(WM_LOAD_PROGRESS, 0, i);
+    m_bLoading = false;
+  });
+  while (m_bLoading) mfc::PumpMessages();
+  worker.join();
+  Sort(BadPixelOrder::Column, true);
+  if (host) host->EndLoad();
 }
 
 void RegisterBadPixelPage(bool saveAndClear, const std::string& pageClass) {

@@ -6,6 +6,7 @@
 
 #include <mfckit/BaseMenu.h>
 
+#include <atomic>
 #include <memory>
 
 #include "area1_pages.h"
@@ -40,6 +41,7 @@ class CBadPixelPage : public CTablePage {
   void Export();
   void Sort(BadPixelOrder order, bool ascending);
   void ShowSelectionInEdits();
+  void TakeReply(const CString& reply);
   CListCtrl* List() { return static_cast<CListCtrl*>(GetDlgItem(kList)); }
 
   bool m_bSaveAndClear;
@@ -47,6 +49,9 @@ class CBadPixelPage : public CTablePage {
   std::unique_ptr<CBaseMenu> m_menuPopup;  // the owner-drawn right-click menu (no save and clear)
   int m_nClickedColumn = 0;  // the header last clicked and the direction it chose
   bool m_bClickAscending = false;
+  // While the load worker counts the entries of a reply into the load window.
+  std::atomic<bool> m_bLoading{false};
+  int m_nLoadCount = 0;  // the entries the load window was begun with
 };
 
 void RegisterCCameraSaveBadPixelDlg();

@@ -187,9 +187,15 @@ LRESULT CFfcPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CTablePage::WindowProc(message, wParam, lParam);
 }
 
+// The file's points in place of the list: a file without points reads as a
+// success and leaves the list empty, one that cannot be read empties it too.
 void CFfcPage::ImportFromFile() {
-  if (ImportPointsTold(PageHost(), &m_ffcData, {"No FFC Data", "无平场矫正数据"}))
-    Inform("Read FFC Data Success", "读取平场矫正数据成功");
+  std::vector<IntPair> points;
+  const PointFileResult read = ImportPoints(PageHost(), &points);
+  if (read == PointFileResult::Cancelled) return;
+  m_ffcData = std::move(points);
+  if (read == PointFileResult::Unreadable) Inform("File format error, please select", "文件格式错误，请重新选择");
+  else Inform("Read FFC Data Success", "读取平场矫正数据成功");
 }
 
 void CFfcPage::ExportToFile() {
@@ -197,8 +203,8 @@ void CFfcPage::ExportToFile() {
     Inform("No FFC Data", "无平场矫正数据");
     return;
   }
-  if (ExportPoints(PageHost(), m_ffcData) == PointFileResult::Unreadable)
-    Inform("Write FFC Data Failure", "写入平场矫正数据文件失败");
+  // The page reports nothing of the write, whatever its outcome.
+  ExportPoints(PageHost(), m_ffcData);
 }
 
 void CFfcPage::ReadFromCamera() {
@@ -228,10 +234,13 @@ void CFfcPage::WriteToCamera() {
   // Pages with the correction check box switch it off for the write.
   const bool wasOn = m_switchRadios[0] ? Shown("ffcr") != 0
                                        : m_switchCheck && IsDlgButtonChecked(static_cast<int>(m_switchCheck));
+  // The progress window is up from the correction's switch-off on.
+  TransferScope scope(host, static_cast<int>(m_ffcData.size()));
   if (wasOn) SetCorrection(false);
   Transfer t;
   t.steps = static_cast<int>(m_ffcData.size());
   t.waitMs = 2000;
+  t.progressAt = [](int i) { return i; };  // the share of points before the one written
   t.command = [this](int i) {
     char text[48];
     std::snprintf(text, sizeof text, "wffp=%d,%d", m_ffcData[static_cast<size_t>(i)].first,
@@ -252,11 +261,8 @@ void CFfcPage::WriteToCamera() {
   };
   const TransferResult result = RunTransfer(host, t);
   if (result == TransferResult::Cancelled || result == TransferResult::Failed) stopped = true;
-  if (!wasOn) return;
-  if (!stopped)
-    SetCorrection(true);
-  else
-    Inform("The write stopped: flat field correction stays off", "写入已停止：平场矫正保持关闭");
+  // After a stop or a cancel the correction stays off.
+  if (wasOn && !stopped) SetCorrection(true);
 }
 
 void CCam04FfcPage::UpdateFfcControlsEnabled() {

@@ -19,12 +19,13 @@
 
 #include "Grabcore.h"
 #include "GrabcoreParams.h"
+#include "param_case.h"
 #include "sim/cxp_host.h"
 #include "../../tests/library_log.h"
 
 namespace {
 
-constexpr unsigned kCxpBoards = 3;
+constexpr unsigned kCxpBoards = 4;
 
 sim::CxpBoardHost& Boards() {
   static sim::CxpBoardHost* host = [] {
@@ -44,6 +45,10 @@ sim::CxpBoardHost& Boards() {
     slow.links.assign(4, sim::CxpCameraConfig{true, 256, 128, 1, 0.2});
     slow.location = "PCI bus 8, device 0, function 0";
     h->Add(slow);
+    sim::CxpBoardConfig old = a;  // firmware without trigger edge mode and packed transfer
+    old.revision = 0x40;
+    old.location = "PCI bus 10, device 0, function 0";
+    h->Add(old);
     return h;
   }();
   return *host;
@@ -303,6 +308,156 @@ TEST(CxpExports, ParametersRoundTripThroughTheConfigurationFile) {
   std::fclose(f);
   EXPECT_NE(text.find("IMAGE_WIDTH|512|"), std::string::npos);
   EXPECT_NE(text.find("Chunk_Count_Minimum|2|"), std::string::npos);
+  EXPECT_EQ(VornClose(board), 1);
+}
+
+// The status a call answers: 1, or the last error's status after a refusal.
+int StatusOf(int result) {
+  if (result == 1) return 1;
+  VORN_LAST_ERROR error{};
+  VornGetLastError(&error, 1);
+  return error.status;
+}
+
+// Parameter rows through VornSetInfo and VornGetInfo: the status, the board
+// register the set programs (bar 2, on master port 1) and the value read back.
+using cxptest::kNoRegister;
+using cxptest::ParamCase;
+
+class CxpExportedParams : public testing::TestWithParam<ParamCase> {};
+
+TEST_P(CxpExportedParams, SetProgramsAndReadsBack) {
+  const ParamCase& c = GetParam();
+  VORN_BOARD_HANDLE board = OpenCxp(c.board, 1);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  for (auto [id, v] : c.before) ASSERT_EQ(VornSetInfo(board, id, v), 1) << std::hex << id;
+  EXPECT_EQ(StatusOf(VornSetInfo(board, c.id, c.value)), c.status);
+  if (c.reg != kNoRegister) {
+    unsigned v = 0;
+    ASSERT_EQ(VornReadRegisterByBar(board, 2, 0x10000 + c.reg, &v), 1);
+    EXPECT_EQ(v, c.regValue) << std::hex << v;
+  }
+  int got = -7;
+  EXPECT_EQ(VornGetInfo(board, c.id, &got), 1);
+  EXPECT_EQ(got, c.readBack);
+  EXPECT_EQ(VornClose(board), 1);
+}
+
+const ParamCase kParamCases[] = {
+    // Float slots answer the integer that was set, rounded: also the largest
+    // int and odd values where a single-precision half step rounds up.
+    {"PixelClockLargestInt", 0, {}, VRN_PIXEL_CLOCK, 0x7FFFFFFF, 1, kNoRegister, 0, 0x7FFFFFFF},
+    {"PixelClockOddAboveTwoPow23", 0, {}, VRN_PIXEL_CLOCK, 8388609, 1, kNoRegister, 0, 8388609},
+    {"OutputDelayOddAboveTwoPow23", 0, {}, VRN_GENERAL_OUTPUT1_DELAY, 8388611, 1, kNoRegister, 0, 8388611},
+    // Input word: trigger mode 1 and polarity 1 in bits 31 and 30, the
+    // minimum width / 8 below them.
+    {"InputMinWidth", 0, {{VRN_GENERAL_INPUT1_TRIGGER_MODE, 1}, {VRN_GENERAL_INPUT1_POLARITY, 1}},
+     VRN_GENERAL_INPUT1_MIN_WIDTH, 8000, 1, 0x10120, 0xC00003E8, 8000},
+    {"NegativeInputMinWidthKeepsTheModeBits", 0,
+     {{VRN_GENERAL_INPUT2_TRIGGER_MODE, 0}, {VRN_GENERAL_INPUT2_POLARITY, 1}}, VRN_GENERAL_INPUT2_MIN_WIDTH, -800, 1,
+     0x10124, 0x40000000, -800},
+    {"InputMinWidthAboveTheLimit", 0, {{VRN_GENERAL_INPUT1_MIN_WIDTH, 2000}}, VRN_GENERAL_INPUT1_MIN_WIDTH, 1000000001,
+     4, kNoRegister, 0, 2000},
+    // Features the firmware lacks: 24, and the stored value stays 0.
+    {"TriggerEdgeModeWithoutTheFeature", 3, {}, VRN_CXP_TRIG_EDGE_MODE, 1, 24, kNoRegister, 0, 0},
+    {"TriggerEdgeModeWithTheFeature", 0, {{VRN_CXP_TRIG_EDGE_MODE, 0}}, VRN_CXP_TRIG_EDGE_MODE, 1, 1, 0x1001C, 1, 1},
+    {"PackedTransferWithoutTheFeature", 3, {}, VRN_CXP_DATA_PACKED_TRANSFER, 1, 24, kNoRegister, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CxpExportedParams, testing::ValuesIn(kParamCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The PoCXP readings of the selected channel convert the low 16 bits of
+// their register as a signed number, and each read writes its log line.
+TEST(CxpExports, PowerReadingsConvertAndLogTheRawValue) {
+  VORN_BOARD_HANDLE board = OpenCxp(0, 1);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornSetInfo(board, VRN_CXP_PoCXP_CHANNEL, 2), 1);
+  const std::string name = "CXP-" + std::to_string(CameraLinkBoards()) + "-1";
+  const struct {
+    unsigned id;
+    uint32_t reg, raw;
+    int value;
+    std::string line;
+  } readings[] = {
+      {VRN_CXP_SENSE_CURRENT, 0x20000 + 0x10518, 0x1FFFE, -50,
+       "ZunBoardCXPPCIe => get sense current: 2, state: 0x1fffe, board: " + name + "."},
+      {VRN_CXP_BUS_VOLTAGE, 0x20000 + 0x1051C, 0xFFF9, -8,  // -35 / 4 toward zero
+       "ZunBoardCXPPCIe => get sense voltage: 2, state: 0xfff9, board: " + name + "."},
+      {VRN_CXP_PoCXP_LOCKED_VOLTAGE, 0x20000 + 0x10524, 0x8000, -32768,
+       "ZunBoardCXPPCIe => get locked voltage: 2, state: 0x8000, board: " + name + "."},
+  };
+  for (const auto& r : readings) {
+    ASSERT_EQ(VornWriteRegisterByBar(board, 2, r.reg, r.raw), 1);
+    int v = 0;
+    EXPECT_EQ(VornGetInfo(board, r.id, &v), 1);
+    EXPECT_EQ(v, r.value) << std::hex << r.id;
+  }
+  EXPECT_EQ(VornClose(board), 1);
+  const std::string text = LibraryLog();
+  for (const auto& r : readings) EXPECT_NE(text.find(r.line), std::string::npos) << r.line;
+
+  // An SFP model has no power over the cable.
+  VORN_BOARD_HANDLE sfp = OpenCxp(1, 1);
+  ASSERT_NE(sfp, VORN_INVALID_HANDLE);
+  for (unsigned id : {VRN_CXP_SENSE_CURRENT, VRN_CXP_BUS_VOLTAGE, VRN_CXP_PoCXP_LOCKED_VOLTAGE, VRN_CXP_POWER_STATUS,
+                      VRN_CXP_POWER_SWITCH}) {
+    int v = 0;
+    EXPECT_EQ(StatusOf(VornGetInfo(sfp, id, &v)), 24) << std::hex << id;
+  }
+  EXPECT_EQ(StatusOf(VornSetInfo(sfp, VRN_CXP_PoCXP_CHANNEL, 1)), 24);
+  EXPECT_EQ(VornClose(sfp), 1);
+}
+
+// A configuration saved with packed transfer on loads with it off on a board
+// whose firmware has no packed transfer, also when the load fails on a named
+// parameter that firmware lacks (the board-sync debounce).
+TEST(CxpExports, LoadedPackedTransferFollowsTheFirmware) {
+  const std::string path = std::string(std::getenv("VORN_RUNTIME_DIR")) + "/packed.trcf";
+  VORN_BOARD_HANDLE with = OpenCxp(0, 1);
+  ASSERT_NE(with, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornSetInfo(with, VRN_CXP_DATA_PACKED_TRANSFER, 1), 1);
+  ASSERT_EQ(VornSaveConfigurationToFile(with, path.c_str()), 1);
+  ASSERT_EQ(VornSetInfo(with, VRN_CXP_DATA_PACKED_TRANSFER, 0), 1);
+  EXPECT_EQ(VornClose(with), 1);
+  const struct {
+    unsigned cxpBoard;
+    int status, packed;
+  } loads[] = {{0, 1, 1}, {3, 45, 0}};
+  for (const auto& l : loads) {
+    VORN_BOARD_HANDLE board = OpenCxp(l.cxpBoard, 1);
+    ASSERT_NE(board, VORN_INVALID_HANDLE);
+    EXPECT_EQ(StatusOf(VornLoadConfigurationFromFile(board, path.c_str())), l.status) << l.cxpBoard;
+    int v = -1;
+    EXPECT_EQ(VornGetInfo(board, VRN_CXP_DATA_PACKED_TRANSFER, &v), 1);
+    EXPECT_EQ(v, l.packed) << l.cxpBoard;
+    EXPECT_EQ(VornSetInfo(board, VRN_CXP_DATA_PACKED_TRANSFER, 0), 1);
+    EXPECT_EQ(VornClose(board), 1);
+  }
+  std::remove(path.c_str());
+}
+
+// Setting the buffer count it already has, with the sizes unchanged and a
+// valid set-up, keeps the buffers and their contents; a new size lays them
+// out again.
+TEST(CxpExports, UnchangedBufferCountKeepsTheBuffers) {
+  VORN_BOARD_HANDLE board = OpenCxp(0, 1);
+  ASSERT_NE(board, VORN_INVALID_HANDLE);
+  const std::pair<unsigned, int> settings[] = {
+      {VRN_IMAGE_TYPE, 0}, {VRN_IMAGE_WIDTH, 256}, {VRN_IMAGE_HEIGHT, 128}, {VRN_FRAME_BUFFER_COUNT, 2}};
+  for (auto [id, value] : settings) ASSERT_EQ(VornSetInfo(board, id, value), 1) << std::hex << id;
+  void* address = nullptr;
+  ASSERT_EQ(VornGetBufferAddress(board, 1, &address), 1);
+  static_cast<unsigned char*>(address)[100] = 0xA5;
+  ASSERT_EQ(VornSetInfo(board, VRN_FRAME_BUFFER_COUNT, 2), 1);
+  void* again = nullptr;
+  ASSERT_EQ(VornGetBufferAddress(board, 1, &again), 1);
+  EXPECT_EQ(again, address);
+  EXPECT_EQ(static_cast<unsigned char*>(again)[100], 0xA5);
+  ASSERT_EQ(VornSetInfo(board, VRN_IMAGE_HEIGHT, 64), 1);
+  ASSERT_EQ(VornSetInfo(board, VRN_FRAME_BUFFER_COUNT, 2), 1);
+  ASSERT_EQ(VornGetBufferAddress(board, 1, &again), 1);
+  EXPECT_EQ(static_cast<unsigned char*>(again)[100], 0);  // a new, cleared buffer
   EXPECT_EQ(VornClose(board), 1);
 }
 

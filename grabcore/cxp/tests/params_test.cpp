@@ -5,6 +5,7 @@
 
 #include "GrabcoreParams.h"
 #include "cxp_env.h"
+#include "param_case.h"
 
 using namespace zun_cxp;
 using namespace cxptest;
@@ -16,30 +17,14 @@ uint32_t Reg(ZunBoardCXPPCIe& b, uint32_t offset) {
   return v;
 }
 
-constexpr uint32_t kNoRegister = 0xFFFFFFFF;
-
-struct SetCase {
-  const char* what;
-  Board board;
-  std::vector<std::pair<uint32_t, int>> sets;  // earlier sets, each must succeed
-  uint32_t id;
-  int value;
-  int status;
-  uint32_t reg;        // master port 0: port registers are the plain offsets
-  uint32_t regValue;
-  int readBack;        // value GetInfo answers afterwards
-};
-
-void PrintTo(const SetCase& c, std::ostream* os) { *os << c.what; }
-
-class CxpSetInfo : public testing::TestWithParam<SetCase> {};
+class CxpSetInfo : public testing::TestWithParam<ParamCase> {};
 
 TEST_P(CxpSetInfo, ChecksStoresAndProgramsTheRegister) {
   Host();
-  const SetCase& c = GetParam();
+  const ParamCase& c = GetParam();
   Opened b(c.board, Info(0));
   ASSERT_EQ(b.status, 1);
-  for (auto [id, v] : c.sets) {
+  for (auto [id, v] : c.before) {
     ASSERT_EQ(b->SetInfo(id, v), 1) << std::hex << id;
   }
   EXPECT_EQ(b->SetInfo(c.id, c.value), c.status);
@@ -51,7 +36,8 @@ TEST_P(CxpSetInfo, ChecksStoresAndProgramsTheRegister) {
   EXPECT_EQ(v, c.readBack);
 }
 
-const SetCase kSetCases[] = {
+// Port registers are the plain offsets: the boards are opened on master 0.
+const ParamCase kSetCases[] = {
     {"PulseDropFive", kGrab, {}, VRN_SHAFT_ENCODER1_PULSE_DROP, 5, 1, 0x10128, 4, 5},
     {"PulseDropZero", kGrab, {{VRN_SHAFT_ENCODER1_MULTIPlY_FACTOR, 2}}, VRN_SHAFT_ENCODER1_PULSE_DROP, 0, 1, 0x10128,
      0x2000000, 0},
@@ -124,7 +110,7 @@ TEST(CxpGetInfo, LiveValuesAndRefusals) {
   EXPECT_EQ(v, 40);
   EXPECT_EQ(b->GetInfo(VRN_STROBE_PARAM2, &v), 1);
   EXPECT_EQ(v, 99);
-  // Trigger edge mode stays 0 where the board lacks it.
+  // The trigger level exists on SFP models only.
   Opened sfp(kSfp, Info(0));
   ASSERT_EQ(sfp.status, 1);
   EXPECT_EQ(sfp->SetInfo(VRN_CXP_TRIG_LEVEL, 2), 1);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "GrabcoreParams.h"
@@ -233,6 +234,30 @@ TEST(NlgBuffers, ReleaseHandsEveryChunkOfTheBufferBack) {
   EXPECT_EQ(b.bufferSetupValid, 1u);
   EXPECT_EQ(b.SetInfo(VRN_IMAGE_HEIGHT, 64), 1);
   EXPECT_EQ(b.bufferSetupValid, 0u);
+}
+
+// Two program threads that change the buffer count at once: each change
+// compares and replaces the slots under the buffer mutex, and the last one
+// leaves a valid set-up of its count.
+TEST(NlgBuffers, BufferCountChangesFromTwoThreads) {
+  OpenBoard o(1);
+  auto& b = o.board;
+  ASSERT_EQ(b.PrmManager().FindParameter(VRN_CHUNK_COUNT_MINIMUM)->SetValue(1, true), 1);
+  std::atomic<int> failures{0};
+  auto change = [&](int count) {
+    for (int i = 0; i < 6; ++i)
+      if (b.SetInfo(VRN_FRAME_BUFFER_COUNT, count + i % 2) != 1) ++failures;
+  };
+  std::thread a(change, 2), c(change, 4);
+  a.join();
+  c.join();
+  EXPECT_EQ(failures, 0);
+  ASSERT_EQ(b.SetInfo(VRN_FRAME_BUFFER_COUNT, 3), 1);
+  int count = 0;
+  EXPECT_EQ(b.GetInfo(VRN_FRAME_BUFFER_COUNT, &count), 1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(b.bufferSetupValid, 1u);
+  EXPECT_EQ(b.Device().PendingRequests(), 3u);
 }
 
 // Line classes 100 and 300 on 2,000-line chunks trigger at lines 100 and 1,000

@@ -9,8 +9,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "fs_util.h"
 
@@ -382,6 +386,39 @@ std::wstring WideFromUtf8(std::string_view text) {
 
 HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
 
+namespace {
+
+struct PriorityLevel {
+  DWORD level;
+  int nice;
+};
+
+// The nice value of `level` in `levels`; nullopt with ERROR_INVALID_PARAMETER when it has none.
+template <size_t N>
+std::optional<int> NiceOf(const PriorityLevel (&levels)[N], DWORD level) {
+  for (const auto& l : levels)
+    if (l.level == level) return l.nice;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return std::nullopt;
+}
+
+// The nice value of the process's priority class, which every thread's level
+// is counted from (the system keeps the class per process).
+std::atomic<int>& ClassNice() {
+  static std::atomic<int> nice{0};
+  return nice;
+}
+
+int ClampNice(int nice) { return std::clamp(nice, -20, 19); }
+
+BOOL SetThreadNice(pid_t tid, int nice) {
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), ClampNice(nice)) == 0) return TRUE;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
+}  // namespace
+
 // The levels become the thread's nice value: the scheduler weighs a thread by
 // it, and a woken thread of a high weight runs at once.
 BOOL SetThreadPriority(HANDLE thread, int priority) {
@@ -389,18 +426,43 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  static constexpr struct {
-    int priority, nice;
-  } kLevels[] = {{THREAD_PRIORITY_IDLE, 19},        {THREAD_PRIORITY_LOWEST, 10}, {THREAD_PRIORITY_BELOW_NORMAL, 5},
-                 {THREAD_PRIORITY_NORMAL, 0},       {THREAD_PRIORITY_ABOVE_NORMAL, -5},
-                 {THREAD_PRIORITY_HIGHEST, -10},    {THREAD_PRIORITY_TIME_CRITICAL, -20}};
-  for (const auto& level : kLevels) {
-    if (level.priority != priority) continue;
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), level.nice) == 0) return TRUE;
-    SetLastError(ERROR_ACCESS_DENIED);
+  static constexpr PriorityLevel kLevels[] = {
+      {DWORD(THREAD_PRIORITY_IDLE), 19},    {DWORD(THREAD_PRIORITY_LOWEST), 10},
+      {DWORD(THREAD_PRIORITY_BELOW_NORMAL), 5}, {DWORD(THREAD_PRIORITY_NORMAL), 0},
+      {DWORD(THREAD_PRIORITY_ABOVE_NORMAL), -5}, {DWORD(THREAD_PRIORITY_HIGHEST), -10},
+      {DWORD(THREAD_PRIORITY_TIME_CRITICAL), -20}};
+  const std::optional<int> nice = NiceOf(kLevels, static_cast<DWORD>(priority));
+  return nice ? SetThreadNice(gettid(), ClassNice() + *nice) : FALSE;
+}
+
+// Every thread of the process (its entries in /proc/self/task) moves by the
+// change of the class and so keeps its level within it; new threads inherit
+// their nice value from the thread that creates them.
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
+  if (process != GetCurrentProcess()) {
+    SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  SetLastError(ERROR_INVALID_PARAMETER);
+  static constexpr PriorityLevel kClasses[] = {{IDLE_PRIORITY_CLASS, 19},         {BELOW_NORMAL_PRIORITY_CLASS, 5},
+                                               {NORMAL_PRIORITY_CLASS, 0},        {ABOVE_NORMAL_PRIORITY_CLASS, -5},
+                                               {HIGH_PRIORITY_CLASS, -10},        {REALTIME_PRIORITY_CLASS, -20}};
+  const std::optional<int> nice = NiceOf(kClasses, priorityClass);
+  if (!nice) return FALSE;
+  const int change = *nice - ClassNice().exchange(*nice);
+  std::error_code error;
+  bool denied = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    const id_t tid = static_cast<id_t>(std::atoi(task.path().filename().c_str()));
+    if (tid == 0) continue;
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, tid);
+    // A thread that ended meanwhile is no failure.
+    if (errno == 0 && setpriority(PRIO_PROCESS, tid, ClampNice(now + change)) != 0 && errno != ESRCH) denied = true;
+  }
+  if (error) denied = !SetThreadNice(gettid(), getpriority(PRIO_PROCESS, 0) + change);
+  if (!denied) return TRUE;
+  ClassNice() -= change;  // the threads that could not be raised keep the old class
+  SetLastError(ERROR_ACCESS_DENIED);
   return FALSE;
 }
 

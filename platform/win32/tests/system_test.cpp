@@ -2,8 +2,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "win32/socket.h"
@@ -150,6 +152,50 @@ TEST(ThreadPriority, ChangesTheCallingThreadOnly) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   }).join();
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), before);  // this thread untouched
+}
+
+// The class reaches every thread of the process, one started before it too,
+// and a thread started afterwards inherits it; thread levels count from it.
+TEST(PriorityClass, ReachesEveryThreadOfTheProcess) {
+  EXPECT_FALSE(SetPriorityClass(GetCurrentThread(), HIGH_PRIORITY_CLASS));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(SetPriorityClass(GetCurrentProcess(), 0x10));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  auto nice = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+  std::mutex lock;
+  std::condition_variable changed;
+  bool classSet = false;
+  int earlierThreadNice = 99;
+  std::thread earlier([&] {
+    std::unique_lock hold(lock);
+    changed.wait(hold, [&] { return classSet; });
+    earlierThreadNice = nice();
+  });
+  const BOOL raised = SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
+  {
+    std::lock_guard hold(lock);
+    classSet = true;
+  }
+  changed.notify_all();
+  earlier.join();
+  if (!raised) {
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);  // no privilege to raise
+    return;
+  }
+  EXPECT_EQ(nice(), -10);
+  EXPECT_EQ(earlierThreadNice, -10);
+  // A later thread inherits the class; its own levels count from the class.
+  int laterThreadNice = 99, belowNormalNice = 99;
+  std::thread([&] {
+    laterThreadNice = nice();
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+    belowNormalNice = nice();
+  }).join();
+  EXPECT_EQ(laterThreadNice, -10);
+  EXPECT_EQ(belowNormalNice, -5);
+  EXPECT_TRUE(SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS));
+  EXPECT_EQ(nice(), 0);
 }
 
 }  // namespace

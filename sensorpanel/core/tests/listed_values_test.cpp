@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "camera_fixture.h"
+#include "page_tab.h"
 #include "screen_session.h"
 
 namespace {
@@ -82,13 +83,7 @@ TEST(SensorpanelListedValues, RangedEditsShowAndSendTheCamerasValue) {
     // The tab of the page, as the user picks it: its listing and the other pages' follow.
     std::map<std::string, std::string> lines;
     const int tabs = session.Ask("tabs", &lines)["tabcount"].at(0);
-    int tab = 0;
-    for (; tab < tabs; ++tab) {
-      session.Ask("select " + std::to_string(tab));
-      session.Ask("tabs", &lines);
-      if (lines["page"] == c.page) break;
-    }
-    ASSERT_LT(tab, tabs) << "no tab shows " << c.page;
+    ASSERT_LT(sensorpanel::test::SelectPageTab(session, c.page), tabs) << "no tab shows " << c.page;
     // After the opening's listing, and after File -> Read Current.
     for (const char* step : {"opened", "read current"}) {
       SCOPED_TRACE(step);

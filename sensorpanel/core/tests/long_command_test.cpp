@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "camera_fixture.h"
+#include "page_tab.h"
 #include "screen_session.h"
 
 namespace {
@@ -82,6 +83,37 @@ TEST_F(LongCommands, AReadOfPageDataHoldsTheMainDialog) {
   EXPECT_EQ(watched["watched"][1], 0) << "main dialog enabled during the read";
   EXPECT_EQ(watched["watched"][3], 0) << "temperature poll allowed";
   EXPECT_EQ(watched["after"], (std::vector<int>{1, 0, 1}));
+}
+
+// The bad-pixel page's "Read from Camera": the camera's list is counted into
+// the "Load Data......" window while the program's event loop turns (a tick
+// at every turn sees the window), the main dialog disabled meanwhile.
+TEST_F(LongCommands, TheBadPixelListLoadsUnderItsWindow) {
+  sim::CameraType type = *sim::CameraType::Load(TypeFile("family01"), nullptr);
+  type.type = "WWZ170MCL-11C";  // camera type 54
+  auto camera = Open(type);
+  std::map<std::string, std::string> lines;
+  const int tabs = session_.Ask("tabs", &lines)["tabcount"].at(0);
+  ASSERT_LT(sensorpanel::test::SelectPageTab(session_, "CCameraSaveBadPixelDlg"), tabs)
+      << "no tab shows the bad-pixel page";
+  const size_t before = camera->camera.CommandLog().size();
+  session_.Ask("watch turns");
+  session_.Ask("click 1004");
+  auto watched = session_.Ask("watched", &lines);
+  // Whether the command goes in upper case is the camera type's.
+  std::vector<std::string> sent = Since(*camera, before);
+  for (std::string& c : sent) std::transform(c.begin(), c.end(), c.begin(), ::toupper);
+  EXPECT_EQ(sent, std::vector<std::string>{"BPLT"});
+  ASSERT_EQ(watched["loading"].size(), 3u);
+  EXPECT_GT(watched["loading"][0], 0) << "the load window was never seen while the list loaded";
+  EXPECT_EQ(watched["loading"][1], 0) << "main dialog enabled during the load";
+  EXPECT_EQ(watched["loading"][2], 50) << "the bar at the second of two entries";
+  EXPECT_EQ(lines["loadcaption"], "Load Data......");
+  EXPECT_EQ(watched["after"][0], 1);
+  // The page with the camera's list: screenshots/sensorpanel/long/.
+  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/long";
+  std::filesystem::create_directories(shots);
+  EXPECT_EQ(session_.Ask("grab " + shots + "/bad_pixels_read.png")["grabbed"], std::vector<int>{1});
 }
 
 TEST_F(LongCommands, AParameterFileShowsItsProgressAndStopsAtCancel) {

@@ -352,6 +352,27 @@ void SelectRows(CBadPixelPage& page, std::initializer_list<int> rows) {
   for (int r : rows) list->SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
 }
 
+// The load window counts the entries by messages from a worker while the
+// page keeps its windows going: a message posted to the page at the first
+// entry is handled before the load ends. An index past the entries moves nothing.
+TEST(AreaScanIBadPixels, TheLoadWindowCountsWhileTheWindowsRun) {
+  Shown shown("family01", "CCameraSaveBadPixelDlg", 54);
+  auto* page = dynamic_cast<CBadPixelPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  shown.host.whileLoading = [&](int index) {
+    if (index == 0) page->PostMessage(WM_LOAD_PROGRESS, 0, 1);
+  };
+  Perform(shown.host, *page, Click(1004));
+  EXPECT_EQ(shown.host.loadCount, 2);
+  std::vector<int> indexes = shown.host.loadIndexes;
+  std::sort(indexes.begin(), indexes.end());
+  EXPECT_EQ(indexes, (std::vector<int>{0, 1, 1}));
+  EXPECT_FALSE(shown.host.inLoad);
+  shown.host.whileLoading = nullptr;
+  page->SendMessage(WM_LOAD_PROGRESS, 0, 2);
+  EXPECT_EQ(shown.host.loadIndexes.size(), 3u);
+}
+
 TEST(AreaScanIBadPixels, TheListFollowsTheCamera) {
   Shown shown("family01", "CCameraSaveBadPixelDlg", 54);
   auto* page = dynamic_cast<CBadPixelPage*>(shown.page);
@@ -388,14 +409,16 @@ TEST(AreaScanIBadPixels, TheListFollowsTheCamera) {
   EXPECT_EQ(Pixels(*page), (Pairs{{12, 34}, {5, 6}, {3, 4}}));
   page->SendMessage(WM_NOTIFY, CBadPixelPage::kList, reinterpret_cast<LPARAM>(&click));
   EXPECT_EQ(Pixels(*page), (Pairs{{3, 4}, {5, 6}, {12, 34}}));
-  // Removing all three, highest first: the one the camera does not hold stays listed.
+  // Removing all three, highest first: the one the camera refuses leaves the list too.
   Perform(shown.host, *page, Free);
   shown.host.ForgetLog();
   shown.host.failureAnswers = {0};
   SelectRows(*page, {0, 1, 2});
   Perform(shown.host, *page, Click(1003));
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"rmbp=12,34", "rmbp=5,6", "rmbp=3,4"}));
-  EXPECT_EQ(Pixels(*page), (Pairs{{3, 4}}));
+  EXPECT_TRUE(Pixels(*page).empty());
+  EXPECT_EQ(shown.host.transferRuns, 1);
+  EXPECT_FALSE(shown.host.inTransfer);
   EXPECT_EQ(shown.host.prompts, (std::vector<std::string>{"Remove Bad Pixel (3,4) Error!"}));
   EXPECT_TRUE(shown.host.Camera().TableRows("adbp").empty());
 }
@@ -408,16 +431,21 @@ TEST(AreaScanIBadPixels, WritesSwitchTheCorrectionOffAndBack) {
   shown.host.ForgetLog();
   Perform(shown.host, *page, Click(1009));
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"bpcr=0", "adbp=5,6", "adbp=12,34", "bpcr=1"}));
+  // One progress window over the whole write, the correction's switches included.
+  EXPECT_EQ(shown.host.sentInTransfer, (std::vector<std::string>{"bpcr=0", "adbp=5,6", "adbp=12,34", "bpcr=1"}));
+  EXPECT_EQ(shown.host.transferRuns, 1);
+  EXPECT_EQ(shown.host.transferDone, 1);  // the bar at the last entry's index
+  EXPECT_FALSE(shown.host.inTransfer);
   for (const BadPixel& p : page->Entries()) EXPECT_EQ(p.nStatus, 1);
   EXPECT_TRUE(page->IsDlgButtonChecked(CBadPixelPage::kCorrection));
-  // Stopped: the correction stays off and the user is told.
+  // Stopped: the correction stays off, and nothing more is said.
   shown.host.ForgetLog();
   Perform(shown.host, *page, Refuse("adbp"));
   shown.host.failureAnswers = {2};
   Perform(shown.host, *page, Click(1009));
   EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"bpcr=0", "adbp=5,6"}));
   EXPECT_FALSE(page->IsDlgButtonChecked(CBadPixelPage::kCorrection));
-  EXPECT_EQ(shown.host.information, (std::vector<std::string>{"The write stopped: bad pixel correction stays off"}));
+  EXPECT_TRUE(shown.host.information.empty());
   // A refused clear keeps the list; an accepted one empties it.
   Perform(shown.host, *page, Refuse("bpcl"));
   Perform(shown.host, *page, Click(1011));
@@ -429,6 +457,49 @@ TEST(AreaScanIBadPixels, WritesSwitchTheCorrectionOffAndBack) {
   for (UINT id : {1008u, 1009u, 1003u}) Perform(shown.host, *page, Click(id));
   EXPECT_EQ(shown.host.information, (std::vector<std::string>{"No Bad Pixel Data", "No Bad Pixel Data",
                                                               "Please select the bad pixel you want to remove!"}));
+}
+
+// Import puts the file's pixels in place of the list, sorted by column; a
+// file without pixels leaves an empty list and says nothing, one that cannot
+// be read an empty list and the format message. An export reads back the same.
+TEST(AreaScanIBadPixels, ImportReplacesTheListWithTheFile) {
+  Shown shown("family01", "CCameraSaveBadPixelDlg", 54);
+  auto* page = dynamic_cast<CBadPixelPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  using Pairs = std::vector<std::pair<int, int>>;
+  const std::string dir = std::getenv("VORN_BINARY_DIR");
+  auto write = [&](const std::string& name, const char* text) {
+    const std::string path = dir + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    if (f) std::fputs(text, f), std::fclose(f);
+    return path;
+  };
+  const struct {
+    const char* name;
+    std::string path;
+    Pairs pixels;
+    std::vector<std::string> information;
+  } cases[] = {
+      {"pixels", write("bad_pixels_three.csv", "input,output\n9,1\n2,8\n2,3\n"), {{2, 3}, {2, 8}, {9, 1}}, {}},
+      {"no pixels", write("bad_pixels_none.csv", "input,output\n"), {}, {}},
+      {"unreadable", dir + "/no such folder/bad_pixels.csv", {}, {"File format error, please select"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Perform(shown.host, *page, Click(1004));  // the camera's two pixels first
+    shown.host.information.clear();
+    shown.host.chosenFile = c.path;
+    Perform(shown.host, *page, Click(1007));
+    EXPECT_EQ(Pixels(*page), c.pixels);
+    EXPECT_EQ(shown.host.information, c.information);
+  }
+  Perform(shown.host, *page, Click(1004));
+  shown.host.chosenFile = dir + "/bad_pixels_export.csv";
+  Perform(shown.host, *page, Click(1008));
+  Perform(shown.host, *page, Click(1007));
+  EXPECT_EQ(Pixels(*page), (Pairs{{5, 6}, {12, 34}}));
+  for (const BadPixel& p : page->Entries()) EXPECT_EQ(p.nStatus, 0);
 }
 
 TEST(AreaScanIView, ConflictReportsInBothLanguages) {
@@ -536,7 +607,7 @@ TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
        {"rffp", "wffp=10,20", "wffp=30,-40"},
        0,
        {}},
-      {"Stop leaves the correction off and says so",
+      {"Stop leaves the correction off, and nothing more is said",
        "CCam02_FFCDlg",
        "family02",
        31,
@@ -544,7 +615,7 @@ TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
        {2},
        {"rffp", "ffcr=0", "wffp=10,20"},
        1,
-       {"The write stopped: flat field correction stays off"}},
+       {}},
       {"Skip asks again, and switches back on",
        "CCam02_FFCDlg",
        "family02",
@@ -584,10 +655,15 @@ TEST(AreaScanIFfcData, ReadAndWriteThroughTheCamera) {
     }
     EXPECT_EQ(shown.host.information, c.information);
     EXPECT_FALSE(shown.host.inTransfer);
+    // One progress window over the whole write, the correction's switches included.
+    EXPECT_EQ(shown.host.transferRuns, 1);
+    std::vector<std::string> written = c.log;
+    written.erase(written.begin());  // "rffp"
+    EXPECT_EQ(shown.host.sentInTransfer, written);
   }
 }
 
-TEST(AreaScanIFfcData, EmptyListsAndFilesKeepWhatThePageHas) {
+TEST(AreaScanIFfcData, EmptyListsAndFilesOfNoPoints) {
   Shown shown("family01", "CCam01_FFCBayerDlg", 54);
   auto* page = dynamic_cast<CFfcPage*>(shown.page);
   ASSERT_NE(page, nullptr);
@@ -607,20 +683,29 @@ TEST(AreaScanIFfcData, EmptyListsAndFilesKeepWhatThePageHas) {
   page->m_ffcData.clear();
   Command(page, 2662, BN_CLICKED);
   EXPECT_EQ(page->m_ffcData, written);
-  // A missing file or one without points keeps the list.
+  // A missing file empties the list with the format message; one without
+  // points reads as a success and leaves the list empty.
   chosen = dir + "/missing.csv";
   Command(page, 2662, BN_CLICKED);
+  EXPECT_TRUE(page->m_ffcData.empty());
+  page->m_ffcData = written;
   std::FILE* empty = std::fopen((dir + "/empty.csv").c_str(), "w");
   std::fputs("comment line,\ninput,output\n", empty);
   std::fclose(empty);
   chosen = dir + "/empty.csv";
   Command(page, 2662, BN_CLICKED);
-  EXPECT_EQ(page->m_ffcData, written);
+  EXPECT_TRUE(page->m_ffcData.empty());
   EXPECT_EQ(shown.host.information,
             (std::vector<std::string>{"Read FFC Data Success", "File format error, please select",
-                                      "No FFC Data"}));
+                                      "Read FFC Data Success"}));
+  page->m_ffcData = written;
   chosen.clear();  // Cancel in the dialog: nothing happens
   Command(page, 2662, BN_CLICKED);
+  EXPECT_EQ(shown.host.information.size(), 3u);
+  EXPECT_EQ(page->m_ffcData, written);
+  // An export the file system refuses says nothing.
+  chosen = dir + "/no such folder/points.csv";
+  Command(page, 2663, BN_CLICKED);
   EXPECT_EQ(shown.host.information.size(), 3u);
 }
 

@@ -698,21 +698,24 @@ TEST_F(CameraPages, RegionTableSendsEachChangedCell) {
   CCam17_ROIDlg::TableDriver() = [&](CCam17_ROIParameterDlg& table) {
     table.CellEdited(3, 1, "16");  // the shared column start, from any row
     EXPECT_EQ(table.CellText(7, 1), "16");
-    table.CellEdited(1, 3, "abc");  // no number: refused, not sent as 0
-    EXPECT_EQ(table.CellText(1, 3), "200");
     table.CellEdited(0, 4, "0100");  // the same value: re-formatted only
     EXPECT_EQ(table.CellText(0, 4), "100");
     host_->Camera().SetSwitches({.refuse = {"R2RS"}});
     table.CellEdited(1, 3, "500");
     EXPECT_EQ(table.CellText(1, 3), "200");
     host_->Camera().SetSwitches({});
+    // A cell's value is its text's leading number; a text without one counts as 0.
+    table.CellEdited(1, 3, " 12abc");
+    EXPECT_EQ(table.CellText(1, 3), "12");
+    table.CellEdited(1, 3, "abc");
+    EXPECT_EQ(table.CellText(1, 3), "0");
     table.CellEdited(2, 5, "3");  // the count is chosen in row 0 only
     table.CellEdited(0, 5, "2");
   };
   Command(Page(0), kRoiParamButton, BN_CLICKED);
   CCam17_ROIDlg::TableDriver() = nullptr;
-  EXPECT_EQ(host_->Log(), (std::vector<std::string>{"r1cs=16", "r2rs=500", "SROI=2"}));
-  EXPECT_EQ(Text(Page(0), kRoiLayoutLabel), "Column(16~2064)\nROI1(0~100)\nROI2(200~300)\n");
+  EXPECT_EQ(host_->Log(), (std::vector<std::string>{"r1cs=16", "r2rs=500", "r2rs=12", "r2rs=0", "SROI=2"}));
+  EXPECT_EQ(Text(Page(0), kRoiLayoutLabel), "Column(16~2064)\nROI1(0~100)\nROI2(0~100)\n");
 }
 
 TEST_F(CameraPages, RegionLayoutWithoutRegionsFollowsTheType) {

@@ -275,12 +275,12 @@ const PageCases kFamilies27And28[] = {
           {{1593, "8320"}}},
          {"fine adjust 1.5 by Enter is 0.999 and lists", 13, 0, {Type(1609, "1.5"), Enter(1609)},
           {"list", "LDLY=0.999", "list"}},
-         {"an ID of 17 bytes is not sent", 13, 0, {Type(1009, "Seventeen_bytes_x"), Click(1023)}, {"list"}},
-         {"Enter in the ID sends nothing", 13, 0, {Type(1009, "Line_C"), Enter(1009)}, {"list"}},
+         {"an ID of 17 bytes is not sent", 13, 0, {Type(2542, "Seventeen_bytes_x"), Click(1023)}, {"list"}},
+         {"Enter in the ID sends nothing", 13, 0, {Type(2542, "Line_C"), Enter(2542)}, {"list"}},
          {"the ID edit shows the applied ID when it takes the focus", 13, 0,
-          {Type(1009, "Line_C"), Leave(1009), Focus(1009)}, {"list"}, {{1009, "Line_B"}}},
-         {"Set sends the ID as typed", 13, 0, {Type(1009, "Line C"), Click(1023)}, {"list", "URID=Line C"},
-          {{1009, "Line C"}}},
+          {Type(2542, "Line_C"), Leave(2542), Focus(2542)}, {"list"}, {{2542, "Line_B"}}},
+         {"Set sends the ID as typed", 13, 0, {Type(2542, "Line C"), Click(1023)}, {"list", "URID=Line C"},
+          {{2542, "Line C"}}},
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Families27And28, LineScanII, ::testing::ValuesIn(kFamilies27And28),
@@ -444,7 +444,7 @@ TEST_F(LineScanII, TheUserIdMessagesAreInThePlainBox) {
   for (const Refused& c : cases) {
     open.host.language = c.language;
     open.host.plainMessages.clear();
-    Perform(open.host, *open.page, Type(1009, c.text));
+    Perform(open.host, *open.page, Type(2542, c.text));
     Perform(open.host, *open.page, Click(1023));
     EXPECT_EQ(open.host.plainMessages, std::vector<std::string>{c.message}) << c.text;
   }
@@ -769,7 +769,7 @@ TEST_F(LineScanII, EachControlWaitsAsLongAsItsCommandTakes) {
       {"CCam28_AdvancedDlg", "family28", 13, "Aspect Ratio:", {Select(1984, 7)}, {{"zmod=8", 5000}}},
       {"CCam28_AdvancedDlg", "family28", 13, "ROI Start:, Width:",
        {Type(1316, "96"), Click(1720), Type(1593, "4096"), Click(1716)}, {{"rics=96", 10000}, {"ricc=4096", 10000}}},
-      {"CCam28_AdvancedDlg", "family28", 13, "User Defined ID:", {Type(1009, "Line 7"), Click(1023)},
+      {"CCam28_AdvancedDlg", "family28", 13, "User Defined ID:", {Type(2542, "Line 7"), Click(1023)},
        {{"URID=Line 7", 5000}}},
       {"CCam28_AdvancedDlg", "family28", 13, "Fine Adjust:", {Type(1609, "0.5"), Click(1618)},
        {{"LDLY=0.500", 2000}, {"list", 3000}}},

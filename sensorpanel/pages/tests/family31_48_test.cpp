@@ -722,7 +722,7 @@ TEST_F(TdiFfcPoints, WriteTurnsTheCorrectionOffAndOnAgain) {
   Click(2784);
   EXPECT_EQ(open.host.Log(), (std::vector<std::string>{"ffcr=0", "wffp=0,0", "wffp=4095,4095", "ffcr=1"}));
   EXPECT_EQ(open.host.Camera().TableRows("wffp"), (std::vector<std::string>{"0,0", "4095,4095"}));
-  EXPECT_EQ(open.host.transferDone, 2);
+  EXPECT_EQ(open.host.transferDone, 1);  // the bar stands at the last point's index
   EXPECT_FALSE(open.host.inTransfer);
   EXPECT_TRUE(open.page->IsDlgButtonChecked(2785));
 }
@@ -773,6 +773,11 @@ TEST_F(TdiFfcPoints, EmptyListsAndBadFilesSendNothing) {
   Click(2782);
   EXPECT_EQ(open.host.information, (std::vector<std::string>{"No FFC Data", "No FFC Data"}));
   EXPECT_TRUE(open.host.Log().empty());
+  // An export the file system refuses shows nothing.
+  Click(2783);
+  open.host.information.clear();
+  Click(2782);
+  EXPECT_TRUE(open.host.information.empty());
 }
 
 // The waits the pages give their commands, the listings after them and the

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
 
   bool SendCommand(const CString& command, int waitMs, int) override {
     waits.push_back(waitMs);
+    if (inTransfer) sentInTransfer.push_back(command.str());
     sent.push_back(progress_.steps ? Sent{command.str(), progress_.waitMs, progress_.steps} : Sent{command.str(), waitMs});
     progress_ = {};
     std::string line = command.str();
@@ -150,7 +152,10 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     loadIndexes.clear();
     inLoad = true;
   }
-  void SetLoadProgress(int index) override { loadIndexes.push_back(index); }
+  void SetLoadProgress(int index) override {
+    loadIndexes.push_back(index);
+    if (whileLoading) whileLoading(index);
+  }
   void EndLoad() override { inLoad = false; }
   bool TransferCancelled() const override { return cancelled; }
   void SetSensorMode(int mode) override { sensorMode = mode; }
@@ -206,8 +211,10 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   std::vector<Sent> sent;  // every command sent and query made, in order
   int transferTotal = 0, transferDone = 0, cancelAfter = 0;
   int transferRuns = 0;  // progress windows opened
+  std::vector<std::string> sentInTransfer;  // commands sent while a progress window was up
   int loadCount = -1;     // of the last load window
   std::vector<int> loadIndexes;
+  std::function<void(int index)> whileLoading;  // called at each index the load window shows
   bool inLoad = false;
   bool inTransfer = false, cancelled = false;
   std::vector<std::string> prompts;  // failed-step prompts shown

@@ -157,4 +157,17 @@ HANDLE GetCurrentThread();
 // Another handle than GetCurrentThread's: FALSE with ERROR_INVALID_HANDLE.
 BOOL SetThreadPriority(HANDLE thread, int priority);
 
+// Process priority classes. The class becomes the level of every thread the
+// process has, and threads started later take it from the thread that starts
+// them. Another handle than GetCurrentProcess's: FALSE with ERROR_INVALID_HANDLE;
+// a class above normal without the privilege: FALSE with ERROR_ACCESS_DENIED.
+inline constexpr DWORD IDLE_PRIORITY_CLASS = 0x40;
+inline constexpr DWORD BELOW_NORMAL_PRIORITY_CLASS = 0x4000;
+inline constexpr DWORD NORMAL_PRIORITY_CLASS = 0x20;
+inline constexpr DWORD ABOVE_NORMAL_PRIORITY_CLASS = 0x8000;
+inline constexpr DWORD HIGH_PRIORITY_CLASS = 0x80;
+inline constexpr DWORD REALTIME_PRIORITY_CLASS = 0x100;
+
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
+
 }  // namespace win32
