@@ -1491,6 +1491,8 @@ void MainWindow::applySettings() {
   bayerInterMethod = BayerInterMethod;
   resizeInterMethod = ResizeInterMethod;
   denoiseThreshold = DenoiseThreshold;
+  // Merging a pixel-shift camera's four frames is the user's stored choice.
+  pixelShiftEnabled = PixelDisSynthesize;
   acquisition_->applySettings(storedAcquisitionSettings());
   // A save that runs keeps its settings: the saver takes these at its next start.
   if (ZunImageSaverThread* saver = acquisition_->imageSaver()) saver->setSettings(storedSaverSettings(saver->settings));

@@ -31,6 +31,7 @@
 #include "QBaseTitleBar.h"
 #include "QBaseWidget.h"
 #include "QCustomPictureWidget.h"
+#include "ZunCurveWidget.h"
 #include "ZunFftWidget.h"
 #include "ZunHistogramCurve.h"
 #include "ZunLineDetectionWidget.h"
@@ -352,6 +353,109 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
 
   window->action("actionGrab_Stop")->trigger();
   EXPECT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, kWait));
+}
+
+// Entries out of their range in the analysis windows and the curve editor of
+// Pre-Processing, on a still picture opened through File -> Open Image: each
+// is corrected and said in an information box with its Yes button, which a
+// click ends (a box without a button could be closed by its cross only).
+TEST_F(LiveAnalysis, OutOfRangeEntriesAreSaidInBoxesThatTheirYesButtonEnds) {
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_live_analysis_test/boxes";
+  QDir().mkpath(dir);
+  QImage picture(200, 120, QImage::Format_Grayscale8);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.scanLine(y)[x] = static_cast<uchar>(x + y);
+  ASSERT_TRUE(picture.save(dir + "/ramp.png"));
+  ASSERT_TRUE(chooseFile("actionOpen_Image", dir, "ramp.png", QDialogButtonBox::Open));
+  ASSERT_TRUE(QTest::qWaitFor([] {
+    FrameLocker hold(FrameLocker::kRead);
+    return !isImageBufferEmpty(currentFrame) && currentFrame->width == 200;
+  }, kWait));
+
+  // Each box: its text, and whether the Yes button was there to end it.
+  QStringList boxes;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    if (!box->yesButton()->isVisible()) {
+      boxes << "no button: " + box->textLabel()->text();
+      return box->reject();
+    }
+    boxes << box->textLabel()->text();
+    QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+  });
+  answer.start(50);
+  const auto said = [&boxes] { return boxes.join(" | ").toStdString(); };
+  const auto typeInto = [](QLineEdit* edit, const char* text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  };
+
+  window->action("actionImage_Analytics")->trigger();
+  auto* histogram = shownWindow<MolbHistogram>();
+  ASSERT_NE(histogram, nullptr);
+  auto* line = histogram->findChild<QLineEdit*>("lineEdit_lineNumber");
+  ASSERT_NE(line, nullptr);
+  // The window learns the picture's size from its statistics worker.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(histogram, "label_frameMax").toInt() > 0; }, kWait));
+  typeInto(line, "5000");
+  EXPECT_EQ(line->text(), "119");
+  EXPECT_EQ(said(), "Set value is out of range!");
+  window->action("actionImage_Analytics")->trigger();
+
+  boxes.clear();
+  window->action("actionROi_Analytics")->trigger();
+  auto* roi = shownWindow<MolbRoiHistogram>();
+  ASSERT_NE(roi, nullptr);
+  const QList<QSpinBox*> spins = roi->findChildren<QSpinBox*>();  // X start, Y start, X stop, Y stop
+  ASSERT_GE(spins.size(), 4);
+  QPushButton* set = nullptr;
+  for (QPushButton* b : roi->findChildren<QPushButton*>())
+    if (b->text() == "Set") set = b;
+  ASSERT_NE(set, nullptr);
+  const auto setRegion = [&](int x0, int y0, int x1, int y1) {
+    spins[0]->setValue(x0), spins[1]->setValue(y0), spins[2]->setValue(x1), spins[3]->setValue(y1);
+    QTest::mouseClick(set, Qt::LeftButton);
+  };
+  setRegion(90, 10, 20, 60);   // a start past its stop
+  setRegion(10, 10, 500, 60);  // beyond the picture
+  setRegion(10, 20, 100, 60);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(roi, "labelYStop") == "60"; }, kWait)) << "the region was not set";
+  auto* roiLine = roi->findChild<QLineEdit*>("lineEdit_lineNumber");
+  ASSERT_NE(roiLine, nullptr);
+  typeInto(roiLine, "100");
+  EXPECT_EQ(roiLine->text(), "60");
+  EXPECT_EQ(said(),
+            "Please check if the Settings are correct ! | Setting out of range, please reset ! | Set value is out of roi range!");
+  window->action("actionROi_Analytics")->trigger();
+
+  // The curve editor: a middle point placed on the B-spline line, then typed
+  // beyond its neighbours and beyond the curve's outputs.
+  boxes.clear();
+  window->action("actionLut")->trigger();
+  auto* curve = shownWindow<ZunCurveWidget>();
+  ASSERT_NE(curve, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(curve->window()));
+  curve->findChild<QCheckBox*>()->click();  // "B_Spline"
+  QApplication::processEvents();
+  const int top = static_cast<int>(curve->points().size()) - 1;
+  const QPoint on = curve->coordinate()->valueToPixel(top / 2, top / 2);
+  QTest::mousePress(curve, Qt::LeftButton, {}, on);
+  QTest::mouseRelease(curve, Qt::LeftButton, {}, on);
+  ASSERT_EQ(curve->controlPoints().size(), 3u);
+  const QList<QLineEdit*> fields = curve->findChildren<QLineEdit*>();
+  ASSERT_EQ(fields.size(), 2);
+  fields[1]->setText("100");
+  typeInto(fields[0], "5");
+  typeInto(fields[1], "999999");
+  const QString range = "Range: %1 ~ %2, The most recent value has been inserted.";
+  EXPECT_EQ(said(), (range.arg(10).arg(top - 10) + " | " + range.arg(0).arg(top)).toStdString());
+  EXPECT_EQ(curve->selectedPoint(), QPoint(10, top));
+  shoot("live/curve_after_boxes.png", curve->window());
+  window->action("actionLut")->trigger();
 }
 
 }  // namespace

@@ -209,6 +209,19 @@ TEST_F(Settings, TheMetersExposureLivesInItsIniFile) {
   QDir::setCurrent(before);
 }
 
+// The stored choice to merge a pixel-shift camera's four frames reaches the
+// acquisition when the program starts.
+TEST_F(Settings, TheStoredPixelShiftMergeReachesTheAcquisition) {
+  for (const bool merge : {true, false}) {
+    SCOPED_TRACE(merge);
+    pixelShiftEnabled = !merge;
+    restart([merge] {
+      QSettings(QSettings::NativeFormat, QSettings::UserScope, "VornC", "Param").setValue("PixelDisSynthesize", merge);
+    });
+    EXPECT_EQ(pixelShiftEnabled.load(), merge);
+  }
+}
+
 // While one of the windows that keep their texts is open, the Language menu
 // offers no switch.
 TEST_F(Settings, TheLanguageStaysWhileATextWindowIsOpen) {

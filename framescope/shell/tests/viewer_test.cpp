@@ -42,6 +42,7 @@
 
 #include "CommandRules.h"
 #include "QBaseDialog.h"
+#include "PropertyThread.h"
 #include "QBaseMessageBox.h"
 #include "ZunFrameGrabber.h"
 #include "ImageBuffer.h"
@@ -337,6 +338,7 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
 
   // The board's configuration file: saved under a name without suffix, loaded back into the title.
   const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/trcf";
+  QDir(dir).removeRecursively();  // no file of an earlier run stands in for the ones saved here
   QDir().mkpath(dir);
   ASSERT_TRUE(window->saveBoardConfiguration(dir + "/board"));
   ASSERT_TRUE(QFile::exists(dir + "/board.trcf"));
@@ -344,13 +346,16 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   EXPECT_EQ(window->titleText(), "Framescope - board.trcf");
   EXPECT_FALSE(window->openBoardConfiguration(dir + "/missing.trcf"));
   EXPECT_FALSE(outputTexts().isEmpty());
-  // A name outside ASCII (Chinese, and letters GB2312 lacks) keeps its
-  // letters on disk and opens again.
-  const QString wide = dir + QString::fromUtf8("/板卡 ø ñ");
-  ASSERT_TRUE(window->saveBoardConfiguration(wide));
-  EXPECT_TRUE(QFile::exists(wide + ".trcf")) << QDir(dir).entryList().join(' ').toStdString();
-  EXPECT_TRUE(window->openBoardConfiguration(wide + ".trcf")) << outputTexts().join('\n').toStdString();
-  EXPECT_EQ(window->titleText(), QString::fromUtf8("Framescope - 板卡 ø ñ.trcf"));
+  // A name outside ASCII (Chinese, and letters GB2312 lacks), typed into the
+  // dialogs of File -> Save and Open Configuration File, keeps its letters on
+  // disk and opens again.
+  const QString wide = QString::fromUtf8("板卡 ø ñ");
+  window->outputPane()->slot_item_clear();
+  ASSERT_TRUE(chooseFile("actionSaveTrcf", dir, wide, QDialogButtonBox::Save));
+  EXPECT_TRUE(QFile::exists(dir + "/" + wide + ".trcf")) << QDir(dir).entryList().join(' ').toStdString();
+  ASSERT_TRUE(chooseFile("actionOpenTrcf", dir, wide + ".trcf", QDialogButtonBox::Open));
+  EXPECT_EQ(window->titleText(), "Framescope - " + wide + ".trcf") << outputTexts().join('\n').toStdString();
+  EXPECT_TRUE(outputTexts().isEmpty()) << outputTexts().join('\n').toStdString();
   panel->boardTree()->setCurrentItem(panel->boardTree()->topLevelItem(0)->child(0));
   shoot("board_tree.png");
   window->action("actionClose_device")->trigger();
@@ -359,6 +364,42 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
   EXPECT_FALSE(window->mainTimer()->isActive());
   EXPECT_EQ(window->titleText(), "Framescope") << "closing the device removes the file's name";
+}
+
+// Two edits of the Camera Link board's tree made at once, the first refused
+// by the board: each result lands on its own editor, which then shows what
+// the board holds.
+TEST_F(Viewer, EachBoardWriteResultLandsOnItsOwnParameter) {
+  QtCameraProperty* panel = window->cameraPanel();
+  openCameraLinkBoard();
+  if (HasFatalFailure()) return;
+  QtZunPropertyComboBox* choice = nullptr;
+  for (QWidget* w : panel->boardTree()->findChildren<QWidget*>()) {
+    auto* combo = dynamic_cast<QtZunPropertyComboBox*>(QtZunProperty::of(w));
+    if (combo && combo->editable() && combo->isEnabled() && combo->count() > 1 && combo->name() != "Image Type" &&
+        combo->name() != "Data Format" && combo->name() != "Bayer Pattern")
+      choice = combo;
+  }
+  ASSERT_NE(choice, nullptr) << "the board has a parameter of choices";
+  QtZunProperty* height = panel->boardEditor("Image Height");
+  ASSERT_NE(height, nullptr);
+  auto* spin = dynamic_cast<QSpinBox*>(height->widget());
+  ASSERT_NE(spin, nullptr);
+  const QString name = choice->name(), current = choice->currentText();
+  choice->setEntries(choice->entries() << "NoSuchChoice");
+  choice->setValue(current);
+  const int target = spin->value() == 1000 ? 1024 : 1000;
+  // Both changes reach the panel before either write has ended.
+  choice->setCurrentIndex(choice->count() - 1);
+  spin->setValue(target);
+  emit spin->editingFinished();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !panel->worker()->isRunning(); }, 20000));
+  QApplication::processEvents();
+  EXPECT_EQ(currentFrameGrabber->findParamByName("Image Height")->value, target) << "the accepted write";
+  EXPECT_EQ(height->value().toInt(), target) << "the height editor shows the board's value";
+  EXPECT_EQ(choice->currentText().toStdString(), current.toStdString()) << name.toStdString() << ": the refused choice is put back";
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !currentFrameGrabber->isOpen(); }, 10000));
 }
 
 // The modal dialogs of the Help and Tools menus, photographed while they run.
