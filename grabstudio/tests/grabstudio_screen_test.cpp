@@ -947,7 +947,7 @@ TEST_P(StatusBarScreen, StatusPanesFitTheScreen) {
     panes = session.Ask("panes")["panes"];
     if (panes.size() != 42u || panes[41] == 0) return false;
     return c.temperature ? Pane(12) == c.temperature : panes[25] == 0 && panes[27] == 0;
-  }, 5)) << Pane(12);
+  })) << Pane(12);
   std::string all;
   for (int v : panes) all += std::to_string(v) + " ";
   // A Camera Link board with every "StatusInfo" setting on: all but Frame Lost.
