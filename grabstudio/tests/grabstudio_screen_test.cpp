@@ -1068,33 +1068,53 @@ TEST_F(GrabstudioScreen, HardwareTriggerOffersTheTriggerSources) {
   session.Ask("quit");
 }
 
-// On a 1600 x 1000 screen every shown status pane lies within the screen, in
-// order, the camera signals last.
-TEST_F(GrabstudioScreen, StatusPanesFitTheScreen) {
+// On a 1600 x 1000 screen, maximised, every status pane the board's family
+// shows lies within the screen, in order, the camera signals last; a board
+// that reports its temperature shows it (panes 12, 13) as well.
+struct StatusBarCase {
+  const char* name;
+  const char* simulation;   // in grabstudio/tests
+  const char* temperature;  // pane 12's text, or nullptr when the board reports none
+};
+void PrintTo(const StatusBarCase& c, std::ostream* os) { *os << c.name; }
+class StatusBarScreen : public GrabstudioScreen, public ::testing::WithParamInterface<StatusBarCase> {};
+
+TEST_P(StatusBarScreen, StatusPanesFitTheScreen) {
+  const StatusBarCase& c = GetParam();
+  setenv("VORN_SIM_FILE", (std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/" + c.simulation).c_str(), 1);
   SetFeatureLevel(-1);
   Start({WriteCameraConfiguration()}, "1600x1000x24");
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   session.Ask("system 61488");  // SC_MAXIMIZE
+  // Until the first camera status poll the temperature panes show their
+  // prototype; the poll shows the board's temperature or hides them.
   std::vector<int> panes;
-  // Until the first camera status poll the temperature panes (12, 13) show
-  // their prototype; the board has no temperature to show, so they go then.
   ASSERT_TRUE(WaitUntil([&] {
     panes = session.Ask("panes")["panes"];
-    return panes.size() == 42u && panes[41] > 0 && panes[25] == 0 && panes[27] == 0;
-  }, 5));
+    if (panes.size() != 42u || panes[41] == 0) return false;
+    return c.temperature ? Pane(12) == c.temperature : panes[25] == 0 && panes[27] == 0;
+  })) << Pane(12);
   std::string all;
   for (int v : panes) all += std::to_string(v) + " ";
+  // A Camera Link board with every "StatusInfo" setting on: all but Frame Lost.
   int right = 0;
   for (int pane = 0; pane < 21; ++pane) {
+    const bool expected = pane != 10 && (c.temperature || (pane != 12 && pane != 13));
     const int l = panes[2 * pane], r = panes[2 * pane + 1];
+    EXPECT_EQ(l != 0 || r != 0, expected) << pane << ": " << all;
     if (l == 0 && r == 0) continue;
     EXPECT_GE(l, right) << pane << ": " << all;
     EXPECT_LE(r, 1600) << pane << ": " << all;
     right = r;
   }
-  EXPECT_FALSE(session.Shot("status_bar.png").isNull());
+  EXPECT_FALSE(session.Shot(std::string("status_bar_") + c.name + ".png").isNull());
   session.Ask("quit");
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, StatusBarScreen,
+                         ::testing::Values(StatusBarCase{"no_temperature", "workbench_boards.sim", nullptr},
+                                           StatusBarCase{"temperature", "temperature_board.sim", "Temp: 45 ℃"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GrabstudioScreen, AdvancedFeatureLevelShowsAllToolbarEntries) {
   SetFeatureLevel(16);

@@ -418,6 +418,17 @@ BOOL CMFCStatusBar::SetIndicators(const UINT* ids, int count) {
   if (!bar || (!ids && count)) return FALSE;
   for (Pane& p : panes_) delete p.label;
   panes_.clear();
+  // The panes lie in one row of their own, separated by the framework's gap
+  // between panes rather than the wider spacing of the bar's own layout.
+  auto* row = bar->findChild<QWidget*>(QStringLiteral("panes"), Qt::FindDirectChildrenOnly);
+  if (!row) {
+    row = new QWidget(bar);
+    row->setObjectName(QStringLiteral("panes"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kStatusPaneGap);
+    bar->addWidget(row, 1);
+  }
   QFontMetrics fm(bar->font());
   for (int i = 0; i < count; ++i) {
     Pane p;
@@ -431,12 +442,12 @@ BOOL CMFCStatusBar::SetIndicators(const UINT* ids, int count) {
       p.textWidth = TextWidth(fm, ToQt(proto));
       p.text = proto;
     }
-    p.label = new QLabel(ToQt(p.text), bar);
+    p.label = new QLabel(ToQt(p.text), row);
     p.label->setObjectName(QStringLiteral("pane%1").arg(i));
     p.label->setAutoFillBackground(true);
     p.label->setIndent(0);
     panes_.push_back(p);
-    bar->addWidget(p.label, (p.style & SBPS_STRETCH) ? 1 : 0);
+    static_cast<QHBoxLayout*>(row->layout())->addWidget(p.label, (p.style & SBPS_STRETCH) ? 1 : 0);
     Apply(i);
   }
   return TRUE;
@@ -454,6 +465,9 @@ void CMFCStatusBar::Apply(int index) {
     p.label->setFixedWidth(width);
   }
   p.label->setVisible(p.textWidth > 0 || (p.style & SBPS_STRETCH));
+  // The row's minimum width follows a pane shown or hidden at once, so that
+  // the frame is sized to the panes it shows rather than to those it showed.
+  if (QLayout* row = p.label->parentWidget()->layout()) row->activate();
   p.label->setFrameStyle((p.style & SBPS_NOBORDERS) ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
   p.label->setEnabled(p.enabled && !(p.style & SBPS_DISABLED));
   QPalette pal = p.label->palette();
@@ -540,7 +554,7 @@ BOOL CMFCStatusBar::IsPaneEnabled(int index) const {
 void CMFCStatusBar::GetItemRect(int index, RECT* rc) const {
   *rc = CRect();
   if (index < 0 || index >= GetCount() || !panes_[index].label) return;
-  QRect g = panes_[index].label->geometry();
+  const QRect g(panes_[index].label->mapTo(dock_, QPoint(0, 0)), panes_[index].label->size());
   *rc = CRect(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
 }
 

@@ -93,6 +93,8 @@ enum : UINT {
 enum : UINT { SBT_NOBORDERS = 0x0100 };
 // Layout of a status pane: its text width plus this border is its width.
 inline constexpr int kStatusPaneBorder = 4;
+// The gap between two status panes.
+inline constexpr int kStatusPaneGap = 2;
 
 inline constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 // Registered messages of the toolbar framework.
