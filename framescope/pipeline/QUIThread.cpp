@@ -756,6 +756,12 @@ void QUIThread::watchPixelCapture() {
   emit signal_reset_marker();
 }
 
+// Queued from the hit: a request that arrives after the next grab started
+// (which clears the hit) belongs to the ended grab and stops nothing.
+void QUIThread::slot_pixel_capture_stop() {
+  if (pixelCaptureSettings.hit) stopAll();
+}
+
 bool QUIThread::saveCurrentImage(const QString& path, bool stretch, int bitShift,
                                  int imageTypeIndex) {
   const QString extension = path.right(4);

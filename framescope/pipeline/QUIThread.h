@@ -149,7 +149,7 @@ class QUIThread : public QObject {
  public slots:
   void slotEndStream();
   void slotEndBoardGrab();
-  void slot_pixel_capture_stop() { stopAll(); }
+  void slot_pixel_capture_stop();
 
  private:
   void run();

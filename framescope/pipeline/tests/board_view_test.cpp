@@ -99,6 +99,16 @@ TEST_F(BoardPatternView, TheTestPatternIsCheckedAsTheViewShowsIt) {
   }
 }
 
+// The stop a capture hit asks for is queued; one that comes after the next
+// grab started belongs to the ended grab and leaves the new one running.
+TEST_F(BoardPatternView, AStopAskedByAnEndedCaptureLeavesTheNextGrabRunning) {
+  ASSERT_TRUE(thread_.startAcquisition(1));
+  emit thread_.signal_reset_marker();
+  QCoreApplication::sendPostedEvents(&thread_);
+  EXPECT_TRUE(g_grabbing.load());
+  EXPECT_TRUE(thread_.isRunning());
+}
+
 TEST(BoardRates, TheLineRateIsZeroAfterTheAcquisition) {
   boardtest::BindBoardLibrary();
   ZunFrameGrabberCml model;
