@@ -119,8 +119,9 @@ bool ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool e
   leadingBytes_ = leadingBytes;
   const int remaining = remainingCount_;
   if (remaining < 1 || !running_ || queuedCount() >= static_cast<size_t>(remaining)) return false;
-  // Under memory pressure, or without the memory, the frame is dropped and
-  // counted: a queued frame is never overwritten by a later one.
+  // Under memory pressure, or without the memory, the frame takes the place
+  // of the newest queued one (in its storage: nothing is allocated), so that
+  // frames are lost rather than memory exhausted; the lost frame is counted.
   const auto load =
       grabstudio::MemoryLoadWith(probe ? *probe : grabstudio::SystemProbe::Default(), byteCount);
   auto frame = std::unique_ptr<QueuedFrame>(new (std::nothrow) QueuedFrame);
@@ -134,6 +135,20 @@ bool ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool e
     }
   }
   if (!copied) {
+    bool overwritten = false;
+    {
+      QWriteLocker hold(&queueLock_);
+      if (!queue_.empty()) {
+        QueuedFrame& newest = *queue_.back();
+        std::memcpy(newest.bytes.data(), data, std::min<uint64_t>(byteCount, newest.bytes.size()));
+        newest.encoded = encoded;
+        overwritten = true;
+      }
+    }
+    if (overwritten) {
+      QMutexLocker hold(&wakeMutex_);
+      wakeCondition_.wakeOne();
+    }
     emit signalFrameDropped(++dropped_);
     return false;
   }

@@ -284,13 +284,13 @@ TEST_F(ImageSaverThread, LentQueueAndMemoryGuard) {
   std::vector<uint8_t> first = Ramp(), second = Ramp();
   second[0] = 0xAB;
   saver_.pushFrame(first.data(), first.size(), false, 0);    // an empty queue still takes it
-  saver_.pushFrame(second.data(), second.size(), false, 0);  // dropped, nothing overwritten
+  saver_.pushFrame(second.data(), second.size(), false, 0);  // overwrites the queued one
   EXPECT_EQ(saver_.queuedCount(), 1u);
   EXPECT_EQ(saver_.droppedCount(), 1);
   EXPECT_EQ(dropped.size(), 1);
   std::unique_ptr<QueuedFrame> taken = saver_.takeFrame();
   ASSERT_TRUE(taken);
-  EXPECT_EQ(taken->bytes, first);
+  EXPECT_EQ(taken->bytes, second);
   EXPECT_EQ(saver_.remainingCount(), 2);
   EXPECT_FALSE(saver_.takeFrame());
   saver_.returnQueue();
