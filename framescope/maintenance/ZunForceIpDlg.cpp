@@ -59,9 +59,8 @@ void ZunForceIpDlg::setInfo(const QString& reason, const QStringList& addresses)
 }
 
 // The last octet may not be 0 or 255 (network and broadcast of the /24 the
-// proposal keeps), and the address may not be the host's own. The whole
-// addresses are compared: an entry that shares only its last octet with the
-// host is another address.
+// proposal keeps), nor the host's last octet: only the fourth parts are
+// compared, as texts.
 QString ZunForceIpDlg::refusal(const QString& camera, const QString& host) {
   const QStringList parts = camera.split('.');
   if (parts.size() == 4) {
@@ -69,11 +68,8 @@ QString ZunForceIpDlg::refusal(const QString& camera, const QString& host) {
     if (last == 0 || last == 255) return tr("The last column of an IP address cannot be 0 or 255!");
   }
   const QStringList hostParts = host.split('.');
-  if (parts.size() == 4 && hostParts.size() == 4) {
-    bool same = true;
-    for (int i = 0; i < 4; ++i) same = same && parts[i].toInt() == hostParts[i].toInt() && !parts[i].isEmpty();
-    if (same) return tr("Camera IP is the same as Host NIC IP,exit!");
-  }
+  if (parts.size() == 4 && hostParts.size() == 4 && parts[3] == hostParts[3])
+    return tr("Camera IP is the same as Host NIC IP,exit!");
   return {};
 }
 

@@ -408,7 +408,7 @@ TEST(BoardLegendPictures, ButtonRequests) {
   EXPECT_EQ(boardPictureRequest(1, VRN_TAP_ARRANGEMENT, value).window, R::kNone);
 }
 
-TEST_F(ToolWindows, ForcedIpRefusesNetworkBroadcastAndTheHostsAddress) {
+TEST_F(ToolWindows, ForcedIpRefusesNetworkBroadcastAndTheHostsLastOctet) {
   struct Case {
     const char* host;
     const char* entry;
@@ -419,7 +419,8 @@ TEST_F(ToolWindows, ForcedIpRefusesNetworkBroadcastAndTheHostsAddress) {
       {"192.168.1.10", "192.168.1.255", "The last column of an IP address cannot be 0 or 255!"},
       {"192.168.1.10", "192.168.1.", "The last column of an IP address cannot be 0 or 255!"},
       {"192.168.1.10", "192.168.1.10", "Camera IP is the same as Host NIC IP,exit!"},
-      {"192.168.1.10", "10.0.0.10", ""},
+      {"192.168.1.10", "10.0.0.10", "Camera IP is the same as Host NIC IP,exit!"},
+      {"192.168.1.10", "192.168.1.010", ""},
       {"192.168.1.10", "192.168.1.100", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ZunForceIpDlg::refusal(c.entry, c.host), c.refusal) << c.entry;
