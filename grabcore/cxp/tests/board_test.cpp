@@ -417,24 +417,29 @@ TEST(CxpBoard, FifthProcessAskingForDdrIsRefused) {
   close(ready[1]);
 }
 
-// A claim group wider than the slots left stops at the fourth slot, and a
-// set-up that fails after its claim gives the slots back.
-TEST(CxpBoard, FailedSetUpReleasesItsDdrSlots) {
+// A claim group wider than the slots left stops at the fourth slot; a set-up
+// that fails after its claim keeps the slots until the board's next set-up
+// or its close.
+TEST(CxpBoard, FailedSetUpKeepsItsDdrSlotsUntilTheClose) {
   Host();
-  Opened wide(kModel82, Info(0, {1, 2, 3}));  // wants 2K + 2 = 8 slots
-  ASSERT_EQ(wide.status, 1);
-  Geometry(*wide.board, 256, 64, 1);
-  ASSERT_EQ(wide->SetInfo(VRN_TAP_ARRANGEMENT, 2), 1);
-  ASSERT_EQ(wide->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 2), 1);  // two chunks with tap arrangement 2: refused
-  EXPECT_EQ(wide->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 4);
-  for (int slot = 0; slot < 4; ++slot) {
+  auto slotFree = [](int slot) {
     FileLock probe;
     probe.SetName("\\Configuration\\CxpDdrUsedIndex3Group0DsrId" + std::to_string(slot) + ".lock");
-    EXPECT_TRUE(probe.TryLock()) << slot;
+    return probe.TryLock();
+  };
+  {
+    Opened wide(kModel82, Info(0, {1, 2, 3}));  // wants 2K + 2 = 8 slots
+    ASSERT_EQ(wide.status, 1);
+    Geometry(*wide.board, 256, 64, 1);
+    ASSERT_EQ(wide->SetInfo(VRN_TAP_ARRANGEMENT, 2), 1);
+    ASSERT_EQ(wide->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 2), 1);  // two chunks with tap arrangement 2: refused
+    EXPECT_EQ(wide->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 4);
+    for (int slot = 0; slot < 4; ++slot) EXPECT_FALSE(slotFree(slot)) << slot;
+    ASSERT_EQ(wide->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 1), 1);
+    EXPECT_EQ(wide->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+    wide->SetInfo(VRN_TAP_ARRANGEMENT, 1);
   }
-  ASSERT_EQ(wide->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 1), 1);
-  EXPECT_EQ(wide->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
-  wide->SetInfo(VRN_TAP_ARRANGEMENT, 1);
+  for (int slot = 0; slot < 4; ++slot) EXPECT_TRUE(slotFree(slot)) << slot;
 }
 
 // Caller buffers are handed to DMA only when the whole frame fits in them.
