@@ -2,16 +2,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "GrabcoreParams.h"
 #include "cxp_env.h"
 #include "cxp_internal.h"
+#include "ZunLogger.h"
 #include "win32/base.h"
+#include "win32/system.h"
 
 using namespace zun_cxp;
 using namespace cxptest;
@@ -583,6 +587,46 @@ TEST_P(CxpFlashStorage, ImageCarriesItsCrcAndIsReloaded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndMailbox, CxpFlashStorage, testing::Values(kGrab, kMailbox));
+
+// A mailbox erase that the board answers with an error is logged with the
+// frames 0 to depth - 1 of the exception (thrown and caught in ReadResponse;
+// QspiErase adds the third frame, depth 2), then its code and value, then
+// the save's own line, and the save stops there.
+TEST(CxpFlashStorage, MailboxEraseFailureLogsItsFrames) {
+  Host();
+  sim::FlashFaults faults;
+  faults.eraseFails = true;
+  Host().Boards()[kMailbox]->SetFlashFaults(faults);
+  zunlog::CreateOnFirstUse();
+  {
+    Opened b(kMailbox, Info(1));
+    ASSERT_EQ(b.status, 1);
+    b->Close();
+  }
+  Host().Boards()[kMailbox]->SetFlashFaults({});
+  // The log file of this process alone (earlier runs may have written to it
+  // too: this run's failure is its last).
+  zunlog::Flush();
+  std::vector<std::string> lines;
+  std::ifstream in(win32::HostPath(win32::Utf8FromWide(zunlog::CurrentFile())));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto has = [](const std::string& text) {
+    return [text](const std::string& l) { return l.find(text) != std::string::npos; };
+  };
+  auto fail = std::find_if(lines.rbegin(), lines.rend(), has("fail to erase sector"));
+  ASSERT_NE(fail, lines.rend());
+  auto save = std::find_if(fail, lines.rend(), has("Save default: "));
+  ASSERT_NE(save, lines.rend());
+  const size_t at = static_cast<size_t>(lines.rend() - fail) - 1, from = static_cast<size_t>(lines.rend() - save) - 1;
+  ASSERT_GE(at, from + 3);
+  EXPECT_NE(lines[at].find("ZunCXPBoard => fail to erase sector, 33."), std::string::npos) << lines[at];
+  EXPECT_NE(lines[at - 1].find("EraseFlashSector error 1 5."), std::string::npos) << lines[at - 1];
+  for (size_t k : {at - 2, at - 3})
+    EXPECT_NE(lines[k].find("> CXPK20MailBoxController:CXPK20MailBoxController::ReadResponse:"), std::string::npos)
+        << lines[k];
+  for (size_t k = from; k < at; ++k)
+    EXPECT_EQ(lines[k].find("CXPK20MailBoxController::QspiErase:"), std::string::npos) << lines[k];
+}
 
 TEST(CxpCrc, ModbusCheckValue) {
   const char* text = "123456789";
