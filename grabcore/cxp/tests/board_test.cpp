@@ -74,6 +74,25 @@ struct FrameLog {
   }
 };
 
+// The lines of this process's library log; earlier runs may have written to
+// the same file before them. With `text`, waits (the logger writes from its
+// own thread) until a line from `from` on holds it.
+std::vector<std::string> ProcessLogLines(size_t from = 0, const std::string& text = {}) {
+  zunlog::CreateOnFirstUse();
+  std::vector<std::string> lines;
+  for (int i = 0; i < 10000; ++i) {
+    zunlog::Flush();
+    lines.clear();
+    std::ifstream in(win32::HostPath(win32::Utf8FromWide(zunlog::CurrentFile())));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (text.empty() || std::any_of(lines.begin() + std::min(from, lines.size()), lines.end(),
+                                    [&](auto& l) { return l.find(text) != std::string::npos; }))
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return lines;
+}
+
 }  // namespace
 
 TEST(CxpBoard, OpenNamesTheBoardAfterTheCameraLinkBoards) {
@@ -421,6 +440,33 @@ TEST(CxpBoard, FifthProcessAskingForDdrIsRefused) {
   close(ready[1]);
 }
 
+// The chunk search logs each candidate it passes over; a firmware type 0
+// board with more than one chunk gets a DDR ring of one entry.
+TEST(CxpBoard, ChunkSearchAndDdrRingAreLogged) {
+  Host();
+  Opened b(kMailbox, Info(2));  // firmware type 0
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 256, 63, 2);
+  const size_t before = ProcessLogLines().size();
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+  const std::vector<std::string> lines = ProcessLogLines(before, "set buffer chunk count, height: 63");
+  const char* expected[] = {
+      "ZunBoardCXPPCIe => image height is not divisible by chunk count 2. Add chunk to 3.",
+      "> write ddr addr 0x0.",
+      "> write ddr len 1.",
+      "> write ddr len 1.",
+      "ZunBoardCXPPCIe => set buffer chunk count, height: 63, chunk: 3, addr: 0x220.",
+  };
+  int at = static_cast<int>(before) - 1;
+  for (const char* text : expected) {
+    auto it = std::find_if(lines.begin() + at + 1, lines.end(), [&](auto& l) { return l.find(text) != std::string::npos; });
+    ASSERT_NE(it, lines.end()) << text;
+    at = static_cast<int>(it - lines.begin());
+  }
+  b->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 1);
+  b->SetInfo(VRN_IMAGE_HEIGHT, 256);
+}
+
 // A claim group wider than the slots left stops at the fourth slot; a set-up
 // that fails after its claim keeps the slots until the board's next set-up
 // or its close.
@@ -597,19 +643,14 @@ TEST(CxpFlashStorage, MailboxEraseFailureLogsItsFrames) {
   sim::FlashFaults faults;
   faults.eraseFails = true;
   Host().Boards()[kMailbox]->SetFlashFaults(faults);
-  zunlog::CreateOnFirstUse();
+  const size_t before = ProcessLogLines().size();
   {
     Opened b(kMailbox, Info(1));
     ASSERT_EQ(b.status, 1);
     b->Close();
   }
   Host().Boards()[kMailbox]->SetFlashFaults({});
-  // The log file of this process alone (earlier runs may have written to it
-  // too: this run's failure is its last).
-  zunlog::Flush();
-  std::vector<std::string> lines;
-  std::ifstream in(win32::HostPath(win32::Utf8FromWide(zunlog::CurrentFile())));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> lines = ProcessLogLines(before, "fail to erase sector");
   auto has = [](const std::string& text) {
     return [text](const std::string& l) { return l.find(text) != std::string::npos; };
   };
