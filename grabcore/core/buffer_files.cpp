@@ -287,8 +287,10 @@ int LoadBuffer(ZunBoard& b, int index, const char* path) {
       {uint64_t(std::min(fileWidth, g.width)) * bits / 8 * channels, g.stride, uint64_t{fileLine}});
   const unsigned pitch = FreeImage_GetPitch(bitmap);
   const BYTE* bits0 = FreeImage_GetBits(bitmap);
+  // The bitmap stores its lines bottom-up: its scan lines lines - 1 down to 0
+  // become buffer lines 0 to lines - 1 (a taller file gives its last lines).
   for (uint32_t line = 0; line < lines; ++line) {
-    const BYTE* src = bits0 + uint64_t(fileHeight - 1 - line) * pitch;
+    const BYTE* src = bits0 + uint64_t(lines - 1 - line) * pitch;
     std::memcpy(data + line * g.stride, src, lineBytes);
   }
   FreeImage_Unload(bitmap);

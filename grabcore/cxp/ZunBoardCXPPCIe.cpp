@@ -531,7 +531,7 @@ int Mailbox(ZunBoardCXPPCIe& board, const char* what, F op) {
     op(controller);
     return 1;
   } catch (const CXPK20MailBoxController::ZunException& e) {
-    for (uint32_t i = 0; i < std::min<uint32_t>(e.depth + 1, 5); ++i)
+    for (uint32_t i = 0; i < std::min<uint32_t>(e.depth, 5); ++i)
       ZUN_LOG(error, "{}:{}:{}.", e.frames[i].file, e.frames[i].function, e.frames[i].line);
     ZUN_LOG(error, "{} error {} {}.", what, e.code, e.value);
     return 33;

@@ -121,15 +121,8 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
       return 4;
     }
   }
-  // A set-up that fails from here on gives its slots back.
-  struct Claim {
-    ZunBoardCXPPCIe* b;
-    bool keep = false;
-    ~Claim() {
-      if (!keep)
-        for (auto& l : b->ddrSlots_) l->Release();
-    }
-  } claim{this};
+  // The claim stands from here on, also when the set-up fails later: the next
+  // set-up or the close gives the slots back.
   if (sep) ZUN_LOG(info, "ZunBoardCXPPCIe => SetBufferPhyAddr, id-num : {}-{}.", first, got);
 
   uint32_t c = V;
@@ -192,92 +185,104 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
   if (int s = Dev(master_.WriteRegister(1, table, c * n)); s != 1) return s;
   uint32_t runningFirst = sep ? first * 0x7FFE0 : 0;
 
-  // Lists of one buffer at a time: every chunk of buffer b becomes list b × c + j.
+  // Every chunk of buffer b becomes list b × c + j. The driver's lists are
+  // read (and cut for thumbnails) into c scratch lists of one buffer at a
+  // time and kept as their entries only.
   const uint64_t L = S / c;
-  std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>> lists(c);
-  for (auto& l : lists) l = std::make_unique<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>();
-  uint32_t regions = 0;
-  uint64_t descriptorsTotal = 0;
-  uint32_t i = 0;  // descriptor number of the set-up
+  struct Entry {
+    uint64_t address;
+    uint32_t length;
+  };
+  std::vector<std::vector<Entry>> all(size_t{c} * n);
+  {
+    std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>> lists(c);
+    for (auto& l : lists) l = std::make_unique<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>();
+    uint32_t regions = 0;
+    for (uint32_t b = 0; b < n; ++b) {
+      Slot& slot = slots_[b];
+      for (uint32_t j = 0; j < c; ++j) {
+        auto& list = *lists[j];
+        list.index = b;
+        list.count = 0;
+        if (slot.busFlag) {
+          list.count = 1;
+          list.length[0] = static_cast<uint32_t>(L);
+          list.address[0] = slot.bus.address + j * L;
+        } else {
+          if (int s = Dev(master_.AddBuffer(slot.Memory() + j * L, static_cast<uint32_t>(L))); s != 1) {
+            ZUN_LOG(error, "Add buffer fail, errorno {}.", GetLastError());
+            return s;
+          }
+          if (int s = Dev(master_.GetBufferPhysicalAddress(regions * c + j, &list)); s != 1) {
+            ZUN_LOG(error, "GetBufferPhysicalAddress fail, errorno {}.", GetLastError());
+            return s;
+          }
+        }
+      }
+      if (!slot.busFlag) ++regions;
+      if (ThumbnailFactor() && c != 1) RecutForThumbnail(lists, slots_[0].status.thumbnailSize / c, L, b);
+      for (uint32_t j = 0; j < c; ++j) {
+        auto& kept = all[size_t{b} * c + j];
+        for (uint32_t e = 0; e < lists[j]->count; ++e) kept.push_back({lists[j]->address[e], lists[j]->length[e]});
+      }
+    }
+  }
   if (Jpeg())
     master_.WriteRegister(2, 0x100000 * id + 0x100038, static_cast<uint32_t>(slots_[0].status.thumbnailSize / c / 64 + 64));
-  for (uint32_t b = 0; b < n; ++b) {
-    Slot& slot = slots_[b];
-    for (uint32_t j = 0; j < c; ++j) {
-      auto& list = *lists[j];
-      list.index = b;
-      list.count = 0;
-      if (slot.busFlag) {
-        list.count = 1;
-        list.length[0] = static_cast<uint32_t>(L);
-        list.address[0] = slot.bus.address + j * L;
-      } else {
-        if (int s = Dev(master_.AddBuffer(slot.Memory() + j * L, static_cast<uint32_t>(L))); s != 1) {
-          ZUN_LOG(error, "Add buffer fail, errorno {}.", GetLastError());
-          return s;
-        }
-        if (int s = Dev(master_.GetBufferPhysicalAddress(regions * c + j, &list)); s != 1) {
-          ZUN_LOG(error, "GetBufferPhysicalAddress fail, errorno {}.", GetLastError());
-          return s;
-        }
+  uint64_t descriptorsTotal = 0;
+  for (const auto& list : all)
+    for (const Entry& e : list) descriptorsTotal += (uint64_t{e.length} + 4095) / 4096;
+  if (descriptorsTotal > 0x1FFF80 || (sep && descriptorsTotal > uint64_t{got} * 0x7FFE0)) {
+    ZUN_LOG(error, "master#{}-{} despt exceed max dsr num limit 0x{:#x} 0x{:#x}, need dsr 0x{:#x}.", cxpIndex_, port_,
+            (first + got) * 0x7FFE0, 0x1FFF80, descriptorsTotal);
+    return 41;
+  }
+  uint32_t i = 0;  // descriptor number of the set-up
+  for (uint32_t l = 0; l < all.size(); ++l) {
+    const auto& list = all[l];
+    if (int s = Dev(master_.StartMulReadWriteReg(128)); s != 1) return s;
+    uint32_t offset = 0, m = 0;
+    for (const Entry& entry : list) {
+      uint64_t len = entry.length, a = entry.address;
+      uint32_t limit = 4096;
+      if (list.size() == 1 && len >= 65 && len <= 4096) {
+        limit = 1u << (static_cast<uint32_t>(std::floor(std::log2(double(len + 1)))) - 1);
+        ZUN_LOG(info, "sg_list_number is 1 sperate it from {} by length {}.", len, limit);
       }
-    }
-    if (!slot.busFlag) ++regions;
-    if (ThumbnailFactor() && c != 1) RecutForThumbnail(lists, slots_[0].status.thumbnailSize / c, L, b);
-    for (uint32_t j = 0; j < c; ++j)
-      for (uint32_t e = 0; e < lists[j]->count; ++e) descriptorsTotal += (lists[j]->length[e] + 4095) / 4096;
-    if (descriptorsTotal > 0x1FFF80 || (sep && descriptorsTotal > uint64_t{got} * 0x7FFE0)) {
-      ZUN_LOG(error, "master#{}-{} despt exceed max dsr num limit 0x{:#x} 0x{:#x}, need dsr 0x{:#x}.", cxpIndex_,
-              port_, (first + got) * 0x7FFE0, 0x1FFF80, descriptorsTotal);
-      return 41;
-    }
-    for (uint32_t j = 0; j < c; ++j) {
-      const auto& list = *lists[j];
-      uint32_t l = b * c + j;
-      if (int s = Dev(master_.StartMulReadWriteReg(128)); s != 1) return s;
-      uint32_t offset = 0, m = 0;
-      for (uint32_t e = 0; e < list.count; ++e) {
-        uint64_t len = list.length[e], a = list.address[e];
-        uint32_t limit = 4096;
-        if (list.count == 1 && len >= 65 && len <= 4096) {
-          limit = 1u << (static_cast<uint32_t>(std::floor(std::log2(double(len + 1)))) - 1);
-          ZUN_LOG(info, "sg_list_number is 1 sperate it from {} by length {}.", len, limit);
-        }
-        while (len > 0) {
-          if (sep && i % 127 == 0) {
-            if (int s = Dev(master_.FinishMulReadWriteReg()); s != 1) return s;
-            auto start = std::chrono::steady_clock::now();
-            for (;;) {
-              bool late = std::chrono::steady_clock::now() - start > std::chrono::milliseconds(5000);
-              uint32_t st = 0;
-              master_.ReadRegister(1, statusReg, &st);
-              if (late) {
-                ZUN_LOG(error, "ZunBoardCXPPCIe => write dsr timeout, board: {}.", name_);
-                return 6;
-              }
-              if (st == 0) break;
+      while (len > 0) {
+        if (sep && i % 127 == 0) {
+          if (int s = Dev(master_.FinishMulReadWriteReg()); s != 1) return s;
+          auto start = std::chrono::steady_clock::now();
+          for (;;) {
+            bool late = std::chrono::steady_clock::now() - start > std::chrono::milliseconds(5000);
+            uint32_t st = 0;
+            master_.ReadRegister(1, statusReg, &st);
+            if (late) {
+              ZUN_LOG(error, "ZunBoardCXPPCIe => write dsr timeout, board: {}.", name_);
+              return 6;
             }
-            if (int s = Dev(master_.StartMulReadWriteReg(static_cast<uint32_t>(S / 4096))); s != 1) return s;
+            if (st == 0) break;
           }
-          uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(len, limit));
-          uint32_t at = descBase + 16 * i;
-          for (auto [k, v] : {std::pair{0u, offset}, {4u, static_cast<uint32_t>(a)}, {8u, static_cast<uint32_t>(a >> 32)},
-                              {12u, piece}})
-            if (int s = Dev(master_.AddMulWriteReg(1, at + k, v)); s != 1) return s;
-          offset += piece;
-          a += piece;
-          len -= piece;
-          ++i;
-          ++m;
+          if (int s = Dev(master_.StartMulReadWriteReg(static_cast<uint32_t>(S / 4096))); s != 1) return s;
         }
+        uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(len, limit));
+        uint32_t at = descBase + 16 * i;
+        for (auto [k, v] : {std::pair{0u, offset}, {4u, static_cast<uint32_t>(a)}, {8u, static_cast<uint32_t>(a >> 32)},
+                            {12u, piece}})
+          if (int s = Dev(master_.AddMulWriteReg(1, at + k, v)); s != 1) return s;
+        offset += piece;
+        a += piece;
+        len -= piece;
+        ++i;
+        ++m;
       }
-      master_.AddMulWriteReg(1, listBase + 8 * l, m);
-      master_.AddMulWriteReg(1, listBase + 8 * l + 4, runningFirst);
-      runningFirst += m;
-      descriptorCounts_.push_back(m);
-      ZUN_LOG(info, "master#{}-{} buffer#{} despt: 0x{:#x}-0x{:#x}", cxpIndex_, port_, l, m, list.count);
-      if (int s = Dev(master_.FinishMulReadWriteReg()); s != 1) return s;
     }
+    master_.AddMulWriteReg(1, listBase + 8 * l, m);
+    master_.AddMulWriteReg(1, listBase + 8 * l + 4, runningFirst);
+    runningFirst += m;
+    descriptorCounts_.push_back(m);
+    ZUN_LOG(info, "master#{}-{} buffer#{} despt: 0x{:#x}-0x{:#x}", cxpIndex_, port_, l, m, list.size());
+    if (int s = Dev(master_.FinishMulReadWriteReg()); s != 1) return s;
   }
   // DDR ring.
   uint64_t cs = (S / c + A - 1) / A * A;
@@ -306,7 +311,6 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
   Write(Cb + 12, c);
   Write(Cb + 16, static_cast<uint32_t>(cs));
   chunkCount_ = c;
-  claim.keep = true;
   return 1;
 }
 

@@ -302,6 +302,8 @@ int ZunCXPBoard::StartMulReadWriteReg(uint32_t expected) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g.lock();
   }
+  // A batch this thread left running (a set-up that failed midway) is started afresh.
+  if (batchRunning_) ZUN_LOG(warn, "ZunCXPBoardMoudle => mMulReadWriteReg has started. Restart it.");
   batchRunning_ = true;
   batchOwner_ = std::this_thread::get_id();
   batch_.clear();

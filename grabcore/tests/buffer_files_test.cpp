@@ -153,6 +153,32 @@ TEST_F(BufferFiles, SixteenBitColourComesBackWithChannelsExchanged) {
   EXPECT_EQ(VornLoadBuffer(handle, 0, tif.c_str()), 0);
 }
 
+// A file taller than the buffer fills it from the file's last lines, in
+// their top-down order; a shorter one fills its own lines only.
+TEST_F(BufferFiles, TallerFileFillsTheBufferFromItsLastLines) {
+  struct Case {
+    int fileHeight;
+    int firstFileRow;  // image row that becomes buffer line 0
+    int lines;
+  };
+  for (Case c : {Case{6, 2, 4}, Case{4, 0, 4}, Case{3, 0, 3}}) {
+    SCOPED_TRACE(c.fileHeight);
+    uint8_t* bytes = Layout(4, 4, 8, 0);
+    const std::vector<uint8_t> original(bytes, bytes + 16);
+    const std::string pgm = Path("rows.pgm");
+    std::string body = "P5\n4 " + std::to_string(c.fileHeight) + "\n255\n";
+    for (int y = 0; y < c.fileHeight; ++y) body += std::string(4, char(10 * y + 1));
+    std::ofstream(pgm, std::ios::binary) << body;
+    ASSERT_NE(Shell("identify -format '%wx%h' '" + pgm + "'").find("4x" + std::to_string(c.fileHeight)),
+              std::string::npos);
+    ASSERT_EQ(VornLoadBuffer(handle, 0, pgm.c_str()), 1);
+    for (int line = 0; line < 4; ++line)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(bytes[line * 4 + x], line < c.lines ? 10 * (c.firstFileRow + line) + 1 : original[line * 4 + x])
+            << line << "," << x;
+  }
+}
+
 // Palette files of 1 and 4 bits per pixel have lines of width/8 and width/2
 // bytes: they fit no buffer, are refused as file faults and leave the buffer
 // as it was.

@@ -2,16 +2,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "GrabcoreParams.h"
 #include "cxp_env.h"
 #include "cxp_internal.h"
+#include "ZunLogger.h"
 #include "win32/base.h"
+#include "win32/system.h"
 
 using namespace zun_cxp;
 using namespace cxptest;
@@ -69,6 +73,25 @@ struct FrameLog {
     EXPECT_EQ(bad, 0);
   }
 };
+
+// The lines of this process's library log; earlier runs may have written to
+// the same file before them. With `text`, waits (the logger writes from its
+// own thread) until a line from `from` on holds it.
+std::vector<std::string> ProcessLogLines(size_t from = 0, const std::string& text = {}) {
+  zunlog::CreateOnFirstUse();
+  std::vector<std::string> lines;
+  for (int i = 0; i < 10000; ++i) {
+    zunlog::Flush();
+    lines.clear();
+    std::ifstream in(win32::HostPath(win32::Utf8FromWide(zunlog::CurrentFile())));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (text.empty() || std::any_of(lines.begin() + std::min(from, lines.size()), lines.end(),
+                                    [&](auto& l) { return l.find(text) != std::string::npos; }))
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return lines;
+}
 
 }  // namespace
 
@@ -417,24 +440,56 @@ TEST(CxpBoard, FifthProcessAskingForDdrIsRefused) {
   close(ready[1]);
 }
 
-// A claim group wider than the slots left stops at the fourth slot, and a
-// set-up that fails after its claim gives the slots back.
-TEST(CxpBoard, FailedSetUpReleasesItsDdrSlots) {
+// The chunk search logs each candidate it passes over; a firmware type 0
+// board with more than one chunk gets a DDR ring of one entry.
+TEST(CxpBoard, ChunkSearchAndDdrRingAreLogged) {
   Host();
-  Opened wide(kModel82, Info(0, {1, 2, 3}));  // wants 2K + 2 = 8 slots
-  ASSERT_EQ(wide.status, 1);
-  Geometry(*wide.board, 256, 64, 1);
-  ASSERT_EQ(wide->SetInfo(VRN_TAP_ARRANGEMENT, 2), 1);
-  ASSERT_EQ(wide->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 2), 1);  // two chunks with tap arrangement 2: refused
-  EXPECT_EQ(wide->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 4);
-  for (int slot = 0; slot < 4; ++slot) {
+  Opened b(kMailbox, Info(2));  // firmware type 0
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 256, 63, 2);
+  const size_t before = ProcessLogLines().size();
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+  const std::vector<std::string> lines = ProcessLogLines(before, "set buffer chunk count, height: 63");
+  const char* expected[] = {
+      "ZunBoardCXPPCIe => image height is not divisible by chunk count 2. Add chunk to 3.",
+      "> write ddr addr 0x0.",
+      "> write ddr len 1.",
+      "> write ddr len 1.",
+      "ZunBoardCXPPCIe => set buffer chunk count, height: 63, chunk: 3, addr: 0x220.",
+  };
+  int at = static_cast<int>(before) - 1;
+  for (const char* text : expected) {
+    auto it = std::find_if(lines.begin() + at + 1, lines.end(), [&](auto& l) { return l.find(text) != std::string::npos; });
+    ASSERT_NE(it, lines.end()) << text;
+    at = static_cast<int>(it - lines.begin());
+  }
+  b->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 1);
+  b->SetInfo(VRN_IMAGE_HEIGHT, 256);
+}
+
+// A claim group wider than the slots left stops at the fourth slot; a set-up
+// that fails after its claim keeps the slots until the board's next set-up
+// or its close.
+TEST(CxpBoard, FailedSetUpKeepsItsDdrSlotsUntilTheClose) {
+  Host();
+  auto slotFree = [](int slot) {
     FileLock probe;
     probe.SetName("\\Configuration\\CxpDdrUsedIndex3Group0DsrId" + std::to_string(slot) + ".lock");
-    EXPECT_TRUE(probe.TryLock()) << slot;
+    return probe.TryLock();
+  };
+  {
+    Opened wide(kModel82, Info(0, {1, 2, 3}));  // wants 2K + 2 = 8 slots
+    ASSERT_EQ(wide.status, 1);
+    Geometry(*wide.board, 256, 64, 1);
+    ASSERT_EQ(wide->SetInfo(VRN_TAP_ARRANGEMENT, 2), 1);
+    ASSERT_EQ(wide->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 2), 1);  // two chunks with tap arrangement 2: refused
+    EXPECT_EQ(wide->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 4);
+    for (int slot = 0; slot < 4; ++slot) EXPECT_FALSE(slotFree(slot)) << slot;
+    ASSERT_EQ(wide->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 1), 1);
+    EXPECT_EQ(wide->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
+    wide->SetInfo(VRN_TAP_ARRANGEMENT, 1);
   }
-  ASSERT_EQ(wide->SetNamed(VRN_CHUNK_COUNT_MINIMUM, 1), 1);
-  EXPECT_EQ(wide->SetInfo(VRN_FRAME_BUFFER_COUNT, 2), 1);
-  wide->SetInfo(VRN_TAP_ARRANGEMENT, 1);
+  for (int slot = 0; slot < 4; ++slot) EXPECT_TRUE(slotFree(slot)) << slot;
 }
 
 // Caller buffers are handed to DMA only when the whole frame fits in them.
@@ -578,6 +633,41 @@ TEST_P(CxpFlashStorage, ImageCarriesItsCrcAndIsReloaded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndMailbox, CxpFlashStorage, testing::Values(kGrab, kMailbox));
+
+// A mailbox erase that the board answers with an error is logged with the
+// frames 0 to depth - 1 of the exception (thrown and caught in ReadResponse;
+// QspiErase adds the third frame, depth 2), then its code and value, then
+// the save's own line, and the save stops there.
+TEST(CxpFlashStorage, MailboxEraseFailureLogsItsFrames) {
+  Host();
+  sim::FlashFaults faults;
+  faults.eraseFails = true;
+  Host().Boards()[kMailbox]->SetFlashFaults(faults);
+  const size_t before = ProcessLogLines().size();
+  {
+    Opened b(kMailbox, Info(1));
+    ASSERT_EQ(b.status, 1);
+    b->Close();
+  }
+  Host().Boards()[kMailbox]->SetFlashFaults({});
+  const std::vector<std::string> lines = ProcessLogLines(before, "fail to erase sector");
+  auto has = [](const std::string& text) {
+    return [text](const std::string& l) { return l.find(text) != std::string::npos; };
+  };
+  auto fail = std::find_if(lines.rbegin(), lines.rend(), has("fail to erase sector"));
+  ASSERT_NE(fail, lines.rend());
+  auto save = std::find_if(fail, lines.rend(), has("Save default: "));
+  ASSERT_NE(save, lines.rend());
+  const size_t at = static_cast<size_t>(lines.rend() - fail) - 1, from = static_cast<size_t>(lines.rend() - save) - 1;
+  ASSERT_GE(at, from + 3);
+  EXPECT_NE(lines[at].find("ZunCXPBoard => fail to erase sector, 33."), std::string::npos) << lines[at];
+  EXPECT_NE(lines[at - 1].find("EraseFlashSector error 1 5."), std::string::npos) << lines[at - 1];
+  for (size_t k : {at - 2, at - 3})
+    EXPECT_NE(lines[k].find("> CXPK20MailBoxController:CXPK20MailBoxController::ReadResponse:"), std::string::npos)
+        << lines[k];
+  for (size_t k = from; k < at; ++k)
+    EXPECT_EQ(lines[k].find("CXPK20MailBoxController::QspiErase:"), std::string::npos) << lines[k];
+}
 
 TEST(CxpCrc, ModbusCheckValue) {
   const char* text = "123456789";

@@ -756,6 +756,10 @@ void CxpBoardSim::RunMailboxCommand() {
     case 0x033:
     case 0x034: header(0, 0); break;
     case 0x038:
+      if (flash_.Faults().eraseFails) {  // the erase answers an error status
+        header(5, 0);
+        break;
+      }
       flash_.EraseSector(arg(1));
       header(0, 0);
       break;
