@@ -214,6 +214,16 @@ struct DeviceSink : CWnd {
   };
   std::vector<Notice> notices;
   std::thread::id owner = std::this_thread::get_id();
+  HDEVNOTIFY handle = nullptr;
+  // Registers as it is created, as the workbench's view does.
+  afx_msg int OnCreate(CREATESTRUCT*) {
+    DEV_BROADCAST_DEVICEINTERFACE filter{};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = kWatched;
+    handle = RegisterDeviceNotification(GetSafeHwnd(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    return 0;
+  }
   LRESULT OnDeviceChange(WPARAM event, LPARAM lp) {
     const auto* b = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE*>(lp);
     notices.push_back({event, b->dbcc_devicetype, b->dbcc_classguid, b->dbcc_name,
@@ -224,6 +234,7 @@ struct DeviceSink : CWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(DeviceSink, CWnd)
+  ON_WM_CREATE()
   ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
 END_MESSAGE_MAP()
 
@@ -234,16 +245,16 @@ TEST(DeviceNotices, ArrivalAndRemovalOfTheRegisteredClassReachTheWindow) {
   EnsureApplication();
   DeviceSink sink;
   ASSERT_TRUE(sink.CreateEx(0, nullptr, "devices", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  HDEVNOTIFY handle = sink.handle;
+  ASSERT_NE(handle, nullptr);
+  // Only a device-interface filter for a window registers.
   DEV_BROADCAST_DEVICEINTERFACE filter{};
   filter.dbcc_size = sizeof filter;
   filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
   filter.dbcc_classguid = kWatched;
   EXPECT_EQ(RegisterDeviceNotification(sink.GetSafeHwnd(), &filter, 1), nullptr);
-  DEV_BROADCAST_DEVICEINTERFACE wrongType = filter;
-  wrongType.dbcc_devicetype = 2;
-  EXPECT_EQ(RegisterDeviceNotification(sink.GetSafeHwnd(), &wrongType, DEVICE_NOTIFY_WINDOW_HANDLE), nullptr);
-  HDEVNOTIFY handle = RegisterDeviceNotification(sink.GetSafeHwnd(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
-  ASSERT_NE(handle, nullptr);
+  filter.dbcc_devicetype = 2;
+  EXPECT_EQ(RegisterDeviceNotification(sink.GetSafeHwnd(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE), nullptr);
 
   // The device arrives from a thread of its own, as the device host's do.
   win32::DeviceNodeId node = 0;
