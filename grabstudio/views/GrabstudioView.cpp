@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "DisplaySetting.h"
 #include "command_ids.h"
@@ -21,6 +22,8 @@ ViewDialogs& TheViewDialogs() {
 
 namespace {
 constexpr UINT kImageWindowId = 0x40001;
+// The USB device interface class: cameras plugged in or out.
+constexpr GUID kUsbDeviceInterface = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
 constexpr auto kContextMenuHold = std::chrono::milliseconds(350);
 
 struct ZoomCommand {
@@ -133,6 +136,11 @@ int CGrabstudioView::OnCreate(CREATESTRUCT* cs) {
                            WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                            CRect(0, 0, 0, 0), this, kImageWindowId))
     return -1;
+  DEV_BROADCAST_DEVICEINTERFACE filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = kUsbDeviceInterface;
+  deviceNotify_ = RegisterDeviceNotification(GetSafeHwnd(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
   return 0;
 }
 
@@ -150,6 +158,7 @@ void CGrabstudioView::OnDestroy() {
     doc->imageWindow = nullptr;
     doc->imagePainting = nullptr;
   }
+  if (deviceNotify_) UnregisterDeviceNotification(std::exchange(deviceNotify_, nullptr));
   imageWindow_.DestroyWindow();
   CView::OnDestroy();
 }

@@ -3,6 +3,7 @@
 // display-mode and number-format commands.
 #pragma once
 
+#include <mfc/devnotify.h>
 #include <mfc/docview.h>
 #include <mfc/mfc.h>
 
@@ -66,6 +67,7 @@ class CGrabstudioView : public mfc::CView {
  private:
   void ShowContextMenu(mfc::CPoint screen);
   CGrabstudioMainWnd imageWindow_;
+  mfc::HDEVNOTIFY deviceNotify_ = nullptr;  // the device-change registration
   DECLARE_MESSAGE_MAP()
 };
 

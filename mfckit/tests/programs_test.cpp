@@ -6,6 +6,7 @@
 // drop-down of the workbench's configuration sheet.
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -326,6 +327,44 @@ TEST_F(SensorpanelWindows, TheFileDialogHasACaptionAndClosesByItsCross) {
   session_.Ask("quit");
 }
 
+constexpr QRgb kMenuFrame = 0x979797;  // RGB(151, 151, 151): a popup menu's frame
+
+// Waits for a condition, with a generous deadline; its last answer.
+bool WaitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 100 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return done();
+}
+
+// The popups' frames: boxes (left, top, right, bottom) of the frame colour
+// right of x0 and below y0. A frame's top-left corner: its left edge runs
+// down, then its bottom edge right (a submenu's top edge may run on into its
+// menu's frame).
+std::vector<std::vector<int>> MenuBoxes(const QImage& img, int x0 = 0, int y0 = 0) {
+  std::vector<std::vector<int>> found;
+  for (int y = std::max(y0, 0); y < img.height(); ++y)
+    for (int x = std::max(x0, 0); x < img.width(); ++x) {
+      if (screen::At(img, x, y) != kMenuFrame) continue;
+      bool inside = false;
+      for (const auto& b : found) inside |= x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3];
+      if (inside) continue;
+      int r = x, b = y;
+      while (b + 1 < img.height() && screen::At(img, x, b + 1) == kMenuFrame) ++b;
+      while (r + 1 < img.width() && screen::At(img, r + 1, b) == kMenuFrame) ++r;
+      if (r - x > 40 && b - y > 30) found.push_back({x, y, r, b});
+    }
+  return found;
+}
+
+// The frame's bottom and right edges lie on the screen, unbroken.
+bool WholeOnScreen(const QImage& img, const std::vector<int>& b) {
+  if (b[2] >= img.width() || b[3] >= img.height()) return false;
+  for (int x = b[0]; x <= b[2]; ++x)
+    if (screen::At(img, x, b[3]) != kMenuFrame) return false;
+  for (int y = b[1]; y <= b[3]; ++y)
+    if (screen::At(img, b[2], y) != kMenuFrame) return false;
+  return true;
+}
+
 // Escape in an open drop-down of the workbench's configuration sheet closes
 // the list and leaves the sheet open; the next Escape is the sheet's.
 TEST(GrabstudioWindows, EscapeInAnOpenDropDownClosesTheListNotTheSheet) {
@@ -337,62 +376,30 @@ TEST(GrabstudioWindows, EscapeInAnOpenDropDownClosesTheListNotTheSheet) {
     session.Ask(command, &lines);
     return lines[name];
   };
-  auto waitFor = [&](const std::function<bool()>& done) {
-    for (int i = 0; i < 100 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return done();
-  };
   session.Ask("post 32776");  // Board Configuration
-  ASSERT_TRUE(waitFor([&] { return line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
   std::vector<int> list;  // the Working Mode list
-  ASSERT_TRUE(waitFor([&] { return (list = session.Ask("item 1055")["item"]).size() == 4; }));
+  ASSERT_TRUE(WaitUntil([&] { return (list = session.Ask("item 1055")["item"]).size() == 4; }));
   WaitDrawn(session, list[0] + list[2] / 2, list[1] + list[3] / 2);
   session.Click(list[0] + list[2] / 2, list[1] + list[3] / 2);
-  ASSERT_TRUE(waitFor([&] { return !line("popup", "popup").empty(); })) << "the list did not drop down";
+  ASSERT_TRUE(WaitUntil([&] { return !line("popup", "popup").empty(); })) << "the list did not drop down";
   session.Keys({"Escape"});
-  EXPECT_TRUE(waitFor([&] { return line("popup", "popup").empty(); })) << "Escape left the list open";
+  EXPECT_TRUE(WaitUntil([&] { return line("popup", "popup").empty(); })) << "Escape left the list open";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a sheet closed by the key would be gone by now
   EXPECT_EQ(line("modal", "modal").rfind("Board Configuration", 0), 0u) << "Escape in the list closed the sheet";
   session.Keys({"Escape"});
-  EXPECT_TRUE(waitFor([&] { return line("modal", "modal").empty(); })) << "the sheet did not take Escape";
+  EXPECT_TRUE(WaitUntil([&] { return line("modal", "modal").empty(); })) << "the sheet did not take Escape";
   session.Ask("quit");
 }
 
 // The popup menus a workbench window opens near the screen's bottom right
 // keep within the screen, as do their submenus, and take clicks there.
 TEST(GrabstudioWindows, APopupMenuAndItsSubmenuKeepWithinTheScreen) {
-  constexpr QRgb kMenuFrame = 0x979797;  // RGB(151, 151, 151): a popup menu's frame
   screen::Session session;
   session.Start("mfckit_programs_test_grabstudio_menus", {GRABSTUDIO_PROGRAM, "--script"},
                 {"LIBGL_ALWAYS_SOFTWARE=1"}, "1600x1000x24");
   const std::vector<int> image = session.Ask("where")["image"];
   ASSERT_EQ(image.size(), 4u);
-  // The popups' frames: boxes of the frame colour right of x0 and below y0.
-  auto boxes = [&](const QImage& img, int x0, int y0) {
-    std::vector<std::vector<int>> found;
-    for (int y = y0; y < img.height(); ++y)
-      for (int x = x0; x < img.width(); ++x) {
-        if (screen::At(img, x, y) != kMenuFrame) continue;
-        bool inside = false;
-        for (const auto& b : found) inside |= x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3];
-        if (inside) continue;
-        // A frame's top-left corner: its left edge runs down, then its bottom
-        // edge right (a submenu's top edge may run on into its menu's frame).
-        int r = x, b = y;
-        while (b + 1 < img.height() && screen::At(img, x, b + 1) == kMenuFrame) ++b;
-        while (r + 1 < img.width() && screen::At(img, r + 1, b) == kMenuFrame) ++r;
-        if (r - x > 40 && b - y > 40) found.push_back({x, y, r, b});
-      }
-    return found;
-  };
-  auto whole = [&](const QImage& img, const std::vector<int>& b) {
-    // The frame's bottom and right edges lie on the screen, unbroken.
-    if (b[2] >= img.width() || b[3] >= img.height()) return false;
-    for (int x = b[0]; x <= b[2]; ++x)
-      if (screen::At(img, x, b[3]) != kMenuFrame) return false;
-    for (int y = b[1]; y <= b[3]; ++y)
-      if (screen::At(img, b[2], y) != kMenuFrame) return false;
-    return true;
-  };
   const int x = image[0] + image[2] - 10, y = image[1] + image[3] - 6;  // the image window's bottom-right corner
   WaitDrawn(session, x, y);
   session.Click(x, y, 3);
@@ -400,12 +407,12 @@ TEST(GrabstudioWindows, APopupMenuAndItsSubmenuKeepWithinTheScreen) {
   QImage img;
   for (int i = 0; i < 50 && found.empty(); ++i) {
     img = session.Shot("popup_menu.png");
-    found = boxes(img, x - 600, y - 700);
+    found = MenuBoxes(img, x - 600, y - 700);
     if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_EQ(found.size(), 1u) << "no menu";
   const std::vector<int> menu = found[0];
-  EXPECT_TRUE(whole(img, menu)) << "the menu runs off the screen";
+  EXPECT_TRUE(WholeOnScreen(img, menu)) << "the menu runs off the screen";
   EXPECT_LE(menu[2], x) << "not left of the pointer at the right edge";
   EXPECT_LE(menu[3], y) << "not above the pointer at the bottom";
   // Up the menu's rows from its bottom until one opens a submenu.
@@ -413,20 +420,114 @@ TEST(GrabstudioWindows, APopupMenuAndItsSubmenuKeepWithinTheScreen) {
     session.Move(menu[0] + 40, row);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     img = session.Shot("popup_submenu.png");
-    found = boxes(img, 0, 0);
+    found = MenuBoxes(img);
   }
   ASSERT_EQ(found.size(), 2u) << "no submenu opened";
   const std::vector<int>& sub = found[0] == menu ? found[1] : found[0];
-  EXPECT_TRUE(whole(img, sub)) << "the submenu runs off the screen";
+  EXPECT_TRUE(WholeOnScreen(img, sub)) << "the submenu runs off the screen";
   EXPECT_LE(sub[2], menu[0] + 1) << "the submenu is not on the menu's left at the screen's right edge";
   // Its first entry takes a click: the menus close.
   session.Click((sub[0] + sub[2]) / 2, sub[1] + 10);
   for (int i = 0; i < 50 && !found.empty(); ++i) {
     img = session.Shot("popup_chosen.png");
-    found = boxes(img, 0, 0);
+    found = MenuBoxes(img);
     if (!found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(found.empty()) << "the submenu's entry took no click";
+  session.Ask("quit");
+}
+
+// The workbench's horizontal line-profile pane lies along the screen's
+// bottom: its context menu and the menu's "Mode" submenu open within the
+// screen there, and "Mode" -> "Line" takes a click: the ramp's bars become a
+// line.
+TEST(GrabstudioWindows, TheLineProfileMenuAndItsModeSubmenuOpenWithinTheScreen) {
+  constexpr QRgb kProfile = 0xFF0000;  // the single channel's bars and line
+  const std::string name = "mfckit_programs_test_grabstudio_profile";
+  const char* bin = std::getenv("VORN_BINARY_DIR");
+  ASSERT_NE(bin, nullptr);
+  const std::string ramp = std::string(bin) + "/testroot/" + name + "/ramp8.png";
+  std::filesystem::create_directories(std::filesystem::path(ramp).parent_path());
+  QImage picture(256, 64, QImage::Format_Grayscale8);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.scanLine(y)[x] = static_cast<uchar>(x);
+  ASSERT_TRUE(picture.save(QString::fromStdString(ramp)));
+  screen::Session session;
+  session.Start(name, {GRABSTUDIO_PROGRAM, "--script", ramp}, {"LIBGL_ALWAYS_SOFTWARE=1"}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] {
+    std::map<std::string, std::string> lines;
+    session.Ask("cmdline", &lines);
+    return lines["cmdline"].rfind("1 ", 0) == 0;
+  }));
+  session.Ask("command 32789");  // View -> Horizontal Line Profile
+  const std::vector<int> pane = session.Ask("shown 32789")["window"];
+  ASSERT_EQ(pane.size(), 4u);
+  const int bottom = pane[1] + pane[3];
+  ASSERT_GT(bottom, 1000 - 80) << "the pane is not at the screen's bottom";
+  // The tallest run of profile colour in one column of the pane: a bar's
+  // height, or a line's few pixels.
+  auto tallest = [&](const QImage& img) {
+    int best = 0;
+    for (int x = pane[0]; x < pane[0] + pane[2]; ++x)
+      for (int y = pane[1], run = 0; y < bottom; ++y) {
+        run = screen::At(img, x, y) == kProfile ? run + 1 : 0;
+        best = std::max(best, run);
+      }
+    return best;
+  };
+  QImage img;
+  ASSERT_TRUE(WaitUntil([&] { return tallest(img = session.Shot("profile_bars.png")) > 30; }))
+      << "no bars drawn";
+  const int x = pane[0] + pane[2] / 3, y = bottom - 6;
+  session.Click(x, y, 3);
+  std::vector<std::vector<int>> found;
+  ASSERT_TRUE(WaitUntil([&] { return !(found = MenuBoxes(img = session.Shot("profile_menu.png"))).empty(); }))
+      << "no menu";
+  ASSERT_EQ(found.size(), 1u);
+  const std::vector<int> menu = found[0];
+  EXPECT_TRUE(WholeOnScreen(img, menu)) << "the menu runs off the screen";
+  EXPECT_LE(menu[3], y) << "the menu is not above the pointer at the screen's bottom";
+  // The submenu opens beside the menu, its frame on the menu's edge: its top
+  // edge runs out of the menu's side, then its far edge down.
+  const QImage before = img;
+  auto beside = [&](const QImage& shot) -> std::vector<int> {
+    auto frame = [&](int px, int py) {
+      return px >= 0 && px < shot.width() && py < shot.height() && screen::At(shot, px, py) == kMenuFrame;
+    };
+    for (int top = menu[1]; top <= menu[3]; ++top)
+      for (int side : {1, -1}) {
+        const int edge = side > 0 ? menu[2] : menu[0];
+        if (!frame(edge + side, top) || !frame(edge + 2 * side, top) ||
+            screen::At(before, edge + side, top) == kMenuFrame)
+          continue;
+        int far = edge + side, b = top;
+        while (frame(far + side, top)) far += side;
+        while (frame(far, b + 1)) ++b;
+        return {std::min(edge, far), top, std::max(edge, far), b};
+      }
+    return {0, 0, 0, 0};
+  };
+  // Up the menu's rows from its bottom until one opens the "Mode" submenu.
+  std::vector<int> sub = {0, 0, 0, 0};
+  for (int row = menu[3] - 8; row > menu[1]; row -= 8) {
+    session.Move(menu[0] + 40, row);
+    for (int i = 0; i < 5 && !(sub[2] - sub[0] > 30 && sub[3] - sub[1] > 30); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      sub = beside(img = session.Shot("profile_mode.png"));
+    }
+    if (sub[2] - sub[0] > 30 && sub[3] - sub[1] > 30) break;
+  }
+  ASSERT_TRUE(sub[2] - sub[0] > 30 && sub[3] - sub[1] > 30) << "no submenu opened";
+  EXPECT_TRUE(WholeOnScreen(img, sub)) << "the submenu runs off the screen: " << sub[0] << "," << sub[1] << " "
+                               << sub[2] << "," << sub[3];
+  // "Bar", then "Line": the lower half of the submenu.
+  session.Click((sub[0] + sub[2]) / 2, sub[1] + (sub[3] - sub[1]) * 3 / 4);
+  EXPECT_TRUE(WaitUntil([&] { return MenuBoxes(img = session.Shot("profile_line.png")).empty(); }))
+      << "the submenu's entry took no click";
+  EXPECT_TRUE(WaitUntil([&] {
+    const int run = tallest(img = session.Shot("profile_line.png"));
+    return run > 0 && run < 10;
+  })) << "the profile is not drawn as a line";
   session.Ask("quit");
 }
 

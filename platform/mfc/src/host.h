@@ -174,6 +174,10 @@ void SetOwner(HWND h, HWND owner);
 // message does; on the owner's thread f runs at once. A window destroyed
 // before f ran gives R{}.
 void RunOnOwner(HWND h, const std::function<void()>& f);
+// Queues f to run in the thread that owns the window, as a posted message
+// does, and returns at once; dropped when the window goes first. False
+// without a window.
+bool PostToOwner(HWND h, std::function<void()> f);
 template <class F>
 auto OnOwner(const CWnd* w, F&& f) -> decltype(f()) {
   using R = decltype(f());

@@ -125,7 +125,7 @@ void RunQueued(HWND h) {
     }
     if (c.run) {
       c.run();
-      c.done->set_value();
+      if (c.done) c.done->set_value();
     } else if (h->wnd) {
       h->wnd->SendMessage(c.msg, c.wp, c.lp);
     }
@@ -1126,6 +1126,15 @@ void RunOnOwner(HWND h, const std::function<void()>& f) {
   if (queued) done.get_future().wait();
   else
     f();
+}
+
+bool PostToOwner(HWND h, std::function<void()> f) {
+  std::lock_guard lock(TableLock());
+  if (!h || !Table().count(h)) return false;
+  std::lock_guard g(h->callLock);
+  h->calls.push_back({std::move(f)});
+  PostWake(h);
+  return true;
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

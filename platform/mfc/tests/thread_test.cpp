@@ -1,9 +1,11 @@
+#include <mfc/devnotify.h>
 #include <mfc/mfc.h>
 
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -195,6 +197,95 @@ TEST(Threads, CallToADestroyedWindowReturns) {
   sink.DestroyWindow();
   sender.join();
   EXPECT_TRUE(r == 0 || r == 1002);  // dropped, or run before the window went
+}
+
+// ---- device-change notices ----------------------------------------------------------
+
+constexpr GUID kWatched = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
+constexpr GUID kUnwatched = {0x01020304, 0x0506, 0x0708, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+struct DeviceSink : CWnd {
+  struct Notice {
+    WPARAM event;
+    DWORD type;
+    GUID classGuid;
+    std::string name;
+    bool onOwnThread;
+  };
+  std::vector<Notice> notices;
+  std::thread::id owner = std::this_thread::get_id();
+  HDEVNOTIFY handle = nullptr;
+  // Registers as it is created, as the workbench's view does.
+  afx_msg int OnCreate(CREATESTRUCT*) {
+    DEV_BROADCAST_DEVICEINTERFACE filter{};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = kWatched;
+    handle = RegisterDeviceNotification(GetSafeHwnd(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    return 0;
+  }
+  LRESULT OnDeviceChange(WPARAM event, LPARAM lp) {
+    const auto* b = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE*>(lp);
+    notices.push_back({event, b->dbcc_devicetype, b->dbcc_classguid, b->dbcc_name,
+                       std::this_thread::get_id() == owner});
+    EXPECT_EQ(b->dbcc_size, offsetof(DEV_BROADCAST_DEVICEINTERFACE, dbcc_name) + notices.back().name.size() + 1);
+    return TRUE;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(DeviceSink, CWnd)
+  ON_WM_CREATE()
+  ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+END_MESSAGE_MAP()
+
+// A window registered for an interface class hears each interface of that
+// class arrive and leave, in its own thread, whichever thread made the
+// change; after unregistering it hears nothing, not even a notice on its way.
+TEST(DeviceNotices, ArrivalAndRemovalOfTheRegisteredClassReachTheWindow) {
+  EnsureApplication();
+  DeviceSink sink;
+  ASSERT_TRUE(sink.CreateEx(0, nullptr, "devices", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  HDEVNOTIFY handle = sink.handle;
+  ASSERT_NE(handle, nullptr);
+  // Only a device-interface filter for a window registers.
+  DEV_BROADCAST_DEVICEINTERFACE filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = kWatched;
+  EXPECT_EQ(RegisterDeviceNotification(sink.GetSafeHwnd(), &filter, 1), nullptr);
+  filter.dbcc_devicetype = 2;
+  EXPECT_EQ(RegisterDeviceNotification(sink.GetSafeHwnd(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE), nullptr);
+
+  // The device arrives from a thread of its own, as the device host's do.
+  win32::DeviceNodeId node = 0;
+  std::string path;
+  std::thread([&] {
+    node = win32::RegisterDeviceNode({"Camera", "", "USB\\VID_0001&PID_0002\\7", nullptr});
+    win32::RegisterDeviceInterface(node, kUnwatched, nullptr);
+    path = win32::RegisterDeviceInterface(node, kWatched, nullptr);
+  }).join();
+  for (int i = 0; i < 500 && sink.notices.empty(); ++i) PumpMessages();
+  win32::RemoveDeviceNode(node);
+  for (int i = 0; i < 500 && sink.notices.size() < 2; ++i) PumpMessages();
+  ASSERT_EQ(sink.notices.size(), 2u);
+  const WPARAM events[] = {DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE};
+  for (int i = 0; i < 2; ++i) {
+    const DeviceSink::Notice& n = sink.notices[i];
+    EXPECT_EQ(n.event, events[i]);
+    EXPECT_EQ(n.type, DBT_DEVTYP_DEVICEINTERFACE);
+    EXPECT_TRUE(n.classGuid == kWatched);
+    EXPECT_EQ(n.name, path);
+    EXPECT_TRUE(n.onOwnThread);
+  }
+
+  // A change already queued for the window when it unregisters is dropped.
+  node = win32::RegisterDeviceNode({"Camera", "", "USB\\VID_0001&PID_0002\\8", nullptr});
+  win32::RegisterDeviceInterface(node, kWatched, nullptr);
+  EXPECT_TRUE(UnregisterDeviceNotification(handle));
+  win32::RemoveDeviceNode(node);
+  PumpMessages();
+  EXPECT_EQ(sink.notices.size(), 2u);
+  sink.DestroyWindow();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // interface paths.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <mutex>
 
 #include "fs_util.h"
 #include "inf.h"
@@ -53,6 +55,26 @@ struct Tree {
 Tree& Devices() {
   static Tree* t = new Tree;
   return *t;
+}
+
+// The watchers of interface classes. Their lock is held while listeners run,
+// so that an unwatched listener is not running any more.
+struct Watchers {
+  std::mutex mutex;
+  std::map<DeviceWatchId, std::pair<GUID, DeviceInterfaceListener>> listeners;
+  DeviceWatchId next = 1;
+};
+Watchers& TheWatchers() {
+  static Watchers* w = new Watchers;
+  return *w;
+}
+
+void Announce(DeviceInterfaceChange change, const std::vector<Interface>& changed) {
+  auto& w = TheWatchers();
+  std::lock_guard g(w.mutex);
+  for (const Interface& i : changed)
+    for (const auto& [id, watch] : w.listeners)
+      if (watch.first == i.guid) watch.second(change, i.guid, i.path);
 }
 
 // CreateFileA on "<interface path>[\channel]".
@@ -175,9 +197,30 @@ DeviceNodeId RegisterDeviceNode(DeviceNodeInfo info) {
 
 void RemoveDeviceNode(DeviceNodeId node) {
   auto& t = Devices();
-  std::lock_guard g(t.mutex);
-  t.nodes.erase(node);
-  std::erase_if(t.interfaces, [&](const Interface& i) { return i.node == node; });
+  std::vector<Interface> removed;
+  {
+    std::lock_guard g(t.mutex);
+    t.nodes.erase(node);
+    auto gone = std::stable_partition(t.interfaces.begin(), t.interfaces.end(),
+                                      [&](const Interface& i) { return i.node != node; });
+    removed.assign(std::make_move_iterator(gone), std::make_move_iterator(t.interfaces.end()));
+    t.interfaces.erase(gone, t.interfaces.end());
+  }
+  Announce(DeviceInterfaceChange::Removal, removed);
+}
+
+DeviceWatchId WatchDeviceInterfaces(const GUID& classGuid, DeviceInterfaceListener listener) {
+  auto& w = TheWatchers();
+  std::lock_guard g(w.mutex);
+  DeviceWatchId id = w.next++;
+  w.listeners.emplace(id, std::make_pair(classGuid, std::move(listener)));
+  return id;
+}
+
+void UnwatchDeviceInterfaces(DeviceWatchId watch) {
+  auto& w = TheWatchers();
+  std::lock_guard g(w.mutex);
+  w.listeners.erase(watch);
 }
 
 std::string RegisterDeviceInterface(DeviceNodeId node, const GUID& classGuid,
@@ -196,6 +239,7 @@ std::string RegisterDeviceInterface(DeviceNodeId node, const GUID& classGuid,
     t.providerRegistered = true;
   }
   if (registerProvider) RegisterFileNamespace(std::make_shared<InterfaceNamespace>());
+  Announce(DeviceInterfaceChange::Arrival, {{classGuid, node, path, nullptr}});
   return path;
 }
 

@@ -130,4 +130,29 @@ TEST_F(DevicesTest, PropertyChangeRestartsOrAsksForReboot) {
   EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);
 }
 
+// A watcher hears the interfaces of its class only: each arriving, and each
+// going with its node; after unwatching it hears nothing.
+TEST(DeviceWatch, HearsArrivalAndRemovalOfItsClassOnly) {
+  std::vector<std::pair<DeviceInterfaceChange, std::string>> heard;
+  DeviceWatchId watch = WatchDeviceInterfaces(kOther, [&](DeviceInterfaceChange c, const GUID& g, const std::string& p) {
+    EXPECT_TRUE(g == kOther);
+    heard.emplace_back(c, p);
+  });
+  DeviceNodeId node = RegisterDeviceNode({"Watched", "", "TEST\\WATCH\\0", nullptr});
+  RegisterDeviceInterface(node, kClass, nullptr);
+  const std::string path = RegisterDeviceInterface(node, kOther, nullptr);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].first, DeviceInterfaceChange::Arrival);
+  EXPECT_EQ(heard[0].second, path);
+  RemoveDeviceNode(node);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[1].first, DeviceInterfaceChange::Removal);
+  EXPECT_EQ(heard[1].second, path);
+  UnwatchDeviceInterfaces(watch);
+  DeviceNodeId again = RegisterDeviceNode({"Watched", "", "TEST\\WATCH\\1", nullptr});
+  RegisterDeviceInterface(again, kOther, nullptr);
+  RemoveDeviceNode(again);
+  EXPECT_EQ(heard.size(), 2u);
+}
+
 }  // namespace

@@ -69,6 +69,18 @@ void RemoveDeviceNode(DeviceNodeId node);  // removes its interfaces too
 std::string RegisterDeviceInterface(DeviceNodeId node, const GUID& classGuid,
                                     std::shared_ptr<DeviceInterfaceTarget> target);
 
+// Watching a class of device interfaces: the listener hears every interface
+// of the class that is registered (arrival) or goes with its node (removal),
+// with the class and the interface path, on the thread that made the change,
+// after it. A listener must not watch or unwatch; once UnwatchDeviceInterfaces
+// returns, its listener runs no more.
+enum class DeviceInterfaceChange { Arrival, Removal };
+using DeviceInterfaceListener =
+    std::function<void(DeviceInterfaceChange change, const GUID& classGuid, const std::string& path)>;
+using DeviceWatchId = uint32_t;
+DeviceWatchId WatchDeviceInterfaces(const GUID& classGuid, DeviceInterfaceListener listener);
+void UnwatchDeviceInterfaces(DeviceWatchId watch);
+
 // The registry key of a device instance below HKLM
 // ("SYSTEM\CurrentControlSet\Enum\ROOT\PORTS\0000") and its hardware key, the
 // "Device Parameters" below it, where a COM port keeps "PortName".
