@@ -415,15 +415,34 @@ TEST_F(GrabstudioScreen, PixelCaptureShowsItsFolderAndTheClickedPixel) {
 // settings: "Start" is enabled again and "Stop" disabled.
 TEST_F(GrabstudioScreen, LineScanPanesAndAFinishedPixelCapture) {
   SetFeatureLevel(-1);
-  Start({WriteCameraConfiguration(1, "line.trcf", 0, true)});
+  Start({WriteCameraConfiguration(1, "line.trcf", 0, true)}, "1600x1000x24");
   ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   ASSERT_TRUE(WaitUntil([&] { return session.Ask("pane 20")["enabled"].at(0) == 0; }));
+  {
+    // Its text is drawn grey, the "Line Valid" pane's beside it in colour.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const QImage shot = session.Shot("line_scan_panes.png");
+    const std::vector<int> panes = session.Ask("panes")["panes"], frame = session.Ask("where")["frame"];
+    ASSERT_EQ(panes.size(), 42u);
+    ASSERT_EQ(frame.size(), 4u);
+    auto darkest = [&](int pane) {
+      int dark = 255;
+      for (int y = frame[1] + frame[3] - 30; y < frame[1] + frame[3] - 2; ++y)
+        for (int x = panes[2 * pane]; x < panes[2 * pane + 1]; ++x) dark = std::min(dark, qGray(shot.pixel(x, y)));
+      return dark;
+    };
+    EXPECT_GT(darkest(20), 120);  // grey, not black
+    EXPECT_LT(darkest(20), 230);  // but there is text
+    EXPECT_LT(darkest(18), 120);
+  }
   session.Ask("command 32798");  // Grab (Continuous)
   ASSERT_TRUE(WaitUntil([&] { return Frames() >= 3; }));
   session.Ask("command 32963");  // Pixel Capture
   session.Ask("click 32963 1345");  // Row
   session.Ask("pick 32963 1005 3");  // "Unequal"
   session.Ask("text 32963 1295 100000");  // every pixel of the row differs from it
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(session.Shot("pixel_capture_row.png").isNull());  // one gray condition, no check box
   session.Ask("click 32963 1334");  // Start
   auto enabled = [&](int control) { return session.Ask("text 32963 " + std::to_string(control))["enabled"].at(0); };
   ASSERT_TRUE(WaitUntil([&] { return enabled(1334) == 1; }));
