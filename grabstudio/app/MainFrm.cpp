@@ -40,10 +40,11 @@ constexpr unsigned kGrabMode = 0x1000000C, kCountedGrabReturns = 0x1000000E,
 constexpr unsigned kPixelClockParameter = 0x10000055, kPcieLinkParameter = 0x20000002,
                    kFrameLossParameter = 0x20000003;
 constexpr int kStatusBusyGrabbing = 40;
+constexpr UINT kFrameValidPaneId = 61207;
 
 constexpr UINT kIndicators[kStatusPaneCount] = {
     61214, 61208, 61215, 61208, 61210, 61208, 61211, 61208, 32815, 61208, 61213,
-    117,   61216, 61208, 61212, 61208, 61205, 61208, 61206, 61208, 61207,
+    117,   61216, 61208, 61212, 61208, 61205, 61208, 61206, 61208, kFrameValidPaneId,
 };
 // The last six entries of the main toolbar are the advanced tools.
 constexpr int kAdvancedToolCount = 6;
@@ -112,6 +113,7 @@ ON_UPDATE_COMMAND_UI(ID_OPEN_IMAGE, OnUpdateIdle)
 ON_UPDATE_COMMAND_UI(ID_GRAB_STOP, OnUpdateAlways)
 ON_UPDATE_COMMAND_UI(ID_SOFTWARE_TRIGGER, OnUpdateSoftwareTrigger)
 ON_UPDATE_COMMAND_UI(ID_CALIBRATION, OnUpdateCalibration)
+ON_UPDATE_COMMAND_UI(kFrameValidPaneId, OnUpdateFrameValidPane)
 ON_UPDATE_COMMAND_UI(ID_APP_EXIT, OnUpdateExit)
 ON_COMMAND(ID_SAVE_IMAGE, OnSaveImage)
 ON_UPDATE_COMMAND_UI(ID_SAVE_IMAGE, OnUpdateSaveImage)
@@ -586,6 +588,13 @@ void CMainFrame::OnUpdateSoftwareTrigger(CCmdUI* ui) {
 void CMainFrame::OnUpdateCalibration(CCmdUI* ui) {
   CGrabstudioDoc* doc = Document();
   ui->Enable(Idle(doc) && !doc->app().isCoaXPressBoard);
+}
+
+// A camera without frame-valid signal (line scan, no frame-valid check) has
+// its "Frame Valid" pane drawn disabled.
+void CMainFrame::OnUpdateFrameValidPane(CCmdUI* ui) {
+  CGrabstudioDoc* doc = Document();
+  ui->Enable(doc && (doc->General().scanType != 0 || doc->General().frameValid));
 }
 
 void CMainFrame::OnUpdateExit(CCmdUI* ui) {
@@ -1094,6 +1103,7 @@ LRESULT CMainFrame::OnPixelCaptureHit(WPARAM, LPARAM) {
   view->ImageWindow().CenterOnImagePoint(capture.column, capture.row);
   capture.armed = false;
   Call(TheAnalysisLink().pixelCaptureHit);
+  Call(TheAnalysisLink().pixelCaptureFinished);
   view->ImageWindow().SetFocus();
   return 0;
 }

@@ -46,6 +46,7 @@ struct AnalysisLink {
   std::function<void(const IRegion& pixels)> measureLine;
   std::function<void()> pixelCaptureHit;   // the capture dialog updates its controls
   std::function<void()> pixelCaptureList;  // the capture dialog refills its records
+  std::function<void()> pixelCaptureFinished;  // the capture dialog's controls leave the running state
   std::function<void(long index)> roiDisplayClosed;
 };
 AnalysisLink& TheAnalysisLink();
@@ -147,6 +148,7 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   afx_msg void OnUpdateIdle(mfc::CCmdUI* ui);
   afx_msg void OnUpdateSoftwareTrigger(mfc::CCmdUI* ui);
   afx_msg void OnUpdateCalibration(mfc::CCmdUI* ui);
+  afx_msg void OnUpdateFrameValidPane(mfc::CCmdUI* ui);
   afx_msg void OnUpdateExit(mfc::CCmdUI* ui);
   afx_msg void OnUpdateAlways(mfc::CCmdUI* ui) { ui->Enable(mfc::TRUE); }
   // Image files.

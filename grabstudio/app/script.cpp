@@ -110,6 +110,7 @@ void Run(const std::string& line) {
                 OneLine(std::string(frame->m_wndStatusBar.GetPaneText(index))).c_str());
     std::printf("colour %u\n",
                 static_cast<unsigned>(frame->m_wndStatusBar.GetPaneTextColor(index)));
+    std::printf("enabled %d\n", frame->m_wndStatusBar.IsPaneEnabled(index) ? 1 : 0);
   } else if (verb == "panes") {
     // Where each status pane lies: left and right in screen pixels (0 0 when hidden).
     std::printf("panes");
@@ -314,6 +315,7 @@ void Run(const std::string& line) {
       CString now;
       item->GetWindowText(now);
       std::printf("text %s\n", std::string(now).c_str());
+      std::printf("enabled %d\n", item->IsWindowEnabled() ? 1 : 0);
     }
   } else if (verb == "title") {
     CString text;

@@ -188,6 +188,9 @@ void CMainFrame::RegisterToolCommands() {
   };
   link.pixelCaptureHit = [this] { m_analysis.pixelCapture.ShowCapturePoint(); };
   link.pixelCaptureList = [this] { m_analysis.pixelCapture.RefreshList(); };
+  link.pixelCaptureFinished = [this] {
+    if (m_analysis.pixelCapture.m_hWnd) m_analysis.pixelCapture.EnableControls();
+  };
 
   TheViewDialogs().gotoPixel = [this](int maxColumn, int maxRow, IPoint& pixel) {
     CPagePixelSetting dialog(SheetEnv(), this);

@@ -157,6 +157,7 @@ class CPageIOControlConfiguration : public CConfigurationPage {
   afx_msg void OnDirection();
   afx_msg void OnCompensation();
   afx_msg void OnProtectMode();
+  afx_msg void OnSignal();
   afx_msg void OnCc1();
   afx_msg void OnEdit(UINT id);
   DECLARE_MESSAGE_MAP()
@@ -168,6 +169,7 @@ class CPageIOControlConfiguration : public CConfigurationPage {
   void DirectionRule();
   void CompensationRule();
   void Cc1Rule();
+  void ShowEncoder();
   CRect triggerFrame_, ccFrame_;
 };
 

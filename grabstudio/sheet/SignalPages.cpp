@@ -85,6 +85,7 @@ ON_CBN_SELCHANGE(IDC_QUAD, OnQuadSource)
 ON_CBN_SELCHANGE(IDC_DIRECTION, OnDirection)
 ON_BN_CLICKED(IDC_REVERSE, OnCompensation)
 ON_CBN_SELCHANGE(IDC_PROTECT, OnProtectMode)
+ON_CBN_SELCHANGE(IDC_SIGNAL, OnSignal)
 ON_CBN_SELCHANGE(IDC_CC1, OnCc1)
 ON_CONTROL_RANGE(EN_KILLFOCUS, 1241, 1250, OnEdit)
 END_MESSAGE_MAP()
@@ -92,6 +93,12 @@ END_MESSAGE_MAP()
 BOOL CPageIOControlConfiguration::OnInitDialog() {
   if (!InitPage()) return FALSE;
   ConfigurationModel& m = *model;
+  // The group frames' rectangles of the template, before the CC1 rule below
+  // resizes the "CC Output" frame on a CoaXPress board.
+  GetDlgItem(IDC_TRIGGER_FRAME)->GetWindowRect(&triggerFrame_);
+  ScreenToClient(&triggerFrame_);
+  GetDlgItem(IDC_CC_FRAME)->GetWindowRect(&ccFrame_);
+  ScreenToClient(&ccFrame_);
   for (GeneralInputSetting& in : m.inputs) in.minWidthNs = std::max(in.minWidthNs, 50);
   Fill(IDC_GI1_MODE, {"Edge Sensitive", "Level Sensitive"});
   Fill(IDC_GI2_MODE, {"Edge Sensitive", "Level Sensitive"});
@@ -109,19 +116,8 @@ BOOL CPageIOControlConfiguration::OnInitDialog() {
   Fill(IDC_SIGNAL, {"Shaft Encoder 1"});
   Fill(IDC_PROTECT, {"No Protection", "Delete", "Memorize"});
   Select(IDC_SIGNAL, m.shaftEncoderIndex);
-  Select(IDC_PROTECT, m.shaftEncoderProtectMode);
-  ShowNumber(IDC_DIVISION, std::max(m.shaftEncoderDivision, 0));
-  ShowNumber(IDC_ENC_WIDTH, std::max(m.shaftEncoderMinWidthNs, 50));
-  Select(IDC_QUAD, m.shaftEncoderQuadSource);
-  Select(IDC_DIRECTION, m.shaftEncoderValidDirection);
-  CheckDlgButton(IDC_REVERSE, m.shaftEncoderReverseCompensation);
-  ShowNumber(IDC_COMP_LIMIT, m.shaftEncoderCompensationLimit);
-  Select(IDC_DUTY_TYPE, m.shaftEncoderDutyType);
-  ShowNumber(IDC_DUTY_WIDTH, m.shaftEncoderDutyWidth);
-  ShowDecimal(IDC_INTERVAL, m.shaftEncoderMinInterval);
   MultiplyList();
-  Select(IDC_MULTIPLY, m.shaftEncoderMultiply);
-  ChannelList();
+  ShowEncoder();
   ShowNumber(IDC_FREQUENCY, static_cast<long long>(m.integrationFrequencyHz));
   Cc1Rule();
   Select(IDC_CC1, m.boardFamily == 2 ? m.cxpTriggerSelector : m.cc1Source);
@@ -132,13 +128,33 @@ BOOL CPageIOControlConfiguration::OnInitDialog() {
   Select(IDC_CC2, m.cc2Source);
   Select(IDC_CC3, m.cc3Source);
   Select(IDC_CC4, m.cc4Source);
-  Enable(IDC_INTERVAL, m.shaftEncoderProtectMode != 0);
-  GetDlgItem(IDC_TRIGGER_FRAME)->GetWindowRect(&triggerFrame_);
-  ScreenToClient(&triggerFrame_);
-  GetDlgItem(IDC_CC_FRAME)->GetWindowRect(&ccFrame_);
-  ScreenToClient(&ccFrame_);
   SetupScroll(m.pageContentHeight, true);
   return TRUE;
+}
+
+// The fields of the encoder `shaftEncoderIndex` names; on the page only, a
+// negative division shows as 0 and a minimum width below 50 as 50.
+void CPageIOControlConfiguration::ShowEncoder() {
+  const ConfigurationModel& m = *model;
+  Select(IDC_PROTECT, m.shaftEncoderProtectMode);
+  ShowNumber(IDC_DIVISION, std::max(m.shaftEncoderDivision, 0));
+  ShowNumber(IDC_ENC_WIDTH, std::max(m.shaftEncoderMinWidthNs, 50));
+  Select(IDC_QUAD, m.shaftEncoderQuadSource);
+  Select(IDC_DIRECTION, m.shaftEncoderValidDirection);
+  CheckDlgButton(IDC_REVERSE, m.shaftEncoderReverseCompensation);
+  ShowNumber(IDC_COMP_LIMIT, m.shaftEncoderCompensationLimit);
+  Select(IDC_DUTY_TYPE, m.shaftEncoderDutyType);
+  ShowNumber(IDC_DUTY_WIDTH, m.shaftEncoderDutyWidth);
+  ShowDecimal(IDC_INTERVAL, m.shaftEncoderMinInterval);
+  Select(IDC_MULTIPLY, m.shaftEncoderMultiply);
+  ChannelList();
+  Enable(IDC_INTERVAL, m.shaftEncoderProtectMode != 0);
+}
+
+void CPageIOControlConfiguration::OnSignal() {
+  model->shaftEncoderIndex = std::max(Selected(IDC_SIGNAL), 0);
+  ShowEncoder();
+  DirectionRule();
 }
 
 BOOL CPageIOControlConfiguration::OnSetActive() {

@@ -35,7 +35,7 @@ using screen::At;
 // or for a camera of 8-bit colour samples (`channels` 3 or 4), or of a Bayer
 // mosaic (`bayerPattern` 1 to 4).
 std::string WriteCameraConfiguration(int channels = 1, const std::string& name = "camera.trcf",
-                                     int bayerPattern = 0) {
+                                     int bayerPattern = 0, bool lineScan = false) {
   const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/" + name;
@@ -44,6 +44,7 @@ std::string WriteCameraConfiguration(int channels = 1, const std::string& name =
   GeneralSettings& g = doc.General();
   g.imageType = channels == 1 ? 0 : channels == 3 ? 1 : 2, g.pixelBits = 8 * channels, g.scanType = 1,
   g.bayerEnabled = bayerPattern != 0, g.bayerPattern = bayerPattern;
+  if (lineScan) g.scanType = 0, g.frameValid = false;
   ImageFormatSettings& f = doc.Format();
   f.width = 256, f.height = 64, f.channels = channels, f.bufferBits = 8 * channels;
   doc.PrepareAcquisition();
@@ -404,6 +405,49 @@ TEST_F(GrabstudioScreen, PixelCaptureShowsItsFolderAndTheClickedPixel) {
   EXPECT_EQ(Line("text 32963 1328", "text"), m[1].str());
   EXPECT_EQ(Line("text 32963 1329", "text"), m[2].str());
   EXPECT_EQ(Line("text 32963 1429", "text"), std::string(std::getenv("VORN_DATA_DIR")) + "/PublicPictures");
+  session.Ask("command 32799");  // Grab (Stop)
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  session.Ask("quit");
+}
+
+// A line-scan camera without frame-valid check has its "Frame Valid" pane
+// drawn disabled. A capture that found its pixel gives Pixel Capture back its
+// settings: "Start" is enabled again and "Stop" disabled.
+TEST_F(GrabstudioScreen, LineScanPanesAndAFinishedPixelCapture) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration(1, "line.trcf", 0, true)}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("pane 20")["enabled"].at(0) == 0; }));
+  {
+    // Its text is drawn grey, the "Line Valid" pane's beside it in colour.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const QImage shot = session.Shot("line_scan_panes.png");
+    const std::vector<int> panes = session.Ask("panes")["panes"], frame = session.Ask("where")["frame"];
+    ASSERT_EQ(panes.size(), 42u);
+    ASSERT_EQ(frame.size(), 4u);
+    auto darkest = [&](int pane) {
+      int dark = 255;
+      for (int y = frame[1] + frame[3] - 30; y < frame[1] + frame[3] - 2; ++y)
+        for (int x = panes[2 * pane]; x < panes[2 * pane + 1]; ++x) dark = std::min(dark, qGray(shot.pixel(x, y)));
+      return dark;
+    };
+    EXPECT_GT(darkest(20), 120);  // grey, not black
+    EXPECT_LT(darkest(20), 230);  // but there is text
+    EXPECT_LT(darkest(18), 120);
+  }
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 3; }));
+  session.Ask("command 32963");  // Pixel Capture
+  session.Ask("click 32963 1345");  // Row
+  session.Ask("pick 32963 1005 3");  // "Unequal"
+  session.Ask("text 32963 1295 100000");  // every pixel of the row differs from it
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(session.Shot("pixel_capture_row.png").isNull());  // one gray condition, no check box
+  session.Ask("click 32963 1334");  // Start
+  auto enabled = [&](int control) { return session.Ask("text 32963 " + std::to_string(control))["enabled"].at(0); };
+  ASSERT_TRUE(WaitUntil([&] { return enabled(1334) == 1; }));
+  EXPECT_EQ(enabled(1335), 0);
+  EXPECT_EQ(enabled(1345), 1);
   session.Ask("command 32799");  // Grab (Stop)
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
   session.Ask("quit");

@@ -1103,7 +1103,12 @@ TEST_F(AnalysisWindows, PixelCaptureSettingsRecordsAndTheirFile) {
   settings.channelMode = 1;
   dlg.UpdateImageFormat();
   EXPECT_FALSE(dlg.GetDlgItem(1336)->IsWindowVisible());
+  EXPECT_FALSE(dlg.GetDlgItem(1327)->IsWindowVisible());
   EXPECT_TRUE(dlg.GetDlgItem(1295)->IsWindowVisible());
+  EXPECT_TRUE(dlg.GetDlgItem(1005)->IsWindowVisible());
+  // ... and starts with its check box hidden.
+  dlg.OnStart();
+  EXPECT_TRUE(settings.armed);
 }
 
 TEST(RoiDisplayTest, TilesCaptionsAndZoomFit) {

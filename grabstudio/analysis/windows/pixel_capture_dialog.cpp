@@ -130,7 +130,9 @@ void CPixelCaptureDlg::SelectMode(int mode) {
   Show({1427, 1430, 1429, 1090, 1295, 1327, 1005}, !test);
   Show({1336, 1006, 1296, 1337, 1007, 1297}, !test && channels >= 3);
   Show({1338, 1008, 1298}, !test && channels == 4);
-  if (channels == 1) Show({1336, 1337, 1338, 1006, 1007, 1008, 1296, 1297, 1298}, false);
+  // One channel: only the gray threshold and its comparison; the engine takes
+  // the gray condition always, so no check box is shown.
+  if (channels == 1) Show({1327, 1336, 1337, 1338, 1006, 1007, 1008, 1296, 1297, 1298}, false);
   if (test) {
     if (IsDlgButtonChecked(1347)) SelectType(0);
     else if (IsDlgButtonChecked(1348)) SelectType(1);

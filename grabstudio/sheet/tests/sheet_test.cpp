@@ -293,6 +293,35 @@ TEST_F(ConfigurationSheet, IoControlAndAdvancedControlPages) {
   EXPECT_EQ(m.boardSync2Source, 0);
 }
 
+// On a CoaXPress board the "CC Output" frame becomes the trigger selector's,
+// as high as the "Internal Trigger" frame; the hidden "Signal" list shows the
+// fields of the encoder it names.
+TEST_F(ConfigurationSheet, IoControlPageOfACoaXPressBoard) {
+  auto sheet = Open();
+  ConfigurationModel& m = sheet->model;
+  m.boardFamily = 2;
+  sheet->ioControl.DestroyWindow();  // made again, for the CoaXPress board
+  ASSERT_TRUE(sheet->SetActivePage(2));
+  CWnd* io = &sheet->ioControl;
+  EXPECT_EQ(Text(io, 1253), "Cxp Trigger Selector");
+  EXPECT_EQ(Text(io, 1254), "Cxp Trigger");
+  CRect trigger, cc;
+  io->GetDlgItem(1252)->GetWindowRect(&trigger);
+  io->GetDlgItem(1253)->GetWindowRect(&cc);
+  EXPECT_GT(cc.Width(), 0);
+  EXPECT_GT(trigger.Height(), 0);
+  EXPECT_EQ(cc.Height(), trigger.Height());
+  EXPECT_EQ(Count(io, 1016), 3);
+  EXPECT_EQ(Count(io, 1022), 3);  // multiply factor up to "4"
+  EXPECT_FALSE(Visible(io, 1017));
+
+  m.shaftEncoderDivision = 7, m.shaftEncoderProtectMode = 1;
+  Choose(io, 1008, 0);  // "Shaft Encoder 1"
+  EXPECT_EQ(Text(io, 1241), "7");
+  EXPECT_EQ(Current(io, 1009), 1);
+  EXPECT_TRUE(Enabled(io, 1242));
+}
+
 TEST_F(ConfigurationSheet, PulsePages) {
   auto sheet = Open();
   ConfigurationModel& m = sheet->model;

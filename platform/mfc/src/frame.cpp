@@ -473,7 +473,12 @@ void CMFCStatusBar::Apply(int index) {
   QPalette pal = p.label->palette();
   QWidget* bar = dock_;
   QPalette base = bar ? bar->palette() : QPalette();
-  pal.setColor(QPalette::WindowText, p.textColor == static_cast<COLORREF>(-1) ? base.color(QPalette::WindowText) : ToQColor(p.textColor));
+  // A pane's own colour is that of its enabled text; a disabled pane keeps
+  // the bar's grey text.
+  const QColor text = p.textColor == static_cast<COLORREF>(-1) ? base.color(QPalette::WindowText) : ToQColor(p.textColor);
+  pal.setColor(QPalette::Active, QPalette::WindowText, text);
+  pal.setColor(QPalette::Inactive, QPalette::WindowText, text);
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, base.color(QPalette::Disabled, QPalette::WindowText));
   pal.setColor(QPalette::Window, p.backColor == static_cast<COLORREF>(-1) ? base.color(QPalette::Window) : ToQColor(p.backColor));
   p.label->setPalette(pal);
 }
