@@ -716,6 +716,58 @@ TEST(CurveEditor, TypedValuesTakeBothFieldsWithinTheirRanges) {
   EXPECT_EQ(editor.points()[1700].y(), 0) << "the curve passes through the typed point";
 }
 
+// The fields: hidden outside spline mode; without a selected point they show
+// the values under the cursor inside the plot and are hidden elsewhere; a
+// selected point shows its own, and a press that selects nothing shows the
+// cursor's values again, not the point's.
+TEST(CurveEditor, FieldsFollowTheSelectionOrTheCursor) {
+  ZunCurveWidget editor;
+  ASSERT_TRUE(showExposed(editor, 420, 360));
+  const QList<QLineEdit*> fields = editor.findChildren<QLineEdit*>();
+  ASSERT_EQ(fields.size(), 2);
+  QLineEdit* input = fields[0];
+  QLineEdit* output = fields[1];
+  auto hover = [&](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&editor, &move);
+  };
+  auto shown = [&] { return QPoint(input->text().toInt(), output->text().toInt()); };
+  ZunCurveCoordinate* c = editor.coordinate();
+  const QPoint inside = c->valueToPixel(1024, 3000);
+  hover(inside);
+  EXPECT_FALSE(input->isVisible()) << "identity mode has no fields";
+
+  editor.findChild<QCheckBox*>()->click();  // "B_Spline"
+  QApplication::processEvents();
+  hover(inside);
+  ASSERT_TRUE(input->isVisible() && output->isVisible());
+  // Within two pixels' worth of values of the point the cursor was put on.
+  const QRect plot = c->plotRect();
+  EXPECT_NEAR(shown().x(), 1024, 2 * 4096 / plot.width() + 1);
+  EXPECT_NEAR(shown().y(), 3000, 2 * 4096 / plot.height() + 1);
+  EXPECT_EQ(shown(), c->pixelToValue(inside.x(), inside.y()));
+  hover(QPoint(20, 5));  // over the axis labels, outside the plot
+  EXPECT_FALSE(input->isVisible());
+  EXPECT_FALSE(output->isVisible());
+
+  const QPoint on = c->valueToPixel(2048, 2047);
+  QTest::mousePress(&editor, Qt::LeftButton, {}, on);
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, on);
+  ASSERT_NE(editor.selectedPoint(), QPoint(-1, -1));
+  hover(QPoint(20, 5));
+  EXPECT_TRUE(input->isVisible()) << "a selected point keeps its fields";
+  EXPECT_EQ(shown(), editor.selectedPoint());
+
+  QTest::mousePress(&editor, Qt::LeftButton, {}, inside);  // far from the line: selects nothing
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, inside);
+  ASSERT_EQ(editor.selectedPoint(), QPoint(-1, -1));
+  EXPECT_TRUE(input->isVisible());
+  EXPECT_EQ(shown(), c->pixelToValue(inside.x(), inside.y()));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&editor, &leave);
+  EXPECT_FALSE(input->isVisible()) << "the cursor left the editor";
+}
+
 namespace {
 // The view at zoom 4, scrolled to the image's top-left corner.
 struct ZoomedView : ProfileViewSource {
