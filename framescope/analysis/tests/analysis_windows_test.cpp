@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <cmath>
 #include <array>
+#include <limits>
 #include "ZunFftWidget.h"
 #include "reference.h"
 #include "MolbHistogram.h"
@@ -156,6 +157,39 @@ INSTANTIATE_TEST_SUITE_P(Frames, HistogramWindow,
                                            HistogramCase{"mono16", 1, 16, {"Gray"}},
                                            HistogramCase{"rgbc12", 4, 12, {"Blue", "Green", "Red", "Clear"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A run of one sample (a line of a one-pixel-wide frame, a line of a
+// one-column region) has no sample deviation: its label shows the formatted
+// not-a-number value, its minimum, maximum and average the sample itself.
+TEST(StatisticsWindows, SingleSampleRunsShowNotANumber) {
+  ImageBuffer f = testFrame(1, 240, 1, 8);
+  for (int y = 0; y < f.height; ++y) f.data[static_cast<size_t>(y) * f.step] = static_cast<uint8_t>(y);
+  CurrentFrame current(std::move(f));
+  const QString nan = QString::asprintf("%.2f", std::numeric_limits<double>::quiet_NaN());
+
+  MolbHistogram histogram;
+  histogram.updateChannels();
+  histogram.setLineColumn(0, 100);
+  histogram.show();
+  EXPECT_TRUE(waitFor([&] {
+    return labelText(&histogram, "label_lineStandard") == nan && labelText(&histogram, "label_columnMax") == "239";
+  })) << labelText(&histogram, "label_lineStandard").toStdString();
+  EXPECT_EQ(labelText(&histogram, "label_lineMin"), "100");
+  EXPECT_EQ(labelText(&histogram, "label_lineMax"), "100");
+  EXPECT_EQ(labelText(&histogram, "label_lineAverage"), "100");
+  histogram.close();
+
+  MolbRoiHistogram roi(nullptr, {}, [](int, int, int, int, bool) { return true; });
+  roi.updateChannels(QRect(QPoint(0, 10), QPoint(0, 59)), true);
+  roi.setLineColumn(0, 30);
+  roi.show();
+  EXPECT_TRUE(waitFor([&] {
+    return labelText(&roi, "label_lineStandard") == nan && labelText(&roi, "label_columnMax") == "59";
+  })) << labelText(&roi, "label_lineStandard").toStdString();
+  EXPECT_EQ(labelText(&roi, "label_lineAverage"), "30");
+  EXPECT_NE(labelText(&roi, "label_columnStandard"), nan);
+  roi.close();
+}
 
 // Answers every kit message box with a click on its Yes button and keeps its
 // text; a box without that button is noted and closed.
