@@ -486,15 +486,17 @@ void QUIThread::onTimeout(ZUN_BUFFER, void* context) {
   static_cast<QUIThread*>(context)->message("Grab timeout", "采集超时", 1);
 }
 
+// The library hands incomplete frames over with these two events; a GigE
+// Vision camera's are told by their block id and reason alone.
 void QUIThread::onFrameLost(ZUN_BUFFER buffer, void* context) {
   auto* self = static_cast<QUIThread*>(context);
-  self->message("Frame lost", "帧丢失", 1);
+  if (g_openDeviceKind != kGigEVisionCamera) self->message("Frame lost", "帧丢失", 1);
   self->frameIncomplete(buffer);
 }
 
 void QUIThread::onImageDataError(ZUN_BUFFER buffer, void* context) {
   auto* self = static_cast<QUIThread*>(context);
-  self->message("Image data error", "图像数据异常", 1);
+  if (g_openDeviceKind != kGigEVisionCamera) self->message("Image data error", "图像数据异常", 1);
   self->frameIncomplete(buffer);
 }
 
