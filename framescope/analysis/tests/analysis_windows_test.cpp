@@ -167,28 +167,27 @@ TEST(StatisticsWindows, SingleSampleRunsShowNotANumber) {
   CurrentFrame current(std::move(f));
   const QString nan = QString::asprintf("%.2f", std::numeric_limits<double>::quiet_NaN());
 
+  // The line of sample `value` and a column whose last sample is `last`.
+  auto expectSingleSampleLine = [&](QWidget& window, int value, int last) {
+    window.show();
+    EXPECT_TRUE(waitFor([&] {
+      return labelText(&window, "label_lineStandard") == nan &&
+             labelText(&window, "label_columnMax") == QString::number(last);
+    })) << labelText(&window, "label_lineStandard").toStdString();
+    for (const char* label : {"label_lineMin", "label_lineMax", "label_lineAverage"})
+      EXPECT_EQ(labelText(&window, label), QString::number(value)) << label;
+    EXPECT_NE(labelText(&window, "label_columnStandard"), nan);
+    window.close();
+  };
   MolbHistogram histogram;
   histogram.updateChannels();
   histogram.setLineColumn(0, 100);
-  histogram.show();
-  EXPECT_TRUE(waitFor([&] {
-    return labelText(&histogram, "label_lineStandard") == nan && labelText(&histogram, "label_columnMax") == "239";
-  })) << labelText(&histogram, "label_lineStandard").toStdString();
-  EXPECT_EQ(labelText(&histogram, "label_lineMin"), "100");
-  EXPECT_EQ(labelText(&histogram, "label_lineMax"), "100");
-  EXPECT_EQ(labelText(&histogram, "label_lineAverage"), "100");
-  histogram.close();
+  expectSingleSampleLine(histogram, 100, 239);
 
   MolbRoiHistogram roi(nullptr, {}, [](int, int, int, int, bool) { return true; });
   roi.updateChannels(QRect(QPoint(0, 10), QPoint(0, 59)), true);
   roi.setLineColumn(0, 30);
-  roi.show();
-  EXPECT_TRUE(waitFor([&] {
-    return labelText(&roi, "label_lineStandard") == nan && labelText(&roi, "label_columnMax") == "59";
-  })) << labelText(&roi, "label_lineStandard").toStdString();
-  EXPECT_EQ(labelText(&roi, "label_lineAverage"), "30");
-  EXPECT_NE(labelText(&roi, "label_columnStandard"), nan);
-  roi.close();
+  expectSingleSampleLine(roi, 30, 59);
 }
 
 // Answers every kit message box with a click on its Yes button and keeps its
