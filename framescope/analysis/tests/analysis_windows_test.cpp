@@ -202,12 +202,14 @@ struct BoxAnswerer {
         return box->reject();
       }
       boxes << box->textLabel()->text() + (box->noButton()->isVisible() ? " +No" : "");
+      defaults << box->yesButton()->isDefault();
       QTest::mouseClick(box->yesButton(), Qt::LeftButton);
     });
     timer.start(50);
   }
   QTimer timer;
   QStringList boxes;
+  QList<bool> defaults;  // whether each box's Yes button was its default
 };
 
 TEST(LineDetectionWindow, ListsTheDecodedLines) {
@@ -376,6 +378,7 @@ TEST(RoiHistogramWindow, RegionStatisticsAndColumnModes) {
   for (QPushButton* b : window.findChildren<QPushButton*>())
     if (b->text() == "Set") QTest::mouseClick(b, Qt::LeftButton);
   EXPECT_EQ(boxes, (QStringList{"Set value is out of roi range!", "Please check if the Settings are correct !"}));
+  EXPECT_EQ(answer.defaults, (QList<bool>{true, false})) << "the box of \"Set\" has no default button";
 
   window.slot_button_clicked_allWhole();
   ASSERT_EQ(roiCalls.size(), 1u);
