@@ -136,6 +136,11 @@ TEST_P(HistogramWindow, ShowsTheWorkersStatistics) {
   auto* combo = window.findChild<QComboBox*>("comboBox_color");
   for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
   EXPECT_EQ(items, hc.channelItems);
+  // The average row names the frame's channels: Gray alone, or Red, Green, Blue and, with four, Clear.
+  EXPECT_EQ(labelText(&window, "label_R"), hc.channels == 1 ? "Gray:" : "Red:");
+  EXPECT_EQ(window.findChild<QLabel*>("label_G")->isVisible(), hc.channels != 1);
+  EXPECT_EQ(window.findChild<QLabel*>("label_C")->isVisible(), hc.channels == 4);
+  EXPECT_EQ(window.findChild<QLabel*>("label_valueC")->isVisible(), hc.channels == 4);
   EXPECT_EQ(window.plot()->binCount(), 256 << (hc.bits - 8));
   EXPECT_TRUE(window.plot()->binText(0).startsWith("X:0"));
 
