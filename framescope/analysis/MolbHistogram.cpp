@@ -41,6 +41,7 @@ void MolbHistogram::build(bool advanced) {
   a->setContentsMargins(50, a->contentsMargins().top(), a->contentsMargins().right(), a->contentsMargins().bottom());
   for (int i = 0; i < 4; ++i) {
     averageNames_[i] = new QLabel(averages_);
+    averageNames_[i]->setObjectName(QString("label_") + "RGBC"[i]);
     averageNames_[i]->setFixedWidth(40);
     averageNames_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     averageValues_[i] = new QLabel("0", averages_);

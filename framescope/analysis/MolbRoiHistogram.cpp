@@ -180,8 +180,10 @@ void MolbRoiHistogram::setLineColumn(int column, int line) {
   if (roiRect_.contains(column, line)) selectLineColumn(column, line);
 }
 
+// The boxes of "Set": their Yes button is not the default one.
 void MolbRoiHistogram::information(const char* text) {
-  QBaseMessageBox::information(nullptr, tr("Information"), tr(text), QBaseMessageBox::YesOnly, QBaseMessageBox::Yes);
+  QBaseMessageBox::information(nullptr, tr("Information"), tr(text), QBaseMessageBox::YesOnly,
+                               QBaseMessageBox::NoButton);
 }
 
 void MolbRoiHistogram::slot_line_editingFinished() {

@@ -1,5 +1,6 @@
 #include "PixelStatistics.h"
 
+#include <limits>
 #include <utility>
 
 namespace framescope {
@@ -25,7 +26,8 @@ bool store(const analysis::HistogramStats& s, int64_t n, PixelStatistics& out) {
   out.maximum = s.max;
   out.maxMin = s.range;
   out.average = n == 1 ? s.min : static_cast<int>(s.mean);
-  out.standardDeviation = s.deviation;
+  // One sample has no sample deviation (its N - 1 is 0): shown as not a number.
+  out.standardDeviation = n == 1 ? std::numeric_limits<double>::quiet_NaN() : s.deviation;
   return true;
 }
 

@@ -34,10 +34,14 @@ constexpr int kGigEVisionBoard = 3;  // board model kind
 struct CameraFormat {
   const char* name;
   uint32_t bufferFormat;
-  uint32_t kind;  // kDataFormatPacked marks the packed layouts
+  uint32_t kind;  // the frame store's data kind, or kBitPacked
   uint32_t bits;
   uint32_t pixelFormat;
 };
+
+// Samples of 10 or 12 bits without gaps: least significant bit first from a
+// USB3 Vision camera, the packed layout of their format from the others.
+constexpr uint32_t kBitPacked = 0xFF;
 
 constexpr CameraFormat kCameraFormats[] = {
     {"Mono8", 0x80801, 0, 8, kPixelMono},
@@ -51,21 +55,21 @@ constexpr CameraFormat kCameraFormats[] = {
     {"BayerRG10", 0x10a1017, 0, 10, kPixelBayer},
     {"BayerGB10", 0x10a1018, 0, 10, kPixelBayer},
     {"BayerBG10", 0x10a1019, 0, 10, kPixelBayer},
-    {"Mono10Packed", 0xa0c03, 1, 10, kPixelMono},
-    {"BayerGR10Packed", 0x10a0c1a, 1, 10, kPixelBayer},
-    {"BayerRG10Packed", 0x10a0c1b, 1, 10, kPixelBayer},
-    {"BayerGB10Packed", 0x10a0c1c, 1, 10, kPixelBayer},
-    {"BayerBG10Packed", 0x10a0c1d, 1, 10, kPixelBayer},
+    {"Mono10Packed", 0xa0c03, kBitPacked, 10, kPixelMono},
+    {"BayerGR10Packed", 0x10a0c1a, kBitPacked, 10, kPixelBayer},
+    {"BayerRG10Packed", 0x10a0c1b, kBitPacked, 10, kPixelBayer},
+    {"BayerGB10Packed", 0x10a0c1c, kBitPacked, 10, kPixelBayer},
+    {"BayerBG10Packed", 0x10a0c1d, kBitPacked, 10, kPixelBayer},
     {"Mono12", 0xc1004, 0, 12, kPixelMono},
-    {"Mono12Packed", 0xc0c05, 1, 12, kPixelMono},
+    {"Mono12Packed", 0xc0c05, kBitPacked, 12, kPixelMono},
     {"BayerGR12", 0x10c101e, 0, 12, kPixelBayer},
     {"BayerRG12", 0x10c101f, 0, 12, kPixelBayer},
     {"BayerGB12", 0x10c1020, 0, 12, kPixelBayer},
     {"BayerBG12", 0x10c1021, 0, 12, kPixelBayer},
-    {"BayerGR12Packed", 0x10c0c2c, 1, 12, kPixelBayer},
-    {"BayerRG12Packed", 0x10c0c2d, 1, 12, kPixelBayer},
-    {"BayerGB12Packed", 0x10c0c2e, 1, 12, kPixelBayer},
-    {"BayerBG12Packed", 0x10c0c2f, 1, 12, kPixelBayer},
+    {"BayerGR12Packed", 0x10c0c2c, kBitPacked, 12, kPixelBayer},
+    {"BayerRG12Packed", 0x10c0c2d, kBitPacked, 12, kPixelBayer},
+    {"BayerGB12Packed", 0x10c0c2e, kBitPacked, 12, kPixelBayer},
+    {"BayerBG12Packed", 0x10c0c2f, kBitPacked, 12, kPixelBayer},
     {"Mono14", 0xe1006, 0, 14, kPixelMono},
     {"Mono16", 0x101007, 0, 16, kPixelMono},
     {"RGB8", 0x1081808, 0, 8, kPixelRgb},
@@ -273,9 +277,9 @@ bool QUIThread::setupCameraFormat() {
     message("Get pixel format failule", "获取像素格式失败", 2);
     return false;
   }
-  // Packed layouts: bit strings, least significant bit first, on USB3 Vision cameras.
-  const uint32_t kind =
-      format->kind == kDataFormatPacked && g_openDeviceKind == 6 ? kDataPackedLsb : format->kind;
+  const uint32_t kind = format->kind != kBitPacked ? format->kind
+                        : g_openDeviceKind == 6       ? kDataPackedLsb
+                                                      : kDataFormatPacked;
   bufferFormat = format->bufferFormat;
   emit signal_set_bayer_pattern(static_cast<int>(bufferFormat));
   imageDepth = ((bufferFormat >> 16) & 0xFF) == 8 ? 8 : 16;
@@ -486,15 +490,17 @@ void QUIThread::onTimeout(ZUN_BUFFER, void* context) {
   static_cast<QUIThread*>(context)->message("Grab timeout", "采集超时", 1);
 }
 
+// The library hands incomplete frames over with these two events; a GigE
+// Vision camera's are told by their block id and reason alone.
 void QUIThread::onFrameLost(ZUN_BUFFER buffer, void* context) {
   auto* self = static_cast<QUIThread*>(context);
-  self->message("Frame lost", "帧丢失", 1);
+  if (g_openDeviceKind != kGigEVisionCamera) self->message("Frame lost", "帧丢失", 1);
   self->frameIncomplete(buffer);
 }
 
 void QUIThread::onImageDataError(ZUN_BUFFER buffer, void* context) {
   auto* self = static_cast<QUIThread*>(context);
-  self->message("Image data error", "图像数据异常", 1);
+  if (g_openDeviceKind != kGigEVisionCamera) self->message("Image data error", "图像数据异常", 1);
   self->frameIncomplete(buffer);
 }
 

@@ -96,6 +96,8 @@ ZunCurveWidget::ZunCurveWidget(QWidget* parent) : QWidget(parent), curve_(4096) 
   connect(inputField_, &QLineEdit::returnPressed, this, &ZunCurveWidget::slotEditReturnIn);
   connect(outputField_, &QLineEdit::returnPressed, this, &ZunCurveWidget::slotEditReturnOut);
   setFocusPolicy(Qt::ClickFocus);
+  // The fields follow the cursor while no point is selected.
+  setMouseTracking(true);
   updateEditFields();
 }
 
@@ -149,13 +151,22 @@ bool ZunCurveWidget::setSelectedPoint(int x, int y) {
 
 void ZunCurveWidget::slotBSplineCheck() { setCurveType(splineBox_->isChecked() ? 2 : 0, static_cast<int>(curve_.size()), 1.0); }
 
+// In spline mode the fields show the selected point, or without one the
+// values under the cursor while it is inside the plot; hidden otherwise.
 void ZunCurveWidget::updateEditFields() {
-  const bool editing = mode_ == 2;
+  bool shown = mode_ == 2;
+  QPoint p = selectedPoint();
+  if (shown && p.x() < 0) {
+    if (cursor_ && coordinate_->plotRect().contains(*cursor_))
+      p = coordinate_->pixelToValue(cursor_->x(), cursor_->y());
+    else
+      shown = false;
+  }
   for (QWidget* w : std::initializer_list<QWidget*>{inputField_, outputField_, inputLabel_, outputLabel_})
-    w->setVisible(editing);
-  const QPoint p = selectedPoint();
-  inputField_->setText(QString::number(p.x() < 0 ? 0 : p.x()));
-  outputField_->setText(QString::number(p.y() < 0 ? 0 : p.y()));
+    w->setVisible(shown);
+  if (!shown) return;
+  inputField_->setText(QString::number(p.x()));
+  outputField_->setText(QString::number(p.y()));
 }
 
 namespace {
@@ -238,13 +249,14 @@ void ZunCurveWidget::paintEvent(QPaintEvent*) {
 }
 
 void ZunCurveWidget::mousePressEvent(QMouseEvent* event) {
+  cursor_ = event->pos();
   if (mode_ != 2 || event->button() != Qt::LeftButton) return;
   dragKind_ = 0;
   selected_ = -1;
   takenOut_ = false;
   const QRect plot = coordinate_->plotRect();
   const QPoint pos = event->pos();
-  if (!plot.adjusted(-12, -12, 12, 12).contains(pos)) return;
+  if (!plot.adjusted(-12, -12, 12, 12).contains(pos)) return updateEditFields();
   const QRect hitBox(pos - QPoint(12, 12), QSize(24, 24));
   for (int i = 0; i < static_cast<int>(controls_.size()); ++i)
     if (hitBox.contains(coordinate_->valueToPixel(controls_[i].x(), controls_[i].y()))) {
@@ -264,7 +276,10 @@ void ZunCurveWidget::mousePressEvent(QMouseEvent* event) {
       }
     }
   }
-  if (selected_ < 0) return update();
+  if (selected_ < 0) {
+    update();
+    return updateEditFields();
+  }
   const int last = static_cast<int>(controls_.size()) - 1;
   auto column = [&](int i) { return coordinate_->xToPixel(controls_[i].x()); };
   if (selected_ == 0) {
@@ -308,10 +323,15 @@ void ZunCurveWidget::dragPoint(QPoint pos) {
 }
 
 void ZunCurveWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (mode_ == 2 && (event->buttons() & Qt::LeftButton)) dragPoint(event->pos());
+  cursor_ = event->pos();
+  if (mode_ == 2 && (event->buttons() & Qt::LeftButton) && dragKind_ != 0)
+    dragPoint(event->pos());
+  else
+    updateEditFields();
 }
 
 void ZunCurveWidget::mouseReleaseEvent(QMouseEvent* event) {
+  cursor_ = event->pos();
   if (mode_ != 2 || event->button() != Qt::LeftButton) return;
   dragPoint(event->pos());
   dragKind_ = 0;
@@ -320,6 +340,13 @@ void ZunCurveWidget::mouseReleaseEvent(QMouseEvent* event) {
     takenOut_ = false;
   }
   update();
+  updateEditFields();
+}
+
+void ZunCurveWidget::leaveEvent(QEvent* event) {
+  cursor_.reset();
+  updateEditFields();
+  QWidget::leaveEvent(event);
 }
 
 void ZunCurveWidget::keyReleaseEvent(QKeyEvent* event) {

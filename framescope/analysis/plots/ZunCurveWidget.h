@@ -8,6 +8,7 @@
 #include <QPen>
 #include <QPixmap>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -64,6 +65,7 @@ class ZunCurveWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -82,6 +84,7 @@ class ZunCurveWidget : public QWidget {
   int lowLimit_ = 0, highLimit_ = 0;
   bool takenOut_ = false;
   QPoint takenPoint_;
+  std::optional<QPoint> cursor_;  // the mouse over the widget, as its last event told
   QLineEdit* inputField_ = nullptr;
   QLineEdit* outputField_ = nullptr;
   QLabel* inputLabel_ = nullptr;

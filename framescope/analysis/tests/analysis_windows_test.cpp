@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <cmath>
 #include <array>
+#include <limits>
 #include "ZunFftWidget.h"
 #include "reference.h"
 #include "MolbHistogram.h"
@@ -135,6 +136,11 @@ TEST_P(HistogramWindow, ShowsTheWorkersStatistics) {
   auto* combo = window.findChild<QComboBox*>("comboBox_color");
   for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
   EXPECT_EQ(items, hc.channelItems);
+  // The average row names the frame's channels: Gray alone, or Red, Green, Blue and, with four, Clear.
+  EXPECT_EQ(labelText(&window, "label_R"), hc.channels == 1 ? "Gray:" : "Red:");
+  EXPECT_EQ(window.findChild<QLabel*>("label_G")->isVisible(), hc.channels != 1);
+  EXPECT_EQ(window.findChild<QLabel*>("label_C")->isVisible(), hc.channels == 4);
+  EXPECT_EQ(window.findChild<QLabel*>("label_valueC")->isVisible(), hc.channels == 4);
   EXPECT_EQ(window.plot()->binCount(), 256 << (hc.bits - 8));
   EXPECT_TRUE(window.plot()->binText(0).startsWith("X:0"));
 
@@ -157,6 +163,38 @@ INSTANTIATE_TEST_SUITE_P(Frames, HistogramWindow,
                                            HistogramCase{"rgbc12", 4, 12, {"Blue", "Green", "Red", "Clear"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A run of one sample (a line of a one-pixel-wide frame, a line of a
+// one-column region) has no sample deviation: its label shows the formatted
+// not-a-number value, its minimum, maximum and average the sample itself.
+TEST(StatisticsWindows, SingleSampleRunsShowNotANumber) {
+  ImageBuffer f = testFrame(1, 240, 1, 8);
+  for (int y = 0; y < f.height; ++y) f.data[static_cast<size_t>(y) * f.step] = static_cast<uint8_t>(y);
+  CurrentFrame current(std::move(f));
+  const QString nan = QString::asprintf("%.2f", std::numeric_limits<double>::quiet_NaN());
+
+  // The line of sample `value` and a column whose last sample is `last`.
+  auto expectSingleSampleLine = [&](QWidget& window, int value, int last) {
+    window.show();
+    EXPECT_TRUE(waitFor([&] {
+      return labelText(&window, "label_lineStandard") == nan &&
+             labelText(&window, "label_columnMax") == QString::number(last);
+    })) << labelText(&window, "label_lineStandard").toStdString();
+    for (const char* label : {"label_lineMin", "label_lineMax", "label_lineAverage"})
+      EXPECT_EQ(labelText(&window, label), QString::number(value)) << label;
+    EXPECT_NE(labelText(&window, "label_columnStandard"), nan);
+    window.close();
+  };
+  MolbHistogram histogram;
+  histogram.updateChannels();
+  histogram.setLineColumn(0, 100);
+  expectSingleSampleLine(histogram, 100, 239);
+
+  MolbRoiHistogram roi(nullptr, {}, [](int, int, int, int, bool) { return true; });
+  roi.updateChannels(QRect(QPoint(0, 10), QPoint(0, 59)), true);
+  roi.setLineColumn(0, 30);
+  expectSingleSampleLine(roi, 30, 59);
+}
+
 // Answers every kit message box with a click on its Yes button and keeps its
 // text; a box without that button is noted and closed.
 struct BoxAnswerer {
@@ -169,12 +207,14 @@ struct BoxAnswerer {
         return box->reject();
       }
       boxes << box->textLabel()->text() + (box->noButton()->isVisible() ? " +No" : "");
+      defaults << box->yesButton()->isDefault();
       QTest::mouseClick(box->yesButton(), Qt::LeftButton);
     });
     timer.start(50);
   }
   QTimer timer;
   QStringList boxes;
+  QList<bool> defaults;  // whether each box's Yes button was its default
 };
 
 TEST(LineDetectionWindow, ListsTheDecodedLines) {
@@ -343,6 +383,7 @@ TEST(RoiHistogramWindow, RegionStatisticsAndColumnModes) {
   for (QPushButton* b : window.findChildren<QPushButton*>())
     if (b->text() == "Set") QTest::mouseClick(b, Qt::LeftButton);
   EXPECT_EQ(boxes, (QStringList{"Set value is out of roi range!", "Please check if the Settings are correct !"}));
+  EXPECT_EQ(answer.defaults, (QList<bool>{true, false})) << "the box of \"Set\" has no default button";
 
   window.slot_button_clicked_allWhole();
   ASSERT_EQ(roiCalls.size(), 1u);
@@ -714,6 +755,58 @@ TEST(CurveEditor, TypedValuesTakeBothFieldsWithinTheirRanges) {
     EXPECT_EQ(output->text().toInt(), k.point.y());
   }
   EXPECT_EQ(editor.points()[1700].y(), 0) << "the curve passes through the typed point";
+}
+
+// The fields: hidden outside spline mode; without a selected point they show
+// the values under the cursor inside the plot and are hidden elsewhere; a
+// selected point shows its own, and a press that selects nothing shows the
+// cursor's values again, not the point's.
+TEST(CurveEditor, FieldsFollowTheSelectionOrTheCursor) {
+  ZunCurveWidget editor;
+  ASSERT_TRUE(showExposed(editor, 420, 360));
+  const QList<QLineEdit*> fields = editor.findChildren<QLineEdit*>();
+  ASSERT_EQ(fields.size(), 2);
+  QLineEdit* input = fields[0];
+  QLineEdit* output = fields[1];
+  auto hover = [&](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&editor, &move);
+  };
+  auto shown = [&] { return QPoint(input->text().toInt(), output->text().toInt()); };
+  ZunCurveCoordinate* c = editor.coordinate();
+  const QPoint inside = c->valueToPixel(1024, 3000);
+  hover(inside);
+  EXPECT_FALSE(input->isVisible()) << "identity mode has no fields";
+
+  editor.findChild<QCheckBox*>()->click();  // "B_Spline"
+  QApplication::processEvents();
+  hover(inside);
+  ASSERT_TRUE(input->isVisible() && output->isVisible());
+  // Within two pixels' worth of values of the point the cursor was put on.
+  const QRect plot = c->plotRect();
+  EXPECT_NEAR(shown().x(), 1024, 2 * 4096 / plot.width() + 1);
+  EXPECT_NEAR(shown().y(), 3000, 2 * 4096 / plot.height() + 1);
+  EXPECT_EQ(shown(), c->pixelToValue(inside.x(), inside.y()));
+  hover(QPoint(20, 5));  // over the axis labels, outside the plot
+  EXPECT_FALSE(input->isVisible());
+  EXPECT_FALSE(output->isVisible());
+
+  const QPoint on = c->valueToPixel(2048, 2047);
+  QTest::mousePress(&editor, Qt::LeftButton, {}, on);
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, on);
+  ASSERT_NE(editor.selectedPoint(), QPoint(-1, -1));
+  hover(QPoint(20, 5));
+  EXPECT_TRUE(input->isVisible()) << "a selected point keeps its fields";
+  EXPECT_EQ(shown(), editor.selectedPoint());
+
+  QTest::mousePress(&editor, Qt::LeftButton, {}, inside);  // far from the line: selects nothing
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, inside);
+  ASSERT_EQ(editor.selectedPoint(), QPoint(-1, -1));
+  EXPECT_TRUE(input->isVisible());
+  EXPECT_EQ(shown(), c->pixelToValue(inside.x(), inside.y()));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&editor, &leave);
+  EXPECT_FALSE(input->isVisible()) << "the cursor left the editor";
 }
 
 namespace {

@@ -129,6 +129,8 @@ TEST_F(StreamSettings, IncompleteFramesAreReportedWithTheirReasonAndShownOnlyWhe
                 said("An inter row timeout occurred"))
         << outputTexts().join('\n').toStdString();
     EXPECT_FALSE(said("Unknown error"));
+    // A GigE Vision camera's incomplete frames come without the stream's own loss texts.
+    EXPECT_FALSE(said("Frame lost") || said("Image data error")) << outputTexts().join('\n').toStdString();
     EXPECT_GT(labelFigure("lost"), 0) << window->statusLabel("lost")->text().toStdString();
     EXPECT_TRUE(window->statusLabel("lost")->isVisible());
     EXPECT_GT(boxesShown_, 0) << "three incomplete frames within 3 s are announced";
