@@ -180,6 +180,13 @@ TEST(SensorpanelClicks, ParameterFilesWithoutTheirHeaderFailAndLongLinesKeepTheR
   EXPECT_EQ(load("long.ini", header + expo + "#2000\r\nfprd=50000#2000\r\n"), "");
   EXPECT_TRUE(Sent(camera, expo));
   EXPECT_TRUE(Sent(camera, "fprd=50000"));
+  // The type line belongs to the camera when it holds the camera's Type value.
+  const std::string body = "Serial=Z47M0512\r\nVersion=5.2.1-8301\r\n";
+  EXPECT_EQ(load("other.ini", "Type=XZ47M5CL\r\n" + body + "fprd=40000#2000\r\n"),
+            "Information | The file data does not match the current camera");
+  EXPECT_FALSE(Sent(camera, "fprd=40000"));
+  EXPECT_EQ(load("holds.ini", "Type=XZ47M5CL-6M (2)\r\n" + body + "fprd=30000#2000\r\n"), "");
+  EXPECT_TRUE(Sent(camera, "fprd=30000"));
 }
 
 TEST(SensorpanelClicks, FirmwareContainerWithoutAModelFitsTheCamera) {

@@ -360,10 +360,12 @@ TEST(ParameterFile, LinesWaitsAndRecords) {
   EXPECT_TRUE(ParseParameterText("Type=A1\r\nSerial=7\r\nVersion=1\r\n" + line255 + "\r\nexpo=3#4\r\n", &records));
   EXPECT_EQ(records, (std::vector<ZunFileData>{{"Type=A1", 2000}, {std::string(250, 'b'), 1000}, {"expo=3", 4}}));
 
+  // The type line holds the camera's Type value; an empty value matches every line.
   EXPECT_TRUE(MatchesOpenCamera("Type=QF6KCL-101KC", "QF6KCL-101KC"));
   EXPECT_FALSE(MatchesOpenCamera("Type=", "QF6KCL-101KC"));
-  EXPECT_FALSE(MatchesOpenCamera("Type=QF6KCL-101KC", ""));
-  EXPECT_FALSE(MatchesOpenCamera("Type=QF6KCL-101KCX", "QF6KCL-101KC"));
+  EXPECT_TRUE(MatchesOpenCamera("Type=QF6KCL-101KC", ""));
+  EXPECT_TRUE(MatchesOpenCamera("Type=QF6KCL-101KCX", "QF6KCL-101KC"));
+  EXPECT_FALSE(MatchesOpenCamera("Type=QF6KCL-101KC", "QF6KCL-101KCX"));
 }
 
 TEST(ParameterFile, FailedWriteIsReported) {
