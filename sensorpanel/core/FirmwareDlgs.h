@@ -11,7 +11,9 @@ class CFirmwareInforDlg : public CBaseDialogEx {
   // Centres the window over its owner, shows it and sets its texts.
   void ShowInfo(CWnd* owner);
   afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
+  // OK, Escape and the cross only hide it: the next upgrade shows it again.
   void OnOK() override { ShowWindow(SW_HIDE); }
+  void OnCancel() override { ShowWindow(SW_HIDE); }
   CFont m_fontSignal;
 
  private:

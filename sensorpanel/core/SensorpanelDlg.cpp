@@ -478,9 +478,19 @@ void CSensorpanelDlg::TranslatePage(CWnd* page) {
 }
 
 void CSensorpanelDlg::RelabelMainDialog() {
-  // The tabs come again from the table, each title in the language now
-  // chosen; the tab the user is on stays chosen.
-  SetupTabs(m_tabPages.GetCurSel());
+  // Each tab's title is translated where it stands, so the tab the user is on
+  // stays chosen and shown.
+  for (int i = 0; i < m_tabPages.GetItemCount(); ++i) {
+    char title[261] = {};
+    TCITEM item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = title;
+    item.cchTextMax = 260;
+    if (!m_tabPages.GetItem(i, &item)) continue;
+    std::string translated = g_LanguageTable.Translate(title);
+    item.pszText = translated.data();
+    m_tabPages.SetItem(i, &item);
+  }
   m_tabPages.SetFont(&theApp.m_fontDialog);
   if (g_LanguageTable.m_nLanguage == 0 || g_LanguageTable.m_nLanguage == 1) {
     m_btnCancel.SetWindowText(Pick("Cancel", "取消"));
@@ -500,12 +510,17 @@ bool CSensorpanelDlg::SwitchLanguage() {
                                       &theApp.m_mapCommandText);
   SetMenuForCameraType();
   RelabelMainDialog();
-  if (type >= 1 && type <= 61)
-    for (const std::string& object : RefreshPages(type))
+  if (type >= 1 && type <= 61) {
+    const sensorpanel::LanguagePages pages = sensorpanel::LanguagePagesOfType(type, theApp.m_strCameraModel);
+    CCameraPage* fix = pages.modelFix.empty() ? nullptr : Page(pages.modelFix);
+    for (const std::string& object : pages.translated)
       if (CCameraPage* page = Page(object)) {
         TranslatePage(page);
-        page->ApplyLanguageFont();
+        if (fix) fix->ApplyLanguageFont();
       }
+    for (const std::string& object : pages.hooks)
+      if (CCameraPage* page = Page(object)) page->ApplyLanguageFont();
+  }
   Invalidate();
   return true;
 }

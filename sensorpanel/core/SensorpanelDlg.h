@@ -135,11 +135,7 @@ class CSensorpanelDlg : public CBaseDialogEx,
   std::unique_ptr<CParaConflictDlg> m_pParaConflictDlg;
   // The "System Upgrade" entries and what their downloads keep.
   std::unique_ptr<CFirmwareMenu> m_pFirmwareMenu;
-  // Wrong settings-lock passwords count for the whole run.
-  sensorpanel::CSettingsLock m_settingsLock{[] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }};
+  sensorpanel::CSettingsLock m_settingsLock;
   // Where a save or load goes when no one can pick a file (tests); empty: ask.
   std::string m_strScriptFile;
 

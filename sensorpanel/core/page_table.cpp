@@ -144,6 +144,11 @@ struct ListRow {
   const char* types;
   const char* pages;  // separated by blanks
 };
+struct LanguageRow {
+  const char* types;
+  const char* pages;  // separated by blanks
+  const char* hooks;
+};
 // "@N" in a refresh row: then the pages that type N refreshes, as type N's objects.
 constexpr ListRow kRefresh[] = {
     {"1", "CCam30_GeneralDlg CCam30_AdvancedDlg"},
@@ -217,6 +222,154 @@ struct InstanceRow {
   const char* pageClass;
   const char* groups;  // type lists separated by blanks
 };
+// Pages whose captions a language switch translates, in order; then the pages
+// whose language hook runs (a type may run the hook of a page of its family
+// that it does not translate).
+constexpr LanguageRow kLanguage[] = {
+    {"1",
+     "CCam30_GeneralDlg CCam30_AdvancedDlg",
+     ""},
+    {"2",
+     "CCam24_GeneralDlg CCam24_TapBalanceDlg CCam24_AdvancedDlg CCam24_VGAGainDlg "
+     "CCam24_AnalogOffsetDlg CCam24_GammaDlg",
+     ""},
+    {"3",
+     "CCam47_GeneralBlackDlg CCam47_AdvancedDlg CCam48_AdvancedDlg CCam46_AdvancedDlg "
+     "CCamera_LutDlg CCam47_FFCBlackDlg CCamera_TecDlg CCameraSaveBadPixelDlg",
+     "CCameraSaveBadPixelDlg"},
+    {"4-5",
+     "CCam33_GeneralDlg CCam33_GeneralBlackDlg CCam32_GeneralBlackDlg CCam33_AdvancedDlg "
+     "CCamera_SelectLutDlg CCam33_FfcBlackDlg CCam33_FfcDlg CCam33_ColorClbDlg "
+     "CCam33_WhiteBalanceDlg",
+     ""},
+    {"6-9",
+     "CCam16_GeneralDlg CCam16_GeneralBlackDlg CCam16_AdvancedDlg CCam15_GeneralDlg "
+     "CCam15_GeneralBlackDlg CCam15_AdvancedDlg CCam16_WhiteBalanceDlg CCam16_FfcDlg "
+     "CCam16_FfcBlackDlg CCam16_DipBlackDlg CCamera_SelectLutDlg CCam16_ColorClbDlg "
+     "CCam15_ColorClbDlg CCam15_FfcBlackDlg",
+     ""},
+    {"10",
+     "CCam31_GeneralBlackDlg CCam31_AdvancedDlg CCam31_FfcBlackDlg CCamera_LutDlg "
+     "CCameraSaveBadPixelDlg",
+     ""},
+    {"11,19,20,22,24",
+     "CCam36_GeneralDlg CCam43_GeneralDlg CCam42_GeneralDlg CCam34_AdvancedDlg "
+     "CCam36_AdvancedDlg CCam36_CorrectionDlg CCam43_AdvancedDlg CCam39_CorrectionDlg "
+     "CCam36_FFCDlg CCam43_FFCDlg",
+     "CCam45_GeneralDlg"},
+    {"12",
+     "CCam29_GeneralDlg CCam29_ViewDlg CCam29_AdvancedDlg CCamera_LutDlg CCam29_FFCDlg "
+     "CCam29_TimeDivisionDlg",
+     ""},
+    {"13-14",
+     "CCam28_GeneralDlg CCam27_GeneralDlg CCam28_AdvancedDlg CCam28_FFCDlg CCam27_FFCDlg "
+     "CCam28_ColorClbDlg CCam27_ColorClbDlg",
+     ""},
+    {"15",
+     "CCam25_GeneralDlg CCam25_AdvancedDlg CCam25_FFCDlg CCamera_SelectLutDlg",
+     ""},
+    {"16",
+     "CCam26_GeneralDlg CCam26_AdvancedDlg CCam26_FFCDlg CCam26_DipDlg",
+     ""},
+    {"17",
+     "CCam45_GeneralDlg CCam45_AdvancedDlg CCam45_CorrectionDlg CCamera_LutDlg CCam45_FFCDlg",
+     "CCam45_GeneralDlg"},
+    {"18",
+     "CCam44_GeneralDlg CCam44_AdvancedDlg CCam44_CorrectionDlg CCamera_LutDlg CCam44_FFCDlg "
+     "CCam44_ColorClbDlg",
+     "CCam45_GeneralDlg"},
+    {"21,23",
+     "CCam38_GeneralDlg CCam41_GeneralDlg CCam40_GeneralDlg CCam35_AdvancedDlg "
+     "CCam38_AdvancedDlg CCam37_AdvancedDlg CCam40_AdvancedDlg CCam41_AdvancedDlg "
+     "CCam44_AdvancedDlg CCam38_CorrectionDlg CCam38_FFCDlg CCam38_ColorClbDlg CCamera_LutDlg",
+     "CCam38_GeneralDlg CCam41_GeneralDlg"},
+    {"25",
+     "CCam08_GeneralDlg CCam08_AdvancedDlg",
+     ""},
+    {"26",
+     "CCam07_GeneralDlg CCam07_AdvancedDlg",
+     ""},
+    {"27",
+     "CCam06_GenenralDlg CCam06_AdvancedDlg CCam06_FFCDlg",
+     ""},
+    {"28",
+     "CCam05_GenenralDlg CCam05_AdvancedDlg CCam05_FFCDlg",
+     ""},
+    {"29-30",
+     "CCam10_GeneralDlg CCam09_GeneralDlg CCam10_ViewDlg CCam09_ViewDlg CCam10_AdvancedDlg "
+     "CCam09_AdvancedDlg CCamera_LutDlg CCam10_FFCDlg",
+     ""},
+    {"31-32",
+     "CCam02_ViewDlg CCam02_GeneralDlg CCameraBadPixelDlg CCam02_FFCDlg CCam03_FFCBlackDlg "
+     "CCamera_LutDlg",
+     "CCameraBadPixelDlg CCam03_ViewDlg"},
+    {"33",
+     "CCam49_ViewDlg CCam49_GainOffsetDlg CCam49_ModeDlg CCameraBadPixelDlg CCam49_FFCDlg "
+     "CCamera_LutDlg",
+     "CCameraBadPixelDlg CCam49_ViewDlg"},
+    {"34",
+     "CCam12_ViewDlg CCam12_GainOffsetDlg CCam12_IODlg CCam12_ModeDlg CCameraBadPixelDlg "
+     "CCam12_FFCBlackDlg CCamera_LutDlg",
+     "CCameraBadPixelDlg CCam12_ViewDlg"},
+    {"35",
+     "CCam12_ViewDlg CCam12_GainOffsetDlg CCam12_IODlg CCam12_ModeDlg CCameraBadPixelDlg "
+     "CCam12_FFCDlg CCamera_LutDlg CCamera_TecDlg",
+     "CCameraBadPixelDlg CCam12_ViewDlg"},
+    {"36",
+     "CCam12_ViewDlg CCam12_GainOffsetDlg CCam12_IODlg CCam12_ModeDlg CCameraBadPixelDlg "
+     "CCam12_FFCBlackDlg CCamera_LutDlg CCamera_TecDlg",
+     "CCameraBadPixelDlg CCam12_ViewDlg"},
+    {"37",
+     "CCam18_OldViewDlg CCam18_OldModeDlg CCameraBadPixelDlg CCam18_OldFFCDlg CCamera_LutDlg",
+     "CCameraBadPixelDlg CCam18_OldViewDlg"},
+    {"38",
+     "CCam18_ViewDlg CCam18_GeneralDlg CCam18_ModeDlg CCam18_FFCDlg CCamera_LutDlg "
+     "CCameraBadPixelDlg",
+     "CCameraBadPixelDlg CCam18_ViewDlg"},
+    {"39",
+     "CCam18_ViewDlg CCam18_GeneralDlg CCam18_ModeDlg CCam18_FFCBlackDlg CCamera_LutDlg "
+     "CCameraBadPixelDlg",
+     "CCameraBadPixelDlg CCam18_ViewDlg"},
+    {"40-43,46-47",
+     "CCam17_ROIDlg CCam13_ViewDlg CCam17_GeneralDlg CCam13_GeneralDlg CCam17_AdvancedDlg "
+     "CCam17_ModeDlg CCam13_ModeDlg CCam17_FFCDlg CCam13_FFCBlackDlg CCam17_FFCBlackDlg "
+     "CCamera_LutDlg CCameraBadPixelDlg CCam19_GeneralDlg CCam19_ModeDlg CCam19_ViewDlg "
+     "CCam19_AutoExposureDlg CCam19_FFCDlg CCam19_FFCBlackDlg CCamera_SelectGammaLutDlg",
+     "CCameraBadPixelDlg CCam17_AdvancedDlg CCam13_ViewDlg CCam19_ViewDlg"},
+    {"44-45",
+     "CCam20_GeneralDlg CCam20_ViewDlg CCam20_AutoExposureDlg CCam20_HdrDlg CCam20_FFCDlg "
+     "CCam20_FFCBlackDlg CCamera_LutDlg CCameraSaveBadPixelDlg",
+     "CCameraSaveBadPixelDlg CCam20_ViewDlg"},
+    {"48",
+     "CCam14_ViewDlg CCam14_GeneralDlg CCam14_TimingDlg CCam14_TapBalanceDlg CCam14_BurstDlg "
+     "CCam14_FFCDlg CCamera_SelectLutDlg CCameraBadPixelDlg CCamera_TecDlg",
+     "CCameraBadPixelDlg CCam14_ViewDlg"},
+    {"49-50",
+     "CCam21_ViewDlg CCam11_ViewDlg CCam21_GeneralDlg CCameraBadPixelDlg CCam04_FFCDlg "
+     "CCam04_FFCBlackDlg CCamera_TecDlg CCamera_SelectGammaLutDlg",
+     "CCameraBadPixelDlg CCam21_ViewDlg CCam11_ViewDlg"},
+    {"51-52",
+     "CCam22_ViewDlg CCam22_GeneralDlg CCameraBadPixelDlg CCam22_FFCBlackDlg CCam22_FFCDlg "
+     "CCamera_SelectGammaLutDlg",
+     "CCameraBadPixelDlg CCam22_ViewDlg"},
+    {"53",
+     "CCam23_ViewDlg CCam23_GeneralDlg CCameraBadPixelDlg CCam23_FFCDlg CCam23TecDlg "
+     "CCamera_SelectLutDlg",
+     "CCameraBadPixelDlg CCam23_ViewDlg"},
+    {"54-55",
+     "CCam01_ViewDlg CCam01_ViewBayerDlg CCam01_GeneralDlg CCameraSaveBadPixelDlg "
+     "CCam01_FFCDlg CCam01_FFCBayerDlg CCamera_TecDlg CCamera_LutDlg",
+     "CCameraSaveBadPixelDlg CCam01_ViewDlg CCam01_ViewBayerDlg"},
+    {"56-59",
+     "CCam04_ViewDlg CCam04_GeneralDlg CCameraBadPixelDlg CCam04_FFCDlg CCam04_FFCBlackDlg "
+     "CCam04TecDlg CCamera_SelectGammaLutDlg",
+     "CCameraBadPixelDlg CCam04_ViewDlg"},
+    {"60-61",
+     "CCam03_ViewDlg CCam03_GeneralDlg CCameraBadPixelDlg CCam03_FFCDlg CCam03_FFCBlackDlg "
+     "CCamera_LutDlg",
+     "CCameraBadPixelDlg CCam03_ViewDlg"},
+};
+
 constexpr InstanceRow kInstances[] = {
     {"CCamera_LutDlg", "3 10 12 17 18 23 29-30 33 34-36 37 38-39 40-43 44-45 54-55 31,32,60,61"},
     {"CCamera_SelectLutDlg", "4-5 6-9 15 48 53"},
@@ -319,6 +472,23 @@ std::string PageAtSelection(int type, int index, const std::string& model, int s
 }
 
 std::vector<std::string> RefreshPages(int type) { return ObjectsOfRow(kRefresh, std::size(kRefresh), type); }
+
+LanguagePages LanguagePagesOfType(int type, const std::string& model) {
+  LanguagePages out;
+  // Line-mode labels of these models are set by their page's own routine.
+  const char* fix = model == "QV32KCL-83KT" || model == "QV32KCL-83KT4" ? "CCam43_AdvancedDlg"
+                    : model == "QV32KCL-36KC2"                         ? "CCam40_AdvancedDlg"
+                    : model == "QV32KCL-36KC"                          ? "CCam41_AdvancedDlg"
+                                                                       : nullptr;
+  if (fix) out.modelFix = ObjectOf(fix, type);
+  for (const LanguageRow& row : kLanguage) {
+    if (!InTypes(row.types, type)) continue;
+    for (const std::string& c : Words(row.pages)) out.translated.push_back(ObjectOf(c, type));
+    for (const std::string& c : Words(row.hooks)) out.hooks.push_back(ObjectOf(c, type));
+    break;
+  }
+  return out;
+}
 
 std::string TemperaturePage(int type) {
   const char* pageClass = type == 53                              ? "CCam23TecDlg"

@@ -20,6 +20,14 @@ std::vector<TabPage> TabsOfType(int type, const std::string& model, int sensorMo
 std::string PageAtSelection(int type, int index, const std::string& model, int sensorMode);
 // Pages that reload from the listing, in order.
 std::vector<std::string> RefreshPages(int type);
+// Pages whose captions a language switch translates, in order, and the pages
+// whose language hook then runs, in order; modelFix is the page whose hook
+// runs after each translated page for the model ("" for none).
+struct LanguagePages {
+  std::vector<std::string> translated, hooks;
+  std::string modelFix;
+};
+LanguagePages LanguagePagesOfType(int type, const std::string& model);
 // The cooler page that the temperature poll feeds for the type ("" for none).
 std::string TemperaturePage(int type);
 // Pages that redraw their timing picture.

@@ -17,18 +17,6 @@ bool IsSectionLine(const std::string& command) {
   return Contains(upper, "INIT") || Contains(upper, "FACTUR");
 }
 
-std::string TypeValue(const std::string& line) {
-  size_t at = line.find("Type");
-  if (at == std::string::npos) return {};
-  std::string rest = line.substr(at + 4);
-  size_t sep = rest.find_first_of("=:");
-  if (sep == std::string::npos) return {};
-  std::string value;
-  for (char c : rest.substr(sep + 1))
-    if (c != ' ' && c != '\r' && c != '\n') value += c;
-  return value;
-}
-
 }  // namespace
 
 ZunFileData ParseParameterLine(const std::string& line) {
@@ -113,8 +101,7 @@ std::vector<ZunFileData> BuildParameterRecords(const std::string& listing, int c
 }
 
 bool MatchesOpenCamera(const std::string& typeLine, const std::string& cameraType) {
-  std::string fileType = TypeValue(typeLine);
-  return !fileType.empty() && !cameraType.empty() && fileType == cameraType;
+  return Contains(typeLine, cameraType);
 }
 
 void LoadParameterRecords(const std::vector<ZunFileData>& records, int cameraType, const LoadHooks& hooks) {

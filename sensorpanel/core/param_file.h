@@ -38,8 +38,8 @@ bool ParseParameterText(const std::string& text, std::vector<ZunFileData>* recor
 // The records of a parameter listing, as "Save to File" writes them.
 std::vector<ZunFileData> BuildParameterRecords(const std::string& listing, int cameraType);
 
-// The file belongs to the open camera: the Type value of its type line equals
-// the camera's Type, and neither is empty.
+// The file belongs to the open camera: its type line holds the camera's Type
+// value (a camera without a Type value takes every file).
 bool MatchesOpenCamera(const std::string& typeLine, const std::string& cameraType);
 
 // What a load needs of the main dialog.

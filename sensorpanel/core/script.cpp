@@ -23,6 +23,7 @@
 #include <mfckit/BaseMessageBox.h>
 
 #include "EncryptedDlg.h"
+#include "FirmwareDlgs.h"
 #include "FirmwareMenu.h"
 #include "MolbCameraControlDlg.h"
 #include "SetProcessDlg.h"
@@ -394,6 +395,13 @@ void Run(const std::string& cmd) {
   } else if (verb == "conflict-ok") {
     dlg.m_pParaConflictDlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
     std::printf("enabled %d\n", dlg.IsWindowEnabled() ? 1 : 0);
+  } else if (verb == "repower" || verb == "repower-shown") {
+    // "repower": the notice an upgrade ends with; both tell whether it shows and where.
+    if (verb == "repower" && dlg.m_pFirmwareMenu) dlg.m_pFirmwareMenu->RepowerNotice();
+    CFirmwareInforDlg* notice = dlg.m_pFirmwareInforDlg.get();
+    const bool shown = notice && notice->m_hWnd && notice->IsWindowVisible();
+    std::printf("shown %d\n", shown ? 1 : 0);
+    if (shown) Report("rect", notice);
   } else if (verb == "progress-end" && dlg.m_pFirmwareMenu) {
     dlg.m_pFirmwareMenu->EndProgress();
   } else if (verb == "post") {

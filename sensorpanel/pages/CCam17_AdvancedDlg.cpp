@@ -7,11 +7,12 @@ namespace sensorpanel {
 namespace {
 
 constexpr UINT kModeList = 1233, kChart = 1295;
-const char kTab9[] = "\n\t\t\t\t\t\t\t\t\t ";
-
-std::string Lines(std::initializer_list<std::string> lines) {
+// Lines of a note, each after the first on a new line behind nine tabs (or
+// as many as given) and a blank.
+std::string Lines(std::initializer_list<std::string> lines, int tabs = 9) {
+  const std::string gap = "\n" + std::string(static_cast<size_t>(tabs), '\t') + " ";
   std::string s;
-  for (const std::string& l : lines) s += (s.empty() ? "" : kTab9) + l;
+  for (const std::string& l : lines) s += (s.empty() ? "" : gap) + l;
   return s;
 }
 
@@ -27,8 +28,8 @@ const PageTable& Table() {
 }
 
 // The notes of a refused change, by (key, HDR mode). The knee-2 voltage note
-// had eleven tabs where every other has nine, and the Chinese knee-2
-// exposure note named "拐点1" where the English names the kp1 exposure.
+// has eleven tabs where every other has nine, and the Chinese knee-2
+// exposure note names "拐点1" where the English names the kp1 exposure.
 const std::map<std::pair<std::string, int>, Conflict>& Notes() {
   static const std::map<std::pair<std::string, int>, Conflict> notes = {
       {{"hdmd", 1},
@@ -63,7 +64,7 @@ const std::map<std::pair<std::string, int>, Conflict>& Notes() {
        {Lines({"Please check: ", "1.Exposure Time settings.", "2.Exposure of kp1 settings", "Note: ",
                "1.Exposure of kp2 should be greater than Exposure of kp1.",
                "2.Exposure of kp2 should be less than Exposure Time."}),
-        Lines({"请检查: ", "1.曝光时间设置。", "2.拐点1曝光设置。", "注意: ", "1.拐点2曝光必须大于拐点1曝光。",
+        Lines({"请检查: ", "1.曝光时间设置。", "2.拐点1设置。", "注意: ", "1.拐点2曝光必须大于拐点1曝光.",
                "2.拐点2曝光必须小于曝光时间。"}),
         {"Exposure Time", "Exposure of kp1", "Exposure of kp2"},
         {"曝光时间", "拐点1曝光", "拐点2曝光"}}},
@@ -75,7 +76,8 @@ const std::map<std::pair<std::string, int>, Conflict>& Notes() {
         {"拐点1电压", "拐点2电压"}}},
       {{"vex2", 2},
        {Lines({"Please check: Voltage of kp1 settings", "Note:", "1.Voltage of kp2 should be greater than Voltage of kp1.",
-               "2.Voltage of kp2 should be less than 63."}),
+               "2.Voltage of kp2 should be less than 63."},
+              11),
         Lines({"请检查: 拐点1电压设置。", "注意:", "1.拐点2电压必须大于拐点1电压。", "2.拐点2电压必须小于63。"}),
         {"63", "Voltage of kp1", "Voltage of kp2"},
         {"63", "拐点1电压", "拐点2电压"}}},

@@ -136,6 +136,7 @@ class CCam29FfcPage : public CFlatFieldPage {
     m_aPoints.clear();
     // A refused read writes no file.
     if (!host->SendCommand("gota=1", 300000, 1)) return;
+    CWaitCursor wait;
     if (!CCsvFile(path.str()).WritePoints(m_aPoints, m_aPoints.size()).ok)
       ShowPageMessage("Failed to save the file !", "保存文件失败！");
   }

@@ -177,7 +177,8 @@ class CFfcDataPage : public CFlatFieldPage {
           stopped = !GoOnAfterFailure(text);
           missing.push_back(Format(tableB ? "B%d" : "A%d", row));
         }
-        host->SetTransferProgress(step + 1);
+        // The bar stands at the row done: row x 100 / 32 of table A, then (16 + row) x 100 / 32.
+        host->SetTransferProgress(step);
       }
     }
     if (stopped || host->TransferCancelled()) return;  // no file

@@ -60,11 +60,6 @@ void CEncryptedDlg::OnOK() {
     EndDialog(IDOK);
     return;
   }
-  switch (m_lock.Check(typed, &m_stored)) {
-    case sensorpanel::LockCheck::Accepted: EndDialog(IDOK); break;
-    case sensorpanel::LockCheck::Refused: Tell("Password  error, please reenter? ", "密码错误，请重新输入？"); break;
-    case sensorpanel::LockCheck::TooSoon:
-      Tell("Too many wrong passwords, please wait a moment and retry", "密码错误次数过多，请稍后重试");
-      break;
-  }
+  if (m_lock.Check(typed, &m_stored) == sensorpanel::LockCheck::Accepted) EndDialog(IDOK);
+  else Tell("Password  error, please reenter? ", "密码错误，请重新输入？");
 }

@@ -30,9 +30,6 @@ uint8_t HexTextToByte(const std::string& text) {
 
 namespace {
 
-bool AllDigits(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
-}
 bool AllHex(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
@@ -49,20 +46,25 @@ int SuffixLength(const std::string& version) {
   return dash == std::string::npos ? -1 : static_cast<int>(version.size() - dash - 1);
 }
 
+// Leading decimal digits as a number, 0 when there are none.
+int LeadingDecimal(const std::string& s) {
+  long value = 0;
+  for (size_t i = 0; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && value < 100000; ++i)
+    value = value * 10 + (s[i] - '0');
+  return static_cast<int>(value);
+}
+
 // A group of 4 is two hexadecimal halves; a group of 5 two decimal numbers
-// of split digits (3+2 on the left, 2+3 on the right). Not a number: false.
-bool SplitGroup(const std::string& g, size_t decimalFirst, int* first, int* second) {
+// of split digits (3+2 on the left, 2+3 on the right), each kept as its low
+// byte, as the version bytes are.
+void SplitGroup(const std::string& g, size_t decimalFirst, int* first, int* second) {
   if (g.size() == 4) {
-    if (!AllHex(g)) return false;
     *first = HexTextToByte(g.substr(0, 2));
     *second = HexTextToByte(g.substr(2));
-    return true;
+    return;
   }
-  if (!AllDigits(g)) return false;
-  // A decimal number is kept as its low byte, as the version bytes are.
-  *first = static_cast<uint8_t>(std::stoi(g.substr(0, decimalFirst)));
-  *second = static_cast<uint8_t>(std::stoi(g.substr(decimalFirst)));
-  return true;
+  *first = static_cast<uint8_t>(LeadingDecimal(g.substr(0, decimalFirst)));
+  *second = static_cast<uint8_t>(LeadingDecimal(g.substr(decimalFirst)));
 }
 
 }  // namespace
@@ -87,7 +89,8 @@ bool ParseCameraVersion(const std::string& original, CameraVersions* out) {
     if (dash != 4 && dash != 5) return false;
     std::string left = text.substr(0, dash), right = text.substr(dash + 1);
     if (right.size() != 4 && right.size() != 5) return false;
-    if (!SplitGroup(left, 3, &v.pcb, &v.fpga) || !SplitGroup(right, 2, &v.mcuProtocol, &v.mcuFirmware)) return false;
+    SplitGroup(left, 3, &v.pcb, &v.fpga);
+    SplitGroup(right, 2, &v.mcuProtocol, &v.mcuFirmware);
   }
   *out = v;
   return true;

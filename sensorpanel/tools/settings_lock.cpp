@@ -56,10 +56,7 @@ std::string HashLockPassword(const std::string& password) {
          ToHex(Derive(password, salt, kIterations));
 }
 
-int64_t CSettingsLock::WaitMs() const { return std::max<int64_t>(0, nextAllowed_ - now_()); }
-
 LockCheck CSettingsLock::Check(const std::string& typed, std::string* stored) {
-  if (WaitMs() > 0) return LockCheck::TooSoon;
   bool match = false;
   const std::string prefix = std::string(kScheme) + "$";
   if (stored->compare(0, prefix.size(), prefix) == 0) {
@@ -82,16 +79,7 @@ LockCheck CSettingsLock::Check(const std::string& typed, std::string* stored) {
     match = typed.size() == stored->size() && SameBytes(typed.data(), stored->data(), typed.size());
     if (match) *stored = HashLockPassword(typed);
   }
-  if (match) {
-    failures_ = 0;
-    nextAllowed_ = 0;
-    return LockCheck::Accepted;
-  }
-  if (++failures_ >= kFreeAttempts) {
-    const int doublings = std::min(failures_ - kFreeAttempts, 5);
-    nextAllowed_ = now_() + std::min(kLongestWaitMs, kFirstWaitMs << doublings);
-  }
-  return LockCheck::Refused;
+  return match ? LockCheck::Accepted : LockCheck::Refused;
 }
 
 }  // namespace sensorpanel

@@ -31,6 +31,7 @@
 #include <QCursor>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "host.h"
@@ -1026,6 +1027,30 @@ BOOL CTabCtrl::DeleteAllItems() {
     auto* b = BarOf(this);
     while (b && b->count()) b->removeTab(0);
     FitBar(b);
+    return TRUE;
+  });
+}
+BOOL CTabCtrl::GetItem(int item, TCITEM* tab) const {
+  return OnOwner(this, [&]() -> BOOL {
+    auto* b = BarOf(this);
+    if (!b || !tab || item < 0 || item >= b->count()) return FALSE;
+    if ((tab->mask & TCIF_TEXT) && tab->pszText && tab->cchTextMax > 0) {
+      const QByteArray text = b->tabText(item).toUtf8();
+      const int n = std::min(static_cast<int>(text.size()), tab->cchTextMax - 1);
+      std::memcpy(tab->pszText, text.constData(), static_cast<size_t>(n));
+      tab->pszText[n] = '\0';
+    }
+    return TRUE;
+  });
+}
+BOOL CTabCtrl::SetItem(int item, const TCITEM* tab) {
+  return OnOwner(this, [&]() -> BOOL {
+    auto* b = BarOf(this);
+    if (!b || !tab || item < 0 || item >= b->count()) return FALSE;
+    if ((tab->mask & TCIF_TEXT) && tab->pszText) {
+      b->setTabText(item, QString::fromUtf8(tab->pszText));
+      FitBar(b);
+    }
     return TRUE;
   });
 }

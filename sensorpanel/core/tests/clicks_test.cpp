@@ -180,6 +180,34 @@ TEST(SensorpanelClicks, ParameterFilesWithoutTheirHeaderFailAndLongLinesKeepTheR
   EXPECT_EQ(load("long.ini", header + expo + "#2000\r\nfprd=50000#2000\r\n"), "");
   EXPECT_TRUE(Sent(camera, expo));
   EXPECT_TRUE(Sent(camera, "fprd=50000"));
+  // The type line belongs to the camera when it holds the camera's Type value.
+  const std::string body = "Serial=Z47M0512\r\nVersion=5.2.1-8301\r\n";
+  EXPECT_EQ(load("other.ini", "Type=XZ47M5CL\r\n" + body + "fprd=40000#2000\r\n"),
+            "Information | The file data does not match the current camera");
+  EXPECT_FALSE(Sent(camera, "fprd=40000"));
+  EXPECT_EQ(load("holds.ini", "Type=XZ47M5CL-6M (2)\r\n" + body + "fprd=30000#2000\r\n"), "");
+  EXPECT_TRUE(Sent(camera, "fprd=30000"));
+}
+
+// The notice an upgrade ends with goes by Escape, and the next upgrade's
+// notice shows again.
+TEST(SensorpanelClicks, FirmwareNoticeHidesAndShowsAgain) {
+  ClicksSession s("sensorpanel_clicks_notice");
+  for (int round = 0; round < 2; ++round) {
+    std::map<std::string, std::vector<int>> shown = s.session.Ask("repower");
+    ASSERT_EQ(shown["shown"], std::vector<int>{1}) << "round " << round;
+    const std::vector<int>& r = shown["rect"];
+    ASSERT_EQ(r.size(), 4u);
+    if (round == 1) break;
+    s.Shot("firmware_notice.png");
+    s.session.Click(r[0] + r[2] / 2, r[1] + 8);  // its caption, so that it takes the keys
+    screen::FakeInput input(s.session.Display());
+    ASSERT_TRUE(input.ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the click is taken before the key
+    input.Key(0xFF1B);  // Escape
+    ASSERT_TRUE(WaitFor([&] { return s.session.Ask("repower-shown")["shown"] == std::vector<int>{0}; }))
+        << "Escape left the notice up";
+  }
 }
 
 TEST(SensorpanelClicks, FirmwareContainerWithoutAModelFitsTheCamera) {

@@ -105,6 +105,36 @@ TEST(PageTable, TabsFollowTypeModelAndSensorMode) {
   for (int type = 1; type <= 61; ++type) EXPECT_FALSE(TabsOfType(type, "", 0).empty()) << type;
 }
 
+TEST(PageTable, LanguageSwitchPagesAndHooks) {
+  const auto all = AllPageObjects();
+  const std::set<std::string> objects(all.begin(), all.end());
+  for (int type = 1; type <= 61; ++type) {
+    const LanguagePages pages = LanguagePagesOfType(type, "");
+    EXPECT_FALSE(pages.translated.empty()) << type;
+    for (const auto& list : {pages.translated, pages.hooks})
+      for (const std::string& o : list) EXPECT_TRUE(objects.count(o)) << type << ": " << o << " is no page object";
+  }
+  // Types 6 to 9 translate their own family's pages only, none of type 10's.
+  const LanguagePages seven = LanguagePagesOfType(7, "");
+  ASSERT_EQ(seven.translated.size(), 14u);
+  EXPECT_EQ(seven.translated[7], "CCam16_FfcDlg");
+  EXPECT_TRUE(seven.hooks.empty());
+  // Types 31 and 32 translate the family-02 pages and run the family-03 View page's hook.
+  const LanguagePages thirtyOne = LanguagePagesOfType(31, "");
+  EXPECT_EQ(thirtyOne.translated.front(), "CCam02_ViewDlg");
+  EXPECT_EQ(thirtyOne.hooks, (std::vector<std::string>{"CCameraBadPixelDlg#10", "CCam03_ViewDlg"}));
+  EXPECT_EQ(LanguagePagesOfType(11, "").hooks, std::vector<std::string>{"CCam45_GeneralDlg"});
+  // The line-mode labels of four models come from their page's routine.
+  const struct {
+    int type;
+    const char* model;
+    const char* page;
+  } fixes[] = {{24, "QV32KCL-83KT", "CCam43_AdvancedDlg"}, {24, "QV32KCL-83KT4", "CCam43_AdvancedDlg"},
+               {23, "QV32KCL-36KC2", "CCam40_AdvancedDlg"}, {23, "QV32KCL-36KC", "CCam41_AdvancedDlg"},
+               {21, "QJ6KCL-79KC", ""}};
+  for (const auto& f : fixes) EXPECT_EQ(LanguagePagesOfType(f.type, f.model).modelFix, f.page) << f.model;
+}
+
 TEST(PageTable, PageObjectsRefreshListsAndReceivers) {
   auto all = AllPageObjects();
   std::set<std::string> classes;
@@ -330,10 +360,12 @@ TEST(ParameterFile, LinesWaitsAndRecords) {
   EXPECT_TRUE(ParseParameterText("Type=A1\r\nSerial=7\r\nVersion=1\r\n" + line255 + "\r\nexpo=3#4\r\n", &records));
   EXPECT_EQ(records, (std::vector<ZunFileData>{{"Type=A1", 2000}, {std::string(250, 'b'), 1000}, {"expo=3", 4}}));
 
+  // The type line holds the camera's Type value; an empty value matches every line.
   EXPECT_TRUE(MatchesOpenCamera("Type=QF6KCL-101KC", "QF6KCL-101KC"));
   EXPECT_FALSE(MatchesOpenCamera("Type=", "QF6KCL-101KC"));
-  EXPECT_FALSE(MatchesOpenCamera("Type=QF6KCL-101KC", ""));
-  EXPECT_FALSE(MatchesOpenCamera("Type=QF6KCL-101KCX", "QF6KCL-101KC"));
+  EXPECT_TRUE(MatchesOpenCamera("Type=QF6KCL-101KC", ""));
+  EXPECT_TRUE(MatchesOpenCamera("Type=QF6KCL-101KCX", "QF6KCL-101KC"));
+  EXPECT_FALSE(MatchesOpenCamera("Type=QF6KCL-101KC", "QF6KCL-101KCX"));
 }
 
 TEST(ParameterFile, FailedWriteIsReported) {

@@ -34,6 +34,12 @@ const char kExposure73Note[] =
 const char kKnee1ExposureNote[] =
     "Please check: Exposure Time settings.\n\t\t\t\t\t\t\t\t\t Note: Exposure of kp1 should be less than Exposure "
     "Time.";
+const char kKnee2VoltageNote[] =
+    "Please check: Voltage of kp1 settings\n\t\t\t\t\t\t\t\t\t\t\t Note:\n\t\t\t\t\t\t\t\t\t\t\t 1.Voltage of kp2 "
+    "should be greater than Voltage of kp1.\n\t\t\t\t\t\t\t\t\t\t\t 2.Voltage of kp2 should be less than 63.";
+const char kKnee2ExposureNoteChinese[] =
+    "请检查: \n\t\t\t\t\t\t\t\t\t 1.曝光时间设置。\n\t\t\t\t\t\t\t\t\t 2.拐点1设置。\n\t\t\t\t\t\t\t\t\t 注意: "
+    "\n\t\t\t\t\t\t\t\t\t 1.拐点2曝光必须大于拐点1曝光.\n\t\t\t\t\t\t\t\t\t 2.拐点2曝光必须小于曝光时间。";
 const char kBinningNote[] =
     "Please check: Frame Period settings.\n\t\t\t\t\t\t\t  Note: Binning limits Frame Period value minimum.";
 const char kRoiBoxNote[] =
@@ -219,6 +225,12 @@ const PageCases kPages[] = {
          {"voltage clamped to 0", 40, 0, {Type(1150, "-5"), Leave(1150)}, {"list"}, {{1150, "0"}}},
          {"knee-1 exposure conflict in mode 1", 40, 0, {ConflictOn("tex1"), Type(1142, "100"), Click(1144)},
           {"list", "tex1=100"}, {}, {}, {}, {}, {}, "", kKnee1ExposureNote},
+         {"knee-2 voltage conflict in mode 2", 40, 0,
+          {Select(1233, 2), ConflictOn("vex2"), Type(1150, "10"), Click(1152)}, {"list", "hdmd=2", "vex2=10"}, {}, {},
+          {}, {}, {}, "", kKnee2VoltageNote},
+         {"knee-2 exposure conflict in mode 2, in Chinese", 40, 0,
+          {Select(1233, 2), ConflictOn("tex2"), Type(1145, "100"), Click(1147)}, {"list", "hdmd=2", "tex2=100"}, {}, {},
+          {}, {}, {}, "", kKnee2ExposureNoteChinese, {}, {}, {}, 0},
          {"refused mode goes back", 40, 0, {Refuse("hdmd"), Select(1233, 2)}, {"list", "hdmd=2"}, {}, {}, {}, {},
           {{1233, 1}}},
      }},

@@ -609,6 +609,7 @@ TEST_F(FfcDataFile, RoundTripsThroughTheCamera) {
   ASSERT_TRUE(CCsvValueFile(exported).ReadValues(&back).ok);
   EXPECT_EQ(back, rows);
   EXPECT_EQ(open.host.Log().size(), 32u);
+  EXPECT_EQ(open.host.transferDone, 31);  // the bar at row 15 of table B: 31 x 100 / 32
   EXPECT_TRUE(open.host.information.empty());
 }
 

@@ -34,8 +34,8 @@ TEST(FirmwareFile, VersionTexts) {
       {"12345-12345", true, {123, 45, 12, 89}},  // decimal groups keep their low byte
       {"123-4567", false, {}},
       {"", false, {}},
-      {"12a45-12345", false, {}},  // a five-character group is decimal
-      {"0G1B-0C0D", false, {}},
+      {"12a45-1234x", true, {12, 45, 12, 34}},  // decimal groups read their leading digits
+      {"0G1B-0C0D", true, {0x00, 0x1B, 0x0C, 0x0D}},  // a non-hexadecimal character adds nothing
       {"V1.2", false, {}},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,5 @@
-// The settings-lock password: hashed storage, the one-time plain value, the
-// wait after wrong entries.
+// The settings-lock password: hashed storage, the one-time plain value,
+// edited profile values.
 #include <gtest/gtest.h>
 
 #include "settings_lock.h"
@@ -9,8 +9,7 @@ using namespace sensorpanel;
 namespace {
 
 TEST(SettingsLock, AcceptsExactlyThePasswordAndStoresNoPlainText) {
-  int64_t clock = 0;
-  CSettingsLock lock([&] { return clock; });
+  CSettingsLock lock;
   std::string stored = HashLockPassword("Secret1");
   EXPECT_EQ(stored.find("Secret1"), std::string::npos);
   EXPECT_NE(stored, HashLockPassword("Secret1"));  // salted
@@ -22,8 +21,7 @@ TEST(SettingsLock, AcceptsExactlyThePasswordAndStoresNoPlainText) {
 }
 
 TEST(SettingsLock, PlainStoredValueIsAcceptedOnceThenHashed) {
-  int64_t clock = 0;
-  CSettingsLock lock([&] { return clock; });
+  CSettingsLock lock;
   std::string stored = "old";
   EXPECT_EQ(lock.Check("old", &stored), LockCheck::Accepted);
   EXPECT_EQ(stored.rfind("pbkdf2-sha256$", 0), 0u);
@@ -33,8 +31,7 @@ TEST(SettingsLock, PlainStoredValueIsAcceptedOnceThenHashed) {
 }
 
 TEST(SettingsLock, EditedIterationCountsAreRefusedAtOnce) {
-  int64_t clock = 0;
-  CSettingsLock lock([&] { return clock; });
+  CSettingsLock lock;
   const std::string good = HashLockPassword("pw");
   const size_t a = good.find('$'), b = good.find('$', a + 1);
   ASSERT_EQ(good.substr(a + 1, b - a - 1), "100000");
@@ -42,25 +39,16 @@ TEST(SettingsLock, EditedIterationCountsAreRefusedAtOnce) {
   for (const char* count : {"2000000000", "99999999999999999999", "-5", "1e9", "", "100001"}) {
     std::string stored = good.substr(0, a + 1) + count + good.substr(b);
     EXPECT_EQ(lock.Check("pw", &stored), LockCheck::Refused) << count;
-    clock += 100000;  // past the wait the refusals start
   }
   std::string stored = good;
   EXPECT_EQ(lock.Check("pw", &stored), LockCheck::Accepted);
 }
 
-TEST(SettingsLock, WrongEntriesMakeTheNextAttemptWait) {
-  int64_t clock = 0;
-  CSettingsLock lock([&] { return clock; });
+TEST(SettingsLock, WrongEntriesNeverHoldTheRightOne) {
+  CSettingsLock lock;
   std::string stored = HashLockPassword("pw");
-  for (int i = 0; i < CSettingsLock::kFreeAttempts; ++i) EXPECT_EQ(lock.Check("x", &stored), LockCheck::Refused);
-  EXPECT_EQ(lock.WaitMs(), CSettingsLock::kFirstWaitMs);
-  EXPECT_EQ(lock.Check("pw", &stored), LockCheck::TooSoon);  // even the right one waits
-  clock += CSettingsLock::kFirstWaitMs;
-  EXPECT_EQ(lock.Check("x", &stored), LockCheck::Refused);
-  EXPECT_EQ(lock.WaitMs(), 2 * CSettingsLock::kFirstWaitMs);
-  clock += 100000;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(lock.Check("x", &stored), LockCheck::Refused);
   EXPECT_EQ(lock.Check("pw", &stored), LockCheck::Accepted);
-  EXPECT_EQ(lock.WaitMs(), 0);
 }
 
 }  // namespace

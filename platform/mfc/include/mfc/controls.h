@@ -428,6 +428,16 @@ class CListCtrl : public CWnd {
   CEdit labelEdit_;
 };
 
+inline constexpr UINT TCIF_TEXT = 0x0001;
+struct TCITEM {
+  UINT mask = 0;
+  DWORD dwState = 0, dwStateMask = 0;
+  char* pszText = nullptr;
+  int cchTextMax = 0;
+  int iImage = -1;
+  LPARAM lParam = 0;
+};
+
 class CTabCtrl : public CWnd {
  public:
   BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
@@ -436,6 +446,9 @@ class CTabCtrl : public CWnd {
   int InsertItem(int item, LPCTSTR text);
   BOOL DeleteItem(int item);
   BOOL DeleteAllItems();
+  // The item's text (TCIF_TEXT), at most cchTextMax - 1 bytes and a NUL.
+  BOOL GetItem(int item, TCITEM* tab) const;
+  BOOL SetItem(int item, const TCITEM* tab);
   int GetItemCount() const;
   int GetCurSel() const;
   int SetCurSel(int item);
