@@ -149,6 +149,36 @@ TEST(Logger, BoardFamilyRecordsReachTheLibraryLog) {
   EXPECT_NE(text.find("ZunCXPBoard => WriteCfgFile fail to open file"), std::string::npos);
 }
 
+// Threads that log more than the queue holds wait for room and go on: every
+// record reaches the file, each thread's in the order it logged them.
+TEST(Logger, OverfullQueueKeepsEveryRecord) {
+  UseTestFamilies(0, 0, 0);
+  zunlog::Close();
+  unsigned count = 0;
+  ASSERT_EQ(VornGetBoardCount(2, &count), 1);  // creates the logger
+  ASSERT_TRUE(zunlog::Ready());
+  const std::wstring file = zunlog::CurrentFile();
+  // The file is appended to run after run: this run's records carry a mark of their own.
+  const std::string run = std::to_string(win32::GetCurrentProcessId()) + "-" +
+                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  constexpr int kThreads = 4, kRecords = 12000;  // 48,000 records: past the 32,768 the queue holds
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &run] {
+      for (int i = 0; i < kRecords; ++i) ZLOG_INFO("LoggerTest", "flood {} t{} #{}.", run, t, i);
+    });
+  for (auto& thread : threads) thread.join();
+  zunlog::Close();  // writes what is still queued
+  const std::string text = ReadText(file);
+  for (int t = 0; t < kThreads; ++t) {
+    const std::string prefix = "> flood " + run + " t" + std::to_string(t) + " #";
+    int expected = 0;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1), ++expected)
+      ASSERT_EQ(std::stoi(text.substr(at + prefix.size(), 8)), expected) << "thread " << t;
+    EXPECT_EQ(expected, kRecords) << "thread " << t;
+  }
+}
+
 TEST(Logger, DirectoryCreation) {
   const std::wstring base = win32::WideFromUtf8(win32::DataDirectory()) + L"\\made";
   struct Case {
