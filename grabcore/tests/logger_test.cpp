@@ -132,15 +132,21 @@ TEST(Logger, FileAndDatagramCarryTheSameRecord) {
   zunlog::Close();
 }
 
-// The board families write their records into the library's log like the
-// core does, not to a logger of their own.
-TEST(Logger, BoardFamilyRecordsReachTheLibraryLog) {
+// Closes the logger and lets a count call create a new one; its file, or
+// empty when none was created.
+std::wstring NewLogger() {
   UseTestFamilies(0, 0, 0);
   zunlog::Close();
   unsigned count = 0;
-  ASSERT_EQ(VornGetBoardCount(2, &count), 1);  // creates the logger
-  ASSERT_TRUE(zunlog::Ready());
-  const std::wstring file = zunlog::CurrentFile();
+  if (VornGetBoardCount(2, &count) != 1 || !zunlog::Ready()) return {};
+  return zunlog::CurrentFile();
+}
+
+// The board families write their records into the library's log like the
+// core does, not to a logger of their own.
+TEST(Logger, BoardFamilyRecordsReachTheLibraryLog) {
+  const std::wstring file = NewLogger();
+  ASSERT_FALSE(file.empty());
   const uint8_t byte = 0;
   EXPECT_NE(zun_cxp::WriteCfgFile(win32::DataDirectory() + "/no/such/folder/x.trcf", &byte, 1), 1);
   zunlog::Close();
@@ -152,12 +158,8 @@ TEST(Logger, BoardFamilyRecordsReachTheLibraryLog) {
 // Threads that log more than the queue holds wait for room and go on: every
 // record reaches the file, each thread's in the order it logged them.
 TEST(Logger, OverfullQueueKeepsEveryRecord) {
-  UseTestFamilies(0, 0, 0);
-  zunlog::Close();
-  unsigned count = 0;
-  ASSERT_EQ(VornGetBoardCount(2, &count), 1);  // creates the logger
-  ASSERT_TRUE(zunlog::Ready());
-  const std::wstring file = zunlog::CurrentFile();
+  const std::wstring file = NewLogger();
+  ASSERT_FALSE(file.empty());
   // The file is appended to run after run: this run's records carry a mark of their own.
   const std::string run = std::to_string(win32::GetCurrentProcessId()) + "-" +
                           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
