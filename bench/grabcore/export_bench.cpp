@@ -47,7 +47,9 @@ void BM_LibraryLogRecord(benchmark::State& state) {
   for (auto _ : state)
     ZLOG_INFO("Grabcore", "Release buffer, index:{}, status:{:#x}, board:{}.", i++ & 1, 1, "TEST-0-0");
   state.SetItemsProcessed(state.iterations());
-  zunlog::Flush();
+  // Writes what is queued before the next benchmark, whose caller would
+  // otherwise share the machine with this logger's worker and sender.
+  zunlog::Close();
 }
 BENCHMARK(BM_LibraryLogRecord);
 

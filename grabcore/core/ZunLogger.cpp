@@ -31,6 +31,53 @@ constexpr uint32_t kDefaultLogSize = 0xC800000;  // 200 MiB
 constexpr uint32_t kDefaultLogCount = 3;
 constexpr int kLogIndexes = 10;
 
+constexpr size_t kQueueSize = 32768;  // records the pool's queue holds
+constexpr size_t kRoom = 1024;        // records a caller that found it full waits for
+
+// Callers wait for room in the pool's queue here rather than inside it: the
+// queue's own wait wakes a waiting caller for every record the worker takes,
+// so a program thread that outruns the worker would sleep and wake once per
+// record. A caller that finds the queue full sleeps here until the worker has
+// written kRoom records (a few milliseconds); while one sleeps, later callers
+// join it, so a stream of callers cannot keep a sleeping one out. A record is
+// counted when its caller passes and again when the last sink has taken it.
+class QueueGate {
+ public:
+  // Caller, before it queues one record.
+  void Enter() {
+    if (waiting_.load(std::memory_order_relaxed) == 0 && InFlight() < kQueueSize) {
+      queued_.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    waiting_.fetch_add(1);
+    room_.wait(lock, [this] { return InFlight() <= kQueueSize - kRoom; });
+    waiting_.fetch_sub(1);
+    queued_.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Worker, once a record has gone through every sink.
+  void Written() {
+    written_.fetch_add(1);
+    if (waiting_.load() == 0 || InFlight() > kQueueSize - kRoom) return;
+    std::lock_guard lock(mutex_);  // a caller between its test and its sleep holds it
+    room_.notify_all();
+  }
+
+ private:
+  // Written first: every record it counts was counted as queued before, so
+  // the later read of queued_ is never the smaller.
+  uint64_t InFlight() const {
+    const uint64_t written = written_.load();
+    return queued_.load() - written;
+  }
+
+  alignas(64) std::atomic<uint64_t> queued_{0};   // callers
+  alignas(64) std::atomic<uint64_t> written_{0};  // worker
+  std::atomic<unsigned> waiting_{0};
+  std::mutex mutex_;
+  std::condition_variable room_;
+};
+
 // Sends every formatted record as one datagram to the local log listener.
 // The logger's worker formats the record and hands it to the sink's own
 // sender thread, which sends what has gathered in batches of one system call,
@@ -38,7 +85,8 @@ constexpr int kLogIndexes = 10;
 // full backlog makes the worker wait; the destructor sends what is left.
 class UdpSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
  public:
-  UdpSink() : sender_([this] { SendLoop(); }) {}
+  explicit UdpSink(std::shared_ptr<QueueGate> gate)
+      : gate_(std::move(gate)), sender_([this] { SendLoop(); }) {}
   ~UdpSink() override {
     {
       std::lock_guard lock(mutex_);
@@ -49,7 +97,12 @@ class UdpSink final : public spdlog::sinks::base_sink<spdlog::details::null_mute
   }
 
  protected:
+  // The last sink: the record leaves the gate's count here, also when it fails.
   void sink_it_(const spdlog::details::log_msg& msg) override {
+    struct Written {
+      QueueGate& gate;
+      ~Written() { gate.Written(); }
+    } written{*gate_};
     formatted_.clear();
     formatter_->format(msg, formatted_);
     std::unique_lock lock(mutex_);
@@ -93,6 +146,7 @@ class UdpSink final : public spdlog::sinks::base_sink<spdlog::details::null_mute
     }
   }
 
+  const std::shared_ptr<QueueGate> gate_;
   win32::UdpSocket socket_;
   spdlog::memory_buf_t formatted_;  // worker only
   std::mutex mutex_;
@@ -111,6 +165,7 @@ struct State {
   std::shared_mutex loggerMutex;
   std::shared_ptr<spdlog::logger> logger;
   std::shared_ptr<spdlog::details::thread_pool> pool;
+  std::shared_ptr<QueueGate> gate;  // the logger's, set and dropped with it
   uint32_t logCount = kDefaultLogCount;
   uint32_t logSize = kDefaultLogSize;
   NamedProcessMutex indexLock;
@@ -192,10 +247,11 @@ void Create(State& s) {
   }
   if (file.empty()) return;
   try {
-    auto pool = std::make_shared<spdlog::details::thread_pool>(32768, 1, [] {}, [] {});
+    auto pool = std::make_shared<spdlog::details::thread_pool>(kQueueSize, 1, [] {}, [] {});
+    auto gate = std::make_shared<QueueGate>();
     auto fileSink =
         std::make_shared<spdlog::sinks::rotating_file_sink_st>(HostPathOf(file), s.logSize, s.logCount, false);
-    auto udpSink = std::make_shared<UdpSink>();
+    auto udpSink = std::make_shared<UdpSink>(gate);
     auto logger = std::make_shared<spdlog::async_logger>(kLoggerName, spdlog::sinks_init_list{fileSink, udpSink},
                                                          pool, spdlog::async_overflow_policy::block);
     logger->set_pattern(kPattern, spdlog::pattern_time_type::local);
@@ -206,6 +262,7 @@ void Create(State& s) {
       std::lock_guard lock(s.loggerMutex);
       s.file = file;
       s.logger = std::move(logger);
+      s.gate = std::move(gate);
     }
     s.ready = true;
   } catch (const std::exception&) {
@@ -228,7 +285,9 @@ bool Ready() { return S().ready.load(std::memory_order_acquire); }
 void Write(Level level, fmt::string_view text) {
   State& s = S();
   std::shared_lock lock(s.loggerMutex);
-  if (s.logger) s.logger->log(ToSpd(level), spdlog::string_view_t(text.data(), text.size()));
+  if (!s.logger) return;
+  s.gate->Enter();
+  s.logger->log(ToSpd(level), spdlog::string_view_t(text.data(), text.size()));
 }
 
 void CreateOnFirstUse() {
@@ -258,7 +317,8 @@ void Close() {
     std::unique_lock lock(s.loggerMutex);
     if (s.logger) s.logger->flush();
     s.logger.reset();
-    s.pool.reset();  // ends the worker after the queued messages are written
+    s.pool.reset();
+    s.gate.reset();  // ends the worker after the queued messages are written
     s.file.clear();
   } catch (...) {
   }

@@ -17,12 +17,8 @@ bool Ready();
 // Writes one finished record.
 void Write(Level level, fmt::string_view text);
 
-template <class... A>
-void Log(Level level, std::string_view file, int line, fmt::format_string<A...> f, A&&... args) {
-  if (!Ready()) return;
-  // Formatted straight into the buffer (an appender, no intermediate copy):
-  // a frame callback pays this a few times per frame.
-  fmt::memory_buffer buffer;
+// "<file:line> " at the start of a record.
+inline void AppendPrefix(fmt::memory_buffer& buffer, std::string_view file, int line) {
   buffer.push_back('<');
   buffer.append(file.data(), file.data() + file.size());
   buffer.push_back(':');
@@ -30,8 +26,23 @@ void Log(Level level, std::string_view file, int line, fmt::format_string<A...> 
   buffer.append(number.data(), number.data() + number.size());
   buffer.push_back('>');
   buffer.push_back(' ');
+}
+
+// Formats the record straight into the buffer (an appender, no intermediate
+// copy): a frame callback pays this a few times per frame. `F` is a format
+// string, checked or compiled.
+template <class F, class... A>
+void LogFormat(Level level, std::string_view file, int line, const F& f, A&&... args) {
+  if (!Ready()) return;
+  fmt::memory_buffer buffer;
+  AppendPrefix(buffer, file, line);
   fmt::format_to(fmt::appender(buffer), f, std::forward<A>(args)...);
   Write(level, fmt::string_view(buffer.data(), buffer.size()));
+}
+
+template <class... A>
+void Log(Level level, std::string_view file, int line, fmt::format_string<A...> f, A&&... args) {
+  LogFormat(level, file, line, f, std::forward<A>(args)...);
 }
 
 // Creates the logger when none exists and the library is attached.

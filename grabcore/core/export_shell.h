@@ -3,6 +3,8 @@
 // defines exports.
 #pragma once
 
+#include <fmt/compile.h>
+
 #include <new>
 
 #include "Grabcore.h"
@@ -47,6 +49,10 @@ R Guarded(R failure, F&& body) {
 }  // namespace exportshell
 
 #define GLOG(level, ...) ::zunlog::Log(level, ::exportshell::kFile, __LINE__, __VA_ARGS__)
+// The records of the exports a program calls on every frame (buffer status
+// and release): their formats are parsed at compile time.
+#define GLOG_FRAME(level, format, ...) \
+  ::zunlog::LogFormat(level, ::exportshell::kFile, __LINE__, FMT_COMPILE(format), __VA_ARGS__)
 
 // Looks the handle up into `board`; an unknown handle writes the export's
 // short error line, stores {-1, 0, 8} and returns 0.

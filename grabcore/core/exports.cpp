@@ -291,7 +291,7 @@ VORN_API int VORN_STDCALL VornGetBufferStatus(VORN_BOARD_HANDLE handle, int inde
   return Guarded(0, [&] {
     BOARD_OR_FAIL("Get buffer status, index:{} status:{:#x}.", index, VORN_STATUS_INVALID_HANDLE);
     int status = board->GetBufferStatus(index, out);
-    GLOG(LevelOf(status), "Get buffer status, index:{}, status:{:#x}, board:{}.", index, status,
+    GLOG_FRAME(LevelOf(status), "Get buffer status, index:{}, status:{:#x}, board:{}.", index, status,
          board->Name());
     return Finish(*board, status);
   });
@@ -302,7 +302,7 @@ VORN_API int VORN_STDCALL VornGetBufferStatusEx(VORN_BOARD_HANDLE handle, int in
   return Guarded(0, [&] {
     BOARD_OR_FAIL("Get buffer status, index:{} status:{:#x}.", index, VORN_STATUS_INVALID_HANDLE);
     int status = board->GetBufferStatusEx(index, out);
-    GLOG(LevelOf(status), "Get buffer status-ex, index:{}, status:{:#x}, board:{}.", index, status,
+    GLOG_FRAME(LevelOf(status), "Get buffer status-ex, index:{}, status:{:#x}, board:{}.", index, status,
          board->Name());
     return Finish(*board, status);
   });
@@ -312,7 +312,7 @@ VORN_API int VORN_STDCALL VornReleaseBuffer(VORN_BOARD_HANDLE handle, int index)
   return Guarded(0, [&] {
     BOARD_OR_FAIL("Release buffer, index:{} status:{:#x}.", index, VORN_STATUS_INVALID_HANDLE);
     int status = board->ReleaseBuffer(index);
-    GLOG(LevelOf(status), "Release buffer, index:{}, status:{:#x}, board:{}.", index, status,
+    GLOG_FRAME(LevelOf(status), "Release buffer, index:{}, status:{:#x}, board:{}.", index, status,
          board->Name());
     return Finish(*board, status);
   });

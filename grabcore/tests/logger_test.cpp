@@ -132,21 +132,53 @@ TEST(Logger, FileAndDatagramCarryTheSameRecord) {
   zunlog::Close();
 }
 
-// The board families write their records into the library's log like the
-// core does, not to a logger of their own.
-TEST(Logger, BoardFamilyRecordsReachTheLibraryLog) {
+// Closes the logger and lets a count call create a new one; its file, or
+// empty when none was created.
+std::wstring NewLogger() {
   UseTestFamilies(0, 0, 0);
   zunlog::Close();
   unsigned count = 0;
-  ASSERT_EQ(VornGetBoardCount(2, &count), 1);  // creates the logger
-  ASSERT_TRUE(zunlog::Ready());
-  const std::wstring file = zunlog::CurrentFile();
+  if (VornGetBoardCount(2, &count) != 1 || !zunlog::Ready()) return {};
+  return zunlog::CurrentFile();
+}
+
+// The board families write their records into the library's log like the
+// core does, not to a logger of their own.
+TEST(Logger, BoardFamilyRecordsReachTheLibraryLog) {
+  const std::wstring file = NewLogger();
+  ASSERT_FALSE(file.empty());
   const uint8_t byte = 0;
   EXPECT_NE(zun_cxp::WriteCfgFile(win32::DataDirectory() + "/no/such/folder/x.trcf", &byte, 1), 1);
   zunlog::Close();
   const std::string text = ReadText(file);
   EXPECT_NE(text.find("<ZunBoardCXPPCIe:"), std::string::npos) << text;
   EXPECT_NE(text.find("ZunCXPBoard => WriteCfgFile fail to open file"), std::string::npos);
+}
+
+// Threads that log more than the queue holds wait for room and go on: every
+// record reaches the file, each thread's in the order it logged them.
+TEST(Logger, OverfullQueueKeepsEveryRecord) {
+  const std::wstring file = NewLogger();
+  ASSERT_FALSE(file.empty());
+  // The file is appended to run after run: this run's records carry a mark of their own.
+  const std::string run = std::to_string(win32::GetCurrentProcessId()) + "-" +
+                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  constexpr int kThreads = 4, kRecords = 12000;  // 48,000 records: past the 32,768 the queue holds
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &run] {
+      for (int i = 0; i < kRecords; ++i) ZLOG_INFO("LoggerTest", "flood {} t{} #{}.", run, t, i);
+    });
+  for (auto& thread : threads) thread.join();
+  zunlog::Close();  // writes what is still queued
+  const std::string text = ReadText(file);
+  for (int t = 0; t < kThreads; ++t) {
+    const std::string prefix = "> flood " + run + " t" + std::to_string(t) + " #";
+    int expected = 0;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1), ++expected)
+      ASSERT_EQ(std::stoi(text.substr(at + prefix.size(), 8)), expected) << "thread " << t;
+    EXPECT_EQ(expected, kRecords) << "thread " << t;
+  }
 }
 
 TEST(Logger, DirectoryCreation) {
