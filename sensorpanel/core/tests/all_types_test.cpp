@@ -76,6 +76,9 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam18_ModeDlg", {"Exposure", "Strobe Output", "Frame Trigger", "Burst Trigger"}},
     {"CCam13_ModeDlg", {"Exposure", "Frame Trigger", "Strobe Output"}},
     {"CCam19_ModeDlg", {"Exposure", "Frame Trigger", "Strobe Output"}},
+    {"CCam14_GeneralDlg", {"Camera Link", "Analog Gain && Offset"}},
+    {"CCam14_TimingDlg", {"Exposure", "Frame Trigger", "Strobe Output"}},
+    {"CCam12_GainOffsetDlg", {"Analog Gain && Offset", "Tap Balance"}},
 };
 
 constexpr int kCom = 40;
