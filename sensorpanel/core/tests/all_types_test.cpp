@@ -79,6 +79,10 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam14_GeneralDlg", {"Camera Link", "Analog Gain && Offset"}},
     {"CCam14_TimingDlg", {"Exposure", "Frame Trigger", "Strobe Output"}},
     {"CCam12_GainOffsetDlg", {"Analog Gain && Offset", "Tap Balance"}},
+    {"CCam49_GainOffsetDlg", {"Analog Gain && Offset", "Tap Balance"}},
+    {"CCam14_TapBalanceDlg", {"Tap Balance Offset", "Tap Balance Gain"}},
+    {"CCam19_AutoExposureDlg", {"Auto Exposure", "Auto Gain"}},
+    {"CCam20_AutoExposureDlg", {"Auto Exposure ROI"}},
 };
 
 constexpr int kCom = 40;
