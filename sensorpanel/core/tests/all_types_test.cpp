@@ -83,6 +83,10 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam14_TapBalanceDlg", {"Tap Balance Offset", "Tap Balance Gain"}},
     {"CCam19_AutoExposureDlg", {"Auto Exposure", "Auto Gain"}},
     {"CCam20_AutoExposureDlg", {"Auto Exposure ROI"}},
+    {"CCam05_GenenralDlg", {"Gain", "CameraLink", "Exposure"}},
+    {"CCam06_GenenralDlg", {"Gain", "CameraLink", "Exposure"}},
+    {"CCam07_GeneralDlg", {"Gain && Offset", "CameraLink Mode", "Exposure"}},
+    {"CCam08_GeneralDlg", {"Gain", "CameraLink Mode", "Exposure"}},
 };
 
 constexpr int kCom = 40;
