@@ -116,18 +116,25 @@ bool JoinsRow(const Field& f, const Field* previous) {
   return f.sameRow && !f.hidden && narrow(f) && previous && narrow(*previous);
 }
 
+// A group member names a field by its key, or by "#" and its first id.
+bool Names(const std::string& member, const Field& f) {
+  if (member.empty()) return false;
+  if (member[0] == '#') return !f.ids.empty() && member == "#" + std::to_string(f.ids[0]);
+  return member == f.key;
+}
+
 // The group a field belongs to (-1: none).
 int GroupOf(const PageTable& table, const Field& f) {
   for (size_t g = 0; g < table.groups.size(); ++g)
-    for (const std::string& key : table.groups[g].members)
-      if (!key.empty() && key == f.key) return static_cast<int>(g);
+    for (const std::string& member : table.groups[g].members)
+      if (Names(member, f)) return static_cast<int>(g);
   return -1;
 }
 
 bool GroupShown(const PageTable& table, size_t g) {
-  for (const std::string& key : table.groups[g].members)
+  for (const std::string& member : table.groups[g].members)
     for (const Field& f : table.fields)
-      if (f.key == key && !f.hidden) return true;
+      if (Names(member, f) && !f.hidden) return true;
   return false;
 }
 
@@ -142,7 +149,7 @@ std::vector<int> LayoutOrder(const PageTable& table) {
     if (!table.groups[g].title.empty()) order.push_back(-1 - static_cast<int>(g));
     for (const std::string& key : table.groups[g].members)
       for (size_t i = 0; i < table.fields.size(); ++i)
-        if (table.fields[i].key == key && GroupOf(table, table.fields[i]) == static_cast<int>(g)) {
+        if (Names(key, table.fields[i]) && GroupOf(table, table.fields[i]) == static_cast<int>(g)) {
           order.push_back(static_cast<int>(i));
           break;
         }

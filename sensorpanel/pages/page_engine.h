@@ -132,7 +132,7 @@ struct RegionPicture {
 
 
 // A titled group box around some of a table's fields, named by their keys
-// (a button by its command). The template lays out the fields of no group
+// (a button by its command, a field without one by "#" and its first id). The template lays out the fields of no group
 // first, in table order, then each group's fields in the group's order. A
 // group without a title only orders its fields; a group whose fields are all
 // hidden is hidden too.

@@ -87,6 +87,9 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam06_GenenralDlg", {"Gain", "CameraLink", "Exposure"}},
     {"CCam07_GeneralDlg", {"Gain && Offset", "CameraLink Mode", "Exposure"}},
     {"CCam08_GeneralDlg", {"Gain", "CameraLink Mode", "Exposure"}},
+    {"CCam05_AdvancedDlg", {"Scan Direction", "White Balance"}},
+    {"CCam06_AdvancedDlg", {"TDI", "Scan Direction"}},
+    {"CCam07_AdvancedDlg", {"PRNU Correction", "Data Mode", "TDI", "Scan Direction", "CameraLink Port"}},
 };
 
 constexpr int kCom = 40;
