@@ -90,6 +90,9 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam05_AdvancedDlg", {"Scan Direction", "White Balance"}},
     {"CCam06_AdvancedDlg", {"TDI", "Scan Direction"}},
     {"CCam07_AdvancedDlg", {"PRNU Correction", "Data Mode", "TDI", "Scan Direction", "CameraLink Port"}},
+    {"CCam08_AdvancedDlg",
+     {"White Balance", "PRNU Correction", "Data Mode", "Digital Gain && Offset", "CameraLink Serial Port"}},
+    {"CCam26_AdvancedDlg", {"TDIV Mode", "Exposure", "Strobe Output"}},
 };
 
 constexpr int kCom = 40;
