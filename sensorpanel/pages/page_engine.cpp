@@ -334,10 +334,13 @@ std::string PageTemplateText(const PageTable& table) {
         break;
     }
   }
-  // A box runs from its title's line to below its last row, across its column.
+  // A box runs from its title's line to below its last row, across its
+  // column. The boxes come first, beneath the controls they hold, so that
+  // clicks reach those controls.
+  std::ostringstream frames;
   for (const Box& b : boxes) {
     const int y = kTop + (b.line % perColumn) * kRowHeight + 1;
-    t << "    GROUPBOX " << Quoted(table.groups[b.group].title) << ", -1, " << b.left - 4 << ", " << y << ", "
+    frames << "    GROUPBOX " << Quoted(table.groups[b.group].title) << ", -1, " << b.left - 4 << ", " << y << ", "
       << (compact ? columnWidth - 2 : kPageWidth - 8) << ", " << (b.lines + 1) * kRowHeight - 2
       << (b.shown ? "" : ", NOT WS_VISIBLE") << "\n";
   }
@@ -350,7 +353,7 @@ std::string PageTemplateText(const PageTable& table) {
   const int height = std::max(230, kTop + (std::min(visible, perColumn) + (table.region.id ? 2 : 0)) * kRowHeight + kTop);
   head << table.idd << " DIALOGEX 0, 0, " << (compact ? right + kLeft : kPageWidth) << ", " << height
        << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
-  return head.str() + t.str();
+  return head.str() + frames.str() + t.str();
 }
 
 void CreatePageFont(CFont* font, ICameraPageHost* host, int size) {

@@ -93,6 +93,9 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam08_AdvancedDlg",
      {"White Balance", "PRNU Correction", "Data Mode", "Digital Gain && Offset", "CameraLink Serial Port"}},
     {"CCam26_AdvancedDlg", {"TDIV Mode", "Exposure", "Strobe Output"}},
+    {"CCam18_OldModeDlg", {"Exposure", "Trigger Input", "Strobe Output"}},
+    {"CCam49_ModeDlg", {"Exposure", "Trigger Input", "Strobe Output"}},
+    {"CCam17_GeneralDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
 };
 
 constexpr int kCom = 40;
