@@ -96,6 +96,9 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam18_OldModeDlg", {"Exposure", "Trigger Input", "Strobe Output"}},
     {"CCam49_ModeDlg", {"Exposure", "Trigger Input", "Strobe Output"}},
     {"CCam17_GeneralDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
+    {"CCam46_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger"}},
+    {"CCam47_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger", "TDI"}},
+    {"CCam48_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger", "TDI"}},
 };
 
 constexpr int kCom = 40;
