@@ -99,6 +99,10 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam46_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger"}},
     {"CCam47_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger", "TDI"}},
     {"CCam48_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger", "TDI"}},
+    {"CCam38_GeneralDlg", {"Exposure", "White Balance", "CameraLink"}},
+    {"CCam40_GeneralDlg", {"Exposure", "White Balance", "CameraLink"}},
+    {"CCam41_GeneralDlg", {"Exposure", "Black Level", "White Balance", "CameraLink"}},
+    {"CCam44_GeneralDlg", {"Exposure", "White Balance", "CameraLink"}},
 };
 
 constexpr int kCom = 40;
