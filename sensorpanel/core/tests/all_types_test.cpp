@@ -103,6 +103,9 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam40_GeneralDlg", {"Exposure", "White Balance", "CameraLink"}},
     {"CCam41_GeneralDlg", {"Exposure", "Black Level", "White Balance", "CameraLink"}},
     {"CCam44_GeneralDlg", {"Exposure", "White Balance", "CameraLink"}},
+    {"CCam31_FfcBlackDlg", {"FFC", "DIP"}},
+    {"CCam33_FfcBlackDlg", {"FFC", "DIP"}},
+    {"CCam33_FfcDlg", {"FFC", "DIP"}},
 };
 
 constexpr int kCom = 40;
