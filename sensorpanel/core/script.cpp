@@ -182,6 +182,26 @@ void FillShownPage(CSensorpanelDlg& dlg) {
                 OneLine(text.str()).c_str());
   }
   std::printf("outside %d\n", outside);
+  // Shown controls that cross the frame of a shown group box: a control
+  // stands either inside a group or clear of it.
+  auto isGroupBox = [](CWnd* w) {
+    return w->GetClassNameString() == "Button" && (w->GetStyle() & 0xF) == BS_GROUPBOX;
+  };
+  int straddling = 0;
+  for (CWnd* box = page->GetWindow(GW_CHILD); box; box = box->GetWindow(GW_HWNDNEXT)) {
+    if (!box->IsWindowVisible() || !isGroupBox(box)) continue;
+    CRect frame;
+    box->GetWindowRect(&frame);
+    for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+      if (!child->IsWindowVisible() || isGroupBox(child)) continue;
+      CRect rc;
+      child->GetWindowRect(&rc);
+      const bool overlaps = rc.left < frame.right && rc.right > frame.left && rc.top < frame.bottom && rc.bottom > frame.top;
+      const bool inside = rc.left >= frame.left && rc.right <= frame.right && rc.top >= frame.top && rc.bottom <= frame.bottom;
+      if (overlaps && !inside) ++straddling;
+    }
+  }
+  std::printf("straddling %d\n", straddling);
 }
 
 void Run(const std::string& cmd) {

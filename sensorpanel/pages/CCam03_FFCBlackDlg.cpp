@@ -33,8 +33,8 @@ class CCam03_FFCBlackDlg : public CFfcPage {
   CCam03_FFCBlackDlg() : CFfcPage(Table(), "CCam03_FFCBlackDlg", kData, 2126) {}
 
  protected:
-  // Family 02's types take the wider offset (set before the values show).
-  void BeforeRead() override {
+  // Family 02's types take the wider offset, set once the values are read.
+  void AfterRead() override {
     const int type = PageHost() ? PageHost()->CameraType() : 0;
     SetSpinRange("dios", type == 31 || type == 32 ? Range{-4095, 4095} : Range{-1023, 1023});
   }

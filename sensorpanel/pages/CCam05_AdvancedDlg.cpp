@@ -18,6 +18,8 @@ const PageTable& Table() {
                  CheckRow("Enable", 1168, "wbcr")},
                 {"hdir", "vdir", "vext", "wbpr", "wbpg", "wbpb", "wbcr"}};
     t.swallowRightButton = true;
+    t.groups = {{"Scan Direction", {"hdir", "vdir", "vext"}},
+                {"White Balance", {"wbpr", "wbpg", "wbpb", "wbcl=0", "wbcl=1", "wbcr"}}};
     return t;
   }();
   return table;

@@ -12,6 +12,7 @@ void RegisterCCam06_AdvancedDlg() {
                  RadioRow("SUM Mode:", {"Average", "Sum"}, {1173, 1174}, "smod")},
                 {"hdir", "vdir", "vext", "tmod", "smod"}};
     t.swallowRightButton = true;
+    t.groups = {{"TDI", {"tmod", "smod"}}, {"Scan Direction", {"hdir", "vdir", "vext"}}};
     return t;
   }();
   RegisterPlainTablePage("CCam06_AdvancedDlg", table);

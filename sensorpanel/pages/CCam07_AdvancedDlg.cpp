@@ -27,6 +27,11 @@ const PageTable& Table() {
                  BaudRow(1194, LineScanRates())},
                 {"dmod", "baud", "hdir", "vdir", "vext", "prnu", "tmod", "lmod", "smod", "dref"}};
     t.swallowRightButton = true;
+    t.groups = {{"PRNU Correction", {"dcal=0", "#" + std::to_string(kExec), "Reference", "dref", "prnu"}},
+                {"Data Mode", {"dmod"}},
+                {"TDI", {"tmod", "lmod", "smod"}},
+                {"Scan Direction", {"hdir", "vdir", "vext"}},
+                {"CameraLink Port", {"baud"}}};
     return t;
   }();
   return table;

@@ -22,7 +22,13 @@ const PageTable& Table() {
          WithConflict(EditRow("Exposure Time(us):", {1129, 1130, 1131}, "texp", {0, INT_MAX}), kExposureConflict),
          WithConflict(EditRow("Line Period(us):", {1132, 1133, 1134}, "tprd", {0, INT_MAX}), kPeriodConflict),
          CheckRow("Maximum Exposure", 1141, "tmax")},
-        {"pagn", "sync", "dign", "dios", "adgn", "texp", "tmax", "tprd"}};
+        {"pagn", "sync", "dign", "dios", "adgn", "texp", "tmax", "tprd"},
+        {},
+        false,
+        0,
+        {{"Gain && Offset", {"pagn", "adgn", "DIGN", "DIOS"}},
+         {"CameraLink Mode", {"tap", "format"}},
+         {"Exposure", {"sync", "texp", "tprd", "tmax"}}}};
   }();
   return table;
 }

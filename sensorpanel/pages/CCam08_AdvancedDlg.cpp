@@ -17,7 +17,15 @@ const PageTable& Advanced() {
        RadioRow("Data Mode", {"Original", "Corrected", "Test Pattern"}, {4140, 4141, 4142}, "dmod"),
        StartsAt(ReadFrom(DecimalRow("Gain:", EditIds(4150), "DIGN", 0.01, 8, 0.001, "%.3f"), "dign"), 0.01),
        ReadFrom(EditRow("Offset:", EditIds(4160), "DIOS", {-1023, 1023}), "dios"), BaudRow(4170, kBaudRates10)},
-      {"dmod", "dign", "dios", "baud", "wbpr", "wbpg", "wbpb", "wbcr", "prnu"}};
+      {"dmod", "dign", "dios", "baud", "wbpr", "wbpg", "wbpb", "wbcr", "prnu"},
+      {},
+      false,
+      0,
+      {{"White Balance", {"wbpr", "wbpg", "wbpb", "wcal=0", "wcal=1", "wbcr"}},
+       {"PRNU Correction", {"dcal=0", "dcal=1", "prnu"}},
+       {"Data Mode", {"dmod"}},
+       {"Digital Gain && Offset", {"DIGN", "DIOS"}},
+       {"CameraLink Serial Port", {"baud"}}}};
   return t;
 }
 

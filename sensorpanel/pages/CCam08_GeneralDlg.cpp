@@ -24,7 +24,13 @@ const PageTable& General() {
          EditRow("Line Delay:", EditIds(4040), "dlay", {-2, 2}),
          WithConflict(StartsAt(EditRow("Exposure Time(us):", EditIds(4050), "texp", {1, 3200}), 10), kExposureConflict),
          WithConflict(StartsAt(EditRow("Line Period(us):", EditIds(4060), "tprd", {121, 3200}), 10), kPeriodConflict)},
-        {"pagn", "sync", "hdir", "adgn", "texp", "dlay", "tprd"}};
+        {"pagn", "sync", "hdir", "adgn", "texp", "dlay", "tprd"},
+        {},
+        false,
+        0,
+        {{"Gain", {"pagn", "adgn"}},
+         {"CameraLink Mode", {"tap", "format"}},
+         {"Exposure", {"sync", "hdir", "dlay", "texp", "tprd"}}}};
   }();
   return t;
 }

@@ -21,11 +21,17 @@ const PageTable& Table() {
                BalanceSwitchRow({1192, 1193})},
               BalanceRows("TB_Gain", "tbg", {{1196, 1198, 1197}, {1199, 1200, 1201}, {1226, 1227, 1204}, {1202, 1205, 1203}},
                           {16384, 32768}),
-              CalibrationRows("tgcl", 1194, 1195),
+              PairedCalibrationRows("tgcl", 1194, 1195),
               BalanceRows("TB_Offset", "tbo", {{1030, 1092, 1031}, {1032, 1098, 1033}, {1034, 1093, 1035}, {1036, 1099, 1037}},
                           {0, 256}),
-              CalibrationRows("tocl", 1078, 1079)}),
-      {"tbcr", "tbga", "tbgb", "tbgc", "tbgd", "tboa", "tbob", "tboc", "tbod"}};
+              PairedCalibrationRows("tocl", 1078, 1079)}),
+      {"tbcr", "tbga", "tbgb", "tbgc", "tbgd", "tboa", "tbob", "tboc", "tbod"},
+      {},
+      false,
+      14,  // the tap balance group fills the second column
+      {{"Analog Gain && Offset", {"angn", "gain.tap", "anos", "offset.tap"}},
+       {"Tap Balance", {"tbcr", "tbga", "tbgb", "tbgc", "tbgd", "tgcl=0", "tgcl=1", "tboa", "tbob", "tboc", "tbod",
+                        "tocl=0", "tocl=1"}}}};
   return table;
 }
 

@@ -13,7 +13,12 @@ const PageTable& Table() {
                            {1845, 1846, 1847}}),
               TapOffsetRows({{1821, 1822, 1823}, {1827, 1828, 1829}, {1833, 1834, 1835}, {1839, 1840, 1841},
                              {1843, 1844, 1842}})}),
-      {"fmod", "clnk", "pclk", "anga", "angb", "angc", "angd", "anoa", "anob", "anoc", "anod", "baud"}};
+      {"fmod", "clnk", "pclk", "anga", "angb", "angc", "angd", "anoa", "anob", "anoc", "anod", "baud"},
+      {},
+      false,
+      0,
+      {{"Camera Link", {"clnk", "pclk", "baud"}},
+       {"Analog Gain && Offset", {"angn", "anga", "angb", "angc", "angd", "anos", "anoa", "anob", "anoc", "anod"}}}};
   return table;
 }
 

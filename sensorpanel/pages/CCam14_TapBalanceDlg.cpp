@@ -11,8 +11,14 @@ const PageTable& Table() {
                           {16384, 32767}),
               BalanceRows("TB_Offset", "tbo", {{1030, 1091, 1031}, {1032, 1098, 1033}, {1034, 1092, 1035}, {1036, 1099, 1037}},
                           {0, 256}),
-              CalibrationRows("tocl", 1078, 1079), CalibrationRows("tgcl", 1848, 1849)}),
-      {"tbcr", "tbga", "tbgb", "tbgc", "tbgd", "tboa", "tbob", "tboc", "tbod"}};
+              PairedCalibrationRows("tocl", 1078, 1079), PairedCalibrationRows("tgcl", 1848, 1849)}),
+      {"tbcr", "tbga", "tbgb", "tbgc", "tbgd", "tboa", "tbob", "tboc", "tbod"},
+      {},
+      false,
+      0,
+      // The correction switch stands above the groups.
+      {{"Tap Balance Offset", {"tboa", "tbob", "tboc", "tbod", "tocl=0", "tocl=1"}},
+       {"Tap Balance Gain", {"tbga", "tbgb", "tbgc", "tbgd", "tgcl=0", "tgcl=1"}}}};
   return table;
 }
 

@@ -15,7 +15,13 @@ const PageTable& Table() {
        EditRow("Width(t4):", {1878, 1879, 1880}, "tsow", {0, 10000000}),
        SyncModeRow(kSyncButtons, {"Free Run", "External Pulse", "External PWM"}), FrameSourceRow({1867, 1868, 1869}),
        ComboRow("Polarity:", {"Rising", "Falling"}, 1870, "ftpr"), ComboRow("Polarity:", {"High", "Low"}, 1874, "sopr")},
-      {"fsyn", "texp", "ftsc", "ftpr", "tftd", "sopr", "tsod", "tsow"}};
+      {"fsyn", "texp", "ftsc", "ftpr", "tftd", "sopr", "tsod", "tsow"},
+      {},
+      false,
+      9,  // two columns of groups, the timing picture below them
+      {{"Exposure", {"fsyn", "texp"}},
+       {"Frame Trigger", {"ftsc", "ftpr", "tftd"}},
+       {"Strobe Output", {"sopr", "tsod", "tsow"}}}};
   return table;
 }
 

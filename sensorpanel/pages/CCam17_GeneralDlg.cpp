@@ -11,7 +11,13 @@ const PageTable& Table() {
        FrameCountRow({1239, 1240, 1241}), TapNumberRow(1242), DataFormatRow(1243, {"8bit", "10bit"}),
        WithConflict(Waiting(ComboRow("Pixel Clock:", {"68M", "83M"}, 1244, "pclk"), 5000), kPixelClockConflictB),
        AreaBaudRow(1245)},
-      {"pagn", "fmod", "fsyn", "ftsc", "btsc", "fcnt", "pclk", "baud"}};
+      {"pagn", "fmod", "fsyn", "ftsc", "btsc", "fcnt", "pclk", "baud"},
+      {},
+      false,
+      0,
+      {{"Trigger Source", {"fsyn", "ftsc", "btsc"}},
+       {"Burst Setting", {"fmod", "fcnt"}},
+       {"Camera Link", {"clnk.tap", "clnk.format", "pclk", "baud"}}}};
   return table;
 }
 

@@ -15,7 +15,12 @@ const PageTable& Table() {
               AutoExposureRows({"arcs", "arcc", "arrs", "arrc"}),
               {EditRow("Gain Min:", {2825, 2826, 2827}, "agmn", {0, 240}),
                EditRow("Gain Max:", {2398, 2399, 2400}, "agmx", {0, 240})}}),
-      {"aeen", "augn", "autg", "aevl", "aemn", "aemx", "arcs", "arcc", "arrs", "arrc", "agmn", "agmx"}};
+      {"aeen", "augn", "autg", "aevl", "aemn", "aemx", "arcs", "arcc", "arrs", "arrc", "agmn", "agmx"},
+      {},
+      false,
+      0,
+      {{"Auto Exposure", {"aeen", "autg", "aevl", "aemn", "aemx", "arcs", "arcc", "arrs", "arrc"}},
+       {"Auto Gain", {"augn", "agmn", "agmx"}}}};
   return table;
 }
 

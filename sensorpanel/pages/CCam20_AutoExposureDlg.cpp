@@ -9,7 +9,11 @@ const PageTable& Table() {
       407,
       Concat({{Waiting(ComboRow("Auto Exposure:", {"Off", "Once", "Continuous"}, 2824, "aeen"), 5000)},
               AutoExposureRows({"aerx", "aerw", "aery", "aerh"})}),
-      {"aeen", "aevl", "aemn", "aemx", "aerx", "aerw", "aery", "aerh"}};
+      {"aeen", "aevl", "aemn", "aemx", "aerx", "aerw", "aery", "aerh"},
+      {},
+      false,
+      0,
+      {{"Auto Exposure ROI", {"aerx", "aerw", "aery", "aerh"}}}};
   return table;
 }
 

@@ -5,7 +5,7 @@
 namespace sensorpanel {
 
 void RegisterCCam24_VGAGainDlg() {
-  static const PageTable t = Wrapped(IntEditTable(
+  static const PageTable t = Grouped(IntEditTable(
       255, 3000,
       {{"Odd_R:", "agro", {0, 900}},
        {"Even_R:", "agre", {0, 900}},
@@ -17,8 +17,10 @@ void RegisterCCam24_VGAGainDlg() {
        {"Gain_G:", "angg", {0, 900}},
        {"Gain_B:", "angb", {0, 900}},
        {"Parameter:", "cref", {128, 1023}}},
-      {CalibrationRow("Init", 3100, "TCCL=0"), CalibrationRow("Exec", 3101, "TCCL=1"),
-       CalibrationRow("Init", 3102, "WCCL=0"), CalibrationRow("Exec", 3103, "WCCL=1")}));
+      {CalibrationRow("Init", 3100, "TCCL=0"), OnSameRow(CalibrationRow("Exec", 3101, "TCCL=1")),
+       CalibrationRow("Init", 3102, "WCCL=0"), OnSameRow(CalibrationRow("Exec", 3103, "WCCL=1"))}),
+      {{"Tap Balance", {"agro", "agre", "aggo", "agge", "agbo", "agbe", "TCCL=0", "TCCL=1"}},
+       {"Channel Balance", {"angr", "angg", "angb", "cref", "WCCL=0", "WCCL=1"}}});
   RegisterLineScanPage("CCam24_VGAGainDlg", t, {.rangeTips = true});
 }
 

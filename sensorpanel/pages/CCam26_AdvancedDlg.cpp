@@ -26,7 +26,11 @@ const PageTable& Table() {
        ReadFrom(DecimalRow("Exposure Time(t2,us):", {1010, 1011, 1012}, "TEXP", 1, 63997, 0.01, "%.2f"), "texp"),
        CheckRow("Maximum Exposure", 1013, "tmax"),
        ReadFrom(DecimalRow("Exposure Delay(t3,us):", {1014, 1015, 1016}, "TSOD", 0, 800, 0.01, "%.2f"), "tsod")},
-      {"sync", "tprd", "texp", "tsod", "tmax", "tdiv"}});
+      {"sync", "tprd", "texp", "tsod", "tmax", "tdiv"},
+      {},
+      false,
+      0,
+      {{"TDIV Mode", {"tdiv"}}, {"Exposure", {"sync", "TPRD", "TEXP", "tmax"}}, {"Strobe Output", {"TSOD"}}}});
   return table;
 }
 

@@ -40,7 +40,7 @@ PageTable MakeTable(FfcStyle style) {
   }
   for (Field f : std::vector<Field>{
       offset, width,
-      ActionRow("Init", 2433, "FFCL=0", cam31 ? 15000 : 60000), ActionRow("Exec", IDC_FFC_EXEC, "", 0),
+      ActionRow("Init", 2433, "FFCL=0", cam31 ? 15000 : 60000), OnSameRow(ActionRow("Exec", IDC_FFC_EXEC, "", 0)),
       IndexCombo("Data Mode:",
                  cam31 ? std::vector<std::string>{"Original", "Corrected", "Test Pattern"}
                        : std::vector<std::string>{"Original", "Corrected", "Test Pattern1", "Test Pattern2"},
@@ -53,11 +53,16 @@ PageTable MakeTable(FfcStyle style) {
   if (cam31) {
     fields.push_back(RadioRow("Dark Correction:", {"Disable", "Enable"}, {2819, 2818}, "drcr", OnSuccess::List, 5000));
     fields.push_back(ActionRow("Init", 2442, "DRCL=0", 15000));
-    fields.push_back(ActionRow("Exec", 2443, "DRCL=1", 15000));
+    fields.push_back(OnSameRow(ActionRow("Exec", 2443, "DRCL=1", 15000)));
   }
-  return PageTable{cam31 ? 348u : colour ? 426u : 417u, std::move(fields),
-                   {"dios", "dign", "dmod", "drcr", "ffcm", "dref", "refr", "refg", "refb", "ffcr", "lpfw", "baud",
-                    "ffcs", "ffcw"}};
+  PageTable table{cam31 ? 348u : colour ? 426u : 417u, std::move(fields),
+                  {"dios", "dign", "dmod", "drcr", "ffcm", "dref", "refr", "refg", "refb", "ffcr", "lpfw", "baud",
+                   "ffcs", "ffcw"}};
+  table.groups = {{"FFC",
+                   {"ffcr", "#" + std::to_string(IDC_LP_FILTER), "lpfw", "ffcm", "dref", "refr", "refg", "refb", "ffcs",
+                    "ffcw", "FFCL=0", "#" + std::to_string(IDC_FFC_EXEC), "drcr", "DRCL=0", "DRCL=1"}},
+                  {"DIP", {"dmod", "baud", "dign", "dios"}}};
+  return table;
 }
 
 class CFfcBlackPage : public CFlatFieldPage {

@@ -13,8 +13,13 @@ const PageTable& Table() {
               {BalanceSwitchRow({1082, 1083})},
               BalanceRows("TB_Gain", "tbg", {{1022, 1089, 1023}, {1026, 1096, 1027}, {1024, 1090, 1025}, {1028, 1097, 1029}},
                           {0, 40}),
-              CalibrationRows("tbcl", 1076, 1077)}),
-      {"anga", "angb", "angc", "angd", "anoa", "anob", "anoc", "anod", "tbcr", "tbga", "tbgb", "tbgc", "tbgd"}};
+              PairedCalibrationRows("tbcl", 1076, 1077)}),
+      {"anga", "angb", "angc", "angd", "anoa", "anob", "anoc", "anod", "tbcr", "tbga", "tbgb", "tbgc", "tbgd"},
+      {},
+      false,
+      0,
+      {{"Analog Gain && Offset", {"angn", "anga", "angb", "angc", "angd", "anos", "anoa", "anob", "anoc", "anod"}},
+       {"Tap Balance", {"tbcr", "tbga", "tbgb", "tbgc", "tbgd", "tbcl=0", "tbcl=1"}}}};
   return table;
 }
 

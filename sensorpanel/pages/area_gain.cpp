@@ -37,6 +37,12 @@ std::vector<Field> CalibrationRows(const char* key, UINT init, UINT exec) {
           ButtonRow("Exec", exec, std::string(key) + "=1", 8000, 5000)};
 }
 
+std::vector<Field> PairedCalibrationRows(const char* key, UINT init, UINT exec) {
+  std::vector<Field> rows = CalibrationRows(key, init, exec);
+  rows[1] = OnSameRow(rows[1]);
+  return rows;
+}
+
 std::vector<Field> Concat(std::vector<std::vector<Field>> parts) {
   std::vector<Field> all;
   for (auto& p : parts)

@@ -18,6 +18,8 @@ std::vector<Field> BalanceRows(const char* label, const char* keyStem, const std
 Field BalanceSwitchRow(std::vector<UINT> ids);
 // A calibration pair: "Init" and "Exec" send key=0 and key=1 (8000 ms), then the listing.
 std::vector<Field> CalibrationRows(const char* key, UINT init, UINT exec);
+// The same with Exec beside Init on one row.
+std::vector<Field> PairedCalibrationRows(const char* key, UINT init, UINT exec);
 
 std::vector<Field> Concat(std::vector<std::vector<Field>> parts);
 

@@ -16,7 +16,13 @@ PageTable OldModeTable(const OldModeLayout& l) {
        EditRow("Duration(t5,us):", {1034, 1035, 1037}, "sodr", {0, 10000000}),
        ComboRow("Sync Mode:", l.syncNames, 1085, "sync"), ComboRow("Source:", {"CC1", "IO0"}, 1086, "tisc"),
        ComboRow("Polarity:", {"High", "Low"}, 1087, "tipr"), ComboRow("Polarity:", {"High", "Low"}, 1088, "sopr")},
-      {"sync", "tisc", "tipr", "sopr", "tios", "soos", "sodr", "texp", "tprd"}};
+      {"sync", "tisc", "tipr", "sopr", "tios", "soos", "sodr", "texp", "tprd"},
+      {},
+      false,
+      8,  // two columns of groups, the timing picture below them
+      {{"Exposure", {"sync", "tprd", "texp"}},
+       {"Trigger Input", {"tisc", "tipr", "tios"}},
+       {"Strobe Output", {"sopr", "soos", "sodr"}}}};
 }
 
 std::vector<std::string> OldModeExtra(const PageTable& table) { return {PictureBelow(table, kPicture, 307, 80)}; }

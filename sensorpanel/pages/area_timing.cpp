@@ -84,8 +84,27 @@ PageTable AreaTimingTable(const AreaTimingLayout& l, std::vector<Field> more, st
       l.threshold ? PolarityRow("Threshold:", {"3.3-5V", "6-24V"}, l.second, "ftth")
                   : PolarityRow("Polarity:", l.triggerPolarities, l.second, "btpr"),
       PolarityRow("Polarity:", {"High", "Low"}, l.strobePolarity, "sopr")};
+  // The page's own rows are the strobe-source block of the "Strobe Output" group.
+  std::vector<std::string> strobe = {"sopr"};
+  if (!l.debounce) strobe.insert(strobe.end(), {"tsod", "tsow"});
+  for (const Field& f : more) strobe.push_back(f.key);
+  const bool burstGroup = !l.debounce || more.empty();
   for (Field& f : more) fields.push_back(std::move(f));
-  return PageTable{l.idd, std::move(fields), std::move(readOrder)};
+  PageTable table{l.idd, std::move(fields), std::move(readOrder)};
+  if (l.debounce) {
+    // The input settings stand above the groups.
+    table.groups = {{"", {"ftth", "iodb", "ccdb"}},
+                    {"Exposure", {"tprd", "texp"}},
+                    {"Frame Trigger", {"ftpr", "tftd"}},
+                    {"Strobe Output", strobe}};
+  } else {
+    table.groups = {{"Exposure", {"tprd", "texp"}}, {"Strobe Output", strobe}, {"Frame Trigger", {"ftpr", "tftd"}}};
+  }
+  if (burstGroup)
+    table.groups.push_back({"Burst Trigger", l.threshold ? std::vector<std::string>{"tbtd"} : std::vector<std::string>{"btpr", "tbtd"}});
+  // Two columns of groups leave room for the timing picture below them.
+  if (!l.pictureHidden) table.rowsPerColumn = 7;
+  return table;
 }
 
 std::vector<std::string> AreaTimingExtra(const AreaTimingLayout& l, const PageTable& table) {

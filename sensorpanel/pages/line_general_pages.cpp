@@ -109,9 +109,23 @@ PageTable MakeTable(Form form) {
     fields.push_back(CheckRow("Double Exposure", 1230, "mexp", OnSuccess::List, 5000));
   }
   static const UINT kIdds[] = {409, 433, 410, 368, 383, 434, 390, 363};
-  return PageTable{kIdds[static_cast<int>(form)], std::move(fields),
-                   {"angn", "sync", "tprd", "lrps", "texp", "clnk", "tmax", "pclk", "wbcr", "wbpr", "wbpg", "wbpb",
-                    "doff", "baud", "epid", "mexp"}};
+  PageTable table{kIdds[static_cast<int>(form)], std::move(fields),
+                  {"angn", "sync", "tprd", "lrps", "texp", "clnk", "tmax", "pclk", "wbcr", "wbpr", "wbpg", "wbpb",
+                   "doff", "baud", "epid", "mexp"}};
+  if (cam38 || cam40 || cam44 || form == Form::Cam41) {
+    // The analog gain and the black level stand above the boxes; family 41
+    // gives the black level a box of its own below "Exposure".
+    const bool levelBox = form == Form::Cam41;
+    table.groups.push_back({"", levelBox ? std::vector<std::string>{"angn"} : std::vector<std::string>{"angn", "doff"}});
+    std::vector<std::string> exposureRows = {"sync", "TPRD", "LRPS", "TEXP", "tmax"};
+    if (cam40) exposureRows.insert(exposureRows.end(), {"epid", "mexp"});
+    table.groups.push_back({"Exposure", exposureRows});
+    if (levelBox) table.groups.push_back({"Black Level", {"doff"}});
+    if (colour) table.groups.push_back({"White Balance", {"WBPR", "WBPG", "WBPB", "WBCL=0", "WBCL=1", "wbcr"}});
+    table.groups.push_back({"CameraLink", cam38 ? std::vector<std::string>{"clnk", "baud", "pclk"}
+                                                : std::vector<std::string>{"clnk", "baud"}});
+  }
+  return table;
 }
 
 class CLineGeneralPage : public CTablePage {

@@ -116,10 +116,57 @@ bool JoinsRow(const Field& f, const Field* previous) {
   return f.sameRow && !f.hidden && narrow(f) && previous && narrow(*previous);
 }
 
+// A group member names a field by its key, or by "#" and its first id.
+bool Names(const std::string& member, const Field& f) {
+  if (member.empty()) return false;
+  if (member[0] == '#') return !f.ids.empty() && member == "#" + std::to_string(f.ids[0]);
+  return member == f.key;
+}
+
+// The group a field belongs to (-1: none).
+int GroupOf(const PageTable& table, const Field& f) {
+  for (size_t g = 0; g < table.groups.size(); ++g)
+    for (const std::string& member : table.groups[g].members)
+      if (Names(member, f)) return static_cast<int>(g);
+  return -1;
+}
+
+bool GroupShown(const PageTable& table, size_t g) {
+  for (const std::string& member : table.groups[g].members)
+    for (const Field& f : table.fields)
+      if (Names(member, f) && !f.hidden) return true;
+  return false;
+}
+
+// The template's order: the fields of no group in table order, then each
+// group's title (an entry -1 - group, for a titled group that is shown) and
+// its fields.
+std::vector<int> LayoutOrder(const PageTable& table) {
+  std::vector<int> order;
+  for (size_t i = 0; i < table.fields.size(); ++i)
+    if (GroupOf(table, table.fields[i]) < 0) order.push_back(static_cast<int>(i));
+  for (size_t g = 0; g < table.groups.size(); ++g) {
+    if (!table.groups[g].title.empty()) order.push_back(-1 - static_cast<int>(g));
+    for (const std::string& key : table.groups[g].members)
+      for (size_t i = 0; i < table.fields.size(); ++i)
+        if (Names(key, table.fields[i]) && GroupOf(table, table.fields[i]) == static_cast<int>(g)) {
+          order.push_back(static_cast<int>(i));
+          break;
+        }
+  }
+  return order;
+}
+
 int CountRows(const PageTable& table) {
   int rows = 0;
   const Field* previous = nullptr;
-  for (const Field& f : table.fields) {
+  for (int entry : LayoutOrder(table)) {
+    if (entry < 0) {
+      if (GroupShown(table, -1 - entry)) ++rows;
+      previous = nullptr;
+      continue;
+    }
+    const Field& f = table.fields[entry];
     if (f.hidden) continue;
     if (!JoinsRow(f, previous)) ++rows;
     previous = &f;
@@ -188,7 +235,36 @@ std::string PageTemplateText(const PageTable& table) {
   int lastLine = 0;                   // the line of the field shown last
   const Field* previous = nullptr;    // the field shown last, and where a field joining its row starts
   int nextX = 0;
-  for (size_t index = 0; index < table.fields.size(); ++index) {
+  // The lines of a group's shown fields, its title's line not counted.
+  auto groupLines = [&](size_t g) {
+    int lines = 0;
+    const Field* before = nullptr;
+    for (int entry : LayoutOrder(table)) {
+      if (entry < 0 || GroupOf(table, table.fields[entry]) != static_cast<int>(g) || table.fields[entry].hidden) continue;
+      if (!JoinsRow(table.fields[entry], before)) lines += linesOf(table.fields[entry]);
+      before = &table.fields[entry];
+    }
+    return lines;
+  };
+  struct Box {
+    size_t group;
+    int line, left, lines;
+    bool shown;
+  };
+  std::vector<Box> boxes;
+  for (int entry : LayoutOrder(table)) {
+    if (entry < 0) {
+      // A group's title line; the group stays in one column.
+      const size_t g = static_cast<size_t>(-1 - entry);
+      const int lines = groupLines(g);
+      const bool shown = GroupShown(table, g);
+      if (shown && compact && line % perColumn + 1 + lines > perColumn) line = (line / perColumn + 1) * perColumn;
+      boxes.push_back({g, line, kLeft + (line / perColumn) * columnWidth, lines, shown});
+      if (shown) ++line;
+      previous = nullptr;
+      continue;
+    }
+    const size_t index = static_cast<size_t>(entry);
     const Field& f = table.fields[index];
     const bool joined = JoinsRow(f, previous);
     // A field that does not fit below the last one in its column starts the next column.
@@ -258,6 +334,16 @@ std::string PageTemplateText(const PageTable& table) {
         break;
     }
   }
+  // A box runs from its title's line to below its last row, across its
+  // column. The boxes come first, beneath the controls they hold, so that
+  // clicks reach those controls.
+  std::ostringstream frames;
+  for (const Box& b : boxes) {
+    const int y = kTop + (b.line % perColumn) * kRowHeight + 1;
+    frames << "    GROUPBOX " << Quoted(table.groups[b.group].title) << ", -1, " << b.left - 4 << ", " << y << ", "
+      << (compact ? columnWidth - 2 : kPageWidth - 8) << ", " << (b.lines + 1) * kRowHeight - 2
+      << (b.shown ? "" : ", NOT WS_VISIBLE") << "\n";
+  }
   if (table.region.id)
     t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
       << kTop + std::min(line, perColumn) * kRowHeight + 4 << ", 240, 14\n";
@@ -267,7 +353,7 @@ std::string PageTemplateText(const PageTable& table) {
   const int height = std::max(230, kTop + (std::min(visible, perColumn) + (table.region.id ? 2 : 0)) * kRowHeight + kTop);
   head << table.idd << " DIALOGEX 0, 0, " << (compact ? right + kLeft : kPageWidth) << ", " << height
        << "\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n";
-  return head.str() + t.str();
+  return head.str() + frames.str() + t.str();
 }
 
 void CreatePageFont(CFont* font, ICameraPageHost* host, int size) {

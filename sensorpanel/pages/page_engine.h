@@ -131,6 +131,16 @@ struct RegionPicture {
 };
 
 
+// A titled group box around some of a table's fields, named by their keys
+// (a button by its command, a field without one by "#" and its first id). The template lays out the fields of no group
+// first, in table order, then each group's fields in the group's order. A
+// group without a title only orders its fields; a group whose fields are all
+// hidden is hidden too.
+struct FieldGroup {
+  std::string title;
+  std::vector<std::string> members;
+};
+
 struct PageTable {
   UINT idd = 0;
   std::vector<Field> fields;
@@ -138,6 +148,7 @@ struct PageTable {
   RegionPicture region = {};
   bool swallowRightButton = false;     // the right mouse button does nothing on the page
   int rowsPerColumn = 0;  // > 0: the template wraps its rows into columns of this many
+  std::vector<FieldGroup> groups = {};  // a group's title takes a row of its own
 };
 
 // Table rows as the page files write them.
@@ -249,6 +260,11 @@ inline Field TextRow(std::string caption, std::vector<UINT> ids, std::string key
 inline Field RestoredAs(Field f, std::string format) {
   f.restoreFormat = std::move(format);
   return f;
+}
+// The table with its group boxes.
+inline PageTable Grouped(PageTable t, std::vector<FieldGroup> groups) {
+  t.groups = std::move(groups);
+  return t;
 }
 inline Field PerLine(Field f, int buttons) {
   f.perLine = buttons;

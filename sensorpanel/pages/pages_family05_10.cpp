@@ -157,7 +157,11 @@ PageTable Cam05GeneralTable(bool cam05) {
        DecimalRow("Line Period(us):", {1110, 1111, 1112}, "tprd", cam05 ? 54 : 22, 50000, 0.001, "%.3f"),
        DecimalRow("Exposure Time(us):", {1113, 1114, 1115}, "texp", 1, 49998, 0.001, "%.3f"),
        CheckRow("Maximum Exposure", 1116, "tmax")},
-      {"pagn", "clnk", "sync", "tprd", "texp", "tmax", "baud"}};
+      {"pagn", "clnk", "sync", "tprd", "texp", "tmax", "baud"},
+      {},
+      false,
+      0,
+      {{"Gain", {"pagn"}}, {"CameraLink", {"clnk", "baud"}}, {"Exposure", {"sync", "tprd", "texp", "tmax"}}}};
 }
 
 // ---- General pages of families 09 and 10 ----

@@ -67,9 +67,18 @@ PageTable TdiAdvancedTable(TdiAdvanced form) {
   fields.push_back(cam46 ? Hidden(fine) : fine);
   if (cam48) fields.push_back(IndexCombo("Line Selection:", {"Sum", "Line1", "Line2"}, 2836, "lmod", 5000));
   const UINT idd = cam46 ? 412 : cam48 ? 427 : 400;
-  return PageTable{idd, std::move(fields),
+  // The sharpening edit stands above the groups.
+  return PageTable{idd,
+                   std::move(fields),
                    {"fsyn", "tprd", "texp", "ftpr", "tftd", "tgdp", "ladc", "hdir", "vdir", "vext", "lmod", "ldly",
-                    "tmax"}};
+                    "tmax"},
+                   {},
+                   false,
+                   0,
+                   {{"Scan Direction", {"hdir", "vdir", "vext"}},
+                    {"Exposure", {"fsyn", "texp", "tprd", "tmax"}},
+                    {"Line Trigger", {"ftpr", "tgdp", "tftd"}},
+                    {"TDI", {"Ldly", "lmod"}}}};
 }
 
 std::vector<Field> RoiRows(const RoiBlock& roi) {

@@ -2,7 +2,9 @@
 // type in turn (and of every model that changes a tab's page): every tab of
 // the type shows a registered page, and that page is filled from the
 // camera's listing. Screenshots: screenshots/sensorpanel/types/.
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -65,6 +67,47 @@ constexpr Camera kCameras[] = {
 const std::set<std::string> kStandIns = {
 };
 
+// The group boxes a page shows, by their titles.
+const std::map<std::string, std::vector<std::string>> kGroups = {
+    {"CCam24_VGAGainDlg", {"Tap Balance", "Channel Balance"}},
+    {"CCam24_TapBalanceDlg", {"Tap Balance", "White Balance"}},
+    {"CCam12_IODlg", {"Exposure", "Strobe Output", "Frame Trigger", "Burst Trigger"}},
+    {"CCam17_ModeDlg", {"Exposure", "Strobe Output", "Frame Trigger", "Burst Trigger"}},
+    {"CCam18_ModeDlg", {"Exposure", "Strobe Output", "Frame Trigger", "Burst Trigger"}},
+    {"CCam13_ModeDlg", {"Exposure", "Frame Trigger", "Strobe Output"}},
+    {"CCam19_ModeDlg", {"Exposure", "Frame Trigger", "Strobe Output"}},
+    {"CCam14_GeneralDlg", {"Camera Link", "Analog Gain && Offset"}},
+    {"CCam14_TimingDlg", {"Exposure", "Frame Trigger", "Strobe Output"}},
+    {"CCam12_GainOffsetDlg", {"Analog Gain && Offset", "Tap Balance"}},
+    {"CCam49_GainOffsetDlg", {"Analog Gain && Offset", "Tap Balance"}},
+    {"CCam14_TapBalanceDlg", {"Tap Balance Offset", "Tap Balance Gain"}},
+    {"CCam19_AutoExposureDlg", {"Auto Exposure", "Auto Gain"}},
+    {"CCam20_AutoExposureDlg", {"Auto Exposure ROI"}},
+    {"CCam05_GenenralDlg", {"Gain", "CameraLink", "Exposure"}},
+    {"CCam06_GenenralDlg", {"Gain", "CameraLink", "Exposure"}},
+    {"CCam07_GeneralDlg", {"Gain && Offset", "CameraLink Mode", "Exposure"}},
+    {"CCam08_GeneralDlg", {"Gain", "CameraLink Mode", "Exposure"}},
+    {"CCam05_AdvancedDlg", {"Scan Direction", "White Balance"}},
+    {"CCam06_AdvancedDlg", {"TDI", "Scan Direction"}},
+    {"CCam07_AdvancedDlg", {"PRNU Correction", "Data Mode", "TDI", "Scan Direction", "CameraLink Port"}},
+    {"CCam08_AdvancedDlg",
+     {"White Balance", "PRNU Correction", "Data Mode", "Digital Gain && Offset", "CameraLink Serial Port"}},
+    {"CCam26_AdvancedDlg", {"TDIV Mode", "Exposure", "Strobe Output"}},
+    {"CCam18_OldModeDlg", {"Exposure", "Trigger Input", "Strobe Output"}},
+    {"CCam49_ModeDlg", {"Exposure", "Trigger Input", "Strobe Output"}},
+    {"CCam17_GeneralDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
+    {"CCam46_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger"}},
+    {"CCam47_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger", "TDI"}},
+    {"CCam48_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger", "TDI"}},
+    {"CCam38_GeneralDlg", {"Exposure", "White Balance", "CameraLink"}},
+    {"CCam40_GeneralDlg", {"Exposure", "White Balance", "CameraLink"}},
+    {"CCam41_GeneralDlg", {"Exposure", "Black Level", "White Balance", "CameraLink"}},
+    {"CCam44_GeneralDlg", {"Exposure", "White Balance", "CameraLink"}},
+    {"CCam31_FfcBlackDlg", {"FFC", "DIP"}},
+    {"CCam33_FfcBlackDlg", {"FFC", "DIP"}},
+    {"CCam33_FfcDlg", {"FFC", "DIP"}},
+};
+
 constexpr int kCom = 40;
 constexpr uint32_t kBaud = 115200;
 
@@ -96,6 +139,7 @@ std::vector<Tab> WalkTabs(screen::Session& session, int type, const std::string&
     auto filled = session.Ask("fill", &lines);
     EXPECT_FALSE(lines.count("msgbox")) << t.page << " showed: " << lines["msgbox"];
     EXPECT_EQ(filled["outside"], std::vector<int>{0}) << t.page << ": controls beyond the tab area";
+    EXPECT_EQ(filled["straddling"], std::vector<int>{0}) << t.page << ": controls across a group box's frame";
     for (const auto& [name, text] : lines) {
       if (name.rfind("read.", 0) == 0)
         (filled[name] == std::vector<int>{1} ? t.found : t.missing).push_back(name.substr(5));
@@ -169,6 +213,14 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
                                        << " reads: " << Join(tab.missing) << "; its [params] want:" << lines;
       EXPECT_FALSE(tab.found.empty()) << tab.page << " reads nothing from the listing";
       EXPECT_NE(tab.controls, seen[1][i].controls) << tab.page << " shows the same whatever the listing holds";
+      if (auto groups = kGroups.find(tab.page); groups != kGroups.end())
+        for (const std::string& title : groups->second) {
+          const bool shown = std::any_of(tab.controls.begin(), tab.controls.end(), [&](const std::string& c) {
+            const size_t text = c.find(" 1 0 Button ");
+            return text != std::string::npos && c.substr(text + 12) == title;
+          });
+          EXPECT_TRUE(shown) << tab.page << " lacks the group box \"" << title << "\"";
+        }
     }
   }
   EXPECT_EQ(typesOpened.size(), 61u);

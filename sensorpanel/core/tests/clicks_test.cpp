@@ -133,6 +133,18 @@ TEST(SensorpanelClicks, TypeThirtyFourImageAndGeneralTabs) {
       << s.Line("status", "status");
   s.Shot("type34_general.png");
 
+  // Timing: the controls inside the group boxes take the mouse. Set of the
+  // frame period ("Exposure") sends the listed 40000; the frame trigger's
+  // polarity list ("Frame Trigger") drops down and takes Low.
+  s.ClickTab(3, "CCam12_IODlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1222"));
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "tprd=40000"); })) << "the click did not send tprd=40000";
+  ASSERT_TRUE(s.ClickAt("ctlrect 1218"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+  sensorpanel::test::PressDownAndReturn(s.session);
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "ftpr=1"); }));
+  s.Shot("type34_timing.png");
+
   // In Chinese the labels and buttons are Chinese: the Image tab's flip
   // choice, the Set buttons of Gain & Offset.
   s.session.Ask("menu 32829");

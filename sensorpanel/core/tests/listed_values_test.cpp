@@ -54,6 +54,19 @@ const Case kCases[] = {
     {45, "alltypes/type45", "WZ8MCL-211M", false, "CCam20_HdrDlg", {{"hdra", "3000"}, {"hdrb", "2200"}}, {"2200"},
      {{2314, "HDRB=2200"}}},
     {55, "alltypes/type55", "WWZ170MCL-11M", false, "CCamera_TecDlg", {{"tset", "-7"}}, {"-7"}, {{1430, "TSET=-7"}}},
+    // Offset, gain, exposure, region and line-period ranges that follow the type or model.
+    {32, "alltypes/type32", "WZ17MCL-96M", false, "CCam03_FFCBlackDlg", {{"dios", "-3000"}}, {"-3000"},
+     {{2133, "dios=-3000"}}},
+    {61, "alltypes/type61", "WZ17MCXP-239M", false, "CCam03_FFCBlackDlg", {{"dios", "-900"}}, {"-900"},
+     {{2133, "dios=-900"}}},
+    {56, "alltypes/type56", "WWZ213MCL-9C", false, "CCam04_GeneralDlg", {{"texp", "5000"}, {"angn", "40"}},
+     {"5000", "40"}, {{1949, "texp=5000"}, {1946, "angn=40"}}},
+    {58, "alltypes/type58", "WWZ140MCL-13C", false, "CCam04_GeneralDlg", {{"texp", "6000"}, {"angn", "90"}},
+     {"6000", "90"}, {{1949, "texp=6000"}, {1946, "angn=90"}}},
+    {24, "alltypes/type24", "QV32KCL-83KT", false, "CCam43_AdvancedDlg", {{"rics", "1024"}, {"ricc", "4096"}},
+     {"1024", "4096"}, {{1720, "rics=1024"}, {1716, "ricc=4096"}}},
+    {3, "alltypes/type03", "WQF3KCL-69KS", false, "CCam46_AdvancedDlg", {{"tprd", "40.5"}, {"texp", "12.25"}},
+     {"40.5", "12.25"}, {{2772, "tprd=40.50"}, {2769, "texp=12.25"}}},
 };
 
 sim::CameraType Listing(const Case& c) {
