@@ -136,21 +136,27 @@ int BufferManager::SetAddress(int index, void* address) {
   return VORN_STATUS_SUCCESS;
 }
 
+// The records are written from the copy, after the lock: a full log queue
+// must not hold the buffer records while its caller waits for room.
 int BufferManager::GetStatus(int index, VORN_BUFFER_STATUS* out) const {
-  std::lock_guard lock(mutex_);
-  if (!InRange(index) || !out) return VORN_STATUS_INVALID_ARGUMENT;
-  const auto& s = buffers_[index].status.status;
-  *out = s;
+  {
+    std::lock_guard lock(mutex_);
+    if (!InRange(index) || !out) return VORN_STATUS_INVALID_ARGUMENT;
+    *out = buffers_[index].status.status;
+  }
+  const auto& s = *out;
   ZLOG_INFO(kFile, "Buffer#{} Full#{} Empty#{} Transfer#{} Lines#{}.", index, s.full, s.empty, s.transfer,
             s.lines);
   return VORN_STATUS_SUCCESS;
 }
 
 int BufferManager::GetStatusEx(int index, VORN_BUFFER_STATUS_EX* out) const {
-  std::lock_guard lock(mutex_);
-  if (!InRange(index) || !out) return VORN_STATUS_INVALID_ARGUMENT;
-  *out = buffers_[index].status;
-  out->compressedSize = buffers_[index].received;
+  {
+    std::lock_guard lock(mutex_);
+    if (!InRange(index) || !out) return VORN_STATUS_INVALID_ARGUMENT;
+    *out = buffers_[index].status;
+    out->compressedSize = buffers_[index].received;
+  }
   const auto& s = out->status;
   ZLOG_INFO(kFile,
             "BufferEx#{} Full#{} Empty#{} Transfer#{} Lines#{} Compress#{} Timestamp#{} FrameRate#{} "

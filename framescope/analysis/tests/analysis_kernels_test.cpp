@@ -132,11 +132,12 @@ TEST(Statistics, EdgeCases) {
   EXPECT_EQ(s.average, 60001);
   EXPECT_EQ(QString::asprintf("%.2f", s.standardDeviation), "1.41");
 
-  // One sample: its value is the average and there is no spread.
+  // One sample: its value is the average, and its sample deviation (over
+  // N - 1 = 0) is not a number.
   ASSERT_TRUE(columnStatistics(two, 1, 0, s));
   EXPECT_EQ(s.minimum, 60002);
   EXPECT_EQ(s.average, 60002);
-  EXPECT_EQ(s.standardDeviation, 0.0);
+  EXPECT_TRUE(std::isnan(s.standardDeviation));
 
   // Outside the frame, a missing channel or an empty record: no result.
   EXPECT_FALSE(lineStatistics(two, 1, 0, s));
