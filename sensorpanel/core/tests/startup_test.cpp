@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -110,18 +111,27 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
     ASSERT_EQ(logo.size(), 4u);
     const std::string shot = std::string(c.install.brandingFile ? "branded" : "plain") + ".png";
     const int x = logo[0] + logo[2] / 2, y = logo[1] + logo[3] / 2;
-    const QImage screen = c.install.brandingFile ? session.ShotUntil(shot, x, y, qRgb(20, 180, 60)) : session.Shot(shot);
+    // The program's logo: its icon's blue lens above its name.
+    auto lensPixels = [&](const QImage& image) {
+      int blue = 0;
+      for (int j = logo[1]; j < logo[1] + logo[3]; ++j)
+        for (int i = logo[0]; i < logo[0] + logo[2]; ++i) blue += image.pixelColor(i, j) == QColor(51, 153, 255);
+      return blue;
+    };
+    QImage screen;
+    if (c.install.brandingFile) {
+      screen = session.ShotUntil(shot, x, y, qRgb(20, 180, 60));
+    } else {
+      // The window may be shown before its logo is drawn: shot again until the lens is there.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      do screen = session.Shot(shot);
+      while (lensPixels(screen) <= 20 && std::chrono::steady_clock::now() < deadline);
+    }
     std::filesystem::copy_file(session.Dir() + "/" + shot, shots_ + "/" + shot,
                                std::filesystem::copy_options::overwrite_existing);
     const QColor centre = screen.pixelColor(x, y);
     EXPECT_EQ(centre == QColor(20, 180, 60), c.install.brandingFile) << centre.name().toStdString();
-    if (!c.install.brandingFile) {
-      // The program's logo: its icon's blue lens above its name.
-      int blue = 0;
-      for (int j = logo[1]; j < logo[1] + logo[3]; ++j)
-        for (int i = logo[0]; i < logo[0] + logo[2]; ++i) blue += screen.pixelColor(i, j) == QColor(51, 153, 255);
-      EXPECT_GT(blue, 20);
-    }
+    if (!c.install.brandingFile) EXPECT_GT(lensPixels(screen), 20);
     // The system menu offers the about box, which carries the program's icon.
     std::map<std::string, std::string> menu;
     session.Ask("sysmenu", &menu);
