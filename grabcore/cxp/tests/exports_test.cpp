@@ -1,6 +1,7 @@
 // The CoaXPress family through libGrabcore.so alone: the Camera Link boards
 // of the Camera Link tests' simulation file come from the device host, the
 // CoaXPress boards of this process from a stand-in board driver of its own.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -251,13 +252,15 @@ TEST(CxpExports, BufferStatusReadsAndReleasesAreLogged) {
       "Release buffer execute, board: " + name + ", buf_stat_read: ",
   };
   // The release writer runs on its own thread and a close ends it, so the
-  // board stays open until the writer's line has reached the log.
+  // board stays open until every line (the writer's among them) is in the log.
   std::string text;
+  auto allLogged = [&] {
+    return std::all_of(std::begin(expected), std::end(expected),
+                       [&](const std::string& line) { return text.find(line) != std::string::npos; });
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (text.find(expected[7]) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    text = LibraryLog();
-    if (text.find(expected[7]) == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  for (text = LibraryLog(); !allLogged() && std::chrono::steady_clock::now() < deadline; text = LibraryLog())
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(VornClose(board), 1);
   for (const std::string& line : expected) EXPECT_NE(text.find(line), std::string::npos) << line;
 }
