@@ -253,6 +253,8 @@ class ZunBoardCXPPCIe : public ZunBoard {
   int OnIOInterrupt();
   int ProcessMessages();
   int ReleaseWriterJob();
+  // Writes the releases asked so far to the board; called with releaseMutex_ held.
+  void WritePendingReleases(std::unique_lock<std::mutex>& g);
   int BufferSetupJob();
   void CameraStatusThread();
   uint32_t FrameEventIndex() const;

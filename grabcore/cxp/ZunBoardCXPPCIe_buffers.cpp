@@ -477,6 +477,11 @@ int ZunBoardCXPPCIe::ResetBufferStates() {
 int ZunBoardCXPPCIe::ReleaseWriterJob() {
   std::unique_lock g(releaseMutex_);
   releaseCv_.wait(g, [&] { return pendingRelease_ != 0; });
+  WritePendingReleases(g);
+  return 1;
+}
+
+void ZunBoardCXPPCIe::WritePendingReleases(std::unique_lock<std::mutex>& g) {
   uint32_t mask = std::exchange(pendingRelease_, 0);
   uint32_t reg = CameraBlock() + 0xF0;
   while (mask) {
@@ -489,7 +494,6 @@ int ZunBoardCXPPCIe::ReleaseWriterJob() {
     g.lock();
     mask = std::exchange(pendingRelease_, 0);
   }
-  return 1;
 }
 
 }  // namespace zun_cxp

@@ -702,6 +702,12 @@ int ZunBoardCXPPCIe::StopMonitors() {
   frameWorker_.Stop();
   messageWorker_.StopThread();
   releaseWorker_.StopThread();
+  {
+    // A grab that ends before the writer had its turn still hands back the
+    // buffers released during it (and the stop's release of all).
+    std::unique_lock g(releaseMutex_);
+    WritePendingReleases(g);
+  }
   lostWorker_.Stop();
   incompleteWorker_.Stop();
   return 1;
