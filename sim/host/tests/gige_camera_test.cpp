@@ -13,12 +13,12 @@
 namespace {
 
 sim::host::BoardSpec CameraSpec() {
-  sim::host::BoardSpec spec;
-  spec.kind = "gige";
-  spec.settings = {{"interface", simnet::kCameraInterface},
-                   {"namespace", simnet::kNamespace},
-                   {"serial", simnet::kSerial}};
-  return spec;
+  sim::host::BoardSpec camera;
+  camera.kind = "gige";
+  camera.settings = {{"interface", simnet::kCameraInterface},
+                     {"namespace", simnet::kNamespace},
+                     {"serial", simnet::kSerial}};
+  return camera;
 }
 
 // Starts the camera as a process whose runtime folder is `folder` would.
