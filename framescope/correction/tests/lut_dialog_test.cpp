@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "LutThread.h"
 #include "QBaseTitleBar.h"
@@ -209,8 +211,47 @@ TEST_F(LutDialogCamera, FlatFieldModifyAndCloseWhileBusy) {
 }
 
 
-// Starts "Read from Camera", presses the progress window's Cancel once two of
-// the table's `entries` have been read and answers the failure box; its text.
+// Removing selected defect rows takes them from the last selected to the
+// first, each after a search of the camera's list (a GigE Vision camera)
+// that leaves the list's selection on it; the progress counts them from 1
+// and the removed rows leave the table.
+TEST_F(LutDialogCamera, SelectedDefectsAreRemovedFromTheLastToTheFirst) {
+  using namespace correctiontest;
+  const CorrectionCamera& camera = CorrectionCamera::Get();
+  const QPoint list[] = {{10, 20}, {30, 40}, {50, 60}};
+  camera.Write(kDefectTotal, 3);
+  for (uint32_t i = 0; i < 3; ++i) {
+    camera.Write(kDefectBase + 8 * i, static_cast<uint32_t>(list[i].x()));
+    camera.Write(kDefectBase + 8 * i + 4, static_cast<uint32_t>(list[i].y()));
+  }
+  ZunLutDialog d;
+  d.show();
+  selectTab(d, 1);
+  run(button(d, "pushButton_read"), d);
+  auto* view = child<QTableView>(&d, "tableView_badPixel");
+  ASSERT_EQ(view->model()->rowCount(), 3);
+  const auto rowAt = [&](int row) { return view->visualRect(view->model()->index(row, 1)).center(); };
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowAt(2));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(0));
+  ASSERT_EQ(view->selectionModel()->selectedRows().size(), 2);
+  QSignalSpy progress(d.thread(), &LutThread::signal_progress_value);
+  run(button(d, "pushButton_remove"), d);
+  QList<int> values;
+  for (const auto& call : progress) values << call.at(0).toInt();
+  EXPECT_EQ(values, (QList<int>{0, 1, 2}));
+  // (10, 20) went first, (50, 60) last: the camera holds its point and its
+  // place in the list.
+  EXPECT_EQ(camera.Read(kWriteX), 50u);
+  EXPECT_EQ(camera.Read(kWriteY), 60u);
+  EXPECT_EQ(camera.Read(0x1024), 2u) << "DefectPixelSelect";
+  ASSERT_EQ(view->model()->rowCount(), 1);
+  EXPECT_EQ(view->model()->index(0, 1).data().toString(), "30");
+  EXPECT_EQ(view->model()->index(0, 2).data().toString(), "40");
+}
+
+// Starts "Read from Camera" and presses the progress window's Cancel once two
+// of the table's `entries` have been read; the text of a box that followed,
+// if any came.
 QString cancelReadAfterTwoEntries(ZunLutDialog& d, int entries) {
   QTest::mouseClick(button(d, "pushButton_read"), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -222,20 +263,25 @@ QString cancelReadAfterTwoEntries(ZunLutDialog& d, int entries) {
     EXPECT_TRUE(d.progressDialog()->grab().save(screenshotDir() + "/lookup_tables_reading.png"));
   }
   QString said;
-  whileModal<QBaseMessageBox>(
-      [&] {
-        if (d.progressDialog()) QTest::mouseClick(d.progressDialog()->cancelButton(), Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !d.isBusy() && !said.isEmpty(); }, 30000);
-      },
-      [&](QBaseMessageBox* box) {
-        said = box->textLabel()->text();
-        QTest::mouseClick(box->yesButton(), Qt::LeftButton);
-      });
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    said = box->textLabel()->text();
+    QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+  });
+  answer.start();
+  if (d.progressDialog()) QTest::mouseClick(d.progressDialog()->cancelButton(), Qt::LeftButton);
+  // The run's end slot closes the progress window and shows any box before
+  // the wait sees the dialog idle.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isBusy(); }, 30000));
   return said;
 }
 
-// A cancelled read has replaced the tables with the entries it read: the
-// window shows them, and "Write to Camera" sends what it shows.
+// A cancelled read ends without a failure box, as the user asked for it; it
+// has replaced the tables with the entries it read: the window shows them,
+// and "Write to Camera" sends what it shows.
 TEST_F(LutDialogCamera, ACancelledReadShowsWhatTheTablesHold) {
   CorrectionCamera& camera = CorrectionCamera::Get();
   constexpr int kEntries = 10;
@@ -248,7 +294,7 @@ TEST_F(LutDialogCamera, ACancelledReadShowsWhatTheTablesHold) {
 
   // The lookup table: the curve was the straight line, it becomes the entries read.
   d.updateLutControls();
-  EXPECT_EQ(cancelReadAfterTwoEntries(d, 4096), "Read data from camera failure!");
+  EXPECT_EQ(cancelReadAfterTwoEntries(d, 4096), QString());
   const std::vector<QPoint> curve = d.curve()->points();
   ASSERT_EQ(curve.size(), d.tables().lutValue.size());
   EXPECT_EQ(curve.at(1), QPoint(1, 4094));
@@ -261,7 +307,7 @@ TEST_F(LutDialogCamera, ACancelledReadShowsWhatTheTablesHold) {
   ASSERT_TRUE(d.importFrom(dir.filePath("ffc.csv")));
   auto* view = child<QTableView>(&d, "tableView_ffc");
   ASSERT_EQ(view->model()->rowCount(), 1);
-  EXPECT_EQ(cancelReadAfterTwoEntries(d, kEntries), "Read data from camera failure!");
+  EXPECT_EQ(cancelReadAfterTwoEntries(d, kEntries), QString());
   const int shown = view->model()->rowCount();
   EXPECT_GE(shown, 2);
   EXPECT_LT(shown, kEntries) << "the read ran to its end";
