@@ -211,6 +211,50 @@ TEST_F(LutDialogCamera, FlatFieldModifyAndCloseWhileBusy) {
 }
 
 
+// The transfer variants by device kind and serial protocol: an ASCII-only
+// Camera Link camera has its lookup table read out and each entry written
+// by command, and its flat field read through "FFCIndex" and "FFCValue"
+// without the read-out command while the index's maximum is above 0; with
+// another protocol the lookup table goes directly; a USB3 Vision camera moves
+// its lookup table directly and its flat field through the "FlatField"
+// features, whatever its protocol.
+TEST_F(LutDialogCamera, TheVariantsFollowTheDeviceKindAndProtocol) {
+  using namespace correctiontest;
+  const CorrectionCamera& camera = CorrectionCamera::Get();
+  constexpr uint32_t kLutReadOut = 0x1050, kLutWrite = 0x1054, kFfcReadOut = 0x1058;
+  const struct Case {
+    int kind;
+    const char* protocol;
+    bool commanded;    // "LUTReadOut" and "LUTWrite"
+    int flatRows;      // FlatFieldCount holds 3; "FFCIndex" has the maximum 15
+  } cases[] = {{1, "Ascii_Only", true, 16}, {1, "Full_Protocol", false, 16}, {6, "Ascii_Only", false, 3}};
+  camera.Write(0x1010, 3);    // FlatFieldCount
+  camera.Write(0x1044, 77);   // FFCValue
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(c.protocol);
+    for (uint32_t reg : {kLutReadOut, kLutWrite, kFfcReadOut}) camera.Write(reg, 0);
+    g_openDeviceKind = c.kind;
+    camera.WriteProtocol(c.protocol);
+    ZunLutDialog d;
+    d.show();
+    d.updateLutControls();
+    run(button(d, "pushButton_read"), d);
+    EXPECT_EQ(camera.Read(kLutReadOut), c.commanded ? 1u : 0u);
+    EXPECT_EQ(d.tables().lutValue.size(), 4096u);
+    run(button(d, "pushButton_write"), d);
+    EXPECT_EQ(camera.Read(kLutWrite), c.commanded ? 1u : 0u);
+    selectTab(d, 2);
+    run(button(d, "pushButton_read"), d);
+    EXPECT_EQ(camera.Read(kFfcReadOut), 0u);
+    auto* view = child<QTableView>(&d, "tableView_ffc");
+    ASSERT_EQ(view->model()->rowCount(), c.flatRows);
+    if (c.kind == 1) EXPECT_EQ(view->model()->index(15, 2).data().toString(), "77");
+  }
+  camera.WriteProtocol("");
+  g_openDeviceKind = 7;
+}
+
 // Removing selected defect rows takes them from the last selected to the
 // first, each after a search of the camera's list (a GigE Vision camera)
 // that leaves the list's selection on it; the progress counts them from 1
