@@ -256,41 +256,52 @@ TEST_F(LutDialogCamera, TheVariantsFollowTheDeviceKindAndProtocol) {
 }
 
 // Removing selected defect rows takes them from the last selected to the
-// first, each after a search of the camera's list (a GigE Vision camera)
-// that leaves the list's selection on it; the progress counts them from 1
-// and the removed rows leave the table.
+// first; on a GigE Vision camera each removal follows a search of the
+// camera's list that leaves the list's selection on the point, a Camera Link
+// camera has none. The progress counts the points from 1 and the removed
+// rows leave the table.
 TEST_F(LutDialogCamera, SelectedDefectsAreRemovedFromTheLastToTheFirst) {
   using namespace correctiontest;
   const CorrectionCamera& camera = CorrectionCamera::Get();
+  constexpr uint32_t kSelect = 0x1024;  // DefectPixelSelect
   const QPoint list[] = {{10, 20}, {30, 40}, {50, 60}};
-  camera.Write(kDefectTotal, 3);
-  for (uint32_t i = 0; i < 3; ++i) {
-    camera.Write(kDefectBase + 8 * i, static_cast<uint32_t>(list[i].x()));
-    camera.Write(kDefectBase + 8 * i + 4, static_cast<uint32_t>(list[i].y()));
+  const struct Case {
+    int kind;
+    uint32_t selectAfter;  // 99 when nothing searched the list
+  } cases[] = {{7, 2}, {1, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    g_openDeviceKind = c.kind;
+    camera.Write(kDefectTotal, 3);
+    for (uint32_t i = 0; i < 3; ++i) {
+      camera.Write(kDefectBase + 8 * i, static_cast<uint32_t>(list[i].x()));
+      camera.Write(kDefectBase + 8 * i + 4, static_cast<uint32_t>(list[i].y()));
+    }
+    ZunLutDialog d;
+    d.show();
+    selectTab(d, 1);
+    run(button(d, "pushButton_read"), d);
+    auto* view = child<QTableView>(&d, "tableView_badPixel");
+    ASSERT_EQ(view->model()->rowCount(), 3);
+    const auto rowAt = [&](int row) { return view->visualRect(view->model()->index(row, 1)).center(); };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowAt(2));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(0));
+    ASSERT_EQ(view->selectionModel()->selectedRows().size(), 2);
+    camera.Write(kSelect, 99);
+    QSignalSpy progress(d.thread(), &LutThread::signal_progress_value);
+    run(button(d, "pushButton_remove"), d);
+    QList<int> values;
+    for (const auto& call : progress) values << call.at(0).toInt();
+    EXPECT_EQ(values, (QList<int>{0, 1, 2}));
+    // (10, 20) went first, (50, 60) last.
+    EXPECT_EQ(camera.Read(kWriteX), 50u);
+    EXPECT_EQ(camera.Read(kWriteY), 60u);
+    EXPECT_EQ(camera.Read(kSelect), c.selectAfter);
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    EXPECT_EQ(view->model()->index(0, 1).data().toString(), "30");
+    EXPECT_EQ(view->model()->index(0, 2).data().toString(), "40");
   }
-  ZunLutDialog d;
-  d.show();
-  selectTab(d, 1);
-  run(button(d, "pushButton_read"), d);
-  auto* view = child<QTableView>(&d, "tableView_badPixel");
-  ASSERT_EQ(view->model()->rowCount(), 3);
-  const auto rowAt = [&](int row) { return view->visualRect(view->model()->index(row, 1)).center(); };
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowAt(2));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(0));
-  ASSERT_EQ(view->selectionModel()->selectedRows().size(), 2);
-  QSignalSpy progress(d.thread(), &LutThread::signal_progress_value);
-  run(button(d, "pushButton_remove"), d);
-  QList<int> values;
-  for (const auto& call : progress) values << call.at(0).toInt();
-  EXPECT_EQ(values, (QList<int>{0, 1, 2}));
-  // (10, 20) went first, (50, 60) last: the camera holds its point and its
-  // place in the list.
-  EXPECT_EQ(camera.Read(kWriteX), 50u);
-  EXPECT_EQ(camera.Read(kWriteY), 60u);
-  EXPECT_EQ(camera.Read(0x1024), 2u) << "DefectPixelSelect";
-  ASSERT_EQ(view->model()->rowCount(), 1);
-  EXPECT_EQ(view->model()->index(0, 1).data().toString(), "30");
-  EXPECT_EQ(view->model()->index(0, 2).data().toString(), "40");
+  g_openDeviceKind = 7;
 }
 
 // Starts "Read from Camera" and presses the progress window's Cancel once two
