@@ -106,6 +106,10 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam31_FfcBlackDlg", {"FFC", "DIP"}},
     {"CCam33_FfcBlackDlg", {"FFC", "DIP"}},
     {"CCam33_FfcDlg", {"FFC", "DIP"}},
+    {"CCam20_GeneralDlg", {"Trigger Source", "Frame Trigger And Strobe", "Camera Link"}},
+    {"CCam14_BurstDlg", {"Burst Setting", "Burst Trigger"}},
+    {"CCam17_AdvancedDlg", {"HDR"}},
+    {"CCam20_HdrDlg", {"HDR"}},
 };
 
 constexpr int kCom = 40;
