@@ -340,9 +340,10 @@ std::string PageTemplateText(const PageTable& table) {
   std::ostringstream frames;
   for (const Box& b : boxes) {
     const int y = kTop + (b.line % perColumn) * kRowHeight + 1;
-    frames << "    GROUPBOX " << Quoted(table.groups[b.group].title) << ", -1, " << b.left - 4 << ", " << y << ", "
-      << (compact ? columnWidth - 2 : kPageWidth - 8) << ", " << (b.lines + 1) * kRowHeight - 2
-      << (b.shown ? "" : ", NOT WS_VISIBLE") << "\n";
+    frames << "    GROUPBOX " << Quoted(table.groups[b.group].title) << ", "
+           << kFirstGroupId + b.group << ", " << b.left - 4 << ", " << y << ", "
+           << (compact ? columnWidth - 2 : kPageWidth - 8) << ", " << (b.lines + 1) * kRowHeight - 2
+           << (b.shown ? "" : ", NOT WS_VISIBLE") << "\n";
   }
   if (table.region.id)
     t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
@@ -514,6 +515,16 @@ void CTablePage::ShowField(const std::string& key, bool show) {
   ids.push_back(kFirstLabelId + static_cast<UINT>(f));
   for (UINT id : ids)
     if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  const int g = GroupOf(m_table, m_table.fields[f]);
+  CWnd* box = g >= 0 ? GetDlgItem(static_cast<int>(kFirstGroupId) + g) : nullptr;
+  if (!box || m_table.groups[g].title.empty()) return;
+  bool any = false;
+  for (const Field& member : m_table.fields)
+    if (GroupOf(m_table, member) == g)
+      for (UINT id : member.ids)
+        if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr)
+          any = any || (w->GetStyle() & WS_VISIBLE);
+  box->ShowWindow(any ? SW_SHOW : SW_HIDE);
 }
 
 void CTablePage::EnableField(const std::string& key, bool enable) {

@@ -64,6 +64,8 @@ struct TextMessages {
 // The label of a table's field n has the id kFirstLabelId + n, so that it
 // is shown and hidden with its row.
 constexpr UINT kFirstLabelId = 0xD000;
+// The box of a table's group g has the id kFirstGroupId + g.
+constexpr UINT kFirstGroupId = 0xD800;
 
 struct Range {
   int lower = 0, upper = 0;
@@ -434,7 +436,8 @@ class CTablePage : public CCameraPage {
   void SetFieldValue(const std::string& key, double value);
   // Enables or disables every control of a field.
   void EnableField(const std::string& key, bool enable);
-  // Shows or hides a field's row: its controls and its label.
+  // Shows or hides a field's row: its controls and its label; its group's
+  // box is shown while any of the group's fields is.
   void ShowField(const std::string& key, bool show);
   // The sensor width of the region picture (0 .. width), e.g. by model.
   void SetRegionWidth(int width);

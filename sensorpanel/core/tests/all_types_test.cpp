@@ -106,6 +106,19 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam31_FfcBlackDlg", {"FFC", "DIP"}},
     {"CCam33_FfcBlackDlg", {"FFC", "DIP"}},
     {"CCam33_FfcDlg", {"FFC", "DIP"}},
+    {"CCam20_GeneralDlg", {"Trigger Source", "Frame Trigger And Strobe", "Camera Link"}},
+    {"CCam14_BurstDlg", {"Burst Setting", "Burst Trigger"}},
+    {"CCam17_AdvancedDlg", {"HDR"}},
+    {"CCam20_HdrDlg", {"HDR"}},
+    // Boxes hidden for some models are left out: "Parallax Correction" on 36,
+    // 39 and one model of 38, "TDI" on 36 but for six models.
+    {"CCam36_CorrectionDlg", {"Spatial Correction", "Vertical Scan Direction"}},
+    {"CCam38_CorrectionDlg", {"Spatial Correction", "Vertical Scan Direction", "TDI"}},
+    {"CCam39_CorrectionDlg", {"Spatial Correction", "Vertical Scan Direction", "TDI"}},
+    {"CCam44_CorrectionDlg",
+     {"Spatial Correction", "Vertical Scan Direction", "Parallax Correction", "TDI"}},
+    {"CCam45_CorrectionDlg",
+     {"Spatial Correction", "Vertical Scan Direction", "Parallax Correction", "TDI"}},
 };
 
 constexpr int kCom = 40;
