@@ -26,11 +26,13 @@ struct Install {
   bool version = false;        // a "Version" value
   DWORD versionValue = 0;
   const char* syncMode = nullptr;  // the table file's "SyncMode" (null: no table file)
+  const char* relationTable = "";  // the lines of its "RelationTable" section
 };
 
 struct StartUp {
   std::string title;
   int brandedIcon, highInstall, syncProbe;
+  std::string relatedPorts = "";  // the ports the scan checks, in the file's order
 };
 
 class SensorpanelStartUp : public ::testing::Test {
@@ -62,6 +64,7 @@ class SensorpanelStartUp : public ::testing::Test {
     if (in.syncMode) {
       std::ofstream table(data_ + "/Temp/SensorpanelTable.ini");
       table << "[SyncMode]\r\nSyncMode=" << in.syncMode << "\r\n";
+      if (*in.relationTable) table << "[RelationTable]\r\n" << in.relationTable;
     }
     if (!in.key) return;
     HKEY key = nullptr;
@@ -87,7 +90,9 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
   };
   const Case cases[] = {
       {"no installation", {}, {"Sensorpanel V2.5.8", 0, 0, 1}},
-      {"branded, version 0x10000000", {true, true, true, 0x10000000u, "1"}, {"Brightline Studio V2.5.8", 1, 1, 1}},
+      {"branded, version 0x10000000",
+       {true, true, true, 0x10000000u, "1", "COM7=x\r\nCOM3=y\r\n"},
+       {"Brightline Studio V2.5.8", 1, 1, 1, "COM7,COM3"}},
       {"no branding file, version 0x0FFFFFFF", {true, false, true, 0x0FFFFFFFu, "0"}, {"Sensorpanel V2.5.8", 0, 0, 0}},
       {"branded without a version", {true, true, false, 0, nullptr}, {"Brightline Studio V2.5.8", 1, 0, 1}},
   };
@@ -106,6 +111,16 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
     EXPECT_EQ(numbers["high-install"], std::vector<int>{c.expected.highInstall});
     EXPECT_EQ(numbers["sync-probe"], std::vector<int>{c.expected.syncProbe});
     EXPECT_EQ(numbers["font-size"], std::vector<int>{11});
+    EXPECT_EQ(lines["related-ports"], c.expected.relatedPorts);
+    // The start rewrites every entry of the section with the value "true".
+    if (*c.install.relationTable) {
+      std::ifstream in(data_ + "/Temp/SensorpanelTable.ini");
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find("COM7=true"), std::string::npos) << text;
+      EXPECT_NE(text.find("COM3=true"), std::string::npos) << text;
+      EXPECT_EQ(text.find("=x"), std::string::npos) << text;
+      EXPECT_EQ(text.find("=y"), std::string::npos) << text;
+    }
     // The logo shows the branding's picture (green), else the program's own face.
     const std::vector<int>& logo = numbers["logo"];
     ASSERT_EQ(logo.size(), 4u);
