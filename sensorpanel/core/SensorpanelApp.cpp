@@ -161,6 +161,8 @@ BOOL CSensorpanelApp::InitInstance() {
   for (const QString& a : QApplication::arguments())
     if (a == "--script") m_bScript = true;
   RegisterSensorpanelResources();
+  // The profile lives in the user's registry under this key and the program's name.
+  SetRegistryKey("应用程序向导生成的本地应用程序");
   LoadBranding();
   ReadInstallVersion();
   g_LanguageTable.m_nLanguage = static_cast<int>(GetProfileInt("Language", "Language", 1));

@@ -288,6 +288,7 @@ void Run(const std::string& cmd) {
     std::string related;
     for (const std::string& port : theApp.m_listRelatedPorts) related += (related.empty() ? "" : ",") + port;
     std::printf("related-ports %s\n", related.c_str());
+    std::printf("language %d\nsettings-locked %d\n", g_LanguageTable.m_nLanguage, theApp.m_bSettingsLocked ? 1 : 0);
     LOGFONT lf{};
     theApp.m_fontDialog.GetLogFont(&lf);
     std::printf("font-size %d\n", static_cast<int>(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight));

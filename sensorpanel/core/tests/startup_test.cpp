@@ -161,4 +161,39 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
   }
 }
 
+// The profile lies in the user's registry under the wizard's key and the
+// program's name: the lock is read from there, and the language chosen in the
+// menu is written there at the end and read again at the next start.
+TEST_F(SensorpanelStartUp, TheProfileLiesUnderItsRegistryKey) {
+  const std::string profile = "Software\\应用程序向导生成的本地应用程序\\Sensorpanel";
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\应用程序向导生成的本地应用程序");
+  std::filesystem::remove(data_ + "/Sensorpanel.ini");
+  Prepare({});
+  const DWORD locked = 1;
+  ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, (profile + "\\Encyption").c_str(), "Encyption", REG_DWORD, &locked,
+                            sizeof locked),
+            ERROR_SUCCESS);
+  auto value = [&](const char* section) {
+    DWORD v = 99, size = sizeof v;
+    RegGetValueA(HKEY_CURRENT_USER, (profile + "\\" + section).c_str(), section, RRF_RT_REG_DWORD, nullptr, &v, &size);
+    return v;
+  };
+  screen::Session session;
+  session.Start("sensorpanel_startup_profile", {SENSORPANEL_PROGRAM, "--script"});
+  auto numbers = session.Ask("start-up");
+  EXPECT_EQ(numbers["language"], std::vector<int>{1});
+  EXPECT_EQ(numbers["settings-locked"], std::vector<int>{1});
+  session.Ask("menu 32829");  // Chinese
+  session.AskLast("quit");
+  EXPECT_EQ(value("Language"), 0u);
+  EXPECT_EQ(value("Encyption"), 1u);
+  session.Restart({SENSORPANEL_PROGRAM, "--script"});
+  numbers = session.Ask("start-up");
+  EXPECT_EQ(numbers["language"], std::vector<int>{0});
+  session.Ask("menu 32830");  // English
+  session.AskLast("quit");
+  EXPECT_EQ(value("Language"), 1u);
+  EXPECT_FALSE(std::filesystem::exists(data_ + "/Sensorpanel.ini"));
+}
+
 }  // namespace
