@@ -10,7 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "screen_keys.h"
 #include "screen_session.h"
 #include "win32/registry.h"
 
@@ -179,18 +181,44 @@ TEST_F(SensorpanelStartUp, TheProfileLiesUnderItsRegistryKey) {
     return v;
   };
   screen::Session session;
-  session.Start("sensorpanel_startup_profile", {SENSORPANEL_PROGRAM, "--script"});
+  // A click on Language, then its first (Chinese) or second (English) entry by keys.
+  auto chooseLanguage = [&](bool english) {
+    const std::vector<int> menu = session.Ask("menurect 2")["rect"];
+    ASSERT_EQ(menu.size(), 4u);
+    session.Click(menu[0] + menu[2] / 2, menu[1] + menu[3] / 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu drops down
+    if (english) {
+      screen::FakeInput input(session.Display());
+      input.Key(0xFF54);  // Down
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    sensorpanel::test::PressDownAndReturn(session);
+  };
+  // The language the program shows, once the keys have reached it.
+  auto languageBecomes = [&](int language) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (session.Ask("start-up")["language"] != std::vector<int>{language} &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return session.Ask("start-up")["language"] == std::vector<int>{language};
+  };
+  session.Start("sensorpanel_startup_profile", {SENSORPANEL_PROGRAM, "--script"}, {}, "1600x1000x24");
   auto numbers = session.Ask("start-up");
   EXPECT_EQ(numbers["language"], std::vector<int>{1});
   EXPECT_EQ(numbers["settings-locked"], std::vector<int>{1});
-  session.Ask("menu 32829");  // Chinese
+  chooseLanguage(false);
+  EXPECT_TRUE(languageBecomes(0));
+  session.Shot("chinese.png");
+  std::filesystem::copy_file(session.Dir() + "/chinese.png", shots_ + "/profile_chinese.png",
+                             std::filesystem::copy_options::overwrite_existing);
   session.AskLast("quit");
   EXPECT_EQ(value("Language"), 0u);
   EXPECT_EQ(value("Encyption"), 1u);
   session.Restart({SENSORPANEL_PROGRAM, "--script"});
   numbers = session.Ask("start-up");
   EXPECT_EQ(numbers["language"], std::vector<int>{0});
-  session.Ask("menu 32830");  // English
+  chooseLanguage(true);
+  EXPECT_TRUE(languageBecomes(1));
   session.AskLast("quit");
   EXPECT_EQ(value("Language"), 1u);
   EXPECT_FALSE(std::filesystem::exists(data_ + "/Sensorpanel.ini"));
