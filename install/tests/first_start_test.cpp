@@ -159,6 +159,7 @@ TEST_F(FirstStart, InstallationWritesWhatTheProgramsRead) {
   // The files where the programs look for them, following the values.
   const fs::path files[] = {
       fs::path(grabstudio) / "Dll/C/x86/libGrabcore.so",
+      fs::path(grabstudio) / "Drivers/Grabcore/x86/libGrabcore.so",
       fs::path(grabstudio) / "Drivers/CameraLinkCom/Portmirror.inf",
       fs::path(vornc) / "Bin/Com/Win32/libWirehub.so",
       root_ / "GenICam/CLProtocol/x64/libRegbridge.so",

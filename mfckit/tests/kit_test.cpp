@@ -197,6 +197,29 @@ TEST_P(KitTest, MenuBarLayoutAndGrowth) {
   EXPECT_FALSE(dlg.m_bHasMenuBar);
 }
 
+// A fresh record is empty; an empty text still takes 10 pixels on the bar; a
+// menu without items leaves no record and no hit.
+TEST_P(KitTest, MenuBarItemsStartEmpty) {
+  const MenuBarItem fresh;
+  EXPECT_EQ(CRect(fresh.m_rect), CRect(0, 0, 0, 0));
+  EXPECT_TRUE(fresh.m_strText.IsEmpty());
+  EXPECT_FALSE(CRect(fresh.m_rect).PtInRect(CPoint(0, 0)));
+
+  constexpr UINT kBlankMenu = 902, kNoItems = 903;
+  RegisterMenu(kBlankMenu, {{"", 0, MF_STRING, {{"Open", 40001}}}, {"Help", 0, MF_STRING, {{"About", 40004}}}});
+  RegisterMenu(kNoItems, {});
+  TestDialog dlg;
+  dlg.Open(false);
+  ASSERT_TRUE(dlg.LoadMenuBar(kBlankMenu));
+  ASSERT_EQ(dlg.m_menuBarItems.size(), 2u);
+  EXPECT_EQ(dlg.m_menuBarItems[0]->m_rect.right - dlg.m_menuBarItems[0]->m_rect.left, 10);
+  EXPECT_EQ(dlg.m_menuBarItems[1]->m_rect.left, dlg.m_menuBarItems[0]->m_rect.right);
+  ASSERT_TRUE(dlg.LoadMenuBar(kNoItems));
+  EXPECT_TRUE(dlg.m_menuBarItems.empty());
+  for (CPoint at : {CPoint(0, 0), CPoint(S(2), S(28)), CPoint(S(10), S(30))})
+    EXPECT_EQ(dlg.MenuItemFromPoint(at), -1);
+}
+
 TEST_P(KitTest, MenuBarPopupsTrackAndSwitch) {
   RegisterTestMenu();
   TestDialog dlg;

@@ -133,23 +133,36 @@ void CSensorpanelApp::ReadTableFile() {
   const std::string file = m_strTempFolder + kTableFile;
   m_bSyncProbe = win32::GetPrivateProfileIntA("SyncMode", "SyncMode", 1, file.c_str()) != 0;
   m_listRelatedPorts.clear();
-  char keys[4096] = {};
-  win32::DWORD n = win32::GetPrivateProfileStringA("RelationTable", nullptr, "", keys, sizeof keys, file.c_str());
-  for (const char* k = keys; k < keys + n && *k; k += std::strlen(k) + 1) m_listRelatedPorts.push_back(k);
+  // Each entry is taken from the front of the section and deleted there, so
+  // the list keeps the file's order; all come back with the value "true".
+  char key[260] = {};
+  while (win32::GetPrivateProfileStringA("RelationTable", nullptr, "", key, sizeof key, file.c_str()) > 0 && *key) {
+    if (!m_listRelatedPorts.empty() && m_listRelatedPorts.back() == key) break;  // a name it could not delete
+    m_listRelatedPorts.push_back(key);
+    win32::WritePrivateProfileStringA("RelationTable", key, nullptr, file.c_str());
+  }
+  WriteRelatedPorts();
+}
+
+void CSensorpanelApp::WriteRelatedPorts() {
+  const std::string file = m_strTempFolder + kTableFile;
+  for (const std::string& port : m_listRelatedPorts)
+    win32::WritePrivateProfileStringA("RelationTable", port.c_str(), "true", file.c_str());
 }
 
 void CSensorpanelApp::WriteTableFile() {
   const std::string file = m_strTempFolder + kTableFile;
   win32::WritePrivateProfileStringA("SyncMode", "SyncMode", m_bSyncProbe ? "1" : "0", file.c_str());
   win32::WritePrivateProfileStringA("RelationTable", nullptr, nullptr, file.c_str());
-  for (const std::string& port : m_listRelatedPorts)
-    win32::WritePrivateProfileStringA("RelationTable", port.c_str(), "true", file.c_str());
+  WriteRelatedPorts();
 }
 
 BOOL CSensorpanelApp::InitInstance() {
   for (const QString& a : QApplication::arguments())
     if (a == "--script") m_bScript = true;
   RegisterSensorpanelResources();
+  // The profile lives in the user's registry under this key and the program's name.
+  SetRegistryKey("应用程序向导生成的本地应用程序");
   LoadBranding();
   ReadInstallVersion();
   g_LanguageTable.m_nLanguage = static_cast<int>(GetProfileInt("Language", "Language", 1));

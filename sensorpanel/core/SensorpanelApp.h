@@ -20,6 +20,8 @@ class CSensorpanelApp : public CWinApp, public sensorpanel::SensorpanelState, pu
   // The table file "SensorpanelTable.ini" in the temporary folder.
   void ReadTableFile();
   void WriteTableFile();
+  // Every entry of m_listRelatedPorts into the "RelationTable" section as "true".
+  void WriteRelatedPorts();
   // "COM%d" names under "HARDWARE\DEVICEMAP\SERIALCOMM" that exist.
   static std::vector<std::string> EnumerateComPorts();
   // The installation's branding: "Bin\Resource\ToolConfig.ini" in the

@@ -27,17 +27,10 @@ int LoadBoardLibrary() {
   if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory",
                           win32::RRF_RT_REG_SZ, nullptr, directory, &size) != win32::ERROR_SUCCESS)
     return -1;
-  // The drivers' folder first; the installation places the library with the
-  // other C libraries, where the other programs find it too.
-  std::string path;
-  for (const char* place : {"\\Drivers\\Grabcore\\x86\\Grabcore.dll", "\\Dll\\C\\x86\\Grabcore.dll"}) {
-    std::error_code ec;
-    if (std::filesystem::exists(win32::HostLibraryName(std::string(directory) + place), ec)) {
-      path = std::string(directory) + place;
-      break;
-    }
-  }
-  if (path.empty()) return -1;
+  // The library of the drivers' folder; without it, a library bound before stays.
+  const std::string path = std::string(directory) + "\\Drivers\\Grabcore\\x86\\Grabcore.dll";
+  std::error_code ec;
+  if (!std::filesystem::exists(win32::HostLibraryName(path), ec)) return -1;
   FreeBoardLibrary();
   g_board.module = win32::LoadLibraryA(path.c_str());
   if (!g_board.module) return -1;

@@ -140,7 +140,8 @@ bool CCommandService::SendCommand(const std::string& command, int waitMs, int fl
     } else if (status == kCancelled) {
       ShowCommandResult(m_strCurrentCommand, " Cancel");
     } else if (status == kNotOpen) {
-      if (m_bShowStatus) SetStatusLine(Pick("The Camera is not open. Please reconnect!", "相机未打开，请重新连接"));
+      // Said even where results are kept quiet: nothing was sent.
+      SetStatusLine(Pick("The Camera is not open. Please reconnect!", "相机未打开，请重新连接"));
     } else {
       InformationBox(m_strCurrentCommand + Pick(" Conflict", "冲突"));
     }

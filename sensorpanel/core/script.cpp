@@ -285,6 +285,10 @@ void Run(const std::string& cmd) {
     std::printf("branded-icon %d\n", dlg.GetIcon(TRUE) != theApp.LoadIcon(IDR_MAINFRAME) ? 1 : 0);
     Report("logo", &dlg.m_picLogo);
     std::printf("high-install %d\nsync-probe %d\n", theApp.m_bHighInstallVersion ? 1 : 0, theApp.m_bSyncProbe ? 1 : 0);
+    std::string related;
+    for (const std::string& port : theApp.m_listRelatedPorts) related += (related.empty() ? "" : ",") + port;
+    std::printf("related-ports %s\n", related.c_str());
+    std::printf("language %d\nsettings-locked %d\n", g_LanguageTable.m_nLanguage, theApp.m_bSettingsLocked ? 1 : 0);
     LOGFONT lf{};
     theApp.m_fontDialog.GetLogFont(&lf);
     std::printf("font-size %d\n", static_cast<int>(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight));

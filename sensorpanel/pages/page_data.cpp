@@ -11,6 +11,7 @@
 namespace sensorpanel {
 
 bool SplitIntPair(const std::string& text, const std::string& delimiter, IntPair* pair) {
+  *pair = {0, 0};
   const size_t at = text.find(delimiter);
   if (text.empty() || delimiter.empty() || at == std::string::npos ||
       text.find(delimiter, at + delimiter.size()) != std::string::npos)

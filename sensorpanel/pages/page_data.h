@@ -14,7 +14,8 @@ namespace sensorpanel {
 using IntPair = std::pair<int, int>;
 
 // Two decimal numbers around exactly one delimiter, each read as atol reads
-// (leading blanks, sign, digits; none gives 0). False for any other count.
+// (leading blanks, sign, digits; none gives 0). False for any other count,
+// with both outputs 0.
 bool SplitIntPair(const std::string& text, const std::string& delimiter, IntPair* pair);
 
 // Flat-field reply: every CR-ended line that holds no "Ok"/"ok"/"OK" and is a

@@ -49,7 +49,7 @@ bool ParseInt(const char* s, int* value) {
 std::string TrimDecimalZeros(std::string text) {
   if (text.find('.') == std::string::npos) return text;
   while (!text.empty() && text.back() == '0') text.pop_back();
-  if (!text.empty() && text.back() == '.') text.pop_back();
+  while (!text.empty() && text.back() == '.') text.pop_back();
   return text;
 }
 

@@ -327,7 +327,7 @@ inline Field Stepped(Field f, int step) {
 // An integer typed in an edit or a table cell: an optional sign and digits,
 // blanks around allowed; false for anything else, and the value unchanged.
 bool ParseInt(const char* text, int* value);
-// Drops trailing zeros, then a trailing decimal point ("1.500" -> "1.5", "2.000" -> "2").
+// Drops trailing zeros, then trailing decimal points ("1.500" -> "1.5", "2.000" -> "2").
 std::string TrimDecimalZeros(std::string text);
 // The value of a printf format with one int or double argument.
 std::string FormatInt(const std::string& format, int value);

@@ -37,14 +37,15 @@ TEST(BoardLibrary, BindsTheEightExportsOrNothing) {
   EXPECT_FALSE(BoardLibraryLoaded());
   EXPECT_EQ(Board().WriteCXPUart, nullptr);
 
-  // Where the installation places it, with the other C libraries.
+  // The copy beside the other C libraries is the viewer's; this program binds
+  // only the drivers' folder.
   std::filesystem::remove(install + "/Drivers/Grabcore/x86/libGrabcore.so");
   std::filesystem::create_directories(install + "/Dll/C/x86");
   std::filesystem::copy_file(GRABCORE_LIBRARY, install + "/Dll/C/x86/libGrabcore.so",
                              std::filesystem::copy_options::overwrite_existing);
-  ASSERT_EQ(LoadBoardLibrary(), 1);
-  EXPECT_TRUE(BoardLibraryLoaded());
-  FreeBoardLibrary();
+  EXPECT_EQ(LoadBoardLibrary(), -1);
+  EXPECT_FALSE(BoardLibraryLoaded());
+  EXPECT_EQ(Board().GetBoardCount, nullptr);
 }
 
 }  // namespace

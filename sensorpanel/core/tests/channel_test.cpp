@@ -210,6 +210,23 @@ TEST_F(ChannelTest, ServiceRulesOfCaseWaitAndBusy) {
   EXPECT_EQ(service.status, "Line Period 300 Parameter Conflict");
 }
 
+// A closed channel is told on the status line, also while results are kept quiet.
+TEST_F(ChannelTest, ServiceTellsAClosedCameraOnTheStatusLine) {
+  app.m_pCameraConfig = CreateCameraConfig("QE12KCL-123KM", &app);
+  app.m_nCameraType = 2;
+  Service service(app);
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "shown");
+    service.status = "Command";
+    service.m_bShowStatus = !quiet;
+    EXPECT_FALSE(service.SendCommand("gain=2", 2000, 1));
+    EXPECT_EQ(service.m_nLastError, kNotOpen);
+    EXPECT_EQ(service.status, "The Camera is not open. Please reconnect!");
+    EXPECT_FALSE(service.m_bBusy);
+    EXPECT_TRUE(service.boxes.empty());
+  }
+}
+
 TEST_F(ChannelTest, ServiceTypeOneSendsKeysWithoutEquals) {
   Open("family30", 1);
   Service service(app);

@@ -309,8 +309,8 @@ TEST(SensorpanelScan, TheCoaXPressBoardHasItsRow) {
   const std::string data = std::getenv("VORN_DATA_DIR");
   ForgetEarlierPorts();
   const std::string install = data + "/cxp_install";
-  std::filesystem::create_directories(install + "/Dll/C/x86");
-  std::filesystem::copy_file(GRABCORE_LIBRARY, install + "/Dll/C/x86/libGrabcore.so",
+  std::filesystem::create_directories(install + "/Drivers/Grabcore/x86");
+  std::filesystem::copy_file(GRABCORE_LIBRARY, install + "/Drivers/Grabcore/x86/libGrabcore.so",
                              std::filesystem::copy_options::overwrite_existing);
   RegSetKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Directory", REG_SZ, install.c_str(),
                   static_cast<DWORD>(install.size() + 1));

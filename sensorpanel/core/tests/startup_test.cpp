@@ -10,7 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "screen_keys.h"
 #include "screen_session.h"
 #include "win32/registry.h"
 
@@ -26,11 +28,13 @@ struct Install {
   bool version = false;        // a "Version" value
   DWORD versionValue = 0;
   const char* syncMode = nullptr;  // the table file's "SyncMode" (null: no table file)
+  const char* relationTable = "";  // the lines of its "RelationTable" section
 };
 
 struct StartUp {
   std::string title;
   int brandedIcon, highInstall, syncProbe;
+  std::string relatedPorts = "";  // the ports the scan checks, in the file's order
 };
 
 class SensorpanelStartUp : public ::testing::Test {
@@ -62,6 +66,7 @@ class SensorpanelStartUp : public ::testing::Test {
     if (in.syncMode) {
       std::ofstream table(data_ + "/Temp/SensorpanelTable.ini");
       table << "[SyncMode]\r\nSyncMode=" << in.syncMode << "\r\n";
+      if (*in.relationTable) table << "[RelationTable]\r\n" << in.relationTable;
     }
     if (!in.key) return;
     HKEY key = nullptr;
@@ -87,7 +92,9 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
   };
   const Case cases[] = {
       {"no installation", {}, {"Sensorpanel V2.5.8", 0, 0, 1}},
-      {"branded, version 0x10000000", {true, true, true, 0x10000000u, "1"}, {"Brightline Studio V2.5.8", 1, 1, 1}},
+      {"branded, version 0x10000000",
+       {true, true, true, 0x10000000u, "1", "COM7=x\r\nCOM3=y\r\n"},
+       {"Brightline Studio V2.5.8", 1, 1, 1, "COM7,COM3"}},
       {"no branding file, version 0x0FFFFFFF", {true, false, true, 0x0FFFFFFFu, "0"}, {"Sensorpanel V2.5.8", 0, 0, 0}},
       {"branded without a version", {true, true, false, 0, nullptr}, {"Brightline Studio V2.5.8", 1, 0, 1}},
   };
@@ -106,6 +113,16 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
     EXPECT_EQ(numbers["high-install"], std::vector<int>{c.expected.highInstall});
     EXPECT_EQ(numbers["sync-probe"], std::vector<int>{c.expected.syncProbe});
     EXPECT_EQ(numbers["font-size"], std::vector<int>{11});
+    EXPECT_EQ(lines["related-ports"], c.expected.relatedPorts);
+    // The start rewrites every entry of the section with the value "true".
+    if (*c.install.relationTable) {
+      std::ifstream in(data_ + "/Temp/SensorpanelTable.ini");
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find("COM7=true"), std::string::npos) << text;
+      EXPECT_NE(text.find("COM3=true"), std::string::npos) << text;
+      EXPECT_EQ(text.find("=x"), std::string::npos) << text;
+      EXPECT_EQ(text.find("=y"), std::string::npos) << text;
+    }
     // The logo shows the branding's picture (green), else the program's own face.
     const std::vector<int>& logo = numbers["logo"];
     ASSERT_EQ(logo.size(), 4u);
@@ -144,6 +161,67 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
     EXPECT_EQ(box["caption"], "About " + std::string(c.expected.title));
     session.AskLast("quit");
   }
+}
+
+// The profile lies in the user's registry under the wizard's key and the
+// program's name: the lock is read from there, and the language chosen in the
+// menu is written there at the end and read again at the next start.
+TEST_F(SensorpanelStartUp, TheProfileLiesUnderItsRegistryKey) {
+  const std::string profile = "Software\\应用程序向导生成的本地应用程序\\Sensorpanel";
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\应用程序向导生成的本地应用程序");
+  std::filesystem::remove(data_ + "/Sensorpanel.ini");
+  Prepare({});
+  const DWORD locked = 1;
+  ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, (profile + "\\Encyption").c_str(), "Encyption", REG_DWORD, &locked,
+                            sizeof locked),
+            ERROR_SUCCESS);
+  auto value = [&](const char* section) {
+    DWORD v = 99, size = sizeof v;
+    RegGetValueA(HKEY_CURRENT_USER, (profile + "\\" + section).c_str(), section, RRF_RT_REG_DWORD, nullptr, &v, &size);
+    return v;
+  };
+  screen::Session session;
+  // A click on Language, then its first (Chinese) or second (English) entry by keys.
+  auto chooseLanguage = [&](bool english) {
+    const std::vector<int> menu = session.Ask("menurect 2")["rect"];
+    ASSERT_EQ(menu.size(), 4u);
+    session.Click(menu[0] + menu[2] / 2, menu[1] + menu[3] / 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu drops down
+    if (english) {
+      screen::FakeInput input(session.Display());
+      input.Key(0xFF54);  // Down
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    sensorpanel::test::PressDownAndReturn(session);
+  };
+  // The language the program shows, once the keys have reached it.
+  auto languageBecomes = [&](int language) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (session.Ask("start-up")["language"] != std::vector<int>{language} &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return session.Ask("start-up")["language"] == std::vector<int>{language};
+  };
+  session.Start("sensorpanel_startup_profile", {SENSORPANEL_PROGRAM, "--script"}, {}, "1600x1000x24");
+  auto numbers = session.Ask("start-up");
+  EXPECT_EQ(numbers["language"], std::vector<int>{1});
+  EXPECT_EQ(numbers["settings-locked"], std::vector<int>{1});
+  chooseLanguage(false);
+  EXPECT_TRUE(languageBecomes(0));
+  session.Shot("chinese.png");
+  std::filesystem::copy_file(session.Dir() + "/chinese.png", shots_ + "/profile_chinese.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  session.AskLast("quit");
+  EXPECT_EQ(value("Language"), 0u);
+  EXPECT_EQ(value("Encyption"), 1u);
+  session.Restart({SENSORPANEL_PROGRAM, "--script"});
+  numbers = session.Ask("start-up");
+  EXPECT_EQ(numbers["language"], std::vector<int>{0});
+  chooseLanguage(true);
+  EXPECT_TRUE(languageBecomes(1));
+  session.AskLast("quit");
+  EXPECT_EQ(value("Language"), 1u);
+  EXPECT_FALSE(std::filesystem::exists(data_ + "/Sensorpanel.ini"));
 }
 
 }  // namespace

@@ -138,6 +138,23 @@ TEST_F(CurveTest, ThePointerReportsItsValueOncePerChange) {
   EXPECT_EQ(parent.posted[1], std::make_pair(-1, -1));
 }
 
+// Both outputs are 0 unless the text is exactly two parts around one separator.
+TEST(PageData, SplitIntPairSetsBothOutputs) {
+  struct Case {
+    const char* text;
+    const char* separator;
+    bool split;
+    IntPair out;
+  };
+  const Case cases[] = {{"3,4", ",", true, {3, 4}},  {"3,4,5", ",", false, {0, 0}}, {"", ",", false, {0, 0}},
+                        {"3,4", "", false, {0, 0}},  {"34", ",", false, {0, 0}},    {" -7x,12", ",", true, {-7, 12}}};
+  for (const Case& c : cases) {
+    IntPair out{99, 99};
+    EXPECT_EQ(SplitIntPair(c.text, c.separator, &out), c.split) << c.text;
+    EXPECT_EQ(out, c.out) << c.text;
+  }
+}
+
 TEST(PageData, RepliesAndTables) {
   EXPECT_EQ(ParseFfcReply("10,20\r30,40\r>Ok\r"), (std::vector<IntPair>{{10, 20}, {30, 40}}));
   EXPECT_EQ(ParseFfcReply("RFFP\r5,-6\r>Ok\r"), (std::vector<IntPair>{{5, -6}}));
