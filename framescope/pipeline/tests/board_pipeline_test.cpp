@@ -139,17 +139,24 @@ TEST_P(BoardPipeline, SnapEndsWithTheGrab) {
 
 // Every fourth frame of a pixel-shift camera merges the four shifted frames
 // into one of twice the width and height.
-class PixelShiftBoard : public BoardPipeline {};
+class PixelShiftBoard : public BoardPipeline {
+ protected:
+  // A continuous grab of a merging pixel-shift camera, stopped after two
+  // rounds of four frames; false when it did not start.
+  bool Merge() {
+    pixelShiftCamera = true;
+    pixelShiftEnabled = true;
+    const bool started = thread_.startAcquisition(1);
+    RunUntilFrames(8);
+    thread_.stopAll();
+    pixelShiftCamera = pixelShiftEnabled = false;
+    return started;
+  }
+};
 
 TEST_P(PixelShiftBoard, FramesMergeIntoOneOfDoubleSize) {
   ASSERT_TRUE(model_->setParamValue("Image Type", 0)) << "a grey camera";
-  pixelShiftCamera = true;
-  pixelShiftEnabled = true;
-  const bool started = thread_.startAcquisition(1);
-  RunUntilFrames(8);
-  thread_.stopAll();
-  pixelShiftCamera = pixelShiftEnabled = false;
-  ASSERT_TRUE(started) << Messages().join("\n").toStdString();
+  ASSERT_TRUE(Merge()) << Messages().join("\n").toStdString();
   const auto [width, height, channels, distinct] = Frame();
   EXPECT_EQ(width, 2 * model_->findParamById(VRN_IMAGE_WIDTH)->value);
   EXPECT_EQ(height, 2 * model_->findParamById(VRN_IMAGE_HEIGHT)->value);
@@ -157,6 +164,24 @@ TEST_P(PixelShiftBoard, FramesMergeIntoOneOfDoubleSize) {
   EXPECT_GT(distinct, 8u);
   EXPECT_GT(thread_.displayedCount, 0u);
   EXPECT_LE(thread_.displayedCount, thread_.frameCount / 4) << "one merged frame per four";
+}
+
+// Packed 12-bit frames hold three quarters of the 16-bit samples the merge
+// reads: nothing is merged from them, and the image keeps the fill of a new
+// image (the byte 3).
+class PackedPixelShiftBoard : public PixelShiftBoard {};
+
+TEST_P(PackedPixelShiftBoard, FramesAreNotReadPastTheirStores) {
+  ASSERT_TRUE(model_->setParamValue("Image Type", 0)) << "a grey camera";
+  ASSERT_TRUE(model_->setParamValue("Data Format", 2)) << "12-bit samples";
+  ASSERT_TRUE(model_->setParamValue("Packed Transfer", 1));
+  ASSERT_TRUE(Merge()) << Messages().join("\n").toStdString();
+  FrameLocker lock(FrameLocker::kRead);
+  ASSERT_FALSE(isImageBufferEmpty(currentFrame));
+  EXPECT_EQ(currentFrame->width, 2 * model_->findParamById(VRN_IMAGE_WIDTH)->value);
+  EXPECT_EQ(currentFrame->depth, 16);
+  EXPECT_EQ(std::set<uint8_t>(currentFrame->data, currentFrame->data + currentFrame->byteSize), std::set<uint8_t>{3})
+      << "samples read from packed frames";
 }
 
 // A board that sends a reduced copy of each frame ahead of it: the thread
@@ -206,6 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Simulated, ThumbnailBoard, ::testing::Values(kCoaXPress
                          [](const auto&) { return "CoaXPress"; });
 INSTANTIATE_TEST_SUITE_P(Simulated, PixelShiftBoard, ::testing::Values(kCameraLink),
                          [](const auto&) { return "CameraLink"; });
+INSTANTIATE_TEST_SUITE_P(Simulated, PackedPixelShiftBoard, ::testing::Values(kCoaXPress),
+                         [](const auto&) { return "CoaXPress"; });
 
 TEST(PixelShift, SubFramesInterleave) {
   // Grey: sub-frame 3 top-left of each 2 x 2 block, 2 top-right, 1 bottom-left, 0 bottom-right.

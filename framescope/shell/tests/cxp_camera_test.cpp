@@ -3,101 +3,14 @@
 // the features it describes in its memory, saves them into a camera file,
 // and the board's insufficient-link notice comes once per opening; the
 // feature table follows a loaded board configuration file.
-#include "viewer_fixture.h"
+#include "cxp_viewer.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QSpinBox>
-#include <QTabBar>
 
 #include <set>
-
-#include "QCameraPropertyFeature.h"
-#include "QtZunProperty.h"
-#include "ZunFrameGrabber.h"
-
-namespace {
-
-class CxpCamera : public Viewer {
- protected:
-  void SetUp() override {
-    // Every insufficient-link notice is counted and answered.
-    QObject::connect(&answer_, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget())) {
-        ++notices_;
-        box->slotBtnYes();
-      }
-    });
-    answer_.start(20);
-  }
-  void TearDown() override {
-    if (g_deviceOpen || (currentFrameGrabber && currentFrameGrabber->isOpen())) {
-      window->action("actionClose_device")->trigger();
-      QTest::qWaitFor([] { return idle() && !g_deviceOpen; }, 10000);
-    }
-    answer_.stop();
-  }
-
-  static QTreeWidgetItem* boardRow() {
-    QTreeWidget* list = window->cameraPanel()->deviceList();
-    for (int t = 0; t < list->topLevelItemCount(); ++t)
-      if (list->topLevelItem(t)->text(0).startsWith(QLatin1String("CoaXPress - Board #"))) return list->topLevelItem(t);
-    return nullptr;
-  }
-  static QTreeWidgetItem* masterA() {
-    QTreeWidgetItem* board = boardRow();
-    for (int c = 0; board && c < board->childCount(); ++c)
-      if (board->child(c)->text(0).startsWith(QLatin1String("Master A # "))) return board->child(c);
-    return nullptr;
-  }
-  // A double click on a device-list row, as the user opens it.
-  static void doubleClick(QTreeWidgetItem* row) {
-    QTreeWidget* list = window->cameraPanel()->deviceList();
-    list->scrollToItem(row);
-    const QPoint at = list->visualItemRect(row).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-  }
-  void openMasterA() {
-    ASSERT_TRUE(QTest::qWaitFor([] { return masterA() != nullptr && idle(); }, 30000))
-        << "the scan did not list the board's camera";
-    doubleClick(masterA());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-          return g_deviceOpen && idle() && currentFrameGrabber && currentFrameGrabber->isOpen() &&
-                 window->cameraPanel()->cameraTree()->topLevelItemCount() > 0;
-        },
-        30000))
-        << outputTexts().join(" | ").toStdString();
-    QTest::qWait(300);  // a second notice would come now
-  }
-  static void clickTab(int index) {
-    QTabBar* bar = window->cameraPanel()->tabs()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    QApplication::processEvents();
-  }
-  // Types `text` into a spin box editor of the tree and ends it with Return.
-  static void typeInto(QZunTreePropertyBrowser* tree, QtZunProperty* editor, const QString& text) {
-    QWidget* w = editor->widget();
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-      if (tree->itemWidget(*it, 1) == w) tree->scrollToItem(*it);
-    QApplication::processEvents();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, text);
-    QTest::keyClick(w, Qt::Key_Return);
-  }
-  static QString tableValue() {
-    QCameraPropertyFeature* table = window->featureTable();
-    return table->rowCount() >= 3 ? table->item(2, 1)->text() : QString();
-  }
-
-  QTimer answer_;
-  int notices_ = 0;
-};
-
-}  // namespace
 
 TEST_F(CxpCamera, ItsFeaturesAreShownEditedAndSavedAndTheLinkNoticeComesOnce) {
   openMasterA();
@@ -183,25 +96,8 @@ TEST_F(CxpCamera, TheFeatureTableFollowsALoadedBoardConfigurationFile) {
 TEST_F(CxpCamera, APackedFrameSavedAsZqiOpensAgain) {
   openMasterA();
   ASSERT_FALSE(HasFatalFailure());
-  QtCameraProperty* panel = window->cameraPanel();
-  clickTab(0);
-  auto choose = [&](const char* name, int index) {
-    QtZunProperty* editor = panel->boardEditor(name);
-    ASSERT_NE(editor, nullptr) << name;
-    auto* combo = dynamic_cast<QComboBox*>(editor->widget());
-    ASSERT_NE(combo, nullptr) << name;
-    combo->setCurrentIndex(index);
-    ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000)) << name;
-  };
-  choose("Image Type", 0);   // "Monochrome"
-  choose("Data Format", 2);  // "12-bit"
-  QtZunProperty* packed = panel->boardEditor("Packed Transfer");
-  ASSERT_NE(packed, nullptr);
-  auto* box = dynamic_cast<QCheckBox*>(packed->widget());
-  ASSERT_NE(box, nullptr);
-  if (!box->isChecked()) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && currentFrameGrabber->findParamById(VRN_CXP_DATA_PACKED_TRANSFER)->value == 1; },
-                              10000));
+  chooseBoardFormat(2, true);  // "12-bit", packed
+  ASSERT_FALSE(HasFatalFailure());
   startGrab();
   ASSERT_FALSE(HasFatalFailure());
   stopGrab();

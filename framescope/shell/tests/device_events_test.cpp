@@ -19,8 +19,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "MainWindow.h"
 #include "PipelineAcquisition.h"
+#include "PollingThread.h"
+#include "QtZunProperty.h"
 #include "QOutputWidget.h"
 #include "QZunTreePropertyBrowser.h"
 #include "QtCameraProperty.h"
@@ -123,6 +129,74 @@ TEST_F(ViewerDeviceEvents, AStoppedCameraIsClosedAndTheDevicesListedAgain) {
   EXPECT_FALSE(before.contains("The camera is disconnected"));
   EXPECT_TRUE(window_->action("actionOPen_device")->isEnabled() || !window_->action("actionClose_device")->isEnabled());
   shoot("device_removed.png");
+}
+
+// The camera goes away while its features load (two records before the
+// end, so that few reads wait out their time-outs): the rest of the load
+// finds no camera, the removal closes it and lists the devices again, and
+// nothing of the load is left: no tree, no polling, no event callback of the
+// closed device.
+TEST_F(ViewerDeviceEvents, ACameraUnpluggedDuringItsLoadIsClosedAndLeavesNothing) {
+  gvHeartbeatTimeOut = 1000;  // the smallest the preferences allow
+  // A whole load first tells how many records it sends.
+  std::atomic<int> records{0}, unplugAt{0};
+  std::atomic<bool> unplugged{false};
+  struct Connection {
+    QMetaObject::Connection c;
+    ~Connection() { QObject::disconnect(c); }
+  } holder;
+  // The record at `unplugAt` holds the load until the camera is gone; the
+  // camera is unplugged on the GUI thread, which made it.
+  holder.c = QObject::connect(panel_->worker(), &PropertyThread::signal_load_devProperty, panel_->worker(), [&](QVariant) {
+    if (++records != unplugAt) return;
+    QMetaObject::invokeMethod(window_.get(), [&] {
+      g_object_unref(Camera());
+      Camera() = nullptr;
+      unplugged = true;
+    }, Qt::QueuedConnection);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!unplugged && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }, Qt::DirectConnection);
+  openCamera();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_GT(records, 2);
+  unplugAt = records - 2;
+  records = 0;
+  window_->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !g_deviceOpen && idle() && cameraRow(); }, 20000));
+
+  // Opened as it stands (see openCamera), by a double click on its row.
+  cameraRow()->setText(2, "0");
+  QTreeWidget* list = panel_->deviceList();
+  list->scrollToItem(cameraRow());
+  const QPoint at = list->visualItemRect(cameraRow()).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return unplugged.load(); }, 30000)) << "no feature was loaded";
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outputTexts().contains("The camera is disconnected"); }, 90000))
+      << outputTexts().join(" | ").toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !g_deviceOpen && idle() && !panel_->worker()->isRunning(); }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outputTexts().contains("Get Device Count is 0") && idle(); }, 60000))
+      << outputTexts().join(" | ").toStdString();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(g_deviceHandle, nullptr);
+  EXPECT_EQ(cameraRow(), nullptr) << "the devices are listed again, without the camera";
+  EXPECT_EQ(panel_->cameraTree()->topLevelItemCount(), 0) << "the closed camera's features are back";
+  EXPECT_EQ(panel_->featureTypeCombo()->count(), 0);
+  // (the panel hides QObject::findChild with a search of its own)
+  auto* polling = static_cast<QObject*>(panel_)->findChild<PollingThread*>();
+  ASSERT_NE(polling, nullptr);
+  EXPECT_FALSE(polling->isRunning()) << "polling the closed camera";
+  EXPECT_EQ(polling->featureCount(), 0);
+  EXPECT_EQ(outputTexts().filter("The camera is disconnected").size(), 1) << "the removal is reported once";
+  auto editors = [] {
+    int alive = 0;
+    for (QWidget* w : QApplication::allWidgets()) alive += QtZunProperty::of(w) != nullptr;
+    return alive;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editors() == 0; }, 5000)) << editors() << " editors left";
+  shoot("device_removed_during_load.png");
 }
 
 TEST_F(ViewerDeviceEvents, ChangedFeaturesReachTheBrowserAndTheImageFollowsAUserEdit) {

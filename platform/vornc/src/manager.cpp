@@ -146,6 +146,22 @@ DeviceEntry MakeClEntry(const cl::Found& camera) {
   return e;
 }
 
+// The model a CoaXPress camera names in its memory ("DeviceModelName"); a
+// camera that names none, and a 10-GigE Vision board's, by its kind.
+std::string BoardCameraModel(const board::Found& camera) {
+  const bool cxp = camera.family == board::Family::CoaXPress;
+  std::string model;
+  ZUN_STATUS status = ZUN_OK;
+  if (cxp)
+    if (GPtr<ArvDevice> device{board::Open(camera.family, camera.info, &status)}) {
+      Error error;
+      const char* name = arv_device_get_string_feature_value(device.get(), "DeviceModelName", error.out());
+      if (!error && name) model = name;
+    }
+  if (!model.empty()) return model;
+  return cxp ? "CoaXPress camera" : "GigE Vision camera";
+}
+
 DeviceEntry MakeBoardEntry(const board::Found& camera) {
   DeviceEntry e{};
   const bool cxp = camera.family == board::Family::CoaXPress;
@@ -156,7 +172,7 @@ DeviceEntry MakeBoardEntry(const board::Found& camera) {
   e.id = (cxp ? "CXP:" : "KWB:") + std::to_string(camera.info.words[0]) + ":" + std::to_string(camera.info.words[1]);
   CopyField(e.id, e.info.deviceId);
   CopyField(cxp ? "CoaXPress" : "GigEVisionBoard", e.info.interfaceType);
-  CopyField(cxp ? "CoaXPress camera" : "GigE Vision camera", e.info.model);
+  CopyField(BoardCameraModel(camera), e.info.model);
   CopyField(std::string(e.info.model) + " (" + where + ")", e.info.name);
   return e;
 }

@@ -143,6 +143,25 @@ TEST_F(BoardCamera, EveryLinkWithACameraIsListedWithItsOpenRecord) {
   EXPECT_EQ(ZunDevClose(device), ZUN_OK);
 }
 
+// A CoaXPress camera's record carries the model it names in its memory; a
+// 10-GigE Vision board's camera, which names none, its kind.
+TEST_F(BoardCamera, TheRecordNamesTheModelTheCameraNames) {
+  Install("[cxp]\nlinks = 1\ncamera_model = Area4K-M\n\n[nlg]\nmasters = 1\n");
+  ASSERT_EQ(ZunManInitialize(), ZUN_OK);
+  uint32_t count = 0;
+  ASSERT_EQ(ZunManGetDeviceCount(&count), ZUN_OK);
+  std::vector<std::tuple<std::string, std::string, std::string>> records;
+  for (uint32_t i = 0; i < count; ++i) {
+    ZUN_DEVICE_INFO info{};
+    ASSERT_EQ(ZunManGetDeviceInfo(i, &info), ZUN_OK);
+    const std::string type = info.interfaceType;
+    if (type == "CoaXPress" || type == "GigEVisionBoard") records.emplace_back(type, info.model, info.name);
+  }
+  const decltype(records) expected = {{"CoaXPress", "Area4K-M", "Area4K-M (board #0, link 0)"},
+                                      {"GigEVisionBoard", "GigE Vision camera", "GigE Vision camera (board #1, link 0)"}};
+  EXPECT_EQ(records, expected);
+}
+
 TEST_F(BoardCamera, WithoutTheBoardLibraryNoBoardCameraIsListed) {
   EXPECT_TRUE(Scan().empty());
 }

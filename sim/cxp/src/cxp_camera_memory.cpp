@@ -35,6 +35,11 @@ const Format& FormatOf(const CxpCameraConfig& camera) {
   return kFormats[0];
 }
 
+std::string ModelOf(const CxpCameraConfig& camera) {
+  if (!camera.model.empty()) return camera.model;
+  return camera.centralLine ? "LineProfile3D" : "CxpAreaCamera";
+}
+
 std::string Hex(uint32_t v) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%X", v);
@@ -65,8 +70,7 @@ std::string DescriptionOf(const CxpCameraConfig& camera) {
   if (camera.centralLine) roots += "<pFeature>Scan3dControl</pFeature>";
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-      "<RegisterDescription ModelName=\"" +
-      std::string(camera.centralLine ? "LineProfile3D" : "CxpAreaCamera") +
+      "<RegisterDescription ModelName=\"" + ModelOf(camera) +
       "\" VendorName=\"VornSim\" StandardNameSpace=\"None\" "
       "SchemaMajorVersion=\"1\" SchemaMinorVersion=\"1\" SchemaSubMinorVersion=\"0\" MajorVersion=\"1\" "
       "MinorVersion=\"0\" SubMinorVersion=\"0\" ProductGuid=\"\" VersionGuid=\"\" "
@@ -125,13 +129,13 @@ CxpCameraMemory::CxpCameraMemory(const CxpCameraConfig& camera) : description_(D
     words_[kScan3dWidth] = camera.width;
     words_[kScan3dHeight] = camera.height;
   }
-  auto text = [this](uint32_t address, const char* value) {
+  auto text = [this](uint32_t address, const std::string& value) {
     char field[kTextLength] = {};
-    std::strncpy(field, value, kTextLength - 1);
+    std::strncpy(field, value.c_str(), kTextLength - 1);
     for (uint32_t at = 0; at < kTextLength; at += 4) std::memcpy(&words_[address + at], field + at, 4);
   };
   text(kVendorName, "VornSim");
-  text(kModelName, camera.centralLine ? "LineProfile3D" : "CxpAreaCamera");
+  text(kModelName, ModelOf(camera));
 }
 
 uint32_t CxpCameraMemory::Read(uint32_t address) const {

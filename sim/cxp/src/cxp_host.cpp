@@ -38,6 +38,7 @@ CxpBoardConfig CxpConfigOf(const host::BoardSpec& d) {
   camera.bytesPerPixel = u("bytes_per_pixel", camera.bytesPerPixel);
   camera.frameRate = d.Number("fps", camera.frameRate);
   camera.centralLine = u("central_line", camera.centralLine) != 0;
+  camera.model = d.Get("camera_model", camera.model);
   b.links.assign(std::max<uint32_t>(u("links", 1), 1), camera);
   return b;
 }
