@@ -149,7 +149,6 @@ struct LanguageRow {
   const char* pages;  // separated by blanks
   const char* hooks;
 };
-// "@N" in a refresh row: then the pages that type N refreshes, as type N's objects.
 constexpr ListRow kRefresh[] = {
     {"1", "CCam30_GeneralDlg CCam30_AdvancedDlg"},
     {"2", "CCam24_GeneralDlg CCam24_TapBalanceDlg CCam24_AdvancedDlg CCam24_VGAGainDlg CCam24_AnalogOffsetDlg "
@@ -160,7 +159,7 @@ constexpr ListRow kRefresh[] = {
             "CCam33_FfcBlackDlg CCam33_FfcDlg CCam33_ColorClbDlg CCam33_WhiteBalanceDlg"},
     {"6-9", "CCam16_GeneralDlg CCam16_GeneralBlackDlg CCam16_AdvancedDlg CCam15_GeneralDlg CCam15_GeneralBlackDlg "
             "CCam15_AdvancedDlg CCam16_WhiteBalanceDlg CCamera_SelectLutDlg CCam16_FfcBlackDlg CCam16_DipBlackDlg "
-            "CCam16_FfcDlg CCam16_ColorClbDlg CCam15_ColorClbDlg CCam15_FfcBlackDlg @10"},
+            "CCam16_FfcDlg CCam16_ColorClbDlg CCam15_ColorClbDlg CCam15_FfcBlackDlg"},
     {"10", "CCam31_GeneralBlackDlg CCam31_AdvancedDlg CCamera_LutDlg CCam31_FfcBlackDlg CCameraSaveBadPixelDlg"},
     {"11,19,20,22,24", "CCam36_GeneralDlg CCam43_GeneralDlg CCam42_GeneralDlg CCam43_AdvancedDlg CCam34_AdvancedDlg "
                        "CCam36_AdvancedDlg CCam36_CorrectionDlg CCam39_CorrectionDlg CCam36_FFCDlg CCam43_FFCDlg"},
@@ -414,18 +413,11 @@ std::string ObjectOf(const std::string& pageClass, int type) {
   return pageClass;
 }
 
-// The page objects of the type's row; "@N" stands for the objects of type N's row.
+// The page objects of the type's row.
 std::vector<std::string> ObjectsOfRow(const ListRow* rows, size_t n, int type) {
   std::vector<std::string> out;
   if (const ListRow* row = RowOf(rows, n, type))
-    for (const std::string& c : Words(row->pages)) {
-      if (c[0] != '@') {
-        out.push_back(ObjectOf(c, type));
-        continue;
-      }
-      const std::vector<std::string> more = ObjectsOfRow(rows, n, std::stoi(c.substr(1)));
-      out.insert(out.end(), more.begin(), more.end());
-    }
+    for (const std::string& c : Words(row->pages)) out.push_back(ObjectOf(c, type));
   return out;
 }
 

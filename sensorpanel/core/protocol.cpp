@@ -1,5 +1,6 @@
 #include "protocol.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -94,11 +95,13 @@ bool KeyValue(std::string_view listing, std::string_view key, std::string* value
   if (at == std::string_view::npos) return false;
   std::string_view line = listing.substr(at);
   line = line.substr(0, line.find_first_of("\r\n"));
+  // A line without a separator (">T5") holds its value right after the key.
   size_t sep = line.find_first_of("=:", key[0] == '>' ? 0 : key.size());
+  const std::string_view text =
+      sep != std::string_view::npos ? line.substr(sep + 1) : line.substr(std::min(key.size(), line.size()));
   std::string out;
-  if (sep != std::string_view::npos)
-    for (char c : line.substr(sep + 1))
-      if (c != ' ') out += c;
+  for (char c : text)
+    if (c != ' ') out += c;
   *value = out;
   return true;
 }

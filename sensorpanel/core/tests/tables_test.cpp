@@ -141,15 +141,14 @@ TEST(PageTable, PageObjectsRefreshListsAndReceivers) {
   for (const auto& o : all) classes.insert(PageClass(o));
   EXPECT_EQ(all.size(), 222u);
   EXPECT_EQ(classes.size(), 183u);
-  // Type 7 reloads its whole family group, then the pages of type 10.
+  // Type 7 reloads the fourteen pages of its family group, colour pages it does not show included, and
+  // no page of type 10.
   auto seven = RefreshPages(7);
-  ASSERT_EQ(seven.size(), 19u);
+  ASSERT_EQ(seven.size(), 14u);
   EXPECT_EQ(seven[12], "CCam15_ColorClbDlg");
   EXPECT_EQ(seven[13], "CCam15_FfcBlackDlg");
-  EXPECT_EQ(std::vector<std::string>(seven.begin() + 14, seven.end()),
-            (std::vector<std::string>{"CCam31_GeneralBlackDlg", "CCam31_AdvancedDlg", "CCamera_LutDlg#1",
-                                      "CCam31_FfcBlackDlg", "CCameraSaveBadPixelDlg#0"}));
-  EXPECT_EQ(std::vector<std::string>(seven.begin() + 14, seven.end()), RefreshPages(10));
+  for (const std::string& page : RefreshPages(10))
+    EXPECT_EQ(std::find(seven.begin(), seven.end(), page), seven.end()) << page;
   EXPECT_EQ(TimingPicturePages(46), (std::vector<std::string>{"CCam17_ModeDlg", "CCam13_ModeDlg", "CCam19_ModeDlg"}));
   EXPECT_TRUE(TimingPicturePages(2).empty());
 
@@ -582,6 +581,10 @@ TEST(Protocol, MarkersAndKeysAreWholeTokens) {
   std::string value;
   EXPECT_TRUE(KeyValue("\nUserType=U1\r\nType=T 2\r", "Type", &value));
   EXPECT_EQ(value, "T2");
+  EXPECT_TRUE(KeyValue(">Temp=38\r>T5\r", ">T", &value));  // the first ">T" is ">Temp"'s: after its "="
+  EXPECT_EQ(value, "38");
+  EXPECT_TRUE(KeyValue(">t1\r>T5\r", ">T", &value));
+  EXPECT_EQ(value, "5");
 }
 
 TEST(FirmwareWindow, RemainingTime) {
