@@ -110,10 +110,12 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 namespace {
 
 // A check box or button marked sameRow joins the row of the check box or
-// button shown before it.
+// button shown before it; an edit without Set, the row of such an edit.
 bool JoinsRow(const Field& f, const Field* previous) {
   const auto narrow = [](const Field& g) { return g.kind == FieldKind::Check || g.kind == FieldKind::Button; };
-  return f.sameRow && !f.hidden && narrow(f) && previous && narrow(*previous);
+  const auto bare = [](const Field& g) { return IsEdit(g.kind) && !SetId(g); };
+  return f.sameRow && !f.hidden && previous &&
+         ((narrow(f) && narrow(*previous)) || (bare(f) && bare(*previous)));
 }
 
 // A group member names a field by its key, or by "#" and its first id.
@@ -183,6 +185,10 @@ int TextWidth(const std::string& text) {
 }
 
 int ButtonWidth(const Field& f) { return std::max(50, 5 * static_cast<int>(f.caption.size()) + 10); }
+
+// A check box in a row of boxes is as wide as its text and the box; any
+// other, as wide as a row's label and edit.
+int CheckWidth(const Field& f) { return f.sameRow || !f.label.empty() ? TextWidth(f.caption) + 18 : 120; }
 
 }  // namespace
 
@@ -272,26 +278,34 @@ std::string PageTemplateText(const PageTable& table) {
     const int at = joined ? lastLine : line;
     const int y = kTop + (at % perColumn) * kRowHeight;
     const int left = joined ? nextX : kLeft + (at / perColumn) * columnWidth;
+    // The control's left: after the row's label, a joined edit and a check
+    // box without a label where the row goes on.
+    const bool labelled = f.kind == FieldKind::Check ? !f.label.empty()
+                          : f.kind != FieldKind::Button && !(joined && IsEdit(f.kind));
+    const std::string& labelText = f.kind == FieldKind::Check ? f.label : f.caption;
+    const int x = labelled ? left + labelWidth : left;
     if (!f.hidden) {
       previous = &f;
       lastLine = at;
       if (!joined) line += linesOf(f);
-      nextX = left + (f.kind == FieldKind::Check ? 126 : ButtonWidth(f) + 6);
+      nextX = f.kind == FieldKind::Check  ? x + (CheckWidth(f) < 120 ? CheckWidth(f) + 4 : 126)
+              : IsEdit(f.kind)            ? x + editWidth + (SpinId(f) ? 10 : 0) + 6
+                                          : left + ButtonWidth(f) + 6;
     }
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
-    const int x = left + labelWidth;
     const int option = optionWidth(f), perLine = optionsPerLine(f);
     if (!f.hidden) {
-      right = std::max(right, f.kind == FieldKind::Radio ? x + perLine * option
-                              : f.kind == FieldKind::Combo ? x + comboWidth
-                              : f.kind == FieldKind::Check || f.kind == FieldKind::Button ? left + 120
-                                                                                          : x + editWidth + 44);
+      right = std::max(right, f.kind == FieldKind::Radio    ? x + perLine * option
+                              : f.kind == FieldKind::Combo  ? x + comboWidth
+                              : f.kind == FieldKind::Check  ? x + CheckWidth(f)
+                              : f.kind == FieldKind::Button ? left + 120
+                                                            : x + editWidth + 44);
     }
     // A caption longer than its place goes on over two lines beside its row.
-    const bool twoLines = TextWidth(f.caption) > labelWidth;
-    if (f.kind != FieldKind::Check && f.kind != FieldKind::Button)
-      t << "    LTEXT " << Quoted(f.caption) << ", " << kFirstLabelId + index << ", " << left << ", "
+    const bool twoLines = TextWidth(labelText) > labelWidth;
+    if (labelled)
+      t << "    LTEXT " << Quoted(labelText) << ", " << kFirstLabelId + index << ", " << left << ", "
         << (twoLines ? y - 2 : y + 2) << ", "
         << labelWidth - 4 << ", " << (twoLines ? 18 : 10) << hideStyle << "\n";
     switch (f.kind) {
@@ -320,7 +334,7 @@ std::string PageTemplateText(const PageTable& table) {
       }
       case FieldKind::Check:
         t << "    CONTROL " << Quoted(f.caption) << ", " << f.ids[0] << ", \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP"
-          << hide << ", " << left << ", " << y << ", 120, 12\n";
+          << hide << ", " << x << ", " << y << ", " << CheckWidth(f) << ", 12\n";
         break;
       case FieldKind::Button:
         // Wide enough for its caption.
@@ -340,7 +354,8 @@ std::string PageTemplateText(const PageTable& table) {
   std::ostringstream frames;
   for (const Box& b : boxes) {
     const int y = kTop + (b.line % perColumn) * kRowHeight + 1;
-    frames << "    GROUPBOX " << Quoted(table.groups[b.group].title) << ", -1, " << b.left - 4 << ", " << y << ", "
+    frames << "    GROUPBOX " << Quoted(table.groups[b.group].title) << ", " << kFirstGroupBoxId + b.group << ", "
+           << b.left - 4 << ", " << y << ", "
       << (compact ? columnWidth - 2 : kPageWidth - 8) << ", " << (b.lines + 1) * kRowHeight - 2
       << (b.shown ? "" : ", NOT WS_VISIBLE") << "\n";
   }
@@ -383,7 +398,8 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
       m_textApplied(table.fields.size()),
       m_limits(table.fields.size()),
       m_aligns(table.fields.size()),
-      m_steps(table.fields.size()) {
+      m_steps(table.fields.size()),
+      m_rowShown(table.fields.size()) {
   for (size_t i = 0; i < table.fields.size(); ++i) {
     const Field& f = table.fields[i];
     if (IsEdit(f.kind) && !f.display) m_edits.push_back(static_cast<int>(i));
@@ -392,6 +408,7 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     m_limits[i] = {f.lower, f.upper};
     m_aligns[i] = f.align;
     m_steps[i] = static_cast<int>(f.step);
+    m_rowShown[i] = !f.hidden;
   }
   for (const Field& f : table.fields) m_values.push_back(f.values);
   // Made before the window: it registers the picture's window class.
@@ -514,6 +531,14 @@ void CTablePage::ShowField(const std::string& key, bool show) {
   ids.push_back(kFirstLabelId + static_cast<UINT>(f));
   for (UINT id : ids)
     if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  m_rowShown[f] = show;
+  // The group's box stands while one of its rows does.
+  const int group = GroupOf(m_table, m_table.fields[f]);
+  if (group < 0) return;
+  bool any = false;
+  for (size_t i = 0; i < m_table.fields.size(); ++i)
+    any = any || (m_rowShown[i] && GroupOf(m_table, m_table.fields[i]) == group);
+  if (CWnd* box = GetDlgItem(static_cast<int>(kFirstGroupBoxId + group))) box->ShowWindow(any ? SW_SHOW : SW_HIDE);
 }
 
 void CTablePage::EnableField(const std::string& key, bool enable) {

@@ -62,8 +62,10 @@ struct TextMessages {
 };
 
 // The label of a table's field n has the id kFirstLabelId + n, so that it
-// is shown and hidden with its row.
+// is shown and hidden with its row; the box of the table's group g has the
+// id kFirstGroupBoxId + g.
 constexpr UINT kFirstLabelId = 0xD000;
+constexpr UINT kFirstGroupBoxId = 0xDE00;
 
 struct Range {
   int lower = 0, upper = 0;
@@ -100,7 +102,8 @@ struct Field {
   bool sendOnLeave = false;            // edits without Set: leaving sends a changed value, Enter any value
   TextMessages textMessages;           // text edits: empty or too long
   // Added for pages with many rows: a check box or button placed to the
-  // right of the previous one on its row.
+  // right of the previous one on its row (an edit without Set: of the
+  // previous such edit).
   bool sameRow = false;
   // Added for the pages whose waits grow with the frame period: the wait
   // takes the host's extra reply time on top.
@@ -118,6 +121,9 @@ struct Field {
   int perLine = 0;
   // Decimals: the applied value as an unapplied edit is put back (empty: as shown).
   std::string restoreFormat;
+  // Check boxes: a label before the box, which then starts a row of boxes
+  // that are as wide as their texts.
+  std::string label;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -135,7 +141,8 @@ struct RegionPicture {
 // (a button by its command, a field without one by "#" and its first id). The template lays out the fields of no group
 // first, in table order, then each group's fields in the group's order. A
 // group without a title only orders its fields; a group whose fields are all
-// hidden is hidden too.
+// hidden is hidden too, in the template and when the page shows and hides
+// rows (ShowField).
 struct FieldGroup {
   std::string title;
   std::vector<std::string> members;
@@ -287,6 +294,14 @@ inline Field WithExtraTime(Field f) {
   f.extraTime = true;
   return f;
 }
+// A check box with a label before it: the first of a row of boxes.
+inline Field Labelled(Field f, std::string label) {
+  f.label = std::move(label);
+  return f;
+}
+// A check box or button to the right of the one before it; an edit without
+// a Set button (and without a label) to the right of the edit before it,
+// when that has no Set button either.
 inline Field OnSameRow(Field f) {
   f.sameRow = true;
   return f;
@@ -434,7 +449,8 @@ class CTablePage : public CCameraPage {
   void SetFieldValue(const std::string& key, double value);
   // Enables or disables every control of a field.
   void EnableField(const std::string& key, bool enable);
-  // Shows or hides a field's row: its controls and its label.
+  // Shows or hides a field's row: its controls and its label, and its group's
+  // box when the group has no other row shown.
   void ShowField(const std::string& key, bool show);
   // The sensor width of the region picture (0 .. width), e.g. by model.
   void SetRegionWidth(int width);
@@ -496,6 +512,7 @@ class CTablePage : public CCameraPage {
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
   std::vector<int> m_aligns, m_steps;  // integer edits' alignment and spin step, from the table unless a hook set them
+  std::vector<bool> m_rowShown;        // per field: shown, from the table unless ShowField changed it
   void StepEdit(int field, int delta);
 };
 

@@ -553,6 +553,11 @@ TEST_F(LineScanIII, CorrectionPagesShowWhatTheModelHas) {
         CWnd* label = Label(open.page, labels.at(id));
         ASSERT_NE(label, nullptr) << labels.at(id);
         EXPECT_EQ(label->IsWindowVisible(), visible) << labels.at(id);
+        // Gamma has a box of its own, which goes with it.
+        if (id != 2827) continue;
+        CWnd* box = GroupBox(open.page, "Gamma:");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->IsWindowVisible(), visible) << "the \"Gamma:\" box";
       }
   }
   // External control gives the direction to the input: the page's own buttons are off.
