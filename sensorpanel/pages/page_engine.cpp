@@ -186,10 +186,6 @@ int TextWidth(const std::string& text) {
 
 int ButtonWidth(const Field& f) { return std::max(50, 5 * static_cast<int>(f.caption.size()) + 10); }
 
-// A check box in a row of boxes is as wide as its text and the box; any
-// other, as wide as a row's label and edit.
-int CheckWidth(const Field& f) { return f.sameRow || !f.label.empty() ? TextWidth(f.caption) + 18 : 120; }
-
 }  // namespace
 
 namespace {
@@ -273,6 +269,10 @@ std::string PageTemplateText(const PageTable& table) {
     const size_t index = static_cast<size_t>(entry);
     const Field& f = table.fields[index];
     const bool joined = JoinsRow(f, previous);
+    // A check box in a row of boxes (labelled, or joining a check box) is as
+    // wide as its text and the box; any other, as wide as a row's label and edit.
+    const bool boxRow = f.kind == FieldKind::Check && (!f.label.empty() || (joined && previous->kind == FieldKind::Check));
+    const int checkWidth = boxRow ? TextWidth(f.caption) + 18 : 120;
     // A field that does not fit below the last one in its column starts the next column.
     if (!joined && !f.hidden && compact && line % perColumn + linesOf(f) > perColumn) line = (line / perColumn + 1) * perColumn;
     const int at = joined ? lastLine : line;
@@ -288,7 +288,7 @@ std::string PageTemplateText(const PageTable& table) {
       previous = &f;
       lastLine = at;
       if (!joined) line += linesOf(f);
-      nextX = f.kind == FieldKind::Check  ? x + (CheckWidth(f) < 120 ? CheckWidth(f) + 4 : 126)
+      nextX = f.kind == FieldKind::Check  ? x + (boxRow ? checkWidth + 4 : 126)
               : IsEdit(f.kind)            ? x + editWidth + (SpinId(f) ? 10 : 0) + 6
                                           : left + ButtonWidth(f) + 6;
     }
@@ -298,7 +298,7 @@ std::string PageTemplateText(const PageTable& table) {
     if (!f.hidden) {
       right = std::max(right, f.kind == FieldKind::Radio    ? x + perLine * option
                               : f.kind == FieldKind::Combo  ? x + comboWidth
-                              : f.kind == FieldKind::Check  ? x + CheckWidth(f)
+                              : f.kind == FieldKind::Check  ? x + checkWidth
                               : f.kind == FieldKind::Button ? left + 120
                                                             : x + editWidth + 44);
     }
@@ -334,7 +334,7 @@ std::string PageTemplateText(const PageTable& table) {
       }
       case FieldKind::Check:
         t << "    CONTROL " << Quoted(f.caption) << ", " << f.ids[0] << ", \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP"
-          << hide << ", " << x << ", " << y << ", " << CheckWidth(f) << ", 12\n";
+          << hide << ", " << x << ", " << y << ", " << checkWidth << ", 12\n";
         break;
       case FieldKind::Button:
         // Wide enough for its caption.
