@@ -20,10 +20,11 @@ void RegisterCCam33_ColorClbDlg() {
     fields.push_back(EditRow("Red:", {2442, 2443, 2444}, "pxcr", {0, 32}));
     fields.push_back(EditRow("Green:", {2445, 2446, 2447}, "pxcg", {0, 32}));
     fields.push_back(EditRow("Blue:", {2451, 2452, 2453}, "pxcb", {0, 32}));
-    return Grouped(PageTable{422, std::move(fields),
+    // Red, red is the active edit until another takes the focus.
+    return FirstEditActive(Grouped(PageTable{422, std::move(fields),
                              {"clrr", "clrg", "clrb", "clgr", "clgg", "clgb", "clbr", "clbg", "clbb", "sclr", "pxcr",
                               "pxcg", "pxcb"}},
-                   {{"Color Correction", {"sclr"}}, {"Parallax Correction", {"pxcr", "pxcg", "pxcb"}}});
+                   {{"Color Correction", {"sclr"}}, {"Parallax Correction", {"pxcr", "pxcg", "pxcb"}}}));
   }();
   RegisterPlainTablePage("CCam33_ColorClbDlg", table);
 }

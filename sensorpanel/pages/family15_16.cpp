@@ -213,7 +213,9 @@ PageTable ColorCorrectionTable(UINT idd, bool showSaturation) {
   std::vector<std::string> box(std::begin(kMatrixKeys), std::end(kMatrixKeys));
   box.insert(box.end(), {"pccr", "sclr"});
   t.groups = {{"Color Correction", box}};
-  return t;
+  // Red, red is the active edit until another takes the focus: left first,
+  // it is sent unless it is 0.
+  return FirstEditActive(std::move(t));
 }
 
 void RegisterFamily15General(const Family15GeneralForm& form, const PageTable& table) {

@@ -101,9 +101,11 @@ PageTable ColourMatrixTable(bool cam38) {
     fields.push_back(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"));
     groups.push_back({"Gamma:", {"gama"}});
   }
-  return Grouped(PageTable{cam38 ? 385u : 369u, std::move(fields),
-                           {"clrr", "clrg", "clrb", "clgr", "clgg", "clgb", "clbr", "clbg", "clbb", "sclr", "gama"}},
-                 std::move(groups));
+  // Red, red is the active edit until another takes the focus.
+  return FirstEditActive(Grouped(PageTable{cam38 ? 385u : 369u, std::move(fields),
+                                           {"clrr", "clrg", "clrb", "clgr", "clgg", "clgb", "clbr", "clbg", "clbb",
+                                            "sclr", "gama"}},
+                                 std::move(groups)));
 }
 
 // Gamma is offered on family 38 except on "QV" models, and on the one model

@@ -411,6 +411,7 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     m_rowShown[i] = !f.hidden;
   }
   for (const Field& f : table.fields) m_values.push_back(f.values);
+  if (table.firstEditActive && !m_edits.empty()) m_nActiveEdit = 0;
   // Made before the window: it registers the picture's window class.
   if (table.region.id) m_region = std::make_unique<CRangeSlider>(CRangeSlider::Build::Panel);
 }

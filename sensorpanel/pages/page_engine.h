@@ -156,6 +156,9 @@ struct PageTable {
   bool swallowRightButton = false;     // the right mouse button does nothing on the page
   int rowsPerColumn = 0;  // > 0: the template wraps its rows into columns of this many
   std::vector<FieldGroup> groups = {};  // a group's title takes a row of its own
+  // The first edit counts as the active one, its reference for a send on
+  // leaving 0, until another edit takes the focus (the matrix pages).
+  bool firstEditActive = false;
 };
 
 // Table rows as the page files write them.
@@ -271,6 +274,10 @@ inline Field RestoredAs(Field f, std::string format) {
 // The table with its group boxes.
 inline PageTable Grouped(PageTable t, std::vector<FieldGroup> groups) {
   t.groups = std::move(groups);
+  return t;
+}
+inline PageTable FirstEditActive(PageTable t) {
+  t.firstEditActive = true;
   return t;
 }
 inline Field PerLine(Field f, int buttons) {
