@@ -213,6 +213,16 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
     ASSERT_TRUE(s.ClickAt("ctlrect 2221"));  // Test Pattern1
     EXPECT_TRUE(WaitFor([&] { return Sent(camera, "dmod=2"); })) << "the data mode did not send dmod=2";
     s.Shot("type18_dip_groups.png");
+    // In Chinese the boxes' titles are Chinese.
+    s.session.Ask("menu 32829");
+    std::map<std::string, std::string> lines;
+    s.session.Ask("fill", &lines);
+    std::vector<std::string> boxes;
+    for (const auto& [name, text] : lines)
+      if (name.rfind("box", 0) == 0) boxes.push_back(text);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"1 平场矫正", "1 数字处理"}));
+    s.Shot("type18_dip_groups_chinese.png");
+    s.session.Ask("menu 32830");
   }
   OpenedTab open("family15", "QF6KCL-101KC", 45, "sensorpanel_clicks_groups_colour");
   ClicksSession& s = open.s;
