@@ -99,14 +99,6 @@ void LutThread::stop() {
   waitForEnd();
 }
 
-QString LutThread::text(const char* english, const char* chinese) const {
-  return LanguageType == 0 ? QString::fromUtf8(chinese) : QString(english);
-}
-
-void LutThread::fail(const QString& why) {
-  if (failure_.isEmpty()) failure_ = why;
-}
-
 bool LutThread::isAsciiOnly() const {
   if (g_openDeviceKind != 1) return false;
   Feature protocol("DeviceProtocol");
@@ -116,22 +108,15 @@ bool LutThread::isAsciiOnly() const {
 }
 
 void LutThread::entryLoop(int count, Retry retry, const std::function<Step(int)>& step,
-                          const std::function<void(int, bool)>& done) {
+                          const std::function<void(int, bool)>& done, int firstProgress) {
   for (int i = 0; i < count;) {
-    if (!running) {
-      stoppedEarly_ = true;
-      fail(text("The transfer was cancelled", "传输已取消"));
-      return;
-    }
-    emit signal_progress_value(i);
+    if (!running) return;
+    emit signal_progress_value(i + firstProgress);
     const Step s = step(i);
     if (!s.ok) {
-      fail(s.question);
+      // The user was told and decides: the run's result stays a success.
       emit signal_messagebox(s.question);
-      if (!continueAnswer) {
-        stoppedEarly_ = true;
-        return;
-      }
+      if (!continueAnswer) return;
       if (retry == Retry::SameEntry) continue;
     }
     if (done) done(i, s.ok);
@@ -142,8 +127,6 @@ void LutThread::entryLoop(int count, Retry retry, const std::function<Step(int)>
 void LutThread::run() {
   g_featureEventsEnabled = false;
   continueAnswer = false;
-  failure_.clear();
-  stoppedEarly_ = false;
   bool result = false;
   const bool ascii = isAsciiOnly();
   emit signal_progress_range(100);
@@ -179,12 +162,8 @@ void LutThread::run() {
       }
       break;
     default:
-      fail(text("Unknown table", "未知的表"));
       break;
   }
-  // An entry that failed, a stop and a cancel all leave the camera's table
-  // other than asked: the run fails with the reason in failureText().
-  if (stoppedEarly_ || !failure_.isEmpty()) result = false;
   if (readMode) {
     emit signal_read_thread_exit(result);
   } else {
@@ -200,7 +179,6 @@ bool LutThread::lutDirect() {
   emit signal_progress_range(count);
   Feature index("LUTIndex"), value("LUTValue");
   if (!index || !value) {
-    fail(text("The camera has no lookup table", "相机没有查找表"));
     return false;
   }
   entryLoop(count, Retry::SameEntry, [&](int i) {
@@ -219,7 +197,6 @@ bool LutThread::lutCommanded() {
     Feature readOut("LUTReadOut");
     Feature index("LUTIndex");
     if (!readOut || !index || !readOut.execute()) {
-      fail(text("The camera did not read its lookup table out", "相机未读出查找表"));
       return false;
     }
     readOut.reset();
@@ -230,7 +207,6 @@ bool LutThread::lutCommanded() {
   emit signal_progress_range(count);
   Feature write("LUTWrite"), index("LUTIndex"), value("LUTValue");
   if (!write || !index || !value) {
-    fail(text("The camera has no lookup table", "相机没有查找表"));
     return false;
   }
   entryLoop(count, Retry::SameEntry, [&](int i) {
@@ -250,12 +226,10 @@ bool LutThread::lutRead(bool commanded) {
   int64_t maximum = 0;
   int count = 0;
   if (!index || !index.maximum(&maximum) || !tableSize(maximum, true, &count)) {
-    fail(text("The lookup table's size could not be read", "无法读取查找表大小"));
     return false;
   }
   Feature value("LUTValue");
   if (!value) {
-    fail(text("The camera has no lookup table", "相机没有查找表"));
     return false;
   }
   emit signal_progress_range(count);
@@ -286,13 +260,11 @@ bool LutThread::defectTable() {
     {
       Feature totalFeature("DefectPixelTotal");
       if (!totalFeature || !totalFeature.get(&total) || !tableSize(total, false, &count)) {
-        fail(text("The defect-pixel count could not be read", "无法读取坏点数量"));
         return false;
       }
     }
     Feature select("DefectPixelSelect"), readY("DefectPixelReadY"), readX("DefectPixelReadX");
     if (!select || !readY || !readX) {
-      fail(text("The camera has no defect-pixel list", "相机没有坏点表"));
       return false;
     }
     emit signal_progress_range(count);
@@ -311,7 +283,6 @@ bool LutThread::defectTable() {
   emit signal_progress_range(static_cast<int>(records.size()));
   Feature add("DefectPixelAdd"), writeY("DefectPixelWriteY"), writeX("DefectPixelWriteX");
   if (!add || !writeY || !writeX) {
-    fail(text("The camera has no defect-pixel list", "相机没有坏点表"));
     return false;
   }
   entryLoop(
@@ -353,7 +324,6 @@ bool LutThread::defectPoints() {
   Feature command(remove ? "DefectPixelRemove" : "DefectPixelAdd");
   Feature writeY("DefectPixelWriteY"), writeX("DefectPixelWriteX");
   if (!command || !writeY || !writeX) {
-    fail(text("The camera has no defect-pixel list", "相机没有坏点表"));
     return false;
   }
   const int count = static_cast<int>(points.size());
@@ -370,20 +340,19 @@ bool LutThread::defectPoints() {
         if (writeY.setDirect(p.y()) && writeX.setDirect(p.x()) && command.execute()) return Step{};
         return Step{false, ask(remove ? kRemoveFailed : kAddFailed).arg(p.y()).arg(p.x())};
       },
-      [&](int i, bool ok) { emit signal_read_write_success(remove, ok, pointAt(i)); });
+      [&](int i, bool ok) { emit signal_read_write_success(remove, ok, pointAt(i)); },
+      remove ? 1 : 0);  // a removal counts its points from 1
   return true;
 }
 
 bool LutThread::flatField(const char* indexName, const char* dataName, const char* countName,
                           bool commanded) {
   const bool ffc = countName == nullptr;
-  const QString missing = text("The camera has no flat-field table", "相机没有平场表");
   if (!points.empty()) {
     const QPoint entry = points.front();
     Feature write("FFCWrite", commanded);
     Feature index(indexName), data(dataName);
     if (!write || !index || !data || !index.set(entry.x()) || !data.set(entry.y())) {
-      fail(text("The flat-field entry could not be written", "平场数据写入失败"));
       return false;
     }
     if (commanded) write.execute();
@@ -396,7 +365,6 @@ bool LutThread::flatField(const char* indexName, const char* dataName, const cha
     Feature write("FFCWrite", commanded);
     Feature index(indexName), data(dataName);
     if (!write || !index || !data) {
-      fail(missing);
       return false;
     }
     entryLoop(static_cast<int>(records.size()), Retry::SameEntry, [&](int i) {
@@ -418,7 +386,6 @@ bool LutThread::flatField(const char* indexName, const char* dataName, const cha
     Feature countFeature(countName);
     int64_t n = 0;
     if (!countFeature || !countFeature.get(&n) || !tableSize(n, false, &count) || !index) {
-      fail(text("The flat-field size could not be read", "无法读取平场大小"));
       return false;
     }
   } else {
@@ -431,13 +398,11 @@ bool LutThread::flatField(const char* indexName, const char* dataName, const cha
       ok = ok && index.maximum(&maximum);
     }
     if (!ok || !tableSize(maximum, true, &count)) {
-      fail(text("The flat-field size could not be read", "无法读取平场大小"));
       return false;
     }
   }
   Feature data(dataName);
   if (!data) {
-    fail(missing);
     return false;
   }
   emit signal_progress_range(count);

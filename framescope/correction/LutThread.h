@@ -31,9 +31,6 @@ class LutThread : public QThread {
   std::atomic<bool> continueAnswer{false};
   int tableKind = 0;  // 0 LUT, 1 defect pixels, 2 flat field
 
-  // Why the last run failed; empty after a run that moved every entry.
-  QString failureText() const { return failure_; }
-
  signals:
   void signal_read_thread_exit(bool bRead);
   void signal_write_thread_exit(bool bRead);
@@ -52,13 +49,12 @@ class LutThread : public QThread {
     bool ok = true;
     QString question;
   };
-  // Runs entries [0, count); a failed step asks the user, whose "no" ends the
-  // loop. `done` follows every entry that is not abandoned.
+  // Runs entries [0, count), each announced as progress i + `firstProgress`;
+  // a failed step asks the user, whose "no" ends the loop. `done` follows
+  // every entry that is not abandoned.
   void entryLoop(int count, Retry retry, const std::function<Step(int)>& step,
-                 const std::function<void(int, bool)>& done = {});
-  QString text(const char* english, const char* chinese) const;
+                 const std::function<void(int, bool)>& done = {}, int firstProgress = 0);
   bool isAsciiOnly() const;
-  void fail(const QString& why);
   void waitForEnd();
 
   bool lutDirect();
@@ -69,7 +65,4 @@ class LutThread : public QThread {
   void locateDefect(const QPoint& point);
   bool flatField(const char* indexName, const char* dataName, const char* countName,
                  bool commanded);
-
-  QString failure_;
-  bool stoppedEarly_ = false;
 };

@@ -31,7 +31,8 @@ struct VideoRecorder::EncoderState {
 };
 
 int VideoBitrateKbps(double frameRate, int width) {
-  const int64_t bits = static_cast<int64_t>(std::trunc(frameRate * width * 4000.0 / 30.0));
+  const int32_t widthBits = static_cast<int32_t>(static_cast<uint32_t>(width) * 4000u);
+  const int64_t bits = static_cast<int64_t>(std::trunc(widthBits * frameRate / 30.0));
   return static_cast<int>(bits / 1000);
 }
 
@@ -142,8 +143,9 @@ bool VideoRecorder::Admit(uint32_t bytes) {
   if (paused || !running_ || stopCode_ != 0) return false;
   // The encoder reads exactly one picture: a frame of another size is refused.
   if (bytes != FrameBytes()) return false;
-  const auto load = MemoryLoadWith(probe ? *probe : SystemProbe::Default(), bytes);
-  if (load && *load > kMemoryLoadLimit) {
+  // A memory state that cannot be read refuses the frame as a full memory would.
+  const int load = MemoryLoadWith(probe ? *probe : SystemProbe::Default(), bytes).value_or(100);
+  if (load > kMemoryLoadLimit) {
     stopCode_ = kOutOfMemory;
     if (!memoryNoticePosted_) {
       memoryNoticePosted_ = true;
@@ -236,15 +238,12 @@ bool VideoRecorder::EncodeFrame(const uint8_t* frame, size_t bytes) {
   int count = 0;
   const int n = x264_encoder_encode(e.handle, &nals, &count, &e.input, &e.output);
   e.input.img.plane[0] = e.ownPlane;
-  if (n < 0) {
-    stopCode_ = kWriteFailed;  // nothing more of the recording reaches the file
-    return false;
-  }
-  if (n == 0) return true;
-  if (bytesWritten_ + static_cast<uint64_t>(n) >= fileSizeLimit) {
+  // An encoder failure ends the file as one that cannot grow.
+  if (n < 0 || bytesWritten_ + static_cast<uint64_t>(n) >= fileSizeLimit) {
     stopCode_ = kFileTooLarge;
     return false;
   }
+  if (n == 0) return true;
   if (std::fwrite(nals[0].p_payload, static_cast<size_t>(n), 1, file_) != 1) {
     stopCode_ = kWriteFailed;
     return false;
@@ -269,12 +268,13 @@ void VideoRecorder::CloseFiles() {
 }
 
 std::string VideoRecorder::NextFileName() {
-  // Every call moves on to a numbered name: handing back the first file's own
-  // name would overwrite the recording made so far.
+  // Always a numbered name, from 1 on: handing back the first file's own name
+  // would overwrite the recording made so far. The number last used is tried
+  // again first, as its file may never have been made.
   const std::string stem =
       baseName_.size() >= 5 ? baseName_.substr(0, baseName_.size() - 5) : baseName_;
-  for (;;) {
-    ++splitIndex_;
+  if (splitIndex_ == 0) splitIndex_ = 1;
+  for (;; ++splitIndex_) {
     std::string name = stem + "_" + std::to_string(splitIndex_) + ".h264";
     if (!std::filesystem::exists(name)) return name;
   }

@@ -23,7 +23,8 @@ namespace grabstudio {
 class NoticeTarget;
 class SystemProbe;
 
-// Rate control of a recording: B = trunc(trunc(rate x width x 4000 / 30) / 1000).
+// Rate control of a recording: B = trunc(trunc(width x 4000 x rate / 30) / 1000),
+// width x 4000 taken as a 32-bit integer.
 int VideoBitrateKbps(double frameRate, int width);
 
 // How the frames of one pixel format code reach the encoder: its colour space,

@@ -12,6 +12,7 @@ TEST(VideoRate, BitrateFromRateAndWidth) {
   EXPECT_EQ(VideoBitrateKbps(25, 2048), 6826);
   EXPECT_EQ(VideoBitrateKbps(30, 2048), 8192);
   EXPECT_EQ(VideoBitrateKbps(12.9, 100), 172);
+  EXPECT_EQ(VideoBitrateKbps(20, 2048), 5461);
 }
 
 class Recorder : public ::testing::Test {
@@ -72,6 +73,8 @@ TEST_F(Recorder, NextFileNameSkipsExistingFiles) {
   ASSERT_TRUE(recorder_.Open(dir_ / "v.h264", kWidth, kHeight, 1, 8, 25));
   test::WriteFile(dir_ / "v_1.h264", "x", 1);
   EXPECT_EQ(recorder_.NextFileName(), (dir_ / "v_2.h264").string());
+  EXPECT_EQ(recorder_.NextFileName(), (dir_ / "v_2.h264").string()) << "no file was made under it";
+  test::WriteFile(dir_ / "v_2.h264", "x", 1);
   EXPECT_EQ(recorder_.NextFileName(), (dir_ / "v_3.h264").string());
 }
 
@@ -100,16 +103,31 @@ TEST_F(Recorder, SixteenBitFramesAreRecordedFromTheirTopBits) {
   EXPECT_EQ(DecodedFrames(path), 3);
 }
 
+// A memory load of 91 % with the frame, and a memory state that cannot be
+// read, end the recording with code 1.
 TEST_F(Recorder, MemoryShortageEndsTheRecordingWithCodeOne) {
-  recorder_.keepEveryFrame = true;
-  ASSERT_TRUE(recorder_.Open(dir_ / "m.h264", kWidth, kHeight, 0, 8, 30));
-  probe_.loadPercent = 91;
-  const auto frame = Frame(0);
-  EXPECT_FALSE(recorder_.PushFrame(frame.data(), kWidth * kHeight));
-  EXPECT_FALSE(recorder_.PushFrame(frame.data(), kWidth * kHeight));
-  recorder_.Wait();  // the encoder thread ends by itself
-  EXPECT_EQ(frame_.Count(WM_VIDEO_STATUS), 2);  // at once, then at the thread's end
-  for (const auto& n : frame_.All()) EXPECT_EQ(n.lParam, VideoRecorder::kOutOfMemory);
+  struct Case {
+    uint32_t load;
+    uint64_t total;  // 0: the state cannot be read
+  } cases[] = {{91, uint64_t{16} << 30}, {10, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.total);
+    test::NoticeRecorder notices;
+    recorder_.notifyWindow = &notices;
+    probe_.loadPercent = 10;
+    probe_.totalPhysical = uint64_t{16} << 30;
+    recorder_.keepEveryFrame = true;
+    ASSERT_TRUE(recorder_.Open(dir_ / "m.h264", kWidth, kHeight, 0, 8, 30));
+    probe_.loadPercent = c.load;
+    probe_.totalPhysical = c.total;
+    const auto frame = Frame(0);
+    EXPECT_FALSE(recorder_.PushFrame(frame.data(), kWidth * kHeight));
+    EXPECT_FALSE(recorder_.PushFrame(frame.data(), kWidth * kHeight));
+    recorder_.Wait();  // the encoder thread ends by itself
+    EXPECT_EQ(notices.Count(WM_VIDEO_STATUS), 2);  // at once, then at the thread's end
+    for (const auto& n : notices.All()) EXPECT_EQ(n.lParam, VideoRecorder::kOutOfMemory);
+    recorder_.notifyWindow = &frame_;
+  }
 }
 
 size_t OpenFiles() {

@@ -5,14 +5,18 @@ namespace {
 
 constexpr UINT kPicture = 1923, kRising = 1242, kFalling = 1018;
 
+// The burst mode above the boxes; the frame count with its Start in "Burst
+// Setting", the trigger's source, edge and delay in "Burst Trigger".
 const PageTable& Table() {
-  static const PageTable table{
-      282,
-      {RadioRow("Burst Mode:", {"Disable", "Enable"}, {1022, 1023}, "bmod"),
-       EditRow("Frame Count:", {1807, 1808, 1806}, "bcnt", {1, 255}), BurstSourceRow({1809, 1810, 1811, 1812}),
-       RadioRow("Polarity:", {"Rising", "Falling"}, {kRising, kFalling}, "btpr"),
-       EditRow("Delay(t1):", {1813, 1814, 1815}, "tbtd", {1, 100000})},
-      {"bmod", "bcnt", "tbtd", "btsc", "btpr"}};
+  static const PageTable table =
+      Grouped({282,
+               {RadioRow("Burst Mode:", {"Disable", "Enable"}, {1022, 1023}, "bmod"),
+                EditRow("Frame Count:", {1807, 1808, 1806}, "bcnt", {1, 255}),
+                BurstSourceRow({1809, 1810, 1811, 1812}),
+                RadioRow("Polarity:", {"Rising", "Falling"}, {kRising, kFalling}, "btpr"),
+                EditRow("Delay(t1):", {1813, 1814, 1815}, "tbtd", {1, 100000})},
+               {"bmod", "bcnt", "tbtd", "btsc", "btpr"}},
+              {{"Burst Setting", {"bcnt"}}, {"Burst Trigger", {"btsc", "btpr", "tbtd"}}});
   return table;
 }
 

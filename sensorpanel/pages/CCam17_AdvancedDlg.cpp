@@ -16,14 +16,17 @@ std::string Lines(std::initializer_list<std::string> lines, int tabs = 9) {
   return s;
 }
 
+// The settings in the "HDR" box, the chart below it.
 const PageTable& Table() {
-  static const PageTable table{233,
-                               {ComboRow("Sensor HDR Mode:", {"Disable", "Knee Point1", "Knee Point2"}, kModeList, "hdmd"),
-                                EditRow("Exposure of kp1:", {1142, 1143, 1144}, "tex1", {0, 0}),
-                                EditRow("Exposure of kp2:", {1145, 1146, 1147}, "tex2", {0, 0}),
-                                EditRow("Voltage of kp1:", {1158, 1148, 1149}, "vex1", {0, 63}),
-                                EditRow("Voltage of kp2:", {1150, 1151, 1152}, "vex2", {0, 63})},
-                               {"hdmd", "tex1", "tex2", "vex1", "vex2"}};
+  static const PageTable table = Grouped(
+      {233,
+       {ComboRow("Sensor HDR Mode:", {"Disable", "Knee Point1", "Knee Point2"}, kModeList, "hdmd"),
+        EditRow("Exposure of kp1:", {1142, 1143, 1144}, "tex1", {0, 0}),
+        EditRow("Exposure of kp2:", {1145, 1146, 1147}, "tex2", {0, 0}),
+        EditRow("Voltage of kp1:", {1158, 1148, 1149}, "vex1", {0, 63}),
+        EditRow("Voltage of kp2:", {1150, 1151, 1152}, "vex2", {0, 63})},
+       {"hdmd", "tex1", "tex2", "vex1", "vex2"}},
+      {{"HDR", {"hdmd", "tex1", "tex2", "vex1", "vex2"}}});
   return table;
 }
 
@@ -96,7 +99,7 @@ BOOL CCam17_AdvancedDlg::OnInitDialog() {
   SetSpinRange("tex1", {0, e});
   SetSpinRange("tex2", {0, e});
   ICameraPageHost* host = PageHost();
-  m_chart.Create(this, CRect(16, 150, 460, 330), kChart, host ? host->DialogFont() : nullptr);
+  m_chart.Create(this, Table(), kChart, host ? host->DialogFont() : nullptr);
   m_chart.SetAxis(true, e);
   m_chart.SetTitles("Saturation Level(%)", "Exposure Time(us)");
   return TRUE;

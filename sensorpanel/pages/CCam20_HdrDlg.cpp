@@ -5,16 +5,18 @@ namespace {
 
 constexpr UINT kModeList = 2301, kKneeList = 2315, kChart = 2302;
 
+// The settings in the "HDR" box, the chart below it.
 const PageTable& Table() {
-  static const PageTable table{
-      324,
-      {Waiting(ComboRow("Sensor HDR Mode:", {"Line", "HDR"}, kModeList, "shdr"), 15000),
-       Mapped(ComboRow("HDR Count:", {"Knee Point1", "Knee Point2"}, kKneeList, "hdrn"), {1, 2}),
-       EditRow("HDR Factor:", {2303, 2304, 2305}, "hdrk", {0, 500}),
-       Hidden(EditRow("HDR B:", {2306, 2308, 2307}, "tex2", {0, 0})),
-       ReadFrom(EditRow("HDR A:", {2309, 2310, 2311}, "HDRA", {1800, 3000}), "hdra"),
-       ReadFrom(EditRow("HDR B:", {2312, 2313, 2314}, "HDRB", {1800, 3000}), "hdrb")},
-      {"shdr", "hdrn", "hdrk", "tex2", "hdra", "hdrb"}};
+  static const PageTable table = Grouped(
+      {324,
+       {Waiting(ComboRow("Sensor HDR Mode:", {"Line", "HDR"}, kModeList, "shdr"), 15000),
+        Mapped(ComboRow("HDR Count:", {"Knee Point1", "Knee Point2"}, kKneeList, "hdrn"), {1, 2}),
+        EditRow("HDR Factor:", {2303, 2304, 2305}, "hdrk", {0, 500}),
+        Hidden(EditRow("HDR B:", {2306, 2308, 2307}, "tex2", {0, 0})),
+        ReadFrom(EditRow("HDR A:", {2309, 2310, 2311}, "HDRA", {1800, 3000}), "hdra"),
+        ReadFrom(EditRow("HDR B:", {2312, 2313, 2314}, "HDRB", {1800, 3000}), "hdrb")},
+       {"shdr", "hdrn", "hdrk", "tex2", "hdra", "hdrb"}},
+      {{"HDR", {"shdr", "hdrn", "hdrk", "tex2", "HDRA", "HDRB"}}});
   return table;
 }
 
@@ -26,7 +28,7 @@ class CCam20_HdrDlg : public CAreaPage {
     CAreaPage::OnInitDialog();
     SetSpinRange("tex2", {0, AreaValues().exposureTime});
     ICameraPageHost* host = PageHost();
-    m_chart.Create(this, CRect(16, 130, 460, 330), kChart, host ? host->DialogFont() : nullptr);
+    m_chart.Create(this, Table(), kChart, host ? host->DialogFont() : nullptr);
     m_chart.SetAxis(true, 100);
     return TRUE;
   }

@@ -155,8 +155,12 @@ int CAreaPage::Language() const {
 
 // --- the HDR chart --------------------------------------------------------------
 
-void CKneeChart::Create(CWnd* parent, const CRect& rc, UINT id, CFont* titleFont) {
-  m_chart.Create(parent, rc, id);
+void CKneeChart::Create(CDialog* page, const PageTable& table, UINT id, CFont* titleFont) {
+  // In dialog units: from below the rows to inside the tab area (250 tall).
+  const int top = RowsBottom(table) + 6;
+  CRect rc(8, top, 304, std::min(top + 124, 240));
+  page->MapDialogRect(&rc);
+  m_chart.Create(page, rc, id);
   m_pBottom = m_chart.CreateStandardAxis(mfc::CChartCtrl::BottomAxis);
   m_pLeft = m_chart.CreateStandardAxis(mfc::CChartCtrl::LeftAxis);
   SetAxis(false, 100);

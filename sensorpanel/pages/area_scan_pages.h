@@ -113,7 +113,8 @@ extern const Conflict kBinningConflict;
 // bottom axis of fixed ticks.
 class CKneeChart {
  public:
-  void Create(CWnd* parent, const CRect& rc, UINT id, CFont* titleFont);
+  // The chart below the page's rows (and their group box), across the page.
+  void Create(CDialog* page, const PageTable& table, UINT id, CFont* titleFont);
   void SetAxis(bool bottom, double maximum);  // range 0..maximum, one tick increment
   void SetTitles(const std::string& left, const std::string& bottom);
   void Plot(const CurvePoints& points);

@@ -17,6 +17,10 @@ const char* ClassOf(Form f) {
   return kClasses[static_cast<int>(f)];
 }
 
+// The boxes "Spatial Correction", "Vertical Scan Direction" (the four radio
+// groups), "Parallax Correction" and "TDI" (fine adjust and coarse delay).
+// A row the page shows or hides by the model keeps its place and is hidden
+// from the start.
 PageTable MakeTable(Form form) {
   const bool cam38 = form == Form::Cam38, all = form == Form::Cam44 || form == Form::Cam45;
   auto shown = [](Field f, bool visible) { return visible ? f : Hidden(f); };
@@ -26,24 +30,44 @@ PageTable MakeTable(Form form) {
   Field source = RadioRow("Trigger Source:", {"General Input1", "General Input2", "CC3"}, {2626, 2627, 2628}, "sdet");
   source.values = {2, 3, 4};
   static const UINT kIdds[] = {380, 386, 389, 366, 364};
-  return PageTable{
+  PageTable table{
       kIdds[static_cast<int>(form)],
       {DecimalRow("Factor:", {2214, 2215, 2216}, "lscf", 0.5, 2, 0.001, "%.3f"),
        RadioRow("Correction:", {"Disable", "Enable"}, {2217, 2218}, "lscr"),
-       shown(DecimalRow("Parallax Factor:", {2219, 2221, 2220}, "pxcf", cam38 ? -30 : -15, cam38 ? 30 : 15, 0.001, "%.3f"),
+       shown(DecimalRow("Factor:", {2219, 2221, 2220}, "pxcf", cam38 ? -30 : -15, cam38 ? 30 : 15,
+                        0.001, "%.3f"),
              cam38 || all),
        // The camera takes the fine adjustment as "Ldly" and lists it as "ldly".
-       shown(ReadFrom(DecimalRow("TDI Fine Adjust:", {1609, 1617, 1618}, "Ldly", -1, 1, 0.001, "%.3f"), "ldly"),
-             form != Form::Cam36),
-       shown(coarse, all), RadioRow("Working Mode:", {"Internal Control", "External Control"}, {IDC_INTERNAL, IDC_EXTERNAL}, "sdwm"),
-       RadioRow("Control Type:", {"BottomToTop", "TopToBottom"}, {2624, 2625}, "sdit"), shown(source, all),
-       RadioRow("Polarity:", {"Original", "Reverse"}, {2629, 2630}, "sdrv")},
+       ReadFrom(DecimalRow("TDI Fine Adjust:", {1609, 1617, 1618}, "Ldly", -1, 1, 0.001, "%.3f"),
+                "ldly"),
+       shown(coarse, cam38 || all),
+       RadioRow("Working Mode:", {"Internal Control", "External Control"},
+                {IDC_INTERNAL, IDC_EXTERNAL}, "sdwm"),
+       RadioRow("Control Type:", {"BottomToTop", "TopToBottom"}, {2624, 2625}, "sdit"),
+       shown(source, all), RadioRow("Polarity:", {"Original", "Reverse"}, {2629, 2630}, "sdrv")},
       {"lscf", "lscr", "pxcf", "ldly", "sdwm", "sdit", "sdet", "sdrv", "zmod"}};
+  table.groups = {{"Spatial Correction", {"lscf", "lscr"}},
+                  {"Vertical Scan Direction", {"sdwm", "sdit", "sdet", "sdrv"}},
+                  {"Parallax Correction", {"pxcf"}},
+                  {"TDI", {"Ldly", "zmod"}}};
+  return table;
+}
+
+// The rows shown by the model once the listing is read: family 36's fine
+// adjust, family 38's coarse delay.
+const char* ShownByModel(Form form) {
+  return form == Form::Cam36 ? "Ldly" : form == Form::Cam38 ? "zmod" : nullptr;
 }
 
 class CCorrectionPage : public CTablePage {
  public:
   CCorrectionPage(const PageTable& table, Form form) : CTablePage(table, ClassOf(form)), m_form(form) {}
+
+  BOOL OnInitDialog() override {
+    CTablePage::OnInitDialog();
+    if (const char* key = ShownByModel(m_form)) ShowField(key, false);
+    return TRUE;
+  }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     const BOOL handled = CTablePage::OnCommand(wParam, lParam);

@@ -354,10 +354,10 @@ std::string PageTemplateText(const PageTable& table) {
   std::ostringstream frames;
   for (const Box& b : boxes) {
     const int y = kTop + (b.line % perColumn) * kRowHeight + 1;
-    frames << "    GROUPBOX " << Quoted(table.groups[b.group].title) << ", " << kFirstGroupBoxId + b.group << ", "
-           << b.left - 4 << ", " << y << ", "
-      << (compact ? columnWidth - 2 : kPageWidth - 8) << ", " << (b.lines + 1) * kRowHeight - 2
-      << (b.shown ? "" : ", NOT WS_VISIBLE") << "\n";
+    frames << "    GROUPBOX " << Quoted(table.groups[b.group].title) << ", "
+           << kFirstGroupId + b.group << ", " << b.left - 4 << ", " << y << ", "
+           << (compact ? columnWidth - 2 : kPageWidth - 8) << ", " << (b.lines + 1) * kRowHeight - 2
+           << (b.shown ? "" : ", NOT WS_VISIBLE") << "\n";
   }
   if (table.region.id)
     t << "    CONTROL \"\", " << table.region.id << ", \"" << CRangeSlider::kClassName << "\", 0, " << kLeft << ", "
@@ -398,8 +398,7 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
       m_textApplied(table.fields.size()),
       m_limits(table.fields.size()),
       m_aligns(table.fields.size()),
-      m_steps(table.fields.size()),
-      m_rowShown(table.fields.size()) {
+      m_steps(table.fields.size()) {
   for (size_t i = 0; i < table.fields.size(); ++i) {
     const Field& f = table.fields[i];
     if (IsEdit(f.kind) && !f.display) m_edits.push_back(static_cast<int>(i));
@@ -408,7 +407,6 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     m_limits[i] = {f.lower, f.upper};
     m_aligns[i] = f.align;
     m_steps[i] = static_cast<int>(f.step);
-    m_rowShown[i] = !f.hidden;
   }
   for (const Field& f : table.fields) m_values.push_back(f.values);
   if (table.firstEditActive && !m_edits.empty()) m_nActiveEdit = 0;
@@ -532,14 +530,16 @@ void CTablePage::ShowField(const std::string& key, bool show) {
   ids.push_back(kFirstLabelId + static_cast<UINT>(f));
   for (UINT id : ids)
     if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
-  m_rowShown[f] = show;
-  // The group's box stands while one of its rows does.
-  const int group = GroupOf(m_table, m_table.fields[f]);
-  if (group < 0) return;
+  const int g = GroupOf(m_table, m_table.fields[f]);
+  CWnd* box = g >= 0 ? GetDlgItem(static_cast<int>(kFirstGroupId) + g) : nullptr;
+  if (!box || m_table.groups[g].title.empty()) return;
   bool any = false;
-  for (size_t i = 0; i < m_table.fields.size(); ++i)
-    any = any || (m_rowShown[i] && GroupOf(m_table, m_table.fields[i]) == group);
-  if (CWnd* box = GetDlgItem(static_cast<int>(kFirstGroupBoxId + group))) box->ShowWindow(any ? SW_SHOW : SW_HIDE);
+  for (const Field& member : m_table.fields)
+    if (GroupOf(m_table, member) == g)
+      for (UINT id : member.ids)
+        if (CWnd* w = id ? GetDlgItem(static_cast<int>(id)) : nullptr)
+          any = any || (w->GetStyle() & WS_VISIBLE);
+  box->ShowWindow(any ? SW_SHOW : SW_HIDE);
 }
 
 void CTablePage::EnableField(const std::string& key, bool enable) {

@@ -62,10 +62,10 @@ struct TextMessages {
 };
 
 // The label of a table's field n has the id kFirstLabelId + n, so that it
-// is shown and hidden with its row; the box of the table's group g has the
-// id kFirstGroupBoxId + g.
+// is shown and hidden with its row.
 constexpr UINT kFirstLabelId = 0xD000;
-constexpr UINT kFirstGroupBoxId = 0xDE00;
+// The box of a table's group g has the id kFirstGroupId + g.
+constexpr UINT kFirstGroupId = 0xD800;
 
 struct Range {
   int lower = 0, upper = 0;
@@ -141,8 +141,7 @@ struct RegionPicture {
 // (a button by its command, a field without one by "#" and its first id). The template lays out the fields of no group
 // first, in table order, then each group's fields in the group's order. A
 // group without a title only orders its fields; a group whose fields are all
-// hidden is hidden too, in the template and when the page shows and hides
-// rows (ShowField).
+// hidden is hidden too.
 struct FieldGroup {
   std::string title;
   std::vector<std::string> members;
@@ -456,8 +455,8 @@ class CTablePage : public CCameraPage {
   void SetFieldValue(const std::string& key, double value);
   // Enables or disables every control of a field.
   void EnableField(const std::string& key, bool enable);
-  // Shows or hides a field's row: its controls and its label, and its group's
-  // box when the group has no other row shown.
+  // Shows or hides a field's row: its controls and its label; its group's
+  // box is shown while any of the group's fields is.
   void ShowField(const std::string& key, bool show);
   // The sensor width of the region picture (0 .. width), e.g. by model.
   void SetRegionWidth(int width);
@@ -519,7 +518,6 @@ class CTablePage : public CCameraPage {
   std::vector<int> m_edits;   // field indexes of the edits, in table order
   int m_nActiveEdit = -1;
   std::vector<int> m_aligns, m_steps;  // integer edits' alignment and spin step, from the table unless a hook set them
-  std::vector<bool> m_rowShown;        // per field: shown, from the table unless ShowField changed it
   void StepEdit(int field, int delta);
 };
 

@@ -469,8 +469,8 @@ const Choice kChoices[] = {
 // Camera types with the same entries, and the key families of their own
 // entries: a bare key, "STEM=" for every value of the stem, or "STEM=a..b" for
 // the values from a to b in the stem's order. The line modes and pixel clocks
-// of the line-scan types and of types 34 to 36 and type 3's analog gains come
-// from the model rows.
+// of the line-scan types, the first two pixel clocks of types 34 to 36 and
+// type 3's analog gains come from the model rows.
 struct Group {
   const char* types;
   const char* families;
@@ -587,7 +587,7 @@ const Group kGroups[] = {
     {"34-36",
      "ADBP ANGA ANGB ANGC ANGD ANGN ANOA ANOB ANOC ANOD ANOS BAUD BINN=0..1 BPCR= BPLT BRUN BTPR= "
      "BTSC=0..1 CLNK=0..1 DIGN DIOS DMOD=0..3 ENVT= FCNT FFCL=0..1 FFCR= FLIP=0..1 FMOD= FSYN=0..2 "
-     "FTPR= FTSC= INVT= RFFP RICC RICS RIRC RIRS RLUT RMBP SLUT= SOPR= SROI= TBCR= TBGA TBGB "
+     "FTPR= FTSC= INVT= PCLK=2..4 RFFP RICC RICS RIRC RIRS RLUT RMBP SLUT= SOPR= SROI= TBCR= TBGA TBGB "
      "TBGC TBGD TBOA TBOB TBOC TBOD TBTD TEXP TFTD TGCL= TOCL= TPRD TSET TSOD TSOW WBCL= WBCR= WBPB "
      "WBPG WBPR WFFP WLUT"},
     {"37",
@@ -701,7 +701,8 @@ const ModelRow kModelRows[] = {
     {"LMOD=6", kLine, "Select Line Mode Sum", "选择线模式为四线求和", Model::Is, "QV32KCL-36KC|QV32KCL-36KC2"},
     {"LMOD=6", kLine, "Select Line Mode 2Lines Average", "选择线模式为双线平均", Model::Is, "QJ12KCL-59KC2"},
     {"LMOD=7", kLine, "Select Line Mode 4Lines/2", "选择线模式为四线/2", Model::Is, "QJ12KCL-59KC2"},
-    // Types 34 to 36 offer two clocks of their own (the General page's list).
+    // The General page of types 34 to 36 lists two clocks of its own, sent as
+    // "pclk=0" and "pclk=1"; the other three values keep the shared texts.
     {"PCLK=0", "34-36", "Set CamLink Pixel Clock 40MHz", "设置像素时钟为40MHz"},
     {"PCLK=1", "34-36", "Set CamLink Pixel Clock 80MHz", "设置像素时钟为80MHz"},
     {"PCLK=0", kLine, "Set CamLink Pixel Clock 80MHz", "设置像素时钟为80MHz", Model::Contains, "QJ6K"},

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -53,7 +54,11 @@ inline constexpr struct {
   const char* name;
   uint32_t address;
 } kCommands[] = {
-    {"DefectPixelAdd", kAdd}, {"DefectPixelRemove", 0x1034}, {"DefectPixelRead", 0x1038}};
+    {"DefectPixelAdd", kAdd}, {"DefectPixelRemove", 0x1034}, {"DefectPixelRead", 0x1038},
+    // The commands of a Camera Link camera that speaks ASCII only.
+    {"LUTReadOut", 0x1050}, {"LUTWrite", 0x1054}, {"FFCReadOut", 0x1058}, {"FFCWrite", 0x105C}};
+// The serial protocol a Camera Link camera names.
+inline constexpr uint32_t kProtocol = 0x1100, kProtocolLength = 32;
 
 inline std::string IntReg(const std::string& name, uint32_t address, const char* index,
                           uint32_t stride, const std::string& access = "RW") {
@@ -83,6 +88,9 @@ inline std::string CorrectionFeatures() {
            "Reg</pValue><CommandValue>1</CommandValue></Command>\n";
     xml += IntReg(std::string(c.name) + "Reg", c.address, nullptr, 0);
   }
+  xml += "<StringReg Name=\"DeviceProtocol\" NameSpace=\"Custom\"><Address>" + std::to_string(kProtocol) +
+         "</Address><Length>" + std::to_string(kProtocolLength) +
+         "</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></StringReg>\n";
   return xml;
 }
 
@@ -102,6 +110,11 @@ class CorrectionCamera {
   }
   void Write(uint32_t address, uint32_t value) const {
     arv_fake_camera_write_register(fake(), address, value);
+  }
+  void WriteProtocol(const std::string& text) const {
+    char bytes[kProtocolLength] = {};
+    std::memcpy(bytes, text.data(), std::min<size_t>(text.size(), kProtocolLength - 1));
+    arv_fake_camera_write_memory(fake(), kProtocol, kProtocolLength, bytes);
   }
 
   // What the camera does on "DefectPixelAdd": appends the written point.

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "LutThread.h"
 #include "QBaseTitleBar.h"
@@ -209,8 +211,102 @@ TEST_F(LutDialogCamera, FlatFieldModifyAndCloseWhileBusy) {
 }
 
 
-// Starts "Read from Camera", presses the progress window's Cancel once two of
-// the table's `entries` have been read and answers the failure box; its text.
+// The transfer variants by device kind and serial protocol: an ASCII-only
+// Camera Link camera has its lookup table read out and each entry written
+// by command, and its flat field read through "FFCIndex" and "FFCValue"
+// without the read-out command while the index's maximum is above 0; with
+// another protocol the lookup table goes directly; a USB3 Vision camera moves
+// its lookup table directly and its flat field through the "FlatField"
+// features, whatever its protocol.
+TEST_F(LutDialogCamera, TheVariantsFollowTheDeviceKindAndProtocol) {
+  using namespace correctiontest;
+  const CorrectionCamera& camera = CorrectionCamera::Get();
+  constexpr uint32_t kLutReadOut = 0x1050, kLutWrite = 0x1054, kFfcReadOut = 0x1058;
+  const struct Case {
+    int kind;
+    const char* protocol;
+    bool commanded;    // "LUTReadOut" and "LUTWrite"
+    int flatRows;      // FlatFieldCount holds 3; "FFCIndex" has the maximum 15
+  } cases[] = {{1, "Ascii_Only", true, 16}, {1, "Full_Protocol", false, 16}, {6, "Ascii_Only", false, 3}};
+  camera.Write(0x1010, 3);    // FlatFieldCount
+  camera.Write(0x1044, 77);   // FFCValue
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(c.protocol);
+    for (uint32_t reg : {kLutReadOut, kLutWrite, kFfcReadOut}) camera.Write(reg, 0);
+    g_openDeviceKind = c.kind;
+    camera.WriteProtocol(c.protocol);
+    ZunLutDialog d;
+    d.show();
+    d.updateLutControls();
+    run(button(d, "pushButton_read"), d);
+    EXPECT_EQ(camera.Read(kLutReadOut), c.commanded ? 1u : 0u);
+    EXPECT_EQ(d.tables().lutValue.size(), 4096u);
+    run(button(d, "pushButton_write"), d);
+    EXPECT_EQ(camera.Read(kLutWrite), c.commanded ? 1u : 0u);
+    selectTab(d, 2);
+    run(button(d, "pushButton_read"), d);
+    EXPECT_EQ(camera.Read(kFfcReadOut), 0u);
+    auto* view = child<QTableView>(&d, "tableView_ffc");
+    ASSERT_EQ(view->model()->rowCount(), c.flatRows);
+    if (c.kind == 1) EXPECT_EQ(view->model()->index(15, 2).data().toString(), "77");
+  }
+  camera.WriteProtocol("");
+  g_openDeviceKind = 7;
+}
+
+// Removing selected defect rows takes them from the last selected to the
+// first; on a GigE Vision camera each removal follows a search of the
+// camera's list that leaves the list's selection on the point, a Camera Link
+// camera has none. The progress counts the points from 1 and the removed
+// rows leave the table.
+TEST_F(LutDialogCamera, SelectedDefectsAreRemovedFromTheLastToTheFirst) {
+  using namespace correctiontest;
+  const CorrectionCamera& camera = CorrectionCamera::Get();
+  constexpr uint32_t kSelect = 0x1024;  // DefectPixelSelect
+  const QPoint list[] = {{10, 20}, {30, 40}, {50, 60}};
+  const struct Case {
+    int kind;
+    uint32_t selectAfter;  // 99 when nothing searched the list
+  } cases[] = {{7, 2}, {1, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    g_openDeviceKind = c.kind;
+    camera.Write(kDefectTotal, 3);
+    for (uint32_t i = 0; i < 3; ++i) {
+      camera.Write(kDefectBase + 8 * i, static_cast<uint32_t>(list[i].x()));
+      camera.Write(kDefectBase + 8 * i + 4, static_cast<uint32_t>(list[i].y()));
+    }
+    ZunLutDialog d;
+    d.show();
+    selectTab(d, 1);
+    run(button(d, "pushButton_read"), d);
+    auto* view = child<QTableView>(&d, "tableView_badPixel");
+    ASSERT_EQ(view->model()->rowCount(), 3);
+    const auto rowAt = [&](int row) { return view->visualRect(view->model()->index(row, 1)).center(); };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowAt(2));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(0));
+    ASSERT_EQ(view->selectionModel()->selectedRows().size(), 2);
+    camera.Write(kSelect, 99);
+    QSignalSpy progress(d.thread(), &LutThread::signal_progress_value);
+    run(button(d, "pushButton_remove"), d);
+    QList<int> values;
+    for (const auto& call : progress) values << call.at(0).toInt();
+    EXPECT_EQ(values, (QList<int>{0, 1, 2}));
+    // (10, 20) went first, (50, 60) last.
+    EXPECT_EQ(camera.Read(kWriteX), 50u);
+    EXPECT_EQ(camera.Read(kWriteY), 60u);
+    EXPECT_EQ(camera.Read(kSelect), c.selectAfter);
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    EXPECT_EQ(view->model()->index(0, 1).data().toString(), "30");
+    EXPECT_EQ(view->model()->index(0, 2).data().toString(), "40");
+  }
+  g_openDeviceKind = 7;
+}
+
+// Starts "Read from Camera" and presses the progress window's Cancel once two
+// of the table's `entries` have been read; the text of a box that followed,
+// if any came.
 QString cancelReadAfterTwoEntries(ZunLutDialog& d, int entries) {
   QTest::mouseClick(button(d, "pushButton_read"), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -222,20 +318,25 @@ QString cancelReadAfterTwoEntries(ZunLutDialog& d, int entries) {
     EXPECT_TRUE(d.progressDialog()->grab().save(screenshotDir() + "/lookup_tables_reading.png"));
   }
   QString said;
-  whileModal<QBaseMessageBox>(
-      [&] {
-        if (d.progressDialog()) QTest::mouseClick(d.progressDialog()->cancelButton(), Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !d.isBusy() && !said.isEmpty(); }, 30000);
-      },
-      [&](QBaseMessageBox* box) {
-        said = box->textLabel()->text();
-        QTest::mouseClick(box->yesButton(), Qt::LeftButton);
-      });
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    said = box->textLabel()->text();
+    QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+  });
+  answer.start();
+  if (d.progressDialog()) QTest::mouseClick(d.progressDialog()->cancelButton(), Qt::LeftButton);
+  // The run's end slot closes the progress window and shows any box before
+  // the wait sees the dialog idle.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isBusy(); }, 30000));
   return said;
 }
 
-// A cancelled read has replaced the tables with the entries it read: the
-// window shows them, and "Write to Camera" sends what it shows.
+// A cancelled read ends without a failure box, as the user asked for it; it
+// has replaced the tables with the entries it read: the window shows them,
+// and "Write to Camera" sends what it shows.
 TEST_F(LutDialogCamera, ACancelledReadShowsWhatTheTablesHold) {
   CorrectionCamera& camera = CorrectionCamera::Get();
   constexpr int kEntries = 10;
@@ -248,7 +349,7 @@ TEST_F(LutDialogCamera, ACancelledReadShowsWhatTheTablesHold) {
 
   // The lookup table: the curve was the straight line, it becomes the entries read.
   d.updateLutControls();
-  EXPECT_EQ(cancelReadAfterTwoEntries(d, 4096), "Read data from camera failure!");
+  EXPECT_EQ(cancelReadAfterTwoEntries(d, 4096), QString());
   const std::vector<QPoint> curve = d.curve()->points();
   ASSERT_EQ(curve.size(), d.tables().lutValue.size());
   EXPECT_EQ(curve.at(1), QPoint(1, 4094));
@@ -261,7 +362,7 @@ TEST_F(LutDialogCamera, ACancelledReadShowsWhatTheTablesHold) {
   ASSERT_TRUE(d.importFrom(dir.filePath("ffc.csv")));
   auto* view = child<QTableView>(&d, "tableView_ffc");
   ASSERT_EQ(view->model()->rowCount(), 1);
-  EXPECT_EQ(cancelReadAfterTwoEntries(d, kEntries), "Read data from camera failure!");
+  EXPECT_EQ(cancelReadAfterTwoEntries(d, kEntries), QString());
   const int shown = view->model()->rowCount();
   EXPECT_GE(shown, 2);
   EXPECT_LT(shown, kEntries) << "the read ran to its end";

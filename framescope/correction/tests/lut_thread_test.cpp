@@ -1,7 +1,7 @@
 // The table transfer thread against Aravis' fake camera with correction
 // features: whole tables and single entries go to the camera's registers and
-// come back, a failing entry asks and fails the run, a sorted table is
-// written entry by entry to the entries' own indexes.
+// come back, a failing entry asks and the run ends as a success whatever the
+// answer, a sorted table is written entry by entry to the entries' own indexes.
 // clang-format off
 #include "correction_camera.h"  // first: Qt's "signals" keyword breaks Aravis' headers
 // clang-format on
@@ -62,8 +62,7 @@ TEST_F(LutThreadTest, LookupTableRoundTrip) {
     tables_.lutValue.push_back((i * 7 + 3) % 4096);
   }
   thread_.tableKind = 0;
-  ASSERT_TRUE(Run(false)) << thread_.failureText().toStdString();
-  EXPECT_TRUE(thread_.failureText().isEmpty());
+  ASSERT_TRUE(Run(false));
   EXPECT_EQ(camera.Read(correctiontest::kLutBase + 4 * 4095), (4095u * 7 + 3) % 4096);
 
   tables_.lutIndex.clear();
@@ -81,28 +80,29 @@ TEST_F(LutThreadTest, LookupTableRoundTrip) {
   }
 }
 
-TEST_F(LutThreadTest, FailedEntryAsksAndFailsTheRun) {
+// The user who was asked decides: a stop after a failed entry, and a cancel,
+// end the run as a success (only a table that cannot be moved at all fails).
+TEST_F(LutThreadTest, AFailedEntryAsksAndTheRunStillSucceeds) {
   g_openDeviceKind = 1;  // a Camera Link camera: "FFCIndex" and a read-only "FFCValue"
   tables_.flatField.setRecords({{4, 5, 0}, {6, 7, 0}});
   thread_.tableKind = 2;
   Answer({true, false});  // retry once, then stop
-  EXPECT_FALSE(Run(false));
+  EXPECT_TRUE(Run(false));
   ASSERT_EQ(questions_.size(), 2u);
   EXPECT_EQ(questions_[0], "Set index=4 data=5 failure,Whether or not to continue?");
   EXPECT_EQ(questions_[1], questions_[0]);  // the same entry again
-  EXPECT_EQ(thread_.failureText(), questions_[0]);
   EXPECT_FALSE(eventsDuringRun_) << "the panel ignores feature events while the table moves";
   EXPECT_TRUE(g_featureEventsEnabled) << "and takes them again after it";
 
   LanguageType = 0;
   questions_.clear();
-  EXPECT_FALSE(Run(false));
+  EXPECT_TRUE(Run(false));
   ASSERT_FALSE(questions_.empty());
   EXPECT_EQ(questions_[0], QString::fromUtf8("设置索引为4,数据为5失败,是否继续?"));
   LanguageType = 1;
   g_openDeviceKind = 7;
 
-  // A cancel before the first entry fails the run as well.
+  // A cancel before the first entry.
   tables_.lutIndex = {0};
   tables_.lutValue = {1};
   thread_.tableKind = 0;
@@ -112,8 +112,9 @@ TEST_F(LutThreadTest, FailedEntryAsksAndFailsTheRun) {
         if (n == 1) thread_.running = false;
       },
       Qt::DirectConnection);
-  EXPECT_FALSE(Run(false));
-  EXPECT_EQ(thread_.failureText(), "The transfer was cancelled");
+  QSignalSpy progress(&thread_, &LutThread::signal_progress_value);
+  EXPECT_TRUE(Run(false));
+  EXPECT_EQ(progress.size(), 1) << "no entry was sent";
 }
 
 TEST_F(LutThreadTest, SortedFlatFieldGoesToItsOwnIndexes) {
@@ -183,7 +184,6 @@ TEST_F(LutThreadTest, ImpossibleTableSizeFailsAtOnce) {
   CorrectionCamera::Get().Write(0x1010, 0x7FFFFFFF);  // a count no table has
   thread_.tableKind = 2;
   EXPECT_FALSE(Run(true));
-  EXPECT_EQ(thread_.failureText(), "The flat-field size could not be read");
   EXPECT_TRUE(g_featureEventsEnabled);
 }
 

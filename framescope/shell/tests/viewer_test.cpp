@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -37,6 +38,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -879,8 +881,28 @@ TEST_F(Viewer, TheVideoCommandsRecordTheRunningStream) {
       << outputTexts().join('\n').toStdString();
   QFile clip(dir + "/clip.h264");
   ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
-  EXPECT_EQ(clip.read(4), QByteArray("\0\0\0\1", 4)) << "an H.264 elementary stream";
+  const QByteArray stream = clip.readAll();
+  EXPECT_EQ(stream.left(4), QByteArray("\0\0\0\1", 4)) << "an H.264 elementary stream";
   EXPECT_TRUE(window->action("actionStart_Video_X264")->isEnabled());
+  // The decoder reads every frame written, at the recording's rate and size.
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                          "stream=nb_read_frames,width,height,r_frame_rate,has_b_frames", "-of", "default=nw=1",
+                          clip.fileName()});
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  const QString probed = QString::fromUtf8(probe.readAllStandardOutput());
+  const int width = window->acquisition()->frameWidth();
+  for (const QString& line : {QString("nb_read_frames=%1").arg(recorder.framesWritten()), QString("width=%1").arg(width),
+                              QString("height=%1").arg(window->acquisition()->frameHeight()),
+                              QString("r_frame_rate=2/1"), QString("has_b_frames=0")})
+    EXPECT_TRUE(probed.split('\n').contains(line)) << line.toStdString() << " in\n" << probed.toStdString();
+  // The encoder's own record of its settings: average bit rate B kbit/s with
+  // B = trunc(trunc(width x 4000 x rate / 30) / 1000), a VBV maximum of 2B
+  // and a VBV buffer of B.
+  const int b = static_cast<int>(std::trunc(std::trunc(width * 4000 * 2.0 / 30.0) / 1000));
+  for (const QString& option : {QString(" rc=abr "), QString(" bitrate=%1 ").arg(b), QString(" vbv_maxrate=%1 ").arg(2 * b),
+                                QString(" vbv_bufsize=%1 ").arg(b), QString(" bframes=0 ")})
+    EXPECT_TRUE(stream.contains(option.toLatin1())) << option.toStdString();
 
   // Every frame ends its file: the recording moves on to series_1, series_2 ...
   const uint64_t limit = recorder.fileSizeLimit;

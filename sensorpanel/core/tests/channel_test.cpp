@@ -217,6 +217,12 @@ TEST_F(ChannelTest, ServiceTypeOneSendsKeysWithoutEquals) {
   EXPECT_TRUE(service.SendCommand("gain=5", 2000, 1));
   EXPECT_EQ(Log().back(), "gain5");
   EXPECT_EQ(camera->camera.Value("gain"), "5");
+  // The description is looked up before the "=" goes, in the command's own case.
+  app.m_mapCommandText["t=1"] = "Set Exposure Mode External Pulse";
+  app.m_mapCommandText["T=1"] = "Set Data Output Test Pattern";
+  EXPECT_TRUE(service.SendCommand("t=1", 2000, 1));
+  EXPECT_EQ(Log().back(), "t1");
+  EXPECT_EQ(service.status, "Set Exposure Mode External Pulse Success");
   EXPECT_TRUE(service.SendCommand("inf", 2000, 1));
   EXPECT_EQ(service.m_strCameraSerial, "E9K00113");
   EXPECT_EQ(service.m_strCameraVersion, "2.1");

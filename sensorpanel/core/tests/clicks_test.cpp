@@ -1,8 +1,8 @@
 // Sensorpanel on a 1600 x 1000 X screen, driven by the mouse and keyboard of
 // the X server's test extension: the type 34 camera's Image and General tabs
 // send what their buttons and lists offer and report the clock chosen, the
-// labels change with the language; the group boxes of the colour pages hold
-// controls that take the mouse. Parameter files loaded through the program
+// labels change with the language; the controls in the group boxes take
+// clicks, on the colour pages too. Parameter files loaded through the program
 // are refused without their header and read whole with long lines; a firmware
 // container names the camera model it is for, or none.
 #include <QImage>
@@ -168,13 +168,6 @@ TEST(SensorpanelClicks, TypeThirtyFourImageAndGeneralTabs) {
   s.session.Ask("menu 32830");
 }
 
-// The group boxes hold controls that take the mouse and the keyboard. Type
-// 18's DIP tab: in "FFC" the "Line Select:" boxes stand on one row, "G"
-// clicked off leaves R and B for Init (mask 5), the LP filter box sends its
-// width; in "DIP" a data mode sends its index. Type 6's Color Correction
-// tab: a matrix element of the "Color Correction" box typed and left sends
-// its value, the parity box and the mode list theirs, and the saturation
-// above the box its Set.
 // A camera of a type file that reports another model, opened in the
 // program, with one of its tabs clicked.
 struct OpenedTab {
@@ -192,6 +185,13 @@ struct OpenedTab {
   std::vector<int> opened;
 };
 
+// The group boxes hold controls that take the mouse and the keyboard. Type
+// 18's DIP tab: in "FFC" the "Line Select:" boxes stand on one row, "G"
+// clicked off leaves R and B for Init (mask 5), the LP filter box sends its
+// width; in "DIP" a data mode sends its index. Type 6's Color Correction
+// tab: a matrix element of the "Color Correction" box typed and left sends
+// its value, the parity box and the mode list theirs, and the saturation
+// above the box its Set.
 TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
   {
     OpenedTab open("family35", "QB12KCL-59KC", 44, "sensorpanel_clicks_groups_dip");
@@ -243,6 +243,75 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
   ASSERT_TRUE(s.ClickAt("ctlrect 2508"));  // Set of the listed saturation 1.5
   EXPECT_TRUE(WaitFor([&] { return Sent(camera, "satt=192"); })) << "Set did not send satt=192";
   s.Shot("type6_colour_groups.png");
+}
+
+// The controls inside the group boxes of the pages given them take the mouse
+// and the keys: each click (a list: dropped down, then Down and Return) sends
+// its command to the camera, with the values of the listing.
+TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesTakeClicks) {
+  struct Step {
+    int id;
+    const char* command;
+    bool list = false;
+  };
+  struct Page {
+    const char* file;
+    const char* model;
+    int com, type, tab;
+    const char* page;
+    std::vector<Step> steps;
+  };
+  const Page pages[] = {
+      // "Burst Trigger": the burst source. "Burst Setting": a count typed in,
+      // then Start (below), sends the count and the burst.
+      {"alltypes/type48", "WXZ63MCL-6M", 47, 48, 2, "CCam14_BurstDlg", {{1811, "btsc=2"}, {1815, "tbtd=1"}}},
+      // The listing's external control enables the input: "Vertical Scan
+      // Direction" and "TDI".
+      {"alltypes/type18", "QB12KCL-59KC", 48, 18, 2, "CCam44_CorrectionDlg",
+       {{2628, "sdet=4"}, {2629, "sdrv=0"}, {1618, "Ldly=1.000"}}},
+      // "Trigger Source": the frame period's Set; "Camera Link": the tap
+      // number after the first entry (the listed 1 is none of the list's).
+      {"alltypes/type44", "WZ8MCL-211C", 49, 44, 0, "CCam20_GeneralDlg",
+       {{2325, "tprd=1.000"}, {2317, "clnk=4", true}}},
+      {"alltypes/type44", "WZ8MCL-211C", 50, 44, 2, "CCam20_HdrDlg", {{2305, "hdrk=1"}, {2315, "hdrn=2", true}}},
+      {"alltypes/type40", "WZ40MCL-1C", 51, 40, 3, "CCam17_AdvancedDlg", {{1149, "vex1=1"}}},
+  };
+  ClicksSession s("sensorpanel_clicks_boxes");
+  screen::FakeInput input(s.session.Display());
+  ASSERT_TRUE(input.ok());
+  auto click = [&](int id) { return s.ClickAt("ctlrect " + std::to_string(id)); };
+  auto keys = [&](std::initializer_list<unsigned long> pressed) {
+    for (unsigned long key : pressed) {
+      input.Key(key);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the program takes each key before the next
+    }
+  };
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.page);
+    sim::CameraType type = PtyCamera::Load(TypeFile(p.file), 9600);
+    type.type = p.model;
+    PtyCamera camera(type, p.com);
+    // The model table names no model of type 40: the type is given.
+    ASSERT_EQ(s.session.Ask("open COM" + std::to_string(p.com) + " 9600" + (p.type == 40 ? " 40" : ""))["opened"],
+              std::vector<int>{p.type});
+    s.ClickTab(p.tab, p.page);
+    for (const Step& step : p.steps) {
+      ASSERT_TRUE(click(step.id));
+      if (step.list) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+        sensorpanel::test::PressDownAndReturn(s.session);
+      }
+      EXPECT_TRUE(WaitFor([&] { return Sent(camera, step.command); })) << "did not send " << step.command;
+    }
+    if (p.type == 48) {
+      ASSERT_TRUE(click(1807));
+      keys({0xFF57ul /* End */, 0xFF08ul /* BackSpace */, 0x37ul /* 7 */});
+      ASSERT_TRUE(click(1806));
+      EXPECT_TRUE(WaitFor([&] { return Sent(camera, "bcnt=7") && Sent(camera, "brun"); }))
+          << "Start did not send bcnt=7 and brun";
+    }
+    s.Shot(std::string("boxes_") + std::to_string(p.type) + "_" + p.page + ".png");
+  }
 }
 
 TEST(SensorpanelClicks, ParameterFilesWithoutTheirHeaderFailAndLongLinesKeepTheRest) {

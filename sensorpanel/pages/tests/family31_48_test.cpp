@@ -534,18 +534,39 @@ TEST_F(LineScanIII, CorrectionPagesShowWhatTheModelHas) {
     const char* model;
     bool gammaFirmware;
     std::vector<int> visible, hidden;
+    std::vector<std::string> boxes, noBoxes;  // group boxes shown and hidden
   };
-  // Each row's label goes with its controls.
+  // Each row's label goes with its controls: the label on the control's
+  // row, left of it (two rows are labelled "Factor:").
   const std::map<int, std::string> labels{
-      {1609, "TDI Fine Adjust:"}, {2219, "Parallax Factor:"}, {1984, "TDI Coarse:"}, {2827, "Gamma:"}};
+      {1609, "TDI Fine Adjust:"}, {2219, "Factor:"}, {1984, "TDI Coarse:"}, {2827, "Gamma:"}};
+  auto rowLabel = [](CWnd* page, int id, const std::string& caption) -> CWnd* {
+    CRect at;
+    page->GetDlgItem(id)->GetWindowRect(&at);
+    for (CWnd* w = page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+      CRect rc;
+      w->GetWindowRect(&rc);
+      CString text;
+      w->GetWindowText(text);
+      if (std::string(text) == caption && rc.right <= at.left && rc.bottom > at.top &&
+          rc.top < at.bottom)
+        return w;
+    }
+    return nullptr;
+  };
+  // The boxes as the visibility table of the pages gives them.
   const Shown cases[] = {
-      {"CCam36_CorrectionDlg", 20, "QJ12KCL-139KM", false, {}, {1609, 2219, 1984}},
-      {"CCam36_CorrectionDlg", 20, "QJ6KCL-89KT", false, {1609}, {2219}},
-      {"CCam38_CorrectionDlg", 21, "QJ6KCL-79KC", false, {1984}, {2219}},
-      {"CCam38_CorrectionDlg", 21, "QJ8KCL-1", false, {2219}, {1984}},
-      {"CCam38_ColorClbDlg", 21, "QJ6KCL-79KC", false, {}, {2827}},
-      {"CCam38_ColorClbDlg", 21, "QJ6KCL-79KC", true, {2827}, {}},
-      {"CCam38_ColorClbDlg", 23, "QV32KCL-36KC", true, {}, {2827}},
+      {"CCam36_CorrectionDlg", 20, "QJ12KCL-139KM", false, {}, {1609, 2219, 1984},
+       {"Spatial Correction", "Vertical Scan Direction"}, {"TDI", "Parallax Correction"}},
+      {"CCam36_CorrectionDlg", 20, "QJ6KCL-89KT", false, {1609}, {2219}, {"TDI"}, {"Parallax Correction"}},
+      {"CCam38_CorrectionDlg", 21, "QJ6KCL-79KC", false, {1984}, {2219}, {"TDI"}, {"Parallax Correction"}},
+      {"CCam38_CorrectionDlg", 21, "QJ8KCL-1", false, {2219, 1609}, {1984}, {"Parallax Correction", "TDI"}, {}},
+      {"CCam39_CorrectionDlg", 19, "QJ12KCL-123KT", false, {1609}, {2219, 1984}, {"TDI"}, {"Parallax Correction"}},
+      {"CCam44_CorrectionDlg", 18, "QB12KCL-59KC", false, {2219, 1609, 1984, 2626}, {},
+       {"Spatial Correction", "Vertical Scan Direction", "Parallax Correction", "TDI"}, {}},
+      {"CCam38_ColorClbDlg", 21, "QJ6KCL-79KC", false, {}, {2827}, {"Color Correction"}, {"Gamma:"}},
+      {"CCam38_ColorClbDlg", 21, "QJ6KCL-79KC", true, {2827}, {}, {"Color Correction", "Gamma:"}, {}},
+      {"CCam38_ColorClbDlg", 23, "QV32KCL-36KC", true, {}, {2827}, {"Color Correction"}, {"Gamma:"}},
   };
   for (const Shown& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " " + c.model);
@@ -556,14 +577,32 @@ TEST_F(LineScanIII, CorrectionPagesShowWhatTheModelHas) {
     for (const auto& [ids, visible] : {std::pair{c.visible, true}, std::pair{c.hidden, false}})
       for (int id : ids) {
         EXPECT_EQ(open.page->GetDlgItem(id)->IsWindowVisible(), visible) << id;
-        CWnd* label = Label(open.page, labels.at(id));
+        if (!labels.count(id)) continue;
+        CWnd* label = rowLabel(open.page, id, labels.at(id));
         ASSERT_NE(label, nullptr) << labels.at(id);
         EXPECT_EQ(label->IsWindowVisible(), visible) << labels.at(id);
-        // Gamma has a box of its own, which goes with it.
-        if (id != 2827) continue;
-        CWnd* box = GroupBox(open.page, "Gamma:");
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->IsWindowVisible(), visible) << "the \"Gamma:\" box";
+      }
+    // A row shown by the model has a place of its own: no two shown controls overlap.
+    std::vector<std::pair<CRect, std::string>> shown;
+    for (CWnd* w = open.page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+      if (!w->IsWindowVisible() ||
+          (w->GetClassNameString() == "Button" && (w->GetStyle() & 0xF) == BS_GROUPBOX))
+        continue;
+      CRect rc;
+      w->GetWindowRect(&rc);
+      CString text;
+      w->GetWindowText(text);
+      for (const auto& [other, name] : shown)
+        EXPECT_FALSE(rc.left < other.right && other.left < rc.right && rc.top < other.bottom &&
+                     other.top < rc.bottom)
+            << std::string(text) << " " << w->GetDlgCtrlID() << " lies over " << name;
+      shown.emplace_back(rc, std::string(text) + " " + std::to_string(w->GetDlgCtrlID()));
+    }
+    for (const auto& [titles, visible] : {std::pair{c.boxes, true}, std::pair{c.noBoxes, false}})
+      for (const std::string& title : titles) {
+        CWnd* frame = GroupBox(open.page, title);
+        EXPECT_TRUE(frame && frame->IsWindowVisible() == visible)
+            << title << (frame ? "" : " is missing");
       }
   }
   // External control gives the direction to the input: the page's own buttons are off.

@@ -35,11 +35,12 @@ TEST(CommandDictionary, DescribesCommandsPerTypeModelAndLanguage) {
       // The clock the page of types 34 to 36 sends with its second item is 80MHz.
       {34, "XZ47M5CL-6M", 1, "PCLK=1", "Set CamLink Pixel Clock 80MHz"},
       {36, "", 0, "PCLK=0", "设置像素时钟为40MHz"},
-      {34, "", 1, "PCLK=2", "PCLK=2"},
       {11, "QJ12KCL-59KC2", 1, "LMOD=0", "Select Line Mode Not Used"},
       {11, "other", 1, "LMOD=3", "Select Line Mode Lin2"},
       {11, "", 1, "TEXP=5000", "Set Exposure Time 5000 us"},
       {11, "", 1, "FSYN=1", "FSYN=1"},
+      {11, "", 1, "TEXP=5=6", "Set Exposure Time 5=6 us"},  // the key ends at the first "="
+      {11, "", 1, "XLST=1", "Read Camera Current Parameter"},  // a text without "%s" drops the value
       {3, "WQF640CL-49KS2", 1, "ANGN=7", "Set Camera Analog Gain X100"},
       {3, "WQF12KCL", 1, "ANGN=7", "ANGN=7"},
       {3, "WQF12KCL", 1, "ANGN=1", "Set Camera Analog Gain X5"},
@@ -52,7 +53,7 @@ TEST(CommandDictionary, DescribesCommandsPerTypeModelAndLanguage) {
       {40, "", 1, "LOAD=2", "Load User2 Parameter Set"},
       {40, "", 1, "ADBP=12,34", "Add Bad Pixel (12,34) Into Camera"},
       {29, "", 1, "FWSZ=131074", "Set Download Firmware Size 131074"},
-      {29, "", 2, "LIST", "LIST"},
+      {29, "", 2, "LIST", "LIST"},  // no language: every command is itself
       {13, "", 1, "FFCL=A,1", "Set Flat Field Correction TableA On"},  // a whole key with a comma
       {40, "", 1, "R3RS=100", "Set ROI3 Window Start Row Address 100"},
       {40, "", 0, "R8RC=4", "设置感兴趣区域8行数为 4"},
@@ -65,7 +66,7 @@ TEST(CommandDictionary, DescribesCommandsPerTypeModelAndLanguage) {
       {3, "", 1, "TPRD=100", "Set Line Period Time 100 us"},
       {3, "", 0, "TPRD=100", "设置行周期为100us"},
       {2, "", 0, "TPRD=100", "设置线周期为100us"},
-      {33, "", 0, "RMBP=1,2", "从相机移除坏点 (1,2) "},  // no language: every command is itself
+      {33, "", 0, "RMBP=1,2", "从相机移除坏点 (1,2) "},
   };
   for (const Case& c : cases) {
     SensorpanelState app;
@@ -112,8 +113,7 @@ TEST(CommandDictionary, HoldsTheEntriesOfEveryType) {
       {"29-30", "", 98, 98},
       {"31-32", "", 123, 123},
       {"33", "", 89, 89},
-      // Two pixel clocks of their own in place of the five of the shared list.
-      {"34-36", "", 116, 116},
+      {"34-36", "", 119, 119},
       {"37", "", 77, 77},
       {"38-39", "", 105, 105},
       {"40-41", "", 167, 167},
