@@ -202,6 +202,14 @@ void FillShownPage(CSensorpanelDlg& dlg) {
     }
   }
   std::printf("straddling %d\n", straddling);
+  // The group boxes: "box<n> <shown> <title>".
+  n = 0;
+  for (CWnd* box = page->GetWindow(GW_CHILD); box; box = box->GetWindow(GW_HWNDNEXT)) {
+    if (!isGroupBox(box)) continue;
+    CString title;
+    box->GetWindowText(title);
+    std::printf("box%d %d %s\n", n++, box->IsWindowVisible() ? 1 : 0, OneLine(title.str()).c_str());
+  }
 }
 
 void Run(const std::string& cmd) {

@@ -191,10 +191,12 @@ PageTable ColorCorrectionTable(UINT idd, bool showSaturation) {
   PageTable t{idd, {}, {}};
   const char* captions[] = {"Red:", "", "", "Green:", "", "", "Blue:", "", ""};
   for (int i = 0; i < 9; ++i) {
-    // Without a Set: leaving an element sends it when changed, Enter in any case.
+    // Without a Set: leaving an element sends it when changed, Enter in any
+    // case. A matrix row's elements stand on one line.
     Field element = EditRow(captions[i], {kMatrixEdit + 2 * i, kMatrixEdit + 2 * i + 1, 0}, kMatrixKeys[i],
                             {-4095, 4095});
     element.sendOnLeave = true;
+    element.sameRow = i % 3 != 0;
     t.fields.push_back(element);
     t.readOrder.push_back(kMatrixKeys[i]);
   }
@@ -207,7 +209,13 @@ PageTable ColorCorrectionTable(UINT idd, bool showSaturation) {
   t.fields.push_back(showSaturation ? satt : Hidden(satt));
   t.fields.push_back(showSaturation ? dnos : Hidden(dnos));
   for (const char* key : {"sclr", "satt", "pccr", "dnos"}) t.readOrder.push_back(key);
-  return t;
+  // Saturation and denoise stand above the box.
+  std::vector<std::string> box(std::begin(kMatrixKeys), std::end(kMatrixKeys));
+  box.insert(box.end(), {"pccr", "sclr"});
+  t.groups = {{"Color Correction", box}};
+  // Red, red is the active edit until another takes the focus: left first,
+  // it is sent unless it is 0.
+  return FirstEditActive(std::move(t));
 }
 
 void RegisterFamily15General(const Family15GeneralForm& form, const PageTable& table) {

@@ -113,16 +113,27 @@ PageTable ColourMatrixTable(bool cam38) {
   const char* const rows[] = {"Red:", "Green:", "Blue:"};
   const char letters[] = {'r', 'g', 'b'};
   const UINT spins[] = {2385, 2012, 2013, 2014, 2015, 2016, 2017, 2018, 2019};
-  for (int i = 0; i < 9; ++i)
-    fields.push_back(SentOnLeave(EditRow(i % 3 == 0 ? rows[i / 3] : "", {1005 + static_cast<UINT>(i), spins[i], 0},
-                                         std::string("cl") + letters[i / 3] + letters[i % 3], {-2047, 2047})));
-  if (cam38) fields.push_back(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"));
-  return PageTable{cam38 ? 385u : 369u, std::move(fields),
-                   {"clrr", "clrg", "clrb", "clgr", "clgg", "clgb", "clbr", "clbg", "clbb", "sclr", "gama"}};
+  std::vector<std::string> box{"sclr"};
+  for (int i = 0; i < 9; ++i) {
+    Field element = SentOnLeave(EditRow(i % 3 == 0 ? rows[i / 3] : "", {1005 + static_cast<UINT>(i), spins[i], 0},
+                                        std::string("cl") + letters[i / 3] + letters[i % 3], {-2047, 2047}));
+    fields.push_back(i % 3 == 0 ? element : OnSameRow(element));  // a matrix row on one line
+    box.push_back(element.key);
+  }
+  std::vector<FieldGroup> groups{{"Color Correction", box}};
+  if (cam38) {
+    fields.push_back(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"));
+    groups.push_back({"Gamma:", {"gama"}});
+  }
+  // Red, red is the active edit until another takes the focus.
+  return FirstEditActive(Grouped(PageTable{cam38 ? 385u : 369u, std::move(fields),
+                                           {"clrr", "clrg", "clrb", "clgr", "clgg", "clgb", "clbr", "clbg", "clbb",
+                                            "sclr", "gama"}},
+                                 std::move(groups)));
 }
 
 // Gamma is offered on family 38 except on "QV" models, and on the one model
-// whose firmware decides only with that firmware.
+// whose firmware decides only with that firmware; its box goes with it.
 class CCam38_ColorClbDlg : public CTablePage {
  public:
   explicit CCam38_ColorClbDlg(const PageTable& table) : CTablePage(table, "CCam38_ColorClbDlg") {}

@@ -110,10 +110,12 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
 namespace {
 
 // A check box or button marked sameRow joins the row of the check box or
-// button shown before it.
+// button shown before it; an edit without Set, the row of such an edit.
 bool JoinsRow(const Field& f, const Field* previous) {
   const auto narrow = [](const Field& g) { return g.kind == FieldKind::Check || g.kind == FieldKind::Button; };
-  return f.sameRow && !f.hidden && narrow(f) && previous && narrow(*previous);
+  const auto bare = [](const Field& g) { return IsEdit(g.kind) && !SetId(g); };
+  return f.sameRow && !f.hidden && previous &&
+         ((narrow(f) && narrow(*previous)) || (bare(f) && bare(*previous)));
 }
 
 // A group member names a field by its key, or by "#" and its first id.
@@ -267,31 +269,43 @@ std::string PageTemplateText(const PageTable& table) {
     const size_t index = static_cast<size_t>(entry);
     const Field& f = table.fields[index];
     const bool joined = JoinsRow(f, previous);
+    // A check box in a row of boxes (labelled, or joining a check box) is as
+    // wide as its text and the box; any other, as wide as a row's label and edit.
+    const bool boxRow = f.kind == FieldKind::Check && (!f.label.empty() || (joined && previous->kind == FieldKind::Check));
+    const int checkWidth = boxRow ? TextWidth(f.caption) + 18 : 120;
     // A field that does not fit below the last one in its column starts the next column.
     if (!joined && !f.hidden && compact && line % perColumn + linesOf(f) > perColumn) line = (line / perColumn + 1) * perColumn;
     const int at = joined ? lastLine : line;
     const int y = kTop + (at % perColumn) * kRowHeight;
     const int left = joined ? nextX : kLeft + (at / perColumn) * columnWidth;
+    // The control's left: after the row's label, a joined edit and a check
+    // box without a label where the row goes on.
+    const bool labelled = f.kind == FieldKind::Check ? !f.label.empty()
+                          : f.kind != FieldKind::Button && !(joined && IsEdit(f.kind));
+    const std::string& labelText = f.kind == FieldKind::Check ? f.label : f.caption;
+    const int x = labelled ? left + labelWidth : left;
     if (!f.hidden) {
       previous = &f;
       lastLine = at;
       if (!joined) line += linesOf(f);
-      nextX = left + (f.kind == FieldKind::Check ? 126 : ButtonWidth(f) + 6);
+      nextX = f.kind == FieldKind::Check  ? x + (boxRow ? checkWidth + 4 : 126)
+              : IsEdit(f.kind)            ? x + editWidth + (SpinId(f) ? 10 : 0) + 6
+                                          : left + ButtonWidth(f) + 6;
     }
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
-    const int x = left + labelWidth;
     const int option = optionWidth(f), perLine = optionsPerLine(f);
     if (!f.hidden) {
-      right = std::max(right, f.kind == FieldKind::Radio ? x + perLine * option
-                              : f.kind == FieldKind::Combo ? x + comboWidth
-                              : f.kind == FieldKind::Check || f.kind == FieldKind::Button ? left + 120
-                                                                                          : x + editWidth + 44);
+      right = std::max(right, f.kind == FieldKind::Radio    ? x + perLine * option
+                              : f.kind == FieldKind::Combo  ? x + comboWidth
+                              : f.kind == FieldKind::Check  ? x + checkWidth
+                              : f.kind == FieldKind::Button ? left + 120
+                                                            : x + editWidth + 44);
     }
     // A caption longer than its place goes on over two lines beside its row.
-    const bool twoLines = TextWidth(f.caption) > labelWidth;
-    if (f.kind != FieldKind::Check && f.kind != FieldKind::Button)
-      t << "    LTEXT " << Quoted(f.caption) << ", " << kFirstLabelId + index << ", " << left << ", "
+    const bool twoLines = TextWidth(labelText) > labelWidth;
+    if (labelled)
+      t << "    LTEXT " << Quoted(labelText) << ", " << kFirstLabelId + index << ", " << left << ", "
         << (twoLines ? y - 2 : y + 2) << ", "
         << labelWidth - 4 << ", " << (twoLines ? 18 : 10) << hideStyle << "\n";
     switch (f.kind) {
@@ -320,7 +334,7 @@ std::string PageTemplateText(const PageTable& table) {
       }
       case FieldKind::Check:
         t << "    CONTROL " << Quoted(f.caption) << ", " << f.ids[0] << ", \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP"
-          << hide << ", " << left << ", " << y << ", 120, 12\n";
+          << hide << ", " << x << ", " << y << ", " << checkWidth << ", 12\n";
         break;
       case FieldKind::Button:
         // Wide enough for its caption.
@@ -395,6 +409,7 @@ CTablePage::CTablePage(const PageTable& table, std::string pageClass)
     m_steps[i] = static_cast<int>(f.step);
   }
   for (const Field& f : table.fields) m_values.push_back(f.values);
+  if (table.firstEditActive && !m_edits.empty()) m_nActiveEdit = 0;
   // Made before the window: it registers the picture's window class.
   if (table.region.id) m_region = std::make_unique<CRangeSlider>(CRangeSlider::Build::Panel);
 }

@@ -102,7 +102,8 @@ struct Field {
   bool sendOnLeave = false;            // edits without Set: leaving sends a changed value, Enter any value
   TextMessages textMessages;           // text edits: empty or too long
   // Added for pages with many rows: a check box or button placed to the
-  // right of the previous one on its row.
+  // right of the previous one on its row (an edit without Set: of the
+  // previous such edit).
   bool sameRow = false;
   // Added for the pages whose waits grow with the frame period: the wait
   // takes the host's extra reply time on top.
@@ -120,6 +121,9 @@ struct Field {
   int perLine = 0;
   // Decimals: the applied value as an unapplied edit is put back (empty: as shown).
   std::string restoreFormat;
+  // Check boxes: a label before the box, which then starts a row of boxes
+  // that are as wide as their texts.
+  std::string label;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -151,6 +155,9 @@ struct PageTable {
   bool swallowRightButton = false;     // the right mouse button does nothing on the page
   int rowsPerColumn = 0;  // > 0: the template wraps its rows into columns of this many
   std::vector<FieldGroup> groups = {};  // a group's title takes a row of its own
+  // The first edit counts as the active one, its reference for a send on
+  // leaving 0, until another edit takes the focus (the matrix pages).
+  bool firstEditActive = false;
 };
 
 // Table rows as the page files write them.
@@ -268,6 +275,10 @@ inline PageTable Grouped(PageTable t, std::vector<FieldGroup> groups) {
   t.groups = std::move(groups);
   return t;
 }
+inline PageTable FirstEditActive(PageTable t) {
+  t.firstEditActive = true;
+  return t;
+}
 inline Field PerLine(Field f, int buttons) {
   f.perLine = buttons;
   return f;
@@ -289,6 +300,14 @@ inline Field WithExtraTime(Field f) {
   f.extraTime = true;
   return f;
 }
+// A check box with a label before it: the first of a row of boxes.
+inline Field Labelled(Field f, std::string label) {
+  f.label = std::move(label);
+  return f;
+}
+// A check box or button to the right of the one before it; an edit without
+// a Set button (and without a label) to the right of the edit before it,
+// when that has no Set button either.
 inline Field OnSameRow(Field f) {
   f.sameRow = true;
   return f;

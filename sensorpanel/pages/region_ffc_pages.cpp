@@ -4,6 +4,7 @@
 // reference mode and levels, the corrected region in steps of 16, the
 // calibration steps, data mode, digital gain and offset; 36 adds gamma.
 #include <cstdio>
+#include <string>
 
 #include "flat_field_page.h"
 #include "pages_family31_48.h"
@@ -65,14 +66,16 @@ PageTable MakeTable(const Style& s) {
   fields.push_back(Stepped(Aligned(EditRow("Offset:", {2207, 2208, 2209}, "ffcs", s.offset), 16), 16));
   fields.push_back(Stepped(Aligned(EditRow("Width:", {2210, 2211, 2212}, "ffcw", s.width), 16), 16));
   if (s.colour) {
+    // One row: "Line Select:" and its boxes.
     const char* const boxes[] = {"RGB", "C", "R", "G", "B"};
-    for (int i = 0; i < 5; ++i)
-      fields.push_back(shown(CheckRow(boxes[i], IDC_RGB + static_cast<UINT>(i), ""), i != 1));
+    fields.push_back(Labelled(CheckRow(boxes[0], IDC_RGB, ""), "Line Select:"));
+    for (int i = 1; i < 5; ++i)
+      fields.push_back(shown(OnSameRow(CheckRow(boxes[i], IDC_RGB + static_cast<UINT>(i), "")), i != 1));
   } else {
     fields.push_back(ComboRow("Line:", {"All"}, IDC_LINE, ""));
   }
   fields.push_back(ActionRow("Init", IDC_INIT, "", 0));
-  fields.push_back(ActionRow("Exec", IDC_EXEC, "", 0));
+  fields.push_back(OnSameRow(ActionRow("Exec", IDC_EXEC, "", 0)));
   Field data = RadioRow("Data Mode:", {"Original", "Corrected", "Test Pattern1", "Test Pattern2"},
                         {2219, 2220, 2221, 2222}, "dmod");
   data.waitMs = s.dmodWait;
@@ -80,9 +83,16 @@ PageTable MakeTable(const Style& s) {
   fields.push_back(DecimalRow("Digital Gain:", {2236, 2237, 2238}, "dign", 0.01, 8.0, 0.001, "%.3f"));
   fields.push_back(EditRow("Digital Offset:", {2239, 2240, 2241}, "dios", {-1023, 1023}));
   if (s.gamma) fields.push_back(RestoredAs(DecimalRow("Gamma:", {2827, 2828, 2829}, "gama", 0.01, 127, 0.01, "%.2f"), "%.3f"));
-  return PageTable{s.idd, std::move(fields),
-                   {"dios", "dign", "dmod", "ffcm", "refm", "refr", "refg", "refb", "refc", "ffcs", "ffcw", "ffcr",
-                    "gama", "lpfw"}};
+  // The calibration in "FFC", the output in "DIP", gamma above both.
+  const auto id = [](UINT n) { return "#" + std::to_string(n); };
+  std::vector<std::string> ffc{"ffcr", id(IDC_LP), "lpfw", "ffcm", "refm", "Refr", "Refg", "Refb", "Refc", "ffcs", "ffcw"};
+  for (UINT n : {IDC_LINE, IDC_RGB, IDC_C, IDC_R, IDC_G, IDC_B, IDC_INIT, IDC_EXEC}) ffc.push_back(id(n));
+  std::vector<FieldGroup> groups{{"FFC", ffc}, {"DIP", {"dmod", "dign", "dios"}}};
+  if (s.gamma) groups.insert(groups.begin(), {"Gamma:", {"gama"}});
+  return Grouped(PageTable{s.idd, std::move(fields),
+                           {"dios", "dign", "dmod", "ffcm", "refm", "refr", "refg", "refb", "refc", "ffcs", "ffcw",
+                            "ffcr", "gama", "lpfw"}},
+                 std::move(groups));
 }
 
 class CRegionFfcPage : public CFlatFieldPage {

@@ -119,6 +119,17 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
      {"Spatial Correction", "Vertical Scan Direction", "Parallax Correction", "TDI"}},
     {"CCam45_CorrectionDlg",
      {"Spatial Correction", "Vertical Scan Direction", "Parallax Correction", "TDI"}},
+    {"CCam36_FFCDlg", {"Gamma:", "FFC", "DIP"}},
+    {"CCam43_FFCDlg", {"FFC", "DIP"}},
+    {"CCam45_FFCDlg", {"FFC", "DIP"}},
+    {"CCam38_FFCDlg", {"FFC", "DIP"}},
+    {"CCam44_FFCDlg", {"FFC", "DIP"}},
+    {"CCam15_ColorClbDlg", {"Color Correction"}},
+    {"CCam16_ColorClbDlg", {"Color Correction"}},
+    {"CCam33_ColorClbDlg", {"Color Correction", "Parallax Correction"}},
+    // "Gamma:" goes with the camera model (the page fixture's case).
+    {"CCam38_ColorClbDlg", {"Color Correction"}},
+    {"CCam44_ColorClbDlg", {"Color Correction"}},
 };
 
 constexpr int kCom = 40;
@@ -130,6 +141,7 @@ struct Tab {
   bool standIn = false;
   std::vector<std::string> found, missing;  // keys the page read that the listing holds / lacks
   std::vector<std::string> controls;        // "<visible> <checked> <class> <text>" of each control
+  std::vector<std::string> boxes;           // "<visible> <title>" of each group box
 };
 
 // Selects every tab in turn and has its page read the listing again; with a
@@ -158,6 +170,8 @@ std::vector<Tab> WalkTabs(screen::Session& session, int type, const std::string&
         (filled[name] == std::vector<int>{1} ? t.found : t.missing).push_back(name.substr(5));
       else if (name.rfind("ctl", 0) == 0)
         t.controls.push_back(name + " " + text);
+      else if (name.rfind("box", 0) == 0)
+        t.boxes.push_back(text);
     }
     out.push_back(std::move(t));
   }
@@ -228,10 +242,7 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
       EXPECT_NE(tab.controls, seen[1][i].controls) << tab.page << " shows the same whatever the listing holds";
       if (auto groups = kGroups.find(tab.page); groups != kGroups.end())
         for (const std::string& title : groups->second) {
-          const bool shown = std::any_of(tab.controls.begin(), tab.controls.end(), [&](const std::string& c) {
-            const size_t text = c.find(" 1 0 Button ");
-            return text != std::string::npos && c.substr(text + 12) == title;
-          });
+          const bool shown = std::find(tab.boxes.begin(), tab.boxes.end(), "1 " + title) != tab.boxes.end();
           EXPECT_TRUE(shown) << tab.page << " lacks the group box \"" << title << "\"";
         }
     }

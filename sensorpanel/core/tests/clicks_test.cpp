@@ -2,7 +2,7 @@
 // the X server's test extension: the type 34 camera's Image and General tabs
 // send what their buttons and lists offer and report the clock chosen, the
 // labels change with the language; the controls in the group boxes take
-// clicks. Parameter files loaded through the program
+// clicks, on the colour pages too. Parameter files loaded through the program
 // are refused without their header and read whole with long lines; a firmware
 // container names the camera model it is for, or none.
 #include <QImage>
@@ -166,6 +166,83 @@ TEST(SensorpanelClicks, TypeThirtyFourImageAndGeneralTabs) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), t.chinese), texts.end());
   }
   s.session.Ask("menu 32830");
+}
+
+// A camera of a type file that reports another model, opened in the
+// program, with one of its tabs clicked.
+struct OpenedTab {
+  OpenedTab(const std::string& file, const std::string& model, int com, const std::string& name)
+      : camera(Model(file, model), com), s(name) {
+    opened = s.session.Ask("open COM" + std::to_string(com) + " 9600")["opened"];
+  }
+  static sim::CameraType Model(const std::string& file, const std::string& model) {
+    sim::CameraType type = PtyCamera::Load(TypeFile(file), 0);
+    type.type = model;
+    return type;
+  }
+  PtyCamera camera;
+  ClicksSession s;
+  std::vector<int> opened;
+};
+
+// The group boxes hold controls that take the mouse and the keyboard. Type
+// 18's DIP tab: in "FFC" the "Line Select:" boxes stand on one row, "G"
+// clicked off leaves R and B for Init (mask 5), the LP filter box sends its
+// width; in "DIP" a data mode sends its index. Type 6's Color Correction
+// tab: a matrix element of the "Color Correction" box typed and left sends
+// its value, the parity box and the mode list theirs, and the saturation
+// above the box its Set.
+TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
+  {
+    OpenedTab open("family35", "QB12KCL-59KC", 44, "sensorpanel_clicks_groups_dip");
+    ClicksSession& s = open.s;
+    const PtyCamera& camera = open.camera;
+    ASSERT_EQ(open.opened, std::vector<int>{18});
+    s.ClickTab(4, "CCam44_FFCDlg");
+    // The boxes of "Line Select:" side by side, inside the page.
+    std::vector<int> rgb = s.session.Ask("ctlrect 2657")["rect"], b = s.session.Ask("ctlrect 2661")["rect"];
+    ASSERT_EQ(rgb.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_EQ(rgb[1], b[1]);
+    EXPECT_GT(b[0], rgb[0] + rgb[2]);
+    ASSERT_TRUE(s.ClickAt("ctlrect 2660"));  // G off
+    ASSERT_TRUE(s.ClickAt("ctlrect 2234"));  // Init
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, "FFCL=5,0"); })) << "Init did not send FFCL=5,0";
+    ASSERT_TRUE(s.ClickAt("ctlrect 2225"));  // the listing's 0 cleared it: on with width 1
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, "lpfw=1"); })) << "the LP filter box did not send lpfw=1";
+    ASSERT_TRUE(s.ClickAt("ctlrect 2221"));  // Test Pattern1
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, "dmod=2"); })) << "the data mode did not send dmod=2";
+    s.Shot("type18_dip_groups.png");
+    // In Chinese the boxes' titles are Chinese.
+    s.session.Ask("menu 32829");
+    std::map<std::string, std::string> lines;
+    s.session.Ask("fill", &lines);
+    std::vector<std::string> boxes;
+    for (const auto& [name, text] : lines)
+      if (name.rfind("box", 0) == 0) boxes.push_back(text);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"1 平场矫正", "1 数字处理"}));
+    s.Shot("type18_dip_groups_chinese.png");
+    s.session.Ask("menu 32830");
+  }
+  OpenedTab open("family15", "QF6KCL-101KC", 45, "sensorpanel_clicks_groups_colour");
+  ClicksSession& s = open.s;
+  const PtyCamera& camera = open.camera;
+  ASSERT_EQ(open.opened, std::vector<int>{6});
+  s.ClickTab(5, "CCam16_ColorClbDlg");
+  // Red, blue: typed over, then left for the Green, red element.
+  ASSERT_TRUE(s.ClickAt("ctlrect 2491"));
+  s.session.Keys({"End", "BackSpace", "BackSpace", "minus", "7", "7"});
+  ASSERT_TRUE(s.ClickAt("ctlrect 2493"));
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "clrb=-77"); })) << "leaving the element did not send clrb=-77";
+  ASSERT_TRUE(s.ClickAt("ctlrect 1231"));  // Parity Column Correction, on in the listing
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "pccr=0"); })) << "the parity box did not send pccr=0";
+  ASSERT_TRUE(s.ClickAt("ctlrect 1984"));  // the mode list, "User" in the listing: Down picks "Disable"
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+  sensorpanel::test::PressDownAndReturn(s.session);
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "sclr=2"); })) << "the mode list did not send sclr=2";
+  ASSERT_TRUE(s.ClickAt("ctlrect 2508"));  // Set of the listed saturation 1.5
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "satt=192"); })) << "Set did not send satt=192";
+  s.Shot("type6_colour_groups.png");
 }
 
 // The controls inside the group boxes of the pages given them take the mouse

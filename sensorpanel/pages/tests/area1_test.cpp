@@ -539,6 +539,25 @@ TEST(AreaScanILayout, RowsAndJoinedRows) {
   EXPECT_EQ(RowsBottom(table), 56);
 }
 
+// Edits without Set on the same row stand one after the other, each right of
+// the spin before it, with no label of their own; a labelled check box starts
+// a row of boxes as wide as their texts.
+TEST(AreaScanILayout, RowsOfEditsAndOfCheckBoxes) {
+  const PageTable table{902,
+                        {SentOnLeave(EditRow("Red:", {1, 11, 0}, "a", {0, 9})),
+                         OnSameRow(SentOnLeave(EditRow("", {2, 12, 0}, "b", {0, 9}))),
+                         OnSameRow(EditRow("", {3, 13, 23}, "c", {0, 9})),  // has a Set: a row of its own
+                         Labelled(CheckRow("RGB", 4, ""), "Line Select:"), OnSameRow(CheckRow("R", 5, ""))},
+                        {}};
+  const std::string text = PageTemplateText(table);
+  for (const char* line : {"EDITTEXT 1, 104, 8,", "EDITTEXT 2, 190, 8,", "EDITTEXT 3, 104, 24,",
+                           "LTEXT \"Line Select:\", 53251, 8, 42,", "\"RGB\", 4, \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP, 104, 40,",
+                           "\"R\", 5, \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP, 141, 40,"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("LTEXT \"\", 53249,"), std::string::npos) << "a joined edit has no label\n" << text;
+  EXPECT_EQ(RowsBottom(table), 56);
+}
+
 // A page wrapped into compact columns: a radio row whose options do not fit
 // its column goes on over the next line, the rows below it move down, and
 // nothing of the first column reaches into the second.

@@ -439,6 +439,8 @@ const PageCases kFamily15And16[] = {
          {"saturation clamped to 2, then set", 6, 0, {Type(2505, "2.5"), Leave(2505), Click(2508)},
           {"list", "satt=256"}, {{2505, "2"}}},
          {"Disable sends 2", 6, 0, {Select(1984, 2)}, {"list", "sclr=2"}},
+         {"Red, red left before any other edit took the focus is sent unchanged", 6, 0, {Focus(2487), Leave(2487)},
+          {"list", "clrr=1024"}},
      }},
     {"CCam15_ColorClbDlg",
      "family15",

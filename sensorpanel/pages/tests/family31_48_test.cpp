@@ -233,6 +233,8 @@ const PageCases kColour33[] = {
          {"parallax clamped to 32 and sent by Set", 5, 0, {Type(2442, "40"), Leave(2442), Click(2444)},
           {"list", "pxcr=32"}, {{2442, "32"}}},
          {"the matrix the camera applies", 5, 0, {Select(1984, 2)}, {"list", "sclr=2"}},
+         {"Red, red left before any other edit took the focus is sent unchanged", 5, 0,
+          {Focus(2487), Leave(2487), Focus(2487), Leave(2487)}, {"list", "clrr=4095"}},
      }},
     {"CCam33_WhiteBalanceDlg",
      "family33",
@@ -507,8 +509,10 @@ const PageCases kCorrection[] = {
      {
          {"3000 is sent as 2047", 21, 0, {Type(1006, "3000"), Leave(1006)}, {"list", "clrg=2047"}, {{1006, "2047"}}},
          {"-3000 is -2047", 21, 0, {Type(1006, "-3000"), Leave(1006)}, {"list", "clrg=-2047"}},
-         {"unchanged sends nothing, Enter sends", 21, 0, {Type(1005, "1024"), Leave(1005), Enter(1005)},
-          {"list", "clrr=1024"}},
+         {"unchanged sends nothing, Enter sends", 21, 0, {Type(1007, "0"), Leave(1007), Enter(1007)},
+          {"list", "clrb=0"}},
+         {"Red, red left before any other edit took the focus is sent unchanged", 21, 0,
+          {Focus(1005), Leave(1005)}, {"list", "clrr=1024"}},
          {"gamma", 21, 0, {Type(2827, "0"), Leave(2827), Click(2829)}, {"list", "gama=0.01"}, {{2827, "0.01"}}},
          {"correction", 21, 0, {Check(1230, true)}, {"list", "sclr=1"}, {}, {1230}},
      }},
@@ -516,6 +520,8 @@ const PageCases kCorrection[] = {
      "family35",
      {
          {"a matrix element", 18, 0, {Type(1013, "-5"), Leave(1013)}, {"list", "clbb=-5"}},
+         {"Red, red is not sent once another element had the focus", 18, 0,
+          {Focus(1006), Leave(1006), Focus(1005), Leave(1005)}, {"list"}},
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Correction, LineScanIII, ::testing::ValuesIn(kCorrection),
@@ -548,14 +554,6 @@ TEST_F(LineScanIII, CorrectionPagesShowWhatTheModelHas) {
     }
     return nullptr;
   };
-  auto box = [](CWnd* page, const std::string& title) -> CWnd* {
-    for (CWnd* w = page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
-      CString t;
-      w->GetWindowText(t);
-      if ((w->GetStyle() & 0xF) == BS_GROUPBOX && std::string(t) == title) return w;
-    }
-    return nullptr;
-  };
   // The boxes as the visibility table of the pages gives them.
   const Shown cases[] = {
       {"CCam36_CorrectionDlg", 20, "QJ12KCL-139KM", false, {}, {1609, 2219, 1984},
@@ -566,9 +564,9 @@ TEST_F(LineScanIII, CorrectionPagesShowWhatTheModelHas) {
       {"CCam39_CorrectionDlg", 19, "QJ12KCL-123KT", false, {1609}, {2219, 1984}, {"TDI"}, {"Parallax Correction"}},
       {"CCam44_CorrectionDlg", 18, "QB12KCL-59KC", false, {2219, 1609, 1984, 2626}, {},
        {"Spatial Correction", "Vertical Scan Direction", "Parallax Correction", "TDI"}, {}},
-      {"CCam38_ColorClbDlg", 21, "QJ6KCL-79KC", false, {}, {2827}},
-      {"CCam38_ColorClbDlg", 21, "QJ6KCL-79KC", true, {2827}, {}},
-      {"CCam38_ColorClbDlg", 23, "QV32KCL-36KC", true, {}, {2827}},
+      {"CCam38_ColorClbDlg", 21, "QJ6KCL-79KC", false, {}, {2827}, {"Color Correction"}, {"Gamma:"}},
+      {"CCam38_ColorClbDlg", 21, "QJ6KCL-79KC", true, {2827}, {}, {"Color Correction", "Gamma:"}, {}},
+      {"CCam38_ColorClbDlg", 23, "QV32KCL-36KC", true, {}, {2827}, {"Color Correction"}, {"Gamma:"}},
   };
   for (const Shown& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " " + c.model);
@@ -602,7 +600,7 @@ TEST_F(LineScanIII, CorrectionPagesShowWhatTheModelHas) {
     }
     for (const auto& [titles, visible] : {std::pair{c.boxes, true}, std::pair{c.noBoxes, false}})
       for (const std::string& title : titles) {
-        CWnd* frame = box(open.page, title);
+        CWnd* frame = GroupBox(open.page, title);
         EXPECT_TRUE(frame && frame->IsWindowVisible() == visible)
             << title << (frame ? "" : " is missing");
       }

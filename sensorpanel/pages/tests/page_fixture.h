@@ -299,15 +299,20 @@ inline std::string Text(CWnd* page, unsigned id) {
   page->GetDlgItemText(static_cast<int>(id), t);
   return std::string(t);
 }
-// The label of a row: the page's child window with the caption's text.
-inline CWnd* Label(CWnd* page, const std::string& caption) {
+// The page's child window with a text, a group box or any other.
+inline CWnd* ChildWithText(CWnd* page, const std::string& text, bool groupBox) {
   for (CWnd* w = page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
     CString t;
     w->GetWindowText(t);
-    if (std::string(t) == caption) return w;
+    const bool box = w->GetClassNameString() == "Button" && (w->GetStyle() & 0xF) == BS_GROUPBOX;
+    if (std::string(t) == text && box == groupBox) return w;
   }
   return nullptr;
 }
+// The label of a row: the page's child window with the caption's text.
+inline CWnd* Label(CWnd* page, const std::string& caption) { return ChildWithText(page, caption, false); }
+// The group box with that title.
+inline CWnd* GroupBox(CWnd* page, const std::string& title) { return ChildWithText(page, title, true); }
 
 // A table of cases per page: each case opens the page on a fresh simulated
 // camera, reads the listing, performs its steps and compares the commands the
