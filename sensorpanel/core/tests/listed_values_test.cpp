@@ -135,6 +135,8 @@ std::vector<std::string> EditTexts(screen::Session& session) {
 
 TEST(SensorpanelListedValues, RangedEditsShowAndSendTheCamerasValue) {
   std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/listed_values";
+  std::filesystem::create_directories(shots);
   screen::Session session;
   session.Start("sensorpanel_listed_values_test", {SENSORPANEL_PROGRAM, "--script"}, {}, "1600x1000x24");
   for (const Case& c : kCases) {
@@ -172,6 +174,10 @@ TEST(SensorpanelListedValues, RangedEditsShowAndSendTheCamerasValue) {
       }
     }
     // The page read from the listing again shows the camera's values.
+    session.Shot("listed.png");
+    std::filesystem::copy_file(session.Dir() + "/listed.png",
+                               shots + "/" + std::to_string(c.type) + "_" + c.page + ".png",
+                               std::filesystem::copy_options::overwrite_existing);
     const std::vector<std::string> texts = EditTexts(session);
     for (const char* want : c.shown)
       EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << "no edit shows " << want;
