@@ -120,6 +120,12 @@ class FakeInput {
     Press(reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeButtonEvent")),
           static_cast<unsigned>(button));
   }
+  // Mouse button `button` pressed (down) or released, where the pointer is.
+  void Button(int button, bool down) {
+    reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeButtonEvent"))(
+        display_, static_cast<unsigned>(button), down ? 1 : 0, 0);
+    reinterpret_cast<int (*)(void*, int)>(dlsym(x11_, "XSync"))(display_, 0);
+  }
   // The keysym of an X key name ("i", "Return", "Escape"); 0 for none.
   unsigned long Keysym(const char* name) {
     return reinterpret_cast<unsigned long (*)(const char*)>(dlsym(x11_, "XStringToKeysym"))(name);
@@ -234,6 +240,9 @@ class Session {
   void Click(int x, int y, int button = 1, int count = 1);
   // The pointer moved to (x, y), no button pressed.
   void Move(int x, int y);
+  // The left button pressed at (x, y), the pointer moved in steps to (toX, toY)
+  // and the button released there, as a user drags.
+  void Drag(int x, int y, int toX, int toY);
   // Keys pressed and released one after the other, by their X key names
   // ("i", "Return", "Escape"), as a user types them.
   void Keys(const std::vector<std::string>& names);
@@ -257,6 +266,20 @@ inline void Session::Move(int x, int y) {
   FakeInput input(display_);
   ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
   input.Move(x, y);
+}
+
+inline void Session::Drag(int x, int y, int toX, int toY) {
+  FakeInput input(display_);
+  ASSERT_TRUE(input.ok()) << "the X test extension's library or the display is missing";
+  input.Move(x, y);
+  input.Button(1, true);
+  constexpr int kSteps = 8;
+  for (int i = 1; i <= kSteps; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the window follows move by move
+    input.Move(x + (toX - x) * i / kSteps, y + (toY - y) * i / kSteps);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  input.Button(1, false);
 }
 
 inline void Session::Keys(const std::vector<std::string>& names) {

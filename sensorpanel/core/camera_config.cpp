@@ -132,7 +132,7 @@ bool CMolbCameraConfig::QueryListCxp(std::string* reply) {
       std::lock_guard<std::mutex> lock(cxpLock_);
       if (cxpBuffer_.size() + chunk.size() >= kReplyBufferSize) cxpBuffer_.clear();
       else cxpBuffer_ += chunk;
-      if (HoldsCompleteMarker(cxpBuffer_)) {
+      if (FindMarker(cxpBuffer_) == MarkerKind::kEnd) {
         *reply = cxpBuffer_;
         return true;
       }
@@ -185,6 +185,12 @@ void CMolbCameraConfig_Cam29::StopWorker() {
 bool CMolbCameraConfig_Cam29::Close() {
   // A wait in progress ends as cancelled before the worker stops.
   if (m_bWaiting) CancelWait();
+  if (cxp_) {
+    // The reader may still be reading on after a progress marker: it stops
+    // before the board's handle goes.
+    m_bCxpCancel = true;
+    StopWorker();
+  }
   CMolbCameraConfig::Close();
   StopWorker();
   return true;
@@ -288,41 +294,54 @@ void CMolbCameraConfig_Cam29::WaiterThread() {
 }
 
 void CMolbCameraConfig_Cam29::CxpReaderThread() {
+  auto finish = [this](int status) {
+    status_ = status;
+    m_bWaiting = false;
+  };
   for (;;) {
     win32::HANDLE both[] = {stop_, start_};
     if (win32::WaitForMultipleObjects(2, both, win32::FALSE, win32::INFINITE) != win32::WAIT_OBJECT_0 + 1) break;
+    // A marker read after the caller last took the buffer (the reading goes
+    // on after a progress marker) ends this wait at once.
+    bool answered = false;
+    {
+      std::lock_guard<std::mutex> lock(cxpLock_);
+      answered = FindMarker(cxpBuffer_) != MarkerKind::kNone;
+    }
+    if (answered) {
+      finish(kComplete);
+      continue;
+    }
     const double start = NowMs();
-    bool done = false;
-    while (!done) {
+    // A progress marker ends the wait, and the burst it came in is read on
+    // into the buffer: the caller's next read takes the rest.
+    bool released = false;
+    while (!released) {
       if (NowMs() - start > waitMs_) {
-        status_ = kTimeOut;
+        finish(kTimeOut);
         break;
       }
       if (m_bCxpCancel) {
-        status_ = kCancelled;
+        finish(kCancelled);
         break;
       }
+      bool ended = false;
       std::string chunk;
-      bool progressed = false;
-      while (!m_bCxpCancel && CxpRead(&chunk)) {
+      while (!ended && !m_bCxpCancel && CxpRead(&chunk)) {
         std::lock_guard<std::mutex> lock(cxpLock_);
         if (cxpBuffer_.size() + chunk.size() >= kReplyBufferSize) {
-          cxpBuffer_.clear();
+          cxpBuffer_.clear();  // a reply that fills the buffer is dropped
           continue;
         }
         cxpBuffer_ += chunk;
-        if (HoldsCompleteMarker(cxpBuffer_)) {
-          status_ = kComplete;
-          progressed = true;
-          std::string last = LastMarker(cxpBuffer_);
-          if (last.size() > 1 && last[1] >= '0' && last[1] <= '9' && LeadingLong(last.substr(1)) >= 192) continue;
-          break;
-        }
+        const MarkerKind marker = FindMarker(cxpBuffer_);
+        if (marker == MarkerKind::kNone) continue;
+        if (!released) finish(kComplete);
+        released = true;
+        ended = marker == MarkerKind::kEnd;
       }
-      done = progressed;
-      if (!done) SleepMs(1);
+      if (!released) SleepMs(1);
     }
-    m_bWaiting = false;
   }
   m_bWaiting = false;
 }

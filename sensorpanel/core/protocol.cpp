@@ -55,16 +55,28 @@ bool IsAcceptedReply(std::string_view reply) {
   return SameMarker(LastMarker(reply), ">Ok") || lastLine == "OK";
 }
 
-bool HoldsCompleteMarker(std::string_view received, std::string_view written) {
+MarkerKind FindMarker(std::string_view received) {
   // Anywhere in the text, with its carriage return: a camera that answers
   // "value>Ok\r" is complete, a marker still arriving is not.
-  for (const char* m : kReplyMarkers)
-    if (Contains(received, std::string(m) + "\r")) return true;
+  MarkerKind found = MarkerKind::kNone;
+  for (size_t at = received.find('>'); at != std::string_view::npos; at = received.find('>', at + 1)) {
+    const size_t end = received.find_first_of(">\r", at + 1);
+    if (end == std::string_view::npos || received[end] != '\r') continue;
+    const std::string_view marker = received.substr(at, end - at);
+    for (const char* m : kReplyMarkers)
+      if (marker == m) return MarkerKind::kEnd;
+    const std::string_view digits = marker.substr(1);
+    if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      const long n = LeadingLong(digits);
+      if (n >= kFirstProgressMarker && n <= kLastProgressMarker) found = MarkerKind::kProgress;
+    }
+  }
+  return found;
+}
+
+bool HoldsCompleteMarker(std::string_view received, std::string_view written) {
   // A camera that echoes the command has answered.
-  if (!written.empty() && Contains(received, written)) return true;
-  for (int n = kFirstProgressMarker; n <= kLastProgressMarker; ++n)
-    if (Contains(received, ">" + std::to_string(n) + "\r")) return true;
-  return false;
+  return FindMarker(received) != MarkerKind::kNone || (!written.empty() && Contains(received, written));
 }
 
 size_t FindKey(std::string_view listing, std::string_view key, int occurrence) {

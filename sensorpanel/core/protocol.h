@@ -21,6 +21,11 @@ bool EndsWithMarker(std::string_view reply, std::string_view marker);
 // The camera accepted the command: its last marker is ">Ok", or its last line
 // is the word reply "OK".
 bool IsAcceptedReply(std::string_view reply);
+// What the received text holds, each marker with its carriage return and
+// anywhere in the text: one of the reply markers (an end), else a progress
+// marker, else neither.
+enum class MarkerKind { kNone, kEnd, kProgress };
+MarkerKind FindMarker(std::string_view received);
 // A complete reply for the transport: a marker or progress marker followed by a
 // carriage return stands anywhere in the received text, or the received text
 // holds the text written (an echoing camera; the COM-port path passes it).

@@ -433,7 +433,16 @@ void Run(const std::string& cmd) {
     CFirmwareInforDlg* notice = dlg.m_pFirmwareInforDlg.get();
     const bool shown = notice && notice->m_hWnd && notice->IsWindowVisible();
     std::printf("shown %d\n", shown ? 1 : 0);
-    if (shown) Report("rect", notice);
+    if (shown) {
+      Report("rect", notice);
+      // Where a user clicks its OK button and its cross, on the screen.
+      Report("okrect", notice->GetDlgItem(IDOK));
+      CRect window;
+      notice->GetWindowRect(&window);
+      const CRect cross = notice->m_rcCloseBtn;
+      std::printf("crossrect %d %d %d %d\n", int(window.left + cross.left), int(window.top + cross.top), cross.Width(),
+                  cross.Height());
+    }
   } else if (verb == "progress-end" && dlg.m_pFirmwareMenu) {
     dlg.m_pFirmwareMenu->EndProgress();
   } else if (verb == "post") {

@@ -34,7 +34,12 @@ class CCam04_ViewDlg : public CViewPage {
   int EditAlign(const Field& field) const override {
     return !Large() && (field.key == "rics" || field.key == "ricc") ? 8 : field.align;
   }
-  void BeforeRead() override { ApplyFrameRanges(); }
+  // The ranges of the type follow the listed values, as the page's own
+  // adjustment after its keys.
+  void AfterRead() override {
+    ApplyFrameRanges();
+    CViewPage::AfterRead();
+  }
 };
 
 }  // namespace

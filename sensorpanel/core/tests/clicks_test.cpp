@@ -4,7 +4,8 @@
 // labels change with the language; the controls in the group boxes take
 // clicks, on the colour pages too. Parameter files loaded through the program
 // are refused without their header and read whole with long lines; a firmware
-// container names the camera model it is for, or none.
+// container names the camera model it is for, or none; the notice an upgrade
+// leaves moves by its caption and closes by OK and by its cross.
 #include <QImage>
 
 #include <algorithm>
@@ -43,11 +44,12 @@ class ClicksSession {
   }
   ~ClicksSession() { session.Ask("quit"); }
 
-  // A click in the middle of the rectangle the verb reports ("rect x y w h").
-  bool ClickAt(const std::string& verb) {
+  // A click in the middle of the rectangle the verb reports ("rect x y w h",
+  // or the line named).
+  bool ClickAt(const std::string& verb, const std::string& line = "rect") {
     std::map<std::string, std::vector<int>> r = session.Ask(verb);
-    if (r["rect"].size() != 4) return false;
-    session.Click(r["rect"][0] + r["rect"][2] / 2, r["rect"][1] + r["rect"][3] / 2);
+    if (r[line].size() != 4) return false;
+    session.Click(r[line][0] + r[line][2] / 2, r[line][1] + r[line][3] / 2);
     return true;
   }
   std::string Line(const std::string& verb, const std::string& name) {
@@ -369,6 +371,57 @@ TEST(SensorpanelClicks, FirmwareNoticeHidesAndShowsAgain) {
   }
 }
 
+// A firmware container: marker, model field (empty: any model), version
+// ranges that take every version, a small image, marker.
+std::string WriteFirmwareContainer(const std::string& name, const std::string& model = "") {
+  std::vector<char> bytes(128, 0);
+  std::copy(sensorpanel::kFirmwareMarker, sensorpanel::kFirmwareMarker + 16, bytes.begin());
+  std::copy(model.begin(), model.end(), bytes.begin() + 16);
+  for (int i = 0; i < 8; ++i) bytes[static_cast<size_t>(52 + i)] = static_cast<char>(i % 2 ? 255 : 0);
+  bytes.insert(bytes.end(), 256, '\x5a');
+  bytes.insert(bytes.end(), sensorpanel::kFirmwareMarker, sensorpanel::kFirmwareMarker + 16);
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/" + name;
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// The notice a finished upgrade leaves over the main dialog moves where its
+// caption is dragged, and closes by OK and by its cross; the next upgrade
+// shows it again.
+TEST(SensorpanelClicks, FirmwareNoticeAfterAnUpgradeMovesByItsCaptionAndClosesByOkAndItsCross) {
+  sim::CameraType type = PtyCamera::Load(TypeFile("family12"), 0);
+  type.version = "V1.5-3.4";
+  PtyCamera camera(type, 46);
+  ClicksSession s("sensorpanel_clicks_upgrade_notice");
+  ASSERT_EQ(s.session.Ask("open COM46 9600")["opened"], std::vector<int>{34});
+  const std::string container = WriteFirmwareContainer("upgrade.rbzx");
+  for (const char* close : {"okrect", "crossrect"}) {
+    SCOPED_TRACE(close);
+    const size_t before = camera.camera.CommandLog().size();
+    s.session.Ask("pickfile " + container);
+    s.session.Ask("menu 32836");  // Download and upgrade FPGA firmware
+    const std::vector<std::string> log = camera.camera.CommandLog();
+    EXPECT_TRUE(std::any_of(log.begin() + static_cast<long>(before), log.end(),
+                            [](const std::string& c) { return c.rfind("effw=", 0) == 0; }))
+        << "no upgrade command reached the camera";
+    std::map<std::string, std::vector<int>> shown = s.session.Ask("repower-shown");
+    ASSERT_EQ(shown["shown"], std::vector<int>{1}) << "the upgrade left no notice";
+    const std::vector<int> at = shown["rect"];
+    ASSERT_EQ(at.size(), 4u);
+    // A press on the caption, left of the cross, and a drag 150 to the right and 90 down.
+    const int x = at[0] + at[2] / 3, y = at[1] + 8;
+    s.session.Drag(x, y, x + 150, y + 90);
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<int> r = s.session.Ask("repower-shown")["rect"];
+      return r.size() == 4 && r[0] == at[0] + 150 && r[1] == at[1] + 90;
+    })) << "the notice did not follow its caption";
+    if (close[0] == 'o') s.Shot("firmware_notice_moved.png");
+    ASSERT_TRUE(s.ClickAt("repower-shown", close));
+    ASSERT_TRUE(WaitFor([&] { return s.session.Ask("repower-shown")["shown"] == std::vector<int>{0}; }))
+        << "a click on " << close << " left the notice up";
+  }
+}
+
 TEST(SensorpanelClicks, FirmwareContainerWithoutAModelFitsTheCamera) {
   sim::CameraType type = PtyCamera::Load(TypeFile("family12"), 0);
   type.version = "V1.5-3.4";  // a version whose bytes the container's ranges judge
@@ -376,17 +429,8 @@ TEST(SensorpanelClicks, FirmwareContainerWithoutAModelFitsTheCamera) {
   ClicksSession s("sensorpanel_clicks_firmware");
   ASSERT_EQ(s.session.Ask("open COM45 9600")["opened"], std::vector<int>{34});
   s.session.Ask("answer no");
-  // The container: marker, model field, version ranges, image, marker.
   auto download = [&](const std::string& model) {
-    std::vector<char> bytes(128, 0);
-    std::copy(sensorpanel::kFirmwareMarker, sensorpanel::kFirmwareMarker + 16, bytes.begin());
-    std::copy(model.begin(), model.end(), bytes.begin() + 16);
-    for (int i = 0; i < 8; ++i) bytes[static_cast<size_t>(52 + i)] = static_cast<char>(i % 2 ? 255 : 0);
-    bytes.insert(bytes.end(), 256, '\x5a');
-    bytes.insert(bytes.end(), sensorpanel::kFirmwareMarker, sensorpanel::kFirmwareMarker + 16);
-    const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/camera.rbzx";
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    s.session.Ask("pickfile " + path);
+    s.session.Ask("pickfile " + WriteFirmwareContainer("camera.rbzx", model));
     std::map<std::string, std::string> lines;
     s.session.Ask("menu 32820", &lines);  // Download FPGA firmware
     return lines["msgbox"];

@@ -578,6 +578,12 @@ TEST(Protocol, MarkersAndKeysAreWholeTokens) {
       {"noise>131\r", "", true},  {"gain=2\r", "gain=2\r", true}, {"gain=2", "gain=2\r", false},
   };
   for (const auto& c : completions) EXPECT_EQ(HoldsCompleteMarker(c.received, c.written), c.complete) << c.received;
+  // An end marker anywhere ends a reply, before or after a progress marker.
+  const std::pair<const char*, MarkerKind> kinds[] = {
+      {">194\r", MarkerKind::kProgress}, {">Ok\r>194\r", MarkerKind::kEnd}, {">194\r>133\r", MarkerKind::kEnd},
+      {">>Ok\r", MarkerKind::kEnd},       {">1940\r", MarkerKind::kNone},    {">191\r>19", MarkerKind::kNone},
+  };
+  for (const auto& [received, kind] : kinds) EXPECT_EQ(FindMarker(received), kind) << received;
   std::string value;
   EXPECT_TRUE(KeyValue("\nUserType=U1\r\nType=T 2\r", "Type", &value));
   EXPECT_EQ(value, "T2");
