@@ -69,7 +69,10 @@ void MolbHistogram::retranslate() {
   form_->retranslate(job_.advanced ? "MolbAdvancedHistogram" : "MolbHistogram");
   averages_->setTitle(tr("Average Value"));
   const char* names[] = {QT_TR_NOOP("Red:"), QT_TR_NOOP("Green:"), QT_TR_NOOP("Blue:"), QT_TR_NOOP("Clear:")};
-  for (int i = 0; i < 4; ++i) averageNames_[i]->setText(tr(names[i]));
+  for (int i = 0; i < 4; ++i) {
+    averageNames_[i]->setText(tr(names[i]));
+    averageValues_[i]->setText("0");
+  }
   if (job_.channelCount == 1) averageNames_[0]->setText(LanguageType == 0 ? QString::fromUtf8("灰度:") : tr("Gray:"));
   setTitle(windowTitle());
   plot_->updateZoomLabel();

@@ -109,7 +109,10 @@ void MolbRoiHistogram::retranslate() {
   chooseLabel_->setText(tr("Choose statistics:"));
   for (int i = 0; i < 3; ++i) modes_[i]->setText(tr(kModes[i]));
   areaGroup_->setTitle(tr("ROI Area"));
-  for (int i = 0; i < 6; ++i) areaCaptions_[i]->setText(tr(kAreaCaptions[i]));
+  for (int i = 0; i < 6; ++i) {
+    areaCaptions_[i]->setText(tr(kAreaCaptions[i]));
+    areaValues_[i]->setText("0");
+  }
   for (int i = 0; i < 4; ++i) spinCaptions_[i]->setText(tr(kSpinCaptions[i]));
   wholeButton_->setText(tr("Whole Area"));
   setButton_->setText(tr("Set"));
@@ -130,12 +133,15 @@ void MolbRoiHistogram::setPixelScale(int pixelLength, int unit) {
 }
 
 void MolbRoiHistogram::showRoiArea(int left, int top, int right, int bottom) {
+  // A region one pixel wide or high still holds its pixels.
+  const int64_t w = right - left + 1, h = bottom - top + 1;
+  showArea(left, top, right, bottom, w > 0 && h > 0 ? w * h : 0);
+}
+
+void MolbRoiHistogram::showArea(int left, int top, int right, int bottom, int64_t pixels) {
   const int corners[4] = {left, right, top, bottom};
   const int cells[4] = {0, 1, 3, 4};
   for (int i = 0; i < 4; ++i) areaValues_[cells[i]]->setText(QString::asprintf("%d", corners[i]));
-  // A region one pixel wide or high still holds its pixels.
-  const int64_t w = right - left + 1, h = bottom - top + 1;
-  const int64_t pixels = w > 0 && h > 0 ? w * h : 0;
   areaValues_[2]->setText(QString::number(pixels));
   static const char* const kUnits[] = {"%.2f um\u00b2", "%.2f mm\u00b2", "%.2f cm\u00b2"};
   const double actual = static_cast<double>(pixelLength_) * pixelLength_ * static_cast<double>(pixels);
@@ -171,7 +177,7 @@ void MolbRoiHistogram::updateChannels(QRect roi, bool updateEdits) {
   }
   if (updateEdits) {
     for (QSpinBox* s : spins_) s->setValue(0);
-    showRoiArea(0, 0, 0, 0);
+    showArea(0, 0, 0, 0, 0);  // no region, no pixels
   }
   slot_update_histogram();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QRect>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,8 @@ class MolbRoiHistogram : public StatisticsWindow {
 
  private:
   void information(const char* text);
+  // The corner, pixel-count and area labels.
+  void showArea(int left, int top, int right, int bottom, int64_t pixels);
 
   SetRoi setRoi_;
   QRadioButton* modes_[3] = {};  // frame, odd, even

@@ -107,14 +107,17 @@ void StatWorker::computeRun(int kind) {
   const ImageBuffer* f = job_.source.frame;
   if (!hasFramePixels(f)) return;
   const analysis::PixelRect span = job_.regional ? workRect_ : analysis::PixelRect{};
-  // A region beyond the frame (the half-size Bayer plane, a shrunk frame) or no region yet: nothing.
-  if (job_.regional && (span.empty() || !span.inside(frameViewOf(*f)))) return;
+  // A region beyond the frame (the half-size Bayer plane, a shrunk frame): nothing.
+  if (job_.regional && !span.inside(frameViewOf(*f))) return;
+  // Before a region window has its region there are no region statistics.
+  const bool noRegion = job_.regional && span.empty();
+  if (noRegion && kind == 0) return;
   PixelStatistics s;
   const int channel = job_.channelIndex;
-  bool ok = kind == 0   ? frameStatistics(*f, channel, s, nullptr, span)
-            : kind == 1 ? lineStatistics(*f, job_.lineIndex, channel, s, nullptr, span)
-                        : columnStatistics(*f, job_.columnIndex, channel, s, nullptr, span);
-  // A region window shows zeros for a line or column outside its region.
+  bool ok = !noRegion && (kind == 0   ? frameStatistics(*f, channel, s, nullptr, span)
+                          : kind == 1 ? lineStatistics(*f, job_.lineIndex, channel, s, nullptr, span)
+                                      : columnStatistics(*f, job_.columnIndex, channel, s, nullptr, span));
+  // A region window shows zeros for a line or column outside its region, or before it has one.
   if (!ok && job_.regional && kind != 0) {
     s = PixelStatistics{0, 0, 0, 0, 0.0};
     ok = true;

@@ -108,6 +108,11 @@ void StatisticsForm::retranslate(const char* context) {
   for (int c = 0; c < runs_; ++c) heads_[c]->setText(t(kHeads[c]));
   for (int r = 0; r < 5; ++r) rows_[r]->setText(t(kRows[r]));
   if (ratioCaption) ratioCaption->setText(t("Max / Min:"));
+  // The values start again from the "0" the window first showed; the edits
+  // keep showing the line and column that the statistics are of.
+  for (int c = 0; c < runs_; ++c)
+    for (QLabel* value : values_[c]) value->setText("0");
+  if (ratioValue) ratioValue->setText("0");
 }
 
 void StatisticsForm::fillChannels(int channelCount, bool keepIndex) {

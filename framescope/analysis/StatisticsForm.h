@@ -32,7 +32,7 @@ class StatisticsForm {
   QLabel* ratioCaption = nullptr;
   QLabel* ratioValue = nullptr;
 
-  // Texts in the window's translation context.
+  // Texts in the window's translation context; the values back to "0".
   void retranslate(const char* context);
   // Refills the channel box for a channel count, keeping its signals quiet.
   void fillChannels(int channelCount, bool keepIndex);

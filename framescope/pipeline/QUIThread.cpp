@@ -490,18 +490,19 @@ void QUIThread::onTimeout(ZUN_BUFFER, void* context) {
   static_cast<QUIThread*>(context)->message("Grab timeout", "采集超时", 1);
 }
 
-// The library hands incomplete frames over with these two events; a GigE
-// Vision camera's are told by their block id and reason alone.
+// The library hands incomplete frames over with these two events; they go
+// the way of every frame, and a GigE Vision camera's are told by their block
+// id and reason alone.
 void QUIThread::onFrameLost(ZUN_BUFFER buffer, void* context) {
   auto* self = static_cast<QUIThread*>(context);
   if (g_openDeviceKind != kGigEVisionCamera) self->message("Frame lost", "帧丢失", 1);
-  self->frameIncomplete(buffer);
+  self->endOfFrame(buffer);
 }
 
 void QUIThread::onImageDataError(ZUN_BUFFER buffer, void* context) {
   auto* self = static_cast<QUIThread*>(context);
   if (g_openDeviceKind != kGigEVisionCamera) self->message("Image data error", "图像数据异常", 1);
-  self->frameIncomplete(buffer);
+  self->endOfFrame(buffer);
 }
 
 namespace {
@@ -534,37 +535,34 @@ QString incompleteReasonText(int reason) {
 
 }  // namespace
 
-// A frame that did not arrive whole: counted and reported with its reason,
-// shown only with the "show incomplete frames" setting (its missing parts are
-// stale), and three within 3 s raise signalFrameLost.
-void QUIThread::frameIncomplete(ZUN_BUFFER buffer) {
-  if (dropsFrames() || !buffer) {
-    ++frameCount;
-    return;
-  }
-  const bool take = shouldTakeFrame();
-  int64_t blockId = 0;
-  ZunBufferGetPrm(buffer, ZUN_BUFFER_FRAME_ID, &blockId);
-  // A reason that cannot be read, 0 or -6 is not reported and not counted.
+// A frame that did not arrive whole, with the reason the library gives:
+// reported and counted, and three within 3 s raise signalFrameLost. A reason
+// that cannot be read, 0 or -6 is neither.
+void QUIThread::reportIncompleteFrame(ZUN_BUFFER buffer, int64_t blockId) {
   int64_t reason = 0;
-  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_INCOMPLETE_REASON, &reason) == 0 && reason != 0 && reason != -6) {
-    ++lostFrameCount;
-    emit signal_command_status(
-        text("Receive incomplete frame,Block_Id:%1", "收到未完成帧,区块Id:%1").arg(blockId), 1);
-    if (incompleteCount == 0) incompleteTimer.restart();
-    if (++incompleteCount == 3) {
-      if (incompleteTimer.elapsed() < 3000) emit signalFrameLost();
-      incompleteCount = 0;
-    }
-    emit signal_command_status(incompleteReasonText(static_cast<int>(reason)), 1);
+  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_INCOMPLETE_REASON, &reason) != 0 || reason == 0 || reason == -6) return;
+  ++lostFrameCount;
+  emit signal_command_status(text("Receive incomplete frame,Block_Id:%1", "收到未完成帧,区块Id:%1").arg(blockId), 1);
+  if (incompleteCount == 0) incompleteTimer.restart();
+  if (++incompleteCount == 3) {
+    if (incompleteTimer.elapsed() < 3000) emit signalFrameLost();
+    incompleteCount = 0;
   }
-  if (take && acquisitionSettings().showIncompleteFrames) storeFrame(buffer);
-  countPackets(buffer);
-  ++frameCount;
-  // The next complete frame's block id follows this one; a frame whose id
-  // the library could not tell (0) stands in the place of the next id.
-  const uint64_t id = blockId > 0 ? static_cast<uint64_t>(blockId) : lastBlockId + 1;
-  lastBlockId = id == 65535 ? 0 : id;
+  emit signal_command_status(incompleteReasonText(static_cast<int>(reason)), 1);
+}
+
+// Frames missing between the previous block id and this one; none is told
+// for the first frame after a start.
+void QUIThread::checkBlockId(uint64_t blockId) {
+  const uint64_t expected = lastBlockId + 1;
+  if (blockId == expected || firstFrame) return;
+  if (blockId > expected) {
+    lostFrameCount += blockId - expected;
+    emit signal_command_status(
+        text("Frame is lost,Block_Id: from %1 to %2", "帧丢失,区块ID:%1 到 %2").arg(expected).arg(blockId - 1), 1);
+  } else {
+    emit signal_command_status(text("Frame is lost,Block_Id:%1", "帧丢失,区块ID:%1").arg(expected), 1);
+  }
 }
 
 // Reads the buffer into the frame store and offers it to the saver and the
@@ -587,7 +585,9 @@ void QUIThread::storeFrame(ZUN_BUFFER buffer) {
   frameAvailable = true;
 }
 
-// The library reports the buffer it filled; its state and size come with it.
+// Every frame the library reports, complete or not: its state, block id and
+// size come with the buffer. Incomplete frames are shown only with the "show
+// incomplete frames" setting (their missing parts are stale).
 void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
   if (dropsFrames() || !buffer) {
     ++frameCount;
@@ -595,27 +595,25 @@ void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
   }
   const bool take = shouldTakeFrame();
   int64_t state = 0, blockId = 0;
-  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_STATE, &state) == 0 && state == ZUN_BUFFER_COMPLETE) {
-    // Frames with extended data carry no usable block ids.
+  bool idKnown = true;
+  if (ZunBufferGetPrm(buffer, ZUN_BUFFER_STATE, &state) == 0 &&
+      (state == ZUN_BUFFER_COMPLETE || state == ZUN_BUFFER_INCOMPLETE)) {
+    const bool whole = state == ZUN_BUFFER_COMPLETE;
+    // Only GigE Vision frames carry block ids, and those with extended data no usable ones.
+    uint64_t next = 0;
     if (g_openDeviceKind == kGigEVisionCamera && extendedLineCount <= 0) {
       ZunBufferGetPrm(buffer, ZUN_BUFFER_FRAME_ID, &blockId);
-      const uint64_t expected = lastBlockId + 1;
-      if (static_cast<uint64_t>(blockId) != expected && !firstFrame) {
-        if (static_cast<uint64_t>(blockId) >= expected + 1) {
-          lostFrameCount += blockId - expected;
-          emit signal_command_status(
-              text("Frame is lost,Block_Id: from %1 to %2", "帧丢失,区块ID:%1 到 %2")
-                  .arg(expected)
-                  .arg(blockId - 1),
-              1);
-        } else {
-          emit signal_command_status(
-              text("Frame is lost,Block_Id:%1", "帧丢失,区块ID:%1").arg(expected), 1);
-        }
-      }
+      // An incomplete frame whose leader packet never came has no id (0): it
+      // takes the place of the next id, and before the first known id it
+      // starts no count.
+      idKnown = whole || blockId != 0;
+      if (idKnown) checkBlockId(static_cast<uint64_t>(blockId));
+      next = idKnown ? static_cast<uint64_t>(blockId) : firstFrame ? 0 : lastBlockId + 1;
     }
-    if (take) storeFrame(buffer);
-    lastBlockId = blockId == 65535 ? 0 : static_cast<uint64_t>(blockId);
+    if (!whole) reportIncompleteFrame(buffer, blockId);
+    if (take && (whole || acquisitionSettings().showIncompleteFrames)) storeFrame(buffer);
+    // GigE Vision block ids run 1 to 65535.
+    lastBlockId = next == 65535 ? 0 : next;
   }
   countPackets(buffer);
   if (extendedLineCount > 0) {
@@ -626,7 +624,7 @@ void QUIThread::endOfFrame(ZUN_BUFFER buffer) {
     emit signalDetectionLine();
   }
   ++frameCount;
-  firstFrame = false;
+  if (idKnown) firstFrame = false;
 }
 
 void QUIThread::decodeDetectedLines() {

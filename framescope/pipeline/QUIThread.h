@@ -213,7 +213,8 @@ class QUIThread : public QObject {
   void synthesisFrame();
   void runSynthesisLoop();
   bool registerBoardEvents(unsigned frameEvent, VORN_CALLBACK frameCallback);
-  void frameIncomplete(ZUN_BUFFER buffer);
+  void reportIncompleteFrame(ZUN_BUFFER buffer, int64_t blockId);
+  void checkBlockId(uint64_t blockId);
 
   static constexpr int kAnalysisDivider = 3;
   mutable std::mutex settingsMutex;

@@ -1,8 +1,9 @@
 // The camera stream's settings through the Preference and Options dialogs,
 // checked where they act: the parameters of the stream the camera library
 // opened, the frames the view shows when the fake camera drops packets, the
-// reason texts in the output pane and the packet figures of the status bar;
-// then again after a restart.
+// reason texts and lost block ids in the output pane and the packet figures
+// of the status bar; then again after a restart. The fake camera can say that
+// it sends extended data with its frames (its "ExtendDataCount").
 // The fixture first: it brings Aravis' headers, which Qt's "signals" keyword would break.
 #include "viewer_fixture.h"
 
@@ -17,11 +18,38 @@ class StreamSettings : public Viewer {
  protected:
   static void SetUpTestSuite() {
     QFile::remove(QString(qgetenv("XDG_CONFIG_HOME")) + "/VornC/Param.conf");
+    const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_stream_settings_test";
+    QDir().mkpath(dir);
+    vornctest::FakeCameraDescription() = (dir + "/camera.xml").toStdString();
+    ASSERT_TRUE(vornctest::WriteExtendedDataDescription(vornctest::FakeCameraDescription()));
     Viewer::SetUpTestSuite();
   }
   void TearDown() override {
     g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.0, nullptr);
     if (g_grabbing) stopGrab();
+    setExtendedDataBytes(0);
+  }
+  static void setExtendedDataBytes(uint32_t bytes) {
+    ArvFakeCamera* camera = arv_gv_fake_camera_get_fake_camera(vornctest::FakeCamera());
+    ASSERT_TRUE(arv_fake_camera_write_register(camera, vornctest::kExtendDataCountRegister, bytes));
+  }
+  // Opens the camera, asks for no resends and makes it drop packets, so that
+  // every frame comes incomplete.
+  void dropPackets() {
+    openCamera();
+    acceptDialog("actionPreference", "pushButtonOk", "stream/no_resend.png",
+                 [](QBaseDialog* d) { number(d, "spinBoxStreamMaxResendCount", 0); });
+    g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.3, nullptr);
+    window->outputPane()->slot_item_clear();
+  }
+  // The block ids of the output's lines that start with `head`, in order, and
+  // where each line stands.
+  static QList<QPair<int, qint64>> saidIds(const QString& head) {
+    QList<QPair<int, qint64>> ids;
+    const QStringList texts = outputTexts();
+    for (int i = 0; i < texts.size(); ++i)
+      if (texts[i].startsWith(head)) ids.append({i, texts[i].mid(head.size()).section(' ', 0, 0).toLongLong()});
+    return ids;
   }
   void SetUp() override {
     // Frames lost in quick succession raise an information box: answered as it comes.
@@ -143,4 +171,60 @@ TEST_F(StreamSettings, IncompleteFramesAreReportedWithTheirReasonAndShownOnlyWhe
   }
 }
 
-int main(int argc, char** argv) { return runViewerTests(argc, argv); }
+// While the camera drops every packet its frames are lost whole. The frame
+// after them, incomplete like all others, says which block ids never came:
+// those between the incomplete frames before and after the gap. (An
+// incomplete frame whose leader packet was lost is told with block id 0 and
+// takes the place of the next id.)
+TEST_F(StreamSettings, FramesLostBetweenIncompleteFramesAreToldByTheirBlockIds) {
+  dropPackets();
+  startGrab();
+  const QString incomplete = "Receive incomplete frame,Block_Id:";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saidIds(incomplete).size() >= 3; }, 15000))
+      << outputTexts().join('\n').toStdString();
+  g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 1.0, nullptr);
+  const uint64_t before = window->acquisition()->frameCount();
+  QTest::qWait(400);  // at 25 frames a second, several frames whose packets all go
+  g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.3, nullptr);
+  const QString gap = "Frame is lost,Block_Id: from ";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !saidIds(gap).isEmpty() && window->acquisition()->frameCount() >= before + 3; }, 15000))
+      << outputTexts().join('\n').toStdString();
+  stopGrab();
+  shoot("stream/lost_block_ids.png");
+
+  const QStringList texts = outputTexts();
+  const std::string all = texts.join('\n').toStdString();
+  const QList<QPair<int, qint64>> frames = saidIds(incomplete), gaps = saidIds(gap);
+  ASSERT_EQ(gaps.size(), 1) << all;
+  EXPECT_EQ(saidIds("Frame is lost,Block_Id:").size(), 1) << "a block id that went back: " << all;
+  const int at = gaps[0].first;
+  const qint64 from = gaps[0].second, to = texts[at].section(' ', -1).toLongLong();
+  EXPECT_LE(from, to) << all;
+  // The frame that told the gap comes right after it; before it, the last
+  // frame of a known id and those of unknown ids that followed it.
+  qint64 lastKnown = -1, unknownSince = 0, next = -1;
+  for (const auto& [row, id] : frames) {
+    if (row < at && id != 0) lastKnown = id, unknownSince = 0;
+    if (row < at && id == 0) ++unknownSince;
+    if (row > at && next < 0) next = id;
+  }
+  EXPECT_EQ(lastKnown + unknownSince + 1, from) << all;
+  EXPECT_EQ(next, to + 1) << all;
+}
+
+// A camera that sends extended data with its frames gives no usable block
+// ids: its incomplete frames are told with block id 0 and no gap is looked for.
+TEST_F(StreamSettings, IncompleteFramesWithExtendedDataAreToldWithBlockIdZero) {
+  setExtendedDataBytes(3 * 16);  // a header and two detected lines
+  dropPackets();
+  startGrab();
+  const QString incomplete = "Receive incomplete frame,Block_Id:";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saidIds(incomplete).size() >= 5; }, 15000))
+      << outputTexts().join('\n').toStdString();
+  stopGrab();
+  for (const auto& [row, id] : saidIds(incomplete)) EXPECT_EQ(id, 0) << outputTexts()[row].toStdString();
+  EXPECT_TRUE(saidIds("Frame is lost,Block_Id:").isEmpty());
+}
+
+int main(int argc, char** argv) { return runViewerTests(argc, argv, "1600x1000x24"); }

@@ -20,16 +20,29 @@ inline constexpr const char* kSerial = "VORNC01";
 // start-up while it has one thread.
 inline const bool kOwnLoopback = (usePrivateLoopback(), true);
 
-// Writes the fake camera's description with a polling time on the gain
-// register, whose category is listed too, to `path`; false when the
-// description has changed shape.
-inline constexpr int kGainPollingMs = 500;
-inline bool WritePolledDescription(const std::string& path) {
+// Aravis' own description of its fake camera.
+inline std::string PlainDescription() {
   ArvFakeCamera* plain = arv_fake_camera_new("PLAIN");
   size_t size = 0;
   const char* xml = arv_fake_camera_get_genicam_xml(plain, &size);
   std::string text(xml, size);
   g_object_unref(plain);
+  return text;
+}
+
+inline bool WriteDescription(const std::string& path, const std::string& text) {
+  FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fclose(out) == 0 && written;
+}
+
+// Writes the fake camera's description with a polling time on the gain
+// register, whose category is listed too, to `path`; false when the
+// description has changed shape.
+inline constexpr int kGainPollingMs = 500;
+inline bool WritePolledDescription(const std::string& path) {
+  std::string text = PlainDescription();
   const std::string gain = "<Address>0x110</Address>", root = "<pFeature>DeviceControl</pFeature>";
   const size_t at = text.find(gain);
   if (at == std::string::npos) return false;
@@ -37,14 +50,38 @@ inline bool WritePolledDescription(const std::string& path) {
   const size_t listed = text.find(root);
   if (listed == std::string::npos) return false;
   text.insert(listed + root.size(), "<pFeature>AnalogControl</pFeature>");
-  FILE* out = std::fopen(path.c_str(), "w");
-  if (!out) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  return std::fclose(out) == 0 && written;
+  return WriteDescription(path, text);
+}
+
+// Writes the fake camera's description with the integer feature
+// "ExtendDataCount" (the bytes of extended data a line-detecting camera sends
+// with each frame) on a register of its own, 0 until a test writes it, to
+// `path`; false when the description has changed shape.
+inline constexpr uint32_t kExtendDataCountRegister = 0x8000;
+inline bool WriteExtendedDataDescription(const std::string& path) {
+  std::string text = PlainDescription();
+  const size_t at = text.rfind("</RegisterDescription>");
+  if (at == std::string::npos) return false;
+  char address[16];
+  std::snprintf(address, sizeof address, "0x%x", kExtendDataCountRegister);
+  text.insert(at, std::string("<Integer Name=\"ExtendDataCount\"><pValue>ExtendDataCountRegister</pValue></Integer>\n") +
+                      "<IntReg Name=\"ExtendDataCountRegister\"><Address>" + address +
+                      "</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+                      "<Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n");
+  return WriteDescription(path, text);
+}
+
+// The description the process's fake camera is made from, Aravis' own while
+// empty; a test program names its own before the first FakeCamera().
+inline std::string& FakeCameraDescription() {
+  static std::string path;
+  return path;
 }
 
 inline ArvGvFakeCamera* FakeCamera() {
-  static ArvGvFakeCamera* camera = arv_gv_fake_camera_new("lo", kSerial);
+  static ArvGvFakeCamera* camera = FakeCameraDescription().empty()
+                                       ? arv_gv_fake_camera_new("lo", kSerial)
+                                       : arv_gv_fake_camera_new_full("lo", kSerial, FakeCameraDescription().c_str());
   return camera;
 }
 
