@@ -28,7 +28,7 @@ bool IsModeSwitch(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string SensorpanelState::DescribeCommand(const std::string& command) const {
+std::string SensorpanelState::GetCommandText(const std::string& command) const {
   if (auto it = m_mapCommandText.find(command); it != m_mapCommandText.end()) return it->second;
   size_t eq = command.find('=');
   if (eq == std::string::npos || eq == 0) return command;
@@ -87,7 +87,7 @@ bool CCommandService::SendCommand(const std::string& command, int waitMs, int fl
   m_bBusy = true;
   ShowCancelButton(m_bShowCancelButton);
 
-  m_strCurrentCommand = app_.DescribeCommand(working);
+  m_strCurrentCommand = app_.GetCommandText(working);
   m_nStatusState = 1;
   if (m_bShowStatus) SetStatusLine(m_strCurrentCommand + " ......");
 
@@ -228,7 +228,7 @@ bool CCommandService::ReadPendingReply(std::string* reply) {
 
 bool CCommandService::SendCommandWithProgress(const std::string& command, int stepMs, int steps) {
   using Clock = std::chrono::steady_clock;
-  const std::string description = app_.DescribeCommand(command);
+  const std::string description = app_.GetCommandText(command);
   if (m_bBusy) {
     InformationBox(Pick("Other settings are in progress, please exit and continue", "其他设置正在运行中，请退出并重试"));
     return false;

@@ -38,7 +38,7 @@ struct SensorpanelState {
   std::string GetListCommand() const { return m_nCameraType == 1 ? "inf" : "list"; }
   // Display text of a command: a whole-command entry, else the entry of the
   // key before the first '=' with the value for "%s", else the command.
-  std::string DescribeCommand(const std::string& command) const;
+  std::string GetCommandText(const std::string& command) const;
 };
 
 }  // namespace sensorpanel

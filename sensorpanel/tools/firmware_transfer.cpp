@@ -105,7 +105,7 @@ std::string CFirmwareTransfer::Text(const char* english, const char* chinese) co
   return language == 0 ? chinese : language == 1 ? english : "";
 }
 
-std::string CFirmwareTransfer::Caption(const std::string& key) const { return app_.DescribeCommand(key); }
+std::string CFirmwareTransfer::Caption(const std::string& key) const { return app_.GetCommandText(key); }
 
 // Sends one line per 32 bytes; a line the camera refused three times is
 // offered again to the user. False: stopped (cancel, or the user said No).

@@ -71,7 +71,7 @@ TEST(CommandDictionary, DescribesCommandsPerTypeModelAndLanguage) {
   for (const Case& c : cases) {
     SensorpanelState app;
     BuildCommandDictionary(c.type, c.model, c.language, &app.m_mapCommandText);
-    EXPECT_EQ(app.DescribeCommand(c.command), c.text) << c.type << " " << c.model << " " << c.command;
+    EXPECT_EQ(app.GetCommandText(c.command), c.text) << c.type << " " << c.model << " " << c.command;
   }
 }
 
