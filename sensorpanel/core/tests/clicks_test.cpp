@@ -280,6 +280,16 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
   ASSERT_TRUE(s.ClickAt("ctlrect 1230"));  // Color Correction, on in the listing
   sends("sclr=0", "Color Correction");
   s.Shot("type13_colour_groups.png");
+  // In Chinese the boxes' titles are Chinese.
+  s.session.Ask("menu 32829");
+  std::map<std::string, std::string> lines;
+  s.session.Ask("fill", &lines);
+  std::vector<std::string> boxes;
+  for (const auto& [name, text] : lines)
+    if (name.rfind("box", 0) == 0) boxes.push_back(text);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"1 空间矫正", "1 视差矫正"}));
+  s.Shot("type13_colour_groups_chinese.png");
+  s.session.Ask("menu 32830");
   // Each element was sent once: leaving an unchanged edit sends nothing more.
   const std::vector<std::string> log = camera.camera.CommandLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), "clrr=1024"), 1);
