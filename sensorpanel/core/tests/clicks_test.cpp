@@ -83,6 +83,19 @@ class ClicksSession {
     }
     return texts;
   }
+  // The shown page's group boxes ("<shown> <title>") with the program in
+  // Chinese, photographed; the program is English again afterwards.
+  std::vector<std::string> BoxesInChinese(const std::string& shot) {
+    session.Ask("menu 32829");
+    std::map<std::string, std::string> lines;
+    session.Ask("fill", &lines);
+    std::vector<std::string> boxes;
+    for (const auto& [name, text] : lines)
+      if (name.rfind("box", 0) == 0) boxes.push_back(text);
+    Shot(shot);
+    session.Ask("menu 32830");
+    return boxes;
+  }
 
   screen::Session session;
   std::string shots_;
@@ -215,15 +228,8 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
     EXPECT_TRUE(WaitFor([&] { return Sent(camera, "dmod=2"); })) << "the data mode did not send dmod=2";
     s.Shot("type18_dip_groups.png");
     // In Chinese the boxes' titles are Chinese.
-    s.session.Ask("menu 32829");
-    std::map<std::string, std::string> lines;
-    s.session.Ask("fill", &lines);
-    std::vector<std::string> boxes;
-    for (const auto& [name, text] : lines)
-      if (name.rfind("box", 0) == 0) boxes.push_back(text);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"1 平场矫正", "1 数字处理"}));
-    s.Shot("type18_dip_groups_chinese.png");
-    s.session.Ask("menu 32830");
+    EXPECT_EQ(s.BoxesInChinese("type18_dip_groups_chinese.png"),
+              (std::vector<std::string>{"1 平场矫正", "1 数字处理"}));
   }
   {
     OpenedTab open("family15", "QF6KCL-101KC", 45, "sensorpanel_clicks_groups_colour");
@@ -281,15 +287,8 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
   sends("sclr=0", "Color Correction");
   s.Shot("type13_colour_groups.png");
   // In Chinese the boxes' titles are Chinese.
-  s.session.Ask("menu 32829");
-  std::map<std::string, std::string> lines;
-  s.session.Ask("fill", &lines);
-  std::vector<std::string> boxes;
-  for (const auto& [name, text] : lines)
-    if (name.rfind("box", 0) == 0) boxes.push_back(text);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"1 空间矫正", "1 视差矫正"}));
-  s.Shot("type13_colour_groups_chinese.png");
-  s.session.Ask("menu 32830");
+  EXPECT_EQ(s.BoxesInChinese("type13_colour_groups_chinese.png"),
+            (std::vector<std::string>{"1 空间矫正", "1 视差矫正"}));
   // Each element was sent once: leaving an unchanged edit sends nothing more.
   const std::vector<std::string> log = camera.camera.CommandLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), "clrr=1024"), 1);
