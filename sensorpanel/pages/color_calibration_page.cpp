@@ -5,26 +5,39 @@ namespace {
 
 enum : UINT { IDC_STROBE = 1231 };
 
+// The matrix rows, the colour correction switch (and the strobescopic
+// light), then the boxes "Spatial Correction" and "Parallax Correction",
+// which tell the two rows labelled "Factor:" apart.
 PageTable MakeTable(bool strobe, UINT idd) {
-  std::vector<Field> fields;
-  const char* const rows[] = {"Red:", "Green:", "Blue:"};
-  const char letters[] = {'r', 'g', 'b'};
-  const UINT spins[] = {2385, 2012, 2013, 2014, 2015, 2016, 2017, 2018, 2019};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) {
-      const UINT edit = 1005 + static_cast<UINT>(r * 3 + c);
-      fields.push_back(SentOnLeave(EditRow(c == 0 ? rows[r] : "", {edit, spins[r * 3 + c], 0},
-                                           std::string("cl") + letters[r] + letters[c], {-2047, 2047})));
-    }
+  std::vector<Field> fields = ColourMatrixRows();
   fields.push_back(CheckRow("Color Correction", 1230, "sclr"));
   if (strobe) fields.push_back(ReadFrom(CheckRow("Strobescopic Light", IDC_STROBE, ""), "strobe"));
   fields.push_back(DecimalRow("Factor:", {2214, 2215, 2216}, "lscf", 0.5, 2, 0.001, "%.3f"));
   fields.push_back(RadioRow("Correction:", {"Disable", "Enable"}, {2217, 2218}, "lscr"));
   fields.push_back(DecimalRow("Factor:", {2219, 2221, 2220}, "pxcf", -30, 30, 0.001, "%.3f"));
-  return Wrapped(PageTable{idd, std::move(fields),
-                   {"clrr", "clrg", "clrb", "clgr", "clgg", "clgb", "clbr", "clbg", "clbb", "sclr", "lscf", "lscr",
-                    "pxcf"}});
+  // Red, red is the active edit until another takes the focus.
+  return FirstEditActive(Grouped(PageTable{idd, std::move(fields),
+                                           {"clrr", "clrg", "clrb", "clgr", "clgg", "clgb", "clbr", "clbg", "clbb",
+                                            "sclr", "lscf", "lscr", "pxcf"}},
+                                 {{"Spatial Correction", {"lscf", "lscr"}}, {"Parallax Correction", {"pxcf"}}}));
 }
+
+}  // namespace
+
+std::vector<Field> ColourMatrixRows() {
+  std::vector<Field> fields;
+  const char* const rows[] = {"Red:", "Green:", "Blue:"};
+  const char letters[] = {'r', 'g', 'b'};
+  const UINT spins[] = {2385, 2012, 2013, 2014, 2015, 2016, 2017, 2018, 2019};
+  for (int i = 0; i < 9; ++i) {
+    Field element = SentOnLeave(EditRow(i % 3 == 0 ? rows[i / 3] : "", {1005 + static_cast<UINT>(i), spins[i], 0},
+                                        std::string("cl") + letters[i / 3] + letters[i % 3], {-2047, 2047}));
+    fields.push_back(i % 3 == 0 ? element : OnSameRow(element));  // a matrix row on one line
+  }
+  return fields;
+}
+
+namespace {
 
 class CColorCalibrationPage : public CTablePage {
  public:

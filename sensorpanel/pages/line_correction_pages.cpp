@@ -110,15 +110,10 @@ class CCorrectionPage : public CTablePage {
 // when left changed or by Enter), the correction switch and, on 38, gamma.
 PageTable ColourMatrixTable(bool cam38) {
   std::vector<Field> fields{CheckRow("Color Correction", 1230, "sclr")};
-  const char* const rows[] = {"Red:", "Green:", "Blue:"};
-  const char letters[] = {'r', 'g', 'b'};
-  const UINT spins[] = {2385, 2012, 2013, 2014, 2015, 2016, 2017, 2018, 2019};
   std::vector<std::string> box{"sclr"};
-  for (int i = 0; i < 9; ++i) {
-    Field element = SentOnLeave(EditRow(i % 3 == 0 ? rows[i / 3] : "", {1005 + static_cast<UINT>(i), spins[i], 0},
-                                        std::string("cl") + letters[i / 3] + letters[i % 3], {-2047, 2047}));
-    fields.push_back(i % 3 == 0 ? element : OnSameRow(element));  // a matrix row on one line
+  for (Field& element : ColourMatrixRows()) {
     box.push_back(element.key);
+    fields.push_back(std::move(element));
   }
   std::vector<FieldGroup> groups{{"Color Correction", box}};
   if (cam38) {

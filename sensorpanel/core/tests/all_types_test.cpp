@@ -127,6 +127,8 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam15_ColorClbDlg", {"Color Correction"}},
     {"CCam16_ColorClbDlg", {"Color Correction"}},
     {"CCam33_ColorClbDlg", {"Color Correction", "Parallax Correction"}},
+    {"CCam27_ColorClbDlg", {"Spatial Correction", "Parallax Correction"}},
+    {"CCam28_ColorClbDlg", {"Spatial Correction", "Parallax Correction"}},
     // "Gamma:" goes with the camera model (the page fixture's case).
     {"CCam38_ColorClbDlg", {"Color Correction"}},
     {"CCam44_ColorClbDlg", {"Color Correction"}},

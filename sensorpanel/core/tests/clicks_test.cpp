@@ -85,6 +85,19 @@ class ClicksSession {
     }
     return texts;
   }
+  // The shown page's group boxes ("<shown> <title>") with the program in
+  // Chinese, photographed; the program is English again afterwards.
+  std::vector<std::string> BoxesInChinese(const std::string& shot) {
+    session.Ask("menu 32829");
+    std::map<std::string, std::string> lines;
+    session.Ask("fill", &lines);
+    std::vector<std::string> boxes;
+    for (const auto& [name, text] : lines)
+      if (name.rfind("box", 0) == 0) boxes.push_back(text);
+    Shot(shot);
+    session.Ask("menu 32830");
+    return boxes;
+  }
 
   screen::Session session;
   std::string shots_;
@@ -193,7 +206,8 @@ struct OpenedTab {
 // width; in "DIP" a data mode sends its index. Type 6's Color Correction
 // tab: a matrix element of the "Color Correction" box typed and left sends
 // its value, the parity box and the mode list theirs, and the saturation
-// above the box its Set.
+// above the box its Set. Type 13's Color Correction tab: the matrix, and the
+// controls of the boxes "Spatial Correction" and "Parallax Correction".
 TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
   {
     OpenedTab open("family35", "QB12KCL-59KC", 44, "sensorpanel_clicks_groups_dip");
@@ -216,35 +230,71 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
     EXPECT_TRUE(WaitFor([&] { return Sent(camera, "dmod=2"); })) << "the data mode did not send dmod=2";
     s.Shot("type18_dip_groups.png");
     // In Chinese the boxes' titles are Chinese.
-    s.session.Ask("menu 32829");
-    std::map<std::string, std::string> lines;
-    s.session.Ask("fill", &lines);
-    std::vector<std::string> boxes;
-    for (const auto& [name, text] : lines)
-      if (name.rfind("box", 0) == 0) boxes.push_back(text);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"1 平场矫正", "1 数字处理"}));
-    s.Shot("type18_dip_groups_chinese.png");
-    s.session.Ask("menu 32830");
+    EXPECT_EQ(s.BoxesInChinese("type18_dip_groups_chinese.png"),
+              (std::vector<std::string>{"1 平场矫正", "1 数字处理"}));
   }
-  OpenedTab open("family15", "QF6KCL-101KC", 45, "sensorpanel_clicks_groups_colour");
+  {
+    OpenedTab open("family15", "QF6KCL-101KC", 45, "sensorpanel_clicks_groups_colour");
+    ClicksSession& s = open.s;
+    const PtyCamera& camera = open.camera;
+    ASSERT_EQ(open.opened, std::vector<int>{6});
+    s.ClickTab(5, "CCam16_ColorClbDlg");
+    // Red, blue: typed over, then left for the Green, red element.
+    ASSERT_TRUE(s.ClickAt("ctlrect 2491"));
+    s.session.Keys({"End", "BackSpace", "BackSpace", "minus", "7", "7"});
+    ASSERT_TRUE(s.ClickAt("ctlrect 2493"));
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, "clrb=-77"); })) << "leaving the element did not send clrb=-77";
+    ASSERT_TRUE(s.ClickAt("ctlrect 1231"));  // Parity Column Correction, on in the listing
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, "pccr=0"); })) << "the parity box did not send pccr=0";
+    ASSERT_TRUE(s.ClickAt("ctlrect 1984"));  // the mode list, "User" in the listing: Down picks "Disable"
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+    sensorpanel::test::PressDownAndReturn(s.session);
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, "sclr=2"); })) << "the mode list did not send sclr=2";
+    ASSERT_TRUE(s.ClickAt("ctlrect 2508"));  // Set of the listed saturation 1.5
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, "satt=192"); })) << "Set did not send satt=192";
+    s.Shot("type6_colour_groups.png");
+  }
+  // Type 13's Color Correction tab: Red, red entered first and left for
+  // Green, green sends its listed 1024 (its value at focus is still 0);
+  // Green, green typed over and Enter; in "Spatial Correction" the factor's
+  // up arrow and Set, Enable; in "Parallax Correction" 45 and Enter, held to
+  // 30; the two switches.
+  OpenedTab open("family28", "QF12KCL-49KF", 46, "sensorpanel_clicks_groups_colour28");
   ClicksSession& s = open.s;
   const PtyCamera& camera = open.camera;
-  ASSERT_EQ(open.opened, std::vector<int>{6});
-  s.ClickTab(5, "CCam16_ColorClbDlg");
-  // Red, blue: typed over, then left for the Green, red element.
-  ASSERT_TRUE(s.ClickAt("ctlrect 2491"));
-  s.session.Keys({"End", "BackSpace", "BackSpace", "minus", "7", "7"});
-  ASSERT_TRUE(s.ClickAt("ctlrect 2493"));
-  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "clrb=-77"); })) << "leaving the element did not send clrb=-77";
-  ASSERT_TRUE(s.ClickAt("ctlrect 1231"));  // Parity Column Correction, on in the listing
-  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "pccr=0"); })) << "the parity box did not send pccr=0";
-  ASSERT_TRUE(s.ClickAt("ctlrect 1984"));  // the mode list, "User" in the listing: Down picks "Disable"
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
-  sensorpanel::test::PressDownAndReturn(s.session);
-  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "sclr=2"); })) << "the mode list did not send sclr=2";
-  ASSERT_TRUE(s.ClickAt("ctlrect 2508"));  // Set of the listed saturation 1.5
-  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "satt=192"); })) << "Set did not send satt=192";
-  s.Shot("type6_colour_groups.png");
+  ASSERT_EQ(open.opened, std::vector<int>{13});
+  s.ClickTab(3, "CCam28_ColorClbDlg");
+  auto sends = [&](const std::string& command, const std::string& what) {
+    EXPECT_TRUE(WaitFor([&] { return Sent(camera, command); })) << what << " did not send " << command;
+  };
+  ASSERT_TRUE(s.ClickAt("ctlrect 1005"));
+  ASSERT_TRUE(s.ClickAt("ctlrect 1009"));
+  sends("clrr=1024", "leaving Red, red");
+  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "5", "Return"});
+  sends("clgg=5", "Enter in Green, green");
+  // The factor's up arrow: the upper half of the spin.
+  const std::vector<int> spin = s.session.Ask("ctlrect 2215")["rect"];
+  ASSERT_EQ(spin.size(), 4u);
+  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);
+  ASSERT_TRUE(s.ClickAt("ctlrect 2216"));
+  sends("lscf=1.251", "Set of the spatial factor stepped up from 1.25");
+  ASSERT_TRUE(s.ClickAt("ctlrect 2218"));
+  sends("lscr=1", "Enable");
+  ASSERT_TRUE(s.ClickAt("ctlrect 2219"));
+  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "4", "5", "Return"});
+  sends("pxcf=30.000", "Enter in the parallax factor");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1231"));  // Strobescopic Light, off in the listing ("enla" 1)
+  sends("enla=0", "Strobescopic Light");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1230"));  // Color Correction, on in the listing
+  sends("sclr=0", "Color Correction");
+  s.Shot("type13_colour_groups.png");
+  // In Chinese the boxes' titles are Chinese.
+  EXPECT_EQ(s.BoxesInChinese("type13_colour_groups_chinese.png"),
+            (std::vector<std::string>{"1 空间矫正", "1 视差矫正"}));
+  // Each element was sent once: leaving an unchanged edit sends nothing more.
+  const std::vector<std::string> log = camera.camera.CommandLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "clrr=1024"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "clgg=5"), 1);
 }
 
 // The controls inside the group boxes of the pages given them take the mouse

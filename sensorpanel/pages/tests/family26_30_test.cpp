@@ -233,11 +233,39 @@ const PageCases kFamilies27And28[] = {
          {"parallax 45 by Enter is 30", 13, 0, {Type(2219, "45"), Enter(2219)}, {"list", "pxcf=30.000"},
           {{2219, "30"}}},
          {"the spatial factor arrow stays at 2", 13, 0, {Type(2214, "2"), Spin(2215, 1)}, {"list"}, {{2214, "2"}}},
+         {"the parallax factor arrow stays at -30, the spatial one steps by 0.001", 13, 0,
+          {Type(2219, "-30"), Spin(2221, -1), Spin(2215, 1)}, {"list"}, {{2219, "-30"}, {2214, "1.251"}}},
+         {"a spatial factor below 0.5 is held to it when left; Set sends it", 13, 0,
+          {Type(2214, "0.1"), Leave(2214), Click(2216)}, {"list", "lscf=0.500"}, {{2214, "0.5"}}},
+         {"3000 over a 2047 is not sent, and shows 2047 once another edit takes the focus", 13, 0,
+          {Type(1006, "2047"), Leave(1006), Type(1006, "3000"), Leave(1006), Focus(1007)}, {"list", "clrg=2047"},
+          {{1006, "2047"}}},
+         {"refused element and factor stay typed until another edit takes the focus", 13, 0,
+          {Refuse("clrb"), Type(1007, "12"), Leave(1007), Refuse("lscf"), Type(2214, "1.5"), Click(2216)},
+          {"list", "clrb=12", "lscf=1.500"}, {{1007, "0"}, {2214, "1.5"}}},
+         {"a refused factor shows the applied one when a matrix edit takes the focus", 13, 0,
+          {Refuse("pxcf"), Type(2219, "4"), Enter(2219), Focus(1008)}, {"list", "pxcf=4.000"}, {{2219, "-2.5"}}},
+         {"Enable, and a refused Disable keeps it", 13, 0, {Click(2218), Refuse("lscr"), Click(2217)},
+          {"list", "lscr=1", "lscr=0"}, {}, {2218}, {2217}},
+         {"refused switches go back", 13, 0, {Refuse("sclr"), Check(1230, false), Refuse("enla"), Check(1231, true)},
+          {"list", "sclr=0", "enla=0"}, {}, {1230}, {1231}},
+         // The first element is the active edit from the start, its value at
+         // focus 0: the listing's 1024 differs from it.
+         {"Red, red left before any other edit took the focus is sent unchanged", 13, 0,
+          {Focus(1005), Leave(1005)}, {"list", "clrr=1024"}},
+         {"a check box first puts Red, red's applied value back", 13, 0,
+          {Focus(1005), Type(1005, "77"), Check(1230, false)}, {"list", "sclr=0"}, {{1005, "1024"}}},
      }},
     {"CCam27_ColorClbDlg",
      "family28",
      {
          {"no strobe switch", 14, 0, {Check(1230, false)}, {"list", "sclr=0"}, {}, {}, {1230}},
+         {"Red, red left before any other edit took the focus is sent unchanged", 14, 0,
+          {Focus(1005), Leave(1005)}, {"list", "clrr=1024"}},
+         {"Red, red is not sent once another element had the focus", 14, 0,
+          {Focus(1009), Leave(1009), Focus(1005), Leave(1005)}, {"list"}},
+         {"listing shown", 14, 0, {}, {"list"}, {{1005, "1024"}, {2214, "1.25"}, {2219, "-2.5"}},
+          {1230, 2217}, {2218}},
      }},
     {"CCam28_GeneralDlg",
      "family28",
@@ -423,6 +451,60 @@ TEST_F(LineScanII, AListedAspectRatioWithoutItemShowsTheOneBefore) {
     ASSERT_TRUE(open.host.SendCommand(("zmod=" + std::to_string(value)).c_str(), 2000, 1));
     open.host.ReadListing();
     EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1984))->GetCurSel(), index) << value;
+  }
+}
+
+// The colour pages stand each matrix row on one line, and the two rows
+// labelled "Factor:" in the boxes that tell them apart: "Spatial
+// Correction" holds its factor and the correction switch, "Parallax
+// Correction" its factor only.
+TEST_F(LineScanII, TheColourPagesLineUpTheMatrixAndBoxTheirFactors) {
+  for (const auto& [pageClass, type] : {std::pair{"CCam27_ColorClbDlg", 14}, std::pair{"CCam28_ColorClbDlg", 13}}) {
+    SCOPED_TRACE(pageClass);
+    OpenPage open(pageClass, "family28", type);
+    ASSERT_NE(open.page, nullptr);
+    auto rect = [&](CWnd* w) {
+      CRect rc;
+      w->GetWindowRect(&rc);
+      return rc;
+    };
+    auto at = [&](unsigned id) { return rect(open.page->GetDlgItem(static_cast<int>(id))); };
+    for (unsigned row = 0; row < 3; ++row) {
+      const CRect first = at(1005 + 3 * row);
+      if (row > 0) EXPECT_GE(first.top, at(1005 + 3 * (row - 1)).bottom) << "row " << row;
+      for (unsigned column = 1; column < 3; ++column) {
+        const CRect element = at(1005 + 3 * row + column), before = at(1005 + 3 * row + column - 1);
+        EXPECT_EQ(element.top, first.top) << 1005 + 3 * row + column;
+        EXPECT_GE(element.left, before.right) << 1005 + 3 * row + column;
+      }
+    }
+    auto inside = [](const CRect& box, const CRect& rc) {
+      return rc.left >= box.left && rc.right <= box.right && rc.top >= box.top && rc.bottom <= box.bottom;
+    };
+    const struct {
+      const char* title;
+      std::vector<unsigned> held, notHeld;
+    } boxes[] = {{"Spatial Correction", {2214, 2215, 2216, 2217, 2218}, {2219}},
+                 {"Parallax Correction", {2219, 2221, 2220}, {2214, 2217}}};
+    std::vector<CRect> frames;
+    for (const auto& b : boxes) {
+      CWnd* frame = GroupBox(open.page, b.title);
+      ASSERT_NE(frame, nullptr) << b.title;
+      EXPECT_TRUE(frame->IsWindowVisible()) << b.title;
+      frames.push_back(rect(frame));
+      for (unsigned id : b.held) EXPECT_TRUE(inside(frames.back(), at(id))) << b.title << " " << id;
+      for (unsigned id : b.notHeld) EXPECT_FALSE(inside(frames.back(), at(id))) << b.title << " " << id;
+      EXPECT_FALSE(inside(frames.back(), at(1005))) << b.title;
+    }
+    // One "Factor:" label in each box.
+    std::vector<int> factors(frames.size());
+    for (CWnd* w = open.page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+      CString text;
+      w->GetWindowText(text);
+      if (std::string(text) != "Factor:" || !w->IsWindowVisible()) continue;
+      for (size_t i = 0; i < frames.size(); ++i) factors[i] += inside(frames[i], rect(w)) ? 1 : 0;
+    }
+    EXPECT_EQ(factors, (std::vector<int>{1, 1}));
   }
 }
 
@@ -774,6 +856,12 @@ TEST_F(LineScanII, EachControlWaitsAsLongAsItsCommandTakes) {
        {{"URID=Line 7", 5000}}},
       {"CCam28_AdvancedDlg", "family28", 13, "Fine Adjust:", {Type(1609, "0.5"), Click(1618)},
        {{"LDLY=0.500", 2000}, {"list", 3000}}},
+      {"CCam28_ColorClbDlg", "family28", 13,
+       "Green:, Color Correction, Strobescopic Light, Correction:, Factor: and Set of both boxes",
+       {Type(1009, "5"), Leave(1009), Check(1230, false), Check(1231, true), Click(2218), Type(2214, "1.5"),
+        Click(2216), Type(2219, "3"), Enter(2219)},
+       {{"clgg=5", 2000}, {"sclr=0", 2000}, {"enla=0", 2000}, {"lscr=1", 2000}, {"lscf=1.500", 2000},
+        {"pxcf=3.000", 2000}}},
   });
 }
 
