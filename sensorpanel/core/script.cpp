@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QWidget>
@@ -182,6 +183,29 @@ void FillShownPage(CSensorpanelDlg& dlg) {
                 OneLine(text.str()).c_str());
   }
   std::printf("outside %d\n", outside);
+  // Shown radio buttons and check boxes narrower than the toolkit needs for
+  // their mark and text: the text is cut.
+  int clipped = 0;
+  for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    const UINT type = child->GetStyle() & BS_TYPEMASK;
+    const bool marked = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+                        type == BS_3STATE || type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON;
+    if (!child->IsWindowVisible() || child->GetClassNameString() != "Button" || !marked) continue;
+    const QWidget* widget = child->GetClientWidget();
+    CString text;
+    child->GetWindowText(text);
+    if (!widget || text.IsEmpty()) continue;
+    const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    const QStyle* style = widget->style();
+    const int mark = style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth,
+                                        nullptr, widget) +
+                     style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing,
+                                        nullptr, widget);
+    if (mark + widget->fontMetrics().horizontalAdvance(QString::fromStdString(text.str())) > widget->width()) {
+      std::printf("clip%d %s\n", clipped++, OneLine(text.str()).c_str());
+    }
+  }
+  std::printf("clipped %d\n", clipped);
   // Shown controls that cross the frame of a shown group box: a control
   // stands either inside a group or clear of it.
   auto isGroupBox = [](CWnd* w) {

@@ -214,12 +214,12 @@ std::string PageTemplateText(const PageTable& table) {
   const bool compact = visible > perColumn;
   const int labelWidth = compact ? 72 : kLabelWidth, editWidth = compact ? 56 : 70, comboWidth = compact ? 80 : 100;
   const int columnWidth = 200;  // compact label, edit, spin and Set, and a gap
+  // Radio buttons are as wide as their widest text, the circle and a gap, at
+  // least the standard width on a full page; compact columns drop that minimum.
   auto optionWidth = [&](const Field& f) {
-    if (!compact) return kOptionWidth;
-    // The widest text and the button's circle with a gap.
     int longest = 0;
     for (const std::string& o : f.options) longest = std::max(longest, TextWidth(o));
-    return std::min(kOptionWidth, std::max(30, 16 + longest));
+    return std::max(compact ? 30 : kOptionWidth, 20 + longest);
   };
   // A radio row goes on over as many lines as its options need, so that it
   // never runs into the next column or past the page's right edge.

@@ -167,6 +167,10 @@ std::vector<Tab> WalkTabs(screen::Session& session, int type, const std::string&
     EXPECT_FALSE(lines.count("msgbox")) << t.page << " showed: " << lines["msgbox"];
     EXPECT_EQ(filled["outside"], std::vector<int>{0}) << t.page << ": controls beyond the tab area";
     EXPECT_EQ(filled["straddling"], std::vector<int>{0}) << t.page << ": controls across a group box's frame";
+    std::string cut;
+    for (const auto& [name, text] : lines)
+      if (name.rfind("clip", 0) == 0 && name != "clipped") cut += " \"" + text + "\"";
+    EXPECT_EQ(filled["clipped"], std::vector<int>{0}) << t.page << ": buttons that cut their text:" << cut;
     for (const auto& [name, text] : lines) {
       if (name.rfind("read.", 0) == 0)
         (filled[name] == std::vector<int>{1} ? t.found : t.missing).push_back(name.substr(5));

@@ -564,7 +564,7 @@ TEST(AreaScanILayout, RowsOfEditsAndOfCheckBoxes) {
 TEST(AreaScanILayout, CompactColumnsKeepRadioRowsInside) {
   PageTable table{901, {}, {}};
   for (UINT i = 0; i < 13; ++i)
-    table.fields.push_back(i == 2 ? RadioRow("Data Mode:", {"Original", "Corrected", "Test Pattern1", "Test Pattern2"},
+    table.fields.push_back(i == 2 ? RadioRow("Data Mode:", {"Original", "Corrected", "Pattern1", "Pattern2"},
                                              {100, 101, 102, 103}, "dmod")
                                   : EditRow("E:", {200 + i, 300 + i, 400 + i}, "e", {0, 9}));
   table.rowsPerColumn = 12;
