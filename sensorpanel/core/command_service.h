@@ -5,6 +5,7 @@
 // derived class's; the rules are all here.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -52,8 +53,10 @@ class CCommandService {
   std::vector<int> m_listLineStarts;
   std::string m_strCameraType, m_strCameraVersion, m_strCameraSerial;
   int m_nStatusState = 0;
-  bool m_bShowStatus = true;
-  bool m_bShowSuccess = true;
+  // Lowered and raised by the rate search on its worker while the window
+  // thread goes on showing results.
+  std::atomic<bool> m_bShowStatus{true};
+  std::atomic<bool> m_bShowSuccess{true};
   bool m_bShowCancelButton = true;
   // While set, every key read from the kept listing is noted here with
   // whether the listing held it (the command mode checks what a page reads).

@@ -3,6 +3,7 @@
 // the scan's probes, and parameter files saved from and loaded into a camera.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,14 @@ struct ChannelTest : ::testing::Test {
     return app.m_pReplyBuffer.get();
   }
   std::vector<std::string> Log() const { return camera->camera.CommandLog(); }
+  // The camera moves to 57600 and comes back from a restart at it; the
+  // program knows only the port.
+  void RestartAtANewRate(Service& service) {
+    app.m_nBaudRate = 57600;
+    ASSERT_TRUE(service.SendCommand("BAUD=57600", 2000, 1));
+    app.m_nBaudRate = 9600;
+    app.m_pCameraConfig->Close();
+  }
 
   SensorpanelState app;
   std::unique_ptr<PtyCamera> camera;
@@ -391,17 +400,42 @@ namespace {
 TEST_F(ChannelTest, BaudSearchFindsARestartedCamera) {
   Open("family24", 2);
   Service service(app);
-  app.m_nBaudRate = 57600;
-  ASSERT_TRUE(service.SendCommand("BAUD=57600", 2000, 1));
-  // The camera comes back at its new rate; the program knows only the port.
-  app.m_nBaudRate = 9600;
-  app.m_pCameraConfig->Close();
+  RestartAtANewRate(service);
   std::vector<int> steps;
   EXPECT_TRUE(service.BaudSearch([&](int percent) { steps.push_back(percent); }));
   EXPECT_EQ(steps, (std::vector<int>{0, 10, 20, 30, 40, 50}));
   EXPECT_EQ(app.m_nBaudRate, 57600);
   EXPECT_TRUE(service.SendCommand("gain=2", 2000, 1));
   EXPECT_TRUE(service.m_bShowStatus);
+}
+
+// The callers run the search on a worker and keep the window thread
+// dispatching, where replies of other windows still reach the status line:
+// the flags the search lowers and raises are read there meanwhile.
+TEST_F(ChannelTest, BaudSearchOnAWorkerWhileTheWindowThreadShowsResults) {
+  Open("family24", 2);
+  Service service(app);
+  RestartAtANewRate(service);
+  std::atomic<bool> done{false};
+  bool found = false;
+  std::thread search([&] {
+    found = service.BaudSearch(nullptr);
+    done = true;
+  });
+  int shown = 0;
+  while (!done) {
+    service.ShowCommandResult("Gain", " >Ok");
+    ++shown;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  search.join();
+  EXPECT_GT(shown, 0);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(app.m_nBaudRate, 57600);
+  // Shown again once the search has ended.
+  service.status.clear();
+  service.ShowCommandResult("Gain", " >Ok");
+  EXPECT_FALSE(service.status.empty());
 }
 
 }  // namespace
