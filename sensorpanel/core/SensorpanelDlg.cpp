@@ -36,6 +36,7 @@ BEGIN_MESSAGE_MAP(CSensorpanelDlg, CBaseDialogEx)
   ON_MESSAGE(WM_UPDATE_TIMING_PICTURE, OnUpdateTimingPicture)
   ON_MESSAGE(WM_REFRESH_TIMING_LIMITS, OnRefreshTimingLimits)
   ON_MESSAGE(WM_TIMED_PROGRESS, OnTimedProgress)
+  ON_MESSAGE(WM_TEMPERATURE_READ, OnTemperatureRead)
 END_MESSAGE_MAP()
 
 namespace {
@@ -854,21 +855,45 @@ void CSensorpanelDlg::TemperaturePollThread() {
       if (channel->SendAndWait("TEMP", buffer, 500) != kComplete) continue;
       reply = buffer;
     }
-    ShowTemperature(reply);
+    {
+      std::lock_guard<std::mutex> lock(m_csTemperature);
+      m_strTemperatureReply = reply;
+    }
+    PostMessage(WM_TEMPERATURE_READ);
   }
+}
+
+LRESULT CSensorpanelDlg::OnTemperatureRead(WPARAM, LPARAM) {
+  std::string reply;
+  {
+    std::lock_guard<std::mutex> lock(m_csTemperature);
+    reply.swap(m_strTemperatureReply);
+  }
+  if (!reply.empty()) ShowTemperature(reply);
+  return 0;
 }
 
 void CSensorpanelDlg::ShowTemperature(const std::string& reply) {
   std::string first, second;
   if (!TemperatureValues(reply, &first, &second)) return;
-  CString text;
-  text.Format("%.2f C", std::atof(first.c_str()));
-  SetDlgItemText(IDC_TEMPERATURE, text);
-  // The cooler page of the open type shows the second (sensor) value, or the only one.
-  if (CCameraPage* page = Page(TemperaturePage(theApp.m_nCameraType))) {
-    text.Format("%.2f C", std::atof(second.c_str()));
-    page->SetTemperatureText(text);
+  auto formatted = [](const std::string& value) {
+    CString text;
+    text.Format("%.2f C", std::atof(value.c_str()));
+    return text;
+  };
+  // The read-out shows the first value, or the second without a first; the
+  // cooler page of the open type gets the second (sensor) value, formatted
+  // beside a first, as the camera sent it without one.
+  CString sensor;
+  if (!first.empty()) {
+    SetDlgItemText(IDC_TEMPERATURE, formatted(first));
+    if (!second.empty()) sensor = formatted(second);
+  } else if (!second.empty()) {
+    SetDlgItemText(IDC_TEMPERATURE, formatted(second));
+    sensor = second.c_str();
   }
+  if (sensor.IsEmpty()) return;
+  if (CCameraPage* page = Page(TemperaturePage(theApp.m_nCameraType))) page->SetTemperatureText(sensor);
 }
 
 void CSensorpanelDlg::OnCancel() {

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "command_service.h"
@@ -25,6 +27,7 @@ class CParaConflictDlg;
 
 inline constexpr UINT WM_TOOL_WINDOW_CLOSED = 1224;
 inline constexpr UINT WM_TIMED_PROGRESS = 1230;  // wparam: the bar's position
+inline constexpr UINT WM_TEMPERATURE_READ = 1231;  // the poll thread has a reply for the read-out
 
 class CSensorpanelDlg : public CBaseDialogEx,
                         public sensorpanel::CCommandService,
@@ -149,6 +152,7 @@ class CSensorpanelDlg : public CBaseDialogEx,
   afx_msg LRESULT OnUpdateTimingPicture(WPARAM, LPARAM);
   afx_msg LRESULT OnRefreshTimingLimits(WPARAM, LPARAM);
   afx_msg LRESULT OnTimedProgress(WPARAM, LPARAM);
+  afx_msg LRESULT OnTemperatureRead(WPARAM, LPARAM);
 
   // The progress window's bar moved by elapsed time against expectedMs (at
   // most 99 %) while a command that reports no progress runs; End stops it.
@@ -180,6 +184,10 @@ class CSensorpanelDlg : public CBaseDialogEx,
   std::map<std::string, std::unique_ptr<sensorpanel::CCameraPage>> m_pages;
   std::thread m_pollThread;
   std::atomic<bool> m_bStopPoll{false};
+  // The poll thread's last reply, shown by the window thread: the thread
+  // never waits on the window thread, so the destructor's join cannot hang.
+  std::mutex m_csTemperature;
+  std::string m_strTemperatureReply;
   std::thread m_timedProgressThread;
   std::atomic<bool> m_bTimedProgress{false};
   std::atomic<int> m_nTimedProgressMs{0};

@@ -395,6 +395,10 @@ void Run(const std::string& cmd) {
   } else if (verb == "status") {
     dlg.m_stcStatus.GetWindowText(text);
     std::printf("status %s\n", OneLine(text.str()).c_str());
+  } else if (verb == "text") {
+    // "text <id>": a control of the main dialog as shown.
+    dlg.GetDlgItemText(std::atoi(arg.c_str()), text);
+    std::printf("text %s\n", OneLine(text.str()).c_str());
   } else if (verb == "watch") {
     g_watch = Watch{};
     g_watch.cancel = arg == "cancel";

@@ -2,8 +2,10 @@
 // the boxes carry the buttons of the language chosen,
 // one or two buttons and the icon by the style bits; a camera whose model has
 // no language section still gets its type's command texts and menu; the
-// oldest line's factory set is read back with its own listing command.
+// oldest line's factory set is read back with its own listing command; the
+// temperature read-out shows the poll's replies.
 // Screenshots: screenshots/sensorpanel/messages/.
+#include <algorithm>
 #include <filesystem>
 
 #include "camera_fixture.h"
@@ -159,6 +161,39 @@ TEST_F(SensorpanelMessages, TheOldestLinesAdvancedPageUsesTheMainDialogsUserSets
   session_.Ask("click 1047", &said);
   EXPECT_EQ(said["msgbox"], "Information | Camera disconnected, please reconnect!");
   EXPECT_EQ(session_.Ask("send inf")["result"], (std::vector<int>{0, -4}));
+}
+
+// The main dialog's read-out shows what the camera answers to the poll's
+// "TEMP": the first of two values, or the second where the first is empty;
+// a reply without a value leaves the read-out as it was.
+TEST_F(SensorpanelMessages, TheTemperatureReadOutFollowsThePollsReplies) {
+  auto readOut = [&] {
+    std::map<std::string, std::string> lines;
+    session_.Ask("text 1041", &lines);
+    return lines["text"];
+  };
+  const struct {
+    const char* value;  // the camera answers "temp=<value>"
+    const char* shown;
+  } cases[] = {{"21.5,b=30.25", "21.50 C"}, {"-4.75", "-4.75 C"}, {",b=30.25", "30.25 C"}, {"", "30.25 C"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    sim::CameraType type = *sim::CameraType::Load(TypeFile("alltypes/type02"), nullptr);
+    type.baud = kBaud;
+    type.params.push_back({"temp", c.value, false, true});
+    PtyCamera camera(type, kCom);
+    ASSERT_EQ(session_.Ask("open COM" + std::to_string(kCom) + " " + std::to_string(kBaud))["opened"],
+              std::vector<int>{2});
+    // Two polls: the reply of the first has reached the read-out by the second.
+    auto polls = [&] {
+      const std::vector<std::string> log = camera.camera.CommandLog();
+      return std::count(log.begin(), log.end(), "TEMP");
+    };
+    for (int i = 0; i < 300 && (polls() < 2 || readOut() != c.shown); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(polls(), 2);
+    EXPECT_EQ(readOut(), c.shown);
+  }
 }
 
 }  // namespace
