@@ -194,6 +194,7 @@ TEST_F(SensorpanelMessages, TheTemperatureReadOutFollowsThePollsReplies) {
     EXPECT_GE(polls(), 2);
     EXPECT_EQ(readOut(), c.shown);
   }
+  EXPECT_EQ(session_.Ask("grab " + shots_ + "/temperature.png")["grabbed"], std::vector<int>{1});
 }
 
 }  // namespace
