@@ -56,7 +56,9 @@ class CMolbCameraConfig {
 
   SensorpanelState* app_;
   CSerialPort port_;
-  bool open_ = false;
+  // Asked from other threads (the menu, the temperature poll) while the rate
+  // search opens and closes the channel on its worker.
+  std::atomic<bool> open_{false};
   void* cxp_ = nullptr;
   std::mutex cxpLock_;
   std::string cxpBuffer_;

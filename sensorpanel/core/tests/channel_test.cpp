@@ -410,8 +410,9 @@ TEST_F(ChannelTest, BaudSearchFindsARestartedCamera) {
 }
 
 // The callers run the search on a worker and keep the window thread
-// dispatching, where replies of other windows still reach the status line:
-// the flags the search lowers and raises are read there meanwhile.
+// dispatching, where replies of other windows still reach the status line
+// and the menu asks whether the channel is open: the flags the search lowers
+// and raises, and the channel it closes and opens, are read there meanwhile.
 TEST_F(ChannelTest, BaudSearchOnAWorkerWhileTheWindowThreadShowsResults) {
   Open("family24", 2);
   Service service(app);
@@ -425,12 +426,14 @@ TEST_F(ChannelTest, BaudSearchOnAWorkerWhileTheWindowThreadShowsResults) {
   int shown = 0;
   while (!done) {
     service.ShowCommandResult("Gain", " >Ok");
+    (void)app.m_pCameraConfig->IsOpen();
     ++shown;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   search.join();
   EXPECT_GT(shown, 0);
   EXPECT_TRUE(found);
+  EXPECT_TRUE(app.m_pCameraConfig->IsOpen());
   EXPECT_EQ(app.m_nBaudRate, 57600);
   // Shown again once the search has ended.
   service.status.clear();
