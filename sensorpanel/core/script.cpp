@@ -358,7 +358,7 @@ void Run(const std::string& cmd) {
   } else if (verb == "scan-cancel" && g_scan) {
     g_scan->OnCancel();
   } else if (verb == "tabs") {
-    std::printf("type %d\n", theApp.m_nCameraType);
+    std::printf("type %d\n", theApp.m_nCameraType.load());
     std::string titles;
     for (const TabPage& tab : TabsOfType(theApp.m_nCameraType, theApp.m_strCameraModel, theApp.m_nSensorMode))
       if (!tab.title.empty()) titles += (titles.empty() ? "" : ";") + g_LanguageTable.Translate(tab.title);

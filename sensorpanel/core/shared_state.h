@@ -3,6 +3,7 @@
 // lock, and the open camera.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,7 @@ struct SensorpanelState {
   std::unique_ptr<CMolbCameraConfig> m_pCameraConfig;
   std::recursive_mutex m_csReply;             // the reply lock
   std::unique_ptr<char[]> m_pReplyBuffer;     // kReplyBufferSize bytes
-  int m_nCameraType = 0;
+  std::atomic<int> m_nCameraType{0};         // the temperature poll reads it on its own thread
   int m_nSensorMode = 0;
   std::string m_strCameraModel;
   std::string m_strScanListing;
