@@ -192,13 +192,17 @@ BOOL CSensorpanelApp::InitInstance() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
 
-  CSensorpanelDlg dlg;
-  m_pMainWnd = &dlg;
-  std::unique_ptr<ScriptMode> script;
-  if (m_bScript) script = std::make_unique<ScriptMode>(dlg);
-  dlg.DoModal();
-  script.reset();
-  m_pMainWnd = nullptr;
+  {
+    // The dialog goes (its temperature poll ended) before the pump and the
+    // channel its thread uses.
+    CSensorpanelDlg dlg;
+    m_pMainWnd = &dlg;
+    std::unique_ptr<ScriptMode> script;
+    if (m_bScript) script = std::make_unique<ScriptMode>(dlg);
+    dlg.DoModal();
+    script.reset();
+    m_pMainWnd = nullptr;
+  }
   CMolbCameraConfig::SetMessagePump(nullptr);
   WriteProfileInt("Language", "Language", g_LanguageTable.m_nLanguage);
   WriteProfileInt("Encyption", "Encyption", m_bSettingsLocked ? 1 : 0);
