@@ -4,7 +4,7 @@
 
 bool g_libraryInitialized = false;
 ZUN_DEVICE g_deviceHandle = nullptr;
-bool g_deviceOpen = false;
+std::atomic<bool> g_deviceOpen{false};
 int32_t g_openCameraIndex = -1;
 QString g_openCameraName;
 int32_t g_boardLoaded = 0;

@@ -10,7 +10,7 @@
 
 extern bool g_libraryInitialized;
 extern ZUN_DEVICE g_deviceHandle;
-extern bool g_deviceOpen;
+extern std::atomic<bool> g_deviceOpen;  // set by the property thread, read by the window and board threads
 extern int32_t g_openCameraIndex;
 extern QString g_openCameraName;
 extern int32_t g_boardLoaded;
