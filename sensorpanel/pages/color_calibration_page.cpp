@@ -24,17 +24,30 @@ PageTable MakeTable(bool strobe, UINT idd) {
 
 }  // namespace
 
-std::vector<Field> ColourMatrixRows() {
+namespace {
+
+template <typename Ids>
+std::vector<Field> MatrixRows(Ids ids, int limit) {
   std::vector<Field> fields;
   const char* const rows[] = {"Red:", "Green:", "Blue:"};
   const char letters[] = {'r', 'g', 'b'};
-  const UINT spins[] = {2385, 2012, 2013, 2014, 2015, 2016, 2017, 2018, 2019};
   for (int i = 0; i < 9; ++i) {
-    Field element = SentOnLeave(EditRow(i % 3 == 0 ? rows[i / 3] : "", {1005 + static_cast<UINT>(i), spins[i], 0},
-                                        std::string("cl") + letters[i / 3] + letters[i % 3], {-2047, 2047}));
+    Field element = SentOnLeave(EditRow(i % 3 == 0 ? rows[i / 3] : "", ids(i),
+                                        std::string("cl") + letters[i / 3] + letters[i % 3], {-limit, limit}));
     fields.push_back(i % 3 == 0 ? element : OnSameRow(element));  // a matrix row on one line
   }
   return fields;
+}
+
+}  // namespace
+
+std::vector<Field> ColourMatrixRows() {
+  static constexpr UINT kSpins[] = {2385, 2012, 2013, 2014, 2015, 2016, 2017, 2018, 2019};
+  return MatrixRows([](int i) { return std::vector<UINT>{1005 + static_cast<UINT>(i), kSpins[i], 0}; }, 2047);
+}
+
+std::vector<Field> PairedColourMatrixRows() {
+  return MatrixRows([](int i) { return std::vector<UINT>{2487 + 2u * i, 2488 + 2u * i, 0}; }, 4095);
 }
 
 namespace {

@@ -182,24 +182,15 @@ class CFamily15Advanced : public CLineScanPage {
 };
 
 // ---- Colour correction: the 3x3 matrix sent when an element is left changed.
-constexpr UINT kMatrixEdit = 2487;  // element i: edit 2487 + 2i, spin 2488 + 2i
 const char* const kMatrixKeys[] = {"clrr", "clrg", "clrb", "clgr", "clgg", "clgb", "clbr", "clbg", "clbb"};
 
 }  // namespace
 
 PageTable ColorCorrectionTable(UINT idd, bool showSaturation) {
   PageTable t{idd, {}, {}};
-  const char* captions[] = {"Red:", "", "", "Green:", "", "", "Blue:", "", ""};
-  for (int i = 0; i < 9; ++i) {
-    // Without a Set: leaving an element sends it when changed, Enter in any
-    // case. A matrix row's elements stand on one line.
-    Field element = EditRow(captions[i], {kMatrixEdit + 2 * i, kMatrixEdit + 2 * i + 1, 0}, kMatrixKeys[i],
-                            {-4095, 4095});
-    element.sendOnLeave = true;
-    element.sameRow = i % 3 != 0;
-    t.fields.push_back(element);
-    t.readOrder.push_back(kMatrixKeys[i]);
-  }
+  // Without a Set: leaving an element sends it when changed, Enter in any case.
+  t.fields = PairedColourMatrixRows();
+  t.readOrder.assign(std::begin(kMatrixKeys), std::end(kMatrixKeys));
   t.fields.push_back(ComboRow("Color Correction:", {"Factory", "User", "Disable"}, 1984, "sclr"));
   t.fields.push_back(CheckRow("Parity Column Correction", 1231, "pccr"));
   // Saturation travels in 1/128 steps: 128 is 1.0.

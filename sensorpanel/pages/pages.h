@@ -36,11 +36,14 @@ struct Cam04StyleRanges {
 };
 PageTable Cam04StyleTable(const Cam04StyleIds& ids, const Cam04StyleRanges& ranges, bool offsetFirst,
                           std::vector<std::string> readOrder);
-// The 3 x 3 colour matrix of families 27, 28, 38 and 44: rows "Red:",
-// "Green:" and "Blue:", each on one line, of edits 1005 .. 1013 ("clrr" ..
-// "clbb", -2047 .. 2047) with their spins; an element is sent when it is left
-// changed, or by Enter.
+// The 3 x 3 colour matrix: rows "Red:", "Green:" and "Blue:", each on one
+// line, of edits "clrr" .. "clbb" with their spins; an element is sent when it
+// is left changed, or by Enter. Families 27, 28, 38 and 44: edits 1005 ..
+// 1013, -2047 .. 2047.
 std::vector<Field> ColourMatrixRows();
+// Families 15, 16 and 33: element i is edit 2487 + 2i with spin 2488 + 2i,
+// -4095 .. 4095.
+std::vector<Field> PairedColourMatrixRows();
 // The gain bound of a camera that answers "enjc": 96 when nonzero, 4029 when
 // zero; false (range unchanged) when the query fails.
 bool GainUpperFromEnjc(ICameraPageHost* host, int* upper);
