@@ -66,7 +66,7 @@ inline void Spawn(Child& c, std::vector<std::string> argv, std::vector<std::stri
 // Starts an X server of its own in c and returns its display (":N"), which the
 // server reports on its standard output (-displayfd 1).
 inline std::string StartXServer(Child& c, const std::vector<std::string>& options = {},
-                                 const std::string& screen = "1024x768x24") {
+                                 const std::string& screen = "1600x1000x24") {
   std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-dpi", "96", "-nolisten", "tcp"};
   argv.insert(argv.end(), options.begin(), options.end());
   Spawn(c, argv, {});
@@ -153,7 +153,7 @@ class Session {
   // Starts the X server and the program; screenshots go to the test's folder
   // below build/testroot.
   void Start(const std::string& testName, std::vector<std::string> argv, std::vector<std::string> env = {},
-             const std::string& screen = "1024x768x24") {
+             const std::string& screen = "1600x1000x24") {
     const char* bin = std::getenv("VORN_BINARY_DIR");
     ASSERT_NE(bin, nullptr);
     dir_ = std::string(bin) + "/testroot/" + testName;

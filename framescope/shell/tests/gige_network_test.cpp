@@ -107,4 +107,4 @@ TEST(GigeNetwork, TheSimulatedCameraOpensFromTheDeviceListAndStreams) {
   window.close();
 }
 
-int main(int argc, char** argv) { return runViewerTests(argc, argv, "1600x1000x24"); }
+int main(int argc, char** argv) { return runViewerTests(argc, argv); }

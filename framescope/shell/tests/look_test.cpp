@@ -95,4 +95,4 @@ TEST_F(Viewer, CaptionsShowTheirWholeTextsInTheProgramsLook) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return runViewerTests(argc, argv, "1600x1000x24"); }
+int main(int argc, char** argv) { return runViewerTests(argc, argv); }

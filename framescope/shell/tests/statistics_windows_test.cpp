@@ -266,4 +266,4 @@ TEST_F(PictureStatistics, TheLanguageSwitchPutsTheValuesBackToZeroAndKeepsTheSel
   EXPECT_EQ(channelItems(histogram).join(',').toStdString(), "Blue,Green,Red");
 }
 
-int main(int argc, char** argv) { return runViewerTests(argc, argv, "1600x1000x24"); }
+int main(int argc, char** argv) { return runViewerTests(argc, argv); }

@@ -227,4 +227,4 @@ TEST_F(StreamSettings, IncompleteFramesWithExtendedDataAreToldWithBlockIdZero) {
   EXPECT_TRUE(saidIds("Frame is lost,Block_Id:").isEmpty());
 }
 
-int main(int argc, char** argv) { return runViewerTests(argc, argv, "1600x1000x24"); }
+int main(int argc, char** argv) { return runViewerTests(argc, argv); }

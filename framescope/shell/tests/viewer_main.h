@@ -1,4 +1,4 @@
-// The main of a whole-viewer test program: an X server of its own (1680 x
+// The main of a whole-viewer test program: an X server of its own (1600 x
 // 1000 unless said), the application with the viewer's translator, then the
 // cases.
 #pragma once
@@ -16,7 +16,7 @@
 #include "ViewerSettings.h"
 #include "screen_session.h"
 
-inline int runViewerTests(int argc, char** argv, const char* screenSize = "1680x1000x24") {
+inline int runViewerTests(int argc, char** argv, const char* screenSize = "1600x1000x24") {
   ::testing::InitGoogleTest(&argc, argv);
   std::optional<screen::Child> xvfb;
   xvfb.emplace();

@@ -160,5 +160,5 @@ TEST_F(Viewer, DebugModeSavesOneChannelOfABayerFrame) {
 // Debug mode (the registry's "Debug" value) shows the debug-only tools.
 int main(int argc, char** argv) {
   setViewerDebugValue("On");
-  return runViewerTests(argc, argv, "1600x1000x24");
+  return runViewerTests(argc, argv);
 }
