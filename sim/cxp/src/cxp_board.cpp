@@ -98,6 +98,13 @@ uint8_t CxpPatternByte(uint64_t offset) {
   return static_cast<uint8_t>(offset * 7 + (offset >> 12) * 13 + 1);
 }
 
+uint8_t CxpPatternByte(uint64_t offset, uint32_t bits) {
+  if (bits <= 8) return CxpPatternByte(offset);
+  const uint64_t k = offset / 2;
+  const uint64_t sample = (k * 7 + (k >> 12) * 13 + 1) & ((uint64_t{1} << std::min(bits, 16u)) - 1);
+  return static_cast<uint8_t>(offset % 2 ? sample >> 8 : sample);
+}
+
 std::vector<uint8_t> CxpJpegFrame(const CxpCameraConfig& camera, uint64_t frame) {
   const uint32_t bpp = camera.bytesPerPixel == 3 ? 3 : 1;
   const size_t pitch = size_t{camera.width} * bpp;
@@ -527,9 +534,9 @@ void CxpBoardSim::LayFrameOut(Camera& cam, uint32_t c, size_t size) {
     const size_t line = size_t{shape.width} * shape.pixelBytes;
     const size_t cameraLine = size_t{link.width} * link.bytesPerPixel, copy = std::min(line, cameraLine);
     for (size_t y = 0; y < std::min<size_t>(shape.height, link.height); ++y)
-      for (size_t x = 0; x < copy; ++x) picture[y * line + x] = CxpPatternByte(y * cameraLine + x);
+      for (size_t x = 0; x < copy; ++x) picture[y * line + x] = CxpPatternByte(y * cameraLine + x, link.bits);
   } else {
-    for (size_t i = 0; i < picture.size(); ++i) picture[i] = CxpPatternByte(i);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = CxpPatternByte(i, link.bits);
   }
   const size_t used = thumbnails ? size_t{shape.width / f} * (shape.height / f) : 0;
   for (uint32_t j = 0; j < c; ++j) {
@@ -614,6 +621,12 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
     std::memset(image, 0, cam.image.size());
     std::memcpy(image, &units, std::min(sizeof units, cam.image.size()));
     if (n) std::memcpy(image + kJpegHead, jpeg.data(), n);
+  } else if (link.bits > 8 && cam.image.size() >= 16) {
+    // A deeper camera's frame number: one byte in each of its first eight samples.
+    for (uint32_t b = 0; b < 8; ++b) {
+      image[2 * b] = static_cast<uint8_t>(cam.frame >> (8 * b));
+      image[2 * b + 1] = 0;
+    }
   } else if (cam.image.size() >= cam.thumbPerChunk + 8) {
     // The frame number opens the image; the thumbnail pixels it covers follow it.
     uint8_t* first = image + cam.thumbPerChunk;

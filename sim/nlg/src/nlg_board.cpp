@@ -62,6 +62,13 @@ constexpr size_t kFifoDepth = 64;
 
 uint8_t NlgPatternByte(uint64_t offset) { return static_cast<uint8_t>(offset * 7 + (offset >> 12) * 13 + 1); }
 
+uint8_t NlgPatternByte(uint64_t offset, uint32_t bits) {
+  if (bits <= 8) return NlgPatternByte(offset);
+  const uint64_t k = offset / 2;
+  const uint64_t sample = (k * 7 + (k >> 12) * 13 + 1) & ((uint64_t{1} << std::min(bits, 16u)) - 1);
+  return static_cast<uint8_t>(offset % 2 ? sample >> 8 : sample);
+}
+
 struct NlgBoardSim::Camera {
   uint32_t id = 0;
   std::thread thread;
@@ -316,9 +323,10 @@ void NlgBoardSim::BuildStream(Camera& cam, uint32_t chunks, uint32_t lights) {
   const size_t line = width * pixelBytes, cameraLine = size_t{link.width} * pixelBytes;
   const size_t cameraLines = link.height / lights, cameraImage = cameraLine * cameraLines;
   auto byteOf = [&](size_t light, size_t at) -> uint8_t {
-    if (!pixelBytes) return NlgPatternByte(light * image + at);
+    if (!pixelBytes) return NlgPatternByte(light * image + at, link.bits);
     const size_t y = at / line, x = at % line;
-    return y < cameraLines && x < cameraLine ? NlgPatternByte(light * cameraImage + y * cameraLine + x) : 0;
+    return y < cameraLines && x < cameraLine ? NlgPatternByte(light * cameraImage + y * cameraLine + x, link.bits)
+                                             : 0;
   };
   for (uint32_t k = 0; k < chunks; ++k)
     for (size_t o = 0; o < cam.chunkBytes; ++o) {
@@ -395,7 +403,14 @@ bool NlgBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
   // for data the camera abandoned).
   Reg(base + kFrameStarts) += 1;
   Reg(base + kFrameList) = cam.buffer * c;
-  if (cam.stream.size() >= 8) std::memcpy(cam.stream.data(), &cam.frame, sizeof cam.frame);
+  if (LinkOf(cam).bits > 8 && cam.stream.size() >= 16) {
+    for (uint32_t b = 0; b < 8; ++b) {
+      cam.stream[2 * b] = static_cast<uint8_t>(cam.frame >> (8 * b));
+      cam.stream[2 * b + 1] = 0;
+    }
+  } else if (cam.stream.size() >= 8) {
+    std::memcpy(cam.stream.data(), &cam.frame, sizeof cam.frame);
+  }
   std::vector<uint32_t> triggers;
   for (uint32_t j = 1; j <= std::min<uint32_t>(Reg(base + kLineTriggers), 31); ++j)
     triggers.push_back(Reg(base + kLineTriggers + 4 * j));
