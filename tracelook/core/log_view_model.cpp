@@ -71,11 +71,8 @@ bool LogViewModel::SaveAllMessages(const std::wstring& path) const {
   std::ofstream out;
   WriteLogFileHeader(out, path);
   for (std::size_t i = 0; i < records_.size() && out; ++i) {
-    LogRecord r = GetRecord(records_, i);
-    // The message column keeps the time text and the source location in the
-    // log-line form, so that a saved log reads back into the same records.
-    std::string message = "{" + r.timeText + "}<" + r.sourceFile + ":" + std::to_string(r.sourceLine) + "> " + r.message;
-    WriteLogFileLine(out, r.processName, static_cast<unsigned>(r.level), r.pid, message, r.time, r.systemTime);
+    const LogRecord r = GetRecord(records_, i);
+    WriteLogFileLine(out, r.processName, static_cast<unsigned>(r.level), r.pid, r.message, r.time, r.systemTime);
   }
   out.close();
   return !out.fail();

@@ -29,7 +29,18 @@ const SystemColours& Colours() {
 
 constexpr UINT kListId = AFX_IDW_PANE_FIRST;
 
+constexpr struct {
+  const char* header;
+  int width;
+} kColumns[] = {{"Type", 40}, {"Index", 60}, {"Time", 200}, {"Message", 600}, {"Source File", 400}, {"Line", 200}};
+
 }  // namespace
+
+int CTracelookView::ColumnsWidth() {
+  int width = 0;
+  for (const auto& c : kColumns) width += c.width;
+  return width;
+}
 
 IMPLEMENT_DYNCREATE(CTracelookView, CListView)
 
@@ -54,8 +65,6 @@ BOOL CTracelookView::Create(LPCTSTR className, LPCTSTR text, DWORD style, const 
                          style | WS_BORDER | LVS_OWNERDATA | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, rc,
                          parent, id, context))
     return FALSE;
-  static const struct { const char* header; int width; } kColumns[] = {
-      {"Type", 40}, {"Index", 60}, {"Time", 200}, {"Message", 600}, {"Source File", 400}, {"Line", 200}};
   int subItem = 0;
   for (const auto& c : kColumns) columns_.push_back(ColumnInfo{true, c.header, c.width, subItem++});
   CListCtrl& list = GetListCtrl();
