@@ -29,13 +29,6 @@ bool LogViewModel::LoadLogFile(const std::wstring& fileName) {
   return true;
 }
 
-LogRecord RecordFromLine(const LogLine& line) {
-  LogRecord record = ParseLogLine(line.message);
-  if (record.level == kLevelNone && line.level <= kLevelCritical) record.level = static_cast<int>(line.level);
-  record.time = line.time;
-  return record;
-}
-
 bool LogViewModel::ProcessLines(const std::vector<LogLine>& lines) {
   bool changed = false;
   for (const LogLine& line : lines) {
@@ -45,7 +38,7 @@ bool LogViewModel::ProcessLines(const std::vector<LogLine>& lines) {
       continue;
     }
     if (HasSourceLocation(line.message)) {
-      AddRecord(RecordFromLine(line));
+      AddRecord(ParseLogLine(line.message));  // the message alone: no time, pid or process
       changed = true;
     } else if (line.processName != "[internal]") {
       ++skipped_;

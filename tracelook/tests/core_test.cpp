@@ -116,14 +116,25 @@ TEST_F(CoreTest, SearchWrapsAround) {
 
 TEST_F(CoreTest, BatchesAddRecordsAndShrinkClears) {
   std::vector<LogLine> batch(4);
-  batch[0].message = "[info]<a.cpp:1> one";
+  batch[0].message = "<a.cpp:1> one";
   batch[1].message = "Stopped tailing x";
   batch[2].message = "FILE_SHRANK";
   batch[3].message = "[info]<a.cpp:2> after the shrink";
+  // A record is made of the message alone: the line's level, time, process
+  // id and name (a saved log's columns) are not taken.
+  batch[0].level = 3;
+  batch[0].time = 1.5;
+  batch[0].pid = 7;
+  batch[0].processName = "a.exe";
   timer.Get();
   EXPECT_TRUE(model.ProcessLines({batch[0], batch[1]}));
-  EXPECT_EQ(model.Records().size(), 1u);
+  ASSERT_EQ(model.Records().size(), 1u);
   EXPECT_EQ(model.SkippedLines(), 1u);
+  const LogRecord first = GetRecord(model.Records(), 0);
+  EXPECT_EQ(first.level, 0);
+  EXPECT_EQ(first.time, 0.0);
+  EXPECT_EQ(first.pid, 0u);
+  EXPECT_EQ(first.processName, "");
   // The report clears what came before it; what follows it is kept.
   EXPECT_TRUE(model.ProcessLines(batch));
   ASSERT_EQ(model.Records().size(), 1u);
