@@ -190,7 +190,8 @@ void CTracelookView::CenterOnRow(int row, bool centred) {
   int count = list.GetItemCount();
   if (row < 0 || row >= count) return;
   DeselectAllRows();
-  list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  const UINT state = UINT{LVIS_SELECTED} | UINT{LVIS_FOCUSED};
+  list.SetItemState(row, state, state);
   int half = list.GetCountPerPage() / 2;
   list.EnsureVisible(std::max(row - half, 0), FALSE);
   list.EnsureVisible(row, FALSE);
