@@ -64,6 +64,8 @@ function(vorn_test name)
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
   if("tsan" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY VORN_TSAN_TESTS ${name})
+    # The sanitizer run (scripts/tsan.sh) takes the lock and the environment too.
+    set_target_properties(${name} PROPERTIES VORN_RESOURCE_LOCK "${T_RESOURCE_LOCK}" VORN_TEST_ENV "${T_ENV}")
   endif()
   # Cases that run one at a time (a lock) or long (a time-out above the
   # default) start first: without timing history from an earlier run, ctest
