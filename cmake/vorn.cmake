@@ -62,6 +62,7 @@ function(vorn_test name)
   # The environment reaches the tests through `env` as the test launcher: the
   # discovered tests' ENVIRONMENT property keeps only the first of several entries.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
+  set_property(GLOBAL APPEND PROPERTY VORN_TESTS ${name})
   if("tsan" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY VORN_TSAN_TESTS ${name})
     # The sanitizer run (scripts/tsan.sh) takes the lock and the environment too.

@@ -2,8 +2,7 @@
 // carries the white-balance model's name and whose description has a
 // "WhiteBalanceRedGain" (writable or not) and a polled gain: the open sets
 // the model and editable flags from them, and the polling marks made on this
-// thread meet the thread's own use of the polled list without a race (the
-// sanitizer build checks that).
+// thread while a task runs are re-read once it has ended.
 // Aravis' headers first: Qt's "signals" keyword would break them.
 #include "fake_camera.h"
 
