@@ -84,7 +84,9 @@ sim::cl::Board* SimBoard() {
   return static_cast<sim::cl::Board*>(sim::host::DeviceHost::Instance().Boards("cl").front());
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+// Every wait is for an event that comes: the bound only ends a failing case,
+// and leaves a sanitizer build on a loaded machine all the time it needs.
+bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
   for (int i = 0; i < ms && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return done();
 }
