@@ -545,14 +545,21 @@ TEST_F(ClSim, TimeOutWhileASlowFrameCallbackStopsTheGrab) {
   VORN_BOARD_HANDLE h = OpenSmall(0);
   struct State {
     VORN_BOARD_HANDLE h;
-    std::atomic<bool> first{true}, timedOut{false}, stopReturned{false};
+    std::atomic<bool> first{true}, inFrame{false}, timedOut{false}, stopReturned{false};
   } state{h};
-  // Long enough for the first frame to come first, also under the thread
-  // sanitizer.
   ASSERT_TRUE(VornSetInfo(h, VRN_TIME_OUT, 400));
   ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));  // return at once
+  // The library stops the grab once this callback returns. A time-out that
+  // comes before the first frame (a slow start) waits here until the frame
+  // callback runs, so the two stops meet however late the first frame is.
   ASSERT_TRUE(VornRegisterCallback(
-      h, VORN_EVENT_TIME_OUT, [](void* c) { static_cast<State*>(c)->timedOut = true; }, &state));
+      h, VORN_EVENT_TIME_OUT,
+      [](void* c) {
+        auto* s = static_cast<State*>(c);
+        WaitFor([&] { return s->inFrame.load(); }, 60000);
+        s->timedOut = true;
+      },
+      &state));
   ASSERT_TRUE(VornRegisterCallback(
       h, VORN_EVENT_FRAME_READY,
       [](void* c) {
@@ -560,13 +567,14 @@ TEST_F(ClSim, TimeOutWhileASlowFrameCallbackStopsTheGrab) {
         if (!s->first.exchange(false)) return;
         // No frame after this one: the time-out comes while this callback runs.
         PortOf(0).board->SetStalled(true);
-        WaitFor([&] { return s->timedOut.load(); }, 10000);
+        s->inFrame = true;
+        WaitFor([&] { return s->timedOut.load(); }, 60000);
         VornStopGrab(s->h);
         s->stopReturned = true;
       },
       &state));
   ASSERT_TRUE(VornStartGrab(h, 0));
-  if (!WaitFor([&] { return state.stopReturned.load(); }, 10000)) {
+  if (!WaitFor([&] { return state.stopReturned.load(); }, 120000)) {
     std::fprintf(stderr, "the stop in the frame callback did not return\n");
     std::fflush(stderr);
     _exit(1);
