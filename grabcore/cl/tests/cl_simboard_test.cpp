@@ -13,6 +13,7 @@
 #include <thread>
 #include <cstring>
 
+#include "../../tests/library_log.h"
 #include "cl_sim_env.h"
 #include "win32/comm.h"
 
@@ -644,6 +645,28 @@ TEST_F(ClSim, FailedTransferStartIsTheGrabsAnswer) {
   ExpectIntactGrab(r, 3);
   EXPECT_TRUE(VornClose(h));
   win32::UnregisterFileNamespace(wrapper);
+}
+
+// Lines below the logger's threshold (info) are not written: the count of
+// the first extra control channel that each frame end reads is a debug line.
+TEST_F(ClSim, ExtraChannelCountOfAFrameIsNotWritten) {
+  const std::string data = std::string(getenv("VORN_DATA_DIR")) + "/log-" + std::to_string(getpid());
+  setenv("VORN_DATA_DIR", data.c_str(), 1);
+  VORN_BOARD_HANDLE h = OpenSmall(0);
+  Recorder r;
+  ASSERT_TRUE(VornRegisterCallback(h, 0x400001u, Recorder::On<0x400001u>, &r));  // channel 0, rising edges
+  EXPECT_TRUE(CountedGrab(h, r, 3));
+  ExpectIntactGrab(r, 3);
+  EXPECT_TRUE(VornClose(h));
+  // A failing call writes an error line, which flushes the lines before it.
+  std::string log;
+  for (int i = 0; i < 100 && log.find("Set buffer#") == std::string::npos; ++i) {
+    VornSetInfo(h, VRN_IMAGE_WIDTH, 256);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log = LibraryLog();
+  }
+  ASSERT_NE(log.find("Set buffer#"), std::string::npos);  // the frame ends' own lines
+  EXPECT_EQ(log.find("get ExtraCC1Count"), std::string::npos);
 }
 
 // The board's requests go to the driver one at a time, the user-buffer lock
