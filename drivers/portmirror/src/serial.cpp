@@ -123,8 +123,11 @@ void Receive(Extension& sys, std::shared_ptr<Request> r) {
 // Paced transmission to the camera through the board's serial byte control.
 NTSTATUS Transmit(Extension& user, const uint8_t* data, uint32_t length, uint32_t* sent) {
   std::lock_guard g(user.busy);
-  // An unlinked port has no camera behind it: nothing can be sent.
-  if (!user.linked) return STATUS_DEVICE_NOT_CONNECTED;
+  // An unlinked port has no camera behind it: the write is taken and nothing is sent.
+  if (!user.linked) {
+    *sent = length;
+    return STATUS_SUCCESS;
+  }
   std::memcpy(user.staging.data(), data, length);
   uint32_t baud;
   {
@@ -409,8 +412,8 @@ void DeviceControl(Extension& ext, std::shared_ptr<Request> r) {
       Print(kTrace, "IOCTL code: %s\n", row.name);
       return row.handler(ext, r);
     }
-  // Codes this device does not know are refused, not silently accepted.
-  r->Complete(STATUS_INVALID_DEVICE_REQUEST);
+  // Any other code succeeds with no data.
+  r->Complete(STATUS_SUCCESS);
 }
 
 void Read(Extension& user, std::shared_ptr<Request> r) {
