@@ -85,6 +85,7 @@ struct Grabbed {
 class DeepSamples : public ::testing::TestWithParam<DeepCase> {
  protected:
   static void SetUpTestSuite() {
+    setenv("VORN_SIM_FILE", VORN_DEEP_SIM_FILE, 1);  // before the first board access
     const char* base = getenv("VORN_RUNTIME_DIR");
     setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/deep-" + std::to_string(getpid())).c_str(), 1);
   }

@@ -82,16 +82,21 @@ TEST(CxpDeviceLayer, BatchLeftRunningIsTakenOverAfterTheWait) {
   ZunCXPBoard::SetBatchWait(std::chrono::milliseconds(60));
   zunlog::CreateOnFirstUse();
   ASSERT_TRUE(zunlog::Ready());
-  const auto logged = [] {
-    zunlog::Flush();
-    const std::string log = LibraryLog();
+  int marks = 0;
+  const auto restarts = [&marks] {
+    const std::string marker = "batch test mark " + std::to_string(++marks);
+    const std::string log = LibraryLogThrough(marker, [](const std::string& m) {
+      ZLOG_INFO("device_layer_test", "{}", m);
+      zunlog::Flush();
+    });
+    EXPECT_NE(log.find(marker), std::string::npos);
     size_t n = 0;
     for (size_t at = log.find("mMulReadWriteReg has started. Restart it."); at != std::string::npos;
          at = log.find("mMulReadWriteReg has started. Restart it.", at + 1))
       ++n;
     return n;
   };
-  const size_t before = logged();
+  const size_t before = restarts();
   ASSERT_EQ(ch.StartMulReadWriteReg(4), kDevOk);
   ch.AddMulWriteReg(2, 0x5004, 7);
   int other = -1;
@@ -109,12 +114,12 @@ TEST(CxpDeviceLayer, BatchLeftRunningIsTakenOverAfterTheWait) {
   ASSERT_EQ(rec.size(), 1u);
   EXPECT_EQ(rec[0].kind, 0x0002);
   EXPECT_EQ(rec[0].value, sim::CxpBoardConfig{}.VersionWord());
-  EXPECT_EQ(logged(), before + 1);
+  EXPECT_EQ(restarts(), before + 1);
   // A finished batch is free at once, with no restart.
   std::thread([&] { other = ch.StartMulReadWriteReg(4); }).join();
   EXPECT_EQ(other, kDevOk);
   EXPECT_EQ(ch.FinishMulReadWriteReg(), kDevOk);
-  EXPECT_EQ(logged(), before + 1);
+  EXPECT_EQ(restarts(), before + 1);
   ZunCXPBoard::SetBatchWait(std::chrono::milliseconds(300));
 }
 

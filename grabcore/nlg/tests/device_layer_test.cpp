@@ -83,8 +83,10 @@ TEST(NlgDeviceLayer, OpenLogsTheStatusAndTheProtocolVersion) {
   ZunNLGBoard a;
   EXPECT_EQ(a.Open(kGrab, 4), VORN_STATUS_INVALID_ARGUMENT);
   ASSERT_EQ(a.Open(kGrab, 1), VORN_STATUS_SUCCESS);
-  zunlog::Flush();
-  const std::string log = LibraryLog();
+  const std::string log = LibraryLogThrough("open texts written", [](const std::string& m) {
+    ZLOG_INFO("device_layer_test", "{}", m);
+    zunlog::Flush();
+  });
   EXPECT_NE(log.find("ZunNLGBoard => Check Error:0x0x4, index: 0 port: 0."), std::string::npos) << log;
   char version[96];
   std::snprintf(version, sizeof version, "ZunNLGBoard => Open success, protocol version: 0x0x%x.",
