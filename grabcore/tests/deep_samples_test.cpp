@@ -1,7 +1,8 @@
 // Frames of cameras deeper than 8 bits (sim/host/deep_formats.sim), grabbed
 // through the exports at the camera's data format: every sample is a
-// little-endian 16-bit word below 2^bits and equals the camera's pattern,
-// and the frame numbers the cameras put into their frames follow each other.
+// little-endian 16-bit word (bit-packed, most significant bit first, with
+// packed transfer) below 2^bits and equals the camera's pattern, and the
+// frame numbers the cameras put into their frames follow each other.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ struct DeepCase {
   int portOffset;  // board index past the family's first
   int imageType, dataFormat, channels;
   Pattern pattern;
+  bool packed = false;  // packed transfer: samples bit-packed, most significant bit first
 };
 
 void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.name; }
@@ -39,7 +41,10 @@ const DeepCase kCases[] = {
     {"CameraLinkMono12", "CL PCIe Frame Grabber", 0, 0, 12, 1, Pattern::CameraLink},
     {"CameraLinkColour10", "CL PCIe Frame Grabber", 1, 1, 10, 3, Pattern::CameraLink},
     {"CoaXPressMono16", "CoaXPress Frame Grabber", 0, 0, 16, 1, Pattern::Board},
+    {"CoaXPressMono12", "CoaXPress Frame Grabber", 1, 0, 12, 1, Pattern::Board},
+    {"CoaXPressMono12Packed", "CoaXPress Frame Grabber", 1, 0, 12, 1, Pattern::Board, true},
     {"TenGigEVisionMono12", "10GigEVision Frame Grabber", 0, 0, 12, 1, Pattern::Board},
+    {"TenGigEVisionMono12Packed", "10GigEVision Frame Grabber", 0, 0, 12, 1, Pattern::Board, true},
 };
 
 // The frame number a frame carries, from the low bytes of its first samples.
@@ -64,6 +69,7 @@ uint32_t Expected(uint64_t k, uint64_t number, Pattern p, int bits) {
 struct Grabbed {
   VORN_BOARD_HANDLE board = nullptr;
   size_t bytes = 0;
+  unsigned packedBits = 0;  // 0: 16-bit words
   std::mutex mutex;
   std::vector<std::vector<uint16_t>> frames;
   static void OnFrame(void* context) {
@@ -72,10 +78,23 @@ struct Grabbed {
     void* address = nullptr;
     std::vector<uint16_t> samples;
     if (VornGetInfo(g->board, 0x10000077u, &index) && VornGetBufferAddress(g->board, index, &address) && address) {
-      samples.resize(g->bytes / 2);
-      // Samples low byte first, as the buffers hold 16-bit samples.
       const auto* b = static_cast<const uint8_t*>(address);
-      for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint16_t>(b[2 * i] | b[2 * i + 1] << 8);
+      if (const unsigned bits = g->packedBits) {
+        // Bit-packed without gaps, most significant bit first.
+        samples.resize(g->bytes * 8 / bits);
+        for (size_t i = 0; i < samples.size(); ++i) {
+          uint32_t v = 0;
+          for (unsigned j = 0; j < bits; ++j) {
+            const size_t bit = i * bits + j;
+            v = v << 1 | (b[bit / 8] >> (7 - bit % 8) & 1u);
+          }
+          samples[i] = static_cast<uint16_t>(v);
+        }
+      } else {
+        // Samples low byte first, as the buffers hold 16-bit samples.
+        samples.resize(g->bytes / 2);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint16_t>(b[2 * i] | b[2 * i + 1] << 8);
+      }
     }
     std::lock_guard l(g->mutex);
     if (g->frames.size() < kFrames) g->frames.push_back(std::move(samples));
@@ -85,8 +104,13 @@ struct Grabbed {
 class DeepSamples : public ::testing::TestWithParam<DeepCase> {
  protected:
   static void SetUpTestSuite() {
-    const char* base = getenv("VORN_RUNTIME_DIR");
-    setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/deep-" + std::to_string(getpid())).c_str(), 1);
+    setenv("VORN_SIM_FILE", VORN_DEEP_SIM_FILE, 1);  // before the first board access
+    // Board locks and the boards' stored default configurations of this
+    // process alone: a case running beside it must not hand it its settings.
+    for (const char* folder : {"VORN_RUNTIME_DIR", "VORN_DATA_DIR"}) {
+      const char* base = getenv(folder);
+      setenv(folder, (std::string(base ? base : "/tmp") + "/deep-" + std::to_string(getpid())).c_str(), 1);
+    }
   }
 };
 
@@ -100,9 +124,14 @@ TEST_P(DeepSamples, SamplesStayWithinTheDepthAndFollowTheCamerasPattern) {
                                                {VRN_IMAGE_WIDTH, kWidth},       {VRN_IMAGE_HEIGHT, kHeight},
                                                {VRN_FRAME_BUFFER_COUNT, 4}};
   for (auto [id, value] : settings) ASSERT_TRUE(VornSetInfo(h, id, value)) << std::hex << id;
+  if (c.pattern == Pattern::Board) {
+    ASSERT_TRUE(VornSetInfo(h, VRN_CXP_DATA_PACKED_TRANSFER, c.packed ? 1 : 0));
+  }
   Grabbed grabbed;
   grabbed.board = h;
-  grabbed.bytes = size_t{kWidth} * kHeight * 2 * c.channels;
+  const size_t samples = size_t{kWidth} * kHeight * c.channels;
+  grabbed.bytes = c.packed ? samples * c.dataFormat / 8 : samples * 2;
+  grabbed.packedBits = c.packed ? static_cast<unsigned>(c.dataFormat) : 0;
   ASSERT_TRUE(VornRegisterCallback(h, VORN_EVENT_FRAME_READY, Grabbed::OnFrame, &grabbed));
   ASSERT_TRUE(VornStartGrab(h, 0));
   const bool all = familyboards::WaitUntil(
@@ -117,7 +146,7 @@ TEST_P(DeepSamples, SamplesStayWithinTheDepthAndFollowTheCamerasPattern) {
   uint64_t previous = 0;
   for (size_t f = 0; f < grabbed.frames.size(); ++f) {
     const std::vector<uint16_t>& s = grabbed.frames[f];
-    ASSERT_EQ(s.size(), grabbed.bytes / 2) << "frame " << f;
+    ASSERT_EQ(s.size(), samples) << "frame " << f;
     const uint64_t number = FrameNumber(s, c.pattern);
     if (f) {
       EXPECT_EQ(number, previous + 1) << "frame " << f;
