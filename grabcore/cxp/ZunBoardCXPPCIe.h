@@ -71,6 +71,21 @@ struct VornQueueDefaultTraits : moodycamel::ConcurrentQueueDefaultTraits {
 };
 using ZunMessageQueue = moodycamel::BlockingConcurrentQueue<_tag_zun_msg, VornQueueDefaultTraits>;
 
+// Marks the stop message (type 2) that a worker's stop hook queues only to
+// wake the message job so that its run ends; a restart must not stop the
+// grab through it.
+constexpr uint64_t kWakeOnlyMessage = 1;
+
+// Takes and discards every queued message. A grab start and a restart call it
+// once their workers have stopped: a wake message that a job busy in a
+// callback never took, or the messages of the frames before, would otherwise
+// reach the new run.
+inline void DiscardMessages(ZunMessageQueue& queue, moodycamel::ConsumerToken& consumer) {
+  _tag_zun_msg sink[64];
+  while (queue.try_dequeue_bulk(consumer, sink, 64) > 0) {
+  }
+}
+
 // Event types as this family names them (the others are Grabcore.h's).
 enum : uint32_t {
   VORN_EVENT_FRAME_START_LINE = VORN_EVENT_FRAME_START,

@@ -248,6 +248,7 @@ int ZunBoardCXPPCIe::ProcessMessages() {
       currentCallbackBuffer = -1;
       if (autoRelease_.load()) ReleaseBuffer(i);
     } else if (type == kStop) {
+      if (m.reserved == kWakeOnlyMessage) return 0;
       StopGrab();
     } else if (type == kLost) {
       ZUN_LOG(error, "Frame is lost, buf_ready_id: {}, board: {}.", delivered_.load(), name_);
@@ -681,7 +682,7 @@ int ZunBoardCXPPCIe::WaitTransferStopped() {
 }
 
 int ZunBoardCXPPCIe::StartMonitors() {
-  messageWorker_.Start([this] { return queue_.enqueue(_tag_zun_msg{kStop, 0, 0, 0}) ? 0 : 1; },
+  messageWorker_.Start([this] { return queue_.enqueue(_tag_zun_msg{kStop, 0, 0, kWakeOnlyMessage}) ? 0 : 1; },
                        THREAD_PRIORITY_TIME_CRITICAL);
   releaseWorker_.Start(
       [this] {
@@ -756,9 +757,7 @@ int ZunBoardCXPPCIe::StartGrab(int count) {
   if (identity_.HasExtraFrameStatus())
     for (uint32_t o = 208; o <= 220; o += 4) Write(f + o, 0);
   lastIncomplete_ = Read(identity_.firmwareType == 0 ? 244 : 0x100000 * cameraId_ + 0x1000A4);
-  _tag_zun_msg sink[64];
-  while (queue_.size_approx() > 0 && queue_.try_dequeue_bulk(sink, 64)) {
-  }
+  DiscardMessages(queue_, consumer_);
   if (int s = StartMonitors(); s != 1) return fail(s);
   startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   if (int s = StartTransfer(); s != 1) return fail(s);
@@ -802,6 +801,7 @@ int ZunBoardCXPPCIe::ClearGrab() {
   frameStartFired_ = false;
   grabEndStatus_ = 0;
   ResetBufferStates();
+  DiscardMessages(queue_, consumer_);
   StartMonitors();
   startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   int s = StartTransfer();

@@ -15,9 +15,7 @@ constexpr const char* kFile = "ZunBoardNLGPCIe";
 constexpr uint64_t kMsgGrabStart = 0, kMsgFrameReady = 1, kMsgStop = 2, kMsgLost = 3, kMsgTimeout = 4,
                    kMsgIncomplete = 13, kMsgCrc = 14, kMsgLine = 0x200000, kMsgFpgaStart = 0x1000000,
                    kMsgFpgaEnd = 0x2000000;
-// Marks the stop message that only wakes the message worker so that its run
-// ends: a restart (ClearGrab) must not stop the grab through it.
-constexpr uint64_t kWakeOnly = 1;
+using zun_cxp::kWakeOnlyMessage;
 constexpr auto kIdleLimit = std::chrono::seconds(5);
 
 int64_t NowNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
@@ -84,7 +82,7 @@ int ZunBoardNLGPCIe::StartWorkers() {
   HANDLE frame = device_.KernelEvent(static_cast<int>(4 + K()));
   frameWorker_.Start(S().timeout, 15, waitOn(frame), wake(frame));
   messageWorker_.Start(static_cast<int>(INFINITE), 15, [](int) { return 0; }, [this] {
-    Post({kMsgStop, 0, 0, kWakeOnly}, false);
+    Post({kMsgStop, 0, 0, kWakeOnlyMessage}, false);
     return 0;
   });
   lostWorker_.Start(static_cast<int>(INFINITE), 0, waitOn(device_.KernelEvent(0)), wake(device_.KernelEvent(0)));
@@ -217,9 +215,7 @@ int ZunBoardNLGPCIe::StartGrab(int frames) {
   incompleteSnapshot_ = Read(MasterBlock() + 0x100A0);
   framesProcessed_ = fpgaStarts_ = fpgaEnds_ = 0;
   for (int i = 0; i < 32; ++i) Read(MasterBlock() + 0x1009C);
-  _tag_zun_msg sink[64];
-  while (queue_.try_dequeue_bulk(consumer_, sink, 64) > 0) {
-  }
+  zun_cxp::DiscardMessages(queue_, consumer_);
   if (int s = StartWorkers(); s != 1) return fail(s);
   grabStartNs_ = NowNs();
   previousFrameTimeStamp_ = 0;
@@ -254,6 +250,7 @@ int ZunBoardNLGPCIe::ClearGrab() {
   if (int s = StopWorkers(); s != 1) return s;
   RestartCounts();
   ResetBufferStates();
+  zun_cxp::DiscardMessages(queue_, consumer_);
   if (int s = StartWorkers(); s != 1) return s;
   if (int s = ArmAcquisition(); s != 1) return s;
   return nonBlockingStart_ ? VORN_STATUS_SUCCESS : WaitGrab();
@@ -496,7 +493,7 @@ int ZunBoardNLGPCIe::ProcessMessages() {
           break;
         }
         case kMsgStop:
-          if (m.reserved == kWakeOnly) return 0;
+          if (m.reserved == kWakeOnlyMessage) return 0;
           StopGrab();
           break;
         case kMsgLost:
