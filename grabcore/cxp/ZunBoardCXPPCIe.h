@@ -300,6 +300,10 @@ class ZunBoardCXPPCIe : public ZunBoard {
   std::atomic<uint32_t> statusPollMs_{600};
 
   // Buffers.
+  // Held by a grab start until the board runs, and by the buffer operations
+  // that replace the buffers it hands to the board (so none of them passes its
+  // not-grabbing check while a start is under way): taken before bufferMutex_.
+  std::recursive_mutex startMutex_;
   std::recursive_mutex bufferMutex_;
   // Guards the status areas: the frame job, releases and status reads.
   std::mutex statusMutex_;

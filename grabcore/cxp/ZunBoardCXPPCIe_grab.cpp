@@ -350,7 +350,7 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
   bool abandoned = false, complete = false;
   uint32_t k = 0;
   if ((d + 1) % c != 0 && identity_.CanSkipIncompleteData() && rec[1].value <= d && rec[1].value / c == d / c && R) {
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    DelayMicroseconds(100);
     if (Read(B + 0x40) == D && d < descriptorCounts_.size()) {
       ZUN_LOG(warn, "Abandon incomplete data. Skip to next buffer, current dspt:{:#x}.", D);
       abandoned = true;
@@ -436,8 +436,8 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
       uint64_t capacity = slot.size > 4096 ? slot.size - 4096 : 0;
       st.compressedSize = units > capacity / 128 ? capacity : units * 128;
     }
+    // An abandoned buffer keeps the line count its transfer had reached.
     if (!abandoned) st.lines = static_cast<uint32_t>(H);
-    else st.lines = lines;
     if (validHeights) st.lines = valid;
     sg.unlock();
     if (!continuous_ && remaining_ != 0) --remaining_;
@@ -613,8 +613,18 @@ int ZunBoardCXPPCIe::SetExtraLineTrigger() {
   const bool t0 = identity_.firmwareType == 0;
   const uint32_t limit = t0 ? 126 : 30, Lt = t0 ? 0 : (cameraId_ + 1) * 0x100000;
   const uint32_t c = std::max<uint32_t>(chunkCount_, 1), h = Height() / c;
+  // The set-up's counts and slots, read under the buffer mutex: a buffer-count
+  // change on another thread replaces them.
   uint32_t D = 0xFFFFFFFF;
-  for (uint32_t m : descriptorCounts_) D = std::min(D, m);
+  uint64_t S = 0, Z = 0;
+  {
+    std::lock_guard g(bufferMutex_);
+    for (uint32_t m : descriptorCounts_) D = std::min(D, m);
+    if (!slots_.empty()) {
+      S = slots_[0].size;
+      Z = slots_[0].status.thumbnailSize;
+    }
+  }
   std::set<uint32_t> positions;
   {
     std::lock_guard g(callbackMutex_);
@@ -628,8 +638,7 @@ int ZunBoardCXPPCIe::SetExtraLineTrigger() {
   }
   if (ThumbnailFactor()) positions.insert(0);
   positions.insert(h * 50 / 100);
-  const uint64_t S = slots_.empty() ? 0 : slots_[0].size, H = std::max<uint32_t>(Height(), 1);
-  const uint64_t Z = slots_.empty() ? 0 : slots_[0].status.thumbnailSize;
+  const uint64_t H = std::max<uint32_t>(Height(), 1);
   uint32_t k = 0;
   for (uint32_t L : positions) {
     uint64_t e = (S / H) * L + Z;
@@ -716,6 +725,7 @@ int ZunBoardCXPPCIe::StopMonitors() {
 
 int ZunBoardCXPPCIe::StartGrab(int count) {
   if (count < 0 || port_ == 8) return 4;
+  std::unique_lock start(startMutex_);
   if (IsGrabbing()) return 40;
   // Slots of another size than the current settings give (a width, format or
   // image-type change since the set-up) are not current either.
@@ -761,6 +771,7 @@ int ZunBoardCXPPCIe::StartGrab(int count) {
   if (int s = StartMonitors(); s != 1) return fail(s);
   startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   if (int s = StartTransfer(); s != 1) return fail(s);
+  start.unlock();
   Fire(VORN_EVENT_GRAB_START);
   return asyncStart_.load() == 0 ? WaitStartedGrab() : 1;
 }

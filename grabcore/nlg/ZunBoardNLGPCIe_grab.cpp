@@ -139,8 +139,14 @@ bool ZunBoardNLGPCIe::Grabbing(bool log) {
 int ZunBoardNLGPCIe::SetLineTrigger() {
   const uint32_t H = static_cast<uint32_t>(S().imageHeight), c = std::max<uint32_t>(chunkCount_, 1);
   const uint32_t L = H / c;
-  uint32_t g = 0xFFFFFFFF;
-  for (uint32_t m : descriptorCounts_) g = std::min(g, m);
+  // The set-up's counts and slots, read under the buffer mutex: a buffer-count
+  // change on another thread replaces them.
+  uint32_t g = 0xFFFFFFFF, frame = 0;
+  {
+    std::lock_guard lock(bufferMutex_);
+    for (uint32_t m : descriptorCounts_) g = std::min(g, m);
+    if (!slots_.empty()) frame = static_cast<uint32_t>(slots_[0].size);
+  }
   std::set<uint32_t> points;
   {
     std::lock_guard lock(lineMutex_);
@@ -153,7 +159,6 @@ int ZunBoardNLGPCIe::SetLineTrigger() {
     }
   }
   points.insert(L * 50 / 100);
-  const uint32_t frame = slots_.empty() ? 0 : static_cast<uint32_t>(slots_[0].size);
   uint32_t j = 0;
   for (uint32_t t : points) {
     const uint32_t e = (H ? frame / H : 0) * t;
@@ -182,6 +187,7 @@ void ZunBoardNLGPCIe::RestartCounts() {
 int ZunBoardNLGPCIe::StartGrab(int frames) {
   if (frames < 0) return VORN_STATUS_INVALID_ARGUMENT;
   if (!opened_) return VORN_STATUS_INVALID_HANDLE;
+  std::unique_lock start(startMutex_);
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
   // Slots of another size than the current frame size (a width, format or
   // image-type change since the set-up) are not current either.
@@ -220,6 +226,7 @@ int ZunBoardNLGPCIe::StartGrab(int frames) {
   grabStartNs_ = NowNs();
   previousFrameTimeStamp_ = 0;
   if (int s = ArmAcquisition(); s != 1) return fail(s);
+  start.unlock();
   Invoke(kEvGrabStart);
   return nonBlockingStart_ ? VORN_STATUS_SUCCESS : WaitStartedGrab();
 }

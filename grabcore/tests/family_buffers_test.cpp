@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -196,6 +197,34 @@ TEST_P(FamilyBuffers, ASetUpLockThatCannotBeHadFailsTheSetUp) {
   EXPECT_EQ(LastStatus(), 7);
   fs::remove(blocked);
   EXPECT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2)) << LastStatus();
+}
+
+// A program buffer whose set-up failed (the set-up lock cannot be had)
+// leaves the buffers invalid: the next grab start lays them out again and
+// the frames land in the buffers the library then reports, never in a
+// layout the board was not given.
+TEST_P(FamilyBuffers, AFailedSetUpOfAProgramBufferIsLaidOutAgainAtStart) {
+  const std::map<std::string, std::string> locks = {{"CoaXPress", "Grabcore_CXP_SET_BUFFER_Index:0_Group:0"},
+                                                    {"TenGigEVision", "Grabcore_NLG_SET_BUFFER_Index:0_Port:0"}};
+  const auto lock = locks.find(GetParam().name);
+  if (lock == locks.end()) GTEST_SKIP() << "the Camera Link family has no set-up lock";
+  std::vector<uint8_t> memory(kSmall, kGuardByte);
+  const fs::path blocked = fs::path(win32::RuntimeDirectory()) / lock->second;
+  fs::remove(blocked);
+  fs::create_directories(blocked);
+  EXPECT_FALSE(VornSetBufferAddress(h, 0, memory.data()));
+  EXPECT_EQ(LastStatus(), 7);
+  fs::remove(blocked);
+  std::atomic<int> first{0};
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_BUFFER_READY_CLASS | 0u, [](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &first));
+  ASSERT_TRUE(VornStartGrab(h, 0)) << LastStatus();
+  EXPECT_TRUE(familyboards::WaitUntil([&] { return first > 1; }, 10000));
+  ASSERT_TRUE(VornStopGrab(h)) << LastStatus();
+  void* address = nullptr;
+  ASSERT_TRUE(VornGetBufferAddress(h, 0, &address));
+  const auto* frame = static_cast<const uint8_t*>(address);
+  EXPECT_NE(std::count(frame, frame + kSmall, kGuardByte), static_cast<long>(kSmall)) << "buffer 0 holds no frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Grabcore, FamilyBuffers, ::testing::ValuesIn(familyboards::kFamilies),
