@@ -2,35 +2,17 @@
 // family: each one keeps to the board's locks (the ThreadSanitizer build
 // reports any access that does not), and the board grabs afterwards.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <string>
 #include <thread>
 
 #include "family_boards.h"
 
 namespace {
 
-using familyboards::Family;
-
-class BoardRaces : public ::testing::TestWithParam<Family> {
+class BoardRaces : public familyboards::OpenedBoard {
  protected:
-  static void SetUpTestSuite() {
-    const char* base = getenv("VORN_RUNTIME_DIR");
-    setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/races-" + std::to_string(getpid())).c_str(), 1);
-  }
-  void SetUp() override {
-    const int index = familyboards::IndexOf(GetParam().boardNamePrefix);
-    ASSERT_GE(index, 0) << GetParam().name;
-    h = familyboards::OpenSmall(index);
-    ASSERT_NE(h, VORN_INVALID_HANDLE);
-  }
-  void TearDown() override {
-    if (h != VORN_INVALID_HANDLE) VornClose(h);
-  }
-  VORN_BOARD_HANDLE h = VORN_INVALID_HANDLE;
+  static void SetUpTestSuite() { familyboards::OwnRuntimeFolder("races"); }
 };
 
 // A grab start reads the buffer layout (the first buffer's size, the

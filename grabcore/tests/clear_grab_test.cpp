@@ -18,7 +18,6 @@
 
 namespace {
 
-using familyboards::Family;
 using familyboards::WaitUntil;
 
 constexpr int kBuffers = 4;
@@ -58,23 +57,15 @@ struct BufferCallback {
   int buffer;
 };
 
-class ClearGrab : public ::testing::TestWithParam<Family> {
+class ClearGrab : public familyboards::OpenedBoard {
  protected:
-  static void SetUpTestSuite() {
-    const char* base = getenv("VORN_RUNTIME_DIR");
-    setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/clear-" + std::to_string(getpid())).c_str(), 1);
-  }
+  static void SetUpTestSuite() { familyboards::OwnRuntimeFolder("clear"); }
   void SetUp() override {
-    const int index = familyboards::IndexOf(GetParam().boardNamePrefix);
-    ASSERT_GE(index, 0) << GetParam().name;
-    h = familyboards::OpenSmall(index);
-    ASSERT_NE(h, VORN_INVALID_HANDLE);
+    OpenedBoard::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, kBuffers)) << LastStatus();
     ASSERT_TRUE(VornRegisterCallback(
         h, VORN_EVENT_GRAB_STOP, [](void* c) { ++static_cast<Deliveries*>(c)->stops; }, &seen));
-  }
-  void TearDown() override {
-    if (h != VORN_INVALID_HANDLE) VornClose(h);
   }
   void OnFrames(std::chrono::milliseconds work) {
     seen.work = work;
@@ -95,7 +86,6 @@ class ClearGrab : public ::testing::TestWithParam<Family> {
     }
   }
 
-  VORN_BOARD_HANDLE h = VORN_INVALID_HANDLE;
   Deliveries seen;
   BufferCallback perBuffer[kBuffers]{};
 };

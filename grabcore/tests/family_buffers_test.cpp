@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using familyboards::Family;
 
 constexpr size_t kSmall = 256 * 64;  // the frame OpenSmall lays out
 constexpr size_t kGuard = 4096;
@@ -36,23 +35,16 @@ int LastStatus() {
   return e.status;
 }
 
-class FamilyBuffers : public ::testing::TestWithParam<Family> {
+class FamilyBuffers : public familyboards::OpenedBoard {
  protected:
-  static void SetUpTestSuite() {
-    const char* base = getenv("VORN_RUNTIME_DIR");
-    setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/buffers-" + std::to_string(getpid())).c_str(),
-           1);
-  }
+  static void SetUpTestSuite() { familyboards::OwnRuntimeFolder("buffers"); }
   void SetUp() override {
     dir = fs::temp_directory_path() / ("grabcore_family_buffers_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const int index = familyboards::IndexOf(GetParam().boardNamePrefix);
-    ASSERT_GE(index, 0) << GetParam().name;
-    h = familyboards::OpenSmall(index);
-    ASSERT_NE(h, VORN_INVALID_HANDLE);
+    OpenedBoard::SetUp();
   }
   void TearDown() override {
-    if (h != VORN_INVALID_HANDLE) VornClose(h);
+    OpenedBoard::TearDown();
     fs::remove_all(dir);
   }
   std::string Path(const char* name) const { return (dir / name).string(); }
@@ -61,7 +53,6 @@ class FamilyBuffers : public ::testing::TestWithParam<Family> {
   }
 
   fs::path dir;
-  VORN_BOARD_HANDLE h = VORN_INVALID_HANDLE;
 };
 
 // A program grabs, widens the image and then loads and saves files of the
