@@ -35,8 +35,14 @@ std::atomic<uint32_t> g_clCount{0};
 std::atomic<int64_t> g_pollMs{2000};
 std::mutex g_pathLock;
 std::string g_configFolder, g_libraryDir;
+std::unique_ptr<CentralLineController> NewCentralLineStore() { return std::make_unique<CentralLineController>(); }
+std::atomic<ZunBoardCXPPCIe::CentralLineFactory> g_centralLineFactory{NewCentralLineStore};
 
 }  // namespace
+
+void ZunBoardCXPPCIe::SetCentralLineFactory(CentralLineFactory factory) {
+  g_centralLineFactory = factory ? factory : NewCentralLineStore;
+}
 
 int64_t PollLimitMs() { return g_pollMs.load(); }
 
@@ -137,12 +143,19 @@ std::string ZunBoardCXPPCIe::DefaultConfigFolder() {
 
 ZunBoardCXPPCIe::ZunBoardCXPPCIe()
     : queue_(65 * VornQueueDefaultTraits::BLOCK_SIZE), producer_(queue_), consumer_(queue_) {
-  // The central-line store exists while its named parameter is not 0.
-  // A write of the value it already has keeps the store: the frame worker
-  // may be filling it.
+  // The central-line store exists while its named parameter is not 0; each
+  // write of 1 makes a new, empty one (the mode is locked while grabbing). A
+  // store that cannot be had is refused and the mode stays as it was.
   prmManager_.SetApplyHook(VRN_CENTRAL_LINE_OUTPUT_MODE, [this](uint32_t raw) {
-    if (raw && !central_) central_ = std::make_unique<CentralLineController>();
-    else if (!raw) central_.reset();
+    if (!raw) {
+      central_.reset();
+      return 1;
+    }
+    try {
+      central_ = g_centralLineFactory.load()();
+    } catch (const std::bad_alloc&) {
+      return 41;
+    }
     return 1;
   });
   for (int i = 0; i < 4; ++i) ddrSlots_.push_back(std::make_unique<FileLock>());

@@ -182,6 +182,9 @@ class ZunBoardCXPPCIe : public ZunBoard {
   // Polls for the board (serial number, transfer stop, flash busy) give up
   // after this bound.
   static void SetPollLimit(std::chrono::milliseconds limit);
+  // Makes the central-line result stores (tests: a store that cannot be had).
+  using CentralLineFactory = std::unique_ptr<CentralLineController> (*)();
+  static void SetCentralLineFactory(CentralLineFactory factory);
 
  private:
   struct Slot {
