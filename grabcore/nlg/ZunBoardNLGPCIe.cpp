@@ -160,7 +160,7 @@ int ZunBoardNLGPCIe::Open(int type, unsigned index, VORN_OPEN_INFO info) {
     if (int s = j.worker->Init(j.work, j.timeout, self); s != VORN_STATUS_SUCCESS) return s;
   // Camera presence is the camera status register, as the connection
   // thread and GetCameraStatus read it.
-  cameraConnected_ = CameraPresent(false);
+  cameraConnected_ = CameraPresent();
   pollPeriod_ = static_cast<uint32_t>(S().cameraStatusInterval);
   opened_ = true;
   cameraThreadExit_ = -1;

@@ -176,7 +176,7 @@ class ZunBoardNLGPCIe : public ZunBoard {
   int OnStartOfFrame();
   int ProcessMessages();
   void CameraStatusThread();
-  bool CameraPresent(bool previous);
+  bool CameraPresent();
 
   ZunNLGBoard device_;
   int32_t cameraId_ = -1;

@@ -39,7 +39,7 @@ int ZunBoardNLGPCIe::RegisterCallback(unsigned type, VORN_CALLBACK callback, voi
   };
   if (cls == kClassLine) {
     std::lock_guard g(lineMutex_);
-    if (n == 0 || n > static_cast<uint32_t>(S().imageHeight) || (lines_.size() > 126 && !lines_.count(n)))
+    if (n == 0 || n > static_cast<uint32_t>(S().imageHeight) || lines_.size() > 126)
       return VORN_STATUS_INVALID_ARGUMENT;
     return setIn(lines_, n);
   }
@@ -554,21 +554,20 @@ int ZunBoardNLGPCIe::ProcessMessages() {
 
 // --- Camera connection --------------------------------------------------------------
 
-// A read that fails tells nothing about the camera: the previous state holds.
-bool ZunBoardNLGPCIe::CameraPresent(bool previous) {
+// A read that fails counts as an absent camera.
+bool ZunBoardNLGPCIe::CameraPresent() {
   uint32_t v = 0;
-  if (device_.ReadRegister(2, MasterBlock() + 0x10020, &v) != VORN_STATUS_SUCCESS) return previous;
-  return v != 0;
+  return device_.ReadRegister(2, MasterBlock() + 0x10020, &v) == VORN_STATUS_SUCCESS && v != 0;
 }
 
 void ZunBoardNLGPCIe::CameraStatusThread() {
-  bool present = CameraPresent(cameraConnected_);
+  bool present = CameraPresent();
   if (!callbacks_.count(kEvCameraConnected) || !callbacks_.count(kEvCameraDisconnected)) {
     cameraThreadExit_ = 2;
     return;
   }
   while (opened_) {
-    const bool now = CameraPresent(present);
+    const bool now = CameraPresent();
     if (present && !now) {
       Invoke(kEvCameraDisconnected, opened_);
       ZLOG_INFO(kFile, "Camera is disconnected, board: {}.", name_);
