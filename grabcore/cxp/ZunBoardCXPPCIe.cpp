@@ -425,10 +425,10 @@ uint16_t Crc16Modbus(const uint8_t* data, size_t length) {
   return crc;
 }
 
-int ReadCfgFile(const std::string& name, std::shared_ptr<std::vector<uint8_t>>* out) {
+int ReadCfgFile(const std::string& name, std::shared_ptr<std::vector<uint8_t>>* out, const RecordLog& log) {
   FILE* f = std::fopen(name.c_str(), "rb");
   if (!f) {
-    ZUN_LOG(error, "ZunCXPBoard => SaveDefaultConfig fail to open file, {}.", name);
+    ZUN_LOG_AS(log.tag, error, "{} => SaveDefaultConfig fail to open file, {}.", log.board, name);
     return 41;
   }
   std::fseek(f, 0, SEEK_END);
@@ -438,30 +438,30 @@ int ReadCfgFile(const std::string& name, std::shared_ptr<std::vector<uint8_t>>* 
   try {
     data = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(std::max(length, 0L)));
   } catch (const std::bad_alloc&) {
-    ZUN_LOG(error, "ZunCXPBoard => SaveDefaultConfig fail to allocate buffer.");
+    ZUN_LOG_AS(log.tag, error, "{} => SaveDefaultConfig fail to allocate buffer.", log.board);
     std::fclose(f);
     return 3;
   }
   size_t got = std::fread(data->data(), 1, data->size(), f);
   std::fclose(f);
   if (got != data->size()) {
-    ZUN_LOG(error, "ZunCXPBoard => SaveDefaultConfig fail to read total file.");
+    ZUN_LOG_AS(log.tag, error, "{} => SaveDefaultConfig fail to read total file.", log.board);
     return 9;
   }
   *out = data;
   return 1;
 }
 
-int WriteCfgFile(const std::string& name, const uint8_t* data, uint32_t length) {
+int WriteCfgFile(const std::string& name, const uint8_t* data, uint32_t length, const RecordLog& log) {
   FILE* f = std::fopen(name.c_str(), "wb+");
   if (!f) {
-    ZUN_LOG(error, "ZunCXPBoard => WriteCfgFile fail to open file, {}.", name);
+    ZUN_LOG_AS(log.tag, error, "{} => WriteCfgFile fail to open file, {}.", log.board, name);
     return 41;
   }
   size_t put = std::fwrite(data, 1, length, f);
   std::fclose(f);
   if (put != length) {
-    ZUN_LOG(error, "ZunCXPBoard => WriteCfgFile fail to write total file.");
+    ZUN_LOG_AS(log.tag, error, "{} => WriteCfgFile fail to write total file.", log.board);
     return 9;
   }
   return 1;

@@ -234,3 +234,28 @@ TEST(NlgExports, UnplugAndReplugFireDisconnectThenConnectOnTheConnectionThread) 
   EXPECT_NE(events.seen[0].second, std::this_thread::get_id());
   EXPECT_EQ(VornClose(h), 1);
 }
+
+// The default configuration travels from the flash to the local file at
+// open: a local file that cannot be written (here a folder stands in its
+// place) is logged in the 10-GigE board's own words, and the open succeeds.
+TEST(NlgExports, DefaultConfigurationFileThatCannotBeWrittenIsLoggedAsTheBoards) {
+  VORN_BOARD_HANDLE h = OpenLink(0, 3);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornClose(h), 1);  // the close stores the record in the flash
+  const auto file = std::filesystem::path(std::getenv("VORN_DATA_DIR")) / "Dededaz_O" / "Grabber" / "Config" /
+                    "nlgb_default(board#0_master#3).trcf";
+  ASSERT_TRUE(std::filesystem::remove(file)) << file;
+  std::filesystem::create_directories(file);
+  h = OpenLink(0, 3);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  std::filesystem::remove(file);
+  EXPECT_EQ(VornClose(h), 1);
+  const std::string line = "<ZunBoardNLGPCIe:";
+  std::string text;
+  Eventually([&] { return (text = LibraryLog()).find("ZunNLGBoard => WriteCfgFile fail to open file") != std::string::npos; });
+  const size_t at = text.find("ZunNLGBoard => WriteCfgFile fail to open file");
+  ASSERT_NE(at, std::string::npos) << "the failed write is not logged as the 10-GigE board's";
+  EXPECT_EQ(text.rfind(line, at), text.rfind('<', at)) << text.substr(text.rfind('\n', at) + 1, 200);
+  EXPECT_NE(text.find("ZunNLGBoard => fail to load default config for write cfg file"), std::string::npos);
+  EXPECT_EQ(text.find("ZunCXPBoard => WriteCfgFile"), std::string::npos);
+}
