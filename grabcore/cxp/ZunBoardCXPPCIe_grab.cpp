@@ -764,8 +764,10 @@ int ZunBoardCXPPCIe::StartGrab(int count) {
   grabEndStatus_ = 0;
   const uint32_t f = identity_.firmwareType == 0 ? 0 : (cameraId_ + 1) * 0x100000;
   lastLost_ = Read(f + 228);
-  if (identity_.HasExtraFrameStatus())
+  if (identity_.HasExtraFrameStatus()) {
     for (uint32_t o = 208; o <= 220; o += 4) Write(f + o, 0);
+    for (uint32_t o = 208; o <= 220; o += 4) Read(f + o);
+  }
   lastIncomplete_ = Read(identity_.firmwareType == 0 ? 244 : 0x100000 * cameraId_ + 0x1000A4);
   DiscardMessages(queue_, consumer_);
   if (int s = StartMonitors(); s != 1) return fail(s);
