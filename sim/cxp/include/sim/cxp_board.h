@@ -42,6 +42,11 @@ struct CxpCameraConfig {
   // as a little-endian 16-bit word (bytesPerPixel 2 mono, 6 colour) or
   // bit-packed while the board's packed transfer is on.
   uint32_t bits = 8;
+  // The frame of this number (counted from 0 at each transfer start) stops
+  // half way through the descriptors of its first chunk, with a frame
+  // interrupt, and is never finished: the board's position rests there until
+  // the next frame begins.
+  int64_t stalledFrame = -1;
 };
 
 struct CxpBoardConfig {
