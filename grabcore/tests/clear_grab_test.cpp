@@ -130,8 +130,11 @@ std::vector<int> Restarted(const std::vector<int>& buffers) {
 // A counted grab of as many frames as there are buffers, cleared while the
 // callback of its first frame runs: whatever of the first run is still
 // delivered comes first, then the restarted grab delivers buffers 0 to 3 and
-// ends (VornWaitGrab returns, the grab-stop event fires once).
+// ends (VornWaitGrab returns, the grab-stop event fires once). A Camera Link
+// board's counted grab stops transferring with its last frame, before the
+// callbacks have run: a clear then finds no grab to restart.
 TEST_P(ClearGrab, DuringASlowCallbackTheCountedGrabRestartsAndEnds) {
+  if (std::string(GetParam().name) == "CameraLink") GTEST_SKIP() << "its transfer may be over before the callback";
   OnEachBuffer(std::chrono::milliseconds(40));
   ASSERT_TRUE(VornStartGrab(h, kBuffers)) << LastStatus();
   ASSERT_TRUE(WaitUntil([&] { return seen.inside > 0; }, 10000));
