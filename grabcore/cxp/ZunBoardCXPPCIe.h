@@ -307,6 +307,7 @@ class ZunBoardCXPPCIe : public ZunBoard {
   // that replace the buffers it hands to the board (so none of them passes its
   // not-grabbing check while a start is under way): taken before bufferMutex_.
   std::recursive_mutex startMutex_;
+  std::atomic<bool> restarting_{false};  // a clear is stopping the workers
   std::recursive_mutex bufferMutex_;
   // Guards the status areas: the frame job, releases and status reads.
   std::mutex statusMutex_;

@@ -215,6 +215,7 @@ int ZunBoardCXPPCIe::ProcessMessages() {
   _tag_zun_msg msgs[64];
   size_t got = queue_.wait_dequeue_bulk(consumer_, msgs, 64);
   for (size_t k = 0; k < got; ++k) {
+    if (restarting_) return 0;
     const auto& m = msgs[k];
     ZUN_LOG(info, "Process type: {:#x}, msg: {}, time: {}, board: {}.", m.type, m.value,
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -803,7 +804,11 @@ int ZunBoardCXPPCIe::ClearGrab() {
   if (!IsGrabbing()) return 1;
   StopTransfer();
   WaitTransferStopped();
+  // The message job drops what it has taken but not yet handled: it belongs
+  // to the run being cleared (its stop among it).
+  restarting_ = true;
   StopMonitors();
+  restarting_ = false;
   remaining_ = requested_.load();
   stopEnable_ = true;
   {

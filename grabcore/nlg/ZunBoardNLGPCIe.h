@@ -188,6 +188,7 @@ class ZunBoardNLGPCIe : public ZunBoard {
   // that replace the buffers it hands to the board (so none of them passes its
   // not-grabbing check while a start is under way): taken before bufferMutex_.
   std::recursive_mutex startMutex_;
+  std::atomic<bool> restarting_{false};  // a clear is stopping the workers
   std::recursive_mutex bufferMutex_;
   std::vector<Slot> slots_;
   std::atomic<uint64_t> delivered_{0};

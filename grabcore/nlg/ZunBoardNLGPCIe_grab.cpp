@@ -254,7 +254,12 @@ int ZunBoardNLGPCIe::ClearGrab() {
   if (!IsGrabbing()) return VORN_STATUS_SUCCESS;
   StopAcquisition();
   WaitAcquisitionIdle();
-  if (int s = StopWorkers(); s != 1) return s;
+  // The message job drops what it has taken but not yet handled: it belongs
+  // to the run being cleared (its stop among it).
+  restarting_ = true;
+  const int stopped = StopWorkers();
+  restarting_ = false;
+  if (stopped != 1) return stopped;
   RestartCounts();
   ResetBufferStates();
   zun_cxp::DiscardMessages(queue_, consumer_);
@@ -467,6 +472,7 @@ int ZunBoardNLGPCIe::ProcessMessages() {
   _tag_zun_msg msgs[64];
   const size_t got = queue_.wait_dequeue_bulk(consumer_, msgs, 64);
   for (size_t x = 0; x < got; ++x) {
+    if (restarting_) return 0;
     const _tag_zun_msg& m = msgs[x];
     ZLOG_INFO(kFile, "Process type: {:#x}, msg: {}, time: {}, board: {}.", m.type, m.value, NowNs() / 1000, name_);
     if ((m.type >> 32) == 0 && m.type <= kMsgFpgaEnd) {

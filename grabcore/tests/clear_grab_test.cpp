@@ -29,22 +29,37 @@ int LastStatus() {
 }
 
 // What the callbacks saw: the buffers in the order of their callbacks, and
-// how many callbacks are running and have run.
+// how many callbacks are running and have run. The first callback is held
+// until the program has called VornClearGrab and then until the call has
+// returned (at most 2 s: a clear that waits for the callback returns after
+// it), so that the clear always meets it running.
 struct Deliveries {
   std::chrono::milliseconds work{0};
   std::atomic<int> inside{0}, calls{0}, stops{0};
+  std::atomic<bool> clearing{false}, cleared{false};
   std::mutex mutex;
   std::vector<int> buffers;
 
   void Enter(int buffer) {
-    ++inside;
+    const bool first = ++inside == 1 && calls == 0;
     if (buffer >= 0) {
       std::lock_guard g(mutex);
       buffers.push_back(buffer);
     }
+    if (first && work.count()) {
+      WaitUntil([&] { return clearing.load(); }, 10000);
+      WaitUntil([&] { return cleared.load(); }, 2000);
+    }
     std::this_thread::sleep_for(work);
     ++calls;
     --inside;
+  }
+  // The program's clear, met by the first callback.
+  int Clear(VORN_BOARD_HANDLE h) {
+    clearing = true;
+    const int r = VornClearGrab(h);
+    cleared = true;
+    return r;
   }
   std::vector<int> Buffers() {
     std::lock_guard g(mutex);
@@ -94,7 +109,7 @@ TEST_P(ClearGrab, DuringASlowCallbackTheContinuousGrabGoesOn) {
   OnFrames(std::chrono::milliseconds(40));
   ASSERT_TRUE(VornStartGrab(h, 0)) << LastStatus();
   ASSERT_TRUE(WaitUntil([&] { return seen.inside > 0; }, 10000));
-  ASSERT_TRUE(VornClearGrab(h)) << LastStatus();
+  ASSERT_TRUE(seen.Clear(h)) << LastStatus();
   const int before = seen.calls;
   EXPECT_TRUE(WaitUntil([&] { return seen.calls >= before + 2 * kBuffers; }, 10000))
       << "callbacks after the clear: " << seen.calls - before;
@@ -131,14 +146,14 @@ std::vector<int> Restarted(const std::vector<int>& buffers) {
 // callback of its first frame runs: whatever of the first run is still
 // delivered comes first, then the restarted grab delivers buffers 0 to 3 and
 // ends (VornWaitGrab returns, the grab-stop event fires once). A Camera Link
-// board's counted grab stops transferring with its last frame, before the
-// callbacks have run: a clear then finds no grab to restart.
+// board's counted grab stops transferring with its last frame, whose callback
+// may come later: a clear then finds no grab to restart.
 TEST_P(ClearGrab, DuringASlowCallbackTheCountedGrabRestartsAndEnds) {
   if (std::string(GetParam().name) == "CameraLink") GTEST_SKIP() << "its transfer may be over before the callback";
   OnEachBuffer(std::chrono::milliseconds(40));
   ASSERT_TRUE(VornStartGrab(h, kBuffers)) << LastStatus();
   ASSERT_TRUE(WaitUntil([&] { return seen.inside > 0; }, 10000));
-  ASSERT_TRUE(VornClearGrab(h)) << LastStatus();
+  ASSERT_TRUE(seen.Clear(h)) << LastStatus();
   const bool delivered = WaitUntil([&] { return Restarted(seen.Buffers()).size() >= kBuffers && !seen.inside; }, 10000);
   const std::vector<int> buffers = seen.Buffers();
   ASSERT_TRUE(delivered) << ::testing::PrintToString(buffers);
