@@ -10,6 +10,12 @@
 
 namespace {
 
+int LastStatus() {
+  VORN_LAST_ERROR e{};
+  VornGetLastError(&e, 0);
+  return e.status;
+}
+
 class BoardRaces : public familyboards::OpenedBoard {
  protected:
   static void SetUpTestSuite() { familyboards::OwnRuntimeFolder("races"); }
@@ -36,11 +42,11 @@ TEST_P(BoardRaces, GrabStartsBesideBufferCountChanges) {
   }
   done = true;
   counts.join();
-  ASSERT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 3));
+  ASSERT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 3)) << LastStatus();
   const int before = frames;
-  ASSERT_TRUE(VornStartGrab(h, 0));
+  ASSERT_TRUE(VornStartGrab(h, 0)) << LastStatus();
   EXPECT_TRUE(familyboards::WaitUntil([&] { return frames > before; }, 10000));
-  EXPECT_TRUE(VornStopGrab(h));
+  EXPECT_TRUE(VornStopGrab(h)) << LastStatus();
 }
 
 INSTANTIATE_TEST_SUITE_P(Grabcore, BoardRaces, ::testing::ValuesIn(familyboards::kFamilies), familyboards::CaseName);
