@@ -10,11 +10,7 @@
 
 namespace {
 
-int LastStatus() {
-  VORN_LAST_ERROR e{};
-  VornGetLastError(&e, 0);
-  return e.status;
-}
+using familyboards::LastStatus;
 
 class BoardRaces : public familyboards::OpenedBoard {
  protected:

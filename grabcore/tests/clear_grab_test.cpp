@@ -18,15 +18,11 @@
 
 namespace {
 
+using familyboards::LastStatus;
+
 using familyboards::WaitUntil;
 
 constexpr int kBuffers = 4;
-
-int LastStatus() {
-  VORN_LAST_ERROR e{};
-  VornGetLastError(&e, 0);
-  return e.status;
-}
 
 // What the callbacks saw: the buffers in the order of their callbacks, and
 // how many callbacks are running and have run. The first callback is held

@@ -60,6 +60,13 @@ inline VORN_BOARD_HANDLE OpenSmall(int index) {
   return h;
 }
 
+// The status of the last error record (kept, or cleared when `reset`).
+inline int LastStatus(int reset = 0) {
+  VORN_LAST_ERROR e{};
+  VornGetLastError(&e, reset);
+  return e.status;
+}
+
 // Gives this test process a runtime folder of its own (the cross-process
 // board locks live there): the cases run side by side in processes.
 inline void OwnRuntimeFolder(const char* name) {

@@ -24,16 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using familyboards::LastStatus;
+
 
 constexpr size_t kSmall = 256 * 64;  // the frame OpenSmall lays out
 constexpr size_t kGuard = 4096;
 constexpr uint8_t kGuardByte = 0xEE;
-
-int LastStatus() {
-  VORN_LAST_ERROR e{};
-  VornGetLastError(&e, 0);
-  return e.status;
-}
 
 class FamilyBuffers : public familyboards::OpenedBoard {
  protected:

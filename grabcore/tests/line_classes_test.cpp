@@ -11,12 +11,6 @@
 
 namespace {
 
-int LastStatus() {
-  VORN_LAST_ERROR e{};
-  VornGetLastError(&e, 1);
-  return e.status;
-}
-
 void Nothing(void*) {}
 
 class LineClasses : public familyboards::OpenedBoard {
@@ -27,18 +21,18 @@ class LineClasses : public familyboards::OpenedBoard {
 TEST_P(LineClasses, AFullClassRefusesNewAndKnownNumbers) {
   const std::map<std::string, unsigned> limits = {{"CameraLink", 128}, {"CoaXPress", 127}, {"TenGigEVision", 127}};
   const unsigned limit = limits.at(GetParam().name);
-  ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_HEIGHT, 256)) << LastStatus();
+  ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_HEIGHT, 256)) << familyboards::LastStatus(1);
   EXPECT_FALSE(VornRegisterCallback(h, VORN_EVENT_LINE_CLASS | 257u, Nothing, nullptr));
-  EXPECT_EQ(LastStatus(), 4) << "above the image height";
+  EXPECT_EQ(familyboards::LastStatus(1), 4) << "above the image height";
   for (unsigned n = 1; n <= limit; ++n)
-    ASSERT_TRUE(VornRegisterCallback(h, VORN_EVENT_LINE_CLASS | n, Nothing, nullptr)) << n << ": " << LastStatus();
+    ASSERT_TRUE(VornRegisterCallback(h, VORN_EVENT_LINE_CLASS | n, Nothing, nullptr)) << n << ": " << familyboards::LastStatus(1);
   EXPECT_FALSE(VornRegisterCallback(h, VORN_EVENT_LINE_CLASS | (limit + 1), Nothing, nullptr));
-  EXPECT_EQ(LastStatus(), 4);
+  EXPECT_EQ(familyboards::LastStatus(1), 4);
   EXPECT_FALSE(VornRegisterCallback(h, VORN_EVENT_LINE_CLASS | 7u, Nothing, nullptr));
-  EXPECT_EQ(LastStatus(), 4) << "a full class refuses a number it holds";
-  EXPECT_TRUE(VornUnRegisterCallback(h, VORN_EVENT_LINE_CLASS | 5u)) << LastStatus();
-  EXPECT_TRUE(VornRegisterCallback(h, VORN_EVENT_LINE_CLASS | 7u, Nothing, nullptr)) << LastStatus();
-  EXPECT_TRUE(VornRegisterCallback(h, VORN_EVENT_LINE_CLASS | 7u, Nothing, nullptr)) << "an update" << LastStatus();
+  EXPECT_EQ(familyboards::LastStatus(1), 4) << "a full class refuses a number it holds";
+  EXPECT_TRUE(VornUnRegisterCallback(h, VORN_EVENT_LINE_CLASS | 5u)) << familyboards::LastStatus(1);
+  EXPECT_TRUE(VornRegisterCallback(h, VORN_EVENT_LINE_CLASS | 7u, Nothing, nullptr)) << familyboards::LastStatus(1);
+  EXPECT_TRUE(VornRegisterCallback(h, VORN_EVENT_LINE_CLASS | 7u, Nothing, nullptr)) << "an update" << familyboards::LastStatus(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grabcore, LineClasses, ::testing::ValuesIn(familyboards::kFamilies), familyboards::CaseName);
