@@ -280,6 +280,12 @@ void Run(const std::string& cmd) {
         Report("rect", control);
         std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
       }
+  } else if (verb == "dlgrect") {
+    // "dlgrect <id>": the same for a control of the main dialog.
+    if (CWnd* control = dlg.GetDlgItem(std::atoi(arg.c_str()))) {
+      Report("rect", control);
+      std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
+    }
   } else if (verb == "pickfile") {
     // "pickfile <path>": the next file dialog chooses that file, as a user does.
     CFileDialog::SetHook([path = arg](QFileDialog& dialog, CFileDialog&) {

@@ -5,8 +5,11 @@
 // clicks, on the colour pages too. Parameter files loaded through the program
 // are refused without their header and read whole with long lines; a firmware
 // container names the camera model it is for, or none; the notice an upgrade
-// leaves moves by its caption and closes by OK and by its cross.
+// leaves moves by its caption and closes by OK and by its cross; files too
+// large for the program's memory are refused with a message.
 #include <QImage>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,18 +24,10 @@ namespace {
 
 using sensorpanel::test::PtyCamera;
 using sensorpanel::test::TypeFile;
+using sensorpanel::test::WaitFor;
 
 constexpr const char* kScreen = "1600x1000x24";
 
-// Asks until the answer's named line satisfies the test, for a generous while.
-template <typename Fn>
-bool WaitFor(Fn done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
 
 class ClicksSession {
  public:
@@ -495,6 +490,70 @@ TEST(SensorpanelClicks, FirmwareContainerWithoutAModelFitsTheCamera) {
   // No model: no question, the download starts.
   EXPECT_EQ(download("").find("does not match"), std::string::npos);
   EXPECT_TRUE(started());
+}
+
+// The program's address space bounded to what it has now and a gigabyte
+// more, for the life of the object: a file read whole that needs more meets
+// the end of the memory, not the machine's.
+class BoundedMemory {
+ public:
+  explicit BoundedMemory(pid_t pid) : pid_(pid) {
+    long pages = 0;
+    std::ifstream("/proc/" + std::to_string(pid) + "/statm") >> pages;
+    ok_ = pages > 0 && prlimit(pid_, RLIMIT_AS, nullptr, &before_) == 0;
+    struct rlimit bounded = before_;
+    bounded.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+    ok_ = ok_ && prlimit(pid_, RLIMIT_AS, &bounded, nullptr) == 0;
+  }
+  ~BoundedMemory() {
+    if (ok_) prlimit(pid_, RLIMIT_AS, &before_, nullptr);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  pid_t pid_;
+  struct rlimit before_ {};
+  bool ok_ = false;
+};
+
+// A sparse file of that size: no disk, and no byte of it worth reading.
+std::string SparseFile(const std::string& name, uint64_t size) {
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/" + name;
+  std::ofstream(path, std::ios::binary).close();
+  std::filesystem::resize_file(path, size);
+  return path;
+}
+
+// A firmware container of 3 GiB, more than the program may have, is refused
+// with "Failed to apply memory" and nothing is sent; a raw image of 4 GiB
+// imported on the flat-field page of type 12 (its button clicked) is refused
+// by its size with "Failed to read image !", before any of it is read.
+TEST(SensorpanelClicks, FilesTooLargeForTheMemoryAreRefused) {
+  PtyCamera camera(TypeFile("family29"), 52);
+  ClicksSession s("sensorpanel_clicks_large_files");
+  ASSERT_EQ(s.session.Ask("open COM52 9600")["opened"], std::vector<int>{12});
+  const std::string firmware = SparseFile("large.rbzx", uint64_t{3} << 30);
+  const std::string raw = SparseFile("large.raw", uint64_t{1} << 32);
+  BoundedMemory bound(s.session.Pid());
+  ASSERT_TRUE(bound.ok());
+  std::map<std::string, std::string> lines;
+  s.session.Ask("pickfile " + firmware);
+  s.session.Ask("menu 32820", &lines);  // Download FPGA firmware
+  EXPECT_EQ(lines["msgbox"], "Warning | Failed to apply memory");
+  const std::vector<std::string> log = camera.camera.CommandLog();
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& c) { return c.rfind("sffw=", 0) == 0; }));
+
+  s.ClickTab(4, "CCam29_FFCDlg");
+  s.session.Ask("pickfile " + raw);
+  ASSERT_TRUE(s.ClickAt("ctlrect 1032"));  // Import Image
+  lines.clear();
+  EXPECT_TRUE(WaitFor([&] {
+    s.session.Ask("status", &lines);
+    return !lines["msgbox"].empty();
+  }));
+  EXPECT_NE(lines["msgbox"].find("Failed to read image !"), std::string::npos) << lines["msgbox"];
+  std::filesystem::remove(firmware);
+  std::filesystem::remove(raw);
 }
 
 }  // namespace
