@@ -467,6 +467,29 @@ TEST(SensorpanelClicks, FirmwareNoticeAfterAnUpgradeMovesByItsCaptionAndClosesBy
   }
 }
 
+// An FPGA upgrade cancelled on its progress window still ends with the
+// notice to re-power the camera, which may have taken the image; its OK,
+// clicked, closes it.
+TEST(SensorpanelClicks, ACancelledUpgradeStillAsksForARepower) {
+  sim::CameraType type = PtyCamera::Load(TypeFile("family12"), 0);
+  type.version = "V1.5-3.4";
+  PtyCamera camera(type, 47);
+  ClicksSession s("sensorpanel_clicks_cancelled_upgrade");
+  ASSERT_EQ(s.session.Ask("open COM47 9600")["opened"], std::vector<int>{34});
+  s.session.Ask("pickfile " + WriteFirmwareContainer("cancelled.rbzx"));
+  s.session.Ask("menu 32820");  // Download FPGA firmware
+  ASSERT_FALSE(camera.camera.FirmwareImage('F').empty()) << "the download did not reach the camera";
+  camera.camera.SetSwitches({.silent = true});
+  s.session.Ask("watch cancel");
+  s.session.Ask("menu 32818");  // Upgrade FPGA firmware
+  std::map<std::string, std::string> lines;
+  EXPECT_GT(s.session.Ask("watched", &lines)["watched"].at(4), 0) << "no progress window to cancel";
+  EXPECT_EQ(s.Line("status", "status"), "Firmware Upgrading Cancel");
+  ASSERT_EQ(s.session.Ask("repower-shown")["shown"], std::vector<int>{1}) << "a cancelled upgrade left no notice";
+  ASSERT_TRUE(s.ClickAt("repower-shown", "okrect"));
+  EXPECT_TRUE(WaitFor([&] { return s.session.Ask("repower-shown")["shown"] == std::vector<int>{0}; }));
+}
+
 TEST(SensorpanelClicks, FirmwareContainerWithoutAModelFitsTheCamera) {
   sim::CameraType type = PtyCamera::Load(TypeFile("family12"), 0);
   type.version = "V1.5-3.4";  // a version whose bytes the container's ranges judge
