@@ -273,12 +273,14 @@ void Run(const std::string& cmd) {
       std::printf("rect %d %d %d %d\n", at.x(), at.y(), r.width(), r.height());
     }
   } else if (verb == "ctlrect") {
-    // "ctlrect <id>": where the shown page's control lies on the screen, and
-    // whether it is shown.
+    // "ctlrect <id>": where the shown page's control lies on the screen,
+    // whether it is shown, and its text.
     if (CCameraPage* page = dlg.ShownPage())
       if (CWnd* control = page->GetDlgItem(std::atoi(arg.c_str()))) {
         Report("rect", control);
         std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
+        control->GetWindowText(text);
+        std::printf("text %s\n", OneLine(text.str()).c_str());
       }
   } else if (verb == "dlgrect") {
     // "dlgrect <id>": the same for a control of the main dialog.

@@ -292,6 +292,24 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "clgg=5"), 1);
 }
 
+// The camera's region count grew since the last listing (the terminal set
+// it): Read Current shows the listed region index and its start, where the
+// index list still held the old count's entries.
+TEST(SensorpanelClicks, AListedRoiIndexBeyondTheOldCountIsShown) {
+  OpenedTab open("family15", "QF6KCL-101KC", 53, "sensorpanel_clicks_roi_index");
+  ClicksSession& s = open.s;
+  ASSERT_EQ(open.opened, std::vector<int>{6});
+  s.ClickTab(0, "CCam16_GeneralDlg");
+  EXPECT_EQ(s.Line("ctlrect 6031", "text"), "0");
+  for (const char* command : {"roic=4", "roin=3", "rics=2048"})
+    EXPECT_EQ(s.session.Ask(std::string("send ") + command)["result"], (std::vector<int>{1, 0})) << command;
+  s.session.Ask("menu 32792");  // Read Current
+  EXPECT_EQ(s.Line("ctlrect 6030", "text"), "4");
+  EXPECT_EQ(s.Line("ctlrect 6031", "text"), "3") << "the listed index was dropped";
+  EXPECT_EQ(s.Line("ctlrect 6040", "text"), "2048");
+  s.Shot("type6_roi_index.png");
+}
+
 // The controls inside the group boxes of the pages given them take the mouse
 // and the keys: each click (a list: dropped down, then Down and Return) sends
 // its command to the camera, with the values of the listing.
