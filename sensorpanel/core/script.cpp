@@ -288,6 +288,11 @@ void Run(const std::string& cmd) {
       Report("rect", control);
       std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
     }
+  } else if (verb == "processrect") {
+    // "processrect": the progress window's Cancel, and whether the window shows.
+    CSetProcessDlg* progress = dlg.m_pSetProcessDlg.get();
+    if (CWnd* cancel = progress->GetDlgItem(IDCANCEL)) Report("rect", cancel);
+    std::printf("shown %d\n", progress->IsWindowVisible() ? 1 : 0);
   } else if (verb == "pickfile") {
     // "pickfile <path>": the next file dialog chooses that file, as a user does.
     CFileDialog::SetHook([path = arg](QFileDialog& dialog, CFileDialog&) {

@@ -77,6 +77,9 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
   bool skipped = false, skipAll = false;
   int done = 0;
   for (int step = 0; step < t.steps;) {
+    // A Cancel pressed before this step (during what the caller sent first,
+    // or a failed step's prompt) sends nothing more.
+    if (host->TransferCancelled()) return TransferResult::Cancelled;
     if (host->SendCommand(t.command(step).c_str(), t.waitMs, 1)) {
       if (t.onSuccess) t.onSuccess(step);
       if (host->TransferCancelled()) return TransferResult::Cancelled;
@@ -95,6 +98,8 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
         [[fallthrough]];
       case StepChoice::Skip:
         skipped = true;
+        // A skipped step is behind us too: the share before the next moves on.
+        if (t.progressAt) host->SetTransferProgress(t.progressAt(step));
         ++step;
         continue;
       case StepChoice::Stop:

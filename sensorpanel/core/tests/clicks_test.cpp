@@ -17,6 +17,7 @@
 
 #include "camera_fixture.h"
 #include "firmware_file.h"
+#include "page_tab.h"
 #include "screen_keys.h"
 #include "screen_session.h"
 
@@ -308,6 +309,37 @@ TEST(SensorpanelClicks, AListedRoiIndexBeyondTheOldCountIsShown) {
   EXPECT_EQ(s.Line("ctlrect 6031", "text"), "3") << "the listed index was dropped";
   EXPECT_EQ(s.Line("ctlrect 6040", "text"), "2048");
   s.Shot("type6_roi_index.png");
+}
+
+// "Write to Camera" of the FFC page switches the correction off first; a
+// Cancel on the progress window, clicked while "ffcr=0" waits, ends the
+// write before its first point.
+TEST(SensorpanelClicks, CancelBeforeTheFirstFfcPointSendsNoPoint) {
+  PtyCamera camera(TypeFile("family12"), 54);
+  ClicksSession s("sensorpanel_clicks_ffc_cancel");
+  ASSERT_EQ(s.session.Ask("open COM54 9600")["opened"], std::vector<int>{34});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(s.session, "CCam12_FFCDlg"), 9);
+  const std::string points = std::string(std::getenv("VORN_DATA_DIR")) + "/ffc_points.csv";
+  std::ofstream(points, std::ios::binary) << "comment line,\r\ninput,output\r\n10,20\r\n30,40\r\n";
+  s.session.Ask("pickfile " + points);
+  ASSERT_TRUE(s.ClickAt("ctlrect 1076"));  // Import from File
+  std::map<std::string, std::string> lines;
+  ASSERT_TRUE(WaitFor([&] {
+    s.session.Ask("status", &lines);
+    return lines["msgbox"].find("Read FFC Data Success") != std::string::npos;
+  })) << lines["msgbox"];
+  camera.camera.SetSwitches({.silent = true});
+  ASSERT_TRUE(s.ClickAt("ctlrect 1079"));  // Write to Camera
+  ASSERT_TRUE(WaitFor([&] { return Sent(camera, "ffcr=0"); })) << "the correction was not switched off";
+  ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{1}; }));
+  ASSERT_TRUE(s.ClickAt("processrect"));
+  ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }))
+      << "the write did not end";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a point sent late would be logged by now
+  const std::vector<std::string> log = camera.camera.CommandLog();
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& c) { return c.rfind("wffp", 0) == 0; }))
+      << "a point went out after Cancel";
+  EXPECT_FALSE(Sent(camera, "ffcr=1")) << "the correction came back on after Cancel";
 }
 
 // The controls inside the group boxes of the pages given them take the mouse

@@ -131,7 +131,8 @@ TEST(EngineRules, LongTransfers) {
       {"stop after written steps is partial", {StepChoice::Stop}, 0, "tsav=1", TransferResult::Partial,
        {"tabl=0", "tabl=1", "tabl=999"}},
       {"no callback stops", {}, 0, "tsav=1", TransferResult::Partial, {"tabl=0", "tabl=1", "tabl=999"}},
-      {"cancel stops after the step in progress", {}, 1, "tsav=1", TransferResult::Cancelled, {"tabl=0", "tabl=1"}},
+      // The Cancel comes while the bar moves after the first step: no step more.
+      {"cancel between steps stops before the next", {}, 1, "tsav=1", TransferResult::Cancelled, {"tabl=0"}},
   };
   for (const TransferCase& c : cases) {
     SCOPED_TRACE(c.name);
