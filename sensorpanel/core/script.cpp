@@ -288,6 +288,12 @@ void Run(const std::string& cmd) {
       Report("rect", control);
       std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
     }
+  } else if (verb == "scanrect" && g_scan) {
+    // "scanrect <id>": the same for a control of the scan dialog, with its check state.
+    if (CWnd* control = g_scan->GetDlgItem(std::atoi(arg.c_str()))) {
+      Report("rect", control);
+      std::printf("checked %u\n", g_scan->IsDlgButtonChecked(std::atoi(arg.c_str())));
+    }
   } else if (verb == "processrect") {
     // "processrect": the progress window's Cancel, and whether the window shows.
     CSetProcessDlg* progress = dlg.m_pSetProcessDlg.get();
