@@ -904,6 +904,8 @@ void CTablePage::ChooseBaud(int f) {
   host->SetBaudRate(std::atoi(rate.c_str()));
   // Pages whose waits grow with the frame period give both waits the extra time.
   const int extra = field.extraTime ? host->ExtraTimeoutMs() : 0;
+  // The controls are not written: the list keeps the chosen entry, the rate
+  // the port now uses, whatever the camera answered.
   if (host->SendCommand(("BAUD=" + rate).c_str(), 1000 + extra, 1)) {
     m_shown[f] = index;
     // The check at the new rate: a failed listing means the link is lost.
@@ -913,7 +915,6 @@ void CTablePage::ChooseBaud(int f) {
       if (language == 1) host->SetStatusText("Set Baud Rate Failure,Please Reconnect");
     }
   }
-  ShowValues();
 }
 
 void CTablePage::ToggleCheck(int f) {

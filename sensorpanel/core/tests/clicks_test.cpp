@@ -342,6 +342,38 @@ TEST(SensorpanelClicks, CancelBeforeTheFirstFfcPointSendsNoPoint) {
   EXPECT_FALSE(Sent(camera, "ffcr=1")) << "the correction came back on after Cancel";
 }
 
+// A baud list without a value of its own shows no entry while no listing
+// named a rate (type 48); a rate chosen while the port is closed stays in
+// the list, the rate the port will be opened at (type 34).
+TEST(SensorpanelClicks, BaudListsShowTheRateThePortTakes) {
+  sim::CameraType unlisted = PtyCamera::Load(TypeFile("alltypes/type48"), 9600);
+  unlisted.type = "WXZ63MCL-6M";
+  std::erase_if(unlisted.params, [](const sim::CameraType::Param& p) { return p.key == "baud"; });
+  {
+    PtyCamera camera(unlisted, 55);
+    ClicksSession s("sensorpanel_clicks_baud_unlisted");
+    ASSERT_EQ(s.session.Ask("open COM55 9600")["opened"], std::vector<int>{48});
+    s.ClickTab(0, "CCam14_GeneralDlg");
+    EXPECT_EQ(s.Line("ctlrect 1817", "text"), "") << "a rate no listing named is shown";
+  }
+  PtyCamera camera(TypeFile("family12"), 56);
+  ClicksSession s("sensorpanel_clicks_baud_closed");
+  ASSERT_EQ(s.session.Ask("open COM56 9600")["opened"], std::vector<int>{34});
+  s.ClickTab(0, "CCam12_ModeDlg");
+  EXPECT_EQ(s.Line("ctlrect 1119", "text"), "9600");
+  s.session.Ask("open COM99 9600");  // a port that is not there: the channel stays closed
+  ASSERT_TRUE(s.ClickAt("ctlrect 1119"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+  sensorpanel::test::PressDownAndReturn(s.session);
+  std::map<std::string, std::string> lines;
+  EXPECT_TRUE(WaitFor([&] {
+    s.session.Ask("status", &lines);
+    return lines["status"] == "The Camera is not open. Please reconnect!";
+  })) << lines["status"];
+  EXPECT_EQ(lines["baud"], "14400");
+  EXPECT_EQ(s.Line("ctlrect 1119", "text"), "14400") << "the list shows another rate than the port's";
+}
+
 // The controls inside the group boxes of the pages given them take the mouse
 // and the keys: each click (a list: dropped down, then Down and Return) sends
 // its command to the camera, with the values of the listing.
