@@ -226,6 +226,30 @@ void FillShownPage(CSensorpanelDlg& dlg) {
     }
   }
   std::printf("straddling %d\n", straddling);
+  // Shown controls, group boxes aside, that lie on one another: one hides
+  // part of the other. "overlap<n> <id> <id>" names each pair.
+  std::vector<CWnd*> shown;
+  for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+    if (child->IsWindowVisible() && !isGroupBox(child)) shown.push_back(child);
+  // A picture may carry texts of its own (its corners, the region's size).
+  auto isPicture = [](CWnd* w) {
+    // The low five style bits are a static's type.
+    return w->GetClassNameString() == "Static" && (w->GetStyle() & 0x1F) == SS_BITMAP;
+  };
+  auto inside = [](const CRect& inner, const CRect& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
+  };
+  int overlapping = 0;
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      CRect a, b;
+      shown[i]->GetWindowRect(&a);
+      shown[j]->GetWindowRect(&b);
+      if ((isPicture(shown[i]) && inside(b, a)) || (isPicture(shown[j]) && inside(a, b))) continue;
+      if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+        std::printf("overlap%d %d %d\n", overlapping++, shown[i]->GetDlgCtrlID(), shown[j]->GetDlgCtrlID());
+    }
+  std::printf("overlapping %d\n", overlapping);
   // The group boxes: "box<n> <shown> <title>".
   n = 0;
   for (CWnd* box = page->GetWindow(GW_CHILD); box; box = box->GetWindow(GW_HWNDNEXT)) {

@@ -131,8 +131,7 @@ TEST(EngineRules, LongTransfers) {
       {"stop after written steps is partial", {StepChoice::Stop}, 0, "tsav=1", TransferResult::Partial,
        {"tabl=0", "tabl=1", "tabl=999"}},
       {"no callback stops", {}, 0, "tsav=1", TransferResult::Partial, {"tabl=0", "tabl=1", "tabl=999"}},
-      // The Cancel comes while the bar moves after the first step: no step more.
-      {"cancel between steps stops before the next", {}, 1, "tsav=1", TransferResult::Cancelled, {"tabl=0"}},
+      {"cancel stops after the step in progress", {}, 1, "tsav=1", TransferResult::Cancelled, {"tabl=0", "tabl=1"}},
   };
   for (const TransferCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,6 +148,19 @@ TEST(EngineRules, LongTransfers) {
     EXPECT_EQ(RunTransfer(&host, t), c.end);
     EXPECT_EQ(host.Log(), c.log);
     EXPECT_FALSE(host.inTransfer) << "the progress dialog is closed in every case";
+  }
+  // A flat-field point write looks at the flag before every step: a Cancel
+  // seen while the bar moved sends no step more.
+  {
+    CTestHost host(TypeFile("sensorpanel/pages/tests/engine_camera.ini"));
+    host.cancelAfter = 1;
+    Transfer t;
+    t.steps = 4;
+    t.command = [](int step) { return "tabl=" + std::to_string(step); };
+    t.cancelBeforeStep = true;
+    host.ForgetLog();
+    EXPECT_EQ(RunTransfer(&host, t), TransferResult::Cancelled);
+    EXPECT_EQ(host.Log(), std::vector<std::string>{"tabl=0"});
   }
   // A whole transfer is saved; a refused save is its own end.
   for (const auto& [save, end] : {std::pair<std::string, TransferResult>{"tsav=1", TransferResult::Complete},
