@@ -2,7 +2,9 @@
 #include <mfc/edit_selection.h>
 #include <mfc/script_input.h>
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QMenu>
 #include <QLabel>
 #include <QPixmap>
 #include <QSocketNotifier>
@@ -349,6 +351,8 @@ void Run(const std::string& cmd) {
     QWidget* window = about.GetClientWidget()->window();
     window->grab().save(QString::fromStdString(arg), "PNG");
     std::printf("caption %s\n", about.m_strTitle.GetString());
+    about.GetDlgItemText(1802, text);
+    std::printf("notice %s\n", text.GetString());
     const QLabel* icon = qobject_cast<const QLabel*>(about.GetDlgItem(IDC_ABOUT_ICON)->GetClientWidget());
     std::printf("icon %d\n", icon && !icon->pixmap(Qt::ReturnByValue).isNull() ? 1 : 0);
     about.DestroyWindow();
@@ -545,6 +549,24 @@ void Run(const std::string& cmd) {
   } else if (verb == "term" && dlg.m_pToolWnd) {
     dlg.m_pToolWnd->m_comboCommand.SetWindowText(arg.c_str());
     dlg.m_pToolWnd->OnSend();
+  } else if (verb == "popups") {
+    // The menus that show, each by its entries: "popup<n> <entry>|<entry>...".
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* menu = qobject_cast<QMenu*>(w);
+      if (!menu || !menu->isVisible()) continue;
+      std::string entries;
+      for (QAction* a : menu->actions()) entries += (entries.empty() ? "" : "|") + a->text().toStdString();
+      std::printf("popup%d %s\n", n++, entries.c_str());
+    }
+    std::printf("popups %d\n", n);
+  } else if (verb == "term-text" && dlg.m_pToolWnd) {
+    // "term-text <text>": text as the poll thread hands it over, "\r" and "\n" escaped.
+    std::string t = arg;
+    for (const auto& [from, to] : {std::pair{"\\r", "\r"}, std::pair{"\\n", "\n"}})
+      for (size_t at; (at = t.find(from)) != std::string::npos;) t.replace(at, 2, to);
+    CString text2(t.c_str());
+    dlg.m_pToolWnd->SendMessage(WM_TERMINAL_TEXT, 0, reinterpret_cast<LPARAM>(&text2));
   } else if (verb == "term-output" && dlg.m_pToolWnd) {
     std::printf("output %s\n", OneLine(dlg.m_pToolWnd->Output()).c_str());
   } else if (verb == "term-save" && dlg.m_pToolWnd) {
