@@ -249,6 +249,8 @@ class Session {
 
   const std::string& Dir() const { return dir_; }
   const std::string& Display() const { return display_; }
+  // The program's process (a test may bound its resources).
+  pid_t Pid() const { return program_.pid; }
 
  private:
   std::string dir_, display_;

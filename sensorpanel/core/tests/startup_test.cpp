@@ -159,6 +159,7 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
     const std::string aboutShot = shots_ + "/about_" + shot;
     EXPECT_EQ(session.Ask("about " + aboutShot, &box)["icon"], std::vector<int>{1});
     EXPECT_EQ(box["caption"], "About " + std::string(c.expected.title));
+    EXPECT_FALSE(box["notice"].empty()) << "the about box has no notice line";
     session.AskLast("quit");
   }
 }
