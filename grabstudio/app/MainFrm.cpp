@@ -302,6 +302,11 @@ void CMainFrame::OnUpdateFrameTitle(BOOL) { CBaseFrameWndEx::OnUpdateFrameTitle(
 
 void CMainFrame::OnClose() {
   CGrabstudioDoc* doc = Document();
+  if (doc && doc->closing) return;
+  if (stopWaits_ > 0) {
+    closeDeferred_ = true;
+    return;
+  }
   if (doc && doc->configModified && App().AskSaveConfiguration(*doc) == IDCANCEL) return;
   CBaseFrameWndEx::OnClose();
 }
@@ -334,7 +339,7 @@ void CMainFrame::OnDestroy() {
 
 BOOL CMainFrame::BindDocumentPanes() {
   CGrabstudioDoc* doc = Document();
-  if (!doc) return FALSE;
+  if (!doc || doc->closing) return FALSE;
   doc->outputPane = &notices;
   doc->mainFrame = &notices;
   if (CGrabstudioView* view = View()) {
@@ -507,7 +512,7 @@ void CMainFrame::OnGrabContinuous() {
   }
   Output("Start Grab");
   doc->grab.StartProcessing();
-  doc->StartWatchDog();
+  doc->StartWatchDog([] { PumpMessages(); });
 }
 
 void CMainFrame::StartStopWorker(const char* failureText) {
@@ -608,8 +613,11 @@ LRESULT CMainFrame::OnGrabTimeout(WPARAM, LPARAM) {
   // One stop at a time: a stop already running, or a Grab (Stop) clicked
   // while the processing thread is being stopped below, finds it taken.
   if (!doc || !doc->ClaimStop()) return 0;
+  ++stopWaits_;
   doc->grab.StopProcessing([] { PumpMessages(); });
+  --stopWaits_;
   StartStopWorker("Stop Grab(continuouse) fail.Please click the 'Grab Stop' button manually.\n");
+  if (stopWaits_ == 0 && std::exchange(closeDeferred_, false)) PostMessage(WM_CLOSE);
   return 0;
 }
 

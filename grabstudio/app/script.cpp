@@ -15,11 +15,13 @@
 #include <QTest>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "GrabstudioApp.h"
 #include "GrabstudioView.h"
@@ -77,7 +79,7 @@ std::string OneLine(std::string s) {
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
-// title | fonts [id] | menufont | display | system <SC_ code> | videolimit <bytes>
+// title | fonts [id] | menufont | display | system <SC_ code> | videolimit <bytes> | busy <ms>
 //
 // The last four work on the window of tool command <id>, as its user does:
 // the text of an edit, the entry of a list, a button, the caption's close
@@ -357,6 +359,12 @@ void Run(const std::string& line) {
   } else if (verb == "videolimit" && doc) {
     // The recorder's file size limit, so that a recording splits after a few frames.
     in >> doc->recorder.fileSizeLimit;
+  } else if (verb == "busy") {
+    // busy <ms>: the window thread does nothing else for a while (a slow
+    // paint, say), so that a worker's synchronous notice waits for it.
+    int ms = 0;
+    in >> ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   } else if (verb == "quit") {
     frame->PostMessage(WM_CLOSE);
   }

@@ -634,6 +634,31 @@ TEST_F(GrabstudioScreen, OneStopAtATime) {
   session.Ask("quit");
 }
 
+// Closing while a grab runs, again and again: the caption's cross while the
+// watchdog waits for the window thread (which is busy, as in a slow paint)
+// with its camera-status check, and a close that arrives while a time-out
+// stops the processing thread. Each time the program ends, and ends well.
+TEST_F(GrabstudioScreen, ClosingDuringAGrabEndsTheProgram) {
+  SetFeatureLevel(-1);
+  const std::string config = WriteCameraConfiguration();
+  const std::vector<std::string> closings = {"busy 600\nsystem 61536", "busy 600\nsystem 61536",
+                                             "busy 600\nsystem 61536", "quit\nnotice 1128",
+                                             "quit\nnotice 1128"};
+  for (size_t round = 0; round < closings.size(); ++round) {
+    if (round == 0)
+      Start({config});
+    else
+      session.Restart({GRABSTUDIO_PROGRAM, "--script", config});
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+    session.Ask("command 32798");  // Grab (Continuous)
+    ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; })) << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the watchdog has reported
+    int status = 0;
+    ASSERT_TRUE(session.EndsWithin(closings[round], 30, &status)) << "round " << round << ": the program froze";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ", status " << status;
+  }
+}
+
 // The frame's own behaviour around its tools: its title names the loaded
 // file, every child window has the workbench's font, minimising takes the
 // open tool dialogs along and restoring brings them back, and rebuilt image

@@ -670,17 +670,21 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR text, DWORD style,
 BOOL CWnd::DestroyWindow() {
   HWND h = m_hWnd;
   if (!IsLiveWindow(h)) return FALSE;
-  // Children first, as the window system does; owned top-level windows too.
+  // A second call while the window goes (from a handler of its WM_DESTROY,
+  // or of a child's) changes nothing.
+  if (h->destroying) return FALSE;
+  // As the window system does: WM_DESTROY to the window first, while its
+  // children still exist, then each child is destroyed, then WM_NCDESTROY.
+  h->destroying = true;
+  SendMessage(WM_DESTROY);
   std::vector<HWND> children, owned;
   {
     std::lock_guard lock(TableLock());
     children = h->children;
     for (HWND c : Table()) if (c->parent == h && c->topLevel) owned.push_back(c);
   }
-  h->destroying = true;
   for (HWND c : children) if (IsLiveWindow(c) && c->wnd) c->wnd->DestroyWindow();
   for (HWND c : owned) if (IsLiveWindow(c)) c->parent = nullptr;
-  SendMessage(WM_DESTROY);
   SendMessage(WM_NCDESTROY);
   UnlinkChild(h);
   std::deque<HostWindow::Call> dropped;
