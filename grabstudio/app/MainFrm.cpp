@@ -452,8 +452,10 @@ bool CMainFrame::ApplyBufferCount() {
 
 bool CMainFrame::PrepareGrabMemory() {
   CGrabstudioDoc* doc = Document();
-  // An image file replaced the frame images: back to the board's geometry.
-  if (doc->imageReplaced) {
+  // An image file replaced the frame images, or the images still have
+  // another shape than the board's (the start screen's picture before the
+  // first grab): back to the board's geometry.
+  if (doc->imageReplaced || !doc->ImagesFitFormat()) {
     doc->ReadBoardParameters();
     doc->PrepareAcquisition();
     doc->imageReplaced = false;

@@ -634,6 +634,37 @@ TEST_F(GrabstudioScreen, OneStopAtATime) {
   session.Ask("quit");
 }
 
+// The very first grab of a fresh start (no configuration file): the start
+// screen's picture (1024 x 643) gives way to the board's 1024 x 1024 frame,
+// drawn whole with its vertical scroll bar, its last row the camera's.
+TEST_F(GrabstudioScreen, FirstGrabOfAFreshStartShowsTheWholeFrame) {
+  SetFeatureLevel(-1);
+  setenv("VORN_SIM_FILE", (std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/first_grab.sim").c_str(), 1);
+  Start({});
+  ASSERT_TRUE(WaitUntil([&] { return !Pane(6).empty(); }));
+  EXPECT_EQ(session.Ask("view")["view"].at(1), 643) << "the start screen";
+  session.Ask("command 32797");  // Grab (1 Shot)
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Grab (1 Shot) completed"); }));
+  const auto view = session.Ask("view")["view"];
+  ASSERT_EQ(view.size(), 7u);
+  EXPECT_EQ(view[0], 1024);
+  EXPECT_EQ(view[1], 1024);
+  std::map<std::string, std::string> bars;
+  session.Ask("scroll", &bars);
+  EXPECT_EQ(bars["vert"].substr(0, 1), "1") << "a frame taller than the window scrolls";
+  // The camera's bytes: byte i of a frame is (i + i / 1 MiB) mod 256 beyond the
+  // counters at the start of each 1 MiB block; row 1023 (bytes 3142656 ..
+  // 3145727) lies in the third block.
+  std::vector<int> row = session.Ask("row 1023")["row"];
+  ASSERT_EQ(row.size(), 3072u);
+  int same = 0;
+  for (int x = 0; x < 3072; ++x) same += row[static_cast<size_t>(x)] == (1023 * 3072 + x + 2) % 256;
+  EXPECT_EQ(same, 3072);
+  QImage shot = session.Shot("first_grab.png");
+  EXPECT_FALSE(shot.isNull());
+  session.Ask("quit");
+}
+
 // Closing while a grab runs, again and again: the caption's cross while the
 // watchdog waits for the window thread (which is busy, as in a slow paint)
 // with its camera-status check, and a close that arrives while a time-out
