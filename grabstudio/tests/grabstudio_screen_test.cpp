@@ -52,6 +52,17 @@ std::string WriteCameraConfiguration(int channels = 1, const std::string& name =
   return path;
 }
 
+// A 256 x 64 16-bit grey picture whose column x holds x * 256; its path.
+std::string WriteRamp16() {
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage ramp(256, 64, QImage::Format_Grayscale16);
+  for (int y = 0; y < ramp.height(); ++y)
+    for (int x = 0; x < ramp.width(); ++x) reinterpret_cast<quint16*>(ramp.scanLine(y))[x] = static_cast<quint16>(x * 256);
+  EXPECT_TRUE(ramp.save(QString::fromStdString(dir + "/ramp16.png")));
+  return dir + "/ramp16.png";
+}
+
 void SetFeatureLevel(int major) {
   if (major < 0) {
     win32::HKEY key = nullptr;
@@ -665,6 +676,57 @@ TEST_F(GrabstudioScreen, FirstGrabOfAFreshStartShowsTheWholeFrame) {
   session.Ask("quit");
 }
 
+// The modal dialogs take the user's clicks, also after the context menu that
+// opened them (its right press had left the mouse captured by the image
+// window): Display Setting's radios and Cancel, Goto Pixel's Y field and OK.
+TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
+  SetFeatureLevel(-1);
+  Start({WriteRamp16()});
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  auto item = [&](int id) { return session.Ask("item " + std::to_string(id)); };
+  auto clickItem = [&](int id) {
+    const std::vector<int> r = item(id)["item"];
+    ASSERT_EQ(r.size(), 4u) << "control " << id;
+    session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+  };
+  auto modalIs = [&](const std::string& title) {
+    return WaitUntil([&] { return Line("modal", "modal") == title; }, 5);
+  };
+  // The view's context menu by a right click on the picture, its entry chosen by keys.
+  const std::vector<int> image = session.Ask("where")["image"];
+  ASSERT_EQ(image.size(), 4u);
+  auto contextEntry = [&](int downs) {
+    session.Click(image[0] + 100, image[1] + 30, 3);
+    ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+    std::vector<std::string> keys(static_cast<size_t>(downs), "Down");
+    keys.push_back("Return");
+    session.Keys(keys);
+  };
+
+  contextEntry(11);  // Display Setting...
+  ASSERT_TRUE(modalIs("Display Setting"));
+  clickItem(1135);  // 16 bits
+  EXPECT_TRUE(WaitUntil([&] { return item(1135)["checked"] == std::vector<int>{1}; }, 5));
+  clickItem(1139);  // Adaptive
+  EXPECT_TRUE(WaitUntil([&] { return item(1139)["checked"] == std::vector<int>{1}; }, 5));
+  EXPECT_EQ(item(1135)["checked"], std::vector<int>{0});
+  clickItem(1137);  // Cancel
+  EXPECT_TRUE(modalIs(""));
+
+  contextEntry(12);  // Goto Pixel...
+  ASSERT_TRUE(modalIs("Pixel Setting"));
+  clickItem(1275);  // Y
+  session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "4", "0"});
+  EXPECT_TRUE(WaitUntil([&] { return Line("item 1275", "shows") == "40"; }, 5));
+  clickItem(1);  // OK
+  EXPECT_TRUE(modalIs(""));
+  bool marked = false;
+  for (int pane = 0; pane < 22 && !marked; ++pane) marked = Pane(pane).find(",40)") != std::string::npos;
+  EXPECT_TRUE(marked) << "the marker is on row 40";
+
+  session.Ask("quit");
+}
+
 // Closing while a grab runs, again and again: the caption's cross while the
 // watchdog waits for the window thread (which is busy, as in a slow paint)
 // with its camera-status check, and a close that arrives while a time-out
@@ -883,13 +945,7 @@ TEST_F(GrabstudioScreen, BadPixelStatisticsExportsTheTable) {
 // the adaptive display depth the high byte (x, the ramp's red bars).
 TEST_F(GrabstudioScreen, DisplaySettingRedrawsTheLineProfile) {
   SetFeatureLevel(-1);
-  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
-  std::filesystem::create_directories(dir);
-  QImage ramp(256, 64, QImage::Format_Grayscale16);
-  for (int y = 0; y < ramp.height(); ++y)
-    for (int x = 0; x < ramp.width(); ++x) reinterpret_cast<quint16*>(ramp.scanLine(y))[x] = static_cast<quint16>(x * 256);
-  ASSERT_TRUE(ramp.save(QString::fromStdString(dir + "/ramp16.png")));
-  Start({dir + "/ramp16.png"}, "1600x1000x24");
+  Start({WriteRamp16()}, "1600x1000x24");
   ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
   session.Ask("command 32789");  // Horizontal Line Profile
   const std::vector<int> pane = session.Ask("shown 32789")["window"];

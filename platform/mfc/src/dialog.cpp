@@ -148,6 +148,7 @@ INT_PTR CDialog::DoModal() {
   if (m_hWnd && loop_) {
     if (ownerWasEnabled) owner->EnableWindow(FALSE);
     m_hWnd->frame->setWindowModality(Qt::ApplicationModal);
+    EndMouseCapture();
     ShowWindow(SW_SHOW);
     loop.exec();
   }

@@ -1520,6 +1520,13 @@ void CWnd::SetCapture() {
 }
 void CWnd::ReleaseCapture() { if (QWidget* w = QWidget::mouseGrabber()) w->releaseMouse(); }
 
+void EndMouseCapture() {
+  QWidget* grabber = QWidget::mouseGrabber();
+  if (!grabber) return;
+  grabber->releaseMouse();
+  if (HWND h = HwndOfWidget(grabber); h && h->wnd) h->wnd->SendMessage(WM_CAPTURECHANGED);
+}
+
 CDC* CWnd::GetDC() { return new CClientDC(this); }
 CDC* CWnd::GetWindowDC() { return new CWindowDC(this); }
 int CWnd::ReleaseDC(CDC* dc) { delete dc; return 1; }
@@ -1754,6 +1761,7 @@ int RunInCaptionedWindow(QDialog& dialog, CWnd* owner) {
   QEventLoop loop;
   QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
   host.m_hWnd->frame->setWindowModality(Qt::ApplicationModal);
+  EndMouseCapture();
   host.ShowWindow(SW_SHOW);
   dialog.show();
   dialog.setFocus();
