@@ -307,7 +307,11 @@ void CMainFrame::OnClose() {
     closeDeferred_ = true;
     return;
   }
-  if (doc && doc->configModified && App().AskSaveConfiguration(*doc) == IDCANCEL) return;
+  if (doc && doc->configModified) {
+    if (App().AskSaveConfiguration(*doc) == IDCANCEL) return;
+    // Answered: the framework's own check before it closes asks no second time.
+    doc->configModified = false;
+  }
   CBaseFrameWndEx::OnClose();
 }
 

@@ -727,6 +727,31 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
   session.Ask("quit");
 }
 
+// The closing question after a changed configuration, shown for the user:
+// the caption's cross asks, a click on "No" ends the program, with no second
+// question (the framework's own check had asked again and waited).
+TEST_F(GrabstudioScreen, TheClosingQuestionTakesAClickOnNo) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  const std::vector<int> frame = session.Ask("where")["frame"];
+  ASSERT_EQ(frame.size(), 4u);
+  session.Ask("post 32776");  // Board Configuration
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  EXPECT_EQ(session.Ask("press Linear")["pressed"].at(0), 1);
+  EXPECT_EQ(session.Ask("press Apply")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  session.Ask("answer box");
+  session.Click(frame[0] + frame[2] - 14, frame[1] + 17);  // the caption's cross
+  std::vector<int> no;
+  ASSERT_TRUE(WaitUntil([&] { return (no = session.Ask("button No")["button"]).size() == 2u; }, 5));
+  session.Shot("closing_question.png");
+  session.Click(no[0], no[1]);
+  int status = 0;
+  ASSERT_TRUE(session.EndsWithin("", 20, &status)) << "a second question waits";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // Closing while a grab runs, again and again: the caption's cross while the
 // watchdog waits for the window thread (which is busy, as in a slow paint)
 // with its camera-status check, and a close that arrives while a time-out
