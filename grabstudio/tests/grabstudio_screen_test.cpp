@@ -679,6 +679,7 @@ TEST_F(GrabstudioScreen, FirstGrabOfAFreshStartShowsTheWholeFrame) {
 // The modal dialogs take the user's clicks, also after the context menu that
 // opened them (its right press had left the mouse captured by the image
 // window): Display Setting's radios and Cancel, Goto Pixel's Y field and OK.
+// Each opens centred over the main window, within the screen.
 TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
   SetFeatureLevel(-1);
   Start({WriteRamp16()});
@@ -691,6 +692,20 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
   };
   auto modalIs = [&](const std::string& title) {
     return WaitUntil([&] { return Line("modal", "modal") == title; }, 5);
+  };
+  // Over its owner, the main window: its middle within an eighth of the
+  // main window's, and wholly on the 1600 x 1000 screen.
+  const std::vector<int> frame = session.Ask("where")["frame"];
+  ASSERT_EQ(frame.size(), 4u);
+  auto overTheFrame = [&](const std::string& title) {
+    const std::vector<int> w = session.Ask("modal")["window"];
+    ASSERT_EQ(w.size(), 4u) << title;
+    EXPECT_GE(w[0], 0) << title;
+    EXPECT_GE(w[1], 0) << title;
+    EXPECT_LE(w[0] + w[2], 1600) << title;
+    EXPECT_LE(w[1] + w[3], 1000) << title;
+    EXPECT_LT(std::abs(w[0] + w[2] / 2 - (frame[0] + frame[2] / 2)), frame[2] / 8) << title;
+    EXPECT_LT(std::abs(w[1] + w[3] / 2 - (frame[1] + frame[3] / 2)), frame[3] / 8) << title;
   };
   // The view's context menu by a right click on the picture, its entry chosen by keys.
   const std::vector<int> image = session.Ask("where")["image"];
@@ -705,6 +720,7 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
 
   contextEntry(11);  // Display Setting...
   ASSERT_TRUE(modalIs("Display Setting"));
+  overTheFrame("Display Setting");
   clickItem(1135);  // 16 bits
   EXPECT_TRUE(WaitUntil([&] { return item(1135)["checked"] == std::vector<int>{1}; }, 5));
   clickItem(1139);  // Adaptive
@@ -715,6 +731,7 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
 
   contextEntry(12);  // Goto Pixel...
   ASSERT_TRUE(modalIs("Pixel Setting"));
+  overTheFrame("Pixel Setting");
   clickItem(1275);  // Y
   session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "4", "0"});
   EXPECT_TRUE(WaitUntil([&] { return Line("item 1275", "shows") == "40"; }, 5));

@@ -1,4 +1,5 @@
 // Windows and messages over Qt widgets.
+#include <algorithm>
 #include <mfc/controls.h>
 #include <mfc/menu.h>
 
@@ -1256,12 +1257,21 @@ void CWnd::ClientToScreen(RECT* rc) const {
 void CWnd::CenterWindow(CWnd* alternateOwner) {
   if (!m_hWnd) return;
   CWnd* over = alternateOwner ? alternateOwner : GetParent();
-  CRect area = WorkArea();
+  // A popup is centred over its owner's top-level window (the owner of a
+  // popup is a top-level window on the platform).
+  if (over && over->m_hWnd && !(GetStyle() & WS_CHILD)) over = over->GetTopLevelParent();
+  const CRect work = WorkArea();
+  CRect area = work;
   if (over && over->m_hWnd) over->GetWindowRect(&area);
   CRect r;
   GetWindowRect(&r);
   int x = area.left + (area.Width() - r.Width()) / 2;
   int y = area.top + (area.Height() - r.Height()) / 2;
+  // A top-level window stays within the work area, as the platform keeps it.
+  if (!(GetStyle() & WS_CHILD)) {
+    x = std::max<int>(work.left, std::min<int>(x, work.right - r.Width()));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - r.Height()));
+  }
   SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
