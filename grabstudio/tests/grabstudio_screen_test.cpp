@@ -1261,8 +1261,16 @@ TEST_F(GrabstudioScreen, HardwareTriggerOffersTheTriggerSources) {
   EXPECT_FALSE(session.Shot("trigger_sources.png").isNull());
   choose(session.Ask("popup")["entries"], 3);  // Board Sync 1
   EXPECT_EQ(Line("item 1054", "shows"), "Board Sync 1");
+  EXPECT_EQ(session.Ask("press Apply")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  // Opened again, the page shows the stored mode and source.
+  session.Ask("post 32776");
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return Line("item 1055", "shows") == "Hardware Trigger"; }, 5));
+  EXPECT_EQ(Line("item 1054", "shows"), "Board Sync 1");
   EXPECT_EQ(session.Ask("press Cancel")["pressed"].at(0), 1);
   ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  session.Ask("answer 7");
   session.Ask("quit");
 }
 
