@@ -97,10 +97,12 @@ void PipelineAcquisition::followThumbnail() {
   connect(t, &QUIThread::signal_update_entireImage, this, [this] {
     if (thumbnail_ && thread_->thumbnail() != 0) thumbnail_->refreshAll();
   });
-  connect(t, &QUIThread::signal_set_dataformat_imagechannel, this, [this](int bits, int) {
-    dataFormat_ = bits;
-    if (thumbnail_ && thread_->thumbnail() != 0) thumbnail_->setPixelDisplay(-1, bits, bits != 8);
-  });
+}
+
+void PipelineAcquisition::setDataFormat(int bits) {
+  dataFormat_ = bits;
+  if (view_ && view_->bitWindow().significantBits != bits) view_->setBitWindow(-1, bits != 8, bits);
+  if (thumbnail_ && thread_->thumbnail() != 0) thumbnail_->setPixelDisplay(-1, bits, bits != 8);
 }
 
 QWidget* PipelineAcquisition::thumbnailView() { return thumbnail_; }
