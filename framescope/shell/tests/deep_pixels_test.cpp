@@ -3,7 +3,8 @@
 // as the source says how deep they are, and its "Display Setting" offers the
 // other windows. Sources: the GigE Vision camera in mono, Bayer and colour
 // formats of 12 and 16 bits, and 16-bit TIFF files opened from the File menu.
-// Checked at the pixels the view paints.
+// Checked at the pixels the view paints. The camera's width goes in steps of
+// 4: a width typed off the steps is sent and shown snapped to them.
 #include "viewer_fixture.h"
 
 #include <QMenu>
@@ -39,6 +40,11 @@ bool writeDeepDescription(const std::string& path) {
     entries += std::string("<EnumEntry Name=\"") + f.name + "\"><Value>" + std::to_string(f.code) +
                "</Value></EnumEntry>\n";
   text.insert(at, entries);
+  // Widths in steps of 4 from 1.
+  const size_t width = text.find("<Integer Name=\"Width\"");
+  const size_t step = text.find("<Inc>1</Inc>", width);
+  if (width == std::string::npos || step == std::string::npos) return false;
+  text.replace(step, 12, "<Inc>4</Inc>");
   return vornctest::WriteDescription(path, text);
 }
 
@@ -303,6 +309,37 @@ TEST_F(DeepPixels, SixteenBitTiffFilesShowTheirTopByte) {
     EXPECT_FALSE(radio(d, "radioButtonAdaptive")->isEnabled());
     d->reject();
   });
+}
+
+// Typed 18 into a width of minimum 1 and increment 4: the camera gets 17
+// and the editor shows 17, also after the write ended.
+TEST_F(DeepPixels, AWidthTypedOffItsStepsIsSentAndShownOnThem) {
+  openCamera();
+  if (HasFatalFailure()) return;
+  QtZunProperty* width = window->cameraPanel()->cameraEditor("Width");
+  ASSERT_NE(width, nullptr);
+  auto* spin = qobject_cast<QAbstractSpinBox*>(width->widget());
+  ASSERT_NE(spin, nullptr);
+  const int64_t before = cameraInt("Width");
+  // Without the camera's change events, which read the width again and hide
+  // what the write showed.
+  g_featureEventsEnabled = false;
+  spin->setFocus();
+  QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(spin, "18");
+  QTest::keyClick(spin, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && cameraInt("Width") != before; }, kWait));
+  EXPECT_EQ(cameraInt("Width"), 17);
+  QTest::qWait(300);  // the write's result
+  EXPECT_EQ(width->value().toLongLong(), 17);
+  EXPECT_EQ(spin->text().toLongLong(), 17) << "shown: " << spin->text().toStdString();
+  // Back to the width of the other cases.
+  spin->setFocus();
+  QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(spin, QByteArray::number(static_cast<qlonglong>(before)).constData());
+  QTest::keyClick(spin, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return idle() && cameraInt("Width") != 17; }, kWait));
+  g_featureEventsEnabled = true;
 }
 
 }  // namespace
