@@ -46,7 +46,8 @@ class MolbMainWidget : public QMainWindow {
   explicit MolbMainWidget(QWidget* parent = nullptr);
 
   MolbGLWidget* view() const { return view_; }
-  void follow(QUIThread* thread) { view_->follow(thread); }
+  // Every shown frame reaches the FFT window first, then the view (refreshFrame).
+  void follow(QUIThread* thread);
   // With restricted menus the row and column display modes are not offered.
   void setRestrictedMenus(bool restricted) { restricted_ = restricted; }
 

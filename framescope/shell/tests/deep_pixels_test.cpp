@@ -167,6 +167,25 @@ class DeepPixels : public Viewer {
         },
         answer));
   }
+  // The entries the view's context menu shows (a right click opens it, Escape
+  // closes it), with those of its "Display Mode" submenu after a "/".
+  static QStringList shownMenuEntries() {
+    MolbGLWidget* view = central()->view();
+    QMenu* menu = central()->contextMenu();
+    QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QStringList shown;
+    for (QAction* a : menu->actions()) {
+      if (!a->isVisible() || a->isSeparator()) continue;
+      shown << a->text();
+      if (a->menu() && a->text() == "Display Mode")
+        for (QAction* m : a->menu()->actions())
+          if (m->isVisible()) shown << "/" + m->text();
+    }
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+    return shown;
+  }
   static QRadioButton* radio(QBaseDialog* dialog, const char* name) {
     auto* r = dialog->findChild<QRadioButton*>(QLatin1String(name));
     EXPECT_NE(r, nullptr) << name;
@@ -255,6 +274,12 @@ TEST_F(DeepPixels, GigEDeepFormatsShowTheirTopByte) {
     EXPECT_TRUE(showsAtCentre(windowed(shown, c.bits - 8), &seen, c.slack))
         << "shown " << seen.toStdString() << ", the top byte is " << rgb(windowed(shown, c.bits - 8)).toStdString();
     shoot((std::string("deep/") + c.format + ".png").c_str());
+    // Without the debug switch: no rows, columns, Bayer planes or FFT.
+    const QStringList entries = shownMenuEntries();
+    for (const char* hidden : {"/Odd Row", "/Even Column", "/Channel0", "/Channel3", "FFT"})
+      EXPECT_FALSE(entries.contains(hidden)) << hidden << " in " << entries.join(", ").toStdString();
+    EXPECT_TRUE(entries.contains(c.colour && std::string(c.format) != "BayerRG12" ? "/Red" : "/Gray"))
+        << entries.join(", ").toStdString();
     // The window 4 .. 11 chosen in the Display Setting.
     displaySetting([](QBaseDialog* d) {
       expectDeepChoices(d);
