@@ -62,8 +62,11 @@ function(vorn_test name)
   # The environment reaches the tests through `env` as the test launcher: the
   # discovered tests' ENVIRONMENT property keeps only the first of several entries.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
+  set_property(GLOBAL APPEND PROPERTY VORN_TESTS ${name})
   if("tsan" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY VORN_TSAN_TESTS ${name})
+    # The sanitizer run (scripts/tsan.sh) takes the lock and the environment too.
+    set_target_properties(${name} PROPERTIES VORN_RESOURCE_LOCK "${T_RESOURCE_LOCK}" VORN_TEST_ENV "${T_ENV}")
   endif()
   # Cases that run one at a time (a lock) or long (a time-out above the
   # default) start first: without timing history from an earlier run, ctest

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a few seconds each, starting from
 # the seed corpus in fuzz/corpus/<target> when there is one. Targets run
-# FUZZ_JOBS at a time (2 by default), each in a work folder of its own; the
-# run fails when any target finds a fault, after every target has run.
+# FUZZ_JOBS at a time (2 by default), each in a work folder of its own and
+# under a time limit (VORN_FUZZ_TIMEOUT seconds, by default its fuzzing time
+# and 120 more); the run fails when any target finds a fault or reaches its
+# limit (reported by name), after every target has run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; seconds=${2:-20}; jobs=${FUZZ_JOBS:-2}
+limit=${VORN_FUZZ_TIMEOUT:-$((seconds + 120))}
 [[ -f "$build/fuzzers.txt" ]] || exit 0
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
@@ -15,14 +18,18 @@ run_one() {
   work=$(mktemp -d)
   local seeds=()
   [[ -d "$here/fuzz/corpus/$name" ]] && seeds=("$here/fuzz/corpus/$name")
-  if ASAN_OPTIONS=detect_leaks=1 "$path" -max_total_time="$seconds" -print_final_stats=1 \
-      -artifact_prefix="$work/" "$work" "${seeds[@]}" >"$work/log" 2>&1; then
+  local status=0 started=$SECONDS
+  ASAN_OPTIONS=detect_leaks=1 timeout -k 10 "$limit" "$path" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$work/" "$work" "${seeds[@]}" >"$work/log" 2>&1 || status=$?
+  if ((status == 0)); then
     local rate
     rate=$(grep -o 'exec/s: [0-9]*' "$work/log" | tail -n 1 | cut -d' ' -f2)
     echo "fuzz: $name ${seconds}s, ${rate:-?} executions/s"
     rm -rf "$work"
   else
-    { tail -n 60 "$work/log"; echo "fuzz: $name FAILED (artifacts in $work)"; } >"$results/$name.failed"
+    local verdict=FAILED
+    ((status == 124 || (status == 137 && SECONDS - started >= limit))) && verdict="TIMEOUT (${limit}s)"
+    { tail -n 60 "$work/log"; echo "fuzz: $name $verdict (artifacts in $work)"; } >"$results/$name.failed"
     cat "$results/$name.failed"
   fi
 }

@@ -7,16 +7,16 @@ camera's byte i of frame n, by its pattern:
 
   cl: the first four bytes of every 1 MiB hold n (little-endian); every
       other byte is (i + i // 1 MiB) mod 256;
-  gv: the first eight bytes hold n (little-endian); every other byte is
-      (7 i + 13 (i // 4096) + 1) mod 256.
+  gv, cxp: the first eight bytes hold n (little-endian); every other byte
+      is (7 i + 13 (i // 4096) + 1) mod 256.
 
 The counter n of the saved (last) frame counts the frames before it: the
 camera's frames of the grab (cl), or the frames the board wrote into buffers
-(gv). The buffers the board filled (received, and lost for cl; from the
+(gv, cxp). The buffers the board filled (received, and lost for cl; from the
 example's output) per frame counted give the grab's rate against the
 camera's.
 
-    check_frame.py frame.raw cl|gv CAMERA IMAGE output.txt
+    check_frame.py frame.raw cl|gv|cxp CAMERA IMAGE output.txt
 
 CAMERA and IMAGE are WIDTHxHEIGHTxBYTES.
 """

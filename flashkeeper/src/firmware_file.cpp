@@ -139,7 +139,7 @@ bool firmwareMatchesVersion(const QString& path, const QString& boardName, unsig
   return cameraLinkFirmwareMatches(path, family, minor, fileMajor, fileMinor);
 }
 
-FirmwareImage readFirmwareImage(QIODevice& file, int mode, unsigned family) {
+FirmwareImage readFirmwareImage(QIODevice& file, BoardKind kind, int mode, unsigned family) {
   // The texts keep the update thread's translation context.
   auto text = [](const char* source) { return QCoreApplication::translate("flashkeeper::FirmwareUpdateThread", source); };
   constexpr quint64 kBlock = 4096;
@@ -147,6 +147,17 @@ FirmwareImage readFirmwareImage(QIODevice& file, int mode, unsigned family) {
   r.fileSize = static_cast<quint64>(file.size());
   if (mode == 0 && (family == 1 || family == 2 || family == 15) && r.fileSize > 0x800000) {
     r.refusal = text("Selected file too large!");
+    return r;
+  }
+  // A file too short to be an image would have the board's flash erased and
+  // nothing written in its place; another try with it ends the same way.
+  const QString noRetry = text("Restarting this program will not help: please choose a complete firmware file.");
+  if (r.fileSize == 0) {
+    r.refusal = text("Selected file is empty!") + "\n" + noRetry;
+    return r;
+  }
+  if (kind != BoardKind::CameraLink && mode != 2 && r.fileSize <= kShortestUserImage) {
+    r.refusal = text("Selected file too short for a firmware image!") + "\n" + noRetry;
     return r;
   }
   r.paddedSize = mode == 2 ? r.fileSize : (r.fileSize + kBlock - 1) / kBlock * kBlock;

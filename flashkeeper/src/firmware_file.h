@@ -37,14 +37,18 @@ bool firmwareMatchesVersion(const QString& path, const QString& boardName, unsig
 
 // A firmware file read for an update: the image padded to whole 4096-byte
 // blocks (not in mode 2) with one block of zeros behind it, or the message
-// that refuses the file (empty when it was read).
+// that refuses the file (empty when it was read). A refused file has touched
+// no board.
 struct FirmwareImage {
   QString refusal;
   quint64 fileSize = 0;
   quint64 paddedSize = 0;
   std::shared_ptr<std::vector<uint8_t>> bytes;
 };
-// Mode 0 boards of families 1, 2 and 15 take at most 8 MiB.
-FirmwareImage readFirmwareImage(QIODevice& file, int mode, unsigned family);
+// Mode 0 boards of families 1, 2 and 15 take at most 8 MiB; an empty file
+// suits no board; the user image of the CoaXPress and 10-GigE Vision boards
+// (every mode but 2) needs more than kShortestUserImage bytes.
+inline constexpr quint64 kShortestUserImage = 254;
+FirmwareImage readFirmwareImage(QIODevice& file, BoardKind kind, int mode, unsigned family);
 
 }  // namespace flashkeeper

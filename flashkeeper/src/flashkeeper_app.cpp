@@ -178,7 +178,11 @@ void setLastFirmwareFolder(const QString& folder) {
 }
 
 void registerAutostart() {
-  QString path = QCoreApplication::applicationFilePath();
+  // The program's path as it was started (the installation's "Bin"), not the
+  // file a link there leads to.
+  char self[4096] = {};
+  win32::GetModuleFileNameA(nullptr, self, sizeof self);
+  QString path = QString::fromLocal8Bit(self);
   path.replace('/', '\\');
   writeString(win32::HKEY_CURRENT_USER, kRunKey, QCoreApplication::applicationName().toLocal8Bit().constData(),
               "\"" + path + "\" autostart");

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "firmware_rules.h"
 #include "flashkeeper_app.h"
@@ -42,6 +43,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   // The update's end, once the worker is done with the board: Update is
   // judged again, and an exit asked for meanwhile happens now.
   connect(thread_, &QThread::finished, this, [this] {
+    dismissExitQuestion();
     if (closeWhenDone_) close();
     else pushButton_update->setEnabled(canUpdate());
   });
@@ -153,11 +155,13 @@ void MainWindow::fillBoardList() {
     item->setText(kColumnModel, row.modelCode);
     item->setText(kColumnType, row.typeText);
   }
-  // A version text wider than its share of the window widens its column,
-  // so that it is read whole.
+  // A version text, or a header, wider than its share of the window widens
+  // its column, so that it is read whole.
   const int share = treeWidget_board->columnWidth(1);
   treeWidget_board->resizeColumnToContents(1);
   if (treeWidget_board->columnWidth(1) < share) treeWidget_board->setColumnWidth(1, share);
+  treeWidget_board->setColumnWidth(
+      2, std::max(treeWidget_board->columnWidth(2), treeWidget_board->header()->sectionSizeHint(2)));
   pushButton_update->setEnabled(canUpdate());
 }
 
@@ -220,6 +224,10 @@ void MainWindow::onStartUpdate() {
   pushButton_update->setEnabled(false);
 }
 
+void MainWindow::dismissExitQuestion() {
+  if (exitQuestion_) exitQuestion_->done(QMessageBox::NoButton);
+}
+
 void MainWindow::onFinishUpdate(int ret) {
   pushButton_update->setEnabled(canUpdate());
   if (ret != 1) {
@@ -228,6 +236,7 @@ void MainWindow::onFinishUpdate(int ret) {
   }
   statusbar->showMessage(tr("Firmware Updated Successfully!"));
   if (progressBar->value() < progressBar->maximum()) progressBar->setValue(progressBar->maximum());
+  dismissExitQuestion();
   if (QMessageBox::question(this, tr("Shut down computer"), tr("Shut down and restart the computer now?"),
                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
     shutDownComputer();
@@ -243,6 +252,7 @@ void MainWindow::onUpdateProgress(qulonglong val, uint state) {
 
 void MainWindow::onEraseTimeShort(uint state) {
   pushButton_update->setEnabled(canUpdate());
+  dismissExitQuestion();
   QMessageBox::information(
       this, tr("information"),
       state != 0
@@ -285,7 +295,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                     this);
     QPushButton* yes = box.addButton(tr("Yes"), QMessageBox::YesRole);
     box.addButton(tr("No"), QMessageBox::NoRole);
+    // An update that ends while the question is open answers it: there is
+    // nothing left to exit from, and the window shows how the update ended.
+    exitQuestion_ = &box;
     box.exec();
+    exitQuestion_ = nullptr;
     if (box.clickedButton() != yes) {
       event->ignore();
       return;

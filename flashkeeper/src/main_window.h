@@ -7,6 +7,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -46,6 +47,8 @@ class MainWindow : public QMainWindow {
  private:
   void setupUi();
   void fillBoardList();
+  // Closes the "Exit now?" question, when open, as not answered.
+  void dismissExitQuestion();
 
   QWidget* centralwidget = nullptr;
   QLabel* label = nullptr;
@@ -65,6 +68,7 @@ class MainWindow : public QMainWindow {
   uint lastState_ = ~0u;
   bool showWindow_ = true;
   bool closeWhenDone_ = false;  // Exit was confirmed during an update
+  QMessageBox* exitQuestion_ = nullptr;  // the "Exit now?" question while it is open
 };
 
 }  // namespace flashkeeper

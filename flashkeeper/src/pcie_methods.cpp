@@ -37,9 +37,9 @@ void FirmwareUpdateThread::writeUserImage() {
   const std::vector<uint8_t>& img = *image;
   BoardAccess& access = FlashkeeperApp::access();
   const quint64 S = fileSize;
-  // The page arithmetic needs more than 254 bytes; a shorter file is refused
-  // before the board is touched.
-  if (S <= 254) return fail();
+  // The page arithmetic needs more than 254 bytes; startUpdate refuses a
+  // shorter file, so this guard only keeps the reads inside the image.
+  if (S <= kShortestUserImage) return fail();
   const unsigned limit = mode == 1 ? 0x1F00000 : 0x1A00000, span = mode == 1 ? 0xCD0000 : 0x7E0000;
   const quint64 pageCount = (S - 254 + 255) / 256 + 1;
   const quint64 lastBytes = S - (pageCount - 2) * 256 - 254, lastWords = (lastBytes + 3) / 4;

@@ -96,7 +96,7 @@ void FirmwareUpdateThread::startUpdate(const QString& boardName, int index, cons
     emit signalMessageBoxError(tr("Failed to open firmware file!"));
     return;
   }
-  FirmwareImage read = readFirmwareImage(file, mode, family);
+  FirmwareImage read = readFirmwareImage(file, kind, mode, family);
   if (!read.refusal.isEmpty()) {
     emit signalMessageBoxError(read.refusal);
     return;

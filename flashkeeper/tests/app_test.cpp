@@ -4,6 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "flash_clock.h"
 #include "flashkeeper_app.h"
@@ -67,13 +72,6 @@ TEST_F(App, StartsWithoutBoardsAndTakesItsCommandLine) {
   EXPECT_EQ(FlashkeeperApp::branding().cameraLinkFamily, "Camera Link");
   EXPECT_EQ(FlashkeeperApp::branding().coaXPressFamily, "Tarsel-CXP");
 
-  registerAutostart();
-  QString self = QCoreApplication::applicationFilePath();
-  self.replace('/', '\\');
-  EXPECT_EQ(ReadString(win32::HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-                       QCoreApplication::applicationName().toLocal8Bit().constData()),
-            "\"" + self + "\" autostart");
-
   setLastFirmwareFolder("C:/fw");
   EXPECT_EQ(lastFirmwareFolder(), "C:/fw");
   // "Initialize": missing or 0 is a first start; it always becomes 1.
@@ -89,6 +87,29 @@ TEST_F(App, StartsWithoutBoardsAndTakesItsCommandLine) {
   }
   EXPECT_GE(delayMicroseconds(30), 30);
   EXPECT_FALSE(killProcess("Grabstudio.exe"));  // no program of that name holds a board here
+}
+
+// The program started from the installation's "Bin", where it is a link
+// into the build: its autostart entry names it there, by the path it was
+// started from. It ends with 2 (autostart, no newer firmware to offer).
+TEST(Autostart, RunEntryNamesTheProgramInTheInstallationsBin) {
+  const std::string root = std::string(getenv("VORN_RUNTIME_DIR")) + "/autostart-" + std::to_string(getpid());
+  const std::string bin = root + "/Grabstudio/Bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::remove(bin + "/Flashkeeper");
+  std::filesystem::create_symlink(FLASHKEEPER, bin + "/Flashkeeper");
+  // A registry file of this case alone, which the program inherits.
+  setenv("VORN_REGISTRY_FILE", (root + "/registry.dat").c_str(), 1);
+  const std::string command = "cd / && QT_QPA_PLATFORM=offscreen '" + bin + "/Flashkeeper' autostart";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::string expected = "\"" + bin + "/Flashkeeper\" autostart";
+  std::replace(expected.begin(), expected.end(), '/', '\\');
+  EXPECT_EQ(ReadString(win32::HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Flashkeeper")
+                .toStdString(),
+            expected);
+  std::filesystem::remove_all(root);
 }
 
 // VORN_FLASH_TIME_SCALE=0 is set for this test, but no device host serves the

@@ -321,6 +321,54 @@ TEST_F(Flash, FileChecksBeforeAnyFlashAccess) {
   EXPECT_TRUE(missing.finishes.empty());
 }
 
+// A file too short to be an image is refused before the board's flash is
+// touched, on every family: an empty file everywhere, a file of at most 254
+// bytes where the user image is written page by page. Each board first holds
+// an image, which the refused file leaves in place. A short file is flashed
+// where the method takes it (Camera Link pages, the mailbox).
+TEST_F(Flash, FileTooShortForAnImageIsRefusedBeforeTheFlashIsTouched) {
+  const QString again = "Restarting this program will not help: please choose a complete firmware file.";
+  const QString empty = "Selected file is empty!\n" + again, shortImage = "Selected file too short for a firmware image!\n" + again;
+  auto flash = [](unsigned board, uint32_t address) {
+    if (board < kClBoards) return flashtest::ClBoard(board)->FlashCopy(address, 8192);
+    if (board == kGigE) return flashtest::NlgBoard(0).FlashCopy(address, 8192);
+    return flashtest::CxpBoard(board - kUserImage).FlashCopy(address, 8192);
+  };
+  const struct {
+    unsigned board;
+    uint32_t image;  // where the image lands in the flash
+    size_t size;
+    QString refusal;  // empty: the file is flashed
+  } cases[] = {
+      {kMethod0, 0, 0, empty},          {kMethod1, 0, 0, empty},          {kMethod2, 0, 0, empty},
+      {kMethod3, 0, 0, empty},          {kUserImage, 0x1230100, 0, empty}, {kMailbox, 0x400000, 0, empty},
+      {kGigE, 0x1230100, 0, empty},     {kUserImage, 0x1230100, 100, shortImage},
+      {kUserImage, 0x1230100, 254, shortImage}, {kGigE, 0x1230100, 1, shortImage},
+      {kMailbox, 0x400000, 100, {}},    {kMethod0, 0, 6, {}},
+  };
+  // Method 3 erases by the image's blocks: large enough for the board's erase.
+  const std::string full = WriteFile("full.trfw", RandomImage(256 * 1024, 15));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "board " << c.board << ", " << c.size << " bytes");
+    ASSERT_TRUE(flashtest::RunUpdate(c.board, QString::fromStdString(full)).succeeded());
+    const std::vector<uint8_t> before = flash(c.board, c.image);
+    const std::vector<uint8_t> bytes = RandomImage(c.size, 16);
+    const Outcome o = flashtest::RunUpdate(c.board, QString::fromStdString(WriteFile("short.trfw", bytes)));
+    if (c.refusal.isEmpty()) {
+      EXPECT_TRUE(o.succeeded()) << o.boxes.join("; ").toStdString();
+      continue;
+    }
+    EXPECT_EQ(o.boxes.join(" | ").toStdString(), c.refusal.toStdString());
+    EXPECT_TRUE(o.finishes.empty()) << ::testing::PrintToString(o.finishes);
+    EXPECT_TRUE(o.progress.empty());
+    EXPECT_TRUE(o.statuses.isEmpty()) << o.statuses.join("; ").toStdString();
+    EXPECT_EQ(flash(c.board, c.image), before);
+  }
+  // The six bytes taken by the Camera Link pages are in the flash.
+  const std::vector<uint8_t> six = RandomImage(6, 16), head = flashtest::ClBoard(kMethod0)->FlashCopy(0, 6);
+  EXPECT_EQ(head, six);
+}
+
 TEST_F(Flash, ImageIsPaddedToWholeBlocksExceptInMailboxMode) {
   const std::string file = WriteFile("z.trfw", RandomImage(5000, 9));
   flashkeeper::FirmwareUpdateThread t;

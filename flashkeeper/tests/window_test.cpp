@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QHeaderView>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -216,6 +217,172 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
   EXPECT_FALSE(window.thread()->updating());
   std::error_code ec;
   std::filesystem::remove_all(flashtest::CaseDir(), ec);
+}
+
+// The window on a 1600 x 1000 screen: a two-channel Camera Link board 3.3.0
+// and a CoaXPress board of model 2, whose flashes already hold an image.
+class ShortFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = screen::StartXServer(xvfb_);
+    ASSERT_FALSE(display_.empty());
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("QT_FONT_DPI", "96", 1);
+    win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio", "Initialize", win32::REG_SZ, "1", 2);
+    // The images in the flash files the boards start from.
+    image_.resize(64 * 1024);
+    for (size_t i = 0; i < image_.size(); ++i) image_[i] = static_cast<uint8_t>(i * 7 + 3);
+    auto store = [&](const std::string& file, size_t at) {
+      std::ofstream out(file, std::ios::binary);
+      const std::vector<char> erased(at, '\xFF');
+      out.write(erased.data(), static_cast<std::streamsize>(erased.size()));
+      out.write(reinterpret_cast<const char*>(image_.data()), static_cast<std::streamsize>(image_.size()));
+    };
+    store(flashtest::FlashFile("cl", 0), 0);
+    store(flashtest::FlashFile("cxp", 0), kUserImage);
+    flashtest::StartBoards({{"cl", "firmware_version = 0x00030300\nserial = none"}, {"cxp", "model = 0x02\nlinks = 1"}});
+    app_ = std::make_unique<flashkeeper::FlashkeeperApp>(argc_, argv_);
+    app_->installApplicationFont();
+    window_ = std::make_unique<flashkeeper::MainWindow>();
+    ASSERT_TRUE(window_->showWindow());
+    window_->move(300, 200);
+    window_->show();
+    ASSERT_TRUE(WaitFor([&] { return window_->isVisible(); }));
+    QApplication::setActiveWindow(window_.get());
+    tree_ = window_->findChild<QTreeWidget*>("treeWidget_board");
+    path_ = window_->findChild<QLineEdit*>("lineEdit_firmwarePath");
+    update_ = window_->findChild<QPushButton*>("pushButton_update");
+    ASSERT_TRUE(tree_ && path_ && update_);
+    // The Camera Link board runs two channels: rows 0 and 1; the CoaXPress board is row 2.
+    ASSERT_EQ(tree_->topLevelItemCount(), 3);
+  }
+  void TearDown() override {
+    window_.reset();
+    app_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(flashtest::CaseDir(), ec);
+  }
+  void ClickRow(int row) {
+    QTest::mouseClick(tree_->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree_->visualItemRect(tree_->topLevelItem(row)).topLeft() + QPoint(20, 4));
+  }
+  // A file typed into the field, then the board chosen (its selection
+  // judges the file): the keys and clicks a user gives.
+  void Choose(const std::string& file, int row) {
+    QTest::mouseClick(path_, Qt::LeftButton);
+    path_->selectAll();
+    QTest::keyClick(path_, Qt::Key_Delete);
+    QTest::keyClicks(path_, QString::fromStdString(file));
+    ClickRow(row == 0 ? 2 : 0);
+    ClickRow(row);
+  }
+  std::vector<uint8_t> Flash(int row) {
+    return row < 2 ? flashtest::ClBoard(0)->FlashCopy(0, static_cast<uint32_t>(image_.size()))
+                    : flashtest::CxpBoard(0).FlashCopy(kUserImage, static_cast<uint32_t>(image_.size()));
+  }
+
+  static constexpr size_t kUserImage = 0x1230100;
+  screen::Child xvfb_;
+  std::string display_;
+  int argc_ = 1;
+  char name_[12] = "Flashkeeper";
+  char* argv_[2] = {name_, nullptr};
+  std::vector<uint8_t> image_;
+  std::unique_ptr<flashkeeper::FlashkeeperApp> app_;
+  std::unique_ptr<flashkeeper::MainWindow> window_;
+  QTreeWidget* tree_ = nullptr;
+  QLineEdit* path_ = nullptr;
+  QPushButton* update_ = nullptr;
+};
+
+// An empty file on the Camera Link board, an empty and a 100-byte file on
+// the CoaXPress board: Update shows why the file is refused, and that a
+// restart will not help; the flash keeps its image and no update starts.
+TEST_F(ShortFile, IsRefusedWithItsReasonAndTheFlashKeepsItsImage) {
+  // Every column header reads whole.
+  for (int c = 0; c < 3; ++c)
+    EXPECT_GE(tree_->columnWidth(c), tree_->header()->sectionSizeHint(c)) << tree_->headerItem()->text(c).toStdString();
+  const std::string again = "Restarting this program will not help: please choose a complete firmware file.";
+  const struct {
+    int row;
+    const char* name;
+    size_t size;
+    std::string refusal;
+  } cases[] = {
+      {0, "CL_3.3.0.trfw", 0, "Selected file is empty!\n" + again},
+      {2, "CXP_PCB_2_1.0.0.trfw", 0, "Selected file is empty!\n" + again},
+      {2, "CXP_PCB_2_1.0.1.trfw", 100, "Selected file too short for a firmware image!\n" + again},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = flashtest::CaseDir() + "/" + c.name;
+    std::ofstream(file, std::ios::binary) << std::string(c.size, 'x');
+    Choose(file, c.row);
+    ASSERT_TRUE(update_->isEnabled());
+    QString shown, title;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible() || !shown.isEmpty()) return;
+      shown = box->text();
+      title = box->windowTitle();
+      Shot(std::string("refused_") + c.name + ".png");
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    answer.start(20);
+    QTest::mouseClick(update_, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
+    answer.stop();
+    EXPECT_EQ(shown.toStdString(), c.refusal);
+    EXPECT_EQ(title, "critical");
+    EXPECT_FALSE(window_->thread()->isRunning());
+    EXPECT_FALSE(window_->statusBar()->currentMessage().startsWith("Fail")) << window_->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(Flash(c.row), image_);
+  }
+}
+
+// An update that ends while the exit question is open closes the question:
+// the shutdown offer that follows is the only box, and the window stays.
+TEST_F(ShortFile, ExitQuestionEndsWithTheUpdate) {
+  std::vector<uint8_t> image(2u << 20);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + (i >> 11));
+  const std::string file = flashtest::CaseDir() + "/CL_3.3.1.trfw";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+  Choose(file, 0);
+  ASSERT_TRUE(update_->isEnabled());
+  QStringList seen;            // the texts of the boxes, in the order they showed
+  QStringList openAtShutdown;  // the boxes visible when the shutdown offer came
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    if (seen.contains(box->text())) {
+      // An exit question still open after the shutdown offer: answered No,
+      // so that the close returns (the check below has seen it).
+      if (seen.size() == 2 && box->text() == seen[0])
+        for (QAbstractButton* b : box->buttons())
+          if (box->buttonRole(b) == QMessageBox::NoRole) QTest::mouseClick(b, Qt::LeftButton);
+      return;
+    }
+    seen << box->text();
+    if (box->text() != "Shut down and restart the computer now?") return;  // the exit question stays unanswered
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* open = qobject_cast<QMessageBox*>(w); open && open->isVisible()) openAtShutdown << open->text();
+    Shot("exit_question_at_end.png");
+    QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+  });
+  answer.start(20);
+  QTest::mouseClick(update_, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return window_->statusBar()->currentMessage().startsWith("Updating Firmware ("); }));
+  window_->close();  // returns once the question has gone
+  answer.stop();
+  ASSERT_EQ(seen.value(0), "Firmware is updating, Exit now?\n");
+  EXPECT_EQ(seen.value(1), "Shut down and restart the computer now?");
+  EXPECT_EQ(openAtShutdown.join(" | ").toStdString(), "Shut down and restart the computer now?");
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(window_->statusBar()->currentMessage(), "Firmware Updated Successfully!");
+  EXPECT_EQ(flashtest::ClBoard(0)->FlashCopy(0, 4096), std::vector<uint8_t>(image.begin(), image.begin() + 4096));
 }
 
 }  // namespace

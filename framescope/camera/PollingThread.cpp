@@ -8,7 +8,7 @@ void PollingThread::stopPolling(bool clear) {
   if (clear) features_.clear();
 }
 
-void PollingThread::run() {
+void PollingThread::work() {
   QElapsedTimer elapsed;
   elapsed.start();
   qint64 origin = 0;

@@ -4,17 +4,17 @@
 
 #include <QElapsedTimer>
 #include <QList>
-#include <QThread>
 #include <atomic>
 #include <functional>
 
+#include "HandOverThread.h"
 #include "PropertyThread.h"
 
-class PollingThread : public QThread {
+class PollingThread : public HandOverThread {
   Q_OBJECT
 
  public:
-  explicit PollingThread(QObject* parent = nullptr) : QThread(parent) {}
+  explicit PollingThread(QObject* parent = nullptr) : HandOverThread(parent) {}
   ~PollingThread() override { stopPolling(false); }
 
   // Marks the thread running before it starts, so a stop right after the
@@ -34,7 +34,7 @@ class PollingThread : public QThread {
   void signal_update_polling(int polling);
 
  protected:
-  void run() override;
+  void work() override;
 
  private:
   QList<ZunPollingRecord> features_;

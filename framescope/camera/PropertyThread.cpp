@@ -28,7 +28,7 @@ bool isImageFeature(const QString& name) {
 
 }  // namespace
 
-PropertyThread::PropertyThread(QObject* parent) : QThread(parent) {
+PropertyThread::PropertyThread(QObject* parent) : HandOverThread(parent) {
   registerFeatureStructMetaType();
   connect(&boardTimer_, &QTimer::timeout, this, &PropertyThread::slotTimerTimeOut);
   connect(&statusTimer_, &QTimer::timeout, this, &PropertyThread::slotTimerTempTimeOut);
@@ -130,6 +130,11 @@ void PropertyThread::startPendingWork() {
     QMutexLocker lock(&changedLock_);
     if (!changedFeatures_.isEmpty()) task = kChanged;
   }
+  if (task < 0) {
+    QMutexLocker lock(&pollingLock_);
+    for (const ZunPollingRecord& p : polled_)
+      if (p.pending) task = kPolled;
+  }
   if (task < 0) return;
   task_ = task;
   start();
@@ -189,10 +194,8 @@ void PropertyThread::slot_update_polling(int polling) {
     if (polling < 0 || polling >= polled_.size()) return;
     polled_[polling].pending = true;
   }
-  if (!isRunning()) {
-    task_ = kPolled;
-    start();
-  }
+  // A mark made while another task runs is taken up when that task ends.
+  startPendingWork();
 }
 
 void PropertyThread::slotTimerTimeOut() {
@@ -210,7 +213,7 @@ void PropertyThread::slotTimerTempTimeOut() {
   }
 }
 
-void PropertyThread::run() {
+void PropertyThread::work() {
   const int task = task_;
   const bool loads = task <= kWriteBoard || task == kChanged;
   if (loads) loading_ = true;

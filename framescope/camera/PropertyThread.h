@@ -6,13 +6,13 @@
 
 #include <QMutex>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
 #include <QVariant>
 #include <array>
 
 #include <vornc/vornc.h>
 
+#include "HandOverThread.h"
 #include "ZunFeatureStruct.h"
 
 struct ZunCameraRecord {
@@ -54,7 +54,7 @@ struct ZunEditedValue {
   bool hasIncrement = false;
 };
 
-class PropertyThread : public QThread {
+class PropertyThread : public HandOverThread {
   Q_OBJECT
 
  public:
@@ -118,13 +118,13 @@ class PropertyThread : public QThread {
   void slotTimerTempTimeOut();
 
  protected:
-  void run() override;
+  void work() override;
 
  private:
   void startTask(int task);
   void queueWrite(const ZunEditedValue& edited, bool board);
-  // Starts queued writes, else queued re-reads, unless a task runs (its end
-  // starts them then).
+  // Starts queued writes, else queued re-reads, else the re-read of marked
+  // polled features, unless a task runs (its end starts them then).
   void startPendingWork();
   void applyQueuedWrites();
   void enumerateDevices();

@@ -62,8 +62,13 @@ TEST(InterruptedLoad, AStoppedOpenSendsNothingAfterIt) {
   EXPECT_EQ(events, 0) << "device events registered for a load that was stopped";
   EXPECT_EQ(tree, 0) << "the tree of a stopped load completed";
   EXPECT_EQ(opened, 0) << "a stopped open reported as done";
+  // The close's end seen by polling, as the viewer's own waits see it; the
+  // thread is then destroyed with what the close left.
   thread.closeDevice();
-  thread.wait();
+  const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (thread.isRunning() && std::chrono::steady_clock::now() < closed)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(thread.isRunning()) << "the close did not end";
   EXPECT_FALSE(g_deviceOpen);
   g_object_unref(camera);
 }

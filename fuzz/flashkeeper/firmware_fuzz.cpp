@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QByteArray bytes(feed ? feed + 1 : rest + restSize, static_cast<int>(feed ? restSize - nameSize - 1 : 0));
   QBuffer file(&bytes);
   file.open(QIODevice::ReadOnly);
-  const FirmwareImage image = readFirmwareImage(file, mode, version >> 16 & 0xFF);
+  const FirmwareImage image = readFirmwareImage(file, boardKindOf(board), mode, version >> 16 & 0xFF);
   if (!image.refusal.isEmpty()) return 0;
   // The image is the file, padded with zeros to whole blocks (mode 2: not
   // padded), and one block of zeros behind it.

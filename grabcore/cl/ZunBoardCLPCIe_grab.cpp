@@ -554,7 +554,7 @@ void ZunBoardCLPCIe::ProcessReadyData() {
         std::lock_guard l(bufferManager.Mutex());
         if (channelEnableMask_ != 0) {
           buffer->status.integrationSignal1Count = info.LastHeader.IntegrationSignal1Count;
-          ClLog(LogLevel::kInfo, kTag, __LINE__, "get ExtraCC1Count id:{} count:{}, board: {}.", previousBlock,
+          ClLog(LogLevel::kDebug, kTag, __LINE__, "get ExtraCC1Count id:{} count:{}, board: {}.", previousBlock,
                 info.LastHeader.IntegrationSignal1Count, boardIndex_);
         }
         currentTimeStamp_ = info.TimeStamp;

@@ -246,9 +246,15 @@ int ZunTarselDev::OpenStreamChannel(unsigned index, int kind) {
   if (stream_ != INVALID_HANDLE_VALUE) return 1;
   int st = GetStreamPath(index);
   if (st != 1) {
+    const DWORD error = GetLastError();
+    uint32_t member = 0;  // the device entry: the interface member the board is found under
+    {
+      std::lock_guard l(Lists().lock);
+      if (index < Lists().entries.size()) member = Lists().entries[index].member;
+    }
     ClLog(LogLevel::kError, kTag, __LINE__,
-          "Internal: Open board fail at get board path, index: {}-{}, type: {}, error: {}.", index, index, kind,
-          GetLastError());
+          "Internal: Open board fail at get board path, index: {}-{}, type: {}, error: {}.", index, member, kind,
+          error);
     return st;
   }
   HANDLE h = CreateFileA(streamPath_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -269,7 +275,6 @@ int ZunTarselDev::OpenStreamChannel(unsigned index, int kind) {
 }
 
 int ZunTarselDev::CloseStreamChannel() {
-  std::unique_lock requests(requestLock_);  // until the requests under way have returned
   std::lock_guard lock(channelLock_);
   if (stream_ != INVALID_HANDLE_VALUE) CloseHandle(stream_);
   stream_ = INVALID_HANDLE_VALUE;
@@ -355,21 +360,14 @@ int ZunTarselDev::StopTransfer() {
 
 int ZunTarselDev::IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                             uint32_t* returned) {
-  // Requests run side by side: a frame copy lasts a frame's memcpy, and the
-  // message thread's status queries must not wait for it. The channel stays
-  // open until they have returned.
-  std::shared_lock requests(requestLock_);
-  HANDLE stream;
-  {
-    std::lock_guard lock(channelLock_);
-    stream = stream_;
-  }
-  if (stream == INVALID_HANDLE_VALUE) return VORN_STATUS_INVALID_HANDLE;
+  // One request at a time per board; a close waits for the one under way.
+  std::lock_guard lock(channelLock_);
+  if (stream_ == INVALID_HANDLE_VALUE) return VORN_STATUS_INVALID_HANDLE;
   DWORD got = 0;
-  if (!DeviceIoControl(stream, code, const_cast<void*>(in), inSize, out, outSize, &got, nullptr)) {
+  if (!DeviceIoControl(stream_, code, const_cast<void*>(in), inSize, out, outSize, &got, nullptr)) {
     const DWORD error = GetLastError();
     ClLog(LogLevel::kWarn, kTag, __LINE__, "Internal: Device IO Control: {:#x} Handle: {} Error: {}.", code,
-          fmt::ptr(stream), error);
+          fmt::ptr(stream_), error);
     SetLastError(error);
     return VORN_STATUS_FAILURE;
   }
@@ -438,6 +436,8 @@ int ZunTarselDev::UnregisterEvent(uint32_t type, HANDLE event) {
 
 int ZunTarselDev::LockUserBuffer(uint32_t lineBytes, uint32_t lines, uint32_t lights, uint32_t count,
                                  uint64_t addresses) {
+  std::lock_guard lock(channelLock_);
+  if (stream_ == INVALID_HANDLE_VALUE) return VORN_STATUS_INVALID_HANDLE;
   ZUN_USER_BUFFER_DESC d{lineBytes, lines, lights, count, addresses};
   return IoControl(IOCTL_ZUNTARSEL_LOCK_USER_BUFFER, &d, sizeof(d), nullptr, 0);
 }

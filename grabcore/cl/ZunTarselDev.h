@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 
 #include "drivers/tarsel_abi.h"
@@ -62,8 +61,7 @@ class ZunTarselDev {
 
   win32::HANDLE stream_ = win32::INVALID_HANDLE_VALUE;
   win32::HANDLE ownerMutex_ = win32::INVALID_HANDLE_VALUE;
-  std::recursive_mutex channelLock_;  // the stream channel handle
-  std::shared_mutex requestLock_;     // held shared by each request, exclusively by the close
+  std::recursive_mutex channelLock_;  // the stream channel handle; serialises every request
   std::recursive_mutex registerLock_;
   std::string streamPath_;
   std::string interfacePath_;  // of the opened board, for its restart

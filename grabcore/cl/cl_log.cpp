@@ -5,7 +5,8 @@
 namespace grabcore::cl {
 
 void ClLogLine(LogLevel level, const std::string& text) {
-  if (!zunlog::Ready()) return;
+  // The logger's threshold is info: debug lines are not written.
+  if (level == LogLevel::kDebug || !zunlog::Ready()) return;
   zunlog::Level l = level == LogLevel::kWarn                                       ? zunlog::Level::warn
                     : (level == LogLevel::kError || level == LogLevel::kCritical) ? zunlog::Level::error
                                                                                    : zunlog::Level::info;

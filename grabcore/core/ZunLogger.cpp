@@ -339,11 +339,18 @@ void ReadInstallationDirectory() {
   State& s = S();
   s.installationDirectoryRead = true;
   s.installationDirectory.clear();
-  char value[1024] = {};
-  win32::DWORD size = sizeof value;
-  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\VornLibrary", "Directory",
-                          win32::RRF_RT_REG_SZ, nullptr, value, &size) == win32::ERROR_SUCCESS)
+  // Through the 32-bit registry view, as the library's other settings.
+  win32::HKEY key = nullptr;
+  if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\VornLibrary", 0,
+                           win32::KEY_READ | win32::KEY_WOW64_32KEY, &key) != win32::ERROR_SUCCESS)
+    return;
+  char value[1024 + 1] = {};  // at most 1,024 bytes, and a terminator the value may lack
+  win32::DWORD type = 0, size = 1024;
+  if (win32::RegQueryValueExA(key, "Directory", nullptr, &type, reinterpret_cast<win32::BYTE*>(value), &size) ==
+          win32::ERROR_SUCCESS &&
+      type == win32::REG_SZ)
     s.installationDirectory = Widen(value);
+  win32::RegCloseKey(key);
 }
 
 const std::wstring& InstallationDirectory() {

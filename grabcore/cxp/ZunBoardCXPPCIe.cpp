@@ -365,42 +365,16 @@ int ZunBoardCXPPCIe::WriteRegisterByBarAsync(uint32_t bar, uint32_t offset, uint
 int ZunBoardCXPPCIe::RegisterAsyncStart() { return Dev(master_.StartMulReadWriteReg(1024)); }
 int ZunBoardCXPPCIe::RegisterSync() { return Dev(master_.FinishMulReadWriteReg()); }
 
-// The camera's serial link behind the master link's UART registers: bytes
-// are written one per register write and read while the receive count says
-// bytes are waiting.
-int ZunBoardCXPPCIe::ReadCXPUart(char* buffer, uint32_t* length) {
-  if (port_ == 8) return 8;
-  if (!buffer || !length) return 4;
-  uint32_t base = 0x10000 * (port_ + 1), got = 0;
-  while (got < *length) {
-    uint32_t waiting = 0;
-    if (int r = master_.ReadRegister(2, base + kUartRxCount, &waiting)) return Dev(r);
-    if (!waiting) break;
-    uint32_t byte = 0;
-    if (int r = master_.ReadRegister(2, base + kUartRxData, &byte)) return Dev(r);
-    buffer[got++] = static_cast<char>(byte);
-  }
-  *length = got;
-  return 1;
-}
-
-int ZunBoardCXPPCIe::WriteCXPUart(const char* data, uint32_t length) {
-  if (port_ == 8) return 8;
-  if (!data && length) return 4;
-  uint32_t base = 0x10000 * (port_ + 1);
-  for (uint32_t i = 0; i < length; ++i)
-    if (int r = master_.WriteRegister(2, base + kUartTxData, static_cast<uint8_t>(data[i]))) return Dev(r);
-  return 1;
-}
+// The board family offers no path for UART bytes: reads and writes are
+// refused whatever they are given. The wait still reports the port's UART
+// data event.
+int ZunBoardCXPPCIe::ReadCXPUart(char*, uint32_t*) { return 4; }
+int ZunBoardCXPPCIe::WriteCXPUart(const char*, uint32_t) { return 4; }
 
 int ZunBoardCXPPCIe::WaitCXPUart(uint32_t timeoutMs) {
   if (!master_.IsOpen()) return 8;
   HANDLE e = master_.KernelEvent(1);
   if (!e) return 4;
-  // Bytes already waiting count as a signal (the input-edge worker shares
-  // the event and may have taken it).
-  uint32_t waiting = 0;
-  if (master_.ReadRegister(2, 0x10000 * (port_ + 1) + kUartRxCount, &waiting) == kDevOk && waiting) return 1;
   DWORD r = WaitForSingleObject(e, timeoutMs);
   return r == WAIT_OBJECT_0 ? 1 : r == WAIT_TIMEOUT ? 6 : 7;
 }

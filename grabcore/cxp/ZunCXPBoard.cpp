@@ -287,25 +287,23 @@ int ZunCXPBoard::SetCameraId(uint32_t id) {
                 [&] { return IoControl(IOCTL_ZUNPCIE_SET_CAMERA_ID, &id, 4, nullptr, 0) == kDevOk; });
 }
 
-// The batch belongs to the thread that started it until that thread finishes
-// it. Another thread waits for it, with a bound, and never takes it over.
+// One batch per channel, shared by every thread: a batch still running after
+// the take-over time (a caller that never finished it) is restarted, and its
+// records are dropped.
 int ZunCXPBoard::StartMulReadWriteReg(uint32_t expected) {
   if (handle_ == INVALID_HANDLE_VALUE) return kDevNotOpen;
-  auto start = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   std::unique_lock g(batchLock_);
-  while (batchRunning_ && batchOwner_ != std::this_thread::get_id()) {
+  while (batchRunning_) {
     if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(g_batchWaitMs.load())) {
-      ZUN_LOG(error, "ZunCXPBoardMoudle => mMulReadWriteReg is in use by another thread.");
-      return kDevTimeout;
+      ZUN_LOG(warn, "ZunCXPBoardMoudle => mMulReadWriteReg has started. Restart it.");
+      break;
     }
     g.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     g.lock();
   }
-  // A batch this thread left running (a set-up that failed midway) is started afresh.
-  if (batchRunning_) ZUN_LOG(warn, "ZunCXPBoardMoudle => mMulReadWriteReg has started. Restart it.");
   batchRunning_ = true;
-  batchOwner_ = std::this_thread::get_id();
   batch_.clear();
   batch_.reserve(expected);
   return kDevOk;
@@ -316,7 +314,7 @@ int ZunCXPBoard::AddMulReadReg(uint32_t offset) { return AddMulWriteReg(0xFFFF, 
 int ZunCXPBoard::AddMulWriteReg(uint16_t bar, uint32_t offset, uint32_t value) {
   if (handle_ == INVALID_HANDLE_VALUE) return kDevNotOpen;
   std::lock_guard g(batchLock_);
-  if (!batchRunning_ || batchOwner_ != std::this_thread::get_id()) {
+  if (!batchRunning_) {
     ZUN_LOG(error, "ZunCXPBoardMoudle => mMulReadWriteReg is not started.");
     return kDevInvalidArgument;
   }
@@ -328,7 +326,7 @@ int ZunCXPBoard::AddMulWriteReg(uint16_t bar, uint32_t offset, uint32_t value) {
 int ZunCXPBoard::FinishMulReadWriteReg(std::vector<ZUN_MULTI_REGISTER_RECORD>* records) {
   if (handle_ == INVALID_HANDLE_VALUE) return kDevNotOpen;
   std::lock_guard g(batchLock_);
-  if (!batchRunning_ || batchOwner_ != std::this_thread::get_id()) {
+  if (!batchRunning_) {
     ZUN_LOG(error, "ZunCXPBoardMoudle => mMulReadWriteReg is not started.");
     return kDevInvalidArgument;
   }

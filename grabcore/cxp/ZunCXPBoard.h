@@ -117,8 +117,8 @@ class ZunCXPBoard {
   }
   win32::HANDLE KernelEvent(int i) const { return events_[i]; }
 
-  // How long a batch of another thread may hold the batch before a new one
-  // gives up (tests shorten it).
+  // How long a running batch is waited for before a new one takes it over
+  // (tests shorten it).
   static void SetBatchWait(std::chrono::milliseconds wait);
 
  private:
@@ -136,7 +136,6 @@ class ZunCXPBoard {
   uint32_t boardIndex_ = 0;
   std::recursive_mutex batchLock_;
   bool batchRunning_ = false;
-  std::thread::id batchOwner_;
   uint32_t protocolVersion_ = 0;
   uint32_t firmwareType_ = 0;
   std::vector<ZUN_MULTI_REGISTER_RECORD> batch_;

@@ -11,11 +11,6 @@
 
 namespace zun_cxp {
 
-// UART registers of a link, inside the link block 0x10000 × (port + 1).
-inline constexpr uint32_t kUartTxData = 0x200;
-inline constexpr uint32_t kUartRxCount = 0x204;
-inline constexpr uint32_t kUartRxData = 0x208;
-
 // Cross-process lock by name (DDR slots, buffer set-up of a board group).
 class FileLock {
  public:

@@ -77,7 +77,7 @@ ZunNLGBoard::~ZunNLGBoard() { Close(); }
 int ZunNLGBoard::CheckError(int status, int line) {
   if (status == VORN_STATUS_SUCCESS) return status;
   if (status == VORN_STATUS_FAILURE) zunlog::Log(zunlog::Level::error, kFile, line, "Sys error:{}.", GetLastError());
-  zunlog::Log(zunlog::Level::error, kFile, line, "ZunNLGBoard => Check Error:{:#x}, index: {} port: {}.", status,
+  zunlog::Log(zunlog::Level::error, kFile, line, "ZunNLGBoard => Check Error:0x{:#x}, index: {} port: {}.", status,
               boardIndex_, port_);
   return status;
 }
@@ -128,7 +128,7 @@ int ZunNLGBoard::Open(uint32_t boardIndex, uint32_t port) {
   uint32_t version = 0;
   ReadRegister(2, 0xD8, &version);
   protocolVersion_ = version;
-  ZLOG_INFO(kFile, "ZunNLGBoard => Open success, protocol version: {:#x}.", version);
+  ZLOG_INFO(kFile, "ZunNLGBoard => Open success, protocol version: 0x{:#x}.", version);
   return VORN_STATUS_SUCCESS;
 }
 

@@ -197,4 +197,32 @@ TEST(Logger, DirectoryCreation) {
   EXPECT_TRUE(zunlog::CreateDirectoryPath(L".\\"));
 }
 
+// The installation directory: the "Directory" string of the library's key,
+// up to 1,024 bytes; empty when it is missing, too long or not a string.
+TEST(Logger, InstallationDirectoryFromTheLibraryKey) {
+  using namespace win32;
+  const char* key = "SOFTWARE\\MOLB\\VornLibrary";
+  const std::string longest(1023, 'd');  // 1,024 bytes with its terminator
+  struct Case {
+    const char* name;
+    std::string value;
+    DWORD type;
+    std::wstring expected;
+  } cases[] = {
+      {"plain", "C:\\Vorn", REG_SZ, L"C:\\Vorn"},
+      {"longest", longest, REG_SZ, std::wstring(longest.begin(), longest.end())},
+      {"too long", longest + "d", REG_SZ, L""},
+      {"not a string", "\x01\x02\x03\x04", REG_DWORD, L""},
+  };
+  for (const Case& c : cases) {
+    const DWORD size = c.type == REG_SZ ? static_cast<DWORD>(c.value.size() + 1) : 4;
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, key, "Directory", c.type, c.value.c_str(), size), ERROR_SUCCESS);
+    zunlog::ReadInstallationDirectory();
+    EXPECT_EQ(zunlog::InstallationDirectory(), c.expected) << c.name;
+  }
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, key);
+  zunlog::ReadInstallationDirectory();
+  EXPECT_EQ(zunlog::InstallationDirectory(), L"");
+}
+
 }  // namespace

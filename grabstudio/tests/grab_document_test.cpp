@@ -84,7 +84,9 @@ sim::cl::Board* SimBoard() {
   return static_cast<sim::cl::Board*>(sim::host::DeviceHost::Instance().Boards("cl").front());
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+// Every wait is for an event that comes: the bound only ends a failing case,
+// and leaves a sanitizer build on a loaded machine all the time it needs.
+bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
   for (int i = 0; i < ms && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return done();
 }
@@ -165,21 +167,39 @@ TEST_F(GrabDocument, CountsEveryFrameAndShowsAboutEveryFourth) {
 }
 
 // While the saver has frames to save, every frame reaches it (and the ring),
-// whatever the display's accept rule.
+// whatever the display's accept rule. A run of more frames than the grab
+// brings waits for them until the grab is stopped, and the stop ends it.
 TEST_F(GrabDocument, SavingTakesEveryFrame) {
-  auto doc = Open();
-  test::FakeProbe probe;
-  doc->saver.probe = &probe;
-  const std::string dir = test::ScratchDir().string();
-  doc->saver.Start(20, 0, 8, 1, dir + "/frame", "zqi", 256, 64);
-  doc->RegisterBoardCallbacks();
-  ASSERT_TRUE(VornSetInfo(doc->board, kCountedGrabWaits, 0));
-  ASSERT_TRUE(VornStartGrab(doc->board, 20));
-  ASSERT_TRUE(WaitFor([&] { return doc->grab.framesGrabbed >= 20; }));
-  doc->saver.Wait();
-  EXPECT_EQ(doc->saver.savedCount() + doc->saver.droppedCount(), 20);
-  EXPECT_EQ(doc->saver.droppedCount(), 0);
-  EXPECT_EQ(doc->StopGrabThreadProc(), 1);
+  struct Case {
+    int run, grabbed;
+  };
+  for (const Case c : {Case{20, 20}, Case{30, 10}}) {
+    SCOPED_TRACE(::testing::Message() << c.run << " to save, " << c.grabbed << " grabbed");
+    auto doc = Open();
+    // More buffers than frames: the board never comes back to a buffer in
+    // this grab, so each frame stays where the callback looks for it however
+    // late the callback runs.
+    ASSERT_TRUE(VornSetInfo(doc->board, VRN_FRAME_BUFFER_COUNT, 24));
+    test::FakeProbe probe;
+    doc->saver.probe = &probe;
+    const std::string dir = test::ScratchDir().string();
+    doc->saver.Start(c.run, 0, 8, 1, dir + "/frame", "zqi", 256, 64);
+    doc->RegisterBoardCallbacks();
+    ASSERT_TRUE(VornSetInfo(doc->board, kCountedGrabWaits, 0));
+    ASSERT_TRUE(VornStartGrab(doc->board, c.grabbed));
+    ASSERT_TRUE(WaitFor([&] { return doc->grab.framesGrabbed >= c.grabbed; }));
+    // Bounded: a frame that never reached the saver would keep it waiting.
+    EXPECT_TRUE(WaitFor([&] { return doc->saver.savedCount() + doc->saver.droppedCount() >= c.grabbed; }, 60000));
+    if (c.run == c.grabbed)
+      EXPECT_TRUE(WaitFor([&] { return !doc->saver.running(); })) << "the run ends by itself with all its frames";
+    else
+      EXPECT_TRUE(doc->saver.running()) << "the run waits for the frames still to come";
+    EXPECT_EQ(doc->StopGrabThreadProc(), 1);
+    EXPECT_TRUE(WaitFor([&] { return !doc->saver.running(); })) << "the stop ends the run";
+    doc->saver.Wait();
+    EXPECT_EQ(doc->saver.savedCount(), c.grabbed);
+    EXPECT_EQ(doc->saver.droppedCount(), 0);
+  }
 }
 
 TEST_F(GrabDocument, OneShotGrabFillsTheFrameImage) {

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -78,45 +77,21 @@ int32_t NormalizeClpError(int code) {
   return code;
 }
 
-// Texts of the returned codes, for clpGetErrorText.
-const char* ResultText(int32_t code) {
-  static constexpr struct { int32_t code; const char* text; } kTexts[] = {
-      {0, "success"},
-      {1, "unknown camera"},
-      {2, "serial port can no longer be read"},
-      {3, "buffer too small"},
-      {8, "camera description not found or not readable"},
-      {11, "description folder not found"},
-      {13, "invalid pointer"},
-      {16, "time-out"},
-      {23, "unknown parameter, feature or address"},
-      {27, "parameter cannot be set"},
-      {29, "camera reply not understood"},
-      {34, "baud rate not supported"},
-  };
-  for (const auto& e : kTexts)
-    if (e.code == code) return e.text;
-  return "camera status";
-}
-
 std::shared_ptr<QzCLCamera> FindDeviceById(uint32_t cookie) {
   for (const auto& c : M().cameras)
     if (c->cookie == cookie) return c;
   return nullptr;
 }
 
-// The GenICam root as the machine environment holds it in the registry. A
-// process environment variable stands in only where the registry has no value.
+// The GenICam root as the machine environment holds it in the registry (not
+// the process's environment, which a host may have started with other values).
 std::optional<std::string> GenICamRoot() {
   char value[win32::MAX_PATH] = {};
   win32::DWORD size = sizeof value;
-  win32::LSTATUS r = win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, kEnvironmentKey, kRootVariable,
-                                         win32::RRF_RT_REG_SZ, nullptr, value, &size);
-  if (r == win32::ERROR_SUCCESS) return std::string(value);
-  if (r != win32::ERROR_FILE_NOT_FOUND) return std::nullopt;  // too long for a path, or unreadable
-  const char* process = std::getenv(kRootVariable);
-  if (!process) return std::nullopt;
-  return std::string(process);
+  if (win32::RegGetValueA(win32::HKEY_LOCAL_MACHINE, kEnvironmentKey, kRootVariable, win32::RRF_RT_REG_SZ, nullptr,
+                          value, &size) != win32::ERROR_SUCCESS)
+    return std::nullopt;  // missing, too long for a path, or unreadable
+  return std::string(value);
 }
 
 int GetCLProtocolPath() {
@@ -133,15 +108,19 @@ int GetCLProtocolPath() {
   return 0;
 }
 
-// Copies an identifier with its terminating zero; *size counts that zero.
+// Copies an identifier's characters; *size becomes their number. A buffer
+// shorter than the text is asked for one byte more than that; a zero follows
+// the characters where the buffer has room for it.
 int CopyIdentifier(const std::string& text, char* buffer, uint32_t* size) {
   if (!buffer || !size) return kErrInvalidPointer;
-  if (*size < text.size() + 1) {
-    *size = static_cast<uint32_t>(text.size() + 1);
+  const auto length = static_cast<uint32_t>(text.size());
+  if (*size < length) {
+    *size = length + 1;
     return kErrBufferTooSmall;
   }
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
-  *size = static_cast<uint32_t>(text.size() + 1);
+  std::memcpy(buffer, text.data(), length);
+  if (*size > length) buffer[length] = '\0';
+  *size = length;
   return 0;
 }
 
@@ -249,10 +228,8 @@ bool Retry(int code) { return code == kErrTimeout || code == 13 || code == 17 ||
 
 using namespace regbridge;
 
-CLP_EXPORT int32_t CLP_CALL clpGetErrorText(int32_t code, char* text, uint32_t* size) {
-  if (!text || !size) return NormalizeClpError(kErrInvalidPointer);
-  return NormalizeClpError(CopyIdentifier(ResultText(code), text, size));
-}
+// The module has no error texts: the caller's buffer stays as it was.
+CLP_EXPORT int32_t CLP_CALL clpGetErrorText(int32_t, char*, uint32_t*) { return 0; }
 
 CLP_EXPORT int32_t CLP_CALL clpInitLib(ClpLogCallback callback, uint32_t level) {
   Module& m = M();
@@ -264,10 +241,10 @@ CLP_EXPORT int32_t CLP_CALL clpInitLib(ClpLogCallback callback, uint32_t level) 
     CLP_LOG(300, "clpInitLib => GetCLProtocolPath: [%d]", r);
     return NormalizeClpError(r);
   }
-  size_t first = m.files.size();
+  // The list is not emptied first: a second start lists every file again,
+  // and parsing a file again merges nothing new into its description.
   EnumerateDescriptionFiles(m.folder, "xml", m.files);
-  std::vector<std::string> names(m.files.begin() + static_cast<long>(first), m.files.end());
-  for (const auto& name : names) {
+  for (const auto& name : m.files) {
     QzCLProbe probe;
     std::string path = m.folder + "/" + name;
     if (ParaseXML(probe, path) != 0) {
@@ -292,15 +269,18 @@ CLP_EXPORT int32_t CLP_CALL clpCloseLib() {
 }
 
 CLP_EXPORT int32_t CLP_CALL clpGetShortDeviceIDTemplates(char* buffer, uint32_t* size) {
-  if (!buffer || !size) return NormalizeClpError(kErrInvalidPointer);
+  if (!size) return NormalizeClpError(kErrInvalidPointer);
+  if (M().files.empty()) return 0;  // nothing to write
   std::string text;
   for (const auto& name : M().files) text += ShortTemplate(name) + "\t";
-  if (!text.empty()) text.pop_back();  // the final tab becomes the zero byte
+  text.pop_back();  // the final tab becomes the zero byte
   uint32_t need = static_cast<uint32_t>(text.size() + 1);
+  // A host may ask for the length with a buffer too small, or none.
   if (*size < need) {
     *size = need;
     return NormalizeClpError(kErrBufferTooSmall);
   }
+  if (!buffer) return NormalizeClpError(kErrInvalidPointer);
   std::memcpy(buffer, text.c_str(), need);
   return 0;
 }

@@ -33,6 +33,7 @@ WRITE = C.CFUNCTYPE(C.c_int32, C.c_void_p, C.POINTER(C.c_uint8), C.POINTER(C.c_u
 SUPPORTED = C.CFUNCTYPE(C.c_int32, C.c_void_p, C.POINTER(C.c_uint32))
 SETBAUD = C.CFUNCTYPE(C.c_int32, C.c_void_p, C.c_uint32)
 LOG = C.CFUNCTYPE(None, C.c_uint32, C.c_char_p, C.c_void_p)
+ENVIRONMENT_KEY = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
 libc = C.CDLL(None)
 libc.vsnprintf.argtypes = [C.c_char_p, C.c_size_t, C.c_char_p, C.c_void_p]
 
@@ -175,8 +176,13 @@ class Host(unittest.TestCase):
             cls.messages.append((level, buf.value.decode()))
         cls.callback = LOG(on_log)
 
+    @staticmethod
+    def set_machine_root(value):
+        """The machine environment's GenICam root, in the registry the module reads."""
+        subprocess.run([ARGS.regset, ENVIRONMENT_KEY, "VORNC_GENICAM_ROOT", value], check=True)
+
     def setUp(self):
-        os.environ["VORNC_GENICAM_ROOT"] = self.root
+        self.set_machine_root(self.root)
         self.messages.clear()
         self.assertEqual(self.lib.clpInitLib(self.callback, 600), 0)
 
@@ -203,7 +209,7 @@ class Host(unittest.TestCase):
             camera = Camera("vcl4k.ini", "--baud", str(BPS[flag]), name="rate%d" % flag)
             try:
                 r, ident, cookie = self.probe(camera)
-                self.assertEqual((r, ident), (0, b"VCL4K-L\0"), flag)
+                self.assertEqual((r, ident), (0, b"VCL4K-L"), flag)
                 self.assertEqual(camera.port.flags_set[-1], flag)
                 value = C.c_uint32()
                 self.assertEqual(self.lib.clpGetParam(camera.port.ptr, -1, cookie, C.byref(value), 4, 500), 0)
@@ -212,7 +218,7 @@ class Host(unittest.TestCase):
                 size = C.c_uint32(512)
                 self.assertEqual(self.lib.clpGetXMLIDs(None, cookie, xml, C.byref(size)), 0)
                 self.assertTrue(xml.value.endswith(b"/CLProtocol/vorn@VCL4K-L@cl.xml"))
-                self.assertEqual(size.value, len(xml.value) + 1)
+                self.assertEqual(size.value, len(xml.value))
                 self.assertEqual(self.lib.clpDisconnect(cookie), 0)
                 cookies.append(cookie)
                 self.assertEqual(camera.commands(), ["list"])
@@ -285,7 +291,7 @@ class Host(unittest.TestCase):
         camera = Camera("vca2m.ini", "--garbage", "--split", "7", name="echo")
         try:
             r, ident, cookie = self.probe(camera)
-            self.assertEqual((r, ident), (0, b"VCA2M-C\0"))
+            self.assertEqual((r, ident), (0, b"VCA2M-C"))
             self.assertEqual(camera.port.flags_set[-1], 16)
             self.assertEqual(self.write(camera, cookie, 0x2000, struct.pack("<q", 7000)), 0)
             self.assertEqual(self.read(camera, cookie, 0x2000, 8), (0, struct.pack("<q", 7000)))
@@ -315,33 +321,52 @@ class Host(unittest.TestCase):
         self.assertEqual(lib.clpGetShortDeviceIDTemplates(templates, C.byref(size)), 0)
         self.assertEqual(sorted(templates.value.split(b"\t")), [b"VCA2M-C", b"VCL4K-L"])
         self.assertEqual(lib.clpGetShortDeviceIDTemplates(None, C.byref(size)), 13)
+        size.value = 0  # the length asked for without a buffer
+        self.assertEqual(lib.clpGetShortDeviceIDTemplates(None, C.byref(size)), 3)
+        self.assertEqual(size.value, len("VCA2M-C\tVCL4K-L") + 1)
         self.assertEqual(lib.clpProbeDevice(None, b"", templates, C.byref(size), C.byref(size), 10), 13)
         self.assertEqual([lib.clpIsParamSupported(i) for i in (-2, -1, 0, 1, 2, 3)], [0, 0, 23, 0, 0, 23])
         major, minor = C.c_uint32(), C.c_uint32()
         self.assertEqual(lib.clpGetCLProtocolVersion(C.byref(major), C.byref(minor)), 0)
         self.assertEqual((major.value, minor.value), (1, 1))
         self.assertEqual(lib.clpGetCLProtocolVersion(None, None), 13)
-        text = C.create_string_buffer(64)
-        size.value = 64
-        self.assertEqual(lib.clpGetErrorText(16, text, C.byref(size)), 0)
-        self.assertEqual(text.value, b"time-out")
-        size.value = 3
-        self.assertEqual(lib.clpGetErrorText(16, text, C.byref(size)), 3)
+        # No error texts: 0, and the buffer and its size stay as they were.
+        text = C.create_string_buffer(b"keep", 64)
+        for code, length in ((16, 64), (3, 3), (-10004, 0)):
+            size.value = length
+            self.assertEqual(lib.clpGetErrorText(code, text, C.byref(size)), 0)
+            self.assertEqual((text.value, size.value), (b"keep", length))
+        self.assertEqual(lib.clpGetErrorText(16, None, None), 0)
 
         camera = Camera("vcl4k.ini", name="args")
         try:
-            ident = C.create_string_buffer(8)
-            small, cookie = C.c_uint32(7), C.c_uint32()
-            # "VCL4K-L" needs 8 bytes with its terminating zero.
+            # "VCL4K-L": 6 bytes are too few (7 + 1 asked for); 7 hold its
+            # characters, and nothing is written beyond them.
+            ident = C.create_string_buffer(b"\xAA" * 8, 8)
+            small, cookie = C.c_uint32(6), C.c_uint32()
             self.assertEqual(lib.clpProbeDevice(camera.port.ptr, b"", ident, C.byref(small), C.byref(cookie), 500), 3)
             self.assertEqual(small.value, 8)
+            small.value = 7
+            self.assertEqual(lib.clpProbeDevice(camera.port.ptr, b"", ident, C.byref(small), C.byref(cookie), 500), 0)
+            self.assertEqual((small.value, ident.raw), (7, b"VCL4K-L\xAA"))
+            self.assertEqual(lib.clpDisconnect(cookie.value), 0)
             r, _, cookie = self.probe(camera)
             self.assertEqual(r, 0)
-            xml = C.create_string_buffer(8)
-            size.value = 8
+            # The XML ID likewise: one byte short asks for its length + 1;
+            # its length exactly takes its characters and reports their number.
+            length = C.c_uint32(0)
+            self.assertEqual(lib.clpGetXMLIDs(None, cookie, None, C.byref(length)), 13)
+            self.assertEqual(lib.clpGetXMLIDs(None, cookie, C.create_string_buffer(1), C.byref(length)), 3)
+            path_length = length.value - 1
+            xml = C.create_string_buffer(b"\xAA" * (path_length + 1), path_length + 1)
+            size.value = path_length - 1
             self.assertEqual(lib.clpGetXMLIDs(None, cookie, xml, C.byref(size)), 3)
-            self.assertGreater(size.value, 8)
-            self.assertEqual(lib.clpGetXMLIDs(None, cookie, None, C.byref(size)), 13)
+            self.assertEqual(size.value, path_length + 1)
+            size.value = path_length
+            self.assertEqual(lib.clpGetXMLIDs(None, cookie, xml, C.byref(size)), 0)
+            self.assertEqual(size.value, path_length)
+            self.assertTrue(xml.raw[:path_length].endswith(b"/CLProtocol/vorn@VCL4K-L@cl.xml"))
+            self.assertEqual(xml.raw[path_length:], b"\xAA")
             self.assertEqual(lib.clpReadRegister(camera.port.ptr, cookie, 0x2000, None, 8, 500), 13)
             block = (C.c_uint8 * 16)()
             self.assertEqual(lib.clpGetParam(None, 2, cookie, block, 16, 0), 0)
@@ -358,19 +383,24 @@ class Host(unittest.TestCase):
         finally:
             camera.close()
 
-    def test_init_needs_the_module_file_below_the_root(self):
+    def test_init_needs_the_module_file_below_the_machine_root(self):
         bare = os.path.join(ARGS.work, "bare")
         os.makedirs(os.path.join(bare, "CLProtocol"), exist_ok=True)
-        os.environ["VORNC_GENICAM_ROOT"] = bare
+        self.set_machine_root(bare)
         self.assertEqual(self.lib.clpInitLib(self.callback, 600), 11)
-        del os.environ["VORNC_GENICAM_ROOT"]
-        self.assertEqual(self.lib.clpInitLib(self.callback, 600), 11)
+        # The process's environment names no root: the machine's is empty.
+        self.set_machine_root("")
+        os.environ["VORNC_GENICAM_ROOT"] = self.root
+        try:
+            self.assertEqual(self.lib.clpInitLib(self.callback, 600), 11)
+        finally:
+            del os.environ["VORNC_GENICAM_ROOT"]
         self.assertTrue(any("GetCLProtocolPath: [-10010]" in t for _, t in self.messages))
 
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
-    for option in ("--library", "--sim-camera", "--descriptions", "--types", "--work"):
+    for option in ("--library", "--sim-camera", "--descriptions", "--types", "--work", "--regset"):
         parser.add_argument(option, required=True)
     ARGS, rest = parser.parse_known_args()
     os.makedirs(ARGS.work, exist_ok=True)

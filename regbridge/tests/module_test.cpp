@@ -120,7 +120,7 @@ TEST_F(ModuleTest, DescriptionFolderIsNamedByTheMachineEnvironment) {
       {"machine value in Windows form", windows, std::nullopt, 0},
       {"machine value before the process's", root_, bare, 0},
       {"a machine value without the module file", bare, root_, 11},
-      {"process value where the machine has none", std::nullopt, other, 0},
+      {"a process value where the machine has none", std::nullopt, other, 11},
       {"neither", std::nullopt, std::nullopt, 11},
   };
   for (const auto& c : cases) {

@@ -29,13 +29,6 @@ bool LogViewModel::LoadLogFile(const std::wstring& fileName) {
   return true;
 }
 
-LogRecord RecordFromLine(const LogLine& line) {
-  LogRecord record = ParseLogLine(line.message);
-  if (record.level == kLevelNone && line.level <= kLevelCritical) record.level = static_cast<int>(line.level);
-  record.time = line.time;
-  return record;
-}
-
 bool LogViewModel::ProcessLines(const std::vector<LogLine>& lines) {
   bool changed = false;
   for (const LogLine& line : lines) {
@@ -45,7 +38,7 @@ bool LogViewModel::ProcessLines(const std::vector<LogLine>& lines) {
       continue;
     }
     if (HasSourceLocation(line.message)) {
-      AddRecord(RecordFromLine(line));
+      AddRecord(ParseLogLine(line.message));  // the message alone: no time, pid or process
       changed = true;
     } else if (line.processName != "[internal]") {
       ++skipped_;
@@ -71,11 +64,8 @@ bool LogViewModel::SaveAllMessages(const std::wstring& path) const {
   std::ofstream out;
   WriteLogFileHeader(out, path);
   for (std::size_t i = 0; i < records_.size() && out; ++i) {
-    LogRecord r = GetRecord(records_, i);
-    // The message column keeps the time text and the source location in the
-    // log-line form, so that a saved log reads back into the same records.
-    std::string message = "{" + r.timeText + "}<" + r.sourceFile + ":" + std::to_string(r.sourceLine) + "> " + r.message;
-    WriteLogFileLine(out, r.processName, static_cast<unsigned>(r.level), r.pid, message, r.time, r.systemTime);
+    const LogRecord r = GetRecord(records_, i);
+    WriteLogFileLine(out, r.processName, static_cast<unsigned>(r.level), r.pid, r.message, r.time, r.systemTime);
   }
   out.close();
   return !out.fail();

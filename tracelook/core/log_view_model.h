@@ -72,8 +72,5 @@ class LogViewModel {
 };
 
 bool MessageContainsText(std::string_view message, std::string_view text);
-// A record read back from an engine line: the line's own level stands where
-// its text names none (lines of saved logs).
-LogRecord RecordFromLine(const LogLine& line);
 
 }  // namespace tracelook

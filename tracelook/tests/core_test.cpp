@@ -116,14 +116,25 @@ TEST_F(CoreTest, SearchWrapsAround) {
 
 TEST_F(CoreTest, BatchesAddRecordsAndShrinkClears) {
   std::vector<LogLine> batch(4);
-  batch[0].message = "[info]<a.cpp:1> one";
+  batch[0].message = "<a.cpp:1> one";
   batch[1].message = "Stopped tailing x";
   batch[2].message = "FILE_SHRANK";
   batch[3].message = "[info]<a.cpp:2> after the shrink";
+  // A record is made of the message alone: the line's level, time, process
+  // id and name (a saved log's columns) are not taken.
+  batch[0].level = 3;
+  batch[0].time = 1.5;
+  batch[0].pid = 7;
+  batch[0].processName = "a.exe";
   timer.Get();
   EXPECT_TRUE(model.ProcessLines({batch[0], batch[1]}));
-  EXPECT_EQ(model.Records().size(), 1u);
+  ASSERT_EQ(model.Records().size(), 1u);
   EXPECT_EQ(model.SkippedLines(), 1u);
+  const LogRecord first = GetRecord(model.Records(), 0);
+  EXPECT_EQ(first.level, 0);
+  EXPECT_EQ(first.time, 0.0);
+  EXPECT_EQ(first.pid, 0u);
+  EXPECT_EQ(first.processName, "");
   // The report clears what came before it; what follows it is kept.
   EXPECT_TRUE(model.ProcessLines(batch));
   ASSERT_EQ(model.Records().size(), 1u);
@@ -131,11 +142,13 @@ TEST_F(CoreTest, BatchesAddRecordsAndShrinkClears) {
   EXPECT_EQ(model.RowCount(), 1u);
 }
 
-TEST_F(CoreTest, LoadedLogSavesAndReadsBackAsTheSameRecords) {
+// A saved log holds each record's own message, level and process, as the
+// engine's reader reads them back.
+TEST_F(CoreTest, LoadedLogSavesEachRecordsOwnMessage) {
   std::ofstream(fs::path(Path("Logs0.txt")))
       << "[info    ]|12      |{2026/12/15 10:11:12.000001}<ZunCore.cpp:88> ZunCore => opened\n"
          "a line without location\n"
-         "[error   ]|12      |{2026/12/15 10:11:13.5}<ZunBoard.cpp:7> failed\n";
+         "[error]|12      |{2026/12/15 10:11:13.5}<ZunBoard.cpp:7> failed <twice>\n";
   ASSERT_TRUE(model.LoadLogFile(Path("Logs0.txt")));
   EXPECT_FALSE(model.LoadLogFile(Path("Logs1.txt")));
   ASSERT_EQ(model.Records().size(), 2u);
@@ -143,27 +156,24 @@ TEST_F(CoreTest, LoadedLogSavesAndReadsBackAsTheSameRecords) {
   ASSERT_TRUE(model.SaveAllMessages(Path("saved.qzlog")));
   EXPECT_FALSE(model.SaveAllMessages(Path("no/dir/saved.qzlog")));
 
-  // Read back as the engine's reader does and turn into records again.
   EXPECT_EQ(DetectLogFileType(Path("saved.qzlog")), LogFileType::SavedLogV1);
   std::ifstream in{fs::path(Path("saved.qzlog"))};
   std::string line;
   std::getline(in, line);
-  LogViewModel back(nullptr, &settings);
-  while (std::getline(in, line)) {
+  const struct {
+    int level;
+    const char* message;
+  } expected[] = {{1, "ZunCore => opened"}, {3, "failed <twice>"}};  // padded level names classify too
+  for (const auto& e : expected) {
+    ASSERT_TRUE(std::getline(in, line));
     line.pop_back();  // CR
     LogLine parsed;
     ParseSavedLogLine(line, parsed);
-    back.ProcessLines({parsed});
+    EXPECT_EQ(parsed.message, e.message);
+    EXPECT_EQ(static_cast<int>(parsed.level), e.level);
+    EXPECT_EQ(parsed.pid, 0u);
   }
-  ASSERT_EQ(back.Records().size(), 2u);
-  for (std::size_t i = 0; i < 2; ++i) {
-    LogRecord a = GetRecord(model.Records(), i), b = GetRecord(back.Records(), i);
-    EXPECT_EQ(a.level, b.level);
-    EXPECT_EQ(a.timeText, b.timeText);
-    EXPECT_EQ(a.sourceFile, b.sourceFile);
-    EXPECT_EQ(a.sourceLine, b.sourceLine);
-    EXPECT_EQ(a.message, b.message);
-  }
+  EXPECT_FALSE(std::getline(in, line));
 }
 
 }  // namespace

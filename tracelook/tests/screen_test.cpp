@@ -450,6 +450,51 @@ TEST_F(TracelookScreen, FrameMaximisesToShowEveryColumnAndAboutShowsTheIcon) {
   session.Ask("quit");
 }
 
+// The frame starts within the screen, wide enough for every column (Line
+// the last, drawn in the header); About, the settings dialog and the finder,
+// opened from the menus with the keys, open centred over it.
+TEST_F(TracelookScreen, StartsShowingEveryColumnAndOpensItsDialogsOverTheFrame) {
+  Start();
+  const std::vector<int> frame = session.Ask("where")["frame"], list = session.Ask("where")["list"];
+  ASSERT_EQ(frame.size(), 4u);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_GE(frame[0], 0);
+  EXPECT_GE(frame[1], 0);
+  EXPECT_LE(frame[0] + frame[2], 1600);
+  EXPECT_LE(frame[1] + frame[3], 1000);
+  EXPECT_GE(list[2], 40 + 60 + 200 + 600 + 400 + 200 + 17);  // the six columns and a scroll bar
+  const std::vector<int> header{list[0] + 1500, list[1], 100, 16};
+  ShotWhen("started.png", [&](const QImage& img) { return DarkPixels(img, header) > 20; });
+
+  const struct {
+    const char* menu;
+    int rights, fromBottom;
+    int control;  // a control of the dialog
+    const char* caption;
+    int close;  // the button that closes it, 0 for none
+  } dialogs[] = {
+      {"h", 0, 1, 1, "About Tracelook", 1},
+      {"e", 1, 1, 1010, "Viewer GUI Settings", 2},
+      {"e", 0, 1, 1015, "Finder", 0},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.caption);
+    ASSERT_TRUE(ListHasTheKeys());
+    Menu(d.menu, d.rights, d.fromBottom);
+    std::string caption;
+    std::vector<int> dialog;
+    Control(d.control, &caption, &dialog);
+    EXPECT_EQ(caption, d.caption);
+    ASSERT_EQ(dialog.size(), 4u);
+    EXPECT_NEAR(dialog[0] + dialog[2] / 2, frame[0] + frame[2] / 2, 4);
+    EXPECT_NEAR(dialog[1] + dialog[3] / 2, frame[1] + frame[3] / 2, 4);
+    ShotWhen(std::string("over_frame_") + d.menu + std::to_string(d.rights) + ".png",
+             [&](const QImage& img) { return DarkPixels(img, dialog) > 50; });
+    if (d.close) ClickAt(Control(d.close));
+  }
+  session.Ask("quit");
+}
+
 TEST(TracelookStart, WithoutTheInstallationFolderTheProgramEnds) {
   win32::RegDeleteTreeA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio");
   screen::Child program;

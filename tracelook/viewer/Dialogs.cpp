@@ -36,6 +36,20 @@ constexpr LevelBox kLevelBoxes[] = {
 
 }  // namespace
 
+void PlaceOverMainWindow(CWnd& dialog) {
+  if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd && main != &dialog) dialog.CenterWindow(main);
+}
+
+// ---- about box -----------------------------------------------------------------
+
+CAboutDlg::CAboutDlg() : CDialogEx(IDD_ABOUTBOX) {}
+
+BOOL CAboutDlg::OnInitDialog() {
+  CDialogEx::OnInitDialog();
+  PlaceOverMainWindow(*this);
+  return TRUE;
+}
+
 // ---- settings dialog ----------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(ViewerGUISetting, CDialogEx)
@@ -64,6 +78,7 @@ void ViewerGUISetting::DoDataExchange(CDataExchange* dx) {
 
 BOOL ViewerGUISetting::OnInitDialog() {
   CDialogEx::OnInitDialog();
+  PlaceOverMainWindow(*this);
   CopyFromDocument();
   FillControls();
   return TRUE;

@@ -13,6 +13,15 @@
 
 namespace tracelook {
 
+// A dialog of the viewer opens centred over the main window.
+void PlaceOverMainWindow(mfc::CWnd& dialog);
+
+class CAboutDlg : public mfc::CDialogEx {
+ public:
+  CAboutDlg();
+  mfc::BOOL OnInitDialog() override;
+};
+
 class ViewerGUISetting : public mfc::CDialogEx {
  public:
   explicit ViewerGUISetting(mfc::CWnd* parent = nullptr);

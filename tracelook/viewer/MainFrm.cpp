@@ -3,6 +3,7 @@
 #include <mfc/filedialog.h>
 #include <mfc/mfc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +57,16 @@ CMainFrame::~CMainFrame() { engine_.Executor().SetWakeHandler(nullptr); }
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
   if (!CFrameWndEx::PreCreateWindow(cs)) return FALSE;
   cs.style &= ~static_cast<DWORD>(FWS_ADDTOTITLE);
+  // The frame starts wide enough for every column of the list (with the
+  // frame's and the list's borders and a scroll bar), as far as the screen's
+  // work area allows, and in its middle.
+  CRect work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const int wanted = CTracelookView::ColumnsWidth() + 2 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CYVSCROLL) + 8;
+  cs.cx = std::min(std::max(cs.cx, wanted), static_cast<int>(work.Width()));
+  cs.cy = std::min(cs.cy, static_cast<int>(work.Height()));
+  cs.x = work.left + (work.Width() - cs.cx) / 2;
+  cs.y = work.top + (work.Height() - cs.cy) / 2;
   return TRUE;
 }
 
@@ -249,7 +260,9 @@ void CMainFrame::OnSaveConfigurationAs() {
 }
 
 void CMainFrame::OnFind() {
-  if (finder_.m_hWnd) finder_.ShowWindow(SW_SHOW);
+  if (!finder_.m_hWnd) return;
+  if (!finder_.IsWindowVisible()) PlaceOverMainWindow(finder_);
+  finder_.ShowWindow(SW_SHOW);
 }
 
 void CMainFrame::ToggleAlwaysOnTop() {

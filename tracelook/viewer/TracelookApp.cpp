@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "Dialogs.h"
 #include "MainFrm.h"
 #include "TracelookDoc.h"
 #include "TracelookView.h"
@@ -81,7 +82,7 @@ void CTracelookApp::PreLoadState() {
 }
 
 void CTracelookApp::OnAppAbout() {
-  CDialogEx about(IDD_ABOUTBOX);
+  CAboutDlg about;
   about.DoModal();
 }
 

@@ -29,7 +29,18 @@ const SystemColours& Colours() {
 
 constexpr UINT kListId = AFX_IDW_PANE_FIRST;
 
+constexpr struct {
+  const char* header;
+  int width;
+} kColumns[] = {{"Type", 40}, {"Index", 60}, {"Time", 200}, {"Message", 600}, {"Source File", 400}, {"Line", 200}};
+
 }  // namespace
+
+int CTracelookView::ColumnsWidth() {
+  int width = 0;
+  for (const auto& c : kColumns) width += c.width;
+  return width;
+}
 
 IMPLEMENT_DYNCREATE(CTracelookView, CListView)
 
@@ -54,8 +65,6 @@ BOOL CTracelookView::Create(LPCTSTR className, LPCTSTR text, DWORD style, const 
                          style | WS_BORDER | LVS_OWNERDATA | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, rc,
                          parent, id, context))
     return FALSE;
-  static const struct { const char* header; int width; } kColumns[] = {
-      {"Type", 40}, {"Index", 60}, {"Time", 200}, {"Message", 600}, {"Source File", 400}, {"Line", 200}};
   int subItem = 0;
   for (const auto& c : kColumns) columns_.push_back(ColumnInfo{true, c.header, c.width, subItem++});
   CListCtrl& list = GetListCtrl();
@@ -181,7 +190,8 @@ void CTracelookView::CenterOnRow(int row, bool centred) {
   int count = list.GetItemCount();
   if (row < 0 || row >= count) return;
   DeselectAllRows();
-  list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  const UINT state = UINT{LVIS_SELECTED} | UINT{LVIS_FOCUSED};
+  list.SetItemState(row, state, state);
   int half = list.GetCountPerPage() / 2;
   list.EnsureVisible(std::max(row - half, 0), FALSE);
   list.EnsureVisible(row, FALSE);

@@ -41,6 +41,8 @@ class CTracelookView : public mfc::CListView {
 
   // Text and background colours of a row of the level.
   static std::pair<mfc::COLORREF, mfc::COLORREF> RowColours(int level);
+  // The widths of the list's columns together, in pixels.
+  static int ColumnsWidth();
   const LogViewModel* Model() const { return model_; }
 
  protected:

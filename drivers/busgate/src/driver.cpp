@@ -119,8 +119,20 @@ void FileCreate(Device& device, Request& request, File& file) {
     SpinLockGuard g(dc.interruptLock);
     dc.files[index] = &fc;
   }
-  dc.linkStatus = ReadPcieLinkStatus(device);
-  Print(TRACE_INFO, "PCIe link state: 0x%08X. \n", dc.linkStatus);
+  // The link status is read once, by the first open that finds it unread.
+  bool unread;
+  {
+    SpinLockGuard g(dc.lock);
+    unread = dc.linkStatus == 0;
+  }
+  if (unread) {
+    const uint32_t link = ReadPcieLinkStatus(device);
+    {
+      SpinLockGuard g(dc.lock);
+      dc.linkStatus = link;
+    }
+    Print(TRACE_INFO, "PCIe link state: 0x%08X. \n", link);
+  }
   request.Complete(STATUS_SUCCESS);
 }
 

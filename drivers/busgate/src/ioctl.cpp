@@ -49,8 +49,10 @@ NTSTATUS ReadRegister(DEVICE_CONTEXT& dc, FILE_CONTEXT&, Request& r, Buffers& b,
   uint32_t value = ra.Width == WIDTH_8    ? READ_REGISTER_UCHAR(*bar, ra.Offset)
                    : ra.Width == WIDTH_16 ? READ_REGISTER_USHORT(*bar, ra.Offset)
                                           : READ_REGISTER_ULONG(*bar, ra.Offset);
+  // The whole output goes back: the value, zeros after it.
+  std::memset(b.out, 0, b.outLength);
   std::memcpy(b.out, &value, bytes);
-  *info = bytes;  // only what was read goes back
+  *info = b.outLength;
   return STATUS_SUCCESS;
 }
 
@@ -103,9 +105,8 @@ NTSTATUS GetBufferSgList(DEVICE_CONTEXT&, FILE_CONTEXT& fc, Request&, Buffers& b
 
 NTSTATUS TriggerUserEvent(DEVICE_CONTEXT& dc, FILE_CONTEXT& fc, Request&, Buffers& b, ULONG_PTR*) {
   const uint32_t slot = Get<uint32_t>(b.in);
-  if (slot >= kEventSlots) return STATUS_INVALID_PARAMETER;
   SpinLockGuard g(dc.interruptLock);
-  if (fc.registered[slot]) KeSetEvent(fc.events[slot]);
+  if (slot < kEventSlots && fc.registered[slot]) KeSetEvent(fc.events[slot]);
   return STATUS_SUCCESS;
 }
 
@@ -119,7 +120,12 @@ NTSTATUS GetKernelBuffers(DEVICE_CONTEXT& dc, FILE_CONTEXT&, Request&, Buffers& 
 }
 
 NTSTATUS LinkStatus(DEVICE_CONTEXT& dc, FILE_CONTEXT&, Request&, Buffers& b, ULONG_PTR* info) {
-  std::memcpy(b.out, &dc.linkStatus, 4);
+  uint32_t link;
+  {
+    SpinLockGuard g(dc.lock);
+    link = dc.linkStatus;
+  }
+  std::memcpy(b.out, &link, 4);
   *info = 4;
   return STATUS_SUCCESS;
 }

@@ -54,7 +54,7 @@ TEST_F(BusgateTest, IoControlBuffersAndCodes) {
       {IOCTL_ZUNPCIE_READ_REGISTER, 11, 4, ERROR_INSUFFICIENT_BUFFER, 0},
       {IOCTL_ZUNPCIE_READ_REGISTER, 12, 0, ERROR_INSUFFICIENT_BUFFER, 0},
       {IOCTL_ZUNPCIE_READ_REGISTER, 12, 3, ERROR_INSUFFICIENT_BUFFER, 0},  // 32-bit read, 3 bytes
-      {IOCTL_ZUNPCIE_READ_REGISTER, 12, 16, 0, 4},  // only the value comes back
+      {IOCTL_ZUNPCIE_READ_REGISTER, 12, 16, 0, 16},  // the whole output: the value, then zeros
       {IOCTL_ZUNPCIE_WRITE_REGISTER, 12, 0, 0, 0},
       {IOCTL_ZUNPCIE_WRITE_REGISTER, 8, 0, ERROR_INSUFFICIENT_BUFFER, 0},
       {IOCTL_ZUNPCIE_ADD_BUFFER, 0, 0, ERROR_INSUFFICIENT_BUFFER, 0},
@@ -134,15 +134,16 @@ TEST_F(BusgateTest, RegisterAccessStaysInsideTheBar) {
       EXPECT_EQ(r.error, ERROR_INVALID_PARAMETER);
     }
   }
-  // Narrow writes change only their lanes; reads return their width.
+  // Narrow writes change only their lanes; a read fills its width and
+  // returns the whole output, zeros after the value.
   ASSERT_TRUE(port.Write(1, 0x10, 0xAABBCCDD));
   ASSERT_TRUE(port.In(IOCTL_ZUNPCIE_WRITE_REGISTER, REGISTER_ACCESS{WIDTH_8, 1, 0x11, 0x1FF}).ok);
   ASSERT_TRUE(port.In(IOCTL_ZUNPCIE_WRITE_REGISTER, REGISTER_ACCESS{WIDTH_16, 1, 0x12, 0x12345}).ok);
   EXPECT_EQ(port.Read(1, 0x10), 0x2345FFDDu);
   REGISTER_ACCESS ra{WIDTH_16, 1, 0x12, 0};
-  uint32_t value = 0;
+  uint32_t value = 0xFFFFFFFF;
   Result r = port.Ioctl(IOCTL_ZUNPCIE_READ_REGISTER, &ra, sizeof ra, &value, 4);
-  EXPECT_EQ(r.returned, 2u);
+  EXPECT_EQ(r.returned, 4u);
   EXPECT_EQ(value, 0x2345u);
   EXPECT_EQ(port.Read(0, board::REG_BOARD_ID), board::kBoardId);
 }
@@ -221,6 +222,14 @@ TEST_F(BusgateTest, LinkStatusFromTheCapabilityList) {
   ASSERT_TRUE(port.Ioctl(IOCTL_ZUNPCIE_STOP_TRANSFER, nullptr, 0, &link, 4).ok);
   EXPECT_EQ(link, 0x1044u);
   port.Close();
+  // Read once: a later open keeps the status the first one read.
+  board_->PokeConfig(0x70 + 0x12, {0x11, 0x10});
+  Port second(Path(3));
+  ASSERT_TRUE(second.valid());
+  link = 0;
+  ASSERT_TRUE(second.Ioctl(IOCTL_ZUNPCIE_STOP_TRANSFER, nullptr, 0, &link, 4).ok);
+  EXPECT_EQ(link, 0x1044u);
+  second.Close();
   // A list whose MSI entry points at itself never reaches the PCI Express
   // capability: the walk ends and the status reads 0.
   ASSERT_EQ(Start({}, kBuffers, {{0x51, {0x50}}}), kernel::STATUS_SUCCESS);
@@ -256,11 +265,13 @@ TEST_F(BusgateTest, EventsAreRegisteredPerFileAndInterruptsServeFileZeroOnly) {
   EXPECT_EQ(file0.Read(0, kTransferRegister), TRANSFER_FLOW_CONTROL);
   EXPECT_FALSE(e2.IsSet());
 
-  // Software triggers reach the calling file's own events.
+  // Software triggers reach the calling file's own events; a slot beyond
+  // the eight signals nothing and succeeds.
+  ASSERT_TRUE(file2.In(IOCTL_ZUNPCIE_TRIGGER_USER_EVENT, uint32_t{8}).ok);
+  EXPECT_FALSE(e2.IsSet());
   ASSERT_TRUE(file2.In(IOCTL_ZUNPCIE_TRIGGER_USER_EVENT, uint32_t{5}).ok);
   EXPECT_TRUE(e2.IsSet());
   EXPECT_FALSE(e0.IsSet());
-  EXPECT_EQ(file2.In(IOCTL_ZUNPCIE_TRIGGER_USER_EVENT, uint32_t{8}).error, ERROR_INVALID_PARAMETER);
 
   // Closing file 0 releases its events: interrupts find no file to serve.
   file0.Close();

@@ -123,8 +123,11 @@ void Receive(Extension& sys, std::shared_ptr<Request> r) {
 // Paced transmission to the camera through the board's serial byte control.
 NTSTATUS Transmit(Extension& user, const uint8_t* data, uint32_t length, uint32_t* sent) {
   std::lock_guard g(user.busy);
-  // An unlinked port has no camera behind it: nothing can be sent.
-  if (!user.linked) return STATUS_DEVICE_NOT_CONNECTED;
+  // An unlinked port has no camera behind it: the write is taken and nothing is sent.
+  if (!user.linked) {
+    *sent = length;
+    return STATUS_SUCCESS;
+  }
   std::memcpy(user.staging.data(), data, length);
   uint32_t baud;
   {
@@ -351,35 +354,35 @@ struct Row {
   Handler handler;
 };
 const Row kControls[] = {
-    {win32::IOCTL_SERIAL_SET_BAUD_RATE, "win32::IOCTL_SERIAL_SET_BAUD_RATE", SetBaud},
-    {win32::IOCTL_SERIAL_GET_BAUD_RATE, "win32::IOCTL_SERIAL_GET_BAUD_RATE", Get<uint32_t, &Extension::baud>},
-    {win32::IOCTL_SERIAL_SET_LINE_CONTROL, "win32::IOCTL_SERIAL_SET_LINE_CONTROL", Set<SERIAL_LINE_CONTROL, &Extension::line>},
-    {win32::IOCTL_SERIAL_GET_LINE_CONTROL, "win32::IOCTL_SERIAL_GET_LINE_CONTROL", Get<SERIAL_LINE_CONTROL, &Extension::line>},
-    {win32::IOCTL_SERIAL_SET_TIMEOUTS, "win32::IOCTL_SERIAL_SET_TIMEOUTS", SetTimeouts},
-    {win32::IOCTL_SERIAL_GET_TIMEOUTS, "win32::IOCTL_SERIAL_GET_TIMEOUTS", Get<SERIAL_TIMEOUTS, &Extension::timeouts>},
-    {win32::IOCTL_SERIAL_SET_DTR, "win32::IOCTL_SERIAL_SET_DTR", Flag<&Extension::dtr, true>},
-    {win32::IOCTL_SERIAL_CLR_DTR, "win32::IOCTL_SERIAL_CLR_DTR", Flag<&Extension::dtr, false>},
-    {win32::IOCTL_SERIAL_SET_RTS, "win32::IOCTL_SERIAL_SET_RTS", Flag<&Extension::rts, true>},
-    {win32::IOCTL_SERIAL_CLR_RTS, "win32::IOCTL_SERIAL_CLR_RTS", Flag<&Extension::rts, false>},
+    {win32::IOCTL_SERIAL_SET_BAUD_RATE, "IOCTL_SERIAL_SET_BAUD_RATE", SetBaud},
+    {win32::IOCTL_SERIAL_GET_BAUD_RATE, "IOCTL_SERIAL_GET_BAUD_RATE", Get<uint32_t, &Extension::baud>},
+    {win32::IOCTL_SERIAL_SET_LINE_CONTROL, "IOCTL_SERIAL_SET_LINE_CONTROL", Set<SERIAL_LINE_CONTROL, &Extension::line>},
+    {win32::IOCTL_SERIAL_GET_LINE_CONTROL, "IOCTL_SERIAL_GET_LINE_CONTROL", Get<SERIAL_LINE_CONTROL, &Extension::line>},
+    {win32::IOCTL_SERIAL_SET_TIMEOUTS, "IOCTL_SERIAL_SET_TIMEOUTS", SetTimeouts},
+    {win32::IOCTL_SERIAL_GET_TIMEOUTS, "IOCTL_SERIAL_GET_TIMEOUTS", Get<SERIAL_TIMEOUTS, &Extension::timeouts>},
+    {win32::IOCTL_SERIAL_SET_DTR, "IOCTL_SERIAL_SET_DTR", Flag<&Extension::dtr, true>},
+    {win32::IOCTL_SERIAL_CLR_DTR, "IOCTL_SERIAL_CLR_DTR", Flag<&Extension::dtr, false>},
+    {win32::IOCTL_SERIAL_SET_RTS, "IOCTL_SERIAL_SET_RTS", Flag<&Extension::rts, true>},
+    {win32::IOCTL_SERIAL_CLR_RTS, "IOCTL_SERIAL_CLR_RTS", Flag<&Extension::rts, false>},
     {IOCTL_SERIAL_GET_DTRRTS, "IOCTL_SERIAL_GET_DTRRTS", GetDtrRts},
     {IOCTL_SERIAL_GET_MODEMSTATUS, "IOCTL_SERIAL_GET_MODEMSTATUS", GetModemStatus},
     {IOCTL_SERIAL_GET_WAIT_MASK, "IOCTL_SERIAL_GET_WAIT_MASK", GetWaitMask},
     {IOCTL_SERIAL_SET_WAIT_MASK, "IOCTL_SERIAL_SET_WAIT_MASK", SetWaitMask},
     {IOCTL_SERIAL_WAIT_ON_MASK, "IOCTL_SERIAL_WAIT_ON_MASK", WaitOnMask},
-    {win32::IOCTL_SERIAL_GET_CHARS, "win32::IOCTL_SERIAL_GET_CHARS", GetChars},
-    {win32::IOCTL_SERIAL_SET_CHARS, "win32::IOCTL_SERIAL_SET_CHARS", Accept},
-    {win32::IOCTL_SERIAL_GET_HANDFLOW, "win32::IOCTL_SERIAL_GET_HANDFLOW", Get<SERIAL_HANDFLOW, &Extension::handflow>},
-    {win32::IOCTL_SERIAL_SET_HANDFLOW, "win32::IOCTL_SERIAL_SET_HANDFLOW", Set<SERIAL_HANDFLOW, &Extension::handflow>},
-    {win32::IOCTL_SERIAL_GET_COMMSTATUS, "win32::IOCTL_SERIAL_GET_COMMSTATUS", GetCommStatus},
+    {win32::IOCTL_SERIAL_GET_CHARS, "IOCTL_SERIAL_GET_CHARS", GetChars},
+    {win32::IOCTL_SERIAL_SET_CHARS, "IOCTL_SERIAL_SET_CHARS", Accept},
+    {win32::IOCTL_SERIAL_GET_HANDFLOW, "IOCTL_SERIAL_GET_HANDFLOW", Get<SERIAL_HANDFLOW, &Extension::handflow>},
+    {win32::IOCTL_SERIAL_SET_HANDFLOW, "IOCTL_SERIAL_SET_HANDFLOW", Set<SERIAL_HANDFLOW, &Extension::handflow>},
+    {win32::IOCTL_SERIAL_GET_COMMSTATUS, "IOCTL_SERIAL_GET_COMMSTATUS", GetCommStatus},
     {IOCTL_SERIAL_GET_PROPERTIES, "IOCTL_SERIAL_GET_PROPERTIES", GetProperties},
-    {win32::IOCTL_SERIAL_SET_QUEUE_SIZE, "win32::IOCTL_SERIAL_SET_QUEUE_SIZE", Accept},
-    {win32::IOCTL_SERIAL_SET_BREAK_ON, "win32::IOCTL_SERIAL_SET_BREAK_ON", Accept},
-    {win32::IOCTL_SERIAL_SET_BREAK_OFF, "win32::IOCTL_SERIAL_SET_BREAK_OFF", Accept},
+    {win32::IOCTL_SERIAL_SET_QUEUE_SIZE, "IOCTL_SERIAL_SET_QUEUE_SIZE", Accept},
+    {win32::IOCTL_SERIAL_SET_BREAK_ON, "IOCTL_SERIAL_SET_BREAK_ON", Accept},
+    {win32::IOCTL_SERIAL_SET_BREAK_OFF, "IOCTL_SERIAL_SET_BREAK_OFF", Accept},
     {IOCTL_SERIAL_IMMEDIATE_CHAR, "IOCTL_SERIAL_IMMEDIATE_CHAR", Accept},
     {IOCTL_SERIAL_RESET_DEVICE, "IOCTL_SERIAL_RESET_DEVICE", Accept},
-    {win32::IOCTL_SERIAL_SET_XOFF, "win32::IOCTL_SERIAL_SET_XOFF", Accept},
-    {win32::IOCTL_SERIAL_SET_XON, "win32::IOCTL_SERIAL_SET_XON", Accept},
-    {win32::IOCTL_SERIAL_PURGE, "win32::IOCTL_SERIAL_PURGE", Accept},
+    {win32::IOCTL_SERIAL_SET_XOFF, "IOCTL_SERIAL_SET_XOFF", Accept},
+    {win32::IOCTL_SERIAL_SET_XON, "IOCTL_SERIAL_SET_XON", Accept},
+    {win32::IOCTL_SERIAL_PURGE, "IOCTL_SERIAL_PURGE", Accept},
     {IOCTL_SERIAL_XOFF_COUNTER, "IOCTL_SERIAL_XOFF_COUNTER", Accept},
     {drivers::IOCTL_ZUNTARSEL_SERIAL_LINK_STATE, "IOCTL_ZUNTARSEL_SERIAL_LINK_STATE", LinkState},
 };
@@ -409,8 +412,8 @@ void DeviceControl(Extension& ext, std::shared_ptr<Request> r) {
       Print(kTrace, "IOCTL code: %s\n", row.name);
       return row.handler(ext, r);
     }
-  // Codes this device does not know are refused, not silently accepted.
-  r->Complete(STATUS_INVALID_DEVICE_REQUEST);
+  // Any other code succeeds with no data.
+  r->Complete(STATUS_SUCCESS);
 }
 
 void Read(Extension& user, std::shared_ptr<Request> r) {

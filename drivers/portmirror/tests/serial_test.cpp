@@ -203,12 +203,13 @@ TEST_F(PortmirrorPair, WriteIsPacedInBlocks) {
   EXPECT_EQ(board->bytes, data);
 }
 
-TEST_F(PortmirrorPair, WriteFailsWhenNothingCanBeSent) {
+TEST_F(PortmirrorPair, UnlinkedPortTakesWritesAndBusyTransmitterStopsThem) {
   std::vector<uint8_t> data(300, 0x55);
   DWORD n = 99;
-  // Unlinked: no camera behind the port.
-  EXPECT_FALSE(WriteFile(h, data.data(), 300, &n, nullptr));
-  EXPECT_EQ(n, 0u);
+  // Unlinked: no camera behind the port; the write is taken whole, nothing is sent.
+  EXPECT_TRUE(WriteFile(h, data.data(), 300, &n, nullptr));
+  EXPECT_EQ(n, 300u);
+  EXPECT_TRUE(board->bytes.empty());
   // Linked, but the transmitter stays busy: the first block went out.
   Link();
   board->busy = true;
@@ -229,14 +230,18 @@ TEST_F(PortmirrorPair, ControlsAnswerAsTheTableSays) {
       {IOCTL_SERIAL_SET_BAUD_RATE, 0, false},
       {IOCTL_SERIAL_PURGE, 0xF, true},
       {IOCTL_SERIAL_SET_WAIT_MASK, 1, true},
-      {CTL_CODE(FILE_DEVICE_SERIAL_PORT, 0x7E, METHOD_BUFFERED, FILE_ANY_ACCESS), 0, false},
-      {0x22DEAD0, 0, false},
+      // Codes outside the table: success, no data.
+      {CTL_CODE(FILE_DEVICE_SERIAL_PORT, 0x7E, METHOD_BUFFERED, FILE_ANY_ACCESS), 0, true},
+      {0x22DEAD0, 0, true},
   };
   for (const Case& c : cases) {
-    uint32_t in = c.in;
-    DWORD n = 0;
-    EXPECT_EQ(DeviceIoControl(h, c.code, &in, 4, nullptr, 0, &n, nullptr) != 0, c.ok)
+    uint32_t in = c.in, out = 0xCDCDCDCD;
+    DWORD n = 99;
+    EXPECT_EQ(DeviceIoControl(h, c.code, &in, 4, &out, 4, &n, nullptr) != 0, c.ok)
         << std::hex << c.code << " " << c.in;
+    if (c.ok) {
+      EXPECT_EQ(n, 0u) << std::hex << c.code;
+    }
   }
   SERIAL_TIMEOUTS bad{0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0};
   DWORD n = 0;

@@ -63,7 +63,9 @@ inline int64_t LastWrite(const SimPort& p, uint32_t offset) {
   return last;
 }
 
-inline bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
+// Every wait is for an event that comes: the bound only ends a failing case,
+// and leaves a sanitizer build on a loaded machine all the time it needs.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
   for (int i = 0; i < ms && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return done();
 }

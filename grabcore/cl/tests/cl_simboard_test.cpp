@@ -13,6 +13,7 @@
 #include <thread>
 #include <cstring>
 
+#include "../../tests/library_log.h"
 #include "cl_sim_env.h"
 #include "win32/comm.h"
 
@@ -462,11 +463,16 @@ TEST_F(ClSim, WaitingGrabsOfTwoBoardsRunSideBySide) {
   EXPECT_TRUE(VornClose(b));
 }
 
-// Wraps the stream channels of the driver and fails the transfer start while
-// armed: the one driver answer that the simulated board never gives.
+// Wraps the stream channels of the driver: fails the transfer start while
+// armed (the one driver answer that the simulated board never gives), and
+// counts the requests under way on one channel at a time, each held for
+// `holdMicroseconds` so that requests a caller let overlap do overlap.
 class FailingStart : public win32::FileNamespace {
  public:
   std::atomic<bool> armed{false};
+  std::atomic<int> holdMicroseconds{0};
+  std::atomic<int> mostAtOnce{0};
+  std::atomic<int> lockUserBuffers{0};
   bool Claims(std::string_view path) const override {
     return !forwarding_ && path.find(drivers::ZUN_CL_STREAM_PORT_0) != std::string_view::npos;
   }
@@ -486,7 +492,14 @@ class FailingStart : public win32::FileNamespace {
     win32::NTSTATUS IoControl(win32::DWORD code, const void* in, win32::DWORD inLength, void* out, win32::DWORD outLength,
                        win32::DWORD* returned, win32::OVERLAPPED* overlapped) override {
       if (owner_.armed && code == drivers::IOCTL_ZUNTARSEL_START_TRANSFER) return static_cast<win32::NTSTATUS>(0xC0000001);
-      return file_->IoControl(code, in, inLength, out, outLength, returned, overlapped);
+      if (code == drivers::IOCTL_ZUNTARSEL_LOCK_USER_BUFFER) ++owner_.lockUserBuffers;
+      const int now = ++underWay_;
+      for (int most = owner_.mostAtOnce; now > most && !owner_.mostAtOnce.compare_exchange_weak(most, now);) {
+      }
+      if (int hold = owner_.holdMicroseconds) std::this_thread::sleep_for(std::chrono::microseconds(hold));
+      const win32::NTSTATUS status = file_->IoControl(code, in, inLength, out, outLength, returned, overlapped);
+      --underWay_;
+      return status;
     }
     void OnLastHandleClosed() override { win32::CloseHandle(inner_); }
 
@@ -494,6 +507,7 @@ class FailingStart : public win32::FileNamespace {
     FailingStart& owner_;
     win32::HANDLE inner_;
     std::shared_ptr<win32::FileObject> file_;
+    std::atomic<int> underWay_{0};
   };
   static thread_local bool forwarding_;
 };
@@ -545,14 +559,21 @@ TEST_F(ClSim, TimeOutWhileASlowFrameCallbackStopsTheGrab) {
   VORN_BOARD_HANDLE h = OpenSmall(0);
   struct State {
     VORN_BOARD_HANDLE h;
-    std::atomic<bool> first{true}, timedOut{false}, stopReturned{false};
+    std::atomic<bool> first{true}, inFrame{false}, timedOut{false}, stopReturned{false};
   } state{h};
-  // Long enough for the first frame to come first, also under the thread
-  // sanitizer.
   ASSERT_TRUE(VornSetInfo(h, VRN_TIME_OUT, 400));
   ASSERT_TRUE(VornSetInfo(h, 0x1000000Eu, 1));  // return at once
+  // The library stops the grab once this callback returns. A time-out that
+  // comes before the first frame (a slow start) waits here until the frame
+  // callback runs, so the two stops meet however late the first frame is.
   ASSERT_TRUE(VornRegisterCallback(
-      h, VORN_EVENT_TIME_OUT, [](void* c) { static_cast<State*>(c)->timedOut = true; }, &state));
+      h, VORN_EVENT_TIME_OUT,
+      [](void* c) {
+        auto* s = static_cast<State*>(c);
+        WaitFor([&] { return s->inFrame.load(); }, 60000);
+        s->timedOut = true;
+      },
+      &state));
   ASSERT_TRUE(VornRegisterCallback(
       h, VORN_EVENT_FRAME_READY,
       [](void* c) {
@@ -560,13 +581,14 @@ TEST_F(ClSim, TimeOutWhileASlowFrameCallbackStopsTheGrab) {
         if (!s->first.exchange(false)) return;
         // No frame after this one: the time-out comes while this callback runs.
         PortOf(0).board->SetStalled(true);
-        WaitFor([&] { return s->timedOut.load(); }, 10000);
+        s->inFrame = true;
+        WaitFor([&] { return s->timedOut.load(); }, 60000);
         VornStopGrab(s->h);
         s->stopReturned = true;
       },
       &state));
   ASSERT_TRUE(VornStartGrab(h, 0));
-  if (!WaitFor([&] { return state.stopReturned.load(); }, 10000)) {
+  if (!WaitFor([&] { return state.stopReturned.load(); }, 120000)) {
     std::fprintf(stderr, "the stop in the frame callback did not return\n");
     std::fflush(stderr);
     _exit(1);
@@ -631,6 +653,53 @@ TEST_F(ClSim, FailedTransferStartIsTheGrabsAnswer) {
   ExpectIntactGrab(r, 3);
   EXPECT_TRUE(VornClose(h));
   win32::UnregisterFileNamespace(wrapper);
+}
+
+// Lines below the logger's threshold (info) are not written: the count of
+// the first extra control channel that each frame end reads is a debug line.
+TEST_F(ClSim, ExtraChannelCountOfAFrameIsNotWritten) {
+  const std::string data = std::string(getenv("VORN_DATA_DIR")) + "/log-" + std::to_string(getpid());
+  setenv("VORN_DATA_DIR", data.c_str(), 1);
+  VORN_BOARD_HANDLE h = OpenSmall(0);
+  Recorder r;
+  ASSERT_TRUE(VornRegisterCallback(h, 0x400001u, Recorder::On<0x400001u>, &r));  // channel 0, rising edges
+  EXPECT_TRUE(CountedGrab(h, r, 3));
+  ExpectIntactGrab(r, 3);
+  EXPECT_TRUE(VornClose(h));
+  // A failing call writes an error line, which flushes the lines before it.
+  std::string log;
+  for (int i = 0; i < 100 && log.find("Set buffer#") == std::string::npos; ++i) {
+    VornSetInfo(h, VRN_IMAGE_WIDTH, 256);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log = LibraryLog();
+  }
+  ASSERT_NE(log.find("Set buffer#"), std::string::npos);  // the frame ends' own lines
+  EXPECT_EQ(log.find("get ExtraCC1Count"), std::string::npos);
+}
+
+// The board's requests go to the driver one at a time, the user-buffer lock
+// of the grab start included: the frame copies of the message thread, the
+// status queries of the monitors and the program's own calls never overlap
+// on the channel, however long each request takes.
+TEST_F(ClSim, RequestsOfOneBoardNeverOverlap) {
+  auto wrapper = std::make_shared<FailingStart>();
+  win32::RegisterFileNamespace(wrapper);
+  wrapper->holdMicroseconds = 300;
+  VORN_BOARD_HANDLE h = OpenSmall(0);
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    unsigned value = 0;
+    while (!done) VornReadRegister(h, 0, &value);
+  });
+  Recorder r;
+  EXPECT_TRUE(CountedGrab(h, r, 10));
+  done = true;
+  reader.join();
+  ExpectIntactGrab(r, 10);
+  EXPECT_TRUE(VornClose(h));
+  win32::UnregisterFileNamespace(wrapper);
+  EXPECT_GE(wrapper->lockUserBuffers.load(), 1);
+  EXPECT_EQ(wrapper->mostAtOnce.load(), 1);
 }
 
 }  // namespace

@@ -547,40 +547,6 @@ TEST(CxpBoard, RegisterAccessAndAsyncBatch) {
   EXPECT_EQ(b->GetSerialPort(&port), 34);
 }
 
-namespace {
-class Echo : public sim::SerialPeer {
- public:
-  void Receive(const uint8_t* data, size_t length) override {
-    for (size_t i = 0; i < length; ++i) {
-      line_ += static_cast<char>(data[i]);
-      if (data[i] == '\r') {
-        std::string reply = "OK " + line_;
-        line_.clear();
-        transmit_(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
-      }
-    }
-  }
-  void SetTransmit(Transmit t) override { transmit_ = std::move(t); }
-
- private:
-  std::string line_;
-  Transmit transmit_;
-};
-}  // namespace
-
-TEST(CxpBoard, CameraUartCarriesCommandsAndReplies) {
-  Host().Boards()[kGrab]->AttachUartPeer(1, std::make_shared<Echo>());
-  Opened b(kGrab, Info(1));
-  ASSERT_EQ(b.status, 1);
-  EXPECT_EQ(b->WaitCXPUart(0), 6);
-  ASSERT_EQ(b->WriteCXPUart("gain 3\r", 7), 1);
-  ASSERT_EQ(b->WaitCXPUart(1000), 1);
-  char reply[64];
-  uint32_t length = sizeof reply;
-  ASSERT_EQ(b->ReadCXPUart(reply, &length), 1);
-  EXPECT_EQ(std::string(reply, length), "OK gain 3\r");
-}
-
 // The default configuration goes to flash at close with a CRC that an
 // independent implementation agrees with, and a reopen loads it back.
 class CxpFlashStorage : public testing::TestWithParam<Board> {};

@@ -2,6 +2,8 @@
 
 #include "cxp_env.h"
 #include "cxp_internal.h"
+#include "../../tests/library_log.h"
+#include "ZunLogger.h"
 
 using namespace zun_cxp;
 using namespace cxptest;
@@ -69,24 +71,55 @@ TEST(CxpDeviceLayer, BatchRecordsCarryTheValuesRead) {
   EXPECT_EQ(rec[2].value, sim::CxpBoardConfig{}.VersionWord());
 }
 
-// A batch that another thread has open is waited for and never taken over:
-// the waiting thread gives up with a time-out instead.
-TEST(CxpDeviceLayer, BatchOfAnotherThreadIsNotTakenOver) {
+// One batch per channel for every thread: a thread that opens a batch while
+// another thread's is running waits for the take-over time (shortened here)
+// and then restarts it, logging so; the dropped batch's records are gone and
+// any thread may fill and finish the batch.
+TEST(CxpDeviceLayer, BatchLeftRunningIsTakenOverAfterTheWait) {
   Host();
   ZunCXPBoard ch;
   ASSERT_EQ(ch.Open(kGrab, 7, false), kDevOk);
-  ZunCXPBoard::SetBatchWait(std::chrono::milliseconds(50));
+  ZunCXPBoard::SetBatchWait(std::chrono::milliseconds(60));
+  zunlog::CreateOnFirstUse();
+  ASSERT_TRUE(zunlog::Ready());
+  int marks = 0;
+  const auto restarts = [&marks] {
+    const std::string marker = "batch test mark " + std::to_string(++marks);
+    const std::string log = LibraryLogThrough(marker, [](const std::string& m) {
+      ZLOG_INFO("device_layer_test", "{}", m);
+      zunlog::Flush();
+    });
+    EXPECT_NE(log.find(marker), std::string::npos);
+    size_t n = 0;
+    for (size_t at = log.find("mMulReadWriteReg has started. Restart it."); at != std::string::npos;
+         at = log.find("mMulReadWriteReg has started. Restart it.", at + 1))
+      ++n;
+    return n;
+  };
+  const size_t before = restarts();
   ASSERT_EQ(ch.StartMulReadWriteReg(4), kDevOk);
   ch.AddMulWriteReg(2, 0x5004, 7);
   int other = -1;
-  std::thread([&] { other = ch.StartMulReadWriteReg(4); }).join();
-  EXPECT_EQ(other, kDevTimeout);
-  EXPECT_EQ(ToBoardStatus(other), 6);
+  std::chrono::steady_clock::duration waited{};
+  std::thread([&] {
+    const auto start = std::chrono::steady_clock::now();
+    other = ch.StartMulReadWriteReg(4);
+    waited = std::chrono::steady_clock::now() - start;
+    ch.AddMulReadReg(0xD8);
+  }).join();
+  EXPECT_EQ(other, kDevOk);
+  EXPECT_GE(waited, std::chrono::milliseconds(60));
   std::vector<ZUN_MULTI_REGISTER_RECORD> rec;
-  ASSERT_EQ(ch.FinishMulReadWriteReg(&rec), kDevOk);
-  ASSERT_EQ(rec.size(), 1u);  // the owner's records are intact
+  ASSERT_EQ(ch.FinishMulReadWriteReg(&rec), kDevOk);  // finished by the thread that opened the first
+  ASSERT_EQ(rec.size(), 1u);
+  EXPECT_EQ(rec[0].kind, 0x0002);
+  EXPECT_EQ(rec[0].value, sim::CxpBoardConfig{}.VersionWord());
+  EXPECT_EQ(restarts(), before + 1);
+  // A finished batch is free at once, with no restart.
   std::thread([&] { other = ch.StartMulReadWriteReg(4); }).join();
-  EXPECT_EQ(other, kDevOk);  // a finished batch is free
+  EXPECT_EQ(other, kDevOk);
+  EXPECT_EQ(ch.FinishMulReadWriteReg(), kDevOk);
+  EXPECT_EQ(restarts(), before + 1);
   ZunCXPBoard::SetBatchWait(std::chrono::milliseconds(300));
 }
 

@@ -112,6 +112,60 @@ void OnBufferReady(void* context) {
   d->frames->push_back(frame);
 }
 
+// A camera on the UART of the opened link that records what reaches it.
+class UartCamera : public sim::SerialPeer {
+ public:
+  void Receive(const uint8_t* data, size_t length) override {
+    std::lock_guard g(lock_);
+    received_.append(reinterpret_cast<const char*>(data), length);
+  }
+  void SetTransmit(Transmit t) override { transmit_ = std::move(t); }
+  void Send(const std::string& text) { transmit_(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
+  std::string Received() {
+    std::lock_guard g(lock_);
+    return received_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::string received_;
+  Transmit transmit_;
+};
+
+int LastStatus() {
+  VORN_LAST_ERROR e{};
+  VornGetLastError(&e, 0);
+  return e.status;
+}
+
+// The board family carries no UART bytes: a write and a read are refused
+// with 4 whatever they are given and touch neither the camera nor the
+// caller's buffer; the wait reports the UART data event (none pending: 6).
+TEST(CxpExports, UartReadAndWriteAreRefused) {
+  auto camera = std::make_shared<UartCamera>();
+  Boards().Boards()[0]->AttachUartPeer(2, camera);
+  VORN_BOARD_HANDLE h = OpenCxp(0, 2);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  EXPECT_EQ(VornWaitCXPUart(h, 0), 0);
+  EXPECT_EQ(LastStatus(), 6);
+  EXPECT_EQ(VornWriteCXPUart(h, "gain 3\r", 7), 0);
+  EXPECT_EQ(LastStatus(), 4);
+  EXPECT_EQ(VornWriteCXPUart(h, nullptr, 0), 0);
+  EXPECT_EQ(LastStatus(), 4);
+  camera->Send("OK gain 3\r");
+  char reply[16];
+  std::memset(reply, 'x', sizeof reply);
+  unsigned length = sizeof reply;
+  EXPECT_EQ(VornReadCXPUart(h, reply, &length), 0);
+  EXPECT_EQ(LastStatus(), 4);
+  EXPECT_EQ(length, sizeof reply);
+  EXPECT_EQ(std::string(reply, sizeof reply), std::string(sizeof reply, 'x'));
+  EXPECT_EQ(VornReadCXPUart(h, nullptr, nullptr), 0);
+  EXPECT_EQ(LastStatus(), 4);
+  EXPECT_EQ(VornClose(h), 1);
+  EXPECT_EQ(camera->Received(), "");
+}
+
 TEST(CxpExports, CountedGrabDeliversEveryFrameByteExact) {
   VORN_BOARD_HANDLE board = OpenCxp(0, 1);
   ASSERT_NE(board, VORN_INVALID_HANDLE);

@@ -1,7 +1,9 @@
 #include <cstring>
 #include <thread>
 
+#include "../../tests/library_log.h"
 #include "Grabcore.h"
+#include "ZunLogger.h"
 #include "ZunNLGBoard.h"
 #include "nlg_env.h"
 
@@ -70,6 +72,26 @@ TEST(NlgDeviceLayer, ChannelOpenRules) {
   EXPECT_EQ(a.AddBuffer(memory.data(), 4096), VORN_STATUS_INVALID_HANDLE);
   EXPECT_EQ(a.StartMulReadWriteReg(4), VORN_STATUS_INVALID_HANDLE);
   EXPECT_EQ(b.Open(kGrab, 2), VORN_STATUS_SUCCESS);
+}
+
+// The texts of a refused and of a successful open, "0x" before the
+// alternate hexadecimal form as they are written.
+TEST(NlgDeviceLayer, OpenLogsTheStatusAndTheProtocolVersion) {
+  Host();
+  zunlog::CreateOnFirstUse();
+  ASSERT_TRUE(zunlog::Ready());
+  ZunNLGBoard a;
+  EXPECT_EQ(a.Open(kGrab, 4), VORN_STATUS_INVALID_ARGUMENT);
+  ASSERT_EQ(a.Open(kGrab, 1), VORN_STATUS_SUCCESS);
+  const std::string log = LibraryLogThrough("open texts written", [](const std::string& m) {
+    ZLOG_INFO("device_layer_test", "{}", m);
+    zunlog::Flush();
+  });
+  EXPECT_NE(log.find("ZunNLGBoard => Check Error:0x0x4, index: 0 port: 0."), std::string::npos) << log;
+  char version[96];
+  std::snprintf(version, sizeof version, "ZunNLGBoard => Open success, protocol version: 0x0x%x.",
+                sim::NlgBoardConfig{}.firmwareWord);
+  EXPECT_NE(log.find(version), std::string::npos) << log;
 }
 
 // The driver completes removed buffers' requests after the removal call has

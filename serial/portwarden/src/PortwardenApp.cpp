@@ -37,8 +37,8 @@ void Report(const char* what, CWnd* w) {
   std::printf("%s %d %d %d %d\n", what, int(rc.left), int(rc.top), rc.Width(), rc.Height());
 }
 
-// where | rows | select <row> | choose <index> | apply | release | status |
-// current | entry <index> | quit
+// where | rows | widths | select <row> | choose <index> | apply | release |
+// status | current | entry <index> | quit
 void Run(const std::string& cmd) {
   CPortwardenDlg& dlg = *g_dialog;
   std::string verb = cmd.substr(0, cmd.find(' '));
@@ -52,6 +52,15 @@ void Run(const std::string& cmd) {
     for (int r = 0; r < dlg.m_listBoards.GetItemCount(); ++r)
       std::printf("row %s | %s\n", OneLine(dlg.m_listBoards.GetItemText(r, 0)).c_str(),
                   OneLine(dlg.m_listBoards.GetItemText(r, 1)).c_str());
+  } else if (verb == "widths") {
+    // The list's columns, and the row texts as wide as the list's font draws them.
+    CClientDC dc(&dlg.m_listBoards);
+    CFont* font = dc.SelectObject(dlg.m_listBoards.GetFont());
+    std::printf("columns %d %d\n", dlg.m_listBoards.GetColumnWidth(0), dlg.m_listBoards.GetColumnWidth(1));
+    for (int r = 0; r < dlg.m_listBoards.GetItemCount(); ++r)
+      std::printf("cells%d %d %d\n", r, int(dc.GetTextExtent(dlg.m_listBoards.GetItemText(r, 0)).cx),
+                  int(dc.GetTextExtent(dlg.m_listBoards.GetItemText(r, 1)).cx));
+    dc.SelectObject(font);
   } else if (verb == "select") {
     dlg.m_listBoards.SetItemState(arg, LVIS_SELECTED, LVIS_SELECTED);
     NMHDR hdr{};

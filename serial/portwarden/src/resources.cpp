@@ -10,21 +10,23 @@ void RegisterPortwardenResources() {
   UseKitResources(kPortwardenKit);
   DialogTemplate t;
   t.style = WS_POPUP | WS_SYSMENU | DS_SETFONT;
-  t.cx = 330;
+  // The list is wide enough that a board's name and its version read whole
+  // in the two columns, each half of it.
+  t.cx = 410;
   t.cy = 166;
   const DWORD visible = WS_VISIBLE;
   t.controls = {
-      {ControlKind::ListView, "", IDC_BOARD_LIST, 7, 7, 200, 152,
+      {ControlKind::ListView, "", IDC_BOARD_LIST, 7, 7, 280, 152,
        visible | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
-      {ControlKind::Button, "Information", IDC_INFORMATION, 214, 3, 109, 156, visible | BS_GROUPBOX},
-      {ControlKind::Static, "Current COM", IDC_CURRENT_LABEL, 222, 16, 92, 8, visible},
-      {ControlKind::Edit, "", IDC_CURRENT_COM, 222, 26, 93, 12, visible | WS_BORDER | ES_READONLY},
-      {ControlKind::Static, "Virtual Serial Port", IDC_PORT_LABEL, 222, 44, 92, 8, visible},
-      {ControlKind::ComboBox, "", IDC_PORT_LIST, 222, 54, 93, 120, visible | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST},
-      {ControlKind::Button, "Apply", IDC_APPLY, 222, 74, 44, 14, visible | WS_TABSTOP},
-      {ControlKind::Button, "Release", IDC_RELEASE, 271, 74, 44, 14, visible | WS_TABSTOP},
-      {ControlKind::Static, "Status", IDC_STATUS_LABEL, 222, 96, 92, 8, visible},
-      {ControlKind::Edit, "", IDC_STATUS, 222, 106, 93, 46,
+      {ControlKind::Button, "Information", IDC_INFORMATION, 294, 3, 109, 156, visible | BS_GROUPBOX},
+      {ControlKind::Static, "Current COM", IDC_CURRENT_LABEL, 302, 16, 92, 8, visible},
+      {ControlKind::Edit, "", IDC_CURRENT_COM, 302, 26, 93, 12, visible | WS_BORDER | ES_READONLY},
+      {ControlKind::Static, "Virtual Serial Port", IDC_PORT_LABEL, 302, 44, 92, 8, visible},
+      {ControlKind::ComboBox, "", IDC_PORT_LIST, 302, 54, 93, 120, visible | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST},
+      {ControlKind::Button, "Apply", IDC_APPLY, 302, 74, 44, 14, visible | WS_TABSTOP},
+      {ControlKind::Button, "Release", IDC_RELEASE, 351, 74, 44, 14, visible | WS_TABSTOP},
+      {ControlKind::Static, "Status", IDC_STATUS_LABEL, 302, 96, 92, 8, visible},
+      {ControlKind::Edit, "", IDC_STATUS, 302, 106, 93, 46,
        visible | WS_BORDER | ES_READONLY | ES_MULTILINE},
   };
   RegisterDialog(IDD_PORTWARDEN_DIALOG, t);

@@ -41,6 +41,19 @@ TEST(PortwardenScreen, BoardsAndStatusAfterApply) {
 
   screen::Session session;
   session.Start("portwarden_screenshot_test", {PORTWARDEN_PROGRAM, "--script"});
+  // Each row's texts read whole in their column, each half the list's
+  // width: the channels of one board tell themselves apart.
+  std::map<std::string, std::string> rows;
+  const auto widths = session.Ask("widths");
+  session.Ask("rows", &rows);
+  ASSERT_EQ(widths.at("columns").size(), 2u);
+  ASSERT_TRUE(widths.count("cells1"));
+  for (const auto& [name, cells] : widths) {
+    if (name == "columns") continue;
+    ASSERT_EQ(cells.size(), 2u);
+    for (size_t c = 0; c < 2; ++c)
+      EXPECT_LE(cells[c] + 12, widths.at("columns")[c]) << name << " column " << c;  // with the cell's margins
+  }
   session.Ask("select 0");
   session.Ask("choose 4");
   session.Ask("apply");

@@ -1,7 +1,6 @@
 #include "CSerialPort.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -73,17 +72,14 @@ bool CSerialPort::IsOpen() const {
 CLINT32 CSerialPort::Read(CLINT8* buffer, CLUINT32* count, CLUINT32 timeoutMs) {
   std::shared_lock lock(lock_);
   if (handle_ == INVALID_HANDLE_VALUE) return CL_ERR_INVALID_REFERENCE;
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  COMMTIMEOUTS t{0, 0, timeoutMs, 0, 0};
+  SetCommTimeouts(handle_, &t);
   const CLUINT32 wanted = *count;
   CLUINT32 total = 0;
-  // A reply may arrive in several chunks: read on after a partial read, but only
-  // while the caller's time-out lasts.
+  // A reply may arrive in several chunks: each round waits up to the whole
+  // time-out for the bytes still missing, and a round that brings none ends
+  // the read.
   while (total < wanted) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    COMMTIMEOUTS t{0, 0, static_cast<DWORD>(left), 0, 0};
-    SetCommTimeouts(handle_, &t);
     DWORD got = 0;
     if (!ReadFile(handle_, buffer + total, wanted - total, &got, nullptr) || got == 0) break;
     total += got;
@@ -101,7 +97,8 @@ CLINT32 CSerialPort::Write(const CLINT8* buffer, CLUINT32* count, CLUINT32 timeo
   DWORD written = 0;
   BOOL ok = WriteFile(handle_, buffer, wanted, &written, nullptr);
   *count = written;
-  return ok && written == wanted ? CL_ERR_NO_ERR : CL_ERR_TIMEOUT;
+  // A write the time-out cut short is no error: the count tells how far it got.
+  return ok ? CL_ERR_NO_ERR : CL_ERR_TIMEOUT;
 }
 
 CLINT32 CSerialPort::BytesAvailable(CLUINT32* count) {

@@ -23,10 +23,11 @@ class CSerialPort {
   void Close();
   bool IsOpen() const;
 
-  // Reads until the count is reached or the time-out has passed; the count
-  // becomes the bytes read.
+  // Reads until the count is reached or a round of up to the time-out brings
+  // nothing; the count becomes the bytes read.
   CLINT32 Read(CLINT8* buffer, CLUINT32* count, CLUINT32 timeoutMs);
-  // Writes the bytes; a write cut short by the time-out reports the time-out.
+  // Writes the bytes once; the count becomes the bytes written, also when the
+  // time-out cut the write short (that is no error).
   CLINT32 Write(const CLINT8* buffer, CLUINT32* count, CLUINT32 timeoutMs);
   CLINT32 BytesAvailable(CLUINT32* count);
   CLINT32 SetBaudRate(CLUINT32 code);

@@ -94,6 +94,7 @@ constexpr CLUINT32 kAnnouncedBaudRates = CL_BAUDRATE_9600 | CL_BAUDRATE_19200 | 
                                          CL_BAUDRATE_57600 | CL_BAUDRATE_115200 |
                                          CL_BAUDRATE_230400 | CL_BAUDRATE_460800;
 constexpr int kHighestComNumber = 255;
+constexpr CLINT32 kComNumberOutOfRange = 1;
 
 }  // namespace
 }  // namespace wiremaker
@@ -106,8 +107,8 @@ CLINT32 CLSER_CALL clSerialInit(CLUINT32 serialIndex, void** serialRef) {
   const BoardPort* board = PortAt(serialIndex);
   if (!board) return CL_ERR_INVALID_INDEX;
   if (!serialRef) return CL_ERR_INVALID_PTR;
-  // A record without a usable COM number names no port that could open.
-  if (board->comNumber < 1 || board->comNumber > kHighestComNumber) return CL_ERR_PORT_IN_USE;
+  // A record whose COM number no port name can carry: 1, and nothing kept.
+  if (board->comNumber < 1 || board->comNumber > kHighestComNumber) return kComNumberOutOfRange;
   auto port = std::make_shared<CSerialPort>();
   if (CLINT32 r = port->Open(board->comNumber); r != CL_ERR_NO_ERR) return r;
   Library& l = TheLibrary();

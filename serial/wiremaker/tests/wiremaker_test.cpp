@@ -178,15 +178,15 @@ TEST_F(Wiremaker, InterfaceWithoutLocationCountsOneChannel) {
   EXPECT_EQ(Identifiers(), std::vector<std::string>{"Port31"});
 }
 
-// A COM number outside 1..255 names no port: the open reports a standard
-// code (the port cannot be opened), not a positive value.
-TEST_F(Wiremaker, ComNumberOutOfRangeFailsWithAStandardCode) {
+// A COM number outside 1..255 names no port: the open answers 1 and keeps
+// nothing (no reference comes back, and the port is not taken).
+TEST_F(Wiremaker, ComNumberOutOfRangeAnswersOneAndKeepsNothing) {
   AddBoard(1);
   AddRecord(0, 0);
   AddRecord(1, 256);
   for (CLUINT32 i = 0; i < 2; ++i) {
     void* ref = nullptr;
-    EXPECT_EQ(clSerialInit(i, &ref), CL_ERR_PORT_IN_USE) << i;
+    EXPECT_EQ(clSerialInit(i, &ref), 1) << i;
     EXPECT_EQ(ref, nullptr);
   }
 }
@@ -308,25 +308,30 @@ TEST_F(OpenPort, ShortReadsReportTheTimeOutWithTheBytesRead) {
   EXPECT_EQ(got, "x");
 }
 
-// Bytes that trickle in do not stretch the read beyond the caller's time-out.
-TEST_F(OpenPort, TrickleEndsTheReadAtTheTimeOut) {
+// Every round of a read waits up to the whole time-out: a reply whose bytes
+// trickle in, each well within the time-out of the one before, is read
+// whole, although it takes longer than one time-out in all.
+TEST_F(OpenPort, TrickleIsReadWholeAsEachRoundWaitsTheTimeOut) {
+  static constexpr int kBytes = 12, kGapMs = 200, kTimeOutMs = 2000;
   std::thread peer([this] {
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kBytes; ++i) {
       pty_.Send("z");
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kGapMs));
     }
   });
+  const auto start = std::chrono::steady_clock::now();
   std::string got;
-  EXPECT_EQ(Read(&got, 10, 250), CL_ERR_TIMEOUT);
-  EXPECT_LT(got.size(), 10u);
+  EXPECT_EQ(Read(&got, kBytes, kTimeOutMs), CL_ERR_NO_ERR);
+  EXPECT_EQ(got, std::string(kBytes, 'z'));
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTimeOutMs));
   peer.join();
 }
 
-// A write that the time-out cuts short reports the time-out and what went out.
-TEST_F(OpenPort, WriteCutShortReportsTheTimeOut) {
+// A write that the time-out cuts short is no error: the count says what went out.
+TEST_F(OpenPort, WriteCutShortAnswersZeroWithTheCountWritten) {
   std::vector<char> big(1 << 20, 'w');  // far more than the pty takes unread
   CLUINT32 n = static_cast<CLUINT32>(big.size());
-  EXPECT_EQ(clSerialWrite(ref_, big.data(), &n, 50), CL_ERR_TIMEOUT);
+  EXPECT_EQ(clSerialWrite(ref_, big.data(), &n, 50), CL_ERR_NO_ERR);
   EXPECT_GT(n, 0u);
   EXPECT_LT(n, big.size());
   n = 1;

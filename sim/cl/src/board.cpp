@@ -95,10 +95,17 @@ const std::vector<uint8_t>& PatternTable() {
 }
 }  // namespace
 
-uint8_t PatternByte(uint32_t frame, uint64_t offset) {
+uint8_t PatternByte(uint32_t frame, uint64_t offset) { return PatternByte(frame, offset, 8); }
+
+uint8_t PatternByte(uint32_t frame, uint64_t offset, uint32_t bits) {
   const uint64_t inBlock = offset % kBlockData;
-  if (inBlock < 4) return static_cast<uint8_t>(frame >> (8 * inBlock));
-  return static_cast<uint8_t>(offset + offset / kBlockData);
+  if (bits <= 8) {
+    if (inBlock < 4) return static_cast<uint8_t>(frame >> (8 * inBlock));
+    return static_cast<uint8_t>(offset + offset / kBlockData);
+  }
+  if (inBlock < 8) return offset % 2 ? 0 : static_cast<uint8_t>(frame >> (4 * inBlock));
+  const uint64_t sample = (offset / 2 + offset / kBlockData) & ((uint64_t{1} << std::min(bits, 16u)) - 1);
+  return static_cast<uint8_t>(offset % 2 ? sample >> 8 : sample);
 }
 
 int64_t CheckFrame(const uint8_t* data, uint64_t size) {
@@ -541,18 +548,24 @@ void Board::Relayout(Port& p, const CameraConfig& cam, const Shape& shape) {
   const uint64_t from = std::min(shape.lineStart, cameraLine);
   const uint64_t copy = std::min(shape.lineBytes, cameraLine - from);
   const auto& table = PatternTable();
+  const bool deep = cam.bits > 8;
   for (uint64_t y = 0; y < std::min<uint64_t>(shape.lines, cam.height); ++y)
     // The camera's bytes of the line, in runs that end at its 1 MiB blocks.
     for (uint64_t x = 0; x < copy;) {
       const uint64_t at = y * cameraLine + from + x;
       const uint64_t run = std::min(copy - x, kBlockData - at % kBlockData);
-      std::memcpy(&p.image[y * shape.lineBytes + x], &table[(at + at / kBlockData) & 0xFF], run);
+      uint8_t* out = &p.image[y * shape.lineBytes + x];
+      if (!deep) std::memcpy(out, &table[(at + at / kBlockData) & 0xFF], run);
+      for (uint64_t i = 0; deep && i < run; ++i) out[i] = PatternByte(0, at + i, cam.bits);
       x += run;
     }
+  // The counter's bytes: the first four bytes of a block, or the low bytes
+  // of its first four samples.
+  const uint32_t step = deep ? 2 : 1;
   p.counterAt.clear();
   for (uint64_t at = 0; at < cameraBytes; at += kBlockData)
-    for (uint32_t b = 0; b < 4 && at + b < cameraBytes; ++b) {
-      const uint64_t y = (at + b) / cameraLine, x = (at + b) % cameraLine;
+    for (uint32_t b = 0; b < 4 && at + step * b < cameraBytes; ++b) {
+      const uint64_t y = (at + step * b) / cameraLine, x = (at + step * b) % cameraLine;
       if (y < shape.lines && x >= from && x - from < copy)
         p.counterAt.emplace_back(y * shape.lineBytes + x - from, b);
     }

@@ -1,4 +1,5 @@
 #include "sim/cxp_board.h"
+#include "sim/deep_samples.h"
 #include "sim/dma_descriptors.h"
 
 #include <FreeImage.h>
@@ -25,6 +26,7 @@ enum : uint32_t {
   kRunning = 0x44,
   kMasterPort = 0x60,
   kScanMode = 0x64,     // 1 area scan, 0 line scan
+  kPackedTransfer = 0x68,  // 1: samples of more than 8 bits go bit-packed
   kFrameRate = 0x74,    // area scan: frames per second the board measured
   kLinePeriod = 0x78,   // line scan: line period in clocks of the frame clock
   kLinkMask = 0x5C,
@@ -98,6 +100,10 @@ uint8_t CxpPatternByte(uint64_t offset) {
   return static_cast<uint8_t>(offset * 7 + (offset >> 12) * 13 + 1);
 }
 
+uint8_t CxpPatternByte(uint64_t offset, uint32_t bits) {
+  return bits <= 8 ? CxpPatternByte(offset) : PatternWordByte(offset, bits);
+}
+
 std::vector<uint8_t> CxpJpegFrame(const CxpCameraConfig& camera, uint64_t frame) {
   const uint32_t bpp = camera.bytesPerPixel == 3 ? 3 : 1;
   const size_t pitch = size_t{camera.width} * bpp;
@@ -147,6 +153,7 @@ struct CxpBoardSim::Camera {
   uint32_t thumbFactor = 0, thumbWidth = 0, thumbPerChunk = 0;
   bool laidOut = false;  // the image holds the pattern (central-line frames overwrite it)
   uint32_t laidOutChunks = 0;  // the thumbnail parts are laid out per chunk
+  bool laidOutPacked = false;
   ImageShape laidOutShape;
   uint64_t listsGeneration = ~0ull;
   std::vector<std::vector<DmaPiece>> lists;
@@ -284,7 +291,7 @@ constexpr std::pair<uint32_t, uint32_t> kType0CameraRegisters[] = {
     {0x40, kDescriptorWord},  {0x5C, kMasterPort},       {0x60, kRunning},         {0xC0, kFifoStatus},
     {0xE4, kLostCount},       {0xF0, kChunkStatus},      {0xF4, kCurrentList},     {0x220, kChunkLayout},
     {0x224, kChunkLayout + 4}, {0x228, kChunkLayout + 8}, {0x22C, kChunkLayout + 12}, {0x230, kChunkLayout + 16},
-    {0x214, kScanMode},       {0x218, kFrameRate},       {0x78, kLinePeriod},
+    {0x214, kScanMode},       {0x218, kFrameRate},       {0x78, kLinePeriod},      {0x210, kPackedTransfer},
 };
 constexpr uint32_t kLineTriggerSlots = 127;
 constexpr size_t kJpegHead = 4096;
@@ -500,7 +507,8 @@ CxpBoardSim::ImageShape CxpBoardSim::ProgrammedShape(const Camera& cam, const Cx
 // host programmed: each line from the start of a camera line, bytes and
 // lines beyond the camera's 0; at the camera's own size it is the camera's
 // image. An image of another size than the chunks hold (a packed pixel
-// format) is the camera's byte stream as it comes. With thumbnails each
+// format) is the camera's byte stream as it comes, or its samples bit-packed
+// while packed transfer is on. With thumbnails each
 // chunk starts with its part of the thumbnail (every f-th pixel of every
 // f-th line) followed by its part of the image.
 void CxpBoardSim::LayFrameOut(Camera& cam, uint32_t c, size_t size) {
@@ -511,10 +519,12 @@ void CxpBoardSim::LayFrameOut(Camera& cam, uint32_t c, size_t size) {
   const size_t thumbnail = f ? (image / f / f + 63) / 64 * 64 : 0;
   const bool thumbnails = f && shape.pixelBytes == 1 && image + thumbnail == size && thumbnail % c == 0 &&
                           image % c == 0 && shape.width % f == 0;
+  const bool packed = link.bits > 8 && CamReg(cam, kPackedTransfer) == 1;
   if (cam.laidOut && cam.image.size() == size && cam.thumbFactor == (thumbnails ? f : 0) && cam.laidOutChunks == c &&
-      cam.laidOutShape == shape)
+      cam.laidOutShape == shape && cam.laidOutPacked == packed)
     return;
   cam.laidOut = true;
+  cam.laidOutPacked = packed;
   cam.laidOutChunks = c;
   cam.laidOutShape = shape;
   cam.image.assign(size, 0);
@@ -527,9 +537,11 @@ void CxpBoardSim::LayFrameOut(Camera& cam, uint32_t c, size_t size) {
     const size_t line = size_t{shape.width} * shape.pixelBytes;
     const size_t cameraLine = size_t{link.width} * link.bytesPerPixel, copy = std::min(line, cameraLine);
     for (size_t y = 0; y < std::min<size_t>(shape.height, link.height); ++y)
-      for (size_t x = 0; x < copy; ++x) picture[y * line + x] = CxpPatternByte(y * cameraLine + x);
+      for (size_t x = 0; x < copy; ++x) picture[y * line + x] = CxpPatternByte(y * cameraLine + x, link.bits);
+  } else if (packed) {
+    PackSamples([&](uint64_t k) { return PatternSample(k, link.bits); }, link.bits, picture.data(), picture.size());
   } else {
-    for (size_t i = 0; i < picture.size(); ++i) picture[i] = CxpPatternByte(i);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = CxpPatternByte(i, link.bits);
   }
   const size_t used = thumbnails ? size_t{shape.width / f} * (shape.height / f) : 0;
   for (uint32_t j = 0; j < c; ++j) {
@@ -614,6 +626,8 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
     std::memset(image, 0, cam.image.size());
     std::memcpy(image, &units, std::min(sizeof units, cam.image.size()));
     if (n) std::memcpy(image + kJpegHead, jpeg.data(), n);
+  } else if (link.bits > 8) {
+    StampFrameNumber(image, cam.image.size(), cam.frame, link.bits, cam.laidOutPacked);
   } else if (cam.image.size() >= cam.thumbPerChunk + 8) {
     // The frame number opens the image; the thumbnail pixels it covers follow it.
     uint8_t* first = image + cam.thumbPerChunk;

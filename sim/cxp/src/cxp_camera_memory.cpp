@@ -23,15 +23,21 @@ constexpr uint32_t kTextLength = 32;
 constexpr uint32_t kCenterLine = 1;
 
 struct Format {
-  uint32_t bytes;
+  uint32_t bytes, bits;
   const char* name;
   uint32_t code;  // the pixel format's standard code
 };
-constexpr Format kFormats[] = {{1, "Mono8", 0x01080001}, {2, "Mono16", 0x01100007}, {3, "RGB8", 0x02180014}};
+constexpr Format kFormats[] = {{1, 8, "Mono8", 0x01080001},   {2, 10, "Mono10", 0x01100003},
+                               {2, 12, "Mono12", 0x01100005}, {2, 16, "Mono16", 0x01100007},
+                               {3, 8, "RGB8", 0x02180014},    {6, 10, "RGB10", 0x02300018},
+                               {6, 12, "RGB12", 0x0230001A},  {6, 16, "RGB16", 0x02300033}};
 
+// By bytes per pixel and depth; words of another depth are the 16-bit format.
 const Format& FormatOf(const CxpCameraConfig& camera) {
   for (const Format& f : kFormats)
-    if (f.bytes == camera.bytesPerPixel) return f;
+    if (f.bytes == camera.bytesPerPixel && f.bits == camera.bits) return f;
+  for (const Format& f : kFormats)
+    if (f.bytes == camera.bytesPerPixel && f.bits == 16) return f;
   return kFormats[0];
 }
 

@@ -36,6 +36,7 @@ CxpBoardConfig CxpConfigOf(const host::BoardSpec& d) {
   camera.width = u("width", camera.width);
   camera.height = u("height", camera.height);
   camera.bytesPerPixel = u("bytes_per_pixel", camera.bytesPerPixel);
+  camera.bits = std::clamp<uint32_t>(u("bits", camera.bits), 8, 16);
   camera.frameRate = d.Number("fps", camera.frameRate);
   camera.centralLine = u("central_line", camera.centralLine) != 0;
   camera.model = d.Get("camera_model", camera.model);

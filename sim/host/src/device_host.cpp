@@ -1,5 +1,6 @@
 #include "sim/host/device_host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -56,6 +57,7 @@ std::unique_ptr<kernel::BusDevice> MakeClBoard(const BoardSpec& desc) {
     cam.taps = static_cast<uint32_t>(num("taps", cam.taps));
     cam.fps = num("fps", cam.fps);
     cam.pixelClockMHz = num("pixel_clock_mhz", cam.pixelClockMHz);
+    cam.bits = static_cast<uint32_t>(std::clamp(num("bits", cam.bits), 8.0, 16.0));
   }
   c.faults.allOnes = desc.Number("fault.all_ones", 0) != 0;
   c.faults.deadRegisters = desc.Number("fault.dead_registers", 0) != 0;

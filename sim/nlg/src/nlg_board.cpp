@@ -1,5 +1,7 @@
 #include "sim/nlg_board.h"
 
+#include "sim/deep_samples.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -20,6 +22,7 @@ enum : uint32_t {
   kDescriptorWord = 0x40,
   kRunning = 0x44,
   kImageWidth = 0x48,   // written at the block of the master
+  kPackedTransfer = 0x68,  // 1: samples of more than 8 bits go bit-packed
   kImageHeight = 0x4C,
   kMasterPort = 0x60,
   kLinePeriod = 0x74,
@@ -62,6 +65,10 @@ constexpr size_t kFifoDepth = 64;
 
 uint8_t NlgPatternByte(uint64_t offset) { return static_cast<uint8_t>(offset * 7 + (offset >> 12) * 13 + 1); }
 
+uint8_t NlgPatternByte(uint64_t offset, uint32_t bits) {
+  return bits <= 8 ? NlgPatternByte(offset) : PatternWordByte(offset, bits);
+}
+
 struct NlgBoardSim::Camera {
   uint32_t id = 0;
   std::thread thread;
@@ -73,7 +80,7 @@ struct NlgBoardSim::Camera {
   uint32_t buffer = 0;
   uint32_t chunkBytes = 0;
   uint32_t streamChunks = 0, streamLights = 0;
-  std::array<size_t, 4> streamShape{};  // width, lines and pixel bytes of a light, its image bytes
+  std::array<size_t, 5> streamShape{};  // width, lines and pixel bytes of a light, its image bytes, packed
   std::vector<uint8_t> stream;  // the chunks in the order the camera sends them
   uint64_t frame = 0;
   uint64_t lost = 0;
@@ -298,7 +305,7 @@ void NlgBoardSim::WriteRegister(uint16_t bar, uint32_t offset, uint32_t value) {
 // each line from the start of a camera line, bytes and lines beyond the
 // camera's 0. At the camera's own size it is the camera's image; a buffer
 // that is no whole number of bytes per pixel takes the camera's byte stream
-// as it comes.
+// as it comes, or its samples bit-packed while packed transfer is on.
 void NlgBoardSim::BuildStream(Camera& cam, uint32_t chunks, uint32_t lights) {
   const size_t size = size_t{cam.chunkBytes} * chunks;
   const NlgCameraConfig& link = LinkOf(cam);
@@ -306,7 +313,8 @@ void NlgBoardSim::BuildStream(Camera& cam, uint32_t chunks, uint32_t lights) {
   const size_t width = Reg(base + kImageWidth), lines = Reg(base + kImageHeight) / lights;
   const size_t piece = cam.chunkBytes / lights, image = size / lights;
   const size_t pixelBytes = width && lines && image % (width * lines) == 0 ? image / (width * lines) : 0;
-  const std::array<size_t, 4> shape{width, lines, pixelBytes, image};
+  const bool packed = link.bits > 8 && Reg(kCameraBlock * (cam.id + 1) + kPackedTransfer) == 1;
+  const std::array<size_t, 5> shape{width, lines, pixelBytes, image, packed};
   if (cam.stream.size() == size && cam.streamChunks == chunks && cam.streamLights == lights && cam.streamShape == shape)
     return;
   cam.stream.resize(size);
@@ -315,10 +323,18 @@ void NlgBoardSim::BuildStream(Camera& cam, uint32_t chunks, uint32_t lights) {
   cam.streamShape = shape;
   const size_t line = width * pixelBytes, cameraLine = size_t{link.width} * pixelBytes;
   const size_t cameraLines = link.height / lights, cameraImage = cameraLine * cameraLines;
+  // Packed: each light's image is the camera's samples of that light, bit-packed.
+  std::vector<std::vector<uint8_t>> packedLights(packed ? lights : 0, std::vector<uint8_t>(image));
+  const uint64_t samplesPerLight = uint64_t{image} * 8 / std::max(link.bits, 1u);
+  for (size_t l = 0; l < packedLights.size(); ++l)
+    PackSamples([&](uint64_t k) { return PatternSample(l * samplesPerLight + k, link.bits); }, link.bits,
+                packedLights[l].data(), image);
   auto byteOf = [&](size_t light, size_t at) -> uint8_t {
-    if (!pixelBytes) return NlgPatternByte(light * image + at);
+    if (packed) return packedLights[light][at];
+    if (!pixelBytes) return NlgPatternByte(light * image + at, link.bits);
     const size_t y = at / line, x = at % line;
-    return y < cameraLines && x < cameraLine ? NlgPatternByte(light * cameraImage + y * cameraLine + x) : 0;
+    return y < cameraLines && x < cameraLine ? NlgPatternByte(light * cameraImage + y * cameraLine + x, link.bits)
+                                             : 0;
   };
   for (uint32_t k = 0; k < chunks; ++k)
     for (size_t o = 0; o < cam.chunkBytes; ++o) {
@@ -395,7 +411,11 @@ bool NlgBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
   // for data the camera abandoned).
   Reg(base + kFrameStarts) += 1;
   Reg(base + kFrameList) = cam.buffer * c;
-  if (cam.stream.size() >= 8) std::memcpy(cam.stream.data(), &cam.frame, sizeof cam.frame);
+  if (LinkOf(cam).bits > 8) {
+    StampFrameNumber(cam.stream.data(), cam.stream.size(), cam.frame, LinkOf(cam).bits, cam.streamShape[4] != 0);
+  } else if (cam.stream.size() >= 8) {
+    std::memcpy(cam.stream.data(), &cam.frame, sizeof cam.frame);
+  }
   std::vector<uint32_t> triggers;
   for (uint32_t j = 1; j <= std::min<uint32_t>(Reg(base + kLineTriggers), 31); ++j)
     triggers.push_back(Reg(base + kLineTriggers + 4 * j));

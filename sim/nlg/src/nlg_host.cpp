@@ -26,6 +26,7 @@ bool SetCamera(NlgCameraConfig& c, const std::string& key, const std::string& va
   else if (key == "height") c.height = static_cast<uint32_t>(v);
   else if (key == "fps") c.frameRate = v;
   else if (key == "present") c.present = v != 0;
+  else if (key == "bits") c.bits = static_cast<uint32_t>(std::clamp(v, 8.0, 16.0));
   else return false;
   return true;
 }

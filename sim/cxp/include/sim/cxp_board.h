@@ -38,6 +38,10 @@ struct CxpCameraConfig {
   // Board trigger mode 3: the lines each frame carries, frame after frame
   // (cycled); the board reports them through its valid-height queue.
   std::vector<uint32_t> validLines{};
+  // Bits per sample: 8 sends bytes; 9 to 16 send every sample below 2^bits,
+  // as a little-endian 16-bit word (bytesPerPixel 2 mono, 6 colour) or
+  // bit-packed while the board's packed transfer is on.
+  uint32_t bits = 8;
 };
 
 struct CxpBoardConfig {
@@ -61,7 +65,13 @@ struct CxpBoardConfig {
 // camera's lines at the programmed geometry (at the camera's own size the
 // image is the camera's), behind the thumbnail when it makes one. Tests
 // check delivered frames against it.
+//
+// A camera of more than 8 bits sends sample k (bytes 2k and 2k + 1) as
+// (7k + 13 (k >> 12) + 1) mod 2^bits, and the eight bytes of the frame
+// number in its first eight samples, one byte per sample; with the board's
+// packed transfer on, the same samples bit-packed (sim/deep_samples.h).
 uint8_t CxpPatternByte(uint64_t offset);
+uint8_t CxpPatternByte(uint64_t offset, uint32_t bits);
 // The JPEG stream the board writes for frame f of a camera when it
 // compresses (JPEG quality 90 of the camera's pattern image, 8-bit grey, or
 // RGB for three bytes per pixel, with the frame number in its first bytes).

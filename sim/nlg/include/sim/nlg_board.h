@@ -30,6 +30,9 @@ struct NlgCameraConfig {
   uint32_t width = 1024;
   uint32_t height = 1024;
   double frameRate = 100.0;  // frames per second; 0 runs as fast as the buffers allow
+  // Bits per sample: 8 sends bytes; 9 to 16 send every sample below 2^bits,
+  // as a little-endian 16-bit word or bit-packed while packed transfer is on.
+  uint32_t bits = 8;
 };
 
 struct NlgBoardConfig {
@@ -49,7 +52,14 @@ struct NlgBoardConfig {
 // buffer's first eight bytes. The board cuts its images from the camera's
 // lines at the programmed width and height; at the camera's own size they
 // are the camera's.
+//
+// A camera of more than 8 bits sends sample k of that stream (bytes 2k and
+// 2k + 1) as (7k + 13 (k >> 12) + 1) mod 2^bits, and the eight bytes of the
+// frame number in the buffer's first eight samples, one byte per sample;
+// with the board's packed transfer on, each light's image holds its samples
+// bit-packed (sim/deep_samples.h).
 uint8_t NlgPatternByte(uint64_t offset);
+uint8_t NlgPatternByte(uint64_t offset, uint32_t bits);
 
 class NlgBoardSim {
  public:

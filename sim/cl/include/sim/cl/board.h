@@ -30,6 +30,10 @@ struct CameraConfig {
   uint32_t taps = 2;
   double fps = 100.0;
   double pixelClockMHz = 85.0;  // measured by the board in 88 MHz ticks per 256 pixel clocks
+  // Bits per sample: 8 sends one byte per sample; 9 to 16 send every sample
+  // as a little-endian 16-bit word below 2^bits (pixelBytes counts the words'
+  // bytes: 2 for mono, 6 for three channels).
+  uint32_t bits = 8;
 };
 
 struct Faults {
@@ -96,7 +100,13 @@ inline constexpr uint32_t kBlockHeader = 0x80;
 // (i + i / 1 MiB) mod 256, so a block out of place shows too. Everything but
 // the counters is the same in every frame: the camera writes it into a block
 // once and afterwards only the counters.
+//
+// A camera of more than 8 bits sends samples instead: sample k (bytes 2k and
+// 2k + 1) is (k + 2k / 1 MiB) mod 2^bits, except that the first four samples
+// of every 1 MiB block hold the bytes of the counter n, one byte per sample
+// (so every sample stays below 2^bits).
 uint8_t PatternByte(uint32_t frame, uint64_t offset);
+uint8_t PatternByte(uint32_t frame, uint64_t offset, uint32_t bits);
 // The board cuts its frames from the camera's lines: each frame begins at a
 // camera frame start and holds the configured lines of the configured line
 // bytes, each taken from a camera line at the region's offset; bytes and
