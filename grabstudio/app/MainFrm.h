@@ -30,8 +30,8 @@ class CGrabstudioView;
 // and when its item is checked and enabled; an unregistered command does nothing.
 struct ToolCommand {
   std::function<void(class CMainFrame&)> run;
-  std::function<bool(class CMainFrame&)> checked;
-  std::function<bool(class CMainFrame&)> enabled;  // unset: always
+  std::function<bool(class CMainFrame&)> checked{};
+  std::function<bool(class CMainFrame&)> enabled{};  // unset: always
 };
 std::map<unsigned, ToolCommand>& ToolCommands();
 

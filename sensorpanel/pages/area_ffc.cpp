@@ -31,10 +31,11 @@ PageTable AreaFfcTable(const AreaFfcLayout& l, std::vector<Field> more, std::vec
 
 std::vector<Field> AreaWhiteBalance(bool fourChannels, const std::vector<std::vector<UINT>>& ids, Range range, UINT init,
                                     UINT exec, UINT correction) {
-  std::vector<WbField> fields =
-      fourChannels ? std::vector<WbField>{{"R:", "WPRD", ids[0]}, {"G_R:", "WPGR", ids[1]}, {"G_B:", "WPGB", ids[2]},
-                                          {"B:", "WPBL", ids[3]}}
-                   : std::vector<WbField>{{"R:", "WBPR", ids[0]}, {"G:", "WBPG", ids[1]}, {"B:", "WBPB", ids[2]}};
+  std::vector<WbField> fields;
+  if (fourChannels)
+    fields = {{"R:", "WPRD", ids[0]}, {"G_R:", "WPGR", ids[1]}, {"G_B:", "WPGB", ids[2]}, {"B:", "WPBL", ids[3]}};
+  else
+    fields = {{"R:", "WBPR", ids[0]}, {"G:", "WBPG", ids[1]}, {"B:", "WBPB", ids[2]}};
   return WhiteBalance(fields, range, init, exec, correction, {2000, 10000, 2000}, 2000);
 }
 

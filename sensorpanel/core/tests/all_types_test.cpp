@@ -141,9 +141,9 @@ constexpr uint32_t kBaud = 115200;
 struct Tab {
   std::string page;
   bool standIn = false;
-  std::vector<std::string> found, missing;  // keys the page read that the listing holds / lacks
-  std::vector<std::string> controls;        // "<visible> <checked> <class> <text>" of each control
-  std::vector<std::string> boxes;           // "<visible> <title>" of each group box
+  std::vector<std::string> found{}, missing{};  // keys the page read that the listing holds / lacks
+  std::vector<std::string> controls{};      // "<visible> <checked> <class> <text>" of each control
+  std::vector<std::string> boxes{};         // "<visible> <title>" of each group box
 };
 
 // Selects every tab in turn and has its page read the listing again; with a
@@ -224,7 +224,7 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
                                 &said);
       ASSERT_EQ(opened["opened"], std::vector<int>{c.type});
       // The language files hold no section for a model the model table does not know.
-      if (!c.forceType) EXPECT_FALSE(said.count("msgbox")) << "opening showed: " << said["msgbox"];
+      if (!c.forceType) { EXPECT_FALSE(said.count("msgbox")) << "opening showed: " << said["msgbox"]; }
       seen[pass] = WalkTabs(session, c.type, pass == 0 ? shots : "");
     }
     typesOpened.insert(c.type);

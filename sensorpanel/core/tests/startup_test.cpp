@@ -148,7 +148,7 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
                                std::filesystem::copy_options::overwrite_existing);
     const QColor centre = screen.pixelColor(x, y);
     EXPECT_EQ(centre == QColor(20, 180, 60), c.install.brandingFile) << centre.name().toStdString();
-    if (!c.install.brandingFile) EXPECT_GT(lensPixels(screen), 20);
+    if (!c.install.brandingFile) { EXPECT_GT(lensPixels(screen), 20); }
     // The system menu offers the about box, which carries the program's icon.
     std::map<std::string, std::string> menu;
     session.Ask("sysmenu", &menu);

@@ -33,7 +33,7 @@ struct CxpCameraConfig {
   uint32_t bytesPerPixel = 1;
   double frameRate = 100.0;     // frames per second; 0 runs as fast as the buffers allow
   bool centralLine = false;     // frames carry central-line records instead of pixels
-  std::string model;            // its model name; empty: by its kind
+  std::string model{};          // its model name; empty: by its kind
   uint32_t centralLineResults = 64;  // results per frame (two per record)
   // Board trigger mode 3: the lines each frame carries, frame after frame
   // (cycled); the board reports them through its valid-height queue.
