@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kFrames = 200;
 constexpr int kBuffers = 16;
-constexpr uint32_t kMono8 = 0x01080001;
+constexpr uint32_t kMono8 = 0x00080801;
 
 // The camera is set up once through the library; each run opens it anew, so
 // the two streams never hold the camera at the same time.

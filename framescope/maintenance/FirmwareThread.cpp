@@ -1,6 +1,7 @@
 #include "FirmwareThread.h"
 
-#include <QTextCodec>
+#include <QFile>
+
 
 #include <algorithm>
 #include <cstdio>
@@ -94,8 +95,8 @@ QString FirmwareThread::modelNameWithoutSpaces() const {
 // --- Firmware files -----------------------------------------------------------
 
 bool FirmwareThread::readImageFile(const QString& path, uint8_t fillByte, uint32_t granule) {
-  QTextCodec* codec = QTextCodec::codecForName("GB2312");
-  const QByteArray name = codec ? codec->fromUnicode(path) : path.toLocal8Bit();
+  // In the file system's encoding, as every other path the viewer opens.
+  const QByteArray name = QFile::encodeName(path);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.constData(), "rb"));
   if (!file) {
     report("Failed to open firmware file!");

@@ -1,5 +1,8 @@
 #include "MolbMainWidget.h"
 
+#include "QUIThread.h"
+
+#include <QCloseEvent>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -133,6 +136,16 @@ void MolbMainWidget::retranslate() {
   for (int i = 0; i < modeActions_.size(); ++i) modeActions_[i]->setText(tr(kModeTexts[i]));
   fftAction_->setText(tr("FFT"));
   if (fft_) fft_->retranslate();
+}
+
+void MolbMainWidget::closeEvent(QCloseEvent* event) {
+  view_->close();
+  QMainWindow::closeEvent(event);
+}
+
+void MolbMainWidget::follow(QUIThread* thread) {
+  connect(thread, &QUIThread::signal_update_entireImage, this, [this] { refreshFrame(); });
+  connect(thread, &QUIThread::signal_update_entireImage_size, view_, &MolbGLWidget::slotUpdateEntireImageSize);
 }
 
 // The view's own bit window only: the forwarding setBitWindow also tells

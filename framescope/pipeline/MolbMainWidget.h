@@ -46,7 +46,8 @@ class MolbMainWidget : public QMainWindow {
   explicit MolbMainWidget(QWidget* parent = nullptr);
 
   MolbGLWidget* view() const { return view_; }
-  void follow(QUIThread* thread) { view_->follow(thread); }
+  // Every shown frame reaches the FFT window first, then the view (refreshFrame).
+  void follow(QUIThread* thread);
   // With restricted menus the row and column display modes are not offered.
   void setRestrictedMenus(bool restricted) { restricted_ = restricted; }
 
@@ -107,6 +108,10 @@ class MolbMainWidget : public QMainWindow {
   void slotValueChangedHorizontal(int value);
   void slotValueChangedVertical(int value);
   void slotContextMenu();
+
+ protected:
+  // Closes the image view, which stops its render thread.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void buildMenu();

@@ -700,6 +700,7 @@ void QUIThread::displayLoop() {
     std::this_thread::sleep_for(
         std::chrono::milliseconds(elapsed > interval ? 10 : interval - elapsed));
     if (elapsed > 300 && elapsed > interval) counter = 0;
+    bool captured = false;
     {
       FrameLocker lock(FrameLocker::kWrite);
       if (!isImageBufferEmpty(currentFrame)) {
@@ -709,9 +710,10 @@ void QUIThread::displayLoop() {
                            board ? dataOffset.load() : 0u, nullptr, watching);
         // Every mode looks at the frame as the view shows it, flips included.
         applyViewFlips();
-        watchPixelCapture();
+        captured = watchPixelCapture();
       }
     }
+    if (captured) stopOnPixelCapture();
     if (board && thumbnailFactor != 0) {
       std::lock_guard guard(thumbnailMutex);
       if (thumbnailLock && !isImageBufferEmpty(thumbnailImage)) {
@@ -748,15 +750,19 @@ void QUIThread::offerFrame(const void* data, uint64_t size, bool compressed) {
                         frameStore.dataKind());
 }
 
-void QUIThread::watchPixelCapture() {
+bool QUIThread::watchPixelCapture() {
   PixelCaptureSettings& capture = pixelCaptureSettings;
-  if (!capture.running || capture.hit) return;
-  if (!findPixelCaptureHit(capture, *currentFrame)) return;
+  if (!capture.running || capture.hit) return false;
+  if (!findPixelCaptureHit(capture, *currentFrame)) return false;
+  capture.hit = true;
+  return true;
+}
+
+void QUIThread::stopOnPixelCapture() {
   if (boardOpen())
     currentFrameGrabber->stopGrab(true);
   else if (stream)
     ZunStreamStop(stream);
-  capture.hit = true;
   emit signal_reset_marker();
 }
 

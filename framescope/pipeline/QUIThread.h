@@ -165,8 +165,12 @@ class QUIThread : public QObject {
   bool shouldTakeFrame();
   void displayLoop();
   void emitAnalysisSignals();
-  // Under frameLock (write), after a frame was converted.
-  void watchPixelCapture();
+  // Under frameLock (write), after a frame was converted: true when the
+  // frame meets the capture condition (marked hit, so later frames drop).
+  bool watchPixelCapture();
+  // After frameLock was released: the board's stop waits for its event
+  // threads, one of which (the pixel-shift merge) takes frameLock.
+  void stopOnPixelCapture();
   // A captured frame ends the acquisition: callbacks drop what comes after it.
   static bool dropsFrames();
   void offerFrame(const void* data, uint64_t size, bool compressed);

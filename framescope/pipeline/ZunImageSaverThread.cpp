@@ -68,6 +68,7 @@ bool ZunImageSaverThread::startSaving(const SaveOptions& options) {
   stopSaving();
   adoptPendingSettings();
   options_ = options;
+  frameWidth_ = options.width;
   remainingCount_ = options.count;
   saved_ = failed_ = dropped_ = 0;
   running_ = true;
@@ -153,7 +154,7 @@ bool ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool e
     return false;
   }
   frame->encoded = encoded;
-  frame->width = options_.width;
+  frame->width = frameWidth_;
   frame->dataKind = dataKind_;
   frame->sourceBitDepth = sourceBitDepth_;
   frame->pixelType = pixelType_;

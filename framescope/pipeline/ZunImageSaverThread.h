@@ -131,7 +131,9 @@ class ZunImageSaverThread : public QThread {
 
   QMutex settingsMutex_;
   std::optional<SaverSettings> pendingSettings_;
-  SaveOptions options_;
+  SaveOptions options_;  // the saver's thread's; written only while it does not run
+  // What the frame callbacks take from the options, read on their threads.
+  std::atomic<int> frameWidth_{0};
   std::atomic<int> remainingCount_{20};
   std::atomic<bool> running_{false};
   std::atomic<bool> lent_{false};

@@ -48,6 +48,9 @@ class AcquisitionPort : public QObject {
   virtual int viewMode() const { return 0; }
   // Sets the view's Bayer pattern code (0 none, 1 BGGR, 2 RGGB, 3 GBRG, 4 GRBG).
   virtual void setBayerPattern(int) {}
+  // The source's significant bits (8 to 16) for the views that show its
+  // samples: wider ones are windowed down to 8 bits adaptively.
+  virtual void setDataFormat(int) {}
   // The central view's overlay tool: 0 none, 1 marker, 2 ROI, 3 measuring, 4 bad pixels.
   virtual void setOverlayMode(int) {}
   // The marker's image position, none (false) while the view shows no marker.

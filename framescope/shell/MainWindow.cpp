@@ -956,6 +956,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   closeCorrectionWindows();
   acquisition_->stopAll();
   cameraPanel_->slot_close_action();
+  // The render thread ends before the camera library and the board library go.
+  if (centralView_) centralView_->close();
   if (g_libraryInitialized) ZunManTerminate();
   event->accept();
 }
@@ -1451,8 +1453,10 @@ void MainWindow::slotVideoErrorCode(VideoErrorCode code) {
                 {"Save video file is too large, Exit save", "Save video file is too large, Let's save it next time"},
                 {"Failed to write data, Exit saving", "Failed to write data,  Let's save it next time"}};
   const auto& t = kTexts[code];
-  slot_command_status(trWindow(stop || !t.goingOn ? t.text : t.goingOn), 0);
-  if (!stop && code != VideoOk && g_grabbing && videoRecorder_->takeRestart()) {
+  // "next time" only where a next file is started.
+  const bool restart = !stop && code != VideoOk && g_grabbing && videoRecorder_->takeRestart();
+  slot_command_status(trWindow(restart && t.goingOn ? t.goingOn : t.text), 0);
+  if (restart) {
     const double rate = videoRecorder_->recorder().frameRate() / (code == VideoOutOfMemory ? 2 : 1);
     startVideo(videoRecorder_->nextFileName(), std::max(rate, 1.0));
   }

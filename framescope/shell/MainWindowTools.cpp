@@ -156,6 +156,7 @@ void MainWindow::slot_update_pixel_grid() {
 }
 
 void MainWindow::slot_set_dataformat_imagechannel(int nDataFormat, int nChannel) {
+  acquisition_->setDataFormat(nDataFormat);
   for (StatisticsWindow* w : std::initializer_list<StatisticsWindow*>{histogram_, roiHistogram_, advHistogram_})
     w->slot_set_pixel_depth(nDataFormat);
   for (LineProfileDock* dock : profileDocks_)

@@ -59,7 +59,6 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
     auto* fft = new IQtImageFftWidget(view);
     fft->setWindowFlags(fft->windowFlags() | Qt::Window);
     view->setFftWindow(fft);
-    connect(t, &QUIThread::signal_update_entireImage, fft, &IQtImageFftWidget::requestUpdate);
     connect(view, &MolbMainWidget::signalUpdateMarker, this, &AcquisitionPort::signalUpdateMarker);
     connect(view, &MolbMainWidget::signalUpdateImageRoi, this, &AcquisitionPort::signalUpdateImageRoi);
     // A still image the view changed (display mode, blank image) reaches the
@@ -97,10 +96,12 @@ void PipelineAcquisition::followThumbnail() {
   connect(t, &QUIThread::signal_update_entireImage, this, [this] {
     if (thumbnail_ && thread_->thumbnail() != 0) thumbnail_->refreshAll();
   });
-  connect(t, &QUIThread::signal_set_dataformat_imagechannel, this, [this](int bits, int) {
-    dataFormat_ = bits;
-    if (thumbnail_ && thread_->thumbnail() != 0) thumbnail_->setPixelDisplay(-1, bits, bits != 8);
-  });
+}
+
+void PipelineAcquisition::setDataFormat(int bits) {
+  dataFormat_ = bits;
+  if (view_ && view_->bitWindow().significantBits != bits) view_->setBitWindow(-1, bits != 8, bits);
+  if (thumbnail_ && thread_->thumbnail() != 0) thumbnail_->setPixelDisplay(-1, bits, bits != 8);
 }
 
 QWidget* PipelineAcquisition::thumbnailView() { return thumbnail_; }
@@ -264,6 +265,8 @@ bool PipelineAcquisition::takeFramesLost() { return std::exchange(framesLost_, f
 
 PipelineAcquisition* attachPipeline(MainWindow& window) {
   auto* view = new MolbMainWidget;
+  // Without the debug switch the row, column, Bayer-plane and FFT entries stay hidden.
+  view->setRestrictedMenus(hideDebugFeatures);
   window.setCentralView(view);
   auto* port = new PipelineAcquisition(view);
   // A headerless raw file's layout comes from its user.

@@ -46,6 +46,7 @@ class PipelineAcquisition : public AcquisitionPort {
   int viewBayerPattern() const override;
   int viewMode() const override;
   void setBayerPattern(int code) override;
+  void setDataFormat(int bits) override;
   void setOverlayMode(int mode) override;
   bool markerPosition(int& x, int& y) const override;
   int pixelValue(int x, int y, double values[4]) const override;

@@ -194,6 +194,9 @@ void loadOrSaveViewerSettings(bool load, bool meterFiles, const SettingsHooks& h
       std::visit([&](auto* source) { store.setValue(key, QVariant::fromValue(*source)); }, k.value);
     }
   }
+  // The render thread divides by the threshold's square: only the range the
+  // dialog offers is taken from the store.
+  if (load) DenoiseThreshold = std::clamp(DenoiseThreshold, kDenoiseThresholdMin, kDenoiseThresholdMax);
   if (!meterFiles) return;
   QSettings meter(QStringLiteral("imeter.ini"), QSettings::IniFormat);
   if (load)

@@ -69,6 +69,8 @@ extern bool bStreamGvFrequentRetransmissionMode;
 extern bool bAutoBufferCount;
 extern int bufferCount;
 extern int DenoiseThreshold;
+// The range the Preferences offer; a stored value outside it is read as its nearest end.
+constexpr int kDenoiseThresholdMin = 0, kDenoiseThresholdMax = 1000;
 extern bool PixelDisSynthesize;
 extern double NominalExposure;
 

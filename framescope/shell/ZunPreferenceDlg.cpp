@@ -53,7 +53,7 @@ const std::vector<FormGroup>& groups() {
         {caption("labelActiveLostPacketRate", "Active Lost Packet Rate:"), spin("spinBoxActiveLostPacketRate", 0, 50),
          {"check", "checkBoxFrequentRetransmissionMode", "Frequent Retransmission Mode"}}}},
       {"groupBoxBuffer", "Image Processing",
-       {{caption("labelDenoise", "Denoise Threshold:"), spin("spinBoxDenoiseThreshold", 0, 1000)}}},
+       {{caption("labelDenoise", "Denoise Threshold:"), spin("spinBoxDenoiseThreshold", kDenoiseThresholdMin, kDenoiseThresholdMax)}}},
   };
   return g;
 }

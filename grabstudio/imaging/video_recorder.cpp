@@ -132,7 +132,9 @@ bool VideoRecorder::Open(const std::string& fileName, int width, int height, int
   try {
     thread_ = std::thread(&VideoRecorder::EncoderThread, this);
   } catch (const std::system_error&) {
+    // Without its encoder thread nothing would be written nor end the recording.
     running_ = false;
+    return fail();
   }
   return true;
 }

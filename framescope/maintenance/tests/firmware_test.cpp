@@ -3,6 +3,8 @@
 // image rebuilt from what the camera received.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -74,7 +76,7 @@ class FirmwareTest : public ::testing::Test {
 
   QString writeFile(const QString& name, const std::vector<uint8_t>& bytes) {
     const QString path = dir.filePath(name);
-    std::ofstream(path.toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                             static_cast<std::streamsize>(bytes.size()));
     return path;
   }
@@ -165,6 +167,19 @@ TEST_F(FirmwareTest, PlainFilesArePaddedWithTheFillByte) {
   EXPECT_TRUE(std::all_of(worker.imageData.begin() + 10, worker.imageData.begin() + 4096, [](uint8_t b) { return b == 0xFF; }));
   ASSERT_TRUE(worker.loadPlainFirmware(path, 0xFF));
   EXPECT_EQ(worker.imagePaddedLength, 256u);
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+// Folders and names with letters outside GB2312 (accents, a Cyrillic
+// letter) open like the others.
+TEST_F(FirmwareTest, FilesInFoldersWithAccentedNamesOpen) {
+  worker.firmwareType = 2;
+  worker.fileSuffix = "bin";
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromUtf8("Mise à jour ĳ ж")));
+  const QString path = writeFile(QString::fromUtf8("Mise à jour ĳ ж/caméra.bin"), randomBytes(10, 1));
+  ASSERT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(worker.loadFirmwareContainer(path, 0xFF)) << messages.join("; ").toStdString();
+  EXPECT_EQ(worker.imageLength, 10u);
   EXPECT_TRUE(messages.isEmpty());
 }
 

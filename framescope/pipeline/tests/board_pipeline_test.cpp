@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "ImageProcessing.h"
 #include "PipelineState.h"
+#include "PixelCapture.h"
 #include "QUIThread.h"
 #include "ViewerGlobals.h"
 #include "ImageBuffer.h"
@@ -135,6 +137,39 @@ TEST_P(BoardPipeline, SnapEndsWithTheGrab) {
   EXPECT_EQ(thread_.displayedCount, 1u);
   EXPECT_GE(thread_.frameCount, 1u);
   EXPECT_GT(std::get<3>(Frame()), 8u);
+}
+
+// A pixel-capture hit stops the board with the frame lock free: the board's
+// stop waits for its event threads, and one of them may need the frame (the
+// pixel-shift merge writes it). Here a listener of the board's "Grab stop",
+// which that event's thread sends, reads the frame; the triggering frame
+// stays in the frame store.
+TEST_P(BoardPipeline, APixelCaptureHitStopsTheBoardWithTheFrameFree) {
+  std::atomic<bool> stopHeard{false}, frameRead{false};
+  QObject::connect(&thread_, &QUIThread::signal_command_status, &thread_, [&](const QString& text, int) {
+    if (text != "Grab stop") return;
+    stopHeard = true;
+    // Bounded: a frame lock held across the stop would keep it forever.
+    if (frameLock.tryLockForRead(10000)) {
+      frameRead = true;
+      frameLock.unlock();
+    }
+  }, Qt::DirectConnection);
+  PixelCaptureSettings& capture = pixelCaptureSettings;
+  capture.mode = CaptureFrame;
+  capture.channelCount = GetParam().channels;
+  capture.monoCompare = capture.channelCompare[0] = capture.channelCompare[1] = capture.channelCompare[2] = 1;
+  capture.monoValue = capture.channelValue[0] = capture.channelValue[1] = capture.channelValue[2] = -1;
+  capture.hit = false;
+  capture.running = true;  // every sample is greater than -1: the first frame hits
+  ASSERT_TRUE(thread_.startAcquisition(1)) << Messages().join("\n").toStdString();
+  RunUntil(60000, [&] { return !thread_.isRunning() && !g_grabbing; });
+  capture.running = false;
+  EXPECT_TRUE(capture.hit.load());
+  EXPECT_FALSE(thread_.isRunning());
+  EXPECT_TRUE(stopHeard.load()) << Messages().join("\n").toStdString();
+  EXPECT_TRUE(frameRead.load()) << "the frame lock was held while the board stopped";
+  capture.hit = false;
 }
 
 // Every fourth frame of a pixel-shift camera merges the four shifted frames

@@ -51,6 +51,14 @@ ZunEditedValue editedValue(QtZunProperty* e) {
   return v;
 }
 
+// The starters snap the value to the feature's increments: the editor shows
+// the value sent, with the previous one kept as the restore point.
+void showCorrected(QtZunProperty* e, const ZunEditedValue& edited) {
+  if (edited.value == e->value()) return;
+  e->setValue(edited.value);
+  e->setPreviousValue(edited.previous);
+}
+
 bool isImageGeometry(const QString& key, std::initializer_list<const char*> names) {
   for (const char* n : names)
     if (key == QLatin1String(n)) return true;
@@ -768,6 +776,7 @@ void QtCameraProperty::slot_value_changed(QtZunProperty* e) {
   }
   ZunEditedValue edited = editedValue(e);
   propertyThread->writeCameraFeature(edited);
+  showCorrected(e, edited);
 }
 
 void QtCameraProperty::slot_set_devProperty(bool ok, const QString& name) {
@@ -953,6 +962,7 @@ void QtCameraProperty::slot_board_value_changed(QtZunProperty* e) {
     g_imageSwitchPending = true;
   ZunEditedValue edited = editedValue(e);
   propertyThread->writeBoardParam(edited);
+  showCorrected(e, edited);
 }
 
 void QtCameraProperty::slot_set_Zunfg_property(bool ok, const QString& name) {

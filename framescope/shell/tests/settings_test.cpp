@@ -19,6 +19,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "MolbMainWidget.h"
 #include "MolbMeasureLength.h"
 #include "MolbRoiHistogram.h"
 #include "ImageProcessing.h"
@@ -220,6 +221,61 @@ TEST_F(Settings, TheStoredPixelShiftMergeReachesTheAcquisition) {
     });
     EXPECT_EQ(pixelShiftEnabled.load(), merge);
   }
+}
+
+// A denoise threshold stored outside the Preferences' range (a hand-edited
+// store) is read as the range's nearest end: the Preferences show it, and a
+// picture with small steps (where a negative threshold divides by zero) is
+// shown, noise-reduced by the highest threshold.
+TEST_F(Settings, AStoredDenoiseThresholdOutsideItsRangeIsReadAtItsEnd) {
+  const QString dir = QString(qgetenv("VORN_DATA_DIR")) + "/denoise";
+  QDir().mkpath(dir);
+  QImage steps(64, 48, QImage::Format_Grayscale8);
+  for (int y = 0; y < steps.height(); ++y)
+    for (int x = 0; x < steps.width(); ++x) steps.scanLine(y)[x] = static_cast<uchar>(100 + 2 * ((x + y) % 3));
+  ASSERT_TRUE(steps.save(dir + "/steps.png"));
+  const struct {
+    int stored, read;
+  } kCases[] = {{-4, 0}, {5000, 1000}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.stored);
+    restart([&] {
+      QSettings(QSettings::NativeFormat, QSettings::UserScope, "VornC", "Param").setValue("DenoiseThreshold", c.stored);
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(denoiseThreshold, c.read);
+    int shown = -1;
+    ASSERT_TRUE(answerModal([] { window->action("actionPreference")->trigger(); }, [&](QBaseDialog* d) {
+      shown = d->findChild<QSpinBox*>("spinBoxDenoiseThreshold")->value();
+      d->reject();
+    }));
+    EXPECT_EQ(shown, c.read);
+    ASSERT_TRUE(chooseFile("actionOpen_Image", dir, "steps.png", QDialogButtonBox::Open));
+    auto* view = qobject_cast<MolbMainWidget*>(window->centralView());
+    ASSERT_NE(view, nullptr);
+    // The picture's grey, not the background's 64, in the view's middle.
+    int grey = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      const QImage shot = view->view()->grab().toImage();
+      grey = qGray(shot.pixel(shot.width() / 2 + 5, shot.height() / 2 + 5));
+      return grey >= 100 && grey <= 104;
+    }, 30000)) << "shown " << grey;
+  }
+}
+
+// Exit from the File menu: the central view's render thread has ended when
+// the window has closed, before the libraries are let go.
+TEST_F(Settings, ClosingTheWindowEndsTheRenderThread) {
+  auto* view = qobject_cast<MolbMainWidget*>(window->centralView());
+  ASSERT_NE(view, nullptr);
+  MainWndCanvas* canvas = view->view()->renderThread();
+  ASSERT_TRUE(canvas->isRunning());
+  // A close during the start-up scan is refused with a notice.
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 30000));
+  window->action("actionExit")->trigger();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(canvas->isRunning());
+  restart();
 }
 
 // While one of the windows that keep their texts is open, the Language menu

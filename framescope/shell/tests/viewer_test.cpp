@@ -904,6 +904,18 @@ TEST_F(Viewer, TheVideoCommandsRecordTheRunningStream) {
                                 QString(" vbv_bufsize=%1 ").arg(b), QString(" bframes=0 ")})
     EXPECT_TRUE(stream.contains(option.toLatin1())) << option.toStdString();
 
+  // Stopped before any frame was written (the recorder takes none): said
+  // so, and that it ends there.
+  window->outputPane()->slot_item_clear();
+  recorder.paused = true;
+  ASSERT_TRUE(startVideo("empty"));
+  window->action("actionStop_Video_X264")->trigger();
+  recorder.paused = false;
+  EXPECT_TRUE(QTest::qWaitFor([] { return outputTexts().join('\n').contains("Failed to write data, Exit saving"); }, 5000))
+      << outputTexts().join('\n').toStdString();
+  EXPECT_FALSE(outputTexts().join('\n').contains("next time")) << "nothing starts again";
+  EXPECT_FALSE(recorder.running());
+
   // Every frame ends its file: the recording moves on to series_1, series_2 ...
   const uint64_t limit = recorder.fileSizeLimit;
   recorder.fileSizeLimit = 1;

@@ -183,7 +183,8 @@ extern "C" {
 ZUN_STATUS ZunBufferNew(int64_t width, int64_t height, uint32_t format, ZUN_BUFFER* buffer) {
   if (!buffer) return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_PARAMETER);
   *buffer = nullptr;
-  const uint32_t bits = (format >> 16) & 0xFF;
+  // Byte 1 is what a pixel occupies; byte 2 counts only its significant bits.
+  const uint32_t bits = (format >> 8) & 0xFF;
   if (width <= 0 || height <= 0 || bits == 0 || width > (int64_t{1} << 20) || height > (int64_t{1} << 24))
     return Status(ZUN_MODULE_BUFFER, ZUN_ERR_INVALID_PARAMETER);
   auto b = std::make_unique<ZunBuffer_>();

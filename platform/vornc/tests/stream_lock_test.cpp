@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kMono8 = 0x01080001;
+constexpr uint32_t kMono8 = 0x00080801;
 
 class StreamLock : public vornctest::FakeCameraTest {
  protected:

@@ -287,7 +287,7 @@ TEST_F(VorncDevice, PortWordsAreLittleEndian) {
 // ones read as not set.
 TEST_F(VorncDevice, StreamParametersAreKeptAndRangeChecked) {
   ZUN_BUFFER buffer = nullptr;
-  ASSERT_EQ(ZunBufferNew(64, 64, 0x01080001, &buffer), 0);
+  ASSERT_EQ(ZunBufferNew(64, 64, 0x00080801, &buffer), 0);
   ZUN_STREAM stream = nullptr;
   ASSERT_EQ(ZunDevAllocStream(device_, 0, buffer, &stream), 0);
   const auto code = [](ZUN_STATUS s) { return s & 0xFFFF; };
@@ -331,7 +331,7 @@ TEST_F(VorncDevice, StreamDeliversFramesInBufferOrder) {
   int64_t width = 0, height = 0;
   ASSERT_EQ(ZunDevGetInt64(device_, "Width", &width), 0);
   ASSERT_EQ(ZunDevGetInt64(device_, "Height", &height), 0);
-  constexpr uint32_t kMono8 = 0x01080001;
+  constexpr uint32_t kMono8 = 0x00080801;
   std::vector<ZUN_BUFFER> buffers(4);
   for (auto& b : buffers) ASSERT_EQ(ZunBufferNew(width, height, kMono8, &b), 0);
   ZUN_STREAM stream = nullptr;
@@ -397,7 +397,7 @@ TEST_F(VorncDevice, StopEndsTheWaitOfAStreamWhoseCameraStoppedSending) {
   ASSERT_EQ(ZunDevGetInt64(device_, "Width", &width), 0);
   ASSERT_EQ(ZunDevGetInt64(device_, "Height", &height), 0);
   ZUN_BUFFER buffer = nullptr;
-  ASSERT_EQ(ZunBufferNew(width, height, 0x01080001, &buffer), 0);
+  ASSERT_EQ(ZunBufferNew(width, height, 0x00080801, &buffer), 0);
   ZUN_STREAM stream = nullptr;
   ASSERT_EQ(ZunDevAllocStream(device_, 0, buffer, &stream), 0);
   const int64_t infinite = 0xFFFFFFFF;
@@ -439,7 +439,7 @@ TEST_F(VorncDevice, StreamMeasuresItsFrameAndLineRates) {
   ASSERT_EQ(setRate.status, 0);
   ASSERT_EQ(ZunFeatureSetDouble(setRate.handle, 20.0), 0);
   std::vector<ZUN_BUFFER> buffers(3);
-  for (auto& b : buffers) ASSERT_EQ(ZunBufferNew(width, height, 0x01080001, &b), 0);
+  for (auto& b : buffers) ASSERT_EQ(ZunBufferNew(width, height, 0x00080801, &b), 0);
   ZUN_STREAM stream = nullptr;
   ASSERT_EQ(ZunDevAllocStream(device_, 0, buffers[0], &stream), 0);
   for (size_t i = 1; i < buffers.size(); ++i) ASSERT_EQ(ZunStreamAddBuffer(stream, buffers[i]), 0);

@@ -255,7 +255,8 @@ ZUN_API ZUN_STATUS ZunStreamSetPrm(ZUN_STREAM stream, uint32_t id, const void* v
 ZUN_API ZUN_STATUS ZunStreamGetText(ZUN_STREAM stream, uint32_t id, char* text, uint32_t* size);
 ZUN_API ZUN_STATUS ZunStreamGetAffinity(ZUN_STREAM stream, uint8_t* enabled, uint64_t* cpuMask);
 
-// Buffers: width x height pixels of a format whose byte 1 is the bits per pixel.
+// Buffers: width x height pixels of a format whose byte 1 (bits 8 to 15) is
+// the bits one pixel occupies, e.g. 0x00080801 for 8-bit mono.
 ZUN_API ZUN_STATUS ZunBufferNew(int64_t width, int64_t height, uint32_t format, ZUN_BUFFER* buffer);
 ZUN_API ZUN_STATUS ZunBufferFree(ZUN_BUFFER buffer);
 ZUN_API ZUN_STATUS ZunBufferGetPrm(ZUN_BUFFER buffer, uint32_t id, void* value);
