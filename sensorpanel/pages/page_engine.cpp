@@ -737,10 +737,11 @@ void CTablePage::ClampEdit(int f) {
     const Range r = SpinRange(field.key);
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
+    // Rounded down to the alignment even below the range's minimum, where
+    // that is no multiple of it: the camera judges the value sent.
     if (const int align = EditAlign(field); align > 1) {
       long long n = static_cast<long long>(v);
       n -= ((n % align) + align) % align;
-      if (n < r.lower) n += align;
       v = static_cast<double>(n);
     }
   }
@@ -1070,15 +1071,18 @@ void CTablePage::SetEditAlign(const std::string& key, int align, int step) {
 // One click steps by the field's step within the spin's range; the edit is
 // then clamped and aligned as on leaving it. Nothing is sent.
 void CTablePage::StepEdit(int f, int delta) {
+  const Field& field = m_table.fields[f];
   double v;
   if (!ReadEdit(f, &v)) v = m_applied[f];
-  const Range r = SpinRange(m_table.fields[f].key);
+  const Range r = SpinRange(field.key);
   if (delta > 0)
     v = v < r.upper ? v + m_steps[f] : r.upper;
   else
     v = v > r.lower ? v - m_steps[f] : r.lower;
   ShowEdit(f, v);
   ClampEdit(f);
+  if (!field.spinFocus) return;
+  if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }
 
 }  // namespace sensorpanel

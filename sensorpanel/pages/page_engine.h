@@ -125,6 +125,9 @@ struct Field {
   // that are as wide as their texts. Buttons: a label before the button (and
   // the buttons that join its row).
   std::string label;
+  // Stepped integer edits: a spin click moves the keyboard focus into the
+  // edit, so that an unapplied value of another edit is put back.
+  bool spinFocus = false;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -341,6 +344,10 @@ inline Field StepFloor(Field f, double floor) {
 }
 inline Field Stepped(Field f, int step) {
   f.step = step;
+  return f;
+}
+inline Field SpinFocuses(Field f) {
+  f.spinFocus = true;
   return f;
 }
 

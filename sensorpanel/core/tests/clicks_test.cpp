@@ -661,4 +661,27 @@ TEST(SensorpanelClicks, FilesTooLargeForTheMemoryAreRefused) {
   std::filesystem::remove(raw);
 }
 
+// Type 34's Image tab: a row start typed and not applied, then a click on the
+// column count's down arrow. The arrow moves the focus into the column count,
+// so the row start shows its listed 692 again and Return applies the stepped
+// column count (4000 - 16), not the typed row start.
+TEST(SensorpanelClicks, ViewSpinArrowTakesTheFocusAndPutsBackAnUnappliedEdit) {
+  PtyCamera camera(TypeFile("family12"), 60);
+  ClicksSession s("sensorpanel_clicks_view_spin");
+  ASSERT_EQ(s.session.Ask("open COM60 9600")["opened"], std::vector<int>{34});
+  s.ClickTab(1, "CCam12_ViewDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1009"));  // row start
+  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "1", "0", "0", "0"});
+  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1009", "text") == "1000"; }));
+  const std::vector<int> spin = s.session.Ask("ctlrect 1008")["rect"];  // column count's arrows
+  ASSERT_EQ(spin.size(), 4u);
+  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] * 3 / 4);  // the lower arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1007", "text") == "3984"; })) << s.Line("ctlrect 1007", "text");
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1009", "text") == "692"; })) << s.Line("ctlrect 1009", "text");
+  s.session.Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "ricc=3984"); })) << "Return did not apply the stepped column count";
+  EXPECT_FALSE(Sent(camera, "rirs=1000"));
+  s.Shot("type34_view_spin.png");
+}
+
 }  // namespace

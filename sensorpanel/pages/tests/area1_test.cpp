@@ -833,8 +833,8 @@ const PageCases kPages[] = {
     {"CCam03_ViewDlg",
      "family03",
      {
-         {"a column count below 64 becomes 64, not 0", 60, 0, {Type(1017, "40"), Enter(1017)}, {"list", "r1cc=64"},
-          {{1017, "64"}}},
+         {"a column count below 64 rounds down to 0", 60, 0, {Type(1017, "40"), Enter(1017)}, {"list", "r1cc=0"},
+          {{1017, "0"}}},
          {"flip sends its index", 60, 0, {Select(1031, 1)}, {"list", "flip=1"}, {}, {}, {}, {}, {{1031, 1}}},
          {"listing shown", 60, 0, {}, {"list"}, {{1019, "1024(H) X 2048(V)"}}, {1010}, {}, {},
           {{1030, 1}, {1031, 2}}},

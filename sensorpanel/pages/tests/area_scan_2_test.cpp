@@ -306,7 +306,10 @@ const PageCases kPages[] = {
     {"CCam18_ViewDlg",
      "family18",
      {
-         {"type 38: a row count never aligns to 0", 38, 0, {Type(1329, "3"), Enter(1329)}, {"list", "rirc=4"}},
+         {"type 38: a row count of 2 aligns to 0 and is sent so", 38, 0, {Type(1329, "2"), Enter(1329)},
+          {"list", "rirc=0"}},
+         {"type 38: a row count of 3 aligns to 0 too", 38, 0, {Type(1329, "3"), Enter(1329)}, {"list", "rirc=0"}},
+         {"type 39 keeps 2", 39, 0, {Type(1329, "2"), Enter(1329)}, {"list", "rirc=2"}},
          {"type 39 aligns rows to 2", 39, 0, {Type(1329, "3"), Enter(1329)}, {"list", "rirc=2"}},
      }},
     {"CCam13_ViewDlg",

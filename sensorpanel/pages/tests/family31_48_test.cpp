@@ -356,8 +356,8 @@ const PageCases kRegionFfc[] = {
     {"CCam45_FFCDlg",
      "family35",
      {
-         {"a width of 1 to 15 is never sent as 0", 17, 0, {Type(2210, "9"), Enter(2210)}, {"list", "ffcw=16"},
-          {{2210, "16"}}},
+         {"a width of 1 to 15 rounds down to 0", 17, 0, {Type(2210, "9"), Enter(2210)}, {"list", "ffcw=0"},
+          {{2210, "0"}}},
          {"offset 8191 is 8176", 17, 0, {Type(2207, "8191"), Leave(2207)}, {"list"}, {{2207, "8176"}}},
          {"the LP filter", 17, 0, {Check(2225, true)}, {"list", "lpfw=1"}, {}, {2225}},
          {"DREF to 4095", 17, 0, {Type(2231, "5000"), Enter(2231)}, {"list", "refm=4095"}},
