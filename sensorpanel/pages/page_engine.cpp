@@ -652,7 +652,12 @@ void CTablePage::ReadCameraParams(int) {
     CString text;
     switch (field.kind) {
       case FieldKind::Decimal:
-        if (!host->GetParamDouble(key.c_str(), &d)) break;
+        if (field.readWhole) {
+          if (!host->GetParamInt(key.c_str(), &v)) break;
+          d = v;
+        } else if (!host->GetParamDouble(key.c_str(), &d)) {
+          break;
+        }
         if (field.scale != 0) d = (d - field.scaleOffset) / field.scale;
         m_shown[f] = m_applied[f] = d;
         break;
@@ -703,10 +708,10 @@ void CTablePage::RestoreUnappliedEdit() {
   m_shown[f] = m_applied[f];
   m_textShown[f] = m_textApplied[f];
   const Field& field = m_table.fields[f];
-  if (field.kind == FieldKind::Decimal && !field.restoreFormat.empty())
-    SetDlgItemText(static_cast<int>(field.ids[0]),
-                   TrimDecimalZeros(FormatDouble(field.restoreFormat, m_applied[f])).c_str());
-  else
+  if (field.kind == FieldKind::Decimal && !field.restoreFormat.empty()) {
+    const std::string text = FormatDouble(field.restoreFormat, m_applied[f]);
+    SetDlgItemText(static_cast<int>(field.ids[0]), (field.restoreKeepsZeros ? text : TrimDecimalZeros(text)).c_str());
+  } else
     ShowEdit(f, m_applied[f]);
 }
 
@@ -775,7 +780,8 @@ void CTablePage::ShowConflictReport(const Conflict& conflict) {
   host->ShowConflict(text.c_str(), names);
 }
 
-bool CTablePage::SendFieldCommand(const Field& field, const std::string& command) {
+bool CTablePage::SendFieldCommand(const Field& field, const std::string& command,
+                                  const std::function<void()>& accepted) {
   ICameraPageHost* host = PageHost();
   if (!host) return false;
   // Some pages add the application's extra reply time to their waits.
@@ -787,6 +793,7 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
     AfterSend(field, false);
     return false;
   }
+  if (accepted) accepted();
   if (field.after != OnSuccess::Store) RefreshListing(field.listWaitMs);
   AfterSend(field, true);
   return true;
@@ -844,14 +851,15 @@ void CTablePage::ApplyEdit(int f) {
   }
   m_shown[f] = v;
   const std::string value = EncodeValue(field, v);
-  if (!SendFieldCommand(field, CommandKey(field) + "=" + value)) return;
-  // After a listing the reload has brought the camera's value already.
-  if (field.after == OnSuccess::Store) {
-    // A decimal keeps the value as sent; one the camera counts in steps of
-    // its own (scale) keeps the typed value, the count being its wire form.
-    if (field.kind == FieldKind::Decimal && field.scale == 0) v = std::atof(value.c_str());
-    m_applied[f] = m_shown[f] = v;
-  }
+  // A decimal keeps the value as sent; one the camera counts in steps of its
+  // own (scale) keeps the typed value, the count being its wire form.
+  if (field.kind == FieldKind::Decimal && field.scale == 0) v = std::atof(value.c_str());
+  // The accepted value is the applied one before a listing is asked for: the
+  // listing then brings the camera's value where it holds the key.
+  const auto store = [&] {
+    if (field.after != OnSuccess::ListOnly) m_applied[f] = m_shown[f] = v;
+  };
+  if (!SendFieldCommand(field, CommandKey(field) + "=" + value, store)) return;
   ShowEdit(f, m_shown[f]);
   if (field.key == m_table.region.startKey || field.key == m_table.region.widthKey) UpdateRegionPicture();
 }

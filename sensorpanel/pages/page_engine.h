@@ -119,8 +119,12 @@ struct Field {
   bool display = false;
   // Radios: buttons on one line (0: all); the others go on below.
   int perLine = 0;
-  // Decimals: the applied value as an unapplied edit is put back (empty: as shown).
+  // Decimals: the applied value as an unapplied edit is put back (empty: as
+  // shown), its trailing zeros dropped unless restoreKeepsZeros.
   std::string restoreFormat;
+  bool restoreKeepsZeros = false;
+  // Decimals: the listing's value is taken as a whole number.
+  bool readWhole = false;
   // Check boxes: a label before the box, which then starts a row of boxes
   // that are as wide as their texts. Buttons: a label before the button (and
   // the buttons that join its row).
@@ -270,8 +274,13 @@ inline Field TextRow(std::string caption, std::vector<UINT> ids, std::string key
   f.waitMs = waitMs;
   return f;
 }
-inline Field RestoredAs(Field f, std::string format) {
+inline Field RestoredAs(Field f, std::string format, bool keepZeros = false) {
   f.restoreFormat = std::move(format);
+  f.restoreKeepsZeros = keepZeros;
+  return f;
+}
+inline Field ReadWhole(Field f) {
+  f.readWhole = true;
   return f;
 }
 // The table with its group boxes.
@@ -486,7 +495,8 @@ class CTablePage : public CCameraPage {
   const PageTable& FieldTable() const { return m_table; }
   // Sends a command of the page with the refresh rule of `field`; reports a
   // conflict from the field's texts. The command is the page's own (hooks).
-  bool SendFieldCommand(const Field& field, const std::string& command);
+  // `accepted` runs once the camera took the command, before any listing.
+  bool SendFieldCommand(const Field& field, const std::string& command, const std::function<void()>& accepted = {});
   // The listing of the open camera is asked for again ("sta" on type 1).
   bool RefreshListing(int waitMs);
   void ShowValues();          // UpdateData(FALSE)
