@@ -676,6 +676,7 @@ void CTablePage::ReadCameraParams(int) {
               if (values[i] == v) index = static_cast<int>(i);
           }
           if (index >= 0 && index < ComboCount(f)) m_shown[f] = index;
+          else if (field.unlistedClears) m_shown[f] = -1;
         } else if (host->GetParamText(key.c_str(), &text)) {
           // Text items select by their text; rates compare as numbers.
           const bool baud = field.send == ComboSend::Baud;
@@ -967,6 +968,7 @@ void CTablePage::StepDecimal(int f, int delta) {
   ShowEdit(f, v);
   // The kill-focus rule follows the step: a stepped value lands on the alignment.
   if (field.kind == FieldKind::Edit && field.align > 1) ClampEdit(f);
+  if (!field.spinFocus) return;
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }
 

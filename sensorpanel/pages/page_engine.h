@@ -125,12 +125,16 @@ struct Field {
   bool restoreKeepsZeros = false;
   // Decimals: the listing's value is taken as a whole number.
   bool readWhole = false;
+  // Index combos: a listed value that names no item leaves none selected
+  // (else the selection stays as it was).
+  bool unlistedClears = false;
   // Check boxes: a label before the box, which then starts a row of boxes
   // that are as wide as their texts. Buttons: a label before the button (and
   // the buttons that join its row).
   std::string label;
-  // Stepped integer edits: a spin click moves the keyboard focus into the
-  // edit, so that an unapplied value of another edit is put back.
+  // Stepped edits: a spin click moves the keyboard focus into the edit, so
+  // that an unapplied value of another edit is put back (decimals do so
+  // unless their page keeps the focus where it is).
   bool spinFocus = false;
 };
 
@@ -250,6 +254,7 @@ inline Field DecimalRow(std::string caption, std::vector<UINT> ids, std::string 
                         int listWaitMs = 3000) {
   Field f;
   f.kind = FieldKind::Decimal;
+  f.spinFocus = true;
   f.caption = std::move(caption);
   f.ids = std::move(ids);
   f.key = std::move(key);

@@ -684,4 +684,25 @@ TEST(SensorpanelClicks, ViewSpinArrowTakesTheFocusAndPutsBackAnUnappliedEdit) {
   s.Shot("type34_view_spin.png");
 }
 
+// Type 56's DIP tab: an offset typed and not applied, then a click on the
+// gain's up arrow. The gain steps from its listed 0.5 by a thousandth and the
+// focus stays in the offset, so Return sends the typed offset.
+TEST(SensorpanelClicks, FfcGainArrowLeavesTheFocusWhereItIs) {
+  PtyCamera camera(TypeFile("family04"), 61);
+  ClicksSession s("sensorpanel_clicks_ffc_gain_spin");
+  ASSERT_EQ(s.session.Ask("open COM61 9600")["opened"], std::vector<int>{56});
+  s.ClickTab(4, "CCam04_FFCDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1980"));  // digital offset, -100 listed
+  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "7"});
+  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1980", "text") == "7"; }));
+  const std::vector<int> spin = s.session.Ask("ctlrect 1978")["rect"];  // the gain's arrows
+  ASSERT_EQ(spin.size(), 4u);
+  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);  // the upper arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1977", "text") == "0.501"; })) << s.Line("ctlrect 1977", "text");
+  EXPECT_EQ(s.Line("ctlrect 1980", "text"), "7");
+  s.session.Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "dios=7"); })) << "Return did not apply the typed offset";
+  s.Shot("type56_dip_gain_spin.png");
+}
+
 }  // namespace

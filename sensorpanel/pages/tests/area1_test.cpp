@@ -185,6 +185,24 @@ TEST(AreaScanIFfc, TheGainStartsAtItsLowestValue) {
   }
 }
 
+// A listed flat-field table that names no item ("sfft=0") leaves the table
+// list without a selection; 1 to 8 select "1" to "8".
+TEST(AreaScanIFfc, AListedTableThatNamesNoItemSelectsNone) {
+  PreparePages();
+  const struct {
+    const char* value;
+    int selected;
+  } cases[] = {{"0", -1}, {"8", 7}, {"1", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    OpenPage open("CCam02_FFCDlg", "family02", 31);
+    ASSERT_NE(open.page, nullptr);
+    ASSERT_TRUE(open.host.SendCommand((std::string("sfft=") + c.value).c_str(), 2000, 1));  // the terminal's way
+    open.host.ReadListing();
+    EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(2744))->GetCurSel(), c.selected);
+  }
+}
+
 // Family 03's View page gives its baud rate change and the check listing
 // after it the extra reply time too.
 TEST(AreaScanIView, TheBaudRateWaitsTheExtraTime) {
