@@ -676,21 +676,37 @@ TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
 INSTANTIATE_TEST_SUITE_P(RoiView, LineScanIII, ::testing::ValuesIn(kRoiView),
                          [](const auto& info) { return info.param.pageClass; });
 
+// An empty or too long ID is told in the program's plain box (in the
+// page's language), a text the camera would not take in the page's message.
 TEST_F(LineScanIII, UserIdsAreCheckedAndSentInTheirCase) {
   OpenPage open("CCam35_AdvancedDlg", "family35", 21);
   ASSERT_NE(open.page, nullptr);
-  const std::pair<const char*, const char*> refused[] = {
-      {"", "Please input user defined id!"},
-      {"Seventeen_bytes_x", "The maximum length of user defined id is 16 bytes!"},
-      {"a=b", "The text holds characters the camera does not accept"},
-      {"a\nb", "The text holds characters the camera does not accept"},
-      {"a\tb", "The text holds characters the camera does not accept"},
+  const struct {
+    int language;
+    const char* text;
+    const char* plain;
+    const char* information;
+  } refused[] = {
+      {1, "", "Please input user defined id!", nullptr},
+      {1, "Seventeen_bytes_x", "The maximum length of user defined id is 16 bytes!", nullptr},
+      {0, "", "请输入用户自定义ID！", nullptr},
+      {0, "Seventeen_bytes_x", "用户自定义ID最大为16字节！", nullptr},
+      {1, "a=b", nullptr, "The text holds characters the camera does not accept"},
+      {1, "a\nb", nullptr, "The text holds characters the camera does not accept"},
+      {1, "a\tb", nullptr, "The text holds characters the camera does not accept"},
   };
-  for (const auto& [text, message] : refused) {
-    Perform(open.host, *open.page, Type(1009, text));
+  for (const auto& c : refused) {
+    open.host.language = c.language;
+    open.host.plainMessages.clear();
+    open.host.information.clear();
+    Perform(open.host, *open.page, Type(1009, c.text));
     Command(open.page, 1023, BN_CLICKED);
-    EXPECT_EQ(open.host.information.back(), message) << text;
+    EXPECT_EQ(open.host.plainMessages, c.plain ? std::vector<std::string>{c.plain} : std::vector<std::string>{})
+        << c.text;
+    EXPECT_EQ(open.host.information, c.information ? std::vector<std::string>{c.information} : std::vector<std::string>{})
+        << c.text;
   }
+  open.host.language = 1;
   EXPECT_TRUE(open.host.textCommands.empty());
   for (const char* text : {"MixedCase9", "Line 2 / #7+(x)"}) {
     Perform(open.host, *open.page, Type(1009, text));
