@@ -11,12 +11,12 @@ const ViewLayout kLayout = {248, 1314, {1316, 1320}, {1329, 1321}, {1315, 1319},
 // Binning and subsampling cannot be on together.
 const Conflict kBinningNote = {"Please check: Subsampling settings.\n\t\t\t\t\t\t\t Note: Binning && Subsampling "
                                "Nonsimultaneous Support.",
-                               "请检查:二次抽样设置。\n\t\t\t\t\t\t\t 注意:不支持合并模式和二次抽样同时开启。",
+                               "请检查:二次抽样设置。\n\t\t\t\t\t\t\t 注意:合并模式和二次抽样非同时抽样支持。",
                                {"Subsampling", "Binning && Subsampling"},
                                {"二次抽样", "合并模式和二次抽样"}};
 const Conflict kSubsamplingNote = {"Please check: Binning settings.\n\t\t\t\t\t\t\t Note: Binning && Subsampling "
                                    "Nonsimultaneous Support.",
-                                   "请检查:合并模式设置。\n\t\t\t\t\t\t\t 注意:不支持合并模式和二次抽样同时开启。",
+                                   "请检查:合并模式设置。\n\t\t\t\t\t\t\t 注意:合并模式和二次抽样非同时抽样支持。",
                                    {"Binning && Subsampling", "Binning"},
                                    {"合并模式和二次抽样", "合并模式"}};
 
