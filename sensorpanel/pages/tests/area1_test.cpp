@@ -894,6 +894,8 @@ const PageCases kPages[] = {
      {
          {"ranges of sensor mode 2, the mode not read", 50, 2, {}, {"list"}, {}, {}, {},
           {{"rirc", {2, 3190}}, {"ricc", {128, 4768}}}, {{1033, 0}}},
+         {"a refused mode shows the previous item again", 50, 2, {Busy, Select(1033, 1)}, {"list", "mode=1"}, {}, {},
+          {}, {}, {{1033, 0}}, "The camera type has changed. Please open the camera again!"},
      }},
     {"CCam01_FFCBayerDlg",
      "family01",
