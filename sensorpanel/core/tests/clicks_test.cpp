@@ -705,4 +705,18 @@ TEST(SensorpanelClicks, FfcGainArrowLeavesTheFocusWhereItIs) {
   s.Shot("type56_dip_gain_spin.png");
 }
 
+// The main dialog's message boxes are captioned "Information" in Chinese too.
+TEST(SensorpanelClicks, MessageBoxCaptionIsInformationInChinese) {
+  PtyCamera camera(TypeFile("family12"), 62);
+  ClicksSession s("sensorpanel_clicks_caption");
+  ASSERT_EQ(s.session.Ask("open COM62 9600")["opened"], std::vector<int>{34});
+  s.session.Ask("menu 32829");  // Chinese
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/caption_short.ini";
+  std::ofstream(path, std::ios::binary) << "Type=XZ47M5CL-6M\r\n";
+  std::map<std::string, std::string> lines;
+  s.session.Ask("load " + path, &lines);
+  EXPECT_EQ(lines["msgbox"], "Information | 加载Zun文件失败");
+  s.session.Ask("menu 32830");
+}
+
 }  // namespace
