@@ -354,10 +354,19 @@ TEST(AreaScanILut, ImportTakesATableAtMostItsLengthLong) {
   std::fclose(f);
   shown.host.chosenFile = dir + "/long.csv";
   Perform(shown.host, *page, Click(1002));
-  // 1024 pairs taken; an output of 1024 is the limit itself and stays.
-  ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+  // The pairs 0 .. 1024 are taken (1025); an output of 1024 is the limit
+  // itself and stays.
+  ASSERT_EQ(page->m_curve.m_table.size(), 1025u);
   EXPECT_EQ(page->m_curve.m_table[5], QPoint(5, 1024));
-  EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1023, 1023));
+  EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1024, 1024));
+  // A file without pairs shows an empty curve and no message.
+  std::FILE* e = std::fopen((dir + "/empty.csv").c_str(), "w");
+  std::fputs("comment line,\ninput,output\n", e);
+  std::fclose(e);
+  shown.host.chosenFile = dir + "/empty.csv";
+  Perform(shown.host, *page, Click(1002));
+  EXPECT_TRUE(page->m_curve.m_table.empty());
+  EXPECT_TRUE(shown.host.information.empty());
 }
 
 std::vector<std::pair<int, int>> Pixels(const CBadPixelPage& page) {
