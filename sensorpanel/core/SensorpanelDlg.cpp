@@ -41,7 +41,8 @@ END_MESSAGE_MAP()
 
 namespace {
 
-CString Caption() { return Pick("Information", "信息"); }
+// The main dialog's message boxes are captioned "Information" in either language.
+CString Caption() { return "Information"; }
 
 }  // namespace
 

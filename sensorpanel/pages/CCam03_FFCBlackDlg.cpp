@@ -17,6 +17,7 @@ FfcCommon Cam03BlackCommon() {
               {-1023, 1023}};
   c.extraTime = true;
   c.gainStart = 0.01;
+  c.gainSpinFocus = true;
   return c;
 }
 

@@ -6,7 +6,7 @@ namespace {
 const ViewLayout kLayout = {161, 1054, {1009, 1010}, {1011, 1012}, {1005, 1006}, {1007, 1008}, 1062, 1140,
                             {1145, 1146, 1144, 1139}, {"rirs", "rirc", "rics", "ricc"}, {0, 3000}, {4, 6004},
                             {0, 7904}, {16, 7920}, 16, 16, 4, 4, 4, 7920, 6004, true, 2000, true, true, false, false,
-                            "7920(H) X 6004(V)"};
+                            "7920(H) X 6004(V)", false};
 
 const Conflict kTapNote = {
     "Please check: Frame Period settings.\n\t\t\t\t\t\t\t\t  Note: Camera Link Tap Number limits Frame Period value minimum.",

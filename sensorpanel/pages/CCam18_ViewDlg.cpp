@@ -6,17 +6,17 @@ namespace {
 const ViewLayout kLayout = {248, 1314, {1316, 1320}, {1329, 1321}, {1315, 1319}, {1323, 1322}, 1328, 1330,
                             {1324, 1325, 1327, 1326}, {"rirs", "rirc", "rics", "ricc"}, {0, 6002}, {2, 6004},
                             {0, 7904}, {16, 7920}, 16, 16, 4, 4, 4, 7920, 6004, true, 10000, false, true, false, false,
-                            "7920(H) X 6004(V)"};
+                            "7920(H) X 6004(V)", false};
 
 // Binning and subsampling cannot be on together.
 const Conflict kBinningNote = {"Please check: Subsampling settings.\n\t\t\t\t\t\t\t Note: Binning && Subsampling "
                                "Nonsimultaneous Support.",
-                               "请检查:二次抽样设置。\n\t\t\t\t\t\t\t 注意:不支持合并模式和二次抽样同时开启。",
+                               "请检查:二次抽样设置。\n\t\t\t\t\t\t\t 注意:合并模式和二次抽样非同时抽样支持。",
                                {"Subsampling", "Binning && Subsampling"},
                                {"二次抽样", "合并模式和二次抽样"}};
 const Conflict kSubsamplingNote = {"Please check: Binning settings.\n\t\t\t\t\t\t\t Note: Binning && Subsampling "
                                    "Nonsimultaneous Support.",
-                                   "请检查:合并模式设置。\n\t\t\t\t\t\t\t 注意:不支持合并模式和二次抽样同时开启。",
+                                   "请检查:合并模式设置。\n\t\t\t\t\t\t\t 注意:合并模式和二次抽样非同时抽样支持。",
                                    {"Binning && Subsampling", "Binning"},
                                    {"合并模式和二次抽样", "合并模式"}};
 

@@ -11,12 +11,13 @@ Field PeriodRow(const char* caption, std::vector<UINT> ids, const char* key) {
 // the sync mode with the internal timing it runs by, "Frame Trigger And
 // Strobe" the trigger input and the strobe output, "Camera Link" the link.
 const PageTable& Table() {
-  static const PageTable table = Grouped(
+  // The frame period counts as the active edit until another takes the focus.
+  static const PageTable table = FirstEditActive(Grouped(
       {326,
        {Mapped(Waiting(ComboRow("Analog Gain:", {"1", "2", "4"}, 2319, "angn"), 5000), {1, 2, 4}),
         Mapped(SyncModeRow({2320, 2321, 2322}), {1, 2, 3}),
-        PeriodRow("Frame Period:", {2323, 2324, 2325}, "tprd"),
-        PeriodRow("Exposure Time:", {2326, 2327, 2328}, "texp"),
+        ReadWhole(PeriodRow("Frame Period:", {2323, 2324, 2325}, "tprd")),
+        RestoredAs(PeriodRow("Exposure Time:", {2326, 2327, 2328}, "texp"), "%.3f", true),
         EditRow("Analog Offset:", {2377, 2378, 2379}, "anos", {-1024, 1024}),
         ComboRow("Trigger Source:", {"IO0", "CC1"}, 1254, "ftsc"),
         ComboRow("Trigger Polarity:", {"Rising", "Falling"}, 1252, "ftpr"),
@@ -31,7 +32,7 @@ const PageTable& Table() {
         "pclk", "baud"}},
       {{"Trigger Source", {"fsyn", "tprd", "texp"}},
        {"Frame Trigger And Strobe", {"ftsc", "ftpr", "soen", "sopr"}},
-       {"Camera Link", {"clnk", "bits", "pclk", "baud"}}});
+       {"Camera Link", {"clnk", "bits", "pclk", "baud"}}}));
   return table;
 }
 

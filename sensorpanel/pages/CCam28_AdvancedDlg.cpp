@@ -34,12 +34,11 @@ class CCam28_AdvancedDlg : public CTablePage {
 };
 
 // The ID (edit 2542 on this page) is sent by its Set button only, not by
-// Enter; its messages come in the program's plain box.
+// Enter.
 Field UserIdSetOnly() {
   Field f = UserIdRow();
   f.ids[0] = kUserId;
   f.enter = false;
-  f.textMessages.plain = true;
   return f;
 }
 

@@ -10,16 +10,22 @@ namespace {
 enum : UINT { IDC_ROI = 1007, IDC_HDIR_LR = 1008, IDC_HDIR_RL = 1009, IDC_BIN_1X1 = 1010, IDC_BIN_2X1 = 1011 };
 constexpr int kSensor = 8192;
 
+// The scan direction and binning radios leave an unapplied ROI value as it is.
+Field KeepsEdits(Field f) {
+  f.restoreFirst = false;
+  return f;
+}
+
 const PageTable& Table() {
   static const PageTable table = Wrapped(PageTable{
       344,
       {Stepped(Aligned(EditRow("Start:", {1001, 1002, 1003}, "a1cs", {0, kSensor - 8}, 10000), 8), 8),
        Stepped(Aligned(EditRow("Width:", {1004, 1005, 1006}, "a1cc", {8, kSensor}, 10000), 8), 8),
        CheckRow("ROI", IDC_ROI, "saoi"),
-       ReadFrom(RadioRow("Scan Direction:", {"Left to Right", "Right to Left"}, {IDC_HDIR_LR, IDC_HDIR_RL}, "HDIR"),
-                "hdir"),
-       ReadFrom(RadioRow("Binning Mode:", {"1x1", "2x1"}, {IDC_BIN_1X1, IDC_BIN_2X1}, "BINN"), "binn"),
-       ReadFrom(RadioRow("Vertical Binning Mode:", {"1x1", "1x2"}, {1012, 1013}, "VBIN"), "vbin")},
+       KeepsEdits(ReadFrom(
+           RadioRow("Scan Direction:", {"Left to Right", "Right to Left"}, {IDC_HDIR_LR, IDC_HDIR_RL}, "HDIR"), "hdir")),
+       KeepsEdits(ReadFrom(RadioRow("Binning Mode:", {"1x1", "2x1"}, {IDC_BIN_1X1, IDC_BIN_2X1}, "BINN"), "binn")),
+       KeepsEdits(ReadFrom(RadioRow("Vertical Binning Mode:", {"1x1", "1x2"}, {1012, 1013}, "VBIN"), "vbin"))},
       {"hdir", "vbin", "binn", "saoi", "a1cc", "a1cs"},
       {1014, "a1cs", "a1cc", kSensor, "saoi"}});
   return table;

@@ -9,8 +9,9 @@ PageTable Cam37StyleTable(bool cam37) {
   for (Field f : HorizontalReadoutRows({1049, 1057})) fields.push_back(f);
   fields.push_back(RadioRow("RB Channel Mode:", {"Default", "Reverse"}, {1048, 1056}, "rbmd"));
   fields.push_back(UserIdRow());
-  fields.push_back(DecimalRow("Time Delay Integration:", {1670, 1671, 1721}, "spap", 0.5, 2.0, 0.001, "%.3f", 2000,
-                              OnSuccess::List, 5000));
+  fields.push_back(RestoredAs(DecimalRow("Time Delay Integration:", {1670, 1671, 1721}, "spap", 0.5, 2.0, 0.001,
+                                         "%.3f", 2000, OnSuccess::List, 5000),
+                              "%.3f", true));
   if (cam37) {
     Field lines = IndexCombo("Line Mode:", {"Line1", "Line2", "2Lines Sum", "2Lines Average"}, 1984, "lmod", 8000);
     lines.values = {1, 2, 5, 6};

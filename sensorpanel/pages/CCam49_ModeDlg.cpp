@@ -11,14 +11,14 @@ std::string Lines(const char* indent, std::initializer_list<std::string> lines) 
   return s;
 }
 
-// The Chinese exposure note asked to check the exposure where the English
-// one asks for the frame period; it now asks for the frame period too.
+// The Chinese exposure note asks to check the exposure where the English one
+// asks for the frame period, as the camera's users know it.
 const OldModeLayout kLayout = {
     139,
     {"Free Run", "External Pulse", "External PWM"},
     215,
     {"Please check: Frame Period settings.\nNote: Exposure Time should be at least 37us Less than Frame Period.",
-     "请检查: 帧周期设置。\n注意: 曝光时间应至少小于帧周期37us。",
+     "请检查:  曝光时间设置。\n注意: 曝光时间应至少小于帧周期37us。",
      {"Frame Period", "Exposure Time", "37us"},
      {"曝光时间", "帧周期", "37us"}},
     {Lines(" ", {"Please check: ", "1. Exposure Time settings. ", "2. ROI && Binning settings. ", "Note:  ",

@@ -9,6 +9,7 @@ PageTable AreaFfcTable(const AreaFfcLayout& l, std::vector<Field> more, std::vec
   correction.waitMs = 2000;
   Field gain = FfcGain(l.gain, "DIGN", 2000);
   gain.upper = l.gainUpper;
+  gain.startShown = gain.startApplied = 0.01;  // the lowest gain until the listing brings the camera's
   if (l.twoDecimals) {
     gain.format = "%.2f";
     gain.step = 0.04;

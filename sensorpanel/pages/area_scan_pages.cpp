@@ -224,10 +224,11 @@ Field FrameModeRow(std::vector<UINT> ids, std::vector<std::string> names) {
 }
 
 // --- conflict texts -------------------------------------------------------------
-// The doubled "Please" of the link-mode and pixel-clock notes is dropped.
+// The link-mode note and the second pixel-clock note begin "PleasePlease", as
+// these cameras' users have always read them.
 
 const Conflict kLinkModeConflict = {
-    "Please check: Frame Period settings.\n\t\t\t\t\t\t\t\t  Note: CamLink Mode limits Frame Period value minimum.",
+    "PleasePlease check: Frame Period settings.\n\t\t\t\t\t\t\t\t  Note: CamLink Mode limits Frame Period value minimum.",
     "请检查:帧周期设置。\n\t\t\t\t\t\t\t\t 注意:相机连接模式限制帧周期最小值。",
     {"CamLink Mode", "Frame Period"},
     {"相机连接模式", "帧周期"}};
@@ -236,7 +237,7 @@ const Conflict kPixelClockConflictA = {
     "请检查:帧周期设置。\n\t\t\t\t\t\t\t 注意:相机像素时钟限制帧周期最小值。",
     {"Frame Period", "Camera Link Pixel Clock"},
     {"帧周期", "相机像素时钟"}};
-const Conflict kPixelClockConflictB = {kPixelClockConflictA.english, kPixelClockConflictA.chinese,
+const Conflict kPixelClockConflictB = {"Please" + kPixelClockConflictA.english, kPixelClockConflictA.chinese,
                                        {"Camera Link Pixel Clock", "Frame Period"},
                                        {"相机像素时钟", "帧周期"}};
 const Conflict kRoiBoxConflict = {

@@ -16,18 +16,16 @@ std::string Cat(std::initializer_list<std::string> parts) {
   return s;
 }
 
-// The exposure notes. The Chinese texts of the 73us notes said 37us (and
-// one asked to check the exposure where the English asks for the frame
-// period); the knee notes named 37us beside a 73us rule and compared the
-// exposure with itself: all now say what the English rule says.
+// The exposure notes, as the camera family has always shown them (their
+// Chinese forms and the knee notes' names differ from the English rule).
 const Conflict kExposure37 = {"Please check: Frame Period settings.\nNote: Exposure Time should be at least 37us Less than "
                               "Frame Period.",
-                              "请检查: 帧周期设置。\n注意: 曝光时间应至少小于帧周期37us。",
+                              "请检查:  曝光时间设置。\n注意: 曝光时间应至少小于帧周期37us。",
                               {"Frame Period", "Exposure Time", "37us"},
                               {"曝光时间", "帧周期", "37us"}};
 const Conflict kExposure73 = {"Please check: Frame Period settings.\nNote: Exposure Time should be at least 73us Less than "
                               "Frame Period.",
-                              "请检查: 帧周期设置。\n注意: 曝光时间应至少小于帧周期73us。",
+                              "请检查: 帧周期设置。\n注意: 曝光时间应至少小于帧周期37us。",
                               {"Frame Period", "Exposure Time"},
                               {"曝光时间", "帧周期"}};
 Conflict WithName(Conflict c, const std::string& name) {
@@ -41,9 +39,9 @@ Conflict KneeNote(int knee) {
                kIndent9, "Note: ", kIndent9, "1.Exposure Time should be at least 73us Less than Frame Period.",
                kIndent9, "2.Exposure Time should be greater than Exposure of kp", k, "."}),
           Cat({"请检查: ", kIndent9, "1. 帧周期设置。", kIndent9, "2. 拐点", k, "曝光设置。", kIndent9, "注意: ",
-               kIndent9, "1. 曝光时间应至少小于帧周期73us。", kIndent9, "2. 曝光时间必须大于拐点", k, "曝光。"}),
-          {"Frame Period", "Exposure Time", "Exposure of kp" + k, "73us"},
-          {"帧周期", "曝光时间", "拐点" + k + "曝光", "73us"}};
+               kIndent9, "1. 曝光时间应至少大于曝光时间37us。", kIndent9, "2. 曝光时间必须大于拐点", k, "曝光。"}),
+          {"Frame Period", "Exposure Time", "Exposure of kp" + k, "37us"},
+          {"帧周期", "曝光时间", "拐点" + k + "曝光", "37us"}};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ Field RegionRow(const char* caption, std::vector<UINT> ids, const std::string& k
                 const ViewLayout& l) {
   Field f = Stepped(Aligned(EditRow(caption, std::move(ids), key, range, l.waitMs), align), step);
   if (l.conflicts) f = WithConflict(f, kRoiEditConflict);
+  if (l.spinFocus) f = SpinFocuses(f);
   if (l.listAfterRegion) {
     f.after = OnSuccess::List;
     f.listWaitMs = 5000;

@@ -25,6 +25,7 @@ struct ViewLayout {
   bool listAfterRegion; // every region command and an accepted box are followed by the listing
   bool alwaysOn;        // the box is hidden and the region always shown
   std::string sizeTextInitial;
+  bool spinFocus = true;  // a spin click puts the focus into its edit
 };
 
 // The region rows, then the page's own rows.

@@ -15,8 +15,9 @@ std::vector<Field> FfcGroupRows(UINT base, bool referenceRadios) {
                           referenceRadios ? ffcm
                                           : ComboRow("Calibration Reference Mode:", {"Disable", "Enable"}, base + 3, "ffcm"),
                           EditRow("DREF:", EditIds(base + 20), "dref", {0, 4095}),
-                          EditRow("Offset:", EditIds(base + 30), "ffcs", {0, 4095}),
-                          EditRow("Width:", EditIds(base + 40), "ffcw", {1, 4096})};
+                          // The region's arrows step by 1 from the typed value, then clamp.
+                          Stepped(EditRow("Offset:", EditIds(base + 30), "ffcs", {0, 4095}), 1),
+                          Stepped(EditRow("Width:", EditIds(base + 40), "ffcw", {1, 4096}), 1)};
   for (Field& f : FfcCalibrationRows(base + 50, base + 51)) rows.push_back(f);
   return rows;
 }

@@ -73,6 +73,7 @@ std::vector<Field> FfcList(UINT check, UINT table, std::vector<UINT> list, UINT 
   c.restoreFirst = false;
   Field t = ComboRow("Flat Field Table:", {"1", "2", "3", "4", "5", "6", "7", "8"}, table, "sfft");
   t.values = {1, 2, 3, 4, 5, 6, 7, 8};
+  t.unlistedClears = true;  // "sfft=0": no table
   t.waitMs = 5000;
   Field r = ButtonRow("Reset", reset, "FFLR", 5000, 0);
   r.after = OnSuccess::Store;
@@ -86,6 +87,7 @@ std::vector<Field> FfcCommonRows(const FfcCommon& c) {
   rows.push_back(FfcDataModes(c.modes, c.modeWaitMs, c.pattern2));
   Field gain = FfcGain(c.gain, c.gainKey, 2000, c.gainAfter);
   gain.startShown = gain.startApplied = c.gainStart;
+  gain.spinFocus = c.gainSpinFocus;
   rows.push_back(gain);
   rows.push_back(FfcOffset(c.offset, c.offsetRange, 2000));
   if (c.extraTime)
@@ -135,6 +137,7 @@ FfcCommon Cam0203Common(UINT switchCheck, OnSuccess gainAfter) {
           {-4095, 4095}};
   c.extraTime = true;
   c.gainStart = 0.01;
+  c.gainSpinFocus = true;
   return c;
 }
 

@@ -48,6 +48,7 @@ struct FfcCommon {
   std::string pattern2 = "Test Pattern1", execCaption = "Exec";
   bool extraTime = false;  // data mode, gain and offset wait the extra reply time too
   double gainStart = 0;    // the gain shown and applied before the first listing
+  bool gainSpinFocus = false;  // the gain's spin puts the focus into the gain (else it stays)
 };
 std::vector<Field> FfcCommonRows(const FfcCommon& c);
 // The common rows that the two pages of a family share (the mono page of

@@ -200,10 +200,11 @@ void CLutPage::ShowTable(const std::vector<IntPair>& pairs) {
   m_curve.Reset(1);
   CheckDlgButton(kSpline, 0);
   ShowPointEdits(false);
-  // An entry's input indexes the table; its output may reach the limit.
+  // A pair whose input or output exceeds the type's limit is dropped (the
+  // limit itself stays); negative values have no place on the curve.
   const int limit = LutLimit(m_kind, Type());
   for (const IntPair& p : pairs)
-    if (p.first >= 0 && p.first < m_nLutSize && p.second >= 0 && p.second <= limit)
+    if (p.first >= 0 && p.first <= limit && p.second >= 0 && p.second <= limit)
       m_curve.m_table.emplace_back(p.first, p.second);
   m_curve.Invalidate();
 }
@@ -270,10 +271,22 @@ void CLutPage::ToggleSpline() {
 }
 
 void CLutPage::Import() {
-  // A file without pairs keeps the table shown; a longer one gives its first N.
+  // A file without pairs shows an empty curve; a longer one gives its pairs
+  // 0 .. N (N + 1 of them).
   std::vector<IntPair> points;
-  if (!ImportPointsTold(PageHost(), &points, {"No Look Up Table Data", "无查找表数据"})) return;
-  if (points.size() > static_cast<size_t>(m_nLutSize)) points.resize(static_cast<size_t>(m_nLutSize));
+  switch (ImportPoints(PageHost(), &points)) {
+    case PointFileResult::Cancelled:
+      return;
+    case PointFileResult::Unreadable:
+      Inform("File format error, please select", "文件格式错误，请重新选择");
+      return;
+    case PointFileResult::Empty:
+      points.clear();
+      break;
+    case PointFileResult::Read:
+      break;
+  }
+  if (points.size() > static_cast<size_t>(m_nLutSize) + 1) points.resize(static_cast<size_t>(m_nLutSize) + 1);
   ShowTable(points);
 }
 

@@ -652,7 +652,12 @@ void CTablePage::ReadCameraParams(int) {
     CString text;
     switch (field.kind) {
       case FieldKind::Decimal:
-        if (!host->GetParamDouble(key.c_str(), &d)) break;
+        if (field.readWhole) {
+          if (!host->GetParamInt(key.c_str(), &v)) break;
+          d = v;
+        } else if (!host->GetParamDouble(key.c_str(), &d)) {
+          break;
+        }
         if (field.scale != 0) d = (d - field.scaleOffset) / field.scale;
         m_shown[f] = m_applied[f] = d;
         break;
@@ -671,6 +676,7 @@ void CTablePage::ReadCameraParams(int) {
               if (values[i] == v) index = static_cast<int>(i);
           }
           if (index >= 0 && index < ComboCount(f)) m_shown[f] = index;
+          else if (field.unlistedClears) m_shown[f] = -1;
         } else if (host->GetParamText(key.c_str(), &text)) {
           // Text items select by their text; rates compare as numbers.
           const bool baud = field.send == ComboSend::Baud;
@@ -703,10 +709,10 @@ void CTablePage::RestoreUnappliedEdit() {
   m_shown[f] = m_applied[f];
   m_textShown[f] = m_textApplied[f];
   const Field& field = m_table.fields[f];
-  if (field.kind == FieldKind::Decimal && !field.restoreFormat.empty())
-    SetDlgItemText(static_cast<int>(field.ids[0]),
-                   TrimDecimalZeros(FormatDouble(field.restoreFormat, m_applied[f])).c_str());
-  else
+  if (field.kind == FieldKind::Decimal && !field.restoreFormat.empty()) {
+    const std::string text = FormatDouble(field.restoreFormat, m_applied[f]);
+    SetDlgItemText(static_cast<int>(field.ids[0]), (field.restoreKeepsZeros ? text : TrimDecimalZeros(text)).c_str());
+  } else
     ShowEdit(f, m_applied[f]);
 }
 
@@ -737,10 +743,11 @@ void CTablePage::ClampEdit(int f) {
     const Range r = SpinRange(field.key);
     if (v > r.upper) v = r.upper;
     if (v < r.lower) v = r.lower;
+    // Rounded down to the alignment even below the range's minimum, where
+    // that is no multiple of it: the camera judges the value sent.
     if (const int align = EditAlign(field); align > 1) {
       long long n = static_cast<long long>(v);
       n -= ((n % align) + align) % align;
-      if (n < r.lower) n += align;
       v = static_cast<double>(n);
     }
   }
@@ -774,7 +781,8 @@ void CTablePage::ShowConflictReport(const Conflict& conflict) {
   host->ShowConflict(text.c_str(), names);
 }
 
-bool CTablePage::SendFieldCommand(const Field& field, const std::string& command) {
+bool CTablePage::SendFieldCommand(const Field& field, const std::string& command,
+                                  const std::function<void()>& accepted) {
   ICameraPageHost* host = PageHost();
   if (!host) return false;
   // Some pages add the application's extra reply time to their waits.
@@ -786,6 +794,7 @@ bool CTablePage::SendFieldCommand(const Field& field, const std::string& command
     AfterSend(field, false);
     return false;
   }
+  if (accepted) accepted();
   if (field.after != OnSuccess::Store) RefreshListing(field.listWaitMs);
   AfterSend(field, true);
   return true;
@@ -843,14 +852,15 @@ void CTablePage::ApplyEdit(int f) {
   }
   m_shown[f] = v;
   const std::string value = EncodeValue(field, v);
-  if (!SendFieldCommand(field, CommandKey(field) + "=" + value)) return;
-  // After a listing the reload has brought the camera's value already.
-  if (field.after == OnSuccess::Store) {
-    // A decimal keeps the value as sent; one the camera counts in steps of
-    // its own (scale) keeps the typed value, the count being its wire form.
-    if (field.kind == FieldKind::Decimal && field.scale == 0) v = std::atof(value.c_str());
-    m_applied[f] = m_shown[f] = v;
-  }
+  // A decimal keeps the value as sent; one the camera counts in steps of its
+  // own (scale) keeps the typed value, the count being its wire form.
+  if (field.kind == FieldKind::Decimal && field.scale == 0) v = std::atof(value.c_str());
+  // The accepted value is the applied one before a listing is asked for: the
+  // listing then brings the camera's value where it holds the key.
+  const auto store = [&] {
+    if (field.after != OnSuccess::ListOnly) m_applied[f] = m_shown[f] = v;
+  };
+  if (!SendFieldCommand(field, CommandKey(field) + "=" + value, store)) return;
   ShowEdit(f, m_shown[f]);
   if (field.key == m_table.region.startKey || field.key == m_table.region.widthKey) UpdateRegionPicture();
 }
@@ -958,6 +968,7 @@ void CTablePage::StepDecimal(int f, int delta) {
   ShowEdit(f, v);
   // The kill-focus rule follows the step: a stepped value lands on the alignment.
   if (field.kind == FieldKind::Edit && field.align > 1) ClampEdit(f);
+  if (!field.spinFocus) return;
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }
 
@@ -1070,15 +1081,18 @@ void CTablePage::SetEditAlign(const std::string& key, int align, int step) {
 // One click steps by the field's step within the spin's range; the edit is
 // then clamped and aligned as on leaving it. Nothing is sent.
 void CTablePage::StepEdit(int f, int delta) {
+  const Field& field = m_table.fields[f];
   double v;
   if (!ReadEdit(f, &v)) v = m_applied[f];
-  const Range r = SpinRange(m_table.fields[f].key);
+  const Range r = SpinRange(field.key);
   if (delta > 0)
     v = v < r.upper ? v + m_steps[f] : r.upper;
   else
     v = v > r.lower ? v - m_steps[f] : r.lower;
   ShowEdit(f, v);
   ClampEdit(f);
+  if (!field.spinFocus) return;
+  if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }
 
 }  // namespace sensorpanel

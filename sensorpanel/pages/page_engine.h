@@ -119,12 +119,23 @@ struct Field {
   bool display = false;
   // Radios: buttons on one line (0: all); the others go on below.
   int perLine = 0;
-  // Decimals: the applied value as an unapplied edit is put back (empty: as shown).
+  // Decimals: the applied value as an unapplied edit is put back (empty: as
+  // shown), its trailing zeros dropped unless restoreKeepsZeros.
   std::string restoreFormat;
+  bool restoreKeepsZeros = false;
+  // Decimals: the listing's value is taken as a whole number.
+  bool readWhole = false;
+  // Index combos: a listed value that names no item leaves none selected
+  // (else the selection stays as it was).
+  bool unlistedClears = false;
   // Check boxes: a label before the box, which then starts a row of boxes
   // that are as wide as their texts. Buttons: a label before the button (and
   // the buttons that join its row).
   std::string label;
+  // Stepped edits: a spin click moves the keyboard focus into the edit, so
+  // that an unapplied value of another edit is put back (decimals do so
+  // unless their page keeps the focus where it is).
+  bool spinFocus = false;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -243,6 +254,7 @@ inline Field DecimalRow(std::string caption, std::vector<UINT> ids, std::string 
                         int listWaitMs = 3000) {
   Field f;
   f.kind = FieldKind::Decimal;
+  f.spinFocus = true;
   f.caption = std::move(caption);
   f.ids = std::move(ids);
   f.key = std::move(key);
@@ -267,8 +279,13 @@ inline Field TextRow(std::string caption, std::vector<UINT> ids, std::string key
   f.waitMs = waitMs;
   return f;
 }
-inline Field RestoredAs(Field f, std::string format) {
+inline Field RestoredAs(Field f, std::string format, bool keepZeros = false) {
   f.restoreFormat = std::move(format);
+  f.restoreKeepsZeros = keepZeros;
+  return f;
+}
+inline Field ReadWhole(Field f) {
+  f.readWhole = true;
   return f;
 }
 // The table with its group boxes.
@@ -341,6 +358,10 @@ inline Field StepFloor(Field f, double floor) {
 }
 inline Field Stepped(Field f, int step) {
   f.step = step;
+  return f;
+}
+inline Field SpinFocuses(Field f) {
+  f.spinFocus = true;
   return f;
 }
 
@@ -479,7 +500,8 @@ class CTablePage : public CCameraPage {
   const PageTable& FieldTable() const { return m_table; }
   // Sends a command of the page with the refresh rule of `field`; reports a
   // conflict from the field's texts. The command is the page's own (hooks).
-  bool SendFieldCommand(const Field& field, const std::string& command);
+  // `accepted` runs once the camera took the command, before any listing.
+  bool SendFieldCommand(const Field& field, const std::string& command, const std::function<void()>& accepted = {});
   // The listing of the open camera is asked for again ("sta" on type 1).
   bool RefreshListing(int waitMs);
   void ShowValues();          // UpdateData(FALSE)

@@ -110,10 +110,11 @@ RegionPicture RoiViewPicture() {
 
 Field UserIdRow() {
   // Sent as typed, spaces included; only what could end the command or start
-  // another is refused.
+  // another is refused. An empty or too long ID is told in the program's
+  // plain box.
   Field f = ReadFrom(TextRow("User Defined ID:", {1009, 1023}, "URID", "", 16, 5000), "urid");
   f.textMessages = {"Please input user defined id!", "请输入用户自定义ID！",
-                    "The maximum length of user defined id is 16 bytes!", "用户自定义ID最大为16字节！"};
+                    "The maximum length of user defined id is 16 bytes!", "用户自定义ID最大为16字节！", true};
   return f;
 }
 

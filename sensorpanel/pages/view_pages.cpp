@@ -219,12 +219,9 @@ void CSensorModeViewPage::AfterRead() {
   auto* combo = static_cast<CComboBox*>(GetDlgItem(kSensorModeCombo));
   int mode;
   if (m_bReadsMode && host && combo) {
-    if (host->GetParamInt("mode", &mode)) {
-      host->SetSensorMode(mode);
-      combo->SetCurSel(mode);
-    } else {
-      combo->SetCurSel(host->SensorMode());
-    }
+    if (host->GetParamInt("mode", &mode)) host->SetSensorMode(mode);
+    m_nSensorModeIndex = host->SensorMode();
+    combo->SetCurSel(m_nSensorModeIndex);
   }
   ApplyFrameRanges();  // the ranges follow the sensor mode
   CViewPage::AfterRead();
@@ -250,6 +247,7 @@ void CSensorModeViewPage::ChooseSensorMode() {
   const int index = combo->GetCurSel();
   RestoreUnappliedEdit();
   if (host->SendCommand(("mode=" + std::to_string(index)).c_str(), 3000, 1)) {
+    m_nSensorModeIndex = index;
     host->SetSensorMode(index);
     RefreshListing(8000);
   } else {
@@ -257,8 +255,8 @@ void CSensorModeViewPage::ChooseSensorMode() {
                                              : "相机类型已发生改变，请重新打开相机！";
     host->SetStatusText(text);
     host->ShowInformation(text);
-    // A refused change shows the mode in force again.
-    combo->SetCurSel(host->SensorMode());
+    // A refused change shows the previous item again.
+    combo->SetCurSel(m_nSensorModeIndex);
   }
   UpdateResolutionText();
 }

@@ -99,6 +99,7 @@ class CSensorModeViewPage : public CViewPage {
  private:
   void ChooseSensorMode();
   bool m_bReadsMode;
+  int m_nSensorModeIndex = 0;  // the list's item: the mode last read or accepted, the first at start
 };
 
 // Registers a View page of class Page (its hooks) on the layout; the layout

@@ -171,11 +171,14 @@ TransferEnd CFirmwareTransfer::DownloadFwdt(bool fpga, const FirmwareImage& imag
   service_.m_bShowCancelButton = false;
   m_nExpectedMs = fpga ? blocks * 15 + 2000 : (blocks + 100) * 30;
   bool ok = service_.SendCommand(fpga ? "fwin=1" : "fwin=2", 100, 0);
+  bool failed = !ok;
   if (ok) {
     ui_.BeginTimedProgress(m_nExpectedMs);
-    ok = service_.SendCommand(FwszCommand(blocks), m_nExpectedMs, 0);
+    // A Cancel pressed while the download was opened sends no size.
+    ok = !app_.m_bCancel && service_.SendCommand(FwszCommand(blocks), m_nExpectedMs, 0);
+    failed = !ok && !app_.m_bCancel;
   }
-  if (!ok) {
+  if (failed) {
     app_.m_bCancel = true;
     ui_.Inform(Text("Preparing Download Failure,Exit", "准备下载失败,退出？"));
   }

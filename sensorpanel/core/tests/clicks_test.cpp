@@ -661,4 +661,62 @@ TEST(SensorpanelClicks, FilesTooLargeForTheMemoryAreRefused) {
   std::filesystem::remove(raw);
 }
 
+// Type 34's Image tab: a row start typed and not applied, then a click on the
+// column count's down arrow. The arrow moves the focus into the column count,
+// so the row start shows its listed 692 again and Return applies the stepped
+// column count (4000 - 16), not the typed row start.
+TEST(SensorpanelClicks, ViewSpinArrowTakesTheFocusAndPutsBackAnUnappliedEdit) {
+  PtyCamera camera(TypeFile("family12"), 60);
+  ClicksSession s("sensorpanel_clicks_view_spin");
+  ASSERT_EQ(s.session.Ask("open COM60 9600")["opened"], std::vector<int>{34});
+  s.ClickTab(1, "CCam12_ViewDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1009"));  // row start
+  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "1", "0", "0", "0"});
+  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1009", "text") == "1000"; }));
+  const std::vector<int> spin = s.session.Ask("ctlrect 1008")["rect"];  // column count's arrows
+  ASSERT_EQ(spin.size(), 4u);
+  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] * 3 / 4);  // the lower arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1007", "text") == "3984"; })) << s.Line("ctlrect 1007", "text");
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1009", "text") == "692"; })) << s.Line("ctlrect 1009", "text");
+  s.session.Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "ricc=3984"); })) << "Return did not apply the stepped column count";
+  EXPECT_FALSE(Sent(camera, "rirs=1000"));
+  s.Shot("type34_view_spin.png");
+}
+
+// Type 56's DIP tab: an offset typed and not applied, then a click on the
+// gain's up arrow. The gain steps from its listed 0.5 by a thousandth and the
+// focus stays in the offset, so Return sends the typed offset.
+TEST(SensorpanelClicks, FfcGainArrowLeavesTheFocusWhereItIs) {
+  PtyCamera camera(TypeFile("family04"), 61);
+  ClicksSession s("sensorpanel_clicks_ffc_gain_spin");
+  ASSERT_EQ(s.session.Ask("open COM61 9600")["opened"], std::vector<int>{56});
+  s.ClickTab(4, "CCam04_FFCDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1980"));  // digital offset, -100 listed
+  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "7"});
+  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1980", "text") == "7"; }));
+  const std::vector<int> spin = s.session.Ask("ctlrect 1978")["rect"];  // the gain's arrows
+  ASSERT_EQ(spin.size(), 4u);
+  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);  // the upper arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1977", "text") == "0.501"; })) << s.Line("ctlrect 1977", "text");
+  EXPECT_EQ(s.Line("ctlrect 1980", "text"), "7");
+  s.session.Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "dios=7"); })) << "Return did not apply the typed offset";
+  s.Shot("type56_dip_gain_spin.png");
+}
+
+// The main dialog's message boxes are captioned "Information" in Chinese too.
+TEST(SensorpanelClicks, MessageBoxCaptionIsInformationInChinese) {
+  PtyCamera camera(TypeFile("family12"), 62);
+  ClicksSession s("sensorpanel_clicks_caption");
+  ASSERT_EQ(s.session.Ask("open COM62 9600")["opened"], std::vector<int>{34});
+  s.session.Ask("menu 32829");  // Chinese
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/caption_short.ini";
+  std::ofstream(path, std::ios::binary) << "Type=XZ47M5CL-6M\r\n";
+  std::map<std::string, std::string> lines;
+  s.session.Ask("load " + path, &lines);
+  EXPECT_EQ(lines["msgbox"], "Information | 加载Zun文件失败");
+  s.session.Ask("menu 32830");
+}
+
 }  // namespace

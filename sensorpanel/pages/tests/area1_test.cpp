@@ -185,6 +185,24 @@ TEST(AreaScanIFfc, TheGainStartsAtItsLowestValue) {
   }
 }
 
+// A listed flat-field table that names no item ("sfft=0") leaves the table
+// list without a selection; 1 to 8 select "1" to "8".
+TEST(AreaScanIFfc, AListedTableThatNamesNoItemSelectsNone) {
+  PreparePages();
+  const struct {
+    const char* value;
+    int selected;
+  } cases[] = {{"0", -1}, {"8", 7}, {"1", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    OpenPage open("CCam02_FFCDlg", "family02", 31);
+    ASSERT_NE(open.page, nullptr);
+    ASSERT_TRUE(open.host.SendCommand((std::string("sfft=") + c.value).c_str(), 2000, 1));  // the terminal's way
+    open.host.ReadListing();
+    EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(2744))->GetCurSel(), c.selected);
+  }
+}
+
 // Family 03's View page gives its baud rate change and the check listing
 // after it the extra reply time too.
 TEST(AreaScanIView, TheBaudRateWaitsTheExtraTime) {
@@ -336,10 +354,19 @@ TEST(AreaScanILut, ImportTakesATableAtMostItsLengthLong) {
   std::fclose(f);
   shown.host.chosenFile = dir + "/long.csv";
   Perform(shown.host, *page, Click(1002));
-  // 1024 pairs taken; an output of 1024 is the limit itself and stays.
-  ASSERT_EQ(page->m_curve.m_table.size(), 1024u);
+  // The pairs 0 .. 1024 are taken (1025); an output of 1024 is the limit
+  // itself and stays.
+  ASSERT_EQ(page->m_curve.m_table.size(), 1025u);
   EXPECT_EQ(page->m_curve.m_table[5], QPoint(5, 1024));
-  EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1023, 1023));
+  EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1024, 1024));
+  // A file without pairs shows an empty curve and no message.
+  std::FILE* e = std::fopen((dir + "/empty.csv").c_str(), "w");
+  std::fputs("comment line,\ninput,output\n", e);
+  std::fclose(e);
+  shown.host.chosenFile = dir + "/empty.csv";
+  Perform(shown.host, *page, Click(1002));
+  EXPECT_TRUE(page->m_curve.m_table.empty());
+  EXPECT_TRUE(shown.host.information.empty());
 }
 
 std::vector<std::pair<int, int>> Pixels(const CBadPixelPage& page) {
@@ -833,8 +860,8 @@ const PageCases kPages[] = {
     {"CCam03_ViewDlg",
      "family03",
      {
-         {"a column count below 64 becomes 64, not 0", 60, 0, {Type(1017, "40"), Enter(1017)}, {"list", "r1cc=64"},
-          {{1017, "64"}}},
+         {"a column count below 64 rounds down to 0", 60, 0, {Type(1017, "40"), Enter(1017)}, {"list", "r1cc=0"},
+          {{1017, "0"}}},
          {"flip sends its index", 60, 0, {Select(1031, 1)}, {"list", "flip=1"}, {}, {}, {}, {}, {{1031, 1}}},
          {"listing shown", 60, 0, {}, {"list"}, {{1019, "1024(H) X 2048(V)"}}, {1010}, {}, {},
           {{1030, 1}, {1031, 2}}},
@@ -876,6 +903,8 @@ const PageCases kPages[] = {
      {
          {"ranges of sensor mode 2, the mode not read", 50, 2, {}, {"list"}, {}, {}, {},
           {{"rirc", {2, 3190}}, {"ricc", {128, 4768}}}, {{1033, 0}}},
+         {"a refused mode shows the previous item again", 50, 2, {Busy, Select(1033, 1)}, {"list", "mode=1"}, {}, {},
+          {}, {}, {{1033, 0}}, "The camera type has changed. Please open the camera again!"},
      }},
     {"CCam01_FFCBayerDlg",
      "family01",

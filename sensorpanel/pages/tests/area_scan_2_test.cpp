@@ -17,7 +17,7 @@ namespace sensorpanel::test {
 namespace {
 
 const char kLinkConflict[] =
-    "Please check: Frame Period settings.\n\t\t\t\t\t\t\t\t  Note: CamLink Mode limits Frame Period value minimum.";
+    "PleasePlease check: Frame Period settings.\n\t\t\t\t\t\t\t\t  Note: CamLink Mode limits Frame Period value minimum.";
 const char kClockA[] =
     "Please check: Frame Period settings.\n\t\t\t\t\t\t\t  Note: Camera Link Pixel Clock limits Frame Period value "
     "minimum.";
@@ -171,6 +171,10 @@ const PageCases kPages[] = {
          {"offset clamped to -1024", 44, 0, {Type(2377, "-2000"), Leave(2377)}, {"list"}, {{2377, "-1024"}}},
          {"spin steps a thousandth", 44, 0, {Type(2323, "1000"), Spin(2324, 1)}, {"list"}, {{2323, "1000.001"}}},
          {"spin stops at the lower limit", 44, 0, {Type(2326, "1"), Spin(2327, -1)}, {"list"}, {{2326, "1"}}},
+         {"an unapplied exposure comes back with its three decimals", 44, 0, {Type(2326, "7"), Focus(2323)},
+          {"list"}, {{2326, "20000.500"}}},
+         {"an unapplied frame period comes back trimmed", 44, 0, {Type(2323, "7"), Focus(2326)}, {"list"},
+          {{2323, "40000"}}},
      }},
     {"CCam12_IODlg",
      "family12",
@@ -306,7 +310,22 @@ const PageCases kPages[] = {
     {"CCam18_ViewDlg",
      "family18",
      {
-         {"type 38: a row count never aligns to 0", 38, 0, {Type(1329, "3"), Enter(1329)}, {"list", "rirc=4"}},
+         {"type 38: a row count of 2 aligns to 0 and is sent so", 38, 0, {Type(1329, "2"), Enter(1329)},
+          {"list", "rirc=0"}},
+         {"type 38: a row count of 3 aligns to 0 too", 38, 0, {Type(1329, "3"), Enter(1329)}, {"list", "rirc=0"}},
+         {"type 39 keeps 2", 39, 0, {Type(1329, "2"), Enter(1329)}, {"list", "rirc=2"}},
+         {.name = "binning conflict in Chinese",
+          .cameraType = 38,
+          .steps = {ConflictOn("binn"), Click(1004)},
+          .log = {"list", "binn=1"},
+          .conflict = "请检查:二次抽样设置。\n\t\t\t\t\t\t\t 注意:合并模式和二次抽样非同时抽样支持。",
+          .language = 0},
+         {.name = "subsampling conflict in Chinese",
+          .cameraType = 38,
+          .steps = {ConflictOn("subs"), Click(1008)},
+          .log = {"list", "subs=1"},
+          .conflict = "请检查:合并模式设置。\n\t\t\t\t\t\t\t 注意:合并模式和二次抽样非同时抽样支持。",
+          .language = 0},
          {"type 39 aligns rows to 2", 39, 0, {Type(1329, "3"), Enter(1329)}, {"list", "rirc=2"}},
      }},
     {"CCam13_ViewDlg",
@@ -459,6 +478,12 @@ const PageCases kPages[] = {
      {
          {"frame period minimum 215", 33, 0, {Type(1032, "150"), Leave(1032)}, {"list"}, {{1032, "215"}}},
          {"trigger offset", 33, 0, {Type(1030, "20"), Click(1033)}, {"list", "tios=20"}},
+         {.name = "exposure conflict in Chinese",
+          .cameraType = 33,
+          .steps = {ConflictOn("texp"), Type(1056, "500"), Click(1029)},
+          .log = {"list", "texp=500"},
+          .conflict = "请检查:  曝光时间设置。\n注意: 曝光时间应至少小于帧周期37us。",
+          .language = 0},
      }},
     {"CCam18_OldViewDlg",
      "family18",
@@ -541,6 +566,50 @@ TEST(AreaScanIIWaits, EachControlWaitsAsLongAsItsCommandTakes) {
       {"CCam18_FFCDlg", "family18", 38, "Init, Calibrate", {Click(1390), Click(1391)},
        {{"ffcl=0", 4000}, {"ffcl=1", 60000}}},
   });
+}
+
+// Before the first listing the FFC pages' digital gain shows 0.01, its
+// lowest value, and Enter sends that, never "DIGN=0.000".
+TEST(AreaScanIIFfc, TheGainStartsAtItsLowestValue) {
+  PreparePages();
+  const struct {
+    const char* pageClass;
+    const char* family;
+    int type;
+    unsigned gain;
+  } cases[] = {{"CCam12_FFCBlackDlg", "family12", 34, 1022},
+               {"CCam14_FFCDlg", "family14", 48, 1916},
+               {"CCam18_OldFFCDlg", "family18", 37, 1022},
+               {"CCam49_FFCDlg", "family49", 33, 1022}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, c.family, c.type, 0, "", false);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_EQ(Text(open.page, c.gain), "0.01");
+    Perform(open.host, *open.page, Enter(c.gain));
+    const std::vector<std::string> log = open.host.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "DIGN=0.010");
+  }
+}
+
+// The older generation's DIP page labels its gain and offset "Set ...".
+TEST(AreaScanIIFfc, TheOldGenerationLabelsSayWhatTheySet) {
+  PreparePages();
+  const struct {
+    const char* pageClass;
+    const char* family;
+    int type;
+    const char *gain, *offset;
+  } cases[] = {{"CCam18_OldFFCDlg", "family18", 37, "Set Digital Gain:", "Set Digital Offset:"},
+               {"CCam49_FFCDlg", "family49", 33, "Digital Gain:", "Digital Offset:"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    OpenPage open(c.pageClass, c.family, c.type);
+    ASSERT_NE(open.page, nullptr);
+    EXPECT_NE(Label(open.page, c.gain), nullptr);
+    EXPECT_NE(Label(open.page, c.offset), nullptr);
+  }
 }
 
 class CMultiPageHost : public CTestHost {
@@ -659,11 +728,18 @@ TEST_F(CameraPages, ExposureConflictNoteFollowsTheHdrMode) {
   Page(0)->SetDlgItemText(1249, "30000");
   Command(Page(0), 1251, BN_CLICKED);
   EXPECT_NE(host_->conflict.find("Exposure of kp1"), std::string::npos);
-  EXPECT_EQ(host_->conflictNames.back(), "73us");
+  EXPECT_EQ(host_->conflictNames, (std::vector<std::string>{"Frame Period", "Exposure Time", "Exposure of kp1", "37us"}));
   host_->language = 0;
+  Command(Page(0), 1251, BN_CLICKED);
+  EXPECT_EQ(host_->conflict,
+            "请检查: \n\t\t\t\t\t\t\t\t\t 1. 帧周期设置。\n\t\t\t\t\t\t\t\t\t 2. 拐点1曝光设置。\n\t\t\t\t\t\t\t\t\t "
+            "注意: \n\t\t\t\t\t\t\t\t\t 1. 曝光时间应至少大于曝光时间37us。\n\t\t\t\t\t\t\t\t\t 2. "
+            "曝光时间必须大于拐点1曝光。");
+  EXPECT_EQ(host_->conflictNames, (std::vector<std::string>{"帧周期", "曝光时间", "拐点1曝光", "37us"}));
   static_cast<CComboBox*>(Page(1)->GetDlgItem(1233))->SetCurSel(0);
   Command(Page(0), 1251, BN_CLICKED);
-  EXPECT_EQ(host_->conflict, "请检查: 帧周期设置。\n注意: 曝光时间应至少小于帧周期73us。");
+  EXPECT_EQ(host_->conflict, "请检查: 帧周期设置。\n注意: 曝光时间应至少小于帧周期37us。");
+  EXPECT_EQ(host_->conflictNames, (std::vector<std::string>{"曝光时间", "帧周期", "73us"}));
 }
 
 

@@ -325,6 +325,9 @@ const PageCases kViewIV[] = {
          {"the TDI factor is 0.5 .. 2, its Set lists", 21, 0, {Type(1670, "2.5"), Enter(1670)},
           {"list", "spap=2.000", "list"}, {{1670, "2"}}},
          {"the factor spin stops at 2", 21, 0, {Type(1670, "2"), Spin(1671, 1)}, {"list"}, {{1670, "2"}}},
+         {"an accepted factor is applied though its listing fails, and put back with three decimals", 21, 0,
+          {Refuse("list"), Type(1670, "1.5"), Enter(1670), Type(1670, "1.2"), Focus(1666)},
+          {"list", "spap=1.500", "list"}, {{1670, "1.500"}}},
      }},
     {"CCam38_AdvancedDlg",
      "family35",
@@ -356,8 +359,8 @@ const PageCases kRegionFfc[] = {
     {"CCam45_FFCDlg",
      "family35",
      {
-         {"a width of 1 to 15 is never sent as 0", 17, 0, {Type(2210, "9"), Enter(2210)}, {"list", "ffcw=16"},
-          {{2210, "16"}}},
+         {"a width of 1 to 15 rounds down to 0", 17, 0, {Type(2210, "9"), Enter(2210)}, {"list", "ffcw=0"},
+          {{2210, "0"}}},
          {"offset 8191 is 8176", 17, 0, {Type(2207, "8191"), Leave(2207)}, {"list"}, {{2207, "8176"}}},
          {"the LP filter", 17, 0, {Check(2225, true)}, {"list", "lpfw=1"}, {}, {2225}},
          {"DREF to 4095", 17, 0, {Type(2231, "5000"), Enter(2231)}, {"list", "refm=4095"}},
@@ -673,21 +676,37 @@ TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
 INSTANTIATE_TEST_SUITE_P(RoiView, LineScanIII, ::testing::ValuesIn(kRoiView),
                          [](const auto& info) { return info.param.pageClass; });
 
+// An empty or too long ID is told in the program's plain box (in the
+// page's language), a text the camera would not take in the page's message.
 TEST_F(LineScanIII, UserIdsAreCheckedAndSentInTheirCase) {
   OpenPage open("CCam35_AdvancedDlg", "family35", 21);
   ASSERT_NE(open.page, nullptr);
-  const std::pair<const char*, const char*> refused[] = {
-      {"", "Please input user defined id!"},
-      {"Seventeen_bytes_x", "The maximum length of user defined id is 16 bytes!"},
-      {"a=b", "The text holds characters the camera does not accept"},
-      {"a\nb", "The text holds characters the camera does not accept"},
-      {"a\tb", "The text holds characters the camera does not accept"},
+  const struct {
+    int language;
+    const char* text;
+    const char* plain;
+    const char* information;
+  } refused[] = {
+      {1, "", "Please input user defined id!", nullptr},
+      {1, "Seventeen_bytes_x", "The maximum length of user defined id is 16 bytes!", nullptr},
+      {0, "", "请输入用户自定义ID！", nullptr},
+      {0, "Seventeen_bytes_x", "用户自定义ID最大为16字节！", nullptr},
+      {1, "a=b", nullptr, "The text holds characters the camera does not accept"},
+      {1, "a\nb", nullptr, "The text holds characters the camera does not accept"},
+      {1, "a\tb", nullptr, "The text holds characters the camera does not accept"},
   };
-  for (const auto& [text, message] : refused) {
-    Perform(open.host, *open.page, Type(1009, text));
+  for (const auto& c : refused) {
+    open.host.language = c.language;
+    open.host.plainMessages.clear();
+    open.host.information.clear();
+    Perform(open.host, *open.page, Type(1009, c.text));
     Command(open.page, 1023, BN_CLICKED);
-    EXPECT_EQ(open.host.information.back(), message) << text;
+    EXPECT_EQ(open.host.plainMessages, c.plain ? std::vector<std::string>{c.plain} : std::vector<std::string>{})
+        << c.text;
+    EXPECT_EQ(open.host.information, c.information ? std::vector<std::string>{c.information} : std::vector<std::string>{})
+        << c.text;
   }
+  open.host.language = 1;
   EXPECT_TRUE(open.host.textCommands.empty());
   for (const char* text : {"MixedCase9", "Line 2 / #7+(x)"}) {
     Perform(open.host, *open.page, Type(1009, text));

@@ -32,12 +32,15 @@ struct Ui : IFirmwareUi {
   bool answer = false;
   int repower = 0;
   int64_t clock = 0;
-  std::function<void()> onProgress;
+  std::function<void()> onProgress, onTimedBegin;
   // The timed bar: "begin <expected ms>" and "end", each with the last
   // command the camera had received then.
   std::vector<std::string> timed;
   std::function<std::string()> lastCommand;
-  void BeginTimedProgress(int ms) override { timed.push_back("begin " + std::to_string(ms) + " " + lastCommand()); }
+  void BeginTimedProgress(int ms) override {
+    timed.push_back("begin " + std::to_string(ms) + " " + lastCommand());
+    if (onTimedBegin) onTimedBegin();
+  }
   void EndTimedProgress() override { timed.push_back("end " + lastCommand()); }
   bool AskYesNo(const std::string& text) override { asked.push_back(text); return answer; }
   void Inform(const std::string& text) override { told.push_back(text); }
@@ -136,6 +139,21 @@ TEST_F(FirmwareTest, FwdtDownloadAndUpgradeOfTypes29And30) {
   ASSERT_EQ(transfer.Upgrade(FirmwareKind::Fpga, record, false, true), TransferEnd::Complete);
   EXPECT_TRUE(camera->camera.FirmwareFlashed('F'));
   CheckLog(image, "fwdt");
+}
+
+// A Cancel that comes as the camera answers "fwin" sends neither the size nor
+// any data line, and tells of no failure.
+TEST_F(FirmwareTest, FwdtCancelledAfterTheOpenSendsNoSize) {
+  Service service(app);
+  CFirmwareTransfer transfer(service, app, ui);
+  ui.onTimedBegin = [this] { app.m_bCancel = true; };
+  FirmwareRecord record;
+  EXPECT_EQ(transfer.DownloadFwdt(true, Image(4096), &record), TransferEnd::Cancelled);
+  EXPECT_FALSE(record.ready);
+  const std::vector<std::string> log = camera->camera.CommandLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "fwin=1");
+  EXPECT_TRUE(ui.told.empty());
 }
 
 TEST_F(FirmwareTest, CancelledDownloadCannotBeFlashed) {
