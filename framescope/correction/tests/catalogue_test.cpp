@@ -126,6 +126,23 @@ TEST(ChineseCatalogue, CoversEveryTextOfTheCorrectionWindows) {
   QCoreApplication::removeTranslator(&recorder);
 }
 
+// The pixel capture window built in English follows a switch to Chinese:
+// its row captions too.
+TEST(ChineseCatalogue, PixelCaptureCaptionsFollowTheLanguage) {
+  initViewerResources();
+  ZunPixelCapture window;
+  QTranslator chinese;
+  ASSERT_TRUE(chinese.load(QStringLiteral(":/Language/VornChinese")));
+  QCoreApplication::installTranslator(&chinese);
+  window.retranslate();
+  QStringList shown;
+  for (QLabel* label : window.contentWidget()->findChildren<QLabel*>()) shown << label->text();
+  QCoreApplication::removeTranslator(&chinese);
+  for (const char* caption : {"模式:", "类型:"})
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(caption))) << caption << " in " << shown.join(' ').toStdString();
+  EXPECT_FALSE(shown.contains("Mode:"));
+}
+
 // The bad-pixel window's texts are the ones its users know.
 TEST(ChineseCatalogue, BadPixelWindowTexts) {
   initViewerResources();
