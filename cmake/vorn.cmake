@@ -14,6 +14,13 @@ endif()
 
 if(VORN_TSAN)
   add_compile_options(-fsanitize=thread ${VORN_LINE_TABLES})
+  # gcc warns that the sanitizer does not model std::atomic_thread_fence: the
+  # system's lock-free queue header (concurrentqueue) orders its threads with
+  # fences. That is a limit of the tool on a library we do not build, not a
+  # fault the build could mend.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
   add_link_options(-fsanitize=thread)
 endif()
 

@@ -2,6 +2,7 @@
 
 #include "QUIThread.h"
 
+#include <QCloseEvent>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -135,6 +136,11 @@ void MolbMainWidget::retranslate() {
   for (int i = 0; i < modeActions_.size(); ++i) modeActions_[i]->setText(tr(kModeTexts[i]));
   fftAction_->setText(tr("FFT"));
   if (fft_) fft_->retranslate();
+}
+
+void MolbMainWidget::closeEvent(QCloseEvent* event) {
+  view_->close();
+  QMainWindow::closeEvent(event);
 }
 
 void MolbMainWidget::follow(QUIThread* thread) {

@@ -109,6 +109,10 @@ class MolbMainWidget : public QMainWindow {
   void slotValueChangedVertical(int value);
   void slotContextMenu();
 
+ protected:
+  // Closes the image view, which stops its render thread.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void buildMenu();
   void zoomFit();

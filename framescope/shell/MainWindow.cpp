@@ -956,6 +956,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   closeCorrectionWindows();
   acquisition_->stopAll();
   cameraPanel_->slot_close_action();
+  // The render thread ends before the camera library and the board library go.
+  if (centralView_) centralView_->close();
   if (g_libraryInitialized) ZunManTerminate();
   event->accept();
 }

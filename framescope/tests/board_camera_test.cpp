@@ -67,7 +67,7 @@ TEST_F(BoardCameraScan, TheBoardsCamerasAreListedAndOpenTheBoardOnTheirLink) {
   for (const QList<QVariant>& signal : features) {
     const ZunFeatureStruct r = signal.at(0).value<ZunFeatureStruct>();
     names << r.name;
-    if (r.name == QLatin1String("Width")) EXPECT_EQ(r.value.toLongLong(), 640);
+    if (r.name == QLatin1String("Width")) { EXPECT_EQ(r.value.toLongLong(), 640); }
   }
   for (const char* name : {"Width", "Height", "PixelFormat", "ExposureTime", "Gain", "TestPattern"})
     EXPECT_TRUE(names.contains(QLatin1String(name))) << name;

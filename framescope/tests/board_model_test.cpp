@@ -373,9 +373,10 @@ TEST_F(CxpModel, BoardIdentitiesChooseTheRows) {
       if (std::string(model_.paramAt(i)->category()) == "IO Control") io.push_back(model_.paramAt(i)->displayName());
     EXPECT_EQ(std::vector<std::string>(io.end() - 3, io.end()), c.ioTail);
     EXPECT_NE(model_.findParamByName(c.ns ? "Strobe Delay(ns)" : "Strobe Delay(us)"), nullptr);
-    if (c.ns) EXPECT_EQ(P("Strobe Delay(ns)").increment(), 8);
-    if (c.boardClass == 2)
+    if (c.ns) { EXPECT_EQ(P("Strobe Delay(ns)").increment(), 8); }
+    if (c.boardClass == 2) {
       EXPECT_EQ(P("Internal Trigger Frequency").maximum(), P("Trigger Edge Mode").value == 0 ? 1000000 : 2000000);
+    }
   }
   EXPECT_EQ(PerCategory(model_)["Power Status"], 1) << "an SFP board shows only its temperature";
   ASSERT_TRUE(model_.open(0, nullptr));

@@ -304,9 +304,14 @@ bool ZunBoardCLPCIe::IsReleasePending() {
 int ZunBoardCLPCIe::ReleaseBuffer(int index) {
   if (framesRemaining_ == 0 && bufferManager.ReleaseMode() == 1) return VORN_STATUS_INVALID_ARGUMENT;
   int st = VORN_STATUS_INVALID_ARGUMENT;
-  if (index >= 0 && static_cast<size_t>(index) < bufferManager.Count()) {
-    if (bufferManager.IsFull(index)) bufferManager.ResetBuffer(index);
-    st = 1;
+  {
+    // One taking of the lock: a transfer begun between the test and the
+    // reset would be wiped.
+    std::lock_guard l(bufferManager.Mutex());
+    if (index >= 0 && static_cast<size_t>(index) < bufferManager.Count()) {
+      if (bufferManager.IsFull(index)) bufferManager.ResetBuffer(index);
+      st = 1;
+    }
   }
   if (IsReleasePending()) Monitor(2)->Signal();
   return st;

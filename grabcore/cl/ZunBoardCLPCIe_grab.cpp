@@ -194,12 +194,19 @@ int ZunBoardCLPCIe::StartGrab(int count) {
   int st;
   if (bufferManager.Count() == 0 && (st = SetFrameBufferCount(*this, 1)) != 1) return st;
   bufferManager.ResetAll();
-  const ZunBufferRecord* first = bufferManager.Record(0);
+  uint64_t firstSize = 0;
+  bool haveFirst;
+  {
+    std::lock_guard l(bufferManager.Mutex());
+    const ZunBufferRecord* first = bufferManager.Record(0);
+    haveFirst = first != nullptr;
+    if (first) firstSize = first->size;
+  }
   const uint64_t frame = FrameSizeBytes(Settings());
-  if (!first || first->size != frame) {
+  if (!haveFirst || firstSize != frame) {
     ClLog(LogLevel::kError, kTag, __LINE__,
           "ZunBoardCLPCIe => fail to start grab for insufficient resource, buf: {}, frm: {}, w: {}, h: {}.",
-          first ? first->size : 0, frame, Settings().imageWidth, Settings().imageHeight);
+          firstSize, frame, Settings().imageWidth, Settings().imageHeight);
     return VORN_STATUS_THREAD_FAILED;
   }
   std::vector<uint32_t> lines;

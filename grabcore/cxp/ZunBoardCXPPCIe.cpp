@@ -35,8 +35,14 @@ std::atomic<uint32_t> g_clCount{0};
 std::atomic<int64_t> g_pollMs{2000};
 std::mutex g_pathLock;
 std::string g_configFolder, g_libraryDir;
+std::unique_ptr<CentralLineController> NewCentralLineStore() { return std::make_unique<CentralLineController>(); }
+std::atomic<ZunBoardCXPPCIe::CentralLineFactory> g_centralLineFactory{NewCentralLineStore};
 
 }  // namespace
+
+void ZunBoardCXPPCIe::SetCentralLineFactory(CentralLineFactory factory) {
+  g_centralLineFactory = factory ? factory : NewCentralLineStore;
+}
 
 int64_t PollLimitMs() { return g_pollMs.load(); }
 
@@ -137,12 +143,19 @@ std::string ZunBoardCXPPCIe::DefaultConfigFolder() {
 
 ZunBoardCXPPCIe::ZunBoardCXPPCIe()
     : queue_(65 * VornQueueDefaultTraits::BLOCK_SIZE), producer_(queue_), consumer_(queue_) {
-  // The central-line store exists while its named parameter is not 0.
-  // A write of the value it already has keeps the store: the frame worker
-  // may be filling it.
+  // The central-line store exists while its named parameter is not 0; each
+  // write of 1 makes a new, empty one (the mode is locked while grabbing). A
+  // store that cannot be had is refused and the mode stays as it was.
   prmManager_.SetApplyHook(VRN_CENTRAL_LINE_OUTPUT_MODE, [this](uint32_t raw) {
-    if (raw && !central_) central_ = std::make_unique<CentralLineController>();
-    else if (!raw) central_.reset();
+    if (!raw) {
+      central_.reset();
+      return 1;
+    }
+    try {
+      central_ = g_centralLineFactory.load()();
+    } catch (const std::bad_alloc&) {
+      return 41;
+    }
     return 1;
   });
   for (int i = 0; i < 4; ++i) ddrSlots_.push_back(std::make_unique<FileLock>());
@@ -412,10 +425,10 @@ uint16_t Crc16Modbus(const uint8_t* data, size_t length) {
   return crc;
 }
 
-int ReadCfgFile(const std::string& name, std::shared_ptr<std::vector<uint8_t>>* out) {
+int ReadCfgFile(const std::string& name, std::shared_ptr<std::vector<uint8_t>>* out, const RecordLog& log) {
   FILE* f = std::fopen(name.c_str(), "rb");
   if (!f) {
-    ZUN_LOG(error, "ZunCXPBoard => SaveDefaultConfig fail to open file, {}.", name);
+    ZUN_LOG_AS(log.tag, error, "{} => SaveDefaultConfig fail to open file, {}.", log.board, name);
     return 41;
   }
   std::fseek(f, 0, SEEK_END);
@@ -425,30 +438,30 @@ int ReadCfgFile(const std::string& name, std::shared_ptr<std::vector<uint8_t>>* 
   try {
     data = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(std::max(length, 0L)));
   } catch (const std::bad_alloc&) {
-    ZUN_LOG(error, "ZunCXPBoard => SaveDefaultConfig fail to allocate buffer.");
+    ZUN_LOG_AS(log.tag, error, "{} => SaveDefaultConfig fail to allocate buffer.", log.board);
     std::fclose(f);
     return 3;
   }
   size_t got = std::fread(data->data(), 1, data->size(), f);
   std::fclose(f);
   if (got != data->size()) {
-    ZUN_LOG(error, "ZunCXPBoard => SaveDefaultConfig fail to read total file.");
+    ZUN_LOG_AS(log.tag, error, "{} => SaveDefaultConfig fail to read total file.", log.board);
     return 9;
   }
   *out = data;
   return 1;
 }
 
-int WriteCfgFile(const std::string& name, const uint8_t* data, uint32_t length) {
+int WriteCfgFile(const std::string& name, const uint8_t* data, uint32_t length, const RecordLog& log) {
   FILE* f = std::fopen(name.c_str(), "wb+");
   if (!f) {
-    ZUN_LOG(error, "ZunCXPBoard => WriteCfgFile fail to open file, {}.", name);
+    ZUN_LOG_AS(log.tag, error, "{} => WriteCfgFile fail to open file, {}.", log.board, name);
     return 41;
   }
   size_t put = std::fwrite(data, 1, length, f);
   std::fclose(f);
   if (put != length) {
-    ZUN_LOG(error, "ZunCXPBoard => WriteCfgFile fail to write total file.");
+    ZUN_LOG_AS(log.tag, error, "{} => WriteCfgFile fail to write total file.", log.board);
     return 9;
   }
   return 1;

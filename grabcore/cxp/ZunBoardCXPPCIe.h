@@ -71,6 +71,21 @@ struct VornQueueDefaultTraits : moodycamel::ConcurrentQueueDefaultTraits {
 };
 using ZunMessageQueue = moodycamel::BlockingConcurrentQueue<_tag_zun_msg, VornQueueDefaultTraits>;
 
+// Marks the stop message (type 2) that a worker's stop hook queues only to
+// wake the message job so that its run ends; a restart must not stop the
+// grab through it.
+constexpr uint64_t kWakeOnlyMessage = 1;
+
+// Takes and discards every queued message. A grab start and a restart call it
+// once their workers have stopped: a wake message that a job busy in a
+// callback never took, or the messages of the frames before, would otherwise
+// reach the new run.
+inline void DiscardMessages(ZunMessageQueue& queue, moodycamel::ConsumerToken& consumer) {
+  _tag_zun_msg sink[64];
+  while (queue.try_dequeue_bulk(consumer, sink, 64) > 0) {
+  }
+}
+
 // Event types as this family names them (the others are Grabcore.h's).
 enum : uint32_t {
   VORN_EVENT_FRAME_START_LINE = VORN_EVENT_FRAME_START,
@@ -167,6 +182,9 @@ class ZunBoardCXPPCIe : public ZunBoard {
   // Polls for the board (serial number, transfer stop, flash busy) give up
   // after this bound.
   static void SetPollLimit(std::chrono::milliseconds limit);
+  // Makes the central-line result stores (tests: a store that cannot be had).
+  using CentralLineFactory = std::unique_ptr<CentralLineController> (*)();
+  static void SetCentralLineFactory(CentralLineFactory factory);
 
  private:
   struct Slot {
@@ -285,6 +303,11 @@ class ZunBoardCXPPCIe : public ZunBoard {
   std::atomic<uint32_t> statusPollMs_{600};
 
   // Buffers.
+  // Held by a grab start until the board runs, and by the buffer operations
+  // that replace the buffers it hands to the board (so none of them passes its
+  // not-grabbing check while a start is under way): taken before bufferMutex_.
+  std::recursive_mutex startMutex_;
+  std::atomic<bool> restarting_{false};  // a clear is stopping the workers
   std::recursive_mutex bufferMutex_;
   // Guards the status areas: the frame job, releases and status reads.
   std::mutex statusMutex_;

@@ -42,6 +42,7 @@ int ZunBoardCXPPCIe::AllocateBuffers(uint32_t count) {
 }
 
 int ZunBoardCXPPCIe::SetFrameBufferCount(uint32_t count) {
+  std::lock_guard start(startMutex_);
   if (IsGrabbing()) return 40;
   if (count < 1 || count > 32 || ImageBytes() == 0) return 4;
   static constexpr std::pair<uint32_t, uint32_t> kFactorCodes[] = {{0, 0}, {4, 1}, {8, 2}, {16, 3}, {32, 4}};
@@ -340,6 +341,7 @@ int ZunBoardCXPPCIe::GetBufferAddress(int index, void** address) {
 
 int ZunBoardCXPPCIe::SetBufferAddress(int index, void* address) {
   if (port_ == 8 || index < 0 || !address) return 4;
+  std::lock_guard start(startMutex_);
   std::lock_guard g(bufferMutex_);
   if (index >= static_cast<int>(slots_.size())) return 4;
   if (IsGrabbing()) return 40;
@@ -363,6 +365,7 @@ int ZunBoardCXPPCIe::GetBufferBusAddress(int index, CxpBusAddress* out) {
 
 int ZunBoardCXPPCIe::SetBufferBusAddress(int index, uint32_t low, uint32_t high, uint32_t length, uint32_t fourth) {
   if (port_ == 8 || index < 0) return 4;
+  std::lock_guard start(startMutex_);
   std::lock_guard g(bufferMutex_);
   if (index >= static_cast<int>(slots_.size())) return 4;
   if (IsGrabbing()) return 40;

@@ -215,6 +215,7 @@ int ZunBoardCXPPCIe::ProcessMessages() {
   _tag_zun_msg msgs[64];
   size_t got = queue_.wait_dequeue_bulk(consumer_, msgs, 64);
   for (size_t k = 0; k < got; ++k) {
+    if (restarting_) return 0;
     const auto& m = msgs[k];
     ZUN_LOG(info, "Process type: {:#x}, msg: {}, time: {}, board: {}.", m.type, m.value,
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -248,6 +249,7 @@ int ZunBoardCXPPCIe::ProcessMessages() {
       currentCallbackBuffer = -1;
       if (autoRelease_.load()) ReleaseBuffer(i);
     } else if (type == kStop) {
+      if (m.reserved == kWakeOnlyMessage) return 0;
       StopGrab();
     } else if (type == kLost) {
       ZUN_LOG(error, "Frame is lost, buf_ready_id: {}, board: {}.", delivered_.load(), name_);
@@ -349,7 +351,7 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
   bool abandoned = false, complete = false;
   uint32_t k = 0;
   if ((d + 1) % c != 0 && identity_.CanSkipIncompleteData() && rec[1].value <= d && rec[1].value / c == d / c && R) {
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    DelayMicroseconds(100);
     if (Read(B + 0x40) == D && d < descriptorCounts_.size()) {
       ZUN_LOG(warn, "Abandon incomplete data. Skip to next buffer, current dspt:{:#x}.", D);
       abandoned = true;
@@ -435,8 +437,8 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
       uint64_t capacity = slot.size > 4096 ? slot.size - 4096 : 0;
       st.compressedSize = units > capacity / 128 ? capacity : units * 128;
     }
+    // An abandoned buffer keeps the line count its transfer had reached.
     if (!abandoned) st.lines = static_cast<uint32_t>(H);
-    else st.lines = lines;
     if (validHeights) st.lines = valid;
     sg.unlock();
     if (!continuous_ && remaining_ != 0) --remaining_;
@@ -612,8 +614,18 @@ int ZunBoardCXPPCIe::SetExtraLineTrigger() {
   const bool t0 = identity_.firmwareType == 0;
   const uint32_t limit = t0 ? 126 : 30, Lt = t0 ? 0 : (cameraId_ + 1) * 0x100000;
   const uint32_t c = std::max<uint32_t>(chunkCount_, 1), h = Height() / c;
+  // The set-up's counts and slots, read under the buffer mutex: a buffer-count
+  // change on another thread replaces them.
   uint32_t D = 0xFFFFFFFF;
-  for (uint32_t m : descriptorCounts_) D = std::min(D, m);
+  uint64_t S = 0, Z = 0;
+  {
+    std::lock_guard g(bufferMutex_);
+    for (uint32_t m : descriptorCounts_) D = std::min(D, m);
+    if (!slots_.empty()) {
+      S = slots_[0].size;
+      Z = slots_[0].status.thumbnailSize;
+    }
+  }
   std::set<uint32_t> positions;
   {
     std::lock_guard g(callbackMutex_);
@@ -627,8 +639,7 @@ int ZunBoardCXPPCIe::SetExtraLineTrigger() {
   }
   if (ThumbnailFactor()) positions.insert(0);
   positions.insert(h * 50 / 100);
-  const uint64_t S = slots_.empty() ? 0 : slots_[0].size, H = std::max<uint32_t>(Height(), 1);
-  const uint64_t Z = slots_.empty() ? 0 : slots_[0].status.thumbnailSize;
+  const uint64_t H = std::max<uint32_t>(Height(), 1);
   uint32_t k = 0;
   for (uint32_t L : positions) {
     uint64_t e = (S / H) * L + Z;
@@ -681,7 +692,7 @@ int ZunBoardCXPPCIe::WaitTransferStopped() {
 }
 
 int ZunBoardCXPPCIe::StartMonitors() {
-  messageWorker_.Start([this] { return queue_.enqueue(_tag_zun_msg{kStop, 0, 0, 0}) ? 0 : 1; },
+  messageWorker_.Start([this] { return queue_.enqueue(_tag_zun_msg{kStop, 0, 0, kWakeOnlyMessage}) ? 0 : 1; },
                        THREAD_PRIORITY_TIME_CRITICAL);
   releaseWorker_.Start(
       [this] {
@@ -715,6 +726,7 @@ int ZunBoardCXPPCIe::StopMonitors() {
 
 int ZunBoardCXPPCIe::StartGrab(int count) {
   if (count < 0 || port_ == 8) return 4;
+  std::unique_lock start(startMutex_);
   if (IsGrabbing()) return 40;
   // Slots of another size than the current settings give (a width, format or
   // image-type change since the set-up) are not current either.
@@ -753,15 +765,16 @@ int ZunBoardCXPPCIe::StartGrab(int count) {
   grabEndStatus_ = 0;
   const uint32_t f = identity_.firmwareType == 0 ? 0 : (cameraId_ + 1) * 0x100000;
   lastLost_ = Read(f + 228);
-  if (identity_.HasExtraFrameStatus())
+  if (identity_.HasExtraFrameStatus()) {
     for (uint32_t o = 208; o <= 220; o += 4) Write(f + o, 0);
-  lastIncomplete_ = Read(identity_.firmwareType == 0 ? 244 : 0x100000 * cameraId_ + 0x1000A4);
-  _tag_zun_msg sink[64];
-  while (queue_.size_approx() > 0 && queue_.try_dequeue_bulk(sink, 64)) {
+    for (uint32_t o = 208; o <= 220; o += 4) Read(f + o);
   }
+  lastIncomplete_ = Read(identity_.firmwareType == 0 ? 244 : 0x100000 * cameraId_ + 0x1000A4);
+  DiscardMessages(queue_, consumer_);
   if (int s = StartMonitors(); s != 1) return fail(s);
   startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   if (int s = StartTransfer(); s != 1) return fail(s);
+  start.unlock();
   Fire(VORN_EVENT_GRAB_START);
   return asyncStart_.load() == 0 ? WaitStartedGrab() : 1;
 }
@@ -791,7 +804,11 @@ int ZunBoardCXPPCIe::ClearGrab() {
   if (!IsGrabbing()) return 1;
   StopTransfer();
   WaitTransferStopped();
+  // The message job drops what it has taken but not yet handled: it belongs
+  // to the run being cleared (its stop among it).
+  restarting_ = true;
   StopMonitors();
+  restarting_ = false;
   remaining_ = requested_.load();
   stopEnable_ = true;
   {
@@ -802,6 +819,7 @@ int ZunBoardCXPPCIe::ClearGrab() {
   frameStartFired_ = false;
   grabEndStatus_ = 0;
   ResetBufferStates();
+  DiscardMessages(queue_, consumer_);
   StartMonitors();
   startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   int s = StartTransfer();

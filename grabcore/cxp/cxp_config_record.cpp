@@ -40,7 +40,7 @@ int RestoreConfigRecord(const FlashAccess& flash, uint32_t base, const std::stri
             log.storedCrcFirst ? crc : computed, log.storedCrcFirst ? computed : crc);
     return 0;
   }
-  if (int r = WriteCfgFile(file, text.data(), length); r != 1) {
+  if (int r = WriteCfgFile(file, text.data(), length, log); r != 1) {
     ZUN_LOG_AS(log.tag, error, "{} => fail to load default config for write cfg file, {}.", log.board, r);
     return 0;
   }
@@ -49,7 +49,7 @@ int RestoreConfigRecord(const FlashAccess& flash, uint32_t base, const std::stri
 
 int StoreConfigRecord(const FlashAccess& flash, uint32_t base, const std::string& file, const RecordLog& log) {
   std::shared_ptr<std::vector<uint8_t>> text;
-  if (int r = ReadCfgFile(file, &text); r != 1) {
+  if (int r = ReadCfgFile(file, &text, log); r != 1) {
     ZUN_LOG_AS(log.tag, error, "{} => fail to read config from file, {}.", log.board, r);
     return 0;
   }

@@ -42,7 +42,10 @@ int RunBufferSetupLocked(FileLock& lock, const char* tag, const std::function<in
 
 int64_t PollLimitMs();
 uint16_t Crc16Modbus(const uint8_t* data, size_t length);
-int ReadCfgFile(const std::string& name, std::shared_ptr<std::vector<uint8_t>>* out);
-int WriteCfgFile(const std::string& name, const uint8_t* data, uint32_t length);
+// The local default-configuration file, read or written whole; the log
+// lines name the family's board (RecordLog, cxp_config_record.h).
+struct RecordLog;
+int ReadCfgFile(const std::string& name, std::shared_ptr<std::vector<uint8_t>>* out, const RecordLog& log);
+int WriteCfgFile(const std::string& name, const uint8_t* data, uint32_t length, const RecordLog& log);
 
 }  // namespace zun_cxp

@@ -158,9 +158,7 @@ int ZunBoardNLGPCIe::Open(int type, unsigned index, VORN_OPEN_INFO info) {
   };
   for (const Job& j : jobs)
     if (int s = j.worker->Init(j.work, j.timeout, self); s != VORN_STATUS_SUCCESS) return s;
-  // Camera presence is the camera status register, as the connection
-  // thread and GetCameraStatus read it.
-  cameraConnected_ = CameraPresent(false);
+  cameraConnected_ = (Read(0x10000 * master_ + 0x10028) >> 4) & 1;
   pollPeriod_ = static_cast<uint32_t>(S().cameraStatusInterval);
   opened_ = true;
   cameraThreadExit_ = -1;

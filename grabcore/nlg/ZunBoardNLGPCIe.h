@@ -176,7 +176,7 @@ class ZunBoardNLGPCIe : public ZunBoard {
   int OnStartOfFrame();
   int ProcessMessages();
   void CameraStatusThread();
-  bool CameraPresent(bool previous);
+  bool CameraPresent();
 
   ZunNLGBoard device_;
   int32_t cameraId_ = -1;
@@ -184,6 +184,11 @@ class ZunBoardNLGPCIe : public ZunBoard {
   uint32_t familyIndex_ = 0, familyOffset_ = 0;
   uint32_t firmwareWord_ = 0, fpgaVersion_ = 0, linkState_ = 0, serial_[2] = {};
 
+  // Held by a grab start until the board runs, and by the buffer operations
+  // that replace the buffers it hands to the board (so none of them passes its
+  // not-grabbing check while a start is under way): taken before bufferMutex_.
+  std::recursive_mutex startMutex_;
+  std::atomic<bool> restarting_{false};  // a clear is stopping the workers
   std::recursive_mutex bufferMutex_;
   std::vector<Slot> slots_;
   std::atomic<uint64_t> delivered_{0};

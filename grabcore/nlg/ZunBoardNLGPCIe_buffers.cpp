@@ -36,6 +36,7 @@ int ZunBoardNLGPCIe::GetBufferView(int index, ZunBufferView* view) {
 }
 
 int ZunBoardNLGPCIe::SetBufferAddress(int index, void* address) {
+  std::lock_guard start(startMutex_);
   std::lock_guard g(bufferMutex_);
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
   if (!ValidSlot(index) || !address) return VORN_STATUS_INVALID_ARGUMENT;
@@ -44,7 +45,9 @@ int ZunBoardNLGPCIe::SetBufferAddress(int index, void* address) {
   s.userFlag = true;
   s.busFlag = false;
   s.user = static_cast<uint8_t*>(address);
-  return RunBufferSetup();
+  const int r = RunBufferSetup();
+  bufferSetupValid = r == VORN_STATUS_SUCCESS;
+  return r;
 }
 
 int ZunBoardNLGPCIe::GetBufferBusAddress(int index, VORN_BUS_ADDRESS* out) {
@@ -56,6 +59,7 @@ int ZunBoardNLGPCIe::GetBufferBusAddress(int index, VORN_BUS_ADDRESS* out) {
 }
 
 int ZunBoardNLGPCIe::SetBufferBusAddress(int index, uint64_t address, uint64_t size) {
+  std::lock_guard start(startMutex_);
   std::lock_guard g(bufferMutex_);
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
   if (!ValidSlot(index) || !address || size != slots_[0].size || slots_[0].size >= (1ull << 32))
@@ -66,24 +70,32 @@ int ZunBoardNLGPCIe::SetBufferBusAddress(int index, uint64_t address, uint64_t s
   s.userFlag = false;
   s.busFlag = true;
   s.bus = {address, size};
-  return RunBufferSetup();
+  const int r = RunBufferSetup();
+  bufferSetupValid = r == VORN_STATUS_SUCCESS;
+  return r;
 }
 
 int ZunBoardNLGPCIe::GetBufferStatus(int index, VORN_BUFFER_STATUS* status) {
   if (!status) return VORN_STATUS_INVALID_ARGUMENT;
-  std::lock_guard g(bufferMutex_);
-  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
-  *status = slots_[index].status.status;
+  uint64_t timestamp;
+  {
+    std::lock_guard g(bufferMutex_);
+    if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
+    *status = slots_[index].status.status;
+    timestamp = slots_[index].status.timestamp;
+  }
   ZLOG_INFO(kFile, "Buffer#{} Full#{} Empty#{} Transfer#{} Lines#{} Timestamp#{} Board: {}.", index, status->full,
-            status->empty, status->transfer, status->lines, slots_[index].status.timestamp, name_);
+            status->empty, status->transfer, status->lines, timestamp, name_);
   return VORN_STATUS_SUCCESS;
 }
 
 int ZunBoardNLGPCIe::GetBufferStatusEx(int index, VORN_BUFFER_STATUS_EX* status) {
   if (!status) return VORN_STATUS_INVALID_ARGUMENT;
-  std::lock_guard g(bufferMutex_);
-  if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
-  *status = slots_[index].status;
+  {
+    std::lock_guard g(bufferMutex_);
+    if (!ValidSlot(index)) return VORN_STATUS_INVALID_ARGUMENT;
+    *status = slots_[index].status;
+  }
   ZLOG_INFO(kFile, "BufferEx#{} Full#{} Empty#{} Transfer#{} Lines#{} Timestamp#{} FrameRate#{} Board: {}.", index,
             status->status.full, status->status.empty, status->status.transfer, status->status.lines,
             status->timestamp, status->frameRate, name_);
@@ -111,6 +123,7 @@ int ZunBoardNLGPCIe::ReleaseBuffer(int index) {
 }
 
 int ZunBoardNLGPCIe::SetBufferCount(int count) {
+  std::lock_guard start(startMutex_);
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
   if (count <= 0 || FrameSize() == 0) return VORN_STATUS_INVALID_ARGUMENT;
   const uint64_t S = FrameSize();

@@ -15,9 +15,7 @@ constexpr const char* kFile = "ZunBoardNLGPCIe";
 constexpr uint64_t kMsgGrabStart = 0, kMsgFrameReady = 1, kMsgStop = 2, kMsgLost = 3, kMsgTimeout = 4,
                    kMsgIncomplete = 13, kMsgCrc = 14, kMsgLine = 0x200000, kMsgFpgaStart = 0x1000000,
                    kMsgFpgaEnd = 0x2000000;
-// Marks the stop message that only wakes the message worker so that its run
-// ends: a restart (ClearGrab) must not stop the grab through it.
-constexpr uint64_t kWakeOnly = 1;
+using zun_cxp::kWakeOnlyMessage;
 constexpr auto kIdleLimit = std::chrono::seconds(5);
 
 int64_t NowNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
@@ -41,7 +39,7 @@ int ZunBoardNLGPCIe::RegisterCallback(unsigned type, VORN_CALLBACK callback, voi
   };
   if (cls == kClassLine) {
     std::lock_guard g(lineMutex_);
-    if (n == 0 || n > static_cast<uint32_t>(S().imageHeight) || (lines_.size() > 126 && !lines_.count(n)))
+    if (n == 0 || n > static_cast<uint32_t>(S().imageHeight) || lines_.size() > 126)
       return VORN_STATUS_INVALID_ARGUMENT;
     return setIn(lines_, n);
   }
@@ -84,7 +82,7 @@ int ZunBoardNLGPCIe::StartWorkers() {
   HANDLE frame = device_.KernelEvent(static_cast<int>(4 + K()));
   frameWorker_.Start(S().timeout, 15, waitOn(frame), wake(frame));
   messageWorker_.Start(static_cast<int>(INFINITE), 15, [](int) { return 0; }, [this] {
-    Post({kMsgStop, 0, 0, kWakeOnly}, false);
+    Post({kMsgStop, 0, 0, kWakeOnlyMessage}, false);
     return 0;
   });
   lostWorker_.Start(static_cast<int>(INFINITE), 0, waitOn(device_.KernelEvent(0)), wake(device_.KernelEvent(0)));
@@ -141,8 +139,14 @@ bool ZunBoardNLGPCIe::Grabbing(bool log) {
 int ZunBoardNLGPCIe::SetLineTrigger() {
   const uint32_t H = static_cast<uint32_t>(S().imageHeight), c = std::max<uint32_t>(chunkCount_, 1);
   const uint32_t L = H / c;
-  uint32_t g = 0xFFFFFFFF;
-  for (uint32_t m : descriptorCounts_) g = std::min(g, m);
+  // The set-up's counts and slots, read under the buffer mutex: a buffer-count
+  // change on another thread replaces them.
+  uint32_t g = 0xFFFFFFFF, frame = 0;
+  {
+    std::lock_guard lock(bufferMutex_);
+    for (uint32_t m : descriptorCounts_) g = std::min(g, m);
+    if (!slots_.empty()) frame = static_cast<uint32_t>(slots_[0].size);
+  }
   std::set<uint32_t> points;
   {
     std::lock_guard lock(lineMutex_);
@@ -155,7 +159,6 @@ int ZunBoardNLGPCIe::SetLineTrigger() {
     }
   }
   points.insert(L * 50 / 100);
-  const uint32_t frame = slots_.empty() ? 0 : static_cast<uint32_t>(slots_[0].size);
   uint32_t j = 0;
   for (uint32_t t : points) {
     const uint32_t e = (H ? frame / H : 0) * t;
@@ -184,6 +187,7 @@ void ZunBoardNLGPCIe::RestartCounts() {
 int ZunBoardNLGPCIe::StartGrab(int frames) {
   if (frames < 0) return VORN_STATUS_INVALID_ARGUMENT;
   if (!opened_) return VORN_STATUS_INVALID_HANDLE;
+  std::unique_lock start(startMutex_);
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
   // Slots of another size than the current frame size (a width, format or
   // image-type change since the set-up) are not current either.
@@ -217,13 +221,12 @@ int ZunBoardNLGPCIe::StartGrab(int frames) {
   incompleteSnapshot_ = Read(MasterBlock() + 0x100A0);
   framesProcessed_ = fpgaStarts_ = fpgaEnds_ = 0;
   for (int i = 0; i < 32; ++i) Read(MasterBlock() + 0x1009C);
-  _tag_zun_msg sink[64];
-  while (queue_.try_dequeue_bulk(consumer_, sink, 64) > 0) {
-  }
+  zun_cxp::DiscardMessages(queue_, consumer_);
   if (int s = StartWorkers(); s != 1) return fail(s);
   grabStartNs_ = NowNs();
   previousFrameTimeStamp_ = 0;
   if (int s = ArmAcquisition(); s != 1) return fail(s);
+  start.unlock();
   Invoke(kEvGrabStart);
   return nonBlockingStart_ ? VORN_STATUS_SUCCESS : WaitStartedGrab();
 }
@@ -251,9 +254,15 @@ int ZunBoardNLGPCIe::ClearGrab() {
   if (!IsGrabbing()) return VORN_STATUS_SUCCESS;
   StopAcquisition();
   WaitAcquisitionIdle();
-  if (int s = StopWorkers(); s != 1) return s;
+  // The message job drops what it has taken but not yet handled: it belongs
+  // to the run being cleared (its stop among it).
+  restarting_ = true;
+  const int stopped = StopWorkers();
+  restarting_ = false;
+  if (stopped != 1) return stopped;
   RestartCounts();
   ResetBufferStates();
+  zun_cxp::DiscardMessages(queue_, consumer_);
   if (int s = StartWorkers(); s != 1) return s;
   if (int s = ArmAcquisition(); s != 1) return s;
   return nonBlockingStart_ ? VORN_STATUS_SUCCESS : WaitGrab();
@@ -463,6 +472,7 @@ int ZunBoardNLGPCIe::ProcessMessages() {
   _tag_zun_msg msgs[64];
   const size_t got = queue_.wait_dequeue_bulk(consumer_, msgs, 64);
   for (size_t x = 0; x < got; ++x) {
+    if (restarting_) return 0;
     const _tag_zun_msg& m = msgs[x];
     ZLOG_INFO(kFile, "Process type: {:#x}, msg: {}, time: {}, board: {}.", m.type, m.value, NowNs() / 1000, name_);
     if ((m.type >> 32) == 0 && m.type <= kMsgFpgaEnd) {
@@ -496,7 +506,7 @@ int ZunBoardNLGPCIe::ProcessMessages() {
           break;
         }
         case kMsgStop:
-          if (m.reserved == kWakeOnly) return 0;
+          if (m.reserved == kWakeOnlyMessage) return 0;
           StopGrab();
           break;
         case kMsgLost:
@@ -550,21 +560,20 @@ int ZunBoardNLGPCIe::ProcessMessages() {
 
 // --- Camera connection --------------------------------------------------------------
 
-// A read that fails tells nothing about the camera: the previous state holds.
-bool ZunBoardNLGPCIe::CameraPresent(bool previous) {
+// A read that fails counts as an absent camera.
+bool ZunBoardNLGPCIe::CameraPresent() {
   uint32_t v = 0;
-  if (device_.ReadRegister(2, MasterBlock() + 0x10020, &v) != VORN_STATUS_SUCCESS) return previous;
-  return v != 0;
+  return device_.ReadRegister(2, MasterBlock() + 0x10020, &v) == VORN_STATUS_SUCCESS && v != 0;
 }
 
 void ZunBoardNLGPCIe::CameraStatusThread() {
-  bool present = CameraPresent(cameraConnected_);
+  bool present = CameraPresent();
   if (!callbacks_.count(kEvCameraConnected) || !callbacks_.count(kEvCameraDisconnected)) {
     cameraThreadExit_ = 2;
     return;
   }
   while (opened_) {
-    const bool now = CameraPresent(present);
+    const bool now = CameraPresent();
     if (present && !now) {
       Invoke(kEvCameraDisconnected, opened_);
       ZLOG_INFO(kFile, "Camera is disconnected, board: {}.", name_);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -56,5 +59,36 @@ inline VORN_BOARD_HANDLE OpenSmall(int index) {
   for (const auto& s : settings) EXPECT_TRUE(VornSetInfo(h, s.id, s.value)) << std::hex << s.id;
   return h;
 }
+
+// The status of the last error record (kept, or cleared when `reset`).
+inline int LastStatus(int reset = 0) {
+  VORN_LAST_ERROR e{};
+  VornGetLastError(&e, reset);
+  return e.status;
+}
+
+// Gives this test process a runtime folder of its own (the cross-process
+// board locks live there): the cases run side by side in processes.
+inline void OwnRuntimeFolder(const char* name) {
+  const char* base = getenv("VORN_RUNTIME_DIR");
+  setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/" + name + "-" + std::to_string(getpid())).c_str(),
+         1);
+}
+
+// A case on the family's first board, opened small (OpenSmall) and closed
+// after the case.
+class OpenedBoard : public ::testing::TestWithParam<Family> {
+ protected:
+  void SetUp() override {
+    const int index = IndexOf(GetParam().boardNamePrefix);
+    ASSERT_GE(index, 0) << GetParam().name;
+    h = OpenSmall(index);
+    ASSERT_NE(h, VORN_INVALID_HANDLE);
+  }
+  void TearDown() override {
+    if (h != VORN_INVALID_HANDLE) VornClose(h);
+  }
+  VORN_BOARD_HANDLE h = VORN_INVALID_HANDLE;
+};
 
 }  // namespace familyboards

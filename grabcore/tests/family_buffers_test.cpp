@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -23,35 +24,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using familyboards::Family;
+using familyboards::LastStatus;
+
 
 constexpr size_t kSmall = 256 * 64;  // the frame OpenSmall lays out
 constexpr size_t kGuard = 4096;
 constexpr uint8_t kGuardByte = 0xEE;
 
-int LastStatus() {
-  VORN_LAST_ERROR e{};
-  VornGetLastError(&e, 0);
-  return e.status;
-}
-
-class FamilyBuffers : public ::testing::TestWithParam<Family> {
+class FamilyBuffers : public familyboards::OpenedBoard {
  protected:
-  static void SetUpTestSuite() {
-    const char* base = getenv("VORN_RUNTIME_DIR");
-    setenv("VORN_RUNTIME_DIR", (std::string(base ? base : "/tmp") + "/buffers-" + std::to_string(getpid())).c_str(),
-           1);
-  }
+  static void SetUpTestSuite() { familyboards::OwnRuntimeFolder("buffers"); }
   void SetUp() override {
     dir = fs::temp_directory_path() / ("grabcore_family_buffers_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const int index = familyboards::IndexOf(GetParam().boardNamePrefix);
-    ASSERT_GE(index, 0) << GetParam().name;
-    h = familyboards::OpenSmall(index);
-    ASSERT_NE(h, VORN_INVALID_HANDLE);
+    OpenedBoard::SetUp();
   }
   void TearDown() override {
-    if (h != VORN_INVALID_HANDLE) VornClose(h);
+    OpenedBoard::TearDown();
     fs::remove_all(dir);
   }
   std::string Path(const char* name) const { return (dir / name).string(); }
@@ -60,7 +49,6 @@ class FamilyBuffers : public ::testing::TestWithParam<Family> {
   }
 
   fs::path dir;
-  VORN_BOARD_HANDLE h = VORN_INVALID_HANDLE;
 };
 
 // A program grabs, widens the image and then loads and saves files of the
@@ -196,6 +184,34 @@ TEST_P(FamilyBuffers, ASetUpLockThatCannotBeHadFailsTheSetUp) {
   EXPECT_EQ(LastStatus(), 7);
   fs::remove(blocked);
   EXPECT_TRUE(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2)) << LastStatus();
+}
+
+// A program buffer whose set-up failed (the set-up lock cannot be had)
+// leaves the buffers invalid: the next grab start lays them out again and
+// the frames land in the buffers the library then reports, never in a
+// layout the board was not given.
+TEST_P(FamilyBuffers, AFailedSetUpOfAProgramBufferIsLaidOutAgainAtStart) {
+  const std::map<std::string, std::string> locks = {{"CoaXPress", "Grabcore_CXP_SET_BUFFER_Index:0_Group:0"},
+                                                    {"TenGigEVision", "Grabcore_NLG_SET_BUFFER_Index:0_Port:0"}};
+  const auto lock = locks.find(GetParam().name);
+  if (lock == locks.end()) GTEST_SKIP() << "the Camera Link family has no set-up lock";
+  std::vector<uint8_t> memory(kSmall, kGuardByte);
+  const fs::path blocked = fs::path(win32::RuntimeDirectory()) / lock->second;
+  fs::remove(blocked);
+  fs::create_directories(blocked);
+  EXPECT_FALSE(VornSetBufferAddress(h, 0, memory.data()));
+  EXPECT_EQ(LastStatus(), 7);
+  fs::remove(blocked);
+  std::atomic<int> first{0};
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_BUFFER_READY_CLASS | 0u, [](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &first));
+  ASSERT_TRUE(VornStartGrab(h, 0)) << LastStatus();
+  EXPECT_TRUE(familyboards::WaitUntil([&] { return first > 1; }, 10000));
+  ASSERT_TRUE(VornStopGrab(h)) << LastStatus();
+  void* address = nullptr;
+  ASSERT_TRUE(VornGetBufferAddress(h, 0, &address));
+  const auto* frame = static_cast<const uint8_t*>(address);
+  EXPECT_NE(std::count(frame, frame + kSmall, kGuardByte), static_cast<long>(kSmall)) << "buffer 0 holds no frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Grabcore, FamilyBuffers, ::testing::ValuesIn(familyboards::kFamilies),

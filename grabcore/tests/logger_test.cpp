@@ -13,6 +13,7 @@
 #include "Grabcore.h"
 #include "NamedProcessMutex.h"
 #include "ZunLogger.h"
+#include "cxp_config_record.h"
 #include "cxp_internal.h"
 #include "private_loopback.h"
 #include "test_board.h"
@@ -148,7 +149,9 @@ TEST(Logger, BoardFamilyRecordsReachTheLibraryLog) {
   const std::wstring file = NewLogger();
   ASSERT_FALSE(file.empty());
   const uint8_t byte = 0;
-  EXPECT_NE(zun_cxp::WriteCfgFile(win32::DataDirectory() + "/no/such/folder/x.trcf", &byte, 1), 1);
+  EXPECT_NE(zun_cxp::WriteCfgFile(win32::DataDirectory() + "/no/such/folder/x.trcf", &byte, 1,
+                                 zun_cxp::RecordLog{"ZunBoardCXPPCIe", "ZunCXPBoard", false}),
+            1);
   zunlog::Close();
   const std::string text = ReadText(file);
   EXPECT_NE(text.find("<ZunBoardCXPPCIe:"), std::string::npos) << text;

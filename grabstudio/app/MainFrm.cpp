@@ -302,7 +302,16 @@ void CMainFrame::OnUpdateFrameTitle(BOOL) { CBaseFrameWndEx::OnUpdateFrameTitle(
 
 void CMainFrame::OnClose() {
   CGrabstudioDoc* doc = Document();
-  if (doc && doc->configModified && App().AskSaveConfiguration(*doc) == IDCANCEL) return;
+  if (doc && doc->closing) return;
+  if (stopWaits_ > 0) {
+    closeDeferred_ = true;
+    return;
+  }
+  if (doc && doc->configModified) {
+    if (App().AskSaveConfiguration(*doc) == IDCANCEL) return;
+    // Answered: the framework's own check before it closes asks no second time.
+    doc->configModified = false;
+  }
   CBaseFrameWndEx::OnClose();
 }
 
@@ -334,7 +343,7 @@ void CMainFrame::OnDestroy() {
 
 BOOL CMainFrame::BindDocumentPanes() {
   CGrabstudioDoc* doc = Document();
-  if (!doc) return FALSE;
+  if (!doc || doc->closing) return FALSE;
   doc->outputPane = &notices;
   doc->mainFrame = &notices;
   if (CGrabstudioView* view = View()) {
@@ -447,8 +456,10 @@ bool CMainFrame::ApplyBufferCount() {
 
 bool CMainFrame::PrepareGrabMemory() {
   CGrabstudioDoc* doc = Document();
-  // An image file replaced the frame images: back to the board's geometry.
-  if (doc->imageReplaced) {
+  // An image file replaced the frame images, or the images still have
+  // another shape than the board's (the start screen's picture before the
+  // first grab): back to the board's geometry.
+  if (doc->imageReplaced || !doc->ImagesFitFormat()) {
     doc->ReadBoardParameters();
     doc->PrepareAcquisition();
     doc->imageReplaced = false;
@@ -507,7 +518,7 @@ void CMainFrame::OnGrabContinuous() {
   }
   Output("Start Grab");
   doc->grab.StartProcessing();
-  doc->StartWatchDog();
+  doc->StartWatchDog([] { PumpMessages(); });
 }
 
 void CMainFrame::StartStopWorker(const char* failureText) {
@@ -608,8 +619,11 @@ LRESULT CMainFrame::OnGrabTimeout(WPARAM, LPARAM) {
   // One stop at a time: a stop already running, or a Grab (Stop) clicked
   // while the processing thread is being stopped below, finds it taken.
   if (!doc || !doc->ClaimStop()) return 0;
+  ++stopWaits_;
   doc->grab.StopProcessing([] { PumpMessages(); });
+  --stopWaits_;
   StartStopWorker("Stop Grab(continuouse) fail.Please click the 'Grab Stop' button manually.\n");
+  if (stopWaits_ == 0 && std::exchange(closeDeferred_, false)) PostMessage(WM_CLOSE);
   return 0;
 }
 

@@ -30,8 +30,8 @@ class CGrabstudioView;
 // and when its item is checked and enabled; an unregistered command does nothing.
 struct ToolCommand {
   std::function<void(class CMainFrame&)> run;
-  std::function<bool(class CMainFrame&)> checked;
-  std::function<bool(class CMainFrame&)> enabled;  // unset: always
+  std::function<bool(class CMainFrame&)> checked{};
+  std::function<bool(class CMainFrame&)> enabled{};  // unset: always
 };
 std::map<unsigned, ToolCommand>& ToolCommands();
 
@@ -205,6 +205,11 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   bool PrepareGrabMemory();
   bool OpenVideo(const std::string& path, double rate);
   double videoRate_ = 0;
+  // A close that came while a handler waited with a message pump (the
+  // processing thread's stop of a time-out) is made once that wait ended, so
+  // that no window or document goes beneath the waiting handler.
+  int stopWaits_ = 0;
+  bool closeDeferred_ = false;
   // The configuration file named on the command line, once there is a document.
   void OpenCommandLineFileOnce();
   // The profile panes, the analysis tools and the modeless dialogs (creation),

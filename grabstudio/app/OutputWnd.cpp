@@ -15,7 +15,7 @@ constexpr DWORD kNoIntegralHeight = 0x0100;
 }  // namespace
 
 std::string MessageLine(const std::tm& t, const std::string& text) {
-  char stamp[40];
+  char stamp[80];  // room for any value of the six fields
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d       ", t.tm_year + 1900,
                 t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
   return stamp + text;

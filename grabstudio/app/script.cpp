@@ -15,11 +15,13 @@
 #include <QTest>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "GrabstudioApp.h"
 #include "GrabstudioView.h"
@@ -73,11 +75,20 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-// where | toolbar | pane <i> | panes | item <control> | key <code> | popup | tooltip | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> |
+// Message boxes answer themselves with `Answers().answer` and say what they showed.
+void AnswerMessageBoxes() {
+  SetMessageBoxHandler([](const CString& text, const CString& caption, UINT) {
+    std::printf("msgbox %s | %s\n", OneLine(std::string(caption)).c_str(), OneLine(std::string(text)).c_str());
+    std::fflush(stdout);
+    return Answers().answer;
+  });
+}
+
+// where | toolbar | pane <i> | panes | item <control> | key <code> | popup | tooltip | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> | button <text> |
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
-// answer <code> [path] | info <parameter> | modes | ruler | notice <message>... |
+// answer <code> [path] | answer box | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
-// title | fonts [id] | menufont | display | system <SC_ code> | videolimit <bytes>
+// title | fonts [id] | menufont | display | system <SC_ code> | videolimit <bytes> | busy <ms>
 //
 // The last four work on the window of tool command <id>, as its user does:
 // the text of an edit, the entry of a list, a button, the caption's close
@@ -134,6 +145,7 @@ void Run(const std::string& line) {
       CString text;
       item->GetWindowText(text);
       std::printf("shows %s\n", OneLine(std::string(text)).c_str());
+      std::printf("checked %d\n", static_cast<int>(item->SendMessage(BM_GETCHECK)));
     }
   } else if (verb == "key") {
     // key <Qt key code>: a key press and release to the widget with the
@@ -172,6 +184,21 @@ void Run(const std::string& line) {
   } else if (verb == "modal") {
     QWidget* modal = QApplication::activeModalWidget();
     std::printf("modal %s\n", modal ? modal->windowTitle().toStdString().c_str() : "");
+    if (modal) {
+      const QRect r = modal->frameGeometry();
+      std::printf("window %d %d %d %d\n", r.x(), r.y(), r.width(), r.height());
+    }
+  } else if (verb == "button") {
+    // button <text>: the screen point at the middle of the modal window's button with that text.
+    std::string text;
+    std::getline(in >> std::ws, text);
+    if (QWidget* modal = QApplication::activeModalWidget())
+      for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().remove('&').toStdString() == text) {
+          const QPoint at = b->mapToGlobal(b->rect().center());
+          std::printf("button %d %d\n", at.x(), at.y());
+          break;
+        }
   } else if (verb == "press") {
     std::string text;
     std::getline(in >> std::ws, text);
@@ -279,8 +306,16 @@ void Run(const std::string& line) {
     std::printf("cmdline %d %s\n", app.commandLineFileDone() ? 1 : 0,
                 app.commandLineFile().c_str());
   } else if (verb == "answer") {
-    in >> Answers().answer;
-    std::getline(in >> std::ws, Answers().path);
+    // answer box: the message boxes are shown for the user to answer.
+    std::string code;
+    in >> code;
+    if (code == "box") {
+      SetMessageBoxHandler(nullptr);
+    } else {
+      Answers().answer = std::atoi(code.c_str());
+      std::getline(in >> std::ws, Answers().path);
+      AnswerMessageBoxes();
+    }
   } else if (verb == "info" && doc) {
     unsigned id = 0;
     in >> id;
@@ -357,6 +392,12 @@ void Run(const std::string& line) {
   } else if (verb == "videolimit" && doc) {
     // The recorder's file size limit, so that a recording splits after a few frames.
     in >> doc->recorder.fileSizeLimit;
+  } else if (verb == "busy") {
+    // busy <ms>: the window thread does nothing else for a while (a slow
+    // paint, say), so that a worker's synchronous notice waits for it.
+    int ms = 0;
+    in >> ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   } else if (verb == "quit") {
     frame->PostMessage(WM_CLOSE);
   }
@@ -376,12 +417,7 @@ void ReadCommands() {
 }  // namespace
 
 void StartScriptMode(CGrabstudioApp&) {
-  SetMessageBoxHandler([](const CString& text, const CString& caption, UINT) {
-    std::printf("msgbox %s | %s\n", OneLine(std::string(caption)).c_str(),
-                OneLine(std::string(text)).c_str());
-    std::fflush(stdout);
-    return Answers().answer;
-  });
+  AnswerMessageBoxes();
   StartScriptModeHooks();
   auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read);
   QObject::connect(input, &QSocketNotifier::activated, [] { ReadCommands(); });

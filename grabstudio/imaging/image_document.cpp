@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
@@ -45,13 +46,27 @@ void ImageDocument::CheckImageSize() {
   for (const std::string& line : messages) OutputMessage(line);
 }
 
+namespace {
+// The raw image's channels and sample depth for an image format.
+std::pair<int, int> RawImageShape(const ImageFormatSettings& format) {
+  const int ch = (format.rgbdExtendedMode && format.channels == 3) ? 4 : format.channels;
+  const int depth = ch > 0 && format.bufferBits / ch == 8 ? 8 : 16;
+  return {ch, depth};
+}
+}  // namespace
+
+bool ImageDocument::ImagesFitFormat() {
+  const ImageFormatSettings& format = Format();
+  const auto [ch, depth] = RawImageShape(format);
+  return !IsImageBufferEmpty(rawImage) && rawImage->channels == ch && rawImage->bits == depth &&
+         rawImage->width == format.width && rawImage->height == format.height;
+}
+
 bool ImageDocument::SetupImageBuffers() {
   ImageFormatSettings& format = Format();
   GeneralSettings& general = General();
   const uint64_t bytes = static_cast<uint64_t>(format.bufferBits / 8) * format.height * format.width;
-  const int ch = (format.rgbdExtendedMode && format.channels == 3) ? 4 : format.channels;
-  int depth = ch > 0 ? format.bufferBits / ch : 0;
-  if (depth != 8) depth = 16;
+  const auto [ch, depth] = RawImageShape(format);
   bool bayerTooLarge = false;
   {
     // The analysis workers read the images under the lock: never while they move.

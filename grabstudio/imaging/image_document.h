@@ -40,6 +40,9 @@ class ImageDocument {
   void PrepareAcquisition();
   void CheckImageSize();
   bool SetupImageBuffers();
+  // The raw image has the shape SetupImageBuffers gives the image format
+  // (the background picture or an opened image file has its own).
+  bool ImagesFitFormat();
   int ReduceHeightForMemory();
   bool ResizeFrameRing();
   void PostImageNotices();

@@ -620,6 +620,9 @@ void CPageGeneralConfiguraion::OnWorkingMode() {
 void CPageGeneralConfiguraion::RebuildTriggerSources() {
   ConfigurationModel& m = *model;
   int selection = Selected(IDC_TRIGGER_SOURCE);
+  // At the page's opening the list had no entries when the grab-mode rule
+  // selected the stored source: that source is the previous selection.
+  if (selection < 0 && m.triggerMode != 0) selection = m.triggerSource;
   if (m.boardFamily == 2)
     Fill(IDC_TRIGGER_SOURCE, {"General Input 1", "General Input 2", "Shaft Encoder 1"});
   else

@@ -277,6 +277,13 @@ TEST_F(GrabDocument, ClosingWhileTheWatchdogReports) {
   doc->watchdogRun = 0;
   doc->EndWorkers([&] { windowFrame.Pump(); });
   EXPECT_GE(windowFrame.Count(WM_CHECK_CAMERA_STATUS), 1);
+  // Once the close began no notice starts a worker: a time-out's stop, a
+  // grab's watchdog or a one-shot grab handled in the closing pumps.
+  EXPECT_FALSE(doc->ClaimStop());
+  EXPECT_FALSE(doc->StartStopGrab());
+  EXPECT_FALSE(doc->StartGrabOnce());
+  doc->StartWatchDog();
+  EXPECT_EQ(doc->watchdogRun, 0);
   EXPECT_EQ(doc->StopGrabThreadProc(), 1);
   doc->mainFrame = &frame;
 }

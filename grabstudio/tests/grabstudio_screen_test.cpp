@@ -52,6 +52,17 @@ std::string WriteCameraConfiguration(int channels = 1, const std::string& name =
   return path;
 }
 
+// A 256 x 64 16-bit grey picture whose column x holds x * 256; its path.
+std::string WriteRamp16() {
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage ramp(256, 64, QImage::Format_Grayscale16);
+  for (int y = 0; y < ramp.height(); ++y)
+    for (int x = 0; x < ramp.width(); ++x) reinterpret_cast<quint16*>(ramp.scanLine(y))[x] = static_cast<quint16>(x * 256);
+  EXPECT_TRUE(ramp.save(QString::fromStdString(dir + "/ramp16.png")));
+  return dir + "/ramp16.png";
+}
+
 void SetFeatureLevel(int major) {
   if (major < 0) {
     win32::HKEY key = nullptr;
@@ -634,6 +645,155 @@ TEST_F(GrabstudioScreen, OneStopAtATime) {
   session.Ask("quit");
 }
 
+// The very first grab of a fresh start (no configuration file): the start
+// screen's picture (1024 x 643) gives way to the board's 1024 x 1024 frame,
+// drawn whole with its vertical scroll bar, its last row the camera's.
+TEST_F(GrabstudioScreen, FirstGrabOfAFreshStartShowsTheWholeFrame) {
+  SetFeatureLevel(-1);
+  setenv("VORN_SIM_FILE", (std::string(std::getenv("VORN_SOURCE_DIR")) + "/grabstudio/tests/first_grab.sim").c_str(), 1);
+  Start({});
+  ASSERT_TRUE(WaitUntil([&] { return !Pane(6).empty(); }));
+  EXPECT_EQ(session.Ask("view")["view"].at(1), 643) << "the start screen";
+  session.Ask("command 32797");  // Grab (1 Shot)
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Grab (1 Shot) completed"); }));
+  const auto view = session.Ask("view")["view"];
+  ASSERT_EQ(view.size(), 7u);
+  EXPECT_EQ(view[0], 1024);
+  EXPECT_EQ(view[1], 1024);
+  std::map<std::string, std::string> bars;
+  session.Ask("scroll", &bars);
+  EXPECT_EQ(bars["vert"].substr(0, 1), "1") << "a frame taller than the window scrolls";
+  // The camera's bytes: byte i of a frame is (i + i / 1 MiB) mod 256 beyond the
+  // counters at the start of each 1 MiB block; row 1023 (bytes 3142656 ..
+  // 3145727) lies in the third block.
+  std::vector<int> row = session.Ask("row 1023")["row"];
+  ASSERT_EQ(row.size(), 3072u);
+  int same = 0;
+  for (int x = 0; x < 3072; ++x) same += row[static_cast<size_t>(x)] == (1023 * 3072 + x + 2) % 256;
+  EXPECT_EQ(same, 3072);
+  QImage shot = session.Shot("first_grab.png");
+  EXPECT_FALSE(shot.isNull());
+  session.Ask("quit");
+}
+
+// The modal dialogs take the user's clicks, also after the context menu that
+// opened them (its right press had left the mouse captured by the image
+// window): Display Setting's radios and Cancel, Goto Pixel's Y field and OK.
+// Each opens centred over the main window, within the screen.
+TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
+  SetFeatureLevel(-1);
+  Start({WriteRamp16()});
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  auto item = [&](int id) { return session.Ask("item " + std::to_string(id)); };
+  auto clickItem = [&](int id) {
+    const std::vector<int> r = item(id)["item"];
+    ASSERT_EQ(r.size(), 4u) << "control " << id;
+    session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+  };
+  auto modalIs = [&](const std::string& title) {
+    return WaitUntil([&] { return Line("modal", "modal") == title; }, 5);
+  };
+  // Over its owner, the main window: its middle within an eighth of the
+  // main window's, and wholly on the 1600 x 1000 screen.
+  const std::vector<int> frame = session.Ask("where")["frame"];
+  ASSERT_EQ(frame.size(), 4u);
+  auto overTheFrame = [&](const std::string& title) {
+    const std::vector<int> w = session.Ask("modal")["window"];
+    ASSERT_EQ(w.size(), 4u) << title;
+    EXPECT_GE(w[0], 0) << title;
+    EXPECT_GE(w[1], 0) << title;
+    EXPECT_LE(w[0] + w[2], 1600) << title;
+    EXPECT_LE(w[1] + w[3], 1000) << title;
+    EXPECT_LT(std::abs(w[0] + w[2] / 2 - (frame[0] + frame[2] / 2)), frame[2] / 8) << title;
+    EXPECT_LT(std::abs(w[1] + w[3] / 2 - (frame[1] + frame[3] / 2)), frame[3] / 8) << title;
+  };
+  // The view's context menu by a right click on the picture, its entry chosen by keys.
+  const std::vector<int> image = session.Ask("where")["image"];
+  ASSERT_EQ(image.size(), 4u);
+  auto contextEntry = [&](int downs) {
+    session.Click(image[0] + 100, image[1] + 30, 3);
+    ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+    std::vector<std::string> keys(static_cast<size_t>(downs), "Down");
+    keys.push_back("Return");
+    session.Keys(keys);
+  };
+
+  contextEntry(11);  // Display Setting...
+  ASSERT_TRUE(modalIs("Display Setting"));
+  overTheFrame("Display Setting");
+  clickItem(1135);  // 16 bits
+  EXPECT_TRUE(WaitUntil([&] { return item(1135)["checked"] == std::vector<int>{1}; }, 5));
+  clickItem(1139);  // Adaptive
+  EXPECT_TRUE(WaitUntil([&] { return item(1139)["checked"] == std::vector<int>{1}; }, 5));
+  EXPECT_EQ(item(1135)["checked"], std::vector<int>{0});
+  clickItem(1137);  // Cancel
+  EXPECT_TRUE(modalIs(""));
+
+  contextEntry(12);  // Goto Pixel...
+  ASSERT_TRUE(modalIs("Pixel Setting"));
+  overTheFrame("Pixel Setting");
+  clickItem(1275);  // Y
+  session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "4", "0"});
+  EXPECT_TRUE(WaitUntil([&] { return Line("item 1275", "shows") == "40"; }, 5));
+  clickItem(1);  // OK
+  EXPECT_TRUE(modalIs(""));
+  bool marked = false;
+  for (int pane = 0; pane < 22 && !marked; ++pane) marked = Pane(pane).find(",40)") != std::string::npos;
+  EXPECT_TRUE(marked) << "the marker is on row 40";
+
+  session.Ask("quit");
+}
+
+// The closing question after a changed configuration, shown for the user:
+// the caption's cross asks, a click on "No" ends the program, with no second
+// question (the framework's own check had asked again and waited).
+TEST_F(GrabstudioScreen, TheClosingQuestionTakesAClickOnNo) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  const std::vector<int> frame = session.Ask("where")["frame"];
+  ASSERT_EQ(frame.size(), 4u);
+  session.Ask("post 32776");  // Board Configuration
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  EXPECT_EQ(session.Ask("press Linear")["pressed"].at(0), 1);
+  EXPECT_EQ(session.Ask("press Apply")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  session.Ask("answer box");
+  session.Click(frame[0] + frame[2] - 14, frame[1] + 17);  // the caption's cross
+  std::vector<int> no;
+  ASSERT_TRUE(WaitUntil([&] { return (no = session.Ask("button No")["button"]).size() == 2u; }, 5));
+  session.Shot("closing_question.png");
+  session.Click(no[0], no[1]);
+  int status = 0;
+  ASSERT_TRUE(session.EndsWithin("", 20, &status)) << "a second question waits";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Closing while a grab runs, again and again: the caption's cross while the
+// watchdog waits for the window thread (which is busy, as in a slow paint)
+// with its camera-status check, and a close that arrives while a time-out
+// stops the processing thread. Each time the program ends, and ends well.
+TEST_F(GrabstudioScreen, ClosingDuringAGrabEndsTheProgram) {
+  SetFeatureLevel(-1);
+  const std::string config = WriteCameraConfiguration();
+  const std::vector<std::string> closings = {"busy 600\nsystem 61536", "busy 600\nsystem 61536",
+                                             "busy 600\nsystem 61536", "quit\nnotice 1128",
+                                             "quit\nnotice 1128"};
+  for (size_t round = 0; round < closings.size(); ++round) {
+    if (round == 0)
+      Start({config});
+    else
+      session.Restart({GRABSTUDIO_PROGRAM, "--script", config});
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+    session.Ask("command 32798");  // Grab (Continuous)
+    ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; })) << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the watchdog has reported
+    int status = 0;
+    ASSERT_TRUE(session.EndsWithin(closings[round], 30, &status)) << "round " << round << ": the program froze";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ", status " << status;
+  }
+}
+
 // The frame's own behaviour around its tools: its title names the loaded
 // file, every child window has the workbench's font, minimising takes the
 // open tool dialogs along and restoring brings them back, and rebuilt image
@@ -827,13 +987,7 @@ TEST_F(GrabstudioScreen, BadPixelStatisticsExportsTheTable) {
 // the adaptive display depth the high byte (x, the ramp's red bars).
 TEST_F(GrabstudioScreen, DisplaySettingRedrawsTheLineProfile) {
   SetFeatureLevel(-1);
-  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
-  std::filesystem::create_directories(dir);
-  QImage ramp(256, 64, QImage::Format_Grayscale16);
-  for (int y = 0; y < ramp.height(); ++y)
-    for (int x = 0; x < ramp.width(); ++x) reinterpret_cast<quint16*>(ramp.scanLine(y))[x] = static_cast<quint16>(x * 256);
-  ASSERT_TRUE(ramp.save(QString::fromStdString(dir + "/ramp16.png")));
-  Start({dir + "/ramp16.png"}, "1600x1000x24");
+  Start({WriteRamp16()}, "1600x1000x24");
   ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
   session.Ask("command 32789");  // Horizontal Line Profile
   const std::vector<int> pane = session.Ask("shown 32789")["window"];
@@ -1107,8 +1261,16 @@ TEST_F(GrabstudioScreen, HardwareTriggerOffersTheTriggerSources) {
   EXPECT_FALSE(session.Shot("trigger_sources.png").isNull());
   choose(session.Ask("popup")["entries"], 3);  // Board Sync 1
   EXPECT_EQ(Line("item 1054", "shows"), "Board Sync 1");
+  EXPECT_EQ(session.Ask("press Apply")["pressed"].at(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  // Opened again, the page shows the stored mode and source.
+  session.Ask("post 32776");
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return Line("item 1055", "shows") == "Hardware Trigger"; }, 5));
+  EXPECT_EQ(Line("item 1054", "shows"), "Board Sync 1");
   EXPECT_EQ(session.Ask("press Cancel")["pressed"].at(0), 1);
   ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  session.Ask("answer 7");
   session.Ask("quit");
 }
 

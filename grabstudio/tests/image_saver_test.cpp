@@ -128,8 +128,8 @@ TEST_F(Saver, FourChannelImageTypes) {
     const cv::Mat back = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
     const int channels[] = {3, 1, 4};
     ASSERT_EQ(back.channels(), channels[type]) << type;
-    if (type == 1) EXPECT_EQ(back.at<uint8_t>(0, 1), 8);
-    if (type == 0) EXPECT_EQ(back.at<cv::Vec3b>(0, 1), cv::Vec3b(5, 6, 7));
+    if (type == 1) { EXPECT_EQ(back.at<uint8_t>(0, 1), 8); }
+    if (type == 0) { EXPECT_EQ(back.at<cv::Vec3b>(0, 1), cv::Vec3b(5, 6, 7)); }
   }
 }
 

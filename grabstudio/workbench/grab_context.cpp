@@ -66,12 +66,22 @@ bool GrabContext::StartProcessing() {
 }
 
 bool GrabContext::StopProcessing(const std::function<void()>& pump) {
-  if (!thread.joinable()) return true;
-  run = 0;
-  while (!ended) {
-    if (pump) pump();
-    else std::this_thread::sleep_for(milliseconds(1));
+  const auto waitEnded = [&] {
+    while (!ended) {
+      if (pump) pump();
+      else std::this_thread::sleep_for(milliseconds(1));
+    }
+  };
+  if (stopping.exchange(true)) {
+    waitEnded();
+    return true;
   }
+  if (!thread.joinable()) {
+    stopping = false;
+    return true;
+  }
+  run = 0;
+  waitEnded();
   frameRate = 0.0;
   lineRate = 0.0;
   PostTo(frameWindow, WM_UPDATE_RATE, 1, 0);
@@ -80,6 +90,7 @@ bool GrabContext::StopProcessing(const std::function<void()>& pump) {
     capture->frozen = false;
   }
   thread.join();
+  stopping = false;
   return true;
 }
 

@@ -41,11 +41,14 @@ struct GrabContext {
   // Starts the processing thread; false when one exists or it cannot start.
   bool StartProcessing();
   // Ends the processing thread; `pump` runs the caller's messages while it
-  // waits (the default sleeps a millisecond).
+  // waits (the default sleeps a millisecond). One caller stops and joins; a
+  // call while another is under way (from a message of its pump, say) only
+  // waits until the thread has ended.
   bool StopProcessing(const std::function<void()>& pump = {});
 
   VORN_BOARD_HANDLE board = VORN_INVALID_HANDLE;
   std::thread thread;
+  std::atomic<bool> stopping{false};
   std::atomic<int> ended{1};
   std::atomic<int> run{0};
   const std::atomic<int>* displayTime = nullptr;

@@ -270,18 +270,19 @@ void CGrabstudioDoc::StopSaverAndRecorder() {
 
 bool CGrabstudioDoc::ClaimStop() {
   int idle = 1;
-  return stopIdle.compare_exchange_strong(idle, 0);
+  return !closing && stopIdle.compare_exchange_strong(idle, 0);
 }
 
 bool CGrabstudioDoc::StartGrabOnce() {
-  return onceWorker_.Start([this] { GrabThreadProc(); });
+  return !closing && onceWorker_.Start([this] { GrabThreadProc(); });
 }
 
 bool CGrabstudioDoc::StartStopGrab() {
-  return stopWorker_.Start([this] { StopGrabThreadProc(); });
+  return !closing && stopWorker_.Start([this] { StopGrabThreadProc(); });
 }
 
 void CGrabstudioDoc::EndWorkers(const std::function<void()>& pump) {
+  closing = true;
   watchdogRun = 0;
   // A one-shot grab may wait for its frame up to the board's time-out, or
   // for ever: the stop ends it ("Grab Abort!").
@@ -347,8 +348,9 @@ int CGrabstudioDoc::WatchDogThreadProc() {
   return 1;
 }
 
-void CGrabstudioDoc::StartWatchDog() {
-  watchdog_.Join();
+void CGrabstudioDoc::StartWatchDog(const std::function<void()>& pump) {
+  if (closing) return;
+  watchdog_.Join(pump);
   watchdogRun = 1;
   if (!watchdog_.Start([this] { WatchDogThreadProc(); })) {
     watchdogRun = 0;

@@ -114,8 +114,9 @@ class CGrabstudioDoc : public ImageDocument {
   int GrabThreadProc();
   int StopGrabThreadProc();
   int WatchDogThreadProc();
-  // Starts the watchdog thread; it ends when `watchdogRun` clears.
-  void StartWatchDog();
+  // Starts the watchdog thread; it ends when `watchdogRun` clears. A previous
+  // one still running is awaited with `pump` (it may be sending to the caller).
+  void StartWatchDog(const std::function<void()>& pump = {});
   // Waits until a watchdog started here has returned; `pump` runs the
   // caller's messages meanwhile (the watchdog sends to the window thread).
   void JoinWatchDog(const std::function<void()>& pump = {});
@@ -124,10 +125,11 @@ class CGrabstudioDoc : public ImageDocument {
   bool StartGrabOnce();
   bool StartStopGrab();
   // Takes `stopIdle` from 1 to 0 in one step: true for the one caller that
-  // may stop, false while a stop runs.
+  // may stop, false while a stop runs or once the close began.
   bool ClaimStop();
   // Ends a waiting one-shot grab and waits for every worker of the document
-  // (closing, destruction), running `pump` meanwhile.
+  // (closing, destruction), running `pump` meanwhile. From then on no worker
+  // starts: a notice handled in `pump` finds `closing` set.
   void EndWorkers(const std::function<void()>& pump = {});
 
   WorkbenchState& app() { return app_; }
@@ -146,6 +148,8 @@ class CGrabstudioDoc : public ImageDocument {
   std::atomic<bool> callbacksRegistered{false};
   std::atomic<int> grabOnceIdle{1};
   std::atomic<int> stopIdle{1};
+  // The close began (EndWorkers): the workers' starts and ClaimStop refuse.
+  std::atomic<bool> closing{false};
   std::atomic<int> watchdogRun{0};
   std::atomic<int> cameraStatus{-1};
   NoticeTarget* outputPane = nullptr;

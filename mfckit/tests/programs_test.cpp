@@ -142,11 +142,12 @@ TEST_F(SensorpanelWindows, TheScanListTakesClicksOnItsRowsAndCells) {
     EXPECT_GT(Count(img, nameX - 30, r.top, nameX + 29, r.bottom, kHighlight), band / 2) << "row " << row;
     EXPECT_GT(Count(img, nameX - 30, r.top, nameX + 29, r.bottom, kWhite), 5) << "no white text on row " << row;
     for (int other = 0; other < 3; ++other)
-      if (other != row)
+      if (other != row) {
         EXPECT_EQ(Count(img, nameX - 30, rows[static_cast<size_t>(other)].top, nameX + 29,
                         rows[static_cast<size_t>(other)].bottom, kHighlight),
                   0)
             << "row " << other << " drawn selected after a click on row " << row;
+      }
   }
 
   // A click on COM12's rate opens its editor on that row, a click on the editor

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -181,6 +182,36 @@ class Session {
     return lines;
   }
 
+  // Sends the command that ends the program and waits at most `seconds` for
+  // it to end, reading what it writes meanwhile. False when it had not ended
+  // by then (it is killed); `status` gets its wait status.
+  bool EndsWithin(const std::string& cmd, int seconds, int* status = nullptr) {
+    fprintf(program_.in, "%s\n", cmd.c_str());
+    fflush(program_.in);
+    const int fd = fileno(program_.out);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int wstatus = 0;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0) {
+        char buf[4096];
+        if (read(fd, buf, sizeof buf) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ended = waitpid(program_.pid, &wstatus, WNOHANG) == program_.pid;
+    }
+    if (!ended) {
+      kill(program_.pid, SIGKILL);
+      waitpid(program_.pid, &wstatus, 0);
+    }
+    fclose(program_.in);
+    fclose(program_.out);
+    program_.in = program_.out = nullptr;
+    program_.pid = -1;
+    if (status) *status = wstatus;
+    return ended;
+  }
+
   // Starts the program again, on the same screen with the same environment,
   // once AskLast has seen the last one end.
   void Restart(std::vector<std::string> argv) { Spawn(program_, std::move(argv), env_); }
@@ -249,6 +280,8 @@ class Session {
 
   const std::string& Dir() const { return dir_; }
   const std::string& Display() const { return display_; }
+  // The program's process (a test may bound its resources).
+  pid_t Pid() const { return program_.pid; }
 
  private:
   std::string dir_, display_;

@@ -458,6 +458,9 @@ void MolbRoVadozo::slot_editingFinished(int octet) {
     address_->setOctet(3, 1);
     warn(nullptr, "Waring", netassign::lastOctetMessage(v));
   }
+  // The gateway only shows what the address gives: an octet corrected here,
+  // or typed again after a correction, would otherwise leave it stale.
+  slot_editingFinished();
 }
 
 void MolbRoVadozo::slot_editingFinished() { gateway_->setText(netassign::derivedGateway(address_->text())); }

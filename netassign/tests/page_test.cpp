@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -217,6 +218,24 @@ TEST_F(Page, EnteredFirstAndLastOctetsFollowTheirRules) {
     EXPECT_EQ(box, *c.message ? QString("Waring|") + c.message : QString()) << c.octet << " " << c.value;
     EXPECT_EQ(editor->octet(c.octet), *c.message ? 1 : c.value) << c.octet << " " << c.value;
   }
+}
+
+// 127 in the first octet is corrected to 1 with a warning, then 169 is
+// entered there again: the gateway follows the address each time, so the
+// configuration passes the check.
+TEST_F(Page, TheGatewayFollowsAFirstOctetEnteredAgainAfterItsCorrection) {
+  MolbIpAdder* editor = page_->addressEditor();
+  editor->setText("169.254.207.20");
+  const auto enterFirst = [&](int value) {
+    editor->setOctet(0, value);
+    return boxDuring([&] { emit editor->signal_editingFinished(0); });
+  };
+  EXPECT_TRUE(enterFirst(127).startsWith("Waring|127 is not a valid value"));
+  EXPECT_EQ(editor->text(), "1.254.207.20");
+  EXPECT_EQ(page_->gatewayEditor()->text(), "1.254.207.1");
+  EXPECT_EQ(enterFirst(169), QString());
+  EXPECT_EQ(page_->gatewayEditor()->text(), "169.254.207.1");
+  EXPECT_TRUE(netassign::checkConfiguration(editor->text(), "255.255.0.0", page_->gatewayEditor()->text()).isEmpty());
 }
 
 TEST_F(Page, ConfigurationsAreCheckedBeforeAnythingIsSent) {

@@ -16,6 +16,10 @@
 
 using namespace sensorpanel;
 
+BEGIN_MESSAGE_MAP(CMolbCameraControlDlg::COutputEdit, CEdit)
+  ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
 BEGIN_MESSAGE_MAP(CMolbCameraControlDlg, CBaseDialogEx)
   ON_BN_CLICKED(IDC_TERMINAL_SEND, OnSend)
   ON_BN_CLICKED(IDC_TERMINAL_SAVE, OnSave)
@@ -64,7 +68,7 @@ BOOL CMolbCameraControlDlg::OnInitDialog() {
   m_bStop = false;
   m_bRunning = true;
   m_pollThread = std::thread([this] { PollThread(); });
-  return TRUE;
+  return FALSE;  // the focus stays in the command line
 }
 
 void CMolbCameraControlDlg::AddHistory(const CString& text) {
@@ -79,10 +83,17 @@ void CMolbCameraControlDlg::AddHistory(const CString& text) {
 }
 
 void CMolbCameraControlDlg::AppendOutput(const std::string& text) {
+  // Every CR ends a line with CR LF; a camera's own LF after its CR (in this
+  // text or at the start of the next) is that line's end already.
   std::string lines;
   for (char c : text) {
+    if (c == '\n' && m_bLineFeedAdded) {
+      m_bLineFeedAdded = false;
+      continue;
+    }
     lines += c;
-    if (c == '\r') lines += '\n';
+    m_bLineFeedAdded = c == '\r';
+    if (m_bLineFeedAdded) lines += '\n';
   }
   if (m_strOutput.size() + lines.size() > kOutputLimit - 1) {
     size_t keep = lines.size() >= kOutputLimit ? 0 : kOutputLimit - lines.size();

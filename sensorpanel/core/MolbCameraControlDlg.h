@@ -39,7 +39,13 @@ class CMolbCameraControlDlg : public CBaseDialogEx {
 
   bool m_bModal = true;
   CComboBox m_comboCommand;
-  CEdit m_editOutput;
+  // The output: a right click shows the terminal's menu only, never the edit's own.
+  class COutputEdit : public CEdit {
+   public:
+    afx_msg void OnContextMenu(CWnd*, CPoint) {}
+    DECLARE_MESSAGE_MAP()
+  };
+  COutputEdit m_editOutput;
   // Where Save writes when no one can pick a file (tests); empty: ask.
   std::string m_strScriptFile;
 
@@ -65,6 +71,7 @@ class CMolbCameraControlDlg : public CBaseDialogEx {
   void LayOut(int cx, int cy);
 
   std::string m_strOutput;  // the output with its CR LF pairs, as Save writes it
+  bool m_bLineFeedAdded = false;  // the last text ended in a CR that got its LF here
   std::thread m_pollThread;
   std::atomic<bool> m_bStop{false};
   std::atomic<bool> m_bRunning{false};

@@ -221,9 +221,17 @@ void CMolbCameraScanDlg::OnProbe() {
 void CMolbCameraScanDlg::StartProbe(int row) {
   m_probed[static_cast<size_t>(row)] = true;
   ++m_nStarted;
-  m_listPorts.SetItemText(row, 2, Pick("Probing...", "探测..."));
-  m_listPorts.SetItemText(row, 3, "");
+  // The record says so too: a refresh after another row's probe keeps it
+  // until this row's own result replaces it.
+  {
+    std::lock_guard<std::mutex> lock(m_csTable);
+    ZunDeviceInfo& r = m_records[static_cast<size_t>(row)];
+    r.type = r.userType = Pick("Probing...", "探测...");
+    r.serial.clear();
+    r.userSerial.clear();
+  }
   if (!AfxBeginThread(ProbeThread, new ProbeJob{this, row})) PostMessage(WM_SCAN_PROBE_DONE);
+  RefreshRows();
 }
 
 UINT CMolbCameraScanDlg::ProbeThread(void* param) {

@@ -605,6 +605,7 @@ BOOL CAboutDlg::OnInitDialog() {
   SetDlgItemText(1799, Pick("Camera Name : ", "相机名称 : "));
   SetDlgItemText(1800, Pick("Camera Ver : ", "相机版本 : "));
   SetDlgItemText(1801, Pick("Camera SN : ", "相机序列号 : "));
+  SetDlgItemText(1802, Pick("Copyright (C) All rights reserved.", "版权所有，保留所有权利。"));
   SetDlgItemText(IDOK, Pick("OK", "确定"));
   if (auto* icon = static_cast<CStatic*>(GetDlgItem(IDC_ABOUT_ICON))) icon->SetIcon(m_pMain->GetIcon(TRUE));
   return TRUE;

@@ -170,10 +170,7 @@ class CSensorpanelDlg : public CBaseDialogEx,
   void SetProgress(int percent) override;
   void EndProgress() override;
   void AllowTemperaturePoll(bool allow) override { m_bAllowTemperaturePoll = allow; }
-  void HoldMainWindow(bool hold) override {
-    m_bAllowTemperaturePoll = !hold;
-    EnableWindow(hold ? FALSE : TRUE);
-  }
+  bool TemperaturePollAllowed() const override { return m_bAllowTemperaturePoll; }
 
  private:
   void TimedProgressThread();

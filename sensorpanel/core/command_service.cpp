@@ -100,13 +100,15 @@ bool CCommandService::SendCommand(const std::string& command, int waitMs, int fl
   char* buffer = app_.m_pReplyBuffer.get();
   std::memset(buffer, 0, kReplyBufferSize);
   CMolbCameraConfig* channel = app_.m_pCameraConfig.get();
-  // A read of a page's data can take minutes: the main window is held for
-  // it, as for the commands that report their steps.
+  // A read of a page's data can take minutes: only the temperature poll
+  // pauses for it, and comes back as it was (a transfer that reads keeps
+  // it off). The main window stays usable, its Cancel ends the wait.
   unsigned dataMessage = 0;
   const std::string dataPage = DataReceiver(working, type, app_.m_strCameraModel, app_.m_nSensorMode, &dataMessage);
-  if (dataMessage) HoldMainWindow(true);
+  const bool polling = TemperaturePollAllowed();
+  if (dataMessage) AllowTemperaturePoll(false);
   const int status = channel ? channel->SendAndWait(sendText.c_str(), buffer, wait) : kNotOpen;
-  if (dataMessage) HoldMainWindow(false);
+  if (dataMessage) AllowTemperaturePoll(polling);
   m_nLastError = status;
 
   // The camera was closed or reopened while this command waited: opening one

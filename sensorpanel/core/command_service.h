@@ -79,8 +79,7 @@ class CCommandService {
   virtual void SetProgress(int percent) {}
   virtual void EndProgress() {}
   virtual void AllowTemperaturePoll(bool allow) {}
-  // The main window disabled (true) while a long read waits, and enabled again.
-  virtual void HoldMainWindow(bool hold) {}
+  virtual bool TemperaturePollAllowed() const { return false; }
 
   SensorpanelState& app_;
 

@@ -2,7 +2,9 @@
 #include <mfc/edit_selection.h>
 #include <mfc/script_input.h>
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QMenu>
 #include <QLabel>
 #include <QPixmap>
 #include <QSocketNotifier>
@@ -226,6 +228,30 @@ void FillShownPage(CSensorpanelDlg& dlg) {
     }
   }
   std::printf("straddling %d\n", straddling);
+  // Shown controls, group boxes aside, that lie on one another: one hides
+  // part of the other. "overlap<n> <id> <id>" names each pair.
+  std::vector<CWnd*> shown;
+  for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+    if (child->IsWindowVisible() && !isGroupBox(child)) shown.push_back(child);
+  // A picture may carry texts of its own (its corners, the region's size).
+  auto isPicture = [](CWnd* w) {
+    // The low five style bits are a static's type.
+    return w->GetClassNameString() == "Static" && (w->GetStyle() & 0x1F) == SS_BITMAP;
+  };
+  auto inside = [](const CRect& inner, const CRect& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
+  };
+  int overlapping = 0;
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      CRect a, b;
+      shown[i]->GetWindowRect(&a);
+      shown[j]->GetWindowRect(&b);
+      if ((isPicture(shown[i]) && inside(b, a)) || (isPicture(shown[j]) && inside(a, b))) continue;
+      if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+        std::printf("overlap%d %d %d\n", overlapping++, shown[i]->GetDlgCtrlID(), shown[j]->GetDlgCtrlID());
+    }
+  std::printf("overlapping %d\n", overlapping);
   // The group boxes: "box<n> <shown> <title>".
   n = 0;
   for (CWnd* box = page->GetWindow(GW_CHILD); box; box = box->GetWindow(GW_HWNDNEXT)) {
@@ -273,13 +299,32 @@ void Run(const std::string& cmd) {
       std::printf("rect %d %d %d %d\n", at.x(), at.y(), r.width(), r.height());
     }
   } else if (verb == "ctlrect") {
-    // "ctlrect <id>": where the shown page's control lies on the screen, and
-    // whether it is shown.
+    // "ctlrect <id>": where the shown page's control lies on the screen,
+    // whether it is shown, and its text.
     if (CCameraPage* page = dlg.ShownPage())
       if (CWnd* control = page->GetDlgItem(std::atoi(arg.c_str()))) {
         Report("rect", control);
         std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
+        control->GetWindowText(text);
+        std::printf("text %s\n", OneLine(text.str()).c_str());
       }
+  } else if (verb == "dlgrect") {
+    // "dlgrect <id>": the same for a control of the main dialog.
+    if (CWnd* control = dlg.GetDlgItem(std::atoi(arg.c_str()))) {
+      Report("rect", control);
+      std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
+    }
+  } else if (verb == "scanrect" && g_scan) {
+    // "scanrect <id>": the same for a control of the scan dialog, with its check state.
+    if (CWnd* control = g_scan->GetDlgItem(std::atoi(arg.c_str()))) {
+      Report("rect", control);
+      std::printf("checked %u\n", g_scan->IsDlgButtonChecked(std::atoi(arg.c_str())));
+    }
+  } else if (verb == "processrect") {
+    // "processrect": the progress window's Cancel, and whether the window shows.
+    CSetProcessDlg* progress = dlg.m_pSetProcessDlg.get();
+    if (CWnd* cancel = progress->GetDlgItem(IDCANCEL)) Report("rect", cancel);
+    std::printf("shown %d\n", progress->IsWindowVisible() ? 1 : 0);
   } else if (verb == "pickfile") {
     // "pickfile <path>": the next file dialog chooses that file, as a user does.
     CFileDialog::SetHook([path = arg](QFileDialog& dialog, CFileDialog&) {
@@ -306,6 +351,8 @@ void Run(const std::string& cmd) {
     QWidget* window = about.GetClientWidget()->window();
     window->grab().save(QString::fromStdString(arg), "PNG");
     std::printf("caption %s\n", about.m_strTitle.GetString());
+    about.GetDlgItemText(1802, text);
+    std::printf("notice %s\n", text.GetString());
     const QLabel* icon = qobject_cast<const QLabel*>(about.GetDlgItem(IDC_ABOUT_ICON)->GetClientWidget());
     std::printf("icon %d\n", icon && !icon->pixmap(Qt::ReturnByValue).isNull() ? 1 : 0);
     about.DestroyWindow();
@@ -393,8 +440,10 @@ void Run(const std::string& cmd) {
     QWidget* window = dlg.GetClientWidget()->window();
     std::printf("grabbed %d\n", window->grab().save(QString::fromStdString(arg), "PNG", 80) ? 1 : 0);
   } else if (verb == "status") {
+    // The status line, and the rate the port is (re)opened at.
     dlg.m_stcStatus.GetWindowText(text);
     std::printf("status %s\n", OneLine(text.str()).c_str());
+    std::printf("baud %d\n", theApp.m_nBaudRate);
   } else if (verb == "text") {
     // "text <id>": a control of the main dialog as shown.
     dlg.GetDlgItemText(std::atoi(arg.c_str()), text);
@@ -500,6 +549,24 @@ void Run(const std::string& cmd) {
   } else if (verb == "term" && dlg.m_pToolWnd) {
     dlg.m_pToolWnd->m_comboCommand.SetWindowText(arg.c_str());
     dlg.m_pToolWnd->OnSend();
+  } else if (verb == "popups") {
+    // The menus that show, each by its entries: "popup<n> <entry>|<entry>...".
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* menu = qobject_cast<QMenu*>(w);
+      if (!menu || !menu->isVisible()) continue;
+      std::string entries;
+      for (QAction* a : menu->actions()) entries += (entries.empty() ? "" : "|") + a->text().toStdString();
+      std::printf("popup%d %s\n", n++, entries.c_str());
+    }
+    std::printf("popups %d\n", n);
+  } else if (verb == "term-text" && dlg.m_pToolWnd) {
+    // "term-text <text>": text as the poll thread hands it over, "\r" and "\n" escaped.
+    std::string t = arg;
+    for (const auto& [from, to] : {std::pair{"\\r", "\r"}, std::pair{"\\n", "\n"}})
+      for (size_t at; (at = t.find(from)) != std::string::npos;) t.replace(at, 2, to);
+    CString text2(t.c_str());
+    dlg.m_pToolWnd->SendMessage(WM_TERMINAL_TEXT, 0, reinterpret_cast<LPARAM>(&text2));
   } else if (verb == "term-output" && dlg.m_pToolWnd) {
     std::printf("output %s\n", OneLine(dlg.m_pToolWnd->Output()).c_str());
   } else if (verb == "term-save" && dlg.m_pToolWnd) {

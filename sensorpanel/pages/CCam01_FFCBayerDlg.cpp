@@ -3,7 +3,7 @@
 namespace sensorpanel {
 namespace {
 
-const PageTable& Table() {
+const PageTable& RawTable() {
   static const PageTable t =
       FfcTable(375, {"ffcr", "dmod", "dign", "dios", "wbpr", "wbpg", "wbpb", "wbcr"},
                {FfcCommonRows({FfcSwitchRadios({2670, 2671}),
@@ -24,6 +24,10 @@ const PageTable& Table() {
   return t;
 }
 constexpr FfcDataIds kData{2662, 2663, 2664, 2665};
+const PageTable& Table() {
+  static const PageTable t = GroupedFfcTable(RawTable(), kData);
+  return t;
+}
 
 class CCam01_FFCBayerDlg : public CFfcPage {
  public:
@@ -33,7 +37,7 @@ class CCam01_FFCBayerDlg : public CFfcPage {
 }  // namespace
 
 void RegisterCCam01_FFCBayerDlg() {
-  RegisterTablePageWith("CCam01_FFCBayerDlg", Table(), FfcDataExtras(Table(), kData),
+  RegisterTablePageWith("CCam01_FFCBayerDlg", Table(), "",
                         [] { return std::make_unique<CCam01_FFCBayerDlg>(); });
 }
 

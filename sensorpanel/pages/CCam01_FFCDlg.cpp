@@ -3,7 +3,7 @@
 namespace sensorpanel {
 namespace {
 
-const PageTable& Table() {
+const PageTable& RawTable() {
   static const PageTable t = [] {
     // The VFPN calibration: Init and Calibrate, each waiting for the camera.
     Field init = ButtonRow("Init", 2680, "vclb=0", 60000, 0),
@@ -28,6 +28,10 @@ const PageTable& Table() {
   return t;
 }
 constexpr FfcDataIds kData{2662, 2663, 2664, 2665};
+const PageTable& Table() {
+  static const PageTable t = GroupedFfcTable(RawTable(), kData);
+  return t;
+}
 
 class CCam01_FFCDlg : public CFfcPage {
  public:
@@ -37,7 +41,7 @@ class CCam01_FFCDlg : public CFfcPage {
 }  // namespace
 
 void RegisterCCam01_FFCDlg() {
-  RegisterTablePageWith("CCam01_FFCDlg", Table(), FfcDataExtras(Table(), kData),
+  RegisterTablePageWith("CCam01_FFCDlg", Table(), "",
                         [] { return std::make_unique<CCam01_FFCDlg>(); });
 }
 

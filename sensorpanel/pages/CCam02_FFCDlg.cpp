@@ -3,7 +3,7 @@
 namespace sensorpanel {
 namespace {
 
-const PageTable& Table() {
+const PageTable& RawTable() {
   static const PageTable t =
       FfcTable(379,
                {"dmod", "ffcr", "dign", "dios", "wbpr", "wbpg", "wbpb", "wpbl", "wbcr", "ffle",
@@ -18,6 +18,10 @@ const PageTable& Table() {
   return t;
 }
 constexpr FfcDataIds kData{2101, 2102, 2103, 2104};
+const PageTable& Table() {
+  static const PageTable t = GroupedFfcTable(RawTable(), kData);
+  return t;
+}
 
 class CCam02_FFCDlg : public CFfcPage {
  public:
@@ -27,7 +31,7 @@ class CCam02_FFCDlg : public CFfcPage {
 }  // namespace
 
 void RegisterCCam02_FFCDlg() {
-  RegisterTablePageWith("CCam02_FFCDlg", Table(), FfcDataExtras(Table(), kData),
+  RegisterTablePageWith("CCam02_FFCDlg", Table(), "",
                         [] { return std::make_unique<CCam02_FFCDlg>(); });
 }
 

@@ -20,13 +20,17 @@ FfcCommon Cam03BlackCommon() {
   return c;
 }
 
-const PageTable& Table() {
+const PageTable& RawTable() {
   static const PageTable t =
       FfcTable(294, {"dmod", "ffcr", "ffle", "sfft", "fflt", "dign", "dios"},
                {FfcCommonRows(Cam03BlackCommon()), FfcList(2136, 2744, {2137, 2138, 2139}, 2140)});
   return t;
 }
 constexpr FfcDataIds kData{2118, 2119, 2120, 2121};
+const PageTable& Table() {
+  static const PageTable t = GroupedFfcTable(RawTable(), kData);
+  return t;
+}
 
 class CCam03_FFCBlackDlg : public CFfcPage {
  public:
@@ -43,7 +47,7 @@ class CCam03_FFCBlackDlg : public CFfcPage {
 }  // namespace
 
 void RegisterCCam03_FFCBlackDlg() {
-  RegisterTablePageWith("CCam03_FFCBlackDlg", Table(), FfcDataExtras(Table(), kData),
+  RegisterTablePageWith("CCam03_FFCBlackDlg", Table(), "",
                         [] { return std::make_unique<CCam03_FFCBlackDlg>(); });
 }
 

@@ -3,7 +3,7 @@
 namespace sensorpanel {
 namespace {
 
-const PageTable& Table() {
+const PageTable& RawTable() {
   static const PageTable t = [] {
     FfcCommon common = Cam0203Common(2105, OnSuccess::List);
     common.offsetRange = {-1023, 1023};
@@ -18,6 +18,10 @@ const PageTable& Table() {
   return t;
 }
 constexpr FfcDataIds kData{2101, 2102, 2103, 2104};
+const PageTable& Table() {
+  static const PageTable t = GroupedFfcTable(RawTable(), kData);
+  return t;
+}
 
 class CCam03_FFCDlg : public CFfcPage {
  public:
@@ -27,7 +31,7 @@ class CCam03_FFCDlg : public CFfcPage {
 }  // namespace
 
 void RegisterCCam03_FFCDlg() {
-  RegisterTablePageWith("CCam03_FFCDlg", Table(), FfcDataExtras(Table(), kData),
+  RegisterTablePageWith("CCam03_FFCDlg", Table(), "",
                         [] { return std::make_unique<CCam03_FFCDlg>(); });
 }
 

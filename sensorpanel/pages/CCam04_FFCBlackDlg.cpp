@@ -3,12 +3,16 @@
 namespace sensorpanel {
 namespace {
 
-const PageTable& Table() {
+const PageTable& RawTable() {
   static const PageTable t =
       FfcTable(298, {"ffcr", "dmod", "dign", "dios"}, {FfcCommonRows(Cam04Common())});
   return t;
 }
 constexpr FfcDataIds kData{1965, 1966, 1967, 1968};
+const PageTable& Table() {
+  static const PageTable t = GroupedFfcTable(RawTable(), kData);
+  return t;
+}
 
 class CCam04_FFCBlackDlg : public CCam04FfcPage {
  public:
@@ -18,7 +22,7 @@ class CCam04_FFCBlackDlg : public CCam04FfcPage {
 }  // namespace
 
 void RegisterCCam04_FFCBlackDlg() {
-  RegisterTablePageWith("CCam04_FFCBlackDlg", Table(), FfcDataExtras(Table(), kData),
+  RegisterTablePageWith("CCam04_FFCBlackDlg", Table(), "",
                         [] { return std::make_unique<CCam04_FFCBlackDlg>(); });
 }
 

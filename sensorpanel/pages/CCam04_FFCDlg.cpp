@@ -3,7 +3,7 @@
 namespace sensorpanel {
 namespace {
 
-const PageTable& Table() {
+const PageTable& RawTable() {
   static const PageTable t =
       FfcTable(286, {"ffcr", "dmod", "dign", "dios", "wbpr", "wbpg", "wbpb", "wbcr"},
                {FfcCommonRows(Cam04Common()),
@@ -14,6 +14,10 @@ const PageTable& Table() {
   return t;
 }
 constexpr FfcDataIds kData{1965, 1966, 1967, 1968};
+const PageTable& Table() {
+  static const PageTable t = GroupedFfcTable(RawTable(), kData);
+  return t;
+}
 
 class CCam04_FFCDlg : public CCam04FfcPage {
  public:
@@ -23,7 +27,7 @@ class CCam04_FFCDlg : public CCam04FfcPage {
 }  // namespace
 
 void RegisterCCam04_FFCDlg() {
-  RegisterTablePageWith("CCam04_FFCDlg", Table(), FfcDataExtras(Table(), kData),
+  RegisterTablePageWith("CCam04_FFCDlg", Table(), "",
                         [] { return std::make_unique<CCam04_FFCDlg>(); });
 }
 

@@ -17,7 +17,7 @@ const Conflict kTapNote = {
 const PageTable& Table() {
   static const PageTable table = ViewTable(
       kLayout,
-      {EditRow("Analog Offset:", {1027, 1013, 1028}, "anos", {0, 1023}), AreaBaudRow(1055, "CamLink BaudRate:"),
+      {EditRow("Analog Offset:", {1027, 1013, 1028}, "anos", {0, 1023}), UnboundBaudRow(1055, "CamLink BaudRate:"),
        ComboRow("Analog Gain:", {"x1", "x2", "x4"}, 1056, "angn"),
        DataFormatRow(1057, {"8bit", "10bit", "12bit"}, kTapNote), TapNumberRow(1058, kTapNote),
        WithConflict(ComboRow("Pixel Clock:", {"64MHZ", "80MHZ"}, 1059, "pclk"), kPixelClockConflictA)},

@@ -3,12 +3,16 @@
 namespace sensorpanel {
 namespace {
 
-const PageTable& Table() {
+const PageTable& RawTable() {
   static const PageTable t =
       FfcTable(357, {"ffcr", "dmod", "dign", "dios"}, {FfcCommonRows(Cam22Common())});
   return t;
 }
 constexpr FfcDataIds kData{2575, 2576, 2577, 2578};
+const PageTable& Table() {
+  static const PageTable t = GroupedFfcTable(RawTable(), kData);
+  return t;
+}
 
 class CCam22_FFCBlackDlg : public CFfcPage {
  public:
@@ -18,7 +22,7 @@ class CCam22_FFCBlackDlg : public CFfcPage {
 }  // namespace
 
 void RegisterCCam22_FFCBlackDlg() {
-  RegisterTablePageWith("CCam22_FFCBlackDlg", Table(), FfcDataExtras(Table(), kData),
+  RegisterTablePageWith("CCam22_FFCBlackDlg", Table(), "",
                         [] { return std::make_unique<CCam22_FFCBlackDlg>(); });
 }
 

@@ -3,7 +3,7 @@
 namespace sensorpanel {
 namespace {
 
-const PageTable& Table() {
+const PageTable& RawTable() {
   static const PageTable t =
       FfcTable(360, {"ffcr", "dmod", "dign", "dios", "wbpr", "wbpg", "wbpb", "wbcr"},
                {FfcCommonRows(Cam22Common()),
@@ -14,6 +14,10 @@ const PageTable& Table() {
   return t;
 }
 constexpr FfcDataIds kData{2575, 2576, 2577, 2578};
+const PageTable& Table() {
+  static const PageTable t = GroupedFfcTable(RawTable(), kData);
+  return t;
+}
 
 class CCam22_FFCDlg : public CFfcPage {
  public:
@@ -23,7 +27,7 @@ class CCam22_FFCDlg : public CFfcPage {
 }  // namespace
 
 void RegisterCCam22_FFCDlg() {
-  RegisterTablePageWith("CCam22_FFCDlg", Table(), FfcDataExtras(Table(), kData),
+  RegisterTablePageWith("CCam22_FFCDlg", Table(), "",
                         [] { return std::make_unique<CCam22_FFCDlg>(); });
 }
 

@@ -3,7 +3,7 @@
 namespace sensorpanel {
 namespace {
 
-const PageTable& Table() {
+const PageTable& RawTable() {
   static const PageTable t = FfcTable(262, {"ffcr", "dmod", "dign", "dios"},
                                       {FfcCommonRows({FfcSwitchRadios({1581, 1582}),
                                                       1583,
@@ -21,6 +21,10 @@ const PageTable& Table() {
   return t;
 }
 constexpr FfcDataIds kData{1579, 1580, 1577, 1578};
+const PageTable& Table() {
+  static const PageTable t = GroupedFfcTable(RawTable(), kData);
+  return t;
+}
 
 class CCam23_FFCDlg : public CFfcPage {
  public:
@@ -30,7 +34,7 @@ class CCam23_FFCDlg : public CFfcPage {
 }  // namespace
 
 void RegisterCCam23_FFCDlg() {
-  RegisterTablePageWith("CCam23_FFCDlg", Table(), FfcDataExtras(Table(), kData),
+  RegisterTablePageWith("CCam23_FFCDlg", Table(), "",
                         [] { return std::make_unique<CCam23_FFCDlg>(); });
 }
 

@@ -13,7 +13,7 @@ const PageTable& Table() {
               {BalanceSwitchRow({1082, 1083})},
               BalanceRows("TB_Gain", "tbg", {{1022, 1089, 1023}, {1026, 1096, 1027}, {1024, 1090, 1025}, {1028, 1097, 1029}},
                           {0, 40}),
-              PairedCalibrationRows("tbcl", 1076, 1077)}),
+              PairedCalibrationRows("tbcl", 1076, 1077, "Calibration:")}),
       {"anga", "angb", "angc", "angd", "anoa", "anob", "anoc", "anod", "tbcr", "tbga", "tbgb", "tbgc", "tbgd"},
       {},
       false,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <sstream>
 
 #include "area1_pages.h"
@@ -58,7 +59,8 @@ class CCamera_TecDlg : public CCoolerPage {
     for (UINT i = 0; i < 2; ++i) {
       const CRect r = ClientRectOf(1003 + i);
       if (CWnd* w = GetDlgItem(static_cast<int>(1003 + i)))
-        w->MoveWindow(group.left + 12 + static_cast<int>(i) * 90, group.top + 22, r.Width(),
+        // Each no wider than the step between them, so that "On" takes its own clicks.
+        w->MoveWindow(group.left + 12 + static_cast<int>(i) * 90, group.top + 22, std::min(r.Width(), 86),
                       r.Height());
     }
     m_nTecGroupTop = group.top;

@@ -26,15 +26,16 @@ PageTable AreaFfcTable(const AreaFfcLayout& l, std::vector<Field> more, std::vec
   for (Field& f : more) rows.push_back(std::move(f));
   std::vector<std::string> read = {"dmod", "ffcr", "dign", "dios"};
   read.insert(read.end(), moreRead.begin(), moreRead.end());
-  return PageTable{l.idd, std::move(rows), std::move(read)};
+  return GroupedFfcTable(PageTable{l.idd, std::move(rows), std::move(read)}, l.transfer, l.transferHidden);
 }
 
 std::vector<Field> AreaWhiteBalance(bool fourChannels, const std::vector<std::vector<UINT>>& ids, Range range, UINT init,
                                     UINT exec, UINT correction) {
-  std::vector<WbField> fields =
-      fourChannels ? std::vector<WbField>{{"R:", "WPRD", ids[0]}, {"G_R:", "WPGR", ids[1]}, {"G_B:", "WPGB", ids[2]},
-                                          {"B:", "WPBL", ids[3]}}
-                   : std::vector<WbField>{{"R:", "WBPR", ids[0]}, {"G:", "WBPG", ids[1]}, {"B:", "WBPB", ids[2]}};
+  std::vector<WbField> fields;
+  if (fourChannels)
+    fields = {{"R:", "WPRD", ids[0]}, {"G_R:", "WPGR", ids[1]}, {"G_B:", "WPGB", ids[2]}, {"B:", "WPBL", ids[3]}};
+  else
+    fields = {{"R:", "WBPR", ids[0]}, {"G:", "WBPG", ids[1]}, {"B:", "WBPB", ids[2]}};
   return WhiteBalance(fields, range, init, exec, correction, {2000, 10000, 2000}, 2000);
 }
 
@@ -45,8 +46,7 @@ CAreaFfcPage::CAreaFfcPage(const PageTable& table, std::string pageClass, const 
 
 void RegisterAreaFfcPage(const std::string& pageClass, const PageTable& table, const AreaFfcLayout& layout,
                          PageFactory factory, const std::string& more) {
-  RegisterTablePageWith(pageClass, table, FfcDataExtras(table, layout.transfer, layout.transferHidden) + more,
-                        std::move(factory));
+  RegisterTablePageWith(pageClass, table, more, std::move(factory));
 }
 
 }  // namespace sensorpanel

@@ -37,8 +37,9 @@ std::vector<Field> CalibrationRows(const char* key, UINT init, UINT exec) {
           ButtonRow("Exec", exec, std::string(key) + "=1", 8000, 5000)};
 }
 
-std::vector<Field> PairedCalibrationRows(const char* key, UINT init, UINT exec) {
+std::vector<Field> PairedCalibrationRows(const char* key, UINT init, UINT exec, std::string label) {
   std::vector<Field> rows = CalibrationRows(key, init, exec);
+  rows[0].label = std::move(label);
   rows[1] = OnSameRow(rows[1]);
   return rows;
 }

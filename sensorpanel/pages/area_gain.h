@@ -19,7 +19,8 @@ Field BalanceSwitchRow(std::vector<UINT> ids);
 // A calibration pair: "Init" and "Exec" send key=0 and key=1 (8000 ms), then the listing.
 std::vector<Field> CalibrationRows(const char* key, UINT init, UINT exec);
 // The same with Exec beside Init on one row.
-std::vector<Field> PairedCalibrationRows(const char* key, UINT init, UINT exec);
+// Init and Exec on one row, after the label.
+std::vector<Field> PairedCalibrationRows(const char* key, UINT init, UINT exec, std::string label);
 
 std::vector<Field> Concat(std::vector<std::vector<Field>> parts);
 

@@ -206,6 +206,12 @@ Field AreaBaudRow(UINT id, std::string caption) {
   return f;
 }
 
+Field UnboundBaudRow(UINT id, std::string caption) {
+  Field f = AreaBaudRow(id, std::move(caption));
+  f.startShown = -1;
+  return f;
+}
+
 Field SyncModeRow(std::vector<UINT> ids, std::vector<std::string> names) {
   return RadioRow("Sync Mode:", std::move(names), std::move(ids), "fsyn");
 }

@@ -103,6 +103,10 @@ class CFamily15General : public CLineScanPage {
     for (int n : taps) items.push_back(std::to_string(n));
     SetComboItems(kTapCombo, items);
     SetComboValues("clnk", taps);
+    // The index list first holds the listed regions, so that the listed
+    // index is taken even when the count grew since the last listing.
+    int listed = 0;
+    if (host && host->GetParamInt("roic", &listed) && listed > 0) FillRoiIndex(listed);
     CLineScanPage::ReadCameraParams(opened);
     RefillRoiIndex();
     ShowValues();
@@ -120,18 +124,21 @@ class CFamily15General : public CLineScanPage {
  private:
   // The "ROI Index:" list holds one entry per region; false when it already did.
   bool RefillRoiIndex() {
-    auto* combo = static_cast<CComboBox*>(GetDlgItem(kRoiIndex));
     const int count = Shown("roic") + 1;
     // An index beyond the regions selects the first.
     if (Shown("roin") >= count) SetFieldValue("roin", 0);
-    const bool refill = combo && combo->GetCount() != count;
-    if (refill) {
-      std::vector<std::string> items;
-      for (int i = 0; i < count; ++i) items.push_back(std::to_string(i));
-      SetComboItems(kRoiIndex, items);
-    }
+    const bool refill = FillRoiIndex(count);
     ShowValues();
     return refill;
+  }
+  // "0" .. count - 1 in the list; false when it already held count entries.
+  bool FillRoiIndex(int count) {
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(kRoiIndex));
+    if (!combo || combo->GetCount() == count) return false;
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i) items.push_back(std::to_string(i));
+    SetComboItems(kRoiIndex, items);
+    return true;
   }
 
   const Family15GeneralForm m_form;

@@ -20,6 +20,7 @@ std::vector<Field> FfcCalibration(UINT init, UINT exec, int execWaitMs,
                                   const std::string& execCaption) {
   Field i = ButtonRow("Init", init, "ffcl=0", 4000, 0),
         e = ButtonRow(execCaption, exec, "ffcl=1", execWaitMs, 0);
+  i.label = "Flat Field Calibration:";
   // A calibration is not followed by a listing.
   i.after = e.after = OnSuccess::Store;
   return {i, OnSameRow(e)};
@@ -144,18 +145,34 @@ PageTable FfcTable(UINT idd, std::vector<std::string> readOrder,
   return t;
 }
 
-std::string FfcDataExtras(const PageTable& table, const FfcDataIds& ids, bool hidden) {
-  const int y = RowsBottom(table) + 2;
-  std::ostringstream s;
-  int x = 8;
+PageTable GroupedFfcTable(PageTable table, const FfcDataIds& ids, bool hidden) {
+  // The data buttons two by two, handled by the page itself (no command):
+  // a row of two fits a column of a page in two columns.
+  bool second = false;
   for (const auto& [id, caption] :
        {std::pair{ids.import, "Import from File"}, std::pair{ids.exportTo, "Export to File"},
         std::pair{ids.read, "Read from Camera"}, std::pair{ids.write, "Write to Camera"}}) {
-    s << "    PUSHBUTTON \"" << caption << "\", " << id << ", " << x << ", " << y << ", 70, 14"
-      << (hidden ? ", NOT WS_VISIBLE" : "") << "\n";
-    x += 76;
+    Field f = ActionRow(caption, id, "", 0);
+    f.hidden = hidden;
+    table.fields.push_back(second ? OnSameRow(f) : f);
+    second = !second;
   }
-  return s.str();
+  // Pages of more rows go on in a second column, fourteen rows each: the
+  // white-balance box stays whole beside the data mode and gain boxes.
+  table.rowsPerColumn = 14;
+  auto button = [](UINT id) { return "#" + std::to_string(id); };
+  table.groups = {
+      {"FFC", {button(ids.import), button(ids.exportTo), button(ids.read), button(ids.write)}},
+      {"Data Mode", {"dmod"}},
+      {"Digital Gain && Offset", {"dign", "DIGN", "dios"}},
+      {"White Balance",
+       {"WBPR", "WBPG", "WBPB", "wbpr", "wbpg", "wbpb", "wpbl", "WPRD", "WPGR", "WPGB", "WPBL", "WBCL=0", "WBCL=1",
+        "wbcr"}},
+      {"Invert Image", {"invt"}},
+      {"Black Level Correction", {"bcal=0", "bcal=1"}},
+      {"VFPN Calibration", {"vclb=0", "vclb=1"}},
+  };
+  return table;
 }
 
 void CFfcPage::Inform(const char* english, const char* chinese) { InformUser(PageHost(), english, chinese); }
@@ -241,6 +258,7 @@ void CFfcPage::WriteToCamera() {
   t.steps = static_cast<int>(m_ffcData.size());
   t.waitMs = 2000;
   t.progressAt = [](int i) { return i; };  // the share of points before the one written
+  t.cancelBeforeStep = true;
   t.command = [this](int i) {
     char text[48];
     std::snprintf(text, sizeof text, "wffp=%d,%d", m_ffcData[static_cast<size_t>(i)].first,

@@ -62,8 +62,10 @@ PageTable FfcTable(UINT idd, std::vector<std::string> readOrder,
 struct FfcDataIds {
   UINT import, exportTo, read, write;
 };
-// The four data buttons below the table's rows (hidden: in the dialog, never shown).
-std::string FfcDataExtras(const PageTable& table, const FfcDataIds& ids, bool hidden = false);
+// The table with the four data buttons (hidden: in the dialog, never shown)
+// and its boxes: "FFC" around the buttons, "Data Mode", "Digital Gain &&
+// Offset", "White Balance" and the page's own calibrations.
+PageTable GroupedFfcTable(PageTable table, const FfcDataIds& ids, bool hidden = false);
 
 class CFfcPage : public CTablePage {
  public:

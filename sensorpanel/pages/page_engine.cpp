@@ -77,6 +77,7 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
   bool skipped = false, skipAll = false;
   int done = 0;
   for (int step = 0; step < t.steps;) {
+    if (t.cancelBeforeStep && host->TransferCancelled()) return TransferResult::Cancelled;
     if (host->SendCommand(t.command(step).c_str(), t.waitMs, 1)) {
       if (t.onSuccess) t.onSuccess(step);
       if (host->TransferCancelled()) return TransferResult::Cancelled;
@@ -95,6 +96,8 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
         [[fallthrough]];
       case StepChoice::Skip:
         skipped = true;
+        // A skipped step is behind us too: the share before the next moves on.
+        if (t.progressAt) host->SetTransferProgress(t.progressAt(step));
         ++step;
         continue;
       case StepChoice::Stop:
@@ -269,9 +272,10 @@ std::string PageTemplateText(const PageTable& table) {
     const size_t index = static_cast<size_t>(entry);
     const Field& f = table.fields[index];
     const bool joined = JoinsRow(f, previous);
-    // A check box in a row of boxes (labelled, or joining a check box) is as
-    // wide as its text and the box; any other, as wide as a row's label and edit.
-    const bool boxRow = f.kind == FieldKind::Check && (!f.label.empty() || (joined && previous->kind == FieldKind::Check));
+    // A check box in a row of boxes (labelled, or joining another control's
+    // row) is as wide as its text and the box; any other, as wide as a row's
+    // label and edit.
+    const bool boxRow = f.kind == FieldKind::Check && (!f.label.empty() || joined);
     const int checkWidth = boxRow ? TextWidth(f.caption) + 18 : 120;
     // A field that does not fit below the last one in its column starts the next column.
     if (!joined && !f.hidden && compact && line % perColumn + linesOf(f) > perColumn) line = (line / perColumn + 1) * perColumn;
@@ -280,9 +284,9 @@ std::string PageTemplateText(const PageTable& table) {
     const int left = joined ? nextX : kLeft + (at / perColumn) * columnWidth;
     // The control's left: after the row's label, a joined edit and a check
     // box without a label where the row goes on.
-    const bool labelled = f.kind == FieldKind::Check ? !f.label.empty()
-                          : f.kind != FieldKind::Button && !(joined && IsEdit(f.kind));
-    const std::string& labelText = f.kind == FieldKind::Check ? f.label : f.caption;
+    const bool ownLabel = f.kind == FieldKind::Check || f.kind == FieldKind::Button;
+    const bool labelled = ownLabel ? !f.label.empty() : !(joined && IsEdit(f.kind));
+    const std::string& labelText = ownLabel ? f.label : f.caption;
     const int x = labelled ? left + labelWidth : left;
     if (!f.hidden) {
       previous = &f;
@@ -290,7 +294,7 @@ std::string PageTemplateText(const PageTable& table) {
       if (!joined) line += linesOf(f);
       nextX = f.kind == FieldKind::Check  ? x + (boxRow ? checkWidth + 4 : 126)
               : IsEdit(f.kind)            ? x + editWidth + (SpinId(f) ? 10 : 0) + 6
-                                          : left + ButtonWidth(f) + 6;
+                                          : x + ButtonWidth(f) + 6;
     }
     const std::string hide = f.hidden ? " | NOT WS_VISIBLE" : "";    // inside a style expression
     const std::string hideStyle = f.hidden ? ", NOT WS_VISIBLE" : "";  // as the style field
@@ -299,15 +303,16 @@ std::string PageTemplateText(const PageTable& table) {
       right = std::max(right, f.kind == FieldKind::Radio    ? x + perLine * option
                               : f.kind == FieldKind::Combo  ? x + comboWidth
                               : f.kind == FieldKind::Check  ? x + checkWidth
-                              : f.kind == FieldKind::Button ? left + 120
+                              : f.kind == FieldKind::Button ? x + 120
                                                             : x + editWidth + 44);
     }
-    // A caption longer than its place goes on over two lines beside its row.
+    // A caption longer than its place goes on over two lines beside its row,
+    // within the row's height so that it stays clear of the next row's.
     const bool twoLines = TextWidth(labelText) > labelWidth;
     if (labelled)
       t << "    LTEXT " << Quoted(labelText) << ", " << kFirstLabelId + index << ", " << left << ", "
-        << (twoLines ? y - 2 : y + 2) << ", "
-        << labelWidth - 4 << ", " << (twoLines ? 18 : 10) << hideStyle << "\n";
+        << (twoLines ? y - 1 : y + 2) << ", "
+        << labelWidth - 4 << ", " << (twoLines ? kRowHeight : 10) << hideStyle << "\n";
     switch (f.kind) {
       case FieldKind::Radio:
         for (size_t i = 0; i < f.ids.size(); ++i)
@@ -338,7 +343,7 @@ std::string PageTemplateText(const PageTable& table) {
         break;
       case FieldKind::Button:
         // Wide enough for its caption.
-        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << left << ", " << y << ", "
+        t << "    PUSHBUTTON " << Quoted(f.caption) << ", " << f.ids[0] << ", " << x << ", " << y << ", "
           << ButtonWidth(f) << ", 14"
           << hideStyle << "\n";
         break;
@@ -899,6 +904,8 @@ void CTablePage::ChooseBaud(int f) {
   host->SetBaudRate(std::atoi(rate.c_str()));
   // Pages whose waits grow with the frame period give both waits the extra time.
   const int extra = field.extraTime ? host->ExtraTimeoutMs() : 0;
+  // The controls are not written: the list keeps the chosen entry, the rate
+  // the port now uses, whatever the camera answered.
   if (host->SendCommand(("BAUD=" + rate).c_str(), 1000 + extra, 1)) {
     m_shown[f] = index;
     // The check at the new rate: a failed listing means the link is lost.
@@ -908,7 +915,6 @@ void CTablePage::ChooseBaud(int f) {
       if (language == 1) host->SetStatusText("Set Baud Rate Failure,Please Reconnect");
     }
   }
-  ShowValues();
 }
 
 void CTablePage::ToggleCheck(int f) {

@@ -122,7 +122,8 @@ struct Field {
   // Decimals: the applied value as an unapplied edit is put back (empty: as shown).
   std::string restoreFormat;
   // Check boxes: a label before the box, which then starts a row of boxes
-  // that are as wide as their texts.
+  // that are as wide as their texts. Buttons: a label before the button (and
+  // the buttons that join its row).
   std::string label;
 };
 
@@ -374,6 +375,10 @@ struct Transfer {
   // the progress window for the whole run, and an accepted step shows the
   // run's position progressAt(step).
   std::function<int(int step)> progressAt;
+  // Added for the flat-field point writes: the cancel flag is looked at
+  // before every step too, so a Cancel pressed before a step (while the
+  // caller switched the correction off) sends no step more.
+  bool cancelBeforeStep = false;
 };
 TransferResult RunTransfer(ICameraPageHost* host, const Transfer& transfer);
 // The progress window of a run a page holds itself (one or more transfers

@@ -1,5 +1,7 @@
 #include "raw_flat_field.h"
 
+#include "file_limits.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -221,7 +223,7 @@ std::vector<Point> ParseTableReply(const std::string& reply) {
 FileRead ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-  if (size <= 0) return FileRead::Failed;
+  if (size <= 0 || size >= kWholeFileLimit) return FileRead::Failed;
   try {
     bytes->assign(static_cast<size_t>(size), 0);
   } catch (const std::bad_alloc&) {

@@ -81,9 +81,9 @@ std::vector<std::string> PointCommands(const std::string& key, const std::vector
 // left out, as is text after the last CR.
 std::vector<Point> ParseTableReply(const std::string& reply);
 
-// A raw image file read whole. A file whose size cannot be told (a pipe) or
-// that is empty fails; one larger than the memory the program can have is
-// NoMemory, not fatal.
+// A raw image file read whole. A file whose size cannot be told (a pipe),
+// that is empty or of 4 GiB or more fails unread; one larger than the memory
+// the program can have is NoMemory, not fatal.
 enum class FileRead { Ok, Failed, NoMemory };
 FileRead ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
 

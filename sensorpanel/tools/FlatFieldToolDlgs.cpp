@@ -1,6 +1,7 @@
 #include "FlatFieldToolDlgs.h"
 
 #include "ToolControls.h"
+#include "file_limits.h"
 #include "language.h"
 #include "raw_image.h"
 
@@ -211,10 +212,6 @@ void COpenRawImageDlg::OnBnClickedOk() {
   }
 }
 
-namespace {
-constexpr int64_t kRawFileLimit = int64_t{1} << 32;
-}  // namespace
-
 bool ReadRawImageFile(const std::string& path, COpenRawImageDlg& dlg, RawImage* image) {
   CRawImageFile file;  // closed on every way out
   if (!file.Open(path, true)) {
@@ -224,7 +221,7 @@ bool ReadRawImageFile(const std::string& path, COpenRawImageDlg& dlg, RawImage* 
   // Lengths are 32-bit: a larger file is no image of these cameras, and its
   // pixels would have to fit in memory at once.
   const int64_t length = file.FileSize();
-  if (length < 0 || length >= kRawFileLimit) {
+  if (length < 0 || length >= sensorpanel::kWholeFileLimit) {
     Inform(dlg.m_inform, "Failed to read image !", "读取图像失败！");
     return false;
   }

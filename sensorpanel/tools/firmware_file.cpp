@@ -1,10 +1,13 @@
 #include "firmware_file.h"
 
+#include "file_limits.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 namespace sensorpanel {
 
@@ -144,6 +147,7 @@ std::string FirmwareCheckText(FirmwareCheck check, int language) {
        "固件版本不匹配，退出固件升级 !"},
       {FirmwareCheck::McuDegrade, "The camera MCU firmware does not allow degrade processing !",
        "相机MCU固件不允许降级处理  !"},
+      {FirmwareCheck::NoMemory, "Failed to apply memory", "内存申请失败"},
       {FirmwareCheck::TooLarge, "Firmware file is too large", "固件文件过大"},
   };
   for (const Text& t : kTexts)
@@ -216,11 +220,21 @@ bool LoadFirmwareFile(const FirmwareRequest& r, FirmwareImage* image, const std:
   }
   // Sizes are 32-bit: a larger file is refused before any of it is read.
   const std::streamoff length = file.tellg();
-  if (length < 0 || static_cast<uint64_t>(length) >= (uint64_t{1} << 32)) {
+  if (length < 0 || length >= kWholeFileLimit) {
     tell(length < 0 ? FirmwareCheck::OpenFailed : FirmwareCheck::TooLarge);
     return false;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  // The whole file and its padding in one block: a file larger than the
+  // free memory is refused, not read.
+  const size_t padded = (static_cast<size_t>(length) + kFirmwareBlock - 1) / kFirmwareBlock * kFirmwareBlock;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.reserve(padded);
+    bytes.resize(static_cast<size_t>(length));
+  } catch (const std::bad_alloc&) {
+    tell(FirmwareCheck::NoMemory);
+    return false;
+  }
   file.seekg(0);
   if (!file.read(reinterpret_cast<char*>(bytes.data()), length)) {
     tell(FirmwareCheck::OpenFailed);
@@ -255,8 +269,8 @@ bool LoadFirmwareFile(const FirmwareRequest& r, FirmwareImage* image, const std:
       }
   }
   image->imageSize = bytes.size();
-  const size_t padded = (bytes.size() + kFirmwareBlock - 1) / kFirmwareBlock * kFirmwareBlock;
-  bytes.resize(padded, FillByte(r.kind, r.cameraType));
+  // Within the block reserved above: a container's image is shorter than its file.
+  bytes.resize((bytes.size() + kFirmwareBlock - 1) / kFirmwareBlock * kFirmwareBlock, FillByte(r.kind, r.cameraType));
   image->bytes = std::move(bytes);
   return true;
 }

@@ -41,6 +41,7 @@ bool IsMcuUpgradeAllowed(const std::string& cameraVersion, const std::string& fi
 enum class FirmwareCheck {
   Ok,
   OpenFailed,
+  NoMemory,
   TooShort,        // no message
   FormatError,
   ModelMismatch,   // a question: the user may go on

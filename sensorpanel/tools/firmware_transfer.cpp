@@ -214,7 +214,9 @@ TransferEnd CFirmwareTransfer::WaitForMarkers() {
   return TransferEnd::Cancelled;
 }
 
-// Cameras that count their own percentage: "...>37\r>38\r".
+// Cameras that count their own percentage: "...>37\r>38\r". Their count
+// comes at once or not at all: without a complete reply in the first read
+// the wait ends, and the camera goes on flashing by itself.
 TransferEnd CFirmwareTransfer::WaitForPercent() {
   bool replySeen = false;
   int counter = 0;
@@ -226,7 +228,7 @@ TransferEnd CFirmwareTransfer::WaitForPercent() {
     if (!got && !replySeen) {
       ui_.Pump();
       ui_.SetProgress(std::min(99, ++counter));
-      if (ui_.NowMs() - start > m_nExpectedMs) return TransferEnd::Failed;
+      if (ui_.NowMs() - start > m_nExpectedMs) return TransferEnd::Complete;
       continue;
     }
     replySeen = true;
@@ -247,7 +249,9 @@ TransferEnd CFirmwareTransfer::WaitForPercent() {
 TransferEnd CFirmwareTransfer::EndFpga(TransferEnd end) {
   ui_.EndProgress();
   service_.m_bShowCancelButton = true;
-  if (end == TransferEnd::Complete) ui_.RepowerNotice();
+  // Whatever the wait saw, the camera may have taken the image: only a new
+  // start of the camera tells.
+  ui_.RepowerNotice();
   ui_.Status(end == TransferEnd::Complete    ? Text("Firmware Upgrading Success", "固件升级成功")
              : end == TransferEnd::Cancelled ? Text("Firmware Upgrading Cancel", "取消固件升级")
                                              : Text("Firmware Upgrading Failure", "固件升级失败"),

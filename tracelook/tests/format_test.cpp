@@ -168,7 +168,7 @@ TEST(LogFileIndex, LoadsFilesLargerThanItsReadBuffer) {
   EXPECT_EQ(index.Record(40001).message, "no final line feed");
   std::size_t seen = 0;
   index.ForEachRecord([&](std::size_t i, std::string_view line) {
-    if (i % 997 == 0 || i >= 40000) EXPECT_EQ(line, index.Line(i));
+    if (i % 997 == 0 || i >= 40000) { EXPECT_EQ(line, index.Line(i)); }
     EXPECT_EQ(i, seen++);
   });
   EXPECT_EQ(seen, index.size());

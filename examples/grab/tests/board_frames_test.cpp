@@ -73,7 +73,7 @@ TEST_P(BoardFrames, EveryBufferIsOneCameraFrameCutToTheImageSize) {
                     {0x1000000Eu, 0},  // the start returns after the counted grab
                     {VRN_FRAME_BUFFER_COUNT, kBuffers}};
     for (const auto& s : settings) ASSERT_TRUE(VornSetInfo(h, s.id, s.value)) << std::hex << s.id << " " << LastStatus();
-    if (family.regionOffset) ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_ROI_X, c.roi)) << LastStatus();
+    if (family.regionOffset) { ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_ROI_X, c.roi)) << LastStatus(); }
     ASSERT_TRUE(VornStartGrab(h, kFrames)) << LastStatus();
     uint64_t first = 0;
     for (int b = 0; b < kFrames; ++b) {
@@ -83,7 +83,7 @@ TEST_P(BoardFrames, EveryBufferIsOneCameraFrameCutToTheImageSize) {
       uint64_t counter = 0;
       std::memcpy(&counter, data, family.counterBytes);
       if (b == 0) first = counter;
-      if (!c.roi) EXPECT_EQ(counter, first + b) << "buffer " << b << " holds the next camera frame";
+      if (!c.roi) { EXPECT_EQ(counter, first + b) << "buffer " << b << " holds the next camera frame"; }
       size_t wrong = 0;
       for (uint64_t y = 0; y < uint64_t(c.height); ++y)
         for (uint64_t x = 0; x < uint64_t(c.width); ++x) {

@@ -176,7 +176,7 @@ class CameraTest : public ::testing::Test {
   }
   void TearDown() override {
     g_deviceHandle = nullptr;
-    if (device_) EXPECT_EQ(ZunDevClose(device_), 0);
+    if (device_) { EXPECT_EQ(ZunDevClose(device_), 0); }
   }
   ZUN_DEVICE device_ = nullptr;
 };

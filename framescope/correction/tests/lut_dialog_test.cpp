@@ -59,7 +59,7 @@ TEST(LutDialog, ControlsByTab) {
     EXPECT_EQ(button(d, "pushButton_remove")->text(), c.second);
     EXPECT_EQ(child<QSpinBox>(&d, "spinBox_row")->maximum(), c.rowMax);
     EXPECT_EQ(child<QCheckBox>(&d, "checkBox_ffc")->isVisible(), c.tab == 2);
-    if (c.tab > 0) EXPECT_FALSE(button(d, "pushButton_save")->isVisible());  // no camera, no feature
+    if (c.tab > 0) { EXPECT_FALSE(button(d, "pushButton_save")->isVisible()); }  // no camera, no feature
   }
 }
 
@@ -249,7 +249,7 @@ TEST_F(LutDialogCamera, TheVariantsFollowTheDeviceKindAndProtocol) {
     EXPECT_EQ(camera.Read(kFfcReadOut), 0u);
     auto* view = child<QTableView>(&d, "tableView_ffc");
     ASSERT_EQ(view->model()->rowCount(), c.flatRows);
-    if (c.kind == 1) EXPECT_EQ(view->model()->index(15, 2).data().toString(), "77");
+    if (c.kind == 1) { EXPECT_EQ(view->model()->index(15, 2).data().toString(), "77"); }
   }
   camera.WriteProtocol("");
   g_openDeviceKind = 7;

@@ -323,15 +323,15 @@ TEST_F(ToolWindows, LegendTitleFollowsTheKind) {
   legend.showLegend(1, 0, true, false);
   EXPECT_EQ(legend.titleBar()->findChild<QLabel*>("ZunLabelTitle")->text(), "Strobe Legend");
   EXPECT_EQ(legend.size(), QSize(605, 340));
-  const QImage strobe = legend.pictureLabel()->pixmap()->toImage();
+  const QImage strobe = legend.pictureLabel()->pixmap(Qt::ReturnByValue).toImage();
   EXPECT_EQ(strobe, QImage(":/Strobe/METHOD1_PULSE_LOW").convertToFormat(strobe.format()));
   legend.showLegend(0, 9, false, false);  // unchanged picture, new title
   EXPECT_EQ(legend.titleBar()->findChild<QLabel*>("ZunLabelTitle")->text(), "Integration Legend");
-  EXPECT_EQ(legend.pictureLabel()->pixmap()->toImage(), strobe);
+  EXPECT_EQ(legend.pictureLabel()->pixmap(Qt::ReturnByValue).toImage(), strobe);
   legend.showLegend(0, 2, false, true);
   shoot(&legend, "integration_legend.png");
   legend.retranslate();  // a language switch leaves no picture until the next one
-  EXPECT_TRUE(!legend.pictureLabel()->pixmap() || legend.pictureLabel()->pixmap()->isNull());
+  EXPECT_TRUE(legend.pictureLabel()->pixmap(Qt::ReturnByValue).isNull());
 }
 
 // Every picture the windows can ask for is drawn, at the size they show it.

@@ -19,7 +19,7 @@ QZunTreePropertyBrowser::QZunTreePropertyBrowser(QWidget* parent) : QTreeWidget(
   setHeaderLabels({tr("Feature"), tr("Value")});
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  connect(mapper, QOverload<int>::of(&QSignalMapper::mapped), this, &QZunTreePropertyBrowser::slot_mapped);
+  connect(mapper, &QSignalMapper::mappedInt, this, &QZunTreePropertyBrowser::slot_mapped);
   connect(this, &QTreeWidget::currentItemChanged, this, &QZunTreePropertyBrowser::slot_item_Changed);
   setCursor(Qt::ArrowCursor);
   setFont(QApplication::font());

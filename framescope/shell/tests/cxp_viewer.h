@@ -32,7 +32,7 @@ class CxpCamera : public Viewer {
   void TearDown() override {
     if (g_deviceOpen || (currentFrameGrabber && currentFrameGrabber->isOpen())) {
       window->action("actionClose_device")->trigger();
-      QTest::qWaitFor([] { return idle() && !g_deviceOpen; }, 10000);
+      EXPECT_TRUE(QTest::qWaitFor([] { return idle() && !g_deviceOpen; }, 10000)) << "the device did not close";
     }
     answer_.stop();
   }

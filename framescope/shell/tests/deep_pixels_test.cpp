@@ -5,7 +5,7 @@
 // formats of 12 and 16 bits, and 16-bit TIFF files opened from the File menu.
 // Checked at the pixels the view paints. The camera's width goes in steps of
 // 4: a width typed off the steps is sent and shown snapped to them.
-#include "viewer_fixture.h"
+#include "cxp_viewer.h"
 
 #include <QMenu>
 #include <QRadioButton>
@@ -78,7 +78,14 @@ void fillUniform(ArvBuffer* buffer, void* camera, guint32, guint32, ArvPixelForm
     }
 }
 
-class DeepPixels : public Viewer {
+// The Part's window: a sample of `bits` significant bits shows as its bits
+// (bits - 8) .. (bits - 1), or bits shift .. shift + 7 of a chosen window.
+int windowed(uint16_t sample, int shift) { return (sample >> shift) & 0xFF; }
+QRgb windowed(const Samples& s, int shift) {
+  return qRgb(windowed(s.red, shift), windowed(s.green, shift), windowed(s.blue, shift));
+}
+
+class DeepPixels : public CxpCamera {
  protected:
   static MolbMainWidget* central() { return qobject_cast<MolbMainWidget*>(window->centralView()); }
 
@@ -225,6 +232,65 @@ class DeepPixels : public Viewer {
     EXPECT_EQ(high, units + 7);
   }
 
+  // In the Board tab: a monochrome image of the data format at `index` of
+  // its list ("8-bit", "10-bit", "12-bit", "14-bit", "16-bit"), chosen with
+  // the arrow keys.
+  static void chooseMonochrome(int index) {
+    clickTab(0);
+    for (const auto& [name, at] : {std::pair{"Image Type", 0}, std::pair{"Data Format", index}}) {
+      QtZunProperty* editor = window->cameraPanel()->boardEditor(name);
+      ASSERT_NE(editor, nullptr) << name;
+      auto* combo = dynamic_cast<QComboBox*>(editor->widget());
+      ASSERT_NE(combo, nullptr) << name;
+      combo->setFocus();
+      while (combo->currentIndex() != at) QTest::keyClick(combo, combo->currentIndex() < at ? Qt::Key_Down : Qt::Key_Up);
+      ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, kWait)) << name;
+    }
+  }
+
+  // The view at 1:1 (its menu's "Original Size") shows every sample of the
+  // frame as bits (bits - 8) .. (bits - 1): checked on a grid of points
+  // off the marker's lines; false with the first point that differs.
+  static bool showsTopBytesOneToOne(int bits, QString* seen) {
+    MolbGLWidget* view = central()->view();
+    QMenu* menu = central()->contextMenu();
+    QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000)) return false;
+    QAction* original = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == "Original Size") original = a;
+    if (!original) return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(original).center());
+    return QTest::qWaitFor(
+        [&] {
+          const QImage shot = view->grab().toImage();
+          const QPoint marker = view->cursorPosition();
+          FrameLocker lock(FrameLocker::kRead);
+          if (isImageBufferEmpty(currentFrame) || currentFrame->depth != 16 || currentFrame->channels != 1) {
+            *seen = "no 16-bit grey frame";
+            return false;
+          }
+          int checked = 0;
+          for (int y = 7; y < view->height(); y += 37)
+            for (int x = 5; x < view->width(); x += 41) {
+              if (std::abs(x - marker.x()) < 3 || std::abs(y - marker.y()) < 3) continue;
+              const QPoint p = view->viewToImage(x, y);
+              if (p.x() < 0 || p.y() < 0 || p.x() >= currentFrame->width || p.y() >= currentFrame->height) continue;
+              const auto* row = reinterpret_cast<const uint16_t*>(currentFrame->data + size_t(p.y()) * currentFrame->step);
+              const int expected = windowed(row[p.x()], bits - 8), shown = qGray(shot.pixel(x, y));
+              if (shown != expected) {
+                *seen = QString("view (%1, %2), pixel (%3, %4): sample %5 shows %6, its top byte is %7")
+                            .arg(x).arg(y).arg(p.x()).arg(p.y()).arg(row[p.x()]).arg(shown).arg(expected);
+                return false;
+              }
+              ++checked;
+            }
+          *seen = QString("%1 points").arg(checked);
+          return checked > 20;
+        },
+        kWait);
+  }
+
   // The adaptive window, back again.
   static void chooseAdaptive() {
     displaySetting([](QBaseDialog* d) {
@@ -233,13 +299,6 @@ class DeepPixels : public Viewer {
     });
   }
 };
-
-// The Part's window: a sample of `bits` significant bits shows as its bits
-// (bits - 8) .. (bits - 1), or bits shift .. shift + 7 of a chosen window.
-int windowed(uint16_t sample, int shift) { return (sample >> shift) & 0xFF; }
-QRgb windowed(const Samples& s, int shift) {
-  return qRgb(windowed(s.red, shift), windowed(s.green, shift), windowed(s.blue, shift));
-}
 
 // The camera's deep formats, each grabbed from the tool bar: the view shows
 // the top byte, the Display Setting offers all depths and a window chosen
@@ -334,6 +393,33 @@ TEST_F(DeepPixels, SixteenBitTiffFilesShowTheirTopByte) {
     EXPECT_FALSE(radio(d, "radioButtonAdaptive")->isEnabled());
     d->reject();
   });
+}
+
+// The boards' deep cameras, grabbed from the tool bar after the board was
+// set to a monochrome image of their depth: a Camera Link camera of 12 bits
+// and a CoaXPress camera of 16 bits.
+TEST_F(DeepPixels, DeepBoardCamerasShowTheirTopByte) {
+  // Camera Link: the first port's 12-bit camera.
+  openCameraLinkBoard();
+  if (HasFatalFailure()) return;
+  chooseMonochrome(2);
+  if (HasFatalFailure()) return;
+  grabSome();
+  if (HasFatalFailure()) return;
+  QString seen;
+  EXPECT_TRUE(showsTopBytesOneToOne(12, &seen)) << "Camera Link 12-bit: " << seen.toStdString();
+  shoot("deep/camera_link_12.png");
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !(currentFrameGrabber && currentFrameGrabber->isOpen()); }, kWait));
+  // CoaXPress: the first board's 16-bit camera.
+  openMasterA();
+  if (HasFatalFailure()) return;
+  chooseMonochrome(4);
+  if (HasFatalFailure()) return;
+  grabSome();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(showsTopBytesOneToOne(16, &seen)) << "CoaXPress 16-bit: " << seen.toStdString();
+  shoot("deep/coaxpress_16.png");
 }
 
 // Typed 18 into a width of minimum 1 and increment 4: the camera gets 17

@@ -328,7 +328,7 @@ TEST_F(LiveAnalysis, EveryWindowShowsTheRunningFrames) {
   const uint64_t linesStart = frames();
   ASSERT_TRUE(QTest::qWaitFor([&] { return frames() >= linesStart + 5; }, kWait));
   for (int r = 0; r < lines->table()->rowCount(); ++r)
-    if (!lines->table()->isRowHidden(r)) EXPECT_EQ(lines->table()->item(r, 0)->text(), "0,0") << r;
+    if (!lines->table()->isRowHidden(r)) { EXPECT_EQ(lines->table()->item(r, 0)->text(), "0,0") << r; }
   photograph("line_detection", lines, "Line Detection");
   lines->close();
 

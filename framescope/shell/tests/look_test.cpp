@@ -40,7 +40,7 @@ QStringList cutCaptions(QWidget* w) {
     if (l->contentsRect().width() < l->fontMetrics().horizontalAdvance(l->text())) cut << l->objectName() + ": " + l->text();
   }
   for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-    if (!b->isVisible() || b->text().isEmpty() || !b->inherits("QCheckBox") && !b->inherits("QRadioButton")) continue;
+    if (!b->isVisible() || b->text().isEmpty() || (!b->inherits("QCheckBox") && !b->inherits("QRadioButton"))) continue;
     if (b->width() < b->sizeHint().width()) cut << b->objectName() + ": " + b->text();
   }
   // A group box's title, as drawn, inks as wide as its text drawn unclipped

@@ -263,6 +263,21 @@ TEST_F(Settings, AStoredDenoiseThresholdOutsideItsRangeIsReadAtItsEnd) {
   }
 }
 
+// Exit from the File menu: the central view's render thread has ended when
+// the window has closed, before the libraries are let go.
+TEST_F(Settings, ClosingTheWindowEndsTheRenderThread) {
+  auto* view = qobject_cast<MolbMainWidget*>(window->centralView());
+  ASSERT_NE(view, nullptr);
+  MainWndCanvas* canvas = view->view()->renderThread();
+  ASSERT_TRUE(canvas->isRunning());
+  // A close during the start-up scan is refused with a notice.
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 30000));
+  window->action("actionExit")->trigger();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(canvas->isRunning());
+  restart();
+}
+
 // While one of the windows that keep their texts is open, the Language menu
 // offers no switch.
 TEST_F(Settings, TheLanguageStaysWhileATextWindowIsOpen) {

@@ -742,7 +742,7 @@ TEST_F(Viewer, BoardRowPicturesOpenTheirWindows) {
   const QString expected = *legendPicture(0, param(VRN_INTEGRATION_METHOD)->value,
                                           param(VRN_INTEGRATION_POLARITY1)->value != 0,
                                           param(VRN_INTEGRATION_POLARITY2)->value != 0);
-  const QImage picture = legend->pictureLabel()->pixmap()->toImage();
+  const QImage picture = legend->pictureLabel()->pixmap(Qt::ReturnByValue).toImage();
   EXPECT_EQ(picture, QImage(expected).convertToFormat(picture.format())) << expected.toStdString();
   shoot("board_legend.png");
   legend->close();
@@ -804,10 +804,10 @@ TEST_F(Viewer, TheProgramStartsWithItsStyle) {
   // A fatal signal leaves a stack trace named after the program and the time.
   kill(program.pid, SIGSEGV);
   QStringList dumps;
-  QTest::qWaitFor([&] {
+  EXPECT_TRUE(QTest::qWaitFor([&] {
     dumps = QDir(dir).entryList({"Framescope*.dmp"}, QDir::Files);
     return !dumps.isEmpty() && QFileInfo(dir + "/" + dumps.first()).size() > 0;
-  }, 10000);
+  }, 10000)) << "no stack trace written";
   ASSERT_EQ(dumps.size(), 1);
   EXPECT_TRUE(QRegularExpression("^Framescope\\d{4}-\\d\\d-\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.dmp$").match(dumps.first()).hasMatch())
       << dumps.first().toStdString();

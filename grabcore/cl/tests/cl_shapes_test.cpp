@@ -72,7 +72,7 @@ TEST_P(ClShapes, FramesArriveByteExact) {
   ASSERT_EQ(frames.counters.size(), 4u);
   for (size_t i = 0; i < frames.counters.size(); ++i) {
     ASSERT_GE(frames.counters[i], 0) << "frame " << i << " is not the camera's";
-    if (i) EXPECT_EQ(frames.counters[i], frames.counters[i - 1] + 1) << i;
+    if (i) { EXPECT_EQ(frames.counters[i], frames.counters[i - 1] + 1) << i; }
   }
 }
 

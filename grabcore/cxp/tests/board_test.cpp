@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Grabcore.h"
 #include "GrabcoreParams.h"
 #include "cxp_env.h"
 #include "cxp_internal.h"
@@ -352,6 +353,47 @@ TEST(CxpBoard, CentralLineResultsEqualWhatTheBoardProduced) {
   EXPECT_EQ(check.results, 6u * 40);
   EXPECT_EQ(check.mismatches, 0);
   b->SetNamed(VRN_CENTRAL_LINE_OUTPUT_MODE, 0);
+}
+
+// The central-line mode through the exports: a result store that cannot be
+// had refuses the mode with 41 and leaves it off; every write of 1 then makes
+// a new, empty store (the frame numbers of a grab before are gone).
+TEST(CxpBoard, CentralLineModeMakesANewStoreOrIsRefusedWithoutMemory) {
+  Host();
+  VORN_BOARD_HANDLE h = VornOpenCXP(VORN_BOARD_TYPE_OPENABLE, kGrab, Info(4));
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  for (auto [id, value] : {std::pair<unsigned, int>{VRN_IMAGE_TYPE, 0}, {VRN_IMAGE_WIDTH, 512}, {VRN_IMAGE_HEIGHT, 64},
+                           {VRN_CHUNK_COUNT_MINIMUM, 1}, {VRN_FRAME_BUFFER_COUNT, 2}})
+    ASSERT_EQ(VornSetInfo(h, id, value), 1) << std::hex << id;
+  auto lastStatus = [] {
+    VORN_LAST_ERROR e{};
+    VornGetLastError(&e, 1);
+    return e.status;
+  };
+  ZunBoardCXPPCIe::SetCentralLineFactory([]() -> std::unique_ptr<CentralLineController> { throw std::bad_alloc(); });
+  EXPECT_EQ(VornSetInfo(h, VRN_CENTRAL_LINE_OUTPUT_MODE, 1), 0);
+  EXPECT_EQ(lastStatus(), 41);
+  ZunBoardCXPPCIe::SetCentralLineFactory(nullptr);
+  int mode = -1;
+  EXPECT_EQ(VornGetInfo(h, VRN_CENTRAL_LINE_OUTPUT_MODE, &mode), 1);
+  EXPECT_EQ(mode, 0);
+  unsigned frame = 99, count = 4;
+  _vorn_central_info results[4];
+  EXPECT_EQ(VornGetCentralLine(h, &frame, results, &count), 0);
+  EXPECT_EQ(lastStatus(), 46) << "no store, no mode";
+
+  ASSERT_EQ(VornSetInfo(h, VRN_CENTRAL_LINE_OUTPUT_MODE, 1), 1) << lastStatus();
+  ASSERT_EQ(VornSetInfo(h, 0x1000000Eu, 0), 1);
+  ASSERT_EQ(VornStartGrab(h, 3), 1) << lastStatus();
+  count = 4;
+  EXPECT_EQ(VornGetCentralLine(h, &frame, results, &count), 1) << lastStatus();
+  EXPECT_EQ(frame, 2u) << "the last frame's results were published";
+  ASSERT_EQ(VornSetInfo(h, VRN_CENTRAL_LINE_OUTPUT_MODE, 1), 1);
+  count = 4;
+  EXPECT_EQ(VornGetCentralLine(h, &frame, results, &count), 1) << lastStatus();
+  EXPECT_EQ(frame, 0u) << "a new store";
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(VornClose(h), 1);
 }
 
 // A configuration file loaded while the board grabs central-line results:

@@ -51,6 +51,8 @@ inline sim::CxpBoardHost& Host() {
     m82.firmwareType = 1;
     m82.revision = 0x40;
     m82.links.assign(4, {});
+    m82.links[1].frameRate = 20;
+    m82.links[1].stalledFrame = 1;  // stops inside its first chunk
     h->Add(m82);
     sim::CxpBoardConfig jpeg = sfp;  // thumbnails and JPEG compression
     jpeg.model = 0xC1;

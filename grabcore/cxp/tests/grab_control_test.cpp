@@ -259,3 +259,47 @@ TEST(CxpOpen, FailedOpenClosesItsSetUpEvent) {
 }
 
 }  // namespace
+
+// A frame whose transfer stops inside a chunk (the board's position resting
+// there) is abandoned: its buffer is delivered, with the line count the
+// transfer had reached rather than the image height, and the frames after it
+// are whole again. The chunks are too small for a line trigger, so a whole
+// frame never rests inside a chunk.
+TEST(CxpGrabControl, AFrameStalledInsideAChunkIsDeliveredWithTheLinesItReached) {
+  Host();
+  Opened b(kModel82, Info(1));
+  ASSERT_EQ(b.status, 1);
+  Geometry(*b.board, 128, 64, 2);
+  ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 3), 1);
+  ASSERT_EQ(b->SetInfo(0x1000000E, 1), 1);
+  struct Seen {
+    zun_cxp::ZunBoardCXPPCIe* board;
+    std::mutex lock;
+    std::vector<uint32_t> lines;
+  } seen{b.board.get(), {}, {}};
+  ASSERT_EQ(b->RegisterCallback(
+                VORN_EVENT_FRAME_READY,
+                [](void* c) {
+                  auto* s = static_cast<Seen*>(c);
+                  int index = 0;
+                  VORN_BUFFER_STATUS status{};
+                  if (s->board->GetInfo(0x10000077, &index) != 1 || s->board->GetBufferStatus(index, &status) != 1)
+                    status.lines = 0xFFFFFFFF;
+                  std::lock_guard g(s->lock);
+                  s->lines.push_back(status.lines);
+                },
+                &seen),
+            1);
+  ASSERT_EQ(b->StartGrab(0), 1);
+  auto count = [&] {
+    std::lock_guard g(seen.lock);
+    return seen.lines.size();
+  };
+  for (int i = 0; i < 10000 && count() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(b->StopGrab(), 1);
+  std::lock_guard g(seen.lock);
+  ASSERT_GE(seen.lines.size(), 3u);
+  EXPECT_EQ(seen.lines[0], 64u);
+  EXPECT_LT(seen.lines[1], 64u) << "the stalled frame";
+  EXPECT_EQ(seen.lines[2], 64u);
+}

@@ -181,8 +181,9 @@ TEST(NlgExports, WaitingForACountedGrabLogsTheStateOnce) {
 }
 
 // Camera events come from the connection thread: an unplug fires the
-// disconnect event, the replug the connect event. Reads of the status
-// register that fail tell nothing and fire nothing.
+// disconnect event, the replug the connect event. A read of the status
+// register that fails counts as an absent camera: the device error looks like
+// a disconnection and its end like a reconnection.
 TEST(NlgExports, UnplugAndReplugFireDisconnectThenConnectOnTheConnectionThread) {
   VORN_BOARD_HANDLE h = OpenLink(1, 0);
   ASSERT_NE(h, VORN_INVALID_HANDLE);
@@ -209,25 +210,52 @@ TEST(NlgExports, UnplugAndReplugFireDisconnectThenConnectOnTheConnectionThread) 
     uint64_t from = board.ReadsOf(status);
     return Eventually([&] { return board.ReadsOf(status) >= from + n; });
   };
+  ASSERT_TRUE(polls(2));  // the thread has taken its first state: present
   board.SetReadFault(status, true);
+  ASSERT_TRUE(Eventually([&] { return seen() == 1; }));
   ASSERT_TRUE(polls(3));
   board.SetReadFault(status, false);
-  ASSERT_TRUE(polls(3));
-  EXPECT_EQ(seen(), 0u);
+  ASSERT_TRUE(Eventually([&] { return seen() == 2; }));
 
   board.SetCameraPresent(0, false);
-  ASSERT_TRUE(Eventually([&] { return seen() == 1; }));
+  ASSERT_TRUE(Eventually([&] { return seen() == 3; }));
   unsigned camera = 1;
   EXPECT_EQ(VornGetCameraStatus(h, &camera), 1);
   EXPECT_EQ(camera, 0u);
   board.SetCameraPresent(0, true);
-  ASSERT_TRUE(Eventually([&] { return seen() == 2; }));
+  ASSERT_TRUE(Eventually([&] { return seen() == 4; }));
   ASSERT_TRUE(polls(3));
   std::lock_guard g(events.lock);
-  ASSERT_EQ(events.seen.size(), 2u);
-  EXPECT_EQ(events.seen[0].first, 6u);
-  EXPECT_EQ(events.seen[1].first, 5u);
-  EXPECT_EQ(events.seen[0].second, events.seen[1].second);
+  ASSERT_EQ(events.seen.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(events.seen[i].first, i % 2 ? 5u : 6u) << i;
+    EXPECT_EQ(events.seen[i].second, events.seen[0].second);
+  }
   EXPECT_NE(events.seen[0].second, std::this_thread::get_id());
   EXPECT_EQ(VornClose(h), 1);
+}
+
+// The default configuration travels from the flash to the local file at
+// open: a local file that cannot be written (here a folder stands in its
+// place) is logged in the 10-GigE board's own words, and the open succeeds.
+TEST(NlgExports, DefaultConfigurationFileThatCannotBeWrittenIsLoggedAsTheBoards) {
+  VORN_BOARD_HANDLE h = OpenLink(0, 3);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornClose(h), 1);  // the close stores the record in the flash
+  const auto file = std::filesystem::path(std::getenv("VORN_DATA_DIR")) / "Dededaz_O" / "Grabber" / "Config" /
+                    "nlgb_default(board#0_master#3).trcf";
+  ASSERT_TRUE(std::filesystem::remove(file)) << file;
+  std::filesystem::create_directories(file);
+  h = OpenLink(0, 3);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  std::filesystem::remove(file);
+  EXPECT_EQ(VornClose(h), 1);
+  const std::string line = "<ZunBoardNLGPCIe:";
+  std::string text;
+  Eventually([&] { return (text = LibraryLog()).find("ZunNLGBoard => WriteCfgFile fail to open file") != std::string::npos; });
+  const size_t at = text.find("ZunNLGBoard => WriteCfgFile fail to open file");
+  ASSERT_NE(at, std::string::npos) << "the failed write is not logged as the 10-GigE board's";
+  EXPECT_EQ(text.rfind(line, at), text.rfind('<', at)) << text.substr(text.rfind('\n', at) + 1, 200);
+  EXPECT_NE(text.find("ZunNLGBoard => fail to load default config for write cfg file"), std::string::npos);
+  EXPECT_EQ(text.find("ZunCXPBoard => WriteCfgFile"), std::string::npos);
 }

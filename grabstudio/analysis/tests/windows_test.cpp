@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QTimer>
 #include <QImage>
 #include <QPixmap>
@@ -806,6 +808,58 @@ TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
   Shoot(dlg, "roi_bad_pixel.png");
   dlg.SendMessage(WM_CLOSE);
   EXPECT_EQ(dlg.m_table.m_rows.count, 0);
+}
+
+// Start with the default area (All, 0, 0, 1000 x 1000) on the 248 x 64 frames
+// of a running grab, by the user's clicks: the refusal's box is up while
+// frames keep arriving, its OK closes it, and the dialog goes on taking frames.
+TEST_F(AnalysisWindows, RoiBadPixelRefusesAnAreaBeyondTheFrameWhileGrabbing) {
+  CROIBadPixelDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  std::atomic<int> notices{0};
+  onFrame = [&] {
+    dlg.NotifyFrame();
+    ++notices;
+  };
+  StartGrab();
+  dlg.Open();
+  ASSERT_TRUE(WaitFor([&] { return dlg.IsWindowVisible(); }));
+  screen::FakeInput input(getenv("DISPLAY"));
+  ASSERT_TRUE(input.ok());
+  QString boxText;
+  int noticesAtBox = -1;
+  // Once the box is up and three more frames were offered to the dialog, its OK is clicked.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+    if (!box) return;
+    if (noticesAtBox < 0) {
+      noticesAtBox = notices;
+      boxText = box->text();
+    }
+    if (notices < noticesAtBox + 3) return;
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    const QPoint at = ok->mapToGlobal(ok->rect().center());
+    poll.stop();
+    input.Click(at.x(), at.y(), 1);
+  });
+  poll.start(50);
+  CRect start;
+  dlg.GetDlgItem(1392)->GetWindowRect(&start);
+  input.Click(start.CenterPoint().x, start.CenterPoint().y, 1);
+  ASSERT_TRUE(WaitFor([&] { return noticesAtBox >= 0 && !poll.isActive(); }, 20000)) << "the box did not come or stay";
+  for (int i = 0; i < 20; ++i) PumpMessages();
+  EXPECT_EQ(boxText, "Set value is out of range");
+  EXPECT_FALSE(dlg.Searching());
+  EXPECT_TRUE(dlg.GetDlgItem(1392)->IsWindowEnabled());
+  // A frame offered afterwards is taken as before.
+  const int seen = notices;
+  EXPECT_TRUE(WaitFor([&] { return notices > seen + 2; }));
+  StopFeeding();
+  dlg.SendMessage(WM_CLOSE);
 }
 
 // The chart alone, filled with the histograms of a colour frame.

@@ -140,18 +140,23 @@ void CROIBadPixelDlg::OnStart() {
   }
   m_bFrameReady = true;
   UpdateData(TRUE);
+  bool fits = false;
   {
     std::lock_guard<std::mutex> image(g_csAnalysisImage);
     m_rcScan = analysis::RoiSearchArea(CheckedArea(), m_rcArea[0], m_rcArea[1], m_rcArea[2], m_rcArea[3],
                                        g_pAnalysisImage->width, g_pAnalysisImage->height);
-    if (m_rcScan.right > g_pAnalysisImage->width || m_rcScan.bottom > g_pAnalysisImage->height ||
-        m_rcScan.left < 0 || m_rcScan.top < 0) {
-      ShowToolMessage(this, "Set value is out of range");
-      return;
-    }
+    fits = m_rcScan.right <= g_pAnalysisImage->width && m_rcScan.bottom <= g_pAnalysisImage->height &&
+           m_rcScan.left >= 0 && m_rcScan.top >= 0;
+  }
+  // The box's message loop runs the frames that arrive meanwhile, which take
+  // the analysis image's lock: it is shown without the lock held.
+  if (!fits) {
+    ShowToolMessage(this, "Set value is out of range");
+    return;
   }
   EnableControls(false);
   m_table.m_list.SetItemCountEx(0);
+  m_table.m_rows.Reset(0);
   if (m_hThread.joinable()) m_hThread.join();
   m_bSearchDone = false;
   m_bRunning = true;
@@ -160,7 +165,9 @@ void CROIBadPixelDlg::OnStart() {
 
 void CROIBadPixelDlg::SearchProc() {
   m_bHitShown = false;
-  analysis::BadPixelRows& rows = m_table.m_rows;
+  // The worker's own rows: the table's belong to the window's thread (a
+  // header click sorts them), which takes these once the search has ended.
+  analysis::BadPixelRows& rows = m_foundRows;
   const analysis::PixelRect r = m_rcScan;
   m_bMemoryShort = !rows.Reset(static_cast<int>(std::min<int64_t>(
       static_cast<int64_t>(std::max(0, r.width())) * std::max(0, r.height()), analysis::kMaxBadPixels)));
@@ -199,6 +206,8 @@ void CROIBadPixelDlg::SearchProc() {
     }
     if (n) PostMessage(WM_AREA_AVERAGE, static_cast<WPARAM>(sum / n));
   }
+  rows.rows.resize(static_cast<size_t>(rows.count));
+  rows.rows.shrink_to_fit();
   m_bRunning = false;
   PostMessage(WM_SCAN_DONE);
   m_bSearchDone = true;
@@ -212,6 +221,8 @@ LRESULT CROIBadPixelDlg::OnTrapHit(WPARAM, LPARAM) {
 
 LRESULT CROIBadPixelDlg::OnSearchDone(WPARAM, LPARAM) {
   if (m_hThread.joinable()) m_hThread.join();
+  m_table.m_rows = std::move(m_foundRows);
+  m_foundRows = analysis::BadPixelRows{};
   EnableControls(true);
   m_table.ShowRows();
   m_bHitShown = false;
@@ -252,6 +263,7 @@ void CROIBadPixelDlg::OnClose() {
   ReleaseAnalysisImageIfUnused();
   m_table.m_list.SetItemCountEx(0);
   m_table.m_rows.Reset(0);
+  m_foundRows.Reset(0);
 }
 
 }  // namespace grabstudio

@@ -59,6 +59,8 @@ class CROIBadPixelDlg : public CBaseDialogEx {
 
   AnalysisHost* m_pDoc = nullptr;
   std::atomic<bool> m_bRunning{false}, m_bSearchDone{true}, m_bFrameReady{false}, m_bHitShown{false};
+  // The hits of the running search, handed to the table when it has ended.
+  analysis::BadPixelRows m_foundRows;
   // The search's table could not be allocated: it ended at once.
   bool m_bMemoryShort = false;
   std::thread m_hThread;

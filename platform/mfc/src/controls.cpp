@@ -357,6 +357,8 @@ QWidget* MakeWidget(HWND h, ControlKind kind, DWORD style, QWidget* parent, cons
       });
       return panel;
     }
+    case ControlKind::Custom:  // drawn by its window class on a plain widget
+      break;
   }
   return new QWidget(parent);
 }
@@ -1163,7 +1165,7 @@ void CToolTipCtrl::ShowTip() {
   pal.setColor(QPalette::WindowText, QColor(GetRValue(text_), GetGValue(text_), GetBValue(text_)));
   l.setPalette(pal);
   l.setAutoFillBackground(true);
-  l.setFrameStyle(QFrame::Box | QFrame::Plain);
+  l.setFrameStyle(int(QFrame::Box) | QFrame::Plain);
   l.setMargin(2);
   // Each line of the text is a line of the tip.
   l.setText(text.endsWith('\n') ? text.chopped(1) : text);

@@ -118,7 +118,11 @@ BOOL CDialog::CreateFrom(const DialogTemplate& tmpl, CWnd* parent) {
     generic->m_hWnd->font = &font_;  // the widget inherits the dialog's font
   }
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_.m_hObject));
+  const CRect beforeInit = m_hWnd->rect;
   BOOL focusDefault = static_cast<BOOL>(SendMessage(WM_INITDIALOG));
+  // As the framework does after WM_INITDIALOG: a top-level dialog that did not
+  // place itself opens centred over its owner, within the screen.
+  if (m_hWnd && !child && !(t->style & WS_VISIBLE) && m_hWnd->rect == beforeInit) CenterWindow();
   if (focusDefault) {
     for (const DialogControl& c : t->controls) {
       CWnd* w = GetDlgItem(static_cast<int>(c.id));
@@ -148,6 +152,7 @@ INT_PTR CDialog::DoModal() {
   if (m_hWnd && loop_) {
     if (ownerWasEnabled) owner->EnableWindow(FALSE);
     m_hWnd->frame->setWindowModality(Qt::ApplicationModal);
+    EndMouseCapture();
     ShowWindow(SW_SHOW);
     loop.exec();
   }

@@ -468,7 +468,7 @@ void CMFCStatusBar::Apply(int index) {
   // The row's minimum width follows a pane shown or hidden at once, so that
   // the frame is sized to the panes it shows rather than to those it showed.
   if (QLayout* row = p.label->parentWidget()->layout()) row->activate();
-  p.label->setFrameStyle((p.style & SBPS_NOBORDERS) ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
+  p.label->setFrameStyle((p.style & SBPS_NOBORDERS) ? int(QFrame::NoFrame) : (int(QFrame::Panel) | QFrame::Sunken));
   p.label->setEnabled(p.enabled && !(p.style & SBPS_DISABLED));
   QPalette pal = p.label->palette();
   QWidget* bar = dock_;

@@ -26,9 +26,9 @@ struct GdiData {
   int width = 1;
   int style = PS_SOLID;
   bool null = false;
-  LOGFONT lf;
-  QImage image;
-  QRegion region;
+  LOGFONT lf{};
+  QImage image{};
+  QRegion region{};
 };
 
 GdiData* Data(HGDIOBJ h) { return static_cast<GdiData*>(h); }

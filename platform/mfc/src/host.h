@@ -206,6 +206,11 @@ bool RouteControlEvent(HWND h, QWidget* target, QEvent* e);
 // The widget WM_SETCURSOR's SetCursor applies to.
 void SetCursorTarget(QWidget* w);
 HWND HwndOfWidget(const QWidget* w);
+// A menu or a modal loop takes the mouse, as the window system's do: the
+// window holding the capture (a press that opened a context menu, whose
+// release then went to the menu) loses it and hears WM_CAPTURECHANGED;
+// without that every click went on to that window, blocked behind the modal one.
+void EndMouseCapture();
 void BindWidget(HWND h, QWidget* w);
 // Applies a window rectangle: moves the widgets, recomputes the client area
 // through WM_NCCALCSIZE and sends WM_SIZE / WM_MOVE when they changed.

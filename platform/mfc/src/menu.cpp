@@ -581,6 +581,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*) {
     EnsureApplication();
     // A popup opened while another is tracked replaces it.
     for (auto& p : t_open) if (p) p->hide();
+    EndMouseCapture();
     PopupWindow popup(this, owner, nullptr, 0);
     popup.move(KeepOnScreen(popup.size(), QPoint(x, y), x, y));
     t_open.push_back(&popup);

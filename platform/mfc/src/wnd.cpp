@@ -1,4 +1,5 @@
 // Windows and messages over Qt widgets.
+#include <algorithm>
 #include <mfc/controls.h>
 #include <mfc/menu.h>
 
@@ -670,17 +671,21 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR text, DWORD style,
 BOOL CWnd::DestroyWindow() {
   HWND h = m_hWnd;
   if (!IsLiveWindow(h)) return FALSE;
-  // Children first, as the window system does; owned top-level windows too.
+  // A second call while the window goes (from a handler of its WM_DESTROY,
+  // or of a child's) changes nothing.
+  if (h->destroying) return FALSE;
+  // As the window system does: WM_DESTROY to the window first, while its
+  // children still exist, then each child is destroyed, then WM_NCDESTROY.
+  h->destroying = true;
+  SendMessage(WM_DESTROY);
   std::vector<HWND> children, owned;
   {
     std::lock_guard lock(TableLock());
     children = h->children;
     for (HWND c : Table()) if (c->parent == h && c->topLevel) owned.push_back(c);
   }
-  h->destroying = true;
   for (HWND c : children) if (IsLiveWindow(c) && c->wnd) c->wnd->DestroyWindow();
   for (HWND c : owned) if (IsLiveWindow(c)) c->parent = nullptr;
-  SendMessage(WM_DESTROY);
   SendMessage(WM_NCDESTROY);
   UnlinkChild(h);
   std::deque<HostWindow::Call> dropped;
@@ -1252,12 +1257,21 @@ void CWnd::ClientToScreen(RECT* rc) const {
 void CWnd::CenterWindow(CWnd* alternateOwner) {
   if (!m_hWnd) return;
   CWnd* over = alternateOwner ? alternateOwner : GetParent();
-  CRect area = WorkArea();
+  // A popup is centred over its owner's top-level window (the owner of a
+  // popup is a top-level window on the platform).
+  if (over && over->m_hWnd && !(GetStyle() & WS_CHILD)) over = over->GetTopLevelParent();
+  const CRect work = WorkArea();
+  CRect area = work;
   if (over && over->m_hWnd) over->GetWindowRect(&area);
   CRect r;
   GetWindowRect(&r);
   int x = area.left + (area.Width() - r.Width()) / 2;
   int y = area.top + (area.Height() - r.Height()) / 2;
+  // A top-level window stays within the work area, as the platform keeps it.
+  if (!(GetStyle() & WS_CHILD)) {
+    x = std::max<int>(work.left, std::min<int>(x, work.right - r.Width()));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - r.Height()));
+  }
   SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
@@ -1516,6 +1530,13 @@ void CWnd::SetCapture() {
 }
 void CWnd::ReleaseCapture() { if (QWidget* w = QWidget::mouseGrabber()) w->releaseMouse(); }
 
+void EndMouseCapture() {
+  QWidget* grabber = QWidget::mouseGrabber();
+  if (!grabber) return;
+  grabber->releaseMouse();
+  if (HWND h = HwndOfWidget(grabber); h && h->wnd) h->wnd->SendMessage(WM_CAPTURECHANGED);
+}
+
 CDC* CWnd::GetDC() { return new CClientDC(this); }
 CDC* CWnd::GetWindowDC() { return new CWindowDC(this); }
 int CWnd::ReleaseDC(CDC* dc) { delete dc; return 1; }
@@ -1750,6 +1771,7 @@ int RunInCaptionedWindow(QDialog& dialog, CWnd* owner) {
   QEventLoop loop;
   QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
   host.m_hWnd->frame->setWindowModality(Qt::ApplicationModal);
+  EndMouseCapture();
   host.ShowWindow(SW_SHOW);
   dialog.show();
   dialog.setFocus();

@@ -371,7 +371,7 @@ bool Unanswered(const Error& e) {
 
 // The text value of every feature that can be read now, in list order;
 // nothing once the device stops answering.
-std::optional<std::vector<std::pair<std::string, std::string>>> FeatureValues(ZunDevice_& device) {
+static std::optional<std::vector<std::pair<std::string, std::string>>> FeatureValues(ZunDevice_& device) {
   std::vector<std::pair<std::string, std::string>> values;
   const auto hold = Hold(device);
   for (const auto& f : device.features) {
@@ -391,7 +391,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> FeatureValues(Zu
 // The control check of a device: GigE Vision cameras answer a read of their
 // version register on a socket of the library's own. Other transports have
 // none (a Camera Link camera's port carries its commands only).
-std::function<bool()> ControlCheck(ZunDevice_& device) {
+static std::function<bool()> ControlCheck(ZunDevice_& device) {
   if (device.entry.transport != Transport::GigE) return nullptr;
   const auto ip = gvcp::ParseIpv4(device.entry.gige.ip);
   if (!ip) return nullptr;

@@ -80,7 +80,7 @@ class DeviceEvents : public ::testing::Test {
     ASSERT_EQ(ZunDevOpen(static_cast<uint32_t>(index), 4, &device_), 0);
   }
   void TearDown() override {
-    if (device_) EXPECT_EQ(ZunDevClose(device_), 0);
+    if (device_) { EXPECT_EQ(ZunDevClose(device_), 0); }
   }
   ZUN_STATUS SetInt(const char* name, int64_t value) {
     ZUN_FEATURE f = nullptr;

@@ -27,7 +27,7 @@ class StreamLock : public vornctest::FakeCameraTest {
     for (size_t i = 1; i < buffers_.size(); ++i) ASSERT_EQ(ZunStreamAddBuffer(stream_, buffers_[i]), 0);
   }
   void TearDown() override {
-    if (stream_) EXPECT_EQ(ZunDevFreeStream(stream_), 0);
+    if (stream_) { EXPECT_EQ(ZunDevFreeStream(stream_), 0); }
     for (ZUN_BUFFER b : buffers_)
       if (b) ZunBufferFree(b);
     vornctest::FakeCameraTest::TearDown();

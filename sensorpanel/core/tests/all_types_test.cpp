@@ -1,7 +1,9 @@
 // Sensorpanel in a real X server with one simulated camera of every camera
 // type in turn (and of every model that changes a tab's page): every tab of
-// the type shows a registered page, and that page is filled from the
-// camera's listing. Screenshots: screenshots/sensorpanel/types/.
+// the type shows a registered page, that page is filled from the camera's
+// listing, shows the group boxes and labels its description names, and no
+// two of its controls lie on one another. Screenshots:
+// screenshots/sensorpanel/types/.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -132,6 +134,45 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     // "Gamma:" goes with the camera model (the page fixture's case).
     {"CCam38_ColorClbDlg", {"Color Correction"}},
     {"CCam44_ColorClbDlg", {"Color Correction"}},
+    {"CCam24_GeneralDlg", {"Exposure", "PRNU Correction", "Data Mode", "Scan Direction"}},
+    // The flat-field pages of the area-scan cameras; where the data buttons
+    // are never shown, their "FFC" box is not either.
+    {"CCam01_FFCBayerDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam01_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "VFPN Calibration"}},
+    {"CCam02_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam03_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam04_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam22_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam03_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam04_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam22_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam23_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam12_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam13_FFCBlackDlg", {"Data Mode", "Digital Gain && Offset"}},
+    {"CCam14_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam17_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam18_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam19_FFCBlackDlg", {"Data Mode", "Digital Gain && Offset"}},
+    {"CCam20_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "Black Level Correction"}},
+    {"CCam18_OldFFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
+    {"CCam49_FFCDlg", {"FFC", "Data Mode", "Invert Image", "Digital Gain && Offset"}},
+    {"CCam12_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam17_FFCDlg", {"Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam18_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam19_FFCDlg", {"Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam20_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
+};
+
+// The labels a page shows beside controls that have no text of their own.
+const std::map<std::string, std::vector<std::string>> kLabels = {
+    {"CCam01_FFCBayerDlg", {"Flat Field Calibration:"}},
+    {"CCam04_FFCDlg", {"Flat Field Calibration:"}},
+    {"CCam22_FFCBlackDlg", {"Flat Field Calibration:"}},
+    {"CCam13_FFCBlackDlg", {"Flat Field Calibration:"}},
+    {"CCam20_FFCDlg", {"Flat Field Calibration:", "Type:"}},
+    {"CCam12_GainOffsetDlg", {"Gain Calibration:", "Offset Calibration:"}},
+    {"CCam14_TapBalanceDlg", {"Calibration:"}},
+    {"CCam49_GainOffsetDlg", {"Calibration:"}},
 };
 
 constexpr int kCom = 40;
@@ -141,9 +182,9 @@ constexpr uint32_t kBaud = 115200;
 struct Tab {
   std::string page;
   bool standIn = false;
-  std::vector<std::string> found, missing;  // keys the page read that the listing holds / lacks
-  std::vector<std::string> controls;        // "<visible> <checked> <class> <text>" of each control
-  std::vector<std::string> boxes;           // "<visible> <title>" of each group box
+  std::vector<std::string> found{}, missing{};  // keys the page read that the listing holds / lacks
+  std::vector<std::string> controls{};      // "<visible> <checked> <class> <text>" of each control
+  std::vector<std::string> boxes{};         // "<visible> <title>" of each group box
 };
 
 // Selects every tab in turn and has its page read the listing again; with a
@@ -167,6 +208,11 @@ std::vector<Tab> WalkTabs(screen::Session& session, int type, const std::string&
     EXPECT_FALSE(lines.count("msgbox")) << t.page << " showed: " << lines["msgbox"];
     EXPECT_EQ(filled["outside"], std::vector<int>{0}) << t.page << ": controls beyond the tab area";
     EXPECT_EQ(filled["straddling"], std::vector<int>{0}) << t.page << ": controls across a group box's frame";
+    std::string pairs;
+    for (const auto& [name, ids] : filled)
+      if (name.rfind("overlap", 0) == 0 && name != "overlapping" && ids.size() == 2)
+        pairs += " " + std::to_string(ids[0]) + "/" + std::to_string(ids[1]);
+    EXPECT_EQ(filled["overlapping"], std::vector<int>{0}) << t.page << ": controls on one another:" << pairs;
     std::string cut;
     for (const auto& [name, text] : lines)
       if (name.rfind("clip", 0) == 0 && name != "clipped") cut += " \"" + text + "\"";
@@ -224,7 +270,7 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
                                 &said);
       ASSERT_EQ(opened["opened"], std::vector<int>{c.type});
       // The language files hold no section for a model the model table does not know.
-      if (!c.forceType) EXPECT_FALSE(said.count("msgbox")) << "opening showed: " << said["msgbox"];
+      if (!c.forceType) { EXPECT_FALSE(said.count("msgbox")) << "opening showed: " << said["msgbox"]; }
       seen[pass] = WalkTabs(session, c.type, pass == 0 ? shots : "");
     }
     typesOpened.insert(c.type);
@@ -250,6 +296,15 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
         for (const std::string& title : groups->second) {
           const bool shown = std::find(tab.boxes.begin(), tab.boxes.end(), "1 " + title) != tab.boxes.end();
           EXPECT_TRUE(shown) << tab.page << " lacks the group box \"" << title << "\"";
+        }
+      // A shown label: "ctl<n> 1 0 Static <text>".
+      if (auto labels = kLabels.find(tab.page); labels != kLabels.end())
+        for (const std::string& label : labels->second) {
+          const bool shown = std::any_of(tab.controls.begin(), tab.controls.end(), [&](const std::string& c) {
+            const size_t at = c.find(' ');
+            return at != std::string::npos && c.substr(at + 1) == "1 0 Static " + label;
+          });
+          EXPECT_TRUE(shown) << tab.page << " lacks the label \"" << label << "\"";
         }
     }
   }

@@ -5,8 +5,11 @@
 // clicks, on the colour pages too. Parameter files loaded through the program
 // are refused without their header and read whole with long lines; a firmware
 // container names the camera model it is for, or none; the notice an upgrade
-// leaves moves by its caption and closes by OK and by its cross.
+// leaves moves by its caption and closes by OK and by its cross; files too
+// large for the program's memory are refused with a message.
 #include <QImage>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +17,7 @@
 
 #include "camera_fixture.h"
 #include "firmware_file.h"
+#include "page_tab.h"
 #include "screen_keys.h"
 #include "screen_session.h"
 
@@ -21,18 +25,10 @@ namespace {
 
 using sensorpanel::test::PtyCamera;
 using sensorpanel::test::TypeFile;
+using sensorpanel::test::WaitFor;
 
 constexpr const char* kScreen = "1600x1000x24";
 
-// Asks until the answer's named line satisfies the test, for a generous while.
-template <typename Fn>
-bool WaitFor(Fn done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
 
 class ClicksSession {
  public:
@@ -297,6 +293,87 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "clgg=5"), 1);
 }
 
+// The camera's region count grew since the last listing (the terminal set
+// it): Read Current shows the listed region index and its start, where the
+// index list still held the old count's entries.
+TEST(SensorpanelClicks, AListedRoiIndexBeyondTheOldCountIsShown) {
+  OpenedTab open("family15", "QF6KCL-101KC", 53, "sensorpanel_clicks_roi_index");
+  ClicksSession& s = open.s;
+  ASSERT_EQ(open.opened, std::vector<int>{6});
+  s.ClickTab(0, "CCam16_GeneralDlg");
+  EXPECT_EQ(s.Line("ctlrect 6031", "text"), "0");
+  for (const char* command : {"roic=4", "roin=3", "rics=2048"})
+    EXPECT_EQ(s.session.Ask(std::string("send ") + command)["result"], (std::vector<int>{1, 0})) << command;
+  s.session.Ask("menu 32792");  // Read Current
+  EXPECT_EQ(s.Line("ctlrect 6030", "text"), "4");
+  EXPECT_EQ(s.Line("ctlrect 6031", "text"), "3") << "the listed index was dropped";
+  EXPECT_EQ(s.Line("ctlrect 6040", "text"), "2048");
+  s.Shot("type6_roi_index.png");
+}
+
+// "Write to Camera" of the FFC page switches the correction off first; a
+// Cancel on the progress window, clicked while "ffcr=0" waits, ends the
+// write before its first point.
+TEST(SensorpanelClicks, CancelBeforeTheFirstFfcPointSendsNoPoint) {
+  PtyCamera camera(TypeFile("family12"), 54);
+  ClicksSession s("sensorpanel_clicks_ffc_cancel");
+  ASSERT_EQ(s.session.Ask("open COM54 9600")["opened"], std::vector<int>{34});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(s.session, "CCam12_FFCDlg"), 9);
+  const std::string points = std::string(std::getenv("VORN_DATA_DIR")) + "/ffc_points.csv";
+  std::ofstream(points, std::ios::binary) << "comment line,\r\ninput,output\r\n10,20\r\n30,40\r\n";
+  s.session.Ask("pickfile " + points);
+  ASSERT_TRUE(s.ClickAt("ctlrect 1076"));  // Import from File
+  std::map<std::string, std::string> lines;
+  ASSERT_TRUE(WaitFor([&] {
+    s.session.Ask("status", &lines);
+    return lines["msgbox"].find("Read FFC Data Success") != std::string::npos;
+  })) << lines["msgbox"];
+  camera.camera.SetSwitches({.silent = true});
+  ASSERT_TRUE(s.ClickAt("ctlrect 1079"));  // Write to Camera
+  ASSERT_TRUE(WaitFor([&] { return Sent(camera, "ffcr=0"); })) << "the correction was not switched off";
+  ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{1}; }));
+  ASSERT_TRUE(s.ClickAt("processrect"));
+  ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }))
+      << "the write did not end";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a point sent late would be logged by now
+  const std::vector<std::string> log = camera.camera.CommandLog();
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& c) { return c.rfind("wffp", 0) == 0; }))
+      << "a point went out after Cancel";
+  EXPECT_FALSE(Sent(camera, "ffcr=1")) << "the correction came back on after Cancel";
+}
+
+// A baud list without a value of its own shows no entry while no listing
+// named a rate (type 48); a rate chosen while the port is closed stays in
+// the list, the rate the port will be opened at (type 34).
+TEST(SensorpanelClicks, BaudListsShowTheRateThePortTakes) {
+  sim::CameraType unlisted = PtyCamera::Load(TypeFile("alltypes/type48"), 9600);
+  unlisted.type = "WXZ63MCL-6M";
+  std::erase_if(unlisted.params, [](const sim::CameraType::Param& p) { return p.key == "baud"; });
+  {
+    PtyCamera camera(unlisted, 55);
+    ClicksSession s("sensorpanel_clicks_baud_unlisted");
+    ASSERT_EQ(s.session.Ask("open COM55 9600")["opened"], std::vector<int>{48});
+    s.ClickTab(0, "CCam14_GeneralDlg");
+    EXPECT_EQ(s.Line("ctlrect 1817", "text"), "") << "a rate no listing named is shown";
+  }
+  PtyCamera camera(TypeFile("family12"), 56);
+  ClicksSession s("sensorpanel_clicks_baud_closed");
+  ASSERT_EQ(s.session.Ask("open COM56 9600")["opened"], std::vector<int>{34});
+  s.ClickTab(0, "CCam12_ModeDlg");
+  EXPECT_EQ(s.Line("ctlrect 1119", "text"), "9600");
+  s.session.Ask("open COM99 9600");  // a port that is not there: the channel stays closed
+  ASSERT_TRUE(s.ClickAt("ctlrect 1119"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+  sensorpanel::test::PressDownAndReturn(s.session);
+  std::map<std::string, std::string> lines;
+  EXPECT_TRUE(WaitFor([&] {
+    s.session.Ask("status", &lines);
+    return lines["status"] == "The Camera is not open. Please reconnect!";
+  })) << lines["status"];
+  EXPECT_EQ(lines["baud"], "14400");
+  EXPECT_EQ(s.Line("ctlrect 1119", "text"), "14400") << "the list shows another rate than the port's";
+}
+
 // The controls inside the group boxes of the pages given them take the mouse
 // and the keys: each click (a list: dropped down, then Down and Return) sends
 // its command to the camera, with the values of the listing.
@@ -472,6 +549,29 @@ TEST(SensorpanelClicks, FirmwareNoticeAfterAnUpgradeMovesByItsCaptionAndClosesBy
   }
 }
 
+// An FPGA upgrade cancelled on its progress window still ends with the
+// notice to re-power the camera, which may have taken the image; its OK,
+// clicked, closes it.
+TEST(SensorpanelClicks, ACancelledUpgradeStillAsksForARepower) {
+  sim::CameraType type = PtyCamera::Load(TypeFile("family12"), 0);
+  type.version = "V1.5-3.4";
+  PtyCamera camera(type, 47);
+  ClicksSession s("sensorpanel_clicks_cancelled_upgrade");
+  ASSERT_EQ(s.session.Ask("open COM47 9600")["opened"], std::vector<int>{34});
+  s.session.Ask("pickfile " + WriteFirmwareContainer("cancelled.rbzx"));
+  s.session.Ask("menu 32820");  // Download FPGA firmware
+  ASSERT_FALSE(camera.camera.FirmwareImage('F').empty()) << "the download did not reach the camera";
+  camera.camera.SetSwitches({.silent = true});
+  s.session.Ask("watch cancel");
+  s.session.Ask("menu 32818");  // Upgrade FPGA firmware
+  std::map<std::string, std::string> lines;
+  EXPECT_GT(s.session.Ask("watched", &lines)["watched"].at(4), 0) << "no progress window to cancel";
+  EXPECT_EQ(s.Line("status", "status"), "Firmware Upgrading Cancel");
+  ASSERT_EQ(s.session.Ask("repower-shown")["shown"], std::vector<int>{1}) << "a cancelled upgrade left no notice";
+  ASSERT_TRUE(s.ClickAt("repower-shown", "okrect"));
+  EXPECT_TRUE(WaitFor([&] { return s.session.Ask("repower-shown")["shown"] == std::vector<int>{0}; }));
+}
+
 TEST(SensorpanelClicks, FirmwareContainerWithoutAModelFitsTheCamera) {
   sim::CameraType type = PtyCamera::Load(TypeFile("family12"), 0);
   type.version = "V1.5-3.4";  // a version whose bytes the container's ranges judge
@@ -495,6 +595,70 @@ TEST(SensorpanelClicks, FirmwareContainerWithoutAModelFitsTheCamera) {
   // No model: no question, the download starts.
   EXPECT_EQ(download("").find("does not match"), std::string::npos);
   EXPECT_TRUE(started());
+}
+
+// The program's address space bounded to what it has now and a gigabyte
+// more, for the life of the object: a file read whole that needs more meets
+// the end of the memory, not the machine's.
+class BoundedMemory {
+ public:
+  explicit BoundedMemory(pid_t pid) : pid_(pid) {
+    long pages = 0;
+    std::ifstream("/proc/" + std::to_string(pid) + "/statm") >> pages;
+    ok_ = pages > 0 && prlimit(pid_, RLIMIT_AS, nullptr, &before_) == 0;
+    struct rlimit bounded = before_;
+    bounded.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+    ok_ = ok_ && prlimit(pid_, RLIMIT_AS, &bounded, nullptr) == 0;
+  }
+  ~BoundedMemory() {
+    if (ok_) prlimit(pid_, RLIMIT_AS, &before_, nullptr);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  pid_t pid_;
+  struct rlimit before_ {};
+  bool ok_ = false;
+};
+
+// A sparse file of that size: no disk, and no byte of it worth reading.
+std::string SparseFile(const std::string& name, uint64_t size) {
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/" + name;
+  std::ofstream(path, std::ios::binary).close();
+  std::filesystem::resize_file(path, size);
+  return path;
+}
+
+// A firmware container of 3 GiB, more than the program may have, is refused
+// with "Failed to apply memory" and nothing is sent; a raw image of 4 GiB
+// imported on the flat-field page of type 12 (its button clicked) is refused
+// by its size with "Failed to read image !", before any of it is read.
+TEST(SensorpanelClicks, FilesTooLargeForTheMemoryAreRefused) {
+  PtyCamera camera(TypeFile("family29"), 52);
+  ClicksSession s("sensorpanel_clicks_large_files");
+  ASSERT_EQ(s.session.Ask("open COM52 9600")["opened"], std::vector<int>{12});
+  const std::string firmware = SparseFile("large.rbzx", uint64_t{3} << 30);
+  const std::string raw = SparseFile("large.raw", uint64_t{1} << 32);
+  BoundedMemory bound(s.session.Pid());
+  ASSERT_TRUE(bound.ok());
+  std::map<std::string, std::string> lines;
+  s.session.Ask("pickfile " + firmware);
+  s.session.Ask("menu 32820", &lines);  // Download FPGA firmware
+  EXPECT_EQ(lines["msgbox"], "Warning | Failed to apply memory");
+  const std::vector<std::string> log = camera.camera.CommandLog();
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& c) { return c.rfind("sffw=", 0) == 0; }));
+
+  s.ClickTab(4, "CCam29_FFCDlg");
+  s.session.Ask("pickfile " + raw);
+  ASSERT_TRUE(s.ClickAt("ctlrect 1032"));  // Import Image
+  lines.clear();
+  EXPECT_TRUE(WaitFor([&] {
+    s.session.Ask("status", &lines);
+    return !lines["msgbox"].empty();
+  }));
+  EXPECT_NE(lines["msgbox"].find("Failed to read image !"), std::string::npos) << lines["msgbox"];
+  std::filesystem::remove(firmware);
+  std::filesystem::remove(raw);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Sensorpanel's long operations in a real X server, against a simulated
 // camera: a command that reports its steps keeps the temperature poll and
-// every other command away from the camera while it runs, and a parameter
+// every other command away from the camera while it runs; a read of page data
+// pauses only the poll and ends at the main dialog's Cancel; and a parameter
 // file sent to a camera that does not answer shows its progress and stops at
 // the progress window's Cancel.
 #include <algorithm>
@@ -9,14 +10,17 @@
 
 #include "camera_fixture.h"
 #include "page_tab.h"
+#include "screen_keys.h"
 #include "screen_session.h"
 
 namespace {
 
 using sensorpanel::test::PtyCamera;
 using sensorpanel::test::TypeFile;
+using sensorpanel::test::WaitFor;
 
 constexpr int kCom = 45;
+
 constexpr uint32_t kBaud = 115200;
 
 class LongCommands : public ::testing::Test {
@@ -31,6 +35,13 @@ class LongCommands : public ::testing::Test {
     auto camera = std::make_unique<PtyCamera>(type, kCom);
     EXPECT_EQ(session_.Ask("open COM" + std::to_string(kCom) + " " + std::to_string(kBaud))["opened"].size(), 1u);
     return camera;
+  }
+  // A click in the middle of the rectangle the verb reports, when it is shown.
+  bool ClickAt(const std::string& verb) {
+    std::map<std::string, std::vector<int>> r = session_.Ask(verb);
+    if (r["rect"].size() != 4 || r["shown"] != std::vector<int>{1}) return false;
+    session_.Click(r["rect"][0] + r["rect"][2] / 2, r["rect"][1] + r["rect"][3] / 2);
+    return true;
   }
   static std::vector<std::string> Since(const PtyCamera& camera, size_t from) {
     const std::vector<std::string> log = camera.camera.CommandLog();
@@ -68,21 +79,56 @@ TEST_F(LongCommands, AStepwiseCalibrationHasTheCameraToItself) {
             std::vector<std::string>{"ZZCW=1"});
 }
 
-// A read of a page's data ("rffp": up to 200 s) holds the main dialog and
-// the poll until its reply is in.
-TEST_F(LongCommands, AReadOfPageDataHoldsTheMainDialog) {
+// A read of a page's data ("rffp": up to 200 s) pauses only the temperature
+// poll: the main dialog stays usable, and its Cancel, clicked while the
+// camera says nothing, ends the read; the poll comes back.
+TEST_F(LongCommands, AReadOfPageDataLeavesTheMainDialogAndItsCancel) {
+  sim::CameraType type = *sim::CameraType::Load(TypeFile("family47"), nullptr);
+  type.type = "WQF3KCL-69KS";  // camera type 3
+  auto camera = Open(type);
+  std::map<std::string, std::string> lines;
+  const int tabs = session_.Ask("tabs", &lines)["tabcount"].at(0);
+  ASSERT_LT(sensorpanel::test::SelectPageTab(session_, "CCam47_FFCBlackDlg"), tabs) << lines["tabtitles"];
+  camera->camera.SetSwitches({.silent = true});
+  ASSERT_TRUE(ClickAt("ctlrect 2783"));  // "Read from Camera"
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::string> log = camera->camera.CommandLog();
+    return std::find(log.begin(), log.end(), "rffp") != log.end();
+  })) << "the click did not send rffp";
+  // While it waits: enabled, busy, no poll.
+  EXPECT_EQ(session_.Ask("watched")["after"], (std::vector<int>{1, 1, 0}));
+  ASSERT_TRUE(ClickAt("dlgrect 1002")) << "no Cancel while the read waits";
+  ASSERT_TRUE(WaitFor([&] {
+    session_.Ask("status", &lines);
+    return lines["status"].size() > 7 && lines["status"].rfind(" Cancel") == lines["status"].size() - 7;
+  })) << "Cancel did not end the read: " << lines["status"];
+  EXPECT_EQ(session_.Ask("watched")["after"], (std::vector<int>{1, 0, 1}));
+}
+
+// A parameter file that reads page data keeps the main dialog held and the
+// poll off for the whole load: the read puts the poll back as the load had it.
+TEST_F(LongCommands, AReadInsideAParameterFileKeepsTheLoadsHold) {
   sim::CameraType type = *sim::CameraType::Load(TypeFile("family47"), nullptr);
   auto camera = Open(type);
-  // The reply comes byte by byte: it takes a few seconds.
-  camera->camera.SetSwitches({.split = 1, .split_gap_ms = 60});
+  const std::string file =
+      std::string(std::getenv("VORN_DATA_DIR")) + "/long_command_test_" +
+      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "Type=" << type.type << "\r\nSerial=1\r\nVersion=1\r\nrffp#10000\r\ntprd=200#10000\r\ntexp=60#10000\r\n";
+  }
+  // Replies byte by byte: the lines after the read take a while.
+  camera->camera.SetSwitches({.split = 1, .split_gap_ms = 40});
+  const size_t before = camera->camera.CommandLog().size();
   session_.Ask("watch");
-  EXPECT_EQ(session_.Ask("send rffp")["result"], (std::vector<int>{1, 0}));
+  session_.Ask("load " + file);
   auto watched = session_.Ask("watched");
   ASSERT_EQ(watched["watched"].size(), 5u);
-  EXPECT_GT(watched["watched"][0], 0);
-  EXPECT_EQ(watched["watched"][1], 0) << "main dialog enabled during the read";
-  EXPECT_EQ(watched["watched"][3], 0) << "temperature poll allowed";
+  EXPECT_GT(watched["watched"][4], 0) << "no progress window";
+  EXPECT_EQ(watched["watched"][1], 0) << "main dialog enabled during the load";
+  EXPECT_EQ(watched["watched"][3], 0) << "temperature poll allowed during the load";
   EXPECT_EQ(watched["after"], (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(Since(*camera, before), (std::vector<std::string>{"rffp", "tprd=200", "texp=60"}));
 }
 
 // The bad-pixel page's "Read from Camera": the camera's list is counted into

@@ -1,4 +1,5 @@
-// Keys a user presses in the program's X server, one after the other.
+// Keys a user presses in the program's X server, one after the other, and
+// the bounded wait for what they bring about.
 #pragma once
 
 #include <chrono>
@@ -7,6 +8,16 @@
 #include "screen_session.h"
 
 namespace sensorpanel::test {
+
+// Asks until done() holds, for a generous while (10 s); false when it never did.
+template <typename Fn>
+bool WaitFor(Fn done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 
 // Down, then Return: the first entry of a menu just opened, or the entry after
 // the chosen one of a list just dropped down.

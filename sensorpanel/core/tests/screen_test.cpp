@@ -113,6 +113,56 @@ class SensorpanelScreen : public ::testing::Test {
   std::string shots_;
 };
 
+// Probed at once (the "Synchronous probe" box clicked on), a port whose
+// camera answers at once and one whose camera says nothing: when the first
+// has its camera, the second still reads "Probing...", until its own sweep
+// ends with "Unknown".
+TEST_F(SensorpanelScreen, APortStillProbedKeepsProbingWhenAnotherEnds) {
+  RunScan();
+  session_.Ask("scan-cancel");
+  PtyCamera fast(TypeFile("family16"), 33, 9600);
+  sim::CommandCamera silent(PtyCamera::Load(TypeFile("family29"), 9600));
+  silent.SetSwitches({.silent = true});
+  sim::PtyLine silentLine(silent);
+  win32::MapComPort(34, silentLine.SlavePath());
+  for (int com : {33, 34}) {
+    std::string name = "COM" + std::to_string(com);
+    std::string value = "\\Device\\Serial" + std::to_string(com);
+    win32::RegSetKeyValueA(win32::HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", value.c_str(),
+                           win32::REG_SZ, name.c_str(), static_cast<win32::DWORD>(name.size() + 1));
+  }
+  Scan scan = RunScan();
+  ASSERT_GE(RowOf(scan, "COM34"), 0);
+  for (const char* port : {"COM33", "COM34"}) session_.Ask("check " + std::to_string(RowOf(scan, port)) + " 1");
+  auto click = [&](int id) {
+    std::vector<int> r = session_.Ask("scanrect " + std::to_string(id))["rect"];
+    ASSERT_EQ(r.size(), 4u) << id;
+    session_.Click(r[0] + 8, r[1] + r[3] / 2);
+  };
+  const bool wasSync = session_.Ask("scanrect 1230")["checked"] == std::vector<int>{1};
+  if (!wasSync) click(1230);  // Synchronous probe
+  ASSERT_TRUE(sensorpanel::test::WaitFor([&] { return session_.Ask("scanrect 1230")["checked"] == std::vector<int>{1}; }));
+  click(1002);  // Probe
+  std::string silentRow;
+  bool fastFound = false;
+  for (int i = 0; i < 200 && !fastFound; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::map<std::string, std::string> lines;
+    session_.Ask("rows", &lines);
+    for (const auto& [name, text] : lines) {
+      if (text.rfind("COM33 ", 0) == 0) fastFound = text.find("F6K") != std::string::npos;
+      if (text.rfind("COM34 ", 0) == 0) silentRow = text;
+    }
+  }
+  ASSERT_TRUE(fastFound) << "the answering port's probe did not end";
+  EXPECT_EQ(silentRow, "COM34 | 9600 | Probing... | ") << "the port still probed lost its mark";
+  Scan done = WaitScan();
+  EXPECT_EQ(done.rows["COM34"], "9600 | Unknown | Unknown");
+  if (!wasSync) click(1230);  // as the other cases expect it
+  session_.Ask("scan-cancel");
+  win32::UnmapComPort(34);
+}
+
 TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   // The first scan starts the simulated boards (and with them the machine's
   // port map); the machine's other ports are listed from then on.

@@ -148,7 +148,7 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
                                std::filesystem::copy_options::overwrite_existing);
     const QColor centre = screen.pixelColor(x, y);
     EXPECT_EQ(centre == QColor(20, 180, 60), c.install.brandingFile) << centre.name().toStdString();
-    if (!c.install.brandingFile) EXPECT_GT(lensPixels(screen), 20);
+    if (!c.install.brandingFile) { EXPECT_GT(lensPixels(screen), 20); }
     // The system menu offers the about box, which carries the program's icon.
     std::map<std::string, std::string> menu;
     session.Ask("sysmenu", &menu);
@@ -159,6 +159,7 @@ TEST_F(SensorpanelStartUp, BrandingInstallVersionAndTableFileDefaults) {
     const std::string aboutShot = shots_ + "/about_" + shot;
     EXPECT_EQ(session.Ask("about " + aboutShot, &box)["icon"], std::vector<int>{1});
     EXPECT_EQ(box["caption"], "About " + std::string(c.expected.title));
+    EXPECT_FALSE(box["notice"].empty()) << "the about box has no notice line";
     session.AskLast("quit");
   }
 }

@@ -3,6 +3,7 @@
 // history under Up and Down with the caret at the text's end, the output's
 // selection dropped when it gets the focus, and the layout of a larger
 // window. Screenshots: screenshots/sensorpanel/terminal/.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -68,6 +69,51 @@ class SensorpanelTerminal : public ::testing::Test {
   screen::Session session_;
   std::unique_ptr<PtyCamera> camera_;
 };
+
+// The command line has the keyboard at start: keys typed there and Enter
+// send the command; a reply the camera ends with CR LF keeps one LF.
+TEST_F(SensorpanelTerminal, TheCommandLineTakesTheKeysAtStart) {
+  const size_t before = camera_->camera.CommandLog().size();
+  // The pointer over the terminal's caption, where the window system gives
+  // the window the keys without a click.
+  std::map<std::string, std::vector<int>> where = session_.Ask("where");
+  ASSERT_EQ(where["terminal"].size(), 4u);
+  session_.Move(where["terminal"][0] + where["terminal"][2] / 2, where["terminal"][1] + 6);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  session_.Keys({"i", "n", "f", "o", "Return"});
+  bool sent = false;
+  for (int i = 0; i < 50 && !sent; ++i) {
+    const std::vector<std::string> log = camera_->camera.CommandLog();
+    sent = std::find(log.begin() + static_cast<long>(std::min(before, log.size())), log.end(), "info") != log.end();
+    if (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(sent) << "the typed command did not reach the camera";
+  // The output shows a camera's CR LF as one line end.
+  session_.Ask("term-text abc\\r\\n");
+  session_.Ask("term-text de\\r");
+  session_.Ask("term-text \\nf");
+  const std::string out = Output();
+  EXPECT_NE(out.find("abc\\r\\nde\\r\\nf"), std::string::npos) << out;
+}
+
+// A right click on the output, by the mouse, opens the terminal's menu
+// only: once Escape closed it, no menu of the edit's own is left open.
+TEST_F(SensorpanelTerminal, ARightClickLeavesNoMenuOfTheEdit) {
+  std::map<std::string, std::vector<int>> where = session_.Ask("where");
+  ASSERT_EQ(where["terminal"].size(), 4u);
+  const std::vector<int>& t = where["terminal"];
+  session_.Click(t[0] + t[2] / 2, t[1] + t[3] / 3, 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the menus open
+  session_.Keys({"Escape"});
+  std::map<std::string, std::string> lines;
+  bool closed = false;
+  for (int i = 0; i < 30 && !closed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lines.clear();
+    closed = session_.Ask("popups", &lines)["popups"] == std::vector<int>{0};
+  }
+  EXPECT_TRUE(closed) << "a menu stayed after Escape: " << lines["popup0"];
+}
 
 TEST_F(SensorpanelTerminal, ContextMenuSelectsCopiesAndClears) {
   Send("abc");

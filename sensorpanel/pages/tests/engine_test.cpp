@@ -149,6 +149,19 @@ TEST(EngineRules, LongTransfers) {
     EXPECT_EQ(host.Log(), c.log);
     EXPECT_FALSE(host.inTransfer) << "the progress dialog is closed in every case";
   }
+  // A flat-field point write looks at the flag before every step: a Cancel
+  // seen while the bar moved sends no step more.
+  {
+    CTestHost host(TypeFile("sensorpanel/pages/tests/engine_camera.ini"));
+    host.cancelAfter = 1;
+    Transfer t;
+    t.steps = 4;
+    t.command = [](int step) { return "tabl=" + std::to_string(step); };
+    t.cancelBeforeStep = true;
+    host.ForgetLog();
+    EXPECT_EQ(RunTransfer(&host, t), TransferResult::Cancelled);
+    EXPECT_EQ(host.Log(), std::vector<std::string>{"tabl=0"});
+  }
   // A whole transfer is saved; a refused save is its own end.
   for (const auto& [save, end] : {std::pair<std::string, TransferResult>{"tsav=1", TransferResult::Complete},
                                   {"tsav=9", TransferResult::SaveFailed}}) {

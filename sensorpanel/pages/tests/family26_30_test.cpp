@@ -471,7 +471,7 @@ TEST_F(LineScanII, TheColourPagesLineUpTheMatrixAndBoxTheirFactors) {
     auto at = [&](unsigned id) { return rect(open.page->GetDlgItem(static_cast<int>(id))); };
     for (unsigned row = 0; row < 3; ++row) {
       const CRect first = at(1005 + 3 * row);
-      if (row > 0) EXPECT_GE(first.top, at(1005 + 3 * (row - 1)).bottom) << "row " << row;
+      if (row > 0) { EXPECT_GE(first.top, at(1005 + 3 * (row - 1)).bottom) << "row " << row; }
       for (unsigned column = 1; column < 3; ++column) {
         const CRect element = at(1005 + 3 * row + column), before = at(1005 + 3 * row + column - 1);
         EXPECT_EQ(element.top, first.top) << 1005 + 3 * row + column;

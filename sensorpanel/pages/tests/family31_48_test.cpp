@@ -795,7 +795,16 @@ TEST_F(TdiFfcPoints, SkippedPointsTurnTheCorrectionOnAgain) {
   EXPECT_EQ(open.host.information.back(), "Read FFC Data Success");  // no closing message
   EXPECT_EQ(open.host.transferRuns, 1);
   EXPECT_FALSE(open.host.inTransfer);
+  // A skipped last point moves the bar on too: to the share before it.
+  sw.refuse = {"WFFP=3,3"};
+  open.host.Camera().SetSwitches(sw);
+  open.host.prompts.clear();
+  open.host.failureAnswers = {0};
+  Click(2784);
+  EXPECT_EQ(open.host.transferDone, 2);
   // Stop at a failed point: the correction stays off.
+  sw.refuse = {"WFFP=1,1", "WFFP=2,2"};
+  open.host.Camera().SetSwitches(sw);
   open.host.prompts.clear();
   open.host.failureAnswers = {2};
   open.host.ForgetLog();

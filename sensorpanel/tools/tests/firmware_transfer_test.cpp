@@ -153,7 +153,7 @@ TEST_F(FirmwareTest, CancelledDownloadCannotBeFlashed) {
   EXPECT_EQ(camera->camera.CommandLog().size(), logged);  // nothing was sent
 }
 
-TEST_F(FirmwareTest, SilentCameraIsAFailedUpgradeAndARefusedStartAnExit) {
+TEST_F(FirmwareTest, SilentCameraEndsTheUpgradeWithTheNoticeAndARefusedStartAnExit) {
   Service service(app);
   CFirmwareTransfer transfer(service, app, ui);
   FirmwareRecord record;
@@ -161,8 +161,15 @@ TEST_F(FirmwareTest, SilentCameraIsAFailedUpgradeAndARefusedStartAnExit) {
   camera->camera.SetSwitches({.silent = true});
   EXPECT_EQ(transfer.Upgrade(FirmwareKind::Fpga, record), TransferEnd::Failed);
   EXPECT_EQ(ui.statuses.back(), "Firmware Upgrading Failure");
-  EXPECT_EQ(ui.repower, 0);
+  EXPECT_EQ(ui.repower, 1) << "no re-power notice after the wait";
   EXPECT_GT(ui.clock, transfer.m_nExpectedMs);
+  // Types 8, 9 and 12 count their own percentage; one whose count does not
+  // come within the first read is left to flash by itself, as a success.
+  ui.repower = 0;
+  EXPECT_EQ(transfer.Upgrade(FirmwareKind::Fpga, record, true), TransferEnd::Complete);
+  EXPECT_EQ(ui.statuses.back(), "Firmware Upgrading Success");
+  EXPECT_EQ(ui.repower, 1);
+  EXPECT_EQ(transfer.m_nExpectedMs, 10);
   // Start command unanswered: the exit message, no block.
   FirmwareRecord none;
   EXPECT_EQ(transfer.DownloadFwdt(false, Image(64), &none), TransferEnd::Cancelled);

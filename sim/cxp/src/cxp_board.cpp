@@ -670,6 +670,17 @@ bool CxpBoardSim::WriteFrame(Camera& cam, std::unique_lock<std::mutex>& lock) {
       done = std::max(done, std::min<size_t>(end, pieces.size()));
     };
     lock.unlock();
+    if (j == 0 && c > 1 && static_cast<int64_t>(cam.frame) == link.stalledFrame) {
+      copyUpTo(m / 2);
+      lock.lock();
+      CamReg(cam, kDescriptorWord) = (l & 0xFF) | (m / 2) << 8;
+      lock.unlock();
+      Signal(port, 4 + (config_.firmwareType == 7 ? cam.id / 2 : cam.id));
+      lock.lock();
+      cam.buffer = (cam.buffer + 1) % n;
+      ++cam.frame;
+      return true;
+    }
     for (uint32_t t : triggers) {
       if (t >= m || t <= done) continue;
       copyUpTo(t);

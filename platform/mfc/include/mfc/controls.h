@@ -13,7 +13,7 @@ namespace mfc {
 enum : int { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
 enum : int { CB_ERR = -1, LB_ERR = -1 };
 enum : int { LVCFMT_LEFT = 0, LVCFMT_RIGHT = 1, LVCFMT_CENTER = 2 };
-enum : UINT { LVNI_SELECTED = 2, LVIS_SELECTED = 2 };
+inline constexpr UINT LVNI_SELECTED = 2, LVIS_SELECTED = 2;
 enum : DWORD { LVS_EX_GRIDLINES = 0x1, LVS_EX_FULLROWSELECT = 0x20 };
 
 struct NMUPDOWN {
@@ -209,7 +209,7 @@ enum : DWORD {
   LVS_EX_HEADERDRAGDROP = 0x10,
   LVS_EX_DOUBLEBUFFER = 0x10000,
 };
-enum : UINT {
+inline constexpr UINT
   LVN_FIRST = static_cast<UINT>(-100),
   LVN_ITEMCHANGING = LVN_FIRST - 0,
   LVN_DELETEITEM = LVN_FIRST - 3,
@@ -226,10 +226,9 @@ enum : UINT {
   NM_SETFOCUS = static_cast<UINT>(-7),
   NM_KILLFOCUS = static_cast<UINT>(-8),
   HDN_ITEMCLICK = static_cast<UINT>(-302),
-  HDN_ENDTRACK = static_cast<UINT>(-307),
-};
+  HDN_ENDTRACK = static_cast<UINT>(-307);
 // Custom-draw stages and answers.
-enum : DWORD {
+inline constexpr DWORD
   CDDS_PREPAINT = 0x1,
   CDDS_POSTPAINT = 0x2,
   CDDS_ITEM = 0x10000,
@@ -243,8 +242,7 @@ enum : DWORD {
   CDRF_NOTIFYITEMDRAW = 0x20,
   CDRF_NOTIFYSUBITEMDRAW = 0x20,
   CDIS_SELECTED = 0x1,
-  CDIS_FOCUS = 0x10,
-};
+  CDIS_FOCUS = 0x10;
 inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
 struct LVITEM {

@@ -23,7 +23,7 @@ struct DialogControl {
   UINT id = 0;
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   DWORD style = 0;                   // WS_ and the kind's style bits
-  CString className;                 // the window class of a Custom control
+  CString className{};               // the window class of a Custom control
   DWORD exStyle = 0;
 };
 

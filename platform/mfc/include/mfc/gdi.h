@@ -164,7 +164,7 @@ class CGdiObject {
   CGdiObject& operator=(const CGdiObject&) = delete;
   HGDIOBJ m_hObject = nullptr;
   operator HGDIOBJ() const { return m_hObject; }
-  HGDIOBJ GetSafeHandle() const { return this ? m_hObject : nullptr; }
+  HGDIOBJ GetSafeHandle() const { return m_hObject; }  // the caller checks its pointer for null
   BOOL DeleteObject();
   BOOL Attach(HGDIOBJ h);
   HGDIOBJ Detach();
@@ -230,7 +230,7 @@ class CDC {
 
   void* m_hDC = nullptr;  // non-null while the DC can draw
   operator void*() const { return m_hDC; }
-  void* GetSafeHdc() const { return this ? m_hDC : nullptr; }
+  void* GetSafeHdc() const { return m_hDC; }  // the caller checks its pointer for null
   static CDC* FromHandle(void* h) { return static_cast<CDC*>(h); }
 
   BOOL CreateCompatibleDC(CDC* dc);

@@ -19,9 +19,9 @@ enum : UINT {
   TPM_LEFTALIGN = 0x0, TPM_TOPALIGN = 0x0, TPM_RIGHTBUTTON = 0x2, TPM_NONOTIFY = 0x80,
   TPM_RETURNCMD = 0x100,
 };
-enum : UINT { ODT_MENU = 1, ODT_BUTTON = 4 };
+inline constexpr UINT ODT_MENU = 1, ODT_BUTTON = 4;
 enum : UINT { ODA_DRAWENTIRE = 1, ODA_SELECT = 2 };
-enum : UINT { ODS_SELECTED = 0x1, ODS_GRAYED = 0x2, ODS_DISABLED = 0x4, ODS_CHECKED = 0x8, ODS_FOCUS = 0x10 };
+inline constexpr UINT ODS_SELECTED = 0x1, ODS_GRAYED = 0x2, ODS_DISABLED = 0x4, ODS_CHECKED = 0x8, ODS_FOCUS = 0x10;
 
 struct DRAWITEMSTRUCT {
   UINT CtlType = 0, CtlID = 0, itemID = 0, itemAction = 0, itemState = 0;
@@ -43,7 +43,7 @@ struct MenuTemplateItem {
   CString text;           // empty with MF_SEPARATOR
   UINT id = 0;
   UINT flags = MF_STRING;
-  std::vector<MenuTemplateItem> popup;  // a non-empty list makes a sub-menu
+  std::vector<MenuTemplateItem> popup{};  // a non-empty list makes a sub-menu
 };
 
 class CMenu : public CCmdTarget {
@@ -55,7 +55,7 @@ class CMenu : public CCmdTarget {
 
   HMENU m_hMenu = nullptr;
   operator HMENU() const { return m_hMenu; }
-  HMENU GetSafeHmenu() const { return this ? m_hMenu : nullptr; }
+  HMENU GetSafeHmenu() const { return m_hMenu; }  // the caller checks its pointer for null
   static CMenu* FromHandle(HMENU h);
 
   BOOL CreateMenu();

@@ -176,10 +176,9 @@ enum : UINT {
 };
 
 // Mouse and key state flags in a mouse message's wParam.
-enum : UINT {
+inline constexpr UINT
   MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10,
-  MK_XBUTTON1 = 0x20, MK_XBUTTON2 = 0x40,
-};
+  MK_XBUTTON1 = 0x20, MK_XBUTTON2 = 0x40;
 inline constexpr int WHEEL_DELTA = 120;
 constexpr short GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<short>(HIWORD(w)); }
 constexpr WORD GET_KEYSTATE_WPARAM(WPARAM w) { return LOWORD(w); }
@@ -200,18 +199,18 @@ enum : LRESULT {
 };
 
 // System commands.
-enum : UINT {
+inline constexpr UINT
   SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
-  SC_CLOSE = 0xF060, SC_RESTORE = 0xF120,
-};
+  SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
 
 // WM_SIZE types, WM_GETICON kinds, WM_ACTIVATE states.
 enum : UINT { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2, SIZE_MAXSHOW = 3, SIZE_MAXHIDE = 4 };
 enum : UINT { ICON_SMALL = 0, ICON_BIG = 1 };
 enum : UINT { WA_INACTIVE = 0, WA_ACTIVE = 1 };
 
-// Window styles.
-enum : DWORD {
+// Window styles. Flags that combine with another family's or with plain numbers
+// are constants, not enumerators: C++20 deprecates mixing enumerations.
+inline constexpr DWORD
   WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x40000000,
   WS_MINIMIZE = 0x20000000, WS_VISIBLE = 0x10000000, WS_DISABLED = 0x08000000,
   WS_CLIPSIBLINGS = 0x04000000, WS_CLIPCHILDREN = 0x02000000, WS_MAXIMIZE = 0x01000000,
@@ -219,8 +218,7 @@ enum : DWORD {
   WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000, WS_SYSMENU = 0x00080000,
   WS_THICKFRAME = 0x00040000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000,
   WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000,
-  DS_SETFONT = 0x40, DS_MODALFRAME = 0x80, DS_FIXEDSYS = 0x0008, DS_CENTER = 0x0800,
-};
+  DS_SETFONT = 0x40, DS_MODALFRAME = 0x80, DS_FIXEDSYS = 0x0008, DS_CENTER = 0x0800;
 
 // Control styles.
 enum : DWORD {
@@ -251,11 +249,10 @@ enum : UINT {
   CTLCOLOR_MSGBOX = 0, CTLCOLOR_EDIT = 1, CTLCOLOR_LISTBOX = 2, CTLCOLOR_BTN = 3, CTLCOLOR_DLG = 4,
   CTLCOLOR_SCROLLBAR = 5, CTLCOLOR_STATIC = 6,
 };
-enum : UINT {
+inline constexpr UINT
   NM_CLICK = static_cast<UINT>(-2), NM_DBLCLK = static_cast<UINT>(-3),
   NM_RCLICK = static_cast<UINT>(-5), LVN_ITEMCHANGED = static_cast<UINT>(-101),
-  TCN_SELCHANGE = static_cast<UINT>(-551), UDN_DELTAPOS = static_cast<UINT>(-722),
-};
+  TCN_SELCHANGE = static_cast<UINT>(-551), UDN_DELTAPOS = static_cast<UINT>(-722);
 enum : UINT {
   SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
   SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8,

@@ -68,7 +68,7 @@ class CCmdTarget {
     return GetThisMessageMap();                                          \
   }                                                                      \
   const ::mfc::MessageMap* theClass::GetThisMessageMap() {               \
-    using ThisClass = theClass;                                          \
+    using ThisClass [[maybe_unused]] = theClass; /* an empty map uses none */ \
     using TheBaseClass = baseClass;                                      \
     static const ::mfc::MessageMapEntry entries[] = {
 
@@ -227,7 +227,7 @@ class CWnd : public CCmdTarget {
 
   HWND m_hWnd = nullptr;
   operator HWND() const { return m_hWnd; }
-  HWND GetSafeHwnd() const { return this ? m_hWnd : nullptr; }
+  HWND GetSafeHwnd() const { return m_hWnd; }  // the caller checks its pointer for null
   static CWnd* FromHandle(HWND h);
 
   // Creates a child or top-level window of our own (painted through WM_PAINT).

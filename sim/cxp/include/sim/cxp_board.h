@@ -33,7 +33,7 @@ struct CxpCameraConfig {
   uint32_t bytesPerPixel = 1;
   double frameRate = 100.0;     // frames per second; 0 runs as fast as the buffers allow
   bool centralLine = false;     // frames carry central-line records instead of pixels
-  std::string model;            // its model name; empty: by its kind
+  std::string model{};          // its model name; empty: by its kind
   uint32_t centralLineResults = 64;  // results per frame (two per record)
   // Board trigger mode 3: the lines each frame carries, frame after frame
   // (cycled); the board reports them through its valid-height queue.
@@ -42,6 +42,11 @@ struct CxpCameraConfig {
   // as a little-endian 16-bit word (bytesPerPixel 2 mono, 6 colour) or
   // bit-packed while the board's packed transfer is on.
   uint32_t bits = 8;
+  // The frame of this number (counted from 0 at each transfer start) stops
+  // half way through the descriptors of its first chunk, with a frame
+  // interrupt, and is never finished: the board's position rests there until
+  // the next frame begins.
+  int64_t stalledFrame = -1;
 };
 
 struct CxpBoardConfig {
