@@ -340,8 +340,9 @@ void QtZunPropertyDoubleSpinBox::setPrecision(const QVariant& v, bool valid) {
   setDecimals(precision_);
 }
 void QtZunPropertyDoubleSpinBox::stepBy(int steps) {
-  // Held as computed; the spin box clamps what it shows.
-  const double next = steps < 0 ? value_.toDouble() - increment_.toDouble() : value_.toDouble() + increment_.toDouble();
+  double next = steps < 0 ? value_.toDouble() - increment_.toDouble() : value_.toDouble() + increment_.toDouble();
+  // A step never leaves the range: the device would be handed a value past its limit.
+  next = std::clamp(next, QDoubleSpinBox::minimum(), QDoubleSpinBox::maximum());
   value_ = next;
   {
     const QSignalBlocker block(this);

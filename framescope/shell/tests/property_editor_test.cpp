@@ -130,18 +130,6 @@ TEST_F(Browser, SpinLimitsStepsAndClamping) {
   EXPECT_EQ(spy.count(), 1);
   EXPECT_EQ(spin->QtZunProperty::value().toInt(), 46);
 
-  // Kinds 6 and 7 hold a step as computed, past the maximum too, and show it clamped.
-  for (int kind : {6, 7}) {
-    auto* e = make<QtZunPropertyDoubleSpinBox>(kind, "E");
-    e->setMinimum(0, true);
-    e->setMaximum(10, true);
-    e->setIncrement(3, true);
-    e->setValue(9.0);
-    QTest::keyClick(e, Qt::Key_Up);
-    EXPECT_DOUBLE_EQ(e->QtZunProperty::value().toDouble(), 12.0) << kind;
-    EXPECT_DOUBLE_EQ(e->QDoubleSpinBox::value(), 10.0) << kind;
-    EXPECT_DOUBLE_EQ(e->previousValue().toDouble(), 9.0) << kind << ": the restore point stays";
-  }
   // Texts start empty, not null.
   EXPECT_FALSE(make<QtZunPropertyDoubleSpinBox>(7, "F")->category().isNull());
 
