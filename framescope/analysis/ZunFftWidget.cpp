@@ -1,5 +1,6 @@
 #include "ZunFftWidget.h"
 
+#include <new>
 #include <qcustomplot.h>
 
 #include <QLabel>
@@ -31,7 +32,11 @@ QString ZunFftWidget::columnText() const { return labelColomn->text(); }
 
 void ZunFftWidget::showColumnSpectrum(const double* samples, int count, int column) {
   labelColomn->setText(QString::asprintf("Column : %d", column));
-  spectrum_ = analysis::ColumnSpectrum(samples, std::max(count, 0), plan_);
+  try {
+    spectrum_ = analysis::ColumnSpectrum(samples, std::max(count, 0), plan_);
+  } catch (const std::bad_alloc&) {
+    return;  // the graph keeps its points; the next call tries again
+  }
   widgetPlot->xAxis->setRange(0, spectrum_.fftSize / 2);
   graph_->setData(QVector<double>(spectrum_.x.begin(), spectrum_.x.end()),
                   QVector<double>(spectrum_.y.begin(), spectrum_.y.end()));

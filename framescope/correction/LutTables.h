@@ -15,8 +15,8 @@ enum LutTab { LutTabLut = 0, LutTabDefects = 1, LutTabFlatField = 2 };
 struct LutTables {
   std::vector<int> lutIndex;
   std::vector<int> lutValue;
-  ZunDataStatusModel defects{0, 4, 4};
-  ZunDataStatusModel flatField{1, 3, 3};
+  ZunDataStatusModel defects{0, 0, 4};
+  ZunDataStatusModel flatField{1, 0, 3};
 
   // One entry the thread moved: a defect added or written (status of its
   // record, or a new record), a defect removed, or a flat-field entry written.

@@ -86,8 +86,8 @@ QString badPixelValueText(const BadPixelEntry& e, int channels) {
   return QString("%1,%2,%3,%4").arg(e.value0).arg(e.value1).arg(e.value2).arg(e.value3);
 }
 
-QString badPixelValueLines(const std::vector<BadPixelEntry>& entries, int channels) {
+QStringList badPixelValueLines(const std::vector<BadPixelEntry>& entries, int channels) {
   QStringList lines;
   for (const BadPixelEntry& e : entries) lines << badPixelValueText(e, channels);
-  return lines.join("\r\n");
+  return lines;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "BadPixelDetection.h"
@@ -32,5 +33,5 @@ class ZunBadPixelModel : public FlatTableModel {
 
 // One entry's pixel values as the table and the value export show them.
 QString badPixelValueText(const BadPixelEntry& entry, int channels);
-// The value export: one line per entry, joined with CR LF, no end after the last.
-QString badPixelValueLines(const std::vector<BadPixelEntry>& entries, int channels);
+// The value export: one line per entry.
+QStringList badPixelValueLines(const std::vector<BadPixelEntry>& entries, int channels);

@@ -1,6 +1,5 @@
 #include "ZunFirmwareUpgradeDlg.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -17,6 +16,7 @@
 #include "QBaseFileDialog.h"
 #include "QBaseMessageBox.h"
 #include "ToolLog.h"
+#include "ZunFileSelectLine.h"
 #include "ViewerGlobals.h"
 
 namespace {
@@ -44,10 +44,9 @@ ZunFirmwareUpgradeDlg::ZunFirmwareUpgradeDlg(QWidget* parent, bool debugMode)
   comboBox_type_->setFixedHeight(24);
   auto* fileLabel = new QLabel(tr("File Name:"));
   fileLabel->setObjectName("label_2");
-  lineEdit_fileName_ = new QLineEdit;
+  lineEdit_fileName_ = new ZunFileSelectLine;
   lineEdit_fileName_->setObjectName("lineEdit_fileName");
   lineEdit_fileName_->setFixedHeight(24);
-  QAction* pick = lineEdit_fileName_->addAction(QIcon(":/Image/OpenFile"), QLineEdit::TrailingPosition);
   progressBar_ = new QProgressBar;
   progressBar_->setObjectName("progressBar");
   progressBar_->setFixedHeight(24);
@@ -75,7 +74,7 @@ ZunFirmwareUpgradeDlg::ZunFirmwareUpgradeDlg(QWidget* parent, bool debugMode)
   setTitle(windowTitle());
   adjustToContent();
 
-  connect(pick, &QAction::triggered, this, &ZunFirmwareUpgradeDlg::slot_pushButton_selectFile);
+  connect(lineEdit_fileName_, &ZunFileSelectLine::clicked, this, &ZunFirmwareUpgradeDlg::slot_pushButton_selectFile);
   connect(pushButton_upgrade_, &QPushButton::clicked, this, &ZunFirmwareUpgradeDlg::slot_pushButton_upgrade);
   connect(worker_, &FirmwareThread::signal_command_status, this, &ZunFirmwareUpgradeDlg::slot_command_status);
   connect(worker_, &FirmwareThread::signal_update_progress, this, &ZunFirmwareUpgradeDlg::slot_update_progress);

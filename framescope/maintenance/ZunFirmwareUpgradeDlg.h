@@ -7,7 +7,7 @@
 #include <functional>
 
 class QComboBox;
-class QLineEdit;
+class ZunFileSelectLine;
 class QProgressBar;
 class QPushButton;
 class FirmwareThread;
@@ -40,7 +40,7 @@ class ZunFirmwareUpgradeDlg : public QBaseDialog {
   void setControlsEnabled(bool on);
   bool debugMode_;
   QComboBox* comboBox_type_;
-  QLineEdit* lineEdit_fileName_;
+  ZunFileSelectLine* lineEdit_fileName_;
   QProgressBar* progressBar_;
   QPushButton* pushButton_upgrade_;
   FirmwareThread* worker_;

@@ -16,26 +16,27 @@
 #include "kernels/SpectrumFft.h"
 
 ProcessorFeatures::ProcessorFeatures() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
+  const auto run = [](uint32_t leaf) {
+    std::array<uint32_t, 4> r{};
+    __cpuid_count(leaf, 0, r[0], r[1], r[2], r[3]);
+    return r;
+  };
   standardLeaves = __get_cpuid_max(0, nullptr);
-  if (standardLeaves >= 1) {
-    __cpuid_count(0, 0, a, b, c, d);
-    std::memcpy(vendor, &b, 4);
-    std::memcpy(vendor + 4, &d, 4);
-    std::memcpy(vendor + 8, &c, 4);
-    intel = std::strcmp(vendor, "GenuineIntel") == 0;
-    amd = std::strcmp(vendor, "AuthenticAMD") == 0;
-    __cpuid_count(1, 0, a, b, leaf1Ecx, leaf1Edx);
-  }
-  if (standardLeaves >= 7) __cpuid_count(7, 0, a, leaf7Ebx, leaf7Ecx, d);
+  for (uint32_t leaf = 0; leaf <= standardLeaves; ++leaf) standardData.push_back(run(leaf));
+  const std::array<uint32_t, 4>& zero = standardData[0];
+  std::memcpy(vendor, &zero[1], 4);
+  std::memcpy(vendor + 4, &zero[3], 4);
+  std::memcpy(vendor + 8, &zero[2], 4);
+  intel = std::strcmp(vendor, "GenuineIntel") == 0;
+  amd = std::strcmp(vendor, "AuthenticAMD") == 0;
+  if (standardLeaves >= 1) leaf1Ecx = standardData[1][2], leaf1Edx = standardData[1][3];
+  if (standardLeaves >= 7) leaf7Ebx = standardData[7][1], leaf7Ecx = standardData[7][2];
   extendedLeaves = __get_cpuid_max(0x80000000, nullptr);
-  if (extendedLeaves >= 0x80000001) __cpuid_count(0x80000001, 0, a, b, ext1Ecx, ext1Edx);
+  for (uint32_t leaf = 0x80000000; extendedLeaves >= 0x80000000 && leaf <= extendedLeaves; ++leaf)
+    extendedData.push_back(run(leaf));
+  if (extendedLeaves >= 0x80000001) ext1Ecx = extendedData[1][2], ext1Edx = extendedData[1][3];
   if (extendedLeaves >= 0x80000004)
-    for (unsigned leaf = 0; leaf < 3; ++leaf) {
-      unsigned r[4];
-      __cpuid_count(0x80000002 + leaf, 0, r[0], r[1], r[2], r[3]);
-      std::memcpy(brand + 16 * leaf, r, 16);
-    }
+    for (size_t leaf = 0; leaf < 3; ++leaf) std::memcpy(brand + 16 * leaf, extendedData[2 + leaf].data(), 16);
 }
 
 const ProcessorFeatures processorFeatures;

@@ -4,6 +4,9 @@
 // flag is set take the program's own paths where the library's would not do.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include <opencv2/core/hal/interface.h>
 #include <opencv2/core/mat.hpp>
 
@@ -46,6 +49,8 @@ struct ProcessorFeatures {
   char brand[49] = {};
   bool intel = false, amd = false;
   uint32_t leaf1Ecx = 0, leaf1Edx = 0, leaf7Ebx = 0, leaf7Ecx = 0, ext1Ecx = 0, ext1Edx = 0;
+  // EAX, EBX, ECX, EDX of every standard leaf (from 0) and every extended leaf (from 0x80000000).
+  std::vector<std::array<uint32_t, 4>> standardData, extendedData;
   bool avx2() const { return (leaf7Ebx & (1u << 5)) != 0; }
   bool fma() const { return (leaf1Ecx & (1u << 12)) != 0; }
 };

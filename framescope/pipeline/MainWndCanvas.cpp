@@ -219,14 +219,36 @@ void MainWndCanvas::demosaicVisible(int code) {
   bottom = std::min(bottom, frame->height);
   const int w = right - left, h = bottom - top;
   if (w <= 0 || h <= 0) return;
+  const int method = bayerInterMethod;
+  const int bits = param.significantBits;
   const cv::Rect rect(left, top, w, h);
-  setImageBufferROI(frame, rect);
-  setImageBufferROI(prepared, rect);
-  const int method = w < 10 || h < 10 ? 0 : bayerInterMethod;
-  convertImageBufferColor(frame, prepared, w < 3 || h < 3 ? kColorGray2Bgr : code,
-                          param.significantBits, method);
-  setImageBufferROI(frame, {});
-  setImageBufferROI(prepared, {});
+  if (method == 0 || w < 10 || h < 10) {
+    setImageBufferROI(frame, rect);
+    setImageBufferROI(prepared, rect);
+    convertImageBufferColor(frame, prepared, w < 3 || h < 3 ? kColorGray2Bgr : code, bits, method);
+    setImageBufferROI(frame, {});
+    setImageBufferROI(prepared, {});
+    return;
+  }
+  // A large part is converted whole; a smaller one through images of its own size.
+  ImageBuffer* from = nullptr;
+  ImageBuffer* to = nullptr;
+  const bool part = static_cast<double>(w) * h <= frame->byteSize / 4.0 &&
+                    createImageBuffer(from, w, h, frame->depth, frame->channels, true) &&
+                    createImageBuffer(to, w, h, prepared->depth, prepared->channels, true);
+  if (part) {
+    setImageBufferROI(frame, rect);
+    copyImageBuffer(frame, from);
+    convertImageBufferColor(from, to, code, bits, method);
+    setImageBufferROI(prepared, rect);
+    copyImageBuffer(to, prepared);
+    setImageBufferROI(frame, {});
+    setImageBufferROI(prepared, {});
+  } else {
+    convertImageBufferColor(frame, prepared, code, bits, method);
+  }
+  releaseImageBuffer(from);
+  releaseImageBuffer(to);
 }
 
 void MainWndCanvas::scaleVisible() {

@@ -253,7 +253,7 @@ void QCustomPicturePattern::paint() {
       }
     }
   }
-  if (mode_ == Line && hasShape_) drawRulers();
+  if (mode_ == Line) drawRulers();
 }
 
 // Rulers along the top and left edges, ticks every 10 display pixels and a

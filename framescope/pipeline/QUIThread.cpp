@@ -670,8 +670,7 @@ void QUIThread::displayLoop() {
   pacing.start();
   rates.start();
   int displayed = 0;
-  auto refreshRates = [&] {
-    const qint64 ms = std::max<qint64>(rates.elapsed(), 1);
+  auto readRates = [&] {
     double rate = 0;
     if (!board) {
       frameRate = streamRate(stream, ZUN_STREAM_FRAME_RATE);
@@ -679,6 +678,10 @@ void QUIThread::displayLoop() {
     } else if (BoardLibrary::GetFrameRate(currentFrameGrabber->handle(), &rate) == 1) {
       lineRate = static_cast<float>(rate);
     }
+  };
+  auto refreshRates = [&] {
+    const qint64 ms = std::max<qint64>(rates.elapsed(), 1);
+    readRates();
     refreshRate = static_cast<float>(displayed * 1000.0 / ms);
     displayed = 0;
     rates.restart();
@@ -688,7 +691,9 @@ void QUIThread::displayLoop() {
     if (!newFrame) {
       // Newest frame shown before the loop ends: a frame still marked new is drawn first.
       if (!g_grabbing) break;
-      if (rates.elapsed() >= 100) refreshRates();
+      // Waiting for frames: the acquisition rates every pass.
+      readRates();
+      emit signal_update_status_bar();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }

@@ -1289,6 +1289,7 @@ void MainWindow::slot_action_firmware() {
   suspendHeartbeat();
   runFirmwareUpgrade(this, !hideDebugFeatures, [this] {
     loadingLabel_->hide();
+    cameraPanel_->busyOverlay()->hide();  // else the panel refuses the scan as busy
     cameraPanel_->slot_detect_buttonclicked();
   });
   restoreHeartbeat();

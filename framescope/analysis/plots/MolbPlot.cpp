@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 // ---- curve ----
 
@@ -106,7 +105,7 @@ void MolbLineCurve::drawBars(QPainter& p, double sx, double sy, int w, int h) {
       p.setPen(QColor::fromRgb(rgb));
       p.drawRect(horizontal_ ? QRect(QPoint(a, from), QPoint(b, to)) : QRect(QPoint(from, a), QPoint(to, b)));
     };
-    for (const analysis::BarSegment& seg : analysis::MixedBarSegments(level[Blue], level[Green], level[Red], base))
+    for (const analysis::BarSegment& seg : analysis::MixedBarSegments(level[Blue], level[Green], level[Red], base, true))
       outline(seg.rgb, seg.from, seg.to);
     if (shown_[Clear]) outline(analysis::kWhite, level[Clear], base);
   }
@@ -182,15 +181,6 @@ QRect MolbPlot::drawFrame(QPainter& p) {
   }
   if (r.isEmpty()) return r;
   p.setPen(axisPen_);
-  // Labels side by side in a row: one that would run into the label drawn
-  // before it is left out, so a narrow plot keeps its labels legible.
-  int rowEnd = std::numeric_limits<int>::min();
-  const auto rowLabel = [&](const QRect& box, const QString& text) {
-    const QRect ink = fm.boundingRect(box, Qt::AlignCenter, text);
-    if (ink.left() <= rowEnd + 2) return;
-    p.drawText(box, Qt::AlignCenter, text);
-    rowEnd = ink.right();
-  };
   for (int i = 0; i <= n; ++i) {
     if (horizontal_) {
       const int wV = fm.horizontalAdvance(QString::number(static_cast<int>(yMax_)));
@@ -198,13 +188,14 @@ QRect MolbPlot::drawFrame(QPainter& p) {
       p.drawText(QRect(r.left() - wV - 4, y - fh / 2, wV, fh), Qt::AlignLeft | Qt::AlignVCenter,
                  QString::number(static_cast<int>((n - i) * (yMax_ - yMin_) / n)));
       const int x = r.left() + i * r.width() / n;
-      rowLabel(QRect(x - wL / 2, r.bottom() + 4, wL, fh), QString::number(labelAt(x)));
+      p.drawText(QRect(x - wL / 2, r.bottom() + 4, wL, fh), Qt::AlignCenter, QString::number(labelAt(x)));
     } else {
       const int wV = fm.horizontalAdvance(QString::number(static_cast<int>(xMax_)));
       const int y = r.top() + i * r.height() / n;
       p.drawText(QRect(r.right() + 4, y - fh / 2, wL, fh), Qt::AlignCenter, QString::number(labelAt(y)));
       const int x = r.left() + i * r.width() / n;
-      rowLabel(QRect(x - wV / 2, r.top() - fh, wV, fh), QString::number(static_cast<int>((n - i) * (xMax_ - xMin_) / n)));
+      p.drawText(QRect(x - wV / 2, r.top() - fh, wV, fh), Qt::AlignCenter,
+                 QString::number(static_cast<int>((n - i) * (xMax_ - xMin_) / n)));
     }
   }
   if (lineMode_) {

@@ -20,8 +20,6 @@ void ZunRangeSlider::clampValues() {
     fix(upper_, maximum_);
     if (lower_ > upper_) fix(lower_, upper_);
   }
-  // Values given in the wrong order meet at the lower one.
-  if (upper_ < lower_) upper_ = lower_;
 }
 
 void ZunRangeSlider::setRange(int a, int b) {

@@ -438,7 +438,7 @@ TEST(RangeSlider, ValuesSignalsAndDragging) {
   } cases[] = {
       {20, 60, false, 20, 60, 1},
       {-10, 200, false, 0, 100, 3},   // both ends corrected, then the final signal
-      {50, 20, false, 50, 50, 1},     // the wrong order meets at the lower value
+      {50, 20, false, 50, 20, 1},     // inside the range: kept as given
       {10, 20, true, 10, 20, 1},      // stored negated, read back as given
   };
   for (const auto& c : cases) {
@@ -635,11 +635,19 @@ TEST(ProfilePlot, LinesValueLabelAndMixedBars) {
   EXPECT_EQ(at(15), 0xFFFF00u) << "red and green";
   EXPECT_EQ(at(25), 0xFF0000u) << "red alone";
   EXPECT_TRUE(plot.grab().save(screenshotDir() + "/profile_bars.png"));
+  // Equal red, green and blue: white below the red outline of the tallest.
+  for (ProfileSample& sample : flat) sample.values[0] = sample.values[1] = sample.values[2] = 20;
+  plot.curve()->setSamples(flat);
+  plot.repaint();
+  const QImage equal = plot.curve()->pixmap().toImage();
+  const int top = static_cast<int>(h - 20 * h / 40.0);
+  EXPECT_EQ(equal.pixelColor(x, top).rgb() & 0xFFFFFF, 0xFF0000u) << "the tallest bar's outline";
+  EXPECT_EQ(equal.pixelColor(x, top + 3).rgb() & 0xFFFFFF, 0xFFFFFFu) << "all three below";
 }
 
-// A vertical plot as narrow as its dock may get (120): the value labels above
-// it stay apart, one number each, instead of running into one another.
-TEST(ProfilePlot, NarrowVerticalPlotKeepsItsLabelsApart) {
+// A vertical plot as narrow as its dock may get (120): every one of the grid
+// count + 1 value labels above it is drawn in its own box.
+TEST(ProfilePlot, NarrowVerticalPlotDrawsEveryValueLabel) {
   MolbPlot plot;
   plot.resize(120, 300);
   plot.setHorizontal(false);
@@ -652,24 +660,17 @@ TEST(ProfilePlot, NarrowVerticalPlotKeepsItsLabelsApart) {
   QApplication::processEvents();
   const QImage shot = plot.grab().toImage();
   const QFontMetrics fm(plot.font());
-  // The label row is the font's height above the plot's top (30).
-  std::vector<bool> inked(shot.width(), false);
-  for (int y = std::max(0, 30 - fm.height()); y < 30; ++y)
-    for (int x = 0; x < shot.width(); ++x) inked[x] = inked[x] || qGray(shot.pixel(x, y)) < 128;
-  // Runs of ink separated by at least 3 blank columns: one per drawn label.
-  std::vector<int> widths;
-  int blank = 3;
-  for (int x = 0; x < shot.width(); ++x) {
-    if (!inked[x]) {
-      ++blank;
-      continue;
-    }
-    if (blank >= 3) widths.push_back(0);
-    widths.back() += blank < 3 ? blank + 1 : 1;
-    blank = 0;
+  const int wV = fm.horizontalAdvance("256"), wL = fm.horizontalAdvance("511");
+  const int left = wV / 2 + 4, right = 120 - wL - 5;
+  // Label i is centred on left + i * (right - left + 1) / 4, in the row the
+  // font's height above the plot's top (30).
+  for (int i = 0; i <= 4; ++i) {
+    const int centre = left + i * (right - left + 1) / 4;
+    bool inked = false;
+    for (int y = std::max(0, 30 - fm.height()); y < 30; ++y)
+      for (int x = centre - wV / 6; x <= centre + wV / 6; ++x) inked = inked || qGray(shot.pixel(x, y)) < 128;
+    EXPECT_TRUE(inked) << "label " << i << " at " << centre;
   }
-  ASSERT_GE(widths.size(), 2u) << "the largest and at least one more value are shown";
-  for (int w : widths) EXPECT_LE(w, fm.horizontalAdvance("256") + 1) << "labels ran together";
   EXPECT_TRUE(plot.grab().save(screenshotDir() + "/profile_vertical_narrow.png"));
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "PointFile.h"
+#include "TextLines.h"
 #include "QBaseMessageBox.h"
 #include "ZunBadPixelThread.h"
 #include "ZunRangeSlider.h"
@@ -407,10 +408,7 @@ bool ZunBadPixelDlg::exportValues(QString fileName) {
   ZunBadPixelModel* m = exportModel();
   if (!m) return false;
   if (!fileName.endsWith(".csv", Qt::CaseInsensitive)) fileName += ".csv";
-  QFile file(fileName);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-      file.write(badPixelValueLines(m->entries, m->channels).toLatin1()) >= 0)
-    return true;
+  if (writeTextLines(fileName, badPixelValueLines(m->entries, m->channels))) return true;
   inform("Writing to CSV file failed !");
   return false;
 }

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QStyle>
+#include <QIcon>
 #include <QTableWidget>
 #include <QUrl>
 
@@ -68,7 +68,7 @@ void ZunDirFileDlg::setEntryRow(int row, const DirFileEntry& entry) {
     table_->insertRow(at);
   }
   table_->setItem(at, 0,
-                  new QTableWidgetItem(style()->standardIcon(entry.isFile ? QStyle::SP_FileIcon : QStyle::SP_DirIcon), entry.name));
+                  new QTableWidgetItem(QIcon(entry.isFile ? QStringLiteral(":/Image/File") : QStringLiteral(":/Image/Folder")), entry.name));
   table_->setItem(at, 1, new QTableWidgetItem(entry.path));
   table_->setItem(at, 2, new QTableWidgetItem(entry.isFile ? "File" : "Dir"));
   table_->setItem(at, 3, new QTableWidgetItem(size));

@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
+#include <QIcon>
 #include <QVBoxLayout>
 
 #include "QBaseMessageBox.h"
@@ -53,7 +53,7 @@ ZunFileSequenceDialog::ZunFileSequenceDialog(SaveSettings& settings, SequenceSet
   auto* pathBox = new QGroupBox(tr_("Path"), form);
   folder_ = new ZunFileSelectLine(pathBox);
   folder_->setObjectName("lineEditPath");
-  folder_->setButtonIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  folder_->setButtonIcon(QIcon(QStringLiteral(":/Image/Folder")));
   addRow(rows(pathBox), "Path:", folder_, false);
   column->addWidget(pathBox);
 

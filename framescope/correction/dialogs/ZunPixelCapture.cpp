@@ -66,7 +66,8 @@ ZunPixelCapture::ZunPixelCapture(QWidget* parent) : QBaseDialog(parent) {
   auto* column = new QVBoxLayout(form);
 
   auto* modeRow = new QHBoxLayout;
-  modeRow->addWidget(new QLabel(tr_("Mode:"), form));
+  modeLabel_ = new QLabel(form);
+  modeRow->addWidget(modeLabel_);
   modes_ = new QButtonGroup(form);
   for (const auto& m : kModes) {
     auto* b = new QRadioButton(form);
@@ -93,9 +94,11 @@ ZunPixelCapture::ZunPixelCapture(QWidget* parent) : QBaseDialog(parent) {
   xValue_->setObjectName("label_xAxis");
   yValue_ = new QLabel("0", form);
   yValue_->setObjectName("label_yAxis");
-  pointRow->addWidget(new QLabel("X:", form));
+  xLabel_ = new QLabel(form);
+  yLabel_ = new QLabel(form);
+  pointRow->addWidget(xLabel_);
   pointRow->addWidget(xValue_);
-  pointRow->addWidget(new QLabel("Y:", form));
+  pointRow->addWidget(yLabel_);
   pointRow->addWidget(yValue_);
   column->addLayout(pointRow);
 
@@ -153,7 +156,10 @@ ZunPixelCapture::ZunPixelCapture(QWidget* parent) : QBaseDialog(parent) {
 void ZunPixelCapture::retranslate() {
   contentWidget()->setWindowTitle(tr_("Pixel Capture"));
   for (const auto& m : kModes) modes_->button(m.id)->setText(tr_(m.text));
+  modeLabel_->setText(tr_("Mode:"));
   typeLabel_->setText(tr_("Type:"));
+  xLabel_->setText(tr_("X:"));
+  yLabel_->setText(tr_("Y:"));
   for (int id = 0; id < 3; ++id) types_->button(id)->setText(tr_(kTypes[id].text));
   for (int r = 0; r < 4; ++r) {
     rows_[r].enabled->setText(tr_(kRows[r].checkText));

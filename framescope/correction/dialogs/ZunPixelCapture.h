@@ -51,7 +51,10 @@ class ZunPixelCapture : public QBaseDialog {
   };
   QButtonGroup* modes_;
   QButtonGroup* types_;
+  QLabel* modeLabel_;
   QLabel* typeLabel_;
+  QLabel* xLabel_;
+  QLabel* yLabel_;
   QLabel* xValue_;
   QLabel* yValue_;
   ConditionRow rows_[4];

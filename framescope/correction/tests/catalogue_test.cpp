@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QTableWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +29,7 @@
 #include "ZunBadPixelDlg.h"
 #include "ZunDirFileDlg.h"
 #include "ZunFileDialog.h"
+#include "ZunFileSelectLine.h"
 #include "ZunFileSequenceDialog.h"
 #include "ZunLutDialog.h"
 #include "ZunPixelCapture.h"
@@ -124,6 +127,43 @@ TEST(ChineseCatalogue, CoversEveryTextOfTheCorrectionWindows) {
         }
   }
   QCoreApplication::removeTranslator(&recorder);
+}
+
+// The device file browser's rows and the sequence dialog's folder button
+// carry the viewer's own file and folder pictures.
+TEST(ViewerPictures, FileAndFolderIcons) {
+  initViewerResources();
+  const auto same = [](const QIcon& shown, const char* resource) {
+    const QImage want = QIcon(QString::fromLatin1(resource)).pixmap(16, 16).toImage();
+    return !want.isNull() && shown.pixmap(16, 16).toImage() == want;
+  };
+  ZunDirFileDlg browser;
+  browser.entries = {{1, 2048, "0:/a.bin", "a.bin"}, {0, 0, "0:/logs", "logs"}};
+  browser.refreshList();
+  ASSERT_EQ(browser.table()->rowCount(), 2);
+  EXPECT_TRUE(same(browser.table()->item(0, 0)->icon(), ":/Image/File"));
+  EXPECT_TRUE(same(browser.table()->item(1, 0)->icon(), ":/Image/Folder"));
+  ZunFileSequenceDialog sequence(saveSettings, sequenceSettings, false, [] { return qint64(0); });
+  auto* folder = sequence.findChild<ZunFileSelectLine*>("lineEditPath");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_TRUE(same(folder->button()->icon(), ":/Image/Folder"));
+}
+
+// The pixel capture window built in English follows a switch to Chinese:
+// its row captions too.
+TEST(ChineseCatalogue, PixelCaptureCaptionsFollowTheLanguage) {
+  initViewerResources();
+  ZunPixelCapture window;
+  QTranslator chinese;
+  ASSERT_TRUE(chinese.load(QStringLiteral(":/Language/VornChinese")));
+  QCoreApplication::installTranslator(&chinese);
+  window.retranslate();
+  QStringList shown;
+  for (QLabel* label : window.contentWidget()->findChildren<QLabel*>()) shown << label->text();
+  QCoreApplication::removeTranslator(&chinese);
+  for (const char* caption : {"模式:", "类型:"})
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(caption))) << caption << " in " << shown.join(' ').toStdString();
+  EXPECT_FALSE(shown.contains("Mode:"));
 }
 
 // The bad-pixel window's texts are the ones its users know.

@@ -136,6 +136,14 @@ TEST(PixelCapture, TestPatterns) {
   EXPECT_EQ(run(VerticalEqual, columns, 0, 1, 0, 12).second,
             0);  // a run of 0 counts as 1, no division
 
+  // 12 bits in 16: a row's first value is taken less M only when above M
+  // (4096 stays 4096, 4100 reads 4).
+  Frame beyond(3, 2, 1, 16);
+  for (int x = 0; x < 3; ++x) beyond.setPixel(x, 0, 4096), beyond.setPixel(x, 1, 4096);
+  EXPECT_EQ(run(HorizontalEqual, beyond, 1, 1, 0, 12), std::make_pair(-1, -1));
+  beyond.setPixel(0, 1, 4100);
+  EXPECT_EQ(run(HorizontalEqual, beyond, 1, 1, 0, 12), std::make_pair(0, 1)) << "4 follows neither 4096 nor 4097";
+
   // A slant: each row starts one higher, each pixel two higher.
   Frame slant(5, 4, 1, 8);
   for (int y = 0; y < 4; ++y)

@@ -1,6 +1,7 @@
 // The table list model's texts, titles and order, and the CSV point file.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -168,6 +169,7 @@ TEST(SaveChoices, ResultsAndNames) {
 
 }  // namespace
 
+#include "TextLines.h"
 #include "ZunBadPixelModel.h"
 
 namespace {
@@ -231,8 +233,26 @@ TEST(BadPixelModel, SortingAndValueExport) {
   horizontal.sortEntries(2, true);  // no key: unchanged
   EXPECT_EQ(horizontal.entries.front().column, before.front().column);
 
-  EXPECT_EQ(badPixelValueLines({Entry(0, 0, 1, 5), Entry(0, 0, 1, 6)}, 1), "5\r\n6");
-  EXPECT_EQ(badPixelValueLines({Entry(0, 0, 1, 65535, 65535, 65535)}, 3), "65535,65535,65535");
+  EXPECT_EQ(badPixelValueLines({Entry(0, 0, 1, 5), Entry(0, 0, 1, 6)}, 1), (QStringList{"5", "6"}));
+  EXPECT_EQ(badPixelValueLines({Entry(0, 0, 1, 65535, 65535, 65535)}, 3), QStringList{"65535,65535,65535"});
+}
+
+// Lines in UTF-8 with CR LF between them and none after the last; an empty
+// list empties the file; a file that cannot be opened is reported.
+TEST(TextLines, BytesOnDisk) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("lines.csv");
+  struct Case {
+    QStringList lines;
+    QByteArray bytes;
+  };
+  for (const Case& c : {Case{{"a", "b"}, "a\r\nb"}, Case{{}, ""}, Case{{QString::fromUtf8("é"), ""}, "\xc3\xa9\r\n"}}) {
+    ASSERT_TRUE(writeTextLines(path, c.lines));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.bytes) << c.lines.join('|').toStdString();
+  }
+  EXPECT_FALSE(writeTextLines(dir.filePath("missing/lines.csv"), {"a"}));
 }
 
 }  // namespace

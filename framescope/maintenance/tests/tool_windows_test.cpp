@@ -189,6 +189,7 @@ TEST_F(ToolWindows, FirmwareDialogChecksThenRunsTheUpdate) {
   auto* file = dialog.findChild<QLineEdit*>("lineEdit_fileName");
   auto* upgrade = dialog.findChild<QPushButton*>("pushButton_upgrade");
   auto* bar = dialog.findChild<QProgressBar*>("progressBar");
+  EXPECT_TRUE(file->isReadOnly()) << "the file comes from its chooser button";
   EXPECT_EQ(dialog.fileFilter(), "FPGA(*.rbzx)");
   type->setCurrentIndex(1);
   EXPECT_EQ(dialog.fileFilter(), "MCU(*.binx)");

@@ -3,6 +3,8 @@
 // vector path against the scalar one.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <opencv2/core.hpp>
 
 #include "ImageProcessing.h"
@@ -111,4 +113,25 @@ TEST(DfpdBayer, IsMethodTwoOfTheConversionLayer) {
   const cv::Mat direct = Demosaic(source.header->image, 48,
                                   processorFeatures.avx2() ? DfpdPath::kAvx2 : DfpdPath::kScalar);
   EXPECT_EQ(cv::countNonZero(viaLayer.header->image.reshape(1) != direct.reshape(1)), 0);
+}
+
+// The processor record against the kernel's own account in /proc/cpuinfo:
+// vendor, AVX2 and FMA, and one register quadruple per leaf.
+TEST(ProcessorFeatures, AgreeWithTheKernelsCpuInfo) {
+  std::ifstream info("/proc/cpuinfo");
+  if (!info) GTEST_SKIP() << "no /proc/cpuinfo";
+  std::string line, vendor, flags;
+  while (std::getline(info, line) && (vendor.empty() || flags.empty())) {
+    if (line.rfind("vendor_id", 0) == 0) vendor = line.substr(line.find(':') + 2);
+    if (line.rfind("flags", 0) == 0) flags = " " + line.substr(line.find(':') + 2) + " ";
+  }
+  EXPECT_EQ(std::string(processorFeatures.vendor), vendor);
+  EXPECT_EQ(processorFeatures.avx2(), flags.find(" avx2 ") != std::string::npos);
+  EXPECT_EQ(processorFeatures.fma(), flags.find(" fma ") != std::string::npos);
+  ASSERT_EQ(processorFeatures.standardData.size(), processorFeatures.standardLeaves + 1u);
+  EXPECT_EQ(processorFeatures.standardData[0][0], processorFeatures.standardLeaves);
+  if (processorFeatures.extendedLeaves >= 0x80000000u) {
+    ASSERT_EQ(processorFeatures.extendedData.size(), processorFeatures.extendedLeaves - 0x80000000u + 1);
+    EXPECT_EQ(processorFeatures.extendedData[0][0], processorFeatures.extendedLeaves);
+  }
 }

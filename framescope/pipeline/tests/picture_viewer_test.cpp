@@ -344,6 +344,11 @@ TEST(PictureWidget, OverlayOverAPicture) {
 
   p.widget.setOverlayMode(QCustomPicturePattern::Line);
   p.widget.overlay()->mouseDoubleClick();
+  // The rulers stand before any line is drawn: grey bands along the top and left.
+  p.widget.displayWidget()->repaint();
+  const QImage bare = p.widget.displayWidget()->grab().toImage();
+  for (const QPoint at : {QPoint(22, 152), QPoint(152, 20)})
+    EXPECT_EQ(bare.pixelColor(at), QColor(102, 102, 102)) << at.x() << ", " << at.y();
   p.widget.overlay()->mousePress({100, 200});
   p.widget.overlay()->mouseMove({400, 80});
   p.widget.displayWidget()->repaint();

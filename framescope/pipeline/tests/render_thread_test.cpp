@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "kernels/BicubicBayer.h"
 #include "ImageProcessing.h"
 #include "MainWndCanvas.h"
 #include "PipelineState.h"
@@ -107,6 +108,62 @@ TEST_F(RenderThread, BayerPlanesAndDemosaicing) {
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     EXPECT_EQ(std::memcmp(got.data(), rgb.data, got.size()), 0) << "bayer code " << code;
   }
+}
+
+// The chosen method demosaics every region: a mosaic narrower than the
+// ten-pixel margin, and the visible part of a large one (through images of the
+// region's size), 8-bit and 12 bits in 16, shown adaptive.
+TEST_F(RenderThread, TheChosenMethodDemosaicsNarrowMosaicsAndVisibleParts) {
+  struct Case {
+    int width, height, depth;
+    double scale, offset;  // the view shows 16 x 12 image pixels from (-offset / scale) on
+  };
+  const int saved = bayerInterMethod;
+  bayerInterMethod = 1;  // bicubic
+  for (const Case& c : {Case{8, 6, 8, 1, 0}, Case{8, 6, 16, 1, 0}, Case{128, 96, 8, 4, -160}, Case{128, 96, 16, 4, -160}}) {
+    const bool deep = c.depth == 16;
+    cv::Mat mosaic(c.height, c.width, deep ? CV_16UC1 : CV_8UC1);
+    for (int i = 0; i < c.width * c.height; ++i) {
+      const int v = (i * 37 + (i / c.width) * 11) % (deep ? 4096 : 256);
+      if (deep) mosaic.at<uint16_t>(i / c.width, i % c.width) = static_cast<uint16_t>(v);
+      else mosaic.at<uint8_t>(i / c.width, i % c.width) = static_cast<uint8_t>(v);
+    }
+    if (deep) Publish<uint16_t>(c.width, c.height, 1, std::vector<uint16_t>(mosaic.begin<uint16_t>(), mosaic.end<uint16_t>()));
+    else Publish<uint8_t>(c.width, c.height, 1, std::vector<uint8_t>(mosaic.begin<uint8_t>(), mosaic.end<uint8_t>()));
+    const int shownW = std::min(c.width, 16), shownH = std::min(c.height, 12);
+    ViewDisplayParam p = View(static_cast<int>(shownW * c.scale), static_cast<int>(shownH * c.scale));
+    p.bayerCode = 2;
+    p.scale = c.scale;
+    p.offsetX = p.offsetY = c.offset;
+    p.adaptive = true;
+    p.significantBits = deep ? 12 : 8;
+    const std::vector<uint8_t> got = Render(p);
+    // The whole mosaic through the method, then the bits the view shows.
+    const int code = bayerCodeFor(2, false, false);
+    cv::Mat bgr(c.height, c.width, deep ? CV_16UC3 : CV_8UC3), library;
+    if (deep) bicubicBayerToBgr16(mosaic, bgr, code, 12);
+    else bicubicBayerToBgr8(mosaic, bgr, code, 8);
+    cv::cvtColor(mosaic, library, code);
+    if (deep) {  // bits 4 to 11
+      cv::Mat_<uint16_t> low(bgr.reshape(1)), lowLibrary(library.reshape(1));
+      for (uint16_t& v : low) v >>= 4;
+      for (uint16_t& v : lowLibrary) v >>= 4;
+      bgr.convertTo(bgr, CV_8UC3);
+      library.convertTo(library, CV_8UC3);
+    }
+    const int c0 = static_cast<int>(-c.offset / c.scale);
+    int same = 0, sameAsLibrary = 0;
+    for (int y = 0; y < shownH; ++y)
+      for (int x = 0; x < shownW; ++x) {
+        const size_t at = (static_cast<size_t>(y * c.scale) * p.viewWidth + static_cast<size_t>(x * c.scale)) * 3;
+        const cv::Vec3b want = bgr.at<cv::Vec3b>(c0 + y, c0 + x), lib = library.at<cv::Vec3b>(c0 + y, c0 + x);
+        same += got[at] == want[2] && got[at + 1] == want[1] && got[at + 2] == want[0];
+        sameAsLibrary += got[at] == lib[2] && got[at + 1] == lib[1] && got[at + 2] == lib[0];
+      }
+    EXPECT_EQ(same, shownW * shownH) << c.width << " x " << c.height << ", " << c.depth << " bits";
+    EXPECT_LT(sameAsLibrary, shownW * shownH) << "the two methods differ on this mosaic";
+  }
+  bayerInterMethod = saved;
 }
 
 TEST(BayerCodes, FollowTheFlips) {

@@ -11,6 +11,7 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QThread>
@@ -336,9 +337,10 @@ void QtCameraProperty::checkCameraAddresses() {
     const int entry = entryItemIndex.value(top, -1);
     if (entry < 0 || entry >= propertyThread->entries().size() || propertyThread->entries()[entry].kind != 7) continue;
     const QString host = top->text(1);
+    QSet<QTreeWidgetItem*> sharedAddress;  // later rows an earlier one shares its address with
     for (int i = 0; i < top->childCount(); ++i) {
       QTreeWidgetItem* cam = top->child(i);
-      cam->setIcon(0, QIcon(QStringLiteral(":/Image/Camera")));
+      if (!sharedAddress.contains(cam)) cam->setIcon(0, QIcon(QStringLiteral(":/Image/Camera")));
       cam->setText(kCameraStatusColumn, QStringLiteral("0"));
       const QString address = cam->text(1);
       if (!host.contains(subnetPrefix(address))) {
@@ -356,6 +358,7 @@ void QtCameraProperty::checkCameraAddresses() {
         if (top->child(j)->text(1) == address) {
           cam->setIcon(0, QIcon(QStringLiteral(":/Image/WarnIp")));
           top->child(j)->setIcon(0, QIcon(QStringLiteral(":/Image/WarnIp")));
+          sharedAddress.insert(top->child(j));
           cam->setText(kCameraStatusColumn, QStringLiteral("3"));
           break;
         }
@@ -392,7 +395,7 @@ bool QtCameraProperty::ForceToIpAddress(QTreeWidgetItem* row) {
   const QString reason = status >= 1 && status <= 3 ? tr(kProblems[status]) : QString();
   QString address;
   if (!askForcedIp(nullptr, reason, suggestion.value(0), suggestion.value(1), &address)) return false;
-  ZunCameraRecord* c = propertyThread->findCamera(cameraItemIndex.value(row, -1));
+  ZunCameraRecord* c = propertyThread->findCamera(cameraItemIndex.value(row, 0));
   if (!c) return false;
   const QByteArray ip = address.toLatin1();
   const QString mac = QString::fromLatin1(c->gige.mac);
@@ -563,13 +566,16 @@ void QtCameraProperty::slot_tabWidget_currentChanged(int index) {
     featureTypeCombo_->addItem(tr("All Feature"));
     for (QtZunProperty* c : list)
       if (c->accessCode() != 4) featureTypeCombo_->addItem(c->displayName());
-    featureTypeCombo_->setCurrentIndex(camera ? cameraFeatureType : boardFeatureType);
+    // Relabelled before the selection: the camera filter matches the chosen
+    // entry's text against the relabelled rows.
+    if (LanguageType == 0)
+      for (int i = 1; i < featureTypeCombo_->count(); ++i) {
+        const QString t = featureTypeCombo_->itemText(i);
+        featureTypeCombo_->setItemText(i, camera ? translateDeviceName(t, t) : translateBoardName(t, t));
+      }
   }
-  if (LanguageType == 0)
-    for (int i = 1; i < featureTypeCombo_->count(); ++i) {
-      const QString t = featureTypeCombo_->itemText(i);
-      featureTypeCombo_->setItemText(i, camera ? translateDeviceName(t, t) : translateBoardName(t, t));
-    }
+  // Unblocked, so the filter and the relabelling run for the shown tab.
+  featureTypeCombo_->setCurrentIndex(camera ? cameraFeatureType : boardFeatureType);
 }
 
 void QtCameraProperty::slot_feature_type_currentIndexChanged(int index) {
@@ -929,7 +935,11 @@ void QtCameraProperty::slot_load_Zunfg_property(QVariant v) {
 }
 
 void QtCameraProperty::slot_load_all_Zunfg_property() {
-  if (!acceptsLoads() || !currentFrameGrabber || !currentFrameGrabber->isOpen()) return;
+  if (!acceptsLoads() || !currentFrameGrabber) return;
+  if (!currentFrameGrabber->isOpen()) {
+    emit signal_update_pcieLineState();
+    return;
+  }
   const bool cameraTab = tabs_->currentIndex() != 0;
   if (!cameraTab) featureTypeCombo_->addItem(tr("All Feature"));
   for (QtZunProperty* c : boardCategories) {
@@ -938,11 +948,11 @@ void QtCameraProperty::slot_load_all_Zunfg_property() {
   }
   boardBrowser->expandAll();
   applyBoardFilter();
-  // The link state is shown once per opening, by slot_load_all_property,
-  // which the same open runs next.
   currentFrameGrabber->setParamChangedCallback(&ImageFormatSync::onBoardParamChanged, formatSync);
   if (QTreeWidgetItem* row = entryRow(g_openEntryIndex)) row->setIcon(0, QIcon(QStringLiteral(":/Image/OpenNetCard")));
   g_boardLoaded = 1;
+  // The link state of an opened board is shown by slot_load_all_property,
+  // which the same open runs next: its notice comes once per opening.
 }
 
 void QtCameraProperty::slot_update_Zunfg_property(QVariant v) {
@@ -1016,8 +1026,11 @@ void QtCameraProperty::slot_update_tap_geometry() {
     emit signal_command_status(tr("Set Tap Arrangement Error"), 2);
     return;
   }
-  if (QtZunProperty* e = boardEditor(QStringLiteral("Tap Arrangement")))
-    e->setValue(e->entries().value(tapDlg_->arrangement()));
+  ZunFeatureStruct record;
+  boardParamToFeature(currentFrameGrabber->findParamById(static_cast<int>(VRN_TAP_ARRANGEMENT)), record);
+  QVariant v;
+  setFeatureStructVariant(v, record);
+  emit propertyThread->signal_update_boardProperty(v);
 }
 
 void QtCameraProperty::updateBoardEditorsForGrab(bool grabbing) {

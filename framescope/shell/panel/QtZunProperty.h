@@ -78,7 +78,7 @@ class QtZunProperty {
   }
 
   bool editable_ = true;
-  QString name_, displayName_, category_, paramName_, valueText_;
+  QString name_{""}, displayName_{""}, category_{""}, paramName_{""}, valueText_{""};  // empty, not null
   QVariant value_, previousValue_, maximum_, minimum_, increment_;
   QStringList entries_;
   bool hasMaximum_ = false, hasMinimum_ = false, hasIncrement_ = false, hasPrecision_ = false;

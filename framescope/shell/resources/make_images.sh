@@ -8,6 +8,7 @@ icon() {  # name colour letters
     -fill white -font DejaVu-Sans-Bold -pointsize 11 -gravity center -annotate 0 "$3" "$1.png"
 }
 icon Save '#2E6DB4' SV; icon Open '#2E6DB4' OP; icon OpenFile '#2E6DB4' ..
+icon Folder '#C89B2E' DIR; icon File '#6A7B8C' F
 icon SaveSequence '#2E6DB4' SQ; icon OpenTrcf '#5B4BA8' OC; icon SaveTrcf '#5B4BA8' SC
 icon DetectDevice '#1F8A5B' SC; icon Connect '#1F8A5B' ON; icon Disconnect '#B43A2E' OFF
 icon Calibration '#8A6D1F' CK; icon GrabOne '#1F8A5B' 1; icon GrabContinuous '#1F8A5B' '>>'

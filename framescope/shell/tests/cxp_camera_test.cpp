@@ -12,6 +12,8 @@
 
 #include <set>
 
+#include "LanguageTables.h"
+
 TEST_F(CxpCamera, ItsFeaturesAreShownEditedAndSavedAndTheLinkNoticeComesOnce) {
   openMasterA();
   ASSERT_FALSE(HasFatalFailure());
@@ -157,3 +159,39 @@ TEST_F(CxpCamera, ACameraWithoutSettingsSavesNoCameraFile) {
 }
 
 int main(int argc, char** argv) { return runViewerTests(argc, argv); }
+
+// A feature type chosen in the Camera tab, the language switched to Chinese
+// in the Frame Grabber tab: back in the Camera tab the choice stands, in
+// Chinese, and the tree shows that one category, relabelled.
+TEST_F(CxpCamera, AFeatureTypeChoiceFollowsItsTabAcrossALanguageSwitch) {
+  openMasterA();
+  ASSERT_FALSE(HasFatalFailure());
+  QtCameraProperty* panel = window->cameraPanel();
+  QComboBox* types = panel->featureTypeCombo();
+  clickTab(1);
+  types->setFocus();
+  for (int i = 0; i < 2; ++i) QTest::keyClick(types, Qt::Key_Down);
+  ASSERT_EQ(types->currentIndex(), 2);
+  const QString english = types->currentText();
+  const QString chinese = QString::fromUtf8("图像类别");
+  deviceNameTable.insert(english.toUpper(), chinese);  // as the camera library's Device.ini gives it
+  auto shownCategories = [panel] {
+    QStringList shown;
+    for (int i = 0; i < panel->cameraTree()->topLevelItemCount(); ++i)
+      if (!panel->cameraTree()->topLevelItem(i)->isHidden()) shown << panel->cameraTree()->topLevelItem(i)->text(0);
+    return shown;
+  };
+  EXPECT_EQ(shownCategories(), QStringList{english});
+
+  clickTab(0);
+  window->action("actionChinese")->trigger();
+  QApplication::processEvents();
+  clickTab(1);
+  EXPECT_EQ(types->currentIndex(), 2);
+  EXPECT_EQ(types->currentText(), chinese);
+  EXPECT_EQ(shownCategories(), QStringList{chinese});
+  shoot("cxp_feature_type_chinese.png", panel);
+
+  window->action("actionEnglish")->trigger();
+  deviceNameTable.remove(english.toUpper());
+}

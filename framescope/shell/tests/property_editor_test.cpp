@@ -130,6 +130,9 @@ TEST_F(Browser, SpinLimitsStepsAndClamping) {
   EXPECT_EQ(spy.count(), 1);
   EXPECT_EQ(spin->QtZunProperty::value().toInt(), 46);
 
+  // Texts start empty, not null.
+  EXPECT_FALSE(make<QtZunPropertyDoubleSpinBox>(7, "F")->category().isNull());
+
   // The keys move both number editors their way: the page keys as the arrows.
   auto* real = make<QtZunPropertyDoubleSpinBox>(7, "D");
   real->setMinimum(0, true);

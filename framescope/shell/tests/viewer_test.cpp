@@ -616,6 +616,12 @@ TEST_F(Viewer, CorrectionToolsOpenFromTheirCommands) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown(c.window) != nullptr; }, 3000)) << c.action;
   }
   EXPECT_FALSE(outputTexts().join('\n').contains("not built yet")) << outputTexts().join('\n').toStdString();
+  // Before any table was read the defect and flat-field tables hold no rows.
+  for (const char* table : {"tableView_badPixel", "tableView_ffc"}) {
+    auto* view = shown(&ZunLutDialog::staticMetaObject)->findChild<QAbstractItemView*>(table);
+    ASSERT_NE(view, nullptr) << table;
+    EXPECT_EQ(view->model()->rowCount(), 0) << table;
+  }
   EXPECT_EQ(qobject_cast<MolbMainWidget*>(window->centralView())->view()->overlay(), 4);
   EXPECT_FALSE(window->action("actionMarker")->isChecked()) << "one overlay tool at a time";
   shoot("correction_tools.png");

@@ -27,14 +27,14 @@ ProfileSampling SampleProfile(const FrameView& f, int start, int end, int labelE
   return out;
 }
 
-std::vector<BarSegment> MixedBarSegments(int yB, int yG, int yR, int bottom) {
+std::vector<BarSegment> MixedBarSegments(int yB, int yG, int yR, int bottom, bool redWhenEqual) {
   enum { B, G, R };
   const int level[3] = {yB, yG, yR};
   const uint32_t own[3] = {kBlue, kGreen, kRed};
   // The lowest value lies furthest down.
   const int low = (yB >= yR && yB >= yG) ? B : (yG >= yR && yG >= yB) ? G : R;
   int top, middle;
-  if (low == B) top = yG <= yR ? G : R;
+  if (low == B) top = yG <= yR && !(redWhenEqual && yB == yG && yG == yR) ? G : R;
   else if (low == G) top = yB <= yR ? B : R;
   else top = yB <= yG ? B : G;
   middle = 3 - low - top;

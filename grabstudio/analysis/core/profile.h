@@ -45,7 +45,8 @@ inline constexpr uint32_t kWhite = 0xFFFFFF, kYellow = 0xFFFF00, kCyan = 0x00FFF
                           kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 // Levels of blue, green and red (a larger level lies lower) over the base
 // `bottom`: white up to the lowest value, the mix of the other two up to the
-// middle one, then the highest one's own colour.
-std::vector<BarSegment> MixedBarSegments(int yB, int yG, int yR, int bottom);
+// middle one, then the highest one's own colour. Three equal levels put red
+// on top when `redWhenEqual`, else green.
+std::vector<BarSegment> MixedBarSegments(int yB, int yG, int yR, int bottom, bool redWhenEqual);
 
 }  // namespace analysis

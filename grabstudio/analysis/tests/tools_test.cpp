@@ -168,7 +168,7 @@ TEST(ProfileTest, BarsMixTheChannelsAdditively) {
       {5, 30, 70, {{kWhite, 70, 100}, {kCyan, 30, 70}, {kBlue, 5, 30}}},
   };
   for (const auto& c : cases) {
-    const auto got = MixedBarSegments(c.yB, c.yG, c.yR, 100);
+    const auto got = MixedBarSegments(c.yB, c.yG, c.yR, 100, false);
     ASSERT_EQ(got.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
       EXPECT_EQ(std::make_tuple(got[i].rgb, got[i].from, got[i].to), c.want[i]) << c.yB << "," << c.yG << "," << c.yR;

@@ -247,7 +247,7 @@ void CWaveformWnd::DrawSamples(CDC& dc, int fullScale) {
       const int yB = m_bShowBlue ? level(s.values[0]) : base;
       const int yG = m_bShowGreen ? level(s.values[1]) : base;
       const int yR = m_bShowRed ? level(s.values[2]) : base;
-      for (const analysis::BarSegment& seg : analysis::MixedBarSegments(yB, yG, yR, base))
+      for (const analysis::BarSegment& seg : analysis::MixedBarSegments(yB, yG, yR, base, false))
         fill(s.position, seg.from, seg.to, ToColorRef(seg.rgb));
       if (m_nChannels == 4 && m_bShowClear) fill(s.position, level(s.values[3]), base, RGB(255, 255, 255));
     }

@@ -21,8 +21,8 @@ std::optional<cv::Point> FindBreak(const cv::Mat& frame, const TestPattern& p, i
       if (pixel[c] != expected) return false;
     return true;
   };
-  // A first value of M or more (16-bit storage) is taken less M.
-  const auto rowStart = [m](int value) { return value >= m ? value - m : value; };
+  // A first value above M (16-bit storage) is taken less M.
+  const auto rowStart = [m](int value) { return value > m ? value - m : value; };
   const int first = rowStart(frame.ptr<Sample>(0)[0]);
   int previous = first;
   for (int y = 0; y < frame.rows; ++y) {

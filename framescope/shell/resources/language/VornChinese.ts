@@ -1323,6 +1323,14 @@
         <translation>模式:</translation>
     </message>
     <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+    <message>
         <source>Point</source>
         <translation>点</translation>
     </message>

@@ -1320,6 +1320,14 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>X:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Point</source>
         <translation type="unfinished"></translation>
     </message>

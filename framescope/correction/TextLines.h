@@ -1,0 +1,8 @@
+// A text file of lines: UTF-8, CR LF between the lines, none after the last.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Truncates or creates the file; false (nothing written) when it cannot be opened.
+bool writeTextLines(const QString& path, const QStringList& lines);
