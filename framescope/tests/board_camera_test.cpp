@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <fstream>
 
 #include "PropertyThread.h"
@@ -29,7 +30,7 @@ class BoardCameraScan : public ::testing::Test {
     g_libraryInitialized = ZunManInitialize() == 0;
     QSignalSpy listed(&thread_, &PropertyThread::signal_detect_cameralist);
     thread_.startScan();
-    ASSERT_TRUE(listed.count() > 0 || listed.wait(20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() > 0; }, 20000));
   }
   void TearDown() override {
     thread_.closeDevice();
@@ -59,7 +60,7 @@ TEST_F(BoardCameraScan, TheBoardsCamerasAreListedAndOpenTheBoardOnTheirLink) {
   QSignalSpy features(&thread_, &PropertyThread::signal_load_devProperty);
   QSignalSpy done(&thread_, &PropertyThread::signal_load_all_property);
   thread_.openDevice(entryIndex, entry->cameras[1].index);
-  ASSERT_TRUE(done.count() > 0 || done.wait(20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() > 0; }, 20000));
   EXPECT_TRUE(g_deviceOpen);
   EXPECT_EQ(g_boardLoaded, 0) << "the camera's images come through the board";
   // The camera's features, its image format that of its link.
@@ -92,7 +93,7 @@ TEST_F(BoardCameraScan, ACameraWithoutItsRecordOpensNoBoard) {
   QSignalSpy boardLoaded(&thread_, &PropertyThread::signal_load_all_boardProperty);
   QSignalSpy finished(&thread_, &PropertyThread::signal_thread_exit);
   thread_.openDevice(entryIndex, 99);
-  ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 20000));
   ASSERT_NE(currentFrameGrabber, nullptr);
   EXPECT_FALSE(currentFrameGrabber->isOpen());
   EXPECT_EQ(boardLoaded.count(), 0);

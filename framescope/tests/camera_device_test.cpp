@@ -9,6 +9,7 @@
 
 #include <QEventLoop>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <map>
 
@@ -35,7 +36,7 @@ class CameraDevice : public ::testing::Test {
     g_libraryInitialized = ZunManInitialize() == 0;
     QSignalSpy listed(&thread_, &PropertyThread::signal_detect_cameralist);
     thread_.startScan();
-    ASSERT_TRUE(listed.count() > 0 || listed.wait(20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() > 0; }, 20000));
     for (int e = 0; e < thread_.entries().size(); ++e)
       for (const ZunCameraRecord& c : thread_.entries()[e].cameras)
         if (std::strcmp(c.info.serial, vornctest::kSerial) == 0) {
@@ -51,7 +52,7 @@ class CameraDevice : public ::testing::Test {
   void Open() {
     QSignalSpy done(&thread_, &PropertyThread::signal_load_all_property);
     thread_.openDevice(entry_, camera_);
-    ASSERT_TRUE(done.count() > 0 || done.wait(20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() > 0; }, 20000));
     ASSERT_TRUE(g_deviceOpen);
   }
   // Writes one edited value and waits for the task's result and its end (the
@@ -63,7 +64,7 @@ class CameraDevice : public ::testing::Test {
     e.name = name;
     e.value = value;
     thread_.writeCameraFeature(e);
-    EXPECT_TRUE(result.count() > 0 || result.wait(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.count() > 0; }, 10000));
     thread_.wait();
     return !result.isEmpty() && result.first().at(0).toBool();
   }

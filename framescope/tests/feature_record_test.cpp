@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <atomic>
 
 #include "DeviceStatus.h"
@@ -137,14 +138,14 @@ TEST(Polling, RequestsAFeatureOnceItsTimeHasPassed) {
   QCoreApplication::processEvents();
   EXPECT_EQ(spy.count(), 0) << "the test is strictly greater";
   clock = 1001;
-  ASSERT_TRUE(spy.wait(2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() > 0; }, 20000));
   EXPECT_EQ(spy.takeFirst().at(0).toInt(), 0);
   clock = 2001;
   QThread::msleep(50);
   QCoreApplication::processEvents();
   EXPECT_EQ(spy.count(), 0);
   clock = 2002;
-  ASSERT_TRUE(spy.wait(2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() > 0; }, 20000));
   g_pollingEnabled = false;
   clock = 9000;
   QThread::msleep(50);

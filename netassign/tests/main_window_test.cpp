@@ -70,7 +70,7 @@ TEST(MainWindow, RefreshKeyListsAgainAndEscapeClosesAfterTheListing) {
   QTest::keyClick(&w, Qt::Key_Escape);
   EXPECT_FALSE(w.page()->worker()->isRunning()) << "the window waited for the listing";
   EXPECT_FALSE(w.isVisible());
-  QTest::qWait(20);
+  (void)QTest::qWaitFor([&] { return ends.count() > 0; }, 5000);
   EXPECT_EQ(ends.count(), 1);
 }
 

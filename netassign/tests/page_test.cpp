@@ -123,7 +123,7 @@ TEST_F(Page, TwoRefreshesInARowBuildTheTreeOnce) {
   page_->slot_refresh_device();
   page_->slot_refresh_device();
   ASSERT_TRUE(idle());
-  QTest::qWait(50);
+  QTest::qWait(50);  // a second build would have begun by now
   int fakes = 0;
   for (QTreeWidgetItem* c : cameras()) {
     select(c);

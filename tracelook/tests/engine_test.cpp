@@ -68,6 +68,26 @@ struct EngineTest : ::testing::Test {
     }
     return false;
   }
+  // Appends numbered lines to `p` until the engine delivers one, then waits
+  // for the last: the worker has prepared the reader at the file's end and
+  // takes every line appended after. Forgets what it collected.
+  bool Tailing(const fs::path& p) {
+    int written = 0;
+    auto seen = [&](int n) { return HasMessage("tailing " + std::to_string(n)); };
+    auto any = [&] {
+      for (int n = 1; n <= written; ++n)
+        if (seen(n)) return true;
+      return false;
+    };
+    for (Clock::time_point until = Clock::now() + 20s; !any() && Clock::now() < until;) {
+      std::ofstream(p, std::ios::app) << "tailing " << ++written << '\n';
+      PumpUntil(any, 200ms);
+    }
+    const bool taken = any() && PumpUntil([&] { return seen(written); });
+    lines.clear();
+    batches.clear();
+    return taken;
+  }
 };
 
 TEST_F(EngineTest, TailedFileAt10000LinesPerSecondArrivesInBatches) {
@@ -75,7 +95,7 @@ TEST_F(EngineTest, TailedFileAt10000LinesPerSecondArrivesInBatches) {
   std::ofstream(p) << "existing\n";
   ASSERT_NE(engine->AddLogFileReader(p.wstring()), nullptr);
   // Let the worker prepare the reader at the file's end before writing.
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Tailing(p));
   constexpr int kLines = 10000;
   Clock::time_point start = Clock::now();
   std::thread writer([&] {
@@ -107,7 +127,7 @@ TEST_F(EngineTest, TruncatedFileReportsShrinkThenItsLinesAgain) {
   fs::path p = dir / "Logs1.txt";
   std::ofstream(p) << std::string(100, 'x') << '\n';
   ASSERT_NE(engine->AddLogFileReader(p.wstring()), nullptr);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Tailing(p));
   std::ofstream(p) << "short\n";
   ASSERT_TRUE(PumpUntil([&] { return HasMessage("FILE_SHRANK"); }));
   std::ofstream(p, std::ios::app) << "grown\n";
@@ -128,9 +148,11 @@ TEST_F(EngineTest, EndedSourceIsRemovedAtTheNextRebuild) {
   fs::path gone = dir / "gone.txt";
   auto reader = std::make_unique<FileReader>(engine->Timer(), engine->LineBuffer(), gone.wstring());
   engine->Add(std::move(reader));
-  std::this_thread::sleep_for(100ms);
-  std::ofstream(dir / "other.txt") << "wakes the directory\n";
-  ASSERT_TRUE(PumpUntil([&] { return HasMessage("Stopped tailing " + gone.string()); }));
+  // Woken until the worker, which took the source in, has seen it end.
+  ASSERT_TRUE(PumpUntil([&] {
+    std::ofstream(dir / "other.txt") << "wakes the directory\n";
+    return HasMessage("Stopped tailing " + gone.string());
+  }));
   fs::path p = dir / "next.txt";
   std::ofstream(p) << "x\n";
   engine->AddLogFileReader(p.wstring());
@@ -165,7 +187,8 @@ TEST_F(EngineTest, LinesOfSeveralSourcesShareOneBatchInOrder) {
   std::ofstream(b) << "b1\n";
   ASSERT_NE(engine->AddLogFileReader(a.wstring()), nullptr);
   ASSERT_NE(engine->AddLogFileReader(b.wstring()), nullptr);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Tailing(a));
+  ASSERT_TRUE(Tailing(b));
   std::ofstream(a, std::ios::app) << "a2\n";
   std::ofstream(b, std::ios::app) << "b2\n";
   // Nothing is collected while this thread does not pump: both lines wait in

@@ -129,7 +129,7 @@ TEST(KitWindow, HitCodesOfEachBase) {
   resizable(widget);
   resizable(main);
   main.window.showMaximized();
-  QTest::qWait(10);
+  (void)QTest::qWaitFor([&] { return main.window.isMaximized(); }, 5000);
   ASSERT_TRUE(main.window.isMaximized());
   EXPECT_EQ(main.window.hitTest({2, 100}), kHitNone);
   EXPECT_EQ(main.window.hitTest(main.label().center()), kHitCaption);
@@ -142,7 +142,7 @@ TEST(KitWindow, TitleButtonsFollowTheFlagAndTheState) {
     return std::make_tuple(bar->minButton()->isVisible(), bar->normalButton()->isVisible(),
                            bar->maxButton()->isVisible(), bar->closeButton()->isVisible());
   };
-  QTest::qWait(10);
+  (void)QTest::qWaitFor([&] { return dialog.window.titleBar()->closeButton()->isVisible() && main.window.titleBar()->closeButton()->isVisible(); }, 5000);
   EXPECT_EQ(shown(dialog.window.titleBar()), std::make_tuple(false, false, false, true));
   EXPECT_EQ(shown(main.window.titleBar()), std::make_tuple(true, false, true, true));
   main.window.showMaximized();
@@ -227,10 +227,10 @@ TEST(KitWindow, DoubleClickOnTheTitleTogglesMaximisedWhenResizable) {
   Shown<QBaseWidget> w;
   const QPoint at = w.label().center();
   QTest::mouseDClick(w.surface(), Qt::LeftButton, {}, at);
-  QTest::qWait(10);
+  (void)QTest::qWaitFor([&] { return w.window.isMaximized(); }, 5000);
   EXPECT_TRUE(w.window.isMaximized());
   QTest::mouseDClick(w.surface(), Qt::LeftButton, {}, w.label().center());
-  QTest::qWait(10);
+  (void)QTest::qWaitFor([&] { return !w.window.isMaximized(); }, 5000);
   EXPECT_FALSE(w.window.isMaximized());
   Shown<QBaseDialog> d;
   QTest::mouseDClick(d.surface(), Qt::LeftButton, {}, d.label().center());

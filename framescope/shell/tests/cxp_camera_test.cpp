@@ -57,7 +57,7 @@ TEST_F(CxpCamera, ItsFeaturesAreShownEditedAndSavedAndTheLinkNoticeComesOnce) {
   // Close: no notice, the trees are empty.
   window->action("actionClose_device")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !g_deviceOpen && !currentFrameGrabber->isOpen(); }, 10000));
-  QTest::qWait(300);
+  QTest::qWait(300);  // a notice on close would have come by now
   EXPECT_EQ(notices_, 1) << "no notice on close";
   EXPECT_EQ(panel->cameraTree()->topLevelItemCount(), 0);
   EXPECT_EQ(panel->boardTree()->topLevelItemCount(), 0);
@@ -82,7 +82,7 @@ TEST_F(CxpCamera, TheFeatureTableFollowsALoadedBoardConfigurationFile) {
   typeInto(tree, height, QString::number(typed));
   ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && currentFrameGrabber->findParamByName("Image Height")->value == typed; },
                               10000));
-  QTest::qWait(100);
+  (void)QTest::qWaitFor([&] { return tableValue() == QString::number(typed); }, 10000);
   ASSERT_EQ(window->featureTable()->item(0, 1)->text(), "Image Height");
   EXPECT_EQ(tableValue().toStdString(), std::to_string(typed));
 

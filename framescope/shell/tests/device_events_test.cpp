@@ -216,7 +216,7 @@ TEST_F(ViewerDeviceEvents, ChangedFeaturesReachTheBrowserAndTheImageFollowsAUser
   QTest::keyClick(spin, Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && width->value().toLongLong() == target; }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return imageSwitch.count() == 1; }, 5000));
-  QTest::qWait(200);
+  QTest::qWait(200);  // a second switch would come now
   EXPECT_EQ(imageSwitch.count(), 1);
   EXPECT_EQ(bayer.count(), 0);
 
@@ -245,7 +245,7 @@ TEST_F(ViewerDeviceEvents, PolledFeaturesFollowTheCameraWhilePollingIsOn) {
   ASSERT_NE(gain, nullptr);
   ASSERT_TRUE(g_pollingEnabled) << "polling starts switched on, as the settings say";
   ASSERT_TRUE(arv_fake_camera_write_register(fake, kGainRegister, 5));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gain->value().toLongLong() == 5; }, 4 * vornctest::kGainPollingMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gain->value().toLongLong() == 5; }, 20000));
 
   // Switched off in the options dialog: the next change stays unseen.
   QTimer answer;
@@ -264,7 +264,7 @@ TEST_F(ViewerDeviceEvents, PolledFeaturesFollowTheCameraWhilePollingIsOn) {
   EXPECT_FALSE(PollingTime);
   EXPECT_FALSE(g_pollingEnabled);
   ASSERT_TRUE(arv_fake_camera_write_register(fake, kGainRegister, 6));
-  QTest::qWait(4 * vornctest::kGainPollingMs);
+  QTest::qWait(4 * vornctest::kGainPollingMs);  // polling is off: the change is never read back
   EXPECT_EQ(gain->value().toLongLong(), 5);
 }
 

@@ -93,7 +93,7 @@ class Settings : public Viewer {
     startGrab();
     EXPECT_EQ(thread->streamParameter(ZUN_STREAM_BUFFER_COUNT), 7);
     EXPECT_EQ(thread->streamParameter(ZUN_STREAM_TIMEOUT_MS), 1234);
-    QTest::qWait(1500);
+    (void)QTest::qWaitFor([&] { return running.elapsed() >= 1500 && thread->displayedCount < thread->frameCount; }, 15000);
     const uint64_t arrived = thread->frameCount, taken = thread->displayedCount;
     const qint64 elapsed = running.elapsed();
     stopGrab();
@@ -176,7 +176,7 @@ TEST_F(Settings, TheNormalModeStartsClean) {
   window->action("actionROi_Analytics")->trigger();
   auto* roi = window->findChild<MolbRoiHistogram*>();
   ASSERT_NE(roi, nullptr);
-  QTest::qWait(300);
+  (void)QTest::qWaitFor([&] { return roi->isVisible(); }, 5000);
   auto* ratio = roi->findChild<QLabel*>(QStringLiteral("labelDivide"));
   ASSERT_NE(ratio, nullptr);
   EXPECT_TRUE(roi->isVisible());
@@ -284,12 +284,12 @@ TEST_F(Settings, TheLanguageStaysWhileATextWindowIsOpen) {
   for (const char* command : {"actionImage_Analytics", "actionData_Grid", "actionROi_Analytics", "actionMeasure"}) {
     SCOPED_TRACE(command);
     window->action(command)->trigger();
-    QTest::qWait(100);
+    (void)QTest::qWaitFor([] { emit window->menu("menuLanguage")->aboutToShow(); return !window->action("actionEnglish")->isEnabled(); }, 5000);
     emit window->menu("menuLanguage")->aboutToShow();
     EXPECT_FALSE(window->action("actionChinese")->isEnabled());
     EXPECT_FALSE(window->action("actionEnglish")->isEnabled());
     window->action(command)->trigger();
-    QTest::qWait(100);
+    (void)QTest::qWaitFor([] { emit window->menu("menuLanguage")->aboutToShow(); return window->action("actionEnglish")->isEnabled(); }, 5000);
     emit window->menu("menuLanguage")->aboutToShow();
     EXPECT_TRUE(window->action("actionEnglish")->isEnabled());
   }

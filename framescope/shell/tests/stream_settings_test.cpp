@@ -148,7 +148,7 @@ TEST_F(StreamSettings, IncompleteFramesAreReportedWithTheirReasonAndShownOnlyWhe
     window->outputPane()->slot_item_clear();
     startGrab();
     ASSERT_TRUE(QTest::qWaitFor([] { return window->acquisition()->frameCount() >= 6; }, 15000));
-    QTest::qWait(500);  // the status bar's next refresh
+    (void)QTest::qWaitFor([&] { return labelFigure("lost") > 0 && boxesShown_ > 0 && (!show || acquisitionThread()->displayedCount > 0); }, 15000);  // the status bar's next refresh
     QUIThread* thread = acquisitionThread();
     const uint64_t shown = thread->displayedCount;
     EXPECT_TRUE(said("Receive incomplete frame,Block_Id:")) << outputTexts().join('\n').toStdString();

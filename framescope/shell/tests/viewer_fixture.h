@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -62,8 +63,18 @@ class Viewer : public ::testing::Test {
     attachPipeline(*window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // A loaded machine may lose frames in any grab: the user answers the
+    // notice that says so, which would otherwise hold the case in its box.
+    lossNotice = new QTimer;
+    QObject::connect(lossNotice, &QTimer::timeout, [] {
+      auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget());
+      if (box && box->textLabel()->text().startsWith(QLatin1String("A large number of frames are lost"))) box->slotBtnYes();
+    });
+    lossNotice->start(20);
   }
   static void TearDownTestSuite() {
+    delete lossNotice;
+    lossNotice = nullptr;
     // A close during a scan is refused with a notice: let the scan end first.
     EXPECT_TRUE(QTest::qWaitFor([] { return idle(); }, 30000));
     window->close();
@@ -243,4 +254,5 @@ class Viewer : public ::testing::Test {
   }
 
   static inline MainWindow* window = nullptr;
+  static inline QTimer* lossNotice = nullptr;
 };

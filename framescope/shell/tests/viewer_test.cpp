@@ -120,7 +120,7 @@ TEST_F(Viewer, OpeningFillsTheBrowserAndEditsReachTheCamera) {
   spin->setValue(static_cast<double>(target));
   emit spin->editingFinished();
   ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
-  QTest::qWait(100);
+  (void)QTest::qWaitFor([&] { return cameraInt("Width") == target; }, 10000);
   EXPECT_EQ(cameraInt("Width"), target);
   // The camera itself holds the width.
   guint32 reg = 0;
@@ -141,7 +141,7 @@ TEST_F(Viewer, OpeningFillsTheBrowserAndEditsReachTheCamera) {
   width->setValue(maximum);
   dynamic_cast<QtZunPropertyDoubleSpinBox*>(width)->stepBy(1);
   ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
-  QTest::qWait(100);
+  (void)QTest::qWaitFor([&] { return cameraInt("Width") == maximum.toLongLong(); }, 10000);
   EXPECT_EQ(cameraInt("Width"), maximum.toLongLong());
 
   // A value the camera refuses puts the editor back to the camera's value.
@@ -152,7 +152,7 @@ TEST_F(Viewer, OpeningFillsTheBrowserAndEditsReachTheCamera) {
   format->setValue(current);
   format->setCurrentIndex(format->count() - 1);
   ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
-  QTest::qWait(100);
+  (void)QTest::qWaitFor([&] { return format->value().toString() == current && format->currentText() == current; }, 10000);
   EXPECT_EQ(format->value().toString(), current);
   EXPECT_EQ(format->currentText(), current);
 
@@ -229,11 +229,13 @@ TEST_F(Viewer, ContinuousGrabCountsAndShowsFrames) {
     EXPECT_EQ(currentFrame->height, height);
   }
   // The fake camera's ramp on screen: the view is not one flat colour.
-  QTest::qWait(300);
-  const QImage shown = view->view()->grab().toImage();
   bool varied = false;
-  for (int x = 0; x < shown.width() && !varied; x += 7)
-    varied = shown.pixel(x, shown.height() / 3) != shown.pixel(0, shown.height() / 3);
+  (void)QTest::qWaitFor([&] {
+    const QImage shown = view->view()->grab().toImage();
+    for (int x = 0; x < shown.width() && !varied; x += 7)
+      varied = shown.pixel(x, shown.height() / 3) != shown.pixel(0, shown.height() / 3);
+    return varied;
+  }, 10000);
   EXPECT_TRUE(varied) << "the central view draws the frames";
   shoot("continuous_grab.png");
 
@@ -303,7 +305,7 @@ TEST_F(Viewer, ClosingTheDeviceRestoresTheCommands) {
   openCamera();
   window->action("actionClose_device")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([] { return !g_deviceOpen && idle(); }, 10000));
-  QTest::qWait(100);
+  (void)QTest::qWaitFor([] { return window->action("actionOPen_device")->isEnabled(); }, 10000);
   EXPECT_TRUE(window->action("actionOPen_device")->isEnabled());
   EXPECT_FALSE(window->action("actionGrab_1_Shot")->isEnabled());
   EXPECT_EQ(window->cameraPanel()->cameraTree()->topLevelItemCount(), 0);
@@ -329,7 +331,7 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   spin->setValue(target);
   emit spin->editingFinished();
   ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 10000));
-  QTest::qWait(100);
+  (void)QTest::qWaitFor([&] { return currentFrameGrabber->findParamByName("Image Height")->value == target && height->value().toInt() == target; }, 10000);
   EXPECT_EQ(currentFrameGrabber->findParamByName("Image Height")->value, target);
   EXPECT_EQ(height->value().toInt(), target);
 
@@ -362,7 +364,7 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
   shoot("board_tree.png");
   window->action("actionClose_device")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !currentFrameGrabber->isOpen(); }, 10000));
-  QTest::qWait(100);
+  (void)QTest::qWaitFor([] { return !window->statusLabel("pcie")->isVisible() && !window->mainTimer()->isActive(); }, 10000);
   EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
   EXPECT_FALSE(window->mainTimer()->isActive());
   EXPECT_EQ(window->titleText(), "Framescope") << "closing the device removes the file's name";
@@ -424,7 +426,8 @@ TEST_F(Viewer, AnUnusableAddressAsksForOneToForce) {
   ASSERT_EQ(cameraRow()->text(2), "2") << "the loopback camera shares the host's address";
   window->cameraPanel()->deviceList()->setCurrentItem(cameraRow());
   EXPECT_TRUE(answerModal("actionOPen_device", "force_ip_question.png"));
-  QTest::qWait(300);
+  QTest::qWait(300);  // an open, were one made on the refusal, has begun by now
+  (void)QTest::qWaitFor([] { return idle(); }, 10000);
   EXPECT_FALSE(g_deviceOpen);
   EXPECT_TRUE(idle());
 }
@@ -538,7 +541,7 @@ TEST_F(Viewer, TheImageOnScreenIsSavedFromTheSaveCommand) {
                             dialog->reject();
                           }));
   EXPECT_STREQ(asked, "ZunFileDialog");
-  QTest::qWait(1200);  // past the window's first tick, which shows its start picture
+  (void)QTest::qWaitFor([] { return !window->mainTimer()->isActive(); }, 10000);  // past the window's first tick, which shows its start picture
   ASSERT_TRUE(window->acquisition()->loadImageFile((dir + "/ramp.png").toLocal8Bit()));
   window->outputPane()->slot_item_clear();
   // What the accepted dialog hands on.

@@ -65,7 +65,7 @@ TEST_F(Viewer, WindowsStayOnTheScreenWithWideBoardFrames) {
       command->trigger();
     QWidget* tool = shownToolWindow(c.type);
     ASSERT_NE(tool, nullptr) << c.action;
-    QTest::qWait(200);
+    (void)QTest::qWaitFor([&] { return screenArea().contains(tool->frameGeometry()) && tool->frameGeometry().top() >= barsBottom; }, 5000);
     const QRect place = tool->frameGeometry();
     EXPECT_TRUE(screenArea().contains(place)) << c.action;
     EXPECT_GE(place.top(), barsBottom) << c.action << " covers the menu or the tool bar";

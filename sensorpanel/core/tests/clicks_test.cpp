@@ -43,6 +43,7 @@ class ClicksSession {
   // A click in the middle of the rectangle the verb reports ("rect x y w h",
   // or the line named).
   bool ClickAt(const std::string& verb, const std::string& line = "rect") {
+    EXPECT_TRUE(sensorpanel::test::Idle(session)) << "a command did not end before the click";
     std::map<std::string, std::vector<int>> r = session.Ask(verb);
     if (r[line].size() != 4) return false;
     session.Click(r[line][0] + r[line][2] / 2, r[line][1] + r[line][3] / 2);

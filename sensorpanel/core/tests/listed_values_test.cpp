@@ -9,6 +9,7 @@
 
 #include "camera_fixture.h"
 #include "page_tab.h"
+#include "screen_keys.h"
 #include "screen_session.h"
 
 namespace {
@@ -163,6 +164,7 @@ TEST(SensorpanelListedValues, RangedEditsShowAndSendTheCamerasValue) {
         if (p.enter) {
           const std::vector<int> r = session.Ask("ctlrect " + std::to_string(p.id))["rect"];
           ASSERT_EQ(r.size(), 4u) << "no edit " << p.id;
+          ASSERT_TRUE(sensorpanel::test::Idle(session)) << "a command did not end before the click";
           session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
           std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the click is taken before the key
           session.Keys({"Return"});

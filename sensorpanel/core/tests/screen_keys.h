@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "screen_session.h"
 
@@ -28,6 +29,18 @@ inline void PressDownAndReturn(screen::Session& session) {
     input.Key(key);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the program takes each key before the next
   }
+}
+
+// Until no command of the program waits for its camera, for a generous
+// while: a click meanwhile would meet the busy rule and its own command would
+// give way to a notice. False when a command did not end.
+inline bool Idle(screen::Session& session) {
+  for (int i = 0; i < 300; ++i) {
+    const std::vector<int> after = session.Ask("watched")["after"];  // enabled, busy, poll allowed
+    if (after.size() == 3 && after[1] == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 }  // namespace sensorpanel::test
