@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QSpinBox>
 
 #include <set>
@@ -62,6 +63,19 @@ TEST_F(CxpCamera, ItsFeaturesAreShownEditedAndSavedAndTheLinkNoticeComesOnce) {
   EXPECT_EQ(panel->cameraTree()->topLevelItemCount(), 0);
   EXPECT_EQ(panel->boardTree()->topLevelItemCount(), 0);
   EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
+}
+
+// The Board tab shows the board's serial number in its form: "FG", then the
+// year, month and number of serial word 0 (the board has no second word).
+TEST_F(CxpCamera, TheBoardTabShowsTheSerialNumber) {
+  openMasterA();
+  ASSERT_FALSE(HasFatalFailure());
+  clickTab(0);
+  QtZunProperty* serial = window->cameraPanel()->boardEditor("Serial Number");
+  ASSERT_NE(serial, nullptr);
+  auto* edit = dynamic_cast<QLineEdit*>(serial->widget());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), "FG24110042");
 }
 
 TEST_F(CxpCamera, TheFeatureTableFollowsALoadedBoardConfigurationFile) {
