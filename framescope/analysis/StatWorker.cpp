@@ -17,7 +17,7 @@ void StatWorker::stopAndWait() {
 }
 
 void StatWorker::run() {
-  while (!stopRequested_) {
+  while (running_) {
     if (job_.captureHit) {
       msleep(1);
       continue;
@@ -50,7 +50,7 @@ void StatWorker::computeHistogram() {
   int averages[4];
   {
     QMutexLocker hold(&histogramMutex);
-    channelHistograms(*f, job_.regional ? workRect_ : analysis::PixelRect{}, counts_, averages, nullptr,
+    channelHistograms(*f, job_.regional ? workRect_ : analysis::PixelRect{}, counts_, averages, &running_,
                       job_.regional ? &odd_ : nullptr);
   }
   {
@@ -63,23 +63,27 @@ void StatWorker::computeHistogram() {
 void StatWorker::computeFrameStatistics() {
   if (!job_.advanced) return computeRun(0);
   QReadLocker frame(job_.source.lock);
-  if (hasFramePixels(job_.source.frame) && computeFramePass(*job_.source.frame)) emit signal_stop_capturePixel();
+  if (hasFramePixels(job_.source.frame)) computeFramePass(*job_.source.frame);
 }
 
 // One pass for the frame statistics, the per-column means and deviations and
-// the capture test; true when the capture found its pixel.
-bool StatWorker::computeFramePass(const ImageBuffer& f) {
+// the capture test. A hit is announced before the frame's statistics, so the
+// window shows them after it put the matching frame back.
+void StatWorker::computeFramePass(const ImageBuffer& f) {
   const analysis::FrameView view = frameViewOf(f);
   const int channel = job_.channelIndex;
-  if (channel < 0 || channel >= view.channels) return false;
+  if (channel < 0 || channel >= view.channels) return;
   analysis::SearchRequest search;
   search.active = job_.captureArmed;
   search.mode = job_.captureCondition;
   search.value = job_.captureValue;
   analysis::FramePassResult pass;
-  analysis::FramePass(view, channel, search, pass);
+  analysis::FramePass(view, channel, search, pass, &running_);
   PixelStatistics s;
-  store(pass.frame, static_cast<int64_t>(view.width) * view.height, s);
+  const int64_t n = static_cast<int64_t>(view.width) * view.height;
+  store(pass.frame, n, s);
+  // Here a frame of fewer than two samples keeps the average and deviation 0.
+  if (n < 2) s.average = 0, s.standardDeviation = 0.0;
   const bool hit = search.active && pass.found && job_.captureArmed;
   {
     QMutexLocker hold(&job_.resultMutex);
@@ -94,9 +98,9 @@ bool StatWorker::computeFramePass(const ImageBuffer& f) {
   if (hit) {
     job_.captureArmed = false;
     job_.captureHit = true;
+    emit signal_stop_capturePixel();
   }
   emit signal_update_frameInfo();
-  return hit;
 }
 void StatWorker::computeLineStatistics() { computeRun(1); }
 void StatWorker::computeColumnStatistics() { computeRun(2); }
@@ -114,9 +118,9 @@ void StatWorker::computeRun(int kind) {
   if (noRegion && kind == 0) return;
   PixelStatistics s;
   const int channel = job_.channelIndex;
-  bool ok = !noRegion && (kind == 0   ? frameStatistics(*f, channel, s, nullptr, span)
-                          : kind == 1 ? lineStatistics(*f, job_.lineIndex, channel, s, nullptr, span)
-                                      : columnStatistics(*f, job_.columnIndex, channel, s, nullptr, span));
+  bool ok = !noRegion && (kind == 0   ? frameStatistics(*f, channel, s, &running_, span)
+                          : kind == 1 ? lineStatistics(*f, job_.lineIndex, channel, s, &running_, span)
+                                      : columnStatistics(*f, job_.columnIndex, channel, s, &running_, span));
   // A region window shows zeros for a line or column outside its region, or before it has one.
   if (!ok && job_.regional && kind != 0) {
     s = PixelStatistics{0, 0, 0, 0, 0.0};

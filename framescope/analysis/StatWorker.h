@@ -40,13 +40,14 @@ class StatWorker : public QThread {
  public:
   explicit StatWorker(StatisticsJob& job);
   ~StatWorker() override;
-  // Clears the stop before the thread starts, so a stop right after the
-  // start is never overwritten by the new thread.
+  // Sets the running flag before the thread starts, so a stop right after
+  // the start is never overwritten by the new thread.
   void startWorking() {
-    stopRequested_ = false;
+    running_ = true;
     start();
   }
-  void requestStop() { stopRequested_ = true; }
+  // Also ends the pass under way early; what it had read is still shown.
+  void requestStop() { running_ = false; }
   // Stops the thread, keeping the GUI's events flowing while it ends.
   void stopAndWait();
 
@@ -71,10 +72,10 @@ class StatWorker : public QThread {
   void computeLineStatistics();
   void computeColumnStatistics();
   void computeRun(int kind);
-  bool computeFramePass(const ImageBuffer& frame);
+  void computeFramePass(const ImageBuffer& frame);
 
   StatisticsJob& job_;
-  std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> running_{false};  // the passes stop when it clears
   analysis::PixelRect workRect_;  // the region of the last full update
   analysis::HistogramSet counts_, odd_;
 };

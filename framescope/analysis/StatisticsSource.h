@@ -25,6 +25,11 @@ class OwnStatisticsCopy {
             },
             &copy_, &lock_};
   }
+  // Frees the copy while its worker is stopped; the next refresh rebuilds it.
+  void release() {
+    QWriteLocker hold(&lock_);
+    copy_.release();
+  }
 
  private:
   ImageBuffer copy_;

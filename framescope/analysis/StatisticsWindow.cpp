@@ -91,6 +91,7 @@ void StatisticsWindow::showEvent(QShowEvent* event) {
 
 void StatisticsWindow::closeEvent(QCloseEvent* event) {
   statWorker_->stopAndWait();
+  ownCopy_.release();
   QBaseWidget::closeEvent(event);
   hide();
   emit signal_close_widget();

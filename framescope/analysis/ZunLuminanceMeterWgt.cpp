@@ -1,5 +1,7 @@
 #include "ZunLuminanceMeterWgt.h"
 
+#include <QTimer>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 #include <algorithm>
@@ -335,7 +338,18 @@ double ZunLuminanceMeterWgt::luminanceScale() const {
 void ZunLuminanceMeterWgt::updateFromCurrentFrame() {
   // A calibration (re)load waits for the task's step, never the reverse.
   std::unique_lock compute(computeMutex, std::try_to_lock);
-  if (!compute.owns_lock()) return;  // the task is busy: the next frame comes soon
+  if (!compute.owns_lock()) {
+    // The task is busy: take the newest frame shortly after, so that the last
+    // frame of an acquisition is not lost.
+    if (!intakeRetryPending_) {
+      intakeRetryPending_ = true;
+      QTimer::singleShot(30, this, [this] {
+        intakeRetryPending_ = false;
+        if (isVisible()) updateFromCurrentFrame();
+      });
+    }
+    return;
+  }
   if (!calibration_.ensureCalibration(meterBindings().cameraModel())) return;
   std::vector<float>().swap(fileMap_);
   compute.unlock();
@@ -349,6 +363,7 @@ void ZunLuminanceMeterWgt::updateFromCurrentFrame() {
   if (ok) {
     copyImageBuffer(current, meterFrame);
     mapFromFile = false;
+    takePictureRoi();  // a double click may have cleared the rectangle
   }
   newImageRequested = ok;
 }
@@ -532,14 +547,16 @@ void ZunLuminanceMeterWgt::onShowImage() {
   calibration_.calibrationChanged = false;
 }
 
-void ZunLuminanceMeterWgt::SlotUpdateImageROI(QCustomPictureWidget*) {
+void ZunLuminanceMeterWgt::takePictureRoi() {
   QRect rect;
   const bool has = pictureWidget->roiRect(&rect);
-  {
-    std::lock_guard lock(roiMutex_);
-    hasRoi_ = has;
-    roi_ = rect;
-  }
+  std::lock_guard lock(roiMutex_);
+  hasRoi_ = has;
+  roi_ = rect;
+}
+
+void ZunLuminanceMeterWgt::SlotUpdateImageROI(QCustomPictureWidget*) {
+  takePictureRoi();
   averageRequested = true;
 }
 

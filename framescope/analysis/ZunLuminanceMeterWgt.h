@@ -149,6 +149,7 @@ class ZunLuminanceMeterWgt : public QBaseWidget {
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  std::mutex computeMutex;  // the task's steps, meter files and calibration loads
 
  private:
   void buildForm();
@@ -156,6 +157,8 @@ class ZunLuminanceMeterWgt : public QBaseWidget {
   void computeLuminance();
   void colorizeMap();
   void computeRoiAverage();
+  // The picture's rectangle in image pixels, read on the GUI thread for the task.
+  void takePictureRoi();
   void onShowImage();
   float* map();
   void setBarRange(double minimum, double maximum);
@@ -164,8 +167,8 @@ class ZunLuminanceMeterWgt : public QBaseWidget {
   MeterCalibration calibration_;
   std::vector<float> fileMap_;  // a map opened from a file of another resolution
   QReadWriteLock imageLock;     // guards meterFrame
-  std::mutex computeMutex;      // the task's steps, meter files and calibration loads
   ImageBuffer* meterFrame = nullptr;
+  bool intakeRetryPending_ = false;  // a frame waits for the busy task
   std::atomic<bool> taskRunning{true};
   std::atomic<bool> mapFromFile{false};
   std::atomic<bool> newImageRequested{false};

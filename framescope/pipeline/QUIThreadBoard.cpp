@@ -3,9 +3,11 @@
 #include <GrabcoreParams.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "ImageProcessing.h"
 #include "PipelineState.h"
@@ -432,14 +434,29 @@ void QUIThread::synthesisFrame() {
   ++frameCount;
   bufferIndex = (bufferIndex + 1) % std::max(bufferCount, 1);
   if (stored && frameCount % 4 == 0) {
+    // Only this callback writes the sub-frames: they are read without their
+    // locks. Packed samples are widened first, as the display converts them.
+    std::array<const uint8_t*, 4> blocks{};
+    std::array<std::vector<uint8_t>, 4> unpacked;
+    const uint64_t plainBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * (imageDepth > 8 ? 2 : 1);
+    const bool packed = frameStore.dataKind() != kDataPlain;
+    uint64_t held = UINT64_MAX;
+    for (size_t k = 0; k < 4; ++k) {
+      FrameBuffer& sub = *subFrames[k];
+      if (packed) unpacked[k].resize(plainBytes);
+      if (packed && unpackSamples(frameStore.dataKind(), frameStore.bitDepth(), frameStore.pixelFormat(), sub.data(),
+                        sub.requestedSize(), unpacked[k].data(), plainBytes)) {
+        blocks[k] = unpacked[k].data();
+        held = std::min(held, plainBytes);
+      } else {
+        blocks[k] = sub.data();
+        held = std::min<uint64_t>(held, sub.allocatedSize());
+      }
+    }
     {
       FrameLocker lock(FrameLocker::kWrite);
-      // Only this callback writes the sub-frames: they are read without their locks.
-      uint64_t held = UINT64_MAX;
-      for (const auto& sub : subFrames) held = std::min<uint64_t>(held, sub->allocatedSize());
-      synthesizePixelShift(
-          {subFrames[0]->data(), subFrames[1]->data(), subFrames[2]->data(), subFrames[3]->data()}, held,
-          static_cast<int>(width), static_cast<int>(height), pixelShiftColour, currentFrame);
+      synthesizePixelShift(blocks, held, static_cast<int>(width), static_cast<int>(height), pixelShiftColour,
+                           currentFrame);
     }
     newFrame = true;
     frameAvailable = true;

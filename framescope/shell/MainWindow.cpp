@@ -708,8 +708,13 @@ void MainWindow::updateLinkIndicators(bool readStatus) {
     const char* colour = kColourAbsent;
     const QString text = kind == 2 ? cxpLinkText(status, english(), &colour)
                                    : (english() ? QStringLiteral("Disconnect") : QString::fromUtf8("断开连接"));
-    statusLabel("link")->setText(text);
-    statusLabel("link")->setStyleSheet(QLatin1String(colour));
+    QLabel* link = statusLabel("link");
+    link->setText(text);
+    link->setStyleSheet(QLatin1String(colour));
+    // The pane keeps its width unless the text needs more: a link speed is never cut.
+    const int whole = link->minimumSizeHint().width();
+    if (whole > link->maximumWidth()) link->setMaximumWidth(whole);
+    link->setMinimumWidth(std::min(whole, link->maximumWidth()));
     return;
   }
   unsigned status = 0xFFFFFFFFu;

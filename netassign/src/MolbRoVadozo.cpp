@@ -26,6 +26,9 @@
 namespace {
 
 enum Column { kTextColumn = 0, kAddressColumn = 1, kStatusColumn = 2 };
+// The platform's network-connections panel.
+constexpr const char* kNetworkPanel = "control.exe";
+constexpr const char* kNetworkPanelArgument = "netconnections";
 // The adapter's subnet mask, kept on its host entry for the address check.
 constexpr int kMaskRole = Qt::UserRole;
 
@@ -105,6 +108,8 @@ MolbRoVadozo::MolbRoVadozo(QWidget* parent)
   for (QRadioButton* choice : {static_, dhcp_, force_})
     connect(choice, &QRadioButton::clicked, this, &MolbRoVadozo::slot_radio_clicked);
   connect(link_, &QLabel::linkActivated, this, &MolbRoVadozo::slot_config_network_adapter);
+  // Where this machine has no network settings to open, the link stays disabled.
+  link_->setEnabled(win32::SystemCommandAvailable(kNetworkPanel, {kNetworkPanelArgument}));
   connect(address_, qOverload<int>(&MolbIpAdder::signal_editingFinished), this,
           qOverload<int>(&MolbRoVadozo::slot_editingFinished));
   connect(address_, qOverload<>(&MolbIpAdder::signal_editingFinished), this,
@@ -480,7 +485,7 @@ void MolbRoVadozo::slot_set_ip_success(bool ok, QString strInfo) {
 }
 
 void MolbRoVadozo::slot_config_network_adapter(const QString&) {
-  win32::RunSystemCommand("control.exe", {"netconnections"}, false);
+  win32::RunSystemCommand(kNetworkPanel, {kNetworkPanelArgument}, false);
 }
 
 void MolbRoVadozo::slot_devicelist_itemPressed(QTreeWidgetItem* item, int) {

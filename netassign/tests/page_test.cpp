@@ -191,13 +191,38 @@ TEST_F(Page, SelectingACameraProposesAFreeAddressAndAnAdapterDisablesTheEditors)
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 }
 
-TEST_F(Page, AdapterLinkOpensTheNetworkConnectionsPanel) {
+// A click on the link opens the machine's network settings (here a program
+// that leaves a file); without such a program the link is disabled.
+TEST_F(Page, AdapterLinkOpensTheNetworkSettings) {
+  const std::filesystem::path dir = std::filesystem::path(win32::SystemCommandLog()).parent_path();
+  const std::filesystem::path opened = dir / "network_settings_opened", program = dir / "network_settings";
+  std::filesystem::create_directories(dir);
+  std::filesystem::remove(opened);
+  std::ofstream(program) << "#!/bin/sh\ntouch '" << opened.string() << "'\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  qputenv("VORN_NETCONNECTIONS_COMMAND", QByteArray::fromStdString(program.string()));
+  auto page = std::make_unique<MolbRoVadozo>();
+  QLabel* link = page->adapterLink();
+  ASSERT_TRUE(link->isEnabled());
+  page->resize(900, 600);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
   std::filesystem::remove(win32::SystemCommandLog());
-  emit page_->adapterLink()->linkActivated("");
+  const QRect text = link->fontMetrics().boundingRect(link->rect(), link->alignment(), "Configure network adapter");
+  QTest::mouseClick(link, Qt::LeftButton, {}, text.center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(opened); }, 10000));
   std::ifstream log(win32::SystemCommandLog());
   std::string line;
   ASSERT_TRUE(std::getline(log, line));
   EXPECT_EQ(line, "control.exe\tnetconnections");
+  page.reset();
+
+  qputenv("VORN_NETCONNECTIONS_COMMAND", "");
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(dir.string()));  // no network settings program
+  MolbRoVadozo without;
+  qputenv("PATH", path);
+  EXPECT_FALSE(without.adapterLink()->isEnabled());
 }
 
 TEST_F(Page, EnteredFirstAndLastOctetsFollowTheirRules) {
@@ -224,18 +249,35 @@ TEST_F(Page, EnteredFirstAndLastOctetsFollowTheirRules) {
 // entered there again: the gateway follows the address each time, so the
 // configuration passes the check.
 TEST_F(Page, TheGatewayFollowsAFirstOctetEnteredAgainAfterItsCorrection) {
+  show({record(0, "169.254.207.20", "eth0", "169.254.207.5")});
+  page_->resize(900, 600);
+  page_->show();
+  page_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
+  select(camera("169.254.207.20"));
   MolbIpAdder* editor = page_->addressEditor();
-  editor->setText("169.254.207.20");
+  ASSERT_TRUE(editor->part(0)->isEnabled());
+  const int last = editor->octet(3);  // the proposed free address
+  // Typed into the first octet, which the editor leaves by itself after three digits.
   const auto enterFirst = [&](int value) {
-    editor->setOctet(0, value);
-    return boxDuring([&] { emit editor->signal_editingFinished(0); });
+    IpPartLineEdit* first = editor->part(0);
+    page_->activateWindow();  // back from a warning box
+    if (!QTest::qWaitForWindowActive(page_.get())) return QString("not active");
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 2, first->height() / 2));
+    QTest::keyClick(first, Qt::Key_A, Qt::ControlModifier);
+    return boxDuring([&] {
+      QTest::keyClicks(first, QString::number(value));
+      if (first->hasFocus()) QTest::keyClick(first, Qt::Key_Tab);
+    });
   };
   EXPECT_TRUE(enterFirst(127).startsWith("Waring|127 is not a valid value"));
-  EXPECT_EQ(editor->text(), "1.254.207.20");
-  EXPECT_EQ(page_->gatewayEditor()->text(), "1.254.207.1");
+  EXPECT_EQ(editor->text(), QString("1.254.207.%1").arg(last));
+  EXPECT_EQ(page_->gatewayEditor()->text(), last == 1 ? "1.254.207.2" : "1.254.207.1");
   EXPECT_EQ(enterFirst(169), QString());
-  EXPECT_EQ(page_->gatewayEditor()->text(), "169.254.207.1");
-  EXPECT_TRUE(netassign::checkConfiguration(editor->text(), "255.255.0.0", page_->gatewayEditor()->text()).isEmpty());
+  EXPECT_EQ(editor->text(), QString("169.254.207.%1").arg(last));
+  EXPECT_EQ(page_->gatewayEditor()->text(), last == 1 ? "169.254.207.2" : "169.254.207.1");
+  EXPECT_TRUE(netassign::checkConfiguration(editor->text(), page_->maskEditor()->text(), page_->gatewayEditor()->text())
+                  .isEmpty());
 }
 
 TEST_F(Page, ConfigurationsAreCheckedBeforeAnythingIsSent) {

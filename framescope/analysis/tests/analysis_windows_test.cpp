@@ -893,3 +893,71 @@ TEST(HistogramWindowLifetime, ClosingRightAfterShowingEndsTheWorker) {
   }
   EXPECT_FALSE(window.isVisible());
 }
+
+// A close while a full update runs ends the passes under way: the stop sent
+// while the frame is being copied leaves the passes after it nothing to read.
+TEST(HistogramWindowLifetime, ACloseEndsTheRunningPasses) {
+  CurrentFrame current(testFrame(256, 128, 3, 16));
+  ImageBuffer copy;
+  QReadWriteLock lock;
+  std::atomic<bool> entered{false}, stopSent{false};
+  StatisticsSource source{[&] {
+                            {
+                              QWriteLocker hold(&lock);
+                              cloneImageBuffer(*currentFrame, copy);
+                            }
+                            entered = true;
+                            for (int i = 0; i < 10000 && !stopSent; ++i) QThread::msleep(1);
+                          },
+                          &copy, &lock};
+  MolbHistogram window(nullptr, source);
+  window.updateChannels();
+  window.show();
+  ASSERT_TRUE(waitFor([&] { return entered.load(); }));
+  QTimer::singleShot(0, [&] { stopSent = true; });  // runs in the close's wait, after its stop
+  window.close();
+  QApplication::processEvents();
+  EXPECT_TRUE(stopSent);
+  for (const char* label : {"label_frameMax", "label_lineMax", "label_columnMax", "label_valueR"})
+    EXPECT_EQ(labelText(&window, label), "0") << label;  // the whole pass showed 58981 (0.9 x 65535)
+}
+
+// The advanced window: a capture hit is handled before the matching frame's
+// statistics are shown, and a frame of one pixel has average and deviation 0.
+TEST(AdvancedHistogramWindow, HitBeforeItsStatisticsAndOnePixelFrame) {
+  ImageBuffer a;
+  a.create(8, 4, 8, 1);
+  std::fill(a.data, a.data + a.byteSize, uint8_t{100});
+  CurrentFrame current(std::move(a));
+  QString shownAtHit;
+  MolbAdvancedHistogram window(nullptr, {[] {}, [] {}, [&](int, int) {
+                                           shownAtHit = labelText(&window, "label_frameMax");
+                                         }});
+  window.updateChannels();
+  window.show();
+  ASSERT_TRUE(waitFor([&] { return labelText(&window, "label_frameMax") == "100"; }));
+  {
+    QWriteLocker hold(&frameLock);
+    currentFrame->data[2 * currentFrame->step + 5] = 200;
+  }
+  window.findChild<QRadioButton*>("radioButton_type1")->click();
+  window.findChild<QSpinBox*>("spinBox_value")->setValue(150);
+  QTest::mouseClick(window.findChild<QPushButton*>("pushButton_start"), Qt::LeftButton);
+  window.updateChannels();
+  ASSERT_TRUE(waitFor([&] { return !shownAtHit.isEmpty(); }));
+  EXPECT_EQ(shownAtHit, "100");  // the matching frame's 200 came after the hit
+  EXPECT_TRUE(waitFor([&] { return labelText(&window, "label_frameMax") == "200"; }));
+  window.close();
+
+  ImageBuffer one;
+  one.create(1, 1, 16, 1);
+  one.data[0] = 0x34, one.data[1] = 0x12;
+  CurrentFrame single(std::move(one));
+  window.updateChannels();
+  window.show();
+  ASSERT_TRUE(waitFor([&] { return labelText(&window, "label_frameMax") == "4660"; }));
+  EXPECT_EQ(labelText(&window, "label_frameAverage"), "0");
+  EXPECT_EQ(labelText(&window, "label_frameStandard"), "0.00");
+  EXPECT_EQ(labelText(&window, "label_columnAverageEach"), "4660.00");
+  window.close();
+}

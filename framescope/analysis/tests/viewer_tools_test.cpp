@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
 #include <QThread>
+#include <mutex>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -341,6 +344,65 @@ TEST(LuminanceMeter, MeasuresACalibratedFrame) {
   EXPECT_EQ(rows[0], "9 points;5.000;5.000;5.000;5.000;5.000;5.000;5.000;5.000;5.000");
   EXPECT_EQ(rows[1], "3 valid points;5.000;5.000;5.000");
   *bind.circle = false;
+}
+
+// The meter with its task's lock at hand, to hold the task busy.
+struct BusyMeter : ZunLuminanceMeterWgt {
+  using ZunLuminanceMeterWgt::ZunLuminanceMeterWgt;
+  std::mutex& task() { return computeMutex; }
+};
+
+// A frame that comes while the task computes is taken once the task is free;
+// a double click that clears the rectangle clears its average with the next frame.
+TEST(LuminanceMeter, TakesTheFrameThatCameWhileBusyAndForgetsAClearedRectangle) {
+  MeterFolder folder;
+  BusyMeter meter(nullptr, folder.setup());
+  ImageBuffer frame = rawFrame();
+  Displayed shown(&frame);
+  meter.resize(900, 700);
+  meter.showMeter();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
+  ASSERT_TRUE(WaitFor([&] { return meter.picturesShown >= 1; }));
+
+  QCustomPictureWidget* view = meter.picture();
+  QWidget* surface = view->childAt(view->width() / 2, view->height() / 2);
+  ASSERT_NE(surface, nullptr);
+  const PictureDisplayParam at = view->displayParam();
+  auto display = [&](double x, double y) {
+    return QPoint(static_cast<int>(at.offsetX + (x + 0.5) * at.scale), static_cast<int>(at.offsetY + (y + 0.5) * at.scale));
+  };
+  QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, display(10, 5));
+  QMouseEvent drag(QEvent::MouseMove, display(19, 14), surface->mapToGlobal(display(19, 14)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(surface, &drag);
+  QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, display(19, 14));
+  QRect roi;
+  ASSERT_TRUE(view->roiRect(&roi));
+  ASSERT_EQ(roi, QRect(QPoint(10, 5), QPoint(19, 14)));
+
+  // The last frame of an acquisition, all 100, arrives while the task is busy.
+  const uint64_t before = meter.picturesShown;
+  {
+    std::lock_guard busy(meter.task());
+    {
+      QWriteLocker hold(&frameLock);
+      std::memset(frame.data, 100, frame.byteSize);
+    }
+    meter.updateFromCurrentFrame();
+  }
+  ASSERT_TRUE(WaitFor([&] { return meter.picturesShown > before; }));
+  double sum = 0;
+  for (int y = 5; y <= 14; ++y)
+    for (int x = 10; x <= 19; ++x) sum += 100.0f * (1.0f + ((y * kWidth + x) % 5) * 0.25f);
+  const QString expected = QString::number(2.0 * sum / 100, 'f', 2);
+  EXPECT_TRUE(WaitFor([&] { return labelText(&meter, "labelAverageValue") == expected; }))
+      << labelText(&meter, "labelAverageValue").toStdString() << " != " << expected.toStdString();
+
+  QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, display(14, 9));
+  EXPECT_FALSE(view->roiRect(&roi));
+  meter.updateFromCurrentFrame();
+  EXPECT_TRUE(WaitFor([&] { return labelText(&meter, "labelAverageValue") == "0.00"; }))
+      << labelText(&meter, "labelAverageValue").toStdString();
 }
 
 TEST(LuminanceMeter, FollowsTheCameraFamily) {

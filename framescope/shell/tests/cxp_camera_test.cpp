@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QSpinBox>
 
 #include <set>
@@ -62,6 +63,31 @@ TEST_F(CxpCamera, ItsFeaturesAreShownEditedAndSavedAndTheLinkNoticeComesOnce) {
   EXPECT_EQ(panel->cameraTree()->topLevelItemCount(), 0);
   EXPECT_EQ(panel->boardTree()->topLevelItemCount(), 0);
   EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
+}
+
+// The Board tab shows the board's serial number in its form: "FG", then the
+// year, month and number of serial word 0 (the board has no second word);
+// the status bar shows the link's speed whole.
+TEST_F(CxpCamera, TheBoardTabShowsTheSerialNumberAndTheStatusBarTheLink) {
+  openMasterA();
+  ASSERT_FALSE(HasFatalFailure());
+  clickTab(0);
+  QtZunProperty* serial = window->cameraPanel()->boardEditor("Serial Number");
+  ASSERT_NE(serial, nullptr);
+  auto* edit = dynamic_cast<QLineEdit*>(serial->widget());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), "FG24110042");
+
+  // The status bar's link pane shows its whole text, within the window.
+  QLabel* link = window->statusLabel("link");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return link->isVisible() && link->text().startsWith("Conncet:"); }, 5000))
+      << link->text().toStdString();
+  QApplication::processEvents();
+  const int right = link->mapTo(link->window(), QPoint(link->width(), 0)).x();
+  EXPECT_GE(link->contentsRect().width(), link->fontMetrics().horizontalAdvance(link->text()))
+      << link->text().toStdString() << " in " << link->width() << " px";
+  EXPECT_LE(right, link->window()->width());
+  shoot("cxp_status_bar.png");
 }
 
 TEST_F(CxpCamera, TheFeatureTableFollowsALoadedBoardConfigurationFile) {

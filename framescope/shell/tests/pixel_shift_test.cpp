@@ -3,8 +3,7 @@
 // four frames of the board become one image of twice the width and height,
 // the fourth frame's sample top-left of each 2 x 2 block, the third's
 // top-right, the second's bottom-left, the first's bottom-right. Packed
-// 12-bit frames hold fewer bytes than the 16-bit samples the merge reads:
-// nothing is merged from them.
+// 12-bit frames are widened to 16-bit samples before they are merged.
 #include "cxp_viewer.h"
 
 #include <QSettings>
@@ -15,6 +14,7 @@
 #include "ImageBuffer.h"
 #include "PipelineState.h"
 #include "sim/cxp_board.h"
+#include "sim/deep_samples.h"
 
 namespace {
 
@@ -104,7 +104,9 @@ TEST_F(PixelShiftCamera, FourFramesMergeIntoOneOfTwiceTheSize) {
   EXPECT_FALSE(window->action("actionSave_Image_Sequence")->isEnabled());
 }
 
-TEST_F(PixelShiftCamera, PackedFramesAreNotReadPastTheirEnd) {
+// Packed 12-bit frames are widened before the merge: the 16-bit image holds
+// the 12-bit samples of the board's bytes (here the 8-bit camera's pattern).
+TEST_F(PixelShiftCamera, PackedFramesMergeTheirWidenedSamples) {
   openMasterA();
   ASSERT_FALSE(HasFatalFailure());
   chooseBoardFormat(2, true);  // "12-bit", packed
@@ -113,17 +115,49 @@ TEST_F(PixelShiftCamera, PackedFramesAreNotReadPastTheirEnd) {
   const int h = currentFrameGrabber->findParamById(VRN_IMAGE_HEIGHT)->value;
   startGrab();
   ASSERT_FALSE(HasFatalFailure());
-  QUIThread* thread = acquisitionThread();
-  ASSERT_NE(thread, nullptr);
-  // Two rounds of four frames, each ending in a merge.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return thread->frameCount >= 8 && thread->displayedCount >= 2; }, 20000))
-      << outputTexts().join(" | ").toStdString();
-  stopGrab();
+  // Sample (r, c) of sub-frame `number`: the board's bytes read as 12-bit
+  // samples, most significant bit first (two samples in three bytes).
+  auto sample = [w](uint64_t number, int r, int c) -> uint16_t {
+    const uint64_t k = static_cast<uint64_t>(r) * w + c, at = k / 2 * 3 + k % 2;
+    auto byte = [number](uint64_t i) {
+      return i < 8 ? static_cast<unsigned>(number >> (8 * i) & 0xFF) : unsigned{sim::CxpPatternByte(i)};
+    };
+    return static_cast<uint16_t>(k % 2 ? (byte(at) & 0xF) << 8 | byte(at + 1) : byte(at) << 4 | byte(at + 1) >> 4);
+  };
+  std::vector<uint8_t> shown;
   int mw = 0, mh = 0, depth = 0;
-  const std::vector<uint8_t> shown = merged(&mw, &mh, &depth);
-  EXPECT_EQ(std::make_tuple(mw, mh, depth), std::make_tuple(2 * w, 2 * h, 16));
-  // Nothing merged: the image keeps the fill of a new image, the byte 3.
-  EXPECT_EQ(shown, std::vector<uint8_t>(shown.size(), 3)) << "samples read from packed frames";
+  uint64_t n = 0;
+  size_t wrong = 0;
+  const bool matched = QTest::qWaitFor(
+      [&] {
+        shown = merged(&mw, &mh, &depth);
+        if (mw != 2 * w || mh != 2 * h || depth != 16) return false;
+        auto at = [&](int r, int c) {
+          const size_t i = (static_cast<size_t>(r) * mw + c) * 2;
+          return static_cast<uint16_t>(shown[i] | shown[i + 1] << 8);
+        };
+        // The first sub-frame's number, its first eight bytes, from its first
+        // six samples (bottom-right in each block).
+        uint8_t bytes[9];
+        for (int k = 0; k < 3; ++k) {
+          const unsigned s0 = at(1, 4 * k + 1), s1 = at(1, 4 * k + 3);
+          bytes[3 * k] = static_cast<uint8_t>(s0 >> 4);
+          bytes[3 * k + 1] = static_cast<uint8_t>((s0 & 0xF) << 4 | s1 >> 8);
+          bytes[3 * k + 2] = static_cast<uint8_t>(s1);
+        }
+        std::memcpy(&n, bytes, sizeof n);
+        wrong = 0;
+        for (int r = 0; r < h; ++r)
+          for (int c = 0; c < w; ++c)
+            wrong += at(2 * r, 2 * c) != sample(n + 3, r, c) || at(2 * r, 2 * c + 1) != sample(n + 2, r, c) ||
+                     at(2 * r + 1, 2 * c) != sample(n + 1, r, c) || at(2 * r + 1, 2 * c + 1) != sample(n, r, c);
+        return n > 0 && wrong == 0;
+      },
+      20000);
+  shoot("pixel_shift_packed.png");
+  stopGrab();
+  EXPECT_TRUE(matched) << mw << " x " << mh << " x " << depth << " bits, first sub-frame " << n << ", " << wrong
+                       << " blocks differ; " << outputTexts().join(" | ").toStdString();
 }
 
 int main(int argc, char** argv) { return runViewerTests(argc, argv); }

@@ -285,6 +285,36 @@ DWORD Spawn(const std::vector<std::string>& command, bool wait) {
 
 }  // namespace
 
+namespace {
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+bool IsNetConnections(std::string_view program, const std::vector<std::string>& arguments) {
+  return EqualNoCase(ImageStem(BaseName(program)), "control") && arguments.size() == 1 &&
+         EqualNoCase(arguments[0], "netconnections");
+}
+
+// This machine's network settings; empty when it has no program for them.
+std::vector<std::string> NetConnectionsCommand() {
+  const char* replacement = std::getenv("VORN_NETCONNECTIONS_COMMAND");
+  if (replacement && *replacement) return {replacement};
+  if (OnPath("nm-connection-editor")) return {"nm-connection-editor"};
+  if (OnPath("gnome-control-center")) return {"gnome-control-center", "network"};
+  return {};
+}
+
+}  // namespace
+
+bool SystemCommandAvailable(std::string_view program, const std::vector<std::string>& arguments) {
+  return !IsNetConnections(program, arguments) || !NetConnectionsCommand().empty();
+}
+
 DWORD RunSystemCommand(std::string_view program, const std::vector<std::string>& arguments, bool wait) {
   const std::string log = SystemCommandLog();
   std::error_code ec;
@@ -302,6 +332,10 @@ DWORD RunSystemCommand(std::string_view program, const std::vector<std::string>&
     return wait ? code : 0;
   }
   if (EqualNoCase(name, "shutdown")) return Spawn(ShutdownCommand(arguments), wait);
+  if (IsNetConnections(program, arguments)) {
+    const std::vector<std::string> settings = NetConnectionsCommand();
+    return settings.empty() ? ERROR_FILE_NOT_FOUND : Spawn(settings, wait);
+  }
   return 0;
 }
 

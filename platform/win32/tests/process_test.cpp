@@ -79,6 +79,26 @@ TEST_F(SystemCommand, TaskkillEndsTheImageOfThisRuntimeFolderOnly) {
   EXPECT_EQ(lines, 3u) << log;
 }
 
+// The network-connections panel: the program of VORN_NETCONNECTIONS_COMMAND,
+// else the machine's network settings; with no program for them, 2 and unavailable.
+TEST_F(SystemCommand, NetworkConnectionsOpenTheNetworkSettingsWhereThereAreAny) {
+  const std::filesystem::path script = dir_ / "settings.sh", out = dir_ / "settings_opened";
+  std::ofstream(script) << "#!/bin/sh\necho \"$@\" > " << out.string() << "\nexit 4\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  ::setenv("VORN_NETCONNECTIONS_COMMAND", script.c_str(), 1);
+  EXPECT_TRUE(win32::SystemCommandAvailable("control.exe", {"netconnections"}));
+  EXPECT_EQ(win32::RunSystemCommand("control.exe", {"netconnections"}, true), 4u);
+  EXPECT_TRUE(std::filesystem::exists(out));
+  ::unsetenv("VORN_NETCONNECTIONS_COMMAND");
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", dir_.c_str(), 1);  // neither nm-connection-editor nor gnome-control-center
+  EXPECT_FALSE(win32::SystemCommandAvailable("control.exe", {"netconnections"}));
+  EXPECT_EQ(win32::RunSystemCommand("control.exe", {"netconnections"}, true), 2u);
+  EXPECT_TRUE(win32::SystemCommandAvailable("control.exe", {"other"}));
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_NE(ReadLog().find("control.exe\tnetconnections\n"), std::string::npos);
+}
+
 // The shutdown runs the program of VORN_SHUTDOWN_COMMAND with its arguments.
 TEST_F(SystemCommand, ShutdownRunsTheReplacementCommand) {
   const std::filesystem::path script = dir_ / "shutdown.sh", out = dir_ / "arguments.txt";

@@ -6,6 +6,10 @@
 //   when it ended one, 128 when none ran;
 // - shutdown.exe -s -t <seconds> runs this machine's shutdown, or the program
 //   that VORN_SHUTDOWN_COMMAND names with the same arguments (the tests' seam);
+// - control.exe netconnections opens this machine's network settings
+//   (nm-connection-editor, or gnome-control-center network), or the program
+//   VORN_NETCONNECTIONS_COMMAND names; with none of them it answers 2
+//   (ERROR_FILE_NOT_FOUND);
 // - any other command is only recorded and answers 0.
 //
 // Process handles: OpenProcess holds a Linux process file descriptor
@@ -28,6 +32,9 @@ namespace win32 {
 std::string SystemCommandLog();
 // Exit code of the command; wait false answers 0 at once.
 DWORD RunSystemCommand(std::string_view program, const std::vector<std::string>& arguments, bool wait);
+// False when the command is one that this machine cannot carry out (a
+// panel without a program to show it); true for the others.
+bool SystemCommandAvailable(std::string_view program, const std::vector<std::string>& arguments);
 // The command line that shutdown's arguments (-s or -r, -t <seconds>) run:
 // this machine's "shutdown -P" or "shutdown -r", "now" or "+<minutes>"
 // (seconds rounded up to whole minutes); or, when VORN_SHUTDOWN_COMMAND names

@@ -57,7 +57,9 @@ struct CxpBoardConfig {
   uint8_t revision2 = 0;        // byte 2
   std::string description = "CoaXPress Frame Grabber CXP";
   std::string location = "PCI bus 3, device 0, function 0";
-  uint32_t serial[2] = {0x20240001, 0x00000C0D};
+  // Serial word 0: year, month and number in bits 31-24, 23-16 and 15-0
+  // (shown "FG24110042"); word 1 all ones: the board has no second word.
+  uint32_t serial[2] = {24u << 24 | 11u << 16 | 42u, 0xFFFFFFFFu};
   std::vector<CxpCameraConfig> links;  // one per link, up to eight
   std::string flashFile;        // when set, the flash is loaded from and saved to it
   FlashFaults flashFaults;
