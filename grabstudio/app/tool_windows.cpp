@@ -356,6 +356,14 @@ void CMainFrame::CenterOnImagePoint(int x, int y) {
   if (CGrabstudioView* view = View()) view->ImageWindow().CenterOnImagePoint(x, y);
 }
 
+void CMainFrame::FocusImageWindow() {
+  if (CGrabstudioView* view = View()) view->ImageWindow().SetFocus();
+}
+
+void CMainFrame::PostImagePaint() {
+  if (CGrabstudioView* view = View(); view && view->ImageWindow().m_hWnd) view->ImageWindow().PostMessage(WM_PAINT);
+}
+
 analysis::PixelRect CMainFrame::RoiRect() {
   CGrabstudioView* view = View();
   if (!view) return {};

@@ -119,6 +119,11 @@ class DocumentHost : public AnalysisHost {
   std::atomic<bool> stopping{false};
   std::thread stopper;
   void CenterOnImagePoint(int x, int y) override { centred = {x, y}; }
+  // The focus is given after the window was centred.
+  void FocusImageWindow() override { focusedCentred = centred.first >= 0; }
+  void PostImagePaint() override { ++paints; }
+  bool focusedCentred = false;
+  int paints = 0;
   analysis::StatisticsFrameQueue* FrameQueue() override { return &queue; }
   analysis::PixelRect RoiRect() override { return roi; }
   // The main window's rule: the ROI stays inside the frame.
@@ -657,6 +662,7 @@ TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
   const auto v = ViewOf(doc->rawImage);
   const auto [fx, fy] = host->centred;
   EXPECT_GT(v.sample(fx, fy, 0), 250u);
+  EXPECT_TRUE(host->focusedCentred);
   for (int y = 0; y <= fy; ++y)
     for (int x = 0; x < (y == fy ? fx : v.width); ++x) ASSERT_LE(v.sample(x, y, 0), 250u) << x << "," << y;
   EXPECT_TRUE(dlg.GetDlgItem(1334)->IsWindowEnabled());
@@ -808,6 +814,7 @@ TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
   Shoot(dlg, "roi_bad_pixel.png");
   dlg.SendMessage(WM_CLOSE);
   EXPECT_EQ(dlg.m_table.m_rows.count, 0);
+  EXPECT_EQ(host->paints, 1);  // the main view repaints without the search
 }
 
 // Start with the default area (All, 0, 0, 1000 x 1000) on the 248 x 64 frames
