@@ -254,7 +254,7 @@ void CMainFrame::ToggleRoiDisplays() {
       w->m_nRoiCount = count;
       w->m_roi = table.m_rois[i];
       w->runDisplaySetting = [this] {
-        if (CGrabstudioDoc* d = Document()) CDisplaySetting(d, this).DoModal();
+        if (CGrabstudioDoc* d = Document()) CDisplaySetting(d, this, DialogFont()).DoModal();
         PushDisplaySettingsToRoiWindows();
       };
       if (w->Open(this)) m_roiDisplays.push_back(std::move(w));

@@ -295,7 +295,7 @@ void CGrabstudioView::OnUpdateDisplayMode(CCmdUI* ui) {
 void CGrabstudioView::OnDisplaySetting() {
   CGrabstudioDoc* doc = GetWorkbenchDocument();
   if (!doc) return;
-  CDisplaySetting dialog(doc, this);
+  CDisplaySetting dialog(doc, this, imageWindow_.host ? imageWindow_.host->DialogFont() : nullptr);
   dialog.DoModal();
   Invalidate(FALSE);
   imageWindow_.Invalidate(FALSE);
