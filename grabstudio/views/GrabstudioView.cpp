@@ -258,6 +258,8 @@ void CGrabstudioView::OnDisplayMode(UINT id) {
     imageWindow_.ResetZoom(true);
   }
   v.displayFormat = format;
+  imageWindow_.Invalidate(FALSE);
+  imageWindow_.UpdateWindow();  // the new mode is painted at once
   imageWindow_.ResetZoom(false);
   imageWindow_.Invalidate(FALSE);
   if (TheViewDialogs().imagesChanged) TheViewDialogs().imagesChanged();
