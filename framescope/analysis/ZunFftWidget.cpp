@@ -1,10 +1,10 @@
 #include "ZunFftWidget.h"
 
-#include <new>
 #include <qcustomplot.h>
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <utility>
 
 ZunFftWidget::ZunFftWidget(QWidget* parent) : QBaseWidget(parent) {
   QWidget* content = contentWidget();
@@ -32,11 +32,9 @@ QString ZunFftWidget::columnText() const { return labelColomn->text(); }
 
 void ZunFftWidget::showColumnSpectrum(const double* samples, int count, int column) {
   labelColomn->setText(QString::asprintf("Column : %d", column));
-  try {
-    spectrum_ = analysis::ColumnSpectrum(samples, std::max(count, 0), plan_);
-  } catch (const std::bad_alloc&) {
-    return;  // the graph keeps its points; the next call tries again
-  }
+  analysis::Spectrum spectrum = analysis::ColumnSpectrum(samples, std::max(count, 0), plan_);
+  if (!spectrum.allocated) return;  // the graph keeps its points; the next call tries again
+  spectrum_ = std::move(spectrum);
   widgetPlot->xAxis->setRange(0, spectrum_.fftSize / 2);
   graph_->setData(QVector<double>(spectrum_.x.begin(), spectrum_.x.end()),
                   QVector<double>(spectrum_.y.begin(), spectrum_.y.end()));

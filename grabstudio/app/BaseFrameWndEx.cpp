@@ -16,6 +16,7 @@ ON_WM_NCLBUTTONDBLCLK()
 ON_WM_NCLBUTTONDOWN()
 ON_WM_NCLBUTTONUP()
 ON_WM_NCMOUSEMOVE()
+ON_WM_NCMOUSEHOVER()
 ON_WM_NCMOUSELEAVE()
 ON_WM_SIZE()
 ON_WM_SYSCOMMAND()
@@ -31,6 +32,18 @@ CPoint CBaseFrameWndEx::ToWindow(CPoint screen) const {
   CRect rc;
   GetWindowRect(&rc);
   return CPoint(screen.x - rc.left, screen.y - rc.top);
+}
+
+// A closing menu and the system's own caption and frame drawing (the theme
+// messages 0x00AE and 0x00AF) would leave the skinned caption overdrawn.
+LRESULT CBaseFrameWndEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  constexpr UINT kThemeCaption = 0x00AE, kThemeFrame = 0x00AF;
+  if (message == kThemeCaption || message == kThemeFrame) {
+    OnNcPaint();
+    return 0;
+  }
+  if (message == WM_UNINITMENUPOPUP) OnNcPaint();
+  return CFrameWndEx::WindowProc(message, wParam, lParam);
 }
 
 BOOL CBaseFrameWndEx::OnCreateClient(CREATESTRUCT* cs, CCreateContext* context) {

@@ -31,6 +31,7 @@ class CBaseFrameWndEx : public mfc::CFrameWndEx {
 
  protected:
   mfc::BOOL OnCreateClient(mfc::CREATESTRUCT* cs, mfc::CCreateContext* context) override;
+  mfc::LRESULT WindowProc(mfc::UINT message, mfc::WPARAM wParam, mfc::LPARAM lParam) override;
   afx_msg void OnNcCalcSize(mfc::BOOL calcValidRects, mfc::NCCALCSIZE_PARAMS* params);
   afx_msg mfc::LRESULT OnNcHitTest(mfc::CPoint point);
   afx_msg void OnGetMinMaxInfo(mfc::MINMAXINFO* mmi);
@@ -39,6 +40,7 @@ class CBaseFrameWndEx : public mfc::CFrameWndEx {
   afx_msg void OnNcLButtonDown(mfc::UINT hit, mfc::CPoint point);
   afx_msg void OnNcLButtonUp(mfc::UINT hit, mfc::CPoint point);
   afx_msg void OnNcMouseMove(mfc::UINT hit, mfc::CPoint point);
+  afx_msg void OnNcMouseHover(mfc::UINT, mfc::CPoint) {}  // no default processing
   afx_msg void OnNcMouseLeave();
   afx_msg void OnSize(mfc::UINT type, int cx, int cy);
   afx_msg void OnSysCommand(mfc::UINT id, mfc::LPARAM lParam);

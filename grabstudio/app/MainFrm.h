@@ -98,6 +98,8 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   void StopGrab() override;
   bool GrabUnderWay() override;
   void CenterOnImagePoint(int x, int y) override;
+  void FocusImageWindow() override;
+  void PostImagePaint() override;
   analysis::PixelRect RoiRect() override;
   bool SetRoiRect(int x, int y, int width, int height, bool whole) override;
   bool VisiblePixelRange(mfc::POINT& first, mfc::POINT& end) override;

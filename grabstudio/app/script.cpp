@@ -146,6 +146,10 @@ void Run(const std::string& line) {
       item->GetWindowText(text);
       std::printf("shows %s\n", OneLine(std::string(text)).c_str());
       std::printf("checked %d\n", static_cast<int>(item->SendMessage(BM_GETCHECK)));
+      LOGFONT lf{};
+      CFont* font = item->GetFont();
+      const bool known = font && font->GetLogFont(&lf);
+      std::printf("font %d\nface %s\n", known ? std::abs(int(lf.lfHeight)) : 0, known ? lf.lfFaceName : "");
     }
   } else if (verb == "key") {
     // key <Qt key code>: a key press and release to the widget with the

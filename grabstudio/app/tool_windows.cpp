@@ -254,7 +254,7 @@ void CMainFrame::ToggleRoiDisplays() {
       w->m_nRoiCount = count;
       w->m_roi = table.m_rois[i];
       w->runDisplaySetting = [this] {
-        if (CGrabstudioDoc* d = Document()) CDisplaySetting(d, this).DoModal();
+        if (CGrabstudioDoc* d = Document()) CDisplaySetting(d, this, DialogFont()).DoModal();
         PushDisplaySettingsToRoiWindows();
       };
       if (w->Open(this)) m_roiDisplays.push_back(std::move(w));
@@ -354,6 +354,14 @@ bool CMainFrame::GrabUnderWay() {
 
 void CMainFrame::CenterOnImagePoint(int x, int y) {
   if (CGrabstudioView* view = View()) view->ImageWindow().CenterOnImagePoint(x, y);
+}
+
+void CMainFrame::FocusImageWindow() {
+  if (CGrabstudioView* view = View()) view->ImageWindow().SetFocus();
+}
+
+void CMainFrame::PostImagePaint() {
+  if (CGrabstudioView* view = View(); view && view->ImageWindow().m_hWnd) view->ImageWindow().PostMessage(WM_PAINT);
 }
 
 analysis::PixelRect CMainFrame::RoiRect() {

@@ -30,10 +30,9 @@ void ImageDocument::PrepareAcquisition() {
   ReadBoardParameters();
   bool ready = SetupImageBuffers();
   if (!ready) {
-    // The reduced height goes to the board too: a board left at the old height
-    // would deliver frames larger than the images and the ring.
-    const int lines = ReduceHeightForMemory();
-    if (!SendImageHeight(lines)) OutputMessage("Set Image Height failed");
+    // The board keeps its height until the next preparation or configuration
+    // change sends it; the ring takes no more of a frame than it holds.
+    ReduceHeightForMemory();
     ready = SetupImageBuffers();
   }
   SetImageMemoryReady(ready);

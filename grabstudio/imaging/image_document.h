@@ -75,8 +75,6 @@ class ImageDocument {
   virtual void OutputMessage(const std::string& text) = 0;
   virtual void ApplyBoardParameters() {}
   virtual void ReadBoardParameters() {}
-  // Sends one image height to the open board; false when it refuses.
-  virtual bool SendImageHeight(int lines) { return true; }
   // The board's 64-bit frame size; 0 when it cannot be read.
   virtual uint64_t ReadFrameSize() { return 0; }
   virtual CircleBuffer* FrameRing() { return nullptr; }

@@ -1,6 +1,7 @@
 #include "ConfigurationSheet.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "Grabcore.h"
 #include "GrabcoreParams.h"
@@ -21,10 +22,12 @@ int LastErrorStatus() {
   return e.status;
 }
 
-uint32_t ReadVersion(VORN_BOARD_HANDLE h) {
+std::optional<uint32_t> TryReadVersion(VORN_BOARD_HANDLE h) {
   int version = 0;
-  return VornGetInfo(h, VRN_FPGA_VERSION, &version) == 1 ? static_cast<uint32_t>(version) : 0;
+  if (VornGetInfo(h, VRN_FPGA_VERSION, &version) != 1) return std::nullopt;
+  return static_cast<uint32_t>(version);
 }
+uint32_t ReadVersion(VORN_BOARD_HANDLE h) { return TryReadVersion(h).value_or(0); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSheetConfigurationContainer, CBasePropertySheet)
@@ -193,7 +196,10 @@ void CSheetConfigurationContainer::Commit() {
       app->boardChangedNotice = true;
   }
   const bool hasBoard = doc->board != VORN_INVALID_HANDLE;
-  app->fpgaFirmwareType = hasBoard ? FirmwareTypeOf(ReadVersion(doc->board)) : 0;
+  // A version that cannot be read leaves the firmware type the board had.
+  if (!hasBoard) app->fpgaFirmwareType = 0;
+  else if (const std::optional<uint32_t> version = TryReadVersion(doc->board))
+    app->fpgaFirmwareType = FirmwareTypeOf(*version);
   doc->DetectPort1Board();
   if (!hasBoard) return;
   if (app->isCoaXPressBoard) doc->RegisterCameraEvents();

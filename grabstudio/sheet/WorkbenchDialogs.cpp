@@ -15,17 +15,14 @@ bool ReturnKeyDown(const MSG* msg) {
 }
 }  // namespace
 
-std::optional<uint32_t> ParseRegisterHex(const std::string& text) {
-  std::string digits = text;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
-    digits.erase(0, 2);
-  if (digits.empty() || digits.size() > 8) return std::nullopt;
-  uint32_t value = 0;
-  for (char c : digits) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    value = value * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
-                                                   ? c - '0'
-                                                   : std::tolower(c) - 'a' + 10);
+uint32_t ParseRegisterHex(const std::string& text) {
+  uint32_t value = 0;  // wraps modulo 2^32: only the last eight characters count
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const uint32_t digit = std::isdigit(u)    ? static_cast<uint32_t>(u - '0')
+                           : std::isxdigit(u) ? static_cast<uint32_t>(std::tolower(u) - 'a' + 10)
+                                              : 0u;
+    value = value * 16 + digit;
   }
   return value;
 }
@@ -45,26 +42,16 @@ BOOL CRWRegisterDlg::OnInitDialog() {
   return TRUE;
 }
 
-// A refused text is reported instead of reaching another register.
-std::optional<uint32_t> CRWRegisterDlg::Field(UINT id, const char* what) {
+uint32_t CRWRegisterDlg::Field(UINT id) {
   CString text;
   GetDlgItemText(static_cast<int>(id), text);
-  std::optional<uint32_t> value = ParseRegisterHex(std::string(text));
-  if (!value) {
-    char message[128];
-    std::snprintf(message, sizeof message,
-                  "The %s must be a hexadecimal number of one to eight digits", what);
-    env_.ShowMessage(this, message);
-  }
-  return value;
+  return ParseRegisterHex(std::string(text));
 }
 
 void CRWRegisterDlg::OnRead() {
   if (!env_.document) return;
-  const std::optional<uint32_t> address = Field(1295, "address");
-  if (!address) return;
   unsigned value = 0;
-  if (VornReadRegister(env_.document->board, *address, &value) == 1) {
+  if (VornReadRegister(env_.document->board, Field(1295), &value) == 1) {
     CString text;
     text.Format("%x", value);
     SetDlgItemText(1297, text);
@@ -75,11 +62,7 @@ void CRWRegisterDlg::OnRead() {
 
 void CRWRegisterDlg::OnWrite() {
   if (!env_.document) return;
-  const std::optional<uint32_t> address = Field(1295, "address");
-  if (!address) return;
-  const std::optional<uint32_t> value = Field(1296, "write data");
-  if (!value) return;
-  if (VornWriteRegister(env_.document->board, *address, *value) != 1)
+  if (VornWriteRegister(env_.document->board, Field(1295), Field(1296)) != 1)
     env_.ShowMessage(this, "Failed to write register");
 }
 
@@ -163,7 +146,7 @@ void CQzSystemParamDlg::DoDataExchange(CDataExchange* dx) {
   DDV_MinMaxInt(dx, dpiX, 96, 1000);
   DDX_Text(dx, 1430, dpiY);
   DDV_MinMaxInt(dx, dpiY, 96, 1000);
-  DDX_Text(dx, 1432, bufferCount);
+  DDX_Text(dx, 1431, bufferCount);
   DDV_MinMaxInt(dx, bufferCount, 1, 2147483647);
 }
 
@@ -357,20 +340,20 @@ void CCheckSignalDlg::OnStart() {
   VornSetInfo(board, kCountMode, runningMethod == 0 ? 0 : 1);
   if (runningMethod == 0) {
     checking = false;
-    int registered = 0;
     for (int r = 1; r < 8; ++r) {
-      if (!Checked(r)) continue;
+      if (!Checked(r)) {
+        checking = true;
+        continue;
+      }
       const int polarity =
           static_cast<CComboBox*>(GetDlgItem(static_cast<int>(kRowPolarity + r)))->GetCurSel();
       if (VornRegisterCallback(board, EventType(r, polarity), CountEdge,
                                &counts[static_cast<size_t>(r)]) == 1) {
-        ++registered;
+        checking = true;
       } else {
         env_.ShowMessage(this, CString("Resister callback ") + kRowNames[r] + " failure");
       }
     }
-    // A check in which every registration failed counts nothing: it does not run.
-    checking = registered > 0;
   } else {
     for (int r = 1; r < 8; ++r) {
       if (!Checked(r)) continue;

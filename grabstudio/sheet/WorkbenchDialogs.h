@@ -16,9 +16,10 @@
 
 namespace grabstudio {
 
-// A register tool text as a hexadecimal number: an optional "0x" and one to
-// eight hex digits; anything else is refused (no value).
-std::optional<uint32_t> ParseRegisterHex(const std::string& text);
+// A register tool text as a hexadecimal number: every character is one digit,
+// the last the lowest; a character that is no hex digit counts as 0 (so a
+// leading "0x" is harmless) and an empty text is 0.
+uint32_t ParseRegisterHex(const std::string& text);
 
 class CRWRegisterDlg : public CBaseDialogEx {
  public:
@@ -33,7 +34,7 @@ class CRWRegisterDlg : public CBaseDialogEx {
   DECLARE_MESSAGE_MAP()
 
  private:
-  std::optional<uint32_t> Field(UINT id, const char* what);
+  uint32_t Field(UINT id);
   const SheetEnvironment& env_;
 };
 

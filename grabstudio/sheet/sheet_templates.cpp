@@ -261,8 +261,8 @@ BEGIN
     AUTOCHECKBOX "Line Valid", 1410, 94, 46, 76, 10
     AUTOCHECKBOX "Frame Valid", 1406, 174, 46, 76, 10
     GROUPBOX "Board", -1, 7, 70, 250, 30
-    LTEXT "Buffer Count:", 1431, 14, 84, 50, 8
-    EDITTEXT 1432, 66, 82, 50, 12, ES_AUTOHSCROLL
+    LTEXT "Buffer Count:", -1, 14, 84, 50, 8
+    EDITTEXT 1431, 66, 82, 50, 12, ES_AUTOHSCROLL
     AUTOCHECKBOX "Auto", 1419, 130, 83, 40, 10
     GROUPBOX "Tif File", -1, 7, 103, 250, 50
     AUTOCHECKBOX "When saving tif file, whether to perform LZW compression ?", 1323, 14, 115, 236, 10
@@ -290,8 +290,8 @@ BEGIN
     AUTOCHECKBOX "Frame Lost", 1405, 94, 32, 76, 10
     AUTOCHECKBOX "Connect", 1416, 174, 32, 76, 10
     GROUPBOX "Board", -1, 7, 70, 250, 30
-    LTEXT "Buffer Count:", 1431, 14, 84, 50, 8
-    EDITTEXT 1432, 66, 82, 50, 12, ES_AUTOHSCROLL
+    LTEXT "Buffer Count:", -1, 14, 84, 50, 8
+    EDITTEXT 1431, 66, 82, 50, 12, ES_AUTOHSCROLL
     AUTOCHECKBOX "Auto", 1419, 130, 83, 40, 10
     GROUPBOX "Tif File", -1, 7, 103, 250, 50
     AUTOCHECKBOX "When saving tif file, whether to perform LZW compression ?", 1323, 14, 115, 236, 10

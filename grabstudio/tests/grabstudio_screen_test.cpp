@@ -721,6 +721,12 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
   contextEntry(11);  // Display Setting...
   ASSERT_TRUE(modalIs("Display Setting"));
   overTheFrame("Display Setting");
+  // Radios, list, OK and Cancel have the workbench's font (the frame's face).
+  const std::string face = Line("fonts", "faces");
+  for (int id : {1134, 1135, 1139, 1136, 1090, 1137}) {
+    EXPECT_EQ(item(id)["font"], std::vector<int>{11}) << id;
+    EXPECT_EQ("|" + Line("item " + std::to_string(id), "face") + "|", face) << id;
+  }
   clickItem(1135);  // 16 bits
   EXPECT_TRUE(WaitUntil([&] { return item(1135)["checked"] == std::vector<int>{1}; }, 5));
   clickItem(1139);  // Adaptive

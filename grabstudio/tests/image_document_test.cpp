@@ -1,5 +1,5 @@
 // The document's image side: preparing the images for a format, the memory
-// fallback that reaches the board, and opening image files.
+// fallback, and opening image files.
 #include <cstring>
 
 #include <FreeImage.h>
@@ -11,9 +11,9 @@
 namespace grabstudio {
 namespace {
 
-// A frame that cannot be had is retried with the 128 MiB height, and that
-// height reaches the board before the images are made for it.
-TEST(Preparation, ReducedHeightIsSentToTheBoard) {
+// A frame that cannot be had is retried with the 128 MiB height; the board is
+// not told (only the parameter set before the first try reaches it).
+TEST(Preparation, ReducedHeightStaysWithTheImages) {
   test::TestDocument doc;
   doc.general.tapNumber = 1;
   doc.general.imageType = 0;
@@ -23,7 +23,7 @@ TEST(Preparation, ReducedHeightIsSentToTheBoard) {
   doc.format.channels = 1;
   doc.format.bufferBits = 16;
   doc.PrepareAcquisition();
-  EXPECT_EQ(doc.sentHeights, (std::vector<int>{-65528, 1}));
+  EXPECT_EQ(doc.sentHeights, (std::vector<int>{-65528}));
   EXPECT_EQ(doc.format.height, 1);
   EXPECT_EQ(doc.memoryReady, 1);
   EXPECT_EQ(doc.rawImage->height, 1);

@@ -28,10 +28,6 @@ class TestDocument : public ImageDocument {
     return answerOk;
   }
   void SetLargeFrame(bool large) override { largeFrame = large; }
-  bool SendImageHeight(int lines) override {
-    sentHeights.push_back(lines);
-    return true;
-  }
   void ApplyBoardParameters() override { sentHeights.push_back(-format.height); }
   void SetImageMemoryReady(bool ready) override { memoryReady = ready; }
   CircleBuffer* FrameRing() override { return ring; }

@@ -45,8 +45,8 @@ ON_CBN_SELCHANGE(IDC_BIT_RANGE_LIST, OnRangeChange)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CDisplaySetting::CDisplaySetting(ImageDocument* document, CWnd* parent)
-    : CBaseDialogEx(IDD_DISPLAY_SETTING, parent), document_(document) {}
+CDisplaySetting::CDisplaySetting(ImageDocument* document, CWnd* parent, CFont* dialogFont)
+    : CBaseDialogEx(IDD_DISPLAY_SETTING, parent), document_(document), dialogFont_(dialogFont) {}
 
 int CDisplaySetting::BitsPerChannel() const {
   if (!document_) return 8;
@@ -56,6 +56,8 @@ int CDisplaySetting::BitsPerChannel() const {
 
 BOOL CDisplaySetting::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (dialogFont_ && dialogFont_->m_hObject)
+    SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_->m_hObject), TRUE, TRUE);
   SetTitle("Display Setting");
   SetWindowText("Display Setting");
   if (!document_ || !document_->rawImage) return FALSE;

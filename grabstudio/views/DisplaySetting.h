@@ -25,7 +25,8 @@ void LoadDisplaySettingTemplate();
 
 class CDisplaySetting : public CBaseDialogEx {
  public:
-  CDisplaySetting(ImageDocument* document, mfc::CWnd* parent = nullptr);
+  // `dialogFont`: the workbench's common dialog font, given to every control.
+  CDisplaySetting(ImageDocument* document, mfc::CWnd* parent = nullptr, mfc::CFont* dialogFont = nullptr);
   // What the OK button stores; the Enter key keeps `adaptive` as it was.
   void Store(bool keepAdaptive);
 
@@ -45,6 +46,7 @@ class CDisplaySetting : public CBaseDialogEx {
   mfc::CComboBox* List() { return static_cast<mfc::CComboBox*>(GetDlgItem(IDC_BIT_RANGE_LIST)); }
   void DrawBitPicture();
   ImageDocument* document_;
+  mfc::CFont* dialogFont_;
   DECLARE_MESSAGE_MAP()
 };
 

@@ -42,7 +42,6 @@ int CGrabstudioMainWnd::CanvasChannels() const {
 
 void CGrabstudioMainWnd::ResetZoom(bool recentre) {
   CImageWindowBase::ResetZoom(recentre);
-  if (!recentre) return;
   int W, H;
   GetImageSize(W, H);
   // The ROI keeps its image pixels; its window corners follow the new rectangle.

@@ -21,6 +21,8 @@ class ImageWindowHost {
   virtual ~ImageWindowHost() = default;
   // The visible line-profile panes redraw at once.
   virtual void RedrawProfiles() {}
+  // The workbench's common dialog font; none: the templates' own.
+  virtual mfc::CFont* DialogFont() { return nullptr; }
   // The marker moved to image pixel (x, y): the analysis windows that follow it.
   virtual void MarkerPixelChanged(int x, int y) {}
   // The ROI was set, drawn, moved, resized or removed (the ROI statistics recompute).

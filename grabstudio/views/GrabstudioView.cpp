@@ -258,6 +258,8 @@ void CGrabstudioView::OnDisplayMode(UINT id) {
     imageWindow_.ResetZoom(true);
   }
   v.displayFormat = format;
+  imageWindow_.Invalidate(FALSE);
+  imageWindow_.UpdateWindow();  // the new mode is painted at once
   imageWindow_.ResetZoom(false);
   imageWindow_.Invalidate(FALSE);
   if (TheViewDialogs().imagesChanged) TheViewDialogs().imagesChanged();
@@ -295,7 +297,7 @@ void CGrabstudioView::OnUpdateDisplayMode(CCmdUI* ui) {
 void CGrabstudioView::OnDisplaySetting() {
   CGrabstudioDoc* doc = GetWorkbenchDocument();
   if (!doc) return;
-  CDisplaySetting dialog(doc, this);
+  CDisplaySetting dialog(doc, this, imageWindow_.host ? imageWindow_.host->DialogFont() : nullptr);
   dialog.DoModal();
   Invalidate(FALSE);
   imageWindow_.Invalidate(FALSE);

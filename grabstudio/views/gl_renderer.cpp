@@ -24,7 +24,7 @@ bool BitmapFont::Create(HDC dc) {
 
 void BitmapFont::Print(const std::string& text, bool vertical, float x, float y, float lineStep,
                        const float colour[3]) const {
-  if (!base || text.empty()) return;
+  if (!base) return;  // an empty text draws nothing but still leaves the raster at (0, 0)
   glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);

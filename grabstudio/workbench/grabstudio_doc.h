@@ -92,7 +92,6 @@ class CGrabstudioDoc : public ImageDocument {
   }
   void ApplyBoardParameters() override;
   void ReadBoardParameters() override;
-  bool SendImageHeight(int lines) override { return VornSetInfo(board, VRN_IMAGE_HEIGHT, lines) == 1; }
   uint64_t ReadFrameSize() override { return ReadBoardFrameSize(board); }
   CircleBuffer* FrameRing() override { return &grab.ring; }
   void SetLargeFrame(bool large) override { app_.largeFrame = large; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace analysis {
@@ -104,14 +105,23 @@ Spectrum ColumnSpectrum(const double* values, int count) {
 Spectrum ColumnSpectrum(const double* values, int count, std::unique_ptr<FftPlan>& plan) {
   Spectrum s;
   const int n = FftSizeFor(count);
+  std::vector<Complex> buffer;
+  try {
+    if (!plan || plan->size() != n) {
+      plan.reset();
+      plan = std::make_unique<FftPlan>(n);
+    }
+    buffer.resize(static_cast<size_t>(n));
+    s.x.resize(static_cast<size_t>(n / 2));
+    s.y.resize(static_cast<size_t>(n / 2));
+  } catch (const std::bad_alloc&) {
+    plan.reset();
+    return Spectrum{0, {}, {}, false};
+  }
   s.fftSize = n;
-  if (!plan || plan->size() != n) plan = std::make_unique<FftPlan>(n);
-  std::vector<Complex> buffer(n);
   for (int i = 0; i < count; ++i) buffer[i] = values[i];
   plan->Transform(buffer.data());
   const int half = n / 2;
-  s.x.resize(half);
-  s.y.resize(half);
   double top = 1.0;
   for (int k = 1; k <= half; ++k) {
     const double m = std::abs(buffer[k]);

@@ -37,8 +37,10 @@ void FftTransformScaled(Complex* data, int n, double scale);
 struct Spectrum {
   int fftSize = 0;
   std::vector<double> x, y;
+  bool allocated = true;  // false: the buffers could not be had, nothing was computed
 };
-// `plan` is kept between calls and remade when the padded size changes.
+// `plan` is kept between calls and remade when the padded size changes; after a
+// failed allocation it is empty, so the next call allocates again.
 Spectrum ColumnSpectrum(const double* values, int count, std::unique_ptr<FftPlan>& plan);
 Spectrum ColumnSpectrum(const double* values, int count);
 

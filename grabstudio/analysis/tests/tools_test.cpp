@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include "reference.h"
@@ -43,6 +49,35 @@ TEST(FftTest, SpectrumMatchesNumpy) {
       EXPECT_NEAR(s.y[k - 1], mag[k] / top, 1e-9) << count << " bin " << k;
     }
   }
+}
+
+// Buffers that cannot be had leave nothing done, and the next call allocates
+// again. The column is a zero mapping that reserves no memory; the address
+// space is then capped a little above what the process holds.
+TEST(FftTest, FailedAllocationComputesNothing) {
+  constexpr int kCount = 1 << 27;
+  void* zeros = mmap(nullptr, size_t(kCount) * sizeof(double), PROT_READ,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(zeros, MAP_FAILED);
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  rlimit capped = old;
+  capped.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (64u << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+  std::unique_ptr<FftPlan> plan;
+  const Spectrum failed = ColumnSpectrum(static_cast<const double*>(zeros), kCount, plan);
+  setrlimit(RLIMIT_AS, &old);
+  munmap(zeros, size_t(kCount) * sizeof(double));
+  EXPECT_FALSE(failed.allocated);
+  EXPECT_TRUE(failed.x.empty());
+  EXPECT_EQ(plan, nullptr);
+  std::vector<double> flat(8, 3);
+  const Spectrum s = ColumnSpectrum(flat.data(), 8, plan);
+  EXPECT_TRUE(s.allocated);
+  EXPECT_EQ(s.fftSize, 8);
+  EXPECT_EQ(s.y.size(), 4u);
 }
 
 TEST(FftTest, ShapesOfTheColumnSpectrum) {

@@ -119,6 +119,11 @@ class DocumentHost : public AnalysisHost {
   std::atomic<bool> stopping{false};
   std::thread stopper;
   void CenterOnImagePoint(int x, int y) override { centred = {x, y}; }
+  // The focus is given after the window was centred.
+  void FocusImageWindow() override { focusedCentred = centred.first >= 0; }
+  void PostImagePaint() override { ++paints; }
+  bool focusedCentred = false;
+  int paints = 0;
   analysis::StatisticsFrameQueue* FrameQueue() override { return &queue; }
   analysis::PixelRect RoiRect() override { return roi; }
   // The main window's rule: the ROI stays inside the frame.
@@ -657,6 +662,7 @@ TEST_F(AnalysisWindows, AdvancedHistogramSearchesAndFeedsTheFft) {
   const auto v = ViewOf(doc->rawImage);
   const auto [fx, fy] = host->centred;
   EXPECT_GT(v.sample(fx, fy, 0), 250u);
+  EXPECT_TRUE(host->focusedCentred);
   for (int y = 0; y <= fy; ++y)
     for (int x = 0; x < (y == fy ? fx : v.width); ++x) ASSERT_LE(v.sample(x, y, 0), 250u) << x << "," << y;
   EXPECT_TRUE(dlg.GetDlgItem(1334)->IsWindowEnabled());
@@ -808,6 +814,7 @@ TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
   Shoot(dlg, "roi_bad_pixel.png");
   dlg.SendMessage(WM_CLOSE);
   EXPECT_EQ(dlg.m_table.m_rows.count, 0);
+  EXPECT_EQ(host->paints, 1);  // the main view repaints without the search
 }
 
 // Start with the default area (All, 0, 0, 1000 x 1000) on the 248 x 64 frames
@@ -1328,6 +1335,24 @@ TEST_F(RoiParameterDialog, EmptyTableCancelAndRemoveWithoutSelection) {
   EXPECT_TRUE(analysis::LoadRoiTable(path).empty());
 }
 
+// The texts of the visible channel buttons (1321-1325), from the left.
+std::string ChannelButtonsFromLeft(CDialog& dlg) {
+  std::vector<std::pair<int, std::string>> shown;
+  for (int id = 1321; id <= 1325; ++id) {
+    CWnd* b = dlg.GetDlgItem(id);
+    if (!b || !b->IsWindowVisible()) continue;
+    CRect rc;
+    b->GetWindowRect(&rc);
+    CString text;
+    b->GetWindowText(text);
+    shown.emplace_back(rc.left, std::string(text));
+  }
+  std::sort(shown.begin(), shown.end());
+  std::string names;
+  for (const auto& [left, text] : shown) names += (names.empty() ? "" : " ") + text;
+  return names;
+}
+
 TEST_F(AnalysisWindows, HistogramDialogOnAColourGrab) {
   Open(3);
   CHistogramAnalyticsDlg dlg;
@@ -1356,7 +1381,26 @@ TEST_F(AnalysisWindows, HistogramDialogOnAColourGrab) {
   ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= shown + 3; }));
   const auto v = ViewOf(doc->rawImage);
   EXPECT_EQ(dlg.m_statFrame, analysis::RegionStats(v, analysis::WholeFrame(v), 2));
+  EXPECT_EQ(ChannelButtonsFromLeft(dlg), "Red Green Blue Gray");
   Shoot(dlg, "histogram_dialog_colour.png");
+  dlg.SendMessage(WM_CLOSE);
+}
+
+// The ROI statistics dialog places its channel buttons in an order of its own.
+TEST_F(AnalysisWindows, RoiStatisticsChannelButtonsOfAColourGrab) {
+  Open(3);
+  CROIAnalyticsDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  onFrame = [&] { dlg.NotifyRoiFrame(); };
+  StartGrab();
+  dlg.Open();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= 6 && dlg.GetDlgItem(1321)->IsWindowVisible(); }));
+  StopFeeding();
+  doc->StopGrabThreadProc();
+  EXPECT_EQ(ChannelButtonsFromLeft(dlg), "Red Blue Green Gray");
+  EXPECT_FALSE(dlg.GetDlgItem(1324)->IsWindowVisible());  // no "Clear" for three channels
+  Shoot(dlg, "roi_statistics_colour.png");
   dlg.SendMessage(WM_CLOSE);
 }
 

@@ -97,6 +97,7 @@ LRESULT CHistogramAnalyticsAdvancedDlg::OnPixelFound(WPARAM, LPARAM) {
   if (!m_pDoc) return 0;
   RestoreFrame(*m_pDoc, &m_foundFrame, m_csFound);
   m_pDoc->CenterOnImagePoint(m_pass.foundX, m_pass.foundY);
+  m_pDoc->FocusImageWindow();
   m_searchActive = m_found = false;
   GetDlgItem(1334)->EnableWindow(TRUE);
   GetDlgItem(1335)->EnableWindow(FALSE);

@@ -44,6 +44,9 @@ class AnalysisHost {
   // A grab, or the stop of one, is under way: the frame may still be written.
   virtual bool GrabUnderWay() { return false; }
   virtual void CenterOnImagePoint(int x, int y) {}
+  // The main image window takes the keyboard focus; has it repainted (posted).
+  virtual void FocusImageWindow() {}
+  virtual void PostImagePaint() {}
   // The main window's ROI (right and bottom one past) and its setter.
   virtual analysis::PixelRect RoiRect() { return {}; }
   virtual bool SetRoiRect(int x, int y, int width, int height, bool whole) { return false; }

@@ -27,9 +27,12 @@ bool AnalysisToolWindows::Create(CWnd* frame, AnalysisHost* host, PixelCaptureSe
 }
 
 void AnalysisToolWindows::NotifyNewFrame() {
+  roiStatistics.NotifyRoiFrame();
+  // With the ROI statistics in use the ROI bad-pixel search is told as well
+  // (it then hears of the frame twice; a second notice only marks it ready again).
+  if (roiStatistics.m_hWnd && roiStatistics.m_bActive) roiBadPixels.NotifyFrame();
   histogram.NotifyNewFrame();
   advancedHistogram.NotifyNewFrame();
-  roiStatistics.NotifyRoiFrame();
   roiBadPixels.NotifyFrame();
 }
 

@@ -449,24 +449,26 @@ void CHistogramAnalyticsDlg::LayoutChannelButtons() {
   CRect g;
   m_btnGray.GetWindowRect(&g);
   ScreenToClient(&g);
-  auto place = [&](CButton& b, int offset) {
-    b.MoveWindow(g.left - offset, g.top, g.Width(), g.Height());
-    b.ShowWindow(SW_SHOW);
-  };
   enum { kRed, kBlue, kGreen, kClear };
-  const int* s = m_nBtnSpan;
   if (channels == 1) {
     for (CButton* b : {&m_btnRed, &m_btnBlue, &m_btnGreen, &m_btnClear}) b->ShowWindow(SW_HIDE);
-  } else if (channels == 3) {
-    place(m_btnBlue, s[kBlue]);
-    place(m_btnGreen, s[kBlue] + s[kGreen]);
-    place(m_btnRed, s[kRed] + s[kBlue] + s[kGreen]);
-    m_btnClear.ShowWindow(SW_HIDE);
-  } else if (channels == 4) {
-    place(m_btnClear, s[kClear]);
-    place(m_btnBlue, s[kBlue] + s[kClear]);
-    place(m_btnGreen, s[kBlue] + s[kGreen] + s[kClear]);
-    place(m_btnRed, s[kRed] + s[kBlue] + s[kGreen] + s[kClear]);
+    return;
+  }
+  if (channels != 3 && channels != 4) return;
+  CButton* const buttons[4] = {&m_btnRed, &m_btnBlue, &m_btnGreen, &m_btnClear};
+  // The buttons left of Gray, nearest first; each moves left by its own span
+  // and those of the buttons nearer Gray.
+  const bool greenNearest = GreenNextToGray();
+  const int order[4] = {kClear, greenNearest ? kGreen : kBlue, greenNearest ? kBlue : kGreen, kRed};
+  int offset = 0;
+  for (int b : order) {
+    if (b == kClear && channels == 3) {
+      m_btnClear.ShowWindow(SW_HIDE);
+      continue;
+    }
+    offset += m_nBtnSpan[b];
+    buttons[b]->MoveWindow(g.left - offset, g.top, g.Width(), g.Height());
+    buttons[b]->ShowWindow(SW_SHOW);
   }
 }
 

@@ -109,6 +109,9 @@ class CHistogramAnalyticsDlg : public CBaseDialogEx {
   virtual const char* OutOfRangeText() const { return "Set value is out of range"; }
   // After the column was picked, typed or refreshed (the advanced dialog feeds its FFT).
   virtual void ColumnChanged() {}
+  // The channel buttons read Red, Green, Blue, (Clear,) Gray from the left;
+  // true: Red, Blue, Green, (Clear,) Gray.
+  virtual bool GreenNextToGray() const { return false; }
   // The worker is about to start (its events reset).
   virtual void WorkerStarting() {}
   void RunPass(int pass);

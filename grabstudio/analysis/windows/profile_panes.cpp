@@ -179,7 +179,7 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
   // Labels: positions along the profile, values across it.
   for (int i = 0; i <= positionGrid; ++i) {
     const CString text = DecimalText(static_cast<long>(m_last.firstPixel + i * positionStep));
-    CRect box = v ? CRect(plot.right + 5, static_cast<int>(plot.top - h / 2 + i * cellH), plot.right + 5 + wP,
+    CRect box = v ? CRect(plot.right, static_cast<int>(plot.top - h / 2 + i * cellH), plot.right + wP,
                           static_cast<int>(plot.top - h / 2 + i * cellH) + h)
                   : CRect(static_cast<int>(plot.left - wP / 2 + i * cellW), plot.bottom + 5,
                           static_cast<int>(plot.left - wP / 2 + i * cellW) + wP, plot.bottom + 5 + h);

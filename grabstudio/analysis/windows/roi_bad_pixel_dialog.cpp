@@ -204,7 +204,7 @@ void CROIBadPixelDlg::SearchProc() {
         }
       m_bFrameReady = false;
     }
-    if (n) PostMessage(WM_AREA_AVERAGE, static_cast<WPARAM>(sum / n));
+    if (n && m_bRunning) PostMessage(WM_AREA_AVERAGE, static_cast<WPARAM>(sum / n));
   }
   rows.rows.resize(static_cast<size_t>(rows.count));
   rows.rows.shrink_to_fit();
@@ -258,6 +258,8 @@ void CROIBadPixelDlg::OnClose() {
   m_bRunning = false;
   if (m_hThread.joinable()) m_hThread.join();
   m_bSearchDone = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (m_pDoc) m_pDoc->PostImagePaint();  // the main view drops the search's marks
   m_bActive = FALSE;
   SetAnalysisUserActive(AnalysisUser::RoiBadPixel, false);
   ReleaseAnalysisImageIfUnused();

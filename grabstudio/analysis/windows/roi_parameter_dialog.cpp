@@ -30,7 +30,9 @@ BEGIN_MESSAGE_MAP(CROIParameterDlg, CBaseDialogEx)
 END_MESSAGE_MAP()
 
 CROIParameterDlg::CROIParameterDlg(CWnd* parent)
-    : CBaseDialogEx(IDD_ROI_PARAMETER, parent), m_strPath(analysis::RoiConfigPath()) {}
+    : CBaseDialogEx(IDD_ROI_PARAMETER, parent),
+      m_strPath(analysis::RoiConfigPath()),
+      m_pHost(dynamic_cast<AnalysisHost*>(parent)) {}
 
 CROIParameterDlg::~CROIParameterDlg() = default;
 
@@ -53,6 +55,7 @@ void CROIParameterDlg::LoadSave(bool load) {
 
 BOOL CROIParameterDlg::OnInitDialog() {
   CBaseDialogEx::OnInitDialog();
+  if (m_pHost) ApplyDialogFont(*this, *m_pHost);
   SetTitle("ROI Parameter");
   LoadSave(true);
   m_list.SetExtendedStyle(kListStyles);

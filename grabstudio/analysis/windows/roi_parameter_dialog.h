@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_host.h"
 #include "roi_table.h"
 
 namespace grabstudio {
@@ -28,6 +29,8 @@ class CROIParameterDlg : public CBaseDialogEx {
   int m_nImageWidth = 0, m_nImageHeight = 0;
   // The ROI file (the machine's one by default).
   std::string m_strPath;
+  // The workbench whose dialog font the controls take (the parent, when it is one).
+  AnalysisHost* m_pHost;
 
   mfc::INT_PTR DoModal() override;
   mfc::BOOL OnInitDialog() override;

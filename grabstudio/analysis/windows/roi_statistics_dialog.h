@@ -47,6 +47,7 @@ class CROIAnalyticsDlg : public CHistogramAnalyticsDlg {
   int m_nRatioClass = 0;
 
  protected:
+  bool GreenNextToGray() const override { return true; }
   void TakeFrame() override;
   void ComputeHistogram(const analysis::FrameView& view) override;
   analysis::PixelRect Span(const analysis::FrameView&) const override { return m_rcRoi; }

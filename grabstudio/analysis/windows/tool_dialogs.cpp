@@ -50,6 +50,7 @@ void CFftDlg::ShowColumnSpectrum(const double* values, int count, int column) {
   text.Format("Colomn : %d", column);
   m_staticColumn.SetWindowText(text);
   const analysis::Spectrum s = analysis::ColumnSpectrum(values, count, plan_);
+  if (!s.allocated) return;  // the chart keeps what it showed
   m_nFftSize = s.fftSize;
   m_nHalf = s.fftSize / 2;
   m_pSeries->ClearSerie();
