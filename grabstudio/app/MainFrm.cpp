@@ -13,9 +13,11 @@
 #include "file_dialogs.h"
 #include "grabstudio_doc.h"
 #include "image_buffer.h"
+#include "pixel_capture.h"
 #include "status_texts.h"
 #include "win32/file.h"
 #include "win32/registry.h"
+#include "win32/system.h"
 
 namespace grabstudio {
 
@@ -277,10 +279,11 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   SetTimer(kTimerStartup, 1200, nullptr);
   SetTimer(kTimerFrames, 80, nullptr);
   SetTimer(kTimerFrameLost, 500, nullptr);
-  m_strOpenImageDir = m_strSaveImageDir = "C:\\Users\\Public\\Pictures";
+  // The folders are this system's paths: the files are written where they say.
+  m_strOpenImageDir = m_strSaveImageDir = PublicPicturesFolder();
   const std::string install = InstallationDirectory();
   if (!install.empty())
-    m_strOpenConfigDir = m_strSaveConfigDir = m_strVideoDir = install + "\\CamFiles";
+    m_strOpenConfigDir = m_strSaveConfigDir = m_strVideoDir = win32::HostPath(install + "\\CamFiles");
   m_imageSaver.notifyWindow = &notices;
   app.ApplyAppFont(*this);
   LOGFONT menuFont;

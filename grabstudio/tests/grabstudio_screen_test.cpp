@@ -1542,3 +1542,66 @@ TEST_F(GrabstudioScreen, DeepGrabsAreMeasuredOnTheScaleOfTheirBits) {
 }
 
 }  // namespace grabstudio
+
+namespace grabstudio {
+namespace {
+
+// Save Image Sequence during a grab: its path starts at the system's public
+// Pictures folder, and OK there writes the count of numbered files into it
+// and says so at the end; a folder typed in that cannot be written is
+// reported by the file that failed.
+TEST_F(GrabstudioScreen, SaveImageSequenceWritesIntoItsDefaultFolder) {
+  SetFeatureLevel(-1);
+  const std::filesystem::path pictures = std::filesystem::path(std::getenv("VORN_DATA_DIR")) / "PublicPictures";
+  std::filesystem::remove_all(pictures);
+  Start({WriteCameraConfiguration()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; }));
+  auto open = [&] {
+    session.Ask("post 32931");  // File -> Save Image Sequence
+    ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Save Image"; }, 5)) << Line("modal", "modal");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  auto clickOk = [&] {
+    const std::vector<int> ok = session.Ask("button OK")["button"];
+    ASSERT_EQ(ok.size(), 2u);
+    session.Click(ok[0], ok[1]);
+    ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
+  };
+  open();
+  EXPECT_EQ(Line("item 1211", "shows"), pictures.string());
+  EXPECT_FALSE(session.Shot("save_sequence.png").isNull());
+  clickOk();
+  auto written = [&] {
+    int n = 0;
+    for (int i = 0; i < 20; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Image-%04d.bmp", i);
+      n += std::filesystem::is_regular_file(pictures / name);
+    }
+    return n;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return written() == 20; })) << written();
+  EXPECT_TRUE(WaitUntil([&] { return LogHas("Image saved successfully"); }, 5)) << Line("messages", "log");
+
+  // A folder the program may not make.
+  open();
+  const std::vector<int> path = session.Ask("item 1211")["item"];
+  ASSERT_EQ(path.size(), 4u);
+  session.Click(path[0] + path[2] - 4, path[1] + path[3] / 2);
+  std::vector<std::string> keys{"End"};
+  keys.insert(keys.end(), pictures.string().size() + 2, "BackSpace");
+  for (const char* k : {"slash", "p", "r", "o", "c", "slash", "x"}) keys.push_back(k);
+  session.Keys(keys);
+  EXPECT_EQ(Line("item 1211", "shows"), "/proc/x");
+  clickOk();
+  EXPECT_TRUE(WaitUntil([&] { return LogHas("Image save failed: /proc/x/Image-0000.bmp could not be written."); }))
+      << Line("messages", "log");
+  session.Ask("command 32799");  // Grab (Stop)
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  session.Ask("quit");
+}
+
+}  // namespace
+}  // namespace grabstudio
