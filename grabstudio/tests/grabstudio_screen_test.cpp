@@ -1605,3 +1605,46 @@ TEST_F(GrabstudioScreen, SaveImageSequenceWritesIntoItsDefaultFolder) {
 
 }  // namespace
 }  // namespace grabstudio
+
+namespace grabstudio {
+namespace {
+
+// A paced recording that the memory guard stops is reported once and goes
+// on in one next file: the first file keeps the frames written before the
+// stop, the next one grows, and no third file is started.
+TEST_F(GrabstudioScreen, AMemoryStopOfARecordingGoesOnInOneNextFile) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("memoryload -1");
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; }));
+  const std::filesystem::path folder = std::filesystem::path(std::getenv("VORN_DATA_DIR")) / "memory";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  session.Ask("dialog 32999 " + (folder / "take.h264").string());  // Start Save Video
+  auto size = [&](const char* name) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(folder / name, error);
+    return error ? 0 : static_cast<long long>(bytes);
+  };
+  ASSERT_TRUE(WaitUntil([&] { return size("take.h264") > 0; })) << Line("messages", "log");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  session.Ask("memoryload 95");  // the next frame finds the memory full
+  ASSERT_TRUE(WaitUntil([&] { return size("take_1.h264") > 0; })) << Line("messages", "log");
+  const long long next = size("take_1.h264");
+  ASSERT_TRUE(WaitUntil([&] { return size("take_1.h264") > next; })) << Line("messages", "log");
+  EXPECT_FALSE(std::filesystem::exists(folder / "take_2.h264"));
+  EXPECT_GT(size("take.h264"), 1000);
+  const std::string log = Line("messages", "log");
+  size_t lines = 0;
+  for (size_t at = 0; (at = log.find("Out of memory, waiting for the image to save ...", at)) != std::string::npos; ++at)
+    ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  session.Ask("command 33000");  // Stop Save Video
+  session.Ask("command 32799");  // Grab (Stop)
+  session.Ask("quit");
+}
+
+}  // namespace
+}  // namespace grabstudio
