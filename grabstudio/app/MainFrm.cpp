@@ -13,9 +13,11 @@
 #include "file_dialogs.h"
 #include "grabstudio_doc.h"
 #include "image_buffer.h"
+#include "pixel_capture.h"
 #include "status_texts.h"
 #include "win32/file.h"
 #include "win32/registry.h"
+#include "win32/system.h"
 
 namespace grabstudio {
 
@@ -277,10 +279,11 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   SetTimer(kTimerStartup, 1200, nullptr);
   SetTimer(kTimerFrames, 80, nullptr);
   SetTimer(kTimerFrameLost, 500, nullptr);
-  m_strOpenImageDir = m_strSaveImageDir = "C:\\Users\\Public\\Pictures";
+  // The folders are this system's paths: the files are written where they say.
+  m_strOpenImageDir = m_strSaveImageDir = PublicPicturesFolder();
   const std::string install = InstallationDirectory();
   if (!install.empty())
-    m_strOpenConfigDir = m_strSaveConfigDir = m_strVideoDir = install + "\\CamFiles";
+    m_strOpenConfigDir = m_strSaveConfigDir = m_strVideoDir = win32::HostPath(install + "\\CamFiles");
   m_imageSaver.notifyWindow = &notices;
   app.ApplyAppFont(*this);
   LOGFONT menuFont;
@@ -755,7 +758,7 @@ LRESULT CMainFrame::OnImageSaved(WPARAM failed, LPARAM) {
   return 0;
 }
 
-LRESULT CMainFrame::OnVideoStatus(WPARAM, LPARAM code) {
+LRESULT CMainFrame::OnVideoStatus(WPARAM notice, LPARAM code) {
   CGrabstudioDoc* doc = Document();
   if (!doc) return 0;
   const bool keep = doc->recorder.keepEveryFrame;
@@ -766,7 +769,12 @@ LRESULT CMainFrame::OnVideoStatus(WPARAM, LPARAM code) {
                                  "Out of memory, waiting for the image to save ...",
                                  "Save video file is too large, Let's save it next time",
                                  "Failed to write data,  Let's save it next time"};
-  if (code >= 0 && code <= 3) Output((keep ? kKeep : kSplit)[code]);
+  // The memory guard tells of its stop at once and the encoder again once it
+  // has closed the file: one line, and the next file only after the close.
+  const bool early = notice == VideoRecorder::kNoticeBeforeEnd;
+  const bool shown = early ? std::exchange(videoStopShown_, true) : std::exchange(videoStopShown_, false);
+  if (!shown && code >= 0 && code <= 3) Output((keep ? kKeep : kSplit)[code]);
+  if (early) return 0;
   // Paced recordings go on in a new file at half the rate while the grab runs.
   if (!keep && code != 0 && doc->callbacksRegistered) {
     const std::string next = doc->recorder.NextFileName();

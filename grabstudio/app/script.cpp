@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "GrabstudioView.h"
 #include "MainFrm.h"
 #include "image_buffer.h"
+#include "system_probe.h"
 
 namespace grabstudio {
 
@@ -70,6 +72,19 @@ void StartScriptModeHooks() {
   });
 }
 
+// The recorder's memory state as the script sets it: the machine's, except
+// that the next reading after "memoryload <percent>" gives that load.
+class ScriptedMemory : public SystemProbe {
+ public:
+  std::optional<MemoryStatus> Memory() const override {
+    std::optional<MemoryStatus> status = SystemProbe::Memory();
+    const int load = next.exchange(-1);
+    if (status && load >= 0) status->loadPercent = static_cast<uint32_t>(load);
+    return status;
+  }
+  mutable std::atomic<int> next{-1};
+};
+
 std::string OneLine(std::string s) {
   for (size_t at; (at = s.find('\n')) != std::string::npos;) s.replace(at, 1, "\\n");
   return s;
@@ -88,7 +103,7 @@ void AnswerMessageBoxes() {
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | answer box | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
-// title | fonts [id] | menufont | display | system <SC_ code> | videolimit <bytes> | busy <ms>
+// title | fonts [id] | menufont | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms>
 //
 // The last four work on the window of tool command <id>, as its user does:
 // the text of an edit, the entry of a list, a button, the caption's close
@@ -396,6 +411,14 @@ void Run(const std::string& line) {
   } else if (verb == "videolimit" && doc) {
     // The recorder's file size limit, so that a recording splits after a few frames.
     in >> doc->recorder.fileSizeLimit;
+  } else if (verb == "memoryload" && doc) {
+    // memoryload <percent>: the recorder's next memory reading (before a
+    // recording starts: -1, the machine's own).
+    static ScriptedMemory memory;
+    int load = -1;
+    in >> load;
+    memory.next = load;
+    if (doc->recorder.probe != &memory) doc->recorder.probe = &memory;
   } else if (verb == "busy") {
     // busy <ms>: the window thread does nothing else for a while (a slow
     // paint, say), so that a worker's synchronous notice waits for it.

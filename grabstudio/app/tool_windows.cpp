@@ -335,14 +335,18 @@ CFont* CMainFrame::DialogFont() { return &App().appFont; }
 
 void CMainFrame::CreateAppFont(CFont& font, int size) { App().CreateAppFont(font, size); }
 
+// The tools measure on the scale of the camera's samples: the bits of one
+// pixel over all its components (30 for three 10-bit ones), not the 16-bit
+// words the frame buffer stores them in, and the image type tells three
+// 16-bit components (type 1 or 3) from four 12-bit ones at 48 bits.
 int CMainFrame::BufferBits() {
   CGrabstudioDoc* doc = Document();
-  return doc ? doc->Format().bufferBits : 8;
+  return doc ? doc->General().pixelBits : 8;
 }
 
 int CMainFrame::ColorCode() {
   CGrabstudioDoc* doc = Document();
-  return doc && doc->General().bayerEnabled ? doc->General().bayerPattern : 0;
+  return doc ? doc->General().imageType : 0;
 }
 
 void CMainFrame::StopGrab() { SendMessage(WM_COMMAND, ID_GRAB_STOP); }

@@ -1343,4 +1343,314 @@ TEST_F(GrabstudioScreen, AdvancedFeatureLevelShowsAllToolbarEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Camera Link board with one camera of `bits`-bit samples, `channels` of
+// them a pixel, two bytes each (sim/cl/include/sim/cl/board.h): sample i of
+// the camera's frame, counted over rows, pixels and components, holds
+// i mod 2^bits. Written to the test's data folder; its path.
+std::string WriteDeepCameraBoard(int bits, int channels) {
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/deep" + std::to_string(bits) + "x" +
+                           std::to_string(channels) + ".sim";
+  std::filesystem::create_directories(std::getenv("VORN_DATA_DIR"));
+  std::ofstream(path) << "[cl]\nports = 1\nwidth = 1024\nheight = 1024\ntaps = 1\nfps = 25\nport0.pixel_bytes = "
+                      << 2 * channels << "\nport0.bits = " << bits << "\nserial = none\n";
+  return path;
+}
+
+// The board's configuration for that camera: a 512 x 24 frame of `bits`-bit
+// samples, `channels` a pixel.
+std::string WriteDeepCameraConfiguration(int bits, int channels) {
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/deep.trcf";
+  WorkbenchState app;
+  CGrabstudioDoc doc(app);
+  GeneralSettings& g = doc.General();
+  g.imageType = channels == 1 ? 0 : 1, g.pixelBits = bits * channels, g.scanType = 1;
+  ImageFormatSettings& f = doc.Format();
+  f.width = 512, f.height = 24;
+  DeriveImageFormat(g, f);
+  doc.PrepareAcquisition();
+  EXPECT_EQ(SaveConfigurationFile(doc, path), "Save configuration successful!");
+  return path;
+}
+
+}  // namespace
+
+// Grabs of deep samples are measured and shown on the scale of their bits: a
+// 12-bit mono, a 10-bit and a 16-bit colour camera. The main view shows each
+// sample's top byte; the histogram has 2^bits bins (the bars lie where the
+// frame's values are, as fractions of the plot's width); the horizontal line
+// profile's full scale is 2^bits - 1 (its bars' mean height, as a fraction
+// of the plot's, is the row's mean value over that).
+TEST_F(GrabstudioScreen, DeepGrabsAreMeasuredOnTheScaleOfTheirBits) {
+  SetFeatureLevel(-1);
+  struct Case {
+    int bits, channels, row;
+    // Plot-width fractions where histogram bars are, and where none are.
+    double barAt, noBarAt;
+  };
+  // 12-bit mono: sample (1024 y + x) mod 4096, four bands of 512 values from
+  // 0, 1024, 2048, 3072. 10-bit colour: (3 x + c) mod 1024, every value.
+  // 16-bit colour: (3072 y + 3 x + c) mod 65536, a band of 1536 from 3072 y
+  // in each row.
+  const Case cases[] = {{12, 1, 3, 0.30, 0.20}, {10, 3, 5, 0.93, -1}, {16, 3, 21, 0.43, 0.46}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits x " + std::to_string(c.channels));
+    const std::string name = "deep" + std::to_string(c.bits) + "x" + std::to_string(c.channels);
+    setenv("VORN_SIM_FILE", WriteDeepCameraBoard(c.bits, c.channels).c_str(), 1);
+    const std::string config = WriteDeepCameraConfiguration(c.bits, c.channels);
+    if (&c == cases)
+      Start({config}, "1600x1000x24");
+    else
+      session.Restart({GRABSTUDIO_PROGRAM, "--script", config});
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+    const int mask = (1 << c.bits) - 1;
+    auto sample = [&](int x, int y, int channel) {
+      return (y * 1024 * c.channels + x * c.channels + channel) & mask;
+    };
+    session.Ask("command 32779");  // Marker off
+    session.Ask("command 32798");  // Grab (Continuous)
+    ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; }));
+    session.Ask("command 32799");  // Grab (Stop)
+    ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+
+    // The main view at zoom 1: each pixel's top byte.
+    const auto place = session.Ask("where")["image"];
+    const auto v = session.Ask("view")["view"];
+    ASSERT_EQ(place.size(), 4u);
+    ASSERT_EQ(v.size(), 7u);
+    ASSERT_EQ(v[0], 512);
+    ASSERT_EQ(v[1], 24);
+    ASSERT_EQ(v[4], 1000);
+    const int ox = place[0] + v[2], oy = place[1] + v[3];
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const QImage view = session.Shot(name + "_view.png");
+    ASSERT_FALSE(view.isNull());
+    const int drop = c.bits - 8;
+    for (int y : {2, c.row, 20})
+      for (int x : {7, 100, 341, 342, 500}) {
+        const QRgb want = c.channels == 1 ? screen::Rgb(sample(x, y, 0) >> drop, sample(x, y, 0) >> drop,
+                                                        sample(x, y, 0) >> drop)
+                                          : screen::Rgb(sample(x, y, 2) >> drop, sample(x, y, 1) >> drop,
+                                                        sample(x, y, 0) >> drop);
+        // The 16-bit picture reaches the 8-bit screen through the renderer's
+        // normalisation (v x 255 / 65535, rounded): within 1 of the top byte.
+        const QRgb got = At(view, ox + x, oy + y);
+        for (int shift : {0, 8, 16})
+          EXPECT_LE(std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)), 1) << x << "," << y;
+      }
+
+    // The histogram: bars where the values are.
+    session.Ask("command 32792");  // Image Analytics
+    const auto shown = session.Ask("shown 32792")["window"];
+    ASSERT_EQ(shown.size(), 4u);
+    const QRect dialog(shown[0], shown[1], shown[2], shown[3]);
+    // The plot is framed in black: the longest black run of a row is its top
+    // or bottom, from its left to its right; the longest of its left column
+    // from its top to its bottom.
+    struct Plot {
+      int left = 0, right = 0, top = 0, bottom = 0;
+    };
+    auto gridOf = [&](const QImage& shot) {
+      Plot p;
+      auto longest = [&](int from, int to, auto black, int& first, int& last) {
+        int run = 0, best = 0;
+        for (int i = from; i <= to; ++i) {
+          run = black(i) ? run + 1 : 0;
+          if (run > best) best = run, last = i, first = i - run + 1;
+        }
+        return best;
+      };
+      int best = 0;
+      for (int y = dialog.top(); y <= dialog.bottom(); ++y) {
+        int first = 0, last = 0;
+        if (longest(dialog.left(), dialog.right(), [&](int x) { return At(shot, x, y) == 0; }, first, last) > best)
+          best = last - first + 1, p.left = first, p.right = last;
+      }
+      longest(dialog.top(), dialog.bottom(), [&](int y) { return At(shot, p.left, y) == 0; }, p.top, p.bottom);
+      return p;
+    };
+    auto barNear = [&](const QImage& shot, const Plot& p, double fraction) {
+      const int x0 = p.left + static_cast<int>((p.right - p.left) * fraction);
+      for (int x = x0 - 2; x <= x0 + 2; ++x)
+        for (int y = p.top; y <= p.bottom; ++y) {
+          const QRgb rgb = At(shot, x, y);
+          if (rgb == screen::Rgb(255, 0, 0) || rgb == screen::Rgb(0, 255, 0) || rgb == screen::Rgb(0, 0, 255) ||
+              rgb == screen::Rgb(128, 128, 128))
+            return true;
+        }
+      return false;
+    };
+    QImage histogram;
+    Plot plot;
+    ASSERT_TRUE(WaitUntil([&] {
+      histogram = session.Shot(name + "_histogram.png");
+      plot = gridOf(histogram);
+      return plot.right - plot.left > 100 && barNear(histogram, plot, 0.0);
+    }, 10));
+    EXPECT_TRUE(barNear(histogram, plot, c.barAt)) << plot.left << " " << plot.right;
+    if (c.noBarAt > 0) {
+      EXPECT_FALSE(barNear(histogram, plot, c.noBarAt)) << plot.left << " " << plot.right;
+    }
+    session.Ask("command 32792");  // closes it
+
+    // The line profile through the clicked row.
+    session.Ask("command 32789");  // Horizontal Line Profile
+    session.Click(ox + 200, oy + c.row);
+    const auto pane = session.Ask("shown 32789")["window"];
+    ASSERT_EQ(pane.size(), 4u);
+    const QRect area(pane[0], pane[1], pane[2], pane[3]);
+    // The plot is the blue (mono) or black (colour) background with the
+    // bars standing on its bottom.
+    const QRgb background = c.channels == 1 ? screen::Rgb(0, 0, 255) : screen::Rgb(0, 0, 0);
+    double measured = 0;
+    auto measure = [&](const QImage& shot) {
+      // Its top is the first row of much background (labels are narrow),
+      // from the row's first background pixel to its last.
+      int top = -1, left = 0, right = 0;
+      for (int y = area.top(); y <= area.bottom() && top < 0; ++y) {
+        int n = 0;
+        left = area.right(), right = area.left();
+        for (int x = area.left(); x <= area.right(); ++x)
+          if (At(shot, x, y) == background) ++n, left = std::min(left, x), right = std::max(right, x);
+        if (n >= 100) top = y;
+      }
+      if (top < 0) return -1.0;
+      // Each column: background down to its bar's top, then (mono) the red
+      // bar down to the plot's bottom; colour bars stand white on the bottom,
+      // which the lowest bar tops mark.
+      std::vector<int> barTop, end;
+      for (int x = left + 2; x <= right - 2; ++x) {
+        int y = top;
+        while (y <= area.bottom() && At(shot, x, y) == background) ++y;
+        barTop.push_back(y);
+        while (y <= area.bottom() && At(shot, x, y) == screen::Rgb(255, 0, 0)) ++y;
+        end.push_back(y);
+      }
+      if (barTop.empty()) return -1.0;
+      const int bottom = *std::max_element(end.begin(), end.end());
+      double sum = 0;
+      for (int t : barTop) sum += static_cast<double>(bottom - t) / (bottom - top);
+      return sum / barTop.size();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return (measured = measure(session.Shot(name + "_profile.png"))) >= 0; }, 10));
+    // Each bar reaches the highest of its pixel's components.
+    double expected = 0;
+    for (int x = 0; x < 512; ++x) {
+      int top = 0;
+      for (int k = 0; k < c.channels; ++k) top = std::max(top, sample(x, c.row, k));
+      expected += static_cast<double>(top) / mask / 512;
+    }
+    EXPECT_NEAR(measured, expected, 0.04);
+    session.AskLast("quit");
+  }
+}
+
+}  // namespace grabstudio
+
+namespace grabstudio {
+namespace {
+
+// Save Image Sequence during a grab: its path starts at the system's public
+// Pictures folder, and OK there writes the count of numbered files into it
+// and says so at the end; a folder typed in that cannot be written is
+// reported by the file that failed.
+TEST_F(GrabstudioScreen, SaveImageSequenceWritesIntoItsDefaultFolder) {
+  SetFeatureLevel(-1);
+  const std::filesystem::path pictures = std::filesystem::path(std::getenv("VORN_DATA_DIR")) / "PublicPictures";
+  std::filesystem::remove_all(pictures);
+  Start({WriteCameraConfiguration()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; }));
+  auto open = [&] {
+    session.Ask("post 32931");  // File -> Save Image Sequence
+    ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Save Image"; }, 5)) << Line("modal", "modal");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  auto clickOk = [&] {
+    const std::vector<int> ok = session.Ask("button OK")["button"];
+    ASSERT_EQ(ok.size(), 2u);
+    session.Click(ok[0], ok[1]);
+    ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
+  };
+  open();
+  EXPECT_EQ(Line("item 1211", "shows"), pictures.string());
+  EXPECT_FALSE(session.Shot("save_sequence.png").isNull());
+  clickOk();
+  auto written = [&] {
+    int n = 0;
+    for (int i = 0; i < 20; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Image-%04d.bmp", i);
+      n += std::filesystem::is_regular_file(pictures / name);
+    }
+    return n;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return written() == 20; })) << written();
+  EXPECT_TRUE(WaitUntil([&] { return LogHas("Image saved successfully"); }, 5)) << Line("messages", "log");
+
+  // A folder the program may not make.
+  open();
+  const std::vector<int> path = session.Ask("item 1211")["item"];
+  ASSERT_EQ(path.size(), 4u);
+  session.Click(path[0] + path[2] - 4, path[1] + path[3] / 2);
+  std::vector<std::string> keys{"End"};
+  keys.insert(keys.end(), pictures.string().size() + 2, "BackSpace");
+  for (const char* k : {"slash", "p", "r", "o", "c", "slash", "x"}) keys.push_back(k);
+  session.Keys(keys);
+  EXPECT_EQ(Line("item 1211", "shows"), "/proc/x");
+  clickOk();
+  EXPECT_TRUE(WaitUntil([&] { return LogHas("Image save failed: /proc/x/Image-0000.bmp could not be written."); }))
+      << Line("messages", "log");
+  session.Ask("command 32799");  // Grab (Stop)
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  session.Ask("quit");
+}
+
+}  // namespace
+}  // namespace grabstudio
+
+namespace grabstudio {
+namespace {
+
+// A paced recording that the memory guard stops is reported once and goes
+// on in one next file: the first file keeps the frames written before the
+// stop, the next one grows, and no third file is started.
+TEST_F(GrabstudioScreen, AMemoryStopOfARecordingGoesOnInOneNextFile) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()});
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("memoryload -1");
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; }));
+  const std::filesystem::path folder = std::filesystem::path(std::getenv("VORN_DATA_DIR")) / "memory";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  session.Ask("dialog 32999 " + (folder / "take.h264").string());  // Start Save Video
+  auto size = [&](const char* name) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(folder / name, error);
+    return error ? 0 : static_cast<long long>(bytes);
+  };
+  ASSERT_TRUE(WaitUntil([&] { return size("take.h264") > 0; })) << Line("messages", "log");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  session.Ask("memoryload 95");  // the next frame finds the memory full
+  ASSERT_TRUE(WaitUntil([&] { return size("take_1.h264") > 0; })) << Line("messages", "log");
+  const long long next = size("take_1.h264");
+  ASSERT_TRUE(WaitUntil([&] { return size("take_1.h264") > next; })) << Line("messages", "log");
+  EXPECT_FALSE(std::filesystem::exists(folder / "take_2.h264"));
+  EXPECT_GT(size("take.h264"), 1000);
+  const std::string log = Line("messages", "log");
+  size_t lines = 0;
+  for (size_t at = 0; (at = log.find("Out of memory, waiting for the image to save ...", at)) != std::string::npos; ++at)
+    ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  session.Ask("command 33000");  // Stop Save Video
+  session.Ask("command 32799");  // Grab (Stop)
+  session.Ask("quit");
+}
+
+}  // namespace
 }  // namespace grabstudio

@@ -184,6 +184,7 @@ void CGrabstudioDoc::RegisterBoardCallbacks() {
   grab.recorder = &recorder;
   grab.saver = &saver;
   recorder.notifyWindow = mainFrame;
+  saver.notifyWindow = mainFrame;
   grab.lastStatus = -1;
   grab.image = rawImage;
   grab.imageLock = &imageLock;

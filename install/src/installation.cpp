@@ -33,7 +33,7 @@ constexpr Placed kLayout[] = {
 
 // Folders the programs expect to exist even while empty.
 constexpr const char* kFolders[] = {
-    "Grabstudio/Bin/Language", "Grabstudio/Bin/Resource", "Grabstudio/Doc",
+    "Grabstudio/Bin/Language", "Grabstudio/Bin/Resource", "Grabstudio/CamFiles", "Grabstudio/Doc",
     "Grabstudio/Firmware/FrameGrabber/CameraLink", "Grabstudio/Firmware/FrameGrabber/CoaXPress",
     "VornC/Bin/Language", "VornC/Doc",
 };

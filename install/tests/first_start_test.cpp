@@ -166,8 +166,8 @@ TEST_F(FirstStart, InstallationWritesWhatTheProgramsRead) {
       fs::path(win32::HostPath(Value("Software\\CameraLink", "CLSERIALPATH"))) / "libclsergen.so",
   };
   for (const fs::path& f : files) EXPECT_TRUE(fs::exists(f)) << f;
-  for (const char* folder : {"Grabstudio/Doc", "VornC/Doc", "VornC/bin/Language", "Grabstudio/Bin/Resource",
-                             "Grabstudio/Firmware/FrameGrabber/CameraLink"})
+  for (const char* folder : {"Grabstudio/Doc", "Grabstudio/CamFiles", "VornC/Doc", "VornC/bin/Language",
+                             "Grabstudio/Bin/Resource", "Grabstudio/Firmware/FrameGrabber/CameraLink"})
     EXPECT_TRUE(fs::is_directory(root_ / folder)) << folder;
   // The virtual COM ports of the three Camera Link ports.
   win32::HANDLE com = win32::CreateFileA("\\\\.\\COM10", win32::GENERIC_READ | win32::GENERIC_WRITE, 0, nullptr,

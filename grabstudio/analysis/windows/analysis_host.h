@@ -35,7 +35,9 @@ class AnalysisHost {
     const ImageBuffer* image = DisplayImage();
     return image && !IsImageBufferEmpty(image) ? image->channels : 0;
   }
-  // The board's image format: bits per pixel of the buffer and colour code.
+  // The board's image format: bits of one pixel over all its components
+  // (8 to 64, as the data format gives them) and its colour code (the image
+  // type; 1 and 3 are three components).
   virtual int BufferBits() = 0;
   virtual int ColorCode() { return 0; }
   virtual void OutputMessage(const std::string& text) = 0;
