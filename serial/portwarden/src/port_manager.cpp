@@ -38,13 +38,16 @@ void AddBoards(int type, BoardMap& map, const std::function<void()>& onDenied) {
   unsigned count = 0;
   VornGetBoardCount(type, &count);  // unchecked: a failure leaves 0 boards
   for (unsigned i = 0; i < count; ++i) {
+    // Type-2 boards are named before they are opened; type-1 devices after.
     char name[260] = {};
     unsigned size = sizeof name;
-    VornGetBoardName(type, i, name, &size);
+    const bool namedFirst = type == kBoardTypePcie;
+    if (namedFirst) VornGetBoardName(type, i, name, &size);
+    VORN_BOARD_HANDLE board = VornOpen(type, i);
+    if (!namedFirst) VornGetBoardName(type, i, name, &size);
     BoardEntry entry;
     entry.index = i;
     entry.type = type;
-    VORN_BOARD_HANDLE board = VornOpen(type, i);
     int version = 0;
     VornGetInfo(board, VRN_FPGA_VERSION, &version);
     entry.version = static_cast<unsigned>(version);
