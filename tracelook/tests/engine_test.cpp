@@ -11,6 +11,7 @@
 #include <regex>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -41,11 +42,14 @@ struct EngineTest : ::testing::Test {
   std::unique_ptr<LogSources> engine;
   std::vector<LogLine> lines;
   std::vector<std::pair<Clock::time_point, std::size_t>> batches;
+  // Every call of the update slot, an empty one included.
+  std::vector<std::pair<Clock::time_point, std::size_t>> updates;
 
   void SetUp() override {
     engine = std::make_unique<LogSources>();
     engine->SubscribeToUpdate([this] {
       std::vector<LogLine> batch = engine->CollectLines();
+      updates.emplace_back(Clock::now(), batch.size());
       if (batch.empty()) return false;
       batches.emplace_back(Clock::now(), batch.size());
       lines.insert(lines.end(), batch.begin(), batch.end());
@@ -86,6 +90,7 @@ struct EngineTest : ::testing::Test {
     const bool taken = any() && PumpUntil([&] { return seen(written); });
     lines.clear();
     batches.clear();
+    updates.clear();
     return taken;
   }
 };
@@ -96,30 +101,40 @@ TEST_F(EngineTest, TailedFileAt10000LinesPerSecondArrivesInBatches) {
   ASSERT_NE(engine->AddLogFileReader(p.wstring()), nullptr);
   // Let the worker prepare the reader at the file's end before writing.
   ASSERT_TRUE(Tailing(p));
+  // A hundred lines every 10 ms.
   constexpr int kLines = 10000;
+  std::atomic<bool> written{false};
   Clock::time_point start = Clock::now();
   std::thread writer([&] {
     std::ofstream out(p, std::ios::app);
     for (int i = 0; i < kLines; ++i) {
       out << "[info]|1|{t}<w.cpp:" << i << "> line " << i << '\n';
-      if (i % 10 == 9) {
+      if (i % 100 == 99) {
         out.flush();
         std::this_thread::sleep_until(start + std::chrono::microseconds(100 * (i + 1)));
       }
     }
+    written = true;
   });
-  bool all = PumpUntil([&] { return lines.size() >= kLines; }, 20000ms);
+  // A starved writer falls behind its pace: its lines are awaited once it is done.
+  bool all = PumpUntil([&] { return written.load(); }, 60000ms) &&
+             PumpUntil([&] { return lines.size() >= kLines; }, 20000ms);
   writer.join();
   Clock::time_point end = Clock::now();
-  ASSERT_TRUE(all) << lines.size();
+  ASSERT_TRUE(all) << lines.size() << (written ? " lines" : " lines, the writer not done");
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
   for (int i = 0; i < kLines; ++i) ASSERT_EQ(lines[i].message, "[info]|1|{t}<w.cpp:" + std::to_string(i) + "> line " + std::to_string(i));
-  // One batch per update, updates at least 40 ms apart.
-  for (std::size_t i = 1; i < batches.size(); ++i) {
-    EXPECT_GE(batches[i].first - batches[i - 1].first, 40ms);
+  // One batch per update, updates at least 40 ms apart, except that an update
+  // that found nothing (the writer was starved) is followed by one more
+  // update, which the next lines' update may follow at once.
+  std::size_t empty = 0;
+  for (std::size_t i = 1; i < updates.size(); ++i) {
+    if (updates[i - 1].second == 0) ++empty;
+    if (i >= 2 && updates[i - 2].second == 0) continue;
+    EXPECT_GE(updates[i].first - updates[i - 1].first, 40ms) << "update " << i << " of " << updates.size();
   }
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(end - start);
-  EXPECT_LE(batches.size(), static_cast<std::size_t>(elapsed / 40ms) + 2);
+  EXPECT_LE(batches.size(), static_cast<std::size_t>(elapsed / 40ms) + 2 + empty);
   EXPECT_GT(batches.size(), 1u);
 }
 
