@@ -376,6 +376,9 @@ int ZunBoardNLGPCIe::SetInfo(unsigned id, int value) {
 
 int ZunBoardNLGPCIe::LoadConfigurationFromFile(const char* path) {
   if (!path) return VORN_STATUS_INVALID_ARGUMENT;
+  // A file sets the frame size, which the frame worker divides the slots by
+  // while the board grabs: refused then, as the CoaXPress board does.
+  if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
   int s = prmManager_.LoadConfiguration(path);
   pollPeriod_ = static_cast<uint32_t>(S().cameraStatusInterval);
   return s;

@@ -117,6 +117,33 @@ TEST_P(FamilyBuffers, StartAfterAWidthChangeLaysOutAgainOrRefuses) {
   EXPECT_EQ(fs::file_size(Path("frame.raw")), 512u * 64);
 }
 
+// A configuration of a taller frame loaded while the CoaXPress or 10-GigE
+// board grabs would give the running frame job a height above its slots'
+// size: the load is refused with 40, and the grab goes on delivering frames.
+TEST_P(FamilyBuffers, AConfigurationLoadWhileGrabbingIsRefused) {
+  if (std::string(GetParam().name) == "CameraLink") GTEST_SKIP() << "its frame job divides by no slot size";
+  ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_WIDTH, 4096)) << LastStatus();
+  ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_HEIGHT, 4096)) << LastStatus();
+  ASSERT_TRUE(VornSaveConfigurationToFile(h, Path("tall.trcf").c_str())) << LastStatus();
+  // Slots of 64 x 8 bytes: fewer bytes than the loaded frame has lines.
+  ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_WIDTH, 64)) << LastStatus();
+  ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_HEIGHT, 8)) << LastStatus();
+  std::atomic<int> frames{0};
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_FRAME_READY, [](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &frames));
+  ASSERT_TRUE(VornStartGrab(h, 0)) << LastStatus();
+  ASSERT_TRUE(familyboards::WaitUntil([&] { return frames > 0; }, 10000));
+  EXPECT_EQ(VornLoadConfigurationFromFile(h, Path("tall.trcf").c_str()), 0);
+  EXPECT_EQ(LastStatus(), 40);
+  int height = 0;
+  ASSERT_TRUE(VornGetInfo(h, VRN_IMAGE_HEIGHT, &height)) << LastStatus();
+  EXPECT_EQ(height, 8);
+  const int before = frames;
+  EXPECT_TRUE(familyboards::WaitUntil([&] { return frames > before + 2; }, 10000));
+  EXPECT_TRUE(VornStopGrab(h)) << LastStatus();
+  EXPECT_TRUE(VornLoadConfigurationFromFile(h, Path("tall.trcf").c_str())) << LastStatus();
+}
+
 // One thread reads buffer addresses, states and the buffer count while
 // another changes the count, which frees and allocates the buffers
 // (ThreadSanitizer shows an unlocked read).
