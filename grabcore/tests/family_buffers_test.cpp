@@ -121,7 +121,7 @@ TEST_P(FamilyBuffers, StartAfterAWidthChangeLaysOutAgainOrRefuses) {
 // board grabs would give the running frame job a height above its slots'
 // size: the load is refused with 40, and the grab goes on delivering frames.
 TEST_P(FamilyBuffers, AConfigurationLoadWhileGrabbingIsRefused) {
-  if (std::string(GetParam().name) == "CameraLink") GTEST_SKIP() << "its frame job divides by no slot size";
+  if (std::string(GetParam().name) == "CameraLink") GTEST_SKIP() << "the refusal is the CoaXPress and 10-GigE boards'";
   ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_WIDTH, 4096)) << LastStatus();
   ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_HEIGHT, 4096)) << LastStatus();
   ASSERT_TRUE(VornSaveConfigurationToFile(h, Path("tall.trcf").c_str())) << LastStatus();
