@@ -8,7 +8,8 @@
 # or that ends by a signal (a crash, a kill by hand), fails at once by name.
 # A case that fails otherwise is tried up to 3 times and a data race report
 # fails at once; cases that needed a second try are listed at the end and in
-# <build>/tsan-retried.txt, the failed ones in <build>/tsan-failed.txt.
+# <build>/tsan-retried.txt (each failed try's log kept beside the case's log as
+# log.<try>), the failed ones in <build>/tsan-failed.txt.
 # Usage: tsan.sh <tsan build> [jobs]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,9 +33,12 @@ run_case() {  # <test name> <binary> <case> <lock> [VAR=value ...]
       VORN_SHUTDOWN_COMMAND=true TSAN_OPTIONS="halt_on_error=1 suppressions=$here/scripts/tsan.supp" \
       "$path" --gtest_filter="$case" --gtest_brief=1 >"$dir/log" 2>&1 || status=$?
     if ((status == 0)); then
-      ((attempt > 1)) && echo "$case (attempt $attempt)" >>"$retried"
+      ((attempt > 1)) && echo "$case (attempt $attempt; the failed tries' logs: $dir/log.<try>)" >>"$retried"
       return 0
     fi
+    # The next try writes the log anew: the failed one is kept to be read.
+    cp "$dir/log" "$dir/log.$attempt"
+    echo "exit status $status after $((SECONDS - started)) s" >>"$dir/log.$attempt"
     local verdict=
     if ((status == 124 || (status == 137 && SECONDS - started >= limit))); then
       verdict="TIMEOUT (${limit}s)"
