@@ -22,19 +22,30 @@ subprocess.run([regset, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\En
 subprocess.run([regset, "Software\\CameraLink", "CLSERIALPATH", ";".join(vendor_folders)],
                check=True)
 
+# Every step is bounded and named: a step that hangs fails by its name well
+# within the test's time-out.
+STEP_SECONDS = 15
+
+
+def run(args, **kw):
+    return subprocess.run(args, timeout=STEP_SECONDS, **kw)
+
+
 xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-dpi", "96",
                          "-nolisten", "tcp"], stdout=subprocess.PIPE, text=True)
 app = None
 try:
     display = ":" + xvfb.stdout.readline().strip()
+    assert display != ":", "Xvfb did not start"
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_FONT_DPI="96")
     app = subprocess.Popen([program], env=env)
 
     # The dialog is the top-level window of that name with a real size (the
     # program's 1x1 leader window carries the name too).
     geometry = None
-    for _ in range(100):
-        tree = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"],
+    until = time.monotonic() + 20
+    while time.monotonic() < until:
+        tree = run(["xwininfo", "-display", display, "-root", "-tree"],
                               capture_output=True, text=True).stdout
         for w_, h_, x_, y_ in re.findall(r'"Linkpicker": \("Linkpicker".*?\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)',
                                          tree):
@@ -52,8 +63,8 @@ try:
     shot = os.path.join(out, "linkpicker.png")
 
     def pixels():
-        subprocess.run(["import", "-display", display, "-window", "root", shot], check=True)
-        ppm = subprocess.run(["convert", shot, "ppm:-"], capture_output=True, check=True).stdout
+        run(["import", "-display", display, "-window", "root", shot], check=True)
+        ppm = run(["convert", shot, "ppm:-"], capture_output=True, check=True).stdout
         # P6 header: magic, width, height, maximum value, then RGB bytes.
         parts = ppm.split(maxsplit=4)
         width = int(parts[1])
@@ -68,10 +79,11 @@ try:
         return sum(1 for c in colours if max(c) < 100)
 
     # The window system draws asynchronously: wait for the labels' text.
-    for _ in range(50):
+    until = time.monotonic() + 20
+    while True:
         at = pixels()
         whole = region(at, 0, 0, 1, 1)
-        if dark(whole) > 300:
+        if dark(whole) > 300 or time.monotonic() >= until:
             break
         time.sleep(0.1)
     # The title bar shows the dialog's title.
@@ -93,8 +105,11 @@ try:
         assert dark(region(at, 0.46, fy0, 0.93, fy1)) > 10, fy0
     print("ok", shot)
 finally:
-    if app:
-        app.terminate()
-        app.wait(timeout=10)
-    xvfb.terminate()
-    xvfb.wait(timeout=10)
+    for child in (app, xvfb):
+        if child:
+            child.terminate()
+            try:
+                child.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                child.wait()
