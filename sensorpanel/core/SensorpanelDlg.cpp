@@ -199,8 +199,8 @@ bool CSensorpanelDlg::GammaFirmware() const {
   return std::stoul(digits, nullptr, 16) > 0x8200;
 }
 
-int CSensorpanelDlg::AskFailedStep(const CString& text) {
-  CErrorMessageDlg prompt(this, text);
+int CSensorpanelDlg::AskFailedStep(const CString& text, CWnd* owner) {
+  CErrorMessageDlg prompt(owner ? owner : m_pSetProcessDlg.get(), text);
   if (prompt.DoModal() != IDOK) return 2;
   return prompt.m_bSkipAll ? 1 : 0;
 }

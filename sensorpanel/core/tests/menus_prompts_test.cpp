@@ -1,0 +1,166 @@
+// Sensorpanel's menus and the windows its commands open, on a 1600 x 1000 X
+// screen, driven by the X server's mouse and keys: the about box and the
+// prompt of a failed transfer step open centred over their owner.
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "camera_fixture.h"
+#include "page_tab.h"
+#include "screen_keys.h"
+#include "screen_session.h"
+
+namespace {
+
+using sensorpanel::test::PtyCamera;
+using sensorpanel::test::TypeFile;
+using sensorpanel::test::WaitFor;
+
+// A popup item's height at 96 dpi: the kit's check-column width.
+constexpr int kMenuRow = 25;
+
+using Rect = std::vector<int>;  // x, y, width, height
+
+class WindowsSession {
+ public:
+  WindowsSession(const std::string& name, sim::CameraType type, int com) : camera(std::move(type), com) {
+    std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+    session.Start(name, {SENSORPANEL_PROGRAM, "--script"}, {}, "1600x1000x24");
+    opened = session.Ask("open " + camera.Port() + " 9600")["opened"];
+  }
+  ~WindowsSession() { session.Ask("quit"); }
+
+  // The menu-bar popups that show, left to right.
+  std::vector<Rect> Menus() {
+    std::map<std::string, std::vector<int>> lines = session.Ask("menuwindows");
+    std::vector<Rect> menus;
+    for (int i = 0; i < lines["menus"].at(0); ++i) menus.push_back(lines["menu" + std::to_string(i)]);
+    return menus;
+  }
+  // The middle of a popup's item (its first pixel row is the frame).
+  static int RowY(const Rect& menu, int item) { return menu[1] + 1 + item * kMenuRow + kMenuRow / 2; }
+  // Two popups, the second opened beside item `item` of the first.
+  bool SubmenuAt(int item) {
+    return WaitFor([&] {
+      const std::vector<Rect> menus = Menus();
+      return menus.size() == 2 && std::abs(menus[1][1] - (menus[0][1] + item * kMenuRow)) <= 2;
+    });
+  }
+  Rect OpenMenu(int entry) {
+    const Rect bar = session.Ask("menurect " + std::to_string(entry))["rect"];
+    if (bar.size() != 4) return {};
+    session.Click(bar[0] + bar[2] / 2, bar[1] + bar[3] / 2);
+    std::vector<Rect> menus;
+    WaitFor([&] { return (menus = Menus()).size() == 1; });
+    return menus.size() == 1 ? menus[0] : Rect{};
+  }
+  // The pointer moved in small steps, as a hand moves it.
+  void MoveInSteps(int x, int fromY, int toY) {
+    constexpr int kSteps = 6;
+    for (int i = 1; i <= kSteps; ++i) {
+      session.Move(x, fromY + (toY - fromY) * i / kSteps);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  }
+  // The screen photographed into build/screenshots/sensorpanel/menus_prompts.
+  void Shot(const std::string& name) {
+    const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/menus_prompts";
+    std::filesystem::create_directories(shots);
+    session.Shot(name).save(QString::fromStdString(shots + "/" + name));
+  }
+  Rect Modal() { return session.Ask("modalrect")["rect"]; }
+  Rect Owner() { return session.Ask("modalrect")["owner"]; }
+  // A click on the modal window's button of that text.
+  bool ClickButton(const std::string& text) {
+    const Rect button = session.Ask("modalrect " + text)["button"];
+    if (button.size() != 4) return false;
+    session.Click(button[0] + button[2] / 2, button[1] + button[3] / 2);
+    return true;
+  }
+
+  PtyCamera camera;
+  screen::Session session;
+  std::vector<int> opened;
+};
+
+size_t Count(const std::vector<std::string>& log, const std::string& command) {
+  return static_cast<size_t>(std::count(log.begin(), log.end(), command));
+}
+
+// `inner` is centred over `outer` (within a pixel of rounding).
+void ExpectCentredOver(const Rect& inner, const Rect& outer) {
+  ASSERT_EQ(inner.size(), 4u);
+  ASSERT_EQ(outer.size(), 4u);
+  EXPECT_LE(std::abs(inner[0] - (outer[0] + (outer[2] - inner[2]) / 2)), 1)
+      << "x " << inner[0] << " over " << outer[0] << "+" << outer[2];
+  EXPECT_LE(std::abs(inner[1] - (outer[1] + (outer[3] - inner[3]) / 2)), 1)
+      << "y " << inner[1] << " over " << outer[1] << "+" << outer[3];
+}
+
+TEST(SensorpanelMenusAndPrompts, TheAboutBoxOpensOverTheMainWindow) {
+  WindowsSession s("sensorpanel_windows_about", PtyCamera::Load(TypeFile("family12"), 0), 72);
+  ASSERT_EQ(s.opened, std::vector<int>{34});
+  const Rect menu = s.OpenMenu(3);  // About
+  ASSERT_EQ(menu.size(), 4u);
+  s.session.Click(menu[0] + menu[2] / 2, WindowsSession::RowY(menu, 0));
+  Rect about;
+  ASSERT_TRUE(WaitFor([&] { return (about = s.Modal()).size() == 4; })) << "no about box";
+  // The main window, owned by none, opened in the middle of the screen.
+  ExpectCentredOver(s.session.Ask("where")["dialog"], Rect{0, 0, 1600, 1000});
+  ExpectCentredOver(about, s.session.Ask("where")["dialog"]);
+  s.Shot("about.png");
+  EXPECT_EQ(s.Owner(), s.session.Ask("where")["dialog"]);
+  ASSERT_TRUE(s.ClickButton("OK"));
+  EXPECT_TRUE(WaitFor([&] { return s.Modal().empty(); })) << "OK did not close the about box";
+}
+
+// "Write to Camera" of a DIP page with a point the camera refuses: the
+// Skip / Skip All / Stop prompt is owned by the page's main window on the
+// monochrome family-12 page and by the progress window on the colour one,
+// and opens centred over it; Stop ends the write.
+TEST(SensorpanelMenusAndPrompts, TheFailedStepPromptOpensOverItsOwner) {
+  struct Case {
+    const char* model;
+    int type;
+    const char* page;
+    bool overProgress;
+  };
+  for (const Case& c : {Case{"XZ47M5CL-6M", 34, "CCam12_FFCBlackDlg", false},
+                        Case{"WXZ47MCL-6C", 35, "CCam12_FFCDlg", true}}) {
+    SCOPED_TRACE(c.page);
+    sim::CameraType type = PtyCamera::Load(TypeFile("family12"), 0);
+    type.type = c.model;
+    WindowsSession s(std::string("sensorpanel_windows_prompt_") + c.page, type, 73);
+    ASSERT_EQ(s.opened, std::vector<int>{c.type});
+    ASSERT_LT(sensorpanel::test::SelectPageTab(s.session, c.page), s.session.Ask("tabs")["tabcount"].at(0));
+    const std::string points = std::string(std::getenv("VORN_DATA_DIR")) + "/windows_ffc_points.csv";
+    std::ofstream(points, std::ios::binary) << "input,output\r\n10,20\r\n30,40\r\n";
+    s.session.Ask("pickfile " + points);
+    const Rect import = s.session.Ask("ctlrect 1076")["rect"];
+    ASSERT_EQ(import.size(), 4u);
+    s.session.Click(import[0] + import[2] / 2, import[1] + import[3] / 2);
+    std::map<std::string, std::string> status;
+    ASSERT_TRUE(WaitFor([&] {
+      s.session.Ask("status", &status);
+      return status["msgbox"].find("Read FFC Data Success") != std::string::npos;
+    })) << status["msgbox"];
+    s.camera.camera.SetSwitches({.refuse = {"WFFP"}});
+    const Rect write = s.session.Ask("ctlrect 1079")["rect"];
+    ASSERT_EQ(write.size(), 4u);
+    s.session.Click(write[0] + write[2] / 2, write[1] + write[3] / 2);
+    Rect prompt;
+    ASSERT_TRUE(WaitFor([&] { return (prompt = s.Modal()).size() == 4; })) << "no prompt";
+    const Rect owner = c.overProgress ? s.session.Ask("processrect")["window"] : s.session.Ask("where")["dialog"];
+    EXPECT_EQ(s.Owner(), owner);
+    ExpectCentredOver(prompt, owner);
+    s.Shot(std::string("failed_step_") + c.page + ".png");
+    ASSERT_TRUE(s.ClickButton("Stop"));
+    EXPECT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }));
+    EXPECT_EQ(Count(s.camera.camera.CommandLog(), "wffp=30,40"), 0u) << "the write went on after Stop";
+  }
+}
+
+}  // namespace
