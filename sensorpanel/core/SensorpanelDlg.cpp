@@ -693,11 +693,7 @@ bool CSensorpanelDlg::LoadParameterFile() {
   hooks.send = [this](const std::string& c, int wait) { return CCommandService::SendCommand(c, wait, 1); };
   hooks.storeBaud = [](int baud) { theApp.m_nBaudRate = baud; };
   hooks.progress = [this](int index) { SetTransferProgress(index < 0 ? m_nTransferSteps : index); };
-  hooks.prompt = [this] {
-    CErrorMessageDlg prompt(m_pSetProcessDlg.get(), Pick("Write Data Failure!", "写入数据失败！"));
-    if (prompt.DoModal() != IDOK) return 2;
-    return prompt.m_bSkipAll ? 1 : 0;
-  };
+  hooks.prompt = [this] { return AskFailedStep(Pick("Write Data Failure!", "写入数据失败！")); };
   hooks.cancelled = [] { return theApp.m_bCancel; };
   hooks.listCommand = theApp.GetListCommand();
   LoadParameterRecords(records, theApp.m_nCameraType, hooks);
