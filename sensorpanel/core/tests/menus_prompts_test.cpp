@@ -1,6 +1,9 @@
 // Sensorpanel's menus and the windows its commands open, on a 1600 x 1000 X
-// screen, driven by the X server's mouse and keys: the about box and the
-// prompt of a failed transfer step open centred over their owner.
+// screen, driven by the X server's mouse and keys: the pointer moved from
+// one entry of the File menu that opens a submenu to the next switches the
+// open submenu, and a click in the new one runs its command; on the menu
+// bar's next entry the pointer opens that entry's menu alone; the about box
+// and the prompt of a failed transfer step open centred over their owner.
 #include <QImage>
 
 #include <cstdlib>
@@ -98,6 +101,73 @@ void ExpectCentredOver(const Rect& inner, const Rect& outer) {
       << "x " << inner[0] << " over " << outer[0] << "+" << outer[2];
   EXPECT_LE(std::abs(inner[1] - (outer[1] + (outer[3] - inner[3]) / 2)), 1)
       << "y " << inner[1] << " over " << outer[1] << "+" << outer[3];
+}
+
+TEST(SensorpanelMenusAndPrompts, TheFileMenuSwitchesBetweenItsSubmenus) {
+  WindowsSession s("sensorpanel_windows_menu", PtyCamera::Load(TypeFile("family12"), 0), 71);
+  ASSERT_EQ(s.opened, std::vector<int>{34});
+  const std::string file = std::string(std::getenv("VORN_DATA_DIR")) + "/windows_menu_settings.ini";
+  std::filesystem::remove(file);
+
+  // "Load Settting" (item 0), then down to "Save Setting" (item 1): its
+  // submenu takes the place of the first; its "Save to File" writes the file.
+  Rect menu = s.OpenMenu(0);
+  ASSERT_EQ(menu.size(), 4u);
+  const int x = menu[0] + menu[2] / 2;
+  s.session.Move(x, WindowsSession::RowY(menu, 0));
+  ASSERT_TRUE(s.SubmenuAt(0)) << "Load Settting's submenu did not open";
+  s.MoveInSteps(x, WindowsSession::RowY(menu, 0), WindowsSession::RowY(menu, 1));
+  ASSERT_TRUE(s.SubmenuAt(1)) << "the submenu did not switch to Save Setting's";
+  s.Shot("file_menu_save_setting.png");
+  s.session.Ask("pickfile " + file);
+  Rect save = s.Menus().at(1);
+  s.session.Click(save[0] + save[2] / 2, WindowsSession::RowY(save, 0));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file); })) << "Save to File wrote no file";
+  EXPECT_TRUE(WaitFor([&] { return s.Menus().empty(); }));
+  std::stringstream written;
+  written << std::ifstream(file).rdbuf();
+  EXPECT_NE(written.str().find("XZ47M5CL-6M"), std::string::npos) << written.str();
+
+  // And back up: from "Save Setting" to "Load Settting", whose "Load from
+  // File" reads the file and sends its settings.
+  std::istringstream lines(written.str());
+  std::string setting;
+  while (std::getline(lines, setting) && setting.rfind("expo=", 0) != 0) {
+  }
+  setting = setting.substr(0, setting.find_first_of("#\r"));
+  ASSERT_EQ(setting.rfind("expo=", 0), 0u) << written.str();
+  const size_t before = Count(s.camera.camera.CommandLog(), setting);
+  menu = s.OpenMenu(0);
+  ASSERT_EQ(menu.size(), 4u);
+  s.session.Move(x, WindowsSession::RowY(menu, 1));
+  ASSERT_TRUE(s.SubmenuAt(1));
+  s.MoveInSteps(x, WindowsSession::RowY(menu, 1), WindowsSession::RowY(menu, 0));
+  ASSERT_TRUE(s.SubmenuAt(0)) << "the submenu did not switch back to Load Settting's";
+  s.session.Ask("pickfile " + file);
+  const Rect load = s.Menus().at(1);
+  s.session.Click(load[0] + load[2] / 2, WindowsSession::RowY(load, 0));
+  EXPECT_TRUE(WaitFor([&] { return Count(s.camera.camera.CommandLog(), setting) > before; }))
+      << "Load from File did not send " << setting;
+  EXPECT_TRUE(WaitFor([&] { return s.Menus().empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }))
+      << "the load did not end";
+
+  // With a submenu open, the pointer on the menu bar's next entry opens that
+  // entry's menu alone: the File menu goes with its submenu.
+  menu = s.OpenMenu(0);
+  ASSERT_EQ(menu.size(), 4u);
+  s.session.Move(x, WindowsSession::RowY(menu, 0));
+  ASSERT_TRUE(s.SubmenuAt(0));
+  const Rect camera = s.session.Ask("menurect 1")["rect"];
+  ASSERT_EQ(camera.size(), 4u);
+  s.session.Move(x, WindowsSession::RowY(menu, 0) - kMenuRow);
+  s.session.Move(camera[0] + camera[2] / 2, camera[1] + camera[3] / 2);
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<Rect> menus = s.Menus();
+    return menus.size() == 1 && std::abs(menus[0][0] - camera[0]) <= 2;
+  })) << "the Camera menu did not take the File menu's place";
+  s.session.Keys({"Escape"});
+  EXPECT_TRUE(WaitFor([&] { return s.Menus().empty(); }));
 }
 
 TEST(SensorpanelMenusAndPrompts, TheAboutBoxOpensOverTheMainWindow) {
