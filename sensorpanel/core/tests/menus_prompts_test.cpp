@@ -45,19 +45,26 @@ class WindowsSession {
   }
   // The middle of a popup's item (its first pixel row is the frame).
   static int RowY(const Rect& menu, int item) { return menu[1] + 1 + item * kMenuRow + kMenuRow / 2; }
-  // Two popups, the second opened beside item `item` of the first.
-  bool SubmenuAt(int item) {
+  // Two popups, the second opened beside item `item` of the first, with the
+  // pointer kept moving over (x, y) meanwhile, as a hand does (a busy program
+  // may show the popup before it takes the pointer).
+  bool SubmenuAt(int item, int x, int y) {
+    int jiggle = 0;
     return WaitFor([&] {
+      session.Move(x, y + (++jiggle % 2));
       const std::vector<Rect> menus = Menus();
       return menus.size() == 2 && std::abs(menus[1][1] - (menus[0][1] + item * kMenuRow)) <= 2;
     });
   }
+  // A click on the menu bar's entry, again when a busy program missed it.
   Rect OpenMenu(int entry) {
     const Rect bar = session.Ask("menurect " + std::to_string(entry))["rect"];
     if (bar.size() != 4) return {};
-    session.Click(bar[0] + bar[2] / 2, bar[1] + bar[3] / 2);
     std::vector<Rect> menus;
-    WaitFor([&] { return (menus = Menus()).size() == 1; });
+    for (int attempt = 0; attempt < 3 && menus.size() != 1; ++attempt) {
+      session.Click(bar[0] + bar[2] / 2, bar[1] + bar[3] / 2);
+      WaitFor([&] { return (menus = Menus()).size() == 1; });
+    }
     return menus.size() == 1 ? menus[0] : Rect{};
   }
   // The pointer moved in small steps, as a hand moves it.
@@ -115,9 +122,9 @@ TEST(SensorpanelMenusAndPrompts, TheFileMenuSwitchesBetweenItsSubmenus) {
   ASSERT_EQ(menu.size(), 4u);
   const int x = menu[0] + menu[2] / 2;
   s.session.Move(x, WindowsSession::RowY(menu, 0));
-  ASSERT_TRUE(s.SubmenuAt(0)) << "Load Settting's submenu did not open";
+  ASSERT_TRUE(s.SubmenuAt(0, x, WindowsSession::RowY(menu, 0))) << "Load Settting's submenu did not open";
   s.MoveInSteps(x, WindowsSession::RowY(menu, 0), WindowsSession::RowY(menu, 1));
-  ASSERT_TRUE(s.SubmenuAt(1)) << "the submenu did not switch to Save Setting's";
+  ASSERT_TRUE(s.SubmenuAt(1, x, WindowsSession::RowY(menu, 1))) << "the submenu did not switch to Save Setting's";
   s.Shot("file_menu_save_setting.png");
   s.session.Ask("pickfile " + file);
   Rect save = s.Menus().at(1);
@@ -140,9 +147,9 @@ TEST(SensorpanelMenusAndPrompts, TheFileMenuSwitchesBetweenItsSubmenus) {
   menu = s.OpenMenu(0);
   ASSERT_EQ(menu.size(), 4u);
   s.session.Move(x, WindowsSession::RowY(menu, 1));
-  ASSERT_TRUE(s.SubmenuAt(1));
+  ASSERT_TRUE(s.SubmenuAt(1, x, WindowsSession::RowY(menu, 1)));
   s.MoveInSteps(x, WindowsSession::RowY(menu, 1), WindowsSession::RowY(menu, 0));
-  ASSERT_TRUE(s.SubmenuAt(0)) << "the submenu did not switch back to Load Settting's";
+  ASSERT_TRUE(s.SubmenuAt(0, x, WindowsSession::RowY(menu, 0))) << "the submenu did not switch back to Load Settting's";
   s.session.Ask("pickfile " + file);
   const Rect load = s.Menus().at(1);
   s.session.Click(load[0] + load[2] / 2, WindowsSession::RowY(load, 0));
@@ -157,7 +164,7 @@ TEST(SensorpanelMenusAndPrompts, TheFileMenuSwitchesBetweenItsSubmenus) {
   menu = s.OpenMenu(0);
   ASSERT_EQ(menu.size(), 4u);
   s.session.Move(x, WindowsSession::RowY(menu, 0));
-  ASSERT_TRUE(s.SubmenuAt(0));
+  ASSERT_TRUE(s.SubmenuAt(0, x, WindowsSession::RowY(menu, 0)));
   const Rect camera = s.session.Ask("menurect 1")["rect"];
   ASSERT_EQ(camera.size(), 4u);
   s.session.Move(x, WindowsSession::RowY(menu, 0) - kMenuRow);
