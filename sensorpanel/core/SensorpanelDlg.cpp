@@ -199,8 +199,8 @@ bool CSensorpanelDlg::GammaFirmware() const {
   return std::stoul(digits, nullptr, 16) > 0x8200;
 }
 
-int CSensorpanelDlg::AskFailedStep(const CString& text) {
-  CErrorMessageDlg prompt(this, text);
+int CSensorpanelDlg::AskFailedStep(const CString& text, CWnd* owner) {
+  CErrorMessageDlg prompt(owner ? owner : m_pSetProcessDlg.get(), text);
   if (prompt.DoModal() != IDOK) return 2;
   return prompt.m_bSkipAll ? 1 : 0;
 }
@@ -693,11 +693,7 @@ bool CSensorpanelDlg::LoadParameterFile() {
   hooks.send = [this](const std::string& c, int wait) { return CCommandService::SendCommand(c, wait, 1); };
   hooks.storeBaud = [](int baud) { theApp.m_nBaudRate = baud; };
   hooks.progress = [this](int index) { SetTransferProgress(index < 0 ? m_nTransferSteps : index); };
-  hooks.prompt = [this] {
-    CErrorMessageDlg prompt(m_pSetProcessDlg.get(), Pick("Write Data Failure!", "写入数据失败！"));
-    if (prompt.DoModal() != IDOK) return 2;
-    return prompt.m_bSkipAll ? 1 : 0;
-  };
+  hooks.prompt = [this] { return AskFailedStep(Pick("Write Data Failure!", "写入数据失败！")); };
   hooks.cancelled = [] { return theApp.m_bCancel; };
   hooks.listCommand = theApp.GetListCommand();
   LoadParameterRecords(records, theApp.m_nCameraType, hooks);

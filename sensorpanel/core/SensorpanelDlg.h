@@ -85,7 +85,7 @@ class CSensorpanelDlg : public CBaseDialogEx,
   void BeginLoad(int count) override;
   void SetLoadProgress(int index) override;
   void EndLoad() override;
-  int AskFailedStep(const CString& text) override;
+  int AskFailedStep(const CString& text, CWnd* owner = nullptr) override;
   bool AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels, int* depth) override;
   bool AskRegion(int step, int maximum, int* start, int* count) override;
   bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) override;

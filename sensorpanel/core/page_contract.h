@@ -69,8 +69,9 @@ class ICameraPageHost {
   virtual void BeginLoad(int count) {}
   virtual void SetLoadProgress(int index) {}
   virtual void EndLoad() {}
-  // The prompt of a failed transfer step: 0 Skip, 1 Skip All, 2 Stop.
-  virtual int AskFailedStep(const CString& text) { return 2; }
+  // The prompt of a failed transfer step, opened over its owner (null: the
+  // progress window of the transfer): 0 Skip, 1 Skip All, 2 Stop.
+  virtual int AskFailedStep(const CString& text, CWnd* owner = nullptr) { return 2; }
   // A file the user picks in an open or save dialog of the given extension
   // and filter ("csv", "csv(*.csv)|*.csv||"); false when cancelled.
   virtual bool ChooseFile(bool save, const CString& extension, const CString& filter, CString* path) { return false; }

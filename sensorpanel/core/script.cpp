@@ -2,16 +2,20 @@
 #include <mfc/edit_selection.h>
 #include <mfc/script_input.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -324,6 +328,7 @@ void Run(const std::string& cmd) {
     // "processrect": the progress window's Cancel, and whether the window shows.
     CSetProcessDlg* progress = dlg.m_pSetProcessDlg.get();
     if (CWnd* cancel = progress->GetDlgItem(IDCANCEL)) Report("rect", cancel);
+    Report("window", progress);
     std::printf("shown %d\n", progress->IsWindowVisible() ? 1 : 0);
   } else if (verb == "pickfile") {
     // "pickfile <path>": the next file dialog chooses that file, as a user does.
@@ -379,6 +384,23 @@ void Run(const std::string& cmd) {
       std::printf("row%d %s | %s | %s | %s\n", r, g_scan->m_listPorts.GetItemText(r, 0).GetString(),
                   g_scan->m_listPorts.GetItemText(r, 1).GetString(), g_scan->m_listPorts.GetItemText(r, 2).GetString(),
                   g_scan->m_listPorts.GetItemText(r, 3).GetString());
+  } else if (verb == "scancell" && g_scan) {
+    // "scancell <row> <column>": where that cell of the table lies on the
+    // screen, and the editors that show over the table (in-place or the
+    // view's own, and drop-down lists).
+    int row = 0, column = 0;
+    std::sscanf(arg.c_str(), "%d %d", &row, &column);
+    CRect cell;
+    if (g_scan->m_listPorts.GetCellRect(row, column, cell)) {
+      g_scan->m_listPorts.ClientToScreen(&cell);
+      std::printf("rect %d %d %d %d\n", int(cell.left), int(cell.top), cell.Width(), cell.Height());
+    }
+    int editors = 0;
+    if (QWidget* table = g_scan->m_listPorts.GetClientWidget())
+      for (QWidget* child : table->window()->findChildren<QWidget*>())
+        if (child->isVisible() && (qobject_cast<QLineEdit*>(child) || qobject_cast<QComboBox*>(child))) ++editors;
+    if (QWidget* popup = QApplication::activePopupWidget()) editors += popup->isVisible() ? 1 : 0;
+    std::printf("editors %d\n", editors);
   } else if (verb == "check" && g_scan) {
     g_scan->SetChecked(std::atoi(arg.c_str()), arg.find(" 0") == std::string::npos);
   } else if (verb == "probe" && g_scan) {
@@ -560,6 +582,34 @@ void Run(const std::string& cmd) {
       std::printf("popup%d %s\n", n++, entries.c_str());
     }
     std::printf("popups %d\n", n);
+  } else if (verb == "menuwindows") {
+    // The menu-bar popups that show (the dialog draws their items itself),
+    // left to right: "menu<n> x y w h".
+    std::vector<QRect> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowType() == Qt::Popup && !qobject_cast<QMenu*>(w)) shown.push_back(w->geometry());
+    std::sort(shown.begin(), shown.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+    for (size_t i = 0; i < shown.size(); ++i)
+      std::printf("menu%zu %d %d %d %d\n", i, shown[i].x(), shown[i].y(), shown[i].width(), shown[i].height());
+    std::printf("menus %zu\n", shown.size());
+  } else if (verb == "modalrect") {
+    // "modalrect [button text]": where the modal window opened over the main
+    // dialog lies on the screen, its owner, and the button of that text.
+    QWidget* main = dlg.GetClientWidget()->window();
+    for (QWidget* modal : QApplication::topLevelWidgets()) {
+      if (modal == main || !modal->isVisible() || modal->windowModality() == Qt::NonModal) continue;
+      const QRect r = modal->geometry();
+      std::printf("rect %d %d %d %d\n", r.x(), r.y(), r.width(), r.height());
+      if (const QWindow* owner = modal->windowHandle() ? modal->windowHandle()->transientParent() : nullptr) {
+        const QRect o = owner->geometry();
+        std::printf("owner %d %d %d %d\n", o.x(), o.y(), o.width(), o.height());
+      }
+      for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+        if (!arg.empty() && button->isVisible() && button->text().toStdString() == arg) {
+          const QPoint at = button->mapToGlobal(QPoint(0, 0));
+          std::printf("button %d %d %d %d\n", at.x(), at.y(), button->width(), button->height());
+        }
+    }
   } else if (verb == "term-text" && dlg.m_pToolWnd) {
     // "term-text <text>": text as the poll thread hands it over, "\r" and "\n" escaped.
     std::string t = arg;

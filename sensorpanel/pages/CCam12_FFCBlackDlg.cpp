@@ -12,7 +12,7 @@ const PageTable& Table() {
 
 class CCam12_FFCBlackDlg : public CAreaFfcPage {
  public:
-  CCam12_FFCBlackDlg() : CAreaFfcPage(Table(), "CCam12_FFCBlackDlg", kLayout) {}
+  CCam12_FFCBlackDlg() : CAreaFfcPage(Table(), "CCam12_FFCBlackDlg", kLayout) { PromptOverPage(); }
 };
 
 }  // namespace

@@ -12,7 +12,7 @@ const PageTable& Table() {
 
 class CCam14_FFCDlg : public CAreaFfcPage {
  public:
-  CCam14_FFCDlg() : CAreaFfcPage(Table(), "CCam14_FFCDlg", kLayout) {}
+  CCam14_FFCDlg() : CAreaFfcPage(Table(), "CCam14_FFCDlg", kLayout) { PromptOverPage(); }
 };
 
 }  // namespace

@@ -276,7 +276,7 @@ void CFfcPage::WriteToCamera() {
         text, sizeof text,
         host->Language() == 0 ? "写入平场矫正数据 (%d,%d) 失败!" : "Write FFC Data (%d,%d) Error!",
         p.first, p.second);
-    const int choice = host->AskFailedStep(text);
+    const int choice = host->AskFailedStep(text, m_bPromptOverPage ? this : nullptr);
     if (choice != 0 && choice != 1) stopped = true;
     return choice == 0 ? StepChoice::Skip : choice == 1 ? StepChoice::SkipAll : StepChoice::Stop;
   };

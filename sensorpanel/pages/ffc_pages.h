@@ -76,6 +76,8 @@ class CFfcPage : public CTablePage {
       : CTablePage(table, std::move(pageClass)), m_ids(ids), m_switchCheck(switchCheck) {}
   // Pages whose correction is a Disable / Enable radio pair switch it with those.
   void SwitchWithRadios(UINT disable, UINT enable) { m_switchRadios = {disable, enable}; }
+  // Pages whose refused-point prompt opens over the page, not over the progress window.
+  void PromptOverPage() { m_bPromptOverPage = true; }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -93,6 +95,7 @@ class CFfcPage : public CTablePage {
   FfcDataIds m_ids;
   UINT m_switchCheck;
   std::array<UINT, 2> m_switchRadios{};
+  bool m_bPromptOverPage = false;
 };
 
 // The two family-04 pages disable their data and calibration controls for

@@ -118,11 +118,16 @@ BOOL CDialog::CreateFrom(const DialogTemplate& tmpl, CWnd* parent) {
     generic->m_hWnd->font = &font_;  // the widget inherits the dialog's font
   }
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_.m_hObject));
-  const CRect beforeInit = m_hWnd->rect;
+  const CPoint beforeInit = m_hWnd->rect.TopLeft();
   BOOL focusDefault = static_cast<BOOL>(SendMessage(WM_INITDIALOG));
   // As the framework does after WM_INITDIALOG: a top-level dialog that did not
-  // place itself opens centred over its owner, within the screen.
-  if (m_hWnd && !child && !(t->style & WS_VISIBLE) && m_hWnd->rect == beforeInit) CenterWindow();
+  // move itself (a skinned dialog growing by its caption only changed its
+  // size) opens centred over its owner, within the screen, when it is modal,
+  // owned by none or by a disabled window; a modeless one keeps its place.
+  CWnd* owner = m_pParentWnd && m_pParentWnd->m_hWnd ? m_pParentWnd->GetTopLevelParent() : nullptr;
+  const bool ownerAllows = modal_ || !owner || !owner->IsWindowEnabled();
+  if (m_hWnd && !child && !(t->style & WS_VISIBLE) && m_hWnd->rect.TopLeft() == beforeInit && ownerAllows)
+    CenterWindow();
   if (focusDefault) {
     for (const DialogControl& c : t->controls) {
       CWnd* w = GetDlgItem(static_cast<int>(c.id));

@@ -417,11 +417,11 @@ class PopupWindow : public QWidget {
   }
 
   void Finish(UINT cmd) {
-    PopupWindow* root = this;
-    while (root->parent_) root = root->parent_;
+    PopupWindow* root = Root();
     root->chosen = cmd;
     root->done = true;
-    for (PopupWindow* p = this; p; p = p->parent_) p->hide();
+    root->CloseSub();
+    root->hide();
     if (root->loop_) root->loop_->quit();
   }
 
@@ -455,52 +455,49 @@ class PopupWindow : public QWidget {
     }
   }
 
+  // The mouse goes to the popup opened last; over a popup it was opened
+  // from, that popup takes the move or click, as the platform's menus do
+  // (another item with a sub-menu there opens its sub-menu in place of this).
   void mouseMoveEvent(QMouseEvent* e) override {
-    if (!rect().contains(e->pos())) {
+    PopupWindow* under = Under(e->globalPos());
+    if (!under) {
       // Over the owner's menu bar the owner may switch to another popup.
-      if (owner_ && owner_->m_hWnd && !parent_) {
+      PopupWindow* root = Root();
+      if (root->owner_ && root->owner_->m_hWnd) {
         CPoint pt(e->globalPos().x(), e->globalPos().y());
-        LRESULT hit = owner_->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
-        if (hit != HTCLIENT && hit != HTNOWHERE) owner_->SendMessage(WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y));
+        LRESULT hit = root->owner_->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+        if (hit != HTCLIENT && hit != HTNOWHERE)
+          root->owner_->SendMessage(WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y));
       }
       return;
     }
-    int row = RowAt(e->pos());
-    // Separators and other items without a command or sub-menu are not highlighted.
-    if (row >= 0 && !menu_->GetSubMenu(row) && menu_->GetMenuItemID(row) == 0) row = -1;
-    if (row != hot_) {
-      hot_ = row;
-      update();
-      OpenSub();
-    }
+    under->Hover(under->mapFromGlobal(e->globalPos()));
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (!rect().contains(e->pos())) {
-      if (e->button() == Qt::LeftButton && !opened_) Finish(0);
-      opened_ = false;
+    PopupWindow* root = Root();
+    PopupWindow* under = Under(e->globalPos());
+    const bool opening = root->opened_;
+    root->opened_ = false;
+    if (!under) {
+      if (e->button() == Qt::LeftButton && !opening) Finish(0);
       return;
     }
-    opened_ = false;
-    Activate(RowAt(e->pos()));
+    under->Activate(under->RowAt(under->mapFromGlobal(e->globalPos())));
   }
 
   void mousePressEvent(QMouseEvent* e) override {
-    if (!rect().contains(e->pos())) {
-      // A press elsewhere ends the menu and still reaches the window it is on
-      // (another menu-bar entry, a button), as with the platform's menus.
-      PopupWindow* root = this;
-      while (root->parent_) root = root->parent_;
-      root->replay_ = {e->globalPos(), e->button(), e->buttons(), e->modifiers()};
-      Finish(0);
-      return;
-    }
+    if (Under(e->globalPos())) return;  // an item acts on the release
+    // A press elsewhere ends the menu and still reaches the window it is on
+    // (another menu-bar entry, a button), as with the platform's menus.
+    Root()->replay_ = {e->globalPos(), e->button(), e->buttons(), e->modifiers()};
+    Finish(0);
   }
 
   void keyPressEvent(QKeyEvent* e) override {
     int n = static_cast<int>(rows_.size());
     switch (e->key()) {
-      case Qt::Key_Escape: if (parent_) { hide(); parent_->child_ = nullptr; } else Finish(0); break;
+      case Qt::Key_Escape: if (parent_) parent_->CloseSub(); else Finish(0); break;
       case Qt::Key_Down: if (n) { hot_ = (hot_ + 1) % n; update(); } break;
       case Qt::Key_Up: if (n) { hot_ = (hot_ + n - 1) % n; update(); } break;
       case Qt::Key_Return: case Qt::Key_Enter: Activate(hot_); break;
@@ -519,6 +516,40 @@ class PopupWindow : public QWidget {
     explicit PaintDC(QWidget* w) { Begin(w, nullptr, 1, 1); }
   };
 
+  PopupWindow* Root() {
+    PopupWindow* root = this;
+    while (root->parent_) root = root->parent_;
+    return root;
+  }
+
+  // This popup or the one it was opened from, and so on, that lies under the
+  // screen point; null for none.
+  PopupWindow* Under(QPoint global) {
+    for (PopupWindow* p = this; p; p = p->parent_)
+      if (p->isVisible() && p->geometry().contains(global)) return p;
+    return nullptr;
+  }
+
+  void Hover(QPoint pos) {
+    int row = RowAt(pos);
+    // Separators and other items without a command or sub-menu are not highlighted.
+    if (row >= 0 && !menu_->GetSubMenu(row) && menu_->GetMenuItemID(row) == 0) row = -1;
+    if (row != hot_) {
+      hot_ = row;
+      update();
+      OpenSub();
+    }
+  }
+
+  // The sub-menu that shows closes, with the ones opened from it.
+  void CloseSub() {
+    if (!child_) return;
+    child_->CloseSub();
+    child_->hide();
+    child_->deleteLater();
+    child_ = nullptr;
+  }
+
   void Activate(int row) {
     if (row < 0) return;
     if (menu_->GetSubMenu(row)) { OpenSub(); return; }
@@ -530,7 +561,7 @@ class PopupWindow : public QWidget {
   }
 
   void OpenSub() {
-    if (child_) { child_->hide(); child_->deleteLater(); child_ = nullptr; }
+    CloseSub();
     if (hot_ < 0) return;
     CMenu* sub = menu_->GetSubMenu(hot_);
     if (!sub) return;

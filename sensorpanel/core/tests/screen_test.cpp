@@ -384,6 +384,23 @@ TEST(SensorpanelScan, TheCoaXPressBoardHasItsRow) {
     if (name.rfind("row", 0) == 0 && text.rfind("CXP0 | ", 0) == 0) cxp = text;
   // Its probe finds no camera on the simulated board: the row stays, unidentified.
   EXPECT_EQ(cxp.rfind("CXP0 | 9600 | ", 0), 0u) << cxp;
+  // Its rate is not chosen: a click and a double click on its Baud Rate cell
+  // open no editor, and the cell keeps "9600".
+  int cxpRow = -1;
+  for (const auto& [name, text] : lines)
+    if (name.rfind("row", 0) == 0 && text.rfind("CXP0 | ", 0) == 0) cxpRow = std::atoi(name.c_str() + 3);
+  ASSERT_GE(cxpRow, 0);
+  const std::vector<int> cell = session.Ask("scancell " + std::to_string(cxpRow) + " 1")["rect"];
+  ASSERT_EQ(cell.size(), 4u);
+  for (int clicks : {1, 2}) {
+    SCOPED_TRACE(clicks);
+    session.Click(cell[0] + cell[2] / 2, cell[1] + cell[3] / 2, 1, clicks);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // an editor would show by now
+    EXPECT_EQ(session.Ask("scancell " + std::to_string(cxpRow) + " 1")["editors"], std::vector<int>{0});
+  }
+  lines.clear();
+  session.Ask("rows", &lines);
+  EXPECT_EQ(lines["row" + std::to_string(cxpRow)].rfind("CXP0 | 9600 | ", 0), 0u);
   QImage shot = session.Shot("camera_scan_cxp.png");
   const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/screen";
   std::filesystem::create_directories(shots);

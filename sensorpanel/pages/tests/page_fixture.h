@@ -163,7 +163,7 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   void SaveUserSet(int n) override { userSets.push_back("save " + std::to_string(n)); }
   int ExtraTimeoutMs() const override { return extraTimeoutMs; }
   void SetExtraTimeoutMs(int ms) override { extraTimeoutMs = ms; }
-  int AskFailedStep(const CString& text) override {
+  int AskFailedStep(const CString& text, CWnd* = nullptr) override {
     prompts.push_back(text.str());
     return prompts.size() <= failureAnswers.size() ? failureAnswers[prompts.size() - 1] : 2;
   }

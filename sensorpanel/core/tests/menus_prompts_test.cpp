@@ -1,0 +1,243 @@
+// Sensorpanel's menus and the windows its commands open, on a 1600 x 1000 X
+// screen, driven by the X server's mouse and keys: the pointer moved from
+// one entry of the File menu that opens a submenu to the next switches the
+// open submenu, and a click in the new one runs its command; on the menu
+// bar's next entry the pointer opens that entry's menu alone; the about box
+// and the prompt of a failed transfer step open centred over their owner.
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "camera_fixture.h"
+#include "page_tab.h"
+#include "screen_keys.h"
+#include "screen_session.h"
+
+namespace {
+
+using sensorpanel::test::PtyCamera;
+using sensorpanel::test::TypeFile;
+using sensorpanel::test::WaitFor;
+
+// A popup item's height at 96 dpi: the kit's check-column width.
+constexpr int kMenuRow = 25;
+
+using Rect = std::vector<int>;  // x, y, width, height
+
+class WindowsSession {
+ public:
+  WindowsSession(const std::string& name, sim::CameraType type, int com) : camera(std::move(type), com) {
+    std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+    session.Start(name, {SENSORPANEL_PROGRAM, "--script"}, {}, "1600x1000x24");
+    opened = session.Ask("open " + camera.Port() + " 9600")["opened"];
+  }
+  ~WindowsSession() { session.Ask("quit"); }
+
+  // The menu-bar popups that show, left to right.
+  std::vector<Rect> Menus() {
+    std::map<std::string, std::vector<int>> lines = session.Ask("menuwindows");
+    std::vector<Rect> menus;
+    for (int i = 0; i < lines["menus"].at(0); ++i) menus.push_back(lines["menu" + std::to_string(i)]);
+    return menus;
+  }
+  // The middle of a popup's item (its first pixel row is the frame).
+  static int RowY(const Rect& menu, int item) { return menu[1] + 1 + item * kMenuRow + kMenuRow / 2; }
+  // Two popups, the second opened beside item `item` of the first, with the
+  // pointer kept moving over (x, y) meanwhile, as a hand does (a busy program
+  // may show the popup before it takes the pointer).
+  bool SubmenuAt(int item, int x, int y) {
+    int jiggle = 0;
+    return WaitFor([&] {
+      session.Move(x, y + (++jiggle % 2));
+      const std::vector<Rect> menus = Menus();
+      return menus.size() == 2 && std::abs(menus[1][1] - (menus[0][1] + item * kMenuRow)) <= 2;
+    });
+  }
+  // A click on the menu bar's entry, again when a busy program missed it.
+  Rect OpenMenu(int entry) {
+    const Rect bar = session.Ask("menurect " + std::to_string(entry))["rect"];
+    if (bar.size() != 4) return {};
+    std::vector<Rect> menus;
+    for (int attempt = 0; attempt < 3 && menus.size() != 1; ++attempt) {
+      session.Click(bar[0] + bar[2] / 2, bar[1] + bar[3] / 2);
+      WaitFor([&] { return (menus = Menus()).size() == 1; });
+    }
+    return menus.size() == 1 ? menus[0] : Rect{};
+  }
+  // The pointer moved in small steps, as a hand moves it.
+  void MoveInSteps(int x, int fromY, int toY) {
+    constexpr int kSteps = 6;
+    for (int i = 1; i <= kSteps; ++i) {
+      session.Move(x, fromY + (toY - fromY) * i / kSteps);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  }
+  // The screen photographed into build/screenshots/sensorpanel/menus_prompts.
+  void Shot(const std::string& name) {
+    const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/menus_prompts";
+    std::filesystem::create_directories(shots);
+    session.Shot(name).save(QString::fromStdString(shots + "/" + name));
+  }
+  Rect Modal() { return session.Ask("modalrect")["rect"]; }
+  Rect Owner() { return session.Ask("modalrect")["owner"]; }
+  // A click on the modal window's button of that text.
+  bool ClickButton(const std::string& text) {
+    const Rect button = session.Ask("modalrect " + text)["button"];
+    if (button.size() != 4) return false;
+    session.Click(button[0] + button[2] / 2, button[1] + button[3] / 2);
+    return true;
+  }
+
+  PtyCamera camera;
+  screen::Session session;
+  std::vector<int> opened;
+};
+
+size_t Count(const std::vector<std::string>& log, const std::string& command) {
+  return static_cast<size_t>(std::count(log.begin(), log.end(), command));
+}
+
+// `inner` is centred over `outer` (within a pixel of rounding).
+void ExpectCentredOver(const Rect& inner, const Rect& outer) {
+  ASSERT_EQ(inner.size(), 4u);
+  ASSERT_EQ(outer.size(), 4u);
+  EXPECT_LE(std::abs(inner[0] - (outer[0] + (outer[2] - inner[2]) / 2)), 1)
+      << "x " << inner[0] << " over " << outer[0] << "+" << outer[2];
+  EXPECT_LE(std::abs(inner[1] - (outer[1] + (outer[3] - inner[3]) / 2)), 1)
+      << "y " << inner[1] << " over " << outer[1] << "+" << outer[3];
+}
+
+TEST(SensorpanelMenusAndPrompts, TheFileMenuSwitchesBetweenItsSubmenus) {
+  WindowsSession s("sensorpanel_windows_menu", PtyCamera::Load(TypeFile("family12"), 0), 71);
+  ASSERT_EQ(s.opened, std::vector<int>{34});
+  const std::string file = std::string(std::getenv("VORN_DATA_DIR")) + "/windows_menu_settings.ini";
+  std::filesystem::remove(file);
+
+  // "Load Settting" (item 0), then down to "Save Setting" (item 1): its
+  // submenu takes the place of the first; its "Save to File" writes the file.
+  Rect menu = s.OpenMenu(0);
+  ASSERT_EQ(menu.size(), 4u);
+  const int x = menu[0] + menu[2] / 2;
+  s.session.Move(x, WindowsSession::RowY(menu, 0));
+  ASSERT_TRUE(s.SubmenuAt(0, x, WindowsSession::RowY(menu, 0))) << "Load Settting's submenu did not open";
+  s.MoveInSteps(x, WindowsSession::RowY(menu, 0), WindowsSession::RowY(menu, 1));
+  ASSERT_TRUE(s.SubmenuAt(1, x, WindowsSession::RowY(menu, 1))) << "the submenu did not switch to Save Setting's";
+  s.Shot("file_menu_save_setting.png");
+  s.session.Ask("pickfile " + file);
+  Rect save = s.Menus().at(1);
+  s.session.Click(save[0] + save[2] / 2, WindowsSession::RowY(save, 0));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file); })) << "Save to File wrote no file";
+  EXPECT_TRUE(WaitFor([&] { return s.Menus().empty(); }));
+  std::stringstream written;
+  written << std::ifstream(file).rdbuf();
+  EXPECT_NE(written.str().find("XZ47M5CL-6M"), std::string::npos) << written.str();
+
+  // And back up: from "Save Setting" to "Load Settting", whose "Load from
+  // File" reads the file and sends its settings.
+  std::istringstream lines(written.str());
+  std::string setting;
+  while (std::getline(lines, setting) && setting.rfind("expo=", 0) != 0) {
+  }
+  setting = setting.substr(0, setting.find_first_of("#\r"));
+  ASSERT_EQ(setting.rfind("expo=", 0), 0u) << written.str();
+  const size_t before = Count(s.camera.camera.CommandLog(), setting);
+  menu = s.OpenMenu(0);
+  ASSERT_EQ(menu.size(), 4u);
+  s.session.Move(x, WindowsSession::RowY(menu, 1));
+  ASSERT_TRUE(s.SubmenuAt(1, x, WindowsSession::RowY(menu, 1)));
+  s.MoveInSteps(x, WindowsSession::RowY(menu, 1), WindowsSession::RowY(menu, 0));
+  ASSERT_TRUE(s.SubmenuAt(0, x, WindowsSession::RowY(menu, 0))) << "the submenu did not switch back to Load Settting's";
+  s.session.Ask("pickfile " + file);
+  const Rect load = s.Menus().at(1);
+  s.session.Click(load[0] + load[2] / 2, WindowsSession::RowY(load, 0));
+  EXPECT_TRUE(WaitFor([&] { return Count(s.camera.camera.CommandLog(), setting) > before; }))
+      << "Load from File did not send " << setting;
+  EXPECT_TRUE(WaitFor([&] { return s.Menus().empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }))
+      << "the load did not end";
+
+  // With a submenu open, the pointer on the menu bar's next entry opens that
+  // entry's menu alone: the File menu goes with its submenu.
+  menu = s.OpenMenu(0);
+  ASSERT_EQ(menu.size(), 4u);
+  s.session.Move(x, WindowsSession::RowY(menu, 0));
+  ASSERT_TRUE(s.SubmenuAt(0, x, WindowsSession::RowY(menu, 0)));
+  const Rect camera = s.session.Ask("menurect 1")["rect"];
+  ASSERT_EQ(camera.size(), 4u);
+  s.session.Move(x, WindowsSession::RowY(menu, 0) - kMenuRow);
+  s.session.Move(camera[0] + camera[2] / 2, camera[1] + camera[3] / 2);
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<Rect> menus = s.Menus();
+    return menus.size() == 1 && std::abs(menus[0][0] - camera[0]) <= 2;
+  })) << "the Camera menu did not take the File menu's place";
+  s.session.Keys({"Escape"});
+  EXPECT_TRUE(WaitFor([&] { return s.Menus().empty(); }));
+}
+
+TEST(SensorpanelMenusAndPrompts, TheAboutBoxOpensOverTheMainWindow) {
+  WindowsSession s("sensorpanel_windows_about", PtyCamera::Load(TypeFile("family12"), 0), 72);
+  ASSERT_EQ(s.opened, std::vector<int>{34});
+  const Rect menu = s.OpenMenu(3);  // About
+  ASSERT_EQ(menu.size(), 4u);
+  s.session.Click(menu[0] + menu[2] / 2, WindowsSession::RowY(menu, 0));
+  Rect about;
+  ASSERT_TRUE(WaitFor([&] { return (about = s.Modal()).size() == 4; })) << "no about box";
+  // The main window, owned by none, opened in the middle of the screen.
+  ExpectCentredOver(s.session.Ask("where")["dialog"], Rect{0, 0, 1600, 1000});
+  ExpectCentredOver(about, s.session.Ask("where")["dialog"]);
+  s.Shot("about.png");
+  EXPECT_EQ(s.Owner(), s.session.Ask("where")["dialog"]);
+  ASSERT_TRUE(s.ClickButton("OK"));
+  EXPECT_TRUE(WaitFor([&] { return s.Modal().empty(); })) << "OK did not close the about box";
+}
+
+// "Write to Camera" of a DIP page with a point the camera refuses: the
+// Skip / Skip All / Stop prompt is owned by the page's main window on the
+// monochrome family-12 page and by the progress window on the colour one,
+// and opens centred over it; Stop ends the write.
+TEST(SensorpanelMenusAndPrompts, TheFailedStepPromptOpensOverItsOwner) {
+  struct Case {
+    const char* model;
+    int type;
+    const char* page;
+    bool overProgress;
+  };
+  for (const Case& c : {Case{"XZ47M5CL-6M", 34, "CCam12_FFCBlackDlg", false},
+                        Case{"WXZ47MCL-6C", 35, "CCam12_FFCDlg", true}}) {
+    SCOPED_TRACE(c.page);
+    sim::CameraType type = PtyCamera::Load(TypeFile("family12"), 0);
+    type.type = c.model;
+    WindowsSession s(std::string("sensorpanel_windows_prompt_") + c.page, type, 73);
+    ASSERT_EQ(s.opened, std::vector<int>{c.type});
+    ASSERT_LT(sensorpanel::test::SelectPageTab(s.session, c.page), s.session.Ask("tabs")["tabcount"].at(0));
+    const std::string points = std::string(std::getenv("VORN_DATA_DIR")) + "/windows_ffc_points.csv";
+    std::ofstream(points, std::ios::binary) << "input,output\r\n10,20\r\n30,40\r\n";
+    s.session.Ask("pickfile " + points);
+    const Rect import = s.session.Ask("ctlrect 1076")["rect"];
+    ASSERT_EQ(import.size(), 4u);
+    s.session.Click(import[0] + import[2] / 2, import[1] + import[3] / 2);
+    std::map<std::string, std::string> status;
+    ASSERT_TRUE(WaitFor([&] {
+      s.session.Ask("status", &status);
+      return status["msgbox"].find("Read FFC Data Success") != std::string::npos;
+    })) << status["msgbox"];
+    s.camera.camera.SetSwitches({.refuse = {"WFFP"}});
+    const Rect write = s.session.Ask("ctlrect 1079")["rect"];
+    ASSERT_EQ(write.size(), 4u);
+    s.session.Click(write[0] + write[2] / 2, write[1] + write[3] / 2);
+    Rect prompt;
+    ASSERT_TRUE(WaitFor([&] { return (prompt = s.Modal()).size() == 4; })) << "no prompt";
+    const Rect owner = c.overProgress ? s.session.Ask("processrect")["window"] : s.session.Ask("where")["dialog"];
+    EXPECT_EQ(s.Owner(), owner);
+    ExpectCentredOver(prompt, owner);
+    s.Shot(std::string("failed_step_") + c.page + ".png");
+    ASSERT_TRUE(s.ClickButton("Stop"));
+    EXPECT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }));
+    EXPECT_EQ(Count(s.camera.camera.CommandLog(), "wffp=30,40"), 0u) << "the write went on after Stop";
+  }
+}
+
+}  // namespace
