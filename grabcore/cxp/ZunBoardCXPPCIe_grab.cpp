@@ -322,7 +322,7 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
   for (;;) {
     if (master_.ReadRegisterBatch(offsets, &rec) != kDevOk || rec.size() != offsets.size()) return 1;
     if (rec[0].value == rec.back().value && rec[1].value == rec[rec.size() - 2].value) break;
-    ZUN_LOG(info, "Checked out of sync register. Try again. Master: {}-{}.", cxpIndex_, port_);
+    ZUN_LOG(debug, "Checked out of sync register. Try again. Master: {}-{}.", cxpIndex_, port_);
   }
   uint32_t R = rec[0].value, C0 = rec[2].value, D = rec[4].value, E = rec[5].value;
   uint32_t d = D & 0xFF, p = D >> 8;
@@ -365,6 +365,7 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
   auto endAfterLostFrames = [&] {
     if (continuous_ || CentralLineMode() || delivered_ >= requested_) return;
     uint32_t jcount = identity_.UseSeperatedDspt() ? R / std::max<uint32_t>(lineEventsPerChunk_, 1) : R;
+    ZUN_LOG(debug, "Check grab end {} {} {} {} {} {}", C0, requested_, c, jcount, E, R);
     if (C0 >= uint64_t{requested_} * c && uint64_t{jcount} + E >= C0) {
       ZUN_LOG(info, ", Check sequence grab end after lost frame, board: {}.", name_);
       Post({kStop, 0, 0, 0}, true);
@@ -528,7 +529,9 @@ void ZunBoardCXPPCIe::ExtractCentralLine(Slot& slot) {
       batch.push_back({kCentral, static_cast<uint64_t>(central_->FrameNumber()), count, 0});
       if (batch.size() == 256) flush();
       if (!continuous_ && requested_ == static_cast<uint32_t>(central_->FrameNumber() + 1)) {
+        const size_t queued = batch.size();
         flush();
+        ZUN_LOG(debug, "{} {} {} {}end", requested_, central_->FrameNumber(), queued, queue_.size_approx());
         Post({kStop, 0, 0, 0}, true);
         break;
       }
