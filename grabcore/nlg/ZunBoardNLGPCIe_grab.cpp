@@ -131,7 +131,7 @@ bool ZunBoardNLGPCIe::Grabbing(bool log) {
   const bool f = frameWorker_.IsRunning(), m = messageWorker_.IsRunning(), l = lostWorker_.IsRunning(),
              i = incompleteWorker_.IsRunning(), s = startWorker_.IsRunning();
   if (log)
-    ZLOG_INFO(kFile, "ZunBoardNLGPCIe => IsGrabbing, {} {} {} {} {} {:#x} {}, board: {}.", f, m, l, i, s, B() + 0x44,
+    ZLOG_INFO(kFile, "ZunBoardNLGPCIe => IsGrabbing, {} {} {} {} {} {} {}, board: {}.", f, m, l, i, s, B() + 0x44,
               v, name_);
   return f || m || l || i || s || v == 1;
 }
