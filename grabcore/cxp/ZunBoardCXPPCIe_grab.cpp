@@ -727,6 +727,13 @@ int ZunBoardCXPPCIe::StopMonitors() {
   return 1;
 }
 
+// Frame time stamps and rates count from the transfer start. The frame job
+// reads both times under the buffer mutex and may already run.
+void ZunBoardCXPPCIe::MarkTransferStart() {
+  std::lock_guard g(bufferMutex_);
+  startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
+}
+
 int ZunBoardCXPPCIe::StartGrab(int count) {
   if (count < 0 || port_ == 8) return 4;
   std::unique_lock start(startMutex_);
@@ -775,8 +782,8 @@ int ZunBoardCXPPCIe::StartGrab(int count) {
   lastIncomplete_ = Read(identity_.firmwareType == 0 ? 244 : 0x100000 * cameraId_ + 0x1000A4);
   DiscardMessages(queue_, consumer_);
   if (int s = StartMonitors(); s != 1) return fail(s);
-  startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   if (int s = StartTransfer(); s != 1) return fail(s);
+  MarkTransferStart();
   start.unlock();
   Fire(VORN_EVENT_GRAB_START);
   return asyncStart_.load() == 0 ? WaitStartedGrab() : 1;
@@ -824,8 +831,8 @@ int ZunBoardCXPPCIe::ClearGrab() {
   ResetBufferStates();
   DiscardMessages(queue_, consumer_);
   StartMonitors();
-  startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   int s = StartTransfer();
+  if (s == 1) MarkTransferStart();
   if (s == 1 && asyncStart_.load() == 0) return WaitGrab();
   return s;
 }
