@@ -5,11 +5,11 @@
 namespace grabcore::cl {
 
 void ClLogLine(LogLevel level, const std::string& text) {
-  // The logger's threshold is info: debug lines are not written.
-  if (level == LogLevel::kDebug || !zunlog::Ready()) return;
-  zunlog::Level l = level == LogLevel::kWarn                                       ? zunlog::Level::warn
-                    : (level == LogLevel::kError || level == LogLevel::kCritical) ? zunlog::Level::error
-                                                                                   : zunlog::Level::info;
+  const zunlog::Level l = level == LogLevel::kDebug                                 ? zunlog::Level::debug
+                          : level == LogLevel::kWarn                                  ? zunlog::Level::warn
+                          : (level == LogLevel::kError || level == LogLevel::kCritical) ? zunlog::Level::error
+                                                                                        : zunlog::Level::info;
+  if (!zunlog::Written(l) || !zunlog::Ready()) return;
   zunlog::Write(l, fmt::string_view(text.data(), text.size()));
 }
 

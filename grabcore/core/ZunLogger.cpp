@@ -284,6 +284,7 @@ bool Ready() { return S().ready.load(std::memory_order_acquire); }
 
 void Write(Level level, fmt::string_view text) {
   State& s = S();
+  if (!Written(level)) return;
   std::shared_lock lock(s.loggerMutex);
   if (!s.logger) return;
   s.gate->Enter();

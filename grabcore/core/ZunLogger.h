@@ -11,7 +11,11 @@
 
 namespace zunlog {
 
-enum class Level { info, warn, error };
+enum class Level { debug, info, warn, error };
+
+// The logger's threshold is info: debug records are dropped before they are
+// formatted.
+constexpr bool Written(Level level) { return level != Level::debug; }
 
 bool Ready();
 // Writes one finished record.
@@ -33,7 +37,7 @@ inline void AppendPrefix(fmt::memory_buffer& buffer, std::string_view file, int 
 // string, checked or compiled.
 template <class F, class... A>
 void LogFormat(Level level, std::string_view file, int line, const F& f, A&&... args) {
-  if (!Ready()) return;
+  if (!Written(level) || !Ready()) return;
   fmt::memory_buffer buffer;
   AppendPrefix(buffer, file, line);
   fmt::format_to(fmt::appender(buffer), f, std::forward<A>(args)...);

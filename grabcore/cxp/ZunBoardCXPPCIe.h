@@ -260,6 +260,7 @@ class ZunBoardCXPPCIe : public ZunBoard {
   void FireContext(const std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT>& c, bool enable = true);
   std::shared_ptr<_ZUN_BOARD_CALLBACK_CONTEXT> Find(uint32_t type);
   void Post(_tag_zun_msg m, bool token);
+  void MarkTransferStart();
   int ProcessFrames(uint32_t* lines);
   void ExtractCentralLine(Slot& slot);
   uint32_t ReadValidHeight(uint32_t chunks, uint32_t height);

@@ -322,7 +322,7 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
   for (;;) {
     if (master_.ReadRegisterBatch(offsets, &rec) != kDevOk || rec.size() != offsets.size()) return 1;
     if (rec[0].value == rec.back().value && rec[1].value == rec[rec.size() - 2].value) break;
-    ZUN_LOG(info, "Checked out of sync register. Try again. Master: {}-{}.", cxpIndex_, port_);
+    ZUN_LOG(debug, "Checked out of sync register. Try again. Master: {}-{}.", cxpIndex_, port_);
   }
   uint32_t R = rec[0].value, C0 = rec[2].value, D = rec[4].value, E = rec[5].value;
   uint32_t d = D & 0xFF, p = D >> 8;
@@ -365,6 +365,7 @@ int ZunBoardCXPPCIe::ProcessFrames(uint32_t* linesOut) {
   auto endAfterLostFrames = [&] {
     if (continuous_ || CentralLineMode() || delivered_ >= requested_) return;
     uint32_t jcount = identity_.UseSeperatedDspt() ? R / std::max<uint32_t>(lineEventsPerChunk_, 1) : R;
+    ZUN_LOG(debug, "Check grab end {} {} {} {} {} {}", C0, requested_, c, jcount, E, R);
     if (C0 >= uint64_t{requested_} * c && uint64_t{jcount} + E >= C0) {
       ZUN_LOG(info, ", Check sequence grab end after lost frame, board: {}.", name_);
       Post({kStop, 0, 0, 0}, true);
@@ -528,7 +529,9 @@ void ZunBoardCXPPCIe::ExtractCentralLine(Slot& slot) {
       batch.push_back({kCentral, static_cast<uint64_t>(central_->FrameNumber()), count, 0});
       if (batch.size() == 256) flush();
       if (!continuous_ && requested_ == static_cast<uint32_t>(central_->FrameNumber() + 1)) {
+        const size_t queued = batch.size();
         flush();
+        ZUN_LOG(debug, "{} {} {} {}end", requested_, central_->FrameNumber(), queued, queue_.size_approx());
         Post({kStop, 0, 0, 0}, true);
         break;
       }
@@ -724,6 +727,13 @@ int ZunBoardCXPPCIe::StopMonitors() {
   return 1;
 }
 
+// Frame time stamps and rates count from the transfer start. The frame job
+// reads both times under the buffer mutex and may already run.
+void ZunBoardCXPPCIe::MarkTransferStart() {
+  std::lock_guard g(bufferMutex_);
+  startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
+}
+
 int ZunBoardCXPPCIe::StartGrab(int count) {
   if (count < 0 || port_ == 8) return 4;
   std::unique_lock start(startMutex_);
@@ -772,8 +782,8 @@ int ZunBoardCXPPCIe::StartGrab(int count) {
   lastIncomplete_ = Read(identity_.firmwareType == 0 ? 244 : 0x100000 * cameraId_ + 0x1000A4);
   DiscardMessages(queue_, consumer_);
   if (int s = StartMonitors(); s != 1) return fail(s);
-  startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   if (int s = StartTransfer(); s != 1) return fail(s);
+  MarkTransferStart();
   start.unlock();
   Fire(VORN_EVENT_GRAB_START);
   return asyncStart_.load() == 0 ? WaitStartedGrab() : 1;
@@ -821,8 +831,8 @@ int ZunBoardCXPPCIe::ClearGrab() {
   ResetBufferStates();
   DiscardMessages(queue_, consumer_);
   StartMonitors();
-  startTime_ = lastFrameTime_ = std::chrono::steady_clock::now();
   int s = StartTransfer();
+  if (s == 1) MarkTransferStart();
   if (s == 1 && asyncStart_.load() == 0) return WaitGrab();
   return s;
 }

@@ -9,9 +9,11 @@
 #include "ZunLogger.h"
 
 namespace zun_util {
-// The logger has three levels; "critical" records are errors.
+// "critical" records are errors; "debug" records fall below the logger's
+// threshold.
 constexpr zunlog::Level LogLevel(std::string_view name) {
-  return name == "warn" ? zunlog::Level::warn
+  return name == "debug"  ? zunlog::Level::debug
+         : name == "warn" ? zunlog::Level::warn
          : name == "info" ? zunlog::Level::info
                           : zunlog::Level::error;
 }

@@ -199,7 +199,7 @@ class ZunBoardNLGPCIe : public ZunBoard {
   uint32_t transferMode_ = 2, autoRelease_ = 1, nonBlockingStart_ = 0;
   std::atomic<int64_t> grabStartNs_{0};
   std::atomic<uint64_t> lastFrameTimeStamp_{0};
-  uint64_t previousFrameTimeStamp_ = 0;
+  std::atomic<uint64_t> previousFrameTimeStamp_{0};
   std::atomic<uint32_t> remaining_{0};
   uint32_t requested_ = 0;
   std::atomic<bool> continuous_{false};

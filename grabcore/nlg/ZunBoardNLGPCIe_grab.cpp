@@ -131,7 +131,7 @@ bool ZunBoardNLGPCIe::Grabbing(bool log) {
   const bool f = frameWorker_.IsRunning(), m = messageWorker_.IsRunning(), l = lostWorker_.IsRunning(),
              i = incompleteWorker_.IsRunning(), s = startWorker_.IsRunning();
   if (log)
-    ZLOG_INFO(kFile, "ZunBoardNLGPCIe => IsGrabbing, {} {} {} {} {} {:#x} {}, board: {}.", f, m, l, i, s, B() + 0x44,
+    ZLOG_INFO(kFile, "ZunBoardNLGPCIe => IsGrabbing, {} {} {} {} {} {} {}, board: {}.", f, m, l, i, s, B() + 0x44,
               v, name_);
   return f || m || l || i || s || v == 1;
 }
@@ -223,9 +223,10 @@ int ZunBoardNLGPCIe::StartGrab(int frames) {
   for (int i = 0; i < 32; ++i) Read(MasterBlock() + 0x1009C);
   zun_cxp::DiscardMessages(queue_, consumer_);
   if (int s = StartWorkers(); s != 1) return fail(s);
+  if (int s = ArmAcquisition(); s != 1) return fail(s);
+  // Time stamps count from the armed acquisition; the frame job may run now.
   grabStartNs_ = NowNs();
   previousFrameTimeStamp_ = 0;
-  if (int s = ArmAcquisition(); s != 1) return fail(s);
   start.unlock();
   Invoke(kEvGrabStart);
   return nonBlockingStart_ ? VORN_STATUS_SUCCESS : WaitStartedGrab();
@@ -364,7 +365,8 @@ int ZunBoardNLGPCIe::ProcessFrames() {
             listStart, rec[6].value);
   auto stamp = [&] { return static_cast<uint64_t>((NowNs() - grabStartNs_) / 1000); };
   uint64_t T = stamp();
-  const double F = T != previousFrameTimeStamp_ ? k * 1e6 / double(T - previousFrameTimeStamp_) : 0.0;
+  const uint64_t previous = previousFrameTimeStamp_;
+  const double F = T != previous ? k * 1e6 / double(T - previous) : 0.0;
   if (k > 0) previousFrameTimeStamp_ = T;
   for (uint32_t j = 0; j < k; ++j) {
     std::lock_guard g(bufferMutex_);

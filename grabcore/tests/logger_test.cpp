@@ -15,6 +15,7 @@
 #include "ZunLogger.h"
 #include "cxp_config_record.h"
 #include "cxp_internal.h"
+#include "cxp_log.h"
 #include "private_loopback.h"
 #include "test_board.h"
 #include "win32/registry.h"
@@ -156,6 +157,25 @@ TEST(Logger, BoardFamilyRecordsReachTheLibraryLog) {
   const std::string text = ReadText(file);
   EXPECT_NE(text.find("<ZunBoardCXPPCIe:"), std::string::npos) << text;
   EXPECT_NE(text.find("ZunCXPBoard => WriteCfgFile fail to open file"), std::string::npos);
+}
+
+// Records logged below the threshold (debug) are dropped, whichever way a
+// family reaches the logger; records at info and above are written.
+TEST(Logger, DebugRecordsAreDropped) {
+  const std::wstring file = NewLogger();
+  ASSERT_FALSE(file.empty());
+  struct Case {
+    const char* text;
+    bool written;
+  } cases[] = {{"family debug record", false}, {"family info record", true},
+               {"core debug record", false},   {"core warn record", true}};
+  ZUN_LOG_AS("ZunBoardCXPPCIe", debug, "{}", cases[0].text);
+  ZUN_LOG_AS("ZunBoardCXPPCIe", info, "{}", cases[1].text);
+  zunlog::Log(zunlog::Level::debug, "exports", 1, "{}", cases[2].text);
+  zunlog::Log(zunlog::Level::warn, "exports", 2, "{}", cases[3].text);
+  zunlog::Close();
+  const std::string text = ReadText(file);
+  for (const Case& c : cases) EXPECT_EQ(text.find(c.text) != std::string::npos, c.written) << c.text;
 }
 
 // Threads that log more than the queue holds wait for room and go on: every

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <regex>
 
 #include "busgate_fixture.h"
 
@@ -214,6 +215,36 @@ TEST_F(BusgateTest, TooLittleMemoryForKernelBuffersFailsThePreparation) {
   EXPECT_EQ(Start({}, 32), kernel::STATUS_SUCCESS);
   Port port(Path(0));
   EXPECT_EQ(port.KernelBuffers().Count, 32u);
+}
+
+// The start-up traces with the debug output on: the driver's build line,
+// each BAR mapped in order with its first and last address, the interrupt
+// count with the MSI vectors (2 to the multiple-message-enable field), and a
+// preparation that gets too few kernel buffers names their count.
+TEST_F(BusgateTest, StartUpTracesNameTheBarsVectorsAndBuffers) {
+  g_debugLevel = 2;
+  kernel::SetDebugChannel(true);
+  ::testing::internal::CaptureStderr();
+  board::BoardConfig config;
+  config.barLengths = {0x1000, 0x100, 0x40};
+  config.multipleMessageEnable = 2;
+  EXPECT_EQ(Start(config, 32), kernel::STATUS_SUCCESS);
+  EXPECT_EQ(Start({}, 31), kernel::STATUS_INSUFFICIENT_RESOURCES);
+  const std::string trace = ::testing::internal::GetCapturedStderr();
+  kernel::SetDebugChannel(false);
+  g_debugLevel = 0;
+  const char* expected[] = {
+      R"(ZunPCIeCam: ZunPCIeCam Driver - .+\.\n)",
+      R"(ZunPCIeCam: Map Bar 0 \(start: 0x([0-9A-F]+), end: 0x([0-9A-F]+)\) to 0x[0-9a-fA-Fx]+\.\n)",
+      R"(ZunPCIeCam: Map Bar 1 \(start: 0x[0-9A-F]+, end: 0x[0-9A-F]+\) to 0x[0-9a-fA-Fx]+\.\n)",
+      R"(ZunPCIeCam: Map Bar 2 \(start: 0x[0-9A-F]+, end: 0x[0-9A-F]+\) to 0x[0-9a-fA-Fx]+\.\n)",
+      R"(ZunPCIeCam: Interrupts: \d+, MSI vectors: 4\.\n)",
+      R"(ZunPCIeCam: Fail to allocate enough memory: 31\.)",
+  };
+  for (const char* e : expected) EXPECT_TRUE(std::regex_search(trace, std::regex(e))) << e << "\n" << trace;
+  std::smatch bar0;
+  ASSERT_TRUE(std::regex_search(trace, bar0, std::regex(expected[1])));
+  EXPECT_EQ(std::stoull(bar0[2], nullptr, 16) - std::stoull(bar0[1], nullptr, 16), 0x1000u - 1);
 }
 
 TEST_F(BusgateTest, LinkStatusFromTheCapabilityList) {

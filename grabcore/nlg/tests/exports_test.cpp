@@ -8,6 +8,7 @@
 #include <fstream>
 #include <cstring>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +179,24 @@ TEST(NlgExports, WaitingForACountedGrabLogsTheStateOnce) {
   lines = stateLines();
   EXPECT_GT(lines, 0);
   EXPECT_LT(lines, 20);
+}
+
+// The grabbing-state line of an idle board: the five worker states, then the
+// running register's offset (camera block + 0x44) and its value, as numbers.
+TEST(NlgExports, GrabbingStateLinePrintsTheRegisterOffsetAsANumber) {
+  VORN_BOARD_HANDLE h = OpenLink(0, 2);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  EXPECT_EQ(VornStopGrab(h), 1);  // idle: only the state is read
+  EXPECT_EQ(VornClose(h), 1);
+  const std::regex allocated("allocate camera master: 2, id: (\\d+)\\.");
+  std::string text;
+  std::smatch id;
+  ASSERT_TRUE(Eventually([&] { return std::regex_search(text = LibraryLog(), id, allocated); })) << text;
+  const unsigned offset = 0x100000u * (static_cast<unsigned>(std::stoul(id[1])) + 1) + 0x44;
+  const std::string expected =
+      "ZunBoardNLGPCIe => IsGrabbing, false false false false false " + std::to_string(offset) + " 0, board: ";
+  Eventually([&] { return (text = LibraryLog()).find(expected) != std::string::npos; });
+  EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
 // Camera events come from the connection thread: an unplug fires the
