@@ -44,6 +44,10 @@ class ClicksSession {
   // or the line named).
   bool ClickAt(const std::string& verb, const std::string& line = "rect") {
     EXPECT_TRUE(sensorpanel::test::Idle(session)) << "a command did not end before the click";
+    return ClickWhileBusy(verb, line);
+  }
+  // A click meant to reach the program while a command waits (a Cancel).
+  bool ClickWhileBusy(const std::string& verb, const std::string& line = "rect") {
     std::map<std::string, std::vector<int>> r = session.Ask(verb);
     if (r[line].size() != 4) return false;
     session.Click(r[line][0] + r[line][2] / 2, r[line][1] + r[line][3] / 2);
@@ -333,7 +337,7 @@ TEST(SensorpanelClicks, CancelBeforeTheFirstFfcPointSendsNoPoint) {
   ASSERT_TRUE(s.ClickAt("ctlrect 1079"));  // Write to Camera
   ASSERT_TRUE(WaitFor([&] { return Sent(camera, "ffcr=0"); })) << "the correction was not switched off";
   ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{1}; }));
-  ASSERT_TRUE(s.ClickAt("processrect"));
+  ASSERT_TRUE(s.ClickWhileBusy("processrect"));
   ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }))
       << "the write did not end";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a point sent late would be logged by now
