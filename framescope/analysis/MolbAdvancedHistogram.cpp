@@ -34,6 +34,7 @@ MolbAdvancedHistogram::MolbAdvancedHistogram(QWidget* parent, CaptureHooks hooks
   conditions_[0]->setChecked(true);
   capture->addStretch();
   valueLabel_ = new QLabel(contentWidget());
+  valueLabel_->setObjectName("label_4");
   spinBox_value = new QSpinBox(contentWidget());
   spinBox_value->setObjectName("spinBox_value");
   spinBox_value->setRange(0, 65535);

@@ -30,6 +30,7 @@ MolbRoiHistogram::MolbRoiHistogram(QWidget* parent, StatisticsSource source, Set
   auto* modeRow = new QHBoxLayout;
   modeRow->setSpacing(25);
   chooseLabel_ = new QLabel(content);
+  chooseLabel_->setObjectName("label_4");
   modeRow->addWidget(chooseLabel_);
   static const char* const kModeNames[3] = {"radioButton_frame", "radioButton_odd", "radioButton_even"};
   for (int i = 0; i < 3; ++i) {

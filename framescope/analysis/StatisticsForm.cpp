@@ -44,6 +44,10 @@ QLabel* captionLabel(QWidget* parent) {
 const char* const kHeads[] = {"Line", "Column", "Frame", "Column Mean", "Column RMS"};
 const char* const kRows[] = {"Minimum Value:", "Maximum Value:", "Max-Min:", "Average Value:", "Standard Deviation:"};
 const char* const kCaptions[] = {"Color:", "Line:", "Column:"};
+// The form's object names of the captions, heads and row captions.
+const char* const kCaptionNames[] = {"label", "label_2", "label_3"};
+const char* const kHeadNames[] = {"label_45", "label_46", "label_44", "label_53", "label_58"};
+const char* const kRowNames[] = {"label_7", "label_8", "label_9", "label_10", "label_11"};
 
 }  // namespace
 
@@ -61,6 +65,7 @@ StatisticsForm::StatisticsForm(QWidget* parent, bool ratioRow, bool profileColum
   QWidget* fields[3] = {comboBox_color, lineEdit_lineNumber, lineEdit_columnNumber};
   for (int i = 0; i < 3; ++i) {
     captions_[i] = new QLabel(coordinates);
+    captions_[i]->setObjectName(kCaptionNames[i]);
     captions_[i]->setFixedWidth(i == 0 ? 40 : 50);
     h->addWidget(captions_[i]);
     h->addWidget(fields[i]);
@@ -77,13 +82,14 @@ StatisticsForm::StatisticsForm(QWidget* parent, bool ratioRow, bool profileColum
   const int gridColumn[kRuns] = {1, 2, runs_, 3, 4};
   const int widths[kRuns] = {60, 60, 60, 75, 105};
   for (int c = 0; c < runs_; ++c) {
-    heads_[c] = valueLabel(statistics, QString());
+    heads_[c] = valueLabel(statistics, kHeadNames[c]);
     heads_[c]->setFixedWidth(widths[c]);
     grid->addWidget(heads_[c], 0, gridColumn[c]);
   }
   for (int r = 0; r < 5; ++r) {
     const int gridRow = r + 1 + (ratioRow && r >= 3 ? 1 : 0);
     rows_[r] = captionLabel(statistics);
+    rows_[r]->setObjectName(kRowNames[r]);
     grid->addWidget(rows_[r], gridRow, 0);
     for (int c = 0; c < runs_; ++c) {
       values_[c][r] = valueLabel(statistics, QString("label_%1%2%3").arg(kRunNames[c], kNames[r], kRunSuffix[c]));

@@ -143,8 +143,16 @@ void MainWndCanvas::prepareFrame() {
   }
   const bool bayer = frame->channels == 1 && next.bayerCode != 0;
   if ((frame->channels == 1 && !bayer && singleChannel(next.displayFormat)) ||
-      (frame->channels == 3 && next.displayFormat == 4))
+      (frame->channels == 3 && next.displayFormat == 4)) {
+    const int asked = next.displayFormat;
     next.displayFormat = 0;
+    {
+      // The view's record is corrected too, unless the view changed it meanwhile.
+      std::lock_guard lock(paramMutex);
+      if (viewParam.displayFormat == asked) viewParam.displayFormat = 0;
+    }
+    emit signal_display_format_corrected(asked, 0);
+  }
   param = next;
   const int format = param.displayFormat;
   int width = frame->width, height = frame->height, channels = frame->channels;

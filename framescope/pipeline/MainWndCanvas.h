@@ -76,6 +76,9 @@ class MainWndCanvas : public QObject {
 
  signals:
   void signal_repaint();
+  // A display format the frame cannot show (`asked`) was shown as `shown`;
+  // the view takes it into its own record on its thread.
+  void signal_display_format_corrected(int asked, int shown);
 
  private:
   void run();

@@ -34,6 +34,9 @@ MolbGLWidget::MolbGLWidget(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
   canvas = new MainWndCanvas(this);
   connect(canvas, &MainWndCanvas::signal_repaint, this, qOverload<>(&QWidget::update));
+  connect(canvas, &MainWndCanvas::signal_display_format_corrected, this, [this](int asked, int shown) {
+    if (displayParam.displayFormat == asked) displayParam.displayFormat = shown;
+  });
   canvas->start();
   canvas->setDisplayParam(displayParam);
 }

@@ -677,6 +677,7 @@ void MainWindow::slot_update_pcieLineState() {
     if (firstTick_) mainTimer_->stop();
     for (const char* name : hidden) statusLabel(name)->hide();
     statusLabel("link")->setStyleSheet(QLatin1String(kColourPresent));
+    linkNoticeDue_ = true;
     return;
   }
   int state = 0;
@@ -686,10 +687,13 @@ void MainWindow::slot_update_pcieLineState() {
   const int kind = currentFrameGrabber->kind();
   statusLabel("pcie")->setText(pcieText(static_cast<uint32_t>(state), kind, english()));
   statusLabel("pcie")->show();
-  if (!pcieLinkSufficient(static_cast<uint32_t>(state), kind, currentFrameGrabber->firmwareCode()))
+  // Cleared before the box: its event loop may deliver the opening's second report.
+  if (linkNoticeDue_ && !pcieLinkSufficient(static_cast<uint32_t>(state), kind, currentFrameGrabber->firmwareCode())) {
+    linkNoticeDue_ = false;
     QBaseMessageBox::information(nullptr, trWindow("Information"),
                                  trWindow("Warning : The line link is insufficient. It is recommended to replace the board or slot!"),
                                  512, 512);
+  }
   if (kind == 2) statusLabel("link")->show();
   if (kind == 1)
     for (const char* name : {"pixelClock", "cc1", "lampPixelClock", "lampLineValid", "lampFrameValid"})
@@ -1054,6 +1058,7 @@ void MainWindow::slot_action_language_changed() {
   retranslateToolWindows();
   acquisition_->retranslate();
   slot_update_status_bar();
+  linkNoticeDue_ = true;
   slot_update_pcieLineState();
   action("actionEnglish")->setChecked(LanguageType != 0);
   action("actionChinese")->setChecked(LanguageType == 0);

@@ -218,6 +218,9 @@ class MainWindow : public QBaseMainWindow {
   bool firstTick_ = false;
   QTimer* mainTimer_ = nullptr;
   int mainTimerInterval_ = 1000;
+  // The insufficient-link notice is owed once per board opening and once per
+  // language switch: the panel reports an opening twice (tree, then features).
+  bool linkNoticeDue_ = true;
   QWidget* centralView_ = nullptr;
   AcquisitionPort* acquisition_ = nullptr;
   QtCameraProperty* cameraPanel_ = nullptr;

@@ -393,6 +393,44 @@ TEST(RoiHistogramWindow, RegionStatisticsAndColumnModes) {
   window.close();
 }
 
+// The statistics windows' captions under the form's object names, as the
+// three windows' layouts name them.
+TEST(StatisticsWindows, CaptionsCarryTheFormsObjectNames) {
+  MolbHistogram histogram;
+  MolbRoiHistogram roi;
+  MolbAdvancedHistogram advanced;
+  struct Caption {
+    const char* name;
+    const char* text;
+    bool histogram, roi, advanced;
+  };
+  const Caption kCaptions[] = {
+      {"label", "Color:", true, true, true},
+      {"label_2", "Line:", true, true, true},
+      {"label_3", "Column:", true, true, true},
+      {"label_45", "Line", true, true, true},
+      {"label_46", "Column", true, true, true},
+      {"label_44", "Frame", true, true, true},
+      {"label_53", "Column Mean", false, false, true},
+      {"label_58", "Column RMS", false, false, true},
+      {"label_7", "Minimum Value:", true, true, true},
+      {"label_8", "Maximum Value:", true, true, true},
+      {"label_9", "Max-Min:", true, true, true},
+      {"labelDivide", "Max / Min:", false, true, false},
+      {"label_10", "Average Value:", true, true, true},
+      {"label_11", "Standard Deviation:", true, true, true},
+      {"label_4", "Value:", false, false, true},
+      {"label_4", "Choose statistics:", false, true, false},
+  };
+  for (const Caption& c : kCaptions) {
+    const std::pair<QWidget*, bool> windows[] = {{&histogram, c.histogram}, {&roi, c.roi}, {&advanced, c.advanced}};
+    for (const auto& [w, has] : windows) {
+      if (!has) continue;
+      EXPECT_EQ(labelText(w, c.name), c.text) << w->metaObject()->className() << " " << c.name;
+    }
+  }
+}
+
 TEST(AdvancedHistogramWindow, ColumnValuesCaptureAndSpectrum) {
   // Column x holds x in every row of channel 0; one pixel of 200 at (37, 21).
   ImageBuffer f = testFrame(64, 48, 3, 8);

@@ -951,8 +951,7 @@ void QtCameraProperty::slot_load_all_Zunfg_property() {
   currentFrameGrabber->setParamChangedCallback(&ImageFormatSync::onBoardParamChanged, formatSync);
   if (QTreeWidgetItem* row = entryRow(g_openEntryIndex)) row->setIcon(0, QIcon(QStringLiteral(":/Image/OpenNetCard")));
   g_boardLoaded = 1;
-  // The link state of an opened board is shown by slot_load_all_property,
-  // which the same open runs next: its notice comes once per opening.
+  emit signal_update_pcieLineState();
 }
 
 void QtCameraProperty::slot_update_Zunfg_property(QVariant v) {

@@ -1,8 +1,8 @@
 // The whole viewer under Xvfb over the default simulation's CoaXPress board:
 // its camera opened from the device list by a double click shows and edits
 // the features it describes in its memory, saves them into a camera file,
-// and the board's insufficient-link notice comes once per opening; the
-// feature table follows a loaded board configuration file.
+// and the board's insufficient-link notice comes once per opening and per
+// language switch; the feature table follows a loaded board configuration file.
 #include "cxp_viewer.h"
 
 #include <QComboBox>
@@ -15,7 +15,7 @@
 
 #include "LanguageTables.h"
 
-TEST_F(CxpCamera, ItsFeaturesAreShownEditedAndSavedAndTheLinkNoticeComesOnce) {
+TEST_F(CxpCamera, ItsFeaturesAreShownEditedAndSavedAndTheLinkNoticeComesOncePerOpening) {
   openMasterA();
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(notices_, 1) << "the insufficient-link notice, once on open";
@@ -63,6 +63,18 @@ TEST_F(CxpCamera, ItsFeaturesAreShownEditedAndSavedAndTheLinkNoticeComesOnce) {
   EXPECT_EQ(panel->cameraTree()->topLevelItemCount(), 0);
   EXPECT_EQ(panel->boardTree()->topLevelItemCount(), 0);
   EXPECT_FALSE(window->statusLabel("pcie")->isVisible());
+
+  // The notice comes again at the next opening, once, and at each language switch.
+  openMasterA();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(notices_, 2) << "once more at the second opening";
+  for (const char* language : {"actionChinese", "actionEnglish"}) {
+    const int before = notices_;
+    window->action(language)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices_ == before + 1; }, 5000)) << language;
+    QTest::qWait(300);  // a second notice would come now
+    EXPECT_EQ(notices_, before + 1) << language;
+  }
 }
 
 // The Board tab shows the board's serial number in its form: "FG", then the

@@ -395,6 +395,76 @@ TEST_F(DeepPixels, SixteenBitTiffFilesShowTheirTopByte) {
   });
 }
 
+// A display mode the next picture cannot show: "Clear" (the fourth sample)
+// chosen for a four-sample picture, then a three-sample picture opened. It
+// is shown in colour, the view's menu marks "RGB", and a four-sample picture
+// opened after it is shown in colour too.
+TEST_F(DeepPixels, AModeTheNextPictureCannotShowBecomesItsColourMode) {
+  const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_deep_pixels_modes";
+  QDir().mkpath(dir);
+  QImage four(64, 48, QImage::Format_ARGB32);
+  four.fill(qRgba(30, 90, 150, 200));
+  ASSERT_TRUE(four.save(dir + "/four.png"));
+  QImage three(64, 48, QImage::Format_RGB888);
+  three.fill(qRgb(40, 100, 160));
+  ASSERT_TRUE(three.save(dir + "/three.png"));
+
+  // Opens the context menu and clicks "Display Mode" -> `entry`.
+  const auto chooseMode = [](const char* entry) {
+    MolbGLWidget* view = central()->view();
+    QMenu* menu = central()->contextMenu();
+    QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QAction* modes = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == "Display Mode") modes = a;
+    ASSERT_NE(modes, nullptr);
+    QTest::mouseMove(menu, menu->actionGeometry(modes).center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(modes).center());
+    QMenu* sub = modes->menu();
+    ASSERT_TRUE(QTest::qWaitFor([sub] { return sub->isVisible(); }, 5000));
+    QAction* chosen = nullptr;
+    for (QAction* a : sub->actions())
+      if (a->isVisible() && a->text() == entry) chosen = a;
+    ASSERT_NE(chosen, nullptr) << entry;
+    QTest::mouseMove(sub, sub->actionGeometry(chosen).center());
+    QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(chosen).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+  };
+  // The entry of "Display Mode" the menu marks, read with a right click.
+  const auto markedMode = [] {
+    // The render thread's word of a corrected mode was sent before the picture it made.
+    QApplication::processEvents();
+    MolbGLWidget* view = central()->view();
+    QMenu* menu = central()->contextMenu();
+    QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QString marked;
+    for (QAction* a : menu->actions())
+      if (a->menu() && a->text() == "Display Mode")
+        for (QAction* m : a->menu()->actions())
+          if (m->isVisible() && m->isChecked()) marked = m->text();
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+    return marked;
+  };
+
+  QString seen;
+  ASSERT_TRUE(chooseFile("actionOpen_Image", dir, "four.png", QDialogButtonBox::Open));
+  ASSERT_TRUE(showsAtCentre(qRgb(30, 90, 150), &seen)) << "shown " << seen.toStdString();
+  chooseMode("Clear");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(showsAtCentre(qRgb(200, 200, 200), &seen)) << "the fourth sample: shown " << seen.toStdString();
+
+  ASSERT_TRUE(chooseFile("actionOpen_Image", dir, "three.png", QDialogButtonBox::Open));
+  EXPECT_TRUE(showsAtCentre(qRgb(40, 100, 160), &seen)) << "shown " << seen.toStdString();
+  EXPECT_EQ(markedMode(), "RGB");
+
+  ASSERT_TRUE(chooseFile("actionOpen_Image", dir, "four.png", QDialogButtonBox::Open));
+  EXPECT_TRUE(showsAtCentre(qRgb(30, 90, 150), &seen)) << "shown " << seen.toStdString();
+  EXPECT_EQ(markedMode(), "RGB");
+}
+
 // The boards' deep cameras, grabbed from the tool bar after the board was
 // set to a monochrome image of their depth: a Camera Link camera of 12 bits
 // and a CoaXPress camera of 16 bits.
