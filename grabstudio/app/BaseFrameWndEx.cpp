@@ -34,7 +34,7 @@ CPoint CBaseFrameWndEx::ToWindow(CPoint screen) const {
   return CPoint(screen.x - rc.left, screen.y - rc.top);
 }
 
-// A closing menu and the system's own caption and frame drawing (the theme
+// A closing menu, a new window text and the system's own caption and frame drawing (the theme
 // messages 0x00AE and 0x00AF) would leave the skinned caption overdrawn.
 LRESULT CBaseFrameWndEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   constexpr UINT kThemeCaption = 0x00AE, kThemeFrame = 0x00AF;
@@ -43,7 +43,11 @@ LRESULT CBaseFrameWndEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     return 0;
   }
   if (message == WM_UNINITMENUPOPUP) OnNcPaint();
-  return CFrameWndEx::WindowProc(message, wParam, lParam);
+  const LRESULT result = CFrameWndEx::WindowProc(message, wParam, lParam);
+  // The system repaints only the captions it draws itself: a new title
+  // (another document, an opened image) is painted here at once.
+  if (message == WM_SETTEXT) OnNcPaint();
+  return result;
 }
 
 BOOL CBaseFrameWndEx::OnCreateClient(CREATESTRUCT* cs, CCreateContext* context) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QTest>
@@ -103,7 +104,7 @@ void AnswerMessageBoxes() {
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | answer box | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
-// title | fonts [id] | menufont | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms>
+// title | fonts [id] | menufont | menu <text> | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms>
 //
 // The last four work on the window of tool command <id>, as its user does:
 // the text of an edit, the entry of a list, a button, the caption's close
@@ -401,6 +402,25 @@ void Run(const std::string& line) {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* bar = qobject_cast<QMenuBar*>(w)) std::printf(" %d", QFontInfo(bar->font()).pixelSize());
     std::printf("\n");
+  } else if (verb == "menu") {
+    // menu <text>: the screen point at the middle of the entry with that text
+    // in the open menu, or in the menu bar when no menu is open.
+    std::string text;
+    std::getline(in >> std::ws, text);
+    auto report = [&](QWidget* owner, QAction* action, const QRect& r) {
+      const QPoint at = owner->mapToGlobal(r.center());
+      std::printf("at %d %d\nchecked %d\n", at.x(), at.y(), action->isChecked() ? 1 : 0);
+    };
+    auto named = [&](QAction* action) { return action->text().remove('&').section('\t', 0, 0).toStdString() == text; };
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : menu->actions())
+        if (named(action)) report(menu, action, menu->actionGeometry(action));
+    } else {
+      for (QWidget* w : QApplication::allWidgets())
+        if (auto* bar = qobject_cast<QMenuBar*>(w); bar && bar->isVisible())
+          for (QAction* action : bar->actions())
+            if (named(action)) report(bar, action, bar->actionGeometry(action));
+    }
   } else if (verb == "display" && view) {
     std::printf("display %d\n", view->ImageWindow().view.displayFormat);
   } else if (verb == "system") {

@@ -37,12 +37,13 @@ SampleFormat FormatForBytesPerPixel(unsigned bytes) {
   }
 }
 
+bool LoadWithVisionLibrary(ImageDocument& document, const std::string& fileName);
+
 bool LoadWithFreeImage(ImageDocument& document, const std::string& fileName, FREE_IMAGE_FORMAT type) {
   std::unique_ptr<FIBITMAP, FreeImageUnloader> bitmap(FreeImage_Load(type, fileName.c_str(), 0));
-  if (!bitmap) {
-    document.OutputMessage(kUnsupported);
-    return false;
-  }
+  // FreeImage refuses the version 4 and 5 headers that image tools write for
+  // 32-bit bitmaps; the vision library reads them.
+  if (!bitmap) return LoadWithVisionLibrary(document, fileName);
   const unsigned width = FreeImage_GetWidth(bitmap.get());
   const unsigned height = FreeImage_GetHeight(bitmap.get());
   const unsigned line = FreeImage_GetLine(bitmap.get());

@@ -1652,5 +1652,64 @@ TEST_F(GrabstudioScreen, AMemoryStopOfARecordingGoesOnInOneNextFile) {
   session.Ask("quit");
 }
 
+// A 64 x 48 bitmap of 32 bits per pixel with the version 5 header that image
+// tools write (bit fields, alpha mask), every pixel red 200, green 40, blue 100.
+std::string WriteBitmap32(const std::string& name) {
+  const int w = 64, h = 48;
+  auto put = [](std::string& s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string info;
+  put(info, 124, 4), put(info, w, 4), put(info, h, 4), put(info, 1, 2), put(info, 32, 2), put(info, 3, 4);
+  put(info, w * h * 4, 4), put(info, 2835, 4), put(info, 2835, 4), put(info, 0, 4), put(info, 0, 4);
+  put(info, 0x00FF0000, 4), put(info, 0x0000FF00, 4), put(info, 0x000000FF, 4), put(info, 0xFF000000, 4);
+  put(info, 0x73524742, 4);           // sRGB
+  info.append(36 + 12, '\0');         // end points, gamma
+  put(info, 4, 4), info.append(12, '\0');  // intent, no profile
+  std::string file = "BM";
+  put(file, 14 + 124 + w * h * 4, 4), put(file, 0, 4), put(file, 14 + 124, 4);
+  file += info;
+  for (int i = 0; i < w * h; ++i) file += std::string{char(100), char(40), char(200), char(255)};  // B, G, R, A
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/" + name;
+  std::ofstream(path, std::ios::binary) << file;
+  return path;
+}
+
+// File -> Open Image by clicks on the menu bar and its menu: a 32-bit bitmap
+// loads and is shown, and the caption paints the new file's name at once.
+TEST_F(GrabstudioScreen, OpenImageLoadsA32BitBitmapAndRetitles) {
+  SetFeatureLevel(-1);
+  Start({WriteBlockPicture(64, "blocks64.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32779");  // Marker off: no cross over the picture
+  const std::vector<int> frame = session.Ask("where")["frame"];
+  ASSERT_EQ(frame.size(), 4u);
+  // The caption's title, left of its buttons.
+  auto title = [&](const QImage& shot) { return shot.copy(frame[0] + 30, frame[1] + 4, 500, 16); };
+  const QImage before = title(session.Shot("open32_before.png"));
+  const std::string path = WriteBitmap32("colour32.bmp");
+  session.Ask("answer 1 " + path);  // the open dialog takes this path
+  auto clickMenu = [&](const std::string& entry) {
+    std::vector<int> at;
+    ASSERT_TRUE(WaitUntil([&] { return (at = session.Ask("menu " + entry)["at"]).size() == 2u; }, 5)) << entry;
+    session.Click(at[0], at[1]);
+  };
+  clickMenu("File(F)");
+  // A menu takes no click in the first moments after it opened: the user clicks again.
+  ASSERT_TRUE(WaitUntil([&] {
+    std::vector<int> at = session.Ask("menu Open Image")["at"];
+    if (at.size() == 2u) session.Click(at[0], at[1]);
+    return Line("title", "title").find("colour32.bmp") != std::string::npos;
+  }, 10)) << Line("title", "title");
+  EXPECT_FALSE(LogHas("does not support")) << Line("messages", "log");
+  const std::vector<int> image = session.Ask("where")["image"];
+  ASSERT_EQ(image.size(), 4u);
+  const int cx = image[0] + image[2] / 2, cy = image[1] + image[3] / 2;  // the small picture sits in the middle
+  const QImage shot = session.ShotUntil("open32_after.png", cx, cy, screen::Rgb(200, 40, 100));
+  EXPECT_EQ(At(shot, cx, cy), screen::Rgb(200, 40, 100));
+  EXPECT_NE(title(shot), before) << "the caption still shows the previous file";
+  session.Ask("quit");
+}
+
 }  // namespace
 }  // namespace grabstudio
