@@ -3,6 +3,8 @@
 // colours and the YCrCb conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -198,6 +200,24 @@ TEST(YCrCb, DeepFramesKeepTheirChromaRange) {
   ConvertToYCrCb(&f.raw, &f.converted, 48, 2, kShowYCrCbToRgb);
   EXPECT_NEAR(q[2], 4095, 3);
   EXPECT_NEAR(q[1], 0, 3);
+}
+
+// A white 16-bit four-channel pixel gives the brightest Y of its pixel
+// format: 255 for the 8-bit codes, 256 for a code outside the table.
+TEST(YCrCb, BrightnessClampsAtThePixelFormatsMaximum) {
+  const struct {
+    int pixelBits, imageType, maximum;
+  } cases[] = {{8, 2, 255},   {24, 2, 255},  {32, 2, 255},   {10, 2, 1023}, {40, 2, 1023}, {12, 2, 4095},
+               {56, 2, 16383}, {16, 2, 65535}, {64, 2, 65535}, {48, 3, 65535}, {48, 2, 4095}, {20, 2, 256}};
+  for (const auto& c : cases) {
+    Frame f(1, 1, 4, 16);
+    uint16_t* p = reinterpret_cast<uint16_t*>(f.raw.data);
+    p[0] = p[1] = p[2] = 65535;
+    ConvertToYCrCb(&f.raw, &f.converted, c.pixelBits, c.imageType, kShowYCrCb);
+    const double white = std::trunc(0.299 * 65535 + 0.587 * 65535 + 0.114 * 65535);  // just under 65535
+    EXPECT_EQ(reinterpret_cast<uint16_t*>(f.converted.data)[0], std::min<double>(c.maximum, white))
+        << c.pixelBits << " " << c.imageType;
+  }
 }
 
 }  // namespace

@@ -158,6 +158,10 @@ int AdaptiveShift(int pixelBits, int sourceChannels) {
 
 int SampleMaximum(int pixelBits, int imageType) {
   switch (pixelBits) {
+    case 8:
+    case 24:
+    case 32:
+      return 255;
     case 10:
     case 30:
     case 40:
@@ -171,8 +175,11 @@ int SampleMaximum(int pixelBits, int imageType) {
       return 16383;
     case 48:
       return imageType == 1 || imageType == 3 ? 65535 : 4095;
-    default:
+    case 16:
+    case 64:
       return 65535;
+    default:
+      return 256;
   }
 }
 
