@@ -53,11 +53,11 @@ BEGIN
     LTEXT "Delay(us)", -1, 172, 166, 82, 8
     EDITTEXT 1146, 256, 164, 66, 12, ES_AUTOHSCROLL
     LTEXT "Time Out(ms)", -1, 172, 180, 82, 8
-    EDITTEXT 1145, 256, 178, 36, 12, ES_AUTOHSCROLL
-    AUTOCHECKBOX "Infinite", 1401, 294, 179, 30, 10
+    EDITTEXT 1145, 256, 178, 30, 12, ES_AUTOHSCROLL
+    AUTOCHECKBOX "Infinite", 1401, 288, 179, 36, 10
     LTEXT "Line Timeout Factor", -1, 172, 194, 82, 8
-    EDITTEXT 1147, 256, 192, 36, 12, ES_AUTOHSCROLL
-    AUTOCHECKBOX "Infinite", 1405, 294, 193, 30, 10
+    EDITTEXT 1147, 256, 192, 30, 12, ES_AUTOHSCROLL
+    AUTOCHECKBOX "Infinite", 1405, 288, 193, 36, 10
     LTEXT "Line Timeout Receive Mode", -1, 172, 208, 82, 8
     COMBOBOX 1059, 256, 206, 66, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
     GROUPBOX "Image ", -1, 5, 225, 320, 84
@@ -123,8 +123,8 @@ BEGIN
     EDITTEXT 1248, 92, 126, 70, 12, ES_AUTOHSCROLL
     LTEXT "Valid Direction", -1, 170, 72, 80, 8
     COMBOBOX 1025, 252, 70, 70, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
-    LTEXT "Compensation", -1, 170, 86, 80, 8
-    AUTOCHECKBOX "Reverse Compensation", 1419, 252, 85, 70, 10
+    LTEXT "Compensation", -1, 170, 86, 54, 8
+    AUTOCHECKBOX "Reverse Compensation", 1419, 226, 85, 96, 10
     LTEXT "Compensation Limit", -1, 170, 100, 80, 8
     EDITTEXT 1249, 252, 98, 70, 12, ES_AUTOHSCROLL
     LTEXT "Clock Duty\nCompensation Type", -1, 170, 108, 80, 15
