@@ -198,7 +198,7 @@ int CGrabstudioApp::AskSaveConfiguration(CGrabstudioDoc& doc) {
   const int answer = ShowMessageBox("Do you want to save the configuration file ?",
                                     branding().softwareName.c_str(), MB_YESNOCANCEL, m_pMainWnd);
   if (answer != IDYES) return answer;
-  CFileDialog dlg(FALSE, "trcf", DefaultConfigurationName(doc.General(), doc.Format()).c_str(),
+  CFileDialog dlg(FALSE, "trcf", doc.ConfigurationFileName().c_str(),
                   OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Config File (*.trcf)|*.trcf||",
                   m_pMainWnd);
   dlg.m_ofn.lpstrTitle = "Save Configuration File";

@@ -62,7 +62,7 @@ void OpenConfiguration(CMainFrame& f) {
 void SaveConfiguration(CMainFrame& f) {
   CGrabstudioDoc* doc = f.Document();
   if (!doc) return;
-  CFileDialog dlg(FALSE, "trcf", DefaultConfigurationName(doc->General(), doc->Format()).c_str(),
+  CFileDialog dlg(FALSE, "trcf", doc->ConfigurationFileName().c_str(),
                   kConfigDialogFlags, kConfigFilter, &f);
   dlg.m_ofn.lpstrTitle = "Save Configuration File";
   if (!f.m_strSaveConfigDir.empty()) dlg.m_ofn.lpstrInitialDir = f.m_strSaveConfigDir.c_str();

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,9 +65,13 @@ PromptAnswers& Answers() {
   return answers;
 }
 
-// A file dialog of a prompt (not of "dialog") takes the scripted path.
+// A file dialog of a prompt (not of "dialog") says the name it suggests and
+// takes the scripted path.
 void StartScriptModeHooks() {
   CFileDialog::SetHook([](QFileDialog& dialog, CFileDialog&) {
+    const QStringList suggested = dialog.selectedFiles();
+    std::printf("suggested %s\n", suggested.isEmpty() ? "" : QFileInfo(suggested.front()).fileName().toStdString().c_str());
+    std::fflush(stdout);
     if (Answers().path.empty()) return static_cast<int>(IDCANCEL);
     dialog.selectFile(QString::fromStdString(Answers().path));
     return static_cast<int>(IDOK);

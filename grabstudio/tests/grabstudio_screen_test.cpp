@@ -1676,7 +1676,8 @@ std::string WriteBitmap32(const std::string& name) {
 }
 
 // File -> Open Image by clicks on the menu bar and its menu: a 32-bit bitmap
-// loads and is shown, and the caption paints the new file's name at once.
+// loads and is shown, and the caption paints the new file's name at once;
+// Save Configuration File then suggests the board's geometry.
 TEST_F(GrabstudioScreen, OpenImageLoadsA32BitBitmapAndRetitles) {
   SetFeatureLevel(-1);
   Start({WriteBlockPicture(64, "blocks64.png")}, "1600x1000x24");
@@ -1708,6 +1709,26 @@ TEST_F(GrabstudioScreen, OpenImageLoadsA32BitBitmapAndRetitles) {
   const QImage shot = session.ShotUntil("open32_after.png", cx, cy, screen::Rgb(200, 40, 100));
   EXPECT_EQ(At(shot, cx, cy), screen::Rgb(200, 40, 100));
   EXPECT_NE(title(shot), before) << "the caption still shows the previous file";
+  // File -> Save Configuration File suggests the geometry that the file
+  // stores, the board's, not the opened picture's.
+  const std::string stored = std::string(std::getenv("VORN_DATA_DIR")) + "/after_open.trcf";
+  std::filesystem::remove(stored);
+  session.Ask("answer 1 " + stored);
+  const int boardWidth = session.Ask("info 268435457")["info"].at(0),  // VRN_IMAGE_WIDTH
+            boardHeight = session.Ask("info 268435458")["info"].at(0);  // VRN_IMAGE_HEIGHT
+  clickMenu("File(F)");
+  std::string suggested;
+  ASSERT_TRUE(WaitUntil([&] {
+    std::map<std::string, std::string> lines;
+    std::vector<int> at = session.Ask("menu Save Configuration File", &lines)["at"];
+    if (lines.count("suggested")) suggested = lines["suggested"];
+    if (at.size() == 2u) session.Click(at[0], at[1]);
+    return std::filesystem::exists(stored);
+  }, 10));
+  if (suggested.empty()) suggested = Line("title", "suggested");
+  const std::string size = "_w" + std::to_string(boardWidth) + "_h" + std::to_string(boardHeight);
+  EXPECT_NE(suggested.find(size), std::string::npos) << suggested;
+  EXPECT_EQ(suggested.find("_w64_h48"), std::string::npos) << suggested;
   session.Ask("quit");
 }
 

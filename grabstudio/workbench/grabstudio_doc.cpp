@@ -66,6 +66,15 @@ std::string DefaultConfigurationName(const GeneralSettings& general, const Image
   return name;
 }
 
+std::string CGrabstudioDoc::ConfigurationFileName() const {
+  // An opened image replaced the format's geometry; the file stores the board's.
+  ImageFormatSettings stored = *format;
+  int width = 0, height = 0;
+  if (imageReplaced && VornGetInfo(board, VRN_IMAGE_WIDTH, &width) && VornGetInfo(board, VRN_IMAGE_HEIGHT, &height))
+    stored.width = width, stored.height = height;
+  return DefaultConfigurationName(settings->general, stored);
+}
+
 CGrabstudioDoc::CGrabstudioDoc(WorkbenchState& app) : app_(app) {
   AllocImageBuffer(rawImage, 8, 3, kBackgroundWidth, kBackgroundHeight);
   const bool background = LoadBackgroundImage();

@@ -103,6 +103,8 @@ class CGrabstudioDoc : public ImageDocument {
   void DetectPort1Board();
   // The title for `fileName` (or the configuration file), also set on the window.
   std::string UpdateTitle(const std::string& fileName);
+  // The name Save Configuration File suggests: the geometry the file stores.
+  std::string ConfigurationFileName() const;
   void ResetTitle() override { UpdateTitle(""); }
   // Sets the main window's title; the program's document overrides it.
   virtual void ShowTitle(const std::string& title) {}
