@@ -414,7 +414,9 @@ void Run(const std::string& line) {
     std::getline(in >> std::ws, text);
     auto report = [&](QWidget* owner, QAction* action, const QRect& r) {
       const QPoint at = owner->mapToGlobal(r.center());
-      std::printf("at %d %d\nchecked %d\n", at.x(), at.y(), action->isChecked() ? 1 : 0);
+      const QPoint corner = owner->mapToGlobal(r.topLeft());
+      std::printf("at %d %d\nrect %d %d %d %d\nchecked %d\n", at.x(), at.y(), corner.x(), corner.y(), r.width(),
+                  r.height(), action->isChecked() ? 1 : 0);
     };
     auto named = [&](QAction* action) { return action->text().remove('&').section('\t', 0, 0).toStdString() == text; };
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {

@@ -1677,8 +1677,9 @@ std::string WriteBitmap32(const std::string& name) {
 
 // File -> Open Image by clicks on the menu bar and its menu: a 32-bit bitmap
 // loads and is shown, and the caption paints the new file's name at once;
-// Save Configuration File then suggests the board's geometry.
-TEST_F(GrabstudioScreen, OpenImageLoadsA32BitBitmapAndRetitles) {
+// Save Configuration File then suggests the board's geometry, and View ->
+// Zoom checks "Original Size".
+TEST_F(GrabstudioScreen, MenusAfterOpenImageOfA32BitBitmap) {
   SetFeatureLevel(-1);
   Start({WriteBlockPicture(64, "blocks64.png")}, "1600x1000x24");
   ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
@@ -1729,6 +1730,26 @@ TEST_F(GrabstudioScreen, OpenImageLoadsA32BitBitmapAndRetitles) {
   const std::string size = "_w" + std::to_string(boardWidth) + "_h" + std::to_string(boardHeight);
   EXPECT_NE(suggested.find(size), std::string::npos) << suggested;
   EXPECT_EQ(suggested.find("_w64_h48"), std::string::npos) << suggested;
+  // View -> Zoom at zoom 1: "Original Size" carries the check mark, "Zoom Fit" none.
+  clickMenu("View(V)");
+  ASSERT_TRUE(WaitUntil([&] {
+    std::vector<int> at = session.Ask("menu Zoom")["at"];
+    if (at.size() == 2u) session.Click(at[0], at[1]);
+    return session.Ask("menu Original Size")["at"].size() == 2u;
+  }, 10));
+  const std::vector<int> original = session.Ask("menu Original Size")["rect"], fit = session.Ask("menu Zoom Fit")["rect"];
+  ASSERT_EQ(original.size(), 4u);
+  ASSERT_EQ(fit.size(), 4u);
+  const QImage menu = session.Shot("open32_zoom_menu.png");
+  auto darkAtTheStart = [&](const std::vector<int>& r) {
+    int dark = 0;
+    for (int y = r[1]; y < r[1] + r[3]; ++y)
+      for (int x = r[0] + 2; x < r[0] + 20; ++x) dark += qGray(menu.pixel(x, y)) < 100;
+    return dark;
+  };
+  EXPECT_GT(darkAtTheStart(original), 0) << "no check mark at Original Size";
+  EXPECT_EQ(darkAtTheStart(fit), 0);
+  session.Keys({"Escape", "Escape"});
   session.Ask("quit");
 }
 

@@ -278,13 +278,18 @@ void CMFCToolBar::ClickButton(int index) {
 namespace {
 std::optional<LOGFONT>& MenuFont() { static std::optional<LOGFONT> f; return f; }
 
+void UpdateMenuActions(QMenu* menu, CFrameWnd* frame);
+
 void FillMenu(QMenu* qmenu, CMenu* menu, CMFCMenuBar* bar, std::multimap<UINT, QAction*>& actions) {
   for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
     CString text;
     menu->GetMenuString(i, text, MF_BYPOSITION);
     UINT state = menu->GetMenuState(i, MF_BYPOSITION);
     if (CMenu* sub = menu->GetSubMenu(static_cast<int>(i))) {
-      FillMenu(qmenu->addMenu(ToQt(text)), sub, bar, actions);
+      // A nested popup asks for its entries' states when it opens, as the top one does.
+      QMenu* child = qmenu->addMenu(ToQt(text));
+      FillMenu(child, sub, bar, actions);
+      QObject::connect(child, &QMenu::aboutToShow, qmenu, [bar, child] { UpdateMenuActions(child, bar->GetParentFrame()); });
       continue;
     }
     if (state & MF_SEPARATOR) { qmenu->addSeparator(); continue; }
