@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <atomic>
@@ -109,7 +110,7 @@ void AnswerMessageBoxes() {
 // shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | answer box | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
-// title | fonts [id] | menufont | menu <text> | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms>
+// title | fonts [id] | menufont | menu <text> | tip | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms>
 //
 // The last four work on the window of tool command <id>, as its user does:
 // the text of an edit, the entry of a list, a button, the caption's close
@@ -279,6 +280,13 @@ void Run(const std::string& line) {
     std::printf("client %d %d\n", c.Width(), c.Height());
     std::printf("horz %d %d %d\n", (style & WS_HSCROLL) ? 1 : 0, hmax, w.GetScrollPos(SB_HORZ));
     std::printf("vert %d %d %d\n", (style & WS_VSCROLL) ? 1 : 0, vmax, w.GetScrollPos(SB_VERT));
+  } else if (verb == "tip") {
+    // The tooltip on the screen, if one is shown, and where.
+    const bool shown = QToolTip::isVisible();
+    std::printf("tip %s\n", shown ? QToolTip::text().toStdString().c_str() : "");
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (shown && w->isVisible() && w->inherits("QTipLabel"))
+        std::printf("window %d %d %d %d\n", w->x(), w->y(), w->width(), w->height());
   } else if (verb == "tooltip" && view) {
     std::printf("tooltip %s\n", std::string(view->ImageWindow().ToolTipText()).c_str());
   } else if (verb == "mouse" || verb == "wheel") {

@@ -1753,5 +1753,22 @@ TEST_F(GrabstudioScreen, MenusAfterOpenImageOfA32BitBitmap) {
   session.Ask("quit");
 }
 
+// A pointer resting on a toolbar button shows the button's tooltip.
+TEST_F(GrabstudioScreen, ToolbarButtonsShowTheirTooltips) {
+  SetFeatureLevel(-1);
+  Start({WriteBlockPicture(64, "blocks64.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  const std::vector<int> frame = session.Ask("where")["frame"];
+  ASSERT_EQ(frame.size(), 4u);
+  // The first button (Save Image) and the sixth (Board Configuration), 40 pixels wide.
+  for (const auto& [x, tip] : std::vector<std::pair<int, std::string>>{{37, "Save"}, {207, "Configuration"}}) {
+    session.Move(frame[0] + x, frame[1] + 70);
+    session.Move(frame[0] + x + 1, frame[1] + 71);
+    EXPECT_TRUE(WaitUntil([&] { return Line("tip", "tip") == tip; }, 5)) << Line("tip", "tip");
+    session.Shot("toolbar_tip_" + tip + ".png");
+  }
+  session.Ask("quit");
+}
+
 }  // namespace
 }  // namespace grabstudio
