@@ -144,6 +144,12 @@ class GrabstudioScreen : public ::testing::Test {
   }
   bool LogHas(const std::string& text) { return Line("messages", "log").find(text) != std::string::npos; }
   bool Grabbing() { return session.Ask("frames")["grabbing"].at(0) != 0; }
+  // A click on the menu bar's entry with that text, once the bar shows it.
+  void ClickMenu(const std::string& entry) {
+    std::vector<int> at;
+    ASSERT_TRUE(WaitUntil([&] { return (at = session.Ask("menu " + entry)["at"]).size() == 2u; }, 5)) << entry;
+    session.Click(at[0], at[1]);
+  }
   screen::Session session;
 };
 
@@ -1691,12 +1697,7 @@ TEST_F(GrabstudioScreen, MenusAfterOpenImageOfA32BitBitmap) {
   const QImage before = title(session.Shot("open32_before.png"));
   const std::string path = WriteBitmap32("colour32.bmp");
   session.Ask("answer 1 " + path);  // the open dialog takes this path
-  auto clickMenu = [&](const std::string& entry) {
-    std::vector<int> at;
-    ASSERT_TRUE(WaitUntil([&] { return (at = session.Ask("menu " + entry)["at"]).size() == 2u; }, 5)) << entry;
-    session.Click(at[0], at[1]);
-  };
-  clickMenu("File(F)");
+  ClickMenu("File(F)");
   // A menu takes no click in the first moments after it opened: the user clicks again.
   ASSERT_TRUE(WaitUntil([&] {
     std::vector<int> at = session.Ask("menu Open Image")["at"];
@@ -1717,7 +1718,7 @@ TEST_F(GrabstudioScreen, MenusAfterOpenImageOfA32BitBitmap) {
   session.Ask("answer 1 " + stored);
   const int boardWidth = session.Ask("info 268435457")["info"].at(0),  // VRN_IMAGE_WIDTH
             boardHeight = session.Ask("info 268435458")["info"].at(0);  // VRN_IMAGE_HEIGHT
-  clickMenu("File(F)");
+  ClickMenu("File(F)");
   std::string suggested;
   ASSERT_TRUE(WaitUntil([&] {
     std::map<std::string, std::string> lines;
@@ -1731,7 +1732,7 @@ TEST_F(GrabstudioScreen, MenusAfterOpenImageOfA32BitBitmap) {
   EXPECT_NE(suggested.find(size), std::string::npos) << suggested;
   EXPECT_EQ(suggested.find("_w64_h48"), std::string::npos) << suggested;
   // View -> Zoom at zoom 1: "Original Size" carries the check mark, "Zoom Fit" none.
-  clickMenu("View(V)");
+  ClickMenu("View(V)");
   ASSERT_TRUE(WaitUntil([&] {
     std::vector<int> at = session.Ask("menu Zoom")["at"];
     if (at.size() == 2u) session.Click(at[0], at[1]);
@@ -1767,6 +1768,48 @@ TEST_F(GrabstudioScreen, ToolbarButtonsShowTheirTooltips) {
     EXPECT_TRUE(WaitUntil([&] { return Line("tip", "tip") == tip; }, 5)) << Line("tip", "tip");
     session.Shot("toolbar_tip_" + tip + ".png");
   }
+  session.Ask("quit");
+}
+
+// The vertical line profile in its first, narrow width: the value labels above
+// the plot stand apart, a blank column between any two numbers.
+TEST_F(GrabstudioScreen, VerticalProfileLabelsStandApart) {
+  SetFeatureLevel(-1);
+  Start({WriteBlockPicture(256, "blocks256.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  ClickMenu("Window");
+  std::vector<int> pane;
+  ASSERT_TRUE(WaitUntil([&] {
+    std::vector<int> at = session.Ask("menu Vertical Line Profile")["at"];
+    if (at.size() == 2u) session.Click(at[0], at[1]);
+    return (pane = session.Ask("shown 32790")["window"]).size() == 4u;
+  }, 10));
+  // The label row: the strip just above the plot (its first blue row), its
+  // columns holding dark text pixels gathered into runs.
+  auto labelRuns = [&](const QImage& shot) {
+    std::vector<int> runs;
+    int top = -1;
+    for (int y = pane[1]; y < pane[1] + pane[3] && top < 0; ++y)
+      for (int x = pane[0]; x < pane[0] + pane[2] && top < 0; ++x)
+        if (At(shot, x, y) == screen::Rgb(0, 0, 255)) top = y;
+    if (top < 20) return runs;
+    // Digits of one number stand at most 2 blank columns apart.
+    int first = -1, last = -1;
+    for (int x = pane[0] + 1; x < pane[0] + pane[2] - 1; ++x) {
+      bool dark = false;
+      for (int y = top - 18; y < top - 1; ++y) dark |= qGray(shot.pixel(x, y)) < 160;
+      if (!dark) continue;
+      if (first >= 0 && x - last > 3) runs.push_back(last - first + 1), first = -1;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first >= 0) runs.push_back(last - first + 1);
+    return runs;
+  };
+  std::vector<int> runs;
+  ASSERT_TRUE(WaitUntil([&] { return (runs = labelRuns(session.Shot("vertical_profile.png"))).size() >= 2u; }, 5));
+  // One digit is at most 8 pixels wide: no number wider than the widest label, "256".
+  for (int width : runs) EXPECT_LE(width, 3 * 8) << "labels run into each other";
   session.Ask("quit");
 }
 

@@ -3,6 +3,7 @@
 #include "buffered_paint.h"
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 
 namespace grabstudio {
@@ -185,10 +186,17 @@ void CWaveformWnd::Draw(CDC& dc, const CRect& client) {
                           static_cast<int>(plot.left - wP / 2 + i * cellW) + wP, plot.bottom + 5 + h);
     dc.DrawText(text, &box, (v ? DT_RIGHT : DT_CENTER) | DT_VCENTER | DT_SINGLELINE);
   }
+  // In a pane narrower than its value labels, a label that would run into
+  // the one drawn before it is left out: touching numbers read as one.
+  int labelsEnd = INT_MIN;
+  const int labelGap = dc.GetTextExtent(" ").cx;
   for (int j = 0; j <= valueGrid; ++j) {
     if (v) {
       const CString text = DecimalText(static_cast<long>(valueEnd - j * valueStep));
       CRect box(static_cast<int>(j * cellW), plot.top - h - 5, static_cast<int>(j * cellW) + wV, plot.top - 5);
+      const int textWidth = dc.GetTextExtent(text).cx, textLeft = box.left + (wV - textWidth) / 2;
+      if (textLeft < labelsEnd + labelGap) continue;
+      labelsEnd = textLeft + textWidth;
       dc.DrawText(text, &box, DT_CENTER | DT_SINGLELINE);
     } else {
       const CString text = DecimalText(static_cast<long>((valueGrid - j) * valueStep));
