@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "ToolControls.h"
 #include "bad_pixel_pages.h"
 #include "ffc_pages.h"
 #include "lut_pages.h"
@@ -44,7 +45,7 @@ struct Shown {
     }();
     (void)done;
   }
-  Shown(const std::string& typeFile, const std::string& pageClass, int type, int mode = 0)
+  Shown(const std::string& typeFile, const std::string& pageClass, int type, int mode = 0, bool listed = true)
       : host((Prepare(), TypeFile(typeFile))) {
     host.cameraType = type;
     host.sensorMode = mode;
@@ -59,7 +60,7 @@ struct Shown {
     host.ShowWindow(SW_SHOW);
     page->ShowWindow(SW_SHOW);
     host.page = page;
-    host.ReadListing();
+    if (listed) host.ReadListing();
   }
   ~Shown() {
     // An edit that loses the focus while its page is destroyed would clamp
@@ -217,6 +218,35 @@ TEST(AreaScanIView, TheBaudRateWaitsTheExtraTime) {
   ASSERT_FALSE(shown.host.waits.empty());
   EXPECT_EQ(shown.host.waits.front(), 1300);
   for (size_t i = 1; i < shown.host.waits.size(); ++i) EXPECT_EQ(shown.host.waits[i], 5300);  // the check listing
+}
+
+// Cam22's View page keeps the ranges of its own start until the camera's
+// listing brings the camera's; its sensor picture, stretched over the
+// control, is none until then and the full sensor after (ROI off).
+TEST(AreaScanIView, Cam22TakesTheCamerasRangesAtItsListing) {
+  Shown shown("family22", "CCam22_ViewDlg", 51, 0, false);
+  ASSERT_NE(shown.page, nullptr);
+  auto* picture = dynamic_cast<MolbImageDisplay*>(shown.page->GetDlgItem(1020));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->m_nPictureId, -1);
+  struct Case {
+    const char* key;
+    Range before, after;
+  };
+  const Case cases[] = {{"rirs", {0, 6998}, {0, 6980}},
+                        {"rirc", {2, 7000}, {20, 7000}},
+                        {"rics", {0, 9328}, {0, 9280}},
+                        {"ricc", {16, 9344}, {64, 9344}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown.page->SpinRange(c.key).lower, c.before.lower) << c.key;
+    EXPECT_EQ(shown.page->SpinRange(c.key).upper, c.before.upper) << c.key;
+  }
+  shown.host.ReadListing();
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown.page->SpinRange(c.key).lower, c.after.lower) << c.key;
+    EXPECT_EQ(shown.page->SpinRange(c.key).upper, c.after.upper) << c.key;
+  }
+  EXPECT_EQ(picture->m_nPictureId, shown.page->IsDlgButtonChecked(1010) ? 194 : 193);
 }
 
 TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
