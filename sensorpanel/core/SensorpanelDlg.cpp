@@ -145,6 +145,11 @@ BOOL CSensorpanelDlg::OnInitDialog() {
 
 BOOL CSensorpanelDlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) return TRUE;
+  // A press anywhere ends a caption button's highlight the pointer left behind.
+  if (msg->message == WM_LBUTTONDOWN && (m_bMinHot || m_bMaxHot || m_bCloseHot)) {
+    m_bMinHot = m_bMaxHot = m_bCloseHot = FALSE;
+    OnNcPaint();
+  }
   return CBaseDialogEx::PreTranslateMessage(msg);
 }
 

@@ -236,10 +236,9 @@ bool CCommandService::SendCommandWithProgress(const std::string& command, int st
     return false;
   }
   // While the camera works through its steps nothing else may reach it: the
-  // poll stays off, the main dialog is disabled with the progress window up,
-  // and a command some handler starts meanwhile meets the busy rule.
+  // poll stays off and the main dialog is disabled with the progress window
+  // up. The busy flag stays SendCommand's own.
   AllowTemperaturePoll(false);
-  m_bBusy = true;
   {
     std::lock_guard<std::recursive_mutex> lock(app_.m_csReply);
     if (CMolbCameraConfig* channel = app_.m_pCameraConfig.get()) {
@@ -297,7 +296,6 @@ bool CCommandService::SendCommandWithProgress(const std::string& command, int st
     }
   }
   EndProgress();
-  m_bBusy = false;
   AllowTemperaturePoll(true);
   m_bShowCancelButton = true;
   if (end == End::Success) ShowCommandResult(description, " >Ok");

@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <cstring>
 
 #include "pages.h"
 
@@ -27,10 +26,8 @@ PageTable Cam04StyleTable(const Cam04StyleIds& ids, const Cam04StyleRanges& rang
 bool GainUpperFromEnjc(ICameraPageHost* host, int* upper) {
   CString reply;
   if (!host || !host->QueryChannel("enjc", 100, &reply)) return false;
-  // The reply may carry the key ("enjc=1"): the number after '=' decides.
-  const char* text = reply;
-  if (const char* eq = std::strchr(text, '=')) text = eq + 1;
-  *upper = std::atol(text) != 0 ? 96 : 4029;
+  // The camera answers the value alone ("1" and the marker).
+  *upper = std::atol(reply) != 0 ? 96 : 4029;
   return true;
 }
 

@@ -4,7 +4,7 @@ namespace sensorpanel {
 namespace {
 
 const AreaTimingLayout kLayout = {206, {1220, 1221, 1222}, {1223, 1224, 1225}, {216, 50000000}, {30, 50000000}, {"High", "Low"}, 1218, {1215, 1216, 1217}, 1210,
-                                  false, {1007, 1008, 1211}, false, 1219, {1009, 1010, 1213}, {1011, 1012, 1214}, false, {0, 10000000}, 1081, false};
+                                  false, {1007, 1008, 1211}, false, 1219, {1009, 1010, 1213}, {1011, 1012, 1214}, false, {0, 10000000}, 1081, false, true};
 
 const PageTable& Table() {
   static const PageTable table = AreaTimingTable(kLayout, {}, {"ftpr", "tftd", "btpr", "tbtd", "sopr", "tsod", "tsow", "texp", "tprd"});

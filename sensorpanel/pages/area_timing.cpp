@@ -1,5 +1,7 @@
 #include "area_timing.h"
 
+#include <mfckit/metrics.h>
+
 namespace sensorpanel {
 namespace {
 
@@ -121,10 +123,25 @@ BOOL CAreaTimingPage::OnInitDialog() {
 }
 
 void CAreaTimingPage::UpdateTimingPicture() {
+  if (m_layout.pictureResized)
+    if (CWnd* picture = GetDlgItem(static_cast<int>(m_layout.picture))) {
+      CRect rc;
+      picture->GetWindowRect(&rc);
+      ScreenToClient(&rc);
+      const double scale = AppDpiScale();
+      picture->MoveWindow(rc.left, rc.top, static_cast<int>(460 * scale), static_cast<int>(158 * scale), TRUE);
+    }
+  TakeControls();
   const int number = AreaTimingPicture(AreaValues().syncMode, Shown("ftpr"), Shown(m_layout.threshold ? "ftth" : "btpr"),
                                        Shown("sopr"));
   if (number >= 0) SetPicture(m_layout.picture, number);
+  if (m_layout.pageRedrawn) {
+    Invalidate();
+    UpdateWindow();
+  }
 }
+
+void CAreaTimingPage::BeforeRead() { TakeControls(); }
 
 void CAreaTimingPage::AfterRead() {
   int v;

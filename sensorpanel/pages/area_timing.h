@@ -31,6 +31,8 @@ struct AreaTimingLayout {
   Range widthRange;
   UINT picture;
   bool pictureHidden;
+  bool pictureResized = false;  // the picture takes the diagrams' size before each choice
+  bool pageRedrawn = false;     // the whole page is redrawn after each choice
 };
 // The six edits in their index order (frame-trigger delay, burst-trigger
 // delay, third, fourth, frame period, exposure), then the three lists; then
@@ -46,6 +48,7 @@ class CAreaTimingPage : public CAreaPage {
   void UpdateTimingPicture() override;
 
  protected:
+  void BeforeRead() override;
   void AfterRead() override;
   void Accepted(const Field& field) override;
   void Refused(const Field& field) override;

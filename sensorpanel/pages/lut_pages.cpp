@@ -120,9 +120,15 @@ BOOL CLutPage::OnInitDialog() {
     mode->AddString("Disable");
     mode->AddString("Enable");
   }
-  if (m_kind == LutKind::SelectGamma)
+  if (m_kind == LutKind::SelectGamma) {
+    for (const auto& [spin, edit] : {std::pair{kGammaSpin, kGamma}, std::pair{1011u, 1010u}})
+      if (auto* s = static_cast<CSpinButtonCtrl*>(GetDlgItem(static_cast<int>(spin)))) {
+        s->SetRange32(0, 400);
+        s->SetBuddy(GetDlgItem(static_cast<int>(edit)));
+      }
     for (UINT id : {2350u, 1010u, 1011u, 1069u})
       if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->ShowWindow(SW_HIDE);
+  }
   SetDlgItemText(kGamma, TrimDecimalZeros(FormatDouble("%.2f", m_dGamma)).c_str());
   m_curve.UpdateWindow();  // the plot area is known before the first mouse event
   ShowPointEdits(false);
@@ -191,6 +197,7 @@ void CLutPage::AfterRead() {
     for (UINT id : {kSelect, kSelectLabel})
       if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->ShowWindow(own ? SW_HIDE : SW_SHOW);
     if (own && host->GetParamInt("sgam", &v)) CheckDlgButton(kGammaEnable, v ? 1 : 0);
+    if (auto* s = static_cast<CSpinButtonCtrl*>(GetDlgItem(kGammaSpin))) s->SetRange32(0, static_cast<int>(GammaMax()));
   }
   if (mode) mode->SetCurSel(m_nSwitch);
   if (select) select->SetCurSel(m_nSelect);

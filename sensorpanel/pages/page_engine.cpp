@@ -640,6 +640,40 @@ void CTablePage::ShowValues() {
   }
 }
 
+void CTablePage::TakeControls() {
+  for (size_t i = 0; i < m_table.fields.size(); ++i) {
+    const Field& f = m_table.fields[i];
+    if (f.key.empty()) continue;
+    switch (f.kind) {
+      case FieldKind::Radio:
+        for (size_t b = 0; b < f.ids.size(); ++b)
+          if (IsDlgButtonChecked(static_cast<int>(f.ids[b]))) m_shown[i] = f.values.empty() ? static_cast<int>(b) : f.values[b];
+        break;
+      case FieldKind::Combo:
+        if (auto* combo = static_cast<CComboBox*>(GetDlgItem(static_cast<int>(f.ids[0])))) {
+          if (const int sel = combo->GetCurSel(); sel >= 0) m_shown[i] = sel;
+        }
+        break;
+      case FieldKind::Check:
+        m_shown[i] = IsDlgButtonChecked(static_cast<int>(f.ids[0])) ? 1 : 0;
+        break;
+      case FieldKind::Edit:
+      case FieldKind::Decimal:
+        if (double v; !f.display && ReadEdit(static_cast<int>(i), &v)) m_shown[i] = v;
+        break;
+      case FieldKind::Text:
+        if (!f.display) {
+          CString text;
+          GetDlgItemText(static_cast<int>(f.ids[0]), text);
+          m_textShown[i] = text.str();
+        }
+        break;
+      case FieldKind::Button:
+        break;
+    }
+  }
+}
+
 void CTablePage::ReadCameraParams(int) {
   ICameraPageHost* host = PageHost();
   BeforeRead();

@@ -505,6 +505,9 @@ class CTablePage : public CCameraPage {
   // The listing of the open camera is asked for again ("sta" on type 1).
   bool RefreshListing(int waitMs);
   void ShowValues();          // UpdateData(FALSE)
+  // UpdateData(TRUE): what the controls show becomes the shown values (an
+  // edit without a number keeps its value).
+  void TakeControls();
   // A message box of the page in the current language (none for other languages).
   void ShowPageMessage(const std::string& english, const std::string& chinese);
   void RestoreUnappliedEdit();

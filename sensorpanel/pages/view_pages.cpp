@@ -70,8 +70,7 @@ HBRUSH CViewPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) {
 
 BOOL CViewPage::OnInitDialog() {
   CTablePage::OnInitDialog();
-  m_bmpSensor.LoadBitmap(kBmpSensor);
-  m_bmpRoi.LoadBitmap(kBmpSensorRoi);
+  m_picture.SubclassDlgItem(kSensorPicture, this);  // no picture until the first preview
   CreatePageFont(&m_font, PageHost(), m_layout.fontSize);
   ApplyLanguageFont();
   UpdateResolutionText();
@@ -119,8 +118,7 @@ void CViewPage::UpdateResolutionText(const std::string& sentKey, int sent) {
 
 void CViewPage::UpdateRoiPreview() {
   const bool on = RoiOn();
-  if (auto* picture = static_cast<CStatic*>(GetDlgItem(kSensorPicture)))
-    picture->SetBitmap(static_cast<HBITMAP>((on || m_layout.roiPicture ? m_bmpRoi : m_bmpSensor).m_hObject));
+  if (m_picture.GetSafeHwnd()) m_picture.SetPicture(on || m_layout.roiPicture ? kBmpSensorRoi : kBmpSensor);
   for (UINT id : kRoiEdits)
     for (UINT part : {id, id + 1})
       if (CWnd* w = GetDlgItem(static_cast<int>(part))) w->ShowWindow(on ? SW_SHOW : SW_HIDE);

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "ToolControls.h"
 #include "area1_pages.h"
 
 namespace sensorpanel {
@@ -71,7 +72,7 @@ class CViewPage : public CTablePage {
 
  private:
   const ViewPageLayout& m_layout;
-  CBitmap m_bmpSensor, m_bmpRoi;
+  MolbImageDisplay m_picture;  // the sensor picture, stretched to its control
   CBrush m_brushDark{RGB(125, 125, 125)};
   CFont m_font;
 };

@@ -507,7 +507,12 @@ TEST(Language, ShippedFiles) {
     std::string ck, cv, ek, ev;
     ASSERT_TRUE(SplitLanguageLine(c[i], &ck, &cv)) << c[i];
     ASSERT_TRUE(SplitLanguageLine(e[i], &ek, &ev)) << e[i];
-    EXPECT_EQ(ck, ev) << "line " << i + 1;
+    // The English file gives these captions without their colon.
+    static const std::set<std::string> colonless = {"Count", "Serial Number", "Sequence", "Flat Field Calibration"};
+    const bool stripped = colonless.count(ev) != 0;
+    EXPECT_EQ(ck, stripped ? ev + ":" : ev) << "line " << i + 1;
+    EXPECT_FALSE(!ev.empty() && ev.back() == ':' && colonless.count(ev.substr(0, ev.size() - 1)))
+        << "line " << i + 1 << ": " << ev;
     EXPECT_EQ(cv, ek) << "line " << i + 1;
   }
 

@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "ToolControls.h"
 #include "bad_pixel_pages.h"
 #include "ffc_pages.h"
 #include "lut_pages.h"
@@ -43,7 +45,7 @@ struct Shown {
     }();
     (void)done;
   }
-  Shown(const std::string& typeFile, const std::string& pageClass, int type, int mode = 0)
+  Shown(const std::string& typeFile, const std::string& pageClass, int type, int mode = 0, bool listed = true)
       : host((Prepare(), TypeFile(typeFile))) {
     host.cameraType = type;
     host.sensorMode = mode;
@@ -58,7 +60,7 @@ struct Shown {
     host.ShowWindow(SW_SHOW);
     page->ShowWindow(SW_SHOW);
     host.page = page;
-    host.ReadListing();
+    if (listed) host.ReadListing();
   }
   ~Shown() {
     // An edit that loses the focus while its page is destroyed would clamp
@@ -218,6 +220,35 @@ TEST(AreaScanIView, TheBaudRateWaitsTheExtraTime) {
   for (size_t i = 1; i < shown.host.waits.size(); ++i) EXPECT_EQ(shown.host.waits[i], 5300);  // the check listing
 }
 
+// Cam22's View page keeps the ranges of its own start until the camera's
+// listing brings the camera's; its sensor picture, stretched over the
+// control, is none until then and the full sensor after (ROI off).
+TEST(AreaScanIView, Cam22TakesTheCamerasRangesAtItsListing) {
+  Shown shown("family22", "CCam22_ViewDlg", 51, 0, false);
+  ASSERT_NE(shown.page, nullptr);
+  auto* picture = dynamic_cast<MolbImageDisplay*>(shown.page->GetDlgItem(1020));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->m_nPictureId, -1);
+  struct Case {
+    const char* key;
+    Range before, after;
+  };
+  const Case cases[] = {{"rirs", {0, 6998}, {0, 6980}},
+                        {"rirc", {2, 7000}, {20, 7000}},
+                        {"rics", {0, 9328}, {0, 9280}},
+                        {"ricc", {16, 9344}, {64, 9344}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown.page->SpinRange(c.key).lower, c.before.lower) << c.key;
+    EXPECT_EQ(shown.page->SpinRange(c.key).upper, c.before.upper) << c.key;
+  }
+  shown.host.ReadListing();
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown.page->SpinRange(c.key).lower, c.after.lower) << c.key;
+    EXPECT_EQ(shown.page->SpinRange(c.key).upper, c.after.upper) << c.key;
+  }
+  EXPECT_EQ(picture->m_nPictureId, shown.page->IsDlgButtonChecked(1010) ? 194 : 193);
+}
+
 TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
   {
     SCOPED_TRACE("editor, type 54: gamma table written with the LUT off, then on");
@@ -342,17 +373,22 @@ TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
   }
 }
 
+// A LUT file of the program's own form: the pairs (i, output(i)) for i < count.
+std::string WriteLutCsv(const std::string& path, int count, const std::function<int(int)>& output) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("comment line,\ninput,output\n", f);
+  for (int i = 0; i < count; ++i) std::fprintf(f, "%d,%d\n", i, output(i));
+  std::fclose(f);
+  return path;
+}
+
 TEST(AreaScanILut, ImportTakesATableAtMostItsLengthLong) {
   Shown shown("family01", "CCamera_LutDlg", 54);
   auto* page = dynamic_cast<CLutPage*>(shown.page);
   ASSERT_NE(page, nullptr);
   const std::string dir = std::getenv("VORN_BINARY_DIR") + std::string("/area1_lut");
-  std::filesystem::create_directories(dir);
-  std::FILE* f = std::fopen((dir + "/long.csv").c_str(), "w");
-  std::fputs("comment line,\ninput,output\n", f);
-  for (int i = 0; i < 1100; ++i) std::fprintf(f, "%d,%d\n", i, i == 5 ? 1024 : i);
-  std::fclose(f);
-  shown.host.chosenFile = dir + "/long.csv";
+  shown.host.chosenFile = WriteLutCsv(dir + "/long.csv", 1100, [](int i) { return i == 5 ? 1024 : i; });
   Perform(shown.host, *page, Click(1002));
   // The pairs 0 .. 1024 are taken (1025); an output of 1024 is the limit
   // itself and stays.
@@ -360,13 +396,48 @@ TEST(AreaScanILut, ImportTakesATableAtMostItsLengthLong) {
   EXPECT_EQ(page->m_curve.m_table[5], QPoint(5, 1024));
   EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1024, 1024));
   // A file without pairs shows an empty curve and no message.
-  std::FILE* e = std::fopen((dir + "/empty.csv").c_str(), "w");
-  std::fputs("comment line,\ninput,output\n", e);
-  std::fclose(e);
-  shown.host.chosenFile = dir + "/empty.csv";
+  shown.host.chosenFile = WriteLutCsv(dir + "/empty.csv", 0, [](int i) { return i; });
   Perform(shown.host, *page, Click(1002));
   EXPECT_TRUE(page->m_curve.m_table.empty());
   EXPECT_TRUE(shown.host.information.empty());
+}
+
+// Type 23 has a table of 1024 entries but takes values up to 4096: the
+// file's pairs 0 .. 1024 come in, inputs of 1024 and more included, and only a
+// value above 4096 is dropped.
+TEST(AreaScanILut, ImportOfType23KeepsValuesUpTo4096) {
+  Shown shown("family01", "CCamera_LutDlg", 23);
+  auto* page = dynamic_cast<CLutPage*>(shown.page);
+  ASSERT_NE(page, nullptr);
+  shown.host.chosenFile = WriteLutCsv(std::getenv("VORN_BINARY_DIR") + std::string("/area1_lut23/wide.csv"), 1100,
+                                      [](int i) { return i == 7 ? 4097 : i == 8 ? 4096 : 3 * i; });
+  Perform(shown.host, *page, Click(1002));
+  ASSERT_EQ(page->m_curve.m_table.size(), 1024u);  // 1025 pairs, one of them above the limit
+  EXPECT_EQ(page->m_curve.m_table[6], QPoint(6, 18));
+  EXPECT_EQ(page->m_curve.m_table[7], QPoint(8, 4096));
+  EXPECT_EQ(page->m_curve.m_table.back(), QPoint(1024, 3072));
+}
+
+// The gamma arrows of the gamma LUT page take the type's range once the
+// listing is read (the hidden second gamma keeps 0-400).
+TEST(AreaScanILut, TheGammaArrowsTakeTheTypesRange) {
+  struct Case {
+    int type;
+    int upper;
+  };
+  for (const Case& c : {Case{57, 400}, Case{59, 400}, Case{51, 127}, Case{56, 127}, Case{46, 4}, Case{47, 4}}) {
+    SCOPED_TRACE(c.type);
+    Shown shown("family04", "CCamera_SelectGammaLutDlg", c.type);
+    auto* page = dynamic_cast<CLutPage*>(shown.page);
+    ASSERT_NE(page, nullptr);
+    int lower = -1, upper = -1;
+    static_cast<CSpinButtonCtrl*>(page->GetDlgItem(1008))->GetRange32(lower, upper);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, c.upper);
+    static_cast<CSpinButtonCtrl*>(page->GetDlgItem(1011))->GetRange32(lower, upper);
+    EXPECT_EQ(upper, 400);
+    EXPECT_EQ(static_cast<CSpinButtonCtrl*>(page->GetDlgItem(1008))->GetBuddy(), page->GetDlgItem(1009));
+  }
 }
 
 std::vector<std::pair<int, int>> Pixels(const CBadPixelPage& page) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <fstream>
 #include <set>
 
 #include "page_fixture.h"
@@ -691,6 +692,27 @@ TEST_F(CameraPages, ListedSyncModeOfFamily12StaysOnItsButtons) {
   EXPECT_EQ(Page(0)->Picture(), 230);
   Command(Page(1), 1018, BN_CLICKED);  // pulse external, accepted
   EXPECT_EQ(Page(0)->Picture(), 226);
+}
+
+// Family 12's timing page: its picture takes the diagrams' 460 x 158 pixels
+// at every choice; a listing starts from what the controls show, so a typed
+// strobe delay the listing does not name stays typed.
+TEST_F(CameraPages, TimingPageOfFamily12SizesItsPictureAndKeepsWhatTheListingLacks) {
+  const std::string file = std::getenv("VORN_BINARY_DIR") + std::string("/area2_family12_no_tsod.ini");
+  {
+    std::ifstream in(TypeFile("family12"));
+    std::ofstream out(file);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("tsod=", 0) != 0) out << line << "\n";
+  }
+  Open(file, 34, {"CCam12_IODlg"});
+  CRect rc;
+  Page(0)->GetDlgItem(1081)->GetWindowRect(&rc);
+  EXPECT_EQ(rc.Width(), 460);
+  EXPECT_EQ(rc.Height(), 158);
+  Perform(*host_, *Page<CTablePage>(0), Type(1009, "777"));
+  host_->SendCommand("list", 5000, 1);
+  EXPECT_EQ(Text(Page(0), 1009), "777");
 }
 
 TEST_F(CameraPages, ExposureTimeSetsTheKneeLimitsAndCurve) {

@@ -24,8 +24,10 @@
 
 namespace sensorpanel::test {
 
-// A camera type file: a family of sim/camera/types by name, or a path below the source tree.
+// A camera type file: a family of sim/camera/types by name, a path below the
+// source tree, or an absolute path.
 inline std::string TypeFile(const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
   const std::string source = std::getenv("VORN_SOURCE_DIR");
   if (name.find('/') != std::string::npos) return source + "/" + name;
   return source + "/sim/camera/types/" + name + ".ini";

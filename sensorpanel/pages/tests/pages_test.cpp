@@ -64,6 +64,8 @@ const PageCases kPages[] = {
           {{2361, "60000000"}}, {}, {}, {{"texp", {120, 60000000}}}},
          {"offset kept after Set", 49, 0, {Type(2351, "300"), Click(2353)}, {"list", "anos=300"},
           {{2351, "300"}}},
+         {"enjc 1 gives gain 96", 51, 0, {Type(2357, "5000"), Leave(2357)}, {"list", "enjc"}, {{2357, "96"}}, {},
+          {}, {{"angn", {0, 96}}, {"texp", {95, 60000000}}}},
      }},
     {"CCam22_GeneralDlg",
      "family22",

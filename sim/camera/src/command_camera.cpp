@@ -78,8 +78,10 @@ std::optional<CameraType> CameraType::Parse(const std::string& text, std::string
       Param p;
       p.key = key;
       p.value = parts.empty() ? "" : parts[0];
-      if (parts.size() == 2 && parts[1] == "ro") {
+      if ((parts.size() == 2 || parts.size() == 3) && parts[1] == "ro") {
         p.read_only = true;
+        if (parts.size() == 3 && parts[2] != "bare") return fail("bad parameter " + key);
+        p.bare = parts.size() == 3;
       } else if (parts.size() == 3) {
         p.numeric = ToNumber(parts[1], &p.min) && ToNumber(parts[2], &p.max);
         double v;
@@ -388,7 +390,7 @@ void CommandCamera::Execute(const std::string& raw) {
   } else if (CameraType::Param* p = Find(settingKey); p == nullptr) {
     reply(">128\r");
   } else if (eq == std::string::npos) {
-    reply(p->key + "=" + p->value + "\r>Ok\r");
+    reply((p->bare ? p->value : p->key + "=" + p->value) + "\r>Ok\r");
   } else if (p->read_only) {
     reply(">132\r");
   } else if (auto c = type_.conflicts.find(key);

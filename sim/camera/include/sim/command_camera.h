@@ -27,6 +27,7 @@ struct CameraType {
     std::string value;          // default value text
     bool numeric = false;
     bool read_only = false;
+    bool bare = false;          // a query is answered with the value alone
     double min = 0, max = 0;    // bounds of numeric parameters
   };
   struct Action {
