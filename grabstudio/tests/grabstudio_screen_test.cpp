@@ -191,7 +191,9 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
     rateText = Pane(0);
     return std::regex_match(rateText, m, rate) && std::stod(m[1]) > 0;
   })) << rateText;
-  EXPECT_NEAR(std::stod(m[1]), 100.0, 25.0);
+  // The board times the frames by its own clock (the period word of each
+  // frame's trailer), so the camera's 100/s shows however loaded the machine.
+  EXPECT_EQ(rateText, "Frame Rate 100.00 fps ");
   const std::regex grabbed("Frame Grabbed: ([0-9]+)");
   std::string framesText;
   ASSERT_TRUE(WaitUntil([&] {

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <dlfcn.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <poll.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -25,22 +27,126 @@
 
 namespace screen {
 
+// How long a program may take for one line of an answer, or to end once asked
+// to: many times what a loaded two-core machine needs, well inside a case's
+// time-out.
+inline constexpr std::chrono::seconds kAnswerLimit{30};
+
+// A program that stopped answering: what it was asked, and its threads' stacks.
+struct NoAnswer : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct Child {
   pid_t pid = -1;
   FILE* in = nullptr;   // its standard input
-  FILE* out = nullptr;  // its standard output
+  FILE* out = nullptr;  // its standard output, read only through Line()
+  std::string pending;  // output read past the last line returned
+
+  enum class Read { kLine, kEnd, kLate };
+  // The next line of its output without the newline: kEnd once the output is
+  // closed, kLate when no whole line came within `limit`.
+  Read Line(std::string* line, std::chrono::milliseconds limit = kAnswerLimit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (const size_t end = pending.find('\n'); end != std::string::npos) {
+        *line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        return Read::kLine;
+      }
+      if (!out) return Read::kEnd;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return Read::kLate;
+      pollfd p{fileno(out), POLLIN, 0};
+      const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+      if (ready < 0 && errno != EINTR) return Read::kEnd;
+      if (ready <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(fileno(out), buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (pending.empty()) return Read::kEnd;
+        pending += '\n';  // a last line without its newline
+        continue;
+      }
+      pending.append(buf, static_cast<size_t>(n));
+    }
+  }
+
+  // Whether it ended within `limit`; `status` gets its wait status.
+  bool Ended(std::chrono::milliseconds limit, int* status = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int wstatus = 0;
+    for (;;) {
+      const pid_t got = waitpid(pid, &wstatus, WNOHANG);
+      if (got == pid || (got < 0 && errno == ECHILD)) break;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid = -1;
+    if (status) *status = wstatus;
+    return true;
+  }
+
+  // Its threads' stacks, for the report of a program that hangs; then it is
+  // ended by SIGKILL.
+  std::string StacksAndKill() {
+    std::string stacks;
+    if (pid <= 0) return stacks;
+    const std::string cmd =
+        "timeout 60 gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt' 2>&1 </dev/null";
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) stacks.append(buf, n);
+      pclose(p);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    return stacks;
+  }
+
+  // Ends the case: `what` got no answer. The program is killed.
+  [[noreturn]] void Stuck(const std::string& what) {
+    const pid_t was = pid;
+    const std::string stacks = StacksAndKill();
+    throw NoAnswer("program " + std::to_string(was) + " gave no answer: " + what + "\nits threads were at:\n" +
+                   stacks);
+  }
+
+  // Every line it writes until it closes its output and ends, each within
+  // kAnswerLimit (a program that holds on is Stuck, `what` naming the wait).
+  std::vector<std::string> LinesToEnd(const std::string& what, int* status = nullptr) {
+    std::vector<std::string> lines;
+    std::string line;
+    const std::string limit = std::to_string(kAnswerLimit.count()) + " s";
+    for (Read r; (r = Line(&line)) != Read::kEnd;) {
+      if (r == Read::kLate) Stuck(what + " (its output did not end within " + limit + ")");
+      lines.push_back(line);
+    }
+    if (!Ended(kAnswerLimit, status)) Stuck(what + " (it closed its output but did not end within " + limit + ")");
+    return lines;
+  }
+
   ~Child() {
     if (in) fclose(in);
     if (out) fclose(out);
     if (pid > 0) {
       kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
+      if (!Ended(std::chrono::seconds(10))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
     }
   }
 };
 
 // Starts argv with pipes on stdin/stdout; extra environment entries are added.
 inline void Spawn(Child& c, std::vector<std::string> argv, std::vector<std::string> env) {
+  // A write to a program that died fails instead of ending the test unnamed.
+  signal(SIGPIPE, SIG_IGN);
+  c.pending.clear();
   int toChild[2], fromChild[2];
   ASSERT_EQ(pipe(toChild), 0);
   ASSERT_EQ(pipe(fromChild), 0);
@@ -71,12 +177,12 @@ inline std::string StartXServer(Child& c, const std::vector<std::string>& option
   std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-dpi", "96", "-nolisten", "tcp"};
   argv.insert(argv.end(), options.begin(), options.end());
   Spawn(c, argv, {});
-  char line[32] = {};
-  if (!c.out || !fgets(line, sizeof line, c.out)) {
+  std::string line;
+  if (c.Line(&line) != Child::Read::kLine) {
     ADD_FAILURE() << "Xvfb did not start";
     return {};
   }
-  return ":" + std::string(line).substr(0, std::string(line).find('\n'));
+  return ":" + line;
 }
 
 // Starts an X server of the process's own and points Qt at it; called before
@@ -169,16 +275,11 @@ class Session {
   // Sends the command that ends the program and collects every line it writes
   // until it has ended (its closing prompts, say).
   std::vector<std::string> AskLast(const std::string& cmd) {
-    fprintf(program_.in, "%s\n", cmd.c_str());
-    fflush(program_.in);
-    std::vector<std::string> lines;
-    char buf[512];
-    while (fgets(buf, sizeof buf, program_.out)) lines.push_back(std::string(buf).substr(0, std::string(buf).find('\n')));
+    Send(cmd);
+    std::vector<std::string> lines = program_.LinesToEnd("\"" + cmd + "\", the command that ends it");
     fclose(program_.in);
     fclose(program_.out);
     program_.in = program_.out = nullptr;
-    waitpid(program_.pid, nullptr, 0);
-    program_.pid = -1;
     return lines;
   }
 
@@ -186,8 +287,7 @@ class Session {
   // it to end, reading what it writes meanwhile. False when it had not ended
   // by then (it is killed); `status` gets its wait status.
   bool EndsWithin(const std::string& cmd, int seconds, int* status = nullptr) {
-    fprintf(program_.in, "%s\n", cmd.c_str());
-    fflush(program_.in);
+    Send(cmd);
     const int fd = fileno(program_.out);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int wstatus = 0;
@@ -223,23 +323,20 @@ class Session {
   std::map<std::string, std::vector<int>> Ask(const std::string& cmd,
                                               std::map<std::string, std::string>* lines = nullptr) {
     std::map<std::string, std::vector<int>> out;
-    fprintf(program_.in, "%s\n", cmd.c_str());
-    fflush(program_.in);
+    Send(cmd);
     auto answers = 1 + std::count(cmd.begin(), cmd.end(), '\n');
-    char buf[512];
-    while (fgets(buf, sizeof buf, program_.out)) {
-      std::istringstream s(buf);
+    std::string line;
+    for (Child::Read r; (r = program_.Line(&line)) != Child::Read::kEnd;) {
+      if (r == Child::Read::kLate)
+        program_.Stuck("\"" + cmd + "\" got no \"ok\" within " + std::to_string(kAnswerLimit.count()) + " s");
+      std::istringstream s(line);
       std::string name;
       s >> name;
       if (name == "ok") {
         if (--answers == 0) break;
         continue;
       }
-      if (lines) {
-        std::string rest(buf);
-        rest = rest.substr(std::min(rest.size(), name.size() + 1));
-        (*lines)[name] = rest.substr(0, rest.find('\n'));
-      }
+      if (lines) (*lines)[name] = line.substr(std::min(line.size(), name.size() + 1));
       int v;
       while (s >> v) out[name].push_back(v);
     }
@@ -248,7 +345,7 @@ class Session {
 
   QImage Shot(const std::string& name) {
     std::string path = dir_ + "/" + name;
-    std::string cmd = "import -display " + display_ + " -window root " + path;
+    std::string cmd = "timeout 60 import -display " + display_ + " -window root " + path;
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return QImage(QString::fromStdString(path));
   }
@@ -284,6 +381,13 @@ class Session {
   pid_t Pid() const { return program_.pid; }
 
  private:
+  // A command on the program's input; one it no longer reads (it was killed
+  // or ended) is a failure of its own.
+  void Send(const std::string& cmd) {
+    if (!program_.in || program_.pid <= 0) throw NoAnswer("\"" + cmd + "\" sent to a program that has ended");
+    fprintf(program_.in, "%s\n", cmd.c_str());
+    fflush(program_.in);
+  }
   std::string dir_, display_;
   std::vector<std::string> env_;
   Child xvfb_, program_;  // the program ends before its server

@@ -499,13 +499,9 @@ TEST(TracelookStart, WithoutTheInstallationFolderTheProgramEnds) {
   win32::RegDeleteTreeA(win32::HKEY_LOCAL_MACHINE, "SOFTWARE\\MOLB\\Grabstudio");
   screen::Child program;
   screen::Spawn(program, {TRACELOOK_PROGRAM, "--script"}, {"QT_QPA_PLATFORM=offscreen"});
-  std::vector<std::string> lines;
-  char buf[512];
-  while (fgets(buf, sizeof buf, program.out)) lines.emplace_back(buf);
-  EXPECT_EQ(lines, std::vector<std::string>{"msgbox Tracelook | Can not open log file!\n"});
   int status = -1;
-  ASSERT_EQ(waitpid(program.pid, &status, 0), program.pid);
-  program.pid = -1;
+  EXPECT_EQ(program.LinesToEnd("the start without its folder", &status),
+            std::vector<std::string>{"msgbox Tracelook | Can not open log file!"});
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -38,7 +38,13 @@ class ClicksSession {
     std::filesystem::create_directories(shots_);
     session.Start(name, {SENSORPANEL_PROGRAM, "--script"}, {}, kScreen);
   }
-  ~ClicksSession() { session.Ask("quit"); }
+  ~ClicksSession() {
+    try {
+      if (session.Pid() > 0) session.Ask("quit");
+    } catch (const screen::NoAnswer& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
 
   // A click in the middle of the rectangle the verb reports ("rect x y w h",
   // or the line named).

@@ -93,14 +93,10 @@ TEST(PortwardenStart, RunningWorkbenchEndsTheProgram) {
   ASSERT_NE(workbench, nullptr);
   screen::Child program;
   screen::Spawn(program, {PORTWARDEN_PROGRAM, "--script"}, {"QT_QPA_PLATFORM=offscreen"});
-  std::vector<std::string> lines;
-  char buf[512];
-  while (fgets(buf, sizeof buf, program.out)) lines.emplace_back(buf);
-  EXPECT_EQ(lines, std::vector<std::string>{"msgbox Information | Grabstudio is running!  Please close all Grabstudio"
-                                            " and restart the software!\n"});
   int status = -1;
-  ASSERT_EQ(waitpid(program.pid, &status, 0), program.pid);
-  program.pid = -1;
+  EXPECT_EQ(program.LinesToEnd("the start beside a running workbench", &status),
+            std::vector<std::string>{"msgbox Information | Grabstudio is running!  Please close all Grabstudio"
+                                     " and restart the software!"});
   EXPECT_TRUE(WIFEXITED(status));
   win32::CloseHandle(workbench);
 }
