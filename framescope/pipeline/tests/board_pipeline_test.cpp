@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -202,11 +203,11 @@ TEST_P(PixelShiftBoard, FramesMergeIntoOneOfDoubleSize) {
 }
 
 // Packed 12-bit frames hold three quarters of the 16-bit samples the merge
-// reads: nothing is merged from them, and the image keeps the fill of a new
-// image (the byte 3).
+// reads: they are widened to 16-bit samples before the merge, so the merged
+// image holds 12-bit samples, not the fill of a new image (the byte 3).
 class PackedPixelShiftBoard : public PixelShiftBoard {};
 
-TEST_P(PackedPixelShiftBoard, FramesAreNotReadPastTheirStores) {
+TEST_P(PackedPixelShiftBoard, FramesAreWidenedBeforeTheMerge) {
   ASSERT_TRUE(model_->setParamValue("Image Type", 0)) << "a grey camera";
   ASSERT_TRUE(model_->setParamValue("Data Format", 2)) << "12-bit samples";
   ASSERT_TRUE(model_->setParamValue("Packed Transfer", 1));
@@ -215,8 +216,11 @@ TEST_P(PackedPixelShiftBoard, FramesAreNotReadPastTheirStores) {
   ASSERT_FALSE(isImageBufferEmpty(currentFrame));
   EXPECT_EQ(currentFrame->width, 2 * model_->findParamById(VRN_IMAGE_WIDTH)->value);
   EXPECT_EQ(currentFrame->depth, 16);
-  EXPECT_EQ(std::set<uint8_t>(currentFrame->data, currentFrame->data + currentFrame->byteSize), std::set<uint8_t>{3})
-      << "samples read from packed frames";
+  EXPECT_NE(std::set<uint8_t>(currentFrame->data, currentFrame->data + currentFrame->byteSize), std::set<uint8_t>{3})
+      << "nothing merged from the packed frames";
+  const auto* samples = reinterpret_cast<const uint16_t*>(currentFrame->data);
+  EXPECT_TRUE(std::all_of(samples, samples + currentFrame->byteSize / 2, [](uint16_t v) { return v < 4096; }))
+      << "a merged sample beyond 12 bits";
 }
 
 // A board that sends a reduced copy of each frame ahead of it: the thread
