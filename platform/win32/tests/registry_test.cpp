@@ -162,8 +162,9 @@ TEST_F(Registry, GetValueRestrictsTypesAndTerminatesStrings) {
 }
 
 TEST_F(Registry, AnotherProcessSeesWrites) {
-  test::Pipe written;
+  test::Pipe read, written;
   pid_t child = test::StartChild([&] {
+    if (read.Receive() == 0) return 3;  // writes only once the parent has read the store
     HKEY k;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, root_.c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) return 1;
     DWORD v = 34;
@@ -175,6 +176,7 @@ TEST_F(Registry, AnotherProcessSeesWrites) {
   DWORD got = 0, size = 4;
   EXPECT_EQ(RegQueryValueExA(key_, "FromChild", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
             ERROR_FILE_NOT_FOUND);
+  read.Send();
   written.Receive();
   EXPECT_EQ(test::JoinChild(child), 0);
   size = 4;
