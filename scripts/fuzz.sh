@@ -4,7 +4,9 @@
 # FUZZ_JOBS at a time (2 by default), each in a work folder of its own and
 # under a time limit (VORN_FUZZ_TIMEOUT seconds, by default its fuzzing time
 # and 120 more); the run fails when any target finds a fault or reaches its
-# limit (reported by name), after every target has run.
+# limit (reported by name), after every target has run. Every run starts from
+# the same seed (VORN_FUZZ_SEED, 1 by default), so a run that finds a fault
+# finds it again when it is repeated.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; seconds=${2:-20}; jobs=${FUZZ_JOBS:-2}
@@ -19,7 +21,7 @@ run_one() {
   local seeds=()
   [[ -d "$here/fuzz/corpus/$name" ]] && seeds=("$here/fuzz/corpus/$name")
   local status=0 started=$SECONDS
-  ASAN_OPTIONS=detect_leaks=1 timeout -k 10 "$limit" "$path" -max_total_time="$seconds" -print_final_stats=1 \
+  ASAN_OPTIONS=detect_leaks=1 timeout -k 10 "$limit" "$path" -max_total_time="$seconds" -seed="${VORN_FUZZ_SEED:-1}" -print_final_stats=1 \
     -artifact_prefix="$work/" "$work" "${seeds[@]}" >"$work/log" 2>&1 || status=$?
   if ((status == 0)); then
     local rate

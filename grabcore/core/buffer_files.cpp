@@ -215,6 +215,61 @@ int SaveBuffer(ZunBoard& b, int index, const char* path, int flag) {
   return 1;
 }
 
+struct BitmapUnloader {
+  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapUnloader>;
+
+struct FileLayout {
+  uint32_t bits = 8, channels = 1;
+};
+
+// A file's sample layout, from its bytes per pixel.
+FileLayout LayoutOf(FIBITMAP* bitmap) {
+  const uint32_t width = FreeImage_GetWidth(bitmap);
+  switch (width ? FreeImage_GetLine(bitmap) / width : 0) {
+    case 2: return {16, 1};
+    case 3: return {8, 3};
+    case 4: return {8, 4};
+    case 6: return {16, 3};
+    case 8: return {16, 4};
+    default: return {8, 1};
+  }
+}
+
+// FreeImage's Targa reader sizes its buffers by the bytes left after the
+// header's image id and colour map; a file shorter than those makes that size
+// negative and the reader writes through a null pointer. Such a file is cut
+// short and is refused before FreeImage reads it.
+bool TruncatedTarga(const char* path) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  uint8_t h[18];
+  if (!file || std::fread(h, 1, sizeof h, file.get()) != sizeof h) return true;
+  std::fseek(file.get(), 0, SEEK_END);
+  const long length = std::ftell(file.get());
+  const uint32_t colourMap = h[1] ? uint32_t(h[5] | h[6] << 8) * ((h[7] + 7u) / 8) : 0;
+  return length < 0 || uint64_t(length) < sizeof h + h[0] + colourMap;
+}
+
+// -1: a file no buffer layout fits; 1: a layout other than the buffer's;
+// 0: the file fits the buffer.
+int RefuseLayout(const Geometry& g, FIBITMAP* bitmap) {
+  // Files of less than a byte per pixel (1- and 4-bit palette images) fit
+  // no buffer layout: their lines are narrower than the pixel count.
+  if (FreeImage_GetBPP(bitmap) < 8) {
+    ZLOG_WARN(kFile, "Input image<{}:{}> is dismatch current image format <{}:{}>.", FreeImage_GetBPP(bitmap), 1,
+              g.bits, g.channels);
+    return -1;
+  }
+  const FileLayout file = LayoutOf(bitmap);
+  if (file.bits != g.bits || file.channels != g.channels) {
+    ZLOG_WARN(kFile, "Input image<{}:{}> is dismatch current image format <{}:{}>.", file.bits, file.channels, g.bits,
+              g.channels);
+    return 1;
+  }
+  return 0;
+}
+
 int LoadBuffer(ZunBoard& b, int index, const char* path) {
   Geometry g = ReadGeometry(b);
   if (!path || index < 0 || index >= g.count) {
@@ -249,51 +304,47 @@ int LoadBuffer(ZunBoard& b, int index, const char* path) {
     ZLOG_ERROR(kFile, "Buffer size are too large or RGBC and BGRC storage is not supported");
     return Fail(b, VORN_STATUS_INVALID_ARGUMENT);
   }
-  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
-  FIBITMAP* bitmap = format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, path, 0);
+  const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
+  if (format == FIF_UNKNOWN) {
+    ZLOG_ERROR(kFile, "Fail to get file type");
+    return Fail(b, VORN_STATUS_FAILURE);
+  }
+  if (format == FIF_TARGA && TruncatedTarga(path)) {
+    ZLOG_ERROR(kFile, "Fail to get file type");
+    return Fail(b, VORN_STATUS_FAILURE);
+  }
+  // FreeImage aborts the process on some malformed files while it reads their
+  // pixels (a TIFF of eight 1-bit samples a pixel, read as 4 bits a pixel), so
+  // the file's layout is checked on its header before any pixel is read.
+  if (FreeImage_FIFSupportsNoPixels(format)) {
+    Bitmap header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
+    if (!header) {
+      ZLOG_ERROR(kFile, "Fail to get file type");
+      return Fail(b, VORN_STATUS_FAILURE);
+    }
+    if (const int refused = RefuseLayout(g, header.get())) return refused < 0 ? Fail(b, VORN_STATUS_FAILURE) : 0;
+  }
+  Bitmap bitmap(FreeImage_Load(format, path, 0));
   if (!bitmap) {
     ZLOG_ERROR(kFile, "Fail to get file type");
     return Fail(b, VORN_STATUS_FAILURE);
   }
-  const uint32_t fileWidth = FreeImage_GetWidth(bitmap), fileHeight = FreeImage_GetHeight(bitmap);
-  const uint32_t fileLine = FreeImage_GetLine(bitmap);
-  // Files of less than a byte per pixel (1- and 4-bit palette images) fit
-  // no buffer layout: their lines are narrower than the pixel count.
-  if (FreeImage_GetBPP(bitmap) < 8) {
-    ZLOG_WARN(kFile, "Input image<{}:{}> is dismatch current image format <{}:{}>.", FreeImage_GetBPP(bitmap), 1,
-              g.bits, g.channels);
-    FreeImage_Unload(bitmap);
-    return Fail(b, VORN_STATUS_FAILURE);
-  }
-  const uint32_t bytesPerPixel = fileWidth ? fileLine / fileWidth : 0;
-  uint32_t bits = 8, channels = 1;
-  switch (bytesPerPixel) {
-    case 2: bits = 16; channels = 1; break;
-    case 3: bits = 8; channels = 3; break;
-    case 4: bits = 8; channels = 4; break;
-    case 6: bits = 16; channels = 3; break;
-    case 8: bits = 16; channels = 4; break;
-    default: break;
-  }
-  if (bits != g.bits || channels != g.channels) {
-    ZLOG_WARN(kFile, "Input image<{}:{}> is dismatch current image format <{}:{}>.", bits, channels, g.bits,
-              g.channels);
-    FreeImage_Unload(bitmap);
-    return 0;
-  }
+  if (const int refused = RefuseLayout(g, bitmap.get())) return refused < 0 ? Fail(b, VORN_STATUS_FAILURE) : 0;
+  const uint32_t fileWidth = FreeImage_GetWidth(bitmap.get()), fileHeight = FreeImage_GetHeight(bitmap.get());
+  const uint32_t fileLine = FreeImage_GetLine(bitmap.get());
+  const FileLayout file = LayoutOf(bitmap.get());
   const uint32_t lines = std::min(fileHeight, g.lines);
   // A line never runs past the buffer's line stride nor the file's line.
   const uint64_t lineBytes = std::min<uint64_t>(
-      {uint64_t(std::min(fileWidth, g.width)) * bits / 8 * channels, g.stride, uint64_t{fileLine}});
-  const unsigned pitch = FreeImage_GetPitch(bitmap);
-  const BYTE* bits0 = FreeImage_GetBits(bitmap);
+      {uint64_t(std::min(fileWidth, g.width)) * file.bits / 8 * file.channels, g.stride, uint64_t{fileLine}});
+  const unsigned pitch = FreeImage_GetPitch(bitmap.get());
+  const BYTE* bits0 = FreeImage_GetBits(bitmap.get());
   // The bitmap stores its lines bottom-up: its scan lines lines - 1 down to 0
   // become buffer lines 0 to lines - 1 (a taller file gives its last lines).
   for (uint32_t line = 0; line < lines; ++line) {
     const BYTE* src = bits0 + uint64_t(lines - 1 - line) * pitch;
     std::memcpy(data + line * g.stride, src, lineBytes);
   }
-  FreeImage_Unload(bitmap);
   return 1;
 }
 

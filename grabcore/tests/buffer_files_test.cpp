@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Grabcore.h"
 #include "ZunBoardTable.h"
@@ -38,6 +39,28 @@ void WritePaletteBmp(const std::string& path, int width, int height, int bpp) {
   for (int c = 0; c < colours; ++c) put(54 + 4 * c, (c * 255 / (colours - 1)) * 0x010101u, 4);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < line; ++x) f[offset + y * line + x] = uint8_t(0x5A ^ (x + y));
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), f.size());
+}
+
+// A baseline TIFF of eight 1-bit samples a pixel, uncompressed: FreeImage
+// reads it as 4 bits a pixel and ends the process when it reads its pixels.
+void WriteEightBitSampleTiff(const std::string& path, int width, int height) {
+  const uint32_t bytes = uint32_t(width) * height, entries = 9, dataAt = 8 + 2 + entries * 12 + 4;
+  const uint16_t tags[entries][2] = {{256, uint16_t(width)}, {257, uint16_t(height)}, {258, 1}, {259, 1}, {262, 1},
+                                     {273, 0}, {277, 8}, {278, uint16_t(height)}, {279, 0}};
+  std::vector<uint8_t> f;
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) f.push_back(uint8_t(v >> (8 * i)));
+  };
+  f = {'I', 'I', 42, 0};
+  put(8, 4), put(entries, 2);
+  for (const auto& [tag, value] : tags) {
+    const bool offset = tag == 273, count = tag == 279;
+    put(tag, 2), put(offset || count ? 4 : 3, 2), put(1, 4);
+    put(offset ? dataAt : count ? bytes : value, 4);
+  }
+  put(0, 4);
+  for (uint32_t i = 0; i < bytes; ++i) f.push_back(uint8_t(i * 37));
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), f.size());
 }
 
@@ -180,20 +203,43 @@ TEST_F(BufferFiles, TallerFileFillsTheBufferFromItsLastLines) {
 }
 
 // Palette files of 1 and 4 bits per pixel have lines of width/8 and width/2
-// bytes: they fit no buffer, are refused as file faults and leave the buffer
-// as it was.
+// bytes, and a TIFF of eight 1-bit samples is read as 4 bits a pixel: they fit
+// no buffer, are refused as file faults (the TIFF before its pixels are read,
+// which would end the process) and leave the buffer as it was.
 TEST_F(BufferFiles, FilesOfLessThanAByteAPixelAreRefused) {
-  for (int bpp : {1, 4}) {
-    SCOPED_TRACE(bpp);
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> write;
+  } files[] = {
+      {"palette1.bmp", [](const std::string& p) { WritePaletteBmp(p, 64, 16, 1); }},
+      {"palette4.bmp", [](const std::string& p) { WritePaletteBmp(p, 64, 16, 4); }},
+      {"samples8x1.tif", [](const std::string& p) { WriteEightBitSampleTiff(p, 64, 16); }},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
     uint8_t* bytes = Layout(64, 16, 8, 0);
     const std::vector<uint8_t> original(bytes, bytes + 64 * 16);
-    const std::string bmp = Path("palette.bmp");
-    WritePaletteBmp(bmp, 64, 16, bpp);
-    ASSERT_NE(Shell("identify -format '%wx%h %z %k' '" + bmp + "'").find("64x16"), std::string::npos);
-    EXPECT_EQ(VornLoadBuffer(handle, 0, bmp.c_str()), 0);
+    const std::string path = Path(file.name);
+    file.write(path);
+    ASSERT_NE(Shell("identify -format '%wx%h' '" + path + "'").find("64x16"), std::string::npos);
+    EXPECT_EQ(VornLoadBuffer(handle, 0, path.c_str()), 0);
     EXPECT_EQ(LastStatus(), VORN_STATUS_FAILURE);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 64 * 16), original);
   }
+}
+
+// A Targa header whose image id runs past the end of the file (an RLE grey
+// image of 64 x 16, 18 bytes in all, id length 255): refused as a file fault
+// before the image library reads past the file and ends the process.
+TEST_F(BufferFiles, TargaCutShortInItsHeaderIsRefused) {
+  uint8_t* bytes = Layout(64, 16, 8, 0);
+  const std::vector<uint8_t> original(bytes, bytes + 64 * 16);
+  const uint8_t header[18] = {255, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 16, 0, 8, 0};
+  const std::string path = Path("cut.tga");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+  EXPECT_EQ(VornLoadBuffer(handle, 0, path.c_str()), 0);
+  EXPECT_EQ(LastStatus(), VORN_STATUS_FAILURE);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 64 * 16), original);
 }
 
 }  // namespace
