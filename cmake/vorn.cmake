@@ -66,6 +66,12 @@ function(vorn_test name)
     # A program that ends a test's process may shut the machine down: never here.
     VORN_SHUTDOWN_COMMAND=true
     ${T_ENV})
+  # One process of the machine serves the simulated GigE Vision camera of the
+  # simulation's network; only the cases that look for it (they take the
+  # network's lock, one at a time) may start it.
+  if(NOT T_RESOURCE_LOCK STREQUAL "gige_sim_network")
+    list(APPEND env VORN_SIM_GIGE_CAMERA=off)
+  endif()
   # The environment reaches the tests through `env` as the test launcher: the
   # discovered tests' ENVIRONMENT property keeps only the first of several entries.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})

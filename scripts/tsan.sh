@@ -21,13 +21,16 @@ failed=$build/tsan-failed.txt
 rm -rf "$root"; mkdir -p "$root/locks"; : >"$retried"; : >"$failed"
 
 run_case() {  # <test name> <binary> <case> <lock> [VAR=value ...]
-  local name=$1 path=$2 case=$3; shift 4
+  local name=$1 path=$2 case=$3 lock=$4; shift 4
+  # As under ctest: only the cases of the simulated network's lock may serve its camera.
+  local network=VORN_SIM_GIGE_CAMERA=off
+  [[ $lock == gige_sim_network ]] && network=VORN_SIM_GIGE_CAMERA=on
   local dir=$root/$name/${case//\//_}
   mkdir -p "$dir"
   for attempt in 1 2 3; do
     rm -rf "$dir/run" "$dir/data" "$dir/registry.dat"
     local status=0 started=$SECONDS
-    timeout -k 10 "$limit" env "$@" VORN_REGISTRY_FILE="$dir/registry.dat" \
+    timeout -k 10 "$limit" env "$network" "$@" VORN_REGISTRY_FILE="$dir/registry.dat" \
       VORN_RUNTIME_DIR="$dir/run" VORN_DATA_DIR="$dir/data" XDG_CONFIG_HOME="$dir/config" \
       VORN_SOURCE_DIR="$here" VORN_BINARY_DIR="$build" VORN_DEVICE_HOST=none QT_QPA_PLATFORM=offscreen \
       VORN_SHUTDOWN_COMMAND=true TSAN_OPTIONS="halt_on_error=1 suppressions=$here/scripts/tsan.supp" \

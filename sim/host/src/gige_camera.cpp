@@ -30,8 +30,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace sim::host {
 
@@ -135,7 +137,10 @@ GigeCamera::~GigeCamera() {
 }
 
 std::unique_ptr<GigeCamera> GigeCamera::Start(const BoardSpec& desc) {
-  if (!OnMachineNetwork()) return nullptr;
+  // VORN_SIM_GIGE_CAMERA=off: a process that must not take the machine's one
+  // simulated camera from another (the tests that do not look for it).
+  const char* wanted = std::getenv("VORN_SIM_GIGE_CAMERA");
+  if (!OnMachineNetwork() || (wanted && std::string_view(wanted) == "off")) return nullptr;
   const std::string serial = desc.Get("serial", "VORNSIM01"), ns = desc.Get("namespace");
   std::string interface = desc.Get("interface", "lo");
   auto served = std::unique_ptr<GigeCamera>(new GigeCamera);
