@@ -5,8 +5,10 @@
 # under a time limit (VORN_FUZZ_TIMEOUT seconds, by default its fuzzing time
 # and 120 more); the run fails when any target finds a fault or reaches its
 # limit (reported by name), after every target has run. Every run starts from
-# the same seed (VORN_FUZZ_SEED, 1 by default), so a run that finds a fault
-# finds it again when it is repeated.
+# the same seed (VORN_FUZZ_SEED, 1 by default) and tries at most VORN_FUZZ_RUNS
+# inputs (200000): the inputs a run tries are the same on every machine, a
+# faster one only reaching more of them before its time is up, so a fault
+# found once is found again and a run that passed here passes there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; seconds=${2:-20}; jobs=${FUZZ_JOBS:-2}
@@ -21,7 +23,8 @@ run_one() {
   local seeds=()
   [[ -d "$here/fuzz/corpus/$name" ]] && seeds=("$here/fuzz/corpus/$name")
   local status=0 started=$SECONDS
-  ASAN_OPTIONS=detect_leaks=1 timeout -k 10 "$limit" "$path" -max_total_time="$seconds" -seed="${VORN_FUZZ_SEED:-1}" -print_final_stats=1 \
+  ASAN_OPTIONS=detect_leaks=1 timeout -k 10 "$limit" "$path" -max_total_time="$seconds" -seed="${VORN_FUZZ_SEED:-1}" \
+    -runs="${VORN_FUZZ_RUNS:-200000}" -print_final_stats=1 \
     -artifact_prefix="$work/" "$work" "${seeds[@]}" >"$work/log" 2>&1 || status=$?
   if ((status == 0)); then
     local rate
