@@ -170,6 +170,13 @@ void CBaseFrameWndEx::OnNcLButtonUp(UINT hit, CPoint point) {
 }
 
 void CBaseFrameWndEx::OnNcMouseMove(UINT hit, CPoint point) {
+  // The hot buttons go cold when the pointer leaves the caption.
+  if (!m_bTrackingNcLeave) {
+    TRACKMOUSEEVENT request;
+    request.dwFlags = TME_LEAVE | TME_NONCLIENT;
+    request.hwndTrack = m_hWnd;
+    m_bTrackingNcLeave = TrackMouseEvent(&request);
+  }
   CPoint pt = ToWindow(point);
   BOOL minHot = m_rcMinBtn.PtInRect(pt), maxHot = m_rcMaxBtn.PtInRect(pt),
        closeHot = m_rcCloseBtn.PtInRect(pt);
@@ -181,6 +188,7 @@ void CBaseFrameWndEx::OnNcMouseMove(UINT hit, CPoint point) {
 }
 
 void CBaseFrameWndEx::OnNcMouseLeave() {
+  m_bTrackingNcLeave = FALSE;
   if (m_bMinHot || m_bMaxHot || m_bCloseHot) {
     m_bMinHot = m_bMaxHot = m_bCloseHot = FALSE;
     OnNcPaint();

@@ -26,6 +26,7 @@ class CBaseFrameWndEx : public mfc::CFrameWndEx {
   mfc::CRect m_rcIcon, m_rcTitle, m_rcMinBtn, m_rcMaxBtn, m_rcCloseBtn;
   mfc::BOOL m_bMinBox = mfc::TRUE, m_bMaxBox = mfc::TRUE, m_bCloseBox = mfc::TRUE;
   mfc::BOOL m_bMinHot = mfc::FALSE, m_bMaxHot = mfc::FALSE, m_bCloseHot = mfc::FALSE;
+  mfc::BOOL m_bTrackingNcLeave = mfc::FALSE;  // a non-client leave notice has been requested
   mfc::CRgn m_rgnWindow;
   int m_cxMaxFrame;
 

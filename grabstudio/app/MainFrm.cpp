@@ -220,12 +220,16 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   g_fontCaption.DeleteObject();
   g_fontCaption.CreateFontIndirect(&lf);
   CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerVS2005));
-  if (!m_wndMenuBar.Create(this)) return -1;
-  m_wndMenuBar.SetPaneStyle(m_wndMenuBar.GetPaneStyle() | CBRS_SIZE_DYNAMIC | CBRS_TOOLTIPS |
-                            CBRS_FLYBY);
+  if (!m_wndMenuBar.CreateEx(this, TBSTYLE_FLAT, AFX_DEFAULT_TOOLBAR_STYLE, CRect(1, 1, 1, 1), AFX_IDW_MENUBAR))
+    return -1;
+  m_wndMenuBar.SetPaneStyle(m_wndMenuBar.GetPaneStyle() | CBRS_SIZE_DYNAMIC | CBRS_TOOLTIPS | CBRS_FLYBY);
+  m_wndMenuBar.SetPaneStyle(m_wndMenuBar.GetPaneStyle() & ~(CBRS_GRIPPER | CBRS_BORDER_ANY));
   CSize button(40, 32);
   if (app.dpiScale != 1.0)
     button = CSize(static_cast<int>(40 * app.dpiScale), static_cast<int>(32 * app.dpiScale));
+  CMFCPopupMenu::SetForceMenuFocus(FALSE);
+  const CSize image(40, 32);
+  CMFCToolBar::SetMenuSizes(CSize(button.cx + 6, button.cx), image);
   const DWORD barStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS |
                          CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
   if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, barStyle) ||
@@ -234,8 +238,9 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
                         MB_ICONINFORMATION);
     return -1;
   }
-  m_wndToolBar.SetSizes(button, CSize(40, 32));
+  m_wndToolBar.SetSizes(button, image);
   m_wndToolBar.SetWindowText("Standard");
+  m_wndToolBar.SetBorders(0, 0, 0, 0);
   g_bBasicMode = ReadBasicMode();
   if (g_bBasicMode) {
     for (int i = 0; i < kAdvancedToolCount; ++i)
@@ -249,8 +254,9 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
                         MB_ICONINFORMATION);
     return -1;
   }
-  m_wndZoomToolBar.SetSizes(button, CSize(40, 32));
+  m_wndZoomToolBar.SetSizes(button, image);
   m_wndZoomToolBar.SetWindowText("Zoom");
+  m_wndZoomToolBar.SetBorders(0, 0, 0, 0);
   if (!m_wndStatusBar.Create(this)) return -1;
   // The panes are as wide as their prototype texts in the font they are drawn with.
   m_wndStatusBar.SetFont(&app.appFont, FALSE);
@@ -258,11 +264,9 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   for (int pane : {0, 2, 4, 6, 8, 10, 14, 16, 18, 20})
     m_wndStatusBar.SetPaneStyle(pane, SBPS_NOBORDERS);
   m_wndStatusBar.SetPaneStyle(kPaneFiller, SBPS_NOBORDERS | SBPS_STRETCH);
-  if (!m_wndOutput.Create(LoadStringResource(101), this, CRect(0, 0, 100, 100), TRUE,
-                          ID_MESSAGE_WINDOW,
-                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_BOTTOM))
-    return -1;
-  m_wndOutput.EnableDocking(CBRS_ALIGN_BOTTOM);
+  CDockingManager::SetDockingMode(DT_SMART);
+  EnableAutoHidePanes(CBRS_ALIGN_ANY);
+  if (!CreateDockingPanes()) return -1;
   m_wndMenuBar.EnableDocking(CBRS_ALIGN_ANY);
   m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
   m_wndZoomToolBar.EnableDocking(CBRS_ALIGN_ANY);
@@ -270,15 +274,9 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   DockPane(&m_wndMenuBar);
   DockPane(&m_wndToolBar);
   DockPane(&m_wndZoomToolBar);
-  DockPane(&m_wndOutput);
   ShowPane(&m_wndZoomToolBar, FALSE, FALSE, FALSE);
   if (!CreateToolWindows()) return -1;
   RegisterToolCommands();
-  SetTimer(kTimerDataGrid, 35, nullptr);
-  SetTimer(kTimerStatusPoll, 200, nullptr);
-  SetTimer(kTimerStartup, 1200, nullptr);
-  SetTimer(kTimerFrames, 80, nullptr);
-  SetTimer(kTimerFrameLost, 500, nullptr);
   // The folders are this system's paths: the files are written where they say.
   m_strOpenImageDir = m_strSaveImageDir = PublicPicturesFolder();
   const std::string install = InstallationDirectory();
@@ -291,6 +289,14 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   m_wndOutput.List().SetFont(&app.appFont);
   PostMessage(WM_STARTUP_CHECKS);
   return 0;
+}
+
+void CMainFrame::StartTimers() {
+  SetTimer(kTimerDataGrid, 35, nullptr);
+  SetTimer(kTimerStatusPoll, 200, nullptr);
+  SetTimer(kTimerStartup, 1200, nullptr);
+  SetTimer(kTimerFrames, 80, nullptr);
+  SetTimer(kTimerFrameLost, 500, nullptr);
 }
 
 void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {

@@ -219,7 +219,9 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   void OpenCommandLineFileOnce();
   // The profile panes, the analysis tools and the modeless dialogs (creation),
   // and the commands and hooks of the other modules' windows.
+  bool CreateDockingPanes();
   bool CreateToolWindows();
+  void StartTimers();
   void RegisterToolCommands();
   // Open and Save Configuration File, Version, Document and Show Log.
   void RegisterFileCommands();

@@ -43,21 +43,30 @@ const SheetEnvironment& CMainFrame::SheetEnv() {
   return m_sheetEnv;
 }
 
-bool CMainFrame::CreateToolWindows() {
+bool CMainFrame::CreateDockingPanes() {
   const DWORD paneStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-  if (!m_wndProfileX.Create(LoadStringResource(102), this, CRect(0, 0, 100, 100), TRUE, ID_PROFILE_X,
+  if (!m_wndOutput.Create(LoadStringResource(101), this, CRect(0, 0, 100, 100), TRUE, ID_MESSAGE_WINDOW,
+                          paneStyle | CBRS_BOTTOM) ||
+      !m_wndProfileX.Create(LoadStringResource(102), this, CRect(0, 0, 100, 100), TRUE, ID_PROFILE_X,
                             paneStyle | CBRS_BOTTOM) ||
       !m_wndProfileY.Create(LoadStringResource(103), this, CRect(0, 0, 100, 200), TRUE, ID_PROFILE_Y,
                             paneStyle | CBRS_RIGHT))
     return false;
   m_wndProfileX.Attach(this);
   m_wndProfileY.Attach(this);
+  m_wndOutput.EnableDocking(CBRS_ALIGN_BOTTOM);
   m_wndProfileX.EnableDocking(CBRS_ALIGN_BOTTOM);
   m_wndProfileY.EnableDocking(CBRS_ALIGN_RIGHT);
+  DockPane(&m_wndOutput);
   DockPane(&m_wndProfileX);
   DockPane(&m_wndProfileY);
   ShowPane(&m_wndProfileX, FALSE, FALSE, FALSE);
   ShowPane(&m_wndProfileY, FALSE, FALSE, FALSE);
+  return true;
+}
+
+// The data grid first, then the timers, then the other tool dialogs.
+bool CMainFrame::CreateToolWindows() {
   SheetEnv();
   PixelCaptureSettings* capture = &m_sheetEnv.app->pixelCapture;
   auto measureClosed = [this] {
@@ -71,8 +80,10 @@ bool CMainFrame::CreateToolWindows() {
   auto measureSet = [this] {
     if (CGrabstudioView* view = View()) view->ImageWindow().Invalidate(FALSE);
   };
-  return m_analysis.Create(this, this, capture, &App().settings().ruler, measureClosed, measureSet) &&
-         m_dlgRegister.Create(474, this) && m_dlgCheckSignal.Create(502, this);
+  const AnalysisToolWindows::FrameSteps steps{[this] { StartTimers(); },
+                                              [this] { return m_dlgRegister.Create(474, this) != FALSE; }};
+  return m_analysis.Create(this, this, capture, &App().settings().ruler, measureClosed, measureSet, steps) &&
+         m_dlgCheckSignal.Create(502, this);
 }
 
 void CMainFrame::RunBoardConfiguration() {

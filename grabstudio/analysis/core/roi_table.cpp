@@ -32,7 +32,7 @@ std::string Key(int i, const char* field) { return "ROI" + std::to_string(i) + f
 
 std::vector<RoiRecord> LoadRoiTable(const std::string& path) {
   const int n = std::clamp(static_cast<int>(win32::GetPrivateProfileIntA(kSection, "ROICount", 1, path.c_str())), 0,
-                           kMaxRoiCount);
+                           kMaxRoiFileCount);
   std::vector<RoiRecord> rois(n);
   const RoiRecord defaults;
   for (int i = 0; i < n; ++i)
@@ -43,7 +43,7 @@ std::vector<RoiRecord> LoadRoiTable(const std::string& path) {
 }
 
 void SaveRoiTable(const std::string& path, const std::vector<RoiRecord>& rois) {
-  const int n = std::min(static_cast<int>(rois.size()), kMaxRoiCount);
+  const int n = static_cast<int>(rois.size());
   win32::WritePrivateProfileStringA(kSection, "ROICount", std::to_string(n).c_str(), path.c_str());
   for (int i = 0; i < n; ++i)
     for (int f = 0; f < 4; ++f)

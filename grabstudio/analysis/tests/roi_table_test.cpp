@@ -1,4 +1,4 @@
-// The ROI table file: defaults, round trip, the bound on its count, and
+// The ROI table file: defaults, round trip, its count, and
 // Python's configparser reading it.
 #include "roi_table.h"
 
@@ -45,13 +45,31 @@ TEST_F(RoiTableTest, RoundTripIsReadByConfigparser) {
   EXPECT_TRUE(LoadRoiTable(path).empty());
 }
 
-TEST_F(RoiTableTest, CountIsBounded) {
-  for (const auto& [text, want] : {std::pair<const char*, size_t>{"100000000", kMaxRoiCount}, {"-4", 0}}) {
-    std::ofstream(path) << "[Config]\r\nROICount=" << text << "\r\n";
-    EXPECT_EQ(LoadRoiTable(path).size(), want) << text;
+// Every region is written, more than a screenful too; the count alone gives
+// that many default regions; a count of a hand-edited file is read only up
+// to the most windows a process can have.
+TEST_F(RoiTableTest, EveryRegionIsWrittenAndACountIsReadAsItStands) {
+  std::vector<RoiRecord> many;
+  for (int i = 0; i < 70; ++i) many.push_back({i, 1, i + 2, 3});
+  SaveRoiTable(path, many);
+  auto keys = reference::Run("ini " + path);
+  std::map<std::string, std::string> got;
+  for (auto& [name, rest] : keys) got[rest.substr(0, rest.find(' '))] = rest.substr(rest.find(' ') + 1);
+  EXPECT_EQ(got["ROICount"], "70");
+  EXPECT_EQ(got["ROI69StopX"], "71");
+  EXPECT_EQ(LoadRoiTable(path), many);
+  const struct {
+    const char* count;
+    size_t regions;
+  } cases[] = {{"3", 3}, {"-4", 0}, {"0", 0}, {"100000000", 10000}};
+  for (const auto& c : cases) {
+    std::ofstream(path) << "[Config]\r\nROICount=" << c.count << "\r\n";
+    const std::vector<RoiRecord> rois = LoadRoiTable(path);
+    EXPECT_EQ(rois.size(), c.regions) << c.count;
+    if (!rois.empty()) {
+      EXPECT_EQ(rois.back(), (RoiRecord{0, 0, 100, 100})) << c.count;
+    }
   }
-  SaveRoiTable(path, std::vector<RoiRecord>(kMaxRoiCount + 5));
-  EXPECT_EQ(LoadRoiTable(path).size(), static_cast<size_t>(kMaxRoiCount));
 }
 
 TEST_F(RoiTableTest, RegionsFitTheFrame) {

@@ -781,6 +781,17 @@ TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
   StartGrab();
   dlg.Open();
   EXPECT_TRUE(dlg.GetDlgItem(1384)->IsWindowVisible());  // "Gray"
+  // The hit table lies in list 1394, 2 pixels beyond its client area on every side.
+  CWnd* list = dlg.GetDlgItem(1394);
+  ASSERT_TRUE(dlg.m_table.GetParent() && list);
+  EXPECT_EQ(dlg.m_table.GetParent()->m_hWnd, list->m_hWnd);
+  EXPECT_TRUE(list->IsWindowVisible());
+  EXPECT_TRUE(dlg.m_table.IsWindowVisible());
+  CRect client, table;
+  list->GetClientRect(&client);
+  dlg.m_table.GetWindowRect(&table);
+  list->ScreenToClient(&table);
+  EXPECT_EQ(table, CRect(-2, -2, client.right + 2, client.bottom + 2));
   // Quadrant "A" (0, 0, 124, 32); values above 254 are hits.
   for (auto [id, text] : {std::pair{1299, "0"}, std::pair{1300, "254"}}) {
     dlg.SetDlgItemText(id, text);

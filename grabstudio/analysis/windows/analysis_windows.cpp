@@ -7,7 +7,8 @@ namespace grabstudio {
 using namespace mfc;
 
 bool AnalysisToolWindows::Create(CWnd* frame, AnalysisHost* host, PixelCaptureSettings* capture, LengthSettings* lengths,
-                             std::function<void()> onMeasureClosed, std::function<void()> onMeasureSet) {
+                             std::function<void()> onMeasureClosed, std::function<void()> onMeasureSet,
+                             const FrameSteps& steps) {
   histogram.Attach(host);
   advancedHistogram.Attach(host);
   roiStatistics.Attach(host);
@@ -16,10 +17,13 @@ bool AnalysisToolWindows::Create(CWnd* frame, AnalysisHost* host, PixelCaptureSe
   pixelCapture.Attach(capture, host);
   measureLength.Attach(lengths, std::move(onMeasureClosed), std::move(onMeasureSet));
   pixelViewer.Attach(host);
-  if (!(histogram.CreateHidden(frame) && advancedHistogram.CreateHidden(frame) &&
-        roiStatistics.CreateHidden(frame) && badPixels.CreateHidden(frame) && roiBadPixels.CreateHidden(frame) &&
-        pixelCapture.CreateHidden(frame) && measureLength.CreateHidden(frame) && pixelViewer.CreateHidden(frame)))
+  if (!pixelViewer.CreateHidden(frame)) return false;
+  if (steps.afterDataGrid) steps.afterDataGrid();
+  if (!(badPixels.CreateHidden(frame) && measureLength.CreateHidden(frame) && roiStatistics.CreateHidden(frame) &&
+        histogram.CreateHidden(frame) && advancedHistogram.CreateHidden(frame) && pixelCapture.CreateHidden(frame)))
     return false;
+  if (steps.beforeRoiBadPixel && !steps.beforeRoiBadPixel()) return false;
+  if (!roiBadPixels.CreateHidden(frame)) return false;
   // The windows with a host give their controls the dialog font as they
   // initialise; the measuring dialog has none.
   ApplyDialogFont(measureLength, *host);

@@ -23,8 +23,15 @@ struct AnalysisToolWindows {
   CShowDiagram pixelViewer;
 
   // While the frame creates its window; false when one cannot be created.
+  // The data grid comes first, then `afterDataGrid` runs; `beforeRoiBadPixel`
+  // makes the frame's own window that precedes the ROI bad-pixel search.
+  struct FrameSteps {
+    std::function<void()> afterDataGrid;
+    std::function<bool()> beforeRoiBadPixel;
+  };
   bool Create(mfc::CWnd* frame, AnalysisHost* host, PixelCaptureSettings* capture, LengthSettings* lengths,
-              std::function<void()> onMeasureClosed, std::function<void()> onMeasureSet = {});
+              std::function<void()> onMeasureClosed, std::function<void()> onMeasureSet = {},
+              const FrameSteps& steps = {});
   // Each processed frame: the new-frame notices of the visible windows.
   void NotifyNewFrame();
   // A pixel picked in the main image window (image coordinates, clamped).

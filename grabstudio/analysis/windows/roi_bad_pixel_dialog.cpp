@@ -35,6 +35,7 @@ BEGIN_MESSAGE_MAP(CROIBadPixelDlg, CBaseDialogEx)
   ON_REGISTERED_MESSAGE(g_nRangeChanged, OnRangeChanged)
   ON_WM_PAINT()
   ON_WM_CLOSE()
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CROIBadPixelDlg::CROIBadPixelDlg(CWnd* parent) : CBaseDialogEx(IDD_ROI_BAD_PIXEL, parent), m_thresholds(kBandIds) {}
@@ -72,12 +73,13 @@ BOOL CROIBadPixelDlg::OnInitDialog() {
   }
   m_thresholds.Init(this);
   CheckDlgButton(kAreaRadios[0], BST_CHECKED);
-  CRect host;
-  GetDlgItem(1394)->GetWindowRect(&host);
-  ScreenToClient(&host);
-  CreateToolWindow(m_table, this);
-  m_table.MoveWindow(host.left + 2, host.top + 2, host.Width() - 4, host.Height() - 4);
-  GetDlgItem(1394)->ShowWindow(SW_HIDE);
+  // The table lies in list 1394, reaching 2 pixels beyond its client area
+  // on every side, so that the list's own border is all that shows of it.
+  CWnd* host = GetDlgItem(1394);
+  CRect client;
+  host->GetClientRect(&client);
+  CreateToolWindow(m_table, host);
+  m_table.MoveWindow(client.left - 2, client.top - 2, client.Width() + 4, client.Height() + 4);
   m_table.InitColumns(analysis::kSinglePixels);
   m_table.ShowWindow(SW_SHOW);
   EnableControls(true);
@@ -251,6 +253,14 @@ BOOL CROIBadPixelDlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
     if (CWnd* focus = CWnd::GetFocus()) m_thresholds.ApplyEdit(focus->GetDlgCtrlID());
   return SwallowDialogKeys(msg) ? TRUE : CBaseDialogEx::PreTranslateMessage(msg);
+}
+
+// The search ends before the window goes: it posts to the window.
+void CROIBadPixelDlg::OnDestroy() {
+  CBaseDialogEx::OnDestroy();
+  m_bRunning = false;
+  if (m_hThread.joinable()) m_hThread.join();
+  m_bSearchDone = true;
 }
 
 void CROIBadPixelDlg::OnClose() {

@@ -44,6 +44,7 @@ class CROIBadPixelDlg : public CBaseDialogEx {
   afx_msg void OnStop();
   afx_msg void OnPaint();
   afx_msg void OnClose();
+  afx_msg void OnDestroy();
 
   std::atomic<mfc::BOOL> m_bActive{FALSE};
   analysis::RoiSearchLimits m_limits;

@@ -72,9 +72,7 @@ BOOL CROIParameterDlg::OnInitDialog() {
   return TRUE;
 }
 
-// Each row opens a window of its own: the table stops at the ROI file's bound.
 void CROIParameterDlg::OnAdd() {
-  if (m_list.GetItemCount() >= analysis::kMaxRoiCount) return;
   int i = m_list.GetSelectionMark();
   if (i < 0) i = m_list.GetItemCount();
   const int row = m_list.InsertItem(i, "0");

@@ -79,7 +79,8 @@ struct HostWindow {
   int dragHit = 0;  // HTCAPTION or a border while the layer moves/sizes the window itself
   QPoint dragStart;
   CRect dragRect;
-  bool ncHover = false;
+  bool ncHover = false;         // the pointer is in the non-client area
+  bool ncLeaveTracked = false;  // TrackMouseEvent asked for its WM_NCMOUSELEAVE
   bool painting = false;   // inside the client's WM_PAINT
   bool nccalcValid = false;  // first WM_NCCALCSIZE asks for no valid rectangles
   unsigned creationOrder = 0;

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QWindow>
 #include <future>
@@ -403,6 +404,34 @@ bool WndWidget::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+namespace {
+// The pointer left the non-client area: one WM_NCMOUSELEAVE, which also ends
+// a leave request (the window asks again on its next non-client move).
+void LeaveNonClient(HWND h) {
+  if (!h->ncHover && !h->ncLeaveTracked) return;
+  h->ncHover = h->ncLeaveTracked = false;
+  if (h->wnd) h->wnd->SendMessage(WM_NCMOUSELEAVE);
+}
+}  // namespace
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* request) {
+  if (!request || request->cbSize != sizeof(TRACKMOUSEEVENT) || !IsLiveWindow(request->hwndTrack)) return FALSE;
+  const DWORD flags = request->dwFlags;
+  if (flags & ~(TME_LEAVE | TME_NONCLIENT | TME_CANCEL) || !(flags & TME_LEAVE)) return FALSE;
+  HWND h = request->hwndTrack;
+  if (!(flags & TME_NONCLIENT)) return TRUE;
+  if (flags & TME_CANCEL) {
+    h->ncLeaveTracked = false;
+    return TRUE;
+  }
+  h->ncLeaveTracked = true;
+  // Not over the non-client area now: the notice comes at once.
+  if (!h->ncHover) QTimer::singleShot(0, h->frame ? static_cast<QObject*>(h->frame.data()) : qApp, [h] {
+      if (IsLiveWindow(h) && h->ncLeaveTracked && !h->ncHover) LeaveNonClient(h);
+    });
+  return TRUE;
+}
+
 void WndWidget::Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg) {
   if (!IsLiveWindow(h_) || !h_->wnd) return;
   CPoint screen(e->globalPos().x(), e->globalPos().y());
@@ -448,6 +477,9 @@ void WndWidget::Mouse(QMouseEvent* e, UINT clientMsg, UINT ncMsg) {
       h_->wnd->SendMessage(ncMsg, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
       return;
     }
+    // From a band of the client widget that acts as non-client into the client proper.
+    LeaveNonClient(h_);
+    if (!IsLiveWindow(h_) || !h_->wnd) return;
   }
   MSG msgs[2];
   if (InputMessages(e, this, msgs) != 1) return;
@@ -482,8 +514,7 @@ void WndWidget::mouseMoveEvent(QMouseEvent* e) { Mouse(e, WM_MOUSEMOVE, WM_NCMOU
 void WndWidget::leaveEvent(QEvent*) {
   if (!IsLiveWindow(h_) || !h_->wnd) return;
   if (role_ == Frame) {
-    if (h_->ncHover) h_->wnd->SendMessage(WM_NCMOUSELEAVE);
-    h_->ncHover = false;
+    LeaveNonClient(h_);
   } else {
     h_->wnd->SendMessage(WM_MOUSELEAVE);
   }
@@ -491,10 +522,7 @@ void WndWidget::leaveEvent(QEvent*) {
 
 void WndWidget::enterEvent(QEvent*) {
   // Entering the client area leaves the non-client area.
-  if (role_ == Client && IsLiveWindow(h_) && h_->ncHover && h_->wnd) {
-    h_->ncHover = false;
-    h_->wnd->SendMessage(WM_NCMOUSELEAVE);
-  }
+  if (role_ == Client && IsLiveWindow(h_)) LeaveNonClient(h_);
 }
 
 void WndWidget::resizeEvent(QResizeEvent*) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -146,11 +147,28 @@ class SkinFrame : public CFrameWndEx {
       p->rgrc[0].bottom -= 2;
     }
   }
+  // Asks for the non-client leave notice on each move while none is pending.
+  afx_msg void OnNcMouseMove(UINT, CPoint) {
+    ++moves;
+    if (tracking) return;
+    TRACKMOUSEEVENT request;
+    request.dwFlags = TME_LEAVE | TME_NONCLIENT;
+    request.hwndTrack = m_hWnd;
+    tracking = TrackMouseEvent(&request);
+  }
+  afx_msg void OnNcMouseLeave() {
+    ++leaves;
+    tracking = FALSE;
+  }
+  int moves = 0, leaves = 0;
+  BOOL tracking = FALSE;
   DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(SkinFrame, CFrameWndEx)
 BEGIN_MESSAGE_MAP(SkinFrame, CFrameWndEx)
   ON_WM_NCCALCSIZE()
+  ON_WM_NCMOUSEMOVE()
+  ON_WM_NCMOUSELEAVE()
 END_MESSAGE_MAP()
 
 class TestApp : public CWinAppEx {
@@ -415,6 +433,62 @@ TEST(SkinnedFrame, OwnCaptionLeavesTheWindowFramelessAndTheViewBelowTheBand) {
   EXPECT_EQ(view.top, 100 + 28);
   EXPECT_EQ(view.left, 100 + 2);
   EXPECT_EQ(view.Width(), 640 - 4);
+  frame->DestroyWindow();
+  app.ExitInstance();
+}
+
+// The caption band is non-client: a move over it asks for the leave notice,
+// which comes once when the pointer leaves the window or enters the client
+// area, and at once when the pointer is elsewhere as it is asked for.
+TEST(SkinnedFrame, NonClientLeaveNoticeComesOncePerRequest) {
+  TestApp app;
+  auto* frame = static_cast<SkinFrame*>(
+      OpenSingle(app, RUNTIME_CLASS(SkinFrame), RUNTIME_CLASS(TestView), CRect(100, 100, 740, 580)));
+  ASSERT_NE(frame, nullptr);
+  QWidget* top = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "Untitled - Test" && w->isVisible()) top = w;
+  ASSERT_NE(top, nullptr);
+  auto moveOverCaption = [&] {
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 10), top->mapToGlobal(QPoint(300, 10)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(top, &move);
+  };
+  auto leave = [&](QWidget* from) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(from, &e);
+  };
+  moveOverCaption();
+  moveOverCaption();
+  EXPECT_EQ(frame->moves, 2);
+  EXPECT_TRUE(frame->tracking);
+  leave(top);
+  EXPECT_EQ(frame->leaves, 1);
+  EXPECT_FALSE(frame->tracking);
+  leave(top);  // nothing pending
+  EXPECT_EQ(frame->leaves, 1);
+  // Into the client area.
+  moveOverCaption();
+  QWidget* client = nullptr;
+  for (QWidget* w : top->findChildren<QWidget*>())
+    if (w->geometry().contains(QPoint(300, 200)) && w->parentWidget() == top) client = w;
+  ASSERT_NE(client, nullptr);
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(client, &enter);
+  EXPECT_EQ(frame->leaves, 2);
+  // Asked for while the pointer is not over the non-client area: it comes at once.
+  TRACKMOUSEEVENT request;
+  request.dwFlags = TME_LEAVE | TME_NONCLIENT;
+  request.hwndTrack = frame->m_hWnd;
+  EXPECT_TRUE(TrackMouseEvent(&request));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(frame->leaves, 3);
+  TRACKMOUSEEVENT bad;
+  bad.dwFlags = TME_LEAVE | TME_NONCLIENT;
+  EXPECT_FALSE(TrackMouseEvent(&bad));  // no window
+  bad.hwndTrack = frame->m_hWnd;
+  bad.dwFlags = 0x1;  // hover: not offered
+  EXPECT_FALSE(TrackMouseEvent(&bad));
   frame->DestroyWindow();
   app.ExitInstance();
 }

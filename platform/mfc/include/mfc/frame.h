@@ -401,6 +401,21 @@ class CFrameWnd : public CWnd {
   std::unique_ptr<Places> places_;
 };
 
+// The feature pack's popup menus. Whether an opened popup moves the keyboard
+// focus to the menu bar: the layer's popups never take the focus from the
+// window, so only the setting is kept.
+class CMFCPopupMenu {
+ public:
+  static void SetForceMenuFocus(BOOL force) { ForceMenuFocus() = force; }
+  static BOOL GetForceMenuFocus() { return ForceMenuFocus(); }
+
+ private:
+  static BOOL& ForceMenuFocus() {
+    static BOOL force = TRUE;
+    return force;
+  }
+};
+
 class CFrameWndEx : public CFrameWnd {
  public:
   DECLARE_DYNCREATE(CFrameWndEx)

@@ -436,6 +436,20 @@ HCURSOR LoadCursor(void* instance, UINT_PTR id);
 HCURSOR SetCursor(HCURSOR cursor);
 BOOL GetCursorPos(POINT* p);
 
+// A leave notice requested for a window: WM_NCMOUSELEAVE (TME_NONCLIENT) once
+// the pointer leaves its non-client area, at once when it is not there; a
+// plain TME_LEAVE asks for WM_MOUSELEAVE, which the client area always gets.
+// TME_CANCEL withdraws the request. Hover notices are not offered.
+enum : DWORD { TME_LEAVE = 0x00000002, TME_NONCLIENT = 0x00000010, TME_CANCEL = 0x80000000 };
+inline constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize = sizeof(TRACKMOUSEEVENT);
+  DWORD dwFlags = 0;
+  HWND hwndTrack = nullptr;
+  DWORD dwHoverTime = HOVER_DEFAULT;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* request);
+
 // The wait cursor over the whole application while the object lives;
 // Restore shows it again after something changed the cursor meanwhile.
 class CWaitCursor {
