@@ -107,10 +107,11 @@ void AnswerMessageBoxes() {
 }
 
 // where | toolbar | pane <i> | panes | item <control> | key <code> | popup | tooltip | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> | button <text> |
-// shown <id> | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
+// shown <id> [control] | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | answer box | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
-// title | fonts [id] | menufont | menu <text> | tip | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms>
+// title | fonts [id] | menufont | menu <text> | tip | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms> |
+// caption
 //
 // The last four work on the window of tool command <id>, as its user does:
 // the text of an edit, the entry of a list, a button, the caption's close
@@ -244,7 +245,13 @@ void Run(const std::string& line) {
     const bool checked = it != ToolCommands().end() && it->second.checked && it->second.checked(*frame);
     std::printf("checked %d\n", checked ? 1 : 0);
     CWnd* w = frame->ToolWindow(id);
-    if (w && w->m_hWnd && w->IsWindowVisible()) Report("window", w);
+    if (w && w->m_hWnd && w->IsWindowVisible()) {
+      Report("window", w);
+      // shown <id> <control>: where that control of the window lies.
+      int control = 0;
+      if (in >> control)
+        if (CWnd* item = w->GetDlgItem(control)) Report("control", item);
+    }
   } else if (verb == "frames" && doc) {
     std::printf("frames %d\n", doc->grab.framesGrabbed.load());
     std::printf("grabbing %d\n", doc->callbacksRegistered ? 1 : 0);
@@ -460,6 +467,16 @@ void Run(const std::string& line) {
     int ms = 0;
     in >> ms;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  } else if (verb == "caption") {
+    // The caption buttons on the screen (close, maximise, minimise), which
+    // are hot, and whether the frame waits for its non-client leave notice.
+    CRect window;
+    frame->GetWindowRect(&window);
+    std::printf("buttons");
+    for (const CRect* rc : {&frame->m_rcCloseBtn, &frame->m_rcMaxBtn, &frame->m_rcMinBtn})
+      std::printf(" %d %d %d %d", int(window.left + rc->left), int(window.top + rc->top), rc->Width(), rc->Height());
+    std::printf("\nhot %d %d %d\ntracking %d\n", frame->m_bCloseHot ? 1 : 0, frame->m_bMaxHot ? 1 : 0,
+                frame->m_bMinHot ? 1 : 0, frame->m_bTrackingNcLeave ? 1 : 0);
   } else if (verb == "quit") {
     frame->PostMessage(WM_CLOSE);
   }

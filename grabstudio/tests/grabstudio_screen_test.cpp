@@ -1350,6 +1350,126 @@ TEST_F(GrabstudioScreen, AdvancedFeatureLevelShowsAllToolbarEntries) {
   SetFeatureLevel(-1);
 }
 
+// The caption's buttons light up under the pointer and go cold when it
+// leaves the caption, by the non-client leave notice the frame asks for on
+// its first move there and again after each notice.
+TEST_F(GrabstudioScreen, CaptionButtonsGoColdWhenThePointerLeavesTheCaption) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  std::map<std::string, std::vector<int>> caption;
+  auto ask = [&] { return caption = session.Ask("caption"); };
+  ask();
+  ASSERT_EQ(caption["buttons"].size(), 12u);
+  EXPECT_EQ(caption["tracking"].at(0), 0);
+  const std::vector<int> b = caption["buttons"];  // close, maximise, minimise: x y w h
+  auto centre = [&](int i) { return std::pair(b[4 * i] + b[4 * i + 2] / 2, b[4 * i + 1] + b[4 * i + 3] / 2); };
+  // The button's pixels as the screen shows them.
+  auto buttonPixels = [&](const QImage& shot, int i) {
+    std::vector<QRgb> pixels;
+    for (int y = b[4 * i + 1]; y < b[4 * i + 1] + b[4 * i + 3]; ++y)
+      for (int x = b[4 * i]; x < b[4 * i] + b[4 * i + 2]; ++x) pixels.push_back(shot.pixel(x, y));
+    return pixels;
+  };
+  const struct {
+    int button;
+    const char* shot;
+  } steps[] = {{0, "caption_close_hot.png"}, {2, "caption_minimise_hot.png"}};
+  QImage cold = session.Shot("caption_cold.png");
+  ASSERT_FALSE(cold.isNull());
+  for (const auto& step : steps) {
+    const auto [x, y] = centre(step.button);
+    session.Move(x - 3, y);
+    session.Move(x, y);
+    ASSERT_TRUE(WaitUntil([&] { return ask()["hot"].at(step.button) == 1 && caption["tracking"].at(0) == 1; }, 5))
+        << step.shot;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const QImage hot = session.Shot(step.shot);
+    EXPECT_NE(buttonPixels(hot, step.button), buttonPixels(cold, step.button)) << step.shot;
+    // Into the image window: the notice comes, every button is cold and drawn so.
+    session.Move(800, 500);
+    ASSERT_TRUE(WaitUntil([&] { return ask()["hot"] == std::vector<int>{0, 0, 0} && caption["tracking"].at(0) == 0; }, 5))
+        << step.shot;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(buttonPixels(session.Shot("caption_cold_again.png"), step.button), buttonPixels(cold, step.button))
+        << step.shot;
+  }
+  session.Ask("quit");
+}
+
+// ROI Display's table takes more than 64 rows: "Add" clicked on a table of 64
+// regions appends a 65th, which "OK" checks against the frame (its default
+// 0, 0, 100, 100 does not fit 256 x 64). ROI Bad Pixel's hit table lies in
+// its list: quadrant A and Start clicked on a live grab trap a frame, stop
+// the grab and list the hits.
+TEST_F(GrabstudioScreen, RoiTableAndRoiBadPixelTakeClicks) {
+  SetFeatureLevel(16);
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR")) + "/ProgramData/Grabstudio";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream ini(dir + "/ROIConfig.ini");
+    ini << "[Config]\nROICount=64\n";
+    for (int i = 0; i < 64; ++i)
+      ini << "ROI" << i << "StartX=" << 3 * i << "\nROI" << i << "StartY=0\nROI" << i << "StopX=" << 3 * i + 2
+          << "\nROI" << i << "StopY=2\n";
+  }
+  Start({WriteCameraConfiguration()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("command 32798");  // Grab (Continuous)
+  ASSERT_TRUE(WaitUntil([&] { return Frames() >= 10; }));
+
+  session.Ask("post 33001");  // ROI Display
+  std::vector<int> add;
+  ASSERT_TRUE(WaitUntil([&] { return (add = session.Ask("button Add")["button"]).size() == 2u; }));
+  session.Click(add[0], add[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(session.Shot("roi_parameter_65_rows.png").isNull());
+  const std::vector<int> ok = session.Ask("button OK")["button"];
+  ASSERT_EQ(ok.size(), 2u);
+  session.Click(ok[0], ok[1]);
+  std::string box;
+  ASSERT_TRUE(WaitUntil([&] {
+    std::map<std::string, std::string> l;
+    session.Ask("modal", &l);
+    box += l["msgbox"];
+    return !box.empty();
+  }, 10));
+  EXPECT_EQ(box, "Grabstudio | The size setting of ROI64 is not reasonable, please reset");
+  const std::vector<int> cancel = session.Ask("button Cancel")["button"];
+  ASSERT_EQ(cancel.size(), 2u);
+  session.Click(cancel[0], cancel[1]);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }));
+  EXPECT_EQ(session.Ask("shown 33001")["checked"].at(0), 0);
+
+  session.Ask("command 32983");  // ROI Bad Pixel
+  std::vector<int> radio, start, list, upper;
+  ASSERT_TRUE(WaitUntil([&] { return (radio = session.Ask("shown 32983 1395")["control"]).size() == 4u; }));
+  start = session.Ask("shown 32983 1392")["control"];
+  list = session.Ask("shown 32983 1394")["control"];
+  upper = session.Ask("shown 32983 1300")["control"];
+  ASSERT_EQ(start.size(), 4u);
+  ASSERT_EQ(list.size(), 4u);
+  ASSERT_EQ(upper.size(), 4u);
+  session.Click(radio[0] + 6, radio[1] + radio[3] / 2);
+  // The gray band's upper end becomes 100 (typed, then Enter).
+  session.Click(upper[0] + upper[2] / 2, upper[1] + upper[3] / 2);
+  session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "1", "0", "0", "Return"});
+  ASSERT_TRUE(WaitUntil([&] { return Line("text 32983 1300", "text") == "100"; }, 5));
+  session.Click(start[0] + start[2] / 2, start[1] + start[3] / 2);
+  // The hit stops the grab.
+  ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }, 20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const QImage shot = session.Shot("roi_bad_pixel.png");
+  ASSERT_FALSE(shot.isNull());
+  // The list's area shows the table's rows: dark text on a light ground.
+  int dark = 0;
+  for (int y = list[1] + 30; y < list[1] + list[3] - 4; ++y)
+    for (int x = list[0] + 4; x < list[0] + list[2] - 4; ++x) dark += qGray(shot.pixel(x, y)) < 80;
+  EXPECT_GT(dark, 50);
+  session.Ask("quit");
+  SetFeatureLevel(-1);
+}
+
 }  // namespace
 
 namespace {

@@ -404,6 +404,14 @@ class ListView : public QTreeView {
   }
 
  protected:
+  // Taking the focus gives the list no focused item (its selection mark
+  // stays -1 until the user picks a row); the view would make the first row current.
+  void focusInEvent(QFocusEvent* e) override {
+    const bool hadCurrent = currentIndex().isValid();
+    QTreeView::focusInEvent(e);
+    if (!hadCurrent && currentIndex().isValid())
+      selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  }
   // Label editing asks the parent first (LVN_BEGINLABELEDIT; nonzero refuses).
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* e) override {
     if (trigger == QAbstractItemView::AllEditTriggers ||

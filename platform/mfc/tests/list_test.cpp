@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QTest>
@@ -144,6 +147,22 @@ TEST_F(ListTest, OwnerDataRowCountKeepsSelectionAndFocusOfTheRowsThatStay) {
   EXPECT_EQ(dlg.m_data.GetNextItem(-1, LVNI_FOCUSED), -1);
   dlg.m_data.SetItemCount(0);
   EXPECT_EQ(dlg.m_data.GetNextItem(-1, LVNI_SELECTED), -1);
+}
+
+// A list that takes the keyboard focus has no selection mark until a row is
+// picked; a click on a row marks it.
+TEST_F(ListTest, FocusAloneSetsNoSelectionMark) {
+  for (int i = 0; i < 3; ++i) dlg.m_plain.InsertItem(i, "row");
+  EXPECT_EQ(dlg.m_plain.GetSelectionMark(), -1);
+  auto* view = qobject_cast<QAbstractItemView*>(dlg.m_plain.GetClientWidget());
+  ASSERT_NE(view, nullptr);
+  dlg.m_plain.SetFocus();
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(view, &in);
+  EXPECT_EQ(dlg.m_plain.GetSelectionMark(), -1);
+  const QRect second = view->visualRect(view->model()->index(1, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+  EXPECT_EQ(dlg.m_plain.GetSelectionMark(), 1);
 }
 
 TEST_F(ListTest, SortItemsKeepsSelectionWithItsRow) {
