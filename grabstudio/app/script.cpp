@@ -111,7 +111,7 @@ void AnswerMessageBoxes() {
 // answer <code> [path] | answer box | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
 // title | fonts [id] | menufont | menu <text> | tip | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms> |
-// caption
+// caption | menubar
 //
 // The last four work on the window of tool command <id>, as its user does:
 // the text of an edit, the entry of a list, a button, the caption's close
@@ -467,6 +467,10 @@ void Run(const std::string& line) {
     int ms = 0;
     in >> ms;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  } else if (verb == "menubar") {
+    // The menu bar's pane style and whether popups force the menu focus.
+    std::printf("menubar %u %d\n", static_cast<unsigned>(frame->m_wndMenuBar.GetPaneStyle()),
+                CMFCPopupMenu::GetForceMenuFocus() ? 1 : 0);
   } else if (verb == "caption") {
     // The caption buttons on the screen (close, maximise, minimise), which
     // are hot, and whether the frame waits for its non-client leave notice.

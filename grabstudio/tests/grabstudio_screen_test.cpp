@@ -824,6 +824,13 @@ TEST_F(GrabstudioScreen, FrameCarriesTitleFontAndToolDialogs) {
   ASSERT_FALSE(fonts.empty());
   for (int height : fonts) EXPECT_EQ(height, 11);
   EXPECT_EQ(session.Ask("menufont")["menufont"], std::vector<int>{11});  // the menu bar too
+  // The menu bar has neither gripper nor borders; its popups do not take the focus.
+  const std::vector<int> menuBar = session.Ask("menubar")["menubar"];
+  ASSERT_EQ(menuBar.size(), 2u);
+  constexpr unsigned kGripper = 0x00400000, kBorders = 0x0F00, kTooltips = 0x0010;
+  EXPECT_EQ(static_cast<unsigned>(menuBar[0]) & (kGripper | kBorders), 0u);
+  EXPECT_NE(static_cast<unsigned>(menuBar[0]) & kTooltips, 0u);
+  EXPECT_EQ(menuBar[1], 0);
   // The analysis windows are popups of their own: each of their controls has
   // the font too, the pixel viewer's grid its 12-pixel one.
   const std::string face = Line("fonts", "faces");  // the frame's, "|DejaVu Sans|"
