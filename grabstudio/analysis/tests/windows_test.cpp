@@ -828,6 +828,29 @@ TEST_F(AnalysisWindows, RoiBadPixelTrapsTheFrameOfTheHit) {
   EXPECT_EQ(host->paints, 1);  // the main view repaints without the search
 }
 
+// A search that finds nothing runs until the window goes, and ends with it.
+TEST_F(AnalysisWindows, RoiBadPixelSearchEndsWithTheWindow) {
+  auto dlg = std::make_unique<CROIBadPixelDlg>();
+  dlg->Attach(host.get());
+  ASSERT_TRUE(dlg->CreateHidden(nullptr));
+  onFrame = [&] { dlg->NotifyFrame(); };
+  StartGrab();
+  dlg->Open();
+  for (auto [id, text] : {std::pair{1299, "0"}, std::pair{1300, "255"}}) {
+    dlg->SetDlgItemText(id, text);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg->GetDlgItem(id)->m_hWnd));
+  }
+  dlg->CheckDlgButton(1399, BST_UNCHECKED);
+  dlg->CheckDlgButton(1395, BST_CHECKED);
+  dlg->OnStart();
+  ASSERT_TRUE(dlg->Searching());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(dlg->Searching());
+  StopFeeding();
+  dlg->DestroyWindow();
+  EXPECT_FALSE(dlg->Searching());
+}
+
 // Start with the default area (All, 0, 0, 1000 x 1000) on the 248 x 64 frames
 // of a running grab, by the user's clicks: the refusal's box is up while
 // frames keep arriving, its OK closes it, and the dialog goes on taking frames.
