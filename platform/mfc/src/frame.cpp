@@ -349,6 +349,10 @@ BOOL CMFCMenuBar::CreateFromMenu(UINT menuId) {
     QMenu* q = bar->addMenu(ToQt(text));
     FillMenu(q, sub, this, actions_);
     QObject::connect(q, &QMenu::aboutToShow, bar, [this, q] { UpdateMenuActions(q, GetParentFrame()); });
+    // The frame hears when the popup closes, as the platform tells a menu's owner.
+    QObject::connect(q, &QMenu::aboutToHide, bar, [this] {
+      if (CFrameWnd* frame = GetParentFrame(); frame && frame->m_hWnd) frame->SendMessage(WM_UNINITMENUPOPUP);
+    });
   }
   return TRUE;
 }

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -24,7 +26,7 @@ enum : UINT {
 };
 
 struct Counts {
-  int viewOpen = 0, docCheck = 0, frameToggle = 0, appOnly = 0, paneSizes = 0;
+  int viewOpen = 0, docCheck = 0, frameToggle = 0, appOnly = 0, paneSizes = 0, menusClosed = 0;
   bool toggleEnabled = true, docChecked = false;
 };
 Counts g;
@@ -120,11 +122,16 @@ class TestFrame : public CFrameWndEx {
   }
   void OnUpdateToggle(CCmdUI* ui) { ui->Enable(g.toggleEnabled); }
   void OnNothing() {}
+  LRESULT OnUninitMenuPopup(WPARAM, LPARAM) {
+    ++g.menusClosed;
+    return 0;
+  }
   DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(TestFrame, CFrameWndEx)
 BEGIN_MESSAGE_MAP(TestFrame, CFrameWndEx)
   ON_WM_CREATE()
+  ON_MESSAGE(WM_UNINITMENUPOPUP, OnUninitMenuPopup)
   ON_COMMAND(ID_TOGGLE_PANE, OnToggle)
   ON_UPDATE_COMMAND_UI(ID_TOGGLE_PANE, OnUpdateToggle)
   ON_COMMAND(ID_PANE_SERIAL, OnNothing)
@@ -320,6 +327,22 @@ TEST_F(FrameTest, UpdateHandlersEnableAndCheckItemsButtonsAndPanes) {
   EXPECT_TRUE(frame->statusBar.IsPaneEnabled(1));
   EXPECT_FALSE(frame->statusBar.IsPaneEnabled(2));
   EXPECT_STREQ(frame->statusBar.GetPaneText(0), "Ready");
+}
+
+// A popup of the menu bar that closes is reported to the frame.
+TEST_F(FrameTest, ClosingAMenuBarPopupTellsTheFrame) {
+  auto* bar = qobject_cast<QMenuBar*>(frame->menuBar.DockWidget());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_FALSE(bar->actions().isEmpty());
+  QMenu* popup = bar->actions().first()->menu();
+  ASSERT_NE(popup, nullptr);
+  g.menusClosed = 0;
+  popup->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+  QApplication::processEvents();
+  EXPECT_EQ(g.menusClosed, 0);
+  popup->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(g.menusClosed, 1);
 }
 
 TEST_F(FrameTest, StatusPanesKeepTextWidthsStylesAndColours) {
