@@ -277,20 +277,23 @@ TEST(CxpGrabControl, AFrameStalledInsideAChunkIsDeliveredWithTheLinesItReached) 
     std::mutex lock;
     std::vector<uint32_t> lines;
   } seen{b.board.get(), {}, {}};
+  // The n-th frame of the grab fills buffer n; its callback reads that
+  // buffer's status before the buffer is released, however late it runs.
   ASSERT_EQ(b->RegisterCallback(
                 VORN_EVENT_FRAME_READY,
                 [](void* c) {
                   auto* s = static_cast<Seen*>(c);
-                  int index = 0;
-                  VORN_BUFFER_STATUS status{};
-                  if (s->board->GetInfo(0x10000077, &index) != 1 || s->board->GetBufferStatus(index, &status) != 1)
-                    status.lines = 0xFFFFFFFF;
                   std::lock_guard g(s->lock);
+                  VORN_BUFFER_STATUS status{};
+                  if (s->board->GetBufferStatus(static_cast<int>(s->lines.size()), &status) != 1)
+                    status.lines = 0xFFFFFFFF;
                   s->lines.push_back(status.lines);
                 },
                 &seen),
             1);
-  ASSERT_EQ(b->StartGrab(0), 1);
+  // A counted grab of as many frames as buffers: no frame refills a buffer
+  // whose callback has not run yet.
+  ASSERT_EQ(b->StartGrab(3), 1);
   auto count = [&] {
     std::lock_guard g(seen.lock);
     return seen.lines.size();
