@@ -98,6 +98,11 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam18_OldModeDlg", {"Exposure", "Trigger Input", "Strobe Output"}},
     {"CCam49_ModeDlg", {"Exposure", "Trigger Input", "Strobe Output"}},
     {"CCam17_GeneralDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
+    {"CCam18_GeneralDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
+    {"CCam12_ModeDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
+    // Their burst box is hidden with the controls it holds.
+    {"CCam13_GeneralDlg", {"Trigger Source", "Camera Link"}},
+    {"CCam19_GeneralDlg", {"Trigger Source", "Camera Link"}},
     {"CCam46_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger"}},
     {"CCam47_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger", "TDI"}},
     {"CCam48_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger", "TDI"}},

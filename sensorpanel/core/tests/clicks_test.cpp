@@ -695,6 +695,40 @@ TEST(SensorpanelClicks, ViewSpinArrowTakesTheFocusAndPutsBackAnUnappliedEdit) {
   s.Shot("type34_view_spin.png");
 }
 
+// Type 39's General tab on a camera that lists a pre-ADC gain and a pixel
+// clock no entry names, and no frame count: both lists show no choice, and a
+// frame count typed and not applied is still shown after a listing brought by
+// the Load Factory menu.
+TEST(SensorpanelClicks, GeneralPageListsShowNoChoiceForAnUnlistedValue) {
+  sim::CameraType type = PtyCamera::Load(TypeFile("family18"), 9600);
+  for (sim::CameraType::Param& p : type.params) {
+    if (p.key == "pagn") p.value = "9";
+    if (p.key == "pclk") p.value = "3";
+  }
+  std::erase_if(type.params, [](const sim::CameraType::Param& p) { return p.key == "fcnt"; });
+  PtyCamera camera(type, 76);
+  ClicksSession s("sensorpanel_clicks_general_unlisted");
+  ASSERT_EQ(s.session.Ask("open COM76 9600")["opened"], std::vector<int>{39});
+  s.ClickTab(0, "CCam18_GeneralDlg");
+  EXPECT_EQ(s.Line("ctlrect 1331", "text"), "") << "a gain the listing does not name is shown";
+  EXPECT_EQ(s.Line("ctlrect 1349", "text"), "") << "a pixel clock the listing does not name is shown";
+  ASSERT_TRUE(s.ClickAt("ctlrect 1344"));  // frame count
+  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "7"});
+  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1344", "text") == "7"; }));
+  const std::vector<std::string> before = camera.camera.CommandLog();
+  const size_t lists = static_cast<size_t>(std::count(before.begin(), before.end(), "list"));
+  s.session.Ask("answer yes");
+  s.session.Ask("menu 32786");  // Load Factory, then the listing
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<std::string> log = camera.camera.CommandLog();
+    return static_cast<size_t>(std::count(log.begin(), log.end(), "list")) > lists;
+  })) << "Load Factory sent no listing";
+  ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  EXPECT_EQ(s.Line("ctlrect 1344", "text"), "7") << "the listing put back a value it does not hold";
+  s.session.Ask("answer no");
+  s.Shot("type39_general_unlisted.png");
+}
+
 // Type 56's DIP tab: an offset typed and not applied, then a click on the
 // gain's up arrow. The gain steps from its listed 0.5 by a thousandth and the
 // focus stays in the offset, so Return sends the typed offset.
