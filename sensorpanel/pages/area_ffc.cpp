@@ -13,6 +13,7 @@ PageTable AreaFfcTable(const AreaFfcLayout& l, std::vector<Field> more, std::vec
   if (l.twoDecimals) {
     gain.format = "%.2f";
     gain.step = 0.04;
+    gain.stepFloor = 0;  // the spin's own lower limit
   }
   if (l.sixteenths) {
     gain.format = "%d";

@@ -729,6 +729,29 @@ TEST(SensorpanelClicks, GeneralPageListsShowNoChoiceForAnUnlistedValue) {
   s.Shot("type39_general_unlisted.png");
 }
 
+// Type 47's DIP tab: the gain's spin stops at its own limit 0, tested before
+// the step of 0.04, so 0.02 steps to -0.02; Set leaves the edit, which
+// clamps to 0.01 before the gain is sent.
+TEST(SensorpanelClicks, TwoDecimalFfcGainStepsBelowItsClampUntilLeft) {
+  PtyCamera camera(TypeFile("alltypes/type47"), 77, 9600);
+  ClicksSession s("sensorpanel_clicks_ffc_two_decimals");
+  ASSERT_EQ(s.session.Ask("open COM77 9600")["opened"], std::vector<int>{47});
+  s.ClickTab(6, "CCam19_FFCBlackDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1286"));  // digital gain, 1 listed
+  s.session.Keys({"End", "BackSpace", "0", "period", "0", "2"});
+  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1286", "text") == "0.02"; })) << s.Line("ctlrect 1286", "text");
+  const std::vector<int> spin = s.session.Ask("ctlrect 1287")["rect"];
+  ASSERT_EQ(spin.size(), 4u);
+  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] * 3 / 4);  // the lower arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1286", "text") == "-0.02"; })) << s.Line("ctlrect 1286", "text");
+  s.Shot("type47_dip_gain_below.png");
+  EXPECT_FALSE(Sent(camera, "DIGN=-0.02")) << "the spin sent the gain";
+  ASSERT_TRUE(s.ClickAt("ctlrect 1288"));  // Set: the edit is left first
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "DIGN=0.01"); })) << "Set did not send the clamped gain";
+  EXPECT_EQ(s.Line("ctlrect 1286", "text"), "0.01");
+  EXPECT_FALSE(Sent(camera, "DIGN=-0.02"));
+}
+
 // Type 56's DIP tab: an offset typed and not applied, then a click on the
 // gain's up arrow. The gain steps from its listed 0.5 by a thousandth and the
 // focus stays in the offset, so Return sends the typed offset.

@@ -406,7 +406,12 @@ const PageCases kPages[] = {
           {{1286, "0.54"}}},
          {"gain sent with two decimals", 47, 0, {Type(1286, "0.5"), Enter(1286)}, {"list", "DIGN=0.50"}},
          {"gain clamped to 0.01", 47, 0, {Type(1286, "0"), Leave(1286)}, {"list"}, {{1286, "0.01"}}},
-         {"gain never steps below its minimum", 47, 0, {Type(1286, "0.02"), Spin(1287, -1)}, {"list"}, {{1286, "0.01"}}},
+         // The spin's limit 0 is tested before the step; leaving the edit clamps.
+         {"gain steps from 0.02 to -0.02", 47, 0, {Type(1286, "0.02"), Spin(1287, -1)}, {"list"}, {{1286, "-0.02"}}},
+         {"gain below its minimum clamped on leaving", 47, 0, {Type(1286, "0.02"), Spin(1287, -1), Leave(1286)},
+          {"list"}, {{1286, "0.01"}}},
+         {"gain down at 0 stays at 0", 47, 0, {Type(1286, "0"), Spin(1287, -1)}, {"list"}, {{1286, "0"}}},
+         {"gain up at 8 stays at 8", 47, 0, {Type(1286, "8"), Spin(1287, 1)}, {"list"}, {{1286, "8"}}},
      }},
     {"CCam20_FFCBlackDlg",
      "family20",
