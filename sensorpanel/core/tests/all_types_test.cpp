@@ -141,7 +141,8 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam44_ColorClbDlg", {"Color Correction"}},
     {"CCam24_GeneralDlg", {"Exposure", "PRNU Correction", "Data Mode", "Scan Direction"}},
     // The flat-field pages of the area-scan cameras; where the data buttons
-    // are never shown, their "FFC" box is not either.
+    // are never shown, their "FFC" box is not either, but for the second
+    // group's, whose box also holds the correction and the calibration.
     {"CCam01_FFCBayerDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
     {"CCam01_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "VFPN Calibration"}},
     {"CCam02_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
@@ -153,18 +154,18 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam22_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam23_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam12_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
-    {"CCam13_FFCBlackDlg", {"Data Mode", "Digital Gain && Offset"}},
+    {"CCam13_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam14_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam17_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam18_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
-    {"CCam19_FFCBlackDlg", {"Data Mode", "Digital Gain && Offset"}},
+    {"CCam19_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam20_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "Black Level Correction"}},
     {"CCam18_OldFFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam49_FFCDlg", {"FFC", "Data Mode", "Invert Image", "Digital Gain && Offset"}},
     {"CCam12_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
-    {"CCam17_FFCDlg", {"Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam17_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
     {"CCam18_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
-    {"CCam19_FFCDlg", {"Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam19_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
     {"CCam20_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
 };
 
