@@ -99,6 +99,7 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam49_ModeDlg", {"Exposure", "Trigger Input", "Strobe Output"}},
     {"CCam17_GeneralDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
     {"CCam29_AdvancedDlg", {"DSNU", "CamLink Serial Port"}},
+    {"CCam34_AdvancedDlg", {"Spatial Correction"}},
     {"CCam18_GeneralDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
     {"CCam12_ModeDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
     // Their burst box is hidden with the controls it holds.
