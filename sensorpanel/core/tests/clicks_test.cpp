@@ -415,6 +415,15 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesTakeClicks) {
        {{2325, "tprd=1.000"}, {2317, "clnk=4", true}}},
       {"alltypes/type44", "WZ8MCL-211C", 50, 44, 2, "CCam20_HdrDlg", {{2305, "hdrk=1"}, {2315, "hdrn=2", true}}},
       {"alltypes/type40", "WZ40MCL-1C", 51, 40, 3, "CCam17_AdvancedDlg", {{1149, "vex1=1"}}},
+      // "Trigger Source" and "Camera Link" of the acquisition pages.
+      {"alltypes/type34", "XZ47M5CL-6M", 78, 34, 0, "CCam12_ModeDlg", {{1007, "ftsc=0"}, {1013, "clnk=2"}}},
+      {"alltypes/type42", "WZ3MCL-453C", 79, 42, 0, "CCam13_GeneralDlg", {{1235, "ftsc=0"}, {1244, "pclk=2", true}}},
+      // "FFC" with the data buttons hidden: the calibration.
+      {"alltypes/type47", "WZ8MSCL-63M", 80, 47, 6, "CCam19_FFCBlackDlg", {{1281, "ffcl=0"}}},
+      // "DSNU"; "Spatial Correction"; the line mode of family 37.
+      {"alltypes/type12", "QE12KCL-123KM", 81, 12, 2, "CCam29_AdvancedDlg", {{1114, "DSNU=0"}, {1117, "BCAL=1"}}},
+      {"alltypes/type11", "QJ6KCL-246KM", 82, 11, 1, "CCam34_AdvancedDlg", {{2217, "lscr=0"}, {2216, "lscf=1.000"}}},
+      {"alltypes/type21", "QJ12KCL-59KC2", 83, 21, 1, "CCam37_AdvancedDlg", {{1984, "lmod=2", true}}},
   };
   ClicksSession s("sensorpanel_clicks_boxes");
   screen::FakeInput input(s.session.Display());

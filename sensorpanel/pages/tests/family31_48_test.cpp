@@ -645,8 +645,9 @@ TEST_F(LineScanIII, TheColourCalibrationCoversTheChosenChannels) {
 TEST_F(LineScanIII, TheLineModesOfFamily37ReadBack) {
   OpenPage open("CCam37_AdvancedDlg", "family35", 21);
   ASSERT_NE(open.page, nullptr);
-  // A value below 3 is the index + 1, any other the index + 3.
-  for (const auto& [value, index] : {std::pair{1, 0}, std::pair{3, 0}, std::pair{4, 1}, std::pair{6, 3}}) {
+  // A value below 3 is the index + 1, any other the index + 3; 0 names no entry.
+  for (const auto& [value, index] :
+       {std::pair{1, 0}, std::pair{3, 0}, std::pair{4, 1}, std::pair{6, 3}, std::pair{0, -1}, std::pair{2, 1}}) {
     ASSERT_TRUE(open.host.SendCommand(("lmod=" + std::to_string(value)).c_str(), 2000, 1));
     open.host.ReadListing();
     EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1984))->GetCurSel(), index) << value;
