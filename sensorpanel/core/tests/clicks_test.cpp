@@ -424,6 +424,8 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesTakeClicks) {
       {"alltypes/type12", "QE12KCL-123KM", 81, 12, 2, "CCam29_AdvancedDlg", {{1114, "DSNU=0"}, {1117, "BCAL=1"}}},
       {"alltypes/type11", "QJ6KCL-246KM", 82, 11, 1, "CCam34_AdvancedDlg", {{2217, "lscr=0"}, {2216, "lscf=1.000"}}},
       {"alltypes/type21", "QJ12KCL-59KC2", 83, 21, 1, "CCam37_AdvancedDlg", {{1984, "lmod=2", true}}},
+      // The analog gain above the boxes: the listed 1 is "x1", the next entry sends 2.
+      {"alltypes/type23", "QV32KCL-36KC", 84, 23, 0, "CCam41_GeneralDlg", {{1651, "angn=2", true}}},
   };
   ClicksSession s("sensorpanel_clicks_boxes");
   screen::FakeInput input(s.session.Display());

@@ -654,6 +654,20 @@ TEST_F(LineScanIII, TheLineModesOfFamily37ReadBack) {
   }
 }
 
+// Families 40 and 41 take the listed gain shifted right by one as the entry.
+TEST_F(LineScanIII, TheAnalogGainOfFamilies40And41IsTheListedValueHalved) {
+  for (const auto& [pageClass, model] : {std::pair{"CCam40_GeneralDlg", "QV32KCL-36KC2"}, std::pair{"CCam41_GeneralDlg", ""}}) {
+    OpenPage open(pageClass, "family35", 23, 0, model);
+    ASSERT_NE(open.page, nullptr) << pageClass;
+    for (const auto& [value, index] :
+         {std::pair{1, 0}, std::pair{2, 1}, std::pair{3, 1}, std::pair{4, -1}, std::pair{1, 0}, std::pair{8, -1}}) {
+      ASSERT_TRUE(open.host.SendCommand(("angn=" + std::to_string(value)).c_str(), 2000, 1));
+      open.host.ReadListing();
+      EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1651))->GetCurSel(), index) << pageClass << " " << value;
+    }
+  }
+}
+
 TEST_F(LineScanIII, TheLineModesOfFamily43FollowModelAndLanguage) {
   {
     OpenPage other("CCam43_AdvancedDlg", "family35", 24, 0, "QV32KCL-99XX");
