@@ -763,6 +763,35 @@ TEST(SensorpanelClicks, TwoDecimalFfcGainStepsBelowItsClampUntilLeft) {
   EXPECT_FALSE(Sent(camera, "DIGN=-0.02"));
 }
 
+// Type 39's General tab: the mouse wheel over a list and Escape on the page
+// do nothing; the list keeps its entry and nothing is sent.
+TEST(SensorpanelClicks, WheelOverAListAndEscapeDoNothingOnAPage) {
+  PtyCamera camera(TypeFile("family18"), 73);
+  ClicksSession s("sensorpanel_clicks_wheel_escape");
+  ASSERT_EQ(s.session.Ask("open COM73 9600")["opened"], std::vector<int>{39});
+  s.ClickTab(0, "CCam18_GeneralDlg");
+  screen::FakeInput input(s.session.Display());
+  ASSERT_TRUE(input.ok());
+  const std::string before = s.Line("ctlrect 1349", "text");
+  const size_t sent = camera.camera.CommandLog().size();
+  const std::vector<int> r = s.session.Ask("ctlrect 1349")["rect"];  // pixel clock
+  ASSERT_EQ(r.size(), 4u);
+  for (int button : {5, 5, 4, 5}) {  // wheel down, down, up, down
+    input.Click(r[0] + r[2] / 2, r[1] + r[3] / 2, button);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(s.ClickAt("ctlrect 1344"));  // frame count
+  input.Key(0xFF1Bul);                      // Escape
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  EXPECT_EQ(s.Line("ctlrect 1349", "text"), before) << "the wheel changed the list";
+  EXPECT_EQ(s.Line("tabs", "page"), "CCam18_GeneralDlg") << "Escape closed the page";
+  std::vector<std::string> log = camera.camera.CommandLog();
+  log.erase(log.begin(), log.begin() + static_cast<long>(sent));
+  std::erase_if(log, [](const std::string& c) { return c == "TEMP" || c == "temp"; });
+  EXPECT_TRUE(log.empty()) << "sent " << log.front();
+}
+
 // Type 56's DIP tab: an offset typed and not applied, then a click on the
 // gain's up arrow. The gain steps from its listed 0.5 by a thousandth and the
 // focus stays in the offset, so Return sends the typed offset.
