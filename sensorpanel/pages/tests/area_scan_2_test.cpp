@@ -341,6 +341,8 @@ const PageCases kPages[] = {
          {"a refused ROI box sends no listing", 42, 0, {Refuse("sroi"), Check(1054, true)}, {"list", "sroi=1"}, {}, {},
           {1054}},
          {"an accepted ROI box lists", 42, 0, {Check(1054, true)}, {"list", "sroi=1", "list"}, {}, {1054}},
+         {"an accepted ROI box stays ticked when its listing fails", 42, 0, {Refuse("list"), Check(1054, true)},
+          {"list", "sroi=1", "list"}, {}, {1054}},
      }},
     {"CCam19_ViewDlg",
      "family17",
