@@ -312,6 +312,11 @@ const PageCases kViewIV[] = {
     {"CCam36_AdvancedDlg",
      "family35",
      {
+         // A refused choice shows the camera's again (the page would keep the clicked one).
+         {"a refused high speed mode shows the previous choice", 19, 0, {Refuse("hmod"), Click(2623)},
+          {"list", "hmod=1"}, {}, {2622}, {2623}},
+         {"a refused binning shows the previous choice", 19, 0, {Refuse("binn"), Click(2382)}, {"list", "binn=1"}, {},
+          {2381}, {2382}},
          {"a listed model's 8192 sensor", 19, 0, {Model("QJ12KCL-139KM"), Type(1664, "9000"), Leave(1664)}, {"list"},
           {{1664, "8064"}}},
          {"other models 16384", 19, 0, {Type(1666, "20000"), Leave(1666)}, {"list"}, {{1666, "16384"}}},
@@ -386,6 +391,8 @@ const PageCases kColourGeneral[] = {
     {"CCam38_GeneralDlg",
      "family35",
      {
+         {"a refused analog gain shows the previous entry", 21, 0, {Refuse("angn"), Select(1651, 4)}, {"list", "angn=5"},
+          {}, {}, {}, {}, {{1651, 1}}},
          {"a 59KC line period and rate", 21, 0,
           {Model("QJ12KCL-59KC"), Type(1636, "10"), Leave(1636), Type(1646, "70000"), Enter(1646)},
           {"list", "LRPS=62112.000", "list"}, {{1636, "100"}, {1646, "62112"}}},
