@@ -4,7 +4,7 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable table{
+  static const PageTable table = Grouped(AcquisitionTable({
       414,
       {ComboRow("Pre_ADC Gain:", PreAdcGains8(), 1158, "pagn"),
        ComboRow("Sensor Format:", {"10bit", "12bit"}, 1246, "snbm"), Hidden(FrameModeRow({1233, 1234})),
@@ -20,7 +20,11 @@ const PageTable& Table() {
        DataFormatRow(1243, {"8bit", "10bit", "12bit"}),
        PixelClock4Row(1244),
        AreaBaudRow(1245)},
-      {"pagn", "snbm", "fmod", "fsyn", "ftsc", "btsc", "fcnt", "pclk", "baud"}};
+      {"pagn", "snbm", "fmod", "fsyn", "ftsc", "btsc", "fcnt", "pclk", "baud"}}),
+      // The burst controls and their box are hidden.
+      {{"Trigger Source", {"fsyn", "ftsc", "btsc"}},
+       {"Burst Setting", {"fmod", "fcnt"}},
+       {"Camera Link", {"clnk.tap", "clnk.format", "pclk", "baud"}}});
   return table;
 }
 

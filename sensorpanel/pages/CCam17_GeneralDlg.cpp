@@ -4,7 +4,7 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable table{
+  static const PageTable table = AcquisitionTable({
       238,
       {ComboRow("Pre_ADC Gain:", PreAdcGains8(), 1158, "pagn"), FrameModeRow({1233, 1234}),
        SyncModeRow({1011, 1012, 1013}), FrameSourceRow({1235, 1236, 1237}), BurstSourceRow({1238, 1015, 1016, 1017}),
@@ -17,7 +17,7 @@ const PageTable& Table() {
       0,
       {{"Trigger Source", {"fsyn", "ftsc", "btsc"}},
        {"Burst Setting", {"fmod", "fcnt"}},
-       {"Camera Link", {"clnk.tap", "clnk.format", "pclk", "baud"}}}};
+       {"Camera Link", {"clnk.tap", "clnk.format", "pclk", "baud"}}}});
   return table;
 }
 

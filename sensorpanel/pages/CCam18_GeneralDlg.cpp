@@ -4,7 +4,7 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable table{
+  static const PageTable table = Grouped(AcquisitionTable({
       249,
       {Waiting(ComboRow("Pre_ADC Gain:", {"x1", "x2", "x4"}, 1331, "pagn"), 4000), FrameModeRow({1332, 1333}),
        SyncModeRow({1334, 1335, 1336}), FrameSourceRow({1337, 1338, 1339}), BurstSourceRow({1340, 1341, 1342, 1343}),
@@ -12,7 +12,10 @@ const PageTable& Table() {
        TapNumberRow(1347), DataFormatRow(1348, {"8bit", "10bit", "12bit"}),
        WithConflict(Waiting(ComboRow("Pixel Clock:", {"64M", "80M"}, 1349, "pclk"), 5000), kPixelClockConflictA),
        AreaBaudRow(1350)},
-      {"pagn", "fmod", "fsyn", "ftsc", "btsc", "fcnt", "anos", "pclk", "baud"}};
+      {"pagn", "fmod", "fsyn", "ftsc", "btsc", "fcnt", "anos", "pclk", "baud"}}),
+      {{"Trigger Source", {"fsyn", "ftsc", "btsc"}},
+       {"Burst Setting", {"fmod", "fcnt"}},
+       {"Camera Link", {"clnk.tap", "clnk.format", "pclk", "baud"}}});
   return table;
 }
 

@@ -4,7 +4,7 @@ namespace sensorpanel {
 namespace {
 
 const PageTable& Table() {
-  static const PageTable table{
+  static const PageTable table = Grouped(AcquisitionTable({
       428,
       {ComboRow("Sensor Mode:", {"Sequential Trigger", "Fast Trigger"}, 2866, "fttg"),
        Hidden(FrameModeRow({1233, 1234})), SyncModeRow({1011, 1012, 1013}), FrameSourceRow({1235, 1236, 1237}),
@@ -14,7 +14,12 @@ const PageTable& Table() {
        EditRow("Pre_ADC Gain:", {2858, 2859, 2857}, "pagn", {0, 240}),
        EditRow("Analog Offset:", {2860, 2861, 2862}, "anos", {0, 1023}),
        EditRow("Frame Count:", {2863, 2864, 2865}, "trfc", {0, 65535}), AreaBaudRow(1245)},
-      {"fttg", "fmod", "fsyn", "ftsc", "btsc", "pagn", "anos", "trfc", "pclk", "baud"}};
+      {"fttg", "fmod", "fsyn", "ftsc", "btsc", "pagn", "anos", "trfc", "pclk", "baud"}}),
+      // The trigger frame count stands with the trigger source; the burst
+      // controls and their box are hidden.
+      {{"Trigger Source", {"fsyn", "ftsc", "trfc"}},
+       {"Burst Setting", {"fmod", "btsc"}},
+       {"Camera Link", {"clnk.tap", "clnk.format", "pclk", "baud"}}});
   return table;
 }
 

@@ -7,7 +7,7 @@
 namespace sensorpanel {
 
 void RegisterCCam29_AdvancedDlg() {
-  static const PageTable table = Wrapped([] {
+  static const PageTable table = Grouped(Wrapped([] {
     Field tap = WithConflict(
         RadioRow("CamLink Mode", {"2Tap * 8bit", "2Tap * 10bit", "4Tap * 8bit", "4Tap * 10bit", "8Tap * 8bit"},
                  {1101, 1102, 1103, 1104, 1105}, "clnk"),
@@ -29,10 +29,11 @@ void RegisterCCam29_AdvancedDlg() {
                       ReadFrom(RadioRow("Data Mode", {"Original", "Corrected", "Test Pattern"}, {1111, 1112, 1113}, "DMOD"),
                                "dmod"),
                       ReadFrom(WaitRadio("DSNU Correction:", {"Disable", "Enable"}, {1114, 1115}, "DSNU", 5000), "dsnu"),
-                      ActionRow("Init", 1116, "BCAL=0", 5000), ActionRow("Exec", 1117, "BCAL=1", 15000),
+                      ActionRow("Init", 1116, "BCAL=0", 5000), OnSameRow(ActionRow("Exec", 1117, "BCAL=1", 15000)),
                       LineScanBaudRow(1118)},
                      {"clnk", "pclk", "dmod", "dsnu", "baud", "urid"}};
-  }());
+  }()),
+      {{"DSNU", {"DSNU", "#1116", "#1117"}}, {"CamLink Serial Port", {"#1118"}}});
   RegisterPlainTablePage("CCam29_AdvancedDlg", table);
 }
 

@@ -9,8 +9,13 @@ void RegisterCCam34_AdvancedDlg() {
     fields.push_back(DecimalRow("Factor:", {2214, 2215, 2216}, "lscf", 0.5, 2.0, 0.001, "%.3f"));
     fields.push_back(RadioRow("Correction:", {"Disable", "Enable"}, {2217, 2218}, "lscr"));
     fields.push_back(UserIdRow());
-    return PageTable{392, std::move(fields), {"binn", "hdir", "hmod", "sroi", "ricc", "rics", "lscf", "lscr", "urid"},
-                     RoiViewPicture()};
+    return PageTable{392,
+                     std::move(fields),
+                     {"binn", "hdir", "hmod", "sroi", "ricc", "rics", "lscf", "lscr", "urid"},
+                     RoiViewPicture(),
+                     false,
+                     0,
+                     {{"Spatial Correction", {"lscf", "lscr"}}}};
   }();
   RegisterRoiViewPage("CCam34_AdvancedDlg", table, WideSensorByModel);
 }

@@ -29,6 +29,8 @@ class CAcquisitionPage : public CAreaPage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  protected:
+  // Values the listing lacks keep what the controls show.
+  void BeforeRead() override;
   void AfterRead() override;
   void Accepted(const Field& field) override;
 
@@ -36,6 +38,10 @@ class CAcquisitionPage : public CAreaPage {
   AcquisitionRules m_acquisition;
   bool m_bStartBurst = true;
 };
+
+// The page's table as these pages read a listing: a listed value that
+// names no entry of a list leaves the list without a choice.
+PageTable AcquisitionTable(PageTable table);
 
 // The eight pre-ADC gain factors of families 13 and 17.
 const std::vector<std::string>& PreAdcGains8();

@@ -13,6 +13,7 @@ PageTable AreaFfcTable(const AreaFfcLayout& l, std::vector<Field> more, std::vec
   if (l.twoDecimals) {
     gain.format = "%.2f";
     gain.step = 0.04;
+    gain.stepFloor = 0;  // the spin's own lower limit
   }
   if (l.sixteenths) {
     gain.format = "%d";
@@ -27,7 +28,15 @@ PageTable AreaFfcTable(const AreaFfcLayout& l, std::vector<Field> more, std::vec
   for (Field& f : more) rows.push_back(std::move(f));
   std::vector<std::string> read = {"dmod", "ffcr", "dign", "dios"};
   read.insert(read.end(), moreRead.begin(), moreRead.end());
-  return GroupedFfcTable(PageTable{l.idd, std::move(rows), std::move(read)}, l.transfer, l.transferHidden);
+  PageTable table = GroupedFfcTable(PageTable{l.idd, std::move(rows), std::move(read)}, l.transfer, l.transferHidden);
+  // The "FFC" box holds the correction switch and the calibration with the
+  // data buttons, so it stands where the data buttons are hidden too.
+  std::vector<std::string>& ffc = table.groups[0].members;
+  ffc.insert(ffc.begin(), {"ffcr", "ffcl=0", "ffcl=1"});
+  // The tallest page (five data modes, four white-balance channels) fits
+  // one column of the tab area whole.
+  table.rowsPerColumn = 15;
+  return table;
 }
 
 std::vector<Field> AreaWhiteBalance(bool fourChannels, const std::vector<std::vector<UINT>>& ids, Range range, UINT init,

@@ -214,6 +214,13 @@ class CLineGeneralPage : public CTablePage {
         mode->SetCurSel(index);
       }
     }
+    // Families 40 and 41 list the gain as twice its entry: 1 and 2 give
+    // "x1" and "x2", 3 gives "x2", and from 4 on no entry is chosen.
+    if ((m_form == Form::Cam40 || m_form == Form::Cam41) && host && host->GetParamInt("angn", &v)) {
+      const int index = (v >> 1) & 15;
+      SetFieldValue("angn", index < 2 ? index : -1);
+      ShowValues();
+    }
     if ((m_form == Form::Cam40 || m_form == Form::Cam42) && host) {
       // The camera's own answers for these four beat the listing.
       CString reply;

@@ -993,11 +993,13 @@ void CTablePage::StepDecimal(int f, int delta) {
     hi = r.upper;
   }
   // One step, never past a limit: the edit always shows a value it can send.
-  // A down step from at or below its floor lands on the floor.
+  // A down step from at or below its floor lands on the floor. A floor below
+  // the lower limit is tested before the step, so one step may pass it; the
+  // edit's leaving clamp takes the value back to the limit.
   const double floor = std::isnan(field.stepFloor) ? lo : field.stepFloor;
   if (delta < 1) v = v > floor ? v - field.step : floor;
   else v += field.step;
-  v = std::clamp(v, lo, hi);
+  v = std::clamp(v, floor < lo ? floor - field.step : lo, hi);
   m_shown[f] = v;
   ShowEdit(f, v);
   // The kill-focus rule follows the step: a stepped value lands on the alignment.

@@ -98,6 +98,13 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam18_OldModeDlg", {"Exposure", "Trigger Input", "Strobe Output"}},
     {"CCam49_ModeDlg", {"Exposure", "Trigger Input", "Strobe Output"}},
     {"CCam17_GeneralDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
+    {"CCam29_AdvancedDlg", {"DSNU", "CamLink Serial Port"}},
+    {"CCam34_AdvancedDlg", {"Spatial Correction"}},
+    {"CCam18_GeneralDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
+    {"CCam12_ModeDlg", {"Trigger Source", "Burst Setting", "Camera Link"}},
+    // Their burst box is hidden with the controls it holds.
+    {"CCam13_GeneralDlg", {"Trigger Source", "Camera Link"}},
+    {"CCam19_GeneralDlg", {"Trigger Source", "Camera Link"}},
     {"CCam46_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger"}},
     {"CCam47_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger", "TDI"}},
     {"CCam48_AdvancedDlg", {"Scan Direction", "Exposure", "Line Trigger", "TDI"}},
@@ -136,7 +143,8 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam44_ColorClbDlg", {"Color Correction"}},
     {"CCam24_GeneralDlg", {"Exposure", "PRNU Correction", "Data Mode", "Scan Direction"}},
     // The flat-field pages of the area-scan cameras; where the data buttons
-    // are never shown, their "FFC" box is not either.
+    // are never shown, their "FFC" box is not either, but for the second
+    // group's, whose box also holds the correction and the calibration.
     {"CCam01_FFCBayerDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
     {"CCam01_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "VFPN Calibration"}},
     {"CCam02_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
@@ -148,18 +156,18 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam22_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam23_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam12_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
-    {"CCam13_FFCBlackDlg", {"Data Mode", "Digital Gain && Offset"}},
+    {"CCam13_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam14_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam17_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam18_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
-    {"CCam19_FFCBlackDlg", {"Data Mode", "Digital Gain && Offset"}},
+    {"CCam19_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam20_FFCBlackDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "Black Level Correction"}},
     {"CCam18_OldFFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset"}},
     {"CCam49_FFCDlg", {"FFC", "Data Mode", "Invert Image", "Digital Gain && Offset"}},
     {"CCam12_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
-    {"CCam17_FFCDlg", {"Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam17_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
     {"CCam18_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
-    {"CCam19_FFCDlg", {"Data Mode", "Digital Gain && Offset", "White Balance"}},
+    {"CCam19_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
     {"CCam20_FFCDlg", {"FFC", "Data Mode", "Digital Gain && Offset", "White Balance"}},
 };
 

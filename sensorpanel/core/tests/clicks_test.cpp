@@ -415,6 +415,17 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesTakeClicks) {
        {{2325, "tprd=1.000"}, {2317, "clnk=4", true}}},
       {"alltypes/type44", "WZ8MCL-211C", 50, 44, 2, "CCam20_HdrDlg", {{2305, "hdrk=1"}, {2315, "hdrn=2", true}}},
       {"alltypes/type40", "WZ40MCL-1C", 51, 40, 3, "CCam17_AdvancedDlg", {{1149, "vex1=1"}}},
+      // "Trigger Source" and "Camera Link" of the acquisition pages.
+      {"alltypes/type34", "XZ47M5CL-6M", 78, 34, 0, "CCam12_ModeDlg", {{1007, "ftsc=0"}, {1013, "clnk=2"}}},
+      {"alltypes/type42", "WZ3MCL-453C", 79, 42, 0, "CCam13_GeneralDlg", {{1235, "ftsc=0"}, {1244, "pclk=2", true}}},
+      // "FFC" with the data buttons hidden: the calibration.
+      {"alltypes/type47", "WZ8MSCL-63M", 80, 47, 6, "CCam19_FFCBlackDlg", {{1281, "ffcl=0"}}},
+      // "DSNU"; "Spatial Correction"; the line mode of family 37.
+      {"alltypes/type12", "QE12KCL-123KM", 81, 12, 2, "CCam29_AdvancedDlg", {{1114, "DSNU=0"}, {1117, "BCAL=1"}}},
+      {"alltypes/type11", "QJ6KCL-246KM", 82, 11, 1, "CCam34_AdvancedDlg", {{2217, "lscr=0"}, {2216, "lscf=1.000"}}},
+      {"alltypes/type21", "QJ12KCL-59KC2", 83, 21, 1, "CCam37_AdvancedDlg", {{1984, "lmod=2", true}}},
+      // The analog gain above the boxes: the listed 1 is "x1", the next entry sends 2.
+      {"alltypes/type23", "QV32KCL-36KC", 84, 23, 0, "CCam41_GeneralDlg", {{1651, "angn=2", true}}},
   };
   ClicksSession s("sensorpanel_clicks_boxes");
   screen::FakeInput input(s.session.Display());
@@ -693,6 +704,92 @@ TEST(SensorpanelClicks, ViewSpinArrowTakesTheFocusAndPutsBackAnUnappliedEdit) {
   EXPECT_TRUE(WaitFor([&] { return Sent(camera, "ricc=3984"); })) << "Return did not apply the stepped column count";
   EXPECT_FALSE(Sent(camera, "rirs=1000"));
   s.Shot("type34_view_spin.png");
+}
+
+// Type 39's General tab on a camera that lists a pre-ADC gain and a pixel
+// clock no entry names, and no frame count: both lists show no choice, and a
+// frame count typed and not applied is still shown after a listing brought by
+// the Load Factory menu.
+TEST(SensorpanelClicks, GeneralPageListsShowNoChoiceForAnUnlistedValue) {
+  sim::CameraType type = PtyCamera::Load(TypeFile("family18"), 9600);
+  for (sim::CameraType::Param& p : type.params) {
+    if (p.key == "pagn") p.value = "9";
+    if (p.key == "pclk") p.value = "3";
+  }
+  std::erase_if(type.params, [](const sim::CameraType::Param& p) { return p.key == "fcnt"; });
+  PtyCamera camera(type, 76);
+  ClicksSession s("sensorpanel_clicks_general_unlisted");
+  ASSERT_EQ(s.session.Ask("open COM76 9600")["opened"], std::vector<int>{39});
+  s.ClickTab(0, "CCam18_GeneralDlg");
+  EXPECT_EQ(s.Line("ctlrect 1331", "text"), "") << "a gain the listing does not name is shown";
+  EXPECT_EQ(s.Line("ctlrect 1349", "text"), "") << "a pixel clock the listing does not name is shown";
+  ASSERT_TRUE(s.ClickAt("ctlrect 1344"));  // frame count
+  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "7"});
+  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1344", "text") == "7"; }));
+  const std::vector<std::string> before = camera.camera.CommandLog();
+  const size_t lists = static_cast<size_t>(std::count(before.begin(), before.end(), "list"));
+  s.session.Ask("answer yes");
+  s.session.Ask("menu 32786");  // Load Factory, then the listing
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<std::string> log = camera.camera.CommandLog();
+    return static_cast<size_t>(std::count(log.begin(), log.end(), "list")) > lists;
+  })) << "Load Factory sent no listing";
+  ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  EXPECT_EQ(s.Line("ctlrect 1344", "text"), "7") << "the listing put back a value it does not hold";
+  s.session.Ask("answer no");
+  s.Shot("type39_general_unlisted.png");
+}
+
+// Type 47's DIP tab: the gain's spin stops at its own limit 0, tested before
+// the step of 0.04, so 0.02 steps to -0.02; Set leaves the edit, which
+// clamps to 0.01 before the gain is sent.
+TEST(SensorpanelClicks, TwoDecimalFfcGainStepsBelowItsClampUntilLeft) {
+  PtyCamera camera(TypeFile("alltypes/type47"), 77, 9600);
+  ClicksSession s("sensorpanel_clicks_ffc_two_decimals");
+  ASSERT_EQ(s.session.Ask("open COM77 9600")["opened"], std::vector<int>{47});
+  s.ClickTab(6, "CCam19_FFCBlackDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1286"));  // digital gain, 1 listed
+  s.session.Keys({"End", "BackSpace", "0", "period", "0", "2"});
+  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1286", "text") == "0.02"; })) << s.Line("ctlrect 1286", "text");
+  const std::vector<int> spin = s.session.Ask("ctlrect 1287")["rect"];
+  ASSERT_EQ(spin.size(), 4u);
+  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] * 3 / 4);  // the lower arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1286", "text") == "-0.02"; })) << s.Line("ctlrect 1286", "text");
+  s.Shot("type47_dip_gain_below.png");
+  EXPECT_FALSE(Sent(camera, "DIGN=-0.02")) << "the spin sent the gain";
+  ASSERT_TRUE(s.ClickAt("ctlrect 1288"));  // Set: the edit is left first
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "DIGN=0.01"); })) << "Set did not send the clamped gain";
+  EXPECT_EQ(s.Line("ctlrect 1286", "text"), "0.01");
+  EXPECT_FALSE(Sent(camera, "DIGN=-0.02"));
+}
+
+// Type 39's General tab: the mouse wheel over a list and Escape on the page
+// do nothing; the list keeps its entry and nothing is sent.
+TEST(SensorpanelClicks, WheelOverAListAndEscapeDoNothingOnAPage) {
+  PtyCamera camera(TypeFile("family18"), 73);
+  ClicksSession s("sensorpanel_clicks_wheel_escape");
+  ASSERT_EQ(s.session.Ask("open COM73 9600")["opened"], std::vector<int>{39});
+  s.ClickTab(0, "CCam18_GeneralDlg");
+  screen::FakeInput input(s.session.Display());
+  ASSERT_TRUE(input.ok());
+  const std::string before = s.Line("ctlrect 1349", "text");
+  const size_t sent = camera.camera.CommandLog().size();
+  const std::vector<int> r = s.session.Ask("ctlrect 1349")["rect"];  // pixel clock
+  ASSERT_EQ(r.size(), 4u);
+  for (int button : {5, 5, 4, 5}) {  // wheel down, down, up, down
+    input.Click(r[0] + r[2] / 2, r[1] + r[3] / 2, button);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(s.ClickAt("ctlrect 1344"));  // frame count
+  input.Key(0xFF1Bul);                      // Escape
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  EXPECT_EQ(s.Line("ctlrect 1349", "text"), before) << "the wheel changed the list";
+  EXPECT_EQ(s.Line("tabs", "page"), "CCam18_GeneralDlg") << "Escape closed the page";
+  std::vector<std::string> log = camera.camera.CommandLog();
+  log.erase(log.begin(), log.begin() + static_cast<long>(sent));
+  std::erase_if(log, [](const std::string& c) { return c == "TEMP" || c == "temp"; });
+  EXPECT_TRUE(log.empty()) << "sent " << log.front();
 }
 
 // Type 56's DIP tab: an offset typed and not applied, then a click on the

@@ -312,6 +312,11 @@ const PageCases kViewIV[] = {
     {"CCam36_AdvancedDlg",
      "family35",
      {
+         // A refused choice shows the camera's again (the page would keep the clicked one).
+         {"a refused high speed mode shows the previous choice", 19, 0, {Refuse("hmod"), Click(2623)},
+          {"list", "hmod=1"}, {}, {2622}, {2623}},
+         {"a refused binning shows the previous choice", 19, 0, {Refuse("binn"), Click(2382)}, {"list", "binn=1"}, {},
+          {2381}, {2382}},
          {"a listed model's 8192 sensor", 19, 0, {Model("QJ12KCL-139KM"), Type(1664, "9000"), Leave(1664)}, {"list"},
           {{1664, "8064"}}},
          {"other models 16384", 19, 0, {Type(1666, "20000"), Leave(1666)}, {"list"}, {{1666, "16384"}}},
@@ -386,6 +391,8 @@ const PageCases kColourGeneral[] = {
     {"CCam38_GeneralDlg",
      "family35",
      {
+         {"a refused analog gain shows the previous entry", 21, 0, {Refuse("angn"), Select(1651, 4)}, {"list", "angn=5"},
+          {}, {}, {}, {}, {{1651, 1}}},
          {"a 59KC line period and rate", 21, 0,
           {Model("QJ12KCL-59KC"), Type(1636, "10"), Leave(1636), Type(1646, "70000"), Enter(1646)},
           {"list", "LRPS=62112.000", "list"}, {{1636, "100"}, {1646, "62112"}}},
@@ -645,11 +652,26 @@ TEST_F(LineScanIII, TheColourCalibrationCoversTheChosenChannels) {
 TEST_F(LineScanIII, TheLineModesOfFamily37ReadBack) {
   OpenPage open("CCam37_AdvancedDlg", "family35", 21);
   ASSERT_NE(open.page, nullptr);
-  // A value below 3 is the index + 1, any other the index + 3.
-  for (const auto& [value, index] : {std::pair{1, 0}, std::pair{3, 0}, std::pair{4, 1}, std::pair{6, 3}}) {
+  // A value below 3 is the index + 1, any other the index + 3; 0 names no entry.
+  for (const auto& [value, index] :
+       {std::pair{1, 0}, std::pair{3, 0}, std::pair{4, 1}, std::pair{6, 3}, std::pair{0, -1}, std::pair{2, 1}}) {
     ASSERT_TRUE(open.host.SendCommand(("lmod=" + std::to_string(value)).c_str(), 2000, 1));
     open.host.ReadListing();
     EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1984))->GetCurSel(), index) << value;
+  }
+}
+
+// Families 40 and 41 take the listed gain shifted right by one as the entry.
+TEST_F(LineScanIII, TheAnalogGainOfFamilies40And41IsTheListedValueHalved) {
+  for (const auto& [pageClass, model] : {std::pair{"CCam40_GeneralDlg", "QV32KCL-36KC2"}, std::pair{"CCam41_GeneralDlg", ""}}) {
+    OpenPage open(pageClass, "family35", 23, 0, model);
+    ASSERT_NE(open.page, nullptr) << pageClass;
+    for (const auto& [value, index] :
+         {std::pair{1, 0}, std::pair{2, 1}, std::pair{3, 1}, std::pair{4, -1}, std::pair{1, 0}, std::pair{8, -1}}) {
+      ASSERT_TRUE(open.host.SendCommand(("angn=" + std::to_string(value)).c_str(), 2000, 1));
+      open.host.ReadListing();
+      EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1651))->GetCurSel(), index) << pageClass << " " << value;
+    }
   }
 }
 
