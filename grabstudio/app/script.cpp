@@ -106,7 +106,7 @@ void AnswerMessageBoxes() {
   });
 }
 
-// where | toolbar | pane <i> | panes | item <control> | key <code> | popup | tooltip | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> | button <text> |
+// where | toolbar | pane <i> | panes | item <control> | key <code> | popup | tooltip (text, tip window) | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> | button <text> |
 // shown <id> [control] | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | answer box | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
@@ -296,6 +296,10 @@ void Run(const std::string& line) {
         std::printf("window %d %d %d %d\n", w->x(), w->y(), w->width(), w->height());
   } else if (verb == "tooltip" && view) {
     std::printf("tooltip %s\n", std::string(view->ImageWindow().ToolTipText()).c_str());
+    // The image window's tip on the screen, if shown, and where.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowType() == Qt::ToolTip && !w->inherits("QTipLabel"))
+        std::printf("tipwindow %d %d %d %d\n", w->x(), w->y(), w->width(), w->height());
   } else if (verb == "mouse" || verb == "wheel") {
     // mouse <left|right|move> <x> <y> | wheel <delta> <x> <y>: an input event
     // at a screen point, delivered as the window system delivers it.

@@ -1900,6 +1900,102 @@ TEST_F(GrabstudioScreen, ToolbarButtonsShowTheirTooltips) {
   session.Ask("quit");
 }
 
+// The pixel tooltip of ROI mode shows while the pointer rests on the picture
+// and is gone while the context menu or a dialog opened over the picture is
+// up; it shows again on the picture afterwards.
+TEST_F(GrabstudioScreen, PixelTooltipLeavesMenusAndDialogsFree) {
+  SetFeatureLevel(-1);
+  Start({WriteBlockPicture(400, "blocks400.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32941");  // ROI Analytics
+  const std::vector<int> tool = session.Ask("shown 32941")["window"];
+  const std::vector<int> image = session.Ask("where")["image"];
+  const std::vector<int> v = session.Ask("view")["view"];
+  ASSERT_EQ(tool.size(), 4u);
+  ASSERT_EQ(image.size(), 4u);
+  ASSERT_EQ(v.size(), 7u);
+  // A picture pixel that the tool window does not cover, with room below it for the menu.
+  int px = -1, py = -1;
+  for (const auto& [x, y] : {std::pair{100, 50}, std::pair{350, 50}, std::pair{50, 200}, std::pair{350, 200}}) {
+    const int sx = image[0] + v[2] + x, sy = image[1] + v[3] + y;
+    if (sx >= tool[0] - 300 && sx < tool[0] + tool[2] && sy >= tool[1] - 400 && sy < tool[1] + tool[3]) continue;
+    px = x, py = y;
+    break;
+  }
+  ASSERT_GE(px, 0) << "no free picture pixel";
+  const int sx = image[0] + v[2] + px, sy = image[1] + v[3] + py;
+  auto tipWindow = [&] { return session.Ask("tooltip")["tipwindow"]; };
+  // Rests on the picture: the white tip with black text, just below right of the pointer.
+  auto restOnThePicture = [&](const std::string& shot) {
+    for (int dy : {8, 4, 0}) {
+      session.Move(sx, sy + dy);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    session.Move(sx + 1, sy);
+    const std::string want = std::to_string(px + 1) + "," + std::to_string(py);
+    EXPECT_TRUE(WaitUntil([&] { return Line("tooltip", "tooltip") == want && tipWindow().size() == 4u; }, 5))
+        << Line("tooltip", "tooltip") << " " << tipWindow().size();
+    const std::vector<int> tip = tipWindow();
+    if (tip.size() != 4u) return tip;
+    EXPECT_GT(tip[0], sx);
+    EXPECT_GT(tip[1], sy);
+    const QImage img = session.Shot(shot);
+    int white = 0, black = 0;
+    for (int y = tip[1] + 2; y < tip[1] + tip[3] - 2; ++y)
+      for (int x = tip[0] + 2; x < tip[0] + tip[2] - 2; ++x) {
+        white += At(img, x, y) == screen::Rgb(255, 255, 255);
+        black += qGray(At(img, x, y)) < 64;
+      }
+    EXPECT_GT(white, 0) << shot;
+    EXPECT_GT(black, 0) << shot;
+    return tip;
+  };
+  // The tip's box on the screen differs from what it showed when shot.
+  auto tipGoneFrom = [&](const QImage& img, const std::vector<int>& tip, const QImage& shown) {
+    int same = 0, all = 0;
+    for (int y = tip[1]; y < tip[1] + tip[3]; ++y)
+      for (int x = tip[0]; x < tip[0] + tip[2]; ++x, ++all) same += At(img, x, y) == At(shown, x, y);
+    return same < all;
+  };
+
+  std::vector<int> tip = restOnThePicture("pixel_tip.png");
+  ASSERT_EQ(tip.size(), 4u);
+  QImage shown(QString::fromStdString(session.Dir() + "/pixel_tip.png"));
+  // The right click opens the view's context menu where the pointer is.
+  session.Click(sx + 1, sy, 3);
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+  EXPECT_TRUE(WaitUntil([&] { return tipWindow().empty(); }, 5)) << "the tip stays over the menu";
+  EXPECT_TRUE(tipGoneFrom(session.Shot("pixel_tip_menu.png"), tip, shown));
+  session.Keys({"Escape"});
+  EXPECT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].empty(); }, 5));
+
+  tip = restOnThePicture("pixel_tip_again.png");
+  ASSERT_EQ(tip.size(), 4u);
+  shown = QImage(QString::fromStdString(session.Dir() + "/pixel_tip_again.png"));
+  // Goto Pixel from the context menu: the dialog is up, the tip is not, and a
+  // move of the pointer over the picture brings no tip over the dialog.
+  session.Click(sx + 1, sy, 3);
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+  std::vector<std::string> keys(12, "Down");
+  keys.push_back("Return");
+  session.Keys(keys);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Pixel Setting"; }, 5));
+  const std::vector<int> dialog = session.Ask("modal")["window"];
+  ASSERT_EQ(dialog.size(), 4u);
+  session.Move(sx + 2, sy);
+  session.Move(sx + 3, sy);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // several times the tip's delay
+  EXPECT_TRUE(tipWindow().empty()) << "a tip over the dialog";
+  const QImage withDialog = session.Shot("pixel_tip_dialog.png");
+  EXPECT_TRUE(tipGoneFrom(withDialog, tip, shown));
+  // The dialog's own face is on the screen at its middle, no tip on it.
+  session.Keys({"Escape"});
+  EXPECT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
+  restOnThePicture("pixel_tip_after.png");
+  session.Ask("command 32941");
+  session.Ask("quit");
+}
+
 // The vertical line profile in its first, narrow width: the value labels above
 // the plot stand apart, a blank column between any two numbers.
 TEST_F(GrabstudioScreen, VerticalProfileLabelsStandApart) {
