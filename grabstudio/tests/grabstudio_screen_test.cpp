@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -1994,6 +1995,99 @@ TEST_F(GrabstudioScreen, PixelTooltipLeavesMenusAndDialogsFree) {
   restOnThePicture("pixel_tip_after.png");
   session.Ask("command 32941");
   session.Ask("quit");
+}
+
+// A display mode chosen from the view's context menu shows the colour
+// picture's channel and brings the open ROI statistics up to date without
+// taking the ROI the user is typing into its edits.
+TEST_F(GrabstudioScreen, DisplayModeKeepsTheTypedRoiEdits) {
+  SetFeatureLevel(16);
+  // Columns 0-1099 (red 200, green 100, blue 50), 1100-1499 (10, 220, 150): the
+  // right part of both lies beside the tool window.
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage picture(1500, 64, QImage::Format_RGB888);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, x < 1100 ? qRgb(200, 100, 50) : qRgb(10, 220, 150));
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir + "/halves.png")));
+  Start({dir + "/halves.png"}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32941");  // ROI Analytics
+  const std::vector<int> tool = session.Ask("shown 32941")["window"];
+  ASSERT_EQ(tool.size(), 4u);
+  session.Click(tool[0] + tool[2] / 2, tool[1] + 8);  // its caption: the dialog takes the focus
+  std::vector<int> edit;
+  ASSERT_TRUE(WaitUntil([&] { return (edit = session.Ask("item 1295")["item"]).size() == 4u; }, 5));
+  session.Click(edit[0] + edit[2] / 2, edit[1] + edit[3] / 2);
+  session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "5"});
+  ASSERT_TRUE(WaitUntil([&] { return Line("text 32941 1295", "text") == "5"; }, 5)) << Line("text 32941 1295", "text");
+
+  // Display Mode -> Blue from the context menu on the picture, outside the tool window.
+  const std::vector<int> image = session.Ask("where")["image"];
+  const std::vector<int> v = session.Ask("view")["view"];
+  ASSERT_EQ(image.size(), 4u);
+  ASSERT_EQ(v.size(), 7u);
+  int left = -1, right = -1, row = -1;  // screen points in each part
+  for (int y : {8, 32, 56}) {
+    const int sy = image[1] + v[3] + y;
+    auto free = [&](int sx) { return !(sx >= tool[0] && sx < tool[0] + tool[2] && sy >= tool[1] && sy < tool[1] + tool[3]); };
+    for (int x = 1090; x > 900 && left < 0; x -= 8)
+      if (free(image[0] + v[2] + x)) left = image[0] + v[2] + x;
+    for (int x = 1110; x < 1490 && right < 0; x += 8)
+      if (free(image[0] + v[2] + x)) right = image[0] + v[2] + x;
+    if (left >= 0 && right >= 0) {
+      row = sy;
+      break;
+    }
+    left = right = -1;
+  }
+  ASSERT_GE(row, 0) << "no free row of the picture";
+  session.Click(right, row, 3);
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+  session.Keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Right"});
+  // The submenu opens with no entry active: the first down is "RGB", the second "Blue".
+  ASSERT_TRUE(WaitUntil([&] { return Line("popup", "popup").empty() && session.Ask("popup")["window"].size() == 4u &&
+                                      session.Ask("popup")["window"][0] > right; }, 5));
+  session.Keys({"Down", "Down", "Return"});
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("display")["display"] == std::vector<int>{1}; }, 5));
+  // The blue channel as grey: 50 on the left part, 150 on the right.
+  QImage shot;
+  EXPECT_TRUE(WaitUntil([&] {
+    shot = session.Shot("display_blue.png");
+    return !shot.isNull() && At(shot, left, row) == screen::Rgb(50, 50, 50) && At(shot, right, row) == screen::Rgb(150, 150, 150);
+  }, 5)) << std::hex << At(shot, left, row) << " " << At(shot, right, row);
+  // The statistics were told (their worker ran again), the edit is as typed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Line("text 32941 1295", "text"), "5");
+  session.Ask("command 32941");
+  session.Ask("quit");
+  SetFeatureLevel(-1);
+}
+
+// "Channel2" of a one-channel picture at zoom 2 lays out the half-size image,
+// recentred at zoom 1; "Red" afterwards, again at zoom 2, recentres the whole
+// picture at zoom 1.
+TEST_F(GrabstudioScreen, ChannelModesRecentreAtZoomOne) {
+  SetFeatureLevel(16);
+  Start({WriteBlockPicture(400, "blocks400.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  for (const auto& [command, mode, size] : {std::tuple{33010, 7, 200}, std::tuple{32974, 3, 400}}) {
+    session.Ask("command 32857");  // X 2
+    ASSERT_EQ(session.Ask("view")["view"].at(4), 2000);
+    session.Ask("command " + std::to_string(command));
+    EXPECT_EQ(session.Ask("display")["display"], std::vector<int>{mode});
+    const std::vector<int> v = session.Ask("view")["view"];
+    const std::vector<int> client = session.Ask("scroll")["client"];  // no bars at zoom 1
+    ASSERT_EQ(v.size(), 7u);
+    ASSERT_EQ(client.size(), 2u);
+    EXPECT_EQ(v[0], size);
+    EXPECT_EQ(v[4], 1000) << mode;
+    EXPECT_EQ(v[2], (client[0] - size) / 2) << mode;
+    EXPECT_EQ(v[3], (client[1] - size) / 2) << mode;
+    EXPECT_EQ(v[5] - v[2], size) << mode;
+  }
+  session.Ask("quit");
+  SetFeatureLevel(-1);
 }
 
 // The vertical line profile in its first, narrow width: the value labels above
