@@ -108,6 +108,9 @@ std::vector<int> WorkbenchThreadNices() {
   return nices;
 }
 
+std::string WriteDeepCameraBoard(int bits, int channels);
+std::string WriteDeepCameraConfiguration(int bits, int channels);
+
 class GrabstudioScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,6 +153,18 @@ class GrabstudioScreen : public ::testing::Test {
     std::vector<int> at;
     ASSERT_TRUE(WaitUntil([&] { return (at = session.Ask("menu " + entry)["at"]).size() == 2u; }, 5)) << entry;
     session.Click(at[0], at[1]);
+  }
+  // The program started (or, with `restart`, started again) on a board whose
+  // camera sends `bits`-bit samples, `channels` a pixel, with the
+  // configuration for that camera loaded.
+  void StartDeepCamera(int bits, int channels, bool restart) {
+    setenv("VORN_SIM_FILE", WriteDeepCameraBoard(bits, channels).c_str(), 1);
+    const std::string config = WriteDeepCameraConfiguration(bits, channels);
+    if (!restart)
+      Start({config}, "1600x1000x24");
+    else
+      session.Restart({GRABSTUDIO_PROGRAM, "--script", config});
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   }
   screen::Session session;
 };
@@ -1534,13 +1549,8 @@ TEST_F(GrabstudioScreen, DeepGrabsAreMeasuredOnTheScaleOfTheirBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bits) + " bits x " + std::to_string(c.channels));
     const std::string name = "deep" + std::to_string(c.bits) + "x" + std::to_string(c.channels);
-    setenv("VORN_SIM_FILE", WriteDeepCameraBoard(c.bits, c.channels).c_str(), 1);
-    const std::string config = WriteDeepCameraConfiguration(c.bits, c.channels);
-    if (&c == cases)
-      Start({config}, "1600x1000x24");
-    else
-      session.Restart({GRABSTUDIO_PROGRAM, "--script", config});
-    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+    StartDeepCamera(c.bits, c.channels, &c != cases);
+    if (HasFatalFailure()) return;
     const int mask = (1 << c.bits) - 1;
     auto sample = [&](int x, int y, int channel) {
       return (y * 1024 * c.channels + x * c.channels + channel) & mask;
@@ -2087,6 +2097,60 @@ TEST_F(GrabstudioScreen, ChannelModesRecentreAtZoomOne) {
     EXPECT_EQ(v[5] - v[2], size) << mode;
   }
   session.Ask("quit");
+  SetFeatureLevel(-1);
+}
+
+// The Advanced Histogram's search by real clicks on a 12-bit mono and a
+// 16-bit colour grab: "Greater" than a value above 8 bits stops the grab at
+// the first pixel, in raster order, whose selected sample (blue for colour)
+// exceeds it, and centres the main window on that pixel.
+TEST_F(GrabstudioScreen, AdvancedHistogramSearchFindsADeepSample) {
+  SetFeatureLevel(16);
+  struct Case {
+    int bits, channels, value, x, y;
+  };
+  // 12-bit: (1024 y + x) mod 4096 passes 3300 first at (229, 3); 16-bit
+  // colour, blue: 3072 y + 3 x passes 40000 first at (22, 13).
+  const Case cases[] = {{12, 1, 3300, 229, 3}, {16, 3, 40000, 22, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits x " + std::to_string(c.channels));
+    StartDeepCamera(c.bits, c.channels, &c != cases);
+    if (HasFatalFailure()) return;
+    session.Ask("command 32798");  // Grab (Continuous)
+    ASSERT_TRUE(WaitUntil([&] { return Frames() >= 3; }));
+    session.Ask("command 32980");  // Advanced Histogram
+    std::vector<int> dialog;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = session.Ask("shown 32980")["window"]).size() == 4u; }, 5));
+    session.Click(dialog[0] + dialog[2] / 2, dialog[1] + 8);  // its caption: the dialog takes the focus
+    auto clickItem = [&](int id) {
+      std::vector<int> r;
+      ASSERT_TRUE(WaitUntil([&] { return (r = session.Ask("item " + std::to_string(id))["item"]).size() == 4u; }, 5))
+          << "control " << id;
+      session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+    };
+    clickItem(1345);  // Greater
+    EXPECT_TRUE(WaitUntil([&] { return session.Ask("item 1345")["checked"] == std::vector<int>{1}; }, 5));
+    clickItem(1295);  // Value
+    session.Keys({"End", "BackSpace", "BackSpace", "BackSpace"});
+    std::vector<std::string> digits;
+    for (char d : std::to_string(c.value)) digits.push_back(std::string(1, d));
+    session.Keys(digits);
+    ASSERT_TRUE(WaitUntil([&] { return Line("item 1295", "shows") == std::to_string(c.value); }, 5))
+        << Line("item 1295", "shows");
+    clickItem(1334);  // Start
+    ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }, 20)) << "the search stopped no grab";
+    // Centred on the pixel: it lies under the marker, as the status pane says.
+    const std::string at = "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
+    bool marked = false;
+    EXPECT_TRUE(WaitUntil([&] {
+      for (int pane = 0; pane < 22 && !marked; ++pane) marked = Pane(pane).find("Marker(x,y)=" + at) != std::string::npos;
+      return marked;
+    }, 5)) << at;
+    EXPECT_TRUE(WaitUntil([&] { return Line("text 32980 1334", "enabled") == "1"; }, 5)) << "Start enabled again";
+    EXPECT_EQ(Line("text 32980 1335", "enabled"), "0") << "Stop disabled";
+    session.Shot("advanced_search_" + std::to_string(c.bits) + ".png");
+    session.AskLast("quit");
+  }
   SetFeatureLevel(-1);
 }
 
