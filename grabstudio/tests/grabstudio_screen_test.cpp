@@ -2154,6 +2154,39 @@ TEST_F(GrabstudioScreen, AdvancedHistogramSearchFindsADeepSample) {
   SetFeatureLevel(-1);
 }
 
+// On a screen lower than the sheet and 60 pixels, the configuration sheet
+// sits at y = 30 that high, the General page reaches down to the tab
+// control's bottom and its lower rows are reached by its scroll bar.
+TEST_F(GrabstudioScreen, ConfigurationSheetFitsALowScreen) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()}, "1280x600x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("post 32776");  // Board Configuration
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  std::vector<int> sheet;
+  ASSERT_TRUE(WaitUntil([&] { return (sheet = session.Ask("modal")["window"]).size() == 4u; }, 5));
+  EXPECT_EQ(sheet[1], 30);
+  EXPECT_EQ(sheet[3], 600 - 60);
+  const std::vector<int> page = session.Ask("sheetpage")["page"], tab = session.Ask("sheetpage")["tab"];
+  ASSERT_EQ(page.size(), 4u);
+  ASSERT_EQ(tab.size(), 4u);
+  EXPECT_EQ(page[1] + page[3], tab[1] + tab[3]) << "the page's bottom is the tab control's";
+  // "Pcie Kernal Block Size", the page's last row, lies below the page until
+  // clicks on the scroll bar's down arrow (the page's bottom right corner) bring it up.
+  std::vector<int> last;
+  ASSERT_TRUE(WaitUntil([&] { return (last = session.Ask("item 1148")["item"]).size() == 4u; }, 5));
+  EXPECT_GT(last[1] + last[3], page[1] + page[3]);
+  EXPECT_FALSE(session.Shot("sheet_low_screen.png").isNull());
+  ASSERT_TRUE(WaitUntil([&] {
+    session.Click(page[0] + page[2] - 6, page[1] + page[3] - 6);
+    last = session.Ask("item 1148")["item"];
+    return last.size() == 4u && last[1] + last[3] <= page[1] + page[3];
+  }, 20));
+  EXPECT_FALSE(session.Shot("sheet_low_screen_scrolled.png").isNull());
+  session.Keys({"Escape"});
+  session.Ask("quit");
+}
+
 // The vertical line profile in its first, narrow width: the value labels above
 // the plot stand apart, a blank column between any two numbers.
 TEST_F(GrabstudioScreen, VerticalProfileLabelsStandApart) {
