@@ -2187,6 +2187,100 @@ TEST_F(GrabstudioScreen, ConfigurationSheetFitsALowScreen) {
   session.Ask("quit");
 }
 
+// The horizontal line profile takes one sample per screen column: a picture
+// whose columns are 255 and 0 by turns gives red bars and blue gaps one column
+// wide at zoom 1, four wide at zoom 4; at zoom 4 the picture's left part is
+// scrolled out and the profile starts at the pane's left, after the labels.
+// The pane follows the zoom at its next paint, here after a click on the picture.
+TEST_F(GrabstudioScreen, LineProfileFollowsTheZoom) {
+  SetFeatureLevel(-1);
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage picture(512, 64, QImage::Format_Grayscale8);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.scanLine(y)[x] = x % 2 ? 0 : 255;
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir + "/stripes.png")));
+  Start({dir + "/stripes.png"}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32779");  // Marker off
+  session.Ask("command 32789");  // Horizontal Line Profile
+  const std::vector<int> pane = session.Ask("shown 32789")["window"];
+  const std::vector<int> image = session.Ask("where")["image"];
+  const std::vector<int> v = session.Ask("view")["view"];
+  ASSERT_EQ(pane.size(), 4u);
+  ASSERT_EQ(image.size(), 4u);
+  ASSERT_EQ(v.size(), 7u);
+  const int cx = image[0] + v[2] + 256, cy = image[1] + v[3] + 32;  // the picture's middle
+  session.Click(cx, cy);
+  // The runs of red and blue along the plot's middle row: the row of the pane
+  // with the most of them; the first run's start, pane-relative, and the lengths.
+  struct Runs {
+    int start = -1;
+    std::vector<int> red, blue;
+  };
+  auto runsOf = [&](const QImage& shot) {
+    Runs r;
+    int bestRow = -1, best = 0;
+    for (int y = pane[1]; y < pane[1] + pane[3]; ++y) {
+      int n = 0;
+      for (int x = pane[0]; x < pane[0] + pane[2]; ++x)
+        n += At(shot, x, y) == screen::Rgb(255, 0, 0) || At(shot, x, y) == screen::Rgb(0, 0, 255);
+      if (n > best) best = n, bestRow = y;
+    }
+    if (bestRow < 0) return r;
+    QRgb colour = 0;
+    int length = 0;
+    auto close = [&] {
+      if (colour == screen::Rgb(255, 0, 0)) r.red.push_back(length);
+      if (colour == screen::Rgb(0, 0, 255)) r.blue.push_back(length);
+    };
+    for (int x = pane[0]; x < pane[0] + pane[2]; ++x) {
+      const QRgb c = At(shot, x, bestRow);
+      const bool plot = c == screen::Rgb(255, 0, 0) || c == screen::Rgb(0, 0, 255);
+      if (plot && r.start < 0) r.start = x - pane[0];
+      if (c == colour) {
+        ++length;
+        continue;
+      }
+      close();
+      colour = plot ? c : 0, length = 1;
+    }
+    close();
+    return r;
+  };
+  // Runs inside the plot (its first and last can be cut by its edges).
+  auto inner = [](std::vector<int> lengths) {
+    if (lengths.size() > 2) lengths = std::vector<int>(lengths.begin() + 1, lengths.end() - 1);
+    return lengths;
+  };
+  for (const auto& [zoomCommand, width] : {std::pair{32929, 1}, std::pair{32858, 4}}) {
+    session.Ask("command " + std::to_string(zoomCommand));  // Original Size, X 4
+    // A click on the zoomed picture (where the marker stays) redraws the pane.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.Click(cx, cy);
+    Runs r;
+    auto runsAre = [&](int n) {
+      const std::vector<int> red = inner(r.red), blue = inner(r.blue);
+      return red.size() > 20 && blue.size() > 20 && std::all_of(red.begin(), red.end(), [&](int k) { return k == n; }) &&
+             std::all_of(blue.begin(), blue.end(), [&](int k) { return k == n; });
+    };
+    EXPECT_TRUE(WaitUntil([&] {
+      r = runsOf(session.Shot("profile_zoom" + std::to_string(width) + ".png"));
+      return runsAre(width);
+    }, 10)) << "runs of " << width << " at zoom " << width << ": " << r.red.size() << " red, first "
+            << (r.red.size() > 1 ? r.red[1] : -1);
+    const int left = session.Ask("view")["view"].at(2);
+    if (width == 1) {
+      EXPECT_GE(left, 0);
+      EXPECT_NEAR(r.start, left, 2) << "the profile starts under the picture's left edge";
+    } else {
+      EXPECT_LT(left, 0) << "the picture's left part is scrolled out";
+      EXPECT_LT(r.start, 80) << "the profile starts at the pane's left, after its value labels";
+    }
+  }
+  session.Ask("quit");
+}
+
 // The vertical line profile in its first, narrow width: the value labels above
 // the plot stand apart, a blank column between any two numbers.
 TEST_F(GrabstudioScreen, VerticalProfileLabelsStandApart) {
