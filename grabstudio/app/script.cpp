@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include "ConfigurationSheet.h"
 #include "GrabstudioApp.h"
 #include "GrabstudioView.h"
 #include "MainFrm.h"
@@ -106,11 +107,11 @@ void AnswerMessageBoxes() {
   });
 }
 
-// where | toolbar | pane <i> | panes | item <control> | key <code> | popup | tooltip | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> | button <text> |
+// where | toolbar | pane <i> | panes | item <control> | key <code> | popup | tooltip (text, tip window) | scroll | mouse <left|right|move> <x> <y> | wheel <delta> <x> <y> | command <id> | post <id> | modal | press <text> | button <text> |
 // shown <id> [control] | frames | row <y> | view | messages | dialog <id> <path> | cmdline | quit |
 // answer <code> [path] | answer box | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
-// title | fonts [id] | menufont | menu <text> | tip | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms> |
+// title | fonts [id] | sheetpage | menufont | menu <text> | tip | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms> |
 // caption | menubar
 //
 // The last four work on the window of tool command <id>, as its user does:
@@ -294,8 +295,19 @@ void Run(const std::string& line) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (shown && w->isVisible() && w->inherits("QTipLabel"))
         std::printf("window %d %d %d %d\n", w->x(), w->y(), w->width(), w->height());
+  } else if (verb == "sheetpage") {
+    // The open configuration sheet's General page and its tab control, on the screen.
+    CWnd* focus = CWnd::GetFocus();
+    if (auto* sheet = dynamic_cast<CSheetConfigurationContainer*>(focus ? focus->GetTopLevelParent() : nullptr)) {
+      Report("page", &sheet->general);
+      Report("tab", sheet->GetTabControl());
+    }
   } else if (verb == "tooltip" && view) {
     std::printf("tooltip %s\n", std::string(view->ImageWindow().ToolTipText()).c_str());
+    // The image window's tip on the screen, if shown, and where.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowType() == Qt::ToolTip && !w->inherits("QTipLabel"))
+        std::printf("tipwindow %d %d %d %d\n", w->x(), w->y(), w->width(), w->height());
   } else if (verb == "mouse" || verb == "wheel") {
     // mouse <left|right|move> <x> <y> | wheel <delta> <x> <y>: an input event
     // at a screen point, delivered as the window system delivers it.

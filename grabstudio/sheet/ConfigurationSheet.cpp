@@ -136,7 +136,7 @@ void CSheetConfigurationContainer::LayoutButtons() {
       general.GetClientRect(&client);
       general.GetWindowRect(&page);
       ScreenToClient(&page);
-      const CRect area(page.left, page.top, page.left + client.Width(), tabRc.bottom - 4);
+      const CRect area(page.left, page.top, page.left + client.Width(), tabRc.bottom);
       general.MoveWindow(&area);
       model.pageContentHeight = client.Height();
       model.pageArea = {area.left, area.top, area.right, area.bottom};

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -107,6 +108,9 @@ std::vector<int> WorkbenchThreadNices() {
   return nices;
 }
 
+std::string WriteDeepCameraBoard(int bits, int channels);
+std::string WriteDeepCameraConfiguration(int bits, int channels);
+
 class GrabstudioScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -149,6 +153,18 @@ class GrabstudioScreen : public ::testing::Test {
     std::vector<int> at;
     ASSERT_TRUE(WaitUntil([&] { return (at = session.Ask("menu " + entry)["at"]).size() == 2u; }, 5)) << entry;
     session.Click(at[0], at[1]);
+  }
+  // The program started (or, with `restart`, started again) on a board whose
+  // camera sends `bits`-bit samples, `channels` a pixel, with the
+  // configuration for that camera loaded.
+  void StartDeepCamera(int bits, int channels, bool restart) {
+    setenv("VORN_SIM_FILE", WriteDeepCameraBoard(bits, channels).c_str(), 1);
+    const std::string config = WriteDeepCameraConfiguration(bits, channels);
+    if (!restart)
+      Start({config}, "1600x1000x24");
+    else
+      session.Restart({GRABSTUDIO_PROGRAM, "--script", config});
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
   }
   screen::Session session;
 };
@@ -1533,13 +1549,8 @@ TEST_F(GrabstudioScreen, DeepGrabsAreMeasuredOnTheScaleOfTheirBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bits) + " bits x " + std::to_string(c.channels));
     const std::string name = "deep" + std::to_string(c.bits) + "x" + std::to_string(c.channels);
-    setenv("VORN_SIM_FILE", WriteDeepCameraBoard(c.bits, c.channels).c_str(), 1);
-    const std::string config = WriteDeepCameraConfiguration(c.bits, c.channels);
-    if (&c == cases)
-      Start({config}, "1600x1000x24");
-    else
-      session.Restart({GRABSTUDIO_PROGRAM, "--script", config});
-    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+    StartDeepCamera(c.bits, c.channels, &c != cases);
+    if (HasFatalFailure()) return;
     const int mask = (1 << c.bits) - 1;
     auto sample = [&](int x, int y, int channel) {
       return (y * 1024 * c.channels + x * c.channels + channel) & mask;
@@ -1896,6 +1907,376 @@ TEST_F(GrabstudioScreen, ToolbarButtonsShowTheirTooltips) {
     session.Move(frame[0] + x + 1, frame[1] + 71);
     EXPECT_TRUE(WaitUntil([&] { return Line("tip", "tip") == tip; }, 5)) << Line("tip", "tip");
     session.Shot("toolbar_tip_" + tip + ".png");
+  }
+  session.Ask("quit");
+}
+
+// The pixel tooltip of ROI mode shows while the pointer rests on the picture
+// and is gone while the context menu or a dialog opened over the picture is
+// up; it shows again on the picture afterwards.
+TEST_F(GrabstudioScreen, PixelTooltipLeavesMenusAndDialogsFree) {
+  SetFeatureLevel(-1);
+  Start({WriteBlockPicture(400, "blocks400.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32941");  // ROI Analytics
+  const std::vector<int> tool = session.Ask("shown 32941")["window"];
+  const std::vector<int> image = session.Ask("where")["image"];
+  const std::vector<int> v = session.Ask("view")["view"];
+  ASSERT_EQ(tool.size(), 4u);
+  ASSERT_EQ(image.size(), 4u);
+  ASSERT_EQ(v.size(), 7u);
+  // A picture pixel that the tool window does not cover, with room below it for the menu.
+  int px = -1, py = -1;
+  for (const auto& [x, y] : {std::pair{100, 50}, std::pair{350, 50}, std::pair{50, 200}, std::pair{350, 200}}) {
+    const int sx = image[0] + v[2] + x, sy = image[1] + v[3] + y;
+    if (sx >= tool[0] - 300 && sx < tool[0] + tool[2] && sy >= tool[1] - 400 && sy < tool[1] + tool[3]) continue;
+    px = x, py = y;
+    break;
+  }
+  ASSERT_GE(px, 0) << "no free picture pixel";
+  const int sx = image[0] + v[2] + px, sy = image[1] + v[3] + py;
+  auto tipWindow = [&] { return session.Ask("tooltip")["tipwindow"]; };
+  // Rests on the picture: the white tip with black text, just below right of the pointer.
+  auto restOnThePicture = [&](const std::string& shot) {
+    for (int dy : {8, 4, 0}) {
+      session.Move(sx, sy + dy);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    session.Move(sx + 1, sy);
+    const std::string want = std::to_string(px + 1) + "," + std::to_string(py);
+    EXPECT_TRUE(WaitUntil([&] { return Line("tooltip", "tooltip") == want && tipWindow().size() == 4u; }, 5))
+        << Line("tooltip", "tooltip") << " " << tipWindow().size();
+    const std::vector<int> tip = tipWindow();
+    if (tip.size() != 4u) return tip;
+    EXPECT_GT(tip[0], sx);
+    EXPECT_GT(tip[1], sy);
+    const QImage img = session.Shot(shot);
+    int white = 0, black = 0;
+    for (int y = tip[1] + 2; y < tip[1] + tip[3] - 2; ++y)
+      for (int x = tip[0] + 2; x < tip[0] + tip[2] - 2; ++x) {
+        white += At(img, x, y) == screen::Rgb(255, 255, 255);
+        black += qGray(At(img, x, y)) < 64;
+      }
+    EXPECT_GT(white, 0) << shot;
+    EXPECT_GT(black, 0) << shot;
+    return tip;
+  };
+  // The tip's box on the screen differs from what it showed when shot.
+  auto tipGoneFrom = [&](const QImage& img, const std::vector<int>& tip, const QImage& shown) {
+    int same = 0, all = 0;
+    for (int y = tip[1]; y < tip[1] + tip[3]; ++y)
+      for (int x = tip[0]; x < tip[0] + tip[2]; ++x, ++all) same += At(img, x, y) == At(shown, x, y);
+    return same < all;
+  };
+
+  std::vector<int> tip = restOnThePicture("pixel_tip.png");
+  ASSERT_EQ(tip.size(), 4u);
+  QImage shown(QString::fromStdString(session.Dir() + "/pixel_tip.png"));
+  // The right click opens the view's context menu where the pointer is.
+  session.Click(sx + 1, sy, 3);
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+  EXPECT_TRUE(WaitUntil([&] { return tipWindow().empty(); }, 5)) << "the tip stays over the menu";
+  EXPECT_TRUE(tipGoneFrom(session.Shot("pixel_tip_menu.png"), tip, shown));
+  session.Keys({"Escape"});
+  EXPECT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].empty(); }, 5));
+
+  tip = restOnThePicture("pixel_tip_again.png");
+  ASSERT_EQ(tip.size(), 4u);
+  shown = QImage(QString::fromStdString(session.Dir() + "/pixel_tip_again.png"));
+  // Goto Pixel from the context menu: the dialog is up, the tip is not, and a
+  // move of the pointer over the picture brings no tip over the dialog.
+  session.Click(sx + 1, sy, 3);
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+  std::vector<std::string> keys(12, "Down");
+  keys.push_back("Return");
+  session.Keys(keys);
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Pixel Setting"; }, 5));
+  const std::vector<int> dialog = session.Ask("modal")["window"];
+  ASSERT_EQ(dialog.size(), 4u);
+  session.Move(sx + 2, sy);
+  session.Move(sx + 3, sy);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // several times the tip's delay
+  EXPECT_TRUE(tipWindow().empty()) << "a tip over the dialog";
+  const QImage withDialog = session.Shot("pixel_tip_dialog.png");
+  EXPECT_TRUE(tipGoneFrom(withDialog, tip, shown));
+  // The dialog's own face is on the screen at its middle, no tip on it.
+  session.Keys({"Escape"});
+  EXPECT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
+  restOnThePicture("pixel_tip_after.png");
+  session.Ask("command 32941");
+  session.Ask("quit");
+}
+
+// A display mode chosen from the view's context menu shows the colour
+// picture's channel and brings the open ROI statistics up to date without
+// taking the ROI the user is typing into its edits.
+TEST_F(GrabstudioScreen, DisplayModeKeepsTheTypedRoiEdits) {
+  SetFeatureLevel(16);
+  // Columns 0-1099 (red 200, green 100, blue 50), 1100-1499 (10, 220, 150): the
+  // right part of both lies beside the tool window.
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage picture(1500, 64, QImage::Format_RGB888);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, x < 1100 ? qRgb(200, 100, 50) : qRgb(10, 220, 150));
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir + "/halves.png")));
+  Start({dir + "/halves.png"}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32941");  // ROI Analytics
+  const std::vector<int> tool = session.Ask("shown 32941")["window"];
+  ASSERT_EQ(tool.size(), 4u);
+  session.Click(tool[0] + tool[2] / 2, tool[1] + 8);  // its caption: the dialog takes the focus
+  std::vector<int> edit;
+  ASSERT_TRUE(WaitUntil([&] { return (edit = session.Ask("item 1295")["item"]).size() == 4u; }, 5));
+  session.Click(edit[0] + edit[2] / 2, edit[1] + edit[3] / 2);
+  session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "5"});
+  ASSERT_TRUE(WaitUntil([&] { return Line("text 32941 1295", "text") == "5"; }, 5)) << Line("text 32941 1295", "text");
+
+  // Display Mode -> Blue from the context menu on the picture, outside the tool window.
+  const std::vector<int> image = session.Ask("where")["image"];
+  const std::vector<int> v = session.Ask("view")["view"];
+  ASSERT_EQ(image.size(), 4u);
+  ASSERT_EQ(v.size(), 7u);
+  int left = -1, right = -1, row = -1;  // screen points in each part
+  for (int y : {8, 32, 56}) {
+    const int sy = image[1] + v[3] + y;
+    auto free = [&](int sx) { return !(sx >= tool[0] && sx < tool[0] + tool[2] && sy >= tool[1] && sy < tool[1] + tool[3]); };
+    for (int x = 1090; x > 900 && left < 0; x -= 8)
+      if (free(image[0] + v[2] + x)) left = image[0] + v[2] + x;
+    for (int x = 1110; x < 1490 && right < 0; x += 8)
+      if (free(image[0] + v[2] + x)) right = image[0] + v[2] + x;
+    if (left >= 0 && right >= 0) {
+      row = sy;
+      break;
+    }
+    left = right = -1;
+  }
+  ASSERT_GE(row, 0) << "no free row of the picture";
+  session.Click(right, row, 3);
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+  session.Keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Right"});
+  // The submenu opens with no entry active: the first down is "RGB", the second "Blue".
+  ASSERT_TRUE(WaitUntil([&] { return Line("popup", "popup").empty() && session.Ask("popup")["window"].size() == 4u &&
+                                      session.Ask("popup")["window"][0] > right; }, 5));
+  session.Keys({"Down", "Down", "Return"});
+  ASSERT_TRUE(WaitUntil([&] { return session.Ask("display")["display"] == std::vector<int>{1}; }, 5));
+  // The blue channel as grey: 50 on the left part, 150 on the right.
+  QImage shot;
+  EXPECT_TRUE(WaitUntil([&] {
+    shot = session.Shot("display_blue.png");
+    return !shot.isNull() && At(shot, left, row) == screen::Rgb(50, 50, 50) && At(shot, right, row) == screen::Rgb(150, 150, 150);
+  }, 5)) << std::hex << At(shot, left, row) << " " << At(shot, right, row);
+  // The statistics were told (their worker ran again), the edit is as typed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Line("text 32941 1295", "text"), "5");
+  session.Ask("command 32941");
+  session.Ask("quit");
+  SetFeatureLevel(-1);
+}
+
+// "Channel2" of a one-channel picture at zoom 2 lays out the half-size image,
+// recentred at zoom 1; "Red" afterwards, again at zoom 2, recentres the whole
+// picture at zoom 1.
+TEST_F(GrabstudioScreen, ChannelModesRecentreAtZoomOne) {
+  SetFeatureLevel(16);
+  Start({WriteBlockPicture(400, "blocks400.png")}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  for (const auto& [command, mode, size] : {std::tuple{33010, 7, 200}, std::tuple{32974, 3, 400}}) {
+    session.Ask("command 32857");  // X 2
+    ASSERT_EQ(session.Ask("view")["view"].at(4), 2000);
+    session.Ask("command " + std::to_string(command));
+    EXPECT_EQ(session.Ask("display")["display"], std::vector<int>{mode});
+    const std::vector<int> v = session.Ask("view")["view"];
+    const std::vector<int> client = session.Ask("scroll")["client"];  // no bars at zoom 1
+    ASSERT_EQ(v.size(), 7u);
+    ASSERT_EQ(client.size(), 2u);
+    EXPECT_EQ(v[0], size);
+    EXPECT_EQ(v[4], 1000) << mode;
+    EXPECT_EQ(v[2], (client[0] - size) / 2) << mode;
+    EXPECT_EQ(v[3], (client[1] - size) / 2) << mode;
+    EXPECT_EQ(v[5] - v[2], size) << mode;
+  }
+  session.Ask("quit");
+  SetFeatureLevel(-1);
+}
+
+// The Advanced Histogram's search by real clicks on a 12-bit mono and a
+// 16-bit colour grab: "Greater" than a value above 8 bits stops the grab at
+// the first pixel, in raster order, whose selected sample (blue for colour)
+// exceeds it, and centres the main window on that pixel.
+TEST_F(GrabstudioScreen, AdvancedHistogramSearchFindsADeepSample) {
+  SetFeatureLevel(16);
+  struct Case {
+    int bits, channels, value, x, y;
+  };
+  // 12-bit: (1024 y + x) mod 4096 passes 3300 first at (229, 3); 16-bit
+  // colour, blue: 3072 y + 3 x passes 40000 first at (22, 13).
+  const Case cases[] = {{12, 1, 3300, 229, 3}, {16, 3, 40000, 22, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits x " + std::to_string(c.channels));
+    StartDeepCamera(c.bits, c.channels, &c != cases);
+    if (HasFatalFailure()) return;
+    session.Ask("command 32798");  // Grab (Continuous)
+    ASSERT_TRUE(WaitUntil([&] { return Frames() >= 3; }));
+    session.Ask("command 32980");  // Advanced Histogram
+    std::vector<int> dialog;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = session.Ask("shown 32980")["window"]).size() == 4u; }, 5));
+    session.Click(dialog[0] + dialog[2] / 2, dialog[1] + 8);  // its caption: the dialog takes the focus
+    auto clickItem = [&](int id) {
+      std::vector<int> r;
+      ASSERT_TRUE(WaitUntil([&] { return (r = session.Ask("item " + std::to_string(id))["item"]).size() == 4u; }, 5))
+          << "control " << id;
+      session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+    };
+    clickItem(1345);  // Greater
+    EXPECT_TRUE(WaitUntil([&] { return session.Ask("item 1345")["checked"] == std::vector<int>{1}; }, 5));
+    clickItem(1295);  // Value
+    session.Keys({"End", "BackSpace", "BackSpace", "BackSpace"});
+    std::vector<std::string> digits;
+    for (char d : std::to_string(c.value)) digits.push_back(std::string(1, d));
+    session.Keys(digits);
+    ASSERT_TRUE(WaitUntil([&] { return Line("item 1295", "shows") == std::to_string(c.value); }, 5))
+        << Line("item 1295", "shows");
+    clickItem(1334);  // Start
+    ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }, 20)) << "the search stopped no grab";
+    // Centred on the pixel: it lies under the marker, as the status pane says.
+    const std::string at = "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
+    bool marked = false;
+    EXPECT_TRUE(WaitUntil([&] {
+      for (int pane = 0; pane < 22 && !marked; ++pane) marked = Pane(pane).find("Marker(x,y)=" + at) != std::string::npos;
+      return marked;
+    }, 5)) << at;
+    EXPECT_TRUE(WaitUntil([&] { return Line("text 32980 1334", "enabled") == "1"; }, 5)) << "Start enabled again";
+    EXPECT_EQ(Line("text 32980 1335", "enabled"), "0") << "Stop disabled";
+    session.Shot("advanced_search_" + std::to_string(c.bits) + ".png");
+    session.AskLast("quit");
+  }
+  SetFeatureLevel(-1);
+}
+
+// On a screen lower than the sheet and 60 pixels, the configuration sheet
+// sits at y = 30 that high, the General page reaches down to the tab
+// control's bottom and its lower rows are reached by its scroll bar.
+TEST_F(GrabstudioScreen, ConfigurationSheetFitsALowScreen) {
+  SetFeatureLevel(-1);
+  Start({WriteCameraConfiguration()}, "1280x600x24");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+  session.Ask("post 32776");  // Board Configuration
+  ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").rfind("Board Configuration", 0) == 0; }));
+  std::vector<int> sheet;
+  ASSERT_TRUE(WaitUntil([&] { return (sheet = session.Ask("modal")["window"]).size() == 4u; }, 5));
+  EXPECT_EQ(sheet[1], 30);
+  EXPECT_EQ(sheet[3], 600 - 60);
+  const std::vector<int> page = session.Ask("sheetpage")["page"], tab = session.Ask("sheetpage")["tab"];
+  ASSERT_EQ(page.size(), 4u);
+  ASSERT_EQ(tab.size(), 4u);
+  EXPECT_EQ(page[1] + page[3], tab[1] + tab[3]) << "the page's bottom is the tab control's";
+  // "Pcie Kernal Block Size", the page's last row, lies below the page until
+  // clicks on the scroll bar's down arrow (the page's bottom right corner) bring it up.
+  std::vector<int> last;
+  ASSERT_TRUE(WaitUntil([&] { return (last = session.Ask("item 1148")["item"]).size() == 4u; }, 5));
+  EXPECT_GT(last[1] + last[3], page[1] + page[3]);
+  EXPECT_FALSE(session.Shot("sheet_low_screen.png").isNull());
+  ASSERT_TRUE(WaitUntil([&] {
+    session.Click(page[0] + page[2] - 6, page[1] + page[3] - 6);
+    last = session.Ask("item 1148")["item"];
+    return last.size() == 4u && last[1] + last[3] <= page[1] + page[3];
+  }, 20));
+  EXPECT_FALSE(session.Shot("sheet_low_screen_scrolled.png").isNull());
+  session.Keys({"Escape"});
+  session.Ask("quit");
+}
+
+// The horizontal line profile takes one sample per screen column: a picture
+// whose columns are 255 and 0 by turns gives red bars and blue gaps one column
+// wide at zoom 1, four wide at zoom 4; at zoom 4 the picture's left part is
+// scrolled out and the profile starts at the pane's left, after the labels.
+// The pane follows the zoom at its next paint, here after a click on the picture.
+TEST_F(GrabstudioScreen, LineProfileFollowsTheZoom) {
+  SetFeatureLevel(-1);
+  const std::string dir = std::string(std::getenv("VORN_DATA_DIR"));
+  std::filesystem::create_directories(dir);
+  QImage picture(512, 64, QImage::Format_Grayscale8);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.scanLine(y)[x] = x % 2 ? 0 : 255;
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir + "/stripes.png")));
+  Start({dir + "/stripes.png"}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  session.Ask("command 32779");  // Marker off
+  session.Ask("command 32789");  // Horizontal Line Profile
+  const std::vector<int> pane = session.Ask("shown 32789")["window"];
+  const std::vector<int> image = session.Ask("where")["image"];
+  const std::vector<int> v = session.Ask("view")["view"];
+  ASSERT_EQ(pane.size(), 4u);
+  ASSERT_EQ(image.size(), 4u);
+  ASSERT_EQ(v.size(), 7u);
+  const int cx = image[0] + v[2] + 256, cy = image[1] + v[3] + 32;  // the picture's middle
+  session.Click(cx, cy);
+  // The runs of red and blue along the plot's middle row: the row of the pane
+  // with the most of them; the first run's start, pane-relative, and the lengths.
+  struct Runs {
+    int start = -1;
+    std::vector<int> red, blue;
+  };
+  auto runsOf = [&](const QImage& shot) {
+    Runs r;
+    int bestRow = -1, best = 0;
+    for (int y = pane[1]; y < pane[1] + pane[3]; ++y) {
+      int n = 0;
+      for (int x = pane[0]; x < pane[0] + pane[2]; ++x)
+        n += At(shot, x, y) == screen::Rgb(255, 0, 0) || At(shot, x, y) == screen::Rgb(0, 0, 255);
+      if (n > best) best = n, bestRow = y;
+    }
+    if (bestRow < 0) return r;
+    QRgb colour = 0;
+    int length = 0;
+    auto close = [&] {
+      if (colour == screen::Rgb(255, 0, 0)) r.red.push_back(length);
+      if (colour == screen::Rgb(0, 0, 255)) r.blue.push_back(length);
+    };
+    for (int x = pane[0]; x < pane[0] + pane[2]; ++x) {
+      const QRgb c = At(shot, x, bestRow);
+      const bool plot = c == screen::Rgb(255, 0, 0) || c == screen::Rgb(0, 0, 255);
+      if (plot && r.start < 0) r.start = x - pane[0];
+      if (c == colour) {
+        ++length;
+        continue;
+      }
+      close();
+      colour = plot ? c : 0, length = 1;
+    }
+    close();
+    return r;
+  };
+  // Runs inside the plot (its first and last can be cut by its edges).
+  auto inner = [](std::vector<int> lengths) {
+    if (lengths.size() > 2) lengths = std::vector<int>(lengths.begin() + 1, lengths.end() - 1);
+    return lengths;
+  };
+  for (const auto& [zoomCommand, width] : {std::pair{32929, 1}, std::pair{32858, 4}}) {
+    session.Ask("command " + std::to_string(zoomCommand));  // Original Size, X 4
+    // A click on the zoomed picture (where the marker stays) redraws the pane.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.Click(cx, cy);
+    Runs r;
+    auto runsAre = [&](int n) {
+      const std::vector<int> red = inner(r.red), blue = inner(r.blue);
+      return red.size() > 20 && blue.size() > 20 && std::all_of(red.begin(), red.end(), [&](int k) { return k == n; }) &&
+             std::all_of(blue.begin(), blue.end(), [&](int k) { return k == n; });
+    };
+    EXPECT_TRUE(WaitUntil([&] {
+      r = runsOf(session.Shot("profile_zoom" + std::to_string(width) + ".png"));
+      return runsAre(width);
+    }, 10)) << "runs of " << width << " at zoom " << width << ": " << r.red.size() << " red, first "
+            << (r.red.size() > 1 ? r.red[1] : -1);
+    const int left = session.Ask("view")["view"].at(2);
+    if (width == 1) {
+      EXPECT_GE(left, 0);
+      EXPECT_NEAR(r.start, left, 2) << "the profile starts under the picture's left edge";
+    } else {
+      EXPECT_LT(left, 0) << "the picture's left part is scrolled out";
+      EXPECT_LT(r.start, 80) << "the profile starts at the pane's left, after its value labels";
+    }
   }
   session.Ask("quit");
 }

@@ -252,11 +252,11 @@ void CGrabstudioView::OnDisplayMode(UINT id) {
     return;
   }
   const bool oneChannel = doc->rawImage && doc->rawImage->channels == 1;
-  // The shown image changes size between the quad-channel group and the others.
-  if (oneChannel && IsQuadChannelFormat(format) != IsQuadChannelFormat(v.displayFormat)) {
-    v.displayFormat = format;
-    imageWindow_.ResetZoom(true);
-  }
+  // The shown image changes size between the quad-channel group and modes
+  // 0-4: recentred first, laid out for the new mode's image by the paint.
+  const bool intoQuad = IsQuadChannelFormat(format) && !IsQuadChannelFormat(v.displayFormat);
+  const bool outOfQuad = format <= kShowClear && IsQuadChannelFormat(v.displayFormat);
+  if (oneChannel && (intoQuad || outOfQuad)) imageWindow_.ResetZoom(true);
   v.displayFormat = format;
   imageWindow_.Invalidate(FALSE);
   imageWindow_.UpdateWindow();  // the new mode is painted at once

@@ -22,6 +22,7 @@ BEGIN_MESSAGE_MAP(CHistogramAnalyticsAdvancedDlg, CHistogramAnalyticsDlg)
   ON_MESSAGE(WM_FRAME_STATS_READY, OnFrameStatsReadyAdvanced)
   ON_MESSAGE(WM_PIXEL_FOUND, OnPixelFound)
   ON_MESSAGE(WM_FEED_FFT, OnFeedFft)
+  ON_MESSAGE(WM_FRAME_TAKEN, OnFrameTakenAdvanced)
   ON_BN_CLICKED(1334, OnStart)
   ON_BN_CLICKED(1335, OnStop)
   ON_BN_CLICKED(1336, OnShowFft)
@@ -121,6 +122,12 @@ void CHistogramAnalyticsAdvancedDlg::OnStop() {
 void CHistogramAnalyticsAdvancedDlg::OnShowFft() {
   m_fft.ShowWindow(SW_SHOW);
   FeedFft();
+}
+
+// No channel buttons to lay out: every taken frame, copied or not, checks the point.
+LRESULT CHistogramAnalyticsAdvancedDlg::OnFrameTakenAdvanced(WPARAM, LPARAM) {
+  ValidatePoint();
+  return 0;
 }
 
 LRESULT CHistogramAnalyticsAdvancedDlg::OnFeedFft(WPARAM, LPARAM) {

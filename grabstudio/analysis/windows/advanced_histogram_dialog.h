@@ -21,6 +21,7 @@ class CHistogramAnalyticsAdvancedDlg : public CHistogramAnalyticsDlg {
   afx_msg mfc::LRESULT OnFrameStatsReadyAdvanced(mfc::WPARAM, mfc::LPARAM);
   afx_msg mfc::LRESULT OnPixelFound(mfc::WPARAM, mfc::LPARAM);
   afx_msg mfc::LRESULT OnFeedFft(mfc::WPARAM, mfc::LPARAM);
+  afx_msg mfc::LRESULT OnFrameTakenAdvanced(mfc::WPARAM, mfc::LPARAM);
   afx_msg void OnStart();
   afx_msg void OnStop();
   afx_msg void OnShowFft();

@@ -47,16 +47,20 @@ void AnalysisToolWindows::NotifyPoint(int x, int y) {
 }
 
 void AnalysisToolWindows::NotifyDisplayChanged() {
-  for (CHistogramAnalyticsDlg* d : {&histogram, static_cast<CHistogramAnalyticsDlg*>(&advancedHistogram),
-                                    static_cast<CHistogramAnalyticsDlg*>(&roiStatistics)})
-    if (d->m_hWnd && d->m_bActive) {
-      d->PostMessage(WM_ANALYSIS_FORMAT);
-      d->PostMessage(WM_ANALYSIS_NEW_FRAME);
-    }
+  // The ROI statistics recompute with flag 1: its edits keep what the user typed.
+  if (roiStatistics.m_hWnd && roiStatistics.m_bActive) {
+    roiStatistics.PostMessage(WM_ANALYSIS_FORMAT);
+    roiStatistics.NotifyRoiFrame();
+  }
   if (roiBadPixels.m_bActive) {
     roiBadPixels.UpdateImageFormat();
     roiBadPixels.NotifyFrame();
   }
+  for (CHistogramAnalyticsDlg* d : {&histogram, static_cast<CHistogramAnalyticsDlg*>(&advancedHistogram)})
+    if (d->m_hWnd && d->m_bActive) {
+      d->PostMessage(WM_ANALYSIS_FORMAT);
+      d->PostMessage(WM_ANALYSIS_NEW_FRAME);
+    }
 }
 
 void AnalysisToolWindows::FollowFrame(bool shown) {

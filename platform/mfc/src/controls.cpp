@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCheckBox>
 #include <QIcon>
 #include <QComboBox>
@@ -1095,11 +1096,25 @@ void CTabCtrl::AdjustRect(BOOL larger, RECT* rc) const {
   });
 }
 
-// The tip window and the timer of its delay.
+// The tip window, the timer of its delay and the one that watches the
+// pointer while the tip is shown.
 struct CToolTipCtrl::Tip {
   QLabel label{nullptr, Qt::ToolTip | Qt::FramelessWindowHint};
   QTimer delay;
+  QTimer watch;
 };
+
+namespace {
+// The pointer rests on the tool and nothing covers it or holds the input: no
+// menu is open and no modal window but the tool's own is up.
+bool PointerOnTool(CWnd* tool) {
+  QWidget* client = tool && tool->m_hWnd ? tool->m_hWnd->client : nullptr;
+  if (!client || !client->isVisible() || QApplication::activePopupWidget()) return false;
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != client->window()) return false;
+  QWidget* under = QApplication::widgetAt(QCursor::pos());
+  return under && (under == client || client->isAncestorOf(under));
+}
+}  // namespace
 
 CToolTipCtrl::CToolTipCtrl() = default;
 CToolTipCtrl::~CToolTipCtrl() = default;
@@ -1120,7 +1135,7 @@ void CToolTipCtrl::UpdateTipText(LPCTSTR text, CWnd* wnd, UINT_PTR id) {
 }
 void CToolTipCtrl::Activate(BOOL active) {
   active_ = active;
-  if (!active && tip_) tip_->label.hide();
+  if (!active) HideTip();
 }
 int CToolTipCtrl::SetMaxTipWidth(int width) {
   const int old = maxWidth_;
@@ -1147,16 +1162,34 @@ void CToolTipCtrl::RelayEvent(MSG* msg) {
     tip_ = std::make_unique<Tip>();
     tip_->delay.setSingleShot(true);
     QObject::connect(&tip_->delay, &QTimer::timeout, [this] { ShowTip(); });
+    // A shown tip goes once the pointer left the tool or a menu or another
+    // window took it, as the window system's tips do.
+    tip_->watch.setInterval(100);
+    QObject::connect(&tip_->watch, &QTimer::timeout, [this] {
+      if (!PointerOnTool(tool_)) HideTip();
+    });
   }
+  // A button pressed or released on the tool ends its tip until the pointer moves again.
+  if (msg->message >= WM_LBUTTONDOWN && msg->message <= WM_MBUTTONDBLCLK) {
+    HideTip();
+    return;
+  }
+  if (msg->message != WM_MOUSEMOVE) return;
   tip_->delay.start(tip_->label.isVisible() ? reshow_ : initial_);
+}
+void CToolTipCtrl::HideTip() {
+  if (!tip_) return;
+  tip_->delay.stop();
+  tip_->watch.stop();
+  tip_->label.hide();
 }
 void CToolTipCtrl::Update() {
   if (tip_ && tip_->label.isVisible()) ShowTip();
 }
 void CToolTipCtrl::ShowTip() {
   const QString text = tool_ ? QString::fromUtf8(GetToolText(tool_).GetString()) : QString();
-  if (!active_ || text.isEmpty()) {
-    tip_->label.hide();
+  if (!active_ || text.isEmpty() || !PointerOnTool(tool_)) {
+    HideTip();
     return;
   }
   QLabel& l = tip_->label;
@@ -1173,6 +1206,7 @@ void CToolTipCtrl::ShowTip() {
   l.move(QCursor::pos() + QPoint(12, 16));
   l.show();
   l.raise();
+  tip_->watch.start();
 }
 BOOL CToolTipCtrl::IsTipShown() const { return tip_ && tip_->label.isVisible(); }
 CString CToolTipCtrl::GetToolText(CWnd* wnd) const {

@@ -484,6 +484,7 @@ class CToolTipCtrl : public CWnd {
 
  private:
   void ShowTip();
+  void HideTip();
   struct Tip;
   std::unique_ptr<Tip> tip_;
   CWnd* parent_ = nullptr;
