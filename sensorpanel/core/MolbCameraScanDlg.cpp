@@ -60,9 +60,7 @@ void CMolbCameraScanDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 std::string CMolbCameraScanDlg::GetKeyValue(const std::string& reply, const std::string& key) {
-  std::string value;
-  if (!KeyValue(reply, key, &value) || value.empty()) return "Unknown";
-  return value;
+  return FirstKeyValue(reply, key);
 }
 
 BOOL CMolbCameraScanDlg::OnInitDialog() {
@@ -379,7 +377,7 @@ void CMolbCameraScanDlg::IdentifyCameraModel() {
     std::memset(buffer, 0, kReplyBufferSize);
     int status = channel->SendAndWait(recognized.type == 1 ? "inf" : "list", buffer, 2000);
     if (status != kComplete) break;
-    if (HasKey(buffer, "Type") || HasKey(buffer, "type")) {
+    if (Contains(buffer, "Type") || Contains(buffer, "type")) {
       listing = buffer;
       break;
     }
