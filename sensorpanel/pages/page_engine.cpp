@@ -1017,7 +1017,7 @@ void CTablePage::ApplyFocusedEdit(HWND target) {
     CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]));
     if (!edit || edit->m_hWnd != target || !field.enter) continue;
     if (field.sendOnLeave) return SendOnLeave(f, true);
-    ClampEdit(f);
+    if (field.enterClamps) ClampEdit(f);
     ApplyEdit(f);
     return;
   }

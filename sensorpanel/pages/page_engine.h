@@ -84,6 +84,7 @@ struct Field {
   int listWaitMs = 3000;
   bool hidden = false;                 // created without WS_VISIBLE
   bool enter = true;                   // Enter in this edit applies it
+  bool enterClamps = true;             // Enter clamps the edit before its Set (else sends it as typed)
   bool restoreFirst = true;            // a check box or radio change first restores the unapplied edit
   // Added for combo boxes, decimal and text edits and the rules of their pages.
   ComboSend send = ComboSend::Index;
@@ -362,6 +363,11 @@ inline Field Stepped(Field f, int step) {
 }
 inline Field SpinFocuses(Field f) {
   f.spinFocus = true;
+  return f;
+}
+// A decimal whose spin click leaves the keyboard focus where it is.
+inline Field KeepsFocus(Field f) {
+  f.spinFocus = false;
   return f;
 }
 

@@ -716,6 +716,47 @@ TEST(SensorpanelClicks, FfcGainArrowLeavesTheFocusWhereItIs) {
   s.Shot("type56_dip_gain_spin.png");
 }
 
+// Type 28's General tab: an exposure typed and not applied, then a click on
+// the line period's up arrow. The line period steps from its listed 100 by a
+// thousandth where it stands and the focus stays in the exposure, so Return
+// sends the typed exposure.
+TEST(SensorpanelClicks, LinePeriodArrowLeavesATypedExposure) {
+  PtyCamera camera(TypeFile("family05"), 63);
+  ClicksSession s("sensorpanel_clicks_line_period_spin");
+  ASSERT_EQ(s.session.Ask("open COM63 9600")["opened"], std::vector<int>{28});
+  s.ClickTab(0, "CCam05_GenenralDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1113"));  // exposure, 80 listed
+  s.session.Keys({"End", "BackSpace", "BackSpace", "5", "0", "0"});
+  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1113", "text") == "500"; }));
+  const std::vector<int> spin = s.session.Ask("ctlrect 1111")["rect"];  // the line period's arrows
+  ASSERT_EQ(spin.size(), 4u);
+  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);  // the upper arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1110", "text") == "100.001"; })) << s.Line("ctlrect 1110", "text");
+  EXPECT_EQ(s.Line("ctlrect 1113", "text"), "500");
+  s.session.Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "texp=500.000"); })) << "Return did not apply the typed exposure";
+  s.Shot("type28_general_line_period_spin.png");
+}
+
+// Type 26's General tab: Return in the line-period edit sends what was typed,
+// -5; leaving the edit by a click on its Set clamps it to 0 first.
+TEST(SensorpanelClicks, ReturnSendsATypedLinePeriodAsItStands) {
+  PtyCamera camera(TypeFile("family07"), 64);
+  ClicksSession s("sensorpanel_clicks_line_period_return");
+  ASSERT_EQ(s.session.Ask("open COM64 9600")["opened"], std::vector<int>{26});
+  s.ClickTab(0, "CCam07_GeneralDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1132"));  // line period, 30 listed
+  s.session.Keys({"End", "BackSpace", "BackSpace", "minus", "5", "Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "tprd=-5"); })) << "Return did not send the typed -5";
+  ASSERT_TRUE(s.ClickAt("ctlrect 1132"));
+  s.session.Keys({"End", "BackSpace", "BackSpace", "minus", "7"});
+  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1132", "text") == "-7"; }));
+  ASSERT_TRUE(s.ClickAt("ctlrect 1134"));  // Set
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "tprd=0"); })) << "Set after leaving did not send the clamped 0";
+  EXPECT_FALSE(Sent(camera, "tprd=-7"));
+  s.Shot("type26_general_line_period_return.png");
+}
+
 // The main dialog's message boxes are captioned "Information" in Chinese too.
 TEST(SensorpanelClicks, MessageBoxCaptionIsInformationInChinese) {
   PtyCamera camera(TypeFile("family12"), 62);
