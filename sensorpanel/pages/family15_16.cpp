@@ -69,15 +69,17 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
   bits.values = {8, 10, 12};
   bits.waitMs = 20000;
   const int w = form.minRoiWidth;
-  // The regions are sent by Set or Enter only, clamped and on a 16-pixel grid.
+  // The regions are sent by Set or Enter only, clamped and on a 16-pixel grid;
+  // an arrow steps by 16 within the range from the value shown, which may
+  // then stand off the grid until the edit is next clamped.
   return Wrapped(PageTable{
       form.idd,
       {ComboRow("Horizontal:", {"Left to Right", "Right to Left"}, 6020, "hdir"),
        ComboRow("Vertical:", {"Top to Bottom", "Bottom to Top"}, 6021, "vdir"),
        RadioRow("Vertical Control:", {"Internal", "CC3 High", "CC3 Low"}, {6022, 6023, 6024}, "vext"), count,
        ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
-       Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 16), 16),
-       Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 16), 16),
+       StepsUnclamped(Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 16), 16)),
+       StepsUnclamped(Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 16), 16)),
        CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000),
        // Items and values follow the camera type (tap table).
        ComboRow("Tap Number:", {}, kTapCombo, "clnk", OnSuccess::List, 5000), bits,

@@ -1124,7 +1124,7 @@ void CTablePage::StepEdit(int f, int delta) {
   else
     v = v > r.lower ? v - m_steps[f] : r.lower;
   ShowEdit(f, v);
-  ClampEdit(f);
+  if (field.stepClamps) ClampEdit(f);
   if (!field.spinFocus) return;
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }

@@ -137,6 +137,9 @@ struct Field {
   // that an unapplied value of another edit is put back (decimals do so
   // unless their page keeps the focus where it is).
   bool spinFocus = false;
+  // Stepped integers: the kill-focus clamp follows a spin click (else the
+  // stepped value stands until the edit is next clamped).
+  bool stepClamps = true;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -368,6 +371,11 @@ inline Field SpinFocuses(Field f) {
 // A decimal whose spin click leaves the keyboard focus where it is.
 inline Field KeepsFocus(Field f) {
   f.spinFocus = false;
+  return f;
+}
+// A stepped integer whose spin click leaves the value unclamped.
+inline Field StepsUnclamped(Field f) {
+  f.stepClamps = false;
   return f;
 }
 

@@ -757,6 +757,27 @@ TEST(SensorpanelClicks, ReturnSendsATypedLinePeriodAsItStands) {
   s.Shot("type26_general_line_period_return.png");
 }
 
+// Type 8's General tab: a region start typed off the 16-pixel grid, then a
+// click on its lower arrow: the start steps by 16 from the typed value and
+// stays off the grid; Return clamps it onto the grid and sends it.
+TEST(SensorpanelClicks, RegionArrowStepsTheTypedStart) {
+  PtyCamera camera(TypeFile("family15"), 65);
+  ClicksSession s("sensorpanel_clicks_region_spin");
+  ASSERT_EQ(s.session.Ask("open COM65 9600")["opened"], std::vector<int>{8});
+  s.ClickTab(0, "CCam15_GeneralDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 6040"));  // region start, 0 listed
+  s.session.Keys({"End", "BackSpace", "1", "0", "0", "0"});
+  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 6040", "text") == "1000"; }));
+  const std::vector<int> spin = s.session.Ask("ctlrect 6041")["rect"];
+  ASSERT_EQ(spin.size(), 4u);
+  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] * 3 / 4);  // the lower arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 6040", "text") == "984"; })) << s.Line("ctlrect 6040", "text");
+  ASSERT_TRUE(s.ClickAt("ctlrect 6040"));
+  s.session.Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "rics=976"); })) << "Return did not send the start on the grid";
+  s.Shot("type8_general_region_spin.png");
+}
+
 // The main dialog's message boxes are captioned "Information" in Chinese too.
 TEST(SensorpanelClicks, MessageBoxCaptionIsInformationInChinese) {
   PtyCamera camera(TypeFile("family12"), 62);
