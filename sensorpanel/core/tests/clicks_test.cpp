@@ -64,6 +64,20 @@ class ClicksSession {
     session.Ask(verb, &lines);
     return lines[name];
   }
+  // A click on the upper or the lower arrow of a spin control.
+  bool ClickArrow(unsigned spinId, bool up) {
+    const std::vector<int> spin = session.Ask("ctlrect " + std::to_string(spinId))["rect"];
+    if (spin.size() != 4) return false;
+    session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] * (up ? 1 : 3) / 4);
+    return true;
+  }
+  // A click into an edit, then the keys; true once the edit shows `shown`.
+  bool TypeInto(unsigned id, const std::vector<std::string>& keys, const std::string& shown) {
+    const std::string verb = "ctlrect " + std::to_string(id);
+    if (!ClickAt(verb)) return false;
+    session.Keys(keys);
+    return WaitFor([&] { return Line(verb, "text") == shown; });
+  }
   // The tab's title clicked until its page shows.
   void ClickTab(int tab, const std::string& page) {
     ASSERT_TRUE(ClickAt("tabrect " + std::to_string(tab)));
@@ -280,9 +294,7 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
   s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "5", "Return"});
   sends("clgg=5", "Enter in Green, green");
   // The factor's up arrow: the upper half of the spin.
-  const std::vector<int> spin = s.session.Ask("ctlrect 2215")["rect"];
-  ASSERT_EQ(spin.size(), 4u);
-  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);
+  ASSERT_TRUE(s.ClickArrow(2215, true));
   ASSERT_TRUE(s.ClickAt("ctlrect 2216"));
   sends("lscf=1.251", "Set of the spatial factor stepped up from 1.25");
   ASSERT_TRUE(s.ClickAt("ctlrect 2218"));
@@ -681,12 +693,9 @@ TEST(SensorpanelClicks, ViewSpinArrowTakesTheFocusAndPutsBackAnUnappliedEdit) {
   ClicksSession s("sensorpanel_clicks_view_spin");
   ASSERT_EQ(s.session.Ask("open COM60 9600")["opened"], std::vector<int>{34});
   s.ClickTab(1, "CCam12_ViewDlg");
-  ASSERT_TRUE(s.ClickAt("ctlrect 1009"));  // row start
-  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "1", "0", "0", "0"});
-  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1009", "text") == "1000"; }));
-  const std::vector<int> spin = s.session.Ask("ctlrect 1008")["rect"];  // column count's arrows
-  ASSERT_EQ(spin.size(), 4u);
-  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] * 3 / 4);  // the lower arrow
+  // row start
+  ASSERT_TRUE(s.TypeInto(1009, {"End", "BackSpace", "BackSpace", "BackSpace", "1", "0", "0", "0"}, "1000"));
+  ASSERT_TRUE(s.ClickArrow(1008, false));  // the lower arrow
   EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1007", "text") == "3984"; })) << s.Line("ctlrect 1007", "text");
   EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1009", "text") == "692"; })) << s.Line("ctlrect 1009", "text");
   s.session.Keys({"Return"});
@@ -703,12 +712,9 @@ TEST(SensorpanelClicks, FfcGainArrowLeavesTheFocusWhereItIs) {
   ClicksSession s("sensorpanel_clicks_ffc_gain_spin");
   ASSERT_EQ(s.session.Ask("open COM61 9600")["opened"], std::vector<int>{56});
   s.ClickTab(4, "CCam04_FFCDlg");
-  ASSERT_TRUE(s.ClickAt("ctlrect 1980"));  // digital offset, -100 listed
-  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "7"});
-  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1980", "text") == "7"; }));
-  const std::vector<int> spin = s.session.Ask("ctlrect 1978")["rect"];  // the gain's arrows
-  ASSERT_EQ(spin.size(), 4u);
-  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);  // the upper arrow
+  // digital offset, -100 listed
+  ASSERT_TRUE(s.TypeInto(1980, {"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "7"}, "7"));
+  ASSERT_TRUE(s.ClickArrow(1978, true));  // the upper arrow
   EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1977", "text") == "0.501"; })) << s.Line("ctlrect 1977", "text");
   EXPECT_EQ(s.Line("ctlrect 1980", "text"), "7");
   s.session.Keys({"Return"});
@@ -725,12 +731,8 @@ TEST(SensorpanelClicks, LinePeriodArrowLeavesATypedExposure) {
   ClicksSession s("sensorpanel_clicks_line_period_spin");
   ASSERT_EQ(s.session.Ask("open COM63 9600")["opened"], std::vector<int>{28});
   s.ClickTab(0, "CCam05_GenenralDlg");
-  ASSERT_TRUE(s.ClickAt("ctlrect 1113"));  // exposure, 80 listed
-  s.session.Keys({"End", "BackSpace", "BackSpace", "5", "0", "0"});
-  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1113", "text") == "500"; }));
-  const std::vector<int> spin = s.session.Ask("ctlrect 1111")["rect"];  // the line period's arrows
-  ASSERT_EQ(spin.size(), 4u);
-  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);  // the upper arrow
+  ASSERT_TRUE(s.TypeInto(1113, {"End", "BackSpace", "BackSpace", "5", "0", "0"}, "500"));  // exposure, 80 listed
+  ASSERT_TRUE(s.ClickArrow(1111, true));  // the upper arrow
   EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1110", "text") == "100.001"; })) << s.Line("ctlrect 1110", "text");
   EXPECT_EQ(s.Line("ctlrect 1113", "text"), "500");
   s.session.Keys({"Return"});
@@ -748,9 +750,7 @@ TEST(SensorpanelClicks, ReturnSendsATypedLinePeriodAsItStands) {
   ASSERT_TRUE(s.ClickAt("ctlrect 1132"));  // line period, 30 listed
   s.session.Keys({"End", "BackSpace", "BackSpace", "minus", "5", "Return"});
   EXPECT_TRUE(WaitFor([&] { return Sent(camera, "tprd=-5"); })) << "Return did not send the typed -5";
-  ASSERT_TRUE(s.ClickAt("ctlrect 1132"));
-  s.session.Keys({"End", "BackSpace", "BackSpace", "minus", "7"});
-  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1132", "text") == "-7"; }));
+  ASSERT_TRUE(s.TypeInto(1132, {"End", "BackSpace", "BackSpace", "minus", "7"}, "-7"));
   ASSERT_TRUE(s.ClickAt("ctlrect 1134"));  // Set
   EXPECT_TRUE(WaitFor([&] { return Sent(camera, "tprd=0"); })) << "Set after leaving did not send the clamped 0";
   EXPECT_FALSE(Sent(camera, "tprd=-7"));
@@ -765,12 +765,8 @@ TEST(SensorpanelClicks, RegionArrowStepsTheTypedStart) {
   ClicksSession s("sensorpanel_clicks_region_spin");
   ASSERT_EQ(s.session.Ask("open COM65 9600")["opened"], std::vector<int>{8});
   s.ClickTab(0, "CCam15_GeneralDlg");
-  ASSERT_TRUE(s.ClickAt("ctlrect 6040"));  // region start, 0 listed
-  s.session.Keys({"End", "BackSpace", "1", "0", "0", "0"});
-  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 6040", "text") == "1000"; }));
-  const std::vector<int> spin = s.session.Ask("ctlrect 6041")["rect"];
-  ASSERT_EQ(spin.size(), 4u);
-  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] * 3 / 4);  // the lower arrow
+  ASSERT_TRUE(s.TypeInto(6040, {"End", "BackSpace", "1", "0", "0", "0"}, "1000"));  // region start, 0 listed
+  ASSERT_TRUE(s.ClickArrow(6041, false));  // the lower arrow
   EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 6040", "text") == "984"; })) << s.Line("ctlrect 6040", "text");
   ASSERT_TRUE(s.ClickAt("ctlrect 6040"));
   s.session.Keys({"Return"});
