@@ -774,6 +774,23 @@ TEST(SensorpanelClicks, RegionArrowStepsTheTypedStart) {
   s.Shot("type8_general_region_spin.png");
 }
 
+// Type 6's DIP tab: an offset typed and not applied, then a click on the
+// digital gain's up arrow. The gain (not listed) steps up to its floor 0.01
+// and the focus stays in the offset, so Return sends the typed offset.
+TEST(SensorpanelClicks, DipGainArrowLeavesATypedOffset) {
+  PtyCamera camera(TypeFile("family16"), 66);
+  ClicksSession s("sensorpanel_clicks_dip_gain_spin");
+  ASSERT_EQ(s.session.Ask("open COM66 9600")["opened"], std::vector<int>{6});
+  s.ClickTab(4, "CCam16_FfcDlg");
+  ASSERT_TRUE(s.TypeInto(6420, {"End", "BackSpace", "7"}, "7"));  // digital offset
+  ASSERT_TRUE(s.ClickArrow(6411, true));                           // the gain's upper arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 6410", "text") == "0.01"; })) << s.Line("ctlrect 6410", "text");
+  EXPECT_EQ(s.Line("ctlrect 6420", "text"), "7");
+  s.session.Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "dios=7"); })) << "Return did not apply the typed offset";
+  s.Shot("type6_dip_gain_spin.png");
+}
+
 // The main dialog's message boxes are captioned "Information" in Chinese too.
 TEST(SensorpanelClicks, MessageBoxCaptionIsInformationInChinese) {
   PtyCamera camera(TypeFile("family12"), 62);
