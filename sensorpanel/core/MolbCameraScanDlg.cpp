@@ -251,9 +251,8 @@ UINT CMolbCameraScanDlg::ProbeThread(void* param) {
       for (int attempt = 0; attempt < 3; ++attempt) {
         std::string info, list;
         channel.ProbeInfo(&info);
-        if (info.find('\r') == std::string::npos) break;
         channel.ProbeList(&list);
-        if (list.find('\r') == std::string::npos) break;
+        if (info.find('\r') == std::string::npos || list.find('\r') == std::string::npos) break;
         std::string type = GetKeyValue(info, "Type");
         if (type == "Unknown") {
           if (attempt == 2) i = std::size(kSweep);  // a camera that will not tell: no further rates
