@@ -791,6 +791,31 @@ TEST(SensorpanelClicks, DipGainArrowLeavesATypedOffset) {
   s.Shot("type6_dip_gain_spin.png");
 }
 
+// Every page stands in the tab control's client area (left L, top T, right
+// R, bottom B) below its row of tabs (height H): at L + 2, T + 4 + H, as wide
+// as (R - 4) - (L + 2) and as high as (B - 2) - (T + 4 + H); on the tab the
+// program opens with as on one clicked.
+TEST(SensorpanelClicks, PagesStandInTheTabArea) {
+  PtyCamera camera(TypeFile("family16"), 67);
+  ClicksSession s("sensorpanel_clicks_page_area");
+  ASSERT_EQ(s.session.Ask("open COM67 9600")["opened"], std::vector<int>{6});
+  for (int tab : {-1, 4}) {
+    if (tab >= 0) s.ClickTab(tab, "CCam16_FfcDlg");
+    std::map<std::string, std::vector<int>> where = s.session.Ask("where");
+    const std::vector<int>& t = where["tabs"];
+    const std::vector<int>& p = where["page"];
+    const std::vector<int> title = s.session.Ask("tabrect 0")["rect"];
+    ASSERT_EQ(t.size(), 4u);
+    ASSERT_EQ(p.size(), 4u);
+    ASSERT_EQ(title.size(), 4u);
+    const int left = t[0], top = t[1], right = t[0] + t[2], bottom = t[1] + t[3], h = title[3];
+    EXPECT_EQ(p[0], left + 2) << "tab " << tab;
+    EXPECT_EQ(p[1], top + 4 + h) << "tab " << tab;
+    EXPECT_EQ(p[2], (right - 4) - (left + 2)) << "tab " << tab;
+    EXPECT_EQ(p[3], (bottom - 2) - (top + 4 + h)) << "tab " << tab;
+  }
+}
+
 // The main dialog's message boxes are captioned "Information" in Chinese too.
 TEST(SensorpanelClicks, MessageBoxCaptionIsInformationInChinese) {
   PtyCamera camera(TypeFile("family12"), 62);
