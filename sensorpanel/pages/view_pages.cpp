@@ -252,7 +252,7 @@ void CSensorModeViewPage::ChooseSensorMode() {
     const char* text = host->Language() == 1 ? "The camera type has changed. Please open the camera again!"
                                              : "相机类型已发生改变，请重新打开相机！";
     host->SetStatusText(text);
-    host->ShowInformation(text);
+    host->ShowPlainMessage(text);  // the page's own box: the text and OK
     // A refused change shows the previous item again.
     combo->SetCurSel(m_nSensorModeIndex);
   }

@@ -249,6 +249,23 @@ TEST(AreaScanIView, Cam22TakesTheCamerasRangesAtItsListing) {
   EXPECT_EQ(picture->m_nPictureId, shown.page->IsDlgButtonChecked(1010) ? 194 : 193);
 }
 
+// A refused sensor mode is told in the status line and in the page's own
+// plain box (the text and OK), in the language chosen.
+TEST(AreaScanIView, ARefusedSensorModeIsToldInThePlainBox) {
+  for (int language : {1, 0}) {
+    Shown shown("family21", "CCam21_ViewDlg", 49, 1);
+    ASSERT_NE(shown.page, nullptr);
+    shown.host.language = language;
+    Perform(shown.host, *shown.page, Busy);
+    Perform(shown.host, *shown.page, Select(1033, 0));
+    const std::string text = language == 1 ? "The camera type has changed. Please open the camera again!"
+                                           : "相机类型已发生改变，请重新打开相机！";
+    EXPECT_EQ(shown.host.status, text);
+    EXPECT_EQ(shown.host.plainMessages, std::vector<std::string>{text});
+    EXPECT_TRUE(shown.host.information.empty());
+  }
+}
+
 TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
   {
     SCOPED_TRACE("editor, type 54: gamma table written with the LUT off, then on");
