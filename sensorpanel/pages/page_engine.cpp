@@ -945,6 +945,7 @@ void CTablePage::ChooseBaud(int f) {
   RestoreUnappliedEdit();
   const int index = combo->GetCurSel();
   const std::string rate = ComboText(f, index);
+  if (field.baudChosenFirst) m_shown[f] = index;
   host->SetBaudRate(std::atoi(rate.c_str()));
   // Pages whose waits grow with the frame period give both waits the extra time.
   const int extra = field.extraTime ? host->ExtraTimeoutMs() : 0;

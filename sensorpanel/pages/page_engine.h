@@ -129,6 +129,9 @@ struct Field {
   // Index combos: a listed value that names no item leaves none selected
   // (else the selection stays as it was).
   bool unlistedClears = false;
+  // Baud lists: the page keeps the chosen entry before "BAUD=" is sent (else
+  // only once the camera took it).
+  bool baudChosenFirst = false;
   // Check boxes: a label before the box, which then starts a row of boxes
   // that are as wide as their texts. Buttons: a label before the button (and
   // the buttons that join its row).

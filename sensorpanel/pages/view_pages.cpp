@@ -41,7 +41,9 @@ PageTable ViewTable(const ViewPageLayout& layout) {
     t.readOrder.push_back(layout.keys[static_cast<size_t>(i)]);
   }
   t.readOrder.push_back("sroi");
-  for (const Field& f : layout.settings) {
+  for (Field f : layout.settings) {
+    // A View page keeps the chosen rate whatever the camera answers.
+    f.baudChosenFirst = f.send == ComboSend::Baud;
     t.fields.push_back(f);
     t.readOrder.push_back(f.readKey.empty() ? f.key : f.readKey);
   }

@@ -935,6 +935,9 @@ const PageCases kPages[] = {
          {"5000 by Enter sends 4096", 31, 0, {Type(1017, "5000"), Enter(1017)}, {"list", "ricc=4096"}},
          {"arrows step by 64 and send nothing", 31, 0, {Spin(1014, 1)}, {"list"}, {{1013, "3072"}}},
          {"arrow down from 3072 gives 3008", 31, 0, {Spin(1014, -1)}, {"list"}, {{1013, "3008"}}},
+         // The chosen rate stays the page's after a refusal: a later choice elsewhere keeps it shown.
+         {"a refused rate stays the page's", 31, 0, {Refuse("BAUD"), Select(1036, 8), Select(1033, 1)},
+          {"list", "BAUD=380400", "pclk=1"}, {}, {}, {}, {}, {{1036, 8}, {1033, 1}}},
          {"ROI off lists and shows the full frame", 31, 0, {Check(1010, false)}, {"list", "sroi=0", "list"},
           {{1019, "4096(H) X 3072(V)"}}, {}, {1010}},
          {"a conflicting ROI switch goes back and is reported", 31, 0, {ConflictOn("sroi"), Check(1010, false)},
