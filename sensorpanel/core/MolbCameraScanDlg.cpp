@@ -60,9 +60,7 @@ void CMolbCameraScanDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 std::string CMolbCameraScanDlg::GetKeyValue(const std::string& reply, const std::string& key) {
-  std::string value;
-  if (!KeyValue(reply, key, &value) || value.empty()) return "Unknown";
-  return value;
+  return FirstKeyValue(reply, key);
 }
 
 BOOL CMolbCameraScanDlg::OnInitDialog() {
@@ -253,9 +251,8 @@ UINT CMolbCameraScanDlg::ProbeThread(void* param) {
       for (int attempt = 0; attempt < 3; ++attempt) {
         std::string info, list;
         channel.ProbeInfo(&info);
-        if (info.find('\r') == std::string::npos) break;
         channel.ProbeList(&list);
-        if (list.find('\r') == std::string::npos) break;
+        if (info.find('\r') == std::string::npos || list.find('\r') == std::string::npos) break;
         std::string type = GetKeyValue(info, "Type");
         if (type == "Unknown") {
           if (attempt == 2) i = std::size(kSweep);  // a camera that will not tell: no further rates
@@ -379,7 +376,7 @@ void CMolbCameraScanDlg::IdentifyCameraModel() {
     std::memset(buffer, 0, kReplyBufferSize);
     int status = channel->SendAndWait(recognized.type == 1 ? "inf" : "list", buffer, 2000);
     if (status != kComplete) break;
-    if (HasKey(buffer, "Type") || HasKey(buffer, "type")) {
+    if (Contains(buffer, "Type") || Contains(buffer, "type")) {
       listing = buffer;
       break;
     }

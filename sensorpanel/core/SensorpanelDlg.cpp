@@ -120,10 +120,7 @@ BOOL CSensorpanelDlg::OnInitDialog() {
   m_pFirmwareMenu = std::make_unique<CFirmwareMenu>(*this);
 
   // Every page lies in the tab control's display area, hidden until chosen.
-  CRect rc;
-  m_tabPages.GetClientRect(&rc);
-  CRect area = rc;
-  m_tabPages.AdjustRect(FALSE, &area);
+  const CRect area = PageArea();
   for (auto& [object, page] : m_pages) {
     page->Create(page->m_nIDTemplate, &m_tabPages);
     page->MoveWindow(area.left, area.top, area.Width(), area.Height());
@@ -386,14 +383,23 @@ void CSensorpanelDlg::OnTabSelChange(NMHDR*, LRESULT* result) {
   const int index = m_tabPages.GetCurSel();
   if (CCameraPage* page = Page(PageAtSelection(type, index, theApp.m_strCameraModel, theApp.m_nSensorMode))) {
     // The display area lies below the tabs of the type now shown.
-    CRect area;
-    m_tabPages.GetClientRect(&area);
-    m_tabPages.AdjustRect(FALSE, &area);
+    const CRect area = PageArea();
     page->MoveWindow(area.left, area.top, area.Width(), area.Height());
     page->ShowWindow(SW_SHOW);
     if ((type == 49 || type == 50) && index == 4) page->UpdateFfcControlsEnabled();
   }
   *result = 0;
+}
+
+// The tab control's client area (L, T, R, B) below its row of tabs (height
+// H): x L + 2, y T + 4 + H, right R - 4, bottom B - 2.
+CRect CSensorpanelDlg::PageArea() const {
+  CRect client;
+  m_tabPages.GetClientRect(&client);
+  CRect shown = client;
+  m_tabPages.AdjustRect(FALSE, &shown);  // its top lies H below the client's
+  const int tabHeight = shown.top - client.top;
+  return CRect(client.left + 2, client.top + 4 + tabHeight, client.right - 4, client.bottom - 2);
 }
 
 bool CSensorpanelDlg::IsFirmwareAbove8200() const {

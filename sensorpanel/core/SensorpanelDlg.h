@@ -143,6 +143,8 @@ class CSensorpanelDlg : public CBaseDialogEx,
   std::string m_strScriptFile;
 
   afx_msg void OnTabSelChange(NMHDR*, LRESULT* result);
+  // Where every page stands: the tab control's display area.
+  CRect PageArea() const;
   afx_msg void OnCancelButtonClicked() { OnCancelButton(); }
   afx_msg void OnMenuCommand(UINT id);
   afx_msg void OnUpdateMenu(CCmdUI* ui);

@@ -118,6 +118,21 @@ bool KeyValue(std::string_view listing, std::string_view key, std::string* value
   return true;
 }
 
+std::string FirstKeyValue(std::string_view reply, std::string_view key) {
+  const size_t at = key.empty() ? std::string_view::npos : reply.find(key);
+  if (at == std::string_view::npos) return "Unknown";
+  const size_t cr = reply.find('\r', at);
+  if (cr == std::string_view::npos) return "Unknown";
+  const std::string_view line = reply.substr(at, cr - at);
+  size_t sep = line.find('=');
+  if (sep == std::string_view::npos) sep = line.find(':');
+  if (sep == std::string_view::npos) return "Unknown";
+  std::string value;
+  for (char c : line.substr(sep + 1))
+    if (c != ' ' && c != '\n') value += c;
+  return value;
+}
+
 std::vector<int> LineStarts(std::string_view listing) {
   std::vector<int> starts;
   for (size_t i = 0; i < listing.size(); ++i)

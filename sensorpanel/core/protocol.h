@@ -40,6 +40,11 @@ bool HasKey(std::string_view listing, std::string_view key);
 // The value of a key in a listing (text after '=' or ':' up to the line end,
 // blanks, CR and LF removed); "" when absent.
 bool KeyValue(std::string_view listing, std::string_view key, std::string* value);
+// The scan's reading of a probe reply: the key's first occurrence as plain
+// text ("Type" inside "UserType" counts), on a line ended by a carriage
+// return; the text after its first "=" (else ":"), without blanks. "Unknown"
+// when the key, the line's end or the separator is missing.
+std::string FirstKeyValue(std::string_view reply, std::string_view key);
 
 // Offsets just behind each carriage return, in ascending order.
 std::vector<int> LineStarts(std::string_view listing);

@@ -276,6 +276,7 @@ void Run(const std::string& cmd) {
     Report("dialog", &dlg);
     Report("tabs", &dlg.m_tabPages);
     Report("status", &dlg.m_stcStatus);
+    if (CCameraPage* page = dlg.ShownPage()) Report("page", page);
     if (g_scan) Report("scan", g_scan);
     if (dlg.m_pToolWnd) Report("terminal", dlg.m_pToolWnd);
     if (CEncryptedDlg::Current()) Report("lock", CEncryptedDlg::Current());

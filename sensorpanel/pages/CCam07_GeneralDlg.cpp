@@ -13,6 +13,9 @@ const PageTable& Table() {
     Field gain = ReadFrom(DecimalRow("Digital Gain:", {1135, 1136, 1137}, "DIGN", 0.01, 8, 0.001, "%.3f"), "dign");
     Field offset = ReadFrom(EditRow("Digital Offset:", {1138, 1139, 1140}, "DIOS", {-1023, 1023}), "dios");
     Field tap = WithConflict(IndexCombo("Tap Number:", {"4Tap", "8Tap", "10Tap"}, kTap, "tap", 2000), kTapConflict);
+    // Enter sends the line period as typed; leaving the edit clamps it.
+    Field period = WithConflict(EditRow("Line Period(us):", {1132, 1133, 1134}, "tprd", {0, INT_MAX}), kPeriodConflict);
+    period.enterClamps = false;
     Field format = WithConflict(IndexCombo("Data Format:", {"8bit", "10bit"}, kFormat, "format", 2000), kTapConflict);
     return PageTable{
         197,
@@ -20,7 +23,7 @@ const PageTable& Table() {
          EditRow("ADC Gain:", {1121, 1122, 1123}, "adgn", {40, 160}), gain, offset, tap, format,
          RadioRow("Sync Mode:", {"Free Run", "External Pulse", "External PWM"}, {1126, 1127, 1128}, "sync"),
          WithConflict(EditRow("Exposure Time(us):", {1129, 1130, 1131}, "texp", {0, INT_MAX}), kExposureConflict),
-         WithConflict(EditRow("Line Period(us):", {1132, 1133, 1134}, "tprd", {0, INT_MAX}), kPeriodConflict),
+         period,
          CheckRow("Maximum Exposure", 1141, "tmax")},
         {"pagn", "sync", "dign", "dios", "adgn", "texp", "tmax", "tprd"},
         {},
@@ -55,7 +58,9 @@ class CCam07_GeneralDlg : public CTablePage {
   void AfterRead() override {
     ICameraPageHost* host = PageHost();
     int v;
-    if (!host || !host->GetParamInt("clnk", &v) || v < 0 || v > 5) return;
+    // Five modes: 4Tap to 10Tap at 8 bits, 4Tap and 8Tap at 10 bits; any other
+    // value (10Tap at 10 bits, 5, included) leaves both lists as they are.
+    if (!host || !host->GetParamInt("clnk", &v) || v < 0 || v > 4) return;
     SetFieldValue("tap", v / 2);
     SetFieldValue("format", v % 2);
     ShowValues();

@@ -9,9 +9,11 @@ void RegisterCCam15_FfcBlackDlg() {
     std::vector<Field> fields = MultiLineRows(6290);
     for (Field& f : FfcGroupRows(6200, true)) fields.push_back(f);
     for (Field& f : DipGroupRows(6260, {"Original", "Corrected", "Test Pattern"})) fields.push_back(f);
-    return Wrapped(PageTable{408, fields,
-                     {"dios", "dign", "dmod", "mlgn", "mlen", "ffcm", "dref", "ffcr", "binn", "biny", "lpfw", "baud",
-                      "ffcs", "ffcw"}});
+    PageTable table = Wrapped(PageTable{408, fields,
+                                        {"dios", "dign", "dmod", "mlgn", "mlen", "ffcm", "dref", "ffcr", "binn", "biny",
+                                         "lpfw", "baud", "ffcs", "ffcw"}});
+    table.groups = {FfcGroup(), DipGroup()};  // below the multi-line radios
+    return table;
   }();
   RegisterLineScanPage("CCam15_FfcBlackDlg", t, FfcGroupRules(6200));
 }

@@ -15,7 +15,9 @@ void RegisterCCam16_FfcBlackDlg() {
     for (Field f : {count, serial, ReadFrom(EditRow("Sequence:", EditIds(6560), "Tdso", {1, 4444}), "tdso"),
                     CommandRow("Reset", 6570, "tdsr", 15000)})
       fields.push_back(f);
-    return PageTable{334, fields, {"tdso", "tdsn", "tdsi", "ffcm", "dref", "ffcr", "lpfw", "ffcs", "ffcw"}};
+    PageTable table{334, fields, {"tdso", "tdsn", "tdsi", "ffcm", "dref", "ffcr", "lpfw", "ffcs", "ffcw"}};
+    table.groups = {FfcGroup(), {"Time Division Strobe", {"tdsn", "tdsi", "Tdso", "tdsr"}}};
+    return table;
   }();
   RegisterLineScanPage("CCam16_FfcBlackDlg", t, FfcGroupRules(6500));
 }

@@ -23,9 +23,15 @@ const PageTable& Table() {
                     EditRow("B:", EditIds(6390), "pxcb", {0, 32})})
       fields.push_back(f);
     for (Field& f : DipGroupRows(6400, {"Original", "Corrected", "Mono Pattern", "Color Pattern"})) fields.push_back(f);
-    return Wrapped(PageTable{333, fields,
-                     {"dios", "dign", "dmod", "rift", "cien", "ffcm", "dref", "ffcr", "ffch", "binn", "biny", "lpfw",
-                      "baud", "pxcr", "pxcg", "pxcb", "ffcs", "ffcw"}});
+    PageTable table = Wrapped(PageTable{333, fields,
+                                        {"dios", "dign", "dmod", "rift", "cien", "ffcm", "dref", "ffcr", "ffch", "binn",
+                                         "biny", "lpfw", "baud", "pxcr", "pxcg", "pxcb", "ffcs", "ffcw"}});
+    table.groups = {FfcGroup({"ffch"}),
+                    {"Interleave", {"rift", "cien"}},
+                    {"Parallax Correction Factor", {"pxcr", "pxcg", "pxcb"}},
+                    DipGroup()};
+    table.rowsPerColumn = 14;  // FFC and Interleave, then Parallax and DIP
+    return table;
   }();
   return t;
 }

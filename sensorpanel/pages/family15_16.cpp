@@ -25,8 +25,10 @@ std::vector<Field> FfcGroupRows(UINT base, bool referenceRadios) {
 std::vector<Field> DipGroupRows(UINT base, std::vector<std::string> dataModes) {
   Field dmod = ComboRow("Data Mode:", std::move(dataModes), base, "dmod");
   dmod.waitMs = 5000;
+  Field baud = BaudRow(base + 1, kBaudRates7);
+  baud.caption = "BaudRate:";  // the DIP group's own label
   return {dmod,
-          BaudRow(base + 1, kBaudRates7),
+          baud,
           ComboRow("Horizontal Binning:", {"x1", "x2", "x4"}, base + 2, "binn", OnSuccess::List, 5000),
           ComboRow("Vertical Binning:", {"x1", "x2", "x4"}, base + 3, "biny", OnSuccess::List, 5000),
           DigitalGain256Row(EditIds(base + 10)),
@@ -39,6 +41,15 @@ std::vector<Field> MultiLineRows(UINT base) {
   mlgn.waitMs = mlen.waitMs = 20000;
   return {mlgn, mlen};
 }
+
+FieldGroup FfcGroup(std::vector<std::string> more) {
+  FieldGroup g{"FFC", {"ffcr", "lpfe", "lpfw", "ffcm", "dref", "ffcs", "ffcw"}};
+  g.members.insert(g.members.end(), more.begin(), more.end());
+  for (const char* button : {"FFCL=0", "FFCL=1"}) g.members.push_back(button);
+  return g;
+}
+
+FieldGroup DipGroup() { return {"DIP", {"binn", "biny", "dmod", "baud", "dign", "dios"}}; }
 
 LineScanRules FfcGroupRules(UINT base) {
   LineScanRules rules;
@@ -69,15 +80,17 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
   bits.values = {8, 10, 12};
   bits.waitMs = 20000;
   const int w = form.minRoiWidth;
-  // The regions are sent by Set or Enter only, clamped and on a 16-pixel grid.
+  // The regions are sent by Set or Enter only, clamped and on a 16-pixel grid;
+  // an arrow steps by 16 within the range from the value shown, which may
+  // then stand off the grid until the edit is next clamped.
   return Wrapped(PageTable{
       form.idd,
       {ComboRow("Horizontal:", {"Left to Right", "Right to Left"}, 6020, "hdir"),
        ComboRow("Vertical:", {"Top to Bottom", "Bottom to Top"}, 6021, "vdir"),
        RadioRow("Vertical Control:", {"Internal", "CC3 High", "CC3 Low"}, {6022, 6023, 6024}, "vext"), count,
        ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
-       Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 16), 16),
-       Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 16), 16),
+       StepsUnclamped(Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 16), 16)),
+       StepsUnclamped(Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 16), 16)),
        CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000),
        // Items and values follow the camera type (tap table).
        ComboRow("Tap Number:", {}, kTapCombo, "clnk", OnSuccess::List, 5000), bits,
@@ -86,7 +99,13 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
        // Last, so that the wide radio row starts a column of its own.
        pagn, form.showOffset ? offset : Hidden(offset)},
       {"pagn", "anos", "hdir", "vdir", "vext", "ricc", "rics", "roic", "roin", "sroi", "clnk", "bits", "pclk", "clpr"},
-      {2404, "rics", "ricc", 4096}});
+      {2404, "rics", "ricc", 4096},
+      false,
+      0,
+      {{"Analog Gain", {"pagn", "anos"}},
+       {"Scan Direction", {"hdir", "vdir", "vext"}},
+       {"ROI", {"roic", "roin", "rics", "ricc", "sroi"}},
+       {"Camera Link", {"clnk", "bits", "pclk", "clpr"}}}});
 }
 
 namespace {

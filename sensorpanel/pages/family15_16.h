@@ -19,6 +19,10 @@ extern const std::vector<std::string> kBaudRates7;
 std::vector<Field> FfcGroupRows(UINT base, bool referenceRadios);
 // Its rules: DREF open only with the reference mode on, the low-pass box.
 LineScanRules FfcGroupRules(UINT base);
+// The boxes of those rows: "FFC" (with the page's own rows named in `more`,
+// before Init and Exec) and "DIP".
+FieldGroup FfcGroup(std::vector<std::string> more = {});
+FieldGroup DipGroup();
 
 // The "DIP" group at base: data mode base, baud rate base + 1, horizontal and
 // vertical binning base + 2 and base + 3 (each asks for a new listing),

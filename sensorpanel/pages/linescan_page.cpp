@@ -171,7 +171,9 @@ PageTable IntEditTable(UINT idd, UINT base, const std::vector<std::tuple<std::st
 }
 
 Field DigitalGain256Row(std::vector<UINT> ids, int waitMs) {
-  Field f = Wire(DecimalRow("Digital Gain:", std::move(ids), "dign", 0.01, 8, 0.001, "%d", waitMs), 256, -1);
+  // Its arrows step the gain where it stands: the focus stays put.
+  Field f =
+      KeepsFocus(Wire(DecimalRow("Digital Gain:", std::move(ids), "dign", 0.01, 8, 0.001, "%d", waitMs), 256, -1));
   f.shownFormat = "%.3f";
   return f;
 }

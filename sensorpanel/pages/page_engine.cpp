@@ -945,6 +945,7 @@ void CTablePage::ChooseBaud(int f) {
   RestoreUnappliedEdit();
   const int index = combo->GetCurSel();
   const std::string rate = ComboText(f, index);
+  if (field.baudChosenFirst) m_shown[f] = index;
   host->SetBaudRate(std::atoi(rate.c_str()));
   // Pages whose waits grow with the frame period give both waits the extra time.
   const int extra = field.extraTime ? host->ExtraTimeoutMs() : 0;
@@ -1019,7 +1020,7 @@ void CTablePage::ApplyFocusedEdit(HWND target) {
     CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]));
     if (!edit || edit->m_hWnd != target || !field.enter) continue;
     if (field.sendOnLeave) return SendOnLeave(f, true);
-    ClampEdit(f);
+    if (field.enterClamps) ClampEdit(f);
     ApplyEdit(f);
     return;
   }
@@ -1126,7 +1127,7 @@ void CTablePage::StepEdit(int f, int delta) {
   else
     v = v > r.lower ? v - m_steps[f] : r.lower;
   ShowEdit(f, v);
-  ClampEdit(f);
+  if (field.stepClamps) ClampEdit(f);
   if (!field.spinFocus) return;
   if (CWnd* edit = GetDlgItem(static_cast<int>(field.ids[0]))) edit->SetFocus();
 }

@@ -84,6 +84,7 @@ struct Field {
   int listWaitMs = 3000;
   bool hidden = false;                 // created without WS_VISIBLE
   bool enter = true;                   // Enter in this edit applies it
+  bool enterClamps = true;             // Enter clamps the edit before its Set (else sends it as typed)
   bool restoreFirst = true;            // a check box or radio change first restores the unapplied edit
   // Added for combo boxes, decimal and text edits and the rules of their pages.
   ComboSend send = ComboSend::Index;
@@ -128,6 +129,9 @@ struct Field {
   // Index combos: a listed value that names no item leaves none selected
   // (else the selection stays as it was).
   bool unlistedClears = false;
+  // Baud lists: the page keeps the chosen entry before "BAUD=" is sent (else
+  // only once the camera took it).
+  bool baudChosenFirst = false;
   // Check boxes: a label before the box, which then starts a row of boxes
   // that are as wide as their texts. Buttons: a label before the button (and
   // the buttons that join its row).
@@ -136,6 +140,9 @@ struct Field {
   // that an unapplied value of another edit is put back (decimals do so
   // unless their page keeps the focus where it is).
   bool spinFocus = false;
+  // Stepped integers: the kill-focus clamp follows a spin click (else the
+  // stepped value stands until the edit is next clamped).
+  bool stepClamps = true;
 };
 
 // A display-only picture of a region along the sensor (start, width keys),
@@ -362,6 +369,16 @@ inline Field Stepped(Field f, int step) {
 }
 inline Field SpinFocuses(Field f) {
   f.spinFocus = true;
+  return f;
+}
+// A decimal whose spin click leaves the keyboard focus where it is.
+inline Field KeepsFocus(Field f) {
+  f.spinFocus = false;
+  return f;
+}
+// A stepped integer whose spin click leaves the value unclamped.
+inline Field StepsUnclamped(Field f) {
+  f.stepClamps = false;
   return f;
 }
 

@@ -41,7 +41,9 @@ PageTable ViewTable(const ViewPageLayout& layout) {
     t.readOrder.push_back(layout.keys[static_cast<size_t>(i)]);
   }
   t.readOrder.push_back("sroi");
-  for (const Field& f : layout.settings) {
+  for (Field f : layout.settings) {
+    // A View page keeps the chosen rate whatever the camera answers.
+    f.baudChosenFirst = f.send == ComboSend::Baud;
     t.fields.push_back(f);
     t.readOrder.push_back(f.readKey.empty() ? f.key : f.readKey);
   }
@@ -252,7 +254,7 @@ void CSensorModeViewPage::ChooseSensorMode() {
     const char* text = host->Language() == 1 ? "The camera type has changed. Please open the camera again!"
                                              : "相机类型已发生改变，请重新打开相机！";
     host->SetStatusText(text);
-    host->ShowInformation(text);
+    host->ShowPlainMessage(text);  // the page's own box: the text and OK
     // A refused change shows the previous item again.
     combo->SetCurSel(m_nSensorModeIndex);
   }

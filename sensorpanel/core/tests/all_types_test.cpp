@@ -142,6 +142,13 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam38_ColorClbDlg", {"Color Correction"}},
     {"CCam44_ColorClbDlg", {"Color Correction"}},
     {"CCam24_GeneralDlg", {"Exposure", "PRNU Correction", "Data Mode", "Scan Direction"}},
+    {"CCam15_GeneralDlg", {"Analog Gain", "Scan Direction", "ROI", "Camera Link"}},
+    {"CCam15_GeneralBlackDlg", {"Analog Gain", "Scan Direction", "ROI", "Camera Link"}},
+    {"CCam16_GeneralDlg", {"Analog Gain", "Scan Direction", "ROI", "Camera Link"}},
+    {"CCam16_GeneralBlackDlg", {"Analog Gain", "Scan Direction", "ROI", "Camera Link"}},
+    {"CCam15_FfcBlackDlg", {"FFC", "DIP"}},
+    {"CCam16_FfcDlg", {"FFC", "Interleave", "Parallax Correction Factor", "DIP"}},
+    {"CCam16_FfcBlackDlg", {"FFC", "Time Division Strobe"}},
     // The flat-field pages of the area-scan cameras; where the data buttons
     // are never shown, their "FFC" box is not either, but for the second
     // group's, whose box also holds the correction and the calibration.
@@ -181,6 +188,8 @@ const std::map<std::string, std::vector<std::string>> kLabels = {
     {"CCam12_GainOffsetDlg", {"Gain Calibration:", "Offset Calibration:"}},
     {"CCam14_TapBalanceDlg", {"Calibration:"}},
     {"CCam49_GainOffsetDlg", {"Calibration:"}},
+    {"CCam15_FfcBlackDlg", {"BaudRate:"}},
+    {"CCam16_FfcDlg", {"BaudRate:"}},
 };
 
 constexpr int kCom = 40;

@@ -64,6 +64,20 @@ class ClicksSession {
     session.Ask(verb, &lines);
     return lines[name];
   }
+  // A click on the upper or the lower arrow of a spin control.
+  bool ClickArrow(unsigned spinId, bool up) {
+    const std::vector<int> spin = session.Ask("ctlrect " + std::to_string(spinId))["rect"];
+    if (spin.size() != 4) return false;
+    session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] * (up ? 1 : 3) / 4);
+    return true;
+  }
+  // A click into an edit, then the keys; true once the edit shows `shown`.
+  bool TypeInto(unsigned id, const std::vector<std::string>& keys, const std::string& shown) {
+    const std::string verb = "ctlrect " + std::to_string(id);
+    if (!ClickAt(verb)) return false;
+    session.Keys(keys);
+    return WaitFor([&] { return Line(verb, "text") == shown; });
+  }
   // The tab's title clicked until its page shows.
   void ClickTab(int tab, const std::string& page) {
     ASSERT_TRUE(ClickAt("tabrect " + std::to_string(tab)));
@@ -280,9 +294,7 @@ TEST(SensorpanelClicks, ControlsInsideTheGroupBoxesOfTheColourPages) {
   s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "5", "Return"});
   sends("clgg=5", "Enter in Green, green");
   // The factor's up arrow: the upper half of the spin.
-  const std::vector<int> spin = s.session.Ask("ctlrect 2215")["rect"];
-  ASSERT_EQ(spin.size(), 4u);
-  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);
+  ASSERT_TRUE(s.ClickArrow(2215, true));
   ASSERT_TRUE(s.ClickAt("ctlrect 2216"));
   sends("lscf=1.251", "Set of the spatial factor stepped up from 1.25");
   ASSERT_TRUE(s.ClickAt("ctlrect 2218"));
@@ -692,12 +704,9 @@ TEST(SensorpanelClicks, ViewSpinArrowTakesTheFocusAndPutsBackAnUnappliedEdit) {
   ClicksSession s("sensorpanel_clicks_view_spin");
   ASSERT_EQ(s.session.Ask("open COM60 9600")["opened"], std::vector<int>{34});
   s.ClickTab(1, "CCam12_ViewDlg");
-  ASSERT_TRUE(s.ClickAt("ctlrect 1009"));  // row start
-  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "1", "0", "0", "0"});
-  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1009", "text") == "1000"; }));
-  const std::vector<int> spin = s.session.Ask("ctlrect 1008")["rect"];  // column count's arrows
-  ASSERT_EQ(spin.size(), 4u);
-  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] * 3 / 4);  // the lower arrow
+  // row start
+  ASSERT_TRUE(s.TypeInto(1009, {"End", "BackSpace", "BackSpace", "BackSpace", "1", "0", "0", "0"}, "1000"));
+  ASSERT_TRUE(s.ClickArrow(1008, false));  // the lower arrow
   EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1007", "text") == "3984"; })) << s.Line("ctlrect 1007", "text");
   EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1009", "text") == "692"; })) << s.Line("ctlrect 1009", "text");
   s.session.Keys({"Return"});
@@ -800,17 +809,108 @@ TEST(SensorpanelClicks, FfcGainArrowLeavesTheFocusWhereItIs) {
   ClicksSession s("sensorpanel_clicks_ffc_gain_spin");
   ASSERT_EQ(s.session.Ask("open COM61 9600")["opened"], std::vector<int>{56});
   s.ClickTab(4, "CCam04_FFCDlg");
-  ASSERT_TRUE(s.ClickAt("ctlrect 1980"));  // digital offset, -100 listed
-  s.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "7"});
-  ASSERT_TRUE(WaitFor([&] { return s.Line("ctlrect 1980", "text") == "7"; }));
-  const std::vector<int> spin = s.session.Ask("ctlrect 1978")["rect"];  // the gain's arrows
-  ASSERT_EQ(spin.size(), 4u);
-  s.session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);  // the upper arrow
+  // digital offset, -100 listed
+  ASSERT_TRUE(s.TypeInto(1980, {"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "7"}, "7"));
+  ASSERT_TRUE(s.ClickArrow(1978, true));  // the upper arrow
   EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1977", "text") == "0.501"; })) << s.Line("ctlrect 1977", "text");
   EXPECT_EQ(s.Line("ctlrect 1980", "text"), "7");
   s.session.Keys({"Return"});
   EXPECT_TRUE(WaitFor([&] { return Sent(camera, "dios=7"); })) << "Return did not apply the typed offset";
   s.Shot("type56_dip_gain_spin.png");
+}
+
+// Type 28's General tab: an exposure typed and not applied, then a click on
+// the line period's up arrow. The line period steps from its listed 100 by a
+// thousandth where it stands and the focus stays in the exposure, so Return
+// sends the typed exposure.
+TEST(SensorpanelClicks, LinePeriodArrowLeavesATypedExposure) {
+  PtyCamera camera(TypeFile("family05"), 63);
+  ClicksSession s("sensorpanel_clicks_line_period_spin");
+  ASSERT_EQ(s.session.Ask("open COM63 9600")["opened"], std::vector<int>{28});
+  s.ClickTab(0, "CCam05_GenenralDlg");
+  ASSERT_TRUE(s.TypeInto(1113, {"End", "BackSpace", "BackSpace", "5", "0", "0"}, "500"));  // exposure, 80 listed
+  ASSERT_TRUE(s.ClickArrow(1111, true));  // the upper arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 1110", "text") == "100.001"; })) << s.Line("ctlrect 1110", "text");
+  EXPECT_EQ(s.Line("ctlrect 1113", "text"), "500");
+  s.session.Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "texp=500.000"); })) << "Return did not apply the typed exposure";
+  s.Shot("type28_general_line_period_spin.png");
+}
+
+// Type 26's General tab: Return in the line-period edit sends what was typed,
+// -5; leaving the edit by a click on its Set clamps it to 0 first.
+TEST(SensorpanelClicks, ReturnSendsATypedLinePeriodAsItStands) {
+  PtyCamera camera(TypeFile("family07"), 64);
+  ClicksSession s("sensorpanel_clicks_line_period_return");
+  ASSERT_EQ(s.session.Ask("open COM64 9600")["opened"], std::vector<int>{26});
+  s.ClickTab(0, "CCam07_GeneralDlg");
+  ASSERT_TRUE(s.ClickAt("ctlrect 1132"));  // line period, 30 listed
+  s.session.Keys({"End", "BackSpace", "BackSpace", "minus", "5", "Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "tprd=-5"); })) << "Return did not send the typed -5";
+  ASSERT_TRUE(s.TypeInto(1132, {"End", "BackSpace", "BackSpace", "minus", "7"}, "-7"));
+  ASSERT_TRUE(s.ClickAt("ctlrect 1134"));  // Set
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "tprd=0"); })) << "Set after leaving did not send the clamped 0";
+  EXPECT_FALSE(Sent(camera, "tprd=-7"));
+  s.Shot("type26_general_line_period_return.png");
+}
+
+// Type 8's General tab: a region start typed off the 16-pixel grid, then a
+// click on its lower arrow: the start steps by 16 from the typed value and
+// stays off the grid; Return clamps it onto the grid and sends it.
+TEST(SensorpanelClicks, RegionArrowStepsTheTypedStart) {
+  PtyCamera camera(TypeFile("family15"), 65);
+  ClicksSession s("sensorpanel_clicks_region_spin");
+  ASSERT_EQ(s.session.Ask("open COM65 9600")["opened"], std::vector<int>{8});
+  s.ClickTab(0, "CCam15_GeneralDlg");
+  ASSERT_TRUE(s.TypeInto(6040, {"End", "BackSpace", "1", "0", "0", "0"}, "1000"));  // region start, 0 listed
+  ASSERT_TRUE(s.ClickArrow(6041, false));  // the lower arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 6040", "text") == "984"; })) << s.Line("ctlrect 6040", "text");
+  ASSERT_TRUE(s.ClickAt("ctlrect 6040"));
+  s.session.Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "rics=976"); })) << "Return did not send the start on the grid";
+  s.Shot("type8_general_region_spin.png");
+}
+
+// Type 6's DIP tab: an offset typed and not applied, then a click on the
+// digital gain's up arrow. The gain (not listed) steps up to its floor 0.01
+// and the focus stays in the offset, so Return sends the typed offset.
+TEST(SensorpanelClicks, DipGainArrowLeavesATypedOffset) {
+  PtyCamera camera(TypeFile("family16"), 66);
+  ClicksSession s("sensorpanel_clicks_dip_gain_spin");
+  ASSERT_EQ(s.session.Ask("open COM66 9600")["opened"], std::vector<int>{6});
+  s.ClickTab(4, "CCam16_FfcDlg");
+  ASSERT_TRUE(s.TypeInto(6420, {"End", "BackSpace", "7"}, "7"));  // digital offset
+  ASSERT_TRUE(s.ClickArrow(6411, true));                           // the gain's upper arrow
+  EXPECT_TRUE(WaitFor([&] { return s.Line("ctlrect 6410", "text") == "0.01"; })) << s.Line("ctlrect 6410", "text");
+  EXPECT_EQ(s.Line("ctlrect 6420", "text"), "7");
+  s.session.Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Sent(camera, "dios=7"); })) << "Return did not apply the typed offset";
+  s.Shot("type6_dip_gain_spin.png");
+}
+
+// Every page stands in the tab control's client area (left L, top T, right
+// R, bottom B) below its row of tabs (height H): at L + 2, T + 4 + H, as wide
+// as (R - 4) - (L + 2) and as high as (B - 2) - (T + 4 + H); on the tab the
+// program opens with as on one clicked.
+TEST(SensorpanelClicks, PagesStandInTheTabArea) {
+  PtyCamera camera(TypeFile("family16"), 67);
+  ClicksSession s("sensorpanel_clicks_page_area");
+  ASSERT_EQ(s.session.Ask("open COM67 9600")["opened"], std::vector<int>{6});
+  for (int tab : {-1, 4}) {
+    if (tab >= 0) s.ClickTab(tab, "CCam16_FfcDlg");
+    std::map<std::string, std::vector<int>> where = s.session.Ask("where");
+    const std::vector<int>& t = where["tabs"];
+    const std::vector<int>& p = where["page"];
+    const std::vector<int> title = s.session.Ask("tabrect 0")["rect"];
+    ASSERT_EQ(t.size(), 4u);
+    ASSERT_EQ(p.size(), 4u);
+    ASSERT_EQ(title.size(), 4u);
+    const int left = t[0], top = t[1], right = t[0] + t[2], bottom = t[1] + t[3], h = title[3];
+    EXPECT_EQ(p[0], left + 2) << "tab " << tab;
+    EXPECT_EQ(p[1], top + 4 + h) << "tab " << tab;
+    EXPECT_EQ(p[2], (right - 4) - (left + 2)) << "tab " << tab;
+    EXPECT_EQ(p[3], (bottom - 2) - (top + 4 + h)) << "tab " << tab;
+  }
 }
 
 // The main dialog's message boxes are captioned "Information" in Chinese too.

@@ -598,6 +598,27 @@ TEST(Protocol, MarkersAndKeysAreWholeTokens) {
   EXPECT_EQ(value, "5");
 }
 
+// The scan reads a probe reply by the key's first occurrence as plain text.
+TEST(ScanReplies, AKeyIsFoundAtItsFirstOccurrence) {
+  const struct {
+    const char* reply;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"\nType=QE12KCL-123KM\r\nSerial=A1\r>Ok\r", "Type", "QE12KCL-123KM"},
+      // "Type" inside "UserType" is the first "Type", whichever key it belongs to.
+      {"\nUserType=Mine 1\r\nType=WZ17MCXP-239C\r", "Type", "Mine1"},
+      {"\nUserType=Mine\r\nType=WZ17MCXP-239C\r", "UserType", "Mine"},
+      {"SN: 0042 \r", "SN", "0042"},
+      {"Type=a:b\r", "Type", "a:b"},  // "=" before ":"
+      {"Type=\r", "Type", ""},
+      {"Type=QE9KCL-13KC", "Type", "Unknown"},  // no carriage return after it
+      {"Type QE9KCL\r", "Type", "Unknown"},     // neither "=" nor ":"
+      {"\nSerial=1\r", "Type", "Unknown"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FirstKeyValue(c.reply, c.key), c.value) << c.reply;
+}
+
 TEST(FirmwareWindow, RemainingTime) {
   EXPECT_EQ(RemainingTimeText(0), "00:01");
   EXPECT_EQ(RemainingTimeText(59000), "01:00");

@@ -249,6 +249,23 @@ TEST(AreaScanIView, Cam22TakesTheCamerasRangesAtItsListing) {
   EXPECT_EQ(picture->m_nPictureId, shown.page->IsDlgButtonChecked(1010) ? 194 : 193);
 }
 
+// A refused sensor mode is told in the status line and in the page's own
+// plain box (the text and OK), in the language chosen.
+TEST(AreaScanIView, ARefusedSensorModeIsToldInThePlainBox) {
+  for (int language : {1, 0}) {
+    Shown shown("family21", "CCam21_ViewDlg", 49, 1);
+    ASSERT_NE(shown.page, nullptr);
+    shown.host.language = language;
+    Perform(shown.host, *shown.page, Busy);
+    Perform(shown.host, *shown.page, Select(1033, 0));
+    const std::string text = language == 1 ? "The camera type has changed. Please open the camera again!"
+                                           : "相机类型已发生改变，请重新打开相机！";
+    EXPECT_EQ(shown.host.status, text);
+    EXPECT_EQ(shown.host.plainMessages, std::vector<std::string>{text});
+    EXPECT_TRUE(shown.host.information.empty());
+  }
+}
+
 TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
   {
     SCOPED_TRACE("editor, type 54: gamma table written with the LUT off, then on");
@@ -918,6 +935,9 @@ const PageCases kPages[] = {
          {"5000 by Enter sends 4096", 31, 0, {Type(1017, "5000"), Enter(1017)}, {"list", "ricc=4096"}},
          {"arrows step by 64 and send nothing", 31, 0, {Spin(1014, 1)}, {"list"}, {{1013, "3072"}}},
          {"arrow down from 3072 gives 3008", 31, 0, {Spin(1014, -1)}, {"list"}, {{1013, "3008"}}},
+         // The chosen rate stays the page's after a refusal: a later choice elsewhere keeps it shown.
+         {"a refused rate stays the page's", 31, 0, {Refuse("BAUD"), Select(1036, 8), Select(1033, 1)},
+          {"list", "BAUD=380400", "pclk=1"}, {}, {}, {}, {}, {{1036, 8}, {1033, 1}}},
          {"ROI off lists and shows the full frame", 31, 0, {Check(1010, false)}, {"list", "sroi=0", "list"},
           {{1019, "4096(H) X 3072(V)"}}, {}, {1010}},
          {"a conflicting ROI switch goes back and is reported", 31, 0, {ConflictOn("sroi"), Check(1010, false)},

@@ -182,6 +182,8 @@ const PageCases kPages[] = {
          {"exposure floor", 28, 0, {Type(1113, "0.5"), Leave(1113)}, {"list"}, {{1113, "1"}}},
          {"an up step of 0.001 is sent with three decimals", 28, 0, {Spin(1111, 1), Click(1112)},
           {"list", "tprd=100.001"}, {{1110, "100.001"}}},
+         {"a line-period arrow leaves a typed exposure where it is", 28, 0, {Type(1113, "500"), Spin(1111, 1)},
+          {"list"}, {{1110, "100.001"}, {1113, "500"}}},
          {"a refused rate stays chosen", 28, 0, {Select(1106, 8)}, {"list", "BAUD=380400"}, {}, {}, {}, {},
           {{1106, 8}}},
          {"pre-ADC gain x3.34", 28, 0, {Click(1104)}, {"list", "pagn=3"}, {}, {1104}, {1101}},
@@ -207,7 +209,10 @@ const PageCases kPages[] = {
           {"list", "texp=50"}, {{1129, "50"}}, {}, {}, {}, {}, "", kExposureConflict},
          {"a plain refusal reports nothing", 26, 0, {Refuse("texp"), Type(1129, "50"), Click(1131)},
           {"list", "texp=50"}},
-         {"Enter clamps the line period", 26, 0, {Type(1132, "-5"), Enter(1132)}, {"list", "tprd=0"}},
+         // Enter sends the line period as typed; leaving the edit clamps it first.
+         {"Enter sends the line period as typed", 26, 0, {Type(1132, "-5"), Enter(1132)}, {"list", "tprd=-5"}},
+         {"leaving the line period clamps it", 26, 0, {Type(1132, "-5"), Leave(1132), Click(1134)},
+          {"list", "tprd=0"}, {{1132, "0"}}},
          {"digital gain under its upper-case key", 26, 0, {Type(1135, "9"), Enter(1135)}, {"list", "DIGN=8.000"}},
          {"ADC gain clamped", 26, 0, {Type(1121, "10"), Enter(1121)}, {"list", "adgn=40"}, {{1121, "40"}}},
      }},
@@ -719,6 +724,24 @@ TEST_F(PageRules, FlatFieldControlsFollowTheListing) {
     for (unsigned id : c.disabled) EXPECT_FALSE(page->GetDlgItem(static_cast<int>(id))->IsWindowEnabled()) << id;
     page->DestroyWindow();
     host.DestroyWindow();
+  }
+}
+
+// Family 07's listed link mode names five pairs of tap number and data format:
+// any other value leaves both lists as they are.
+TEST_F(PageRules, Family07ShowsTheFiveListedLinkModes) {
+  const struct {
+    const char* clnk;
+    int tap, format;  // shown after the listing: 1 and 1 are the camera's start
+  } cases[] = {{"0", 0, 0}, {"3", 1, 1}, {"4", 2, 0}, {"5", 1, 1}, {"9", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clnk);
+    OpenPage open("CCam07_GeneralDlg", "family07", 26);
+    ASSERT_NE(open.page, nullptr);
+    open.host.SendCommand((std::string("clnk=") + c.clnk).c_str(), 2000, 1);  // the camera's own change
+    open.host.ReadListing();
+    EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1124))->GetCurSel(), c.tap);
+    EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1125))->GetCurSel(), c.format);
   }
 }
 

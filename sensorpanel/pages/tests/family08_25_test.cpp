@@ -381,6 +381,13 @@ const PageCases kFamily15And16[] = {
          {"leaving a region edit sends nothing", 8, 0, {Type(6050, "2048"), Click(6052), Type(6040, "1000"), Leave(6040)},
           {"list", "ricc=2048"}, {{6040, "992"}}},
          {"regions at least 32 wide", 8, 0, {Type(6050, "10"), Leave(6050)}, {"list"}, {{6050, "32"}}},
+         // An arrow steps by 16 from the value shown; the clamp comes when the edit is left.
+         {"an arrow keeps a start off the grid", 8, 0, {Type(6040, "1000"), Spin(6041, -1)}, {"list"},
+          {{6040, "984"}}},
+         {"an arrow may pass the limit until the edit is left", 8, 0,
+          {Type(6040, "4060"), Spin(6041, 1), Leave(6040)}, {"list"}, {{6040, "4064"}}},
+         {"an arrow past the limit shows the stepped value", 8, 0, {Type(6040, "4060"), Spin(6041, 1)}, {"list"},
+          {{6040, "4076"}}},
          {"a smaller count refills the index list and resets a lost index",
           8,
           0,
