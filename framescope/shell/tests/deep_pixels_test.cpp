@@ -24,6 +24,7 @@
 #include "LineProfileDocks.h"
 #include "MolbAdvancedHistogram.h"
 #include "MolbTableWidget.h"
+#include "MolbRoiHistogram.h"
 #include "MolbPlot.h"
 #include "IQtImageFftWidget.h"
 #include "QCustomPictureWidget.h"
@@ -719,6 +720,53 @@ class DeepTools : public DeepPixels {
       EXPECT_EQ(plot->coordinate()->labelText(1, 4), QString::number(bins)) << "the bin axis ends at 2^bits";
       shoot((std::string("deep/tools_") + e.name + "_" + command + ".png").c_str());
       clickTool(command);
+    }
+
+    // The region window, over a region dragged on the view: its frame
+    // column holds the region's first channel.
+    {
+      clickTool("actionROi_Analytics");
+      auto* roi = shown<MolbRoiHistogram>();
+      ASSERT_NE(roi, nullptr);
+      MolbGLWidget* view = central()->view();
+      const QPoint a = view->rect().center() - QPoint(60, 40), b = view->rect().center() + QPoint(50, 30);
+      // A double click clears the region of the source before, whose corner
+      // the press would otherwise take.
+      QTest::mouseDClick(view, Qt::LeftButton, {}, a);
+      QTest::mousePress(view, Qt::LeftButton, {}, a, 300);
+      QTest::mouseMove(view, b, 200);
+      QTest::mouseRelease(view, Qt::LeftButton, {}, b, 50);
+      const QRect region = central()->roiRect().normalized();
+      ASSERT_GT(region.width(), 10);
+      unsigned rLow = ~0u, rHigh = 0;
+      double rSum = 0;
+      int rn = 0;
+      bool open = false;  // a pixel the description leaves open: min and average not known
+      for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+          if (e.unknown(x, y)) {
+            open = true;
+            continue;
+          }
+          const unsigned v = e.at(x, y)[e.colour ? 2 : 0];
+          rLow = std::min(rLow, v);
+          rHigh = std::max(rHigh, v);
+          rSum += v;
+          ++rn;
+        }
+      const bool shows = QTest::qWaitFor(
+          [&] {
+            return (open || labelOf(roi, "label_frameMin") == QString::number(rLow)) &&
+                   labelOf(roi, "label_frameMax") == QString::number(rHigh) &&
+                   near(labelOf(roi, "label_frameAverage"), rSum / rn, open ? slack : 1.0);
+          },
+          kWait);
+      EXPECT_TRUE(shows) << "region " << region.left() << "," << region.top() << " .. " << region.right() << ","
+                           << region.bottom() << ": min " << labelOf(roi, "label_frameMin").toStdString() << " (" << rLow
+                           << "), max " << labelOf(roi, "label_frameMax").toStdString() << " (" << rHigh << "), average "
+                           << labelOf(roi, "label_frameAverage").toStdString() << " (" << rSum / rn << ")";
+      EXPECT_EQ(roi->findChild<ZunHistogramCurve*>()->binCount(), bins);
+      clickTool("actionROi_Analytics");
     }
 
     // The marker's text in the status bar.
