@@ -25,6 +25,8 @@
 #include "MolbAdvancedHistogram.h"
 #include "MolbTableWidget.h"
 #include "MolbRoiHistogram.h"
+#include "ZunBadPixelDlg.h"
+#include <QTableView>
 #include "MolbPlot.h"
 #include "IQtImageFftWidget.h"
 #include "QCustomPictureWidget.h"
@@ -656,6 +658,20 @@ class DeepTools : public DeepPixels {
     return camera;
   }
 
+  // A region dragged on the view between points off its centre; the image
+  // pixels it covers.
+  static QRect dragRegion(QPoint from, QPoint to) {
+    MolbGLWidget* view = central()->view();
+    const QPoint a = view->rect().center() + from, b = view->rect().center() + to;
+    // A double click clears the region of the source before, whose corner
+    // the press would otherwise take.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, a);
+    QTest::mousePress(view, Qt::LeftButton, {}, a, 300);
+    QTest::mouseMove(view, b, 200);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, b, 50);
+    return central()->roiRect().normalized();
+  }
+
   // The histogram windows, the marker, the pixel value table and the
   // horizontal line profile, each opened from the tool bar, against `e`.
   static void checkWindows(const Expected& e) {
@@ -728,15 +744,7 @@ class DeepTools : public DeepPixels {
       clickTool("actionROi_Analytics");
       auto* roi = shown<MolbRoiHistogram>();
       ASSERT_NE(roi, nullptr);
-      MolbGLWidget* view = central()->view();
-      const QPoint a = view->rect().center() - QPoint(60, 40), b = view->rect().center() + QPoint(50, 30);
-      // A double click clears the region of the source before, whose corner
-      // the press would otherwise take.
-      QTest::mouseDClick(view, Qt::LeftButton, {}, a);
-      QTest::mousePress(view, Qt::LeftButton, {}, a, 300);
-      QTest::mouseMove(view, b, 200);
-      QTest::mouseRelease(view, Qt::LeftButton, {}, b, 50);
-      const QRect region = central()->roiRect().normalized();
+      const QRect region = dragRegion(QPoint(-60, -40), QPoint(50, 30));
       ASSERT_GT(region.width(), 10);
       unsigned rLow = ~0u, rHigh = 0;
       double rSum = 0;
@@ -767,6 +775,66 @@ class DeepTools : public DeepPixels {
                            << labelOf(roi, "label_frameAverage").toStdString() << " (" << rSum / rn << ")";
       EXPECT_EQ(roi->findChild<ZunHistogramCurve*>()->binCount(), bins);
       clickTool("actionROi_Analytics");
+    }
+
+    // Bad-pixel detection over a dragged region: with every channel's upper
+    // bound typed in the middle of its samples there, "Out of Range" lists
+    // exactly the pixels above all bounds, each with its samples.
+    {
+      clickTool("actionBad_Pixel");
+      auto* bad = shown<ZunBadPixelDlg>();
+      ASSERT_NE(bad, nullptr);
+      const QRect region = dragRegion(QPoint(-40, -30), QPoint(40, 25));
+      ASSERT_GT(region.width(), 10);
+      unsigned lows[3] = {~0u, ~0u, ~0u}, highs[3] = {0, 0, 0};
+      for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+          for (int c = 0; c < 3; ++c) {
+            lows[c] = std::min(lows[c], e.at(x, y)[c]);
+            highs[c] = std::max(highs[c], e.at(x, y)[c]);
+          }
+      const int channels = e.colour ? 3 : 1;
+      unsigned bounds[3];
+      const char* rows[3] = {"R", "G", "B"};
+      for (int c = 0; c < channels; ++c) {
+        bounds[c] = lows[c] == highs[c] ? lows[c] - 1 : (lows[c] + highs[c]) / 2;  // a flat channel: all above
+        auto* spin = bad->findChild<QSpinBox*>(QString("spinBox_%1Max").arg(rows[c]));
+        ASSERT_NE(spin, nullptr);
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spin, QString::number(bounds[c]));
+        QTest::keyClick(spin, Qt::Key_Tab);
+        EXPECT_EQ(spin->value(), static_cast<int>(bounds[c])) << rows[c] << " up to " << spin->maximum();
+      }
+      QMap<QPair<int, int>, QString> listed;
+      for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+          const auto v = e.at(x, y);
+          bool above = true;
+          for (int c = 0; c < channels; ++c) above = above && v[c] > bounds[c];
+          if (above && !e.unknown(x, y))
+            listed[{x, y}] = e.colour ? QString("%1,%2,%3").arg(v[0]).arg(v[1]).arg(v[2]) : QString::number(v[0]);
+        }
+      ASSERT_FALSE(listed.isEmpty());
+      auto* calc = bad->findChild<QPushButton*>("pushButton_calc");
+      QTest::mouseClick(calc, Qt::LeftButton);
+      auto* table = bad->findChild<QTableView*>("tableView_single");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return bad->isEnabled() && table->model()->rowCount() > 0; }, kWait));
+      QAbstractItemModel* m = table->model();
+      int found = 0, wrong = 0;
+      for (int r = 0; r < m->rowCount(); ++r) {
+        const int x = m->index(r, 1).data().toInt(), y = m->index(r, 2).data().toInt();
+        if (e.unknown(x, y)) continue;
+        const auto it = listed.constFind({x, y});
+        if (it != listed.constEnd() && *it == m->index(r, 3).data().toString())
+          ++found;
+        else if (wrong++ < 3)
+          ADD_FAILURE() << "listed (" << x << ", " << y << ") " << m->index(r, 3).data().toString().toStdString();
+      }
+      EXPECT_EQ(found, listed.size());
+      EXPECT_EQ(wrong, 0);
+      shoot((std::string("deep/tools_") + e.name + "_bad_pixel.png").c_str());
+      clickTool("actionBad_Pixel");
     }
 
     // The marker's text in the status bar.
