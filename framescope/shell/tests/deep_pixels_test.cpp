@@ -345,6 +345,29 @@ class DeepPixels : public CxpCamera {
         kWait);
   }
 
+  // Opens the view's context menu and clicks "Display Mode" -> `entry`.
+  static void chooseDisplayMode(const char* entry) {
+    MolbGLWidget* view = central()->view();
+    QMenu* menu = central()->contextMenu();
+    QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QAction* modes = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == "Display Mode") modes = a;
+    ASSERT_NE(modes, nullptr);
+    QTest::mouseMove(menu, menu->actionGeometry(modes).center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(modes).center());
+    QMenu* sub = modes->menu();
+    ASSERT_TRUE(QTest::qWaitFor([sub] { return sub->isVisible(); }, 5000));
+    QAction* chosen = nullptr;
+    for (QAction* a : sub->actions())
+      if (a->isVisible() && a->text() == entry) chosen = a;
+    ASSERT_NE(chosen, nullptr) << entry;
+    QTest::mouseMove(sub, sub->actionGeometry(chosen).center());
+    QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(chosen).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+  }
+
   // The adaptive window, back again.
   static void chooseAdaptive() {
     displaySetting([](QBaseDialog* d) {
@@ -463,28 +486,6 @@ TEST_F(DeepPixels, AModeTheNextPictureCannotShowBecomesItsColourMode) {
   three.fill(qRgb(40, 100, 160));
   ASSERT_TRUE(three.save(dir + "/three.png"));
 
-  // Opens the context menu and clicks "Display Mode" -> `entry`.
-  const auto chooseMode = [](const char* entry) {
-    MolbGLWidget* view = central()->view();
-    QMenu* menu = central()->contextMenu();
-    QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
-    QAction* modes = nullptr;
-    for (QAction* a : menu->actions())
-      if (a->text() == "Display Mode") modes = a;
-    ASSERT_NE(modes, nullptr);
-    QTest::mouseMove(menu, menu->actionGeometry(modes).center());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(modes).center());
-    QMenu* sub = modes->menu();
-    ASSERT_TRUE(QTest::qWaitFor([sub] { return sub->isVisible(); }, 5000));
-    QAction* chosen = nullptr;
-    for (QAction* a : sub->actions())
-      if (a->isVisible() && a->text() == entry) chosen = a;
-    ASSERT_NE(chosen, nullptr) << entry;
-    QTest::mouseMove(sub, sub->actionGeometry(chosen).center());
-    QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(chosen).center());
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
-  };
   // The entry of "Display Mode" the menu marks, read with a right click.
   const auto markedMode = [] {
     // The render thread's word of a corrected mode was sent before the picture it made.
@@ -506,7 +507,7 @@ TEST_F(DeepPixels, AModeTheNextPictureCannotShowBecomesItsColourMode) {
   QString seen;
   ASSERT_TRUE(chooseFile("actionOpen_Image", dir, "four.png", QDialogButtonBox::Open));
   ASSERT_TRUE(showsAtCentre(qRgb(30, 90, 150), &seen)) << "shown " << seen.toStdString();
-  chooseMode("Clear");
+  chooseDisplayMode("Clear");
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(showsAtCentre(qRgb(200, 200, 200), &seen)) << "the fourth sample: shown " << seen.toStdString();
 
@@ -842,14 +843,16 @@ class DeepTools : public DeepPixels {
     ASSERT_TRUE(window->acquisition()->markerPosition(mx, my));
     const auto m = e.at(mx, my);
     const QString value = e.colour ? QString("%1,%2,%3").arg(m[0]).arg(m[1]).arg(m[2]) : QString::number(m[0]);
-    EXPECT_EQ(window->statusLabel("marker")->text(), QString("Marker(%1,%2) Value(%3)").arg(mx).arg(my).arg(value));
+    EXPECT_EQ(window->statusLabel("marker")->text().toStdString(),
+              QString("Marker(%1,%2) Value(%3)").arg(mx).arg(my).arg(value).toStdString());
 
     // The pixel value table's cell of the marker.
     clickTool("actionData_Grid");
     auto* grid = shown<MolbTableWidget>();
     ASSERT_NE(grid, nullptr);
     const QString cell = grid->table()->model()->index(my, mx).data().toString();
-    EXPECT_EQ(cell, e.colour ? QString("%1 %2 %3").arg(m[0]).arg(m[1]).arg(m[2]) : QString::number(m[0]));
+    EXPECT_EQ(cell.toStdString(),
+              (e.colour ? QString("%1 %2 %3").arg(m[0]).arg(m[1]).arg(m[2]) : QString::number(m[0])).toStdString());
     clickTool("actionData_Grid");
 
     // The horizontal profile: every value is a sample of the marker's row.
@@ -1069,6 +1072,84 @@ TEST_F(DeepTools, CapturesCompareTheSamplesAtTheirDepthAndOrder) {
     }
     clickTool("actionAdvanced_Analytics");
   }
+  arv_fake_camera_set_fill_pattern(camera, nullptr, nullptr);
+  choosePixelFormat("Mono8");
+}
+
+
+// A Bayer mosaic of 12 bits shown one plane at a time (the view's "Display
+// Mode" entries Channel0 .. Channel3: the upper left, upper right, lower left
+// and lower right sample of each 2 x 2 cell): the marker set by a click, the
+// horizontal line profile and the histogram read the plane's samples, not
+// the frame's pixel of the same coordinates.
+TEST_F(DeepTools, BayerPlanesShowTheirOwnSamples) {
+  ArvFakeCamera* camera = streamRamp();
+  if (HasFatalFailure()) return;
+  rampBits = 12;
+  choosePixelFormat("BayerRG12");
+  grabSome();
+  if (HasFatalFailure()) return;
+  const int w = static_cast<int>(cameraInt("Width")), h = static_cast<int>(cameraInt("Height"));
+  const struct {
+    const char* entry;
+    int dx, dy;  // the plane's sample in each cell
+  } kPlanes[] = {{"Channel0", 0, 0}, {"Channel1", 1, 0}, {"Channel2", 0, 1}, {"Channel3", 1, 1}};
+  QWareFromXWidget* dock = window->findChild<QWareFromXWidget*>();
+  ASSERT_NE(dock, nullptr);
+  QTest::mouseClick(window->toolBar()->widgetForAction(dock->toggleViewAction()), Qt::LeftButton);
+  for (const auto& plane : kPlanes) {
+    SCOPED_TRACE(plane.entry);
+    const auto sample = [&](int x, int y) { return rampAt(2 * x + plane.dx, 2 * y + plane.dy); };
+    chooseDisplayMode(plane.entry);
+    if (HasFatalFailure()) break;
+    MolbGLWidget* view = central()->view();
+    // A click on plane pixel (37, 29).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->displayParameters().imageWidth == w; }, kWait));
+    QTest::qWait(200);  // the view took the plane's size
+    const ViewDisplayParam& p = view->displayParameters();
+    const QPoint at(static_cast<int>(p.offsetX + 37.5 * p.scale), static_cast<int>(p.offsetY + 29.5 * p.scale));
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    int mx = -1, my = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->acquisition()->markerPosition(mx, my) && mx == 37 && my == 29; }, kWait))
+        << mx << ", " << my;
+    EXPECT_EQ(window->statusLabel("marker")->text().toStdString(),
+              QString("Marker(37,29) Value(%1)").arg(sample(37, 29)).toStdString());
+    // The profile along the marker's plane row.
+    QSet<unsigned> row;
+    for (int x = 0; x < w / 2; ++x) row << sample(x, my);
+    ASSERT_TRUE(QTest::qWaitFor([dock] { return dock->profileSamples().size() > 10; }, kWait));
+    int outside = 0;
+    for (const ProfileSample& s : dock->profileSamples())
+      outside += !row.contains(static_cast<unsigned>(s.values[MolbLineCurve::Red]));
+    EXPECT_EQ(outside, 0) << "of " << dock->profileSamples().size() << " profile values, not of plane row " << my;
+    // The histogram's frame: the plane.
+    unsigned low = ~0u, high = 0;
+    double sum = 0;
+    for (int y = 0; y < h / 2; ++y)
+      for (int x = 0; x < w / 2; ++x) {
+        low = std::min(low, sample(x, y));
+        high = std::max(high, sample(x, y));
+        sum += sample(x, y);
+      }
+    clickTool("actionImage_Analytics");
+    auto* histogram = shown<MolbHistogram>();
+    ASSERT_NE(histogram, nullptr);
+    const QString average = QString::number(static_cast<int>(sum / (w / 2 * (h / 2))));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return labelOf(histogram, "label_frameMin") == QString::number(low) &&
+                 labelOf(histogram, "label_frameMax") == QString::number(high) &&
+                 labelOf(histogram, "label_frameAverage") == average;
+        },
+        kWait))
+        << labelOf(histogram, "label_frameMin").toStdString() << " " << labelOf(histogram, "label_frameMax").toStdString()
+        << " " << labelOf(histogram, "label_frameAverage").toStdString() << " (" << low << " " << high << " "
+        << average.toStdString() << ")";
+    shoot((std::string("deep/plane_") + plane.entry + ".png").c_str());
+    clickTool("actionImage_Analytics");
+  }
+  QTest::mouseClick(window->toolBar()->widgetForAction(dock->toggleViewAction()), Qt::LeftButton);
+  chooseDisplayMode("Bayer");
   arv_fake_camera_set_fill_pattern(camera, nullptr, nullptr);
   choosePixelFormat("Mono8");
 }
