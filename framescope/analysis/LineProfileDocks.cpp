@@ -20,6 +20,8 @@ int readFramePixel(QPoint image, double values[4]) {
   return view.channels;
 }
 
+int ProfileViewSource::pixelValue(QPoint image, double values[4]) const { return readFramePixel(image, values); }
+
 int currentChannelCount() {
   QReadLocker hold(&frameLock);
   return currentFrame ? currentFrame->channels : 0;
@@ -101,7 +103,7 @@ void LineProfileDock::slot_update_Line_Profile() {
     const int along = (horizontal_ ? a.x() : a.y()) + i;
     const QPoint p = view_->imagePositionOf(horizontal_ ? QPoint(along, m.y()) : QPoint(m.x(), along));
     double v[4];
-    readFramePixel(p, v);
+    view_->pixelValue(p, v);
     // Vertical plots store their values mirrored, so they grow to the left.
     auto stored = [&](double value) { return static_cast<int>(horizontal_ ? value : max - value); };
     ProfileSample& s = samples_[i];

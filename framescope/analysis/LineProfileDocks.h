@@ -24,6 +24,10 @@ class ProfileViewSource {
   virtual QPoint imagePositionOf(QPoint view) const = 0;
   virtual bool showAxes() const = 0;  // "lineProfileCoordinate"
   virtual bool barMode() const = 0;   // "lineProfileBar"
+  // The samples of the frame pixel the view shows at image pixel `image`
+  // (blue, green, red, clear; a gray value first), as readFramePixel gives
+  // them for a view that shows the frame as it is. Returns the channel count.
+  virtual int pixelValue(QPoint image, double values[4]) const;
 };
 
 // The samples of a pixel of currentFrame (blue, green, red, clear; a gray value

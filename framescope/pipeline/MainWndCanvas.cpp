@@ -39,6 +39,16 @@ void effectiveImageSize(const ViewDisplayParam& p, int* width, int* height) {
       p.displayFormat == 5 || p.displayFormat == 6 || plane ? p.imageHeight / 2 : p.imageHeight;
 }
 
+FramePixel framePixelOf(int displayFormat, bool bayerPlane, int x, int y) {
+  if (displayFormat == 5 || displayFormat == 6) return {x, 2 * y + displayFormat - 5};
+  if (displayFormat == 7 || displayFormat == 8) return {2 * x + displayFormat - 7, y};
+  if (bayerPlane && singleChannel(displayFormat)) {
+    static constexpr int kRow[4] = {1, 0, 0, 1}, kColumn[4] = {0, 1, 0, 1};
+    return {2 * x + kColumn[displayFormat - 1], 2 * y + kRow[displayFormat - 1]};
+  }
+  return {x, y};
+}
+
 int bayerCodeFor(int bayerCode, bool flipX, bool flipY) {
   static constexpr int kCodes[4][4] = {
       {48, 49, 47, 46}, {46, 47, 49, 48}, {49, 48, 46, 47}, {47, 46, 48, 49}};
@@ -173,25 +183,17 @@ void MainWndCanvas::prepareFrame() {
   if (format == 5 || format == 6) {
     for (int r = 0; r < height; ++r)
       std::memcpy(prepared->data + static_cast<size_t>(r) * prepared->step,
-                  frame->data + static_cast<size_t>(2 * r + (format - 5)) * frame->step,
+                  frame->data + static_cast<size_t>(framePixelOf(format, false, 0, r).y) * frame->step,
                   frame->step);
-  } else if (format == 7 || format == 8) {
+  } else if (format >= 7 || (bayer && singleChannel(format))) {
+    // Columns or a Bayer plane: pixel by pixel (a plane's pixels are one sample).
     const int pixel = sampleBytes * channels;
     for (int r = 0; r < height; ++r)
-      for (int c = 0; c < width; ++c)
-        std::memcpy(
-            prepared->data + static_cast<size_t>(r) * prepared->step + c * pixel,
-            frame->data + static_cast<size_t>(r) * frame->step + (2 * c + (format - 7)) * pixel,
-            pixel);
-  } else if (bayer && singleChannel(format)) {
-    static constexpr int kRow[4] = {1, 0, 0, 1}, kColumn[4] = {0, 1, 0, 1};
-    const int a = kRow[format - 1], b = kColumn[format - 1];
-    for (int i = 0; i < height; ++i)
-      for (int j = 0; j < width; ++j)
-        std::memcpy(
-            prepared->data + static_cast<size_t>(i) * prepared->step + j * sampleBytes,
-            frame->data + static_cast<size_t>(2 * i + a) * frame->step + (2 * j + b) * sampleBytes,
-            sampleBytes);
+      for (int c = 0; c < width; ++c) {
+        const FramePixel at = framePixelOf(format, bayer, c, r);
+        std::memcpy(prepared->data + static_cast<size_t>(r) * prepared->step + c * pixel,
+                    frame->data + static_cast<size_t>(at.y) * frame->step + at.x * pixel, pixel);
+      }
   } else if (bayer) {
     const int code = bayerCodeFor(param.bayerCode, frameFlippedX, frameFlippedY);
     lock.unlock();

@@ -49,6 +49,15 @@ struct DisplaySnapshot {
 
 // Effective image size of a display format: halved for rows, columns and Bayer planes.
 void effectiveImageSize(const ViewDisplayParam& p, int* width, int* height);
+struct FramePixel {
+  int x, y;
+};
+// The pixel of the frame that a display format shows at (x, y) of its
+// picture: rows (5, 6) and columns (7, 8) take every second line from the
+// first or the second, a Bayer plane (1 to 4 with `bayerPlane`) one sample
+// of each 2 x 2 cell (blue lower left, green upper right, red upper left,
+// clear lower right); every other format shows the frame's own pixel.
+FramePixel framePixelOf(int displayFormat, bool bayerPlane, int x, int y);
 // Bayer conversion code for a Bayer phase (1 to 4) seen through the view's flips.
 int bayerCodeFor(int bayerCode, bool flipX, bool flipY);
 

@@ -226,11 +226,15 @@ void MolbGLWidget::setOffsetY(double y) {
   wakeCanvas(true);
 }
 
+// (x, y) is a pixel of the picture shown: of a row, column or Bayer-plane
+// picture the frame pixel it shows is read.
 std::array<double, 4> MolbGLWidget::pixelValue(int x, int y) const {
   FrameLocker lock(FrameLocker::kRead);
-  if (!currentFrame || x < 0 || y < 0 || x >= currentFrame->width || y >= currentFrame->height)
-    return {};
-  return getImageBufferPixel(currentFrame, y, x);
+  if (!currentFrame || x < 0 || y < 0) return {};
+  const bool plane = currentFrame->channels == 1 && displayParam.bayerCode != 0;
+  const FramePixel at = framePixelOf(displayParam.displayFormat, plane, x, y);
+  if (at.x >= currentFrame->width || at.y >= currentFrame->height) return {};
+  return getImageBufferPixel(currentFrame, at.y, at.x);
 }
 
 int MolbGLWidget::frameChannels() const {

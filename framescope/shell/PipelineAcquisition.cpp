@@ -32,6 +32,13 @@ class PipelineAcquisition::ProfileSource : public ProfileViewSource {
   QPoint imagePositionOf(QPoint at) const override { return view_ ? view_->viewToImage(at.x(), at.y()) : QPoint(); }
   bool showAxes() const override { return lineProfileCoordinate; }
   bool barMode() const override { return lineProfileBar; }
+  // The frame pixel of what the view shows: a row, column or Bayer plane.
+  int pixelValue(QPoint image, double values[4]) const override {
+    if (!view_) return ProfileViewSource::pixelValue(image, values);
+    const std::array<double, 4> v = view_->pixelValue(image.x(), image.y());
+    std::copy(v.begin(), v.end(), values);
+    return view_->frameChannels();
+  }
 
  private:
   QPointer<MolbMainWidget> view_;
@@ -229,11 +236,10 @@ bool PipelineAcquisition::markerPosition(int& x, int& y) const {
   return x >= 0 && y >= 0;
 }
 
+// The marker's samples, as the profile docks read theirs.
 int PipelineAcquisition::pixelValue(int x, int y, double values[4]) const {
-  if (!view_) return AcquisitionPort::pixelValue(x, y, values);
-  const std::array<double, 4> v = view_->pixelValue(x, y);
-  std::copy(v.begin(), v.end(), values);
-  return view_->frameChannels();
+  if (!view_ || !profileSource_) return AcquisitionPort::pixelValue(x, y, values);
+  return profileSource_->pixelValue(QPoint(x, y), values);
 }
 
 int PipelineAcquisition::frameBitDepth() const { return thread_->frameBitDepth(); }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "MainWndCanvas.h"
+
 ImageBuffer statisticsFrame;
 QReadWriteLock statisticsFrameLock;
 
@@ -29,9 +31,9 @@ void copyFrameForStatistics(const ImageBuffer* frame, int bayerCode, int viewMod
   QWriteLocker lock(&statisticsFrameLock);
   if (frame->channels == 1 && bayerCode != 0 && viewMode >= 1 && viewMode <= 4) {
     if (!shape(statisticsFrame, frame->width / 2, frame->height / 2, frame->depth, 1)) return;
-    // Position of the plane's sample in each 2 x 2 cell, by view mode.
-    static const int kOffsets[5][2] = {{0, 0}, {0, 1}, {1, 0}, {0, 0}, {1, 1}};
-    const int dx = kOffsets[viewMode][0], dy = kOffsets[viewMode][1];
+    // The plane the view shows: its sample's place in each 2 x 2 cell.
+    const FramePixel cell = framePixelOf(viewMode, true, 0, 0);
+    const int dx = cell.x, dy = cell.y;
     if (frame->depth > 8)
       extractPlane<uint16_t>(*frame, statisticsFrame, dx, dy);
     else
