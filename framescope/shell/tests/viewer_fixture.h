@@ -16,6 +16,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QApplication>
@@ -104,6 +106,22 @@ class Viewer : public ::testing::Test {
         },
         5000);
     return shown ? tool : nullptr;
+  }
+
+  // Clicks the menu bar's `top`, then each entry of `path` in the menus it opens.
+  static void clickMenu(const char* top, std::initializer_list<QAction*> path) {
+    QMenuBar* bar = window->contentWidget()->menuBar();
+    QMenu* menu = window->menu(top);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000)) << top;
+    for (QAction* entry : path) {
+      const QPoint at = menu->actionGeometry(entry).center();
+      QTest::mouseMove(menu, at);
+      QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+      if (!entry->menu()) break;
+      menu = entry->menu();
+      ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000)) << entry->text().toStdString();
+    }
   }
 
   // Triggers a command and photographs and cancels the modal dialog it runs;
