@@ -914,9 +914,11 @@ void MainWindow::slotTimerTimeOut() {
   if (!firstTick_) {
     firstTick_ = true;
     if (!openStartFile()) {
-      // A file of this process's own (made private and unique by the system), gone once loaded.
-      QTemporaryFile file(QDir::tempPath() + QStringLiteral("/Framescope-XXXXXX.png"));
-      if (!file.open() || !QPixmap(QStringLiteral(":/Image/BackgroundSpecial")).save(&file, "PNG"))
+      // A file of this process's own (made private and unique by the system,
+      // not a name in a folder other users share), gone once loaded.
+      QTemporaryFile file(QDir::tempPath() + QStringLiteral("/Framescope-XXXXXX.bmp"));
+      if (!file.open() || !QPixmap(QStringLiteral(":/Image/BackgroundSpecial"))
+                               .save(&file, QFileInfo(file.fileName()).suffix().toLatin1().constData()))
         slot_command_status(trWindow("The loading image failed, please reload the program in case of unknown error"), 2);
       else {
         file.close();
