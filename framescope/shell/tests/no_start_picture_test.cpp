@@ -8,11 +8,15 @@
 // The fixture first: it brings Aravis' headers, which Qt's "signals" keyword would break.
 #include "viewer_fixture.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QToolBar>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "BoardLibrary.h"
+#include "GrabcoreParams.h"
 #include "LineProfileDocks.h"
 #include "MolbAdvancedHistogram.h"
 #include "MolbGLWidget.h"
@@ -20,6 +24,9 @@
 #include "MolbMainWidget.h"
 #include "QBaseFrame.h"
 #include "QBaseTitleBar.h"
+#include "PropertyThread.h"
+#include "QtZunProperty.h"
+#include "ZunFrameGrabber.h"
 
 void setViewerDebugValue(const char* value);
 
@@ -82,8 +89,10 @@ class NoStartPicture : public Viewer {
     cv::Mat deep(kHeight, kWidth, CV_16UC1);
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) deep.at<uint16_t>(y, x) = static_cast<uint16_t>(1000 * x + y);
-    EXPECT_TRUE(cv::imwrite((testDir() + "/deep.tif").toStdString(), deep));
-    return "deep.tif";
+    // A file of the case's own: cases may run at once.
+    const QString name = QStringLiteral("deep_%1.tif").arg(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    EXPECT_TRUE(cv::imwrite((testDir() + "/" + name).toStdString(), deep));
+    return name;
   }
 
   static MolbMainWidget* central() { return qobject_cast<MolbMainWidget*>(window->centralView()); }
@@ -248,6 +257,49 @@ TEST_F(NoStartPicture, ClosingDuringAScanIsRefusedWithItsNotice) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(QTest::qWaitFor([] { return idle(); }, kWait));
   EXPECT_TRUE(window->isVisible());
+}
+
+// A Camera Link board whose CC2 output is the software trigger: the command
+// is enabled only while the board grabs, and each click fires the board's
+// software trigger (its fire register).
+TEST_F(NoStartPicture, TheSoftwareTriggerOfACameraLinkBoardFollowsItsCcOutput) {
+  openCameraLinkBoard();
+  if (HasFatalFailure()) return;
+  QtCameraProperty* panel = window->cameraPanel();
+  QtZunProperty* cc2 = panel->boardEditor("CC2 Output");
+  ASSERT_NE(cc2, nullptr);
+  auto* box = dynamic_cast<QComboBox*>(cc2->widget());
+  ASSERT_NE(box, nullptr);
+  const int wanted = box->findText("Software Trigger");
+  ASSERT_GE(wanted, 0);
+  QTest::mouseClick(box, Qt::LeftButton);
+  QAbstractItemView* list = box->view();
+  ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000));
+  for (int i = box->currentIndex(); i < wanted; ++i) QTest::keyClick(list, Qt::Key_Down);
+  for (int i = box->currentIndex(); i > wanted; --i) QTest::keyClick(list, Qt::Key_Up);
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([panel] {
+    return idle() && !panel->worker()->isRunning() && currentFrameGrabber->findParamById(VRN_CC2_SOURCE)->value == 5;
+  }, kWait)) << box->currentText().toStdString();
+  QAction* trigger = window->action("actionSoftware_Trigger");
+  EXPECT_FALSE(trigger->isEnabled()) << "not while no grab runs";
+
+  clickTool("actionGrab_Continuous");
+  ASSERT_TRUE(QTest::qWaitFor([trigger] { return g_grabbing && trigger->isEnabled(); }, kWait));
+  const VORN_BOARD_HANDLE board = currentFrameGrabber->handle();
+  constexpr unsigned kFire = 160;
+  ASSERT_EQ(BoardLibrary::WriteRegister(board, kFire, 0u), 1);
+  unsigned fired = 1;
+  ASSERT_EQ(BoardLibrary::ReadRegister(board, kFire, &fired), 1);
+  ASSERT_EQ(fired, 0u);
+  clickTool("actionSoftware_Trigger");
+  ASSERT_EQ(BoardLibrary::ReadRegister(board, kFire, &fired), 1);
+  EXPECT_EQ(fired, 1u);
+  shoot("start/software_trigger.png");
+  clickTool("actionGrab_Stop");
+  ASSERT_TRUE(QTest::qWaitFor([trigger] { return !g_grabbing && !trigger->isEnabled(); }, kWait));
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !currentFrameGrabber->isOpen(); }, kWait));
 }
 
 int main(int argc, char** argv) {
