@@ -8,7 +8,6 @@
 // The fixture first: it brings Aravis' headers, which Qt's "signals" keyword would break.
 #include "viewer_fixture.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QToolBar>
 
@@ -272,12 +271,8 @@ TEST_F(NoStartPicture, TheSoftwareTriggerOfACameraLinkBoardFollowsItsCcOutput) {
   ASSERT_NE(box, nullptr);
   const int wanted = box->findText("Software Trigger");
   ASSERT_GE(wanted, 0);
-  QTest::mouseClick(box, Qt::LeftButton);
-  QAbstractItemView* list = box->view();
-  ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000));
-  for (int i = box->currentIndex(); i < wanted; ++i) QTest::keyClick(list, Qt::Key_Down);
-  for (int i = box->currentIndex(); i > wanted; --i) QTest::keyClick(list, Qt::Key_Up);
-  QTest::keyClick(list, Qt::Key_Return);
+  chooseEntry(box, wanted);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(QTest::qWaitFor([panel] {
     return idle() && !panel->worker()->isRunning() && currentFrameGrabber->findParamById(VRN_CC2_SOURCE)->value == 5;
   }, kWait)) << box->currentText().toStdString();

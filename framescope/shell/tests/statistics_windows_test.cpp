@@ -86,19 +86,11 @@ class PictureStatistics : public Viewer {
     }, kWait));
   }
 
-  // Chooses the entry `index` of a window's channel box: a click opens its
-  // list, the arrow keys go to the entry and Return takes it.
+  // Chooses the entry `index` of a window's channel box.
   static void chooseChannel(QWidget* window, int index) {
     auto* box = window->findChild<QComboBox*>("comboBox_color");
     ASSERT_NE(box, nullptr);
-    QTest::mouseClick(box, Qt::LeftButton);
-    QAbstractItemView* list = box->view();
-    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000));
-    for (int i = box->currentIndex(); i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
-    for (int i = box->currentIndex(); i > index; --i) QTest::keyClick(list, Qt::Key_Up);
-    QTest::keyClick(list, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 5000));
-    ASSERT_EQ(box->currentIndex(), index);
+    chooseEntry(box, index);
   }
 
   // The window on top of the others, alone.

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -122,6 +124,19 @@ class Viewer : public ::testing::Test {
       menu = entry->menu();
       ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000)) << entry->text().toStdString();
     }
+  }
+
+  // Chooses the entry `index` of a combo box: a click opens its list, the
+  // arrow keys go to the entry and Return takes it.
+  static void chooseEntry(QComboBox* box, int index) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000));
+    for (int i = box->currentIndex(); i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
+    for (int i = box->currentIndex(); i > index; --i) QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 5000));
+    ASSERT_EQ(box->currentIndex(), index);
   }
 
   // Triggers a command and photographs and cancels the modal dialog it runs;
