@@ -31,6 +31,9 @@ void StatWorker::run() {
         }
         if (job_.source.refresh) job_.source.refresh();
       }
+      // The advanced window's own copy: with no frame to copy the worker
+      // ends, and runs again when its window is shown next.
+      if (job_.advanced && !hasFramePixels(job_.source.frame)) return;
       computeHistogram();
       computeFrameStatistics();
       computeLineStatistics();

@@ -21,7 +21,8 @@ class OwnStatisticsCopy {
   StatisticsSource source() {
     return {[this] {
               QWriteLocker hold(&lock_);
-              if (currentFrame) cloneImageBuffer(*currentFrame, copy_);
+              // No current frame, or one that cannot be copied: the copy is empty.
+              if (!currentFrame || !cloneImageBuffer(*currentFrame, copy_)) copy_.release();
             },
             &copy_, &lock_};
   }

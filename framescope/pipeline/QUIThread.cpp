@@ -748,8 +748,16 @@ bool QUIThread::dropsFrames() { return g_imageSwitchPending || pixelCaptureSetti
 // To the saver as it arrived; to the recorder the image alone, without the
 // board's thumbnail in front of it (the recorder widens packed samples).
 void QUIThread::offerFrame(const void* data, uint64_t size, bool compressed) {
+  offerToSaver(data, size, compressed);
+  offerToRecorder(data, size);
+}
+
+void QUIThread::offerToSaver(const void* data, uint64_t size, bool compressed) {
+  imageSaver_->pushFrame(data, size, compressed, static_cast<int>(dataOffset.load()));
+}
+
+void QUIThread::offerToRecorder(const void* data, uint64_t size) {
   const uint32_t leading = dataOffset.load();
-  imageSaver_->pushFrame(data, size, compressed, static_cast<int>(leading));
   if (ZunVideoX264* recorder = videoRecorder; recorder && size >= leading)
     recorder->pushFrame(static_cast<const uint8_t*>(data) + leading, static_cast<uint32_t>(size - leading),
                         frameStore.dataKind());

@@ -173,7 +173,10 @@ class QUIThread : public QObject {
   void stopOnPixelCapture();
   // A captured frame ends the acquisition: callbacks drop what comes after it.
   static bool dropsFrames();
+  // A taken frame for the image saver, then for the video recorder.
   void offerFrame(const void* data, uint64_t size, bool compressed);
+  void offerToSaver(const void* data, uint64_t size, bool compressed);
+  void offerToRecorder(const void* data, uint64_t size);
   void stopSavingAndRecording();
   void message(const char* english, const char* chinese, int level);
   void reportStatus(const char* english, const char* chinese, ZUN_STATUS status);
@@ -195,7 +198,8 @@ class QUIThread : public QObject {
 
   // The board path (QUIThreadBoard.cpp).
   bool openBoardAcquisition(uint8_t mode);
-  bool setupBoardGeometry();
+  // `thumbnail`: the plain board path's thumbnail step after the height.
+  bool setupBoardGeometry(bool thumbnail);
   bool startBoardGrab(int frames);
   bool setupBoardFormat();
   void computeBufferCount();

@@ -172,7 +172,7 @@ bool QUIThread::registerBoardEvents(unsigned frameEvent, VORN_CALLBACK frameCall
 }
 
 // Geometry, format, buffer count and frame size from the board's parameters.
-bool QUIThread::setupBoardGeometry() {
+bool QUIThread::setupBoardGeometry(bool thumbnail) {
   const ZunBoardParam *w = param(VRN_IMAGE_WIDTH), *h = param(VRN_IMAGE_HEIGHT);
   if (!w) return false;
   width = w->value;
@@ -185,6 +185,11 @@ bool QUIThread::setupBoardGeometry() {
   if (height <= 0) {
     emit signal_command_status(text("Image Height = %1", "图片高度 = %1").arg(height), 2);
     return false;
+  }
+  if (thumbnail) {
+    if (const ZunBoardParam* factor = param(VRN_THUMBNAIL_SIZE_FACTOR)) thumbnailFactor = factor->rawValue();
+    // Queued to the window, which prepares the thumbnail once the set-up has ended.
+    emit signal_create_thumbnailImage(thumbnailFactor);
   }
   if (!setupBoardFormat()) return false;
   computeBufferCount();
@@ -217,12 +222,7 @@ bool QUIThread::startBoardGrab(int frames) {
 bool QUIThread::openBoardAcquisition(uint8_t mode) {
   resetCounters();
   if (pixelShiftActive()) return openSynthesisAcquisition();
-  if (!param(VRN_IMAGE_WIDTH) || !param(VRN_IMAGE_HEIGHT)) return false;
-  if (const ZunBoardParam* factor = param(VRN_THUMBNAIL_SIZE_FACTOR))
-    thumbnailFactor = factor->rawValue();
-  if (!setupBoardGeometry()) return false;
-  // After the geometry and format: whoever prepares the thumbnail reads them.
-  emit signal_create_thumbnailImage(thumbnailFactor);
+  if (!setupBoardGeometry(true)) return false;
   // The thumbnail lies in front of the image in every board buffer.
   const uint64_t storeBytes =
       frameBytes + (thumbnailFactor != 0 && !centralLineMode
@@ -269,8 +269,7 @@ void QUIThread::boardFrame() {
     const bool known = BoardLibrary::GetBufferStatusEx(handle(), bufferIndex, &status) == 1;
     const int kind = currentFrameGrabber->kind();
     if (kind == 1) cc1Count = status.integrationSignal1Count;
-    if (known && (kind == 2 || kind == 3) && status.status.lines != static_cast<uint32_t>(height) &&
-        !jpegCompressed) {
+    if (known && (kind == 2 || kind == 3) && status.status.lines != static_cast<uint32_t>(height)) {
       // Incomplete: shortened to the lines that arrived, the rest cleared.
       take = take && acquisitionSettings().showIncompleteFrames;
       size = frameBytes / height * status.status.lines;
@@ -282,11 +281,12 @@ void QUIThread::boardFrame() {
     void* address = nullptr;
     if (take && known && status.status.full == 1 && status.status.empty != 1 &&
         BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address) {
+      offerToSaver(address, size, jpegCompressed);
       if (frameStore.store(address, static_cast<uint32_t>(size), jpegCompressed, clear)) {
         newFrame = true;
         frameAvailable = true;
       }
-      offerFrame(address, size, jpegCompressed);
+      offerToRecorder(address, size);
     }
     if (known) frameRate = static_cast<float>(status.frameRate);
   }
@@ -379,7 +379,7 @@ void QUIThread::slotEndBoardGrab() {
 // Four consecutive frames of a pixel-shift camera, each shifted by one
 // sub-pixel, merged into one image on every fourth frame.
 bool QUIThread::openSynthesisAcquisition() {
-  if (!setupBoardGeometry()) return false;
+  if (!setupBoardGeometry(false)) return false;
   subFrames.clear();
   for (int i = 0; i < 4; ++i) {
     subFrames.push_back(std::make_unique<FrameBuffer>(static_cast<uint32_t>(frameBytes)));
@@ -426,8 +426,9 @@ void QUIThread::synthesisFrame() {
     if (BoardLibrary::GetBufferStatusEx(handle(), bufferIndex, &status) == 1 &&
         status.status.full == 1 && status.status.empty != 1 &&
         BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address) {
+      offerToSaver(address, frameBytes, jpegCompressed);
       target.store(address, static_cast<uint32_t>(frameBytes), jpegCompressed, false);
-      offerFrame(address, frameBytes, jpegCompressed);
+      offerToRecorder(address, frameBytes);
     }
     frameRate = static_cast<float>(status.frameRate);
   }

@@ -738,6 +738,7 @@ void MainWindow::updateLinkIndicators(bool readStatus) {
 // --- commands
 
 void MainWindow::slot_update_camera_status() {
+  if (lutDlg_->isVisible()) lutDlg_->slot_update_date_prasing(0, true);
   updateSoftwareTriggerAction();
   CommandInputs in;
   in.running = g_grabbing;
@@ -764,16 +765,13 @@ void MainWindow::slot_update_camera_status() {
       {"actionStart_Video_X264", s.startVideo}, {"actionStop_Video_X264", s.stopVideo},
   };
   for (const auto& [name, on] : states) action(name)->setEnabled(on);
-  cameraPanel_->updateBoardEditorsForGrab(g_grabbing);
-  if (luminanceMeter_) luminanceMeter_->setOpenEnabled();
+  if (lutDlg_->isVisible()) lutDlg_->updateLutControls();
   // Without a board a running signal check has nothing left to count (a
   // check runs only while its dialog is shown: closing it stops the check).
   if (!in.boardOpen && signalCheckDlg_->isVisible()) signalCheckDlg_->slotPushButtonStop();
   signalCheckDlg_->updateBoardControls();
-  if (lutDlg_->isVisible()) {
-    lutDlg_->slot_update_date_prasing(0, true);
-    lutDlg_->updateLutControls();
-  }
+  cameraPanel_->updateBoardEditorsForGrab(g_grabbing);
+  if (luminanceMeter_ && luminanceMeter_->isVisible()) luminanceMeter_->setOpenEnabled();
   const bool gige = g_deviceHandle != nullptr && g_openDeviceKind == 7;
   statusLabel("resend")->setVisible(gige);
   statusLabel("lost")->setVisible(gige);
@@ -916,9 +914,11 @@ void MainWindow::slotTimerTimeOut() {
   if (!firstTick_) {
     firstTick_ = true;
     if (!openStartFile()) {
-      // A file of this process's own (made private and unique by the system), gone once loaded.
-      QTemporaryFile file(QDir::tempPath() + QStringLiteral("/Framescope-XXXXXX.png"));
-      if (!file.open() || !QPixmap(QStringLiteral(":/Image/BackgroundSpecial")).save(&file, "PNG"))
+      // A file of this process's own (made private and unique by the system,
+      // not a name in a folder other users share), gone once loaded.
+      QTemporaryFile file(QDir::tempPath() + QStringLiteral("/Framescope-XXXXXX.bmp"));
+      if (!file.open() || !QPixmap(QStringLiteral(":/Image/BackgroundSpecial"))
+                               .save(&file, QFileInfo(file.fileName()).suffix().toLatin1().constData()))
         slot_command_status(trWindow("The loading image failed, please reload the program in case of unknown error"), 2);
       else {
         file.close();

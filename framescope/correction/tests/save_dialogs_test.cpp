@@ -1,6 +1,8 @@
 // The image save and image sequence dialogs: adapting to the frame, the
 // results of their choices, the extension rules and the refusals.
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -169,6 +171,44 @@ TEST_F(SequenceFixture, RefusalsKeepItOpen) {
   EXPECT_EQ(d->result(), QDialog::Accepted);
   EXPECT_EQ(d->options().extension, "raw");
   EXPECT_EQ(d->options().bitShift, -1);  // "16 bit" for 12-bit frames
+}
+
+// The "File Name" group shows each of its four labels and fields whole;
+// what is typed into them makes the names.
+TEST_F(SequenceFixture, TheFileNameGroupShowsItsFieldsWhole) {
+  sequence = {dir.path(), "old", 0, 20};
+  auto d = make();
+  QGroupBox* group = nullptr;
+  for (QGroupBox* g : d->findChildren<QGroupBox*>())
+    if (g->title() == "File Name") group = g;
+  ASSERT_NE(group, nullptr);
+  const QList<QLabel*> labels = group->findChildren<QLabel*>();
+  EXPECT_EQ(labels.size(), 4);
+  std::vector<QWidget*> parts(labels.begin(), labels.end());
+  for (const char* name : {"lineEditPrefix", "spinBoxBegin", "spinBoxCount", "comboBoxSuffix"})
+    parts.push_back(child<QWidget>(d.get(), name));
+  for (QWidget* w : parts) {
+    SCOPED_TRACE(w->objectName().toStdString() + " " + (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text().toStdString() : ""));
+    EXPECT_TRUE(group->contentsRect().contains(w->geometry())) << "inside the group";
+    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << "not squeezed";
+    // The fields keep their 130 pixels; a label is as wide as its text.
+    if (qobject_cast<QLabel*>(w)) {
+      EXPECT_GE(w->width(), w->minimumSizeHint().width());
+    }
+  }
+  auto* prefix = child<QLineEdit>(d.get(), "lineEditPrefix");
+  QTest::mouseClick(prefix, Qt::LeftButton);
+  QTest::keyClick(prefix, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(prefix, "run");
+  auto* count = child<QSpinBox>(d.get(), "spinBoxCount");
+  QTest::mouseClick(count, Qt::LeftButton);
+  QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(count, "7");
+  EXPECT_TRUE(d->grab().save(screenshotDir() + "/save_image_sequence_names.png"));
+  QTest::mouseClick(child<QPushButton>(d.get(), "pushButtonOk"), Qt::LeftButton);
+  ASSERT_EQ(d->result(), QDialog::Accepted);
+  EXPECT_EQ(d->options().baseName, dir.path() + "/run");
+  EXPECT_EQ(d->options().count, 7);
 }
 
 TEST(FileSelectLine, ButtonSignals) {

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <map>
 
 #include <GrabcoreParams.h>
@@ -20,6 +21,7 @@
 #include "CommandRules.h"
 #include "FormatValidation.h"
 #include "QOutputWidget.h"
+#include "ViewerGlobals.h"
 #include "ViewerSettings.h"
 
 namespace {
@@ -430,3 +432,20 @@ TEST(CameraAddresses, SubnetPrefix) {
 }
 
 }  // namespace
+
+// The event pump that long waits call: a call from a slot that the pump is
+// running returns at once, so an event queued meanwhile runs after that slot.
+TEST(ProcessUiEvents, ACallFromInsideThePumpReturnsAtOnce) {
+  int step = 0, queued = -1, slotEnd = -1;
+  QTimer::singleShot(0, [&] {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { queued = step++; }, Qt::QueuedConnection);
+    processUiEvents();
+    slotEnd = step++;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    processUiEvents();
+    return queued >= 0 && slotEnd >= 0;
+  }, 5000));
+  EXPECT_EQ(slotEnd, 0) << "the inner call ran nothing";
+  EXPECT_EQ(queued, 1);
+}

@@ -10,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QApplication>
@@ -104,6 +108,35 @@ class Viewer : public ::testing::Test {
         },
         5000);
     return shown ? tool : nullptr;
+  }
+
+  // Clicks the menu bar's `top`, then each entry of `path` in the menus it opens.
+  static void clickMenu(const char* top, std::initializer_list<QAction*> path) {
+    QMenuBar* bar = window->contentWidget()->menuBar();
+    QMenu* menu = window->menu(top);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000)) << top;
+    for (QAction* entry : path) {
+      const QPoint at = menu->actionGeometry(entry).center();
+      QTest::mouseMove(menu, at);
+      QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+      if (!entry->menu()) break;
+      menu = entry->menu();
+      ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000)) << entry->text().toStdString();
+    }
+  }
+
+  // Chooses the entry `index` of a combo box: a click opens its list, the
+  // arrow keys go to the entry and Return takes it.
+  static void chooseEntry(QComboBox* box, int index) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000));
+    for (int i = box->currentIndex(); i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
+    for (int i = box->currentIndex(); i > index; --i) QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 5000));
+    ASSERT_EQ(box->currentIndex(), index);
   }
 
   // Triggers a command and photographs and cancels the modal dialog it runs;

@@ -203,10 +203,11 @@ TEST_F(Viewer, UserLevelHidesExpertFeatures) {
 TEST_F(Viewer, ContinuousGrabCountsAndShowsFrames) {
   openCamera();
   // The first timer tick put the built-in background picture into the view.
-  EXPECT_TRUE(QTest::qWaitFor([] {
+  const QSize background = QImage(QStringLiteral(":/Image/BackgroundSpecial")).size();
+  EXPECT_TRUE(QTest::qWaitFor([background] {
     FrameLocker lock(FrameLocker::kRead);
-    return currentFrame != nullptr;
-  }, 5000));
+    return currentFrame != nullptr && QSize(currentFrame->width, currentFrame->height) == background;
+  }, 5000)) << background.width() << "x" << background.height();
   shoot("background_picture.png");
   auto* view = qobject_cast<MolbMainWidget*>(window->centralView());
   ASSERT_NE(view, nullptr) << "the pipeline's view is the central widget";
