@@ -2031,6 +2031,55 @@ TEST_F(GrabstudioScreen, DeepFramesInTheToolWindowsAndFiles) {
       }
     }
 
+    if (c.channels == 1) {
+      // Display Setting from the context menu, by clicks: "8 bits" with the
+      // bit range from LSB 4. Its picture marks bits 11 to 4 of the 12 with
+      // the black bar over the grey one (bit i's tick at x = (W - 40) (B - 1 - i)
+      // / (B - 1) + 20 of the picture's W); the view shows bits 4 to 11.
+      auto item = [&](int id) { return session.Ask("item " + std::to_string(id)); };
+      auto clickItem = [&](int id) {
+        const std::vector<int> r = item(id)["item"];
+        ASSERT_EQ(r.size(), 4u) << "control " << id;
+        session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+      };
+      session.Click(ox + 100, oy + 10, 3);
+      ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+      std::vector<std::string> keys(11, "Down");  // Display Setting...
+      keys.push_back("Return");
+      session.Keys(keys);
+      ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Display Setting"; }, 5));
+      clickItem(1134);  // 8 bits
+      ASSERT_TRUE(WaitUntil([&] { return item(1134)["checked"] == std::vector<int>{1}; }, 5));
+      clickItem(1136);  // the bit range list: 0 to 4
+      ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+      session.Keys({"Down", "Down", "Down", "Down", "Return"});
+      ASSERT_TRUE(WaitUntil([&] { return Line("item 1136", "shows") == "4"; }, 5));
+      const std::vector<int> picture = item(1138)["item"];
+      ASSERT_EQ(picture.size(), 4u);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const QImage dialog = session.Shot(name + "_display_setting.png");
+      const int W = picture[2], H = picture[3], bits = 12, lsb = 4;
+      auto tick = [&](int bit) { return picture[0] + (W - 40) * (bits - 1 - bit) / (bits - 1) + 20; };
+      const int barY = picture[1] + (2 * H - 32) / 3 + 8 + (H / 3 - 8) / 2;  // the bars' middle row
+      for (int x = picture[0] + 22; x < picture[0] + W - 22; ++x) {
+        if (std::abs(x - tick(lsb)) <= 2 || std::abs(x - tick(lsb + 7)) <= 2) continue;  // the bar's ends
+        const bool kept = x > tick(lsb + 7) && x < tick(lsb);
+        const QRgb got = At(dialog, x, barY);
+        // The grey bar is RGB 181, 181, 181, within the X server's rendering.
+        EXPECT_TRUE(kept ? got == screen::Rgb(0, 0, 0)
+                         : qRed(got) == qGreen(got) && qGreen(got) == qBlue(got) && std::abs(qRed(got) - 181) <= 3)
+            << x << ": " << std::hex << got;
+      }
+      clickItem(1090);  // OK
+      ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const QImage shot = session.Shot(name + "_bit_window.png");
+      for (int x : {7, 100, 341, 500}) {
+        const int shown = (sample(x, 5, 0) >> lsb) & 255;
+        EXPECT_EQ(At(shot, ox + x, oy + 5), screen::Rgb(shown, shown, shown)) << x;
+      }
+    }
+
     if (c.channels == 3) {
       // YCrCb from the image's context menu (a right click, then keys): Y, Cr and Cb of the
       // frame's 10-bit samples (JFIF full range, chroma centred at half the
