@@ -472,6 +472,7 @@ bool CMainFrame::PrepareGrabMemory() {
     doc->ReadBoardParameters();
     doc->PrepareAcquisition();
     doc->imageReplaced = false;
+    FollowImageFormat();
   }
   if (!ApplyBufferCount()) return false;
   if (!doc->ResizeFrameRing() || !doc->app().imageMemoryReady) {
@@ -708,7 +709,9 @@ void CMainFrame::OnOpenImage() {
     doc->UpdateTitle(std::string(dlg.GetPathName()));
     if (CGrabstudioView* view = View()) view->RefreshImageViews();
   }
-  m_analysis.badPixels.UpdateImageFormat();  // its thresholds follow the image's depth
+  // The tools follow the image's depth and channels: pixel capture compares
+  // a grey image's one sample, not three colour samples.
+  FollowImageFormat();
 }
 
 void CMainFrame::OnUpdateStartSaveVideo(CCmdUI* ui) {

@@ -82,6 +82,9 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   const SheetEnvironment& SheetEnv();
   // After a configuration file went into the board: buffers, tools and panes follow it.
   void RefreshAfterConfiguration();
+  // The tools that keep the frame's format (bad-pixel statistics, pixel
+  // capture and its channel mode, data grid) follow the raw frame.
+  void FollowImageFormat();
   // The pane or modeless window that a tool command shows; nullptr for others.
   mfc::CWnd* ToolWindow(unsigned id);
 

@@ -99,11 +99,10 @@ void CMainFrame::RegisterFileCommands() {
 
 void CMainFrame::RefreshAfterConfiguration() {
   BindDocumentPanes();
-  if (CGrabstudioDoc* doc = Document()) {
+  if (Document()) {
     ApplyBufferCount();
-    if (doc->rawImage) doc->app().pixelCapture.channelMode = doc->rawImage->channels;
   }
-  m_analysis.NotifyFormatChanged();  // bad-pixel statistics, pixel capture, data grid
+  FollowImageFormat();
   PostMessage(WM_UPDATE_PCIE_STATE);
   PostMessage(WM_UPDATE_RATE, 1);
   ApplyStatusPaneVisibility();

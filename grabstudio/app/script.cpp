@@ -403,6 +403,9 @@ void Run(const std::string& line) {
       item->GetWindowText(now);
       std::printf("text %s\n", std::string(now).c_str());
       std::printf("enabled %d\n", item->IsWindowEnabled() ? 1 : 0);
+      // Where it lies, for a click, and whether the user sees it.
+      Report("item", item);
+      std::printf("visible %d\n", item->IsWindowVisible() ? 1 : 0);
     }
   } else if (verb == "title") {
     CString text;

@@ -101,13 +101,18 @@ void CMainFrame::RunBoardConfiguration() {
   if (!doc->configModified)
     doc->configModified = doc->Format() != formatBefore || *doc->settings != settingsBefore;
   if (accepted) ApplyBufferCount();
-  if (doc->rawImage) doc->app().pixelCapture.channelMode = doc->rawImage->channels;
-  m_analysis.NotifyFormatChanged();  // bad-pixel statistics, pixel capture, data grid
+  FollowImageFormat();
   PostMessage(WM_UPDATE_PCIE_STATE);
   PostMessage(WM_UPDATE_RATE, 1);
   ApplyStatusPaneVisibility();
   if (m_dlgCheckSignal.m_hWnd) m_dlgCheckSignal.EnableControls();
   if (CGrabstudioView* view = View()) view->RefreshImageViews();
+}
+
+void CMainFrame::FollowImageFormat() {
+  CGrabstudioDoc* doc = Document();
+  if (doc && doc->rawImage) doc->app().pixelCapture.channelMode = doc->rawImage->channels;
+  m_analysis.NotifyFormatChanged();
 }
 
 void CMainFrame::RegisterToolCommands() {

@@ -6,6 +6,7 @@
 // toolbar holds the entries of the installed feature level; the configuration
 // sheet applies, and the analysis tools and panes follow a live grab.
 #include <QImage>
+#include <opencv2/imgcodecs.hpp>
 #include <chrono>
 #include <algorithm>
 #include <filesystem>
@@ -148,6 +149,22 @@ class GrabstudioScreen : public ::testing::Test {
   }
   bool LogHas(const std::string& text) { return Line("messages", "log").find(text) != std::string::npos; }
   bool Grabbing() { return session.Ask("frames")["grabbing"].at(0) != 0; }
+  // The view's state ("view": image size, offsets, zoom ...) and the screen
+  // point of the image's pixel (0, 0).
+  void ImageOrigin(std::vector<int>& v, int& ox, int& oy) {
+    const auto place = session.Ask("where")["image"];
+    v = session.Ask("view")["view"];
+    ASSERT_EQ(place.size(), 4u);
+    ASSERT_EQ(v.size(), 7u);
+    ox = place[0] + v[2], oy = place[1] + v[3];
+  }
+  // Grab (Continuous) until `frames` frames came, then Grab (Stop).
+  void GrabAndStop(int frames = 5) {
+    session.Ask("command 32798");
+    ASSERT_TRUE(WaitUntil([&] { return Frames() >= frames; }));
+    session.Ask("command 32799");
+    ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  }
   // A click on the menu bar's entry with that text, once the bar shows it.
   void ClickMenu(const std::string& entry) {
     std::vector<int> at;
@@ -1510,6 +1527,11 @@ std::string WriteDeepCameraBoard(int bits, int channels) {
   return path;
 }
 
+// Sample `channel` of pixel (x, y) of that camera's frame.
+int DeepCameraSample(int bits, int channels, int x, int y, int channel) {
+  return (y * 1024 * channels + x * channels + channel) & ((1 << bits) - 1);
+}
+
 // The board's configuration for that camera: a 512 x 24 frame of `bits`-bit
 // samples, `channels` a pixel.
 std::string WriteDeepCameraConfiguration(int bits, int channels) {
@@ -1552,24 +1574,17 @@ TEST_F(GrabstudioScreen, DeepGrabsAreMeasuredOnTheScaleOfTheirBits) {
     StartDeepCamera(c.bits, c.channels, &c != cases);
     if (HasFatalFailure()) return;
     const int mask = (1 << c.bits) - 1;
-    auto sample = [&](int x, int y, int channel) {
-      return (y * 1024 * c.channels + x * c.channels + channel) & mask;
-    };
+    auto sample = [&](int x, int y, int channel) { return DeepCameraSample(c.bits, c.channels, x, y, channel); };
     session.Ask("command 32779");  // Marker off
-    session.Ask("command 32798");  // Grab (Continuous)
-    ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; }));
-    session.Ask("command 32799");  // Grab (Stop)
-    ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+    GrabAndStop();
 
     // The main view at zoom 1: each pixel's top byte.
-    const auto place = session.Ask("where")["image"];
-    const auto v = session.Ask("view")["view"];
-    ASSERT_EQ(place.size(), 4u);
-    ASSERT_EQ(v.size(), 7u);
+    std::vector<int> v;
+    int ox = 0, oy = 0;
+    ASSERT_NO_FATAL_FAILURE(ImageOrigin(v, ox, oy));
     ASSERT_EQ(v[0], 512);
     ASSERT_EQ(v[1], 24);
     ASSERT_EQ(v[4], 1000);
-    const int ox = place[0] + v[2], oy = place[1] + v[3];
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const QImage view = session.Shot(name + "_view.png");
     ASSERT_FALSE(view.isNull());
@@ -2324,4 +2339,205 @@ TEST_F(GrabstudioScreen, VerticalProfileLabelsStandApart) {
 }
 
 }  // namespace
+}  // namespace grabstudio
+
+namespace grabstudio {
+
+// The tools and files of deep grabs: a 12-bit mono camera (board 0 of the
+// deep simulation) and a 10-bit colour one, then an opened 16-bit grey
+// picture. Reference values come from each camera's documented pattern
+// (sample i of the 1024-wide camera frame, over rows, pixels and components,
+// holds i mod 2^bits; its first four samples carry the frame counter), the
+// YCrCb equations and the files read back by OpenCV and tiffinfo.
+TEST_F(GrabstudioScreen, DeepFramesInTheToolWindowsAndFiles) {
+  SetFeatureLevel(16);  // the context menu with the YCrCb entries
+  const std::string data = std::getenv("VORN_DATA_DIR");
+  struct Case {
+    int bits, channels;
+  };
+  const Case cases[] = {{12, 1}, {10, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits x " + std::to_string(c.channels));
+    const std::string name = "tools" + std::to_string(c.bits) + "x" + std::to_string(c.channels);
+    const std::string sim = c.channels == 1
+                                ? std::string(std::getenv("VORN_SOURCE_DIR")) + "/sim/host/deep_formats.sim"
+                                : WriteDeepCameraBoard(c.bits, c.channels);
+    setenv("VORN_SIM_FILE", sim.c_str(), 1);
+    if (&c != cases) session.AskLast("quit");  // the board is free for the configuration below
+    const std::string config = WriteDeepCameraConfiguration(c.bits, c.channels);
+    if (&c == cases)
+      Start({config}, "1600x1000x24");
+    else
+      session.Restart({GRABSTUDIO_PROGRAM, "--script", config});
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); })) << Line("messages", "log");
+    auto sample = [&](int x, int y, int channel) { return DeepCameraSample(c.bits, c.channels, x, y, channel); };
+    GrabAndStop();
+    std::vector<int> v;
+    int ox = 0, oy = 0;
+    ASSERT_NO_FATAL_FAILURE(ImageOrigin(v, ox, oy));
+    ASSERT_EQ(v[0], 512);
+
+    // A click puts the marker on a pixel: the status pane reads its samples.
+    session.Click(ox + 301, oy + 9);
+    const std::string want =
+        c.channels == 1 ? "Marker(x,y)=(301,9)  Value(Gray)= " + std::to_string(sample(301, 9, 0))
+                        : "Marker(x,y)=(301,9)  Value(RGB)= " + std::to_string(sample(301, 9, 2)) + " " +
+                              std::to_string(sample(301, 9, 1)) + " " + std::to_string(sample(301, 9, 0));
+    EXPECT_TRUE(WaitUntil([&] { return Pane(8).rfind(want, 0) == 0; }, 5)) << Pane(8) << " | " << want;
+
+    // Save Image as TIFF and PNG: 16-bit samples equal to the camera's, in
+    // the file's own channel order (OpenCV reads them back as B, G, R).
+    for (const char* ext : {"tif", "png"}) {
+      const std::string path = data + "/" + name + "." + ext;
+      std::filesystem::remove(path);
+      session.Ask("dialog 32771 " + path);
+      ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; }, 10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // written whole
+      const cv::Mat file = cv::imread(path, cv::IMREAD_UNCHANGED);
+      ASSERT_EQ(file.depth(), CV_16U) << path;
+      ASSERT_EQ(file.channels(), c.channels) << path;
+      ASSERT_EQ(file.cols, 512);
+      ASSERT_EQ(file.rows, 24);
+      int wrong = 0;
+      for (int y = 0; y < file.rows; ++y)
+        for (int x = 0; x < file.cols; ++x)
+          for (int k = 0; k < c.channels; ++k)
+            wrong += (y > 0 || x * c.channels + k >= 4) && file.ptr<uint16_t>(y)[x * c.channels + k] != sample(x, y, k);
+      EXPECT_EQ(wrong, 0) << path;
+      if (std::string(ext) == "tif") {
+        std::string info;
+        ASSERT_EQ(test::Run("tiffinfo " + path, &info), 0);
+        EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
+        EXPECT_NE(info.find(c.channels == 1 ? "min-is-black" : "RGB color"), std::string::npos) << info;
+      }
+    }
+
+    if (c.channels == 1) {
+      // Display Setting from the context menu, by clicks: "8 bits" with the
+      // bit range from LSB 4. Its picture marks bits 11 to 4 of the 12 with
+      // the black bar over the grey one (bit i's tick at x = (W - 40) (B - 1 - i)
+      // / (B - 1) + 20 of the picture's W); the view shows bits 4 to 11.
+      auto item = [&](int id) { return session.Ask("item " + std::to_string(id)); };
+      auto clickItem = [&](int id) {
+        const std::vector<int> r = item(id)["item"];
+        ASSERT_EQ(r.size(), 4u) << "control " << id;
+        session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+      };
+      session.Click(ox + 100, oy + 10, 3);
+      ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+      std::vector<std::string> keys(11, "Down");  // Display Setting...
+      keys.push_back("Return");
+      session.Keys(keys);
+      ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Display Setting"; }, 5));
+      clickItem(1134);  // 8 bits
+      ASSERT_TRUE(WaitUntil([&] { return item(1134)["checked"] == std::vector<int>{1}; }, 5));
+      clickItem(1136);  // the bit range list: 0 to 4
+      ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+      session.Keys({"Down", "Down", "Down", "Down", "Return"});
+      ASSERT_TRUE(WaitUntil([&] { return Line("item 1136", "shows") == "4"; }, 5));
+      const std::vector<int> picture = item(1138)["item"];
+      ASSERT_EQ(picture.size(), 4u);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const QImage dialog = session.Shot(name + "_display_setting.png");
+      const int W = picture[2], H = picture[3], bits = 12, lsb = 4;
+      auto tick = [&](int bit) { return picture[0] + (W - 40) * (bits - 1 - bit) / (bits - 1) + 20; };
+      const int barY = picture[1] + (2 * H - 32) / 3 + 8 + (H / 3 - 8) / 2;  // the bars' middle row
+      for (int x = picture[0] + 22; x < picture[0] + W - 22; ++x) {
+        if (std::abs(x - tick(lsb)) <= 2 || std::abs(x - tick(lsb + 7)) <= 2) continue;  // the bar's ends
+        const bool kept = x > tick(lsb + 7) && x < tick(lsb);
+        const QRgb got = At(dialog, x, barY);
+        // The grey bar is RGB 181, 181, 181, within the X server's rendering.
+        EXPECT_TRUE(kept ? got == screen::Rgb(0, 0, 0)
+                         : qRed(got) == qGreen(got) && qGreen(got) == qBlue(got) && std::abs(qRed(got) - 181) <= 3)
+            << x << ": " << std::hex << got;
+      }
+      clickItem(1090);  // OK
+      ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const QImage shot = session.Shot(name + "_bit_window.png");
+      for (int x : {7, 100, 341, 500}) {
+        const int shown = (sample(x, 5, 0) >> lsb) & 255;
+        EXPECT_EQ(At(shot, ox + x, oy + 5), screen::Rgb(shown, shown, shown)) << x;
+      }
+    }
+
+    if (c.channels == 3) {
+      // YCrCb from the image's context menu (a right click, then keys): Y, Cr and Cb of the
+      // frame's 10-bit samples (JFIF full range, chroma centred at half the
+      // range, 512), each shown by its top byte (the adaptive display of
+      // 10 bits) as blue, green and red.
+      session.Click(ox + 100, oy + 10, 3);
+      ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5));
+      // Display Mode (the ninth row, separators counted), then its sixth entry.
+      std::vector<std::string> keys(9, "Down");
+      keys.push_back("Right");
+      keys.insert(keys.end(), 6, "Down");
+      keys.push_back("Return");
+      session.Keys(keys);
+      ASSERT_TRUE(WaitUntil([&] { return session.Ask("display")["display"] == std::vector<int>{9}; }, 5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const QImage shot = session.Shot(name + "_ycrcb.png");
+      ASSERT_FALSE(shot.isNull());
+      for (int y : {2, 13})
+        for (int x : {7, 100, 170, 341, 500}) {
+          const double B = sample(x, y, 0), G = sample(x, y, 1), R = sample(x, y, 2);
+          auto clamp = [](double value) { return static_cast<int>(std::clamp(std::trunc(value), 0.0, 1023.0)); };
+          const int Y = clamp(0.299 * R + 0.587 * G + 0.114 * B);
+          const int Cr = clamp(0.5 * R - 0.41869 * G - 0.08131 * B + 512);
+          const int Cb = clamp(-0.16874 * R - 0.33126 * G + 0.5 * B + 512);
+          const QRgb got = At(shot, ox + x, oy + y);
+          EXPECT_LE(std::abs(qBlue(got) - (Y >> 2)), 1) << x << "," << y;
+          EXPECT_LE(std::abs(qGreen(got) - (Cr >> 2)), 1) << x << "," << y;
+          EXPECT_LE(std::abs(qRed(got) - (Cb >> 2)), 1) << x << "," << y;
+        }
+      session.Ask("command 32968");  // RGB again
+    }
+
+    // ROI Analytics before any ROI: its histogram's value axis already reads
+    // the frame's 2^bits values, as once Whole Area gave it the frame.
+    session.Ask("command 32941");
+    const auto shown = session.Ask("shown 32941")["window"];
+    ASSERT_EQ(shown.size(), 4u);
+    // The empty plot's bottom edge: the lowest row whose longest black run
+    // is the longest of the dialog's. The axis's last label, its full scale,
+    // lies below the edge's right end (the plot's left edge moves with the
+    // width of the count labels; its right edge stays).
+    auto axisBand = [&](const QImage& shot) {
+      int best = 0, bottom = -1, right = 0;
+      for (int y = shown[1]; y < shown[1] + shown[3]; ++y) {
+        int run = 0;
+        for (int x = shown[0]; x < shown[0] + shown[2]; ++x) {
+          run = At(shot, x, y) == 0 ? run + 1 : 0;
+          if (run >= best) best = run, bottom = y, right = x;
+        }
+      }
+      return QRect(right - 40, bottom + 2, 60, 20);
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const QImage before = session.Shot(name + "_roi_empty.png");
+    ASSERT_FALSE(before.isNull());
+    const QRect labels = axisBand(before);
+    const auto whole = session.Ask("text 32941 1091")["item"];  // Whole Area
+    ASSERT_EQ(whole.size(), 4u);
+    session.Click(whole[0] + whole[2] / 2, whole[1] + whole[3] / 2);
+    EXPECT_TRUE(WaitUntil([&] { return Line("text 32941 1297", "text") == "511"; }, 5));  // X Stop
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const QImage after = session.Shot(name + "_roi_whole.png");
+    EXPECT_TRUE(before.copy(labels) == after.copy(labels)) << "the axis labels changed once a ROI was set";
+    session.Ask("close 32941");
+  }
+
+  // An opened 16-bit grey picture: Pixel Capture compares its one sample
+  // (the grey threshold shown, the colour ones not).
+  session.Ask("dialog 32933 " + WriteRamp16());  // File -> Open Image
+  ASSERT_TRUE(WaitUntil([&] { return Line("title", "title").find("ramp16.png") != std::string::npos; }, 10));
+  session.Ask("command 32963");  // Pixel Capture
+  ASSERT_EQ(session.Ask("shown 32963")["window"].size(), 4u);
+  EXPECT_EQ(session.Ask("text 32963 1295")["visible"], std::vector<int>{1});  // grey threshold
+  for (int id : {1336, 1337, 1296, 1297}) EXPECT_EQ(session.Ask("text 32963 " + std::to_string(id))["visible"], std::vector<int>{0}) << id;
+  session.Ask("close 32963");
+  session.Ask("quit");
+  SetFeatureLevel(-1);
+}
+
 }  // namespace grabstudio

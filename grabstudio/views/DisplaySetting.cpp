@@ -124,17 +124,19 @@ void CDisplaySetting::OnOK() {
 
 void CDisplaySetting::OnPaint() {
   CPaintDC dc(this);
-  DrawBitPicture();
+  DrawBitPicture(dc);
 }
 
 // The bits of a channel as ticks, most significant on the left; the eight
-// shown bits (or all of them) blackened under the ticks.
-void CDisplaySetting::DrawBitPicture() {
+// shown bits (or all of them) blackened under the ticks. Drawn by the dialog
+// over the empty static's place: what a device context of the static itself
+// drew would not reach the screen, as the static paints its own face.
+void CDisplaySetting::DrawBitPicture(CDC& dc) {
   CWnd* picture = GetDlgItem(IDC_BIT_PICTURE);
   if (!picture) return;
-  CClientDC dc(picture);
   CRect rc;
-  picture->GetClientRect(&rc);
+  picture->GetWindowRect(&rc);
+  ScreenToClient(&rc);
   const bool window =
       !IsDlgButtonChecked(IDC_SHOW_16_BITS) && !IsDlgButtonChecked(IDC_SHOW_ADAPTIVE);
   DrawBitRangePicture(dc, rc, BitsPerChannel(), window, std::max(0, List()->GetCurSel()));

@@ -44,7 +44,7 @@ class CDisplaySetting : public CBaseDialogEx {
 
  private:
   mfc::CComboBox* List() { return static_cast<mfc::CComboBox*>(GetDlgItem(IDC_BIT_RANGE_LIST)); }
-  void DrawBitPicture();
+  void DrawBitPicture(mfc::CDC& dc);
   ImageDocument* document_;
   mfc::CFont* dialogFont_;
   DECLARE_MESSAGE_MAP()

@@ -210,23 +210,28 @@ void ConvertToYCrCb(const ImageBuffer* raw, ImageBuffer* converted, int pixelBit
       raw->bits != converted->bits || raw->width != converted->width ||
       raw->height != converted->height)
     return;
-  if (raw->channels == 3) {
+  // An 8-bit three-channel frame takes the vision library's conversion. The
+  // library centres 16-bit chroma at 32768 whatever the samples' bits, so a
+  // deep three-channel frame takes the equations below, as a four-channel one.
+  if (raw->channels == 3 && raw->bits == 8) {
     cv::cvtColor(raw->header->image, converted->header->image, cv::COLOR_BGR2YCrCb);
     return;
   }
-  if (raw->channels != 4) return;
+  if (raw->channels != 3 && raw->channels != 4) return;
+  const int step = raw->channels;
   // JFIF full range; deep frames keep their chroma offset at half their range
   // so that neither chroma half is clipped.
   const double max = raw->bits == 8 ? 255 : SampleMaximum(pixelBits, imageType);
   const double offset = raw->bits == 8 ? 128 : std::floor((max + 1) / 2);
   auto clamp = [&](double v) { return std::clamp(std::trunc(v), 0.0, max); };
-  const bool back = displayFormat == kShowYCrCbToRgb;
+  // A three-channel frame's converted image stays YCrCb in format 13.
+  const bool back = displayFormat == kShowYCrCbToRgb && step == 4;
   auto run = [&](auto sample) {
     using T = decltype(sample);
     for (int y = 0; y < raw->height; ++y) {
       const T* p = reinterpret_cast<const T*>(raw->data + static_cast<size_t>(y) * raw->stride);
       T* q = reinterpret_cast<T*>(converted->data + static_cast<size_t>(y) * converted->stride);
-      for (int x = 0; x < raw->width; ++x, p += 4, q += 4) {
+      for (int x = 0; x < raw->width; ++x, p += step, q += step) {
         const double B = p[0], G = p[1], R = p[2];
         double Y = clamp(0.299 * R + 0.587 * G + 0.114 * B);
         double Cr = clamp(0.5 * R - 0.41869 * G - 0.08131 * B + offset);
@@ -239,7 +244,7 @@ void ConvertToYCrCb(const ImageBuffer* raw, ImageBuffer* converted, int pixelBit
         } else {
           q[0] = static_cast<T>(Y), q[1] = static_cast<T>(Cr), q[2] = static_cast<T>(Cb);
         }
-        q[3] = p[3];
+        if (step == 4) q[3] = p[3];
       }
     }
   };

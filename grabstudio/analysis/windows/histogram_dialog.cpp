@@ -196,8 +196,7 @@ bool CHistogramAnalyticsDlg::CopyShownFrame(bool& channelsChanged) {
   const int channels = raw ? raw->channels : 0;
   channelsChanged = channels != m_chart.m_nChannels;
   m_chart.m_nChannels = channels;
-  if (auto extra = analysis::ExtraBitsOfBuffer(m_pDoc->BufferBits(), m_pDoc->ColorCode()))
-    m_chart.m_nExtraBits = *extra;
+  TakeBufferScale();
   std::lock_guard<std::mutex> image(g_csAnalysisImage);
   if (!SnapshotImage(m_pDoc->DisplayImage(), g_pAnalysisImage)) {
     ReleaseImageBuffer(g_pAnalysisImage);
@@ -205,6 +204,11 @@ bool CHistogramAnalyticsDlg::CopyShownFrame(bool& channelsChanged) {
     return false;
   }
   return true;
+}
+
+void CHistogramAnalyticsDlg::TakeBufferScale() {
+  if (auto extra = analysis::ExtraBitsOfBuffer(m_pDoc->BufferBits(), m_pDoc->ColorCode()))
+    m_chart.m_nExtraBits = *extra;
 }
 
 void CHistogramAnalyticsDlg::TakeFrame() {

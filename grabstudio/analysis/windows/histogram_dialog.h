@@ -126,6 +126,8 @@ class CHistogramAnalyticsDlg : public CBaseDialogEx {
   void SyncChannelButtons();
   // Copies the shown frame into the analysis image; false when it cannot.
   bool CopyShownFrame(bool& channelsChanged);
+  // The chart's bins follow the board's format; called with the frame lock held.
+  void TakeBufferScale();
 
   AnalysisHost* m_pDoc = nullptr;
   AnalysisUser m_user;

@@ -86,6 +86,7 @@ void CROIAnalyticsDlg::TakeFrame() {
     const ImageBuffer* raw = m_pDoc->RawFrame();
     changed = (raw ? raw->channels : 0) != m_chart.m_nChannels;
     m_chart.m_nChannels = raw ? raw->channels : 0;
+    TakeBufferScale();  // the empty ROI's axis reads the frame's scale too
   }
   if (changed) PostMessage(WM_FRAME_TAKEN, 0, 0);
   if (copied) PostMessage(WM_FRAME_TAKEN, 0, 1);
