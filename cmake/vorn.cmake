@@ -37,7 +37,8 @@ function(vorn_test name)
   cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vorn_skip_marker GTest::gtest GTest::gmock GTest::gtest_main
+    Threads::Threads)
   # The test run does not optimise the test cases themselves (long bodies of
   # checks, a third of the compile time at -O1); the code under test keeps -O1.
   # A test compiled as one source keeps -O1: a file with options of its own
@@ -97,7 +98,11 @@ function(vorn_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     # The lock goes first: an empty label list would swallow what follows it.
-    PROPERTIES ${lock} COST ${cost} TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    # A case counts as skipped only on the marker of cmake/skip_marker.cpp
+    # (linked in as vorn_skip_marker): a suite whose set-up failed is a
+    # failure, not a skip.
+    PROPERTIES ${lock} COST ${cost} TIMEOUT ${T_TIMEOUT} SKIP_REGULAR_EXPRESSION "vorn: skipped on purpose"
+      LABELS "${T_LABELS}")
 endfunction()
 
 # vorn_bench(<name> SOURCES <files...> [LIBS <libs...>])
