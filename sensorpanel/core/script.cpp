@@ -456,6 +456,15 @@ void Run(const std::string& cmd) {
     if (CCameraPage* page = dlg.ShownPage())
       page->SendMessage(WM_COMMAND, MAKEWPARAM(std::atoi(arg.c_str()), BN_CLICKED), 0);
     std::printf("userset %d\n", dlg.m_nCurrentUserSet);
+  } else if (verb == "texts") {
+    // The shown page's controls as they read now, without a new read of the listing.
+    if (CCameraPage* page = dlg.ShownPage()) {
+      int n = 0;
+      for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        child->GetWindowText(text);
+        std::printf("ctl%d %s\n", n++, OneLine(text.str()).c_str());
+      }
+    }
   } else if (verb == "fill") {
     FillShownPage(dlg);
   } else if (verb == "grab") {
