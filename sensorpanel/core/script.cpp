@@ -305,11 +305,12 @@ void Run(const std::string& cmd) {
     }
   } else if (verb == "ctlrect") {
     // "ctlrect <id>": where the shown page's control lies on the screen,
-    // whether it is shown, and its text.
+    // whether it is shown (and checked), and its text.
     if (CCameraPage* page = dlg.ShownPage())
       if (CWnd* control = page->GetDlgItem(std::atoi(arg.c_str()))) {
         Report("rect", control);
         std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
+        std::printf("checked %d\n", static_cast<int>(page->IsDlgButtonChecked(control->GetDlgCtrlID())));
         control->GetWindowText(text);
         std::printf("text %s\n", OneLine(text.str()).c_str());
       }

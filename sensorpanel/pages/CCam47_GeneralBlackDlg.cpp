@@ -9,7 +9,8 @@ const PageTable& Table() {
   static const PageTable table = [] {
     std::vector<Field> fields = RoiRows(kRoi);
     for (Field f :
-         {IndexCombo("Analog Gain:", {"X1", "X5", "X25", "X50"}, 2798, "angn", 2000, OnSuccess::List),
+         {// A refused gain stays as the user set it until the next listing.
+          RefusedStays(IndexCombo("Analog Gain:", {"X1", "X5", "X25", "X50"}, 2798, "angn", 2000, OnSuccess::List)),
           EditRow("Analog Offset:", {2811, 2812, 2813}, "anos", {0, 4095}),
           IndexCombo("Mode:",
                      {"1Tap * 8bit", "1Tap * 10bit", "1Tap * 12bit", "1Tap * 14bit", "2Tap * 8bit", "2Tap * 10bit",
@@ -18,8 +19,10 @@ const PageTable& Table() {
           PixelClockCombo(2814, {"40M", "60M", "71M", "80M", "85M"}), ProtocolCombo(2801),
           BaudRow(2820, {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400", "460800"})})
       fields.push_back(f);
-    return PageTable{402, std::move(fields), {"angn", "anos", "ricc", "rics", "clnk", "pclk", "clpr", "baud"},
-                     RoiPicture(kRoi)};
+    PageTable table{402, std::move(fields), {"angn", "anos", "ricc", "rics", "clnk", "pclk", "clpr", "baud"},
+                    RoiPicture(kRoi)};
+    table.groups = {{"Analog", {"angn", "anos"}}, {"ROI", {"rics", "ricc"}}, {"Camera Link", {"clnk", "pclk", "clpr", "baud"}}};
+    return table;
   }();
   return table;
 }

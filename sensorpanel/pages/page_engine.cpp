@@ -933,8 +933,9 @@ void CTablePage::ChooseCombo(int f) {
   const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
                             : !mapped                      ? FormatInt(field.format, index)
                                                            : FormatInt(field.format, values[index]);
-  if (SendFieldCommand(field, CommandKey(field) + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
-  ShowValues();
+  const bool accepted = SendFieldCommand(field, CommandKey(field) + "=" + value);
+  if (accepted && field.after != OnSuccess::ListOnly) m_shown[f] = index;
+  if (accepted || !field.refusedStays) ShowValues();
 }
 
 void CTablePage::ChooseBaud(int f) {
@@ -972,7 +973,7 @@ void CTablePage::ToggleCheck(int f) {
   }
   if (SendFieldCommand(field, CommandKey(field) + "=" + std::to_string(state))) {
     if (field.after != OnSuccess::ListOnly) m_shown[f] = state;
-  } else {
+  } else if (!field.refusedStays) {
     CheckDlgButton(static_cast<int>(field.ids[0]), state ? 0 : 1);
   }
   if (field.key == m_table.region.enableKey) UpdateRegionPicture();
