@@ -913,8 +913,9 @@ void CTablePage::ChooseRadio(int f, int button) {
   const Field& field = m_table.fields[f];
   if (field.restoreFirst) RestoreUnappliedEdit();
   const int v = field.values.empty() ? button : field.values[button];
-  if (SendFieldCommand(field, CommandKey(field) + "=" + FormatInt(field.format, v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
-  ShowValues();
+  const bool accepted = SendFieldCommand(field, CommandKey(field) + "=" + FormatInt(field.format, v));
+  if (accepted && field.after != OnSuccess::ListOnly) m_shown[f] = v;
+  if (accepted || !field.refusedStays) ShowValues();
 }
 
 void CTablePage::ChooseCombo(int f) {

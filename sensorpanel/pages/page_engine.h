@@ -136,8 +136,8 @@ struct Field {
   // that are as wide as their texts. Buttons: a label before the button (and
   // the buttons that join its row).
   std::string label;
-  // Check boxes and combos: a refused change leaves the control as the user
-  // set it until the next listing (no spring back).
+  // Check boxes, radios and combos: a refused change leaves the control as
+  // the user set it until the next listing (no spring back).
   bool refusedStays = false;
   // Stepped edits: a spin click moves the keyboard focus into the edit, so
   // that an unapplied value of another edit is put back (decimals do so

@@ -1,7 +1,9 @@
 // Sensorpanel on a 1600 x 1000 X screen: on the General page of a type 10
 // camera (family 31) a refused "Area" switch keeps the user's click and a
 // refused analog gain goes on showing the gain chosen, until the next
-// listing; an accepted switch is followed by the listing.
+// listing; an accepted switch is followed by the listing. On the General
+// page of the type 24 model of family 42 the exposure id the camera answers
+// is shown, and a refused one stays chosen.
 #include <algorithm>
 #include <filesystem>
 
@@ -20,17 +22,36 @@ bool Sent(const PtyCamera& camera, const std::string& command) {
   return std::find(log.begin(), log.end(), command) != log.end();
 }
 
-TEST(SensorpanelGeneralBlack, RefusedAreaAndGainStayAsTheUserSetThem) {
-  std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
-  sim::CameraType type = PtyCamera::Load(TypeFile("alltypes/type10"), 115200);
-  type.type = "QD6KCL-269KT";
-  PtyCamera camera(type, 52);
+// The program with a camera of a type file under another model open on its
+// first tab, which shows the page.
+struct OpenedGeneral {
+  OpenedGeneral(const char* file, const char* model, int com, int cameraType, const char* page)
+      : camera(Model(file, model), com) {
+    std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+    session.Start(std::string("sensorpanel_general_") + model, {SENSORPANEL_PROGRAM, "--script"}, {}, "1600x1000x24");
+    opened = session.Ask("open COM" + std::to_string(com) + " 115200")["opened"] == std::vector<int>{cameraType};
+    std::map<std::string, std::string> lines;
+    session.Ask("tabs", &lines);
+    opened = opened && lines["page"] == page;
+  }
+  ~OpenedGeneral() {
+    if (session.Pid() > 0) session.Ask("quit");
+  }
+  static sim::CameraType Model(const char* file, const char* model) {
+    sim::CameraType type = PtyCamera::Load(TypeFile(file), 115200);
+    type.type = model;
+    return type;
+  }
+  PtyCamera camera;
   screen::Session session;
-  session.Start("sensorpanel_general_black_test", {SENSORPANEL_PROGRAM, "--script"}, {}, "1600x1000x24");
-  ASSERT_EQ(session.Ask("open COM52 115200")["opened"], std::vector<int>{10});
-  std::map<std::string, std::string> lines;
-  session.Ask("tabs", &lines);
-  ASSERT_EQ(lines["page"], "CCam31_GeneralBlackDlg");  // the first tab
+  bool opened = false;
+};
+
+TEST(SensorpanelGeneralBlack, RefusedAreaAndGainStayAsTheUserSetThem) {
+  OpenedGeneral open("alltypes/type10", "QD6KCL-269KT", 52, 10, "CCam31_GeneralBlackDlg");
+  ASSERT_TRUE(open.opened);
+  screen::Session& session = open.session;
+  PtyCamera& camera = open.camera;
   auto click = [&](int id) {
     ASSERT_TRUE(sensorpanel::test::Idle(session));
     const std::vector<int> r = session.Ask("ctlrect " + std::to_string(id))["rect"];
@@ -72,7 +93,26 @@ TEST(SensorpanelGeneralBlack, RefusedAreaAndGainStayAsTheUserSetThem) {
   EXPECT_EQ(gainText(), "x2");  // the listing's gain again
   session.Ask("grab " + std::string(std::getenv("VORN_BINARY_DIR")) +
               "/screenshots/sensorpanel/language/10_general_black_refusals.png");
-  session.Ask("quit");
+}
+
+TEST(SensorpanelGeneralBlack, Family42sRefusedExposureIdStaysChosen) {
+  OpenedGeneral open("alltypes/type24", "QV32KCL-83KT4", 53, 24, "CCam42_GeneralDlg");
+  ASSERT_TRUE(open.opened);
+  screen::Session& session = open.session;
+  PtyCamera& camera = open.camera;
+  auto checked = [&](int id) { return session.Ask("ctlrect " + std::to_string(id))["checked"]; };
+  // The camera answers the page's direct query "epid" as "epid=1": the id
+  // is the number after the key, as the listing gives it.
+  ASSERT_EQ(checked(1726), std::vector<int>{1}) << "the camera's exposure id 1";
+  camera.camera.SetSwitches({.refuse = {"EPID"}});
+  ASSERT_TRUE(sensorpanel::test::Idle(session));
+  const std::vector<int> r = session.Ask("ctlrect 1725")["rect"];
+  ASSERT_EQ(r.size(), 4u);
+  session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+  ASSERT_TRUE(WaitFor([&] { return Sent(camera, "epid=0"); }));
+  ASSERT_TRUE(sensorpanel::test::Idle(session));
+  EXPECT_EQ(checked(1725), std::vector<int>{1}) << "the refused exposure id did not stay chosen";
+  EXPECT_EQ(checked(1726), std::vector<int>{0});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <csv_file.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "page_fixture.h"
 
@@ -459,6 +461,10 @@ const PageCases kColourGeneral[] = {
          {"pclk 1 on a QJ6K is 70.6MHz; 75MHz sends 3", 11, 0, {Model("QJ6KCL-89KT"), Select(1652, 1)},
           {"list", "pclk=3"}},
          {"the mode is its index", 11, 0, {Select(1648, 5)}, {"list", "clnk=5"}},
+         {"a refused gain stays chosen", 11, 0, {Refuse("angn"), Select(1651, 3)}, {"list", "angn=4"}, {}, {}, {},
+          {}, {{1651, 3}}},
+         {"a refused pixel clock springs back", 11, 0, {Refuse("pclk"), Select(1652, 0)}, {"list", "pclk=0"}, {}, {},
+          {}, {}, {{1652, 3}}},
      }},
     {"CCam42_GeneralDlg",
      "family35",
@@ -471,13 +477,15 @@ const PageCases kColourGeneral[] = {
          {"the exposure spin steps down to 3.2 from 3.05 and from 3.21", 24, 0,
           {Model("QV32KCL-83KT4"), Type(1639, "3.05"), Spin(1640, -1), Type(1639, "3.21"), Spin(1640, -1)},
           {"list", "epid", "tprd", "texp", "lrps"}, {{1639, "3.2"}}},
+         {"a refused exposure id stays selected", 24, 0, {Model("QV32KCL-83KT4"), Refuse("epid"), Check(1726, true)},
+          {"list", "epid", "tprd", "texp", "lrps", "epid=1"}, {}, {1726}},
      }},
     {"CCam43_GeneralDlg",
      "family35",
      {
          {"a QJ model's black level", 24, 0, {Model("QJ8KCL-2"), Type(2735, "99"), Leave(2735)}, {"list"},
           {{2735, "31"}}},
-         {"a refused gain springs back", 24, 0, {Refuse("angn"), Click(1642)}, {"list", "angn=1"}, {}, {1643},
+         {"a refused gain button stays selected", 24, 0, {Refuse("angn"), Check(1642, true)}, {"list", "angn=1"}, {},
           {1642}},
          {"the exposure spin stops at 3.2", 24, 0, {Type(1639, "3.1"), Spin(1640, -1)}, {"list"}, {{1639, "3.2"}}},
      }},
@@ -764,6 +772,26 @@ TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
     EXPECT_EQ(item.str(), third);
     EXPECT_TRUE(open.page->GetDlgItem(2430)->IsWindowEnabled());
   }
+}
+
+// Family 36 takes the listed gain less one and the clock's place in the
+// code table: a gain past the list or a code past the table selects nothing.
+TEST_F(LineScanIII, Family36GainAndClockPastTheirListsSelectNothing) {
+  std::ifstream in(TypeFile("family35"));
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string type = text.str();
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\npclk=1 |", "\npclk=5 |"}, {"\nangn=2 |", "\nangn=5 |"}}) {
+    const size_t at = type.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    type.replace(at, from.size(), to);
+  }
+  const std::string file = ::testing::TempDir() + "family36_past_lists.ini";
+  std::ofstream(file) << type;
+  OpenPage open("CCam36_GeneralDlg", file, 11);
+  ASSERT_NE(open.page, nullptr);
+  EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1652))->GetCurSel(), -1);
+  EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1651))->GetCurSel(), -1);
 }
 
 TEST_F(LineScanIII, TheTdiGainListAndRateFollowTheListingAndModel) {
