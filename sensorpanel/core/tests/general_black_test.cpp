@@ -3,7 +3,8 @@
 // refused analog gain goes on showing the gain chosen, until the next
 // listing; an accepted switch is followed by the listing. On the General
 // page of the type 24 model of family 42 the exposure id the camera answers
-// is shown, and a refused one stays chosen.
+// is shown, and a refused one stays chosen. Family 32's vertical factor
+// steps by 0.0005 from its floor and Set sends the factor x 2048.
 #include <algorithm>
 #include <filesystem>
 
@@ -113,6 +114,30 @@ TEST(SensorpanelGeneralBlack, Family42sRefusedExposureIdStaysChosen) {
   ASSERT_TRUE(sensorpanel::test::Idle(session));
   EXPECT_EQ(checked(1725), std::vector<int>{1}) << "the refused exposure id did not stay chosen";
   EXPECT_EQ(checked(1726), std::vector<int>{0});
+}
+
+TEST(SensorpanelGeneralBlack, Family32sVerticalFactorStepsByHalfThousandths) {
+  OpenedGeneral open("alltypes/type04", "QJ5KCL-131KT4", 54, 4, "CCam32_GeneralBlackDlg");
+  ASSERT_TRUE(open.opened);
+  screen::Session& session = open.session;
+  // The listing's 1 / 2048 lies below the floor 0.154: the first up step
+  // lands on the floor, the second adds 0.0005.
+  const std::vector<int> spin = session.Ask("ctlrect 2418")["rect"];
+  ASSERT_EQ(spin.size(), 4u);
+  for (int step = 0; step < 2; ++step) {
+    ASSERT_TRUE(sensorpanel::test::Idle(session));
+    session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::map<std::string, std::string> said;
+  ASSERT_TRUE(WaitFor([&] {
+    session.Ask("ctlrect 2417", &said);
+    return said["text"] == "0.1545";
+  })) << said["text"];
+  const std::vector<int> set = session.Ask("ctlrect 2419")["rect"];
+  ASSERT_EQ(set.size(), 4u);
+  session.Click(set[0] + set[2] / 2, set[1] + set[3] / 2);
+  EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, "rift=316"); })) << "Set did not send 0.1545 x 2048";
 }
 
 }  // namespace
