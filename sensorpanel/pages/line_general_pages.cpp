@@ -90,8 +90,7 @@ PageTable MakeTable(Form form) {
       Field analog = RadioRow("Analog Gain:", {"x1", "x2", "x4", "x8"}, {1642, 1643, 1644, 1645}, "angn", OnSuccess::List, 5000);
       analog.values = {1, 2, 4, 8};
       analog.waitMs = 8000;
-      // A refused gain button stays selected until the next listing.
-      fields.push_back(RefusedStays(analog));
+      fields.push_back(analog);
     } else {
       Field analog = IndexCombo("Analog Gain:", cam38 ? std::vector<std::string>{"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8"}
                                                       : cam36 ? std::vector<std::string>{"x1", "x2", "x3", "x4"}
@@ -99,9 +98,8 @@ PageTable MakeTable(Form form) {
                                 IDC_GAIN, "angn", cam36 ? 30000 : 8000, OnSuccess::List);
       analog.values = {1, 2, 3, 4, 5, 6, 7, 8};
       if (wide) analog.values = {1, 2};
-      // Family 36: the listed gain less one is the entry, none when there is
-      // no such entry; a refused gain stays chosen until the next listing.
-      if (cam36) analog = RefusedStays(analog), analog.unlistedClears = true;
+      // Family 36: the listed gain less one is the entry, none when there is no such entry.
+      if (cam36) analog.unlistedClears = true;
       fields.push_back(analog);
     }
   }
@@ -111,8 +109,7 @@ PageTable MakeTable(Form form) {
   if (cam40 || cam42) {
     Field id = RadioRow("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", OnSuccess::List, 5000);
     id.waitMs = 6000;
-    // Family 42: a refused exposure id stays selected until the next listing.
-    fields.push_back(cam42 ? RefusedStays(id) : id);
+    fields.push_back(id);
     fields.push_back(CheckRow("Double Exposure", 1230, "mexp", OnSuccess::List, 5000));
   }
   static const UINT kIdds[] = {409, 433, 410, 368, 383, 434, 390, 363};
