@@ -27,13 +27,6 @@ std::string Trim(const std::string& s) {
 
 bool IsHeader(const std::string& line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
 
-bool HeaderNames(const std::string& line, const std::string& model) {
-  std::istringstream names(line.substr(1, line.size() - 2));
-  std::string name;
-  while (names >> name)
-    if (name == model) return true;
-  return false;
-}
 }  // namespace
 
 CLanguageTable::CLanguageTable() {
@@ -53,9 +46,8 @@ std::string CLanguageTable::Translate(const std::string& text) const {
 }
 
 std::string CLanguageTable::Lookup(const std::string& text) const {
-  if (auto it = m_mapText.find(text); it != m_mapText.end()) return it->second;
-  if (auto it = m_mapShared.find(text); it != m_mapShared.end()) return it->second;
-  return {};
+  auto it = m_mapText.find(text);
+  return it == m_mapText.end() ? std::string() : it->second;
 }
 
 bool SplitLanguageLine(const std::string& line, std::string* key, std::string* value) {
@@ -69,37 +61,24 @@ bool SplitLanguageLine(const std::string& line, std::string* key, std::string* v
 bool ReadLanguageSection(const std::string& text, const std::string& model, std::map<std::string, std::string>* map) {
   std::istringstream in(text);
   std::string raw;
-  bool inSection = false, first = true;
-  while (std::getline(in, raw)) {
+  bool inSection = false;
+  for (bool first = true; std::getline(in, raw); first = false) {
     if (first && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
-    first = false;
-    std::string line = Trim(raw);
-    if (IsHeader(line)) {
-      if (inSection) break;
-      inSection = HeaderNames(line, model);
-      continue;
+    const std::string line = Trim(raw);
+    if (inSection) {
+      if (IsHeader(line)) break;
+      std::string key, value;
+      if (SplitLanguageLine(line, &key, &value)) (*map)[key] = value;
     }
-    std::string key, value;
-    if (inSection && SplitLanguageLine(line, &key, &value)) (*map)[key] = value;
+    // Any line that holds the model text starts its section: a header names
+    // several models, and a model text may stand inside a longer name.
+    if (line.find(model) != std::string::npos) inSection = true;
   }
   return inSection;
 }
 
-namespace {
-void ReadSharedTexts(const std::string& text, std::map<std::string, std::string>* map) {
-  std::istringstream in(text);
-  std::string raw, key, value;
-  for (bool first = true; std::getline(in, raw); first = false) {
-    if (first && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
-    const std::string line = Trim(raw);
-    if (!IsHeader(line) && SplitLanguageLine(line, &key, &value)) map->emplace(key, value);
-  }
-}
-}  // namespace
-
 bool CLanguageTable::LoadLanguageFile(const std::string& folder, const std::string& model) {
   m_mapText.clear();
-  m_mapShared.clear();
   if (model.empty()) return true;
   if (m_nLanguage != 0 && m_nLanguage != 1) return false;
   std::ifstream file(folder + (m_nLanguage == 0 ? kChineseFile : kEnglishFile), std::ios::binary);
@@ -107,13 +86,7 @@ bool CLanguageTable::LoadLanguageFile(const std::string& folder, const std::stri
   std::stringstream text;
   text << file.rdbuf();
   // The files are UTF-8, and so is every text of this program: no conversion.
-  bool found = ReadLanguageSection(text.str(), model, &m_mapText);
-  if (!found) m_mapText.clear();
-  // A section names each text once in the file only ("Set" stands in the
-  // first section alone): the translations of every section serve the texts
-  // that the model's own section lacks.
-  if (found) ReadSharedTexts(text.str(), &m_mapShared);
-  return found;
+  return ReadLanguageSection(text.str(), model, &m_mapText);
 }
 
 }  // namespace sensorpanel

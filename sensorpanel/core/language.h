@@ -18,14 +18,13 @@ class CLanguageTable {
   std::string Translate(const std::string& text) const;
   // Fills the caption map from the section of the model in the language file
   // of the current language in folder. An empty model empties the map and
-  // succeeds; a model without a section of its own fails with the map empty.
+  // succeeds; a model that no line of the file holds fails with the map empty.
   bool LoadLanguageFile(const std::string& folder, const std::string& model);
-  // The caption map's translation of a control text, else that of another
-  // section of the file ("" when none has one).
+  // The caption map's translation of a control text; "" when the model's
+  // section has none (the control then keeps its text).
   std::string Lookup(const std::string& text) const;
 
   std::map<std::string, std::string> m_mapText;
-  std::map<std::string, std::string> m_mapShared;  // every section's entries, the first of a text
   int m_nLanguage = 1;  // 0 Chinese, 1 English
   std::vector<std::string> m_astrEnglishTitles;
   std::vector<std::string> m_astrChineseTitles;
@@ -42,9 +41,9 @@ inline constexpr const char* kChineseFile = "MolbChinese.ini";
 inline constexpr const char* kEnglishFile = "MolbEnglish.ini";
 
 bool SplitLanguageLine(const std::string& line, std::string* key, std::string* value);
-// Reads the entries of the section that names model (one of the blank-separated
-// names of its header, compared exactly) from a language file's text.
-// False when no section names the model.
+// Reads from a language file's text the entries that follow the first line
+// holding the model text, up to the next section header. False when no line
+// holds it.
 bool ReadLanguageSection(const std::string& text, const std::string& model, std::map<std::string, std::string>* map);
 
 }  // namespace sensorpanel

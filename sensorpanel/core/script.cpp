@@ -305,11 +305,12 @@ void Run(const std::string& cmd) {
     }
   } else if (verb == "ctlrect") {
     // "ctlrect <id>": where the shown page's control lies on the screen,
-    // whether it is shown, and its text.
+    // whether it is shown (and checked), and its text.
     if (CCameraPage* page = dlg.ShownPage())
       if (CWnd* control = page->GetDlgItem(std::atoi(arg.c_str()))) {
         Report("rect", control);
         std::printf("shown %d\n", control->IsWindowVisible() ? 1 : 0);
+        std::printf("checked %d\n", static_cast<int>(page->IsDlgButtonChecked(control->GetDlgCtrlID())));
         control->GetWindowText(text);
         std::printf("text %s\n", OneLine(text.str()).c_str());
       }
@@ -456,6 +457,15 @@ void Run(const std::string& cmd) {
     if (CCameraPage* page = dlg.ShownPage())
       page->SendMessage(WM_COMMAND, MAKEWPARAM(std::atoi(arg.c_str()), BN_CLICKED), 0);
     std::printf("userset %d\n", dlg.m_nCurrentUserSet);
+  } else if (verb == "texts") {
+    // The shown page's controls as they read now, without a new read of the listing.
+    if (CCameraPage* page = dlg.ShownPage()) {
+      int n = 0;
+      for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        child->GetWindowText(text);
+        std::printf("ctl%d %s\n", n++, OneLine(text.str()).c_str());
+      }
+    }
   } else if (verb == "fill") {
     FillShownPage(dlg);
   } else if (verb == "grab") {

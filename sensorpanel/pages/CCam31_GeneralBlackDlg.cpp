@@ -19,9 +19,14 @@ const PageTable& Table() {
                     TapNumberCombo({"2Tap", "4Tap", "8Tap", "10Tap"}), DataFormatCombo(),
                     PixelClockCombo(2407, {"85M", "80M", "72M"}), binx, biny})
       fields.push_back(f);
-    return PageTable{349, std::move(fields),
-                     {"angn", "roiw", "roix", "clnk", "bits", "pclk", "binx", "biny", "area", "mlgn", "aexp", "aprd"},
-                     RoiPicture(kRoi)};
+    PageTable table{349, std::move(fields),
+                    {"angn", "roiw", "roix", "clnk", "bits", "pclk", "binx", "biny", "area", "mlgn", "aexp", "aprd"},
+                    RoiPicture(kRoi)};
+    table.groups = {{"Area", {"area", "aexp", "aprd"}},
+                    {"Gain", {"angn", "mlgn"}},
+                    {"ROI", {"roix", "roiw"}},
+                    {"Camera Link", {"clnk", "bits", "pclk"}}};
+    return table;
   }();
   return table;
 }

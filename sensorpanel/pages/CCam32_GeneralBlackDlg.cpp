@@ -18,6 +18,9 @@ PageTable Cam32StyleGeneralTable(Cam32Style style) {
     Field factor = colour ? DecimalRow("Vertical Factor:", {2417, 2418, 2419}, "rift", 0.5, 2, 0.002, "%.3f")
                           : DecimalRow("Vertical Factor:", {2417, 2418, 2419}, "rift", 0.154, 1048575, 0.0005, "%.3f");
     factor.scale = 2048;
+    // Family 32 steps by 0.0005: a step and a Set show the data exchange's
+    // own form, which keeps the fourth decimal that "%.3f" would drop.
+    if (family32) factor.changedFormat = "%.15g";
     fields.push_back(factor);
   }
   if (family32) {
@@ -32,10 +35,17 @@ PageTable Cam32StyleGeneralTable(Cam32Style style) {
                   IndexCombo("Binning Mode:", {"x1", "x2", "x4"}, 2460, "binn", 2000, OnSuccess::List),
                   ProtocolCombo(2461)})
     fields.push_back(f);
-  return PageTable{family32 ? 425u : colour ? 424u : 415u, std::move(fields),
-                   {"pagn", "hdir", "vdir", "ricc", "rics", "sroi", "clnk", "bits", "pclk", "binn", "clpr", "mlgn",
-                    "rift"},
-                   RoiPicture(roi)};
+  PageTable table{family32 ? 425u : colour ? 424u : 415u, std::move(fields),
+                  {"pagn", "hdir", "vdir", "ricc", "rics", "sroi", "clnk", "bits", "pclk", "binn", "clpr", "mlgn",
+                   "rift"},
+                  RoiPicture(roi)};
+  // The binning and multi-line gain lists stand above the boxes.
+  if (!colour)
+    table.groups = {{"Analog Gain", {"pagn"}},
+                    {"Scan Direction", {"hdir", "vdir", "rift"}},
+                    {"ROI", {"sroi", "rics", "ricc"}},
+                    {"Camera Link", {"clnk", "bits", "pclk", "clpr"}}};
+  return table;
 }
 
 void RegisterCCam32_GeneralBlackDlg() {

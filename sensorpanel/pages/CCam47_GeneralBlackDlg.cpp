@@ -18,8 +18,10 @@ const PageTable& Table() {
           PixelClockCombo(2814, {"40M", "60M", "71M", "80M", "85M"}), ProtocolCombo(2801),
           BaudRow(2820, {"4800", "9600", "14400", "19200", "38400", "57600", "115200", "230400", "380400", "460800"})})
       fields.push_back(f);
-    return PageTable{402, std::move(fields), {"angn", "anos", "ricc", "rics", "clnk", "pclk", "clpr", "baud"},
-                     RoiPicture(kRoi)};
+    PageTable table{402, std::move(fields), {"angn", "anos", "ricc", "rics", "clnk", "pclk", "clpr", "baud"},
+                    RoiPicture(kRoi)};
+    table.groups = {{"Analog", {"angn", "anos"}}, {"ROI", {"rics", "ricc"}}, {"Camera Link", {"clnk", "pclk", "clpr", "baud"}}};
+    return table;
   }();
   return table;
 }

@@ -98,10 +98,14 @@ PageTable MakeTable(Form form) {
                                 IDC_GAIN, "angn", cam36 ? 30000 : 8000, OnSuccess::List);
       analog.values = {1, 2, 3, 4, 5, 6, 7, 8};
       if (wide) analog.values = {1, 2};
+      // Family 36: the listed gain less one is the entry, none when there is no such entry.
+      if (cam36) analog.unlistedClears = true;
       fields.push_back(analog);
     }
   }
   if (cam38 || cam36) fields.push_back(IndexCombo("Pixel Clock:", {}, IDC_CLOCK, "pclk", 5000));
+  // Family 36: a code past the table names no entry, and none is selected.
+  if (cam36) fields.back().unlistedClears = true;
   if (cam40 || cam42) {
     Field id = RadioRow("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", OnSuccess::List, 5000);
     id.waitMs = 6000;
@@ -224,7 +228,8 @@ class CLineGeneralPage : public CTablePage {
     if ((m_form == Form::Cam40 || m_form == Form::Cam42) && host) {
       // The camera's own answers for these four beat the listing.
       CString reply;
-      if (host->QueryChannel("epid", 1000, &reply)) SetFieldValue("epid", std::atoi(reply)), ShowValues();
+      if (host->QueryChannel("epid", 1000, &reply))
+        SetFieldValue("epid", static_cast<int>(Leading(reply.str()))), ShowValues();
       const std::vector<const char*> keys = m_form == Form::Cam40 ? std::vector<const char*>{"texp", "tprd", "lrps"}
                                                                   : std::vector<const char*>{"tprd", "texp", "lrps"};
       for (const char* key : keys) {

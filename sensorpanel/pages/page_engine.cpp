@@ -591,6 +591,12 @@ void CTablePage::SetCheckState(UINT id, bool on) {
   CheckDlgButton(static_cast<int>(id), on ? 1 : 0);
 }
 
+void CTablePage::ShowChangedEdit(int f, double value) {
+  const Field& field = m_table.fields[f];
+  if (field.kind != FieldKind::Decimal || field.changedFormat.empty()) return ShowEdit(f, value);
+  SetDlgItemText(static_cast<int>(field.ids[0]), FormatDouble(field.changedFormat, value).c_str());
+}
+
 void CTablePage::ShowEdit(int f, double value) {
   const Field& field = m_table.fields[f];
   const int id = static_cast<int>(field.ids[0]);
@@ -786,7 +792,7 @@ void CTablePage::ClampEdit(int f) {
     }
   }
   m_shown[f] = v;
-  ShowEdit(f, v);
+  ShowChangedEdit(f, v);
 }
 
 void CTablePage::ShowPageMessage(const std::string& english, const std::string& chinese) {
@@ -895,7 +901,7 @@ void CTablePage::ApplyEdit(int f) {
     if (field.after != OnSuccess::ListOnly) m_applied[f] = m_shown[f] = v;
   };
   if (!SendFieldCommand(field, CommandKey(field) + "=" + value, store)) return;
-  ShowEdit(f, m_shown[f]);
+  ShowChangedEdit(f, m_shown[f]);
   if (field.key == m_table.region.startKey || field.key == m_table.region.widthKey) UpdateRegionPicture();
 }
 
@@ -1002,7 +1008,7 @@ void CTablePage::StepDecimal(int f, int delta) {
   else v += field.step;
   v = std::clamp(v, floor < lo ? floor - field.step : lo, hi);
   m_shown[f] = v;
-  ShowEdit(f, v);
+  ShowChangedEdit(f, v);
   // The kill-focus rule follows the step: a stepped value lands on the alignment.
   if (field.kind == FieldKind::Edit && field.align > 1) ClampEdit(f);
   if (!field.spinFocus) return;

@@ -136,6 +136,10 @@ struct Field {
   // that are as wide as their texts. Buttons: a label before the button (and
   // the buttons that join its row).
   std::string label;
+  // Decimals: the form the edit shows after a clamp, a spin step or an
+  // accepted Set (empty: the shown form), untrimmed; the listing and a
+  // put-back keep theirs.
+  std::string changedFormat;
   // Stepped edits: a spin click moves the keyboard focus into the edit, so
   // that an unapplied value of another edit is put back (decimals do so
   // unless their page keeps the focus where it is).
@@ -551,6 +555,7 @@ class CTablePage : public CCameraPage {
   int ComboCount(int field) const;  // the items the combo box holds now
   std::string ComboText(int field, int index) const;
   void ShowEdit(int field, double value);
+  void ShowChangedEdit(int field, double value);  // after a clamp, a spin step or an accepted Set
   bool ReadEdit(int field, double* value);
   void ReportConflict(const Field& field);
 

@@ -6,6 +6,7 @@
 // screenshots/sensorpanel/types/.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -112,6 +113,10 @@ const std::map<std::string, std::vector<std::string>> kGroups = {
     {"CCam40_GeneralDlg", {"Exposure", "White Balance", "CameraLink"}},
     {"CCam41_GeneralDlg", {"Exposure", "Black Level", "White Balance", "CameraLink"}},
     {"CCam44_GeneralDlg", {"Exposure", "White Balance", "CameraLink"}},
+    {"CCam31_GeneralBlackDlg", {"Area", "Gain", "ROI", "Camera Link"}},
+    {"CCam32_GeneralBlackDlg", {"Analog Gain", "Scan Direction", "ROI", "Camera Link"}},
+    {"CCam33_GeneralBlackDlg", {"Analog Gain", "Scan Direction", "ROI", "Camera Link"}},
+    {"CCam47_GeneralBlackDlg", {"Analog", "ROI", "Camera Link"}},
     {"CCam31_FfcBlackDlg", {"FFC", "DIP"}},
     {"CCam33_FfcBlackDlg", {"FFC", "DIP"}},
     {"CCam33_FfcDlg", {"FFC", "DIP"}},
@@ -247,6 +252,20 @@ std::vector<Tab> WalkTabs(screen::Session& session, int type, const std::string&
   return out;
 }
 
+// The English captions that the shipped Chinese language file translates
+// into another text.
+std::set<std::string> TranslatedCaptions() {
+  std::ifstream in(std::string(std::getenv("VORN_SOURCE_DIR")) + "/sensorpanel/core/lang/MolbChinese.ini");
+  std::set<std::string> out;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (line.empty() || line[0] == '[' || eq == std::string::npos) continue;
+    if (line.substr(0, eq) != line.substr(eq + 1)) out.insert(line.substr(0, eq));
+  }
+  return out;
+}
+
 std::string Join(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
@@ -328,6 +347,53 @@ TEST(SensorpanelAllTypes, EveryTabShowsARealPageFilledFromTheListing) {
   EXPECT_EQ(typesOpened.size(), 61u);
   for (const std::string& page : kStandIns)
     EXPECT_TRUE(standInsShown.count(page)) << page << " is in the stand-in table but no tab showed it";
+  session.Ask("quit");
+}
+
+// With the program switched to Chinese, every caption of every tab that the
+// language file translates reads translated: the section of the camera's
+// model holds the texts of its type's pages.
+TEST(SensorpanelAllTypes, EveryTabIsTranslatedFromItsModelsSection) {
+  std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+  const std::set<std::string> translated = TranslatedCaptions();
+  ASSERT_FALSE(translated.empty());
+  screen::Session session;
+  session.Start("sensorpanel_all_types_language", {SENSORPANEL_PROGRAM, "--script"});
+  // The texts of every tab's page as they read now.
+  auto texts = [&](int tabs) {
+    std::vector<std::map<std::string, std::string>> out(static_cast<size_t>(tabs));
+    for (int tab = 0; tab < tabs; ++tab) {
+      session.Ask("select " + std::to_string(tab));
+      session.Ask("texts", &out[static_cast<size_t>(tab)]);
+    }
+    return out;
+  };
+  for (const Camera& c : kCameras) {
+    if (c.forceType) continue;  // no section: the switch fails, as its own test shows
+    SCOPED_TRACE(std::to_string(c.type) + " " + c.model);
+    std::optional<sim::CameraType> type = sim::CameraType::Load(TypeFile(c.file), nullptr);
+    ASSERT_TRUE(type) << c.file;
+    type->type = c.model;
+    type->baud = kBaud;
+    sensorpanel::test::PtyCamera camera(*type, kCom);
+    ASSERT_EQ(session.Ask("open COM" + std::to_string(kCom) + " " + std::to_string(kBaud))["opened"],
+              std::vector<int>{c.type});
+    const std::vector<int> count = session.Ask("tabs")["tabcount"];
+    ASSERT_EQ(count.size(), 1u);
+    const auto english = texts(count[0]);
+    std::map<std::string, std::string> said;
+    session.Ask("menu 32829", &said);
+    ASSERT_FALSE(said.count("msgbox")) << said["msgbox"];
+    const auto chinese = texts(count[0]);
+    session.Ask("menu 32830");
+    for (size_t tab = 0; tab < english.size(); ++tab) {
+      std::string left;
+      for (const auto& [control, text] : english[tab])
+        if (control.rfind("ctl", 0) == 0 && translated.count(text) && chinese[tab].at(control) == text)
+          left += " \"" + text + "\"";
+      EXPECT_TRUE(left.empty()) << "tab " << tab << " kept in Chinese:" << left;
+    }
+  }
   session.Ask("quit");
 }
 

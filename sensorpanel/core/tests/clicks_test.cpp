@@ -93,19 +93,7 @@ class ClicksSession {
     return shot;
   }
   // The texts of the shown page's controls.
-  std::vector<std::string> Texts() {
-    std::map<std::string, std::string> lines;
-    session.Ask("fill", &lines);
-    std::vector<std::string> texts;
-    for (const auto& [name, text] : lines) {
-      if (name.rfind("ctl", 0) != 0) continue;
-      // "<shown> <checked> <kind> <text>"
-      size_t at = 0;
-      for (int field = 0; field < 3 && at != std::string::npos; ++field) at = text.find(' ', at + 1);
-      if (at != std::string::npos) texts.push_back(text.substr(at + 1));
-    }
-    return texts;
-  }
+  std::vector<std::string> Texts() { return sensorpanel::test::PageTexts(session); }
   // The shown page's group boxes ("<shown> <title>") with the program in
   // Chinese, photographed; the program is English again afterwards.
   std::vector<std::string> BoxesInChinese(const std::string& shot) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,35 @@ inline bool Idle(screen::Session& session) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+// A click on the menu bar's "Language", then its first (Chinese) or second
+// (English) entry by keys.
+inline void ChooseLanguage(screen::Session& session, bool english) {
+  const std::vector<int> menu = session.Ask("menurect 2")["rect"];
+  ASSERT_EQ(menu.size(), 4u);
+  session.Click(menu[0] + menu[2] / 2, menu[1] + menu[3] / 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu drops down
+  if (english) {
+    screen::FakeInput input(session.Display());
+    input.Key(0xFF54);  // Down
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  PressDownAndReturn(session);
+}
+
+// The texts of the shown page's controls ("ctl<n> <shown> <checked> <kind> <text>").
+inline std::vector<std::string> PageTexts(screen::Session& session) {
+  std::map<std::string, std::string> lines;
+  session.Ask("fill", &lines);
+  std::vector<std::string> texts;
+  for (const auto& [name, text] : lines) {
+    if (name.rfind("ctl", 0) != 0) continue;
+    size_t at = 0;
+    for (int field = 0; field < 3 && at != std::string::npos; ++field) at = text.find(' ', at + 1);
+    if (at != std::string::npos) texts.push_back(text.substr(at + 1));
+  }
+  return texts;
 }
 
 }  // namespace sensorpanel::test

@@ -182,19 +182,7 @@ TEST_F(SensorpanelStartUp, TheProfileLiesUnderItsRegistryKey) {
     return v;
   };
   screen::Session session;
-  // A click on Language, then its first (Chinese) or second (English) entry by keys.
-  auto chooseLanguage = [&](bool english) {
-    const std::vector<int> menu = session.Ask("menurect 2")["rect"];
-    ASSERT_EQ(menu.size(), 4u);
-    session.Click(menu[0] + menu[2] / 2, menu[1] + menu[3] / 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu drops down
-    if (english) {
-      screen::FakeInput input(session.Display());
-      input.Key(0xFF54);  // Down
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    sensorpanel::test::PressDownAndReturn(session);
-  };
+  auto chooseLanguage = [&](bool english) { sensorpanel::test::ChooseLanguage(session, english); };
   // The language the program shows, once the keys have reached it.
   auto languageBecomes = [&](int language) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

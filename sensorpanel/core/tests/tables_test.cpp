@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <set>
@@ -420,24 +421,32 @@ TEST(Language, TitlesAndSections) {
   table.m_nLanguage = 2;
   EXPECT_EQ(table.Translate("坏点"), "坏点");
 
+  // A section starts at the first line that holds the model text anywhere (a
+  // header of several names, or a longer name) and ends at the next header.
   const std::string text =
       "\xEF\xBB\xBF[QE9KCL-13KC]\r\nSet=设置\r\n[QF6KCL-101KC QF6KCL-269KT]\r\nGain=增益\r\nOffset=偏置\r\n"
-      "[WZ17MCL-96C]\r\nGain=X\r\n";
+      "[WZ17MCL-96C]\r\nGain=X\r\n  Gain = Y \r\nSet=\r\n";
   struct Case {
     const char* model;
     bool found;
-    size_t entries;
+    std::map<std::string, std::string> entries;
   };
-  const Case cases[] = {{"QF6KCL-269KT", true, 2}, {"QE9KCL-13KC", true, 1}, {"QF6KCL-26", false, 0},
-                        {"WZ17MCL-96", false, 0}, {"WZ17MCL-96C", true, 1}};
+  const Case cases[] = {
+      {"QF6KCL-269KT", true, {{"Gain", "增益"}, {"Offset", "偏置"}}},
+      {"QF6KCL-101KC", true, {{"Gain", "增益"}, {"Offset", "偏置"}}},
+      {"QE9KCL-13KC", true, {{"Set", "设置"}}},
+      {"QF6KCL-26", true, {{"Gain", "增益"}, {"Offset", "偏置"}}},
+      // The last section: a later entry of a text replaces the earlier one;
+      // a line is trimmed, not its key or value.
+      {"WZ17MCL-96", true, {{"Gain ", " Y"}, {"Gain", "X"}, {"Set", ""}}},
+      {"KCL", true, {{"Set", "设置"}}},
+      {"QE9KCL-13KCX", false, {}},
+  };
   for (const Case& c : cases) {
     std::map<std::string, std::string> map;
     EXPECT_EQ(ReadLanguageSection(text, c.model, &map), c.found) << c.model;
-    EXPECT_EQ(map.size(), c.entries) << c.model;
+    EXPECT_EQ(map, c.entries) << c.model;
   }
-  std::map<std::string, std::string> map;
-  ReadLanguageSection(text, "QF6KCL-101KC", &map);
-  EXPECT_EQ(map["Gain"], "增益");
   std::string key = "k", value = "v";
   EXPECT_FALSE(SplitLanguageLine("no equals", &key, &value));
   EXPECT_EQ(key, "k");
@@ -448,33 +457,572 @@ TEST(Language, TitlesAndSections) {
   EXPECT_FALSE(table.LoadLanguageFile("/nonexistent/", "QE9KCL-13KC"));
 }
 
-// The two language files the program carries: UTF-8 with a byte-order mark,
-// CRLF lines, the same sections in the same order, each entry of one file the
-// reverse of the entry at the same place in the other, and the section of
-// every camera model with its entries.
-// A text that the model's own section lacks is translated as the file's
-// other sections translate it: "Set" and "Original" stand in the first
-// section only, and the type 2 camera's pages carry both.
-TEST(Language, TextsOfOtherSectionsServeTheModel) {
-  const std::string folder = std::string(std::getenv("VORN_SOURCE_DIR")) + "/sensorpanel/core/lang/";
+// The caption map holds the model's own section only: a text that another
+// section translates gives no translation, and the control keeps its text.
+TEST(Language, TheModelsOwnSectionAloneTranslates) {
+  const std::string folder = ::testing::TempDir() + "language_strict/";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {kChineseFile, kEnglishFile}) {
+    std::ofstream out(folder + name, std::ios::binary);
+    out << "\xEF\xBB\xBF[AA-1 BB-2]\r\nSet=设置\r\nGain=增益\r\n[CC-3]\r\nOffset=偏置\r\n";
+  }
   CLanguageTable table;
   const struct {
     int language;
+    const char* model;
+    bool found;
     const char* text;
     const char* translated;
-  } cases[] = {{0, "Set", "设置"}, {0, "Original", "原始"}, {0, "Exposure", "曝光"}, {1, "设置", "Set"},
-               {0, "no such text", ""}};
+  } cases[] = {
+      {0, "BB-2", true, "Gain", "增益"}, {0, "BB-2", true, "Offset", ""}, {0, "CC-3", true, "Set", ""},
+      {1, "CC-3", true, "Offset", "偏置"}, {0, "DD-4", false, "Set", ""},  {2, "AA-1", false, "Set", ""},
+  };
   for (const auto& c : cases) {
     table.m_nLanguage = c.language;
-    ASSERT_TRUE(table.LoadLanguageFile(folder, "QE9K5CL-13KF"));
-    EXPECT_EQ(table.m_mapText.count("Set"), 0u);  // the section itself is as shipped
-    EXPECT_EQ(table.Lookup(c.text), c.translated) << c.text;
+    EXPECT_EQ(table.LoadLanguageFile(folder, c.model), c.found) << c.model;
+    EXPECT_EQ(table.Lookup(c.text), c.translated) << c.model << " " << c.text;
   }
+  // No camera: success with an empty map, whatever the folder holds.
   table.m_nLanguage = 0;
-  EXPECT_FALSE(table.LoadLanguageFile(folder, "NO-SUCH-MODEL"));
-  EXPECT_EQ(table.Lookup("Set"), "");
+  EXPECT_TRUE(table.LoadLanguageFile(folder, ""));
+  EXPECT_TRUE(table.m_mapText.empty());
 }
 
+// The source texts of the Chinese file in the order of their first appearance.
+constexpr const char* kSourceTexts = R"(Set
+Gain
+Odd Pixels
+Even Pixels
+Red:
+Green:
+Blue:
+Offset
+Parameter Setting
+Exposure Mode:
+Free Run
+External Pulse
+Data Output:
+Camera Data
+Test Pattern
+Line Delay:
+White Balance
+Data Mode:
+Original
+Factory
+User1
+User2
+Factory_R:
+User1_R:
+User2_R:
+PRNU Calibration
+PRNU Data Save
+Factory Default
+Load
+Save
+Exposure
+Sync Mode:
+Internal
+External
+Line Period(us):
+PRNU Correction
+Init
+Exec
+Parameter:
+Data Mode
+Corrected
+Scan Direction
+Horizontal:
+Left to Right
+Right to Left
+Vertical:
+Top to Bottom
+Bottom to Top
+Tap Balance
+Odd_R:
+Even_R:
+Odd_G:
+Even_G:
+Odd_B:
+Even_B:
+Channel Balance
+Gain_R:
+Gain_G:
+Gain_B:
+Gain A:
+Gain B:
+Gain C:
+Gain D:
+Gain:
+Analog Offset
+All lines:
+Line_R:
+Line_G:
+Line_B:
+Line_W:
+Offset_A:
+Offset_B:
+Offset_C:
+Offset_D:
+Digital Process
+Gain All:
+Gain R:
+Gain G:
+Gain W:
+Offset All:
+Offset R:
+Offset G:
+Offset B:
+Offset W:
+CameraLink
+Mode:
+CC3 Control:
+CC3 High
+CC3 Low
+Baud Rate:
+Gamma Correction Factor
+All Channel:
+Red Channel:
+Green Channel:
+Blue Channel:
+Sharpening Intensity:
+Binning Mode:
+Multi Line Gain:
+One Line
+Two Line
+Three Line
+Four Line
+PGA Gain:
+Contrast:
+Analog
+Analog Gain
+Analog Gain:
+Pixel Gain:
+Pre_ADC Gain:
+Analog Offset:
+Vertical Control:
+ROI Count:
+ROI Index:
+ROI
+Start:
+Width:
+Camera Link
+Tap Number:
+Data Format:
+Pixel Clock:
+Horizontal Binning:
+Vertical Binning:
+Image Output Control
+External PWM
+Max Line Rate:
+Linerate(Hz):
+Line Period:
+Exposure Time:
+Exposure Time
+Maximum Exposure
+Line Trigger
+Source:
+Debounce Period:
+Polarity:
+Rising
+Falling
+Positive
+Negative
+Input Line
+Level:
+Period:
+Strobe Output
+Pull-Up:
+Internal 3.3V
+External 5~24V
+WB Correction:
+Correction
+Disable
+Enable
+Graph
+Gamma:
+Select LUT:
+Red
+Green
+Blue
+Import from File
+Export to File
+Read from Camera
+Write to Camera
+Calc
+Output:
+Input:
+B-Spline
+Correction:
+Multi-line Gain:
+Multi-line Mode:
+FFC
+Enable LP Filter
+Offset:
+DIP
+Calibration Reference Mode:
+Calibration Mode:
+Auto Adjust
+Adjust to DREF
+DREF:
+REF_R:
+REF_G:
+REF_B:
+Correction Channel:
+All
+Mono Pattern
+Color Pattern
+Digital Gain:
+Digital Offset:
+BaudRate:
+Vertical Factor:
+Horizontal Correction:
+Interleave
+Protocol:
+Standard
+General
+Parallax Correction Factor
+Color Correction
+Saturation Level:
+Denoise:
+Parity Column Correction
+Color Correction:
+User
+Area
+Area Exposure Time:
+Area Frame Period:
+Flat Field Correction
+Flat Field Calibration:
+Dark Correction:
+Calibrate
+Test Pattern1
+Test Pattern2
+Digital Gain && Offset
+CCD Target Temperature
+CCD Temperature
+Get CCD Temperature
+Target Temperature:
+TEC Control
+Range:
+Off
+On
+Delay:
+Time Division Strobe
+Count:
+Serial Number:
+Sequence:
+Reset
+TDI Fine Adjust:
+TDI Coarse:
+Delay1Line
+Delay2Line
+Delay3Line
+Delay4Line
+Single Bad Pixel
+Column:
+Row:
+Add
+Remove
+Bad Pixel Area
+Bad Pixel Correction
+Clear
+DSNU Correction
+Start
+Parallax Correction
+Sum
+Line1
+Line2
+Line Selection:
+Mode
+Gain And Offset
+ADC Gain:
+Pulse External Rising
+Pwm External High
+Pwm External Low
+Pulse External Falling
+Exposure Time(us):
+CamLink Mode
+CamLink PixelClock
+CamLink Serial Port
+Scan Direction:
+PRNU Correction:
+DSNU Correction:
+Vertical Binning Mode:
+Manual FFC
+Import Image
+Noise Filter:
+Read File from Camera
+Write File to Camera
+User Defined ID:
+Black Comp:
+Black Level
+Black Level:
+Line Rate:
+Enhanced Mode:
+High Speed
+Low Noise
+Double Exposure
+Exposure Id:
+Exposure1
+Exposure2
+External Pwm
+REF_C:
+Line Select:
+Spatial Correction
+Factor:
+Time Delay Integration
+2 Lines
+1.75 Lines
+1.5 Lines
+1.25 Lines
+1 Lines
+0.75 Lines
+RB Channel Mode:
+Default
+Reverse
+Aspect Ratio:
+Fine Adjust:
+Import FFC Data
+Export FFC Data
+Selector:
+Load FFC
+Save FFC
+Line Mode:
+TDI Mode:
+Average
+Sum/2
+Line
+Line:
+Line3
+Line4
+2Lines Sum
+2Lines Average
+4Lines/2
+Trigger Source:
+Line Trigger Source:
+General Input1
+General Input2
+Working Mode:
+Control Type:
+BottomToTop
+TopToBottom
+Delay Mode:
+Internal Control
+External Control
+Horizontal Binning Mode:
+Horizontal Scan Direction:
+Vertical Scan Direction
+High Speed Mode:
+Strobescopic Light
+Time Delay Integration:
+Line Output Mode:
+Detached
+Combined
+TDIV Mode:
+Line Period(t1,us):
+Exposure Time(t2,us):
+Exposure Delay(t3,us):
+TDIV Mode Select:
+Lamp Select:
+FFC Lamp Mode:
+Lighting
+Flashing
+Lamp Mode:
+Seperated
+1 Odd Gain:
+2 Odd Gain:
+3 Odd Gain:
+4 Odd Gain:
+1 Even Gain:
+2 Even Gain:
+3 Even Gain:
+4 Even Gain:
+CameraLink Mode
+Auto
+CameraLink Serial Port
+Single
+Dual
+SUM Mode:
+Gain && Offset
+Reference
+1 Line Calculation
+2 Line Calculation
+4 Line Calculation
+Calculation Mode:
+CameraLink Port
+External Pulse High
+External Pulse Low
+External PWM High
+External PWM Low
+CC1 & CC2 Combined
+Second Exposure Time(us):
+External Trigger Source
+Digital
+Manual:
+FPN Correction
+Frame Mode:
+Normal
+Burst
+Pulse External
+PWM External
+Trigger Source
+Frame Source:
+Burst Source:
+Software
+Burst Setting
+Frame Count:
+Sensor Format:
+Frame Period(t1):
+Exposure Time(t2):
+Delay(t5):
+Width(t6):
+Frame Trigger
+Delay(t4):
+Burst Trigger
+Delay(t3):
+ROI Param
+Flip Image
+Flip-X
+Flip-Y
+Flip-XY
+Subsampling Mode
+High
+Low
+HDR
+Sensor HDR Mode:
+Knee Point1
+Knee Point2
+Exposure of kp1:
+Exposure of kp2:
+Voltage of kp1:
+Voltage of kp2:
+LUT
+Gamma
+Frame Period:
+Frame Trigger And Strobe
+Trigger Polarity:
+Strobe:
+Strobe Polarity:
+Binning:
+Subsampling:
+Type:
+HDR Factor:
+HDR Count:
+Black Level Correction
+Auto Exposure:
+Once
+Continuous
+Reference Value:
+Exposure Min:
+Exposure Max:
+Auto Exposure ROI
+X Start:
+Y Start:
+Height:
+Binning Mode
+Threshold:
+IO1 Debounce:
+CC1 Debounce:
+Sensor Mode:
+Sequential Trigger
+Fast Trigger
+IntegrationSignal
+SameAsExposure
+External3.3-5V
+Internal3.3V
+Exposure Delay:
+Integration Delay:
+Integration Width:
+Auto Exposure
+Auto Strategy:
+Gain Min
+Exposure Min
+Auto Gain
+Auto Gain:
+Gain Min:
+Gain Max:
+Test Pattern3
+Flip X:
+Flip X
+Flip Y
+OB Subtraction:
+Overlapped Mode:
+CamLink Mode:
+Analog Gain(dB):
+Frame Period(us):
+Strobe Type
+Select Type:
+Wide
+Narrow
+Debounce:
+Output Mode:
+Cover
+Overlap
+Flat Field Correction:
+Flat Field List
+Flat Field Table:
+Flat Field List:
+Value:
+Target Value:
+Fan Control
+Fan Speed:
+Camera
+Write
+Custom
+Humidity
+Get Humidity
+VFPN Calibration
+Vertical Scan Direction:
+Binning
+CamLink BaudRate
+Analog Gain && Offset
+Offset A:
+Offset C:
+Offset D:
+Calibration:
+TB_Gain A:
+TB_Gain B:
+TB_Gain C:
+TB_Gain D:
+Frame Period(t1,us):
+Trigger Input
+Offset(t3,us):
+Offset(t4,us):
+Duration(t5,us):
+ID
+Status
+Invert Image
+Invert Image:
+Flip Image:
+Gain Calibration:
+Offset Calibration:
+TB_Offset A:
+TB_Offset B:
+TB_Offset C:
+TB_Offset D:
+CamLink BaudRate:
+Set Digital Gain:
+Set Digital Offset:
+Column
+Row
+Non-Overlapped
+Overlapped
+Burst Mode:
+Exposure Time(t1):
+Delay(us):
+Delay(t1):
+Delay(t2):
+Width(t4):
+Tap Balance Offset
+Tap Balance Gain
+Delay(t3,us):
+Pixel Format:
+Uniform)";
+
+// The two language files the program carries: UTF-8 with a byte-order mark,
+// CRLF lines, the same sections in the same order, each entry of one file the
+// reverse of the entry at the same place in the other, the section of every
+// camera model with its entries, and the 528 source texts in the order of
+// their first appearance.
 TEST(Language, ShippedFiles) {
   auto read = [](const char* name) {
     std::ifstream in(std::string(std::getenv("VORN_SOURCE_DIR")) + "/sensorpanel/core/lang/" + name, std::ios::binary);
@@ -547,6 +1095,29 @@ TEST(Language, ShippedFiles) {
     ++index;
   }
   EXPECT_EQ(index, std::size(sections));
+
+  // The texts in the order of their first appearance; four come earlier, as
+  // the pages of earlier sections show them too (type 3's TEC page, the
+  // flat-field pages of types 42 to 47).
+  std::vector<std::string> expected;
+  std::istringstream listed(kSourceTexts);
+  for (std::string text; std::getline(listed, text);) expected.push_back(text);
+  ASSERT_EQ(expected.size(), 528u);
+  std::vector<std::string> firstSeen;
+  std::set<std::string> sources;
+  for (const std::string& line : c) {
+    std::string key, value;
+    if (line[0] == '[' || !SplitLanguageLine(line, &key, &value) || !sources.insert(key).second) continue;
+    firstSeen.push_back(key);
+  }
+  const std::set<std::string> earlier = {"Humidity", "Get Humidity", "VFPN Calibration", "Invert Image"};
+  auto without = [&](std::vector<std::string> texts) {
+    texts.erase(std::remove_if(texts.begin(), texts.end(), [&](const std::string& t) { return earlier.count(t) != 0; }),
+                texts.end());
+    return texts;
+  };
+  EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()), sources);
+  EXPECT_EQ(without(firstSeen), without(expected));
 }
 
 TEST(Protocol, MarkersAndKeysAreWholeTokens) {

@@ -2,6 +2,8 @@
 #include <csv_file.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "page_fixture.h"
 
@@ -84,10 +86,13 @@ const PageCases kGeneralBlack[] = {
           {}, {{2405, 3}}},
          {"binning sends index + 1", 10, 0, {Select(2462, 1)}, {"list", "biny=2"}, {}, {}, {}, {}, {{2462, 1}}},
          {"area lists", 10, 0, {Check(2511, true)}, {"list", "area=1", "list"}, {}, {2511}},
+         // A refused choice shows the camera's again (the page would keep the clicked one).
          {"a refused area is set back", 10, 0, {Refuse("area"), Check(2511, true)}, {"list", "area=1"}, {}, {},
           {2511}},
          {"a refused gain shows the previous one", 10, 0, {Refuse("angn"), Select(2410, 3)}, {"list", "angn=3"}, {},
           {}, {}, {}, {{2410, 1}}},
+         {"a refused tap number springs back", 10, 0, {Refuse("clnk"), Select(2405, 3)}, {"list", "clnk=10"}, {}, {},
+          {}, {}, {{2405, 0}}},
          {"an edit goes back before a list is sent", 10, 0, {Type(2487, "99"), Select(2407, 2)},
           {"list", "pclk=2", "list"}, {{2487, "1"}}},
      }},
@@ -103,6 +108,10 @@ const PageCases kGeneralBlack[] = {
          {"a factor below its limit is sent as 315", 4, 0, {Type(2417, "0.1"), Enter(2417)}, {"list", "rift=315"},
           {{2417, "0.154"}}},
          {"a factor of 1 is 2048", 4, 0, {Type(2417, "1"), Click(2419)}, {"list", "rift=2048"}, {{2417, "1"}}},
+         {"the factor spin steps by 0.0005", 4, 0, {Type(2417, "1"), Spin(2418, 1)}, {"list"}, {{2417, "1.0005"}}},
+         {"two factor steps", 4, 0, {Type(2417, "1"), Spin(2418, 1), Spin(2418, 1)}, {"list"}, {{2417, "1.001"}}},
+         {"a factor of 1.0005 left and set is 2049", 4, 0, {Type(2417, "1.0005"), Leave(2417), Click(2419)},
+          {"list", "rift=2049"}, {{2417, "1.0005"}}},
          {"PGA gain", 4, 0, {Click(2391)}, {"list", "pagn=1"}, {}, {2391}, {2390}},
          {"multi line gain sends index + 1 and lists", 4, 0, {Select(2462, 3)}, {"list", "mlgn=4", "list"}},
          {"no listing after an ROI change; the start is not held by the width", 4, 0, {Type(2398, "64"), Click(2400)},
@@ -114,6 +123,8 @@ const PageCases kGeneralBlack[] = {
          {"binning lists, protocol does not", 4, 0, {Select(2460, 2), Select(2461, 0)},
           {"list", "binn=2", "list", "clpr=0"}, {}, {}, {}, {}, {{2460, 2}, {2461, 0}}},
          {"ROI check box lists", 4, 0, {Check(2510, true)}, {"list", "sroi=1", "list"}, {}, {2510}},
+         {"a refused ROI check box is set back", 4, 0, {Refuse("sroi"), Check(2510, false)}, {"list", "sroi=0"},
+          {}, {2510}},
      }},
     {"CCam47_GeneralBlackDlg",
      "family47",
@@ -127,6 +138,10 @@ const PageCases kGeneralBlack[] = {
          {"the baud rate is chosen from the listing and checked after a change", 3, 0, {Select(2820, 3)},
           {"list", "BAUD=19200", "list"}, {}, {}, {}, {}, {{2820, 3}}},
          {"the analog offset", 3, 0, {Type(2811, "5000"), Enter(2811)}, {"list", "anos=4095"}, {{2811, "4095"}}},
+         {"a refused gain shows the previous one", 3, 0, {Refuse("angn"), Select(2798, 2)}, {"list", "angn=2"}, {},
+          {}, {}, {}, {{2798, 0}}},
+         {"a refused mode springs back", 3, 0, {Refuse("clnk"), Select(2810, 4)}, {"list", "clnk=4"}, {}, {}, {}, {},
+          {{2810, 0}}},
      }},
 };
 INSTANTIATE_TEST_SUITE_P(GeneralBlack, LineScanIII, ::testing::ValuesIn(kGeneralBlack),
@@ -450,6 +465,10 @@ const PageCases kColourGeneral[] = {
          {"pclk 1 on a QJ6K is 70.6MHz; 75MHz sends 3", 11, 0, {Model("QJ6KCL-89KT"), Select(1652, 1)},
           {"list", "pclk=3"}},
          {"the mode is its index", 11, 0, {Select(1648, 5)}, {"list", "clnk=5"}},
+         {"a refused gain shows the previous one", 11, 0, {Refuse("angn"), Select(1651, 3)}, {"list", "angn=4"}, {},
+          {}, {}, {}, {{1651, 1}}},
+         {"a refused pixel clock springs back", 11, 0, {Refuse("pclk"), Select(1652, 0)}, {"list", "pclk=0"}, {}, {},
+          {}, {}, {{1652, 3}}},
      }},
     {"CCam42_GeneralDlg",
      "family35",
@@ -462,13 +481,15 @@ const PageCases kColourGeneral[] = {
          {"the exposure spin steps down to 3.2 from 3.05 and from 3.21", 24, 0,
           {Model("QV32KCL-83KT4"), Type(1639, "3.05"), Spin(1640, -1), Type(1639, "3.21"), Spin(1640, -1)},
           {"list", "epid", "tprd", "texp", "lrps"}, {{1639, "3.2"}}},
+         {"a refused exposure id springs back", 24, 0, {Model("QV32KCL-83KT4"), Refuse("epid"), Check(1726, true)},
+          {"list", "epid", "tprd", "texp", "lrps", "epid=1"}, {}, {1725}, {1726}},
      }},
     {"CCam43_GeneralDlg",
      "family35",
      {
          {"a QJ model's black level", 24, 0, {Model("QJ8KCL-2"), Type(2735, "99"), Leave(2735)}, {"list"},
           {{2735, "31"}}},
-         {"a refused gain springs back", 24, 0, {Refuse("angn"), Click(1642)}, {"list", "angn=1"}, {}, {1643},
+         {"a refused gain springs back", 24, 0, {Refuse("angn"), Check(1642, true)}, {"list", "angn=1"}, {}, {1643},
           {1642}},
          {"the exposure spin stops at 3.2", 24, 0, {Type(1639, "3.1"), Spin(1640, -1)}, {"list"}, {{1639, "3.2"}}},
      }},
@@ -755,6 +776,26 @@ TEST_F(LineScanIII, TheDipPagesEnableWhatTheListingAllows) {
     EXPECT_EQ(item.str(), third);
     EXPECT_TRUE(open.page->GetDlgItem(2430)->IsWindowEnabled());
   }
+}
+
+// Family 36 takes the listed gain less one and the clock's place in the
+// code table: a gain past the list or a code past the table selects nothing.
+TEST_F(LineScanIII, Family36GainAndClockPastTheirListsSelectNothing) {
+  std::ifstream in(TypeFile("family35"));
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string type = text.str();
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\npclk=1 |", "\npclk=5 |"}, {"\nangn=2 |", "\nangn=5 |"}}) {
+    const size_t at = type.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    type.replace(at, from.size(), to);
+  }
+  const std::string file = ::testing::TempDir() + "family36_past_lists.ini";
+  std::ofstream(file) << type;
+  OpenPage open("CCam36_GeneralDlg", file, 11);
+  ASSERT_NE(open.page, nullptr);
+  EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1652))->GetCurSel(), -1);
+  EXPECT_EQ(static_cast<CComboBox*>(open.page->GetDlgItem(1651))->GetCurSel(), -1);
 }
 
 TEST_F(LineScanIII, TheTdiGainListAndRateFollowTheListingAndModel) {

@@ -1,0 +1,141 @@
+// Sensorpanel on a 1600 x 1000 X screen: on the General page of a type 10
+// camera (family 31) a refused "Area" switch and a refused analog gain show
+// the camera's state again; an accepted switch is followed by the listing.
+// On the General page of the type 24 model of family 42 the exposure id the
+// camera answers is shown, and a refused one springs back. Family 32's vertical factor
+// steps by 0.0005 from its floor and Set sends the factor x 2048.
+#include <algorithm>
+#include <filesystem>
+
+#include "camera_fixture.h"
+#include "screen_keys.h"
+#include "screen_session.h"
+
+namespace {
+
+using sensorpanel::test::PtyCamera;
+using sensorpanel::test::TypeFile;
+using sensorpanel::test::WaitFor;
+
+bool Sent(const PtyCamera& camera, const std::string& command) {
+  const std::vector<std::string> log = camera.camera.CommandLog();
+  return std::find(log.begin(), log.end(), command) != log.end();
+}
+
+// The program with a camera of a type file under another model open on its
+// first tab, which shows the page.
+struct OpenedGeneral {
+  OpenedGeneral(const char* file, const char* model, int com, int cameraType, const char* page)
+      : camera(Model(file, model), com) {
+    std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+    session.Start(std::string("sensorpanel_general_") + model, {SENSORPANEL_PROGRAM, "--script"}, {}, "1600x1000x24");
+    opened = session.Ask("open COM" + std::to_string(com) + " 115200")["opened"] == std::vector<int>{cameraType};
+    std::map<std::string, std::string> lines;
+    session.Ask("tabs", &lines);
+    opened = opened && lines["page"] == page;
+  }
+  ~OpenedGeneral() {
+    if (session.Pid() > 0) session.Ask("quit");
+  }
+  static sim::CameraType Model(const char* file, const char* model) {
+    sim::CameraType type = PtyCamera::Load(TypeFile(file), 115200);
+    type.type = model;
+    return type;
+  }
+  PtyCamera camera;
+  screen::Session session;
+  bool opened = false;
+};
+
+TEST(SensorpanelGeneralBlack, RefusedAreaAndGainShowTheCamerasStateAgain) {
+  OpenedGeneral open("alltypes/type10", "QD6KCL-269KT", 52, 10, "CCam31_GeneralBlackDlg");
+  ASSERT_TRUE(open.opened);
+  screen::Session& session = open.session;
+  PtyCamera& camera = open.camera;
+  auto click = [&](int id) {
+    ASSERT_TRUE(sensorpanel::test::Idle(session));
+    const std::vector<int> r = session.Ask("ctlrect " + std::to_string(id))["rect"];
+    ASSERT_EQ(r.size(), 4u);
+    session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+  };
+  auto checked = [&] { return session.Ask("ctlrect 2511")["checked"]; };
+  auto gainText = [&] {
+    std::map<std::string, std::string> said;
+    session.Ask("ctlrect 2410", &said);
+    return said["text"];
+  };
+  // The listing's "area" 1 and "angn" 1.
+  ASSERT_EQ(checked(), std::vector<int>{1});
+  ASSERT_EQ(gainText(), "x2");
+
+  camera.camera.SetSwitches({.refuse = {"AREA", "ANGN"}});
+  click(2511);
+  ASSERT_TRUE(WaitFor([&] { return Sent(camera, "area=0"); }));
+  ASSERT_TRUE(sensorpanel::test::Idle(session));
+  EXPECT_EQ(checked(), std::vector<int>{1}) << "the refused switch was not set back";
+  click(2410);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+  sensorpanel::test::PressDownAndReturn(session);
+  ASSERT_TRUE(WaitFor([&] { return Sent(camera, "angn=2"); }));
+  ASSERT_TRUE(sensorpanel::test::Idle(session));
+  EXPECT_EQ(gainText(), "x2") << "the refused gain did not spring back";
+
+  // Accepted: the listing follows and shows the camera's state.
+  camera.camera.SetSwitches({});
+  const size_t before = camera.camera.CommandLog().size();
+  click(2511);
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::string> log = camera.camera.CommandLog();
+    return log.size() >= before + 2 && log[before] == "area=0" && log[before + 1] == "list";
+  })) << "no area=0 and listing";
+  ASSERT_TRUE(sensorpanel::test::Idle(session));
+  EXPECT_EQ(checked(), std::vector<int>{0});
+  session.Ask("grab " + std::string(std::getenv("VORN_BINARY_DIR")) +
+              "/screenshots/sensorpanel/language/10_general_black_refusals.png");
+}
+
+TEST(SensorpanelGeneralBlack, Family42ShowsTheCamerasExposureId) {
+  OpenedGeneral open("alltypes/type24", "QV32KCL-83KT4", 53, 24, "CCam42_GeneralDlg");
+  ASSERT_TRUE(open.opened);
+  screen::Session& session = open.session;
+  PtyCamera& camera = open.camera;
+  auto checked = [&](int id) { return session.Ask("ctlrect " + std::to_string(id))["checked"]; };
+  // The camera answers the page's direct query "epid" as "epid=1": the id
+  // is the number after the key, as the listing gives it.
+  ASSERT_EQ(checked(1726), std::vector<int>{1}) << "the camera's exposure id 1";
+  camera.camera.SetSwitches({.refuse = {"EPID"}});
+  ASSERT_TRUE(sensorpanel::test::Idle(session));
+  const std::vector<int> r = session.Ask("ctlrect 1725")["rect"];
+  ASSERT_EQ(r.size(), 4u);
+  session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+  ASSERT_TRUE(WaitFor([&] { return Sent(camera, "epid=0"); }));
+  ASSERT_TRUE(sensorpanel::test::Idle(session));
+  EXPECT_EQ(checked(1726), std::vector<int>{1}) << "the refused exposure id did not spring back";
+  EXPECT_EQ(checked(1725), std::vector<int>{0});
+}
+
+TEST(SensorpanelGeneralBlack, Family32sVerticalFactorStepsByHalfThousandths) {
+  OpenedGeneral open("alltypes/type04", "QJ5KCL-131KT4", 54, 4, "CCam32_GeneralBlackDlg");
+  ASSERT_TRUE(open.opened);
+  screen::Session& session = open.session;
+  // The listing's 1 / 2048 lies below the floor 0.154: the first up step
+  // lands on the floor, the second adds 0.0005.
+  const std::vector<int> spin = session.Ask("ctlrect 2418")["rect"];
+  ASSERT_EQ(spin.size(), 4u);
+  for (int step = 0; step < 2; ++step) {
+    ASSERT_TRUE(sensorpanel::test::Idle(session));
+    session.Click(spin[0] + spin[2] / 2, spin[1] + spin[3] / 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::map<std::string, std::string> said;
+  ASSERT_TRUE(WaitFor([&] {
+    session.Ask("ctlrect 2417", &said);
+    return said["text"] == "0.1545";
+  })) << said["text"];
+  const std::vector<int> set = session.Ask("ctlrect 2419")["rect"];
+  ASSERT_EQ(set.size(), 4u);
+  session.Click(set[0] + set[2] / 2, set[1] + set[3] / 2);
+  EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, "rift=316"); })) << "Set did not send 0.1545 x 2048";
+}
+
+}  // namespace
