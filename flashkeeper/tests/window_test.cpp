@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "flash_clock.h"
 #include "flash_env.h"
 #include "flashkeeper_app.h"
 #include "main_window.h"
@@ -353,6 +354,7 @@ TEST_F(ShortFile, ExitQuestionEndsWithTheUpdate) {
   ASSERT_TRUE(update_->isEnabled());
   QStringList seen;            // the texts of the boxes, in the order they showed
   QStringList openAtShutdown;  // the boxes visible when the shutdown offer came
+  const double scale = flashkeeper::FlashClock::instance().scale();
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -366,6 +368,12 @@ TEST_F(ShortFile, ExitQuestionEndsWithTheUpdate) {
       return;
     }
     seen << box->text();
+    // The exit question is open: the flash may finish now, with the question
+    // still unanswered.
+    if (box->text() == "Firmware is updating, Exit now?\n") {
+      flashtest::ClBoard(0)->SetFlashFaults({});
+      flashkeeper::FlashClock::instance().setScale(scale);
+    }
     if (box->text() != "Shut down and restart the computer now?") return;  // the exit question stays unanswered
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* open = qobject_cast<QMessageBox*>(w); open && open->isVisible()) openAtShutdown << open->text();
@@ -375,6 +383,13 @@ TEST_F(ShortFile, ExitQuestionEndsWithTheUpdate) {
   answer.start(20);
   QTest::mouseClick(update_, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return window_->statusBar()->currentMessage().startsWith("Updating Firmware ("); }));
+  // The board's programming holds still until the exit question is open, its
+  // page counter polled at the real pace (a stall is given up after 20 s), so
+  // that the update cannot end before the close asks, however slow the machine.
+  sim::FlashFaults busy;
+  busy.busyStuck = true;
+  flashtest::ClBoard(0)->SetFlashFaults(busy);
+  flashkeeper::FlashClock::instance().setScale(1.0);
   window_->close();  // returns once the question has gone
   answer.stop();
   ASSERT_EQ(seen.value(0), "Firmware is updating, Exit now?\n");
