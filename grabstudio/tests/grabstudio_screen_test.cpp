@@ -2605,6 +2605,8 @@ TEST_F(GrabstudioScreen, SavedConfigurationLoadsAfterARestart) {
       ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); })) << Line("messages", "log");
     }
     GrabAndStop();  // the file is saved after a grab, as a user would
+    const int width = session.Ask("info 268435457")["info"].at(0),  // VRN_IMAGE_WIDTH
+        height = session.Ask("info 268435458")["info"].at(0);       // VRN_IMAGE_HEIGHT
     // File -> Save Configuration File, by clicks.
     const std::string saved = data + "/" + name + ".trcf";
     std::filesystem::remove(saved);
@@ -2621,12 +2623,16 @@ TEST_F(GrabstudioScreen, SavedConfigurationLoadsAfterARestart) {
     ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully") || LogHas("not the latest version"); }))
         << Line("messages", "log");
     EXPECT_TRUE(LogHas("loaded successfully")) << Line("messages", "log");
-    if (!c.bits) continue;
+    // The loaded file's frame geometry reaches the grab and the view.
     GrabAndStop();
     std::vector<int> v;
     int ox = 0, oy = 0;
     ASSERT_NO_FATAL_FAILURE(ImageOrigin(v, ox, oy));
-    ASSERT_EQ(v[0], 512);
+    EXPECT_EQ(v[0], width);
+    EXPECT_EQ(v[1], height);
+    if (!c.bits) continue;
+    ASSERT_EQ(width, 512);
+    session.Shot(name + "_after_restart.png");
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{301, 9}, {17, 1}, {511, 23}}) {
       session.Click(ox + x, oy + y);
       const uint64_t k = static_cast<uint64_t>(y) * 1024 + x;
