@@ -2541,3 +2541,108 @@ TEST_F(GrabstudioScreen, DeepFramesInTheToolWindowsAndFiles) {
 }
 
 }  // namespace grabstudio
+
+namespace grabstudio {
+namespace {
+
+// A simulation file of one board: the section of `family` ("[cl]", "[cxp]",
+// "[nlg]") numbered `nth` (from 0) of the simulation file `from`.
+std::string WriteOneBoardSimulation(const std::string& from, const std::string& family, int nth,
+                                    const std::string& name) {
+  std::ifstream in(std::string(std::getenv("VORN_SOURCE_DIR")) + "/sim/host/" + from);
+  std::string line, section;
+  int seen = -1;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') inside = line == family && ++seen == nth;
+    if (inside && !line.empty() && line[0] != '#') section += line + "\n";
+  }
+  const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/" + name + ".sim";
+  std::filesystem::create_directories(std::getenv("VORN_DATA_DIR"));
+  std::ofstream(path) << section;
+  return path;
+}
+
+}  // namespace
+
+// A configuration file written by File -> Save Configuration File after a grab
+// loads again when the program starts with it, on the one board of each family
+// of the default and the deep simulations; the deep CoaXPress boards, set by a
+// file to their camera's format, then grab their camera's 16- and 12-bit samples (sample k of the camera frame, rows one
+// after the other, is (7k + 13 (k >> 12) + 1) mod 2^bits; the first eight
+// carry the frame counter), read at the status pane.
+TEST_F(GrabstudioScreen, SavedConfigurationLoadsAfterARestart) {
+  SetFeatureLevel(-1);
+  struct Case {
+    const char* sim;
+    const char* family;
+    int nth, bits;  // bits 0: no deep camera, the frames are not read
+  };
+  const Case cases[] = {{"default.sim", "[cl]", 0, 0},     {"default.sim", "[cxp]", 0, 0},
+                        {"default.sim", "[nlg]", 0, 0},    {"deep_formats.sim", "[cl]", 0, 0},
+                        {"deep_formats.sim", "[cxp]", 0, 16}, {"deep_formats.sim", "[cxp]", 1, 12},
+                        {"deep_formats.sim", "[nlg]", 0, 0}};
+  const std::string data = std::getenv("VORN_DATA_DIR");
+  bool started = false;
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.sim).substr(0, std::string(c.sim).find('.')) + "_" +
+                             std::string(c.family).substr(1, std::string(c.family).size() - 2) +
+                             std::to_string(c.nth);
+    SCOPED_TRACE(name);
+    if (started) session.AskLast("quit");
+    setenv("VORN_SIM_FILE", WriteOneBoardSimulation(c.sim, c.family, c.nth, name).c_str(), 1);
+    std::vector<std::string> first;
+    if (c.bits) first.push_back(WriteDeepCameraConfiguration(c.bits, 1));  // the camera's format, 512 x 24
+    if (!started)
+      Start(first, "1600x1000x24");
+    else {
+      std::vector<std::string> argv{GRABSTUDIO_PROGRAM, "--script"};
+      argv.insert(argv.end(), first.begin(), first.end());
+      session.Restart(argv);
+    }
+    started = true;
+    if (c.bits) {
+      ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); })) << Line("messages", "log");
+    }
+    GrabAndStop();  // the file is saved after a grab, as a user would
+    const int width = session.Ask("info 268435457")["info"].at(0),  // VRN_IMAGE_WIDTH
+        height = session.Ask("info 268435458")["info"].at(0);       // VRN_IMAGE_HEIGHT
+    // File -> Save Configuration File, by clicks.
+    const std::string saved = data + "/" + name + ".trcf";
+    std::filesystem::remove(saved);
+    session.Ask("answer 1 " + saved);
+    ClickMenu("File(F)");
+    ASSERT_TRUE(WaitUntil([&] {
+      std::vector<int> at = session.Ask("menu Save Configuration File")["at"];
+      if (at.size() == 2u) session.Click(at[0], at[1]);
+      return std::filesystem::exists(saved);
+    }, 10));
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("Save configuration successful!"); }, 5)) << Line("messages", "log");
+    session.AskLast("quit");
+    session.Restart({GRABSTUDIO_PROGRAM, "--script", saved});
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully") || LogHas("not the latest version"); }))
+        << Line("messages", "log");
+    EXPECT_TRUE(LogHas("loaded successfully")) << Line("messages", "log");
+    // The loaded file's frame geometry reaches the grab and the view.
+    GrabAndStop();
+    std::vector<int> v;
+    int ox = 0, oy = 0;
+    ASSERT_NO_FATAL_FAILURE(ImageOrigin(v, ox, oy));
+    EXPECT_EQ(v[0], width);
+    EXPECT_EQ(v[1], height);
+    if (!c.bits) continue;
+    ASSERT_EQ(width, 512);
+    session.Shot(name + "_after_restart.png");
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{301, 9}, {17, 1}, {511, 23}}) {
+      session.Click(ox + x, oy + y);
+      const uint64_t k = static_cast<uint64_t>(y) * 1024 + x;
+      const int sample = static_cast<int>((7 * k + 13 * (k >> 12) + 1) & ((1u << c.bits) - 1));
+      const std::string want = "Marker(x,y)=(" + std::to_string(x) + "," + std::to_string(y) +
+                               ")  Value(Gray)= " + std::to_string(sample);
+      EXPECT_TRUE(WaitUntil([&] { return Pane(8).rfind(want, 0) == 0; }, 5)) << Pane(8) << " | " << want;
+    }
+  }
+  session.Ask("quit");
+}
+
+}  // namespace grabstudio
