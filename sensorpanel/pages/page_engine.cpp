@@ -307,8 +307,11 @@ std::string PageTemplateText(const PageTable& table) {
                                                             : x + editWidth + 44);
     }
     // A caption longer than its place goes on over two lines beside its row,
-    // within the row's height so that it stays clear of the next row's.
-    const bool twoLines = TextWidth(labelText) > labelWidth;
+    // within the row's height so that it stays clear of the next row's. The
+    // estimate runs up to an eighth short of the dialog font's real widths
+    // ("Area Exposure Time:" in a compact column), so it is judged with that
+    // margin: a caption cut after its first line would lose its end.
+    const bool twoLines = TextWidth(labelText) * 9 > labelWidth * 8;
     if (labelled)
       t << "    LTEXT " << Quoted(labelText) << ", " << kFirstLabelId + index << ", " << left << ", "
         << (twoLines ? y - 1 : y + 2) << ", "
