@@ -1,8 +1,9 @@
 // Sensorpanel on a 1600 x 1000 X screen: on the General page of a type 10
-// camera (family 31) a refused "Area" switch and a refused analog gain show
-// the camera's state again; an accepted switch is followed by the listing.
-// On the General page of the type 24 model of family 42 the exposure id the
-// camera answers is shown, and a refused one springs back. Family 32's vertical factor
+// camera (family 31) a refused "Area" switch keeps the user's click and a
+// refused analog gain goes on showing the gain chosen, until the next
+// listing; an accepted switch is followed by the listing. On the General
+// page of the type 24 model of family 42 the exposure id the camera answers
+// is shown, and a refused one stays chosen. Family 32's vertical factor
 // steps by 0.0005 from its floor and Set sends the factor x 2048.
 #include <algorithm>
 #include <filesystem>
@@ -47,7 +48,7 @@ struct OpenedGeneral {
   bool opened = false;
 };
 
-TEST(SensorpanelGeneralBlack, RefusedAreaAndGainShowTheCamerasStateAgain) {
+TEST(SensorpanelGeneralBlack, RefusedAreaAndGainStayAsTheUserSetThem) {
   OpenedGeneral open("alltypes/type10", "QD6KCL-269KT", 52, 10, "CCam31_GeneralBlackDlg");
   ASSERT_TRUE(open.opened);
   screen::Session& session = open.session;
@@ -72,13 +73,13 @@ TEST(SensorpanelGeneralBlack, RefusedAreaAndGainShowTheCamerasStateAgain) {
   click(2511);
   ASSERT_TRUE(WaitFor([&] { return Sent(camera, "area=0"); }));
   ASSERT_TRUE(sensorpanel::test::Idle(session));
-  EXPECT_EQ(checked(), std::vector<int>{1}) << "the refused switch was not set back";
+  EXPECT_EQ(checked(), std::vector<int>{0}) << "the refused switch did not keep the click";
   click(2410);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
   sensorpanel::test::PressDownAndReturn(session);
   ASSERT_TRUE(WaitFor([&] { return Sent(camera, "angn=2"); }));
   ASSERT_TRUE(sensorpanel::test::Idle(session));
-  EXPECT_EQ(gainText(), "x2") << "the refused gain did not spring back";
+  EXPECT_EQ(gainText(), "x4") << "the refused gain did not stay shown";
 
   // Accepted: the listing follows and shows the camera's state.
   camera.camera.SetSwitches({});
@@ -86,15 +87,16 @@ TEST(SensorpanelGeneralBlack, RefusedAreaAndGainShowTheCamerasStateAgain) {
   click(2511);
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<std::string> log = camera.camera.CommandLog();
-    return log.size() >= before + 2 && log[before] == "area=0" && log[before + 1] == "list";
-  })) << "no area=0 and listing";
+    return log.size() >= before + 2 && log[before] == "area=1" && log[before + 1] == "list";
+  })) << "no area=1 and listing";
   ASSERT_TRUE(sensorpanel::test::Idle(session));
-  EXPECT_EQ(checked(), std::vector<int>{0});
+  EXPECT_EQ(checked(), std::vector<int>{1});
+  EXPECT_EQ(gainText(), "x2");  // the listing's gain again
   session.Ask("grab " + std::string(std::getenv("VORN_BINARY_DIR")) +
               "/screenshots/sensorpanel/language/10_general_black_refusals.png");
 }
 
-TEST(SensorpanelGeneralBlack, Family42ShowsTheCamerasExposureId) {
+TEST(SensorpanelGeneralBlack, Family42sRefusedExposureIdStaysChosen) {
   OpenedGeneral open("alltypes/type24", "QV32KCL-83KT4", 53, 24, "CCam42_GeneralDlg");
   ASSERT_TRUE(open.opened);
   screen::Session& session = open.session;
@@ -110,8 +112,8 @@ TEST(SensorpanelGeneralBlack, Family42ShowsTheCamerasExposureId) {
   session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
   ASSERT_TRUE(WaitFor([&] { return Sent(camera, "epid=0"); }));
   ASSERT_TRUE(sensorpanel::test::Idle(session));
-  EXPECT_EQ(checked(1726), std::vector<int>{1}) << "the refused exposure id did not spring back";
-  EXPECT_EQ(checked(1725), std::vector<int>{0});
+  EXPECT_EQ(checked(1725), std::vector<int>{1}) << "the refused exposure id did not stay chosen";
+  EXPECT_EQ(checked(1726), std::vector<int>{0});
 }
 
 TEST(SensorpanelGeneralBlack, Family32sVerticalFactorStepsByHalfThousandths) {
