@@ -4,11 +4,15 @@
 // listing; an accepted switch is followed by the listing. On the General
 // page of the type 24 model of family 42 the exposure id the camera answers
 // is shown, and a refused one stays chosen. Family 32's vertical factor
-// steps by 0.0005 from its floor and Set sends the factor x 2048.
+// steps by 0.0005 from its floor and Set sends the factor x 2048. On the
+// View, General and ROI pages a refused binning, high speed mode, exposure
+// id or ROI box stays as clicked where the page keeps it, and springs back
+// where it does not; the refusal sends no listing.
 #include <algorithm>
 #include <filesystem>
 
 #include "camera_fixture.h"
+#include "page_tab.h"
 #include "screen_keys.h"
 #include "screen_session.h"
 
@@ -33,7 +37,7 @@ struct OpenedGeneral {
     opened = session.Ask("open COM" + std::to_string(com) + " 115200")["opened"] == std::vector<int>{cameraType};
     std::map<std::string, std::string> lines;
     session.Ask("tabs", &lines);
-    opened = opened && lines["page"] == page;
+    opened = opened && (!*page || lines["page"] == page);
   }
   ~OpenedGeneral() {
     if (session.Pid() > 0) session.Ask("quit");
@@ -114,6 +118,58 @@ TEST(SensorpanelGeneralBlack, Family42sRefusedExposureIdStaysChosen) {
   ASSERT_TRUE(sensorpanel::test::Idle(session));
   EXPECT_EQ(checked(1725), std::vector<int>{1}) << "the refused exposure id did not stay chosen";
   EXPECT_EQ(checked(1726), std::vector<int>{0});
+}
+
+TEST(SensorpanelGeneralBlack, RefusedRadiosAndBoxesStayOrSpringBackAsTheirPageSays) {
+  const struct {
+    const char *file, *model;
+    int cameraType;
+    const char* page;
+    int clicked, listed;  // the control clicked; the one the listing checked (0: the clicked box itself)
+    const char *refused, *command;
+    bool stays;
+  } cases[] = {
+      {"alltypes/type21", "QJ6KCL-79KC", 21, "CCam35_AdvancedDlg", 2381, 2382, "BINN", "binn=0", true},
+      {"alltypes/type21", "QJ6KCL-79KC", 21, "CCam35_AdvancedDlg", 1049, 1057, "HMOD", "hmod=0", true},
+      {"alltypes/type21", "QJ12KCL-59KC", 21, "CCam38_AdvancedDlg", 2381, 2382, "BINN", "binn=0", false},
+      {"alltypes/type21", "QJ12KCL-59KC", 21, "CCam38_AdvancedDlg", 1049, 1057, "HMOD", "hmod=0", true},
+      {"alltypes/type19", "QJ12KCL-123KT", 19, "CCam36_AdvancedDlg", 2622, 2623, "HMOD", "hmod=0", true},
+      {"alltypes/type29", "QE32KCL-69KM", 29, "CCam10_GeneralDlg", 1725, 1726, "EPID", "epid=0", true},
+      {"alltypes/type08", "QF6K5CL-101KC", 8, "CCam15_GeneralDlg", 6060, 0, "SROI", "sroi=0", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.command);
+    OpenedGeneral open(c.file, c.model, 58, c.cameraType, "");
+    screen::Session& session = open.session;
+    PtyCamera& camera = open.camera;
+    ASSERT_TRUE(open.opened);
+    ASSERT_TRUE(sensorpanel::test::Idle(session));
+    const int tab = sensorpanel::test::SelectPageTab(session, c.page);
+    const std::vector<int> title = session.Ask("tabrect " + std::to_string(tab))["rect"];
+    ASSERT_EQ(title.size(), 4u) << "no tab shows the page";
+    session.Click(title[0] + title[2] / 2, title[1] + title[3] / 2);
+    ASSERT_TRUE(sensorpanel::test::Idle(session));
+    auto checked = [&](int id) { return session.Ask("ctlrect " + std::to_string(id))["checked"]; };
+    const int listed = c.listed ? c.listed : c.clicked;
+    ASSERT_EQ(checked(listed), std::vector<int>{1}) << "the listing's state";
+    camera.camera.SetSwitches({.refuse = {c.refused}});
+    const size_t before = camera.camera.CommandLog().size();
+    const std::vector<int> r = session.Ask("ctlrect " + std::to_string(c.clicked))["rect"];
+    ASSERT_EQ(r.size(), 4u);
+    session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+    ASSERT_TRUE(WaitFor([&] { return Sent(camera, c.command); })) << "not sent";
+    ASSERT_TRUE(sensorpanel::test::Idle(session));
+    const std::vector<std::string> log = camera.camera.CommandLog();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
+              std::vector<std::string>{c.command})
+        << "a refusal sends nothing more";
+    if (c.listed) {
+      EXPECT_EQ(checked(c.clicked), std::vector<int>{c.stays ? 1 : 0});
+      EXPECT_EQ(checked(c.listed), std::vector<int>{c.stays ? 0 : 1});
+    } else {
+      EXPECT_EQ(checked(c.clicked), std::vector<int>{c.stays ? 0 : 1});
+    }
+  }
 }
 
 TEST(SensorpanelGeneralBlack, Family32sVerticalFactorStepsByHalfThousandths) {
