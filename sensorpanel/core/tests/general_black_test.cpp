@@ -137,6 +137,8 @@ TEST(SensorpanelGeneralBlack, RefusedRadiosAndBoxesStayOrSpringBackAsTheirPageSa
       {"alltypes/type29", "QE32KCL-69KM", 29, "CCam10_GeneralDlg", 1725, 1726, "EPID", "epid=0", true},
       {"alltypes/type08", "QF6K5CL-101KC", 8, "CCam15_GeneralDlg", 6060, 0, "SROI", "sroi=0", true},
   };
+  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/language/";
+  std::filesystem::create_directories(shots);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " " + c.command);
     OpenedGeneral open(c.file, c.model, 58, c.cameraType, "");
@@ -169,6 +171,7 @@ TEST(SensorpanelGeneralBlack, RefusedRadiosAndBoxesStayOrSpringBackAsTheirPageSa
     } else {
       EXPECT_EQ(checked(c.clicked), std::vector<int>{c.stays ? 0 : 1});
     }
+    session.Ask("grab " + shots + "refused_" + c.page + "_" + std::string(c.command).substr(0, 4) + ".png");
   }
 }
 
