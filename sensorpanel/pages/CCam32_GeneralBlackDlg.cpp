@@ -30,7 +30,8 @@ PageTable Cam32StyleGeneralTable(Cam32Style style) {
     lines.values = {1, 2, 3, 4};
     fields.push_back(lines);
   }
-  for (Field f : {CheckRow("ROI", 2510, "sroi", OnSuccess::List, 3000), TapNumberCombo({"2", "4", "8", "10"}),
+  // A refused ROI switch stays as the user set it until the next listing.
+  for (Field f : {RefusedStays(CheckRow("ROI", 2510, "sroi", OnSuccess::List, 3000)), TapNumberCombo({"2", "4", "8", "10"}),
                   DataFormatCombo(), PixelClockCombo(2407, {"40M", "60M", "71M", "80M", "85M"}),
                   IndexCombo("Binning Mode:", {"x1", "x2", "x4"}, 2460, "binn", 2000, OnSuccess::List),
                   ProtocolCombo(2461)})

@@ -6,7 +6,11 @@ namespace sensorpanel {
 // user-defined ID; 37 chooses the line mode, 38 needs wider regions on 8192.
 PageTable Cam37StyleTable(bool cam37) {
   std::vector<Field> fields = RoiViewRows();
-  for (Field f : HorizontalReadoutRows({1049, 1057})) fields.push_back(f);
+  for (Field f : HorizontalReadoutRows({1049, 1057})) {
+    // Family 38 shows a refused binning's previous choice at once.
+    if (f.key == "binn" && !cam37) f.refusedStays = false;
+    fields.push_back(f);
+  }
   fields.push_back(RadioRow("RB Channel Mode:", {"Default", "Reverse"}, {1048, 1056}, "rbmd"));
   fields.push_back(UserIdRow());
   fields.push_back(RestoredAs(DecimalRow("Time Delay Integration:", {1670, 1671, 1721}, "spap", 0.5, 2.0, 0.001,

@@ -9,7 +9,8 @@ const PageTable& Table() {
   static const PageTable table = [] {
     std::vector<Field> fields = RoiRows(kRoi);
     for (Field f :
-         {IndexCombo("Analog Gain:", {"X1", "X5", "X25", "X50"}, 2798, "angn", 2000, OnSuccess::List),
+         {// A refused gain stays as the user set it until the next listing.
+          RefusedStays(IndexCombo("Analog Gain:", {"X1", "X5", "X25", "X50"}, 2798, "angn", 2000, OnSuccess::List)),
           EditRow("Analog Offset:", {2811, 2812, 2813}, "anos", {0, 4095}),
           IndexCombo("Mode:",
                      {"1Tap * 8bit", "1Tap * 10bit", "1Tap * 12bit", "1Tap * 14bit", "2Tap * 8bit", "2Tap * 10bit",

@@ -18,7 +18,8 @@ PageTable MakeTable(bool family28) {
       WaitRadio("Pre_ADC Gain:", {"x1", "x2", "x4"}, {1597, 1041, 1598}, "pagn", 12000),
       WaitRadio("Pixel Clock:", {"83MHZ", "76MHZ", "67MHZ", "60MHZ"}, {1599, 1042, 1600, 1601}, "pclk", 6000),
       sync,
-      WaitRadio("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", 6000, OnSuccess::List, 5000),
+      // A refused exposure id stays clicked until the next listing.
+      RefusedStays(WaitRadio("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", 6000, OnSuccess::List, 5000)),
       CheckRow("Double Exposure", 1230, "mexp", OnSuccess::List, 5000),
       ReadFrom(DecimalRow("Line Period(us):", {1602, 1603, 1604}, "TPRD", 30.3, 64000, 0.001, "%.3f", 2000,
                           OnSuccess::ListOnly, 3000),

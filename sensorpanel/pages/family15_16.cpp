@@ -91,7 +91,8 @@ PageTable Family15GeneralTable(const Family15GeneralForm& form) {
        ComboRow("ROI Index:", {"0", "1", "2", "3"}, kRoiIndex, "roin", OnSuccess::List, 3000),
        StepsUnclamped(Stepped(Aligned(EditRow("Start:", EditIds(6040), "rics", {0, 4096 - w}, 10000), 16), 16)),
        StepsUnclamped(Stepped(Aligned(EditRow("Width:", EditIds(6050), "ricc", {w, 4096}, 10000), 16), 16)),
-       CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000),
+       // A refused ROI box keeps the click until the next listing.
+       RefusedStays(CheckRow("ROI", 6060, "sroi", OnSuccess::List, 3000)),
        // Items and values follow the camera type (tap table).
        ComboRow("Tap Number:", {}, kTapCombo, "clnk", OnSuccess::List, 5000), bits,
        ComboRow("Pixel Clock:", {"85M", "80M", "72M", "40M"}, 6072, "pclk", OnSuccess::List, 5000),

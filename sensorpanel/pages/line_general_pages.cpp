@@ -56,6 +56,8 @@ PageTable MakeTable(Form form) {
   Field mode = IndexCombo("Mode:", colour ? kModes : std::vector<std::string>(kTapModes.begin(), kTapModes.end() - (cam45 ? 0 : 1)),
                           IDC_MODE, "clnk", 5000);
   if (colour) mode.values = {0, 1, 2, 3, 6};  // the last mode is code 6
+  // Family 44: a refused mode stays chosen until the next listing.
+  if (cam44) mode = RefusedStays(mode);
   Field maxExposure = CheckRow("Maximum Exposure", 1232, "tmax");
   const double periodLow = cam38 ? 30 : wide ? 40.19 : 10;
   const double rateHigh = cam38 ? 33334 : wide ? 24876 : 100000;
@@ -90,7 +92,8 @@ PageTable MakeTable(Form form) {
       Field analog = RadioRow("Analog Gain:", {"x1", "x2", "x4", "x8"}, {1642, 1643, 1644, 1645}, "angn", OnSuccess::List, 5000);
       analog.values = {1, 2, 4, 8};
       analog.waitMs = 8000;
-      fields.push_back(analog);
+      // A refused gain button stays selected until the next listing.
+      fields.push_back(RefusedStays(analog));
     } else {
       Field analog = IndexCombo("Analog Gain:", cam38 ? std::vector<std::string>{"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8"}
                                                       : cam36 ? std::vector<std::string>{"x1", "x2", "x3", "x4"}
@@ -100,7 +103,8 @@ PageTable MakeTable(Form form) {
       if (wide) analog.values = {1, 2};
       // Family 36: the listed gain less one is the entry, none when there is no such entry.
       if (cam36) analog.unlistedClears = true;
-      fields.push_back(analog);
+      // A refused gain stays chosen until the next listing.
+      fields.push_back(RefusedStays(analog));
     }
   }
   if (cam38 || cam36) fields.push_back(IndexCombo("Pixel Clock:", {}, IDC_CLOCK, "pclk", 5000));
@@ -109,7 +113,8 @@ PageTable MakeTable(Form form) {
   if (cam40 || cam42) {
     Field id = RadioRow("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", OnSuccess::List, 5000);
     id.waitMs = 6000;
-    fields.push_back(id);
+    // A refused exposure id stays selected until the next listing.
+    fields.push_back(RefusedStays(id));
     fields.push_back(CheckRow("Double Exposure", 1230, "mexp", OnSuccess::List, 5000));
   }
   static const UINT kIdds[] = {409, 433, 410, 368, 383, 434, 390, 363};

@@ -922,8 +922,9 @@ void CTablePage::ChooseRadio(int f, int button) {
   const Field& field = m_table.fields[f];
   if (field.restoreFirst) RestoreUnappliedEdit();
   const int v = field.values.empty() ? button : field.values[button];
-  if (SendFieldCommand(field, CommandKey(field) + "=" + FormatInt(field.format, v)) && field.after != OnSuccess::ListOnly) m_shown[f] = v;
-  ShowValues();
+  const bool accepted = SendFieldCommand(field, CommandKey(field) + "=" + FormatInt(field.format, v));
+  if (accepted && field.after != OnSuccess::ListOnly) m_shown[f] = v;
+  if (accepted || !field.refusedStays) ShowValues();
 }
 
 void CTablePage::ChooseCombo(int f) {
@@ -942,8 +943,9 @@ void CTablePage::ChooseCombo(int f) {
   const std::string value = field.send == ComboSend::Text ? ComboText(f, index)
                             : !mapped                      ? FormatInt(field.format, index)
                                                            : FormatInt(field.format, values[index]);
-  if (SendFieldCommand(field, CommandKey(field) + "=" + value) && field.after != OnSuccess::ListOnly) m_shown[f] = index;
-  ShowValues();
+  const bool accepted = SendFieldCommand(field, CommandKey(field) + "=" + value);
+  if (accepted && field.after != OnSuccess::ListOnly) m_shown[f] = index;
+  if (accepted || !field.refusedStays) ShowValues();
 }
 
 void CTablePage::ChooseBaud(int f) {
@@ -981,7 +983,7 @@ void CTablePage::ToggleCheck(int f) {
   }
   if (SendFieldCommand(field, CommandKey(field) + "=" + std::to_string(state))) {
     if (field.after != OnSuccess::ListOnly) m_shown[f] = state;
-  } else {
+  } else if (!field.refusedStays) {
     CheckDlgButton(static_cast<int>(field.ids[0]), state ? 0 : 1);
   }
   if (field.key == m_table.region.enableKey) UpdateRegionPicture();

@@ -140,6 +140,9 @@ struct Field {
   // accepted Set (empty: the shown form), untrimmed; the listing and a
   // put-back keep theirs.
   std::string changedFormat;
+  // Check boxes, radios and combos: a refused change leaves the control as
+  // the user set it until the next listing (no spring back).
+  bool refusedStays = false;
   // Stepped edits: a spin click moves the keyboard focus into the edit, so
   // that an unapplied value of another edit is put back (decimals do so
   // unless their page keeps the focus where it is).
@@ -319,6 +322,10 @@ inline Field PathRow(std::string caption, UINT id) {
 }
 inline Field WithConflict(Field f, Conflict c) {
   f.conflict = std::move(c);
+  return f;
+}
+inline Field RefusedStays(Field f) {
+  f.refusedStays = true;
   return f;
 }
 inline Field ReadFrom(Field f, std::string readKey) {

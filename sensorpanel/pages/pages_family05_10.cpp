@@ -117,7 +117,8 @@ PageTable Cam09GeneralTable(bool cam10) {
                                adc, offset, second, doubled, sync, period, exposure};
   std::vector<std::string> order = {"pagn", "trsc", "adgn", "anos", "sync", "txp2", "sxp2", "texp", "tprd"};
   if (cam10) {
-    Field id = RadioRow("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", OnSuccess::List, 5000);
+    // A refused exposure id stays clicked until the next listing.
+    Field id = RefusedStays(RadioRow("Exposure Id:", {"Exposure1", "Exposure2"}, {1725, 1726}, "epid", OnSuccess::List, 5000));
     id.waitMs = 6000;
     fields.push_back(id);
     fields.push_back(CheckRow("Double Exposure", 1231, "mexp", OnSuccess::List, 5000));

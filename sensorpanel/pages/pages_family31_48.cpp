@@ -122,11 +122,14 @@ std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds, bool binnin
   Field binning = RadioRow("Horizontal Binning Mode:", {"1x1", "2x1"}, {2381, 2382}, "binn",
                            binningLists ? OnSuccess::List : OnSuccess::Store, 5000);
   binning.waitMs = binningLists ? 6000 : 2000;
+  // A refused binning that would have been listed, or a refused high speed
+  // mode, stays clicked until the next listing.
+  binning.refusedStays = binningLists;
   Field direction = RadioRow("Horizontal Scan Direction:", {"Left to Right", "Right to Left"}, {1660, 1661}, "hdir");
   direction.waitMs = 5000;
   std::vector<Field> rows{binning, direction};
   if (!speedIds.empty()) {
-    rows.push_back(RadioRow("High Speed Mode:", {"Disable", "Enable"}, std::move(speedIds), "hmod", OnSuccess::List, 5000));
+    rows.push_back(RefusedStays(RadioRow("High Speed Mode:", {"Disable", "Enable"}, std::move(speedIds), "hmod", OnSuccess::List, 5000)));
     rows.back().waitMs = 12000;
   }
   return rows;

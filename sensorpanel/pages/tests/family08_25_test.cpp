@@ -400,7 +400,7 @@ const PageCases kFamily15And16[] = {
           {{6030, 2}, {6031, 0}}},
          {"the ROI box lists after it was accepted", 8, 0, {Check(6060, true)}, {"list", "sroi=1", "list"}, {},
           {6060}},
-         {"a refused ROI box goes back", 8, 0, {Refuse("sroi"), Check(6060, true)}, {"list", "sroi=1"}, {}, {},
+         {"a refused ROI box keeps the click", 8, 0, {Refuse("sroi"), Check(6060, true)}, {"list", "sroi=1"}, {},
           {6060}},
      }},
     {"CCam16_GeneralDlg",

@@ -286,6 +286,8 @@ const PageCases kFamilies27And28[] = {
           {"list", "epid", "texp", "tprd", "WBPG=4096"}},
          {"calibration lists", 13, 0, {Click(1617)},
           {"list", "epid", "texp", "tprd", "WBCL=0", "list", "epid", "texp", "tprd"}},
+         {"a refused exposure id stays clicked", 13, 0, {Refuse("epid"), Check(1725, true)},
+          {"list", "epid", "texp", "tprd", "epid=0"}, {}, {1725}},
      }},
     {"CCam27_GeneralDlg",
      "family28",
