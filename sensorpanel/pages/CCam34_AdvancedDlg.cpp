@@ -8,7 +8,7 @@ void RegisterCCam34_AdvancedDlg() {
     for (Field f : HorizontalReadoutRows({2622, 2623})) fields.push_back(f);
     fields.push_back(DecimalRow("Factor:", {2214, 2215, 2216}, "lscf", 0.5, 2.0, 0.001, "%.3f"));
     fields.push_back(RadioRow("Correction:", {"Disable", "Enable"}, {2217, 2218}, "lscr"));
-    fields.push_back(UserIdRow());
+    fields.push_back(RoiViewUserIdRow());
     return PageTable{392,
                      std::move(fields),
                      {"binn", "hdir", "hmod", "sroi", "ricc", "rics", "lscf", "lscr", "urid"},

@@ -7,7 +7,7 @@ void RegisterCCam35_AdvancedDlg() {
     std::vector<Field> fields = RoiViewRows();
     for (Field f : HorizontalReadoutRows({1049, 1057})) fields.push_back(f);
     fields.push_back(RadioRow("RB Channel Mode:", {"Default", "Reverse"}, {1048, 1056}, "rbmd"));
-    fields.push_back(UserIdRow());
+    fields.push_back(RoiViewUserIdRow());
     return PageTable{394, std::move(fields), {"rbmd", "hmod", "binn", "hdir", "sroi", "ricc", "rics", "urid"},
                      RoiViewPicture()};
   }();

@@ -12,7 +12,7 @@ PageTable Cam37StyleTable(bool cam37) {
     fields.push_back(f);
   }
   fields.push_back(RadioRow("RB Channel Mode:", {"Default", "Reverse"}, {1048, 1056}, "rbmd"));
-  fields.push_back(UserIdRow());
+  fields.push_back(RoiViewUserIdRow());
   fields.push_back(RestoredAs(DecimalRow("Time Delay Integration:", {1670, 1671, 1721}, "spap", 0.5, 2.0, 0.001,
                                          "%.3f", 2000, OnSuccess::List, 5000),
                               "%.3f", true));

@@ -27,6 +27,7 @@ std::vector<Field> DipGroupRows(UINT base, std::vector<std::string> dataModes) {
   dmod.waitMs = 5000;
   Field baud = BaudRow(base + 1, kBaudRates7);
   baud.caption = "BaudRate:";  // the DIP group's own label
+  baud.baudUnstored = true;
   return {dmod,
           baud,
           ComboRow("Horizontal Binning:", {"x1", "x2", "x4"}, base + 2, "binn", OnSuccess::List, 5000),

@@ -212,13 +212,14 @@ class CLineGeneralPage : public CTablePage {
   void AfterRead() override {
     ICameraPageHost* host = PageHost();
     int v;
-    // A colour mode code past the list's own is its last entry (44: capped at 4).
+    // A colour mode code past the list's own is its last entry (44: capped at
+    // 4); a negative one is an index too, which selects no entry.
     if (Colour(m_form) && host && host->GetParamInt("clnk", &v)) {
       auto* mode = static_cast<CComboBox*>(GetDlgItem(IDC_MODE));
       const int last = mode ? mode->GetCount() - 1 : 0;
-      const int index = m_form == Form::Cam44 ? std::min(std::max(v, 0), 4) : v >= last ? last : -1;
+      const int index = v < 0 ? -1 : m_form == Form::Cam44 ? std::min(v, 4) : std::min(v, last);
       // The page keeps the mode it shows: a later redraw or refusal shows it again.
-      if (index >= 0 && mode) {
+      if (mode) {
         SetFieldValue("clnk", index);
         mode->SetCurSel(index);
       }

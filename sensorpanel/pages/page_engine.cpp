@@ -747,6 +747,8 @@ void CTablePage::ReadCameraParams(int) {
 }
 
 void CTablePage::RestoreUnappliedEdit() {
+  for (int f : m_edits)
+    if (m_table.fields[f].unindexed) RestoreUnindexedEdit(f);
   if (m_nActiveEdit < 0 || m_nActiveEdit >= static_cast<int>(m_edits.size())) return;
   const int f = m_edits[m_nActiveEdit];
   m_shown[f] = m_applied[f];
@@ -757,6 +759,11 @@ void CTablePage::RestoreUnappliedEdit() {
     SetDlgItemText(static_cast<int>(field.ids[0]), (field.restoreKeepsZeros ? text : TrimDecimalZeros(text)).c_str());
   } else
     ShowEdit(f, m_applied[f]);
+}
+
+void CTablePage::RestoreUnindexedEdit(int f) {
+  m_textShown[f] = m_textApplied[f];
+  ShowEdit(f, 0);
 }
 
 bool CTablePage::ReadEdit(int f, double* value) {
@@ -851,8 +858,8 @@ std::string CTablePage::EncodeValue(const Field& field, double value) const {
 }
 
 void CTablePage::ApplyEdit(int f) {
-  if (m_nActiveEdit != EditIndex(f)) RestoreUnappliedEdit();
   const Field& field = m_table.fields[f];
+  if (m_nActiveEdit != EditIndex(f) && !field.unindexed) RestoreUnappliedEdit();
   // A stepped edit (a region) is always sent clamped and on its step.
   if (EditAlign(field) > 0) ClampEdit(f);
   if (field.kind == FieldKind::Text) {
@@ -873,6 +880,7 @@ void CTablePage::ApplyEdit(int f) {
     if (text.empty() || !accepted || (field.maxLength && text.size() > field.maxLength)) {
       // Never sent: it could end the command or start another.
       ShowPageMessage("The text holds characters the camera does not accept", "文本含有相机不接受的字符");
+      if (field.unindexed) return RestoreUnindexedEdit(f);
       m_nActiveEdit = EditIndex(f);
       RestoreUnappliedEdit();
       return;
@@ -963,7 +971,7 @@ void CTablePage::ChooseBaud(int f) {
   // The controls are not written: the list keeps the chosen entry, the rate
   // the port now uses, whatever the camera answered.
   if (host->SendCommand(("BAUD=" + rate).c_str(), 1000 + extra, 1)) {
-    m_shown[f] = index;
+    if (!field.baudUnstored) m_shown[f] = index;
     // The check at the new rate: a failed listing means the link is lost.
     if (!host->SendCommand(host->ListCommand(), 5000 + extra, 1)) {
       const int language = host->Language();
@@ -1088,7 +1096,9 @@ BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
         case FieldKind::Decimal:
         case FieldKind::Text:
           if (field.display) return TRUE;
-          if (b == 0 && code == EN_SETFOCUS && m_nActiveEdit != EditIndex(f)) {
+          if (b == 0 && code == EN_SETFOCUS && field.unindexed) {
+            // no index: the edit that was active keeps its unapplied value
+          } else if (b == 0 && code == EN_SETFOCUS && m_nActiveEdit != EditIndex(f)) {
             RestoreUnappliedEdit();
             m_nActiveEdit = EditIndex(f);
             m_leaveReference = m_applied[f];

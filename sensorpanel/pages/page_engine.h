@@ -132,6 +132,13 @@ struct Field {
   // Baud lists: the page keeps the chosen entry before "BAUD=" is sent (else
   // only once the camera took it).
   bool baudChosenFirst = false;
+  // Baud lists: the page never stores the chosen entry, so a later write of
+  // the controls shows the entry the listing named again.
+  bool baudUnstored = false;
+  // Edits without an active-edit index (a user ID): taking the focus puts
+  // nothing back, their Set puts nothing back first, and every put-back of
+  // an unapplied edit drops their typed text too.
+  bool unindexed = false;
   // Check boxes: a label before the box, which then starts a row of boxes
   // that are as wide as their texts. Buttons: a label before the button (and
   // the buttons that join its row).
@@ -564,6 +571,7 @@ class CTablePage : public CCameraPage {
   void ShowEdit(int field, double value);
   void ShowChangedEdit(int field, double value);  // after a clamp, a spin step or an accepted Set
   bool ReadEdit(int field, double* value);
+  void RestoreUnindexedEdit(int field);  // the applied text back into the edit
   void ReportConflict(const Field& field);
 
   const PageTable& m_table;

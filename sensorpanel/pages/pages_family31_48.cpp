@@ -118,6 +118,12 @@ Field UserIdRow() {
   return f;
 }
 
+Field RoiViewUserIdRow() {
+  Field f = UserIdRow();
+  f.unindexed = true;
+  return f;
+}
+
 std::vector<Field> HorizontalReadoutRows(std::vector<UINT> speedIds, bool binningLists) {
   Field binning = RadioRow("Horizontal Binning Mode:", {"1x1", "2x1"}, {2381, 2382}, "binn",
                            binningLists ? OnSuccess::List : OnSuccess::Store, 5000);

@@ -42,6 +42,8 @@ std::unique_ptr<CCameraPage> MakeFfcStylePage(FfcStyle style);
 std::vector<Field> RoiViewRows();
 RegionPicture RoiViewPicture();
 Field UserIdRow();
+// The ROI view pages' ID: its edit has no active-edit index.
+Field RoiViewUserIdRow();
 // Horizontal binning (a listing after it where binningLists), scan
 // direction and, where speedIds are given (Disable, Enable), the high-speed
 // mode with a listing after it.

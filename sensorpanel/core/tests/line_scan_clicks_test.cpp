@@ -1,0 +1,156 @@
+// Sensorpanel on a 1600 x 1000 X screen, line-scan pages driven by the mouse
+// and keyboard: a negative Camera Link mode code in the listing selects no
+// mode on the colour General pages; on the ROI view page a click into the
+// user ID edit leaves a typed, unapplied ROI start, which its Set then sends;
+// the DIP group's baud list shows the entry it had again when a radio of the
+// page writes the controls after a rate was chosen.
+#include <algorithm>
+#include <filesystem>
+
+#include "camera_fixture.h"
+#include "page_tab.h"
+#include "screen_keys.h"
+#include "screen_session.h"
+
+namespace {
+
+using sensorpanel::test::PtyCamera;
+using sensorpanel::test::TypeFile;
+using sensorpanel::test::WaitFor;
+
+bool Sent(const PtyCamera& camera, const std::string& command) {
+  const std::vector<std::string> log = camera.camera.CommandLog();
+  return std::find(log.begin(), log.end(), command) != log.end();
+}
+
+// The program with a camera of a type file, under another model and with
+// some listed values changed, open at 115200 baud.
+struct OpenedCamera {
+  OpenedCamera(const std::string& file, const std::string& model, std::map<std::string, std::string> values, int com,
+               const std::vector<std::string>& unlisted = {})
+      : camera(Type(file, model, std::move(values), unlisted), com) {
+    std::filesystem::create_directories(std::string(std::getenv("VORN_DATA_DIR")) + "/Temp");
+    session.Start("sensorpanel_line_clicks_" + std::to_string(com), {SENSORPANEL_PROGRAM, "--script"}, {},
+                  "1600x1000x24");
+    opened = session.Ask("open COM" + std::to_string(com) + " 115200")["opened"];
+  }
+  ~OpenedCamera() {
+    if (session.Pid() > 0) session.Ask("quit");
+  }
+  static sim::CameraType Type(const std::string& file, const std::string& model,
+                              const std::map<std::string, std::string>& values,
+                              const std::vector<std::string>& unlisted) {
+    sim::CameraType type = PtyCamera::Load(TypeFile(file), 115200);
+    if (!model.empty()) type.type = model;
+    std::erase_if(type.params, [&](const sim::CameraType::Param& p) {
+      return std::find(unlisted.begin(), unlisted.end(), p.key) != unlisted.end();
+    });
+    for (sim::CameraType::Param& p : type.params)
+      if (auto it = values.find(p.key); it != values.end()) p.value = it->second;
+    return type;
+  }
+  std::string Text(unsigned id) {
+    std::map<std::string, std::string> lines;
+    session.Ask("ctlrect " + std::to_string(id), &lines);
+    return lines["text"];
+  }
+  bool Click(unsigned id) {
+    if (!sensorpanel::test::Idle(session)) return false;
+    const std::vector<int> r = session.Ask("ctlrect " + std::to_string(id))["rect"];
+    if (r.size() != 4) return false;
+    session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+    return true;
+  }
+  void Shot(const std::string& name) {
+    const std::string dir = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/line_clicks";
+    std::filesystem::create_directories(dir);
+    const std::vector<int> d = session.Ask("where")["dialog"];
+    if (d.size() != 4) return;
+    session.ShotUntil(name, d[0] + d[2] / 2, d[1] + 3, screen::Rgb(100, 100, 100));
+    std::filesystem::copy_file(session.Dir() + "/" + name, dir + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+  PtyCamera camera;
+  screen::Session session;
+  std::vector<int> opened;
+};
+
+// A negative mode code is an index below the last entry: no mode is
+// selected, and choosing one afterwards sends its code.
+TEST(SensorpanelLineScanClicks, ANegativeModeCodeSelectsNoMode) {
+  struct Case {
+    const char* file;
+    const char* model;
+    int type;
+    const char* page;
+    int com;
+  };
+  for (const Case& c : {Case{"alltypes/type21", "", 21, "CCam38_GeneralDlg", 94},
+                        Case{"alltypes/type23", "QV32KCL-36KC2", 23, "CCam40_GeneralDlg", 95},
+                        Case{"alltypes/type23", "", 23, "CCam41_GeneralDlg", 96},
+                        Case{"alltypes/type18", "", 18, "CCam44_GeneralDlg", 97}}) {
+    SCOPED_TRACE(c.page);
+    OpenedCamera open(c.file, c.model, {{"clnk", "-1"}}, c.com);
+    ASSERT_EQ(open.opened, std::vector<int>{c.type});
+    ASSERT_LT(sensorpanel::test::SelectPageTab(open.session, c.page), 9);
+    EXPECT_EQ(open.Text(1648), "") << "a negative mode code shows a mode";
+    ASSERT_TRUE(open.Click(1648));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+    sensorpanel::test::PressDownAndReturn(open.session);
+    EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, "clnk=1"); })) << "the chosen mode was not sent";
+    EXPECT_EQ(open.Text(1648), "2Tap * 10bit");
+    if (c.type == 18) open.Shot("type18_no_mode.png");
+  }
+}
+
+// The user ID edit has no index of its own: clicking into it leaves the ROI
+// start typed and not applied, and the start's Set then sends it on its
+// 16-pixel grid; a radio afterwards puts the listed ID back.
+TEST(SensorpanelLineScanClicks, TheUserIdEditLeavesAnUnappliedRoiStart) {
+  OpenedCamera open("alltypes/type21", "", {{"urid", "Line_A"}}, 98);
+  ASSERT_EQ(open.opened, std::vector<int>{21});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(open.session, "CCam35_AdvancedDlg"), 9);
+  ASSERT_TRUE(open.Click(1664));  // ROI start
+  open.session.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "1", "0", "0", "0"});
+  ASSERT_TRUE(WaitFor([&] { return open.Text(1664) == "1000"; })) << open.Text(1664);
+  ASSERT_TRUE(open.Click(1009));  // the user ID
+  ASSERT_TRUE(WaitFor([&] { return open.Text(1664) == "992"; })) << "leaving the start clamps it: " << open.Text(1664);
+  open.session.Keys({"End", "x"});
+  ASSERT_TRUE(WaitFor([&] { return open.Text(1009) == "Line_Ax"; })) << open.Text(1009);
+  EXPECT_EQ(open.Text(1664), "992") << "the click into the ID put the applied start back";
+  ASSERT_TRUE(open.Click(1720));  // the start's Set
+  EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, "rics=992"); })) << "the typed start was not sent";
+  ASSERT_TRUE(open.Click(1056));  // RB Channel Mode "Reverse"
+  EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, "rbmd=1"); }));
+  EXPECT_TRUE(WaitFor([&] { return open.Text(1009) == "Line_A"; })) << "the unsent ID stayed: " << open.Text(1009);
+  EXPECT_FALSE(Sent(open.camera, "URID=Line_AX"));
+  open.Shot("type21_user_id.png");
+}
+
+// Type 9's DIP group, on a camera whose listing names no rate: a chosen
+// rate goes to the camera and the port, but the page keeps the entry it
+// showed as its own, so the Multi-line Gain radio, which writes the
+// controls, shows that entry again; the port keeps the new rate.
+TEST(SensorpanelLineScanClicks, TheDipBaudListKeepsItsEntryAsItsOwn) {
+  OpenedCamera open("alltypes/type09", "", {}, 93, {"baud"});
+  ASSERT_EQ(open.opened, std::vector<int>{9});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(open.session, "CCam15_FfcBlackDlg"), 9);
+  const std::string shown = open.Text(6261);
+  ASSERT_TRUE(open.Click(6261));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+  sensorpanel::test::PressDownAndReturn(open.session);          // the next rate
+  std::string chosen;
+  ASSERT_TRUE(WaitFor([&] { return (chosen = open.Text(6261)) != shown; })) << "no rate was chosen";
+  ASSERT_TRUE(WaitFor([&] { return Sent(open.camera, "BAUD=" + chosen); })) << "the rate was not sent";
+  ASSERT_TRUE(open.Click(6291));  // Multi-line Gain "x2"
+  EXPECT_TRUE(WaitFor([&] { return Sent(open.camera, "mlgn=1"); })) << "the radio's command did not reach the camera";
+  EXPECT_TRUE(WaitFor([&] { return open.Text(6261) == shown; })) << "the page kept the chosen rate: "
+                                                                 << open.Text(6261);
+  std::map<std::string, std::string> lines;
+  open.session.Ask("status", &lines);
+  EXPECT_EQ(lines["baud"], chosen) << "the port's rate changed back";
+  open.Shot("type9_dip_baud.png");
+}
+
+}  // namespace
