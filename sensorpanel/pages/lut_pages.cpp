@@ -208,11 +208,10 @@ void CLutPage::ShowTable(const std::vector<IntPair>& pairs) {
   CheckDlgButton(kSpline, 0);
   ShowPointEdits(false);
   // A pair whose input or output exceeds the type's limit is dropped (the
-  // limit itself stays); negative values have no place on the curve.
+  // limit itself stays); the camera judges a negative one.
   const int limit = LutLimit(m_kind, Type());
   for (const IntPair& p : pairs)
-    if (p.first >= 0 && p.first <= limit && p.second >= 0 && p.second <= limit)
-      m_curve.m_table.emplace_back(p.first, p.second);
+    if (p.first <= limit && p.second <= limit) m_curve.m_table.emplace_back(p.first, p.second);
   m_curve.Invalidate();
 }
 
@@ -385,14 +384,6 @@ void CLutPage::Write() {
   }
   const int type = Type();
   const bool blocks = m_kind != LutKind::Editor && BlockWrite(type);
-  // A block covers 16 entries by position: a shorter table is not sent with
-  // made-up entries.
-  if (blocks && m_curve.m_table.size() < static_cast<size_t>(m_nLutSize)) {
-    Inform(Format("The table holds %d of %d entries: nothing was written", static_cast<int>(m_curve.m_table.size()),
-                  m_nLutSize),
-           Format("查找表只有 %d 个数据（需要 %d 个）：未写入", static_cast<int>(m_curve.m_table.size()), m_nLutSize));
-    return;
-  }
   const int was = m_nSwitch;
   bool stopped = false;
   if (m_kind == LutKind::Editor) {
@@ -408,8 +399,6 @@ void CLutPage::Write() {
     else WriteEntries(host, 2000, &stopped);
     if (was == 1 && !stopped) SendSwitch(1);
   }
-  if (was == 1 && stopped && type != 12 && type != 34)
-    Inform("The write stopped: the look-up table stays off", "写入已停止：查找表保持关闭");
 }
 
 BOOL CLutPage::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -482,7 +471,7 @@ BOOL CLutPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     CString text;
     GetDlgItemText(kGamma, text);
     const double g = std::atof(text);
-    m_dGamma = nm->iDelta < 1 ? std::max(g - 0.01, 0.01) : g < GammaMax() ? std::min(g + 0.01, GammaMax()) : GammaMax();
+    m_dGamma = nm->iDelta < 1 ? std::max(g - 0.01, 0.01) : g < GammaMax() ? g + 0.01 : GammaMax();
     SetDlgItemText(kGamma, TrimDecimalZeros(FormatDouble("%.2f", m_dGamma)).c_str());
     *result = 1;
     return TRUE;

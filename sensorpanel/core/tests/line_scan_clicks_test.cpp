@@ -3,9 +3,11 @@
 // mode on the colour General pages; on the ROI view page a click into the
 // user ID edit leaves a typed, unapplied ROI start, which its Set then sends;
 // the DIP group's baud list shows the entry it had again when a radio of the
-// page writes the controls after a rate was chosen.
+// page writes the controls after a rate was chosen. The LUT editor writes an
+// imported pair with a negative value.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "camera_fixture.h"
 #include "page_tab.h"
@@ -47,6 +49,9 @@ struct OpenedCamera {
     });
     for (sim::CameraType::Param& p : type.params)
       if (auto it = values.find(p.key); it != values.end()) p.value = it->second;
+    sim::CameraType::Param table;
+    table.key = "wlut";  // takes every table entry
+    type.params.push_back(table);
     return type;
   }
   std::string Text(unsigned id) {
@@ -151,6 +156,26 @@ TEST(SensorpanelLineScanClicks, TheDipBaudListKeepsItsEntryAsItsOwn) {
   open.session.Ask("status", &lines);
   EXPECT_EQ(lines["baud"], chosen) << "the port's rate changed back";
   open.Shot("type9_dip_baud.png");
+}
+
+// The LUT editor of type 34: a file's pair with a negative value is kept in
+// the table (only values above the limit are dropped), and "Write to Camera"
+// sends it among the others; the camera judges it.
+TEST(SensorpanelLutClicks, AnImportedNegativePairIsWritten) {
+  OpenedCamera open("family12", "", {}, 89);
+  ASSERT_EQ(open.opened, std::vector<int>{34});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(open.session, "CCamera_LutDlg"), 9);
+  const std::string file = std::string(std::getenv("VORN_DATA_DIR")) + "/lut_negative_pair.csv";
+  std::ofstream(file, std::ios::binary) << "input,output\r\n0,0\r\n-5,3\r\n4,4\r\n5000,7\r\n";
+  open.session.Ask("pickfile " + file);
+  ASSERT_TRUE(open.Click(1002));  // Import from File
+  ASSERT_TRUE(sensorpanel::test::Idle(open.session));
+  ASSERT_TRUE(open.Click(1007));  // Write to Camera
+  ASSERT_TRUE(WaitFor([&] { return Sent(open.camera, "wlut=4,4"); })) << "the table was not written";
+  EXPECT_TRUE(Sent(open.camera, "wlut=0,0"));
+  EXPECT_TRUE(Sent(open.camera, "wlut=-5,3")) << "the negative pair was dropped";
+  EXPECT_FALSE(Sent(open.camera, "wlut=5000,7")) << "a pair above the limit was written";
+  open.Shot("type34_lut_negative.png");
 }
 
 }  // namespace

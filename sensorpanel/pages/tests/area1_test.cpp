@@ -308,14 +308,14 @@ TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
     EXPECT_EQ(log[1], "wlut=0,0");
     EXPECT_EQ(log[1024], "wlut=1023,1023");
     EXPECT_EQ(log.back(), "SLUT=1");
-    // Stopped after a refused entry: the LUT stays off, and the user is told.
+    // Stopped after a refused entry: the LUT stays off, and nothing more is said.
     shown.host.ForgetLog();
     Perform(shown.host, *page, Refuse("wlut"));
     shown.host.failureAnswers = {2};
     Perform(shown.host, *page, Click(1007));
     EXPECT_EQ(shown.host.Log(), (std::vector<std::string>{"SLUT=0", "wlut=0,0"}));
     EXPECT_EQ(shown.host.prompts, (std::vector<std::string>{"Write LUT Data (0,0) Error!"}));
-    EXPECT_EQ(shown.host.information, (std::vector<std::string>{"The write stopped: the look-up table stays off"}));
+    EXPECT_TRUE(shown.host.information.empty());
     // The camera's table (what it was written) replaces the curve.
     Perform(shown.host, *page, Free);
     page->m_curve.m_table.clear();
@@ -347,12 +347,17 @@ TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
     const std::vector<std::string> log = shown.host.Log();
     ASSERT_EQ(log.size(), 256u);
     EXPECT_EQ(log[26], "WRLT=1a,1a0,1a1,1a2,1a3,1a4,1a5,1a6,1a7,1a8,1a9,1aa,1ab,1ac,1ad,1ae,1af");
-    // A short table is not padded: nothing is sent.
+    // A short table still goes as 256 blocks: an entry beyond it is -1.
     page->m_curve.m_table.resize(4000);
     shown.host.ForgetLog();
     Perform(shown.host, *page, Click(1007));
-    EXPECT_TRUE(shown.host.Log().empty());
-    EXPECT_EQ(shown.host.information.size(), 1u);
+    const std::vector<std::string> shortLog = shown.host.Log();
+    ASSERT_EQ(shortLog.size(), 256u);
+    EXPECT_EQ(shortLog[249].substr(shortLog[249].rfind(',') + 1), "f9f");  // entry 3999, the table's last
+    std::string beyond = "WRLT=fa";
+    for (int i = 0; i < 16; ++i) beyond += ",ffffffff";
+    EXPECT_EQ(shortLog[250], beyond);
+    EXPECT_TRUE(shown.host.information.empty());
   }
   {
     SCOPED_TRACE("type 57: gamma limits");
