@@ -94,6 +94,13 @@ BOOL CPageSaveContinuousImage::OnInitDialog() {
   AppSettings* s = env_.settings;
   if (s && s->imageType < 0) s->imageType = 0;
   prefix = "Image", firstNumber = 0, fileCount = 20;
+  tips.Create(this);
+  tips.Activate(TRUE);
+  for (UINT id : {IDC_COUNT, IDC_FIRST}) {
+    CString range;
+    range.Format("%d~%d", 0, INT_MAX);
+    tips.AddTool(GetDlgItem(static_cast<int>(id)), range);
+  }
   SetDlgItemText(IDC_PATH, savePath);
   SetDlgItemText(IDC_PREFIX, prefix);
   auto* format = static_cast<CComboBox*>(GetDlgItem(IDC_FORMAT));

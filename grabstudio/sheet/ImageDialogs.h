@@ -44,6 +44,7 @@ class CPageSaveContinuousImage : public CBaseDialogEx {
   int firstNumber = 0;
   int fileCount = 20;
   bool leaving = false;
+  CToolTipCtrl tips;
 
  private:
   CString Extension() const;

@@ -2646,3 +2646,260 @@ TEST_F(GrabstudioScreen, SavedConfigurationLoadsAfterARestart) {
 }
 
 }  // namespace grabstudio
+
+namespace grabstudio {
+
+// File -> Open Image of 16-bit pictures, by clicks: a 48-bit colour PNG (read
+// through FreeImage), the same picture as TIFF (read by the vision library)
+// and a 16-bit grey TIFF. The marker's status pane reads each pixel's
+// samples, the view shows their top bytes, and File -> Save Image writes the
+// samples back unchanged.
+TEST_F(GrabstudioScreen, OpenedDeepPicturesShowAndSaveTheirSamples) {
+  SetFeatureLevel(-1);
+  const std::string data = std::getenv("VORN_DATA_DIR");
+  std::filesystem::create_directories(data);
+  constexpr int kWidth = 320, kHeight = 40;
+  cv::Mat colour(kHeight, kWidth, CV_16UC3), grey(kHeight, kWidth, CV_16UC1);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      // OpenCV's order: blue, green, red.
+      colour.at<cv::Vec3w>(y, x) = cv::Vec3w(static_cast<uint16_t>(1000 + 97 * x + 13 * y),
+                                             static_cast<uint16_t>(30000 + 61 * x),
+                                             static_cast<uint16_t>(65535 - 113 * x - 7 * y));
+      grey.at<uint16_t>(y, x) = static_cast<uint16_t>(200 * x + 31 * y);
+    }
+  struct Case {
+    const char* name;
+    const cv::Mat* picture;
+  };
+  const Case cases[] = {{"deep48.png", &colour}, {"deep48.tif", &colour}, {"deep16.tif", &grey}};
+  for (const Case& c : cases) ASSERT_TRUE(cv::imwrite(data + "/" + c.name, *c.picture)) << c.name;
+
+  auto SavedLines = [&] {
+    const std::string log = Line("messages", "log");
+    size_t n = 0;
+    for (size_t at = log.find("Image saved successfully"); at != std::string::npos;
+         at = log.find("Image saved successfully", at + 1))
+      ++n;
+    return n;
+  };
+  Start({}, "1600x1000x24");
+  session.Ask("command 32779");  // Marker off: no cross over the pixels compared
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const cv::Mat& picture = *c.picture;
+    const bool rgb = picture.channels() == 3;
+    session.Ask("answer 1 " + data + "/" + c.name);  // the open dialog takes this path
+    ClickMenu("File(F)");
+    // A menu takes no click in the first moments after it opened: the user clicks again.
+    ASSERT_TRUE(WaitUntil([&] {
+      std::vector<int> at = session.Ask("menu Open Image")["at"];
+      if (at.size() == 2u) session.Click(at[0], at[1]);
+      return Line("title", "title").find(c.name) != std::string::npos;
+    }, 10)) << Line("title", "title");
+    EXPECT_FALSE(LogHas("does not support")) << Line("messages", "log");
+    std::vector<int> v;
+    int ox = 0, oy = 0;
+    ASSERT_NO_FATAL_FAILURE(ImageOrigin(v, ox, oy));
+    ASSERT_EQ(v[0], kWidth);
+    ASSERT_EQ(v[1], kHeight);
+
+    // The pixels shown: each sample on the 8-bit scale (v * 255 / 65535,
+    // within 1 for the rounding), top row first.
+    const std::string stem = std::string(c.name).substr(0, std::string(c.name).find('.'));
+    const std::string kind = std::string(c.name).substr(std::string(c.name).find('.') + 1);
+    auto scaled = [](int v) { return v * 255 / 65535; };
+    auto shownAt = [&](int x, int y) {
+      if (!rgb) {
+        const int g = scaled(picture.at<uint16_t>(y, x));
+        return screen::Rgb(g, g, g);
+      }
+      const cv::Vec3w p = picture.at<cv::Vec3w>(y, x);
+      return screen::Rgb(scaled(p[2]), scaled(p[1]), scaled(p[0]));
+    };
+    auto near = [](QRgb a, QRgb b) {
+      return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+             std::abs(qBlue(a) - qBlue(b)) <= 1;
+    };
+    QImage shot;
+    WaitUntil([&] {
+      shot = session.Shot("open_" + stem + "_" + kind + ".png");
+      return !shot.isNull() && near(At(shot, ox + 3, oy + 17), shownAt(3, 17));
+    }, 10);
+    for (int y : {0, 17, 39})
+      for (int x : {3, 120, 250, 319})
+        EXPECT_TRUE(near(At(shot, ox + x, oy + y), shownAt(x, y)))
+            << x << "," << y << ": " << std::hex << At(shot, ox + x, oy + y) << " | " << shownAt(x, y);
+
+    // A click puts the marker on a pixel: the status pane reads its samples.
+    session.Click(ox + 201, oy + 27);
+    std::string want = "Marker(x,y)=(201,27)  Value(" + std::string(rgb ? "RGB" : "Gray") + ")= ";
+    if (rgb) {
+      const cv::Vec3w p = picture.at<cv::Vec3w>(27, 201);
+      want += std::to_string(p[2]) + " " + std::to_string(p[1]) + " " + std::to_string(p[0]);
+    } else {
+      want += std::to_string(picture.at<uint16_t>(27, 201));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Pane(8).rfind(want, 0) == 0; }, 5)) << Pane(8) << " | " << want;
+
+    // File -> Save Image as TIFF: the opened samples, 16 bits, unchanged.
+    const std::string saved = data + "/saved_" + stem + "_" + kind + ".tif";
+    std::filesystem::remove(saved);
+    const size_t savedBefore = SavedLines();
+    session.Ask("answer 1 " + saved);
+    ClickMenu("File(F)");
+    ASSERT_TRUE(WaitUntil([&] {
+      std::vector<int> at = session.Ask("menu Save Image")["at"];
+      if (at.size() == 2u) session.Click(at[0], at[1]);
+      return SavedLines() > savedBefore && std::filesystem::exists(saved);
+    }, 10)) << Line("messages", "log");
+    const cv::Mat file = cv::imread(saved, cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(file.type(), picture.type()) << saved;
+    EXPECT_EQ(cv::norm(file, picture, cv::NORM_INF), 0.0) << saved;
+    std::string info;
+    ASSERT_EQ(test::Run("tiffinfo " + saved, &info), 0);
+    EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
+    EXPECT_NE(info.find(rgb ? "RGB color" : "min-is-black"), std::string::npos) << info;
+    EXPECT_NE(info.find(rgb ? "Rows/Strip: 1\n" : "Rows/Strip: 4\n"), std::string::npos) << info;
+  }
+  session.Ask("quit");
+}
+
+}  // namespace grabstudio
+
+namespace grabstudio {
+
+// File -> Save Image Sequence during a deep grab, its lists chosen by clicks
+// and keys: a 12-bit grey camera's frames kept as "8 bits" from LSB 4 (the
+// top eight bits, as bitmaps), a 10-bit colour camera's as "16 bits" TIFFs.
+// Checked in every file by OpenCV and tiffinfo.
+TEST_F(GrabstudioScreen, SaveImageSequenceKeepsTheChosenBitsOfDeepFrames) {
+  SetFeatureLevel(-1);
+  // The save choices outlive the program; the other cases save with the defaults.
+  auto forgetSaveChoices = [] {
+    const std::string key = std::string("Software\\") + kProfileRegistryKey + "\\Grabstudio\\ImageSave";
+    const win32::DWORD zero = 0;
+    for (const char* name : {"Intercept", "ShiftIntercept", "SaveReadType"})
+      EXPECT_EQ(win32::RegSetKeyValueA(win32::HKEY_CURRENT_USER, key.c_str(), name, win32::REG_DWORD, &zero,
+                                       sizeof(zero)),
+                win32::ERROR_SUCCESS)
+          << name;
+  };
+  forgetSaveChoices();
+  // Also when a check below ends the case early (the program is then killed, writing nothing).
+  struct Forget {
+    decltype(forgetSaveChoices)& forget;
+    ~Forget() { forget(); }
+  } forgetAtTheEnd{forgetSaveChoices};
+  const std::filesystem::path pictures = std::filesystem::path(std::getenv("VORN_DATA_DIR")) / "PublicPictures";
+  struct Case {
+    int bits, channels;
+    bool eightBits;
+    int lsb;  // with "8 bits"
+    int formatIndex;
+    const char* extension;
+    const char* prefix;  // typed over "Image"
+  };
+  const Case cases[] = {{12, 1, true, 4, 0, "bmp", "gray"}, {10, 3, false, 0, 3, "tif", "rgb"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits x " + std::to_string(c.channels));
+    std::filesystem::remove_all(pictures);
+    if (&c != cases) session.AskLast("quit");
+    ASSERT_NO_FATAL_FAILURE(StartDeepCamera(c.bits, c.channels, &c != cases));
+    session.Ask("command 32798");  // Grab (Continuous)
+    ASSERT_TRUE(WaitUntil([&] { return Frames() >= 3; }));
+    session.Ask("post 32931");  // File -> Save Image Sequence
+    ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal") == "Save Image"; }, 5)) << Line("modal", "modal");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto clickItem = [&](int id) {
+      const std::vector<int> r = session.Ask("item " + std::to_string(id))["item"];
+      ASSERT_EQ(r.size(), 4u) << "control " << id;
+      session.Click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+    };
+    // A drop-down list by a click, then keys from its current entry.
+    auto choose = [&](int id, int from, int to) {
+      ASSERT_NO_FATAL_FAILURE(clickItem(id));
+      ASSERT_TRUE(WaitUntil([&] { return session.Ask("popup")["window"].size() == 4u; }, 5)) << id;
+      std::vector<std::string> keys(static_cast<size_t>(std::abs(to - from)), to > from ? "Down" : "Up");
+      keys.push_back("Return");
+      session.Keys(keys);
+    };
+    if (&c == cases) {
+      // The pointer resting on the count edit shows its range.
+      const std::vector<int> count = session.Ask("item 1213")["item"];
+      ASSERT_EQ(count.size(), 4u);
+      session.Move(count[0] + count[2] / 2, count[1] + count[3] / 2);
+      session.Move(count[0] + count[2] / 2 + 1, count[1] + count[3] / 2 + 1);
+      EXPECT_TRUE(WaitUntil([&] { return Line("tip", "tip") == "0~2147483647"; }, 5)) << Line("tip", "tip");
+    }
+    // The prefix: a click at the end of "Image", five back-spaces, the new text.
+    const std::vector<int> prefix = session.Ask("item 1212")["item"];
+    ASSERT_EQ(prefix.size(), 4u);
+    session.Click(prefix[0] + prefix[2] - 4, prefix[1] + prefix[3] / 2);
+    std::vector<std::string> keys{"End"};
+    keys.insert(keys.end(), 5, "BackSpace");
+    for (const char* p = c.prefix; *p; ++p) keys.push_back(std::string(1, *p));
+    session.Keys(keys);
+    EXPECT_EQ(Line("item 1212", "shows"), c.prefix);
+    // Pixel depth: "8 bits" (item 0) or "16 bits" (item 1), from the one shown.
+    const int depthShown = Line("item 1006", "shows") == "8 bits" ? 0 : 1;
+    ASSERT_NO_FATAL_FAILURE(choose(1006, depthShown, c.eightBits ? 0 : 1));
+    ASSERT_TRUE(WaitUntil([&] { return Line("item 1006", "shows") == (c.eightBits ? "8 bits" : "16 bits"); }, 5));
+    if (c.eightBits) {
+      ASSERT_TRUE(WaitUntil([&] { return Line("item 1278", "shows") == "0"; }, 5));  // "8 bits" starts at LSB 0
+      ASSERT_NO_FATAL_FAILURE(choose(1278, 0, c.lsb));
+      ASSERT_TRUE(WaitUntil([&] { return Line("item 1278", "shows") == std::to_string(c.lsb); }, 5));
+    }
+    ASSERT_NO_FATAL_FAILURE(choose(1005, 0, c.formatIndex));
+    const std::string pattern = std::string("File Name(") + c.prefix + "-0000." + c.extension + ")";
+    ASSERT_TRUE(WaitUntil([&] { return Line("item 1275", "shows") == pattern; }, 5)) << Line("item 1275", "shows");
+    EXPECT_FALSE(session.Shot(std::string("save_sequence_") + c.prefix + ".png").isNull());
+    const std::vector<int> ok = session.Ask("button OK")["button"];
+    ASSERT_EQ(ok.size(), 2u);
+    session.Click(ok[0], ok[1]);
+    ASSERT_TRUE(WaitUntil([&] { return Line("modal", "modal").empty(); }, 5));
+
+    auto name = [&](int i) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%s-%04d.%s", c.prefix, i, c.extension);
+      return (pictures / text).string();
+    };
+    auto written = [&] {
+      int n = 0;
+      for (int i = 0; i < 20; ++i) n += std::filesystem::is_regular_file(name(i));
+      return n;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return written() == 20; })) << written();
+    EXPECT_TRUE(WaitUntil([&] { return LogHas("Image saved successfully"); }, 5)) << Line("messages", "log");
+    session.Ask("command 32799");  // Grab (Stop)
+    ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+    for (int i : {0, 19}) {
+      const cv::Mat file = cv::imread(name(i), cv::IMREAD_UNCHANGED);
+      ASSERT_EQ(file.depth(), c.eightBits ? CV_8U : CV_16U) << name(i);
+      ASSERT_EQ(file.channels(), c.channels) << name(i);
+      ASSERT_EQ(file.cols, 512);
+      ASSERT_EQ(file.rows, 24);
+      int wrong = 0;
+      for (int y = 0; y < file.rows; ++y)
+        for (int x = 0; x < file.cols; ++x)
+          for (int k = 0; k < c.channels; ++k) {
+            if (y == 0 && x * c.channels + k < 4) continue;  // the frame's counter
+            const int sample = DeepCameraSample(c.bits, c.channels, x, y, k);
+            const int stored = c.eightBits ? file.ptr<uint8_t>(y)[x * c.channels + k]
+                                           : file.ptr<uint16_t>(y)[x * c.channels + k];
+            wrong += stored != (c.eightBits ? (sample >> c.lsb) & 255 : sample);
+          }
+      EXPECT_EQ(wrong, 0) << name(i);
+    }
+    if (std::string(c.extension) == "tif") {
+      std::string info;
+      ASSERT_EQ(test::Run("tiffinfo " + name(0), &info), 0);
+      EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
+      EXPECT_NE(info.find("RGB color"), std::string::npos) << info;
+      EXPECT_NE(info.find("Rows/Strip: 1\n"), std::string::npos) << info;
+    }
+  }
+  session.AskLast("quit");  // its choices written, then forgotten
+}
+
+}  // namespace grabstudio

@@ -199,6 +199,8 @@ TEST_F(Dialogs, SaveImageNumbersAndPrefix) {
   save.savePath = (std::string(std::getenv("VORN_RUNTIME_DIR")) + "/saved").c_str();
   QTimer::singleShot(0, [&] {
     EXPECT_EQ(Text(&save, 1275), "File Name(Image-0000.bmp)");
+    for (int id : {1213, 1214}) EXPECT_EQ(save.tips.GetToolText(save.GetDlgItem(id)), "0~2147483647") << id;
+    EXPECT_EQ(save.tips.GetToolText(save.GetDlgItem(1212)), "");
     save.SetDlgItemText(1214, "2147483647");
     Type(&save, 1213, "2");  // leaving the count
     EXPECT_EQ(save.firstNumber, 0);
