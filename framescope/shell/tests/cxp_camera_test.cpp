@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QToolBar>
 
 #include <set>
 
+#include "BoardLibrary.h"
 #include "LanguageTables.h"
 
 TEST_F(CxpCamera, ItsFeaturesAreShownEditedAndSavedAndTheLinkNoticeComesOncePerOpening) {
@@ -232,4 +234,71 @@ TEST_F(CxpCamera, AFeatureTypeChoiceFollowsItsTabAcrossALanguageSwitch) {
 
   window->action("actionEnglish")->trigger();
   deviceNameTable.remove(english.toUpper());
+}
+
+// The Data Format row described by a click, then stepped to "16-bit" by the
+// arrow keys: the board holds 16 and the Feature Property dock reads it, not
+// the value the row had when it was clicked.
+TEST_F(CxpCamera, ADataFormatSteppedByArrowKeysIsShownInTheFeatureTable) {
+  openMasterA();
+  ASSERT_FALSE(HasFatalFailure());
+  QtCameraProperty* panel = window->cameraPanel();
+  clickTab(0);
+  QZunTreePropertyBrowser* tree = panel->boardTree();
+  QtZunProperty* format = panel->boardEditor("Data Format");
+  ASSERT_NE(format, nullptr);
+  auto* combo = dynamic_cast<QComboBox*>(format->widget());
+  ASSERT_NE(combo, nullptr);
+  QTreeWidgetItem* row = nullptr;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if (tree->itemWidget(*it, 1) == combo) row = *it;
+  ASSERT_NE(row, nullptr);
+  tree->scrollToItem(row);
+  QApplication::processEvents();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center() - QPoint(tree->columnWidth(0) / 2, 0));
+  ASSERT_TRUE(QTest::qWaitFor([] { return window->featureTable()->rowCount() >= 3; }, 5000));
+  ASSERT_EQ(window->featureTable()->item(0, 1)->text(), "Data Format");
+  const QString before = tableValue();
+  EXPECT_EQ(before.toStdString(), std::to_string(currentFrameGrabber->findParamById(VRN_DATA_FORMAT)->rawValue()));
+
+  // Each step: the format, reached from the combo's list opened by a click
+  // (arrow keys, Return) or by the arrow keys on the closed combo pressed
+  // without waiting for the writes; the last two while a grab runs.
+  struct Step {
+    const char* text;
+    int raw;
+    bool fromList, grabbing;
+  };
+  for (const Step& step : {Step{"12-bit", 12, true, false}, Step{"16-bit", 16, false, false},
+                           Step{"10-bit", 10, true, true}, Step{"16-bit", 16, false, true}}) {
+    SCOPED_TRACE(std::string(step.text) + (step.grabbing ? " grabbing" : ""));
+    if (step.grabbing && !g_grabbing) {
+      QTest::mouseClick(window->toolBar()->widgetForAction(window->action("actionGrab_Continuous")), Qt::LeftButton);
+      ASSERT_TRUE(QTest::qWaitFor([] { return g_grabbing && window->acquisition()->frameCount() >= 2; }, 10000));
+    }
+    const int target = combo->findText(step.text);
+    ASSERT_GE(target, 0);
+    if (step.fromList) {
+      QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
+      ASSERT_TRUE(QTest::qWaitFor([combo] { return combo->view()->isVisible(); }, 5000));
+      const Qt::Key key = target > combo->currentIndex() ? Qt::Key_Down : Qt::Key_Up;
+      for (int i = std::abs(target - combo->currentIndex()); i > 0; --i) QTest::keyClick(combo->view(), key);
+      QTest::keyClick(combo->view(), Qt::Key_Return);
+    } else {
+      for (int i = combo->currentIndex(); i < target; ++i) QTest::keyClick(combo, Qt::Key_Down);
+    }
+    ASSERT_EQ(combo->currentText(), step.text);
+    const ZunBoardParam* p = currentFrameGrabber->findParamById(VRN_DATA_FORMAT);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && p->rawValue() == step.raw; }, 10000)) << p->rawValue();
+    int held = -1;
+    ASSERT_EQ(BoardLibrary::GetInfo(currentFrameGrabber->handle(), VRN_DATA_FORMAT, &held), 1);
+    EXPECT_EQ(held, step.raw) << "the board library's value";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tableValue() == QString::number(step.raw); }, 5000))
+        << tableValue().toStdString();
+    EXPECT_EQ(window->featureTable()->item(0, 1)->text(), "Data Format");
+    EXPECT_EQ(combo->currentText(), step.text) << "the tree after the write";
+  }
+  shoot("cxp_data_format_16.png");
+  QTest::mouseClick(window->toolBar()->widgetForAction(window->action("actionGrab_Stop")), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
 }
