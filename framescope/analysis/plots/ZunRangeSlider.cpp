@@ -111,7 +111,9 @@ void ZunRangeSlider::mousePressEvent(QMouseEvent* event) {
     upper_ = std::min(std::max(upper_ + 1, lower_), maximum_);
     emit signal_value_change();
   } else {
-    const QRect parts[3] = {box(low, low + hs - 1), box(high + hs, high + 2 * hs - 1), box(low + hs, high + hs - 1)};
+    // The band stops one row short of the boxes across the axis.
+    const QRect band = box(low + hs, high + hs - 1).adjusted(0, 0, horizontal_ ? 0 : -1, horizontal_ ? -1 : 0);
+    const QRect parts[3] = {box(low, low + hs - 1), box(high + hs, high + 2 * hs - 1), band};
     for (int i = 0; i < 3; ++i)
       if (parts[i].contains(pos)) {
         target_ = static_cast<Target>(LowerHandle + i);

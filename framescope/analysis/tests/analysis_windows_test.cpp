@@ -511,6 +511,16 @@ TEST(RangeSlider, ValuesSignalsAndDragging) {
   QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(400, 12));
   EXPECT_EQ(slider.upperValue(), 100);
   EXPECT_EQ(slider.lowerValue(), 59);
+  // The band takes presses down to its third row from the bottom (y 22 of 25);
+  // a press below it grabs nothing. At 59..100 the band lies at x 126..199.
+  for (const auto& [y, lower] : {std::pair{23, 59}, std::pair{22, 47}}) {
+    slider.setValues(59, 100);
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(160, y));
+    QMouseEvent left(QEvent::MouseMove, QPoint(140, y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&slider, &left);
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(140, y));
+    EXPECT_EQ(slider.lowerValue(), lower) << "pressed at y " << y;
+  }
   QApplication::processEvents();
   EXPECT_TRUE(slider.grab().save(screenshotDir() + "/range_slider.png"));
 }
