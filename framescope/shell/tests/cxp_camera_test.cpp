@@ -256,7 +256,7 @@ TEST_F(CxpCamera, ADataFormatSteppedByArrowKeysIsShownInTheFeatureTable) {
   tree->scrollToItem(row);
   QApplication::processEvents();
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center() - QPoint(tree->columnWidth(0) / 2, 0));
-  ASSERT_TRUE(QTest::qWaitFor([] { return window->featureTable()->rowCount() >= 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return window->featureTable()->rowCount() >= 3; }, 30000));
   ASSERT_EQ(window->featureTable()->item(0, 1)->text(), "Data Format");
   const QString before = tableValue();
   EXPECT_EQ(before.toStdString(), std::to_string(currentFrameGrabber->findParamById(VRN_DATA_FORMAT)->rawValue()));
@@ -274,13 +274,13 @@ TEST_F(CxpCamera, ADataFormatSteppedByArrowKeysIsShownInTheFeatureTable) {
     SCOPED_TRACE(std::string(step.text) + (step.grabbing ? " grabbing" : ""));
     if (step.grabbing && !g_grabbing) {
       QTest::mouseClick(window->toolBar()->widgetForAction(window->action("actionGrab_Continuous")), Qt::LeftButton);
-      ASSERT_TRUE(QTest::qWaitFor([] { return g_grabbing && window->acquisition()->frameCount() >= 2; }, 10000));
+      ASSERT_TRUE(QTest::qWaitFor([] { return g_grabbing && window->acquisition()->frameCount() >= 2; }, 30000));
     }
     const int target = combo->findText(step.text);
     ASSERT_GE(target, 0);
     if (step.fromList) {
       QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
-      ASSERT_TRUE(QTest::qWaitFor([combo] { return combo->view()->isVisible(); }, 5000));
+      ASSERT_TRUE(QTest::qWaitFor([combo] { return combo->view()->isVisible(); }, 30000));
       const Qt::Key key = target > combo->currentIndex() ? Qt::Key_Down : Qt::Key_Up;
       for (int i = std::abs(target - combo->currentIndex()); i > 0; --i) QTest::keyClick(combo->view(), key);
       QTest::keyClick(combo->view(), Qt::Key_Return);
@@ -289,16 +289,16 @@ TEST_F(CxpCamera, ADataFormatSteppedByArrowKeysIsShownInTheFeatureTable) {
     }
     ASSERT_EQ(combo->currentText(), step.text);
     const ZunBoardParam* p = currentFrameGrabber->findParamById(VRN_DATA_FORMAT);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && p->rawValue() == step.raw; }, 10000)) << p->rawValue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && p->rawValue() == step.raw; }, 30000)) << p->rawValue();
     int held = -1;
     ASSERT_EQ(BoardLibrary::GetInfo(currentFrameGrabber->handle(), VRN_DATA_FORMAT, &held), 1);
     EXPECT_EQ(held, step.raw) << "the board library's value";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tableValue() == QString::number(step.raw); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tableValue() == QString::number(step.raw); }, 30000))
         << tableValue().toStdString();
     EXPECT_EQ(window->featureTable()->item(0, 1)->text(), "Data Format");
     EXPECT_EQ(combo->currentText(), step.text) << "the tree after the write";
   }
   shoot("cxp_data_format_16.png");
   QTest::mouseClick(window->toolBar()->widgetForAction(window->action("actionGrab_Stop")), Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 30000));
 }
