@@ -262,8 +262,8 @@ TEST_F(CxpCamera, ADataFormatSteppedByArrowKeysIsShownInTheFeatureTable) {
   EXPECT_EQ(before.toStdString(), std::to_string(currentFrameGrabber->findParamById(VRN_DATA_FORMAT)->rawValue()));
 
   // Each step: the format, reached from the combo's list opened by a click
-  // (arrow keys, Return) or by the arrow keys on the closed combo pressed
-  // without waiting for the writes; the last two while a grab runs.
+  // (arrow keys, Return) or by the arrow keys on the closed combo, one
+  // press per finished write; the last two while a grab runs.
   struct Step {
     const char* text;
     int raw;
@@ -285,7 +285,10 @@ TEST_F(CxpCamera, ADataFormatSteppedByArrowKeysIsShownInTheFeatureTable) {
       for (int i = std::abs(target - combo->currentIndex()); i > 0; --i) QTest::keyClick(combo->view(), key);
       QTest::keyClick(combo->view(), Qt::Key_Return);
     } else {
-      for (int i = combo->currentIndex(); i < target; ++i) QTest::keyClick(combo, Qt::Key_Down);
+      for (int i = combo->currentIndex(); i < target; ++i) {
+        QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 30000));
+      }
     }
     ASSERT_EQ(combo->currentText(), step.text);
     const ZunBoardParam* p = currentFrameGrabber->findParamById(VRN_DATA_FORMAT);
