@@ -1695,7 +1695,6 @@ TEST_F(GrabstudioScreen, DeepGrabsAreMeasuredOnTheScaleOfTheirBits) {
       for (int t : barTop) sum += static_cast<double>(bottom - t) / (bottom - top);
       return sum / barTop.size();
     };
-    ASSERT_TRUE(WaitUntil([&] { return (measured = measure(session.Shot(name + "_profile.png"))) >= 0; }, 10));
     // Each bar reaches the highest of its pixel's components.
     double expected = 0;
     for (int x = 0; x < 512; ++x) {
@@ -1703,6 +1702,12 @@ TEST_F(GrabstudioScreen, DeepGrabsAreMeasuredOnTheScaleOfTheirBits) {
       for (int k = 0; k < c.channels; ++k) top = std::max(top, sample(x, c.row, k));
       expected += static_cast<double>(top) / mask / 512;
     }
+    // The plot is drawn before the click reaches the program (then it shows
+    // another row): shots until it shows the clicked one, a few seconds.
+    WaitUntil([&] {
+      measured = measure(session.Shot(name + "_profile.png"));
+      return measured >= 0 && std::abs(measured - expected) <= 0.04;
+    }, 10);
     EXPECT_NEAR(measured, expected, 0.04);
     session.AskLast("quit");
   }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,7 @@ struct Child {
   FILE* in = nullptr;   // its standard input
   FILE* out = nullptr;  // its standard output, read only through Line()
   std::string pending;  // output read past the last line returned
+  std::string lock;     // a display's lock file, removed once the process has ended
 
   enum class Read { kLine, kEnd, kLate };
   // The next line of its output without the newline: kEnd once the output is
@@ -129,17 +131,23 @@ struct Child {
     return lines;
   }
 
-  ~Child() {
+  // Ends the process (SIGTERM, SIGKILL after 10 s) and frees its lock.
+  void Stop() {
     if (in) fclose(in);
     if (out) fclose(out);
+    in = out = nullptr;
     if (pid > 0) {
       kill(pid, SIGTERM);
       if (!Ended(std::chrono::seconds(10))) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        pid = -1;
       }
     }
+    if (!lock.empty()) unlink(lock.c_str());
+    lock.clear();
   }
+  ~Child() { Stop(); }
 };
 
 // Starts argv with pipes on stdin/stdout; extra environment entries are added.
@@ -170,19 +178,66 @@ inline void Spawn(Child& c, std::vector<std::string> argv, std::vector<std::stri
   c.out = fdopen(fromChild[0], "r");
 }
 
-// Starts an X server of its own in c and returns its display (":N"), which the
-// server reports on its standard output (-displayfd 1).
+// Takes display n's lock file (/tmp/.X<n>-lock, the X servers' own, holding
+// this process's id): false when another holds it. A lock whose process has
+// ended is taken over.
+inline bool LockDisplay(int n, std::string* path) {
+  *path = "/tmp/.X" + std::to_string(n) + "-lock";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+    if (fd >= 0) {
+      char text[16];
+      const int len = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+      const bool written = write(fd, text, static_cast<size_t>(len)) == len;
+      close(fd);
+      if (written) return true;
+      unlink(path->c_str());
+      return false;
+    }
+    if (errno != EEXIST) return false;
+    FILE* f = std::fopen(path->c_str(), "r");
+    int owner = 0;
+    const bool known = f && std::fscanf(f, "%d", &owner) == 1;
+    if (f) std::fclose(f);
+    // A lock being written (no id yet) or of a live process is held.
+    if (!known || owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH) return false;
+    unlink(path->c_str());
+  }
+  return false;
+}
+
+// Starts an X server of its own in c and returns its display (":N"), once the
+// server reports it ready (-displayfd 1). The number is held by its lock file
+// for as long as c lives: a server left to pick the lowest free number itself
+// goes by its abstract socket, which a process in a network namespace of its
+// own does not see, and two servers of one number share the socket path and
+// the compiled keymap file (/var/lib/xkb/server-N.xkm). The server never
+// resets: a program restarted on the same screen would otherwise connect
+// while the server closes every client and compiles its keymap again.
 inline std::string StartXServer(Child& c, const std::vector<std::string>& options = {},
                                  const std::string& screen = "1600x1000x24") {
-  std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-dpi", "96", "-nolisten", "tcp"};
-  argv.insert(argv.end(), options.begin(), options.end());
-  Spawn(c, argv, {});
-  std::string line;
-  if (c.Line(&line) != Child::Read::kLine) {
-    ADD_FAILURE() << "Xvfb did not start";
-    return {};
+  constexpr int kFirst = 100, kDisplays = 800;
+  const int from = static_cast<int>(getpid()) % kDisplays;
+  int failed = 0;  // servers that ended unready (a missing Xvfb ends every one)
+  for (int i = 0; i < kDisplays && failed < 16; ++i) {
+    const int n = kFirst + (from + i) % kDisplays;
+    std::string lock;
+    if (!LockDisplay(n, &lock)) continue;
+    std::vector<std::string> argv{"Xvfb", ":" + std::to_string(n), "-displayfd", "1", "-noreset", "-screen", "0",
+                                  screen, "-dpi", "96", "-nolisten", "tcp"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    c.lock = lock;
+    Spawn(c, argv, {});
+    std::string line;
+    const Child::Read r = c.Line(&line);
+    if (r == Child::Read::kLine) return ":" + line;
+    // A server of another kind holds the number without its lock: the next.
+    c.Stop();
+    if (r == Child::Read::kLate) break;
+    ++failed;
   }
-  return ":" + line;
+  ADD_FAILURE() << "Xvfb did not start";
+  return {};
 }
 
 // Starts an X server of the process's own and points Qt at it; called before
