@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -381,17 +382,27 @@ TEST_F(ShortFile, ExitQuestionEndsWithTheUpdate) {
     QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
   });
   answer.start(20);
+  // The board's programming holds still from its first page-counter report
+  // (in the worker, before its next poll) until the exit question is open, the
+  // counter polled at the real pace (a stall is given up after 20 s), so that
+  // the update cannot end before the close asks, however slow the machine.
+  std::atomic<bool> held{false};
+  const QMetaObject::Connection hold = QObject::connect(
+      window_->thread(), &flashkeeper::FirmwareUpdateThread::signalUpdateProgress, window_->thread(),
+      [&](qulonglong, uint state) {
+        if (state != 1 || held.exchange(true)) return;
+        sim::FlashFaults busy;
+        busy.busyStuck = true;
+        flashtest::ClBoard(0)->SetFlashFaults(busy);
+        flashkeeper::FlashClock::instance().setScale(1.0);
+      },
+      Qt::DirectConnection);
   QTest::mouseClick(update_, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return window_->statusBar()->currentMessage().startsWith("Updating Firmware ("); }));
-  // The board's programming holds still until the exit question is open, its
-  // page counter polled at the real pace (a stall is given up after 20 s), so
-  // that the update cannot end before the close asks, however slow the machine.
-  sim::FlashFaults busy;
-  busy.busyStuck = true;
-  flashtest::ClBoard(0)->SetFlashFaults(busy);
-  flashkeeper::FlashClock::instance().setScale(1.0);
+  ASSERT_TRUE(held.load()) << "the programming went on unheld";
   window_->close();  // returns once the question has gone
   answer.stop();
+  QObject::disconnect(hold);
   ASSERT_EQ(seen.value(0), "Firmware is updating, Exit now?\n");
   EXPECT_EQ(seen.value(1), "Shut down and restart the computer now?");
   EXPECT_EQ(openAtShutdown.join(" | ").toStdString(), "Shut down and restart the computer now?");
