@@ -191,7 +191,12 @@ CGrabstudioDoc* CMainFrame::Document() {
 }
 CGrabstudioView* CMainFrame::View() { return dynamic_cast<CGrabstudioView*>(GetActiveView()); }
 
-void CMainFrame::Output(const std::string& text) { m_wndOutput.AppendMessage(text); }
+void CMainFrame::Output(const std::string& text) {
+  // The document's lines still waiting in the notice queue were written
+  // earlier: they go first, so the pane keeps the order of events.
+  for (std::string queued; notices.TakeText(WM_OUTPUT_TEXT, queued);) m_wndOutput.AppendMessage(queued);
+  m_wndOutput.AppendMessage(text);
+}
 
 // A pane repaints at once when its text or colour changes; the same text again
 // needs no paint (every repaint of a pane redraws the whole frame window).
@@ -932,8 +937,9 @@ void CMainFrame::UpdateFrameLostPane() {
 
 LRESULT CMainFrame::OnOutputText(WPARAM, LPARAM) {
   std::string text;
-  // One text per notice, so lines and other notices keep their order.
-  if (notices.TakeText(WM_OUTPUT_TEXT, text)) Output(text);
+  // One text per notice, so lines and other notices keep their order (a
+  // frame line written meanwhile has taken the queued ones already).
+  if (notices.TakeText(WM_OUTPUT_TEXT, text)) m_wndOutput.AppendMessage(text);
   return 0;
 }
 

@@ -2570,6 +2570,56 @@ std::string WriteOneBoardSimulation(const std::string& from, const std::string& 
 
 }  // namespace
 
+// The names of the "Set ... failed" lines of the message pane, in order.
+std::vector<std::string> SetFailures(const std::string& log) {
+  static const std::regex line("Set (.*?) failed");
+  std::vector<std::string> names;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
+// What the board of each family refuses of the workbench's fixed order of
+// writes, which goes to every board alike: the identifiers that family does not
+// have, and on a CoaXPress board the software trigger's count, which goes there
+// as the fourth integration parameter, a width whose least value is 3 (the
+// count is 1).
+const std::vector<std::string>& RefusedWrites(const std::string& family) {
+  static const std::vector<std::string> none;
+  static const std::vector<std::string> coaxpress{
+      "cl valid column", "cl signal enhance mode", "pcie kernal block size", "rgbd extended mode",
+      "cl long cable working mode", "board trigger frame active mode", "board trigger receive mode",
+      "Multiple light count", "shaft encoder1 reverse compensation limit",
+      "shaft encoder1 clock duty compensation type", "shaft encoder1 clock duty compensation width",
+      "software trigger count"};
+  // The 10-GigE board takes only the image's geometry and format and the
+  // multiple light count; the tap number is tried twice, reported once.
+  static const std::vector<std::string> tenGigE{
+      "tap offset x", "image offset x", "cl valid column", "cl signal enhance mode", "pcie kernal block size",
+      "rgbd extended mode", "tap number", "tap arrangement", "pixel clock", "data valid", "frame valid",
+      "line valid filter", "cl long cable working mode", "FPGA ecternal trigger timeout", "board trigger source",
+      "board trigger mode", "board trigger frame count", "board trigger frame active mode",
+      "board trigger receive mode", "hardware trigger general input delay mode",
+      "hardware trigger general input1 delay in lines", "hardware trigger general input2 delay in lines",
+      "hardware trigger general input1 delay", "hardware trigger general input2 delay",
+      "general input1 sample mode", "general input1 protect mode", "general input2 sample mode",
+      "general input2 protect mode", "general input1 trigger mode", "general input2 trigger mode",
+      "general input 1 polarity", "general input 1 min width", "general input 2 polarity",
+      "general input 2 min width", "shaft encoder1 protect mode", "shaft encoder1 pulse drop",
+      "shaft encoder1 min width", "shaft encoder1 channel", "shaft encoder1 quad frequency source type",
+      "shaft encoder1 multiply factor", "shaft encoder1 valid direction", "shaft encoder1 reverse compensation",
+      "shaft encoder1 reverse compensation limit", "shaft encoder1 clock duty compensation type",
+      "shaft encoder1 clock duty compensation width", "board sync output1 source", "board sync output2 source",
+      "board sync1 trigger mode", "board sync2 trigger mode", "general output1 source", "general output1 polarity",
+      "general output1 delay", "general output2 source", "general output2 polarity", "general output2 delay",
+      "integration trigger source", "integration trigger frequency", "strobe trigger source", "cc1 source",
+      "cc2 source", "cc3 source", "cc4 source", "integration method", "integration polarity1",
+      "integration param1", "integration param2", "software trigger polarity", "sync mode",
+      "software trigger period", "software trigger width", "software trigger delay", "software trigger count",
+      "strobe method", "strobe polarity", "strobe param1", "strobe param2", "strobe param3", "strobe param4"};
+  return family == "[cxp]" ? coaxpress : family == "[nlg]" ? tenGigE : none;
+}
+
 // A configuration file written by File -> Save Configuration File after a grab
 // loads again when the program starts with it, on the one board of each family
 // of the default and the deep simulations; the deep CoaXPress boards, set by a
@@ -2610,6 +2660,12 @@ TEST_F(GrabstudioScreen, SavedConfigurationLoadsAfterARestart) {
       ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); })) << Line("messages", "log");
     }
     GrabAndStop();  // the file is saved after a grab, as a user would
+    auto info = [&](unsigned id) { return session.Ask("info " + std::to_string(id))["info"]; };
+    // The Camera Link settings: valid column, signal enhance mode (0 or 3),
+    // kernel block size.
+    const unsigned cameraLinkIds[] = {0x20000016u, 0x20000017u, 0x10000056u};
+    std::vector<std::vector<int>> cameraLinkSettings;
+    for (unsigned id : cameraLinkIds) cameraLinkSettings.push_back(info(id));
     const int width = session.Ask("info 268435457")["info"].at(0),  // VRN_IMAGE_WIDTH
         height = session.Ask("info 268435458")["info"].at(0);       // VRN_IMAGE_HEIGHT
     // File -> Save Configuration File, by clicks.
@@ -2628,6 +2684,32 @@ TEST_F(GrabstudioScreen, SavedConfigurationLoadsAfterARestart) {
     ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully") || LogHas("not the latest version"); }))
         << Line("messages", "log");
     EXPECT_TRUE(LogHas("loaded successfully")) << Line("messages", "log");
+    // Every setting of the file goes to the board; what the board does not
+    // have is refused and reported, each once.
+    const std::string log = Line("messages", "log");
+    EXPECT_EQ(SetFailures(log), RefusedWrites(c.family)) << log;
+    // The refusals come while the file is taken over, before the load is reported.
+    if (!RefusedWrites(c.family).empty()) {
+      EXPECT_LT(log.rfind(" failed"), log.find("The configuration file was loaded successfully.")) << log;
+    }
+    // The Camera Link board holds the file's Camera Link settings again; the
+    // other boards do not have them.
+    const bool cameraLink = std::string(c.family) == "[cl]";
+    for (size_t i = 0; i < std::size(cameraLinkIds); ++i) {
+      const auto got = info(cameraLinkIds[i]);
+      ASSERT_EQ(got.size(), 2u) << std::hex << cameraLinkIds[i];
+      EXPECT_EQ(got[1], cameraLink ? 1 : 0) << std::hex << cameraLinkIds[i];
+      if (cameraLink) {
+        EXPECT_EQ(got, cameraLinkSettings[i]) << std::hex << cameraLinkIds[i];
+      }
+    }
+    if (std::string(c.family) == "[cxp]") {
+      // The software trigger's delay, width and period went to the
+      // integration identifiers of the CoaXPress board.
+      EXPECT_EQ(info(0x1000002F), info(0x10000061));  // VRN_INTEGRATION_PARAM1, the delay
+      EXPECT_EQ(info(0x10000030), info(0x10000057));  // VRN_INTEGRATION_PARAM2, the width
+      EXPECT_EQ(info(0x10000031), info(0x10000058));  // VRN_INTEGRATION_PARAM3, the period
+    }
     // The loaded file's frame geometry reaches the grab and the view.
     GrabAndStop();
     std::vector<int> v;
