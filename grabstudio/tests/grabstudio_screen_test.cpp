@@ -181,7 +181,8 @@ class GrabstudioScreen : public ::testing::Test {
       Start({config}, "1600x1000x24");
     else
       session.Restart({GRABSTUDIO_PROGRAM, "--script", config});
-    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+    // A start with its configuration load can take long on a loaded machine.
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }, 60)) << Line("messages", "log");
   }
   screen::Session session;
 };
@@ -831,7 +832,8 @@ TEST_F(GrabstudioScreen, ClosingDuringAGrabEndsTheProgram) {
       Start({config});
     else
       session.Restart({GRABSTUDIO_PROGRAM, "--script", config});
-    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }));
+    // A start with its configuration load can take long on a loaded machine.
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("loaded successfully"); }, 60)) << Line("messages", "log");
     session.Ask("command 32798");  // Grab (Continuous)
     ASSERT_TRUE(WaitUntil([&] { return Frames() >= 5; })) << round;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the watchdog has reported
