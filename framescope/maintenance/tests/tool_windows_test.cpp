@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTextEdit>
 
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "RegisterToolDlg.h"
 #include "SendTablesThread.h"
 #include "ViewerGlobals.h"
+#include "ViewerSettings.h"
 #include "ZunFirmwareUpgradeDlg.h"
 #include "ZunFrameGrabber.h"
 #include "ZunSendTablesDlg.h"
@@ -173,6 +175,49 @@ TEST_F(ToolWindows, SendTablesShowsTheRunsMessageAndProgress) {
   start->click();
   EXPECT_EQ(boxes.texts.last(), "Please open the device!");
   QDir::setCurrent(previous);
+}
+
+// In Chinese each refusal of the Upgrade button reads in Chinese, pressed
+// with the mouse on the dialog as the user sees it.
+TEST_F(ToolWindows, FirmwareDialogRefusalsFollowTheLanguage) {
+  initViewerResources();
+  QTranslator chinese;
+  ASSERT_TRUE(chinese.load(QStringLiteral(":/Language/VornChinese")));
+  QCoreApplication::installTranslator(&chinese);
+  QTemporaryDir dir;
+  const QString mcu = dir.filePath("a.binx");
+  std::ofstream(mcu.toStdString()) << "x";
+  ZunFirmwareUpgradeDlg dialog(nullptr, false);
+  shoot(&dialog, "firmware_upgrade_chinese.png");
+  auto* type = dialog.findChild<QComboBox*>("comboBox_type");
+  auto* file = dialog.findChild<QLineEdit*>("lineEdit_fileName");
+  auto* upgrade = dialog.findChild<QPushButton*>("pushButton_upgrade");
+  struct Refusal {
+    bool open;
+    int kind;
+    int type;
+    QString path;
+    const char* text;
+  };
+  const Refusal refusals[] = {
+      {false, 7, 1, mcu, "请打开设备！"},
+      {true, 1, 1, mcu, "本软件不支持CameraLink相机的固件升级，请使用Sensorpanel。"},
+      {true, 7, 1, "", "文件为空，请选择文件！"},
+      {true, 7, 1, dir.filePath("missing.bin"), "文件不存在，请重新选择！"},
+      {true, 7, 0, mcu, "固件类型与文件不匹配，请检查原因！"},
+  };
+  for (const Refusal& r : refusals) {
+    g_deviceOpen = r.open;
+    g_openDeviceKind = r.kind;
+    type->setCurrentIndex(r.type);
+    file->setText(r.path);
+    const int before = boxes.texts.size();
+    QTest::mouseClick(upgrade, Qt::LeftButton);
+    QTRY_COMPARE(boxes.texts.size(), before + 1);
+    EXPECT_EQ(boxes.texts.last(), QString::fromUtf8(r.text));
+    EXPECT_TRUE(upgrade->isEnabled());
+  }
+  QCoreApplication::removeTranslator(&chinese);
 }
 
 TEST_F(ToolWindows, FirmwareDialogChecksThenRunsTheUpdate) {

@@ -1790,6 +1790,26 @@
         <source>Re-Power Camera to Finish Firmware Upgrading Process!</source>
         <translation>请重新给相机上电以完成固件升级！</translation>
     </message>
+    <message>
+        <source>Please open the device!</source>
+        <translation>请打开设备！</translation>
+    </message>
+    <message>
+        <source>The sotfware CameraLink does not supported firmware upgrade for CL Cameras,please use Sensorpanel.</source>
+        <translation>本软件不支持CameraLink相机的固件升级，请使用Sensorpanel。</translation>
+    </message>
+    <message>
+        <source>The file is empty. Please select the file!</source>
+        <translation>文件为空，请选择文件！</translation>
+    </message>
+    <message>
+        <source>The file does not exist. Please select it again!</source>
+        <translation>文件不存在，请重新选择！</translation>
+    </message>
+    <message>
+        <source>The firmware type does not match the file, please check the reason!</source>
+        <translation>固件类型与文件不匹配，请检查原因！</translation>
+    </message>
 </context>
 <context>
     <name>ZunForceIpDlg</name>

@@ -1787,6 +1787,26 @@
         <source>Re-Power Camera to Finish Firmware Upgrading Process!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Please open the device!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The sotfware CameraLink does not supported firmware upgrade for CL Cameras,please use Sensorpanel.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is empty. Please select the file!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file does not exist. Please select it again!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware type does not match the file, please check the reason!</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ZunForceIpDlg</name>

@@ -190,6 +190,12 @@ CONTEXTS = {
         "Firmware Upgrade is in progress, make sure the upgrade is complete": "固件升级正在进行，请确保升级完成",
         "Please waiting power light turns green and repower camera!": "请等待电源灯变绿后重新给相机上电！",
         "Re-Power Camera to Finish Firmware Upgrading Process!": "请重新给相机上电以完成固件升级！",
+        "Please open the device!": "请打开设备！",
+        "The sotfware CameraLink does not supported firmware upgrade for CL Cameras,please use Sensorpanel.":
+            "本软件不支持CameraLink相机的固件升级，请使用Sensorpanel。",
+        "The file is empty. Please select the file!": "文件为空，请选择文件！",
+        "The file does not exist. Please select it again!": "文件不存在，请重新选择！",
+        "The firmware type does not match the file, please check the reason!": "固件类型与文件不匹配，请检查原因！",
     },
     "ZunForceIpDlg": {
         "Force to IP:": "强制IP:", "Ok": "确定", "Cancel": "取消", "Information": "提示",
