@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -150,14 +151,29 @@ class Viewer : public ::testing::Test {
   }
 
   // Runs `command` and, when it shows a modal dialog, gives it to `answer`;
-  // false when none came.
+  // false when none came. A modal dialog still open kModalLimit after the
+  // answer (the answer failed, or the dialog refused it) is a failure and is
+  // rejected, so that `command` returns instead of waiting for ever.
   static bool answerModal(const std::function<void()>& command, const std::function<void(QBaseDialog*)>& answer) {
+    constexpr int kModalLimit = 30000;
     bool shown = false;
+    QElapsedTimer sinceAnswer;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QBaseDialog*>(QApplication::activeModalWidget());
+      QWidget* modal = QApplication::activeModalWidget();
+      if (shown && modal && sinceAnswer.hasExpired(kModalLimit)) {
+        ADD_FAILURE() << "a modal window (" << modal->metaObject()->className() << " \""
+                      << modal->windowTitle().toStdString() << "\") was still open "
+                      << kModalLimit / 1000 << " s after its answer";
+        if (auto* open = qobject_cast<QDialog*>(modal)) open->reject();
+        else modal->close();
+        sinceAnswer.start();
+        return;
+      }
+      auto* dialog = qobject_cast<QBaseDialog*>(modal);
       if (!dialog || shown) return;
       shown = true;
+      sinceAnswer.start();
       answer(dialog);
     });
     poll.start(100);

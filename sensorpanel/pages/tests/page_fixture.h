@@ -277,7 +277,6 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
     }
   }
 
-  sim::CommandCamera camera_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::string reply_;
@@ -285,6 +284,10 @@ class CTestHost : public CDialogEx, public ICameraPageHost, public IUserSetHost 
   Sent progress_;  // of the command with progress being sent
   int lastError_ = 0;
   size_t logStart_ = 0;
+  // Last, so it is destroyed first: its sender thread, which may still be
+  // handing a late reply to the transmit callback, is joined while the
+  // mutex, condition and reply that callback uses are still there.
+  sim::CommandCamera camera_;
 };
 
 // What a user's action sends to the page.
