@@ -1768,7 +1768,9 @@ TEST_F(GrabstudioScreen, SaveImageSequenceWritesIntoItsDefaultFolder) {
   keys.insert(keys.end(), pictures.string().size() + 2, "BackSpace");
   for (const char* k : {"slash", "p", "r", "o", "c", "slash", "x"}) keys.push_back(k);
   session.Keys(keys);
-  EXPECT_EQ(Line("item 1211", "shows"), "/proc/x");
+  // The keys reach the program through the window system and the question
+  // through its input, in either order: wait until the edit shows them.
+  EXPECT_TRUE(WaitUntil([&] { return Line("item 1211", "shows") == "/proc/x"; })) << Line("item 1211", "shows");
   clickOk();
   EXPECT_TRUE(WaitUntil([&] { return LogHas("Image save failed: /proc/x/Image-0000.bmp could not be written."); }))
       << Line("messages", "log");
@@ -2929,7 +2931,7 @@ TEST_F(GrabstudioScreen, SaveImageSequenceKeepsTheChosenBitsOfDeepFrames) {
     keys.insert(keys.end(), 5, "BackSpace");
     for (const char* p = c.prefix; *p; ++p) keys.push_back(std::string(1, *p));
     session.Keys(keys);
-    EXPECT_EQ(Line("item 1212", "shows"), c.prefix);
+    EXPECT_TRUE(WaitUntil([&] { return Line("item 1212", "shows") == c.prefix; })) << Line("item 1212", "shows");
     // Pixel depth: "8 bits" (item 0) or "16 bits" (item 1), from the one shown.
     const int depthShown = Line("item 1006", "shows") == "8 bits" ? 0 : 1;
     ASSERT_NO_FATAL_FAILURE(choose(1006, depthShown, c.eightBits ? 0 : 1));
