@@ -186,14 +186,17 @@ void MainWndCanvas::prepareFrame() {
                   frame->data + static_cast<size_t>(framePixelOf(format, false, 0, r).y) * frame->step,
                   frame->step);
   } else if (format >= 7 || (bayer && singleChannel(format))) {
-    // Columns or a Bayer plane: pixel by pixel (a plane's pixels are one sample).
+    // Columns or a Bayer plane: pixel by pixel (a plane's pixels are one
+    // sample). The mapping is the same step for every pixel: taken once.
     const int pixel = sampleBytes * channels;
-    for (int r = 0; r < height; ++r)
-      for (int c = 0; c < width; ++c) {
-        const FramePixel at = framePixelOf(format, bayer, c, r);
-        std::memcpy(prepared->data + static_cast<size_t>(r) * prepared->step + c * pixel,
-                    frame->data + static_cast<size_t>(at.y) * frame->step + at.x * pixel, pixel);
-      }
+    const FramePixel origin = framePixelOf(format, bayer, 0, 0), next = framePixelOf(format, bayer, 1, 1);
+    const int stepX = next.x - origin.x, stepY = next.y - origin.y;
+    for (int r = 0; r < height; ++r) {
+      const uint8_t* source = frame->data + static_cast<size_t>(origin.y + stepY * r) * frame->step;
+      uint8_t* target = prepared->data + static_cast<size_t>(r) * prepared->step;
+      for (int c = 0; c < width; ++c)
+        std::memcpy(target + c * pixel, source + static_cast<size_t>(origin.x + stepX * c) * pixel, pixel);
+    }
   } else if (bayer) {
     const int code = bayerCodeFor(param.bayerCode, frameFlippedX, frameFlippedY);
     lock.unlock();
