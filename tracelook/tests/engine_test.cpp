@@ -163,15 +163,19 @@ TEST_F(EngineTest, EndedSourceIsRemovedAtTheNextRebuild) {
   fs::path gone = dir / "gone.txt";
   auto reader = std::make_unique<FileReader>(engine->Timer(), engine->LineBuffer(), gone.wstring());
   engine->Add(std::move(reader));
-  // Woken until the worker, which took the source in, has seen it end.
+  const std::string removed = "Source '" + gone.string() + "' was removed.";
+  // Woken until the worker, which took the source in, has seen it end. When
+  // the worker's first pass already held the source, this Add's update event
+  // is still set: the rebuild follows the end at once, and the source's
+  // "Stopped tailing" goes with it.
   ASSERT_TRUE(PumpUntil([&] {
     std::ofstream(dir / "other.txt") << "wakes the directory\n";
-    return HasMessage("Stopped tailing " + gone.string());
+    return HasMessage("Stopped tailing " + gone.string()) || HasMessage(removed);
   }));
   fs::path p = dir / "next.txt";
   std::ofstream(p) << "x\n";
   engine->AddLogFileReader(p.wstring());
-  ASSERT_TRUE(PumpUntil([&] { return HasMessage("Source '" + gone.string() + "' was removed."); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasMessage(removed); }));
 }
 
 TEST_F(EngineTest, MessagesAreSplitAtLineFeeds) {

@@ -35,8 +35,9 @@ void ReadHeader(const uint8_t* block, ZUN_BLOCK_HEADER* header) {
   for (int i = 0; i < 32; ++i) words[i] = HeaderWord(block, i);
 }
 
+// Word 0 last: once it is 0 the board may write the block again.
 void ClearHeader(uint8_t* block) {
-  for (int i = 0; i < 32; ++i) SetHeaderWord(block, i, 0);
+  for (int i = 31; i >= 0; --i) SetHeaderWord(block, i, 0);
 }
 
 void InitPort(PORT_BLOCK& port, int index) {
@@ -622,8 +623,8 @@ NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& r
   // buffer.
   p.copier.Copy(pieces);
   for (uint8_t* block : consumed) {
-    SetHeaderWord(block, 0, 0);
     SetHeaderWord(block, 1, 0);
+    SetHeaderWord(block, 0, 0);  // hands the block back to the board
   }
   {
     SpinLockGuard g(dc.stateLock);

@@ -624,7 +624,8 @@ void Board::ProduceFrame(int port, std::unique_lock<std::mutex>& l) {
     left -= n;
     uint8_t* h = block + kBlockData;
     bool last = left == 0;
-    Store(h + 4, n);
+    // Bus writes land in order: a host that reads the count sees the data.
+    Store(h + 4, n, std::memory_order_release);
     Store(h + 8, measure << 16 | (n / lineBytes & 0xFFFF));
     Store(h + 12, (frame & 0xFFFF) << 16 | (last ? 0x200u : 0u));
     Store(h + 16, periodTicks);
