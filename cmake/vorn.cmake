@@ -24,7 +24,7 @@ if(VORN_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# Runtime folder for tests: each test gets its own registry file and runtime
+# Runtime folders for tests: each case gets its own registry file and runtime
 # folder so tests never see each other's state or the user's.
 set(VORN_TEST_ROOT ${CMAKE_BINARY_DIR}/testroot)
 
@@ -53,12 +53,9 @@ function(vorn_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The registry file and the runtime, data and settings (Qt's, never the
+  # user's own) folders come from cmake/run_case.sh, one set for each case.
   set(env
-    VORN_REGISTRY_FILE=${VORN_TEST_ROOT}/${name}/registry.dat
-    VORN_RUNTIME_DIR=${VORN_TEST_ROOT}/${name}/run
-    VORN_DATA_DIR=${VORN_TEST_ROOT}/${name}/data
-    # Qt's settings of the programs, never the user's own.
-    XDG_CONFIG_HOME=${VORN_TEST_ROOT}/${name}/config
     VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}
     VORN_BINARY_DIR=${CMAKE_BINARY_DIR}
     QT_QPA_PLATFORM=offscreen
@@ -75,7 +72,8 @@ function(vorn_test name)
   endif()
   # The environment reaches the tests through `env` as the test launcher: the
   # discovered tests' ENVIRONMENT property keeps only the first of several entries.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+    ${CMAKE_SOURCE_DIR}/cmake/run_case.sh ${VORN_TEST_ROOT} ${name} env ${env})
   set_property(GLOBAL APPEND PROPERTY VORN_TESTS ${name})
   if("tsan" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY VORN_TSAN_TESTS ${name})

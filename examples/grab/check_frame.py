@@ -64,7 +64,9 @@ def main():
     filled = received + lost if pattern == "cl" else received
     ratio = filled / (n + 1)
     print(f"one camera frame ({n}) cut to {image}; {filled} buffers in {n + 1} frames ({ratio:.3f})")
-    if abs(ratio - 1) > 0.05:
+    # The faults this finds are whole multiples (two buffers for each frame,
+    # one for every two); a frame a loaded machine loses moves it by 1/20.
+    if abs(ratio - 1) > 0.25:
         sys.exit("the board did not fill one buffer per camera frame")
 
 

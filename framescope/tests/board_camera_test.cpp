@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 
 #include "PropertyThread.h"
@@ -20,7 +21,11 @@ namespace {
 class BoardCameraScan : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string sim = std::string(getenv("VORN_BINARY_DIR")) + "/framescope_board_camera.sim";
+    // In the case's own folder: cases that run at once would read one
+    // another's half-written file.
+    const std::filesystem::path dir = getenv("VORN_RUNTIME_DIR");
+    std::filesystem::create_directories(dir);
+    const std::string sim = (dir / "board_camera.sim").string();
     std::ofstream(sim) << "[cxp]\nlinks = 2\nwidth = 640\nheight = 480\n[nlg]\nmasters = 1\n";
     setenv("VORN_SIM_FILE", sim.c_str(), 1);
   }

@@ -1012,8 +1012,9 @@ TEST_F(GrabstudioScreen, BadPixelStatisticsExportsTheTable) {
   Start({WriteBlockPicture(64, "blocks64.png")}, "1600x1000x24");
   ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
   session.Ask("command 32937");  // Bad Pixel Statistics
-  const std::vector<int> radio = session.Ask("item 1347")["item"];
-  ASSERT_EQ(radio.size(), 4u);
+  // The button's place is known once the dialog is on the screen.
+  std::vector<int> radio;
+  ASSERT_TRUE(WaitUntil([&] { return (radio = session.Ask("item 1347")["item"]).size() == 4; }, 5));
   session.Click(radio[0] + 6, radio[1] + radio[3] / 2);
   session.Ask("click 32937 1090");  // Calc
   const std::string path = std::string(std::getenv("VORN_DATA_DIR")) + "/bad_pixels.csv";

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "private_loopback.h"
 #include "vornc/vornc.h"
 
@@ -30,11 +32,15 @@ inline std::string PlainDescription() {
   return text;
 }
 
+// Cases of a test that run at once write the same description: each writes
+// a file of its own and renames it over the path, so that no reader meets a
+// file another case is still writing.
 inline bool WriteDescription(const std::string& path, const std::string& text) {
-  FILE* out = std::fopen(path.c_str(), "w");
+  const std::string own = path + "." + std::to_string(::getpid());
+  FILE* out = std::fopen(own.c_str(), "w");
   if (!out) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  return std::fclose(out) == 0 && written;
+  return std::fclose(out) == 0 && written && std::rename(own.c_str(), path.c_str()) == 0;
 }
 
 // Writes the fake camera's description with a polling time on the gain
