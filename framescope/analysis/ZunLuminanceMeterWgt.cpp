@@ -650,14 +650,16 @@ bool ZunLuminanceMeterWgt::saveMeterFile(const QString& path) {
   const float size[2] = {float(full ? setup_.width : setup_.width / 2),
                          float(full ? setup_.height : setup_.height / 2)};
   if (file.write(reinterpret_cast<const char*>(size), sizeof size) != sizeof size) return false;
-  const float scale = static_cast<float>(luminanceScale());
+  // Each product is taken in double and stored as a float, as the ROI
+  // average and the circle averages see it.
+  const double scale = luminanceScale();
   const float* values = map();
   std::vector<float> chunk;
   constexpr int64_t kChunk = 1 << 20;
   for (int64_t start = 0; start < points; start += kChunk) {
     const int64_t n = std::min(kChunk, points - start);
     chunk.resize(static_cast<size_t>(n));
-    for (int64_t i = 0; i < n; ++i) chunk[i] = values[start + i] * scale;
+    for (int64_t i = 0; i < n; ++i) chunk[i] = static_cast<float>(values[start + i] * scale);
     const int64_t bytes = n * 4;
     if (file.write(reinterpret_cast<const char*>(chunk.data()), bytes) != bytes) return false;
   }
