@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "CameraFeature.h"
 #include "LutThread.h"
@@ -221,6 +222,11 @@ void ZunLutDialog::retranslate() {
   calc_->setText(tr_("Calc"));
   columnLabel_->setText(tr_("Column:"));
   rowLabel_->setText(tr_("Row:"));
+  // 50 pixels each, or as wide as the longer text needs in this font, so that
+  // neither is cut and the two boxes stay in line.
+  const int pointLabelWidth = std::max({50, columnLabel_->sizeHint().width(), rowLabel_->sizeHint().width()});
+  columnLabel_->setFixedWidth(pointLabelWidth);
+  rowLabel_->setFixedWidth(pointLabelWidth);
   add_->setText(tr_("Add"));
   remove_->setText(tab() == LutTabFlatField ? tr_("Modify") : tr_("Remove"));
 }
