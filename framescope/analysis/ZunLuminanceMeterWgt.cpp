@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "ImageBuffer.h"
+#include "KitScale.h"
 #include "QBaseFileDialog.h"
 #include "QBaseMessageBox.h"
 #include "QCustomPictureWidget.h"
@@ -87,7 +88,8 @@ ZunLuminanceMeterSetWgt::ZunLuminanceMeterSetWgt(QWidget* parent) : QBaseWidget(
   auto spacer = [] { return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum); };
   auto* first = new QHBoxLayout;
   first->setContentsMargins(0, 0, 0, 0);
-  first->addWidget(label("labelStartAxisX_2"));
+  circleIndent_ = label("labelStartAxisX_2");
+  first->addWidget(circleIndent_);
   checkBoxCircle = new QCheckBox(form);
   checkBoxCircle->setObjectName("checkBoxCircle");
   first->addWidget(checkBoxCircle);
@@ -139,6 +141,9 @@ void ZunLuminanceMeterSetWgt::retranslate() {
   static const char* kLabels[7] = {"Start X:",   "Start Y:",  "Radius:",  "Spacing X:",
                                    "Spacing Y:", "Offset X:", "Offset Y:"};
   for (int i = 0; i < 7; ++i) labels_[i]->setText(setText(kLabels[i]));
+  std::vector<QLabel*> labels(std::begin(labels_), std::end(labels_));
+  labels.push_back(circleIndent_);
+  fitLabelWidths(labels, 60);
   pushButtonOk->setText(setText("Config"));
   setTitle(contentWidget()->windowTitle());
 }

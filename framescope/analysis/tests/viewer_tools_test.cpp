@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
 #include <QDir>
@@ -602,11 +603,21 @@ TEST(LuminanceMeter, ColourScaleCirclesAndMeterFilesThroughTheWindow) {
                              settings->spinBoxSpacingY,   settings->spinBoxOffsetX,    settings->spinBoxOffsetY,
                              settings->spinBoxRadius};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(boxes[k]->value(), k + 1) << k;
+  // Every label shows its whole text; the boxes of each column and the check box line up.
+  for (QLabel* label : settings->findChildren<QLabel*>(QRegularExpression("^label")))
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+        << label->text().toStdString();
+  for (QWidget* w : std::initializer_list<QWidget*>{settings->checkBoxCircle, settings->spinBoxRadius,
+                                                    settings->spinBoxSpacingX, settings->spinBoxOffsetX})
+    EXPECT_EQ(w->x(), settings->spinBoxStartAxisX->x()) << w->objectName().toStdString();
+  EXPECT_EQ(settings->spinBoxSpacingY->x(), settings->spinBoxStartAxisY->x());
+  EXPECT_EQ(settings->spinBoxOffsetY->x(), settings->spinBoxStartAxisY->x());
   EXPECT_FALSE(settings->checkBoxCircle->isChecked());
   QTest::mouseClick(settings->checkBoxCircle, Qt::LeftButton);
   // Start (12, 10), column step (20, 1), row step (2, 15), radius 4.
   const int typed[] = {12, 10, 20, 15, 2, 1, 4};
   for (int k = 0; k < 7; ++k) typeInto(boxes[k], typed[k]);
+  Save(settings, "luminance_meter_config.png");
   QTest::mouseClick(settings->pushButtonOk, Qt::LeftButton);
   EXPECT_TRUE(*bind.circle);
   EXPECT_EQ(*bind.spacingX, 20);

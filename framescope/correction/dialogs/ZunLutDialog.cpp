@@ -14,9 +14,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "CameraFeature.h"
+#include "KitScale.h"
 #include "LutThread.h"
 #include "QBaseMessageBox.h"
 #include "ZunProgressDlg.h"
@@ -222,11 +222,7 @@ void ZunLutDialog::retranslate() {
   calc_->setText(tr_("Calc"));
   columnLabel_->setText(tr_("Column:"));
   rowLabel_->setText(tr_("Row:"));
-  // 50 pixels each, or as wide as the longer text needs in this font, so that
-  // neither is cut and the two boxes stay in line.
-  const int pointLabelWidth = std::max({50, columnLabel_->sizeHint().width(), rowLabel_->sizeHint().width()});
-  columnLabel_->setFixedWidth(pointLabelWidth);
-  rowLabel_->setFixedWidth(pointLabelWidth);
+  fitLabelWidths({columnLabel_, rowLabel_}, 50);
   add_->setText(tr_("Add"));
   remove_->setText(tab() == LutTabFlatField ? tr_("Modify") : tr_("Remove"));
 }
