@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "ImageBuffer.h"
+#include "KitScale.h"
 #include "QBaseFileDialog.h"
 #include "QBaseMessageBox.h"
 #include "QCustomPictureWidget.h"
@@ -87,7 +88,8 @@ ZunLuminanceMeterSetWgt::ZunLuminanceMeterSetWgt(QWidget* parent) : QBaseWidget(
   auto spacer = [] { return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum); };
   auto* first = new QHBoxLayout;
   first->setContentsMargins(0, 0, 0, 0);
-  first->addWidget(label("labelStartAxisX_2"));
+  circleIndent_ = label("labelStartAxisX_2");
+  first->addWidget(circleIndent_);
   checkBoxCircle = new QCheckBox(form);
   checkBoxCircle->setObjectName("checkBoxCircle");
   first->addWidget(checkBoxCircle);
@@ -139,6 +141,9 @@ void ZunLuminanceMeterSetWgt::retranslate() {
   static const char* kLabels[7] = {"Start X:",   "Start Y:",  "Radius:",  "Spacing X:",
                                    "Spacing Y:", "Offset X:", "Offset Y:"};
   for (int i = 0; i < 7; ++i) labels_[i]->setText(setText(kLabels[i]));
+  std::vector<QLabel*> labels(std::begin(labels_), std::end(labels_));
+  labels.push_back(circleIndent_);
+  fitLabelWidths(labels, 60);
   pushButtonOk->setText(setText("Config"));
   setTitle(contentWidget()->windowTitle());
 }
@@ -650,14 +655,16 @@ bool ZunLuminanceMeterWgt::saveMeterFile(const QString& path) {
   const float size[2] = {float(full ? setup_.width : setup_.width / 2),
                          float(full ? setup_.height : setup_.height / 2)};
   if (file.write(reinterpret_cast<const char*>(size), sizeof size) != sizeof size) return false;
-  const float scale = static_cast<float>(luminanceScale());
+  // Each product is taken in double and stored as a float, as the ROI
+  // average and the circle averages see it.
+  const double scale = luminanceScale();
   const float* values = map();
   std::vector<float> chunk;
   constexpr int64_t kChunk = 1 << 20;
   for (int64_t start = 0; start < points; start += kChunk) {
     const int64_t n = std::min(kChunk, points - start);
     chunk.resize(static_cast<size_t>(n));
-    for (int64_t i = 0; i < n; ++i) chunk[i] = values[start + i] * scale;
+    for (int64_t i = 0; i < n; ++i) chunk[i] = static_cast<float>(values[start + i] * scale);
     const int64_t bytes = n * 4;
     if (file.write(reinterpret_cast<const char*>(chunk.data()), bytes) != bytes) return false;
   }

@@ -92,6 +92,7 @@ class ZunLuminanceMeterSetWgt : public QBaseWidget {
 
  private:
   QLabel* labels_[7] = {};
+  QLabel* circleIndent_ = nullptr;  // the empty label before the check box
 };
 
 class ZunLuminanceMeterWgt : public QBaseWidget {

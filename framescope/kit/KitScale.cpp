@@ -1,6 +1,7 @@
 #include "KitScale.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 
@@ -54,4 +55,10 @@ void scaleWidgetTree(QObject* object) {
   if (!object || !object->isWidgetType() || getDpiScale() == 1.0) return;
   scaleWidgetSize(static_cast<QWidget*>(object));
   for (QObject* child : object->children()) scaleWidgetTree(child);
+}
+
+void fitLabelWidths(const std::vector<QLabel*>& labels, int minimum) {
+  int width = minimum;
+  for (QLabel* l : labels) width = std::max(width, l->sizeHint().width());
+  for (QLabel* l : labels) l->setFixedWidth(width);
 }

@@ -2,6 +2,9 @@
 // scaling of the fixed pixel sizes of widget trees.
 #pragma once
 
+#include <vector>
+
+class QLabel;
 class QObject;
 class QWidget;
 
@@ -28,3 +31,8 @@ const KitMetrics& kitMetrics();
 
 void scaleWidgetSize(QWidget* widget);
 void scaleWidgetTree(QObject* object);
+
+// One fixed width for all `labels`: `minimum`, or what the widest text needs
+// in its font, so that no text is cut and the controls beside them line up.
+// Called again after the texts change.
+void fitLabelWidths(const std::vector<QLabel*>& labels, int minimum);

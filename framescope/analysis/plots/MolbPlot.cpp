@@ -239,11 +239,16 @@ void MolbPlot::paintEvent(QPaintEvent*) {
   updateValueLabel();
 }
 
+bool MolbPlot::sampleUnderPress(ProfileSample* s) const {
+  return curve_ && (horizontal_ ? curve_->sampleAtColumn(pressPos_.x(), s) : curve_->sampleAtRow(pressPos_.y(), s));
+}
+
 QString MolbPlot::valueText() const {
-  if (!curve_ || !lineMode_) return QString();
   ProfileSample s;
-  if (!(horizontal_ ? curve_->sampleAtColumn(pressPos_.x(), &s) : curve_->sampleAtRow(pressPos_.y(), &s)))
-    return QString();
+  return lineMode_ && sampleUnderPress(&s) ? textOf(s) : QString();
+}
+
+QString MolbPlot::textOf(const ProfileSample& s) const {
   // Vertical plots store their values mirrored.
   auto value = [&](int c) { return horizontal_ ? s.values[c] : static_cast<int>(xMax_) - s.values[c]; };
   QString text;
@@ -262,7 +267,10 @@ QString MolbPlot::valueText() const {
 void MolbPlot::updateValueLabel() {
   if (!pressed_ || !rect().contains(pressPos_)) return valueLabel_->hide();
   if (!curve_ || !lineMode_) return;
-  const QString text = valueText();
+  // Where no sample lies under the cursor the label keeps its text and place.
+  ProfileSample s;
+  if (!sampleUnderPress(&s)) return;
+  const QString text = textOf(s);
   if (text.isEmpty()) return valueLabel_->hide();
   valueLabel_->setText(text);
   const QRect box = QFontMetrics(valueLabel_->font()).boundingRect(QRect(0, 0, 1000, 1000), 0, text);

@@ -69,6 +69,8 @@ class MolbPlot : public QWidget {
   void setChannelMode(int mode) { channelMode_ = mode; }
   void setLineMode(bool lineMode);
   void setPlotEnabled(bool enabled);
+  // The value label's text for the sample under the held button; empty
+  // when there is none.
   QString valueText() const;
 
  protected:
@@ -80,6 +82,8 @@ class MolbPlot : public QWidget {
  private:
   QRect drawFrame(QPainter& p);
   void updateValueLabel();
+  bool sampleUnderPress(ProfileSample* sample) const;
+  QString textOf(const ProfileSample& sample) const;
   // The image coordinate shown at widget pixel p of the position axis.
   int labelAt(int p) const;
 

@@ -693,6 +693,146 @@ TEST(ProfilePlot, LinesValueLabelAndMixedBars) {
   EXPECT_EQ(equal.pixelColor(x, top + 3).rgb() & 0xFFFFFF, 0xFFFFFFu) << "all three below";
 }
 
+// A plot of positions at widget pixels 40 .. 359 and values 0 .. 256, enabled.
+void setUpPlot(MolbPlot& plot, bool horizontal, int labelMaximum, int channelMode) {
+  plot.setHorizontal(horizontal);
+  (plot.*(horizontal ? &MolbPlot::setYRange : &MolbPlot::setXRange))(0, 256);
+  plot.setPixelRange(40, 360);
+  plot.setLabelRange(0, labelMaximum);
+  plot.setChannelMode(channelMode);
+  plot.setPlotEnabled(true);
+}
+
+// The plot's value label: its tool-tip window, or null while it is hidden.
+QLabel* shownValueLabel() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* l = qobject_cast<QLabel*>(w); l && l->styleSheet() == "background:transparent;color:black;")
+      return l->isVisible() ? l : nullptr;
+  return nullptr;
+}
+
+// Pixels of the plot, as shown, that are the cross line's red.
+int redPixels(MolbPlot& plot, QRect where) {
+  const QImage shot = plot.grab().toImage();
+  int n = 0;
+  for (int y = where.top(); y <= where.bottom(); ++y)
+    for (int x = where.left(); x <= where.right(); ++x) n += (shot.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+  return n;
+}
+
+void dragTo(QWidget* w, QPoint at) {
+  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+  QApplication::processEvents();
+}
+
+// The held left button: a cross line at the pressed column, inside the curve
+// rectangle and in line mode only, that follows a drag and goes with the
+// release; the label names the sample under it and keeps its text where no
+// sample lies. A vertical plot's cross line is a row.
+TEST(ProfilePlot, AHeldButtonDrawsTheCrossLineAndNamesTheSample) {
+  MolbPlot plot;
+  setUpPlot(plot, true, 159, 3);
+  // A sample at every other widget pixel; red hidden, so that red is the cross line's alone.
+  std::vector<ProfileSample> samples;
+  for (int x = 40; x < 360; x += 2) samples.push_back({x, {(x - 40) / 2, x - 40, 0, 0}});
+  plot.curve()->setSamples(samples);
+  plot.curve()->setShown(MolbLineCurve::Red, false);
+  ASSERT_TRUE(showExposed(plot, 400, 160));
+  const int fh = QFontMetrics(plot.font()).height();
+  // The curve rectangle: the plot rectangle one pixel wider and higher.
+  const int top = fh / 2 + 4, bottom = 160 - 5 - fh + 1;
+  const auto column = [&](int x) { return QRect(x, top, 1, bottom - top + 1); };
+  const int full = bottom - top + 1;
+  ASSERT_EQ(redPixels(plot, plot.rect()), 0);
+
+  QTest::mousePress(&plot, Qt::LeftButton, {}, QPoint(100, 60));
+  EXPECT_EQ(redPixels(plot, column(100)), full);
+  EXPECT_EQ(redPixels(plot, plot.rect()), full) << "one line, nothing outside the curve rectangle";
+  QLabel* label = shownValueLabel();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "G:60\nB:30");
+  EXPECT_EQ(label->geometry().topLeft(), plot.mapToGlobal(QPoint(100, 60)) + QPoint(5, 5));
+  EXPECT_TRUE(plot.grab().save(screenshotDir() + "/profile_cross_line.png"));
+
+  dragTo(&plot, QPoint(140, 70));
+  EXPECT_EQ(redPixels(plot, column(140)), full);
+  EXPECT_EQ(redPixels(plot, column(100)), 0);
+  ASSERT_NE(label = shownValueLabel(), nullptr);
+  EXPECT_EQ(label->text(), "G:100\nB:50");
+  const QRect placed = label->geometry();
+  // Pixel 141 lies between two samples: the label stays as it was.
+  dragTo(&plot, QPoint(141, 90));
+  EXPECT_EQ(redPixels(plot, column(141)), full);
+  ASSERT_NE(label = shownValueLabel(), nullptr);
+  EXPECT_EQ(label->text(), "G:100\nB:50");
+  EXPECT_EQ(label->geometry(), placed);
+
+  QTest::mouseRelease(&plot, Qt::LeftButton, {}, QPoint(141, 90));
+  EXPECT_EQ(redPixels(plot, plot.rect()), 0);
+  EXPECT_EQ(shownValueLabel(), nullptr);
+
+  // Below the curve rectangle, inside the widget: no cross line.
+  QTest::mousePress(&plot, Qt::LeftButton, {}, QPoint(100, 160 - 3));
+  EXPECT_EQ(redPixels(plot, plot.rect()), 0);
+  QTest::mouseRelease(&plot, Qt::LeftButton, {}, QPoint(100, 160 - 3));
+  QApplication::processEvents();
+  // Bars: neither cross line nor label.
+  plot.setLineMode(false);
+  QTest::mousePress(&plot, Qt::LeftButton, {}, QPoint(100, 60));
+  EXPECT_EQ(redPixels(plot, plot.rect()), 0);
+  EXPECT_EQ(shownValueLabel(), nullptr);
+  QTest::mouseRelease(&plot, Qt::LeftButton, {}, QPoint(100, 60));
+
+  MolbPlot vertical;
+  setUpPlot(vertical, false, 159, 1);
+  vertical.curve()->setSamples(samples);
+  vertical.curve()->setShown(MolbLineCurve::Red, false);
+  ASSERT_TRUE(showExposed(vertical, 160, 400));
+  const QFontMetrics fm(vertical.font());
+  const int left = fm.horizontalAdvance("256") / 2 + 4, right = 160 - fm.horizontalAdvance("159") - 5 + 1;
+  QTest::mousePress(&vertical, Qt::LeftButton, {}, QPoint(60, 100));
+  EXPECT_EQ(redPixels(vertical, QRect(left, 100, right - left + 1, 1)), right - left + 1);
+  EXPECT_EQ(redPixels(vertical, vertical.rect()), right - left + 1);
+  QTest::mouseRelease(&vertical, Qt::LeftButton, {}, QPoint(60, 100));
+}
+
+// Line mode draws one line per shown channel in the order red, green, blue,
+// clear (so the last shown one is on top where they meet): at the value's
+// row of a horizontal plot, at its column of a vertical one.
+TEST(ProfilePlot, LinesPerChannelInOrderAtTheirValues) {
+  struct Case {
+    bool horizontal;
+    std::array<bool, 4> shown;  // blue, green, red, clear
+    QRgb colour;
+  } cases[] = {{true, {true, true, true, true}, 0x000000}, {true, {true, true, true, false}, 0x0000FF},
+               {true, {false, true, true, false}, 0x00FF00}, {true, {false, false, true, false}, 0xFF0000},
+               {false, {true, true, true, true}, 0x000000}, {false, {true, true, false, false}, 0x0000FF},
+               {false, {false, false, true, false}, 0xFF0000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.horizontal << " " << c.shown[0] << c.shown[1] << c.shown[2] << c.shown[3]);
+    MolbPlot plot;
+    setUpPlot(plot, c.horizontal, 319, 4);
+    std::vector<ProfileSample> flat;
+    for (int p = 40; p < 360; ++p) flat.push_back({p, {64, 64, 64, 64}});
+    plot.curve()->setSamples(flat);
+    for (int k = 0; k < 4; ++k) plot.curve()->setShown(static_cast<MolbLineCurve::Channel>(k), c.shown[k]);
+    ASSERT_TRUE(showExposed(plot, c.horizontal ? 400 : 160, c.horizontal ? 160 : 400));
+    plot.repaint();
+    const QImage curve = plot.curve()->pixmap().toImage();
+    ASSERT_FALSE(curve.isNull());
+    const int w = curve.width() - 1, h = curve.height() - 1;
+    // The value 64 of 256, from the value axis' origin.
+    const double at = c.horizontal ? h - 64.0 * h / 256 : 64.0 * w / 256;
+    std::vector<QRgb> across;  // the inked pixels across the line, at the curve's middle
+    for (int k = static_cast<int>(at) - 2; k <= static_cast<int>(at) + 2; ++k) {
+      const QRgb px = c.horizontal ? curve.pixel(w / 2, k) : curve.pixel(k, h / 2);
+      if (qAlpha(px)) across.push_back(px & 0xFFFFFF);
+    }
+    EXPECT_EQ(across, std::vector<QRgb>{c.colour});
+  }
+}
+
 // A vertical plot as narrow as its dock may get (120): every one of the grid
 // count + 1 value labels above it is drawn in its own box.
 TEST(ProfilePlot, NarrowVerticalPlotDrawsEveryValueLabel) {

@@ -4,9 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -21,7 +30,12 @@
 #include "IQtImageFftWidget.h"
 #include "ImageProcessing.h"
 #include "MolbMainWidget.h"
+#include "QBaseFileDialog.h"
+#include "QBaseMessageBox.h"
+#include "QBaseTitleBar.h"
 #include "QCustomPictureWidget.h"
+#include "QZunColorBar.h"
+#include "ViewerGlobals.h"
 #include "ZunLuminanceMeterWgt.h"
 #include "reference.h"
 
@@ -257,6 +271,13 @@ ImageBuffer rawFrame() {
 
 QString labelText(QWidget* w, const char* name) { return w->findChild<QLabel*>(name)->text(); }
 
+// Shows the meter at 900 x 700 and waits for its first picture.
+bool showWithPicture(ZunLuminanceMeterWgt& meter) {
+  meter.resize(900, 700);
+  meter.showMeter();
+  return QTest::qWaitForWindowExposed(&meter) && WaitFor([&] { return meter.picturesShown >= 1; });
+}
+
 TEST(LuminanceMeter, MeasuresACalibratedFrame) {
   MeterFolder folder;
   ZunLuminanceMeterWgt meter(nullptr, folder.setup());
@@ -359,10 +380,7 @@ TEST(LuminanceMeter, TakesTheFrameThatCameWhileBusyAndForgetsAClearedRectangle) 
   BusyMeter meter(nullptr, folder.setup());
   ImageBuffer frame = rawFrame();
   Displayed shown(&frame);
-  meter.resize(900, 700);
-  meter.showMeter();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
-  ASSERT_TRUE(WaitFor([&] { return meter.picturesShown >= 1; }));
+  ASSERT_TRUE(showWithPicture(meter));
 
   QCustomPictureWidget* view = meter.picture();
   QWidget* surface = view->childAt(view->width() / 2, view->height() / 2);
@@ -446,6 +464,237 @@ TEST(LuminanceMeter, FollowsTheCameraFamily) {
     QWriteLocker hold(&frameLock);
     currentFrame = &frame;
   }
+}
+
+// Runs `act` on the modal window of type T once it is shown, while `call`
+// blocks in its modal loop.
+template <class T>
+void whileModal(const std::function<void()>& call, const std::function<void(T*)>& act) {
+  bool acted = false;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!window || !window->isVisible()) return;
+    timer.stop();
+    acted = true;
+    act(window);
+  });
+  timer.start();
+  call();
+  EXPECT_TRUE(acted);
+}
+
+// Goes to the folder of `path` in the kit's file chooser, types the file's
+// name and presses the accepting button.
+void chooseFile(QBaseFileDialog* d, const QString& title, const QString& path) {
+  EXPECT_EQ(d->titleBar()->titleLabel()->text(), title);
+  d->chooser()->setDirectory(QFileInfo(path).absolutePath());
+  auto* edit = d->chooser()->findChild<QLineEdit*>("fileNameEdit");
+  auto* buttons = d->chooser()->findChild<QDialogButtonBox*>("buttonBox");
+  ASSERT_TRUE(edit && buttons);
+  edit->clear();
+  QTest::keyClicks(edit, QFileInfo(path).fileName());
+  QPushButton* accept = buttons->button(QDialogButtonBox::Save) ? buttons->button(QDialogButtonBox::Save)
+                                                                 : buttons->button(QDialogButtonBox::Open);
+  ASSERT_NE(accept, nullptr);
+  QTest::mouseClick(accept, Qt::LeftButton);
+}
+
+void typeInto(QWidget* box, int value) {
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(box, QString::number(value));
+}
+
+// The Jet scale's entry i as blue, green, red bytes, from its table of entries.
+cv::Vec3b jet(int i) {
+  int r = 0, g = 0, b = 0;
+  if (i <= 31) b = 128 + 4 * i;
+  else if (i == 32) b = 255;
+  else if (i <= 95) g = 4 * (i - 32), b = 255;
+  else if (i == 96) r = 2, g = 255, b = 254;
+  else if (i <= 158) r = 6 + 4 * (i - 97), g = 255, b = 250 - 4 * (i - 97);
+  else if (i == 159) r = 254, g = 255, b = 1;
+  else if (i <= 223) r = 255, g = 252 - 4 * (i - 160);
+  else r = 252 - 4 * (i - 224);
+  return cv::Vec3b(b, g, r);
+}
+
+// The false colours of a map of `width` values per row under the range.
+cv::Mat expectedColours(const std::vector<float>& map, int width, double scale, double minimum, double maximum) {
+  cv::Mat out(static_cast<int>(map.size()) / width, width, CV_8UC3);
+  const double step = (maximum - minimum) / 256;
+  for (size_t i = 0; i < map.size(); ++i)
+    out.at<cv::Vec3b>(static_cast<int>(i) / width, static_cast<int>(i) % width) =
+        jet(std::clamp(static_cast<int>((map[i] * scale - minimum) / step), 0, 255));
+  return out;
+}
+
+// Through the meter's own window: the colour scale chosen in its dialog by a
+// double click on the bar, the circle pattern set in the settings window,
+// and a meter file saved and opened with the toolbar buttons.
+TEST(LuminanceMeter, ColourScaleCirclesAndMeterFilesThroughTheWindow) {
+  MeterFolder folder;
+  ZunLuminanceMeterWgt meter(nullptr, folder.setup());
+  ImageBuffer frame = rawFrame();
+  Displayed shown(&frame);
+  *meterBindings().adaptiveImageColor = false;
+  ASSERT_TRUE(showWithPicture(meter));
+  // The luminance map: samples times the per-pixel coefficients, scale 2.
+  std::vector<float> map(kWidth * kHeight);
+  for (int i = 0; i < kWidth * kHeight; ++i)
+    map[i] = static_cast<float>(frame.data[i]) * (1.0f + (i % 5) * 0.25f);
+  const double mapMaximum = *std::max_element(map.begin(), map.end());
+
+  // A double click on the colour scale opens its dialog with the bar's range.
+  QZunColorBar* bar = meter.colorBar();
+  const QPoint onBar = bar->rect().center();
+  auto configure = [&](const std::function<void(QZunColorBarConfigDlg*)>& act) {
+    whileModal<QZunColorBarConfigDlg>([&] { QTest::mouseDClick(bar, Qt::LeftButton, {}, onBar); }, act);
+  };
+  auto clickOk = [](QZunColorBarConfigDlg* d) {
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == "Ok") return QTest::mouseClick(b, Qt::LeftButton);
+    ADD_FAILURE() << "no Ok button";
+  };
+  uint64_t before = meter.picturesShown;
+  configure([&](QZunColorBarConfigDlg* d) {
+    EXPECT_EQ(d->minimumEdit()->text(), "0");
+    EXPECT_EQ(d->maximumEdit()->text(), "100");
+    EXPECT_FALSE(d->adaptiveBox()->isChecked());
+    d->maximumEdit()->clear();
+    QTest::keyClicks(d->maximumEdit(), "2560");
+    clickOk(d);
+  });
+  ASSERT_TRUE(WaitFor([&] { return meter.picturesShown > before; }));
+  double low = -1, high = -1;
+  ASSERT_TRUE(WaitFor([&] { return bar->range(&low, &high), high == 2560; }));
+  EXPECT_EQ(low, 0);
+  cv::Mat picture = pictureOf(meter.picture());
+  cv::Mat expected = expectedColours(map, kWidth, 2.0, 0, 2560);
+  ASSERT_EQ(picture.size(), expected.size());
+  EXPECT_EQ(cv::norm(picture, expected, cv::NORM_INF), 0) << "the picture in the chosen range";
+
+  // Adaptive: the scale spans the scaled map.
+  before = meter.picturesShown;
+  configure([&](QZunColorBarConfigDlg* d) {
+    EXPECT_EQ(d->maximumEdit()->text(), "2560");
+    QTest::mouseClick(d->adaptiveBox(), Qt::LeftButton);
+    clickOk(d);
+  });
+  ASSERT_TRUE(WaitFor([&] { return meter.picturesShown > before; }));
+  EXPECT_TRUE(*meterBindings().adaptiveImageColor);
+  ASSERT_TRUE(WaitFor([&] { return bar->range(&low, &high), high == 2.0 * mapMaximum; }));
+  EXPECT_EQ(low, 0.0);
+  EXPECT_EQ(cv::norm(pictureOf(meter.picture()), expectedColours(map, kWidth, 2.0, 0, 2.0 * mapMaximum),
+                     cv::NORM_INF), 0);
+  *meterBindings().adaptiveImageColor = false;
+
+  // The settings window shows the stored pattern and sets a typed one.
+  MeterBindings& bind = meterBindings();
+  *bind.circle = false;
+  *bind.startX = 1, *bind.startY = 2, *bind.spacingX = 3, *bind.spacingY = 4;
+  *bind.offsetX = 5, *bind.offsetY = 6, *bind.radius = 7;
+  QTest::mouseClick(meter.findChild<QPushButton*>("pushButtonConfig"), Qt::LeftButton);
+  ZunLuminanceMeterSetWgt* settings = meter.settingsWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+  EXPECT_EQ(settings->titleBar()->titleLabel()->text(), "Luminance Meter Config");
+  QSpinBox* const boxes[] = {settings->spinBoxStartAxisX, settings->spinBoxStartAxisY, settings->spinBoxSpacingX,
+                             settings->spinBoxSpacingY,   settings->spinBoxOffsetX,    settings->spinBoxOffsetY,
+                             settings->spinBoxRadius};
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(boxes[k]->value(), k + 1) << k;
+  // Every label shows its whole text; the boxes of each column and the check box line up.
+  for (QLabel* label : settings->findChildren<QLabel*>(QRegularExpression("^label")))
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+        << label->text().toStdString();
+  for (QWidget* w : std::initializer_list<QWidget*>{settings->checkBoxCircle, settings->spinBoxRadius,
+                                                    settings->spinBoxSpacingX, settings->spinBoxOffsetX})
+    EXPECT_EQ(w->x(), settings->spinBoxStartAxisX->x()) << w->objectName().toStdString();
+  EXPECT_EQ(settings->spinBoxSpacingY->x(), settings->spinBoxStartAxisY->x());
+  EXPECT_EQ(settings->spinBoxOffsetY->x(), settings->spinBoxStartAxisY->x());
+  EXPECT_FALSE(settings->checkBoxCircle->isChecked());
+  QTest::mouseClick(settings->checkBoxCircle, Qt::LeftButton);
+  // Start (12, 10), column step (20, 1), row step (2, 15), radius 4.
+  const int typed[] = {12, 10, 20, 15, 2, 1, 4};
+  for (int k = 0; k < 7; ++k) typeInto(boxes[k], typed[k]);
+  Save(settings, "luminance_meter_config.png");
+  QTest::mouseClick(settings->pushButtonOk, Qt::LeftButton);
+  EXPECT_TRUE(*bind.circle);
+  EXPECT_EQ(*bind.spacingX, 20);
+  EXPECT_EQ(*bind.offsetY, 1);
+  auto pattern = [&] {
+    std::vector<std::pair<QPoint, int>> out;
+    for (int k = 0; k < 9; ++k) {
+      QPoint centre;
+      int radius = 0;
+      if (meter.picture()->pointPatternPoint(k, &centre, &radius)) out.emplace_back(centre, radius);
+    }
+    return out;
+  };
+  std::vector<std::pair<QPoint, int>> nine;
+  for (int k = 0; k < 9; ++k) nine.emplace_back(QPoint(12 + (k % 3) * 20 + (k / 3) * 2, 10 + (k % 3) + (k / 3) * 15), 4);
+  EXPECT_EQ(pattern(), nine);
+  Save(&meter, "luminance_meter_circles.png");
+
+  // A pattern beyond the image is refused with a word; the picture keeps the old one.
+  typeInto(settings->spinBoxRadius, 40);
+  whileModal<QBaseMessageBox>([&] { QTest::mouseClick(settings->pushButtonOk, Qt::LeftButton); },
+                              [](QBaseMessageBox* box) {
+                                EXPECT_EQ(box->textLabel()->text(),
+                                          "The parameter is overextended and please be reconfigured !");
+                                QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+                              });
+  EXPECT_EQ(pattern(), nine);
+  settings->hide();
+
+  // "Save Image": the map times the scale, each product stored as a float,
+  // after its size. An exposure of 9000 gives the scale 42000 / 9000.
+  *bind.exposureTime = 9000;
+  const QString saved = QString::fromStdString((folder.dir / "window.vqd").string());
+  whileModal<QBaseFileDialog>([&] { QTest::mouseClick(meter.findChild<QPushButton*>("pushButtonSave"), Qt::LeftButton); },
+                              [&](QBaseFileDialog* d) {
+                                EXPECT_EQ(d->chooser()->nameFilters(), QStringList{"Meter file(*.vqd)"});
+                                chooseFile(d, "Save meter file", saved);
+                              });
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_EQ(bytes.size(), 8 + kWidth * kHeight * 4);
+  std::vector<float> values(2 + kWidth * kHeight);
+  std::memcpy(values.data(), bytes.constData(), bytes.size());
+  EXPECT_EQ(values[0], kWidth);
+  EXPECT_EQ(values[1], kHeight);
+  for (int i = 0; i < kWidth * kHeight; ++i)
+    ASSERT_EQ(values[2 + i], static_cast<float>(map[i] * (42000.0 / 9000.0))) << i;
+  *bind.exposureTime = 21000;
+
+  // "Open Image" takes a cell-resolution file and shows it at scale 1; it is
+  // not offered during a grab.
+  std::vector<float> cellMap(2 + (kWidth / 2) * (kHeight / 2));
+  cellMap[0] = kWidth / 2, cellMap[1] = kHeight / 2;
+  for (size_t i = 2; i < cellMap.size(); ++i) cellMap[i] = static_cast<float>((i * 7) % 2600);
+  writeFloats(folder.dir / "cells.vqd", cellMap);
+  QPushButton* open = meter.findChild<QPushButton*>("pushButtonOpen");
+  g_grabbing = true;
+  meter.setOpenEnabled();
+  EXPECT_FALSE(open->isEnabled());
+  g_grabbing = false;
+  meter.setOpenEnabled();
+  ASSERT_TRUE(open->isEnabled());
+  before = meter.picturesShown;
+  whileModal<QBaseFileDialog>([&] { QTest::mouseClick(open, Qt::LeftButton); }, [&](QBaseFileDialog* d) {
+    chooseFile(d, "Open meter file", QString::fromStdString((folder.dir / "cells.vqd").string()));
+  });
+  ASSERT_TRUE(WaitFor([&] { return meter.picturesShown > before; }));
+  EXPECT_EQ(meter.luminanceScale(), 1.0);
+  // Adaptive is off again: the scale keeps the range it had.
+  EXPECT_EQ(cv::norm(pictureOf(meter.picture()),
+                     expectedColours(std::vector<float>(cellMap.begin() + 2, cellMap.end()), kWidth / 2, 1.0, 0,
+                                     2.0 * mapMaximum),
+                     cv::NORM_INF),
+            0);
+  Save(&meter, "luminance_meter_file.png");
+  *bind.circle = false;
 }
 
 TEST(LuminanceMeter, EffectiveRegionOfTheLens) {

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "CameraFeature.h"
+#include "KitScale.h"
 #include "LutThread.h"
 #include "QBaseMessageBox.h"
 #include "ZunProgressDlg.h"
@@ -221,6 +222,7 @@ void ZunLutDialog::retranslate() {
   calc_->setText(tr_("Calc"));
   columnLabel_->setText(tr_("Column:"));
   rowLabel_->setText(tr_("Row:"));
+  fitLabelWidths({columnLabel_, rowLabel_}, 50);
   add_->setText(tr_("Add"));
   remove_->setText(tab() == LutTabFlatField ? tr_("Modify") : tr_("Remove"));
 }

@@ -1,7 +1,9 @@
 // Aravis' fake GigE Vision camera with the correction-table features of our
 // cameras added to its description: a 4096-entry lookup table, a flat-field
 // table and a defect-pixel list, each behind an index or select register.
-// The camera side of the defect-pixel commands is the test's own (Commit).
+// The camera side of the defect-pixel commands is the test's own (Commit);
+// the correction switches, the lookup-table selector and the defect list's
+// save and clear commands are plain registers.
 #pragma once
 
 #include <arv.h>
@@ -56,7 +58,15 @@ inline constexpr struct {
 } kCommands[] = {
     {"DefectPixelAdd", kAdd}, {"DefectPixelRemove", 0x1034}, {"DefectPixelRead", 0x1038},
     // The commands of a Camera Link camera that speaks ASCII only.
-    {"LUTReadOut", 0x1050}, {"LUTWrite", 0x1054}, {"FFCReadOut", 0x1058}, {"FFCWrite", 0x105C}};
+    {"LUTReadOut", 0x1050}, {"LUTWrite", 0x1054}, {"FFCReadOut", 0x1058}, {"FFCWrite", 0x105C},
+    {"DefectPixelSave", 0x1070}, {"DefectPixelClearAll", 0x1074}};
+// The correction switches; the flat field's is the older name only.
+inline constexpr struct {
+  const char* name;
+  uint32_t address;
+} kBooleans[] = {{"LUTEnable", 0x1060}, {"DefectPixelCorrectionEnable", 0x1064}, {"FF_Enable", 0x1068}};
+inline constexpr uint32_t kLutSelector = 0x106C;
+inline constexpr const char* kLutSelectorEntries[] = {"Luminance", "Red", "Green"};
 // The serial protocol a Camera Link camera names.
 inline constexpr uint32_t kProtocol = 0x1100, kProtocolLength = 32;
 
@@ -88,6 +98,16 @@ inline std::string CorrectionFeatures() {
            "Reg</pValue><CommandValue>1</CommandValue></Command>\n";
     xml += IntReg(std::string(c.name) + "Reg", c.address, nullptr, 0);
   }
+  for (const auto& b : kBooleans) {
+    xml += "<Boolean Name=\"" + std::string(b.name) + "\" NameSpace=\"Custom\"><pValue>" + b.name +
+           "Reg</pValue><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>\n";
+    xml += IntReg(std::string(b.name) + "Reg", b.address, nullptr, 0);
+  }
+  xml += "<Enumeration Name=\"LUTSelector\" NameSpace=\"Custom\">";
+  for (int i = 0; i < 3; ++i)
+    xml += "<EnumEntry Name=\"" + std::string(kLutSelectorEntries[i]) + "\"><Value>" + std::to_string(i) +
+           "</Value></EnumEntry>";
+  xml += "<pValue>LUTSelectorReg</pValue></Enumeration>\n" + IntReg("LUTSelectorReg", kLutSelector, nullptr, 0);
   xml += "<StringReg Name=\"DeviceProtocol\" NameSpace=\"Custom\"><Address>" + std::to_string(kProtocol) +
          "</Address><Length>" + std::to_string(kProtocolLength) +
          "</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></StringReg>\n";

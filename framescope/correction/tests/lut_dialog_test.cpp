@@ -6,6 +6,8 @@
 // clang-format on
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -32,6 +34,9 @@ using correctiontest::CorrectionCamera;
 QPushButton* button(ZunLutDialog& d, const char* name) { return child<QPushButton>(&d, name); }
 
 void selectTab(ZunLutDialog& d, int tab) { child<QTabWidget>(&d, "tabWidget")->setCurrentIndex(tab); }
+
+// A click on the box's indicator, which takes clicks where its wide row does not.
+void clickBox(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
 void writeText(const QString& path, const QByteArray& text) {
   QFile f(path);
@@ -61,6 +66,15 @@ TEST(LutDialog, ControlsByTab) {
     EXPECT_EQ(child<QCheckBox>(&d, "checkBox_ffc")->isVisible(), c.tab == 2);
     if (c.tab > 0) { EXPECT_FALSE(button(d, "pushButton_save")->isVisible()); }  // no camera, no feature
   }
+  // The point fields' labels show their whole texts, their boxes in line.
+  auto* column = child<QLabel>(&d, "label_colomn");
+  auto* row = child<QLabel>(&d, "label_row");
+  for (QLabel* label : {column, row}) {
+    SCOPED_TRACE(label->text().toStdString());
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_GE(label->width(), 50);
+  }
+  EXPECT_EQ(child<QSpinBox>(&d, "spinBox_column")->x(), child<QSpinBox>(&d, "spinBox_row")->x());
 }
 
 TEST(LutDialog, NoDeviceRefuses) {
@@ -302,6 +316,103 @@ TEST_F(LutDialogCamera, SelectedDefectsAreRemovedFromTheLastToTheFirst) {
     EXPECT_EQ(view->model()->index(0, 2).data().toString(), "40");
   }
   g_openDeviceKind = 7;
+}
+
+// The camera's switches and selector through the window: the "Enable" box of
+// each tab writes its feature (the flat field's by its older name) and tells
+// the panel; "Write to Camera" switches the lookup table off for the transfer
+// and on again; the selector lists the camera's tables and chooses one; the
+// defect tab offers the camera's save and clear commands, adds the typed
+// point and fills the point fields from a clicked row.
+TEST_F(LutDialogCamera, SwitchesSelectorAndDefectCommands) {
+  using namespace correctiontest;
+  const CorrectionCamera& camera = CorrectionCamera::Get();
+  constexpr uint32_t kLutEnable = 0x1060, kDefectEnable = 0x1064, kFfEnable = 0x1068;
+  constexpr uint32_t kSave = 0x1070, kClearAll = 0x1074;
+  for (uint32_t reg : {kLutEnable, kDefectEnable, kFfEnable, kSave, kClearAll}) camera.Write(reg, 0);
+  camera.Write(kLutSelector, 1);
+  ZunLutDialog d;
+  QSignalSpy told(&d, &ZunLutDialog::signal_update_date_prasing);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  d.updateLutControls();
+
+  auto* selector = child<QComboBox>(&d, "comboBoxSelectLut");
+  ASSERT_TRUE(selector->isVisible());
+  EXPECT_TRUE(child<QLabel>(&d, "label_selectLut")->isVisible());
+  QStringList entries;
+  for (int i = 0; i < selector->count(); ++i) entries << selector->itemText(i);
+  EXPECT_EQ(entries, (QStringList{"Luminance", "Red", "Green"}));
+  EXPECT_EQ(selector->currentText(), "Red");
+  QTest::keyClick(selector, Qt::Key_Down);
+  EXPECT_EQ(selector->currentText(), "Green");
+  EXPECT_EQ(camera.Read(kLutSelector), 2u);
+
+  auto* lutEnable = child<QCheckBox>(&d, "checkBox_lutEnable");
+  clickBox(lutEnable);
+  EXPECT_EQ(camera.Read(kLutEnable), 1u);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told.takeFirst(), (QList<QVariant>{0, true}));
+
+  // During the transfer the camera's lookup table is off.
+  std::vector<uint32_t> during;
+  QObject::connect(d.thread(), &LutThread::signal_progress_value, &d,
+                   [&] { during.push_back(camera.Read(kLutEnable)); }, Qt::BlockingQueuedConnection);
+  run(button(d, "pushButton_write"), d);
+  ASSERT_FALSE(during.empty());
+  EXPECT_EQ(std::count(during.begin(), during.end(), 1u), 0);
+  EXPECT_EQ(camera.Read(kLutEnable), 1u);
+  EXPECT_TRUE(lutEnable->isChecked());
+  ASSERT_EQ(told.size(), 2);
+  EXPECT_EQ(told.at(0), (QList<QVariant>{0, false}));
+  EXPECT_EQ(told.at(1), (QList<QVariant>{0, true}));
+  told.clear();
+
+  selectTab(d, 2);
+  clickBox(child<QCheckBox>(&d, "checkBox_ffc"));
+  EXPECT_EQ(camera.Read(kFfEnable), 1u);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told.takeFirst(), (QList<QVariant>{2, true}));
+
+  // The panel's notice of a device change reads the three switches back.
+  camera.Write(kLutEnable, 0);
+  camera.Write(kDefectEnable, 1);
+  camera.Write(kFfEnable, 0);
+  d.slot_update_date_prasing(0, true);
+  EXPECT_FALSE(lutEnable->isChecked());
+  EXPECT_TRUE(child<QCheckBox>(&d, "checkBox_badPixel")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>(&d, "checkBox_ffc")->isChecked());
+
+  selectTab(d, 1);
+  ASSERT_TRUE(button(d, "pushButton_save")->isVisible());
+  ASSERT_TRUE(button(d, "pushButtonRemoveAll")->isVisible());
+  QTest::mouseClick(button(d, "pushButton_save"), Qt::LeftButton);
+  EXPECT_EQ(camera.Read(kSave), 1u);
+
+  camera.Write(kDefectTotal, 0);
+  auto* column = child<QSpinBox>(&d, "spinBox_column");
+  auto* row = child<QSpinBox>(&d, "spinBox_row");
+  for (auto [box, value] : {std::pair{column, 11}, std::pair{row, 22}}) {
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QString::number(value));
+  }
+  run(button(d, "pushButton_add"), d);
+  EXPECT_EQ(camera.Read(kWriteX), 11u);
+  EXPECT_EQ(camera.Read(kWriteY), 22u);
+  auto* view = child<QTableView>(&d, "tableView_badPixel");
+  ASSERT_EQ(view->model()->rowCount(), 1);
+  EXPECT_EQ(view->model()->index(0, 1).data().toString(), "11");
+  EXPECT_EQ(view->model()->index(0, 2).data().toString(), "22");
+  column->setValue(0);
+  row->setValue(0);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
+  EXPECT_EQ(column->value(), 11);
+  EXPECT_EQ(row->value(), 22);
+
+  QTest::mouseClick(button(d, "pushButtonRemoveAll"), Qt::LeftButton);
+  EXPECT_EQ(camera.Read(kClearAll), 1u);
+  EXPECT_EQ(view->model()->rowCount(), 0);
+  EXPECT_TRUE(d.grab().save(screenshotDir() + "/lookup_tables_defects.png"));
 }
 
 // Starts "Read from Camera" and presses the progress window's Cancel once two
