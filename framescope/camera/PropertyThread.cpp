@@ -114,7 +114,7 @@ void PropertyThread::writeBoardParam(ZunEditedValue& edited) {
 void PropertyThread::queueWrite(const ZunEditedValue& edited, bool board) {
   if (board) boardWrites_.fetch_add(1, std::memory_order_relaxed);
   {
-    QMutexLocker lock(&writeLock_);
+    std::lock_guard lock(writeLock_);
     writes_.append({edited, board});
   }
   startPendingWork();
@@ -124,7 +124,7 @@ void PropertyThread::startPendingWork() {
   if (isRunning()) return;
   int task = -1;
   {
-    QMutexLocker lock(&writeLock_);
+    std::lock_guard lock(writeLock_);
     if (!writes_.isEmpty()) task = kWriteFeature;
   }
   if (task < 0) {
@@ -145,7 +145,7 @@ void PropertyThread::applyQueuedWrites() {
   for (;;) {
     bool board = false;
     {
-      QMutexLocker lock(&writeLock_);
+      std::lock_guard lock(writeLock_);
       if (writes_.isEmpty()) return;
       const QueuedWrite w = writes_.takeFirst();
       edited_ = w.edited;

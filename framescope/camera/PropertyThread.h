@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <array>
+#include <mutex>
 
 #include <vornc/vornc.h>
 
@@ -158,7 +159,7 @@ class PropertyThread : public HandOverThread {
     ZunEditedValue edited;
     bool board = false;
   };
-  QMutex writeLock_;
+  std::mutex writeLock_;  // a lock the thread sanitizer sees: the queue is its order
   QList<QueuedWrite> writes_;
   std::atomic<int> boardWrites_{0};  // queued or under way
   int task_ = kScan;
