@@ -112,8 +112,9 @@ void PropertyThread::writeBoardParam(ZunEditedValue& edited) {
 // from them (a held arrow key) would finish first and be overwritten by the
 // older one; the queue keeps their order instead.
 void PropertyThread::queueWrite(const ZunEditedValue& edited, bool board) {
+  if (board) boardWrites_.fetch_add(1, std::memory_order_relaxed);
   {
-    QMutexLocker lock(&writeLock_);
+    std::lock_guard lock(writeLock_);
     writes_.append({edited, board});
   }
   startPendingWork();
@@ -123,7 +124,7 @@ void PropertyThread::startPendingWork() {
   if (isRunning()) return;
   int task = -1;
   {
-    QMutexLocker lock(&writeLock_);
+    std::lock_guard lock(writeLock_);
     if (!writes_.isEmpty()) task = kWriteFeature;
   }
   if (task < 0) {
@@ -144,7 +145,7 @@ void PropertyThread::applyQueuedWrites() {
   for (;;) {
     bool board = false;
     {
-      QMutexLocker lock(&writeLock_);
+      std::lock_guard lock(writeLock_);
       if (writes_.isEmpty()) return;
       const QueuedWrite w = writes_.takeFirst();
       edited_ = w.edited;
@@ -625,10 +626,9 @@ void PropertyThread::writeFeatureTask() {
 
 void PropertyThread::writeBoardTask() {
   ZunFrameGrabber* m = currentFrameGrabber;
-  if (!m) return;
   const QByteArray name = edited_.name.toLatin1();
   bool ok = false;
-  switch (edited_.kind) {
+  switch (m ? edited_.kind : -1) {
     case kEditorCheckBox: ok = m->setParamBool(name.constData(), edited_.value.toBool()); break;
     case kEditorComboBox:
     case kEditorComboBoxButton:
@@ -638,7 +638,10 @@ void PropertyThread::writeBoardTask() {
     case kEditorPushButton: ok = m->setParamValue(name.constData(), 1); break;
     default: break;  // other editors have no board setter
   }
-  if (!ok) showBoardError();
+  if (m && !ok) showBoardError();
+  // The model is left alone from here on; every write is answered, so the
+  // panel can tell its last one.
+  boardWrites_.fetch_sub(1, std::memory_order_release);
   emit signal_set_boardProperty(ok, edited_.name);
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <array>
+#include <mutex>
 
 #include <vornc/vornc.h>
 
@@ -76,6 +77,10 @@ class PropertyThread : public HandOverThread {
   // made, after the task under way, without waiting here.
   void writeCameraFeature(ZunEditedValue& edited);
   void writeBoardParam(ZunEditedValue& edited);
+  // A board write is queued or under way: the board model's records may be
+  // changing on this thread. Once it reads false, what the writes stored in
+  // the model is visible to the caller.
+  bool boardWritesPending() const { return boardWrites_.load(std::memory_order_acquire) != 0; }
   void refreshChangedFeatures();
   void stopLoading();
   // Queues a feature for re-reading unless it is queued already.
@@ -154,8 +159,9 @@ class PropertyThread : public HandOverThread {
     ZunEditedValue edited;
     bool board = false;
   };
-  QMutex writeLock_;
+  std::mutex writeLock_;  // a lock the thread sanitizer sees: the queue is its order
   QList<QueuedWrite> writes_;
+  std::atomic<int> boardWrites_{0};  // queued or under way
   int task_ = kScan;
   std::atomic<bool> loading_{false};
   int cameraIndex_ = -1;

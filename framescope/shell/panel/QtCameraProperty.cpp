@@ -511,6 +511,7 @@ void QtCameraProperty::slot_close_action() {
   if (QTreeWidgetItem* row = entryRow(g_openEntryIndex)) row->setIcon(0, QIcon(QStringLiteral(":/Image/NetCard")));
   boardBrowser->clearProperties();
   boardCategories.clear();
+  unansweredBoardWrites_.clear();
   {
     const QSignalBlocker block(featureTypeCombo_);
     featureTypeCombo_->clear();
@@ -826,10 +827,14 @@ void QtCameraProperty::describe(QtZunProperty* e, bool board) {
     emit signal_property_feature(e->describeFeature());
     return;
   }
-  if (currentFrameGrabber)
-    if (ZunBoardParam* p = currentFrameGrabber->findParamByName(e->name().toLatin1().constData()))
-      e->setValueText(QString::number(p->rawValue()));
+  readBoardRawValue(e);
   emit signal_property_feature(e->describeBoardParameter());
+}
+
+void QtCameraProperty::readBoardRawValue(QtZunProperty* e) {
+  if (!currentFrameGrabber || propertyThread->boardWritesPending()) return;
+  if (ZunBoardParam* p = currentFrameGrabber->findParamByName(e->name().toLatin1().constData()))
+    e->setValueText(QString::number(p->rawValue()));
 }
 
 void QtCameraProperty::slot_item_enter(QtZunProperty* e) {
@@ -959,6 +964,14 @@ void QtCameraProperty::slot_update_Zunfg_property(QVariant v) {
   const ZunFeatureStruct r = recordOf(v);
   QtZunProperty* e = findChild(findCategory(boardCategories, r.category), r.name);
   if (!e || r.type == 8 || r.type == 9 || r.type < 1 || r.type > 10) return;
+  // The user chose again while this record's write ran: the row keeps that
+  // choice until the last write answers.
+  if (unansweredBoardWrites_.value(r.name) > 1) {
+    ZunFeatureStruct kept = r;
+    kept.value = e->value();
+    fillEditor(boardBrowser, e, kept, false, true);
+    return;
+  }
   fillEditor(boardBrowser, e, r, false, true);
   if (e == describedEditor_) describe(e, true);
 }
@@ -970,11 +983,15 @@ void QtCameraProperty::slot_board_value_changed(QtZunProperty* e) {
   if (isImageGeometry(e->name(), {"Data Format", "Image Type", "Bayer Pattern", "Image Width", "Image Height"}))
     g_imageSwitchPending = true;
   ZunEditedValue edited = editedValue(e);
+  ++unansweredBoardWrites_[e->name()];
   propertyThread->writeBoardParam(edited);
   showCorrected(e, edited);
 }
 
 void QtCameraProperty::slot_set_Zunfg_property(bool ok, const QString& name) {
+  const auto unanswered = unansweredBoardWrites_.find(name);
+  if (unanswered != unansweredBoardWrites_.end() && --*unanswered > 0) return;  // the newer write's answer decides
+  unansweredBoardWrites_.remove(name);
   QtZunProperty* e = acceptsLoads() ? boardEditor(name) : nullptr;
   if (!e) return;
   e->setValue(ok ? e->value() : e->previousValue());
@@ -991,9 +1008,7 @@ void QtCameraProperty::slot_board_item_clicked(QtZunProperty* e) { describe(e, t
 
 void QtCameraProperty::slot_board_item_enter(QtZunProperty* e) {
   if (!e) return;
-  if (currentFrameGrabber)
-    if (ZunBoardParam* p = currentFrameGrabber->findParamByName(e->name().toLatin1().constData()))
-      e->setValueText(QString::number(p->rawValue()));
+  readBoardRawValue(e);
   if (FeatureToolTip) QToolTip::showText(QCursor::pos(), describeTip(e->describeBoardParameter()));
 }
 

@@ -195,6 +195,12 @@ class QtCameraProperty : public QWidget {
   // Set by a close until the results that the stopped load had queued are
   // delivered: they belong to the closed device and are dropped.
   bool staleLoads_ = false;
+  // Writes of each board row (by key) sent and not yet answered: while a
+  // newer one is queued, what an older one reports is not shown.
+  QHash<QString, int> unansweredBoardWrites_;
   bool acceptsLoads() const;
   void describe(QtZunProperty* e, bool board);
+  // The board model's raw value into a row's value text, read only while no
+  // board write may be changing the model (else the last one read stays).
+  void readBoardRawValue(QtZunProperty* e);
 };

@@ -16,6 +16,7 @@
 
 #include "BoardLibrary.h"
 #include "LanguageTables.h"
+#include "PropertyThread.h"
 
 TEST_F(CxpCamera, ItsFeaturesAreShownEditedAndSavedAndTheLinkNoticeComesOncePerOpening) {
   openMasterA();
@@ -242,22 +243,8 @@ TEST_F(CxpCamera, AFeatureTypeChoiceFollowsItsTabAcrossALanguageSwitch) {
 TEST_F(CxpCamera, ADataFormatSteppedByArrowKeysIsShownInTheFeatureTable) {
   openMasterA();
   ASSERT_FALSE(HasFatalFailure());
-  QtCameraProperty* panel = window->cameraPanel();
-  clickTab(0);
-  QZunTreePropertyBrowser* tree = panel->boardTree();
-  QtZunProperty* format = panel->boardEditor("Data Format");
-  ASSERT_NE(format, nullptr);
-  auto* combo = dynamic_cast<QComboBox*>(format->widget());
+  QComboBox* combo = clickDataFormatRow();
   ASSERT_NE(combo, nullptr);
-  QTreeWidgetItem* row = nullptr;
-  for (QTreeWidgetItemIterator it(tree); *it; ++it)
-    if (tree->itemWidget(*it, 1) == combo) row = *it;
-  ASSERT_NE(row, nullptr);
-  tree->scrollToItem(row);
-  QApplication::processEvents();
-  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center() - QPoint(tree->columnWidth(0) / 2, 0));
-  ASSERT_TRUE(QTest::qWaitFor([] { return window->featureTable()->rowCount() >= 3; }, 30000));
-  ASSERT_EQ(window->featureTable()->item(0, 1)->text(), "Data Format");
   const QString before = tableValue();
   EXPECT_EQ(before.toStdString(), std::to_string(currentFrameGrabber->findParamById(VRN_DATA_FORMAT)->rawValue()));
 
@@ -304,4 +291,47 @@ TEST_F(CxpCamera, ADataFormatSteppedByArrowKeysIsShownInTheFeatureTable) {
   shoot("cxp_data_format_16.png");
   QTest::mouseClick(window->toolBar()->widgetForAction(window->action("actionGrab_Stop")), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 30000));
+}
+
+// The arrow keys pressed on the closed Data Format combo faster than each
+// write to the board ends, in bursts down and up the list: once the writes
+// are done, the tree's row, the Feature Property dock, the board model and
+// the board library all hold the format of the last key.
+TEST_F(CxpCamera, DataFormatKeysFasterThanTheWritesEndLeaveTheLastFormat) {
+  openMasterA();
+  ASSERT_FALSE(HasFatalFailure());
+  QComboBox* combo = clickDataFormatRow();
+  ASSERT_NE(combo, nullptr);
+  combo->setFocus();
+  PropertyThread* worker = window->cameraPanel()->worker();
+  const ZunBoardParam* p = currentFrameGrabber->findParamById(VRN_DATA_FORMAT);
+  const int bits[] = {8, 10, 12, 14, 16};  // the entries' sample widths, in list order
+  ASSERT_EQ(combo->count(), 5);
+  int failed = 0;
+  const int rounds = 40;
+  for (int round = 0; round < rounds; ++round) {
+    // 2 to 4 presses towards the farther end, a few milliseconds apart.
+    const int from = combo->currentIndex(), below = combo->count() - 1 - from;
+    const Qt::Key key = below >= from ? Qt::Key_Down : Qt::Key_Up;
+    const int presses = std::min(2 + round % 3, std::max(below, from));
+    const int last = from + (key == Qt::Key_Down ? presses : -presses);
+    for (int i = 0; i < presses; ++i) {
+      QTest::keyClick(combo, key);
+      QTest::qWait(1 + round % 4);
+    }
+    // Every write applied and its task ended (its answers sent), then delivered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !worker->boardWritesPending() && !worker->isRunning(); }, 30000));
+    QApplication::processEvents();
+    int held = -1;
+    ASSERT_EQ(BoardLibrary::GetInfo(currentFrameGrabber->handle(), VRN_DATA_FORMAT, &held), 1);
+    const QString want = QString::number(bits[last]);
+    if (combo->currentIndex() != last || tableValue() != want || p->rawValue() != bits[last] || held != bits[last]) {
+      ++failed;
+      ADD_FAILURE() << "round " << round << ": the last key chose " << bits[last] << "; the tree shows "
+                    << combo->currentText().toStdString() << ", the dock " << tableValue().toStdString() << ", the model "
+                    << p->rawValue() << ", the board library " << held;
+    }
+  }
+  EXPECT_EQ(failed, 0) << "of " << rounds << " rounds";
+  shoot("cxp_data_format_fast_keys.png");
 }

@@ -108,6 +108,26 @@ class CxpCamera : public Viewer {
         [packed] { return idle() && currentFrameGrabber->findParamById(VRN_CXP_DATA_PACKED_TRANSFER)->value == packed; },
         10000));
   }
+  // In the Board tab: the Data Format row clicked by its caption, so that the
+  // Feature Property dock describes it; its combo box, or null.
+  static QComboBox* clickDataFormatRow() {
+    clickTab(0);
+    QZunTreePropertyBrowser* tree = window->cameraPanel()->boardTree();
+    QtZunProperty* format = window->cameraPanel()->boardEditor("Data Format");
+    auto* combo = format ? dynamic_cast<QComboBox*>(format->widget()) : nullptr;
+    QTreeWidgetItem* row = nullptr;
+    for (QTreeWidgetItemIterator it(tree); combo && *it; ++it)
+      if (tree->itemWidget(*it, 1) == combo) row = *it;
+    if (!row) return nullptr;
+    tree->scrollToItem(row);
+    QApplication::processEvents();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(row).center() - QPoint(tree->columnWidth(0) / 2, 0));
+    const bool described = QTest::qWaitFor(
+        [] { return window->featureTable()->rowCount() >= 3 && window->featureTable()->item(0, 1)->text() == "Data Format"; },
+        30000);
+    return described ? combo : nullptr;
+  }
   static QString tableValue() {
     QCameraPropertyFeature* table = window->featureTable();
     return table->rowCount() >= 3 ? table->item(2, 1)->text() : QString();
