@@ -4,14 +4,17 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
-#include <utility>
+#include <algorithm>
 
 ZunFftWidget::ZunFftWidget(QWidget* parent) : QBaseWidget(parent) {
   QWidget* content = contentWidget();
   content->resize(639, 536);
   auto* layout = new QVBoxLayout(content);
+  layout->setObjectName("verticalLayout");
   labelColomn = new QLabel(tr("Column : 0"), content);
+  labelColomn->setObjectName("labelColomn");
   widgetPlot = new QCustomPlot(content);
+  widgetPlot->setObjectName("widgetPlot");
   widgetPlot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   layout->addWidget(labelColomn);
   layout->addWidget(widgetPlot);
@@ -32,11 +35,14 @@ QString ZunFftWidget::columnText() const { return labelColomn->text(); }
 
 void ZunFftWidget::showColumnSpectrum(const double* samples, int count, int column) {
   labelColomn->setText(QString::asprintf("Column : %d", column));
-  analysis::Spectrum spectrum = analysis::ColumnSpectrum(samples, std::max(count, 0), plan_);
-  if (!spectrum.allocated) return;  // the graph keeps its points; the next call tries again
-  spectrum_ = std::move(spectrum);
-  widgetPlot->xAxis->setRange(0, spectrum_.fftSize / 2);
-  graph_->setData(QVector<double>(spectrum_.x.begin(), spectrum_.x.end()),
-                  QVector<double>(spectrum_.y.begin(), spectrum_.y.end()));
+  // Without the buffers of a new size the graph keeps its points; the next call tries again.
+  if (!analysis::ColumnSpectrum(samples, std::max(count, 0), workspace_)) return;
+  const analysis::Spectrum& spectrum = workspace_.spectrum;
+  keys_.resize(static_cast<int>(spectrum.x.size()));
+  values_.resize(static_cast<int>(spectrum.y.size()));
+  std::copy(spectrum.x.begin(), spectrum.x.end(), keys_.begin());
+  std::copy(spectrum.y.begin(), spectrum.y.end(), values_.begin());
+  widgetPlot->xAxis->setRange(0, spectrum.fftSize / 2);
+  graph_->setData(keys_, values_);
   widgetPlot->replot(QCustomPlot::rpRefreshHint);
 }

@@ -2,7 +2,7 @@
 // column (bins 1 .. n/2 of the column zero-padded to a power of two).
 #pragma once
 
-#include <memory>
+#include <QVector>
 
 #include "QBaseWidget.h"
 #include "fft.h"
@@ -19,13 +19,15 @@ class ZunFftWidget : public QBaseWidget {
 
   // `samples` is the caller's copy; the window keeps no pointer to it.
   void showColumnSpectrum(const double* samples, int count, int column);
-  const analysis::Spectrum& spectrum() const { return spectrum_; }
+  const analysis::Spectrum& spectrum() const { return workspace_.spectrum; }
+  // The sample buffer of the last transform (kept while its size stays).
+  const analysis::Complex* sampleBuffer() const { return workspace_.buffer.data(); }
   QString columnText() const;
 
  private:
   QLabel* labelColomn = nullptr;
   QCustomPlot* widgetPlot = nullptr;
   QCPGraph* graph_ = nullptr;
-  std::unique_ptr<analysis::FftPlan> plan_;
-  analysis::Spectrum spectrum_;
+  analysis::SpectrumWorkspace workspace_;
+  QVector<double> keys_, values_;
 };

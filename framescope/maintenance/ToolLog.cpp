@@ -55,6 +55,6 @@ QLabel* makeBusyLabel(QWidget* window) {
   return label;
 }
 
-void toolInformation(const QString& text) {
-  QBaseMessageBox::information(nullptr, "Information", text, QBaseMessageBox::YesOnly, QBaseMessageBox::Yes);
+void toolInformation(const QString& text, const QString& title) {
+  QBaseMessageBox::information(nullptr, title, text, QBaseMessageBox::YesOnly, QBaseMessageBox::Yes);
 }

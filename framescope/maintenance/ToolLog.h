@@ -37,5 +37,6 @@ class ToolLogMenu {
 void appendToLog(QTextEdit* log, const QString& text);
 // A label playing ":/Image/Load" centred, started and hidden.
 QLabel* makeBusyLabel(QWidget* window);
-// The kit's information box titled "Information" with the Yes button alone.
-void toolInformation(const QString& text);
+// The kit's information box with the Yes button alone, titled "Information"
+// unless a window gives its own (translated) title.
+void toolInformation(const QString& text, const QString& title = QStringLiteral("Information"));

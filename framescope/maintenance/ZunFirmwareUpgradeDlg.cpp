@@ -116,7 +116,7 @@ void ZunFirmwareUpgradeDlg::slot_pushButton_upgrade() {
                         : !path.contains('.') || !suffixFits(comboBox_type_->currentIndex(), suffix)
                             ? "The firmware type does not match the file, please check the reason!"
                             : nullptr;
-  if (refusal) return toolInformation(tr(refusal));
+  if (refusal) return toolInformation(tr(refusal), tr("Information"));
   setControlsEnabled(false);
   worker_->startUpgrade(comboBox_type_->currentIndex() + 1, path, suffix);
 }
@@ -127,14 +127,15 @@ void ZunFirmwareUpgradeDlg::slot_update_progress(QString strInfor, int nValue, b
   progressBar_->setValue(nValue);
 }
 
+// The worker's messages keep the untranslated title.
 void ZunFirmwareUpgradeDlg::slot_command_status(QString text, int) { toolInformation(text); }
 
 void ZunFirmwareUpgradeDlg::slot_exit_thread(bool ok) {
   if (ok) {
     if (worker_->updateType == 4 || worker_->updateType == 6)
-      toolInformation(tr("Please waiting power light turns green and repower camera!"));
+      toolInformation(tr("Please waiting power light turns green and repower camera!"), tr("Information"));
     else if (worker_->firmwareType == 1)
-      toolInformation(tr("Re-Power Camera to Finish Firmware Upgrading Process!"));
+      toolInformation(tr("Re-Power Camera to Finish Firmware Upgrading Process!"), tr("Information"));
     else
       emit signal_rescan_devices();
   }
@@ -162,7 +163,7 @@ void ZunFirmwareUpgradeDlg::slot_fireware_upgrading() {
 void ZunFirmwareUpgradeDlg::closeEvent(QCloseEvent* event) {
   if (!worker_->isRunning()) return QBaseDialog::closeEvent(event);
   if (worker_->downloading) {
-    const int answer = QBaseMessageBox::information(nullptr, "Information",
+    const int answer = QBaseMessageBox::information(nullptr, tr("Information"),
                                                     tr("Download Firmware is in progress, whether to stop?"),
                                                     QBaseMessageBox::YesAndNo, QBaseMessageBox::Yes);
     if (answer == QBaseMessageBox::Yes) {
@@ -171,7 +172,7 @@ void ZunFirmwareUpgradeDlg::closeEvent(QCloseEvent* event) {
       return QBaseDialog::closeEvent(event);
     }
   } else {
-    QBaseMessageBox::warning(nullptr, "Warning", tr("Firmware Upgrade is in progress, make sure the upgrade is complete"),
+    QBaseMessageBox::warning(nullptr, tr("Warning"), tr("Firmware Upgrade is in progress, make sure the upgrade is complete"),
                              QBaseMessageBox::YesOnly, QBaseMessageBox::Yes);
   }
   event->ignore();

@@ -240,8 +240,8 @@ void QCustomPicturePattern::paint() {
       if (circleEnabled_) {
         painter.setPen(QPen(Qt::red, 1, Qt::DashLine));
         const int r = static_cast<int>(circleRadius_ * s);
-        painter.drawEllipse(QPointF((geometry_.width / 2 + 0.5) * s + ox,
-                                    (geometry_.height / 2 + 0.5) * s + oy),
+        painter.drawEllipse(QPoint(static_cast<int>((geometry_.width / 2 + 0.5) * s + ox),
+                                   static_cast<int>((geometry_.height / 2 + 0.5) * s + oy)),
                             r, r);
         QFont font = painter.font();
         font.setPointSize(12);

@@ -466,10 +466,7 @@ bool QUIThread::shouldTakeFrame() {
   const AcquisitionSettings settings = acquisitionSettings();
   if (!settings.extractFrames || frameCount == 0) return true;
   // A sequence being saved takes every frame while its queue has room.
-  const int limit = imageSaver_->remainingCount();
-  if (limit >= 1 && imageSaver_->isAccepting() &&
-      imageSaver_->queuedCount() < static_cast<size_t>(limit))
-    return true;
+  if (imageSaver_->hasRoom()) return true;
   if (extractTimer.elapsed() <= settings.extractIntervalMs) return false;
   extractTimer.restart();
   return true;

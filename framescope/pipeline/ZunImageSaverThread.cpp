@@ -115,11 +115,15 @@ size_t ZunImageSaverThread::queuedCount() const {
   return queue_.size();
 }
 
+bool ZunImageSaverThread::hasRoom() const {
+  const int remaining = remainingCount_;
+  return remaining >= 1 && running_ && queuedCount() < static_cast<size_t>(remaining);
+}
+
 bool ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool encoded,
                                     int leadingBytes) {
   leadingBytes_ = leadingBytes;
-  const int remaining = remainingCount_;
-  if (remaining < 1 || !running_ || queuedCount() >= static_cast<size_t>(remaining)) return false;
+  if (!hasRoom()) return false;
   // Under memory pressure, or without the memory, the frame takes the place
   // of the newest queued one (in its storage: nothing is allocated), so that
   // frames are lost rather than memory exhausted; the lost frame is counted.

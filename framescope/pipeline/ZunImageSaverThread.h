@@ -83,6 +83,8 @@ class ZunImageSaverThread : public QThread {
   int leadingBytes() const { return leadingBytes_; }
   bool isAccepting() const { return running_; }
   size_t queuedCount() const;
+  // Saving, and its queue holds fewer frames than remain to be written.
+  bool hasRoom() const;
   // Outcome of the last run (final once its end status was emitted).
   int savedCount() const { return saved_; }
   int failedCount() const { return failed_; }

@@ -31,29 +31,6 @@ QString firstOctetMessage(int v) {
 }
 QString lastOctetMessage(int v) { return QString("%1 is not a valid value, make a value between 0 and 255 !").arg(v); }
 
-namespace {
-
-// The address is an ordinary host of its subnet: not the network address, not
-// the broadcast address.
-bool isHostOf(uint32_t address, uint32_t mask) {
-  const uint32_t host = address & ~mask;
-  return host != 0 && host != ~mask;
-}
-
-}  // namespace
-
-QString checkConfiguration(const QString& ip, const QString& mask, const QString& gateway) {
-  const auto a = parseAddress(ip), m = parseAddress(mask), g = parseAddress(gateway);
-  if (!a) return QString("%1 is not a valid IP address !").arg(ip);
-  if (!m || *m == 0 || !isContiguousMask(*m)) return QString("%1 is not a valid subnet mask !").arg(mask);
-  if (!g) return QString("%1 is not a valid gate way !").arg(gateway);
-  if (!firstOctetValid(static_cast<int>(*a >> 24))) return firstOctetMessage(static_cast<int>(*a >> 24));
-  if (!isHostOf(*a, *m)) return QString("%1 is the network or broadcast address of subnet mask %2 !").arg(ip, mask);
-  if ((*g & *m) != (*a & *m)) return QString("Gate way %1 is not in the subnet of %2 !").arg(gateway, ip);
-  if (!isHostOf(*g, *m)) return QString("%1 is the network or broadcast address of subnet mask %2 !").arg(gateway, mask);
-  return {};
-}
-
 uint32_t adapterMask(const QString& hostMask) {
   const auto m = parseAddress(hostMask);
   return m && *m != 0 && isContiguousMask(*m) ? *m : 0xFFFFFF00u;

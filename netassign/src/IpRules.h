@@ -1,7 +1,6 @@
 // The address rules of the IP configuration page, in one place: the checks of
-// entered octets, the check of a whole configuration before it is sent to a
-// camera, a camera's address status under its adapter, and the proposal of a
-// free address in the adapter's subnet.
+// entered octets, a camera's address status under its adapter, and the
+// proposal of a free address in the adapter's subnet.
 #pragma once
 
 #include <QString>
@@ -32,12 +31,6 @@ bool firstOctetValid(int value);
 bool lastOctetValid(int value);
 QString firstOctetMessage(int value);
 QString lastOctetMessage(int value);
-
-// Empty when the configuration can be given to a camera: a unicast address
-// that is neither the network nor the broadcast address of its subnet, a
-// contiguous mask, and a gateway in the same subnet that is not its network or
-// broadcast address either. Otherwise the reason, for the user.
-QString checkConfiguration(const QString& ip, const QString& mask, const QString& gateway);
 
 // The adapter's mask, or the /24 mask when the adapter gave none or a broken one.
 uint32_t adapterMask(const QString& hostMask);

@@ -398,17 +398,6 @@ void MolbRoVadozo::slot_radio_clicked() {
   static_cast<QWidget*>(address_)->setEnabled(!force_->isChecked());
 }
 
-bool MolbRoVadozo::configurationAccepted() {
-  const ZUN_GIGE_DEVICE_INFO& g = worker_->currentRecord.gige;
-  const QString problem = netassign::checkConfiguration(QString::fromLatin1(g.ip), QString::fromLatin1(g.mask),
-                                                        QString::fromLatin1(g.gateway));
-  if (problem.isEmpty()) return true;
-  // A first octet the editor would not take is reset as it is there.
-  if (const int first = address_->octet(0); !netassign::firstOctetValid(first)) address_->setOctet(0, 1);
-  warn(nullptr, "Waring", problem);
-  return false;
-}
-
 void MolbRoVadozo::slot_save_device() {
   const int index = deviceIndexOf(tree_->currentItem());
   const IpDeviceRecord* record = nullptr;
@@ -423,10 +412,7 @@ void MolbRoVadozo::slot_save_device() {
   overlay_->show();
   overlay_->raise();
   if (static_->isChecked()) {
-    if (configurationAccepted())
-      startJob(IpContorlThread::kSetPersistent);
-    else
-      overlay_->hide();
+    startJob(IpContorlThread::kSetPersistent);
   } else if (dhcp_->isChecked()) {
     startJob(IpContorlThread::kNothing);
   } else if (force_->isChecked()) {
@@ -448,10 +434,7 @@ void MolbRoVadozo::forceDialogFlow(int index) {
   const QString address = dialog.address();
   copyField(worker_->currentRecord.gige.ip, address);
   copyField(worker_->currentRecord.gige.gateway, netassign::derivedGateway(address));
-  if (configurationAccepted())
-    startJob(IpContorlThread::kForce);
-  else
-    overlay_->hide();
+  startJob(IpContorlThread::kForce);
 }
 
 void MolbRoVadozo::slot_editingFinished(int octet) {

@@ -68,7 +68,6 @@ class MolbRoVadozo : public QWidget {
   int deviceIndexOf(QTreeWidgetItem* item) const;
   QString freeAddressFor(const IpDeviceRecord& record, QTreeWidgetItem* host);
   void forceDialogFlow(int index);
-  bool configurationAccepted();
   void setRows(const QList<QPair<QString, QString>>& rows);
   void startJob(int type);
 

@@ -246,8 +246,7 @@ TEST_F(Page, EnteredFirstAndLastOctetsFollowTheirRules) {
 }
 
 // 127 in the first octet is corrected to 1 with a warning, then 169 is
-// entered there again: the gateway follows the address each time, so the
-// configuration passes the check.
+// entered there again: the gateway follows the address each time.
 TEST_F(Page, TheGatewayFollowsAFirstOctetEnteredAgainAfterItsCorrection) {
   show({record(0, "169.254.207.20", "eth0", "169.254.207.5")});
   page_->resize(900, 600);
@@ -276,38 +275,6 @@ TEST_F(Page, TheGatewayFollowsAFirstOctetEnteredAgainAfterItsCorrection) {
   EXPECT_EQ(enterFirst(169), QString());
   EXPECT_EQ(editor->text(), QString("169.254.207.%1").arg(last));
   EXPECT_EQ(page_->gatewayEditor()->text(), last == 1 ? "169.254.207.2" : "169.254.207.1");
-  EXPECT_TRUE(netassign::checkConfiguration(editor->text(), page_->maskEditor()->text(), page_->gatewayEditor()->text())
-                  .isEmpty());
-}
-
-TEST_F(Page, ConfigurationsAreCheckedBeforeAnythingIsSent) {
-  forceip::Responder peer;
-  show({record(0, "192.168.1.20", "eth0", "192.168.1.5")});
-  select(camera("192.168.1.20"));
-  struct Case {
-    const char *ip, *mask, *gateway, *message;
-  };
-  for (const Case& c : {Case{"192.168.1.255", "255.255.255.0", "192.168.1.1",
-                             "192.168.1.255 is the network or broadcast address of subnet mask 255.255.255.0 !"},
-                        Case{"192.168.0.0", "255.255.0.0", "192.168.0.1",
-                             "192.168.0.0 is the network or broadcast address of subnet mask 255.255.0.0 !"},
-                        Case{"192.168.1.20", "255.0.255.0", "192.168.1.1", "255.0.255.0 is not a valid subnet mask !"},
-                        Case{"192.168.1.20", "255.255.255.0", "192.168.2.1",
-                             "Gate way 192.168.2.1 is not in the subnet of 192.168.1.20 !"},
-                        Case{"192.168.1.20", "255.255.255.0", "192.168.1.255",
-                             "192.168.1.255 is the network or broadcast address of subnet mask 255.255.255.0 !"},
-                        Case{"127.0.0.9", "255.0.0.0", "127.0.0.1",
-                             "127 is not a valid value, make a value between 1 and 223 and not equal to 127 !"}}) {
-    page_->addressEditor()->setText(c.ip);
-    page_->maskEditor()->setText(c.mask);
-    page_->gatewayEditor()->setText(c.gateway);
-    const QString box = boxDuring([&] { page_->slot_save_device(); });
-    EXPECT_EQ(box, QString("Waring|") + c.message) << c.ip;
-    EXPECT_TRUE(page_->loadingOverlay()->isHidden());
-    EXPECT_FALSE(page_->worker()->isRunning());
-    EXPECT_EQ(page_->worker()->jobType(), IpContorlThread::kList) << "no job started for " << c.ip;
-  }
-  EXPECT_TRUE(peer.commands().empty());
 }
 
 // Stores through the camera library, answered by the force-IP responder.
@@ -423,15 +390,18 @@ TEST_F(Store, ForceDialogEndingsThatSendNothing) {
     d->cancelButton()->click();
   });
   EXPECT_TRUE(page_->loadingOverlay()->isHidden());
-  // An emptied last octet gives an address ending in a dot, which is refused.
+  // An emptied last octet gives an address ending in a dot, which the camera
+  // library refuses before anything is sent; the refusal is told.
   const QString box = boxDuring([&] {
     whileModal<ZunForceIpDlg>([&] { page_->slot_save_device(); return 0; }, [&](ZunForceIpDlg* d) {
       d->addressEditor()->part(3)->clear();
       d->slot_pushbutton_ok();
       EXPECT_EQ(d->address(), "192.168.1.");
     });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page_->worker()->isRunning(); }, 5000));
+    QTest::qWait(50);
   });
-  EXPECT_EQ(box, "Waring|192.168.1. is not a valid IP address !");
+  EXPECT_EQ(box, "Error|Module:Force Ip - Status:InvalidParameter");
   EXPECT_TRUE(page_->loadingOverlay()->isHidden());
   EXPECT_TRUE(peer_.commands().empty());
   // DHCP is not carried out: the job ends at once.
@@ -443,6 +413,67 @@ TEST_F(Store, ForceDialogEndingsThatSendNothing) {
   EXPECT_EQ(ends.count(), 1);
   EXPECT_EQ(results.count(), 0);
   EXPECT_TRUE(peer_.commands().empty());
+}
+
+// Save sends what the editors show under the adapter's mask, also a gateway
+// outside a narrow subnet or an address that is its broadcast address: typed
+// with keys, Save clicked, for a static address and through the force dialog.
+TEST_F(Store, SaveSendsTheEnteredConfigurationAsItStands) {
+  struct Case {
+    bool force;
+    const char *mask, *lastOctet, *ip, *gateway, *box;
+  };
+  for (const Case& c : {Case{false, "255.255.255.128", "200", "192.168.1.200", "192.168.1.1",
+                             // The listed record is no camera the library can open.
+                             "Error|Module:ZunDevOpen - Status:"},
+                        Case{true, "255.255.255.252", "7", "192.168.1.7", "192.168.1.1", ""}}) {
+    const size_t before = peer_.commands().size();
+    page_->slot_refresh_device();  // the tree below is shown as a listing's
+    ASSERT_TRUE(idle());
+    show({record(5, "192.168.1.20", "eth0", "192.168.1.5", c.mask)});
+    page_->resize(900, 600);
+    page_->show();
+    page_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
+    (c.force ? page_->forceChoice() : page_->staticChoice())->setChecked(true);
+    QTreeWidgetItem* cam = camera("192.168.1.20");
+    ASSERT_NE(cam, nullptr);
+    select(cam);
+    const auto typeLast = [&](IpPartLineEdit* last) {
+      QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() / 2, last->height() / 2));
+      QTest::keyClick(last, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(last, c.lastOctet);
+    };
+    const QString box = boxDuring([&] {
+      if (c.force) {
+        whileModal<ZunForceIpDlg>(
+            [&] {
+              QTest::mouseClick(page_->saveButton(), Qt::LeftButton);
+              return 0;
+            },
+            [&](ZunForceIpDlg* d) {
+              typeLast(d->addressEditor()->part(3));
+              QTest::mouseClick(d->okButton(), Qt::LeftButton);
+            });
+      } else {
+        typeLast(page_->addressEditor()->part(3));
+        QTest::keyClick(page_->addressEditor()->part(3), Qt::Key_Tab);
+        EXPECT_EQ(page_->gatewayEditor()->text(), c.gateway);
+        QTest::mouseClick(page_->saveButton(), Qt::LeftButton);
+      }
+      EXPECT_TRUE(idle());
+      QTest::qWait(50);
+    });
+    EXPECT_TRUE(*c.box ? box.startsWith(c.box) : box.isEmpty()) << box.toStdString();
+    const std::vector<forceip::Command> sent = peer_.commands();
+    ASSERT_EQ(sent.size(), before + 1) << c.ip;
+    EXPECT_EQ(sent.back().ip, c.ip);
+    EXPECT_EQ(sent.back().mask, c.mask);
+    EXPECT_EQ(sent.back().gateway, c.gateway);
+    if (c.force) {
+      EXPECT_EQ(cam->text(1), c.ip);
+    }
+  }
 }
 
 TEST_F(Store, PersistentSetFailingInTheLastCallIsReported) {

@@ -1,5 +1,5 @@
-// The address rules: whole configurations, the camera statuses under an
-// adapter, the free-address proposal and the derived gateway.
+// The address rules: the camera statuses under an adapter, the free-address
+// proposal and the derived gateway.
 #include "IpRules.h"
 
 #include <gtest/gtest.h>
@@ -7,31 +7,6 @@
 #include <random>
 
 using namespace netassign;
-
-TEST(IpRules, ConfigurationsThatMayBeSent) {
-  struct Case {
-    const char *ip, *mask, *gateway;
-    bool ok;
-  };
-  for (const Case& c : {Case{"192.168.1.20", "255.255.255.0", "192.168.1.1", true},
-                        Case{"10.1.255.255", "255.255.0.0", "10.1.0.1", false},  // broadcast of the /16
-                        Case{"10.1.0.255", "255.255.0.0", "10.1.0.1", true},     // an ordinary host of the /16
-                        Case{"192.168.1.21", "255.255.255.252", "192.168.1.22", true},
-                        Case{"192.168.1.20", "255.255.255.252", "192.168.1.22", false},  // network of the /30
-                        Case{"192.168.1.21", "255.255.255.252", "192.168.1.23", false},  // broadcast of the /30
-                        Case{"192.168.1.20", "255.255.255.254", "192.168.1.21", false},  // /31: no hosts
-                        Case{"192.168.1.20", "255.255.255.255", "192.168.1.20", false},
-                        Case{"192.168.1.20", "0.0.0.0", "192.168.1.1", false},
-                        Case{"192.168.1.20", "255.255.0.255", "192.168.1.1", false},
-                        Case{"192.168.1.20", "255.255.255.0", "192.168.1.0", false},  // gateway: network
-                        Case{"192.168.1.20", "255.255.255.0", "", false},
-                        Case{"224.0.0.5", "255.255.255.0", "224.0.0.1", false},
-                        Case{"0.1.2.3", "255.0.0.0", "0.1.2.1", false},
-                        Case{"192.168.1.020", "255.255.255.0", "192.168.1.1", true},
-                        Case{"192.168.1.2000", "255.255.255.0", "192.168.1.1", false},
-                        Case{"192.168.1. 2", "255.255.255.0", "192.168.1.1", false}})
-    EXPECT_EQ(checkConfiguration(c.ip, c.mask, c.gateway).isEmpty(), c.ok) << c.ip << " " << c.mask << " " << c.gateway;
-}
 
 TEST(IpRules, CameraStatusUnderItsAdapter) {
   struct Case {

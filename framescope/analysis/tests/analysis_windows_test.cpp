@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QComboBox>
 #include <QDir>
@@ -315,6 +316,21 @@ TEST(FftWindow, MatchesNumpy) {
       EXPECT_NEAR(window.spectrum().y[k], std::stod(ref[k]), 1e-9) << "bin " << k + 1;
     }
   }
+  // Counts of one padded size reuse the sample buffer and the graph's vectors;
+  // each call transforms its own samples (the padding is zero again).
+  window.showColumnSpectrum(column.data(), 200, 3);
+  const analysis::Complex* buffer = window.sampleBuffer();
+  const double* keys = window.spectrum().x.data();
+  const std::vector<double> of200 = window.spectrum().y;
+  for (int count : {240, 200}) {
+    window.showColumnSpectrum(column.data(), count, 5);
+    EXPECT_EQ(window.sampleBuffer(), buffer) << count;
+    EXPECT_EQ(window.spectrum().x.data(), keys) << count;
+  }
+  EXPECT_EQ(window.spectrum().y, of200);
+  EXPECT_EQ(window.columnText(), "Column : 5");
+  for (const char* name : {"labelColomn", "widgetPlot"}) EXPECT_NE(window.findChild<QWidget*>(name), nullptr) << name;
+  EXPECT_NE(window.findChild<QVBoxLayout*>("verticalLayout"), nullptr);
   window.show();
   QApplication::processEvents();
   EXPECT_TRUE(window.grab().save(screenshotDir() + "/fft_column.png"));

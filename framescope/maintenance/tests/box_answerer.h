@@ -1,4 +1,4 @@
-// Answers every kit information box of a test with Yes and keeps its text.
+// Answers every kit information box of a test with Yes and keeps its text and title.
 #pragma once
 
 #include <QApplication>
@@ -7,8 +7,9 @@
 #include <QTimer>
 
 #include "QBaseMessageBox.h"
+#include "QBaseTitleBar.h"
 
-// Answers every information box with Yes and keeps its text.
+// Answers every information box with Yes and keeps its text and title.
 class BoxAnswerer {
  public:
   BoxAnswerer() {
@@ -17,11 +18,12 @@ class BoxAnswerer {
       auto* box = qobject_cast<QBaseMessageBox*>(QApplication::activeModalWidget());
       if (!box || !box->isVisible()) return;
       texts << box->textLabel()->text();
+      titles << box->titleBar()->titleLabel()->text();
       box->slotBtnYes();
     });
     timer_.start();
   }
-  QStringList texts;
+  QStringList texts, titles;
 
  private:
   QTimer timer_;

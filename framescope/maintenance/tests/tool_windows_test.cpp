@@ -177,8 +177,8 @@ TEST_F(ToolWindows, SendTablesShowsTheRunsMessageAndProgress) {
   QDir::setCurrent(previous);
 }
 
-// In Chinese each refusal of the Upgrade button reads in Chinese, pressed
-// with the mouse on the dialog as the user sees it.
+// In Chinese each refusal of the Upgrade button reads in Chinese, its title
+// too, pressed with the mouse on the dialog as the user sees it.
 TEST_F(ToolWindows, FirmwareDialogRefusalsFollowTheLanguage) {
   initViewerResources();
   QTranslator chinese;
@@ -215,6 +215,7 @@ TEST_F(ToolWindows, FirmwareDialogRefusalsFollowTheLanguage) {
     QTest::mouseClick(upgrade, Qt::LeftButton);
     QTRY_COMPARE(boxes.texts.size(), before + 1);
     EXPECT_EQ(boxes.texts.last(), QString::fromUtf8(r.text));
+    EXPECT_EQ(boxes.titles.last(), QString::fromUtf8("提示"));
     EXPECT_TRUE(upgrade->isEnabled());
   }
   QCoreApplication::removeTranslator(&chinese);

@@ -81,6 +81,19 @@ class CameraPipeline : public FakeCameraSource {
     return messages_;
   }
   QStringList Losses() { return Messages().filter("lost", Qt::CaseInsensitive); }
+  // A sequence of three 8-bit bitmaps of the running acquisition's frames.
+  SaveOptions ThreeBitmaps(const QString& baseName) const {
+    SaveOptions sequence;
+    sequence.sequence = true;
+    sequence.count = 3;
+    sequence.width = static_cast<int>(thread_->width);
+    sequence.height = static_cast<int>(thread_->height);
+    sequence.storedBits = 8;
+    sequence.channels = 1;
+    sequence.baseName = baseName;
+    sequence.extension = "bmp";
+    return sequence;
+  }
 
   std::unique_ptr<QUIThread> thread_;
   std::unique_ptr<MainWndCanvas> canvas_;
@@ -243,22 +256,41 @@ TEST_F(CameraPipeline, APixelCaptureStopsOnTheFrameThatMetIt) {
 
 // Taken frames reach the saver: a sequence of three, then the frame on
 // screen saved on its own, equal to the current frame.
+// Frame extraction with an interval longer than the case: the first frame
+// is taken, then none until a sequence save starts, which takes frames while
+// its queue has room, and none again once it has written its images.
+TEST_F(CameraPipeline, ExtractionTakesTheFirstFrameAndWhatASequenceSaveNeeds) {
+  AcquisitionSettings settings = EightBuffers();
+  settings.extractFrames = true;
+  settings.extractIntervalMs = 600000;
+  thread_->setAcquisitionSettings(settings);
+  const QString dir = QString::fromLocal8Bit(qgetenv("VORN_DATA_DIR")) + "/extract";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  ASSERT_TRUE(thread_->startAcquisition(1)) << Messages().join("\n").toStdString();
+  ASSERT_TRUE(RunUntil([this] { return thread_->frameCount >= 6 && thread_->displayedCount >= 1; }));
+  RunFor(200);  // a second frame taken would be shown by now
+  EXPECT_EQ(thread_->displayedCount, 1u) << thread_->frameCount << " frames arrived";
+
+  ASSERT_TRUE(thread_->imageSaver()->startSaving(ThreeBitmaps(dir + "/seq")));
+  EXPECT_TRUE(RunUntil([this] { return thread_->imageSaver()->savedCount() == 3 && !thread_->imageSaver()->isRunning(); }));
+  EXPECT_EQ(QDir(dir).entryList({"seq-*.bmp"}).size(), 3);
+  RunFor(200);
+  const uint64_t shown = thread_->displayedCount, arrived = thread_->frameCount;
+  EXPECT_GT(shown, 1u) << "the saved frames are shown too";
+  ASSERT_TRUE(RunUntil([&] { return thread_->frameCount >= arrived + 5; }));
+  RunFor(200);
+  EXPECT_EQ(thread_->displayedCount, shown);
+  thread_->stopAll();
+}
+
 TEST_F(CameraPipeline, FramesReachTheSaverAndTheShownFrameIsSaved) {
   const QString dir = QString::fromLocal8Bit(qgetenv("VORN_DATA_DIR")) + "/saver";
   QDir(dir).removeRecursively();
   QDir().mkpath(dir);
   QSignalSpy status(thread_.get(), &QUIThread::signalSaveImage);
   ASSERT_TRUE(thread_->startAcquisition(1));
-  SaveOptions sequence;
-  sequence.sequence = true;
-  sequence.count = 3;
-  sequence.width = static_cast<int>(thread_->width);
-  sequence.height = static_cast<int>(thread_->height);
-  sequence.storedBits = 8;
-  sequence.channels = 1;
-  sequence.baseName = dir + "/seq";
-  sequence.extension = "bmp";
-  ASSERT_TRUE(thread_->imageSaver()->startSaving(sequence));
+  ASSERT_TRUE(thread_->imageSaver()->startSaving(ThreeBitmaps(dir + "/seq")));
   QElapsedTimer timer;
   timer.start();
   while (thread_->imageSaver()->savedCount() < 3 && timer.elapsed() < 10000)

@@ -83,6 +83,32 @@ TEST(PictureOverlay, CirclesMustFitTheImage) {
   }
 }
 
+// The dashed effective-region circle stands at the image's centre taken in
+// whole display pixels: a 101-pixel-wide image at scale 1.3 from x = 100.3
+// has it at (int)(50.5 * 1.3 + 100.3) = 165 (not 165.95), radius 13, so its
+// outline spans columns 152 to 178.
+TEST(PictureOverlay, EffectiveCircleIsCentredOnWholePixels) {
+  struct PaintedDisplay : QWidget {
+    QCustomPicturePattern* pattern = nullptr;
+    void paintEvent(QPaintEvent*) override { pattern->paint(); }
+  } display;
+  display.resize(400, 300);
+  QCustomPicturePattern pattern;
+  display.pattern = &pattern;
+  pattern.setDisplayWidget(&display);
+  pattern.setGeometry({101, 81, 1.3, 100.3, 150}, false);
+  pattern.setMode(QCustomPicturePattern::Rectangle);
+  ASSERT_TRUE(pattern.setEffectiveCircle(true, 10));
+  const QImage shown = display.grab().toImage();
+  // Red pixels below the text line, which is red too.
+  int left = 400, right = -1;
+  for (int y = 60; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      if (shown.pixelColor(x, y) == QColor(Qt::red)) left = std::min(left, x), right = std::max(right, x);
+  EXPECT_EQ(left, 152);
+  EXPECT_EQ(right, 178);
+}
+
 TEST(PictureOverlay, RectanglesInImagePixels) {
   // Drawn either way at scale 2: the same pixels, corners included.
   Overlay forward(1000, 800, 2.0), backward(1000, 800, 2.0);

@@ -525,7 +525,7 @@ TEST_F(Viewer, TheViewsBlankImageReachesTheHistogram) {
 }
 
 // "Open Image" and "Save Image": the frame on screen is written where the
-// save dialog says, and the output pane says so.
+// save dialog says (a name typed and Save clicked), and the output pane says so.
 TEST_F(Viewer, TheImageOnScreenIsSavedFromTheSaveCommand) {
   const QString dir = QString(qgetenv("VORN_BINARY_DIR")) + "/testroot/framescope_viewer_test/save";
   QDir(dir).removeRecursively();
@@ -534,7 +534,6 @@ TEST_F(Viewer, TheImageOnScreenIsSavedFromTheSaveCommand) {
   for (int y = 0; y < ramp.height(); ++y)
     for (int x = 0; x < ramp.width(); ++x) ramp.scanLine(y)[x] = static_cast<uchar>(x * 2 + y);
   ASSERT_TRUE(ramp.save(dir + "/ramp.png"));
-  const QString target = dir + "/saved.png";
   const char* asked = nullptr;
   EXPECT_TRUE(answerModal([] { window->action("actionSave_Image")->trigger(); },
                           [&](QBaseDialog* dialog) {
@@ -545,12 +544,25 @@ TEST_F(Viewer, TheImageOnScreenIsSavedFromTheSaveCommand) {
   (void)QTest::qWaitFor([] { return !window->mainTimer()->isActive(); }, 10000);  // past the window's first tick, which shows its start picture
   ASSERT_TRUE(window->acquisition()->loadImageFile((dir + "/ramp.png").toLocal8Bit()));
   window->outputPane()->slot_item_clear();
-  // What the accepted dialog hands on.
-  ASSERT_TRUE(window->acquisition()->saveCurrentImage(target, false, -1, 0));
+  ASSERT_TRUE(answerModal([] { window->action("actionSave_Image")->trigger(); },
+                          [&](QBaseDialog* dialog) {
+                            auto* save = qobject_cast<ZunFileDialog*>(dialog);
+                            ASSERT_NE(save, nullptr);
+                            save->chooser()->setDirectory(dir);
+                            save->chooser()->selectNameFilter("Png(*.png)");
+                            save->slot_filterSelected("Png(*.png)");
+                            auto* edit = save->chooser()->findChild<QLineEdit*>("fileNameEdit");
+                            ASSERT_NE(edit, nullptr);
+                            QTest::mouseClick(edit, Qt::LeftButton);
+                            QTest::keyClicks(edit, "saved");
+                            auto* buttons = save->chooser()->findChild<QDialogButtonBox*>("buttonBox");
+                            ASSERT_NE(buttons, nullptr);
+                            QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+                          }));
   ASSERT_TRUE(QTest::qWaitFor([&] { return outputTexts().join('\n').contains("Image saved successfully"); }, 5000))
       << outputTexts().join('\n').toStdString();
-  const QImage saved(target);
-  ASSERT_FALSE(saved.isNull()) << outputTexts().join('\n').toStdString();
+  const QImage saved(dir + "/saved.png");
+  ASSERT_FALSE(saved.isNull()) << QDir(dir).entryList().join(' ').toStdString();
   EXPECT_EQ(saved.convertToFormat(QImage::Format_Grayscale8), ramp);
   EXPECT_TRUE(window->action("actionSave_Image")->isEnabled());
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <utility>
 
 namespace analysis {
 
@@ -98,29 +99,32 @@ void FftTransformScaled(Complex* data, int n, double scale) {
 }
 
 Spectrum ColumnSpectrum(const double* values, int count) {
-  std::unique_ptr<FftPlan> plan;
-  return ColumnSpectrum(values, count, plan);
+  SpectrumWorkspace workspace;
+  if (!ColumnSpectrum(values, count, workspace)) return Spectrum{0, {}, {}, false};
+  return std::move(workspace.spectrum);
 }
 
-Spectrum ColumnSpectrum(const double* values, int count, std::unique_ptr<FftPlan>& plan) {
-  Spectrum s;
+bool ColumnSpectrum(const double* values, int count, SpectrumWorkspace& workspace) {
   const int n = FftSizeFor(count);
-  std::vector<Complex> buffer;
-  try {
-    if (!plan || plan->size() != n) {
-      plan.reset();
-      plan = std::make_unique<FftPlan>(n);
+  if (!workspace.plan || workspace.spectrum.fftSize != n) {
+    // All of a new size or nothing: the workspace stays whole if one fails.
+    SpectrumWorkspace fresh;
+    try {
+      fresh.plan = std::make_unique<FftPlan>(n);
+      fresh.buffer.resize(static_cast<size_t>(n));
+      fresh.spectrum.x.resize(static_cast<size_t>(n / 2));
+      fresh.spectrum.y.resize(static_cast<size_t>(n / 2));
+    } catch (const std::bad_alloc&) {
+      return false;
     }
-    buffer.resize(static_cast<size_t>(n));
-    s.x.resize(static_cast<size_t>(n / 2));
-    s.y.resize(static_cast<size_t>(n / 2));
-  } catch (const std::bad_alloc&) {
-    plan.reset();
-    return Spectrum{0, {}, {}, false};
+    fresh.spectrum.fftSize = n;
+    workspace = std::move(fresh);
   }
-  s.fftSize = n;
+  std::vector<Complex>& buffer = workspace.buffer;
+  Spectrum& s = workspace.spectrum;
+  std::fill(buffer.begin(), buffer.end(), Complex());
   for (int i = 0; i < count; ++i) buffer[i] = values[i];
-  plan->Transform(buffer.data());
+  workspace.plan->Transform(buffer.data());
   const int half = n / 2;
   double top = 1.0;
   for (int k = 1; k <= half; ++k) {
@@ -130,7 +134,7 @@ Spectrum ColumnSpectrum(const double* values, int count, std::unique_ptr<FftPlan
     s.y[k - 1] = m;
   }
   for (double& y : s.y) y /= top;
-  return s;
+  return true;
 }
 
 }  // namespace analysis

@@ -39,9 +39,17 @@ struct Spectrum {
   std::vector<double> x, y;
   bool allocated = true;  // false: the buffers could not be had, nothing was computed
 };
-// `plan` is kept between calls and remade when the padded size changes; after a
-// failed allocation it is empty, so the next call allocates again.
-Spectrum ColumnSpectrum(const double* values, int count, std::unique_ptr<FftPlan>& plan);
+// What a window keeps between its spectra: the plan, the sample buffer and the
+// plotted spectrum, made again only when the padded size changes.
+struct SpectrumWorkspace {
+  std::unique_ptr<FftPlan> plan;
+  std::vector<Complex> buffer;
+  Spectrum spectrum;
+};
+// Computes into workspace.spectrum. False when the buffers of a new size could
+// not be had: nothing was computed, the workspace is as it was, and the next
+// call tries again.
+bool ColumnSpectrum(const double* values, int count, SpectrumWorkspace& workspace);
 Spectrum ColumnSpectrum(const double* values, int count);
 
 }  // namespace analysis

@@ -51,11 +51,16 @@ TEST(FftTest, SpectrumMatchesNumpy) {
   }
 }
 
-// Buffers that cannot be had leave nothing done, and the next call allocates
-// again. The column is a zero mapping that reserves no memory; the address
-// space is then capped a little above what the process holds.
+// Buffers of a new size that cannot be had leave the workspace as it was
+// (the spectrum shown before stays), and the next call allocates again. The
+// column is a zero mapping that reserves no memory; the address space is then
+// capped a little above what the process holds.
 TEST(FftTest, FailedAllocationComputesNothing) {
   constexpr int kCount = 1 << 27;
+  SpectrumWorkspace workspace;
+  const std::vector<double> ramp = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_TRUE(ColumnSpectrum(ramp.data(), 8, workspace));
+  const std::vector<double> before = workspace.spectrum.y;
   void* zeros = mmap(nullptr, size_t(kCount) * sizeof(double), PROT_READ,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(zeros, MAP_FAILED);
@@ -66,18 +71,20 @@ TEST(FftTest, FailedAllocationComputesNothing) {
   rlimit capped = old;
   capped.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (64u << 20);
   ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
-  std::unique_ptr<FftPlan> plan;
-  const Spectrum failed = ColumnSpectrum(static_cast<const double*>(zeros), kCount, plan);
+  const bool computed = ColumnSpectrum(static_cast<const double*>(zeros), kCount, workspace);
+  const Spectrum failed = ColumnSpectrum(static_cast<const double*>(zeros), kCount);
   setrlimit(RLIMIT_AS, &old);
   munmap(zeros, size_t(kCount) * sizeof(double));
+  EXPECT_FALSE(computed);
   EXPECT_FALSE(failed.allocated);
   EXPECT_TRUE(failed.x.empty());
-  EXPECT_EQ(plan, nullptr);
-  std::vector<double> flat(8, 3);
-  const Spectrum s = ColumnSpectrum(flat.data(), 8, plan);
-  EXPECT_TRUE(s.allocated);
-  EXPECT_EQ(s.fftSize, 8);
-  EXPECT_EQ(s.y.size(), 4u);
+  EXPECT_EQ(workspace.spectrum.fftSize, 8);
+  EXPECT_EQ(workspace.spectrum.y, before);
+  EXPECT_EQ(workspace.buffer.size(), 8u);
+  std::vector<double> flat(16, 3);
+  ASSERT_TRUE(ColumnSpectrum(flat.data(), 16, workspace));
+  EXPECT_EQ(workspace.spectrum.fftSize, 16);
+  EXPECT_EQ(workspace.spectrum.y.size(), 8u);
 }
 
 TEST(FftTest, ShapesOfTheColumnSpectrum) {

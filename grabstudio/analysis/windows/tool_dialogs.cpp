@@ -49,8 +49,8 @@ void CFftDlg::ShowColumnSpectrum(const double* values, int count, int column) {
   CString text;
   text.Format("Colomn : %d", column);
   m_staticColumn.SetWindowText(text);
-  const analysis::Spectrum s = analysis::ColumnSpectrum(values, count, plan_);
-  if (!s.allocated) return;  // the chart keeps what it showed
+  if (!analysis::ColumnSpectrum(values, count, workspace_)) return;  // the chart keeps what it showed
+  const analysis::Spectrum& s = workspace_.spectrum;
   m_nFftSize = s.fftSize;
   m_nHalf = s.fftSize / 2;
   m_pSeries->ClearSerie();

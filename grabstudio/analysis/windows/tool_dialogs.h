@@ -39,7 +39,7 @@ class CFftDlg : public CBaseDialogEx {
   int m_nHalf = 0;
 
  private:
-  std::unique_ptr<analysis::FftPlan> plan_;
+  analysis::SpectrumWorkspace workspace_;
   DECLARE_MESSAGE_MAP()
 };
 

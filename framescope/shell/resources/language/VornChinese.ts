@@ -1810,6 +1810,14 @@
         <source>The firmware type does not match the file, please check the reason!</source>
         <translation>固件类型与文件不匹配，请检查原因！</translation>
     </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
 </context>
 <context>
     <name>ZunForceIpDlg</name>

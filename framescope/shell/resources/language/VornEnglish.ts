@@ -1807,6 +1807,14 @@
         <source>The firmware type does not match the file, please check the reason!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ZunForceIpDlg</name>
