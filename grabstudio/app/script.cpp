@@ -112,7 +112,7 @@ void AnswerMessageBoxes() {
 // answer <code> [path] | answer box | info <parameter> | modes | ruler | notice <message>... |
 // text <id> <control> [text] | pick <id> <control> <index> | click <id> <control> | close <id> |
 // title | fonts [id] | sheetpage | menufont | menu <text> | tip | display | system <SC_ code> | videolimit <bytes> | memoryload <percent> | busy <ms> |
-// caption | menubar
+// caption | menubar | autohide <id>
 //
 // The last four work on the window of tool command <id>, as its user does:
 // the text of an edit, the entry of a list, a button, the caption's close
@@ -252,6 +252,21 @@ void Run(const std::string& line) {
       int control = 0;
       if (in >> control)
         if (CWnd* item = w->GetDlgItem(control)) Report("control", item);
+    }
+  } else if (verb == "autohide") {
+    // autohide <id>: the docking pane's auto-hide state (auto-hidden, slid
+    // out, shown), the screen rectangles of the pin button it shows and of its
+    // tab, and where its window lies while it is visible.
+    int id = 0;
+    in >> id;
+    for (CBasePane* p : frame->Panes()) {
+      auto* pane = dynamic_cast<CDockablePane*>(p);
+      if (!pane || pane->GetDlgCtrlID() != id) continue;
+      std::printf("autohide %d %d %d\n", pane->IsAutoHideMode() ? 1 : 0, pane->IsSlidOut() ? 1 : 0,
+                  pane->IsVisible() ? 1 : 0);
+      for (const auto& [name, rc] : {std::pair{"pin", pane->GetPinButtonRect()}, std::pair{"tab", pane->GetAutoHideTabRect()}})
+        if (!rc.IsRectEmpty()) std::printf("%s %d %d %d %d\n", name, int(rc.left), int(rc.top), rc.Width(), rc.Height());
+      if (pane->IsWindowVisible()) Report("window", pane);
     }
   } else if (verb == "frames" && doc) {
     std::printf("frames %d\n", doc->grab.framesGrabbed.load());

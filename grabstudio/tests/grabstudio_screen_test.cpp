@@ -2995,3 +2995,97 @@ TEST_F(GrabstudioScreen, SaveImageSequenceKeepsTheChosenBitsOfDeepFrames) {
 }
 
 }  // namespace grabstudio
+
+namespace grabstudio {
+
+// The docked panes' pin buttons, clicked and hovered as a user does: a pinned
+// pane leaves its side for a tab on the frame's edge of that side and the view
+// takes its place; the pointer on the tab slides it out again over the view,
+// the pointer elsewhere slides it back; a click on the tab slides it out and
+// its pin docks it again where it was. The message pane at the bottom, the
+// vertical line profile at the right.
+TEST_F(GrabstudioScreen, PinnedPanesHideToTabsOnTheFrameEdge) {
+  SetFeatureLevel(-1);
+  Start({WriteRamp16()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  struct Side {
+    int id;
+    const char* name;
+    bool bottom;  // else the right edge
+  };
+  for (const Side side : {Side{32811, "message", true}, Side{32790, "vertical_profile", false}}) {
+    SCOPED_TRACE(side.name);
+    const std::string ask = "autohide " + std::to_string(side.id);
+    if (session.Ask(ask)["autohide"].at(2) == 0) session.Ask("command " + std::to_string(side.id));
+    auto state = session.Ask(ask);
+    ASSERT_EQ(state["autohide"], (std::vector<int>{0, 0, 1}));
+    ASSERT_EQ(state["pin"].size(), 4u);
+    ASSERT_EQ(state["window"].size(), 4u);
+    const QRect docked(state["window"][0], state["window"][1], state["window"][2], state["window"][3]);
+    const std::string base = std::string("autohide_") + side.name;
+    // Pixels of the area that differ between two screenshots.
+    auto changed = [](const QImage& a, const QImage& b, const QRect& area) {
+      int n = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += At(a, x, y) != At(b, x, y);
+      return n;
+    };
+    const QImage before = session.Shot(base + "_docked.png");
+    const int area = docked.width() * docked.height();
+
+    // The pin: the pane hides, a tab with its title on that edge, the view there.
+    session.Click(state["pin"][0] + state["pin"][2] / 2, state["pin"][1] + state["pin"][3] / 2);
+    ASSERT_TRUE(WaitUntil([&] { return (state = session.Ask(ask))["tab"].size() == 4u; }, 5));
+    EXPECT_EQ(state["autohide"], (std::vector<int>{1, 0, 1}));
+    EXPECT_TRUE(state["window"].empty());
+    const QRect tab(state["tab"][0], state["tab"][1], state["tab"][2], state["tab"][3]);
+    if (side.bottom)
+      EXPECT_GT(tab.top(), docked.center().y()) << "the tab lies at the bottom edge";
+    else
+      EXPECT_GT(tab.left(), docked.center().x()) << "the tab lies at the right edge";
+    // The view's background grey where the pane was (away from the marker's lines).
+    const QRgb grey = screen::Rgb(85, 85, 85);
+    auto quarter = [](const QRect& r) { return r.topLeft() + QPoint(r.width() / 4, r.height() / 4); };
+    QImage hidden;
+    EXPECT_TRUE(WaitUntil([&] {
+      hidden = session.Shot(base + "_hidden.png");
+      return At(hidden, quarter(docked).x(), quarter(docked).y()) == grey;
+    }, 5));
+    int ink = 0;  // the title's dark pixels on the tab
+    for (int y = tab.top(); y <= tab.bottom(); ++y)
+      for (int x = tab.left() + 2; x < tab.right() - 2; ++x) ink += qGray(hidden.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 20);
+
+    // The pointer on the tab slides the pane out over the view; elsewhere it slides back.
+    session.Move(tab.center().x(), tab.center().y());
+    ASSERT_TRUE(WaitUntil([&] { return (state = session.Ask(ask))["autohide"].at(1) == 1; }, 5));
+    ASSERT_EQ(state["window"].size(), 4u);
+    const QRect out(state["window"][0], state["window"][1], state["window"][2], state["window"][3]);
+    if (side.bottom)
+      EXPECT_EQ(out.height(), docked.height());
+    else
+      EXPECT_EQ(out.width(), docked.width());
+    QImage slid;
+    EXPECT_TRUE(WaitUntil([&] { return changed(hidden, slid = session.Shot(base + "_slid.png"), out) > area / 2; }, 5));
+    session.Move(400, 300);
+    EXPECT_TRUE(WaitUntil([&] { return session.Ask(ask)["autohide"].at(1) == 0; }, 5));
+    EXPECT_TRUE(WaitUntil([&] { return At(session.Shot(base + "_back.png"), quarter(out).x(), quarter(out).y()) == grey; }, 5));
+
+    // A click on the tab slides it out; its pin docks it where it was.
+    session.Click(tab.center().x(), tab.center().y());
+    ASSERT_TRUE(WaitUntil([&] { return (state = session.Ask(ask))["autohide"].at(1) == 1; }, 5));
+    ASSERT_EQ(state["pin"].size(), 4u);
+    session.Click(state["pin"][0] + state["pin"][2] / 2, state["pin"][1] + state["pin"][3] / 2);
+    ASSERT_TRUE(WaitUntil([&] { return (state = session.Ask(ask))["autohide"].at(0) == 0; }, 5));
+    EXPECT_EQ(state["autohide"], (std::vector<int>{0, 0, 1}));
+    EXPECT_TRUE(state["tab"].empty());
+    EXPECT_TRUE(WaitUntil([&] {
+      state = session.Ask(ask);
+      return state["window"] == std::vector<int>{docked.x(), docked.y(), docked.width(), docked.height()};
+    }, 5));
+    EXPECT_TRUE(WaitUntil([&] { return changed(before, session.Shot(base + "_again.png"), docked) < area / 20; }, 5));
+  }
+  session.Ask("quit");
+}
+
+}  // namespace grabstudio

@@ -602,37 +602,6 @@ void CMFCStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
   }
 }
 
-// Docking pane ---------------------------------------------------------------------------
-
-CDockablePane::CDockablePane() = default;
-CDockablePane::~CDockablePane() { DestroyWindow(); }
-
-BOOL CDockablePane::Create(LPCTSTR caption, CWnd* parent, const RECT& rc, BOOL, UINT id, DWORD style, DWORD, DWORD) {
-  auto* frame = dynamic_cast<CFrameWnd*>(parent);
-  if (!frame || m_hWnd) return FALSE;
-  auto* dock = new QDockWidget(ToQt(caption ? caption : ""), frame->MainWindow());
-  dock->setObjectName(QStringLiteral("pane%1").arg(id));
-  dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-  auto* place = new QWidget(dock);
-  CRect r(rc);
-  place->setMinimumSize(std::min<int>(r.Width(), 100), std::min<int>(r.Height(), 100));
-  dock->setWidget(place);
-  dock->hide();
-  SetDockWidget(dock);
-  paneStyle_ = style;
-  if (!CreateHost(0, (style | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN) & ~WS_VISIBLE, r, parent, id, caption))
-    return FALSE;
-  if (m_hWnd->frame) m_hWnd->frame->hide();
-  frame->AddPane(this);
-  frame->TrackPlace(place, this);
-  return TRUE;
-}
-
-int CDockablePane::GetCaptionHeight() const {
-  auto* dock = qobject_cast<QDockWidget*>(dock_);
-  return dock && dock->widget() ? std::max(0, dock->widget()->geometry().top()) : 0;
-}
-
 // ---- visual manager ---------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CMFCVisualManager, CCmdTarget)
@@ -682,11 +651,20 @@ struct CFrameWnd::Places : QObject {
   QMainWindow* main = nullptr;
   struct Entry { QPointer<QWidget> place; HWND hwnd; };
   std::vector<Entry> entries;
+  std::vector<QPointer<QWidget>> overlays;  // stacked above the other windows
+  std::map<DWORD, QPointer<QToolBar>> autoHideBars;
   QTimer idle;
+
+  QWidget* OverlayOf(const QWidget* place) const {
+    for (const auto& o : overlays)
+      if (o && o->isAncestorOf(place)) return o;
+    return nullptr;
+  }
 
   void Sync() {
     HWND fh = frame->m_hWnd;
     if (!IsLiveWindow(fh) || !fh->client) return;
+    std::vector<QWidget*> raised, overlaid;
     for (Entry& e : entries) {
       if (!e.place || !IsLiveWindow(e.hwnd) || !e.hwnd->wnd) continue;
       QPoint o = e.place->mapTo(fh->client, QPoint(0, 0));
@@ -695,8 +673,23 @@ struct CFrameWnd::Places : QObject {
       bool shown = e.place->isVisibleTo(fh->client);
       if (want != e.hwnd->rect) e.hwnd->wnd->MoveWindow(&want, TRUE);
       if (shown != (e.hwnd->wnd->IsWindowVisible() != FALSE)) e.hwnd->wnd->ShowWindow(shown ? SW_SHOW : SW_HIDE);
-      if (shown && e.hwnd->frame) e.hwnd->frame->raise();
+      if (shown && e.hwnd->frame) (OverlayOf(e.place) ? overlaid : raised).push_back(e.hwnd->frame);
     }
+    // The windows over docked places first, then each overlay with the windows it holds.
+    for (QWidget* w : raised) w->raise();
+    for (const auto& o : overlays) {
+      if (!o || !o->isVisible()) continue;
+      o->raise();
+      for (Entry& e : entries)
+        if (e.place && o->isAncestorOf(e.place) && IsLiveWindow(e.hwnd) && e.hwnd->frame &&
+            std::find(overlaid.begin(), overlaid.end(), e.hwnd->frame) != overlaid.end())
+          e.hwnd->frame->raise();
+    }
+  }
+
+  void Watch(QWidget* place) {
+    HWND fh = frame->m_hWnd;
+    for (QWidget* w = place; w && fh && w != fh->client; w = w->parentWidget()) w->installEventFilter(this);
   }
 
   bool eventFilter(QObject* o, QEvent* ev) override {
@@ -794,8 +787,51 @@ QMainWindow* CFrameWnd::MainWindow() {
 void CFrameWnd::TrackPlace(QWidget* place, CWnd* wnd) {
   if (!place || !wnd || !wnd->m_hWnd || !m_hWnd) return;
   places_->entries.push_back({place, wnd->m_hWnd});
-  for (QWidget* w = place; w && w != m_hWnd->client; w = w->parentWidget()) w->installEventFilter(places_.get());
+  places_->Watch(place);
   places_->Sync();
+}
+
+void CFrameWnd::MovePlace(CWnd* wnd, QWidget* place, QWidget* overlay) {
+  if (!place || !wnd || !wnd->m_hWnd) return;
+  for (auto& e : places_->entries)
+    if (e.hwnd == wnd->m_hWnd) e.place = place;
+  if (overlay && !places_->OverlayOf(place)) places_->overlays.push_back(overlay);
+  places_->Watch(place);
+  places_->Sync();
+}
+
+QToolBar* CFrameWnd::AutoHideBar(DWORD side) {
+  QMainWindow* main = MainWindow();
+  if (!main) return nullptr;
+  QPointer<QToolBar>& bar = places_->autoHideBars[side];
+  if (bar) return bar;
+  static const std::pair<DWORD, Qt::ToolBarArea> areas[] = {
+      {CBRS_ALIGN_BOTTOM, Qt::BottomToolBarArea}, {CBRS_ALIGN_RIGHT, Qt::RightToolBarArea},
+      {CBRS_ALIGN_LEFT, Qt::LeftToolBarArea}, {CBRS_ALIGN_TOP, Qt::TopToolBarArea}};
+  Qt::ToolBarArea area = Qt::BottomToolBarArea;
+  for (auto& [bit, a] : areas)
+    if (side == bit) area = a;
+  bar = new QToolBar(main);
+  bar->setObjectName(QStringLiteral("autoHideBar%1").arg(side, 0, 16));
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setAllowedAreas(area);
+  bar->setContextMenuPolicy(Qt::PreventContextMenu);
+  // The other toolbars of the side keep their lines; the tabs go on one of their own.
+  if (!main->findChildren<QToolBar*>().isEmpty() && area == Qt::TopToolBarArea) main->addToolBarBreak(area);
+  main->addToolBar(area, bar);
+  bar->hide();
+  return bar;
+}
+
+CRect CFrameWnd::DockRegion() {
+  QMainWindow* main = MainWindow();
+  if (!main || !m_hWnd || !m_hWnd->client) return CRect();
+  QRect r = main->centralWidget()->geometry();
+  for (QDockWidget* d : main->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (d->isVisible() && !d->isFloating()) r |= d->geometry();
+  r.moveTopLeft(main->mapTo(m_hWnd->client, r.topLeft()));
+  return CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
 }
 
 BOOL CFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
@@ -948,6 +984,7 @@ void CFrameWnd::DockPane(CBasePane* pane, UINT, const RECT*) {
     const bool rows = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
     main->addDockWidget(area, dock, rows ? Qt::Vertical : Qt::Horizontal);
     dock->show();
+    if (auto* docking = dynamic_cast<CDockablePane*>(pane)) docking->UpdateCaption();
   } else if (auto* bar = qobject_cast<QToolBar*>(pane->DockWidget())) {
     bar->setAllowedAreas(Qt::AllToolBarAreas);
   }

@@ -415,6 +415,54 @@ TEST_F(FrameTest, ScreenshotShowsBarsViewAndPane) {
   EXPECT_EQ(shot.pixel(p.CenterPoint().x, p.CenterPoint().y) & 0xFFFFFF, qRgb(30, 60, 200) & 0xFFFFFF);
 }
 
+// A pinned pane leaves its side for a tab on the frame's edge and the view
+// takes its place; slid out it lies over the view at its docked depth; docked
+// again it is where it was.
+TEST_F(FrameTest, AutoHiddenPaneLeavesATabAndSlidesOutOverTheView) {
+  frame->ShowWindow(SW_SHOW);
+  Settle();
+  CView* view = frame->GetActiveView();
+  const CRect viewRect = WindowRectIn(view, frame), paneRect = WindowRectIn(&frame->pane, frame);
+  EXPECT_FALSE(frame->pane.CanAutoHide()) << "the frame lets no side auto-hide";
+  frame->pane.SetAutoHideMode(TRUE);
+  EXPECT_FALSE(frame->pane.IsAutoHideMode());
+
+  frame->EnableAutoHidePanes(CBRS_ALIGN_ANY);
+  ASSERT_TRUE(frame->pane.CanAutoHide());
+  frame->pane.SetAutoHideMode(TRUE);
+  Settle();
+  EXPECT_TRUE(frame->pane.IsAutoHideMode());
+  EXPECT_TRUE(frame->pane.IsVisible()) << "shown as its tab";
+  EXPECT_FALSE(frame->pane.IsWindowVisible());
+  EXPECT_FALSE(frame->pane.GetAutoHideTabRect().IsRectEmpty());
+  EXPECT_GT(WindowRectIn(view, frame).bottom, viewRect.bottom);
+
+  frame->pane.Slide(TRUE);
+  Settle();
+  ASSERT_TRUE(frame->pane.IsSlidOut());
+  const CRect out = WindowRectIn(&frame->pane, frame);
+  EXPECT_TRUE(frame->pane.IsWindowVisible());
+  EXPECT_EQ(out.Height(), paneRect.Height());
+  EXPECT_LT(out.top, WindowRectIn(view, frame).bottom) << "over the view";
+
+  // Hidden with its tab, shown again as the tab.
+  frame->ShowPane(&frame->pane, FALSE, FALSE, FALSE);
+  Settle();
+  EXPECT_FALSE(frame->pane.IsVisible());
+  EXPECT_FALSE(frame->pane.IsSlidOut());
+  EXPECT_TRUE(frame->pane.GetAutoHideTabRect().IsRectEmpty());
+  frame->ShowPane(&frame->pane, TRUE, FALSE, FALSE);
+  Settle();
+  EXPECT_TRUE(frame->pane.IsVisible());
+
+  frame->pane.SetAutoHideMode(FALSE);
+  Settle();
+  EXPECT_FALSE(frame->pane.IsAutoHideMode());
+  EXPECT_TRUE(frame->pane.IsWindowVisible());
+  EXPECT_EQ(WindowRectIn(&frame->pane, frame), paneRect);
+  EXPECT_EQ(WindowRectIn(view, frame), viewRect);
+}
+
 TEST_F(FrameTest, CloseAsksAModifiedDocumentAndCancelKeepsTheFrame) {
   int asked = 0;
   SetMessageBoxHandler([&](const CString&, const CString&, UINT) { ++asked; return IDCANCEL; });

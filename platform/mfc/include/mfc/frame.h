@@ -14,6 +14,7 @@
 #include <vector>
 
 class QAction;
+class QToolBar;
 class QMainWindow;
 class QWidget;
 
@@ -277,6 +278,32 @@ class CDockablePane : public CPane {
   // Height of the caption bar above the client area (0 before the pane is laid out).
   int GetCaptionHeight() const;
   void SetIcon(HICON, BOOL) {}
+
+  // Auto-hide. The pin button of a docked pane's caption (shown when the
+  // frame lets panes auto-hide on the side the pane is docked at) moves the
+  // pane from its side to a tab on the frame's edge of that side; a click on
+  // the tab, or the pointer resting on it, slides the pane out over the
+  // frame's other windows until the pointer has left both; the pin of the
+  // slid-out pane docks it again where it was.
+  virtual BOOL CanAutoHide() const;
+  virtual void SetAutoHideMode(BOOL mode, DWORD alignment = 0);
+  BOOL IsAutoHideMode() const;
+  // Whether the auto-hidden pane is slid out; Slide slides it out or back.
+  BOOL IsSlidOut() const;
+  void Slide(BOOL out);
+  // An auto-hidden pane is shown or hidden with its tab.
+  void ShowPane(BOOL show, BOOL delay, BOOL activate) override;
+  BOOL IsVisible() const override;
+  // Screen rectangles of the pin button on the caption that is shown (the
+  // docked or the slid-out pane's) and of the auto-hide tab; empty when hidden.
+  CRect GetPinButtonRect() const;
+  CRect GetAutoHideTabRect() const;
+
+ private:
+  friend class CFrameWnd;
+  void UpdateCaption();
+  struct AutoHide;
+  std::unique_ptr<AutoHide> autoHide_;
 };
 
 // ---- visual manager ---------------------------------------------------------
@@ -351,7 +378,9 @@ class CFrameWnd : public CWnd {
 
   // Bars and panes.
   void EnableDocking(DWORD sides) { dockSides_ = sides; }
-  BOOL EnableAutoHidePanes(DWORD) { return TRUE; }
+  // The sides (CBRS_ALIGN_ bits) on which docked panes may auto-hide.
+  BOOL EnableAutoHidePanes(DWORD sides) { autoHideSides_ = sides; return TRUE; }
+  DWORD GetAutoHideSides() const { return autoHideSides_; }
   void DockPane(CBasePane* pane, UINT dockId = 0, const RECT* rc = nullptr);
   void DockControlBar(CBasePane* bar) { DockPane(bar); }
   void ShowPane(CBasePane* pane, BOOL show, BOOL delay, BOOL activate);
@@ -370,6 +399,15 @@ class CFrameWnd : public CWnd {
   // Binds a window of the layer to a place of the main window: it follows the
   // place's position, size and visibility.
   void TrackPlace(QWidget* place, CWnd* wnd);
+  // A window bound by TrackPlace follows another place from now on. A place
+  // inside `overlay` (a widget of the client area laid over the frame's other
+  // windows) is stacked above them with its overlay.
+  void MovePlace(CWnd* wnd, QWidget* place, QWidget* overlay = nullptr);
+  // The strip along the frame's edge at `side` (one CBRS_ALIGN_ bit) that
+  // holds the tabs of auto-hidden panes; made on first use.
+  QToolBar* AutoHideBar(DWORD side);
+  // Where the docked panes and the view lie, in client coordinates.
+  CRect DockRegion();
 
   UINT m_nIDHelp = 0;
   CString m_strTitle;
@@ -396,6 +434,7 @@ class CFrameWnd : public CWnd {
   bool inDestructor_ = false;
   UINT menuId_ = 0;
   DWORD dockSides_ = 0;
+  DWORD autoHideSides_ = 0;
   std::vector<CBasePane*> panes_;
   struct Places;
   std::unique_ptr<Places> places_;
