@@ -130,6 +130,15 @@ CGrabstudioDoc* CGrabstudioView::GetWorkbenchDocument() const {
   return dynamic_cast<CGrabstudioDoc*>(GetDocument());
 }
 
+BOOL CGrabstudioView::PreCreateWindow(CREATESTRUCT& cs) {
+  // Double clicks, a whole repaint on every size change, the arrow cursor and
+  // a pale yellow background wherever the image window leaves the view bare.
+  const CBrush background(RGB(255, 255, 183));
+  cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursor(nullptr, IDC_ARROW),
+                                     static_cast<HBRUSH>(background.GetSafeHandle()), nullptr);
+  return CView::PreCreateWindow(cs);
+}
+
 int CGrabstudioView::OnCreate(CREATESTRUCT* cs) {
   if (CView::OnCreate(cs) == -1) return -1;
   if (!imageWindow_.Create(nullptr, nullptr,

@@ -41,6 +41,7 @@ class CGrabstudioView : public mfc::CView {
   void SetZoom(double zoom);
   void OnDraw(mfc::CDC*) override {}
   void OnInitialUpdate() override;
+  mfc::BOOL PreCreateWindow(mfc::CREATESTRUCT& cs) override;
 
   afx_msg int OnCreate(mfc::CREATESTRUCT* cs);
   afx_msg void OnDestroy();

@@ -128,6 +128,8 @@ BOOL CView::Create(LPCTSTR className, LPCTSTR text, DWORD style, const RECT& rc,
   pendingContext_ = context;
   BOOL ok = CreateHost(cs.dwExStyle, cs.style | WS_CHILD, CRect(cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy), parent, id, text);
   pendingContext_ = nullptr;
+  // The class PreCreateWindow chose (its background erases the view).
+  if (ok && m_hWnd && cs.lpszClass && *cs.lpszClass) m_hWnd->className = cs.lpszClass;
   return ok;
 }
 

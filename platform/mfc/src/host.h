@@ -277,6 +277,8 @@ CRect VisibleClient(HWND h);
 // Window class names of the control kinds, and back.
 CString ClassNameOf(ControlKind kind);
 std::optional<ControlKind> ControlKindOfClass(const CString& name);
+// The background colour of a registered window class (none: nothing is erased).
+std::optional<COLORREF> ClassBackground(const CString& className);
 // A brush handle's colour; false for a handle that is not a brush.
 bool BrushColour(HBRUSH brush, COLORREF* colour, bool* hollow);
 

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <mutex>
+#include <cstdio>
+#include <map>
 #include <set>
 
 #include "host.h"
@@ -213,7 +215,20 @@ bool RouteControlEvent(HWND h, QWidget* target, QEvent* e) {
 
 namespace {
 std::mutex& ClassLock() { static std::mutex m; return m; }
-std::set<std::string>& Classes() { static auto* c = new std::set<std::string>; return *c; }
+// What a registered class gives its windows: its class style and the
+// colour of its background brush (the brush's colour when it was registered).
+struct WindowClass {
+  UINT style = 0;
+  std::optional<COLORREF> background;
+};
+std::map<std::string, WindowClass>& Classes() { static auto* c = new std::map<std::string, WindowClass>; return *c; }
+
+std::optional<COLORREF> SolidColourOf(HBRUSH brush) {
+  COLORREF colour = 0;
+  bool hollow = false;
+  if (!brush || !BrushColour(brush, &colour, &hollow) || hollow) return std::nullopt;
+  return colour;
+}
 }  // namespace
 
 CString ClassNameOf(ControlKind kind) {
@@ -239,10 +254,32 @@ std::optional<ControlKind> ControlKindOfClass(const CString& name) {
 BOOL RegisterWindowClass(LPCTSTR name) {
   if (!name || !*name) return FALSE;
   std::lock_guard g(ClassLock());
-  Classes().insert(name);
+  Classes().try_emplace(name);
   return TRUE;
 }
-BOOL AfxRegisterClass(WNDCLASS* wc) { return wc ? RegisterWindowClass(wc->lpszClassName) : FALSE; }
+BOOL AfxRegisterClass(WNDCLASS* wc) {
+  if (!wc || !wc->lpszClassName || !*wc->lpszClassName) return FALSE;
+  std::lock_guard g(ClassLock());
+  Classes()[wc->lpszClassName] = {wc->style, SolidColourOf(wc->hbrBackground)};
+  return TRUE;
+}
+LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon) {
+  // One class for each set of attributes, named by them.
+  const std::optional<COLORREF> colour = SolidColourOf(background);
+  char name[96];
+  std::snprintf(name, sizeof name, "Afx:%x:%p:%lx:%p", classStyle, static_cast<void*>(cursor),
+                colour ? static_cast<unsigned long>(*colour) : 0xFFFFFFFFul, static_cast<void*>(icon));
+  std::lock_guard g(ClassLock());
+  auto it = Classes().try_emplace(name).first;
+  it->second = {classStyle, colour};
+  return it->first.c_str();
+}
+std::optional<COLORREF> ClassBackground(const CString& className) {
+  if (className.IsEmpty()) return std::nullopt;
+  std::lock_guard g(ClassLock());
+  auto it = Classes().find(std::string(className));
+  return it == Classes().end() ? std::nullopt : it->second.background;
+}
 BOOL IsWindowClassRegistered(LPCTSTR name) {
   if (!name) return FALSE;
   if (ControlKindOfClass(name)) return TRUE;

@@ -1125,6 +1125,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(h->font ? h->font->m_hObject : nullptr);
     case WM_ERASEBKGND:
+      // The class's background brush fills the client area.
+      if (auto colour = ClassBackground(h->className); colour && wParam) {
+        CRect rc;
+        GetClientRect(&rc);
+        reinterpret_cast<CDC*>(wParam)->FillSolidRect(&rc, *colour);
+      }
       return 1;
     default:
       return ControlProc(h, message, wParam, lParam);

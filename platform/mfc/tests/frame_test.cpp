@@ -463,6 +463,36 @@ TEST_F(FrameTest, AutoHiddenPaneLeavesATabAndSlidesOutOverTheView) {
   EXPECT_EQ(WindowRectIn(view, frame), viewRect);
 }
 
+// A window whose class PreCreateWindow registered with a background brush is
+// erased with the brush's colour where it draws nothing itself.
+class BareView : public CView {
+ public:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    const CBrush background(RGB(10, 120, 30));
+    cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursor(nullptr, IDC_ARROW),
+                                       static_cast<HBRUSH>(background.GetSafeHandle()));
+    return CView::PreCreateWindow(cs);
+  }
+  void OnDraw(CDC*) override {}
+};
+
+TEST_F(FrameTest, TheClassBackgroundErasesAViewThatDrawsNothing) {
+  frame->ShowWindow(SW_SHOW);
+  CView* view = frame->GetActiveView();
+  auto* bare = new BareView;  // a view deletes itself when its window goes
+  ASSERT_TRUE(bare->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 110), view, 1234, nullptr));
+  CString cls;
+  bare->GetClassName(cls);
+  EXPECT_TRUE(IsWindowClassRegistered(cls)) << cls.GetString();
+  Settle();
+  QImage shot = view->GetClientWidget()->window()->grab().toImage();
+  CRect r;
+  bare->GetWindowRect(&r);
+  const QPoint at = view->GetClientWidget()->window()->mapFromGlobal(QPoint(r.CenterPoint().x, r.CenterPoint().y));
+  EXPECT_EQ(shot.pixel(at) & 0xFFFFFF, qRgb(10, 120, 30) & 0xFFFFFF);
+  bare->DestroyWindow();
+}
+
 TEST_F(FrameTest, CloseAsksAModifiedDocumentAndCancelKeepsTheFrame) {
   int asked = 0;
   SetMessageBoxHandler([&](const CString&, const CString&, UINT) { ++asked; return IDCANCEL; });

@@ -497,6 +497,12 @@ struct WNDCLASS {
   LPCTSTR lpszClassName = nullptr;
 };
 BOOL AfxRegisterClass(WNDCLASS* wc);
+// Class styles.
+enum : UINT { CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002, CS_DBLCLKS = 0x0008 };
+// A class of these attributes (registered on first use) for a window's
+// PreCreateWindow; its background brush erases the windows of the class.
+LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
+                            HICON icon = nullptr);
 BOOL RegisterWindowClass(LPCTSTR name);
 BOOL IsWindowClassRegistered(LPCTSTR name);
 BOOL GetClassInfo(void* instance, LPCTSTR name, WNDCLASS* wc);
