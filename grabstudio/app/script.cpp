@@ -137,6 +137,14 @@ void Run(const std::string& line) {
     std::printf("toolbar");
     for (int i = 0; i < frame->m_wndToolBar.GetCount(); ++i)
       std::printf(" %u", frame->m_wndToolBar.GetItemID(i));
+    // Where each button lies on the screen: left, top, width, height.
+    std::printf("\nbuttons");
+    for (int i = 0; i < frame->m_wndToolBar.GetCount(); ++i) {
+      CRect rc;
+      frame->m_wndToolBar.GetItemRect(i, &rc);
+      frame->m_wndToolBar.ClientToScreen(&rc);
+      std::printf(" %d %d %d %d", int(rc.left), int(rc.top), rc.Width(), rc.Height());
+    }
     std::printf("\n");
   } else if (verb == "pane") {
     int index = 0;
@@ -256,7 +264,7 @@ void Run(const std::string& line) {
   } else if (verb == "autohide") {
     // autohide <id>: the docking pane's auto-hide state (auto-hidden, slid
     // out, shown), the screen rectangles of the pin button it shows and of its
-    // tab, and where its window lies while it is visible.
+    // tab, where its window lies while it is visible, and its docking markers.
     int id = 0;
     in >> id;
     for (CBasePane* p : frame->Panes()) {
@@ -267,6 +275,12 @@ void Run(const std::string& line) {
       for (const auto& [name, rc] : {std::pair{"pin", pane->GetPinButtonRect()}, std::pair{"tab", pane->GetAutoHideTabRect()}})
         if (!rc.IsRectEmpty()) std::printf("%s %d %d %d %d\n", name, int(rc.left), int(rc.top), rc.Width(), rc.Height());
       if (pane->IsWindowVisible()) Report("window", pane);
+      // While its caption is dragged: each docking marker's side and screen rectangle.
+      std::printf("markers");
+      for (const auto& [markerSide, rc] : pane->GetDockingMarkers())
+        std::printf(" %u %d %d %d %d", static_cast<unsigned>(markerSide), int(rc.left), int(rc.top), rc.Width(),
+                    rc.Height());
+      std::printf("\n");
     }
   } else if (verb == "frames" && doc) {
     std::printf("frames %d\n", doc->grab.framesGrabbed.load());

@@ -3089,3 +3089,131 @@ TEST_F(GrabstudioScreen, PinnedPanesHideToTabsOnTheFrameEdge) {
 }
 
 }  // namespace grabstudio
+
+namespace grabstudio {
+
+// The File menu opened by a click shows beside "Save Image" the image of its
+// toolbar button (the dark strokes of the button, at the same size) and
+// nothing beside "Open Image", which no toolbar carries.
+TEST_F(GrabstudioScreen, MenuItemsShowTheImagesOfTheirToolbarButtons) {
+  SetFeatureLevel(-1);
+  Start({WriteRamp16()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  auto bar = session.Ask("toolbar");
+  ASSERT_EQ(bar["toolbar"].at(0), 32771);  // Save Image
+  ASSERT_GE(bar["buttons"].size(), 4u);
+  const QRect button(bar["buttons"][0], bar["buttons"][1], bar["buttons"][2], bar["buttons"][3]);
+  const QImage toolbar = session.Shot("menu_images_toolbar.png");  // before the menu covers the button
+  ClickMenu("File(F)");
+  std::vector<int> save, open;
+  ASSERT_TRUE(WaitUntil([&] { return (save = session.Ask("menu Save Image")["rect"]).size() == 4u; }, 5));
+  open = session.Ask("menu Open Image")["rect"];
+  ASSERT_EQ(open.size(), 4u);
+  const QImage shot = session.Shot("menu_images.png");
+  // The strokes of a glyph: pixels darker than the light faces of bar and menu.
+  auto inkOf = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 160; };
+  auto ink = [&](int x, int y) { return inkOf(shot, x, y); };
+  // The box of a glyph's strokes in an area.
+  auto glyphIn = [&](const QRect& area, const QImage& image) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (inkOf(image, x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  // The items' image columns: their first 48 pixels (the text starts after them).
+  auto column = [](const std::vector<int>& item) { return QRect(item[0] + 3, item[1] + 1, 45, item[3] - 2); };
+  // The button's glyph, inside its raised frame.
+  const QRect glyph = glyphIn(button.adjusted(4, 4, -4, -4), toolbar), shown = glyphIn(column(save), shot);
+  ASSERT_GT(glyph.width(), 8);
+  ASSERT_GT(glyph.height(), 8);
+  const QRect none = glyphIn(column(open), shot);
+  EXPECT_TRUE(none.isNull()) << "no image beside Open Image: " << none.x() << "," << none.y() << " " << none.width()
+                             << "x" << none.height() << " in the item at " << open[0] << "," << open[1];
+  // The same glyph, drawn by the menu at the image's own size (the toolbar's
+  // buttons draw it a little smaller): its strokes, brought to the size the
+  // menu shows, cover most of the menu's.
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_GE(shown.width(), 14) << "not shrunk to a small icon";
+  const QImage scaled = toolbar.copy(glyph).scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  int strokes = 0, same = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const bool mine = qGray(scaled.pixel(x, y)) < 200;
+      strokes += mine;
+      same += mine && ink(shown.left() + x, shown.top() + y);
+    }
+  EXPECT_GE(same, strokes * 6 / 10) << same << " of " << strokes;
+  EXPECT_GE(save[3], 40) << "an item with an image is as high as the menu button size";
+  session.Keys({"Escape"});
+  session.Ask("quit");
+}
+
+}  // namespace grabstudio
+
+namespace grabstudio {
+
+// Smart docking, by a real drag of the message pane's caption: while it is
+// dragged a marker shows where the pane may dock (only the bottom, the one
+// side the pane docks at), lit once the pointer is on it; dropped there the
+// pane docks at the bottom again and the marker is gone.
+TEST_F(GrabstudioScreen, DraggedPaneShowsItsDockingMarker) {
+  SetFeatureLevel(-1);
+  Start({WriteRamp16()}, "1600x1000x24");
+  ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
+  // Where the pane lies once the frame's layout has settled (two readings alike).
+  std::map<std::string, std::vector<int>> state;
+  std::vector<int> last;
+  ASSERT_TRUE(WaitUntil([&] {
+    state = session.Ask("autohide 32811");
+    const bool settled = state["window"].size() == 4u && state["window"] == last;
+    last = state["window"];
+    return settled;
+  }));
+  ASSERT_EQ(state["pin"].size(), 4u);
+  const QRect docked(state["window"][0], state["window"][1], state["window"][2], state["window"][3]);
+  const QPoint grip(docked.left() + 300, state["pin"][1] + state["pin"][3] / 2);  // on the caption's title
+  screen::FakeInput input(session.Display());
+  ASSERT_TRUE(input.ok());
+  input.Move(grip.x(), grip.y());
+  input.Button(1, true);
+  for (int step = 1; step <= 4; ++step) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    input.Move(grip.x() + 10 * step, grip.y() - 40 * step);
+  }
+  std::vector<int> markers;
+  std::map<std::string, std::string> lines;
+  ASSERT_TRUE(WaitUntil([&] {
+    markers = session.Ask("autohide 32811", &lines)["markers"];
+    return markers.size() == 5u;
+  }, 5)) << lines["markers"] << " / " << lines["autohide"];
+  EXPECT_EQ(markers[0], 0x8000);  // CBRS_ALIGN_BOTTOM
+  const QRect marker(markers[1], markers[2], markers[3], markers[4]);
+  EXPECT_GT(marker.top(), docked.top() - 200) << "near the bottom of the docking area";
+  QImage shot;
+  // The marker's arrow at its centre, its face white until the pointer is on it.
+  const QRgb arrow = screen::Rgb(0, 0, 160), face = screen::Rgb(255, 255, 255), lit = screen::Rgb(193, 210, 238);
+  const QPoint faceAt = marker.topLeft() + QPoint(4, 4);
+  EXPECT_TRUE(WaitUntil([&] {
+    shot = session.Shot("docking_marker.png");
+    return At(shot, marker.center().x(), marker.center().y()) == arrow && At(shot, faceAt.x(), faceAt.y()) == face;
+  }, 5));
+  input.Move(marker.center().x() - 3, marker.center().y() - 1);
+  input.Move(marker.center().x(), marker.center().y());
+  EXPECT_TRUE(WaitUntil([&] { return At(session.Shot("docking_marker_lit.png"), faceAt.x(), faceAt.y()) == lit; }, 5));
+  input.Button(1, false);
+  EXPECT_TRUE(WaitUntil([&] { return session.Ask("autohide 32811")["markers"].empty(); }, 5));
+  EXPECT_TRUE(WaitUntil([&] {
+    state = session.Ask("autohide 32811");
+    return state["window"] == std::vector<int>{docked.x(), docked.y(), docked.width(), docked.height()};
+  }, 5)) << "docked at the bottom as before, not at " << state["window"][0] << "," << state["window"][1] << " "
+           << state["window"][2] << "x" << state["window"][3] << " (was " << docked.x() << "," << docked.y() << " "
+           << docked.width() << "x" << docked.height() << ")";
+  EXPECT_TRUE(WaitUntil([&] {
+    const QImage after = session.Shot("docking_marker_dropped.png");
+    return At(after, marker.center().x(), marker.center().y()) != arrow;
+  }, 5));
+  session.Ask("quit");
+}
+
+}  // namespace grabstudio

@@ -6,6 +6,7 @@
 
 #include <mfc/frame.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QDockWidget>
 #include <QHBoxLayout>
@@ -79,8 +80,29 @@ class PaneCaption : public QWidget {
   }
   QToolButton* Pin() const { return pin_; }
   QToolButton* Close() const { return close_; }
+  // With these set, a drag of the caption is the pane's own (smart docking)
+  // rather than the dock's: `drags` says whether it is, `moved` and `dropped`
+  // get the pointer's screen point.
+  std::function<bool()> drags;
+  std::function<void(QPoint)> moved, dropped;
 
  protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!drags || !drags() || e->button() != Qt::LeftButton) return e->ignore();
+    pressedAt_ = e->globalPos();
+    dragging_ = false;
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (pressedAt_.isNull()) return e->ignore();
+    dragging_ = dragging_ || (e->globalPos() - pressedAt_).manhattanLength() >= QApplication::startDragDistance();
+    if (dragging_) moved(e->globalPos());
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (pressedAt_.isNull()) return e->ignore();
+    if (dragging_) dropped(e->globalPos());
+    pressedAt_ = QPoint();
+    dragging_ = false;
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), ToQColor(CMFCVisualManager::GetInstance()->GetCaptionColor()));
@@ -104,6 +126,43 @@ class PaneCaption : public QWidget {
   QString title_;
   QToolButton* pin_;
   QToolButton* close_;
+  QPoint pressedAt_;
+  bool dragging_ = false;
+};
+
+// A docking marker: a tile with an arrow towards the frame's side it docks
+// the dragged pane at; lit while the pointer is on it.
+class DockMarker : public QWidget {
+ public:
+  static constexpr int kSize = 32;
+  DockMarker(DWORD side, QWidget* parent) : QWidget(parent), side_(side) {
+    setFixedSize(kSize, kSize);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  DWORD Side() const { return side_; }
+  void Light(bool lit) {
+    if (lit != lit_) lit_ = lit, update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const CMFCVisualManager* vm = CMFCVisualManager::GetInstance();
+    p.fillRect(rect(), lit_ ? ToQColor(vm->GetHighlightColor()) : QColor(255, 255, 255));
+    p.setPen(QColor(0, 0, 128));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The arrow: a triangle pointing to the side, drawn for the right side and turned.
+    p.translate(kSize / 2.0, kSize / 2.0);
+    const int turns = side_ == CBRS_ALIGN_RIGHT ? 0 : side_ == CBRS_ALIGN_BOTTOM ? 1 : side_ == CBRS_ALIGN_LEFT ? 2 : 3;
+    p.rotate(90.0 * turns);
+    const QPoint arrow[] = {{9, 0}, {-3, -9}, {-3, 9}};
+    p.setBrush(QColor(0, 0, 160));
+    p.drawPolygon(arrow, 3);
+  }
+
+ private:
+  DWORD side_;
+  bool lit_ = false;
 };
 
 // A pane's tab on an auto-hide bar: its title, read from bottom to top on the
@@ -141,16 +200,6 @@ class AutoHideTab : public QWidget {
   std::function<void()> slideOut_;
 };
 
-DWORD SideOf(Qt::DockWidgetArea area) {
-  switch (area) {
-    case Qt::LeftDockWidgetArea: return CBRS_ALIGN_LEFT;
-    case Qt::RightDockWidgetArea: return CBRS_ALIGN_RIGHT;
-    case Qt::TopDockWidgetArea: return CBRS_ALIGN_TOP;
-    case Qt::BottomDockWidgetArea: return CBRS_ALIGN_BOTTOM;
-    default: return 0;
-  }
-}
-
 CRect ScreenRect(const QWidget* w) {
   if (!w || !w->isVisible()) return CRect();
   const QPoint o = w->mapToGlobal(QPoint(0, 0));
@@ -182,6 +231,7 @@ struct CDockablePane::AutoHide {
   QPointer<AutoHideTab> tabWidget;
   QTimer leave;
   int outside = 0;
+  std::vector<QPointer<DockMarker>> markers;  // while the caption is dragged
 };
 
 CDockablePane::CDockablePane() : autoHide_(std::make_unique<AutoHide>()) {}
@@ -204,6 +254,9 @@ BOOL CDockablePane::Create(LPCTSTR caption, CWnd* parent, const RECT& rc, BOOL, 
   QObject::connect(bar->Close(), &QToolButton::clicked, dock, [this] {
     if (CFrameWnd* f = GetParentFrame()) f->ShowPane(this, FALSE, FALSE, FALSE);
   });
+  bar->drags = [] { return CDockingManager::GetDockingMode() == DT_SMART; };
+  bar->moved = [this](QPoint at) { DragTo(at.x(), at.y(), FALSE); };
+  bar->dropped = [this](QPoint at) { DragTo(at.x(), at.y(), TRUE); };
   dock->setTitleBarWidget(bar);
   QObject::connect(dock, &QDockWidget::dockLocationChanged, dock, [this] { UpdateCaption(); });
   auto* place = new QWidget(dock);
@@ -232,7 +285,7 @@ BOOL CDockablePane::CanAutoHide() const {
   CFrameWnd* frame = GetParentFrame();
   if (!dock || !frame || dock->isFloating()) return FALSE;
   auto* main = qobject_cast<QMainWindow*>(dock->parentWidget());
-  return main && (frame->GetAutoHideSides() & SideOf(main->dockWidgetArea(dock))) ? TRUE : FALSE;
+  return main && (frame->GetAutoHideSides() & SideOfDockArea(main->dockWidgetArea(dock))) ? TRUE : FALSE;
 }
 
 void CDockablePane::UpdateCaption() {
@@ -262,7 +315,7 @@ void CDockablePane::SetAutoHideMode(BOOL mode, DWORD) {
   }
   if (!CanAutoHide()) return;
   auto* main = qobject_cast<QMainWindow*>(dock->parentWidget());
-  ah.side = SideOf(main->dockWidgetArea(dock));
+  ah.side = SideOfDockArea(main->dockWidgetArea(dock));
   ah.size = ah.dockedPlace ? ah.dockedPlace->size() : dock->size();
   if (!ah.flyout) {
     auto* flyout = new QFrame(frame->m_hWnd->client);
@@ -360,6 +413,67 @@ CRect CDockablePane::GetPinButtonRect() const {
 CRect CDockablePane::GetAutoHideTabRect() const {
   const AutoHide& ah = *autoHide_;
   return ah.on && ah.tab && ah.tab->isVisible() ? ScreenRect(ah.tabWidget) : CRect();
+}
+
+}  // namespace mfc
+
+namespace mfc {
+
+void CDockablePane::DragTo(int x, int y, BOOL drop) {
+  AutoHide& ah = *autoHide_;
+  auto* dock = qobject_cast<QDockWidget*>(dock_);
+  CFrameWnd* frame = GetParentFrame();
+  if (!dock || !frame || !frame->m_hWnd || !frame->m_hWnd->client) return;
+  QWidget* client = frame->m_hWnd->client;
+  if (ah.markers.empty() && !drop) {
+    // A marker at the middle of each side of the docking area the pane may dock at.
+    const CRect r = frame->DockRegion();
+    const CPoint c = r.CenterPoint();
+    const int m = DockMarker::kSize, gap = 8;
+    const DWORD allowed = GetEnabledAlignment() ? GetEnabledAlignment() : CBRS_ALIGN_ANY;
+    const std::pair<DWORD, QPoint> places[] = {
+        {CBRS_ALIGN_LEFT, {r.left + gap, c.y - m / 2}}, {CBRS_ALIGN_RIGHT, {r.right - gap - m, c.y - m / 2}},
+        {CBRS_ALIGN_TOP, {c.x - m / 2, r.top + gap}}, {CBRS_ALIGN_BOTTOM, {c.x - m / 2, r.bottom - gap - m}}};
+    for (const auto& [side, at] : places) {
+      if (!(allowed & side)) continue;
+      auto* marker = new DockMarker(side, client);
+      marker->move(at);
+      marker->show();
+      marker->raise();
+      frame->AddOverlay(marker);
+      ah.markers.push_back(marker);
+    }
+  }
+  const QPoint at = client->mapFromGlobal(QPoint(x, y));
+  DWORD side = 0;
+  for (const auto& marker : ah.markers) {
+    if (!marker) continue;
+    const bool on = marker->geometry().contains(at);
+    marker->Light(on);
+    if (on) side = marker->Side();
+  }
+  if (!drop) return;
+  for (auto& marker : ah.markers) delete marker.data();
+  ah.markers.clear();
+  if (!side) return;
+  // Docked on that side of the frame, in a row or column of its own; dropped
+  // on the side it is docked at, it stays where it is on that side.
+  auto* main = qobject_cast<QMainWindow*>(dock->parentWidget());
+  const Qt::DockWidgetArea area = DockAreaOfSide(side);
+  if (!main || area == Qt::NoDockWidgetArea || main->dockWidgetArea(dock) == area) return;
+  dock->setAllowedAreas(dock->allowedAreas() | area);
+  const bool rows = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+  main->addDockWidget(area, dock, rows ? Qt::Vertical : Qt::Horizontal);
+  dock->show();
+  UpdateCaption();
+  frame->RecalcLayout();
+}
+
+std::vector<std::pair<DWORD, CRect>> CDockablePane::GetDockingMarkers() const {
+  std::vector<std::pair<DWORD, CRect>> out;
+  for (const auto& marker : autoHide_->markers)
+    if (marker) out.emplace_back(marker->Side(), ScreenRect(marker));
+  return out;
 }
 
 }  // namespace mfc

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 #include <mutex>
 
@@ -169,7 +171,7 @@ BOOL CMFCToolBar::CreateEx(CWnd* parent, DWORD, DWORD style, CRect, UINT id) {
   return TRUE;
 }
 
-BOOL CMFCToolBar::LoadToolBar(UINT id, UINT coldBitmap, UINT, BOOL, UINT, UINT, UINT hotBitmap) {
+BOOL CMFCToolBar::LoadToolBar(UINT id, UINT coldBitmap, UINT menuBitmap, BOOL, UINT, UINT, UINT hotBitmap) {
   ToolBarResource res;
   {
     std::lock_guard g(ResourceLock());
@@ -181,9 +183,14 @@ BOOL CMFCToolBar::LoadToolBar(UINT id, UINT coldBitmap, UINT, BOOL, UINT, UINT, 
   strip_ = nullptr;
   for (UINT b : {hotBitmap, coldBitmap, id})
     if (b && !strip_) strip_ = const_cast<QImage*>(FindBitmap(b));
+  const QImage* menuStrip = menuBitmap && FindBitmap(menuBitmap) ? FindBitmap(menuBitmap) : strip_;
   buttons_.clear();
   int image = 0;
   for (UINT cmd : res.commands) buttons_.push_back({cmd, cmd ? image++ : -1, nullptr});
+  if (CFrameWnd* frame = GetParentFrame(); frame && menuStrip)
+    for (const Button& b : buttons_)
+      if (b.id && (b.image + 1) * imageSize_.cx <= menuStrip->width())
+        frame->SetCommandImage(b.id, menuStrip->copy(b.image * imageSize_.cx, 0, imageSize_.cx, imageSize_.cy));
   Rebuild();
   return TRUE;
 }
@@ -269,6 +276,14 @@ BOOL CMFCToolBar::IsButtonEnabled(int index) const {
 BOOL CMFCToolBar::IsButtonChecked(int index) const {
   return index >= 0 && index < GetCount() && buttons_[index].action && buttons_[index].action->isChecked();
 }
+void CMFCToolBar::GetItemRect(int index, RECT* rc) const {
+  *rc = CRect();
+  auto* bar = qobject_cast<QToolBar*>(dock_);
+  if (!bar || index < 0 || index >= GetCount() || !buttons_[index].action) return;
+  if (QWidget* w = bar->widgetForAction(buttons_[index].action))
+    *rc = CRect(w->x(), w->y(), w->x() + w->width(), w->y() + w->height());
+}
+
 void CMFCToolBar::ClickButton(int index) {
   if (index >= 0 && index < GetCount() && buttons_[index].action) buttons_[index].action->trigger();
 }
@@ -305,12 +320,50 @@ void FillMenu(QMenu* qmenu, CMenu* menu, CMFCMenuBar* bar, std::multimap<UINT, Q
   }
 }
 
+// Menus whose items show command images at the menu image size.
+class MenuImageStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    const CSize image = CMFCToolBar::GetMenuImageSize();
+    if (metric == PM_SmallIconSize) return std::max<int>(image.cx, image.cy);
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+    // An item is at least as high as the menu button size gives.
+    if (type == CT_MenuItem && !(option && qstyleoption_cast<const QStyleOptionMenuItem*>(option) &&
+                                 static_cast<const QStyleOptionMenuItem*>(option)->menuItemType ==
+                                     QStyleOptionMenuItem::Separator))
+      s.setHeight(std::max<int>(s.height(), CMFCToolBar::GetMenuButtonSize().cy));
+    return s;
+  }
+};
+
 void UpdateMenuActions(QMenu* menu, CFrameWnd* frame) {
   if (!frame) return;
+  bool images = false;
   for (QAction* a : menu->actions()) {
     if (a->isSeparator() || a->menu()) continue;
+    if (const QImage* image = frame->GetCommandImage(a->data().toUInt())) {
+      if (a->icon().isNull()) a->setIcon(QIcon(QPixmap::fromImage(*image)));
+      images = true;
+    }
     ActionCmdUI ui(a);
     ui.DoUpdate(frame, frame->m_bAutoMenuEnable);
+  }
+  if (images && !dynamic_cast<MenuImageStyle*>(menu->style())) {
+    // One style for the menus of a bar; it goes after them, with the bar.
+    QObject* owner = menu;
+    while (owner->parent() && !qobject_cast<QMenuBar*>(owner)) owner = owner->parent();
+    MenuImageStyle* style = nullptr;
+    for (QObject* child : owner->children())
+      if (!style) style = dynamic_cast<MenuImageStyle*>(child);
+    if (!style) {
+      style = new MenuImageStyle;
+      style->setParent(owner);
+    }
+    menu->setStyle(style);
   }
 }
 }  // namespace
@@ -644,6 +697,32 @@ CREATESTRUCT MakeCreateStruct(LPCTSTR className, LPCTSTR name, DWORD style, cons
   return cs;
 }
 
+const FrameSide* FrameSides(size_t* count) {
+  static const FrameSide sides[] = {
+      {CBRS_ALIGN_BOTTOM, Qt::BottomDockWidgetArea, Qt::BottomToolBarArea},
+      {CBRS_ALIGN_RIGHT, Qt::RightDockWidgetArea, Qt::RightToolBarArea},
+      {CBRS_ALIGN_LEFT, Qt::LeftDockWidgetArea, Qt::LeftToolBarArea},
+      {CBRS_ALIGN_TOP, Qt::TopDockWidgetArea, Qt::TopToolBarArea}};
+  *count = std::size(sides);
+  return sides;
+}
+
+DWORD SideOfDockArea(Qt::DockWidgetArea area) {
+  size_t count = 0;
+  const FrameSide* sides = FrameSides(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (sides[i].dockArea == area) return sides[i].side;
+  return 0;
+}
+
+Qt::DockWidgetArea DockAreaOfSide(DWORD side) {
+  size_t count = 0;
+  const FrameSide* sides = FrameSides(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (sides[i].side == side) return sides[i].dockArea;
+  return Qt::NoDockWidgetArea;
+}
+
 // Windows of the layer kept over places of the main window.
 struct CFrameWnd::Places : QObject {
   explicit Places(CFrameWnd* f) : frame(f) {}
@@ -653,6 +732,7 @@ struct CFrameWnd::Places : QObject {
   std::vector<Entry> entries;
   std::vector<QPointer<QWidget>> overlays;  // stacked above the other windows
   std::map<DWORD, QPointer<QToolBar>> autoHideBars;
+  std::map<UINT, QImage> commandImages;  // the menus' images of commands
   QTimer idle;
 
   QWidget* OverlayOf(const QWidget* place) const {
@@ -722,6 +802,12 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() : places_(std::make_unique<Places>(this)) {}
+
+void CFrameWnd::SetCommandImage(UINT command, const QImage& image) { places_->commandImages[command] = image; }
+const QImage* CFrameWnd::GetCommandImage(UINT command) const {
+  auto it = places_->commandImages.find(command);
+  return it == places_->commandImages.end() ? nullptr : &it->second;
+}
 CFrameWnd::~CFrameWnd() {
   inDestructor_ = true;
   DestroyWindow();
@@ -795,9 +881,15 @@ void CFrameWnd::MovePlace(CWnd* wnd, QWidget* place, QWidget* overlay) {
   if (!place || !wnd || !wnd->m_hWnd) return;
   for (auto& e : places_->entries)
     if (e.hwnd == wnd->m_hWnd) e.place = place;
-  if (overlay && !places_->OverlayOf(place)) places_->overlays.push_back(overlay);
+  if (overlay && !places_->OverlayOf(place)) AddOverlay(overlay);
   places_->Watch(place);
   places_->Sync();
+}
+
+void CFrameWnd::AddOverlay(QWidget* overlay) {
+  auto& list = places_->overlays;
+  list.erase(std::remove_if(list.begin(), list.end(), [](const QPointer<QWidget>& o) { return o.isNull(); }), list.end());
+  if (overlay && std::find(list.begin(), list.end(), overlay) == list.end()) list.push_back(overlay);
 }
 
 QToolBar* CFrameWnd::AutoHideBar(DWORD side) {
@@ -805,12 +897,11 @@ QToolBar* CFrameWnd::AutoHideBar(DWORD side) {
   if (!main) return nullptr;
   QPointer<QToolBar>& bar = places_->autoHideBars[side];
   if (bar) return bar;
-  static const std::pair<DWORD, Qt::ToolBarArea> areas[] = {
-      {CBRS_ALIGN_BOTTOM, Qt::BottomToolBarArea}, {CBRS_ALIGN_RIGHT, Qt::RightToolBarArea},
-      {CBRS_ALIGN_LEFT, Qt::LeftToolBarArea}, {CBRS_ALIGN_TOP, Qt::TopToolBarArea}};
+  size_t count = 0;
+  const FrameSide* sides = FrameSides(&count);
   Qt::ToolBarArea area = Qt::BottomToolBarArea;
-  for (auto& [bit, a] : areas)
-    if (side == bit) area = a;
+  for (size_t i = 0; i < count; ++i)
+    if (side == sides[i].side) area = sides[i].barArea;
   bar = new QToolBar(main);
   bar->setObjectName(QStringLiteral("autoHideBar%1").arg(side, 0, 16));
   bar->setMovable(false);
@@ -967,11 +1058,11 @@ void CFrameWnd::DockPane(CBasePane* pane, UINT, const RECT*) {
   if (auto* dock = qobject_cast<QDockWidget*>(pane->DockWidget())) {
     Qt::DockWidgetArea area = Qt::LeftDockWidgetArea;
     Qt::DockWidgetAreas allowed;
-    static const std::pair<DWORD, Qt::DockWidgetArea> sidesTable[] = {
-        {CBRS_ALIGN_BOTTOM, Qt::BottomDockWidgetArea}, {CBRS_ALIGN_RIGHT, Qt::RightDockWidgetArea},
-        {CBRS_ALIGN_LEFT, Qt::LeftDockWidgetArea}, {CBRS_ALIGN_TOP, Qt::TopDockWidgetArea}};
+    size_t count = 0;
+    const FrameSide* sidesTable = FrameSides(&count);
     bool first = true;
-    for (auto& [bit, a] : sidesTable) {
+    for (size_t i = 0; i < count; ++i) {
+      const auto [bit, a, bars] = sidesTable[i];
       if (!(sides & bit)) continue;
       allowed |= a;
       if (first) area = a;

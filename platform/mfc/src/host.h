@@ -277,6 +277,18 @@ CRect VisibleClient(HWND h);
 // Window class names of the control kinds, and back.
 CString ClassNameOf(ControlKind kind);
 std::optional<ControlKind> ControlKindOfClass(const CString& name);
+// The frame's sides (CBRS_ALIGN_ bits) and their places in Qt's main window,
+// in the order a pane docks at the first side it may: bottom, right, left, top.
+struct FrameSide {
+  DWORD side;
+  Qt::DockWidgetArea dockArea;
+  Qt::ToolBarArea barArea;
+};
+const FrameSide* FrameSides(size_t* count);
+// The side of a dock area (0 for none) and the dock area of a side.
+DWORD SideOfDockArea(Qt::DockWidgetArea area);
+Qt::DockWidgetArea DockAreaOfSide(DWORD side);
+
 // The background colour of a registered window class (none: nothing is erased).
 std::optional<COLORREF> ClassBackground(const CString& className);
 // A brush handle's colour; false for a handle that is not a brush.

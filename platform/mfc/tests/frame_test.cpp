@@ -463,6 +463,42 @@ TEST_F(FrameTest, AutoHiddenPaneLeavesATabAndSlidesOutOverTheView) {
   EXPECT_EQ(WindowRectIn(view, frame), viewRect);
 }
 
+// Smart docking: a drag of the caption shows a marker for each side the pane
+// may dock at; a drop on the right one docks it at the right, a drop beside
+// the markers leaves it where it was.
+TEST_F(FrameTest, ADropOnADockingMarkerDocksThePaneAtThatSide) {
+  frame->ShowWindow(SW_SHOW);
+  Settle();
+  CDockingManager::SetDockingMode(DT_SMART);
+  frame->pane.EnableDocking(CBRS_ALIGN_BOTTOM | CBRS_ALIGN_RIGHT);
+  CRect start;
+  frame->pane.GetWindowRect(&start);
+  frame->pane.DragTo(start.CenterPoint().x, start.top - 40, FALSE);
+  auto markers = frame->pane.GetDockingMarkers();
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0].first, DWORD(CBRS_ALIGN_RIGHT));
+  EXPECT_EQ(markers[1].first, DWORD(CBRS_ALIGN_BOTTOM));
+  frame->pane.DragTo(start.left + 5, start.top - 60, TRUE);  // on no marker
+  Settle();
+  EXPECT_TRUE(frame->pane.GetDockingMarkers().empty());
+  CRect same;
+  frame->pane.GetWindowRect(&same);
+  EXPECT_EQ(same, start);
+
+  frame->pane.DragTo(start.CenterPoint().x, start.top - 40, FALSE);
+  markers = frame->pane.GetDockingMarkers();
+  ASSERT_EQ(markers.size(), 2u);
+  const CPoint right = markers[0].second.CenterPoint();
+  frame->pane.DragTo(right.x, right.y, TRUE);
+  Settle();
+  CRect moved, viewRect;
+  frame->pane.GetWindowRect(&moved);
+  frame->GetActiveView()->GetWindowRect(&viewRect);
+  EXPECT_GE(moved.left, viewRect.right) << "right of the view";
+  EXPECT_GT(moved.Height(), start.Height());
+  CDockingManager::SetDockingMode(DT_IMMEDIATE);
+}
+
 // A window whose class PreCreateWindow registered with a background brush is
 // erased with the brush's colour where it draws nothing itself.
 class BareView : public CView {

@@ -151,7 +151,9 @@ class CMFCToolBar : public CPane {
     return CreateEx(parent, TBSTYLE_FLAT, style, CRect(1, 1, 1, 1), id);
   }
   // Buttons from a toolbar resource; images from the first bitmap of
-  // (hot, cold, the resource's own) that the program registered.
+  // (hot, cold, the resource's own) that the program registered. Each
+  // button's command shows its image from the menu-image bitmap (else the
+  // button's) in the frame's menus.
   BOOL LoadToolBar(UINT id, UINT coldBitmap = 0, UINT menuBitmap = 0, BOOL locked = FALSE,
                    UINT disabledBitmap = 0, UINT menuDisabledBitmap = 0, UINT hotBitmap = 0);
   int GetCount() const;
@@ -160,7 +162,12 @@ class CMFCToolBar : public CPane {
   BOOL RemoveButton(int index);
   void RemoveAllButtons();
   void SetSizes(SIZE button, SIZE image);
-  static void SetMenuSizes(SIZE, SIZE) {}
+  // The size of a menu item that shows a command's image, and of the image.
+  static void SetMenuSizes(SIZE button, SIZE image) {
+    MenuSizes() = {CSize(button), CSize(image)};
+  }
+  static CSize GetMenuButtonSize() { return MenuSizes().first; }
+  static CSize GetMenuImageSize() { return MenuSizes().second; }
   CSize GetButtonSize() const { return buttonSize_; }
   void SetBorders(int = 0, int = 0, int = 0, int = 0) {}
   void SetBorders(const RECT&) {}
@@ -174,8 +181,14 @@ class CMFCToolBar : public CPane {
   BOOL IsButtonChecked(int index) const;
   // Clicks button `index` as the user would.
   void ClickButton(int index);
+  // Where button `index` lies, in the bar's client coordinates.
+  void GetItemRect(int index, RECT* rc) const;
 
  private:
+  static std::pair<CSize, CSize>& MenuSizes() {
+    static std::pair<CSize, CSize> sizes{CSize(23, 22), CSize(16, 15)};
+    return sizes;
+  }
   struct Button;
   std::vector<Button> buttons_;
   CSize buttonSize_{23, 22};
@@ -299,6 +312,14 @@ class CDockablePane : public CPane {
   CRect GetPinButtonRect() const;
   CRect GetAutoHideTabRect() const;
 
+  // Smart docking (the docking manager's DT_SMART mode): while the pane's
+  // caption is dragged, markers at the sides of the frame's docking area show
+  // where it may dock, the one under the pointer lit; dropped on one, the pane
+  // docks at that side of the frame. The drag's pointer in screen points.
+  void DragTo(int x, int y, BOOL drop);
+  // The markers shown (side, screen rectangle) while the caption is dragged.
+  std::vector<std::pair<DWORD, CRect>> GetDockingMarkers() const;
+
  private:
   friend class CFrameWnd;
   void UpdateCaption();
@@ -344,7 +365,16 @@ class CMFCVisualManagerVS2008 : public CMFCVisualManagerVS2005 {
 
 class CDockingManager {
  public:
-  static void SetDockingMode(UINT, int = 0) {}
+  // DT_SMART: panes dragged by their captions show docking markers (see
+  // CDockablePane); DT_IMMEDIATE: they move as the main window moves docks.
+  static void SetDockingMode(UINT mode, int = 0) { Mode() = mode; }
+  static UINT GetDockingMode() { return Mode(); }
+
+ private:
+  static UINT& Mode() {
+    static UINT mode = DT_IMMEDIATE;
+    return mode;
+  }
 };
 
 // ---- frame ------------------------------------------------------------------
@@ -396,6 +426,10 @@ class CFrameWnd : public CWnd {
 
   // The Qt main window in the client area (made on first use).
   QMainWindow* MainWindow();
+  // The image of a command in the frame's menus (as its toolbar button
+  // shows it); null when no toolbar gave it one.
+  void SetCommandImage(UINT command, const QImage& image);
+  const QImage* GetCommandImage(UINT command) const;
   // Binds a window of the layer to a place of the main window: it follows the
   // place's position, size and visibility.
   void TrackPlace(QWidget* place, CWnd* wnd);
@@ -403,6 +437,8 @@ class CFrameWnd : public CWnd {
   // inside `overlay` (a widget of the client area laid over the frame's other
   // windows) is stacked above them with its overlay.
   void MovePlace(CWnd* wnd, QWidget* place, QWidget* overlay = nullptr);
+  // A widget of the client area kept above the frame's windows while shown.
+  void AddOverlay(QWidget* overlay);
   // The strip along the frame's edge at `side` (one CBRS_ALIGN_ bit) that
   // holds the tabs of auto-hidden panes; made on first use.
   QToolBar* AutoHideBar(DWORD side);
