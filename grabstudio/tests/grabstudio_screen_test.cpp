@@ -1907,14 +1907,19 @@ TEST_F(GrabstudioScreen, MenusAfterOpenImageOfA32BitBitmap) {
   ASSERT_EQ(original.size(), 4u);
   ASSERT_EQ(fit.size(), 4u);
   const QImage menu = session.Shot("open32_zoom_menu.png");
-  auto darkAtTheStart = [&](const std::vector<int>& r) {
-    int dark = 0;
+  // Both items show their toolbar images; a checked one shows its image
+  // pressed, on a grey panel where the menu is white.
+  auto pressedAtTheStart = [&](const std::vector<int>& r) {
+    int panel = 0;
     for (int y = r[1]; y < r[1] + r[3]; ++y)
-      for (int x = r[0] + 2; x < r[0] + 20; ++x) dark += qGray(menu.pixel(x, y)) < 100;
-    return dark;
+      for (int x = r[0] + 2; x < r[0] + 44; ++x) {
+        const int grey = qGray(menu.pixel(x, y));
+        panel += grey > 200 && grey < 240;
+      }
+    return panel;
   };
-  EXPECT_GT(darkAtTheStart(original), 0) << "no check mark at Original Size";
-  EXPECT_EQ(darkAtTheStart(fit), 0);
+  EXPECT_GT(pressedAtTheStart(original), 500) << "no check at Original Size";
+  EXPECT_LT(pressedAtTheStart(fit), 200);
   session.Keys({"Escape", "Escape"});
   session.Ask("quit");
 }
