@@ -277,9 +277,13 @@ void ZunLutDialog::updateLutControls() {
   int64_t maximum = 0;
   int low = 0, high = 0;
   curve_->coordinate()->xRange(&low, &high);
-  if (g_deviceHandle && ZunDevGetInt64Max(g_deviceHandle, "LUTIndex", &maximum) == 0 && maximum + 1 != high) {
-    setCurveRange(static_cast<int>(maximum + 1));
-    curve_->setCurveType(1, static_cast<int>(maximum + 1), 1.0);
+  if (g_deviceHandle && ZunDevGetInt64Max(g_deviceHandle, "LUTIndex", &maximum) == 0) {
+    // At most the largest table, as Calc builds it: a huge maximum would not fit in memory.
+    const int n = static_cast<int>(std::min<int64_t>(maximum + 1, LutTables::kLargestLut));
+    if (n != high) {
+      setCurveRange(n);
+      curve_->setCurveType(1, n, 1.0);
+    }
   }
   save_->hide();
   removeAll_->hide();

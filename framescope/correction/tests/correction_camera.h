@@ -31,13 +31,15 @@ struct Register {
   uint32_t stride;
   int64_t maximum;  // > 0: an Integer over the register with this maximum
   const char* access = "RW";
+  uint32_t maximumAddress = 0;  // > 0: the maximum is read from this register (set to `maximum` at start)
 };
 
 inline constexpr uint32_t kLutBase = 0xC000, kFlatBase = 0x8000, kDefectBase = 0x9000;
+inline constexpr uint32_t kLutIndexMaximum = 0x1078;
 inline constexpr uint32_t kDefectTotal = 0x1020, kWriteX = 0x1028, kWriteY = 0x102C, kAdd = 0x1030;
 
 inline constexpr Register kRegisters[] = {
-    {"LUTIndex", 0x1000, nullptr, 0, 4095},
+    {"LUTIndex", 0x1000, nullptr, 0, 4095, "RW", kLutIndexMaximum},
     {"LUTValue", kLutBase, "LUTIndex", 4, 0},
     // A flat-field table of a Camera Link camera that refuses every value.
     {"FFCIndex", 0x1040, nullptr, 0, 15},
@@ -85,10 +87,12 @@ inline std::string CorrectionFeatures() {
   std::string xml;
   for (const Register& r : kRegisters) {
     if (r.maximum > 0) {
+      const std::string max = r.maximumAddress ? "<pMax>" + std::string(r.name) + "MaxReg</pMax>"
+                                               : "<Max>" + std::to_string(r.maximum) + "</Max>";
       xml += "<Integer Name=\"" + std::string(r.name) + "\" NameSpace=\"Custom\"><pValue>" +
-             r.name + "Reg</pValue><Min>0</Min><Max>" + std::to_string(r.maximum) +
-             "</Max></Integer>\n";
+             r.name + "Reg</pValue><Min>0</Min>" + max + "</Integer>\n";
       xml += IntReg(std::string(r.name) + "Reg", r.address, r.index, r.stride);
+      if (r.maximumAddress) xml += IntReg(std::string(r.name) + "MaxReg", r.maximumAddress, nullptr, 0);
     } else {
       xml += IntReg(r.name, r.address, r.index, r.stride, r.access);
     }
@@ -175,6 +179,8 @@ class CorrectionCamera {
       std::fwrite(xml.data(), 1, xml.size(), f);
       std::fclose(f);
       gv_ = arv_gv_fake_camera_new_full("lo", kSerial, path.c_str());
+      for (const Register& r : kRegisters)
+        if (running() && r.maximumAddress) Write(r.maximumAddress, static_cast<uint32_t>(r.maximum));
     }
   }
   QTemporaryDir dir_;

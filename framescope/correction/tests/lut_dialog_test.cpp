@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -198,6 +199,27 @@ TEST_F(LutDialogCamera, GammaWriteRead) {
   run(button(d, "pushButton_read"), d);
   EXPECT_EQ(d.tables().lutValue.at(2048), 1024);
   EXPECT_EQ(d.curve()->points().at(2048).y(), 1024);
+}
+
+// A camera whose "LUTIndex" maximum is far above the largest table: the
+// curve shown on a tab switch and the one Calc builds both hold 65536 entries.
+TEST_F(LutDialogCamera, AHugeLutMaximumGivesTheLargestTable) {
+  struct Restore {
+    ~Restore() { CorrectionCamera::Get().Write(correctiontest::kLutIndexMaximum, 4095); }
+  } restore;
+  CorrectionCamera::Get().Write(correctiontest::kLutIndexMaximum, 1u << 20);
+  ZunLutDialog d;
+  d.show();
+  auto* tabs = child<QTabWidget>(&d, "tabWidget");
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
+  ASSERT_EQ(tabs->currentIndex(), 0);
+  int low = 0, high = 0;
+  d.curve()->coordinate()->xRange(&low, &high);
+  EXPECT_EQ(high, 65536);
+  EXPECT_EQ(d.curve()->points().size(), 65536u);
+  QTest::mouseClick(button(d, "pushButton_calc"), Qt::LeftButton);
+  EXPECT_EQ(d.curve()->points().size(), 65536u);
 }
 
 TEST_F(LutDialogCamera, FlatFieldModifyAndCloseWhileBusy) {
