@@ -89,16 +89,25 @@ void ImageFormatSync::DetermineCxpLineIsEqual(int links) {
 bool ImageFormatSync::syncBoardImageFormat(const QString& name, const QVariant& value) {
   if (!g_sizeEventsEnabled) return true;
   if (!currentFrameGrabber || currentFrameGrabber->kind() == 0 || !currentFrameGrabber->isOpen()) return true;
+  using Sync = bool (ImageFormatSync::*)(const QVariant&);
+  Sync sync = nullptr;
   if (name == QLatin1String("Width"))
-    syncBoardWidth(value);
+    sync = &ImageFormatSync::syncBoardWidth;
   else if (name == QLatin1String("Height"))
-    syncBoardHeight(value);
+    sync = &ImageFormatSync::syncBoardHeight;
   else if (name == QLatin1String("PixelFormat"))
-    syncBoardPixelFormat(value);
+    sync = &ImageFormatSync::syncBoardPixelFormat;
   else if (name == QLatin1String("DeviceTapGeometry"))
-    syncBoardTapGeometry(value);
+    sync = &ImageFormatSync::syncBoardTapGeometry;
   else if (name == QLatin1String("DeviceScanType"))
-    syncBoardScanType(value);
+    sync = &ImageFormatSync::syncBoardScanType;
+  if (!sync) return true;
+  // These writes are made here, on the GUI thread: they wait for the user's
+  // board writes queued on the property thread, and so also come after them.
+  if (thread_)
+    thread_->whenBoardWritesDone(this, [this, sync, value] { (this->*sync)(value); });
+  else
+    (this->*sync)(value);
   return true;
 }
 

@@ -34,6 +34,9 @@ PropertyThread::PropertyThread(QObject* parent) : HandOverThread(parent) {
   connect(&statusTimer_, &QTimer::timeout, this, &PropertyThread::slotTimerTempTimeOut);
   // Writes queued while another task ran start once it has ended.
   connect(this, &QThread::finished, this, &PropertyThread::startPendingWork, Qt::QueuedConnection);
+  // Queued after the write's records and answer, so the panel has taken them first.
+  connect(this, &PropertyThread::signal_board_write_answered, this, &PropertyThread::takeBoardWriteAnswer,
+          Qt::QueuedConnection);
   boardTimer_.start(2000);
   statusTimer_.start(1000);
 }
@@ -112,7 +115,10 @@ void PropertyThread::writeBoardParam(ZunEditedValue& edited) {
 // from them (a held arrow key) would finish first and be overwritten by the
 // older one; the queue keeps their order instead.
 void PropertyThread::queueWrite(const ZunEditedValue& edited, bool board) {
-  if (board) boardWrites_.fetch_add(1, std::memory_order_relaxed);
+  if (board) {
+    ++boardWritesUnanswered_;
+    boardWrites_.fetch_add(1, std::memory_order_relaxed);
+  }
   {
     std::lock_guard lock(writeLock_);
     writes_.append({edited, board});
@@ -155,6 +161,22 @@ void PropertyThread::applyQueuedWrites() {
       writeBoardTask();
     else
       writeFeatureTask();
+  }
+}
+
+void PropertyThread::whenBoardWritesDone(QObject* context, std::function<void()> step) {
+  if (boardWritesUnanswered_ == 0)
+    step();
+  else
+    boardIdleSteps_.append({context, std::move(step)});
+}
+
+void PropertyThread::takeBoardWriteAnswer() {
+  if (--boardWritesUnanswered_ > 0) return;
+  // A step that queues a board write leaves the rest for that write's answer.
+  while (boardWritesUnanswered_ == 0 && !boardIdleSteps_.isEmpty()) {
+    const auto next = boardIdleSteps_.takeFirst();
+    if (next.first) next.second();
   }
 }
 
@@ -643,6 +665,7 @@ void PropertyThread::writeBoardTask() {
   // panel can tell its last one.
   boardWrites_.fetch_sub(1, std::memory_order_release);
   emit signal_set_boardProperty(ok, edited_.name);
+  emit signal_board_write_answered();
 }
 
 void PropertyThread::rereadPolled() {

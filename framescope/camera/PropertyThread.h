@@ -5,10 +5,13 @@
 #pragma once
 
 #include <QMutex>
+#include <QPair>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <mutex>
 
 #include <vornc/vornc.h>
@@ -81,6 +84,12 @@ class PropertyThread : public HandOverThread {
   // changing on this thread. Once it reads false, what the writes stored in
   // the model is visible to the caller.
   bool boardWritesPending() const { return boardWrites_.load(std::memory_order_acquire) != 0; }
+  // For the GUI thread's own reads and writes of the board model: runs `step`
+  // now when every board write has been answered here, otherwise once the
+  // writes queued so far have (their records and answers delivered first, so
+  // none of them lands after the step). Steps keep their order; one whose
+  // context is gone is dropped. GUI thread only.
+  void whenBoardWritesDone(QObject* context, std::function<void()> step);
   void refreshChangedFeatures();
   void stopLoading();
   // Queues a feature for re-reading unless it is queued already.
@@ -116,6 +125,8 @@ class PropertyThread : public HandOverThread {
   void signal_load_all_boardProperty();
   void signal_set_boardProperty(bool ok, const QString& name);
   void signal_crc_check_happen();
+  // A board write was answered; sent after signal_set_boardProperty.
+  void signal_board_write_answered();
 
  public slots:
   void slot_update_polling(int polling);
@@ -131,6 +142,7 @@ class PropertyThread : public HandOverThread {
   // Starts queued writes, else queued re-reads, else the re-read of marked
   // polled features, unless a task runs (its end starts them then).
   void startPendingWork();
+  void takeBoardWriteAnswer();
   void applyQueuedWrites();
   void enumerateDevices();
   void openTask();
@@ -162,6 +174,8 @@ class PropertyThread : public HandOverThread {
   std::mutex writeLock_;  // a lock the thread sanitizer sees: the queue is its order
   QList<QueuedWrite> writes_;
   std::atomic<int> boardWrites_{0};  // queued or under way
+  int boardWritesUnanswered_ = 0;  // queued, and their answers not yet delivered; GUI thread only
+  QList<QPair<QPointer<QObject>, std::function<void()>>> boardIdleSteps_;  // GUI thread only
   int task_ = kScan;
   std::atomic<bool> loading_{false};
   int cameraIndex_ = -1;

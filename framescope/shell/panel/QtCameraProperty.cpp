@@ -1012,9 +1012,19 @@ void QtCameraProperty::slot_board_item_enter(QtZunProperty* e) {
   if (FeatureToolTip) QToolTip::showText(QCursor::pos(), describeTip(e->describeBoardParameter()));
 }
 
+// The button's dialog and the tap choice read and write the board model here,
+// on the GUI thread: they wait for the board writes queued on the property
+// thread, which may be changing the same parameters.
 void QtCameraProperty::slot_board_item_buttonClicked(QtZunProperty* e) {
-  if (!e || !currentFrameGrabber) return;
-  ZunBoardParam* clicked = currentFrameGrabber->findParamByName(e->name().toLatin1().constData());
+  if (!e) return;
+  const QByteArray name = e->name().toLatin1();
+  const bool show = showPictureOnButton_;
+  propertyThread->whenBoardWritesDone(this, [this, name, show] { showBoardPicture(name, show); });
+}
+
+void QtCameraProperty::showBoardPicture(const QByteArray& name, bool show) {
+  if (!currentFrameGrabber) return;
+  ZunBoardParam* clicked = currentFrameGrabber->findParamByName(name.constData());
   if (!clicked) return;
   const BoardPictureRequest r =
       boardPictureRequest(currentFrameGrabber->kind(), static_cast<uint32_t>(clicked->id()), [](uint32_t id) {
@@ -1029,14 +1039,19 @@ void QtCameraProperty::slot_board_item_buttonClicked(QtZunProperty* e) {
     tapDlg_->setTapGeometry(r.imageType, r.tapNumber, r.arrangement);
     shown = tapDlg_;
   }
-  if (shown && showPictureOnButton_) shown->show();
+  if (shown && show) shown->show();
 }
 
 void QtCameraProperty::slot_update_tap_geometry() {
+  const int arrangement = tapDlg_->arrangement();
+  propertyThread->whenBoardWritesDone(this, [this, arrangement] { setTapArrangement(arrangement); });
+}
+
+void QtCameraProperty::setTapArrangement(int arrangement) {
   if (!currentFrameGrabber || !currentFrameGrabber->findParamById(static_cast<int>(VRN_TAP_NUMBER)) ||
       !currentFrameGrabber->findParamById(static_cast<int>(VRN_TAP_ARRANGEMENT)))
     return;
-  if (!currentFrameGrabber->setParamValue("Tap Arrangement", tapDlg_->arrangement())) {
+  if (!currentFrameGrabber->setParamValue("Tap Arrangement", arrangement)) {
     emit signal_command_status(tr("Set Tap Arrangement Error"), 2);
     return;
   }

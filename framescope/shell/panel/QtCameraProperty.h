@@ -144,6 +144,9 @@ class QtCameraProperty : public QWidget {
   void retranslateUi();
   void showBusy();
   void syncBoardImageFormat(QtZunProperty* editor);
+  // The picture window of the board parameter named `name` (display name, Latin-1).
+  void showBoardPicture(const QByteArray& name, bool show);
+  void setTapArrangement(int arrangement);
   // Fills a new or updated editor from a record; `load` also sets the visibility.
   void fillEditor(QZunTreePropertyBrowser* tree, QtZunProperty* e, const ZunFeatureStruct& r, bool load, bool board);
   QtZunProperty* findCategory(const QList<QtZunProperty*>& list, const QString& key) const;

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -42,6 +43,7 @@
 #include <functional>
 #include <optional>
 
+#include "BoardLibrary.h"
 #include "CommandRules.h"
 #include "QBaseDialog.h"
 #include "PropertyThread.h"
@@ -787,6 +789,69 @@ TEST_F(Viewer, BoardRowPicturesOpenTheirWindows) {
   EXPECT_EQ(arrangement->value().toString(), arrangement->entries().value(taps->arrangement()));
   window->action("actionClose_device")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !currentFrameGrabber->isOpen(); }, 10000));
+}
+
+// The tap window's choice made right after Tap Arrangement keys, while
+// their writes may still be queued on the property thread: it is written
+// after them, so the board, the model, the row and the window end with it.
+TEST_F(Viewer, ATapChoiceMadeWhileArrangementWritesAreQueuedIsTheLastWrite) {
+  QtCameraProperty* panel = window->cameraPanel();
+  openCameraLinkBoard();
+  if (HasFatalFailure()) return;
+  PropertyThread* worker = panel->worker();
+  auto settled = [worker] { return idle() && !worker->boardWritesPending() && !worker->isRunning(); };
+  QTabBar* tabs = panel->tabs()->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+  QtZunProperty* tapNumber = panel->boardEditor("Tap Number");
+  QtZunProperty* arrangement = panel->boardEditor("Tap Arrangement");
+  ASSERT_TRUE(tapNumber && arrangement);
+  auto* numberCombo = dynamic_cast<QComboBox*>(tapNumber->widget());
+  auto* combo = arrangement->widget()->findChild<QComboBox*>();
+  auto* button = arrangement->widget()->findChild<QPushButton*>();
+  ASSERT_TRUE(numberCombo && combo && button);
+  const ZunBoardParam* param = currentFrameGrabber->findParamById(static_cast<int>(VRN_TAP_ARRANGEMENT));
+  // Two taps (the second Tap Number entry) offer several arrangements.
+  numberCombo->setFocus();
+  for (int i = 0; i < numberCombo->count() && numberCombo->currentIndex() != 1; ++i) {
+    QTest::keyClick(numberCombo, numberCombo->currentIndex() > 1 ? Qt::Key_Up : Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+  }
+  ASSERT_EQ(currentFrameGrabber->findParamById(static_cast<int>(VRN_TAP_NUMBER))->value, 1);
+  ASSERT_GE(combo->count(), 3);
+  ZunTapArrangementDlg* taps = panel->tapWindow();
+  int failed = 0;
+  for (int round = 0; round < 8; ++round) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([taps] { return taps->isVisible(); }, 10000));
+    // Presses towards the farther end, then at once the window's option of
+    // the value they started from, and Ok.
+    const int from = combo->currentIndex(), below = combo->count() - 1 - from;
+    const Qt::Key key = below >= from ? Qt::Key_Down : Qt::Key_Up;
+    const int presses = std::min(2 + round % 3, std::max(below, from));
+    combo->setFocus();
+    for (int i = 0; i < presses; ++i) QTest::keyClick(combo, key);
+    auto* option = taps->findChild<QRadioButton*>(QString("radioButton_%1").arg(from + 1));
+    ASSERT_TRUE(option && !option->isHidden()) << from;
+    QTest::mouseClick(option, Qt::LeftButton);
+    QTest::mouseClick(taps->findChild<QPushButton*>("pushButton_ok"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(settled, 30000));
+    QApplication::processEvents();
+    int held = -1;
+    ASSERT_EQ(BoardLibrary::GetInfo(currentFrameGrabber->handle(), VRN_TAP_ARRANGEMENT, &held), 1);
+    if (param->value != from || held != param->rawValue() || combo->currentIndex() != from || taps->arrangement() != from) {
+      ++failed;
+      ADD_FAILURE() << "round " << round << ": the window chose " << from << " after keys to "
+                    << from + (key == Qt::Key_Down ? presses : -presses) << "; the model holds " << param->value
+                    << " (raw " << param->rawValue() << "), the board library " << held << ", the row "
+                    << combo->currentIndex();
+    }
+    // The next round starts from another arrangement.
+    combo->setFocus();
+    QTest::keyClick(combo, key);
+    ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+  }
+  EXPECT_EQ(failed, 0) << "of 8 rounds";
+  shoot("board_tap_choice_after_keys.png");
 }
 
 // The program itself: splash, font, style sheet and palette, then the main
