@@ -86,9 +86,16 @@ void SetFeatureLevel(int major) {
 std::vector<int> WorkbenchThreadNices() {
   const std::filesystem::path program = std::filesystem::canonical(GRABSTUDIO_PROGRAM);
   // The fields after the command's closing parenthesis: state is field 3, the parent 4, nice 19.
+  // A process of the machine that ends while its file is read fails the read
+  // (the stream throws): it counts as ended.
   auto field = [](const std::filesystem::path& stat, int number) {
-    std::ifstream in(stat);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+      std::ifstream in(stat);
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      return -1000;
+    }
     std::istringstream rest(text.substr(text.rfind(')') + 1));
     std::string value;
     for (int i = 3; i <= number && rest >> value;) ++i;
