@@ -10,9 +10,17 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <atomic>
+
 #include "QUIThread.h"
 
 namespace {
+
+// Frames the fake camera has filled, counted on its thread; it sends a
+// frame's packets after filling it and before filling the next one. The
+// image content does not matter to these cases.
+std::atomic<int> g_filled{0};
+void countFill(ArvBuffer*, void*, guint32, guint32, ArvPixelFormat) { ++g_filled; }
 
 class StreamSettings : public Viewer {
  protected:
@@ -26,6 +34,7 @@ class StreamSettings : public Viewer {
   }
   void TearDown() override {
     g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.0, nullptr);
+    arv_fake_camera_set_fill_pattern(arv_gv_fake_camera_get_fake_camera(vornctest::FakeCamera()), nullptr, nullptr);
     if (g_grabbing) stopGrab();
     setExtendedDataBytes(0);
   }
@@ -182,9 +191,14 @@ TEST_F(StreamSettings, FramesLostBetweenIncompleteFramesAreToldByTheirBlockIds) 
   const QString incomplete = "Receive incomplete frame,Block_Id:";
   ASSERT_TRUE(QTest::qWaitFor([&] { return saidIds(incomplete).size() >= 3; }, 15000))
       << outputTexts().join('\n').toStdString();
+  // Two frames filled after the camera starts dropping every packet are lost
+  // whole once a third is filled: a wait counted in frames, as a busy
+  // machine can hold the camera's thread back for any time.
+  arv_fake_camera_set_fill_pattern(arv_gv_fake_camera_get_fake_camera(vornctest::FakeCamera()), countFill, nullptr);
   g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 1.0, nullptr);
+  const int filled = g_filled;
   const uint64_t before = window->acquisition()->frameCount();
-  QTest::qWait(400);  // at 25 frames a second, several frames whose packets all go
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g_filled >= filled + 3; }, 15000));
   g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.3, nullptr);
   const QString gap = "Frame is lost,Block_Id: from ";
   ASSERT_TRUE(QTest::qWaitFor(
