@@ -259,8 +259,9 @@ bool CCommandService::SendCommandWithProgress(const std::string& command, int st
   Clock::time_point step = Clock::now();
   while (!app_.m_bCancel) {
     std::string chunk;
-    if (ReadPendingReply(&chunk)) {
-      collected += chunk;
+    const bool complete = ReadPendingReply(&chunk);
+    collected += chunk;
+    if (complete) {
       if (EndsWithMarker(collected, ">Ok")) {
         end = End::Success;
         break;
@@ -270,24 +271,25 @@ bool CCommandService::SendCommandWithProgress(const std::string& command, int st
         end = End::Failure;
         break;
       }
-      // Markers may come out of order or be skipped: the furthest one counts.
-      long long candidate = static_cast<long long>(seen) * stepMs;
-      for (int i = 0; i < steps; ++i) {
-        if (!Contains(chunk, ">" + std::to_string(kFirstProgressMarker + i) + "\r")) continue;
-        step = Clock::now();
-        ++seen;
-        if (i > seen) {
-          candidate = static_cast<long long>(i) * stepMs;
-          seen = i;
-        } else {
-          candidate += stepMs;
-        }
-      }
-      elapsed = std::max(elapsed, candidate);
     } else {
-      collected += chunk;
       elapsed += 100;
     }
+    // Markers may come out of order or be skipped: the furthest one counts.
+    // A read that ended incomplete counts its markers too: one that arrived
+    // as the 100 ms slice ran out comes with such a read, and is not seen again.
+    long long candidate = static_cast<long long>(seen) * stepMs;
+    for (int i = 0; i < steps; ++i) {
+      if (!Contains(chunk, ">" + std::to_string(kFirstProgressMarker + i) + "\r")) continue;
+      step = Clock::now();
+      ++seen;
+      if (i > seen) {
+        candidate = static_cast<long long>(i) * stepMs;
+        seen = i;
+      } else {
+        candidate += stepMs;
+      }
+    }
+    elapsed = std::max(elapsed, candidate);
     const int percent = total > 0 ? static_cast<int>(elapsed * 100 / total) : 0;
     if (percent != shown) SetProgress(shown = std::min(percent, 99));
     if (Clock::now() - step > std::chrono::milliseconds(stepMs)) {

@@ -393,6 +393,36 @@ TEST_F(ChannelTest, ProgressOfLongOperations) {
   EXPECT_EQ(service.status, "ffcs=1 Set TimeOut");
 }
 
+// A channel whose reads answer from a list of (status, text).
+struct ScriptedChannel : CMolbCameraConfig {
+  std::vector<std::pair<int, std::string>> reads;
+  size_t next = 0;
+  bool IsOpen() override { return true; }
+  int SendAndWait(const char*, char*, int) override { return kComplete; }
+  int ReadReply(char* reply, int* length, int) override {
+    if (next == reads.size()) return kTimeOut;
+    const auto& [status, text] = reads[next++];
+    std::memcpy(reply, text.c_str(), text.size() + 1);
+    *length = static_cast<int>(text.size());
+    return status;
+  }
+};
+
+// A marker that arrives just as a read's 100 ms slice runs out comes with a
+// read that timed out, and the read after it completes at once, on the signal
+// the marker left, with nothing new: that step counts all the same.
+TEST(ProgressMarkers, AMarkerThatCameWithATimedOutReadCounts) {
+  SensorpanelState app;
+  auto channel = std::make_unique<ScriptedChannel>();
+  channel->reads = {{kTimeOut, ">192\r"}, {kComplete, ""}, {kComplete, ">193\r"}, {kComplete, ">Ok\r"}};
+  app.m_pCameraConfig = std::move(channel);
+  app.m_pReplyBuffer.reset(new char[kReplyBufferSize]());
+  Service service(app);
+  EXPECT_TRUE(service.SendCommandWithProgress("ffcs=1", 1000, 2));
+  // Half-way after the first marker, the cap after the second.
+  EXPECT_EQ(service.progress, (std::vector<int>{50, 99}));
+}
+
 }  // namespace
 
 namespace {
