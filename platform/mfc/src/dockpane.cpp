@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDockWidget>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
