@@ -164,12 +164,14 @@ void LutThread::run() {
     default:
       break;
   }
+  // The points are cleared before the end is told: the window may set the
+  // next run's points as soon as it hears of it.
+  points.clear();
   if (readMode) {
     emit signal_read_thread_exit(result);
   } else {
     emit signal_write_thread_exit(result);
   }
-  points.clear();
   g_featureEventsEnabled = true;
 }
 
