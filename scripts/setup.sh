@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/packages.txt (only those missing) and
-# configures the build in build/ (or $VORN_BUILD_DIR).
+# configures the build in build/ (or $VORN_BUILD_DIR) with the build type Check,
+# the one both commands use (optimised, no debug information, warnings are
+# errors); a build configured with another type is configured again, so that the
+# run and the test command never build a file twice. Arguments go to cmake.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -11,7 +14,7 @@ while read -r pkg; do
 done < "$here/scripts/packages.txt"
 
 if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
+  echo "setup: installing ${missing[*]}" >&2
   sudo_cmd=()
   [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
@@ -20,7 +23,13 @@ if ((${#missing[@]})); then
 fi
 
 build=${VORN_BUILD_DIR:-$here/build}
-if [[ ! -f "$build/build.ninja" ]]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+type=Check
+for arg in "$@"; do
+  [[ $arg == -DCMAKE_BUILD_TYPE=* ]] && type=${arg#-DCMAKE_BUILD_TYPE=}
+done
+configured=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+if [[ ! -f "$build/build.ninja" || "$configured" != "$type" ]]; then
+  [[ -f "$build/build.ninja" ]] && echo "setup: configuring $build again as $type (it was $configured)" >&2
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
 fi
 echo "$build"
