@@ -96,7 +96,12 @@ NTSTATUS PrepareHardware(Device& device, const std::vector<BusResource>& resourc
       if (!NT_SUCCESS(CommonBuffer::Create(*dc.dma, ZUN_BLOCK_SIZE, &b))) break;
       port.ring.push_back(std::move(b));
     }
-    if (port.ring.size() < kMinRingBuffers) return STATUS_INSUFFICIENT_RESOURCES;
+    if (port.ring.size() < kMinRingBuffers) {
+      // A failed start keeps nothing: the next one builds the whole ring anew.
+      port.ring.clear();
+      port.aux.reset();
+      return STATUS_INSUFFICIENT_RESOURCES;
+    }
   }
   dc.linkStatus = 0;
   return STATUS_SUCCESS;
@@ -578,7 +583,9 @@ NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& r
   std::vector<uint8_t*> consumed;
   while (c > 0 && n) {
     uint8_t* block = Block(p, readIndex);
-    uint32_t count = BlockBytes(block);
+    // A block consumed by this copy keeps its byte count until the copy is
+    // done; once the read position has come round to it, the ring is empty.
+    uint32_t count = consumed.size() < n ? BlockBytes(block) : 0;
     if (readOffset >= count) {
       status = STATUS_INVALID_PARAMETER;
       break;

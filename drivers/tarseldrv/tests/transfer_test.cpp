@@ -7,6 +7,7 @@
 #include "sim/cl/board.h"
 #include "sim/host/device_host.h"
 #include "tarsel_test_util.h"
+#include "tarseldrv/tarseldrv.h"
 
 using namespace tarseltest;
 
@@ -199,6 +200,67 @@ TEST_F(TransferTest, CopyStopsAtTheDataThereIsAndAtTheBuffer) {
   ZUN_COPY_REQUEST beyond{2, 0, 16};
   EXPECT_EQ(stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &beyond, sizeof beyond, nullptr, 0).error,
             ERROR_NOT_LOCKED);
+}
+
+// A board whose host memory holds fewer ring blocks than the driver asks
+// for, on a device of its own: 1 MiB frames, one a block.
+class ShortRingTest : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kBlock = sim::cl::kBlockData + sim::cl::kBlockHeader;
+  void SetUp() override {
+    sim::cl::BoardConfig config;
+    config.camera[0].fps = 1000;
+    board_ = std::make_unique<sim::cl::Board>(config);
+    ASSERT_EQ(tarseldrv::DriverEntry(&driver_), kernel::STATUS_SUCCESS);
+  }
+  void TearDown() override {
+    stream_.reset();
+    driver_.reset();
+    board_.reset();
+  }
+  // Room for the auxiliary buffer and `blocks` ring blocks.
+  void Limit(uint32_t blocks) { board_->Dma().LimitCommonBuffers(uint64_t{blocks + 1} * kBlock); }
+  void Open() {
+    stream_ = std::make_unique<Channel>(driver_->Devices().back()->InterfacePaths().at(0) + ZUN_CL_STREAM_PORT_0);
+    ASSERT_TRUE(stream_->valid());
+    ASSERT_EQ(stream_->Item(ZUN_ITEM_CURRENT_VERSION), ZUNTARSEL_DRIVER_VERSION);
+    ASSERT_TRUE(stream_->SetItem(ZUN_ITEM_REGISTER_DELAY, 2));
+    ASSERT_TRUE(stream_->SetItem(ZUN_ITEM_FRAME_SIZE, sim::cl::kBlockData));
+  }
+
+  std::unique_ptr<sim::cl::Board> board_;
+  std::unique_ptr<kernel::Driver> driver_;
+  std::unique_ptr<Channel> stream_;
+};
+
+TEST_F(ShortRingTest, AFailedStartKeepsNoShortRingAndACopyReadsTheRingOnce) {
+  Limit(20);
+  EXPECT_EQ(driver_->AddDevice(*board_), kernel::STATUS_INSUFFICIENT_RESOURCES) << "fewer than 32 ring blocks";
+  Limit(40);
+  ASSERT_EQ(driver_->Devices().back()->Start(), kernel::STATUS_SUCCESS);
+  Open();
+  ASSERT_EQ(stream_->ProgramBlocks(1), 40u) << "the ring is built anew, not taken over from the failed start";
+
+  // Forty frames fill the ring with the interrupt off (no pause); then a copy
+  // of more than the ring holds gets each block once and fails.
+  constexpr uint32_t kBlocks = 40, kWant = (kBlocks + 1) * sim::cl::kBlockData;
+  std::vector<uint8_t> buffer(kWant, 0);
+  uint64_t address = reinterpret_cast<uintptr_t>(buffer.data());
+  ZUN_USER_BUFFER_DESC d{1024, kWant / 1024, 1, 1, reinterpret_cast<uintptr_t>(&address)};
+  ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_LOCK_USER_BUFFER, &d, sizeof d, nullptr, 0).ok);
+  ASSERT_TRUE(stream_->WriteRegister(1, 0x110, 0));
+  ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_START_TRANSFER, nullptr, 0, nullptr, 0).ok);
+  ASSERT_TRUE(board_->WaitFrames(0, kBlocks, 20000)) << "a frame in every block";
+  board_->SetStalled(true);
+  ZUN_COPY_REQUEST c{0, 0, kWant};
+  Result r = stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &c, sizeof c, nullptr, 0);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, ERROR_INVALID_PARAMETER);
+  for (uint32_t i = 0; i < kBlocks; ++i)
+    EXPECT_EQ(sim::cl::CheckFrame(buffer.data() + uint64_t{i} * sim::cl::kBlockData, sim::cl::kBlockData), i) << i;
+  EXPECT_TRUE(std::all_of(buffer.end() - sim::cl::kBlockData, buffer.end(), [](uint8_t v) { return v == 0; }))
+      << "nothing after the ring's data";
+  EXPECT_EQ(stream_->Item(ZUN_ITEM_BYTES_WAITING), 0u);
 }
 
 }  // namespace
