@@ -101,6 +101,9 @@ struct StreamManager {
   FilterModule* module = nullptr;
   bool learned = false;
   uint16_t cameraSourcePort = 0;  // learned from the camera's first packet, network order
+  // Learned from the same packet: resend requests go back the way the
+  // stream came, whatever addresses were registered.
+  uint8_t cameraMac[6] = {}, hostMac[6] = {};
   std::atomic<LONG> inProcessing{0};
   std::atomic<LONG> sendsOutstanding{0};
   std::atomic<LONG> started{0};

@@ -384,8 +384,8 @@ void ContinuousPayload(StreamManager* s, uint16_t status, ULONG pid, NET_BUFFER*
 void BuildResend(const StreamManager* s, const KernelBuffer& kb, ULONG a, ULONG b, uint8_t* f) {
   const RegistrationRecord& r = s->reg;
   std::memset(f, 0, 62);
-  std::memcpy(f, r.cameraMac, 6);
-  std::memcpy(f + 6, r.hostMac, 6);
+  std::memcpy(f, s->cameraMac, 6);
+  std::memcpy(f + 6, s->hostMac, 6);
   Put16(f + 12, 0x0800);
   f[14] = 0x45;
   Put16(f + 16, 48);
@@ -749,6 +749,8 @@ bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list, LONGLONG re
     if (!s->learned) {
       s->learned = true;
       std::memcpy(&s->cameraSourcePort, h + 34, 2);
+      std::memcpy(s->hostMac, h, 6);
+      std::memcpy(s->cameraMac, h + 6, 6);
       NdisAcquireSpinLock(&g_streamListLock);
       s->module = module;
       NdisReleaseSpinLock(&g_streamListLock);
@@ -937,6 +939,8 @@ NTSTATUS StartStream(StreamManager* s) {
     s->lastValid = false;
     s->learned = false;
     s->cameraSourcePort = 0;
+    std::memset(s->cameraMac, 0, 6);
+    std::memset(s->hostMac, 0, 6);
     s->clearingIndex = -1;
     s->stopping = 0;
     for (ResendPacket& pkt : s->outbox) FreeResendList(pkt.list);

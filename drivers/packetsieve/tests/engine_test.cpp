@@ -285,9 +285,14 @@ TEST_F(EngineTest, EndingsOfBlocks) {
   }
 }
 
-TEST_F(EngineTest, ResendRequestsAreSplitAndAddressedToTheRegisteredCamera) {
+TEST_F(EngineTest, ResendRequestsAreSplitAndSentBackWhereTheStreamCameFrom) {
   CapabilityRecord c = BaseCapability(4, 16);
   c.maxPacketsPerRequest = 4;
+  // The frames come from other link addresses than the registered ones (a
+  // gateway's, say): the requests go to the addresses the frames carry.
+  const uint8_t camera[6] = {0x02, 0, 0, 0, 0x10, 0x20}, host[6] = {0x02, 0, 0, 0, 0x30, 0x40};
+  std::memcpy(ends.cameraMac, camera, 6);
+  std::memcpy(ends.hostMac, host, 6);
   Begin(c);
   Packets(1, 1, 4);
   Packets(1, 15, 16);
@@ -303,8 +308,8 @@ TEST_F(EngineTest, ResendRequestsAreSplitAndAddressedToTheRegisteredCamera) {
   std::lock_guard g(m);
   const std::vector<uint8_t>& f = sent[0];
   ASSERT_EQ(f.size(), 62u);
-  EXPECT_EQ(0, std::memcmp(&f[0], kCameraMac, 6));
-  EXPECT_EQ(0, std::memcmp(&f[6], kHostMac, 6));
+  EXPECT_EQ(0, std::memcmp(&f[0], camera, 6)) << "destination: the frames' source";
+  EXPECT_EQ(0, std::memcmp(&f[6], host, 6)) << "source: the frames' destination";
   EXPECT_EQ(Checksum(&f[14], 20), 0) << "IPv4 header checksum";
   uint32_t pseudo = Get16(&f[26]) + Get16(&f[28]) + Get16(&f[30]) + Get16(&f[32]) + 17 + 28;
   EXPECT_EQ(Checksum(&f[34], 28, pseudo), 0) << "UDP checksum";
