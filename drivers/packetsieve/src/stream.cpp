@@ -462,11 +462,7 @@ bool SendRequest(StreamManager* s, KernelBuffer& kb, ULONG a, ULONG b, RequestTy
   if (a == b && kb.table[a].received) return true;
   PacketEntry& first = kb.table[a];
   if (first.requested < c.maxRequestsPerPacket && kb.rec.packetsRequested < c.maxRequestedPerBlock) {
-    FilterModule* module;
-    {
-      SpinLockGuard g(g_streamListLock);
-      module = s->module;
-    }
+    FilterModule* module = s->sendModule;
     if (!module) return true;  // no adapter left to send on
     NET_BUFFER_LIST* nbl = AllocateResendList(s, module);
     if (!nbl) return EndRequestedBlock(s, kb, a, b, type);
@@ -479,7 +475,7 @@ bool SendRequest(StreamManager* s, KernelBuffer& kb, ULONG a, ULONG b, RequestTy
     }
     kb.rec.packetsRequested += b == kAllRemaining ? 1 : b - a + 1;
     kb.rec.requestsSent += 1;
-    s->outbox.push_back({nbl, module});
+    s->outbox.push_back(nbl);
     return true;
   }
   return EndRequestedBlock(s, kb, a, b, type);
@@ -565,41 +561,45 @@ void ResendScan(StreamManager* s, KernelBuffer& kb) {
       });
 }
 
-// Sends what the scans built; the lock is not held.
-void FlushOutbox(StreamManager* s, std::vector<ResendPacket>& out) {
-  FilterModule* module;
-  {
-    SpinLockGuard g(g_streamListLock);
-    module = s->module;
-  }
-  for (ResendPacket& pkt : out) {
-    if (pkt.module != module) {  // its adapter has gone since
-      FreeResendList(pkt.list);
-      continue;
-    }
-    ++s->sendsOutstanding;
-    FilterSendNetBufferLists(module, pkt.list, 0, 0);
-  }
-  out.clear();
+// The module the stream's packets came from, held until ReleaseModule; null
+// when it has none.
+FilterModule* HoldModule(StreamManager* s) {
+  SpinLockGuard g(g_streamListLock);
+  FilterModule* module = s->module;
+  if (module) ++module->resendUsers;
+  return module;
+}
+
+void ReleaseModule(FilterModule* module) {
+  if (module) --module->resendUsers;
 }
 
 void ResendThread(PVOID context) {
   auto* s = static_cast<StreamManager*>(context);
-  std::vector<ResendPacket> out;
+  std::vector<NET_BUFFER_LIST*> out;
   for (;;) {
     NdisWaitEvent(&s->wake, 0);
     NdisResetEvent(&s->wake);
     s->wakePending = false;  // wakes from here on signal the next scan
     if (s->threadStop) break;
+    FilterModule* module = HoldModule(s);
     {
       SpinLockGuard g(s->managerLock);
+      s->sendModule = module;
       for (ULONG i = 0; i < s->bufferCount; ++i) {
         KernelBuffer& kb = s->buffers[i];
         if (kb.state == 1 && kb.rec.status == kBlockOpen && !kb.clearing) ResendScan(s, kb);
       }
+      s->sendModule = nullptr;
       out.swap(s->outbox);
     }
-    FlushOutbox(s, out);
+    // Sent without the lock, on the module the lists were built for.
+    for (NET_BUFFER_LIST* list : out) {
+      ++s->sendsOutstanding;
+      FilterSendNetBufferLists(module, list, 0, 0);
+    }
+    out.clear();
+    ReleaseModule(module);
   }
 }
 
@@ -943,7 +943,7 @@ NTSTATUS StartStream(StreamManager* s) {
     std::memset(s->hostMac, 0, 6);
     s->clearingIndex = -1;
     s->stopping = 0;
-    for (ResendPacket& pkt : s->outbox) FreeResendList(pkt.list);
+    for (NET_BUFFER_LIST* list : s->outbox) FreeResendList(list);
     s->outbox.clear();
     s->started.exchange(1);
   }

@@ -319,6 +319,28 @@ TEST_F(EngineTest, ResendRequestsAreSplitAndSentBackWhereTheStreamCameFrom) {
   EXPECT_EQ(Get16(&f[50]), 2) << "stream channel";
 }
 
+// The adapter goes away while the resend thread sends the requests of a
+// pass: the pass keeps the module (its pool and handle) until it is done.
+TEST_F(EngineTest, DetachWaitsForTheResendPassThatSendsOnTheAdapter) {
+  std::atomic<bool> first{true}, sending{false}, sent1{false};
+  adapter->SetWireSend([&](const uint8_t*, size_t) {
+    if (first.exchange(false)) {
+      sending = true;
+      std::this_thread::sleep_for(30ms);  // room for the detach to run meanwhile
+      sent1 = true;
+    }
+    return true;
+  });
+  CapabilityRecord c = BaseCapability(4, 16);
+  c.maxPacketsPerRequest = 4;
+  Begin(c);
+  Packets(1, 1, 4);
+  Packets(1, 15, 16);  // one pass: requests 5-8, 9-12, 13-14
+  ASSERT_TRUE(Eventually([&] { return sending.load(); }));
+  adapter.reset();
+  EXPECT_TRUE(sent1) << "the module was freed under a send on it";
+}
+
 TEST_F(EngineTest, ZeroResendTimeoutRepeatsUntilThePerPacketLimit) {
   CapabilityRecord c = BaseCapability(4, 4);
   c.resendTimeoutMs = 0;
