@@ -274,6 +274,7 @@ void CopyPayload(StreamManager* s, KernelBuffer& kb, ULONG p, NET_BUFFER* nb, UL
 
 void Place(StreamManager* s, KernelBuffer& kb, ULONG p, NET_BUFFER* nb, ULONG length, LONGLONG now) {
   const CapabilityRecord& c = s->cap;
+  if (p >= kb.table.size()) return;  // a released buffer has no table
   if (kb.table[p].received) {
     PS_PRINT(4, "Recv a full packet id: %d.\n", int(p));
     return;
@@ -335,7 +336,7 @@ void OnePacketBlock(StreamManager* s, USHORT block, NET_BUFFER_LIST* list, ULONG
     first = false;
     ForEachPiece(nb, offset, length, [&](const uint8_t* src, ULONG n) {
       ULONG k = kb->oneShotFill < limit ? std::min(n, limit - kb->oneShotFill) : 0;
-      std::memcpy(kb->payload + kb->oneShotFill, src, k);
+      if (k) std::memcpy(kb->payload + kb->oneShotFill, src, k);
       kb->oneShotFill += k;
     });
   }
@@ -520,6 +521,9 @@ void ResendScan(StreamManager* s, KernelBuffer& kb) {
   const CapabilityRecord& c = s->cap;
   const LONGLONG now = Now();
   kb.rec.lastRunTime = static_cast<uint64_t>(now);
+  // A buffer released while the stream runs keeps its place in the ring
+  // without a packet table: nothing of it can be requested.
+  if (kb.table.empty()) return;
   const LONGLONG timeout = MsToTicks(s, c.resendTimeoutMs);
   const ULONG last = static_cast<ULONG>(kb.table.size()) - 1;  // highest id the table holds
   if (Behind(kb.rec.blockId, s->lastBlockId) && kb.rec.gapFreeCount == kb.rec.highestPacketId &&

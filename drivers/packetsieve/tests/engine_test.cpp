@@ -425,6 +425,34 @@ TEST_F(EngineTest, LinkDownHoldsResendsUntilLinkUp) {
   EXPECT_EQ(Requests()[0].first, 2u);
 }
 
+// A buffer released in the middle of the ring while the stream runs keeps its
+// place there without a packet table; the block that lands in it takes no
+// packets, and the resend scan of it reads nothing.
+TEST_F(EngineTest, BufferReleasedWhileRunningIsNeverReadPastItsTable) {
+  CapabilityRecord c = BaseCapability(16, 4);
+  c.lineMode = 1;
+  c.lineHeaderSize = 12;
+  c.linesPerBlock = 2;
+  Begin(c, 3);
+  uint32_t index = 1;
+  ASSERT_EQ(client.Control(IOCTL_PACKETSIEVE_DEALLOCATE_USER_BUFFER, &index, 4, nullptr, 0), 0u);
+  win32::DWORD error;
+  uintptr_t info;
+  ASSERT_TRUE(client.DataRequestDone(1, &error, &info));
+  EXPECT_EQ(error, 0u);
+  EXPECT_EQ(info, c.blockSize);
+  std::vector<uint8_t> header(16, 0);
+  header[2] = 0xD0;
+  header[4] = 0xFF;  // a line longer than the packets sent
+  Feed(GvspFrame(ends, 0, 1, kPayload, 1, header));
+  Packet(2, 1);  // block 2 goes to the released buffer
+  Packet(1, 3);  // two blocks receiving: the resend thread scans both
+  ASSERT_TRUE(Eventually([&] { return Status(1).lastRunTime != 0; }));
+  EXPECT_EQ(Status(1).blockId, 2);
+  EXPECT_EQ(Status(1).gapFreeCount, 0u);
+  EXPECT_EQ(Status(0).status, kBlockOpen);
+}
+
 TEST_F(EngineTest, LineModeParsesLineHeaders) {
   CapabilityRecord c = BaseCapability(16, 4);
   c.lineMode = 1;
