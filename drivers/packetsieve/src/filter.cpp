@@ -403,7 +403,7 @@ NTSTATUS DispatchDeviceControl(DEVICE_OBJECT*, IRP* irp) {
     case IOCTL_PACKETSIEVE_GET_CAPABILITY: {
       StreamManager* s = stream();
       if (!s || outLength < sizeof(CapabilityRecord)) {
-        status = s ? STATUS_BUFFER_TOO_SMALL : STATUS_INVALID_PARAMETER;
+        status = STATUS_INVALID_PARAMETER;
         break;
       }
       std::memcpy(buffer, &s->cap, sizeof(CapabilityRecord));

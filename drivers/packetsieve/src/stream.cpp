@@ -197,6 +197,13 @@ ULONG ReceivingCount(const StreamManager* s) {
   return n;
 }
 
+// Packets beyond the gap-free count and the resend window have come, or the
+// block's last packet id lies within that reach: its missing packets are due.
+bool GapBeyondWindow(const StreamManager* s, const KernelBuffer& kb) {
+  const ULONG reach = kb.rec.gapFreeCount + s->cap.resendWindow;
+  return kb.rec.highestPacketId > reach || (kb.lastPacketId != kUnknownLast && kb.lastPacketId <= reach + 1);
+}
+
 void ParseLines(StreamManager* s, KernelBuffer& kb) {
   const CapabilityRecord& c = s->cap;
   const ULONG P = c.payloadPerPacket, H = c.lineHeaderSize;
@@ -298,11 +305,7 @@ void Place(StreamManager* s, KernelBuffer& kb, ULONG p, NET_BUFFER* nb, ULONG le
   if ((step && count >= kb.notifiedMark + step) || count >= top || kb.rec.status != kBlockOpen)
     Notify(s, kb);
 
-  const bool knownEnd = kb.lastPacketId != kUnknownLast;
-  if (kb.rec.status == kBlockOpen &&
-      (kb.rec.highestPacketId > kb.rec.gapFreeCount + c.resendWindow ||
-       (knownEnd && kb.rec.gapFreeCount + 1 < kb.lastPacketId) ||
-       (c.continuousMode != 1 && ReceivingCount(s) >= 2)))
+  if (kb.rec.status == kBlockOpen && (GapBeyondWindow(s, kb) || (c.continuousMode != 1 && ReceivingCount(s) >= 2)))
     WakeResend(s);
 }
 
@@ -618,11 +621,9 @@ void BlockTimer(PVOID, PVOID context, PVOID, PVOID) {
     if (open) {
       const LONGLONG now = Now();
       kb->rec.lastRunTime = static_cast<uint64_t>(now);
-      const ULONG reach = kb->rec.gapFreeCount + c.resendWindow;
-      const bool endKnown = kb->lastPacketId != kUnknownLast;
-      if (kb->rec.highestPacketId > reach || (endKnown && kb->lastPacketId <= reach + 1) ||
+      if (GapBeyondWindow(s, *kb) ||
           (Behind(kb->rec.blockId, s->lastBlockId) && kb->rec.gapFreeCount == kb->rec.highestPacketId &&
-           !endKnown &&
+           kb->lastPacketId == kUnknownLast &&
            (!kb->allRemainingRequested ||
             now - LONGLONG(kb->rec.lastPacketTime) >= MsToTicks(s, c.resendTimeoutMs))))
         WakeResend(s);

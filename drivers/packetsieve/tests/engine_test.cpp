@@ -522,6 +522,13 @@ TEST_F(EngineTest, RequestsRefusedByState) {
   EXPECT_EQ(client.Control(IOCTL_PACKETSIEVE_SET_STREAM_VALUE, eight, 8, nullptr, 0), win32::ERROR_INVALID_PARAMETER);
   EXPECT_EQ(client.Clear(7), win32::ERROR_INVALID_PARAMETER);
   EXPECT_EQ(client.Control(0x170100, nullptr, 0, nullptr, 0), 0u) << "unlisted codes succeed";
+  uint8_t out[sizeof(CapabilityRecord)] = {};
+  win32::DWORD n = 0;
+  EXPECT_EQ(client.Control(IOCTL_PACKETSIEVE_GET_CAPABILITY, nullptr, 0, out, sizeof out - 1, &n),
+            win32::ERROR_INVALID_PARAMETER) << "a short output";
+  ASSERT_EQ(client.Control(IOCTL_PACKETSIEVE_GET_CAPABILITY, nullptr, 0, out, sizeof out, &n), 0u);
+  EXPECT_EQ(n, 125u);
+  EXPECT_EQ(0, std::memcmp(out, &c, sizeof c)) << "the record as it was set";
 }
 
 TEST_F(EngineTest, ClosingWithoutDeregisteringCompletesPendingBuffers) {
