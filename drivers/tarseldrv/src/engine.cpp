@@ -358,9 +358,7 @@ uint64_t BytesWaiting(DEVICE_CONTEXT& dc, uint32_t port) {
     // position over a block that holds data: then the ring is full, not empty.
     if (g == w && !(i == 0 && HoldsData(b))) break;
     if (!count && !marker) continue;
-    // The largest missed-transfer count of the waiting frames: a later frame
-    // without misses must not hide an earlier one's before it is announced.
-    item26 = std::max(item26.value_or(0), (HeaderWord(b, 5) >> 3) & 0xFF);
+    item26 = (HeaderWord(b, 5) >> 3) & 0xFF;  // the last block counted gives it
     if (g == r)
       sum += count >= o ? count - o : 0;
     else
