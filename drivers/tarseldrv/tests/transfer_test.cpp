@@ -351,6 +351,32 @@ TEST_F(ShortRingTest, FramePeriodStartsWithTheSecondFrame) {
   EXPECT_NE(stream_->Item(ZUN_ITEM_FRAME_PERIOD), 0u);
 }
 
+// A 10 MiB frame gives source 3 the quota modulus 2 and index 1: it checks
+// the free space only when its count is odd. After two frames 20 MiB of the
+// 40 are free, less than the frame and the 16 MiB margin, and nothing pauses
+// (frames above 4 MiB leave source 2 out, and source 1 wants 17 MiB); after
+// the third the check comes and the ring pauses.
+TEST_F(ShortRingTest, SourceThreeChecksTheSpaceOnOddCountsForA10MiBFrame) {
+  Ready(10240, 5, true);  // 200 ms between frames: the checks run between them
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(board_->WaitFrames(0, 2, 20000));
+  board_->SetStalled(true);
+  ASSERT_EQ(board_->FramesProduced(0), 2u);
+  auto until = [&](uint32_t count) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         std::chrono::steady_clock::now() < end && stream_->Item(3) < count;)
+      Sleep(1);
+    return stream_->Item(3) >= count;
+  };
+  ASSERT_TRUE(until(2));
+  EXPECT_EQ(stream_->ReadRegister(1, 0x08), 9u) << "an even count does not look at the space";
+  EXPECT_EQ(stream_->Item(ZUN_ITEM_PAUSE_COUNT), 0u);
+  board_->SetStalled(false);
+  ASSERT_TRUE(until(3));
+  EXPECT_EQ(stream_->ReadRegister(1, 0x08), 12u);
+  EXPECT_GE(stream_->Item(ZUN_ITEM_PAUSE_COUNT), 1u);
+}
+
 // A buffer of more than 0xFFFFF000 bytes is locked as two chunks, the last
 // taking the odd byte; a copy that ends at the buffer's end reaches it.
 TEST_F(ShortRingTest, ABufferAbove4GiBIsLockedInChunks) {
