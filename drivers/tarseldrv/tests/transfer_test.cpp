@@ -263,6 +263,13 @@ class ShortRingTest : public ::testing::Test {
     ZUN_COPY_REQUEST c{0, position, count};
     return stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &c, sizeof c, nullptr, 0);
   }
+  // Until the driver counted `count` events of interrupt source `source`.
+  bool Counted(uint32_t source, uint32_t count) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         std::chrono::steady_clock::now() < end && stream_->Item(source) < count;)
+      Sleep(1);
+    return stream_->Item(source) >= count;
+  }
   // Frames produced, then the camera stopped.
   void Frames(uint64_t n) {
     ASSERT_TRUE(board_->WaitFrames(0, n, 20000));
@@ -337,17 +344,11 @@ TEST_F(ShortRingTest, FramePeriodStartsWithTheSecondFrame) {
   Ready(1024, 5, true);  // 200 ms between frames: the checks run between them
   ASSERT_TRUE(Start());
   ASSERT_TRUE(board_->WaitFrames(0, 1, 20000));
-  auto until = [&](uint32_t count) {
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         std::chrono::steady_clock::now() < end && stream_->Item(2) < count;)
-      Sleep(1);
-    return stream_->Item(2) >= count;
-  };
-  ASSERT_TRUE(until(1));
+  ASSERT_TRUE(Counted(2, 1));
   if (stream_->Item(2) == 1) {
     EXPECT_EQ(stream_->Item(ZUN_ITEM_FRAME_PERIOD), 0u);
   }
-  ASSERT_TRUE(until(2));
+  ASSERT_TRUE(Counted(2, 2));
   EXPECT_NE(stream_->Item(ZUN_ITEM_FRAME_PERIOD), 0u);
 }
 
@@ -362,17 +363,11 @@ TEST_F(ShortRingTest, SourceThreeChecksTheSpaceOnOddCountsForA10MiBFrame) {
   ASSERT_TRUE(board_->WaitFrames(0, 2, 20000));
   board_->SetStalled(true);
   ASSERT_EQ(board_->FramesProduced(0), 2u);
-  auto until = [&](uint32_t count) {
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         std::chrono::steady_clock::now() < end && stream_->Item(3) < count;)
-      Sleep(1);
-    return stream_->Item(3) >= count;
-  };
-  ASSERT_TRUE(until(2));
+  ASSERT_TRUE(Counted(3, 2));
   EXPECT_EQ(stream_->ReadRegister(1, 0x08), 9u) << "an even count does not look at the space";
   EXPECT_EQ(stream_->Item(ZUN_ITEM_PAUSE_COUNT), 0u);
   board_->SetStalled(false);
-  ASSERT_TRUE(until(3));
+  ASSERT_TRUE(Counted(3, 3));
   EXPECT_EQ(stream_->ReadRegister(1, 0x08), 12u);
   EXPECT_GE(stream_->Item(ZUN_ITEM_PAUSE_COUNT), 1u);
 }
