@@ -315,8 +315,8 @@ TEST_F(ShortRingTest, BytesWaitingTakesTheMissedTransfersOfTheLastBlock) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(board_->WaitFrames(0, 1, 20000));
   board_->InjectMissedTransfers(0, 5);  // the next frame reports 5
-  const uint64_t after = board_->FramesProduced(0) + 2;
-  Frames(after);
+  // That is the frame being made now or the one after it; the next is clean.
+  Frames(board_->FramesProduced(0) + 3);
   ASSERT_EQ(stream_->Item(ZUN_ITEM_BYTES_WAITING), board_->FramesProduced(0) * sim::cl::kBlockData);
   EXPECT_EQ(stream_->Item(ZUN_ITEM_MISSED_TRANSFERS), 0u) << "the last frame missed nothing";
 }
