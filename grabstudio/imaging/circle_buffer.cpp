@@ -1,12 +1,15 @@
 #include "circle_buffer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include <jpeglib.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include "notices.h"
 #include "pixel_capture.h"
@@ -18,6 +21,20 @@ namespace {
 std::shared_ptr<uint8_t[]> ZeroedArray(uint32_t size) {
   uint8_t* bytes = new (std::nothrow) uint8_t[size]();
   return std::shared_ptr<uint8_t[]>(bytes);
+}
+
+// Copies from memory that may have gone away under the caller (the board's
+// buffer of a grab being torn down): the kernel reads it for us and answers
+// a fault instead of raising one. False when part of it could not be read.
+bool CopyReadable(void* to, const void* from, size_t n) {
+  iovec local{to, n}, remote{const_cast<void*>(from), n};
+  const ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  if (got == static_cast<ssize_t>(n)) return true;
+  if (got < 0 && (errno == ENOSYS || errno == EPERM)) {  // a system without the call
+    std::memcpy(to, from, n);
+    return true;
+  }
+  return false;
 }
 
 // libjpeg's error manager with its message going to the main frame and its
@@ -79,7 +96,7 @@ void CircleBuffer::Write(uint32_t size, const void* data, bool isJpeg) {
   if (capture_ && capture_->frozen.load(std::memory_order_relaxed)) return;
   const uint32_t n = std::min(size, capacity_);
   if (n == 0 || !frame_) return;
-  std::memcpy(frame_.get(), data, n);
+  if (!CopyReadable(frame_.get(), data, n)) DebugTrace("CircleBuffer::Write Catch unhandle execption");
   writtenSize_ = n;
   frameIsJpeg_ = isJpeg;
   hasData_ = true;

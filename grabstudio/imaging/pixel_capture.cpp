@@ -58,6 +58,7 @@ void CheckTestImage(PixelCaptureSettings& s, const ImageBuffer* frame,
   pattern.equalRun = s.patternStep;
   pattern.horizontalAdd = s.patternIncrement;
   pattern.verticalAdd = s.patternKind == 0 ? s.patternIncrement : s.patternRowIncrement;
+  pattern.startWrapsAtModulus = true;
   const cv::Mat view(frame->height, frame->width,
                      CV_MAKETYPE(frame->bits == 8 ? CV_8U : CV_16U, frame->channels), frame->data,
                      static_cast<size_t>(frame->stride));

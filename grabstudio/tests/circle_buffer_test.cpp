@@ -1,6 +1,10 @@
 // The one-frame hand-over: latest frame wins, frozen frames stay, and JPEG
 // frames decode as the reference decoder does.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <iostream>
 #include <sstream>
 
 #include <opencv2/imgcodecs.hpp>
@@ -31,6 +35,25 @@ TEST(FrameRing, LatestFrameWinsAndStaysReadable) {
   ring.Write(0, first.data(), false);  // stores nothing
   ASSERT_TRUE(ring.Read(out, sizeof out, &size));
   EXPECT_EQ(out[15], 2);
+}
+
+// The board's buffer can go away under a write: the fault is caught and
+// reported, and the frame counts as written all the same.
+TEST(FrameRing, WriteFromMemoryThatWentAwayIsCaught) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  auto* source = static_cast<uint8_t*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(source, MAP_FAILED);
+  std::memset(source, 7, page);
+  munmap(source + page, page);
+  CircleBuffer ring(static_cast<uint32_t>(2 * page));
+  std::ostringstream log;
+  std::streambuf* was = std::clog.rdbuf(log.rdbuf());
+  ring.Write(static_cast<uint32_t>(2 * page), source, false);
+  std::clog.rdbuf(was);
+  munmap(source, page);
+  EXPECT_NE(log.str().find("CircleBuffer::Write Catch unhandle execption"), std::string::npos) << log.str();
+  std::vector<uint8_t> out(2 * page);
+  EXPECT_TRUE(ring.Read(out.data(), out.size(), nullptr)) << "the frame counts as written";
 }
 
 TEST(FrameRing, OversizedWritesAreCutAndResizeForgetsTheFrame) {

@@ -107,6 +107,21 @@ TEST_F(Capture, VerticalRampWrapsAndFailsAtABrokenRowStart) {
   ExpectHitAfter([](Capture& t) { for (int x = 0; x < 4; ++x) t.At(3, x) = 2; }, 3, 0);
 }
 
+// A row's first sample of the modulus or more loses the modulus: a 12-bit
+// ramp stored in 16 bits whose rows hold 4096 expects 0 there.
+TEST_F(Capture, RowStartOfTheModulusLosesIt) {
+  s_.kind = 4;
+  s_.patternKind = 0;
+  s_.patternBits = 12;
+  AllocImageBuffer(&image_, 16, 1, 4, 2);
+  auto* samples = reinterpret_cast<uint16_t*>(image_.data);
+  std::fill(samples, samples + 8, uint16_t{4096});
+  RunPixelCapture(s_, &image_, targets_);
+  EXPECT_TRUE(Frozen());
+  EXPECT_EQ(s_.row, 0);
+  EXPECT_EQ(s_.column, 0);
+}
+
 TEST_F(Capture, HorizontalRampWithStep) {
   s_.kind = 4;
   s_.patternKind = 1;

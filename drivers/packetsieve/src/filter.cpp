@@ -1,6 +1,7 @@
 // The filter module (attach, pause, restart, send and receive paths, status
 // and power) and the control device with its I/O control table.
 #include <cstring>
+#include <thread>
 
 #include "packetsieve.h"
 #include "packetsieve/driver.h"
@@ -104,7 +105,6 @@ NDIS_STATUS FilterAttach(NDIS_HANDLE filterHandle, NDIS_HANDLE driverContext,
 
 void FilterDetach(NDIS_HANDLE ctx) {
   auto* m = static_cast<FilterModule*>(ctx);
-  NdisFreeNetBufferListPool(m->pool);
   NdisAcquireSpinLock(&g_moduleListLock);
   UnmarkInterface(m->ifIndex);
   for (FilterModule** p = &g_modules; *p; p = &(*p)->next)
@@ -118,6 +118,10 @@ void FilterDetach(NDIS_HANDLE ctx) {
   for (StreamManager* s = g_streams; s; s = s->next)
     if (s->module == m) s->module = nullptr;
   NdisReleaseSpinLock(&g_streamListLock);
+  // A resend pass that took the module before still builds lists from its
+  // pool and sends on it.
+  while (m->resendUsers) std::this_thread::yield();
+  NdisFreeNetBufferListPool(m->pool);
   delete m;
 }
 
@@ -399,7 +403,7 @@ NTSTATUS DispatchDeviceControl(DEVICE_OBJECT*, IRP* irp) {
     case IOCTL_PACKETSIEVE_GET_CAPABILITY: {
       StreamManager* s = stream();
       if (!s || outLength < sizeof(CapabilityRecord)) {
-        status = s ? STATUS_BUFFER_TOO_SMALL : STATUS_INVALID_PARAMETER;
+        status = STATUS_INVALID_PARAMETER;
         break;
       }
       std::memcpy(buffer, &s->cap, sizeof(CapabilityRecord));

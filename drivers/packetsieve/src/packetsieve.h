@@ -33,6 +33,9 @@ struct FilterModule {
   LONG outstandingReceives = 0;
   ULONG flags = 0;
   NDIS_HANDLE pool = nullptr;
+  // Resend passes that build lists from the pool and send on the module;
+  // detach waits until none holds it.
+  std::atomic<LONG> resendUsers{0};
 };
 
 // Context area of the driver's own send lists: the owning stream.
@@ -73,13 +76,6 @@ struct StatusBuffer {
   uint8_t* address = nullptr;
 };
 
-// A resend request built under the manager lock and sent after it, on the
-// module that delivered the stream's packets.
-struct ResendPacket {
-  NET_BUFFER_LIST* list;
-  FilterModule* module;
-};
-
 struct StreamManager {
   StreamManager* next = nullptr;
   FILE_OBJECT* file = nullptr;
@@ -101,6 +97,9 @@ struct StreamManager {
   FilterModule* module = nullptr;
   bool learned = false;
   uint16_t cameraSourcePort = 0;  // learned from the camera's first packet, network order
+  // Learned from the same packet: resend requests go back the way the
+  // stream came, whatever addresses were registered.
+  uint8_t cameraMac[6] = {}, hostMac[6] = {};
   std::atomic<LONG> inProcessing{0};
   std::atomic<LONG> sendsOutstanding{0};
   std::atomic<LONG> started{0};
@@ -112,7 +111,11 @@ struct StreamManager {
   // the scan that serves it: the packets meanwhile need not signal again.
   std::atomic<bool> wakePending{false};
   NDIS_SPIN_LOCK managerLock, statusLock;
-  std::vector<ResendPacket> outbox;  // filled under the manager lock
+  // The module a resend pass holds while it runs (see
+  // FilterModule::resendUsers), and the requests it built under the manager
+  // lock for sending after it.
+  FilterModule* sendModule = nullptr;
+  std::vector<NET_BUFFER_LIST*> outbox;
 };
 
 // Driver globals.

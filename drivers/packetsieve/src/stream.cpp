@@ -197,6 +197,13 @@ ULONG ReceivingCount(const StreamManager* s) {
   return n;
 }
 
+// Packets beyond the gap-free count and the resend window have come, or the
+// block's last packet id lies within that reach: its missing packets are due.
+bool GapBeyondWindow(const StreamManager* s, const KernelBuffer& kb) {
+  const ULONG reach = kb.rec.gapFreeCount + s->cap.resendWindow;
+  return kb.rec.highestPacketId > reach || (kb.lastPacketId != kUnknownLast && kb.lastPacketId <= reach + 1);
+}
+
 void ParseLines(StreamManager* s, KernelBuffer& kb) {
   const CapabilityRecord& c = s->cap;
   const ULONG P = c.payloadPerPacket, H = c.lineHeaderSize;
@@ -274,6 +281,7 @@ void CopyPayload(StreamManager* s, KernelBuffer& kb, ULONG p, NET_BUFFER* nb, UL
 
 void Place(StreamManager* s, KernelBuffer& kb, ULONG p, NET_BUFFER* nb, ULONG length, LONGLONG now) {
   const CapabilityRecord& c = s->cap;
+  if (p >= kb.table.size()) return;  // a released buffer has no table
   if (kb.table[p].received) {
     PS_PRINT(4, "Recv a full packet id: %d.\n", int(p));
     return;
@@ -297,11 +305,7 @@ void Place(StreamManager* s, KernelBuffer& kb, ULONG p, NET_BUFFER* nb, ULONG le
   if ((step && count >= kb.notifiedMark + step) || count >= top || kb.rec.status != kBlockOpen)
     Notify(s, kb);
 
-  const bool knownEnd = kb.lastPacketId != kUnknownLast;
-  if (kb.rec.status == kBlockOpen &&
-      (kb.rec.highestPacketId > kb.rec.gapFreeCount + c.resendWindow ||
-       (knownEnd && kb.rec.gapFreeCount + 1 < kb.lastPacketId) ||
-       (c.continuousMode != 1 && ReceivingCount(s) >= 2)))
+  if (kb.rec.status == kBlockOpen && (GapBeyondWindow(s, kb) || (c.continuousMode != 1 && ReceivingCount(s) >= 2)))
     WakeResend(s);
 }
 
@@ -335,7 +339,7 @@ void OnePacketBlock(StreamManager* s, USHORT block, NET_BUFFER_LIST* list, ULONG
     first = false;
     ForEachPiece(nb, offset, length, [&](const uint8_t* src, ULONG n) {
       ULONG k = kb->oneShotFill < limit ? std::min(n, limit - kb->oneShotFill) : 0;
-      std::memcpy(kb->payload + kb->oneShotFill, src, k);
+      if (k) std::memcpy(kb->payload + kb->oneShotFill, src, k);
       kb->oneShotFill += k;
     });
   }
@@ -384,8 +388,8 @@ void ContinuousPayload(StreamManager* s, uint16_t status, ULONG pid, NET_BUFFER*
 void BuildResend(const StreamManager* s, const KernelBuffer& kb, ULONG a, ULONG b, uint8_t* f) {
   const RegistrationRecord& r = s->reg;
   std::memset(f, 0, 62);
-  std::memcpy(f, r.cameraMac, 6);
-  std::memcpy(f + 6, r.hostMac, 6);
+  std::memcpy(f, s->cameraMac, 6);
+  std::memcpy(f + 6, s->hostMac, 6);
   Put16(f + 12, 0x0800);
   f[14] = 0x45;
   Put16(f + 16, 48);
@@ -462,11 +466,7 @@ bool SendRequest(StreamManager* s, KernelBuffer& kb, ULONG a, ULONG b, RequestTy
   if (a == b && kb.table[a].received) return true;
   PacketEntry& first = kb.table[a];
   if (first.requested < c.maxRequestsPerPacket && kb.rec.packetsRequested < c.maxRequestedPerBlock) {
-    FilterModule* module;
-    {
-      SpinLockGuard g(g_streamListLock);
-      module = s->module;
-    }
+    FilterModule* module = s->sendModule;
     if (!module) return true;  // no adapter left to send on
     NET_BUFFER_LIST* nbl = AllocateResendList(s, module);
     if (!nbl) return EndRequestedBlock(s, kb, a, b, type);
@@ -479,7 +479,7 @@ bool SendRequest(StreamManager* s, KernelBuffer& kb, ULONG a, ULONG b, RequestTy
     }
     kb.rec.packetsRequested += b == kAllRemaining ? 1 : b - a + 1;
     kb.rec.requestsSent += 1;
-    s->outbox.push_back({nbl, module});
+    s->outbox.push_back(nbl);
     return true;
   }
   return EndRequestedBlock(s, kb, a, b, type);
@@ -524,6 +524,9 @@ void ResendScan(StreamManager* s, KernelBuffer& kb) {
   const CapabilityRecord& c = s->cap;
   const LONGLONG now = Now();
   kb.rec.lastRunTime = static_cast<uint64_t>(now);
+  // A buffer released while the stream runs keeps its place in the ring
+  // without a packet table: nothing of it can be requested.
+  if (kb.table.empty()) return;
   const LONGLONG timeout = MsToTicks(s, c.resendTimeoutMs);
   const ULONG last = static_cast<ULONG>(kb.table.size()) - 1;  // highest id the table holds
   if (Behind(kb.rec.blockId, s->lastBlockId) && kb.rec.gapFreeCount == kb.rec.highestPacketId &&
@@ -565,41 +568,45 @@ void ResendScan(StreamManager* s, KernelBuffer& kb) {
       });
 }
 
-// Sends what the scans built; the lock is not held.
-void FlushOutbox(StreamManager* s, std::vector<ResendPacket>& out) {
-  FilterModule* module;
-  {
-    SpinLockGuard g(g_streamListLock);
-    module = s->module;
-  }
-  for (ResendPacket& pkt : out) {
-    if (pkt.module != module) {  // its adapter has gone since
-      FreeResendList(pkt.list);
-      continue;
-    }
-    ++s->sendsOutstanding;
-    FilterSendNetBufferLists(module, pkt.list, 0, 0);
-  }
-  out.clear();
+// The module the stream's packets came from, held until ReleaseModule; null
+// when it has none.
+FilterModule* HoldModule(StreamManager* s) {
+  SpinLockGuard g(g_streamListLock);
+  FilterModule* module = s->module;
+  if (module) ++module->resendUsers;
+  return module;
+}
+
+void ReleaseModule(FilterModule* module) {
+  if (module) --module->resendUsers;
 }
 
 void ResendThread(PVOID context) {
   auto* s = static_cast<StreamManager*>(context);
-  std::vector<ResendPacket> out;
+  std::vector<NET_BUFFER_LIST*> out;
   for (;;) {
     NdisWaitEvent(&s->wake, 0);
     NdisResetEvent(&s->wake);
     s->wakePending = false;  // wakes from here on signal the next scan
     if (s->threadStop) break;
+    FilterModule* module = HoldModule(s);
     {
       SpinLockGuard g(s->managerLock);
+      s->sendModule = module;
       for (ULONG i = 0; i < s->bufferCount; ++i) {
         KernelBuffer& kb = s->buffers[i];
         if (kb.state == 1 && kb.rec.status == kBlockOpen && !kb.clearing) ResendScan(s, kb);
       }
+      s->sendModule = nullptr;
       out.swap(s->outbox);
     }
-    FlushOutbox(s, out);
+    // Sent without the lock, on the module the lists were built for.
+    for (NET_BUFFER_LIST* list : out) {
+      ++s->sendsOutstanding;
+      FilterSendNetBufferLists(module, list, 0, 0);
+    }
+    out.clear();
+    ReleaseModule(module);
   }
 }
 
@@ -614,11 +621,9 @@ void BlockTimer(PVOID, PVOID context, PVOID, PVOID) {
     if (open) {
       const LONGLONG now = Now();
       kb->rec.lastRunTime = static_cast<uint64_t>(now);
-      const ULONG reach = kb->rec.gapFreeCount + c.resendWindow;
-      const bool endKnown = kb->lastPacketId != kUnknownLast;
-      if (kb->rec.highestPacketId > reach || (endKnown && kb->lastPacketId <= reach + 1) ||
+      if (GapBeyondWindow(s, *kb) ||
           (Behind(kb->rec.blockId, s->lastBlockId) && kb->rec.gapFreeCount == kb->rec.highestPacketId &&
-           !endKnown &&
+           kb->lastPacketId == kUnknownLast &&
            (!kb->allRemainingRequested ||
             now - LONGLONG(kb->rec.lastPacketTime) >= MsToTicks(s, c.resendTimeoutMs))))
         WakeResend(s);
@@ -749,6 +754,8 @@ bool OfferNetBufferList(FilterModule* module, NET_BUFFER_LIST* list, LONGLONG re
     if (!s->learned) {
       s->learned = true;
       std::memcpy(&s->cameraSourcePort, h + 34, 2);
+      std::memcpy(s->hostMac, h, 6);
+      std::memcpy(s->cameraMac, h + 6, 6);
       NdisAcquireSpinLock(&g_streamListLock);
       s->module = module;
       NdisReleaseSpinLock(&g_streamListLock);
@@ -937,9 +944,11 @@ NTSTATUS StartStream(StreamManager* s) {
     s->lastValid = false;
     s->learned = false;
     s->cameraSourcePort = 0;
+    std::memset(s->cameraMac, 0, 6);
+    std::memset(s->hostMac, 0, 6);
     s->clearingIndex = -1;
     s->stopping = 0;
-    for (ResendPacket& pkt : s->outbox) FreeResendList(pkt.list);
+    for (NET_BUFFER_LIST* list : s->outbox) FreeResendList(list);
     s->outbox.clear();
     s->started.exchange(1);
   }

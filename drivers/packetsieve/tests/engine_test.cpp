@@ -285,9 +285,14 @@ TEST_F(EngineTest, EndingsOfBlocks) {
   }
 }
 
-TEST_F(EngineTest, ResendRequestsAreSplitAndAddressedToTheRegisteredCamera) {
+TEST_F(EngineTest, ResendRequestsAreSplitAndSentBackWhereTheStreamCameFrom) {
   CapabilityRecord c = BaseCapability(4, 16);
   c.maxPacketsPerRequest = 4;
+  // The frames come from other link addresses than the registered ones (a
+  // gateway's, say): the requests go to the addresses the frames carry.
+  const uint8_t camera[6] = {0x02, 0, 0, 0, 0x10, 0x20}, host[6] = {0x02, 0, 0, 0, 0x30, 0x40};
+  std::memcpy(ends.cameraMac, camera, 6);
+  std::memcpy(ends.hostMac, host, 6);
   Begin(c);
   Packets(1, 1, 4);
   Packets(1, 15, 16);
@@ -303,8 +308,8 @@ TEST_F(EngineTest, ResendRequestsAreSplitAndAddressedToTheRegisteredCamera) {
   std::lock_guard g(m);
   const std::vector<uint8_t>& f = sent[0];
   ASSERT_EQ(f.size(), 62u);
-  EXPECT_EQ(0, std::memcmp(&f[0], kCameraMac, 6));
-  EXPECT_EQ(0, std::memcmp(&f[6], kHostMac, 6));
+  EXPECT_EQ(0, std::memcmp(&f[0], camera, 6)) << "destination: the frames' source";
+  EXPECT_EQ(0, std::memcmp(&f[6], host, 6)) << "source: the frames' destination";
   EXPECT_EQ(Checksum(&f[14], 20), 0) << "IPv4 header checksum";
   uint32_t pseudo = Get16(&f[26]) + Get16(&f[28]) + Get16(&f[30]) + Get16(&f[32]) + 17 + 28;
   EXPECT_EQ(Checksum(&f[34], 28, pseudo), 0) << "UDP checksum";
@@ -312,6 +317,28 @@ TEST_F(EngineTest, ResendRequestsAreSplitAndAddressedToTheRegisteredCamera) {
   EXPECT_EQ(Get16(&f[36]), 3956);
   EXPECT_EQ(Get16(&f[44]), 0x0040);
   EXPECT_EQ(Get16(&f[50]), 2) << "stream channel";
+}
+
+// The adapter goes away while the resend thread sends the requests of a
+// pass: the pass keeps the module (its pool and handle) until it is done.
+TEST_F(EngineTest, DetachWaitsForTheResendPassThatSendsOnTheAdapter) {
+  std::atomic<bool> first{true}, sending{false}, sent1{false};
+  adapter->SetWireSend([&](const uint8_t*, size_t) {
+    if (first.exchange(false)) {
+      sending = true;
+      std::this_thread::sleep_for(30ms);  // room for the detach to run meanwhile
+      sent1 = true;
+    }
+    return true;
+  });
+  CapabilityRecord c = BaseCapability(4, 16);
+  c.maxPacketsPerRequest = 4;
+  Begin(c);
+  Packets(1, 1, 4);
+  Packets(1, 15, 16);  // one pass: requests 5-8, 9-12, 13-14
+  ASSERT_TRUE(Eventually([&] { return sending.load(); }));
+  adapter.reset();
+  EXPECT_TRUE(sent1) << "the module was freed under a send on it";
 }
 
 TEST_F(EngineTest, ZeroResendTimeoutRepeatsUntilThePerPacketLimit) {
@@ -398,6 +425,34 @@ TEST_F(EngineTest, LinkDownHoldsResendsUntilLinkUp) {
   EXPECT_EQ(Requests()[0].first, 2u);
 }
 
+// A buffer released in the middle of the ring while the stream runs keeps its
+// place there without a packet table; the block that lands in it takes no
+// packets, and the resend scan of it reads nothing.
+TEST_F(EngineTest, BufferReleasedWhileRunningIsNeverReadPastItsTable) {
+  CapabilityRecord c = BaseCapability(16, 4);
+  c.lineMode = 1;
+  c.lineHeaderSize = 12;
+  c.linesPerBlock = 2;
+  Begin(c, 3);
+  uint32_t index = 1;
+  ASSERT_EQ(client.Control(IOCTL_PACKETSIEVE_DEALLOCATE_USER_BUFFER, &index, 4, nullptr, 0), 0u);
+  win32::DWORD error;
+  uintptr_t info;
+  ASSERT_TRUE(client.DataRequestDone(1, &error, &info));
+  EXPECT_EQ(error, 0u);
+  EXPECT_EQ(info, c.blockSize);
+  std::vector<uint8_t> header(16, 0);
+  header[2] = 0xD0;
+  header[4] = 0xFF;  // a line longer than the packets sent
+  Feed(GvspFrame(ends, 0, 1, kPayload, 1, header));
+  Packet(2, 1);  // block 2 goes to the released buffer
+  Packet(1, 3);  // two blocks receiving: the resend thread scans both
+  ASSERT_TRUE(Eventually([&] { return Status(1).lastRunTime != 0; }));
+  EXPECT_EQ(Status(1).blockId, 2);
+  EXPECT_EQ(Status(1).gapFreeCount, 0u);
+  EXPECT_EQ(Status(0).status, kBlockOpen);
+}
+
 TEST_F(EngineTest, LineModeParsesLineHeaders) {
   CapabilityRecord c = BaseCapability(16, 4);
   c.lineMode = 1;
@@ -467,6 +522,13 @@ TEST_F(EngineTest, RequestsRefusedByState) {
   EXPECT_EQ(client.Control(IOCTL_PACKETSIEVE_SET_STREAM_VALUE, eight, 8, nullptr, 0), win32::ERROR_INVALID_PARAMETER);
   EXPECT_EQ(client.Clear(7), win32::ERROR_INVALID_PARAMETER);
   EXPECT_EQ(client.Control(0x170100, nullptr, 0, nullptr, 0), 0u) << "unlisted codes succeed";
+  uint8_t out[sizeof(CapabilityRecord)] = {};
+  win32::DWORD n = 0;
+  EXPECT_EQ(client.Control(IOCTL_PACKETSIEVE_GET_CAPABILITY, nullptr, 0, out, sizeof out - 1, &n),
+            win32::ERROR_INVALID_PARAMETER) << "a short output";
+  ASSERT_EQ(client.Control(IOCTL_PACKETSIEVE_GET_CAPABILITY, nullptr, 0, out, sizeof out, &n), 0u);
+  EXPECT_EQ(n, 125u);
+  EXPECT_EQ(0, std::memcmp(out, &c, sizeof c)) << "the record as it was set";
 }
 
 TEST_F(EngineTest, ClosingWithoutDeregisteringCompletesPendingBuffers) {

@@ -13,6 +13,7 @@ namespace packetsieve::test {
 struct Endpoints {
   uint32_t hostIp = 0x7F000001, cameraIp = 0x7F000001;  // host order
   uint16_t hostPort = 50010, cameraPort = 50020;        // stream destination and source
+  uint8_t hostMac[6] = {}, cameraMac[6] = {};           // frame destination and source
 };
 
 inline void Put16(uint8_t* p, uint32_t v) {
@@ -33,6 +34,8 @@ inline uint16_t Checksum(const uint8_t* p, size_t n, uint32_t sum = 0) {
 inline std::vector<uint8_t> GvspFrame(const Endpoints& e, uint16_t status, uint16_t block, uint8_t type,
                                       uint32_t packetId, const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> f(50 + payload.size(), 0);
+  std::memcpy(&f[0], e.hostMac, 6);
+  std::memcpy(&f[6], e.cameraMac, 6);
   Put16(&f[12], 0x0800);
   f[14] = 0x45;
   Put16(&f[16], uint32_t(f.size() - 14));

@@ -24,6 +24,15 @@ DriverObject& Driver() {
   static DriverObject* d = new DriverObject;
   return *d;
 }
+
+void DeleteSerialCommEntry(const std::string& deviceName) {
+  win32::HKEY h = nullptr;
+  if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, kSerialComm, 0, win32::KEY_ALL_ACCESS, &h) ==
+      win32::ERROR_SUCCESS) {
+    win32::RegDeleteValueA(h, deviceName.c_str());
+    win32::RegCloseKey(h);
+  }
+}
 }  // namespace
 
 class DevicePair {
@@ -188,12 +197,13 @@ NTSTATUS AddDevice(const std::string& hardwareKey, std::shared_ptr<DevicePair>* 
   else
     Print(kFailure, "Can't create symbolink name, status: %08X.\n", static_cast<uint32_t>(s));
   std::string port = "COM" + std::to_string(n);
-  if (SetMachineValue(kSerialComm, user.deviceName.c_str(), win32::REG_SZ, port.c_str(),
-                             static_cast<win32::DWORD>(port.size() + 1)) == win32::ERROR_SUCCESS) {
+  const win32::LSTATUS written = SetMachineValue(kSerialComm, user.deviceName.c_str(), win32::REG_SZ, port.c_str(),
+                                                 static_cast<win32::DWORD>(port.size() + 1));
+  if (written == win32::ERROR_SUCCESS) {
     user.serialCommEntry = true;
   } else {
-    Print(kFailure, "Can't create device map entry, status: %08X.\n",
-          static_cast<uint32_t>(STATUS_UNSUCCESSFUL));
+    Print(kFailure, "Can't create device map entry, status: %08X.\n", static_cast<uint32_t>(written));
+    DeleteSerialCommEntry(user.deviceName);
   }
   ++g_serialPorts;
   user.portCounted = true;
@@ -208,14 +218,7 @@ void RemoveDevice(const std::shared_ptr<DevicePair>& pair) {
   if (user.linkWork) user.linkWork->Flush();
   if (user.readTimer) user.readTimer->Stop();
   if (user.linkCreated) IoDeleteSymbolicLink(user.linkName);
-  if (user.serialCommEntry) {
-    win32::HKEY h = nullptr;
-    if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, kSerialComm, 0, win32::KEY_ALL_ACCESS,
-                             &h) == win32::ERROR_SUCCESS) {
-      win32::RegDeleteValueA(h, user.deviceName.c_str());
-      win32::RegCloseKey(h);
-    }
-  }
+  if (user.serialCommEntry) DeleteSerialCommEntry(user.deviceName);
   IoUnregisterDeviceName(user.deviceName);
   IoUnregisterDeviceName(pair->sys.deviceName);
   if (user.portCounted) --g_serialPorts;

@@ -153,6 +153,7 @@ struct DEVICE_CONTEXT {
   std::array<uint32_t, 8> snapshot{};
   kernel::Interrupt* interrupt = nullptr;
   kernel::DmaEnabler* dma = nullptr;
+  std::unique_ptr<kernel::DmaTransaction> transaction;  // created at device add
   uint32_t version = ZUNTARSEL_DRIVER_VERSION;
 
   const kernel::MappedRange& Slot(int slot) const { return slot == 0 ? bar0 : bar2; }

@@ -103,7 +103,7 @@ NTSTATUS DeviceAdd(Driver& driver, BusDevice& bus) {
        [raw](Interrupt&) { return EnableInterrupt(raw->Context<DEVICE_CONTEXT>()); },
        [](Interrupt&) { return STATUS_SUCCESS; }});
   dc.dma = &device->CreateDmaEnabler(0x10008000, 16);
-  return STATUS_SUCCESS;
+  return DmaTransaction::Create(*dc.dma, &dc.transaction);
 }
 
 // ---------------------------------------------------------------------------

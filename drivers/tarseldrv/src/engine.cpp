@@ -96,7 +96,12 @@ NTSTATUS PrepareHardware(Device& device, const std::vector<BusResource>& resourc
       if (!NT_SUCCESS(CommonBuffer::Create(*dc.dma, ZUN_BLOCK_SIZE, &b))) break;
       port.ring.push_back(std::move(b));
     }
-    if (port.ring.size() < kMinRingBuffers) return STATUS_INSUFFICIENT_RESOURCES;
+    if (port.ring.size() < kMinRingBuffers) {
+      // A failed start keeps nothing: the next one builds the whole ring anew.
+      port.ring.clear();
+      port.aux.reset();
+      return STATUS_INSUFFICIENT_RESOURCES;
+    }
   }
   dc.linkStatus = 0;
   return STATUS_SUCCESS;
@@ -353,9 +358,7 @@ uint64_t BytesWaiting(DEVICE_CONTEXT& dc, uint32_t port) {
     // position over a block that holds data: then the ring is full, not empty.
     if (g == w && !(i == 0 && HoldsData(b))) break;
     if (!count && !marker) continue;
-    // The largest missed-transfer count of the waiting frames: a later frame
-    // without misses must not hide an earlier one's before it is announced.
-    item26 = std::max(item26.value_or(0), (HeaderWord(b, 5) >> 3) & 0xFF);
+    item26 = (HeaderWord(b, 5) >> 3) & 0xFF;  // the last block counted gives it
     if (g == r)
       sum += count >= o ? count - o : 0;
     else
@@ -578,7 +581,9 @@ NTSTATUS CopyBuffer(DEVICE_CONTEXT& dc, uint32_t port, const ZUN_COPY_REQUEST& r
   std::vector<uint8_t*> consumed;
   while (c > 0 && n) {
     uint8_t* block = Block(p, readIndex);
-    uint32_t count = BlockBytes(block);
+    // A block consumed by this copy keeps its byte count until the copy is
+    // done; once the read position has come round to it, the ring is empty.
+    uint32_t count = consumed.size() < n ? BlockBytes(block) : 0;
     if (readOffset >= count) {
       status = STATUS_INVALID_PARAMETER;
       break;

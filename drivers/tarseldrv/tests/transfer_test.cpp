@@ -1,5 +1,7 @@
 // Frames from the simulated camera through the DMA ring into the program's
 // locked buffers: content, order, the free-space rule and lost frames.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include "sim/cl/board.h"
 #include "sim/host/device_host.h"
 #include "tarsel_test_util.h"
+#include "tarseldrv/tarseldrv.h"
 
 using namespace tarseltest;
 
@@ -194,11 +197,203 @@ TEST_F(TransferTest, CopyStopsAtTheDataThereIsAndAtTheBuffer) {
   EXPECT_FALSE(r2.ok);
   EXPECT_EQ(r2.error, ERROR_INVALID_PARAMETER);
   ZUN_COPY_REQUEST none{0, 0, 0};
+  ASSERT_TRUE(stream_->WriteRegister(1, 0x08, 12));
   EXPECT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &none, sizeof none, nullptr, 0).ok)
       << "a copy of 0 bytes applies only the resume rule";
+  EXPECT_EQ(stream_->ReadRegister(1, 0x08), 9u) << "the ring is empty: resumed";
   ZUN_COPY_REQUEST beyond{2, 0, 16};
   EXPECT_EQ(stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &beyond, sizeof beyond, nullptr, 0).error,
             ERROR_NOT_LOCKED);
+}
+
+// A board on a device of its own, whose host memory may hold fewer ring
+// blocks than the driver asks for; its camera sends lines of 1024 bytes, so
+// a frame of 1024 lines fills one block.
+class ShortRingTest : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kBlock = sim::cl::kBlockData + sim::cl::kBlockHeader;
+  static constexpr uint32_t kLine = 1024;
+  void TearDown() override {
+    stream_.reset();
+    driver_.reset();
+    board_.reset();
+  }
+  void MakeBoard(uint32_t lines = 1024, double fps = 1000) {
+    sim::cl::BoardConfig config;
+    config.camera[0].width = kLine;
+    config.camera[0].height = lines;
+    config.camera[0].fps = fps;
+    config.location = "PCI bus 77, device 0, function 0";  // not one of the host's boards
+    board_ = std::make_unique<sim::cl::Board>(config);
+    ASSERT_EQ(tarseldrv::DriverEntry(&driver_), kernel::STATUS_SUCCESS);
+  }
+  // Room for the auxiliary buffer and `blocks` ring blocks.
+  void Limit(uint32_t blocks) { board_->Dma().LimitCommonBuffers(uint64_t{blocks + 1} * kBlock); }
+  void Open(uint32_t lines = 1024) {
+    stream_ = std::make_unique<Channel>(driver_->Devices().back()->InterfacePaths().at(0) + ZUN_CL_STREAM_PORT_0);
+    ASSERT_TRUE(stream_->valid());
+    ASSERT_EQ(stream_->Item(ZUN_ITEM_CURRENT_VERSION), ZUNTARSEL_DRIVER_VERSION);
+    ASSERT_TRUE(stream_->SetItem(ZUN_ITEM_REGISTER_DELAY, 2));
+    ASSERT_TRUE(stream_->SetItem(ZUN_ITEM_FRAME_SIZE, uint64_t{lines} * kLine));
+  }
+  // A started device of 40 blocks; with the interrupt off nothing pauses.
+  void Ready(uint32_t lines = 1024, double fps = 1000, bool interrupt = false) {
+    MakeBoard(lines, fps);
+    Limit(40);
+    ASSERT_EQ(driver_->AddDevice(*board_), kernel::STATUS_SUCCESS);
+    Open(lines);
+    ASSERT_EQ(stream_->ProgramBlocks(1), 40u);
+    if (!interrupt) {
+      ASSERT_TRUE(stream_->WriteRegister(1, 0x110, 0));
+    }
+  }
+  // Locks one buffer of `lines` lines (at `address`, else its own).
+  void Lock(uint64_t lineSize, uint64_t lines, uint8_t* address = nullptr) {
+    if (!address) {
+      buffer_.assign(lineSize * lines, 0);
+      address = buffer_.data();
+    }
+    address_ = reinterpret_cast<uintptr_t>(address);
+    ZUN_USER_BUFFER_DESC d{static_cast<uint32_t>(lineSize), static_cast<uint32_t>(lines), 1, 1,
+                           reinterpret_cast<uintptr_t>(&address_)};
+    ASSERT_TRUE(stream_->Ioctl(IOCTL_ZUNTARSEL_LOCK_USER_BUFFER, &d, sizeof d, nullptr, 0).ok);
+  }
+  bool Start() { return stream_->Ioctl(IOCTL_ZUNTARSEL_START_TRANSFER, nullptr, 0, nullptr, 0).ok; }
+  Result Copy(uint32_t position, uint32_t count) {
+    ZUN_COPY_REQUEST c{0, position, count};
+    return stream_->Ioctl(IOCTL_ZUNTARSEL_COPY_BUFFER, &c, sizeof c, nullptr, 0);
+  }
+  // Until the driver counted `count` events of interrupt source `source`.
+  bool Counted(uint32_t source, uint32_t count) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         std::chrono::steady_clock::now() < end && stream_->Item(source) < count;)
+      Sleep(1);
+    return stream_->Item(source) >= count;
+  }
+  // Frames produced, then the camera stopped.
+  void Frames(uint64_t n) {
+    ASSERT_TRUE(board_->WaitFrames(0, n, 20000));
+    board_->SetStalled(true);
+  }
+
+  std::unique_ptr<sim::cl::Board> board_;
+  std::unique_ptr<kernel::Driver> driver_;
+  std::unique_ptr<Channel> stream_;
+  std::vector<uint8_t> buffer_;
+  uint64_t address_ = 0;
+};
+
+TEST_F(ShortRingTest, AFailedStartKeepsNoShortRingAndACopyReadsTheRingOnce) {
+  MakeBoard();
+  Limit(20);
+  EXPECT_EQ(driver_->AddDevice(*board_), kernel::STATUS_INSUFFICIENT_RESOURCES) << "fewer than 32 ring blocks";
+  Limit(40);
+  ASSERT_EQ(driver_->Devices().back()->Start(), kernel::STATUS_SUCCESS);
+  Open();
+  ASSERT_EQ(stream_->ProgramBlocks(1), 40u) << "the ring is built anew, not taken over from the failed start";
+
+  // Forty frames fill the ring with the interrupt off (no pause); then a copy
+  // of more than the ring holds gets each block once and fails.
+  constexpr uint32_t kBlocks = 40, kWant = (kBlocks + 1) * sim::cl::kBlockData;
+  Lock(kLine, kWant / kLine);
+  ASSERT_TRUE(stream_->WriteRegister(1, 0x110, 0));
+  ASSERT_TRUE(Start());
+  Frames(kBlocks);  // a frame in every block
+  Result r = Copy(0, kWant);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, ERROR_INVALID_PARAMETER);
+  for (uint32_t i = 0; i < kBlocks; ++i)
+    EXPECT_EQ(sim::cl::CheckFrame(buffer_.data() + uint64_t{i} * sim::cl::kBlockData, sim::cl::kBlockData), i) << i;
+  EXPECT_TRUE(std::all_of(buffer_.end() - sim::cl::kBlockData, buffer_.end(), [](uint8_t v) { return v == 0; }))
+      << "nothing after the ring's data";
+  EXPECT_EQ(stream_->Item(ZUN_ITEM_BYTES_WAITING), 0u);
+}
+
+// The missed-transfer count (item 26) is the one of the last block counted.
+TEST_F(ShortRingTest, BytesWaitingTakesTheMissedTransfersOfTheLastBlock) {
+  Ready();
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(board_->WaitFrames(0, 1, 20000));
+  board_->InjectMissedTransfers(0, 5);  // the next frame reports 5
+  // That is the frame being made now or the one after it; the next is clean.
+  Frames(board_->FramesProduced(0) + 3);
+  ASSERT_EQ(stream_->Item(ZUN_ITEM_BYTES_WAITING), board_->FramesProduced(0) * sim::cl::kBlockData);
+  EXPECT_EQ(stream_->Item(ZUN_ITEM_MISSED_TRANSFERS), 0u) << "the last frame missed nothing";
+}
+
+// With drop-rest set, a copy skips what is left of its frame (item 23);
+// without it the dropped count is 0 again.
+TEST_F(ShortRingTest, DropRestSkipsTheRestOfTheFrame) {
+  Ready(3072);  // frames of three blocks
+  Lock(kLine, 1024);
+  ASSERT_TRUE(Start());
+  Frames(2);
+  ASSERT_TRUE(stream_->SetItem(ZUN_ITEM_DROP_REST, 1));
+  ASSERT_TRUE(Copy(0, sim::cl::kBlockData).ok);
+  EXPECT_EQ(stream_->Item(ZUN_ITEM_DROPPED_BYTES), 2u * sim::cl::kBlockData);
+  ASSERT_TRUE(stream_->SetItem(ZUN_ITEM_DROP_REST, 0));
+  ASSERT_TRUE(Copy(0, sim::cl::kBlockData).ok);
+  uint32_t counter;
+  std::memcpy(&counter, buffer_.data(), 4);
+  EXPECT_EQ(counter, 1u) << "the copy after the drop starts the next frame";
+  EXPECT_EQ(stream_->Item(ZUN_ITEM_DROPPED_BYTES), 0u);
+}
+
+// The first frame period (item 19) is left at 0; the second gives one.
+TEST_F(ShortRingTest, FramePeriodStartsWithTheSecondFrame) {
+  Ready(1024, 5, true);  // 200 ms between frames: the checks run between them
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(board_->WaitFrames(0, 1, 20000));
+  ASSERT_TRUE(Counted(2, 1));
+  if (stream_->Item(2) == 1) {
+    EXPECT_EQ(stream_->Item(ZUN_ITEM_FRAME_PERIOD), 0u);
+  }
+  ASSERT_TRUE(Counted(2, 2));
+  EXPECT_NE(stream_->Item(ZUN_ITEM_FRAME_PERIOD), 0u);
+}
+
+// A 10 MiB frame gives source 3 the quota modulus 2 and index 1: it checks
+// the free space only when its count is odd. After two frames 20 MiB of the
+// 40 are free, less than the frame and the 16 MiB margin, and nothing pauses
+// (frames above 4 MiB leave source 2 out, and source 1 wants 17 MiB); after
+// the third the check comes and the ring pauses.
+TEST_F(ShortRingTest, SourceThreeChecksTheSpaceOnOddCountsForA10MiBFrame) {
+  Ready(10240, 5, true);  // 200 ms between frames: the checks run between them
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(board_->WaitFrames(0, 2, 20000));
+  board_->SetStalled(true);
+  ASSERT_EQ(board_->FramesProduced(0), 2u);
+  ASSERT_TRUE(Counted(3, 2));
+  EXPECT_EQ(stream_->ReadRegister(1, 0x08), 9u) << "an even count does not look at the space";
+  EXPECT_EQ(stream_->Item(ZUN_ITEM_PAUSE_COUNT), 0u);
+  board_->SetStalled(false);
+  ASSERT_TRUE(Counted(3, 3));
+  EXPECT_EQ(stream_->ReadRegister(1, 0x08), 12u);
+  EXPECT_GE(stream_->Item(ZUN_ITEM_PAUSE_COUNT), 1u);
+}
+
+// A buffer of more than 0xFFFFF000 bytes is locked as two chunks, the last
+// taking the odd byte; a copy that ends at the buffer's end reaches it.
+TEST_F(ShortRingTest, ABufferAbove4GiBIsLockedInChunks) {
+  constexpr uint64_t kSide = 65537, kSize = kSide * kSide;  // odd: two chunks, a remainder of 1
+  void* memory = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  struct Unmap {
+    void* p;
+    ~Unmap() { munmap(p, kSize); }
+  } unmap{memory};
+  auto* bytes = static_cast<uint8_t*>(memory);
+  Ready();
+  Lock(kSide, kSide, bytes);
+  ASSERT_TRUE(Start());
+  Frames(2);
+  // The last 16 lines: frame 0 whole, then 16 bytes of frame 1.
+  constexpr uint32_t kTail = 16 * kSide;
+  ASSERT_TRUE(Copy(kSide - 16, kTail).ok);
+  const uint8_t* at = bytes + kSize - kTail;
+  EXPECT_EQ(sim::cl::CheckFrame(at, sim::cl::kBlockData), 0);
+  for (uint32_t i = 0; i < 16; ++i)
+    EXPECT_EQ(at[sim::cl::kBlockData + i], sim::cl::PatternByte(1, i)) << i;
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ std::optional<cv::Point> FindBreak(const cv::Mat& frame, const TestPattern& p, i
       if (pixel[c] != expected) return false;
     return true;
   };
-  // A first value above M (16-bit storage) is taken less M.
-  const auto rowStart = [m](int value) { return value > m ? value - m : value; };
+  // A first value above M (16-bit storage), or of M itself where the pattern
+  // says so, is taken less M.
+  const int from = p.startWrapsAtModulus ? m : m + 1;
+  const auto rowStart = [m, from](int value) { return value >= from ? value - m : value; };
   const int first = rowStart(frame.ptr<Sample>(0)[0]);
   int previous = first;
   for (int y = 0; y < frame.rows; ++y) {

@@ -244,6 +244,20 @@ TEST_F(Linkpicker, WithoutTheLibraryNothingIsListedOrStored) {
   }
 }
 
+// The machine environment keeps VORNC_ROOT as an expandable string as often
+// as a plain one: it is read expanded.
+TEST_F(Linkpicker, AnExpandableRootIsReadExpanded) {
+  Install(WIREHUB_FILE);
+  setenv("LINKPICKER_TEST_ROOT", root_.c_str(), 1);
+  const std::string value = "%LINKPICKER_TEST_ROOT%/vornc";
+  ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, kEnvironmentKey, "VORNC_ROOT", REG_EXPAND_SZ, value.c_str(),
+                            static_cast<DWORD>(value.size() + 1)),
+            ERROR_SUCCESS);
+  CLinkpickerDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_LINKPICKER_DIALOG));
+  EXPECT_EQ(dlg.BindResult(), CL_ERR_NO_ERR);
+}
+
 // The system menu, opened by a click on the caption's icon, carries "About
 // Linkpicker" (command 16), which shows the About box.
 TEST_F(Linkpicker, SystemMenuShowsTheAboutBox) {

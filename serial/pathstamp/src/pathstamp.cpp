@@ -69,13 +69,9 @@ std::optional<std::string> EnsureSerialPath() {
   return folder;
 }
 
-// The library file is taken from the folder of this program, not from the
-// current directory, so the result does not depend on where it is started.
-fs::path InstalledCopy() {
-  char self[4096] = {};
-  win32::GetModuleFileNameA(nullptr, self, sizeof self);
-  return fs::path(self).parent_path() / fs::path(win32::HostLibraryName(kWiremakerLibraryName));
-}
+// The library file is taken from the current directory: the installer runs
+// the program in the folder it unpacked the library to.
+fs::path InstalledCopy() { return fs::current_path() / fs::path(win32::HostLibraryName(kWiremakerLibraryName)); }
 
 fs::path Target(const std::string& folder) {
   return fs::path(win32::HostLibraryName(folder + "\\" + kWiremakerLibraryName));

@@ -1,6 +1,6 @@
-// The installer as a program: a copy of it sits in its own installation folder
-// next to the library file it installs; it is started from another folder that
-// holds a decoy of that file. The registry it leaves is read back here.
+// The installer as a program: it is started from the folder that holds the
+// library file it installs; a decoy of that file sits next to the program.
+// The registry it leaves is read back here.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -37,8 +37,8 @@ class Pathstamp : public ::testing::Test {
     setenv("VORN_REGISTRY_FILE", (root_ / "registry.dat").c_str(), 1);
     setenv("VORN_DATA_DIR", (root_ / "data").c_str(), 1);
     fs::copy_file(PATHSTAMP_FILE, root_ / "bin" / "pathstamp");
-    std::ofstream(root_ / "bin" / LibraryFile()) << "the library";
-    std::ofstream(root_ / "elsewhere" / LibraryFile()) << "a decoy";
+    std::ofstream(root_ / "elsewhere" / LibraryFile()) << "the library";
+    std::ofstream(root_ / "bin" / LibraryFile()) << "a decoy";
   }
 
   static std::string LibraryFile() { return win32::HostLibraryName(kWiremakerLibraryName); }
@@ -77,7 +77,7 @@ class Pathstamp : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(Pathstamp, FirstInstallCreatesTheValueAndCopiesItsOwnLibrary) {
+TEST_F(Pathstamp, FirstInstallCreatesTheValueAndCopiesTheLibraryOfTheCurrentDirectory) {
   EXPECT_EQ(Run("Install"), 1);
   EXPECT_EQ(SerialPath(), DefaultFolder());
   EXPECT_EQ(Contents(Installed(DefaultFolder())), "the library");
@@ -110,11 +110,11 @@ TEST_F(Pathstamp, AnExistingValueIsUsedAndItsFirstFolderTakesTheLibrary) {
 }
 
 TEST_F(Pathstamp, InstallFailsWithoutItsLibraryOrFolder) {
-  fs::remove(root_ / "bin" / LibraryFile());
+  fs::remove(root_ / "elsewhere" / LibraryFile());
   EXPECT_EQ(Run("Install"), 0);
   EXPECT_FALSE(fs::exists(Installed(DefaultFolder())));
 
-  std::ofstream(root_ / "bin" / LibraryFile()) << "the library";
+  std::ofstream(root_ / "elsewhere" / LibraryFile()) << "the library";
   std::ofstream(root_ / "blocker") << "a file where a folder belongs";
   SetSerialPath((root_ / "blocker" / "serial").string());
   EXPECT_EQ(Run("Install"), 0);

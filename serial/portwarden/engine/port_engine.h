@@ -57,8 +57,8 @@ int RemovePortDevice(HCOMDB db, BOOL* restart, int number, win32::HDEVINFO set,
 // characters), 0 when it has none.
 int GetDevicePortNumber(win32::HDEVINFO set, win32::SP_DEVINFO_DATA* device);
 // Rewrites the database from a probe of COM1 to COM256: numbers whose port
-// exists are claimed; numbers claimed for ports absent now keep their claim.
-// True when the value was written.
+// exists are claimed, and only those; a claim for a port absent now is
+// dropped. True when the value was written.
 bool RebuildComDatabase();
 
 // What opening "\\.\COM<n>" for reading and writing, unshared, finds.

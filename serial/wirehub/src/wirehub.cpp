@@ -21,6 +21,10 @@
 
 namespace {
 
+// The most ports a version 1.0 library is probed for: one that accepts every
+// index would otherwise keep the probe going for ever.
+constexpr CLUINT32 kMaxProbedPorts = 256;
+
 using namespace clserial;
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -181,7 +185,7 @@ class Manufacturer {
     auto m = std::make_unique<Manufacturer>(module, api);
     m->name_ = "Unknown Manufacturer";
     m->version_ = CL_DLL_VERSION_1_0;
-    for (CLUINT32 i = 0;; ++i) {
+    for (CLUINT32 i = 0; i < kMaxProbedPorts; ++i) {
       void* ref = nullptr;
       if (api.init(i, &ref) != CL_ERR_NO_ERR) break;
       api.close(ref);
@@ -227,16 +231,17 @@ class Hub {
     std::optional<std::string> value = ReadSerialPath();
     if (!value) return CL_ERR_REGISTRY_KEY_NOT_FOUND;
     CLINT32 error = CL_ERR_NO_ERR;
-    try {
-      size_t start = 0;
-      while (start <= value->size()) {
-        size_t end = value->find(';', start);
-        if (end == std::string::npos) end = value->size();
+    size_t start = 0;
+    while (start <= value->size()) {
+      size_t end = value->find(';', start);
+      if (end == std::string::npos) end = value->size();
+      // Memory running out ends the folder it happens in; the next ones load.
+      try {
         if (end > start) LoadFolder(value->substr(start, end - start), error);
-        start = end + 1;
+      } catch (const std::bad_alloc&) {
+        error = CL_ERR_OUT_OF_MEMORY;
       }
-    } catch (const std::bad_alloc&) {
-      error = CL_ERR_OUT_OF_MEMORY;
+      start = end + 1;
     }
     loaded_.store(true, std::memory_order_release);
     return error;
@@ -266,11 +271,14 @@ class Hub {
     CLINT32 r = m->Api().init(local, &vendorRef);
     if (r != CL_ERR_NO_ERR) return r;
     void* own = NextReference();
+    std::shared_ptr<OpenPort> port;
     try {
-      auto port = std::make_shared<OpenPort>(m->Api(), vendorRef, own);
+      port = std::make_shared<OpenPort>(m->Api(), vendorRef, own);
       lock.lock();
       m->openPorts.push_back(std::move(port));
     } catch (const std::bad_alloc&) {
+      // The vendor port is closed by its object, or here when that was not made.
+      if (!port) m->Api().close(vendorRef);
       return CL_ERR_OUT_OF_MEMORY;
     }
     *ref = own;

@@ -1,7 +1,8 @@
 // A vendor library for tests: in-memory loopback ports, each holding at most
 // kCapacity unread bytes. A write that does not fit is cut short and reports
 // the time-out; a read that finds too few bytes returns them with the
-// time-out. Built as a version 1.1 library (TESTVENDOR_FULL) or as a 1.0 one.
+// time-out. Built as a version 1.1 library (TESTVENDOR_FULL) or as a 1.0 one,
+// which may accept every index (TESTVENDOR_ENDLESS).
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -38,6 +39,9 @@ CLINT32 CopyText(const char* text, CLINT8* out, CLUINT32* size) {
 extern "C" {
 __attribute__((visibility("default"))) CLINT32 clSerialInit(CLUINT32 index, void** ref) {
   std::lock_guard lock(mutex);
+#ifdef TESTVENDOR_ENDLESS
+  index %= TESTVENDOR_PORTS;  // every index opens one of the ports
+#endif
   if (index >= TESTVENDOR_PORTS) return CL_ERR_INVALID_INDEX;
   if (ports[index].open) return CL_ERR_PORT_IN_USE;
   ports[index] = Port{true, {}, CL_BAUDRATE_9600};

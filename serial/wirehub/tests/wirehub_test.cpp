@@ -217,6 +217,12 @@ TEST_F(Wirehub, BytesTravelThroughBothLibraries) {
   }
 }
 
+// A version 1.0 library whose clSerialInit accepts every index.
+TEST_F(Wirehub, ProbingALibraryThatTakesEveryIndexEnds) {
+  SetSerialPath(FOLDER_C);
+  EXPECT_EQ(NumPorts(), 256u);
+}
+
 TEST_F(Wirehub, PortCallsFollowTheLibraryVersion) {
   SetSerialPath(std::string(FOLDER_A) + ";" + FOLDER_B);
   void* full = nullptr;

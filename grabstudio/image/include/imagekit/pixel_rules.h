@@ -17,6 +17,9 @@ struct TestPattern {
   int equalRun = 1;       // kind 1: pixels of one value along a row (0 counts as 1)
   int horizontalAdd = 1;  // kind 1: step per run; kind 2: step per pixel
   int verticalAdd = 1;    // kinds 0 and 2: allowed step between rows' first values
+  // A row's first value of 2^bits itself loses 2^bits as larger ones do
+  // (the workbench's rule); otherwise it is kept (the viewer's).
+  bool startWrapsAtModulus = false;
 };
 
 // The first pixel, row by row from the top left, whose samples do not all

@@ -187,7 +187,10 @@ class TimerQueue {
       }
       auto first = queue_.begin();
       if (first->first > std::chrono::steady_clock::now()) {
-        cv_.wait_until(l, first->first);
+        // A copy: the wait reads the time again after waking, and the entry
+        // may have been cancelled meanwhile.
+        const auto when = first->first;
+        cv_.wait_until(l, when);
         continue;
       }
       NDIS_TIMER* t = first->second;
