@@ -237,9 +237,11 @@ void MainWindow::onFinishUpdate(int ret) {
   statusbar->showMessage(tr("Firmware Updated Successfully!"));
   if (progressBar->value() < progressBar->maximum()) progressBar->setValue(progressBar->maximum());
   dismissExitQuestion();
+  // No is the default: a key press meant for the window does not end the machine.
   if (QMessageBox::question(this, tr("Shut down computer"), tr("Shut down and restart the computer now?"),
-                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-    shutDownComputer();
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes &&
+      !shutDownComputer())
+    QMessageBox::warning(this, tr("Shut down computer"), tr("Failed to shut down the computer!"), QMessageBox::Ok);
 }
 
 void MainWindow::onUpdateProgress(qulonglong val, uint state) {
