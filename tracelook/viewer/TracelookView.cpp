@@ -87,7 +87,10 @@ void CTracelookView::OnInitialUpdate() {
 }
 
 BOOL CTracelookView::PreTranslateMessage(MSG* msg) {
-  if (accelerators_ && TranslateAccelerator(m_hWnd, accelerators_, msg)) return TRUE;
+  // The keys' commands go to the frame, which offers them to this view, the
+  // document and the application in turn: the framework's Open and New among them.
+  CFrameWnd* frame = GetParentFrame();
+  if (accelerators_ && TranslateAccelerator(frame ? frame->m_hWnd : m_hWnd, accelerators_, msg)) return TRUE;
   return CListView::PreTranslateMessage(msg);
 }
 
