@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
@@ -91,6 +92,19 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
     EXPECT_LE(tree->fontMetrics().horizontalAdvance(tree->topLevelItem(i)->text(1)) + 4, tree->columnWidth(1))
         << tree->topLevelItem(i)->text(1).toStdString();
   ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
+  // The columns fit the list: no horizontal scrolling, the last header and
+  // every goto button shown whole.
+  QApplication::processEvents();
+  EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
+  int shown = 0;
+  for (int c = 0; c < tree->columnCount(); ++c) shown += tree->header()->isSectionHidden(c) ? 0 : tree->columnWidth(c);
+  EXPECT_LE(shown, tree->viewport()->width());
+  EXPECT_GE(tree->columnWidth(2), tree->header()->sectionSizeHint(2));
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QWidget* go = tree->itemWidget(tree->topLevelItem(i), 2);
+    ASSERT_NE(go, nullptr);
+    EXPECT_GE(go->width(), go->sizeHint().width()) << i;
+  }
   Shot("board_list.png");
 
   // A file of another family leaves Update disabled; a file of the board's family enables it.
