@@ -376,6 +376,9 @@ TEST_F(ShortFile, ExitQuestionEndsWithTheUpdate) {
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
   Choose(file, 0);
   ASSERT_TRUE(update_->isEnabled());
+  // Should the question run the shutdown, it runs a harmless command, which
+  // the system command log still records.
+  setenv("VORN_SHUTDOWN_COMMAND", "true", 1);
   QStringList seen;            // the texts of the boxes, in the order they showed
   QStringList openAtShutdown;  // the boxes visible when the shutdown offer came
   const double scale = flashkeeper::FlashClock::instance().scale();
