@@ -228,6 +228,23 @@ TEST_F(ViewerTest, ListKeysMoveSelectAndCopy) {
   EXPECT_EQ(Cell(0, 3), "alpha started");
 }
 
+// A million shown rows number themselves with seven digits: the Index column
+// widens to show them whole.
+TEST_F(ViewerTest, IndexColumnWidensForSevenDigits) {
+  Write("Logs0.txt", kLog);
+  Start();
+  auto* list = static_cast<QAbstractItemView*>(List().GetClientWidget());
+  ASSERT_EQ(List().GetColumnWidth(1), 60);
+  LogRecord r;
+  r.level = 1;
+  for (int i = Rows(); i < 1000000; ++i) frame->Model().AddRecord(r);
+  view->AppendRecordRow();
+  view->UpdateRowCount();
+  ASSERT_EQ(Rows(), 1000000);
+  EXPECT_EQ(Cell(999999, 1), "1000000");
+  EXPECT_GE(List().GetColumnWidth(1), list->fontMetrics().horizontalAdvance("1000000") + 8);
+}
+
 // The frame is sized as a user sizes it: its maximise button fills the work
 // area and restores the size again, as a double click on its caption does.
 TEST_F(ViewerTest, FrameMaximisesAndRestores) {
