@@ -1,7 +1,9 @@
 // Loading and indexing a log file in the library's line pattern, against
 // `wc -l` on the same file in the same run; memory per million lines; filter
-// throughput. The file is 64 MiB unless VORN_TRACELOOK_BENCH_MIB asks for
-// another size (1024 for the full measurement).
+// throughput; and a long run that follows a log through its rotations, with
+// the records held and the process's memory against the records shown. The
+// file is 64 MiB unless VORN_TRACELOOK_BENCH_MIB asks for another size (1024
+// for the full measurement).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <fstream>
 #include <string>
 
+#include "file_reader.h"
 #include "log_record.h"
+#include "log_view_model.h"
 
 namespace {
 
@@ -105,6 +109,71 @@ void BM_Filter(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * index.size()));
 }
 BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Resident memory of the process in MiB.
+double ResidentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// A writer that rotates its log at a size limit, as the library does (the
+// full file renamed, a new one started), followed by the reader into the
+// viewer's record list. After every rotation the list holds the new file's
+// records only: records held and memory stay bounded by one file's worth,
+// however long the run.
+void BM_LongRunAcrossRotations(benchmark::State& state) {
+  const int rotations = static_cast<int>(state.range(0));
+  constexpr std::size_t kFileBytes = 4u << 20;
+  const fs::path dir = fs::temp_directory_path() / ("tracelook_bench_run_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path log = dir / "Logs0.txt";
+  std::size_t held = 0, most = 0, shown = 0, lines = 0;
+  double memory = 0;
+  for (auto _ : state) {
+    std::ofstream(log, std::ios::trunc).close();
+    tracelook::HighResolutionTimer timer;
+    tracelook::VectorLineBuffer buffer;
+    tracelook::LogViewModel model(&timer, nullptr);
+    tracelook::DBLogReader reader(timer, buffer, tracelook::LogFileType::PlainText, log.wstring());
+    reader.Initialize();
+    most = lines = 0;
+    for (int r = 0; r < rotations; ++r) {
+      std::ofstream out(log, std::ios::app | std::ios::binary);
+      for (std::size_t bytes = 0; bytes < kFileBytes; ++lines) {
+        char line[160];
+        const int n = std::snprintf(line, sizeof line,
+                                    "[info    ]|1       |{2026/12/15 10:00:00.%06zu}<ZunCore.cpp:%zu> "
+                                    "ZunEventMonitor => frame %zu ready, 0 lost\n",
+                                    lines % 1000000, 100 + lines % 900, lines);
+        out.write(line, n);
+        bytes += static_cast<std::size_t>(n);
+        if (lines % 4096 == 0) {  // the viewer's batches while the file grows
+          out.flush();
+          reader.Notify();
+          model.ProcessLines(buffer.GetLines());
+          most = std::max(most, model.Records().size());
+        }
+      }
+      out.close();
+      fs::rename(log, dir / "Logs0.1.txt");
+      std::ofstream(log, std::ios::trunc).close();
+    }
+    reader.Notify();
+    model.ProcessLines(buffer.GetLines());
+    held = model.Records().size();
+    shown = model.RowCount();
+    memory = ResidentMiB();
+  }
+  fs::remove_all(dir);
+  state.counters["lines_written"] = static_cast<double>(lines);
+  state.counters["records_held"] = static_cast<double>(held);
+  state.counters["records_shown"] = static_cast<double>(shown);
+  state.counters["most_records_held"] = static_cast<double>(most);
+  state.counters["resident_MiB"] = memory;
+}
+BENCHMARK(BM_LongRunAcrossRotations)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -139,6 +139,14 @@ bool firmwareMatchesVersion(const QString& path, const QString& boardName, unsig
   return cameraLinkFirmwareMatches(path, family, minor, fileMajor, fileMinor);
 }
 
+quint64 largestImage(BoardKind kind, int mode) {
+  if (kind == BoardKind::CameraLink) return kCameraLinkFlashBytes - 4096;
+  if (mode == 2) return kMailboxFlashBytes - kMailboxImageAddress;
+  // Page p lies at kUserImageFirstPage + 256·p and holds image bytes up to
+  // 256·p + 253; the last page may start at the limit.
+  return userImageLimit(mode) - kUserImageFirstPage + 254;
+}
+
 FirmwareImage readFirmwareImage(QIODevice& file, BoardKind kind, int mode, unsigned family) {
   // The texts keep the update thread's translation context.
   auto text = [](const char* source) { return QCoreApplication::translate("flashkeeper::FirmwareUpdateThread", source); };
@@ -158,6 +166,11 @@ FirmwareImage readFirmwareImage(QIODevice& file, BoardKind kind, int mode, unsig
   }
   if (kind != BoardKind::CameraLink && mode != 2 && r.fileSize <= kShortestUserImage) {
     r.refusal = text("Selected file too short for a firmware image!") + "\n" + noRetry;
+    return r;
+  }
+  if (const quint64 largest = largestImage(kind, mode); r.fileSize > largest) {
+    r.refusal = text("Selected file too large!") + "\n" +
+                text("The board's flash takes at most %1 bytes of firmware.").arg(largest);
     return r;
   }
   r.paddedSize = mode == 2 ? r.fileSize : (r.fileSize + kBlock - 1) / kBlock * kBlock;

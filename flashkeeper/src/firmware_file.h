@@ -51,4 +51,16 @@ struct FirmwareImage {
 inline constexpr quint64 kShortestUserImage = 254;
 FirmwareImage readFirmwareImage(QIODevice& file, BoardKind kind, int mode, unsigned family);
 
+// Where the boards' flash ends for an update: the Camera Link flash of
+// 16 MiB takes the padded image and the zero block behind it; the user
+// image's pages start at kUserImageFirstPage and end at the mode's limit;
+// the mailbox writes from 0x400000 to the end of a 32 MiB flash.
+inline constexpr quint64 kCameraLinkFlashBytes = 16u << 20;
+inline constexpr quint64 kMailboxFlashBytes = 32u << 20, kMailboxImageAddress = 0x400000;
+inline constexpr unsigned kUserImageFirstPage = 0x1230100;
+inline unsigned userImageLimit(int mode) { return mode == 1 ? 0x1F00000u : 0x1A00000u; }
+// The largest firmware file whose image lies inside the flash; a larger one
+// is refused before anything is erased.
+quint64 largestImage(BoardKind kind, int mode);
+
 }  // namespace flashkeeper

@@ -197,6 +197,8 @@ bool killProcess(const QString& imageName) {
 void waitMilliseconds(int ms) { FlashClock::instance().waitMilliseconds(ms); }
 int delayMicroseconds(int us) { return FlashClock::instance().delayMicroseconds(us); }
 
-void shutDownComputer() { win32::RunSystemCommand("C:/WINDOWS/system32/shutdown.exe", {"-s", "-t", "0"}, false); }
+// The command only schedules the shutdown and returns at once, so its exit
+// code is waited for: it tells whether the system took the request.
+bool shutDownComputer() { return win32::RunSystemCommand("C:/WINDOWS/system32/shutdown.exe", {"-s", "-t", "0"}, true) == 0; }
 
 }  // namespace flashkeeper

@@ -75,6 +75,6 @@ bool hasAutostartArgument();
 bool killProcess(const QString& imageName);
 void waitMilliseconds(int ms);
 int delayMicroseconds(int us);
-void shutDownComputer();
+bool shutDownComputer();  // false when the system refused it
 
 }  // namespace flashkeeper

@@ -156,12 +156,15 @@ void MainWindow::fillBoardList() {
     item->setText(kColumnType, row.typeText);
   }
   // A version text, or a header, wider than its share of the window widens
-  // its column, so that it is read whole.
+  // its column, so that it is read whole; the device names take what is
+  // left of the list's width, so that every column stays in view.
   const int share = treeWidget_board->columnWidth(1);
   treeWidget_board->resizeColumnToContents(1);
   if (treeWidget_board->columnWidth(1) < share) treeWidget_board->setColumnWidth(1, share);
   treeWidget_board->setColumnWidth(
       2, std::max(treeWidget_board->columnWidth(2), treeWidget_board->header()->sectionSizeHint(2)));
+  treeWidget_board->header()->setStretchLastSection(false);
+  treeWidget_board->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   pushButton_update->setEnabled(canUpdate());
 }
 
@@ -237,9 +240,11 @@ void MainWindow::onFinishUpdate(int ret) {
   statusbar->showMessage(tr("Firmware Updated Successfully!"));
   if (progressBar->value() < progressBar->maximum()) progressBar->setValue(progressBar->maximum());
   dismissExitQuestion();
+  // No is the default: a key press meant for the window does not end the machine.
   if (QMessageBox::question(this, tr("Shut down computer"), tr("Shut down and restart the computer now?"),
-                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-    shutDownComputer();
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes &&
+      !shutDownComputer())
+    QMessageBox::warning(this, tr("Shut down computer"), tr("Failed to shut down the computer!"), QMessageBox::Ok);
 }
 
 void MainWindow::onUpdateProgress(qulonglong val, uint state) {

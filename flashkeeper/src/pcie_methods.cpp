@@ -15,7 +15,7 @@ enum : unsigned {
   kWritePage = 176, kCurrentAddress = 180, kBusy = 188,
 };
 constexpr int kBar = 2;
-constexpr unsigned kUserBase = 0x1230000, kFirstPage = 0x1230100;
+constexpr unsigned kUserBase = 0x1230000, kFirstPage = kUserImageFirstPage;
 constexpr quint64 kEraseEnd = 307200, kFinal = 0x196000;
 
 unsigned le32(const std::vector<uint8_t>& img, size_t at) {
@@ -40,7 +40,7 @@ void FirmwareUpdateThread::writeUserImage() {
   // The page arithmetic needs more than 254 bytes; startUpdate refuses a
   // shorter file, so this guard only keeps the reads inside the image.
   if (S <= kShortestUserImage) return fail();
-  const unsigned limit = mode == 1 ? 0x1F00000 : 0x1A00000, span = mode == 1 ? 0xCD0000 : 0x7E0000;
+  const unsigned limit = userImageLimit(mode), span = mode == 1 ? 0xCD0000 : 0x7E0000;
   const quint64 pageCount = (S - 254 + 255) / 256 + 1;
   const quint64 lastBytes = S - (pageCount - 2) * 256 - 254, lastWords = (lastBytes + 3) / 4;
   const unsigned tail = (S - 2) & 3;
@@ -136,7 +136,7 @@ void FirmwareUpdateThread::programViaMailbox() {
   };
   observer.wait = [](unsigned ms) { waitMilliseconds(static_cast<int>(ms)); };
   try {
-    controller.ProgramFlash(0x400000, reinterpret_cast<const uint32_t*>(image->data()),
+    controller.ProgramFlash(kMailboxImageAddress, reinterpret_cast<const uint32_t*>(image->data()),
                             static_cast<uint32_t>(fileSize), observer);
   } catch (const zun_cxp::CXPK20MailBoxController::ZunException& e) {
     for (uint32_t i = 0; i <= std::min<uint32_t>(e.depth, 4); ++i)

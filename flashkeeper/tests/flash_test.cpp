@@ -11,8 +11,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QFile>
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "flash_clock.h"
 #include "flash_env.h"
@@ -64,6 +67,13 @@ std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes
   return path;
 }
 
+// Bytes of a board's flash, by its global index.
+std::vector<uint8_t> FlashOf(unsigned board, uint32_t address, uint32_t length) {
+  if (board < kClBoards) return flashtest::ClBoard(board)->FlashCopy(address, length);
+  if (board == kGigE) return flashtest::NlgBoard(0).FlashCopy(address, length);
+  return flashtest::CxpBoard(board - kUserImage).FlashCopy(address, length);
+}
+
 // cmp of `length` bytes: the file from `fileSkip`, the flash file from `flashSkip`.
 int Cmp(const std::string& flash, const std::string& file, size_t length, size_t flashSkip, size_t fileSkip) {
   const std::string cmd = "cmp -n " + std::to_string(length) + " " + flash + " " + file + " " +
@@ -108,6 +118,53 @@ TEST_P(CameraLinkMethod, WritesTheImageIntoTheFlash) {
   EXPECT_EQ(Cmp(flashtest::FlashFile("cl", board), file, k8MiB, 0, 0), 0);
   // Only the method with an image switch writes the switch page.
   EXPECT_EQ(flashtest::ClBoard(board)->FlashSwitchPage().size(), board == kMethod1 ? 256u : 0u);
+}
+
+// What an update wrote is in the board's flash file once the program has
+// ended: the case runs the updates in a child process of this test, which
+// then exits as a program does, and reads the child's flash files.
+TEST_F(Flash, FlashFilesHoldTheUpdatesAfterTheProgramEnds) {
+  const struct {
+    unsigned board;
+    const char* file;  // the board's flash file in the child's folder
+    uint32_t at;       // where image byte `from` lies
+    size_t from;
+  } cases[] = {
+      {kMethod3, "flash-cl3.bin", 0, 0},
+      {kUserImage, "flash-cxp0.bin", 0x1230100 + 34, 32},
+      {kGigE, "flash-nlg0.bin", 0x1230100 + 34, 32},
+  };
+  constexpr size_t kSize = 64 * 1024;
+  if (std::getenv("FLASHKEEPER_FLASH_CHILD")) {
+    for (const auto& c : cases)
+      if (!flashtest::RunUpdate(c.board, QString::fromStdString(WriteFile("child.trfw", RandomImage(kSize, 30 + c.board))))
+               .succeeded())
+        std::_Exit(3);
+    std::exit(0);  // as the program ends: the boards are powered off
+  }
+  std::string self = "/proc/self/exe", filter = "--gtest_filter=Flash.FlashFilesHoldTheUpdatesAfterTheProgramEnds";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  setenv("FLASHKEEPER_FLASH_CHILD", "1", 1);
+  pid_t child = -1;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
+  unsetenv("FLASHKEEPER_FLASH_CHILD");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const std::string folder = flashtest::CaseDir() + "/case-" + std::to_string(child);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(folder + "/" + c.file, std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    const std::vector<uint8_t> image = RandomImage(kSize, 30 + c.board);
+    std::vector<uint8_t> stored(kSize - c.from + 256);
+    in.seekg(c.at);
+    in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+    EXPECT_TRUE(std::equal(image.begin() + static_cast<long>(c.from), image.end(), stored.begin()));
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 // Reverses the bit order of each byte of a little-endian word: the reference
@@ -188,8 +245,7 @@ TEST_F(Flash, MailboxWritesEveryByteBitReversed) {
 }
 
 // The 10-GigE Vision user area ends at 0x1A00000: its largest image is
-// 8191998 bytes. A larger one ends as failed before the page beyond the
-// area is written, with no switch and no final progress. A board whose
+// 8191998 bytes. A larger one is refused before the erase. A board whose
 // version has minor 15 switches to the new image at the end; others do not.
 TEST_F(Flash, GigEVisionUserImageFillsItsAreaAndSwitchesByItsVersion) {
   auto& board = flashtest::NlgBoard(0);
@@ -204,9 +260,9 @@ TEST_F(Flash, GigEVisionUserImageFillsItsAreaAndSwitchesByItsVersion) {
   const std::vector<uint8_t> beyond(256, 0x5A);
   board.WriteFlash(0x1A00100, beyond);
   const Outcome big = flashtest::RunUpdate(kGigE, QString::fromStdString(WriteFile("big.trfw", RandomImage(k8MiB, 5))));
-  EXPECT_EQ(big.finishes, std::vector<int>{33});
-  EXPECT_TRUE(big.boxes.isEmpty());
-  EXPECT_NE(big.progress.back().second, 12u);
+  EXPECT_TRUE(big.finishes.empty());
+  EXPECT_EQ(big.boxes.value(0).section('\n', 0, 0), "Selected file too large!");
+  EXPECT_TRUE(big.progress.empty());
   EXPECT_EQ(board.FlashCopy(0x1A00100, 256), beyond);
   EXPECT_FALSE(board.UserImageSelected());
 
@@ -329,11 +385,7 @@ TEST_F(Flash, FileChecksBeforeAnyFlashAccess) {
 TEST_F(Flash, FileTooShortForAnImageIsRefusedBeforeTheFlashIsTouched) {
   const QString again = "Restarting this program will not help: please choose a complete firmware file.";
   const QString empty = "Selected file is empty!\n" + again, shortImage = "Selected file too short for a firmware image!\n" + again;
-  auto flash = [](unsigned board, uint32_t address) {
-    if (board < kClBoards) return flashtest::ClBoard(board)->FlashCopy(address, 8192);
-    if (board == kGigE) return flashtest::NlgBoard(0).FlashCopy(address, 8192);
-    return flashtest::CxpBoard(board - kUserImage).FlashCopy(address, 8192);
-  };
+  auto flash = [](unsigned board, uint32_t address) { return FlashOf(board, address, 8192); };
   const struct {
     unsigned board;
     uint32_t image;  // where the image lands in the flash
@@ -345,8 +397,9 @@ TEST_F(Flash, FileTooShortForAnImageIsRefusedBeforeTheFlashIsTouched) {
       {kGigE, 0x1230100, 0, empty},     {kUserImage, 0x1230100, 100, shortImage},
       {kUserImage, 0x1230100, 254, shortImage}, {kGigE, 0x1230100, 1, shortImage},
       {kMailbox, 0x400000, 100, {}},    {kMethod0, 0, 6, {}},
+      // Method 3 erases only the image's blocks, within the wait it gives them.
+      {kMethod3, 0, 6, {}},             {kMethod3, 0, 100 * 1024, {}},
   };
-  // Method 3 erases by the image's blocks: large enough for the board's erase.
   const std::string full = WriteFile("full.trfw", RandomImage(256 * 1024, 15));
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "board " << c.board << ", " << c.size << " bytes");
@@ -356,6 +409,10 @@ TEST_F(Flash, FileTooShortForAnImageIsRefusedBeforeTheFlashIsTouched) {
     const Outcome o = flashtest::RunUpdate(c.board, QString::fromStdString(WriteFile("short.trfw", bytes)));
     if (c.refusal.isEmpty()) {
       EXPECT_TRUE(o.succeeded()) << o.boxes.join("; ").toStdString();
+      const std::vector<uint8_t> now = flash(c.board, c.image);
+      if (c.board != kMailbox) {  // the mailbox stores each byte bit-reversed
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), now.size()), now.begin()));
+      }
       continue;
     }
     EXPECT_EQ(o.boxes.join(" | ").toStdString(), c.refusal.toStdString());
@@ -364,9 +421,41 @@ TEST_F(Flash, FileTooShortForAnImageIsRefusedBeforeTheFlashIsTouched) {
     EXPECT_TRUE(o.statuses.isEmpty()) << o.statuses.join("; ").toStdString();
     EXPECT_EQ(flash(c.board, c.image), before);
   }
-  // The six bytes taken by the Camera Link pages are in the flash.
-  const std::vector<uint8_t> six = RandomImage(6, 16), head = flashtest::ClBoard(kMethod0)->FlashCopy(0, 6);
-  EXPECT_EQ(head, six);
+}
+
+// A file larger than what the board's flash takes is refused before anything
+// is erased: the Camera Link flash of 16 MiB, the user image up to its mode's
+// last page address, the mailbox image up to the end of the 32 MiB flash.
+TEST_F(Flash, FileLargerThanTheFlashIsRefusedBeforeTheErase) {
+  const struct {
+    unsigned board;
+    uint32_t image;  // where an image lies in the flash
+    size_t size;
+    size_t largest;  // bytes the flash takes
+  } cases[] = {
+      {kMethod2, 0, 17u << 20, (16u << 20) - 4096},
+      {kMethod3, 0, 16u << 20, (16u << 20) - 4096},
+      {kUserImage, 0x1230100, 40u << 20, 0x1F00000 - 0x1230100 + 254},  // mode 1
+      {kGigE, 0x1230100, 0x1A00000 - 0x1230100 + 255, 0x1A00000 - 0x1230100 + 254},  // mode 3
+      {kMailbox, 0x400000, (28u << 20) + 1, 28u << 20},
+  };
+  const std::string small = WriteFile("small.trfw", RandomImage(64 * 1024, 21));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "board " << c.board << ", " << c.size << " bytes");
+    ASSERT_TRUE(flashtest::RunUpdate(c.board, QString::fromStdString(small)).succeeded());
+    auto flash = [&] { return FlashOf(c.board, c.image, 64 * 1024); };
+    const std::vector<uint8_t> before = flash();
+    const Outcome o =
+        flashtest::RunUpdate(c.board, QString::fromStdString(WriteFile("large.trfw", std::vector<uint8_t>(c.size, 0x5A))));
+    EXPECT_EQ(o.boxes.join(" | ").toStdString(),
+              "Selected file too large!\nThe board's flash takes at most " + std::to_string(c.largest) +
+                  " bytes of firmware.");
+    EXPECT_TRUE(o.finishes.empty()) << ::testing::PrintToString(o.finishes);
+    EXPECT_TRUE(o.progress.empty());
+    EXPECT_TRUE(o.statuses.isEmpty()) << o.statuses.join("; ").toStdString();
+    EXPECT_EQ(flash(), before);
+  }
+  std::filesystem::remove(flashtest::CaseDir() + "/large.trfw");
 }
 
 TEST_F(Flash, ImageIsPaddedToWholeBlocksExceptInMailboxMode) {

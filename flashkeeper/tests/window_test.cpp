@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
@@ -91,6 +92,19 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
     EXPECT_LE(tree->fontMetrics().horizontalAdvance(tree->topLevelItem(i)->text(1)) + 4, tree->columnWidth(1))
         << tree->topLevelItem(i)->text(1).toStdString();
   ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
+  // The columns fit the list: no horizontal scrolling, the last header and
+  // every goto button shown whole.
+  QApplication::processEvents();
+  EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
+  int shown = 0;
+  for (int c = 0; c < tree->columnCount(); ++c) shown += tree->header()->isSectionHidden(c) ? 0 : tree->columnWidth(c);
+  EXPECT_LE(shown, tree->viewport()->width());
+  EXPECT_GE(tree->columnWidth(2), tree->header()->sectionSizeHint(2));
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QWidget* go = tree->itemWidget(tree->topLevelItem(i), 2);
+    ASSERT_NE(go, nullptr);
+    EXPECT_GE(go->width(), go->sizeHint().width()) << i;
+  }
   Shot("board_list.png");
 
   // A file of another family leaves Update disabled; a file of the board's family enables it.
@@ -132,20 +146,27 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
       Shot("update_progress.png");
     }
   });
-  // The success offer to shut down: taken in a shot and answered Yes. The
-  // machine's shutdown is replaced by a script that records its arguments.
+  // The success offer to shut down: taken in a shot and answered Yes (No is
+  // its default button). The machine's shutdown is replaced by a script that
+  // records its arguments and fails, which the window then says.
   const std::string shutdownScript = flashtest::CaseDir() + "/shutdown.sh",
                     shutdownArgs = flashtest::CaseDir() + "/shutdown.args";
-  std::ofstream(shutdownScript) << "#!/bin/sh\necho \"$@\" > " << shutdownArgs << "\n";
+  std::ofstream(shutdownScript) << "#!/bin/sh\necho \"$@\" > " << shutdownArgs << "\nexit 1\n";
   std::filesystem::permissions(shutdownScript, std::filesystem::perms::owner_all);
   setenv("VORN_SHUTDOWN_COMMAND", shutdownScript.c_str(), 1);
   bool offered = false;
+  QString afterShutdown;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || offered) return;
+    if (!box || !box->isVisible()) return;
+    if (offered) {
+      afterShutdown = box->text();
+      return box->button(QMessageBox::Ok)->click();
+    }
     offered = true;
     EXPECT_EQ(box->text(), "Shut down and restart the computer now?");
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
     Shot("update_done.png");
     box->button(QMessageBox::Yes)->click();
   });
@@ -191,6 +212,8 @@ TEST(Window, ListsTheBoardsAndShowsTheProgressOfAnUpdate) {
     return std::getline(in, shutdownLine) && !shutdownLine.empty();
   }));
   EXPECT_EQ(shutdownLine, "-s -t 0");
+  ASSERT_TRUE(WaitFor([&] { return !afterShutdown.isEmpty(); }));
+  EXPECT_EQ(afterShutdown, "Failed to shut down the computer!");
   setenv("VORN_SHUTDOWN_COMMAND", "true", 1);
 
   // Exit confirmed during a second update: the window stays, with its
@@ -353,6 +376,9 @@ TEST_F(ShortFile, ExitQuestionEndsWithTheUpdate) {
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
   Choose(file, 0);
   ASSERT_TRUE(update_->isEnabled());
+  // Should the question run the shutdown, it runs a harmless command, which
+  // the system command log still records.
+  setenv("VORN_SHUTDOWN_COMMAND", "true", 1);
   QStringList seen;            // the texts of the boxes, in the order they showed
   QStringList openAtShutdown;  // the boxes visible when the shutdown offer came
   const double scale = flashkeeper::FlashClock::instance().scale();
@@ -379,7 +405,8 @@ TEST_F(ShortFile, ExitQuestionEndsWithTheUpdate) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* open = qobject_cast<QMessageBox*>(w); open && open->isVisible()) openAtShutdown << open->text();
     Shot("exit_question_at_end.png");
-    QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    // Enter takes the default answer, No: the machine is not shut down.
+    QTest::keyClick(box, Qt::Key_Return);
   });
   answer.start(20);
   // The board's programming holds still from its first page-counter report
@@ -409,6 +436,10 @@ TEST_F(ShortFile, ExitQuestionEndsWithTheUpdate) {
   EXPECT_TRUE(window_->isVisible());
   EXPECT_EQ(window_->statusBar()->currentMessage(), "Firmware Updated Successfully!");
   EXPECT_EQ(flashtest::ClBoard(0)->FlashCopy(0, 4096), std::vector<uint8_t>(image.begin(), image.begin() + 4096));
+  std::ifstream log(win32::SystemCommandLog());
+  std::stringstream commands;
+  commands << log.rdbuf();
+  EXPECT_EQ(commands.str().find("shutdown"), std::string::npos) << commands.str();
 }
 
 }  // namespace

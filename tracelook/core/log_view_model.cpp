@@ -17,7 +17,7 @@ constexpr const char* kLevelNames[] = {"All", "Info", "Warn", "Error", "Fatal", 
 
 LogViewModel::LogViewModel(HighResolutionTimer* timer, const ViewerSettings* settings)
     : timer_(timer), settings_(settings) {
-  records_.reserve(1000);
+  records_.reserve(kInitialRecords);
 }
 
 bool LogViewModel::LoadLogFile(const std::wstring& fileName) {
@@ -54,8 +54,11 @@ void LogViewModel::AddRecord(const LogRecord& record) {
 }
 
 void LogViewModel::ClearAll() {
-  records_.clear();
-  rows_.clear();
+  // The room goes with the records: a list cleared after millions of lines
+  // keeps only what a new one starts with.
+  RecordList().swap(records_);
+  records_.reserve(kInitialRecords);
+  std::deque<uint32_t>().swap(rows_);
   ++clears_;
   if (timer_) timer_->Reset();
 }

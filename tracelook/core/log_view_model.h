@@ -20,6 +20,7 @@ class HighResolutionTimer;
 class LogViewModel {
  public:
   static constexpr std::size_t kMaxFiltersPerList = 100;
+  static constexpr std::size_t kInitialRecords = 1000;  // room reserved at the start
 
   // The timer is the engine's, restarted by ClearAll; the settings are the
   // document's and outlive the model.
@@ -30,7 +31,8 @@ class LogViewModel {
   // --- records ---
   // Reads the existing lines of a log file; false when it cannot be opened.
   bool LoadLogFile(const std::wstring& fileName);
-  // One engine batch. A "FILE_SHRANK" report clears everything; the lines
+  // One engine batch. A "FILE_SHRANK" report (a truncated or rotated log)
+  // clears everything; the lines
   // after it are the shrunk file's new content or other files' lines and
   // are kept. Returns whether rows were added or cleared.
   bool ProcessLines(const std::vector<LogLine>& lines);

@@ -69,7 +69,10 @@ bool SaveViewerSettings(const ViewerSettings& settings, const std::optional<std:
       if (!entry.empty()) out << l.key << ToNarrow(entry) << "\r\n";
     }
   }
-  return static_cast<bool>(out);
+  // What is still buffered is written at the close: only then is it known
+  // whether the file holds everything.
+  out.close();
+  return !out.fail();
 }
 
 }  // namespace tracelook

@@ -7,10 +7,16 @@
 #include <string>
 
 #include "win32/process.h"
+#include "debug_stream.h"
 #include "win32/time.h"
 #include "win32_calls.h"
 
 namespace tracelook {
+
+dbgstream& DebugStream() {
+  static dbgstream stream;  // one for the program, the executor's diagnostics among its lines
+  return stream;
+}
 
 void TaskQueue::Push(Task task) {
   {
@@ -139,9 +145,9 @@ void GuiExecutor::RunGuarded(Task& task) {
   try {
     task();
   } catch (const std::exception& e) {
-    OutputDebugStringA((std::string("Executor: exception ignored: ") + e.what() + "\n").c_str());
+    DebugStream() << "Executor: exception ignored: " << e.what() << '\n';
   } catch (...) {
-    OutputDebugStringA("Executor: exception ignored\n");
+    DebugStream() << "Executor: exception ignored\n";
   }
 }
 

@@ -155,9 +155,10 @@ void FileReader::ReadToEnd() {
     stream_.seekg(0, std::ios::end);
     long long size = stream_.tellg();
     if (size < position_) {
+      // The old content's last line, still without its line feed, ends here.
+      if (!partial_.empty() || cutBytes_) EndLine();
       AddTextLine("FILE_SHRANK");
       position_ = 0;
-      partial_.clear();
       ResetDecoding();
     } else if (FollowReplacement()) {
       ReadToEnd();
@@ -184,8 +185,10 @@ bool FileReader::FollowReplacement() {
   std::ifstream next(name, std::ios::binary);
   if (!next.is_open()) return false;
   // The old file has been read to its end: a last line without its line
-  // feed is complete now.
+  // feed is complete now. What follows starts over, as after a truncation,
+  // so that the list does not keep every file's lines.
   if (!partial_.empty() || cutBytes_) EndLine();
+  AddTextLine("FILE_SHRANK");
   stream_ = std::move(next);
   identity_ = identity;
   position_ = 0;
@@ -268,22 +271,23 @@ void FileReader::AddLine(const std::string& text) { AddTextLine(text); }
 void FileReader::AddTextLine(const std::string& text) { Buffer().Add(0.0, FILETIME{}, nullptr, text, this); }
 
 FILETIME TimeOfDayTracker::Convert(WORD hour, WORD minute, WORD second) {
-  if (first) {
-    last = SYSTEMTIME{2000, 1, 0, 1, hour, minute, second, 0};
-    first = false;
-  }
-  SYSTEMTIME next = last;
+  // Nothing is kept until the time converts: a bad time of day is an error
+  // of its own line only.
+  const SYSTEMTIME previous = first ? SYSTEMTIME{2000, 1, 0, 1, hour, minute, second, 0} : last;
+  SYSTEMTIME next = previous;
   next.wHour = hour;
   next.wMinute = minute;
   next.wSecond = second;
   next.wMilliseconds = 0;
   FILETIME nextTime = ToFileTime(next);
-  if (FileTimeTicks(nextTime) < FileTimeTicks(ToFileTime(last))) {
+  if (FileTimeTicks(nextTime) < FileTimeTicks(ToFileTime(previous))) {
     nextTime = FileTimeFromTicks(FileTimeTicks(nextTime) + 864'000'000'000ULL);
     next = ToSystemTime(nextTime);
   }
+  const FILETIME utc = ToUtcFileTime(nextTime);
   last = next;
-  return ToUtcFileTime(nextTime);
+  first = false;
+  return utc;
 }
 
 namespace {

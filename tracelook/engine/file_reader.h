@@ -46,8 +46,8 @@ class FileReader : public LogSource {
  private:
   void ReadToEnd();
   // Another file now lies at the name (the writer renamed the one open and
-  // started a new one): true after the rest of the open one was taken and
-  // the new one opened from its start.
+  // started a new one): true after the rest of the open one was taken,
+  // "FILE_SHRANK" reported and the new one opened from its start.
   bool FollowReplacement();
   void ResetDecoding();
   void Consume(const char* data, std::size_t size);

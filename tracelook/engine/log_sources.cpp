@@ -40,14 +40,20 @@ void LogSources::Add(std::unique_ptr<LogSource> source) {
 void LogSources::Remove(LogSource* source) {
   loopback_->AddInternalMessage("Source '" + ToNarrow(source->GetDescription()) + "' was removed.");
   loopback_->SignalPending();
-  std::lock_guard lock(mutex_);
-  for (auto it = sources_.begin(); it != sources_.end(); ++it) {
-    if (it->get() == source) {
-      source->Abort();
-      sources_.erase(it);
-      break;
+  // The source leaves the list under the lock and is ended and destroyed
+  // after it: its end may wait for threads of its own.
+  std::unique_ptr<LogSource> removed;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = sources_.begin(); it != sources_.end(); ++it) {
+      if (it->get() == source) {
+        removed = std::move(*it);
+        sources_.erase(it);
+        break;
+      }
     }
   }
+  if (removed) removed->Abort();
 }
 
 DBLogReader* LogSources::AddLogFileReader(const std::wstring& fileName) {

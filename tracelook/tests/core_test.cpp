@@ -142,6 +142,22 @@ TEST_F(CoreTest, BatchesAddRecordsAndShrinkClears) {
   EXPECT_EQ(model.RowCount(), 1u);
 }
 
+// Clearing (the command, or a rotated log's "FILE_SHRANK") gives back the
+// room of the records it drops, so a long run does not keep the largest
+// list it ever held.
+TEST_F(CoreTest, ClearAllGivesBackTheRecordsRoom) {
+  for (int i = 0; i < 20000; ++i) Add(1, "message of record " + std::to_string(i));
+  ASSERT_GT(model.Records().capacity(), 20000u);
+  model.ClearAll();
+  EXPECT_EQ(model.RowCount(), 0u);
+  EXPECT_LE(model.Records().capacity(), 1000u);
+  std::vector<LogLine> batch(1);
+  batch[0].message = "FILE_SHRANK";
+  for (int i = 0; i < 20000; ++i) Add(1, "message of record " + std::to_string(i));
+  model.ProcessLines(batch);
+  EXPECT_LE(model.Records().capacity(), 1000u);
+}
+
 // A saved log holds each record's own message, level and process, as the
 // engine's reader reads them back.
 TEST_F(CoreTest, LoadedLogSavesEachRecordsOwnMessage) {

@@ -16,8 +16,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
 
+#include "debug_stream.h"
 #include "log_sources.h"
 #include "temp_dir.h"
 #include "udp_source.h"
@@ -176,6 +179,41 @@ TEST_F(EngineTest, EndedSourceIsRemovedAtTheNextRebuild) {
   std::ofstream(p) << "x\n";
   engine->AddLogFileReader(p.wstring());
   ASSERT_TRUE(PumpUntil([&] { return HasMessage(removed); }));
+}
+
+// A source that has ended from the start; its destruction runs the given step.
+class EndedSource final : public LogSource {
+ public:
+  EndedSource(LogSources& engine, std::function<void()> onDestroy)
+      : LogSource(engine.LineBuffer(), engine.Timer(), L"ended"), onDestroy_(std::move(onDestroy)) {}
+  ~EndedSource() override { onDestroy_(); }
+  bool AtEnd() const override { return true; }
+  HANDLE GetHandle() const override { return win32::INVALID_HANDLE_VALUE; }
+  void Notify() override {}
+
+ private:
+  std::function<void()> onDestroy_;
+};
+
+// A removed source is destroyed after the engine's lock is let go: its
+// destruction may wait for a thread of its own that needs the engine.
+TEST_F(EngineTest, RemovedSourceIsDestroyedOutsideTheEngineLock) {
+  std::thread adder;
+  std::atomic<bool> addedMeanwhile{false}, destroyed{false};
+  engine->Add(std::make_unique<EndedSource>(*engine, [&] {
+    std::promise<void> added;
+    std::future<void> done = added.get_future();
+    adder = std::thread([&, promise = std::move(added)]() mutable {
+      engine->Add(std::make_unique<FileReader>(engine->Timer(), engine->LineBuffer(), (dir / "x.txt").wstring()));
+      promise.set_value();
+    });
+    addedMeanwhile = done.wait_for(2s) == std::future_status::ready;
+    destroyed = true;
+  }));
+  ASSERT_TRUE(PumpUntil([&] { return destroyed.load(); }));
+  adder.join();
+  EXPECT_TRUE(addedMeanwhile);
+  EXPECT_TRUE(PumpUntil([&] { return HasMessage("Source 'ended' was removed."); }));
 }
 
 TEST_F(EngineTest, MessagesAreSplitAtLineFeeds) {
@@ -408,12 +446,15 @@ TEST(GuiExecutor, TimedCallsRunOnItsThreadInDueOrder) {
   executor.CallAfter(60ms, [&] { order.push_back(3); });
   executor.CallAsync([] { throw std::runtime_error("kept in the future"); });
   ::testing::internal::CaptureStderr();
+  // The executor's line goes through the program's debug stream: text the
+  // stream holds back comes out in front of it.
+  DebugStream() << "held ";
   executor.PumpMessages(0ms);
   executor.Cancel(cancelled);
   executor.Cancel(TimedCallId{&executor, 123456});
   Clock::time_point until = Clock::now() + 30s;
   while (order.size() < 4 && Clock::now() < until) executor.PumpMessages(20ms);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Executor: exception ignored: ignored\n");  // the debugger output
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "held Executor: exception ignored: ignored\n");  // the debugger output
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(ran, std::this_thread::get_id());
   EXPECT_GE(done - called, 40ms);

@@ -82,19 +82,24 @@ TEST_F(ReaderTest, TailsFromTheEndAndHoldsBackUnfinishedLines) {
   EXPECT_EQ(lines[0].source, &reader);
 }
 
+// A line still waiting for its line feed when the file is cut ends there,
+// before the report; it is not lost.
 TEST_F(ReaderTest, TruncationGivesShrinkAndRereads) {
   fs::path p = Write("Logs1.txt", std::string(99, 'x') + "\n");
   DBLogReader reader(timer, buffer, LogFileType::PlainText, p.wstring());
   reader.Initialize();
+  Write("Logs1.txt", "unfinished", std::ios::app);
+  EXPECT_TRUE(Pump(reader).empty());
   Write("Logs1.txt", "new one\nnext\n");
-  EXPECT_EQ(Messages(Pump(reader)), (std::vector<std::string>{"FILE_SHRANK"}));
+  EXPECT_EQ(Messages(Pump(reader)), (std::vector<std::string>{"unfinished", "FILE_SHRANK"}));
   // The next notification reads the file again from its start.
   Write("Logs1.txt", "more\n", std::ios::app);
   EXPECT_EQ(Messages(Pump(reader)), (std::vector<std::string>{"new one", "next", "more"}));
 }
 
 // A writer that renames its full file and starts a new one under the name:
-// the rest of the renamed file comes first, then the new file from its start.
+// the rest of the renamed file comes first, then "FILE_SHRANK" (the list
+// starts over), then the new file from its start.
 TEST_F(ReaderTest, RenamedFileIsReadToItsEndThenTheNewOneFollowed) {
   fs::path p = Write("Logs0.txt", "old start\n");
   DBLogReader reader(timer, buffer, LogFileType::PlainText, p.wstring());
@@ -102,7 +107,7 @@ TEST_F(ReaderTest, RenamedFileIsReadToItsEndThenTheNewOneFollowed) {
   Write("Logs0.txt", "old end\nunfinished", std::ios::app);
   fs::rename(p, dir / "Logs0.1.txt");
   Write("Logs0.txt", "new one\n");
-  EXPECT_EQ(Messages(Pump(reader)), (std::vector<std::string>{"old end", "unfinished", "new one"}));
+  EXPECT_EQ(Messages(Pump(reader)), (std::vector<std::string>{"old end", "unfinished", "FILE_SHRANK", "new one"}));
   Write("Logs0.txt", "new three\n", std::ios::app);
   EXPECT_EQ(Messages(Pump(reader)).back(), "new three");
 }
@@ -187,6 +192,31 @@ TEST_F(ReaderTest, StreamThatCannotOpenStopsTailing) {
   reader.Notify();
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(Messages(buffer.GetLines()), (std::vector<std::string>{"Stopped tailing " + p.string()}));
+  // Until the engine removes it, every further notification says it again.
+  reader.Notify();
+  EXPECT_EQ(Messages(buffer.GetLines()), (std::vector<std::string>{"Stopped tailing " + p.string()}));
+}
+
+// A time of day that cannot be a time spoils its own line only, whether it
+// comes first or later.
+TEST_F(ReaderTest, BadTimeOfDayIsAnErrorOfItsOwnLine) {
+  for (const char* bad : {"13:00:00 PM", "10:75:00"}) {
+    SCOPED_TRACE(bad);
+    fs::path p = Write("times.log", "head\n1\t10:00:00\t[1] m\n");
+    DBLogReader reader(timer, buffer, LogFileType::TabSeparated, p.wstring());
+    reader.Initialize();
+    Write("times.log",
+          std::string("2\t") + bad + "\t[2] bad\n3\t10:00:05\t[3] a\n4\t" + bad + "\t[4] bad\n5\t10:00:07\t[5] b\n",
+          std::ios::app);
+    std::vector<LogLine> lines = Pump(reader);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[0].message.starts_with("Error parsing line: SystemTimeToFileTime")) << lines[0].message;
+    EXPECT_EQ(lines[1].message, "a");
+    EXPECT_EQ(FormatLocalDateTime(lines[1].systemTime), "2000/01/01 10:00:05.000");
+    EXPECT_TRUE(lines[2].message.starts_with("Error parsing line: SystemTimeToFileTime")) << lines[2].message;
+    EXPECT_EQ(lines[3].message, "b");
+    EXPECT_EQ(lines[3].time, 2.0);  // seconds after the first line read
+  }
 }
 
 TEST(TabSeparated, ParsesTimesAndProcesses) {

@@ -297,7 +297,7 @@ TEST_F(TracelookScreen, ShowsTheRowsOfAGrabWhileItRuns) {
 }
 
 // The library renames its full log and starts a new one: the viewer reads the
-// rest of the renamed file and follows the new one.
+// rest of the renamed file, then starts its list over with the new one.
 TEST_F(TracelookScreen, FollowsTheLogWhenTheLibraryRotatesIt) {
   const std::size_t first = RecordsIn(log).first;
   ASSERT_GT(first, 10u);
@@ -314,13 +314,15 @@ TEST_F(TracelookScreen, FollowsTheLogWhenTheLibraryRotatesIt) {
   const fs::path renamed = GrabLogFolder(root.path) / "Logs0.1.txt";
   ASSERT_TRUE(fs::exists(renamed)) << "the log did not rotate";
   ASSERT_FALSE(fs::exists(GrabLogFolder(root.path) / "Logs0.2.txt"));
-  const auto [old, oldLast] = RecordsIn(renamed);
   const auto [now, lastMessage] = RecordsIn(log);
   ASSERT_GT(now, 0u);
-  const int whole = static_cast<int>(old + now);
-  EXPECT_TRUE(RowsBecome(whole)) << Count()[0] << " of " << whole;
-  EXPECT_NE(Row(static_cast<int>(old) - 1).find("\t" + oldLast + "\t"), std::string::npos);
-  EXPECT_NE(Row(whole - 1).find("\t" + lastMessage + "\t"), std::string::npos);
+  LogViewModel current(nullptr, nullptr);
+  ASSERT_TRUE(current.LoadLogFile(log.wstring()));
+  EXPECT_TRUE(RowsBecome(static_cast<int>(now))) << Count()[0] << " of " << now;
+  EXPECT_NE(Row(0).find("\t1\t" + current.Records().front().timeText + "\t" + current.Records().front().message + "\t"),
+            std::string::npos)
+      << Row(0);
+  EXPECT_NE(Row(static_cast<int>(now) - 1).find("\t" + lastMessage + "\t"), std::string::npos);
   session.Ask("quit");
 }
 

@@ -213,6 +213,36 @@ TEST_F(ViewerTest, ListKeysMoveSelectAndCopy) {
   key(Qt::Key_Insert, Qt::ControlModifier);
   const std::string copied = Clipboard();
   EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 5);
+  // Ctrl+O is the framework's Open: a file of the document's type is chosen,
+  // nothing is read from it, and the view shows the same records again.
+  const fs::path saved = Write("opened.qzlog", "anything\n");
+  QStringList filters;
+  mfc::CFileDialog::SetHook([&](QFileDialog& dialog, mfc::CFileDialog&) {
+    filters = dialog.nameFilters();
+    dialog.selectFile(QString::fromStdString(saved.string()));
+    return mfc::IDOK;
+  });
+  key(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(filters.value(0).toStdString(), "Tracelook Files (*.qzlog)");
+  EXPECT_EQ(Rows(), 5);
+  EXPECT_EQ(Cell(0, 3), "alpha started");
+}
+
+// A million shown rows number themselves with seven digits: the Index column
+// widens to show them whole.
+TEST_F(ViewerTest, IndexColumnWidensForSevenDigits) {
+  Write("Logs0.txt", kLog);
+  Start();
+  auto* list = static_cast<QAbstractItemView*>(List().GetClientWidget());
+  ASSERT_EQ(List().GetColumnWidth(1), 60);
+  LogRecord r;
+  r.level = 1;
+  for (int i = Rows(); i < 1000000; ++i) frame->Model().AddRecord(r);
+  view->AppendRecordRow();
+  view->UpdateRowCount();
+  ASSERT_EQ(Rows(), 1000000);
+  EXPECT_EQ(Cell(999999, 1), "1000000");
+  EXPECT_GE(List().GetColumnWidth(1), list->fontMetrics().horizontalAdvance("1000000") + 8);
 }
 
 // The frame is sized as a user sizes it: its maximise button fills the work
@@ -372,7 +402,7 @@ TEST_F(ViewerTest, SettingsDialogEditsACopyOfTheDocumentsSettings) {
     // Case counts; a text already there is refused; new ones go last.
     s.Add(IDC_EXCLUDE_EDIT, IDC_EXCLUDE_ADD, "a.exe");
     s.Add(IDC_EXCLUDE_EDIT, IDC_EXCLUDE_ADD, "b.exe");
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Tracelook | The file name \"b.exe\" is already present in this list."}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{" | The file name \"b.exe\" is already present in this list."}));
     EXPECT_EQ(s.Lines(IDC_EXCLUDE_LIST), (std::vector<std::string>{"A.exe", "b.exe", "a.exe"}));
     CString edit;
     s.dialog.GetDlgItemText(IDC_EXCLUDE_EDIT, edit);
@@ -502,7 +532,10 @@ TEST_F(ViewerTest, ConfigurationCommandsLoadAndSaveTheSettingsFile) {
             "ShowErrors =true\r\nShowFatals =true\r\nShowWarning =true\r\nShowInfos =false\r\n"
             "AlwaysOnTop =false\r\nIncludeList =a\r\nExcludeList =b.exe\r\n");
   doc->SaveViewerSettings(std::wstring(L"/no/such/folder/x.ini"));
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Tracelook | Fail to save ini path</no/such/folder/x.ini>.\n"}));
+  // A file that opens but cannot take what is written to it fails as well.
+  doc->SaveViewerSettings(std::wstring(L"/dev/full"));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Tracelook | Fail to save ini path</no/such/folder/x.ini>.\n",
+                                             "Tracelook | Fail to save ini path</dev/full>.\n"}));
 }
 
 }  // namespace

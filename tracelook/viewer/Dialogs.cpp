@@ -115,7 +115,7 @@ void ViewerGUISetting::AddEntry(unsigned edit, CListBox& box, std::set<std::wstr
   } else {
     CString message;
     message.Format("The file name \"%s\" is already present in this list.", text.GetString());
-    AfxMessageBox(message, MB_OK);
+    MessageBox(message, nullptr, MB_OK);  // no caption of its own: the system's default
   }
   SetDlgItemText(edit, "");
 }

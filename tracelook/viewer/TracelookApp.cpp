@@ -15,11 +15,6 @@ namespace tracelook {
 
 using namespace mfc;
 
-dbgstream& DebugStream() {
-  static dbgstream stream;
-  return stream;
-}
-
 void EnablePrivilege(const std::string& name) {
   // The privileges the viewer asks for; a process here holds them already.
   constexpr DWORD kErrorNoSuchPrivilege = 1313;
@@ -29,6 +24,7 @@ void EnablePrivilege(const std::string& name) {
 
 BEGIN_MESSAGE_MAP(CTracelookApp, CWinAppEx)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+  ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
 
 CTracelookApp::CTracelookApp() : CWinAppEx("Tracelook") {
@@ -79,6 +75,19 @@ int CTracelookApp::ExitInstance() {
 
 void CTracelookApp::PreLoadState() {
   GetContextMenuManager()->AddMenu(LoadStringResource(IDS_EDIT_MENU), IDR_POPUP_EDIT);
+}
+
+// The framework's Open: a file of the document's type is chosen and opened
+// in the one document, which reads nothing from it (the view updates again).
+void CTracelookApp::OnFileOpen() {
+  CDocTemplate* tmpl = GetFirstDocTemplate();
+  if (!tmpl) return;
+  CString filterName, filterExt;
+  tmpl->GetDocString(filterName, CDocTemplate::filterName);
+  tmpl->GetDocString(filterExt, CDocTemplate::filterExt);
+  CString filter = filterName + "|*" + filterExt + "|All Files (*.*)|*.*||";
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, filter, m_pMainWnd);
+  if (dialog.DoModal() == IDOK) tmpl->OpenDocumentFile(dialog.GetPathName());
 }
 
 void CTracelookApp::OnAppAbout() {

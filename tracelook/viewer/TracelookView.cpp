@@ -1,5 +1,7 @@
 #include "TracelookView.h"
 
+#include <QWidget>
+
 #include <mfc/mfc.h>
 
 #include <cstring>
@@ -87,7 +89,10 @@ void CTracelookView::OnInitialUpdate() {
 }
 
 BOOL CTracelookView::PreTranslateMessage(MSG* msg) {
-  if (accelerators_ && TranslateAccelerator(m_hWnd, accelerators_, msg)) return TRUE;
+  // The keys' commands go to the frame, which offers them to this view, the
+  // document and the application in turn: the framework's Open and New among them.
+  CFrameWnd* frame = GetParentFrame();
+  if (accelerators_ && TranslateAccelerator(frame ? frame->m_hWnd : m_hWnd, accelerators_, msg)) return TRUE;
   return CListView::PreTranslateMessage(msg);
 }
 
@@ -150,6 +155,20 @@ void CTracelookView::UpdateRowCount() {
   if (!dirty_ || !model_) return;
   GetListCtrl().SetItemCountEx(static_cast<int>(model_->RowCount()), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
   dirty_ = false;
+  FitIndexColumn();
+}
+
+void CTracelookView::FitIndexColumn() {
+  constexpr int kIndexColumn = 1, kCellMargins = 12;
+  const std::size_t digits = std::to_string(model_->RowCount()).size();
+  if (digits <= fittedDigits_) return;
+  fittedDigits_ = digits;
+  CListCtrl& list = GetListCtrl();
+  // Measured in the font the list draws its cells with.
+  QWidget* cells = list.GetClientWidget();
+  if (!cells) return;
+  const int need = cells->fontMetrics().horizontalAdvance(QString(static_cast<int>(digits), '0')) + kCellMargins;
+  if (need > list.GetColumnWidth(kIndexColumn)) list.SetColumnWidth(kIndexColumn, need);
 }
 
 void CTracelookView::ClearRows() {
@@ -178,6 +197,7 @@ void CTracelookView::RefilterRows() {
   }
   long focus = model_->RefilterRows(focusedRecord);
   list.SetItemCountEx(static_cast<int>(model_->RowCount()), LVSICF_NOSCROLL);
+  FitIndexColumn();
   // The rows that stay in number now show other records.
   if (list.GetItemCount() > 0) list.RedrawItems(0, list.GetItemCount() - 1);
   CenterOnRow(static_cast<int>(focus), false);

@@ -64,9 +64,13 @@ class CTracelookView : public mfc::CListView {
     int subItem = 0;
   };
   bool SearchAndSelect(const std::string& text, int direction);
+  // Widens the Index column when the shown rows' numbers gain a digit that
+  // its width no longer holds; a width the user chose is left otherwise.
+  void FitIndexColumn();
 
   std::vector<ColumnInfo> columns_;
   bool dirty_ = false;
+  std::size_t fittedDigits_ = 0;
   std::string displayText_;
   mfc::HACCEL accelerators_ = nullptr;
   LogViewModel* model_ = nullptr;

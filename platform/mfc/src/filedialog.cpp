@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 
 #include "host.h"
 
@@ -86,6 +87,9 @@ INT_PTR CFileDialog::DoModal() {
       }
     }
   }
+  // The keyboard focus goes to the file name when the dialog opens, so that
+  // a name typed at once lands there.
+  if (auto* name = dlg.findChild<QLineEdit*>("fileNameEdit")) dlg.setFocusProxy(name);
   // The chosen name is checked by the program before the dialog closes.
   int result = IDCANCEL;
   for (;;) {

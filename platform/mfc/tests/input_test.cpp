@@ -537,4 +537,33 @@ TEST(Input, FileDialogsAndMessageBoxesHaveCaptionsAndStartInTheCurrentFolder) {
   EXPECT_EQ(caption, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
+// A name typed as soon as the dialog shows lands in its file name and is the
+// one chosen by Enter.
+TEST(Input, FileDialogOpensWithTheFocusInItsFileName) {
+  Host host;
+  const QString typed = QDir::tempPath() + "/typed_" + QString::number(QCoreApplication::applicationPid()) + ".txt";
+  CFileDialog dialog(FALSE, nullptr, nullptr, 0, "All files (*.*)|*.*||", &host);
+  QString focused;
+  QTimer poll;
+  int waited = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->findChild<QFileDialog*>()) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus && ++waited < 100) return;
+    poll.stop();
+    focused = focus ? focus->objectName() : QString();
+    if (focus) QTest::keyClicks(focus, typed);
+    if (focus) QTest::keyClick(focus, Qt::Key_Return);
+    // A dialog the keys did not close is closed here, so the case ends.
+    if (auto* d = modal->findChild<QFileDialog*>(); d && d->isVisible()) d->reject();
+  });
+  poll.start(20);
+  const INT_PTR result = dialog.DoModal();
+  poll.stop();
+  EXPECT_EQ(focused.toStdString(), "fileNameEdit");
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(std::string(dialog.GetPathName().GetString()), typed.toStdString());
+}
+
 }  // namespace

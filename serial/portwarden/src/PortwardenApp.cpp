@@ -38,7 +38,7 @@ void Report(const char* what, CWnd* w) {
 }
 
 // where | rows | widths | select <row> | choose <index> | apply | release |
-// status | current | entry <index> | quit
+// status | current | entry <index> | dragicon | quit
 void Run(const std::string& cmd) {
   CPortwardenDlg& dlg = *g_dialog;
   std::string verb = cmd.substr(0, cmd.find(' '));
@@ -78,6 +78,9 @@ void Run(const std::string& cmd) {
   } else if (verb == "entry") {
     dlg.m_comboPorts.GetLBText(arg, text);
     std::printf("entry %s\n", OneLine(text).c_str());
+  } else if (verb == "dragicon") {
+    const LRESULT icon = dlg.SendMessage(CPortwardenDlg::kQueryDragIcon, 0, 0);
+    std::printf("dragicon %d\n", icon != 0 && icon == reinterpret_cast<LRESULT>(dlg.m_hIcon) ? 1 : 0);
   } else if (verb == "quit") {
     dlg.EndDialog(IDCANCEL);
   }

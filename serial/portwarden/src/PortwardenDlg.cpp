@@ -11,6 +11,7 @@ BEGIN_MESSAGE_MAP(CPortwardenDlg, CBaseDialogEx)
   ON_BN_CLICKED(IDC_RELEASE, OnRelease)
   ON_NOTIFY(NM_CLICK, IDC_BOARD_LIST, OnBoardClick)
   ON_WM_PAINT()
+  ON_MESSAGE(kQueryDragIcon, OnQueryDragIcon)
 END_MESSAGE_MAP()
 
 namespace {
@@ -110,3 +111,5 @@ void CPortwardenDlg::OnPaint() {
   }
   CBaseDialogEx::OnPaint();
 }
+
+LRESULT CPortwardenDlg::OnQueryDragIcon(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(m_hIcon); }

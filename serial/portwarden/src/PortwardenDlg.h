@@ -28,6 +28,9 @@ class CPortwardenDlg : public CBaseDialogEx {
   afx_msg void OnRelease();
   afx_msg void OnBoardClick(NMHDR* hdr, LRESULT* result);
   afx_msg void OnPaint();
+  // The icon shown while the minimised dialog is dragged.
+  afx_msg LRESULT OnQueryDragIcon(WPARAM, LPARAM);
+  static constexpr UINT kQueryDragIcon = 0x0037;  // WM_QUERYDRAGICON
 
  private:
   DECLARE_MESSAGE_MAP()

@@ -54,6 +54,8 @@ TEST(PortwardenScreen, BoardsAndStatusAfterApply) {
     for (size_t c = 0; c < 2; ++c)
       EXPECT_LE(cells[c] + 12, widths.at("columns")[c]) << name << " column " << c;  // with the cell's margins
   }
+  // The dialog's icon is its drag icon too.
+  EXPECT_EQ(session.Ask("dragicon")["dragicon"], std::vector<int>{1});
   session.Ask("select 0");
   session.Ask("choose 4");
   session.Ask("apply");

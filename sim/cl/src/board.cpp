@@ -167,10 +167,7 @@ Board::Board(BoardConfig config, std::array<std::shared_ptr<SerialPeer>, 2> peer
     ports_[p].thread = std::thread([this, p] { PortThread(p); });
 }
 
-Board::~Board() {
-  PowerOff();
-  SaveFlash();
-}
+Board::~Board() { PowerOff(); }
 
 void Board::PowerOff() {
   {
@@ -182,6 +179,7 @@ void Board::PowerOff() {
     if (p.thread.joinable()) p.thread.join();
   for (Port& p : ports_)
     if (p.peer) p.peer->SetTransmit(nullptr);
+  SaveFlash();  // what an update wrote outlives the process
 }
 
 std::string Board::Description() const { return "CL PCIe Frame Grabber"; }

@@ -11,7 +11,12 @@ enum : uint32_t {
 enum : uint32_t { kBusy = 0x1, kEraseDone = 0x2, kProgramError = 0x4, kDataError = 0x8, kWait = 0x10, kPassError = 0xC0 };
 constexpr uint32_t kPage = 256, kChunk = 4096;
 constexpr uint32_t kEraseSteps = 4;    // status reads of a block erase
-constexpr uint32_t kProgramEraseReads = 20;  // status reads before board-side programming starts
+// Board-side programming erases first. The firmware with 32-bit uploads
+// erases the blocks it is to program, eight blocks per status read; the
+// other erases a fixed area in 20 reads. The first read after the start
+// always finds it busy.
+constexpr uint32_t kFixedEraseReads = 20;
+constexpr uint32_t kBlocksPerEraseRead = 8;
 constexpr uint32_t kCounterSteps = 16;  // page-counter reads of board-side programming
 
 uint32_t Swap(uint32_t w) { return w << 16 | w >> 16; }
@@ -77,7 +82,8 @@ bool Flash::Write(uint32_t offset, uint32_t value) {
         programmed_ = 0;
         programActive_ = true;
         phase_ = Phase::Programming;
-        eraseReadsLeft_ = kProgramEraseReads;
+        eraseReadsLeft_ = !wide_ ? kFixedEraseReads
+                                 : 1 + (pages_ * kPage / kChunk + kBlocksPerEraseRead - 1) / kBlocksPerEraseRead;
         status_ = 0;
         if (uint64_t{pages_} * kPage > upload_.size()) status_ |= kProgramError;
       } else if (value == 0) {
@@ -141,7 +147,7 @@ uint32_t Flash::Status() {
         else array_.Erase(0, static_cast<uint32_t>(array_.Size()));
         status_ |= kEraseDone;
       }
-      return s | kBusy;
+      return status_ | kBusy;
     }
     if (array_.faults.programFails) status_ |= kProgramError;
     const bool busy = programmed_ <= pages_ && !array_.faults.counterStalls;

@@ -16,20 +16,24 @@ std::vector<uint8_t>& FlashArray::Bytes() {
   return bytes_;
 }
 
-void FlashArray::Save() const {
-  if (file_.empty() || bytes_.empty()) return;
+void FlashArray::Save() {
+  if (file_.empty() || bytes_.empty() || !changed_) return;
   std::ofstream out(file_, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+  out.close();
+  if (out) changed_ = false;
 }
 
 void FlashArray::Erase(uint32_t address, uint32_t length) {
   if (faults.eraseFails || address >= size_ || bytes_.empty()) return;  // nothing to erase in an erased array
   std::fill_n(bytes_.begin() + address, std::min<size_t>(length, size_ - address), 0xFF);
+  changed_ = true;
 }
 
 void FlashArray::Program(uint32_t address, const uint8_t* data, size_t length) {
   if (faults.programFails) return;
   std::vector<uint8_t>& bytes = Bytes();
+  changed_ = true;
   for (size_t i = 0; i < length && address + i < size_; ++i) {
     bytes[address + i] &= data[i];
     if (static_cast<int64_t>(address + i) == faults.stuckZeroBit) bytes[address + i] &= 0xFE;
@@ -51,6 +55,7 @@ std::vector<uint8_t> FlashArray::Copy(uint32_t address, uint32_t length) const {
 
 void FlashArray::Store(uint32_t address, const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t>& array = Bytes();
+  changed_ = true;
   for (size_t i = 0; i < bytes.size() && address + i < size_; ++i) array[address + i] = bytes[i];
 }
 

@@ -184,10 +184,7 @@ CxpBoardSim::CxpBoardSim(CxpBoardConfig config)
   Reg(kSerialReady) = 0;
 }
 
-CxpBoardSim::~CxpBoardSim() {
-  PowerOff();
-  SaveFlash();
-}
+CxpBoardSim::~CxpBoardSim() { PowerOff(); }
 
 void CxpBoardSim::PowerOff() {
   {
@@ -199,6 +196,7 @@ void CxpBoardSim::PowerOff() {
   }
   for (auto& c : cameras_)
     if (c->thread.joinable()) c->thread.join();
+  SaveFlash();  // what an update wrote outlives the process
 }
 
 void CxpBoardSim::SaveFlash() {

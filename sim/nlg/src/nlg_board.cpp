@@ -111,10 +111,7 @@ NlgBoardSim::NlgBoardSim(NlgBoardConfig config)
   }
 }
 
-NlgBoardSim::~NlgBoardSim() {
-  PowerOff();
-  SaveFlash();
-}
+NlgBoardSim::~NlgBoardSim() { PowerOff(); }
 
 void NlgBoardSim::PowerOff() {
   {
@@ -126,6 +123,7 @@ void NlgBoardSim::PowerOff() {
   }
   for (auto& c : cameras_)
     if (c->thread.joinable()) c->thread.join();
+  SaveFlash();  // what an update wrote outlives the process
 }
 
 void NlgBoardSim::SaveFlash() {

@@ -112,7 +112,7 @@ class CxpBoardSim {
   void AttachUartPeer(uint32_t port, std::shared_ptr<SerialPeer> peer);
 
   // Flash contents (tests read the stored image; the file is written at
-  // destruction and on SaveFlash).
+  // power-off (process exit) and on SaveFlash).
   std::vector<uint8_t> FlashCopy(uint32_t address, uint32_t length);
   void SaveFlash();
   void SetFlashFaults(const FlashFaults& faults);

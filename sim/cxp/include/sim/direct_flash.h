@@ -24,7 +24,7 @@ class DirectFlash {
 
   // userAreaEnd: the top of the area a user-image erase clears.
   DirectFlash(size_t size, std::string file, uint32_t userAreaEnd = 0x1F00000);
-  void Save() const { array_.Save(); }
+  void Save() { array_.Save(); }
   // Handles a write or read of one of the flash registers; false for other offsets.
   bool WriteRegister(std::unordered_map<uint32_t, uint32_t>& regs, uint32_t offset, uint32_t value);
   bool ReadRegister(uint32_t offset, uint32_t* value);

@@ -184,7 +184,8 @@ class Board : public kernel::BusDevice {
   std::chrono::steady_clock::time_point FrameEnd(int port, uint32_t counter) const;
   static constexpr uint32_t kFrameEndSlots = 1024;
   // The flash behind the port-0 window (tests read the stored image; the file
-  // is written at destruction and on SaveFlash).
+  // is written at power-off, which the device host does at process exit, and
+  // on SaveFlash).
   std::vector<uint8_t> FlashCopy(uint32_t address, uint32_t length);
   void SaveFlash();
   void SetFlashFaults(const FlashFaults& faults);

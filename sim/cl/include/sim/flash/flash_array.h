@@ -2,7 +2,8 @@
 // programming only clears bits, erasing sets a range back to 0xFF. The
 // array can be loaded from and saved to a file (one file per board), and it
 // carries the faults a flash has. Its memory is taken at the first change
-// (a host creates many boards whose flash nobody touches).
+// (a host creates many boards whose flash nobody touches). The boards save
+// it when they are powered off, which the device host does at process exit.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +42,8 @@ class FlashArray {
  public:
   FlashArray(size_t size, std::string file);
   size_t Size() const { return size_; }
-  // Writes the file; a flash never changed nor loaded leaves it alone.
-  void Save() const;
+  // Writes the file when the flash changed since it was loaded or last saved.
+  void Save();
   void Erase(uint32_t address, uint32_t length);
   void Program(uint32_t address, const uint8_t* data, size_t length);
   uint8_t Byte(uint32_t address) const { return address < bytes_.size() ? bytes_[address] : 0xFF; }
@@ -59,6 +60,7 @@ class FlashArray {
   size_t size_;
   std::vector<uint8_t> bytes_;  // empty: every byte erased
   std::string file_;
+  bool changed_ = false;  // since the load or the last save
 };
 
 }  // namespace sim
