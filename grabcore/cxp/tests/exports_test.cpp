@@ -138,6 +138,26 @@ int LastStatus() {
   return e.status;
 }
 
+// A write queued on any bar is sent as a write: bar 0xFFFF (or 0x1FFFF, cut
+// to 16 bits) is no read marker, so the device refuses it and the sync
+// reports the failure; a write on bar 2 reaches its register.
+TEST(CxpExports, AsyncWriteOnBarFFFFIsSentAsAWrite) {
+  VORN_BOARD_HANDLE h = OpenCxp(0, 3);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  for (unsigned bar : {0xFFFFu, 0x1FFFFu}) {
+    ASSERT_EQ(VornRegisterAsyncStart(h), 1);
+    ASSERT_EQ(VornWriteRegisterByBarAsync(h, bar, 0x6004, 0x77), 1);
+    EXPECT_NE(VornRegisterSync(h), 1) << std::hex << bar;
+  }
+  ASSERT_EQ(VornRegisterAsyncStart(h), 1);
+  ASSERT_EQ(VornWriteRegisterByBarAsync(h, 2, 0x6004, 0x66), 1);
+  ASSERT_EQ(VornRegisterSync(h), 1);
+  unsigned v = 0;
+  ASSERT_EQ(VornReadRegister(h, 0x6004, &v), 1);
+  EXPECT_EQ(v, 0x66u);
+  EXPECT_EQ(VornClose(h), 1);
+}
+
 // The board family carries no UART bytes: a write and a read are refused
 // with 4 whatever they are given and touch neither the camera nor the
 // caller's buffer; the wait reports the UART data event (none pending: 6).
