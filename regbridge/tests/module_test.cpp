@@ -151,6 +151,24 @@ TEST_F(ModuleTest, IdentificationReplyWithoutEndMarkerFindsTheCamera) {
   EXPECT_EQ(Probe("", &cookie), 34);
 }
 
+// A host that passes its serial library's answer through: a read that brings
+// fewer bytes than asked answers -10004 with the bytes that came. Those bytes
+// are part of the reply, whether it comes whole or in pieces.
+TEST_F(ModuleTest, ReplyBytesThatComeWithATimeOutCodeAreKept) {
+  SetMachineRoot(root_);
+  ASSERT_EQ(clpInitLib(Log, 600), 0);
+  port_.shortReadTimesOut = true;
+  for (uint32_t piece : {0u, 1u, 3u, 7u}) {
+    SCOPED_TRACE(piece);
+    port_.piece = piece;
+    port_.input.clear();
+    uint32_t cookie = 0;
+    ASSERT_EQ(Probe("Type=CAM-1\r>Ok\r", &cookie), 0);
+    EXPECT_EQ(port_.written.back(), "list\r");
+    EXPECT_EQ(clpDisconnect(cookie), 0);
+  }
+}
+
 TEST_F(ModuleTest, DescriptionAndEventDataAnswerForKnownCameras) {
   SetMachineRoot(root_);
   ASSERT_EQ(clpInitLib(Log, 600), 0);
