@@ -52,7 +52,7 @@ int64_t PollLimitMs() { return g_pollMs.load(); }
 FileLock::~FileLock() { Release(); }
 void FileLock::SetName(const std::string& name) {
   std::lock_guard g(lock_);
-  Release();
+  ReleaseHeld();
   auto slash = name.find_last_of("/\\");
   // Without the runtime folder every TryLock would fail, and a wait for the
   // lock would run into its time-out.
@@ -99,6 +99,10 @@ FileLock::Wait FileLock::Lock(std::chrono::milliseconds limit) {
   }
 }
 bool FileLock::Release() {
+  std::lock_guard g(lock_);
+  return ReleaseHeld();
+}
+bool FileLock::ReleaseHeld() {
   const int fd = fd_;
   fd_ = -1;
   return fd < 0 || ::close(fd) == 0;
@@ -119,7 +123,10 @@ int RunBufferSetupLocked(FileLock& lock, const char* tag, const std::function<in
   return result;
 }
 
-bool FileLock::Held() const { return fd_ >= 0; }
+bool FileLock::Held() const {
+  std::lock_guard g(lock_);
+  return fd_ >= 0;
+}
 
 void ZunBoardCXPPCIe::SetCameraLinkBoardCount(uint32_t count) { g_clCount = count; }
 void ZunBoardCXPPCIe::SetPollLimit(std::chrono::milliseconds limit) {

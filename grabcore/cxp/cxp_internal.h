@@ -29,7 +29,9 @@ class FileLock {
   bool Held() const;
 
  private:
-  std::mutex lock_;
+  bool ReleaseHeld();  // with lock_ held
+
+  mutable std::mutex lock_;
   std::string path_;
   int fd_ = -1;
 };

@@ -36,9 +36,10 @@ int ZunBoardNLGPCIe::GetBufferView(int index, ZunBufferView* view) {
 }
 
 int ZunBoardNLGPCIe::SetBufferAddress(int index, void* address) {
-  std::lock_guard start(startMutex_);
-  std::lock_guard g(bufferMutex_);
+  std::lock_guard start(startMutex_);  // no grab starts meanwhile
+  // The state check logs and reads a register: not under the buffer lock.
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
+  std::lock_guard g(bufferMutex_);
   if (!ValidSlot(index) || !address) return VORN_STATUS_INVALID_ARGUMENT;
   Slot& s = slots_[index];
   s.library.reset();
@@ -59,9 +60,10 @@ int ZunBoardNLGPCIe::GetBufferBusAddress(int index, VORN_BUS_ADDRESS* out) {
 }
 
 int ZunBoardNLGPCIe::SetBufferBusAddress(int index, uint64_t address, uint64_t size) {
-  std::lock_guard start(startMutex_);
-  std::lock_guard g(bufferMutex_);
+  std::lock_guard start(startMutex_);  // no grab starts meanwhile
+  // The state check logs and reads a register: not under the buffer lock.
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
+  std::lock_guard g(bufferMutex_);
   if (!ValidSlot(index) || !address || size != slots_[0].size || slots_[0].size >= (1ull << 32))
     return VORN_STATUS_INVALID_ARGUMENT;
   Slot& s = slots_[index];
