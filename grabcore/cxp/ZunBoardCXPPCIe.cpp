@@ -50,7 +50,7 @@ int64_t PollLimitMs() { return g_pollMs.load(); }
 // folder. Separate opens conflict, so two objects of one process exclude
 // each other as two processes do.
 FileLock::~FileLock() { Release(); }
-void FileLock::SetName(const std::string& name) {
+int FileLock::SetName(const std::string& name) {
   std::lock_guard g(lock_);
   ReleaseHeld();
   auto slash = name.find_last_of("/\\");
@@ -59,6 +59,10 @@ void FileLock::SetName(const std::string& name) {
   std::error_code ec;
   std::filesystem::create_directories(RuntimeDirectory(), ec);
   path_ = RuntimeDirectory() + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
+  const int f = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (f < 0) return errno;
+  ::close(f);
+  return 0;
 }
 namespace {
 // 0 with the lock taken into *fd, EWOULDBLOCK while another holder has it,
@@ -222,8 +226,11 @@ int ZunBoardCXPPCIe::OpenSteps(int boardType, unsigned boardIndex, VORN_OPEN_INF
   setupEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (!setupEvent_) return 41;
   uint32_t group = masterPort >> 2;
-  setBufferLock_.SetName("Grabcore_CXP_SET_BUFFER_Index:" + std::to_string(boardIndex) + "_Group:" +
-                         std::to_string(group));
+  if (int e = setBufferLock_.SetName("Grabcore_CXP_SET_BUFFER_Index:" + std::to_string(boardIndex) + "_Group:" +
+                                     std::to_string(group))) {
+    ZUN_LOG(error, "Grabcore => Open fail to create mutex, {}.", e);
+    return 41;
+  }
   std::string dir;
   {
     std::lock_guard g(g_pathLock);

@@ -18,7 +18,9 @@ class FileLock {
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  void SetName(const std::string& name);  // releases a held lock
+  // Releases a held lock and names the lock file, which it creates: 0, or
+  // the errno of a lock file that cannot be created.
+  int SetName(const std::string& name);
   bool TryLock();
   enum class Wait { acquired, timeout, failed };
   // Waits up to `limit` for the lock; `failed` when the lock file cannot be

@@ -258,6 +258,22 @@ TEST(CxpOpen, FailedOpenClosesItsSetUpEvent) {
   EXPECT_EQ(win32::ReferenceHandle(next), nullptr);
 }
 
+// The machine-wide set-up lock is created at open: where it cannot be (its
+// folder is a file), the open fails with 41 and the same object opens once
+// it can.
+TEST(CxpOpen, ASetUpLockThatCannotBeCreatedFailsTheOpen) {
+  Host();
+  const std::string runtime = std::getenv("VORN_RUNTIME_DIR");
+  const std::string blocked = runtime + "/not-a-folder";
+  std::ofstream(blocked) << "x";
+  Opened b(kGrab, Info(2));
+  b.board->Close();
+  setenv("VORN_RUNTIME_DIR", blocked.c_str(), 1);
+  EXPECT_EQ(b.board->Open(0, kGrab, Info(2)), 41);
+  setenv("VORN_RUNTIME_DIR", runtime.c_str(), 1);
+  EXPECT_EQ(b.board->Open(0, kGrab, Info(2)), 1);
+}
+
 }  // namespace
 
 // A frame whose transfer stops inside a chunk (the board's position resting
