@@ -290,10 +290,8 @@ int ZunBoardNLGPCIe::GetCameraStatus(unsigned* status) {
 
 // --- Jobs --------------------------------------------------------------------------
 
-// A refused message is retried: a lost stop would leave a counted grab
-// running, a lost frame-ready its buffer unreleased.
 void ZunBoardNLGPCIe::Post(_tag_zun_msg m, bool token) {
-  while (!(token ? queue_.enqueue(producer_, m) : queue_.enqueue(m))) std::this_thread::yield();
+  if (!zun_cxp::PostMessage(queue_, producer_, m, token)) ZLOG_ERROR(kFile, "ZunBoardNLGPCIe => message {} dropped: the queue cannot grow.", m.type);
 }
 
 void ZunBoardNLGPCIe::CheckFpgaFrameStartEnd() {
