@@ -285,6 +285,8 @@ TEST(CxpGrabControl, AFrameStalledInsideAChunkIsDeliveredWithTheLinesItReached) 
   Host();
   Opened b(kModel82, Info(1));
   ASSERT_EQ(b.status, 1);
+  // Chunks of 32 lines, 4096 bytes: one descriptor each. The stalled frame
+  // rests before its first descriptor is written: it reached no line.
   Geometry(*b.board, 128, 64, 2);
   ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 3), 1);
   ASSERT_EQ(b->SetInfo(0x1000000E, 1), 1);
@@ -319,6 +321,6 @@ TEST(CxpGrabControl, AFrameStalledInsideAChunkIsDeliveredWithTheLinesItReached) 
   std::lock_guard g(seen.lock);
   ASSERT_GE(seen.lines.size(), 3u);
   EXPECT_EQ(seen.lines[0], 64u);
-  EXPECT_LT(seen.lines[1], 64u) << "the stalled frame";
+  EXPECT_EQ(seen.lines[1], 0u) << "the stalled frame";
   EXPECT_EQ(seen.lines[2], 64u);
 }
