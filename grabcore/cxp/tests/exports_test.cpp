@@ -182,8 +182,16 @@ TEST(CxpExports, UartReadAndWriteAreRefused) {
   EXPECT_EQ(std::string(reply, sizeof reply), std::string(sizeof reply, 'x'));
   EXPECT_EQ(VornReadCXPUart(h, nullptr, nullptr), 0);
   EXPECT_EQ(LastStatus(), 4);
+  // On a board the UART exports write no line (they only keep the status);
+  // an unknown handle is logged, and marks the end of the calls before it.
+  const std::string log = LibraryLogThrough("Wait CXP Uart, status:0x", [&](const std::string&) {
+    EXPECT_EQ(VornWaitCXPUart(reinterpret_cast<VORN_BOARD_HANDLE>(reinterpret_cast<uintptr_t>(h) + 1000), 0), 0);
+  });
   EXPECT_EQ(VornClose(h), 1);
   EXPECT_EQ(camera->Received(), "");
+  EXPECT_NE(log.find("Wait CXP Uart, status:0x"), std::string::npos);
+  EXPECT_EQ(log.find("Read CXP uart"), std::string::npos);
+  EXPECT_EQ(log.find("Write CXP uart"), std::string::npos);
 }
 
 TEST(CxpExports, CountedGrabDeliversEveryFrameByteExact) {
