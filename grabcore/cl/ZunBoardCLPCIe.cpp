@@ -42,7 +42,7 @@ ZunBoardCLPCIe::~ZunBoardCLPCIe() {
   // monitor it may still touch goes.
   inputEdgeMonitor_->Join();
   for (auto& [type, m] : eventMonitors_) m->Join();
-  if (pollThread_.joinable()) pollThread_.join();
+  pollThread_.Join();
   for (auto& [type, m] : eventMonitors_) m->Close();
   inputEdgeMonitor_->Close();
   eventMonitors_.clear();
@@ -73,7 +73,7 @@ int ZunBoardCLPCIe::OpenDevice(int type, unsigned index) {
   GetCameraStatus(&status);
   cameraPresent_ = status & 1;
   try {
-    pollThread_ = std::thread([this] { PollStateThread(); });
+    pollThread_.Start([this] { PollStateThread(); });
   } catch (...) {
     Close();
     return VORN_STATUS_THREAD_FAILED;
@@ -171,7 +171,7 @@ int ZunBoardCLPCIe::Close() {
   WriteReg(reg::kChannelEnable, 0);
   inputEdgeMonitor_->Stop();
   inputEdgeMonitor_->Close();
-  if (pollThread_.joinable() && pollThread_.get_id() != std::this_thread::get_id()) pollThread_.join();
+  pollThread_.Join();
   for (auto& [type, m] : eventMonitors_) m->Join();
   for (auto& [type, m] : eventMonitors_) m->Close();
   UnregisterDeviceEvents();

@@ -16,6 +16,7 @@
 
 #include "BufferManager.h"
 #include "ZunBoard.h"
+#include "ZunThread.h"
 #include "ZunCallback.h"
 #include "ZunTarselDev.h"
 #include "ZunTarselEventMonitor.h"
@@ -170,7 +171,7 @@ class ZunBoardCLPCIe : public ZunBoard, private grabcore::cl::ClParamHost, priva
   uint64_t currentTimeStamp_ = 0;
   uint64_t previousTimeStamp_ = 0;
   bool frameEndPending_ = false;
-  std::thread pollThread_;
+  ZunThread pollThread_;
   bool cameraPresent_ = false;
   std::atomic<bool> opened_{false};
   uint32_t softwareTriggersPending_ = 0;

@@ -58,6 +58,7 @@ ZunTarselEventMonitor::ZunTarselEventMonitor(uint32_t type) : type_(type) {
 
 ZunTarselEventMonitor::~ZunTarselEventMonitor() {
   Close();
+  if (threadLeft_) return;  // its handler, still running, holds a slot
   for (Slot* s : {&handler_, &after_, &timeout_}) {
     std::lock_guard l(s->lock);
     s->function = nullptr;
@@ -86,7 +87,7 @@ int ZunTarselEventMonitor::CreateEvents(uint64_t boardIndex, ZunBoardCLPCIe* boa
   if (thread_.joinable()) return 1;
   threadRun_ = true;
   try {
-    thread_ = std::thread([this] { ThreadProc(); });
+    thread_.Start([this] { ThreadProc(); });
   } catch (...) {
     ClLog(LogLevel::kError, kTag, __LINE__, "fail to create thread, err: {}", win32::GetLastError());
     return VORN_STATUS_FAILURE;
@@ -134,9 +135,10 @@ int ZunTarselEventMonitor::Join() {
   threadRun_ = false;
   stop_ = true;
   if (std::this_thread::get_id() == threadId_.load()) return 1;
-  win32::SetEvent(startEvent_);
-  win32::SetEvent(kernelEvent_);
-  thread_.join();
+  threadLeft_ = !thread_.Join([this] {
+    win32::SetEvent(startEvent_);
+    win32::SetEvent(kernelEvent_);
+  });
   return 1;
 }
 

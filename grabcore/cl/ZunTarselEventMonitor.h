@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ZunThread.h"
 #include "win32/base.h"
 
 class ZunBoardCLPCIe;
@@ -33,8 +34,9 @@ class ZunTarselEventMonitor {
   int Start();
   int Stop();
   int RequestStop();
-  // Ends the thread and waits for it; on the thread itself only asks it to
-  // end once its handler returns (a later Join from another thread waits).
+  // Ends the thread and waits for it, 15 ms at a time until the library
+  // detaches; on the thread itself only asks it to end once its handler
+  // returns (a later Join from another thread waits).
   int Join();
   // Join, then the events go; on the thread itself they stay for it.
   int Close();
@@ -62,9 +64,10 @@ class ZunTarselEventMonitor {
   std::atomic<int> waitTimeout_{-1};
   uint32_t type_;
   std::mutex monitorLock_;
-  std::thread thread_;
+  ZunThread thread_;
   win32::HANDLE startEvent_ = nullptr;
   std::atomic<std::thread::id> threadId_{};
   std::atomic<bool> threadRun_{false};
+  bool threadLeft_ = false;  // let go at unload, held by a program callback
   uint64_t boardIndex_ = 0;
 };

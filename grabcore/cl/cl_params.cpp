@@ -13,7 +13,6 @@ namespace {
 constexpr int kOk = 1, kBad = 4, kReadOnly = 39, kBusy = 40, kUnreadable = 45, kWrongThread = 46;
 
 int W(ClParamHost& h, uint32_t offset, uint32_t value) { return h.Hardware().WriteReg(offset, value); }
-uint32_t Ticks(double v) { return static_cast<uint32_t>(v * 88); }
 ClProgrammer Prog(ClParamHost& h) { return ClProgrammer(h.Settings(), h.Hardware()); }
 bool In(int v, std::initializer_list<int> set) {
   for (int x : set)
@@ -209,7 +208,7 @@ std::map<uint32_t, ClHandlers> BuildTable() {
   FIELD(VRN_SHAFT_ENCODER1_MULTIPlY_FACTOR, shaftEncoderMultiplyFactor, v >= 0 && v <= 5, kBad,
         W(h, reg::kShaftEncoder, ShaftEncoderWord(S)));
   FIELD(VRN_INTEGRATION_TRIGGER_FREQUENCY, internalTriggerFrequency, v >= 1 && v <= 500000, kBad,
-        W(h, reg::kTriggerPeriod, static_cast<uint32_t>(88000000.0 / S.internalTriggerFrequency)));
+        W(h, reg::kTriggerPeriod, TriggerPeriodTicks(S.internalTriggerFrequency)));
   FIELD(VRN_INTEGRATION_PARAM1, integrationParam[0], v >= 0, kBad,
         W(h, reg::kIntegrationParam1, S.integrationMethod == 3 ? 0 : Ticks(v)));
   FIELD(VRN_INTEGRATION_PARAM2, integrationParam[1], v >= 0, kBad,
@@ -237,7 +236,7 @@ std::map<uint32_t, ClHandlers> BuildTable() {
   FIELD(VRN_HARDWARE_TRIGGER_GENERAL_INPUT2_DELAY, hardwareTriggerInputDelay[1], v >= 0, kBad,
         W(h, reg::kHardwareTriggerDelay1 + 4, Ticks(v)));
   FIELD(VRN_SHAFT_ENCODER1_MIN_WIDTH, shaftEncoder1MinWidth, v >= 50, kBad,
-        W(h, reg::kShaftEncoderMinWidth, std::max<uint32_t>(1, static_cast<uint32_t>(v * 88.0 / 1000))));
+        W(h, reg::kShaftEncoderMinWidth, std::max<uint32_t>(1, NsTicks(v))));
   FIELD(VRN_SHAFT_ENCODER1_VALID_DIRECTION, shaftEncoder1ValidDirection, v >= 0 && v <= 2, kBad,
         W(h, reg::kDirection, DirectionWord(S)));
   FIELD(VRN_SHAFT_ENCODER1_REVERSE_COMPENSATION, shaftEncoder1ReverseCompensation, v == 0 || v == 1, kBad,

@@ -12,8 +12,6 @@ bool IsOneOf(int v, std::initializer_list<int> set) {
     if (v == x) return true;
   return false;
 }
-uint32_t Ticks(double v) { return static_cast<uint32_t>(v * 88); }
-uint32_t NsTicks(double v) { return static_cast<uint32_t>(v * 88 / 1000); }
 bool ColourThree(int t) { return t == 1 || t == 3; }
 bool ColourFour(int t) { return t == 2 || t == 4; }
 }  // namespace
@@ -434,7 +432,7 @@ int ClProgrammer::ProgramGrabRegisters(const ClLayout& layout, const uint32_t* l
   CL_TRY(ApplyInput(0));
   CL_TRY(ApplyInput(1));
   CL_TRY(ApplyHeight(layout));
-  CL_TRY(W(reg::kTriggerPeriod, static_cast<uint32_t>(88000000.0 / s_.internalTriggerFrequency)));
+  CL_TRY(W(reg::kTriggerPeriod, TriggerPeriodTicks(s_.internalTriggerFrequency)));
   CL_TRY(ApplyTrigger());
   CL_TRY(ApplyShaftEncoder());
   CL_TRY(W(reg::kQuadSource, static_cast<uint32_t>(s_.shaftEncoderQuadFrequencySourceType & 1)));

@@ -12,6 +12,17 @@
 namespace grabcore::cl {
 
 // Byte offsets of the board's 32-bit registers in its register window.
+// Register values of times and of the internal trigger period, in ticks of
+// the 88 MHz board clock: a value beyond the register saturates, and one
+// below 0 (or not a number) gives 0.
+inline uint32_t ClockTicks(double ticks) {
+  if (!(ticks > 0)) return 0;
+  return ticks >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(ticks);
+}
+inline uint32_t Ticks(double us) { return ClockTicks(us * 88); }
+inline uint32_t NsTicks(double ns) { return ClockTicks(ns * 88 / 1000); }
+inline uint32_t TriggerPeriodTicks(double hz) { return hz > 0 ? ClockTicks(88000000.0 / hz) : 0xFFFFFFFFu; }
+
 namespace reg {
 enum : uint32_t {
   kResetWord = 8,

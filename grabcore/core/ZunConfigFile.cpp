@@ -3,6 +3,7 @@
 // produces the exact bytes of a text-mode stream (every "\n" reaches the disk
 // as "\r\n"); numbers are written and read independently of the locale.
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -316,6 +317,20 @@ std::string FormatConfiguration(const ZunPrmManager& manager) {
   return file;
 }
 
+bool LoadedValuesConvertible(const ZunBoardSettings& s) {
+  const float frequency = s.internalTriggerFrequency;
+  if (!std::isfinite(frequency) || frequency < 1) return false;
+  for (float t : s.strobeParam)
+    if (!std::isfinite(t) || t < 0) return false;
+  const int32_t times[] = {s.integrationParam[0],          s.integrationParam[1],          s.integrationParam[2],
+                           s.integrationParam[3],          s.softwareTriggerWidth,         s.softwareTriggerPeriod,
+                           s.softwareTriggerDelay,         s.hardwareTriggerInputDelay[0], s.hardwareTriggerInputDelay[1],
+                           s.generalInputMinWidth[0],      s.generalInputMinWidth[1],      s.shaftEncoder1MinWidth};
+  for (int32_t t : times)
+    if (t < 0) return false;
+  return true;
+}
+
 ConfigParse ParseConfiguration(const std::string& data, ZunBoardSettings& settings) {
   ConfigParse result;
   ZunBoardSettings s = settings;  // loaded into a copy, applied only when sound
@@ -388,6 +403,7 @@ ConfigParse ParseConfiguration(const std::string& data, ZunBoardSettings& settin
     if (r.ec != std::errc() || value > 0xFFFFFFFFull) continue;
     result.named.push_back({std::string(line.substr(0, nameEnd)), static_cast<uint32_t>(value)});
   }
+  if (!LoadedValuesConvertible(s)) return fail(VORN_STATUS_FILE_ERROR);
   s.fileRevision = revision;
   settings = s;
   result.status = VORN_STATUS_SUCCESS;

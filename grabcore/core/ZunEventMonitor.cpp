@@ -26,7 +26,7 @@ int ZunEventMonitor::Init(WorkFunction work, TimeoutFunction timeout, void* cont
   context_ = context;
   keepRunning_ = true;
   try {
-    thread_ = std::thread([this] { ThreadMain(); });
+    thread_.Start([this] { ThreadMain(); });
   } catch (const std::system_error& e) {
     ZLOG_ERROR(kFile, "Fail to create thread, err: {}, type: {}", e.what(), eventType_);
     keepRunning_ = false;
@@ -66,16 +66,21 @@ void ZunEventMonitor::Trigger() {
 }
 
 int ZunEventMonitor::StopThread() {
-  if (OnWorkerThread()) return 1;
+  if (OnWorkerThread() || left_) return 1;
   auto last = std::chrono::steady_clock::now();
   if (busy_) Trigger();
-  while (busy_) {
+  ZunThread::DetachGrace grace;
+  while (busy_ && !grace.Over()) {
     if (std::chrono::steady_clock::now() - last > retrigger_) {
       Trigger();
       last = std::chrono::steady_clock::now();
     }
     std::this_thread::yield();
   }
+  // Held past the unload's grace (a program callback): its owner's later
+  // stops neither wake it (the wake may reach what the owner has freed) nor
+  // wait for it again.
+  if (busy_) left_ = true;
   ZLOG_INFO(kFile, "Stop thread: {} id: {}.", eventType_, threadId_);
   return 1;
 }
@@ -93,12 +98,17 @@ int ZunEventMonitor::Stop() {
     }
     wakeCondition_.notify_all();
   }
+  if (left_) thread_.Release();
   if (thread_.joinable()) {
     if (OnWorkerThread()) {
       ZLOG_ERROR(kFile, "Fail to terminate thread, {}.", std::strerror(EDEADLK));
       return 7;
     }
-    thread_.join();
+    left_ = !thread_.Join([this] {
+      std::lock_guard wakeLock(wakeMutex_);
+      wakeFlag_ = true;
+      wakeCondition_.notify_all();
+    });
     ZLOG_INFO(kFile, "terminate thread {} {}.", eventType_, threadId_);
   }
   workerId_ = std::thread::id();

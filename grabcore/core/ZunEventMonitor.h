@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "ZunThread.h"
+
 class ZunEventMonitor {
  public:
   using WorkFunction = int (*)(void* context);
@@ -44,7 +46,8 @@ class ZunEventMonitor {
   WorkFunction work_ = nullptr;
   TimeoutFunction timeout_ = nullptr;
   void* context_ = nullptr;
-  std::thread thread_;
+  ZunThread thread_;
+  std::atomic<bool> left_{false};  // let go at unload, held by a program callback
   WaitFunction wait_;
   WakeFunction wake_ = [] { return 0; };
   int eventType_;

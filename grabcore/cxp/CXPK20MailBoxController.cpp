@@ -97,7 +97,12 @@ void CXPK20MailBoxController::SendMailboxDataCommand(uint32_t first, uint32_t ad
   MasterWrite32(0, n);
   WaitAtLeast(2, 0xFFFFFFFF, n);
   if (int s = port_.AsyncStart(); s != 1) Throw(0, s, __LINE__, "CXPK20MailBoxController::MasterRWAsyncStart");
-  for (uint32_t i = 0; i < n; ++i) MasterWrite32Async(i + 1 == n ? 1 : 0, data[i]);
+  try {
+    for (uint32_t i = 0; i < n; ++i) MasterWrite32Async(i + 1 == n ? 1 : 0, data[i]);
+  } catch (const Ex&) {
+    port_.Sync();  // the batch is closed, not left open for the board's next one
+    throw;
+  }
   if (int s = port_.Sync(); s != 1) Throw(0, s, __LINE__, "CXPK20MailBoxController::MasterRWSync");
 }
 

@@ -50,15 +50,19 @@ int64_t PollLimitMs() { return g_pollMs.load(); }
 // folder. Separate opens conflict, so two objects of one process exclude
 // each other as two processes do.
 FileLock::~FileLock() { Release(); }
-void FileLock::SetName(const std::string& name) {
+int FileLock::SetName(const std::string& name) {
   std::lock_guard g(lock_);
-  Release();
+  ReleaseHeld();
   auto slash = name.find_last_of("/\\");
   // Without the runtime folder every TryLock would fail, and a wait for the
   // lock would run into its time-out.
   std::error_code ec;
   std::filesystem::create_directories(RuntimeDirectory(), ec);
   path_ = RuntimeDirectory() + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
+  const int f = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (f < 0) return errno;
+  ::close(f);
+  return 0;
 }
 namespace {
 // 0 with the lock taken into *fd, EWOULDBLOCK while another holder has it,
@@ -99,6 +103,10 @@ FileLock::Wait FileLock::Lock(std::chrono::milliseconds limit) {
   }
 }
 bool FileLock::Release() {
+  std::lock_guard g(lock_);
+  return ReleaseHeld();
+}
+bool FileLock::ReleaseHeld() {
   const int fd = fd_;
   fd_ = -1;
   return fd < 0 || ::close(fd) == 0;
@@ -119,7 +127,10 @@ int RunBufferSetupLocked(FileLock& lock, const char* tag, const std::function<in
   return result;
 }
 
-bool FileLock::Held() const { return fd_ >= 0; }
+bool FileLock::Held() const {
+  std::lock_guard g(lock_);
+  return fd_ >= 0;
+}
 
 void ZunBoardCXPPCIe::SetCameraLinkBoardCount(uint32_t count) { g_clCount = count; }
 void ZunBoardCXPPCIe::SetPollLimit(std::chrono::milliseconds limit) {
@@ -215,8 +226,11 @@ int ZunBoardCXPPCIe::OpenSteps(int boardType, unsigned boardIndex, VORN_OPEN_INF
   setupEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (!setupEvent_) return 41;
   uint32_t group = masterPort >> 2;
-  setBufferLock_.SetName("Grabcore_CXP_SET_BUFFER_Index:" + std::to_string(boardIndex) + "_Group:" +
-                         std::to_string(group));
+  if (int e = setBufferLock_.SetName("Grabcore_CXP_SET_BUFFER_Index:" + std::to_string(boardIndex) + "_Group:" +
+                                     std::to_string(group))) {
+    ZUN_LOG(error, "Grabcore => Open fail to create mutex, {}.", e);
+    return 41;
+  }
   std::string dir;
   {
     std::lock_guard g(g_pathLock);

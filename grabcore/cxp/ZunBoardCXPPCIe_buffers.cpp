@@ -164,6 +164,7 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
     }
     break;
   }
+  chunkCount_ = c;  // the chosen count stands whatever the later steps give
   const uint32_t id = cameraId_, G = id & ~3u, r = id & 3;
   uint32_t table, descBase, listBase, statusReg = 0;
   if (sep) {
@@ -311,7 +312,6 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
   Write(Cb + 8, n);
   Write(Cb + 12, c);
   Write(Cb + 16, static_cast<uint32_t>(cs));
-  chunkCount_ = c;
   return 1;
 }
 

@@ -205,9 +205,7 @@ int ZunBoardCXPPCIe::OnStatusInterrupt() {
 // --- Messages -------------------------------------------------------------------
 
 void ZunBoardCXPPCIe::Post(_tag_zun_msg m, bool token) {
-  // A refused message is retried: a lost stop would leave a counted grab
-  // running, a lost frame-ready would leave its buffer unreleased.
-  while (!(token ? queue_.enqueue(producer_, m) : queue_.enqueue(m))) std::this_thread::yield();
+  if (!PostMessage(queue_, producer_, m, token)) ZUN_LOG(error, "ZunBoardCXPPCIe => message {} dropped: the queue cannot grow.", m.type);
 }
 
 int ZunBoardCXPPCIe::ProcessMessages() {

@@ -309,17 +309,21 @@ int ZunCXPBoard::StartMulReadWriteReg(uint32_t expected) {
   return kDevOk;
 }
 
-int ZunCXPBoard::AddMulReadReg(uint32_t offset) { return AddMulWriteReg(0xFFFF, offset, 0); }
+int ZunCXPBoard::AddMulReadReg(uint32_t offset) { return AddBatchRecord({0x0002, 2, offset, 0}); }
 
+// A write is queued as a write whatever its bar: no bar value stands for a read.
 int ZunCXPBoard::AddMulWriteReg(uint16_t bar, uint32_t offset, uint32_t value) {
+  return AddBatchRecord({0x0012, bar, offset, value});
+}
+
+int ZunCXPBoard::AddBatchRecord(const ZUN_MULTI_REGISTER_RECORD& record) {
   if (handle_ == INVALID_HANDLE_VALUE) return kDevNotOpen;
   std::lock_guard g(batchLock_);
   if (!batchRunning_) {
     ZUN_LOG(error, "ZunCXPBoardMoudle => mMulReadWriteReg is not started.");
     return kDevInvalidArgument;
   }
-  if (bar == 0xFFFF) batch_.push_back({0x0002, 2, offset, 0});
-  else batch_.push_back({0x0012, bar, offset, value});
+  batch_.push_back(record);
   return kDevOk;
 }
 

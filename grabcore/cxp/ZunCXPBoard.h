@@ -125,6 +125,7 @@ class ZunCXPBoard {
   int OpenFile(const std::string& name);
   int IoControl(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize);
   int RunBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records, const char* caller);
+  int AddBatchRecord(const ZUN_MULTI_REGISTER_RECORD& record);
 
   win32::HANDLE handle_ = win32::INVALID_HANDLE_VALUE;
   std::mutex openLock_;

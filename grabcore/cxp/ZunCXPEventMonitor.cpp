@@ -39,7 +39,7 @@ int ZunCXPEventMonitor::Init(Work work, Timeout timeout) {
   running_ = true;
   if (!thread_.joinable()) {
     try {
-      thread_ = std::thread([this] { Body(); });
+      thread_.Start([this] { Body(); });
     } catch (const std::system_error& e) {
       running_ = false;
       ZUN_LOG(error, "Fail to create thread, err: {}, type: {}", e.code().value(), type_);
@@ -99,8 +99,7 @@ int ZunCXPEventMonitor::Terminate() {
   } else if (thread_.joinable()) {
     running_ = false;
     if (active_) RequestStop();  // a run left going by a stop at detach
-    SetEvent(wake_);
-    thread_.join();
+    thread_.Join([this] { SetEvent(wake_); });
   }
   if (wake_) CloseHandle(wake_);
   wake_ = nullptr;
@@ -145,7 +144,7 @@ int CxpWorker::Init(Job job) {
   std::lock_guard g(lock_);
   job_ = std::move(job);
   quit_ = false;
-  if (!thread_.joinable()) thread_ = std::thread([this] { Body(); });
+  if (!thread_.joinable()) thread_.Start([this] { Body(); });
   return 1;
 }
 
@@ -193,7 +192,7 @@ void CxpWorker::Terminate() {
     quit_ = true;
     wake_.notify_all();
   }
-  if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id()) thread_.join();
+  thread_.Join();
 }
 
 void CxpWorker::Body() {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ZunThread.h"
 #include "win32/base.h"
 
 namespace zun_cxp {
@@ -38,7 +39,7 @@ class ZunCXPEventMonitor {
   void Body();
   void WorkRun();
 
-  std::thread thread_;
+  ZunThread thread_;
   std::atomic<bool> stop_{true};
   Work work_;
   Timeout timeout_;
@@ -76,7 +77,7 @@ class CxpWorker {
   uint32_t type_;
   Job job_;
   Hook stopHook_;
-  std::thread thread_;
+  ZunThread thread_;
   std::mutex lock_;
   std::condition_variable wake_;
   bool armed_ = false;

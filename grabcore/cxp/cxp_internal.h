@@ -7,7 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "ZunCore.h"
 
 namespace zun_cxp {
 
@@ -18,7 +21,9 @@ class FileLock {
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  void SetName(const std::string& name);  // releases a held lock
+  // Releases a held lock and names the lock file, which it creates: 0, or
+  // the errno of a lock file that cannot be created.
+  int SetName(const std::string& name);
   bool TryLock();
   enum class Wait { acquired, timeout, failed };
   // Waits up to `limit` for the lock; `failed` when the lock file cannot be
@@ -29,7 +34,9 @@ class FileLock {
   bool Held() const;
 
  private:
-  std::mutex lock_;
+  bool ReleaseHeld();  // with lock_ held
+
+  mutable std::mutex lock_;
   std::string path_;
   int fd_ = -1;
 };
@@ -47,5 +54,20 @@ uint16_t Crc16Modbus(const uint8_t* data, size_t length);
 struct RecordLog;
 int ReadCfgFile(const std::string& name, std::shared_ptr<std::vector<uint8_t>>* out, const RecordLog& log);
 int WriteCfgFile(const std::string& name, const uint8_t* data, uint32_t length, const RecordLog& log);
+
+// Puts a board message into its queue. A refused message (the queue could
+// not grow) is retried for up to a second, while the library is attached: a
+// lost stop would leave a counted grab running, a lost frame-ready its buffer
+// unreleased; past that the message is given up (false) rather than holding
+// the job that posts it for ever.
+template <class Queue, class Token, class Message>
+bool PostMessage(Queue& queue, Token& producer, const Message& m, bool token) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!(token ? queue.enqueue(producer, m) : queue.enqueue(m))) {
+    if (!IsLibraryAttached() || std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 }  // namespace zun_cxp

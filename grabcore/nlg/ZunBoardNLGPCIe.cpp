@@ -93,7 +93,11 @@ int ZunBoardNLGPCIe::Open(int type, unsigned index, VORN_OPEN_INFO info) {
   } undo{this};
   setupEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (!setupEvent_) return VORN_STATUS_THREAD_FAILED;
-  setupMutex_.SetName("Grabcore_NLG_SET_BUFFER_Index:" + std::to_string(index) + "_Port:" + std::to_string(master));
+  if (int e = setupMutex_.SetName("Grabcore_NLG_SET_BUFFER_Index:" + std::to_string(index) + "_Port:" +
+                                  std::to_string(master))) {
+    ZLOG_ERROR(kFile, "Grabcore => Open fail to create mutex, {}.", e);
+    return VORN_STATUS_THREAD_FAILED;
+  }
   device_.NetworkRecord()[0] = info.words[0];
   device_.NetworkRecord()[1] = master;
   if (int s = device_.Open(index, master); s != VORN_STATUS_SUCCESS) return s;

@@ -36,9 +36,10 @@ int ZunBoardNLGPCIe::GetBufferView(int index, ZunBufferView* view) {
 }
 
 int ZunBoardNLGPCIe::SetBufferAddress(int index, void* address) {
-  std::lock_guard start(startMutex_);
-  std::lock_guard g(bufferMutex_);
+  std::lock_guard start(startMutex_);  // no grab starts meanwhile
+  // The state check logs and reads a register: not under the buffer lock.
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
+  std::lock_guard g(bufferMutex_);
   if (!ValidSlot(index) || !address) return VORN_STATUS_INVALID_ARGUMENT;
   Slot& s = slots_[index];
   s.library.reset();
@@ -59,9 +60,10 @@ int ZunBoardNLGPCIe::GetBufferBusAddress(int index, VORN_BUS_ADDRESS* out) {
 }
 
 int ZunBoardNLGPCIe::SetBufferBusAddress(int index, uint64_t address, uint64_t size) {
-  std::lock_guard start(startMutex_);
-  std::lock_guard g(bufferMutex_);
+  std::lock_guard start(startMutex_);  // no grab starts meanwhile
+  // The state check logs and reads a register: not under the buffer lock.
   if (IsGrabbing()) return VORN_STATUS_BUSY_GRABBING;
+  std::lock_guard g(bufferMutex_);
   if (!ValidSlot(index) || !address || size != slots_[0].size || slots_[0].size >= (1ull << 32))
     return VORN_STATUS_INVALID_ARGUMENT;
   Slot& s = slots_[index];
@@ -231,15 +233,14 @@ int ZunBoardNLGPCIe::SetBufferPhyAddr() {
   if (int s = device_.WriteRegister(1, u * 0x1000000 + r * 0x200 + 0x1FFF800, c * n); s != 1) return s;
 
   // Lists b × c + j: chunk j of buffer b. A list can hold half a million
-  // segments (some 6 MB): the c lists of one buffer are built, re-cut and
-  // handed to the board before the next buffer's.
+  // segments (some 6 MB): the c lists of one buffer are built and re-cut at a
+  // time, once to hand the buffers to the driver and count the descriptors
+  // of all of them, then again (from the driver's addresses) to write them,
+  // so that a layout over the limit writes no descriptor.
   const uint64_t L = S / c;
   std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>> lists(c);
   for (auto& l : lists) l = std::make_unique<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>();
-  DescriptorProgress progress;
-  uint32_t regions = 0;
-  uint64_t total = 0;
-  for (uint32_t b = 0; b < n; ++b) {
+  auto build = [&](uint32_t b, uint32_t region, bool add) {
     const Slot& slot = slots_[b];
     for (uint32_t j = 0; j < c; ++j) {
       auto& list = lists[j];
@@ -251,17 +252,17 @@ int ZunBoardNLGPCIe::SetBufferPhyAddr() {
         list->address[0] = slot.bus.address + j * L;
         continue;
       }
-      if (int s = device_.AddBuffer(slot.Memory() + j * L, static_cast<uint32_t>(L)); s != 1) {
-        ZLOG_ERROR(kFile, "Add buffer fail, errorno {}.", GetLastError());
-        return s;
+      if (add) {
+        if (int s = device_.AddBuffer(slot.Memory() + j * L, static_cast<uint32_t>(L)); s != 1) {
+          ZLOG_ERROR(kFile, "Add buffer fail, errorno {}.", GetLastError());
+          return s;
+        }
       }
-      if (int s = device_.GetBufferPhysicalAddress(regions * c + j, list.get()); s != 1) {
+      if (int s = device_.GetBufferPhysicalAddress(region * c + j, list.get()); s != 1) {
         ZLOG_ERROR(kFile, "GetBufferPhysicalAddress fail, errorno {}.", GetLastError());
         return s;
       }
     }
-    if (!slot.busFlag) ++regions;
-
     // Light re-cut: chunk k carries the k-th piece of the image of every
     // light, so that light i's image lies in the i-th m-th of the buffer.
     if (m != 1 && c != 1) {
@@ -280,14 +281,22 @@ int ZunBoardNLGPCIe::SetBufferPhyAddr() {
         lists[k]->index = b;
       }
     }
-
+    return int{VORN_STATUS_SUCCESS};
+  };
+  uint64_t total = 0;
+  for (uint32_t b = 0, region = 0; b < n; region += !slots_[b].busFlag, ++b) {
+    if (int s = build(b, region, true); s != 1) return s;
     for (auto& l : lists)
       for (uint32_t e = 0; e < l->count; ++e) total += (uint64_t{l->length[e]} + 4095) / 4096;
-    if (total > kMaxDescriptors) {
-      ZLOG_ERROR(kFile, "master#{}-{} despt exceed max dsr num limit 0x{:#x} 0x{:#x}, need dsr 0x{:#x}.", familyIndex_,
-                 master_, kMaxDescriptors, 0x1FFF80, total);
-      return VORN_STATUS_THREAD_FAILED;
-    }
+  }
+  if (total > kMaxDescriptors) {
+    ZLOG_ERROR(kFile, "master#{}-{} despt exceed max dsr num limit 0x{:#x} 0x{:#x}, need dsr 0x{:#x}.", familyIndex_,
+               master_, kMaxDescriptors, 0x1FFF80, total);
+    return VORN_STATUS_THREAD_FAILED;
+  }
+  DescriptorProgress progress;
+  for (uint32_t b = 0, region = 0; b < n; region += !slots_[b].busFlag, ++b) {
+    if (int s = build(b, region, false); s != 1) return s;
     if (int s = WriteDescriptors(lists, progress); s != 1) return s;
   }
 
@@ -363,8 +372,8 @@ int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFF
         ++count;
       }
     }
-    device_.AddMulWriteReg(1, listBase + 8 * l, count);
-    device_.AddMulWriteReg(1, listBase + 8 * l + 4, first);
+    if (int s = device_.AddMulWriteReg(1, listBase + 8 * l, count); s != 1) return s;
+    if (int s = device_.AddMulWriteReg(1, listBase + 8 * l + 4, first); s != 1) return s;
     first += count;
     descriptorCounts_.push_back(count);
     ZLOG_INFO(kFile, "master#{}-{} buffer#{} despt: 0x{:#x}-0x{:#x}", familyIndex_, master_, l, count, list.count);

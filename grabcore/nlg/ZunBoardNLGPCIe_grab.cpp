@@ -290,10 +290,8 @@ int ZunBoardNLGPCIe::GetCameraStatus(unsigned* status) {
 
 // --- Jobs --------------------------------------------------------------------------
 
-// A refused message is retried: a lost stop would leave a counted grab
-// running, a lost frame-ready its buffer unreleased.
 void ZunBoardNLGPCIe::Post(_tag_zun_msg m, bool token) {
-  while (!(token ? queue_.enqueue(producer_, m) : queue_.enqueue(m))) std::this_thread::yield();
+  if (!zun_cxp::PostMessage(queue_, producer_, m, token)) ZLOG_ERROR(kFile, "ZunBoardNLGPCIe => message {} dropped: the queue cannot grow.", m.type);
 }
 
 void ZunBoardNLGPCIe::CheckFpgaFrameStartEnd() {
@@ -310,12 +308,11 @@ int ZunBoardNLGPCIe::ProcessFrames() {
   ZLOG_INFO(kFile, "SigDataReady. Master: {}-{}.", familyIndex_, master_);
   CheckFpgaFrameStartEnd();
   const uint32_t b = B();
-  const uint32_t offsets[] = {b + 0x10, b + 0xF4, b + 0x00, b + 0x30, b + 0x40, b + 0xE4, b + 0xF0, b + 0xF4, b + 0x10};
+  const std::vector<uint32_t> offsets = {b + 0x10, b + 0xF4, b + 0x00, b + 0x30, b + 0x40,
+                                         b + 0xE4, b + 0xF0, b + 0xF4, b + 0x10};
   std::vector<ZUN_MULTI_REGISTER_RECORD> rec;
   for (;;) {
-    if (device_.StartMulReadWriteReg(16) != 1) return 1;
-    for (uint32_t o : offsets) device_.AddMulReadReg(o);
-    if (device_.FinishMulReadWriteReg(&rec) != 1 || rec.size() != std::size(offsets)) return 1;
+    if (device_.ReadRegisterBatch(offsets, &rec) != 1 || rec.size() != offsets.size()) return 1;
     if (rec[0].value == rec[8].value && rec[1].value == rec[7].value) break;
     ZLOG_WARN(kFile, "Checked out of sync register. Try again. Master: {}-{}.", familyIndex_, master_);
   }

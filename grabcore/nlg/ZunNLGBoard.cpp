@@ -272,13 +272,23 @@ int ZunNLGBoard::FinishMulReadWriteReg(std::vector<ZUN_MULTI_REGISTER_RECORD>* r
     return CheckError(VORN_STATUS_INVALID_ARGUMENT, __LINE__);
   }
   batchRunning_ = false;
-  int s = VORN_STATUS_SUCCESS;
-  if (!batch_.empty()) {
-    uint32_t bytes = static_cast<uint32_t>(batch_.size() * sizeof(ZUN_MULTI_REGISTER_RECORD));
-    s = Control(IOCTL_ZUNPCIE_MULTI_REGISTER_ACCESS, batch_.data(), bytes, batch_.data(), bytes, __LINE__);
-  }
+  const int s = RunBatch(batch_, __LINE__);
   if (records) *records = batch_;
   return s;
+}
+
+int ZunNLGBoard::ReadRegisterBatch(const std::vector<uint32_t>& offsets,
+                                   std::vector<ZUN_MULTI_REGISTER_RECORD>* records) {
+  if (!open_) return CheckError(VORN_STATUS_INVALID_HANDLE, __LINE__);
+  records->clear();
+  for (uint32_t o : offsets) records->push_back({0x0002, 2, o, 0});
+  return RunBatch(*records, __LINE__);
+}
+
+int ZunNLGBoard::RunBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records, int line) {
+  if (records.empty()) return VORN_STATUS_SUCCESS;
+  const uint32_t bytes = static_cast<uint32_t>(records.size() * sizeof(ZUN_MULTI_REGISTER_RECORD));
+  return Control(IOCTL_ZUNPCIE_MULTI_REGISTER_ACCESS, records.data(), bytes, records.data(), bytes, line);
 }
 
 }  // namespace zun_nlg

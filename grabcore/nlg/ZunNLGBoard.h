@@ -55,6 +55,10 @@ class ZunNLGBoard {
   // Runs the batch; with `records` the caller gets the executed records with
   // the values read, in the order it added them.
   int FinishMulReadWriteReg(std::vector<ZUN_MULTI_REGISTER_RECORD>* records = nullptr);
+  // Reads of bar 2 in one device call, in a batch of the caller's own: it
+  // neither waits for nor touches the batch that StartMulReadWriteReg opens,
+  // which a program may hold open on another thread.
+  int ReadRegisterBatch(const std::vector<uint32_t>& offsets, std::vector<ZUN_MULTI_REGISTER_RECORD>* records);
 
   bool IsOpen() const { return open_; }
   uint32_t BoardIndex() const { return boardIndex_; }
@@ -71,6 +75,7 @@ class ZunNLGBoard {
  private:
   int CheckError(int status, int line);
   int Control(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize, int line);
+  int RunBatch(std::vector<ZUN_MULTI_REGISTER_RECORD>& records, int line);
 
   zun_util::PCIeDev device_;
   std::atomic<bool> open_{false};

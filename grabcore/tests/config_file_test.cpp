@@ -102,7 +102,13 @@ TEST(ConfigFile, WrittenBytesReadByAnIndependentReaderAndRoundTrip) {
   EXPECT_EQ(entries.count("BoardSync1_Debounce"), 0u);
   EXPECT_EQ(entries.count("==========================prm_map================================"), 1u);
 
+  // Negative times are no values a setter takes: that file is refused. With
+  // them in range the file round-trips.
   TestBoard copy(ZUN_FAMILY_CL);
+  EXPECT_EQ(copy.PrmManager().LoadConfiguration(a.c_str()), 9);
+  board.PrmManager().settings.strobeParam[3] = 2.5f;
+  board.PrmManager().settings.integrationParam[0] = 7;
+  ASSERT_EQ(board.PrmManager().SaveConfiguration(a.c_str()), 1);
   ASSERT_EQ(copy.PrmManager().LoadConfiguration(a.c_str()), 1);
   ASSERT_EQ(copy.PrmManager().SaveConfiguration(b.c_str()), 1);
   EXPECT_EQ(ReadBytes(a), ReadBytes(b));
@@ -157,6 +163,8 @@ TEST(ConfigFile, RevisionsDecideTheRowsRead) {
 TEST(ConfigFile, BadFilesChangeNothing) {
   TestBoard source(ZUN_FAMILY_CL);
   Distinctive(source.PrmManager().settings);
+  source.PrmManager().settings.strobeParam[3] = 2.5f;  // loadable apart from each case's fault
+  source.PrmManager().settings.integrationParam[0] = 7;
   const std::string path = Dir() + "/bad.trcf";
   ASSERT_EQ(source.PrmManager().SaveConfiguration(path.c_str()), 1);
   const std::string saved = ReadBytes(path);
@@ -177,6 +185,14 @@ TEST(ConfigFile, BadFilesChangeNothing) {
       {"revision too new", ReplaceLine(saved, "TRCF_REV", "TRCF_REV               =01010026\r\n"), 10},
       {"revision too old", ReplaceLine(saved, "TRCF_REV", "TRCF_REV               =01010022\r\n"), 10},
       {"empty file", "", 9},
+      // Values that would reach a register conversion out of its range.
+      {"trigger frequency 0", ReplaceLine(saved, "INTERNAL_TRIGGER", "INTERNAL_TRIGGER_FREQUENCY\t\t\t  =0.0\r\n"), 9},
+      {"trigger frequency below 1", ReplaceLine(saved, "INTERNAL_TRIGGER", "INTERNAL_TRIGGER_FREQUENCY\t\t\t  =0.5\r\n"), 9},
+      {"negative trigger frequency",
+       ReplaceLine(saved, "INTERNAL_TRIGGER", "INTERNAL_TRIGGER_FREQUENCY\t\t\t  =-9000.0\r\n"), 9},
+      {"negative strobe time", ReplaceLine(saved, "STROBE_PARAM1", "STROBE_PARAM1\t\t\t\t\t\t\t=-1.0\r\n"), 9},
+      {"negative integration time",
+       ReplaceLine(saved, "INTEGRATION_PARAM2", "INTEGRATION_PARAM2\t\t\t\t\t\t=4294967295\r\n"), 9},
   };
   for (const auto& c : cases) {
     WriteBytes(path, c.text);

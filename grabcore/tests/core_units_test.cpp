@@ -1,5 +1,5 @@
 // Building blocks of the core: status mapping, named locks, buffer
-// bookkeeping, the callback registry and the event worker.
+// bookkeeping and the event worker.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -145,97 +145,6 @@ TEST(UnitHeight, Layouts) {
   for (const auto& c : cases)
     EXPECT_EQ(BufferManager::ComputeUnitHeight(c.width, c.height, c.bpp, c.unit, c.block, c.align), c.expected)
         << c.width << "x" << c.height;
-}
-
-// Callbacks --------------------------------------------------------------
-
-struct Hits {
-  std::atomic<int> count{0};
-  int id = 0;
-};
-void Count(void* context) { ++static_cast<Hits*>(context)->count; }
-
-class Callbacks : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (uint32_t t : {0u, 1u, 2u}) r.AddFixedType(t);
-    rules.imageHeight = [] { return 100u; };
-  }
-  ZunCallbackRegistry r;
-  ZunCallbackRules rules;
-};
-
-TEST_F(Callbacks, FixedTypesReplaceAndClear) {
-  Hits a, b;
-  EXPECT_EQ(r.Register(1, Count, &a, rules), 1);
-  EXPECT_EQ(r.Register(1, Count, &b, rules), 1);
-  r.Fire(1);
-  EXPECT_EQ(a.count, 0);
-  EXPECT_EQ(b.count, 1);
-  EXPECT_EQ(r.Register(7, Count, &a, rules), 4);  // not supported here
-  EXPECT_EQ(r.Unregister(2, rules), 1);          // supported, never registered
-  EXPECT_EQ(r.Unregister(7, rules), 4);
-  EXPECT_EQ(r.Unregister(1, rules), 1);
-  r.Fire(1);
-  EXPECT_EQ(b.count, 1);
-  EXPECT_EQ(r.Register(0, nullptr, &a, rules), 1);  // accepted, never called
-  r.Fire(0);
-}
-
-TEST_F(Callbacks, LineClassesBoundsLimitAndWholeClassRemoval) {
-  Hits h;
-  EXPECT_EQ(r.Register(VORN_EVENT_LINE_CLASS | 0, Count, &h, rules), 4);
-  EXPECT_EQ(r.Register(VORN_EVENT_LINE_CLASS | 101, Count, &h, rules), 4);
-  EXPECT_EQ(r.Register(VORN_EVENT_LINE_CLASS | 5, Count, &h, rules), 1);
-  EXPECT_EQ(r.Register(VORN_EVENT_LINE_CLASS | 9, Count, &h, rules), 1);
-  r.Fire(VORN_EVENT_LINE_CLASS | 9);
-  EXPECT_EQ(h.count, 1);
-  EXPECT_EQ(r.Unregister(VORN_EVENT_LINE_CLASS | 5, rules), 1);
-  EXPECT_FALSE(r.HasEntry(VORN_EVENT_LINE_CLASS | 9));
-  rules.lineClassLimit = 2;
-  r.Register(VORN_EVENT_LINE_CLASS | 1, Count, &h, rules);
-  r.Register(VORN_EVENT_LINE_CLASS | 2, Count, &h, rules);
-  EXPECT_EQ(r.Register(VORN_EVENT_LINE_CLASS | 2, Count, &h, rules), 4);  // full refuses a known number too
-  rules.lineCountClass = [](uint32_t) { return 45; };
-  EXPECT_EQ(r.Register(VORN_EVENT_LINE_COUNT_CLASS | 5, Count, &h, rules), 45);
-}
-
-TEST_F(Callbacks, InputChannelsAndBufferReady) {
-  Hits h;
-  uint32_t polarityMask = 0;
-  bool rising = false;
-  rules.inputPolarity = [&](uint32_t mask, bool r) {
-    polarityMask = mask;
-    rising = r;
-    return 1;
-  };
-  EXPECT_EQ(r.Register(VORN_EVENT_INPUT_RISING_CLASS, Count, &h, rules), 4);
-  EXPECT_EQ(r.Register(VORN_EVENT_INPUT_RISING_CLASS | 3, Count, &h, rules), 1);
-  EXPECT_EQ(polarityMask, 3u);
-  EXPECT_TRUE(rising);
-  r.Fire(VORN_EVENT_INPUT_RISING_CLASS | 2);
-  EXPECT_EQ(h.count, 1);
-  for (int n : {0, 500}) EXPECT_EQ(r.Register(VORN_EVENT_BUFFER_READY_CLASS | n, Count, &h, rules), 1);
-  r.Fire(VORN_EVENT_BUFFER_READY_CLASS | 500);
-  EXPECT_EQ(h.count, 2);
-  EXPECT_EQ(r.Unregister(VORN_EVENT_BUFFER_READY_CLASS | 500, rules), 1);
-  EXPECT_FALSE(r.HasEntry(VORN_EVENT_BUFFER_READY_CLASS | 500));
-  EXPECT_TRUE(r.HasEntry(VORN_EVENT_BUFFER_READY_CLASS | 0));
-}
-
-ZunCallbackRegistry* g_registry;
-ZunCallbackRules* g_rules;
-TEST_F(Callbacks, CallbackMayUnregisterItself) {
-  g_registry = &r;
-  g_rules = &rules;
-  static Hits h;
-  r.Register(1, [](void* c) {
-    Count(c);
-    g_registry->Unregister(1, *g_rules);
-  }, &h, rules);
-  r.Fire(1);
-  r.Fire(1);
-  EXPECT_EQ(h.count, 1);
 }
 
 // Event worker -----------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "ZunBoardTable.h"
 #include "ZunCore.h"
 #include "family_boards.h"
 
@@ -53,6 +54,33 @@ TEST_P(Detach, NoCallbackAfterDetachAndTheCloseReturns) {
   // One callback may have passed its check just before the flag fell.
   EXPECT_LE(afterDetach.load(), 1) << GetParam().name;
   VornClose(h);
+}
+
+// A program callback that never returns does not hold up the unload: the
+// board's waits for its threads give up once the library detaches. The
+// callback is left blocked (on a flag that outlives the case).
+TEST_P(Detach, ACallbackThatBlocksDoesNotHoldUpTheUnload) {
+  const int index = familyboards::IndexOf(GetParam().boardNamePrefix);
+  ASSERT_GE(index, 0) << GetParam().name;
+  VORN_BOARD_HANDLE h = familyboards::OpenSmall(index);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  static std::atomic<bool> entered{false};
+  ASSERT_TRUE(VornRegisterCallback(
+      h, VORN_EVENT_FRAME_READY,
+      [](void*) {
+        entered = true;
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+      },
+      nullptr));
+  ASSERT_TRUE(VornStartGrab(h, 0));
+  ASSERT_TRUE(familyboards::WaitUntil([&] { return entered.load(); }, 5000));
+  auto* detached = new std::atomic<bool>(false);  // outlives a detach that hangs
+  std::thread([detached] {
+    LibraryDetach();
+    *detached = true;
+  }).detach();
+  EXPECT_TRUE(familyboards::WaitUntil([&] { return detached->load(); }, 10000)) << GetParam().name;
+  if (!detached->load()) std::_Exit(1);  // the unload hangs: leave at once
 }
 
 INSTANTIATE_TEST_SUITE_P(Grabcore, Detach, ::testing::ValuesIn(familyboards::kFamilies), familyboards::CaseName);

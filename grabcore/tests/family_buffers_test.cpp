@@ -144,6 +144,39 @@ TEST_P(FamilyBuffers, AConfigurationLoadWhileGrabbingIsRefused) {
   EXPECT_TRUE(VornLoadConfigurationFromFile(h, Path("tall.trcf").c_str())) << LastStatus();
 }
 
+// A configuration file whose trigger frequency no setter takes (0, below 1,
+// negative) is refused with 9 on every family and changes no setting: the
+// frequency would be divided into the trigger period register.
+TEST_P(FamilyBuffers, AConfigurationWithATriggerFrequencyOutOfRangeIsRefused) {
+  // The 10-GigE boards have no such setting; their file holds the field.
+  const bool frequencySetting = VornSetInfo(h, VRN_INTEGRATION_TRIGGER_FREQUENCY, 5000);
+  ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_WIDTH, 512)) << LastStatus();
+  const std::string path = Path("frequency.trcf");
+  ASSERT_TRUE(VornSaveConfigurationToFile(h, path.c_str())) << LastStatus();
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = text.find("INTERNAL_TRIGGER_FREQUENCY");
+  ASSERT_NE(at, std::string::npos);
+  const size_t value = text.find('=', at) + 1, end = text.find('\r', value);
+  ASSERT_TRUE(VornSetInfo(h, VRN_IMAGE_WIDTH, 256)) << LastStatus();
+  for (const char* frequency : {"0.0", "0.5", "-9000.0"}) {
+    std::string edited = text;
+    edited.replace(value, end - value, frequency);
+    std::ofstream(path, std::ios::binary) << edited;
+    EXPECT_EQ(VornLoadConfigurationFromFile(h, path.c_str()), 0) << frequency;
+    EXPECT_EQ(LastStatus(), 9) << frequency;
+    int width = 0, loaded = 0;
+    ASSERT_TRUE(VornGetInfo(h, VRN_IMAGE_WIDTH, &width));
+    EXPECT_EQ(width, 256) << frequency;
+    if (!frequencySetting) continue;
+    ASSERT_TRUE(VornGetInfo(h, VRN_INTEGRATION_TRIGGER_FREQUENCY, &loaded));
+    EXPECT_EQ(loaded, 5000) << frequency;
+  }
+}
+
 // One thread reads buffer addresses, states and the buffer count while
 // another changes the count, which frees and allocates the buffers
 // (ThreadSanitizer shows an unlocked read).

@@ -35,6 +35,39 @@ TEST_P(LineClasses, AFullClassRefusesNewAndKnownNumbers) {
   EXPECT_TRUE(VornRegisterCallback(h, VORN_EVENT_LINE_CLASS | 7u, Nothing, nullptr)) << "an update" << familyboards::LastStatus(1);
 }
 
+// The registration rules of every family: line numbers within the image
+// height, the line-count class (Camera Link only), the input classes (every
+// mask on Camera Link, single channels on CoaXPress (several are 4), none on 10-GigE
+// Vision), a supported type that was never registered, a null function.
+TEST_P(LineClasses, RegistrationRulesOfTheFamily) {
+  const std::string family = GetParam().name;
+  const bool cl = family == "CameraLink", cxp = family == "CoaXPress";
+  const int unsupported = 45;
+  struct Case {
+    const char* what;
+    bool unregister;
+    unsigned type;
+    VORN_CALLBACK function;
+    int status;  // 1 success, else the last error's status
+  } cases[] = {
+      {"line number 0", false, VORN_EVENT_LINE_CLASS | 0u, Nothing, 4},
+      {"line number above the height", false, VORN_EVENT_LINE_CLASS | 65u, Nothing, 4},
+      {"line count class", false, VORN_EVENT_LINE_COUNT_CLASS | 5u, Nothing, cl ? 1 : unsupported},
+      {"input class without a channel", false, VORN_EVENT_INPUT_RISING_CLASS, Nothing, cl || cxp ? 4 : unsupported},
+      {"input channel 0 rising", false, VORN_EVENT_INPUT_RISING_CLASS | 1u, Nothing, cl || cxp ? 1 : unsupported},
+      {"input channels 0 and 1 falling", false, VORN_EVENT_INPUT_FALLING_CLASS | 3u, Nothing,
+       cl ? 1 : cxp ? 4 : unsupported},
+      {"a type never registered", true, VORN_EVENT_GRAB_STOP, nullptr, 1},
+      {"a null function", false, VORN_EVENT_FRAME_READY, nullptr, 1},
+  };
+  for (const auto& c : cases) {
+    const int result =
+        c.unregister ? VornUnRegisterCallback(h, c.type) : VornRegisterCallback(h, c.type, c.function, nullptr);
+    const int status = result ? 1 : familyboards::LastStatus(1);
+    EXPECT_EQ(status, c.status) << c.what;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Grabcore, LineClasses, ::testing::ValuesIn(familyboards::kFamilies), familyboards::CaseName);
 
 }  // namespace

@@ -24,7 +24,13 @@ TEST_P(KitTest, WorkbenchCaptionAndBorders) {
                         {399, 299, HTBOTTOMRIGHT}};
   for (const Case& c : cases)
     EXPECT_EQ(dlg.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(100 + c.x, 50 + c.y)), c.hit) << c.x << "," << c.y;
-  // Rounded corners: the corner pixel is outside the window region.
+  // Rounded corners: the corner pixels are outside the window region, the
+  // caption's edge and the middle inside it.
+  for (POINT corner : {POINT{0, 0}, POINT{399, 0}, POINT{0, 299}, POINT{399, 299}})
+    EXPECT_FALSE(dlg.m_rgnWindow.PtInRegion(corner.x, corner.y)) << corner.x << "," << corner.y;
+  EXPECT_TRUE(dlg.m_rgnWindow.PtInRegion(200, 0));
+  EXPECT_TRUE(dlg.m_rgnWindow.PtInRegion(200, 150));
+  // The caption is painted in the caption colour.
   CWindowDC dc(&dlg);
   EXPECT_EQ(dc.GetPixel(200, 1), RGB(40, 117, 226));
 }

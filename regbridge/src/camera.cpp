@@ -23,10 +23,16 @@ constexpr uint32_t kSearchOrder[] = {64, 1, 16, 2, 4, 8, 32};
 
 bool IsFloatType(int t) { return t == 3 || t == 4; }
 
-// Value text of the feature with that name ("0" when there is none).
+// Value text of the feature with that name ("0" when there is none, or when
+// reading it comes back here through formulas and replies it parses).
 std::string SelectorText(QzCLCamera& c, const std::string& name) {
   FeaturePtr f = c.FindFeatureByName(name);
-  if (!f || f->size <= 0) return "0";
+  if (!f || f->size <= 0 || f->selecting) return "0";
+  f->selecting = true;
+  struct Done {
+    QzCLFeature& f;
+    ~Done() { f.selecting = false; }
+  } done{*f};
   std::vector<uint8_t> bytes(static_cast<size_t>(f->size));
   GetValueBytes(c, *f, bytes.data(), bytes.size());
   return ValueToText(*f, bytes.data(), bytes.size());

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 namespace regbridge {
 namespace {
@@ -173,7 +175,36 @@ void ParseDelimiter(DescriptionModel& m, const XMLElement* e) {
   }
 }
 
-bool ParseDocument(DescriptionModel& m, tinyxml2::XMLDocument& doc, bool full) {
+// The first feature of that name, as the camera finds it.
+const QzCLFeature* FeatureNamed(const DescriptionModel& m, const std::string& name) {
+  for (const auto& f : m.features)
+    if (f->name == name) return f.get();
+  return nullptr;
+}
+
+// Name of a value-table feature that reaches itself through the TableIndex
+// and Index features it reads its selectors from, or empty.
+std::string SelectorCycle(const DescriptionModel& m) {
+  enum Mark { kNone, kOnPath, kDone };
+  std::map<const QzCLFeature*, Mark> marks;
+  std::string found;
+  std::function<bool(const QzCLFeature*)> visit = [&](const QzCLFeature* f) {
+    if (!f || !f->value_variable || marks[f] == kDone) return false;
+    if (marks[f] == kOnPath) {
+      found = f->name;
+      return true;
+    }
+    marks[f] = kOnPath;
+    if (visit(FeatureNamed(m, f->table_index)) || visit(FeatureNamed(m, f->index))) return true;
+    marks[f] = kDone;
+    return false;
+  };
+  for (const auto& f : m.features)
+    if (visit(f.get())) return found;
+  return {};
+}
+
+bool ParseDocument(DescriptionModel& m, tinyxml2::XMLDocument& doc, bool full, std::string* error) {
   const XMLElement* root = doc.FirstChildElement();
   if (!root) return false;
   m.full = full;
@@ -184,6 +215,11 @@ bool ParseDocument(DescriptionModel& m, tinyxml2::XMLDocument& doc, bool full) {
     else if (Contains(name, "Status")) ParseStatus(m, e);
     else if (Contains(name, "SwissKnife")) ParseSwissKnife(m, e);
     else if (Contains(name, "Delimiter")) ParseDelimiter(m, e);
+  }
+  if (!full) return true;
+  if (std::string cycle = SelectorCycle(m); !cycle.empty()) {
+    if (error) *error = "feature " + cycle + " selects its value through itself";
+    return false;
   }
   return true;
 }
@@ -211,16 +247,18 @@ std::string ShortTemplate(const std::string& name) {
   return name.substr(first + 1, last - first - 1);
 }
 
-bool LoadDescription(DescriptionModel& model, const std::string& path, bool full) {
+bool LoadDescription(DescriptionModel& model, const std::string& path, bool full, std::string* error) {
   tinyxml2::XMLDocument doc;
   if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return false;
-  return ParseDocument(model, doc, full);
+  if (ParseDocument(model, doc, full, error)) return true;
+  if (error && !error->empty()) *error = path + ": " + *error;
+  return false;
 }
 
-bool LoadDescriptionText(DescriptionModel& model, const char* text, size_t length, bool full) {
+bool LoadDescriptionText(DescriptionModel& model, const char* text, size_t length, bool full, std::string* error) {
   tinyxml2::XMLDocument doc;
   if (doc.Parse(text, length) != tinyxml2::XML_SUCCESS) return false;
-  return ParseDocument(model, doc, full);
+  return ParseDocument(model, doc, full, error);
 }
 
 int ParaseXML(QzCLProbe& probe, const std::string& path) {

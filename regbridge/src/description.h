@@ -48,6 +48,7 @@ struct QzCLFeature {
   std::vector<std::string> selected, invalidators;
   AccessBlock read, write, table;
   std::map<std::string, std::vector<std::string>> value_table;  // selector -> values
+  bool selecting = false;  // its value is being read as another feature's selector
 };
 using FeaturePtr = std::shared_ptr<QzCLFeature>;
 
@@ -76,8 +77,12 @@ std::string RemoveSpaces(std::string text);
 // Text of a file name between its first and its last '@'.
 std::string ShortTemplate(const std::string& file_name);
 
-bool LoadDescription(DescriptionModel& model, const std::string& path, bool full);
-bool LoadDescriptionText(DescriptionModel& model, const char* text, size_t length, bool full);
+// A full parse refuses a description whose value-table features select
+// their value through themselves (TableIndex or Index naming the feature, or
+// features naming each other); `error` then names the feature.
+bool LoadDescription(DescriptionModel& model, const std::string& path, bool full, std::string* error = nullptr);
+bool LoadDescriptionText(DescriptionModel& model, const char* text, size_t length, bool full,
+                         std::string* error = nullptr);
 // Light parse of one file into a probe description: 0 or -20102.
 int ParaseXML(QzCLProbe& probe, const std::string& path);
 // Merges a parsed probe into the list (files sharing one identification

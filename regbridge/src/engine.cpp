@@ -240,7 +240,9 @@ int ReadReply(ClpSerialInterface* port, const std::vector<StatusEntry>& status, 
       stop = r;
       break;
     }
-    if (r == 0 && count > 0) {
+    // Bytes delivered with a time-out code are part of the reply: a serial
+    // library answers -10004 for a read that brought fewer bytes than asked.
+    if (count > 0) {
       for (uint32_t i = 0; i < std::min<uint32_t>(count, static_cast<uint32_t>(block)); ++i)
         if (Kept(bytes[i])) reply += static_cast<char>(bytes[i]);
       if (reply.size() >= limit) {

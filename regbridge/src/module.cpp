@@ -198,7 +198,9 @@ int ProbeDevice(ClpSerialInterface* port, char* device_id, uint32_t* size, uint3
     if (name == m.files.end()) continue;
     auto camera = std::make_shared<QzCLCamera>();
     std::string path = m.folder + "/" + *name;
-    if (!LoadDescription(camera->model, path, true) || !camera->model.identification) {
+    std::string error;
+    if (!LoadDescription(camera->model, path, true, &error) || !camera->model.identification) {
+      if (!error.empty()) CLP_LOG(300, "clpProbeDevice => %s[%d]", error.c_str(), kErrDescription);
       CLP_LOG(400, "clpProbeDevice =>Xml file parse failure(%s)(%s)[%d]", "void", "void", kErrDescription);
       return kErrDescription;
     }

@@ -151,6 +151,97 @@ TEST_F(ModuleTest, IdentificationReplyWithoutEndMarkerFindsTheCamera) {
   EXPECT_EQ(Probe("", &cookie), 34);
 }
 
+// A host that passes its serial library's answer through: a read that brings
+// fewer bytes than asked answers -10004 with the bytes that came. Those bytes
+// are part of the reply, whether it comes whole or in pieces.
+TEST_F(ModuleTest, ReplyBytesThatComeWithATimeOutCodeAreKept) {
+  SetMachineRoot(root_);
+  ASSERT_EQ(clpInitLib(Log, 600), 0);
+  port_.shortReadTimesOut = true;
+  for (uint32_t piece : {0u, 1u, 3u, 7u}) {
+    SCOPED_TRACE(piece);
+    port_.piece = piece;
+    port_.input.clear();
+    uint32_t cookie = 0;
+    ASSERT_EQ(Probe("Type=CAM-1\r>Ok\r", &cookie), 0);
+    EXPECT_EQ(port_.written.back(), "list\r");
+    EXPECT_EQ(clpDisconnect(cookie), 0);
+  }
+}
+
+// A description whose value-table features select their value through
+// themselves is refused when the camera is found, with the file's name and
+// the feature's in the log; it would read its selectors without end.
+TEST_F(ModuleTest, DescriptionWithASelectorCycleIsRefused) {
+  SetMachineRoot(root_);
+  const fs::path file = fs::path(root_) / "CLProtocol" / "vorn@CAM-1@cl.xml";
+  auto feature = [](const char* name, const char* address, const char* table, const char* index) {
+    return std::string("<Integer Name=\"") + name + "\"><Address>" + address +
+           "</Address><ValueVeriable>TRUE</ValueVeriable><TableIndex>" + table + "</TableIndex><Index>" + index +
+           "</Index></Integer>";
+  };
+  struct Case {
+    const char* what;
+    std::string features;
+    const char* named;  // the feature the log names, or none
+  };
+  const Case cases[] = {
+      {"table index naming itself", feature("Gain", "0x2000", "Gain", "Row"), "Gain"},
+      {"index naming itself", feature("Gain", "0x2000", "Tap", "Gain"), "Gain"},
+      {"two naming each other", feature("Gain", "0x2000", "Tap", "Row") + feature("Tap", "0x2004", "Gain", "Row"),
+       "Gain"},
+      {"a chain that ends", feature("Gain", "0x2000", "Tap", "Row") + feature("Tap", "0x2004", "Row", "Row"),
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = kDescription;
+    text.insert(text.find("  <Status>"), "  <Group Comment=\"Gains\">" + c.features + "</Group>\n");
+    std::ofstream(file) << text;
+    ASSERT_EQ(clpInitLib(Log, 600), 0);
+    g_lines.clear();
+    uint32_t cookie = 0;
+    const int32_t found = Probe("Type=CAM-1\r>Ok\r", &cookie);
+    std::string log;
+    for (const auto& line : g_lines) log += line + "\n";
+    if (c.named) {
+      EXPECT_EQ(found, 8);
+      EXPECT_NE(log.find(file.string() + ": feature " + c.named + " selects its value through itself"),
+                std::string::npos)
+          << log;
+    } else {
+      ASSERT_EQ(found, 0);
+      int32_t value = 0;
+      EXPECT_EQ(clpReadRegister(&port_, cookie, 0x2000, reinterpret_cast<char*>(&value), 4, 20), 0);
+      EXPECT_EQ(clpDisconnect(cookie), 0);
+    }
+    clpCloseLib();
+  }
+
+  // A loop the file does not show: the selector's value comes from a formula
+  // over the table feature itself, whose reply sets a table value, which reads
+  // the selector again. The read ends, with the selector read as 0.
+  std::string text = kDescription;
+  text.insert(text.find("  <Status>"), R"(  <Group Comment="Gains">
+    <Integer Name="Gain"><pValue>GainReg</pValue><ValueVeriable>TRUE</ValueVeriable><TableIndex>Tap</TableIndex>
+      <IRead><Enable>TRUE</Enable><Timeout>20</Timeout><CommandPattern>gain</CommandPattern>
+        <ParserPattern>%[^=]=%d</ParserPattern><ParserArg1><Name>K</Name></ParserArg1>
+        <ParserArg2><Name>Gain</Name></ParserArg2></IRead></Integer>
+    <Integer Name="Tap"><Address>0x2004</Address><InternalCache>TRUE</InternalCache><Value>1</Value>
+      <IRead><Enable>TRUE</Enable><pIsLocked>TapOf</pIsLocked></IRead></Integer>
+  </Group>
+  <IntReg Name="GainReg"><Address>0x2000</Address></IntReg>
+  <IntSwissKnife Name="TapOf"><pVariable Name="G">GainReg</pVariable><Formula>G</Formula></IntSwissKnife>
+)");
+  std::ofstream(file) << text;
+  ASSERT_EQ(clpInitLib(Log, 600), 0);
+  uint32_t cookie = 0;
+  ASSERT_EQ(Probe("Type=CAM-1\rGain=5\r>Ok\r", &cookie), 0);
+  int32_t value = 0;
+  clpReadRegister(&port_, cookie, 0x2000, reinterpret_cast<char*>(&value), 4, 20);
+  EXPECT_EQ(clpDisconnect(cookie), 0);
+}
+
 TEST_F(ModuleTest, DescriptionAndEventDataAnswerForKnownCameras) {
   SetMachineRoot(root_);
   ASSERT_EQ(clpInitLib(Log, 600), 0);

@@ -4,6 +4,7 @@
 
 #include <regbridge/clprotocol.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -13,13 +14,15 @@ namespace regbridge {
 class ScriptedPort : public ClpSerialInterface {
  public:
   int32_t Read(uint8_t* buffer, uint32_t* count, uint32_t) override {
+    const uint32_t wanted = *count, most = piece ? std::min(wanted, piece) : wanted;
     uint32_t n = 0;
-    while (n < *count && !input.empty()) {
+    while (n < most && !input.empty()) {
       buffer[n++] = static_cast<uint8_t>(input.front());
       input.pop_front();
     }
     *count = n;
-    return closed && n == 0 ? -10006 : 0;
+    if (closed && n == 0) return -10006;
+    return shortReadTimesOut && n < wanted ? -10004 : 0;
   }
   int32_t Write(const uint8_t* buffer, uint32_t* count, uint32_t) override {
     written.emplace_back(reinterpret_cast<const char*>(buffer), *count);
@@ -45,6 +48,11 @@ class ScriptedPort : public ClpSerialInterface {
   std::vector<uint32_t> flags;
   uint32_t supported = 0x7F;
   bool closed = false;
+  // A read brings at most `piece` bytes (0: all that wait); with
+  // `shortReadTimesOut` a read that brings fewer bytes than asked answers
+  // -10004 with the bytes it did bring, as a serial library may.
+  uint32_t piece = 0;
+  bool shortReadTimesOut = false;
 };
 
 }  // namespace regbridge

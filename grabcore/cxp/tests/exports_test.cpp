@@ -138,6 +138,26 @@ int LastStatus() {
   return e.status;
 }
 
+// A write queued on any bar is sent as a write: bar 0xFFFF (or 0x1FFFF, cut
+// to 16 bits) is no read marker, so the device refuses it and the sync
+// reports the failure; a write on bar 2 reaches its register.
+TEST(CxpExports, AsyncWriteOnBarFFFFIsSentAsAWrite) {
+  VORN_BOARD_HANDLE h = OpenCxp(0, 3);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  for (unsigned bar : {0xFFFFu, 0x1FFFFu}) {
+    ASSERT_EQ(VornRegisterAsyncStart(h), 1);
+    ASSERT_EQ(VornWriteRegisterByBarAsync(h, bar, 0x6004, 0x77), 1);
+    EXPECT_NE(VornRegisterSync(h), 1) << std::hex << bar;
+  }
+  ASSERT_EQ(VornRegisterAsyncStart(h), 1);
+  ASSERT_EQ(VornWriteRegisterByBarAsync(h, 2, 0x6004, 0x66), 1);
+  ASSERT_EQ(VornRegisterSync(h), 1);
+  unsigned v = 0;
+  ASSERT_EQ(VornReadRegister(h, 0x6004, &v), 1);
+  EXPECT_EQ(v, 0x66u);
+  EXPECT_EQ(VornClose(h), 1);
+}
+
 // The board family carries no UART bytes: a write and a read are refused
 // with 4 whatever they are given and touch neither the camera nor the
 // caller's buffer; the wait reports the UART data event (none pending: 6).
@@ -162,8 +182,16 @@ TEST(CxpExports, UartReadAndWriteAreRefused) {
   EXPECT_EQ(std::string(reply, sizeof reply), std::string(sizeof reply, 'x'));
   EXPECT_EQ(VornReadCXPUart(h, nullptr, nullptr), 0);
   EXPECT_EQ(LastStatus(), 4);
+  // On a board the UART exports write no line (they only keep the status);
+  // an unknown handle is logged, and marks the end of the calls before it.
+  const std::string log = LibraryLogThrough("Wait CXP Uart, status:0x", [&](const std::string&) {
+    EXPECT_EQ(VornWaitCXPUart(reinterpret_cast<VORN_BOARD_HANDLE>(reinterpret_cast<uintptr_t>(h) + 1000), 0), 0);
+  });
   EXPECT_EQ(VornClose(h), 1);
   EXPECT_EQ(camera->Received(), "");
+  EXPECT_NE(log.find("Wait CXP Uart, status:0x"), std::string::npos);
+  EXPECT_EQ(log.find("Read CXP uart"), std::string::npos);
+  EXPECT_EQ(log.find("Write CXP uart"), std::string::npos);
 }
 
 TEST(CxpExports, CountedGrabDeliversEveryFrameByteExact) {

@@ -258,6 +258,22 @@ TEST(CxpOpen, FailedOpenClosesItsSetUpEvent) {
   EXPECT_EQ(win32::ReferenceHandle(next), nullptr);
 }
 
+// The machine-wide set-up lock is created at open: where it cannot be (its
+// folder is a file), the open fails with 41 and the same object opens once
+// it can.
+TEST(CxpOpen, ASetUpLockThatCannotBeCreatedFailsTheOpen) {
+  Host();
+  const std::string runtime = std::getenv("VORN_RUNTIME_DIR");
+  const std::string blocked = runtime + "/not-a-folder";
+  std::ofstream(blocked) << "x";
+  Opened b(kGrab, Info(2));
+  b.board->Close();
+  setenv("VORN_RUNTIME_DIR", blocked.c_str(), 1);
+  EXPECT_EQ(b.board->Open(0, kGrab, Info(2)), 41);
+  setenv("VORN_RUNTIME_DIR", runtime.c_str(), 1);
+  EXPECT_EQ(b.board->Open(0, kGrab, Info(2)), 1);
+}
+
 }  // namespace
 
 // A frame whose transfer stops inside a chunk (the board's position resting
@@ -269,6 +285,8 @@ TEST(CxpGrabControl, AFrameStalledInsideAChunkIsDeliveredWithTheLinesItReached) 
   Host();
   Opened b(kModel82, Info(1));
   ASSERT_EQ(b.status, 1);
+  // Chunks of 32 lines, 4096 bytes: one descriptor each. The stalled frame
+  // rests before its first descriptor is written: it reached no line.
   Geometry(*b.board, 128, 64, 2);
   ASSERT_EQ(b->SetInfo(VRN_FRAME_BUFFER_COUNT, 3), 1);
   ASSERT_EQ(b->SetInfo(0x1000000E, 1), 1);
@@ -303,6 +321,6 @@ TEST(CxpGrabControl, AFrameStalledInsideAChunkIsDeliveredWithTheLinesItReached) 
   std::lock_guard g(seen.lock);
   ASSERT_GE(seen.lines.size(), 3u);
   EXPECT_EQ(seen.lines[0], 64u);
-  EXPECT_LT(seen.lines[1], 64u) << "the stalled frame";
+  EXPECT_EQ(seen.lines[1], 0u) << "the stalled frame";
   EXPECT_EQ(seen.lines[2], 64u);
 }

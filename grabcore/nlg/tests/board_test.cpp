@@ -91,6 +91,21 @@ TEST(NlgBoard, FailedOpenReleasesWhatItCreated) {
   EXPECT_EQ(board.Open(2, kFault, Master(4)), VORN_STATUS_INVALID_ARGUMENT);
 }
 
+// The machine-wide set-up lock is created at open: where it cannot be (its
+// folder is a file), the open fails with 41 and the same object opens once
+// it can.
+TEST(NlgBoard, ASetUpLockThatCannotBeCreatedFailsTheOpen) {
+  Host();
+  const std::string runtime = std::getenv("VORN_RUNTIME_DIR");
+  const std::string blocked = runtime + "/not-a-folder";
+  std::ofstream(blocked) << "x";
+  ZunBoardNLGPCIe board;
+  setenv("VORN_RUNTIME_DIR", blocked.c_str(), 1);
+  EXPECT_EQ(board.Open(2, kGrab, Master(2)), VORN_STATUS_THREAD_FAILED);
+  setenv("VORN_RUNTIME_DIR", runtime.c_str(), 1);
+  EXPECT_EQ(board.Open(2, kGrab, Master(2)), VORN_STATUS_SUCCESS);
+}
+
 TEST(NlgBoard, ParameterRules) {
   OpenBoard o(0);
   auto& b = o.board;

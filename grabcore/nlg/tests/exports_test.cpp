@@ -148,6 +148,32 @@ TEST(NlgExports, MultiChunkGrabWithLightRecutDeliversEveryFrameIntact) {
   EXPECT_EQ(VornClose(h), 1);
 }
 
+// A program that opened a register batch on its own thread and holds it
+// across a grab: the frame job reads its registers apart from that batch, so
+// every frame arrives and the program's queued write is still carried out.
+TEST(NlgExports, ProgramBatchHeldOpenAcrossAGrabLosesNoFrameAndNoWrite) {
+  VORN_BOARD_HANDLE h = OpenLink(0, 0);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  constexpr int kFrames = 50;
+  constexpr unsigned kScratch = 0x7F00;
+  MonoFrames(h, 256, 128);
+  EXPECT_EQ(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 3), 1);
+  EXPECT_EQ(VornSetInfo(h, VRN_TIME_OUT, 5000), 1);
+  std::atomic<int> ready{0};
+  ASSERT_EQ(VornRegisterCallback(h, VORN_EVENT_FRAME_READY, [](void* c) { ++*static_cast<std::atomic<int>*>(c); },
+                                 &ready),
+            1);
+  ASSERT_EQ(VornRegisterAsyncStart(h), 1);
+  ASSERT_EQ(VornWriteRegisterByBarAsync(h, 2, kScratch, 0x5A5A), 1);
+  EXPECT_EQ(VornStartGrab(h, kFrames), 1);
+  EXPECT_EQ(ready, kFrames);
+  ASSERT_EQ(VornWriteRegisterByBarAsync(h, 2, kScratch + 4, 0xA5A5), 1);
+  ASSERT_EQ(VornRegisterSync(h), 1);
+  EXPECT_EQ(Sim(kGrab).LastWrite(kScratch), 0x5A5Au);
+  EXPECT_EQ(Sim(kGrab).LastWrite(kScratch + 4), 0xA5A5u);
+  EXPECT_EQ(VornClose(h), 1);
+}
+
 // A counted grab that the program waits for: the wait polls the grab state
 // every millisecond but writes its state line once, not per poll.
 TEST(NlgExports, WaitingForACountedGrabLogsTheStateOnce) {
