@@ -423,8 +423,12 @@ struct Transfer {
   int waitMs = 5000;
   std::string save;                              // sent after a complete transfer (empty: none)
   int saveWaitMs = 5000;
-  // No callback: a failed step stops the transfer (Failed).
+  // No callback: a failed step stops the transfer (Failed). Asked only until
+  // the user answers Skip All; later failures are skipped without asking.
   std::function<StepChoice(int step)> onFailure;
+  // What a refused step does to the page's own list (marks it, takes it out):
+  // called for every refused step, before the cancel flag and any question.
+  std::function<void(int step)> onRefused;
   // Added for lists that follow each step: called after an accepted step.
   std::function<void(int step)> onSuccess;
   // Added for transfers that are one part of a longer run: the caller holds

@@ -76,10 +76,12 @@ class WindowsSession {
     }
   }
   // The screen photographed into build/screenshots/sensorpanel/menus_prompts.
-  void Shot(const std::string& name) {
+  QImage Shot(const std::string& name) {
     const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/menus_prompts";
     std::filesystem::create_directories(shots);
-    session.Shot(name).save(QString::fromStdString(shots + "/" + name));
+    QImage shot = session.Shot(name);
+    shot.save(QString::fromStdString(shots + "/" + name));
+    return shot;
   }
   Rect Modal() { return session.Ask("modalrect")["rect"]; }
   Rect Owner() { return session.Ask("modalrect")["owner"]; }
@@ -238,6 +240,98 @@ TEST(SensorpanelMenusAndPrompts, TheFailedStepPromptOpensOverItsOwner) {
     EXPECT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }));
     EXPECT_EQ(Count(s.camera.camera.CommandLog(), "wffp=30,40"), 0u) << "the write went on after Stop";
   }
+}
+
+// The bad-pixel list's Status column, row by row ("" for a pixel not sent).
+std::vector<std::string> Statuses(screen::Session& session) {
+  std::map<std::string, std::string> lines;
+  session.Ask("listrows 1063", &lines);
+  std::vector<std::string> statuses;
+  for (int i = 0; lines.count("row" + std::to_string(i)); ++i) {
+    const std::string& row = lines["row" + std::to_string(i)];
+    statuses.push_back(row.substr(row.rfind('|') + 1));
+  }
+  return statuses;
+}
+
+// A bad-pixel page with a list longer than it shows takes the mouse wheel.
+// "Write to Camera" of four pixels the camera refuses runs under the
+// progress window, which owns the Skip / Skip All / Stop prompt; a refused
+// pixel is listed as "Fail" when its prompt opens, and after Skip All the
+// later ones are refused without a prompt and listed as "Fail" too. A
+// Remove of all of them with Skip All takes every pixel out of the list.
+TEST(SensorpanelMenusAndPrompts, BadPixelWritesAndRemovesRunUnderTheProgressWindow) {
+  sim::CameraType type = PtyCamera::Load(TypeFile("family01"), 0);
+  type.type = "WWZ170MCL-11C";
+  WindowsSession s("sensorpanel_windows_bad_pixels", type, 76);
+  ASSERT_EQ(s.opened, std::vector<int>{54});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(s.session, "CCameraSaveBadPixelDlg"),
+            s.session.Ask("tabs")["tabcount"].at(0));
+  auto import = [&](const std::string& name, int pixels) {
+    const std::string file = std::string(std::getenv("VORN_DATA_DIR")) + "/" + name;
+    std::ofstream out(file, std::ios::binary);
+    out << "input,output\r\n";
+    for (int i = 0; i < pixels; ++i) out << 10 + i << "," << 20 + i << "\r\n";
+    out.close();
+    s.session.Ask("pickfile " + file);
+    const Rect button = s.session.Ask("ctlrect 1007")["rect"];
+    ASSERT_EQ(button.size(), 4u);
+    s.session.Click(button[0] + button[2] / 2, button[1] + button[3] / 2);
+    ASSERT_TRUE(WaitFor([&] { return s.session.Ask("listrows 1063")["rows"] == std::vector<int>{pixels}; }));
+  };
+  const Rect list = s.session.Ask("ctlrect 1063")["rect"];
+  ASSERT_EQ(list.size(), 4u);
+
+  import("windows_bad_pixels_long.csv", 60);
+  ASSERT_EQ(s.session.Ask("listrows 1063")["top"], std::vector<int>{0});
+  screen::FakeInput input(s.session.Display());
+  ASSERT_TRUE(input.ok());
+  for (int i = 0; i < 3; ++i) input.Click(list[0] + list[2] / 2, list[1] + list[3] / 2, 5);  // wheel down
+  EXPECT_TRUE(WaitFor([&] { return s.session.Ask("listrows 1063")["top"].at(0) > 0; })) << "the wheel did not scroll the list";
+
+  import("windows_bad_pixels.csv", 4);
+  s.camera.camera.SetSwitches({.refuse = {"ADBP", "RMBP"}});
+  const Rect write = s.session.Ask("ctlrect 1009")["rect"];
+  ASSERT_EQ(write.size(), 4u);
+  s.session.Click(write[0] + write[2] / 2, write[1] + write[3] / 2);
+  ASSERT_TRUE(WaitFor([&] { return s.Modal().size() == 4; })) << "no prompt";
+  EXPECT_EQ(s.session.Ask("processrect")["shown"], std::vector<int>{1}) << "no progress window behind the prompt";
+  EXPECT_EQ(s.Owner(), s.session.Ask("processrect")["window"]);
+  EXPECT_EQ(Statuses(s.session), (std::vector<std::string>{"Fail", "", "", ""}));
+  // The first row shows its status on the screen: its cell is not all one colour.
+  const Rect cell = s.session.Ask("listrows 1063")["cell0"];
+  ASSERT_EQ(cell.size(), 4u);
+  const QImage shot = s.Shot("bad_pixel_write_prompt.png");
+  bool drawn = false;
+  for (int y = cell[1] + 2; y < cell[1] + cell[3] - 2; ++y)
+    for (int x = cell[0] + 2; x < cell[0] + cell[2] - 2; ++x)
+      drawn = drawn || screen::At(shot, x, y) != screen::At(shot, cell[0] + 2, cell[1] + 2);
+  EXPECT_TRUE(drawn) << "the refused row shows no status while its prompt is open";
+  ASSERT_TRUE(s.ClickButton("Skip All"));
+  ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }))
+      << "the write did not end";
+  EXPECT_TRUE(s.Modal().empty()) << "a prompt after Skip All";
+  EXPECT_EQ(Statuses(s.session), (std::vector<std::string>{"Fail", "Fail", "Fail", "Fail"}));
+  EXPECT_EQ(Count(s.camera.camera.CommandLog(), "adbp=13,23"), 1u);
+
+  // The first row clicked, the last one with Shift held: all four selected.
+  const Rect first = s.session.Ask("listrows 1063")["cell0"], last = s.session.Ask("listrows 1063")["cell3"];
+  ASSERT_EQ(first.size(), 4u);
+  ASSERT_EQ(last.size(), 4u);
+  s.session.Click(first[0] + first[2] / 2, first[1] + first[3] / 2);
+  input.Hold(0xFFE1 /* Shift_L */, true);
+  s.session.Click(last[0] + last[2] / 2, last[1] + last[3] / 2);
+  input.Hold(0xFFE1, false);
+  const Rect remove = s.session.Ask("ctlrect 1003")["rect"];
+  ASSERT_EQ(remove.size(), 4u);
+  s.session.Click(remove[0] + remove[2] / 2, remove[1] + remove[3] / 2);
+  ASSERT_TRUE(WaitFor([&] { return s.Modal().size() == 4; })) << "no prompt";
+  ASSERT_TRUE(s.ClickButton("Skip All"));
+  ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }))
+      << "the removal did not end";
+  EXPECT_TRUE(s.Modal().empty()) << "a prompt after Skip All";
+  EXPECT_EQ(s.session.Ask("listrows 1063")["rows"], std::vector<int>{0});
+  EXPECT_EQ(Count(s.camera.camera.CommandLog(), "rmbp=10,20"), 1u);
 }
 
 }  // namespace
