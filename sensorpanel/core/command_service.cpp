@@ -213,7 +213,7 @@ bool CCommandService::QueryChannel(const std::string& command, int waitMs, std::
   int length = 0;
   const int status = channel->ReadReply(buffer, &length, waitMs);
   *reply = buffer;
-  return status == kComplete && EndsWithMarker(*reply, ">Ok");
+  return status == kComplete && HoldsMarker(*reply, ">Ok");
 }
 
 bool CCommandService::ReadPendingReply(std::string* reply) {
@@ -262,12 +262,12 @@ bool CCommandService::SendCommandWithProgress(const std::string& command, int st
     const bool complete = ReadPendingReply(&chunk);
     collected += chunk;
     if (complete) {
-      if (EndsWithMarker(collected, ">Ok")) {
+      if (HoldsMarker(collected, ">Ok")) {
         end = End::Success;
         break;
       }
-      const std::string last = LastMarker(collected);
-      if (last == ">128" || last == ">130" || last == ">131" || last == ">132" || last == ">133") {
+      if (std::any_of(std::begin(kReplyMarkers) + 1, std::end(kReplyMarkers),
+                      [&](const char* marker) { return HoldsMarker(collected, marker); })) {
         end = End::Failure;
         break;
       }

@@ -224,8 +224,12 @@ TEST(CommandResult, SixteenRows) {
       {" Cancel", 1, true, "Gain Cancel", 1, false},
       {"garbage", 1, true, "Gain Error", 2, false},
       {"garbage", 0, true, "Gain错误", 2, false},
-      // Markers count as the reply's own last line, not as text inside a value.
+      // Markers count where the channel ends a reply on them, not as text
+      // inside a value.
       {"name=a>Ok b\r>130\r", 1, true, "Gain Parameter Conflict", 2, true},
+      {"x>Ok\r", 1, true, "Gain Success", 1, false},
+      {"x>130\r", 1, true, "Gain Parameter Conflict", 2, true},
+      {" >Ok", 1, true, "Gain Success", 1, false},
       {"gain=2\r>Ok\r", 1, true, "Gain Success", 1, false},
       {">130\r", 2, true, "Gain>130\r", -1, false},
   };
@@ -1133,7 +1137,9 @@ TEST(Protocol, MarkersAndKeysAreWholeTokens) {
       // A refusal that names the type is no listing and no success.
       {"mode=2 not allowed for this Type\r>132\r", false, false, ">132"},
       {"UserType=X\r>Ok\r", true, false, ">Ok"},
-      {"name=a>Ok\r>130\r", false, false, ">130"},
+      // The marker with its line end anywhere, as the channel ends a reply on it.
+      {"x>Ok\r", true, false, ""},
+      {"name=a>Ok b\r>130\r", false, false, ">130"},
       {">192\r>193\r", false, false, ">193"},
       {"", false, false, ""},
   };
