@@ -210,9 +210,9 @@ int CSensorpanelDlg::AskFailedStep(const CString& text, CWnd* owner) {
 bool CSensorpanelDlg::AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels,
                                    int* depth) {
   COpenRawImageDlg dlg([this](const CString& text) { InformationBox(text.str()); });
-  dlg.m_nWidth = width;
-  dlg.m_nFileSize = static_cast<uint64_t>(fileSize);
+  dlg.Offer(width, fileSize < 0 ? 0 : static_cast<uint64_t>(fileSize));
   dlg.m_bEightBitOnly = only8Bit;
+  dlg.m_pFont = &theApp.m_fontDialog;
   if (dlg.DoModal() != IDOK) return false;
   *height = dlg.m_nImageHeight;
   *channels = dlg.m_nChannels;

@@ -335,3 +335,36 @@ TEST(SensorpanelMenusAndPrompts, BadPixelWritesAndRemovesRunUnderTheProgressWind
 }
 
 }  // namespace
+
+namespace {
+
+// A PRNU image of 16384 x 1000 8-bit pixels imported on the DIP page of a
+// type 29 camera: the raw-image dialog offers 1000 lines, so its Ok takes the
+// file as it is and the page shows the file's path.
+TEST(SensorpanelMenusAndPrompts, TheRawImageDialogOffersAThousandLines) {
+  WindowsSession s("sensorpanel_windows_raw_image", PtyCamera::Load(TypeFile("family10"), 0), 78);
+  ASSERT_EQ(s.opened, std::vector<int>{29});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(s.session, "CCam10_FFCDlg"), s.session.Ask("tabs")["tabcount"].at(0));
+  const std::string image = std::string(std::getenv("VORN_DATA_DIR")) + "/windows_prnu.raw";
+  {
+    std::ofstream out(image, std::ios::binary);
+    const std::string line(16384, '\x80');
+    for (int i = 0; i < 1000; ++i) out << line;
+  }
+  s.session.Ask("pickfile " + image);
+  const Rect import = s.session.Ask("ctlrect 2248")["rect"];
+  ASSERT_EQ(import.size(), 4u);
+  s.session.Click(import[0] + import[2] / 2, import[1] + import[3] / 2);
+  ASSERT_TRUE(WaitFor([&] { return s.Modal().size() == 4; })) << "no raw-image dialog";
+  s.Shot("raw_image_dialog.png");
+  ASSERT_TRUE(s.ClickButton("Ok"));
+  std::map<std::string, std::string> lines;
+  EXPECT_TRUE(WaitFor([&] {
+    s.session.Ask("ctlrect 1005", &lines);
+    return lines["text"] == image;
+  })) << "the image was not taken";
+  EXPECT_TRUE(s.Modal().empty()) << "a message over the page";
+  std::filesystem::remove(image);
+}
+
+}  // namespace
