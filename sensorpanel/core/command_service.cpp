@@ -120,10 +120,14 @@ bool CCommandService::SendCommand(const std::string& command, int waitMs, int fl
     return Finish(false);
   }
 
-  // A rate change: the port follows at the rate the page stored, whatever the
-  // reply (one lost at the new rate would leave the port at the old one);
-  // m_nLastError keeps the channel status.
-  if (Contains(working, "BAUD") && channel && channel->IsOpen()) {
+  // A rate change: the port follows at the rate the page stored, also when
+  // no reply came (one lost at the new rate would leave the port at the old
+  // one); m_nLastError keeps the channel status. A camera that refused the
+  // rate with its error marker did not switch: the port stays at its rate,
+  // and the reply is judged as any other.
+  const bool refusedRate = status == kComplete && HoldsErrorMarker(buffer) && !HoldsMarker(buffer, ">Ok");
+  if (refusedRate && Contains(working, "BAUD") && channel) app_.m_nBaudRate = channel->OpenedBaud();
+  if (Contains(working, "BAUD") && channel && channel->IsOpen() && !refusedRate) {
     channel->Close();
     Delay(200);
     channel->Open(app_.m_strPortName, app_.m_nBaudRate);
@@ -266,8 +270,7 @@ bool CCommandService::SendCommandWithProgress(const std::string& command, int st
         end = End::Success;
         break;
       }
-      if (std::any_of(std::begin(kReplyMarkers) + 1, std::end(kReplyMarkers),
-                      [&](const char* marker) { return HoldsMarker(collected, marker); })) {
+      if (HoldsErrorMarker(collected)) {
         end = End::Failure;
         break;
       }

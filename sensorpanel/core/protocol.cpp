@@ -54,6 +54,11 @@ bool HoldsMarker(std::string_view reply, std::string_view marker) {
   return false;
 }
 
+bool HoldsErrorMarker(std::string_view reply) {
+  return std::any_of(std::begin(kReplyMarkers) + 1, std::end(kReplyMarkers),
+                     [&](const char* marker) { return HoldsMarker(reply, marker); });
+}
+
 bool IsAcceptedReply(std::string_view reply) {
   std::string_view lastLine;
   ForEachLine(reply, [&](std::string_view line, size_t) {

@@ -20,6 +20,8 @@ std::string LastMarker(std::string_view reply);
 // reply's end, as the channel finds it ("x>Ok\r" holds ">Ok"; ">Ok" also
 // matches ">ok" and ">OK"; "a>Ok b" holds none).
 bool HoldsMarker(std::string_view reply, std::string_view marker);
+// The reply holds one of the error markers ">128" .. ">133".
+bool HoldsErrorMarker(std::string_view reply);
 // The camera accepted the command: the reply holds ">Ok", or its last line
 // is the word reply "OK".
 bool IsAcceptedReply(std::string_view reply);

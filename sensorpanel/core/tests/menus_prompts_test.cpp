@@ -368,3 +368,34 @@ TEST(SensorpanelMenusAndPrompts, TheRawImageDialogOffersAThousandLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rate chosen in the View page's Baud Rate list of a type 56 camera that
+// the camera refuses with its error marker: the port stays at its rate, the
+// status line tells the refusal, and the next command reaches the camera.
+TEST(SensorpanelMenusAndPrompts, ARefusedBaudRateKeepsThePortAtItsRate) {
+  WindowsSession s("sensorpanel_windows_baud_refused", PtyCamera::Load(TypeFile("alltypes/type56"), 9600), 79);
+  ASSERT_EQ(s.opened, std::vector<int>{56});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(s.session, "CCam04_ViewDlg"), s.session.Ask("tabs")["tabcount"].at(0));
+  s.camera.camera.SetSwitches({.refuse = {"BAUD"}});
+  const Rect list = s.session.Ask("ctlrect 1032")["rect"];
+  ASSERT_EQ(list.size(), 4u);
+  s.session.Click(list[0] + list[2] / 2, list[1] + list[3] / 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+  sensorpanel::test::PressDownAndReturn(s.session);
+  auto sent = [&] {
+    const std::vector<std::string> log = s.camera.camera.CommandLog();
+    return std::count_if(log.begin(), log.end(), [](const std::string& c) { return c.rfind("BAUD=", 0) == 0; });
+  };
+  ASSERT_TRUE(WaitFor([&] { return sent() == 1; })) << "no rate was sent";
+  ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  std::map<std::string, std::string> lines;
+  s.session.Ask("status", &lines);
+  EXPECT_EQ(lines["baud"], "9600") << "the port left the rate the camera stayed at";
+  EXPECT_NE(lines["status"].find("Parameter Bounds"), std::string::npos) << lines["status"];
+  s.camera.camera.SetSwitches({});
+  EXPECT_EQ(s.session.Ask("send texp=5")["result"], (std::vector<int>{1, 0})) << "the link was lost";
+}
+
+}  // namespace
