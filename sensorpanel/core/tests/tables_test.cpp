@@ -176,16 +176,18 @@ TEST(PageTable, PageObjectsRefreshListsAndReceivers) {
   }
 }
 
-// The temperature poll feeds only the cooler page of the open type.
+// The temperature poll feeds only the cooler page of the open type; types
+// 33 to 36 feed the cooler object of types 35 and 36 (the second).
 TEST(PageTable, TemperaturePageOfTheType) {
   const std::pair<int, const char*> pages[] = {
-      {33, "CCamera_TecDlg"}, {36, "CCamera_TecDlg"}, {49, "CCamera_TecDlg"}, {55, "CCamera_TecDlg"},
-      {53, "CCam23TecDlg"},   {56, "CCam04TecDlg"},   {59, "CCam04TecDlg"},   {12, ""},
-      {52, ""},               {60, ""},               {0, ""},
+      {33, "CCamera_TecDlg#1"}, {34, "CCamera_TecDlg#1"}, {36, "CCamera_TecDlg#1"}, {48, "CCamera_TecDlg#2"},
+      {49, "CCamera_TecDlg#3"}, {55, "CCamera_TecDlg#4"}, {53, "CCam23TecDlg"},     {56, "CCam04TecDlg"},
+      {59, "CCam04TecDlg"},     {12, ""},                 {52, ""},                 {60, ""},
+      {0, ""},
   };
-  for (const auto& [type, pageClass] : pages) {
+  for (const auto& [type, expected] : pages) {
     const std::string object = TemperaturePage(type);
-    EXPECT_EQ(object.empty() ? "" : PageClass(object), pageClass) << type;
+    EXPECT_EQ(object.rfind('#') == std::string::npos ? PageClass(object) : object, expected) << type;
     if (!object.empty()) {
       const auto all = AllPageObjects();
       EXPECT_NE(std::find(all.begin(), all.end(), object), all.end()) << object;
