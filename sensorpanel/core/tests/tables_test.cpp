@@ -301,7 +301,7 @@ TEST(MenuTable, EntryStates) {
       {&terminal, ID_CAMERA_SCAN, false, false},   {&terminal, ID_LOAD_FROM_FILE, false, false},
       {&terminal, ID_READ_CURRENT, false, false},  {&terminal, ID_CHINESE, false, false},
       {&terminal, ID_ENGLISH, false, true},        {&terminal, ID_EXIT, true, false},
-      {&terminal, ID_ENCRYPTED, true, false},      {&terminal, LoadSetCommand(4), false, false},
+      {&terminal, ID_ENCRYPTED, true, false},      {&terminal, LoadSetCommand(4), false, true},
       {&open, ID_ABOUT, true, false},              {&open, ID_CONTROL_TERMINAL, true, false},
       // A firmware upgrade only after a completed download of its kind.
       {&open, 32820, true, false},                 {&open, 32818, false, false},
