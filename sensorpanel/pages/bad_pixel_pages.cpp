@@ -121,7 +121,7 @@ void CBadPixelPage::Remove() {
   // Highest first, so the indexes left stay valid. An entry leaves the list
   // whether or not the camera took its removal.
   std::vector<int> order(selected.rbegin(), selected.rend());
-  TransferScope scope(host, static_cast<int>(order.size()));
+  TransferScope scope(host, static_cast<int>(order.size()), true);
   Transfer t;
   t.steps = static_cast<int>(order.size());
   t.progressAt = [](int k) { return k; };
@@ -156,8 +156,9 @@ void CBadPixelPage::Write() {
     return;
   }
   const bool wasOn = IsDlgButtonChecked(kCorrection);
-  // The progress window is up from the correction's switch-off on.
-  TransferScope scope(host, static_cast<int>(m_entries.size()));
+  // The progress window is up from the correction's switch-off on, the
+  // status line quiet.
+  TransferScope scope(host, static_cast<int>(m_entries.size()), true);
   if (wasOn) SetCorrection(0);
   bool stopped = false;
   Transfer t;

@@ -442,13 +442,21 @@ struct Transfer {
 };
 TransferResult RunTransfer(ICameraPageHost* host, const Transfer& transfer);
 // The progress window of a run a page holds itself (one or more transfers
-// with progressAt, and the commands around them), open for the scope.
+// with progressAt, and the commands around them), open for the scope; a
+// quiet run keeps its commands off the status line.
 struct TransferScope {
-  TransferScope(ICameraPageHost* h, int steps) : host(h) { host->BeginTransfer(steps); }
-  ~TransferScope() { host->EndTransfer(); }
+  TransferScope(ICameraPageHost* h, int steps, bool quietStatus = false) : host(h), quiet(quietStatus) {
+    host->BeginTransfer(steps);
+    if (quiet) host->ShowCommandStatus(false);
+  }
+  ~TransferScope() {
+    if (quiet) host->ShowCommandStatus(true);
+    host->EndTransfer();
+  }
   TransferScope(const TransferScope&) = delete;
   TransferScope& operator=(const TransferScope&) = delete;
   ICameraPageHost* host;
+  bool quiet;
 };
 
 // The y (dialog units) below the rows of a table's first column, where a

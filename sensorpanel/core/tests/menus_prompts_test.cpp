@@ -298,6 +298,9 @@ TEST(SensorpanelMenusAndPrompts, BadPixelWritesAndRemovesRunUnderTheProgressWind
   EXPECT_EQ(s.session.Ask("processrect")["shown"], std::vector<int>{1}) << "no progress window behind the prompt";
   EXPECT_EQ(s.Owner(), s.session.Ask("processrect")["window"]);
   EXPECT_EQ(Statuses(s.session), (std::vector<std::string>{"Fail", "", "", ""}));
+  std::map<std::string, std::string> status;
+  s.session.Ask("status", &status);
+  EXPECT_EQ(status["status"].find("Bad Pixel"), std::string::npos) << "the transfer's commands on the status line";
   // The first row shows its status on the screen: its cell is not all one colour.
   const Rect cell = s.session.Ask("listrows 1063")["cell0"];
   ASSERT_EQ(cell.size(), 4u);
