@@ -194,6 +194,20 @@ TEST(SensorpanelMenusAndPrompts, TheAboutBoxOpensOverTheMainWindow) {
   EXPECT_EQ(s.Owner(), s.session.Ask("where")["dialog"]);
   ASSERT_TRUE(s.ClickButton("OK"));
   EXPECT_TRUE(WaitFor([&] { return s.Modal().empty(); })) << "OK did not close the about box";
+  // Its notice line is there in each language, in that language.
+  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/menus_prompts";
+  std::map<std::string, std::string> english, chinese;
+  s.session.Ask("about " + shots + "/about_english.png", &english);
+  s.session.Ask("menu 32829");  // Chinese
+  s.session.Ask("about " + shots + "/about_chinese.png", &chinese);
+  s.session.Ask("menu 32830");
+  EXPECT_FALSE(english["notice"].empty());
+  EXPECT_TRUE(std::all_of(english["notice"].begin(), english["notice"].end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      << english["notice"];
+  EXPECT_TRUE(std::any_of(chinese["notice"].begin(), chinese["notice"].end(),
+                          [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      << chinese["notice"];
 }
 
 // "Write to Camera" of a DIP page with a point the camera refuses: the
