@@ -416,3 +416,42 @@ TEST(SensorpanelMenusAndPrompts, ARefusedBaudRateKeepsThePortAtItsRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the settings lock on, a type 13 camera's user sets below 8 ask for
+// the password: a cancelled password dialog sends nothing, the right
+// password goes on to the question and the load.
+TEST(SensorpanelMenusAndPrompts, LockedUserSetsAskForThePassword) {
+  WindowsSession s("sensorpanel_windows_locked_sets", PtyCamera::Load(TypeFile("alltypes/type13"), 9600), 80);
+  ASSERT_EQ(s.opened, std::vector<int>{13});
+  auto lockShown = [&] { return WaitFor([&] { return s.session.Ask("where").count("lock") == 1; }); };
+  auto loads = [&] {
+    const std::vector<std::string> log = s.camera.camera.CommandLog();
+    return std::count(log.begin(), log.end(), "LOAD=3");
+  };
+  s.session.Ask("post 32902");  // Encrypted: a password is set, the lock goes on
+  ASSERT_TRUE(lockShown());
+  s.session.Ask("lock Secret1");
+  std::map<std::string, std::string> locked;
+  s.session.Ask("locked", &locked);
+  ASSERT_EQ(locked["locked"], "1");
+
+  s.session.Ask("answer yes");
+  s.session.Ask("post 32851");  // Load User3
+  ASSERT_TRUE(lockShown()) << "no password asked";
+  s.session.Ask("lock-cancel");
+  ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  EXPECT_EQ(loads(), 0) << "a load without the password";
+  s.session.Ask("post 32851");
+  ASSERT_TRUE(lockShown());
+  s.session.Ask("lock Secret1");
+  EXPECT_TRUE(WaitFor([&] { return loads() == 1; })) << "the load did not follow the password";
+
+  ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  s.session.Ask("post 32902");  // the lock off again
+  ASSERT_TRUE(lockShown());
+  s.session.Ask("lock Secret1");
+}
+
+}  // namespace
