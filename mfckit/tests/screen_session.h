@@ -298,6 +298,14 @@ class FakeInput {
     Press(reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent")),
           toCode(display_, keysym));
   }
+  // A key (an X keysym, as 0xFFE1 Shift_L) held down or let go, for clicks
+  // with a modifier.
+  void Hold(unsigned long keysym, bool down) {
+    auto toCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11_, "XKeysymToKeycode"));
+    reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent"))(
+        display_, toCode(display_, keysym), down ? 1 : 0, 0);
+    reinterpret_cast<int (*)(void*, int)>(dlsym(x11_, "XSync"))(display_, 0);
+  }
 
  private:
   void Press(int (*event)(void*, unsigned, int, unsigned long), unsigned code) {

@@ -210,9 +210,9 @@ int CSensorpanelDlg::AskFailedStep(const CString& text, CWnd* owner) {
 bool CSensorpanelDlg::AskRawLayout(int width, long long fileSize, bool only8Bit, int* height, int* channels,
                                    int* depth) {
   COpenRawImageDlg dlg([this](const CString& text) { InformationBox(text.str()); });
-  dlg.m_nWidth = width;
-  dlg.m_nFileSize = static_cast<uint64_t>(fileSize);
+  dlg.Offer(width, fileSize < 0 ? 0 : static_cast<uint64_t>(fileSize));
   dlg.m_bEightBitOnly = only8Bit;
+  dlg.m_pFont = &theApp.m_fontDialog;
   if (dlg.DoModal() != IDOK) return false;
   *height = dlg.m_nImageHeight;
   *channels = dlg.m_nChannels;
@@ -747,9 +747,11 @@ void CSensorpanelDlg::SaveUserSet(int n) {
 void CSensorpanelDlg::LoadUserSet(int n) {
   if (!UserSetUnlocked(n)) return;
   // The listing after a load: type 1 reads its state with "sta" (or "l"
-  // loads and answers with it); a failure means the link is gone.
-  auto listing = [this](const std::string& command) {
+  // loads and answers with it); a failure means the link is gone. A set
+  // given is the current one before the pages take the listing's "conf".
+  auto listing = [this](const std::string& command, int current) {
     if (CCommandService::SendCommand(command, 2000, 1)) {
+      if (current >= 0) m_nCurrentUserSet = current;
       RefreshCameraPages(0);
       return true;
     }
@@ -761,10 +763,10 @@ void CSensorpanelDlg::LoadUserSet(int n) {
   if (theApp.m_nCameraType == 1) {
     if (n == 0 && CCommandService::SendCommand("z", 2000, 1)) {
       m_nCurrentUserSet = 0;
-      listing("sta");
+      listing("sta", -1);
     } else if (n == 1) {
       m_nCurrentUserSet = 1;
-      listing("l");
+      listing("l", -1);
     }
     return;
   }
@@ -778,7 +780,7 @@ void CSensorpanelDlg::LoadUserSet(int n) {
   command.Format("LOAD=%d", n);
   if (CCommandService::SendCommand(command.str(), 20000, 1)) {
     m_nCurrentUserSet = 0;
-    listing(theApp.GetListCommand());
+    listing(theApp.GetListCommand(), -1);
     return;
   }
   if (m_nLastError == -2) return;
@@ -806,7 +808,7 @@ void CSensorpanelDlg::LoadUserSet(int n) {
   m_pLoadDataDlg->ShowWindow(SW_HIDE);
   EnableWindow(TRUE);
   m_bAllowTemperaturePoll = true;
-  if (listing(theApp.GetListCommand())) m_nCurrentUserSet = n;
+  listing(theApp.GetListCommand(), n);
 }
 
 void CSensorpanelDlg::OnReadCurrent() {

@@ -77,6 +77,7 @@ class CSensorpanelDlg : public CBaseDialogEx,
   void ShowInformation(const CString& text) override { InformationBox(text.str()); }
   void ShowPlainMessage(const CString& text) override;
   void SetBaudRate(int rate) override { app_.m_nBaudRate = rate; }
+  void ShowCommandStatus(bool show) override { m_bShowStatus = show; }
   void ShowConflict(const CString& text, const std::vector<CString>& names) override;
   void BeginTransfer(int totalSteps) override;
   void SetTransferProgress(int stepsDone) override;

@@ -40,6 +40,7 @@ CMolbCameraConfig::~CMolbCameraConfig() {
 }
 
 bool CMolbCameraConfig::Open(const std::string& portName, int baud) {
+  baud_ = baud;
   if (portName.find("COM") != std::string::npos) {
     if (!port_.Open(portName, baud) || !port_.StartThreads()) {
       port_.Close();

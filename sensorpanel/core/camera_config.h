@@ -35,6 +35,8 @@ class CMolbCameraConfig {
   virtual bool IsPortInUse() { return port_.AccessDenied(); }
   virtual bool Open(const std::string& portName, int baud);
   virtual bool Close();
+  // The rate of the last Open.
+  int OpenedBaud() const { return baud_; }
 
   // The scan's probes: a listing (or information) reply into *reply.
   bool ProbeInfo(std::string* reply);
@@ -59,6 +61,7 @@ class CMolbCameraConfig {
   // Asked from other threads (the menu, the temperature poll) while the rate
   // search opens and closes the channel on its worker.
   std::atomic<bool> open_{false};
+  std::atomic<int> baud_{0};
   void* cxp_ = nullptr;
   std::mutex cxpLock_;
   std::string cxpBuffer_;

@@ -8,7 +8,7 @@ namespace {
 enum class Match { Marker, Text };
 
 // In order; the first row whose reply test holds decides. Markers are judged
-// as the reply's last marker line, word replies and local outcomes as text.
+// as the channel ends a reply on them, word replies and local outcomes as text.
 struct Row {
   Match match;
   const char* what;
@@ -39,7 +39,7 @@ CommandResult ComposeCommandResult(const std::string& description, const std::st
                                    bool showSuccess) {
   if (language != 0 && language != 1) return {description + reply, -1, false};
   const bool english = language == 1;
-  if (EndsWithMarker(reply, ">Ok")) {
+  if (HoldsMarker(reply, ">Ok")) {
     const char* text = showSuccess ? (english ? " Success" : "成功") : (english ? " ......" : "......");
     return {description + text, 1, false};
   }
@@ -48,7 +48,7 @@ CommandResult ComposeCommandResult(const std::string& description, const std::st
     return {message.substr(0, message.find('\r')), 2, false};
   }
   for (const Row& row : kRows) {
-    bool hit = row.match == Match::Marker ? EndsWithMarker(reply, row.what) : Contains(reply, row.what);
+    bool hit = row.match == Match::Marker ? HoldsMarker(reply, row.what) : Contains(reply, row.what);
     if (!hit) continue;
     std::string text = english ? (row.english ? row.english : reply) : row.chinese;
     return {description + text, row.state, row.conflict};

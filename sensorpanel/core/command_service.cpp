@@ -120,10 +120,14 @@ bool CCommandService::SendCommand(const std::string& command, int waitMs, int fl
     return Finish(false);
   }
 
-  // A rate change: the port follows at the rate the page stored, whatever the
-  // reply (one lost at the new rate would leave the port at the old one);
-  // m_nLastError keeps the channel status.
-  if (Contains(working, "BAUD") && channel && channel->IsOpen()) {
+  // A rate change: the port follows at the rate the page stored, also when
+  // no reply came (one lost at the new rate would leave the port at the old
+  // one); m_nLastError keeps the channel status. A camera that refused the
+  // rate with its error marker did not switch: the port stays at its rate,
+  // and the reply is judged as any other.
+  const bool refusedRate = status == kComplete && HoldsErrorMarker(buffer) && !HoldsMarker(buffer, ">Ok");
+  if (refusedRate && Contains(working, "BAUD") && channel) app_.m_nBaudRate = channel->OpenedBaud();
+  if (Contains(working, "BAUD") && channel && channel->IsOpen() && !refusedRate) {
     channel->Close();
     Delay(200);
     channel->Open(app_.m_strPortName, app_.m_nBaudRate);
@@ -213,7 +217,7 @@ bool CCommandService::QueryChannel(const std::string& command, int waitMs, std::
   int length = 0;
   const int status = channel->ReadReply(buffer, &length, waitMs);
   *reply = buffer;
-  return status == kComplete && EndsWithMarker(*reply, ">Ok");
+  return status == kComplete && HoldsMarker(*reply, ">Ok");
 }
 
 bool CCommandService::ReadPendingReply(std::string* reply) {
@@ -262,12 +266,11 @@ bool CCommandService::SendCommandWithProgress(const std::string& command, int st
     const bool complete = ReadPendingReply(&chunk);
     collected += chunk;
     if (complete) {
-      if (EndsWithMarker(collected, ">Ok")) {
+      if (HoldsMarker(collected, ">Ok")) {
         end = End::Success;
         break;
       }
-      const std::string last = LastMarker(collected);
-      if (last == ">128" || last == ">130" || last == ">131" || last == ">132" || last == ">133") {
+      if (HoldsErrorMarker(collected)) {
         end = End::Failure;
         break;
       }

@@ -96,7 +96,8 @@ EntryState MenuEntryState(unsigned id, const MenuContext& c) {
   const bool usable = !c.terminalOpen && c.portOpen;
   bool isSave = false;
   if (int n = UserSetOfCommand(id, &isSave); n >= 0) {
-    if (c.terminalOpen) return {false, false};
+    // While the terminal is open the entry is only disabled: its mark stays.
+    if (c.terminalOpen) return {false, c.currentUserSet == n};
     return {c.portOpen && !(n >= 2 && c.cameraType == 1), c.currentUserSet == n};
   }
   // Download entries need an open port; an upgrade also a completed download

@@ -61,6 +61,9 @@ class ICameraPageHost {
   // and the progress dialog shown from Begin to End; the progress dialog's
   // Cancel sets the flag that TransferCancelled reports.
   virtual void BeginTransfer(int totalSteps) {}
+  // Whether commands write their description and result on the status line;
+  // a transfer whose steps are not to appear there clears it for its run.
+  virtual void ShowCommandStatus(bool show) {}
   virtual void SetTransferProgress(int stepsDone) {}
   virtual void EndTransfer() {}
   virtual bool TransferCancelled() const { return false; }

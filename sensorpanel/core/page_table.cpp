@@ -487,7 +487,10 @@ std::string TemperaturePage(int type) {
                           : type >= 56 && type <= 59              ? "CCam04TecDlg"
                           : InTypes("33-36,48-50,54-55", type)    ? "CCamera_TecDlg"
                                                                   : nullptr;
-  return pageClass ? ObjectOf(pageClass, type) : std::string();
+  // Types 33 and 34 show no cooler tab: their poll text goes to the cooler
+  // object of their family's types 35 and 36.
+  const int owner = type == 33 || type == 34 ? 35 : type;
+  return pageClass ? ObjectOf(pageClass, owner) : std::string();
 }
 
 std::vector<std::string> TimingPicturePages(int type) { return ObjectsOfRow(kTiming, std::size(kTiming), type); }

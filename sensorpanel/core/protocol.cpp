@@ -45,14 +45,26 @@ std::string LastMarker(std::string_view reply) {
   return last;
 }
 
-bool EndsWithMarker(std::string_view reply, std::string_view marker) { return SameMarker(LastMarker(reply), marker); }
+bool HoldsMarker(std::string_view reply, std::string_view marker) {
+  if (marker.empty()) return false;
+  for (size_t at = 0; at + marker.size() <= reply.size(); ++at) {
+    const size_t end = at + marker.size();
+    if (SameMarker(reply.substr(at, marker.size()), marker) && (end == reply.size() || reply[end] == '\r')) return true;
+  }
+  return false;
+}
+
+bool HoldsErrorMarker(std::string_view reply) {
+  return std::any_of(std::begin(kReplyMarkers) + 1, std::end(kReplyMarkers),
+                     [&](const char* marker) { return HoldsMarker(reply, marker); });
+}
 
 bool IsAcceptedReply(std::string_view reply) {
   std::string_view lastLine;
   ForEachLine(reply, [&](std::string_view line, size_t) {
     if (!TrimLine(line).empty()) lastLine = TrimLine(line);
   });
-  return SameMarker(LastMarker(reply), ">Ok") || lastLine == "OK";
+  return HoldsMarker(reply, ">Ok") || lastLine == "OK";
 }
 
 MarkerKind FindMarker(std::string_view received) {

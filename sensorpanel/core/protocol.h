@@ -16,9 +16,13 @@ inline constexpr int kFirstProgressMarker = 192, kLastProgressMarker = 231;
 // The last line of the reply that begins with '>' ("" when none), with the
 // characters of the line end removed: ">Ok", ">130", ">194" ...
 std::string LastMarker(std::string_view reply);
-// The reply's last marker is the given one (">Ok" also matches ">ok" and ">OK").
-bool EndsWithMarker(std::string_view reply, std::string_view marker);
-// The camera accepted the command: its last marker is ">Ok", or its last line
+// The reply holds the marker anywhere, ended by a carriage return or by the
+// reply's end, as the channel finds it ("x>Ok\r" holds ">Ok"; ">Ok" also
+// matches ">ok" and ">OK"; "a>Ok b" holds none).
+bool HoldsMarker(std::string_view reply, std::string_view marker);
+// The reply holds one of the error markers ">128" .. ">133".
+bool HoldsErrorMarker(std::string_view reply);
+// The camera accepted the command: the reply holds ">Ok", or its last line
 // is the word reply "OK".
 bool IsAcceptedReply(std::string_view reply);
 // What the received text holds, each marker with its carriage return and

@@ -332,6 +332,26 @@ void Run(const std::string& cmd) {
     if (CWnd* cancel = progress->GetDlgItem(IDCANCEL)) Report("rect", cancel);
     Report("window", progress);
     std::printf("shown %d\n", progress->IsWindowVisible() ? 1 : 0);
+  } else if (verb == "listrows") {
+    // "listrows <id>": the rows of a list control of the shown page, as its
+    // owner gives their texts, and the first row in view.
+    CCameraPage* page = dlg.ShownPage();
+    CWnd* control = page ? page->GetDlgItem(std::atoi(arg.c_str())) : nullptr;
+    if (control && control->GetClassNameString() == "SysListView32") {
+      auto* list = static_cast<CListCtrl*>(control);
+      std::printf("rows %d\n", list->GetItemCount());
+      std::printf("top %d\n", list->GetTopIndex());
+      for (int i = 0; i < list->GetItemCount(); ++i) {
+        std::printf("row%d %s|%s|%s\n", i, list->GetItemText(i, 1).GetString(), list->GetItemText(i, 2).GetString(),
+                    list->GetItemText(i, 3).GetString());
+        // Where its last column is drawn on the screen.
+        CRect cell;
+        if (list->GetSubItemRect(i, 3, 0 /* the bounds */, cell)) {
+          list->ClientToScreen(&cell);
+          std::printf("cell%d %d %d %d %d\n", i, int(cell.left), int(cell.top), cell.Width(), cell.Height());
+        }
+      }
+    }
   } else if (verb == "pickfile") {
     // "pickfile <path>": the next file dialog chooses that file, as a user does.
     CFileDialog::SetHook([path = arg](QFileDialog& dialog, CFileDialog&) {

@@ -303,6 +303,9 @@ void CMolbCurve::OnKeyDown(UINT key, UINT, UINT) {
   const int last = static_cast<int>(m_points.size()) - 1;
   if (key == VK_DELETE && !m_bRemoved && m_nSelected > 0 && m_nSelected < last)
     m_points.erase(m_points.begin() + m_nSelected);
+  // A key ends a drag under way: its moves and release find no selection to
+  // move, and a point taken out stays deleted as at a release.
+  m_drag = kNone;
   m_nSelected = -1;
   m_bRemoved = false;
   Recompute();

@@ -121,7 +121,7 @@ void CBadPixelPage::Remove() {
   // Highest first, so the indexes left stay valid. An entry leaves the list
   // whether or not the camera took its removal.
   std::vector<int> order(selected.rbegin(), selected.rend());
-  TransferScope scope(host, static_cast<int>(order.size()));
+  TransferScope scope(host, static_cast<int>(order.size()), true);
   Transfer t;
   t.steps = static_cast<int>(order.size());
   t.progressAt = [](int k) { return k; };
@@ -129,15 +129,16 @@ void CBadPixelPage::Remove() {
     const BadPixel& p = m_entries[static_cast<size_t>(order[static_cast<size_t>(k)])];
     return Format("rmbp=%d,%d", p.nColumn, p.nRow);
   };
+  BadPixel taken;
   auto take = [&](int k) {
-    const BadPixel p = m_entries[static_cast<size_t>(order[static_cast<size_t>(k)])];
+    taken = m_entries[static_cast<size_t>(order[static_cast<size_t>(k)])];
     m_entries.erase(m_entries.begin() + order[static_cast<size_t>(k)]);
     ShowCount();
-    return p;
   };
-  t.onSuccess = [&](int k) { take(k); };
-  t.onFailure = [&](int k) {
-    const BadPixel p = take(k);
+  t.onSuccess = take;
+  t.onRefused = take;
+  t.onFailure = [&](int) {
+    const BadPixel& p = taken;
     return Choice(host->AskFailedStep(
         (host->Language() == 0 ? Format("移除坏点 (%d,%d) 失败!", p.nColumn, p.nRow)
                                : Format("Remove Bad Pixel (%d,%d) Error!", p.nColumn, p.nRow))
@@ -155,8 +156,9 @@ void CBadPixelPage::Write() {
     return;
   }
   const bool wasOn = IsDlgButtonChecked(kCorrection);
-  // The progress window is up from the correction's switch-off on.
-  TransferScope scope(host, static_cast<int>(m_entries.size()));
+  // The progress window is up from the correction's switch-off on, the
+  // status line quiet.
+  TransferScope scope(host, static_cast<int>(m_entries.size()), true);
   if (wasOn) SetCorrection(0);
   bool stopped = false;
   Transfer t;
@@ -166,10 +168,17 @@ void CBadPixelPage::Write() {
     const BadPixel& p = m_entries[static_cast<size_t>(i)];
     return Format("adbp=%d,%d", p.nColumn, p.nRow);
   };
-  t.onSuccess = [&](int i) { m_entries[static_cast<size_t>(i)].nStatus = 1; };
+  // Each entry's status shows as soon as the camera answered it.
+  t.onSuccess = [&](int i) {
+    m_entries[static_cast<size_t>(i)].nStatus = 1;
+    ShowCount();
+  };
+  t.onRefused = [&](int i) {
+    m_entries[static_cast<size_t>(i)].nStatus = -1;
+    ShowCount();
+  };
   t.onFailure = [&](int i) {
-    BadPixel& p = m_entries[static_cast<size_t>(i)];
-    p.nStatus = -1;
+    const BadPixel& p = m_entries[static_cast<size_t>(i)];
     const int answer = host->AskFailedStep((host->Language() == 0 ? Format("添加坏点 (%d,%d) 失败!", p.nColumn, p.nRow)
                                                                    : Format("Add Bad Pixel (%d,%d) Error!", p.nColumn, p.nRow))
                                                 .c_str());
@@ -324,6 +333,9 @@ BOOL CBadPixelPage::PreTranslateMessage(MSG* msg) {
       for (int i = 0; i < list->GetItemCount(); ++i) list->SetItemState(i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     return TRUE;
   }
+  // Of the settings pages' keys only Enter and Escape are swallowed here: the
+  // wheel scrolls the list.
+  if (msg->message == WM_MOUSEWHEEL) return CCameraPage::PreTranslateMessage(msg);
   return CTablePage::PreTranslateMessage(msg);
 }
 

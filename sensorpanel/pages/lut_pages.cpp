@@ -338,6 +338,7 @@ bool CLutPage::WriteEntries(ICameraPageHost* host, int waitMs, bool* stopped) {
   Transfer t;
   t.steps = static_cast<int>(table.size());
   t.waitMs = waitMs;
+  t.progressAt = [](int i) { return i; };
   t.command = [&](int i) {
     // Type 12 switches its table on before the last entry.
     if (m_kind == LutKind::Editor && type == 12 && i == t.steps - 1) SendSwitch(1);
@@ -363,6 +364,7 @@ bool CLutPage::WriteBlocks(ICameraPageHost* host, bool* stopped) {
   Transfer t;
   t.steps = m_nLutSize / 16;
   t.waitMs = 2000;
+  t.progressAt = [](int k) { return k; };
   t.command = [&](int k) { return LutBlockCommand(k, table); };
   t.onFailure = [&](int k) {
     const int choice = host->AskFailedStep(
@@ -386,6 +388,8 @@ void CLutPage::Write() {
   const bool blocks = m_kind != LutKind::Editor && BlockWrite(type);
   const int was = m_nSwitch;
   bool stopped = false;
+  // The progress window is up from the switch before the table to the one after it.
+  TransferScope scope(host, blocks ? m_nLutSize / 16 : static_cast<int>(m_curve.m_table.size()));
   if (m_kind == LutKind::Editor) {
     // The table is off during the transfer (type 34 the other way round).
     if (type == 34 && was == 0) SendSwitch(1);

@@ -86,6 +86,7 @@ TransferResult RunTransfer(ICameraPageHost* host, const Transfer& t) {
       ++step;
       continue;
     }
+    if (t.onRefused) t.onRefused(step);
     if (host->TransferCancelled()) return TransferResult::Cancelled;
     const StepChoice choice = skipAll ? StepChoice::Skip : t.onFailure ? t.onFailure(step) : StepChoice::Stop;
     switch (choice) {

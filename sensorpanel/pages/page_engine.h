@@ -423,8 +423,12 @@ struct Transfer {
   int waitMs = 5000;
   std::string save;                              // sent after a complete transfer (empty: none)
   int saveWaitMs = 5000;
-  // No callback: a failed step stops the transfer (Failed).
+  // No callback: a failed step stops the transfer (Failed). Asked only until
+  // the user answers Skip All; later failures are skipped without asking.
   std::function<StepChoice(int step)> onFailure;
+  // What a refused step does to the page's own list (marks it, takes it out):
+  // called for every refused step, before the cancel flag and any question.
+  std::function<void(int step)> onRefused;
   // Added for lists that follow each step: called after an accepted step.
   std::function<void(int step)> onSuccess;
   // Added for transfers that are one part of a longer run: the caller holds
@@ -438,13 +442,21 @@ struct Transfer {
 };
 TransferResult RunTransfer(ICameraPageHost* host, const Transfer& transfer);
 // The progress window of a run a page holds itself (one or more transfers
-// with progressAt, and the commands around them), open for the scope.
+// with progressAt, and the commands around them), open for the scope; a
+// quiet run keeps its commands off the status line.
 struct TransferScope {
-  TransferScope(ICameraPageHost* h, int steps) : host(h) { host->BeginTransfer(steps); }
-  ~TransferScope() { host->EndTransfer(); }
+  TransferScope(ICameraPageHost* h, int steps, bool quietStatus = false) : host(h), quiet(quietStatus) {
+    host->BeginTransfer(steps);
+    if (quiet) host->ShowCommandStatus(false);
+  }
+  ~TransferScope() {
+    if (quiet) host->ShowCommandStatus(true);
+    host->EndTransfer();
+  }
   TransferScope(const TransferScope&) = delete;
   TransferScope& operator=(const TransferScope&) = delete;
   ICameraPageHost* host;
+  bool quiet;
 };
 
 // The y (dialog units) below the rows of a table's first column, where a

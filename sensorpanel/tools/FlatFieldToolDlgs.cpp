@@ -193,6 +193,14 @@ BOOL COpenRawImageDlg::OnInitDialog() {
   return TRUE;
 }
 
+void COpenRawImageDlg::Offer(int width, uint64_t fileSize) {
+  m_nWidth = width;
+  m_nHeight = 1000;
+  m_nChannelIndex = 0;
+  m_nDepthIndex = 0;
+  m_nFileSize = fileSize;
+}
+
 void COpenRawImageDlg::OnBnClickedOk() {
   if (!UpdateData(TRUE)) return;
   static const int kChannels[] = {1, 3, 4};
@@ -225,8 +233,7 @@ bool ReadRawImageFile(const std::string& path, COpenRawImageDlg& dlg, RawImage* 
     Inform(dlg.m_inform, "Failed to read image !", "读取图像失败！");
     return false;
   }
-  dlg.m_nWidth = 16384, dlg.m_nHeight = 1000, dlg.m_nChannelIndex = 0, dlg.m_nDepthIndex = 0;
-  dlg.m_nFileSize = length < 0 ? 0 : static_cast<uint64_t>(length);
+  dlg.Offer(16384, static_cast<uint64_t>(length));
   if (dlg.DoModal() != IDOK) return false;
   image->width = dlg.m_nImageWidth, image->height = dlg.m_nImageHeight;
   image->channels = dlg.m_nChannels, image->bitDepth = dlg.m_nBitDepth;

@@ -57,6 +57,9 @@ class COpenRawImageDlg : public CBaseDialogEx {
   explicit COpenRawImageDlg(InformFunction inform);
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
+  // What the dialog offers for a file of that size: the width, 1000 lines,
+  // one channel and 8 bits.
+  void Offer(int width, uint64_t fileSize);
 
   static constexpr UINT IDD = 320;
   int m_nWidth = 0;

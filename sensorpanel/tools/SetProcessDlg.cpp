@@ -61,7 +61,7 @@ void StartBar(CBaseDialogEx* dlg, CTextProgressCtrl* bar, int* storedTotal, int 
 // done of total as a whole percentage, truncated.
 int Percent(int done, int total) { return total ? static_cast<int>(done * 100.0 / total) : 0; }
 
-// Keys never end a progress dialog: only its button (or the operation) does.
+// Enter never ends a progress dialog, nor Escape one without a Cancel button.
 bool SwallowKeys(const MSG* msg) {
   return msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
 }
@@ -94,6 +94,11 @@ BOOL CSetProcessDlg::OnInitDialog() {
 }
 
 BOOL CSetProcessDlg::PreTranslateMessage(MSG* msg) {
+  // Escape is the dialog's cancel, as its Cancel button.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+    OnBnClickedCancel();
+    return TRUE;
+  }
   return SwallowKeys(msg) ? TRUE : CBaseDialogEx::PreTranslateMessage(msg);
 }
 

@@ -1,5 +1,6 @@
 #include "csv_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,17 +21,19 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-// Leading blanks, an optional sign, digits, trailing blanks: nothing else.
+// Leading white space, an optional sign, then digits up to the first other
+// character; no digits give 0. False for a number beyond 32 bits.
 bool ToInt(const std::string& field, int* value) {
   const char* p = field.c_str();
-  while (*p == ' ' || *p == '\t') ++p;
-  if (!*p) return false;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   errno = 0;
   char* end = nullptr;
   const long long v = std::strtoll(p, &end, 10);
-  if (end == p || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end) return false;
+  if (end == p) {
+    *value = 0;
+    return true;
+  }
+  if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
   *value = static_cast<int>(v);
   return true;
 }
@@ -111,11 +114,12 @@ CsvResult CCsvFile::ParsePoints(std::string_view text, std::vector<CsvPoint>* po
     if (line.empty()) return true;
     const std::vector<std::string> f = SplitString(line, ",");
     if (f.size() != 2) return true;
-    // The header lines drop out; a file may also start with data.
-    if (number <= 2 && !(AllDigits(f[0]) && AllDigits(f[1]) && !f[0].empty() && !f[1].empty())) return true;
+    // The header lines drop out; a file may also start with data (an empty
+    // field passes as digits: "5," gives (5, 0)).
+    if (number <= 2 && !(AllDigits(f[0]) && AllDigits(f[1]))) return true;
     CsvPoint p;
     if (!ToInt(f[0], &p.first) || !ToInt(f[1], &p.second)) {
-      result = Refused(number, "not a pair of numbers");
+      result = Refused(number, "a number beyond 32 bits");
       return false;
     }
     read.push_back(p);
@@ -154,7 +158,7 @@ CsvResult CCsvValueFile::ParseValues(std::string_view text, std::vector<CsvRow>*
     CsvRow row;
     for (size_t k = 0; k < 32; ++k)
       if (!ToInt(f[k], &row[k])) {
-        result = Refused(number, "not a number");
+        result = Refused(number, "a number beyond 32 bits");
         return false;
       }
     read.push_back(row);

@@ -1,6 +1,7 @@
 // CSV files of integer pairs (look-up tables, point data, bad-pixel lists)
-// and of 32-column flat-field tables. Reads refuse a field that is not a
-// 32-bit number with its line number; writes go to a temporary file that
+// and of 32-column flat-field tables. A field reads as its leading number
+// (blanks, an optional sign, digits; no digits give 0); reads refuse a number
+// beyond 32 bits with its line number. Writes go to a temporary file that
 // replaces the old one only once complete. Nothing throws.
 #pragma once
 

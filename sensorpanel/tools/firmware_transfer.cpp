@@ -203,7 +203,7 @@ TransferEnd CFirmwareTransfer::WaitForMarkers() {
   while (!app_.m_bCancel) {
     std::string reply;
     if (service_.ReadPendingReply(&reply)) {
-      if (EndsWithMarker(reply, ">Ok") || Contains(reply, ">Ok") || Contains(reply, ">ok") || Contains(reply, ">OK"))
+      if (Contains(reply, ">Ok") || Contains(reply, ">ok") || Contains(reply, ">OK"))
         return TransferEnd::Complete;
       if (IsErrorMarker(reply)) return TransferEnd::Failed;
       value = MarkerProgress(reply, m_nExpectedMs, value, &seen);

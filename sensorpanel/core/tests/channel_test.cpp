@@ -217,6 +217,17 @@ TEST_F(ChannelTest, ServiceRulesOfCaseWaitAndBusy) {
   EXPECT_FALSE(service.SendCommand("tprd=300", 2000, 1));
   EXPECT_EQ(service.m_nLastError, -3);
   EXPECT_EQ(service.status, "Line Period 300 Parameter Conflict");
+
+  // A camera that puts noise in front of its marker ("x>Ok\r") is judged by
+  // the marker the channel ended the reply on.
+  camera->camera.SetSwitches({.garbage = true});
+  EXPECT_TRUE(service.SendCommand("sync=1", 2000, 1));
+  EXPECT_EQ(service.status, "SYNC=1 Success");
+  EXPECT_TRUE(service.SendCommand("sync=2", 2000, 1));
+  EXPECT_FALSE(service.SendCommand("tprd=300", 2000, 1));
+  EXPECT_EQ(service.m_nLastError, -3);
+  EXPECT_EQ(service.status, "Line Period 300 Parameter Conflict");
+  camera->camera.SetSwitches({});
 }
 
 // A closed channel is told on the status line, also while results are kept quiet.

@@ -76,10 +76,12 @@ class WindowsSession {
     }
   }
   // The screen photographed into build/screenshots/sensorpanel/menus_prompts.
-  void Shot(const std::string& name) {
+  QImage Shot(const std::string& name) {
     const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/menus_prompts";
     std::filesystem::create_directories(shots);
-    session.Shot(name).save(QString::fromStdString(shots + "/" + name));
+    QImage shot = session.Shot(name);
+    shot.save(QString::fromStdString(shots + "/" + name));
+    return shot;
   }
   Rect Modal() { return session.Ask("modalrect")["rect"]; }
   Rect Owner() { return session.Ask("modalrect")["owner"]; }
@@ -192,6 +194,20 @@ TEST(SensorpanelMenusAndPrompts, TheAboutBoxOpensOverTheMainWindow) {
   EXPECT_EQ(s.Owner(), s.session.Ask("where")["dialog"]);
   ASSERT_TRUE(s.ClickButton("OK"));
   EXPECT_TRUE(WaitFor([&] { return s.Modal().empty(); })) << "OK did not close the about box";
+  // Its notice line is there in each language, in that language.
+  const std::string shots = std::string(std::getenv("VORN_BINARY_DIR")) + "/screenshots/sensorpanel/menus_prompts";
+  std::map<std::string, std::string> english, chinese;
+  s.session.Ask("about " + shots + "/about_english.png", &english);
+  s.session.Ask("menu 32829");  // Chinese
+  s.session.Ask("about " + shots + "/about_chinese.png", &chinese);
+  s.session.Ask("menu 32830");
+  EXPECT_FALSE(english["notice"].empty());
+  EXPECT_TRUE(std::all_of(english["notice"].begin(), english["notice"].end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      << english["notice"];
+  EXPECT_TRUE(std::any_of(chinese["notice"].begin(), chinese["notice"].end(),
+                          [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      << chinese["notice"];
 }
 
 // "Write to Camera" of a DIP page with a point the camera refuses: the
@@ -238,6 +254,204 @@ TEST(SensorpanelMenusAndPrompts, TheFailedStepPromptOpensOverItsOwner) {
     EXPECT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }));
     EXPECT_EQ(Count(s.camera.camera.CommandLog(), "wffp=30,40"), 0u) << "the write went on after Stop";
   }
+}
+
+// The bad-pixel list's Status column, row by row ("" for a pixel not sent).
+std::vector<std::string> Statuses(screen::Session& session) {
+  std::map<std::string, std::string> lines;
+  session.Ask("listrows 1063", &lines);
+  std::vector<std::string> statuses;
+  for (int i = 0; lines.count("row" + std::to_string(i)); ++i) {
+    const std::string& row = lines["row" + std::to_string(i)];
+    statuses.push_back(row.substr(row.rfind('|') + 1));
+  }
+  return statuses;
+}
+
+// A bad-pixel page with a list longer than it shows takes the mouse wheel.
+// "Write to Camera" of four pixels the camera refuses runs under the
+// progress window, which owns the Skip / Skip All / Stop prompt; a refused
+// pixel is listed as "Fail" when its prompt opens, and after Skip All the
+// later ones are refused without a prompt and listed as "Fail" too. A
+// Remove of all of them with Skip All takes every pixel out of the list.
+TEST(SensorpanelMenusAndPrompts, BadPixelWritesAndRemovesRunUnderTheProgressWindow) {
+  sim::CameraType type = PtyCamera::Load(TypeFile("family01"), 0);
+  type.type = "WWZ170MCL-11C";
+  WindowsSession s("sensorpanel_windows_bad_pixels", type, 76);
+  ASSERT_EQ(s.opened, std::vector<int>{54});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(s.session, "CCameraSaveBadPixelDlg"),
+            s.session.Ask("tabs")["tabcount"].at(0));
+  auto import = [&](const std::string& name, int pixels) {
+    const std::string file = std::string(std::getenv("VORN_DATA_DIR")) + "/" + name;
+    std::ofstream out(file, std::ios::binary);
+    out << "input,output\r\n";
+    for (int i = 0; i < pixels; ++i) out << 10 + i << "," << 20 + i << "\r\n";
+    out.close();
+    s.session.Ask("pickfile " + file);
+    const Rect button = s.session.Ask("ctlrect 1007")["rect"];
+    ASSERT_EQ(button.size(), 4u);
+    s.session.Click(button[0] + button[2] / 2, button[1] + button[3] / 2);
+    ASSERT_TRUE(WaitFor([&] { return s.session.Ask("listrows 1063")["rows"] == std::vector<int>{pixels}; }));
+  };
+  const Rect list = s.session.Ask("ctlrect 1063")["rect"];
+  ASSERT_EQ(list.size(), 4u);
+
+  import("windows_bad_pixels_long.csv", 60);
+  ASSERT_EQ(s.session.Ask("listrows 1063")["top"], std::vector<int>{0});
+  screen::FakeInput input(s.session.Display());
+  ASSERT_TRUE(input.ok());
+  for (int i = 0; i < 3; ++i) input.Click(list[0] + list[2] / 2, list[1] + list[3] / 2, 5);  // wheel down
+  EXPECT_TRUE(WaitFor([&] { return s.session.Ask("listrows 1063")["top"].at(0) > 0; })) << "the wheel did not scroll the list";
+
+  import("windows_bad_pixels.csv", 4);
+  s.camera.camera.SetSwitches({.refuse = {"ADBP", "RMBP"}});
+  const Rect write = s.session.Ask("ctlrect 1009")["rect"];
+  ASSERT_EQ(write.size(), 4u);
+  s.session.Click(write[0] + write[2] / 2, write[1] + write[3] / 2);
+  ASSERT_TRUE(WaitFor([&] { return s.Modal().size() == 4; })) << "no prompt";
+  EXPECT_EQ(s.session.Ask("processrect")["shown"], std::vector<int>{1}) << "no progress window behind the prompt";
+  EXPECT_EQ(s.Owner(), s.session.Ask("processrect")["window"]);
+  EXPECT_EQ(Statuses(s.session), (std::vector<std::string>{"Fail", "", "", ""}));
+  std::map<std::string, std::string> status;
+  s.session.Ask("status", &status);
+  EXPECT_EQ(status["status"].find("Bad Pixel"), std::string::npos) << "the transfer's commands on the status line";
+  // The first row shows its status on the screen: its cell is not all one colour.
+  const Rect cell = s.session.Ask("listrows 1063")["cell0"];
+  ASSERT_EQ(cell.size(), 4u);
+  const QImage shot = s.Shot("bad_pixel_write_prompt.png");
+  bool drawn = false;
+  for (int y = cell[1] + 2; y < cell[1] + cell[3] - 2; ++y)
+    for (int x = cell[0] + 2; x < cell[0] + cell[2] - 2; ++x)
+      drawn = drawn || screen::At(shot, x, y) != screen::At(shot, cell[0] + 2, cell[1] + 2);
+  EXPECT_TRUE(drawn) << "the refused row shows no status while its prompt is open";
+  ASSERT_TRUE(s.ClickButton("Skip All"));
+  ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }))
+      << "the write did not end";
+  EXPECT_TRUE(s.Modal().empty()) << "a prompt after Skip All";
+  EXPECT_EQ(Statuses(s.session), (std::vector<std::string>{"Fail", "Fail", "Fail", "Fail"}));
+  EXPECT_EQ(Count(s.camera.camera.CommandLog(), "adbp=13,23"), 1u);
+
+  // The first row clicked, the last one with Shift held: all four selected.
+  const Rect first = s.session.Ask("listrows 1063")["cell0"], last = s.session.Ask("listrows 1063")["cell3"];
+  ASSERT_EQ(first.size(), 4u);
+  ASSERT_EQ(last.size(), 4u);
+  s.session.Click(first[0] + first[2] / 2, first[1] + first[3] / 2);
+  input.Hold(0xFFE1 /* Shift_L */, true);
+  s.session.Click(last[0] + last[2] / 2, last[1] + last[3] / 2);
+  input.Hold(0xFFE1, false);
+  const Rect remove = s.session.Ask("ctlrect 1003")["rect"];
+  ASSERT_EQ(remove.size(), 4u);
+  s.session.Click(remove[0] + remove[2] / 2, remove[1] + remove[3] / 2);
+  ASSERT_TRUE(WaitFor([&] { return s.Modal().size() == 4; })) << "no prompt";
+  ASSERT_TRUE(s.ClickButton("Skip All"));
+  ASSERT_TRUE(WaitFor([&] { return s.session.Ask("processrect")["shown"] == std::vector<int>{0}; }))
+      << "the removal did not end";
+  EXPECT_TRUE(s.Modal().empty()) << "a prompt after Skip All";
+  EXPECT_EQ(s.session.Ask("listrows 1063")["rows"], std::vector<int>{0});
+  EXPECT_EQ(Count(s.camera.camera.CommandLog(), "rmbp=10,20"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A PRNU image of 16384 x 1000 8-bit pixels imported on the DIP page of a
+// type 29 camera: the raw-image dialog offers 1000 lines, so its Ok takes the
+// file as it is and the page shows the file's path.
+TEST(SensorpanelMenusAndPrompts, TheRawImageDialogOffersAThousandLines) {
+  WindowsSession s("sensorpanel_windows_raw_image", PtyCamera::Load(TypeFile("family10"), 0), 78);
+  ASSERT_EQ(s.opened, std::vector<int>{29});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(s.session, "CCam10_FFCDlg"), s.session.Ask("tabs")["tabcount"].at(0));
+  const std::string image = std::string(std::getenv("VORN_DATA_DIR")) + "/windows_prnu.raw";
+  {
+    std::ofstream out(image, std::ios::binary);
+    const std::string line(16384, '\x80');
+    for (int i = 0; i < 1000; ++i) out << line;
+  }
+  s.session.Ask("pickfile " + image);
+  const Rect import = s.session.Ask("ctlrect 2248")["rect"];
+  ASSERT_EQ(import.size(), 4u);
+  s.session.Click(import[0] + import[2] / 2, import[1] + import[3] / 2);
+  ASSERT_TRUE(WaitFor([&] { return s.Modal().size() == 4; })) << "no raw-image dialog";
+  s.Shot("raw_image_dialog.png");
+  ASSERT_TRUE(s.ClickButton("Ok"));
+  std::map<std::string, std::string> lines;
+  EXPECT_TRUE(WaitFor([&] {
+    s.session.Ask("ctlrect 1005", &lines);
+    return lines["text"] == image;
+  })) << "the image was not taken";
+  EXPECT_TRUE(s.Modal().empty()) << "a message over the page";
+  std::filesystem::remove(image);
+}
+
+}  // namespace
+
+namespace {
+
+// A rate chosen in the View page's Baud Rate list of a type 56 camera that
+// the camera refuses with its error marker: the port stays at its rate, the
+// status line tells the refusal, and the next command reaches the camera.
+TEST(SensorpanelMenusAndPrompts, ARefusedBaudRateKeepsThePortAtItsRate) {
+  WindowsSession s("sensorpanel_windows_baud_refused", PtyCamera::Load(TypeFile("alltypes/type56"), 9600), 79);
+  ASSERT_EQ(s.opened, std::vector<int>{56});
+  ASSERT_LT(sensorpanel::test::SelectPageTab(s.session, "CCam04_ViewDlg"), s.session.Ask("tabs")["tabcount"].at(0));
+  s.camera.camera.SetSwitches({.refuse = {"BAUD"}});
+  const Rect list = s.session.Ask("ctlrect 1032")["rect"];
+  ASSERT_EQ(list.size(), 4u);
+  s.session.Click(list[0] + list[2] / 2, list[1] + list[3] / 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the list drops down
+  sensorpanel::test::PressDownAndReturn(s.session);
+  auto sent = [&] {
+    const std::vector<std::string> log = s.camera.camera.CommandLog();
+    return std::count_if(log.begin(), log.end(), [](const std::string& c) { return c.rfind("BAUD=", 0) == 0; });
+  };
+  ASSERT_TRUE(WaitFor([&] { return sent() == 1; })) << "no rate was sent";
+  ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  std::map<std::string, std::string> lines;
+  s.session.Ask("status", &lines);
+  EXPECT_EQ(lines["baud"], "9600") << "the port left the rate the camera stayed at";
+  EXPECT_NE(lines["status"].find("Parameter Bounds"), std::string::npos) << lines["status"];
+  s.camera.camera.SetSwitches({});
+  EXPECT_EQ(s.session.Ask("send texp=5")["result"], (std::vector<int>{1, 0})) << "the link was lost";
+}
+
+}  // namespace
+
+namespace {
+
+// With the settings lock on, a type 13 camera's user sets below 8 ask for
+// the password: a cancelled password dialog sends nothing, the right
+// password goes on to the question and the load.
+TEST(SensorpanelMenusAndPrompts, LockedUserSetsAskForThePassword) {
+  WindowsSession s("sensorpanel_windows_locked_sets", PtyCamera::Load(TypeFile("alltypes/type13"), 9600), 80);
+  ASSERT_EQ(s.opened, std::vector<int>{13});
+  auto lockShown = [&] { return WaitFor([&] { return s.session.Ask("where").count("lock") == 1; }); };
+  auto loads = [&] {
+    const std::vector<std::string> log = s.camera.camera.CommandLog();
+    return std::count(log.begin(), log.end(), "LOAD=3");
+  };
+  s.session.Ask("post 32902");  // Encrypted: a password is set, the lock goes on
+  ASSERT_TRUE(lockShown());
+  s.session.Ask("lock Secret1");
+  std::map<std::string, std::string> locked;
+  s.session.Ask("locked", &locked);
+  ASSERT_EQ(locked["locked"], "1");
+
+  s.session.Ask("answer yes");
+  s.session.Ask("post 32851");  // Load User3
+  ASSERT_TRUE(lockShown()) << "no password asked";
+  s.session.Ask("lock-cancel");
+  ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  EXPECT_EQ(loads(), 0) << "a load without the password";
+  s.session.Ask("post 32851");
+  ASSERT_TRUE(lockShown());
+  s.session.Ask("lock Secret1");
+  EXPECT_TRUE(WaitFor([&] { return loads() == 1; })) << "the load did not follow the password";
+
+  ASSERT_TRUE(sensorpanel::test::Idle(s.session));
+  s.session.Ask("post 32902");  // the lock off again
+  ASSERT_TRUE(lockShown());
+  s.session.Ask("lock Secret1");
 }
 
 }  // namespace

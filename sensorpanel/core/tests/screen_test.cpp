@@ -295,6 +295,15 @@ TEST_F(SensorpanelScreen, ScanOpenThreeFamiliesAndTerminal) {
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()), (std::vector<std::string>{"SAVE=1", "LOAD=0", "list"}));
   session_.Ask("answer no");
+  // "No" to the question sends nothing.
+  const size_t asked = fast.camera.CommandLog().size();
+  session_.Ask("menu 32787");  // Load User1
+  session_.Ask("menu 32784");  // Save User2
+  const std::vector<std::string> after = fast.camera.CommandLog();
+  log.clear();
+  for (size_t i = asked; i < after.size(); ++i)
+    if (after[i] != "TEMP" && after[i] != "temp") log.push_back(after[i]);
+  EXPECT_TRUE(log.empty()) << log.front();
 
   // The transfer progress dialog over the main dialog.
   session_.Ask("progress 35 Download Firmware...");

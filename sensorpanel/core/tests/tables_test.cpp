@@ -176,16 +176,18 @@ TEST(PageTable, PageObjectsRefreshListsAndReceivers) {
   }
 }
 
-// The temperature poll feeds only the cooler page of the open type.
+// The temperature poll feeds only the cooler page of the open type; types
+// 33 to 36 feed the cooler object of types 35 and 36 (the second).
 TEST(PageTable, TemperaturePageOfTheType) {
   const std::pair<int, const char*> pages[] = {
-      {33, "CCamera_TecDlg"}, {36, "CCamera_TecDlg"}, {49, "CCamera_TecDlg"}, {55, "CCamera_TecDlg"},
-      {53, "CCam23TecDlg"},   {56, "CCam04TecDlg"},   {59, "CCam04TecDlg"},   {12, ""},
-      {52, ""},               {60, ""},               {0, ""},
+      {33, "CCamera_TecDlg#1"}, {34, "CCamera_TecDlg#1"}, {36, "CCamera_TecDlg#1"}, {48, "CCamera_TecDlg#2"},
+      {49, "CCamera_TecDlg#3"}, {55, "CCamera_TecDlg#4"}, {53, "CCam23TecDlg"},     {56, "CCam04TecDlg"},
+      {59, "CCam04TecDlg"},     {12, ""},                 {52, ""},                 {60, ""},
+      {0, ""},
   };
-  for (const auto& [type, pageClass] : pages) {
+  for (const auto& [type, expected] : pages) {
     const std::string object = TemperaturePage(type);
-    EXPECT_EQ(object.empty() ? "" : PageClass(object), pageClass) << type;
+    EXPECT_EQ(object.rfind('#') == std::string::npos ? PageClass(object) : object, expected) << type;
     if (!object.empty()) {
       const auto all = AllPageObjects();
       EXPECT_NE(std::find(all.begin(), all.end(), object), all.end()) << object;
@@ -224,8 +226,12 @@ TEST(CommandResult, SixteenRows) {
       {" Cancel", 1, true, "Gain Cancel", 1, false},
       {"garbage", 1, true, "Gain Error", 2, false},
       {"garbage", 0, true, "Gain错误", 2, false},
-      // Markers count as the reply's own last line, not as text inside a value.
+      // Markers count where the channel ends a reply on them, not as text
+      // inside a value.
       {"name=a>Ok b\r>130\r", 1, true, "Gain Parameter Conflict", 2, true},
+      {"x>Ok\r", 1, true, "Gain Success", 1, false},
+      {"x>130\r", 1, true, "Gain Parameter Conflict", 2, true},
+      {" >Ok", 1, true, "Gain Success", 1, false},
       {"gain=2\r>Ok\r", 1, true, "Gain Success", 1, false},
       {">130\r", 2, true, "Gain>130\r", -1, false},
   };
@@ -295,7 +301,7 @@ TEST(MenuTable, EntryStates) {
       {&terminal, ID_CAMERA_SCAN, false, false},   {&terminal, ID_LOAD_FROM_FILE, false, false},
       {&terminal, ID_READ_CURRENT, false, false},  {&terminal, ID_CHINESE, false, false},
       {&terminal, ID_ENGLISH, false, true},        {&terminal, ID_EXIT, true, false},
-      {&terminal, ID_ENCRYPTED, true, false},      {&terminal, LoadSetCommand(4), false, false},
+      {&terminal, ID_ENCRYPTED, true, false},      {&terminal, LoadSetCommand(4), false, true},
       {&open, ID_ABOUT, true, false},              {&open, ID_CONTROL_TERMINAL, true, false},
       // A firmware upgrade only after a completed download of its kind.
       {&open, 32820, true, false},                 {&open, 32818, false, false},
@@ -1133,7 +1139,9 @@ TEST(Protocol, MarkersAndKeysAreWholeTokens) {
       // A refusal that names the type is no listing and no success.
       {"mode=2 not allowed for this Type\r>132\r", false, false, ">132"},
       {"UserType=X\r>Ok\r", true, false, ">Ok"},
-      {"name=a>Ok\r>130\r", false, false, ">130"},
+      // The marker with its line end anywhere, as the channel ends a reply on it.
+      {"x>Ok\r", true, false, ""},
+      {"name=a>Ok b\r>130\r", false, false, ">130"},
       {">192\r>193\r", false, false, ">193"},
       {"", false, false, ""},
   };

@@ -301,6 +301,7 @@ TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
     Perform(shown.host, *page, Type(1009, "1"));
     Perform(shown.host, *page, Click(1068));
     shown.host.ForgetLog();
+    shown.host.sentInTransfer.clear();
     Perform(shown.host, *page, Click(1007));
     const std::vector<std::string> log = shown.host.Log();
     ASSERT_EQ(log.size(), 1026u);
@@ -308,6 +309,13 @@ TEST(AreaScanILut, TablesAreBuiltReadAndWritten) {
     EXPECT_EQ(log[1], "wlut=0,0");
     EXPECT_EQ(log[1024], "wlut=1023,1023");
     EXPECT_EQ(log.back(), "SLUT=1");
+    // One progress window from the switch before the table to the one after
+    // it; the bar at the last entry's index of 1024.
+    EXPECT_EQ(shown.host.sentInTransfer, log);
+    EXPECT_EQ(shown.host.transferRuns, 1);
+    EXPECT_EQ(shown.host.transferTotal, 1024);
+    EXPECT_EQ(shown.host.transferDone, 1023);
+    EXPECT_FALSE(shown.host.inTransfer);
     // Stopped after a refused entry: the LUT stays off, and nothing more is said.
     shown.host.ForgetLog();
     Perform(shown.host, *page, Refuse("wlut"));

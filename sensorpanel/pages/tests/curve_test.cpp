@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
+#include <QWindow>
 
 #include "MolbCurve.h"
 #include "page_data.h"
@@ -106,6 +108,36 @@ TEST_F(CurveTest, AMiddlePointDraggedOntoANeighbourLeavesUntilItComesBack) {
   Mouse(WM_MOUSEMOVE, At(5, 600));
   Release(At(5, 600));  // released while out: deleted
   EXPECT_EQ(curve.m_points.size(), 2u);
+}
+
+// A key pressed in the middle of a drag ends the drag: the moves and the
+// release after it leave the points where the key found them.
+TEST_F(CurveTest, AKeyDuringADragEndsTheDrag) {
+  QWidget* widget = curve.GetClientWidget();
+  QWindow* window = widget->window()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  auto local = [&](CPoint p) { return widget->mapTo(widget->window(), QPoint(p.x, p.y)); };
+  const CPoint mid = At(512, 512);
+  Press(mid);
+  Release(mid);
+  ASSERT_EQ(curve.m_points.size(), 3u);
+  for (const CPoint grab : {At(0, 0), mid, At(1023, 1023)}) {
+    SCOPED_TRACE(grab.x);
+    const std::vector<QPoint> before = curve.m_points;
+    QTest::mousePress(window, Qt::LeftButton, {}, local(grab));
+    QTest::mouseMove(window, local(At(300, 700)));
+    PumpMessages();
+    QTest::keyClick(window, Qt::Key_Delete);
+    PumpMessages();
+    const std::vector<QPoint> keyed = curve.m_points;
+    EXPECT_EQ(curve.SelectedPoint(), -1);
+    QTest::mouseMove(window, local(At(600, 100)));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, local(At(600, 100)));
+    PumpMessages();
+    EXPECT_EQ(curve.m_points, keyed);
+    ASSERT_GE(curve.m_points.size(), 2u);
+    EXPECT_LE(curve.m_points.size(), before.size());
+  }
 }
 
 TEST_F(CurveTest, TablesFollowThePoints) {

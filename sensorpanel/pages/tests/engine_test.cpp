@@ -149,6 +149,25 @@ TEST(EngineRules, LongTransfers) {
     EXPECT_EQ(host.Log(), c.log);
     EXPECT_FALSE(host.inTransfer) << "the progress dialog is closed in every case";
   }
+  // Every refused step gets its own handling: after Skip All without a
+  // question, and when a Cancel ended its wait.
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "skip all");
+    CTestHost host(TypeFile("sensorpanel/pages/tests/engine_camera.ini"));
+    std::vector<int> refused;
+    int asked = 0;
+    Transfer t;
+    t.steps = 4;
+    t.command = [&](int step) {
+      if (cancel && step == 1) host.cancelled = true;  // pressed while this step waits
+      return "tabl=" + std::to_string(step == 0 ? 0 : 999);
+    };
+    t.onRefused = [&](int step) { refused.push_back(step); };
+    t.onFailure = [&](int) { return ++asked, StepChoice::SkipAll; };
+    EXPECT_EQ(RunTransfer(&host, t), cancel ? TransferResult::Cancelled : TransferResult::Partial);
+    EXPECT_EQ(refused, cancel ? std::vector<int>{1} : (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(asked, cancel ? 0 : 1);
+  }
   // A flat-field point write looks at the flag before every step: a Cancel
   // seen while the bar moved sends no step more.
   {

@@ -56,8 +56,12 @@ TEST_F(CsvTest, PointLines) {
       {"a\rb\r\r\n\n5,6\r7,8", true, {{5, 6}, {7, 8}}, 0},  // any line ends, blank lines
       {"h\nh\n1,2,3\n12\n   \n9,9\n", true, {{9, 9}}, 0},
       {"h\nh\n-5,7\n", true, {{-5, 7}}, 0},
-      {"h\nh\n5,\n", false, {}, 3},    // an empty field
-      {"h\nh\n1,2\nx,1\n", false, {}, 4},  // not a number
+      // A field reads as its leading number; no digits give 0.
+      {"5,\nh\n", true, {{5, 0}}, 0},
+      {"h\n5,\n", true, {{5, 0}}, 0},
+      {"h\nh\n5,,6\n", true, {{5, 0}}, 0},
+      {"h\nh\n1,2\nx,1\n 1,2\n", true, {{1, 2}, {0, 1}, {1, 2}}, 0},
+      {"h\nh\n7 ,+8x\n", true, {{7, 8}}, 0},
       {"h\nh\n1,99999999999\n", false, {}, 3},
       {"", true, {}, 0},
   };

@@ -15,6 +15,7 @@
 #include "command_service.h"
 #include "firmware_transfer.h"
 #include "language.h"
+#include "protocol.h"
 
 using namespace sensorpanel;
 using sensorpanel::test::PtyCamera;
@@ -42,7 +43,12 @@ struct Ui : IFirmwareUi {
     if (onTimedBegin) onTimedBegin();
   }
   void EndTimedProgress() override { timed.push_back("end " + lastCommand()); }
-  bool AskYesNo(const std::string& text) override { asked.push_back(text); return answer; }
+  std::function<void()> onAsk;
+  bool AskYesNo(const std::string& text) override {
+    asked.push_back(text);
+    if (onAsk) onAsk();
+    return answer;
+  }
   void Inform(const std::string& text) override { told.push_back(text); }
   void Status(const std::string& text, int) override { statuses.push_back(text); }
   void BeginProgress(const std::string& caption) override { captions.push_back(caption); }
@@ -154,6 +160,37 @@ TEST_F(FirmwareTest, FwdtCancelledAfterTheOpenSendsNoSize) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "fwin=1");
   EXPECT_TRUE(ui.told.empty());
+}
+
+// A block line the camera refuses three times is offered again: Yes sends
+// the same line once more and the download goes on (the progress window's
+// Cancel then ends it); No stops it at once. Neither image can be flashed.
+TEST_F(FirmwareTest, ARefusedBlockIsOfferedAgain) {
+  for (const bool again : {true, false}) {
+    SCOPED_TRACE(again ? "Yes" : "No");
+    Service service(app);
+    CFirmwareTransfer transfer(service, app, ui);
+    ui.asked.clear();
+    const FirmwareImage image = Image(4096);
+    const std::string second = BlockCommand(FirmwareKind::Mcu, 0, 1, image.bytes.data() + 32);
+    camera->camera.SetSwitches({.refuse = {Upper(second)}});
+    ui.answer = again;
+    // The camera takes the line from the second offer on.
+    ui.onAsk = [this] { camera->camera.SetSwitches({}); };
+    ui.onProgress = [this] {
+      if (!ui.asked.empty()) app.m_bCancel = true;
+    };
+    const size_t before = camera->camera.CommandLog().size();
+    FirmwareRecord record;
+    EXPECT_EQ(transfer.Download(FirmwareKind::Mcu, image, &record), TransferEnd::Cancelled);
+    EXPECT_FALSE(record.ready);
+    EXPECT_EQ(ui.asked, std::vector<std::string>{"Download Firmware Failure,Whether to Download?"});
+    const std::vector<std::string> log = camera->camera.CommandLog();
+    EXPECT_EQ(std::count(log.begin() + static_cast<long>(before), log.end(), second), again ? 4 : 3);
+    // Yes: the lines after it follow; No: nothing after it.
+    EXPECT_EQ(log.back() != second, again);
+  }
+  ui.onProgress = nullptr;
 }
 
 TEST_F(FirmwareTest, CancelledDownloadCannotBeFlashed) {

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 #include <filesystem>
@@ -155,6 +157,23 @@ TEST_F(ToolWindows, ProgressDialogsShowTheirShare) {
   // owner back its input.
   host.EnableWindow(FALSE);
   set.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+  EXPECT_TRUE(cancelled);
+  EXPECT_FALSE(set.IsWindowVisible());
+  EXPECT_TRUE(host.IsWindowEnabled());
+
+  // Keys: Enter leaves the window as it is; Escape cancels as Cancel does.
+  cancelled = false;
+  host.EnableWindow(FALSE);
+  set.ShowWindow(SW_SHOW);
+  set.EnableWindow(TRUE);
+  QWindow* window = set.GetClientWidget()->window()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  QTest::keyClick(window, Qt::Key_Return);
+  mfc::PumpMessages();
+  EXPECT_FALSE(cancelled);
+  EXPECT_TRUE(set.IsWindowVisible());
+  QTest::keyClick(window, Qt::Key_Escape);
+  mfc::PumpMessages();
   EXPECT_TRUE(cancelled);
   EXPECT_FALSE(set.IsWindowVisible());
   EXPECT_TRUE(host.IsWindowEnabled());
