@@ -175,6 +175,9 @@ int RunPathstamp(const fs::path& program, const char* action) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    // The installer takes the serial library of its current folder, the one
+    // it lies in beside the library.
+    if (chdir(program.parent_path().c_str()) != 0) _exit(127);
     execl(program.c_str(), program.c_str(), action, static_cast<char*>(nullptr));
     _exit(127);
   }
