@@ -156,6 +156,7 @@ BOOL CPortwardenApp::InitInstance() {
     input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(input.get(), &QSocketNotifier::activated, [notifier = input.get()] { Command(*notifier); });
   }
+  SetRegistryKey("Local AppWizard-Generated Applications");
   RegisterPortwardenResources();
   m_names = LoadBranding();
 
