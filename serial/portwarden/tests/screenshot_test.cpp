@@ -129,14 +129,15 @@ TEST(PortwardenScreen, BoardsAndStatusAfterApply) {
   session.Ask("quit");
 }
 
-// The box of a start beside the workbench, on the screen: its button whole,
-// a click on it ends the program.
+// The box of a start beside the workbench, on the screen of a user with a
+// larger font, where the box wraps its text: its button whole, a click on it
+// ends the program.
 TEST(PortwardenStart, RunningWorkbenchBoxTakesAClickOnItsButton) {
   portwarden::test::UseOwnFiles();
   win32::HANDLE workbench = win32::CreateMutexA(nullptr, win32::TRUE, "GrabstudioOpenOnceInstance");
   ASSERT_NE(workbench, nullptr);
   screen::Session session;
-  session.Start("portwarden_running_box_test", {PORTWARDEN_PROGRAM, "--script", "--boxes"});
+  session.Start("portwarden_running_box_test", {PORTWARDEN_PROGRAM, "--script", "--boxes"}, {"QT_FONT_DPI=120"});
   auto box = OpenBox(session);
   ExpectButtonsWhole(box, {"OK"}, session.Shot("running_box.png"));
   ASSERT_EQ(box["buttonOK"].size(), 4u);
