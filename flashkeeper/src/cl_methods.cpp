@@ -137,7 +137,7 @@ void FirmwareUpdateThread::programWithImageSwitch() {
         status = readReg(kBar, kStatus);
       }
     }
-    status = readReg(kBar, kStatus);
+    // The status read after the last chunk tells whether the flash is still busy.
     for (int poll = 0; status & kBusy; ++poll) {
       if (poll == kBusyPolls) return fail();
       waitMilliseconds(100);

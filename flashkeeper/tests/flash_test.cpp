@@ -32,8 +32,8 @@ using flashtest::Outcome;
 // Global board indices: the Camera Link boards first, then CoaXPress, then 10-GigE Vision.
 enum : unsigned {
   kMethod0, kMethod1, kMethod2, kMethod3, kProgramFault, kBusyFault, kUploadLoss, kCounterStall, kFamily15,
-  kSwitchFault,
-  kUserImage, kMailbox, kUserImageFault, kGigE,
+  kSwitchFault, kEraseStall,
+  kUserImage, kMailbox, kUserImageFault, kMailboxFault, kGigE,
 };
 constexpr unsigned kClBoards = kUserImage;
 
@@ -48,9 +48,11 @@ const std::vector<flashtest::BoardLine> kBoards = {
     {"cl", "firmware_version = 0x00041000\nserial = none\nfault.flash_counter = 1"},
     {"cl", "firmware_version = 0x000F0000\nserial = none"},
     {"cl", "firmware_version = 0x0005128C\nserial = none\nfault.flash_program = 1"},
+    {"cl", "firmware_version = 0x00050A00\nserial = none\nfault.flash_erase_stall = 1"},
     {"cxp", "model = 0x02\nlinks = 1"},                      // mode 1: user image
     {"cxp", "model = 0x03\nfirmware_type = 0\nlinks = 1"},   // mode 2: mailbox
     {"cxp", "model = 0x02\nlinks = 1\nfault.flash_program = 1"},
+    {"cxp", "model = 0x03\nfirmware_type = 0\nlinks = 1\nfault.flash_erase = 1"},
     {"nlg", "masters = 1\ndescription = Tarsel GigEVision Frame Grabber"},
 };
 
@@ -244,6 +246,28 @@ TEST_F(Flash, MailboxWritesEveryByteBitReversed) {
   EXPECT_EQ(board.FlashCopy(0x400000 + k8MiB + 3, 1), std::vector<uint8_t>{0xFF});
 }
 
+// A mailbox erase the board answers with an error ends the update as failed
+// before anything is written: the exception's records, oldest first, the
+// programming's own last, then its code and status on the standard output.
+TEST_F(Flash, MailboxErrorEndsTheUpdateWithTheExceptionsRecords) {
+  const std::string file = WriteFile("mailbox_fault.trfw", RandomImage(64 * 1024, 16));
+  const std::vector<uint8_t> before = FlashOf(kMailboxFault, 0x400000, 64 * 1024);
+  testing::internal::CaptureStdout();
+  const Outcome o = flashtest::RunUpdate(kMailboxFault, QString::fromStdString(file));
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(o.finishes, std::vector<int>{33});
+  EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join("; ").toStdString();
+  EXPECT_EQ(std::count_if(o.progress.begin(), o.progress.end(), [](const auto& p) { return p.second == 11; }), 0);
+  EXPECT_EQ(FlashOf(kMailboxFault, 0x400000, 64 * 1024), before);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(out.substr(at, end - at));
+  ASSERT_GE(lines.size(), 2u) << out;
+  EXPECT_EQ(lines.back().rfind("Error: ", 0), 0u) << out;
+  EXPECT_NE(lines[lines.size() - 2].find("CXPK20MailBoxController::ProgramFlash"), std::string::npos) << out;
+}
+
 // The 10-GigE Vision user area ends at 0x1A00000: its largest image is
 // 8191998 bytes. A larger one is refused before the erase. A board whose
 // version has minor 15 switches to the new image at the end; others do not.
@@ -322,6 +346,22 @@ TEST_F(Flash, WritesGoPageByPageOrChunkByChunk) {
     EXPECT_EQ(flashtest::ClBoard(c.board)->FlashCopy(0, 8192), image);
   }
   EXPECT_EQ(flashtest::ClBoard(kMethod1)->FlashCopy(8192, 4096), std::vector<uint8_t>(4096, 0));
+}
+
+// Method 0: an erase whose progress counter stops between two polls fails its
+// try; after three failed tries the erase is reported (32) and the pages are
+// written regardless, the update ending as a success.
+TEST_F(Flash, StalledEraseCounterIsReportedAndThePagesAreWrittenRegardless) {
+  const auto image = RandomImage(8192, 15);
+  const std::string file = WriteFile("stall.trfw", image);
+  const Outcome o = flashtest::RunUpdate(kEraseStall, QString::fromStdString(file));
+  EXPECT_EQ(o.finishes, (std::vector<int>{32, 1}));
+  EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join("; ").toStdString();
+  std::vector<qulonglong> writes;
+  for (const auto& [value, state] : o.progress)
+    if (state == 1) writes.push_back(value);
+  EXPECT_EQ(writes.size(), 32u);
+  EXPECT_EQ(flashtest::ClBoard(kEraseStall)->FlashCopy(0, 8192), image);
 }
 
 // Method 3: an upload whose sum the board does not confirm is sent again,

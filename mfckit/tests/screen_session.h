@@ -321,7 +321,8 @@ class FakeInput {
 class Session {
  public:
   // Starts the X server and the program; screenshots go to the test's folder
-  // below build/testroot.
+  // below build/testroot. Entries of `env` come after the session's own (a
+  // font resolution of the case's, say).
   void Start(const std::string& testName, std::vector<std::string> argv, std::vector<std::string> env = {},
              const std::string& screen = "1600x1000x24") {
     const char* bin = std::getenv("VORN_BINARY_DIR");
@@ -330,7 +331,7 @@ class Session {
     std::filesystem::create_directories(dir_);
     display_ = StartXServer(xvfb_, {}, screen);
     ASSERT_FALSE(display_.empty());
-    env.insert(env.end(), {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "QT_FONT_DPI=96"});
+    env.insert(env.begin(), {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "QT_FONT_DPI=96"});
     env_ = env;
     Spawn(program_, std::move(argv), std::move(env));
   }

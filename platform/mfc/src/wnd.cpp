@@ -1795,19 +1795,25 @@ int RunInCaptionedWindow(QDialog& dialog, CWnd* owner) {
   QWidget* client = host.GetClientWidget();
   dialog.setWindowFlags(Qt::Widget);
   dialog.setParent(client);
-  const QSize size = dialog.sizeHint().expandedTo(dialog.minimumSizeHint());
-  CRect outer, inner;
-  host.GetWindowRect(&outer);
-  host.GetClientRect(&inner);
-  host.MoveWindow(0, 0, size.width() + outer.Width() - inner.Width(), size.height() + outer.Height() - inner.Height());
-  dialog.setGeometry(0, 0, size.width(), size.height());
-  host.CenterWindow(top);
+  auto fit = [&](QSize size) {
+    CRect outer, inner;
+    host.GetWindowRect(&outer);
+    host.GetClientRect(&inner);
+    host.MoveWindow(0, 0, size.width() + outer.Width() - inner.Width(),
+                    size.height() + outer.Height() - inner.Height());
+    dialog.setGeometry(0, 0, size.width(), size.height());
+    host.CenterWindow(top);
+  };
+  fit(dialog.sizeHint().expandedTo(dialog.minimumSizeHint()));
   QEventLoop loop;
   QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
   host.m_hWnd->frame->setWindowModality(Qt::ApplicationModal);
   EndMouseCapture();
   host.ShowWindow(SW_SHOW);
   dialog.show();
+  // A message box settles its size (its text wrapped, its buttons placed) only
+  // as it shows: the window is fitted again round what it took.
+  if (dialog.size() != client->size()) fit(dialog.size());
   dialog.setFocus();
   loop.exec();
   dialog.hide();

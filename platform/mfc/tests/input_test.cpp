@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QGuiApplication>
 #include <QScreen>
@@ -535,6 +536,39 @@ TEST(Input, FileDialogsAndMessageBoxesHaveCaptionsAndStartInTheCurrentFolder) {
   WhenShown<QMessageBox>([&](QMessageBox& b) { caption = b.windowTitle(); });
   ShowMessageBox("Saved.", "", MB_OK, &host);
   EXPECT_EQ(caption, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+}
+
+// A message box's window holds the box as the box lays itself out: its text
+// and every button lie inside the window's client area, for a one-word text
+// and for a long text of several lines that the box wraps.
+TEST(Input, MessageBoxWindowHoldsItsTextAndButtons) {
+  Host host;
+  const CString longLine =
+      "The settings of every serial port of the boards found were changed and take effect at the next start "
+      "of the computer, which the program can do for you now; ";
+  struct Case { CString text; UINT type; size_t buttons; };
+  const Case cases[] = {{"Saved.", MB_OK, 1},
+                        {longLine + longLine + "\n\nDo you want to restart your computer now?\n\nLine 4\nLine 5",
+                         MB_YESNOCANCEL | MB_ICONQUESTION, 3}};
+  for (const Case& c : cases) {
+    std::vector<QRect> inside;  // the text's and the buttons' rectangles, in the client's coordinates
+    QRect client;
+    WhenShown<QMessageBox>([&](QMessageBox& b) {
+      QWidget* area = b.parentWidget();
+      ASSERT_NE(area, nullptr);
+      client = area->rect();
+      for (QAbstractButton* button : b.buttons())
+        inside.push_back(QRect(button->mapTo(area, QPoint(0, 0)), button->size()));
+      if (auto* label = b.findChild<QLabel*>("qt_msgbox_label"))
+        inside.push_back(QRect(label->mapTo(area, QPoint(0, 0)), label->size()));
+    });
+    ShowMessageBox(c.text, "Box", c.type, &host);
+    ASSERT_EQ(inside.size(), c.buttons + 1) << c.text.GetString();
+    for (const QRect& r : inside)
+      EXPECT_TRUE(client.contains(r)) << c.text.GetString() << ": (" << r.x() << "," << r.y() << " " << r.width()
+                                      << "x" << r.height() << ") outside " << client.width() << "x"
+                                      << client.height();
+  }
 }
 
 // A name typed as soon as the dialog shows lands in its file name and is the

@@ -4,10 +4,13 @@
 #include "PortwardenApp.h"
 #include <mfc/script_input.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -37,17 +40,50 @@ void Report(const char* what, CWnd* w) {
   std::printf("%s %d %d %d %d\n", what, int(rc.left), int(rc.top), rc.Width(), rc.Height());
 }
 
-// where | rows | widths | select <row> | choose <index> | apply | release |
-// status | current | entry <index> | dragicon | quit
+// Prompts answer themselves and say what they showed.
+void AnswerMessageBoxes() {
+  SetMessageBoxHandler([](const CString& text, const CString& caption, UINT) {
+    std::printf("msgbox %s | %s\n", OneLine(caption).c_str(), OneLine(text).c_str());
+    std::fflush(stdout);
+    return IDNO;
+  });
+}
+
+// The open message box on the screen: its client area, then each button
+// with its text.
+void ReportMessageBox() {
+  QWidget* modal = QApplication::activeModalWidget();
+  auto* box = modal ? modal->findChild<QMessageBox*>() : nullptr;
+  if (!box || !box->isVisible() || !box->parentWidget()) return;
+  QWidget* client = box->parentWidget();
+  const QPoint at = client->mapToGlobal(QPoint(0, 0));
+  std::printf("box %d %d %d %d\n", at.x(), at.y(), client->width(), client->height());
+  for (QAbstractButton* b : box->buttons()) {
+    const QPoint corner = b->mapToGlobal(QPoint(0, 0));
+    std::printf("button%s %d %d %d %d\n", b->text().remove('&').toStdString().c_str(), corner.x(), corner.y(),
+                b->width(), b->height());
+  }
+}
+
+// box (the message box open, also before the dialog shows) | where | rows |
+// widths | select <row> | choose <index> | apply | release | status | current |
+// entry <index> | dragicon | quit
 void Run(const std::string& cmd) {
-  CPortwardenDlg& dlg = *g_dialog;
   std::string verb = cmd.substr(0, cmd.find(' '));
   int arg = cmd.find(' ') == std::string::npos ? -1 : std::atoi(cmd.c_str() + cmd.find(' ') + 1);
+  if (verb == "box" || !g_dialog) {
+    if (verb == "box") ReportMessageBox();
+    std::printf("ok\n");
+    std::fflush(stdout);
+    return;
+  }
+  CPortwardenDlg& dlg = *g_dialog;
   CString text;
   if (verb == "where") {
     Report("dialog", &dlg);
     Report("list", &dlg.m_listBoards);
     Report("status", dlg.GetDlgItem(IDC_STATUS));
+    Report("apply", dlg.GetDlgItem(IDC_APPLY));
   } else if (verb == "rows") {
     for (int r = 0; r < dlg.m_listBoards.GetItemCount(); ++r)
       std::printf("row %s | %s\n", OneLine(dlg.m_listBoards.GetItemText(r, 0)).c_str(),
@@ -88,13 +124,14 @@ void Run(const std::string& cmd) {
   std::fflush(stdout);
 }
 
-void Command() {
+void Command(QSocketNotifier& notifier) {
   static mfc::ScriptInput input;
   if (!input.Fill()) {
+    notifier.setEnabled(false);  // the input's end, which stays readable
     if (g_dialog) g_dialog->EndDialog(IDCANCEL);
     return;
   }
-  for (std::string line; g_dialog && input.Next(line);) Run(line);
+  for (std::string line; input.Next(line);) Run(line);
 }
 }  // namespace
 
@@ -107,16 +144,19 @@ CPortwardenApp::~CPortwardenApp() {
 }
 
 BOOL CPortwardenApp::InitInstance() {
-  for (int i = 1; i < QApplication::arguments().size(); ++i)
+  // --boxes: in the command mode, message boxes are shown for the user to answer.
+  bool showBoxes = false;
+  for (int i = 1; i < QApplication::arguments().size(); ++i) {
     if (QApplication::arguments()[i] == "--script") m_bScript = true;
-  if (m_bScript) {
-    // Prompts answer themselves and say what they showed.
-    SetMessageBoxHandler([](const CString& text, const CString& caption, UINT) {
-      std::printf("msgbox %s | %s\n", OneLine(caption).c_str(), OneLine(text).c_str());
-      std::fflush(stdout);
-      return IDNO;
-    });
+    if (QApplication::arguments()[i] == "--boxes") showBoxes = true;
   }
+  std::unique_ptr<QSocketNotifier> input;
+  if (m_bScript) {
+    if (!showBoxes) AnswerMessageBoxes();
+    input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(input.get(), &QSocketNotifier::activated, [notifier = input.get()] { Command(*notifier); });
+  }
+  SetRegistryKey("Local AppWizard-Generated Applications");
   RegisterPortwardenResources();
   m_names = LoadBranding();
 
@@ -145,13 +185,7 @@ BOOL CPortwardenApp::InitInstance() {
   CPortwardenDlg dlg;
   g_dialog = &dlg;
   m_pMainWnd = &dlg;
-  QSocketNotifier* input = nullptr;
-  if (m_bScript) {
-    input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(input, &QSocketNotifier::activated, [] { Command(); });
-  }
   dlg.DoModal();
-  delete input;
   g_dialog = nullptr;
   m_pMainWnd = nullptr;
   return FALSE;

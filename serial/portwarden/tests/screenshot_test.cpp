@@ -2,8 +2,11 @@
 // screenshot shows the skinned caption with its title, the board rows and
 // the status text.
 #include <QColor>
+#include <QRect>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "port_fixture.h"
 #include "screen_session.h"
@@ -14,6 +17,35 @@ namespace {
 
 using screen::At;
 using screen::Rgb;
+
+// The message box the program shows, once it is on the screen: its client
+// area and its buttons ("buttonYes", ...), each x y width height.
+std::map<std::string, std::vector<int>> OpenBox(screen::Session& session) {
+  std::map<std::string, std::vector<int>> box;
+  for (int i = 0; i < 250 && !box.count("box"); ++i) {
+    box = session.Ask("box");
+    if (!box.count("box")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return box;
+}
+
+// The box's buttons lie inside its window, their lower borders drawn (their
+// last rows differ from the box's ground in the screenshot `shot`).
+void ExpectButtonsWhole(std::map<std::string, std::vector<int>>& box, const std::vector<std::string>& buttons,
+                        const QImage& shot) {
+  ASSERT_EQ(box["box"].size(), 4u) << "no message box shown";
+  const QRect area(box["box"][0], box["box"][1], box["box"][2], box["box"][3]);
+  const QRgb ground = shot.pixel(area.left() + 2, area.bottom() - 1);
+  for (const std::string& name : buttons) {
+    const auto& b = box["button" + name];
+    ASSERT_EQ(b.size(), 4u) << name;
+    EXPECT_TRUE(area.contains(QRect(b[0], b[1], b[2], b[3]))) << name << " outside the box's window";
+    int border = 0;
+    for (int j = b[1] + b[3] - 3; j < b[1] + b[3]; ++j)
+      for (int i = b[0] + 4; i < b[0] + b[2] - 4; ++i) border += shot.pixel(i, j) != ground;
+    EXPECT_GT(border, b[2] / 2) << name;
+  }
+}
 
 // Pixels of the rectangle that are much darker than white: drawn text.
 int DarkPixels(const QImage& img, int x, int y, int w, int h) {
@@ -40,7 +72,7 @@ TEST(PortwardenScreen, BoardsAndStatusAfterApply) {
             win32::ERROR_SUCCESS);
 
   screen::Session session;
-  session.Start("portwarden_screenshot_test", {PORTWARDEN_PROGRAM, "--script"});
+  session.Start("portwarden_screenshot_test", {PORTWARDEN_PROGRAM, "--script", "--boxes"});
   // Each row's texts read whole in their column, each half the list's
   // width: the channels of one board tell themselves apart.
   std::map<std::string, std::string> rows;
@@ -58,7 +90,15 @@ TEST(PortwardenScreen, BoardsAndStatusAfterApply) {
   EXPECT_EQ(session.Ask("dragicon")["dragicon"], std::vector<int>{1});
   session.Ask("select 0");
   session.Ask("choose 4");
-  session.Ask("apply");
+  // Apply clicked as a user does: the restart prompt shows with its buttons
+  // whole and takes the click on No.
+  const auto apply = session.Ask("where")["apply"];
+  ASSERT_EQ(apply.size(), 4u);
+  session.Click(apply[0] + apply[2] / 2, apply[1] + apply[3] / 2);
+  auto box = OpenBox(session);
+  ExpectButtonsWhole(box, {"Yes", "No"}, session.Shot("restart_prompt.png"));
+  ASSERT_EQ(box["buttonNo"].size(), 4u);
+  session.Click(box["buttonNo"][0] + box["buttonNo"][2] / 2, box["buttonNo"][1] + box["buttonNo"][3] / 2);
   std::map<std::string, std::string> text;
   session.Ask("status", &text);
   EXPECT_EQ(text["status"], "Setting successful.");
@@ -87,6 +127,25 @@ TEST(PortwardenScreen, BoardsAndStatusAfterApply) {
   EXPECT_NE(win32::GetLastError(), win32::ERROR_ALREADY_EXISTS);
   win32::CloseHandle(workbench);
   session.Ask("quit");
+}
+
+// The box of a start beside the workbench, on the screen of a user with a
+// larger font, where the box wraps its text: its button whole, a click on it
+// ends the program.
+TEST(PortwardenStart, RunningWorkbenchBoxTakesAClickOnItsButton) {
+  portwarden::test::UseOwnFiles();
+  win32::HANDLE workbench = win32::CreateMutexA(nullptr, win32::TRUE, "GrabstudioOpenOnceInstance");
+  ASSERT_NE(workbench, nullptr);
+  screen::Session session;
+  session.Start("portwarden_running_box_test", {PORTWARDEN_PROGRAM, "--script", "--boxes"}, {"QT_FONT_DPI=120"});
+  auto box = OpenBox(session);
+  ExpectButtonsWhole(box, {"OK"}, session.Shot("running_box.png"));
+  ASSERT_EQ(box["buttonOK"].size(), 4u);
+  session.Click(box["buttonOK"][0] + box["buttonOK"][2] / 2, box["buttonOK"][1] + box["buttonOK"][3] / 2);
+  int status = -1;
+  EXPECT_TRUE(session.EndsWithin("", 30, &status)) << "the program did not end after OK";
+  EXPECT_TRUE(WIFEXITED(status));
+  win32::CloseHandle(workbench);
 }
 
 TEST(PortwardenStart, RunningWorkbenchEndsTheProgram) {

@@ -129,6 +129,7 @@ uint32_t Flash::Status() {
   if (array_.faults.busyStuck) return status_ | kBusy;
   uint32_t s = status_;
   if (phase_ == Phase::Erasing) {
+    if (array_.faults.eraseStalls && erased_ > 0) return s | kBusy | erased_ << 8;
     erased_ = std::min(eraseTotal_, erased_ + std::max<uint32_t>(1, eraseTotal_ / kEraseSteps));
     if (erased_ < eraseTotal_) return s | kBusy | erased_ << 8;
     phase_ = Phase::Idle;

@@ -19,13 +19,14 @@ struct FlashFaults {
   int64_t stuckZeroBit = -1;  // a byte address whose bit 0 reads 0 after any program
   int64_t uploadsLosingAWord = 0;  // buffered uploads, from the first, that lose their first word
   bool counterStalls = false;  // board-side programming ends at once with its page counter at 0
+  bool eraseStalls = false;    // a block erase stays busy after its first step, its progress counter still
 };
 
 // The flash faults of a board section of the simulation file:
 // fault.flash_erase, fault.flash_program, fault.flash_busy (0 or 1),
 // fault.flash_bit (the byte address whose bit 0 sticks at 0),
-// fault.flash_upload (how many uploads lose a word) and fault.flash_counter
-// (0 or 1).
+// fault.flash_upload (how many uploads lose a word), fault.flash_counter and
+// fault.flash_erase_stall (0 or 1).
 template <class Section>
 FlashFaults FlashFaultsOf(const Section& s) {
   FlashFaults f;
@@ -35,6 +36,7 @@ FlashFaults FlashFaultsOf(const Section& s) {
   f.stuckZeroBit = static_cast<int64_t>(s.Number("fault.flash_bit", -1));
   f.uploadsLosingAWord = static_cast<int64_t>(s.Number("fault.flash_upload", 0));
   f.counterStalls = s.Number("fault.flash_counter", 0) != 0;
+  f.eraseStalls = s.Number("fault.flash_erase_stall", 0) != 0;
   return f;
 }
 
