@@ -105,7 +105,7 @@ TEST_F(ImageSaverThread, TwelveBitFrameInAllSixFormats) {
   ASSERT_TRUE(zqi.readHeader(head));
   const imagekit::ZqiHeader h = imagekit::DecodeZqiHeader(head);
   imagekit::ZqiGeometry g;
-  EXPECT_EQ(imagekit::CheckZqiHeader(h, static_cast<uint64_t>(zqi.fileSize()), &g),
+  EXPECT_EQ(imagekit::CheckZqiHeader(h, static_cast<uint64_t>(zqi.fileSize()), imagekit::ZqiData::kExact, &g),
             imagekit::ZqiError::kNone);
   EXPECT_EQ(h.channelsAndBits, (1u << 16) + 16);
   EXPECT_EQ(h.sourceBitDepth, 12u);
