@@ -1509,8 +1509,9 @@ void MainWindow::applySettings() {
   // Merging a pixel-shift camera's four frames is the user's stored choice.
   pixelShiftEnabled = PixelDisSynthesize;
   acquisition_->applySettings(storedAcquisitionSettings());
-  // A save that runs keeps its settings: the saver takes these at its next start.
-  if (ZunImageSaverThread* saver = acquisition_->imageSaver()) saver->setSettings(storedSaverSettings(saver->settings));
+  // A save that runs takes these before its next file (its thread owns the
+  // settings meanwhile: every field comes from the stored ones).
+  if (ZunImageSaverThread* saver = acquisition_->imageSaver()) saver->setSettings(storedSaverSettings({}));
   measure_->setScale(pixelLen, lengthUnit);
   roiHistogram_->setPixelScale(pixelLen, lengthUnit);
   acquisition_->setRulerScale(pixelLen, lengthUnit);
