@@ -319,6 +319,9 @@ TEST(ViewerDialogs, AboutBoxAndProgressWindow) {
   RoVadozoAboutDlg about;
   EXPECT_EQ(about.titleBar()->titleLabel()->text(), "About Framescope");
   EXPECT_EQ(about.programLine()->text(), "Framescope V2.5.8");
+  // The camera library this process loaded, by the version in its file name.
+  EXPECT_FALSE(about.libraryLine()->isHidden());
+  EXPECT_EQ(about.libraryLine()->text(), "VornC V3.1.0.12");
   EXPECT_EQ(RoVadozoAboutDlg::productVersion("/lib/libVornC.so.3.1.0.12"), "3.1.0.12");
   EXPECT_EQ(RoVadozoAboutDlg::productVersion("/lib/libVornC.so"), "");
   EXPECT_EQ(RoVadozoAboutDlg::productVersion(""), "");
