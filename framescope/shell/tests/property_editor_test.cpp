@@ -339,6 +339,14 @@ TEST(ViewerDialogs, AboutBoxAndProgressWindow) {
   progress.close();
   EXPECT_EQ(cancel.count(), 2) << "closing is cancelling";
   EXPECT_FALSE(progress.isVisible());
+  // Escape, on the frame or on its form, is a Cancel too.
+  for (QWidget* target : {static_cast<QWidget*>(&progress), static_cast<QWidget*>(progress.contentWidget())}) {
+    const int before = cancel.count();
+    progress.show();
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_EQ(cancel.count(), before + 1);
+    EXPECT_FALSE(progress.isVisible());
+  }
 }
 
 }  // namespace
