@@ -830,11 +830,21 @@ void MainWindow::updateSoftwareTriggerAction() {
   }
 }
 
-void MainWindow::slot_action_scan_device() { cameraPanel_->slot_detect_buttonclicked(); }
+// The serial terminal reads through the open camera: it ends before the
+// camera closes (a scan closes it too).
+void MainWindow::closeSerialTerminal() {
+  if (serialDlg_->isVisible()) serialDlg_->close();
+}
+
+void MainWindow::slot_action_scan_device() {
+  closeSerialTerminal();
+  cameraPanel_->slot_detect_buttonclicked();
+}
 void MainWindow::slot_action_open_device() { cameraPanel_->slot_open_action(); }
 
 void MainWindow::slot_action_close_device() {
   acquisition_->stopAll();
+  closeSerialTerminal();
   cameraPanel_->slot_close_action();
   setTitleInfo(QString(), 2);
 }

@@ -74,6 +74,7 @@
 #include "ViewerGlobals.h"
 #include "ViewerSettings.h"
 #include "ZunSendTablesDlg.h"
+#include "ZunSerialControlDlg.h"
 #include "ZunSignalCheckDlg.h"
 #include "BoardLegends.h"
 #include "GrabcoreParams.h"
@@ -306,7 +307,13 @@ TEST_F(Viewer, LanguageSwitchRetitlesTheWindow) {
 
 TEST_F(Viewer, ClosingTheDeviceRestoresTheCommands) {
   openCamera();
+  // The serial terminal reads through the camera: it ends before the camera closes.
+  window->action("actionSerialControl")->trigger();
+  auto* terminal = window->findChild<ZunSerialControlDlg*>();
+  ASSERT_NE(terminal, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([terminal] { return terminal->isVisible(); }, 5000));
   window->action("actionClose_device")->trigger();
+  EXPECT_FALSE(terminal->isVisible()) << "the terminal was closed before the camera";
   ASSERT_TRUE(QTest::qWaitFor([] { return !g_deviceOpen && idle(); }, 10000));
   (void)QTest::qWaitFor([] { return window->action("actionOPen_device")->isEnabled(); }, 10000);
   EXPECT_TRUE(window->action("actionOPen_device")->isEnabled());
