@@ -566,6 +566,7 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   connect(port, &AcquisitionPort::signal_set_bayer_pattern, this, &MainWindow::slot_set_bayer_pattern);
   connect(port, &AcquisitionPort::signalUpdateMarker, this, &MainWindow::slot_update_marker);
   connect(port, &AcquisitionPort::signalUpdateImageRoi, this, &MainWindow::slot_update_roihistogram);
+  connect(port, &AcquisitionPort::signalStartGrab, this, &MainWindow::slotStartGrab);
   connect(port, &AcquisitionPort::signal_update_histogram, this, &MainWindow::slot_update_histogram);
   connect(port, &AcquisitionPort::signalSaveImage, this, &MainWindow::slotSaveImage);
   // Queued: the thread's set-up has ended (frame geometry and format known) when it runs.

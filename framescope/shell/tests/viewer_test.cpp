@@ -252,6 +252,12 @@ TEST_F(Viewer, ContinuousGrabCountsAndShowsFrames) {
   EXPECT_LE(static_cast<uint64_t>(counted()), stopped);
   EXPECT_TRUE(window->action("actionGrab_Continuous")->isEnabled());
 
+  // A grab the central view asks for starts a continuous one.
+  emit view->signalStartGrab();
+  EXPECT_TRUE(QTest::qWaitFor([] { return g_grabbing.load(); }, 10000)) << outputTexts().join(" | ").toStdString();
+  window->action("actionGrab_Stop")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
+
   // The tool bar's exclusive tools set the view's overlay.
   window->action("actionROi_Analytics")->trigger();
   EXPECT_EQ(view->view()->overlay(), 2);
