@@ -333,6 +333,39 @@ TEST_F(NoStartPicture, ZqiHeadersTheViewCannotShowAreRefusedWithAWord) {
   shoot("start/zqi_refused.png");
 }
 
+// The viewer started with a picture whose suffix is in capitals ("TIF"):
+// its first tick shows it and names it in the title.
+class StartFile : public Viewer {
+ protected:
+  static void SetUpTestSuite() {
+    cv::Mat deep(kHeight, 2 * kWidth, CV_16UC1, cv::Scalar(1234));
+    const QString lower = testDir() + "/Start_Picture.tif", upper = testDir() + "/Start_Picture.TIF";
+    QFile::remove(upper);
+    ASSERT_TRUE(cv::imwrite(lower.toStdString(), deep));
+    ASSERT_TRUE(QFile::rename(lower, upper));
+    startFile = QFile::encodeName(upper);
+    Viewer::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    startFile.clear();
+    Viewer::TearDownTestSuite();
+  }
+};
+
+TEST_F(StartFile, APictureWithACapitalSuffixIsShownAtTheFirstTick) {
+  ASSERT_TRUE(QTest::qWaitFor([] {
+    FrameLocker hold(FrameLocker::kRead);
+    return !isImageBufferEmpty(currentFrame) && currentFrame->width == 2 * kWidth;
+  }, kWait)) << outputTexts().join(" | ").toStdString();
+  {
+    FrameLocker hold(FrameLocker::kRead);
+    EXPECT_EQ(currentFrame->depth, 16);
+    EXPECT_EQ(getImageBufferPixel(currentFrame, 3, 5)[0], 1234);
+  }
+  EXPECT_EQ(window->titleBar()->titleLabel()->text(), "Framescope - Start_Picture.TIF");
+  EXPECT_FALSE(outputTexts().contains(QLatin1String("Load Image Fail")));
+}
+
 int main(int argc, char** argv) {
   setViewerDebugValue("On");
   return runViewerTests(argc, argv);
