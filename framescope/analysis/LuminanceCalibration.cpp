@@ -89,16 +89,15 @@ bool parseSpectrum(const QByteArray& text, Spectrum& out) {
   return true;
 }
 
-double spectralFactor(const Spectrum& spectrum, const std::array<std::vector<double>, 4>& responses) {
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+std::optional<double> spectralFactor(const Spectrum& spectrum, const std::array<std::vector<double>, 4>& responses) {
   const std::vector<double> grid = wavelengthGrid();
   std::vector<double> resampled(grid.size());
   if (spectrum.x.size() != spectrum.y.size() ||
       !pchipInterpolate(spectrum.x.data(), spectrum.y.data(), static_cast<int>(spectrum.x.size()), grid.data(),
                         resampled.data(), kWavelengthGridCount))
-    return kNaN;
+    return std::nullopt;
   for (const auto& r : responses)
-    if (r.size() < grid.size()) return kNaN;
+    if (r.size() < grid.size()) return std::nullopt;
   const double low = *std::min_element(resampled.begin(), resampled.end());
   for (double& v : resampled) v -= low;
   const double high = *std::max_element(resampled.begin(), resampled.end());
@@ -187,7 +186,10 @@ bool MeterCalibration::loadColour(const std::string& path) {
   QFile text(hostFile(directory_, "spectrum.txt"));
   Spectrum spectrum;
   if (!text.open(QIODevice::ReadOnly) || !parseSpectrum(text.readAll(), spectrum)) return false;
+  // A spectrum that cannot be interpolated fails the calibration.
+  const std::optional<double> factor = ::spectralFactor(spectrum, responses_);
+  if (!factor) return false;
   kind_ = Colour;
-  spectralFactor_ = ::spectralFactor(spectrum, responses_);
+  spectralFactor_ = *factor;
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <array>
+#include <optional>
 #include <vector>
 
 inline constexpr int kWavelengthGridCount = 2858;
@@ -32,8 +33,9 @@ bool parseSpectrum(const QByteArray& text, Spectrum& out);
 
 // S0 / (0.870503224797256 S2 + 0.146857380247662 S1 - 0.111632852373267 S3),
 // Sj the dot product of the normalised resampled spectrum with response j.
-// NaN when the spectrum cannot be resampled or normalised.
-double spectralFactor(const Spectrum& spectrum, const std::array<std::vector<double>, 4>& responses);
+// Nothing when the spectrum cannot be resampled (fewer than three points,
+// wavelengths not increasing); NaN when a constant one cannot be normalised.
+std::optional<double> spectralFactor(const Spectrum& spectrum, const std::array<std::vector<double>, 4>& responses);
 
 // The meter's calibration data below "<Directory>\bin\": "gvqdc" (monochrome:
 // one float coefficient per pixel), "vqdc" (colour: three float arrays per

@@ -10,6 +10,6 @@ bool writeTextLines(const QString& path, const QStringList& lines) {
   }
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  file.write(block);
-  return true;
+  // A short write (full disk) is a failure, not a success.
+  return file.write(block) == block.size() && file.flush();
 }

@@ -4,5 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-// Truncates or creates the file; false (nothing written) when it cannot be opened.
+// Truncates or creates the file; false when it cannot be opened or not every
+// byte reached it.
 bool writeTextLines(const QString& path, const QStringList& lines);

@@ -146,9 +146,13 @@ void FrameChrome::paint() {
 }
 
 void FrameChrome::restoreNormal() {
+  // Right after the state changes the platform may still report the
+  // maximised rectangle (X11, until the window manager has answered): the
+  // normal one is taken before and set again after.
+  const QRect normal = window_->isMaximized() ? window_->normalGeometry() : QRect();
   window_->showNormal();
-  QRect g = window_->geometry();
-  const QRect before = g;
+  QRect g = normal.isValid() ? normal : window_->geometry();
+  const QRect before = normal.isValid() ? QRect() : g;
   // A normal size that fills the work area still leaves a border to grab.
   if (g.width() >= maxWidth_) g.setLeft(g.left() + kitMetrics().resizeBorderWidth);
   if (g.height() >= maxHeight_) g.setTop(g.top() + kitMetrics().resizeBorderWidth);

@@ -98,6 +98,8 @@ class MolbMainWidget : public QMainWindow {
   void signalUpdateMarker(bool bHistogram);
   void signalUpdateImage();
   void signalUpdateImageRoi(bool bUpdate);
+  // A grab asked for from the view: the main window restarts a continuous one.
+  void signalStartGrab();
 
  public slots:
   void slotUpdateEntireImageSize(int nWidth, int nHeight) {

@@ -795,28 +795,40 @@ bool QUIThread::saveCurrentImage(const QString& path, bool stretch, int bitShift
             "大数据图片现在仅支持raw和zqi文件格式", 1);
     return false;
   }
-  imageSaver_->setSourceFormat(static_cast<int>(frameStore.dataKind()),
-                               static_cast<int>(frameStore.bitDepth()),
-                               static_cast<int>(frameStore.pixelFormat()));
   const bool merged = pixelShiftActive();
   SaveOptions options;
   options.stretch = stretch;
   options.bitShift = bitShift;
   options.imageTypeIndex = imageTypeIndex;
   options.count = 1;
-  options.width = static_cast<int>(merged && !pixelShiftColour ? 2 * width : width);
-  options.height = static_cast<int>(merged && !pixelShiftColour ? 2 * height : height);
+  options.width = static_cast<int>(width);
+  options.height = static_cast<int>(height);
   options.storedBits = imageDepth;
   options.channels = imageChannels;
   options.baseName = path;
   options.extension = extension;
+  if (merged) {
+    // The merged image on screen is saved: decoded samples in its own
+    // geometry (twice the size grey, or blue-green-red), no leading bytes.
+    FrameLocker lock(FrameLocker::kRead);
+    if (isImageBufferEmpty(currentFrame)) return false;
+    options.width = currentFrame->width;
+    options.height = currentFrame->height;
+    options.storedBits = currentFrame->depth;
+    options.channels = currentFrame->channels;
+    imageSaver_->setSourceFormat(kDataPlain, static_cast<int>(frameStore.bitDepth()),
+                                 currentFrame->channels == 1 ? kPixelMono : kPixelBgr);
+  } else {
+    imageSaver_->setSourceFormat(static_cast<int>(frameStore.dataKind()),
+                                 static_cast<int>(frameStore.bitDepth()),
+                                 static_cast<int>(frameStore.pixelFormat()));
+  }
   if (!imageSaver_->startSaving(options)) return false;
   bool queued = false;
   if (merged) {
     FrameLocker lock(FrameLocker::kRead);
     if (!isImageBufferEmpty(currentFrame))
-      queued = imageSaver_->pushFrame(currentFrame->data, currentFrame->byteSize, false,
-                                      static_cast<int>(dataOffset.load()));
+      queued = imageSaver_->pushFrame(currentFrame->data, currentFrame->byteSize, false, 0);
   } else {
     frameStore.lockForWrite();
     queued = imageSaver_->pushFrame(frameStore.data(), frameStore.payloadSize(), frameStore.isCompressed(),

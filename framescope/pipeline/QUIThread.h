@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <opencv2/core/mat.hpp>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,10 @@ class QUIThread : public QObject {
   // Shows an image file like a live frame (".zqi", ".raw", or any format the
   // vision library decodes); GUI thread, no acquisition running.
   bool loadImageFile(const QString& path);
+  // A picture the vision library decoded (8- or 16-bit, 1, 3 or 4 channels)
+  // into the frame store and on screen; one the frame store cannot hold is
+  // refused with the memory message.
+  bool loadDecodedImage(const cv::Mat& image);
   // Asked for the layout of a ".raw" file (file name, size, the present
   // geometry as a preset); nothing means the user cancelled. The shell sets it.
   // Merges four sub-frames (w x h samples of 1 or 2 bytes each) of a
@@ -192,7 +197,6 @@ class QUIThread : public QObject {
   // Image files (QUIThreadFiles.cpp).
   bool loadZqiFile(const QString& path);
   bool loadRawFile(const QString& path);
-  bool loadOtherImageFile(const QString& path);
   bool publishLoadedFrame();
   void applyViewFlips();
 

@@ -40,7 +40,7 @@ bool QUIThread::loadImageFile(const QString& path) {
   } else if (extension == ".raw") {
     ok = loadRawFile(path);
   } else {
-    ok = loadOtherImageFile(path);
+    ok = loadDecodedImage(cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED));
     // "name-c0-c1-c2-c3-c4-c5.ext": the last six parts mark columns.
     const QStringList parts = QFileInfo(path).fileName().split('-');
     if (ok && parts.size() >= 7)
@@ -62,10 +62,15 @@ bool QUIThread::loadZqiFile(const QString& path) {
   if (!file.open(QFile::encodeName(path).toStdString(), "rb", false) || !file.readHeader(bytes))
     return false;
   const imagekit::ZqiHeader header = imagekit::DecodeZqiHeader(bytes);
-  imagekit::ZqiGeometry geometry = imagekit::ZqiHeaderGeometry(header);
+  imagekit::ZqiGeometry geometry;
   const int64_t size = file.fileSize();
   if (size < imagekit::kZqiHeaderSize) return false;
-  geometry.dataSize = static_cast<uint64_t>(size) - imagekit::kZqiHeaderSize;
+  const imagekit::ZqiError error = imagekit::CheckZqiHeader(header, static_cast<uint64_t>(size),
+                                                            imagekit::ZqiData::kAfterHeader, &geometry);
+  if (error != imagekit::ZqiError::kNone) {
+    message(imagekit::ZqiErrorText(error, false), imagekit::ZqiErrorText(error, true), 2);
+    return false;
+  }
   // The frame store holds at most 4 GiB less its spare bytes.
   if (geometry.dataSize > 0xFFFFFFFFu - FrameBuffer::kSpare ||
       !frameStore.allocate(static_cast<uint32_t>(geometry.dataSize))) {
@@ -116,7 +121,7 @@ bool QUIThread::loadRawFile(const QString& path) {
   if (!read) return false;
   width = layout->width;
   height = layout->height;
-  imageDepth = layout->bitDepth > 8 ? 16 : 8;
+  imageDepth = bits > 8 ? 16 : 8;  // packed samples are always deep
   imageChannels = layout->channels;
   rawFileOffset = layout->headerOffset;
   return publishLoadedFrame();
@@ -124,13 +129,14 @@ bool QUIThread::loadRawFile(const QString& path) {
 
 // Every other format through the vision library's decoder, at its own depth
 // and channel count.
-bool QUIThread::loadOtherImageFile(const QString& path) {
-  const cv::Mat image = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+bool QUIThread::loadDecodedImage(const cv::Mat& image) {
   if (image.empty() || (image.depth() != CV_8U && image.depth() != CV_16U)) return false;
   const int bits = image.depth() == CV_8U ? 8 : 16, channels = image.channels();
   if (channels != 1 && channels != 3 && channels != 4) return false;
   const size_t rowBytes = static_cast<size_t>(bits / 8) * image.cols * channels;
-  if (!frameStore.allocate(static_cast<uint32_t>(rowBytes * image.rows))) {
+  // The frame store holds at most 4 GiB less its spare bytes.
+  const uint64_t bytes = static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(image.rows);
+  if (bytes > 0xFFFFFFFFu - FrameBuffer::kSpare || !frameStore.allocate(static_cast<uint32_t>(bytes))) {
     message("Apply memory failule", "申请内存失败", 2);
     return false;
   }

@@ -57,7 +57,10 @@ void QZunColorBar::range(double* minimum, double* maximum) const {
 }
 
 QZunColorBar::Colour QZunColorBar::colorAt(double value) const {
-  const int index = std::clamp(static_cast<int>((value - minimum_) / step_), 0, 255);
+  // Clamped before the conversion: a value far out of range (or not a
+  // number, taken as the lowest) has no int.
+  const double position = (value - minimum_) / step_;
+  const int index = std::isnan(position) ? 0 : static_cast<int>(std::clamp(position, 0.0, 255.0));
   return jetTable()[index];
 }
 

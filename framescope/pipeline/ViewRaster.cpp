@@ -24,9 +24,10 @@ VisibleRegion visibleRegion(const ViewPlacement& p) {
   };
   axis(p.offsetX, p.imageWidth, p.viewWidth, &v.c0, &v.c1, &v.x0, &v.x1);
   axis(p.offsetY, p.imageHeight, p.viewHeight, &v.r0, &v.r1, &v.y0, &v.y1);
-  v.valid = v.c0 >= 0 && v.r0 >= 0 && v.c0 < v.c1 && v.r0 < v.r1 && v.c1 <= p.imageWidth &&
-            v.r1 <= p.imageHeight && v.x0 >= 0 && v.y0 >= 0 && v.x0 < v.x1 && v.y0 < v.y1 &&
-            v.x1 <= p.viewWidth && v.y1 <= p.viewHeight;
+  v.bounded = v.c0 >= 0 && v.r0 >= 0 && v.c0 <= v.c1 && v.r0 <= v.r1 && v.c1 <= p.imageWidth &&
+              v.r1 <= p.imageHeight && v.x0 >= 0 && v.y0 >= 0 && v.x0 <= v.x1 && v.y0 <= v.y1 &&
+              v.x1 <= p.viewWidth && v.y1 <= p.viewHeight;
+  v.valid = v.bounded && v.c0 < v.c1 && v.r0 < v.r1 && v.x0 < v.x1 && v.y0 < v.y1;
   return v;
 }
 
@@ -58,8 +59,10 @@ bool showsPixelGrid(double s, int valueFormat) {
 
 void renderVisibleRegion(ImageBuffer* plane, ImageBuffer* zoom, const ViewPlacement& p,
                          int interpolation) {
+  // Without a whole pixel in view (a view smaller than one magnified pixel)
+  // the partly visible ones are drawn all the same.
   const VisibleRegion v = visibleRegion(p);
-  if (!v.valid || plane->width < v.c1 || plane->height < v.r1) return;
+  if (!v.bounded || plane->width < v.c1 || plane->height < v.r1) return;
   if (p.scale > 1) interpolation = cv::INTER_AREA;
   auto blit = [&](cv::Rect from, cv::Rect to) {
     from &= cv::Rect(0, 0, plane->width, plane->height);

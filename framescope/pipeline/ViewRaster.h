@@ -14,7 +14,8 @@ class ImageBuffer;
 struct VisibleRegion {
   int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
   int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-  bool valid = false;
+  bool bounded = false;  // inside the image and the view, maybe with no whole pixel
+  bool valid = false;    // bounded, and at least one whole pixel in view
 };
 
 struct ViewPlacement {

@@ -217,6 +217,8 @@ void ZunImageSaverThread::run() {
                                                   options_.firstNumber + initial - remainingCount_,
                                                   options_.extension)
                                : options_.baseName;
+      // Options changed while the run goes on reach the files still to come.
+      adoptPendingSettings();
       if (saveFrame(*frame, name)) {
         ++saved_;
       } else {

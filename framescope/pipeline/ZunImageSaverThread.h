@@ -95,7 +95,7 @@ class ZunImageSaverThread : public QThread {
 
   // Read by the saving thread; change it through setSettings while saving may run.
   SaverSettings settings;
-  // Takes `next` at once while no save runs, else when the next run starts.
+  // Takes `next` at once while no save runs, else before the run's next file.
   void setSettings(const SaverSettings& next);
   const grabstudio::SystemProbe* probe = nullptr;  // the machine's when null
   // The pipeline's frame conversion; plain samples when not set.

@@ -125,6 +125,8 @@ class AcquisitionPort : public QObject {
   void signalUpdateMarker(bool bHistogram);
   // The view's region changed (bUpdate: the ROI window takes its new corners).
   void signalUpdateImageRoi(bool bUpdate);
+  // The central view asked for a grab.
+  void signalStartGrab();
   // Every few displayed frames: the analysis windows follow the frame.
   void signal_update_histogram();
   // The image saver: 0 started, 1 all written, -1 stopped early, 2 ended with failures.

@@ -90,11 +90,14 @@ void onFatal(int signal, siginfo_t* info, void*) {
     ::close(fd);
   }
   // The report box runs in a fresh process: this one's state cannot be trusted.
-  // The request is "code address\n"; the reporter's end closes when its box does.
+  // The request is "code address\n", the address the faulting data address
+  // (si_addr: the memory touched, not the instruction that touched it); the
+  // reporter's end closes when its box does.
   char request[64];
   char* at = putNumber(request, static_cast<unsigned>(signal), 1);
   *at++ = ' ';
-  at = putNumber(at, reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr), 1);
+  const void* faultingDataAddress = info ? info->si_addr : nullptr;
+  at = putNumber(at, reinterpret_cast<uintptr_t>(faultingDataAddress), 1);
   *at++ = '\n';
   if (reporterSocket >= 0 && send(reporterSocket, request, static_cast<size_t>(at - request), MSG_NOSIGNAL) > 0) {
     char ignored;

@@ -566,6 +566,7 @@ void MainWindow::setAcquisition(AcquisitionPort* port) {
   connect(port, &AcquisitionPort::signal_set_bayer_pattern, this, &MainWindow::slot_set_bayer_pattern);
   connect(port, &AcquisitionPort::signalUpdateMarker, this, &MainWindow::slot_update_marker);
   connect(port, &AcquisitionPort::signalUpdateImageRoi, this, &MainWindow::slot_update_roihistogram);
+  connect(port, &AcquisitionPort::signalStartGrab, this, &MainWindow::slotStartGrab);
   connect(port, &AcquisitionPort::signal_update_histogram, this, &MainWindow::slot_update_histogram);
   connect(port, &AcquisitionPort::signalSaveImage, this, &MainWindow::slotSaveImage);
   // Queued: the thread's set-up has ended (frame geometry and format known) when it runs.
@@ -830,11 +831,21 @@ void MainWindow::updateSoftwareTriggerAction() {
   }
 }
 
-void MainWindow::slot_action_scan_device() { cameraPanel_->slot_detect_buttonclicked(); }
+// The serial terminal reads through the open camera: it ends before the
+// camera closes (a scan closes it too).
+void MainWindow::closeSerialTerminal() {
+  if (serialDlg_->isVisible()) serialDlg_->close();
+}
+
+void MainWindow::slot_action_scan_device() {
+  closeSerialTerminal();
+  cameraPanel_->slot_detect_buttonclicked();
+}
 void MainWindow::slot_action_open_device() { cameraPanel_->slot_open_action(); }
 
 void MainWindow::slot_action_close_device() {
   acquisition_->stopAll();
+  closeSerialTerminal();
   cameraPanel_->slot_close_action();
   setTitleInfo(QString(), 2);
 }
@@ -1509,8 +1520,9 @@ void MainWindow::applySettings() {
   // Merging a pixel-shift camera's four frames is the user's stored choice.
   pixelShiftEnabled = PixelDisSynthesize;
   acquisition_->applySettings(storedAcquisitionSettings());
-  // A save that runs keeps its settings: the saver takes these at its next start.
-  if (ZunImageSaverThread* saver = acquisition_->imageSaver()) saver->setSettings(storedSaverSettings(saver->settings));
+  // A save that runs takes these before its next file (its thread owns the
+  // settings meanwhile: every field comes from the stored ones).
+  if (ZunImageSaverThread* saver = acquisition_->imageSaver()) saver->setSettings(storedSaverSettings({}));
   measure_->setScale(pixelLen, lengthUnit);
   roiHistogram_->setPixelScale(pixelLen, lengthUnit);
   acquisition_->setRulerScale(pixelLen, lengthUnit);

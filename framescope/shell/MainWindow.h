@@ -195,6 +195,7 @@ class MainWindow : public QBaseMainWindow {
   // Shows the window of an overlay tool (mode 2 ROI histogram, 3 measuring).
   void showOverlayWindow(int mode);
   // The camera's heartbeat time-out is switched off while a tool talks to it.
+  void closeSerialTerminal();
   void suspendHeartbeat();
   void restoreHeartbeat();
   void createCorrectionWindows();

@@ -68,6 +68,7 @@ PipelineAcquisition::PipelineAcquisition(MolbMainWidget* view) : thread_(new QUI
     view->setFftWindow(fft);
     connect(view, &MolbMainWidget::signalUpdateMarker, this, &AcquisitionPort::signalUpdateMarker);
     connect(view, &MolbMainWidget::signalUpdateImageRoi, this, &AcquisitionPort::signalUpdateImageRoi);
+    connect(view, &MolbMainWidget::signalStartGrab, this, &AcquisitionPort::signalStartGrab);
     // A still image the view changed (display mode, blank image) reaches the
     // pixel grid, the histograms and the luminance meter.
     connect(view, &MolbMainWidget::signalUpdateImage, this, &AcquisitionPort::signal_update_pixel_grid);

@@ -43,12 +43,17 @@ bool ReadRawImageFile(ImageDocument& document, const std::string& fileName, cons
     document.rawDataStart = dataStart;
   } else {
     // A header that cannot be read and a size that does not match are
-    // refused without a word; the magic is not examined.
+    // refused without a word, a geometry no reader can show with one; the
+    // magic is not examined.
     uint8_t bytes[imagekit::kZqiHeaderSize];
-    if (!stream.readHeader(bytes) ||
-        imagekit::CheckZqiHeader(imagekit::DecodeZqiHeader(bytes), static_cast<uint64_t>(fileSize), &geometry) !=
-            imagekit::ZqiError::kNone)
+    if (!stream.readHeader(bytes)) return false;
+    const imagekit::ZqiError error = imagekit::CheckZqiHeader(
+        imagekit::DecodeZqiHeader(bytes), static_cast<uint64_t>(fileSize), imagekit::ZqiData::kExact, &geometry);
+    if (error != imagekit::ZqiError::kNone) {
+      const std::string why = imagekit::ZqiErrorText(error, false);
+      if (!why.empty()) document.OutputMessage(kRefused + why + ".");
       return false;
+    }
   }
   const uint64_t dataSize = geometry.dataSize;
   bool allocated = false, read = false;

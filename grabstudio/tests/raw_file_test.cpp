@@ -105,15 +105,28 @@ TEST_F(RawFiles, OnlyTheSizeOfAZqiFileIsChecked) {
       EXPECT_EQ(std::memcmp(doc.rawImage->data, original.data() + 44, 36), 0) << craft.name;
     }
   }
-  // Samples of 12 stored bits match their size (one byte each) but no image holds them.
-  auto bytes = original;
-  bytes[8] = 12;
-  const auto path = dir_ / "twelve.zqi";
-  test::WriteFile(path, bytes.data(), bytes.size());
-  test::TestDocument doc;
-  AllocImageBuffer(doc.rawImage, 8, 1, 2, 2);
-  EXPECT_FALSE(ReadRawImageFile(doc, path, "zqi"));
-  EXPECT_EQ(doc.messages, std::vector<std::string>{"Create Image Fail:Insufficient Virtual Memory!"});
+  // Headers whose size matches but whose samples no image holds are refused
+  // with a word: 12 stored bits (one byte each), two channels.
+  const struct {
+    uint32_t channelsAndBits;
+    size_t dataBytes;
+    const char* message;
+  } unshowable[] = {
+      {(3u << 16) + 12, 36, "Failed to load image : the zqi header's sample size is neither 8 nor 16 bits."},
+      {(2u << 16) + 8, 24, "Failed to load image : the zqi header's channel count is not 1, 3 or 4."},
+  };
+  for (const auto& header : unshowable) {
+    auto bytes = original;
+    put(bytes, 8, header.channelsAndBits);
+    bytes.resize(44 + header.dataBytes);
+    const auto path = dir_ / "unshowable.zqi";
+    test::WriteFile(path, bytes.data(), bytes.size());
+    test::TestDocument doc;
+    AllocImageBuffer(doc.rawImage, 8, 1, 2, 2);
+    EXPECT_FALSE(ReadRawImageFile(doc, path, "zqi"));
+    EXPECT_EQ(doc.messages, std::vector<std::string>{header.message});
+    EXPECT_EQ(doc.rawImage->width, 2);
+  }
 }
 
 TEST_F(RawFiles, ShortRawFileReadsWithAZeroTail) {

@@ -141,6 +141,12 @@ QPoint ZunCurveWidget::selectedPoint() const {
   return selected_ >= 0 && !takenOut_ ? controls_[selected_] : QPoint(-1, -1);
 }
 
+QPoint ZunCurveWidget::nextPoint() const {
+  if (selected_ < 0) return QPoint(-1, -1);
+  const size_t next = static_cast<size_t>(selected_) + (takenOut_ ? 0 : 1);
+  return next < controls_.size() ? controls_[next] : QPoint(-1, -1);
+}
+
 bool ZunCurveWidget::setSelectedPoint(int x, int y) {
   if (selected_ < 0 || takenOut_) return false;
   controls_[selected_] = QPoint(x, y);

@@ -53,6 +53,9 @@ class ZunCurveWidget : public QWidget {
   const std::vector<QPoint>& controlPoints() const { return controls_; }
   ZunCurveCoordinate* coordinate() const { return coordinate_; }
   QPoint selectedPoint() const;
+  // The control point after the selected one (the one at its index while it
+  // is taken out); (-1, -1) without a selection or a next point.
+  QPoint nextPoint() const;
   bool setSelectedPoint(int x, int y);
 
  public slots:

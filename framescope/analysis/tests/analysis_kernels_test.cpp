@@ -282,9 +282,9 @@ TEST(Spectrum, ParsingAndFactor) {
   responses[0][2857] = 1;  // normalised 1
   responses[2][1000] = 1;  // normalised 1000 / 2857
   const double expected = 1 / (0.870503224797256 * 1000.0 / 2857.0);
-  EXPECT_NEAR(spectralFactor(line, responses), expected, 1e-12);
+  EXPECT_NEAR(spectralFactor(line, responses).value_or(0), expected, 1e-12);
   Spectrum flat{{380, 500, 780}, {2, 2, 2}};
-  EXPECT_TRUE(std::isnan(spectralFactor(flat, responses)));
+  EXPECT_TRUE(std::isnan(spectralFactor(flat, responses).value_or(0)));
 }
 
 namespace {
@@ -349,6 +349,26 @@ TEST(MeterCalibration, LoadsTheFamilyOfTheCamera) {
   std::ofstream(dir / "spectrum.txt") << "380,1,\n500,2\n780,3\n";
   EXPECT_FALSE(meter.ensureCalibration("WWZ213MCL-9C"));
   EXPECT_EQ(meter.pointCount(), 0);
+  // A spectrum that cannot be interpolated fails the calibration; a constant
+  // one loads with a factor that is not a number.
+  const struct {
+    const char* text;
+    bool loads;
+  } spectra[] = {
+      {"380,1\n780,3\n", false},             // two points
+      {"380,1\n600,2\n500,3\n", false},     // wavelengths not increasing
+      {"380,1\n500,2\n500,3\n", false},     // a wavelength twice
+      {"380,2\n500,2\n780,2\n", true},      // constant
+  };
+  for (const auto& spectrum : spectra) {
+    std::ofstream(dir / "spectrum.txt") << spectrum.text;
+    ASSERT_TRUE(meter.ensureCalibration("WWZ213MCL-9M"));
+    EXPECT_EQ(meter.ensureCalibration("WWZ213MCL-9C"), spectrum.loads) << spectrum.text;
+    EXPECT_EQ(meter.kind(), spectrum.loads ? MeterCalibration::Colour : MeterCalibration::None) << spectrum.text;
+    if (spectrum.loads) {
+      EXPECT_TRUE(std::isnan(meter.spectralFactor()));
+    }
+  }
 }
 
 TEST(TransferCurve, IdentityGammaLineAndSpline) {

@@ -903,6 +903,19 @@ TEST(CurveEditor, SplineModeAndMouseEditing) {
   const QPoint middle = editor.controlPoints()[1];
   EXPECT_GT(middle.y(), 2500);
   EXPECT_NEAR(editor.points()[middle.x()].y(), middle.y(), 1);
+  // Dragged out of the editor the point is taken out: the next point is then
+  // the one at its index; dragged back it is in again.
+  const QPoint at = c->valueToPixel(middle.x(), middle.y());
+  QTest::mousePress(&editor, Qt::LeftButton, {}, at);
+  EXPECT_EQ(editor.nextPoint(), QPoint(4095, 4095));
+  QMouseEvent away(QEvent::MouseMove, QPoint(-80, -80), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&editor, &away);
+  EXPECT_EQ(editor.selectedPoint(), QPoint(-1, -1));
+  EXPECT_EQ(editor.nextPoint(), QPoint(4095, 4095));
+  QMouseEvent back(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&editor, &back);
+  QTest::mouseRelease(&editor, Qt::LeftButton, {}, at);
+  ASSERT_EQ(editor.controlPoints().size(), 3u);
   // The end points stay when deleted; the middle one goes.
   QTest::mousePress(&editor, Qt::LeftButton, {}, c->valueToPixel(middle.x(), middle.y()));
   QTest::mouseRelease(&editor, Qt::LeftButton, {}, c->valueToPixel(middle.x(), middle.y()));
@@ -928,6 +941,7 @@ TEST(CurveEditor, TypedValuesTakeBothFieldsWithinTheirRanges) {
   QTest::mouseRelease(&editor, Qt::LeftButton, {}, on);
   ASSERT_EQ(editor.controlPoints().size(), 3u);
   ASSERT_NE(editor.selectedPoint(), QPoint(-1, -1));
+  EXPECT_EQ(editor.nextPoint(), QPoint(4095, 4095)) << "the last point follows the middle one";
   const QList<QLineEdit*> fields = editor.findChildren<QLineEdit*>();
   ASSERT_EQ(fields.size(), 2);
   QLineEdit* input = fields[0];
@@ -1007,6 +1021,7 @@ TEST(CurveEditor, FieldsFollowTheSelectionOrTheCursor) {
   QTest::mousePress(&editor, Qt::LeftButton, {}, inside);  // far from the line: selects nothing
   QTest::mouseRelease(&editor, Qt::LeftButton, {}, inside);
   ASSERT_EQ(editor.selectedPoint(), QPoint(-1, -1));
+  EXPECT_EQ(editor.nextPoint(), QPoint(-1, -1));
   EXPECT_TRUE(input->isVisible());
   EXPECT_EQ(shown(), c->pixelToValue(inside.x(), inside.y()));
   QEvent leave(QEvent::Leave);

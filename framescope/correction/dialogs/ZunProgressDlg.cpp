@@ -37,6 +37,8 @@ void ZunProgressDlg::slotButtonCancel() {
   hide();
 }
 
+void ZunProgressDlg::done(int) { slotButtonCancel(); }
+
 void ZunProgressDlg::closeEvent(QCloseEvent* event) {
   emit signalCancel();
   hide();

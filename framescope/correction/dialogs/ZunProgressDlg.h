@@ -21,6 +21,9 @@ class ZunProgressDlg : public QBaseDialog {
  public slots:
   void slotButtonCancel();
 
+  // Every end of the window (Escape included) is a Cancel.
+  void done(int result) override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 

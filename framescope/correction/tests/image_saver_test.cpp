@@ -105,7 +105,7 @@ TEST_F(ImageSaverThread, TwelveBitFrameInAllSixFormats) {
   ASSERT_TRUE(zqi.readHeader(head));
   const imagekit::ZqiHeader h = imagekit::DecodeZqiHeader(head);
   imagekit::ZqiGeometry g;
-  EXPECT_EQ(imagekit::CheckZqiHeader(h, static_cast<uint64_t>(zqi.fileSize()), &g),
+  EXPECT_EQ(imagekit::CheckZqiHeader(h, static_cast<uint64_t>(zqi.fileSize()), imagekit::ZqiData::kExact, &g),
             imagekit::ZqiError::kNone);
   EXPECT_EQ(h.channelsAndBits, (1u << 16) + 16);
   EXPECT_EQ(h.sourceBitDepth, 12u);
@@ -243,6 +243,48 @@ TEST_F(ImageSaverThread, SequenceNames) {
   ASSERT_EQ(status.size(), 2);
   EXPECT_EQ(status.at(1).at(0).toInt(), 1);
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 3);
+}
+
+// Options changed while a counted save runs reach the files it has still to
+// write: the JPEG quality set after the first file is the later files'.
+TEST_F(ImageSaverThread, SettingsChangedDuringASequenceReachItsLaterFiles) {
+  cv::Mat image(kHeight, kWidth, CV_8UC1);
+  cv::randu(image, 0, 256);
+  SaveOptions o;
+  o.sequence = true;
+  o.count = 3;
+  o.width = kWidth;
+  o.height = kHeight;
+  o.storedBits = 8;
+  o.baseName = Path("Quality");
+  o.extension = "jpg";
+  saver_.setSourceFormat(0, 8, 0);
+  SaverSettings settings;
+  settings.jpegQuality = 95;
+  saver_.setSettings(settings);
+  ASSERT_TRUE(saver_.startSaving(o));
+  const auto push = [&] { ASSERT_TRUE(saver_.pushFrame(image.data, image.total(), false, 0)); };
+  push();
+  for (int i = 0; i < 1000 && saver_.savedCount() < 1; ++i) QThread::msleep(5);
+  ASSERT_EQ(saver_.savedCount(), 1);
+  settings.jpegQuality = 20;
+  saver_.setSettings(settings);
+  push();
+  push();
+  ASSERT_TRUE(saver_.wait(10000));
+  ASSERT_EQ(saver_.savedCount(), 3);
+  const auto encoded = [&](int quality) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(cv::imencode(".jpg", image, bytes, {cv::IMWRITE_JPEG_QUALITY, quality}));
+    return bytes;
+  };
+  const auto written = [&](const char* name) {
+    std::ifstream in(Path(name).toStdString(), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(written("Quality-0000.jpg"), encoded(95));
+  EXPECT_EQ(written("Quality-0001.jpg"), encoded(20));
+  EXPECT_EQ(written("Quality-0002.jpg"), encoded(20));
 }
 
 TEST_F(ImageSaverThread, FailedWritesAndStopsAreNotSuccess) {

@@ -253,6 +253,9 @@ TEST(TextLines, BytesOnDisk) {
     EXPECT_EQ(file.readAll(), c.bytes) << c.lines.join('|').toStdString();
   }
   EXPECT_FALSE(writeTextLines(dir.filePath("missing/lines.csv"), {"a"}));
+  if (QFile::exists("/dev/full")) {
+    EXPECT_FALSE(writeTextLines("/dev/full", {"a", "b"})) << "a full disk takes nothing";
+  }
 }
 
 }  // namespace

@@ -188,6 +188,22 @@ TEST(KitWindow, RestoringAWorkAreaSizedWindowInsetsItsEdges) {
   EXPECT_EQ(w.geometry(), QRect(100, 100, 300, 200));
 }
 
+// Maximised from its title bar's button and restored from the other, a main
+// window comes back to the geometry it had, not the work area's.
+TEST(KitWindow, RestoringAMaximisedWindowGivesBackItsNormalGeometry) {
+  Shown<QBaseMainWindow> main;
+  main.window.setGeometry(120, 90, 400, 300);
+  QTest::qWait(10);
+  const QRect normal = main.window.geometry();
+  QTest::mouseClick(main.window.titleBar()->maxButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isMaximized(); }, 5000));
+  main.window.updateTitleButtons();
+  ASSERT_TRUE(main.window.titleBar()->normalButton()->isVisible());
+  QTest::mouseClick(main.window.titleBar()->normalButton(), Qt::LeftButton);
+  EXPECT_FALSE(main.window.isMaximized());
+  EXPECT_EQ(main.window.geometry(), normal);
+}
+
 // The mouse as the window system delivers it to the window's surface.
 void press(QWindow* s, QPoint p) { QTest::mousePress(s, Qt::LeftButton, {}, p); }
 void moveTo(QWindow* s, QPoint p) {

@@ -333,17 +333,25 @@ void dfpd(const cv::Mat& source, cv::Mat& destination, unsigned code, unsigned b
   if (phase < 0) return;
   const int cr = phase & 1, rr = phase >> 1;
   const int wr = (source.cols - cr) / 2 * 2, hr = (source.rows - rr) / 2 * 2;
-  // Fewer than two whole cells a side leave nothing to interpolate from.
-  if (wr < 4 || hr < 4) return;
+  // Every width with a whole cell is taken; regions of fewer than four rows
+  // leave the border step no rows to work on.
+  if (wr < 2 || hr < 4) return;
   const int maximum = static_cast<int>(static_cast<unsigned>(std::pow(2.0, bits)) - 1);
-  const bool avx2 = path == DfpdPath::kAvx2;
+  // The vector form's sums wrap in 16-bit lanes: twice a green of 2^14 or more
+  // turns negative before its halving, so deeper samples take the scalar form.
+  const bool avx2 = path == DfpdPath::kAvx2 && bits <= 14;
   if (bits <= 15) {
     DfpdBayerKernel(wr / 2, hr).demosaic<T>(source, destination, 0, maximum, phase, avx2);
     return;
   }
-  // The planes hold signed 16-bit words: full 16-bit samples lose their lowest bit.
-  cv::Mat reduced;
-  source.convertTo(reduced, source.type(), 0.5);
+  // The planes hold signed 16-bit words: full 16-bit samples lose their lowest
+  // bit, dropped by a shift (a rounded halving takes 65535 to 32768, negative).
+  cv::Mat reduced(source.size(), source.type());
+  for (int y = 0; y < source.rows; ++y) {
+    const T* in = source.ptr<T>(y);
+    T* halved = reduced.ptr<T>(y);
+    for (int x = 0; x < source.cols; ++x) halved[x] = static_cast<T>(in[x] >> 1);
+  }
   cv::Mat out(destination.size(), destination.type());
   DfpdBayerKernel(wr / 2, hr).demosaic<T>(reduced, out, 0, maximum >> 1, phase, avx2);
   out.convertTo(destination, destination.type(), 2.0);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <opencv2/imgcodecs.hpp>
 
 #include "ImageProcessing.h"
 #include "PipelineState.h"
@@ -221,6 +223,45 @@ TEST_P(PackedPixelShiftBoard, FramesAreWidenedBeforeTheMerge) {
   const auto* samples = reinterpret_cast<const uint16_t*>(currentFrame->data);
   EXPECT_TRUE(std::all_of(samples, samples + currentFrame->byteSize / 2, [](uint16_t v) { return v < 4096; }))
       << "a merged sample beyond 12 bits";
+}
+
+// Save Image of a merging camera writes the merged image on screen, read
+// back by the vision library: twice the size grey, or blue-green-red at the
+// camera's size, of the widened 12-bit samples (not the packed bytes again).
+TEST_P(PackedPixelShiftBoard, SaveImageWritesTheMergedImage) {
+  ASSERT_TRUE(model_->setParamValue("Image Type", 0)) << "a grey camera";
+  ASSERT_TRUE(model_->setParamValue("Data Format", 2)) << "12-bit samples";
+  ASSERT_TRUE(model_->setParamValue("Packed Transfer", 1));
+  const int w = model_->findParamById(VRN_IMAGE_WIDTH)->value, h = model_->findParamById(VRN_IMAGE_HEIGHT)->value;
+  QTemporaryDir dir;
+  for (bool colour : {false, true}) {
+    SCOPED_TRACE(colour ? "colour" : "grey");
+    pixelShiftColour = colour;
+    ASSERT_TRUE(Merge()) << Messages().join("\n").toStdString();
+    cv::Mat shown;
+    {
+      FrameLocker lock(FrameLocker::kRead);
+      ASSERT_FALSE(isImageBufferEmpty(currentFrame));
+      shown = cv::Mat(currentFrame->height, currentFrame->width, CV_16UC(currentFrame->channels), currentFrame->data,
+                      static_cast<size_t>(currentFrame->step)).clone();
+    }
+    ASSERT_EQ(shown.cols, colour ? w : 2 * w);
+    ASSERT_EQ(shown.rows, colour ? h : 2 * h);
+    ASSERT_EQ(shown.channels(), colour ? 3 : 1);
+    const QString path = dir.filePath(colour ? "colour.tif" : "grey.tif");
+    pixelShiftCamera = pixelShiftEnabled = true;
+    const bool saving = thread_.saveCurrentImage(path, false, -1, 0);
+    pixelShiftCamera = pixelShiftEnabled = false;
+    ASSERT_TRUE(saving);
+    ZunImageSaverThread* saver = thread_.imageSaver();
+    RunUntil(10000, [saver] { return !saver->isRunning(); });
+    ASSERT_EQ(saver->savedCount(), 1);
+    const cv::Mat written = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(written.size(), shown.size());
+    ASSERT_EQ(written.type(), shown.type());
+    EXPECT_EQ(cv::countNonZero(written.reshape(1) != shown.reshape(1)), 0);
+  }
+  pixelShiftColour = false;
 }
 
 // A board that sends a reduced copy of each frame ahead of it: the thread

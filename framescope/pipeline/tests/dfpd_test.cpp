@@ -49,6 +49,39 @@ TEST(DfpdBayer, UniformImagesStayUniformEverywhere) {
       }
 }
 
+// Full 16-bit samples: saturated areas stay at the top (less its lowest bit),
+// not black; narrow images with a whole cell are converted at every width.
+TEST(DfpdBayer, SixteenSignificantBitsAndNarrowImages) {
+  for (DfpdPath path : Paths())
+    for (unsigned code : kCodes)
+      for (auto [bits, value] : {std::pair{16, 65535}, {16, 65534}, {16, 40001}, {15, 32767},
+                                 {15, 20000}}) {
+        cv::Mat source(12, 40, CV_16UC1, cv::Scalar(value));
+        cv::Mat out(source.size(), CV_16UC3, cv::Scalar::all(7));
+        dfpdBayerToBgr16(source, out, code, static_cast<unsigned>(bits), path);
+        double low = 0, high = 0;
+        cv::minMaxLoc(out.reshape(1), &low, &high);
+        SCOPED_TRACE(::testing::Message() << "code " << code << " bits " << bits << " value "
+                                          << value << " path " << static_cast<int>(path));
+        EXPECT_GE(low, bits == 16 ? value - 1 : value);
+        EXPECT_LE(high, value);
+      }
+  // Red in column 0 (codes 46, 49) or column 1 (47, 48): a whole cell needs
+  // two columns from there.
+  const struct {
+    unsigned code;
+    int firstWidthWithACell;
+  } phases[] = {{46, 2}, {49, 2}, {47, 3}, {48, 3}};
+  for (const auto& phase : phases)
+    for (int width = 1; width <= 4; ++width) {
+      cv::Mat source(8, width, CV_8UC1, cv::Scalar(90));
+      const cv::Mat out = Demosaic(source, phase.code, DfpdPath::kScalar);
+      const int expected = width >= phase.firstWidthWithACell ? 90 : 7;
+      EXPECT_EQ(cv::countNonZero(out.reshape(1) != expected), 0)
+          << "code " << phase.code << " width " << width;
+    }
+}
+
 TEST(DfpdBayer, EdgesChooseTheDirectionAlongThem) {
   for (DfpdPath path : Paths())
     for (unsigned code : kCodes) {

@@ -171,6 +171,10 @@ TEST(ColorBar, JetColoursLabelsAndRange) {
   EXPECT_EQ(bgr(50), std::make_tuple(126, 255, 130)) << "entry 128";
   EXPECT_EQ(bgr(100), std::make_tuple(0, 0, 128)) << "entry 255";
   EXPECT_EQ(bgr(-5), bgr(0));
+  EXPECT_EQ(bgr(1e300), bgr(100)) << "far above: the top entry";
+  EXPECT_EQ(bgr(-1e300), bgr(0));
+  EXPECT_EQ(bgr(std::numeric_limits<double>::infinity()), bgr(100));
+  EXPECT_EQ(bgr(std::numeric_limits<double>::quiet_NaN()), bgr(0));
   QSignalSpy updates(&bar, &QZunColorBar::SignalUpdate);
   bar.setRange(10, 10);
   EXPECT_EQ(updates.count(), 0) << "a range that does not increase is ignored";

@@ -24,8 +24,8 @@ class FileLoad : public ::testing::Test {
   std::string Path(const char* name) const { return (dir_.path() + "/" + name).toStdString(); }
   // A ".zqi" file; `extra` bytes more (or fewer) data than the header promises.
   std::string WriteZqi(const char* name, int w, int h, int channels, bool rgbOrder,
-                       const std::vector<uint8_t>& data) {
-    imagekit::ZqiHeader header = imagekit::MakeZqiHeader(w, h, 8, channels);
+                       const std::vector<uint8_t>& data, int bits = 8) {
+    imagekit::ZqiHeader header = imagekit::MakeZqiHeader(w, h, bits, channels);
     header.colourOrderFlag = rgbOrder ? 1 : 0;
     uint8_t bytes[imagekit::kZqiHeaderSize];
     imagekit::EncodeZqiHeader(header, bytes);
@@ -53,8 +53,15 @@ class FileLoad : public ::testing::Test {
                : std::vector<uint8_t>(currentFrame->data,
                                       currentFrame->data + currentFrame->byteSize);
   }
+  // The output pane's texts from now on.
+  QStringList* Messages() {
+    QObject::connect(&thread_, &QUIThread::signal_command_status,
+                     [this](const QString& text, int) { messages_ << text; });
+    return &messages_;
+  }
   QTemporaryDir dir_;
   QUIThread thread_;
+  QStringList messages_;
 };
 
 }  // namespace
@@ -114,6 +121,58 @@ TEST_F(FileLoad, ZqiDataIsEverythingAfterItsHeader) {
   std::fclose(f);
   EXPECT_FALSE(thread_.loadImageFile(QString::fromStdString(cut)));
   EXPECT_EQ(Pixels(), before);
+}
+
+// Headers no reader can show end the load with a word, whatever the data:
+// 12 stored bits (one byte a sample to the frame, two to the view), two
+// channels, no width; the frame on screen stays.
+TEST_F(FileLoad, ZqiHeadersNoViewCanShowAreRefused) {
+  LanguageType = 1;
+  ASSERT_TRUE(thread_.loadImageFile(QString::fromStdString(WriteZqi("shown.zqi", 2, 2, 1, false, {1, 2, 3, 4}))));
+  const std::vector<uint8_t> before = Pixels();
+  QStringList* messages = Messages();
+  const struct {
+    const char* name;
+    int w, h, channels, bits;
+    size_t bytes;
+    const char* message;
+  } cases[] = {
+      {"12 bits", 64, 64, 1, 12, 64 * 64 * 2, "the zqi header's sample size is neither 8 nor 16 bits"},
+      {"2 channels", 64, 64, 2, 8, 64 * 64 * 2, "the zqi header's channel count is not 1, 3 or 4"},
+      {"0 bits", 4, 4, 1, 0, 16, "the zqi header's sample size is neither 8 nor 16 bits"},
+      {"no width", 0, 4, 1, 8, 16, "the zqi header's width or height is invalid"},
+  };
+  for (const auto& c : cases) {
+    messages->clear();
+    const std::string path =
+        WriteZqi("unshowable.zqi", c.w, c.h, c.channels, false, std::vector<uint8_t>(c.bytes, 0xAB), c.bits);
+    EXPECT_FALSE(thread_.loadImageFile(QString::fromStdString(path))) << c.name;
+    EXPECT_EQ(*messages, QStringList{c.message}) << c.name;
+    EXPECT_EQ(Pixels(), before) << c.name;
+  }
+}
+
+// A decoded picture the frame store cannot hold (4 GiB or more) is refused
+// with the memory message before a byte is copied; the header alone is
+// enough, its pixels are never read.
+TEST_F(FileLoad, ADecodedPictureTooLargeForTheFrameStoreIsRefused) {
+  LanguageType = 1;
+  ASSERT_TRUE(thread_.loadDecodedImage(cv::Mat(2, 3, CV_8UC1, cv::Scalar(5))));
+  const std::vector<uint8_t> before = Pixels();
+  QStringList* messages = Messages();
+  uint8_t few[64] = {};
+  const struct {
+    int cols, rows, type;
+  } cases[] = {
+      {24000, 24000, CV_16UC4},  // 4.6 GB: 313 MB in 32 bits
+      {32768, 32768, CV_8UC4},   // 4 GiB: 0 in 32 bits
+  };
+  for (const auto& c : cases) {
+    messages->clear();
+    EXPECT_FALSE(thread_.loadDecodedImage(cv::Mat(c.rows, c.cols, c.type, few))) << c.cols;
+    EXPECT_EQ(*messages, QStringList{"Apply memory failule"}) << c.cols;
+    EXPECT_EQ(Pixels(), before);
+  }
 }
 
 // A frame of packed 10-bit samples saved as ".zqi" keeps its bytes and its
@@ -176,19 +235,27 @@ TEST_F(FileLoad, RawFilesTakeTheUsersLayout) {
   std::fwrite(bytes, 1, sizeof bytes, f);
   std::fclose(f);
   EXPECT_FALSE(thread_.loadImageFile(QString::fromStdString(path))) << "nobody to ask: cancelled";
-  RawFileLayout asked;
-  thread_.askRawFileLayout = [&](const QString&, int64_t size,
-                                 const RawFileLayout& preset) -> std::optional<RawFileLayout> {
-    EXPECT_EQ(size, 8);
-    asked = preset;
-    return PackedLine(4, 2);
-  };
-  ASSERT_TRUE(thread_.loadImageFile(QString::fromStdString(path)));
-  EXPECT_EQ(asked.bitDepth, 8) << "the present geometry as the preset";
-  EXPECT_EQ(thread_.imageDepth, 16);
-  FrameLocker lock(FrameLocker::kRead);
-  EXPECT_EQ(getImageBufferPixel(currentFrame, 0, 0)[0], 0x201);
-  EXPECT_EQ(getImageBufferPixel(currentFrame, 0, 3)[0], 0x103);
+  // Packed samples are deep whatever the depth box says.
+  for (int depthBox : {10, 8}) {
+    RawFileLayout asked;
+    thread_.askRawFileLayout = [&](const QString&, int64_t size,
+                                   const RawFileLayout& preset) -> std::optional<RawFileLayout> {
+      EXPECT_EQ(size, 8);
+      asked = preset;
+      RawFileLayout layout = PackedLine(4, 2);
+      layout.bitDepth = depthBox;
+      return layout;
+    };
+    ASSERT_TRUE(thread_.loadImageFile(QString::fromStdString(path))) << depthBox;
+    if (depthBox == 10) {
+      EXPECT_EQ(asked.bitDepth, 8) << "the present geometry as the preset";
+    }
+    EXPECT_EQ(thread_.imageDepth, 16) << depthBox;
+    FrameLocker lock(FrameLocker::kRead);
+    EXPECT_EQ(currentFrame->depth, 16) << depthBox;
+    EXPECT_EQ(getImageBufferPixel(currentFrame, 0, 0)[0], 0x201) << depthBox;
+    EXPECT_EQ(getImageBufferPixel(currentFrame, 0, 3)[0], 0x103) << depthBox;
+  }
 }
 
 // A layout whose image the memory cannot hold is refused with a message, and

@@ -61,6 +61,24 @@ class RenderThread : public ::testing::Test {
 
 }  // namespace
 
+// A view smaller than one magnified pixel holds no whole pixel: the partly
+// visible ones fill it. 2 x 2 pixels at 48:1 from (-40, -40): pixel column
+// 0 covers view x 0 .. 7, column 1 from 8 on; rows alike.
+TEST_F(RenderThread, PartlyVisiblePixelsFillAViewWithoutAWholeOne) {
+  Publish<uint8_t>(2, 2, 1, {10, 20, 30, 40});
+  ViewDisplayParam p = View(50, 50);
+  p.scale = 48;
+  p.offsetX = p.offsetY = -40;
+  const std::vector<uint8_t> shown = Render(p);
+  ASSERT_EQ(shown.size(), 50u * 50u);
+  auto at = [&](int x, int y) { return shown[static_cast<size_t>(y) * 50 + x]; };
+  EXPECT_EQ(at(3, 3), 10);
+  EXPECT_EQ(at(30, 3), 20);
+  EXPECT_EQ(at(3, 30), 30);
+  EXPECT_EQ(at(30, 30), 40);
+  EXPECT_EQ(at(49, 49), 40);
+}
+
 TEST_F(RenderThread, DisplayFormatsOfAColourFrame) {
   // Two pixels per row, B G R: (1 2 3) (4 5 6) / (7 8 9) (10 11 12).
   Publish<uint8_t>(2, 2, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});

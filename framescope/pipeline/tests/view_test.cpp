@@ -159,6 +159,42 @@ TEST_F(ImageView, CentralViewScrollsAndOffersTheFrameDisplayModes) {
   EXPECT_FALSE(frameFlippedX);
 }
 
+// The wheel's zoom steps forward from 1:1 and back from 128, and a right
+// drag held longer than 150 ms pans the picture by the pointer's way.
+TEST_F(ImageView, WheelZoomStepsAndRightDragPanning) {
+  {
+    FrameLocker lock(FrameLocker::kWrite);
+    createImageBuffer(currentFrame, 64, 48, 8, 1, true);
+  }
+  ViewWindow w;
+  MolbGLWidget* view = w.view;
+  const QPoint at(200, 150);
+  auto turn = [&](int angle) {
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    return view->displayParameters().scale;
+  };
+  view->zoomTo(1);
+  for (double expected : {2.0, 4.0, 8.0, 16.0, 32.0, 64.0, 96.0, 128.0, 128.0}) EXPECT_EQ(turn(120), expected);
+  double expected = 128;
+  for (double next : {96.0, 64.0, 32.0}) EXPECT_EQ(turn(-120), expected = next);
+  while (expected > 0.0078125) EXPECT_EQ(turn(-120), expected = std::max(expected / 2, 0.0078125));
+  EXPECT_EQ(turn(-120), 0.0078125) << "the smallest scale stays";
+
+  view->zoomTo(2);
+  const double x = view->displayParameters().offsetX, y = view->displayParameters().offsetY;
+  QTest::mousePress(view, Qt::RightButton, {}, at);
+  QTest::qWait(200);  // a pan once the press is older than 150 ms
+  QMouseEvent move(QEvent::MouseMove, at + QPoint(30, 20), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
+  QTest::mouseRelease(view, Qt::RightButton, {}, at + QPoint(30, 20));
+  EXPECT_EQ(view->displayParameters().offsetX, x + 30);
+  EXPECT_EQ(view->displayParameters().offsetY, y + 20);
+  FrameLocker lock(FrameLocker::kWrite);
+  releaseImageBuffer(currentFrame);
+}
+
 TEST_F(ImageView, RegionOfInterestAndMeasuringLine) {
   ViewWindow w;
   ASSERT_TRUE(w.thread.startAcquisition(0));

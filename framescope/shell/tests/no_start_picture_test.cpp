@@ -14,6 +14,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <imagekit/zqi.h>
+
 #include "BoardLibrary.h"
 #include "GrabcoreParams.h"
 #include "LineProfileDocks.h"
@@ -295,6 +297,73 @@ TEST_F(NoStartPicture, TheSoftwareTriggerOfACameraLinkBoardFollowsItsCcOutput) {
   ASSERT_TRUE(QTest::qWaitFor([trigger] { return !g_grabbing && !trigger->isEnabled(); }, kWait));
   window->action("actionClose_device")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([] { return idle() && !currentFrameGrabber->isOpen(); }, kWait));
+}
+
+// ".zqi" files whose header the view cannot show, opened through File ->
+// Open Image: 4096 x 4096 samples of 12 stored bits, and a picture of two
+// channels. Each is refused with the header's fault and "Load Image Fail";
+// the picture on screen stays and the viewer goes on.
+TEST_F(NoStartPicture, ZqiHeadersTheViewCannotShowAreRefusedWithAWord) {
+  openPicture(writeDeepPicture(), kWidth);
+  const struct {
+    const char* name;
+    int width, height, bits, channels;
+    const char* message;
+  } files[] = {
+      {"twelve_bits.zqi", 4096, 4096, 12, 1, "the zqi header's sample size is neither 8 nor 16 bits"},
+      {"two_channels.zqi", 64, 32, 8, 2, "the zqi header's channel count is not 1, 3 or 4"},
+  };
+  for (const auto& f : files) {
+    QFile file(testDir() + "/" + f.name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    uint8_t header[imagekit::kZqiHeaderSize];
+    imagekit::EncodeZqiHeader(imagekit::MakeZqiHeader(f.width, f.height, f.bits, f.channels), header);
+    file.write(reinterpret_cast<const char*>(header), sizeof header);
+    file.write(QByteArray(f.width * f.height * f.channels * 2, '\x7F'));
+    file.close();
+    ASSERT_TRUE(chooseFile("actionOpen_Image", testDir(), f.name, QDialogButtonBox::Open));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outputTexts().contains(QLatin1String(f.message)); }, kWait))
+        << outputTexts().join(" | ").toStdString();
+    EXPECT_TRUE(outputTexts().contains(QLatin1String("Load Image Fail")));
+    FrameLocker hold(FrameLocker::kRead);
+    ASSERT_FALSE(isImageBufferEmpty(currentFrame));
+    EXPECT_EQ(currentFrame->width, kWidth) << f.name;
+    EXPECT_EQ(currentFrame->depth, 16) << f.name;
+  }
+  shoot("start/zqi_refused.png");
+}
+
+// The viewer started with a picture whose suffix is in capitals ("TIF"):
+// its first tick shows it and names it in the title.
+class StartFile : public Viewer {
+ protected:
+  static void SetUpTestSuite() {
+    cv::Mat deep(kHeight, 2 * kWidth, CV_16UC1, cv::Scalar(1234));
+    const QString lower = testDir() + "/Start_Picture.tif", upper = testDir() + "/Start_Picture.TIF";
+    QFile::remove(upper);
+    ASSERT_TRUE(cv::imwrite(lower.toStdString(), deep));
+    ASSERT_TRUE(QFile::rename(lower, upper));
+    startFile = QFile::encodeName(upper);
+    Viewer::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    startFile.clear();
+    Viewer::TearDownTestSuite();
+  }
+};
+
+TEST_F(StartFile, APictureWithACapitalSuffixIsShownAtTheFirstTick) {
+  ASSERT_TRUE(QTest::qWaitFor([] {
+    FrameLocker hold(FrameLocker::kRead);
+    return !isImageBufferEmpty(currentFrame) && currentFrame->width == 2 * kWidth;
+  }, kWait)) << outputTexts().join(" | ").toStdString();
+  {
+    FrameLocker hold(FrameLocker::kRead);
+    EXPECT_EQ(currentFrame->depth, 16);
+    EXPECT_EQ(getImageBufferPixel(currentFrame, 3, 5)[0], 1234);
+  }
+  EXPECT_EQ(window->titleBar()->titleLabel()->text(), "Framescope - Start_Picture.TIF");
+  EXPECT_FALSE(outputTexts().contains(QLatin1String("Load Image Fail")));
 }
 
 int main(int argc, char** argv) {

@@ -319,6 +319,9 @@ TEST(ViewerDialogs, AboutBoxAndProgressWindow) {
   RoVadozoAboutDlg about;
   EXPECT_EQ(about.titleBar()->titleLabel()->text(), "About Framescope");
   EXPECT_EQ(about.programLine()->text(), "Framescope V2.5.8");
+  // The camera library this process loaded, by the version in its file name.
+  EXPECT_FALSE(about.libraryLine()->isHidden());
+  EXPECT_EQ(about.libraryLine()->text(), "VornC V3.1.0.12");
   EXPECT_EQ(RoVadozoAboutDlg::productVersion("/lib/libVornC.so.3.1.0.12"), "3.1.0.12");
   EXPECT_EQ(RoVadozoAboutDlg::productVersion("/lib/libVornC.so"), "");
   EXPECT_EQ(RoVadozoAboutDlg::productVersion(""), "");
@@ -336,6 +339,14 @@ TEST(ViewerDialogs, AboutBoxAndProgressWindow) {
   progress.close();
   EXPECT_EQ(cancel.count(), 2) << "closing is cancelling";
   EXPECT_FALSE(progress.isVisible());
+  // Escape, on the frame or on its form, is a Cancel too.
+  for (QWidget* target : {static_cast<QWidget*>(&progress), static_cast<QWidget*>(progress.contentWidget())}) {
+    const int before = cancel.count();
+    progress.show();
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_EQ(cancel.count(), before + 1);
+    EXPECT_FALSE(progress.isVisible());
+  }
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ class Viewer : public ::testing::Test {
     ASSERT_NE(vornctest::FakeCamera(), nullptr);
     setBoardLibraryDirectory(FRAMESCOPE_BUILD_DIR);
     window = new MainWindow;
+    if (!startFile.isEmpty()) window->setStartFile(startFile.constData());
     attachPipeline(*window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -303,5 +304,7 @@ class Viewer : public ::testing::Test {
   }
 
   static inline MainWindow* window = nullptr;
+  // The file the program is started with (its first argument), if any.
+  static inline QByteArray startFile;
   static inline QTimer* lossNotice = nullptr;
 };

@@ -74,6 +74,7 @@
 #include "ViewerGlobals.h"
 #include "ViewerSettings.h"
 #include "ZunSendTablesDlg.h"
+#include "ZunSerialControlDlg.h"
 #include "ZunSignalCheckDlg.h"
 #include "BoardLegends.h"
 #include "GrabcoreParams.h"
@@ -251,6 +252,12 @@ TEST_F(Viewer, ContinuousGrabCountsAndShowsFrames) {
   EXPECT_LE(static_cast<uint64_t>(counted()), stopped);
   EXPECT_TRUE(window->action("actionGrab_Continuous")->isEnabled());
 
+  // A grab the central view asks for starts a continuous one.
+  emit view->signalStartGrab();
+  EXPECT_TRUE(QTest::qWaitFor([] { return g_grabbing.load(); }, 10000)) << outputTexts().join(" | ").toStdString();
+  window->action("actionGrab_Stop")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !g_grabbing; }, 10000));
+
   // The tool bar's exclusive tools set the view's overlay.
   window->action("actionROi_Analytics")->trigger();
   EXPECT_EQ(view->view()->overlay(), 2);
@@ -306,7 +313,13 @@ TEST_F(Viewer, LanguageSwitchRetitlesTheWindow) {
 
 TEST_F(Viewer, ClosingTheDeviceRestoresTheCommands) {
   openCamera();
+  // The serial terminal reads through the camera: it ends before the camera closes.
+  window->action("actionSerialControl")->trigger();
+  auto* terminal = window->findChild<ZunSerialControlDlg*>();
+  ASSERT_NE(terminal, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([terminal] { return terminal->isVisible(); }, 5000));
   window->action("actionClose_device")->trigger();
+  EXPECT_FALSE(terminal->isVisible()) << "the terminal was closed before the camera";
   ASSERT_TRUE(QTest::qWaitFor([] { return !g_deviceOpen && idle(); }, 10000));
   (void)QTest::qWaitFor([] { return window->action("actionOPen_device")->isEnabled(); }, 10000);
   EXPECT_TRUE(window->action("actionOPen_device")->isEnabled());

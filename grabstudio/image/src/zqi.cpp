@@ -56,20 +56,35 @@ ZqiGeometry ZqiHeaderGeometry(const ZqiHeader& header) {
   return geometry;
 }
 
-ZqiError CheckZqiHeader(const ZqiHeader& header, uint64_t fileSize, ZqiGeometry* geometry) {
-  const ZqiGeometry g = ZqiHeaderGeometry(header);
-  // Words of up to 32 bits: the product may pass 64 bits, which no file matches.
-  uint64_t size = 0;
-  if (g.channels < 0 ||
-      __builtin_mul_overflow(static_cast<uint64_t>(g.bits >> 3) * header.height, header.width, &size) ||
-      __builtin_mul_overflow(size, static_cast<uint64_t>(g.channels), &size))
-    return ZqiError::kSizeMismatch;
-  if (fileSize < kZqiHeaderSize || fileSize - kZqiHeaderSize != size) return ZqiError::kSizeMismatch;
-  if (geometry) {
-    *geometry = g;
-    geometry->dataSize = size;
-  }
+ZqiError CheckZqiHeader(const ZqiHeader& header, uint64_t fileSize, ZqiData rule, ZqiGeometry* geometry) {
+  ZqiGeometry g = ZqiHeaderGeometry(header);
+  if (g.bits != 8 && g.bits != 16) return ZqiError::kSampleBits;
+  if (g.channels != 1 && g.channels != 3 && g.channels != 4) return ZqiError::kChannels;
+  if (g.width < 1 || g.height < 1) return ZqiError::kEmptyGeometry;
+  if (fileSize < kZqiHeaderSize) return ZqiError::kSizeMismatch;
+  const uint64_t data = fileSize - kZqiHeaderSize;
+  // At most 2 x 4 x (2^31 - 1)^2 bytes: within 64 bits.
+  const uint64_t promised = static_cast<uint64_t>(g.bits >> 3) * static_cast<uint64_t>(g.channels) *
+                            static_cast<uint64_t>(g.width) * static_cast<uint64_t>(g.height);
+  if (rule == ZqiData::kExact && data != promised) return ZqiError::kSizeMismatch;
+  g.dataSize = data;
+  if (geometry) *geometry = g;
   return ZqiError::kNone;
+}
+
+const char* ZqiErrorText(ZqiError error, bool chinese) {
+  switch (error) {
+    case ZqiError::kSampleBits:
+      return chinese ? "zqi文件头的采样位数不是8或16" : "the zqi header's sample size is neither 8 nor 16 bits";
+    case ZqiError::kChannels:
+      return chinese ? "zqi文件头的通道数不是1、3或4" : "the zqi header's channel count is not 1, 3 or 4";
+    case ZqiError::kEmptyGeometry:
+      return chinese ? "zqi文件头的宽度或高度无效" : "the zqi header's width or height is invalid";
+    case ZqiError::kNone:
+    case ZqiError::kSizeMismatch:
+      break;
+  }
+  return "";
 }
 
 bool RawImageFile::open(const std::string& path, const char* mode, bool headerless) {

@@ -56,12 +56,25 @@ ZqiGeometry ZqiHeaderGeometry(const ZqiHeader& header);
 
 enum class ZqiError {
   kNone,
-  kSizeMismatch,  // the file is not exactly header plus the data the header promises
+  kSizeMismatch,   // the file is not exactly header plus the data the header promises
+  kSampleBits,     // stored bits other than 8 and 16
+  kChannels,       // a channel count other than 1, 3 and 4
+  kEmptyGeometry,  // a width or height below 1 (or past 2^31 - 1)
 };
 
-// The workbench's rule: the geometry of a header whose data size, (bits >> 3)
-// x width x height x channels, is exactly the 64-bit file size less 44.
-ZqiError CheckZqiHeader(const ZqiHeader& header, uint64_t fileSize, ZqiGeometry* geometry);
+// How the data section is sized: the workbench takes exactly the header's
+// (bits >> 3) x width x height x channels bytes; the viewer everything after
+// the header (packed, YUV and compressed frames hold other sizes).
+enum class ZqiData { kExact, kAfterHeader };
+
+// The one check of a ".zqi" header, for every reader: refuses the sample
+// sizes, channel counts and empty geometries no reader can show, then the
+// data rule; on success the geometry with its data size.
+ZqiError CheckZqiHeader(const ZqiHeader& header, uint64_t fileSize, ZqiData rule, ZqiGeometry* geometry);
+
+// What a refusal says, in English or in Chinese; empty for kNone and for a
+// size mismatch, which is refused without a word.
+const char* ZqiErrorText(ZqiError error, bool chinese);
 
 // One open raw image file: the stream and whether it has no header, which
 // decides whether data offsets count from 0 or from 44.
