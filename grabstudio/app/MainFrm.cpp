@@ -503,6 +503,7 @@ void CMainFrame::OnGrabOnce() {
   if (!doc->StartGrabOnce()) {
     doc->grabOnceIdle = 1;
     Output("Grab (1 shot) fail.Please check the paramter and camera signal.\n");
+    OnRestartStatusPoll(0, 0);
   }
 }
 
@@ -517,7 +518,11 @@ void CMainFrame::OnGrabContinuous() {
   KillTimer(kTimerStatusPoll);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   VornSetInfo(doc->board, kGrabMode, 2);
-  if (!PrepareGrabMemory()) return;
+  // A start that fails here has no callbacks to restart the poll.
+  if (!PrepareGrabMemory()) {
+    OnRestartStatusPoll(0, 0);
+    return;
+  }
   LastErrorStatus(true);
   doc->RegisterBoardCallbacks();
   VornSetInfo(doc->board, kCountedGrabReturns, 1);
@@ -787,6 +792,12 @@ LRESULT CMainFrame::OnVideoStatus(WPARAM notice, LPARAM code) {
   // has closed the file: one line, and the next file only after the close.
   const bool early = notice == VideoRecorder::kNoticeBeforeEnd;
   const bool shown = early ? std::exchange(videoStopShown_, true) : std::exchange(videoStopShown_, false);
+  // A recording that ended by itself or was stopped without a frame in its
+  // file saved nothing: it says so and does not go on.
+  if (!early && code == 0 && doc->recorder.framesWritten() == 0) {
+    Output(kKeep[3]);
+    return 0;
+  }
   if (!shown && code >= 0 && code <= 3) Output((keep ? kKeep : kSplit)[code]);
   if (early) return 0;
   // Paced recordings go on in a new file at half the rate while the grab runs.

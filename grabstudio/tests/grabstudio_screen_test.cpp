@@ -295,6 +295,10 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
 
   session.Ask("command 32799");  // Grab (Stop)
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  // A recording stopped before any frame came saved nothing, and says so.
+  session.Ask("dialog 32999 " + std::string(std::getenv("VORN_DATA_DIR")) + "/empty.h264");
+  session.Ask("command 33000");  // Stop Save Video
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Failed to write data, Exit saving"); }));
   session.Ask("command 32779");  // Marker off: no cross over the frame
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   locate();
