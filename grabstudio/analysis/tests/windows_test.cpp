@@ -611,6 +611,38 @@ TEST(AnalysisImageRelease, ADialogGoingIntoUseKeepsTheImage) {
   EXPECT_TRUE(empty());
 }
 
+// A 12-bit monochrome format and then a 10-bit colour one (two boards'
+// Apply): every channel runs over the whole 10-bit range, its sliders, its
+// edits and the thresholds a run takes.
+TEST_F(AnalysisWindows, BadPixelThresholdsFollowEachFormat) {
+  CStatisticalBadPixelDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  auto format = [&](int bits, int channels) {
+    std::lock_guard<std::mutex> hold(doc->imageLock);
+    doc->Format().bufferBits = bits * channels;
+    AllocImageBuffer(doc->rawImage, 16, channels, 248, 64);
+  };
+  ThresholdControls& t = dlg.m_thresholds;
+  format(12, 1);
+  dlg.Open();
+  EXPECT_EQ(t.Interval(0), std::pair(0, 4095));
+  format(10, 3);
+  dlg.UpdateImageFormat();
+  EXPECT_EQ(t.m_nMaxValue, 1023);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(t.Interval(c), std::pair(0, 1023)) << c;
+    EXPECT_EQ(t.m_nUpper[c + 1], 1023) << c;
+  }
+  for (int id : {1296, 1298, 1300}) {
+    CString text;
+    dlg.GetDlgItemText(id, text);
+    EXPECT_EQ(text, "1023") << id;
+  }
+  Shoot(dlg, "bad_pixel_statistics_ten_bit_colour.png");
+  dlg.SendMessage(WM_CLOSE);
+}
+
 // Three channels: red, green and blue spread over the four columns' width, the
 // fourth hidden; the run takes the sliders' intervals.
 TEST_F(AnalysisWindows, BadPixelThresholdsOfAColourFrame) {
