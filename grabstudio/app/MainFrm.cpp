@@ -184,7 +184,10 @@ END_MESSAGE_MAP()
 CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::ActivateFrame(int) { CBaseFrameWndEx::ActivateFrame(SW_SHOWMAXIMIZED); }
+void CMainFrame::ActivateFrame(int) {
+  CBaseFrameWndEx::ActivateFrame(SW_SHOWMAXIMIZED);
+  if (!std::exchange(toolWindowsPlaced_, true)) m_analysis.CentreHiddenOverFrame();
+}
 
 CGrabstudioDoc* CMainFrame::Document() {
   return dynamic_cast<CGrabstudioDoc*>(GetActiveDocument());

@@ -750,8 +750,8 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
   // main window's, and wholly on the 1600 x 1000 screen.
   const std::vector<int> frame = session.Ask("where")["frame"];
   ASSERT_EQ(frame.size(), 4u);
-  auto overTheFrame = [&](const std::string& title) {
-    const std::vector<int> w = session.Ask("modal")["window"];
+  auto overTheFrame = [&](const std::string& title, std::vector<int> w = {}) {
+    if (w.empty()) w = session.Ask("modal")["window"];
     ASSERT_EQ(w.size(), 4u) << title;
     EXPECT_GE(w[0], 0) << title;
     EXPECT_GE(w[1], 0) << title;
@@ -799,6 +799,17 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
   bool marked = false;
   for (int pane = 0; pane < 22 && !marked; ++pane) marked = Pane(pane).find(",40)") != std::string::npos;
   EXPECT_TRUE(marked) << "the marker is on row 40";
+
+  // The tool windows that centre themselves open over the main window too.
+  for (const auto& [id, title] : {std::pair{32941, "ROI Analytics"}, std::pair{32963, "Pixel Capture"},
+                                  std::pair{32937, "Pixel Statistics"}}) {
+    session.Ask("command " + std::to_string(id));
+    std::vector<int> w;
+    EXPECT_TRUE(WaitUntil([&] { return (w = session.Ask("shown " + std::to_string(id))["window"]).size() == 4u; }, 5))
+        << title;
+    overTheFrame(title, w);
+    session.Ask("close " + std::to_string(id));
+  }
 
   session.Ask("quit");
 }
@@ -1757,6 +1768,14 @@ TEST_F(GrabstudioScreen, SaveImageSequenceWritesIntoItsDefaultFolder) {
   };
   open();
   EXPECT_EQ(Line("item 1211", "shows"), pictures.string());
+  {
+    // Over its owner, the main window: its middle within an eighth of the main window's.
+    const std::vector<int> frame = session.Ask("where")["frame"], w = session.Ask("modal")["window"];
+    ASSERT_EQ(frame.size(), 4u);
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_LT(std::abs(w[0] + w[2] / 2 - (frame[0] + frame[2] / 2)), frame[2] / 8) << w[0];
+    EXPECT_LT(std::abs(w[1] + w[3] / 2 - (frame[1] + frame[3] / 2)), frame[3] / 8) << w[1];
+  }
   EXPECT_FALSE(session.Shot("save_sequence.png").isNull());
   clickOk();
   auto written = [&] {
