@@ -3260,3 +3260,43 @@ TEST_F(GrabstudioScreen, DraggedPaneShowsItsDockingMarker) {
 }
 
 }  // namespace grabstudio
+
+namespace grabstudio {
+namespace {
+
+// The wheel turned up past the last zoom step over a grabbed frame of the
+// deep colour camera: at zoom 384 the cells still show their pixels and values.
+TEST_F(GrabstudioScreen, WheelToTheHighestZoomKeepsThePixels) {
+  SetFeatureLevel(-1);
+  StartDeepCamera(10, 3, false);
+  if (HasFatalFailure()) return;
+  session.Ask("command 32779");  // Marker off: only the picture and the canvas
+  GrabAndStop();
+  const std::vector<int> place = session.Ask("where")["image"];
+  ASSERT_EQ(place.size(), 4u);
+  const int cx = place[0] + place[2] / 2, cy = place[1] + place[3] / 2;
+  auto colours = [&](const QImage& shot) {
+    std::set<QRgb> seen;
+    for (int y = place[1] + 2; y < place[1] + place[3] - 2; y += 7)
+      for (int x = place[0] + 2; x < place[0] + place[2] - 2; x += 7) seen.insert(shot.pixel(x, y));
+    return seen.size();
+  };
+  int zoom = 1000;
+  for (int step = 0; step < 14; ++step) {
+    // A turn of the wheel away from the user (button 4) with the pointer there.
+    const int before = zoom;
+    session.Click(cx, cy, 4);
+    WaitUntil([&] { return (zoom = session.Ask("view")["view"].at(4)) != before || before == 384000; }, 5);
+    if (zoom == 128000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      EXPECT_GT(colours(session.Shot("wheel_zoom_128.png")), 2u);
+    }
+  }
+  EXPECT_EQ(zoom, 384000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_GT(colours(session.Shot("wheel_zoom_384.png")), 2u);
+  session.Ask("quit");
+}
+
+}  // namespace
+}  // namespace grabstudio
