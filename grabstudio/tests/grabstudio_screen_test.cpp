@@ -1979,7 +1979,11 @@ TEST_F(GrabstudioScreen, PixelTooltipLeavesMenusAndDialogsFree) {
   Start({WriteBlockPicture(400, "blocks400.png")}, "1600x1000x24");
   ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
   session.Ask("command 32941");  // ROI Analytics
-  const std::vector<int> tool = session.Ask("shown 32941")["window"];
+  std::vector<int> tool = session.Ask("shown 32941")["window"];
+  ASSERT_EQ(tool.size(), 4u);
+  // It opens over the middle of the picture: its caption dragged to the screen's corner.
+  session.Drag(tool[0] + tool[2] / 2, tool[1] + 8, 1590, 990);
+  EXPECT_TRUE(WaitUntil([&] { return (tool = session.Ask("shown 32941")["window"]).size() == 4u && tool[0] > 1000; }, 5));
   const std::vector<int> image = session.Ask("where")["image"];
   const std::vector<int> v = session.Ask("view")["view"];
   ASSERT_EQ(tool.size(), 4u);
@@ -2101,7 +2105,7 @@ TEST_F(GrabstudioScreen, DisplayModeKeepsTheTypedRoiEdits) {
   for (int y : {8, 32, 56}) {
     const int sy = image[1] + v[3] + y;
     auto free = [&](int sx) { return !(sx >= tool[0] && sx < tool[0] + tool[2] && sy >= tool[1] && sy < tool[1] + tool[3]); };
-    for (int x = 1090; x > 900 && left < 0; x -= 8)
+    for (int x = 1090; x > 0 && left < 0; x -= 8)
       if (free(image[0] + v[2] + x)) left = image[0] + v[2] + x;
     for (int x = 1110; x < 1490 && right < 0; x += 8)
       if (free(image[0] + v[2] + x)) right = image[0] + v[2] + x;

@@ -519,9 +519,10 @@ void CHistogramAnalyticsDlg::ValidatePoint() {
     if (CWnd::GetFocus() == &e.edit) continue;
     CString text;
     e.edit.GetWindowText(text);
-    int v = std::atoi(text);
-    if (v >= e.hi) v = e.hi - 1;
-    if (v < e.lo) v = e.lo;
+    const int typed = std::atoi(text);
+    // Only a value outside the range is replaced, in the edit and the member.
+    const int v = typed >= e.hi ? e.hi - 1 : typed < e.lo ? e.lo : typed;
+    if (v == typed) continue;
     e.member = v;
     e.edit.SetWindowText(DecimalText(v));
   }
