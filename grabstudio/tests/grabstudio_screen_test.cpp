@@ -172,6 +172,41 @@ class GrabstudioScreen : public ::testing::Test {
     session.Ask("command 32799");
     ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
   }
+  // The wheel turned up (X button 4) with the pointer on the picture, past the
+  // last zoom step: at zoom 128 and at 384 the cells still show their pixels
+  // and values (with the marker off, more than the canvas and the grid).
+  void WheelToTheHighestZoomKeepsThePixels() {
+    const std::vector<int> place = session.Ask("where")["image"], v = session.Ask("view")["view"];
+    ASSERT_EQ(place.size(), 4u);
+    ASSERT_EQ(v.size(), 7u);
+    // The pointer on the middle of the picture.
+    const int cx = place[0] + (v[2] + v[5]) / 2, cy = place[1] + (v[3] + v[6]) / 2;
+    // The share of the window that is not the canvas background (85 grey),
+    // apart from the pixel tooltip below right of the pointer.
+    auto colours = [&](const QImage& shot) {
+      int all = 0, drawn = 0;
+      for (int y = place[1] + 2; y < place[1] + place[3] - 2; y += 7)
+        for (int x = place[0] + 2; x < place[0] + place[2] - 2; x += 7) {
+          if (x >= cx - 10 && x < cx + 150 && y >= cy - 10 && y < cy + 80) continue;
+          ++all;
+          drawn += shot.pixel(x, y) != qRgb(85, 85, 85);
+        }
+      return all ? 100 * drawn / all : 0;
+    };
+    int zoom = session.Ask("view")["view"].at(4);
+    for (int step = 0; step < 14; ++step) {
+      const int before = zoom;
+      session.Click(cx, cy, 4);
+      WaitUntil([&] { return (zoom = session.Ask("view")["view"].at(4)) != before || before == 384000; }, 5);
+      if (zoom == 128000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_GT(colours(session.Shot("wheel_zoom_128.png")), 50);
+      }
+    }
+    EXPECT_EQ(zoom, 384000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_GT(colours(session.Shot("wheel_zoom_384.png")), 50);
+  }
   // A click on the menu bar's entry with that text, once the bar shows it.
   void ClickMenu(const std::string& entry) {
     std::vector<int> at;
@@ -1734,6 +1769,7 @@ TEST_F(GrabstudioScreen, DeepGrabsAreMeasuredOnTheScaleOfTheirBits) {
       return measured >= 0 && std::abs(measured - expected) <= 0.04;
     }, 10);
     EXPECT_NEAR(measured, expected, 0.04);
+    if (c.bits == 10) WheelToTheHighestZoomKeepsThePixels();
     session.AskLast("quit");
   }
 }
@@ -3265,42 +3301,3 @@ TEST_F(GrabstudioScreen, DraggedPaneShowsItsDockingMarker) {
 
 }  // namespace grabstudio
 
-namespace grabstudio {
-namespace {
-
-// The wheel turned up past the last zoom step over a grabbed frame of the
-// deep colour camera: at zoom 384 the cells still show their pixels and values.
-TEST_F(GrabstudioScreen, WheelToTheHighestZoomKeepsThePixels) {
-  SetFeatureLevel(-1);
-  StartDeepCamera(10, 3, false);
-  if (HasFatalFailure()) return;
-  session.Ask("command 32779");  // Marker off: only the picture and the canvas
-  GrabAndStop();
-  const std::vector<int> place = session.Ask("where")["image"];
-  ASSERT_EQ(place.size(), 4u);
-  const int cx = place[0] + place[2] / 2, cy = place[1] + place[3] / 2;
-  auto colours = [&](const QImage& shot) {
-    std::set<QRgb> seen;
-    for (int y = place[1] + 2; y < place[1] + place[3] - 2; y += 7)
-      for (int x = place[0] + 2; x < place[0] + place[2] - 2; x += 7) seen.insert(shot.pixel(x, y));
-    return seen.size();
-  };
-  int zoom = 1000;
-  for (int step = 0; step < 14; ++step) {
-    // A turn of the wheel away from the user (button 4) with the pointer there.
-    const int before = zoom;
-    session.Click(cx, cy, 4);
-    WaitUntil([&] { return (zoom = session.Ask("view")["view"].at(4)) != before || before == 384000; }, 5);
-    if (zoom == 128000) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      EXPECT_GT(colours(session.Shot("wheel_zoom_128.png")), 2u);
-    }
-  }
-  EXPECT_EQ(zoom, 384000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_GT(colours(session.Shot("wheel_zoom_384.png")), 2u);
-  session.Ask("quit");
-}
-
-}  // namespace
-}  // namespace grabstudio
