@@ -1,6 +1,7 @@
 // The video recorder: rate control, pacing at the asked rate, the split of a
 // recording into numbered files that a reference decoder reads, and its guards.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "test_support.h"
@@ -155,7 +156,11 @@ TEST_F(Recorder, FramesOfAnotherGeometryAreNotRecorded) {
   // A feeder of full-size frames while the recording is reopened at half size.
   std::atomic<bool> feeding{true};
   std::thread feeder([&] {
-    while (feeding) recorder_.PushFrame(large.data(), static_cast<uint32_t>(large.size()));
+    // Paced a little, so that the queue of a slow encoder stays small.
+    while (feeding) {
+      recorder_.PushFrame(large.data(), static_cast<uint32_t>(large.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   });
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(recorder_.Open(dir_ / ("large" + std::to_string(round) + ".h264"), kWidth, kHeight, 0, 8, 30));
