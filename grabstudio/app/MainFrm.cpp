@@ -152,7 +152,9 @@ TOOL_COMMAND(ID_CHECK_SIGNAL)
 TOOL_COMMAND(ID_HELP_DOCUMENT)
 TOOL_COMMAND(ID_SHOW_LOG)
 TOOL_COMMAND(ID_VERSION)
-ON_COMMAND_RANGE(61205, 61216, OnStatusPane)
+// The panes' handlers; 61208 and 61209 are the separators between them.
+ON_COMMAND_RANGE(61205, 61207, OnStatusPane)
+ON_COMMAND_RANGE(61210, 61216, OnStatusPane)
 ON_COMMAND_RANGE(32815, 32815, OnStatusPane)
 ON_MESSAGE(WM_OUTPUT_TEXT, OnOutputText)
 ON_MESSAGE(WM_UPDATE_RATE, OnUpdateRate)
@@ -184,7 +186,10 @@ END_MESSAGE_MAP()
 CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::ActivateFrame(int) { CBaseFrameWndEx::ActivateFrame(SW_SHOWMAXIMIZED); }
+void CMainFrame::ActivateFrame(int) {
+  CBaseFrameWndEx::ActivateFrame(SW_SHOWMAXIMIZED);
+  if (!std::exchange(toolWindowsPlaced_, true)) m_analysis.CentreHiddenOverFrame();
+}
 
 CGrabstudioDoc* CMainFrame::Document() {
   return dynamic_cast<CGrabstudioDoc*>(GetActiveDocument());
@@ -503,6 +508,7 @@ void CMainFrame::OnGrabOnce() {
   if (!doc->StartGrabOnce()) {
     doc->grabOnceIdle = 1;
     Output("Grab (1 shot) fail.Please check the paramter and camera signal.\n");
+    OnRestartStatusPoll(0, 0);
   }
 }
 
@@ -517,7 +523,11 @@ void CMainFrame::OnGrabContinuous() {
   KillTimer(kTimerStatusPoll);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   VornSetInfo(doc->board, kGrabMode, 2);
-  if (!PrepareGrabMemory()) return;
+  // A start that fails here has no callbacks to restart the poll.
+  if (!PrepareGrabMemory()) {
+    OnRestartStatusPoll(0, 0);
+    return;
+  }
   LastErrorStatus(true);
   doc->RegisterBoardCallbacks();
   VornSetInfo(doc->board, kCountedGrabReturns, 1);
@@ -787,6 +797,12 @@ LRESULT CMainFrame::OnVideoStatus(WPARAM notice, LPARAM code) {
   // has closed the file: one line, and the next file only after the close.
   const bool early = notice == VideoRecorder::kNoticeBeforeEnd;
   const bool shown = early ? std::exchange(videoStopShown_, true) : std::exchange(videoStopShown_, false);
+  // A recording that ended by itself or was stopped without a frame in its
+  // file saved nothing: it says so and does not go on.
+  if (!early && code == 0 && doc->recorder.framesWritten() == 0) {
+    Output(kKeep[3]);
+    return 0;
+  }
   if (!shown && code >= 0 && code <= 3) Output((keep ? kKeep : kSplit)[code]);
   if (early) return 0;
   // Paced recordings go on in a new file at half the rate while the grab runs.

@@ -213,6 +213,8 @@ class CMainFrame : public CBaseFrameWndEx, public ImageWindowHost, public Analys
   // The recorder's stop was reported by the memory guard's early notice; the
   // notice of its end then writes no second line.
   bool videoStopShown_ = false;
+  // The tool windows were centred over the frame at its first activation.
+  bool toolWindowsPlaced_ = false;
   // A close that came while a handler waited with a message pump (the
   // processing thread's stop of a time-out) is made once that wait ended, so
   // that no window or document goes beneath the waiting handler.

@@ -55,6 +55,7 @@ void ImageSaver::Start(int count, int firstIndex, int bits, int channels, const 
   Stop();
   // Two workers never share one saver, its counters and its end notice.
   Wait();
+  run_ = static_cast<const SaveOptions&>(*this);
   remaining_ = count;
   firstIndex_ = firstIndex;
   bits_ = bits;
@@ -146,7 +147,7 @@ void ImageSaver::Worker() {
         queue_.pop_front();
       }
       std::string name = fileName_;
-      if (!singleFile) {
+      if (!run_.singleFile) {
         char number[32];
         std::snprintf(number, sizeof number, "-%04d.", firstIndex_ + (initial - remaining_));
         name = fileName_ + number + extension_;
@@ -188,11 +189,11 @@ bool ImageSaver::SaveFrame(CircleBuffer& slot, const std::string& name, const st
   if (!slot.Read(work->data, work->byteSize, nullptr)) return false;
 
   ImageBuffer* image = work;
-  if (work->channels == 4 && imageType != 2) {
+  if (work->channels == 4 && run_.imageType != 2) {
     ImageBuffer* reduced = scratch_.get();
-    const int channels = imageType == 0 ? 3 : 1;
+    const int channels = run_.imageType == 0 ? 3 : 1;
     if (!TryAllocImageBuffer(reduced, work->bits, channels, work->width, work->height)) return false;
-    if (imageType == 0) {
+    if (run_.imageType == 0) {
       ConvertImageBuffer(work, reduced, cv::COLOR_BGRA2BGR);
     } else {
       work->header->coi = 4;
@@ -204,10 +205,10 @@ bool ImageSaver::SaveFrame(CircleBuffer& slot, const std::string& name, const st
   if (extension == "zqi" || extension == "raw") return WriteRawImageFile(name, extension, image);
 
   ScopedImage eightBit;
-  if (to8Bit && image->bits == 16) {
+  if (run_.to8Bit && image->bits == 16) {
     if (!TryAllocImageBuffer(eightBit.get(), 8, image->channels, image->width, image->height)) return false;
     const uint64_t samples = image->byteSize / 2;
-    const int shift = lsbShift & 31;
+    const int shift = run_.lsbShift & 31;
     const uint8_t* from = image->data;
     uint8_t* to = eightBit->data;
     for (uint64_t i = 0; i < samples; ++i) {
@@ -218,14 +219,14 @@ bool ImageSaver::SaveFrame(CircleBuffer& slot, const std::string& name, const st
     image = eightBit.get();
   }
   ScopedImage colour;
-  const int code = imagekit::BayerCodeForPattern(imageType);
-  if (bayerEnabled && code != 0 && image->channels == 1) {
+  const int code = imagekit::BayerCodeForPattern(run_.imageType);
+  if (run_.bayerEnabled && code != 0 && image->channels == 1) {
     if (!TryAllocImageBuffer(colour.get(), image->bits, 3, image->width, image->height)) return false;
     ConvertImageBuffer(image, colour.get(), code);
     image = colour.get();
   }
   if (extension == "tif" || extension == "tiff")
-    return WriteTiffImage(name, image, tiffCompression, resolutionX, resolutionY);
+    return WriteTiffImage(name, image, run_.tiffCompression, run_.resolutionX, run_.resolutionY);
   try {
     return cv::imwrite(name, image->header->image);
   } catch (const cv::Exception&) {

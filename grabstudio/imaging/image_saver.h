@@ -23,7 +23,20 @@ struct ImageBuffer;
 bool WriteTiffImage(const std::string& fileName, const ImageBuffer* image, int compression, double resolutionX,
                     double resolutionY);
 
-class ImageSaver {
+// How a run writes its frames. The saver's own copy is what the next Start
+// hands to its run; a run keeps the copy it started with.
+struct SaveOptions {
+  bool to8Bit = false;
+  uint16_t lsbShift = 0;
+  int imageType = 0;
+  int tiffCompression = 0;
+  bool bayerEnabled = false;
+  bool singleFile = false;
+  double resolutionX = 96;
+  double resolutionY = 96;
+};
+
+class ImageSaver : public SaveOptions {
  public:
   ImageSaver();
   ImageSaver(const ImageSaver&) = delete;
@@ -37,15 +50,6 @@ class ImageSaver {
   // Blocks until the worker of the current run has ended (tests, shutdown).
   void Wait();
 
-  // Options, set before Start.
-  bool to8Bit = false;
-  uint16_t lsbShift = 0;
-  int imageType = 0;
-  int tiffCompression = 0;
-  bool bayerEnabled = false;
-  bool singleFile = false;
-  double resolutionX = 96;
-  double resolutionY = 96;
   NoticeTarget* notifyWindow = nullptr;
   const SystemProbe* probe = nullptr;  // the machine's when null
 
@@ -66,6 +70,7 @@ class ImageSaver {
   void DropQueue();
 
   std::atomic<int> remaining_{0};
+  SaveOptions run_;  // the options of the current run
   int firstIndex_ = 0;
   int width_ = 0, height_ = 0, bits_ = 0, channels_ = 0;
   std::string fileName_;

@@ -50,6 +50,11 @@ VideoLayout WorkbenchVideoLayout(int format) {
 }
 
 size_t VideoRecorder::FrameBytes() const {
+  std::lock_guard guard(lock_);
+  return OpenFrameBytes();
+}
+
+size_t VideoRecorder::OpenFrameBytes() const {
   return static_cast<size_t>(width_) * height_ * layout_.samplesPerPixel *
          (sourceBits_ == 8 ? 1 : 2);
 }
@@ -115,20 +120,24 @@ bool VideoRecorder::Open(const std::string& fileName, int width, int height, int
   if (!state->handle) return fail();
   encoder_ = std::move(state);
 
-  frameRate_ = frameRate;
-  width_ = width;
-  height_ = height;
-  layout_ = chosen;
-  sourceBits_ = sourceBits;
-  stopCode_ = 0;
-  framesAccepted_ = 0;
-  framesWritten_ = 0;
-  bytesWritten_ = 0;
-  memoryNoticePosted_ = false;
+  {
+    // The frame callback reads the geometry and the pacing in Admit and Queue.
+    std::lock_guard guard(lock_);
+    frameRate_ = frameRate;
+    width_ = width;
+    height_ = height;
+    layout_ = chosen;
+    sourceBits_ = sourceBits;
+    stopCode_ = 0;
+    framesAccepted_ = 0;
+    framesWritten_ = 0;
+    bytesWritten_ = 0;
+    memoryNoticePosted_ = false;
+    start_ = clock();
+    running_ = true;
+  }
   if (splitIndex_ == 0) baseName_ = fileName;
   currentName_ = fileName;
-  start_ = clock();
-  running_ = true;
   try {
     thread_ = std::thread(&VideoRecorder::EncoderThread, this);
   } catch (const std::system_error&) {
@@ -143,24 +152,27 @@ bool VideoRecorder::PushFrame(const void* data, uint32_t bytes) { return Admit(b
 
 bool VideoRecorder::Admit(uint32_t bytes) {
   if (paused || !running_ || stopCode_ != 0) return false;
-  // The encoder reads exactly one picture: a frame of another size is refused.
-  if (bytes != FrameBytes()) return false;
   // A memory state that cannot be read refuses the frame as a full memory would.
   const int load = MemoryLoadWith(probe ? *probe : SystemProbe::Default(), bytes).value_or(100);
-  if (load > kMemoryLoadLimit) {
-    stopCode_ = kOutOfMemory;
-    if (!memoryNoticePosted_) {
-      memoryNoticePosted_ = true;
-      PostNotice(notifyWindow, WM_VIDEO_STATUS, kNoticeBeforeEnd, kOutOfMemory);
+  bool tellMemory = false;
+  {
+    std::lock_guard guard(lock_);
+    // The encoder reads exactly one picture: a frame of another size is refused.
+    if (!running_ || bytes != OpenFrameBytes()) return false;
+    if (load > kMemoryLoadLimit) {
+      stopCode_ = kOutOfMemory;
+      tellMemory = !std::exchange(memoryNoticePosted_, true);
+    } else if (!keepEveryFrame) {
+      // Frames due by now at the asked rate: milliseconds x rate / 1000.
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock() - start_);
+      const double due = std::trunc(static_cast<double>(elapsed.count()) * frameRate_ / 1000.0);
+      if (due < framesAccepted_) return false;
+      ++framesAccepted_;
     }
-    return false;
   }
-  if (!keepEveryFrame) {
-    // Frames due by now at the asked rate: milliseconds x rate / 1000.
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock() - start_);
-    const double due = std::trunc(static_cast<double>(elapsed.count()) * frameRate_ / 1000.0);
-    if (due < framesAccepted_) return false;
-    ++framesAccepted_;
+  if (load > kMemoryLoadLimit) {
+    if (tellMemory) PostNotice(notifyWindow, WM_VIDEO_STATUS, kNoticeBeforeEnd, kOutOfMemory);
+    return false;
   }
   return true;
 }
@@ -176,6 +188,9 @@ bool VideoRecorder::Queue(const void* data, uint32_t bytes) {
   }
   {
     std::lock_guard guard(lock_);
+    // A frame admitted before the recording was opened again may have the
+    // former geometry: it is not handed to the new one.
+    if (!running_ || bytes != OpenFrameBytes()) return false;
     queue_.push_back(std::move(frame));
     woken_ = true;
   }
@@ -213,17 +228,19 @@ void VideoRecorder::EncoderThread() {
 bool VideoRecorder::EncodeFrame(const uint8_t* frame, size_t bytes) {
   EncoderState& e = *encoder_;
   const size_t samples = static_cast<size_t>(width_) * height_ * layout_.samplesPerPixel;
+  // A frame the picture cannot take ends the file as one that cannot be written.
+  if (bytes < samples * (sourceBits_ == 8 ? 1 : 2)) {
+    stopCode_ = kWriteFailed;
+    return false;
+  }
   if (sourceBits_ == 8 && !layout_.swapRedBlue) {
-    if (bytes < samples) return false;
     e.input.img.plane[0] = const_cast<uint8_t*>(frame);
   } else if (sourceBits_ == 8) {
-    if (bytes < samples) return false;
     swapped_.assign(frame, frame + samples);
     for (size_t i = 0; i + 2 < samples; i += static_cast<size_t>(layout_.samplesPerPixel))
       std::swap(swapped_[i], swapped_[i + 2]);
     e.input.img.plane[0] = swapped_.data();
   } else {
-    if (bytes < samples * 2) return false;
     const int shift = sourceBits_ - 8;
     uint8_t* to = e.ownPlane;
     for (size_t i = 0; i < samples; ++i) {

@@ -97,6 +97,7 @@ class VideoRecorder {
   bool EncodeFrame(const uint8_t* frame, size_t bytes);
   void StopThread();
   void CloseFiles();
+  size_t OpenFrameBytes() const;  // FrameBytes under lock_
 
   std::atomic<bool> running_{false};
   std::atomic<int> stopCode_{0};
@@ -116,7 +117,9 @@ class VideoRecorder {
   std::unique_ptr<EncoderState> encoder_;
   std::FILE* file_ = nullptr;
 
-  std::mutex lock_;  // guards queue_ and woken_
+  // Guards queue_ and woken_, and the geometry and pacing that Open sets
+  // while the frame callback reads them.
+  mutable std::mutex lock_;
   std::condition_variable wakeEvent_;
   bool woken_ = false;
   std::deque<std::vector<uint8_t>> queue_;

@@ -12,6 +12,7 @@ ON_WM_NCLBUTTONUP()
 ON_WM_NCMOUSEMOVE()
 ON_WM_NCMOUSELEAVE()
 ON_WM_NCPAINT()
+ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 namespace {
@@ -82,6 +83,12 @@ void CBasePropertySheet::OnSize(UINT type, int cx, int cy) {
     SetSkinRoundRegion(this, m_rgnWindow);
   LayoutCaption();
   OnNcPaint();
+}
+
+// As the skinned dialogs: a popup's items are enabled by the sheet's command handlers.
+void CBasePropertySheet::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
+  CPropertySheet::OnInitMenuPopup(popup, index, sysMenu);
+  if (!sysMenu) UpdateMenuItems(popup, this, FALSE);
 }
 
 void CBasePropertySheet::OnGetMinMaxInfo(MINMAXINFO* mmi) {

@@ -27,6 +27,7 @@ class CBasePropertySheet : public CPropertySheet {
   CRgn m_rgnWindow;
 
   afx_msg void OnGetMinMaxInfo(MINMAXINFO* mmi);
+  afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* params);
   afx_msg BOOL OnNcActivate(BOOL active);

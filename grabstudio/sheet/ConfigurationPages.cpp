@@ -134,7 +134,8 @@ void CConfigurationPage::Message(const CString& text) {
 }
 void CConfigurationPage::Message(const char* format, long long value) {
   char text[160];
-  std::snprintf(text, sizeof text, format, value);
+  // The texts take "%d": the value is passed as the int it is shown as.
+  std::snprintf(text, sizeof text, format, static_cast<int>(value));
   Message(CString(text));
 }
 

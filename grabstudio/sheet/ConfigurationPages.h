@@ -260,9 +260,17 @@ class CPageAdvancedIOStrobeConfiguration : public CPulsePage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  StrobeMethod& Method() { return model->strobeMethods[static_cast<size_t>(model->strobeMethod)]; }
+  // A method the list does not offer (a board or a file may hold 3) has no
+  // record: it shows no polarity and no parameters, and edits go nowhere.
+  StrobeMethod& Method() {
+    const int s = model->strobeMethod;
+    return s >= 0 && static_cast<size_t>(s) < model->strobeMethods.size()
+               ? model->strobeMethods[static_cast<size_t>(s)]
+               : noMethod_;
+  }
   void SourceList();
   void Rules();
+  StrobeMethod noMethod_{};
 };
 
 // Pulse-width checks shared by the Integration page's "Method 5" and the

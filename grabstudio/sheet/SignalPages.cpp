@@ -304,40 +304,47 @@ void CPageIOControlConfiguration::OnEdit(UINT id) {
   if (Ignored()) return;
   const EditLimit* limit = FindEditLimit("IO Control", id);
   if (!limit) return;
-  const double value =
-      ApplyEditLimit(*limit, id == IDC_INTERVAL ? Decimal(id) : std::floor(Decimal(id)));
   ConfigurationModel& m = *model;
-  const int whole = static_cast<int>(value);
+  int* whole = nullptr;
+  double* decimal = nullptr;
+  bool shown = true;  // the stored value is shown again
   switch (id) {
     case IDC_GI1_WIDTH:
-      m.inputs[0].minWidthNs = whole;
+      whole = &m.inputs[0].minWidthNs;
       break;
     case IDC_GI2_WIDTH:
-      m.inputs[1].minWidthNs = whole;
+      whole = &m.inputs[1].minWidthNs;
       break;
     case IDC_ENC_WIDTH:
-      m.shaftEncoderMinWidthNs = whole;
+      whole = &m.shaftEncoderMinWidthNs;
       break;
     case IDC_DIVISION:
-      m.shaftEncoderDivision = whole;
+      whole = &m.shaftEncoderDivision;
       break;
     case IDC_COMP_LIMIT:
-      m.shaftEncoderCompensationLimit = whole;
-      return;
+      whole = &m.shaftEncoderCompensationLimit, shown = false;
+      break;
     case IDC_DUTY_WIDTH:
-      m.shaftEncoderDutyWidth = whole;
-      return;
+      whole = &m.shaftEncoderDutyWidth, shown = false;
+      break;
     case IDC_FREQUENCY:
-      m.integrationFrequencyHz = value;
+      decimal = &m.integrationFrequencyHz;
       break;
     case IDC_INTERVAL:
-      m.shaftEncoderMinInterval = value;
-      ShowDecimal(id, value);
-      return;
+      decimal = &m.shaftEncoderMinInterval;
+      break;
     default:
       return;
   }
-  ShowNumber(id, static_cast<long long>(value));
+  const double typed = Decimal(id);
+  const double former = whole ? *whole : *decimal;
+  const double value = ApplyEditLimit(*limit, id == IDC_INTERVAL ? typed : std::floor(typed), former);
+  if (whole) *whole = static_cast<int>(value);
+  else *decimal = value;
+  // A typed value that was not kept shows the stored one again.
+  if (!shown && std::isfinite(typed)) return;
+  if (id == IDC_INTERVAL) ShowDecimal(id, value);
+  else ShowNumber(id, static_cast<long long>(value));
 }
 
 CString CPageIOControlConfiguration::RangeTip(UINT id) const {
@@ -906,8 +913,9 @@ void CPageAdvancedIOStrobeConfiguration::OnParam(UINT id) {
   if (Ignored()) return;
   const EditLimit* limit = FindEditLimit("Strobe", id);
   if (!limit) return;
-  const double value = ApplyEditLimit(*limit, Decimal(id));
-  Method().params[id - kStParams[0]].value = value;
+  StrobeParam& param = Method().params[id - kStParams[0]];
+  const double value = ApplyEditLimit(*limit, Decimal(id), param.value);
+  param.value = value;
   ShowDecimal(id, value);
 }
 

@@ -88,7 +88,8 @@ const EditLimit* FindEditLimit(const std::string& page, unsigned id) {
   return nullptr;
 }
 
-double ApplyEditLimit(const EditLimit& limit, double value) {
+double ApplyEditLimit(const EditLimit& limit, double value, double former) {
+  if (!std::isfinite(value)) return former;
   value = std::clamp(value, limit.low, limit.high);
   // A typed 2.345 is 2.34499... as a double: the half is met with a little room.
   if (limit.hundredths) return std::trunc(value * 100 + 0.5 + 1e-7) / 100;

@@ -41,6 +41,8 @@ struct EditLimit {
 };
 // The limit of a control of a page ("General", "IO Control", "Strobe"...), or nullptr.
 const EditLimit* FindEditLimit(const std::string& page, unsigned id);
-double ApplyEditLimit(const EditLimit& limit, double value);
+// The value stored for a typed one; a typed value that is not finite ("nan",
+// "inf", "1e999") keeps `former`.
+double ApplyEditLimit(const EditLimit& limit, double value, double former);
 
 }  // namespace grabstudio

@@ -147,6 +147,29 @@ TEST(Composition, CellsOfLargeZoomsCarryThePixelGridAndFill) {
   }
 }
 
+// At zoom 384 a client lower than a cell holds no whole pixel row: the
+// partly visible rows above and below the empty block still show their
+// pixels, in 8 and in 16 bits.
+TEST(Composition, HighestZoomWithoutAWholeRowShowsThePartlyVisibleOnes) {
+  for (int bits : {8, 16}) {
+    Frame f(8, 8, 3, bits);
+    // Pixel column 1 starts at window x 10; rows 0 and 1 meet at y 284.
+    cv::Mat shown = Compose(f, kShowRgb, 384, 10 - 384, -100, 500, 300, bits);
+    auto pixel = [&](int x, int y, int c) {
+      return bits == 8 ? f.raw.data[y * f.raw.stride + x * 3 + c]
+                       : reinterpret_cast<const uint16_t*>(f.raw.data + y * f.raw.stride)[x * 3 + c];
+    };
+    auto at = [&](int wy, int wx, int c) {
+      return bits == 8 ? shown.at<cv::Vec3b>(wy, wx)[c] : shown.at<cv::Vec3w>(wy, wx)[c];
+    };
+    // Beyond the texts, near the cells' right edge.
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(at(280, 390, c), pixel(1, 0, c)) << bits << " bits, row 0, sample " << c;
+      EXPECT_EQ(at(296, 390, c), pixel(1, 1, c)) << bits << " bits, row 1, sample " << c;
+    }
+  }
+}
+
 TEST(Composition, YCrCbOfAColourFrameIsTheLibrarysConversion) {
   Frame f(16, 8, 3);
   cv::Mat shown = Compose(f, kShowYCrCb, 1, 0, 0, 16, 8);

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "GrabcoreParams.h"
 #include "configuration_files.h"
 #include "grabstudio_doc.h"
@@ -200,6 +202,31 @@ TEST_F(GrabDocument, SavingTakesEveryFrame) {
     EXPECT_EQ(doc->saver.savedCount(), c.grabbed);
     EXPECT_EQ(doc->saver.droppedCount(), 0);
   }
+}
+
+// Save Image Sequence sets the options of the next run while one saves (the
+// command is enabled during a grab): the running one writes its files as it
+// started, and the next run takes the new options.
+TEST_F(GrabDocument, SavingRunKeepsItsOptions) {
+  auto doc = Open();
+  test::FakeProbe probe;
+  doc->saver.probe = &probe;
+  const std::string dir = test::ScratchDir().string();
+  const auto frame = test::RandomBytes(8 * 4 * 2, 7);
+  auto run = [&](const std::string& name, bool eightBitNext) {
+    doc->saver.Start(3, 0, 16, 1, dir + "/" + name, "png", 8, 4);
+    doc->saver.to8Bit = eightBitNext, doc->saver.lsbShift = 4;
+    for (int i = 0; i < 3; ++i) doc->saver.Push(frame.data(), static_cast<uint32_t>(frame.size()), false);
+    EXPECT_TRUE(WaitFor([&] { return !doc->saver.running(); }));
+    doc->saver.Wait();
+    EXPECT_EQ(doc->saver.savedCount(), 3);
+  };
+  auto depth = [&](const std::string& file) { return cv::imread(dir + "/" + file, cv::IMREAD_UNCHANGED).depth(); };
+  doc->saver.to8Bit = false;
+  run("wide", true);
+  for (const char* file : {"wide-0000.png", "wide-0001.png", "wide-0002.png"}) EXPECT_EQ(depth(file), CV_16U) << file;
+  run("narrow", false);
+  EXPECT_EQ(depth("narrow-0000.png"), CV_8U);
 }
 
 TEST_F(GrabDocument, OneShotGrabFillsTheFrameImage) {

@@ -172,6 +172,41 @@ class GrabstudioScreen : public ::testing::Test {
     session.Ask("command 32799");
     ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
   }
+  // The wheel turned up (X button 4) with the pointer on the picture, past the
+  // last zoom step: at zoom 128 and at 384 the cells still show their pixels
+  // and values (with the marker off, more than the canvas and the grid).
+  void WheelToTheHighestZoomKeepsThePixels() {
+    const std::vector<int> place = session.Ask("where")["image"], v = session.Ask("view")["view"];
+    ASSERT_EQ(place.size(), 4u);
+    ASSERT_EQ(v.size(), 7u);
+    // The pointer on the middle of the picture.
+    const int cx = place[0] + (v[2] + v[5]) / 2, cy = place[1] + (v[3] + v[6]) / 2;
+    // The share of the window that is not the canvas background (85 grey),
+    // apart from the pixel tooltip below right of the pointer.
+    auto colours = [&](const QImage& shot) {
+      int all = 0, drawn = 0;
+      for (int y = place[1] + 2; y < place[1] + place[3] - 2; y += 7)
+        for (int x = place[0] + 2; x < place[0] + place[2] - 2; x += 7) {
+          if (x >= cx - 10 && x < cx + 150 && y >= cy - 10 && y < cy + 80) continue;
+          ++all;
+          drawn += shot.pixel(x, y) != qRgb(85, 85, 85);
+        }
+      return all ? 100 * drawn / all : 0;
+    };
+    int zoom = session.Ask("view")["view"].at(4);
+    for (int step = 0; step < 14; ++step) {
+      const int before = zoom;
+      session.Click(cx, cy, 4);
+      WaitUntil([&] { return (zoom = session.Ask("view")["view"].at(4)) != before || before == 384000; }, 5);
+      if (zoom == 128000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_GT(colours(session.Shot("wheel_zoom_128.png")), 50);
+      }
+    }
+    EXPECT_EQ(zoom, 384000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_GT(colours(session.Shot("wheel_zoom_384.png")), 50);
+  }
   // A click on the menu bar's entry with that text, once the bar shows it.
   void ClickMenu(const std::string& entry) {
     std::vector<int> at;
@@ -295,6 +330,10 @@ TEST_F(GrabstudioScreen, GrabsShowsCountsAndSavesTheCameraFrames) {
 
   session.Ask("command 32799");  // Grab (Stop)
   ASSERT_TRUE(WaitUntil([&] { return !Grabbing(); }));
+  // A recording stopped before any frame came saved nothing, and says so.
+  session.Ask("dialog 32999 " + std::string(std::getenv("VORN_DATA_DIR")) + "/empty.h264");
+  session.Ask("command 33000");  // Stop Save Video
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Failed to write data, Exit saving"); }));
   session.Ask("command 32779");  // Marker off: no cross over the frame
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   locate();
@@ -746,8 +785,8 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
   // main window's, and wholly on the 1600 x 1000 screen.
   const std::vector<int> frame = session.Ask("where")["frame"];
   ASSERT_EQ(frame.size(), 4u);
-  auto overTheFrame = [&](const std::string& title) {
-    const std::vector<int> w = session.Ask("modal")["window"];
+  auto overTheFrame = [&](const std::string& title, std::vector<int> w = {}) {
+    if (w.empty()) w = session.Ask("modal")["window"];
     ASSERT_EQ(w.size(), 4u) << title;
     EXPECT_GE(w[0], 0) << title;
     EXPECT_GE(w[1], 0) << title;
@@ -795,6 +834,17 @@ TEST_F(GrabstudioScreen, ModalDialogsTakeClicks) {
   bool marked = false;
   for (int pane = 0; pane < 22 && !marked; ++pane) marked = Pane(pane).find(",40)") != std::string::npos;
   EXPECT_TRUE(marked) << "the marker is on row 40";
+
+  // The tool windows that centre themselves open over the main window too.
+  for (const auto& [id, title] : {std::pair{32941, "ROI Analytics"}, std::pair{32963, "Pixel Capture"},
+                                  std::pair{32937, "Pixel Statistics"}}) {
+    session.Ask("command " + std::to_string(id));
+    std::vector<int> w;
+    EXPECT_TRUE(WaitUntil([&] { return (w = session.Ask("shown " + std::to_string(id))["window"]).size() == 4u; }, 5))
+        << title;
+    overTheFrame(title, w);
+    session.Ask("close " + std::to_string(id));
+  }
 
   session.Ask("quit");
 }
@@ -1719,6 +1769,7 @@ TEST_F(GrabstudioScreen, DeepGrabsAreMeasuredOnTheScaleOfTheirBits) {
       return measured >= 0 && std::abs(measured - expected) <= 0.04;
     }, 10);
     EXPECT_NEAR(measured, expected, 0.04);
+    if (c.bits == 10) WheelToTheHighestZoomKeepsThePixels();
     session.AskLast("quit");
   }
 }
@@ -1753,6 +1804,14 @@ TEST_F(GrabstudioScreen, SaveImageSequenceWritesIntoItsDefaultFolder) {
   };
   open();
   EXPECT_EQ(Line("item 1211", "shows"), pictures.string());
+  {
+    // Over its owner, the main window: its middle within an eighth of the main window's.
+    const std::vector<int> frame = session.Ask("where")["frame"], w = session.Ask("modal")["window"];
+    ASSERT_EQ(frame.size(), 4u);
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_LT(std::abs(w[0] + w[2] / 2 - (frame[0] + frame[2] / 2)), frame[2] / 8) << w[0];
+    EXPECT_LT(std::abs(w[1] + w[3] / 2 - (frame[1] + frame[3] / 2)), frame[3] / 8) << w[1];
+  }
   EXPECT_FALSE(session.Shot("save_sequence.png").isNull());
   clickOk();
   auto written = [&] {
@@ -1956,7 +2015,11 @@ TEST_F(GrabstudioScreen, PixelTooltipLeavesMenusAndDialogsFree) {
   Start({WriteBlockPicture(400, "blocks400.png")}, "1600x1000x24");
   ASSERT_TRUE(WaitUntil([&] { return Line("cmdline", "cmdline").rfind("1 ", 0) == 0; }));
   session.Ask("command 32941");  // ROI Analytics
-  const std::vector<int> tool = session.Ask("shown 32941")["window"];
+  std::vector<int> tool = session.Ask("shown 32941")["window"];
+  ASSERT_EQ(tool.size(), 4u);
+  // It opens over the middle of the picture: its caption dragged to the screen's corner.
+  session.Drag(tool[0] + tool[2] / 2, tool[1] + 8, 1590, 990);
+  EXPECT_TRUE(WaitUntil([&] { return (tool = session.Ask("shown 32941")["window"]).size() == 4u && tool[0] > 1000; }, 5));
   const std::vector<int> image = session.Ask("where")["image"];
   const std::vector<int> v = session.Ask("view")["view"];
   ASSERT_EQ(tool.size(), 4u);
@@ -2078,7 +2141,7 @@ TEST_F(GrabstudioScreen, DisplayModeKeepsTheTypedRoiEdits) {
   for (int y : {8, 32, 56}) {
     const int sy = image[1] + v[3] + y;
     auto free = [&](int sx) { return !(sx >= tool[0] && sx < tool[0] + tool[2] && sy >= tool[1] && sy < tool[1] + tool[3]); };
-    for (int x = 1090; x > 900 && left < 0; x -= 8)
+    for (int x = 1090; x > 0 && left < 0; x -= 8)
       if (free(image[0] + v[2] + x)) left = image[0] + v[2] + x;
     for (int x = 1110; x < 1490 && right < 0; x += 8)
       if (free(image[0] + v[2] + x)) right = image[0] + v[2] + x;
@@ -3237,3 +3300,4 @@ TEST_F(GrabstudioScreen, DraggedPaneShowsItsDockingMarker) {
 }
 
 }  // namespace grabstudio
+

@@ -1,5 +1,7 @@
 // The video recorder: rate control, pacing at the asked rate, the split of a
 // recording into numbered files that a reference decoder reads, and its guards.
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "test_support.h"
@@ -128,6 +130,52 @@ TEST_F(Recorder, MemoryShortageEndsTheRecordingWithCodeOne) {
     for (const auto& n : notices.All()) EXPECT_EQ(n.lParam, VideoRecorder::kOutOfMemory);
     recorder_.notifyWindow = &frame_;
   }
+}
+
+// Frames of another size than the recording's (padded lines) are refused and
+// none is written; a frame of the former geometry, taken while the recording
+// is opened again with another, is never handed to the new one, which ends
+// by its own stop with every frame it was given written.
+TEST_F(Recorder, FramesOfAnotherGeometryAreNotRecorded) {
+  recorder_.keepEveryFrame = true;
+  ASSERT_TRUE(recorder_.Open(dir_ / "padded.h264", kWidth, kHeight, 0, 8, 30));
+  const auto padded = test::RandomBytes((kWidth + 16) * kHeight, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(recorder_.PushFrame(padded.data(), static_cast<uint32_t>(padded.size())));
+  recorder_.Close();
+  EXPECT_EQ(recorder_.framesWritten(), 0u);
+
+  // Taken by the pacing of one recording, queued after the next was opened.
+  const auto large = Frame(0);
+  ASSERT_TRUE(recorder_.Open(dir_ / "before.h264", kWidth, kHeight, 0, 8, 30));
+  ASSERT_TRUE(recorder_.Admit(static_cast<uint32_t>(large.size())));
+  ASSERT_TRUE(recorder_.Open(dir_ / "after.h264", kWidth / 2, kHeight / 2, 0, 8, 30));
+  EXPECT_FALSE(recorder_.Queue(large.data(), static_cast<uint32_t>(large.size())));
+  recorder_.Close();
+  EXPECT_EQ(recorder_.framesWritten(), 0u);
+
+  // A feeder of full-size frames while the recording is reopened at half size.
+  std::atomic<bool> feeding{true};
+  std::thread feeder([&] {
+    // Paced a little, so that the queue of a slow encoder stays small.
+    while (feeding) {
+      recorder_.PushFrame(large.data(), static_cast<uint32_t>(large.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(recorder_.Open(dir_ / ("large" + std::to_string(round) + ".h264"), kWidth, kHeight, 0, 8, 30));
+    WaitWritten(2);
+    ASSERT_TRUE(recorder_.Open(dir_ / ("small" + std::to_string(round) + ".h264"), kWidth / 2, kHeight / 2, 0, 8, 30));
+    const auto small = test::RandomBytes(kWidth / 2 * kHeight / 2, 9);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(recorder_.PushFrame(small.data(), static_cast<uint32_t>(small.size())));
+    WaitWritten(2);
+    EXPECT_TRUE(recorder_.running());
+    EXPECT_EQ(recorder_.stopCode(), VideoRecorder::kNone);
+    recorder_.Close();
+    EXPECT_EQ(recorder_.framesWritten(), 2u);
+  }
+  feeding = false;
+  feeder.join();
 }
 
 size_t OpenFiles() {

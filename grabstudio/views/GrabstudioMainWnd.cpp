@@ -6,6 +6,7 @@
 
 #include "grabstudio_doc.h"
 #include "image_buffer.h"
+#include "measure.h"
 
 namespace grabstudio {
 
@@ -178,8 +179,7 @@ void CGrabstudioMainWnd::DrawOverlays(const CRect& c) {
   if (document_->roiStatisticsMode) {
     if (roi.hasRoi) renderer.DrawRoi(true, x1, y1, x2, y2, c);
   } else if (document_->measureMode) {
-    if (std::fabs(x1 - x2) > 1e-8 || std::fabs(y1 - y2) > 1e-8)
-      renderer.DrawRoi(false, x1, y1, x2, y2, c);
+    if (analysis::PointD{x1, y1} != analysis::PointD{x2, y2}) renderer.DrawRoi(false, x1, y1, x2, y2, c);
     if (host) {
       host->MeasureLine(roi.image);
       renderer.DrawRulers(host->MeasureUnit(), host->MeasurePixelSize() / view.zoom, c);

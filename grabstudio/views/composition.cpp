@@ -113,7 +113,7 @@ void DrawPixelValues(DisplayCanvas& canvas, const ImageViewState& view, const Co
   const ImageBuffer* source = DisplaySource(s, view.displayFormat);
   const bool converted = HasConvertedImage(s, view.displayFormat);
   for (const Strip& strip : strips) {
-    if (strip.border != 0 && !(Valid(strip.image, W, H) && Valid(strip.window, cw, ch))) continue;
+    if (!(Valid(strip.image, W, H) && Valid(strip.window, cw, ch))) continue;
     canvas.DrawPixelTexts(source, depth, view.dataFormat, strip.border, converted, strip.image,
                           strip.window);
   }
@@ -262,23 +262,26 @@ void ComposeCanvas(DisplayCanvas& canvas, const ImageViewState& view, const Comp
   const int W = shown->width, H = shown->height;
   const std::vector<Strip> strips = VisibleStrips(view, W, H, cw, ch);
   const Strip& block = strips.front();
-  if (Valid(block.image, W, H) && Valid(block.window, cw, ch)) {
+  auto shows = [&](const Strip& strip) { return Valid(strip.image, W, H) && Valid(strip.window, cw, ch); };
+  // A cell larger than the client's extent on an axis leaves no whole pixel
+  // there: the block is empty, and the partly visible pixels around it are
+  // still drawn (the demosaiced area reaches 2 pixels beyond the block).
+  const bool anyShown = std::any_of(strips.begin(), strips.end(), shows);
+  if (anyShown) {
     DemosaicVisibleArea(s, view.displayFormat, block.image);
     if (HasConvertedImage(s, view.displayFormat)) {
       std::lock_guard guard(*s.lock);
       ConvertToYCrCb(s.raw, s.converted, s.pixelBits, s.imageType, view.displayFormat);
     }
     for (const Strip& strip : strips)
-      if (Valid(strip.image, W, H) && Valid(strip.window, cw, ch))
-        ScaleRegionToCanvas(canvas, s, view.displayFormat, strip.image, strip.window);
+      if (shows(strip)) ScaleRegionToCanvas(canvas, s, view.displayFormat, strip.image, strip.window);
   }
   if (s.adaptive) {
     canvas.ShiftUp(AdaptiveShift(s.pixelBits, shown->channels));
   } else if (s.eightBitWindow) {
     canvas.ExtractBitWindow(s.bitRangeLsb);
   }
-  if (view.dataFormat != kNoValues && Valid(block.image, W, H))
-    DrawPixelValues(canvas, view, s, strips, W, H, cw, ch);
+  if (view.dataFormat != kNoValues && anyShown) DrawPixelValues(canvas, view, s, strips, W, H, cw, ch);
   canvas.Flip();
 }
 

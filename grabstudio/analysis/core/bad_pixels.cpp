@@ -180,8 +180,10 @@ bool BadPixelRows::Reset(int capacity) {
 bool BadPixelRows::AddRecord(const BadPixelInfor& r) {
   if (count >= kMaxBadPixels || count >= static_cast<int>(rows.size())) return false;
   rows[count++] = r;
-  // Merging near the limit frees the slots of repeated pixels.
-  if (count + 1 >= kMaxBadPixels) SortAndMerge();
+  // Merging near the limit frees the slots of repeated pixels; true tells
+  // that it ran.
+  if (count + 1 < kMaxBadPixels) return false;
+  SortAndMerge();
   return true;
 }
 

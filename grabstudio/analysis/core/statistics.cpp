@@ -69,13 +69,15 @@ HistogramStats RegionStats(const FrameView& f, const PixelRect& r, int channel, 
 
 HistogramStats LineStats(const FrameView& f, int line, int channel, const PixelRect& span,
                          const std::atomic<bool>* running) {
-  if (line < span.top || line >= span.bottom) return kNoStats;
+  // A ROI that no longer fits the frame (after a smaller format) gives no
+  // line, as it gives no frame statistics.
+  if (line < span.top || line >= span.bottom || !span.inside(f)) return kNoStats;
   return RegionStats(f, {span.left, line, span.right, line + 1}, channel, running);
 }
 
 HistogramStats ColumnStats(const FrameView& f, int column, int channel, const PixelRect& span,
                            const std::atomic<bool>* running) {
-  if (column < span.left || column >= span.right) return kNoStats;
+  if (column < span.left || column >= span.right || !span.inside(f)) return kNoStats;
   return RegionStats(f, {column, span.top, column + 1, span.bottom}, channel, running);
 }
 

@@ -257,11 +257,26 @@ TEST(BadPixelTest, QueueStopsTheTaker) {
   EXPECT_FALSE(queue.Offer(f.view()));
 }
 
+// The row that brings the count to one below the limit merges the table
+// (true); each pixel found twice then takes one row. At the limit a row is dropped.
+TEST(BadPixelTest, AddRecordMergesNearTheLimit) {
+  BadPixelRows t;
+  ASSERT_TRUE(t.Reset(kMaxBadPixels));
+  int merged = -1;
+  for (int i = 0; i < kMaxBadPixels - 1 && merged < 0; ++i)
+    if (t.AddRecord({i / 2, 0, 1, {0}})) merged = i;
+  EXPECT_EQ(merged, kMaxBadPixels - 2);
+  EXPECT_EQ(t.count, kMaxBadPixels / 2);
+  t.count = kMaxBadPixels;
+  EXPECT_FALSE(t.AddRecord({1, 1, 1, {0}}));
+  EXPECT_EQ(t.count, kMaxBadPixels);
+}
+
 TEST(BadPixelTest, RowsMergeAndSortWithStrictOrders) {
   BadPixelRows t;
   t.Reset(8);
   const BadPixelInfor rows[] = {{4, 1, 3, {7}}, {2, 9, 1, {0}}, {4, 1, 5, {8}}, {2, 3, 2, {0}}, {6, 3, 2, {0}}};
-  for (const auto& r : rows) EXPECT_TRUE(t.AddRecord(r));
+  for (const auto& r : rows) EXPECT_FALSE(t.AddRecord(r)) << "stored, no merge yet";
   t.SortAndMerge();
   ASSERT_EQ(t.count, 4);
   EXPECT_EQ(t.rows[2].col, 4);
@@ -291,8 +306,10 @@ TEST(BadPixelTest, RowsMergeAndSortWithStrictOrders) {
 
   BadPixelRows full;
   full.Reset(1);
-  EXPECT_TRUE(full.AddRecord({0, 0, 1, {0}}));
+  EXPECT_FALSE(full.AddRecord({0, 0, 1, {0}}));  // stored, far from the merge
+  EXPECT_EQ(full.count, 1);
   EXPECT_FALSE(full.AddRecord({1, 0, 1, {0}}));  // no slot left: dropped
+  EXPECT_EQ(full.count, 1);
 }
 
 TEST(BadPixelTest, CsvIsReadByPythonCsv) {

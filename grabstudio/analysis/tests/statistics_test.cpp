@@ -155,6 +155,8 @@ TEST(StatisticsTest, HandComputedCases) {
       {"line outside", LineStats(bgr.view(), 3, 0, WholeFrame(bgr.view()))},
       {"column outside the ROI", ColumnStats(bgr.view(), 0, 0, {1, 0, 3, 3})},
       {"ROI beyond the frame", RegionStats(bgr.view(), {0, 0, 5, 3}, 0)},
+      {"line of a ROI beyond the frame", LineStats(bgr.view(), 1, 0, {0, 0, 5, 3})},
+      {"column of a ROI beyond the frame", ColumnStats(bgr.view(), 1, 0, {0, 0, 3, 5})},
       {"empty ROI", RegionStats(bgr.view(), {2, 1, 2, 3}, 0)},
       {"no frame", RegionStats(FrameView{}, {0, 0, 1, 1}, 0)},
   };

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <numeric>
 #include <optional>
@@ -97,7 +98,24 @@ class DocumentHost : public AnalysisHost {
   std::mutex& FrameLock() override { return doc_.imageLock; }
   ImageBuffer* RawFrame() override { return doc_.rawImage; }
   int BufferBits() override { return doc_.Format().bufferBits; }
-  void OutputMessage(const std::string& text) override { messages.push_back(text); }
+  // Off the window thread the message waits for that thread, as the main
+  // frame's does, while `answerMessages` is off (bounded: 5 s).
+  void OutputMessage(const std::string& text) override {
+    std::unique_lock guard(messageLock);
+    messages.push_back(text);
+    if (std::this_thread::get_id() == windowThread) return;
+    ++waitingMessages;
+    messageChanged.notify_all();
+    messageChanged.wait_for(guard, std::chrono::seconds(5), [&] { return answerMessages; });
+    --waitingMessages;
+  }
+  const ImageBuffer* DisplayImage() override { return refuseImage ? nullptr : RawFrame(); }
+  std::mutex messageLock;
+  std::condition_variable messageChanged;
+  int waitingMessages = 0;
+  bool answerMessages = true;
+  std::atomic<bool> refuseImage{false};
+  const std::thread::id windowThread = std::this_thread::get_id();
   // As the main frame's "Grab (Stop)": the stop runs on a worker and the
   // processing thread goes on writing frames until it has ended.
   void StopGrab() override {
@@ -326,6 +344,54 @@ TEST_F(AnalysisWindows, HistogramDialogFollowsTheGrab) {
   EXPECT_TRUE(IsImageBufferEmpty(g_pAnalysisImage));  // the last user released it
 }
 
+// A worker whose image is refused tells the message pane with no lock held:
+// while its message waits for the window thread, that thread takes the
+// frame's and the analysis image's locks and then closes the window.
+TEST_F(AnalysisWindows, RefusedImageIsToldWithNoLockHeld) {
+  host->refuseImage = true;
+  auto check = [&](CHistogramAnalyticsDlg& dlg, const std::function<void()>& open,
+                   const std::function<void()>& notify) {
+    ASSERT_TRUE(dlg.CreateHidden(nullptr));
+    {
+      std::lock_guard guard(host->messageLock);
+      host->answerMessages = false;
+    }
+    open();
+    notify();
+    // Pumped: the window starts its worker on the posted notices.
+    EXPECT_TRUE(WaitFor([&] {
+      std::lock_guard guard(host->messageLock);
+      return host->waitingMessages > 0;
+    })) << "no message from the worker";
+    std::unique_lock frameLock(doc->imageLock, std::try_to_lock);
+    std::unique_lock imageLock(g_csAnalysisImage, std::try_to_lock);
+    EXPECT_TRUE(frameLock.owns_lock()) << "the frame's lock is held across the message";
+    EXPECT_TRUE(imageLock.owns_lock()) << "the analysis image's lock is held across the message";
+    if (frameLock.owns_lock()) frameLock.unlock();
+    if (imageLock.owns_lock()) imageLock.unlock();
+    {
+      std::lock_guard guard(host->messageLock);
+      host->answerMessages = true;
+      EXPECT_EQ(host->messages.back(), "Allocate Virtual Memory Fail.");
+    }
+    host->messageChanged.notify_all();
+    dlg.SendMessage(WM_CLOSE);
+    EXPECT_FALSE(dlg.m_bActive);
+  };
+  {
+    SCOPED_TRACE("Pixel Statistics");
+    CHistogramAnalyticsDlg dlg;
+    dlg.Attach(host.get());
+    check(dlg, [&] { dlg.Toggle(); }, [&] { dlg.NotifyNewFrame(); });
+  }
+  {
+    SCOPED_TRACE("ROI Analytics");
+    CROIAnalyticsDlg dlg;
+    dlg.Attach(host.get());
+    check(dlg, [&] { dlg.Open(); }, [&] { dlg.NotifyRoiFrame(); });
+  }
+}
+
 TEST_F(AnalysisWindows, FftWindowShowsAColumnSpectrum) {
   StartGrab();
   std::vector<double> column;
@@ -545,6 +611,38 @@ TEST(AnalysisImageRelease, ADialogGoingIntoUseKeepsTheImage) {
   EXPECT_TRUE(empty());
 }
 
+// A 12-bit monochrome format and then a 10-bit colour one (two boards'
+// Apply): every channel runs over the whole 10-bit range, its sliders, its
+// edits and the thresholds a run takes.
+TEST_F(AnalysisWindows, BadPixelThresholdsFollowEachFormat) {
+  CStatisticalBadPixelDlg dlg;
+  dlg.Attach(host.get());
+  ASSERT_TRUE(dlg.CreateHidden(nullptr));
+  auto format = [&](int bits, int channels) {
+    std::lock_guard<std::mutex> hold(doc->imageLock);
+    doc->Format().bufferBits = bits * channels;
+    AllocImageBuffer(doc->rawImage, 16, channels, 248, 64);
+  };
+  ThresholdControls& t = dlg.m_thresholds;
+  format(12, 1);
+  dlg.Open();
+  EXPECT_EQ(t.Interval(0), std::pair(0, 4095));
+  format(10, 3);
+  dlg.UpdateImageFormat();
+  EXPECT_EQ(t.m_nMaxValue, 1023);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(t.Interval(c), std::pair(0, 1023)) << c;
+    EXPECT_EQ(t.m_nUpper[c + 1], 1023) << c;
+  }
+  for (int id : {1296, 1298, 1300}) {
+    CString text;
+    dlg.GetDlgItemText(id, text);
+    EXPECT_EQ(text, "1023") << id;
+  }
+  Shoot(dlg, "bad_pixel_statistics_ten_bit_colour.png");
+  dlg.SendMessage(WM_CLOSE);
+}
+
 // Three channels: red, green and blue spread over the four columns' width, the
 // fourth hidden; the run takes the sliders' intervals.
 TEST_F(AnalysisWindows, BadPixelThresholdsOfAColourFrame) {
@@ -744,6 +842,18 @@ TEST_F(AnalysisWindows, RoiStatisticsCoverTheRoi) {
   dlg.CheckRadioButton(1302, 1304, 1302);
   dlg.OnStatMode(1302);
   Shoot(dlg, "roi_statistics.png");
+
+  // A ROI that no longer fits the frame (as after a smaller format): frame,
+  // line and column statistics are all zero, and the histogram is empty.
+  host->roi = {40, 10, 260, 50};
+  const int before = dlg.m_nShown;
+  dlg.NotifyRoiFrame();
+  ASSERT_TRUE(WaitFor([&] { return dlg.m_nShown >= before + 3; }));
+  EXPECT_EQ(dlg.m_statFrame, analysis::kNoStats);
+  EXPECT_EQ(dlg.m_statLine, analysis::kNoStats);
+  EXPECT_EQ(dlg.m_statColumn, analysis::kNoStats);
+  EXPECT_EQ(total(), 0);
+  host->roi = {40, 10, 140, 50};
 
   // A typed ROI beyond the frame is refused; a typed line outside the ROI is clamped.
   MessageBoxes boxes;

@@ -1,5 +1,6 @@
 #include "analysis_windows.h"
 
+#include <initializer_list>
 #include <utility>
 
 namespace grabstudio {
@@ -28,6 +29,12 @@ bool AnalysisToolWindows::Create(CWnd* frame, AnalysisHost* host, PixelCaptureSe
   // initialise; the measuring dialog has none.
   ApplyDialogFont(measureLength, *host);
   return true;
+}
+
+void AnalysisToolWindows::CentreHiddenOverFrame() {
+  for (CWnd* w : std::initializer_list<CWnd*>{&histogram, &advancedHistogram, &roiStatistics, &badPixels,
+                                              &roiBadPixels, &pixelCapture})
+    if (w->m_hWnd && !w->IsWindowVisible()) w->CenterWindow();
 }
 
 void AnalysisToolWindows::NotifyNewFrame() {

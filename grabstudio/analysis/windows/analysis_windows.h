@@ -33,6 +33,10 @@ struct AnalysisToolWindows {
               std::function<void()> onMeasureClosed, std::function<void()> onMeasureSet = {},
               const FrameSteps& steps = {});
   // Each processed frame: the new-frame notices of the visible windows.
+  // The windows that centre themselves as they are made, made with the frame
+  // at its first place: centred over it again, while still hidden, once the
+  // frame has its place on the screen.
+  void CentreHiddenOverFrame();
   void NotifyNewFrame();
   // A pixel picked in the main image window (image coordinates, clamped).
   void NotifyPoint(int x, int y);

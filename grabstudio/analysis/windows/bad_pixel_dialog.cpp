@@ -57,12 +57,16 @@ void CStatisticalBadPixelShowDlg::InitColumns(int kind) {
   const int w = rc.Width();
   m_nTableKind = kind;
   const int quarter = (w - 75) / 4;
+  // A kind of no table gets no columns, the "ID" column neither.
+  if (kind != analysis::kSinglePixels && kind != analysis::kHorizontalClusters &&
+      kind != analysis::kVerticalClusters)
+    return;
   m_list.InsertColumn(0, "ID", LVCFMT_CENTER, 50);
   if (kind == analysis::kSinglePixels) {
     m_list.InsertColumn(1, "Col", LVCFMT_CENTER, quarter);
     m_list.InsertColumn(2, "Row", LVCFMT_CENTER, quarter);
     m_list.InsertColumn(3, "Pixel", LVCFMT_CENTER, (w - 75) / 2);
-  } else if (kind == analysis::kHorizontalClusters || kind == analysis::kVerticalClusters) {
+  } else {
     const bool h = kind == analysis::kHorizontalClusters;
     const char* names[4] = {h ? "Row" : "Col", h ? "Col(Start)" : "Row(Start)", h ? "Col(End)" : "Row(End)", "Size"};
     for (int i = 0; i < 4; ++i) m_list.InsertColumn(i + 1, names[i], LVCFMT_CENTER, quarter);

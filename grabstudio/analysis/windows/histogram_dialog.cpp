@@ -189,21 +189,24 @@ void CHistogramAnalyticsDlg::ThreadProc() {
 }
 
 bool CHistogramAnalyticsDlg::CopyShownFrame(bool& channelsChanged) {
-  std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
-  const ImageBuffer* raw = m_pDoc->RawFrame();
-  m_nWidth = raw ? raw->width : 0;
-  m_nHeight = raw ? raw->height : 0;
-  const int channels = raw ? raw->channels : 0;
-  channelsChanged = channels != m_chart.m_nChannels;
-  m_chart.m_nChannels = channels;
-  TakeBufferScale();
-  std::lock_guard<std::mutex> image(g_csAnalysisImage);
-  if (!SnapshotImage(m_pDoc->DisplayImage(), g_pAnalysisImage)) {
-    ReleaseImageBuffer(g_pAnalysisImage);
-    m_pDoc->OutputMessage(kMemoryShort);
-    return false;
+  bool copied = false;
+  {
+    std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
+    const ImageBuffer* raw = m_pDoc->RawFrame();
+    m_nWidth = raw ? raw->width : 0;
+    m_nHeight = raw ? raw->height : 0;
+    const int channels = raw ? raw->channels : 0;
+    channelsChanged = channels != m_chart.m_nChannels;
+    m_chart.m_nChannels = channels;
+    TakeBufferScale();
+    std::lock_guard<std::mutex> image(g_csAnalysisImage);
+    copied = SnapshotImage(m_pDoc->DisplayImage(), g_pAnalysisImage);
+    if (!copied) ReleaseImageBuffer(g_pAnalysisImage);
   }
-  return true;
+  // Told with no lock held: the message waits for the window thread, which
+  // may itself be taking these locks or joining this worker.
+  if (!copied) m_pDoc->OutputMessage(kMemoryShort);
+  return copied;
 }
 
 void CHistogramAnalyticsDlg::TakeBufferScale() {
@@ -516,9 +519,10 @@ void CHistogramAnalyticsDlg::ValidatePoint() {
     if (CWnd::GetFocus() == &e.edit) continue;
     CString text;
     e.edit.GetWindowText(text);
-    int v = std::atoi(text);
-    if (v >= e.hi) v = e.hi - 1;
-    if (v < e.lo) v = e.lo;
+    const int typed = std::atoi(text);
+    // Only a value outside the range is replaced, in the edit and the member.
+    const int v = typed >= e.hi ? e.hi - 1 : typed < e.lo ? e.lo : typed;
+    if (v == typed) continue;
     e.member = v;
     e.edit.SetWindowText(DecimalText(v));
   }

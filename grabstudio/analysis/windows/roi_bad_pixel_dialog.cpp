@@ -117,13 +117,17 @@ void CROIBadPixelDlg::OnPaint() {
 
 LRESULT CROIBadPixelDlg::OnTakeFrame(WPARAM, LPARAM) {
   if (!m_pDoc || m_bHitShown) return 0;
-  std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
-  std::lock_guard<std::mutex> image(g_csAnalysisImage);
-  if (!SnapshotImage(m_pDoc->RawFrame(), g_pAnalysisImage)) {
+  bool copied = false;
+  {
+    std::lock_guard<std::mutex> frame(m_pDoc->FrameLock());
+    std::lock_guard<std::mutex> image(g_csAnalysisImage);
+    copied = SnapshotImage(m_pDoc->RawFrame(), g_pAnalysisImage);
+    if (copied) m_bFrameReady = true;
+  }
+  if (!copied) {
     m_pDoc->OutputMessage(kMemoryShort);
     return 0;
   }
-  m_bFrameReady = true;
   return 1;
 }
 

@@ -44,12 +44,17 @@ void ThresholdControls::ReadSlider(int c, bool gray) {
 
 void ThresholdControls::UpdateFormat(int bitsPerChannel, int channels) {
   m_nMaxValue = (1 << std::clamp(bitsPerChannel, 1, 16)) - 1;
+  // The thumbs each clamp moves are reported, but the thresholds are taken
+  // below, by the layout: a slider hidden under the gray layout holds no
+  // thresholds of the colour one.
+  clamping_ = true;
   for (CRangeSlider& s : m_sliders) {
     s.m_nMin = s.m_bInverted ? -m_nMaxValue : 0;
     s.m_nMax = s.m_bInverted ? 0 : m_nMaxValue;
     s.ClampRange();  // reports each moved thumb
     if (s.m_hWnd) s.Invalidate();
   }
+  clamping_ = false;
   const bool gray = channels == 1;
   if (m_bFirstFormat) {
     // Every channel starts with the whole range, the fourth too, so that its
@@ -87,6 +92,7 @@ void ThresholdControls::UpdateFormat(int bitsPerChannel, int channels) {
 }
 
 void ThresholdControls::FollowSliders(int channels) {
+  if (clamping_) return;
   const bool gray = channels == 1;
   for (int c = 0; c < (gray ? 1 : 4); ++c) ReadSlider(c, gray);
   ShowThresholds(gray);

@@ -62,6 +62,7 @@ class ThresholdControls {
   void Show(int id, bool visible);
 
   mfc::CWnd* dialog_ = nullptr;
+  bool clamping_ = false;  // UpdateFormat is clamping the sliders
   Ids ids_;
   // Initial places in the dialog's client area: check boxes, sliders, lower
   // and upper edits, each by channel.

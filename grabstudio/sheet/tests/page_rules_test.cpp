@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace grabstudio {
 namespace {
 
@@ -92,11 +94,15 @@ TEST(PageRules, EditLimits) {
       {"General", 1150, 0, 1},
       {"General", 1147, 3, 8},
       {"Software Trigger", 1440, 0, 1},
+      // Not a number the field can hold: the former value (77) stays.
+      {"IO Control", 1244, std::nan(""), 77},
+      {"Strobe", 1264, HUGE_VAL, 77},
+      {"IO Control", 1246, -HUGE_VAL, 77},
   };
   for (const Case& c : cases) {
     const EditLimit* limit = FindEditLimit(c.page, c.id);
     ASSERT_NE(limit, nullptr) << c.page << " " << c.id;
-    EXPECT_DOUBLE_EQ(ApplyEditLimit(*limit, c.typed), c.stored)
+    EXPECT_DOUBLE_EQ(ApplyEditLimit(*limit, c.typed, 77), c.stored)
         << c.page << " " << c.id << " " << c.typed;
   }
   EXPECT_EQ(FindEditLimit("General", 1042), nullptr);

@@ -2,8 +2,14 @@
 // edit and "Apply" reach the board through the ordered writes; the pages'
 // rules, refusals and list contents.
 #include <QTimer>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "GrabcoreParams.h"
+#include "configuration_files.h"
+#include "page_rules.h"
 #include "sheet_fixture.h"
 
 namespace grabstudio {
@@ -371,6 +377,147 @@ TEST_F(ConfigurationSheet, PulsePages) {
   Type(st, 1264, "1.234");
   EXPECT_DOUBLE_EQ(m.strobeMethods[0].params[0].value, 1.23);
   EXPECT_EQ(Count(st, 1014), 9);
+}
+
+// A saved configuration, line by line: "NAME   =value" lines split after
+// their "=", with what follows the number kept.
+struct ConfigurationText {
+  struct Line {
+    std::string head, value, tail;  // a line without a number is all head
+  };
+  std::vector<Line> lines;
+
+  static ConfigurationText Read(const std::string& path) {
+    ConfigurationText c;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+      const size_t eq = line.find('=');
+      const size_t end = eq == std::string::npos ? eq : line.find_first_not_of("0123456789", eq + 1);
+      if (eq == std::string::npos || line[0] == '=' || end == eq + 1) c.lines.push_back({line, "", ""});
+      else c.lines.push_back({line.substr(0, eq + 1), line.substr(eq + 1, end - eq - 1),
+                              end == std::string::npos ? "" : line.substr(end)});
+    }
+    return c;
+  }
+  void Write(const std::string& path) const {
+    std::ofstream out(path);
+    for (const Line& l : lines) out << l.head << l.value << l.tail << "\n";
+  }
+};
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every page of the sheet shown; with `typed`, what the number parsers take
+// but no field can hold is typed into every edit of the pages with limited
+// decimal edits, and each keeps the value it showed.
+void VisitEveryPage(CSheetConfigurationContainer& sheet, bool typed) {
+  const std::map<int, std::string> limited = {{2, "IO Control"}, {4, "Strobe"}};
+  for (int p = 0; p < sheet.GetPageCount(); ++p) {
+    ASSERT_TRUE(sheet.SetActivePage(p)) << p;
+    CWnd* page = sheet.GetActivePage();
+    if (!typed || !limited.count(p)) continue;
+    std::vector<unsigned> edits;
+    for (CWnd* c = page->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+      if (c->GetClassNameString() == "Edit" && c->IsWindowVisible() && c->IsWindowEnabled())
+        edits.push_back(static_cast<unsigned>(c->GetDlgCtrlID()));
+    size_t checked = 0;
+    for (unsigned id : edits) {
+      if (!FindEditLimit(limited.at(p), id)) continue;
+      ++checked;
+      for (const char* text : {"nan", "inf", "-inf", "1e999"}) {
+        const std::string before = Text(page, id);
+        Type(page, id, text);
+        EXPECT_EQ(Text(page, id), before) << "page " << p << " edit " << id << " typed " << text;
+      }
+    }
+    EXPECT_GE(checked, 2u) << p;
+  }
+}
+
+class LoadedConfiguration : public ConfigurationSheet {
+ protected:
+  void SetUp() override {
+    ConfigurationSheet::SetUp();
+    const char* data = std::getenv("VORN_DATA_DIR");
+    dir = data ? data : "/tmp";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(SaveConfigurationFile(*doc, dir + "/saved.trcf"), "Save configuration successful!");
+    saved = ConfigurationText::Read(dir + "/saved.trcf");
+  }
+  bool Loads(const ConfigurationText& c) {
+    c.Write(dir + "/probe.trcf");
+    return LoadConfigurationFile(*doc, dir + "/probe.trcf") == kConfigurationLoaded;
+  }
+  // "OK" after the non-numbers typed; "Cancel" after a visit.
+  void RunSheet(bool typed) {
+    CSheetConfigurationContainer sheet(env);
+    QTimer::singleShot(0, [&] {
+      VisitEveryPage(sheet, typed);
+      sheet.SendMessage(WM_COMMAND, MAKEWPARAM(typed ? IDOK : IDCANCEL, BN_CLICKED));
+    });
+    sheet.DoModal();
+  }
+  std::string dir;
+  ConfigurationText saved;
+};
+
+// The fields that pick a row of a table (methods, sources, modes, formats,
+// patterns, taps) of a loaded ".trcf" all at one value, from the lowest a
+// file holds to well beyond the longest list: the library loads each, and
+// every page of the sheet opens on it.
+TEST_F(LoadedConfiguration, ExtremesOfTheChoicesOpenEveryPage) {
+  std::vector<size_t> choices;
+  for (size_t i = 0; i < saved.lines.size(); ++i) {
+    const std::string& head = saved.lines[i].head;
+    if (saved.lines[i].value.empty() || std::stoul(saved.lines[i].value) > 16) continue;
+    for (const char* word : {"METHOD", "SOURCE", "MODE", "FORMAT", "BAYER", "TAP", "TYPE", "SELECT"})
+      if (head.find(word) != std::string::npos) {
+        choices.push_back(i);
+        break;
+      }
+  }
+  EXPECT_GT(choices.size(), 20u);
+  int loaded = 0;
+  for (unsigned long long v : {0ull, 1ull, 2ull, 3ull, 4ull, 5ull, 8ull, 9ull, 16ull, 99ull, 4294967295ull}) {
+    SCOPED_TRACE(v);
+    ConfigurationText c = saved;
+    for (size_t i : choices) c.lines[i].value = std::to_string(v);
+    if (Loads(c)) RunSheet(false), ++loaded;
+  }
+  EXPECT_EQ(loaded, 11);
+}
+
+// Non-numbers typed into the limited edits keep the values shown, and the
+// board gets what the file gave.
+TEST_F(LoadedConfiguration, NonNumbersTypedChangeNothing) {
+  doc->PrepareAcquisition();
+  ASSERT_EQ(SaveConfigurationFile(*doc, dir + "/before.trcf"), "Save configuration successful!");
+  RunSheet(true);
+  doc->PrepareAcquisition();
+  ASSERT_EQ(SaveConfigurationFile(*doc, dir + "/after.trcf"), "Save configuration successful!");
+  EXPECT_EQ(FileText(dir + "/after.trcf"), FileText(dir + "/before.trcf"));
+}
+
+// A strobe method the list does not offer shows no polarity, no parameters
+// and the picture of the unknown methods.
+TEST_F(ConfigurationSheet, StrobeMethodBeyondTheList) {
+  ASSERT_TRUE(VornSetInfo(doc->board, VRN_STROBE_METHOD, 3));
+  doc->ReadBoardParameters();
+  auto sheet = Open();
+  ASSERT_TRUE(sheet->SetActivePage(4));
+  CWnd* st = &sheet->strobe;
+  EXPECT_EQ(Current(st, 1258), -1);
+  EXPECT_FALSE(Visible(st, 1259));
+  for (unsigned id : {1264u, 1265u, 1266u, 1267u}) EXPECT_FALSE(Visible(st, id)) << id;
+  EXPECT_EQ(sheet->strobe.PictureShown(), 454u);
+  Choose(st, 1258, 1);  // "Method 2"
+  EXPECT_EQ(sheet->model.strobeMethod, 1);
+  EXPECT_TRUE(Visible(st, 1259));
 }
 
 }  // namespace
