@@ -354,24 +354,22 @@ void QUIThread::onBoardIncompleteFrame(void* context) {
 }
 
 void QUIThread::slotEndBoardGrab() {
-  // The frame that met the capture condition is the one left on screen.
-  if (pixelCaptureSettings.hit) {
-    frameStore.restoreSnapshot();
-    newFrame = true;
-  }
+  restoreCapturedFrame();
   if (g_deviceOpen) {
     g_sizeEventsEnabled = false;
     runCameraCommand("AcquisitionStop");
     g_sizeEventsEnabled = true;
   }
   g_grabbing = false;
-  if (!boardOpen()) return;
-  for (unsigned event : {kEventTimeout, kEventFrame, kEventCentralLine, kEventFrameLost,
-                         kEventIgnored, kEventGrabStop})
-    BoardLibrary::UnRegisterCallback(handle(), event);
-  const int kind = currentFrameGrabber->kind();
-  if (kind == 2) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteCxp);
-  if (kind == 3) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteKwb);
+  // A board closed first took its callbacks with it.
+  if (boardOpen()) {
+    for (unsigned event : {kEventTimeout, kEventFrame, kEventCentralLine, kEventFrameLost,
+                           kEventIgnored, kEventGrabStop})
+      BoardLibrary::UnRegisterCallback(handle(), event);
+    const int kind = currentFrameGrabber->kind();
+    if (kind == 2) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteCxp);
+    if (kind == 3) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteKwb);
+  }
   emit signal_update_camera_status();
   subFrames.clear();
 }

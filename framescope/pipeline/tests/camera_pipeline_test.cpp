@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
 
@@ -24,6 +25,63 @@
 #include "MainWndCanvas.h"
 #include "QUIThread.h"
 #include "ZunFrameGrabber.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+// Library calls a case makes fail, and the streams and buffers alive: the
+// viewer's calls reach these first, and they hand over to the library.
+struct LibraryFaults {
+  std::atomic<bool> failBufferSize{false};
+  std::atomic<uint32_t> failedEvents{0};  // one bit per stream event
+  std::atomic<int> streams{0}, buffers{0};
+} g_faults;
+
+template <class F>
+F Real(F, const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// What a call made (+1) or freed (-1), counted when it succeeded.
+ZUN_STATUS Counted(std::atomic<int>& live, int change, ZUN_STATUS status) {
+  if (status == 0) live += change;
+  return status;
+}
+
+constexpr ZUN_STATUS kInjected = (ZUN_MODULE_STREAM << 20) | ZUN_ERR_IO;
+
+}  // namespace
+
+extern "C" {
+ZUN_STATUS ZunBufferGetPrm(ZUN_BUFFER b, uint32_t id, void* value) {
+  static const auto real = Real(&ZunBufferGetPrm, "ZunBufferGetPrm");
+  if (id == ZUN_BUFFER_SIZE && g_faults.failBufferSize.exchange(false)) return kInjected;
+  return real(b, id, value);
+}
+ZUN_STATUS ZunStreamRegisterCallback(ZUN_STREAM stream, uint32_t event, ZUN_STREAM_CALLBACK callback,
+                                     void* context) {
+  static const auto real = Real(&ZunStreamRegisterCallback, "ZunStreamRegisterCallback");
+  if (g_faults.failedEvents & (1u << event)) return kInjected;
+  return real(stream, event, callback, context);
+}
+ZUN_STATUS ZunDevAllocStream(ZUN_DEVICE device, uint32_t index, ZUN_BUFFER first, ZUN_STREAM* stream) {
+  static const auto real = Real(&ZunDevAllocStream, "ZunDevAllocStream");
+  return Counted(g_faults.streams, 1, real(device, index, first, stream));
+}
+ZUN_STATUS ZunDevFreeStream(ZUN_STREAM stream) {
+  static const auto real = Real(&ZunDevFreeStream, "ZunDevFreeStream");
+  return Counted(g_faults.streams, -1, real(stream));
+}
+ZUN_STATUS ZunBufferNew(int64_t width, int64_t height, uint32_t format, ZUN_BUFFER* buffer) {
+  static const auto real = Real(&ZunBufferNew, "ZunBufferNew");
+  return Counted(g_faults.buffers, 1, real(width, height, format, buffer));
+}
+ZUN_STATUS ZunBufferFree(ZUN_BUFFER buffer) {
+  static const auto real = Real(&ZunBufferFree, "ZunBufferFree");
+  return Counted(g_faults.buffers, -1, real(buffer));
+}
+}
 
 namespace {
 
@@ -153,6 +211,44 @@ TEST_F(CameraPipeline, ContinuousFramesAreCountedShownAndNoneIsLost) {
   EXPECT_LE(thread_->lostFrameCount * 10, std::max<uint64_t>(thread_->frameCount, 10));
 }
 
+// A set-up that failed at the buffer size left its stream and buffers: the
+// next grab frees them and runs on a stream of its own, with whole frames.
+TEST_F(CameraPipeline, AGrabAfterAFailedSetUpBuildsOnNothingItLeft) {
+  g_faults.failBufferSize = true;
+  EXPECT_FALSE(thread_->startAcquisition(1));
+  EXPECT_FALSE(Messages().filter("Module:Get Buffer Size").isEmpty()) << Messages().join("\n").toStdString();
+  EXPECT_FALSE(g_grabbing);
+  ASSERT_TRUE(thread_->startAcquisition(1)) << Messages().join("\n").toStdString();
+  EXPECT_EQ(g_faults.streams.load(), 1);
+  EXPECT_EQ(g_faults.buffers.load(), 8) << "the settings' eight, none left from the failed set-up";
+  EXPECT_TRUE(RunUntil([this] { return thread_->frameCount >= 5 && thread_->displayedCount > 0; }));
+  thread_->stopAll();
+  EXPECT_EQ(g_faults.streams.load(), 0);
+  EXPECT_EQ(g_faults.buffers.load(), 0);
+  EXPECT_LE(thread_->lostFrameCount * 5, thread_->frameCount) << Messages().join("\n").toStdString();
+  EXPECT_TRUE(Messages().filter("Frame is lost,Block_Id").isEmpty()) << Losses().join("\n").toStdString();
+}
+
+// A GigE Vision camera's losses are told by block ids and reasons: the
+// frame-lost and image-data-error events are not registered for it, so their
+// registration failures never show; another camera kind registers them.
+TEST_F(CameraPipeline, LossEventsAreRegisteredForOtherCamerasOnly) {
+  g_faults.failedEvents = (1u << ZUN_STREAM_FRAME_LOST) | (1u << ZUN_STREAM_IMAGE_DATA_ERROR);
+  for (const int kind : {7, 6}) {
+    messages_.clear();
+    g_openDeviceKind = kind;
+    ASSERT_TRUE(thread_->startAcquisition(1)) << kind;
+    EXPECT_TRUE(RunUntil([this] { return thread_->frameCount >= 2; }));
+    thread_->stopAll();
+    const bool told = !Messages().filter("Resister Callback frame lost").isEmpty() &&
+                      !Messages().filter("Resister Callback Image data error").isEmpty();
+    EXPECT_EQ(told, kind != 7) << kind << ": " << Messages().join("\n").toStdString();
+    EXPECT_TRUE(Messages().filter("Resister Callback end of Frame").isEmpty());
+  }
+  g_faults.failedEvents = 0;
+  g_openDeviceKind = 7;
+}
+
 TEST_F(CameraPipeline, SnapShowsOneFrameAndEndsByItself) {
   QSignalSpy ended(thread_.get(), &QUIThread::signal_update_camera_status);
   ASSERT_TRUE(thread_->startAcquisition(0));
@@ -236,8 +332,8 @@ TEST_F(CameraPipeline, APixelCaptureStopsOnTheFrameThatMetIt) {
   while ((thread_->isRunning() || g_grabbing) && timer.elapsed() < 10000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   capture.running = false;
-  ASSERT_TRUE(capture.hit) << "the camera's pattern reaches " << brightest;
-  EXPECT_EQ(marker.count(), 1);
+  ASSERT_EQ(marker.count(), 1) << "the camera's pattern reaches " << brightest;
+  EXPECT_FALSE(capture.hit) << "the ended grab's trigger is cleared";
   EXPECT_FALSE(g_grabbing) << "the capture stopped everything";
   EXPECT_FALSE(thread_->isRunning());
   FrameLocker lock(FrameLocker::kRead);
@@ -246,9 +342,7 @@ TEST_F(CameraPipeline, APixelCaptureStopsOnTheFrameThatMetIt) {
       << "the shown frame is the one that met the condition at (" << capture.captureX << ", "
       << capture.captureY << ")";
   lock.unlock();
-  // The next start clears the capture.
   ASSERT_TRUE(thread_->startAcquisition(1));
-  EXPECT_FALSE(capture.hit);
   RunFor(200);
   thread_->stopAll();
   EXPECT_GT(thread_->displayedCount, 0u);
