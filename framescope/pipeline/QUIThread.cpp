@@ -226,7 +226,7 @@ bool QUIThread::startAcquisition(uint8_t mode) {
   frameAvailable = false;
   g_imageSwitchPending = false;
   pixelCaptureSettings.hit = false;
-  captureStopPending = false;
+  captureStopped = false;
   frameStore.dropSnapshot();
   acquisitionMode = mode;
   jpegCompressed = false;
@@ -763,14 +763,15 @@ void QUIThread::offerToRecorder(const void* data, uint64_t size) {
 
 bool QUIThread::watchPixelCapture() {
   PixelCaptureSettings& capture = pixelCaptureSettings;
-  if (!capture.running || capture.hit) return false;
+  // After the stop the restored frame is not watched again.
+  if (!capture.running || capture.hit || captureStopped) return false;
   if (!findPixelCaptureHit(capture, *currentFrame)) return false;
   capture.hit = true;
   return true;
 }
 
 void QUIThread::stopOnPixelCapture() {
-  captureStopPending = true;
+  captureStopped = true;
   if (boardOpen())
     currentFrameGrabber->stopGrab(true);
   else if (stream)
@@ -781,7 +782,7 @@ void QUIThread::stopOnPixelCapture() {
 // Queued from the hit: a request that arrives after the next grab started
 // belongs to the ended grab and stops nothing.
 void QUIThread::slot_pixel_capture_stop() {
-  if (captureStopPending.exchange(false)) stopAll();
+  if (captureStopped) stopAll();
 }
 
 bool QUIThread::saveCurrentImage(const QString& path, bool stretch, int bitShift,

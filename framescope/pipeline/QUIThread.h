@@ -238,8 +238,8 @@ class QUIThread : public QObject {
   uint64_t frameBytes = 0;
   std::vector<ZUN_BUFFER> buffers;
   std::atomic<bool> newFrame{false};
-  // Set by the capture's stop of the source, taken by the queued stop of everything.
-  std::atomic<bool> captureStopPending{false};
+  // The capture stopped the source: set until the next start.
+  std::atomic<bool> captureStopped{false};
   bool firstFrame = true;
   uint8_t acquisitionMode = 0;
   int bufferCount = 3;
