@@ -12,8 +12,10 @@
 #include <QSignalSpy>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +38,7 @@ struct LibraryFaults {
   std::atomic<bool> failBufferSize{false};
   std::atomic<uint32_t> failedEvents{0};  // one bit per stream event
   std::atomic<int> streams{0}, buffers{0};
+  const char* pixelFormat = nullptr;  // the text a PixelFormat read gives in place of the camera's
 } g_faults;
 
 template <class F>
@@ -64,6 +67,13 @@ ZUN_STATUS ZunStreamRegisterCallback(ZUN_STREAM stream, uint32_t event, ZUN_STRE
   static const auto real = Real(&ZunStreamRegisterCallback, "ZunStreamRegisterCallback");
   if (g_faults.failedEvents & (1u << event)) return kInjected;
   return real(stream, event, callback, context);
+}
+ZUN_STATUS ZunFeatureToString(ZUN_FEATURE feature, char* text, uint32_t* size) {
+  static const auto real = Real(&ZunFeatureToString, "ZunFeatureToString");
+  const ZUN_STATUS status = real(feature, text, size);
+  if (status == 0 && g_faults.pixelFormat && std::string_view(text).rfind("Mono", 0) == 0)
+    std::snprintf(text, *size, "%s", g_faults.pixelFormat);
+  return status;
 }
 ZUN_STATUS ZunDevAllocStream(ZUN_DEVICE device, uint32_t index, ZUN_BUFFER first, ZUN_STREAM* stream) {
   static const auto real = Real(&ZunDevAllocStream, "ZunDevAllocStream");
@@ -247,6 +257,40 @@ TEST_F(CameraPipeline, LossEventsAreRegisteredForOtherCamerasOnly) {
   }
   g_faults.failedEvents = 0;
   g_openDeviceKind = 7;
+}
+
+// The automatic buffer count: 128 MiB of frames plus one, at most 200.
+TEST_F(CameraPipeline, TheAutomaticBufferCountFollowsTheFrameSize) {
+  AcquisitionSettings settings = EightBuffers();
+  settings.autoBufferCount = true;
+  thread_->setAcquisitionSettings(settings);
+  struct Case {
+    const char *width, *height, *format;
+    int buffers;
+  };
+  for (const Case& c : {Case{"512", "512", "Mono8", 200},      // 513 computed
+                        Case{"2048", "1024", "Mono8", 65},     // a 2 MiB frame
+                        Case{"2048", "2048", "Mono16", 17}}) {  // 8 MiB
+    SetFeature("Width", c.width);
+    SetFeature("Height", c.height);
+    SetFeature("PixelFormat", c.format);
+    ASSERT_TRUE(thread_->startAcquisition(1)) << Messages().join("\n").toStdString();
+    EXPECT_EQ(g_faults.buffers.load(), c.buffers) << c.width << " x " << c.height << " " << c.format;
+    thread_->stopAll();
+  }
+  SetFeature("PixelFormat", "Mono8");
+  SetFeature("Width", "512");
+  SetFeature("Height", "512");
+}
+
+// A pixel format the viewer has no row for stops the set-up with its message.
+TEST_F(CameraPipeline, AnUnknownPixelFormatStopsTheSetUp) {
+  g_faults.pixelFormat = "Mono9";
+  EXPECT_FALSE(thread_->startAcquisition(1));
+  g_faults.pixelFormat = nullptr;
+  EXPECT_TRUE(Messages().contains("2 Get pixel format failule")) << Messages().join("\n").toStdString();
+  EXPECT_EQ(g_faults.buffers.load(), 0);
+  EXPECT_FALSE(g_grabbing);
 }
 
 TEST_F(CameraPipeline, SnapShowsOneFrameAndEndsByItself) {
