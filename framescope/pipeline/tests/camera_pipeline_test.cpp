@@ -39,6 +39,11 @@ struct LibraryFaults {
   std::atomic<uint32_t> failedEvents{0};  // one bit per stream event
   std::atomic<int> streams{0}, buffers{0};
   const char* pixelFormat = nullptr;  // the text a PixelFormat read gives in place of the camera's
+  // Block ids the frames carry in place of the camera's, in order; then one more each frame.
+  std::vector<int64_t> blockIds;
+  std::atomic<size_t> idReads{0};
+  // The first frames told incomplete (state 8, reason -4: an inter row time-out).
+  std::atomic<int> incompleteFrames{0};
 } g_faults;
 
 template <class F>
@@ -60,7 +65,22 @@ extern "C" {
 ZUN_STATUS ZunBufferGetPrm(ZUN_BUFFER b, uint32_t id, void* value) {
   static const auto real = Real(&ZunBufferGetPrm, "ZunBufferGetPrm");
   if (id == ZUN_BUFFER_SIZE && g_faults.failBufferSize.exchange(false)) return kInjected;
-  return real(b, id, value);
+  const ZUN_STATUS status = real(b, id, value);
+  if (status != 0) return status;
+  int64_t* v = static_cast<int64_t*>(value);
+  if (id == ZUN_BUFFER_FRAME_ID && !g_faults.blockIds.empty()) {
+    const size_t n = g_faults.idReads++, known = g_faults.blockIds.size();
+    *v = n < known ? g_faults.blockIds[n] : g_faults.blockIds.back() + static_cast<int64_t>(n - known + 1);
+  }
+  // The frame's reads come in order on the stream's thread: its state, then its reason.
+  static std::atomic<bool> turned{false};
+  if (id == ZUN_BUFFER_STATE) {
+    int left = g_faults.incompleteFrames.load();
+    turned = left > 0 && g_faults.incompleteFrames.compare_exchange_strong(left, left - 1);
+    if (turned) *v = ZUN_BUFFER_INCOMPLETE;
+  }
+  if (id == ZUN_BUFFER_INCOMPLETE_REASON && turned) *v = -4;
+  return status;
 }
 ZUN_STATUS ZunStreamRegisterCallback(ZUN_STREAM stream, uint32_t event, ZUN_STREAM_CALLBACK callback,
                                      void* context) {
@@ -257,6 +277,36 @@ TEST_F(CameraPipeline, LossEventsAreRegisteredForOtherCamerasOnly) {
   }
   g_faults.failedEvents = 0;
   g_openDeviceKind = 7;
+}
+
+// Block ids that jump, go back and wrap: the ids missing are told once each
+// gap, a backward id by the id expected, and 65535 is followed by 1.
+TEST_F(CameraPipeline, BlockIdGapsAreToldByTheIdsMissing) {
+  g_faults.blockIds = {10, 14, 13, 65535, 1, 2};
+  g_faults.idReads = 0;
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  EXPECT_TRUE(RunUntil([] { return g_faults.idReads >= 8; }));
+  thread_->stopAll();
+  g_faults.blockIds.clear();
+  EXPECT_EQ(Messages().filter("Frame is lost,Block_Id"),
+            (QStringList{"1 Frame is lost,Block_Id: from 11 to 13", "1 Frame is lost,Block_Id:15",
+                         "1 Frame is lost,Block_Id: from 14 to 65534"}))
+      << "the first frame tells no loss, 65535 is followed by 1";
+}
+
+// Three incomplete frames within 3 s raise the lost-frames signal once; the
+// count starts again after every third.
+TEST_F(CameraPipeline, EveryThirdIncompleteFrameRaisesTheLossSignal) {
+  QSignalSpy lost(thread_.get(), &QUIThread::signalFrameLost);
+  g_faults.incompleteFrames = 7;
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  EXPECT_TRUE(RunUntil([] { return g_faults.incompleteFrames <= 0; }));
+  RunFor(50);
+  thread_->stopAll();
+  g_faults.incompleteFrames = 0;
+  EXPECT_EQ(Messages().filter("Receive incomplete frame").size(), 7);
+  EXPECT_EQ(Messages().filter("An inter row timeout occurred").size(), 7);
+  EXPECT_EQ(lost.count(), 2);
 }
 
 // The automatic buffer count: 128 MiB of frames plus one, at most 200.
