@@ -1,6 +1,7 @@
 #include "ZunFrameGrabber.h"
 
 #include <cstring>
+#include <new>
 
 #include "ZunFrameGrabberCml.h"
 #include "ZunFrameGrabberCxp.h"
@@ -338,12 +339,13 @@ ZunFrameGrabber::Write ZunFrameGrabber::writeParam(ZunBoardParam* record, int va
   return Write::Written;
 }
 
+// Null when memory runs out: the caller reports it, no exception leaves here.
 ZunFrameGrabber* createFrameGrabber(int kind) {
   switch (kind) {
-    case 1: return new ZunFrameGrabberCml;
-    case 2: return new ZunFrameGrabberCxp;
-    case 3: return new ZunFrameGrabberKwb;
-    case 4: return new ZunFrameGrabberUsb;
-    default: return new ZunFrameGrabber;
+    case 1: return new (std::nothrow) ZunFrameGrabberCml;
+    case 2: return new (std::nothrow) ZunFrameGrabberCxp;
+    case 3: return new (std::nothrow) ZunFrameGrabberKwb;
+    case 4: return new (std::nothrow) ZunFrameGrabberUsb;
+    default: return new (std::nothrow) ZunFrameGrabber;
   }
 }

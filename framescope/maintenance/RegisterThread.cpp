@@ -91,6 +91,8 @@ void BoardRegisterThread::stopAndWait() {
 void BoardRegisterThread::startOperation(int op) {
   stopAndWait();
   operation = op;
+  // Set before the start, so that a stop right after it is not undone.
+  running = true;
   start();
 }
 
@@ -109,7 +111,6 @@ void BoardRegisterThread::startCrcVerify() { startOperation(2); }
 
 void BoardRegisterThread::run() {
   status = 1;
-  running = true;
   const auto address = static_cast<unsigned>(hexTextToUInt64(addressText));
   auto value = static_cast<unsigned>(hexTextToUInt64(valueText));
   const VORN_BOARD_HANDLE handle = currentFrameGrabber ? currentFrameGrabber->handle() : VORN_INVALID_HANDLE;

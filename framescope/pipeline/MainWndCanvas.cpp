@@ -205,9 +205,10 @@ void MainWndCanvas::prepareFrame() {
     if (prepared->depth == 8 && calibration.ensureLoaded()) calibration.apply(prepared);
     lock.relock();
   } else {
-    if (denoiseThreshold == 0)
-      copyImageBuffer(frame, prepared);
-    else
+    // The filter writes every sample where it runs; at a depth it does not
+    // take it leaves the copy in place.
+    copyImageBuffer(frame, prepared);
+    if (denoiseThreshold != 0)
       denoiseImageBuffer(frame, prepared, denoiseThreshold, param.significantBits);
     return;
   }

@@ -226,6 +226,7 @@ bool QUIThread::startAcquisition(uint8_t mode) {
   frameAvailable = false;
   g_imageSwitchPending = false;
   pixelCaptureSettings.hit = false;
+  captureStopped = false;
   frameStore.dropSnapshot();
   acquisitionMode = mode;
   jpegCompressed = false;
@@ -360,6 +361,8 @@ bool QUIThread::publishFrame() {
 }
 
 bool QUIThread::openCameraStream(uint8_t mode) {
+  // A set-up that failed after its stream was made left it to this one.
+  if (!g_grabbing) closeStream();
   if (!readDimension("Width", "宽度", &width) || !readDimension("Height", "高度", &height) ||
       !setupCameraFormat())
     return false;
@@ -401,19 +404,22 @@ bool QUIThread::openCameraStream(uint8_t mode) {
     uint32_t event;
     ZUN_STREAM_CALLBACK callback;
     const char *english, *chinese;
+    bool gigE;  // also for a GigE Vision camera, whose losses its block ids and reasons tell
   };
   const Registration registrations[] = {
-      {ZUN_STREAM_TIMEOUT, onTimeout, "Resister Callback time out", "注册超时回调"},
-      {ZUN_STREAM_FRAME_LOST, onFrameLost, "Resister Callback frame lost", "注册帧丢失回调"},
+      {ZUN_STREAM_TIMEOUT, onTimeout, "Resister Callback time out", "注册超时回调", true},
+      {ZUN_STREAM_FRAME_LOST, onFrameLost, "Resister Callback frame lost", "注册帧丢失回调", false},
       {ZUN_STREAM_IMAGE_DATA_ERROR, onImageDataError, "Resister Callback Image data error",
-       "注册图像数据异常回调"},
-      {ZUN_STREAM_END_OF_FRAME, onEndOfFrame, "Resister Callback end of Frame", "注册帧结束回调"},
+       "注册图像数据异常回调", false},
+      {ZUN_STREAM_END_OF_FRAME, onEndOfFrame, "Resister Callback end of Frame", "注册帧结束回调", true},
       {ZUN_STREAM_END_OF_STREAM, onEndOfStream, "Resister Callback end of Stream",
-       "注册采集结束回调"},
+       "注册采集结束回调", true},
   };
+  const bool gigE = g_openDeviceKind == kGigEVisionCamera;
   for (const Registration& r : registrations)
-    reportStatus(r.english, r.chinese,
-                 ZunStreamRegisterCallback(stream, r.event, r.callback, this));
+    if (r.gigE || !gigE)
+      reportStatus(r.english, r.chinese,
+                   ZunStreamRegisterCallback(stream, r.event, r.callback, this));
   int64_t size = 0;
   status = ZunBufferGetPrm(buffers[0], ZUN_BUFFER_SIZE, &size);
   if (status != 0) {
@@ -487,19 +493,14 @@ void QUIThread::onTimeout(ZUN_BUFFER, void* context) {
   static_cast<QUIThread*>(context)->message("Grab timeout", "采集超时", 1);
 }
 
-// The library hands incomplete frames over with these two events; they go
-// the way of every frame, and a GigE Vision camera's are told by their block
-// id and reason alone.
-void QUIThread::onFrameLost(ZUN_BUFFER buffer, void* context) {
-  auto* self = static_cast<QUIThread*>(context);
-  if (g_openDeviceKind != kGigEVisionCamera) self->message("Frame lost", "帧丢失", 1);
-  self->endOfFrame(buffer);
+// An incomplete frame is told by one of these, then handed over with the
+// end of frame like every frame (not registered for a GigE Vision camera).
+void QUIThread::onFrameLost(ZUN_BUFFER, void* context) {
+  static_cast<QUIThread*>(context)->message("Frame lost", "帧丢失", 1);
 }
 
-void QUIThread::onImageDataError(ZUN_BUFFER buffer, void* context) {
-  auto* self = static_cast<QUIThread*>(context);
-  if (g_openDeviceKind != kGigEVisionCamera) self->message("Image data error", "图像数据异常", 1);
-  self->endOfFrame(buffer);
+void QUIThread::onImageDataError(ZUN_BUFFER, void* context) {
+  static_cast<QUIThread*>(context)->message("Image data error", "图像数据异常", 1);
 }
 
 namespace {
@@ -762,13 +763,15 @@ void QUIThread::offerToRecorder(const void* data, uint64_t size) {
 
 bool QUIThread::watchPixelCapture() {
   PixelCaptureSettings& capture = pixelCaptureSettings;
-  if (!capture.running || capture.hit) return false;
+  // After the stop the restored frame is not watched again.
+  if (!capture.running || capture.hit || captureStopped) return false;
   if (!findPixelCaptureHit(capture, *currentFrame)) return false;
   capture.hit = true;
   return true;
 }
 
 void QUIThread::stopOnPixelCapture() {
+  captureStopped = true;
   if (boardOpen())
     currentFrameGrabber->stopGrab(true);
   else if (stream)
@@ -777,9 +780,9 @@ void QUIThread::stopOnPixelCapture() {
 }
 
 // Queued from the hit: a request that arrives after the next grab started
-// (which clears the hit) belongs to the ended grab and stops nothing.
+// belongs to the ended grab and stops nothing.
 void QUIThread::slot_pixel_capture_stop() {
-  if (pixelCaptureSettings.hit) stopAll();
+  if (captureStopped) stopAll();
 }
 
 bool QUIThread::saveCurrentImage(const QString& path, bool stretch, int bitShift,
@@ -864,16 +867,27 @@ bool QUIThread::slot_Image_change_sizeAndType() {
 
 void QUIThread::slotEndStream() {
   if (g_grabbing || !stream) return;
-  // The frame that met the capture condition is the one left on screen.
+  restoreCapturedFrame();
+  closeStream();
+  emit signal_update_camera_status();
+}
+
+// The frame that met the capture condition is the one left on screen; the
+// ended grab's trigger is cleared with it.
+void QUIThread::restoreCapturedFrame() {
   if (pixelCaptureSettings.hit) {
     frameStore.restoreSnapshot();
     newFrame = true;
   }
-  for (uint32_t event : {ZUN_STREAM_TIMEOUT, ZUN_STREAM_IMAGE_DATA_ERROR, ZUN_STREAM_FRAME_LOST,
-                         ZUN_STREAM_END_OF_FRAME, ZUN_STREAM_END_OF_STREAM})
-    ZunStreamUnregisterCallback(stream, event);
+  pixelCaptureSettings.hit = false;
+}
+
+void QUIThread::closeStream() {
+  if (stream)
+    for (uint32_t event : {ZUN_STREAM_TIMEOUT, ZUN_STREAM_IMAGE_DATA_ERROR, ZUN_STREAM_FRAME_LOST,
+                           ZUN_STREAM_END_OF_FRAME, ZUN_STREAM_END_OF_STREAM})
+      ZunStreamUnregisterCallback(stream, event);
   freeStream();
-  emit signal_update_camera_status();
 }
 
 void QUIThread::freeStream() {

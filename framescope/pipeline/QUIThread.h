@@ -167,6 +167,10 @@ class QUIThread : public QObject {
   bool publishFrame();
   void stopCameraStream();
   void freeStream();
+  // Unregisters the stream's events, then frees it with its buffers.
+  void closeStream();
+  // The end of a grab: a captured frame back on screen, its trigger cleared.
+  void restoreCapturedFrame();
   bool shouldTakeFrame();
   void displayLoop();
   void emitAnalysisSignals();
@@ -238,6 +242,8 @@ class QUIThread : public QObject {
   uint64_t frameBytes = 0;
   std::vector<ZUN_BUFFER> buffers;
   std::atomic<bool> newFrame{false};
+  // The capture stopped the source: set until the next start.
+  std::atomic<bool> captureStopped{false};
   bool firstFrame = true;
   uint8_t acquisitionMode = 0;
   int bufferCount = 3;

@@ -278,6 +278,9 @@ void QUIThread::boardFrame() {
     if (jpegCompressed) size = status.compressedSize;
     dataOffset = static_cast<uint32_t>(status.thumbnailSize);
     size += dataOffset;
+    // The status's sizes are the board's word: no copy reads past the buffer
+    // (thumbnail and frame), the size the frame store was made for.
+    size = std::min<uint64_t>(size, frameStore.allocatedSize());
     void* address = nullptr;
     if (take && known && status.status.full == 1 && status.status.empty != 1 &&
         BoardLibrary::GetBufferAddress(handle(), bufferIndex, &address) == 1 && address) {
@@ -354,24 +357,22 @@ void QUIThread::onBoardIncompleteFrame(void* context) {
 }
 
 void QUIThread::slotEndBoardGrab() {
-  // The frame that met the capture condition is the one left on screen.
-  if (pixelCaptureSettings.hit) {
-    frameStore.restoreSnapshot();
-    newFrame = true;
-  }
+  restoreCapturedFrame();
   if (g_deviceOpen) {
     g_sizeEventsEnabled = false;
     runCameraCommand("AcquisitionStop");
     g_sizeEventsEnabled = true;
   }
   g_grabbing = false;
-  if (!boardOpen()) return;
-  for (unsigned event : {kEventTimeout, kEventFrame, kEventCentralLine, kEventFrameLost,
-                         kEventIgnored, kEventGrabStop})
-    BoardLibrary::UnRegisterCallback(handle(), event);
-  const int kind = currentFrameGrabber->kind();
-  if (kind == 2) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteCxp);
-  if (kind == 3) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteKwb);
+  // A board closed first took its callbacks with it.
+  if (boardOpen()) {
+    for (unsigned event : {kEventTimeout, kEventFrame, kEventCentralLine, kEventFrameLost,
+                           kEventIgnored, kEventGrabStop})
+      BoardLibrary::UnRegisterCallback(handle(), event);
+    const int kind = currentFrameGrabber->kind();
+    if (kind == 2) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteCxp);
+    if (kind == 3) BoardLibrary::UnRegisterCallback(handle(), kEventIncompleteKwb);
+  }
   emit signal_update_camera_status();
   subFrames.clear();
 }

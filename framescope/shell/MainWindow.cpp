@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMovie>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -886,7 +887,9 @@ void MainWindow::slot_update_open_status() { action("actionOPen_device")->setEna
 void MainWindow::slot_calibrate_camera_status() { updateLinkIndicators(false); }
 
 void MainWindow::slotFrameLost() {
-  if (!acquisition_->takeFramesLost()) return;
+  // One notice stands at a time: losses while it is open are only counted.
+  if (!acquisition_->takeFramesLost() || frameLostNoticeOpen_) return;
+  const QScopedValueRollback<bool> open(frameLostNoticeOpen_, true);
   QBaseMessageBox::information(this, trWindow("Information"),
                                trWindow("A large number of frames are lost due to insufficient bandwidth or CPU performance, "
                                         "please reduces the refresh frame rate !\n(Tools(T) -> Options -> Extract Frame)"),

@@ -222,6 +222,7 @@ class MainWindow : public QBaseMainWindow {
   // The insufficient-link notice is owed once per board opening and once per
   // language switch: the panel reports an opening twice (tree, then features).
   bool linkNoticeDue_ = true;
+  bool frameLostNoticeOpen_ = false;
   QWidget* centralView_ = nullptr;
   AcquisitionPort* acquisition_ = nullptr;
   QtCameraProperty* cameraPanel_ = nullptr;

@@ -250,6 +250,12 @@ TEST(BoardRegisterWorker, ReadWriteAndTheFullCrcSweep) {
       {0x100A0, 0x167}, {0x100A4, 1},    {0x100AC, 1}, {0x100A0, 0x160}, {0x100A4, 1},    {0x100AC, 1}};
   EXPECT_EQ(step, expected);
   EXPECT_EQ(results.back().first, 2);
+
+  // A Close right after the click: the stop is not undone by the worker's start.
+  lines.clear();
+  worker.startCrcVerify();
+  worker.stopAndWait();
+  EXPECT_LE(lines.size(), 1) << "the sweep ends after the step under way";
 }
 
 }  // namespace

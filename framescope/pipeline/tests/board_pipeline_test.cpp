@@ -165,14 +165,34 @@ TEST_P(BoardPipeline, APixelCaptureHitStopsTheBoardWithTheFrameFree) {
   capture.monoValue = capture.channelValue[0] = capture.channelValue[1] = capture.channelValue[2] = -1;
   capture.hit = false;
   capture.running = true;  // every sample is greater than -1: the first frame hits
+  std::atomic<int> marked{0};
+  QObject::connect(&thread_, &QUIThread::signal_reset_marker, &thread_, [&] { ++marked; }, Qt::DirectConnection);
   ASSERT_TRUE(thread_.startAcquisition(1)) << Messages().join("\n").toStdString();
-  RunUntil(60000, [&] { return !thread_.isRunning() && !g_grabbing; });
+  // The end of the grab, queued from the board's thread, clears the trigger.
+  RunUntil(60000, [&] { return !thread_.isRunning() && !g_grabbing && marked > 0 && !capture.hit; });
   capture.running = false;
-  EXPECT_TRUE(capture.hit.load());
+  EXPECT_EQ(marked.load(), 1);
+  EXPECT_FALSE(capture.hit.load()) << "the ended grab's trigger is cleared";
   EXPECT_FALSE(thread_.isRunning());
   EXPECT_TRUE(stopHeard.load()) << Messages().join("\n").toStdString();
   EXPECT_TRUE(frameRead.load()) << "the frame lock was held while the board stopped";
   capture.hit = false;
+}
+
+// A board closed while its grab runs: the end of the grab that comes after
+// the close still tells the camera status.
+TEST_P(BoardPipeline, AGrabEndedAfterTheBoardClosedStillTellsTheStatus) {
+  ASSERT_TRUE(thread_.startAcquisition(1)) << Messages().join("\n").toStdString();
+  RunUntilFrames(2);
+  model_->close();
+  QCoreApplication::sendPostedEvents();
+  std::atomic<int> told{0};
+  QObject::connect(&thread_, &QUIThread::signal_update_camera_status, &thread_, [&] { ++told; },
+                   Qt::DirectConnection);
+  QMetaObject::invokeMethod(&thread_, &QUIThread::slotEndBoardGrab, Qt::QueuedConnection);
+  RunUntil(10000, [&] { return told > 0; });
+  EXPECT_GE(told.load(), 1);
+  EXPECT_FALSE(g_grabbing);
 }
 
 // Every fourth frame of a pixel-shift camera merges the four shifted frames

@@ -93,7 +93,8 @@ TEST_F(BoardPatternView, TheTestPatternIsCheckedAsTheViewShowsIt) {
     capture.running = true;
     Grab(5000);
     capture.running = false;
-    ASSERT_TRUE(capture.hit.load()) << "row 0 starts " << RowStart(0);
+    // The end of the grab clears the trigger; the position it stored stays.
+    ASSERT_NE(capture.captureX.load(), -1) << "row 0 starts " << RowStart(0);
     EXPECT_EQ(std::make_pair(capture.captureX.load(), capture.captureY.load()), c.hit)
         << "row 0 of the view starts " << RowStart(0) << ", row 1 " << RowStart(1);
   }

@@ -11,8 +11,11 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +27,91 @@
 #include "MainWndCanvas.h"
 #include "QUIThread.h"
 #include "ZunFrameGrabber.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+// Library calls a case makes fail, and the streams and buffers alive: the
+// viewer's calls reach these first, and they hand over to the library.
+struct LibraryFaults {
+  std::atomic<bool> failBufferSize{false};
+  std::atomic<uint32_t> failedEvents{0};  // one bit per stream event
+  std::atomic<int> streams{0}, buffers{0};
+  const char* pixelFormat = nullptr;  // the text a PixelFormat read gives in place of the camera's
+  // Block ids the frames carry in place of the camera's, in order; then one more each frame.
+  std::vector<int64_t> blockIds;
+  std::atomic<size_t> idReads{0};
+  // The first frames told incomplete (state 8, reason -4: an inter row time-out).
+  std::atomic<int> incompleteFrames{0};
+} g_faults;
+
+template <class F>
+F Real(F, const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// What a call made (+1) or freed (-1), counted when it succeeded.
+ZUN_STATUS Counted(std::atomic<int>& live, int change, ZUN_STATUS status) {
+  if (status == 0) live += change;
+  return status;
+}
+
+constexpr ZUN_STATUS kInjected = (ZUN_MODULE_STREAM << 20) | ZUN_ERR_IO;
+
+}  // namespace
+
+extern "C" {
+ZUN_STATUS ZunBufferGetPrm(ZUN_BUFFER b, uint32_t id, void* value) {
+  static const auto real = Real(&ZunBufferGetPrm, "ZunBufferGetPrm");
+  if (id == ZUN_BUFFER_SIZE && g_faults.failBufferSize.exchange(false)) return kInjected;
+  const ZUN_STATUS status = real(b, id, value);
+  if (status != 0) return status;
+  int64_t* v = static_cast<int64_t*>(value);
+  if (id == ZUN_BUFFER_FRAME_ID && !g_faults.blockIds.empty()) {
+    const size_t n = g_faults.idReads++, known = g_faults.blockIds.size();
+    *v = n < known ? g_faults.blockIds[n] : g_faults.blockIds.back() + static_cast<int64_t>(n - known + 1);
+  }
+  // The frame's reads come in order on the stream's thread: its state, then its reason.
+  static std::atomic<bool> turned{false};
+  if (id == ZUN_BUFFER_STATE) {
+    int left = g_faults.incompleteFrames.load();
+    turned = left > 0 && g_faults.incompleteFrames.compare_exchange_strong(left, left - 1);
+    if (turned) *v = ZUN_BUFFER_INCOMPLETE;
+  }
+  if (id == ZUN_BUFFER_INCOMPLETE_REASON && turned) *v = -4;
+  return status;
+}
+ZUN_STATUS ZunStreamRegisterCallback(ZUN_STREAM stream, uint32_t event, ZUN_STREAM_CALLBACK callback,
+                                     void* context) {
+  static const auto real = Real(&ZunStreamRegisterCallback, "ZunStreamRegisterCallback");
+  if (g_faults.failedEvents & (1u << event)) return kInjected;
+  return real(stream, event, callback, context);
+}
+ZUN_STATUS ZunFeatureToString(ZUN_FEATURE feature, char* text, uint32_t* size) {
+  static const auto real = Real(&ZunFeatureToString, "ZunFeatureToString");
+  const ZUN_STATUS status = real(feature, text, size);
+  if (status == 0 && g_faults.pixelFormat && std::string_view(text).rfind("Mono", 0) == 0)
+    std::snprintf(text, *size, "%s", g_faults.pixelFormat);
+  return status;
+}
+ZUN_STATUS ZunDevAllocStream(ZUN_DEVICE device, uint32_t index, ZUN_BUFFER first, ZUN_STREAM* stream) {
+  static const auto real = Real(&ZunDevAllocStream, "ZunDevAllocStream");
+  return Counted(g_faults.streams, 1, real(device, index, first, stream));
+}
+ZUN_STATUS ZunDevFreeStream(ZUN_STREAM stream) {
+  static const auto real = Real(&ZunDevFreeStream, "ZunDevFreeStream");
+  return Counted(g_faults.streams, -1, real(stream));
+}
+ZUN_STATUS ZunBufferNew(int64_t width, int64_t height, uint32_t format, ZUN_BUFFER* buffer) {
+  static const auto real = Real(&ZunBufferNew, "ZunBufferNew");
+  return Counted(g_faults.buffers, 1, real(width, height, format, buffer));
+}
+ZUN_STATUS ZunBufferFree(ZUN_BUFFER buffer) {
+  static const auto real = Real(&ZunBufferFree, "ZunBufferFree");
+  return Counted(g_faults.buffers, -1, real(buffer));
+}
+}
 
 namespace {
 
@@ -153,6 +241,108 @@ TEST_F(CameraPipeline, ContinuousFramesAreCountedShownAndNoneIsLost) {
   EXPECT_LE(thread_->lostFrameCount * 10, std::max<uint64_t>(thread_->frameCount, 10));
 }
 
+// A set-up that failed at the buffer size left its stream and buffers: the
+// next grab frees them and runs on a stream of its own, with whole frames.
+TEST_F(CameraPipeline, AGrabAfterAFailedSetUpBuildsOnNothingItLeft) {
+  g_faults.failBufferSize = true;
+  EXPECT_FALSE(thread_->startAcquisition(1));
+  EXPECT_FALSE(Messages().filter("Module:Get Buffer Size").isEmpty()) << Messages().join("\n").toStdString();
+  EXPECT_FALSE(g_grabbing);
+  ASSERT_TRUE(thread_->startAcquisition(1)) << Messages().join("\n").toStdString();
+  EXPECT_EQ(g_faults.streams.load(), 1);
+  EXPECT_EQ(g_faults.buffers.load(), 8) << "the settings' eight, none left from the failed set-up";
+  EXPECT_TRUE(RunUntil([this] { return thread_->frameCount >= 5 && thread_->displayedCount > 0; }));
+  thread_->stopAll();
+  EXPECT_EQ(g_faults.streams.load(), 0);
+  EXPECT_EQ(g_faults.buffers.load(), 0);
+  EXPECT_LE(thread_->lostFrameCount * 5, thread_->frameCount) << Messages().join("\n").toStdString();
+  EXPECT_TRUE(Messages().filter("Frame is lost,Block_Id").isEmpty()) << Losses().join("\n").toStdString();
+}
+
+// A GigE Vision camera's losses are told by block ids and reasons: the
+// frame-lost and image-data-error events are not registered for it, so their
+// registration failures never show; another camera kind registers them.
+TEST_F(CameraPipeline, LossEventsAreRegisteredForOtherCamerasOnly) {
+  g_faults.failedEvents = (1u << ZUN_STREAM_FRAME_LOST) | (1u << ZUN_STREAM_IMAGE_DATA_ERROR);
+  for (const int kind : {7, 6}) {
+    messages_.clear();
+    g_openDeviceKind = kind;
+    ASSERT_TRUE(thread_->startAcquisition(1)) << kind;
+    EXPECT_TRUE(RunUntil([this] { return thread_->frameCount >= 2; }));
+    thread_->stopAll();
+    const bool told = !Messages().filter("Resister Callback frame lost").isEmpty() &&
+                      !Messages().filter("Resister Callback Image data error").isEmpty();
+    EXPECT_EQ(told, kind != 7) << kind << ": " << Messages().join("\n").toStdString();
+    EXPECT_TRUE(Messages().filter("Resister Callback end of Frame").isEmpty());
+  }
+  g_faults.failedEvents = 0;
+  g_openDeviceKind = 7;
+}
+
+// Block ids that jump, go back and wrap: the ids missing are told once each
+// gap, a backward id by the id expected, and 65535 is followed by 1.
+TEST_F(CameraPipeline, BlockIdGapsAreToldByTheIdsMissing) {
+  g_faults.blockIds = {10, 14, 13, 65535, 1, 2};
+  g_faults.idReads = 0;
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  EXPECT_TRUE(RunUntil([] { return g_faults.idReads >= 8; }));
+  thread_->stopAll();
+  g_faults.blockIds.clear();
+  EXPECT_EQ(Messages().filter("Frame is lost,Block_Id"),
+            (QStringList{"1 Frame is lost,Block_Id: from 11 to 13", "1 Frame is lost,Block_Id:15",
+                         "1 Frame is lost,Block_Id: from 14 to 65534"}))
+      << "the first frame tells no loss, 65535 is followed by 1";
+}
+
+// Three incomplete frames within 3 s raise the lost-frames signal once; the
+// count starts again after every third.
+TEST_F(CameraPipeline, EveryThirdIncompleteFrameRaisesTheLossSignal) {
+  QSignalSpy lost(thread_.get(), &QUIThread::signalFrameLost);
+  g_faults.incompleteFrames = 7;
+  ASSERT_TRUE(thread_->startAcquisition(1));
+  EXPECT_TRUE(RunUntil([] { return g_faults.incompleteFrames <= 0; }));
+  RunFor(50);
+  thread_->stopAll();
+  g_faults.incompleteFrames = 0;
+  EXPECT_EQ(Messages().filter("Receive incomplete frame").size(), 7);
+  EXPECT_EQ(Messages().filter("An inter row timeout occurred").size(), 7);
+  EXPECT_EQ(lost.count(), 2);
+}
+
+// The automatic buffer count: 128 MiB of frames plus one, at most 200.
+TEST_F(CameraPipeline, TheAutomaticBufferCountFollowsTheFrameSize) {
+  AcquisitionSettings settings = EightBuffers();
+  settings.autoBufferCount = true;
+  thread_->setAcquisitionSettings(settings);
+  struct Case {
+    const char *width, *height, *format;
+    int buffers;
+  };
+  for (const Case& c : {Case{"512", "512", "Mono8", 200},      // 513 computed
+                        Case{"2048", "1024", "Mono8", 65},     // a 2 MiB frame
+                        Case{"2048", "2048", "Mono16", 17}}) {  // 8 MiB
+    SetFeature("Width", c.width);
+    SetFeature("Height", c.height);
+    SetFeature("PixelFormat", c.format);
+    ASSERT_TRUE(thread_->startAcquisition(1)) << Messages().join("\n").toStdString();
+    EXPECT_EQ(g_faults.buffers.load(), c.buffers) << c.width << " x " << c.height << " " << c.format;
+    thread_->stopAll();
+  }
+  SetFeature("PixelFormat", "Mono8");
+  SetFeature("Width", "512");
+  SetFeature("Height", "512");
+}
+
+// A pixel format the viewer has no row for stops the set-up with its message.
+TEST_F(CameraPipeline, AnUnknownPixelFormatStopsTheSetUp) {
+  g_faults.pixelFormat = "Mono9";
+  EXPECT_FALSE(thread_->startAcquisition(1));
+  g_faults.pixelFormat = nullptr;
+  EXPECT_TRUE(Messages().contains("2 Get pixel format failule")) << Messages().join("\n").toStdString();
+  EXPECT_EQ(g_faults.buffers.load(), 0);
+  EXPECT_FALSE(g_grabbing);
+}
+
 TEST_F(CameraPipeline, SnapShowsOneFrameAndEndsByItself) {
   QSignalSpy ended(thread_.get(), &QUIThread::signal_update_camera_status);
   ASSERT_TRUE(thread_->startAcquisition(0));
@@ -236,8 +426,8 @@ TEST_F(CameraPipeline, APixelCaptureStopsOnTheFrameThatMetIt) {
   while ((thread_->isRunning() || g_grabbing) && timer.elapsed() < 10000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   capture.running = false;
-  ASSERT_TRUE(capture.hit) << "the camera's pattern reaches " << brightest;
-  EXPECT_EQ(marker.count(), 1);
+  ASSERT_EQ(marker.count(), 1) << "the camera's pattern reaches " << brightest;
+  EXPECT_FALSE(capture.hit) << "the ended grab's trigger is cleared";
   EXPECT_FALSE(g_grabbing) << "the capture stopped everything";
   EXPECT_FALSE(thread_->isRunning());
   FrameLocker lock(FrameLocker::kRead);
@@ -246,9 +436,7 @@ TEST_F(CameraPipeline, APixelCaptureStopsOnTheFrameThatMetIt) {
       << "the shown frame is the one that met the condition at (" << capture.captureX << ", "
       << capture.captureY << ")";
   lock.unlock();
-  // The next start clears the capture.
   ASSERT_TRUE(thread_->startAcquisition(1));
-  EXPECT_FALSE(capture.hit);
   RunFor(200);
   thread_->stopAll();
   EXPECT_GT(thread_->displayedCount, 0u);

@@ -235,3 +235,22 @@ TEST_F(RenderThread, OutsideTheImageIsGreyAndGridOnlyAtGridScales) {
   const std::vector<uint8_t> at48 = Render(grid);
   EXPECT_EQ(at48[10 * 128 + 48], 200) << "no grid at scale 48";
 }
+
+// The denoise filter takes 8, 10, 12, 14 and 16 significant bits; at other
+// depths the frame is shown as it came, not an image left unfilled.
+TEST_F(RenderThread, DenoiseAtAnUntakenDepthShowsTheFrame) {
+  std::vector<uint16_t> samples(6 * 4);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint16_t>(40 + 17 * i);
+  Publish<uint16_t>(6, 4, 1, samples);
+  for (const int bits : {9, 11}) {
+    ViewDisplayParam p = View(6, 4);
+    p.significantBits = bits;
+    p.bitShift = 1;
+    denoiseThreshold = 100;
+    const std::vector<uint8_t> denoised = Render(p);
+    denoiseThreshold = 0;
+    const std::vector<uint8_t> plain = Render(p);
+    EXPECT_EQ(denoised, plain) << bits << " bits";
+    EXPECT_NE(plain, std::vector<uint8_t>(plain.size(), plain.front()));
+  }
+}

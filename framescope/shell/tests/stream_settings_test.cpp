@@ -180,6 +180,52 @@ TEST_F(StreamSettings, IncompleteFramesAreReportedWithTheirReasonAndShownOnlyWhe
   }
 }
 
+// The notice of many lost frames stands alone: further losses while it is
+// open only count, and one click answers it.
+TEST_F(StreamSettings, OneLostFramesNoticeStandsAtATime) {
+  boxes_.stop();
+  lossNotice->stop();
+  dropPackets();
+  int raised = 0, mostOpen = 0, raisedAtOpen = -1;
+  bool answered = false, shooting = false;
+  // The notice runs its own event loop: it is watched and answered from a timer.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QList<QBaseMessageBox*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QBaseMessageBox*>(w); box && box->isVisible() &&
+          box->textLabel()->text().startsWith(QLatin1String("A large number of frames are lost")))
+        open << box;
+    mostOpen = std::max(mostOpen, static_cast<int>(open.size()));
+    if (open.isEmpty()) return;
+    if (answered) {  // boxes stacked on the first would hold the case
+      for (QBaseMessageBox* box : open) box->slotBtnYes();
+      return;
+    }
+    if (raisedAtOpen < 0) raisedAtOpen = raised;
+    if (raised < raisedAtOpen + 2) return;  // two more bursts of losses while it stands
+    if (shooting) return;  // the screenshot's wait runs this timer too
+    shooting = true;
+    shoot("stream/lost_frames_notice.png");
+    g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.0, nullptr);
+    QTest::mouseClick(open.front()->yesButton(), Qt::LeftButton);
+    answered = true;
+  });
+  watch.start(20);
+  QUIThread* thread = acquisitionThread();
+  ASSERT_NE(thread, nullptr);
+  QObject::connect(thread, &QUIThread::signalFrameLost, &watch, [&] { ++raised; });
+  startGrab();
+  const bool done = QTest::qWaitFor([&] { return answered; }, 30000);
+  g_object_set(vornctest::FakeCamera(), "gvsp-lost-ratio", 0.0, nullptr);
+  boxes_.start(50);
+  lossNotice->start(20);
+  stopGrab();
+  watch.stop();
+  ASSERT_TRUE(done) << raised << " bursts of losses";
+  EXPECT_EQ(mostOpen, 1) << raised << " bursts of losses";
+}
+
 // While the camera drops every packet its frames are lost whole. The frame
 // after them, incomplete like all others, says which block ids never came:
 // those between the incomplete frames before and after the gap. (An

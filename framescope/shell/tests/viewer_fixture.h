@@ -282,15 +282,15 @@ class Viewer : public ::testing::Test {
   }
 
   // Opens the simulated Camera Link board from the device list.
-  void openCameraLinkBoard() {
+  void openCameraLinkBoard() { openBoardRow("CameraLink"); }
+  // Opens the first row of the device list, at any level, whose text starts with `head`.
+  void openBoardRow(const QString& head) {
     ASSERT_TRUE(QTest::qWaitFor([] { return cameraRow() != nullptr && idle(); }, 30000));
     QtCameraProperty* panel = window->cameraPanel();
     QTreeWidget* list = panel->deviceList();
-    QTreeWidgetItem* board = nullptr;
-    for (int t = 0; t < list->topLevelItemCount(); ++t)
-      if (list->topLevelItem(t)->text(0).startsWith("CameraLink")) board = list->topLevelItem(t);
-    ASSERT_NE(board, nullptr);
-    list->setCurrentItem(board);
+    const QList<QTreeWidgetItem*> rows = list->findItems(head, Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_FALSE(rows.isEmpty()) << head.toStdString();
+    list->setCurrentItem(rows.front());
     // An insufficient PCIe link is announced in a box: answer it when it comes.
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [] {

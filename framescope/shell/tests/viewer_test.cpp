@@ -389,6 +389,20 @@ TEST_F(Viewer, OpeningABoardFillsTheFrameGrabberTree) {
 // Two edits of the Camera Link board's tree made at once, the first refused
 // by the board: each result lands on its own editor, which then shows what
 // the board holds.
+// The 10-GigE board holds its serial number as eight characters: the Frame
+// Grabber tab shows them after "FG".
+TEST_F(Viewer, TheTenGigEBoardShowsTheSerialNumberItHolds) {
+  openBoardRow("Master A # GigE Vision camera");
+  if (HasFatalFailure()) return;
+  QtZunProperty* serial = window->cameraPanel()->boardEditor("Serial Number");
+  ASSERT_NE(serial, nullptr);
+  auto* edit = dynamic_cast<QLineEdit*>(serial->widget());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), "FG25010011");
+  window->action("actionClose_device")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return idle(); }, 30000));
+}
+
 TEST_F(Viewer, EachBoardWriteResultLandsOnItsOwnParameter) {
   QtCameraProperty* panel = window->cameraPanel();
   openCameraLinkBoard();

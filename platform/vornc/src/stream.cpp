@@ -161,6 +161,9 @@ void Deliver(ZunStream_* s) {
       // What arrived stays readable: the frame's size, its missing parts stale.
       b->filled = b->size;
       Notify(s, status == ARV_BUFFER_STATUS_MISSING_PACKETS ? ZUN_STREAM_FRAME_LOST : ZUN_STREAM_IMAGE_DATA_ERROR, b);
+      // The frame's end is told for every frame, so that a reader that
+      // registers no loss events still meets each buffer in its turn.
+      Notify(s, ZUN_STREAM_END_OF_FRAME, b);
     }
     if (remaining != 0xFFFFFFFF && b->state == ZUN_BUFFER_COMPLETE && --remaining == 0) {
       Notify(s, ZUN_STREAM_END_OF_STREAM, nullptr);

@@ -67,7 +67,10 @@ enum {
 // Parameters of ZunDevGetPrm / ZunDevSetPrm: the heartbeat time-out in ms
 // (-1 suspends the heartbeat and the removal check).
 enum { ZUN_DEV_HEARTBEAT_TIMEOUT = 4 };
-// Stream events (ZunStreamRegisterCallback).
+// Stream events (ZunStreamRegisterCallback). Every frame, whole or not (its
+// buffer state says which), ends with ZUN_STREAM_END_OF_FRAME; an incomplete
+// one is told first by ZUN_STREAM_FRAME_LOST (packets missing) or
+// ZUN_STREAM_IMAGE_DATA_ERROR (any other fault).
 enum { ZUN_STREAM_END_OF_FRAME = 0, ZUN_STREAM_END_OF_STREAM = 1, ZUN_STREAM_TIMEOUT = 2,
        ZUN_STREAM_FRAME_LOST = 3, ZUN_STREAM_IMAGE_DATA_ERROR = 4 };
 // Stream parameters (ZunStreamGetPrm / ZunStreamSetPrm; 64-bit values, but

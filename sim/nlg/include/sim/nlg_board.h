@@ -39,7 +39,9 @@ struct NlgBoardConfig {
   uint32_t firmwareWord = 0x01000215;  // register 0xD8; the top byte is the firmware type
   uint32_t fpgaVersion = 0x00001234;   // register 0x88
   uint32_t temperature = 1024;         // register 0x8C
-  uint32_t serial[2] = {0x20250001, 0x00000A0B};
+  // Serial number words (register 0xD0): eight characters, the first four in
+  // word 1, each word's from its top byte down ("25010011").
+  uint32_t serial[2] = {0x30303131, 0x32353031};
   std::string description = "10GigEVision Frame Grabber";
   std::string location = "PCI bus 7, device 0, function 0";
   std::vector<NlgCameraConfig> masters;  // one per link, up to four
