@@ -143,9 +143,12 @@ bool ZunImageSaverThread::pushFrame(const void* data, uint64_t byteCount, bool e
     bool overwritten = false;
     {
       QWriteLocker hold(&queueLock_);
-      if (!queue_.empty()) {
+      // A compressed frame may be longer than the storage it would take: it
+      // is lost then, rather than written cut short in the queued one's place.
+      if (!queue_.empty() && byteCount <= queue_.back()->bytes.size()) {
         QueuedFrame& newest = *queue_.back();
-        std::memcpy(newest.bytes.data(), data, std::min<uint64_t>(byteCount, newest.bytes.size()));
+        std::memcpy(newest.bytes.data(), data, byteCount);
+        newest.bytes.resize(byteCount);  // shrinks in place: nothing is allocated
         newest.encoded = encoded;
         overwritten = true;
       }

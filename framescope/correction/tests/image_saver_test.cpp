@@ -335,6 +335,19 @@ TEST_F(ImageSaverThread, LentQueueAndMemoryGuard) {
   EXPECT_EQ(taken->bytes, second);
   EXPECT_EQ(saver_.remainingCount(), 2);
   EXPECT_FALSE(saver_.takeFrame());
+
+  // Compressed frames (each over 1 % of the memory) differ in length: a
+  // shorter one takes the queued one's place whole, a longer one is lost
+  // rather than queued cut short.
+  const std::vector<uint8_t> compressed(7000, 0x11), shorter(6500, 0x22), longer(9000, 0x33);
+  saver_.pushFrame(compressed.data(), compressed.size(), true, 0);
+  saver_.pushFrame(shorter.data(), shorter.size(), true, 0);
+  saver_.pushFrame(longer.data(), longer.size(), true, 0);
+  EXPECT_EQ(saver_.droppedCount(), 3);
+  taken = saver_.takeFrame();
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(taken->encoded);
+  EXPECT_EQ(taken->bytes, shorter);
   saver_.returnQueue();
   EXPECT_FALSE(saver_.isAccepting());
   saver_.probe = nullptr;
