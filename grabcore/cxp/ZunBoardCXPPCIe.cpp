@@ -111,20 +111,22 @@ bool FileLock::ReleaseHeld() {
   fd_ = -1;
   return fd < 0 || ::close(fd) == 0;
 }
-int RunBufferSetupLocked(FileLock& lock, const char* tag, const std::function<int()>& setup) {
+SetupLockHold::SetupLockHold(FileLock& lock, const char* tag) : lock_(lock), tag_(tag), status_(1) {
   switch (lock.Lock(std::chrono::milliseconds(20000))) {
     case FileLock::Wait::acquired: break;
-    case FileLock::Wait::timeout: ZUN_LOG_AS(tag, warn, "Add buffer fail to wait lock timeout."); return 6;
-    case FileLock::Wait::failed: ZUN_LOG_AS(tag, warn, "Add buffer to wait for error: {}.", errno); return 7;
+    case FileLock::Wait::timeout: ZUN_LOG_AS(tag, warn, "Add buffer fail to wait lock timeout."); status_ = 6; break;
+    case FileLock::Wait::failed: ZUN_LOG_AS(tag, warn, "Add buffer to wait for error: {}.", errno); status_ = 7; break;
   }
-  int result;
+}
+SetupLockHold::~SetupLockHold() {
+  if (status_ == 1 && !lock_.Release()) ZUN_LOG_AS(tag_, warn, "Add buffer fail to release mutex: {}.", errno);
+}
+int RunBufferSetupCaught(const std::function<int()>& setup) {
   try {
-    result = setup();
+    return setup();
   } catch (...) {
-    result = 3;
+    return 3;
   }
-  if (!lock.Release()) ZUN_LOG_AS(tag, warn, "Add buffer fail to release mutex: {}.", errno);
-  return result;
 }
 
 bool FileLock::Held() const {

@@ -222,8 +222,10 @@ class ZunBoardCXPPCIe : public ZunBoard {
   uint32_t Read(uint32_t offset);
   uint32_t CameraBlock() const;
   uint64_t ImageBytes() const;
-  int AllocateBuffers(uint32_t count);
-  int RunBufferSetup();
+  int AllocateBuffers(uint32_t count, const SetupLockHold* hold);
+  // Runs the set-up on its worker while the caller holds the buffer mutex
+  // and `hold`; the hold's status when it has not the lock.
+  int RunBufferSetup(const SetupLockHold& hold);
   int SetBufferPhyAddr();
   void RecutForThumbnail(std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists, uint64_t T,
                          uint64_t Q, uint32_t buffer);
