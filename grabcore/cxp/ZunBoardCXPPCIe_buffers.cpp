@@ -251,9 +251,17 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
     return 41;
   }
   uint32_t i = 0;  // descriptor number of the set-up
+  // The descriptors go out in batches of the set-up's own: a program may hold
+  // the board's register batch open meanwhile.
+  std::vector<ZUN_MULTI_REGISTER_RECORD> batch;
+  auto add = [&](uint32_t offset, uint32_t value) { batch.push_back(WriteRecord(1, offset, value)); };
+  auto send = [&] {
+    const int s = Dev(master_.RunOwnBatch(batch));
+    batch.clear();
+    return s;
+  };
   for (uint32_t l = 0; l < all.size(); ++l) {
     const auto& list = all[l];
-    if (int s = Dev(master_.StartMulReadWriteReg(128)); s != 1) return s;
     uint32_t offset = 0, m = 0;
     for (const Entry& entry : list) {
       uint64_t len = entry.length, a = entry.address;
@@ -264,7 +272,7 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
       }
       while (len > 0) {
         if (sep && i % 127 == 0) {
-          if (int s = Dev(master_.FinishMulReadWriteReg()); s != 1) return s;
+          if (int s = send(); s != 1) return s;
           auto start = std::chrono::steady_clock::now();
           for (;;) {
             bool late = std::chrono::steady_clock::now() - start > std::chrono::milliseconds(5000);
@@ -276,13 +284,12 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
             }
             if (st == 0) break;
           }
-          if (int s = Dev(master_.StartMulReadWriteReg(static_cast<uint32_t>(S / 4096))); s != 1) return s;
         }
         uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(len, limit));
         uint32_t at = descBase + 16 * i;
         for (auto [k, v] : {std::pair{0u, offset}, {4u, static_cast<uint32_t>(a)}, {8u, static_cast<uint32_t>(a >> 32)},
                             {12u, piece}})
-          if (int s = Dev(master_.AddMulWriteReg(1, at + k, v)); s != 1) return s;
+          add(at + k, v);
         offset += piece;
         a += piece;
         len -= piece;
@@ -290,12 +297,12 @@ int ZunBoardCXPPCIe::SetBufferPhyAddr() {
         ++m;
       }
     }
-    master_.AddMulWriteReg(1, listBase + 8 * l, m);
-    master_.AddMulWriteReg(1, listBase + 8 * l + 4, runningFirst);
+    add(listBase + 8 * l, m);
+    add(listBase + 8 * l + 4, runningFirst);
     runningFirst += m;
     descriptorCounts_.push_back(m);
     ZUN_LOG(info, "master#{}-{} buffer#{} despt: 0x{:#x}-0x{:#x}", cxpIndex_, port_, l, m, list.size());
-    if (int s = Dev(master_.FinishMulReadWriteReg()); s != 1) return s;
+    if (int s = send(); s != 1) return s;
   }
   // DDR ring.
   uint64_t cs = (S / c + A - 1) / A * A;

@@ -345,7 +345,8 @@ int ZunBoardNLGPCIe::SetBufferPhyAddr() {
 }
 
 // Descriptors go out in batches of at most 127; the board acknowledges each
-// batch through its descriptor-status register.
+// batch through its descriptor-status register. The batches are the set-up's
+// own: a program may hold the board's register batch open meanwhile.
 // The lists of one buffer at a time: `progress` carries the descriptor and
 // list numbers from one buffer's lists to the next.
 int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFFER_PHYSICAL_ADDRESS_LIST>>& lists,
@@ -356,7 +357,14 @@ int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFF
   const uint32_t capacity = static_cast<uint32_t>(std::min<uint64_t>(slots_[0].size / 4096, 1u << 20));
   uint32_t& i = progress.descriptor;
   uint32_t& first = progress.first;
-  if (int s = device_.StartMulReadWriteReg(capacity); s != 1) return s;
+  std::vector<ZUN_MULTI_REGISTER_RECORD> batch;
+  batch.reserve(capacity);
+  auto add = [&](uint32_t offset, uint32_t value) { batch.push_back(WriteRecord(1, offset, value)); };
+  auto send = [&] {
+    const int s = device_.RunOwnBatch(batch);
+    batch.clear();
+    return s;
+  };
   for (uint32_t k = 0; k < lists.size(); ++k) {
     const auto& list = *lists[k];
     const uint32_t l = progress.list++;
@@ -370,7 +378,7 @@ int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFF
       }
       while (len > 0) {
         if (i % kBatchDescriptors == 0) {
-          if (int s = device_.FinishMulReadWriteReg(); s != 1) return s;
+          if (int s = send(); s != 1) return s;
           auto start = std::chrono::steady_clock::now();
           for (uint32_t st = 1; st != 0;) {
             if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(5000)) {
@@ -379,13 +387,11 @@ int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFF
             }
             if (int s = device_.ReadRegister(1, statusReg, &st); s != 1) return s;
           }
-          if (int s = device_.StartMulReadWriteReg(capacity); s != 1) return s;
         }
         const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(len, limit));
         const uint32_t at = descBase + 16 * i;
         const uint32_t words[4] = {offset, static_cast<uint32_t>(address), static_cast<uint32_t>(address >> 32), piece};
-        for (uint32_t k = 0; k < 4; ++k)
-          if (int s = device_.AddMulWriteReg(1, at + 4 * k, words[k]); s != 1) return s;
+        for (uint32_t k = 0; k < 4; ++k) add(at + 4 * k, words[k]);
         offset += piece;
         address += piece;
         len -= piece;
@@ -393,14 +399,12 @@ int ZunBoardNLGPCIe::WriteDescriptors(const std::vector<std::unique_ptr<ZUN_BUFF
         ++count;
       }
     }
-    if (int s = device_.AddMulWriteReg(1, listBase + 8 * l, count); s != 1) return s;
-    if (int s = device_.AddMulWriteReg(1, listBase + 8 * l + 4, first); s != 1) return s;
+    add(listBase + 8 * l, count);
+    add(listBase + 8 * l + 4, first);
     first += count;
     descriptorCounts_.push_back(count);
     ZLOG_INFO(kFile, "master#{}-{} buffer#{} despt: 0x{:#x}-0x{:#x}", familyIndex_, master_, l, count, list.count);
-    if (int s = device_.FinishMulReadWriteReg(); s != 1) return s;
-    if (k + 1 < lists.size())
-      if (int s = device_.StartMulReadWriteReg(capacity); s != 1) return s;
+    if (int s = send(); s != 1) return s;
   }
   return VORN_STATUS_SUCCESS;
 }

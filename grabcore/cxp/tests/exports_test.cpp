@@ -158,6 +158,25 @@ TEST(CxpExports, AsyncWriteOnBarFFFFIsSentAsAWrite) {
   EXPECT_EQ(VornClose(h), 1);
 }
 
+// A program batch held open across a buffer set-up: the set-up writes its
+// descriptors apart from that batch, so the writes queued before and after
+// it are both carried out at the program's sync.
+TEST(CxpExports, ProgramBatchHeldOpenAcrossASetUpLosesNoWrite) {
+  VORN_BOARD_HANDLE h = OpenCxp(0, 3);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornRegisterAsyncStart(h), 1);
+  ASSERT_EQ(VornWriteRegisterByBarAsync(h, 2, 0x6004, 0x5A), 1);
+  EXPECT_EQ(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2), 1) << LastStatus();
+  ASSERT_EQ(VornWriteRegisterByBarAsync(h, 2, 0x6008, 0xA5), 1);
+  ASSERT_EQ(VornRegisterSync(h), 1);
+  for (auto [offset, value] : {std::pair{0x6004u, 0x5Au}, {0x6008u, 0xA5u}}) {
+    unsigned v = 0;
+    ASSERT_EQ(VornReadRegister(h, offset, &v), 1);
+    EXPECT_EQ(v, value) << std::hex << offset;
+  }
+  EXPECT_EQ(VornClose(h), 1);
+}
+
 // The board family carries no UART bytes: a write and a read are refused
 // with 4 whatever they are given and touch neither the camera nor the
 // caller's buffer; the wait reports the UART data event (none pending: 6).
