@@ -186,8 +186,8 @@ ZunBoardCXPPCIe::~ZunBoardCXPPCIe() {
     m->Stop();
     m->Terminate();
   }
-  messageWorker_.Terminate();
-  releaseWorker_.Terminate();
+  messageWorker_.Stop();
+  releaseWorker_.Stop();
   if (connectionThread_.joinable()) connectionThread_.join();
 }
 
@@ -319,8 +319,12 @@ int ZunBoardCXPPCIe::OpenSteps(int boardType, unsigned boardIndex, VORN_OPEN_INF
     if (identity_.HasThirdLinkValue()) linkValue_[2][p] = Read(p * 0x10000 + 0x100F0);
   }
   if ((s = frameWorker_.Init([this] { return OnFrameInterrupt(); }, [this] { OnTimeout(); })) != 1) return s;
-  if ((s = messageWorker_.Init([this] { return ProcessMessages(); })) != 1) return s;
-  if ((s = releaseWorker_.Init([this] { return ReleaseWriterJob(); })) != 1) return s;
+  if ((s = messageWorker_.Init([](void* b) { return static_cast<ZunBoardCXPPCIe*>(b)->ProcessMessages(); }, nullptr,
+                                this)) != 1)
+    return s;
+  if ((s = releaseWorker_.Init([](void* b) { return static_cast<ZunBoardCXPPCIe*>(b)->ReleaseWriterJob(); }, nullptr,
+                                this)) != 1)
+    return s;
   if ((s = lostWorker_.Init([this] { return OnFrameLost(); }, nullptr)) != 1) return s;
   if ((s = incompleteWorker_.Init([this] { return OnFrameIncomplete(); }, nullptr)) != 1) return s;
   if ((s = setupWorker_.Init([this] { return BufferSetupJob(); }, nullptr)) != 1) return s;
@@ -365,8 +369,8 @@ int ZunBoardCXPPCIe::Close() {
   extensions_.clear();
   int r = Dev(master_.Close());
   frameWorker_.Stop();
-  messageWorker_.StopThread();
-  releaseWorker_.StopThread();
+  messageWorker_.Stop();
+  releaseWorker_.Stop();
   lostWorker_.Stop();
   incompleteWorker_.Stop();
   setupWorker_.Stop();

@@ -29,6 +29,7 @@
 #include "cxp_internal.h"
 #include "ZunCXPBoard.h"
 #include "ZunCXPEventMonitor.h"
+#include "ZunEventMonitor.h"
 
 namespace zun_cxp {
 
@@ -328,7 +329,7 @@ class ZunBoardCXPPCIe : public ZunBoard {
   // Workers and messages.
   ZunCXPEventMonitor frameWorker_{1}, lostWorker_{3}, setupWorker_{4}, ioWorker_{5}, statusWorker_{6},
       incompleteWorker_{7};
-  CxpWorker messageWorker_{2}, releaseWorker_{8};
+  ZunEventMonitor messageWorker_{2}, releaseWorker_{8};
   ZunMessageQueue queue_;
   moodycamel::ProducerToken producer_;
   moodycamel::ConsumerToken consumer_;

@@ -375,6 +375,32 @@ TEST(CxpExports, GrabTimeOutIsTheLastError) {
 
 // Log lines carry the class they belong to, whichever source file of the
 // class wrote them, so that filters by class find them all.
+// The message worker (type 2) and the release writer (type 8) are the
+// library's event monitors: they are set up at open, started with the grab,
+// stopped at its end, and ended at the close, each step with its log line.
+TEST(CxpExports, MessageWorkerAndReleaseWriterLogTheirRuns) {
+  VORN_BOARD_HANDLE h = OpenCxp(kPlain, 2);
+  ASSERT_NE(h, VORN_INVALID_HANDLE);
+  ASSERT_EQ(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 2), 1) << LastStatus();
+  ASSERT_EQ(VornStartGrab(h, 0), 1) << LastStatus();
+  ASSERT_EQ(VornStopGrab(h), 1);
+  // A worker whose run outlived the stop would leave the board grabbing (40).
+  EXPECT_EQ(VornSetInfo(h, VRN_FRAME_BUFFER_COUNT, 3), 1) << LastStatus();
+  ASSERT_EQ(VornClose(h), 1);
+  // The last close ends the logger; its closing line comes last.
+  const std::string log = LibraryLogThrough("Close this log.", [](const std::string&) {});
+  for (int type : {2, 8}) {
+    SCOPED_TRACE(type);
+    const std::string t = std::to_string(type);
+    size_t at = 0;
+    for (const std::string& text : {", type: " + t + ", id: ", "Start thread: " + t + " id: ",
+                                    "Stop thread: " + t + " id: ", "terminate thread " + t + " "}) {
+      at = log.find(text, at);
+      ASSERT_NE(at, std::string::npos) << text;
+    }
+  }
+}
+
 TEST(CxpExports, LogLinesCarryTheirClassTags) {
   std::atomic<int> timeouts{0};
   VORN_BOARD_HANDLE board = StartGrabThatTimesOut(&timeouts);
